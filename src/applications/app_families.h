@@ -249,25 +249,50 @@ TS_LEAST_APP(KVLApp, App2, TS_APP_SYSTEM(19) TS_APP_UNITS(2, 2, 3, 4, 3, 2)
              TS_APP_UNIT_CODES(14, 12, 14, 19, 16, 17, 23, 33, 35, 33, 35, 81, 82, 84, 66, 72, 44, 42, 174, 172,
                                192, 195, 1104, 1201) int32_t defaultRatioHeightUnits() override { return 1003; }
              TS_KVL_APP_MEMBERS);
-// The cavity applications keep the calibration pixel trace without a cell of their own to show it.
-#define TS_KVL_NO_PIX_TRACES                                          \
-  App* resetCalPixTraces(int32_t) override {                          \
-    kvl_.tstTraceValid = 0;                                           \
-    return this;                                                      \
-  }                                                                   \
-  App* analyzeCalPixTraces(int32_t) override { return this; }
+// A cavity application's own point-trace cell and the cell of its test calibration pixel's trace,
+// brought up to date after every scan.
+#define TS_KVL_PIX_TRACE_CELLS                                                   \
+  App* resetCalPixTraces(int32_t) override {                                     \
+    kvl_.tstTraceValid = 0;                                                      \
+    return this;                                                                 \
+  }                                                                              \
+  App* analyzeCalPixTraces(int32_t) override {                                   \
+    if (tstTraceDC_) tstTraceDC_->updateAll();                                   \
+    return this;                                                                 \
+  }                                                                              \
+  /* The interactive trace cell under the intensity map, the fixed one under the */ \
+  /* application, each with its option bits. */                                \
+  void makeTraceCells(DataCell* intensity, int32_t interactive, const char* label, int32_t fixed) { \
+    ptTraceDC_ = kvlTraceCell(intensity, interactive, "D_PT_HIST_TRACE", label,  \
+                              "getPtTraceAt:forClient:", "ptTraceDataSrcInfoValid"); \
+    tstTraceDC_ = kvlTraceCell(this, fixed, "D_TEST_PIX_HIST_TRACE", "Test Calibration Pixel Trace", \
+                               "getTstCalPixTraceAt:forClient:", "tstPixTraceInfoValid:"); \
+  }                                                                              \
+  /* The scan's store, read by the acquisition-data cell and both trace cells. */ \
+  void shareStore(rt::Object* store) {                                           \
+    rt::Object* const cells[] = {preExtDC_, ptTraceDC_, tstTraceDC_};            \
+    for (rt::Object* c : cells)                                                  \
+      if (c && c->respondsTo(rt::sel<"setWmDataMgr:">)) c->perform(rt::sel<"setWmDataMgr:">, store); \
+  }                                                                              \
+  DataCell* ptTraceDC_ = nullptr;                                                \
+  DataCell* tstTraceDC_ = nullptr;
 struct KvlMenu;
 // A parallel window between the reference and a return flat (or in front of the reference): one
 // scan gives its front surface, its back surface and the optical thickness variation through it,
 // each with its own family of result cells, saved together as one data file.
 #define TS_KVL_PWIN_MEMBERS                                                                                   \
-  TS_KVL_NO_PIX_TRACES static App* newPWin(const rt::Class* cls); App* createChildren() override;            \
+  TS_KVL_PIX_TRACE_CELLS static App* newPWin(const rt::Class* cls); App* createChildren() override;          \
   int32_t pwPhase(); int32_t pwSetupType(); virtual int32_t isGenericPeakMode();                                      \
   int32_t acqCnMatRequiredAt(int32_t slot) override; int32_t acqCnMatKeepValidAt(int32_t) override { return 0; } \
   int32_t acqCnMatResetAt(int32_t slot) override; int32_t acqAcMatKeepValidAt(int32_t) override { return 0; }  \
   int32_t getAcqAcMatIndex() override { return 0; } int32_t acqApplySysErrAt(int32_t slot) override;          \
   int32_t dfSurfTypeAt(int32_t slot) override; int32_t dfAcSurfTypeAt(int32_t) override { return 0; }         \
   rt::Object* getAcqPreExtDataMgr() override { return store_; }                                              \
+  rt::Object* getAcqPreExtDataDC() override { return preExtDC_; }                                            \
+  rt::Object* getPreExtDataDCByMgr(rt::Object* m) override { return m && m == store_ ? preExtDC_ : nullptr; } \
+  /* The cells a window asks for the phase and the intensity data it shows. */                              \
+  virtual DataCell* kvlPhaseDataCell() { return phaseDataCell(); }                                          \
+  virtual DataCell* kvlIntensDataCell() { return intensDataCell(); }                                        \
   int32_t cnMatAryIndexPwFront(); int32_t cnMatAryIndexPwBack(); int32_t cnMatAryIndexPwFizeau();             \
   int32_t intensAcMatAryIndex() { return 0; }                                                                  \
   void* cnMatPtrPwFront() { return cnmatPtr(cnMatAryIndexPwFront()); }                                        \
@@ -291,8 +316,9 @@ struct KvlMenu;
                 kPwSlopeXProfile, kPwSlopeY, kPwSlopeYProfile, kPwPsf, kPwMtf, kPwMtfProfile, kPwSpectrum,     \
                 kPwSpectrumProfile, kPwSynthFringes, kPwCells };                                               \
   DataCell* pwCell(int family, int cell) const { return pw_[family][cell]; }                                 \
-  protected: rt::Object* store_ = nullptr; DataCell* pw_[kPwFamilies][kPwCells] = {};                          \
-  DataCell* pwIntensity_[3] = {}; rt::Object* pwSlope_[kPwFamilies] = {};                                      \
+  protected: rt::Object* store_ = nullptr; rt::Object* preExtDC_ = nullptr;                                   \
+  DataCell* pw_[kPwFamilies][kPwCells] = {}; DataCell* pwIntensity_[2] = {};                                   \
+  rt::Object* pwSlope_[kPwFamilies] = {};                                                                      \
   /* One surface's map and its result cells; a null label keeps the class's (the synthetic */              \
   /* fringes: none are made). */                                                                            \
   struct PwFamilySpec { const char* ident; const char* data; const char* valid; const char* window;          \
@@ -327,6 +353,7 @@ TS_LEAST_APP(KVLPWinApp, KVLApp, TS_KVL_PWIN_MEMBERS);
   int32_t acqCnMatResetAt(int32_t slot) override; int32_t acqCnMatKeepValidAt(int32_t slot) override;          \
   int32_t acqAcMatKeepValidAt(int32_t slot) override; int32_t getAcqAcMatIndex() override;                     \
   int32_t dfSurfTypeAt(int32_t slot) override;                                                                  \
+  DataCell* kvlPhaseDataCell() override; DataCell* kvlIntensDataCell() override;                               \
   rt::Object* getAcqPreExtDataMgr() override; rt::Object* getFcAcqPreExtDataMgr() { return fcStore_; }        \
   rt::Object* getEcAcqPreExtDataMgr() { return ecStore_; }                                                      \
   rt::Object* getFcWmAcqDataMgr() { return fcStore_; } rt::Object* getEcWmAcqDataMgr() { return ecStore_; }    \
@@ -403,33 +430,6 @@ TS_LEAST_APP(KVLPWinApp, KVLApp, TS_KVL_PWIN_MEMBERS);
   App* refreshFcRefIfPending();                                                                                 \
   App* resetCavity(int8_t cavity, const char* question, const char* stateIdent); public:
 TS_LEAST_APP(KVLPHomApp, KVLPWinApp, TS_KVL_PHOM_MEMBERS);
-// A cavity application's own point-trace cell and the cell of its test calibration pixel's trace,
-// brought up to date after every scan.
-#define TS_KVL_PIX_TRACE_CELLS                                                   \
-  App* resetCalPixTraces(int32_t) override {                                     \
-    kvl_.tstTraceValid = 0;                                                      \
-    return this;                                                                 \
-  }                                                                              \
-  App* analyzeCalPixTraces(int32_t) override {                                   \
-    if (tstTraceDC_) tstTraceDC_->updateAll();                                   \
-    return this;                                                                 \
-  }                                                                              \
-  /* The interactive trace cell under the intensity map, the fixed one under the */ \
-  /* application, each with its option bits. */                                \
-  void makeTraceCells(DataCell* intensity, int32_t interactive, const char* label, int32_t fixed) { \
-    ptTraceDC_ = kvlTraceCell(intensity, interactive, "D_PT_HIST_TRACE", label,  \
-                              "getPtTraceAt:forClient:", "ptTraceDataSrcInfoValid"); \
-    tstTraceDC_ = kvlTraceCell(this, fixed, "D_TEST_PIX_HIST_TRACE", "Test Calibration Pixel Trace", \
-                               "getTstCalPixTraceAt:forClient:", "tstPixTraceInfoValid:"); \
-  }                                                                              \
-  /* The scan's store, read by the acquisition-data cell and both trace cells. */ \
-  void shareStore(rt::Object* store) {                                           \
-    rt::Object* const cells[] = {preExtDC_, ptTraceDC_, tstTraceDC_};            \
-    for (rt::Object* c : cells)                                                  \
-      if (c && c->respondsTo(rt::sel<"setWmDataMgr:">)) c->perform(rt::sel<"setWmDataMgr:">, store); \
-  }                                                                              \
-  DataCell* ptTraceDC_ = nullptr;                                                \
-  DataCell* tstTraceDC_ = nullptr;
 // One cavity of a reference and a test surface: one surface map in slot 0 and the intensity in
 // intensity slot 0; the frames of its last scan are kept in its own store.
 // The slot answers of an application of one surface map in slot 0 and its intensity in intensity

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/application_file.h"
+#include "app/views/app_vw.h"
 #include "model/cells/cell_text.h"
 #include "runtime/class.h"
 #include "runtime/ord_cltn.h"
@@ -16,6 +17,8 @@
 #include "toolkit/controls/string_layer.h"
 #include "views/data_vw.h"
 #include "views/number/num_vw.h"
+#include "toolkit/platform/gp_window.h"
+#include "views/plots/fc_plot_vw.h"
 #include "views/plots/fc_plot_vw_cfg.h"
 #include "views/stats/stats_vw.h"
 #include "views/stats/stats_vw_cfg.h"
@@ -167,5 +170,47 @@ inline std::string add_demo_windows(AppVwCfg* app) {
   }();
   return plot;
 }
+
+// The application's window as the desktop opens a new application on a 1024 x 768 screen, and the
+// map's data window with its filled plot chosen from the menus, the colours spread over the map's
+// whole range; `plot` and `view` stay nil when a menu did not offer them. Closed with close().
+struct MapPlot {
+  AppVwCfg* cfg = nullptr;
+  AppVw* window = nullptr;
+  DataVwCfg* data = nullptr;
+  FcPlotVwCfg* plot = nullptr;
+  FcPlotVw* view = nullptr;
+  MapPlot(App* app, Layer* root, const char* ident) {
+    cfg = rt::make<AppVwCfg>();
+    cfg->client(app);
+    cfg->createSystemConfigs();
+    root->originExtent(0, pt_make(1024, 768));
+    window = AppVw::forApp(app, cfg);
+    window->attachTo(root);
+    window->outsideOrigin(pt_make(0, 0));
+    window->outsideExtent(pt_make(1020, 760));
+    window->show();
+    cfg->activateAll();
+    gp_backgroundModeFlag = 1;
+    data = static_cast<DataVwCfg*>(choose(cfg, cfg->dataViewMenuCltn(), ident, pt_make(20, 20), pt_make(700, 560)));
+    if (data)
+      plot = dynamic_cast<FcPlotVwCfg*>(
+          choose(data, data->plotMenuCltn(), "D_FC_PLOT", pt_make(10, 10), pt_make(460, 380)));
+    gp_backgroundModeFlag = 0;
+    if (!plot) return;
+    plot->colorFit(0);
+    window->show();
+    cfg->activateAll();
+    StdVw* shown = window_on(window, ident);
+    view = shown ? dynamic_cast<FcPlotVw*>(window_on(shown, "D_FC_PLOT")) : nullptr;
+  }
+  ~MapPlot() {
+    window->free();
+    cfg->freeFrontConfigs();
+    cfg->free();
+  }
+  MapPlot(const MapPlot&) = delete;
+  MapPlot& operator=(const MapPlot&) = delete;
+};
 
 }  // namespace demowin

@@ -24,12 +24,11 @@
 #include "toolkit/platform/gp_draw.h"
 #include "toolkit/x11_window_fixture.h"
 #include "views/data_vw.h"
+#include "views/fc_plot_numpy.h"
 #include "views/plots/fc_plot_vw.h"
 #include "views/plots/fc_plot_vw_cfg.h"
 
 namespace {
-
-using plottest::rgb_of;
 
 class GaugeOnX : public gptest::X11Fixture<DemoAppFixture, 1024, 768> {
  protected:
@@ -45,65 +44,10 @@ long unlike_numpy(ColorMap* colours, FcPlotVw* view, FcPlotVwCfg* cfg, const xvf
     ADD_FAILURE() << name << ": the plot shows no map";
     return -1;
   }
-  // The plot draws the map where it lies in the camera's frame, the rest of the frame no data.
-  const int W = cameraWidth, Hm = cameraHeight;
-  std::vector<int32_t> frame(size_t(W) * size_t(Hm), kNoData);
-  for (int y = 0; y < m->window.height && y + m->window.y < Hm; ++y)
-    for (int x = 0; x < m->window.width && x + m->window.x < W; ++x)
-      frame[size_t(y + m->window.y) * size_t(W) + size_t(x + m->window.x)] = m->matrix[size_t(y) * m->window.width + x];
-  GraphicLayer* layer = view->plotLayer();
-  const int lx = layer->outsideLeft(), ly = layer->outsideTop();
-  const GraphicBuffer* img = layer->imagePtr();
-  const int A = int(float(img->width) / 1.35f), H = img->height;  // the picture beside its scale
-  const tg_color_table& t = view->colorTable();
-  const int set = cfg->colorSetIndex();
-  const int32_t start = ColorMap::colorSetStart(set);
-  std::string colourSet;
-  for (int e = 0; e < ColorMap::colorSetSize(set); ++e)
-    colourSet += (e ? "," : "") + std::to_string(colours->colorIndexAt(start + e));
-  char json[640];
-  std::snprintf(json, sizeof json,
-                "{\"width\": %d, \"height\": %d, \"A\": %d, \"H\": %d, \"min\": %d, \"max\": %d, "
-                "\"high_clip\": %d, \"low_clip\": %d, \"color_fit\": 0, \"high_clip_colour\": 0, "
-                "\"low_clip_colour\": 0, \"no_data_colour\": %d, \"background\": %d, \"set\": [",
-                W, Hm, A, H, t.min_value, t.max_value, t.high_clip, t.low_clip,
-                colours->colorIndexAt(colours->blackIndex()), colours->colorIndexAt(colours->backgroundIndex()));
-  std::ofstream(tmp / (name + ".json")) << json << colourSet << "]}";
-  std::ofstream(tmp / (name + ".i32"), std::ios::binary)
-      .write(reinterpret_cast<const char*>(frame.data()), std::streamsize(frame.size() * 4));
-  const std::string cmd = "/usr/bin/python3 " + std::string(TS_TEST_DATA) + "/../../tools/fc_plot_reference.py " +
-                          (tmp / (name + ".json")) + " " + (tmp / (name + ".i32")) + " " + (tmp / (name + ".out"));
-  if (std::system(cmd.c_str()) != 0) {
-    ADD_FAILURE() << name << ": numpy's rendering failed";
-    return -1;
-  }
-  std::ifstream f(tmp / (name + ".out"), std::ios::binary);
-  const std::string out((std::istreambuf_iterator<char>(f)), {});
-  if (out.size() != size_t(A) * size_t(H) * 4) {
-    ADD_FAILURE() << name << ": numpy's picture has another size";
-    return -1;
-  }
-  const auto* expect = reinterpret_cast<const int32_t*>(out.data());
-  // The picture's bounds in numpy's rendering: the plot frames its picture with a line one pixel
-  // outside them, which is not the map's and is left out.
-  const int32_t background = colours->colorIndexAt(colours->backgroundIndex());
-  int x0 = A, x1 = -1, y0 = H, y1 = -1;
-  for (int y = 0; y < H; ++y)
-    for (int x = 0; x < A; ++x)
-      if (expect[size_t(y) * size_t(A) + size_t(x)] != background)
-        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
-  if (x1 < 0) {
-    ADD_FAILURE() << name << ": numpy's picture is empty";
-    return -1;
-  }
-  long wrong = 0;
-  for (int y = 0; y < H; ++y)
-    for (int x = 0; x < A - 2; ++x) {
-      const bool frame = x >= x0 - 1 && x <= x1 + 1 && y >= y0 - 1 && y <= y1 + 1 &&
-                         (x == x0 - 1 || x == x1 + 1 || y == y0 - 1 || y == y1 + 1);
-      if (!frame) wrong += shot.at(lx + x, ly + y) != rgb_of(expect[size_t(y) * size_t(A) + size_t(x)]);
-    }
-  return wrong;
+  fcnumpy::write_frame(tmp / (name + ".i32"), fcnumpy::in_frame(*m, cameraWidth, cameraHeight));
+  fcnumpy::Picture picture;
+  if (!fcnumpy::render(colours, view, cfg, cameraWidth, cameraHeight, tmp / (name + ".i32"), tmp, name, &picture)) return -1;
+  return fcnumpy::unlike(shot, picture);
 }
 
 TEST_F(GaugeOnX, TheMeasuredSurfacesAsTheirPlotsShowThem) {
@@ -115,33 +59,11 @@ TEST_F(GaugeOnX, TheMeasuredSurfacesAsTheirPlotsShowThem) {
     SCOPED_TRACE(surfaces[k]);
     // The gauge application's window, as the desktop opens a new application, and the surface's
     // data window with its filled plot chosen from the menus.
-    auto* cfg = rt::make<AppVwCfg>();
-    cfg->client(r.app);
-    cfg->createSystemConfigs();
-    root->originExtent(0, pt_make(1024, 768));
-    AppVw* window = AppVw::forApp(r.app, cfg);
-    window->attachTo(root);
-    window->outsideOrigin(pt_make(0, 0));
-    window->outsideExtent(pt_make(1020, 760));
-    window->show();
-    cfg->activateAll();
-    gp_backgroundModeFlag = 1;
-    auto* data = static_cast<DataVwCfg*>(
-        demowin::choose(cfg, cfg->dataViewMenuCltn(), surfaces[k], pt_make(20, 20), pt_make(700, 560)));
-    FcPlotVwCfg* plot = nullptr;
-    if (data)
-      plot = dynamic_cast<FcPlotVwCfg*>(
-          demowin::choose(data, data->plotMenuCltn(), "D_FC_PLOT", pt_make(10, 10), pt_make(460, 380)));
-    gp_backgroundModeFlag = 0;
-    EXPECT_NE(data, nullptr);
-    EXPECT_NE(plot, nullptr);
-    if (plot) {
-      // The colours spread over the whole range of the heights.
-      plot->colorFit(0);
-      window->show();
-      cfg->activateAll();
-      StdVw* shown = demowin::window_on(window, surfaces[k]);
-      auto* view = shown ? dynamic_cast<FcPlotVw*>(demowin::window_on(shown, "D_FC_PLOT")) : nullptr;
+    demowin::MapPlot opened(r.app, root, surfaces[k]);
+    EXPECT_NE(opened.data, nullptr);
+    EXPECT_NE(opened.plot, nullptr);
+    if (FcPlotVwCfg* plot = opened.plot) {
+      FcPlotVw* view = opened.view;
       EXPECT_NE(view, nullptr);
       if (view) view->draw();
       gp_sync(0);
@@ -164,9 +86,6 @@ TEST_F(GaugeOnX, TheMeasuredSurfacesAsTheirPlotsShowThem) {
             << "pixels of the surface's picture unlike numpy's";
       }
     }
-    window->free();
-    cfg->freeFrontConfigs();
-    cfg->free();
   }
 }
 

@@ -11,7 +11,9 @@
 
 #include "app_build.h"
 #include "applications/app_families.h"
+#include "applications/multi_surface/pre_ext_wm_data_dc.h"
 #include "applications/multi_surface/pre_ext_wm_data_mgr.h"
+#include "cells/diagnostics/pt_trace_dc.h"
 #include "instrument/acquisition/acq_parms.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
@@ -179,12 +181,25 @@ TEST(KvlPWinMenu, FourGroupsAndTheDiagnosticEntries) {
     startupSettings.diagnosticsEnabled = diag;
     ASSERT_NE(t.app, nullptr);
     rt::OrdCltn* menus = t.app->dataSetMenu(rt::sel<"showData:">, t.app);
-    EXPECT_EQ(titles(menus), (std::vector<std::string>{"Intensity ...", "Front Surface ...", "Back Surface ...",
-                                                        "Opt Thick Variation ..."}));
+    std::vector<std::string> groups{"Intensity ...", "Front Surface ...", "Back Surface ...", "Opt Thick Variation ..."};
+    if (diag) groups.push_back("Acquisition Data");
+    EXPECT_EQ(titles(menus), groups);
     auto* intensity = static_cast<Menu*>(menus->at(0));
     EXPECT_EQ(titles(intensity->children()),
               (std::vector<std::string>{"Map", "Profile", "Synthetic Fringes", "Point Trace"}));
-    EXPECT_EQ(titles(static_cast<Menu*>(intensity->children()->at(3))->children()).size(), size_t(diag));
+    auto* traces = static_cast<Menu*>(intensity->children()->at(3));
+    std::vector<std::string> traceEntries{"Test Cal Pixel"};
+    if (diag) traceEntries.push_back("Intensity");
+    EXPECT_EQ(titles(traces->children()), traceEntries);
+    EXPECT_EQ(static_cast<Menu1*>(traces->children()->at(0))->dataObject(), t.app->lookupCell("APP/D_TEST_PIX_HIST_TRACE"));
+    if (diag) {
+      EXPECT_EQ(static_cast<Menu1*>(traces->children()->at(1))->dataObject(),
+                t.app->lookupCell("APP/D_IY_MAT/D_PT_HIST_TRACE"));
+      // The acquisition data opens through the asking window's own selection.
+      auto* data = static_cast<Menu1*>(menus->at(4));
+      EXPECT_EQ(data->dataObject(), t.app->lookupCell("APP/D_WM_PRE_EXTRACT_DATA"));
+      EXPECT_EQ(data->selector(), rt::sel<"menuSelection:">);
+    }
     auto* back = static_cast<Menu*>(menus->at(2));
     EXPECT_EQ(titles(back->children()), (std::vector<std::string>{"Map", "Profiles", "Slope Mag", "Slope X", "Slope Y",
                                                                    "PSF", "MTF", "Spectrum"}));
@@ -193,6 +208,94 @@ TEST(KvlPWinMenu, FourGroupsAndTheDiagnosticEntries) {
     menus->freeContents();
     menus->free();
   }
+}
+
+// The scan's store is the one the acquisition-data cell and both trace cells read, and the
+// application answers the acquisition-data cell for it alone.
+TEST(KvlPWinCells, TheTraceAndAcquisitionCellsReadTheScansStore) {
+  PWin t;
+  ASSERT_NE(t.app, nullptr);
+  rt::Object* store = t.app->getAcqPreExtDataMgr();
+  ASSERT_NE(store, nullptr);
+  auto* data = dynamic_cast<PreExtWmDataDC*>(t.app->lookupCell("APP/D_WM_PRE_EXTRACT_DATA"));
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(t.app->getAcqPreExtDataDC(), data);
+  EXPECT_EQ(t.app->getPreExtDataDCByMgr(store), data);
+  EXPECT_EQ(t.app->getPreExtDataDCByMgr(t.app), nullptr);
+  EXPECT_EQ(t.app->perform(rt::sel<"getAcqPreExtDataDC">).obj(), data);
+  EXPECT_EQ(data->getDataMgr(), store);
+  for (const char* path : {"APP/D_TEST_PIX_HIST_TRACE", "APP/D_IY_MAT/D_PT_HIST_TRACE"}) {
+    SCOPED_TRACE(path);
+    auto* trace = dynamic_cast<PtTraceDC*>(t.app->lookupCell(path));
+    ASSERT_NE(trace, nullptr);
+    EXPECT_EQ(trace->getWmDataMgr(), store);
+    EXPECT_EQ(trace->dataSource(), t.app);
+  }
+}
+
+namespace {
+
+// A slot holding a w x h map of one value, valid; an intensity slot the same.
+void fill_slot(App* app, int slot, int32_t value) {
+  datamat* m = app->cnmatPtr(slot);
+  dm_free_data(m);
+  m->window = {0, 0, 4, 3};
+  ASSERT_EQ(dm_alloc_data(m), 0);
+  for (int i = 0; i < 12; ++i) m->matrix[i] = value;
+  app->setCnMatValidIndex(1, slot);
+}
+void fill_intensity(App* app, int slot) {
+  acmat* a = app->acmatPtr(slot);
+  const windowInfo w{0, 0, 4, 3};
+  ASSERT_EQ(dm_resize_ac(a, &w, 1, 0), 0);
+  a->n_frames = 1;
+  for (int i = 0; i < 12; ++i) a->matrix[i] = uint16_t(100 + i);
+  app->setAcMatValidIndex(1, slot);
+}
+
+}  // namespace
+
+// The cells a window asks for its phase and intensity data: the application and its intensity
+// map in the parallel-window application; in the homogeneity application the full cavity's
+// front map and intensity where they hold data, else the empty cavity's, else none.
+TEST(KvlDataCells, PhaseAndIntensityAsEachApplicationAnswers) {
+  struct Case {
+    const char* cls;
+    std::vector<int> slots, intensities;
+    const char* phase;      // the cell answered (path), "APP" the application, null none
+    const char* intensity;
+  } cases[] = {
+      {"KVLPWinApp", {}, {}, nullptr, nullptr},
+      {"KVLPWinApp", {0}, {0}, "APP", "APP/D_IY_MAT"},
+      {"KVLPWinApp", {1, 3}, {}, nullptr, nullptr},
+      {"KVLPHomApp", {}, {}, nullptr, nullptr},
+      {"KVLPHomApp", {5}, {5}, "APP/D_CAV_PH_MAT", "APP/D_EC_IY_MAT"},
+      {"KVLPHomApp", {0, 5}, {0, 5}, "APP/D_FRONT_PH_TST_MAT", "APP/D_PC_IY_MAT"},
+      {"KVLPHomApp", {0}, {0}, "APP/D_FRONT_PH_TST_MAT", "APP/D_PC_IY_MAT"},
+      {"KVLPHomApp", {1, 3, 7}, {}, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.cls << " slots " << c.slots.size() << " intensities " << c.intensities.size());
+    resetStartupOptions();
+    App* app = build(c.cls);
+    ASSERT_NE(app, nullptr);
+    userAbortFlag = 0;
+    for (int s : c.slots) ASSERT_NO_FATAL_FAILURE(fill_slot(app, s, 7));
+    for (int s : c.intensities) ASSERT_NO_FATAL_FAILURE(fill_intensity(app, s));
+    auto expected = [app](const char* path) -> rt::Object* {
+      if (!path) return nullptr;
+      return std::string(path) == "APP" ? app : app->lookupCell(path);
+    };
+    for (const char* path : {c.phase, c.intensity}) {
+      if (path) {
+        EXPECT_NE(expected(path), nullptr) << path;
+      }
+    }
+    EXPECT_EQ(app->perform(rt::sel<"phaseDataCell">).obj(), expected(c.phase));
+    EXPECT_EQ(app->perform(rt::sel<"intensDataCell">).obj(), expected(c.intensity));
+    app->free();
+  }
+  resetStartupOptions();
 }
 
 // The data cells the class makes (ident path, class, label, key, flags), with the diagnostics
@@ -212,7 +315,7 @@ TEST(KvlPWinCells, DataCellTreesAreTheGoldenTables) {
         const std::string kind = line.substr(tab + 1, line.find('\t', tab + 1) - tab - 1);
         for (const char* made : {"IyMatDC", "IySlcDC", "PtTraceDC", "PhTstDC", "PhMatDC", "PhSlcDC", "SlpMatDC",
                                  "SlpSlcDC", "PsfMatDC", "MtfMatDC", "MtfSlcDC", "SpectMatDC", "SpectSlcDC",
-                                 "SynthFrMatDC"})
+                                 "SynthFrMatDC", "PreExtWmDataDC"})
           if (kind == made && line.find("/D_PV_ATTR") == std::string::npos) got += line + "\n";
       }
       app->free();

@@ -20,14 +20,11 @@ namespace {
 
 struct Row {
   const char* name;
-  const char* feature;  // the issue of this wave and the feature that brings it
+  const char* feature;  // the feature that brings it
 };
 
 // Selectors the sources send that no class answers yet.
-const std::vector<Row> kUnansweredSends = {
-    {"getEcAcqPreExtDataDC", "176 the multi-surface applications' stored acquisitions"},
-    {"getFcAcqPreExtDataDC", "176 the multi-surface applications' stored acquisitions"},
-};
+const std::vector<Row> kUnansweredSends = {};
 
 // Operations of the script interface that application keywords bind and that it does not carry out
 // yet (the keywords answer " Feature is not implemented. ").

@@ -45,6 +45,7 @@
 #include "model/startup/abort_check.h"
 #include "model/startup/startup_options.h"
 #include "kvl_instrument.h"
+#include "kvl_scenes.h"
 #include "phase_rig.h"
 #include "runtime/class.h"
 #include "sim/sim_wave_monitor.h"
@@ -197,18 +198,10 @@ TEST(KvlMeasureE2e, SlotZeroIsTheTestFlat) {
     auto *at = dynamic_cast<PointF *>(tstCell->getTraceCoordAt(0));
     ASSERT_NE(at, nullptr);
     if (c.keep) {
-      const fbmat &fb = *store->getFbMatRef();
-      const int px = int(at->x()) - fb.stored.x, py = int(at->y()) - fb.stored.y;
-      ASSERT_TRUE(px >= 0 && py >= 0 && px < fb.stored.width && py < fb.stored.height);
-      const size_t plane = size_t(fb.stored.width) * size_t(fb.stored.height);
-      const size_t i = size_t(py) * size_t(fb.stored.width) + size_t(px);
-      for (int b = 0; b < kBuckets; ++b) {
-        const char *frames = fb.blocks ? static_cast<const char *>(fb.blocks[b])
-                                       : static_cast<const char *>(fb.matrix) + size_t(b) * plane * size_t(fb.elem_size);
-        const double v = fb.elem_size == 1 ? double(reinterpret_cast<const uint8_t *>(frames)[i])
-                                           : double(reinterpret_cast<const uint16_t *>(frames)[i]);
-        EXPECT_EQ(shown->items[b].y, float(v)) << "bucket " << b;
-      }
+      const std::vector<float> frames = frames_at(*store->getFbMatRef(), int(at->x()), int(at->y()));
+      ASSERT_EQ(frames.size(), size_t(kBuckets));
+      for (int b = 0; b < kBuckets; ++b)
+        EXPECT_EQ(shown->items[b].y, frames[size_t(b)]) << "bucket " << b;
     }
     tstCell->rt::Object::removeDependent(window);
     window->free();

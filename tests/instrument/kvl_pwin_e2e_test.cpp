@@ -19,6 +19,7 @@
 #include "core/records.h"
 #include "instrument/acquisition/acq_parms.h"
 #include "kvl_instrument.h"
+#include "kvl_scenes.h"
 #include "sim/sim_ftpsi_stack.h"
 #include "model/startup/error_text.h"
 #include "runtime/char_string.h"
@@ -30,35 +31,6 @@
 #include "views/params/sel_pc.h"
 
 namespace {
-
-constexpr double kLight = 299792458.0;
-constexpr double kCountsPerRad = 32768.0 / (2 * std::numbers::pi);
-
-// The window's surfaces lit by the tuning laser: every pair of surfaces one cavity of the world.
-void light_cavity(SimWorld &w, const SimFtpsiScene &s) {
-  std::lock_guard<SimWorldGuard> hold(w.guard);
-  w.tuned_cavities.clear();
-  const int cx = s.width / 2, cy = s.height / 2;
-  for (int i = 0; i < s.n_surfaces; ++i)
-    for (int j = i + 1; j < s.n_surfaces; ++j) {
-      SimWorld::TunedCavity c;
-      c.weight = 2 * s.r[i] * s.r[j];
-      c.group_path = sim_ftpsi_path(s, j, cx, cy, 1) - sim_ftpsi_path(s, i, cx, cy, 1);
-      c.phase.resize(size_t(s.width) * size_t(s.height));
-      for (int y = 0; y < s.height; ++y)
-        for (int x = 0; x < s.width; ++x)
-          c.phase[size_t(y) * size_t(s.width) + size_t(x)] = sim_ftpsi_cavity_phase(s, i, j, x, y);
-      w.tuned_cavities.push_back(std::move(c));
-    }
-  ++w.tuned_serial;
-}
-
-// The unwrapped phase (counts) of the cavity between surfaces i and j at a pixel.
-double cavity_counts(const SimFtpsiScene &s, int i, int j, int x, int y) {
-  const double nu0 = kLight / s.lambda;
-  return 2 * std::numbers::pi * nu0 * (sim_ftpsi_path(s, j, x, y, 0) - sim_ftpsi_path(s, i, x, y, 0)) / kLight *
-         kCountsPerRad;
-}
 
 // The largest difference between a slot and the truth, both without piston and tilt, and the
 // points compared. The camera's acquisition window is a part of the field whose offset only adds
@@ -125,48 +97,6 @@ std::vector<std::pair<int, long long>> data_sets(const std::string &path) {
       sets.push_back({type, sum});
   }
   return sets;
-}
-
-std::string take(rt::CharString *m) {
-  std::string s = m ? m->str() : "";
-  if (m)
-    m->free();
-  return s;
-}
-
-// Sets the scan the board plays to the one the application worked out.
-void play_scan(KvlInstrument &k, App *app) {
-  auto *buckets = dynamic_cast<NumPC *>(app->valueCellWithIdent("P_WM_ACQ_NUM_BUCKETS"));
-  auto *range = dynamic_cast<NumPC *>(app->valueCellWithIdent("P_WM_ACQ_TUNE_RANGE"));
-  ASSERT_TRUE(buckets && range);
-  const int32_t n = int32_t(buckets->number());
-  k.board.buckets = n;
-  k.board.step_hz = range->numberInUnits(1101) / (n - 1);
-  k.board.ramp_polls = kvl_polls_until_end(n, k.board.fg_offset);
-}
-
-// Measures as a script does: quietly, without the profiler board's self test.
-void measure_quietly(KvlInstrument &k) {
-  k.mark_centre();
-  App2::quietFlag = 1;
-  k.si->rampIndex = -1;
-  k.app->measure();
-  App2::quietFlag = 0;
-}
-
-void scan_settings(App *app) {
-  auto *mode = dynamic_cast<SelPC *>(app->lookupCell("APP/P_CAPTURE/P_ACQUISITION_MODE"));
-  ASSERT_NE(mode, nullptr);
-  mode->selectionKey(7);
-  if (auto *chirp = dynamic_cast<BoolPC *>(app->lookupCell("APP/P_CAPTURE/P_FTPSI_CLS/P_CAL_SCAN_CHIRP")))
-    chirp->state(0);
-  if (auto *intens = dynamic_cast<BoolPC *>(app->lookupCell("APP/P_CAPTURE/P_INTENS_CORRECTION")))
-    intens->state(0);
-}
-
-template <class C>
-C *cell(App *app, const char *ident) {
-  return dynamic_cast<C *>(app->valueCellWithIdent(ident));
 }
 
 } // namespace

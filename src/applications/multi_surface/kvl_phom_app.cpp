@@ -466,6 +466,29 @@ int32_t KVLPHomApp::dfSurfTypeAt(int32_t slot) {
 
 rt::Object* KVLPHomApp::getAcqPreExtDataMgr() { return cavity_ == 0 ? ecStore_ : cavity_ == 1 ? fcStore_ : nullptr; }
 
+// A window shows the full cavity's front map and intensity where they hold data, else the empty
+// cavity's. Both cells are asked for their data first, so that a window finds whichever of the two
+// the scans made.
+namespace {
+template <class FirstValid, class SecondValid>
+DataCell* hom_first_with_data(DataCell* first, FirstValid firstValid, DataCell* second, SecondValid secondValid) {
+  for (DataCell* c : {first, second})
+    if (c) c->requestData();
+  if (first && firstValid()) return first;
+  if (second && secondValid()) return second;
+  return nullptr;
+}
+}  // namespace
+
+DataCell* KVLPHomApp::kvlPhaseDataCell() {
+  return hom_first_with_data(pw_[kPwFront][kPwMap], [this] { return cnMatValidPwFront(); }, aux_[kAuxCav][0],
+                             [this] { return cnmatValidCav(); });
+}
+
+DataCell* KVLPHomApp::kvlIntensDataCell() {
+  return hom_first_with_data(fcIy_[0], [this] { return fcAcMatValid(); }, ecIy_[0], [this] { return ecAcMatValid(); });
+}
+
 acqMeasState* KVLPHomApp::getAcqMeasStatePtr() {
   return cavity_ == 0 ? getEcMeasState() : cavity_ == 1 ? getFcMeasState() : nullptr;
 }

@@ -7,7 +7,9 @@
 #include "app/build/cell_maker.h"
 #include "app/engine/app2.h"
 #include "applications/app_families.h"
+#include "applications/multi_surface/kvl_menu.h"
 #include "applications/multi_surface/kvl_menu_entries.h"
+#include "applications/multi_surface/pre_ext_wm_data_dc.h"
 #include "applications/multi_surface/pre_ext_wm_data_mgr.h"
 #include "instrument/acquisition/acq_parms.h"
 #include "model/cells/data_set.h"
@@ -33,7 +35,8 @@ TS_LEAST_APP_CLASS(KVLPWinApp, KVLApp, TS_FACTORY("new", newPWin),
                    TS_OP("setCnMatValidPwBack:", setCnMatValidPwBack),
                    TS_OP("setCnMatValidPwFizeau:", setCnMatValidPwFizeau),
                    TS_OP("no_reftst_segmentingDone", noRefTstSegmentingDone),
-                   TS_OP("isGenericPeakMode", isGenericPeakMode),
+                   TS_OP("isGenericPeakMode", isGenericPeakMode), TS_OP("phaseDataCell", kvlPhaseDataCell),
+                   TS_OP("intensDataCell", kvlIntensDataCell),
                    TS_OP("dataSetMenuCltnWithSelector:receiver:", dataSetMenu));
 
 namespace {
@@ -41,6 +44,8 @@ namespace {
 // The data surface types of the three maps.
 constexpr int16_t kPwFrontType = 1, kPwBackType = 2, kPwFizeauType = 4;
 constexpr int32_t kPwThreeSurface = 2, kPwFourSurface = 3, kPwCustomCavity = 5;
+// The menu key a trace cell's class gives it outside diagnostics.
+constexpr int32_t kPwTraceMenuKey = 1;
 constexpr int32_t kPwMsgNotImplemented = 476, kPwMsgNoData = 794, kPwMsgInternal = 614, kPwMsgUnsupported = 1146;
 
 int32_t pw_slot_of(int16_t type) {
@@ -112,8 +117,7 @@ App* KVLPWinApp::newPWin(const rt::Class* cls) {
   app->cnMatDataCells()[app->cnMatAryIndexPwFront()] = app->pw_[kPwFront][kPwMap];
   app->cnMatDataCells()[app->cnMatAryIndexPwBack()] = app->pw_[kPwBack][kPwMap];
   app->cnMatDataCells()[app->cnMatAryIndexPwFizeau()] = app->pw_[kPwFizeau][kPwMap];
-  if (DataCell* trace = app->pwIntensity_[2]; trace && trace->respondsTo(rt::sel<"setWmDataMgr:">))
-    trace->perform(rt::sel<"setWmDataMgr:">, store);
+  app->shareStore(store);
   return app;
 }
 
@@ -130,24 +134,16 @@ App* KVLPWinApp::createChildren() {
   appbuild::CellMaker::data(iy, "acmatPtr", "acDataValid");
   intensDC(iy);
   pwIntensity_[0] = iy;
-  if (iy) {
+  if (iy)
     pwIntensity_[1] = m.attach(
         m.make("IySlcDC", rt::sel<"masterModel:lateralUnitsConverter:heightUnitsConverter:">, {lateral, none}), iy,
         "Intensity Profile");
-    DataCell* trace = m.make("PtTraceDC", rt::sel<"masterModel:options:results:plots:">,
-                             {rt::Value(int64_t{0x13F01}), rt::Value(int64_t{-1}), rt::Value(int64_t{6})});
-    if (trace) {
-      if (!diag) trace->menuKey(0);
-      m.attach(trace, iy, "Intensity Point Trace", "D_PT_HIST_TRACE");
-      trace->perform(rt::sel<"acSrcIndex:">, int64_t{0});
-      trace->dataSource(this);
-      appbuild::CellMaker::data(trace, "getPtTraceAt:forClient:", "ptTraceDataSrcInfoValid");
-      appbuild::CellMaker::setSel(trace, "windowInfoSelector:", "ptTraceWindowInfoPtr:");
-      pwIntensity_[2] = trace;
-    }
-  }
-
+  makeTraceCells(iy, 0x13F01, "Intensity Point Trace", 0x11F00);
+  // Only the intensity's trace is a diagnostic here: the test calibration pixel's keeps the key
+  // its class gives a trace.
+  if (tstTraceDC_ && !diag) tstTraceDC_->menuKey(kPwTraceMenuKey);
   makeFrontBackThickness();
+  preExtDC_ = kvl_pre_ext_data_cell(this, "Acquisition Data", "D_WM_PRE_EXTRACT_DATA", PreExtWmDataDC::kSensorControls);
   return this;
 }
 
@@ -334,9 +330,9 @@ rt::OrdCltn* KVLPWinApp::dataSetMenu(rt::Sel op, rt::Object* receiver) {
     menu.cell(fringes, "Front Surface", pw_[kPwFront][kPwSynthFringes]);
     menu.cell(fringes, "Back Surface", pw_[kPwBack][kPwSynthFringes]);
     menu.cell(fringes, "Opt Thick Variation", pw_[kPwFizeau][kPwSynthFringes]);
-    // The test calibration pixel trace joins this group with the calibration traces.
     rt::Object* traces = menu.group(g, "Point Trace");
-    if (diag) menu.cell(traces, "Intensity", pwIntensity_[2]);
+    menu.cell(traces, "Test Cal Pixel", tstTraceDC_);
+    if (diag) menu.cell(traces, "Intensity", ptTraceDC_);
     out->add(g);
   }
   static constexpr const char* kGroups[kPwFamilies] = {"Front Surface ...", "Back Surface ...",
@@ -346,6 +342,9 @@ rt::OrdCltn* KVLPWinApp::dataSetMenu(rt::Sel op, rt::Object* receiver) {
       familyMenu(menu, g, pw_[fam], true);
       out->add(g);
     }
+  auto* acquisition = dynamic_cast<DataCell*>(preExtDC_);
+  if (diag && acquisition)
+    if (rt::Object* g = kvl_menu_node({"Acquisition Data", acquisition, {}, true}, op, receiver)) out->add(g);
   return out;
 }
 
