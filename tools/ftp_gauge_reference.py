@@ -13,6 +13,10 @@
       distance, the split, the setup type and the four stage positions
   ftp_gauge_reference.py period SECONDS
       prints the two parts of the zero-gage age text between bars
+  ftp_gauge_reference.py peakval FILE
+      reads a map (int32 x, y, width, height, then the rows of int32 values, 0x7FFFFFF8 and above
+      no data) and prints its peak, valley, their difference, the mean, the camera pixels of the
+      first peak and the first valley in row order and the count of valid points
 """
 import math
 import sys
@@ -111,5 +115,19 @@ def header(a):
     print(" ".join(repr(v) for v in (alpha, beta, dist, split, setup, *positions)))
 
 
+def peakval(a):
+    raw = np.fromfile(a[0], dtype="<i4")
+    x0, y0, w, h = (int(v) for v in raw[:4])
+    m = raw[4:4 + w * h].reshape(h, w).astype(np.int64)
+    valid = m < 0x7FFFFFF8
+    vals = np.where(valid, m, np.iinfo(np.int64).min)
+    py, px = np.unravel_index(np.argmax(vals), m.shape)
+    vals = np.where(valid, m, np.iinfo(np.int64).max)
+    vy, vx = np.unravel_index(np.argmin(vals), m.shape)
+    peak, valley = int(m[py, px]), int(m[vy, vx])
+    print(peak, valley, peak - valley, repr(float(m[valid].mean())), x0 + px, y0 + py, x0 + vx, y0 + vy,
+          int(valid.sum()))
+
+
 if __name__ == "__main__":
-    {"header": header, "diag": diag, "dmi": dmi, "period": period, "zglog": zglog}[sys.argv[1]](sys.argv[2:])
+    {"peakval": peakval, "header": header, "diag": diag, "dmi": dmi, "period": period, "zglog": zglog}[sys.argv[1]](sys.argv[2:])

@@ -66,10 +66,17 @@ class FtpTestCal : public rt::Object {
   double obliquity() { return 1; }
   double nominalMag() { return 1.7; }
   rt::Object* cntrlr() { return controller; }
+  const char* selectionSTR() { return "1.7X Gauge"; }
+  FtpTestCal* newContext() {
+    ++contexts;
+    return this;
+  }
   rt::Object* controller = nullptr;
+  int contexts = 0;
 };
 TS_CLASS(FtpTestCal, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("resolution", resolution),
-         TS_OP("obliquity", obliquity), TS_OP("nominalMag", nominalMag), TS_OP("cntrlr", cntrlr));
+         TS_OP("obliquity", obliquity), TS_OP("nominalMag", nominalMag), TS_OP("cntrlr", cntrlr),
+         TS_OP("selectionSTR", selectionSTR), TS_OP("newContext", newContext));
 
 namespace gauge_e2e {
 

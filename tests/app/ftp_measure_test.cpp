@@ -6,6 +6,7 @@
 // position it finds, and the DMIs read the part's faces.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -75,10 +76,15 @@ class FtpTestMaskHolder : public rt::Object {
   FtpTestMaskHolder() = default;
   FtpTestMaskHolder(const FtpTestMaskHolder&) = delete;
   void* acquisitionMask() { return held; }
+  FtpTestMaskHolder* newContext() {
+    ++contexts;
+    return this;
+  }
   mask* held = nullptr;
+  int contexts = 0;
 };
 TS_CLASS(FtpTestMaskHolder, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(),
-         TS_OP("acquisitionMask", acquisitionMask));
+         TS_OP("acquisitionMask", acquisitionMask), TS_OP("newContext", newContext));
 
 namespace {
 
@@ -90,6 +96,8 @@ struct Seen {
   int32_t autoTilt, measNumber;
   windowInfo window;
   bool masked;  // a mask came with the acquisition
+  acqParms settings;  // as the acquisition was handed them
+  std::string comment, objective;
 };
 
 // The part: a flat face A of slope sa seen in the camera's left half and a face B of slope sb in
@@ -122,6 +130,8 @@ struct MeasureRig {
   Part part;
   std::vector<Seen> seen;
   int failAt = 0;  // the scan that fails (from 1), 0 none
+  bool noValidData = false;  // the scan finds no valid point
+  bool fillFocusMap = false;  // the scan fills the scan-focus height map it is handed
   decltype(ftp_scan_acquisition) savedScan = ftp_scan_acquisition;
 
   MeasureRig() {
@@ -210,10 +220,21 @@ struct MeasureRig {
                       acParms* ac, acmat*, datamat* data, datamat*, dfAttr*, int32_t* userMessage) {
     MeasureRig& r = *g_rig;
     mcInfo* mc = si->motionCtrlInfo;
-    Seen s{r.axis(mc->A_axis), r.axis(mc->B_axis), r.axis(mc->p_axis), r.axis(mc->r_axis),
+    auto at = [](uint16_t a) { return a == MC_AXIS_NOT_FOUND || a >= kMcAxes ? 0.0f : g_rig->axis(a); };
+    Seen s{at(mc->A_axis), at(mc->B_axis), at(mc->p_axis), at(mc->r_axis),
            r.flag("P_AUTO_TILT") ? r.flag("P_AUTO_TILT")->state() : -1, r.sel("P_MEAS_NUMBER")->selectionKey(),
-           *acqWindow, ac && ac->mask != nullptr};
+           *acqWindow, ac && ac->mask != nullptr, *ap, ap->comment ? ap->comment : "",
+           ap->obj_name ? ap->obj_name : ""};
     r.seen.push_back(s);
+    // Each acquisition of a run sees the part raised by another 1000 counts, so that the surfaces of a
+    // pair tell which acquisition they were cut from.
+    const int32_t later = 1000 * int32_t(r.seen.size() - 1);
+    if (r.fillFocusMap && ap->scan_focus_height_mat) {
+      auto* focus = static_cast<datamat*>(ap->scan_focus_height_mat);
+      const windowInfo w{0, 0, 8, 4};
+      EXPECT_EQ(dm_resize_data(focus, &w, 0), 0);
+      std::fill(focus->matrix, focus->matrix + 32, 77);
+    }
     if (int(r.seen.size()) == r.failAt) {
       *userMessage = 916;
       return 0;
@@ -222,7 +243,8 @@ struct MeasureRig {
     EXPECT_EQ(dm_resize_data(data, acqWindow, 0), 0);
     for (int y = 0; y < acqWindow->height; ++y)
       for (int x = 0; x < acqWindow->width; ++x)
-        data->matrix[y * acqWindow->width + x] = r.part.at(acqWindow->x + x, acqWindow->y + y);
+        data->matrix[y * acqWindow->width + x] =
+            r.noValidData ? kNoData : r.part.at(acqWindow->x + x, acqWindow->y + y) + later;
     si->ftp->leftMeasDmi = r.part.dmiLeft + 0.01 * s.right;
     si->ftp->rightMeasDmi = r.part.dmiRight + 0.01 * s.right;
     return 1;
@@ -844,6 +866,252 @@ TEST(FtpMeasure, ANewObjectiveIsTheGaugesMagnification) {
   r.app->perform(rt::sel<"newObjective">);
   EXPECT_EQ(r.si->ftp->magIndex, 3);
   EXPECT_EQ(r.si->ftp->objIndex, 3);
+}
+
+// Data loaded from a file leave their camera behind: the next acquisition takes the instrument's
+// camera again, tells the calibration and the masks so, and keeps none of the loaded data's
+// results, not even the first measurement of a pair that would otherwise stay beside the second.
+TEST(FtpAcquireSettings, AfterLoadedDataTheInstrumentsCameraAndNoOldResults) {
+  for (bool loaded : {false, true}) {
+    SCOPED_TRACE(loaded ? "data loaded between" : "nothing between");
+    MeasureRig r;
+    auto* holder = rt::make<FtpTestMaskHolder>();
+    r.app->instrumentParts(r.cal, holder, nullptr, nullptr, nullptr);
+    ASSERT_EQ(r.measure(10, 1), "") << r.cap.text();
+    ASSERT_TRUE(r.app->ftpData()->surfaces.heightValid[kFtpSurfA]);
+    const int calBefore = r.cal->contexts, masksBefore = holder->contexts;
+    if (loaded) r.app->cameraContext(1)->liveData(0);
+    ASSERT_EQ(r.measure(10, 2), "") << r.cap.text();
+    EXPECT_EQ(r.app->cameraContext(), 2);
+    EXPECT_EQ(r.app->liveData(), 1);
+    EXPECT_EQ(r.cal->contexts - calBefore, loaded ? 1 : 0);
+    EXPECT_EQ(holder->contexts - masksBefore, loaded ? 1 : 0);
+    const ftpSurfaces& s = r.app->ftpData()->surfaces;
+    EXPECT_EQ(s.heightValid[kFtpSurfA], loaded ? 0 : 1);
+    EXPECT_EQ(s.heightValid[kFtpSurfC], loaded ? 0 : 1);
+    EXPECT_EQ(r.app->cnMatValid(1), loaded ? 0 : 1);
+    EXPECT_EQ(s.heightValid[kFtpSurfB], 1);
+    EXPECT_EQ(r.app->cnMatValid(2), 1);
+    r.app->instrumentParts(r.cal, nullptr, nullptr, nullptr, nullptr);
+    holder->free();
+  }
+}
+
+// Automatic focus needs the gauge's focus axis, automatic tilt its two tilt axes, both a motion
+// controller: the run stops with the reason before anything is scanned.
+TEST(FtpAcquireSettings, FocusAndTiltRefuseWithoutTheirAxes) {
+  enum Missing { kFocusAxis, kPitchAxis, kController };
+  struct Case {
+    const char* name;
+    bool focus, tilt;
+    Missing missing;
+    const char* shown;
+  } cases[] = {
+      {"focus, no focus axis", true, false, kFocusAxis,
+       " Cannot do automatic focus adjustment.\n Incorrect stage configuration. "},
+      {"focus, no controller", true, false, kController,
+       " Cannot do automatic focus adjustment.\n There is no active motion controller for this instrument. "},
+      {"tilt, no pitch axis", false, true, kPitchAxis, " Cannot do automatic tilt adjustment. \n There are no tilt axes. "},
+      {"tilt, no controller", false, true, kController,
+       " Cannot do automatic tilt adjustment. \n There is no active motion controller for this instrument. "},
+      {"both, no pitch axis", true, true, kPitchAxis, " Cannot do automatic tilt adjustment. \n There are no tilt axes. "},
+      {"tilt, focus axis missing", false, true, kFocusAxis, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MeasureRig r;
+    r.flag("P_FOCUS")->state(c.focus);
+    r.flag("P_AUTO_TILT")->state(c.tilt);
+    mcInfo* mc = r.tsx->mc();
+    uint16_t* axis = c.missing == kFocusAxis ? &mc->A_axis : &mc->p_axis;
+    const uint16_t kept = *axis;
+    if (c.missing == kController) r.si->motionCtrlInfo = nullptr;
+    else *axis = MC_AXIS_NOT_FOUND;
+    r.sel("P_SETUP_TYPE")->selectionKey(6);
+    userAbortFlag = 0;
+    r.app->errorMessageSTR("");
+    r.app->perform(rt::sel<"acquire">);
+    const std::string shown = r.app->errorMessageSTR() ? r.app->errorMessageSTR() : "";
+    EXPECT_EQ(shown, c.shown) << r.cap.text();
+    EXPECT_EQ(userAbortFlag, c.shown[0] ? 1 : 0);
+    EXPECT_EQ(r.seen.size(), c.shown[0] ? 0u : 1u);
+    *axis = kept;
+    r.si->motionCtrlInfo = mc;
+  }
+}
+
+// The focus and tilt settings reach the scan as each is switched on: the delay in milliseconds,
+// hardware focus and tilt modes as mode 1, the focus scan's settings with either, and the one
+// minimum modulation that focus and tilt share (typed into the tilt's cell).
+TEST(FtpAcquireSettings, FocusAndTiltSettingsAsEachIsOn) {
+  struct Case {
+    bool focus, tilt;
+    int32_t delay, focusMode, tiltMode, surfaces, scanRate;
+    float minMod;
+  } cases[] = {
+      {false, false, 0, 0, 0, 0, 0, 0},
+      {true, false, 250, 1, 0, 2, 5, 9},
+      {false, true, 250, 0, 1, 2, 5, 9},
+      {true, true, 250, 1, 1, 2, 5, 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "focus " << c.focus << " tilt " << c.tilt);
+    MeasureRig r;
+    r.flag("P_FOCUS")->state(c.focus);
+    r.flag("P_AUTO_TILT")->state(c.tilt);
+    r.position("P_FOCUS_TILT_DELAY", 0.25);
+    r.sel("P_FOCUS_MODE")->selectionKey(2);
+    r.sel("P_AUTO_TILT_MODE")->selectionKey(2);
+    r.position("P_AUTO_TILT_MIN_MOD_PCT", 9);
+    r.position("P_FOCUS_N_SURFACES", 2);
+    r.sel("P_FOCUS_SCAN_RATE")->selectionKey(5);
+    ASSERT_EQ(r.measure(6, 3), "") << r.cap.text();
+    ASSERT_EQ(r.seen.size(), 1u);
+    const acqParms& ap = r.seen[0].settings;
+    EXPECT_EQ(ap.focus, c.focus);
+    EXPECT_EQ(ap.auto_tilt, c.tilt);
+    EXPECT_EQ(ap.focus_tilt_delay, c.delay);
+    EXPECT_EQ(ap.focus_mode, c.focusMode);
+    EXPECT_EQ(ap.auto_tilt_mode, c.tiltMode);
+    EXPECT_EQ(ap.focus_n_surfaces, c.surfaces);
+    EXPECT_EQ(ap.focus_scan_rate, c.scanRate);
+    EXPECT_FLOAT_EQ(float(ap.focus_min_mod_pct), c.minMod);
+  }
+}
+
+// The scan's focus height map is kept for "Scan Focus Height Map" while a window shows that cell,
+// and shown with diagnostics on; the next run starts without it.
+TEST(FtpAcquireSettings, TheScanFocusMapWhileAWindowShowsIt) {
+  const int32_t diagnostics = startupSettings.diagnosticsEnabled;
+  for (bool shown : {false, true})
+    for (bool diag : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << "shown " << shown << " diagnostics " << diag);
+      MeasureRig r;
+      DataCell* cell = r.app->ftpData()->scanFocusMap;
+      ASSERT_NE(cell, nullptr);
+      EXPECT_STREQ(cell->identSTR(), "D_SCAN_FOCUS_DIAG");
+      auto* window = rt::make<FtpTestMaskHolder>();
+      if (shown) cell->addDependent(window);
+      startupSettings.diagnosticsEnabled = diag;
+      r.fillFocusMap = true;
+      r.flag("P_FOCUS")->state(1);
+      ASSERT_EQ(r.measure(6, 3), "") << r.cap.text();
+      ASSERT_EQ(r.seen.size(), 1u);
+      EXPECT_EQ(r.seen[0].settings.scan_focus_height_mat, shown ? r.app->scanFocusHeightMatPtr() : nullptr);
+      EXPECT_EQ(r.seen[0].settings.scan_focus_inten_mat, nullptr);
+      EXPECT_EQ(r.app->scanFocusHeightMatValid(), shown && diag ? 1 : 0);
+      // Without focus the next run scans no focus map and the last one is gone.
+      r.flag("P_FOCUS")->state(0);
+      ASSERT_EQ(r.measure(6, 3), "");
+      EXPECT_EQ(r.seen[0].settings.scan_focus_height_mat, nullptr);
+      EXPECT_EQ(static_cast<datamat*>(r.app->scanFocusHeightMatPtr())->matrix, nullptr);
+      EXPECT_EQ(r.app->scanFocusHeightMatValid(), 0);
+      startupSettings.diagnosticsEnabled = diagnostics;
+      if (shown) cell->removeDependent(window);
+      window->free();
+    }
+}
+
+// The scan's map gives the application its peak and valley (numpy's, over the valid points, the
+// first of equal ones in row order); a scan without a valid point stops the run.
+TEST(FtpAcquireSettings, PeakAndValleyOfTheScannedMap) {
+  MeasureRig r;
+  ASSERT_EQ(r.measure(6, 3), "") << r.cap.text();
+  const datamat* m = static_cast<const datamat*>(r.app->cnmatPtr(0));
+  TempDir dir;
+  const std::string path = dir / "map.bin";
+  {
+    std::ofstream out(path, std::ios::binary);
+    const int32_t head[4] = {m->window.x, m->window.y, m->window.width, m->window.height};
+    out.write(reinterpret_cast<const char*>(head), sizeof head);
+    out.write(reinterpret_cast<const char*>(m->matrix), std::streamsize(sizeof(int32_t)) * m->window.width * m->window.height);
+  }
+  ScriptAnswer numpy = run_python_cached(std::string(TS_TOOLS_DIR) + "/ftp_gauge_reference.py", {"peakval", script_input(path)});
+  ASSERT_TRUE(numpy.ok()) << numpy.text();
+  std::istringstream in(numpy.out);
+  long long peak = 0, valley = 0, pv = 0, px = 0, py = 0, vx = 0, vy = 0, n = 0;
+  double mean = 0;
+  ASSERT_TRUE(in >> peak >> valley >> pv >> mean >> px >> py >> vx >> vy >> n) << numpy.out;
+  const auto* got = static_cast<const peakvalInfo*>(r.app->peakvalInfoPtr());
+  EXPECT_EQ(got->peak, peak);
+  EXPECT_EQ(got->valley, valley);
+  EXPECT_EQ(got->pv, pv);
+  EXPECT_NEAR(got->mean, mean, 1e-9 * std::fabs(mean) + 1e-9);
+  EXPECT_EQ(got->peak_x, px);
+  EXPECT_EQ(got->peak_y, py);
+  EXPECT_EQ(got->valley_x, vx);
+  EXPECT_EQ(got->valley_y, vy);
+  EXPECT_EQ(got->npoints, n);
+
+  r.noValidData = true;
+  EXPECT_NE(r.measure(6, 3), "");
+  EXPECT_EQ(userAbortFlag, 1);
+  EXPECT_EQ(r.app->cnMatValid(0), 0);
+  EXPECT_FALSE(r.app->ftpData()->surfaces.heightValid[kFtpSurfA]);
+}
+
+// The settings' texts and the values the analysis reads come from the cells and the calibration.
+TEST(FtpAcquireSettings, TextsAndTheAnalysisValuesOfTheRun) {
+  MeasureRig r;
+  r.position("P_MEASUREMENT_ID", 4711.6);
+  dynamic_cast<StrPC*>(r.app->valueCellWithIdent("P_COMMENT"))->string("left of the chamfer");
+  r.sel("P_PHASE_RES")->selectionKey(1);
+  ASSERT_EQ(r.measure(6, 3), "") << r.cap.text();
+  ASSERT_EQ(r.seen.size(), 1u);
+  EXPECT_EQ(r.seen[0].comment, "left of the chamfer");
+  EXPECT_EQ(r.seen[0].objective, "1.7X Gauge");
+  EXPECT_EQ(r.seen[0].settings.measurement_id, 4711);
+  EXPECT_EQ(r.app->measurementId(), 4711);
+  EXPECT_EQ(r.app->obliquityFactor(), 1.0);
+  EXPECT_EQ(r.app->userPhaseRes(), 1);
+  EXPECT_EQ(r.app->intfScaleFactor(), r.seen[0].settings.intf_scale_factor);
+}
+
+// The automatic pair of setup 10 with a settings file for each position: each acquisition runs
+// with its position's settings; the first gives surfaces C (left half) and A (right half), the
+// second D and B, each equal to its acquisition's half of the part; a position file that is not
+// there stops the pair after the first acquisition.
+TEST(FtpAcquireSettings, APairWithSettingsForEachPosition) {
+  TempWorkingDir here;
+  MeasureRig r;
+  r.sel("P_SETUP_TYPE")->selectionKey(10);
+  r.app->setMeasNumberSelections();
+  r.sel("P_MEAS_NUMBER")->selectionKey(3);
+  auto* file1 = dynamic_cast<StrPC*>(r.app->cellWithIdent("P_POS_1_SETTINGS_FILE"));
+  auto* file2 = dynamic_cast<StrPC*>(r.app->cellWithIdent("P_POS_2_SETTINGS_FILE"));
+  ASSERT_TRUE(file1 && file2);
+  file1->string("pos1.set");
+  file2->string(" pos2.set ");
+  for (auto [name, mod] : {std::pair{"pos1.set", 5.0}, std::pair{"pos2.set", 9.0}}) {
+    r.position("P_MIN_MOD_PCT", mod);
+    rt::CharString* e = r.app->saveSettingsTo(name);
+    ASSERT_EQ(e, nullptr) << e->str();
+  }
+  r.position("P_MIN_MOD_PCT", 12);
+  ASSERT_EQ(r.measure(10, 3), "") << r.cap.text();
+  ASSERT_EQ(r.seen.size(), 2u);
+  EXPECT_FLOAT_EQ(r.seen[0].settings.min_mod_pct, 5);
+  EXPECT_FLOAT_EQ(r.seen[1].settings.min_mod_pct, 9);
+  const ftpSurfaces& s = r.app->ftpData()->surfaces;
+  struct Cut {
+    int surface, acquisition, x;
+  } cuts[] = {{kFtpSurfC, 0, 0}, {kFtpSurfA, 0, kW / 2}, {kFtpSurfD, 1, 0}, {kFtpSurfB, 1, kW / 2}};
+  for (const Cut& c : cuts) {
+    SCOPED_TRACE(c.surface);
+    ASSERT_TRUE(s.heightValid[c.surface]);
+    const datamat& m = s.height[c.surface];
+    EXPECT_EQ(m.window.x, c.x);
+    EXPECT_EQ(m.window.width, kW / 2);
+    long long same = 0;
+    for (int y = 0; y < m.window.height; ++y)
+      for (int x = 0; x < m.window.width; ++x)
+        same += m.matrix[y * m.window.width + x] == r.part.at(m.window.x + x, m.window.y + y) + 1000 * c.acquisition;
+    EXPECT_EQ(same, (long long)m.window.width * m.window.height);
+  }
+  ASSERT_EQ(::unlink("pos2.set"), 0);
+  EXPECT_EQ(r.measure(10, 3).rfind(" Error loading settings file pos2.set \n", 0), 0u);
+  EXPECT_EQ(r.seen.size(), 1u);
+  EXPECT_EQ(r.sel("P_MEAS_NUMBER")->selectionKey(), 3);
 }
 
 

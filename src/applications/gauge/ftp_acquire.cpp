@@ -186,12 +186,30 @@ ftpOutcome FTPApp::ftpAcquireData(ftpRun& run) {
   ftpOutcome o;
   sysInfo* si = run.si;
   acqParms* ap = run.ap;
+  checkDataNeededAll();
+  // Data loaded from a file came with their own camera: the instrument's camera, calibration and
+  // masks again, and none of the loaded results stay. The camera is taken after this, so that the
+  // settings describe the camera the scan runs with.
+  const bool newOrigin = cameraContext() != 2;
+  if (newOrigin) {
+    cameraContext(2);
+    setInstrCameraParams();
+    for (rt::Object* o2 : {calibrator(), maskEditor()})
+      if (o2 && o2->respondsTo(rt::sel<"newContext">)) o2->perform(rt::sel<"newContext">);
+  }
+  liveData(1);
   const uint32_t extent = cameraCoordExtent();
   const windowInfo camera{0, 0, int16_t(extent >> 16), int16_t(extent & 0xFFFF)};
   ap->camera_width = camera.width, ap->camera_height = camera.height;
+  // The scan-focus maps of an earlier run are gone; this run's focus scan may fill them again.
+  auto* focusHeight = static_cast<datamat*>(scanFocusHeightMatPtr());
+  auto* focusInten = static_cast<datamat*>(scanFocusIntenMatPtr());
+  dm_free_data(focusHeight);
+  dm_free_data(focusInten);
+  mapValid(kScanFocusHeight, 0)->mapValid(kScanFocusInten, 0);
   ftpData()->measNumber = keyOf(this, "P_MEAS_NUMBER", 3);
   // A change of setup (a zero gage after a measurement, too) leaves no results of the other.
-  if (dataSetupType() != run.setup || setupType() != run.setup) {
+  if (newOrigin || dataSetupType() != run.setup || setupType() != run.setup) {
     resetAll(0);
     acqContextSetupType(run.setup);
     configureFtpResultsDataCells();
@@ -216,7 +234,25 @@ ftpOutcome FTPApp::ftpAcquireData(ftpRun& run) {
   ap->pixel_width = this->camera().pixelWidth, ap->pixel_height = this->camera().pixelHeight;
   ap->phase_avg_pause = int8_t(stateOf(this, "P_PHASE_AVG_PAUSE"));
   ap->measurement_id = int32_t(numberOf(this, "P_MEASUREMENT_ID"));
+  ap->obliquity_factor = 1.0;
+  ap->setup_type = run.setup;
+  rt::Object* cal = calibrator();
+  const char* objective =
+      cal && cal->respondsTo(rt::sel<"selectionSTR">) ? cal->perform(rt::sel<"selectionSTR">).str() : nullptr;
+  ap->obj_name = objective ? objective : "";
+  ap->comment = textPtrOf(this, "P_COMMENT");
+  ap->part_lot_num = textPtrOf(this, "P_PART_LOT_NUM");
+  ap->part_name = textPtrOf(this, "P_PART_NAME");
+  ap->part_ser_num = textPtrOf(this, "P_PART_SER_NUM");
+  ap->oper_id = textPtrOf(this, "P_OPER_ID");
+  ap->codev_type = keyOf(this, "P_CODEV_TYPE");
   if (int32_t m = fillFocusTiltGroups(ap, true)) return o.message(m);
+  // The focus scan keeps its maps only while a window shows them.
+  if (ap->focus || ap->auto_tilt) {
+    DataCell* focusMap = ftpData()->scanFocusMap;
+    ap->scan_focus_height_mat = focusMap && focusMap->dataNeeded() ? focusHeight : nullptr;
+    ap->scan_focus_inten_mat = nullptr;  // the gauge shows no scan-focus intensity
+  }
   if (ap->acq_mode == 3) {
     ap->ramp_index = -1;
     ap->rem_fringes = 0;
@@ -255,6 +291,7 @@ ftpOutcome FTPApp::ftpAcquireData(ftpRun& run) {
     if (full || rect) acqMask = nullptr;
   }
   const int32_t phaseRes = keyOf(this, "P_PHASE_RES");
+  ap->phase_res = int8_t(phaseRes);
   ap->phase_res_index = int8_t(phaseRes == 0 ? 0 : phaseRes == 1 ? 1 : 2);
   ap->sub_sys_err = stateOf(this, "P_SUB_SYS_ERR") ? 1 : 0;
   // The system error map, kept between runs while its file stays the same; its name names a file
@@ -285,18 +322,26 @@ ftpOutcome FTPApp::ftpAcquireData(ftpRun& run) {
     if (!ap->sub_sys_err || sysErr) ap->auto_data_fill = int8_t(stateOf(this, "P_AUTO_DATA_FILL"));
   }
   ap->valid = 1;
+  // The scale, wavelength, phase resolution and identity the analysis of these data reads.
+  if (int32_t m = setMemberVarsFromAcqParms(ap)) return o.message(m);
   int32_t msg = 0;
   acParms ac{};
   ac.mask = acqMask;
   if (ap->acq_mode == 2 && run.scan) {
-    if (!ftp_scan_acquisition(this, si, &camera, &window, ap, &ac, acmatPtr(0), cnmatPtr(0), sysErr, sysErrAttr, &msg))
-      return o.message(msg ? msg : kMsgInternal);
+    const bool scanned =
+        ftp_scan_acquisition(this, si, &camera, &window, ap, &ac, acmatPtr(0), cnmatPtr(0), sysErr, sysErrAttr, &msg);
+    if (startupSettings.diagnosticsEnabled) {
+      if (focusHeight->matrix) mapValid(kScanFocusHeight, 1);
+      if (focusInten->matrix) mapValid(kScanFocusInten, 1);
+    }
+    if (!scanned) return o.message(msg ? msg : kMsgInternal);
     if (int e = pv_peakval(cnmatPtr(0), &cnmatPtr(0)->window, static_cast<peakvalInfo*>(peakvalInfoPtr())))
       return o.library(e);
     setCnMatValidIndex(1, 0);
   } else {
     ac.n_buckets = 1;
     ac.do_avg = 1;
+    ac.avg_count = int16_t(ap->intens_avg_cnt > 1 ? ap->intens_avg_cnt : 0);
     if (!acquireIntensity(si, &window, &ac, acmatPtr(0), nullptr, nullptr, &msg)) return o.message(msg ? msg : kMsgInternal);
   }
   if (acmatPtr(0)->matrix) setAcMatValidIndex(1, 0);
@@ -329,7 +374,10 @@ ftpOutcome FTPApp::ftpAcquireData(ftpRun& run) {
       if (double(pos) < double(FLT_MAX)) run.positions[i] = pos;
     }
   }
-  if (!run.partnerKept) setTimeStamp(u_time_sec());
+  if (!run.partnerKept) {
+    setDataStale(0);
+    setTimeStamp(u_time_sec());
+  }
   return o;
 }
 

@@ -42,6 +42,7 @@ struct ftpAppData {
   DataCell* results[3] = {};  // AB, CA, DB
   ftpMaterialCells materials[2];
   NumDC* diagnostics[28] = {};  // the cells of "APP/A_DIAGNOSTICS", in their order
+  DataCell* scanFocusMap = nullptr;  // "Scan Focus Height Map"
 };
 constexpr int kFtpDiagnostics = 28;
 
