@@ -1279,4 +1279,84 @@ TEST(FtpGaugeEndToEnd, ThePlanesOfBothFacesThroughMasksDrawnInTheEditor) {
   editor->free();
 }
 
+// The automatic pair of both sides on the simulated gauge: the left axis and the right axis at the
+// first measure position, then the right axis alone a little further on. Each of the four
+// surfaces (C and A from the first measurement's left and right halves, D and B from the
+// second's) equals the simulated face it shows after piston and tilt, by numpy; the headers of
+// the two measurements record where the right axis stood for each.
+TEST(FtpGaugeEndToEnd, TheAutomaticPairOfBothSidesGivesAllFourSurfaces) {
+  GaugeE2eRig r;
+  ASSERT_TRUE(r.ok) << r.cap.text();
+  ASSERT_NO_FATAL_FAILURE(zero_gage_then_measure(r));
+  const SimWorld::GaugePart& part = r.world.gauge_part;
+  const double back = part.thickness / 2 / kInch, further = 2e-6 / kInch;
+  const double right1 = part.zero_right + back, right2 = right1 + further;
+  for (auto [ident, v] : {std::pair{"P_LEFT_MEAS_POS", part.zero_left + back}, std::pair{"P_RIGHT_MEAS_POS_1", right1},
+                          std::pair{"P_RIGHT_MEAS_POS_2", right2}}) {
+    auto* cell = dynamic_cast<NumPC*>(r.app->cellWithIdent(ident));
+    ASSERT_NE(cell, nullptr) << ident;
+    cell->number(v);
+  }
+  ASSERT_EQ(r.measure(10), "") << r.cap.text();
+  const ftpSurfaces& s = r.app->ftpData()->surfaces;
+  TempDir dir;
+  const int half = r.si->acqWidth / 2;
+  const struct {
+    int surface;
+    const char* name;
+    int x;
+  } cuts[] = {{kFtpSurfA, "a", half}, {kFtpSurfB, "b", half}, {kFtpSurfC, "c", 0}, {kFtpSurfD, "d", 0}};
+  for (const auto& c : cuts) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(s.heightValid[c.surface]);
+    const datamat& m = s.height[c.surface];
+    EXPECT_EQ(m.window.x, c.x);
+    EXPECT_EQ(m.window.width, half);
+    const Compared cmp = compare(r.app, m, r.world, r.si, dir, c.name);
+    std::printf("[ gauge ] surface %s: scale %.5f, rms(recovered - face) %.3g m, %lld points\n", c.name, cmp.scale,
+                cmp.rms_diff, cmp.valid);
+    EXPECT_GT(cmp.valid, (long long)half * r.si->acqHeight * 9 / 10);
+    EXPECT_LT(cmp.rms_diff, 2e-9) << "the face's shape after piston and tilt";
+    EXPECT_NEAR(cmp.scale, 1, 0.02) << "the face's sag to 2 %, with its sign";
+  }
+  auto** attrs = static_cast<dfAttr**>(r.app->getDfAttrPtrArrayAddr());
+  EXPECT_EQ(attrs[1]->surface_type, 101);
+  EXPECT_EQ(attrs[2]->surface_type, 102);
+  EXPECT_NEAR(attrs[1]->ftp_result_2, right1, 1e-5);
+  EXPECT_NEAR(attrs[2]->ftp_result_2, right2, 1e-5);
+  EXPECT_NEAR(attrs[1]->ftp_result_1, part.zero_left + back, 1e-5);
+}
+
+// Measure in intensity mode on the simulated gauge: one frame of the whole camera, cut into the
+// intensities of A (left half) and B (right half), no heights, and a header without the scan's
+// fields.
+TEST(FtpGaugeEndToEnd, AnIntensityMeasurementGivesBothHalvesAndNoHeights) {
+  GaugeE2eRig r;
+  ASSERT_TRUE(r.ok) << r.cap.text();
+  dynamic_cast<SelPC*>(r.app->valueCellWithIdent("P_ACQUISITION_MODE"))->selectionKey(3);
+  ASSERT_EQ(r.measure(6), "") << r.cap.text();
+  EXPECT_EQ(r.app->acMatValid(0), 1);
+  EXPECT_EQ(r.app->cnMatValid(0), 0);
+  const ftpSurfaces& s = r.app->ftpData()->surfaces;
+  EXPECT_FALSE(s.heightValid[kFtpSurfA] || s.heightValid[kFtpSurfB]);
+  const auto* frames = static_cast<const acmat*>(r.app->acmatPtr(0));
+  const int W = frames->window.width, H = frames->window.height;
+  EXPECT_EQ(W, r.si->acqWidth);
+  for (int surface : {kFtpSurfA, kFtpSurfB}) {
+    SCOPED_TRACE(surface);
+    ASSERT_TRUE(s.acValid[surface]);
+    const acmat& half = s.ac[surface];
+    ASSERT_EQ(half.window.width, W / 2);
+    const int x0 = surface == kFtpSurfA ? 0 : W / 2;
+    long long same = 0;
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W / 2; ++x) same += half.matrix[y * (W / 2) + x] == frames->matrix[y * W + x0 + x];
+    EXPECT_EQ(same, (long long)H * (W / 2));
+  }
+  const dfAttr* h = r.app->dfattrPtr();
+  EXPECT_EQ(h->acq_type, 3);
+  EXPECT_EQ(h->min_mod, 0);
+  EXPECT_STREQ(h->scan_descr, "");
+}
+
 }  // namespace gauge_e2e
