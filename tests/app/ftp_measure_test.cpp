@@ -1114,6 +1114,65 @@ TEST(FtpAcquireSettings, APairWithSettingsForEachPosition) {
   EXPECT_EQ(r.sel("P_MEAS_NUMBER")->selectionKey(), 3);
 }
 
+// Each position's settings name the masks file the mask editor loads for it: the first the whole
+// camera, the second a rectangle drawn in the editor, which narrows the second acquisition alone.
+TEST(FtpAcquireSettings, APairWithMasksForEachPosition) {
+  TempWorkingDir here;
+  MeasureRig r;
+  MaskEditor* editor = MaskEditor::newFrom(MaskEditor::staticClass(), r.app);
+  ASSERT_NE(editor, nullptr);
+  editor->dfltCursorExclude();
+  r.app->instrumentParts(r.cal, editor, nullptr, nullptr, nullptr);
+  auto rect = [&](float x0, float y0, float w, float h) {
+    const realPoint size = editor->cameraPixelToCameraRealExtent({w, h});
+    Figure* fig = editor->makeRectangleFigureOf(
+        size.x, size.y, editor->cameraPixelToCameraRealCoord({x0 + (w - 1) / 2, y0 + (h - 1) / 2}));
+    editor->addFigure(fig);
+    return fig;
+  };
+  // The acquisition mask of one figure drawn alone, kept in a masks file.
+  auto keep = [&](Figure* fig, const char* file) {
+    rt::OrdCltn* drawn = editor->figures();
+    for (uint32_t i = 0; i < drawn->size(); ++i) static_cast<Figure*>(drawn->at(int(i)))->isFilled(0);
+    fig->isFilled(1);
+    editor->defineAcqMask();
+    rt::CharString* path = rt::make<rt::CharString>((here.path() + "/" + file).c_str());
+    rt::Object* notSaved = editor->saveMasksTo(path);
+    path->free();
+    EXPECT_EQ(notSaved, nullptr) << file;
+  };
+  const windowInfo inner{100, 75, 120, 90};  // across both halves, as far from the top as the bottom
+  keep(rect(0, 0, kW, kH), "whole.mas");
+  keep(rect(inner.x, inner.y, inner.width, inner.height), "inner.mas");
+  r.sel("P_SETUP_TYPE")->selectionKey(10);
+  r.app->setMeasNumberSelections();
+  r.sel("P_MEAS_NUMBER")->selectionKey(3);
+  r.flag("P_AUTO_LOAD_MASKS")->state(1);
+  dynamic_cast<StrPC*>(r.app->valueCellWithIdent("P_MASKS_DIR"))->string(here.path().c_str());
+  dynamic_cast<StrPC*>(r.app->cellWithIdent("P_POS_1_SETTINGS_FILE"))->string("pos1.set");
+  dynamic_cast<StrPC*>(r.app->cellWithIdent("P_POS_2_SETTINGS_FILE"))->string("pos2.set");
+  for (auto [name, masks] : {std::pair{"pos1.set", "whole.mas"}, std::pair{"pos2.set", "inner.mas"}}) {
+    dynamic_cast<StrPC*>(r.app->valueCellWithIdent("P_MASKS_FILE"))->string(masks);
+    rt::CharString* e = r.app->saveSettingsTo(name);
+    ASSERT_EQ(e, nullptr) << e->str();
+  }
+  ASSERT_EQ(r.measure(10, 3), "") << r.cap.text();
+  ASSERT_EQ(r.seen.size(), 2u);
+  const windowInfo& first = r.seen[0].window;
+  EXPECT_EQ(first.x, 0);
+  EXPECT_EQ(first.y, 0);
+  EXPECT_EQ(first.width, kW);
+  EXPECT_EQ(first.height, kH);
+  const windowInfo& second = r.seen[1].window;
+  EXPECT_EQ(second.x, inner.x);
+  EXPECT_EQ(second.y, inner.y);
+  EXPECT_EQ(second.width, inner.width);
+  EXPECT_EQ(second.height, inner.height);
+  EXPECT_FALSE(r.seen[1].masked) << "a rectangle narrows the window alone";
+  r.app->instrumentParts(r.cal, nullptr, nullptr, nullptr, nullptr);
+  editor->free();
+}
+
 
 }  // namespace
 
