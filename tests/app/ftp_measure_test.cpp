@@ -88,6 +88,27 @@ TS_CLASS(FtpTestMaskHolder, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(),
 
 namespace {
 
+// A rectangle of camera pixels drawn in the mask editor, as a user drags one.
+Figure* draw_rectangle(MaskEditor* editor, float x0, float y0, float w, float h) {
+  const realPoint size = editor->cameraPixelToCameraRealExtent({w, h});
+  Figure* fig = editor->makeRectangleFigureOf(
+      size.x, size.y, editor->cameraPixelToCameraRealCoord({x0 + (w - 1) / 2, y0 + (h - 1) / 2}));
+  editor->addFigure(fig);
+  return fig;
+}
+
+// A mask defined from the figures drawn so far with only the one given filled in.
+void define_from(MaskEditor* editor, Figure* filled, MaskEditor* (MaskEditor::*op)()) {
+  rt::OrdCltn* drawn = editor->figures();
+  for (uint32_t i = 0; i < drawn->size(); ++i) static_cast<Figure*>(drawn->at(int(i)))->isFilled(0);
+  filled->isFilled(1);
+  (editor->*op)();
+}
+
+}  // namespace
+
+namespace {
+
 constexpr int kW = 320, kH = 240;  // the camera the application takes without a camera mode
 
 // What the stand-in scan saw at each acquisition.
@@ -1123,19 +1144,10 @@ TEST(FtpAcquireSettings, APairWithMasksForEachPosition) {
   ASSERT_NE(editor, nullptr);
   editor->dfltCursorExclude();
   r.app->instrumentParts(r.cal, editor, nullptr, nullptr, nullptr);
-  auto rect = [&](float x0, float y0, float w, float h) {
-    const realPoint size = editor->cameraPixelToCameraRealExtent({w, h});
-    Figure* fig = editor->makeRectangleFigureOf(
-        size.x, size.y, editor->cameraPixelToCameraRealCoord({x0 + (w - 1) / 2, y0 + (h - 1) / 2}));
-    editor->addFigure(fig);
-    return fig;
-  };
+  auto rect = [&](float x0, float y0, float w, float h) { return draw_rectangle(editor, x0, y0, w, h); };
   // The acquisition mask of one figure drawn alone, kept in a masks file.
   auto keep = [&](Figure* fig, const char* file) {
-    rt::OrdCltn* drawn = editor->figures();
-    for (uint32_t i = 0; i < drawn->size(); ++i) static_cast<Figure*>(drawn->at(int(i)))->isFilled(0);
-    fig->isFilled(1);
-    editor->defineAcqMask();
+    define_from(editor, fig, &MaskEditor::defineAcqMask);
     rt::CharString* path = rt::make<rt::CharString>((here.path() + "/" + file).c_str());
     rt::Object* notSaved = editor->saveMasksTo(path);
     path->free();
@@ -1231,19 +1243,8 @@ TEST(FtpGaugeEndToEnd, ThePlanesOfBothFacesThroughMasksDrawnInTheEditor) {
   ASSERT_NE(editor, nullptr);
   editor->dfltCursorExclude();
   const int W = r.si->acqWidth, H = r.si->acqHeight;
-  auto rect = [&](float x0, float y0, float w, float h) {
-    const realPoint size = editor->cameraPixelToCameraRealExtent({w, h});
-    Figure* fig = editor->makeRectangleFigureOf(
-        size.x, size.y, editor->cameraPixelToCameraRealCoord({x0 + (w - 1) / 2, y0 + (h - 1) / 2}));
-    editor->addFigure(fig);
-    return fig;
-  };
-  auto define = [&](Figure* filled, MaskEditor* (MaskEditor::*op)()) {
-    rt::OrdCltn* drawn = editor->figures();
-    for (uint32_t i = 0; i < drawn->size(); ++i) static_cast<Figure*>(drawn->at(int(i)))->isFilled(0);
-    filled->isFilled(1);
-    (editor->*op)();
-  };
+  auto rect = [&](float x0, float y0, float w, float h) { return draw_rectangle(editor, x0, y0, w, h); };
+  auto define = [&](Figure* filled, MaskEditor* (MaskEditor::*op)()) { define_from(editor, filled, op); };
   Figure* whole = rect(0, 0, float(W), float(H));
   define(whole, &MaskEditor::defineAcqMask);
   Figure* test = rect(float(W / 16), float(H / 8), float(W - W / 8), float(H - H / 4));
