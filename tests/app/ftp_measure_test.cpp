@@ -1071,6 +1071,19 @@ TEST(FtpAcquireSettings, PeakAndValleyOfTheScannedMap) {
   EXPECT_FALSE(r.app->ftpData()->surfaces.heightValid[kFtpSurfA]);
 }
 
+// Without a split of the camera the right side alone is acquired from the whole camera, and the
+// cut into surfaces then refuses.
+TEST(FtpAcquireSettings, TheRightSideOfACameraWithoutASplit) {
+  MeasureRig r;
+  r.si->splitFirst = 0;
+  const std::string shown = r.measure(5, 3);
+  ASSERT_EQ(r.seen.size(), 1u);
+  EXPECT_EQ(r.seen[0].window.x, 0);
+  EXPECT_EQ(r.seen[0].window.width, kW);
+  EXPECT_EQ(shown, " Internal error ");
+  EXPECT_EQ(userAbortFlag, 1);
+}
+
 // The settings' texts and the values the analysis reads come from the cells and the calibration.
 TEST(FtpAcquireSettings, TextsAndTheAnalysisValuesOfTheRun) {
   MeasureRig r;
