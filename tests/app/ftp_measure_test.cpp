@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/app_camera.h"
+#include "app/app_cell_values.h"
 #include "app/masks/mask_editor.h"
 #include "applications/gauge/ftp_results_dc.h"
 #include "masks/figure.h"
@@ -153,6 +154,7 @@ struct MeasureRig {
   int failAt = 0;  // the scan that fails (from 1), 0 none
   bool noValidData = false;  // the scan finds no valid point
   bool fillFocusMap = false;  // the scan fills the scan-focus height map it is handed
+  float tiltReached[2] = {};  // roll and pitch where the automatic tilt leaves the stage
   decltype(ftp_scan_acquisition) savedScan = ftp_scan_acquisition;
 
   MeasureRig() {
@@ -261,6 +263,8 @@ struct MeasureRig {
       return 0;
     }
     EXPECT_EQ(ap->nominal_scan_len, 50);
+    std::snprintf(ap->scan_descr, sizeof ap->scan_descr, "%3d um bipolar", ap->nominal_scan_len);
+    if (ap->auto_tilt) ap->auto_tilt_roll_pos = r.tiltReached[0], ap->auto_tilt_pitch_pos = r.tiltReached[1];
     EXPECT_EQ(dm_resize_data(data, acqWindow, 0), 0);
     for (int y = 0; y < acqWindow->height; ++y)
       for (int x = 0; x < acqWindow->width; ++x)
@@ -901,8 +905,14 @@ TEST(FtpAcquireSettings, AfterLoadedDataTheInstrumentsCameraAndNoOldResults) {
     ASSERT_EQ(r.measure(10, 1), "") << r.cap.text();
     ASSERT_TRUE(r.app->ftpData()->surfaces.heightValid[kFtpSurfA]);
     const int calBefore = r.cal->contexts, masksBefore = holder->contexts;
-    if (loaded) r.app->cameraContext(1)->liveData(0);
+    // The loaded file's camera was another one.
+    if (loaded) r.app->cameraContext(1)->liveData(0)->worldCoordExtent((640u << 16) | 480u);
     ASSERT_EQ(r.measure(10, 2), "") << r.cap.text();
+    ASSERT_EQ(r.seen.size(), 1u);
+    EXPECT_EQ(r.seen[0].settings.camera_width, kW);
+    EXPECT_EQ(r.seen[0].settings.camera_height, kH);
+    EXPECT_EQ(r.seen[0].window.width, kW);
+    EXPECT_EQ(r.app->cameraCoordExtent(), (uint32_t(kW) << 16) | uint32_t(kH));
     EXPECT_EQ(r.app->cameraContext(), 2);
     EXPECT_EQ(r.app->liveData(), 1);
     EXPECT_EQ(r.cal->contexts - calBefore, loaded ? 1 : 0);
@@ -1099,6 +1109,57 @@ TEST(FtpAcquireSettings, TextsAndTheAnalysisValuesOfTheRun) {
   EXPECT_EQ(r.app->obliquityFactor(), 1.0);
   EXPECT_EQ(r.app->userPhaseRes(), 1);
   EXPECT_EQ(r.app->intfScaleFactor(), r.seen[0].settings.intf_scale_factor);
+}
+
+// The attributes record the run as it went: the scan's description and length, the tilt's
+// settings and where it left the stage, the phase connection, the part's texts and numbers, the
+// instrument, objective and time of the data.
+TEST(FtpAcquireSettings, TheAttributesRecordTheRun) {
+  MeasureRig r;
+  r.ramp.hdr.rampSlope = 80;
+  r.flag("P_AUTO_TILT")->state(1);
+  r.tiltReached[0] = 0.125f, r.tiltReached[1] = -0.0625f;
+  const std::pair<const char*, double> typed[] = {
+      {"P_AUTO_TILT_X", 0.5},      {"P_AUTO_TILT_Y", -0.25}, {"P_AUTO_TILT_MAX_ADJUST", 4},
+      {"P_FDA_NOISE_THRESH", 3.5}, {"P_PHASE_AVG_CNT", 2},
+      {"P_TRIM_CNT", 5},           {"P_MEASUREMENT_ID", 42}, {"P_MIN_MOD_PCT", 7.5}};
+  for (auto [ident, v] : typed) r.position(ident, v);
+  dynamic_cast<StrPC*>(r.app->valueCellWithIdent("P_PART_NAME"))->string("window 3");
+  r.sel("P_TRIM_MODE")->selectionKey(1);
+  ASSERT_EQ(r.measure(6, 3), "") << r.cap.text();
+  auto cell = [&](const char* ident) -> rt::Object* {
+    rt::Object* c = r.app->valueCellWithIdent(ident);
+    if (!c) c = app_cells::find_attribute(r.app, ident);
+    EXPECT_NE(c, nullptr) << ident;
+    return c;
+  };
+  auto number = [&](const char* ident) {
+    rt::Object* c = cell(ident);
+    return c && c->respondsTo(rt::sel<"number">) ? c->perform(rt::sel<"number">).dbl() : NAN;
+  };
+  auto text = [&](const char* ident) {
+    rt::Object* c = cell(ident);
+    const char* t = c && c->respondsTo(rt::sel<"string">) ? c->perform(rt::sel<"string">).str() : nullptr;
+    return std::string(t ? t : "(none)");
+  };
+  const std::pair<const char*, double> numbers[] = {
+      {"A_AUTO_TILT_X", 0.5},      {"A_AUTO_TILT_Y", -0.25}, {"A_AUTO_TILT_MAX_ADJUST", 4},
+      {"A_AUTO_TILT_X_POS", 0.125}, {"A_AUTO_TILT_Y_POS", -0.0625}, {"A_FDA_NOISE_THRESH", 3.5},
+      {"A_PHASE_AVG_CNT", 2},      {"A_TRIM_CNT", 5},
+      {"A_MEASUREMENT_ID", 42},    {"A_MIN_MOD_PCT", 7.5},   {"A_SCAN_LENGTH", 50},
+      {"A_SCAN_RAMP_SLOPE", 80},   {"A_OBL_FACTOR", 1},      {"A_CAMERA_SIZE_X", kW},
+      {"A_CAMERA_SIZE_Y", kH}};
+  for (auto [ident, v] : numbers) EXPECT_NEAR(number(ident), v, 1e-6) << ident;
+  EXPECT_EQ(app_cells::keyOf(r.app, "A_TRIM_MODE", -1), 1);
+  EXPECT_EQ(app_cells::keyOf(r.app, "A_SETUP_TYPE", -1), 6);
+  EXPECT_EQ(app_cells::stateOf(r.app, "A_AUTO_TILT"), true);
+  EXPECT_EQ(text("A_SCAN_DESCR"), " 50 um bipolar");
+  EXPECT_EQ(text("A_OBJECTIVE"), "1.7X Gauge");
+  EXPECT_EQ(text("A_PART_NAME"), "window 3");
+  rt::Object* time = cell("A_TIME");
+  ASSERT_TRUE(time && time->respondsTo(rt::sel<"time">));
+  EXPECT_EQ(int64_t(time->perform(rt::sel<"time">).dbl()), int64_t(r.app->timeStamp()));
+  EXPECT_NEAR(double(r.app->timeStamp()), double(std::time(nullptr)), 5);
 }
 
 // The automatic pair of setup 10 with a settings file for each position: each acquisition runs
@@ -1430,6 +1491,10 @@ TEST(FtpGaugeEndToEnd, AnIntensityMeasurementGivesBothHalvesAndNoHeights) {
   EXPECT_EQ(h->acq_type, 3);
   EXPECT_EQ(h->min_mod, 0);
   EXPECT_STREQ(h->scan_descr, "");
+  // Nor do the attributes record a scan.
+  EXPECT_EQ(app_cells::textOf(r.app, "A_SCAN_DESCR"), "");
+  EXPECT_NE(app_cells::numberOf(r.app, "A_MIN_MOD_PCT"), 2);
+  EXPECT_EQ(app_cells::keyOf(r.app, "A_ACQUIRE_MODE", -1), 3);
 }
 
 }  // namespace gauge_e2e

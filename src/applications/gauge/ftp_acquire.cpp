@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <utility>
 
 #include "app/app_cell_values.h"
 #include "app/gauge_acquire.h"
@@ -26,6 +27,7 @@
 #include "core/window.h"
 #include "core/system/timer.h"
 #include "files/data_file/data_file_header.h"
+#include "hardware/phase_context.h"
 #include "instrument/acquisition/ac_parms.h"
 #include "instrument/acquisition/acq_parms.h"
 #include "instrument/boards/ftp_board.h"
@@ -344,6 +346,7 @@ ftpOutcome FTPApp::ftpAcquireData(ftpRun& run) {
     ac.avg_count = int16_t(ap->intens_avg_cnt > 1 ? ap->intens_avg_cnt : 0);
     if (!acquireIntensity(si, &window, &ac, acmatPtr(0), nullptr, nullptr, &msg)) return o.message(msg ? msg : kMsgInternal);
   }
+  run.agc = ac.sw_llc != 0;
   if (acmatPtr(0)->matrix) setAcMatValidIndex(1, 0);
   if ((run.setup & 8) && !(run.setup & 16)) {
     const int32_t meas = ftpData()->measNumber;
@@ -388,33 +391,95 @@ void FTPApp::ftpRecordAcquisition(ftpRun& run) {
   ftpInfo* f = si->ftp;
   const acqParms* ap = run.ap;
   resetAttributes();
+  // The data keep the scale they were measured with: the heights shown follow the attributes of
+  // this acquisition, not later edits of the settings.
+  for (rt::Object* pc : {phaseContext(0), phaseContext(1)})
+    if (pc && pc->isKindOf(PhaseContext::staticClass()))
+      static_cast<PhaseContext*>(pc)->bindCells(valueCellWithIdent("A_INTF"), valueCellWithIdent("A_WAVE_IN"),
+                                                valueCellWithIdent("A_PHASE_RES"), valueCellWithIdent("A_OBL_FACTOR"));
+  const bool scanMode = ap->acq_mode == 2;
   setNumber(this, "A_WAVE_IN", ap->wavelength_in[0]);
-  setKey(this, "A_ACQUIRE_MODE", ap->acq_mode);
-  if (ap->acq_mode == 2) setNumber(this, "A_MIN_MOD_PCT", ap->min_mod_pct);
-  setState(this, "A_FOCUS", ap->focus);
-  setState(this, "A_AUTO_TILT", ap->auto_tilt);
-  if (run.scan) {
-    setNumber(this, "A_PHASE_AVG_CNT", ap->phase_avg_cnt);
-    setKey(this, "A_SETUP_TYPE", run.setup);
-    setKey(this, "A_MEAS_NUMBER", ftpData()->measNumber);
-  }
-  setDiagnosticAttrs(f, 1);
   setNumber(this, "A_BAND_IN", ap->bandwidth_in[0]);
-  if (ap->acq_mode == 2) {
+  setKey(this, "A_ACQUIRE_MODE", ap->acq_mode);
+  if (scanMode) {
+    setNumber(this, "A_MIN_MOD_PCT", ap->min_mod_pct);
+    setKey(this, "A_FDA_RES", ap->fda_res);
+    setNumber(this, "A_FDA_NOISE_THRESH", ap->fda_noise_thresh);
     setText(this, "A_SCAN_DESCR", ap->scan_descr);
+    setNumber(this, "A_SCAN_RAMP_SLOPE", ap->ramp_slope);
     setNumber(this, "A_SCAN_LENGTH", ap->scan_len);
   }
+  setState(this, "A_AGC", run.agc);
   setNumber(this, "A_INTENS_AVG_CNT", ap->intens_avg_cnt);
+  if (run.scan) {
+    setNumber(this, "A_PHASE_AVG_CNT", ap->phase_avg_cnt);
+    setState(this, "A_PHASE_AVG_PAUSE", ap->phase_avg_pause);
+    setState(this, "A_REMOVE_TILT_BIAS", ap->rem_tilt_bias);
+  }
+  setState(this, "A_FOCUS", ap->focus);
+  setState(this, "A_AUTO_TILT", ap->auto_tilt);
+  if (ap->auto_tilt) {
+    const std::pair<const char*, double> tilt[] = {
+        {"A_AUTO_TILT_X", ap->auto_tilt_x},
+        {"A_AUTO_TILT_Y", ap->auto_tilt_y},
+        {"A_AUTO_TILT_X_TOL", ap->auto_tilt_x_tol},
+        {"A_AUTO_TILT_Y_TOL", ap->auto_tilt_y_tol},
+        {"A_AUTO_TILT_MIN_CONTRAST", ap->auto_tilt_min_contrast},
+        {"A_AUTO_TILT_DOMAIN", ap->auto_tilt_domain},
+        {"A_AUTO_TILT_ITERATIONS", ap->auto_tilt_iterations},
+        {"A_AUTO_TILT_MAX_ADJUST", ap->auto_tilt_max_adjust},
+        {"A_AUTO_TILT_X_POS", ap->auto_tilt_roll_pos},
+        {"A_AUTO_TILT_Y_POS", ap->auto_tilt_pitch_pos}};
+    for (const auto& [ident, v] : tilt) setNumber(this, ident, v);
+  }
+  setState(this, "A_REMOVE_FRINGES", ap->rem_fringes != 0);
   setText(this, "A_COMMENT", textOf(this, "P_COMMENT").c_str());
-  if (run.scan) setState(this, "A_SUB_SYS_ERR", ap->sub_sys_err != 0);
+  if (run.scan) {
+    setKey(this, "A_DATA_SIGN", ap->data_sign);
+    setKey(this, "A_CONNECT_TYPE", ap->connect_type);
+    setKey(this, "A_CONNECT_ORDER", ap->connect_order);
+    setNumber(this, "A_PRE_CONNECT_FILTER", ap->pre_connect_filter);
+    setKey(this, "A_DISCON_ACTION", ap->discon_action);
+    setNumber(this, "A_DISCON_FILTER", ap->discon_filter);
+    setNumber(this, "A_CONNECT_NOISE_THRESH", ap->connect_noise_thresh);
+    // The connection algorithm's attribute carries the parameter's ident.
+    if (rt::Object* alg = find_attribute(this, "P_CONNECT_ALG"); alg && alg->respondsTo(rt::sel<"selectionKey:">))
+      alg->perform(rt::sel<"selectionKey:">, ap->connect_alg);
+    setNumber(this, "A_MIN_AREA_SIZE", ap->min_area);
+    setNumber(this, "A_MAX_AREA_SIZE", ap->max_area);
+    setState(this, "A_PHASE_MOD_CORRECTION", ap->phase_mod_correction);
+    setKey(this, "A_REM_SURF_TYPE", ap->rem_surf_key);
+    setKey(this, "A_SETUP_TYPE", run.setup);
+    setKey(this, "A_MEAS_NUMBER", ftpData()->measNumber);
+    if (ap->sub_sys_err) setText(this, "A_SYS_ERR_FILE", ap->sys_err_file_name);
+    setState(this, "A_SUB_SYS_ERR", ap->sub_sys_err != 0);
+    setNumber(this, "A_TRIM_CNT", ap->trim_cnt);
+    setKey(this, "A_TRIM_MODE", ap->trim_mode);
+    setKey(this, "A_PHASE_RES", userPhaseRes());
+  }
   setNumber(this, "A_INTF", ap->intf_scale_factor);
+  for (auto [attr, param] : {std::pair{"A_INSTRUMENT", "P_INSTRUMENT"}, std::pair{"A_IMAGE_ZOOM", "P_IMAGE_ZOOM"}}) {
+    ParamCell* choice = valueCellWithIdent(param);
+    const char* label = choice && choice->respondsTo(rt::sel<"selectionSTR">) ? choice->perform(rt::sel<"selectionSTR">).str() : nullptr;
+    setText(this, attr, label ? label : "");
+  }
   setNumber(this, "A_CAMERA_SIZE_X", ap->camera_width);
   setNumber(this, "A_CAMERA_SIZE_Y", ap->camera_height);
   if (ap->lateral_res != 0) setNumber(this, "A_LATERAL_RES", ap->lateral_res);
+  if (ap->scan_focus_cam_res != 0) setNumber(this, "A_SCAN_FOCUS_CAMERA_RES", ap->scan_focus_cam_res);
+  setKey(this, "A_CODEV_TYPE", ap->codev_type);
+  setText(this, "A_OBJECTIVE", ap->obj_name ? ap->obj_name : "");
+  setNumber(this, "A_OBL_FACTOR", obliquityFactor());
   for (const char* ident : {"PART_LOT_NUM", "PART_NAME", "PART_SER_NUM", "OPER_ID"})
     setText(this, (std::string("A_") + ident).c_str(), textOf(this, (std::string("P_") + ident).c_str()).c_str());
+  setNumber(this, "A_PART_THICKNESS", partThickness());
+  setNumber(this, "A_MEASUREMENT_ID", measurementId());
+  setNumber(this, "A_REFRACTIVE_INDEX", refractiveIndex());
+  if (rt::Object* t = valueCellWithIdent("A_TIME"); t && t->respondsTo(rt::sel<"time:">))
+    t->perform(rt::sel<"time:">, timeStamp());
   setText(this, "A_MATERIAL_A", f->materialSlots[0].name);
   setText(this, "A_MATERIAL_B", f->materialSlots[1].name);
+  setDiagnosticAttrs(f, 1);
   dfAttr* h = dfattrPtr();
   std::memset(h, 0, sizeof *h);
   h->surface_type = int16_t(run.surfType);

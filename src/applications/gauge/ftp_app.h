@@ -83,6 +83,7 @@ struct ftpRun {
   bool joystickPushed = false;
   double nominalMag = 0;
   double positions[4] = {};  // left, right, pitch, roll; the largest double when not read
+  bool agc = false;  // the light-level control as the acquisition left it
 };
 
 // The DMI read-out's text of two counts (millimetres and inches at the DMI scale).
