@@ -42,6 +42,7 @@
 #include "instrument/motion_sim.h"
 #include "instrument/ramps/ramp_entry.h"
 #include "model/startup/abort_check.h"
+#include "model/startup/diagnostic_options.h"
 #include "model/startup/error_text.h"
 #include "core/errors.h"
 #include "model/startup/startup_services.h"
@@ -1459,6 +1460,86 @@ TEST(FtpGaugeEndToEnd, TheAutomaticPairOfBothSidesGivesAllFourSurfaces) {
   EXPECT_NEAR(attrs[1]->ftp_result_2, right1, 1e-5);
   EXPECT_NEAR(attrs[2]->ftp_result_2, right2, 1e-5);
   EXPECT_NEAR(attrs[1]->ftp_result_1, part.zero_left + back, 1e-5);
+}
+
+// The focus scan before the measurement on the simulated gauge after its zero gage, measuring
+// without moving the stage (the diagnostics' "AFT don't move") in the camera mode it takes, two
+// camera pixels to one: the scan-focus height map a window shows covers both faces, and each face
+// in it is the simulated one after its plane, by numpy (the map in angstroms).
+TEST(FtpGaugeEndToEnd, TheScanFocusHeightMapShowsBothFaces) {
+  GaugeE2eRig r;
+  ASSERT_TRUE(r.ok) << r.cap.text();
+  // The focus scan runs upward: the gauge's PIFOC mounted the other way up, so that its scan ramps
+  // run upward too (the stage it moves, the same way as before).
+  r.si->pifocPolarity = -1;
+  r.world.pifoc_m_per_count = -r.world.pifoc_m_per_count;
+  rr_free_ramp_table(r.si);
+  ASSERT_EQ(rr_get_ramp_info(r.si), 0);
+  ASSERT_EQ(r.si->rampTable[r.ramp].direction, 1);
+  ASSERT_NO_FATAL_FAILURE(zero_gage_then_measure(r, false));
+  const int W = r.si->acqWidth, H = r.si->acqHeight, half = W / 2;
+  // The gauge's two surfaces, the halves of its split camera.
+  r.si->surfaceWindows[0] = windowInfo{0, 0, int16_t(half), int16_t(H)};
+  r.si->surfaceWindows[1] = windowInfo{int16_t(half), 0, int16_t(W - half), int16_t(H)};
+  r.si->useFocusRamps = 1;
+  const uint32_t options = startupSettings.diagnosticOptions;
+  startupSettings.diagnosticOptions |= kDiagAftNoMotion;
+  DataCell* cell = r.app->ftpData()->scanFocusMap;
+  ASSERT_NE(cell, nullptr);
+  auto* window = rt::make<FtpTestMaskHolder>();
+  cell->addDependent(window);
+  dynamic_cast<BoolPC*>(r.app->valueCellWithIdent("P_FOCUS"))->state(1);
+  r.number("P_FOCUS_ADJUST", 200);  // microinches: a scan of 10 um about the faces
+  dynamic_cast<SelPC*>(r.app->valueCellWithIdent("P_FOCUS_SCAN_RATE"))->selectionKey(1);  // the ramps' rate
+  const std::string shown = r.measure(6);
+  startupSettings.diagnosticOptions = options;
+  cell->removeDependent(window);
+  window->free();
+  ASSERT_EQ(shown, "") << r.cap.text();
+  const auto* m = static_cast<const datamat*>(r.app->scanFocusHeightMatPtr());
+  ASSERT_NE(m->matrix, nullptr);
+  const windowInfo& w = m->window;
+  EXPECT_EQ(w.x, 0);
+  EXPECT_EQ(w.width, W);
+  // The focus scan takes the camera's full mode, two of its pixels binned into one of the map's;
+  // the simulated camera draws each pixel of any mode at the world's pitch.
+  const int k = r.si->modeSizes[0][0] / W;
+  ASSERT_EQ(k, 2);
+  TempDir dir;
+  const std::string map = dir / "focus.bin", truth = dir / "truth.bin";
+  {
+    std::ofstream out(map, std::ios::binary);
+    const int32_t head[4] = {w.x, w.y, w.width, w.height};
+    out.write(reinterpret_cast<const char*>(head), sizeof head);
+    out.write(reinterpret_cast<const char*>(m->matrix), std::streamsize(sizeof(int32_t)) * w.width * w.height);
+    // A pixel of the map: the mean height of its k x k camera pixels.
+    std::vector<double> h(size_t(w.width) * w.height);
+    for (int y = 0; y < w.height; ++y)
+      for (int x = 0; x < w.width; ++x) {
+        double sum = 0;
+        for (int j = 0; j < k; ++j)
+          for (int i = 0; i < k; ++i) sum += r.world.gauge_part_height((w.x + x) * k + i, (w.y + y) * k + j, W * k, H * k);
+        h[size_t(y) * w.width + x] = sum / (k * k);
+      }
+    std::ofstream t(truth, std::ios::binary);
+    const int32_t size[2] = {w.width, w.height};
+    t.write(reinterpret_cast<const char*>(size), sizeof size);
+    t.write(reinterpret_cast<const char*>(h.data()), std::streamsize(h.size() * sizeof(double)));
+  }
+  const ScriptAnswer numpy = run_python_cached(std::string(TS_TOOLS_DIR) + "/ftp_gauge_reference.py",
+                                               {"focusmap", script_input(map), script_input(truth), std::to_string(half)});
+  ASSERT_TRUE(numpy.ok()) << numpy.text();
+  std::istringstream in(numpy.out);
+  for (const char* face : {"A", "B"}) {
+    SCOPED_TRACE(face);
+    long long n = 0;
+    double scale = 0, rms = 0;
+    ASSERT_TRUE(in >> n >> scale >> rms) << numpy.out;
+    std::printf("[ gauge ] focus map, face %s: %lld points, scale %.4f, rms %.3g m\n", face, n, scale, rms);
+    EXPECT_GT(n, (long long)half * H * 9 / 10);
+    EXPECT_NEAR(scale, 1, 0.05);
+    EXPECT_LT(rms, 6e-9) << "the focus scan's analysis is coarser than the measurement's";
+  }
 }
 
 // Measure in intensity mode on the simulated gauge: one frame of the whole camera, cut into the
