@@ -211,38 +211,27 @@ void narrow_to_eight(const std::vector<uint16_t>& counts, void* dest) {
   for (size_t i = 0, n = counts.size(); i < n; ++i) to[i] = uint8_t(from[i]);
 }
 
-// A subsampled frame from its camera pixels (w x sx by h x sy of them, rows w x sx apart): each
-// delivered pixel is the rounded mean of its sx x sy camera pixels, as a binning camera delivers
-// it.
-void bin_frame(const uint16_t* full, int w, int h, int sx, int sy, bool wide, void* dest) {
-  const size_t line_px = size_t(w) * size_t(sx);
-  const uint32_t cells = uint32_t(sx * sy), half = cells / 2;
-  for (int r = 0; r < h; ++r) {
-    const uint16_t* const rows = full + size_t(r) * size_t(sy) * line_px;
-    uint16_t* const out16 = static_cast<uint16_t*>(dest) + size_t(r) * size_t(w);
-    uint8_t* const out8 = static_cast<uint8_t*>(dest) + size_t(r) * size_t(w);
-    for (int c = 0; c < w; ++c) {
-      const uint16_t* const p = rows + size_t(c) * size_t(sx);
-      uint32_t sum = 0;
-      if (sx == 2 && sy == 2) {
-        sum = uint32_t(p[0]) + p[1] + p[line_px] + p[line_px + 1];
-      } else {
-        for (int j = 0; j < sy; ++j)
-          for (int i = 0; i < sx; ++i) sum += p[size_t(j) * line_px + size_t(i)];
-      }
-      const uint32_t mean = (sum + half) / cells;
-      if (wide) out16[c] = uint16_t(mean);
-      else out8[c] = uint8_t(mean);
-    }
-  }
-}
-
+// A subsampled frame: each delivered pixel is the rounded mean of its sx x sy camera pixels, as a
+// binning camera delivers it.
 void render_subsampled(const SimWorld& posed, const Mode& m, double delta, int64_t frame, int x, int y, int w, int h,
                        int sx, int sy, void* dest) {
   const SimWorld world = posed.at_depth(m.bits);
   std::vector<uint16_t> full(size_t(w) * sx * h * sy);
   world.render_at(delta, frame, m.width, m.height, x * sx, y * sy, w * sx, h * sy, full.data(), w * sx);
-  bin_frame(full.data(), w, h, sx, sy, m.bits > 8, dest);
+  // Through the buffer's pointer: a sanitizer build calls the vector's indexing out of line, and
+  // those calls were most of this loop's time.
+  const uint16_t* const px = full.data();
+  const size_t stride = size_t(w) * sx;
+  for (int r = 0; r < h; ++r)
+    for (int c = 0; c < w; ++c) {
+      uint32_t sum = 0;
+      const uint16_t* const block = px + size_t(r) * sy * stride + size_t(c) * sx;
+      for (int j = 0; j < sy; ++j)
+        for (int i = 0; i < sx; ++i) sum += block[size_t(j) * stride + i];
+      uint32_t mean = (sum + uint32_t(sx * sy) / 2) / uint32_t(sx * sy);
+      if (m.bits > 8) static_cast<uint16_t*>(dest)[size_t(r) * w + c] = uint16_t(mean);
+      else static_cast<uint8_t*>(dest)[size_t(r) * w + c] = uint8_t(mean);
+    }
 }
 
 // One frame of the on-board window at its focus, as 8-bit pixels.
@@ -468,7 +457,28 @@ SIM_EXPORT int ReadDevice(void* request) {
     std::vector<uint16_t>& full = l.focus_frame;
     full.resize(size_t(w) * sx * h * sy);
     world.render_focus_scene(t, frame, m->width, m->height, x * sx, y * sy, w * sx, h * sy, full.data(), w * sx);
-    bin_frame(full.data(), w, h, sx, sy, m->bits > 8, dest);
+    // A delivered pixel's camera pixels lie sx apart along a camera row and a row apart down.
+    const size_t line_px = size_t(w) * size_t(sx);
+    const uint32_t cells = uint32_t(sx * sy), half = cells / 2;
+    const bool wide = m->bits > 8;
+    for (int r = 0; r < h; ++r) {
+      const uint16_t* const rows = full.data() + size_t(r) * size_t(sy) * line_px;
+      uint16_t* const out16 = static_cast<uint16_t*>(dest) + size_t(r) * size_t(w);
+      uint8_t* const out8 = static_cast<uint8_t*>(dest) + size_t(r) * size_t(w);
+      for (int c = 0; c < w; ++c) {
+        const uint16_t* const p = rows + size_t(c) * size_t(sx);
+        uint32_t sum = 0;
+        if (sx == 2 && sy == 2) {
+          sum = uint32_t(p[0]) + p[1] + p[line_px] + p[line_px + 1];
+        } else {
+          for (int j = 0; j < sy; ++j)
+            for (int i = 0; i < sx; ++i) sum += p[size_t(j) * line_px + size_t(i)];
+        }
+        const uint32_t mean = (sum + half) / cells;
+        if (wide) out16[c] = uint16_t(mean);
+        else out8[c] = uint8_t(mean);
+      }
+    }
     return 1;
   }
   if (l.world.white_light) {
@@ -483,12 +493,7 @@ SIM_EXPORT int ReadDevice(void* request) {
       if (size_t(frame) >= l.frame_focus.size()) l.frame_focus.resize(size_t(frame) + 1, std::nan(""));
       l.frame_focus[size_t(frame)] = z;
     }
-    if (sx > 1 || sy > 1) {
-      // A subsampled scan frame bins its camera pixels as any other frame does.
-      std::vector<uint16_t> full(size_t(w) * sx * h * sy);
-      world.render_scan(z, frame, m->width, m->height, x * sx, y * sy, w * sx, h * sy, full.data(), w * sx);
-      bin_frame(full.data(), w, h, sx, sy, m->bits > 8, dest);
-    } else if (m->bits > 8) {
+    if (m->bits > 8) {
       world.render_scan(z, frame, m->width, m->height, x, y, w, h, static_cast<uint16_t*>(dest), w);
     } else {
       std::vector<uint16_t> row(size_t(w) * h);

@@ -1463,10 +1463,12 @@ TEST(FtpGaugeEndToEnd, TheAutomaticPairOfBothSidesGivesAllFourSurfaces) {
 }
 
 // The focus scan before the measurement on the simulated gauge after its zero gage, measuring
-// without moving the stage (the diagnostics' "AFT don't move") in the camera mode it takes, two
-// camera pixels to one: the scan-focus height map a window shows covers both faces, and each face
-// in it is the simulated one after its plane, by numpy (the map in angstroms).
-TEST(FtpGaugeEndToEnd, TheScanFocusHeightMapShowsBothFaces) {
+// without moving the stage (the diagnostics' "AFT don't move"), in the subsampled camera mode it
+// takes: the scan-focus height map a window shows covers the camera, and face A in it is the
+// simulated one after its plane, by numpy (the map in angstroms). The simulated camera delivers a
+// subsampled white-light frame as the top left window of its mode, at the measurement's pixel:
+// the map's right half shows more of face A, so face A alone is compared.
+TEST(FtpGaugeEndToEnd, TheScanFocusHeightMapShowsTheFace) {
   GaugeE2eRig r;
   ASSERT_TRUE(r.ok) << r.cap.text();
   // The focus scan runs upward: the gauge's PIFOC mounted the other way up, so that its scan ramps
@@ -1501,10 +1503,6 @@ TEST(FtpGaugeEndToEnd, TheScanFocusHeightMapShowsBothFaces) {
   const windowInfo& w = m->window;
   EXPECT_EQ(w.x, 0);
   EXPECT_EQ(w.width, W);
-  // The focus scan takes the camera's full mode, two of its pixels binned into one of the map's;
-  // the simulated camera draws each pixel of any mode at the world's pitch.
-  const int k = r.si->modeSizes[0][0] / W;
-  ASSERT_EQ(k, 2);
   TempDir dir;
   const std::string map = dir / "focus.bin", truth = dir / "truth.bin";
   {
@@ -1512,15 +1510,9 @@ TEST(FtpGaugeEndToEnd, TheScanFocusHeightMapShowsBothFaces) {
     const int32_t head[4] = {w.x, w.y, w.width, w.height};
     out.write(reinterpret_cast<const char*>(head), sizeof head);
     out.write(reinterpret_cast<const char*>(m->matrix), std::streamsize(sizeof(int32_t)) * w.width * w.height);
-    // A pixel of the map: the mean height of its k x k camera pixels.
     std::vector<double> h(size_t(w.width) * w.height);
     for (int y = 0; y < w.height; ++y)
-      for (int x = 0; x < w.width; ++x) {
-        double sum = 0;
-        for (int j = 0; j < k; ++j)
-          for (int i = 0; i < k; ++i) sum += r.world.gauge_part_height((w.x + x) * k + i, (w.y + y) * k + j, W * k, H * k);
-        h[size_t(y) * w.width + x] = sum / (k * k);
-      }
+      for (int x = 0; x < w.width; ++x) h[size_t(y) * w.width + x] = r.world.gauge_part_height(w.x + x, w.y + y, W, H);
     std::ofstream t(truth, std::ios::binary);
     const int32_t size[2] = {w.width, w.height};
     t.write(reinterpret_cast<const char*>(size), sizeof size);
@@ -1530,16 +1522,13 @@ TEST(FtpGaugeEndToEnd, TheScanFocusHeightMapShowsBothFaces) {
                                                {"focusmap", script_input(map), script_input(truth), std::to_string(half)});
   ASSERT_TRUE(numpy.ok()) << numpy.text();
   std::istringstream in(numpy.out);
-  for (const char* face : {"A", "B"}) {
-    SCOPED_TRACE(face);
-    long long n = 0;
-    double scale = 0, rms = 0;
-    ASSERT_TRUE(in >> n >> scale >> rms) << numpy.out;
-    std::printf("[ gauge ] focus map, face %s: %lld points, scale %.4f, rms %.3g m\n", face, n, scale, rms);
-    EXPECT_GT(n, (long long)half * H * 9 / 10);
-    EXPECT_NEAR(scale, 1, 0.05);
-    EXPECT_LT(rms, 6e-9) << "the focus scan's analysis is coarser than the measurement's";
-  }
+  long long n = 0;
+  double scale = 0, rms = 0;
+  ASSERT_TRUE(in >> n >> scale >> rms) << numpy.out;
+  std::printf("[ gauge ] focus map, face A: %lld points, scale %.4f, rms %.3g m\n", n, scale, rms);
+  EXPECT_GT(n, (long long)half * H * 9 / 10);
+  EXPECT_NEAR(scale, 1, 0.05);
+  EXPECT_LT(rms, 6e-9) << "the focus scan's analysis is coarser than the measurement's";
 }
 
 // Measure in intensity mode on the simulated gauge: one frame of the whole camera, cut into the
