@@ -1531,6 +1531,45 @@ TEST(FtpGaugeEndToEnd, TheScanFocusHeightMapShowsTheFace) {
   EXPECT_LT(rms, 6e-9) << "the focus scan's analysis is coarser than the measurement's";
 }
 
+// The extended scan on the simulated gauge after its zero gage: with both sides it is refused
+// before anything moves; with the right side alone its length reaches the scan (rounded to whole
+// micrometres), which this system does not run: the run stops with that, no surface is cut and
+// the stage, its joystick stack and the instrument's ramp are left for the next measurement.
+TEST(FtpGaugeEndToEnd, TheExtendedScanStopsCleanly) {
+  GaugeE2eRig r;
+  ASSERT_TRUE(r.ok) << r.cap.text();
+  ASSERT_NO_FATAL_FAILURE(zero_gage_then_measure(r, false));
+  auto* length = dynamic_cast<SelPC*>(r.app->valueCellWithIdent("P_SCAN_LENGTH"));
+  length->addKeyLabelSTR(999, "Extended");
+  length->selectionKey(999);
+  r.number("P_EXT_SCAN_LEN", 150.6);
+  mcInfo* mc = r.si->motionCtrlInfo;
+  const float left = [&] {
+    float p = 0;
+    EXPECT_EQ(mc_get_pos(mc, mc->A_axis, &p), 0);
+    return p;
+  }();
+  const int32_t joystick = mc->joystick_top;
+  EXPECT_EQ(r.measure(6), " Extended scan is not supported for the current Setup Type. ");
+  EXPECT_EQ(r.si->rampIndex, r.ramp) << "no scan was started";
+  EXPECT_EQ(r.measure(5), " Feature is not implemented. ") << r.cap.text();
+  EXPECT_EQ(userAbortFlag, 1);
+  const auto* ap = static_cast<const acqParms*>(r.app->acqParmsPtr());
+  EXPECT_FLOAT_EQ(ap->ext_scan_len, 150.6f);
+  EXPECT_EQ(ap->nominal_scan_len, 151);
+  EXPECT_EQ(r.si->rampIndex, -1);
+  EXPECT_FALSE(r.app->ftpData()->surfaces.heightValid[kFtpSurfA]);
+  EXPECT_FALSE(r.app->ftpData()->surfaces.heightValid[kFtpSurfB]);
+  EXPECT_EQ(mc->joystick_top, joystick);
+  float now = 0;
+  EXPECT_EQ(mc_get_pos(mc, mc->A_axis, &now), 0);
+  EXPECT_FLOAT_EQ(now, left);
+  // A ramp scan measures again afterwards.
+  length->selectionKey(r.ramp);
+  EXPECT_EQ(r.measure(6), "") << r.cap.text();
+  EXPECT_TRUE(r.app->ftpData()->surfaces.heightValid[kFtpSurfA]);
+}
+
 // Measure in intensity mode on the simulated gauge: one frame of the whole camera, cut into the
 // intensities of A (left half) and B (right half), no heights, and a header without the scan's
 // fields.
