@@ -13,6 +13,16 @@
       distance, the split, the setup type and the four stage positions
   ftp_gauge_reference.py period SECONDS
       prints the two parts of the zero-gage age text between bars
+  ftp_gauge_reference.py peakval FILE
+      reads a map (int32 x, y, width, height, then the rows of int32 values, 0x7FFFFFF8 and above
+      no data) and prints its peak, valley, their difference, the mean, the camera pixels of the
+      first peak and the first valley in row order and the count of valid points
+  ftp_gauge_reference.py focusmap MAP TRUTH SPLIT
+      reads a scan-focus height map (as for peakval, heights in angstroms) and the true heights
+      over its window (int32 width, height, then the rows of doubles, metres) and prints, for the
+      part left of camera column SPLIT and the part right of it: the count of valid points, the
+      least-squares scale of the map's heights on the true ones and the rms of their difference
+      (metres), each after its own least-squares plane is removed
 """
 import math
 import sys
@@ -111,5 +121,42 @@ def header(a):
     print(" ".join(repr(v) for v in (alpha, beta, dist, split, setup, *positions)))
 
 
+def peakval(a):
+    raw = np.fromfile(a[0], dtype="<i4")
+    x0, y0, w, h = (int(v) for v in raw[:4])
+    m = raw[4:4 + w * h].reshape(h, w).astype(np.int64)
+    valid = m < 0x7FFFFFF8
+    vals = np.where(valid, m, np.iinfo(np.int64).min)
+    py, px = np.unravel_index(np.argmax(vals), m.shape)
+    vals = np.where(valid, m, np.iinfo(np.int64).max)
+    vy, vx = np.unravel_index(np.argmin(vals), m.shape)
+    peak, valley = int(m[py, px]), int(m[vy, vx])
+    print(peak, valley, peak - valley, repr(float(m[valid].mean())), x0 + px, y0 + py, x0 + vx, y0 + vy,
+          int(valid.sum()))
+
+
+def focusmap(a):
+    raw = np.fromfile(a[0], dtype="<i4")
+    x0, y0, w, h = (int(v) for v in raw[:4])
+    m = raw[4:4 + w * h].reshape(h, w).astype(np.float64)
+    valid = raw[4:4 + w * h].reshape(h, w) < 0x7FFFFFF8
+    tw, th = np.fromfile(a[1], dtype="<i4", count=2)
+    truth = np.fromfile(a[1], dtype="<f8", offset=8).reshape(th, tw)
+    split = int(a[2])
+    yy, xx = np.mgrid[0:h, 0:w]
+    cols = xx + x0
+    out = []
+    for side in (cols < split, cols >= split):
+        sel = side & valid
+        A = np.column_stack([np.ones(sel.sum()), xx[sel], yy[sel]])
+        got = m[sel] * 1e-10
+        want = truth[sel]
+        got = got - A @ np.linalg.lstsq(A, got, rcond=None)[0]
+        want = want - A @ np.linalg.lstsq(A, want, rcond=None)[0]
+        scale = float(got @ want / (want @ want))
+        out += [int(sel.sum()), repr(scale), repr(float(np.sqrt(np.mean((got - want) ** 2))))]
+    print(*out)
+
+
 if __name__ == "__main__":
-    {"header": header, "diag": diag, "dmi": dmi, "period": period, "zglog": zglog}[sys.argv[1]](sys.argv[2:])
+    {"focusmap": focusmap, "peakval": peakval, "header": header, "diag": diag, "dmi": dmi, "period": period, "zglog": zglog}[sys.argv[1]](sys.argv[2:])

@@ -32,9 +32,14 @@ inline bool stateOf(App* app, const char* ident, bool dflt = false) {
   return c && c->respondsTo(rt::sel<"state">) ? c->perform(rt::sel<"state">).integer() != 0 : dflt;
 }
 
-inline std::string textOf(App* app, const char* ident) {
+// The cell's own text, valid while the cell keeps it; null without a text cell.
+inline const char* textPtrOf(App* app, const char* ident) {
   ParamCell* c = app->valueCellWithIdent(ident);
-  const char* t = c && c->respondsTo(rt::sel<"string">) ? c->perform(rt::sel<"string">).str() : nullptr;
+  return c && c->respondsTo(rt::sel<"string">) ? c->perform(rt::sel<"string">).str() : nullptr;
+}
+
+inline std::string textOf(App* app, const char* ident) {
+  const char* t = textPtrOf(app, ident);
   return t ? t : "";
 }
 

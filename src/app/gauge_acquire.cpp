@@ -264,10 +264,13 @@ int32_t ftpAcquire(rt::Object* app, sysInfo* si, const windowInfo* compareWindow
     int32_t answer = 0;
     if (app && app->respondsTo(rt::sel<"scanAutoFocusAndTilt:::::">)) {
       int64_t result[8] = {};  // the scan-focus result record, zeroed, not read here
+      // No camera mode of its own: the focus scan takes the camera's. (A number in the mode's
+      // place is no record, and the call would stop the program.)
       const bool same = compareWindow && same_window(*acqWindow, *compareWindow);
       answer = int32_t(app->perform(rt::sel<"scanAutoFocusAndTilt:::::">, rt::Value::record(si, 0),
                                     rt::Value::record(same ? nullptr : const_cast<windowInfo*>(acqWindow), 0),
-                                    rt::Value::record(maskHolder, 0), int32_t(0), rt::Value::record(result, 0))
+                                    rt::Value::record(maskHolder, 0), rt::Value::record(nullptr, 0),
+                                    rt::Value::record(result, 0))
                            .integer());
     }
     remove_busy_box(focusing);

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "app/application_file.h"
+#include "model/cells/cell_text.h"
 #include "runtime/class.h"
 #include "runtime/ord_cltn.h"
 #include "toolkit/layers/layer.h"
@@ -19,6 +21,18 @@ Cfg* new_app_window(AppVwCfg* appCfg, AppVwCfg* (AppVwCfg::*make)()) {
   rt::OrdCltn* fronts = appCfg->frontConfigs();
   EXPECT_EQ(fronts ? fronts->size() : 0, before + 1);
   return fronts && fronts->size() > before ? static_cast<Cfg*>(fronts->at(int(fronts->size() - 1))) : nullptr;
+}
+
+// The first layer in the tree whose item shows the cell with the ident.
+inline Layer* layer_showing(Layer* l, const std::string& ident) {
+  if (l->respondsTo(rt::sel<"config">)) {
+    rt::Object* cfg = l->perform(rt::sel<"config">).obj();
+    rt::Object* cell = cfg && cfg->respondsTo(rt::sel<"client">) ? cfg->perform(rt::sel<"client">).obj() : nullptr;
+    if (cell && cells::text_of(cell, "identSTR") == ident) return l;
+  }
+  for (uint32_t i = 0; i < l->frontLayerCount(); ++i)
+    if (Layer* found = layer_showing(l->frontLayerAtIndex(i), ident)) return found;
+  return nullptr;
 }
 
 // The window off the screen and freed, then the configuration with every window it holds.

@@ -66,10 +66,17 @@ class FtpTestCal : public rt::Object {
   double obliquity() { return 1; }
   double nominalMag() { return 1.7; }
   rt::Object* cntrlr() { return controller; }
+  const char* selectionSTR() { return "1.7X Gauge"; }
+  FtpTestCal* newContext() {
+    ++contexts;
+    return this;
+  }
   rt::Object* controller = nullptr;
+  int contexts = 0;
 };
 TS_CLASS(FtpTestCal, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("resolution", resolution),
-         TS_OP("obliquity", obliquity), TS_OP("nominalMag", nominalMag), TS_OP("cntrlr", cntrlr));
+         TS_OP("obliquity", obliquity), TS_OP("nominalMag", nominalMag), TS_OP("cntrlr", cntrlr),
+         TS_OP("selectionSTR", selectionSTR), TS_OP("newContext", newContext));
 
 namespace gauge_e2e {
 
@@ -232,10 +239,14 @@ struct GaugeE2eRig {
     EXPECT_EQ(mc_wait_for_stop(mc, 8), 0);
     EXPECT_EQ(mc_pop_joystick(mc), 0);
   }
-  std::string measure(int32_t setup) {
+  // The setup chosen, with the measurement number that measures all it asks for.
+  void choose_setup(int32_t setup) {
     dynamic_cast<SelPC*>(app->cellWithIdent("P_SETUP_TYPE"))->selectionKey(setup);
     app->setMeasNumberSelections();
     dynamic_cast<SelPC*>(app->cellWithIdent("P_MEAS_NUMBER"))->selectionKey(3);
+  }
+  std::string measure(int32_t setup) {
+    choose_setup(setup);
     app->errorMessageSTR("");
     userAbortFlag = 0;
     app->execMeasure();
@@ -299,8 +310,9 @@ inline std::array<double, 2> plane_slopes(const datamat& m, double metresPerCoun
 // What a new user does: the zero gage as a script runs it, from its settings file of
 // magnification 1.7 (size 35), with no part in the gauge, both halves seeing the reference in
 // focus at the zero point; then the part in, each face brought into focus (its axis half the
-// thickness back from the reference's focus), and Measure with both sides at once.
-inline void zero_gage_then_measure(GaugeE2eRig& r) {
+// thickness back from the reference's focus), and Measure with both sides at once (unless the
+// caller presses it itself: then the setup is chosen and the measurement left to it).
+inline void zero_gage_then_measure(GaugeE2eRig& r, bool measure = true) {
   ftpInfo* f = r.si->ftp;
   TempWorkingDir here;
   TempDir tmp;
@@ -347,6 +359,7 @@ inline void zero_gage_then_measure(GaugeE2eRig& r) {
   part.radius_a = 0.8, part.radius_b = -1.2;
   const double back = part.thickness / 2 / kInch;
   r.move_axes(part.zero_left + back, part.zero_right + back);
+  if (!measure) return r.choose_setup(6);
   ASSERT_EQ(r.measure(6), "") << r.cap.text();
 }
 

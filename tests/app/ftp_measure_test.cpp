@@ -6,6 +6,7 @@
 // position it finds, and the DMIs read the part's faces.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "app/app_camera.h"
+#include "app/app_cell_values.h"
 #include "app/masks/mask_editor.h"
 #include "applications/gauge/ftp_results_dc.h"
 #include "masks/figure.h"
@@ -40,6 +42,7 @@
 #include "instrument/motion_sim.h"
 #include "instrument/ramps/ramp_entry.h"
 #include "model/startup/abort_check.h"
+#include "model/startup/diagnostic_options.h"
 #include "model/startup/error_text.h"
 #include "core/errors.h"
 #include "model/startup/startup_services.h"
@@ -75,10 +78,36 @@ class FtpTestMaskHolder : public rt::Object {
   FtpTestMaskHolder() = default;
   FtpTestMaskHolder(const FtpTestMaskHolder&) = delete;
   void* acquisitionMask() { return held; }
+  FtpTestMaskHolder* newContext() {
+    ++contexts;
+    return this;
+  }
   mask* held = nullptr;
+  int contexts = 0;
 };
 TS_CLASS(FtpTestMaskHolder, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(),
-         TS_OP("acquisitionMask", acquisitionMask));
+         TS_OP("acquisitionMask", acquisitionMask), TS_OP("newContext", newContext));
+
+namespace {
+
+// A rectangle of camera pixels drawn in the mask editor, as a user drags one.
+Figure* draw_rectangle(MaskEditor* editor, float x0, float y0, float w, float h) {
+  const realPoint size = editor->cameraPixelToCameraRealExtent({w, h});
+  Figure* fig = editor->makeRectangleFigureOf(
+      size.x, size.y, editor->cameraPixelToCameraRealCoord({x0 + (w - 1) / 2, y0 + (h - 1) / 2}));
+  editor->addFigure(fig);
+  return fig;
+}
+
+// A mask defined from the figures drawn so far with only the one given filled in.
+void define_from(MaskEditor* editor, Figure* filled, MaskEditor* (MaskEditor::*op)()) {
+  rt::OrdCltn* drawn = editor->figures();
+  for (uint32_t i = 0; i < drawn->size(); ++i) static_cast<Figure*>(drawn->at(int(i)))->isFilled(0);
+  filled->isFilled(1);
+  (editor->*op)();
+}
+
+}  // namespace
 
 namespace {
 
@@ -90,6 +119,8 @@ struct Seen {
   int32_t autoTilt, measNumber;
   windowInfo window;
   bool masked;  // a mask came with the acquisition
+  acqParms settings;  // as the acquisition was handed them
+  std::string comment, objective;
 };
 
 // The part: a flat face A of slope sa seen in the camera's left half and a face B of slope sb in
@@ -122,6 +153,9 @@ struct MeasureRig {
   Part part;
   std::vector<Seen> seen;
   int failAt = 0;  // the scan that fails (from 1), 0 none
+  bool noValidData = false;  // the scan finds no valid point
+  bool fillFocusMap = false;  // the scan fills the scan-focus height map it is handed
+  float tiltReached[2] = {};  // roll and pitch where the automatic tilt leaves the stage
   decltype(ftp_scan_acquisition) savedScan = ftp_scan_acquisition;
 
   MeasureRig() {
@@ -210,19 +244,33 @@ struct MeasureRig {
                       acParms* ac, acmat*, datamat* data, datamat*, dfAttr*, int32_t* userMessage) {
     MeasureRig& r = *g_rig;
     mcInfo* mc = si->motionCtrlInfo;
-    Seen s{r.axis(mc->A_axis), r.axis(mc->B_axis), r.axis(mc->p_axis), r.axis(mc->r_axis),
+    auto at = [](uint16_t a) { return a == MC_AXIS_NOT_FOUND || a >= kMcAxes ? 0.0f : g_rig->axis(a); };
+    Seen s{at(mc->A_axis), at(mc->B_axis), at(mc->p_axis), at(mc->r_axis),
            r.flag("P_AUTO_TILT") ? r.flag("P_AUTO_TILT")->state() : -1, r.sel("P_MEAS_NUMBER")->selectionKey(),
-           *acqWindow, ac && ac->mask != nullptr};
+           *acqWindow, ac && ac->mask != nullptr, *ap, ap->comment ? ap->comment : "",
+           ap->obj_name ? ap->obj_name : ""};
     r.seen.push_back(s);
+    // Each acquisition of a run sees the part raised by another 1000 counts, so that the surfaces of a
+    // pair tell which acquisition they were cut from.
+    const int32_t later = 1000 * int32_t(r.seen.size() - 1);
+    if (r.fillFocusMap && ap->scan_focus_height_mat) {
+      auto* focus = static_cast<datamat*>(ap->scan_focus_height_mat);
+      const windowInfo w{0, 0, 8, 4};
+      EXPECT_EQ(dm_resize_data(focus, &w, 0), 0);
+      std::fill(focus->matrix, focus->matrix + 32, 77);
+    }
     if (int(r.seen.size()) == r.failAt) {
       *userMessage = 916;
       return 0;
     }
     EXPECT_EQ(ap->nominal_scan_len, 50);
+    std::snprintf(ap->scan_descr, sizeof ap->scan_descr, "%3d um bipolar", ap->nominal_scan_len);
+    if (ap->auto_tilt) ap->auto_tilt_roll_pos = r.tiltReached[0], ap->auto_tilt_pitch_pos = r.tiltReached[1];
     EXPECT_EQ(dm_resize_data(data, acqWindow, 0), 0);
     for (int y = 0; y < acqWindow->height; ++y)
       for (int x = 0; x < acqWindow->width; ++x)
-        data->matrix[y * acqWindow->width + x] = r.part.at(acqWindow->x + x, acqWindow->y + y);
+        data->matrix[y * acqWindow->width + x] =
+            r.noValidData ? kNoData : r.part.at(acqWindow->x + x, acqWindow->y + y) + later;
     si->ftp->leftMeasDmi = r.part.dmiLeft + 0.01 * s.right;
     si->ftp->rightMeasDmi = r.part.dmiRight + 0.01 * s.right;
     return 1;
@@ -846,6 +894,372 @@ TEST(FtpMeasure, ANewObjectiveIsTheGaugesMagnification) {
   EXPECT_EQ(r.si->ftp->objIndex, 3);
 }
 
+// Data loaded from a file leave their camera behind: the next acquisition takes the instrument's
+// camera again, tells the calibration and the masks so, and keeps none of the loaded data's
+// results, not even the first measurement of a pair that would otherwise stay beside the second.
+TEST(FtpAcquireSettings, AfterLoadedDataTheInstrumentsCameraAndNoOldResults) {
+  for (bool loaded : {false, true}) {
+    SCOPED_TRACE(loaded ? "data loaded between" : "nothing between");
+    MeasureRig r;
+    auto* holder = rt::make<FtpTestMaskHolder>();
+    r.app->instrumentParts(r.cal, holder, nullptr, nullptr, nullptr);
+    ASSERT_EQ(r.measure(10, 1), "") << r.cap.text();
+    ASSERT_TRUE(r.app->ftpData()->surfaces.heightValid[kFtpSurfA]);
+    const int calBefore = r.cal->contexts, masksBefore = holder->contexts;
+    // The loaded file's camera was another one.
+    if (loaded) r.app->cameraContext(1)->liveData(0)->worldCoordExtent((640u << 16) | 480u);
+    ASSERT_EQ(r.measure(10, 2), "") << r.cap.text();
+    ASSERT_EQ(r.seen.size(), 1u);
+    EXPECT_EQ(r.seen[0].settings.camera_width, kW);
+    EXPECT_EQ(r.seen[0].settings.camera_height, kH);
+    EXPECT_EQ(r.seen[0].window.width, kW);
+    EXPECT_EQ(r.app->cameraCoordExtent(), (uint32_t(kW) << 16) | uint32_t(kH));
+    EXPECT_EQ(r.app->cameraContext(), 2);
+    EXPECT_EQ(r.app->liveData(), 1);
+    EXPECT_EQ(r.cal->contexts - calBefore, loaded ? 1 : 0);
+    EXPECT_EQ(holder->contexts - masksBefore, loaded ? 1 : 0);
+    const ftpSurfaces& s = r.app->ftpData()->surfaces;
+    EXPECT_EQ(s.heightValid[kFtpSurfA], loaded ? 0 : 1);
+    EXPECT_EQ(s.heightValid[kFtpSurfC], loaded ? 0 : 1);
+    EXPECT_EQ(r.app->cnMatValid(1), loaded ? 0 : 1);
+    EXPECT_EQ(s.heightValid[kFtpSurfB], 1);
+    EXPECT_EQ(r.app->cnMatValid(2), 1);
+    r.app->instrumentParts(r.cal, nullptr, nullptr, nullptr, nullptr);
+    holder->free();
+  }
+}
+
+// Automatic focus needs the gauge's focus axis, automatic tilt its two tilt axes, both a motion
+// controller: the run stops with the reason before anything is scanned.
+TEST(FtpAcquireSettings, FocusAndTiltRefuseWithoutTheirAxes) {
+  enum Missing { kFocusAxis, kPitchAxis, kController };
+  struct Case {
+    const char* name;
+    bool focus, tilt;
+    Missing missing;
+    const char* shown;
+  } cases[] = {
+      {"focus, no focus axis", true, false, kFocusAxis,
+       " Cannot do automatic focus adjustment.\n Incorrect stage configuration. "},
+      {"focus, no controller", true, false, kController,
+       " Cannot do automatic focus adjustment.\n There is no active motion controller for this instrument. "},
+      {"tilt, no pitch axis", false, true, kPitchAxis, " Cannot do automatic tilt adjustment. \n There are no tilt axes. "},
+      {"tilt, no controller", false, true, kController,
+       " Cannot do automatic tilt adjustment. \n There is no active motion controller for this instrument. "},
+      {"both, no pitch axis", true, true, kPitchAxis, " Cannot do automatic tilt adjustment. \n There are no tilt axes. "},
+      {"tilt, focus axis missing", false, true, kFocusAxis, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MeasureRig r;
+    r.flag("P_FOCUS")->state(c.focus);
+    r.flag("P_AUTO_TILT")->state(c.tilt);
+    mcInfo* mc = r.tsx->mc();
+    uint16_t* axis = c.missing == kFocusAxis ? &mc->A_axis : &mc->p_axis;
+    const uint16_t kept = *axis;
+    if (c.missing == kController) r.si->motionCtrlInfo = nullptr;
+    else *axis = MC_AXIS_NOT_FOUND;
+    r.sel("P_SETUP_TYPE")->selectionKey(6);
+    userAbortFlag = 0;
+    r.app->errorMessageSTR("");
+    r.app->perform(rt::sel<"acquire">);
+    const std::string shown = r.app->errorMessageSTR() ? r.app->errorMessageSTR() : "";
+    EXPECT_EQ(shown, c.shown) << r.cap.text();
+    EXPECT_EQ(userAbortFlag, c.shown[0] ? 1 : 0);
+    EXPECT_EQ(r.seen.size(), c.shown[0] ? 0u : 1u);
+    *axis = kept;
+    r.si->motionCtrlInfo = mc;
+  }
+}
+
+// The focus and tilt settings reach the scan as each is switched on: the delay in milliseconds,
+// hardware focus and tilt modes as mode 1, the focus scan's settings with either, and the one
+// minimum modulation that focus and tilt share (typed into the tilt's cell).
+TEST(FtpAcquireSettings, FocusAndTiltSettingsAsEachIsOn) {
+  struct Case {
+    bool focus, tilt;
+    int32_t delay, focusMode, tiltMode, surfaces, scanRate;
+    float minMod;
+  } cases[] = {
+      {false, false, 0, 0, 0, 0, 0, 0},
+      {true, false, 250, 1, 0, 2, 5, 9},
+      {false, true, 250, 0, 1, 2, 5, 9},
+      {true, true, 250, 1, 1, 2, 5, 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "focus " << c.focus << " tilt " << c.tilt);
+    MeasureRig r;
+    r.flag("P_FOCUS")->state(c.focus);
+    r.flag("P_AUTO_TILT")->state(c.tilt);
+    r.position("P_FOCUS_TILT_DELAY", 0.25);
+    r.sel("P_FOCUS_MODE")->selectionKey(2);
+    r.sel("P_AUTO_TILT_MODE")->selectionKey(2);
+    r.position("P_AUTO_TILT_MIN_MOD_PCT", 9);
+    r.position("P_FOCUS_N_SURFACES", 2);
+    r.sel("P_FOCUS_SCAN_RATE")->selectionKey(5);
+    ASSERT_EQ(r.measure(6, 3), "") << r.cap.text();
+    ASSERT_EQ(r.seen.size(), 1u);
+    const acqParms& ap = r.seen[0].settings;
+    EXPECT_EQ(ap.focus, c.focus);
+    EXPECT_EQ(ap.auto_tilt, c.tilt);
+    EXPECT_EQ(ap.focus_tilt_delay, c.delay);
+    EXPECT_EQ(ap.focus_mode, c.focusMode);
+    EXPECT_EQ(ap.auto_tilt_mode, c.tiltMode);
+    EXPECT_EQ(ap.focus_n_surfaces, c.surfaces);
+    EXPECT_EQ(ap.focus_scan_rate, c.scanRate);
+    EXPECT_FLOAT_EQ(float(ap.focus_min_mod_pct), c.minMod);
+  }
+}
+
+// The scan's focus height map is kept for "Scan Focus Height Map" while a window shows that cell,
+// and shown with diagnostics on; the next run starts without it.
+TEST(FtpAcquireSettings, TheScanFocusMapWhileAWindowShowsIt) {
+  const int32_t diagnostics = startupSettings.diagnosticsEnabled;
+  for (bool shown : {false, true})
+    for (bool diag : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << "shown " << shown << " diagnostics " << diag);
+      MeasureRig r;
+      DataCell* cell = r.app->ftpData()->scanFocusMap;
+      ASSERT_NE(cell, nullptr);
+      EXPECT_STREQ(cell->identSTR(), "D_SCAN_FOCUS_DIAG");
+      auto* window = rt::make<FtpTestMaskHolder>();
+      if (shown) cell->addDependent(window);
+      startupSettings.diagnosticsEnabled = diag;
+      r.fillFocusMap = true;
+      r.flag("P_FOCUS")->state(1);
+      ASSERT_EQ(r.measure(6, 3), "") << r.cap.text();
+      ASSERT_EQ(r.seen.size(), 1u);
+      EXPECT_EQ(r.seen[0].settings.scan_focus_height_mat, shown ? r.app->scanFocusHeightMatPtr() : nullptr);
+      EXPECT_EQ(r.seen[0].settings.scan_focus_inten_mat, nullptr);
+      EXPECT_EQ(r.app->scanFocusHeightMatValid(), shown && diag ? 1 : 0);
+      // Without focus the next run scans no focus map and the last one is gone.
+      r.flag("P_FOCUS")->state(0);
+      ASSERT_EQ(r.measure(6, 3), "");
+      EXPECT_EQ(r.seen[0].settings.scan_focus_height_mat, nullptr);
+      EXPECT_EQ(static_cast<datamat*>(r.app->scanFocusHeightMatPtr())->matrix, nullptr);
+      EXPECT_EQ(r.app->scanFocusHeightMatValid(), 0);
+      startupSettings.diagnosticsEnabled = diagnostics;
+      if (shown) cell->removeDependent(window);
+      window->free();
+    }
+}
+
+// The scan's map gives the application its peak and valley (numpy's, over the valid points, the
+// first of equal ones in row order); a scan without a valid point stops the run.
+TEST(FtpAcquireSettings, PeakAndValleyOfTheScannedMap) {
+  MeasureRig r;
+  ASSERT_EQ(r.measure(6, 3), "") << r.cap.text();
+  const datamat* m = static_cast<const datamat*>(r.app->cnmatPtr(0));
+  TempDir dir;
+  const std::string path = dir / "map.bin";
+  {
+    std::ofstream out(path, std::ios::binary);
+    const int32_t head[4] = {m->window.x, m->window.y, m->window.width, m->window.height};
+    out.write(reinterpret_cast<const char*>(head), sizeof head);
+    out.write(reinterpret_cast<const char*>(m->matrix), std::streamsize(sizeof(int32_t)) * m->window.width * m->window.height);
+  }
+  ScriptAnswer numpy = run_python_cached(std::string(TS_TOOLS_DIR) + "/ftp_gauge_reference.py", {"peakval", script_input(path)});
+  ASSERT_TRUE(numpy.ok()) << numpy.text();
+  std::istringstream in(numpy.out);
+  long long peak = 0, valley = 0, pv = 0, px = 0, py = 0, vx = 0, vy = 0, n = 0;
+  double mean = 0;
+  ASSERT_TRUE(in >> peak >> valley >> pv >> mean >> px >> py >> vx >> vy >> n) << numpy.out;
+  const auto* got = static_cast<const peakvalInfo*>(r.app->peakvalInfoPtr());
+  EXPECT_EQ(got->peak, peak);
+  EXPECT_EQ(got->valley, valley);
+  EXPECT_EQ(got->pv, pv);
+  EXPECT_NEAR(got->mean, mean, 1e-9 * std::fabs(mean) + 1e-9);
+  EXPECT_EQ(got->peak_x, px);
+  EXPECT_EQ(got->peak_y, py);
+  EXPECT_EQ(got->valley_x, vx);
+  EXPECT_EQ(got->valley_y, vy);
+  EXPECT_EQ(got->npoints, n);
+
+  r.noValidData = true;
+  EXPECT_NE(r.measure(6, 3), "");
+  EXPECT_EQ(userAbortFlag, 1);
+  EXPECT_EQ(r.app->cnMatValid(0), 0);
+  EXPECT_FALSE(r.app->ftpData()->surfaces.heightValid[kFtpSurfA]);
+}
+
+// Without a split of the camera the right side alone is acquired from the whole camera, and the
+// cut into surfaces then refuses.
+TEST(FtpAcquireSettings, TheRightSideOfACameraWithoutASplit) {
+  MeasureRig r;
+  r.si->splitFirst = 0;
+  const std::string shown = r.measure(5, 3);
+  ASSERT_EQ(r.seen.size(), 1u);
+  EXPECT_EQ(r.seen[0].window.x, 0);
+  EXPECT_EQ(r.seen[0].window.width, kW);
+  EXPECT_EQ(shown, " Internal error ");
+  EXPECT_EQ(userAbortFlag, 1);
+}
+
+// The settings' texts and the values the analysis reads come from the cells and the calibration.
+TEST(FtpAcquireSettings, TextsAndTheAnalysisValuesOfTheRun) {
+  MeasureRig r;
+  r.position("P_MEASUREMENT_ID", 4711.6);
+  dynamic_cast<StrPC*>(r.app->valueCellWithIdent("P_COMMENT"))->string("left of the chamfer");
+  r.sel("P_PHASE_RES")->selectionKey(1);
+  ASSERT_EQ(r.measure(6, 3), "") << r.cap.text();
+  ASSERT_EQ(r.seen.size(), 1u);
+  EXPECT_EQ(r.seen[0].comment, "left of the chamfer");
+  EXPECT_EQ(r.seen[0].objective, "1.7X Gauge");
+  EXPECT_EQ(r.seen[0].settings.measurement_id, 4711);
+  EXPECT_EQ(r.app->measurementId(), 4711);
+  EXPECT_EQ(r.app->obliquityFactor(), 1.0);
+  EXPECT_EQ(r.app->userPhaseRes(), 1);
+  EXPECT_EQ(r.app->intfScaleFactor(), r.seen[0].settings.intf_scale_factor);
+}
+
+// The attributes record the run as it went: the scan's description and length, the tilt's
+// settings and where it left the stage, the phase connection, the part's texts and numbers, the
+// instrument, objective and time of the data.
+TEST(FtpAcquireSettings, TheAttributesRecordTheRun) {
+  MeasureRig r;
+  r.ramp.hdr.rampSlope = 80;
+  r.flag("P_AUTO_TILT")->state(1);
+  r.tiltReached[0] = 0.125f, r.tiltReached[1] = -0.0625f;
+  const std::pair<const char*, double> typed[] = {
+      {"P_AUTO_TILT_X", 0.5},      {"P_AUTO_TILT_Y", -0.25}, {"P_AUTO_TILT_MAX_ADJUST", 4},
+      {"P_FDA_NOISE_THRESH", 3.5}, {"P_PHASE_AVG_CNT", 2},
+      {"P_TRIM_CNT", 5},           {"P_MEASUREMENT_ID", 42}, {"P_MIN_MOD_PCT", 7.5}};
+  for (auto [ident, v] : typed) r.position(ident, v);
+  dynamic_cast<StrPC*>(r.app->valueCellWithIdent("P_PART_NAME"))->string("window 3");
+  r.sel("P_TRIM_MODE")->selectionKey(1);
+  ASSERT_EQ(r.measure(6, 3), "") << r.cap.text();
+  auto cell = [&](const char* ident) -> rt::Object* {
+    rt::Object* c = r.app->valueCellWithIdent(ident);
+    if (!c) c = app_cells::find_attribute(r.app, ident);
+    EXPECT_NE(c, nullptr) << ident;
+    return c;
+  };
+  auto number = [&](const char* ident) {
+    rt::Object* c = cell(ident);
+    return c && c->respondsTo(rt::sel<"number">) ? c->perform(rt::sel<"number">).dbl() : NAN;
+  };
+  auto text = [&](const char* ident) {
+    rt::Object* c = cell(ident);
+    const char* t = c && c->respondsTo(rt::sel<"string">) ? c->perform(rt::sel<"string">).str() : nullptr;
+    return std::string(t ? t : "(none)");
+  };
+  const std::pair<const char*, double> numbers[] = {
+      {"A_AUTO_TILT_X", 0.5},      {"A_AUTO_TILT_Y", -0.25}, {"A_AUTO_TILT_MAX_ADJUST", 4},
+      {"A_AUTO_TILT_X_POS", 0.125}, {"A_AUTO_TILT_Y_POS", -0.0625}, {"A_FDA_NOISE_THRESH", 3.5},
+      {"A_PHASE_AVG_CNT", 2},      {"A_TRIM_CNT", 5},
+      {"A_MEASUREMENT_ID", 42},    {"A_MIN_MOD_PCT", 7.5},   {"A_SCAN_LENGTH", 50},
+      {"A_SCAN_RAMP_SLOPE", 80},   {"A_OBL_FACTOR", 1},      {"A_CAMERA_SIZE_X", kW},
+      {"A_CAMERA_SIZE_Y", kH}};
+  for (auto [ident, v] : numbers) EXPECT_NEAR(number(ident), v, 1e-6) << ident;
+  EXPECT_EQ(app_cells::keyOf(r.app, "A_TRIM_MODE", -1), 1);
+  EXPECT_EQ(app_cells::keyOf(r.app, "A_SETUP_TYPE", -1), 6);
+  EXPECT_EQ(app_cells::stateOf(r.app, "A_AUTO_TILT"), true);
+  EXPECT_EQ(text("A_SCAN_DESCR"), " 50 um bipolar");
+  EXPECT_EQ(text("A_OBJECTIVE"), "1.7X Gauge");
+  EXPECT_EQ(text("A_PART_NAME"), "window 3");
+  rt::Object* time = cell("A_TIME");
+  ASSERT_TRUE(time && time->respondsTo(rt::sel<"time">));
+  EXPECT_EQ(int64_t(time->perform(rt::sel<"time">).dbl()), int64_t(r.app->timeStamp()));
+  EXPECT_NEAR(double(r.app->timeStamp()), double(std::time(nullptr)), 5);
+}
+
+// The automatic pair of setup 10 with a settings file for each position: each acquisition runs
+// with its position's settings; the first gives surfaces C (left half) and A (right half), the
+// second D and B, each equal to its acquisition's half of the part; a position file that is not
+// there stops the pair after the first acquisition.
+TEST(FtpAcquireSettings, APairWithSettingsForEachPosition) {
+  TempWorkingDir here;
+  MeasureRig r;
+  r.sel("P_SETUP_TYPE")->selectionKey(10);
+  r.app->setMeasNumberSelections();
+  r.sel("P_MEAS_NUMBER")->selectionKey(3);
+  auto* file1 = dynamic_cast<StrPC*>(r.app->cellWithIdent("P_POS_1_SETTINGS_FILE"));
+  auto* file2 = dynamic_cast<StrPC*>(r.app->cellWithIdent("P_POS_2_SETTINGS_FILE"));
+  ASSERT_TRUE(file1 && file2);
+  file1->string("pos1.set");
+  file2->string(" pos2.set ");
+  for (auto [name, mod] : {std::pair{"pos1.set", 5.0}, std::pair{"pos2.set", 9.0}}) {
+    r.position("P_MIN_MOD_PCT", mod);
+    rt::CharString* e = r.app->saveSettingsTo(name);
+    ASSERT_EQ(e, nullptr) << e->str();
+  }
+  r.position("P_MIN_MOD_PCT", 12);
+  ASSERT_EQ(r.measure(10, 3), "") << r.cap.text();
+  ASSERT_EQ(r.seen.size(), 2u);
+  EXPECT_FLOAT_EQ(r.seen[0].settings.min_mod_pct, 5);
+  EXPECT_FLOAT_EQ(r.seen[1].settings.min_mod_pct, 9);
+  const ftpSurfaces& s = r.app->ftpData()->surfaces;
+  struct Cut {
+    int surface, acquisition, x;
+  } cuts[] = {{kFtpSurfC, 0, 0}, {kFtpSurfA, 0, kW / 2}, {kFtpSurfD, 1, 0}, {kFtpSurfB, 1, kW / 2}};
+  for (const Cut& c : cuts) {
+    SCOPED_TRACE(c.surface);
+    ASSERT_TRUE(s.heightValid[c.surface]);
+    const datamat& m = s.height[c.surface];
+    EXPECT_EQ(m.window.x, c.x);
+    EXPECT_EQ(m.window.width, kW / 2);
+    long long same = 0;
+    for (int y = 0; y < m.window.height; ++y)
+      for (int x = 0; x < m.window.width; ++x)
+        same += m.matrix[y * m.window.width + x] == r.part.at(m.window.x + x, m.window.y + y) + 1000 * c.acquisition;
+    EXPECT_EQ(same, (long long)m.window.width * m.window.height);
+  }
+  ASSERT_EQ(::unlink("pos2.set"), 0);
+  EXPECT_EQ(r.measure(10, 3).rfind(" Error loading settings file pos2.set \n", 0), 0u);
+  EXPECT_EQ(r.seen.size(), 1u);
+  EXPECT_EQ(r.sel("P_MEAS_NUMBER")->selectionKey(), 3);
+}
+
+// Each position's settings name the masks file the mask editor loads for it: the first the whole
+// camera, the second a rectangle drawn in the editor, which narrows the second acquisition alone.
+TEST(FtpAcquireSettings, APairWithMasksForEachPosition) {
+  TempWorkingDir here;
+  MeasureRig r;
+  MaskEditor* editor = MaskEditor::newFrom(MaskEditor::staticClass(), r.app);
+  ASSERT_NE(editor, nullptr);
+  editor->dfltCursorExclude();
+  r.app->instrumentParts(r.cal, editor, nullptr, nullptr, nullptr);
+  auto rect = [&](float x0, float y0, float w, float h) { return draw_rectangle(editor, x0, y0, w, h); };
+  // The acquisition mask of one figure drawn alone, kept in a masks file.
+  auto keep = [&](Figure* fig, const char* file) {
+    define_from(editor, fig, &MaskEditor::defineAcqMask);
+    rt::CharString* path = rt::make<rt::CharString>((here.path() + "/" + file).c_str());
+    rt::Object* notSaved = editor->saveMasksTo(path);
+    path->free();
+    EXPECT_EQ(notSaved, nullptr) << file;
+  };
+  const windowInfo inner{100, 75, 120, 90};  // across both halves, as far from the top as the bottom
+  keep(rect(0, 0, kW, kH), "whole.mas");
+  keep(rect(inner.x, inner.y, inner.width, inner.height), "inner.mas");
+  r.sel("P_SETUP_TYPE")->selectionKey(10);
+  r.app->setMeasNumberSelections();
+  r.sel("P_MEAS_NUMBER")->selectionKey(3);
+  r.flag("P_AUTO_LOAD_MASKS")->state(1);
+  dynamic_cast<StrPC*>(r.app->valueCellWithIdent("P_MASKS_DIR"))->string(here.path().c_str());
+  dynamic_cast<StrPC*>(r.app->cellWithIdent("P_POS_1_SETTINGS_FILE"))->string("pos1.set");
+  dynamic_cast<StrPC*>(r.app->cellWithIdent("P_POS_2_SETTINGS_FILE"))->string("pos2.set");
+  for (auto [name, masks] : {std::pair{"pos1.set", "whole.mas"}, std::pair{"pos2.set", "inner.mas"}}) {
+    dynamic_cast<StrPC*>(r.app->valueCellWithIdent("P_MASKS_FILE"))->string(masks);
+    rt::CharString* e = r.app->saveSettingsTo(name);
+    ASSERT_EQ(e, nullptr) << e->str();
+  }
+  ASSERT_EQ(r.measure(10, 3), "") << r.cap.text();
+  ASSERT_EQ(r.seen.size(), 2u);
+  const windowInfo& first = r.seen[0].window;
+  EXPECT_EQ(first.x, 0);
+  EXPECT_EQ(first.y, 0);
+  EXPECT_EQ(first.width, kW);
+  EXPECT_EQ(first.height, kH);
+  const windowInfo& second = r.seen[1].window;
+  EXPECT_EQ(second.x, inner.x);
+  EXPECT_EQ(second.y, inner.y);
+  EXPECT_EQ(second.width, inner.width);
+  EXPECT_EQ(second.height, inner.height);
+  EXPECT_FALSE(r.seen[1].masked) << "a rectangle narrows the window alone";
+  r.app->instrumentParts(r.cal, nullptr, nullptr, nullptr, nullptr);
+  editor->free();
+}
+
 
 }  // namespace
 
@@ -904,19 +1318,8 @@ TEST(FtpGaugeEndToEnd, ThePlanesOfBothFacesThroughMasksDrawnInTheEditor) {
   ASSERT_NE(editor, nullptr);
   editor->dfltCursorExclude();
   const int W = r.si->acqWidth, H = r.si->acqHeight;
-  auto rect = [&](float x0, float y0, float w, float h) {
-    const realPoint size = editor->cameraPixelToCameraRealExtent({w, h});
-    Figure* fig = editor->makeRectangleFigureOf(
-        size.x, size.y, editor->cameraPixelToCameraRealCoord({x0 + (w - 1) / 2, y0 + (h - 1) / 2}));
-    editor->addFigure(fig);
-    return fig;
-  };
-  auto define = [&](Figure* filled, MaskEditor* (MaskEditor::*op)()) {
-    rt::OrdCltn* drawn = editor->figures();
-    for (uint32_t i = 0; i < drawn->size(); ++i) static_cast<Figure*>(drawn->at(int(i)))->isFilled(0);
-    filled->isFilled(1);
-    (editor->*op)();
-  };
+  auto rect = [&](float x0, float y0, float w, float h) { return draw_rectangle(editor, x0, y0, w, h); };
+  auto define = [&](Figure* filled, MaskEditor* (MaskEditor::*op)()) { define_from(editor, filled, op); };
   Figure* whole = rect(0, 0, float(W), float(H));
   define(whole, &MaskEditor::defineAcqMask);
   Figure* test = rect(float(W / 16), float(H / 8), float(W - W / 8), float(H - H / 4));
@@ -1009,6 +1412,198 @@ TEST(FtpGaugeEndToEnd, ThePlanesOfBothFacesThroughMasksDrawnInTheEditor) {
   }
   r.app->instrumentParts(r.cal, nullptr, nullptr, nullptr, nullptr);
   editor->free();
+}
+
+// The automatic pair of both sides on the simulated gauge: the left axis and the right axis at the
+// first measure position, then the right axis alone a little further on. Each of the four
+// surfaces (C and A from the first measurement's left and right halves, D and B from the
+// second's) equals the simulated face it shows after piston and tilt, by numpy; the headers of
+// the two measurements record where the right axis stood for each.
+TEST(FtpGaugeEndToEnd, TheAutomaticPairOfBothSidesGivesAllFourSurfaces) {
+  GaugeE2eRig r;
+  ASSERT_TRUE(r.ok) << r.cap.text();
+  ASSERT_NO_FATAL_FAILURE(zero_gage_then_measure(r));
+  const SimWorld::GaugePart& part = r.world.gauge_part;
+  const double back = part.thickness / 2 / kInch, further = 2e-6 / kInch;
+  const double right1 = part.zero_right + back, right2 = right1 + further;
+  for (auto [ident, v] : {std::pair{"P_LEFT_MEAS_POS", part.zero_left + back}, std::pair{"P_RIGHT_MEAS_POS_1", right1},
+                          std::pair{"P_RIGHT_MEAS_POS_2", right2}}) {
+    auto* cell = dynamic_cast<NumPC*>(r.app->cellWithIdent(ident));
+    ASSERT_NE(cell, nullptr) << ident;
+    cell->number(v);
+  }
+  ASSERT_EQ(r.measure(10), "") << r.cap.text();
+  const ftpSurfaces& s = r.app->ftpData()->surfaces;
+  TempDir dir;
+  const int half = r.si->acqWidth / 2;
+  const struct {
+    int surface;
+    const char* name;
+    int x;
+  } cuts[] = {{kFtpSurfA, "a", half}, {kFtpSurfB, "b", half}, {kFtpSurfC, "c", 0}, {kFtpSurfD, "d", 0}};
+  for (const auto& c : cuts) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(s.heightValid[c.surface]);
+    const datamat& m = s.height[c.surface];
+    EXPECT_EQ(m.window.x, c.x);
+    EXPECT_EQ(m.window.width, half);
+    const Compared cmp = compare(r.app, m, r.world, r.si, dir, c.name);
+    std::printf("[ gauge ] surface %s: scale %.5f, rms(recovered - face) %.3g m, %lld points\n", c.name, cmp.scale,
+                cmp.rms_diff, cmp.valid);
+    EXPECT_GT(cmp.valid, (long long)half * r.si->acqHeight * 9 / 10);
+    EXPECT_LT(cmp.rms_diff, 2e-9) << "the face's shape after piston and tilt";
+    EXPECT_NEAR(cmp.scale, 1, 0.02) << "the face's sag to 2 %, with its sign";
+  }
+  auto** attrs = static_cast<dfAttr**>(r.app->getDfAttrPtrArrayAddr());
+  EXPECT_EQ(attrs[1]->surface_type, 101);
+  EXPECT_EQ(attrs[2]->surface_type, 102);
+  EXPECT_NEAR(attrs[1]->ftp_result_2, right1, 1e-5);
+  EXPECT_NEAR(attrs[2]->ftp_result_2, right2, 1e-5);
+  EXPECT_NEAR(attrs[1]->ftp_result_1, part.zero_left + back, 1e-5);
+}
+
+// The focus scan before the measurement on the simulated gauge after its zero gage, measuring
+// without moving the stage (the diagnostics' "AFT don't move"), in the subsampled camera mode it
+// takes: the scan-focus height map a window shows covers the camera, and face A in it is the
+// simulated one after its plane, by numpy (the map in angstroms). The simulated camera delivers a
+// subsampled white-light frame as the top left window of its mode, at the measurement's pixel:
+// the map's right half shows more of face A, so face A alone is compared.
+TEST(FtpGaugeEndToEnd, TheScanFocusHeightMapShowsTheFace) {
+  GaugeE2eRig r;
+  ASSERT_TRUE(r.ok) << r.cap.text();
+  // The focus scan runs upward: the gauge's PIFOC mounted the other way up, so that its scan ramps
+  // run upward too (the stage it moves, the same way as before).
+  r.si->pifocPolarity = -1;
+  r.world.pifoc_m_per_count = -r.world.pifoc_m_per_count;
+  rr_free_ramp_table(r.si);
+  ASSERT_EQ(rr_get_ramp_info(r.si), 0);
+  ASSERT_EQ(r.si->rampTable[r.ramp].direction, 1);
+  ASSERT_NO_FATAL_FAILURE(zero_gage_then_measure(r, false));
+  const int W = r.si->acqWidth, H = r.si->acqHeight, half = W / 2;
+  // The gauge's two surfaces, the halves of its split camera.
+  r.si->surfaceWindows[0] = windowInfo{0, 0, int16_t(half), int16_t(H)};
+  r.si->surfaceWindows[1] = windowInfo{int16_t(half), 0, int16_t(W - half), int16_t(H)};
+  r.si->useFocusRamps = 1;
+  const uint32_t options = startupSettings.diagnosticOptions;
+  startupSettings.diagnosticOptions |= kDiagAftNoMotion;
+  DataCell* cell = r.app->ftpData()->scanFocusMap;
+  ASSERT_NE(cell, nullptr);
+  auto* window = rt::make<FtpTestMaskHolder>();
+  cell->addDependent(window);
+  dynamic_cast<BoolPC*>(r.app->valueCellWithIdent("P_FOCUS"))->state(1);
+  r.number("P_FOCUS_ADJUST", 200);  // microinches: a scan of 10 um about the faces
+  dynamic_cast<SelPC*>(r.app->valueCellWithIdent("P_FOCUS_SCAN_RATE"))->selectionKey(1);  // the ramps' rate
+  const std::string shown = r.measure(6);
+  startupSettings.diagnosticOptions = options;
+  cell->removeDependent(window);
+  window->free();
+  ASSERT_EQ(shown, "") << r.cap.text();
+  const auto* m = static_cast<const datamat*>(r.app->scanFocusHeightMatPtr());
+  ASSERT_NE(m->matrix, nullptr);
+  const windowInfo& w = m->window;
+  EXPECT_EQ(w.x, 0);
+  EXPECT_EQ(w.width, W);
+  TempDir dir;
+  const std::string map = dir / "focus.bin", truth = dir / "truth.bin";
+  {
+    std::ofstream out(map, std::ios::binary);
+    const int32_t head[4] = {w.x, w.y, w.width, w.height};
+    out.write(reinterpret_cast<const char*>(head), sizeof head);
+    out.write(reinterpret_cast<const char*>(m->matrix), std::streamsize(sizeof(int32_t)) * w.width * w.height);
+    std::vector<double> h(size_t(w.width) * w.height);
+    for (int y = 0; y < w.height; ++y)
+      for (int x = 0; x < w.width; ++x) h[size_t(y) * w.width + x] = r.world.gauge_part_height(w.x + x, w.y + y, W, H);
+    std::ofstream t(truth, std::ios::binary);
+    const int32_t size[2] = {w.width, w.height};
+    t.write(reinterpret_cast<const char*>(size), sizeof size);
+    t.write(reinterpret_cast<const char*>(h.data()), std::streamsize(h.size() * sizeof(double)));
+  }
+  const ScriptAnswer numpy = run_python_cached(std::string(TS_TOOLS_DIR) + "/ftp_gauge_reference.py",
+                                               {"focusmap", script_input(map), script_input(truth), std::to_string(half)});
+  ASSERT_TRUE(numpy.ok()) << numpy.text();
+  std::istringstream in(numpy.out);
+  long long n = 0;
+  double scale = 0, rms = 0;
+  ASSERT_TRUE(in >> n >> scale >> rms) << numpy.out;
+  std::printf("[ gauge ] focus map, face A: %lld points, scale %.4f, rms %.3g m\n", n, scale, rms);
+  EXPECT_GT(n, (long long)half * H * 9 / 10);
+  EXPECT_NEAR(scale, 1, 0.05);
+  EXPECT_LT(rms, 6e-9) << "the focus scan's analysis is coarser than the measurement's";
+}
+
+// The extended scan on the simulated gauge after its zero gage: with both sides it is refused
+// before anything moves; with the right side alone its length reaches the scan (rounded to whole
+// micrometres), which this system does not run: the run stops with that, no surface is cut and
+// the stage, its joystick stack and the instrument's ramp are left for the next measurement.
+TEST(FtpGaugeEndToEnd, TheExtendedScanStopsCleanly) {
+  GaugeE2eRig r;
+  ASSERT_TRUE(r.ok) << r.cap.text();
+  ASSERT_NO_FATAL_FAILURE(zero_gage_then_measure(r, false));
+  auto* length = dynamic_cast<SelPC*>(r.app->valueCellWithIdent("P_SCAN_LENGTH"));
+  length->addKeyLabelSTR(999, "Extended");
+  length->selectionKey(999);
+  r.number("P_EXT_SCAN_LEN", 150.6);
+  mcInfo* mc = r.si->motionCtrlInfo;
+  const float left = [&] {
+    float p = 0;
+    EXPECT_EQ(mc_get_pos(mc, mc->A_axis, &p), 0);
+    return p;
+  }();
+  const int32_t joystick = mc->joystick_top;
+  EXPECT_EQ(r.measure(6), " Extended scan is not supported for the current Setup Type. ");
+  EXPECT_EQ(r.si->rampIndex, r.ramp) << "no scan was started";
+  EXPECT_EQ(r.measure(5), " Feature is not implemented. ") << r.cap.text();
+  EXPECT_EQ(userAbortFlag, 1);
+  const auto* ap = static_cast<const acqParms*>(r.app->acqParmsPtr());
+  EXPECT_FLOAT_EQ(ap->ext_scan_len, 150.6f);
+  EXPECT_EQ(ap->nominal_scan_len, 151);
+  EXPECT_EQ(r.si->rampIndex, -1);
+  EXPECT_FALSE(r.app->ftpData()->surfaces.heightValid[kFtpSurfA]);
+  EXPECT_FALSE(r.app->ftpData()->surfaces.heightValid[kFtpSurfB]);
+  EXPECT_EQ(mc->joystick_top, joystick);
+  float now = 0;
+  EXPECT_EQ(mc_get_pos(mc, mc->A_axis, &now), 0);
+  EXPECT_FLOAT_EQ(now, left);
+  // A ramp scan measures again afterwards.
+  length->selectionKey(r.ramp);
+  EXPECT_EQ(r.measure(6), "") << r.cap.text();
+  EXPECT_TRUE(r.app->ftpData()->surfaces.heightValid[kFtpSurfA]);
+}
+
+// Measure in intensity mode on the simulated gauge: one frame of the whole camera, cut into the
+// intensities of A (left half) and B (right half), no heights, and a header without the scan's
+// fields.
+TEST(FtpGaugeEndToEnd, AnIntensityMeasurementGivesBothHalvesAndNoHeights) {
+  GaugeE2eRig r;
+  ASSERT_TRUE(r.ok) << r.cap.text();
+  dynamic_cast<SelPC*>(r.app->valueCellWithIdent("P_ACQUISITION_MODE"))->selectionKey(3);
+  ASSERT_EQ(r.measure(6), "") << r.cap.text();
+  EXPECT_EQ(r.app->acMatValid(0), 1);
+  EXPECT_EQ(r.app->cnMatValid(0), 0);
+  const ftpSurfaces& s = r.app->ftpData()->surfaces;
+  EXPECT_FALSE(s.heightValid[kFtpSurfA] || s.heightValid[kFtpSurfB]);
+  const auto* frames = static_cast<const acmat*>(r.app->acmatPtr(0));
+  const int W = frames->window.width, H = frames->window.height;
+  EXPECT_EQ(W, r.si->acqWidth);
+  for (int surface : {kFtpSurfA, kFtpSurfB}) {
+    SCOPED_TRACE(surface);
+    ASSERT_TRUE(s.acValid[surface]);
+    const acmat& half = s.ac[surface];
+    ASSERT_EQ(half.window.width, W / 2);
+    const int x0 = surface == kFtpSurfA ? 0 : W / 2;
+    long long same = 0;
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W / 2; ++x) same += half.matrix[y * (W / 2) + x] == frames->matrix[y * W + x0 + x];
+    EXPECT_EQ(same, (long long)H * (W / 2));
+  }
+  const dfAttr* h = r.app->dfattrPtr();
+  EXPECT_EQ(h->acq_type, 3);
+  EXPECT_EQ(h->min_mod, 0);
+  EXPECT_STREQ(h->scan_descr, "");
+  // Nor do the attributes record a scan.
+  EXPECT_EQ(app_cells::textOf(r.app, "A_SCAN_DESCR"), "");
+  EXPECT_NE(app_cells::numberOf(r.app, "A_MIN_MOD_PCT"), 2);
+  EXPECT_EQ(app_cells::keyOf(r.app, "A_ACQUIRE_MODE", -1), 3);
 }
 
 }  // namespace gauge_e2e

@@ -3,7 +3,6 @@
 // through the button menu a user works with, a real click (xdotool) on the button, and the saved
 // data file, read back by the outside reader, is the known surface.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -67,18 +66,6 @@ rt::Object* find_entry(rt::OrdCltn* list, const char* ident) {
   return nullptr;
 }
 
-// The first layer in the tree whose item shows the cell with the ident.
-Layer* find_view(Layer* l, const std::string& ident) {
-  if (l->respondsTo(rt::sel<"config">)) {
-    rt::Object* cfg = l->perform(rt::sel<"config">).obj();
-    rt::Object* cell = cfg && cfg->respondsTo(rt::sel<"client">) ? cfg->perform(rt::sel<"client">).obj() : nullptr;
-    if (cell && cells::text_of(cell, "identSTR") == ident) return l;
-  }
-  for (uint32_t i = 0; i < l->frontLayerCount(); ++i)
-    if (Layer* found = find_view(l->frontLayerAtIndex(i), ident)) return found;
-  return nullptr;
-}
-
 class MeasureOnX : public gptest::X11Fixture<LayerFixture, kWidth, kHeight> {
  protected:
   // The instrument comes up first: its switch-on starts the device events afresh, and the main
@@ -136,21 +123,13 @@ class MeasureOnX : public gptest::X11Fixture<LayerFixture, kWidth, kHeight> {
     gp_sync(0);
     std::vector<Layer*> found;
     for (const char* ident : idents) {
-      found.push_back(find_view(window, ident));
+      found.push_back(layer_showing(window, ident));
       EXPECT_NE(found.back(), nullptr) << "no " << ident << " item in the window";
     }
     return found;
   }
   // A real click on the layer, heard as the press it is.
-  void click(Layer* l) {
-    const pid_t p = spawn({"sh", "-c", "xdotool mousemove --sync --window " + std::to_string(xid()) + " " +
-                                         std::to_string(l->centerX()) + " " + std::to_string(l->centerY()) +
-                                         " sleep 0.2 click 1"});
-    ASSERT_GT(p, 0);
-    ASSERT_TRUE(readUntilEvent(kEvLeftButtonDown)) << "xdotool's click never arrived";
-    int status = 0;
-    waitpid(p, &status, 0);
-  }
+  void click(Layer* l) { clickAt(l->centerX(), l->centerY()); }
   // The interferometer application as the program makes it, bound to the rig's instrument.
   App2* measuringApp(InterfHw** hw, MeasureCal** cal) {
     App* app = build("OrvaneApp");
@@ -438,7 +417,7 @@ TEST_F(MeasureOnX, AMeasuredStepShowsOnTheTestReferenceMap) {
   window->show();
   cfg->activateAll();
   ASSERT_NO_FATAL_FAILURE(reftst::enter_settings(app));
-  Layer* button = find_view(window, "B_MEASURE");
+  Layer* button = layer_showing(window, "B_MEASURE");
   ASSERT_NE(button, nullptr);
   click(button);
   ASSERT_EQ(fg_set_live(si, 1), 0);

@@ -16,6 +16,7 @@
 #include "support/xvfb.h"
 #include "toolkit/events/event_queue.h"
 #include "toolkit/gp_window_fixture.h"
+#include "toolkit/platform/gp_event.h"
 #include "toolkit/screen_fixture.h"
 
 namespace gptest {
@@ -98,6 +99,15 @@ class X11Fixture : public Base {
       if (EventQ::readEvent() == kind) return true;
     }
     return false;
+  }
+  // A real click (xdotool) at the point of the window, heard as the press it is.
+  void clickAt(int x, int y) {
+    const pid_t p = spawn({"sh", "-c", "xdotool mousemove --sync --window " + std::to_string(xid()) + " " +
+                                         std::to_string(x) + " " + std::to_string(y) + " sleep 0.2 click 1"});
+    ASSERT_GT(p, 0);
+    ASSERT_TRUE(readUntilEvent(kEvLeftButtonDown)) << "xdotool's click never arrived";
+    int status = 0;
+    waitpid(p, &status, 0);
   }
   void stopHelper() {
     if (helper_ > 0) {

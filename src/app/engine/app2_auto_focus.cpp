@@ -462,6 +462,9 @@ int32_t App2::gaugeScanFocusAndTilt(sysInfo* si, const windowInfo* acWindow, con
   q.lateral_res_out = &ap.scan_focus_cam_res;
   q.height_out = static_cast<datamat*>(ap.scan_focus_height_mat);
   q.intensity_out = static_cast<datamat*>(ap.scan_focus_inten_mat);
+  // The focus scan's frames analysed into heights, as every focus scan's are: without it the
+  // gauge would focus and level on an empty map.
+  app_acquire::FocusScanAnalysis analysis;
   const int e = af_gauge_scan_focus_and_tilt(si, q);
   if (debug > 0)
     if (rt::Object* sc = stageControlMgr(); sc && sc->respondsTo(rt::sel<"showPositions">))

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <utility>
 
 #include "app/app_cell_values.h"
 #include "app/gauge_acquire.h"
@@ -26,6 +27,7 @@
 #include "core/window.h"
 #include "core/system/timer.h"
 #include "files/data_file/data_file_header.h"
+#include "hardware/phase_context.h"
 #include "instrument/acquisition/ac_parms.h"
 #include "instrument/acquisition/acq_parms.h"
 #include "instrument/boards/ftp_board.h"
@@ -186,12 +188,30 @@ ftpOutcome FTPApp::ftpAcquireData(ftpRun& run) {
   ftpOutcome o;
   sysInfo* si = run.si;
   acqParms* ap = run.ap;
+  checkDataNeededAll();
+  // Data loaded from a file came with their own camera: the instrument's camera, calibration and
+  // masks again, and none of the loaded results stay. The camera is taken after this, so that the
+  // settings describe the camera the scan runs with.
+  const bool newOrigin = cameraContext() != 2;
+  if (newOrigin) {
+    cameraContext(2);
+    setInstrCameraParams();
+    for (rt::Object* o2 : {calibrator(), maskEditor()})
+      if (o2 && o2->respondsTo(rt::sel<"newContext">)) o2->perform(rt::sel<"newContext">);
+  }
+  liveData(1);
   const uint32_t extent = cameraCoordExtent();
   const windowInfo camera{0, 0, int16_t(extent >> 16), int16_t(extent & 0xFFFF)};
   ap->camera_width = camera.width, ap->camera_height = camera.height;
+  // The scan-focus maps of an earlier run are gone; this run's focus scan may fill them again.
+  auto* focusHeight = static_cast<datamat*>(scanFocusHeightMatPtr());
+  auto* focusInten = static_cast<datamat*>(scanFocusIntenMatPtr());
+  dm_free_data(focusHeight);
+  dm_free_data(focusInten);
+  mapValid(kScanFocusHeight, 0)->mapValid(kScanFocusInten, 0);
   ftpData()->measNumber = keyOf(this, "P_MEAS_NUMBER", 3);
   // A change of setup (a zero gage after a measurement, too) leaves no results of the other.
-  if (dataSetupType() != run.setup || setupType() != run.setup) {
+  if (newOrigin || dataSetupType() != run.setup || setupType() != run.setup) {
     resetAll(0);
     acqContextSetupType(run.setup);
     configureFtpResultsDataCells();
@@ -216,7 +236,25 @@ ftpOutcome FTPApp::ftpAcquireData(ftpRun& run) {
   ap->pixel_width = this->camera().pixelWidth, ap->pixel_height = this->camera().pixelHeight;
   ap->phase_avg_pause = int8_t(stateOf(this, "P_PHASE_AVG_PAUSE"));
   ap->measurement_id = int32_t(numberOf(this, "P_MEASUREMENT_ID"));
+  ap->obliquity_factor = 1.0;
+  ap->setup_type = run.setup;
+  rt::Object* cal = calibrator();
+  const char* objective =
+      cal && cal->respondsTo(rt::sel<"selectionSTR">) ? cal->perform(rt::sel<"selectionSTR">).str() : nullptr;
+  ap->obj_name = objective ? objective : "";
+  ap->comment = textPtrOf(this, "P_COMMENT");
+  ap->part_lot_num = textPtrOf(this, "P_PART_LOT_NUM");
+  ap->part_name = textPtrOf(this, "P_PART_NAME");
+  ap->part_ser_num = textPtrOf(this, "P_PART_SER_NUM");
+  ap->oper_id = textPtrOf(this, "P_OPER_ID");
+  ap->codev_type = keyOf(this, "P_CODEV_TYPE");
   if (int32_t m = fillFocusTiltGroups(ap, true)) return o.message(m);
+  // The focus scan keeps its maps only while a window shows them.
+  if (ap->focus || ap->auto_tilt) {
+    DataCell* focusMap = ftpData()->scanFocusMap;
+    ap->scan_focus_height_mat = focusMap && focusMap->dataNeeded() ? focusHeight : nullptr;
+    ap->scan_focus_inten_mat = nullptr;  // the gauge shows no scan-focus intensity
+  }
   if (ap->acq_mode == 3) {
     ap->ramp_index = -1;
     ap->rem_fringes = 0;
@@ -255,6 +293,7 @@ ftpOutcome FTPApp::ftpAcquireData(ftpRun& run) {
     if (full || rect) acqMask = nullptr;
   }
   const int32_t phaseRes = keyOf(this, "P_PHASE_RES");
+  ap->phase_res = int8_t(phaseRes);
   ap->phase_res_index = int8_t(phaseRes == 0 ? 0 : phaseRes == 1 ? 1 : 2);
   ap->sub_sys_err = stateOf(this, "P_SUB_SYS_ERR") ? 1 : 0;
   // The system error map, kept between runs while its file stays the same; its name names a file
@@ -285,20 +324,29 @@ ftpOutcome FTPApp::ftpAcquireData(ftpRun& run) {
     if (!ap->sub_sys_err || sysErr) ap->auto_data_fill = int8_t(stateOf(this, "P_AUTO_DATA_FILL"));
   }
   ap->valid = 1;
+  // The scale, wavelength, phase resolution and identity the analysis of these data reads.
+  if (int32_t m = setMemberVarsFromAcqParms(ap)) return o.message(m);
   int32_t msg = 0;
   acParms ac{};
   ac.mask = acqMask;
   if (ap->acq_mode == 2 && run.scan) {
-    if (!ftp_scan_acquisition(this, si, &camera, &window, ap, &ac, acmatPtr(0), cnmatPtr(0), sysErr, sysErrAttr, &msg))
-      return o.message(msg ? msg : kMsgInternal);
+    const bool scanned =
+        ftp_scan_acquisition(this, si, &camera, &window, ap, &ac, acmatPtr(0), cnmatPtr(0), sysErr, sysErrAttr, &msg);
+    if (startupSettings.diagnosticsEnabled) {
+      if (focusHeight->matrix) mapValid(kScanFocusHeight, 1);
+      if (focusInten->matrix) mapValid(kScanFocusInten, 1);
+    }
+    if (!scanned) return o.message(msg ? msg : kMsgInternal);
     if (int e = pv_peakval(cnmatPtr(0), &cnmatPtr(0)->window, static_cast<peakvalInfo*>(peakvalInfoPtr())))
       return o.library(e);
     setCnMatValidIndex(1, 0);
   } else {
     ac.n_buckets = 1;
     ac.do_avg = 1;
+    ac.avg_count = int16_t(ap->intens_avg_cnt > 1 ? ap->intens_avg_cnt : 0);
     if (!acquireIntensity(si, &window, &ac, acmatPtr(0), nullptr, nullptr, &msg)) return o.message(msg ? msg : kMsgInternal);
   }
+  run.agc = ac.sw_llc != 0;
   if (acmatPtr(0)->matrix) setAcMatValidIndex(1, 0);
   if ((run.setup & 8) && !(run.setup & 16)) {
     const int32_t meas = ftpData()->measNumber;
@@ -329,7 +377,10 @@ ftpOutcome FTPApp::ftpAcquireData(ftpRun& run) {
       if (double(pos) < double(FLT_MAX)) run.positions[i] = pos;
     }
   }
-  if (!run.partnerKept) setTimeStamp(u_time_sec());
+  if (!run.partnerKept) {
+    setDataStale(0);
+    setTimeStamp(u_time_sec());
+  }
   return o;
 }
 
@@ -340,33 +391,95 @@ void FTPApp::ftpRecordAcquisition(ftpRun& run) {
   ftpInfo* f = si->ftp;
   const acqParms* ap = run.ap;
   resetAttributes();
+  // The data keep the scale they were measured with: the heights shown follow the attributes of
+  // this acquisition, not later edits of the settings.
+  for (rt::Object* pc : {phaseContext(0), phaseContext(1)})
+    if (pc && pc->isKindOf(PhaseContext::staticClass()))
+      static_cast<PhaseContext*>(pc)->bindCells(valueCellWithIdent("A_INTF"), valueCellWithIdent("A_WAVE_IN"),
+                                                valueCellWithIdent("A_PHASE_RES"), valueCellWithIdent("A_OBL_FACTOR"));
+  const bool scanMode = ap->acq_mode == 2;
   setNumber(this, "A_WAVE_IN", ap->wavelength_in[0]);
-  setKey(this, "A_ACQUIRE_MODE", ap->acq_mode);
-  if (ap->acq_mode == 2) setNumber(this, "A_MIN_MOD_PCT", ap->min_mod_pct);
-  setState(this, "A_FOCUS", ap->focus);
-  setState(this, "A_AUTO_TILT", ap->auto_tilt);
-  if (run.scan) {
-    setNumber(this, "A_PHASE_AVG_CNT", ap->phase_avg_cnt);
-    setKey(this, "A_SETUP_TYPE", run.setup);
-    setKey(this, "A_MEAS_NUMBER", ftpData()->measNumber);
-  }
-  setDiagnosticAttrs(f, 1);
   setNumber(this, "A_BAND_IN", ap->bandwidth_in[0]);
-  if (ap->acq_mode == 2) {
+  setKey(this, "A_ACQUIRE_MODE", ap->acq_mode);
+  if (scanMode) {
+    setNumber(this, "A_MIN_MOD_PCT", ap->min_mod_pct);
+    setKey(this, "A_FDA_RES", ap->fda_res);
+    setNumber(this, "A_FDA_NOISE_THRESH", ap->fda_noise_thresh);
     setText(this, "A_SCAN_DESCR", ap->scan_descr);
+    setNumber(this, "A_SCAN_RAMP_SLOPE", ap->ramp_slope);
     setNumber(this, "A_SCAN_LENGTH", ap->scan_len);
   }
+  setState(this, "A_AGC", run.agc);
   setNumber(this, "A_INTENS_AVG_CNT", ap->intens_avg_cnt);
+  if (run.scan) {
+    setNumber(this, "A_PHASE_AVG_CNT", ap->phase_avg_cnt);
+    setState(this, "A_PHASE_AVG_PAUSE", ap->phase_avg_pause);
+    setState(this, "A_REMOVE_TILT_BIAS", ap->rem_tilt_bias);
+  }
+  setState(this, "A_FOCUS", ap->focus);
+  setState(this, "A_AUTO_TILT", ap->auto_tilt);
+  if (ap->auto_tilt) {
+    const std::pair<const char*, double> tilt[] = {
+        {"A_AUTO_TILT_X", ap->auto_tilt_x},
+        {"A_AUTO_TILT_Y", ap->auto_tilt_y},
+        {"A_AUTO_TILT_X_TOL", ap->auto_tilt_x_tol},
+        {"A_AUTO_TILT_Y_TOL", ap->auto_tilt_y_tol},
+        {"A_AUTO_TILT_MIN_CONTRAST", ap->auto_tilt_min_contrast},
+        {"A_AUTO_TILT_DOMAIN", ap->auto_tilt_domain},
+        {"A_AUTO_TILT_ITERATIONS", ap->auto_tilt_iterations},
+        {"A_AUTO_TILT_MAX_ADJUST", ap->auto_tilt_max_adjust},
+        {"A_AUTO_TILT_X_POS", ap->auto_tilt_roll_pos},
+        {"A_AUTO_TILT_Y_POS", ap->auto_tilt_pitch_pos}};
+    for (const auto& [ident, v] : tilt) setNumber(this, ident, v);
+  }
+  setState(this, "A_REMOVE_FRINGES", ap->rem_fringes != 0);
   setText(this, "A_COMMENT", textOf(this, "P_COMMENT").c_str());
-  if (run.scan) setState(this, "A_SUB_SYS_ERR", ap->sub_sys_err != 0);
+  if (run.scan) {
+    setKey(this, "A_DATA_SIGN", ap->data_sign);
+    setKey(this, "A_CONNECT_TYPE", ap->connect_type);
+    setKey(this, "A_CONNECT_ORDER", ap->connect_order);
+    setNumber(this, "A_PRE_CONNECT_FILTER", ap->pre_connect_filter);
+    setKey(this, "A_DISCON_ACTION", ap->discon_action);
+    setNumber(this, "A_DISCON_FILTER", ap->discon_filter);
+    setNumber(this, "A_CONNECT_NOISE_THRESH", ap->connect_noise_thresh);
+    // The connection algorithm's attribute carries the parameter's ident.
+    if (rt::Object* alg = find_attribute(this, "P_CONNECT_ALG"); alg && alg->respondsTo(rt::sel<"selectionKey:">))
+      alg->perform(rt::sel<"selectionKey:">, ap->connect_alg);
+    setNumber(this, "A_MIN_AREA_SIZE", ap->min_area);
+    setNumber(this, "A_MAX_AREA_SIZE", ap->max_area);
+    setState(this, "A_PHASE_MOD_CORRECTION", ap->phase_mod_correction);
+    setKey(this, "A_REM_SURF_TYPE", ap->rem_surf_key);
+    setKey(this, "A_SETUP_TYPE", run.setup);
+    setKey(this, "A_MEAS_NUMBER", ftpData()->measNumber);
+    if (ap->sub_sys_err) setText(this, "A_SYS_ERR_FILE", ap->sys_err_file_name);
+    setState(this, "A_SUB_SYS_ERR", ap->sub_sys_err != 0);
+    setNumber(this, "A_TRIM_CNT", ap->trim_cnt);
+    setKey(this, "A_TRIM_MODE", ap->trim_mode);
+    setKey(this, "A_PHASE_RES", userPhaseRes());
+  }
   setNumber(this, "A_INTF", ap->intf_scale_factor);
+  for (auto [attr, param] : {std::pair{"A_INSTRUMENT", "P_INSTRUMENT"}, std::pair{"A_IMAGE_ZOOM", "P_IMAGE_ZOOM"}}) {
+    ParamCell* choice = valueCellWithIdent(param);
+    const char* label = choice && choice->respondsTo(rt::sel<"selectionSTR">) ? choice->perform(rt::sel<"selectionSTR">).str() : nullptr;
+    setText(this, attr, label ? label : "");
+  }
   setNumber(this, "A_CAMERA_SIZE_X", ap->camera_width);
   setNumber(this, "A_CAMERA_SIZE_Y", ap->camera_height);
   if (ap->lateral_res != 0) setNumber(this, "A_LATERAL_RES", ap->lateral_res);
+  if (ap->scan_focus_cam_res != 0) setNumber(this, "A_SCAN_FOCUS_CAMERA_RES", ap->scan_focus_cam_res);
+  setKey(this, "A_CODEV_TYPE", ap->codev_type);
+  setText(this, "A_OBJECTIVE", ap->obj_name ? ap->obj_name : "");
+  setNumber(this, "A_OBL_FACTOR", obliquityFactor());
   for (const char* ident : {"PART_LOT_NUM", "PART_NAME", "PART_SER_NUM", "OPER_ID"})
     setText(this, (std::string("A_") + ident).c_str(), textOf(this, (std::string("P_") + ident).c_str()).c_str());
+  setNumber(this, "A_PART_THICKNESS", partThickness());
+  setNumber(this, "A_MEASUREMENT_ID", measurementId());
+  setNumber(this, "A_REFRACTIVE_INDEX", refractiveIndex());
+  if (rt::Object* t = valueCellWithIdent("A_TIME"); t && t->respondsTo(rt::sel<"time:">))
+    t->perform(rt::sel<"time:">, timeStamp());
   setText(this, "A_MATERIAL_A", f->materialSlots[0].name);
   setText(this, "A_MATERIAL_B", f->materialSlots[1].name);
+  setDiagnosticAttrs(f, 1);
   dfAttr* h = dfattrPtr();
   std::memset(h, 0, sizeof *h);
   h->surface_type = int16_t(run.surfType);

@@ -210,6 +210,7 @@ App* FTPApp::createChildren() {
   if (focus) {
     if (!diag) focus->menuKey(0);
     m.attach(focus, this, "Scan Focus Height Map");
+    d->scanFocusMap = focus;
   }
   return this;
 }

@@ -42,6 +42,7 @@ struct ftpAppData {
   DataCell* results[3] = {};  // AB, CA, DB
   ftpMaterialCells materials[2];
   NumDC* diagnostics[28] = {};  // the cells of "APP/A_DIAGNOSTICS", in their order
+  DataCell* scanFocusMap = nullptr;  // "Scan Focus Height Map"
 };
 constexpr int kFtpDiagnostics = 28;
 
@@ -82,6 +83,7 @@ struct ftpRun {
   bool joystickPushed = false;
   double nominalMag = 0;
   double positions[4] = {};  // left, right, pitch, roll; the largest double when not read
+  bool agc = false;  // the light-level control as the acquisition left it
 };
 
 // The DMI read-out's text of two counts (millimetres and inches at the DMI scale).
