@@ -12,6 +12,7 @@
 #include <iterator>
 #include <string>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -49,6 +50,7 @@
 #include "runtime/class.h"
 #include "sim/sim_wave_monitor.h"
 #include "support/capture_printf.h"
+#include "support/run_shell.h"
 #include "support/temp_dir.h"
 #include "applications/multi_surface/pre_ext_wm_data_mgr.h"
 #include "runtime/char_string.h"
@@ -142,6 +144,18 @@ TEST(KvlMeasureE2e, SlotZeroIsTheTestFlat) {
     EXPECT_EQ(store->isFbMatValid(), c.keep);
     if (c.keep) {
       EXPECT_EQ(store->getFbMatRef()->n_buckets, kBuckets);
+      // The saved file's attributes, read outside, give the wavelength of the first scan, the
+      // one the maps are in, however many scans were averaged.
+      TempDir saved;
+      const std::string file = saved / "scan.ftpsi";
+      rt::CharString* refused = store->saveAcqDataTo(file.c_str());
+      ASSERT_EQ(refused, nullptr) << refused->str();
+      const std::string read = run_shell(
+          "/usr/bin/python3 -c \"import struct,sys; d=open(sys.argv[1],'rb').read(); "
+          "print(repr(struct.unpack_from('<d', d, 976 + 728)[0]))\" " + file);
+      const double finalWave = std::atof(read.c_str());
+      EXPECT_NEAR(finalWave, k.rig.world.wavelength, 1e-4 * k.rig.world.wavelength) << read;
+      EXPECT_NEAR(finalWave, k.app->wavelengthIn(), 1e-6 * k.rig.world.wavelength) << read;
     }
     EXPECT_STREQ(data->acqDataFilename()->str(), "");
     ASSERT_EQ(store->isWmSensorsValid(), sensors ? 1 : 0);
