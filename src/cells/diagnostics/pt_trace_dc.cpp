@@ -584,13 +584,14 @@ PtTraceDC* PtTraceDC::calcOpdSpectrumInfo() {
   if (!phases || !mgr->respondsTo(rt::sel<"isWmDataAttrValid">) || !mgr->perform(rt::sel<"isWmDataAttrValid">).integer())
     return this;
   // The OPD range and scale from the wave-monitor attributes (metres): the spectrum reaches past
-  // the cavity's OPD, and a frequency over the monitor phase times the monitor's OPD is an OPD.
+  // the cavity's OPD, and a frequency over the monitor phase times half the monitor's OPD is an
+  // OPD, as the peak tools read it (a pick on this plot is refined by them at the plotted OPD).
   uint8_t attr[kWmAttrBytes] = {};
   mgr->perform(rt::sel<"getWmDataAttr:">, rt::Value::record(attr, 0));
   double range = 0, monitorOpd = 0;
   std::memcpy(&range, attr + kWmAttrCavityOpd, sizeof range);
   std::memcpy(&monitorOpd, attr + kWmAttrMonitorOpd, sizeof monitorOpd);
-  const double scale = 2 * monitorOpd;
+  const double scale = monitorOpd;
   if (!(range > 0) || range >= DBL_MAX || !(scale > 0)) return this;
   const double xscale = scale / 2;
   const double fEnd = range * (2 / scale) * 1.5;
