@@ -18,6 +18,7 @@
 #include "app_build.h"
 #include "app_windows.h"
 #include "cal_on_x.h"
+#include "demo_windows.h"
 #include "ref_tst_on_screen.h"
 #include "applications/app_families.h"
 #include "instrument/board_link.h"
@@ -64,18 +65,6 @@ rt::Object* find_entry(rt::OrdCltn* list, const char* ident) {
     if (kids && kids->isKindOf(rt::OrdCltn::staticClass()))
       if (rt::Object* found = find_entry(static_cast<rt::OrdCltn*>(kids), ident)) return found;
   }
-  return nullptr;
-}
-
-// The first layer in the tree whose item shows the cell with the ident.
-Layer* find_view(Layer* l, const std::string& ident) {
-  if (l->respondsTo(rt::sel<"config">)) {
-    rt::Object* cfg = l->perform(rt::sel<"config">).obj();
-    rt::Object* cell = cfg && cfg->respondsTo(rt::sel<"client">) ? cfg->perform(rt::sel<"client">).obj() : nullptr;
-    if (cell && cells::text_of(cell, "identSTR") == ident) return l;
-  }
-  for (uint32_t i = 0; i < l->frontLayerCount(); ++i)
-    if (Layer* found = find_view(l->frontLayerAtIndex(i), ident)) return found;
   return nullptr;
 }
 
@@ -136,7 +125,7 @@ class MeasureOnX : public gptest::X11Fixture<LayerFixture, kWidth, kHeight> {
     gp_sync(0);
     std::vector<Layer*> found;
     for (const char* ident : idents) {
-      found.push_back(find_view(window, ident));
+      found.push_back(demowin::view_on(window, ident));
       EXPECT_NE(found.back(), nullptr) << "no " << ident << " item in the window";
     }
     return found;
@@ -438,7 +427,7 @@ TEST_F(MeasureOnX, AMeasuredStepShowsOnTheTestReferenceMap) {
   window->show();
   cfg->activateAll();
   ASSERT_NO_FATAL_FAILURE(reftst::enter_settings(app));
-  Layer* button = find_view(window, "B_MEASURE");
+  Layer* button = demowin::view_on(window, "B_MEASURE");
   ASSERT_NE(button, nullptr);
   click(button);
   ASSERT_EQ(fg_set_live(si, 1), 0);
