@@ -150,10 +150,14 @@ TEST(KvlMeasureE2e, SlotZeroIsTheTestFlat) {
       const std::string file = saved / "scan.ftpsi";
       rt::CharString* refused = store->saveAcqDataTo(file.c_str());
       ASSERT_EQ(refused, nullptr) << refused->str();
-      const std::string read = run_shell(
-          "/usr/bin/python3 -c \"import struct,sys; d=open(sys.argv[1],'rb').read(); "
-          "print(repr(struct.unpack_from('<d', d, 976 + 728)[0]))\" " + file);
-      const double finalWave = std::atof(read.c_str());
+      const std::string read = "\n" + run_shell("/usr/bin/python3 " + std::string(TS_TOOLS_DIR) +
+                                                "/wm_acq_data_file.py attr " + file);
+      auto field = [&read](const std::string& name) {
+        const size_t at = read.find("\n" + name + " ");
+        return at == std::string::npos ? -1.0 : std::atof(read.c_str() + at + name.size() + 2);
+      };
+      EXPECT_EQ(field("frames"), kBuckets) << read;
+      const double finalWave = field("final_wavelength");
       EXPECT_NEAR(finalWave, k.rig.world.wavelength, 1e-4 * k.rig.world.wavelength) << read;
       EXPECT_NEAR(finalWave, k.app->wavelengthIn(), 1e-6 * k.rig.world.wavelength) << read;
     }
