@@ -597,13 +597,13 @@ PtTraceDC* PtTraceDC::calcOpdSpectrumInfo() {
   const double fEnd = range * (2 / scale) * 1.5;
   const int32_t window = windowType();
   const bool norm = normalise();
-  PtTraceWork w;
   Curves& out = kinds_[kOpd];
-  for (size_t i = 0; i < out.curves.size(); ++i)
-    if (!take_curve(pt_trace_opd_curve(&kinds_[kTrace].curves[i], m, phases->items, phases->count, fEnd, xscale,
-                                       window, norm, &w, &out.curves[i]),
-                    &out.curves[i]))
-      return this;
+  const size_t n = out.curves.size();
+  std::vector<int> answers(n, kPtCurveNone);
+  const size_t answered = pt_trace_opd_curves(kinds_[kTrace].curves.data(), n, m, phases->items, phases->count, fEnd,
+                                              xscale, window, norm, out.curves.data(), answers.data());
+  for (size_t i = 0; i < answered; ++i)
+    if (!take_curve(answers[i], &out.curves[i])) return this;
   if (curveStats(out)) recordSpectrumSettings(window, norm);
   return this;
 }
