@@ -111,15 +111,31 @@ int nonuniform_spectra(const double* const* v, int traces, const double* t, int 
         }
       }
       std::fill(re, re + 2 * T, 0.0);
-      for (int k = 0; k < n; ++k) {
-        const double* ak = a + size_t(k) * T;
-        const double cr = zr[k], ci = zi[k];
-        for (size_t j = 0; j < T; ++j) {
-          re[j] += ak[j] * cr;
-          im[j] += ak[j] * ci;
-        }
+      const auto rotate = [&](int k, double cr, double ci) {
         zr[k] = cr * sr[k] - ci * si[k];
         zi[k] = cr * si[k] + ci * sr[k];
+      };
+      if (T == 1) {
+        // One trace (a map's pixel): its sums stay in registers.
+        double r = 0, q = 0;
+        for (int k = 0; k < n; ++k) {
+          const double cr = zr[k], ci = zi[k];
+          r += a[k] * cr;
+          q += a[k] * ci;
+          rotate(k, cr, ci);
+        }
+        re[0] = r;
+        im[0] = q;
+      } else {
+        for (int k = 0; k < n; ++k) {
+          const double* ak = a + size_t(k) * T;
+          const double cr = zr[k], ci = zi[k];
+          for (size_t j = 0; j < T; ++j) {
+            re[j] += ak[j] * cr;
+            im[j] += ak[j] * ci;
+          }
+          rotate(k, cr, ci);
+        }
       }
       for (size_t j = 0; j < T; ++j) {
         amplitude[j][i] = std::sqrt(re[j] * re[j] + im[j] * im[j]);
