@@ -23,12 +23,13 @@ void BM_PtTraceOpdSpectra(benchmark::State& state) {
     dm_init_flt_pnt2_ary(&curves[size_t(t)]);
   }
   const double range = 20e-6, scale = 632.8e-9;
-  PtTraceWork w;
-  for (auto _ : state)
-    for (int t = 0; t < kTraces; ++t)
-      if (pt_trace_opd_curve(&traces[size_t(t)], kFrames, phase.data(), kFrames, range * (2 / scale) * 1.5, scale / 2,
-                             5, false, &w, &curves[size_t(t)]) != 0)
-        state.SkipWithError("no spectrum");
+  int answers[kTraces];
+  for (auto _ : state) {
+    const size_t answered = pt_trace_opd_curves(traces.data(), kTraces, kFrames, phase.data(), kFrames,
+                                                range * (2 / scale) * 1.5, scale / 2, 5, false, curves.data(), answers);
+    for (size_t t = 0; t < answered; ++t)
+      if (answers[t] != 0) state.SkipWithError("no spectrum");
+  }
   for (flt_pnt2_ary& c : curves) dm_free_flt_pnt2_ary(&c);
 }
 BENCHMARK(BM_PtTraceOpdSpectra)->Unit(benchmark::kMillisecond);

@@ -114,4 +114,5 @@ def main():
         print(" ".join("%.9g" % a for a in x), ":", " ".join("%.9g" % a for a in out))
 
 
-main()
+if __name__ == "__main__":
+    main()

@@ -18,10 +18,20 @@ writer (tests/app):
         lo = 2 LO / S to hi = 2 HI / S; prints "strongest" and the OPD of the strongest frequency
         refined by scipy's bounded minimiser of -A^2 within one step, "peaks" and the refined OPDs
         of the two highest local maxima in increasing order, and "power" re^2 + im^2 at OPD.
+    wm_acq_data_file.py pixel FILE X Y WIN NORMALISE
+        At camera pixel (X, Y): "trace" and its values over the frames, then "fft_x" and "fft_y",
+        the FFT magnitudes of that trace as the point trace's FFT plot shows them
+        (pt_trace_reference.py's fft case with window WIN, normalised when NORMALISE is 1).
+    wm_acq_data_file.py attr FILE
+        The wave-monitor data attributes stored in the file's header, a "name value" line each
+        (the record's byte layout: acquisition time, final wavelength, frames, frame rate, tuning
+        range, cavity and monitor OPDs, camera size, setup type, surfaces, cavities, ring mode and
+        the wavelength meter's flag).
     wm_acq_data_file.py same A B
         "same" when the two files hold equal frames, attributes, per-frame arrays and sensor
         samples, else the first difference.
 """
+import os
 import struct
 import sys
 
@@ -158,6 +168,33 @@ def reference(path, px, py, lo_opd, hi_opd, kind, opd):
     print("power", repr(z.real ** 2 + z.imag ** 2))
 
 
+def pixel(path, px, py, kind, normalise):
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    import pt_trace_reference
+
+    d = read(path)
+    x0, y0, _, _ = d["window"]
+    v = d["frames"][:, py - y0, px - x0].astype(float)
+    x, mag = pt_trace_reference.fft_case(kind, normalise, len(v), v)
+    print("trace", " ".join("%d" % a for a in v))
+    print("fft_x", " ".join(repr(float(a)) for a in x))
+    print("fft_y", " ".join(repr(float(a)) for a in mag))
+
+
+# Name, offset within the attribute record and struct type of the fields "attr" prints.
+ATTR_FIELDS = (("time", 4, "i"), ("camera_width", 340, "i"), ("camera_height", 344, "i"),
+               ("final_wavelength", 728, "d"), ("frames", 748, "i"), ("frame_rate", 752, "d"),
+               ("tune_range", 760, "d"), ("cavity_opd", 800, "d"), ("monitor_opd", 808, "d"),
+               ("setup_type", 820, "i"), ("surfaces", 824, "i"), ("cavities", 828, "i"), ("ring_mode", 868, "i"),
+               ("meter_results", 896, "i"))
+
+
+def attr(path):
+    a = read(path)["attr"]
+    for name, off, fmt in ATTR_FIELDS:
+        print(name, repr(struct.unpack_from("<" + fmt, a, off)[0]))
+
+
 def same(a, b):
     da, db = read(a), read(b)
     for key in ("window", "attr", "frames", "vsync", "ppf", "ipf", "phase", "sensors"):
@@ -185,6 +222,10 @@ def main():
     elif cmd == "reference":
         reference(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), float(sys.argv[5]), float(sys.argv[6]),
                   int(sys.argv[7]), float(sys.argv[8]))
+    elif cmd == "pixel":
+        pixel(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5]), int(sys.argv[6]))
+    elif cmd == "attr":
+        attr(sys.argv[2])
     elif cmd == "same":
         same(sys.argv[2], sys.argv[3])
     else:

@@ -259,8 +259,9 @@ TEST(PointTrace, TheOpdSpectrumPeaksAtTheFringeOpdOverTheMonitorPhases) {
   trace->dataSelector(rt::sel<"getPtTraceAt:forClient:">);
   trace->dataValidSelector(rt::sel<"ptTraceDataSrcInfoValid">);
   trace->windowInfoSelector(rt::sel<"ptTraceWindowInfoPtr:">);
-  // Monitor OPD 0.2 mm, cavity OPD 2 mm; the pixel's fringe has 5 times the monitor's OPD.
-  const double monitorOpd = 0.2e-3, cavityOpd = 2e-3, fringe = 5;
+  // Monitor OPD 0.2 mm, cavity OPD 1 mm; the pixel's fringe runs 5 times the monitor's phase: an
+  // OPD of 5 times half the monitor's, as the peak tools measure it.
+  const double monitorOpd = 0.2e-3, cavityOpd = 1e-3, fringe = 5;
   constexpr int16_t kFrames = 40;
   std::vector<double> phase(kFrames);
   for (int k = 0; k < kFrames; ++k) phase[size_t(k)] = 0.9 * k + 0.25 * std::sin(0.7 * k);
@@ -295,7 +296,7 @@ TEST(PointTrace, TheOpdSpectrumPeaksAtTheFringeOpdOverTheMonitorPhases) {
   EXPECT_GT(curve.items[99].x, 1.48 * cavityOpd);
   const flt_pnt2* top =
       std::max_element(curve.items, curve.items + curve.count, [](flt_pnt2 a, flt_pnt2 b) { return a.y < b.y; });
-  EXPECT_NEAR(top->x, fringe * monitorOpd, 0.05 * cavityOpd);
+  EXPECT_NEAR(top->x, fringe * monitorOpd / 2, 0.05 * cavityOpd);
   // The spectrum settings used are recorded.
   auto* used = static_cast<SelPC*>(trace->attributes()->at(2));
   ASSERT_STREQ(used->identSTR(), "A_SPECT_PLOT_WIN_TYPE");

@@ -15,6 +15,7 @@
 #include "app/application_file.h"
 #include "app/file_manager/file_manager.h"
 #include "demo_windows.h"
+#include "desktop_on_x.h"
 #include "desktop/app_file_fixture.h"
 #include "desktop/std_icon_vw.h"
 #include "model/startup/abort_check.h"
@@ -43,22 +44,13 @@ namespace {
 
 using namespace demowin;
 
-class ScriptWindows : public gptest::GpWindowFixture {
+class ScriptWindows : public DesktopOnX {
  protected:
   void SetUp() override {
-    gptest::GpWindowFixture::SetUp();
-    win::SetWindowPos(gp_mainHwnd(), nullptr, 0, 0, 1024, 768, win::SWP_NOMOVE | win::SWP_NOZORDER);
-    drain();
-    EventQ::initialize();
+    DesktopOnX::SetUp();
+    ASSERT_FALSE(HasFatalFailure());
     // The progress boxes of the loads stay up their second by spinning on the clock.
     fakeclock::hurry();
-    gdev_install_platform_hooks();
-    gp_releaseWindowDC(gp_mainHwnd(), nullptr);
-    Display* display = Display::overWindow(main);
-    colours_ = ColorMap::createFor(display);
-    colours_->putColorMap();
-    desk_ = static_cast<AppDesktop*>(BaseLayer::onDisplay(AppDesktop::staticClass(), display));
-    ASSERT_NE(desk_, nullptr);
     AppIconVw* icon = nullptr;
     rt::CharString* why = desk_->loadAppFrom((std::string(TS_BUNDLED_CFG) + "/Demo.app").c_str(), &icon);
     ASSERT_EQ(why, nullptr) << why->str();
@@ -84,13 +76,7 @@ class ScriptWindows : public gptest::GpWindowFixture {
   }
   void TearDown() override {
     fakeclock::uninstall();
-    fdlg::setFileDialogUser(nullptr);
-    if (desk_) desk_->free();
-    userAbortFlag = 0;
-    plottest::endDrawing(colours_, [this] {
-      gp_releaseWindowDC(gp_mainHwnd(), nullptr);
-      gptest::GpWindowFixture::TearDown();
-    });
+    DesktopOnX::TearDown();
   }
   // The window configuration whose window shows the cell, and that window (nil while iconized).
   StdVwCfg* config(const std::string& ident) {
@@ -125,8 +111,6 @@ class ScriptWindows : public gptest::GpWindowFixture {
     return std::string(printed);
   }
 
-  ColorMap* colours_ = nullptr;
-  AppDesktop* desk_ = nullptr;
   AppVwCfg* cfg_ = nullptr;
   AppVw* window_ = nullptr;
   App* app_ = nullptr;

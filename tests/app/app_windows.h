@@ -23,18 +23,6 @@ Cfg* new_app_window(AppVwCfg* appCfg, AppVwCfg* (AppVwCfg::*make)()) {
   return fronts && fronts->size() > before ? static_cast<Cfg*>(fronts->at(int(fronts->size() - 1))) : nullptr;
 }
 
-// The first layer in the tree whose item shows the cell with the ident.
-inline Layer* layer_showing(Layer* l, const std::string& ident) {
-  if (l->respondsTo(rt::sel<"config">)) {
-    rt::Object* cfg = l->perform(rt::sel<"config">).obj();
-    rt::Object* cell = cfg && cfg->respondsTo(rt::sel<"client">) ? cfg->perform(rt::sel<"client">).obj() : nullptr;
-    if (cell && cells::text_of(cell, "identSTR") == ident) return l;
-  }
-  for (uint32_t i = 0; i < l->frontLayerCount(); ++i)
-    if (Layer* found = layer_showing(l->frontLayerAtIndex(i), ident)) return found;
-  return nullptr;
-}
-
 // The window off the screen and freed, then the configuration with every window it holds.
 template <class View>
 void free_app_windows(View*& window, AppVwCfg*& appCfg) {

@@ -76,16 +76,22 @@ inline Config* choose(StdVwCfg* window, rt::OrdCltn* list, const char* ident, PT
   return made;
 }
 
-// The window in the tree whose configuration shows the cell with the ident.
-inline StdVw* window_on(Layer* l, const std::string& ident) {
-  if (l->isKindOf(StdVw::staticClass()) && l->respondsTo(rt::sel<"config">)) {
+// The first layer in the tree (of the class, when one is given) whose configuration shows the cell
+// with the ident: a window, or an item of one such as a button or a number box.
+inline Layer* view_on(Layer* l, const std::string& ident, const rt::Class* kind = nullptr) {
+  if ((!kind || l->isKindOf(kind)) && l->respondsTo(rt::sel<"config">)) {
     rt::Object* cfg = l->perform(rt::sel<"config">).obj();
     rt::Object* cell = cfg && cfg->respondsTo(rt::sel<"client">) ? cfg->perform(rt::sel<"client">).obj() : nullptr;
-    if (cell && cells::text_of(cell, "identSTR") == ident) return static_cast<StdVw*>(l);
+    if (cell && cells::text_of(cell, "identSTR") == ident) return l;
   }
   for (uint32_t i = 0; i < l->frontLayerCount(); ++i)
-    if (StdVw* found = window_on(l->frontLayerAtIndex(i), ident)) return found;
+    if (Layer* found = view_on(l->frontLayerAtIndex(i), ident, kind)) return found;
   return nullptr;
+}
+
+// The window in the tree whose configuration shows the cell with the ident.
+inline StdVw* window_on(Layer* l, const std::string& ident) {
+  return static_cast<StdVw*>(view_on(l, ident, StdVw::staticClass()));
 }
 
 inline std::string python(const std::string& script, const std::string& path) {

@@ -97,7 +97,7 @@ TEST_F(GaugeOnX, MeasureClickedAndTheSurfacesAsTheirPlotsShowThem) {
   window->show();
   cfg->activateAll();
   gp_sync(0);
-  Layer* button = layer_showing(window, "B_MEASURE");
+  Layer* button = demowin::view_on(window, "B_MEASURE");
   ASSERT_NE(button, nullptr) << "no Measure button in the window";
   clickAt(button->centerX(), button->centerY());
   button->leftButtonDown();

@@ -17,6 +17,7 @@
 #include "app_build.h"
 #include "app_windows.h"
 #include "cal_on_x.h"
+#include "demo_windows.h"
 #include "ref_tst_on_screen.h"
 #include "applications/app_families.h"
 #include "instrument/board_link.h"
@@ -123,7 +124,7 @@ class MeasureOnX : public gptest::X11Fixture<LayerFixture, kWidth, kHeight> {
     gp_sync(0);
     std::vector<Layer*> found;
     for (const char* ident : idents) {
-      found.push_back(layer_showing(window, ident));
+      found.push_back(demowin::view_on(window, ident));
       EXPECT_NE(found.back(), nullptr) << "no " << ident << " item in the window";
     }
     return found;
@@ -417,7 +418,7 @@ TEST_F(MeasureOnX, AMeasuredStepShowsOnTheTestReferenceMap) {
   window->show();
   cfg->activateAll();
   ASSERT_NO_FATAL_FAILURE(reftst::enter_settings(app));
-  Layer* button = layer_showing(window, "B_MEASURE");
+  Layer* button = demowin::view_on(window, "B_MEASURE");
   ASSERT_NE(button, nullptr);
   click(button);
   ASSERT_EQ(fg_set_live(si, 1), 0);

@@ -24,6 +24,7 @@
 #include "app/application_file.h"
 #include "app/file_manager/file_manager.h"
 #include "demo_app_fixture.h"
+#include "desktop_on_x.h"
 #include "model/startup/abort_check.h"
 #include "runtime/ord_cltn.h"
 #include "support/rt_errors.h"
@@ -253,36 +254,8 @@ TEST_F(MenuWalkOnX, EveryEntryOfEveryWindowIsAnsweredAndTheWindowLivesOn) {
   for (const std::string& r : reports) ADD_FAILURE() << r;
 }
 
-// The desktop of the program on the X window, as the program makes it, with the demonstration
+// The desktop of the program on the X window (desktop_on_x.h), with the demonstration
 // application loaded onto it and its window open.
-class DesktopOnX : public gptest::GpWindowFixture {
- protected:
-  void SetUp() override {
-    gptest::GpWindowFixture::SetUp();
-    win::SetWindowPos(gp_mainHwnd(), nullptr, 0, 0, 1024, 768, win::SWP_NOMOVE | win::SWP_NOZORDER);
-    drain();
-    EventQ::initialize();
-    EventQ::enableMouseButtons(7);
-    Display* display = Display::overWindow(main);
-    colours_ = ColorMap::createFor(display);
-    colours_->putColorMap();
-    desk_ = static_cast<AppDesktop*>(BaseLayer::onDisplay(AppDesktop::staticClass(), display));
-    ASSERT_NE(desk_, nullptr);
-    gdev_install_platform_hooks();
-  }
-  void TearDown() override {
-    fdlg::setFileDialogUser(nullptr);
-    if (desk_) desk_->free();
-    userAbortFlag = 0;
-    plottest::endDrawing(colours_, [this] {
-      gp_releaseWindowDC(gp_mainHwnd(), nullptr);
-      gptest::GpWindowFixture::TearDown();
-    });
-  }
-  ColorMap* colours_ = nullptr;
-  AppDesktop* desk_ = nullptr;
-};
-
 class DesktopMenuWalkOnX : public gptest::X11Fixture<DesktopOnX, 1024, 768> {};
 
 // Entries of the desktop's main menu left out of the walk, with the reason.

@@ -32,6 +32,7 @@
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
+#include "wm_acq_reference.h"
 
 // Stands for the application: answers the questions the cell asks and records the operations
 // it performs on it.
@@ -89,7 +90,8 @@ TS_CLASS(WmdProbeApp, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(),
 namespace {
 
 std::string tools_dir() { return std::string(TS_TOOLS_DIR); }
-std::string tool() { return "/usr/bin/python3 " + tools_dir() + "/wm_acq_data_file.py "; }
+using wmref::tool;
+using wmref::values_after;
 
 std::string generate(const TempDir& dir, int frames, int samples) {
   const std::string path = dir / ("gen_" + std::to_string(frames) + "_" + std::to_string(samples) + ".ftpsi");
@@ -101,22 +103,6 @@ std::string taken(rt::CharString* m) {
   std::string s = m ? m->str() : "";
   if (m) m->free();
   return s;
-}
-
-// The values after a key in a reference script's answer.
-std::vector<double> values_after(const std::string& text, const std::string& key) {
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream words(line);
-    std::string first;
-    words >> first;
-    if (first != key) continue;
-    std::vector<double> v;
-    for (double d; words >> d;) v.push_back(d);
-    return v;
-  }
-  return {};
 }
 
 ParamCell* find_param(rt::OrdCltn* cells, const std::string& ident) {

@@ -112,7 +112,7 @@ int compute(const Case& c, PtTraceWork* w, flt_pnt2_ary* curve) {
   if (c.kind == "fft") return pt_trace_fft_curve(&tr.rec, m, c.window, c.normalise != 0, w, curve);
   if (c.kind == "opd")
     return pt_trace_opd_curve(&tr.rec, m, c.t.data(), int32_t(c.t.size()), c.fEnd, c.xscale, c.window,
-                              c.normalise != 0, w, curve);
+                              c.normalise != 0, curve);
   return pt_trace_fda_curve(&tr.rec, m, c.window, w, curve);
 }
 
@@ -220,7 +220,7 @@ TEST(PtTraceSpectra, SizesLimitsAndDegenerateTraces) {
     Trace tr(fringe(m, 0.8, 10, 5));
     const std::vector<double> t = phases(m, 0.8);
     Curve c;
-    ASSERT_EQ(pt_trace_opd_curve(&tr.rec, m, t.data(), m, fEnd, scale / 2, 5, false, &w, &c.rec), 0);
+    ASSERT_EQ(pt_trace_opd_curve(&tr.rec, m, t.data(), m, fEnd, scale / 2, 5, false, &c.rec), 0);
     EXPECT_EQ(c.rec.count, count);
     EXPECT_EQ(c.rec.items[0].x, 0.0f);
     EXPECT_LT(c.rec.items[count - 1].x, 1.5 * range);
@@ -230,13 +230,41 @@ TEST(PtTraceSpectra, SizesLimitsAndDegenerateTraces) {
     Trace longer(fringe(8193, 0.8, 10, 5));
     const std::vector<double> t = phases(8193, 0.8);
     Curve c;
-    EXPECT_EQ(pt_trace_opd_curve(&longer.rec, 8193, t.data(), 8193, fEnd, scale / 2, 5, false, &w, &c.rec),
+    EXPECT_EQ(pt_trace_opd_curve(&longer.rec, 8193, t.data(), 8193, fEnd, scale / 2, 5, false, &c.rec),
               kPtCurveNone);
-    EXPECT_EQ(pt_trace_opd_curve(&longer.rec, 100, t.data(), 99, fEnd, scale / 2, 5, false, &w, &c.rec),
+    EXPECT_EQ(pt_trace_opd_curve(&longer.rec, 100, t.data(), 99, fEnd, scale / 2, 5, false, &c.rec),
               kPtCurveNone);
     longer.pts[3].y = kNoFloat;
-    EXPECT_EQ(pt_trace_opd_curve(&longer.rec, 100, t.data(), 100, fEnd, scale / 2, 5, false, &w, &c.rec),
+    EXPECT_EQ(pt_trace_opd_curve(&longer.rec, 100, t.data(), 100, fEnd, scale / 2, 5, false, &c.rec),
               kPtCurveNone);
+  }
+  // Several traces together: each curve equals that of its trace alone, a trace with a frame
+  // without a value among them gives none and its neighbours keep theirs.
+  {
+    constexpr int32_t m = 300;
+    const std::vector<double> t = phases(m, 0.8);
+    std::vector<Trace> traces;
+    for (unsigned k = 0; k < 4; ++k) traces.emplace_back(fringe(m, 0.3 + 0.2 * k, 10, k + 1));
+    traces[2].pts[7].y = kNoFloat;
+    std::vector<flt_pnt2_ary> recs, curves(4);
+    for (Trace& tr : traces) recs.push_back(tr.rec);
+    for (flt_pnt2_ary& c : curves) dm_init_flt_pnt2_ary(&c);
+    int answers[4] = {};
+    ASSERT_EQ(pt_trace_opd_curves(recs.data(), 4, m, t.data(), m, fEnd, scale / 2, 5, true, curves.data(), answers),
+              4u);
+    for (int k = 0; k < 4; ++k) {
+      Curve alone;
+      const int single = pt_trace_opd_curve(&recs[size_t(k)], m, t.data(), m, fEnd, scale / 2, 5, true, &alone.rec);
+      EXPECT_EQ(answers[k], k == 2 ? kPtCurveNone : 0) << k;
+      ASSERT_EQ(single, answers[k]) << k;
+      if (single != 0) continue;
+      ASSERT_EQ(curves[size_t(k)].count, alone.rec.count) << k;
+      for (int i = 0; i < alone.rec.count; ++i) {
+        ASSERT_EQ(curves[size_t(k)].items[i].x, alone.rec.items[i].x) << k << " " << i;
+        ASSERT_EQ(curves[size_t(k)].items[i].y, alone.rec.items[i].y) << k << " " << i;
+      }
+    }
+    for (flt_pnt2_ary& c : curves) dm_free_flt_pnt2_ary(&c);
   }
 }
 

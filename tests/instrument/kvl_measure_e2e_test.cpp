@@ -12,6 +12,7 @@
 #include <iterator>
 #include <string>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -50,6 +51,7 @@
 #include "runtime/class.h"
 #include "sim/sim_wave_monitor.h"
 #include "support/capture_printf.h"
+#include "support/run_shell.h"
 #include "support/temp_dir.h"
 #include "applications/multi_surface/pre_ext_wm_data_mgr.h"
 #include "runtime/char_string.h"
@@ -175,6 +177,22 @@ TEST(KvlMeasureE2e, SlotZeroIsTheTestFlat) {
     EXPECT_EQ(store->isFbMatValid(), c.keep);
     if (c.keep) {
       EXPECT_EQ(store->getFbMatRef()->n_buckets, kBuckets);
+      // The saved file's attributes, read outside, give the wavelength of the first scan, the
+      // one the maps are in, however many scans were averaged.
+      TempDir saved;
+      const std::string file = saved / "scan.ftpsi";
+      rt::CharString* refused = store->saveAcqDataTo(file.c_str());
+      ASSERT_EQ(refused, nullptr) << refused->str();
+      const std::string read = "\n" + run_shell("/usr/bin/python3 " + std::string(TS_TOOLS_DIR) +
+                                                "/wm_acq_data_file.py attr " + file);
+      auto field = [&read](const std::string& name) {
+        const size_t at = read.find("\n" + name + " ");
+        return at == std::string::npos ? -1.0 : std::atof(read.c_str() + at + name.size() + 2);
+      };
+      EXPECT_EQ(field("frames"), kBuckets) << read;
+      const double finalWave = field("final_wavelength");
+      EXPECT_NEAR(finalWave, k.rig.world.wavelength, 1e-4 * k.rig.world.wavelength) << read;
+      EXPECT_NEAR(finalWave, k.app->wavelengthIn(), 1e-6 * k.rig.world.wavelength) << read;
     }
     EXPECT_STREQ(data->acqDataFilename()->str(), "");
     ASSERT_EQ(store->isWmSensorsValid(), sensors ? 1 : 0);

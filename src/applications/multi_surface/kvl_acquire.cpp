@@ -450,9 +450,11 @@ bool KVLApp::acquireFtpsi(sysInfo* si, const windowInfo*, const windowInfo* acWi
         if ((err = wm_calc_tuned_value(si, wave, store->getPhasePF(), &tuned)) != 0) break;
         wave = tuned;
         store->setWmDataAttrFromAcq(&anal, si, ap, ac, &camera(), ring);
-        if (j == 1) store->setWmDataAttrFinalWavelength(wave);
       }
       if (j == 1) waveFinal = wave;
+      // Each averaged scan rebuilds the record: it keeps the first scan's wavelength, the one the
+      // maps are scaled to.
+      if (store) store->setWmDataAttrFinalWavelength(waveFinal);
       if (anal.correct_intens && peds && (msg = peds->getSysCameraPedMatSysInfo(&anal.offset_map, si)) != 0) break;
     }
     if (j == count && acMat && (msg = setAcMatFromAcquire(acMat, fb, &intensity.m, &copy, 0)) != 0) break;

@@ -584,25 +584,26 @@ PtTraceDC* PtTraceDC::calcOpdSpectrumInfo() {
   if (!phases || !mgr->respondsTo(rt::sel<"isWmDataAttrValid">) || !mgr->perform(rt::sel<"isWmDataAttrValid">).integer())
     return this;
   // The OPD range and scale from the wave-monitor attributes (metres): the spectrum reaches past
-  // the cavity's OPD, and a frequency over the monitor phase times the monitor's OPD is an OPD.
+  // the cavity's OPD, and a frequency over the monitor phase times half the monitor's OPD is an
+  // OPD, as the peak tools read it (a pick on this plot is refined by them at the plotted OPD).
   uint8_t attr[kWmAttrBytes] = {};
   mgr->perform(rt::sel<"getWmDataAttr:">, rt::Value::record(attr, 0));
   double range = 0, monitorOpd = 0;
   std::memcpy(&range, attr + kWmAttrCavityOpd, sizeof range);
   std::memcpy(&monitorOpd, attr + kWmAttrMonitorOpd, sizeof monitorOpd);
-  const double scale = 2 * monitorOpd;
+  const double scale = monitorOpd;
   if (!(range > 0) || range >= DBL_MAX || !(scale > 0)) return this;
   const double xscale = scale / 2;
   const double fEnd = range * (2 / scale) * 1.5;
   const int32_t window = windowType();
   const bool norm = normalise();
-  PtTraceWork w;
   Curves& out = kinds_[kOpd];
-  for (size_t i = 0; i < out.curves.size(); ++i)
-    if (!take_curve(pt_trace_opd_curve(&kinds_[kTrace].curves[i], m, phases->items, phases->count, fEnd, xscale,
-                                       window, norm, &w, &out.curves[i]),
-                    &out.curves[i]))
-      return this;
+  const size_t n = out.curves.size();
+  std::vector<int> answers(n, kPtCurveNone);
+  const size_t answered = pt_trace_opd_curves(kinds_[kTrace].curves.data(), n, m, phases->items, phases->count, fEnd,
+                                              xscale, window, norm, out.curves.data(), answers.data());
+  for (size_t i = 0; i < answered; ++i)
+    if (!take_curve(answers[i], &out.curves[i])) return this;
   if (curveStats(out)) recordSpectrumSettings(window, norm);
   return this;
 }

@@ -14,8 +14,7 @@
 #include "core/record_alloc.h"
 
 PtTraceWork::PtTraceWork()
-    : re(kPtTraceMaxPoints), im(kPtTraceMaxPoints), v(kPtTraceMaxPoints), f(kPtTraceMaxPoints),
-      amplitude(kPtTraceMaxPoints) {}
+    : re(kPtTraceMaxPoints), im(kPtTraceMaxPoints) {}
 
 namespace {
 
@@ -72,28 +71,74 @@ int pt_trace_fft_curve(const flt_pnt2_ary* trace, int32_t m, int window, bool no
   return 0;
 }
 
-int pt_trace_opd_curve(const flt_pnt2_ary* trace, int32_t m, const double* phases, int32_t nphases, double fEnd,
-                       double xscale, int window, bool normalise, PtTraceWork* w, flt_pnt2_ary* curve) {
-  // Longer traces would not fit the buffers; a frame without a value or without a phase would
-  // swamp the sums.
-  if (m < 2 || m > kPtTraceMaxPoints || trace->count < m || nphases < m) return kPtCurveNone;
-  double* v = w->v.data();
-  for (int32_t k = 0; k < m; ++k) {
-    if (!dm_valid(trace->items[k].y)) return kPtCurveNone;
-    v[k] = trace->items[k].y;
+size_t pt_trace_opd_curves(const flt_pnt2_ary* traces, size_t count, int32_t m, const double* phases,
+                           int32_t nphases, double fEnd, double xscale, int window, bool normalise, flt_pnt2_ary* curves,
+                           int* answers) {
+  // The traces' mean-removed values, then their spectra in one pass over the phases: the
+  // phasors of a frequency serve every trace.
+  std::vector<double> values;
+  std::vector<size_t> taken;
+  size_t answered = 0;
+  int stop = 0;
+  for (; answered < count && !stop; ++answered) {
+    const flt_pnt2_ary& trace = traces[answered];
+    // Longer traces would not fit the buffers; a frame without a value or without a phase
+    // would swamp the sums.
+    int& a = answers[answered];
+    a = kPtCurveNone;
+    if (m < 2 || m > kPtTraceMaxPoints || trace.count < m || nphases < m) continue;
+    const size_t at = values.size();
+    values.resize(at + size_t(m));
+    bool valid = true;
+    for (int32_t k = 0; k < m && valid; ++k) {
+      valid = dm_valid(trace.items[k].y);
+      values[at + size_t(k)] = trace.items[k].y;
+    }
+    if (!valid) {
+      values.resize(at);
+      continue;
+    }
+    double mean = 0;
+    if ((stop = nonuniform_remove_mean(values.data() + at, m, phases, &mean)) != 0) {
+      a = stop;
+      values.resize(at);
+      break;
+    }
+    a = 0;
+    taken.push_back(answered);
   }
-  double mean = 0;
-  if (int err = nonuniform_remove_mean(v, m, phases, &mean)) return err;
-  const int32_t count = std::clamp(int32_t(m * 2.5), int32_t(100), int32_t(kPtTraceMaxPoints));
-  double* f = w->f.data();
-  linspace_zero(count, fEnd, f);
-  double peak = 0;
-  if (int err = nonuniform_spectrum(v, phases, m, 0.0, fEnd, count, window, normalise ? 1 : 0,
-                                    w->amplitude.data(), &peak))
-    return err;
-  if (int err = dm_resize_flt_pnt2_ary(curve, count, 1)) return err;
-  for (int32_t k = 0; k < count; ++k) curve->items[k] = {float(f[k] * xscale), float(w->amplitude[size_t(k)])};
-  return 0;
+  if (stop) ++answered;
+  if (taken.empty()) return answered;
+  const int32_t K = std::clamp(int32_t(m * 2.5), int32_t(100), int32_t(kPtTraceMaxPoints));
+  std::vector<double> f(static_cast<size_t>(K)), amplitude(taken.size() * size_t(K)), peaks(taken.size());
+  std::vector<const double*> v(taken.size());
+  std::vector<double*> out(taken.size());
+  for (size_t j = 0; j < taken.size(); ++j) {
+    v[j] = values.data() + j * size_t(m);
+    out[j] = amplitude.data() + j * size_t(K);
+  }
+  linspace_zero(K, fEnd, f.data());
+  if (int err = nonuniform_spectra(v.data(), int(taken.size()), phases, m, 0.0, fEnd, K, window, normalise ? 1 : 0,
+                                   out.data(), peaks.data())) {
+    answers[taken[0]] = err;
+    return taken[0] + 1;
+  }
+  for (size_t j = 0; j < taken.size(); ++j) {
+    flt_pnt2_ary* curve = &curves[taken[j]];
+    if (int err = dm_resize_flt_pnt2_ary(curve, K, 1)) {
+      answers[taken[j]] = err;
+      return taken[j] + 1;
+    }
+    for (int32_t k = 0; k < K; ++k) curve->items[k] = {float(f[size_t(k)] * xscale), float(out[j][k])};
+  }
+  return answered;
+}
+
+int pt_trace_opd_curve(const flt_pnt2_ary* trace, int32_t m, const double* phases, int32_t nphases, double fEnd,
+                       double xscale, int window, bool normalise, flt_pnt2_ary* curve) {
+  int answer = kPtCurveNone;
+  pt_trace_opd_curves(trace, 1, m, phases, nphases, fEnd, xscale, window, normalise, curve, &answer);
+  return answer;
 }
 
 int pt_trace_fda_curve(const flt_pnt2_ary* trace, int32_t m, int window, PtTraceWork* w, flt_pnt2_ary* curve) {

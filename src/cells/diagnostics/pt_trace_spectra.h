@@ -6,6 +6,7 @@
 // Each curve function answers 0 with the curve filled, kPtCurveNone when the trace gives no curve
 // (the caller empties it and goes on), or an error number that ends the computation of the kind.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -21,7 +22,6 @@ constexpr int kPtCurveNone = -1;
 struct PtTraceWork {
   std::vector<float> values;  // the trace's valid values
   std::vector<float> re, im;  // the transform, kPtTraceMaxPoints each
-  std::vector<double> v, f, amplitude;
   PtTraceWork();
 };
 
@@ -40,8 +40,14 @@ enum : int { PT_WIN_RECTANGULAR = 1, PT_WIN_HAMMING = 4, PT_WIN_BLACKMAN = 5 };
 // (excluded); point k = (f(k) xscale, amplitude). A trace with a frame without a value, with more
 // than kPtTraceMaxPoints frames or with fewer phases than frames gives no curve.
 [[nodiscard]] int pt_trace_opd_curve(const flt_pnt2_ary* trace, int32_t m, const double* phases, int32_t nphases,
-                                     double fEnd, double xscale, int window, bool normalise, PtTraceWork* w,
-                                     flt_pnt2_ary* curve);
+                                     double fEnd, double xscale, int window, bool normalise, flt_pnt2_ary* curve);
+// The same for the traces in order, their spectra computed together; answers[i] is what
+// pt_trace_opd_curve answers for trace i. An error ends the computation at its trace: the answer
+// is the number of traces answered, the last of them the error; the curves of the earlier traces
+// are filled.
+size_t pt_trace_opd_curves(const flt_pnt2_ary* traces, size_t count, int32_t m, const double* phases,
+                           int32_t nphases, double fEnd, double xscale, int window, bool normalise, flt_pnt2_ary* curves,
+                           int* answers);
 
 // The FDA phase: the mean-removed valid values, windowed over themselves, rotated so that the
 // strongest sample comes first and zero-padded to N; atan2(im, re) of the transform over the band

@@ -70,26 +70,33 @@ void nonuniform_dft_point(const double* v, const double* t, const double* w, int
   *im = i;
 }
 
-int nonuniform_spectrum(const double* v, const double* t, int n, double f_start, double f_end, int count,
-                        int window_type, char normalise, double* amplitude, double* peak) {
+int nonuniform_spectra(const double* const* v, int traces, const double* t, int n, double f_start, double f_end,
+                       int count, int window_type, char normalise, double* const* amplitude, double* peaks) {
   count = std::min(count, kMaxTrace);
-  // The weighted samples a(k) = v w W and, per sample, the phasor e^(i f t) at the current
-  // frequency and its step e^(i df t): each further frequency costs one complex multiplication
-  // per sample instead of a cosine and a sine. The phasors are set exactly again every
-  // kReseed frequencies, so rounding never builds up beyond a few hundred steps.
+  // The weighted samples a(k) = v w W, sample by sample for all traces, and, per sample, the
+  // phasor e^(i f t) at the current frequency and its step e^(i df t): each further frequency
+  // costs one complex multiplication per sample, shared by all traces, instead of a cosine and a
+  // sine. The phasors are set exactly again every kReseed frequencies, so rounding never builds
+  // up beyond a few hundred steps. Each trace's sums run over the samples in order, whatever the
+  // number of traces.
   constexpr int kReseed = 128;
-  const size_t m = size_t(std::max(n, 1));
-  auto* work = static_cast<double*>(dm_alloc(7 * m * sizeof(double)));
-  double top = 0;
+  const size_t m = size_t(std::max(n, 1)), T = size_t(std::max(traces, 0));
+  auto* work = static_cast<double*>(dm_alloc((5 * m + m * T + 2 * T) * sizeof(double)));
+  for (size_t j = 0; j < T; ++j) peaks[j] = 0;
   if (work) {
-    double* a = work;
-    double* zr = work + m;
-    double* zi = work + 2 * m;
-    double* sr = work + 3 * m;
-    double* si = work + 4 * m;
-    double* w = work + 5 * m;
+    double* zr = work;
+    double* zi = work + m;
+    double* sr = work + 2 * m;
+    double* si = work + 3 * m;
+    double* w = work + 4 * m;
+    double* a = work + 5 * m;
+    double* re = a + m * T;
+    double* im = re + T;
     window_coefs(window_type, n, w);
-    for (int k = 0; k < n; ++k) a[k] = v[k] * w[k] * fourier_weight(t, n, k);
+    for (int k = 0; k < n; ++k) {
+      const double d = w[k] * fourier_weight(t, n, k);
+      for (size_t j = 0; j < T; ++j) a[size_t(k) * T + j] = v[j][k] * d;
+    }
     const double df = count > 0 ? (f_end - f_start) / count : 0.0;
     for (int k = 0; k < n; ++k) {
       sr[k] = std::cos(df * t[k]);
@@ -103,23 +110,50 @@ int nonuniform_spectrum(const double* v, const double* t, int n, double f_start,
           zi[k] = std::sin(f * t[k]);
         }
       }
-      double re = 0, im = 0;
-      for (int k = 0; k < n; ++k) {
-        re += a[k] * zr[k];
-        im += a[k] * zi[k];
-        const double r = zr[k] * sr[k] - zi[k] * si[k];
-        zi[k] = zr[k] * si[k] + zi[k] * sr[k];
-        zr[k] = r;
+      std::fill(re, re + 2 * T, 0.0);
+      const auto rotate = [&](int k, double cr, double ci) {
+        zr[k] = cr * sr[k] - ci * si[k];
+        zi[k] = cr * si[k] + ci * sr[k];
+      };
+      if (T == 1) {
+        // One trace (a map's pixel): its sums stay in registers.
+        double r = 0, q = 0;
+        for (int k = 0; k < n; ++k) {
+          const double cr = zr[k], ci = zi[k];
+          r += a[k] * cr;
+          q += a[k] * ci;
+          rotate(k, cr, ci);
+        }
+        re[0] = r;
+        im[0] = q;
+      } else {
+        for (int k = 0; k < n; ++k) {
+          const double* ak = a + size_t(k) * T;
+          const double cr = zr[k], ci = zi[k];
+          for (size_t j = 0; j < T; ++j) {
+            re[j] += ak[j] * cr;
+            im[j] += ak[j] * ci;
+          }
+          rotate(k, cr, ci);
+        }
       }
-      amplitude[i] = std::sqrt(re * re + im * im);
-      top = std::max(top, amplitude[i]);
+      for (size_t j = 0; j < T; ++j) {
+        amplitude[j][i] = std::sqrt(re[j] * re[j] + im[j] * im[j]);
+        peaks[j] = std::max(peaks[j], amplitude[j][i]);
+      }
     }
     dm_free(work);
   }
-  if (normalise && top > 0)
-    for (int i = 0; i < count; ++i) amplitude[i] /= top;
-  *peak = top;
+  if (normalise)
+    for (size_t j = 0; j < T; ++j)
+      if (peaks[j] > 0)
+        for (int i = 0; i < count; ++i) amplitude[j][i] /= peaks[j];
   return work ? 0 : ERR_NO_MEM;
+}
+
+int nonuniform_spectrum(const double* v, const double* t, int n, double f_start, double f_end, int count,
+                        int window_type, char normalise, double* amplitude, double* peak) {
+  return nonuniform_spectra(&v, 1, t, n, f_start, f_end, count, window_type, normalise, &amplitude, peak);
 }
 
 int linspace(int n, double a, double b, double* out) {

@@ -21,6 +21,11 @@ void nonuniform_dft_point(const double* v, const double* t, const double* w, int
 // normalise set they are divided by it. Answers 0 (ERR_NO_MEM without scratch memory).
 [[nodiscard]] int nonuniform_spectrum(const double* v, const double* t, int n, double f_start, double f_end, int count,
                         int window_type, char normalise, double* amplitude, double* peak);
+// The same for several traces over the same abscissae, in one pass: amplitude[j] and peaks[j]
+// are those of trace v[j], equal to what nonuniform_spectrum answers for it alone.
+[[nodiscard]] int nonuniform_spectra(const double* const* v, int traces, const double* t, int n, double f_start,
+                                     double f_end, int count, int window_type, char normalise,
+                                     double* const* amplitude, double* peaks);
 // out(i) = i (b - a) / n + a, b excluded; answers n.
 int linspace(int n, double a, double b, double* out);
 int linspace_zero(int n, double x, double* out);
