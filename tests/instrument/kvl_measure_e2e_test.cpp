@@ -34,6 +34,7 @@
 #include "instrument/phase_acquisition/bad_pixels.h"
 #include "instrument/phase_acquisition/camera_pedestal.h"
 #include "model/startup/startup_services.h"
+#include "instrument/inst_dispatch.h"
 #include "instrument/light_level_control.h"
 #include "instrument/phase_acquisition/ext_ramp_grab.h"
 #include "instrument/phase_acquisition/wm_acquire.h"
@@ -57,6 +58,9 @@
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
+#include "toolkit/dialogs/msg_box.h"
+#include "toolkit/modal_script.h"
+#include "toolkit/platform/gp_window.h"
 
 TEST(KvlMeasureE2e, SlotZeroIsTheTestFlat) {
   // Each way of measuring the same flat: one scan, the sign inverted, three
@@ -465,3 +469,143 @@ TEST(KvlMeasureE2e, AnUnconfirmedCameraCalibrationKeepsTheFilesItReplaces) {
   unsetenv("TB_CONFIG_DIR");
   tb_reset_config_dirs();
 }
+
+namespace {
+
+// The cavity-length scan as the user starts it from its button, on a screen:
+// the question about the data set and the length box are answered by keys.
+class KvlCavityLengthBox : public layertest::ModalScriptFixture {
+protected:
+  // The instrument is built first: the fixture then starts the toolkit afresh
+  // on its screen.
+  void SetUp() override {
+    k = std::make_unique<KvlInstrument>(kCavity);
+    if (gp_isInitialized())
+      gp_shutdown();
+    ModalScriptFixture::SetUp();
+    ASSERT_NE(k->app, nullptr);
+    k->si->camera_rate = 30;
+    k->rig.world.a = 12, k->rig.world.b = 8;
+    constexpr int32_t n = 80;
+    k->board.buckets = n;
+    k->board.quad_hz = 150e9 / double((n - 1) * (n - 1));
+    k->board.ramp_polls = kvl_polls_until_end(n, k->board.fg_offset);
+    for (sysLlcSet &llc : k->si->llc)
+      llc.rangeLow = 0, llc.rangeHigh = 4095;
+    if (auto *agc = dynamic_cast<BoolPC *>(k->app->valueCellWithIdent("P_AGC")))
+      agc->state(0);
+    k->mark_centre();
+    auto *mode = dynamic_cast<SelPC *>(k->app->lookupCell("APP/P_CAPTURE/P_ACQUISITION_MODE"));
+    ASSERT_NE(mode, nullptr);
+    mode->selectionKey(7);
+    // The rig's board is a profiler's, whose self test refuses a tuning
+    // system: here the self test passes, so that the scan runs as the user's.
+    savedSequences = inst_sequences;
+    inst_sequences.vk_inst_test = [](sysInfo *, int) { return 0; };
+    savedInteractive = interactiveMode;
+    interactiveMode = 1;
+    App2::quietFlag = 0;
+  }
+  void TearDown() override {
+    interactiveMode = savedInteractive;
+    inst_sequences = savedSequences;
+    k.reset();
+    ModalScriptFixture::TearDown();
+  }
+  // The light levels the board was told, in the order told (counts).
+  std::vector<int> levelsSent(size_t from) const {
+    std::vector<int> levels;
+    const auto &frames = k->rig.link.board().received;
+    for (size_t i = from; i < frames.size(); ++i)
+      if (frames[i].size() == 5 && frames[i][1] == 5)
+        levels.push_back(4095 - (frames[i][2] << 8 | frames[i][3]));
+    return levels;
+  }
+  static constexpr double kCavity = 0.02;
+  std::unique_ptr<KvlInstrument> k;
+  instSequences savedSequences{};
+  int32_t savedInteractive = 0;
+};
+
+// After the scan of a 20 mm cavity the box gives its length in millimetres and
+// inches until the user presses a key, and "2S Cav Length:" holds it.
+TEST_F(KvlCavityLengthBox, TheLengthIsShownUntilTheUserActs) {
+  inst_current_camera(k->si)->light_level = 803;  // the scan's level: nothing to change
+  std::string shown, title;
+  then([&] {
+    if (MsgBox *box = layertest::shown_front<MsgBox>())
+      shown = box->messageText(), title = box->title();
+    screen.press(win::VK_RETURN);
+  });
+  EXPECT_EQ(k->app->execChirpCLS(nullptr, 0), 0) << k->cap.text();
+  EXPECT_EQ(title, " 2S Cavity Length Cal distance ");
+  EXPECT_EQ(shown, "    20.0 mm (0.787 in)          ");
+  auto *length = dynamic_cast<NumPC *>(k->app->valueCellWithIdent("P_FTPSI_INTF_CAV_LEN"));
+  ASSERT_NE(length, nullptr);
+  EXPECT_NEAR(length->numberInUnits(15), kCavity, 4.0 / 6000);
+  EXPECT_EQ(layertest::shown_front<MsgBox>(), nullptr) << "no box stays up";
+}
+
+// Over a data set that is not the live camera's the scan first asks to reset
+// it: No scans nothing and leaves the length alone.
+TEST_F(KvlCavityLengthBox, NoToTheResetQuestionScansNothing) {
+  k->app->cameraContext(1);
+  std::string question;
+  then([&] {
+    if (MsgBox *box = layertest::shown_front<MsgBox>())
+      question = box->messageText();
+    screen.press(win::VK_ESCAPE);
+  });
+  const size_t sent = k->board.commands.size();
+  EXPECT_EQ(k->app->execChirpCLS(nullptr, 0), 0);
+  EXPECT_NE(question.find("current data set to be reset"), std::string::npos) << question;
+  // Only the monitor's status, asked before the question.
+  ASSERT_EQ(k->board.commands.size(), sent + 1);
+  EXPECT_EQ(k->board.commands.back(), "MS?");
+  auto *length = dynamic_cast<NumPC *>(k->app->valueCellWithIdent("P_FTPSI_INTF_CAV_LEN"));
+  ASSERT_NE(length, nullptr);
+  EXPECT_EQ(length->numberInUnits(15), 0);
+}
+
+// "2S CLS Light Level Pct:" runs from dark (100 %) to full light (0 %) over
+// the light-level scale of 255 values: 255 - 2.55 x percent, in counts of the
+// instrument's range (0..4095 here). The user's level is put back after the
+// scan whatever became of it.
+TEST_F(KvlCavityLengthBox, TheLightPercentageSetsTheScansLevelAndTheUsersComesBack) {
+  const struct {
+    double pct;
+    int counts;  // round(4095 x (255 - 2.55 x pct) / 255)
+  } rows[] = {{100, 0}, {80.392, 803}, {0, 4095}, {50, 2048}};
+  auto *pct = dynamic_cast<NumPC *>(k->app->valueCellWithIdent("P_CLS_LIGHT_LEVEL_PCT"));
+  ASSERT_NE(pct, nullptr);
+  App2::quietFlag = 1;  // no question, no box
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.pct);
+    constexpr int kUsers = 1234;
+    ASSERT_EQ(k->app->instrHardwareIfAny() != nullptr, true);
+    (void)ac_llc_set_level(k->si, kUsers);
+    const size_t from = k->rig.link.board().received.size();
+    pct->number(r.pct);
+    (void)k->app->execChirpCLS(nullptr, 0);
+    const std::vector<int> levels = levelsSent(from);
+    ASSERT_FALSE(levels.empty());
+    EXPECT_EQ(levels.front(), r.counts);
+    EXPECT_EQ(levels.back(), kUsers);
+    EXPECT_EQ(inst_current_camera(k->si)->light_level, kUsers);
+  }
+  // With automatic gain the percentage follows the level the scan ended at,
+  // not the user's level put back after it.
+  auto *agc = dynamic_cast<BoolPC *>(k->app->valueCellWithIdent("P_AGC"));
+  ASSERT_NE(agc, nullptr);
+  agc->state(1);
+  (void)ac_llc_set_level(k->si, 1234);
+  const size_t from = k->rig.link.board().received.size();
+  pct->number(50);
+  EXPECT_EQ(k->app->execChirpCLS(nullptr, 0), 0) << k->cap.text();
+  const std::vector<int> levels = levelsSent(from);
+  ASSERT_GE(levels.size(), 2u);
+  const double scans = levels[levels.size() - 2] * 255.0 / 4095;
+  EXPECT_NEAR(pct->number(), 100 - scans / 2.55, 1e-9);
+}
+
+}  // namespace
