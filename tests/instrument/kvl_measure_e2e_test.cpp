@@ -43,6 +43,8 @@
 #include "instrument/wave_monitor/wm_comm.h"
 #include "instrument/wave_monitor/wm_ramp.h"
 #include "masks/point_f.h"
+#include "app/masks/mask_editor.h"
+#include "hardware/phase_context.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/startup_options.h"
 #include "kvl_instrument.h"
@@ -270,6 +272,64 @@ TEST(KvlMeasureE2e, AFailedScanGivesBackLiveVideoAndLeavesNoMap) {
   EXPECT_EQ(k.si->acqRunning, 1) << "live video again";
   EXPECT_EQ(static_cast<acqParms*>(k.app->acqParmsPtr())->valid, 0);
   ASSERT_EQ(fg_set_live(k.si, 0), 0);
+}
+
+// An acquisition mask that cannot serve stops the measurement before any
+// frame: an empty one with 363, one the mask editor made for another camera
+// than the measurement's with 718. Either is reported once with the abort flag
+// set; live video runs again, the light is as it was, no map is made and the
+// phase context is told again.
+TEST(KvlMeasureE2e, AnAcquisitionMaskThatCannotServeStopsTheMeasurement) {
+  const struct {
+    const char *name;
+    bool otherCamera;
+    int32_t message;
+  } cases[] = {{"empty", false, 363}, {"another camera", true, 718}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    constexpr double kCavity = 0.1;
+    KvlInstrument k(kCavity);
+    ASSERT_NE(k.app, nullptr);
+    if (auto *chirp = dynamic_cast<BoolPC *>(k.app->lookupCell("APP/P_CAPTURE/P_FTPSI_CLS/P_CAL_SCAN_CHIRP")))
+      chirp->state(0);
+    if (auto *mode = dynamic_cast<SelPC *>(k.app->lookupCell("APP/P_CAPTURE/P_ACQUISITION_MODE")))
+      mode->selectionKey(7);
+    k.app->cavMgr()->set2SCavLenInUnits(kCavity * 1000, 19);
+    k.mark_centre();
+    auto *editor = dynamic_cast<MaskEditor *>(k.app->maskEditor());
+    ASSERT_NE(editor, nullptr);
+    // The editor made its masks for a wider camera than the one measuring.
+    if (c.otherCamera) {
+      k.app->camera().width += 64;
+      editor->newContext();
+      k.app->setInstrCameraParams();
+    }
+    // Nothing drawn: all of the camera, or (excluding) none of it.
+    if (!c.otherCamera)
+      editor->dfltCursorExclude();
+    editor->defineAcqMask();
+    ASSERT_NE(editor->acquisitionMask(), nullptr);
+    EXPECT_EQ(editor->acquisitionMask()->window.width, k.app->camera().width + (c.otherCamera ? 64 : 0));
+    ASSERT_EQ(fg_set_live(k.si, 1), 0);
+    const uint16_t light = inst_current_camera(k.si)->light_level;
+    const int32_t errors = k.app->errorCount();
+    const size_t sent = k.board.commands.size();
+    App2::quietFlag = 1;
+    k.app->measure();
+    App2::quietFlag = 0;
+    EXPECT_EQ(k.app->errorNum(), c.message) << k.cap.text();
+    EXPECT_EQ(k.app->errorCount(), errors + 1) << "reported once";
+    EXPECT_EQ(userAbortFlag, 1);
+    EXPECT_EQ(k.app->cnMatValid(0), 0);
+    EXPECT_EQ(k.si->acqRunning, 1) << "live video again";
+    EXPECT_EQ(inst_current_camera(k.si)->light_level, light);
+    for (size_t i = sent; i < k.board.commands.size(); ++i)
+      EXPECT_EQ(k.board.commands[i], "MS?") << "only the monitor's status is asked";
+    auto *context = dynamic_cast<PhaseContext *>(k.app->phaseContext(1));
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(context->notify(), 1);
+    ASSERT_EQ(fg_set_live(k.si, 0), 0);
+  }
 }
 
 namespace {
