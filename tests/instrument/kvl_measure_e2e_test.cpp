@@ -530,6 +530,70 @@ TEST(KvlMeasureE2e, AnUnconfirmedCameraCalibrationKeepsTheFilesItReplaces) {
   tb_reset_config_dirs();
 }
 
+// The cavity-length scan's ways out, each with its message: the length stays
+// as it was, the user's light and live video come back, and a refusal before
+// the instrument is checked sends the monitor nothing.
+TEST(KvlMeasureE2e, EveryWayOutOfTheCavityLengthScanLeavesTheLengthAndTheLight) {
+  const struct {
+    const char *name;
+    int hardware;  // 0 none, 1 a plain object, 2 the instrument
+    bool calibrated, marker, bright;
+    int32_t message;
+  } cases[] = {
+      {"no instrument", 0, true, true, false, 781},
+      {"not an interferometer", 1, true, true, false, 1141},
+      {"monitor not calibrated", 2, false, true, false, 1192},
+      {"no test marker", 2, true, false, false, 547},
+      // The rig's unscaled light saturates every pixel of the window.
+      {"saturated window", 2, true, true, true, 67},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    constexpr double kCavity = 0.02;
+    KvlInstrument k(kCavity);
+    ASSERT_NE(k.app, nullptr);
+    k.si->camera_rate = 30;
+    if (!c.bright)
+      k.rig.world.a = 12, k.rig.world.b = 8;
+    constexpr int32_t n = 80;
+    k.board.buckets = n;
+    k.board.quad_hz = 150e9 / double((n - 1) * (n - 1));
+    k.board.ramp_polls = kvl_polls_until_end(n, k.board.fg_offset);
+    for (sysLlcSet &llc : k.si->llc)
+      llc.rangeLow = 0, llc.rangeHigh = 255;
+    if (auto *agc = dynamic_cast<BoolPC *>(k.app->valueCellWithIdent("P_AGC")))
+      agc->state(0);
+    if (c.marker)
+      k.mark_centre();
+    else
+      k.app->setInstrCameraParams();
+    auto *length = dynamic_cast<NumPC *>(k.app->valueCellWithIdent("P_FTPSI_INTF_CAV_LEN"));
+    ASSERT_NE(length, nullptr);
+    k.app->cavMgr()->set2SCavLenInUnits(33, 19);
+    // The user's light is not the scan's (80.392 % is level 50).
+    ASSERT_EQ(ac_llc_set_level(k.si, 90), 0);
+    ASSERT_EQ(fg_set_live(k.si, 1), 0);
+    k.si->wmCalibrated = c.calibrated;
+    rt::Object *plain = rt::make<rt::Object>();
+    if (c.hardware == 0)
+      k.app->instrHardware(nullptr);
+    if (c.hardware == 1)
+      k.app->instrHardware(plain);
+    const size_t sent = k.board.commands.size();
+    App2::quietFlag = 1;
+    EXPECT_EQ(k.app->execChirpCLS(nullptr, 0), c.message) << k.cap.text();
+    App2::quietFlag = 0;
+    EXPECT_NEAR(length->numberInUnits(19), 33, 1e-9);
+    EXPECT_EQ(inst_current_camera(k.si)->light_level, 90);
+    EXPECT_EQ(k.si->acqRunning, 1) << "live video again";
+    if (c.hardware < 2 || !c.calibrated)
+      EXPECT_EQ(k.board.commands.size(), sent);
+    k.app->instrHardware(k.hw);
+    plain->free();
+    ASSERT_EQ(fg_set_live(k.si, 0), 0);
+  }
+}
+
 namespace {
 
 // The cavity-length scan as the user starts it from its button, on a screen:

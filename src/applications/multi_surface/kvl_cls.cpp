@@ -32,7 +32,8 @@
 
 namespace {
 
-constexpr int32_t kClsMsgNoInstrument = 781, kClsMsgUnknownInstrument = 1141, kClsMsgWmNotCalibrated = 1192;
+constexpr int32_t kClsMsgNoInstrument = 781, kClsMsgUnknownInstrument = 1141, kClsMsgWmNotCalibrated = 1192,
+                  kClsMsgNoTestMarker = 547;
 constexpr int32_t kClsBuckets = 100;
 constexpr int32_t kClsMillimetres = 19;
 
@@ -81,6 +82,12 @@ int32_t KVLApp::execChirpCLS(rt::Object*, int32_t forMeasure) {
     }
     windowInfo w{};
     if ((msg = setTstCalGroupWindow(&w)) != 0) return;
+    // Without a mask editor the window is empty: the scan would have no pixel to measure, and
+    // the user is told the marker is missing rather than of an internal error.
+    if (w.width <= 0 || w.height <= 0) {
+      msg = kClsMsgNoTestMarker;
+      return;
+    }
     ac.n_buckets = kClsBuckets;
     ac.chirp = 1;
     ac.avg_count = 0;
