@@ -447,6 +447,28 @@ TEST(KvlMeasureE2e, AReplayedScanGivesTheLiveMap) {
   made->free();
 }
 
+namespace {
+
+// The cavity-length scan's rig: the board's quadratic ramp over 80 buckets
+// and the monitor's 150 GHz, the light scaled down as by the application's
+// shutter (unless bright), a light-level control over counts 0..range and no
+// automatic gain.
+void kvl_cls_rig(KvlInstrument &k, uint16_t range, bool bright = false) {
+  k.si->camera_rate = 30;
+  if (!bright)
+    k.rig.world.a = 12, k.rig.world.b = 8;
+  constexpr int32_t n = 80;
+  k.board.buckets = n;
+  k.board.quad_hz = 150e9 / double((n - 1) * (n - 1));
+  k.board.ramp_polls = kvl_polls_until_end(n, k.board.fg_offset);
+  for (sysLlcSet &llc : k.si->llc)
+    llc.rangeLow = 0, llc.rangeHigh = range;
+  if (auto *agc = dynamic_cast<BoolPC *>(k.app->valueCellWithIdent("P_AGC")))
+    agc->state(0);
+}
+
+}  // namespace
+
 // The cavity-length scan of a 20 mm cavity from its button's operation: the
 // board's quadratic ramp over its 80 buckets, the test marker's window, and
 // "2S Cav Length:" within one frequency bin of the cavity (4 / 6000 of the
@@ -455,21 +477,9 @@ TEST(KvlMeasureE2e, TheCavityLengthScanMeasuresATwoSurfaceCavity) {
   constexpr double kCavity = 0.02;
   KvlInstrument k(kCavity);
   ASSERT_NE(k.app, nullptr);
-  k.si->camera_rate = 30;
-  // The application's shutter: the light scaled down as for the flat.
-  k.rig.world.a = 12, k.rig.world.b = 8;
-  constexpr int32_t n = 80;
-  k.board.buckets = n;
-  k.board.quad_hz = 150e9 / double((n - 1) * (n - 1));
-  k.board.ramp_polls = kvl_polls_until_end(n, k.board.fg_offset);
-  // The instrument's light-level control spans the 8-bit counts, and the light
-  // is already at the scan's default level (80.392 % is level 50): this rig's
-  // board cannot change it, so a scan asking any other level fails.
-  for (sysLlcSet &llc : k.si->llc)
-    llc.rangeLow = 0, llc.rangeHigh = 255;
+  kvl_cls_rig(k, 255);
+  // The light is already at the scan's default level (80.392 % is level 50).
   inst_current_camera(k.si)->light_level = 50;
-  if (auto *agc = dynamic_cast<BoolPC *>(k.app->valueCellWithIdent("P_AGC")))
-    agc->state(0);
   k.mark_centre();
   auto *length = dynamic_cast<NumPC *>(k.app->valueCellWithIdent("P_FTPSI_INTF_CAV_LEN"));
   ASSERT_NE(length, nullptr);
@@ -552,17 +562,7 @@ TEST(KvlMeasureE2e, EveryWayOutOfTheCavityLengthScanLeavesTheLengthAndTheLight) 
     constexpr double kCavity = 0.02;
     KvlInstrument k(kCavity);
     ASSERT_NE(k.app, nullptr);
-    k.si->camera_rate = 30;
-    if (!c.bright)
-      k.rig.world.a = 12, k.rig.world.b = 8;
-    constexpr int32_t n = 80;
-    k.board.buckets = n;
-    k.board.quad_hz = 150e9 / double((n - 1) * (n - 1));
-    k.board.ramp_polls = kvl_polls_until_end(n, k.board.fg_offset);
-    for (sysLlcSet &llc : k.si->llc)
-      llc.rangeLow = 0, llc.rangeHigh = 255;
-    if (auto *agc = dynamic_cast<BoolPC *>(k.app->valueCellWithIdent("P_AGC")))
-      agc->state(0);
+    kvl_cls_rig(k, 255, c.bright);
     if (c.marker)
       k.mark_centre();
     else
@@ -608,16 +608,7 @@ protected:
       gp_shutdown();
     ModalScriptFixture::SetUp();
     ASSERT_NE(k->app, nullptr);
-    k->si->camera_rate = 30;
-    k->rig.world.a = 12, k->rig.world.b = 8;
-    constexpr int32_t n = 80;
-    k->board.buckets = n;
-    k->board.quad_hz = 150e9 / double((n - 1) * (n - 1));
-    k->board.ramp_polls = kvl_polls_until_end(n, k->board.fg_offset);
-    for (sysLlcSet &llc : k->si->llc)
-      llc.rangeLow = 0, llc.rangeHigh = 4095;
-    if (auto *agc = dynamic_cast<BoolPC *>(k->app->valueCellWithIdent("P_AGC")))
-      agc->state(0);
+    kvl_cls_rig(*k, 4095);
     k->mark_centre();
     auto *mode = dynamic_cast<SelPC *>(k->app->lookupCell("APP/P_CAPTURE/P_ACQUISITION_MODE"));
     ASSERT_NE(mode, nullptr);
