@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/app_cell_values.h"
 #include "applications/app_families.h"
 #include "applications/multi_surface/ftpsi_cav_mgr.h"
 #include "applications/multi_surface/pre_ext_wm_data_dc.h"
@@ -399,10 +400,14 @@ TEST(KvlMeasureE2e, AReplayedScanGivesTheLiveMap) {
   kvl_flat_settings(app);
   auto *store = dynamic_cast<PreExtWmDataMgr *>(app->getAcqPreExtDataMgr());
   ASSERT_NE(store, nullptr);
-  rt::CharString *failed = store->loadAcqDataFrom(path.c_str());
+  // Loaded as the acquisition-data cell's Load does.
+  auto *data = dynamic_cast<PreExtWmDataDC *>(app->getAcqPreExtDataDC());
+  ASSERT_NE(data, nullptr);
+  rt::CharString *failed = data->loadAcqDataFrom(path.c_str());
   ASSERT_EQ(failed, nullptr) << failed->str();
-  app->setWmdCameraParams(store);
   kvl_mark_centre(app);
+  // Whatever "Data File:" showed before, the replay names the file replayed.
+  app_cells::setText(app, "A_DATA_FILE", "other.dat");
   // The calibration pixel's trace open in a window shows the live scan's again.
   auto *tstCell = dynamic_cast<PtTraceDC *>(app->lookupCell("APP/D_TEST_PIX_HIST_TRACE"));
   ASSERT_NE(tstCell, nullptr);
@@ -429,6 +434,12 @@ TEST(KvlMeasureE2e, AReplayedScanGivesTheLiveMap) {
   EXPECT_EQ(w.height, liveWindow.height);
   EXPECT_TRUE(replayed == live) << "the replayed map differs from the live one";
   EXPECT_EQ(app->cameraContext(), 1) << "the camera is the stored scan's";
+  EXPECT_EQ(app_cells::textOf(app, "A_DATA_FILE"), "flat.acq") << "the file replayed";
+  // The intensity map alone from the same frames names the file too.
+  app_cells::setText(app, "A_DATA_FILE", "other.dat");
+  app->execWmdToIntens(store, 0);
+  EXPECT_EQ(userAbortFlag, 0) << app->errorNum();
+  EXPECT_EQ(app_cells::textOf(app, "A_DATA_FILE"), "flat.acq");
 
   // An emptied store: refused before anything is analysed, the serial number
   // kept.
