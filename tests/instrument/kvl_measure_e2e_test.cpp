@@ -4,6 +4,7 @@
 // surface once piston and tilt are removed.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <poll.h>
 
 #include <algorithm>
@@ -41,6 +42,7 @@
 #include "instrument/phase_acquisition/wm_acquire.h"
 #include "instrument/ramps/wm_ramp_table.h"
 #include "instrument/wave_monitor/wave_monitor.h"
+#include "instrument/wavemeter/awm.h"
 #include "instrument/wave_monitor/wm_comm.h"
 #include "instrument/wave_monitor/wm_ramp.h"
 #include "masks/point_f.h"
@@ -597,8 +599,9 @@ TEST(KvlMeasureE2e, EveryWayOutOfTheCavityLengthScanLeavesTheLengthAndTheLight) 
     EXPECT_NEAR(length->numberInUnits(19), 33, 1e-9);
     EXPECT_EQ(inst_current_camera(k.si)->light_level, 90);
     EXPECT_EQ(k.si->acqRunning, 1) << "live video again";
-    if (c.hardware < 2 || !c.calibrated)
+    if (c.hardware < 2 || !c.calibrated) {
       EXPECT_EQ(k.board.commands.size(), sent);
+    }
     k.app->instrHardware(k.hw);
     plain->free();
     ASSERT_EQ(fg_set_live(k.si, 0), 0);
@@ -614,12 +617,12 @@ protected:
   // The instrument is built first: the fixture then starts the toolkit afresh
   // on its screen.
   void SetUp() override {
-    k = std::make_unique<KvlInstrument>(kCavity);
+    k = std::make_unique<KvlInstrument>(cavity());
     if (gp_isInitialized())
       gp_shutdown();
     ModalScriptFixture::SetUp();
     ASSERT_NE(k->app, nullptr);
-    kvl_cls_rig(*k, 4095);
+    prepare();
     k->mark_centre();
     auto *mode = dynamic_cast<SelPC *>(k->app->lookupCell("APP/P_CAPTURE/P_ACQUISITION_MODE"));
     ASSERT_NE(mode, nullptr);
@@ -638,6 +641,9 @@ protected:
     k.reset();
     ModalScriptFixture::TearDown();
   }
+  virtual double cavity() const { return kCavity; }
+  // The board and the light as the cavity-length scan wants them.
+  virtual void prepare() { kvl_cls_rig(*k, 4095); }
   // The light levels the board was told, in the order told (counts).
   std::vector<int> levelsSent(size_t from) const {
     std::vector<int> levels;
@@ -732,6 +738,133 @@ TEST_F(KvlCavityLengthBox, TheLightPercentageSetsTheScansLevelAndTheUsersComesBa
   ASSERT_GE(levels.size(), 2u);
   const double scans = levels[levels.size() - 2] * 255.0 / 4095;
   EXPECT_NEAR(pct->number(), 100 - scans / 2.55, 1e-9);
+}
+
+}  // namespace
+
+namespace {
+
+// Measure of the tilted flat with three averaged scans and a pause before each later one, on a
+// screen: the wavelength meter reads the laser at each scan, and the laser's wavelength moves by
+// 1e-5 of itself while the measurement waits at each pause.
+class KvlAveragedScans : public KvlCavityLengthBox {
+protected:
+  double cavity() const override { return 0.1; }
+  void prepare() override {
+    SimWorld &w = k->rig.world;
+    w.radius = 6.4;
+    w.a = 12, w.b = 8;
+    // A tilt of about a million counts across the field, where a scan's scale shows.
+    w.tilt_x = 5e-3, w.tilt_y = -2e-3;
+    kvl_flat_settings(k->app);
+    if (auto *removal = dynamic_cast<SelPC *>(k->app->valueCellWithIdent("P_REM_SURF_TYPE")))
+      removal->selectionKey(0);
+    k->app->cavMgr()->set2SCavLenInUnits(100, 19);
+    k->board.buckets = 32;
+    k->board.step_hz = 5.99585e9 / 31;
+    k->board.ramp_polls = kvl_polls_until_end(32, k->board.fg_offset);
+    auto *count = dynamic_cast<NumPC *>(k->app->valueCellWithIdent("P_PHASE_AVG_CNT"));
+    auto *pause = dynamic_cast<BoolPC *>(k->app->valueCellWithIdent("P_PHASE_AVG_PAUSE"));
+    ASSERT_NE(count, nullptr);
+    ASSERT_NE(pause, nullptr);
+    count->number(3);
+    pause->state(1);
+    meter = dlopen(TS_SIM_AWM, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(meter, nullptr);
+    reinterpret_cast<void (*)()>(dlsym(meter, "SimAwmReset"))();
+    reinterpret_cast<void (*)(const SimWorld *)>(dlsym(meter, "SimAwmAttachWorld"))(&w);
+    k->si->absWaveMeterMode = 1;
+    k->si->absWaveMeterPort = si_strdup(TS_SIM_AWM);
+    auto *auto_ = dynamic_cast<SelPC *>(k->app->valueCellWithIdent("P_AWM_ACQUISITION_MODE"));
+    ASSERT_NE(auto_, nullptr);
+    auto_->selectionKey(1);
+  }
+  void TearDown() override {
+    if (k) {
+      si_free_text(&k->si->absWaveMeterPort);
+      k->si->absWaveMeterMode = 0;
+    }
+    if (awm_loaded())
+      (void)awm_shutdown();
+    KvlCavityLengthBox::TearDown();
+    if (meter)
+      dlclose(meter);
+  }
+  // At a pause: its text kept, the laser moved on, and the user's key.
+  void atPause(int vk) {
+    then([this, vk] {
+      if (MsgBox *box = layertest::shown_front<MsgBox>())
+        asked.push_back(box->messageText());
+      k->rig.world.wavelength *= 1 + 1e-5;
+      screen.press(vk);
+    });
+  }
+  void *meter = nullptr;
+  std::vector<std::string> asked;
+};
+
+// The three scans see the surface in counts of three wavelengths; each later scan is scaled to
+// the first's before it is added, so that the mean is the surface in counts of the first
+// wavelength: a least-squares scale of 1 against the truth, where the unscaled mean would have
+// 1 - 1e-5. The pause comes before the second and the third scan only.
+TEST_F(KvlAveragedScans, TheMeanOfThreeScansIsInCountsOfTheFirstWavelength) {
+  const double first = k->rig.world.wavelength;
+  atPause(win::VK_RETURN);
+  atPause(win::VK_RETURN);
+  k->si->rampIndex = -1;
+  const int ramps = k->board.ramps;
+  k->app->measure();
+  ASSERT_EQ(userAbortFlag, 0) << k->app->errorNum() << "\n" << k->cap.text();
+  EXPECT_EQ(k->board.ramps - ramps, 3) << "three scans";
+  EXPECT_EQ(asked, (std::vector<std::string>{" Paused before phase averaging iteration 2 of 3. ",
+                                             " Paused before phase averaging iteration 3 of 3. "}));
+  ASSERT_EQ(k->app->cnMatValid(0), 1);
+  const datamat &m = *k->app->cnmatPtr(0);
+  // Counts of 1/5215 radian of the round-trip phase at the first wavelength.
+  const double countsPerMetre = 4 * M_PI / first * (32768 / (2 * M_PI));
+  std::vector<double> got, truth;
+  for (int y = 0; y < m.window.height; ++y)
+    for (int x = 0; x < m.window.width; ++x) {
+      const int32_t v = m.matrix[size_t(y) * m.window.width + x];
+      if (v == kNoData)
+        continue;
+      got.push_back(v);
+      truth.push_back(countsPerMetre * k->rig.world.surface_height(m.window.x + x, m.window.y + y, k->si->acqWidth,
+                                                                   k->si->acqHeight));
+    }
+  ASSERT_GT(got.size(), size_t(m.window.width) * m.window.height / 2);
+  // got = scale x truth + piston, by least squares.
+  double mg = 0, mt = 0;
+  for (size_t i = 0; i < got.size(); ++i)
+    mg += got[i], mt += truth[i];
+  mg /= double(got.size()), mt /= double(got.size());
+  double tt = 0, tg = 0;
+  for (size_t i = 0; i < got.size(); ++i)
+    tt += (truth[i] - mt) * (truth[i] - mt), tg += (truth[i] - mt) * (got[i] - mg);
+  const double scale = tg / tt;
+  EXPECT_NEAR(scale, 1, 2e-6);
+  double span = 0;
+  for (double t : truth)
+    span = std::max(span, std::fabs(t - mt));
+  EXPECT_GT(span, 5e5) << "the tilt spans enough counts for the scale to show";
+  double worst = 0;
+  for (size_t i = 0; i < got.size(); ++i)
+    worst = std::max(worst, std::fabs((got[i] - mg) - (truth[i] - mt)));
+  EXPECT_LT(worst, 10) << "counts";
+}
+
+// Escape at the first pause stops the measurement before the second scan with " Processing
+// aborted. ", and no map is made.
+TEST_F(KvlAveragedScans, EscapeAtThePauseStopsBeforeTheNextScan) {
+  atPause(win::VK_ESCAPE);
+  k->si->rampIndex = -1;
+  const int ramps = k->board.ramps;
+  k->app->measure();
+  EXPECT_EQ(userAbortFlag, 1);
+  EXPECT_EQ(k->app->errorNum(), 916);
+  EXPECT_EQ(asked, std::vector<std::string>{" Paused before phase averaging iteration 2 of 3. "});
+  EXPECT_EQ(k->board.ramps - ramps, 1) << "one scan";
+  EXPECT_EQ(k->app->cnMatValid(0), 0);
 }
 
 }  // namespace

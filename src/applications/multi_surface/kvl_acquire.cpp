@@ -50,7 +50,9 @@
 #include "model/startup/diagnostic_options.h"
 #include "model/startup/error_text.h"
 #include "model/startup/startup_options.h"
+#include "model/startup/startup_services.h"
 #include "runtime/class.h"
+#include "toolkit/dialogs/dialog.h"
 
 namespace {
 
@@ -64,6 +66,15 @@ constexpr double kAcqTwoPi = 6.283185307179586;
 int32_t acq_full_scale(const acqParms* ap) { return ap->camera_max_count > 0 ? int32_t(ap->camera_max_count) : 255; }
 
 int32_t acq_message(int err) { return err ? errorNumToMessage(err) : 0; }
+
+// The pause between averaged scans: the installed answer when there is one, else the box where
+// someone may answer it (Escape stops the measurement); a script or a quiet run goes on.
+bool pauseConfirmed(const char* text) {
+  if (data_prompts().decide) return data_prompts().decide(text);
+  if (interactiveMode != 1 || (App2::quietFlag & 1)) return true;
+  Dialog::confirmSTR(Dialog::staticClass(), text);
+  return Dialog::wasEscaped() == 0;
+}
 
 }  // namespace
 
@@ -429,7 +440,7 @@ bool KVLApp::acquireFtpsi(sysInfo* si, const windowInfo*, const windowInfo* acWi
       hold.pause();
       char text[96];
       std::snprintf(text, sizeof text, " Paused before phase averaging iteration %d of %d. ", int(j), int(count));
-      if (data_prompts().decide && !data_prompts().decide(text)) userAbortFlag = 1;
+      if (!pauseConfirmed(text)) userAbortFlag = 1;
       if ((err = hold.resume()) != 0) break;
     }
     if (checkAbort(nullptr) || userAbortFlag) {
@@ -442,6 +453,14 @@ bool KVLApp::acquireFtpsi(sysInfo* si, const windowInfo*, const windowInfo* acWi
       if (copy.sw_llc) ac->light_level = copy.light_level;
       ac->tune_range = copy.tune_range;
       ac->tune_buckets = copy.tune_buckets;
+      // The wavelength meter measured this scan's laser: each scan starts from its reading.
+      if (copy.awm_enable == 1 && mode == 7) {
+        ac->awm_results = copy.awm_results;
+        double& air = ac->awm_results.values[1];
+        const double vacuum = ac->awm_results.values[0];
+        if (std::isinf(air) && air > 0 && ac->index_air > 0) air = vacuum / ac->index_air;
+        if (air > 0 && std::isfinite(air)) wave = air / 1e9;
+      }
     }
     if (mode == 7) {
       if (store) {
