@@ -757,8 +757,6 @@ protected:
     // A tilt of about a million counts across the field, where a scan's scale shows.
     w.tilt_x = 5e-3, w.tilt_y = -2e-3;
     kvl_flat_settings(k->app);
-    if (auto *removal = dynamic_cast<SelPC *>(k->app->valueCellWithIdent("P_REM_SURF_TYPE")))
-      removal->selectionKey(0);
     k->app->cavMgr()->set2SCavLenInUnits(100, 19);
     k->board.buckets = 32;
     k->board.step_hz = 5.99585e9 / 31;
@@ -868,3 +866,78 @@ TEST_F(KvlAveragedScans, EscapeAtThePauseStopsBeforeTheNextScan) {
 }
 
 }  // namespace
+
+// A system error map measured at another wavelength is taken off slot 0 in counts of the scan's
+// wavelength: two measurements of the flat, without and with the map (written by the
+// calibration-map tool, 3 x^2 - 2 y^2 + 5 x y - 700 counts at 1.05 times the scan's wavelength),
+// differ by 1.05 times the map, to the spread of repeated measurements.
+TEST(KvlMeasureE2e, TheSystemErrorMapIsScaledToTheScansWavelengthAndTakenOff) {
+  constexpr double kCavity = 0.1;
+  KvlInstrument k(kCavity);
+  ASSERT_NE(k.app, nullptr);
+  TempDir dir;
+  k.rig.world.radius = 6.4;
+  k.rig.world.a = 12, k.rig.world.b = 8;
+  kvl_flat_settings(k.app);
+  k.app->cavMgr()->set2SCavLenInUnits(kCavity * 1000, 19);
+  k.board.buckets = 32;
+  k.board.step_hz = 5.99585e9 / 31;
+  k.board.ramp_polls = kvl_polls_until_end(32, k.board.fg_offset);
+  k.mark_centre();
+  App2::quietFlag = 1;
+  auto measured = [&](windowInfo *w) {
+    k.si->rampIndex = -1;
+    userAbortFlag = 0;
+    k.app->measure();
+    EXPECT_EQ(userAbortFlag, 0) << k.app->errorNum() << " " << k.app->errorMessageSTR() << "\n" << k.cap.text();
+    return kvl_slot_values(k.app, w);
+  };
+  windowInfo window{};
+  const std::vector<int32_t> plain = measured(&window);
+  ASSERT_FALSE(plain.empty());
+  const double wavelength = k.app->wavelengthIn();
+  // The map is made at the scan's phase resolution, as a system error measurement would be.
+  const int phaseRes = k.app->dfattrPtr()->phase_res;
+  windowInfo again{};
+  const std::vector<int32_t> repeat = measured(&again);
+  ASSERT_EQ(repeat.size(), plain.size());
+  int32_t spread = 0;
+  for (size_t i = 0; i < plain.size(); ++i)
+    if (plain[i] != kNoData && repeat[i] != kNoData)
+      spread = std::max(spread, std::abs(plain[i] - repeat[i]));
+  ASSERT_LT(spread, 16);
+
+  const std::string tool = std::string(TS_MEASURE_REFERENCE).substr(0, std::string(TS_MEASURE_REFERENCE).rfind('/')) +
+                           "/make_calibration_maps.py";
+  char lambda[32];
+  std::snprintf(lambda, sizeof lambda, "%.9e", 1.05 * wavelength);
+  const std::string cmd = "/usr/bin/python3 " + tool + " syserr " + (dir / "KvlErr.dat") + " " +
+                          std::to_string(k.app->camera().width) + " " + std::to_string(k.app->camera().height) +
+                          " wavelength=" + lambda + " phase_res=" + std::to_string(phaseRes);
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  auto *subtract = dynamic_cast<BoolPC *>(k.app->valueCellWithIdent("P_SUB_SYS_ERR"));
+  ASSERT_NE(subtract, nullptr);
+  subtract->state(1);
+  app_cells::setText(k.app, "P_SYS_ERR_DIR", dir.path().c_str());
+  app_cells::setText(k.app, "P_SYS_ERR_FILE", "KvlErr.dat");
+  windowInfo w{};
+  const std::vector<int32_t> corrected = measured(&w);
+  App2::quietFlag = 0;
+  ASSERT_EQ(w.x, window.x);
+  ASSERT_EQ(w.y, window.y);
+  ASSERT_EQ(corrected.size(), plain.size());
+  double worst = 0;
+  size_t compared = 0;
+  for (int y = 0; y < w.height; ++y)
+    for (int x = 0; x < w.width; ++x) {
+      const size_t i = size_t(y) * w.width + x;
+      if (plain[i] == kNoData || corrected[i] == kNoData)
+        continue;
+      const double cx = w.x + x, cy = w.y + y;
+      const double e = 3 * cx * cx - 2 * cy * cy + 5 * cx * cy - 700;
+      worst = std::max(worst, std::fabs(double(plain[i] - corrected[i]) - 1.05 * e));
+      ++compared;
+    }
+  EXPECT_GT(compared, plain.size() / 2);
+  EXPECT_LE(worst, spread + 1.5);
+}

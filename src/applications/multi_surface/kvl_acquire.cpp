@@ -210,16 +210,18 @@ int32_t KVLApp::getAcqDataFromWm(void* analRecord, void* acqParmsRecord, void* a
 
 int32_t KVLApp::acqApplySysErr(datamat* errMat, double waveFinal) {
   if (!errMat || !errMat->matrix) return 0;
+  // The error map was measured in counts of its own wavelength, the slots' are of this scan's: a
+  // scaled copy is taken off, the map itself kept for the next measurement.
+  DataOwner scaled;
+  if (int e = dm_resize_data(&scaled.m, &errMat->window, 0)) return acq_message(e);
+  if (int e = mt_copy(errMat, &scaled.m)) return acq_message(e);
+  const double wave = sysErrAttrRecord() ? double(sysErrAttrRecord()->wavelength_in) : 0;
+  if (wave > 0 && waveFinal > 0 && std::fabs(wave / waveFinal - 1) > 1e-6)
+    if (int e = mt_multiply(&scaled.m, wave / waveFinal, kAcqMapLo, kAcqMapHi)) return acq_message(e);
   for (int slot = 0; slot < kKvlSlots; ++slot) {
     if (!acqApplySysErrAt(slot)) continue;
     datamat* m = cnmatPtr(slot);
     if (!m || !m->matrix) continue;
-    // The error map was measured in counts of its own wavelength; the slot's are of this scan's.
-    DataOwner scaled;
-    if (int e = mt_copy(errMat, &scaled.m)) return acq_message(e);
-    const double wave = sysErrAttrRecord() ? double(sysErrAttrRecord()->wavelength_in) : 0;
-    if (wave > 0 && waveFinal > 0 && std::fabs(wave / waveFinal - 1) > 1e-6)
-      if (int e = mt_multiply(&scaled.m, wave / waveFinal, kAcqMapLo, kAcqMapHi)) return acq_message(e);
     if (int e = mt_subtract_in_place(m, &scaled.m, kAcqMapLo, kAcqMapHi)) return acq_message(e);
   }
   return 0;
