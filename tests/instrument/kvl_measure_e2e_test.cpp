@@ -350,6 +350,19 @@ void kvl_flat_settings(App *app) {
     mode->selectionKey(7);
 }
 
+// The 100 mm cavity of the flat of 50 nm power, the light scaled down as by the application's
+// shutter, and the board playing the scan the application works out for it (32 buckets over
+// 6 GHz).
+void kvl_flat_rig(KvlInstrument &k) {
+  k.rig.world.radius = 6.4;
+  k.rig.world.a = 12, k.rig.world.b = 8;
+  kvl_flat_settings(k.app);
+  k.app->cavMgr()->set2SCavLenInUnits(100, 19);
+  k.board.buckets = 32;
+  k.board.step_hz = 5.99585e9 / 31;
+  k.board.ramp_polls = kvl_polls_until_end(32, k.board.fg_offset);
+}
+
 std::vector<int32_t> kvl_slot_values(App *app, windowInfo *w) {
   const datamat &m = *app->cnmatPtr(0);
   *w = m.window;
@@ -373,13 +386,7 @@ TEST(KvlMeasureE2e, AReplayedScanGivesTheLiveMap) {
   {
     KvlInstrument k(kCavity);
     ASSERT_NE(k.app, nullptr);
-    k.rig.world.radius = 6.4;
-    k.rig.world.a = 12, k.rig.world.b = 8;
-    kvl_flat_settings(k.app);
-    k.app->cavMgr()->set2SCavLenInUnits(kCavity * 1000, 19);
-    k.board.buckets = 32;
-    k.board.step_hz = 5.99585e9 / 31;
-    k.board.ramp_polls = kvl_polls_until_end(32, k.board.fg_offset);
+    kvl_flat_rig(k);
     k.mark_centre();
     App2::quietFlag = 1;
     k.si->rampIndex = -1;
@@ -752,15 +759,9 @@ protected:
   double cavity() const override { return 0.1; }
   void prepare() override {
     SimWorld &w = k->rig.world;
-    w.radius = 6.4;
-    w.a = 12, w.b = 8;
+    kvl_flat_rig(*k);
     // A tilt of about a million counts across the field, where a scan's scale shows.
     w.tilt_x = 5e-3, w.tilt_y = -2e-3;
-    kvl_flat_settings(k->app);
-    k->app->cavMgr()->set2SCavLenInUnits(100, 19);
-    k->board.buckets = 32;
-    k->board.step_hz = 5.99585e9 / 31;
-    k->board.ramp_polls = kvl_polls_until_end(32, k->board.fg_offset);
     auto *count = dynamic_cast<NumPC *>(k->app->valueCellWithIdent("P_PHASE_AVG_CNT"));
     auto *pause = dynamic_cast<BoolPC *>(k->app->valueCellWithIdent("P_PHASE_AVG_PAUSE"));
     ASSERT_NE(count, nullptr);
@@ -876,13 +877,7 @@ TEST(KvlMeasureE2e, TheSystemErrorMapIsScaledToTheScansWavelengthAndTakenOff) {
   KvlInstrument k(kCavity);
   ASSERT_NE(k.app, nullptr);
   TempDir dir;
-  k.rig.world.radius = 6.4;
-  k.rig.world.a = 12, k.rig.world.b = 8;
-  kvl_flat_settings(k.app);
-  k.app->cavMgr()->set2SCavLenInUnits(kCavity * 1000, 19);
-  k.board.buckets = 32;
-  k.board.step_hz = 5.99585e9 / 31;
-  k.board.ramp_polls = kvl_polls_until_end(32, k.board.fg_offset);
+  kvl_flat_rig(k);
   k.mark_centre();
   App2::quietFlag = 1;
   auto measured = [&](windowInfo *w) {
