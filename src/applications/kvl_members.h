@@ -148,6 +148,9 @@ kvlAcqFields* kvl_acq_fields(acqParms* ap);
   /* A point trace less the pedestal and scaled by the frames' mean intensity over each one's. */          \
   int32_t correctPixTraceIntensVar(void* trace, rt::Object* origin, rt::Object* store);                    \
   int32_t allowIyVarCorrWmd(rt::Object* store);                                                            \
+  /* Live scans: whether the frames' intensity variation may be corrected, and whether filtered. */      \
+  int32_t allowIyVarCorrAcq(void* sysInfo, void* acParms);                                                  \
+  int32_t filterIyVarDataAcq(void* sysInfo);                                                                \
   /* Point traces of a cell that traces the kept frames of its store (source 2); the engine's for */     \
   /* the acquired intensity frames. */                                                                      \
   int32_t wmPtTraceDataSrcInfoValid(rt::Object* client);                                                    \

@@ -936,3 +936,52 @@ TEST(KvlMeasureE2e, TheSystemErrorMapIsScaledToTheScansWavelengthAndTakenOff) {
   EXPECT_GT(compared, plain.size() / 2);
   EXPECT_LE(worst, spread + 1.5);
 }
+
+// What the analysis of a live scan takes from the monitor: with "Monitor Phase:" at "Generated"
+// the phase of an ideal ramp over the scan's range, -2 pi i opd range / (n c), in place of the
+// monitor's; with the monitor's intensity-variation filter on (bit 31 of its status) a scan
+// narrower than 150 GHz is recorded as not corrected for the frames' intensity and filtered, as a
+// replay of its store then asks.
+TEST(KvlMeasureE2e, TheMonitorPhaseAndTheIntensityVariationOfALiveScan) {
+  const struct {
+    const char *name;
+    int32_t monitorPhase;
+    bool filter;
+  } cases[] = {{"the monitor's phase", 0, false}, {"generated", 2, false}, {"the monitor filters", 0, true}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    KvlInstrument k(0.1);
+    ASSERT_NE(k.app, nullptr);
+    kvl_flat_rig(k);
+    k.mark_centre();
+    auto *phase = dynamic_cast<SelPC *>(k.app->lookupCell("APP/P_CAPTURE/P_MONITOR_PHASE"));
+    ASSERT_NE(phase, nullptr);
+    phase->selectionKey(c.monitorPhase);
+    if (c.filter)
+      k.si->wmStatusFlags |= 0x80000000u;
+    App2::quietFlag = 1;
+    k.si->rampIndex = -1;
+    k.app->measure();
+    App2::quietFlag = 0;
+    ASSERT_EQ(userAbortFlag, 0) << k.app->errorNum() << "\n" << k.cap.text();
+    EXPECT_EQ(k.app->cnMatValid(0), 1);
+    auto *store = static_cast<PreExtWmDataMgr *>(k.app->getAcqPreExtDataMgr());
+    const dbl_ary &pf = *static_cast<const dbl_ary *>(store->getPhasePF());
+    ASSERT_EQ(pf.count, 32);
+    // The scan's range as the measurement's attributes give it.
+    auto *range = dynamic_cast<NumPC *>(k.app->valueCellWithIdent("A_WM_ACQ_TUNE_RANGE"));
+    ASSERT_NE(range, nullptr);
+    const double hz = range->numberInUnits(1101);
+    EXPECT_NEAR(hz, 5.99585e9, 1e6);
+    double off = 0;
+    for (int i = 0; i < pf.count; ++i)
+      off = std::max(off, std::fabs(pf.items[i] - -2 * M_PI * i * k.board.opd * hz / (32 * 299792458.0)));
+    if (c.monitorPhase == 2) {
+      EXPECT_LT(off, 1e-9) << "the ideal ramp";
+    } else {
+      EXPECT_GT(off, 1e-3) << "the monitor's own phase, whose steps are a 31st of the range";
+    }
+    EXPECT_EQ(k.app->allowIyVarCorrWmd(store), c.filter ? 0 : 1);
+    EXPECT_EQ(k.app->filterIyVarDataWmd(store), c.filter ? 1 : 0);
+  }
+}

@@ -160,7 +160,12 @@ int32_t KVLApp::setFtpsiAnalParms(void* analRecord, void* sysInfoRecord, void* a
   p->half_min_contrast = ap->min_mod_pct / 2;
   p->counts_per_rad = 32768.0 / kAcqTwoPi;
   p->rad_per_count = 1 / p->counts_per_rad;
-  p->correct_intens = k->intensCorrection;
+  // The monitor's intensity-variation filter leaves the frames' intensity factors to correct only
+  // over a wide scan.
+  const int32_t allowed = allowIyVarCorrAcq(si, ac);
+  p->correct_intens = allowed && k->intensCorrection ? 1 : 0;
+  p->spare_flag = allowed ? 0 : 1;
+  p->filter_intens = uint8_t(filterIyVarDataAcq(si));
   setCnMatDestAry(kvl_.cnMatDestAry);
   p->dest_slots = kvl_.cnMatDestAry;
   p->app_value = float(lateralRes());
@@ -172,17 +177,33 @@ int32_t KVLApp::setFtpsiAnalParms(void* analRecord, void* sysInfoRecord, void* a
   return 0;
 }
 
+int32_t KVLApp::allowIyVarCorrAcq(void* sysInfoRecord, void* acParmsRecord) {
+  const auto* si = static_cast<const sysInfo*>(sysInfoRecord);
+  const auto* ac = static_cast<const acParms*>(acParmsRecord);
+  if (!si || !(si->wmStatusFlags & 0x80000000u)) return 1;
+  return ac && ac->tune_range >= 1.5e11 ? 1 : 0;
+}
+
+int32_t KVLApp::filterIyVarDataAcq(void* sysInfoRecord) {
+  const auto* si = static_cast<const sysInfo*>(sysInfoRecord);
+  return si && (si->wmStatusFlags & 0x80000000u) ? 1 : 0;
+}
+
 int32_t KVLApp::getAcqDataFromWm(void* analRecord, void* acqParmsRecord, void* acParmsRecord) {
   auto* p = static_cast<ftpsi_param*>(analRecord);
   auto* store = dynamic_cast<PreExtWmDataMgr*>(getAcqPreExtDataMgr());
   const auto* si = wmSysInfo();
-  (void)acqParmsRecord;
+  auto* ap = static_cast<acqParms*>(acqParmsRecord);
   if (!p || !store || !si) return errorNumToMessage(ERR_INVALID_PARAM);
   int32_t count = 0, header = 0;
   auto* link = const_cast<int32_t*>(&si->wmLink);
   if (int e = wm_read_bucket_data(link, &count, &header, store->getVsyncTime(), store->getPhasePF(),
                                   store->getIntensPF()))
     return acq_message(e);
+  // "Generated": the analysis takes the phase of an ideal ramp over the scan's range in place of
+  // the monitor's.
+  if (ap && kvl_acq_fields(ap)->monitorPhase == 2)
+    if (int e = wm_gen_phase_ramp(store->getPhasePF(), si->wmMonOpd, p->acq_value, p->n_frames)) return acq_message(e);
   store->setVsyncTimeValid(1);
   store->setPhasePFValid(1);
   store->setIntensPFValid(1);
