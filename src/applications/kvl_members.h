@@ -122,6 +122,12 @@ kvlAcqFields* kvl_acq_fields(acqParms* ap);
   virtual int32_t refCalMarkerRequired() { return 0; }                                                     \
   /* The lists (either may be nil) in camera rows, mirrored in place and taken over by the editor. */     \
   App* setCalMarkersAtRefCoord(void* test, void* reference);                                                \
+  /* The markers with the fiducials into a data file's record and back: one point of each kind, */      \
+  /* rows as on the camera. */                                                                              \
+  App* copyEditorFidsToAttr(void* attr) override;                                                          \
+  App2* copyAttrFidsToEditor(void* attr) override;                                                         \
+  App* copyEditorCGToAttr(void* attr);                                                                      \
+  App* copyAttrCGToEditor(void* attr);                                                                      \
   /* The square camera window a marker's pixels are gathered over, not clipped: 0, 547 or 543 for a */    \
   /* required marker that is missing, 650 without a camera. */                                              \
   int32_t setTstCalGroupWindow(void* window);                                                               \

@@ -985,3 +985,69 @@ TEST(KvlMeasureE2e, TheMonitorPhaseAndTheIntensityVariationOfALiveScan) {
     EXPECT_EQ(k.app->filterIyVarDataWmd(store), c.filter ? 1 : 0);
   }
 }
+
+// The calibration markers go into the data file a measurement is saved to, rows as on the camera
+// (the editor counts them the other way), as an outside reader of the header finds them; the
+// file loaded into a new application gives its editor the same markers.
+TEST(KvlMeasureE2e, TheCalibrationMarkersGoIntoTheDataFileAndComeBack) {
+  TempDir dir;
+  const std::string path = dir / "flat.dat";
+  float test[2] = {}, ref[2] = {};
+  {
+    KvlInstrument k(0.1);
+    ASSERT_NE(k.app, nullptr);
+    kvl_flat_rig(k);
+    k.app->setInstrCameraParams();
+    const int w = k.app->camera().width, h = k.app->camera().height;
+    // Off the centre, and not where a mirrored row would land.
+    test[0] = float(w / 2 + 7), test[1] = float(h / 2 - 40);
+    ref[0] = float(w / 2 - 9), ref[1] = float(h / 2 + 25);
+    auto list = [](float x, float y) {
+      auto *l = new flt_pnt2_ary{};
+      l->count = 1;
+      EXPECT_EQ(dm_alloc_flt_pnt2_ary(l), 0);
+      l->items[0] = {x, y};
+      return l;
+    };
+    k.app->setCalMarkersAtRefCoord(list(test[0], test[1]), list(ref[0], ref[1]));
+    App2::quietFlag = 1;
+    k.si->rampIndex = -1;
+    k.app->measure();
+    App2::quietFlag = 0;
+    ASSERT_EQ(userAbortFlag, 0) << k.app->errorNum() << "\n" << k.cap.text();
+    rt::CharString *failed = k.app->saveDataTo(path.c_str());
+    ASSERT_EQ(failed, nullptr) << failed->str();
+  }
+  const std::string tool = std::string(TS_MEASURE_REFERENCE).substr(0, std::string(TS_MEASURE_REFERENCE).rfind('/')) +
+                           "/read_data_file.py";
+  std::unique_ptr<FILE, int (*)(FILE *)> p(popen(("/usr/bin/python3 " + tool + " --markers " + path).c_str(), "r"),
+                                           pclose);
+  ASSERT_NE(p, nullptr);
+  char line[256];
+  std::string out;
+  while (std::fgets(line, sizeof line, p.get()))
+    out += line;
+  char expected[256];
+  std::snprintf(expected, sizeof expected, "test 1 %g %g\nreference 1 %g %g\n", test[0], test[1], ref[0], ref[1]);
+  EXPECT_EQ(out, expected);
+
+  App *made = rt::class_named("KVLTwoSurfApp")->perform(rt::sel<"new">).as<App>();
+  auto *app = dynamic_cast<KVLApp *>(made);
+  ASSERT_NE(app, nullptr);
+  // The editor as the user's first look at the masks makes it.
+  app->createMaskEditor();
+  rt::CharString *failed = app->loadDataFrom(path.c_str());
+  EXPECT_EQ(failed, nullptr) << failed->str();
+  // The group windows of size 1 sit on the markers, in camera rows.
+  if (auto *size = dynamic_cast<SelPC *>(app->valueCellWithIdent("P_FTPSI_CAL_MARKER_WIN_SIZE")))
+    size->selectionKey(1);
+  windowInfo t{}, r{};
+  EXPECT_EQ(app->setTstCalGroupWindow(&t), 0);
+  EXPECT_EQ(app->setRefCalGroupWindow(&r), 0);
+  EXPECT_EQ(t.x, int(test[0]));
+  EXPECT_EQ(t.y, int(test[1]));
+  EXPECT_EQ(r.x, int(ref[0]));
+  EXPECT_EQ(r.y, int(ref[1]));
+  EXPECT_EQ(t.width, 1);
+  made->free();
+}
