@@ -67,6 +67,55 @@
 #include "toolkit/modal_script.h"
 #include "toolkit/platform/gp_window.h"
 
+namespace {
+
+// The trace a pixel's cell shows against that pixel's value in each kept frame.
+void kvl_expect_trace_of_frames(const fbmat &fb, const flt_pnt2_ary &shown, const PointF &at) {
+  const int px = int(at.x()) - fb.stored.x, py = int(at.y()) - fb.stored.y;
+  ASSERT_TRUE(px >= 0 && py >= 0 && px < fb.stored.width && py < fb.stored.height);
+  ASSERT_EQ(shown.count, fb.n_buckets);
+  const size_t plane = size_t(fb.stored.width) * size_t(fb.stored.height);
+  const size_t i = size_t(py) * size_t(fb.stored.width) + size_t(px);
+  for (int b = 0; b < fb.n_buckets; ++b) {
+    const char *frames = fb.blocks ? static_cast<const char *>(fb.blocks[b])
+                                   : static_cast<const char *>(fb.matrix) + size_t(b) * plane * size_t(fb.elem_size);
+    const double v = fb.elem_size == 1 ? double(reinterpret_cast<const uint8_t *>(frames)[i])
+                                       : double(reinterpret_cast<const uint16_t *>(frames)[i]);
+    EXPECT_EQ(shown.items[b].y, float(v)) << "bucket " << b;
+  }
+}
+
+// The points of slot 0 that hold data: camera column and row, the value (counts) and the world's
+// surface height there (metres).
+void kvl_slot_points(const KvlInstrument &k, std::vector<double> *xs, std::vector<double> *ys,
+                     std::vector<double> *counts, std::vector<double> *heights) {
+  const datamat &m = *k.app->cnmatPtr(0);
+  for (int y = 0; y < m.window.height; ++y)
+    for (int x = 0; x < m.window.width; ++x) {
+      const int32_t v = m.matrix[size_t(y) * m.window.width + x];
+      if (v == kNoData)
+        continue;
+      const int cx = m.window.x + x, cy = m.window.y + y;
+      xs->push_back(cx), ys->push_back(cy), counts->push_back(v);
+      heights->push_back(k.rig.world.surface_height(cx, cy, k.si->acqWidth, k.si->acqHeight));
+    }
+  ASSERT_GT(counts->size(), size_t(m.window.width) * m.window.height / 2) << "most of the field measured";
+}
+
+// Slot 0 in heights (counts of 1/5215 radian of the round-trip phase 4 pi h / lambda) and the
+// world's surface at the same points, piston and tilt removed from both by least squares (metres).
+void kvl_detilted_slot(const KvlInstrument &k, std::vector<double> *got, std::vector<double> *truth) {
+  const double metresPerCount = k.rig.world.wavelength / (4 * M_PI * 32768 / (2 * M_PI));
+  std::vector<double> xs, ys;
+  kvl_slot_points(k, &xs, &ys, got, truth);
+  for (double &v : *got)
+    v *= metresPerCount;
+  kvl_detilt(xs, ys, *got);
+  kvl_detilt(xs, ys, *truth);
+}
+
+}  // namespace
+
 TEST(KvlMeasureE2e, SlotZeroIsTheTestFlat) {
   // Each way of measuring the same flat: one scan, the sign inverted, three
   // scans averaged.
@@ -173,44 +222,16 @@ TEST(KvlMeasureE2e, SlotZeroIsTheTestFlat) {
     ASSERT_EQ(shown->count, kBuckets);
     auto *at = dynamic_cast<PointF *>(tstCell->getTraceCoordAt(0));
     ASSERT_NE(at, nullptr);
-    if (c.keep) {
-      const fbmat &fb = *store->getFbMatRef();
-      const int px = int(at->x()) - fb.stored.x, py = int(at->y()) - fb.stored.y;
-      ASSERT_TRUE(px >= 0 && py >= 0 && px < fb.stored.width && py < fb.stored.height);
-      const size_t plane = size_t(fb.stored.width) * size_t(fb.stored.height);
-      const size_t i = size_t(py) * size_t(fb.stored.width) + size_t(px);
-      for (int b = 0; b < kBuckets; ++b) {
-        const char *frames = fb.blocks ? static_cast<const char *>(fb.blocks[b])
-                                       : static_cast<const char *>(fb.matrix) + size_t(b) * plane * size_t(fb.elem_size);
-        const double v = fb.elem_size == 1 ? double(reinterpret_cast<const uint8_t *>(frames)[i])
-                                           : double(reinterpret_cast<const uint16_t *>(frames)[i]);
-        EXPECT_EQ(shown->items[b].y, float(v)) << "bucket " << b;
-      }
-    }
+    if (c.keep)
+      kvl_expect_trace_of_frames(*store->getFbMatRef(), *shown, *at);
     tstCell->rt::Object::removeDependent(window);
     window->free();
 
-    // Slot 0 in heights (counts of 1/5215 radian of the round-trip phase 4 pi h
-    // / lambda) against the world's surface, piston and tilt removed from both
-    // by least squares.
-    const datamat &m = *k.app->cnmatPtr(0);
-    const double metresPerCount =
-        k.rig.world.wavelength / (4 * M_PI * 32768 / (2 * M_PI));
-    std::vector<double> xs, ys, got, truth;
-    for (int y = 0; y < m.window.height; ++y)
-      for (int x = 0; x < m.window.width; ++x) {
-        const int32_t v = m.matrix[size_t(y) * m.window.width + x];
-        if (v == kNoData)
-          continue;
-        const int cx = m.window.x + x, cy = m.window.y + y;
-        xs.push_back(cx), ys.push_back(cy), got.push_back(v * metresPerCount);
-        truth.push_back(k.rig.world.surface_height(cx, cy, k.si->acqWidth,
-                                                   k.si->acqHeight));
-      }
-    ASSERT_GT(got.size(), size_t(m.window.width) * m.window.height / 2)
-        << "most of the field measured";
-    kvl_detilt(xs, ys, got);
-    kvl_detilt(xs, ys, truth);
+    // Slot 0 against the world's surface.
+    const double metresPerCount = k.rig.world.wavelength / (4 * M_PI * 32768 / (2 * M_PI));
+    std::vector<double> got, truth;
+    kvl_detilted_slot(k, &got, &truth);
+    ASSERT_FALSE(got.empty());
     double worst = 0, peak = 0;
     for (size_t i = 0; i < got.size(); ++i) {
       worst =
@@ -818,20 +839,13 @@ TEST_F(KvlAveragedScans, TheMeanOfThreeScansIsInCountsOfTheFirstWavelength) {
   EXPECT_EQ(asked, (std::vector<std::string>{" Paused before phase averaging iteration 2 of 3. ",
                                              " Paused before phase averaging iteration 3 of 3. "}));
   ASSERT_EQ(k->app->cnMatValid(0), 1);
-  const datamat &m = *k->app->cnmatPtr(0);
   // Counts of 1/5215 radian of the round-trip phase at the first wavelength.
   const double countsPerMetre = 4 * M_PI / first * (32768 / (2 * M_PI));
-  std::vector<double> got, truth;
-  for (int y = 0; y < m.window.height; ++y)
-    for (int x = 0; x < m.window.width; ++x) {
-      const int32_t v = m.matrix[size_t(y) * m.window.width + x];
-      if (v == kNoData)
-        continue;
-      got.push_back(v);
-      truth.push_back(countsPerMetre * k->rig.world.surface_height(m.window.x + x, m.window.y + y, k->si->acqWidth,
-                                                                   k->si->acqHeight));
-    }
-  ASSERT_GT(got.size(), size_t(m.window.width) * m.window.height / 2);
+  std::vector<double> xs, ys, got, truth;
+  kvl_slot_points(*k, &xs, &ys, &got, &truth);
+  ASSERT_FALSE(got.empty());
+  for (double &t : truth)
+    t *= countsPerMetre;
   // got = scale x truth + piston, by least squares.
   double mg = 0, mt = 0;
   for (size_t i = 0; i < got.size(); ++i)
@@ -1050,4 +1064,76 @@ TEST(KvlMeasureE2e, TheCalibrationMarkersGoIntoTheDataFileAndComeBack) {
   EXPECT_EQ(r.y, int(ref[1]));
   EXPECT_EQ(t.width, 1);
   made->free();
+}
+
+// Measure in the custom-cavity application over a 50 mm gap: the scan's frames are kept and the
+// test calibration pixel's trace is taken at the centre of the marker's window, but no phase map
+// is made. Replayed as a generic-peak analysis at the gap's position (as the acquisition-data cell
+// sets the store for one), the frames give slot 0 the flat's surface.
+TEST(KvlMeasureE2e, TheCustomCavityKeepsItsFramesAndItsReplayMapsTheGap) {
+  constexpr double kGap = 0.05;
+  KvlInstrument k(kGap, "KVLCustomCavApp");
+  ASSERT_NE(k.app, nullptr);
+  k.rig.world.radius = 6.4;
+  k.rig.world.a = 12, k.rig.world.b = 8;
+  kvl_flat_settings(k.app);
+  constexpr int32_t kMetres = 15, kHertz = 1101;
+  auto *lo = dynamic_cast<NumPC *>(k.app->valueCellWithIdent("P_GENERIC_PEAK_MIN_GAP"));
+  auto *hi = dynamic_cast<NumPC *>(k.app->valueCellWithIdent("P_GENERIC_PEAK_MAX_GAP"));
+  auto *frames = dynamic_cast<NumPC *>(k.app->valueCellWithIdent("P_WM_USER_ACQ_NUM_FRAMES"));
+  auto *range = dynamic_cast<NumPC *>(k.app->valueCellWithIdent("P_WM_USER_ACQ_TUNE_RANGE"));
+  ASSERT_TRUE(lo && hi && frames && range);
+  lo->numberInUnits(0.02, kMetres);
+  hi->numberInUnits(0.1, kMetres);
+  // Four fringes of the gap over 32 buckets, as the flat's 100 mm cavity has over 6 GHz.
+  constexpr int32_t kBuckets = 32;
+  const double hz = 2 * 5.99585e9;
+  frames->number(kBuckets);
+  range->numberInUnits(hz, kHertz);
+  k.board.buckets = kBuckets;
+  k.board.step_hz = hz / (kBuckets - 1);
+  k.board.ramp_polls = kvl_polls_until_end(kBuckets, k.board.fg_offset);
+  k.mark_centre();
+  auto *tstCell = dynamic_cast<PtTraceDC *>(k.app->lookupCell("APP/D_TEST_PIX_HIST_TRACE"));
+  ASSERT_NE(tstCell, nullptr);
+  rt::Object *window = rt::make<rt::Object>();
+  tstCell->rt::Object::addDependent(window);
+  App2::quietFlag = 1;
+  k.si->rampIndex = -1;
+  k.app->measure();
+  ASSERT_EQ(userAbortFlag, 0) << k.app->errorNum() << "\n" << k.cap.text();
+  EXPECT_EQ(k.app->cnMatValid(0), 0) << "no phase map";
+  auto *store = static_cast<PreExtWmDataMgr *>(k.app->getAcqPreExtDataMgr());
+  ASSERT_EQ(store->isFbMatValid(), 1) << "the frames kept";
+  const fbmat &fb = *store->getFbMatRef();
+  ASSERT_EQ(fb.n_buckets, kBuckets);
+  // The trace at the marker's pixel, the centre of its window, over every bucket.
+  EXPECT_EQ(tstCell->dataValid(), 1);
+  auto *shown = static_cast<flt_pnt2_ary *>(tstCell->getTraceInfoAt(0));
+  auto *at = dynamic_cast<PointF *>(tstCell->getTraceCoordAt(0));
+  ASSERT_NE(shown, nullptr);
+  ASSERT_NE(at, nullptr);
+  EXPECT_EQ(int(at->x()), k.app->camera().width / 2);
+  EXPECT_EQ(int(at->y()), k.app->camera().height / 2);
+  kvl_expect_trace_of_frames(fb, *shown, *at);
+  tstCell->rt::Object::removeDependent(window);
+  window->free();
+
+  store->setAnalyzeState(4);
+  store->setGenericPeakPos(kGap);
+  userAbortFlag = 0;
+  k.app->execProcessWMD(store, 0);
+  store->setAnalyzeState(1);
+  App2::quietFlag = 0;
+  ASSERT_EQ(userAbortFlag, 0) << k.app->errorNum() << "\n" << k.cap.text();
+  ASSERT_EQ(k.app->cnMatValid(0), 1);
+  const double metresPerCount = k.rig.world.wavelength / (4 * M_PI * 32768 / (2 * M_PI));
+  std::vector<double> got, truth;
+  kvl_detilted_slot(k, &got, &truth);
+  ASSERT_FALSE(got.empty());
+  double worst = 0, peak = 0;
+  for (size_t j = 0; j < got.size(); ++j)
+    worst = std::max(worst, std::fabs(got[j] - truth[j])), peak = std::max(peak, std::fabs(truth[j]));
+  EXPECT_GT(peak, 20e-9);
+  EXPECT_LT(worst, 10 * metresPerCount) << worst;
 }
