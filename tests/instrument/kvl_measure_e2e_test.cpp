@@ -1137,3 +1137,57 @@ TEST(KvlMeasureE2e, TheCustomCavityKeepsItsFramesAndItsReplayMapsTheGap) {
   EXPECT_GT(peak, 20e-9);
   EXPECT_LT(worst, 10 * metresPerCount) << worst;
 }
+
+namespace {
+
+// The calibrations' buttons as the user presses them on a screen.
+class KvlCalibrationQuestions : public KvlCavityLengthBox {
+protected:
+  void prepare() override {}
+  // The question shown, answered with the key.
+  void answer(int vk) {
+    then([this, vk] {
+      if (MsgBox *box = layertest::shown_front<MsgBox>())
+        asked = box->messageText();
+      screen.press(vk);
+    });
+  }
+  std::string asked;
+};
+
+// A laser powered for 90 s that is not yet stable: "Cal Wave Monitor" asks whether to calibrate
+// anyway, with the powered time in minutes; No sends no calibration and leaves the abort flag
+// clear. "Cal Camera" asks for a dark light level first; No grabs nothing and writes no
+// bad-pixel file.
+TEST_F(KvlCalibrationQuestions, NoToEitherQuestionDoesNothing) {
+  k->board.status_flags = 0x20008001; // calibrated, laser on, not yet stable
+  k->board.powered_s = 90;
+  answer(win::VK_ESCAPE);
+  const size_t sent = k->board.commands.size();
+  k->app->userCalWmInstHw();
+  EXPECT_EQ(asked, " Laser is not stable (powered time 1.5 min). \n Calibrate wave monitor anyway? ");
+  EXPECT_EQ(k->board.calibrations, 0);
+  for (size_t i = sent; i < k->board.commands.size(); ++i)
+    EXPECT_NE(k->board.commands[i].rfind("SC=", 0), 0u) << k->board.commands[i];
+  EXPECT_EQ(userAbortFlag, 0);
+
+  TempDir dir;
+  setenv("TB_CONFIG_DIR", dir.path().c_str(), 1);
+  tb_reset_config_dirs();
+  k->si->board_type = kBoardTarn;
+  k->si->sysSerial = 4711;
+  char bad[kCbPathBytes] = {};
+  ASSERT_EQ(gen_bad_pix_filename(nullptr, nullptr, bad, k->si), 0);
+  asked.clear();
+  answer(win::VK_ESCAPE);
+  const size_t received = k->rig.link.board().received.size();
+  k->app->userCameraCal();
+  EXPECT_EQ(asked, " Camera calibration requires a dark light level. \n Click YES to continue. \n");
+  EXPECT_EQ(userAbortFlag, 0);
+  EXPECT_EQ(std::fopen(bad, "rb"), nullptr) << "no bad-pixel file";
+  EXPECT_EQ(k->rig.link.board().received.size(), received) << "nothing asked of the board";
+  unsetenv("TB_CONFIG_DIR");
+  tb_reset_config_dirs();
+}
+
+}  // namespace
