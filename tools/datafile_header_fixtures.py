@@ -105,7 +105,9 @@ LAYOUT = [
     (1326, 'fiducials_c', 'f', 14, '>'), (1382, None, 'B', 2, ''),
     (1384, 'n_fiducials_d', 'h', 1, '>'), (1386, 'fiducials_d', 'f', 14, '>'),
     (1442, 'enc_zoom', 'f', 1, '<'), (1446, 'asph_max_distortion', 'f', 1, '>'),
-    (1450, 'asph_distortion_uncert', 'f', 1, '>'), (1454, None, 'B', 2642, ''),
+    (1450, 'asph_distortion_uncert', 'f', 1, '>'), (1454, 'n_tst_cal_markers', 'h', 1, '>'),
+    (1456, 'tst_cal_markers', 'f', 14, '>'), (1512, 'n_ref_cal_markers', 'h', 1, '>'),
+    (1514, 'ref_cal_markers', 'f', 14, '>'), (1570, None, 'B', 2526, ''),
 ]
 SIZES = {'h': 2, 'i': 4, 'I': 4, 'f': 4, 's': 1, 'B': 1}
 

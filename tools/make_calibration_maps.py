@@ -16,7 +16,7 @@ intensities follow closed formulas that the tests repeat:
   tools/make_calibration_maps.py regions PATH WIDTH HEIGHT [regions=N] [gap=G]
 
 Keys: phase_res, coherence_mode, surface_filter, rem_fringes (integers), pixel (float, metres,
-both pixel sizes), obj_name, zoom_descr (texts), range (intensity range, default 4095).
+both pixel sizes), wavelength (float, metres, the map's wavelength; 6.328e-7 unless given), obj_name, zoom_descr (texts), range (intensity range, default 4095).
 The simulated instrument's acquisitions subtract such a map; a map for any camera size is made
 by one call. Run from the repository root without arguments to rewrite the test fixtures.
 """
@@ -83,6 +83,8 @@ def data_file(kind, width, height, opts):
             values[key] = int(opts.pop(key))
     if 'pixel' in opts:
         values['pixel_width'] = values['pixel_height'] = float(opts.pop('pixel'))
+    if 'wavelength' in opts:
+        values['wavelength_in'] = float(opts.pop('wavelength'))
     for name, value in values.items():
         offset, code = FIELDS[name]
         struct.pack_into(code, header, offset, value)

@@ -3,6 +3,10 @@
 
     read_data_file.py FILE      prints width, height, camera size, phase_res, then the values
                                 row by row ("nan" for no data)
+    read_data_file.py --markers FILE
+                                prints the calibration markers of a 4096-byte header: a line
+                                "test" and a line "reference", each the count then x y of each
+                                point
 """
 import struct
 import sys
@@ -24,7 +28,21 @@ def read(path):
     return phase, attrs
 
 
+def markers(path):
+    data = open(path, "rb").read()
+    assert struct.unpack_from(">i", data, 6)[0] == 4096, "the markers are in the 4096-byte header"
+    kinds = {}
+    for name, at in (("test", 1454), ("reference", 1512)):
+        n = struct.unpack_from(">h", data, at)[0]
+        kinds[name] = [struct.unpack_from(">ff", data, at + 2 + 8 * i) for i in range(n)]
+    return kinds
+
+
 if __name__ == "__main__":
+    if sys.argv[1] == "--markers":
+        for name, points in markers(sys.argv[2]).items():
+            print(name, len(points), " ".join("%g %g" % p for p in points))
+        sys.exit(0)
     phase, attrs = read(sys.argv[1])
     print(phase.shape[1], phase.shape[0], attrs["camera_width"], attrs["camera_height"], attrs["phase_res"])
     for row in phase:

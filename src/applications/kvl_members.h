@@ -124,6 +124,12 @@ kvlAcqFields* kvl_acq_fields(acqParms* ap);
   virtual int32_t refCalMarkerRequired() { return 0; }                                                     \
   /* The lists (either may be nil) in camera rows, mirrored in place and taken over by the editor. */     \
   App* setCalMarkersAtRefCoord(void* test, void* reference);                                                \
+  /* The markers with the fiducials into a data file's record and back: one point of each kind, */      \
+  /* rows as on the camera. */                                                                              \
+  App* copyEditorFidsToAttr(void* attr) override;                                                          \
+  App2* copyAttrFidsToEditor(void* attr) override;                                                         \
+  App* copyEditorCGToAttr(void* attr);                                                                      \
+  App* copyAttrCGToEditor(void* attr);                                                                      \
   /* The square camera window a marker's pixels are gathered over, not clipped: 0, 547 or 543 for a */    \
   /* required marker that is missing, 650 without a camera. */                                              \
   int32_t setTstCalGroupWindow(void* window);                                                               \
@@ -152,6 +158,9 @@ kvlAcqFields* kvl_acq_fields(acqParms* ap);
   /* A point trace less the pedestal and scaled by the frames' mean intensity over each one's. */          \
   int32_t correctPixTraceIntensVar(void* trace, rt::Object* origin, rt::Object* store);                    \
   int32_t allowIyVarCorrWmd(rt::Object* store);                                                            \
+  /* Live scans: whether the frames' intensity variation may be corrected, and whether filtered. */      \
+  int32_t allowIyVarCorrAcq(void* sysInfo, void* acParms);                                                  \
+  int32_t filterIyVarDataAcq(void* sysInfo);                                                                \
   /* Point traces of a cell that traces the kept frames of its store (source 2); the engine's for */     \
   /* the acquired intensity frames. */                                                                      \
   int32_t wmPtTraceDataSrcInfoValid(rt::Object* client);                                                    \

@@ -139,7 +139,7 @@ TEST(DataFileHeader, ChoosesTheFormatFromTheRecord) {
       {"phase_res 2", [](dfAttr& a) { a.phase_res = 2; }, kDfMagic2},
       {"enc_zoom only, though little-endian", [](dfAttr& a) { a.enc_zoom = 2.5f; }, kDfMagic3},
       {"films_mode", [](dfAttr& a) { a.films_mode = 1; }, kDfMagic3},
-      {"last reserved byte", [](dfAttr& a) { a.reserved_1454[2641] = 1; }, kDfMagic3},
+      {"last reserved byte", [](dfAttr& a) { a.reserved_1570[2525] = 1; }, kDfMagic3},
       {"bytes 834 to 837 alone", [](dfAttr& a) { std::memset(a.reserved_834, 0xFF, 4); }, kDfMagic1},
       {"format-1 reserved bytes", [](dfAttr& a) { a.reserved_826[7] = 1; }, kDfMagic1},
   };

@@ -4,6 +4,7 @@
 // surface once piston and tilt are removed.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <poll.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/app_cell_values.h"
 #include "applications/app_families.h"
 #include "applications/multi_surface/ftpsi_cav_mgr.h"
 #include "applications/multi_surface/pre_ext_wm_data_dc.h"
@@ -35,14 +37,18 @@
 #include "instrument/phase_acquisition/bad_pixels.h"
 #include "instrument/phase_acquisition/camera_pedestal.h"
 #include "model/startup/startup_services.h"
+#include "instrument/inst_dispatch.h"
 #include "instrument/light_level_control.h"
 #include "instrument/phase_acquisition/ext_ramp_grab.h"
 #include "instrument/phase_acquisition/wm_acquire.h"
 #include "instrument/ramps/wm_ramp_table.h"
 #include "instrument/wave_monitor/wave_monitor.h"
+#include "instrument/wavemeter/awm.h"
 #include "instrument/wave_monitor/wm_comm.h"
 #include "instrument/wave_monitor/wm_ramp.h"
 #include "masks/point_f.h"
+#include "app/masks/mask_editor.h"
+#include "hardware/phase_context.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/startup_options.h"
 #include "kvl_instrument.h"
@@ -60,38 +66,51 @@
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
+#include "toolkit/dialogs/msg_box.h"
+#include "toolkit/modal_script.h"
+#include "toolkit/platform/gp_window.h"
 
 namespace {
 
-// One count of a connected map: 1/5215 radian of the round-trip phase 4 pi h / lambda.
-double kvl_metres_per_count(KvlInstrument &k) { return k.rig.world.wavelength / (4 * M_PI * 32768 / (2 * M_PI)); }
+// The trace a pixel's cell shows against that pixel's value in each kept frame.
+void kvl_expect_trace_of_frames(const fbmat &fb, const flt_pnt2_ary &shown, const PointF &at) {
+  const std::vector<float> frames = frames_at(fb, int(at.x()), int(at.y()));
+  ASSERT_EQ(frames.size(), size_t(fb.n_buckets)) << "the pixel lies in the kept frames";
+  ASSERT_EQ(shown.count, fb.n_buckets);
+  for (int b = 0; b < fb.n_buckets; ++b)
+    EXPECT_EQ(shown.items[b].y, frames[size_t(b)]) << "bucket " << b;
+}
 
-// Slot 0 in metres and the world's surface at the same camera points, piston and tilt removed
-// from both by least squares; `window` is the size of the map's window.
-struct KvlSlotHeights {
-  std::vector<double> got, truth;
-  size_t window = 0;
-};
-KvlSlotHeights kvl_slot_heights(KvlInstrument &k) {
-  KvlSlotHeights h;
+// The points of slot 0 that hold data: camera column and row, the value (counts) and the world's
+// surface height there (metres).
+void kvl_slot_points(const KvlInstrument &k, std::vector<double> *xs, std::vector<double> *ys,
+                     std::vector<double> *counts, std::vector<double> *heights) {
   const datamat &m = *k.app->cnmatPtr(0);
-  h.window = size_t(m.window.width) * m.window.height;
-  std::vector<double> xs, ys;
   for (int y = 0; y < m.window.height; ++y)
     for (int x = 0; x < m.window.width; ++x) {
       const int32_t v = m.matrix[size_t(y) * m.window.width + x];
       if (v == kNoData)
         continue;
       const int cx = m.window.x + x, cy = m.window.y + y;
-      xs.push_back(cx), ys.push_back(cy), h.got.push_back(v * kvl_metres_per_count(k));
-      h.truth.push_back(k.rig.world.surface_height(cx, cy, k.si->acqWidth, k.si->acqHeight));
+      xs->push_back(cx), ys->push_back(cy), counts->push_back(v);
+      heights->push_back(k.rig.world.surface_height(cx, cy, k.si->acqWidth, k.si->acqHeight));
     }
-  kvl_detilt(xs, ys, h.got);
-  kvl_detilt(xs, ys, h.truth);
-  return h;
+  ASSERT_GT(counts->size(), size_t(m.window.width) * m.window.height / 2) << "most of the field measured";
 }
 
-} // namespace
+// Slot 0 in heights (counts of 1/5215 radian of the round-trip phase 4 pi h / lambda) and the
+// world's surface at the same points, piston and tilt removed from both by least squares (metres).
+void kvl_detilted_slot(const KvlInstrument &k, std::vector<double> *got, std::vector<double> *truth) {
+  const double metresPerCount = k.rig.world.wavelength / (4 * M_PI * 32768 / (2 * M_PI));
+  std::vector<double> xs, ys;
+  kvl_slot_points(k, &xs, &ys, got, truth);
+  for (double &v : *got)
+    v *= metresPerCount;
+  kvl_detilt(xs, ys, *got);
+  kvl_detilt(xs, ys, *truth);
+}
+
+}  // namespace
 
 TEST(KvlMeasureE2e, SlotZeroIsTheTestFlat) {
   // Each way of measuring the same flat: one scan, the sign inverted, three
@@ -215,19 +234,16 @@ TEST(KvlMeasureE2e, SlotZeroIsTheTestFlat) {
     ASSERT_EQ(shown->count, kBuckets);
     auto *at = dynamic_cast<PointF *>(tstCell->getTraceCoordAt(0));
     ASSERT_NE(at, nullptr);
-    if (c.keep) {
-      const std::vector<float> frames = frames_at(*store->getFbMatRef(), int(at->x()), int(at->y()));
-      ASSERT_EQ(frames.size(), size_t(kBuckets));
-      for (int b = 0; b < kBuckets; ++b)
-        EXPECT_EQ(shown->items[b].y, frames[size_t(b)]) << "bucket " << b;
-    }
+    if (c.keep)
+      kvl_expect_trace_of_frames(*store->getFbMatRef(), *shown, *at);
     tstCell->rt::Object::removeDependent(window);
     window->free();
 
-    const double metresPerCount = kvl_metres_per_count(k);
-    const KvlSlotHeights h = kvl_slot_heights(k);
-    const std::vector<double> &got = h.got, &truth = h.truth;
-    ASSERT_GT(got.size(), h.window / 2) << "most of the field measured";
+    // Slot 0 against the world's surface.
+    const double metresPerCount = k.rig.world.wavelength / (4 * M_PI * 32768 / (2 * M_PI));
+    std::vector<double> got, truth;
+    kvl_detilted_slot(k, &got, &truth);
+    ASSERT_FALSE(got.empty());
     double worst = 0, peak = 0;
     for (size_t i = 0; i < got.size(); ++i) {
       worst =
@@ -294,6 +310,64 @@ TEST(KvlMeasureE2e, AFailedScanGivesBackLiveVideoAndLeavesNoMap) {
   ASSERT_EQ(fg_set_live(k.si, 0), 0);
 }
 
+// An acquisition mask that cannot serve stops the measurement before any
+// frame: an empty one with 363, one the mask editor made for another camera
+// than the measurement's with 718. Either is reported once with the abort flag
+// set; live video runs again, the light is as it was, no map is made and the
+// phase context is told again.
+TEST(KvlMeasureE2e, AnAcquisitionMaskThatCannotServeStopsTheMeasurement) {
+  const struct {
+    const char *name;
+    bool otherCamera;
+    int32_t message;
+  } cases[] = {{"empty", false, 363}, {"another camera", true, 718}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    constexpr double kCavity = 0.1;
+    KvlInstrument k(kCavity);
+    ASSERT_NE(k.app, nullptr);
+    if (auto *chirp = dynamic_cast<BoolPC *>(k.app->lookupCell("APP/P_CAPTURE/P_FTPSI_CLS/P_CAL_SCAN_CHIRP")))
+      chirp->state(0);
+    if (auto *mode = dynamic_cast<SelPC *>(k.app->lookupCell("APP/P_CAPTURE/P_ACQUISITION_MODE")))
+      mode->selectionKey(7);
+    k.app->cavMgr()->set2SCavLenInUnits(kCavity * 1000, 19);
+    k.mark_centre();
+    auto *editor = dynamic_cast<MaskEditor *>(k.app->maskEditor());
+    ASSERT_NE(editor, nullptr);
+    // The editor made its masks for a wider camera than the one measuring.
+    if (c.otherCamera) {
+      k.app->camera().width += 64;
+      editor->newContext();
+      k.app->setInstrCameraParams();
+    }
+    // Nothing drawn: all of the camera, or (excluding) none of it.
+    if (!c.otherCamera)
+      editor->dfltCursorExclude();
+    editor->defineAcqMask();
+    ASSERT_NE(editor->acquisitionMask(), nullptr);
+    EXPECT_EQ(editor->acquisitionMask()->window.width, k.app->camera().width + (c.otherCamera ? 64 : 0));
+    ASSERT_EQ(fg_set_live(k.si, 1), 0);
+    const uint16_t light = inst_current_camera(k.si)->light_level;
+    const int32_t errors = k.app->errorCount();
+    const size_t sent = k.board.commands.size();
+    App2::quietFlag = 1;
+    k.app->measure();
+    App2::quietFlag = 0;
+    EXPECT_EQ(k.app->errorNum(), c.message) << k.cap.text();
+    EXPECT_EQ(k.app->errorCount(), errors + 1) << "reported once";
+    EXPECT_EQ(userAbortFlag, 1);
+    EXPECT_EQ(k.app->cnMatValid(0), 0);
+    EXPECT_EQ(k.si->acqRunning, 1) << "live video again";
+    EXPECT_EQ(inst_current_camera(k.si)->light_level, light);
+    for (size_t i = sent; i < k.board.commands.size(); ++i)
+      EXPECT_EQ(k.board.commands[i], "MS?") << "only the monitor's status is asked";
+    auto *context = dynamic_cast<PhaseContext *>(k.app->phaseContext(1));
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(context->notify(), 1);
+    ASSERT_EQ(fg_set_live(k.si, 0), 0);
+  }
+}
+
 namespace {
 
 // The cells a measurement of the flat is made with, live or replayed.
@@ -309,26 +383,17 @@ void kvl_flat_settings(App *app) {
     mode->selectionKey(7);
 }
 
-// The flat of the first test, live: 50 nm of power at the edge, lit as the application's shutter
-// wants it, `cavity` metres from the reference.
-void kvl_live_flat(KvlInstrument &k, double cavity) {
+// The 100 mm cavity of the flat of 50 nm power, the light scaled down as by the application's
+// shutter, and the board playing the scan the application works out for it (32 buckets over
+// 6 GHz).
+void kvl_flat_rig(KvlInstrument &k) {
   k.rig.world.radius = 6.4;
   k.rig.world.a = 12, k.rig.world.b = 8;
   kvl_flat_settings(k.app);
-  k.app->cavMgr()->set2SCavLenInUnits(cavity * 1000, 19);
-}
-
-// Measure in whatever camera mode the instrument runs, the board playing a scan of `buckets`
-// over the 100 mm cavity's 6 GHz.
-void kvl_measure_flat(KvlInstrument &k, int32_t buckets) {
-  k.board.buckets = buckets;
-  k.board.step_hz = 5.99585e9 / (buckets - 1);
-  k.board.ramp_polls = kvl_polls_until_end(buckets, k.board.fg_offset);
-  k.mark_centre();
-  App2::quietFlag = 1;
-  k.si->rampIndex = -1;
-  k.app->measure();
-  App2::quietFlag = 0;
+  k.app->cavMgr()->set2SCavLenInUnits(100, 19);
+  k.board.buckets = 32;
+  k.board.step_hz = 5.99585e9 / 31;
+  k.board.ramp_polls = kvl_polls_until_end(32, k.board.fg_offset);
 }
 
 std::vector<int32_t> kvl_slot_values(App *app, windowInfo *w) {
@@ -354,8 +419,12 @@ TEST(KvlMeasureE2e, AReplayedScanGivesTheLiveMap) {
   {
     KvlInstrument k(kCavity);
     ASSERT_NE(k.app, nullptr);
-    kvl_live_flat(k, kCavity);
-    kvl_measure_flat(k, 32);
+    kvl_flat_rig(k);
+    k.mark_centre();
+    App2::quietFlag = 1;
+    k.si->rampIndex = -1;
+    k.app->measure();
+    App2::quietFlag = 0;
     ASSERT_EQ(userAbortFlag, 0) << k.app->errorNum();
     live = kvl_slot_values(k.app, &liveWindow);
     ASSERT_FALSE(live.empty());
@@ -373,10 +442,14 @@ TEST(KvlMeasureE2e, AReplayedScanGivesTheLiveMap) {
   kvl_flat_settings(app);
   auto *store = dynamic_cast<PreExtWmDataMgr *>(app->getAcqPreExtDataMgr());
   ASSERT_NE(store, nullptr);
-  rt::CharString *failed = store->loadAcqDataFrom(path.c_str());
+  // Loaded as the acquisition-data cell's Load does.
+  auto *data = dynamic_cast<PreExtWmDataDC *>(app->getAcqPreExtDataDC());
+  ASSERT_NE(data, nullptr);
+  rt::CharString *failed = data->loadAcqDataFrom(path.c_str());
   ASSERT_EQ(failed, nullptr) << failed->str();
-  app->setWmdCameraParams(store);
   kvl_mark_centre(app);
+  // Whatever "Data File:" showed before, the replay names the file replayed.
+  app_cells::setText(app, "A_DATA_FILE", "other.dat");
   // The calibration pixel's trace open in a window shows the live scan's again.
   auto *tstCell = dynamic_cast<PtTraceDC *>(app->lookupCell("APP/D_TEST_PIX_HIST_TRACE"));
   ASSERT_NE(tstCell, nullptr);
@@ -403,6 +476,12 @@ TEST(KvlMeasureE2e, AReplayedScanGivesTheLiveMap) {
   EXPECT_EQ(w.height, liveWindow.height);
   EXPECT_TRUE(replayed == live) << "the replayed map differs from the live one";
   EXPECT_EQ(app->cameraContext(), 1) << "the camera is the stored scan's";
+  EXPECT_EQ(app_cells::textOf(app, "A_DATA_FILE"), "flat.acq") << "the file replayed";
+  // The intensity map alone from the same frames names the file too.
+  app_cells::setText(app, "A_DATA_FILE", "other.dat");
+  app->execWmdToIntens(store, 0);
+  EXPECT_EQ(userAbortFlag, 0) << app->errorNum();
+  EXPECT_EQ(app_cells::textOf(app, "A_DATA_FILE"), "flat.acq");
 
   // An emptied store: refused before anything is analysed, the serial number
   // kept.
@@ -421,6 +500,28 @@ TEST(KvlMeasureE2e, AReplayedScanGivesTheLiveMap) {
   made->free();
 }
 
+namespace {
+
+// The cavity-length scan's rig: the board's quadratic ramp over 80 buckets
+// and the monitor's 150 GHz, the light scaled down as by the application's
+// shutter (unless bright), a light-level control over counts 0..range and no
+// automatic gain.
+void kvl_cls_rig(KvlInstrument &k, uint16_t range, bool bright = false) {
+  k.si->camera_rate = 30;
+  if (!bright)
+    k.rig.world.a = 12, k.rig.world.b = 8;
+  constexpr int32_t n = 80;
+  k.board.buckets = n;
+  k.board.quad_hz = 150e9 / double((n - 1) * (n - 1));
+  k.board.ramp_polls = kvl_polls_until_end(n, k.board.fg_offset);
+  for (sysLlcSet &llc : k.si->llc)
+    llc.rangeLow = 0, llc.rangeHigh = range;
+  if (auto *agc = dynamic_cast<BoolPC *>(k.app->valueCellWithIdent("P_AGC")))
+    agc->state(0);
+}
+
+}  // namespace
+
 // The cavity-length scan of a 20 mm cavity from its button's operation: the
 // board's quadratic ramp over its 80 buckets, the test marker's window, and
 // "2S Cav Length:" within one frequency bin of the cavity (4 / 6000 of the
@@ -429,21 +530,9 @@ TEST(KvlMeasureE2e, TheCavityLengthScanMeasuresATwoSurfaceCavity) {
   constexpr double kCavity = 0.02;
   KvlInstrument k(kCavity);
   ASSERT_NE(k.app, nullptr);
-  k.si->camera_rate = 30;
-  // The application's shutter: the light scaled down as for the flat.
-  k.rig.world.a = 12, k.rig.world.b = 8;
-  constexpr int32_t n = 80;
-  k.board.buckets = n;
-  k.board.quad_hz = 150e9 / double((n - 1) * (n - 1));
-  k.board.ramp_polls = kvl_polls_until_end(n, k.board.fg_offset);
-  // The instrument's light-level control spans the 8-bit counts, and the light
-  // is already at the scan's default level (80.392 % is level 50): this rig's
-  // board cannot change it, so a scan asking any other level fails.
-  for (sysLlcSet &llc : k.si->llc)
-    llc.rangeLow = 0, llc.rangeHigh = 255;
+  kvl_cls_rig(k, 255);
+  // The light is already at the scan's default level (80.392 % is level 50).
   inst_current_camera(k.si)->light_level = 50;
-  if (auto *agc = dynamic_cast<BoolPC *>(k.app->valueCellWithIdent("P_AGC")))
-    agc->state(0);
   k.mark_centre();
   auto *length = dynamic_cast<NumPC *>(k.app->valueCellWithIdent("P_FTPSI_INTF_CAV_LEN"));
   ASSERT_NE(length, nullptr);
@@ -504,17 +593,636 @@ TEST(KvlMeasureE2e, AnUnconfirmedCameraCalibrationKeepsTheFilesItReplaces) {
   tb_reset_config_dirs();
 }
 
+// The cavity-length scan's ways out, each with its message: the length stays
+// as it was, the user's light and live video come back, and a refusal before
+// the instrument is checked sends the monitor nothing.
+TEST(KvlMeasureE2e, EveryWayOutOfTheCavityLengthScanLeavesTheLengthAndTheLight) {
+  const struct {
+    const char *name;
+    int hardware;  // 0 none, 1 a plain object, 2 the instrument
+    bool calibrated, marker, bright;
+    int32_t message;
+  } cases[] = {
+      {"no instrument", 0, true, true, false, 781},
+      {"not an interferometer", 1, true, true, false, 1141},
+      {"monitor not calibrated", 2, false, true, false, 1192},
+      {"no test marker", 2, true, false, false, 547},
+      // The rig's unscaled light saturates every pixel of the window.
+      {"saturated window", 2, true, true, true, 67},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    constexpr double kCavity = 0.02;
+    KvlInstrument k(kCavity);
+    ASSERT_NE(k.app, nullptr);
+    kvl_cls_rig(k, 255, c.bright);
+    if (c.marker)
+      k.mark_centre();
+    else
+      k.app->setInstrCameraParams();
+    auto *length = dynamic_cast<NumPC *>(k.app->valueCellWithIdent("P_FTPSI_INTF_CAV_LEN"));
+    ASSERT_NE(length, nullptr);
+    k.app->cavMgr()->set2SCavLenInUnits(33, 19);
+    // The user's light is not the scan's (80.392 % is level 50).
+    ASSERT_EQ(ac_llc_set_level(k.si, 90), 0);
+    ASSERT_EQ(fg_set_live(k.si, 1), 0);
+    k.si->wmCalibrated = c.calibrated;
+    rt::Object *plain = rt::make<rt::Object>();
+    if (c.hardware == 0)
+      k.app->instrHardware(nullptr);
+    if (c.hardware == 1)
+      k.app->instrHardware(plain);
+    const size_t sent = k.board.commands.size();
+    App2::quietFlag = 1;
+    EXPECT_EQ(k.app->execChirpCLS(nullptr, 0), c.message) << k.cap.text();
+    App2::quietFlag = 0;
+    EXPECT_NEAR(length->numberInUnits(19), 33, 1e-9);
+    EXPECT_EQ(inst_current_camera(k.si)->light_level, 90);
+    EXPECT_EQ(k.si->acqRunning, 1) << "live video again";
+    if (c.hardware < 2 || !c.calibrated) {
+      EXPECT_EQ(k.board.commands.size(), sent);
+    }
+    k.app->instrHardware(k.hw);
+    plain->free();
+    ASSERT_EQ(fg_set_live(k.si, 0), 0);
+  }
+}
+
+namespace {
+
+// The cavity-length scan as the user starts it from its button, on a screen:
+// the question about the data set and the length box are answered by keys.
+class KvlCavityLengthBox : public layertest::ModalScriptFixture {
+protected:
+  // The instrument is built first: the fixture then starts the toolkit afresh
+  // on its screen.
+  void SetUp() override {
+    k = std::make_unique<KvlInstrument>(cavity());
+    if (gp_isInitialized())
+      gp_shutdown();
+    ModalScriptFixture::SetUp();
+    ASSERT_NE(k->app, nullptr);
+    prepare();
+    k->mark_centre();
+    auto *mode = dynamic_cast<SelPC *>(k->app->lookupCell("APP/P_CAPTURE/P_ACQUISITION_MODE"));
+    ASSERT_NE(mode, nullptr);
+    mode->selectionKey(7);
+    // The rig's board is a profiler's, whose self test refuses a tuning
+    // system: here the self test passes, so that the scan runs as the user's.
+    savedSequences = inst_sequences;
+    inst_sequences.vk_inst_test = [](sysInfo *, int) { return 0; };
+    savedInteractive = interactiveMode;
+    interactiveMode = 1;
+    App2::quietFlag = 0;
+  }
+  void TearDown() override {
+    interactiveMode = savedInteractive;
+    inst_sequences = savedSequences;
+    k.reset();
+    ModalScriptFixture::TearDown();
+  }
+  virtual double cavity() const { return kCavity; }
+  // The board and the light as the cavity-length scan wants them.
+  virtual void prepare() { kvl_cls_rig(*k, 4095); }
+  // The light levels the board was told, in the order told (counts).
+  std::vector<int> levelsSent(size_t from) const {
+    std::vector<int> levels;
+    const auto &frames = k->rig.link.board().received;
+    for (size_t i = from; i < frames.size(); ++i)
+      if (frames[i].size() == 5 && frames[i][1] == 5)
+        levels.push_back(4095 - (frames[i][2] << 8 | frames[i][3]));
+    return levels;
+  }
+  static constexpr double kCavity = 0.02;
+  std::unique_ptr<KvlInstrument> k;
+  instSequences savedSequences{};
+  int32_t savedInteractive = 0;
+};
+
+// After the scan of a 20 mm cavity the box gives its length in millimetres and
+// inches until the user presses a key, and "2S Cav Length:" holds it.
+TEST_F(KvlCavityLengthBox, TheLengthIsShownUntilTheUserActs) {
+  inst_current_camera(k->si)->light_level = 803;  // the scan's level: nothing to change
+  std::string shown, title;
+  then([&] {
+    if (MsgBox *box = layertest::shown_front<MsgBox>())
+      shown = box->messageText(), title = box->title();
+    screen.press(win::VK_RETURN);
+  });
+  EXPECT_EQ(k->app->execChirpCLS(nullptr, 0), 0) << k->cap.text();
+  EXPECT_EQ(title, " 2S Cavity Length Cal distance ");
+  EXPECT_EQ(shown, "    20.0 mm (0.787 in)          ");
+  auto *length = dynamic_cast<NumPC *>(k->app->valueCellWithIdent("P_FTPSI_INTF_CAV_LEN"));
+  ASSERT_NE(length, nullptr);
+  EXPECT_NEAR(length->numberInUnits(15), kCavity, 4.0 / 6000);
+  EXPECT_EQ(layertest::shown_front<MsgBox>(), nullptr) << "no box stays up";
+}
+
+// Over a data set that is not the live camera's the scan first asks to reset
+// it: No scans nothing and leaves the length alone.
+TEST_F(KvlCavityLengthBox, NoToTheResetQuestionScansNothing) {
+  k->app->cameraContext(1);
+  std::string question;
+  then([&] {
+    if (MsgBox *box = layertest::shown_front<MsgBox>())
+      question = box->messageText();
+    screen.press(win::VK_ESCAPE);
+  });
+  const size_t sent = k->board.commands.size();
+  EXPECT_EQ(k->app->execChirpCLS(nullptr, 0), 0);
+  EXPECT_NE(question.find("current data set to be reset"), std::string::npos) << question;
+  // Only the monitor's status, asked before the question.
+  ASSERT_EQ(k->board.commands.size(), sent + 1);
+  EXPECT_EQ(k->board.commands.back(), "MS?");
+  auto *length = dynamic_cast<NumPC *>(k->app->valueCellWithIdent("P_FTPSI_INTF_CAV_LEN"));
+  ASSERT_NE(length, nullptr);
+  EXPECT_EQ(length->numberInUnits(15), 0);
+}
+
+// "2S CLS Light Level Pct:" runs from dark (100 %) to full light (0 %) over
+// the light-level scale of 255 values: 255 - 2.55 x percent, in counts of the
+// instrument's range (0..4095 here). The user's level is put back after the
+// scan whatever became of it.
+TEST_F(KvlCavityLengthBox, TheLightPercentageSetsTheScansLevelAndTheUsersComesBack) {
+  const struct {
+    double pct;
+    int counts;  // round(4095 x (255 - 2.55 x pct) / 255)
+  } rows[] = {{100, 0}, {80.392, 803}, {0, 4095}, {50, 2048}};
+  auto *pct = dynamic_cast<NumPC *>(k->app->valueCellWithIdent("P_CLS_LIGHT_LEVEL_PCT"));
+  ASSERT_NE(pct, nullptr);
+  App2::quietFlag = 1;  // no question, no box
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.pct);
+    constexpr int kUsers = 1234;
+    ASSERT_EQ(k->app->instrHardwareIfAny() != nullptr, true);
+    (void)ac_llc_set_level(k->si, kUsers);
+    const size_t from = k->rig.link.board().received.size();
+    pct->number(r.pct);
+    (void)k->app->execChirpCLS(nullptr, 0);
+    const std::vector<int> levels = levelsSent(from);
+    ASSERT_FALSE(levels.empty());
+    EXPECT_EQ(levels.front(), r.counts);
+    EXPECT_EQ(levels.back(), kUsers);
+    EXPECT_EQ(inst_current_camera(k->si)->light_level, kUsers);
+  }
+  // With automatic gain the percentage follows the level the scan ended at,
+  // not the user's level put back after it.
+  auto *agc = dynamic_cast<BoolPC *>(k->app->valueCellWithIdent("P_AGC"));
+  ASSERT_NE(agc, nullptr);
+  agc->state(1);
+  (void)ac_llc_set_level(k->si, 1234);
+  const size_t from = k->rig.link.board().received.size();
+  pct->number(50);
+  EXPECT_EQ(k->app->execChirpCLS(nullptr, 0), 0) << k->cap.text();
+  const std::vector<int> levels = levelsSent(from);
+  ASSERT_GE(levels.size(), 2u);
+  const double scans = levels[levels.size() - 2] * 255.0 / 4095;
+  EXPECT_NEAR(pct->number(), 100 - scans / 2.55, 1e-9);
+}
+
+}  // namespace
+
+namespace {
+
+// Measure of the tilted flat with three averaged scans and a pause before each later one, on a
+// screen: the wavelength meter reads the laser at each scan, and the laser's wavelength moves by
+// 1e-5 of itself while the measurement waits at each pause.
+class KvlAveragedScans : public KvlCavityLengthBox {
+protected:
+  double cavity() const override { return 0.1; }
+  void prepare() override {
+    SimWorld &w = k->rig.world;
+    kvl_flat_rig(*k);
+    // A tilt of about a million counts across the field, where a scan's scale shows.
+    w.tilt_x = 5e-3, w.tilt_y = -2e-3;
+    auto *count = dynamic_cast<NumPC *>(k->app->valueCellWithIdent("P_PHASE_AVG_CNT"));
+    auto *pause = dynamic_cast<BoolPC *>(k->app->valueCellWithIdent("P_PHASE_AVG_PAUSE"));
+    ASSERT_NE(count, nullptr);
+    ASSERT_NE(pause, nullptr);
+    count->number(3);
+    pause->state(1);
+    meter = dlopen(TS_SIM_AWM, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(meter, nullptr);
+    reinterpret_cast<void (*)()>(dlsym(meter, "SimAwmReset"))();
+    reinterpret_cast<void (*)(const SimWorld *)>(dlsym(meter, "SimAwmAttachWorld"))(&w);
+    k->si->absWaveMeterMode = 1;
+    k->si->absWaveMeterPort = si_strdup(TS_SIM_AWM);
+    auto *auto_ = dynamic_cast<SelPC *>(k->app->valueCellWithIdent("P_AWM_ACQUISITION_MODE"));
+    ASSERT_NE(auto_, nullptr);
+    auto_->selectionKey(1);
+  }
+  void TearDown() override {
+    if (k) {
+      si_free_text(&k->si->absWaveMeterPort);
+      k->si->absWaveMeterMode = 0;
+    }
+    if (awm_loaded())
+      (void)awm_shutdown();
+    KvlCavityLengthBox::TearDown();
+    if (meter)
+      dlclose(meter);
+  }
+  // At a pause: its text kept, the laser moved on, and the user's key.
+  void atPause(int vk) {
+    then([this, vk] {
+      if (MsgBox *box = layertest::shown_front<MsgBox>())
+        asked.push_back(box->messageText());
+      k->rig.world.wavelength *= 1 + 1e-5;
+      screen.press(vk);
+    });
+  }
+  void *meter = nullptr;
+  std::vector<std::string> asked;
+};
+
+// The three scans see the surface in counts of three wavelengths; each later scan is scaled to
+// the first's before it is added, so that the mean is the surface in counts of the first
+// wavelength: a least-squares scale of 1 against the truth, where the unscaled mean would have
+// 1 - 1e-5. The pause comes before the second and the third scan only.
+TEST_F(KvlAveragedScans, TheMeanOfThreeScansIsInCountsOfTheFirstWavelength) {
+  const double first = k->rig.world.wavelength;
+  atPause(win::VK_RETURN);
+  atPause(win::VK_RETURN);
+  k->si->rampIndex = -1;
+  const int ramps = k->board.ramps;
+  k->app->measure();
+  ASSERT_EQ(userAbortFlag, 0) << k->app->errorNum() << "\n" << k->cap.text();
+  EXPECT_EQ(k->board.ramps - ramps, 3) << "three scans";
+  EXPECT_EQ(asked, (std::vector<std::string>{" Paused before phase averaging iteration 2 of 3. ",
+                                             " Paused before phase averaging iteration 3 of 3. "}));
+  ASSERT_EQ(k->app->cnMatValid(0), 1);
+  // Counts of 1/5215 radian of the round-trip phase at the first wavelength.
+  const double countsPerMetre = 4 * M_PI / first * (32768 / (2 * M_PI));
+  std::vector<double> xs, ys, got, truth;
+  kvl_slot_points(*k, &xs, &ys, &got, &truth);
+  ASSERT_FALSE(got.empty());
+  for (double &t : truth)
+    t *= countsPerMetre;
+  // got = scale x truth + piston, by least squares.
+  double mg = 0, mt = 0;
+  for (size_t i = 0; i < got.size(); ++i)
+    mg += got[i], mt += truth[i];
+  mg /= double(got.size()), mt /= double(got.size());
+  double tt = 0, tg = 0;
+  for (size_t i = 0; i < got.size(); ++i)
+    tt += (truth[i] - mt) * (truth[i] - mt), tg += (truth[i] - mt) * (got[i] - mg);
+  const double scale = tg / tt;
+  EXPECT_NEAR(scale, 1, 2e-6);
+  double span = 0;
+  for (double t : truth)
+    span = std::max(span, std::fabs(t - mt));
+  EXPECT_GT(span, 5e5) << "the tilt spans enough counts for the scale to show";
+  double worst = 0;
+  for (size_t i = 0; i < got.size(); ++i)
+    worst = std::max(worst, std::fabs((got[i] - mg) - (truth[i] - mt)));
+  EXPECT_LT(worst, 10) << "counts";
+}
+
+// Escape at the first pause stops the measurement before the second scan with " Processing
+// aborted. ", and no map is made.
+TEST_F(KvlAveragedScans, EscapeAtThePauseStopsBeforeTheNextScan) {
+  atPause(win::VK_ESCAPE);
+  k->si->rampIndex = -1;
+  const int ramps = k->board.ramps;
+  k->app->measure();
+  EXPECT_EQ(userAbortFlag, 1);
+  EXPECT_EQ(k->app->errorNum(), 916);
+  EXPECT_EQ(asked, std::vector<std::string>{" Paused before phase averaging iteration 2 of 3. "});
+  EXPECT_EQ(k->board.ramps - ramps, 1) << "one scan";
+  EXPECT_EQ(k->app->cnMatValid(0), 0);
+}
+
+}  // namespace
+
+// A system error map measured at another wavelength is taken off slot 0 in counts of the scan's
+// wavelength: two measurements of the flat, without and with the map (written by the
+// calibration-map tool, 3 x^2 - 2 y^2 + 5 x y - 700 counts at 1.05 times the scan's wavelength),
+// differ by 1.05 times the map, to the spread of repeated measurements.
+TEST(KvlMeasureE2e, TheSystemErrorMapIsScaledToTheScansWavelengthAndTakenOff) {
+  constexpr double kCavity = 0.1;
+  KvlInstrument k(kCavity);
+  ASSERT_NE(k.app, nullptr);
+  TempDir dir;
+  kvl_flat_rig(k);
+  k.mark_centre();
+  App2::quietFlag = 1;
+  auto measured = [&](windowInfo *w) {
+    k.si->rampIndex = -1;
+    userAbortFlag = 0;
+    k.app->measure();
+    EXPECT_EQ(userAbortFlag, 0) << k.app->errorNum() << " " << k.app->errorMessageSTR() << "\n" << k.cap.text();
+    return kvl_slot_values(k.app, w);
+  };
+  windowInfo window{};
+  const std::vector<int32_t> plain = measured(&window);
+  ASSERT_FALSE(plain.empty());
+  const double wavelength = k.app->wavelengthIn();
+  // The map is made at the scan's phase resolution, as a system error measurement would be.
+  const int phaseRes = k.app->dfattrPtr()->phase_res;
+  windowInfo again{};
+  const std::vector<int32_t> repeat = measured(&again);
+  ASSERT_EQ(repeat.size(), plain.size());
+  int32_t spread = 0;
+  for (size_t i = 0; i < plain.size(); ++i)
+    if (plain[i] != kNoData && repeat[i] != kNoData)
+      spread = std::max(spread, std::abs(plain[i] - repeat[i]));
+  ASSERT_LT(spread, 16);
+
+  const std::string tool = std::string(TS_MEASURE_REFERENCE).substr(0, std::string(TS_MEASURE_REFERENCE).rfind('/')) +
+                           "/make_calibration_maps.py";
+  char lambda[32];
+  std::snprintf(lambda, sizeof lambda, "%.9e", 1.05 * wavelength);
+  const std::string cmd = "/usr/bin/python3 " + tool + " syserr " + (dir / "KvlErr.dat") + " " +
+                          std::to_string(k.app->camera().width) + " " + std::to_string(k.app->camera().height) +
+                          " wavelength=" + lambda + " phase_res=" + std::to_string(phaseRes);
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  auto *subtract = dynamic_cast<BoolPC *>(k.app->valueCellWithIdent("P_SUB_SYS_ERR"));
+  ASSERT_NE(subtract, nullptr);
+  subtract->state(1);
+  app_cells::setText(k.app, "P_SYS_ERR_DIR", dir.path().c_str());
+  app_cells::setText(k.app, "P_SYS_ERR_FILE", "KvlErr.dat");
+  windowInfo w{};
+  const std::vector<int32_t> corrected = measured(&w);
+  App2::quietFlag = 0;
+  ASSERT_EQ(w.x, window.x);
+  ASSERT_EQ(w.y, window.y);
+  ASSERT_EQ(corrected.size(), plain.size());
+  double worst = 0;
+  size_t compared = 0;
+  for (int y = 0; y < w.height; ++y)
+    for (int x = 0; x < w.width; ++x) {
+      const size_t i = size_t(y) * w.width + x;
+      if (plain[i] == kNoData || corrected[i] == kNoData)
+        continue;
+      const double cx = w.x + x, cy = w.y + y;
+      const double e = 3 * cx * cx - 2 * cy * cy + 5 * cx * cy - 700;
+      worst = std::max(worst, std::fabs(double(plain[i] - corrected[i]) - 1.05 * e));
+      ++compared;
+    }
+  EXPECT_GT(compared, plain.size() / 2);
+  EXPECT_LE(worst, spread + 1.5);
+}
+
+// What the analysis of a live scan takes from the monitor: with "Monitor Phase:" at "Generated"
+// the phase of an ideal ramp over the scan's range, -2 pi i opd range / (n c), in place of the
+// monitor's; with the monitor's intensity-variation filter on (bit 31 of its status) a scan
+// narrower than 150 GHz is recorded as not corrected for the frames' intensity and filtered, as a
+// replay of its store then asks.
+TEST(KvlMeasureE2e, TheMonitorPhaseAndTheIntensityVariationOfALiveScan) {
+  const struct {
+    const char *name;
+    int32_t monitorPhase;
+    bool filter;
+  } cases[] = {{"the monitor's phase", 0, false}, {"generated", 2, false}, {"the monitor filters", 0, true}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    KvlInstrument k(0.1);
+    ASSERT_NE(k.app, nullptr);
+    kvl_flat_rig(k);
+    k.mark_centre();
+    auto *phase = dynamic_cast<SelPC *>(k.app->lookupCell("APP/P_CAPTURE/P_MONITOR_PHASE"));
+    ASSERT_NE(phase, nullptr);
+    phase->selectionKey(c.monitorPhase);
+    if (c.filter)
+      k.si->wmStatusFlags |= 0x80000000u;
+    App2::quietFlag = 1;
+    k.si->rampIndex = -1;
+    k.app->measure();
+    App2::quietFlag = 0;
+    ASSERT_EQ(userAbortFlag, 0) << k.app->errorNum() << "\n" << k.cap.text();
+    EXPECT_EQ(k.app->cnMatValid(0), 1);
+    auto *store = static_cast<PreExtWmDataMgr *>(k.app->getAcqPreExtDataMgr());
+    const dbl_ary &pf = *static_cast<const dbl_ary *>(store->getPhasePF());
+    ASSERT_EQ(pf.count, 32);
+    // The scan's range as the measurement's attributes give it.
+    auto *range = dynamic_cast<NumPC *>(k.app->valueCellWithIdent("A_WM_ACQ_TUNE_RANGE"));
+    ASSERT_NE(range, nullptr);
+    const double hz = range->numberInUnits(1101);
+    EXPECT_NEAR(hz, 5.99585e9, 1e6);
+    double off = 0;
+    for (int i = 0; i < pf.count; ++i)
+      off = std::max(off, std::fabs(pf.items[i] - -2 * M_PI * i * k.board.opd * hz / (32 * 299792458.0)));
+    if (c.monitorPhase == 2) {
+      EXPECT_LT(off, 1e-9) << "the ideal ramp";
+    } else {
+      EXPECT_GT(off, 1e-3) << "the monitor's own phase, whose steps are a 31st of the range";
+    }
+    EXPECT_EQ(k.app->allowIyVarCorrWmd(store), c.filter ? 0 : 1);
+    EXPECT_EQ(k.app->filterIyVarDataWmd(store), c.filter ? 1 : 0);
+  }
+}
+
+// The calibration markers go into the data file a measurement is saved to, rows as on the camera
+// (the editor counts them the other way), as an outside reader of the header finds them; the
+// file loaded into a new application gives its editor the same markers.
+TEST(KvlMeasureE2e, TheCalibrationMarkersGoIntoTheDataFileAndComeBack) {
+  TempDir dir;
+  const std::string path = dir / "flat.dat";
+  float test[2] = {}, ref[2] = {};
+  {
+    KvlInstrument k(0.1);
+    ASSERT_NE(k.app, nullptr);
+    kvl_flat_rig(k);
+    k.app->setInstrCameraParams();
+    const int w = k.app->camera().width, h = k.app->camera().height;
+    // Off the centre, and not where a mirrored row would land.
+    test[0] = float(w / 2 + 7), test[1] = float(h / 2 - 40);
+    ref[0] = float(w / 2 - 9), ref[1] = float(h / 2 + 25);
+    auto list = [](float x, float y) {
+      auto *l = new flt_pnt2_ary{};
+      l->count = 1;
+      EXPECT_EQ(dm_alloc_flt_pnt2_ary(l), 0);
+      l->items[0] = {x, y};
+      return l;
+    };
+    k.app->setCalMarkersAtRefCoord(list(test[0], test[1]), list(ref[0], ref[1]));
+    App2::quietFlag = 1;
+    k.si->rampIndex = -1;
+    k.app->measure();
+    App2::quietFlag = 0;
+    ASSERT_EQ(userAbortFlag, 0) << k.app->errorNum() << "\n" << k.cap.text();
+    rt::CharString *failed = k.app->saveDataTo(path.c_str());
+    ASSERT_EQ(failed, nullptr) << failed->str();
+  }
+  const std::string tool = std::string(TS_MEASURE_REFERENCE).substr(0, std::string(TS_MEASURE_REFERENCE).rfind('/')) +
+                           "/read_data_file.py";
+  std::unique_ptr<FILE, int (*)(FILE *)> p(popen(("/usr/bin/python3 " + tool + " --markers " + path).c_str(), "r"),
+                                           pclose);
+  ASSERT_NE(p, nullptr);
+  char line[256];
+  std::string out;
+  while (std::fgets(line, sizeof line, p.get()))
+    out += line;
+  char expected[256];
+  std::snprintf(expected, sizeof expected, "test 1 %g %g\nreference 1 %g %g\n", test[0], test[1], ref[0], ref[1]);
+  EXPECT_EQ(out, expected);
+
+  App *made = rt::class_named("KVLTwoSurfApp")->perform(rt::sel<"new">).as<App>();
+  auto *app = dynamic_cast<KVLApp *>(made);
+  ASSERT_NE(app, nullptr);
+  // The editor as the user's first look at the masks makes it.
+  app->createMaskEditor();
+  rt::CharString *failed = app->loadDataFrom(path.c_str());
+  EXPECT_EQ(failed, nullptr) << failed->str();
+  // The group windows of size 1 sit on the markers, in camera rows.
+  if (auto *size = dynamic_cast<SelPC *>(app->valueCellWithIdent("P_FTPSI_CAL_MARKER_WIN_SIZE")))
+    size->selectionKey(1);
+  windowInfo t{}, r{};
+  EXPECT_EQ(app->setTstCalGroupWindow(&t), 0);
+  EXPECT_EQ(app->setRefCalGroupWindow(&r), 0);
+  EXPECT_EQ(t.x, int(test[0]));
+  EXPECT_EQ(t.y, int(test[1]));
+  EXPECT_EQ(r.x, int(ref[0]));
+  EXPECT_EQ(r.y, int(ref[1]));
+  EXPECT_EQ(t.width, 1);
+  made->free();
+}
+
+// Measure in the custom-cavity application over a 50 mm gap: the scan's frames are kept and the
+// test calibration pixel's trace is taken at the centre of the marker's window, but no phase map
+// is made. Replayed as a generic-peak analysis at the gap's position (as the acquisition-data cell
+// sets the store for one), the frames give slot 0 the flat's surface.
+TEST(KvlMeasureE2e, TheCustomCavityKeepsItsFramesAndItsReplayMapsTheGap) {
+  constexpr double kGap = 0.05;
+  KvlInstrument k(kGap, "KVLCustomCavApp");
+  ASSERT_NE(k.app, nullptr);
+  k.rig.world.radius = 6.4;
+  k.rig.world.a = 12, k.rig.world.b = 8;
+  kvl_flat_settings(k.app);
+  constexpr int32_t kMetres = 15, kHertz = 1101;
+  auto *lo = dynamic_cast<NumPC *>(k.app->valueCellWithIdent("P_GENERIC_PEAK_MIN_GAP"));
+  auto *hi = dynamic_cast<NumPC *>(k.app->valueCellWithIdent("P_GENERIC_PEAK_MAX_GAP"));
+  auto *frames = dynamic_cast<NumPC *>(k.app->valueCellWithIdent("P_WM_USER_ACQ_NUM_FRAMES"));
+  auto *range = dynamic_cast<NumPC *>(k.app->valueCellWithIdent("P_WM_USER_ACQ_TUNE_RANGE"));
+  ASSERT_TRUE(lo && hi && frames && range);
+  lo->numberInUnits(0.02, kMetres);
+  hi->numberInUnits(0.1, kMetres);
+  // Four fringes of the gap over 32 buckets, as the flat's 100 mm cavity has over 6 GHz.
+  constexpr int32_t kBuckets = 32;
+  const double hz = 2 * 5.99585e9;
+  frames->number(kBuckets);
+  range->numberInUnits(hz, kHertz);
+  k.board.buckets = kBuckets;
+  k.board.step_hz = hz / (kBuckets - 1);
+  k.board.ramp_polls = kvl_polls_until_end(kBuckets, k.board.fg_offset);
+  k.mark_centre();
+  auto *tstCell = dynamic_cast<PtTraceDC *>(k.app->lookupCell("APP/D_TEST_PIX_HIST_TRACE"));
+  ASSERT_NE(tstCell, nullptr);
+  rt::Object *window = rt::make<rt::Object>();
+  tstCell->rt::Object::addDependent(window);
+  App2::quietFlag = 1;
+  k.si->rampIndex = -1;
+  k.app->measure();
+  ASSERT_EQ(userAbortFlag, 0) << k.app->errorNum() << "\n" << k.cap.text();
+  EXPECT_EQ(k.app->cnMatValid(0), 0) << "no phase map";
+  auto *store = static_cast<PreExtWmDataMgr *>(k.app->getAcqPreExtDataMgr());
+  ASSERT_EQ(store->isFbMatValid(), 1) << "the frames kept";
+  const fbmat &fb = *store->getFbMatRef();
+  ASSERT_EQ(fb.n_buckets, kBuckets);
+  // The trace at the marker's pixel, the centre of its window, over every bucket.
+  EXPECT_EQ(tstCell->dataValid(), 1);
+  auto *shown = static_cast<flt_pnt2_ary *>(tstCell->getTraceInfoAt(0));
+  auto *at = dynamic_cast<PointF *>(tstCell->getTraceCoordAt(0));
+  ASSERT_NE(shown, nullptr);
+  ASSERT_NE(at, nullptr);
+  EXPECT_EQ(int(at->x()), k.app->camera().width / 2);
+  EXPECT_EQ(int(at->y()), k.app->camera().height / 2);
+  kvl_expect_trace_of_frames(fb, *shown, *at);
+  tstCell->rt::Object::removeDependent(window);
+  window->free();
+
+  store->setAnalyzeState(4);
+  store->setGenericPeakPos(kGap);
+  userAbortFlag = 0;
+  k.app->execProcessWMD(store, 0);
+  store->setAnalyzeState(1);
+  App2::quietFlag = 0;
+  ASSERT_EQ(userAbortFlag, 0) << k.app->errorNum() << "\n" << k.cap.text();
+  ASSERT_EQ(k.app->cnMatValid(0), 1);
+  const double metresPerCount = k.rig.world.wavelength / (4 * M_PI * 32768 / (2 * M_PI));
+  std::vector<double> got, truth;
+  kvl_detilted_slot(k, &got, &truth);
+  ASSERT_FALSE(got.empty());
+  double worst = 0, peak = 0;
+  for (size_t j = 0; j < got.size(); ++j)
+    worst = std::max(worst, std::fabs(got[j] - truth[j])), peak = std::max(peak, std::fabs(truth[j]));
+  EXPECT_GT(peak, 20e-9);
+  EXPECT_LT(worst, 10 * metresPerCount) << worst;
+}
+
+namespace {
+
+// The calibrations' buttons as the user presses them on a screen.
+class KvlCalibrationQuestions : public KvlCavityLengthBox {
+protected:
+  void prepare() override {}
+  // The question shown, answered with the key.
+  void answer(int vk) {
+    then([this, vk] {
+      if (MsgBox *box = layertest::shown_front<MsgBox>())
+        asked = box->messageText();
+      screen.press(vk);
+    });
+  }
+  std::string asked;
+};
+
+// A laser powered for 90 s that is not yet stable: "Cal Wave Monitor" asks whether to calibrate
+// anyway, with the powered time in minutes; No sends no calibration and leaves the abort flag
+// clear. "Cal Camera" asks for a dark light level first; No grabs nothing and writes no
+// bad-pixel file.
+TEST_F(KvlCalibrationQuestions, NoToEitherQuestionDoesNothing) {
+  k->board.status_flags = 0x20008001; // calibrated, laser on, not yet stable
+  k->board.powered_s = 90;
+  answer(win::VK_ESCAPE);
+  const size_t sent = k->board.commands.size();
+  k->app->userCalWmInstHw();
+  EXPECT_EQ(asked, " Laser is not stable (powered time 1.5 min). \n Calibrate wave monitor anyway? ");
+  EXPECT_EQ(k->board.calibrations, 0);
+  for (size_t i = sent; i < k->board.commands.size(); ++i)
+    EXPECT_NE(k->board.commands[i].rfind("SC=", 0), 0u) << k->board.commands[i];
+  EXPECT_EQ(userAbortFlag, 0);
+
+  TempDir dir;
+  setenv("TB_CONFIG_DIR", dir.path().c_str(), 1);
+  tb_reset_config_dirs();
+  k->si->board_type = kBoardTarn;
+  k->si->sysSerial = 4711;
+  char bad[kCbPathBytes] = {};
+  ASSERT_EQ(gen_bad_pix_filename(nullptr, nullptr, bad, k->si), 0);
+  asked.clear();
+  answer(win::VK_ESCAPE);
+  const size_t received = k->rig.link.board().received.size();
+  k->app->userCameraCal();
+  EXPECT_EQ(asked, " Camera calibration requires a dark light level. \n Click YES to continue. \n");
+  EXPECT_EQ(userAbortFlag, 0);
+  EXPECT_EQ(std::fopen(bad, "rb"), nullptr) << "no bad-pixel file";
+  EXPECT_EQ(k->rig.link.board().received.size(), received) << "nothing asked of the board";
+  unsetenv("TB_CONFIG_DIR");
+  tb_reset_config_dirs();
+}
+
+}  // namespace
+
 namespace {
 
 // Slot 0 against the world's surface: the rms difference in metres (the map must cover most of
 // the camera).
 double kvl_flat_rms_error(KvlInstrument &k) {
-  const KvlSlotHeights h = kvl_slot_heights(k);
-  EXPECT_GT(h.got.size(), size_t(k.si->acqWidth) * k.si->acqHeight / 4) << "most of the field measured";
+  std::vector<double> got, truth;
+  kvl_detilted_slot(k, &got, &truth);
+  EXPECT_GT(got.size(), size_t(k.si->acqWidth) * k.si->acqHeight / 4) << "most of the field measured";
   double sq = 0;
-  for (size_t i = 0; i < h.got.size(); ++i)
-    sq += (h.got[i] - h.truth[i]) * (h.got[i] - h.truth[i]);
-  return h.got.empty() ? INFINITY : std::sqrt(sq / double(h.got.size()));
+  for (size_t i = 0; i < got.size(); ++i)
+    sq += (got[i] - truth[i]) * (got[i] - truth[i]);
+  return got.empty() ? INFINITY : std::sqrt(sq / double(got.size()));
+}
+
+// Measure in whatever camera mode the instrument runs, the board playing a scan of `buckets`
+// over the 100 mm cavity's 6 GHz.
+void kvl_measure_flat(KvlInstrument &k, int32_t buckets) {
+  play_buckets(k, buckets, 5.99585e9);
+  measure_quietly(k);
 }
 
 } // namespace
@@ -528,7 +1236,7 @@ TEST(KvlMeasureE2e, ACameraModeChosenByTheUserReplansTheScanAndStartsAfresh) {
   constexpr double kCavity = 0.1, kRange = 5.99585e9;
   KvlInstrument k(kCavity);
   ASSERT_NE(k.app, nullptr);
-  kvl_live_flat(k, kCavity);
+  kvl_flat_rig(k);
   // The monitor tunes at 2 to 9 GHz per second, and the frame memory holds 200 frames of the
   // full 12-bit mode.
   k.board.rate_min_mhz = 2000, k.board.rate_max_mhz = 9000;

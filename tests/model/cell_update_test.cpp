@@ -8,6 +8,7 @@
 #include "core/system/timer.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
+#include "runtime/class_def.h"
 #include "support/rt_errors.h"
 
 namespace {
@@ -29,7 +30,38 @@ struct AbortHook {
   tb_check_abort_fn saved;
 };
 
+// A source serving several cells, which answers for the cell it is asked about: only the cell it
+// holds data for is valid.
+class PerCellSource : public rt::Object {
+  TS_OBJECT(PerCellSource)
+ public:
+  int32_t validFor(rt::Object* cell) { return cell == holds; }
+  rt::Object* holds = nullptr;
+};
+
 }  // namespace
+
+TS_CLASS(PerCellSource, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("validFor:", validFor));
+
+// A source-relative reset asks a source whose validity query takes an argument about each cell,
+// rather than performing the query without one (which ends the program).
+TEST(CellUpdate, ASourceRelativeResetAsksASourceOfSeveralCellsAboutEach) {
+  CellTree t;
+  auto* src = rt::make<PerCellSource>();
+  for (ResultCell* c : {t.pv, t.rms}) {
+    c->dataSource(src);
+    c->dataValidSelector(rt::sel<"validFor:">);
+    c->requestData();
+    ASSERT_EQ(c->dataValid(), 1);
+  }
+  src->holds = t.pv;
+  t.pv->resetAll(1);
+  t.rms->resetAll(1);
+  EXPECT_EQ(t.pv->dataValid(), 1);
+  EXPECT_EQ(t.rms->dataValid(), 0);
+  for (ResultCell* c : {t.pv, t.rms}) c->dataSource(nullptr);
+  src->free();
+}
 
 TEST(CellUpdate, ADependentMakesANewCellComputeUnlessTheModeSaysNo) {
   CellTree t;

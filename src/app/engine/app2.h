@@ -83,7 +83,7 @@ class App2 : public App {
   // ---- the recorded conditions and fiducials of a header
   virtual App2* setAttrCellsFromDfAttr(void* attr);
   App* copyEditorFidsToAttr(void* attr) override;
-  App2* copyAttrFidsToEditor(void* attr);
+  virtual App2* copyAttrFidsToEditor(void* attr);
   int32_t compareEditorFidsToAttr();
 
   int32_t measurementId() const { return measurementId_; }

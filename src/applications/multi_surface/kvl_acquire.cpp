@@ -50,7 +50,9 @@
 #include "model/startup/diagnostic_options.h"
 #include "model/startup/error_text.h"
 #include "model/startup/startup_options.h"
+#include "model/startup/startup_services.h"
 #include "runtime/class.h"
+#include "toolkit/dialogs/dialog.h"
 
 namespace {
 
@@ -64,6 +66,15 @@ constexpr double kAcqTwoPi = 6.283185307179586;
 int32_t acq_full_scale(const acqParms* ap) { return ap->camera_max_count > 0 ? int32_t(ap->camera_max_count) : 255; }
 
 int32_t acq_message(int err) { return err ? errorNumToMessage(err) : 0; }
+
+// The pause between averaged scans: the installed answer when there is one, else the box where
+// someone may answer it (Escape stops the measurement); a script or a quiet run goes on.
+bool pauseConfirmed(const char* text) {
+  if (data_prompts().decide) return data_prompts().decide(text);
+  if (interactiveMode != 1 || (App2::quietFlag & 1)) return true;
+  Dialog::confirmSTR(Dialog::staticClass(), text);
+  return Dialog::wasEscaped() == 0;
+}
 
 }  // namespace
 
@@ -149,7 +160,12 @@ int32_t KVLApp::setFtpsiAnalParms(void* analRecord, void* sysInfoRecord, void* a
   p->half_min_contrast = ap->min_mod_pct / 2;
   p->counts_per_rad = 32768.0 / kAcqTwoPi;
   p->rad_per_count = 1 / p->counts_per_rad;
-  p->correct_intens = k->intensCorrection;
+  // The monitor's intensity-variation filter leaves the frames' intensity factors to correct only
+  // over a wide scan.
+  const int32_t allowed = allowIyVarCorrAcq(si, ac);
+  p->correct_intens = allowed && k->intensCorrection ? 1 : 0;
+  p->spare_flag = allowed ? 0 : 1;
+  p->filter_intens = uint8_t(filterIyVarDataAcq(si));
   setCnMatDestAry(kvl_.cnMatDestAry);
   p->dest_slots = kvl_.cnMatDestAry;
   p->app_value = float(lateralRes());
@@ -161,17 +177,33 @@ int32_t KVLApp::setFtpsiAnalParms(void* analRecord, void* sysInfoRecord, void* a
   return 0;
 }
 
+int32_t KVLApp::allowIyVarCorrAcq(void* sysInfoRecord, void* acParmsRecord) {
+  const auto* si = static_cast<const sysInfo*>(sysInfoRecord);
+  const auto* ac = static_cast<const acParms*>(acParmsRecord);
+  if (!si || !(si->wmStatusFlags & 0x80000000u)) return 1;
+  return ac && ac->tune_range >= 1.5e11 ? 1 : 0;
+}
+
+int32_t KVLApp::filterIyVarDataAcq(void* sysInfoRecord) {
+  const auto* si = static_cast<const sysInfo*>(sysInfoRecord);
+  return si && (si->wmStatusFlags & 0x80000000u) ? 1 : 0;
+}
+
 int32_t KVLApp::getAcqDataFromWm(void* analRecord, void* acqParmsRecord, void* acParmsRecord) {
   auto* p = static_cast<ftpsi_param*>(analRecord);
   auto* store = dynamic_cast<PreExtWmDataMgr*>(getAcqPreExtDataMgr());
   const auto* si = wmSysInfo();
-  (void)acqParmsRecord;
+  auto* ap = static_cast<acqParms*>(acqParmsRecord);
   if (!p || !store || !si) return errorNumToMessage(ERR_INVALID_PARAM);
   int32_t count = 0, header = 0;
   auto* link = const_cast<int32_t*>(&si->wmLink);
   if (int e = wm_read_bucket_data(link, &count, &header, store->getVsyncTime(), store->getPhasePF(),
                                   store->getIntensPF()))
     return acq_message(e);
+  // "Generated": the analysis takes the phase of an ideal ramp over the scan's range in place of
+  // the monitor's.
+  if (ap && kvl_acq_fields(ap)->monitorPhase == 2)
+    if (int e = wm_gen_phase_ramp(store->getPhasePF(), si->wmMonOpd, p->acq_value, p->n_frames)) return acq_message(e);
   store->setVsyncTimeValid(1);
   store->setPhasePFValid(1);
   store->setIntensPFValid(1);
@@ -199,16 +231,18 @@ int32_t KVLApp::getAcqDataFromWm(void* analRecord, void* acqParmsRecord, void* a
 
 int32_t KVLApp::acqApplySysErr(datamat* errMat, double waveFinal) {
   if (!errMat || !errMat->matrix) return 0;
+  // The error map was measured in counts of its own wavelength, the slots' are of this scan's: a
+  // scaled copy is taken off, the map itself kept for the next measurement.
+  DataOwner scaled;
+  if (int e = dm_resize_data(&scaled.m, &errMat->window, 0)) return acq_message(e);
+  if (int e = mt_copy(errMat, &scaled.m)) return acq_message(e);
+  const double wave = sysErrAttrRecord() ? double(sysErrAttrRecord()->wavelength_in) : 0;
+  if (wave > 0 && waveFinal > 0 && std::fabs(wave / waveFinal - 1) > 1e-6)
+    if (int e = mt_multiply(&scaled.m, wave / waveFinal, kAcqMapLo, kAcqMapHi)) return acq_message(e);
   for (int slot = 0; slot < kKvlSlots; ++slot) {
     if (!acqApplySysErrAt(slot)) continue;
     datamat* m = cnmatPtr(slot);
     if (!m || !m->matrix) continue;
-    // The error map was measured in counts of its own wavelength; the slot's are of this scan's.
-    DataOwner scaled;
-    if (int e = mt_copy(errMat, &scaled.m)) return acq_message(e);
-    const double wave = sysErrAttrRecord() ? double(sysErrAttrRecord()->wavelength_in) : 0;
-    if (wave > 0 && waveFinal > 0 && std::fabs(wave / waveFinal - 1) > 1e-6)
-      if (int e = mt_multiply(&scaled.m, wave / waveFinal, kAcqMapLo, kAcqMapHi)) return acq_message(e);
     if (int e = mt_subtract_in_place(m, &scaled.m, kAcqMapLo, kAcqMapHi)) return acq_message(e);
   }
   return 0;
@@ -429,7 +463,7 @@ bool KVLApp::acquireFtpsi(sysInfo* si, const windowInfo*, const windowInfo* acWi
       hold.pause();
       char text[96];
       std::snprintf(text, sizeof text, " Paused before phase averaging iteration %d of %d. ", int(j), int(count));
-      if (data_prompts().decide && !data_prompts().decide(text)) userAbortFlag = 1;
+      if (!pauseConfirmed(text)) userAbortFlag = 1;
       if ((err = hold.resume()) != 0) break;
     }
     if (checkAbort(nullptr) || userAbortFlag) {
@@ -442,6 +476,14 @@ bool KVLApp::acquireFtpsi(sysInfo* si, const windowInfo*, const windowInfo* acWi
       if (copy.sw_llc) ac->light_level = copy.light_level;
       ac->tune_range = copy.tune_range;
       ac->tune_buckets = copy.tune_buckets;
+      // The wavelength meter measured this scan's laser: each scan starts from its reading.
+      if (copy.awm_enable == 1 && mode == 7) {
+        ac->awm_results = copy.awm_results;
+        double& air = ac->awm_results.values[1];
+        const double vacuum = ac->awm_results.values[0];
+        if (std::isinf(air) && air > 0 && ac->index_air > 0) air = vacuum / ac->index_air;
+        if (air > 0 && std::isfinite(air)) wave = air / 1e9;
+      }
     }
     if (mode == 7) {
       if (store) {

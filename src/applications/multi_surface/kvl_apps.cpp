@@ -67,6 +67,7 @@ TS_LEAST_APP_CLASS(KVLApp, App2, TS_FACTORY("new", newKvl), TS_OP("acqCnMatRequi
                    TS_OP("setCalPixTraceAtCalMarker", setCalPixTraceAtCalMarker),
                    TS_OP("correctPixTraceIntensVar:origin:dataMgr:", correctPixTraceIntensVar),
                    TS_OP("allowIyVarCorrWmd:", allowIyVarCorrWmd), TS_OP("filterIyVarDataWmd:", filterIyVarDataWmd),
+                   TS_OP("allowIyVarCorrAcq:acParms:", allowIyVarCorrAcq), TS_OP("filterIyVarDataAcq:", filterIyVarDataAcq),
                    TS_OP("ptTraceDataSrcInfoValid:", wmPtTraceDataSrcInfoValid),
                    TS_OP("ptTraceWindowInfoPtr:", wmPtTraceWindowInfoPtr),
                    TS_OP("getPtTraceAt:forClient:", wmGetPtTraceAtForClient));

@@ -4,6 +4,7 @@
 // given back on every way out; a failed scan leaves the length as it was.
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "app/app_cell_values.h"
 #include "app/app_host.h"
@@ -26,10 +27,13 @@
 #include "toolkit/dialogs/dialog.h"
 #include "toolkit/dialogs/msg_box.h"
 #include "toolkit/events/event_queue.h"
+#include "toolkit/layers/modal_wait.h"
+#include "toolkit/platform/gp_event.h"
 
 namespace {
 
-constexpr int32_t kClsMsgNoInstrument = 781, kClsMsgUnknownInstrument = 1141, kClsMsgWmNotCalibrated = 1192;
+constexpr int32_t kClsMsgNoInstrument = 781, kClsMsgUnknownInstrument = 1141, kClsMsgWmNotCalibrated = 1192,
+                  kClsMsgNoTestMarker = 547;
 constexpr int32_t kClsBuckets = 100;
 constexpr int32_t kClsMillimetres = 19;
 
@@ -66,6 +70,7 @@ int32_t KVLApp::execChirpCLS(rt::Object*, int32_t forMeasure) {
   int32_t msg = checkInstBeforeAcq(&joysticks, &report, &wand);
   int err = 0;
   const bool mayShow = interactiveMode == 1 && !App2::quietFlag;
+  int changed = 0, previousMode = 0, previousLevel = 0, changed2 = 0;
   auto scan = [&] {
     if (mode == 3 && forMeasure) return;
     if (cameraContext() != 2) {
@@ -77,6 +82,12 @@ int32_t KVLApp::execChirpCLS(rt::Object*, int32_t forMeasure) {
     }
     windowInfo w{};
     if ((msg = setTstCalGroupWindow(&w)) != 0) return;
+    // Without a mask editor the window is empty: the scan would have no pixel to measure, and
+    // the user is told the marker is missing rather than of an internal error.
+    if (w.width <= 0 || w.height <= 0) {
+      msg = kClsMsgNoTestMarker;
+      return;
+    }
     ac.n_buckets = kClsBuckets;
     ac.chirp = 1;
     ac.avg_count = 0;
@@ -89,17 +100,18 @@ int32_t KVLApp::execChirpCLS(rt::Object*, int32_t forMeasure) {
     ac.target_range = app_cells::numberOf(this, "P_CLS_TARG_RANGE");
     ac.min_mod_count = w.width;
     ac.sw_llc = int8_t(app_cells::stateOf(this, "P_AGC"));
-    ReadableBox box("  ACQUIRING - DO NOT TOUCH INSTRUMENT \n  Performing 2S Cavity Length Scan. ", mayShow);
-    int changed = 0, previousMode = 0, previousLevel = 0, changed2 = 0;
-    if ((err = setTemporaryLightLevel(si, ac.light_level, ac.llc_settle_time, &changed, &previousMode, &previousLevel,
-                                      &changed2)) != 0)
-      return;
+    std::optional<ReadableBox> box;
+    box.emplace("  ACQUIRING - DO NOT TOUCH INSTRUMENT \n  Performing 2S Cavity Length Scan. ", mayShow);
+    err = setTemporaryLightLevel(si, ac.light_level, ac.llc_settle_time, &changed, &previousMode, &previousLevel,
+                                 &changed2);
     double metres = 0;
-    app_host().pushBusy();
-    err = ac_wm_chirp_cls(si, &ac, &w, camera().width, camera().height, &metres);
-    app_host().popBusy();
-    restoreLightLevel(si, changed, previousMode, previousLevel);
+    if (!err) {
+      app_host().pushBusy();
+      err = ac_wm_chirp_cls(si, &ac, &w, camera().width, camera().height, &metres);
+      app_host().popBusy();
+    }
     if (err) return;
+    box.reset();
     const double mm = metres * 1000;
     if (ac.sw_llc) setCLSCtrlsToMatchLightLevel();
     if (appFeaturesPtr()->twoSurfaceCavityFeature)
@@ -112,15 +124,17 @@ int32_t KVLApp::execChirpCLS(rt::Object*, int32_t forMeasure) {
       shown->messageSTR(text);
       shown->show();
       app_host().flushEvents();
-      if (!scriptRunning) {
-        (void)EventQ::readEvent();
-        EventQ::putEventBack();
-      }
+      // Read as any modal box reads: remote requests are served while it waits, and without a
+      // display nobody could act, so it does not wait at all.
+      if (!scriptRunning && modalRead() != kEvTimeout) EventQ::putEventBack();
       shown->erase();
-      shown->free();
+      shown->deleteLayer();
     }
   };
   if (!msg) scan();
+  // Also a level that was set but failed to settle is put back: the user's light is never left
+  // at the scan's. After the scan, so that automatic gain's level is what the cell was matched to.
+  restoreLightLevel(si, changed, previousMode, previousLevel);
   if (si->motionCtrlInfo) {
     if (joysticks) (void)mc_pop_joystick(si->motionCtrlInfo);
     if (report) (void)mc_pop_pos_report(si->motionCtrlInfo);

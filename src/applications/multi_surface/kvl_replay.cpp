@@ -13,6 +13,7 @@
 #include "analysis/wavelength_tuning/ftpsi.h"
 #include "applications/app_families.h"
 #include "applications/multi_surface/ftpsi_cav_mgr.h"
+#include "applications/multi_surface/pre_ext_wm_data_dc.h"
 #include "applications/multi_surface/pre_ext_wm_data_mgr.h"
 #include "core/errors.h"
 #include "core/hooks.h"
@@ -50,6 +51,15 @@ const char* replay_stored_text(App* app, const char* ident, const uint8_t* attr,
   std::memcpy(text, attr + offset, size_t(size < 95 ? size : 95));
   setText(app, ident, text);
   return replay_text(app, ident);
+}
+
+// "Data File:" names the acquisition data file the store was loaded from; a store that a live scan
+// filled has none, and the cell is emptied.
+void show_acq_data_file(KVLApp* app, rt::Object* store) {
+  auto* dc = dynamic_cast<PreExtWmDataDC*>(app->getPreExtDataDCByMgr(store));
+  const rt::CharString* name = dc ? dc->acqDataFilename() : nullptr;
+  if (ParamCell* c = app->cellWithIdent("A_DATA_FILE"); c && c->respondsTo(rt::sel<"string:">))
+    c->perform(rt::sel<"string:">, name ? name->str() : "");
 }
 
 int32_t replay_full_scale(const uint8_t* attr) {
@@ -357,6 +367,7 @@ App* KVLApp::acquireFromWMD(rt::Object* storeObj, int32_t options) {
       // The heights are in units of the wavelength the scan was tuned to.
       setWavelengthInMemberVar(ap.wavelength_in[0]);
       setNumber(this, "A_WAVE_IN", wavelengthIn());
+      show_acq_data_file(this, store);
       setDfAttrFromAcq(dfattrPtr(), &ap, &ac, empty.get(), ring);
       msg = setDataValidFlagsAfterAcq(0);
     }
@@ -432,5 +443,6 @@ App* KVLApp::execWmdToIntens(rt::Object* storeObj, int32_t options) {
     if (acMat->matrix) setAcMatValidIndex(1, slot);
   }
   ftpsiWmdAnalyze(1);
+  show_acq_data_file(this, store);
   return this;
 }

@@ -321,6 +321,9 @@ int32_t KVLApp::setAcqParmsKvl(void* record, void* sysInfoRecord, int32_t option
     ap->multi_surface_block = kept;
   }
   if (!answer) {
+    // The engine records its own answer (on in every mode but "Intens"); outside the engine's
+    // modes the family decides, and a custom cavity's scan is not phase processed.
+    if (ap->acq_mode != 0 && ap->acq_mode != 8) ap->phase_processing = 0;
     ap->phase_processing = uint8_t(kvlPhaseProcessing(ap));
     if (k->cavitySetupType == 5) {
       ap->phase_avg_cnt = 1;

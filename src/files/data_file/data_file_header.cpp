@@ -246,7 +246,11 @@ constexpr Entry kEntries[] = {
     TS_FIELD("enc_zoom", 1442, attr.enc_zoom, F32, LE),
     TS_FIELD("asph_max_distortion", 1446, attr.asph_max_distortion, F32, BE),
     TS_FIELD("asph_distortion_uncert", 1450, attr.asph_distortion_uncert, F32, BE),
-    TS_RESERVED(1454, attr.reserved_1454, BYTE, NONE),
+    TS_FIELD("n_tst_cal_markers", 1454, attr.n_tst_cal_markers, I16, BE),
+    TS_FIELD("tst_cal_markers", 1456, attr.tst_cal_markers, F32, BE),
+    TS_FIELD("n_ref_cal_markers", 1512, attr.n_ref_cal_markers, I16, BE),
+    TS_FIELD("ref_cal_markers", 1514, attr.ref_cal_markers, F32, BE),
+    TS_RESERVED(1570, attr.reserved_1570, BYTE, NONE),
 };
 #undef TS_FIELD
 #undef TS_RESERVED

@@ -208,7 +208,13 @@ struct dfAttr {
   float enc_zoom;
   float asph_max_distortion;
   float asph_distortion_uncert;
-  uint8_t reserved_1454[2642];
+  // The calibration markers of a wavelength-tuning measurement, x then y of each point, rows
+  // counted as on the camera.
+  int16_t n_tst_cal_markers;
+  float tst_cal_markers[14];
+  int16_t n_ref_cal_markers;
+  float ref_cal_markers[14];
+  uint8_t reserved_1570[2526];
 };
 
 // The whole file header of one data set, as one record.

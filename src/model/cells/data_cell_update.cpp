@@ -115,7 +115,11 @@ DataCell* DataCell::resetAll(int32_t flags) {
     if (src) {
       double srcStamp = src->respondsTo(rt::sel<"timeStamp">) ? src->perform(rt::sel<"timeStamp">).dbl() : 0.0;
       rt::Sel validSel = dataValidSel_ ? dataValidSel_ : rt::Sel(rt::sel<"dataValid">);
-      bool srcValid = src->respondsTo(validSel) && src->perform(validSel).integer() != 0;
+      // A source serving several cells is asked about this one (a query taking one argument).
+      const bool aboutCell = std::strchr(validSel.name(), ':') != nullptr;
+      bool srcValid = src->respondsTo(validSel) &&
+                      (aboutCell ? src->perform(validSel, static_cast<rt::Object*>(this)) : src->perform(validSel))
+                              .integer() != 0;
       if (srcStamp > timeStamp_ || !srcValid) reset(flags);
     }
   } else {
