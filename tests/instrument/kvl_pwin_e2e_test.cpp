@@ -256,32 +256,13 @@ KVLPHomApp *homogeneity_app(KvlInstrument &k) {
 // return flat, at the gaps the full-cavity geometry gives; the front and back surfaces with a
 // little tilt and power, the return flat with power.
 SimFtpsiScene plate_scene(KvlInstrument &k, App *app, double t, double n, double dn) {
-  SimFtpsiScene s;
-  s.width = k.si->acqWidth, s.height = k.si->acqHeight;
-  s.n_surfaces = 4;
-  s.lambda = k.rig.world.wavelength;
-  s.gap[0] = cell<NumPC>(app, "P_GEOM_DIST_ONE")->numberInUnits(15), s.gap[1] = t;
-  s.gap[2] = cell<NumPC>(app, "P_GEOM_DIST_TWO")->numberInUnits(15);
-  s.index_n = s.group_n = n;
+  SimFtpsiScene s = ::plate_scene(k, app, t, n);
   s.dn = dn;
   const double edge = 0.25 * (double(s.width) * s.width + double(s.height) * s.height);
   s.h[1][1] = 0.3e-9, s.h[1][3] = 30e-9 / edge;
   s.h[2][2] = -0.2e-9, s.h[2][3] = -20e-9 / edge;
   s.h[3][3] = 10e-9 / edge;
   return s;
-}
-
-// The empty cavity of a full one: the return flat alone behind the reference, across the whole
-// field, with the plate's room air between them.
-SimFtpsiScene empty_of(const SimFtpsiScene &full) {
-  SimFtpsiScene empty = full;
-  empty.n_surfaces = 2;
-  empty.plate = {0, 0, 0, 0};
-  empty.gap[0] = full.gap[0] + full.gap[1] + full.gap[2];
-  for (int k = 0; k < 4; ++k)
-    empty.h[1][k] = full.h[3][k], empty.h[2][k] = empty.h[3][k] = 0;
-  empty.dn = 0;
-  return empty;
 }
 
 // The empty cavity's button, then a scan of that cavity measured.

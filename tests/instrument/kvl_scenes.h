@@ -152,6 +152,19 @@ inline void window_scene(KvlInstrument &k, double thickness, double index, SimFt
   *s = plate_scene(k, app, thickness, index);
 }
 
+// The empty cavity of a full one: the return flat alone behind the reference, across the whole
+// field, with the plate's room air between them.
+inline SimFtpsiScene empty_of(const SimFtpsiScene &full) {
+  SimFtpsiScene empty = full;
+  empty.n_surfaces = 2;
+  empty.plate = {0, 0, 0, 0};
+  empty.gap[0] = full.gap[0] + full.gap[1] + full.gap[2];
+  for (int k = 0; k < 4; ++k)
+    empty.h[1][k] = full.h[3][k], empty.h[2][k] = empty.h[3][k] = 0;
+  empty.dn = 0;
+  return empty;
+}
+
 // A plate of index n, T thick, whose index varies by dn (1 - r^2) over the field, between the
 // reference and a return flat: the full cavity of four surfaces at the gaps the application's
 // geometry gives, and the empty cavity of the reference and the return flat alone.
@@ -168,13 +181,6 @@ inline KvlPlate kvl_plate(KvlInstrument &k, App *app, double thickness, double i
   full.h[1][1] = 0.3e-9, full.h[1][3] = 30e-9 / edge;
   full.h[2][2] = -0.2e-9, full.h[2][3] = -20e-9 / edge;
   full.h[3][3] = 10e-9 / edge;  // the return flat
-  // The empty cavity: the reference and the return flat alone, the plate's room air.
-  SimFtpsiScene &empty = p.empty;
-  empty = full;
-  empty.n_surfaces = 2;
-  empty.gap[0] = full.gap[0] + full.gap[1] + full.gap[2];
-  empty.h[1][0] = full.h[3][0], empty.h[1][3] = full.h[3][3];
-  empty.h[1][1] = empty.h[1][2] = 0;
-  empty.dn = 0;
+  p.empty = empty_of(full);
   return p;
 }

@@ -591,8 +591,11 @@ class App2 : public App {
   virtual int32_t setupTypeConsistentWithInstr(void*) { return 1; }
   // The application's default ramp gain.
   virtual int32_t rampGainDflt() { return int32_t(rampGainDefault()); }
-  // The phase-connection values of the settings, from the cells.
+  // The phase-connection values of the settings, from the cells, for the applications whose
+  // features offer the connection algorithm.
   void fillConnection(acqParms* ap);
+  // The same values from the cells whatever the features say (a replay takes them as they stand).
+  void connectionFromCells(acqParms* ap);
   // The focus group when focus is on and the tilt group when tilt is on; the motion controller is
   // asked for the axes only with askMotion.
   int32_t fillFocusTiltGroups(acqParms* ap, bool askMotion);

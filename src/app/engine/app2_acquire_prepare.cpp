@@ -465,19 +465,23 @@ void App2::fillWavelengthValues(acqParms* ap) {
   if (ap->n_wavelengths == 1 && ap->wavelen_sel[0] == 0) ap->wavelen_sel[0] = 1;
 }
 
+void App2::connectionFromCells(acqParms* ap) {
+  ap->min_area = int32_t(numberOf(this, "P_MIN_AREA_SIZE"));
+  ap->max_area = int32_t(numberOf(this, "P_MAX_AREA_SIZE"));
+  ap->pre_connect_filter = float(numberOf(this, "P_PRE_CONNECT_FILTER"));
+  ap->discon_action = keyOf(this, "P_DISCON_ACTION");
+  ap->discon_filter = ap->discon_action == 1 ? float(numberOf(this, "P_DISCON_FILTER")) : 0;
+  ap->connect_noise_thresh = float(numberOf(this, "P_CONNECT_NOISE_THRESH"));
+  ap->connect_spider = keyOf(this, "P_CONNECT_SPIDER");
+  ap->connect_alg = keyOf(this, "P_CONNECT_ALG");
+  ap->connect_type = keyOf(this, "P_CONNECT_TYPE");
+  ap->connect_order = int8_t(keyOf(this, "P_CONNECT_ORDER"));
+}
+
 void App2::fillConnection(acqParms* ap) {
   const appFeatures* f = appFeaturesPtr();
   if (f && f->connectAlgFeature) {
-    ap->min_area = int32_t(numberOf(this, "P_MIN_AREA_SIZE"));
-    ap->max_area = int32_t(numberOf(this, "P_MAX_AREA_SIZE"));
-    ap->pre_connect_filter = float(numberOf(this, "P_PRE_CONNECT_FILTER"));
-    ap->discon_action = keyOf(this, "P_DISCON_ACTION");
-    ap->discon_filter = ap->discon_action == 1 ? float(numberOf(this, "P_DISCON_FILTER")) : 0;
-    ap->connect_noise_thresh = float(numberOf(this, "P_CONNECT_NOISE_THRESH"));
-    ap->connect_spider = keyOf(this, "P_CONNECT_SPIDER");
-    ap->connect_alg = keyOf(this, "P_CONNECT_ALG");
-    ap->connect_type = keyOf(this, "P_CONNECT_TYPE");
-    ap->connect_order = int8_t(keyOf(this, "P_CONNECT_ORDER"));
+    connectionFromCells(ap);
     // Only some applications choose a guide for the connection; the others keep the record's.
     if (valueCellWithIdent("P_CONNECT_OPTION")) ap->connect_option = keyOf(this, "P_CONNECT_OPTION");
   }

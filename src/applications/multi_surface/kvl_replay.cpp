@@ -144,16 +144,7 @@ int32_t KVLApp::setAcqParmsFromWmd(PreExtWmDataMgr* store, acqParms* ap, int32_t
   k->nonPhaseField = -1;
   ap->phase_res = 1;
   ap->phase_res_index = 1;
-  ap->min_area = int32_t(numberOf(this, "P_MIN_AREA_SIZE"));
-  ap->max_area = int32_t(numberOf(this, "P_MAX_AREA_SIZE"));
-  ap->pre_connect_filter = float(numberOf(this, "P_PRE_CONNECT_FILTER"));
-  ap->discon_action = keyOf(this, "P_DISCON_ACTION");
-  ap->discon_filter = ap->discon_action == 1 ? float(numberOf(this, "P_DISCON_FILTER")) : 0;
-  ap->connect_noise_thresh = float(numberOf(this, "P_CONNECT_NOISE_THRESH"));
-  ap->connect_spider = keyOf(this, "P_CONNECT_SPIDER");
-  ap->connect_alg = keyOf(this, "P_CONNECT_ALG");
-  ap->connect_type = keyOf(this, "P_CONNECT_TYPE");
-  ap->connect_order = int8_t(keyOf(this, "P_CONNECT_ORDER"));
+  connectionFromCells(ap);
   ap->ref_mask = nullptr;
   ap->camera_max_count = wmd_get<int32_t>(a, kWmdAttrMaxCount);
   ap->min_mod_pct = float(numberOf(this, "P_MIN_MOD_PCT"));
