@@ -188,6 +188,7 @@ set(TS_UNITY_ALONE
   tests/analysis/lm_sphere_test.cpp
   tests/analysis/lopoff_test.cpp
   tests/analysis/mtf_map_test.cpp
+  tests/analysis/polar_texture_test.cpp
   tests/analysis/poly4_surface_test.cpp
   tests/analysis/profile_extraction_test.cpp
   tests/analysis/profile_roughness_test.cpp
@@ -207,18 +208,29 @@ set(TS_UNITY_ALONE
   tests/app/app_manipulate_test.cpp
   tests/app/app_menus_test.cpp
   tests/app/app_scan_selections_test.cpp
+  tests/app/app_script_devices_test.cpp
+  tests/app/app_script_pattern_test.cpp
+  tests/app/app_script_sdo_test.cpp
+  tests/app/app_script_system_test.cpp
   tests/app/app_snap_fringe_test.cpp
   tests/app/app_tree_test.cpp
   tests/app/app_zernike_test.cpp
+  tests/app/asphere_measure_e2e_test.cpp
   tests/app/auto_null_processing_test.cpp
   tests/app/edge_app_test.cpp
+  tests/app/ftp_app_test.cpp
+  tests/app/ftp_results_test.cpp
   tests/app/kvl_phom_app_test.cpp
   tests/app/kvl_store_test.cpp
   tests/app/mag_hd_app2_test.cpp
   tests/app/mag_hd_app_test.cpp
+  tests/app/mask_editor_tools_test.cpp
   tests/app/multi_test_save_x11_test.cpp
   tests/app/pattern_editor_test.cpp
+  tests/app/peralux_measure_e2e_test.cpp
   tests/app/pre_ext_wm_data_test.cpp
+  tests/app/qdas_report_window_test.cpp
+  tests/app/send_census_test.cpp
   tests/cells/axial_motion_cells_test.cpp
   tests/cells/clip_mgr_test.cpp
   tests/cells/disk_flat_maps_test.cpp
@@ -236,16 +248,24 @@ set(TS_UNITY_ALONE
   tests/cells/profile_cell_test.cpp
   tests/cells/profile_cells_test.cpp
   tests/cells/segmentation_test.cpp
+  tests/cells/slider_shape_cells_test.cpp
+  tests/cells/spectrum_map_test.cpp
   tests/cells/step_height_cells_test.cpp
   tests/cells/steps_map_test.cpp
   tests/cells/test_map_cell_test.cpp
   tests/cells/texture_groups_test.cpp
   tests/cells/trim_cells_test.cpp
+  tests/core/average_near_test.cpp
+  tests/core/map_statistics_test.cpp
+  tests/core/matrix_arith_test.cpp
   tests/core/matrix_average_test.cpp
   tests/core/matrix_float_arith_test.cpp
+  tests/core/surface_fit_test.cpp
+  tests/core/surface_remove_test.cpp
   tests/core/window_test.cpp
   tests/files/grey_image_test.cpp
   tests/hardware/interf_hw_test.cpp
+  tests/hardware/llc_dialog_test.cpp
   tests/hardware/motion_startup_test.cpp
   tests/instrument/camera_files_test.cpp
   tests/instrument/ccl_amplifier_test.cpp
@@ -255,12 +275,33 @@ set(TS_UNITY_ALONE
   tests/phase/two_wavelength_test.cpp
   tests/platform/gdi_text_test.cpp
   tests/plot_cells/spectrum_plot_cells_test.cpp
+  tests/plots/tg_oblique_test.cpp
+  tests/plots/tg_solid_test.cpp
   tests/results/num_dc_test.cpp
   tests/results/result_groups_test.cpp
   tests/results/roughness_results_test.cpp
   tests/script/app_builtins_test.cpp
   tests/script/evaluator_test.cpp
   tests/script/session_test.cpp
+  tests/toolkit/cursor_test.cpp
+  tests/toolkit/disp_text_test.cpp
+  tests/toolkit/display_test.cpp
+  tests/toolkit/event_q_test.cpp
+  tests/toolkit/font_test.cpp
+  tests/toolkit/gp_api_test.cpp
+  tests/toolkit/gp_event_test.cpp
+  tests/toolkit/gp_locks_test.cpp
+  tests/toolkit/gp_placement_test.cpp
+  tests/toolkit/gp_region_test.cpp
+  tests/toolkit/image_layer_test.cpp
+  tests/toolkit/string_edit_test.cpp
+  tests/views/coef_table_test.cpp
+  tests/views/dynamic_plot_test.cpp
+  tests/views/num_pc_test.cpp
+  tests/views/number_item_test.cpp
+  tests/views/region_editor_test.cpp
+  tests/views/std_vw_cfg_test.cpp
+  tests/views/time_item_test.cpp
 )
 
 function(ts_unity_apply)
