@@ -224,13 +224,12 @@ set(TS_UNITY_ALONE
   tests/app/kvl_store_test.cpp
   tests/app/mag_hd_app2_test.cpp
   tests/app/mag_hd_app_test.cpp
-  tests/app/mask_editor_tools_test.cpp
   tests/app/multi_test_save_x11_test.cpp
   tests/app/pattern_editor_test.cpp
   tests/app/peralux_measure_e2e_test.cpp
   tests/app/pre_ext_wm_data_test.cpp
-  tests/app/qdas_report_window_test.cpp
   tests/app/send_census_test.cpp
+  tests/cells/areal_features_test.cpp
   tests/cells/axial_motion_cells_test.cpp
   tests/cells/clip_mgr_test.cpp
   tests/cells/disk_flat_maps_test.cpp
@@ -265,7 +264,6 @@ set(TS_UNITY_ALONE
   tests/core/window_test.cpp
   tests/files/grey_image_test.cpp
   tests/hardware/interf_hw_test.cpp
-  tests/hardware/llc_dialog_test.cpp
   tests/hardware/motion_startup_test.cpp
   tests/instrument/camera_files_test.cpp
   tests/instrument/ccl_amplifier_test.cpp
@@ -284,24 +282,13 @@ set(TS_UNITY_ALONE
   tests/script/evaluator_test.cpp
   tests/script/session_test.cpp
   tests/toolkit/cursor_test.cpp
-  tests/toolkit/disp_text_test.cpp
-  tests/toolkit/display_test.cpp
   tests/toolkit/event_q_test.cpp
-  tests/toolkit/font_test.cpp
   tests/toolkit/gp_api_test.cpp
-  tests/toolkit/gp_event_test.cpp
-  tests/toolkit/gp_locks_test.cpp
-  tests/toolkit/gp_placement_test.cpp
   tests/toolkit/gp_region_test.cpp
-  tests/toolkit/image_layer_test.cpp
   tests/toolkit/string_edit_test.cpp
   tests/views/coef_table_test.cpp
   tests/views/dynamic_plot_test.cpp
-  tests/views/num_pc_test.cpp
-  tests/views/number_item_test.cpp
   tests/views/region_editor_test.cpp
-  tests/views/std_vw_cfg_test.cpp
-  tests/views/time_item_test.cpp
 )
 
 function(ts_unity_apply)

@@ -135,8 +135,10 @@ TEST_F(LayerEvents, DraggingOntoAnAcceptingTargetDropsTheLayerThere) {
   Target* t = make<Target>(root, 200, 10, 100, 100);
   screen.mouseMove(20, 20);
   screen.button(present::kButtonLeft, true);
-  EventQ::readEvent();
-  EventQ::readEvent();
+  // The pointer's way to the source comes first: one move, or an entry and moves, by where the
+  // case before left it.
+  gp_currentEvent.type = kEvNone;
+  for (int i = 0; i < 8 && gp_currentEvent.type != kEvLeftButtonDown; ++i) EventQ::readEvent();
   ASSERT_EQ(gp_currentEvent.type, kEvLeftButtonDown);
   drag({{30, 20}, {60, 20}, {250, 50}});
   screen.button(present::kButtonLeft, false);
