@@ -4,7 +4,9 @@
 # macros that another source of their target also defines); they are compiled on their own.
 # A source that breaks a batch joins this list, or better, renames what collides.
 set(TS_UNITY_ALONE
+  src/analysis/matrix_filter_median.cpp
   src/analysis/slider/twist_areas.cpp
+  src/analysis/slider/wall_angle.cpp
   src/analysis/texture/fits/zernike_surface.cpp
   src/analysis/texture/maps/data_attr_check.cpp
   src/analysis/texture/spectra/spectrum_texture.cpp
@@ -13,6 +15,8 @@ set(TS_UNITY_ALONE
   src/analysis/white_light/fda_films.cpp
   src/analysis/white_light/fda_fine.cpp
   src/analysis/white_light/fda_gfda.cpp
+  src/analysis/white_light/fda_phase.cpp
+  src/app/app_host.cpp
   src/app/app_pattern_stand_in.cpp
   src/app/build/app_builder.cpp
   src/app/build/app_tree.cpp
@@ -23,6 +27,8 @@ set(TS_UNITY_ALONE
   src/app/engine/app2_auto_center.cpp
   src/app/engine/app2_average.cpp
   src/app/engine/app2_calibration_files.cpp
+  src/app/engine/app2_efi.cpp
+  src/app/engine/app2_generate.cpp
   src/app/engine/app2_load.cpp
   src/app/engine/app2_manipulate.cpp
   src/app/engine/app2_measure.cpp
@@ -32,6 +38,7 @@ set(TS_UNITY_ALONE
   src/app/engine/app2_sys_char.cpp
   src/app/engine/app2_zernike.cpp
   src/app/instrument/app_camera_mode.cpp
+  src/app/instrument/app_events.cpp
   src/app/instrument/app_light_level.cpp
   src/app/instrument/app_patterns.cpp
   src/app/instrument/app_pendant.cpp
@@ -58,6 +65,8 @@ set(TS_UNITY_ALONE
   src/applications/interferometer/radius_scale_app.cpp
   src/applications/interferometer/radius_three_zone_app.cpp
   src/applications/interferometer/ritchey_common_app.cpp
+  src/applications/microscope/step_ht_app.cpp
+  src/applications/microscope/vexor_film_save.cpp
   src/applications/multi_surface/kvl_app.cpp
   src/cells/diagnostics/dmi_test_dc.cpp
   src/cells/diagnostics/environ_test_dc.cpp
@@ -66,6 +75,7 @@ set(TS_UNITY_ALONE
   src/cells/disk/disk_flat_maps.cpp
   src/cells/disk/disk_flat_profile.cpp
   src/cells/figure/angle_analysis.cpp
+  src/cells/figure/angle_surface_map.cpp
   src/cells/figure/corner_cube_maps.cpp
   src/cells/figure/iso_map.cpp
   src/cells/figure/radius_slide_map.cpp
@@ -74,6 +84,7 @@ set(TS_UNITY_ALONE
   src/cells/managers/filter_mgr.cpp
   src/cells/maps/acquisition_map_cells.cpp
   src/cells/maps/frame_map_cells.cpp
+  src/cells/maps/region_cells.cpp
   src/cells/phase/phase_map_process.cpp
   src/cells/phase/phase_profile_cell.cpp
   src/cells/phase/phase_profile_process.cpp
@@ -115,6 +126,9 @@ set(TS_UNITY_ALONE
   src/cells/testref/ph_multi_tst_node_process.cpp
   src/cells/testref/steps_map.cpp
   src/cells/texture/material_ratio_results.cpp
+  src/core/system/signal_trap.cpp
+  src/files/data_file/xyz_file.cpp
+  src/files/header_keys.cpp
   src/files/qdas/qdas_file.cpp
   src/files/ramp_file.cpp
   src/files/syscal/syscal_write.cpp
@@ -127,17 +141,25 @@ set(TS_UNITY_ALONE
   src/instrument/autofocus/rail_autofocus.cpp
   src/instrument/autofocus/scan_focus.cpp
   src/instrument/autofocus/scan_focus2.cpp
+  src/instrument/board_link.cpp
   src/instrument/can/can_agc.cpp
   src/instrument/can/can_bridge.cpp
+  src/instrument/can/can_events.cpp
   src/instrument/can/can_switch_on.cpp
   src/instrument/can/rqi_enc_zoom.cpp
   src/instrument/frame_grabber_setup.cpp
+  src/instrument/gpib/wave_gen.cpp
+  src/instrument/motion/drivers/microlynx.cpp
   src/instrument/motion/drivers/pmac_driver.cpp
   src/instrument/motion/drivers/pmac_joystick.cpp
+  src/instrument/motion/drivers/pmac_link.cpp
   src/instrument/motion/drivers/tsx_driver.cpp
   src/instrument/motion/drivers/tsx_library.cpp
+  src/instrument/motion/motion_move.cpp
   src/instrument/motion/motion_position.cpp
   src/instrument/motion/pattern_file.cpp
+  src/instrument/motion/pattern_layout.cpp
+  src/instrument/motion/stage_coords.cpp
   src/instrument/phase_acquisition/bad_pixels.cpp
   src/instrument/phase_acquisition/bucket_grab.cpp
   src/instrument/phase_acquisition/camera_pedestal.cpp
@@ -148,7 +170,9 @@ set(TS_UNITY_ALONE
   src/model/cells/data_cell_listing.cpp
   src/platform/win/window.cpp
   src/plot_cells/other_plot_cells.cpp
+  src/plots/tidegraph/tg_image.cpp
   src/plots/tidegraph/tg_solid.cpp
+  src/results/numeric/result_groups.cpp
   src/script/app_statements.cpp
   src/script/builtins.cpp
   src/script/error_report.cpp
@@ -179,10 +203,14 @@ set(TS_UNITY_ALONE
   src/views/report/report_vw.cpp
   src/views/report/report_vw_cfg.cpp
   tests/analysis/acquisition_copies_test.cpp
+  tests/analysis/acquisition_kernels_test.cpp
+  tests/analysis/areal_filter_test.cpp
+  tests/analysis/brdf_field_test.cpp
   tests/analysis/cleave_test.cpp
   tests/analysis/data_centre_test.cpp
   tests/analysis/fiducial_pattern_test.cpp
   tests/analysis/fiducial_test.cpp
+  tests/analysis/fixed_fft_psf_test.cpp
   tests/analysis/height_distribution_test.cpp
   tests/analysis/histogram_peaks_test.cpp
   tests/analysis/lm_sphere_test.cpp
@@ -192,11 +220,14 @@ set(TS_UNITY_ALONE
   tests/analysis/poly4_surface_test.cpp
   tests/analysis/profile_extraction_test.cpp
   tests/analysis/profile_roughness_test.cpp
+  tests/analysis/profile_spacing_test.cpp
   tests/analysis/profile_spectrum_test.cpp
   tests/analysis/slider_rails_test.cpp
   tests/analysis/slider_region_functions_test.cpp
   tests/analysis/slider_region_maps_test.cpp
   tests/analysis/slider_test.cpp
+  tests/analysis/spatial_carrier_test.cpp
+  tests/analysis/special_analyses_test.cpp
   tests/analysis/top_area_test.cpp
   tests/analysis/twist_areas_test.cpp
   tests/analysis/white_light_file_test.cpp
@@ -213,6 +244,8 @@ set(TS_UNITY_ALONE
   tests/app/app_script_sdo_test.cpp
   tests/app/app_script_system_test.cpp
   tests/app/app_snap_fringe_test.cpp
+  tests/app/app_stage_test.cpp
+  tests/app/app_swli_test.cpp
   tests/app/app_tree_test.cpp
   tests/app/app_zernike_test.cpp
   tests/app/asphere_measure_e2e_test.cpp
@@ -237,8 +270,11 @@ set(TS_UNITY_ALONE
   tests/cells/figure_corner_cube_test.cpp
   tests/cells/figure_iso_test.cpp
   tests/cells/figure_mtf_test.cpp
+  tests/cells/figure_pvr_test.cpp
   tests/cells/figure_radius_slide_test.cpp
   tests/cells/figure_zernike_test.cpp
+  tests/cells/film_map_cell_test.cpp
+  tests/cells/filter_mgr_test.cpp
   tests/cells/focus_map_cells_test.cpp
   tests/cells/map_cell_test.cpp
   tests/cells/map_derived_cells_test.cpp
@@ -246,6 +282,7 @@ set(TS_UNITY_ALONE
   tests/cells/phase_map_process_test.cpp
   tests/cells/profile_cell_test.cpp
   tests/cells/profile_cells_test.cpp
+  tests/cells/qdas_rslt_data_mgr_test.cpp
   tests/cells/segmentation_test.cpp
   tests/cells/slider_shape_cells_test.cpp
   tests/cells/spectrum_map_test.cpp
@@ -262,6 +299,7 @@ set(TS_UNITY_ALONE
   tests/core/surface_fit_test.cpp
   tests/core/surface_remove_test.cpp
   tests/core/window_test.cpp
+  tests/files/file_types_test.cpp
   tests/files/grey_image_test.cpp
   tests/hardware/interf_hw_test.cpp
   tests/hardware/motion_startup_test.cpp
@@ -282,6 +320,7 @@ set(TS_UNITY_ALONE
   tests/script/evaluator_test.cpp
   tests/script/session_test.cpp
   tests/toolkit/cursor_test.cpp
+  tests/toolkit/custom_plot_dialog_test.cpp
   tests/toolkit/event_q_test.cpp
   tests/toolkit/gp_api_test.cpp
   tests/toolkit/gp_region_test.cpp
