@@ -30,6 +30,7 @@
 #include "runtime/char_string.h"
 #include "runtime/class.h"
 #include "support/run_shell.h"
+#include "support/temp_dir.h"
 #include "test_data.h"
 #include "toolkit/controls/chooser.h"
 #include "toolkit/dialogs/choose_dialog.h"
@@ -286,7 +287,8 @@ TEST_F(Regions, RegionsFileRefusals) {
   dm_init_ac(&frames);
   const windowInfo fw{0, 0, 4, 4};
   ASSERT_EQ(dm_resize_ac(&frames, &fw, 1, 0), 0);
-  const std::string dir = ::testing::TempDir();
+  TempDir tmp;
+  const std::string dir = tmp.path() + "/";
   dfAttr attr{};
   attr.camera_width = 640;
   attr.camera_height = 480;
@@ -324,7 +326,9 @@ namespace {
 
 struct Model : Regions {
   RegionModelDC* cell = nullptr;
-  std::string dir = ::testing::TempDir() + "region_model/";
+  // A folder of its own: the test's shards run at once, and each writes the fixtures afresh.
+  TempDir tmp;
+  std::string dir = tmp.path() + "/";
   std::string listing;
   Model() {
     listing = run_shell("/usr/bin/python3 " + tools() + "region_model_fixtures.py " + dir);
