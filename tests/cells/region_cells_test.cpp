@@ -44,6 +44,9 @@ std::string tools() { return std::string(TS_TEST_DATA) + "/../../tools/"; }
 
 struct Regions : ::testing::Test {
   static void SetUpTestSuite() { ASSERT_TRUE(rt::freeze_classes()); }
+  // The files a case writes and reads go in a folder of its own: the program's shards run at
+  // once, and the region model's cases each write their fixtures afresh.
+  TempDir tmp;
   TestApp* app = rt::make<TestApp>();
   RegionMapDC* editor = nullptr;
   Regions() {
@@ -102,7 +105,7 @@ struct Regions : ::testing::Test {
     editor->myUpdateAll();
   }
   rt::CharString* path(const std::string& name) {
-    return rt::make<rt::CharString>((::testing::TempDir() + name).c_str());
+    return rt::make<rt::CharString>((tmp / name).c_str());
   }
 };
 
@@ -287,7 +290,6 @@ TEST_F(Regions, RegionsFileRefusals) {
   dm_init_ac(&frames);
   const windowInfo fw{0, 0, 4, 4};
   ASSERT_EQ(dm_resize_ac(&frames, &fw, 1, 0), 0);
-  TempDir tmp;
   const std::string dir = tmp.path() + "/";
   dfAttr attr{};
   attr.camera_width = 640;
@@ -326,8 +328,6 @@ namespace {
 
 struct Model : Regions {
   RegionModelDC* cell = nullptr;
-  // A folder of its own: the test's shards run at once, and each writes the fixtures afresh.
-  TempDir tmp;
   std::string dir = tmp.path() + "/";
   std::string listing;
   Model() {
