@@ -391,8 +391,11 @@ TEST(SurfaceAreaVolume, VolumeCurveOfThreeLevels) {
   EXPECT_DOUBLE_EQ(info.total, 50);
   ASSERT_EQ(calc_r_volume_info(&m.m, 1, 0, &info), 0);
   EXPECT_FLOAT_EQ(pts[0].x, 10);  // (s2 - s1) x step
+  EXPECT_FLOAT_EQ(pts[1].x, 0);   // (s2 - s2) x step
   EXPECT_FLOAT_EQ(pts[2].x, 0);
   EXPECT_FLOAT_EQ(pts[0].y, 0);
+  // The total is the area under the whole curve: (s2 - s1) + (s2 - s2) steps of 10.
+  EXPECT_DOUBLE_EQ(info.total, 10);
 
   Map wide({0, 0, 301, 1});
   wide.fill([](int, int c) { return c; });
