@@ -462,6 +462,29 @@ TEST(SliderProfiles, KeepRotatedBoxWithoutSlopeKeepsTheCentredBox) {
     }
 }
 
+// Tilted both ways: a point is kept where its row's column range and its column's row range both
+// cover it, each range about a centre moved by the slope (xc = cx - s (y - cy), yc = cy + s (x - cx),
+// truncated); the right half is the left box's business only when the box starts there.
+TEST(SliderProfiles, KeepRotatedBoxFollowsTheSlopeEachWay) {
+  for (const double s : {0.4, -0.3}) {
+    for (const int a : {3, 23}) {
+      SCOPED_TRACE(testing::Message() << "slope " << s << ", first column " << a);
+      Map m({0, 0, 40, 16}, 1);
+      const int b = a + 12, c = 2, d = 14;
+      mt_keep_rotated_box(&m.m, a, b, c, d, s);
+      const int hx = (b - a) / 2, hy = (d - c) / 2, cx = a + hx, cy = c + hy;
+      for (int r = 0; r < 16; ++r)
+        for (int x = 0; x < 40; ++x) {
+          const bool mine = a < 20 ? x < 20 : x >= 20;
+          const int xc = int(cx - s * (r - cy)), yc = int(cy + s * (x - cx));
+          const bool covered = r >= c && r < d && x >= a && x <= b && x >= xc - hx && x <= xc + hx &&
+                               r >= yc - hy && r <= yc + hy;
+          ASSERT_EQ(m.at(r, x), !mine || covered ? 1 : kNoData) << r << "," << x;
+        }
+    }
+  }
+}
+
 TEST(SliderProfiles, SkiJumpIsTheHighestPointNearTheProfileStart) {
   Map m({0, 0, 40, 60});
   two_rails(&m, 5);
