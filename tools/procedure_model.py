@@ -201,7 +201,8 @@ def check_profile(path, x0, y0, out, surface, rotate, vertical):
 def tilt(path, x0, y0, region):
     """The wavefront tilt (its slope, radians) of the plane fitted to the test region of the saved
     map: the left test rectangle (columns W/8 to W/8 + W/3, rows H/4 to 3H/4 of the camera) or the
-    whole map; the wavefront is counts x wavelength / R whatever the scale factor."""
+    whole map; the wavefront is counts x wavelength / R whatever the scale factor. Prints the slope
+    along x, then along y in world orientation (y upwards: the file's rows run downwards)."""
     phase, attrs = read_data_file.read(path)
     raw = open(path, 'rb').read()
     (wavelength,) = struct.unpack_from('>f', raw, 168)
@@ -216,7 +217,7 @@ def tilt(path, x0, y0, region):
         xs, ys = xs[keep], ys[keep]
     a = np.stack([np.ones(xs.size), xs, ys], axis=1)
     coef, *_ = np.linalg.lstsq(a, opd[ys, xs], rcond=None)
-    print(coef[1] / lateral)
+    print(coef[1] / lateral, -coef[2] / lateral)
 
 
 def main():

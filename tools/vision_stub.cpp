@@ -12,7 +12,8 @@
 // several TCP segments), --no-ack (a disconnect request is never acknowledged), --leave PREFIX (after
 // answering such a command the VisionPro server sends its disconnect message), --vcam (Sherlock
 // takes its pictures from the virtual camera), --no-hello (the VisionPro server takes the
-// connection and never sends its connect message). Stub commands: "SNAP path" writes the image last
+// connection and never sends its connect message), --answer PREFIX N (Sherlock answers a command
+// beginning with PREFIX with N digits, 0 to 9 over and over). Stub commands: "SNAP path" writes the image last
 // received (VisionPro: the matrix now) as "P5" PGM to path.
 #include <netinet/in.h>
 #include <poll.h>
@@ -35,8 +36,8 @@ namespace {
 
 struct Knobs {
   int refuse = 0;
-  std::string drop, delayOn, leave;
-  int delayMs = 0;
+  std::string drop, delayOn, leave, answerOn;
+  int delayMs = 0, answerLength = 0;
   bool split = false, noAck = false, vcam = false, noHello = false;
 };
 
@@ -74,6 +75,8 @@ bool write_pgm(const std::string& path, int32_t w, int32_t h, const uint8_t* pix
 int serve_sherlock(int port, const Knobs& k) {
   VisionScenario scenario;
   scenario.virtualCamera = k.vcam;
+  scenario.failOn = k.answerOn;
+  for (int i = 0; i < k.answerLength; ++i) scenario.failReply += char('0' + i % 10);
   SimVisionServer server(scenario);
   const int lfd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   const int one = 1;
@@ -244,6 +247,7 @@ int main(int argc, char** argv) {
     else if (a == "--drop" && more) k.drop = argv[++i];
     else if (a == "--leave" && more) k.leave = argv[++i];
     else if (a == "--delay" && i + 2 < argc) k.delayOn = argv[++i], k.delayMs = std::atoi(argv[++i]);
+    else if (a == "--answer" && i + 2 < argc) k.answerOn = argv[++i], k.answerLength = std::atoi(argv[++i]);
     else if (a == "--split") k.split = true;
     else if (a == "--no-ack") k.noAck = true;
     else if (a == "--vcam") k.vcam = true;

@@ -427,4 +427,24 @@ TEST(GaussFilter, RobustLowPassIgnoresASpike) {
   EXPECT_LT(std::abs(robust.buf[spike] - smooth), 60);
 }
 
+// A small patch of outliers pulls the first robust pass's scale up with it, so one reweighting
+// leaves a good part of the patch in the result; the passes that follow, each with the scale of
+// its own residuals, let go of it: the filtered patch is the smooth surface under it.
+TEST(GaussFilter, RobustLowPassLetsGoOfAPatchOfOutliers) {
+  const int w = 80, h = 60;
+  std::vector<int32_t> v(size_t(w) * h), smooth(size_t(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      smooth[size_t(y) * w + x] = v[size_t(y) * w + x] = int32_t(std::lround(800 * std::sin(x / 9.0) * std::cos(y / 11.0)));
+  for (int y = 24; y < 27; ++y)
+    for (int x = 34; x < 37; ++x) v[size_t(y) * w + x] += 6000;
+  DataMap robust(W(0, 0, w, h), v);
+  ASSERT_EQ(mt_filter_gauss(robust.p(), 1.0, 0.02, 0, 0, kRobustBeaton, GAUSS_LOW_PASS, GAUSS_ROBUST, 1, 0), 0);
+  double worst = 0;
+  for (int y = 24; y < 27; ++y)
+    for (int x = 34; x < 37; ++x)
+      worst = std::max(worst, std::fabs(double(robust.buf[size_t(y) * w + x]) - smooth[size_t(y) * w + x]));
+  EXPECT_LT(worst, 30);  // one pass leaves 76
+}
+
 }  // namespace

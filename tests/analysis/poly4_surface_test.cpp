@@ -86,4 +86,24 @@ TEST(Poly4Surface, ConstantsCountsAndFlips) {
   EXPECT_EQ(g.center_y, -1);
 }
 
+// Turned, the record describes the same surface seen with y the other way up: generated from it,
+// the map is the first one's rows in reverse order, whichever coefficients are set.
+TEST(Poly4Surface, TheFlippedRecordGeneratesTheMirroredMap) {
+  const int w = 21, h = 15;  // odd: the window centre, the origin of both, stays on its row
+  for (int term = 0; term < kPoly4Terms; ++term) {
+    SCOPED_TRACE(term);
+    poly4Info f{};
+    f.coef[term] = 40.0 / (1 + term);
+    f.coef[0] += 500;
+    f.center_x = f.center_y = -1;
+    Map up(W(0, 0, w, h)), down(W(0, 0, w, h));
+    ASSERT_EQ(poly4_surface_generate(&up, &f), 0);
+    poly4Info g = f;
+    poly4_info_flip_y(&g, h - 1);
+    ASSERT_EQ(poly4_surface_generate(&down, &g), 0);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) ASSERT_EQ(down.at(x, y), up.at(x, h - 1 - y)) << x << "," << y;
+  }
+}
+
 }  // namespace

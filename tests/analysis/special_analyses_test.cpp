@@ -391,8 +391,11 @@ TEST(SurfaceAreaVolume, VolumeCurveOfThreeLevels) {
   EXPECT_DOUBLE_EQ(info.total, 50);
   ASSERT_EQ(calc_r_volume_info(&m.m, 1, 0, &info), 0);
   EXPECT_FLOAT_EQ(pts[0].x, 10);  // (s2 - s1) x step
+  EXPECT_FLOAT_EQ(pts[1].x, 0);   // (s2 - s2) x step
   EXPECT_FLOAT_EQ(pts[2].x, 0);
   EXPECT_FLOAT_EQ(pts[0].y, 0);
+  // The total is the area under the whole curve: (s2 - s1) + (s2 - s2) steps of 10.
+  EXPECT_DOUBLE_EQ(info.total, 10);
 
   Map wide({0, 0, 301, 1});
   wide.fill([](int, int c) { return c; });
@@ -457,6 +460,29 @@ TEST(SliderProfiles, KeepRotatedBoxWithoutSlopeKeepsTheCentredBox) {
       bool kept = c >= 10 || (c >= 2 && c <= 6 && r >= 3 && r <= 7);
       ASSERT_EQ(m.at(r, c), kept ? 1 : kNoData) << r << "," << c;
     }
+}
+
+// Tilted both ways: a point is kept where its row's column range and its column's row range both
+// cover it, each range about a centre moved by the slope (xc = cx - s (y - cy), yc = cy + s (x - cx),
+// truncated); the right half is the left box's business only when the box starts there.
+TEST(SliderProfiles, KeepRotatedBoxFollowsTheSlopeEachWay) {
+  for (const double s : {0.4, -0.3}) {
+    for (const int a : {3, 23}) {
+      SCOPED_TRACE(testing::Message() << "slope " << s << ", first column " << a);
+      Map m({0, 0, 40, 16}, 1);
+      const int b = a + 12, c = 2, d = 14;
+      mt_keep_rotated_box(&m.m, a, b, c, d, s);
+      const int hx = (b - a) / 2, hy = (d - c) / 2, cx = a + hx, cy = c + hy;
+      for (int r = 0; r < 16; ++r)
+        for (int x = 0; x < 40; ++x) {
+          const bool mine = a < 20 ? x < 20 : x >= 20;
+          const int xc = int(cx - s * (r - cy)), yc = int(cy + s * (x - cx));
+          const bool covered = r >= c && r < d && x >= a && x <= b && x >= xc - hx && x <= xc + hx &&
+                               r >= yc - hy && r <= yc + hy;
+          ASSERT_EQ(m.at(r, x), !mine || covered ? 1 : kNoData) << r << "," << x;
+        }
+    }
+  }
 }
 
 TEST(SliderProfiles, SkiJumpIsTheHighestPointNearTheProfileStart) {

@@ -121,6 +121,15 @@ TEST_F(VisionLink, SherlockShutdownOnlyInLowerCase) {
   EXPECT_TRUE(has(got, "ended"));
 }
 
+// The client keeps at most 511 characters of a reply, whatever the server sends, and one that
+// fills the longest text a reply may be comes whole.
+TEST_F(VisionLink, SherlockRepliesAreCutAt511Characters) {
+  sherlock("--answer QV 700 --split");
+  std::string want;
+  for (int i = 0; i < 511; ++i) want += char('0' + i % 10);
+  EXPECT_EQ(std::string(SherlockCmd("QV PatCtrX")), want);
+}
+
 TEST_F(VisionLink, SherlockLoadAnswersAtOnceAndTheNextQueryWaits) {
   sherlock("--delay LO 600");
   ASSERT_STREQ(SherlockCmd("QV PatScore"), "0.875");

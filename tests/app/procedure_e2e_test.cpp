@@ -298,11 +298,15 @@ TEST_F(ProcedureE2e, AnglesOfWedgesAndPrisms) {
   // The calibration says what the camera sees: a pixel of the part is the world's pitch (mm).
   cal_->resolutionValue = rig_->world.pitch * 1e3;
   const double slope = 3e-6;  // radians of the test region against the reference
+  // A smaller tilt across: its sign is the fits' world orientation (y upwards), which a slope
+  // along x alone never shows.
+  const double across = 1.2e-6;
   auto world = [&](bool whole) {
     std::vector<double> h(size_t(width_) * height_);
     for (int y = 0; y < height_; ++y)
       for (int x = 0; x < width_; ++x)
-        h[size_t(y) * width_ + x] = (whole || x < width_ / 2) ? slope * (x - width_ / 2) * rig_->world.pitch : 0.0;
+        h[size_t(y) * width_ + x] =
+            (whole || x < width_ / 2) ? (slope * (x - width_ / 2) + across * (y - height_ / 2)) * rig_->world.pitch : 0.0;
     std::lock_guard<SimWorldGuard> hold(rig_->world.guard);
     rig_->world.surface_map = h;
     rig_->world.surface_map_w = width_;
@@ -357,8 +361,9 @@ TEST_F(ProcedureE2e, AnglesOfWedgesAndPrisms) {
     const ScriptAnswer fit =
         run_python_cached(TS_PROCEDURE_MODEL, {"tilt", script_input(saved), std::to_string(m.window.x),
                                                std::to_string(m.window.y), r.setup == 6 ? "whole" : "left"});
-    const double tilt = numbers(fit, 1)[0];
-    std::printf("[ procedure] %s: wavefront tilt %.4g rad (numpy)\n", r.name, tilt);
+    const std::vector<double> tilts = numbers(fit, 2);
+    const double tilt = tilts[0], tilt_y = tilts[1];
+    std::printf("[ procedure] %s: wavefront tilt %.4g, %.4g rad (numpy)\n", r.name, tilt, tilt_y);
     // Seen from outside, the wavefront turns twice the surface (the world has no path through a
     // prism: inside it the halved PZT factor halves what the frames show).
     if (r.setup != 6) {
@@ -366,14 +371,18 @@ TEST_F(ProcedureE2e, AnglesOfWedgesAndPrisms) {
     }
     EXPECT_GT(std::fabs(tilt), 0.5 * slope);
     if (r.setup == 1 || r.setup == 2) {
-      const double wedge = std::fabs(tilt) / (n > 1 ? 2 * (n - 1) : 2);
+      const double f = n > 1 ? 2 * (n - 1) : 2;
+      const double wedge = std::hypot(tilt, tilt_y) / f;
       EXPECT_NEAR(result("D_WEDGE/D_WEDGE_MAG"), wedge, 1e-3 * wedge);
+      // Each component with its sign, in world orientation.
+      EXPECT_NEAR(result("D_WEDGE/D_WEDGE_X"), tilt / f, 1e-3 * wedge);
+      EXPECT_NEAR(result("D_WEDGE/D_WEDGE_Y"), tilt_y / f, 1e-3 * wedge);
       if (r.setup == 1) {
         EXPECT_NEAR(result("D_WEDGE/D_BEAM_DEVIATION"), (n - 1) * wedge, 1e-3 * wedge);
       }
     } else {
       const double factor = r.setup == 4 ? 4.0 : 4.0 * n;
-      EXPECT_NEAR(std::fabs(result("D_ANG_ERR")), std::atan(std::fabs(tilt)) / factor, 1e-3 * std::fabs(tilt) / factor);
+      EXPECT_NEAR(result("D_ANG_ERR"), std::atan(tilt) / factor, 1e-3 * std::fabs(tilt) / factor);
     }
   }
   app_->instrumentParts(cal_, nullptr, nullptr, nullptr, nullptr);
@@ -454,7 +463,7 @@ TEST_F(ProcedureE2e, AWedgeMeasuredThroughMasksDrawnInTheEditor) {
   const std::string saved = save(m, "editor_wedge.dat");
   const ScriptAnswer fit = run_python_cached(
       TS_PROCEDURE_MODEL, {"tilt", script_input(saved), std::to_string(m.window.x), std::to_string(m.window.y), "left"});
-  const double tilt = numbers(fit, 1)[0];
+  const double tilt = numbers(fit, 2)[0];
   EXPECT_NEAR(std::fabs(tilt), 2 * slope, 0.02 * 2 * slope);
   const double wedge = std::fabs(tilt) / (n > 1 ? 2 * (n - 1) : 2);
   auto* mag = dynamic_cast<NumDC*>(app_->lookupCell("APP/D_REF_TST_MAT/D_WEDGE/D_WEDGE_MAG"));

@@ -35,6 +35,7 @@
 #include "toolkit/platform/gp_host.h"
 #include "toolkit/platform/gp_print.h"
 #include "toolkit/platform/gp_window.h"
+#include "views/params/bool_pc.h"
 #include "views/item_configs.h"
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
@@ -296,6 +297,27 @@ TEST_F(QDasWindow, SampleAnalysisLogsKeepEveryValueAcrossSavingAndPrinting) {
     if (f.k == 1 && f.index == "1") pvs.push_back(f.text);
   EXPECT_EQ(pvs, (std::vector<std::string>{"1.25", "1.50"}));
   EXPECT_EQ(python_read(dir / "saved.dfx").size(), 4u) << "the saved values: one per result, dates with them";
+}
+
+// "Split Data File" off: one .dfq holds the header and, after it, every logged value.
+TEST_F(QDasWindow, AnUnsplitLogKeepsHeaderAndValuesInOneFile) {
+  QDasReportVwCfg* cfg = newWindow();
+  param<BoolPC>(cfg, 6)->state(0);
+  ASSERT_EQ(cfg->splitDataFile(), 0);
+  open(cfg);
+  NumDC* pv = result("PV", "D_QDAS_PV", 1.25);
+  box(pv, 10, 200);
+  cfg->logReport();
+  pv->number(1.5);
+  cfg->logReport();
+  ASSERT_EQ(app->errorNum(), 0) << app->errorMessageSTR();
+  const std::vector<QField> all = python_read(path(".dfq"));
+  EXPECT_EQ(field(all, 2002, "1"), "PV");
+  std::vector<std::string> pvs;
+  for (const QField& f : all)
+    if (f.k == 1 && f.index == "1") pvs.push_back(f.text);
+  EXPECT_EQ(pvs, (std::vector<std::string>{"1.25", "1.50"}));
+  for (const char* ext : {".dfd", ".dfx"}) EXPECT_NE(access(path(ext).c_str(), F_OK), 0) << ext;
 }
 
 TEST_F(QDasWindow, RefusedLogsLeaveTheFilesAsTheyWere) {

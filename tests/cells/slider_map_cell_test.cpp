@@ -148,6 +148,19 @@ TEST_F(SliderMap, QuadricShapes) {
   EXPECT_EQ(cell->shape_[MHSliderDC::kTwistHt], kNoValue);
 }
 
+// Each third of the rails' 40 rows (0-12, 13-25, 26-38) with a curvature of its own across:
+// cambers A, B and C are each third's w^2/4 times its own coefficient, and no other band
+// (quarters, say) gives the three apart.
+TEST_F(SliderMap, CambersOfTheThreeThirds) {
+  make([](int x, int y) { return -double(1 + (y >= 13) + (y >= 26)) * (x - 30) * (x - 30); });
+  for (const char* id : {"D_CAMBER_A", "D_CAMBER_B", "D_CAMBER_C"}) need(id);
+  cell->process();
+  ASSERT_EQ(cell->dataValid(), 1);
+  EXPECT_NEAR(cell->shape_[MHSliderDC::kCamberA], 1 * 50.0 * 50 / 4, 1e-6);
+  EXPECT_NEAR(cell->shape_[MHSliderDC::kCamberB], 2 * 50.0 * 50 / 4, 1e-6);
+  EXPECT_NEAR(cell->shape_[MHSliderDC::kCamberC], 3 * 50.0 * 50 / 4, 1e-6);
+}
+
 TEST_F(SliderMap, TwistAndCamberAngleFromTheRailPlanes) {
   // Left rail rising 2 counts a row and 0.5 a column, right rail falling 1 a row; the right rail
   // 36 rows long: 400 and 360 points, a rail area difference of 10 %.

@@ -243,7 +243,7 @@ TEST_F(QdasFile, EachReadStartsAfreshAndLongTextsAreCut) {
   // A file that ends right after a 0x0F, then a file of its own: the second starts at a line.
   const std::string a = dir / "a.dfq", b = dir / "b.dfq";
   std::ofstream(a, std::ios::binary) << "K2001/1 1\nK2002/1 One\nK0001/1 1.0\x0f";
-  std::ofstream(b, std::ios::binary) << "K1001 PN\nK1002 " << std::string(2000, 'd') << "\nK2001/4 4\nK2002/4 Four\n"
+  std::ofstream(b, std::ios::binary) << "K1001 PN\nK1002 " << std::string(2000, 'd') << "\nK2001/4 4\nK2002/4 Four" << std::string(300, 'f') << "\n"
                                      << "K2022/4 0\nK2404/4 0.5\nK0001/4 " << std::string(300, '7') << "\n";
   FILE* f = std::fopen(a.c_str(), "rb");
   ASSERT_EQ(qd_read_file(f, &file, 0), 0);
@@ -255,6 +255,7 @@ TEST_F(QdasFile, EachReadStartsAfreshAndLongTextsAreCut) {
   EXPECT_EQ(file->front()->text[1], std::string(80, 'd')) << "cut to the part description's capacity";
   qdasChar* four = qd_find_char(file, 4);
   ASSERT_NE(four, nullptr);
+  EXPECT_EQ(four->textOf(2002), "Four" + std::string(76, 'f')) << "cut to the characteristic description's capacity";
   EXPECT_EQ(four->numberOf(2404), 1) << "a resolution below 1 without decimals is 1";
   ASSERT_EQ(four->values.size(), 1u);
   EXPECT_EQ(four->values[0]->value, std::string(kQdasValueTextMax, '7'));

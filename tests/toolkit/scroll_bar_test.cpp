@@ -315,4 +315,30 @@ TEST_F(ScrollBarTest, CooperatingLayerHandsScrollsToOwnerAndCompanions) {
   EXPECT_EQ(s->barPixelLength(), 25);
 }
 
+// A click on a page button scrolls by the client's page (its extent): the more button on, the
+// less button back.
+TEST_F(ScrollBarTest, ArrowAndPageBarPageButtonsStepByTheClientsExtent) {
+  owner->keepsStart = true;
+  CoopLayer* c = client(pt_make(250, 50), pt_make(0, 0), pt_make(1000, 50));
+  c->contentsStart(pt_make(500, 0));
+  ScrollBar3* s = ScrollBar3::horizontalInterfaceFor(ScrollBar3::staticClass(), c);
+  place(s, pt_make(20, 200), pt_make(265, 16));
+  s->format();
+  ASSERT_NE(s->lessPageButton(), nullptr);
+  auto click = [&](Fixture* button) {
+    pressAt(button->center());
+    screen.button(present::kButtonLeft, false);
+    EXPECT_EQ(button->leftButtonDown(), 1);
+    EventQ::flush();
+  };
+  click(s->lessPageButton());
+  EXPECT_EQ(owner->deltas, (std::vector<PT>{pt_make(-250, 0)}));
+  EXPECT_EQ(c->contentsStart(), pt_make(250, 0));
+  owner->deltas.clear();
+  click(s->morePageButton());
+  click(s->morePageButton());
+  EXPECT_EQ(owner->deltas, (std::vector<PT>{pt_make(250, 0), pt_make(250, 0)}));
+  EXPECT_EQ(c->contentsStart(), pt_make(750, 0));
+}
+
 }  // namespace

@@ -75,6 +75,8 @@ class ScrollBar3 : public BorderLayer {
   int32_t elevatorLength() const { return elevatorLength_; }
   Layer* bar() const;
   Fixture2* moreArrowButton() const { return moreArrowButton_; }
+  Fixture* morePageButton() const { return morePageButton_; }
+  Fixture* lessPageButton() const { return lessPageButton_; }
   Fixture2* lessArrowButton() const { return lessArrowButton_; }
 
   // Binds a new scroll bar to its client along an axis and builds its parts.
