@@ -162,9 +162,9 @@ SCPatternEditor* SCPatternEditor::initialize() {
   linUnit_ = kMillimetresCode;
   angUnit_ = kDegreesCode;
   for (int t = 1; t <= 3; ++t) {
+    patterns_[size_t(t - 1)] = SCPattern::newPatternOfType(t);
+    patterns_[size_t(t - 1)]->setClient(this);
     AppPatternState& s = stateOfType(t);
-    s.desc.type = int8_t(t);
-    sc_pat_set_defaults(s.desc, kMillimetresCode, kDegreesCode, false);
     s.statusHook = [this](int32_t col, int32_t row, char status) {
       if (posStatusVw_) posStatusVw_->setGridPtStatus(sc_grid_pt(uint32_t(col), uint32_t(row)), status);
     };
@@ -284,21 +284,15 @@ SCPatternEditor* SCPatternEditor::setStageControlMgr(rt::Object* mgr) {
     error("invalid anObj");
     return this;
   }
-  const bool first = !sc_;
   if (sc_ && sc_ != mgr) sc_->removeDependent(this);
   sc_ = static_cast<SCMgr*>(mgr);
   sc_->addDependent(this);
   deletePosEditor();
   deletePosStatusVw();
-  // The patterns made with the editor take the stage's units for their values; a manager bound
-  // again keeps the patterns the user made.
-  for (int t = 1; first && t <= 3; ++t) {
-    AppPatternState& s = stateOfType(t);
-    s.desc.linUnit = s.desc.angUnit = 0;
-    sc_pat_set_defaults(s.desc, sc_->getLinUnit(), sc_->getAngUnit(), sc_->stageInfo().si != nullptr);
-    s.posAryIndex = -1;
-    s.statuses.clear();
-  }
+  // The patterns made with the editor take the stage's units for their values at their first
+  // binding; a manager bound again keeps the patterns the user made.
+  for (SCPattern* p : patterns_)
+    if (rt::CharString* why = p->setStageControlMgr(sc_)) why->free();
   posLister_->setStageControlMgr(sc_);
   posLister_->setList(&stateOfType(3).desc);
   patternType_ = 1;
@@ -658,13 +652,12 @@ void SCPatternEditor::updateBecause(rt::Object* sender, rt::Sel aspect) {
 }
 
 int32_t SCPatternEditor::isOkToChange() {
-  if (curState().posAryIndex < 0) return 1;
+  if (getPattern()->isPatternComplete()) return 1;
   return app_pattern_ok_to_change(app_, sc_, curState()) ? 1 : 0;
 }
 
 SCPatternEditor* SCPatternEditor::resetPattern() {
-  curState().posAryIndex = -1;
-  curState().statuses.clear();
+  getPattern()->setPatternComplete();
   return this;
 }
 
@@ -917,113 +910,50 @@ void SCPatternEditor::showError(rt::CharString* text) {
 
 // ---- origin and load
 
-namespace {
-
-// The stage's position (X and Y, or X and T on a polar stage) into a position of the pattern.
-rt::CharString* read_stage(SCMgr* sc, ScFreePos& p) {
-  if (!sc) return rt::make<rt::CharString>(" There is no active motion controller. ");
-  if (rt::CharString* why = sc->verifyActiveAndHomed()) return why;
-  float c[kScSlots];
-  for (float& v : c) v = kScNotSet;
-  const uint32_t mask = sc->getCoordSys() == SC_POLAR ? 33u : 3u;
-  if (rt::CharString* why = sc->getCoordsIntoAxesMask(c, mask)) return why;
-  for (float& v : p.coords) v = kScNotSet;
-  p.coords[SC_X] = c[SC_X];
-  if (sc->getCoordSys() == SC_POLAR)
-    p.coords[SC_T] = c[SC_T];
-  else
-    p.coords[SC_Y] = c[SC_Y];
-  p.linUnit = sc->getLinUnit();
-  p.angUnit = sc->getAngUnit();
-  return nullptr;
-}
-
-// Converts a pattern position to the stage's units and coordinate system.
-bool on_stage(SCMgr* sc, const ScFreePos& p, float* out) {
-  for (int s = 0; s < kScSlots; ++s) out[s] = kScNotSet;
-  if (!sc || !float_set(p.coords[SC_X])) return false;
-  const int32_t lu = sc->getLinUnit();
-  const auto len = [&](float v) { return p.linUnit && p.linUnit != lu ? float(convert_length_units(v, p.linUnit, lu)) : v; };
-  const auto an = [&](float v) { return p.angUnit && p.angUnit != 33 ? float(convert_angle_units(v, p.angUnit, 33)) : v; };
-  out[SC_X] = len(p.coords[SC_X]);
-  if (float_set(p.coords[SC_Y])) {
-    out[SC_Y] = len(p.coords[SC_Y]);
-    if (sc->getCoordSys() == SC_POLAR) sc_cart_to_polar(out, out, 0);
-  } else {
-    out[SC_T] = float_set(p.coords[SC_T]) ? an(p.coords[SC_T]) : 0;
-    if (sc->getCoordSys() != SC_POLAR) sc_polar_to_cart(out, out);
-  }
-  return true;
-}
-
-rt::CharString* goto_stage(SCMgr* sc, const float* c) {
-  float m[kScSlots];
-  std::memcpy(m, c, sizeof m);
-  const uint32_t mask = sc->getCoordSys() == SC_POLAR ? 33u : 3u;
-  if (rt::CharString* why = sc->gotoCoordsAxesMask(m, mask)) return why;
-  return sc->waitForStop();
-}
-
-}  // namespace
-
 Layer* SCPatternEditor::windowsLayer() const {
   if (BaseLyr* desk = BaseLyr::desktop()) return desk;
   return backLayer();
 }
 
-bool SCPatternEditor::originOnStage(float* out) { return on_stage(sc_, curState().setup.origin, out); }
+bool SCPatternEditor::originOnStage(float* out) {
+  for (int s = 0; s < kScSlots; ++s) out[s] = kScNotSet;
+  if (!sc_) return false;
+  const ScPatStage st{uint8_t(sc_->getCoordSys()), sc_->getLinUnit(), sc_->getAngUnit()};
+  return app_pattern_origin_on_stage(curState().setup.origin, st, out);
+}
 
 rt::CharString* SCPatternEditor::setOrigin() {
   if (!isOkToChange()) return nullptr;
-  ScFreePos read = curState().setup.origin;
-  if (rt::CharString* why = read_stage(sc_, read)) return why;
-  curState().setup.origin = read;
-  resetPattern();
+  if (rt::CharString* why = getPattern()->setOriginPosition()) return why;
   if (patternType_ == 3 && sc_ && sc_->areStagesPresent()) changed(rt::sel<"updateOrigin">);
   updateOrigins();
   return nullptr;
 }
 
 SCPatternEditor* SCPatternEditor::setLoad() {
-  ScFreePos read = curState().setup.load;
-  if (rt::CharString* why = read_stage(sc_, read)) {
+  if (rt::CharString* why = getPattern()->setLoadPosition()) {
     showError(why);
     return this;
   }
-  curState().setup.load = read;
   return updateLoads();
 }
 
 SCPatternEditor* SCPatternEditor::clearLoad() {
-  for (float& v : curState().setup.load.coords) v = kScNotSet;
+  getPattern()->clearLoadPosition();
   return updateLoads();
 }
 
 SCPatternEditor* SCPatternEditor::gotoOrigin() {
-  float c[kScSlots];
   Cursor::push(Cursor::waitCursor());
-  rt::CharString* why = nullptr;
-  if (!sc_)
-    why = rt::make<rt::CharString>(" There is no active motion controller. ");
-  else if (!on_stage(sc_, curState().setup.origin, c))
-    why = rt::make<rt::CharString>(" The pattern origin is not set. ");
-  else
-    why = goto_stage(sc_, c);
+  rt::CharString* why = getPattern()->gotoOriginPosition();
   Cursor::pop();
   showError(why);
   return this;
 }
 
 SCPatternEditor* SCPatternEditor::gotoLoad() {
-  float c[kScSlots];
   Cursor::push(Cursor::waitCursor());
-  rt::CharString* why = nullptr;
-  if (!sc_)
-    why = rt::make<rt::CharString>(" There is no active motion controller. ");
-  else if (!on_stage(sc_, curState().setup.load, c))
-    why = rt::make<rt::CharString>(" The pattern load position is not set. ");
-  else
-    why = goto_stage(sc_, c);
+  rt::CharString* why = getPattern()->gotoLoadPosition();
   Cursor::pop();
   showError(why);
   return this;
@@ -1048,7 +978,7 @@ rt::CharString* SCPatternEditor::runPattern() {
     posStatusVw_->reset();
   else if (rt::CharString* why = createPosStatusVw())
     why->free();  // too large to show: the run goes on without a status map
-  rt::CharString* text = app_pattern_run(app_, sc_, curState(), false);
+  rt::CharString* text = getPattern()->run();
   if (posStatusVw_ && !posStatusVw_->visible())
     deletePosStatusVw();
   else if (posStatusVw_)
@@ -1061,7 +991,7 @@ rt::CharString* SCPatternEditor::continuePattern() {
     error(!app_ ? "nil masterModel" : "nil stageControlMgr");
     return nullptr;
   }
-  rt::CharString* text = app_pattern_run(app_, sc_, curState(), true);
+  rt::CharString* text = getPattern()->continueRun();
   if (posStatusVw_) showAll(posStatusVw_);
   return text;
 }
@@ -1142,7 +1072,7 @@ int32_t SCPatternEditor::loadPatternNamed(const char* name) {
 
 rt::CharString* SCPatternEditor::savePatternTo(const char* path) {
   const std::string p = path ? path : "";
-  if (const std::string why = sc_pattern_save(curState().setup, p); !why.empty()) return text_object(why);
+  if (rt::CharString* why = getPattern()->savePatternTo(p.c_str())) return why;
   dirs_[size_t(patternType_ - 1)] = lastDir_ = dir_part(p);
   names_[size_t(patternType_ - 1)] = lastName_ = name_part(p);
   curState().file = lastName_;
@@ -1322,25 +1252,7 @@ SCPatternEditor* SCPatternEditor::setGridPtStatus(uint32_t pt, int32_t status) {
 }
 
 rt::CharString* SCPatternEditor::setPatPosStatus(uint32_t pt, int32_t status) {
-  const ScPatternDesc& d = *curPattern();
-  const int32_t col = int32_t(int16_t(pt >> 16)), row = int32_t(int16_t(pt & 0xFFFF));
-  const bool free = sc_is_free_type(d.type);
-  const int32_t cols = free ? int32_t(kScPatFreeCols) : int32_t(d.numColsOrRadials);
-  const int32_t rows = free ? int32_t(d.map.size()) : int32_t(d.numRowsOrCircles);
-  if (col < 0 || row < 0 || col > cols || row > rows || ((col == 0) != (row == 0)))
-    return text_object(" Invalid row or col index. ");
-  const uint32_t j = col && row ? uint32_t(row - 1) * uint32_t(cols) + uint32_t(col - 1) : 0;
-  const char cell = col && row && size_t(row - 1) < d.map.size() && size_t(col - 1) < d.map[size_t(row - 1)].size()
-                        ? d.map[size_t(row - 1)][size_t(col - 1)]
-                        : ' ';
-  const bool included = col && row && j < sc_pat_num_positions(d) && cell >= '0' && cell <= '9' && ((cell - '0') & 1);
-  if (!included) return text_object(" Pattern position not included.");
-  AppPatternState& s = curState();
-  if (s.statuses.size() <= j) s.statuses.resize(j + 1, ' ');
-  s.statuses[j] = char(status);
-  s.scriptStatuses[j] = char(status);
-  setGridPtStatus(sc_grid_pt(uint32_t(col - 1), uint32_t(row - 1)), status);
-  return nullptr;
+  return getPattern()->setPatPosStatus(pt, status);
 }
 
 int32_t SCPatternEditor::getGridPt(uint32_t pt) { return posStatusVw_ ? posStatusVw_->getMapValAt(pt) : ' '; }
@@ -1441,5 +1353,9 @@ void SCPatternEditor::terminate() {
   upperLayer_ = nullptr;
   items_.fill(nullptr);
   btns_.fill(nullptr);
+  for (SCPattern*& p : patterns_) {
+    if (p) p->free();
+    p = nullptr;
+  }
   StdLayer2::terminate();
 }

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "app/app_pattern_host.h"
+#include "app/pattern/sc_pattern.h"
 #include "desktop/window_frame.h"
 
 class Button;
@@ -73,8 +74,11 @@ class SCPatternEditor : public StdLayer2 {
   const char* getAngUnitSTR() const { return "deg"; }
 
   // ---- the patterns
-  AppPatternState& curState() { return states_[size_t(patternType_ - 1)]; }
-  AppPatternState& stateOfType(int type) { return states_[size_t(type - 1)]; }
+  // The pattern of each type (1 to 3), and the current one.
+  SCPattern* patternOfType(int type) const { return patterns_[size_t(type - 1)]; }
+  SCPattern* getPattern() const { return patternOfType(patternType_); }
+  AppPatternState& curState() { return getPattern()->state(); }
+  AppPatternState& stateOfType(int type) { return patternOfType(type)->state(); }
   ScPatternDesc* curPattern() { return &curState().desc; }
   int32_t patternType() const { return patternType_; }
   SCPosList* getPosLister() const { return posLister_; }
@@ -185,7 +189,7 @@ class SCPatternEditor : public StdLayer2 {
   void showError(rt::CharString* text);
   void showAll(SCPatMapStat* w);
 
-  std::array<AppPatternState, 3> states_;
+  std::array<SCPattern*, 3> patterns_{};
   std::array<std::string, 3> dirs_, names_;
   std::string lastDir_, lastName_;
   std::array<LabelValueLabel*, kItems> items_{};
