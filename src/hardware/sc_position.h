@@ -22,7 +22,7 @@ class SCPosition : public rt::Object {
   // A new position made from another ("copy:"), and a copy of this one: title, flag, manager,
   // units, system and values; the copy's map value is a new position's.
   static SCPosition* copyOf(rt::Object* other);
-  SCPosition* copy();
+  SCPosition* copy() override;
   bool sharable() const override { return true; }
 
   SCPosition* setStageControlMgr(rt::Object* mgr);

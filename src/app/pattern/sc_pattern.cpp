@@ -10,7 +10,7 @@
 #include "runtime/class_def.h"
 #include "units/unit_functions.h"
 
-TS_CLASS(SCPattern, rt::Object, "#", rt::Archivable::no, TS_FIELDS(),
+TS_CLASS(SCPattern, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(),
          TS_FACTORY("newPatternOfType:", newPatternOfType), TS_FACTORY("getMaxPositions", getMaxPositions),
          TS_FACTORY("loadPatternFrom::", loadPatternFromErr), TS_OP("setClient:", setClient),
          TS_OP("setStageControlMgr:", setStageControlMgr), TS_OP("getPatternType", getPatternType),
@@ -68,7 +68,11 @@ TS_CLASS(SCPattern, rt::Object, "#", rt::Archivable::no, TS_FIELDS(),
          TS_OP("getPosArrayId:len:", getPosArrayIdLen), TS_OP("run", run), TS_OP("continue", continueRun),
          TS_OP("gotoGridPt:", gotoGridPt), TS_OP("isPatternComplete", isPatternComplete),
          TS_OP("setPatternComplete", setPatternComplete), TS_OP("reset", reset),
-         TS_OP("savePatternTo:", savePatternTo));
+         TS_OP("savePatternTo:", savePatternTo), TS_OP("getScriptFilename", getScriptFilename),
+         TS_OP("getStartCommand", getStartCommand), TS_OP("getEndCommand", getEndCommand),
+         TS_OP("setScriptFilename:", setScriptFilename), TS_OP("setStartCommand:", setStartCommand),
+         TS_OP("setEndCommand:", setEndCommand), TS_OP("gotoPosAryIndex:", gotoPosAryIndex),
+         TS_OP("gotoInclPosAryIndex:", gotoInclPosAryIndex));
 
 namespace {
 
@@ -151,7 +155,21 @@ ScPatStage SCPattern::stage() const {
   return ScPatStage{SC_CARTESIAN, kInches, kDegrees};
 }
 
+rt::CharString* SCPattern::textOf(int k, const std::string& s) {
+  if (!texts_[k]) texts_[k] = rt::make<rt::CharString>("");
+  texts_[k]->assignSTR(s.c_str());
+  return texts_[k];
+}
+
+const char* SCPattern::charsOf(rt::Object* text) {
+  return text && text->isKindOf(rt::CharString::staticClass()) ? static_cast<rt::CharString*>(text)->str() : "";
+}
+
 void SCPattern::terminate() {
+  for (rt::CharString*& t : texts_) {
+    if (t) t->free();
+    t = nullptr;
+  }
   client_ = nullptr;
   mgr_ = nullptr;
   rt::Object::terminate();
@@ -498,6 +516,21 @@ rt::CharString* SCPattern::gotoGridPt(uint32_t mapPt) {
   SCMgr* sc = stageControlMgr();
   if (!sc || !app_) return nullptr;
   return text_object(app_pattern_goto_grid_pt(app_, sc, state_, mapPt));
+}
+
+rt::CharString* SCPattern::gotoIndex(int32_t n, bool full) {
+  setPatternComplete();
+  if (rt::CharString* why = validateState()) return why;
+  SCMgr* sc = stageControlMgr();
+  ScPatArrays a;
+  if (std::string m = build(a); !m.empty()) return text_object(m);
+  const PosAry* p = full ? a.full : a.incl;
+  if (!p || n < 1 || uint32_t(n) > p->nPoints) return rt::make<rt::CharString>("Invalid pattern position index\n");
+  float c[kScSlots];
+  std::memcpy(c, p->recs[n - 1].coords, sizeof c);
+  const uint32_t mask = sc->getCoordSys() == SC_POLAR ? 33u : 3u;
+  if (rt::CharString* why = sc->gotoCoordsAxesMask(c, mask)) return why;
+  return sc->waitForStop();
 }
 
 SCPattern* SCPattern::setPatternComplete() {

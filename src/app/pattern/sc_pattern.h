@@ -87,6 +87,14 @@ class SCPattern : public rt::Object {
   const char* getOperationSTR() const { return sc_pat_operation_str(desc().operation); }
   const char* getPromptSTR() const { return sc_pat_prompt_str(desc().prompt); }
   const char* getFailureActionSTR() const { return sc_pat_failure_action_str(desc().failureAction); }
+  // The three texts as text objects the pattern keeps (valid until the next such call); the
+  // setters copy the characters of the text object given.
+  rt::CharString* getScriptFilename() { return textOf(0, state_.setup.scriptFile); }
+  rt::CharString* getStartCommand() { return textOf(1, state_.setup.startCmd); }
+  rt::CharString* getEndCommand() { return textOf(2, state_.setup.endCmd); }
+  SCPattern* setScriptFilename(rt::Object* text) { return setScriptFilenameSTR(charsOf(text)); }
+  SCPattern* setStartCommand(rt::Object* text) { return setStartCommandSTR(charsOf(text)); }
+  SCPattern* setEndCommand(rt::Object* text) { return setEndCommandSTR(charsOf(text)); }
   const char* getScriptFilenameSTR() const { return state_.setup.scriptFile.c_str(); }
   const char* getStartCommandSTR() const { return state_.setup.startCmd.c_str(); }
   const char* getEndCommandSTR() const { return state_.setup.endCmd.c_str(); }
@@ -188,6 +196,10 @@ class SCPattern : public rt::Object {
   rt::CharString* run();
   rt::CharString* continueRun();  // "continue"
   rt::CharString* gotoGridPt(uint32_t mapPt);
+  // Moves to position n (from 1) of all the pattern's positions, or of the included ones, without
+  // the operation; an interrupted run is given up first.
+  rt::CharString* gotoPosAryIndex(int32_t n) { return gotoIndex(n, true); }
+  rt::CharString* gotoInclPosAryIndex(int32_t n) { return gotoIndex(n, false); }
   int32_t isPatternComplete() const { return state_.posAryIndex < 0 ? 1 : 0; }
   // Gives up an interrupted run; the statuses it recorded go with it.
   SCPattern* setPatternComplete();
@@ -224,6 +236,9 @@ class SCPattern : public rt::Object {
   // The arrays in stage coordinates (set-up, rotation, conversion, origin); "" or the failure.
   std::string build(ScPatArrays& a);
   rt::CharString* copyArray(void* buf, int32_t n, bool align, int slot);
+  rt::CharString* gotoIndex(int32_t n, bool full);
+  rt::CharString* textOf(int k, const std::string& s);
+  static const char* charsOf(rt::Object* text);
 
   AppPatternState state_;
   rt::Watch<rt::Object> client_;
@@ -232,4 +247,5 @@ class SCPattern : public rt::Object {
   int32_t initialised_ = 0;
   // The client's directory and file name while a caller reads them.
   std::string dirname_, filename_;
+  rt::CharString* texts_[3] = {};
 };

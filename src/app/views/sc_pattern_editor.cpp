@@ -54,7 +54,20 @@ TS_CLASS(SCPatternEditor, StdLayer2, TS_BORDER_LAYER_DESC, rt::Archivable::no, T
          TS_OP("selectPatternType:", selectPatternType), TS_OP("processMotionCtrlEvent", processMotionCtrlEvent),
          TS_OP("setPatPos:status:", setPatPosStatus), TS_OP("setGridPt:status:", setGridPtStatus),
          TS_OP("getGridPt:", getGridPt), TS_OP("userQuery:", userQuery), TS_OP("userQuery:firstButSTR:secondButSTR:", userQueryFirstSecond),
-         TS_OP("userQuery:firstButSTR:secondButSTR:thirdButSTR:", userQueryFirstSecondThird));
+         TS_OP("userQuery:firstButSTR:secondButSTR:thirdButSTR:", userQueryFirstSecondThird),
+         TS_OP("getPattern", getPattern), TS_OP("curPattern", getPattern),
+         TS_OP("changeRowsOrCircs", changeRowsOrCircs), TS_OP("changeColsOrRads", changeColsOrRads),
+         TS_OP("changeRowSpace", changeRowSpace), TS_OP("changeColSpace", changeColSpace),
+         TS_OP("changeSecRows", changeSecRows), TS_OP("changeSecCols", changeSecCols),
+         TS_OP("changeSecRowSpace", changeSecRowSpace), TS_OP("changeSecColSpace", changeSecColSpace),
+         TS_OP("changeRectOriginLoc", changeRectOriginLoc), TS_OP("changeOrder", changeOrder),
+         TS_OP("changeOriginX", changeOriginX), TS_OP("changeOriginY", changeOriginY),
+         TS_OP("changeLoadX", changeLoadX), TS_OP("changeLoadY", changeLoadY),
+         TS_OP("changeRotation", changeRotation), TS_OP("changeOperation", changeOperation),
+         TS_OP("changeScriptFilename", changeScriptFilename), TS_OP("changePrompt", changePrompt),
+         TS_OP("changePrePause", changePrePause), TS_OP("changePostPause", changePostPause),
+         TS_OP("changeAction", changeAction), TS_OP("changeStartCmd", changeStartCmd),
+         TS_OP("changeEndCmd", changeEndCmd));
 
 namespace {
 
@@ -147,8 +160,6 @@ std::string name_part(const std::string& path) {
   const size_t k = path.find_last_of('/');
   return k == std::string::npos ? path : path.substr(k + 1);
 }
-
-char next_in(int8_t v, int count) { return char((v + 1) % count); }
 
 }  // namespace
 
@@ -687,7 +698,8 @@ void SCPatternEditor::changeCount(bool rows) {
     Dialog::confirmErrorSprintf(Dialog::staticClass(), " Pattern is too large (maximum number of positions is %d). ",
                                 int(kScPatMaxPositions));
   } else {
-    sc_pat_set_size(d, rows ? uint32_t(v) : d.numRowsOrCircles, rows ? d.numColsOrRadials : uint32_t(v));
+    getPattern()->setNumRowsOrCirclesNumColsOrRadials(rows ? int32_t(v) : int32_t(d.numRowsOrCircles),
+                                                      rows ? int32_t(d.numColsOrRadials) : int32_t(v));
     resetPattern();
     return;
   }
@@ -765,13 +777,13 @@ SCPatternEditor* SCPatternEditor::runHandler(int i) {
       break;
     case kRectOriginLoc:
       if (!rect || !isOkToChange()) break;
-      d.rectOriginLoc = next_in(d.rectOriginLoc, 4);
+      getPattern()->changeRectOriginLoc();
       resetPattern();
       updateTopValues();
       break;
     case kOrder:
       if (!grid || !isOkToChange()) break;
-      d.order = next_in(d.order, rect ? 4 : 2);
+      getPattern()->changePatternOrder();
       resetPattern();
       updateTopValues();
       break;
@@ -808,7 +820,7 @@ SCPatternEditor* SCPatternEditor::runHandler(int i) {
     }
     case kOperation:
       if (!isOkToChange()) break;
-      d.operation = next_in(d.operation, 3);
+      getPattern()->changePatternOperation();
       resetPattern();
       updateOperation();
       updateScriptFilenameLabel();
@@ -824,11 +836,11 @@ SCPatternEditor* SCPatternEditor::runHandler(int i) {
       break;
     }
     case kPrompt:
-      d.prompt = next_in(d.prompt, 4);
+      getPattern()->changePatternPrompt();
       updatePrompt();
       break;
     case kAction:
-      d.failureAction = next_in(d.failureAction, 3);
+      getPattern()->changePatternFailureAction();
       updateAction();
       break;
     case kPrePause:
@@ -837,8 +849,8 @@ SCPatternEditor* SCPatternEditor::runHandler(int i) {
       (i == kPrePause ? d.pauseBefore : d.pauseAfter) = v == kNoNumber ? kScNotSet : float(v);
       break;
     }
-    case kStartCmd: s.setup.startCmd = items_[kStartCmd]->valueAsStr(); break;
-    case kEndCmd: s.setup.endCmd = items_[kEndCmd]->valueAsStr(); break;
+    case kStartCmd: getPattern()->setStartCommandSTR(items_[kStartCmd]->valueAsStr()); break;
+    case kEndCmd: getPattern()->setEndCommandSTR(items_[kEndCmd]->valueAsStr()); break;
     default: break;
   }
   return this;

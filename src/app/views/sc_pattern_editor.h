@@ -119,6 +119,30 @@ class SCPatternEditor : public StdLayer2 {
 
   // ---- item handlers and the type
   SCPatternEditor* runHandler(int item);
+  // Each item's handler by its own name, as the item's notification runs it.
+  SCPatternEditor* changeRowsOrCircs() { return runHandler(kRowsOrCircs); }
+  SCPatternEditor* changeColsOrRads() { return runHandler(kColsOrRads); }
+  SCPatternEditor* changeRowSpace() { return runHandler(kRowSpace); }
+  SCPatternEditor* changeColSpace() { return runHandler(kColSpace); }
+  SCPatternEditor* changeSecRows() { return runHandler(kSecRows); }
+  SCPatternEditor* changeSecCols() { return runHandler(kSecCols); }
+  SCPatternEditor* changeSecRowSpace() { return runHandler(kSecRowSpace); }
+  SCPatternEditor* changeSecColSpace() { return runHandler(kSecColSpace); }
+  SCPatternEditor* changeRectOriginLoc() { return runHandler(kRectOriginLoc); }
+  SCPatternEditor* changeOrder() { return runHandler(kOrder); }
+  SCPatternEditor* changeOriginX() { return runHandler(kOriginX); }
+  SCPatternEditor* changeOriginY() { return runHandler(kOriginY); }
+  SCPatternEditor* changeLoadX() { return runHandler(kLoadX); }
+  SCPatternEditor* changeLoadY() { return runHandler(kLoadY); }
+  SCPatternEditor* changeRotation() { return runHandler(kRotation); }
+  SCPatternEditor* changeOperation() { return runHandler(kOperation); }
+  SCPatternEditor* changeScriptFilename() { return runHandler(kScriptFilename); }
+  SCPatternEditor* changePrompt() { return runHandler(kPrompt); }
+  SCPatternEditor* changePrePause() { return runHandler(kPrePause); }
+  SCPatternEditor* changePostPause() { return runHandler(kPostPause); }
+  SCPatternEditor* changeAction() { return runHandler(kAction); }
+  SCPatternEditor* changeStartCmd() { return runHandler(kStartCmd); }
+  SCPatternEditor* changeEndCmd() { return runHandler(kEndCmd); }
   SCPatternEditor* changePatternType();
   SCPatternEditor* selectPatternType(int32_t type);
 
