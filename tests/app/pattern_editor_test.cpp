@@ -588,7 +588,7 @@ TEST_F(PositionListTest, APolarPositionEditorShowsRadiusAndAngle) {
 namespace {
 
 // Sorted, so that the comparison holds whatever order the run visits the positions in.
-std::vector<double> sorted(const double* v, size_t n) {
+std::vector<double> sorted_values(const double* v, size_t n) {
   std::vector<double> out(v, v + n);
   std::sort(out.begin(), out.end());
   return out;
@@ -637,7 +637,7 @@ TEST_F(PatternEditorTest, ThePatternAnswersByName) {
   EXPECT_NEAR(ys[1], -0.25, 1e-6);
   EXPECT_EQ(ys[2], 99) << "no more than asked for";
   p->perform(rt::sel<"getPosArrayId:len:">, rt::Value::record(ids, 0), 3);
-  EXPECT_EQ(sorted(ids, 3), (std::vector<double>{1, 2, 3}));
+  EXPECT_EQ(sorted_values(ids, 3), (std::vector<double>{1, 2, 3}));
   // 30 degrees counter-clockwise about the origin: each offset turned by the plane's rotation.
   double rx[3], ry[3];
   p->perform(rt::sel<"getPosArrayY:len:">, rt::Value::record(ys, 0), 3);

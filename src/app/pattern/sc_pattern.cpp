@@ -76,17 +76,17 @@ TS_CLASS(SCPattern, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(),
 
 namespace {
 
-constexpr int32_t kInches = 14, kDegrees = 33;
+constexpr int32_t kPatInches = 14, kPatDegrees = 33;
 
-rt::CharString* text_object(const std::string& s) { return s.empty() ? nullptr : rt::make<rt::CharString>(s.c_str()); }
+rt::CharString* pattern_text(const std::string& s) { return s.empty() ? nullptr : rt::make<rt::CharString>(s.c_str()); }
 
-bool any_set(const ScFreePos& p) {
+bool pos_any_set(const ScFreePos& p) {
   int flag = 0;
   sc_is_coords_set(p.coords, &flag);
   return flag != 0;
 }
 
-void clear(ScFreePos& p) {
+void pos_clear(ScFreePos& p) {
   for (float& v : p.coords) v = kScNotSet;
 }
 
@@ -102,7 +102,7 @@ SCPattern* SCPattern::newPatternOfType(int32_t type) {
   }
   p->desc().type = int8_t(type);
   // Until it is bound the pattern measures in millimetres and degrees.
-  sc_pat_set_defaults(p->desc(), 19, kDegrees, false);
+  sc_pat_set_defaults(p->desc(), 19, kPatDegrees, false);
   return p;
 }
 
@@ -111,7 +111,7 @@ SCPattern* SCPattern::loadPatternFromErr(const char* path, void* errOut) {
   auto* p = rt::make<SCPattern>();
   const std::string why = app_pattern_load(path, p->state_);
   if (!why.empty()) {
-    if (err) *err = text_object(why);
+    if (err) *err = pattern_text(why);
     return p;
   }
   p->initialised_ = 1;
@@ -152,7 +152,7 @@ rt::CharString* SCPattern::setStageControlMgr(rt::Object* mgr) {
 
 ScPatStage SCPattern::stage() const {
   if (SCMgr* sc = stageControlMgr()) return ScPatStage{uint8_t(sc->getCoordSys()), sc->getLinUnit(), sc->getAngUnit()};
-  return ScPatStage{SC_CARTESIAN, kInches, kDegrees};
+  return ScPatStage{SC_CARTESIAN, kPatInches, kPatDegrees};
 }
 
 rt::CharString* SCPattern::textOf(int k, const std::string& s) {
@@ -250,22 +250,22 @@ SCPattern* SCPattern::setDefaultValues() {
   return this;
 }
 
-rt::CharString* SCPattern::validateDescription() { return text_object(sc_pat_validate_description(desc())); }
+rt::CharString* SCPattern::validateDescription() { return pattern_text(sc_pat_validate_description(desc())); }
 
 // ---- origin, load and free positions
 
-int32_t SCPattern::isOriginSet() const { return any_set(state_.setup.origin) ? 1 : 0; }
-int32_t SCPattern::isLoadSet() const { return any_set(state_.setup.load) ? 1 : 0; }
+int32_t SCPattern::isOriginSet() const { return pos_any_set(state_.setup.origin) ? 1 : 0; }
+int32_t SCPattern::isLoadSet() const { return pos_any_set(state_.setup.load) ? 1 : 0; }
 
 SCPosition* SCPattern::positionOf(const ScFreePos& p) {
-  if (!any_set(p)) return nullptr;
+  if (!pos_any_set(p)) return nullptr;
   const ScPatStage st = stage();
   auto* pos = rt::make<SCPosition>();
   if (rt::Object* m = mgr_.get()) pos->setStageControlMgr(m);
   const int32_t system = sc_is_set(p.coords[SC_Y]) ? int32_t(SC_CARTESIAN) : sc_is_set(p.coords[SC_T]) ? int32_t(SC_POLAR) : st.coordSys;
   pos->setCoordSys(system);
   pos->setLinUnit(p.linUnit ? p.linUnit : st.linUnit);
-  pos->setAngUnit(p.angUnit ? p.angUnit : kDegrees);
+  pos->setAngUnit(p.angUnit ? p.angUnit : kPatDegrees);
   StageCoords c;
   std::memcpy(c, p.coords, sizeof c);
   pos->setCoords(c);
@@ -277,24 +277,24 @@ SCPosition* SCPattern::positionOf(const ScFreePos& p) {
 float SCPattern::inInches(const ScFreePos& p, int slot) const {
   const float v = p.coords[slot];
   const int32_t own = p.linUnit ? p.linUnit : stage().linUnit;
-  return sc_is_set(v) && own != kInches ? float(convert_length_units(v, own, kInches)) : v;
+  return sc_is_set(v) && own != kPatInches ? float(convert_length_units(v, own, kPatInches)) : v;
 }
 
 float SCPattern::inStageAngle(const ScFreePos& p) const {
   const float v = p.coords[SC_T];
-  const int32_t own = p.angUnit ? p.angUnit : kDegrees, to = stage().angUnit;
+  const int32_t own = p.angUnit ? p.angUnit : kPatDegrees, to = stage().angUnit;
   return sc_is_set(v) && own != to ? float(convert_angle_units(v, own, to)) : v;
 }
 
 SCPattern* SCPattern::setInInches(ScFreePos& p, int slot, float inches) {
   const int32_t own = p.linUnit ? p.linUnit : stage().linUnit;
   p.linUnit = own;
-  p.coords[slot] = sc_is_set(inches) && own != kInches ? float(convert_length_units(inches, kInches, own)) : inches;
+  p.coords[slot] = sc_is_set(inches) && own != kPatInches ? float(convert_length_units(inches, kPatInches, own)) : inches;
   return this;
 }
 
 SCPattern* SCPattern::setInStageAngle(ScFreePos& p, float angle) {
-  const int32_t own = p.angUnit ? p.angUnit : kDegrees, from = stage().angUnit;
+  const int32_t own = p.angUnit ? p.angUnit : kPatDegrees, from = stage().angUnit;
   p.angUnit = own;
   p.coords[SC_T] = sc_is_set(angle) && own != from ? float(convert_angle_units(angle, from, own)) : angle;
   return this;
@@ -313,7 +313,7 @@ rt::CharString* SCPattern::readStage(ScFreePos& p) {
   for (float& v : c) v = kScNotSet;
   const bool polar = sc->getCoordSys() == SC_POLAR;
   if (rt::CharString* why = sc->getCoordsIntoAxesMask(c, polar ? 33u : 3u)) return why;
-  clear(p);
+  pos_clear(p);
   p.coords[SC_X] = c[SC_X];
   if (polar)
     p.coords[SC_T] = c[SC_T];
@@ -356,12 +356,12 @@ rt::CharString* SCPattern::gotoLoadPosition() {
 }
 
 SCPattern* SCPattern::clearOriginPosition() {
-  clear(state_.setup.origin);
+  pos_clear(state_.setup.origin);
   return setPatternComplete();
 }
 
 SCPattern* SCPattern::clearLoadPosition() {
-  clear(state_.setup.load);
+  pos_clear(state_.setup.load);
   return this;
 }
 
@@ -456,7 +456,7 @@ rt::CharString* SCPattern::validateCoords() {
     return nullptr;
   }
   ScPatArrays a;
-  if (std::string m = build(a); !m.empty()) return text_object(m);
+  if (std::string m = build(a); !m.empty()) return pattern_text(m);
   for (uint32_t i = 0; a.full && i < a.full->nPoints; ++i)
     if (rt::CharString* why = sc->validateCoords(a.full->recs[i].coords)) {
       why->free();
@@ -483,7 +483,7 @@ rt::CharString* SCPattern::validateState() {
 
 rt::CharString* SCPattern::copyArray(void* buf, int32_t n, bool align, int slot) {
   ScPatArrays a;
-  if (std::string m = build(a); !m.empty()) return text_object(m);
+  if (std::string m = build(a); !m.empty()) return pattern_text(m);
   const PosAry* p = align ? a.align : a.incl;
   auto* out = static_cast<double*>(buf);
   for (uint32_t i = 0; out && p && i < p->nPoints && int64_t(i) < n; ++i) out[i] = p->recs[i].coords[slot];
@@ -492,7 +492,7 @@ rt::CharString* SCPattern::copyArray(void* buf, int32_t n, bool align, int slot)
 
 rt::CharString* SCPattern::getPosArrayIdLen(void* buf, int32_t n) {
   ScPatArrays a;
-  if (std::string m = sc_pat_set_coords(desc(), stage(), a); !m.empty()) return text_object(m);
+  if (std::string m = sc_pat_set_coords(desc(), stage(), a); !m.empty()) return pattern_text(m);
   auto* out = static_cast<double*>(buf);
   for (uint32_t i = 0; out && a.incl && i < a.incl->nPoints && int64_t(i) < n; ++i) out[i] = a.incl->recs[i].id;
   return nullptr;
@@ -515,7 +515,7 @@ rt::CharString* SCPattern::continueRun() {
 rt::CharString* SCPattern::gotoGridPt(uint32_t mapPt) {
   SCMgr* sc = stageControlMgr();
   if (!sc || !app_) return nullptr;
-  return text_object(app_pattern_goto_grid_pt(app_, sc, state_, mapPt));
+  return pattern_text(app_pattern_goto_grid_pt(app_, sc, state_, mapPt));
 }
 
 rt::CharString* SCPattern::gotoIndex(int32_t n, bool full) {
@@ -523,7 +523,7 @@ rt::CharString* SCPattern::gotoIndex(int32_t n, bool full) {
   if (rt::CharString* why = validateState()) return why;
   SCMgr* sc = stageControlMgr();
   ScPatArrays a;
-  if (std::string m = build(a); !m.empty()) return text_object(m);
+  if (std::string m = build(a); !m.empty()) return pattern_text(m);
   const PosAry* p = full ? a.full : a.incl;
   if (!p || n < 1 || uint32_t(n) > p->nPoints) return rt::make<rt::CharString>("Invalid pattern position index\n");
   float c[kScSlots];
@@ -542,5 +542,5 @@ SCPattern* SCPattern::setPatternComplete() {
 // ---- files
 
 rt::CharString* SCPattern::savePatternTo(const char* path) {
-  return text_object(sc_pattern_save(state_.setup, path ? path : ""));
+  return pattern_text(sc_pattern_save(state_.setup, path ? path : ""));
 }
