@@ -9,7 +9,7 @@
 #include "app/app.h"
 #include "app/app_cell_values.h"
 #include "app/app_pattern_host.h"
-#include "app/views/sc_pattern_editor.h"
+#include "app/pattern/sc_pattern_editor.h"
 #include "hardware/stage_control_mgr.h"
 #include "instrument/motion/pattern_align.h"
 #include "instrument/motion/pattern_file.h"
