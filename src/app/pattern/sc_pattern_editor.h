@@ -175,6 +175,8 @@ class SCPatternEditor : public StdLayer2 {
   rt::CharString* createPosStatusVw();
   SCPatternEditor* closePosStatusVw();
   SCPatternEditor* deletePosStatusVw();
+  // The map windows on screen made again for the current pattern.
+  SCPatternEditor* reopenMapWindows();
   SCPatternEditor* writePosMap();
   SCPatternEditor* writeStatusMap();
   int32_t getNumFreePatCols() const { return int32_t(kScPatFreeCols); }
@@ -209,6 +211,8 @@ class SCPatternEditor : public StdLayer2 {
   double linIn(double v) const;  // display unit -> pattern unit
   double angIn(double v) const;
   void changeCount(bool rows);
+  // Save (asking for the name) and Resave (to the name it has).
+  int32_t saveCurrent(bool ask);
   void placeMapWindow(StdLayer2* w, uint32_t saved);
   void showError(rt::CharString* text);
   void showAll(SCPatMapStat* w);

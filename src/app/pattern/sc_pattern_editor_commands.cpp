@@ -173,30 +173,21 @@ SCPatternEditor* SCPatternEditor::doAlignment() {
 
 // ---- files
 
-int32_t SCPatternEditor::savePattern() {
-  if (!fileManager_ || !fileManager_->isKindOf(FileManager::staticClass())) return 0;
-  auto* fm = static_cast<FileManager*>(fileManager_);
-  std::string dir = dirs_[size_t(patternType_ - 1)], name = names_[size_t(patternType_ - 1)];
-  fm->setup();
-  if (!dir.empty()) fm->setPathForTypeTo(kPatternFileType, dir.c_str());
-  if (name.empty()) name = "MyPattern.pat";
-  fm->confirmOverwrite(1)->notify(1)->verbose(1);
-  rt::CharString* n = rt::make<rt::CharString>(name.c_str());
-  const int32_t r = fm->saveForUsing(kPatternFileType, this, rt::sel<"savePatternTo:">, n, 1);
-  n->free();
-  return r;
-}
+int32_t SCPatternEditor::savePattern() { return saveCurrent(true); }
 
-int32_t SCPatternEditor::resavePattern() {
+int32_t SCPatternEditor::resavePattern() { return saveCurrent(false); }
+
+int32_t SCPatternEditor::saveCurrent(bool ask) {
   if (!fileManager_ || !fileManager_->isKindOf(FileManager::staticClass())) return 0;
   auto* fm = static_cast<FileManager*>(fileManager_);
   std::string dir = dirs_[size_t(patternType_ - 1)], name = names_[size_t(patternType_ - 1)];
   fm->setup();
   if (!dir.empty()) fm->setPathForTypeTo(kPatternFileType, dir.c_str());
   if (name.empty()) name = "MyPattern.pat";
-  fm->confirmOverwrite(0)->notify(1)->verbose(1);
+  fm->confirmOverwrite(ask ? 1 : 0)->notify(1)->verbose(1);
   rt::CharString* n = rt::make<rt::CharString>(name.c_str());
-  const int32_t r = fm->saveForUsingName(kPatternFileType, this, rt::sel<"savePatternTo:">, n);
+  const int32_t r = ask ? fm->saveForUsing(kPatternFileType, this, rt::sel<"savePatternTo:">, n, 1)
+                        : fm->saveForUsingName(kPatternFileType, this, rt::sel<"savePatternTo:">, n);
   n->free();
   return r;
 }
@@ -265,14 +256,7 @@ rt::CharString* SCPatternEditor::loadPatternFrom(const char* path) {
   }
   dirs_[size_t(type - 1)] = lastDir_ = dir_part(p);
   names_[size_t(type - 1)] = lastName_ = name_part(p);
-  if (posEditor_ && posEditor_->visible()) {
-    deletePosEditor();
-    openPosEditor();
-  }
-  if (posStatusVw_ && posStatusVw_->visible()) {
-    deletePosStatusVw();
-    openPosStatusVw();
-  }
+  reopenMapWindows();
   if ((old == 3) != (type == 3)) doLayout();
   updateAll();
   changed(rt::sel<"changed">);
@@ -401,6 +385,18 @@ SCPatternEditor* SCPatternEditor::deletePosEditor() {
 
 SCPatternEditor* SCPatternEditor::deletePosStatusVw() {
   delete_map_window(this, posStatusVw_, posStatusVwOrigin_);
+  return this;
+}
+
+SCPatternEditor* SCPatternEditor::reopenMapWindows() {
+  if (posEditor_ && posEditor_->visible()) {
+    deletePosEditor();
+    openPosEditor();
+  }
+  if (posStatusVw_ && posStatusVw_->visible()) {
+    deletePosStatusVw();
+    openPosStatusVw();
+  }
   return this;
 }
 

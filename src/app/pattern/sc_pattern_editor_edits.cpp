@@ -277,14 +277,7 @@ SCPatternEditor* SCPatternEditor::selectPatternType(int32_t type) {
   const int32_t old = patternType_;
   patternType_ = type;
   if ((old == 3) != (type == 3)) doLayout();
-  if (posEditor_ && posEditor_->visible()) {
-    deletePosEditor();
-    openPosEditor();
-  }
-  if (posStatusVw_ && posStatusVw_->visible()) {
-    deletePosStatusVw();
-    openPosStatusVw();
-  }
+  reopenMapWindows();
   if (old == 3) posLister_->closePosEdWindows();
   resetPattern();
   return updateAll();
