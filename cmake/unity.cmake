@@ -49,8 +49,12 @@ set(TS_UNITY_ALONE
   src/app/script/app_script_latcal.cpp
   src/app/script/app_script_masks.cpp
   src/app/script/app_script_measure.cpp
-  src/app/views/sc_pat_map_stat.cpp
-  src/app/views/sc_pos_list.cpp
+  src/app/pattern/sc_pat_map_stat.cpp
+  src/app/pattern/sc_pattern_editor.cpp
+  src/app/pattern/sc_pattern_editor_commands.cpp
+  src/app/pattern/sc_pattern_editor_display.cpp
+  src/app/pattern/sc_pattern_editor_edits.cpp
+  src/app/pattern/sc_pos_list.cpp
   src/applications/gauge/ftp_acquire.cpp
   src/applications/gauge/ftp_dispersion.cpp
   src/applications/gauge/ftp_positions.cpp

@@ -11,7 +11,7 @@
 #include "app/busy_box.h"
 #include "app/editor_window.h"
 #include "app/masks/mask_editor.h"
-#include "app/views/sc_pattern_editor.h"
+#include "app/pattern/sc_pattern_editor.h"
 #include "core/hooks.h"
 #include "model/cells/data_cell.h"
 #include "model/startup/startup_services.h"

@@ -164,6 +164,9 @@ struct AppPatternState {
   }
 };
 
+// A position of a pattern (X and Y, or X and T, in its own units) in the stage's units and
+// coordinate system; false when its X is not set.
+bool app_pattern_origin_on_stage(const ScFreePos& o, const ScPatStage& st, float* out);
 // Runs the pattern from its start, or continues an interrupted run: nil or the failure's text.
 rt::CharString* app_pattern_run(App* app, SCMgr* sc, AppPatternState& p, bool continuing);
 // Moves to a map point and performs the operation there ("" or the failure); an interrupted run

@@ -9,7 +9,7 @@
 #include "app/app.h"
 #include "app/app_cell_values.h"
 #include "app/app_pattern_host.h"
-#include "app/views/sc_pattern_editor.h"
+#include "app/pattern/sc_pattern_editor.h"
 #include "hardware/stage_control_mgr.h"
 #include "instrument/motion/pattern_align.h"
 #include "instrument/motion/pattern_file.h"
@@ -24,10 +24,7 @@
 #include "runtime/char_string.h"
 #include "units/unit_functions.h"
 
-namespace {
-
-// The pattern's origin in the stage's units and coordinate system; false when it has none.
-bool origin_on_stage(const ScFreePos& o, const ScPatStage& st, float* out) {
+bool app_pattern_origin_on_stage(const ScFreePos& o, const ScPatStage& st, float* out) {
   for (int s = 0; s < kScSlots; ++s) out[s] = kScNotSet;
   if (!sc_is_set(o.coords[SC_X])) return false;
   const auto len = [&](float v) {
@@ -44,6 +41,8 @@ bool origin_on_stage(const ScFreePos& o, const ScPatStage& st, float* out) {
   }
   return true;
 }
+
+namespace {
 
 std::string taken(rt::CharString* m) {
   if (!m) return "";
@@ -180,7 +179,7 @@ rt::CharString* app_pattern_run(App* app, SCMgr* sc, AppPatternState& p, bool co
   s.fileName = p.file;
   const ScPatStage stage{uint8_t(sc->getCoordSys()), sc->getLinUnit(), sc->getAngUnit()};
   float origin[kScSlots];
-  const float* o = origin_on_stage(p.setup.origin, stage, origin) ? origin : nullptr;
+  const float* o = app_pattern_origin_on_stage(p.setup.origin, stage, origin) ? origin : nullptr;
   AppPatternHost host(app, sc);
   host.statusHook = p.statusHook;
   p.scriptStatuses.clear();
@@ -208,7 +207,7 @@ rt::CharString* app_pattern_run(App* app, SCMgr* sc, AppPatternState& p, bool co
   }
   // A completed pattern leaves the stage at its load position when it has one.
   float load[kScSlots];
-  if (text.empty() && completed && origin_on_stage(p.setup.load, stage, load)) {
+  if (text.empty() && completed && app_pattern_origin_on_stage(p.setup.load, stage, load)) {
     if (host.moveTo(load) != 0 || host.waitForStop() != 0) text = host.moveMessage();
   }
   return text.empty() ? nullptr : rt::make<rt::CharString>(text.c_str());
@@ -236,7 +235,7 @@ std::string app_pattern_goto_grid_pt(App* app, SCMgr* sc, AppPatternState& p, ui
   }
   const ScPatStage stage{uint8_t(sc->getCoordSys()), sc->getLinUnit(), sc->getAngUnit()};
   float origin[kScSlots];
-  const float* o = origin_on_stage(p.setup.origin, stage, origin) ? origin : nullptr;
+  const float* o = app_pattern_origin_on_stage(p.setup.origin, stage, origin) ? origin : nullptr;
   return app_goto_pattern_point(app, sc, p.desc, mapPt, o, &host, &p.statuses);
 }
 
@@ -271,7 +270,7 @@ bool app_pattern_align(App* app, SCMgr* sc, AppPatternState& p) {
   if (sc->getCoordSys() != SC_CARTESIAN) return error(" Stage coordinate system must be Cartesian. ");
   const ScPatStage stage{uint8_t(sc->getCoordSys()), sc->getLinUnit(), sc->getAngUnit()};
   float origin[kScSlots];
-  if (!origin_on_stage(p.setup.origin, stage, origin)) origin[SC_X] = origin[SC_Y] = 0;
+  if (!app_pattern_origin_on_stage(p.setup.origin, stage, origin)) origin[SC_X] = origin[SC_Y] = 0;
   // Without an editor the results are shown in the pattern's own units.
   const ScAlignUnits units{stage.linUnit, d.linUnit ? d.linUnit : stage.linUnit, d.angUnit ? d.angUnit : 33};
   AppAlignHost host(app, sc, origin);

@@ -13,7 +13,19 @@ TS_CLASS(SCPosition, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(),
          TS_OP("getCoordsInto:linUnit:angUnit:", getCoordsIntoLinUnitAngUnit), TS_OP("add:", add),
          TS_OP("subtract:", subtract), TS_OP("setTitleSTR:", setTitleSTR), TS_OP("getTitleSTR", getTitleSTR),
          TS_OP("getMapVal", getMapVal), TS_OP("setMapVal:", setMapVal), TS_OP("getActive", getActive),
-         TS_OP("setActive:", setActive), TS_OP("clone:", clone), TS_OP("setFrom:", setFrom));
+         TS_OP("setActive:", setActive), TS_OP("clone:", clone), TS_OP("setFrom:", setFrom),
+         TS_FACTORY("copy:", copyOf), TS_OP("copy", copy), TS_OP("getStageControlMgr", getStageControlMgr),
+         TS_OP("changeCoordSys", changeCoordSys), TS_OP("getXCoord", getXCoord), TS_OP("getYCoord", getYCoord),
+         TS_OP("getZCoord", getZCoord), TS_OP("getPAngle", getPAngle), TS_OP("getRAngle", getRAngle),
+         TS_OP("getTAngle", getTAngle), TS_OP("setXCoord:", setXCoord), TS_OP("setYCoord:", setYCoord),
+         TS_OP("setZCoord:", setZCoord), TS_OP("setPAngle:", setPAngle), TS_OP("setRAngle:", setRAngle),
+         TS_OP("setTAngle:", setTAngle), TS_OP("getXCoordInUnit:", getXCoordInUnit),
+         TS_OP("getYCoordInUnit:", getYCoordInUnit), TS_OP("getZCoordInUnit:", getZCoordInUnit),
+         TS_OP("getPAngleInUnit:", getPAngleInUnit), TS_OP("getRAngleInUnit:", getRAngleInUnit),
+         TS_OP("getTAngleInUnit:", getTAngleInUnit), TS_OP("setXCoord:inUnit:", setXCoordInUnit),
+         TS_OP("setYCoord:inUnit:", setYCoordInUnit), TS_OP("setZCoord:inUnit:", setZCoordInUnit),
+         TS_OP("setPAngle:inUnit:", setPAngleInUnit), TS_OP("setRAngle:inUnit:", setRAngleInUnit),
+         TS_OP("setTAngle:inUnit:", setTAngleInUnit), TS_OP("printOn:", printOn));
 
 namespace {
 
@@ -31,6 +43,55 @@ float converted(float v, int slot, int32_t from, int32_t to) {
 }  // namespace
 
 SCPosition::SCPosition() { sc_clear_coords(coords_); }
+
+SCPosition* SCPosition::copyOf(rt::Object* other) {
+  auto* p = rt::make<SCPosition>();
+  p->clone(other);
+  return p;
+}
+
+SCPosition* SCPosition::copy() {
+  auto* p = static_cast<SCPosition*>(isA()->create());
+  p->clone(this);
+  return p;
+}
+
+SCPosition* SCPosition::changeCoordSys() { return setCoordSys(coordSys_ == SC_CARTESIAN ? SC_POLAR : SC_CARTESIAN); }
+
+SCPosition* SCPosition::setSlot(int slot, float v) {
+  coords_[slot] = v;
+  return this;
+}
+
+bool SCPosition::unitOfSlot(int slot, int32_t unit, rt::Sel op) {
+  if (linear(slot) ? is_length_unit(unit) : unit >= 31 && unit <= 36) return true;
+  error(op, linear(slot) ? "not a linear unit" : "not an angular unit");
+  return false;
+}
+
+float SCPosition::slotIn(int slot, int32_t unit) {
+  const float v = coords_[slot];
+  if (!sc_is_set(v) || !unitOfSlot(slot, unit, rt::sel<"getXCoordInUnit:">)) return v;
+  const int32_t own = linear(slot) ? linUnit_ : angUnit_;
+  const double d = linear(slot) ? convert_length_units(v, own, unit) : convert_angle_units(v, own, unit);
+  if (d == kNoValue) {
+    error(rt::sel<"getXCoordInUnit:">, "HUGE_VAL != tmp ");
+    return v;
+  }
+  return float(d);
+}
+
+SCPosition* SCPosition::setSlotIn(int slot, float v, int32_t unit) {
+  if (!sc_is_set(v)) return setSlot(slot, v);
+  if (!unitOfSlot(slot, unit, rt::sel<"setXCoord:inUnit:">)) return this;
+  const int32_t own = linear(slot) ? linUnit_ : angUnit_;
+  const double d = linear(slot) ? convert_length_units(v, unit, own) : convert_angle_units(v, unit, own);
+  if (d == kNoValue) {
+    error(rt::sel<"setXCoord:inUnit:">, "HUGE_VAL != tmp ");
+    return this;
+  }
+  return setSlot(slot, float(d));
+}
 
 SCPosition* SCPosition::setStageControlMgr(rt::Object* mgr) {
   mgr_ = mgr;

@@ -19,8 +19,17 @@ class SCPosition : public rt::Object {
   SCPosition();
   SCPosition(const SCPosition&) = delete;
 
+  // A new position made from another ("copy:"), and a copy of this one: title, flag, manager,
+  // units, system and values; the copy's map value is a new position's.
+  static SCPosition* copyOf(rt::Object* other);
+  SCPosition* copy() override;
+  bool sharable() const override { return true; }
+
   SCPosition* setStageControlMgr(rt::Object* mgr);
   rt::Object* stageControlMgr() const { return mgr_.get(); }
+  rt::Object* getStageControlMgr() const { return mgr_.get(); }
+  // Cartesian becomes polar, anything else Cartesian.
+  SCPosition* changeCoordSys();
   // A new system converts the set coordinates through the manager; the system changes only when
   // that succeeds, else the manager's message is shown to the user.
   SCPosition* setCoordSys(int32_t system);
@@ -44,6 +53,36 @@ class SCPosition : public rt::Object {
 
   SCPosition* clear();
   int32_t isSet() const;
+  // One axis in the position's own unit, the not-set marker included.
+  float getXCoord() const { return coords_[SC_X]; }
+  float getYCoord() const { return coords_[SC_Y]; }
+  float getZCoord() const { return coords_[SC_Z]; }
+  float getPAngle() const { return coords_[SC_P]; }
+  float getRAngle() const { return coords_[SC_R]; }
+  float getTAngle() const { return coords_[SC_T]; }
+  SCPosition* setXCoord(float v) { return setSlot(SC_X, v); }
+  SCPosition* setYCoord(float v) { return setSlot(SC_Y, v); }
+  SCPosition* setZCoord(float v) { return setSlot(SC_Z, v); }
+  SCPosition* setPAngle(float v) { return setSlot(SC_P, v); }
+  SCPosition* setRAngle(float v) { return setSlot(SC_R, v); }
+  SCPosition* setTAngle(float v) { return setSlot(SC_T, v); }
+  // One axis in another unit of its kind (X, Y, Z linear; P, R, T angular). A value not set
+  // stays so whatever the unit; a unit of the wrong kind is a program error.
+  float getXCoordInUnit(int32_t unit) { return slotIn(SC_X, unit); }
+  float getYCoordInUnit(int32_t unit) { return slotIn(SC_Y, unit); }
+  float getZCoordInUnit(int32_t unit) { return slotIn(SC_Z, unit); }
+  float getPAngleInUnit(int32_t unit) { return slotIn(SC_P, unit); }
+  float getRAngleInUnit(int32_t unit) { return slotIn(SC_R, unit); }
+  float getTAngleInUnit(int32_t unit) { return slotIn(SC_T, unit); }
+  SCPosition* setXCoordInUnit(float v, int32_t unit) { return setSlotIn(SC_X, v, unit); }
+  SCPosition* setYCoordInUnit(float v, int32_t unit) { return setSlotIn(SC_Y, v, unit); }
+  SCPosition* setZCoordInUnit(float v, int32_t unit) { return setSlotIn(SC_Z, v, unit); }
+  SCPosition* setPAngleInUnit(float v, int32_t unit) { return setSlotIn(SC_P, v, unit); }
+  SCPosition* setRAngleInUnit(float v, int32_t unit) { return setSlotIn(SC_R, v, unit); }
+  SCPosition* setTAngleInUnit(float v, int32_t unit) { return setSlotIn(SC_T, v, unit); }
+  // A position shows nothing of itself on a stream.
+  SCPosition* printOn(rt::Object*) { return this; }
+
   // All eight slots, in the position's own units.
   SCPosition* setCoords(void* coords);
   SCPosition* getCoordsInto(void* coords);
@@ -57,6 +96,11 @@ class SCPosition : public rt::Object {
 
  private:
   SCPosition* combine(rt::Object* other, int sign);
+  SCPosition* setSlot(int slot, float v);
+  float slotIn(int slot, int32_t unit);
+  SCPosition* setSlotIn(int slot, float v, int32_t unit);
+  // Whether the unit is of the slot's kind; a program error when it is not.
+  bool unitOfSlot(int slot, int32_t unit, rt::Sel op);
   // Converts coords (this position's units) to the system through the manager; false, with the
   // message shown, when it cannot.
   bool convert(float* coords, int32_t system);

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/views/sc_pattern_editor.h"
+#include "app/pattern/sc_pattern_editor.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/startup_services.h"
 #include "script_run.h"
 #include "stage_rig.h"
-#include "app/views/sc_pat_map_stat.h"
+#include "app/pattern/sc_pat_map_stat.h"
 #include "platform/win/win_types.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/modal_script.h"

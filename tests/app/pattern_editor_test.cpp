@@ -5,6 +5,7 @@
 // list with its rows and the position editor.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -16,10 +17,11 @@
 
 #include "app/app_cell_values.h"
 #include "app/file_manager/file_manager.h"
-#include "app/views/sc_pat_map.h"
-#include "app/views/sc_pat_map_stat.h"
-#include "app/views/sc_pattern_editor.h"
-#include "app/views/sc_pos_list.h"
+#include "app/pattern/sc_pat_map.h"
+#include "app/pattern/sc_pat_map_stat.h"
+#include "app/pattern/sc_pattern_editor.h"
+#include "app/pattern/sc_pos_list.h"
+#include "hardware/sc_position.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/label_value.h"
 #include "toolkit/controls/menu.h"
@@ -582,3 +584,161 @@ TEST_F(PositionListTest, APolarPositionEditorShowsRadiusAndAngle) {
 }
 
 }  // namespace
+
+namespace {
+
+// Sorted, so that the comparison holds whatever order the run visits the positions in.
+std::vector<double> sorted_values(const double* v, size_t n) {
+  std::vector<double> out(v, v + n);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+}  // namespace
+
+// The editor's current pattern as a script reaches it: its description, origin, checks and
+// stage coordinates through its operations by name. Expected coordinates are worked out here
+// from the grid's spacing, the origin and a turn of the plane.
+TEST_F(PatternEditorTest, ThePatternAnswersByName) {
+  load("Type Rect\nNumRows 1\nNumCols 3\nRowSpc 10\nColSpc 25.4\nRectOriginLoc UpperLeft\nOperation None\n");
+  rt::Object* p = ed->getPattern();
+  ASSERT_TRUE(p && p->isKindOf(SCPattern::staticClass()));
+  EXPECT_STREQ(p->perform(rt::sel<"getTypeSTR">).str(), "Rect");
+  EXPECT_EQ(p->perform(rt::sel<"getNumPositions">).integer(), 3);
+  EXPECT_EQ(p->perform(rt::sel<"getLinUnit">).integer(), 19) << "the file's millimetres";
+  const auto text = [](rt::Value v) {
+    auto* m = static_cast<rt::CharString*>(v.obj());
+    std::string s = m ? m->str() : "<nil>";
+    if (m) m->free();
+    return s;
+  };
+  EXPECT_EQ(text(p->perform(rt::sel<"validateState">)), " The Pattern origin is not set. ");
+  // The origin by name is in inches, kept in the pattern's millimetres.
+  p->perform(rt::sel<"setOriginX:">, 0.5);
+  p->perform(rt::sel<"setOriginY:">, -0.25);
+  EXPECT_FLOAT_EQ(float(p->perform(rt::sel<"getOriginX">).dbl()), 0.5f);
+  rt::Object* origin = p->perform(rt::sel<"getOriginPosition">).obj();
+  ASSERT_NE(origin, nullptr);
+  EXPECT_FLOAT_EQ(float(origin->perform(rt::sel<"getXCoordInUnit:">, 19).dbl()), 12.7f);
+  EXPECT_FLOAT_EQ(float(origin->perform(rt::sel<"getYCoord">).dbl()), -6.35f);
+  origin->free();
+  EXPECT_EQ(text(p->perform(rt::sel<"validateState">)), "<nil>");
+
+  // Stage coordinates in inches: one row through the origin, one inch a column.
+  double xs[5] = {99, 99, 99, 99, 99}, ys[5] = {99, 99, 99, 99, 99}, ids[3] = {};
+  EXPECT_EQ(text(p->perform(rt::sel<"getPosArrayX:len:">, rt::Value::record(xs, 0), 5)), "<nil>");
+  EXPECT_EQ(text(p->perform(rt::sel<"getPosArrayY:len:">, rt::Value::record(ys, 0), 2)), "<nil>");
+  std::vector<double> off;
+  for (int i = 0; i < 3; ++i) off.push_back(std::fabs(xs[i] - 0.5));
+  std::sort(off.begin(), off.end());
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(off[size_t(i)], i, 1e-6) << i;
+  EXPECT_EQ(xs[3], 99) << "three positions, three values";
+  EXPECT_NEAR(ys[0], -0.25, 1e-6);
+  EXPECT_NEAR(ys[1], -0.25, 1e-6);
+  EXPECT_EQ(ys[2], 99) << "no more than asked for";
+  p->perform(rt::sel<"getPosArrayId:len:">, rt::Value::record(ids, 0), 3);
+  EXPECT_EQ(sorted_values(ids, 3), (std::vector<double>{1, 2, 3}));
+  // 30 degrees counter-clockwise about the origin: each offset turned by the plane's rotation.
+  double rx[3], ry[3];
+  p->perform(rt::sel<"getPosArrayY:len:">, rt::Value::record(ys, 0), 3);
+  p->perform(rt::sel<"setRotation:">, 30.0);
+  p->perform(rt::sel<"getPosArrayX:len:">, rt::Value::record(rx, 0), 3);
+  p->perform(rt::sel<"getPosArrayY:len:">, rt::Value::record(ry, 0), 3);
+  const double a = 30 * M_PI / 180;
+  for (int i = 0; i < 3; ++i) {
+    const double dx = xs[i] - 0.5, dy = ys[i] + 0.25;
+    EXPECT_NEAR(rx[i], 0.5 + dx * std::cos(a) - dy * std::sin(a), 1e-5) << i;
+    EXPECT_NEAR(ry[i], -0.25 + dx * std::sin(a) + dy * std::cos(a), 1e-5) << i;
+  }
+  p->perform(rt::sel<"setRotation:">, 0.0);
+
+  // The description's own faults, then stage travel the positions leave.
+  p->perform(rt::sel<"setSecNumRows:">, 1);
+  EXPECT_EQ(text(p->perform(rt::sel<"validateState">)), " Invalid pattern secondary rows or circles ");
+  p->perform(rt::sel<"setSecNumRows:">, int32_t(kScPatCountNotSet));
+  // The travel takes in the positions but the one farthest from the origin, then all of them.
+  double lo = 0.5, hi = 0.5;
+  for (int i = 0; i < 3; ++i) lo = std::min(lo, xs[i]), hi = std::max(hi, xs[i]);
+  mcAxis& x = rig->mc()->axis[rig->mc()->x_axis];
+  x.travel_min = float(lo + (lo < 0.5 ? 0.5 : 0)), x.travel_max = float(hi - (hi > 0.5 ? 0.5 : 0));
+  EXPECT_EQ(text(p->perform(rt::sel<"validateState">)), " The pattern contains one or more \n invalid coordinates. ");
+  x.travel_min = float(lo - 0.01), x.travel_max = float(hi + 0.01);
+  EXPECT_EQ(text(p->perform(rt::sel<"validateState">)), "<nil>");
+  x.travel_min = x.travel_max = 0;
+
+  // The choice steps wrap, and a script's status reaches only included positions.
+  p->perform(rt::sel<"setOrder:">, 3);
+  p->perform(rt::sel<"changePatternOrder">);
+  EXPECT_EQ(p->perform(rt::sel<"getOrder">).integer(), 0);
+  struct StatusCase {
+    uint32_t colRow;
+    const char* answer;
+  };
+  for (const StatusCase& c : {StatusCase{(0u << 16) | 1u, " Invalid row or col index. "},
+                              StatusCase{(4u << 16) | 1u, " Invalid row or col index. "},
+                              StatusCase{0u, " Pattern position not included."},
+                              StatusCase{(2u << 16) | 1u, "<nil>"}}) {
+    SCOPED_TRACE(c.colRow);
+    EXPECT_EQ(text(p->perform(rt::sel<"setPatPos:status:">, int32_t(c.colRow), int32_t('F'))), c.answer);
+  }
+  EXPECT_EQ(ed->curState().statuses.substr(0, 2), " F");
+  // A numbered position is a move without the operation; one past the last is refused.
+  rig->log();
+  EXPECT_EQ(text(p->perform(rt::sel<"gotoInclPosAryIndex:">, 3)), "<nil>");
+  const std::string log = rig->log();
+  EXPECT_NE(log.find("Move X " + std::to_string(std::lround(xs[2] * kCountsPerInch))), std::string::npos) << log;
+  EXPECT_EQ(text(p->perform(rt::sel<"gotoPosAryIndex:">, 4)), "Invalid pattern position index\n");
+  EXPECT_EQ(ed->curState().statuses, "") << "a direct move gives up the run's statuses";
+  // The commands as text objects the pattern keeps.
+  auto* cmd = rt::make<rt::CharString>("echo \"done\"");
+  p->perform(rt::sel<"setEndCommand:">, cmd);
+  cmd->free();
+  rt::Object* end = p->perform(rt::sel<"getEndCommand">).obj();
+  ASSERT_NE(end, nullptr);
+  EXPECT_STREQ(static_cast<rt::CharString*>(end)->str(), "echo \"done\"");
+  p->perform(rt::sel<"clearOriginPosition">);
+  EXPECT_EQ(p->perform(rt::sel<"isOriginSet">).integer(), 0);
+}
+
+// A position's axes read and written in other units, turned between Cartesian and polar by the
+// stage manager, and copied.
+TEST_F(PatternEditorTest, APositionConvertsEachAxisByName) {
+  auto* pos = rt::make<SCPosition>();
+  pos->perform(rt::sel<"setStageControlMgr:">, rig->sc);
+  pos->perform(rt::sel<"setLinUnit:">, 19);
+  pos->perform(rt::sel<"setAngUnit:">, 33);
+  const auto get = [&](auto sel, auto... args) { return float(pos->perform(sel, args...).dbl()); };
+  pos->perform(rt::sel<"setXCoord:inUnit:">, 1.0, 14);
+  EXPECT_FLOAT_EQ(get(rt::sel<"getXCoord">), 25.4f);
+  EXPECT_FLOAT_EQ(get(rt::sel<"getXCoordInUnit:">, 14), 1.0f);
+  EXPECT_FLOAT_EQ(get(rt::sel<"getXCoordInUnit:">, 19), 25.4f) << "its own unit, unchanged";
+  // Not set stays not set, whatever the unit, even one of the wrong kind.
+  EXPECT_EQ(get(rt::sel<"getYCoordInUnit:">, 33), kScNotSet);
+  pos->perform(rt::sel<"setZCoord:inUnit:">, double(kScNotSet), 99);
+  EXPECT_EQ(get(rt::sel<"getZCoord">), kScNotSet);
+  pos->perform(rt::sel<"setTAngle:inUnit:">, 0.5, 36);
+  EXPECT_NEAR(get(rt::sel<"getTAngle">), 0.5 * 180 / M_PI, 1e-4);
+  EXPECT_NEAR(get(rt::sel<"getTAngleInUnit:">, 31), 0.5 * 180 / M_PI * 60, 1e-2) << "arc minutes";
+
+  pos->perform(rt::sel<"clear">);
+  pos->perform(rt::sel<"setXCoord:">, 3.0);
+  pos->perform(rt::sel<"setYCoord:">, 4.0);
+  pos->perform(rt::sel<"changeCoordSys">);
+  EXPECT_EQ(pos->perform(rt::sel<"getCoordSys">).integer(), SC_POLAR);
+  EXPECT_NEAR(get(rt::sel<"getXCoord">), std::hypot(3.0, 4.0), 1e-5);
+  EXPECT_NEAR(get(rt::sel<"getTAngle">), std::atan2(4.0, 3.0) * 180 / M_PI, 1e-4);
+  EXPECT_EQ(get(rt::sel<"getYCoord">), kScNotSet);
+  pos->perform(rt::sel<"changeCoordSys">);
+  EXPECT_NEAR(get(rt::sel<"getXCoord">), 3.0, 1e-5);
+  EXPECT_NEAR(get(rt::sel<"getYCoord">), 4.0, 1e-5);
+
+  pos->perform(rt::sel<"setTitleSTR:">, "corner");
+  pos->perform(rt::sel<"setMapVal:">, int32_t('0'));
+  rt::Object* c = pos->perform(rt::sel<"copy">).obj();
+  ASSERT_NE(c, nullptr);
+  EXPECT_STREQ(c->perform(rt::sel<"getTitleSTR">).str(), "corner");
+  EXPECT_EQ(c->perform(rt::sel<"getMapVal">).integer(), '1') << "a copy's map value is a new position's";
+  EXPECT_NEAR(c->perform(rt::sel<"getYCoord">).dbl(), 4.0, 1e-5);
+  c->free();
+  pos->free();
+}

@@ -10,8 +10,8 @@
 
 #include "app/app_cell_values.h"
 #include "core/key_codes.h"
-#include "app/views/sc_pattern_editor.h"
-#include "app/views/sc_pos_list.h"
+#include "app/pattern/sc_pattern_editor.h"
+#include "app/pattern/sc_pos_list.h"
 #include "stage_rig.h"
 #include "support/temp_dir.h"
 #include "support/xvfb.h"

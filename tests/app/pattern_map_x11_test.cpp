@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/views/sc_pat_map.h"
-#include "app/views/sc_pat_map_stat.h"
+#include "app/pattern/sc_pat_map.h"
+#include "app/pattern/sc_pat_map_stat.h"
 #include "toolkit/controls/button.h"
 
 #include "platform/present/x11_presenter.h"

@@ -402,6 +402,74 @@ TEST(PatternFileRoundTrip, RectCircAndFreePatternsLoadBackEqual) {
   EXPECT_EQ(sc_pattern_load(missing, &q), "File " + missing + " is  Not a pattern file. ");
 }
 
+// Commands the file's quotes could cut: each one saved as the start and (reversed) the end
+// command, read by the independent reader and loaded back whole.
+TEST(PatternFileRoundTrip, CommandsKeepTheirQuotesBackslashesAndCommas) {
+  const std::vector<std::string> commands = {
+      "echo \"start\" here", "it's", "\"", "'", "\"quoted\"", "C:\\tools\\run.exe \\\\srv\\x\\", "a, b,c",
+      "  padded  ", "say \"it's\", then go", "# not run", "",
+  };
+  const std::string path = scratch("commands");
+  for (const std::string& cmd : commands) {
+    SCOPED_TRACE(cmd);
+    ScPatternSetup p = rect_setup();
+    p.startCmd = cmd;
+    p.endCmd = std::string(cmd.rbegin(), cmd.rend());
+    ASSERT_EQ(sc_pattern_save(p, path), "");
+    const auto m = read_back("pattern", path);
+    EXPECT_EQ(one(m, "StartCmd"), cmd.empty() ? "<none>" : cmd);
+    EXPECT_EQ(one(m, "EndCmd"), cmd.empty() ? "<none>" : p.endCmd);
+    ScPatternSetup q;
+    ASSERT_EQ(sc_pattern_load(path, &q), "");
+    EXPECT_EQ(q.startCmd, p.startCmd);
+    EXPECT_EQ(q.endCmd, p.endCmd);
+  }
+  std::remove(path.c_str());
+  // A plain command keeps the form other readers know; values in other forms are still cut at
+  // their quotes.
+  ScPatternSetup p = rect_setup();
+  ASSERT_EQ(sc_pattern_save(p, path), "");
+  EXPECT_NE(slurp(path).find("\nStartCmd \"echo begin\"\n"), std::string::npos);
+  std::remove(path.c_str());
+  StagePatternRec r;
+  int32_t lin = 0, ang = 0;
+  std::string msg;
+  ASSERT_EQ(sc_read_pattern_text("Type Rect\nStartCmd run 'this' now\nEndCmd \"open\n", &r, &lin, &ang, &msg), 0) << msg;
+  EXPECT_EQ(r.startCmd, "run ");
+  EXPECT_EQ(r.endCmd, "open");
+}
+
+// Every status a run records, written with and without the restrict flag, read by the
+// independent reader and by the window's reader as itself.
+TEST(PositionMapFiles, EveryRunStatusComesBackAsItself) {
+  const std::string path = scratch("statuses");
+  const std::string letters = "?AFHIPX#O";
+  for (const bool restrict : {true, false}) {
+    SCOPED_TRACE(restrict);
+    // Three rows of the nine letters, each row shifted, so that "#" also opens and ends a row.
+    std::string cells;
+    for (size_t r = 0; r < 3; ++r)
+      for (size_t c = 0; c < letters.size(); ++c) cells += letters[(c + r * 4) % letters.size()];
+    ASSERT_EQ(sc_write_status_map_file(path, int32_t(letters.size()), 3, cells.c_str(), restrict), 0);
+    const auto m = read_back("grid", path);
+    EXPECT_EQ(one(m, "header"), "# Quor Pattern Position Status File");
+    EXPECT_EQ(one(m, "cells"), cells);
+    int32_t cols = 0, rows = 0;
+    std::string got, msg;
+    ASSERT_EQ(sc_read_status_map_file(path, &cols, &rows, &got, &msg), 0) << msg;
+    EXPECT_EQ(cols, int32_t(letters.size()));
+    EXPECT_EQ(rows, 3);
+    EXPECT_EQ(got, cells);
+  }
+  // Comments still end a line: after the header, after a row, and a "#" with text after it.
+  int32_t cols = 0, rows = 0;
+  std::string got, msg;
+  ASSERT_EQ(sc_read_status_map_text("# a comment\n   1  2 \n 1 P  #  # two cells\n 2 O  #\n#\n", &cols, &rows, &got, &msg), 0)
+      << msg;
+  EXPECT_EQ(got, "P#O#");
+  std::remove(path.c_str());
+}
+
 TEST(PositionMapFiles, WriterLayoutAndIndependentReader) {
   const std::string path = scratch("pos");
   EXPECT_EQ(sc_write_position_map_file(path, 3, 2, "IXIIZI"), 0);

@@ -6,7 +6,7 @@
 
 #include "app/app.h"
 #include "app/script/app_script_call.h"
-#include "app/views/sc_pattern_editor.h"
+#include "app/pattern/sc_pattern_editor.h"
 #include "results/unit_converters/un_cvtr.h"
 #include "results/unit_converters/unit_text.h"
 #include "runtime/char_string.h"

@@ -516,6 +516,17 @@ struct Reader {
     for (const bool start : {true, false}) {
       if (!begins_with(line, start ? "startcmd" : "endcmd")) continue;
       const std::string v = rest_of(line);
+      // The writer puts the whole command between double quotes without escaping anything, so a
+      // value that opens and closes with the same quote is the text between them, quotes inside
+      // included; any other value is cut at its quotes.
+      const size_t last = v.find_last_not_of(" \t");
+      if (v.size() >= 2 && (v[0] == '"' || v[0] == '\'') && last != std::string::npos && last > 0 && v[last] == v[0]) {
+        if (last > 1) {
+          (start ? r->hasStartCmd : r->hasEndCmd) = true;
+          (start ? r->startCmd : r->endCmd) = v.substr(1, last - 1);
+        }
+        return 0;
+      }
       size_t b = 0;
       while (b < v.size()) {
         const size_t e = v.find_first_of("'\"", b);

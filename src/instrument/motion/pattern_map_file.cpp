@@ -14,7 +14,12 @@
 
 namespace {
 
-constexpr char kStatusLetters[] = "?AFHIPX";
+// The status letters, and what a run records besides: "#" where the pattern's operation is None
+// and "O", the out-of-limits letter of an application without limits classes. Both are written
+// and read as themselves, so that a saved status map comes back as the run left it.
+constexpr char kRunStatusLetters[] = "?AFHIPX#O";
+
+bool is_run_status(char c) { return c && std::strchr(kRunStatusLetters, c); }
 
 const char* plural(long n) { return n >= 2 ? "s" : ""; }
 
@@ -60,9 +65,27 @@ bool tokenize(const Kind& k, const std::string& line, std::vector<Item>* items) 
   while (i < line.size()) {
     while (i < line.size() && is_sep(line[i])) ++i;
     if (i >= line.size()) break;
-    if (line[i] == '#') break;
     size_t end = i;
     while (end < line.size() && !is_sep(line[end])) ++end;
+    if (line[i] == '#') {
+      // A lone "#" among a row's cells is the status of a position whose operation is None when
+      // only cells follow it up to the line's end or its next "#"; a "#" that opens the line, or
+      // that other text follows, begins a comment.
+      if (!k.status || end != i + 1 || items->empty()) break;
+      bool cells = true;
+      for (size_t j = end; j < line.size() && cells;) {
+        while (j < line.size() && is_sep(line[j])) ++j;
+        if (j >= line.size() || line[j] == '#') break;
+        size_t e = j;
+        while (e < line.size() && !is_sep(line[e])) ++e;
+        cells = e == j + 1 && is_run_status(char(std::toupper(static_cast<unsigned char>(line[j]))));
+        j = e;
+      }
+      if (!cells) break;
+      items->push_back({false, '#'});
+      i = end;
+      continue;
+    }
     while (i < end) {
       size_t j = i;
       if (line[j] == '+' || line[j] == '-') ++j;
@@ -77,7 +100,7 @@ bool tokenize(const Kind& k, const std::string& line, std::vector<Item>* items) 
         continue;
       }
       const char c = char(std::toupper(static_cast<unsigned char>(line[i])));
-      const bool ok = k.status ? (c && std::strchr(kStatusLetters, c)) : (c == 'I' || c == 'X');
+      const bool ok = k.status ? c != '#' && is_run_status(c) : (c == 'I' || c == 'X');
       if (!ok) return false;
       items->push_back({false, c});
       ++i;
@@ -222,7 +245,7 @@ int sc_write_position_map_file(const std::string& path, int32_t cols, int32_t ro
 int sc_write_status_map_file(const std::string& path, int32_t cols, int32_t rows, const char* cells, bool restrict) {
   if (restrict)
     return write_grid(path, "# Quor Pattern Position Status File", cols, rows, cells,
-                      [](char c) { return c && std::strchr(kStatusLetters, c) ? c : '?'; });
+                      [](char c) { return is_run_status(c) ? c : '?'; });
   return write_grid(path, "# Quor Pattern Position Status File", cols, rows, cells, [](char c) { return c; });
 }
 

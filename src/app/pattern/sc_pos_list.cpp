@@ -1,4 +1,4 @@
-#include "app/views/sc_pos_list.h"
+#include "app/pattern/sc_pos_list.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-#include "app/views/sc_pattern_editor.h"
+#include "app/pattern/sc_pattern_editor.h"
 #include "core/key_codes.h"
 #include "hardware/stage_control_mgr.h"
 #include "runtime/char_string.h"

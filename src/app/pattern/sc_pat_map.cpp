@@ -1,4 +1,4 @@
-#include "app/views/sc_pat_map.h"
+#include "app/pattern/sc_pat_map.h"
 
 #include <algorithm>
 #include <cmath>

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "app/app_pattern_host.h"
+#include "app/pattern/sc_pattern.h"
 #include "desktop/window_frame.h"
 
 class Button;
@@ -73,8 +74,11 @@ class SCPatternEditor : public StdLayer2 {
   const char* getAngUnitSTR() const { return "deg"; }
 
   // ---- the patterns
-  AppPatternState& curState() { return states_[size_t(patternType_ - 1)]; }
-  AppPatternState& stateOfType(int type) { return states_[size_t(type - 1)]; }
+  // The pattern of each type (1 to 3), and the current one.
+  SCPattern* patternOfType(int type) const { return patterns_[size_t(type - 1)]; }
+  SCPattern* getPattern() const { return patternOfType(patternType_); }
+  AppPatternState& curState() { return getPattern()->state(); }
+  AppPatternState& stateOfType(int type) { return patternOfType(type)->state(); }
   ScPatternDesc* curPattern() { return &curState().desc; }
   int32_t patternType() const { return patternType_; }
   SCPosList* getPosLister() const { return posLister_; }
@@ -115,6 +119,30 @@ class SCPatternEditor : public StdLayer2 {
 
   // ---- item handlers and the type
   SCPatternEditor* runHandler(int item);
+  // Each item's handler by its own name, as the item's notification runs it.
+  SCPatternEditor* changeRowsOrCircs() { return runHandler(kRowsOrCircs); }
+  SCPatternEditor* changeColsOrRads() { return runHandler(kColsOrRads); }
+  SCPatternEditor* changeRowSpace() { return runHandler(kRowSpace); }
+  SCPatternEditor* changeColSpace() { return runHandler(kColSpace); }
+  SCPatternEditor* changeSecRows() { return runHandler(kSecRows); }
+  SCPatternEditor* changeSecCols() { return runHandler(kSecCols); }
+  SCPatternEditor* changeSecRowSpace() { return runHandler(kSecRowSpace); }
+  SCPatternEditor* changeSecColSpace() { return runHandler(kSecColSpace); }
+  SCPatternEditor* changeRectOriginLoc() { return runHandler(kRectOriginLoc); }
+  SCPatternEditor* changeOrder() { return runHandler(kOrder); }
+  SCPatternEditor* changeOriginX() { return runHandler(kOriginX); }
+  SCPatternEditor* changeOriginY() { return runHandler(kOriginY); }
+  SCPatternEditor* changeLoadX() { return runHandler(kLoadX); }
+  SCPatternEditor* changeLoadY() { return runHandler(kLoadY); }
+  SCPatternEditor* changeRotation() { return runHandler(kRotation); }
+  SCPatternEditor* changeOperation() { return runHandler(kOperation); }
+  SCPatternEditor* changeScriptFilename() { return runHandler(kScriptFilename); }
+  SCPatternEditor* changePrompt() { return runHandler(kPrompt); }
+  SCPatternEditor* changePrePause() { return runHandler(kPrePause); }
+  SCPatternEditor* changePostPause() { return runHandler(kPostPause); }
+  SCPatternEditor* changeAction() { return runHandler(kAction); }
+  SCPatternEditor* changeStartCmd() { return runHandler(kStartCmd); }
+  SCPatternEditor* changeEndCmd() { return runHandler(kEndCmd); }
   SCPatternEditor* changePatternType();
   SCPatternEditor* selectPatternType(int32_t type);
 
@@ -147,6 +175,8 @@ class SCPatternEditor : public StdLayer2 {
   rt::CharString* createPosStatusVw();
   SCPatternEditor* closePosStatusVw();
   SCPatternEditor* deletePosStatusVw();
+  // The map windows on screen made again for the current pattern.
+  SCPatternEditor* reopenMapWindows();
   SCPatternEditor* writePosMap();
   SCPatternEditor* writeStatusMap();
   int32_t getNumFreePatCols() const { return int32_t(kScPatFreeCols); }
@@ -181,11 +211,13 @@ class SCPatternEditor : public StdLayer2 {
   double linIn(double v) const;  // display unit -> pattern unit
   double angIn(double v) const;
   void changeCount(bool rows);
+  // Save (asking for the name) and Resave (to the name it has).
+  int32_t saveCurrent(bool ask);
   void placeMapWindow(StdLayer2* w, uint32_t saved);
   void showError(rt::CharString* text);
   void showAll(SCPatMapStat* w);
 
-  std::array<AppPatternState, 3> states_;
+  std::array<SCPattern*, 3> patterns_{};
   std::array<std::string, 3> dirs_, names_;
   std::string lastDir_, lastName_;
   std::array<LabelValueLabel*, kItems> items_{};

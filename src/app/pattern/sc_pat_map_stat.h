@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/views/sc_pat_map.h"
+#include "app/pattern/sc_pat_map.h"
 #include "toolkit/dialogs/print_panels.h"
 
 // The status window's print panel: the window's image or the status listing ("Source": "Image"

@@ -1,4 +1,4 @@
-#include "app/views/sc_pat_map_stat.h"
+#include "app/pattern/sc_pat_map_stat.h"
 
 
 #include "core/errors.h"
