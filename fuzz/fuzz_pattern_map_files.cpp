@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (cols < 1 || rows < 1 || cols > kScMapMaxDim || rows > kScMapMaxDim) std::abort();
       if (cells.size() != size_t(cols) * size_t(rows)) std::abort();
       for (char c : cells)
-        if (!std::strchr(status ? "?AFHIPX" : "IX", c) || !c) std::abort();
+        if (!std::strchr(status ? "?AFHIPX#O" : "IX", c) || !c) std::abort();
     }
   }
   return 0;
