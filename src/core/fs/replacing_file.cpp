@@ -80,13 +80,21 @@ int ReplacingFile::fail(int error, int result) {
 // text file in its place (a link to a device in the user's configuration, saved over by a program
 // run as root, replaced the device itself).
 int ReplacingFile::refuse_special(unsigned mode, int result) {
-  tb_printf("Cannot replace %s: it is %s, not a regular file\n", target_, u_file_kind(mode));
+  special_ = u_file_kind(mode);
+  tb_printf("Cannot replace %s: it is %s, not a regular file\n", target_, special_);
   return fail(S_ISDIR(mode) ? EISDIR : EINVAL, result);
+}
+
+std::string ReplacingFile::why() const {
+  if (error_ == 0) return {};
+  if (special_) return std::string(special_) + ", not a regular file";
+  return std::strerror(error_);
 }
 
 int ReplacingFile::open(const char* path) {
   abandon();
   error_ = 0;
+  special_ = nullptr;
   temp_[0] = 0;
   target_[0] = 0;
   char native[kNativePathMax];

@@ -2,6 +2,7 @@
 // one and renamed over it only when complete.
 #pragma once
 #include <cstdio>
+#include <string>
 
 #include "core/fs/native_path.h"
 
@@ -42,6 +43,9 @@ class ReplacingFile {
 
   // The system error number of the last failure of open or commit (0 when there was none).
   int error() const { return error_; }
+  // Why the last open or commit failed, as a phrase about the target that completes
+  // "<target>: ": "Permission denied", "a FIFO, not a regular file", ...; "" when none failed.
+  std::string why() const;
   // The temporary file's name and the file it replaces, for diagnostics: also after a failure
   // (the name it was to have, or had before it was removed), and "" only before the first open.
   const char* temp_path() const { return temp_; }
@@ -72,6 +76,7 @@ class ReplacingFile {
 
   FILE* file_ = nullptr;
   int error_ = 0;
+  const char* special_ = nullptr;  // what the target was when it was refused as no regular file
   char target_[kNativePathMax] = {};
   // The old file's owner and group, given to the new one where the process may (-1: none).
   long uid_ = -1, gid_ = -1;

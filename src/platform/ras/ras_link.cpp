@@ -200,9 +200,9 @@ int ras_listen(const ras_listen_options& o, std::string* where, std::string* err
   } else {
     std::string path = o.socketPath;
     if (path.empty()) {
-      std::string dir;
-      if (!trc_private_dir(&dir)) {
-        *error = "no private runtime directory";
+      std::string dir, why;
+      if (!trc_private_dir(&dir, &why)) {
+        *error = "no private runtime directory: " + why;
         return -1;
       }
       path = dir + "/ras.sock";
