@@ -21,6 +21,12 @@
 // more than one link). A large old file is freed after commit returns, on a thread of its own
 // (the system frees a file's blocks when its last name goes, which for a large one takes longer
 // than writing it).
+//
+// A save cut short (the process killed between making the temporary file and renaming it) leaves
+// that file beside the target. The next save of the same target removes such leftovers: only
+// files of exactly the name a save makes (".<name>." and six letters or digits), regular, the
+// process user's own, not written for a while and not held by a save under way (each holds a
+// lock on its temporary file from its making to its rename).
 class ReplacingFile {
  public:
   ReplacingFile() = default;
@@ -53,6 +59,9 @@ class ReplacingFile {
 
   // The permission bits a plain fopen would give a new file.
   static unsigned new_file_mode();
+  // A leftover written less than this ago is left alone: a save under way may have made it a
+  // moment ago and not yet taken its lock.
+  static constexpr int kStaleSeconds = 2;
 
   // The calls through which a commit reaches the disk, each answering as the system call does
   // (-1 and errno on failure). A disk can fail any of them (EIO, ENOSPC on a file system that
@@ -71,7 +80,10 @@ class ReplacingFile {
   void sync_directory() const;
   bool name_temp(const char* name);
   int make_temp_in_dir();
+  int hold_temp(int fd);
+  void remove_stale_temps(int dir, const char* name) const;
   void remove_temp();
+  void release_lock();
   void close_dir();
 
   FILE* file_ = nullptr;
@@ -83,6 +95,9 @@ class ReplacingFile {
   // The temporary file's path, or for a confined target its name in dir_.
   char temp_[kNativePathMax + 16] = {};
   bool temp_made_ = false;  // whether temp_ exists on the disk, for removal
+  // A second descriptor of the temporary file that keeps its lock from its making until it is
+  // renamed or removed (the stream's own descriptor is closed before the rename).
+  int lock_ = -1;
   // A confined target's directory, opened below its roots, and the target's name in it.
   int dir_ = -1;
   char name_[256] = {};
