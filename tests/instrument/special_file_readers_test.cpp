@@ -45,7 +45,7 @@ enum class Kind { kFifo, kDevice, kSparse };
 
 // Makes the file at path: a FIFO, a zero device (a node where this process may make one, else a
 // link to the system's own), or a sparse file of bytes.
-bool make(Kind kind, const std::string& path, off_t bytes) {
+bool makeFile(Kind kind, const std::string& path, off_t bytes) {
   switch (kind) {
     case Kind::kFifo:
       return make_special(Special::kFifo, path);
@@ -110,7 +110,7 @@ TEST(SpecialFileReaders, RefuseWhatIsNoSmallRegularFileAtOnce) {
       SCOPED_TRACE(std::string(reader.name) + ", " + file.what);
       TempDir dir;
       const std::string path = dir / reader.file;
-      ASSERT_TRUE(make(file.kind, path, file.bytes));
+      ASSERT_TRUE(makeFile(file.kind, path, file.bytes));
       Outcome o;
       const auto t0 = std::chrono::steady_clock::now();
       ASSERT_TRUE(readsPromptly([read = reader.read, path] { return read(path); }, &o)) << "the reader hangs";
