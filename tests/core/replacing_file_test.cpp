@@ -27,8 +27,6 @@
 
 namespace {
 
-bool backdate(const std::string& path);
-
 std::string dir_of(const std::string& path) { return path.substr(0, path.rfind('/')); }
 
 // Leaves a file of this name, written long enough ago, beside target; answers the name.
@@ -148,15 +146,6 @@ TEST_F(Replacing, WithoutCommitTheOldFileStays) {
   EXPECT_EQ(out.commit(), ERR_CANT_WRITE_FILE);  // nothing open
   EXPECT_EQ(TempDir::read(target), "keep me");
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"keep.txt"});
-}
-
-// Sets the file's last write kStaleSeconds and more ago.
-bool backdate(const std::string& path) {
-  struct timespec t[2];
-  clock_gettime(CLOCK_REALTIME, &t[0]);
-  t[0].tv_sec -= ReplacingFile::kStaleSeconds + 8;
-  t[1] = t[0];
-  return utimensat(AT_FDCWD, path.c_str(), t, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 // The temporary files beside target, by their names.
