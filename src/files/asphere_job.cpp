@@ -417,7 +417,14 @@ int asp_load_job_file(aspJob* job, const char* path, char* message) {
   CNumericLocale c_locale;
   if (message) message[0] = 0;
   CIniFile ini;
-  if (!ini.load(path)) return ERR_CANT_READ_FILE;
+  std::string why;
+  bool refused = false;
+  if (!ini.load(path, &why, &refused)) {
+    // A file that is there but no job file (a FIFO, a device, a huge file) is named with why; a
+    // missing one says enough by the error alone.
+    if (message && refused) std::snprintf(message, 512, "asp_load_job_file: cannot read \"%s\": %s", path, why.c_str());
+    return ERR_CANT_READ_FILE;
+  }
   for (int s : {kGeneral, kEquation, kMisc})
     if (int e = asp_read_job_section(&ini, s, job, message)) return e;
   // The later sections are optional: one that is missing or unreadable keeps its defaults.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/fs/whole_file.h"
 #include "core/hooks.h"
 #include "core/fs/replacing_file.h"
 #include "files/text_io.h"
@@ -18,6 +19,9 @@ namespace {
 
 constexpr double kTwoPi = 2 * std::numbers::pi;
 constexpr int kMaxErrors = 11;
+// A materials file is read whole to at most this size: some thousands of lines of at most 200
+// characters, far more materials than a gauge offers. A larger file is refused unread.
+constexpr size_t kFtpMaterialsMaxBytes = size_t(1) << 20;
 const char* const kFieldNames[8] = {"Name",      "N",         "K",         "PCOR",
                                     "Disper[0]", "Disper[1]", "Disper[2]", "Disper[3]"};
 const double kLow[7] = {0, 0, -kTwoPi, -kTwoPi, -kTwoPi, -kTwoPi, -kTwoPi};
@@ -156,7 +160,11 @@ int ftp_read_materials_file(const char* path, ftpMaterial** table) {
   if (int e = ftp_materials_format_text()) return e;
   if (!path || !*path || !table) return ERR_INVALID_PARAM;
   CNumericLocale c_locale;
-  FILE* f = std::fopen(path, "r");
+  std::string bytes;
+  WholeFile read;
+  FILE* f = u_open_whole_file(path, kFtpMaterialsMaxBytes, &bytes, &read);
+  if (!f && (read.status == WholeFile::kNotRegular || read.status == WholeFile::kTooLarge))
+    return tb_printf("Cannot read FTP materials file \"%s\": %s\n", path, read.why().c_str()), ERR_CANT_READ_FILE;
   if (!f) return tb_printf("Cannot open FTP materials file \"%s\"\n", path), ERR_CANT_OPEN_FILE;
   tb_printf("Reading FTP materials file \"%s\"\n", path);
   std::vector<ftpMaterial> out;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/fs/replacing_file.h"
+#include "core/fs/whole_file.h"
 
 namespace {
 constexpr const char* kBlanks = " \t\n\r";
@@ -23,9 +24,17 @@ std::string CIniFile::trim(const std::string& text, const char* set, int mode) {
   return b < e ? text.substr(b, e - b) : "";
 }
 
-bool CIniFile::load(const char* path) {
-  FILE* f = path ? std::fopen(path, "r") : nullptr;
-  if (!f) return false;
+bool CIniFile::load(const char* path, std::string* why, bool* refused) {
+  // Read whole and bounded first: a FIFO or a device named in place of a file is refused at once
+  // instead of being waited on or read without end.
+  std::string bytes;
+  WholeFile read;
+  FILE* f = path ? u_open_whole_file(path, kMaxFileBytes, &bytes, &read) : nullptr;
+  if (!f) {
+    if (why) *why = path ? read.why() : std::string("no file named");
+    if (refused) *refused = path && (read.status == WholeFile::kNotRegular || read.status == WholeFile::kTooLarge);
+    return false;
+  }
   entries_.clear();
   std::string pending, section, raw;
   char buf[4096];

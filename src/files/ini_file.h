@@ -18,8 +18,11 @@ class CIniFile {
   CIniFile() = default;
   virtual ~CIniFile() = default;
 
-  // False (entries unchanged) when the file cannot be opened.
-  bool load(const char* path);
+  // False (entries unchanged) when the file cannot be opened, is no regular file or is larger
+  // than such a file may be (kMaxFileBytes); why (when given) then completes "<path>: ", and
+  // refused (when given) tells the last two from the first.
+  bool load(const char* path, std::string* why = nullptr, bool* refused = nullptr);
+  static constexpr size_t kMaxFileBytes = size_t(1) << 20;
   // Replaces the file through a temporary file; false when it cannot be written.
   bool save(const char* path) const;
 

@@ -158,4 +158,30 @@ TEST_F(RemoteAccessOnDisplay, ATerminationRequestEndsTheProgramWhileAClientsScri
   pclose(c);
 }
 
+// A client that kills its looping script, reads the answer, goes offline and closes leaves the
+// program free at once: the next client, connecting right after, is answered within a second.
+TEST_F(RemoteAccessOnDisplay, AKilledScriptLeavesTheServerFreeForTheNextClient) {
+  const std::string socket = serve();
+  if (socket.empty() && !HasFailure()) GTEST_SKIP() << "tesseract is not installed (scripts/setup installs it)";
+  ASSERT_FALSE(socket.empty());
+  const std::string reply = dir_ / "reply.txt";
+  FILE* c = looping(socket, "killhost",
+                    "sys.stdin.readline(); c.kill(); m = c.server_message(); c.offline(); c.close(); import time; "
+                    "t = time.time(); d = r.RasClient(path='" + socket + "'); d.handshake('nexthost'); s = d.status(); "
+                    "open('" + reply + "', 'w').write('%d %d %.3f' % (m, s, time.time() - t)); d.offline(); d.close()");
+  ASSERT_NE(c, nullptr);
+  EXPECT_TRUE(wait_for([&] { return TempDir::read(started()) == "y"; })) << log();
+  EXPECT_TRUE(stripSays("Busy") && stripSays("killhost"));
+  std::fputs("\n", c);
+  EXPECT_EQ(pclose(c), 0) << log();
+  const std::string said = TempDir::read(reply);
+  int killed = 0, state = 0;
+  double seconds = 99;
+  ASSERT_EQ(std::sscanf(said.c_str(), "%d %d %lf", &killed, &state, &seconds), 3) << said << log();
+  EXPECT_EQ(killed, 89);
+  EXPECT_EQ(state, 2);
+  EXPECT_LT(seconds, 1.0);
+  EXPECT_TRUE(stripSays("No Host"));
+}
+
 }  // namespace

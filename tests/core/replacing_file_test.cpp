@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <dirent.h>
@@ -24,6 +26,15 @@
 #include "support/temp_dir.h"
 
 namespace {
+
+std::string dir_of(const std::string& path) { return path.substr(0, path.rfind('/')); }
+
+// Leaves a file of this name, written long enough ago, beside target; answers the name.
+std::string leftover(const std::string& target, const std::string& name) {
+  TempDir::write(dir_of(target) + "/" + name, "x");
+  EXPECT_TRUE(backdate(dir_of(target) + "/" + name));
+  return name;
+}
 
 class Replacing : public testing::Test {
  protected:
@@ -135,6 +146,120 @@ TEST_F(Replacing, WithoutCommitTheOldFileStays) {
   EXPECT_EQ(out.commit(), ERR_CANT_WRITE_FILE);  // nothing open
   EXPECT_EQ(TempDir::read(target), "keep me");
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"keep.txt"});
+}
+
+// The temporary files beside target, by their names.
+std::vector<std::string> temps_of(const TempDir& dir, const std::string& name) {
+  std::vector<std::string> found;
+  for (const std::string& e : dir.entries())
+    if (e.rfind("." + name + ".", 0) == 0) found.push_back(e);
+  return found;
+}
+
+// A save cut short by a kill leaves its temporary file beside the target; the next save of that
+// target removes it, and only it: a leftover of another name, kind, owner or target, one written
+// a moment ago and one of a save still under way all stay.
+TEST_F(Replacing, TheNextSaveRemovesTheLeftoverOfACutShortOne) {
+  struct Row {
+    const char* what;
+    std::function<std::string(const std::string& target)> leave;  // leaves a file; its name
+    bool removed;
+  } rows[] = {
+      {"a save killed on its way",
+       [](const std::string& target) {
+         pid_t child = fork();
+         if (child == 0) {
+           ReplacingFile out;
+           if (out.open(target.c_str()) != 0) _exit(2);
+           std::fputs("half of the new", out.file());
+           std::fflush(out.file());
+           raise(SIGKILL);
+         }
+         int status = 0;
+         waitpid(child, &status, 0);
+         EXPECT_TRUE(WIFSIGNALED(status)) << status;
+         return std::string();
+       },
+       true},
+      {"a leftover of that name", [](const std::string& t) { return leftover(t, ".saved.Ab3dE9"); }, true},
+      {"five letters", [](const std::string& t) { return leftover(t, ".saved.abcde"); }, false},
+      {"seven letters", [](const std::string& t) { return leftover(t, ".saved.abcdefg"); }, false},
+      {"a sign among them", [](const std::string& t) { return leftover(t, ".saved.abc-ef"); }, false},
+      {"no leading dot", [](const std::string& t) { return leftover(t, "saved.abcdef"); }, false},
+      {"another target's", [](const std::string& t) { return leftover(t, ".saved2.abcdef"); }, false},
+      {"a directory",
+       [](const std::string& t) {
+         EXPECT_EQ(mkdir((dir_of(t) + "/.saved.abcdef").c_str(), 0755), 0);
+         EXPECT_TRUE(backdate(dir_of(t) + "/.saved.abcdef"));
+         return std::string(".saved.abcdef");
+       },
+       false},
+      {"a link",
+       [](const std::string& t) {
+         TempDir::write(dir_of(t) + "/elsewhere", "x");
+         EXPECT_TRUE(backdate(dir_of(t) + "/elsewhere"));
+         EXPECT_EQ(symlink("elsewhere", (dir_of(t) + "/.saved.abcdef").c_str()), 0);
+         EXPECT_TRUE(backdate(dir_of(t) + "/.saved.abcdef"));
+         return std::string(".saved.abcdef");
+       },
+       false},
+      {"a file with a second name",
+       [](const std::string& t) {
+         leftover(t, ".saved.abcdef");
+         EXPECT_EQ(link((dir_of(t) + "/.saved.abcdef").c_str(), (dir_of(t) + "/second").c_str()), 0);
+         return std::string(".saved.abcdef");
+       },
+       false},
+      {"another user's",
+       [](const std::string& t) {
+         leftover(t, ".saved.abcdef");
+         if (chown((dir_of(t) + "/.saved.abcdef").c_str(), 65534, 65534) != 0) return std::string();
+         return std::string(".saved.abcdef");
+       },
+       false},
+      {"written a moment ago",
+       [](const std::string& t) {
+         TempDir::write(dir_of(t) + "/.saved.abcdef", "x");
+         return std::string(".saved.abcdef");
+       },
+       false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    TempDir here;
+    const std::string target = here / "saved";
+    TempDir::write(target, "old");
+    const std::string left = r.leave(target);
+    const std::vector<std::string> before = temps_of(here, "saved");
+    if (!r.removed && left.empty()) continue;  // this process may not give a file away
+    // The killed save left exactly one temporary file; the leftover of a known name is backdated.
+    if (r.removed) {
+      ASSERT_EQ(before.size(), 1u);
+      ASSERT_TRUE(backdate(here / before[0]));
+    }
+    EXPECT_EQ(TempDir::read(target), "old");
+    CapturePrintf log;
+    ASSERT_EQ(u_replace_file_bytes(target.c_str(), "new", 3), 0);
+    EXPECT_EQ(TempDir::read(target), "new");
+    EXPECT_EQ(temps_of(here, "saved"), r.removed ? std::vector<std::string>{} : before);
+    if (r.removed) {
+      EXPECT_NE(log.text().find(before[0]), std::string::npos) << log.text();
+    }
+  }
+  {
+    SCOPED_TRACE("a save under way");
+    TempDir here;
+    const std::string target = here / "saved";
+    TempDir::write(target, "old");
+    ReplacingFile first;
+    ASSERT_EQ(first.open(target.c_str()), 0);
+    ASSERT_TRUE(backdate(first.temp_path()));
+    ASSERT_EQ(u_replace_file_bytes(target.c_str(), "second", 6), 0);
+    put(first, "first");
+    EXPECT_EQ(first.commit(), 0);
+    EXPECT_EQ(TempDir::read(target), "first");
+    EXPECT_EQ(here.entries(), std::vector<std::string>{"saved"});
+  }
 }
 
 // Descriptors of this process open on the file with this device and inode number.

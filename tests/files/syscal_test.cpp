@@ -395,25 +395,44 @@ TEST(SysCalWrite, FailureLeavesOldFile) {
   EXPECT_NE(cap.text().find("System type undefined."), std::string::npos);
   EXPECT_EQ(TempDir::read(target), "old contents\n");
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"keep.cal"});
-  // a directory that does not exist: an error naming the target and its temporary file,
-  // nothing created
+  // What keeps the target from being replaced is told of the target, with why; the temporary
+  // file it would have been written to goes unnamed.
   r.si.system_type = 4;
-  cap.clear();
-  EXPECT_EQ(syscal_write_record(&r.si, (dir / "no/such.cal").c_str()), ERR_CANT_WRITE_FILE);
-  EXPECT_NE(cap.text().find("Error writing system calibration file \"" + dir / "no/such.cal" +
-                            "\":\nCannot open temp file \"" + dir / "no/.such.cal."),
-            std::string::npos)
-      << cap.text();
+  struct Refusal {
+    const char* what;
+    std::string path;
+    const char* why;
+  } refusals[] = {
+      {"a folder that does not exist", dir / "no/such.cal", "No such file or directory"},
+      {"a read-only target", dir / "ro.cal", "Permission denied"},
+      {"a FIFO in the target's place", dir / "fifo.cal", "a FIFO, not a regular file"},
+  };
+  TempDir::write(dir / "ro.cal", "old\n");
+  chmod((dir / "ro.cal").c_str(), 0444);
+  ASSERT_TRUE(make_special(Special::kFifo, dir / "fifo.cal"));
+  for (const Refusal& f : refusals) {
+    SCOPED_TRACE(f.what);
+    cap.clear();
+    EXPECT_EQ(syscal_write_record(&r.si, f.path.c_str()), ERR_CANT_WRITE_FILE);
+    EXPECT_NE(cap.text().find("Error writing system calibration file \"" + f.path + "\":\nCannot write \"" + f.path +
+                              "\": " + f.why),
+              std::string::npos)
+        << cap.text();
+    EXPECT_EQ(cap.text().find("XXXXXX"), std::string::npos) << cap.text();
+  }
+  EXPECT_EQ(TempDir::read(dir / "ro.cal"), "old\n");
+  std::remove((dir / "ro.cal").c_str());
+  std::remove((dir / "fifo.cal").c_str());
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"keep.cal"});
-  // a rename that fails: both names, the old file kept
+  // a rename that fails: the target and the reason, the old file kept
   cap.clear();
   {
     DiskFaultScope fault(DiskFault::kRename, EIO);
     EXPECT_EQ(syscal_write_record(&r.si, target.c_str()), ERR_CANT_WRITE_FILE);
   }
-  EXPECT_NE(cap.text().find("Cannot copy temp file \"" + dir / ".keep.cal."), std::string::npos)
+  EXPECT_NE(cap.text().find("Cannot replace \"" + target + "\": " + std::strerror(EIO)), std::string::npos)
       << cap.text();
-  EXPECT_NE(cap.text().find("\" to \"" + target + "\""), std::string::npos) << cap.text();
+  EXPECT_EQ(cap.text().find(".keep.cal."), std::string::npos) << cap.text();
   EXPECT_EQ(TempDir::read(target), "old contents\n");
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"keep.cal"});
 }

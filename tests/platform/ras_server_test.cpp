@@ -188,13 +188,29 @@ class RasServer : public ::testing::Test {
     EXPECT_EQ(connect(c.fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
     return c;
   }
+  // A client of the listening socket that stops the server.
+  void stopByClient() {
+    for (int attempt = 0; attempt < 60; ++attempt) {  // a server still held refuses it for a while
+      Client c = connectClient();
+      c.put(C(77));
+      const bool answered = c.get(4, 1000) == S(67);
+      if (answered) {
+        c.put(C(71) + pad("stopper", 32) + C(3) + C(27) + pad(std::to_string(kRasStopCode), 10));
+        c.quiet(2000);  // until the server closes it
+      }
+      close(c.fd);
+      if (answered) return;
+    }
+    ADD_FAILURE() << "the server could not be stopped";
+  }
   // Loads a script of the transfer directory and starts it; answers once it runs.
   void runLoaded(const std::string& name) {
     client.put(C(63) + pad(name, 255));
     EXPECT_EQ(client.get(6), "11" + S(91));
     client.put(C(61));
     EXPECT_EQ(client.get(2), "11");
-    while (!started) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    for (int i = 0; !started && i < 2500; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_TRUE(started);
   }
   void write(const fs::path& p, const std::string& text) {
     std::ofstream(p, std::ios::binary) << text;
@@ -817,6 +833,117 @@ namespace {
 // The client in tools/, written from the protocol alone with Python's own CRC-32, against the
 // server on its Unix socket: a command's reply, a file that spans several synchronisations sent
 // and fetched back, an empty file, the state, and the stop that ends the server.
+// The processor time this process has taken, in seconds.
+double cpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// A client's end, whatever the order of its last steps while its script loops: the kill code,
+// reading the kill's answer, going offline and closing. The server is free for the next client
+// within a second of the close (the read time-out is far longer), and it waits without spinning.
+TEST_F(RasServer, TheServerIsFreeWithinASecondOfAnyClientsEnd) {
+  write(root / "transfer" / "loop.scr", "10 x = x + 1\n20 goto 10\n");
+  config.listen.socketPath = (root / "ras.sock").string();
+  config.readTimeout = 30;
+  // The program shows each state in its title before it goes on: the client's last steps
+  // arrive meanwhile, before the server reads again, and the display's non-blocking reads leave
+  // errno as they found the display.
+  hooks.stateChanged = [](int state) {
+    if (state == kRasWaitCommand) std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    errno = EAGAIN;
+  };
+  server = std::make_unique<ras_server>(config, hooks);
+  std::string error;
+  ASSERT_EQ(server->start(&error), 0) << error;
+  std::thread loop([&] {
+    while (server->waitForClient() == ras_server::kSessionEnded) {
+    }
+  });
+  // K the kill code, A its answer read (a: only half of it, the rest left unread when the client
+  // closes, which resets the connection), O offline, C close: every order with the answer after
+  // the kill and the close last.
+  const char* const orders[] = {"C",    "KC",   "OC",   "KAC",  "KaC",  "KOC",  "OKC",
+                                "KAOC", "KaOC", "KOAC", "KOaC", "OKAC", "OKaC"};
+  for (const char* order : orders) {
+    SCOPED_TRACE(order);
+    block = true;
+    started = aborted = false;
+    client = connectClient();
+    client.handshake();
+    runLoaded("loop.scr");
+    if (!started) {
+      close(client.fd);
+      continue;
+    }
+    for (const char* step = order; *step; ++step) {
+      switch (*step) {
+        case 'K': client.put(C(56) + pad(std::to_string(kRasKillCode), 10)); break;
+        case 'A': EXPECT_EQ(client.get(4), S(89)); break;
+        case 'a': EXPECT_EQ(client.get(2), "70"); break;
+        case 'O': client.put(C(93)); break;
+        case 'C': close(client.fd); client.fd = -1; break;
+      }
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    const double cpu0 = cpuSeconds();
+    Client next = connectClient();
+    next.put(C(77));
+    EXPECT_EQ(next.get(4, 3000), S(67));
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_LT(wall, 1.0);
+    EXPECT_LT(cpuSeconds() - cpu0, 0.5 * wall + 0.05) << "a core kept busy meanwhile";
+    EXPECT_TRUE(aborted);
+    close(next.fd);
+  }
+  stopByClient();
+  loop.join();
+  server->stop();
+}
+
+// A client that has gone offline no longer holds the server: the next one is served even when
+// it connects at once after the offline message, whether the first has closed its end yet or not.
+TEST_F(RasServer, TheNextClientIsServedRightAfterTheOffline) {
+  config.listen.socketPath = (root / "ras.sock").string();
+  server = std::make_unique<ras_server>(config, hooks);
+  std::string error;
+  ASSERT_EQ(server->start(&error), 0) << error;
+  std::thread loop([&] {
+    while (server->waitForClient() == ras_server::kSessionEnded) {
+    }
+  });
+  struct Row {
+    const char* what;
+    bool closeFirst;
+    int pauseMs;  // between the first client's end and the next one's connection
+  } rows[] = {{"closed, at once", true, 0},  {"closed, 10 ms", true, 10}, {"closed, 50 ms", true, 50},
+              {"still open, at once", false, 0}, {"still open, 20 ms", false, 20}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    for (int round = 0; round < 10; ++round) {
+      Client first = connectClient();
+      first.handshake();
+      first.put(C(36));
+      ASSERT_EQ(first.get(2), "11") << round;
+      first.put(C(71) + pad("x = 1", 512));
+      ASSERT_EQ(first.get(8), S(50) + S(57)) << round;
+      first.get(4 + 512 + 4);
+      first.put(C(93));
+      if (r.closeFirst) close(first.fd);
+      if (r.pauseMs) std::this_thread::sleep_for(std::chrono::milliseconds(r.pauseMs));
+      Client next = connectClient();
+      next.put(C(77));
+      EXPECT_EQ(next.get(4, 2000), S(67)) << round;
+      close(next.fd);
+      if (!r.closeFirst) close(first.fd);
+    }
+  }
+  stopByClient();
+  loop.join();
+  server->stop();
+}
+
 TEST_F(RasServer, ThePythonClient) {
   config.listen.socketPath = (root / "ras.sock").string();
   server = std::make_unique<ras_server>(config, hooks);

@@ -1,6 +1,7 @@
 // What a saver meets on the way to the disk, for the tables of saver faults: the replacer's disk
 // calls made to fail as a disk can, and the modes a saver gives a new file and a replaced one.
 #pragma once
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <ctime>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -52,6 +54,16 @@ class DiskFaultScope {
   static inline int error_ = EIO;
 };
 
+// Sets the last write of the file at path (not following a link) a while before a leftover of a
+// save cut short is taken for one: as a save killed on its way leaves its temporary file.
+inline bool backdate(const std::string& path) {
+  struct timespec t[2];
+  clock_gettime(CLOCK_REALTIME, &t[0]);
+  t[0].tv_sec -= ReplacingFile::kStaleSeconds + 8;
+  t[1] = t[0];
+  return utimensat(AT_FDCWD, path.c_str(), t, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 // The permission bits of the file at path (~0u when there is none).
 inline unsigned file_mode(const std::string& path) {
   struct stat st;
@@ -86,7 +98,8 @@ inline SaverModes saver_modes(const std::string& dir, const std::function<bool(c
 // was, with nothing left beside it: the disk's own failures at each call of the commit, the limit,
 // a read-only file, a FIFO, a device, a socket, a directory and a link that leads nowhere. A link
 // to a file is written through and stays a link; a new file gets the mode fopen gives one, and a
-// replaced one keeps its own.
+// replaced one keeps its own. What a save of the same path cut short left beside it goes at the
+// next save, and a file of the user's of a name alike stays.
 inline void expect_saver_survives_faults(const std::function<bool(const std::string&)>& save, size_t bytes) {
   struct Row {
     const char* what;
@@ -153,6 +166,17 @@ inline void expect_saver_survives_faults(const std::function<bool(const std::str
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     EXPECT_EQ(TempDir::read(dir / "real"), TempDir::read(dir / "plain"));
     EXPECT_GE(TempDir::read(dir / "real").size(), bytes);
+  }
+  {
+    SCOPED_TRACE("a leftover of a save cut short");
+    TempDir dir;
+    const std::string path = dir / "saved";
+    TempDir::write(path, "old");
+    TempDir::write(dir / ".saved.Kx3w9Q", "half of a new one");
+    TempDir::write(dir / ".saved.notes", "the user's");
+    ASSERT_TRUE(backdate(dir / ".saved.Kx3w9Q") && backdate(dir / ".saved.notes"));
+    ASSERT_TRUE(save(path));
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{".saved.notes", "saved"}));
   }
   {
     SCOPED_TRACE("the modes");

@@ -453,9 +453,9 @@ int tra_read_config(ras_config* config, std::string* error) {
   }
   tra_parse_config(f, config);
   std::fclose(f);
-  std::string work;
-  if (!trc_private_dir(&work)) {
-    *error = "no private runtime directory for the work files";
+  std::string work, why;
+  if (!trc_private_dir(&work, &why)) {
+    *error = "no private runtime directory for the work files: " + why;
     return 0;
   }
   config->workDir = work;

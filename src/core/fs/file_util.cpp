@@ -115,10 +115,12 @@ int u_log_to_file(const char* path, const char* text, int32_t limit, int32_t kee
   ReplacingFile out;
   if (out.open(path) != 0) {
     std::fclose(log);
+    // Told of the log itself: what stops its replacement (its protection, what stands in its
+    // place) is about the log, not about the temporary file beside it.
     if (out.error() == ENAMETOOLONG)
       tb_printf("u_log_to_file: cannot obtain temp file name\n");
     else
-      tb_printf("u_log_to_file: cannot create temp file '%s'\n", out.temp_path());
+      tb_printf("u_log_to_file: cannot replace '%s': %s\n", path, out.why().c_str());
     return ERR_CANT_CREATE_FILE;
   }
   bool ok = copy_stream(log, out.file());
@@ -126,11 +128,11 @@ int u_log_to_file(const char* path, const char* text, int32_t limit, int32_t kee
   ok = ok && (!text || std::fputs(text, out.file()) >= 0);
   ok = ok && std::fflush(out.file()) == 0 && !std::ferror(out.file());
   if (!ok) {
-    tb_printf("u_log_to_file: error writing file '%s'\n", out.temp_path());
+    tb_printf("u_log_to_file: error writing file '%s'\n", path);
     return ERR_FILE_IO;
   }
   if (out.commit() != 0) {
-    tb_printf("u_log_to_file: cannot copy temp file '%s' to '%s'\n", out.temp_path(), path);
+    tb_printf("u_log_to_file: cannot replace '%s': %s\n", path, out.why().c_str());
     return ERR_CANT_WRITE_FILE;
   }
   return 0;

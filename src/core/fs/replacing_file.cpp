@@ -1,6 +1,8 @@
 #include "core/fs/replacing_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,6 +53,20 @@ void release_in_background(int fd) {
 
 int close_file(FILE* f) { return std::fclose(f); }
 
+// The directory that holds path, opened for looking at and syncing; -1 when it cannot be.
+int open_parent(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  char dir[kNativePathMax];
+  if (!slash) {
+    std::strcpy(dir, ".");
+  } else if (slash == path) {
+    std::strcpy(dir, "/");
+  } else {
+    std::snprintf(dir, sizeof dir, "%.*s", int(slash - path), path);
+  }
+  return ::open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
 }  // namespace
 
 ReplacingFile::DiskCalls ReplacingFile::disk_calls = {::fsync, close_file, ::renameat};
@@ -80,13 +96,21 @@ int ReplacingFile::fail(int error, int result) {
 // text file in its place (a link to a device in the user's configuration, saved over by a program
 // run as root, replaced the device itself).
 int ReplacingFile::refuse_special(unsigned mode, int result) {
-  tb_printf("Cannot replace %s: it is %s, not a regular file\n", target_, u_file_kind(mode));
+  special_ = u_file_kind(mode);
+  tb_printf("Cannot replace %s: it is %s, not a regular file\n", target_, special_);
   return fail(S_ISDIR(mode) ? EISDIR : EINVAL, result);
+}
+
+std::string ReplacingFile::why() const {
+  if (error_ == 0) return {};
+  if (special_) return std::string(special_) + ", not a regular file";
+  return std::strerror(error_);
 }
 
 int ReplacingFile::open(const char* path) {
   abandon();
   error_ = 0;
+  special_ = nullptr;
   temp_[0] = 0;
   target_[0] = 0;
   char native[kNativePathMax];
@@ -137,7 +161,17 @@ int ReplacingFile::open(const char* path) {
   gid_ = exists ? long(st.st_gid) : -1;
 
   if (!name_temp(name)) return fail(ENAMETOOLONG, ERR_CANT_CREATE_FILE);
-  int fd = name ? make_temp_in_dir() : mkstemp(temp_);
+  if (name) {
+    remove_stale_temps(dir_, name);
+  } else {
+    const char* slash = std::strrchr(target_, '/');
+    int d = open_parent(target_);
+    if (d >= 0) {
+      remove_stale_temps(d, slash ? slash + 1 : target_);
+      close(d);
+    }
+  }
+  int fd = hold_temp(name ? make_temp_in_dir() : mkstemp(temp_));
   if (fd < 0) return fail(errno, ERR_CANT_CREATE_FILE);
   temp_made_ = true;
   // The owner first: changing it may clear set-id bits, which the mode then puts back. Neither is
@@ -191,13 +225,69 @@ int ReplacingFile::make_temp_in_dir() {
   return -1;
 }
 
+// Locks the new temporary file for the time of the save (fd is answered, or -1 as given).
+int ReplacingFile::hold_temp(int fd) {
+  if (fd < 0) return fd;
+  while (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EINTR) {
+  }
+  lock_ = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  return fd;
+}
+
+namespace {
+
+// Whether entry is a temporary file name of a save of name: ".<name>." and six letters or digits.
+bool is_temp_name_of(const char* entry, const char* name) {
+  const size_t n = std::strlen(name);
+  if (entry[0] != '.' || std::strncmp(entry + 1, name, n) != 0 || entry[n + 1] != '.') return false;
+  const char* x = entry + n + 2;
+  for (int i = 0; i < 6; ++i)
+    if (!((x[i] >= 'a' && x[i] <= 'z') || (x[i] >= 'A' && x[i] <= 'Z') || (x[i] >= '0' && x[i] <= '9'))) return false;
+  return x[6] == 0;
+}
+
+}  // namespace
+
+// The leftovers of earlier saves of name in the directory dir, as the class comment says. Each
+// is looked at through a descriptor of its own: its lock tells a save under way, and it is
+// removed only while its name still leads to the file looked at.
+void ReplacingFile::remove_stale_temps(int dir, const char* name) const {
+  int scan = fcntl(dir, F_DUPFD_CLOEXEC, 0);
+  DIR* d = scan >= 0 ? fdopendir(scan) : nullptr;
+  if (!d) {
+    if (scan >= 0) close(scan);
+    return;
+  }
+  const time_t now = std::time(nullptr);
+  while (const dirent* e = readdir(d)) {
+    if (!is_temp_name_of(e->d_name, name)) continue;
+    int fd = openat(dir, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st, again;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && st.st_nlink == 1 &&
+        now - st.st_mtime >= kStaleSeconds && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        fstatat(dir, e->d_name, &again, AT_SYMLINK_NOFOLLOW) == 0 && again.st_dev == st.st_dev &&
+        again.st_ino == st.st_ino && unlinkat(dir, e->d_name, 0) == 0)
+      tb_printf("Removed %s, left by an earlier save of %s that did not end\n", e->d_name, name);
+    close(fd);
+  }
+  closedir(d);
+}
+
 void ReplacingFile::remove_temp() {
-  if (!temp_made_) return;
-  if (dir_ >= 0)
-    unlinkat(dir_, temp_, 0);
-  else
-    unlink(temp_);
-  temp_made_ = false;
+  if (temp_made_) {
+    if (dir_ >= 0)
+      unlinkat(dir_, temp_, 0);
+    else
+      unlink(temp_);
+    temp_made_ = false;
+  }
+  release_lock();
+}
+
+void ReplacingFile::release_lock() {
+  if (lock_ >= 0) close(lock_);
+  lock_ = -1;
 }
 
 void ReplacingFile::close_dir() {
@@ -238,6 +328,7 @@ int ReplacingFile::commit(bool sync) {
   if (e == 0 && disk_calls.renameat(dir, temp_, dir, name) == 0) {
     release_in_background(old_file);
     temp_made_ = false;
+    release_lock();
     if (sync) sync_directory();
     close_dir();
     return 0;
@@ -256,16 +347,7 @@ void ReplacingFile::sync_directory() const {
     (void)fsync(dir_);
     return;
   }
-  const char* slash = std::strrchr(target_, '/');
-  char dir[kNativePathMax];
-  if (!slash) {
-    std::strcpy(dir, ".");
-  } else if (slash == target_) {
-    std::strcpy(dir, "/");
-  } else {
-    std::snprintf(dir, sizeof dir, "%.*s", int(slash - target_), target_);
-  }
-  int fd = ::open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int fd = open_parent(target_);
   if (fd < 0) return;
   (void)fsync(fd);
   close(fd);
@@ -277,6 +359,7 @@ void ReplacingFile::abandon() {
     file_ = nullptr;
     remove_temp();
   }
+  release_lock();
   close_dir();
 }
 

@@ -2,6 +2,7 @@
 // one and renamed over it only when complete.
 #pragma once
 #include <cstdio>
+#include <string>
 
 #include "core/fs/native_path.h"
 
@@ -20,6 +21,12 @@
 // more than one link). A large old file is freed after commit returns, on a thread of its own
 // (the system frees a file's blocks when its last name goes, which for a large one takes longer
 // than writing it).
+//
+// A save cut short (the process killed between making the temporary file and renaming it) leaves
+// that file beside the target. The next save of the same target removes such leftovers: only
+// files of exactly the name a save makes (".<name>." and six letters or digits), regular, the
+// process user's own, not written for a while and not held by a save under way (each holds a
+// lock on its temporary file from its making to its rename).
 class ReplacingFile {
  public:
   ReplacingFile() = default;
@@ -42,6 +49,9 @@ class ReplacingFile {
 
   // The system error number of the last failure of open or commit (0 when there was none).
   int error() const { return error_; }
+  // Why the last open or commit failed, as a phrase about the target that completes
+  // "<target>: ": "Permission denied", "a FIFO, not a regular file", ...; "" when none failed.
+  std::string why() const;
   // The temporary file's name and the file it replaces, for diagnostics: also after a failure
   // (the name it was to have, or had before it was removed), and "" only before the first open.
   const char* temp_path() const { return temp_; }
@@ -49,6 +59,9 @@ class ReplacingFile {
 
   // The permission bits a plain fopen would give a new file.
   static unsigned new_file_mode();
+  // A leftover written less than this ago is left alone: a save under way may have made it a
+  // moment ago and not yet taken its lock.
+  static constexpr int kStaleSeconds = 2;
 
   // The calls through which a commit reaches the disk, each answering as the system call does
   // (-1 and errno on failure). A disk can fail any of them (EIO, ENOSPC on a file system that
@@ -67,17 +80,24 @@ class ReplacingFile {
   void sync_directory() const;
   bool name_temp(const char* name);
   int make_temp_in_dir();
+  int hold_temp(int fd);
+  void remove_stale_temps(int dir, const char* name) const;
   void remove_temp();
+  void release_lock();
   void close_dir();
 
   FILE* file_ = nullptr;
   int error_ = 0;
+  const char* special_ = nullptr;  // what the target was when it was refused as no regular file
   char target_[kNativePathMax] = {};
   // The old file's owner and group, given to the new one where the process may (-1: none).
   long uid_ = -1, gid_ = -1;
   // The temporary file's path, or for a confined target its name in dir_.
   char temp_[kNativePathMax + 16] = {};
   bool temp_made_ = false;  // whether temp_ exists on the disk, for removal
+  // A second descriptor of the temporary file that keeps its lock from its making until it is
+  // renamed or removed (the stream's own descriptor is closed before the rename).
+  int lock_ = -1;
   // A confined target's directory, opened below its roots, and the target's name in it.
   int dir_ = -1;
   char name_[256] = {};

@@ -114,3 +114,13 @@ WholeFile u_read_whole_file(const char* path, size_t limit, std::string* bytes) 
   }
   return finish(r, status, error);
 }
+
+FILE* u_open_whole_file(const char* path, size_t limit, std::string* bytes, WholeFile* result) {
+  *result = u_read_whole_file(path, limit, bytes);
+  if (!*result) return nullptr;
+  // An empty file is an empty stream; fmemopen wants a buffer even for none.
+  static char none[1];
+  FILE* f = fmemopen(bytes->empty() ? none : bytes->data(), bytes->size(), "r");
+  if (!f) *result = finish(*result, WholeFile::kFailed, errno);
+  return f;
+}

@@ -1,6 +1,7 @@
 // Reading a small whole file (a setting, a calibration, a list, an archive) into memory.
 #pragma once
 #include <cstddef>
+#include <cstdio>
 #include <string>
 
 // What u_read_whole_file found.
@@ -34,3 +35,9 @@ const char* u_file_kind(unsigned mode);
 // a huge (or sparse) file costs nothing. A file that grows past the limit while read is refused
 // too. On refusal *bytes is empty.
 WholeFile u_read_whole_file(const char* path, size_t limit, std::string* bytes);
+
+// The same read for a reader that takes its lines from a stream: the whole file is read into
+// *bytes as above, and a stream over those bytes in memory is answered (close it with fclose
+// before *bytes goes). nullptr when the file was refused or could not be read (*result says why)
+// or no stream could be had (kFailed).
+FILE* u_open_whole_file(const char* path, size_t limit, std::string* bytes, WholeFile* result);

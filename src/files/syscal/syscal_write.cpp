@@ -425,21 +425,23 @@ int syscal_write_record(const sysInfo* si, const char* name) {
   std::snprintf(head, sizeof head, " \"%s\":\n", target);
   syscal_msg_begin("Error writing system calibration file", head);
 
+  // The new version is written beside the target and renamed over it: what fails is told of the
+  // target (a protected file, a FIFO in its place, a missing folder), never of the temporary file
+  // that the user neither named nor will find.
   ReplacingFile file;
   if (file.open(target)) {
-    syscal_write_msg("Cannot open temp file \"%s\": %s", file.temp_path(),
-                     std::strerror(file.error()));
+    syscal_write_msg("Cannot write \"%s\": %s", target, file.why().c_str());
     return ERR_CANT_WRITE_FILE;
   }
   Out out(file.file());
   int result = write_lines(out, si);
   if (result) return result;  // the replacement is abandoned: the old file stays
   if (out.failed()) {
-    syscal_write_msg("Cannot write temp file \"%s\"", file.temp_path());
+    syscal_write_msg("Cannot write \"%s\": %s", target, std::strerror(errno ? errno : EIO));
     return ERR_CANT_WRITE_FILE;
   }
   if (int e = file.commit(true)) {
-    syscal_write_msg("Cannot copy temp file \"%s\" to \"%s\"", file.temp_path(), target);
+    syscal_write_msg("Cannot replace \"%s\": %s", target, file.why().c_str());
     return e;
   }
   return 0;

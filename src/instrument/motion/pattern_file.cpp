@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -14,6 +15,7 @@
 
 #include "core/errors.h"
 #include "core/fs/replacing_file.h"
+#include "core/fs/whole_file.h"
 #include "units/stage_units.h"
 #include "units/unit_functions.h"
 
@@ -682,17 +684,22 @@ int sc_read_pattern_text(const std::string& text, StagePatternRec* r, int32_t* l
 
 int sc_read_pattern_file(const std::string& path, StagePatternRec* r, int32_t* lin, int32_t* ang, std::string* msg) {
   msg->clear();
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+  std::string text;
+  const WholeFile read = u_read_whole_file(path.c_str(), kPatFileMaxBytes, &text);
+  if (read.status == WholeFile::kCannotOpen && read.error == ENOENT) {
     *msg = fmt("Line 0: File does not exist: %s\n", path);
     return ERR_CANT_READ_FILE;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  if (read.status == WholeFile::kNotRegular || read.status == WholeFile::kTooLarge) {
+    // A FIFO would wait for a writer and a device give bytes without end; a pattern larger than
+    // its positions can fill is no pattern. Neither is read.
+    *msg = "Line 0: Cannot read pattern file " + path + ": " + read.why() + "\n";
+    return ERR_CANT_READ_FILE;
+  }
+  if (!read) {
     *msg = fmt("Line 0: Error opening file %s\n", path);
     return ERR_CANT_OPEN_FILE;
   }
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   return sc_read_pattern_text(text, r, lin, ang, msg);
 }
 

@@ -36,6 +36,10 @@ inline bool pat_rec_code_given(int8_t v) { return v != kPatRecCodeNotGiven; }
 // The most free positions a pattern file holds (the map window's limit of a free pattern).
 constexpr uint32_t kPatFileMaxCoords = 480;
 constexpr size_t kPatFileMaxLabel = 511;
+// The most bytes a pattern file is read to: 480 positions on lines of the longest label and two
+// coordinates come to under 300 KB, and the rest leaves room for the statements, a map and
+// comments. A larger file is refused unread.
+constexpr size_t kPatFileMaxBytes = size_t(1) << 20;
 
 struct StagePatternRec {
   int32_t version = kPatRecIntNotGiven;

@@ -170,9 +170,10 @@ void showTitle(int32_t s) {
 // working directory, which may be shared or not writable), made for the request and removed after
 // it: nothing is left behind however the server or the program ends.
 int trcStart() {
-  std::string dir;
-  if (!trc_private_dir(&dir)) {
-    tb_printf("Remote control: GetTempFileName failed\n");
+  std::string dir, why;
+  if (!trc_private_dir(&dir, &why)) {
+    // Where the directory is and what is wrong with it: the user can mend that.
+    tb_printf("Remote control: GetTempFileName failed: the private runtime directory %s\n", why.c_str());
     return 1;
   }
   if (trc_rpc_start_server(protocolSequence.c_str(), endpointText.c_str())) return 1;

@@ -85,8 +85,12 @@ int ras_read(ras_link& l, void* buffer, size_t count, std::string* error) {
     }
     int w = l.clock->wait(l.fd, false, kSliceMs);
     if (w == 0) continue;
-    ssize_t r = w < 0 ? -1 : recv(l.fd, p + got, count - got, MSG_DONTWAIT);
-    if (r < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    // A reset or hung-up connection may still hold what the client sent before it went: that is
+    // read, and then the failure is final. Only a ready descriptor's EAGAIN is a retry: an errno
+    // left by an earlier call would otherwise spin here until the read time-out.
+    errno = 0;
+    ssize_t r = recv(l.fd, p + got, count - got, MSG_DONTWAIT);
+    if (w > 0 && r < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (r <= 0) {
       l.ioError = true;
       *error = "Error: Unable To detect a named pipe client ";
@@ -159,6 +163,12 @@ size_t ras_discard(ras_link& l, size_t count) {
 
 size_t ras_drain(ras_link& l) { return ras_discard(l, SIZE_MAX); }
 
+bool ras_client_left(ras_link& l) {
+  if (l.fd < 0) return true;
+  pollfd p{l.fd, POLLRDHUP, 0};
+  return poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL));
+}
+
 bool ras_client_present(ras_link& l) {
   char c;
   return ras_peek(l, &c, 1) >= 0;
@@ -190,9 +200,9 @@ int ras_listen(const ras_listen_options& o, std::string* where, std::string* err
   } else {
     std::string path = o.socketPath;
     if (path.empty()) {
-      std::string dir;
-      if (!trc_private_dir(&dir)) {
-        *error = "no private runtime directory";
+      std::string dir, why;
+      if (!trc_private_dir(&dir, &why)) {
+        *error = "no private runtime directory: " + why;
         return -1;
       }
       path = dir + "/ras.sock";
@@ -282,11 +292,13 @@ int ras_accept(int listenFd, const ras_listen_options& o, int wait_ms, std::stri
   return fd;
 }
 
-int ras_refuse_waiting(int listenFd) {
+int ras_refuse_waiting(int listenFd, const std::function<bool()>& busy) {
   int n = 0;
   for (;;) {
     pollfd p{listenFd, POLLIN, 0};
-    if (poll(&p, 1, 0) <= 0) return n;
+    // The oldest waiting connection is the one accepted next: it came before busy() is asked, so
+    // a client that was still served then is rightly refused.
+    if (poll(&p, 1, 0) <= 0 || !busy()) return n;
     int fd = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) return n;
     close(fd);

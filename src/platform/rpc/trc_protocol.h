@@ -71,6 +71,8 @@ bool trc_socket_path(const std::string& endpoint, std::string* path);
 // That directory ($XDG_RUNTIME_DIR/tessaray, else /tmp/tessaray-<uid>): created 0700 when missing,
 // refused unless it is the user's own and closed to others. False when it cannot be had.
 bool trc_private_dir(std::string* dir);
+// The same; why receives what is wrong with the directory, and where it is, when it cannot be had.
+bool trc_private_dir(std::string* dir, std::string* why);
 
 // Compares a presented token with the expected one in time that does not depend on where they
 // differ.

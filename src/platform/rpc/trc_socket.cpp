@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cctype>
 #include <cstring>
@@ -44,11 +45,26 @@ bool plainName(const std::string& s) {
 
 // A private directory for the sockets: created 0700 when missing, refused unless it is ours,
 // a real directory and closed to others.
-bool privateDir(const std::string& dir) {
-  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
+// why (when given) receives what is wrong with it.
+bool privateDir(const std::string& dir, std::string* why = nullptr) {
+  auto refuse = [&](const std::string& text) {
+    if (why) *why = dir + " " + text;
+    return false;
+  };
+  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+    return refuse(std::string("cannot be made: ") + std::strerror(errno));
   struct stat st;
-  if (lstat(dir.c_str(), &st) != 0) return false;
-  return S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 077) == 0;
+  if (lstat(dir.c_str(), &st) != 0) return refuse(std::string("cannot be looked at: ") + std::strerror(errno));
+  if (S_ISLNK(st.st_mode)) return refuse("is a symbolic link, not a directory");
+  if (!S_ISDIR(st.st_mode)) return refuse("is no directory");
+  if (st.st_uid != getuid())
+    return refuse("belongs to user " + std::to_string(st.st_uid) + ", not to this user (" + std::to_string(getuid()) + ")");
+  if (st.st_mode & 077) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", unsigned(st.st_mode & 07777));
+    return refuse(std::string("has mode ") + mode + ", open to others; it must be 0700");
+  }
+  return true;
 }
 
 bool isLocal(const trc_endpoint& w) { return w.protocol == "ncalrpc" || w.protocol.empty(); }
@@ -248,7 +264,9 @@ void acceptLoop() {
 
 }  // namespace
 
-bool trc_private_dir(std::string* dir) {
+bool trc_private_dir(std::string* dir) { return trc_private_dir(dir, nullptr); }
+
+bool trc_private_dir(std::string* dir, std::string* why) {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if (runtime && runtime[0] == '/') {
     if (!privateDir(runtime)) runtime = nullptr;
@@ -258,7 +276,7 @@ bool trc_private_dir(std::string* dir) {
   } else {
     *dir = "/tmp/tessaray-" + std::to_string(getuid());
   }
-  return privateDir(*dir);
+  return privateDir(*dir, why);
 }
 
 bool trc_socket_path(const std::string& endpoint, std::string* path) {

@@ -13,7 +13,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -505,6 +507,42 @@ TEST(RemoteControlOff, ServerRefusesAnUnplainEndpointAndStaysOff) {
   EXPECT_NE(log.text().find("token"), std::string::npos);
   EXPECT_EQ(setRemoteControlState(7), 0);
   EXPECT_EQ(getRemoteControlState(), kRemoteOff);
+}
+
+// A runtime directory the server may not use is logged with where it is and what is wrong.
+TEST(RemoteControlOff, AnUnusableRuntimeDirectoryIsNamedWithWhatIsWrong) {
+  TempDir dir;
+  const std::string run = dir / "run", ours = run + "/tessaray";
+  ASSERT_EQ(mkdir(run.c_str(), 0700), 0);
+  const char* saved = std::getenv("XDG_RUNTIME_DIR");
+  const std::string kept = saved ? saved : "";
+  setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
+  struct Row {
+    const char* what;
+    std::function<bool()> make;
+    std::string said;
+  } rows[] = {
+      {"open to others", [&] { return mkdir(ours.c_str(), 0700) == 0 && chmod(ours.c_str(), 0755) == 0; },
+       ours + " has mode 0755, open to others; it must be 0700"},
+      {"a file", [&] { return (TempDir::write(ours, "x"), true); }, ours + " is no directory"},
+      {"a link", [&] { return symlink(dir.path().c_str(), ours.c_str()) == 0; },
+       ours + " is a symbolic link, not a directory"},
+  };
+  trc_set_protocol_sequence("ncalrpc");
+  trc_set_endpoint("tessaray_rc_dir_test");
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    ASSERT_TRUE(r.make());
+    CapturePrintf log;
+    EXPECT_EQ(setRemoteControlState(kRemoteIdle), 1);
+    EXPECT_EQ(getRemoteControlState(), kRemoteOff);
+    EXPECT_EQ(log.text(), "Remote control: GetTempFileName failed: the private runtime directory " + r.said + "\n");
+    if (rmdir(ours.c_str()) != 0) unlink(ours.c_str());
+  }
+  if (saved)
+    setenv("XDG_RUNTIME_DIR", kept.c_str(), 1);
+  else
+    unsetenv("XDG_RUNTIME_DIR");
 }
 
 }  // namespace
