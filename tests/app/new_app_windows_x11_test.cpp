@@ -18,6 +18,7 @@
 #include "app/views/app_vw.h"
 #include "model/startup/startup_services.h"
 #include "desktop_on_x.h"
+#include "runtime/class.h"
 #include "runtime/ord_cltn.h"
 #include "runtime/selector.h"
 #include "support/temp_dir.h"
@@ -72,11 +73,12 @@ struct Family {
   const char* name;
   const char* make;  // the desktop's New Application operation
   const char* label;  // the application's window title begins so
+  const char* panelClick;  // what a click on the panel button says, when it has nothing to step
 };
 const Family kFamilies[] = {
-    {"RQI", "newThreeFlatApp", "Three Flat"},
-    {"Peralux", "newPeraluxApp", "Peralux"},
-    {"Microscope", "newStepHtApp", "Step Height"},
+    {"RQI", "newThreeFlatApp", "Three Flat", " No instrument aperture selected. "},
+    {"Peralux", "newPeraluxApp", "Peralux", nullptr},
+    {"Microscope", "newStepHtApp", "Step Height", nullptr},
 };
 
 class NewAppWindowsOnX : public gptest::X11Fixture<DesktopOnX, kW, kH> {
@@ -203,6 +205,21 @@ TEST_F(NewAppWindowsOnX, EveryFamilysNewApplicationIsBuiltFromItsMenusByClicksAn
       EXPECT_GT(count(s, kWhite, area->left(), area->centerY() - 40, area->left() + area->width(), area->centerY() + 40), 200)
           << "the hint is not on the screen";
 
+      // The panel button ("No Aperture") clicked with no aperture to step says so.
+      if (f.panelClick) {
+        Layer* panel = nullptr;
+        for (uint32_t i = 0; i < area->frontLayerCount() && !panel; ++i)
+          if (area->frontLayerAtIndex(i)->isKindOf(rt::class_named("PanelButtonVw"))) panel = area->frontLayerAtIndex(i);
+        ASSERT_NE(panel, nullptr);
+        panel->perform(rt::sel<"config">).obj()->perform(rt::sel<"performLeftButtonAction">);
+        EXPECT_STREQ(app->messageText(), f.panelClick);
+        s = shot();
+        EXPECT_GT(count(s, kWhite, area->left(), area->top() + area->height() - 18, area->left() + area->width() - 20,
+                        area->top() + area->height() - 2),
+                  50)
+            << "the message is not on the screen";
+        app->messageArea("");
+      }
       const int l = area->left(), t = area->top();
       const auto gesture = [&](int x, int y, int x2, int y2) {
         return sweep ? Gesture{true, x, y, x2, y2} : Gesture{false, area->centerX(), area->centerY(), 0, 0};
