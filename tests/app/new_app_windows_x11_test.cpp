@@ -3,8 +3,9 @@
 // the window menus, a control window, a button in it, a data window and a report window, each put
 // down by a click (at its offered size, clear of what is there, the window growing to hold it and
 // staying on the screen) or by a sweep (at the place and size swept), each drawn on the server's
-// screenshot. And a fourth application is refused before anything of it is made: the desktop's
-// screenshot and icons stay as they were, and the icons of the applications lie apart.
+// screenshot. A fourth application is refused before anything of it is made: the desktop's
+// screenshot and icons stay as they were, and the icons of the applications lie apart. And the
+// pattern editor's buttons answer a real click, Goto Origin without an origin with its refusal.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -21,10 +22,12 @@
 #include "runtime/class.h"
 #include "runtime/ord_cltn.h"
 #include "runtime/selector.h"
+#include "support/capture_printf.h"
 #include "support/temp_dir.h"
 #include "support/xvfb.h"
 #include "toolkit/controls/menu.h"
 #include "toolkit/events/event_queue.h"
+#include "toolkit/controls/button.h"
 #include "toolkit/platform/gp_draw.h"
 #include "toolkit/platform/gp_window.h"
 #include "toolkit/x11_window_fixture.h"
@@ -334,6 +337,54 @@ TEST_F(NewAppWindowsOnX, AFourthApplicationIsRefusedAndLeavesNothing) {
     size_t differ = 0;
     for (size_t i = 0; i < after.pixels.size(); ++i) differ += after.pixels[i] != before.pixels[i];
     EXPECT_EQ(differ, 0u) << "the desktop changed";
+  }
+}
+
+void buttons_in(Layer* l, std::vector<Button*>& out) {
+  if (l->isKindOf(Button::staticClass())) out.push_back(static_cast<Button*>(l));
+  for (uint32_t i = 0; i < l->frontLayerCount(); ++i) buttons_in(l->frontLayerAtIndex(i), out);
+}
+
+// The pattern editor of a new microscope application (its "Edit Pattern" button's operation),
+// its buttons clicked as a user clicks them: each does what it names or says why not.
+TEST_F(NewAppWindowsOnX, ThePatternEditorsButtonsAnswerAClick) {
+  AppVw* window = newApp(kFamilies[2]);
+  ASSERT_NE(window, nullptr);
+  App* app = window->masterModel();
+  app->perform(rt::sel<"openSCPatternEditor">);
+  auto* editor = static_cast<StdLayer2*>(app->scPatternEditor());
+  ASSERT_NE(editor, nullptr);
+  ASSERT_EQ(editor->backLayer(), desk_) << "the editor is not on the desktop";
+  std::vector<Button*> buttons;
+  buttons_in(editor, buttons);
+  const auto button = [&](const char* text) -> Button* {
+    for (Button* b : buttons)
+      if (std::string(b->str()) == text) return b;
+    return nullptr;
+  };
+  const struct {
+    const char* text;
+    const char* title;  // the editor's title afterwards, when the button changes it
+    const char* said;   // what the editor says, when the button is refused
+  } kClicks[] = {
+      {"Goto Origin", "Pattern Editor (Rect)", " The pattern origin is not set. "},
+      {"Rect", "Pattern Editor (Circ)", nullptr},
+  };
+  for (const auto& c : kClicks) {
+    SCOPED_TRACE(c.text);
+    Button* b = button(c.text);
+    ASSERT_NE(b, nullptr);
+    CapturePrintf log;
+    // Message boxes take their default answer; what they said is logged.
+    gp_backgroundModeFlag = 1;
+    clickAt(b->centerX(), b->centerY());
+    desk_->processEvent();
+    gp_backgroundModeFlag = 0;
+    EventQ::flush();
+    EXPECT_STREQ(editor->str(), c.title);
+    if (c.said) {
+      EXPECT_NE(log.text().find(c.said), std::string::npos) << log.text();
+    }
   }
 }
 
