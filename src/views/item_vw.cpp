@@ -320,6 +320,11 @@ void move_into_free_space(Layer* view, Layer* area) {
   if (!space.clear(view->outsideLeft(), view->outsideTop()) && space.find(area, &at)) view->outsideOrigin(at);
 }
 
+// The least size to which a new window is made smaller to fit the screen.
+constexpr struct {
+  int x, y;
+} kLeastWindow{100, 50};
+
 // The window of the area when it is one that can grow to hold a new view: a standard window,
 // or a window frame such as the application's.
 Layer* growable_window(Layer* area) {
@@ -332,9 +337,10 @@ Layer* growable_window(Layer* area) {
 // Where the user put down a new item that covers another (or reaches out of the area), it goes to
 // the nearest clear place of the area. In a window with no room left it goes beside what is
 // there, the window growing to hold it (and coming to the front): below the lowest item, or right
-// of the rightmost one when that keeps the grown window on the screen better; a window grown past
-// the screen's edge moves back onto it. The parts of the window along its bottom (the application
-// window's message line) stay below the new view.
+// of the rightmost one when that keeps the grown window on the screen better; a new window too
+// large for that is made smaller, and a window grown past the screen's edge moves back onto it.
+// The parts of the window along its bottom (the application window's message line) stay below
+// the new view.
 void settle_clear_of_others(Layer* view, Layer* area) {
   const FreeSpace space(view, area, view->outsideExtent());
   const int l = view->outsideLeft(), t = view->outsideTop();
@@ -352,12 +358,13 @@ void settle_clear_of_others(Layer* view, Layer* area) {
   int band = 0;
   for (const FreeSpace::Box& b : space.taken)
     if (!b.placed && b.t >= lowest) band = std::max(band, area->top() + area->height() - b.t);
-  // Each way, the place relative to the area and the growth it needs.
+  // Each way, the place relative to the area and the growth it needs for a view of w x h.
   struct Way {
     int x, y, growW, growH;
   };
+  int w = space.w, h = space.h;
   const auto way = [&](int x, int y) {
-    return Way{x, y, std::max(0, x + space.w + 4 - area->width()), std::max(0, y + space.h + 4 + band - area->height())};
+    return Way{x, y, std::max(0, x + w + 4 - area->width()), std::max(0, y + h + 4 + band - area->height())};
   };
   const Way down = way(4, lowest + 4 - area->top()), right = way(rightmost + 4 - area->left(), 4);
   Layer* window = growable_window(area);
@@ -372,7 +379,20 @@ void settle_clear_of_others(Layer* view, Layer* area) {
                        window->outsideTop() + height > home->top() + home->height();
     return 2 * over + (moves ? 1 : 0);
   };
-  const Way go = cost(right) < cost(down) ? right : down;
+  Way go = cost(right) < cost(down) ? right : down;
+  // A window that would make its window larger than the screen is made smaller to fit (as far as
+  // its least size allows): put down at the size offered, it would lie partly out of sight.
+  const rt::Class* stdVw = rt::class_named("StdVw");
+  if (home && stdVw && view->isKindOf(stdVw)) {
+    const int overW = window->outsideWidth() + go.growW - home->width();
+    const int overH = window->outsideHeight() + go.growH - home->height();
+    if (overW > 0 || overH > 0) {
+      w = std::max(std::min(w, kLeastWindow.x), w - std::max(0, overW));
+      h = std::max(std::min(h, kLeastWindow.y), h - std::max(0, overH));
+      view->outsideExtent(pt_make(int16_t(w), int16_t(h)));
+      go = way(go.x, go.y);
+    }
+  }
   PT place = pt_make(int16_t(area->left() + go.x), int16_t(area->top() + go.y));
   view->outsideOrigin(place);
   if ((go.growW <= 0 && go.growH <= 0) || !window) return;

@@ -36,7 +36,7 @@
 
 namespace {
 
-// A screen of the size a newcomer works on: the windows of their default sizes fit it.
+// A screen of the size a newcomer works on: the windows of their offered sizes fit it.
 constexpr int kW = 1600, kH = 1200;
 // The title bars of the windows (0, 0, 1) and the scheme's white text (0.98).
 constexpr uint32_t kTitle = 255;
@@ -163,8 +163,16 @@ class NewAppWindowsOnX : public gptest::X11Fixture<DesktopOnX, kW, kH> {
     return n;
   }
 
+  void build(const Family& f, bool sweep);
+
   void (*saved_)(const char*) = nullptr;
   TempDir tmp_;
+};
+
+// The desktop on a smaller screen, where the windows of their offered sizes do not all fit.
+class NewAppWindowsOnSmallScreen : public NewAppWindowsOnX {
+ protected:
+  PT screenSize() const override { return pt_make(1024, 768); }
 };
 
 bool inside(const Layer* v, const Layer* area) {
@@ -186,115 +194,121 @@ std::string overlaps(Layer* v, Layer* area) {
   return out;
 }
 
+// A new application of the family built from its menus by clicks or by sweeps, then closed.
+void NewAppWindowsOnX::build(const Family& f, bool sweep) {
+  const int screenW = pt_x(screenSize()), screenH = pt_y(screenSize());
+  AppVw* app = newApp(f);
+  ASSERT_NE(app, nullptr) << "no window opened";
+  g_refusals.clear();  // what its making said of a missing instrument
+  EXPECT_EQ(std::string(app->str()).rfind(f.label, 0), 0u) << app->str();
+  Layer* area = app->applicationLayer();
+  if (sweep) {
+    // The user makes the window as large as the screen first.
+    app->erase();
+    app->outsideOrigin(pt_make(0, 0));
+    app->outsideExtent(pt_make(screenW, screenH));
+    app->show();
+  }
+  // Empty, the window says in its middle what its menu adds.
+  ASSERT_TRUE(app->showsHint());
+  xvfb::Xwd s = shot();
+  EXPECT_GT(count(s, kWhite, area->left(), area->centerY() - 40, area->left() + area->width(), area->centerY() + 40), 200)
+      << "the hint is not on the screen";
+
+  // The panel button ("No Aperture") clicked with no aperture to step says so.
+  if (f.panelClick) {
+    Layer* panel = nullptr;
+    for (uint32_t i = 0; i < area->frontLayerCount() && !panel; ++i)
+      if (area->frontLayerAtIndex(i)->isKindOf(rt::class_named("PanelButtonVw"))) panel = area->frontLayerAtIndex(i);
+    ASSERT_NE(panel, nullptr);
+    panel->perform(rt::sel<"config">).obj()->perform(rt::sel<"performLeftButtonAction">);
+    EXPECT_STREQ(app->messageText(), f.panelClick);
+    s = shot();
+    EXPECT_GT(count(s, kWhite, area->left(), area->top() + area->height() - 18, area->left() + area->width() - 20,
+                    area->top() + area->height() - 2),
+              50)
+        << "the message is not on the screen";
+    app->messageArea("");
+  }
+  const int l = area->left(), t = area->top();
+  const auto gesture = [&](int x, int y, int x2, int y2) {
+    return sweep ? Gesture{true, x, y, x2, y2} : Gesture{false, area->centerX(), area->centerY(), 0, 0};
+  };
+  // The control window, with a button in it.
+  Layer* controls = place(app, nullptr, "New Control Window", gesture(l + 10, t + 40, l + 250, t + 330), area);
+  ASSERT_NE(controls, nullptr);
+  ASSERT_TRUE(controls->isKindOf(ParamVw::staticClass()));
+  EXPECT_FALSE(app->showsHint()) << "the hint goes with the first window";
+  Layer* inner = static_cast<StdVw*>(controls)->applicationLayer();
+  const Gesture drag = sweep ? Gesture{true, inner->left() + 60, inner->top() + 40, inner->left() + 100, inner->top() + 90}
+                             : Gesture{false, inner->centerX(), inner->centerY(), 0, 0};
+  Layer* button = place(controls, "New Button ...", "MEASURE", drag, inner);
+  ASSERT_NE(button, nullptr);
+  // A data window and a report window.
+  Layer* data = place(app, "New Data Window ...", nullptr, gesture(l + 280, t + 40, l + 700, t + 400), area);
+  ASSERT_NE(data, nullptr);
+  Layer* report = place(app, nullptr, "New Report Window", gesture(l + 10, t + 420, l + 700, t + 700), area);
+  ASSERT_NE(report, nullptr);
+
+  area = app->applicationLayer();
+  for (Layer* v : {controls, data, report}) {
+    SCOPED_TRACE(v->name());
+    EXPECT_TRUE(inside(v, area)) << "outside the application window";
+    EXPECT_EQ(overlaps(v, area), "");
+  }
+  EXPECT_TRUE(inside(button, inner)) << "the button is outside its window";
+  EXPECT_EQ(overlaps(button, inner), "");
+  EXPECT_TRUE(app->outsideLeft() >= 0 && app->outsideTop() >= 0 && app->outsideLeft() + app->outsideWidth() <= screenW &&
+              app->outsideTop() + app->outsideHeight() <= screenH)
+      << "the grown window left the screen: " << app->outsideLeft() << "," << app->outsideTop() << " "
+      << app->outsideWidth() << "x" << app->outsideHeight() << "; data " << data->outsideWidth() << "x"
+      << data->outsideHeight() << ", report " << report->outsideWidth() << "x" << report->outsideHeight();
+  if (sweep) {
+    // Each window has the place and size swept (the place taken relative to the window, which
+    // kept its place; the extent one more than the distance swept, both ends included).
+    const struct {
+      Layer* v;
+      int x, y, x2, y2;
+    } swept[] = {{controls, l + 10, t + 40, l + 250, t + 330}, {data, l + 280, t + 40, l + 700, t + 400},
+                 {report, l + 10, t + 420, l + 700, t + 700}};
+    for (const auto& w : swept) {
+      SCOPED_TRACE(w.v->name());
+      EXPECT_NEAR(w.v->outsideLeft(), w.x, 2);
+      EXPECT_NEAR(w.v->outsideTop(), w.y, 2);
+      EXPECT_NEAR(w.v->outsideWidth(), w.x2 - w.x + 1, 3);
+      EXPECT_NEAR(w.v->outsideHeight(), w.y2 - w.y + 1, 3);
+    }
+    // The button, which keeps its size, went where it was dragged (to the grid's nearest step).
+    EXPECT_NEAR(button->centerX(), inner->left() + 100, 10);
+    EXPECT_NEAR(button->centerY(), inner->top() + 90, 10);
+  } else {
+    // A click keeps the size offered: the control window's own.
+    EXPECT_EQ(controls->extent(), pt_make(300, 300));
+  }
+  // Drawn: each window's title bar in the title colour along its top, the button's text and
+  // frame over the control window's background.
+  s = shot();
+  for (Layer* v : {controls, data, report}) {
+    SCOPED_TRACE(v->name());
+    EXPECT_GT(count(s, kTitle, v->outsideLeft(), v->outsideTop(), v->outsideLeft() + v->outsideWidth() - 1, v->outsideTop() + 20),
+              v->outsideWidth() * 4)
+        << "its title bar is not on the screen";
+  }
+  const uint32_t ground = s.at(inner->left() + 2, inner->top() + inner->height() - 3);
+  const int other = (button->outsideWidth() * button->outsideHeight()) -
+                    count(s, ground, button->outsideLeft(), button->outsideTop(), button->outsideLeft() + button->outsideWidth() - 1,
+                          button->outsideTop() + button->outsideHeight() - 1);
+  EXPECT_GT(other, 40) << "the button is not drawn";
+  EXPECT_TRUE(g_refusals.empty()) << g_refusals.front();
+  g_refusals.clear();
+  desk_->closeWindow(app);
+}
+
 TEST_F(NewAppWindowsOnX, EveryFamilysNewApplicationIsBuiltFromItsMenusByClicksAndSweeps) {
   for (const Family& f : kFamilies)
     for (const bool sweep : {false, true}) {
       SCOPED_TRACE(std::string(f.name) + (sweep ? ", by sweeps" : ", by clicks"));
-      AppVw* app = newApp(f);
-      ASSERT_NE(app, nullptr) << "no window opened";
-      g_refusals.clear();  // what its making said of a missing instrument
-      EXPECT_EQ(std::string(app->str()).rfind(f.label, 0), 0u) << app->str();
-      Layer* area = app->applicationLayer();
-      if (sweep) {
-        // The user makes the window as large as the screen first.
-        app->erase();
-        app->outsideOrigin(pt_make(0, 0));
-        app->outsideExtent(pt_make(kW, kH));
-        app->show();
-      }
-      // Empty, the window says in its middle what its menu adds.
-      ASSERT_TRUE(app->showsHint());
-      xvfb::Xwd s = shot();
-      EXPECT_GT(count(s, kWhite, area->left(), area->centerY() - 40, area->left() + area->width(), area->centerY() + 40), 200)
-          << "the hint is not on the screen";
-
-      // The panel button ("No Aperture") clicked with no aperture to step says so.
-      if (f.panelClick) {
-        Layer* panel = nullptr;
-        for (uint32_t i = 0; i < area->frontLayerCount() && !panel; ++i)
-          if (area->frontLayerAtIndex(i)->isKindOf(rt::class_named("PanelButtonVw"))) panel = area->frontLayerAtIndex(i);
-        ASSERT_NE(panel, nullptr);
-        panel->perform(rt::sel<"config">).obj()->perform(rt::sel<"performLeftButtonAction">);
-        EXPECT_STREQ(app->messageText(), f.panelClick);
-        s = shot();
-        EXPECT_GT(count(s, kWhite, area->left(), area->top() + area->height() - 18, area->left() + area->width() - 20,
-                        area->top() + area->height() - 2),
-                  50)
-            << "the message is not on the screen";
-        app->messageArea("");
-      }
-      const int l = area->left(), t = area->top();
-      const auto gesture = [&](int x, int y, int x2, int y2) {
-        return sweep ? Gesture{true, x, y, x2, y2} : Gesture{false, area->centerX(), area->centerY(), 0, 0};
-      };
-      // The control window, with a button in it.
-      Layer* controls = place(app, nullptr, "New Control Window", gesture(l + 10, t + 40, l + 250, t + 330), area);
-      ASSERT_NE(controls, nullptr);
-      ASSERT_TRUE(controls->isKindOf(ParamVw::staticClass()));
-      EXPECT_FALSE(app->showsHint()) << "the hint goes with the first window";
-      Layer* inner = static_cast<StdVw*>(controls)->applicationLayer();
-      const Gesture drag = sweep ? Gesture{true, inner->left() + 60, inner->top() + 40, inner->left() + 100, inner->top() + 90}
-                                 : Gesture{false, inner->centerX(), inner->centerY(), 0, 0};
-      Layer* button = place(controls, "New Button ...", "MEASURE", drag, inner);
-      ASSERT_NE(button, nullptr);
-      // A data window and a report window.
-      Layer* data = place(app, "New Data Window ...", nullptr, gesture(l + 280, t + 40, l + 700, t + 400), area);
-      ASSERT_NE(data, nullptr);
-      Layer* report = place(app, nullptr, "New Report Window", gesture(l + 10, t + 420, l + 700, t + 700), area);
-      ASSERT_NE(report, nullptr);
-
-      area = app->applicationLayer();
-      for (Layer* v : {controls, data, report}) {
-        SCOPED_TRACE(v->name());
-        EXPECT_TRUE(inside(v, area)) << "outside the application window";
-        EXPECT_EQ(overlaps(v, area), "");
-      }
-      EXPECT_TRUE(inside(button, inner)) << "the button is outside its window";
-      EXPECT_EQ(overlaps(button, inner), "");
-      EXPECT_TRUE(app->outsideLeft() >= 0 && app->outsideTop() >= 0 && app->outsideLeft() + app->outsideWidth() <= kW &&
-                  app->outsideTop() + app->outsideHeight() <= kH)
-          << "the grown window left the screen: " << app->outsideLeft() << "," << app->outsideTop() << " "
-          << app->outsideWidth() << "x" << app->outsideHeight() << "; data " << data->outsideWidth() << "x"
-          << data->outsideHeight() << ", report " << report->outsideWidth() << "x" << report->outsideHeight();
-      if (sweep) {
-        // Each window has the place and size swept (the place taken relative to the window, which
-        // kept its place; the extent one more than the distance swept, both ends included).
-        const struct {
-          Layer* v;
-          int x, y, x2, y2;
-        } swept[] = {{controls, l + 10, t + 40, l + 250, t + 330}, {data, l + 280, t + 40, l + 700, t + 400},
-                     {report, l + 10, t + 420, l + 700, t + 700}};
-        for (const auto& w : swept) {
-          SCOPED_TRACE(w.v->name());
-          EXPECT_NEAR(w.v->outsideLeft(), w.x, 2);
-          EXPECT_NEAR(w.v->outsideTop(), w.y, 2);
-          EXPECT_NEAR(w.v->outsideWidth(), w.x2 - w.x + 1, 3);
-          EXPECT_NEAR(w.v->outsideHeight(), w.y2 - w.y + 1, 3);
-        }
-        // The button, which keeps its size, went where it was dragged (to the grid's nearest step).
-        EXPECT_NEAR(button->centerX(), inner->left() + 100, 10);
-        EXPECT_NEAR(button->centerY(), inner->top() + 90, 10);
-      } else {
-        // A click keeps the size offered: the control window's own.
-        EXPECT_EQ(controls->extent(), pt_make(300, 300));
-      }
-      // Drawn: each window's title bar in the title colour along its top, the button's text and
-      // frame over the control window's background.
-      s = shot();
-      for (Layer* v : {controls, data, report}) {
-        SCOPED_TRACE(v->name());
-        EXPECT_GT(count(s, kTitle, v->outsideLeft(), v->outsideTop(), v->outsideLeft() + v->outsideWidth() - 1, v->outsideTop() + 20),
-                  v->outsideWidth() * 4)
-            << "its title bar is not on the screen";
-      }
-      const uint32_t ground = s.at(inner->left() + 2, inner->top() + inner->height() - 3);
-      const int other = (button->outsideWidth() * button->outsideHeight()) -
-                        count(s, ground, button->outsideLeft(), button->outsideTop(), button->outsideLeft() + button->outsideWidth() - 1,
-                              button->outsideTop() + button->outsideHeight() - 1);
-      EXPECT_GT(other, 40) << "the button is not drawn";
-      EXPECT_TRUE(g_refusals.empty()) << g_refusals.front();
-      g_refusals.clear();
-      desk_->closeWindow(app);
+      build(f, sweep);
     }
   // The applications' icons lie apart, each in its own place.
   rt::OrdCltn* icons = desk_->appIconVwCltn();
@@ -309,6 +323,10 @@ TEST_F(NewAppWindowsOnX, EveryFamilysNewApplicationIsBuiltFromItsMenusByClicksAn
     }
   icons->free();
 }
+
+// On the smaller screen a click still puts every window where it is seen: one that does not fit
+// at the size offered is made smaller.
+TEST_F(NewAppWindowsOnSmallScreen, EveryWindowPutDownByAClickIsInSight) { build(kFamilies[0], false); }
 
 // With three applications open, a fourth is refused before it is made: the refusal says why, and
 // the desktop shows and holds what it did before (no icon of the refused application).
