@@ -203,10 +203,13 @@ PT AppDesktop::newIconPos() {
   for (int row = 0; row < rows; ++row) {
     for (int col = 0; col < columns; ++col) {
       const int x = left() + 8 + col * kCellW, y = top() + height() - (row + 1) * kCellH + 8;
+      // The icon of an open application keeps its place for when the window closes; one that is
+      // neither shown nor open (a loaded one not placed yet) takes none.
       bool taken = false;
-      for (uint32_t i = 0; i < frontLayerCount() && !taken; ++i) {
-        Layer* l = frontLayerAtIndex(i);
-        if (!l->isKindOf(AppIconVw::staticClass())) continue;
+      for (size_t i = 0; i < apps_.size() && !taken; ++i) {
+        AppIconVw* l = apps_[i].icon;
+        const AppVw* w = l->normalView();
+        if (l->backLayer() != this && !(w && w->backLayer() == this)) continue;
         taken = l->outsideLeft() < x + kCellW - 16 && x < l->outsideRight() && l->outsideTop() < y + kCellH - 16 &&
                 y < l->outsideBottom();
       }
@@ -255,14 +258,29 @@ AppIconVw* AppDesktop::addApp(App* app, AppVwCfg* cfg) {
   FileManager* files = nullptr;
   if (!app->fileManager()) app->fileManager(files = rt::make<FileManager>());
   AppIconVw* icon = AppIconVw::forApp(app, cfg);
+  const PT at = newIconPos();
   apps_.push_back({app, cfg, icon, files});
   icon->attachTo(this);
-  icon->outsideOrigin(newIconPos());
+  icon->outsideOrigin(at);
   if (visible()) icon->show();
   return icon;
 }
 
+bool AppDesktop::refuseAtLimit() {
+  if (openCount() < kMaxOpenApps) return false;
+  char text[96];
+  std::snprintf(text, sizeof text, " Cannot have more than %d applications open. ", kMaxOpenApps);
+  if (dialog_services.confirmError) dialog_services.confirmError(text);
+  return true;
+}
+
 AppIconVw* AppDesktop::newApp(App* app) {
+  // A new application is one to work in: with no room for its window it is not made at all,
+  // and no icon of it is left on the desktop.
+  if (app && !entryOf(app) && refuseAtLimit()) {
+    app->free();
+    return nullptr;
+  }
   AppIconVw* icon = addApp(app, nullptr);
   if (icon) openIcon(icon);
   return icon;
@@ -308,12 +326,7 @@ AppVw* AppDesktop::openIcon(AppIconVw* icon) {
   if (!icon) return nullptr;
   AppVw* w = icon->normalView();
   if (w && w->backLayer() == this) return w;
-  if (openCount() >= kMaxOpenApps) {
-    char text[96];
-    std::snprintf(text, sizeof text, " Cannot have more than %d applications open. ", kMaxOpenApps);
-    if (dialog_services.confirmError) dialog_services.confirmError(text);
-    return nullptr;
-  }
+  if (refuseAtLimit()) return nullptr;
   if (!w) {
     AppVwCfg* cfg = icon->config();
     w = AppVw::forApp(icon->masterModel(), cfg);
@@ -492,6 +505,7 @@ AppDesktop* AppDesktop::newOrvaneApp() { return newAppOfClass(rt::class_named("O
 
 AppDesktop* AppDesktop::newAppOfClass(const rt::Class* cls, const char* label) {
   if (!cls || !cls->isSubclassOf(App::staticClass())) return this;
+  if (refuseAtLimit()) return this;
   Cursor::push(Cursor::builtin(Cursor::kBusy));
   App* app = cls == App::staticClass() ? App::newApp(cls) : cls->perform(rt::sel<"new">).as<App>();
   if (!app) {

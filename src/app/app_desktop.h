@@ -55,7 +55,8 @@ class AppDesktop : public BaseLyr {
   int32_t openCount();
   // The applications loaded, open or as icons.
   int32_t loadedCount() const { return int32_t(apps_.size()); }
-  // The first free place of the icon row along the bottom, from the left.
+  // The first free place of the icon row along the bottom, from the left: clear of the icons of
+  // every loaded application, also of those whose window is open (each icon comes back where it was).
   PT newIconPos();
   FileManager* fileManager() { return fileManager_; }
 
@@ -137,6 +138,8 @@ class AppDesktop : public BaseLyr {
     Layer* layer;
   };
   Entry* entryOf(App* app);
+  // True, with the refusal shown, when as many applications are open as may be.
+  bool refuseAtLimit();
   // Frees what the entry holds (its window and icon must be gone from the desktop).
   static void freeEntry(Entry& e);
   std::vector<Entry> apps_;

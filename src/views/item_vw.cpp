@@ -273,14 +273,16 @@ namespace {
 struct FreeSpace {
   struct Box {
     int l, t, r, b;
+    bool placed;  // a window or an item; else a part of the window itself (a message line)
   };
   std::vector<Box> taken;
   int w, h;
   FreeSpace(const Layer* view, const Layer* area, PT extent) : w(pt_x(extent)), h(pt_y(extent)) {
     for (uint32_t i = 0; i < area->frontLayerCount(); ++i) {
-      const Layer* o = area->frontLayerAtIndex(i);
+      Layer* o = area->frontLayerAtIndex(i);
       if (o != view)
-        taken.push_back({o->outsideLeft(), o->outsideTop(), o->outsideLeft() + o->outsideWidth(), o->outsideTop() + o->outsideHeight()});
+        taken.push_back({o->outsideLeft(), o->outsideTop(), o->outsideLeft() + o->outsideWidth(),
+                         o->outsideTop() + o->outsideHeight(), o->respondsTo(rt::sel<"config">)});
     }
   }
   bool clear(int l, int t) const {
@@ -318,9 +320,27 @@ void move_into_free_space(Layer* view, Layer* area) {
   if (!space.clear(view->outsideLeft(), view->outsideTop()) && space.find(area, &at)) view->outsideOrigin(at);
 }
 
+// The least size to which a new window is made smaller to fit the screen.
+constexpr struct {
+  int x, y;
+} kLeastWindow{100, 50};
+
+// The window of the area when it is one that can grow to hold a new view: a standard window,
+// or a window frame such as the application's.
+Layer* growable_window(Layer* area) {
+  Layer* window = area->backLayer();
+  for (const char* kind : {"StdVw", "StdLayer2"})
+    if (const rt::Class* c = rt::class_named(kind); window && c && window->isKindOf(c)) return window;
+  return nullptr;
+}
+
 // Where the user put down a new item that covers another (or reaches out of the area), it goes to
-// the nearest clear place of the area; in a window with no room left, below the lowest item, the window growing to hold it
-// (and coming to the front).
+// the nearest clear place of the area. In a window with no room left it goes beside what is
+// there, the window growing to hold it (and coming to the front): below the lowest item, or right
+// of the rightmost one when that keeps the grown window on the screen better; a new window too
+// large for that is made smaller, and a window grown past the screen's edge moves back onto it.
+// The parts of the window along its bottom (the application window's message line) stay below
+// the new view.
 void settle_clear_of_others(Layer* view, Layer* area) {
   const FreeSpace space(view, area, view->outsideExtent());
   const int l = view->outsideLeft(), t = view->outsideTop();
@@ -332,22 +352,71 @@ void settle_clear_of_others(Layer* view, Layer* area) {
     view->outsideOrigin(at);
     return;
   }
-  int lowest = area->top();
-  for (const FreeSpace::Box& b : space.taken) lowest = std::max(lowest, b.b);
-  const int below = lowest + 4 - area->top(), need = below + space.h + 4 - area->height();
-  view->outsideOrigin(pt_make(int16_t(area->left() + 4), int16_t(area->top() + below)));
-  Layer* window = area->backLayer();
-  const rt::Class* std = rt::class_named("StdVw");
-  if (need <= 0 || !window || !std || !window->isKindOf(std)) return;
+  int lowest = area->top(), rightmost = area->left();
+  for (const FreeSpace::Box& b : space.taken)
+    if (b.placed) lowest = std::max(lowest, b.b), rightmost = std::max(rightmost, b.r);
+  int band = 0;
+  for (const FreeSpace::Box& b : space.taken)
+    if (!b.placed && b.t >= lowest) band = std::max(band, area->top() + area->height() - b.t);
+  // Each way, the place relative to the area and the growth it needs for a view of w x h.
+  struct Way {
+    int x, y, growW, growH;
+  };
+  int w = space.w, h = space.h;
+  const auto way = [&](int x, int y) {
+    return Way{x, y, std::max(0, x + w + 4 - area->width()), std::max(0, y + h + 4 + band - area->height())};
+  };
+  const Way down = way(4, lowest + 4 - area->top()), right = way(rightmost + 4 - area->left(), 4);
+  Layer* window = growable_window(area);
+  Layer* home = window ? window->backLayer() : nullptr;
+  // A way is better when the grown window is larger than the screen by less, then when it need
+  // not move to stay on it.
+  const auto cost = [&](const Way& w) {
+    if (!home) return 0;
+    const int width = window->outsideWidth() + w.growW, height = window->outsideHeight() + w.growH;
+    const int over = std::max(0, width - home->width()) + std::max(0, height - home->height());
+    const bool moves = window->outsideLeft() + width > home->left() + home->width() ||
+                       window->outsideTop() + height > home->top() + home->height();
+    return 2 * over + (moves ? 1 : 0);
+  };
+  Way go = cost(right) < cost(down) ? right : down;
+  // A window that would make its window larger than the screen is made smaller to fit (as far as
+  // its least size allows): put down at the size offered, it would lie partly out of sight.
+  const rt::Class* stdVw = rt::class_named("StdVw");
+  if (home && stdVw && view->isKindOf(stdVw)) {
+    const int overW = window->outsideWidth() + go.growW - home->width();
+    const int overH = window->outsideHeight() + go.growH - home->height();
+    if (overW > 0 || overH > 0) {
+      w = std::max(std::min(w, kLeastWindow.x), w - std::max(0, overW));
+      h = std::max(std::min(h, kLeastWindow.y), h - std::max(0, overH));
+      view->outsideExtent(pt_make(int16_t(w), int16_t(h)));
+      go = way(go.x, go.y);
+    }
+  }
+  PT place = pt_make(int16_t(area->left() + go.x), int16_t(area->top() + go.y));
+  view->outsideOrigin(place);
+  if ((go.growW <= 0 && go.growH <= 0) || !window) return;
   const bool shown = window->visible();
   if (shown) window->erase();
-  window->extent(pt_make(window->width(), int16_t(window->height() + need)));
+  window->extent(pt_make(int16_t(window->width() + go.growW), int16_t(window->height() + go.growH)));
+  // Grown past the edge of what holds it, it moves back in as far as it can, with what it holds.
+  if (home) {
+    const auto back = [](int near, int size, int homeNear, int homeFar) {
+      return std::max(homeNear - near, std::min(0, homeFar - (near + size)));
+    };
+    const int dx = back(window->outsideLeft(), window->outsideWidth(), home->left(), home->left() + home->width());
+    const int dy = back(window->outsideTop(), window->outsideHeight(), home->top(), home->top() + home->height());
+    if (dx || dy) {
+      window->outsideOrigin(pt_make(int16_t(window->outsideLeft() + dx), int16_t(window->outsideTop() + dy)));
+      place = pt_make(int16_t(pt_x(place) + dx), int16_t(pt_y(place) + dy));
+    }
+  }
   if (window->respondsTo(rt::sel<"placedByUser">)) window->perform(rt::sel<"placedByUser">);
-  // Grown over what lay below it, it comes to the front, where the new item is seen.
+  // Grown over what lay beside it, it comes to the front, where the new item is seen.
   window->moveToFront();
   if (shown) window->show();
-  // The window laid itself out again: the item keeps its place below the others.
-  view->outsideOrigin(pt_make(int16_t(area->left() + 4), int16_t(area->top() + below)));
+  // The window laid itself out again: the item keeps its place beside the others.
+  view->outsideOrigin(place);
 }
 
 // The user puts the new view down with the pointer: its centre follows, or, when it can resize,
@@ -356,6 +425,8 @@ void settle_clear_of_others(Layer* view, Layer* area) {
 void put_down_from_user(Layer* view, Layer* area, bool resizable, bool movePointer) {
   EchoBox2* box = view->defaultEchoBox();
   box->originExtent(view->outsideOrigin(), view->outsideExtent());
+  // A newcomer learns from the outline what a press does: a click puts it down at this size.
+  box->caption(resizable ? "click: put here, drag: size it" : "click: put here");
   if (movePointer) EventQ::origin(resizable ? box->origin() : pt_make(box->centerX(), box->centerY()));
   Cursor::push(Cursor::builtin(Cursor::kMove));
   const bool put = box->placeFromUser(resizable);

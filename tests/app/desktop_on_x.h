@@ -20,7 +20,7 @@ class DesktopOnX : public gptest::GpWindowFixture {
  protected:
   void SetUp() override {
     gptest::GpWindowFixture::SetUp();
-    win::SetWindowPos(gp_mainHwnd(), nullptr, 0, 0, 1024, 768, win::SWP_NOMOVE | win::SWP_NOZORDER);
+    win::SetWindowPos(gp_mainHwnd(), nullptr, 0, 0, pt_x(screenSize()), pt_y(screenSize()), win::SWP_NOMOVE | win::SWP_NOZORDER);
     drain();
     EventQ::initialize();
     EventQ::enableMouseButtons(7);
@@ -40,6 +40,8 @@ class DesktopOnX : public gptest::GpWindowFixture {
       gptest::GpWindowFixture::TearDown();
     });
   }
+  // The size of the desktop's window (that of the X server's screen under X11Fixture).
+  virtual PT screenSize() const { return pt_make(1024, 768); }
   ColorMap* colours_ = nullptr;
   AppDesktop* desk_ = nullptr;
 };

@@ -62,6 +62,7 @@ TEST_F(Desk, LookupsFollowTheFrontLayersAndAtMostThreeApplicationsOpen) {
   desk->userNewApp();
   EXPECT_EQ(g_boxes.size(), 1u);
   EXPECT_EQ(desk->openCount(), 3);
+  EXPECT_EQ(desk->loadedCount(), 4) << "the refused application is not made: no icon of it is left";
 }
 
 // The main menu (the root's entries, then the desktop's) makes a new application and opens it.
@@ -106,9 +107,13 @@ TEST_F(Desk, IconsTakeFreePlacesAlongTheBottom) {
   EXPECT_EQ(ib->outsideBottom(), desk->bottom()) << "not below the desktop";
   drag(ib->centerX(), ib->centerY(), ib->centerX(), ib->centerY() - 60);
   run();
+  // An open application's icon keeps its place for when its window closes: a new icon goes to
+  // the next free one, not over it.
   desk->openIcon(ia);
   App* c = app("C");
-  EXPECT_EQ(desk->iconOf(c)->outsideOrigin(), ia->outsideOrigin());
+  AppIconVw* ic = desk->iconOf(c);
+  EXPECT_EQ(ic->outsideTop(), ia->outsideTop());
+  EXPECT_TRUE(ic->outsideLeft() > ia->outsideRight() || ic->outsideRight() < ia->outsideLeft());
 }
 
 TEST_F(Desk, GadgetsWorkWithThePointer) {

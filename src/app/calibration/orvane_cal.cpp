@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "analysis/wavelength_tuning/sdc_calibration.h"
+#include "app/app.h"
+#include "app/app_host.h"
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "files/data_file/data_file_header.h"
@@ -184,6 +186,12 @@ OrvaneCalCntrlr* OrvaneCalCntrlr::changeAperture() {
   sdc_.valid = 0;
   c->showSelection();
   return updateResBox();
+}
+
+InterfCalCntrlr* OrvaneCalCntrlr::nextSelection() {
+  if (slot() < 0 && masterModel_ && masterModel_->isKindOf(App::staticClass()))
+    app_host().messageArea(static_cast<App*>(masterModel_), " No instrument aperture selected. ");
+  return changeAperture();
 }
 
 OrvaneCalCntrlr* OrvaneCalCntrlr::reset() {

@@ -44,7 +44,9 @@ class OrvaneCalCntrlr : public InterfCalCntrlr {
   std::string selectionSTR() override;
   OrvaneCalCntrlr* selectSysApSTR(const char* label);
   OrvaneCalCntrlr* changeAperture();
-  InterfCalCntrlr* nextSelection() override { return changeAperture(); }
+  // The panel button's click: the other aperture, or, with no instrument aperture to step, the
+  // reason in the application's message area.
+  InterfCalCntrlr* nextSelection() override;
   InterfCalCntrlr* previousSelection() override { return changeAperture(); }
   int32_t currentSelection() { return 0; }
   OrvaneCalCntrlr* reset();

@@ -103,9 +103,12 @@ const ItemSpec kItemSpecs[SCPatternEditor::kItems] = {
 };
 
 const BtnSpec kBtnSpecs[SCPatternEditor::kBtns] = {
-    {"Set Origin", 0x001}, {"", 0},          {"Goto Origin", 0x004}, {"Edit Pos", 0x080},
-    {"Set Load", 0x010},   {"Unset Load", 0x020}, {"Goto Load", 0x040},   {"View Pos", 0x800},
-    {"Save", 0x100},       {"Resave", 0x100},     {"Load", 0x200},        {"Rect", 0x400},
+    {"Set Origin", 0x001, "setOrigin"}, {"", 0, nullptr},
+    {"Goto Origin", 0x004, "gotoOrigin"}, {"Edit Pos", 0x080, "openPosEditor"},
+    {"Set Load", 0x010, "setLoad"},     {"Unset Load", 0x020, "clearLoad"},
+    {"Goto Load", 0x040, "gotoLoad"},   {"View Pos", 0x800, "openPosStatusVw"},
+    {"Save", 0x100, "savePattern"},     {"Resave", 0x100, "resavePattern"},
+    {"Load", 0x200, "loadPattern"},     {"Rect", 0x400, "changePatternType"},
 };
 
 }  // namespace sc_editor
@@ -186,6 +189,7 @@ void SCPatternEditor::createObjects() {
   for (int i = 0; i < kBtns; ++i) {
     Button* b = Button::str(Button::staticClass(), kBtnSpecs[i].text);
     b->client(this);
+    if (kBtnSpecs[i].operation) b->leftButtonAction(rt::intern(kBtnSpecs[i].operation));
     b->borderWidth(2);
     b->extent(pt_make(132, 30));
     b->useDelay(1);

@@ -38,9 +38,12 @@ struct ItemSpec {
 // The window's item table and its button table, in the window's order.
 extern const ItemSpec kItemSpecs[SCPatternEditor::kItems];
 
+// Each button's operation is also its action: a button whose action is "ignore" (a new
+// button's) swallows the press, and the editor would never hear of it.
 struct BtnSpec {
   const char* text;
   uint32_t mask;
+  const char* operation;
 };
 extern const BtnSpec kBtnSpecs[SCPatternEditor::kBtns];
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "app/app.h"
 #include "app/application_file.h"
@@ -12,6 +13,7 @@
 #include "toolkit/platform/gp_layer_hooks.h"
 #include "model/cells/config.h"
 #include "runtime/char_string.h"
+#include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"
 #include "runtime/owners.h"
@@ -39,6 +41,13 @@ namespace {
 
 constexpr int16_t kMessageHeight = 20;
 AppVw* g_clientWindow = nullptr;
+
+// What a window without windows of its own says, a line each: where its windows come from.
+constexpr const char* kEmptyHint[] = {
+    "No windows yet. Right-click here for the menu:",
+    "New Control Window: its buttons (MEASURE ...)",
+    "New Data Window ...: its maps and results",
+};
 
 const char* title_of(App* app, AppVwCfg* cfg) {
   if (app && app->labelSTR()[0]) return app->labelSTR();
@@ -75,7 +84,62 @@ AppVw* AppVw::forApp(App* app, AppVwCfg* cfg) {
       if (fronts->at(int(i))->isKindOf(Config::staticClass())) w->buildViewFor(static_cast<Config*>(fronts->at(int(i))));
     w->sendNotice();
   }
+  w->updateHint();
   return w;
+}
+
+bool AppVw::holdsWindows() const {
+  Layer* inner = applicationLayer();
+  const rt::Class* window = rt::class_named("StdVw");
+  for (uint32_t i = 0; inner && window && i < inner->frontLayerCount(); ++i)
+    if (inner->frontLayerAtIndex(i)->isKindOf(window)) return true;
+  return false;
+}
+
+AppVw* AppVw::updateHint() {
+  Layer* inner = applicationLayer();
+  const bool wanted = inner && !holdsWindows();
+  if (wanted == !hint_.empty()) return this;
+  if (!wanted) {
+    removeHint();
+    return this;
+  }
+  for (const char* text : kEmptyHint) {
+    StringLayer* line = StringLayer::str(StringLayer::staticClass(), text);
+    line->borderWidth(0);
+    if (stdBackground) line->insideColor(stdBackground);
+    if (stdWhite) line->color(stdWhite);
+    line->attachTo(inner);
+    hint_.push_back(line);
+  }
+  placeHint();
+  if (visible())
+    for (StringLayer* line : hint_) line->show();
+  return this;
+}
+
+void AppVw::removeHint() {
+  for (StringLayer* line : hint_) {
+    if (line->visible()) line->erase();
+    line->removeFromBackLayer();
+    line->free();
+  }
+  hint_.clear();
+}
+
+void AppVw::placeHint() {
+  Layer* inner = applicationLayer();
+  if (!inner || hint_.empty()) return;
+  // The lines sit together in the middle of the room above the message area.
+  int height = 0;
+  for (StringLayer* line : hint_) height += pt_y(line->defaultExtent());
+  int y = inner->top() + std::max(4, (inner->height() - kMessageHeight - height) / 2);
+  for (StringLayer* line : hint_) {
+    const PT e = line->defaultExtent();
+    line->outsideExtent(e);
+    line->outsideOrigin(pt_make(int16_t(inner->left() + std::max(4, (inner->width() - pt_x(e)) / 2)), int16_t(y)));
+    y += pt_y(e);
+  }
 }
 
 int32_t AppVw::isLocked() const { return cfg_ ? cfg_->isLocked() : 0; }
@@ -122,6 +186,7 @@ StdLayer2* AppVw::format() {
   message_->outsideOrigin(pt_make(inner->left(), inner->top() + inner->height() - kMessageHeight));
   message_->outsideExtent(pt_make(w > 1 ? w : 1, kMessageHeight));
   showMessage();
+  placeHint();
   return this;
 }
 
@@ -129,6 +194,10 @@ Menu1* AppVw::defaultMenu() {
   Menu1* menu = StdLayer2::defaultMenu();
   menu->append(Menu::strSelectorReceiver(Menu1::staticClass(), "Save Application", rt::sel<"resaveApp">, this));
   if (cfg_) {
+    // The windows an application is built of: its controls with its buttons, its process store,
+    // its reports and (below) its maps and results.
+    menu->append(Menu::strSelectorReceiver(Menu1::staticClass(), "New Control Window", rt::sel<"newParamViewConfig">, cfg_));
+    menu->append(Menu::strSelectorReceiver(Menu1::staticClass(), "New Process Window", rt::sel<"newProcessViewConfig">, cfg_));
     menu->append(Menu::strSelectorReceiver(Menu1::staticClass(), "New Report Window", rt::sel<"newReportViewConfig">, cfg_));
     menu->append(
         Menu::strSelectorReceiver(Menu1::staticClass(), "New Q-DAS Report Window", rt::sel<"newQDasReportViewConfig">, cfg_));
@@ -167,8 +236,9 @@ void AppVw::terminate() {
   if (g_clientWindow == this) g_clientWindow = nullptr;
   if (notice_) notice_->free();
   notice_ = nullptr;
-  // The message area lies in the application layer, which the frame frees with its parts.
+  // The message area and the hint lie in the application layer, which the frame frees with its parts.
   message_ = nullptr;
+  hint_.clear();
   StdLayer2::terminate();
 }
 
@@ -202,12 +272,7 @@ void AppVw::updateBecause(rt::Object* sender, rt::Sel aspect) {
   if (cfg_ && sender == cfg_ && aspect == rt::Sel(rt::sel<"newConfig:">)) {
     rt::OrdCltn* fronts = cfg_->frontConfigs();
     rt::Object* newest = fronts && fronts->size() ? fronts->at(int(fronts->size() - 1)) : nullptr;
-    if (newest && newest->isKindOf(Config::staticClass())) {
-      beginNotice();
-      Layer* view = buildViewFor(static_cast<Config*>(newest));
-      sendNotice();
-      if (view && visible()) view->show();
-    }
+    if (newest && newest->isKindOf(Config::staticClass())) buildNewView(static_cast<Config*>(newest));
     return;
   }
   if (!app_ || sender != app_) return;
@@ -263,11 +328,18 @@ AppVw* AppVw::setLockAll(int32_t flag) {
 AppVw* AppVw::newConfig(Config* config) {
   if (!config || !cfg_) return this;
   if (config->backConfig() != cfg_) cfg_->addFrontConfig(config);
+  buildNewView(config);
+  return this;
+}
+
+void AppVw::buildNewView(Config* config) {
+  // The hint makes room for the first window, and comes back when none could be made.
+  removeHint();
   beginNotice();
   Layer* view = buildViewFor(config);
   sendNotice();
   if (view && visible()) view->show();
-  return this;
+  updateHint();
 }
 
 Layer* AppVw::buildViewFor(Config* config) {

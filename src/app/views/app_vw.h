@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "desktop/std_icon_vw.h"
 #include "desktop/window_frame.h"
@@ -63,6 +64,12 @@ class AppVw : public StdLayer2 {
   // "createViewOf:masterView:" (an icon for a configuration saved as an icon), attached to the
   // application layer and told attachToMasterView; nil when it names none or cannot be made.
   Layer* buildViewFor(Config* config);
+  // Whether a window of the application (a data, control or report window ...) is in it.
+  bool holdsWindows() const;
+  // A window without windows of its own tells in its middle how to add them; the hint goes with
+  // the first window.
+  AppVw* updateHint();
+  bool showsHint() const { return !hint_.empty(); }
   // The places of the views inside, as their configurations hold them. While the window is
   // open they follow the views on the screen; in a file, and for the window built anew from
   // them, they are relative to this window's origin, where forApp builds the views. relative
@@ -95,9 +102,14 @@ class AppVw : public StdLayer2 {
 
  private:
   void showMessage();
+  void placeHint();
+  void removeHint();
+  // Builds and shows the view of a configuration just added (the hint first making room).
+  void buildNewView(Config* config);
   App* app_ = nullptr;
   AppVwCfg* cfg_ = nullptr;
   StringLayer* message_ = nullptr;
+  std::vector<StringLayer*> hint_;
   std::string messageText_;
   rt::OrdCltn* notice_ = nullptr;  // non-nil between beginNotice and sendNotice
   std::string traInfo_, traTitle_;

@@ -258,6 +258,7 @@ bool EchoBox2::placeFromUser(bool sizes) {
   const bool grabbed = gp_grabPointer(window()) == 1;
   const PT start = origin();
   show();
+  if (!caption().empty()) showOriginReadout();
   auto clamped = [&](int x, int y) {
     if (boundsOn_) {
       x = std::clamp(x, int(pt_x(boundsOrigin_)), std::max(int(pt_x(boundsOrigin_)), pt_x(boundsCorner_) - width() + 1));
@@ -288,7 +289,8 @@ bool EchoBox2::placeFromUser(bool sizes) {
   }
   // The press is followed to its release, which then goes nowhere else.
   if (put) {
-    const PT press = gp_currentEvent.position, o0 = origin(), e0 = extent();
+    const PT press = gp_currentEvent.position, e0 = extent();
+    PT o0 = origin();
     bool moved = false;
     for (;;) {
       gp_sync(0);
@@ -296,6 +298,17 @@ bool EchoBox2::placeFromUser(bool sizes) {
       const gpEvent& e = gp_currentEvent;
       if (e.type == kEvTimeout || !e.left_down) break;
       if (e.type != kEvCursorMove || e.position == press) continue;
+      // A sweep starts at the press itself: the box of the size offered was kept inside the
+      // bounds while it followed the pointer, a swept one needs room only for its least size.
+      if (sizes && !moved) {
+        int x = pt_x(press), y = pt_y(press);
+        if (boundsOn_) {
+          x = std::clamp(x, int(pt_x(boundsOrigin_)), std::max(int(pt_x(boundsOrigin_)), pt_x(boundsCorner_) - pt_x(minimumExtent_) + 1));
+          y = std::clamp(y, int(pt_y(boundsOrigin_)), std::max(int(pt_y(boundsOrigin_)), pt_y(boundsCorner_) - pt_y(minimumExtent_) + 1));
+        }
+        if (pt_make(x, y) != origin()) origin(pt_make(x, y));
+        o0 = origin();
+      }
       moved = true;
       if (sizes) {
         extent(pt_make(std::max(int(pt_x(minimumExtent_)), pt_x(e.position) - pt_x(o0) + 1),

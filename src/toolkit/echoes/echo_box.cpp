@@ -77,7 +77,7 @@ Quad* EchoBox::origin(PT p) {
   if (readoutShown_) eraseReadout();
   if (boxShown_) {
     updateBox(1);
-    if (originReadoutOn_) showOriginReadout();
+    if (originReadoutOn_ || !caption_.empty()) showOriginReadout();
   }
   return this;
 }
@@ -88,7 +88,7 @@ Quad* EchoBox::extent(PT e) {
   if (readoutShown_) eraseReadout();
   if (boxShown_) {
     updateBox(1);
-    if (extentReadoutOn_) showExtentReadout();
+    if (extentReadoutOn_ || !caption_.empty()) showExtentReadout();
   }
   return this;
 }
@@ -161,13 +161,15 @@ EchoBox* EchoBox::updateReadout(int show, int kind) {
   if (!show) return this;
   int ox = pt_x(origin()), oy = pt_y(origin()), ex = pt_x(extent()), ey = pt_y(extent());
   Rect R{int16_t(ex < 0 ? ox + ex : ox), int16_t(ey < 0 ? oy + ey : oy), int16_t(std::abs(ex)), int16_t(std::abs(ey))};
-  char text[64];
-  if (kind == 1)
-    std::snprintf(text, sizeof text, "%4d , %4d", R.x + pt_x(originReadoutOffset_), R.y + pt_y(originReadoutOffset_));
-  else
-    std::snprintf(text, sizeof text, "%4d x %4d", int(R.width), int(R.height));
+  char numbers[64] = "";
+  if (kind == 1 && originReadoutOn_)
+    std::snprintf(numbers, sizeof numbers, "%4d , %4d", R.x + pt_x(originReadoutOffset_), R.y + pt_y(originReadoutOffset_));
+  else if (kind == 2 && extentReadoutOn_)
+    std::snprintf(numbers, sizeof numbers, "%4d x %4d", int(R.width), int(R.height));
+  const std::string text = caption_.empty() ? numbers : numbers[0] ? numbers + ("  " + caption_) : caption_;
+  if (text.empty()) return this;
   if (!readout_) readout_ = defaultReadout();
-  readout_->assignSTR(text);
+  readout_->assignSTR(text.c_str());
   PT T = readout_->extent();
   int tw = pt_x(T), th = pt_y(T);
   if (tw >= displayArea_.width) return this;
@@ -218,6 +220,10 @@ EchoBox* EchoBox::enableExtentReadout(int flag) {
 }
 EchoBox* EchoBox::originReadoutOffset(PT p) {
   originReadoutOffset_ = p;
+  return this;
+}
+EchoBox* EchoBox::caption(const char* text) {
+  caption_ = text ? text : "";
   return this;
 }
 

@@ -4,6 +4,7 @@
 // layer: it draws straight onto the main window, above every layer, in window coordinates.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "toolkit/geometry/quad.h"
 
@@ -44,6 +45,10 @@ class EchoBox : public Quad {
   EchoBox* enableOriginReadout(int flag);
   EchoBox* enableExtentReadout(int flag);
   EchoBox* originReadoutOffset(PT p);
+  // A short text the read-out shows after the numbers (alone when they are off), such as what
+  // the user's next press does; "" for none.
+  EchoBox* caption(const char* text);
+  const std::string& caption() const { return caption_; }
 
   // The drags: each ends when a mouse button changes (or a read times out), box erased.
   virtual EchoBox* moveFromUser();
@@ -90,6 +95,7 @@ class EchoBox : public Quad {
   mp_pixmap* readoutSave_ = nullptr;
   PT originReadoutOffset_ = 0;
   PT saveSize_ = 0;  // the size readoutSave_ was made with
+  std::string caption_;
 };
 
 // The smaller and the larger of two points, coordinate by coordinate.
