@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "app_build.h"
 #include "applications/multi_surface/kvl_procedures.h"
 #include "core/record_alloc.h"
 #include "files/data_file/data_file_header.h"
 #include "model/startup/abort_check.h"
+#include "runtime/ord_cltn.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
 
@@ -38,6 +40,9 @@ struct KvlPHom {
 };
 
 }  // namespace
+
+// The data-set menu's outline (kvl_acquire_test.cpp).
+void menu_outline(rt::OrdCltn* list, const std::string& prefix, rt::Object* window, std::vector<std::string>* out);
 
 TEST(KvlOrvanePHom, MeasureRefusesInOrder) {
   KvlPHom t;
@@ -100,4 +105,36 @@ TEST(KvlOrvanePHom, ProcessFilesOnlyWithAModeAndThePartsValues) {
   // No data file gave the map its part's values.
   EXPECT_EQ(t.app->errorNum(), t.app->dfattrPtr()->refractive_index == 1.0f ? 658 : 651);
   EXPECT_EQ(t.app->series.valid[1], 0);
+}
+
+// Each procedure keeps its own trace of the test calibration pixel over the scan's buckets, a
+// child of the application read through the family's trace operations, and its "Intensity" menu
+// offers it beside the map.
+TEST(KvlProcedures, EachOffersTheTestCalibrationPixelTraceUnderIntensity) {
+  for (const char* cls : {"KVLOrvaneTwoSphereApp", "KVLOrvaneThreeFlatApp", "KVLOrvanePHomApp"}) {
+    SCOPED_TRACE(cls);
+    Options options;
+    App* app = build(cls);
+    ASSERT_NE(app, nullptr);
+    DataCell* trace = nullptr;
+    for (uint32_t i = 0; app->datasets() && i < app->datasets()->size(); ++i)
+      if (auto* c = dynamic_cast<DataCell*>(app->datasets()->at(int(i))); c && std::string(c->identSTR()) == "D_TEST_PIX_HIST_TRACE")
+        trace = c;
+    ASSERT_NE(trace, nullptr) << "in the data-set list";
+    EXPECT_STREQ(trace->labelSTR(), "Test Calibration Pixel Trace");
+    EXPECT_EQ(trace->parent(), app);
+    EXPECT_EQ(trace->dataSelector(), rt::Sel(rt::sel<"getTstCalPixTraceAt:forClient:">));
+    EXPECT_EQ(trace->dataSource(), app);
+    rt::OrdCltn* list = app->perform(rt::sel<"dataSetMenuCltnWithSelector:receiver:">, rt::sel<"showDataSet:">,
+                                     static_cast<rt::Object*>(app))
+                            .as<rt::OrdCltn>();
+    std::vector<std::string> got;
+    menu_outline(list, "", app, &got);
+    ASSERT_GE(got.size(), 2u);
+    EXPECT_EQ(got[0], "Intensity/Map -> Intensity Map");
+    EXPECT_EQ(got[1], "Intensity/Test Cal Pixel -> Test Calibration Pixel Trace");
+    for (uint32_t i = 0; list && i < list->size(); ++i) list->at(int(i))->free();
+    if (list) list->free();
+    app->free();
+  }
 }
