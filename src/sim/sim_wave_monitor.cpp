@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <mutex>
 #include <numbers>
+#include <string>
 
 #include "sim/sim_world.h"
 
@@ -64,6 +65,14 @@ void SimWaveMonitor::answer(const std::vector<uint8_t>& f, std::vector<uint8_t>*
     return;
   }
   if (command.rfind("RS=", 0) == 0 || command.rfind("QR=", 0) == 0) {
+    if (buckets < 1 || buckets > kMaxBuckets || lead < 0 || lead > kMaxBuckets || fg_offset < 0 || fg_offset > kMaxBuckets) {
+      refusal = "wave monitor: a ramp of " + std::to_string(buckets) + " buckets (lead " + std::to_string(lead) +
+                ", frame offset " + std::to_string(fg_offset) + ") refused: 1 to " + std::to_string(kMaxBuckets) +
+                " buckets\n";
+      std::fputs(refusal.c_str(), stderr);
+      out->push_back(kNak);
+      return;
+    }
     ++ramps;
     start_wavelength_ = world ? world->wavelength : wavelength;
     table_.clear();

@@ -76,6 +76,10 @@ class SimWaveMonitor : public SimSerialDevice {
   int calibrations = 0;
   int32_t claimed_count = 0;  // a count "RT?" claims in place of its table's (0: the true one); a
                               // smaller one sends that many records
+  // A ramp of fewer than one or more than kMaxBuckets buckets is refused (NAK), and the reason is
+  // kept here and written to the standard error.
+  static constexpr int32_t kMaxBuckets = 65536;
+  std::string refusal;
   std::vector<std::string> commands;  // as received, without the carriage return
   int ramps = 0;                      // ramps started
 

@@ -2,6 +2,8 @@
 // refusals in their order, the filing of a measured map and the combination of the four.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -105,6 +107,31 @@ TEST(KvlOrvanePHom, ProcessFilesOnlyWithAModeAndThePartsValues) {
   // No data file gave the map its part's values.
   EXPECT_EQ(t.app->errorNum(), t.app->dfattrPtr()->refractive_index == 1.0f ? 658 : 651);
   EXPECT_EQ(t.app->series.valid[1], 0);
+}
+
+// A measured map is filed without its plane: piston and both tilts go, whatever they were.
+TEST(KvlOrvanePHom, ProcessFilesTheMapLessItsPlane) {
+  KvlPHom t;
+  ASSERT_NE(t.app, nullptr);
+  t.app->measMode3();
+  t.app->dfattrPtr()->refractive_index = 1.5f;
+  t.app->dfattrPtr()->part_thickness = 0.006f;
+  datamat& own = t.app->map();
+  dm_free_data(&own);
+  own.window = {0, 0, 9, 7};
+  ASSERT_EQ(dm_alloc_data(&own), 0);
+  for (int y = 0; y < 7; ++y)
+    for (int x = 0; x < 9; ++x) own.matrix[y * 9 + x] = 4000 + 300 * x - 170 * y;
+  t.app->process();
+  EXPECT_EQ(t.app->errorNum(), 0);
+  ASSERT_EQ(t.app->series.valid[2], 1);
+  const datamat& filed = t.app->series.maps[2];
+  ASSERT_NE(filed.matrix, nullptr);
+  ASSERT_EQ(filed.window.width, 9);
+  ASSERT_EQ(filed.window.height, 7);
+  int32_t worst = 0;
+  for (int i = 0; i < 63; ++i) worst = std::max(worst, std::abs(filed.matrix[i]));
+  EXPECT_LE(worst, 1) << "a plane leaves nothing";
 }
 
 // Each procedure keeps its own trace of the test calibration pixel over the scan's buckets, a

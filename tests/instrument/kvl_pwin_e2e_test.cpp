@@ -147,9 +147,13 @@ TEST(KvlPWinE2e, OneScanGivesFrontBackAndThickness) {
   k.mark_centre();
   App2::quietFlag = 1;
   k.si->rampIndex = -1;
+  const double planned = range->numberInUnits(1101);
   k.app->measure();
   App2::quietFlag = 0;
   ASSERT_EQ(userAbortFlag, 0) << k.app->errorNum() << "\n" << k.cap.text();
+  // The scan plan the Measure took stays in view.
+  EXPECT_EQ(buckets->number(), n);
+  EXPECT_EQ(range->numberInUnits(1101), planned);
   struct Surface {
     const char *name;
     int slot, i, j;
