@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/wavelength_tuning/ftpsi.h"
 #include "app_build.h"
 #include "applications/app_families.h"
 #include "applications/multi_surface/kvl_menu.h"
@@ -385,6 +386,9 @@ TEST(KvlCustomCav, EstimateRampSetsTheScanFromTheGapLimits) {
     int32_t message;
     double buckets, tuneRange;
   } cases[] = {{0.02, 0.1, 0, 160, 2.99792458e10},
+               // 32 x 0.1255625 / 0.04 = 100.45 and 32 x 0.1256875 / 0.04 = 100.55: to the nearest.
+               {0.04, 0.1255625, 0, 100, 1.49896229e10},
+               {0.04, 0.1256875, 0, 101, 1.49896229e10},
                {0.001, 0.1, 0, 3200, maxTune},
                {0.0005, 0.1, 0, 3800, maxTune},
                {0.1, 0.02, 529, 0, 0}};
@@ -407,6 +411,33 @@ TEST(KvlCustomCav, EstimateRampSetsTheScanFromTheGapLimits) {
     EXPECT_NEAR(range->numberInUnits(kHertz), c.tuneRange, 1e-6 * c.tuneRange);
   }
   made->free();
+}
+
+// A stored scan analysed again takes the minimum contrast as set, and a third of it (not the live
+// scan's half) as the companion threshold.
+TEST(KvlTwoSurfReplay, TheStoredScansContrastThresholdsAreTheMinimumAndAThird) {
+  TwoSurf t;
+  ASSERT_NE(t.app, nullptr);
+  auto* store = dynamic_cast<PreExtWmDataMgr*>(t.app->getAcqPreExtDataMgr());
+  ASSERT_NE(store, nullptr);
+  ftpsi_param scan{};
+  scan.n_frames = 120;
+  scan.cav_len = 0.2;
+  scan.n_surfaces = 2;
+  scan.n_peaks = 1;
+  store->setWmDataAttrFromAcq(&scan, nullptr, nullptr, nullptr, nullptr, 1);
+  auto* pct = dynamic_cast<NumPC*>(t.app->valueCellWithIdent("P_MIN_MOD_PCT"));
+  ASSERT_NE(pct, nullptr);
+  acqParms ap{};
+  ap.valid = 1;
+  for (double minimum : {10.0, 7.0}) {
+    SCOPED_TRACE(minimum);
+    pct->number(minimum);
+    ftpsi_param anal{};
+    ASSERT_EQ(t.app->setAnalFromWmdAttr(&anal, &ap, 0, store), 0);
+    EXPECT_EQ(anal.min_contrast_pct, minimum);
+    EXPECT_DOUBLE_EQ(anal.half_min_contrast, minimum / 3);
+  }
 }
 
 // A point trace corrected as its cell shows it: the pedestal of its pixel taken off and each
