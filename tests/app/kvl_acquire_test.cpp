@@ -420,11 +420,7 @@ TEST(KvlTwoSurfReplay, TheStoredScansContrastThresholdsAreTheMinimumAndAThird) {
   ASSERT_NE(t.app, nullptr);
   auto* store = dynamic_cast<PreExtWmDataMgr*>(t.app->getAcqPreExtDataMgr());
   ASSERT_NE(store, nullptr);
-  ftpsi_param scan{};
-  scan.n_frames = 120;
-  scan.cav_len = 0.2;
-  scan.n_surfaces = 2;
-  scan.n_peaks = 1;
+  ftpsi_param scan{};  // any scan: its attributes are what the analysis reads again
   store->setWmDataAttrFromAcq(&scan, nullptr, nullptr, nullptr, nullptr, 1);
   auto* pct = dynamic_cast<NumPC*>(t.app->valueCellWithIdent("P_MIN_MOD_PCT"));
   ASSERT_NE(pct, nullptr);
