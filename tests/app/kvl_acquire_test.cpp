@@ -30,6 +30,7 @@
 #include "instrument/board_link.h"
 #include "instrument/wave_monitor/wm_comm.h"
 #include "model/startup/abort_check.h"
+#include "model/startup/error_text.h"
 #include "model/startup/startup_options.h"
 #include "runtime/class.h"
 #include "model/cells/data_cell.h"
@@ -224,6 +225,9 @@ TEST(KvlTwoSurfMarkers, MarkersMirrorRowsAndMakeUnclippedWindows) {
   EXPECT_EQ(w.width, 0);
   EXPECT_EQ(w.height, 0);
   EXPECT_EQ(t.app->setRefCalGroupWindow(&w), 0) << "the reference marker is not required";
+  // What the user is told when a required marker is missing.
+  EXPECT_EQ(std::string(messageText(547)), " Test Calibration Marker is required. ");
+  EXPECT_EQ(std::string(messageText(543)), " Reference Calibration Marker is required. ");
   ap->acq_mode = 3;
   EXPECT_EQ(t.app->checkCalMarkers(), 0) << "only a tuned scan needs the marker";
   ap->acq_mode = 7;
