@@ -1023,7 +1023,18 @@ TEST_F(Program, BundledTuningInterferometerMeasuresItsCavitiesFromARemoteClient)
       Outcome r = run(TS_REMOTE_BIN, {"--endpoint", "kvl", "--app", "text", text});
       EXPECT_EQ(r.out.rfind("status 0x00000000 (done)\n", 0), 0u) << text << r.out << log();
     };
-    script("makekvlcalmark(0, 0, 160, 120, \"\")\n");
+    // The user's lateral calibration at the pitch the scenario draws the part with, which the
+    // saved maps carry.
+    double pitch = 0;
+    {
+      std::istringstream knobs(TempDir::read(dir_ / "cfg/DuVud.ini"));
+      for (std::string line; std::getline(knobs, line);)
+        if (line.rfind("pitch", 0) == 0) pitch = std::atof(line.c_str() + line.find('=') + 1);
+    }
+    ASSERT_GT(pitch, 0);
+    char calibrate[64];
+    std::snprintf(calibrate, sizeof calibrate, "setcamres(%.9g, \"um\")\n", pitch * 1e6);
+    script(calibrate + std::string("makekvlcalmark(0, 0, 160, 120, \"\")\n"));
     if (c.emptyFirst) {
       const std::string full = TempDir::read(cavity);
       TempDir::write(cavity, full + "part = 0\n");
@@ -1057,6 +1068,7 @@ TEST_F(Program, BundledTuningInterferometerMeasuresItsCavitiesFromARemoteClient)
       EXPECT_NEAR(scale, m.scale, m.tolerance) << check.out;
       EXPECT_LT(rms, m.rms) << check.out;
       EXPECT_EQ(points, 320 * 240) << "the whole field measured";
+      EXPECT_NEAR(lateral, pitch, 1e-6 * pitch) << "the file's lateral resolution is the calibration's";
     }
     EXPECT_EQ(compared, c.maps.size());
     EXPECT_NE(check.out.find("identical 1\n"), std::string::npos) << "two Measures, the same maps\n" << check.out;
