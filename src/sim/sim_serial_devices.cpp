@@ -132,6 +132,8 @@ class BenchMonitor : public SimWaveMonitor {
       SimClock* c = nullptr;
       if (!sim_join_camera_world(&w, &c)) return;
       world = tuned = w;
+      std::lock_guard<SimWorldGuard> hold(w->guard);
+      w->frames_in_real_time = true;
     }
     Cavity c;
     if (!read_cavity(cavityFile, &c)) return;
