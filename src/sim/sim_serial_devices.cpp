@@ -11,6 +11,8 @@
 // out of the cavity, "part = 0", is seen at the next scan). The monitor joins the world of the
 // simulated camera library the program loaded when it first starts a ramp, and plays the ramp the
 // program asked for ("RR=").
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -89,7 +91,6 @@ SimFtpsiScene scene_of(const Cavity& c, double lambda) {
   s.lambda = lambda;
   for (double& r : s.r) r = c.reflectivity;
   const double corner = 0.25 * (double(c.width) * c.width + double(c.height) * c.height);
-  const int order[4] = {0, 1, 2, 3};
   auto shape = [&](int to, int from) {
     s.h[to][1] = c.tilt_x[from], s.h[to][2] = c.tilt_y[from], s.h[to][3] = c.sphere[from] / corner;
   };
@@ -102,7 +103,7 @@ SimFtpsiScene scene_of(const Cavity& c, double lambda) {
     s.gap[0] = c.gap, s.gap[1] = c.thickness, s.gap[2] = c.return_gap;
     s.index_n = c.index, s.group_n = c.group_index > 0 ? c.group_index : c.index;
     s.dn = c.inhomogeneity;
-    for (int j : order) shape(j, j);
+    for (int j = 0; j < 4; ++j) shape(j, j);
     if (c.plate_margin > 0)
       s.plate = {int16_t(c.plate_margin), 0, int16_t(c.width - 2 * c.plate_margin), int16_t(c.height)};
   } else {
@@ -119,9 +120,8 @@ class BenchMonitor : public SimWaveMonitor {
  public:
   std::string cavityFile;
   void handle(const std::vector<uint8_t>& frame, std::vector<uint8_t>* out) override {
-    const bool start = frame.size() >= 3 && (frame[0] == 'R' || frame[0] == 'Q') &&
-                       ((frame[0] == 'R' && frame[1] == 'S') || (frame[0] == 'Q' && frame[1] == 'R')) && frame[2] == '=';
-    if (start) light();
+    const std::string head(frame.begin(), frame.begin() + std::ptrdiff_t(std::min<size_t>(3, frame.size())));
+    if (head == "RS=" || head == "QR=") light();
     SimWaveMonitor::handle(frame, out);
   }
 
