@@ -4,6 +4,7 @@
 // demand at their virtual time. Besides the 31 entry points it exports "SimAcq*" functions that
 // only the tests call: the world, the fault knobs and the recorded graphics commands.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <mutex>
 #include <numbers>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "instrument/acq_requests.h"
@@ -82,6 +84,7 @@ struct Library {
   int lost_repeats = 1;   // how many reads of lost_frame are lost before it arrives
   int lost_left = 0;
   int64_t grab_t0 = 0;    // when the current grab started (clock ticks)
+  std::chrono::steady_clock::time_point grab_real0{};  // and in real time
   // Noise of its own in every grab (the grab's serial number joins the frame's in the noise key),
   // as a camera's read noise is; off, every grab repeats the noise of the first, which the tests
   // that rebuild a grab's frames from the world rely on.
@@ -363,6 +366,7 @@ SIM_EXPORT int AcquireStart(void* request) {
     l.command = kAcqGrabFrames;
     l.grab_count = r->count;
     l.grab_t0 = l.clock.ticks();
+    l.grab_real0 = std::chrono::steady_clock::now();
     l.read_high = -1;
     ++l.grab_serial;
     refresh_surface_file(l);
@@ -432,6 +436,9 @@ SIM_EXPORT int ReadDevice(void* request) {
     if (l.read_high - frame_no >= kGrabBuffers) return fail(l, kErrOverflow);
     l.read_high = std::max<int64_t>(l.read_high, frame_no);
     frame = frame_no;
+    if (l.world.frames_in_real_time)
+      std::this_thread::sleep_until(l.grab_real0 + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                       std::chrono::duration<double>(double(frame_no) * l.data_skip / m->rate)));
   } else {
     return fail(l, kErrInvalidParameter);
   }

@@ -228,6 +228,10 @@ struct SimWorld {
     std::vector<double> weights;  // empty: weight everywhere
   };
   std::vector<TunedCavity> tuned_cavities;
+  // A device that answers in real time while frames are grabbed (the wave monitor of a program
+  // run, whose ramp's status the grab asks for between frames) has a grab's frames delivered no
+  // earlier than the camera takes them: frame k at k frame periods after the grab's start.
+  bool frames_in_real_time = false;
   std::vector<double> frame_hz;
   uint64_t tuned_serial = 0;
   double reference_phase(int64_t frame) const {

@@ -413,6 +413,20 @@ TEST(CalMarkerScripts, MadeSavedLoadedAndShown) {
   editor->free();
   app->free();
 
+  // A wavelength-tuning application before its first scan has no data and so no mask editor:
+  // its test marker is placed all the same, in an editor of its own, as the scan needs it.
+  App* fresh = build("KVLTwoSurfApp");
+  ASSERT_NE(fresh, nullptr);
+  ASSERT_EQ(fresh->maskEditor(), nullptr);
+  fresh->camera() = cameraParams{1e-5f, 1e-5f, 320, 240};
+  EXPECT_EQ(run_script_lines(fresh, "10 makekvlcalmark(0, 0, 160, 120, \"\")\n"), "");
+  auto* made = dynamic_cast<KVLMaskEditor*>(fresh->maskEditor());
+  ASSERT_NE(made, nullptr);
+  ASSERT_EQ(made->tstCalMarkerCoords(at), 0);
+  EXPECT_EQ(at[0], 160);
+  EXPECT_EQ(at[1], 120);
+  fresh->free();
+
   // A mask editor without markers.
   App* other = build("OrvaneApp");
   ASSERT_NE(other, nullptr);

@@ -306,4 +306,16 @@ TEST(DemoAppFile, TheProfilersAreWhatTheGeneratorWrites) {
         << "cfg/profiler/" << name << " differs from what tools/make_demo_app --profiler writes: run it again";
 }
 
+// And the wavelength-tuning interferometer's three applications.
+TEST(DemoAppFile, TheTuningInterferometersAreWhatTheGeneratorWrites) {
+  TempDir dir;
+  for (const auto& [kind, name] : {std::pair{"two-surface", "TwoSurface.app"}, std::pair{"window", "Window.app"},
+                                   std::pair{"homogeneity", "Homogeneity.app"}}) {
+    ASSERT_EQ(std::system((std::string(TS_MAKE_DEMO_APP) + " " + (dir / name) + " --tuning " + kind + " 2>/dev/null").c_str()), 0)
+        << kind;
+    EXPECT_TRUE(TempDir::read(dir / name) == TempDir::read(std::string(TS_BUNDLED_CFG) + "/kvl/" + name))
+        << "cfg/kvl/" << name << " differs from what tools/make_demo_app --tuning " << kind << " writes: run it again";
+  }
+}
+
 }  // namespace
