@@ -480,10 +480,19 @@ TEST_F(FirstContact, NewItemsFollowThePointerAndCoverNoOldOnes) {
       usleep(800000);
       ASSERT_TRUE(shot(&now));
       box[0] = 1024, box[1] = 768, box[2] = -1, box[3] = -1;
-      for (int v = 0; v < 768; ++v)
+      // The read-out's yellow band says what a click does; it keeps to the screen, so its rows
+      // are left out and the box is the outline's own.
+      auto readout_row = [&](int v) {
+        for (int u = 0; u < 1024; ++u)
+          if (now.at(u, v) == 0xF2F200u) return true;
+        return false;
+      };
+      for (int v = 0; v < 768; ++v) {
+        if (readout_row(v)) continue;
         for (int u = 0; u < 1024; ++u)
           if (now.at(u, v) != start.at(u, v))
             box[0] = std::min(box[0], u), box[1] = std::min(box[1], v), box[2] = std::max(box[2], u), box[3] = std::max(box[3], v);
+      }
     };
     int first[4], second[4];
     outline(c.x - 30, c.y - 20, first);
