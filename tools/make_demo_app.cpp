@@ -1,6 +1,6 @@
 // Writes a bundled application with the program's own saver, its windows and items placed through
 // the cell menus a user works with:
-//   make_demo_app <file.app> [--profiler | --peralux]
+//   make_demo_app <file.app> [--profiler | --peralux | --disk-flatness | --asphere | --advanced-texture]
 // Plain, it writes the demonstration (an interferometer application): a control window with the
 // "Load Data", "Align View" and "MEASURE" buttons (its "New Button ..." menu), a data window on the
 // surface map (the application's data-set menu) holding the map's filled plot ("New Plot ...")
@@ -10,7 +10,9 @@
 // interferometer's default settings do, and filters nothing, so the plot, PV and rms show what is
 // left of the loaded file's heights after their least-squares plane; the plot's colours span the
 // map's whole range (no colour fit). --peralux writes the Peralux application in the same way on
-// its confocal surface, with a "Save Data" button too. --profiler writes the white-light
+// its confocal surface, with a "Save Data" button too; --disk-flatness and --asphere two of the
+// interferometer family's applications on their maps, --advanced-texture the microscope family's
+// texture application on its roughness/waviness map. --profiler writes the white-light
 // profiler's step-height application (a microscope-family application, which measures in its Scan
 // mode) on its steps map, with the step's results, its source's wavelength and band those of the
 // bundled profiler, and beside it the objective files of its turret ("objs6b.master",
@@ -131,7 +133,16 @@ struct Kind {
   const char* profile;
   std::vector<std::pair<const char*, const char*>> mapSettings, appSettings;
   bool objectives = false, stepMasks = false;
+  const char* plot = "D_FC_PLOT";  // the map's filled plot
+  // The plot's width and where the results stand right of it (narrower, for longer labels).
+  int16_t plotWidth = 520, resultsX = 750;
 };
+
+const std::vector<const char*> kInterferometerButtons = {"B_LOAD_DATA", "B_ALIGN_VIEW", "B_MEASURE", "B_SAVE_DATA"};
+// The profiler's source: its mean wavelength and band, which its scan ramps step a quarter fringe
+// a frame; its heights in length units.
+const std::vector<std::pair<const char*, const char*>> kProfilerSource = {
+    {"P_WAVE_IN", "648 nm"}, {"P_BAND_IN", "250 nm"}, {"P_WAVE_OUT", "648 nm"}};
 
 const Kind kKinds[] = {
     // The interferometer: piston and tilt removed, as its default settings do; heights in waves
@@ -147,11 +158,21 @@ const Kind kKinds[] = {
      // its heights in length units.
      {{"P_WAVE_IN", "648 nm"}, {"P_BAND_IN", "250 nm"}, {"P_WAVE_OUT", "648 nm"}, {"P_AUTO_LOAD_MASKS", "On"},
       {"P_MASKS_DIR", "\"\""}, {"P_MASKS_FILE", "\"Step.mas\""}},
-     true, true},
+     true, true, "D_FC_PLOT", 440, 670},
     // The Peralux: its confocal surface, as the interferometer's.
     {"--peralux", "PeraluxApp", {"B_LOAD_DATA", "B_ALIGN_VIEW", "B_MEASURE", "B_SAVE_DATA"}, "D_CONFOCAL_PH_TST_MAT",
      {"D_PV", "D_RMS"}, "D_CONFOCAL_PH_TST_MAT/D_PH_SLC", {{"P_REM_SURF_TYPE", "PST TLT"}, {"P_FILTER", "Off"}},
      {{"P_WAVE_OUT", "632.8 nm"}}},
+    // The interferometer family's procedure applications, on their surface maps as the
+    // interferometer's own.
+    {"--disk-flatness", "DiskFlatApp", kInterferometerButtons, "D_DK_FL_MAT_1", {"D_PV", "D_RMS", "D_AVG_HT"},
+     "D_DK_FL_MAT_1/D_PH_SLC", {}, {{"P_WAVE_OUT", "632.8 nm"}}, false, false, "D_FC_PLOT", 440, 670},
+    {"--asphere", "AsphereApp", kInterferometerButtons, "D_REF_TST_MAT/D_PH_TST_MAT", {"D_PV", "D_RMS"},
+     "D_REF_TST_MAT/D_PH_TST_MAT/D_PH_SLC", {{"P_REM_SURF_TYPE", "PST TLT"}, {"P_FILTER", "Off"}},
+     {{"P_WAVE_OUT", "632.8 nm"}}, false, false, "D_FC_PLOT", 440, 670},
+    // The microscope family's texture application on the bundled profiler.
+    {"--advanced-texture", "AdvTextApp", kInterferometerButtons, "D_ADV_TEXT_MAT", {"D_INPUT/D_RMS", "D_INPUT/D_RA"},
+     "D_ADV_TEXT_MAT/D_PH_SLC", {}, kProfilerSource, false, false, "D_I_FC_PLOT", 440, 670},
 };
 
 bool build(App* app, AppVwCfg* cfg, const Kind& kind) {
@@ -170,14 +191,14 @@ bool build(App* app, AppVwCfg* cfg, const Kind& kind) {
   auto* data = static_cast<DataVwCfg*>(choose(cfg, cfg->dataViewMenuCltn(), kind.map, pt_make(200, 30)));
   if (!data) return false;
   data->extent(uint32_t(pt_make(780, 410)));
-  auto* plot = static_cast<FcPlotVwCfg*>(choose(data, data->plotMenuCltn(), "D_FC_PLOT", pt_make(212, 62)));
+  auto* plot = static_cast<FcPlotVwCfg*>(choose(data, data->plotMenuCltn(), kind.plot, pt_make(212, 62)));
   if (!plot) return false;
-  plot->extent(uint32_t(pt_make(520, 360)));
+  plot->extent(uint32_t(pt_make(kind.plotWidth, 360)));
   plot->colorFit(0);
   // A line dragged across the picture is a slice, whose profile the profile window plots.
   plot->sliceMode(kLinearSlices);
   for (size_t i = 0; i < kind.results.size(); ++i)
-    if (!choose(data, data->resultMenuCltn(), kind.results[i], pt_make(750, int16_t(80 + 50 * i)))) return false;
+    if (!choose(data, data->resultMenuCltn(), kind.results[i], pt_make(kind.resultsX, int16_t(80 + 50 * i)))) return false;
   // The profile window of the map's slice (not the one of the whole test and reference map) with
   // its plot.
   auto* profile = static_cast<DataVwCfg*>(choose(cfg, cfg->dataViewMenuCltn(), kind.profile, pt_make(200, 450)));
@@ -247,7 +268,7 @@ int main(int argc, char** argv) {
   for (const Kind& k : kKinds)
     if ((argc == 2 && !*k.option) || (argc == 3 && std::strcmp(argv[2], k.option) == 0)) kind = &k;
   if (!kind) {
-    std::fprintf(stderr, "usage: make_demo_app <file.app> [--profiler | --peralux]\n");
+    std::fprintf(stderr, "usage: make_demo_app <file.app> [--profiler | --peralux | --disk-flatness | --asphere | --advanced-texture]\n");
     return 2;
   }
   if (!rt::freeze_classes()) return 1;

@@ -1207,10 +1207,10 @@
 0 #ActVwCfg @1 @0 @1216 @7 @0 l1966210 l2147450879 i0 i1 *7"MEASURE *16"Courier New(-16) i0 i2 *0 
 0 #ActVwCfg @1 @0 @1217 @7 @0 l1966240 l2147450879 i0 i1 *9"Save Data *16"Courier New(-16) i0 i2 *0 
 0 #ActVwCfg @1 @0 @1218 @7 @0 l1966270 l2147450879 i0 i1 *13"Auto Step Cal *16"Courier New(-16) i0 i2 *0 
-0 #FcPlotVwCfg @1 @0 @1219 @8 @0 l13893694 l34079080 i0 i1 *11"Filled Plot *11"Filled Plot *0 *0" l2147450879 l2147450879 l2147450879 i0 i0 i1 i0 l262148 l1310744 @0 @0 @0 @0 i0 i0 i0 i0 l0 l0 l0 l0 d0 d0 d0 d0 @1220 @1221 @1222 i2 i0 c0 i1 c1 d0 d0 i0 i0 @1223 f50 f50 f50 f50 c0 i0 d0 i0 d0 
-0 #HtNumVwCfg @1 @0 @1224 @8 @0 l49152080 l2147450879 i0 i1 *12"Avg Fit Step *16"Courier New(-16) i3 i2 @1225 @1226 @0 i6 i0 c102 c1 c0 c0 d0 d0 @1227 @0 i1 c2 i16 i22 i23 
-0 #HtNumVwCfg @1 @0 @1228 @8 @0 l49152130 l2147450879 i0 i1 *10"Avg Height *16"Courier New(-16) i3 i2 @1229 @1230 @0 i6 i0 c102 c1 c0 c0 d0 d0 @1231 @0 i1 c2 i16 i22 i23 
-0 #HtNumVwCfg @1 @0 @1232 @8 @0 l49152180 l2147450879 i0 i1 *2"PV *16"Courier New(-16) i3 i2 @1233 @1234 @0 i10 i2 c102 c1 c0 c0 d0 d0 @1235 @0 i1 c2 i16 i22 i23 
+0 #FcPlotVwCfg @1 @0 @1219 @8 @0 l13893694 l28836200 i0 i1 *11"Filled Plot *11"Filled Plot *0 *0" l2147450879 l2147450879 l2147450879 i0 i0 i1 i0 l262148 l1310744 @0 @0 @0 @0 i0 i0 i0 i0 l0 l0 l0 l0 d0 d0 d0 d0 @1220 @1221 @1222 i2 i0 c0 i1 c1 d0 d0 i0 i0 @1223 f50 f50 f50 f50 c0 i0 d0 i0 d0 
+0 #HtNumVwCfg @1 @0 @1224 @8 @0 l43909200 l2147450879 i0 i1 *12"Avg Fit Step *16"Courier New(-16) i3 i2 @1225 @1226 @0 i6 i0 c102 c1 c0 c0 d0 d0 @1227 @0 i1 c2 i16 i22 i23 
+0 #HtNumVwCfg @1 @0 @1228 @8 @0 l43909250 l2147450879 i0 i1 *10"Avg Height *16"Courier New(-16) i3 i2 @1229 @1230 @0 i6 i0 c102 c1 c0 c0 d0 d0 @1231 @0 i1 c2 i16 i22 i23 
+0 #HtNumVwCfg @1 @0 @1232 @8 @0 l43909300 l2147450879 i0 i1 *2"PV *16"Courier New(-16) i3 i2 @1233 @1234 @0 i10 i2 c102 c1 c0 c0 d0 d0 @1235 @0 i1 c2 i16 i22 i23 
 0 #D2PlotVwCfg @1 @0 @1236 @9 @0 l13894114 l49545396 i0 i1 *12"Profile Plot *12"Profile Plot *0 *0" l2147450879 l2147450879 l2147450879 i0 i0 i1 i0 l262148 l1310744 @0 @0 @0 @0 i0 i0 i0 i0 l0 l0 l0 l0 d0 d0 d0 d0 @1237 @1238 @1239 c0 i0 i0 i0 c0 c0 i0 d0 i0 d0 c0 i0 d0 i0 d0 c2 c1 c0 c0 c0 c0 c0 i1 d1 i0 i0 i1 i0 i0 i0 i1 
 0 #CharString i15 *15"APP/B_LOAD_DATA 
 0 #CharString i23 *23"APP/B_MISC/B_ALIGN_VIEW 

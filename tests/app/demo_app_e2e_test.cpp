@@ -298,7 +298,10 @@ TEST(DemoAppFile, EveryBundledApplicationIsWhatTheGeneratorWrites) {
   };
   const Bundled rows[] = {{"Demo.app", "", {}},
                           {"profiler/Profiler.app", " --profiler", {"objs6b.master", "objs6b.dflt", "Step.mas"}},
-                          {"Peralux.app", " --peralux", {}}};
+                          {"Peralux.app", " --peralux", {}},
+                          {"DiskFlatness.app", " --disk-flatness", {}},
+                          {"Asphere.app", " --asphere", {}},
+                          {"profiler/AdvancedTexture.app", " --advanced-texture", {}}};
   for (const Bundled& b : rows) {
     SCOPED_TRACE(b.file);
     TempDir dir;

@@ -36,9 +36,12 @@ constexpr int kButtonX = kAppX + 50, kLoadY = kAppY + 78, kMeasureY = kAppY + 13
 constexpr int kPlotX = kAppX + 212, kPlotY = kAppY + 62, kPlotW = 520, kPlotH = 360;
 
 struct Result {
-  const char* path;  // under "Results/"
+  const char* path;  // the script's item path
   const char* unit;
-  const char* expected;  // the key of the figure it must equal; nullptr: any value above 0
+  // The figure it must equal, times the scale: the key of the sample's expected figures (nm), or
+  // "step_height" of the profiler's scenario (m); nullptr: any value above 0.
+  const char* expected;
+  double scale = 1, tolerance = 1e-4;
 };
 
 struct Family {
@@ -89,21 +92,6 @@ std::vector<std::pair<uint32_t, int>> coloured_runs(const xvfb::Xwd& s, int y) {
 
 class BundledApps : public xvfb::ProgramOnDisplayTest, public testing::WithParamInterface<Family> {
  protected:
-  bool shot(xvfb::Xwd* out) {
-    const std::string file = dir_ / "screen.xwd";
-    return xvfb::run_on(shared_->display(), {"xwd", "-silent", "-root", "-out", file}) == 0 &&
-           xvfb::read_xwd(file, out) && out->width == 1024 && out->height == 768;
-  }
-  std::string log() { return TempDir::read(dir_ / "work/TessaLog.txt"); }
-  bool settled(xvfb::Xwd* out) {
-    xvfb::Xwd last;
-    return wait_for([&] {
-      const bool same = shot(out) && !last.pixels.empty() && last.pixels == out->pixels;
-      last = *out;
-      usleep(200000);
-      return same;
-    });
-  }
   static long changed(const xvfb::Xwd& a, const xvfb::Xwd& b) {
     long n = 0;
     for (int y = kPlotY; y < kPlotY + kPlotH; ++y)
@@ -168,7 +156,7 @@ class BundledApps : public xvfb::ProgramOnDisplayTest, public testing::WithParam
 
     // The results the application shows, read by a client's script.
     std::string script;
-    for (const Result& r : f.results) script += remote::printValue(r.path, r.unit);
+    for (const Result& r : f.results) script += remote::printItemValue(r.path, r.unit);
     const remote::Reply reply = remote::parseReply(remote(script));
     ASSERT_TRUE(reply.done) << remote(script) << log();
     ASSERT_EQ(reply.numbers.size(), 2 * f.results.size());
@@ -182,11 +170,10 @@ class BundledApps : public xvfb::ProgramOnDisplayTest, public testing::WithParam
         EXPECT_GT(shown, 0);
         continue;
       }
-      // The step's height is the scenario's (metres), the rest the sample's figures (nm).
       const std::string key = r.expected;
-      const double want = key == "step_height" ? figure(world, key) * 1e9 : figure(sample, key);
+      const double want = (key == "step_height" ? figure(world, key) : figure(sample, key)) * r.scale;
       ASSERT_TRUE(want > 0) << key;
-      EXPECT_NEAR(shown, want, (key == "step_height" ? 1e-2 : 1e-4) * want);
+      EXPECT_NEAR(shown, want, r.tolerance * want);
     }
     // The log's last word on the map's height scale is the unit the plot shows, not one it kept
     // before the map came.
@@ -195,7 +182,7 @@ class BundledApps : public xvfb::ProgramOnDisplayTest, public testing::WithParam
       const std::string line = text.substr(last, text.find('\n', last) - last);
       EXPECT_EQ(line.find(" stays in "), std::string::npos) << line;
     }
-    if (std::string(f.config) == "profiler") {
+    if (std::string(f.app) == "Profiler.app") {
       // Across the middle of the steps map, the reference area left of the step and the test area
       // right of it: each one long run of one colour, the two different.
       std::vector<std::pair<uint32_t, int>> runs = coloured_runs(after, kPlotY + kPlotH / 2);
@@ -211,19 +198,33 @@ class BundledApps : public xvfb::ProgramOnDisplayTest, public testing::WithParam
 
 TEST_P(BundledApps, OneMeasureOrLoadShowsTheMapAndItsResults) { run(GetParam()); }
 
+// The step's height in nm, within 1 % (the scan's height scale); the sample's figures to the six
+// figures its script wrote them with. A step after a least-squares plane over both its sides
+// leaves a sawtooth of rms h/4 and mean absolute height 5h/24 (the halves equal).
+constexpr double kNm = 1e9, kScan = 1e-2;
 INSTANTIATE_TEST_SUITE_P(
     Families, BundledApps,
     testing::Values(
         Family{"interferometer", "", "Demo.app", "CanRqi.cal", true,
-               {{"Surface Wavefront Map/Results/PeakValley/Results/PV", "nm", nullptr},
-                {"Surface Wavefront Map/Results/rms", "nm", nullptr}}},
+               {{"Results/Surface Wavefront Map/Results/PeakValley/Results/PV", "nm", nullptr},
+                {"Results/Surface Wavefront Map/Results/rms", "nm", nullptr}}},
         Family{"Peralux", "", "Peralux.app", nullptr, false,
-               {{"Confocal Surface Wavefront Map/Results/PeakValley/Results/PV", "nm", "pv_plane_nm"},
-                {"Confocal Surface Wavefront Map/Results/rms", "nm", "rms_plane_nm"}}},
+               {{"Results/Confocal Surface Wavefront Map/Results/PeakValley/Results/PV", "nm", "pv_plane_nm"},
+                {"Results/Confocal Surface Wavefront Map/Results/rms", "nm", "rms_plane_nm"}}},
+        Family{"DiskFlatness", "", "DiskFlatness.app", nullptr, false,
+               {{"Runout Map/Results/PeakValley/Results/TIR", "nm", "pv_nm"},
+                {"Runout Map/Results/Shape RMS", "nm", "rms_zero_nm"}}},
+        Family{"Asphere", "", "Asphere.app", nullptr, false,
+               {{"Surface Wavefront Map/Results/PeakValley/Results/PV", "nm", "pv_plane_nm"},
+                {"Surface Wavefront Map/Results/rms", "nm", "rms_plane_nm"}}},
         Family{"profiler", "profiler", "Profiler.app", nullptr, true,
-               {{"Steps Map/Results/Fit Step Results/Results/Heights/Results/Avg Fit Step", "nm", "step_height"},
-                {"Steps Map/Results/Avg Height", "nm", "step_height"},
-                {"Steps Map/Results/PeakValley/Results/PV", "nm", nullptr}}}),
+               {{"Results/Steps Map/Results/Fit Step Results/Results/Heights/Results/Avg Fit Step", "nm",
+                 "step_height", kNm, kScan},
+                {"Results/Steps Map/Results/Avg Height", "nm", "step_height", kNm, kScan},
+                {"Results/Steps Map/Results/PeakValley/Results/PV", "nm", nullptr}}},
+        Family{"AdvancedTexture", "profiler", "AdvancedTexture.app", nullptr, true,
+               {{"Roughness Waviness Map/Results/Input/Results/Iq", "nm", "step_height", kNm / 4, kScan},
+                {"Roughness Waviness Map/Results/Input/Results/Ia", "nm", "step_height", kNm * 5 / 24, kScan}}}),
     [](const testing::TestParamInfo<Family>& i) { return std::string(i.param.name); });
 
 }  // namespace
