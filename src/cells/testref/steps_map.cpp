@@ -215,8 +215,8 @@ void StepHtMatDC::run(const datamat* source, const char** message, int* err) {
   rt::Object* model = masterModel();
   // An application whose masks load by themselves has them at its first measurement, not only
   // once its editor has been opened.
-  const rt::Sel ask = model->respondsTo(rt::sel<"maskEditorWithAutoLoadedMasks">) ? rt::Sel(rt::sel<"maskEditorWithAutoLoadedMasks">)
-                                                                                   : rt::Sel(rt::sel<"maskEditor">);
+  const rt::Sel loading = rt::sel<"maskEditorWithAutoLoadedMasks">;
+  const rt::Sel ask = model->respondsTo(loading) ? loading : rt::Sel(rt::sel<"maskEditor">);
   rt::Object* editor = model->respondsTo(ask) ? model->perform(ask).obj() : nullptr;
   if (!editor) {
     *message = kNoMaskEditor;
