@@ -1,25 +1,35 @@
-// Writes the bundled demonstration application (an interferometer application) with the program's
-// own saver, its windows and items placed through the cell menus a user works with:
-//   make_demo_app <file.app> [--profiler | --tuning two-surface|window|homogeneity]
-// The application window gets a control window with the "Load Data" and "Align View" buttons (its
-// "New Button ..." menu), a data window on the surface map (the application's data-set menu)
-// holding the map's filled plot ("New Plot ...") and, from "New Result ...", the PV of its
-// peak/valley group and its rms, and below it a data window on the map's profile holding its profile plot: a line
-// dragged across the filled plot (its slice mode is "Linear") is the slice the profile plots. The map removes piston and tilt, as an interferometer's default settings do, and
-// filters nothing, so the plot, PV and rms show what is left of the loaded file's heights after
-// their least-squares plane; the plot's colours span the map's whole range (no colour fit). Exits 0
-// when written, 1 when a menu lacks an entry or the save fails (the reason on stderr), 2 for a
-// wrong command line. With --profiler it writes the white-light profiler's application (a
-// microscope-family application, which measures in its Scan mode) with the same windows, its
-// source's wavelength and band those of the bundled profiler, and beside it the objective files
-// of its turret ("objs6b.master", "objs6b.dflt"). With --tuning it writes one of the bundled
-// wavelength-tuning interferometer's applications: a control window with "MEASURE" and "Save
-// Data" and a data window on each of the application's maps with its filled plot, PV and rms.
+// Writes a bundled application with the program's own saver, its windows and items placed through
+// the cell menus a user works with:
+//   make_demo_app <file.app> [--profiler | --peralux | --disk-flatness | --asphere | --advanced-texture
+//                             | --tuning two-surface|window|homogeneity]
+// Plain, it writes the demonstration (an interferometer application): a control window with the
+// "Load Data", "Align View" and "MEASURE" buttons (its "New Button ..." menu), a data window on the
+// surface map (the application's data-set menu) holding the map's filled plot ("New Plot ...")
+// and, from "New Result ...", the PV of its peak/valley group and its rms, and below it a data
+// window on the map's profile holding its profile plot: a line dragged across the filled plot (its
+// slice mode is "Linear") is the slice the profile plots. The map removes piston and tilt, as an
+// interferometer's default settings do, and filters nothing, so the plot, PV and rms show what is
+// left of the loaded file's heights after their least-squares plane; the plot's colours span the
+// map's whole range (no colour fit). --peralux writes the Peralux application in the same way on
+// its confocal surface, with a "Save Data" button too; --disk-flatness and --asphere two of the
+// interferometer family's applications on their maps, --advanced-texture the microscope family's
+// texture application on its roughness/waviness map. --profiler writes the white-light
+// profiler's step-height application (a microscope-family application, which measures in its Scan
+// mode) on its steps map, with the step's results, its source's wavelength and band those of the
+// bundled profiler, and beside it the objective files of its turret ("objs6b.master",
+// "objs6b.dflt") and the masks file of its reference and test areas ("Step.mas"). --tuning writes
+// one of the bundled wavelength-tuning interferometer's applications: a control window with
+// "MEASURE" and "Save Data" and a data window on each of the application's maps with its filled
+// plot, PV and rms. Exits 0 when
+// written, 1 when a menu lacks an entry or the save fails (the reason on stderr), 2 for a wrong
+// command line.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/app.h"
@@ -28,6 +38,11 @@
 #include "core/instrument_types.h"
 #include "core/sys_info.h"
 #include "hardware/interf_hw.h"
+#include "masks/figure.h"
+#include "masks/geometric.h"
+#include "masks/mask_files.h"
+#include "masks/mask_groups.h"
+#include "masks/point_f.h"
 #include "model/cells/cell_text.h"
 #include "model/cells/data_cell.h"
 #include "model/cells/param_cell.h"
@@ -115,47 +130,125 @@ bool set(DataCell* cell, const char* ident, const char* text) {
   return false;
 }
 
-bool build(App* app, AppVwCfg* cfg, bool profiler) {
+// What one bundled application holds: its class, the buttons of its control window (one below
+// the other), the data set its map window shows with the map's results, the profile window's data
+// set, and the settings of the map and of the application it starts with.
+struct Kind {
+  const char* option;  // on the command line; "" for the demonstration
+  const char* cls;
+  std::vector<const char*> buttons;
+  const char* map;
+  std::vector<const char*> results;
+  const char* profile;
+  std::vector<std::pair<const char*, const char*>> mapSettings, appSettings;
+  bool objectives = false, stepMasks = false;
+  const char* plot = "D_FC_PLOT";  // the map's filled plot
+  // The plot's width and where the results stand right of it (narrower, for longer labels).
+  int16_t plotWidth = 520, resultsX = 750;
+};
+
+const std::vector<const char*> kInterferometerButtons = {"B_LOAD_DATA", "B_ALIGN_VIEW", "B_MEASURE", "B_SAVE_DATA"};
+// The profiler's source: its mean wavelength and band, which its scan ramps step a quarter fringe
+// a frame; its heights in length units.
+const std::vector<std::pair<const char*, const char*>> kProfilerSource = {
+    {"P_WAVE_IN", "648 nm"}, {"P_BAND_IN", "250 nm"}, {"P_WAVE_OUT", "648 nm"}};
+
+const Kind kKinds[] = {
+    // The interferometer: piston and tilt removed, as its default settings do; heights in waves
+    // need the output wavelength, which the user sets for the instrument.
+    {"", "OrvaneApp", {"B_LOAD_DATA", "B_ALIGN_VIEW", "B_MEASURE"}, "D_PH_TST_MAT", {"D_PV", "D_RMS"},
+     "D_PH_TST_MAT/D_PH_SLC", {{"P_REM_SURF_TYPE", "PST TLT"}, {"P_FILTER", "Off"}}, {{"P_WAVE_OUT", "632.8 nm"}}},
+    // The white-light profiler's step-height application: the steps map removes the plane of the
+    // reference area (left of the step) from the whole map, so the step stays a step, and measures
+    // the step between the reference and the test area, both from the masks file beside it.
+    {"--profiler", "StepHtApp", {"B_LOAD_DATA", "B_ALIGN_VIEW", "B_MEASURE", "B_SAVE_DATA", "B_AUTO_STEP_CAL"},
+     "D_REF_TST_MAT", {"D_FIT_FIT_STEP", "D_AVG_HT", "D_PV"}, "D_REF_TST_MAT/D_PH_SLC", {{"P_REM", "Plane"}},
+     // The source's mean wavelength and band, which its scan ramps step a quarter fringe a frame;
+     // its heights in length units.
+     {{"P_WAVE_IN", "648 nm"}, {"P_BAND_IN", "250 nm"}, {"P_WAVE_OUT", "648 nm"}, {"P_AUTO_LOAD_MASKS", "On"},
+      {"P_MASKS_DIR", "\"\""}, {"P_MASKS_FILE", "\"Step.mas\""}},
+     true, true, "D_FC_PLOT", 440, 670},
+    // The Peralux: its confocal surface, as the interferometer's.
+    {"--peralux", "PeraluxApp", {"B_LOAD_DATA", "B_ALIGN_VIEW", "B_MEASURE", "B_SAVE_DATA"}, "D_CONFOCAL_PH_TST_MAT",
+     {"D_PV", "D_RMS"}, "D_CONFOCAL_PH_TST_MAT/D_PH_SLC", {{"P_REM_SURF_TYPE", "PST TLT"}, {"P_FILTER", "Off"}},
+     {{"P_WAVE_OUT", "632.8 nm"}}},
+    // The interferometer family's procedure applications, on their surface maps as the
+    // interferometer's own.
+    {"--disk-flatness", "DiskFlatApp", kInterferometerButtons, "D_DK_FL_MAT_1", {"D_PV", "D_RMS", "D_AVG_HT"},
+     "D_DK_FL_MAT_1/D_PH_SLC", {}, {{"P_WAVE_OUT", "632.8 nm"}}, false, false, "D_FC_PLOT", 440, 670},
+    {"--asphere", "AsphereApp", kInterferometerButtons, "D_REF_TST_MAT/D_PH_TST_MAT", {"D_PV", "D_RMS"},
+     "D_REF_TST_MAT/D_PH_TST_MAT/D_PH_SLC", {{"P_REM_SURF_TYPE", "PST TLT"}, {"P_FILTER", "Off"}},
+     {{"P_WAVE_OUT", "632.8 nm"}}, false, false, "D_FC_PLOT", 440, 670},
+    // The microscope family's texture application on the bundled profiler.
+    {"--advanced-texture", "AdvTextApp", kInterferometerButtons, "D_ADV_TEXT_MAT", {"D_INPUT/D_RMS", "D_INPUT/D_RA"},
+     "D_ADV_TEXT_MAT/D_PH_SLC", {}, kProfilerSource, false, false, "D_I_FC_PLOT", 440, 670},
+};
+
+bool build(App* app, AppVwCfg* cfg, const Kind& kind) {
   cfg->origin(uint32_t(pt_make(8, 8)))->extent(uint32_t(pt_make(1000, 700)));
-  // The control window with the button that loads a data file.
+  // The control window with the buttons that load a data file, open the camera's live view and
+  // measure (and the application's own).
   cfg->newParamViewConfig();
   rt::OrdCltn* fronts = cfg->frontConfigs();
   auto* controls = static_cast<ItemsVwCfg*>(fronts->at(static_cast<int>(fronts->size() - 1)));
-  controls->origin(uint32_t(pt_make(10, 30)))->extent(uint32_t(pt_make(180, 130)));
-  if (!choose(controls, controls->actuatorMenuCltn(), "B_LOAD_DATA", pt_make(30, 70))) return false;
-  // And the ones that open the camera's live view and measure.
-  if (!choose(controls, controls->actuatorMenuCltn(), "B_ALIGN_VIEW", pt_make(30, 100))) return false;
-  if (!choose(controls, controls->actuatorMenuCltn(), "B_MEASURE", pt_make(30, 130))) return false;
-  // The data window on the surface map with its plot, PV and rms.
-  auto* data = static_cast<DataVwCfg*>(choose(cfg, cfg->dataViewMenuCltn(), "D_PH_TST_MAT", pt_make(200, 30)));
+  const int rows = int(kind.buttons.size());
+  controls->origin(uint32_t(pt_make(10, 30)))->extent(uint32_t(pt_make(180, int16_t(40 + 30 * std::max(rows, 3)))));
+  for (int i = 0; i < rows; ++i)
+    if (!choose(controls, controls->actuatorMenuCltn(), kind.buttons[size_t(i)], pt_make(30, int16_t(70 + 30 * i))))
+      return false;
+  // The data window on the map with its plot and results.
+  auto* data = static_cast<DataVwCfg*>(choose(cfg, cfg->dataViewMenuCltn(), kind.map, pt_make(200, 30)));
   if (!data) return false;
   data->extent(uint32_t(pt_make(780, 410)));
-  auto* plot = static_cast<FcPlotVwCfg*>(choose(data, data->plotMenuCltn(), "D_FC_PLOT", pt_make(212, 62)));
+  auto* plot = static_cast<FcPlotVwCfg*>(choose(data, data->plotMenuCltn(), kind.plot, pt_make(212, 62)));
   if (!plot) return false;
-  plot->extent(uint32_t(pt_make(520, 360)));
+  plot->extent(uint32_t(pt_make(kind.plotWidth, 360)));
   plot->colorFit(0);
   // A line dragged across the picture is a slice, whose profile the profile window plots.
   plot->sliceMode(kLinearSlices);
-  // The PV of the "Peak/Valley ..." group.
-  if (!choose(data, data->resultMenuCltn(), "D_PV", pt_make(750, 80))) return false;
-  if (!choose(data, data->resultMenuCltn(), "D_RMS", pt_make(750, 130))) return false;
+  for (size_t i = 0; i < kind.results.size(); ++i)
+    if (!choose(data, data->resultMenuCltn(), kind.results[i], pt_make(kind.resultsX, int16_t(80 + 50 * i)))) return false;
   // The profile window of the map's slice (not the one of the whole test and reference map) with
   // its plot.
-  auto* profile =
-      static_cast<DataVwCfg*>(choose(cfg, cfg->dataViewMenuCltn(), "D_PH_TST_MAT/D_PH_SLC", pt_make(200, 450)));
+  auto* profile = static_cast<DataVwCfg*>(choose(cfg, cfg->dataViewMenuCltn(), kind.profile, pt_make(200, 450)));
   if (!profile) return false;
   profile->extent(uint32_t(pt_make(780, 220)));
   auto* curve = static_cast<Config*>(choose(profile, profile->plotMenuCltn(), "D_SLC_PLOT", pt_make(212, 482)));
   if (!curve) return false;
   curve->extent(uint32_t(pt_make(756, 180)));
   auto* map = static_cast<DataCell*>(data->client());
-  // Heights in waves need the output wavelength, which the user sets for the instrument.
-  if (!set(map, "P_REM_SURF_TYPE", profiler ? "Plane" : "PST TLT") || !set(map, "P_FILTER", "Off")) return false;
-  if (!profiler) return set(app->cellWithIdent("P_WAVE_OUT"), "632.8 nm");
-  // The profiler's source: its mean wavelength and band, which its scan ramps step a quarter
-  // fringe a frame; its heights in length units.
-  return set(app->cellWithIdent("P_WAVE_IN"), "648 nm") && set(app->cellWithIdent("P_BAND_IN"), "250 nm") &&
-         set(app->cellWithIdent("P_WAVE_OUT"), "648 nm");
+  for (auto [ident, text] : kind.mapSettings)
+    if (!set(map, ident, text)) return false;
+  for (auto [ident, text] : kind.appSettings)
+    if (!set(app->cellWithIdent(ident), text)) return false;
+  return true;
+}
+
+// The step-height application's masks: the reference area left of the bundled profiler's step
+// (which runs down the middle of the camera's field) and the test area right of it, each 3.5 mm
+// wide and 6 mm high, 0.75 mm clear of the edge so that the pixels of the edge belong to neither.
+// Millimetres are the camera's calibrated ones, about the field's centre.
+bool write_step_masks() {
+  auto* masks = rt::make<MasksGroup>();
+  auto area = [&](float x, rt::OrdCltn* list) {
+    Figure* f = rt::make<Figure>()->geometric(PolyGon::rectangle(3.5f, 6))->isFilled(1);
+    PointF at(x, 0);
+    f->translateTo(&at);
+    masks->theDrawList()->add(f);
+    masks->theMasterList()->add(f->shared());
+    list->add(f->shared());
+  };
+  area(2.5f, masks->theTstMaskList());
+  area(-2.5f, masks->theRefMaskList());
+  // Only the areas: the field around them is left out of both masks.
+  masks->theTstCursor()->isFilled(0);
+  masks->theRefCursor()->isFilled(0);
+  masks->tstDefined(1);
+  masks->refDefined(1);
+  const bool ok = store_mask_file(masks, "Step.mas");
+  if (!ok) std::fprintf(stderr, "make_demo_app: cannot write the masks file\n");
+  masks->free();
+  return ok;
 }
 
 // The profiler's objectives beside its application: one 1X objective (the magnification of the
@@ -252,28 +345,32 @@ bool build_tuning(App* app, AppVwCfg* cfg, const TuningApp& t) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool profiler = argc == 3 && std::strcmp(argv[2], "--profiler") == 0;
+  const Kind* kind = nullptr;
   const TuningApp* tuning = nullptr;
   if (argc == 4 && std::strcmp(argv[2], "--tuning") == 0)
     for (const TuningApp& t : kTuningApps)
       if (std::strcmp(argv[3], t.kind) == 0) tuning = &t;
-  if (argc != 2 && !profiler && !tuning) {
-    std::fprintf(stderr, "usage: make_demo_app <file.app> [--profiler | --tuning two-surface|window|homogeneity]\n");
+  for (const Kind& k : kKinds)
+    if ((argc == 2 && !*k.option) || (argc == 3 && std::strcmp(argv[2], k.option) == 0)) kind = &k;
+  if (!kind && !tuning) {
+    std::fprintf(stderr, "usage: make_demo_app <file.app> [--profiler | --peralux | --disk-flatness | --asphere | "
+                         "--advanced-texture | --tuning two-surface|window|homogeneity]\n");
     return 2;
   }
   if (!rt::freeze_classes()) return 1;
-  const rt::Class* cls = rt::class_named(tuning ? tuning->cls : profiler ? "VexorApp" : "OrvaneApp");
+  const char* className = tuning ? tuning->cls : kind->cls;
+  const rt::Class* cls = rt::class_named(className);
   App* app = cls ? cls->perform(rt::sel<"new">).as<App>() : nullptr;
   userAbortFlag = 0;
   if (!app) {
-    std::fprintf(stderr, "make_demo_app: no interferometer application class\n");
+    std::fprintf(stderr, "make_demo_app: no application class %s\n", className);
     return 1;
   }
   auto* cfg = rt::make<AppVwCfg>();
   cfg->client(app);
   cfg->createSystemConfigs();
   cfg->appIdNum(1);
-  bool ok = tuning ? build_tuning(app, cfg, *tuning) : build(app, cfg, profiler);
+  bool ok = tuning ? build_tuning(app, cfg, *tuning) : build(app, cfg, *kind);
   // Saved from its own directory, so that the file names itself without a directory: the program
   // finds it in its configuration directory.
   std::string dir = argv[1], name = argv[1];
@@ -293,7 +390,8 @@ int main(int argc, char** argv) {
       ok = false;
     }
   }
-  if (ok && profiler) ok = write_objectives();
+  if (ok && kind && kind->objectives) ok = write_objectives();
+  if (ok && kind && kind->stepMasks) ok = write_step_masks();
   cfg->freeFrontConfigs();
   cfg->free();
   app->free();

@@ -612,6 +612,9 @@ class App : public DataSet {
   App* liveData(int32_t flag);
   rt::Object* calibrator() const { return wins_.calibrator; }
   rt::Object* maskEditor() const { return wins_.maskEditor; }
+  // The mask editor; made unseen first, its masks loaded, when there is none and the application
+  // loads its masks by itself ("Auto Load Masks").
+  rt::Object* maskEditorWithAutoLoadedMasks();
   rt::Object* scPatternEditor() const { return stage_.patternEditor; }
   rt::Object* imageZoomMgr() const { return imageZoomMgr_; }
   rt::Object* dynamicMgr() const { return dynamicMgr_; }

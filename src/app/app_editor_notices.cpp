@@ -12,6 +12,7 @@
 #include "app/editor_window.h"
 #include "app/masks/mask_editor.h"
 #include "app/pattern/sc_pattern_editor.h"
+#include "core/fs/config_dirs.h"
 #include "core/hooks.h"
 #include "model/cells/data_cell.h"
 #include "model/startup/startup_services.h"
@@ -93,6 +94,14 @@ std::string App::maskEditorFilePath(int32_t kind) {
   if (!k) return {};
   // Directories written on the instrument's own systems end in a backslash, or none.
   std::string native = app_cells::textOf(this, k->dirCell);
+  // Without a directory the file is looked for as the configuration files are: in the working
+  // directory, then in the configuration directory (where a bundled application's masks lie).
+  if (native.empty()) {
+    const std::string file = app_cells::textOf(this, k->fileCell);
+    const char* found = nullptr;
+    if (!file.empty() && tb_find_config_file(file.c_str(), &found) == 0 && found) return found;
+    return file;
+  }
   for (char& c : native)
     if (c == '\\') c = '/';
   return fdlg::joinPath(native, app_cells::textOf(this, k->fileCell));
@@ -136,6 +145,12 @@ App* App::autoLoadMaskEditorFiles() {
   if (masksLoaded && app_cells::stateOf(this, "P_AUTO_LOAD_FIDUCIALS"))
     if (rt::CharString* m = autoLoadMaskEditorFile(7)) report(m);
   return this;
+}
+
+rt::Object* App::maskEditorWithAutoLoadedMasks() {
+  // Made unseen, the editor loads the masks as it does when first opened.
+  if (!wins_.maskEditor && app_cells::stateOf(this, "P_AUTO_LOAD_MASKS")) createMaskEditor();
+  return wins_.maskEditor;
 }
 
 App* App::freeMaskEditor() {

@@ -288,22 +288,33 @@ TEST_F(DemoApp, TheUnitItemsFollowTheApplicationsCellsWithoutOwningThem) {
   for (const Cell& k : cells) EXPECT_EQ(k.cell.get(), nullptr) << "freed with the application";
 }
 
-// The bundled file is what its generator writes: regenerated, it is the same byte for byte.
-TEST(DemoAppFile, IsWhatTheGeneratorWrites) {
-  TempDir dir;
-  const std::string made = dir / "Demo.app";
-  ASSERT_EQ(std::system((std::string(TS_MAKE_DEMO_APP) + " " + made).c_str()), 0);
-  EXPECT_TRUE(TempDir::read(made) == TempDir::read(std::string(TS_BUNDLED_CFG) + "/Demo.app"))
-      << "cfg/Demo.app differs from what tools/make_demo_app writes: run it again";
-}
-
-// So are the bundled profiler's application and its objective files.
-TEST(DemoAppFile, TheProfilersAreWhatTheGeneratorWrites) {
-  TempDir dir;
-  ASSERT_EQ(std::system((std::string(TS_MAKE_DEMO_APP) + " " + (dir / "Profiler.app") + " --profiler").c_str()), 0);
-  for (const char* name : {"Profiler.app", "objs6b.master", "objs6b.dflt"})
-    EXPECT_TRUE(TempDir::read(dir / name) == TempDir::read(std::string(TS_BUNDLED_CFG) + "/profiler/" + name))
-        << "cfg/profiler/" << name << " differs from what tools/make_demo_app --profiler writes: run it again";
+// Every bundled application, and the files its generator writes beside it, is what
+// tools/make_demo_app writes: regenerated, each is the same byte for byte.
+TEST(DemoAppFile, EveryBundledApplicationIsWhatTheGeneratorWrites) {
+  struct Bundled {
+    const char* file;  // under cfg/
+    const char* option;
+    std::vector<const char*> beside;
+  };
+  const Bundled rows[] = {{"Demo.app", "", {}},
+                          {"profiler/Profiler.app", " --profiler", {"objs6b.master", "objs6b.dflt", "Step.mas"}},
+                          {"Peralux.app", " --peralux", {}},
+                          {"DiskFlatness.app", " --disk-flatness", {}},
+                          {"Asphere.app", " --asphere", {}},
+                          {"profiler/AdvancedTexture.app", " --advanced-texture", {}}};
+  for (const Bundled& b : rows) {
+    SCOPED_TRACE(b.file);
+    TempDir dir;
+    const std::string file = b.file, name = file.substr(file.rfind('/') + 1);
+    const std::string folder = std::string(TS_BUNDLED_CFG) + "/" + file.substr(0, file.size() - name.size());
+    ASSERT_EQ(std::system((std::string(TS_MAKE_DEMO_APP) + " " + (dir / name) + b.option).c_str()), 0);
+    std::vector<const char*> made = b.beside;
+    made.insert(made.begin(), name.c_str());
+    for (const char* m : made)
+      EXPECT_TRUE(TempDir::read(dir / m) == TempDir::read(folder + m))
+          << "cfg/" << folder.substr(std::string(TS_BUNDLED_CFG).size() + 1) << m
+          << " differs from what tools/make_demo_app" << b.option << " writes: run it again";
+  }
 }
 
 // And the wavelength-tuning interferometer's three applications.

@@ -76,22 +76,6 @@ class DemoOnDisplay : public xvfb::ProgramOnDisplayTest {
     ini.replace(ini.find("Max1DPower=8"), 12, "Max1DPower=4");
     TempDir::write(dir_ / "cfg/Tessaray.ini", ini);
   }
-  bool shot(xvfb::Xwd* out) {
-    const std::string file = dir_ / "screen.xwd";
-    return xvfb::run_on(shared_->display(), {"xwd", "-silent", "-root", "-out", file}) == 0 &&
-           xvfb::read_xwd(file, out) && out->width == 1024 && out->height == 768;
-  }
-  std::string log() { return TempDir::read(dir_ / "work/TessaLog.txt"); }
-  // A screenshot once drawing has settled: two in a row alike.
-  bool settled(xvfb::Xwd* out) {
-    xvfb::Xwd last;
-    return wait_for([&] {
-      const bool same = shot(out) && !last.pixels.empty() && last.pixels == out->pixels;
-      last = *out;
-      usleep(200000);
-      return same;
-    });
-  }
   // Waits until the screen shows the picture, pixel for pixel; answers the pixels still unlike it.
   long until_shown(const xvfb::Xwd& picture) {
     xvfb::Xwd now;

@@ -93,22 +93,6 @@ class FirstContact : public xvfb::ProgramOnDisplayTest {
       if (w.y >= kAppY + 670 && w.y < kAppY + 700 && w.x < kAppX + 980) line += w.text + " ";
     return line;
   }
-  bool shot(xvfb::Xwd* out) {
-    const std::string file = dir_ / "screen.xwd";
-    return xvfb::run_on(shared_->display(), {"xwd", "-silent", "-root", "-out", file}) == 0 &&
-           xvfb::read_xwd(file, out) && out->width == 1024 && out->height == 768;
-  }
-  std::string log() { return TempDir::read(dir_ / "work/TessaLog.txt"); }
-  // A screenshot once drawing has settled: two in a row alike.
-  bool settled(xvfb::Xwd* out) {
-    xvfb::Xwd last;
-    return wait_for([&] {
-      const bool same = shot(out) && !last.pixels.empty() && last.pixels == out->pixels;
-      last = *out;
-      usleep(200000);
-      return same;
-    });
-  }
   // Started, with the demonstration application's window drawn and settled.
   void startDemo(xvfb::Xwd* shown) {
     start(TS_TESSARAY_BIN, {});

@@ -84,6 +84,23 @@ class ProgramOnDisplayTest : public testing::Test {
     pid_ = -1;
     return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
   }
+  // The whole 1024 x 768 screen.
+  bool shot(Xwd* out) {
+    const std::string file = dir_ / "screen.xwd";
+    return run_on(shared_->display(), {"xwd", "-silent", "-root", "-out", file}) == 0 && read_xwd(file, out) &&
+           out->width == 1024 && out->height == 768;
+  }
+  std::string log() { return TempDir::read(dir_ / "work/TessaLog.txt"); }
+  // A screenshot once drawing has settled: two in a row alike.
+  bool settled(Xwd* out) {
+    Xwd last;
+    return wait_for([&] {
+      const bool same = shot(out) && !last.pixels.empty() && last.pixels == out->pixels;
+      last = *out;
+      usleep(200000);
+      return same;
+    });
+  }
   int xdotool(std::vector<std::string> args) {
     args.insert(args.begin(), "xdotool");
     return run_on(shared_->display(), args);

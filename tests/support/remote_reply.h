@@ -11,11 +11,13 @@
 
 namespace remote {
 
-// Script lines that print the value of the result item at `path` (below "Results/") in `unit`:
-// the whole part, then the rest in thousandths.
-inline std::string printValue(const std::string& path, const char* unit) {
-  return "v = getnum(getid(\"Results/" + path + "\"), \"" + unit + "\")\nprint int(v)\nprint (v - int(v)) * 1000\n";
+// Script lines that print the value of the item at the whole path `item` in `unit`: the whole
+// part, then the rest in thousandths.
+inline std::string printItemValue(const std::string& item, const char* unit) {
+  return "v = getnum(getid(\"" + item + "\"), \"" + unit + "\")\nprint int(v)\nprint (v - int(v)) * 1000\n";
 }
+// The same for the result item at `path` below "Results/".
+inline std::string printValue(const std::string& path, const char* unit) { return printItemValue("Results/" + path, unit); }
 
 struct Reply {
   bool done = false;            // status 0 (done)

@@ -223,7 +223,8 @@ App2* App2::acquireOptions(int32_t options) {
   assumeControlOfInstrHardware();
   rt::Object* hw = instrHardwareIfAny();
   rt::Object* cal = calibrator();
-  rt::Object* editor = maskEditor();
+  // Masks set to load by themselves are there for the first Measure, the editor not yet opened.
+  rt::Object* editor = maskEditorWithAutoLoadedMasks();
   // The spherical distortion correction measures along the sphere: its calibration and the
   // part's radius stand in for the lateral resolution.
   const bool sdc = valueCellWithIdent("P_SPH_DISTORTION_CORRECTION") && stateOf(this, "P_SPH_DISTORTION_CORRECTION");

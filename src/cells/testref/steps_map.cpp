@@ -213,7 +213,11 @@ uint32_t StepHtMatDC::worldCoordExtent() { return camera_extent(masterModel()); 
 
 void StepHtMatDC::run(const datamat* source, const char** message, int* err) {
   rt::Object* model = masterModel();
-  rt::Object* editor = model->respondsTo(rt::sel<"maskEditor">) ? model->perform(rt::sel<"maskEditor">).obj() : nullptr;
+  // An application whose masks load by themselves has them at its first measurement, not only
+  // once its editor has been opened.
+  const rt::Sel loading = rt::sel<"maskEditorWithAutoLoadedMasks">;
+  const rt::Sel ask = model->respondsTo(loading) ? loading : rt::Sel(rt::sel<"maskEditor">);
+  rt::Object* editor = model->respondsTo(ask) ? model->perform(ask).obj() : nullptr;
   if (!editor) {
     *message = kNoMaskEditor;
     return;

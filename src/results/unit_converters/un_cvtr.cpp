@@ -100,13 +100,29 @@ std::string unconverted_axis_text(const char* view, const char* axis, int32_t fr
          " needs a value not known yet (the camera resolution or a wavelength)";
 }
 
+namespace {
+std::mutex g_axisGuard;
+std::set<std::string> g_axisSaid;     // the texts logged
+std::set<std::string> g_axisPending;  // the axes whose last logged line says they kept their unit
+std::string axis_key(const char* view, const char* axis) { return std::string(view) + ": the " + axis; }
+}  // namespace
+
 void note_unconverted_axis(const char* view, const char* axis, int32_t from, int32_t to) {
-  static std::mutex guard;
-  static std::set<std::string> said;
   const std::string text = unconverted_axis_text(view, axis, from, to);
   {
-    std::lock_guard<std::mutex> lock(guard);
-    if (!said.insert(text).second) return;
+    std::lock_guard<std::mutex> lock(g_axisGuard);
+    if (!g_axisSaid.insert(text).second) return;
+    g_axisPending.insert(axis_key(view, axis));
   }
   tb_printf("%s\n", text.c_str());
+}
+
+void note_converted_axis(const char* view, const char* axis, int32_t to) {
+  const std::string key = axis_key(view, axis);
+  {
+    std::lock_guard<std::mutex> lock(g_axisGuard);
+    if (!g_axisPending.erase(key)) return;
+  }
+  const char* unit = Units::abbrevSTR(to);
+  tb_printf("%s is now in %s\n", key.c_str(), unit && *unit ? unit : "the chosen unit");
 }

@@ -88,3 +88,6 @@ std::string unconverted_axis_text(const char* view, const char* axis, int32_t fr
 // Logs that text once in the program's run: every drawing of the plot would say it again, and the
 // axis label shows the unit kept.
 void note_unconverted_axis(const char* view, const char* axis, int32_t from, int32_t to);
+// Once an axis so noted converts (the value it needed came), logs the unit it shows now, so that
+// the log's last word on the axis is what the plot shows.
+void note_converted_axis(const char* view, const char* axis, int32_t to);

@@ -231,6 +231,7 @@ void fcplot::axis_units(const char* plot, bool lateral, rt::Object* converter, r
       *unit = shown;
       *factor = f;
       *dec = int16_t(cv->convertPrecFromTo(prec, internal, shown));
+      note_converted_axis(plot, lateral ? "lateral scale" : "height scale", shown);
     }
   }
   if (abbrev && *abbrev)

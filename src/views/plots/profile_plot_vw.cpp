@@ -180,6 +180,7 @@ void axis_units(rt::Object* converter, rt::Object* manager, int32_t internal, in
   *unit = shown;
   *factor = f;
   *dec = int16_t(cv->convertPrecFromTo(prec, internal, shown));
+  note_converted_axis("Profile plot", axis, shown);
 }
 
 }  // namespace

@@ -1,0 +1,230 @@
+// Every family's bundled application as a user works it, on a private Xvfb: the program started on
+// the family's bundled configuration with the application named on its command line ("+app"),
+// one click on "MEASURE" (on the family's bundled simulated instrument) or on "Load Data" (the
+// bundled sample typed into the file dialog), and then what the user sees and reads: the filled
+// plot drawn in the screenshot, and the application's result cells read by a remote client's
+// script, checked against figures found outside the program (numpy's for the sample, the
+// scenario's own step for the profiler). The profiler's steps map shows the step as a step: along
+// a row across it the reference and the test area are one colour each, not the bands of a
+// sawtooth.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <ostream>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/program_on_display.h"
+#include "support/remote_reply.h"
+#include "test_data.h"
+
+namespace {
+
+// Where the bundled applications' layout puts things on the 1024 x 768 screen: the application
+// window at (8, 8), its buttons one below the other from "Load Data", the filled plot at (212, 62)
+// in it, 520 x 360.
+constexpr int kAppX = 8, kAppY = 8;
+constexpr int kButtonX = kAppX + 50, kLoadY = kAppY + 78, kMeasureY = kAppY + 138;
+constexpr int kPlotX = kAppX + 212, kPlotY = kAppY + 62, kPlotW = 520, kPlotH = 360;
+
+struct Result {
+  const char* path;  // the script's item path
+  const char* unit;
+  // The figure it must equal, times the scale: the key of the sample's expected figures (nm), or
+  // "step_height" of the profiler's scenario (m); nullptr: any value above 0.
+  const char* expected;
+  double scale = 1, tolerance = 1e-4;
+};
+
+struct Family {
+  const char* name;
+  const char* config;  // the bundled configuration: "" cfg/ itself, else a folder of it
+  const char* app;
+  const char* calibration;  // chosen in Tessaray.ini; nullptr: the configuration's own
+  bool measure;              // else Load Data of the bundled sample
+  std::vector<Result> results;
+};
+
+void PrintTo(const Family& f, std::ostream* os) { *os << f.name; }
+
+std::string read(const std::string& path) {
+  std::ifstream in(path);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// "key=value" lines (the sample's expected figures) or "key = value" lines (the scenario's knobs).
+double figure(const std::string& text, const std::string& key) {
+  size_t at = 0;
+  while ((at = text.find(key, at)) != std::string::npos) {
+    const bool line_start = at == 0 || text[at - 1] == '\n';
+    const size_t eq = text.find_first_not_of(' ', at + key.size());
+    if (line_start && eq != std::string::npos && text[eq] == '=') return std::atof(text.c_str() + eq + 1);
+    at += key.size();
+  }
+  return std::nan("");
+}
+
+bool grey(uint32_t c) { return (c >> 16) == (c & 0xFF) && ((c >> 8) & 0xFF) == (c & 0xFF); }
+
+// The runs of one colour along a screen row inside the plot, leaving out greys (black, the frame)
+// and the plot's own background (the colour just inside its frame): colour and length.
+std::vector<std::pair<uint32_t, int>> coloured_runs(const xvfb::Xwd& s, int y) {
+  std::vector<std::pair<uint32_t, int>> runs;
+  const uint32_t background = s.at(kPlotX + 10, y);
+  for (int x = kPlotX; x < kPlotX + kPlotW; ++x) {
+    const uint32_t c = s.at(x, y);
+    if (grey(c) || c == background) continue;
+    if (!runs.empty() && runs.back().first == c && s.at(x - 1, y) == c)
+      ++runs.back().second;
+    else
+      runs.emplace_back(c, 1);
+  }
+  return runs;
+}
+
+class BundledApps : public xvfb::ProgramOnDisplayTest, public testing::WithParamInterface<Family> {
+ protected:
+  static long changed(const xvfb::Xwd& a, const xvfb::Xwd& b) {
+    long n = 0;
+    for (int y = kPlotY; y < kPlotY + kPlotH; ++y)
+      for (int x = kPlotX; x < kPlotX + kPlotW; ++x) n += a.at(x, y) != b.at(x, y);
+    return n;
+  }
+  std::string remote(const std::string& script) {
+    std::string text;
+    const std::string command = "XDG_RUNTIME_DIR=" + (dir_ / "xdg") + " " + TS_REMOTE_BIN +
+                                " --endpoint fam --app text '" + script + "'";
+    if (FILE* p = popen(command.c_str(), "r")) {
+      char buf[512];
+      while (size_t n = std::fread(buf, 1, sizeof buf, p)) text.append(buf, n);
+      pclose(p);
+    }
+    return text;
+  }
+
+  void run(const Family& f) {
+    SCOPED_TRACE(f.name);
+    const std::string bundled = std::string(TS_BUNDLED_CFG) + (*f.config ? std::string("/") + f.config : "");
+    ASSERT_EQ(system(("cp -r " + bundled + "/* " + (dir_ / "cfg/")).c_str()), 0);
+    std::string ini = TempDir::read(dir_ / "cfg/Tessaray.ini");  // small FFT plans
+    ini.replace(ini.find("Max2DPower=6"), 12, "Max2DPower=3");
+    ini.replace(ini.find("Max1DPower=8"), 12, "Max1DPower=4");
+    if (f.calibration) {
+      const size_t at = ini.find("CalibrationFile=");
+      ASSERT_NE(at, std::string::npos);
+      ini.replace(at, ini.find('\n', at) - at, std::string("CalibrationFile=") + f.calibration);
+    }
+    TempDir::write(dir_ / "cfg/Tessaray.ini", ini);
+    // The application comes from the command line alone.
+    TempDir::write(dir_ / "cfg/Tessaray.cfg", "# Tessaray default config\n");
+    TempDir::write(dir_ / "cfg/trc_server.ini",
+                   "[TessarayRemoteControlServer]\nEnabled=yes\nAutoStart=YES\nProtocolSequence=ncalrpc\n"
+                   "EndPoint=fam\nScriptDataDirs=" + (dir_ / "work") + "\n");
+    ASSERT_EQ(system((std::string("cp ") + TS_BUNDLED_CFG + "/TiltedSphere.dat " + (dir_ / "work/")).c_str()), 0);
+    start(TS_TESSARAY_BIN, {"+app", f.app});
+    xvfb::Xwd before, after;
+    ASSERT_TRUE(wait_for([&] {
+      return log().find(std::string("Opening App ") + f.app) != std::string::npos && shot(&before) &&
+             before.at(kAppX + 300, kAppY + 8) == 0x0000FF;
+    })) << log();
+    ASSERT_TRUE(settled(&before));
+    if (f.measure) {
+      ASSERT_EQ(xdotool({"mousemove", std::to_string(kButtonX), std::to_string(kMeasureY), "click", "1"}), 0);
+      ASSERT_TRUE(wait_for([&] { return log().find(" Measure done. ") != std::string::npos; })) << log();
+    } else {
+      ASSERT_EQ(xdotool({"mousemove", std::to_string(kButtonX), std::to_string(kLoadY), "click", "1"}), 0);
+      usleep(500000);  // the file dialog opens
+      ASSERT_EQ(xdotool({"type", "--delay", "20", "TiltedSphere.dat"}), 0);
+      ASSERT_EQ(xdotool({"key", "Return"}), 0);
+    }
+    // The map is drawn: most of the plot changed, in colours.
+    ASSERT_TRUE(wait_for([&] { return shot(&after) && changed(before, after) > kPlotW * kPlotH / 5; })) << log();
+    ASSERT_TRUE(settled(&after));
+    std::set<uint32_t> colours;
+    for (int y = kPlotY; y < kPlotY + kPlotH; ++y)
+      for (int x = kPlotX; x < kPlotX + kPlotW; ++x)
+        if (!grey(after.at(x, y))) colours.insert(after.at(x, y));
+    EXPECT_GT(colours.size(), 8u) << "the map and its colour scale";
+
+    // The results the application shows, read by a client's script.
+    std::string script;
+    for (const Result& r : f.results) script += remote::printItemValue(r.path, r.unit);
+    const remote::Reply reply = remote::parseReply(remote(script));
+    ASSERT_TRUE(reply.done) << remote(script) << log();
+    ASSERT_EQ(reply.numbers.size(), 2 * f.results.size());
+    const std::string sample = read(std::string(TS_BUNDLED_CFG) + "/TiltedSphere.expected");
+    const std::string world = read(bundled + "/DuVud.ini");
+    for (size_t k = 0; k < f.results.size(); ++k) {
+      const Result& r = f.results[k];
+      SCOPED_TRACE(r.path);
+      const double shown = reply.value(k);
+      if (!r.expected) {
+        EXPECT_GT(shown, 0);
+        continue;
+      }
+      const std::string key = r.expected;
+      const double want = (key == "step_height" ? figure(world, key) : figure(sample, key)) * r.scale;
+      ASSERT_TRUE(want > 0) << key;
+      EXPECT_NEAR(shown, want, r.tolerance * want);
+    }
+    // The log's last word on the map's height scale is the unit the plot shows, not one it kept
+    // before the map came.
+    const std::string text = log();
+    if (const size_t last = text.rfind("Filled plot: the height scale "); last != std::string::npos) {
+      const std::string line = text.substr(last, text.find('\n', last) - last);
+      EXPECT_EQ(line.find(" stays in "), std::string::npos) << line;
+    }
+    if (std::string(f.app) == "Profiler.app") {
+      // Across the middle of the steps map, the reference area left of the step and the test area
+      // right of it: each one long run of one colour, the two different.
+      std::vector<std::pair<uint32_t, int>> runs = coloured_runs(after, kPlotY + kPlotH / 2);
+      std::sort(runs.begin(), runs.end(), [](auto& a, auto& b) { return a.second > b.second; });
+      ASSERT_GE(runs.size(), 2u);
+      EXPECT_GE(runs[1].second, 60) << "the areas are not flat: bands of colour across them";
+      EXPECT_NE(runs[0].first, runs[1].first) << "no step between the areas";
+    }
+    kill(pid_, SIGTERM);
+    ASSERT_NE(wait_exit(), -1);
+  }
+};
+
+TEST_P(BundledApps, OneMeasureOrLoadShowsTheMapAndItsResults) { run(GetParam()); }
+
+// The step's height in nm, within 1 % (the scan's height scale); the sample's figures to the six
+// figures its script wrote them with. A step after a least-squares plane over both its sides
+// leaves a sawtooth of rms h/4 and mean absolute height 5h/24 (the halves equal).
+constexpr double kNm = 1e9, kScan = 1e-2;
+INSTANTIATE_TEST_SUITE_P(
+    Families, BundledApps,
+    testing::Values(
+        Family{"interferometer", "", "Demo.app", "CanRqi.cal", true,
+               {{"Results/Surface Wavefront Map/Results/PeakValley/Results/PV", "nm", nullptr},
+                {"Results/Surface Wavefront Map/Results/rms", "nm", nullptr}}},
+        Family{"Peralux", "", "Peralux.app", nullptr, false,
+               {{"Results/Confocal Surface Wavefront Map/Results/PeakValley/Results/PV", "nm", "pv_plane_nm"},
+                {"Results/Confocal Surface Wavefront Map/Results/rms", "nm", "rms_plane_nm"}}},
+        Family{"DiskFlatness", "", "DiskFlatness.app", nullptr, false,
+               {{"Runout Map/Results/PeakValley/Results/TIR", "nm", "pv_nm"},
+                {"Runout Map/Results/Shape RMS", "nm", "rms_zero_nm"}}},
+        Family{"Asphere", "", "Asphere.app", nullptr, false,
+               {{"Surface Wavefront Map/Results/PeakValley/Results/PV", "nm", "pv_plane_nm"},
+                {"Surface Wavefront Map/Results/rms", "nm", "rms_plane_nm"}}},
+        Family{"profiler", "profiler", "Profiler.app", nullptr, true,
+               {{"Results/Steps Map/Results/Fit Step Results/Results/Heights/Results/Avg Fit Step", "nm",
+                 "step_height", kNm, kScan},
+                {"Results/Steps Map/Results/Avg Height", "nm", "step_height", kNm, kScan},
+                {"Results/Steps Map/Results/PeakValley/Results/PV", "nm", nullptr}}},
+        Family{"AdvancedTexture", "profiler", "AdvancedTexture.app", nullptr, true,
+               {{"Roughness Waviness Map/Results/Input/Results/Iq", "nm", "step_height", kNm / 4, kScan},
+                {"Roughness Waviness Map/Results/Input/Results/Ia", "nm", "step_height", kNm * 5 / 24, kScan}}}),
+    [](const testing::TestParamInfo<Family>& i) { return std::string(i.param.name); });
+
+}  // namespace
