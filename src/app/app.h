@@ -395,6 +395,10 @@ class App : public DataSet {
   App* measureCounted(const std::function<void()>& run, bool warn);
   virtual App* measure() { return this; }
   App* userMeasure();
+  // How the Measure just run ended, in the words of the message line and the log: " Measure
+  // done. ", " Measure aborted. " when the user stopped it, null when it failed with a message of
+  // its own.
+  const char* measureEnd();
   virtual App* execAnalyze();
   virtual App* analyze() { return this; }
   App* userAnalyze();
