@@ -262,6 +262,14 @@ class App : public DataSet {
   // The path those cells name for a kind: the file in the directory (its backslashes as slashes);
   // empty for an unknown kind.
   std::string maskEditorFilePath(int32_t kind);
+  // The masks the user defined go with the application saved to appPath: written to a masks
+  // file beside it, which the masks cells then name and load ("Auto Load Masks:" on) when the
+  // application opens again. Null when written or when there is nothing to keep, else the
+  // message of the failure for the caller to report and free.
+  rt::CharString* saveMasksWith(const std::string& appPath);
+  // The mask editor, made (and its files loaded) when the masks cells ask for masks to be loaded
+  // and there is none yet: a measurement of an application opened again uses its saved masks.
+  rt::Object* maskEditorForMeasure();
   // Lets go of the mask editor: its dependents are unregistered and an editor the application
   // made is deleted.
   App* freeMaskEditor();

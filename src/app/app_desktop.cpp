@@ -438,7 +438,9 @@ rt::CharString* AppDesktop::resaveApp(App* app) {
   std::error_code ignored;
   if (const size_t slash = path.rfind('/'); path != e->cfg->appFilenameSTR() && slash != std::string::npos && slash > 0)
     std::filesystem::create_directories(path.substr(0, slash), ignored);
-  rt::CharString* why = saveAppTo(app, e->cfg, path.c_str());
+  // The masks drawn go with it, in a file of their own that the saved settings load again.
+  rt::CharString* why = app->saveMasksWith(path);
+  if (!why) why = saveAppTo(app, e->cfg, path.c_str());
   if (w) w->relativePlaces(false);
   if (why) {
     if (dialog_services.confirmError) dialog_services.confirmError(why->str());

@@ -13,9 +13,11 @@
 #include "app/masks/mask_editor.h"
 #include "app/views/sc_pattern_editor.h"
 #include "core/hooks.h"
+#include "core/fs/config_dirs.h"
 #include "model/cells/data_cell.h"
 #include "model/startup/startup_services.h"
 #include "runtime/char_string.h"
+#include "runtime/owners.h"
 #include "toolkit/choosers/file_dialog.h"
 
 rt::Object* App::editorIn(rt::Object** slot, int index, const char* title) {
@@ -122,6 +124,48 @@ rt::CharString* App::autoLoadMaskEditorFile(int32_t kind) {
   std::snprintf(text, sizeof text, k->failed, path.c_str(), why ? why->str() : "");
   answer->free();
   return rt::make<rt::CharString>(text);
+}
+
+rt::CharString* App::saveMasksWith(const std::string& appPath) {
+  rt::Object* editor = wins_.maskEditor;
+  if (!editor) return nullptr;
+  auto defined = [editor](rt::Sel s) { return editor->respondsTo(s) && editor->perform(s).integer() != 0; };
+  if (!defined(rt::sel<"acqMaskDefined">) && !defined(rt::sel<"tstMaskDefined">) && !defined(rt::sel<"refMaskDefined">))
+    return nullptr;
+  // The file takes the application's name where the file cell has room for it (20 characters).
+  const size_t slash = appPath.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : appPath.substr(0, slash + 1);
+  std::string base = appPath.substr(slash == std::string::npos ? 0 : slash + 1);
+  if (const size_t dot = base.rfind('.'); dot != std::string::npos && dot > 0) base.erase(dot);
+  const std::string file = base.size() + 4 <= 20 ? base + ".mas" : std::string("SavedMasks.mas");
+  // The folder as the working directory sees it: the default ".\" when the application is saved
+  // there, else the folder as it is named.
+  const char* cwd = u_getcwd();
+  std::string dir = folder.empty() ? ".\\" : folder;
+  if (cwd && *cwd && (folder == std::string(cwd) + "/" || folder == std::string(cwd))) dir = ".\\";
+  if (dir.size() > 80) return rt::make<rt::CharString>(" Cannot write file. ");
+  rt::Owned<rt::CharString> arg(rt::make<rt::CharString>((folder + file).c_str()));
+  rt::Object* answer = editor->respondsTo(rt::sel<"saveMasksTo:">)
+                           ? editor->perform(rt::sel<"saveMasksTo:">, static_cast<rt::Object*>(arg.get())).obj()
+                           : rt::make<rt::CharString>(" Cannot write file. ");
+  if (answer) {
+    if (answer->isKindOf(rt::CharString::staticClass())) return static_cast<rt::CharString*>(answer);
+    answer->free();
+    return rt::make<rt::CharString>(" Cannot write file. ");
+  }
+  app_cells::setText(this, "P_MASKS_DIR", dir.c_str());
+  app_cells::setText(this, "P_MASKS_FILE", file.c_str());
+  app_cells::setState(this, "P_AUTO_LOAD_MASKS", true);
+  return nullptr;
+}
+
+rt::Object* App::maskEditorForMeasure() {
+  if (wins_.maskEditor || !app_cells::stateOf(this, "P_AUTO_LOAD_MASKS")) return wins_.maskEditor;
+  createMaskEditor();
+  // Unopened, it takes the instrument's camera as opening it would: the loaded figures are
+  // painted on the camera the measurement uses.
+  if (wins_.maskEditor && wins_.maskEditor->respondsTo(rt::sel<"newContext">)) wins_.maskEditor->perform(rt::sel<"newContext">);
+  return wins_.maskEditor;
 }
 
 App* App::autoLoadMaskEditorFiles() {

@@ -223,7 +223,8 @@ App2* App2::acquireOptions(int32_t options) {
   assumeControlOfInstrHardware();
   rt::Object* hw = instrHardwareIfAny();
   rt::Object* cal = calibrator();
-  rt::Object* editor = maskEditor();
+  // An application opened again with masks to load gets its editor, and so its masks, now.
+  rt::Object* editor = maskEditorForMeasure();
   // The spherical distortion correction measures along the sphere: its calibration and the
   // part's radius stand in for the lateral resolution.
   const bool sdc = valueCellWithIdent("P_SPH_DISTORTION_CORRECTION") && stateOf(this, "P_SPH_DISTORTION_CORRECTION");
