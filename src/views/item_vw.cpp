@@ -318,10 +318,29 @@ void move_into_free_space(Layer* view, Layer* area) {
   if (!space.clear(view->outsideLeft(), view->outsideTop()) && space.find(area, &at)) view->outsideOrigin(at);
 }
 
+// How far the window can grow downwards without covering a sibling window or leaving its parent
+// (the application's area, above its message line).
+int room_below(const Layer* window) {
+  const Layer* parent = window->backLayer();
+  if (!parent) return 0;
+  const int l = window->outsideLeft(), r = l + window->outsideWidth(), b = window->outsideTop() + window->outsideHeight();
+  int room = parent->top() + parent->height() - b;
+  for (uint32_t i = 0; i < parent->frontLayerCount(); ++i) {
+    const Layer* o = parent->frontLayerAtIndex(i);
+    if (o == window || !o->visible()) continue;
+    const int ol = o->outsideLeft(), or_ = ol + o->outsideWidth(), ot = o->outsideTop();
+    if (ol < r && l < or_ && ot >= b - 1) room = std::min(room, ot - b);
+  }
+  return std::max(room, 0);
+}
+
 // Where the user put down a new item that covers another (or reaches out of the area), it goes to
-// the nearest clear place of the area; in a window with no room left, below the lowest item, the window growing to hold it
-// (and coming to the front).
-void settle_clear_of_others(Layer* view, Layer* area) {
+// the nearest clear place of the area. Without one, an item that can be sized is fitted, smaller
+// in the same shape, into the nearest place that holds it; else it goes below the lowest item and
+// the window grows to hold it as far as there is room below it, an item that can be sized taking
+// the height that room leaves. Only an item of a fixed size that finds no room makes the window
+// grow over what lies below it (and come to the front).
+void settle_clear_of_others(Layer* view, Layer* area, bool resizable) {
   const FreeSpace space(view, area, view->outsideExtent());
   const int l = view->outsideLeft(), t = view->outsideTop();
   const bool inside = l >= area->left() && t >= area->top() && l + space.w <= area->left() + area->width() &&
@@ -332,18 +351,40 @@ void settle_clear_of_others(Layer* view, Layer* area) {
     view->outsideOrigin(at);
     return;
   }
+  // The smallest size a fitted item is given: a plot's title and a little of its picture. A
+  // window (a plot) sizes itself to any extent, though the user places it by a corner.
+  constexpr int kFittedW = 120, kFittedH = 90;
+  const rt::Class* std = rt::class_named("StdVw");
+  resizable = resizable || (std && view->isKindOf(std));
+  if (resizable)
+    for (int percent = 90; percent >= 10; percent -= 10) {
+      const int w = space.w * percent / 100, h = space.h * percent / 100;
+      if (w < kFittedW || h < kFittedH) break;
+      const FreeSpace smaller(view, area, pt_make(int16_t(w), int16_t(h)));
+      if (smaller.find(area, &at, &want)) {
+        view->outsideExtent(pt_make(int16_t(w), int16_t(h)));
+        view->outsideOrigin(at);
+        return;
+      }
+    }
   int lowest = area->top();
   for (const FreeSpace::Box& b : space.taken) lowest = std::max(lowest, b.b);
-  const int below = lowest + 4 - area->top(), need = below + space.h + 4 - area->height();
+  const int below = lowest + 4 - area->top();
+  int need = below + space.h + 4 - area->height();
   view->outsideOrigin(pt_make(int16_t(area->left() + 4), int16_t(area->top() + below)));
   Layer* window = area->backLayer();
-  const rt::Class* std = rt::class_named("StdVw");
   if (need <= 0 || !window || !std || !window->isKindOf(std)) return;
+  const int room = room_below(window);
+  if (need > room && resizable && space.h - (need - room) >= kFittedH) {
+    view->outsideExtent(pt_make(int16_t(space.w), int16_t(space.h - (need - room))));
+    need = room;
+  }
+  if (need <= 0) return;
   const bool shown = window->visible();
   if (shown) window->erase();
   window->extent(pt_make(window->width(), int16_t(window->height() + need)));
   if (window->respondsTo(rt::sel<"placedByUser">)) window->perform(rt::sel<"placedByUser">);
-  // Grown over what lay below it, it comes to the front, where the new item is seen.
+  // Grown, it comes to the front, where the new item is seen.
   window->moveToFront();
   if (shown) window->show();
   // The window laid itself out again: the item keeps its place below the others.
@@ -365,7 +406,7 @@ void put_down_from_user(Layer* view, Layer* area, bool resizable, bool movePoint
   if (put && resizable && e != view->outsideExtent()) view->outsideExtent(e);
   view->outsideOrigin(o);
   if (put && view->isKindOf(ItemVw::staticClass())) static_cast<ItemVw*>(view)->snapToGrid();
-  settle_clear_of_others(view, area);
+  settle_clear_of_others(view, area, resizable);
   if (view->respondsTo(rt::sel<"placedByUser">)) view->perform(rt::sel<"placedByUser">);
   view->origin(view->origin());
 }

@@ -622,70 +622,79 @@ TEST_F(FirstContact, ScriptCasesAnswerAsTheirUserMeansThem) {
 }
 
 // New items offered with an outline that follows the pointer (a button's centre, a plot's corner): a button in the full control
-// window, put down with a click over the buttons there, and a 3-D plot in the full data window,
-// left with Escape where it was offered over the filled plot. Each lands clear of the items it
-// would have covered: they all stay readable on the screen, the new one too.
+// window, put down with a click over the buttons there; a 3-D model put down over the filled
+// plot, where the data window has less room than it needs, and a 3-D plot in the full data
+// window, left with Escape where it was offered over the filled plot. Each lands clear of the
+// items it would have covered, and no window grows over its neighbours: they all stay readable on
+// the screen, the new one too.
 TEST_F(FirstContact, NewItemsFollowThePointerAndCoverNoOldOnes) {
-  xvfb::Xwd before;
-  startDemo(&before);
   struct Case {
     const char* name;
     std::vector<std::string> menu;  // pointer places through the menus, the entry last
     int x, y;                       // where the pointer takes the outline
     const char* end;                // the click or key that ends the placing
     std::vector<std::pair<std::string, int>> readable;  // words OCR reads, and how many times at least
-  } const cases[] = {
+  };
+  // Each run a program of its own: the model takes the room where the 3-D plot's menu is opened.
+  const std::vector<std::vector<Case>> runs = {{
       {"a Mask Data button in the control window",
        {"170 160", "240 206", "300 206", "430 206", "430 241"}, 110, 100, "click", {{"Load", 1}, {"Align", 1}, {"MEASURE", 1}, {"Mask", 1}}},
       {"a 3-D plot in the data window, Escape",
        {"870 300", "940 382", "1012 382", "948 417"}, 480, 260, "Escape", {{"Filled", 1}, {"Plot", 2}, {"ave", 2}, {"rms", 1}}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    xvfb::Xwd start;
-    ASSERT_TRUE(settled(&start));
-    auto at = [](const std::string& xy) { return std::vector<std::string>{"mousemove", xy.substr(0, xy.find(' ')), xy.substr(xy.find(' ') + 1)}; };
-    std::vector<std::string> press = at(c.menu[0]);
-    press.insert(press.end(), {"mousedown", "3"});
-    ASSERT_EQ(xdotool(press), 0);
-    usleep(800000);
-    for (size_t i = 1; i < c.menu.size(); ++i) {
-      ASSERT_EQ(xdotool(at(c.menu[i])), 0);
-      usleep(500000);
-    }
-    ASSERT_EQ(xdotool({"mouseup", "3"}), 0);
-    usleep(1500000);
-    // The outline (and its read-out) is what changed; it moves as the pointer does.
-    auto outline = [&](int x, int y, int box[4]) {
-      xvfb::Xwd now;
-      ASSERT_EQ(xdotool({"mousemove", std::to_string(x), std::to_string(y)}), 0);
+  }, {
+      {"a 3-D model put down over the filled plot: fitted into the room beside it, the profile window below left whole",
+       {"870 300", "940 382", "1012 382", "948 435"}, 600, 260, "click", {{"Model", 1}, {"Profile", 2}, {"rms", 1}}},
+  }};
+  for (const std::vector<Case>& cases : runs) {
+    xvfb::Xwd before;
+    startDemo(&before);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      xvfb::Xwd start;
+      ASSERT_TRUE(settled(&start));
+      auto at = [](const std::string& xy) { return std::vector<std::string>{"mousemove", xy.substr(0, xy.find(' ')), xy.substr(xy.find(' ') + 1)}; };
+      std::vector<std::string> press = at(c.menu[0]);
+      press.insert(press.end(), {"mousedown", "3"});
+      ASSERT_EQ(xdotool(press), 0);
       usleep(800000);
-      ASSERT_TRUE(shot(&now));
-      box[0] = 1024, box[1] = 768, box[2] = -1, box[3] = -1;
-      for (int v = 0; v < 768; ++v)
-        for (int u = 0; u < 1024; ++u)
-          if (now.at(u, v) != start.at(u, v))
-            box[0] = std::min(box[0], u), box[1] = std::min(box[1], v), box[2] = std::max(box[2], u), box[3] = std::max(box[3], v);
-    };
-    int first[4], second[4];
-    outline(c.x - 30, c.y - 20, first);
-    outline(c.x, c.y, second);
-    EXPECT_GT(second[2], second[0]) << "no outline";
-    EXPECT_EQ(second[0] - first[0], 30) << "the outline does not follow the pointer";
-    EXPECT_EQ(second[1] - first[1], 20) << "the outline does not follow the pointer";
-    ASSERT_EQ(std::string(c.end) == "click" ? xdotool({"click", "1"}) : xdotool({"key", c.end}), 0);
-    xvfb::Xwd placed;
-    ASSERT_TRUE(settled(&placed));
-    const std::vector<served::Word> seen = words();
-    for (const auto& read : c.readable) {
-      const std::string& word = read.first;
-      const long n = std::count_if(seen.begin(), seen.end(), [&](const served::Word& w) { return w.text.find(word) != std::string::npos; });
-      std::string all;
-      for (const served::Word& w : seen) all += w.text + " ";
-      EXPECT_GE(n, read.second) << word << " is covered; read: " << all;
+      for (size_t i = 1; i < c.menu.size(); ++i) {
+        ASSERT_EQ(xdotool(at(c.menu[i])), 0);
+        usleep(500000);
+      }
+      ASSERT_EQ(xdotool({"mouseup", "3"}), 0);
+      usleep(1500000);
+      // The outline (and its read-out) is what changed; it moves as the pointer does.
+      auto outline = [&](int x, int y, int box[4]) {
+        xvfb::Xwd now;
+        ASSERT_EQ(xdotool({"mousemove", std::to_string(x), std::to_string(y)}), 0);
+        usleep(800000);
+        ASSERT_TRUE(shot(&now));
+        box[0] = 1024, box[1] = 768, box[2] = -1, box[3] = -1;
+        for (int v = 0; v < 768; ++v)
+          for (int u = 0; u < 1024; ++u)
+            if (now.at(u, v) != start.at(u, v))
+              box[0] = std::min(box[0], u), box[1] = std::min(box[1], v), box[2] = std::max(box[2], u), box[3] = std::max(box[3], v);
+      };
+      int first[4], second[4];
+      outline(c.x - 30, c.y - 20, first);
+      outline(c.x, c.y, second);
+      EXPECT_GT(second[2], second[0]) << "no outline";
+      EXPECT_EQ(second[0] - first[0], 30) << "the outline does not follow the pointer";
+      EXPECT_EQ(second[1] - first[1], 20) << "the outline does not follow the pointer";
+      ASSERT_EQ(std::string(c.end) == "click" ? xdotool({"click", "1"}) : xdotool({"key", c.end}), 0);
+      xvfb::Xwd placed;
+      ASSERT_TRUE(settled(&placed));
+      const std::vector<served::Word> seen = words();
+      for (const auto& read : c.readable) {
+        const std::string& word = read.first;
+        const long n = std::count_if(seen.begin(), seen.end(), [&](const served::Word& w) { return w.text.find(word) != std::string::npos; });
+        std::string all;
+        for (const served::Word& w : seen) all += w.text + " ";
+        EXPECT_GE(n, read.second) << word << " is covered; read: " << all;
+      }
     }
+    quit();
   }
-  quit();
 }
 
 // A slice dragged across the loaded sample's map gives the profile plot below it, a wide and low
