@@ -22,7 +22,7 @@
 using app_cells::collect_tree_params;
 
 namespace {
-constexpr int32_t kMsgProcessingAborted = 916;  // " Processing aborted. ": the user stopped it
+constexpr int32_t kAbortedByUser = 916;  // " Processing aborted. ": the user stopped it
 }  // namespace
 
 // The part-serial-number and automatic data-file-name cells take part by name: "counterKind"
@@ -83,7 +83,7 @@ App* App::userMeasure() {
 }
 
 const char* App::measureEnd() {
-  return !userAbortFlag ? " Measure done. " : errorNum() == kMsgProcessingAborted ? " Measure aborted. " : nullptr;
+  return !userAbortFlag ? " Measure done. " : errorNum() == kAbortedByUser ? " Measure aborted. " : nullptr;
 }
 
 App* App::userCloseWindow() {

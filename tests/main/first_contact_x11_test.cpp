@@ -179,6 +179,17 @@ class FirstContact : public xvfb::ProgramOnDisplayTest {
     kill(pid_, SIGTERM);
     ASSERT_NE(wait_exit(), -1);
   }
+  // An error box on the screen answered with its OK (Return) until it is gone; false when none
+  // came.
+  bool answerErrorBox() {
+    if (!wait_for([&] { return shown(kErrorTitle) > 1000; })) return false;
+    return wait_for([&] {
+      if (shown(kErrorTitle) == 0) return true;
+      xdotool({"key", "Return"});
+      usleep(400000);
+      return false;
+    });
+  }
   // A button of the control window's "New Button ..." list (the entry's row on the screen), put
   // down with a click below the old ones; where OCR reads its label's word.
   void newButton(int row, const char* word, int* x, int* y) {
@@ -389,8 +400,8 @@ TEST_F(FirstContact, TheReadmeMeasuringStepsShowWhatItStates) {
 }
 
 // Escape typed at several moments of a Measure, from right after the press to after its end:
-// each Measure ends in " Measure aborted. " or " Measure done. ", on the message line and once in
-// the log.
+// each Measure ends in " Measure aborted. " (once the box the abort shows is answered) or
+// " Measure done. ", on the message line and once in the log.
 TEST_F(FirstContact, EscapeAtAnyMomentEndsTheMeasureInWords) {
   useCanInterferometer();
   xvfb::Xwd before;
@@ -404,6 +415,7 @@ TEST_F(FirstContact, EscapeAtAnyMomentEndsTheMeasureInWords) {
               0);
     ASSERT_TRUE(wait_for([&] {
       const std::string now = log();
+      if (shown(kErrorTitle) > 1000) xdotool({"key", "Return"});  // an abort's box, answered
       return count(now, " Measure done. ") + count(now, " Measure aborted. ") > ends;
     })) << log().substr(earlier.size());
     usleep(1500000);  // no second end follows
@@ -460,6 +472,8 @@ TEST_F(FirstContact, EscapeAbortsAMeasureOnTheScreen) {
   // machine slows.
   EXPECT_LT(xvfb::Clock::now() - pressed, std::chrono::seconds(15)) << "the Measure went on after Escape";
   EXPECT_EQ(log().find(" Measure done. "), std::string::npos) << log();
+  // The abort's own box, " Processing aborted. ", answered; then the Measure's end is logged.
+  EXPECT_TRUE(answerErrorBox()) << "no box tells of the abort";
   EXPECT_TRUE(wait_for([&] { return log().find(" Measure aborted. ") != std::string::npos; })) << log();
   quit();
 }
@@ -491,6 +505,31 @@ TEST_F(FirstContact, MasksDrawnInTheEditorShapeTheMeasurement) {
     EXPECT_LT(check.valid, 640 * 480) << "the mask changed nothing";
     EXPECT_NEAR(pv * 1e-9, check.pv, 0.05e-9);
   }
+  quit();
+}
+
+// The mask editor, which reaches below the application's window, closed and MEASURE pressed at
+// once: while the (long) Measure runs, the desktop where the editor's panel stood shows the
+// desktop again, with nothing of the panel left behind.
+TEST_F(FirstContact, TheMaskEditorLeavesNothingBehindOnClose) {
+  int mx = 0, my = 0;
+  ASSERT_NO_FATAL_FAILURE(startWithMaskButton(&mx, &my));
+  const std::string set = script("setnum(getid(\"Controls/Phase Processing/Phase Avgs\"), 200, \"\")\n");
+  ASSERT_EQ(set.rfind("status 0x00000000", 0), 0u) << set;
+  xvfb::Xwd closed, during;
+  ASSERT_TRUE(settled(&closed));
+  clickAt(mx, my);
+  ASSERT_TRUE(wait_for([&] { return shot(&during) && changed(closed, during, 180, 712, 660, 56) > 1000; }))
+      << "the editor does not reach below the application's window";
+  ASSERT_EQ(xdotool({"mousemove", std::to_string(kCloseX), std::to_string(kCloseY), "click", "1", "sleep", "0.05",
+                     "mousemove", std::to_string(kAppX + kMeasureX), std::to_string(kAppY + kMeasureY), "click", "1"}),
+            0);
+  ASSERT_TRUE(wait_for([&] { return messageLine().find("ACQUIRING") != std::string::npos; })) << messageLine();
+  ASSERT_TRUE(shot(&during));
+  EXPECT_EQ(changed(closed, during, 180, 712, 660, 56), 0) << "the editor's panel is left on the desktop";
+  ASSERT_EQ(xdotool({"key", "Escape"}), 0);
+  EXPECT_TRUE(answerErrorBox()) << "no box tells of the abort";
+  EXPECT_TRUE(wait_for([&] { return log().find(" Measure aborted. ") != std::string::npos; })) << log();
   quit();
 }
 
