@@ -139,10 +139,14 @@ rt::CharString* App::saveMasksWith(const std::string& appPath) {
   if (const size_t dot = base.rfind('.'); dot != std::string::npos && dot > 0) base.erase(dot);
   const std::string file = base.size() + 4 <= 20 ? base + ".mas" : std::string("SavedMasks.mas");
   // The folder as the working directory sees it: the default ".\" when the application is saved
-  // there, else the folder as it is named.
+  // there, a folder below it by its relative name, else the folder as it is named.
   const char* cwd = u_getcwd();
-  std::string dir = folder.empty() ? ".\\" : folder;
-  if (cwd && *cwd && (folder == std::string(cwd) + "/" || folder == std::string(cwd))) dir = ".\\";
+  const std::string work = cwd && *cwd ? std::string(cwd) + "/" : std::string();
+  std::string dir = folder;
+  if (folder.empty() || folder == work)
+    dir = ".\\";
+  else if (!work.empty() && folder.compare(0, work.size(), work) == 0)
+    dir = folder.substr(work.size());
   if (dir.size() > 80) return rt::make<rt::CharString>(" Cannot write file. ");
   rt::Owned<rt::CharString> arg(rt::make<rt::CharString>((folder + file).c_str()));
   rt::Object* answer = editor->respondsTo(rt::sel<"saveMasksTo:">)
