@@ -3,6 +3,9 @@
 
     read_data_file.py FILE      prints width, height, camera size, phase_res, then the values
                                 row by row ("nan" for no data)
+    read_data_file.py --header FILE
+                                prints the measurement time (seconds since 1970, UTC) and the
+                                lateral resolution (metres per pixel)
     read_data_file.py --markers FILE
                                 prints the calibration markers of a 4096-byte header: a line
                                 "test" and a line "reference", each the count then x y of each
@@ -24,7 +27,9 @@ def read(path):
     phase = np.frombuffer(data, ">i4", width * height, header_size + ac_bytes).reshape(height, width)
     attrs = dict(camera_width=struct.unpack_from(">h", data, 234)[0],
                  camera_height=struct.unpack_from(">h", data, 236)[0],
-                 phase_res=struct.unpack_from(">h", data, 218)[0])
+                 phase_res=struct.unpack_from(">h", data, 218)[0],
+                 time_stamp=struct.unpack_from(">i", data, 76)[0],
+                 lateral_res=struct.unpack_from(">f", data, 184)[0])
     return phase, attrs
 
 
@@ -39,6 +44,10 @@ def markers(path):
 
 
 if __name__ == "__main__":
+    if sys.argv[1] == "--header":
+        _, attrs = read(sys.argv[2])
+        print(attrs["time_stamp"], repr(attrs["lateral_res"]))
+        sys.exit(0)
     if sys.argv[1] == "--markers":
         for name, points in markers(sys.argv[2]).items():
             print(name, len(points), " ".join("%g %g" % p for p in points))

@@ -262,6 +262,11 @@ class App : public DataSet {
   // The path those cells name for a kind: the file in the directory (its backslashes as slashes);
   // empty for an unknown kind.
   std::string maskEditorFilePath(int32_t kind);
+  // The masks the user defined go with the application saved to appPath: written to a masks
+  // file beside it, which the masks cells then name and load ("Auto Load Masks:" on) when the
+  // application opens again. Null when written or when there is nothing to keep, else the
+  // message of the failure for the caller to report and free.
+  rt::CharString* saveMasksWith(const std::string& appPath);
   // Lets go of the mask editor: its dependents are unregistered and an editor the application
   // made is deleted.
   App* freeMaskEditor();
@@ -395,6 +400,10 @@ class App : public DataSet {
   App* measureCounted(const std::function<void()>& run, bool warn);
   virtual App* measure() { return this; }
   App* userMeasure();
+  // How the Measure just run ended, in the words of the message line and the log: " Measure
+  // done. ", " Measure aborted. " when the user stopped it, null when it failed with a message of
+  // its own.
+  const char* measureEnd();
   virtual App* execAnalyze();
   virtual App* analyze() { return this; }
   App* userAnalyze();
@@ -613,7 +622,8 @@ class App : public DataSet {
   rt::Object* calibrator() const { return wins_.calibrator; }
   rt::Object* maskEditor() const { return wins_.maskEditor; }
   // The mask editor; made unseen first, its masks loaded, when there is none and the application
-  // loads its masks by itself ("Auto Load Masks").
+  // loads its masks by itself ("Auto Load Masks"): a measurement of an application opened again
+  // uses its saved masks.
   rt::Object* maskEditorWithAutoLoadedMasks();
   rt::Object* scPatternEditor() const { return stage_.patternEditor; }
   rt::Object* imageZoomMgr() const { return imageZoomMgr_; }

@@ -451,6 +451,12 @@ rt::CharString* AppDesktop::resaveApp(App* app) {
   std::error_code ignored;
   if (const size_t slash = path.rfind('/'); path != e->cfg->appFilenameSTR() && slash != std::string::npos && slash > 0)
     std::filesystem::create_directories(path.substr(0, slash), ignored);
+  // The masks drawn go with it, in a file of their own that the saved settings load again; a
+  // masks file that cannot be written is told, and the application is saved all the same.
+  if (rt::CharString* masks = app->saveMasksWith(path)) {
+    if (dialog_services.confirmError) dialog_services.confirmError(masks->str());
+    masks->free();
+  }
   rt::CharString* why = saveAppTo(app, e->cfg, path.c_str());
   if (w) w->relativePlaces(false);
   if (why) {

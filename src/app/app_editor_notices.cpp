@@ -14,9 +14,11 @@
 #include "app/pattern/sc_pattern_editor.h"
 #include "core/fs/config_dirs.h"
 #include "core/hooks.h"
+#include "core/fs/config_dirs.h"
 #include "model/cells/data_cell.h"
 #include "model/startup/startup_services.h"
 #include "runtime/char_string.h"
+#include "runtime/owners.h"
 #include "toolkit/choosers/file_dialog.h"
 
 rt::Object* App::editorIn(rt::Object** slot, int index, const char* title) {
@@ -133,6 +135,43 @@ rt::CharString* App::autoLoadMaskEditorFile(int32_t kind) {
   return rt::make<rt::CharString>(text);
 }
 
+rt::CharString* App::saveMasksWith(const std::string& appPath) {
+  rt::Object* editor = wins_.maskEditor;
+  if (!editor) return nullptr;
+  auto defined = [editor](rt::Sel s) { return editor->respondsTo(s) && editor->perform(s).integer() != 0; };
+  if (!defined(rt::sel<"acqMaskDefined">) && !defined(rt::sel<"tstMaskDefined">) && !defined(rt::sel<"refMaskDefined">))
+    return nullptr;
+  // The file takes the application's name where the file cell has room for it (20 characters).
+  const size_t slash = appPath.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : appPath.substr(0, slash + 1);
+  std::string base = appPath.substr(slash == std::string::npos ? 0 : slash + 1);
+  if (const size_t dot = base.rfind('.'); dot != std::string::npos && dot > 0) base.erase(dot);
+  const std::string file = base.size() + 4 <= 20 ? base + ".mas" : std::string("SavedMasks.mas");
+  // The folder as the working directory sees it: the default ".\" when the application is saved
+  // there, a folder below it by its relative name, else the folder as it is named.
+  const char* cwd = u_getcwd();
+  const std::string work = cwd && *cwd ? std::string(cwd) + "/" : std::string();
+  std::string dir = folder;
+  if (folder.empty() || folder == work)
+    dir = ".\\";
+  else if (!work.empty() && folder.compare(0, work.size(), work) == 0)
+    dir = folder.substr(work.size());
+  if (dir.size() > 80) return rt::make<rt::CharString>(" Cannot write file. ");
+  rt::Owned<rt::CharString> arg(rt::make<rt::CharString>((folder + file).c_str()));
+  rt::Object* answer = editor->respondsTo(rt::sel<"saveMasksTo:">)
+                           ? editor->perform(rt::sel<"saveMasksTo:">, static_cast<rt::Object*>(arg.get())).obj()
+                           : rt::make<rt::CharString>(" Cannot write file. ");
+  if (answer) {
+    if (answer->isKindOf(rt::CharString::staticClass())) return static_cast<rt::CharString*>(answer);
+    answer->free();
+    return rt::make<rt::CharString>(" Cannot write file. ");
+  }
+  app_cells::setText(this, "P_MASKS_DIR", dir.c_str());
+  app_cells::setText(this, "P_MASKS_FILE", file.c_str());
+  app_cells::setState(this, "P_AUTO_LOAD_MASKS", true);
+  return nullptr;
+}
+
 App* App::autoLoadMaskEditorFiles() {
   auto report = [this](rt::CharString* m) {
     errorNum(-1);
@@ -148,8 +187,12 @@ App* App::autoLoadMaskEditorFiles() {
 }
 
 rt::Object* App::maskEditorWithAutoLoadedMasks() {
-  // Made unseen, the editor loads the masks as it does when first opened.
-  if (!wins_.maskEditor && app_cells::stateOf(this, "P_AUTO_LOAD_MASKS")) createMaskEditor();
+  if (wins_.maskEditor || !app_cells::stateOf(this, "P_AUTO_LOAD_MASKS")) return wins_.maskEditor;
+  // Made unseen, the editor loads the masks as it does when first opened, and takes the
+  // instrument's camera as opening it would: the loaded figures are painted on the camera the
+  // measurement uses.
+  createMaskEditor();
+  if (wins_.maskEditor && wins_.maskEditor->respondsTo(rt::sel<"newContext">)) wins_.maskEditor->perform(rt::sel<"newContext">);
   return wins_.maskEditor;
 }
 

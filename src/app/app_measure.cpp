@@ -9,15 +9,21 @@
 
 #include "app/app_cell_search.h"
 #include "app/app_host.h"
+#include "core/hooks.h"
 #include "core/system/timer.h"
 #include "model/cells/param_cell.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/diagnostic_options.h"
+#include "model/startup/startup_services.h"
 #include "model/startup/startup_options.h"
 #include "runtime/owners.h"
 #include "views/close_window_of_button.h"
 
 using app_cells::collect_tree_params;
+
+namespace {
+constexpr int32_t kAbortedByUser = 916;  // " Processing aborted. ": the user stopped it
+}  // namespace
 
 // The part-serial-number and automatic data-file-name cells take part by name: "counterKind"
 // answers 1 for a serial number, 2 for a file name; "counterMode" 2 takes the value from the user
@@ -54,16 +60,30 @@ App* App::measureCounted(const std::function<void()>& run, bool warn) {
 
 App* App::userMeasure() {
   userAbortFlag = 0;
+  errorNum(0);
+  // The message line tells what the Measure is doing until it ends: the acquisition and the
+  // processing say so as they begin. The abort check looks at once, so that an Escape typed
+  // right after the press counts.
+  resetAbortClock();
+  app_host().messageArea(this, " Measuring. ");
   app_host().pushBusy();
   execMeasure();
   app_host().popBusy();
   app_host().flushEvents();
-  if (!userAbortFlag) {
-    // The message line no longer tells of the acquisition but of its end.
-    app_host().messageArea(this, " Measure done. ");
-    app_host().showFor(" Measure done. ", 0.5);
-  }
+  // Its end, in the message line and the log: done, or aborted by the user (Escape, a remote
+  // abort). A Measure that failed keeps its own message there.
+  const char* end = measureEnd();
+  if (!end) return this;
+  app_host().messageArea(this, end);
+  if (!userAbortFlag) app_host().showFor(end, 0.5);
+  // The box of the screen writes its text to the log; without one (background mode, a client's
+  // script) the log is told here.
+  if (userAbortFlag || !interactiveMode) tb_printf("%s\n", end);
   return this;
+}
+
+const char* App::measureEnd() {
+  return !userAbortFlag ? " Measure done. " : errorNum() == kAbortedByUser ? " Measure aborted. " : nullptr;
 }
 
 App* App::userCloseWindow() {

@@ -23,11 +23,31 @@
 
 namespace {
 
+constexpr const char* kUsage =
+    "usage: tessaray-script [--com N=DEVICE]... [--restricted DIRS] FILE\n"
+    "       tessaray-script [--com N=DEVICE]... -i [FILE]\n";
+
 int Usage() {
-  std::fprintf(stderr,
-               "usage: tessaray-script [--com N=DEVICE]... [--restricted DIRS] FILE\n"
-               "       tessaray-script [--com N=DEVICE]... -i [FILE]\n");
+  std::fputs(kUsage, stderr);
   return 2;
+}
+
+// Asked for: the usage and what each part means, on the standard output, and success.
+int Help() {
+  std::fputs(kUsage, stdout);
+  std::fputs("\n"
+             "Runs the script FILE without the desktop; its output goes to the standard output and\n"
+             "`input` reads the standard input. The status is 0 when the script ran without an\n"
+             "error (or the number its `stop` gave), 1 when it failed, 2 for a wrong command line.\n"
+             "\n"
+             "  -i                   an interactive session at the console, with FILE loaded\n"
+             "  --com N=DEVICE       opens DEVICE for the script's port COMN\n"
+             "  --restricted DIRS    runs the script as for a remote client: no programs are run,\n"
+             "                       and data files are read and written only inside DIRS\n"
+             "                       (':' between them)\n"
+             "  -h, -help, --help    this text\n",
+             stdout);
+  return 0;
 }
 
 // The exit status of a run: a number given to `stop` becomes the status.
@@ -52,7 +72,9 @@ int main(int argc, char** argv) {
   const char* file = nullptr;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    if (a == "-i") {
+    if (a == "-h" || a == "-help" || a == "--help") {
+      return Help();
+    } else if (a == "-i") {
       interactive = true;
     } else if (a == "--com" && i + 1 < argc) {
       std::string mapping = argv[++i];

@@ -25,6 +25,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "instrument/can/can_library.h"
 #include "sim/sim_world.h"
 
@@ -412,13 +414,40 @@ void Library::receive_loop() {
 // and one [node N] section a node (operational_after, then "IIII/S = hex bytes" objects). Looked
 // for once after a reset, at the first enumeration, so that the tests' own set-up stands where
 // there is no file.
+// The program's own folder when it runs from an installation's bin/ (the tests' programs do not),
+// else empty.
+std::string program_bin_folder() {
+  char exe[4096];
+  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n <= 0) return {};
+  std::string dir(exe, size_t(n));
+  dir.erase(dir.rfind('/') == std::string::npos ? 0 : dir.rfind('/'));
+  return dir.size() > 4 && dir.compare(dir.size() - 4, 4, "/bin") == 0 ? dir : std::string();
+}
+
+// The folder of the bus file: TB_CONFIG_DIR, else for a program run from its bin/ the
+// configuration folder beside it, where the program reads its own settings.
+std::string bus_folder(bool* program) {
+  const std::string bin = program_bin_folder();
+  *program = !bin.empty();
+  if (const char* dir = std::getenv("TB_CONFIG_DIR"); dir && *dir) return dir;
+  return bin.empty() ? std::string() : bin.substr(0, bin.size() - 4) + "/cfg";
+}
+
 void load_bus_file(Library& l) {
   if (l.bus_looked_for) return;
   l.bus_looked_for = true;
-  const char* dir = std::getenv("TB_CONFIG_DIR");
-  if (!dir || !*dir) return;
-  std::ifstream in(std::string(dir) + "/sim_can_bus.ini");
-  if (!in) return;
+  bool program = false;
+  const std::string dir = bus_folder(&program);
+  if (dir.empty()) return;
+  const std::string file = dir + "/sim_can_bus.ini";
+  std::ifstream in(file);
+  if (!in) {
+    // Without it the bridge has no nodes, and the instrument misses each one it needs: the user
+    // of the program is told which file would have described them.
+    if (program) std::fprintf(stderr, "Simulated CAN bridge: no bus file %s, so no nodes on the bus\n", file.c_str());
+    return;
+  }
   l.bus_from_file = true;
   std::string line, section;
   int node = -1;

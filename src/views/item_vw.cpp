@@ -335,13 +335,14 @@ Layer* growable_window(Layer* area) {
 }
 
 // Where the user put down a new item that covers another (or reaches out of the area), it goes to
-// the nearest clear place of the area. In a window with no room left it goes beside what is
-// there, the window growing to hold it (and coming to the front): below the lowest item, or right
+// the nearest clear place of the area; an item that can be sized, else to the nearest place that
+// holds it made smaller. In a window with no room left it goes beside what is there, the window
+// growing to hold it (and coming to the front): below the lowest item, or right
 // of the rightmost one when that keeps the grown window on the screen better; a new window too
 // large for that is made smaller, and a window grown past the screen's edge moves back onto it.
 // The parts of the window along its bottom (the application window's message line) stay below
 // the new view.
-void settle_clear_of_others(Layer* view, Layer* area) {
+void settle_clear_of_others(Layer* view, Layer* area, bool resizable) {
   const FreeSpace space(view, area, view->outsideExtent());
   const int l = view->outsideLeft(), t = view->outsideTop();
   const bool inside = l >= area->left() && t >= area->top() && l + space.w <= area->left() + area->width() &&
@@ -352,6 +353,23 @@ void settle_clear_of_others(Layer* view, Layer* area) {
     view->outsideOrigin(at);
     return;
   }
+  // Without a clear place at its size, an item that can be sized is fitted, smaller in the same
+  // shape, into the nearest place that holds it (down to a plot's title and a little of its
+  // picture) before its window grows over what lies beside it. A window (a plot) sizes itself to
+  // any extent, though the user places it by a corner.
+  constexpr int kFittedW = 120, kFittedH = 90;
+  const rt::Class* stdVw = rt::class_named("StdVw");
+  if (resizable || (stdVw && view->isKindOf(stdVw)))
+    for (int percent = 90; percent >= 10; percent -= 10) {
+      const int fw = space.w * percent / 100, fh = space.h * percent / 100;
+      if (fw < kFittedW || fh < kFittedH) break;
+      const FreeSpace smaller(view, area, pt_make(int16_t(fw), int16_t(fh)));
+      if (smaller.find(area, &at, &want)) {
+        view->outsideExtent(pt_make(int16_t(fw), int16_t(fh)));
+        view->outsideOrigin(at);
+        return;
+      }
+    }
   int lowest = area->top(), rightmost = area->left();
   for (const FreeSpace::Box& b : space.taken)
     if (b.placed) lowest = std::max(lowest, b.b), rightmost = std::max(rightmost, b.r);
@@ -382,7 +400,6 @@ void settle_clear_of_others(Layer* view, Layer* area) {
   Way go = cost(right) < cost(down) ? right : down;
   // A window that would make its window larger than the screen is made smaller to fit (as far as
   // its least size allows): put down at the size offered, it would lie partly out of sight.
-  const rt::Class* stdVw = rt::class_named("StdVw");
   if (home && stdVw && view->isKindOf(stdVw)) {
     const int overW = window->outsideWidth() + go.growW - home->width();
     const int overH = window->outsideHeight() + go.growH - home->height();
@@ -436,7 +453,7 @@ void put_down_from_user(Layer* view, Layer* area, bool resizable, bool movePoint
   if (put && resizable && e != view->outsideExtent()) view->outsideExtent(e);
   view->outsideOrigin(o);
   if (put && view->isKindOf(ItemVw::staticClass())) static_cast<ItemVw*>(view)->snapToGrid();
-  settle_clear_of_others(view, area);
+  settle_clear_of_others(view, area, resizable);
   if (view->respondsTo(rt::sel<"placedByUser">)) view->perform(rt::sel<"placedByUser">);
   view->origin(view->origin());
 }

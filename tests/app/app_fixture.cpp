@@ -116,6 +116,7 @@ App* TestApp::measure() {
   sent.push_back("measure");
   stateInMeasure_ = {autoSeqFlag(), errorReportMode(), App::sequenceRunning};
   if (abortInMeasure_ || std::count(sent.begin(), sent.end(), "measure") == abortAtMeasure_) userAbortFlag = 1;
+  if (messageInMeasure_ > 0) errorNum(messageInMeasure_);
   return this;
 }
 

@@ -83,6 +83,7 @@ class TestApp : public App {
   std::vector<std::string> sent;
   int32_t vmContext_ = 0;
   int32_t abortInMeasure_ = 0;
+  int32_t messageInMeasure_ = 0;  // the message number the measurement ends with, when above 0
   int32_t abortAtMeasure_ = 0;
   std::vector<int32_t> stateInMeasure_;  // the measurement (1, 2, ...) that raises the abort flag
   int32_t abortInReports_ = 0;

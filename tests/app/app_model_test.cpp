@@ -270,13 +270,28 @@ TEST(AppMeasure, AbortPathsAndCounters) {
 }
 
 TEST(AppMeasure, UserCommandsShowDoneOnlyWithoutAbort) {
-  for (int32_t abort : {0, 1}) {
+  // The message line says a Measure is under way before the busy cursor, and then how it ended:
+  // done, aborted by the user (" Processing aborted. " in the application), or a failure, whose
+  // own message stays.
+  struct Case {
+    int32_t abort;
+    int32_t message;
+    const char* end;  // the message line's last words, none for a failure
+  } const cases[] = {{0, 0, " Measure done. "}, {1, 916, " Measure aborted. "}, {1, 781, nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
     AppScope s;
     RecordingHost host;
-    s.app->abortInMeasure_ = abort;
+    s.app->abortInMeasure_ = c.abort;
+    s.app->errorReportMode(App::kReportLog);
+    s.app->messageInMeasure_ = c.message;
     s.app->userMeasure();
-    EXPECT_EQ(host.calls.front(), "push");
-    EXPECT_EQ(host.has("show: Measure done. @0.5"), abort == 0);
+    ASSERT_GE(host.calls.size(), 2u);
+    EXPECT_EQ(host.calls[0], "area: Measuring. ");
+    EXPECT_EQ(host.calls[1], "push");
+    EXPECT_EQ(host.has("show: Measure done. @0.5"), c.abort == 0);
+    for (const char* end : {" Measure done. ", " Measure aborted. "})
+      EXPECT_EQ(host.has(std::string("area:") + end), c.end && std::string(c.end) == end) << end;
     EXPECT_TRUE(host.has("flush"));
   }
   AppScope s;

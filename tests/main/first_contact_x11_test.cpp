@@ -7,8 +7,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -160,6 +163,136 @@ class FirstContact : public xvfb::ProgramOnDisplayTest {
     kill(pid_, SIGTERM);
     ASSERT_NE(wait_exit(), -1);
   }
+  // An error box on the screen answered with its OK (Return) until it is gone; false when none
+  // came.
+  bool answerErrorBox() {
+    if (!wait_for([&] { return shown(kErrorTitle) > 1000; })) return false;
+    return wait_for([&] {
+      if (shown(kErrorTitle) == 0) return true;
+      xdotool({"key", "Return"});
+      usleep(400000);
+      return false;
+    });
+  }
+  // A button of the control window's "New Button ..." list (the entry's row on the screen), put
+  // down with a click below the old ones; where OCR reads its label's word.
+  void newButton(int row, const char* word, int* x, int* y) {
+    ASSERT_EQ(xdotool({"mousemove", "170", "160", "mousedown", "3"}), 0);  // inside the Controls box
+    usleep(600000);
+    ASSERT_EQ(xdotool({"mousemove", "240", "206"}), 0);  // "New Button ..."
+    usleep(400000);
+    ASSERT_EQ(xdotool({"mousemove", "300", "206"}), 0);  // its arrow opens the list
+    usleep(800000);
+    ASSERT_EQ(xdotool({"mousemove", "430", "206"}), 0);
+    usleep(300000);
+    ASSERT_EQ(xdotool({"mousemove", "430", std::to_string(row)}), 0);
+    usleep(300000);
+    ASSERT_EQ(xdotool({"mouseup", "3"}), 0);
+    usleep(800000);
+    ASSERT_EQ(xdotool({"mousemove", "60", "165"}), 0);
+    usleep(500000);
+    ASSERT_EQ(xdotool({"click", "1"}), 0);  // put down in the window
+    xvfb::Xwd placed;
+    ASSERT_TRUE(settled(&placed));
+    ASSERT_TRUE(wait_for([&] { return find_word(word, x, y); })) << "no " << word << " button";
+  }
+  // The CAN interferometer's demonstration started and given a "Mask Data" button, at (x, y).
+  void startWithMaskButton(int* x, int* y) {
+    useCanInterferometer();
+    xvfb::Xwd before;
+    startDemo(&before);
+    ASSERT_NO_FATAL_FAILURE(newButton(241, "Mask", x, y));
+  }
+  // The circle of 101 camera pixels across about (307, 232) drawn in the mask editor opened by the
+  // button at (mx, my), outlined on the included background; or the circle drawn before, filled,
+  // on the excluded background. Made the acquisition and test masks, and the editor closed.
+  static constexpr int kCircleCx = 307, kCircleCy = 232, kCircleD = 101;
+  void drawCircleMask(int mx, int my, bool filled) {
+    xvfb::Xwd placed;
+    ASSERT_TRUE(shot(&placed));
+    clickAt(mx, my);
+    // The editor's picture of the camera covers the application's windows.
+    xvfb::Xwd open;
+    ASSERT_TRUE(wait_for([&] { return shot(&open) && changed(placed, open, kPictureX, kPictureY, 640, 480) > 640 * 400; }))
+        << "the editor did not open";
+    ASSERT_TRUE(settled(&open));
+    const int cx = kCircleCx, cy = kCircleCy, d = kCircleD;
+    if (!filled) {
+      clickAt(kCircleX, kButtonsY);
+      ASSERT_EQ(xdotool({"mousemove", std::to_string(kPictureX + cx - d / 2), std::to_string(kPictureY + cy - d / 2),
+                         "sleep", "0.1", "mousedown", "1", "sleep", "0.2"}),
+                0);
+      for (int i = 1; i <= 4; ++i)
+        ASSERT_EQ(xdotool({"mousemove", std::to_string(kPictureX + cx - d / 2 + d * i / 4),
+                           std::to_string(kPictureY + cy - d / 2 + d * i / 4), "sleep", "0.1"}),
+                  0);
+      ASSERT_EQ(xdotool({"sleep", "0.2", "mouseup", "1"}), 0);
+      usleep(600000);
+      clickAt(kFillX, kButtonsY + kRowY);  // Unfill: the new figure is the selected one
+    } else {
+      clickAt(kPickX, kButtonsY);
+      clickAt(kPictureX + cx + d / 2, kPictureY + cy);  // on its outline
+      clickAt(kFillX, kButtonsY);
+      clickAt(kPickX, kBgY);  // BG Incl becomes BG Excl
+    }
+    for (int usage : {kAcqX, kTestX}) {
+      clickAt(usage, kUsageY);
+      clickAt(kDefineX, kUsageY);
+    }
+    clickAt(kCloseX, kCloseY);
+  }
+  // MEASURE pressed and its end in the log awaited; the map then saved by the client to the file.
+  void measureAndSave(const std::string& data) {
+    const size_t done = count(log(), " Measure done. ");
+    click(kMeasureX, kMeasureY);
+    ASSERT_TRUE(wait_for([&] { return count(log(), " Measure done. ") > done; })) << messageLine() << "\n" << log();
+    const std::string saved = script("savedata(0, \"" + data + "\")\n");
+    ASSERT_EQ(saved.rfind("status 0x00000000", 0), 0u) << saved;
+  }
+  // What numpy finds of the circle's mask in the saved map: the file's valid points, the disk's,
+  // those whose validity is not the disk's, and the PV and rms after piston and tilt removal.
+  struct MaskedCheck {
+    long valid = -1, wanted = -1, unlike = -1;
+    double pv = -1, rms = -1;
+  };
+  static MaskedCheck maskedCheck(const std::string& data, bool filled) {
+    std::string check;
+    const std::string command = std::string("/usr/bin/python3 ") + TS_MASKED_MEASURE_REFERENCE + " " + data + " " +
+                                std::to_string(kCircleCx) + " " + std::to_string(kCircleCy) + " " +
+                                std::to_string(kCircleD) + " " + (filled ? "1" : "0");
+    if (FILE* p = popen(command.c_str(), "r")) {
+      char buf[256];
+      while (size_t n = std::fread(buf, 1, sizeof buf, p)) check.append(buf, n);
+      pclose(p);
+    }
+    MaskedCheck c;
+    EXPECT_EQ(std::sscanf(check.c_str(), "%ld %ld %ld %lf %lf", &c.valid, &c.wanted, &c.unlike, &c.pv, &c.rms), 5) << check;
+    return c;
+  }
+  // The number an item shows right of its label (which OCR may read joined to it), as text with
+  // two decimals; empty when OCR reads none.
+  std::string itemValue(const std::string& label) {
+    const std::vector<served::Word> seen = words();
+    for (const served::Word& l : seen) {
+      // OCR may misread the label's later letters ("PY" for "PV").
+      const bool named = l.text.rfind(label, 0) == 0 || (l.text.size() == label.size() && l.text[0] == label[0]);
+      if (!named || l.x < kAppX + kItemX - 20) continue;
+      std::vector<served::Word> line;
+      for (const served::Word& w : seen)
+        if (w.x >= l.x && w.x < l.x + 240 && std::abs(w.y - l.y) <= l.h) line.push_back(w);
+      std::sort(line.begin(), line.end(), [](const served::Word& a, const served::Word& b) { return a.x < b.x; });
+      std::string text;
+      for (const served::Word& w : line) text += w.text + " ";
+      text.erase(0, label.size());
+      const size_t digit = text.find_first_of("-0123456789");
+      double v = 0;
+      if (digit == std::string::npos || std::sscanf(text.c_str() + digit, "%lf", &v) != 1) continue;
+      char out[32];
+      std::snprintf(out, sizeof out, "%.2f", v);
+      return out;
+    }
+    return {};
+  }
   static size_t count(const std::string& text, const std::string& what) {
     size_t n = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -172,6 +305,111 @@ class FirstContact : public xvfb::ProgramOnDisplayTest {
     return n;
   }
 };
+
+// The README's Measuring steps as a newcomer follows them: step 1's instrument, step 2's MEASURE,
+// whose PV and rms on the screen are the figures the README states and whose time is within the
+// one it states, and step 3's Save Data button made where it says, pressed and given a name. The
+// file, read by the outside reader, carries the time of the measurement and the lateral
+// resolution the README names: the camera's pixel (7.4 um, the simulated camera library's, in
+// its first mode two pixels across, as that camera type bins it) over the calibration's SysMag.
+TEST_F(FirstContact, TheReadmeMeasuringStepsShowWhatItStates) {
+  const std::string readme = TempDir::read(std::string(TS_SOURCE_DIR) + "/README.md");
+  const size_t from = readme.find("## Measuring\n");
+  ASSERT_NE(from, std::string::npos);
+  std::string steps = readme.substr(from, readme.find("\n## ", from + 1) - from);
+  for (char& c : steps)
+    if (c == '\n') c = ' ';
+  std::string squeezed;
+  for (char c : steps)
+    if (c != ' ' || squeezed.empty() || squeezed.back() != ' ') squeezed += c;
+  double stated_pv = 0, stated_rms = 0, spin_up = 0;
+  const size_t pv_at = squeezed.find("PV about ");
+  ASSERT_NE(pv_at, std::string::npos) << squeezed;
+  ASSERT_EQ(std::sscanf(squeezed.c_str() + pv_at, "PV about %lf wave and rms about %lf wave", &stated_pv, &stated_rms), 2);
+  const size_t wait_at = squeezed.find("waits up to about ");
+  ASSERT_NE(wait_at, std::string::npos) << squeezed;
+  ASSERT_EQ(std::sscanf(squeezed.c_str() + wait_at, "waits up to about %lf seconds", &spin_up), 1);
+  ASSERT_NE(squeezed.find("in under a second"), std::string::npos) << squeezed;
+  ASSERT_NE(squeezed.find("right-click an empty place inside the \"Controls\" box, below its buttons"), std::string::npos);
+
+  useCanInterferometer();  // step 1
+  xvfb::Xwd before;
+  startDemo(&before);
+  const long started = long(time(nullptr));
+  const auto pressed = xvfb::Clock::now();
+  click(kMeasureX, kMeasureY);  // step 2
+  ASSERT_TRUE(wait_for([&] { return log().find(" Measure done. ") != std::string::npos; })) << log();
+  const auto took = xvfb::Clock::now() - pressed;
+  // Under a second and the spin-up, with room for a loaded machine.
+  EXPECT_LT(took, std::chrono::milliseconds(long((1 + spin_up) * 1500)));
+  char pv[16], rms[16];
+  std::snprintf(pv, sizeof pv, "%.2f", stated_pv);
+  std::snprintf(rms, sizeof rms, "%.2f", stated_rms);
+  std::string shown_pv, shown_rms;
+  EXPECT_TRUE(wait_for([&] {
+    shown_pv = itemValue("PV"), shown_rms = itemValue("rms");
+    return shown_pv == pv && shown_rms == rms;
+  })) << "the screen shows PV " << shown_pv << " and rms " << shown_rms;
+  EXPECT_NE(messageLine().find("done"), std::string::npos) << messageLine();
+
+  int sx = 0, sy = 0;  // step 3
+  ASSERT_NO_FATAL_FAILURE(newButton(277, "Save", &sx, &sy));  // "Save Data"
+  clickAt(sx, sy);
+  usleep(800000);  // the file dialog opens in the working directory, offering "MyData.dat"
+  for (int i = 0; i < 12; ++i) ASSERT_EQ(xdotool({"key", "BackSpace"}), 0);
+  ASSERT_EQ(xdotool({"type", "--delay", "20", "readme.dat"}), 0);
+  ASSERT_EQ(xdotool({"key", "Return"}), 0);
+  const std::string data = dir_ / "work/readme.dat";
+  ASSERT_TRUE(wait_for([&] { return access(data.c_str(), R_OK) == 0; })) << log();
+  usleep(500000);
+  std::string header;
+  if (FILE* p = popen(("/usr/bin/python3 " + std::string(TS_SOURCE_DIR) + "/tools/read_data_file.py --header " + data).c_str(), "r")) {
+    char buf[128];
+    while (size_t n = std::fread(buf, 1, sizeof buf, p)) header.append(buf, n);
+    pclose(p);
+  }
+  long when = 0;
+  double lateral = 0;
+  ASSERT_EQ(std::sscanf(header.c_str(), "%ld %lf", &when, &lateral), 2) << header;
+  EXPECT_GE(when, started);
+  EXPECT_LE(when, long(time(nullptr)));
+  double sys_mag = 0;
+  const std::string cal = TempDir::read(dir_ / "cfg/CanRqi.cal");
+  const size_t mag_at = cal.find("\nSysMag");
+  ASSERT_NE(mag_at, std::string::npos);
+  sys_mag = std::atof(cal.c_str() + mag_at + 7);
+  ASSERT_GT(sys_mag, 0);
+  EXPECT_NEAR(lateral, 2 * 7.4e-6 / sys_mag, 1e-10) << header;
+  quit();
+}
+
+// Escape typed at several moments of a Measure, from right after the press to after its end:
+// each Measure ends in " Measure aborted. " (once the box the abort shows is answered) or
+// " Measure done. ", on the message line and once in the log.
+TEST_F(FirstContact, EscapeAtAnyMomentEndsTheMeasureInWords) {
+  useCanInterferometer();
+  xvfb::Xwd before;
+  startDemo(&before);
+  for (const char* delay : {"0", "0.05", "0.15", "0.4", "1.5"}) {
+    SCOPED_TRACE(delay);
+    const std::string earlier = log();
+    const size_t ends = count(earlier, " Measure done. ") + count(earlier, " Measure aborted. ");
+    ASSERT_EQ(xdotool({"mousemove", std::to_string(kAppX + kMeasureX), std::to_string(kAppY + kMeasureY), "click", "1",
+                       "sleep", delay, "key", "Escape"}),
+              0);
+    ASSERT_TRUE(wait_for([&] {
+      const std::string now = log();
+      if (shown(kErrorTitle) > 1000) xdotool({"key", "Return"});  // an abort's box, answered
+      return count(now, " Measure done. ") + count(now, " Measure aborted. ") > ends;
+    })) << log().substr(earlier.size());
+    usleep(1500000);  // no second end follows
+    const std::string now = log();
+    EXPECT_EQ(count(now, " Measure done. ") + count(now, " Measure aborted. "), ends + 1) << now.substr(earlier.size());
+    const std::string said = now.find(" Measure aborted. ", earlier.size()) != std::string::npos ? "aborted" : "done";
+    EXPECT_TRUE(wait_for([&] { return messageLine().find(said) != std::string::npos; })) << said << ": " << messageLine();
+  }
+  quit();
+}
 
 // On the default instrument, which has no board, MEASURE is refused in an error box; after its
 // OK the sample loads as it does in a fresh program: the PV item shows a value and the map area
@@ -218,6 +456,9 @@ TEST_F(FirstContact, EscapeAbortsAMeasureOnTheScreen) {
   // machine slows.
   EXPECT_LT(xvfb::Clock::now() - pressed, std::chrono::seconds(15)) << "the Measure went on after Escape";
   EXPECT_EQ(log().find(" Measure done. "), std::string::npos) << log();
+  // The abort's own box, " Processing aborted. ", answered; then the Measure's end is logged.
+  EXPECT_TRUE(answerErrorBox()) << "no box tells of the abort";
+  EXPECT_TRUE(wait_for([&] { return log().find(" Measure aborted. ") != std::string::npos; })) << log();
   quit();
 }
 
@@ -227,34 +468,8 @@ TEST_F(FirstContact, EscapeAbortsAMeasureOnTheScreen) {
 // excluded background it is the field. Points shows the number of valid points of the saved map,
 // which numpy finds where the drawn disk says, and PV is numpy's after piston and tilt removal.
 TEST_F(FirstContact, MasksDrawnInTheEditorShapeTheMeasurement) {
-  useCanInterferometer();
-  xvfb::Xwd before;
-  startDemo(&before);
-  // The button, from the control window's menu.
-  ASSERT_EQ(xdotool({"mousemove", "170", "160", "mousedown", "3"}), 0);
-  usleep(600000);
-  ASSERT_EQ(xdotool({"mousemove", "240", "206"}), 0);  // "New Button ..."
-  usleep(400000);
-  ASSERT_EQ(xdotool({"mousemove", "300", "206"}), 0);  // its arrow opens the list
-  usleep(800000);
-  ASSERT_EQ(xdotool({"mousemove", "430", "206"}), 0);
-  usleep(300000);
-  ASSERT_EQ(xdotool({"mousemove", "430", "241"}), 0);  // "Mask Data"
-  usleep(300000);
-  ASSERT_EQ(xdotool({"mouseup", "3"}), 0);
-  usleep(800000);
-  ASSERT_EQ(xdotool({"mousemove", "60", "165"}), 0);
-  usleep(500000);
-  ASSERT_EQ(xdotool({"click", "1"}), 0);  // put down in the window
-
-  // The new button, where OCR reads its label.
-  xvfb::Xwd placed;
-  ASSERT_TRUE(settled(&placed));
   int mx = 0, my = 0;
-  const bool found = wait_for([&] { return find_word("Mask", &mx, &my); });
-  ASSERT_TRUE(found) << "no Mask Data button";
-  // The circle: 101 camera pixels across about (307, 232).
-  const int cx = 307, cy = 232, d = 101;
+  ASSERT_NO_FATAL_FAILURE(startWithMaskButton(&mx, &my));
   struct Case {
     const char* name;
     bool filled;  // the figure filled, the background excluded
@@ -262,63 +477,69 @@ TEST_F(FirstContact, MasksDrawnInTheEditorShapeTheMeasurement) {
                      {"a filled circle on the excluded background", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    clickAt(mx, my);
-    // The editor's picture of the camera covers the application's windows.
-    xvfb::Xwd open;
-    ASSERT_TRUE(wait_for([&] { return shot(&open) && changed(placed, open, kPictureX, kPictureY, 640, 480) > 640 * 400; }))
-        << "the editor did not open";
-    ASSERT_TRUE(settled(&open));
-    if (!c.filled) {
-      clickAt(kCircleX, kButtonsY);
-      ASSERT_EQ(xdotool({"mousemove", std::to_string(kPictureX + cx - d / 2), std::to_string(kPictureY + cy - d / 2),
-                         "sleep", "0.1", "mousedown", "1", "sleep", "0.2"}),
-                0);
-      for (int i = 1; i <= 4; ++i)
-        ASSERT_EQ(xdotool({"mousemove", std::to_string(kPictureX + cx - d / 2 + d * i / 4),
-                           std::to_string(kPictureY + cy - d / 2 + d * i / 4), "sleep", "0.1"}),
-                  0);
-      ASSERT_EQ(xdotool({"sleep", "0.2", "mouseup", "1"}), 0);
-      usleep(600000);
-      clickAt(kFillX, kButtonsY + kRowY);  // Unfill: the new figure is the selected one
-    } else {
-      clickAt(kPickX, kButtonsY);
-      clickAt(kPictureX + cx + d / 2, kPictureY + cy);  // on its outline
-      clickAt(kFillX, kButtonsY);
-      clickAt(kPickX, kBgY);  // BG Incl becomes BG Excl
-    }
-    for (int usage : {kAcqX, kTestX}) {
-      clickAt(usage, kUsageY);
-      clickAt(kDefineX, kUsageY);
-    }
-    clickAt(kCloseX, kCloseY);
-    const size_t done = log().size();
-    click(kMeasureX, kMeasureY);
-    ASSERT_TRUE(wait_for([&] { return messageLine().find("done") != std::string::npos; }))
-        << messageLine() << "\n" << log().substr(done);
+    ASSERT_NO_FATAL_FAILURE(drawCircleMask(mx, my, c.filled));
     const std::string data = dir_ / "work/masked.dat";
-    const std::string saved = script("savedata(0, \"" + data + "\")\n");
-    ASSERT_EQ(saved.rfind("status 0x00000000", 0), 0u) << saved;
+    ASSERT_NO_FATAL_FAILURE(measureAndSave(data));
     const double points = result("Results/Surface Wavefront Map/Results/Points", "");
     const double pv = result("Results/Surface Wavefront Map/Results/PeakValley/Results/PV", "nm");
-    std::string check;
-    const std::string command = std::string("/usr/bin/python3 ") + TS_MASKED_MEASURE_REFERENCE + " " + data + " " +
-                                std::to_string(cx) + " " + std::to_string(cy) + " " + std::to_string(d) + " " +
-                                (c.filled ? "1" : "0");
-    if (FILE* p = popen(command.c_str(), "r")) {
-      char buf[256];
-      while (size_t n = std::fread(buf, 1, sizeof buf, p)) check.append(buf, n);
-      pclose(p);
-    }
-    long valid = -1, wanted = -1, unlike = -1;
-    double numpy_pv = -1, numpy_rms = -1;
-    ASSERT_EQ(std::sscanf(check.c_str(), "%ld %ld %ld %lf %lf", &valid, &wanted, &unlike, &numpy_pv, &numpy_rms), 5)
-        << check;
-    EXPECT_EQ(points, double(valid)) << "Points is not the saved map's count";
+    const MaskedCheck check = maskedCheck(data, c.filled);
+    EXPECT_EQ(points, double(check.valid)) << "Points is not the saved map's count";
     // The disk's edge: its rasterisation may differ from numpy's by a pixel along the rim.
-    EXPECT_LT(unlike, long(4 * d)) << "the measured points are not the drawn circle's: " << check;
-    EXPECT_LT(valid, 640 * 480) << "the mask changed nothing";
-    EXPECT_NEAR(pv * 1e-9, numpy_pv, 0.05e-9);
+    EXPECT_LT(check.unlike, long(4 * kCircleD)) << "the measured points are not the drawn circle's";
+    EXPECT_LT(check.valid, 640 * 480) << "the mask changed nothing";
+    EXPECT_NEAR(pv * 1e-9, check.pv, 0.05e-9);
   }
+  quit();
+}
+
+// The mask editor, which reaches below the application's window, closed and MEASURE pressed at
+// once: while the (long) Measure runs, the desktop where the editor's panel stood shows the
+// desktop again, with nothing of the panel left behind.
+TEST_F(FirstContact, TheMaskEditorLeavesNothingBehindOnClose) {
+  int mx = 0, my = 0;
+  ASSERT_NO_FATAL_FAILURE(startWithMaskButton(&mx, &my));
+  const std::string set = script("setnum(getid(\"Controls/Phase Processing/Phase Avgs\"), 200, \"\")\n");
+  ASSERT_EQ(set.rfind("status 0x00000000", 0), 0u) << set;
+  xvfb::Xwd closed, during;
+  ASSERT_TRUE(settled(&closed));
+  clickAt(mx, my);
+  ASSERT_TRUE(wait_for([&] { return shot(&during) && changed(closed, during, 180, 712, 660, 56) > 1000; }))
+      << "the editor does not reach below the application's window";
+  ASSERT_EQ(xdotool({"mousemove", std::to_string(kCloseX), std::to_string(kCloseY), "click", "1", "sleep", "0.05",
+                     "mousemove", std::to_string(kAppX + kMeasureX), std::to_string(kAppY + kMeasureY), "click", "1"}),
+            0);
+  ASSERT_TRUE(wait_for([&] { return messageLine().find("ACQUIRING") != std::string::npos; })) << messageLine();
+  ASSERT_TRUE(shot(&during));
+  EXPECT_EQ(changed(closed, during, 180, 712, 660, 56), 0) << "the editor's panel is left on the desktop";
+  ASSERT_EQ(xdotool({"key", "Escape"}), 0);
+  EXPECT_TRUE(answerErrorBox()) << "no box tells of the abort";
+  EXPECT_TRUE(wait_for([&] { return log().find(" Measure aborted. ") != std::string::npos; })) << log();
+  quit();
+}
+
+// Masks drawn and defined, then Save Application from the application's menu: the program
+// started again opens the saved application with its masks, and its first MEASURE measures
+// through them: the field without the drawn disk, as numpy finds it in the saved map.
+TEST_F(FirstContact, MasksSurviveSaveApplication) {
+  int mx = 0, my = 0;
+  ASSERT_NO_FATAL_FAILURE(startWithMaskButton(&mx, &my));
+  ASSERT_NO_FATAL_FAILURE(drawCircleMask(mx, my, false));  // a hole in the field
+  // The application's menu, from an empty place of its window below the Controls box.
+  ASSERT_EQ(xdotool({"mousemove", "100", "400", "mousedown", "3"}), 0);
+  usleep(800000);
+  ASSERT_EQ(xdotool({"mousemove", "184", "536"}), 0);  // "Save Application"
+  usleep(400000);
+  ASSERT_EQ(xdotool({"mouseup", "3"}), 0);
+  ASSERT_TRUE(wait_for([&] { return log().find("Application saved to ") != std::string::npos; })) << log();
+  quit();
+  ASSERT_EQ(access((dir_ / "work/Demo.mas").c_str(), R_OK), 0) << "no masks file beside the saved application";
+  xvfb::Xwd reopened;
+  startDemo(&reopened);
+  const std::string data = dir_ / "work/reopened.dat";
+  ASSERT_NO_FATAL_FAILURE(measureAndSave(data));
+  const MaskedCheck check = maskedCheck(data, false);
+  EXPECT_LT(check.valid, 640 * 480) << "the saved masks were not applied";
+  EXPECT_LT(check.unlike, long(4 * kCircleD)) << "the measured points are not the saved circle's";
   quit();
 }
 
@@ -424,79 +645,88 @@ TEST_F(FirstContact, ScriptCasesAnswerAsTheirUserMeansThem) {
 }
 
 // New items offered with an outline that follows the pointer (a button's centre, a plot's corner): a button in the full control
-// window, put down with a click over the buttons there, and a 3-D plot in the full data window,
-// left with Escape where it was offered over the filled plot. Each lands clear of the items it
-// would have covered: they all stay readable on the screen, the new one too.
+// window, put down with a click over the buttons there; a 3-D model put down over the filled
+// plot, where the data window has less room than it needs, and a 3-D plot in the full data
+// window, left with Escape where it was offered over the filled plot. Each lands clear of the
+// items it would have covered, and no window grows over its neighbours: they all stay readable on
+// the screen, the new one too.
 TEST_F(FirstContact, NewItemsFollowThePointerAndCoverNoOldOnes) {
-  xvfb::Xwd before;
-  startDemo(&before);
   struct Case {
     const char* name;
     std::vector<std::string> menu;  // pointer places through the menus, the entry last
     int x, y;                       // where the pointer takes the outline
     const char* end;                // the click or key that ends the placing
     std::vector<std::pair<std::string, int>> readable;  // words OCR reads, and how many times at least
-  } const cases[] = {
+  };
+  // Each run a program of its own: the model takes the room where the 3-D plot's menu is opened.
+  const std::vector<std::vector<Case>> runs = {{
       {"a Mask Data button in the control window",
        {"170 160", "240 206", "300 206", "430 206", "430 241"}, 110, 100, "click", {{"Load", 1}, {"Align", 1}, {"MEASURE", 1}, {"Mask", 1}}},
       {"a 3-D plot in the data window, Escape",
        {"870 300", "940 382", "1012 382", "948 417"}, 480, 260, "Escape", {{"Filled", 1}, {"Plot", 2}, {"ave", 2}, {"rms", 1}}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    xvfb::Xwd start;
-    ASSERT_TRUE(settled(&start));
-    auto at = [](const std::string& xy) { return std::vector<std::string>{"mousemove", xy.substr(0, xy.find(' ')), xy.substr(xy.find(' ') + 1)}; };
-    std::vector<std::string> press = at(c.menu[0]);
-    press.insert(press.end(), {"mousedown", "3"});
-    ASSERT_EQ(xdotool(press), 0);
-    usleep(800000);
-    for (size_t i = 1; i < c.menu.size(); ++i) {
-      ASSERT_EQ(xdotool(at(c.menu[i])), 0);
-      usleep(500000);
-    }
-    ASSERT_EQ(xdotool({"mouseup", "3"}), 0);
-    usleep(1500000);
-    // The outline (and its read-out) is what changed; it moves as the pointer does.
-    auto outline = [&](int x, int y, int box[4]) {
-      xvfb::Xwd now;
-      ASSERT_EQ(xdotool({"mousemove", std::to_string(x), std::to_string(y)}), 0);
+  }, {
+      {"a 3-D model put down over the filled plot: fitted into the room beside it, the profile window below left whole",
+       {"870 300", "940 382", "1012 382", "948 435"}, 600, 260, "click", {{"Model", 1}, {"Profile", 2}, {"rms", 1}}},
+  }};
+  for (const std::vector<Case>& cases : runs) {
+    xvfb::Xwd before;
+    startDemo(&before);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      xvfb::Xwd start;
+      ASSERT_TRUE(settled(&start));
+      auto at = [](const std::string& xy) { return std::vector<std::string>{"mousemove", xy.substr(0, xy.find(' ')), xy.substr(xy.find(' ') + 1)}; };
+      std::vector<std::string> press = at(c.menu[0]);
+      press.insert(press.end(), {"mousedown", "3"});
+      ASSERT_EQ(xdotool(press), 0);
       usleep(800000);
-      ASSERT_TRUE(shot(&now));
-      box[0] = 1024, box[1] = 768, box[2] = -1, box[3] = -1;
-      // The read-out's yellow band says what a click does; it keeps to the screen, so its rows
-      // are left out and the box is the outline's own.
-      auto readout_row = [&](int v) {
-        for (int u = 0; u < 1024; ++u)
-          if (now.at(u, v) == 0xF2F200u) return true;
-        return false;
-      };
-      for (int v = 0; v < 768; ++v) {
-        if (readout_row(v)) continue;
-        for (int u = 0; u < 1024; ++u)
-          if (now.at(u, v) != start.at(u, v))
-            box[0] = std::min(box[0], u), box[1] = std::min(box[1], v), box[2] = std::max(box[2], u), box[3] = std::max(box[3], v);
+      for (size_t i = 1; i < c.menu.size(); ++i) {
+        ASSERT_EQ(xdotool(at(c.menu[i])), 0);
+        usleep(500000);
       }
-    };
-    int first[4], second[4];
-    outline(c.x - 30, c.y - 20, first);
-    outline(c.x, c.y, second);
-    EXPECT_GT(second[2], second[0]) << "no outline";
-    EXPECT_EQ(second[0] - first[0], 30) << "the outline does not follow the pointer";
-    EXPECT_EQ(second[1] - first[1], 20) << "the outline does not follow the pointer";
-    ASSERT_EQ(std::string(c.end) == "click" ? xdotool({"click", "1"}) : xdotool({"key", c.end}), 0);
-    xvfb::Xwd placed;
-    ASSERT_TRUE(settled(&placed));
-    const std::vector<served::Word> seen = words();
-    for (const auto& read : c.readable) {
-      const std::string& word = read.first;
-      const long n = std::count_if(seen.begin(), seen.end(), [&](const served::Word& w) { return w.text.find(word) != std::string::npos; });
-      std::string all;
-      for (const served::Word& w : seen) all += w.text + " ";
-      EXPECT_GE(n, read.second) << word << " is covered; read: " << all;
+      ASSERT_EQ(xdotool({"mouseup", "3"}), 0);
+      usleep(1500000);
+      // The outline (and its read-out) is what changed; it moves as the pointer does.
+      auto outline = [&](int x, int y, int box[4]) {
+        xvfb::Xwd now;
+        ASSERT_EQ(xdotool({"mousemove", std::to_string(x), std::to_string(y)}), 0);
+        usleep(800000);
+        ASSERT_TRUE(shot(&now));
+        box[0] = 1024, box[1] = 768, box[2] = -1, box[3] = -1;
+        // The read-out's yellow band says what a click does; it keeps to the screen, so its rows
+        // are left out and the box is the outline's own.
+        auto readout_row = [&](int v) {
+          for (int u = 0; u < 1024; ++u)
+            if (now.at(u, v) == 0xF2F200u) return true;
+          return false;
+        };
+        for (int v = 0; v < 768; ++v) {
+          if (readout_row(v)) continue;
+          for (int u = 0; u < 1024; ++u)
+            if (now.at(u, v) != start.at(u, v))
+              box[0] = std::min(box[0], u), box[1] = std::min(box[1], v), box[2] = std::max(box[2], u), box[3] = std::max(box[3], v);
+        }
+      };
+      int first[4], second[4];
+      outline(c.x - 30, c.y - 20, first);
+      outline(c.x, c.y, second);
+      EXPECT_GT(second[2], second[0]) << "no outline";
+      EXPECT_EQ(second[0] - first[0], 30) << "the outline does not follow the pointer";
+      EXPECT_EQ(second[1] - first[1], 20) << "the outline does not follow the pointer";
+      ASSERT_EQ(std::string(c.end) == "click" ? xdotool({"click", "1"}) : xdotool({"key", c.end}), 0);
+      xvfb::Xwd placed;
+      ASSERT_TRUE(settled(&placed));
+      const std::vector<served::Word> seen = words();
+      for (const auto& read : c.readable) {
+        const std::string& word = read.first;
+        const long n = std::count_if(seen.begin(), seen.end(), [&](const served::Word& w) { return w.text.find(word) != std::string::npos; });
+        std::string all;
+        for (const served::Word& w : seen) all += w.text + " ";
+        EXPECT_GE(n, read.second) << word << " is covered; read: " << all;
+      }
     }
+    quit();
   }
-  quit();
 }
 
 // A slice dragged across the loaded sample's map gives the profile plot below it, a wide and low

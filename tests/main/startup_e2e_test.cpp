@@ -458,6 +458,42 @@ TEST_F(Program, HelpAndUnknownOptions) {
   EXPECT_NE(r.out.find("Cannot create log file " + (dir_ / "no/such/dir/x.log")), std::string::npos) << r.out;
 }
 
+// What the program says at a start and an exit in background mode, row by row: a program that
+// never used the vision server says nothing of stopping it; the CAN interferometer whose
+// configuration folder lacks the bus file names the file it missed, and the program ends with the
+// instrument's own report rather than going on half set up.
+TEST_F(Program, StartAndExitMessagesSpeakOfWhatHappened) {
+  struct Row {
+    const char* name;
+    bool can;                 // the bundled CAN interferometer, without its bus file
+    std::vector<std::string> said, unsaid;  // in the output and the log
+  } const rows[] = {
+      {"the default instrument", false, {"All instruments shut down"}, {"Sherlock server shutdown."}},
+      {"the CAN interferometer without its bus file", true,
+       {"Simulated CAN bridge: no bus file " + (dir_ / "cfg/sim_can_bus.ini") + ", so no nodes on the bus",
+        "Missing the CAN Triple PZT node", "TS_INST_INIT_ERR"},
+       {"Sherlock server shutdown."}},
+  };
+  useBundledConfiguration();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (row.can) {
+      std::string ini = TempDir::read(dir_ / "cfg/Tessaray.ini");
+      const std::string sim = "CalibrationFile=SimInstrument.cal";
+      ASSERT_NE(ini.find(sim), std::string::npos);
+      ini.replace(ini.find(sim), sim.size(), "CalibrationFile=CanRqi.cal");
+      TempDir::write(dir_ / "cfg/Tessaray.ini", ini);
+      ASSERT_EQ(unlink((dir_ / "cfg/sim_can_bus.ini").c_str()), 0);
+    }
+    unlink((dir_ / "work/TessaLog.txt").c_str());
+    const Outcome r = run(TS_TESSARAY_BIN, {"-backgroundMode"});
+    EXPECT_EQ(r.status, row.can ? 1 : 0) << r.out;
+    const std::string both = r.out + log();
+    for (const std::string& text : row.said) EXPECT_NE(both.find(text), std::string::npos) << text << "\n" << both;
+    for (const std::string& text : row.unsaid) EXPECT_EQ(both.find(text), std::string::npos) << text << "\n" << both;
+  }
+}
+
 TEST_F(Program, RemoteControlFromAnotherProcessThenOrderlyExitOnSignal) {
   TempDir::write(dir_ / "cfg/trc_server.ini",
                  "[TessarayRemoteControlServer]\nEnabled=yes\nAutoStart=YES\nProtocolSequence=ncalrpc\n"

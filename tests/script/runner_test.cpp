@@ -15,8 +15,10 @@ struct Outcome {
   std::string out;
 };
 
-Outcome RunRunner(const std::string& args) {
-  std::string command = "ASAN_OPTIONS=detect_leaks=0 '" + std::string(TS_SCRIPT_BIN) + "' " + args + " 2>&1";
+// The runner's standard output, with its error stream too unless only the output is asked for.
+Outcome RunRunner(const std::string& args, bool errors_too = true) {
+  std::string command = "ASAN_OPTIONS=detect_leaks=0 '" + std::string(TS_SCRIPT_BIN) + "' " + args +
+                        (errors_too ? " 2>&1" : " 2>/dev/null");
   FILE* p = popen(command.c_str(), "r");
   Outcome r{-1, {}};
   char buf[1024];
@@ -45,6 +47,28 @@ TEST(Runner, ExitsWithTheScriptsStatus) {
   EXPECT_EQ(RunRunner("'" + (dir / "bad.scr") + "'").status, 1);
   EXPECT_EQ(RunRunner("'" + (dir / "none.scr") + "'").status, 1);
   EXPECT_EQ(RunRunner("--bogus").status, 2);
+}
+
+// Help asked for in any of its spellings is an answer, not a wrong command line: the usage and
+// each option on the standard output, status 0. A wrong option still gets the usage on the error
+// stream and status 2.
+TEST(Runner, HelpIsAnAnswer) {
+  struct Row {
+    const char* args;
+    int status;
+    bool out;  // the text comes on the standard output
+  } const rows[] = {{"-h", 0, true}, {"-help", 0, true}, {"--help", 0, true}, {"--bogus", 2, false}, {"", 2, false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.args);
+    const Outcome both = RunRunner(row.args);
+    const Outcome out = RunRunner(row.args, false);
+    EXPECT_EQ(both.status, row.status);
+    EXPECT_EQ(both.out.rfind("usage: tessaray-script [--com N=DEVICE]... [--restricted DIRS] FILE\n", 0), 0u) << both.out;
+    EXPECT_EQ(out.out.empty(), !row.out) << out.out;
+    if (!row.out) continue;
+    for (const char* option : {"-i ", "--com N=DEVICE", "--restricted DIRS"})
+      EXPECT_NE(out.out.find(option), std::string::npos) << option;
+  }
 }
 
 }  // namespace

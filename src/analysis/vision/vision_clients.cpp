@@ -306,7 +306,9 @@ int SherlockInit() {
 int SherlockShutdown() {
   SherlockState& s = sh();
   if (debug()) tb_printf("SherlockShutdown - Sherlock initialized: %d\n", int(s.running));
-  tb_printf("Sherlock server shutdown.\n");
+  // Said only when there was a server to stop: a program that never used the vision server ends
+  // without a word about it.
+  if (s.sock >= 0) tb_printf("Sherlock server shutdown.\n");
   {
     // A load still in flight is answered (or times out) before the link goes.
     std::unique_lock<std::mutex> l(s.doneLock);

@@ -176,7 +176,7 @@ int32_t InterfCalCntrlr::calibrateByTypedResolution(bool escapeRefuses) {
 
 TS_CLASS(InterfCal, InterfVw, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(), TS_FACTORY("newFrom:", newFrom),
          TS_OP("nominalMag", nominalMag), TS_OP("magnification", magnification), TS_OP("resolution", resolution),
-         TS_OP("obliquity", obliquity), TS_OP("nextSelection", nextSelection),
+         TS_OP("magnification:", magnificationSet), TS_OP("obliquity", obliquity), TS_OP("nextSelection", nextSelection),
          TS_OP("previousSelection", previousSelection), TS_OP("instrumentId", instrumentId),
          TS_OP("instrumentId:", instrumentId), TS_OP("pztDrive", pztDrive), TS_OP("canCalibrate", canCalibrate),
          TS_OP("canCalibrate:", canCalibrate), TS_OP("newContext", newContext), TS_OP("calibrate", calibrate),
@@ -210,6 +210,14 @@ InterfCalCntrlr* InterfCal::calPanel() const {
 float InterfCal::nominalMag() { return calPanel() ? calPanel()->nominalMag() : 0.0f; }
 float InterfCal::magnification() { return calPanel() ? calPanel()->magnification() : 0.0f; }
 float InterfCal::resolution() { return calPanel() ? calPanel()->resolution() : 0.0f; }
+
+InterfCal* InterfCal::magnificationSet(float m) {
+  if (!calPanel()) return this;
+  rt::Object* refusal = calPanel()->magnificationSet(m);
+  if (refusal) refusal->free();
+  else changed(rt::sel<"resolution">);
+  return this;
+}
 float InterfCal::obliquity() { return calPanel() ? calPanel()->obliquity() : 1.0f; }
 std::string InterfCal::selectionSTR() { return calPanel() ? calPanel()->selectionSTR() : ""; }
 std::string InterfCal::resolutionSTR() {

@@ -107,6 +107,9 @@ class InterfCal : public InterfVw {
   float nominalMag();
   float magnification();
   float resolution();
+  // The scale of a given magnification (the camera's pixels through it) as the calibration of
+  // the selection, as the panel takes it; the dependents hear "resolution".
+  InterfCal* magnificationSet(float m);
   float obliquity();
   std::string selectionSTR();
   std::string resolutionSTR();

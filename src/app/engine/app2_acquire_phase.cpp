@@ -286,10 +286,15 @@ bool App2::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const windowIn
   // The "do not touch" window up while the instrument grabs, unless the run is quiet.
   const std::string acquiring = quietFlag & 1 ? "" : app_acquire::acquiring_text(ap.acq_mode, ramp ? ramp->hdr.nBuckets : 1);
   // The application's message line says so too: the box may stand elsewhere on the screen.
+  // The message line tells of every grab, with or without the box.
   auto acquiringBox = [&](bool show) -> MsgBox* {
-    if (!show || acquiring.empty()) return nullptr;
+    if (acquiring.empty()) return nullptr;
     app_host().messageArea(this, acquiring.c_str());
-    return show_busy_box(acquiring, true);
+    return show ? show_busy_box(acquiring, true) : nullptr;
+  };
+  // After a grab, the line tells that its frames are being turned into phase.
+  auto processingLine = [&] {
+    if (!acquiring.empty()) app_host().messageArea(this, " Processing data. ");
   };
   auto* regionMap = static_cast<shortmat*>(ap.region_map);
 
@@ -379,6 +384,7 @@ bool App2::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const windowIn
       err = ac_acquire(si, &ac, acWindow, &fb, &frames16);
       remove_busy_box(box);
       if (err) break;
+      processingLine();
     }
     if (!scanMode && !simulated && !single && !two && !reuse && sys_type_is_wm_system(si) && ac.awm_enable &&
         (err = tuned_wavelength(si, ac, callerAc, &l1)))
@@ -424,6 +430,7 @@ bool App2::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const windowIn
       MsgBox* box = acquiringBox(true);
       err = ac_acquire(si, &ac, acWindow, &fb, &frames16);
       remove_busy_box(box);
+      if (!err) processingLine();
       if (!err && ramp) err = rr_get_ramp_tilt_info(si, &ramp->hdr, r, &tilt2);
       const int16_t g2 = ac.ramp_gain;
       ac.ramp_gain = callerAc->ramp_gain;

@@ -136,7 +136,14 @@ App* App::setInstrContext() {
   }
   if (interferometer_cal(wins_.calibrator)) {
     wins_.calibrator->perform(rt::sel<"instrumentId:pztDrive:">, id, instrumentLink_.rampMux());
-    if (!peralux_cal(wins_.calibrator)) send(wins_.calibrator, rt::sel<"reset">);
+    if (!peralux_cal(wins_.calibrator)) {
+      send(wins_.calibrator, rt::sel<"reset">);
+      // The lateral scale starts from what the instrument's calibration describes, its camera's
+      // pixels through the system magnification, so that a measurement has its scale before the
+      // user calibrates by hand (which replaces it).
+      if (id >= 0 && si->sysMags[0] > 0)
+        wins_.calibrator->perform(rt::sel<"magnification:">, float(si->sysMags[0]));
+    }
   } else if (tarn_cal(wins_.calibrator) || gauge_cal(wins_.calibrator)) {
     wins_.calibrator->perform(rt::sel<"instrumentId:">, id);
   } else if (profiler_cal(wins_.calibrator)) {

@@ -14,6 +14,7 @@
 #include "app/views/app_vw.h"
 #include "app/application_file.h"
 #include "core/fs/open_beneath.h"
+#include "core/hooks.h"
 #include "core/system/timer.h"
 #include "runtime/char_string.h"
 #include "runtime/ord_cltn.h"
@@ -423,13 +424,16 @@ int zeroGage(const Call& call) {
 }
 
 // measure: the application's Measure under the GUI lock; an aborted one answers the
-// application's message.
+// application's message. The log tells how it ended, as for a Measure pressed on the screen: a
+// program in background mode has no other record of it.
 int measure(const Call& call) {
   App* app = sessionApp(call);
   if (!app) return call.malformed();
   Locked lock;
   if (!lock.held()) return call.fail("");
+  app->errorNum(0);
   app->execMeasure();
+  if (const char* end = app->measureEnd()) tb_printf("%s\n", end);
   return call.aborted(app);
 }
 

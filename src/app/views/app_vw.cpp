@@ -166,6 +166,9 @@ std::string one_line(const char* text) {
 AppVw* AppVw::messageArea(const char* text) {
   messageText_ = one_line(text);
   showMessage();
+  // A message often comes in the middle of work (a Measure's steps) that keeps the event loop
+  // from its next sync point: the line reaches the screen now.
+  if (message_ && message_->visible()) gp_sync(0);
   return this;
 }
 
