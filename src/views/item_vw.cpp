@@ -355,11 +355,14 @@ void settle_clear_of_others(Layer* view, Layer* area, bool resizable) {
   }
   // Without a clear place at its size, an item that can be sized is fitted, smaller in the same
   // shape, into the nearest place that holds it (down to a plot's title and a little of its
-  // picture) before its window grows over what lies beside it. A window (a plot) sizes itself to
-  // any extent, though the user places it by a corner.
+  // picture) before a window inside the application grows over its neighbours. A window (a plot)
+  // sizes itself to any extent, though the user places it by a corner. The application's own
+  // window grows instead: it has the screen to grow into.
   constexpr int kFittedW = 120, kFittedH = 90;
   const rt::Class* stdVw = rt::class_named("StdVw");
-  if (resizable || (stdVw && view->isKindOf(stdVw)))
+  const Layer* holder = area->backLayer();
+  const bool inner = !holder || (stdVw && holder->isKindOf(stdVw));
+  if (inner && (resizable || (stdVw && view->isKindOf(stdVw))))
     for (int percent = 90; percent >= 10; percent -= 10) {
       const int fw = space.w * percent / 100, fh = space.h * percent / 100;
       if (fw < kFittedW || fh < kFittedH) break;
