@@ -677,8 +677,24 @@ TEST_F(FileManagerTest, PathsDialogShowsTheTypesThatHaveADirectory) {
         line = static_cast<StringLayer*>(l);
     ASSERT_NE(line, nullptr);
     EXPECT_LT(line->outsideTop(), p->rowAt(0)->outsideTop());
+    // By name: the two lists the dialog was made from, and the reset of a row typed over.
+    fm->perform(rt::sel<"setPathCltn">);
+    fm->perform(rt::sel<"setLabels">);
+    EXPECT_EQ(fm->pathCltn(), (std::vector<std::string>{"/data/maps", "/home/settings/long/path"}));
+    ASSERT_EQ(fm->labelCltn().size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(std::string(p->rowAt(i)->str()), fm->labelCltn()[size_t(i)]) << i;
+      EXPECT_FALSE(fm->labelCltn()[size_t(i)].empty()) << i;
+    }
+    p->rowAt(1)->value()->perform(rt::sel<"assignSTR:">, "/typed/over");
+    EXPECT_STREQ(p->rowAt(1)->valueAsStr(), "/typed/over");
+    EXPECT_EQ(fm->perform(rt::sel<"pathsDialogReset">).obj(), fm);
+    EXPECT_STREQ(p->rowAt(1)->valueAsStr(), "/home/settings/long/path");
+    EXPECT_EQ(fm->perform(rt::sel<"setPaths">).obj(), fm);
   });
   key(VK_RETURN);
+  // The dialog only shows: its close keeps the directories.
+  EXPECT_EQ(fm->pathForType(9), "/home/settings/long/path");
   fm->doPathsDialog();
   EXPECT_EQ(fm->pathsDialog(), nullptr);
 }

@@ -42,7 +42,8 @@ TS_CLASS(FileManager, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP(
          TS_OP("save:for:saveSelector:doneSelector:dfltName:dirs:", saveForSaveSelectorDoneSelector),
          TS_OP("load:for:loadSelector:doneSelector:dfltName:dirs:", loadForLoadSelectorDoneSelector),
          TS_OP("average:for:using:done:", averageForUsingDone), TS_OP("doFileOpsDialog", doFileOpsDialog),
-         TS_OP("doPathsDialog", doPathsDialog), TS_OP("doSave", doSave), TS_OP("doLoad", doLoad),
+         TS_OP("doPathsDialog", doPathsDialog), TS_OP("setPathCltn", setPathCltn), TS_OP("setLabels", setLabels),
+         TS_OP("setPaths", setPaths), TS_OP("pathsDialogReset", pathsDialogReset), TS_OP("doSave", doSave), TS_OP("doLoad", doLoad),
          TS_OP("readDirectory", readDirectory), TS_OP("updateFiles", updateFiles), TS_OP("removeFiles", removeFiles),
          TS_OP("changeDirectory", changeDirectory), TS_OP("changeDirectoryTo:", changeDirectoryTo),
          TS_OP("currentPath", currentPath), TS_OP("doDirDialog", doDirDialog),
@@ -429,6 +430,7 @@ FileManager* FileManager::dirDialogDone() {
 
 FileManager* FileManager::pathsDialogDone() {
   if (pathsDialog_) pathsOrigin_ = int32_t(pathsDialog_->outsideOrigin());
+  setPaths();
   closeDialog(pathsDialog_);
   initialize();
   return this;

@@ -131,6 +131,16 @@ class FileManager : public rt::Object {
   int32_t doFileOpsDialog();
   // The paths dialog: the directory of each type that has one; returns when closed.
   FileManager* doPathsDialog();
+  // What the paths dialog shows: the directory of every type that has one, in type order, and
+  // beside it the type's directory label.
+  FileManager* setPathCltn();
+  FileManager* setLabels();
+  const std::vector<std::string>& pathCltn() const { return pathCltn_; }
+  const std::vector<std::string>& labelCltn() const { return labelCltn_; }
+  // The paths dialog only shows: closing it keeps every directory as it was.
+  FileManager* setPaths() { return this; }
+  // The open paths dialog shows the directories again, whatever was typed into it.
+  FileManager* pathsDialogReset();
 
   // ---- what the choosers perform on their client
   int32_t doSave();
@@ -252,6 +262,7 @@ class FileManager : public rt::Object {
   int32_t chosenType_ = 23, sagWidth_ = -1, osloVector_ = -1;
   int32_t viaDialog_ = 0;
   std::vector<std::string> fileItems_, dirItems_;
+  std::vector<std::string> pathCltn_, labelCltn_;
   ChooseDialog* chooser_ = nullptr;
   DirectoryDialog* dirDialog_ = nullptr;
   PathsDialog* pathsDialog_ = nullptr;
