@@ -652,6 +652,31 @@ TEST_F(FileManagerTest, DirectoriesDialogMovesTheChooserAndMakesDirectories) {
     EXPECT_EQ(fm->pathForType(t), t == 0 ? std::string(fm->startDir()->str()) : root + "/sub") << t;
 }
 
+// Each file type's own operations, by name: its default file name from the class, its directory
+// from the manager (the slot itself, which a directory change fills).
+TEST_F(FileManagerTest, EachTypeAnswersItsDefaultNameAndDirectoryByName) {
+  const struct {
+    const char *defaultOp, *defaultName, *dirOp;
+    int type;
+  } rows[] = {
+      {"dfltConfigName", "Tessaray.cfg", "configDir", 0},     {"dfltAppName", "MyApp.app", "appsDir", 1},
+      {"dfltDataName", "MyData.dat", "dataDir", 2},           {"dfltMaskName", "MyMasks.mas", "masksDir", 3},
+      {"dfltPatposName", "MyPatpos.pos", "patposDir", 8},     {"dfltRegionsName", "MyRegions.rgn", "regionsDir", 14},
+      {"dfltSwliName", "MyData.swl", "swliDir", 24},          {"dfltQDasValuesName", "MyQDasReport.dfx", "qDasValuesDir", 27},
+      {"dfltCalPixMarkersName", "MyCalMarkers.clm", "calPixMarkersDir", 30},
+      {"dfltSysCharName", "InstrSysChar.syc", nullptr, 33},   {"dfltFiducialsCsvName", "MyFids.csv", nullptr, 37},
+  };
+  for (int t = 0; t < FileManager::kTypes; ++t) fm->setPathForTypeTo(t, ("/dirs/" + std::to_string(t)).c_str());
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.defaultOp);
+    EXPECT_STREQ(FileManager::staticClass()->perform(rt::intern(r.defaultOp)).str(), r.defaultName);
+    if (!r.dirOp) continue;  // a type without a directory of its own
+    auto* dir = static_cast<rt::CharString*>(fm->perform(rt::intern(r.dirOp)).obj());
+    ASSERT_NE(dir, nullptr);
+    EXPECT_STREQ(dir->str(), ("/dirs/" + std::to_string(r.type)).c_str());
+  }
+}
+
 TEST_F(FileManagerTest, PathsDialogShowsTheTypesThatHaveADirectory) {
   for (int t = 0; t < FileManager::kTypes; ++t) fm->setPathForTypeTo(t, "");
   fm->setPathForTypeTo(2, "/data/maps");

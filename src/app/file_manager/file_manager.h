@@ -48,6 +48,16 @@ class FileManager : public rt::Object {
   static const char* fileTypeStrOf(int32_t type);
   static const char* fileExtStrOf(int32_t type);
   static const char* dfltFilenameFor(int32_t type);
+  // One operation per file type of the table, by name: the type's default file name (a class
+  // operation) and its directory.
+  template <int32_t Type>
+  static const char* dfltNameOfType() {
+    return dfltFilenameFor(Type);
+  }
+  template <int32_t Type>
+  rt::CharString* dirOfType() const {
+    return getPathForType(Type);
+  }
   static const char* loadTitleFor(int32_t type);
   static const char* saveTitleFor(int32_t type);
   static const char* directoryLabelAt(uint32_t type);
