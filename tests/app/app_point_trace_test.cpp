@@ -138,7 +138,7 @@ TEST(PointTrace, TheApplicationAnswersForItsOwnTraceCell) {
   ASSERT_NE(app, nullptr);
   ASSERT_NE(trace_cell(app), nullptr);
   const windowInfo win{0, 0, 4, 3};
-  for (const auto [frames, valid, want] : {std::tuple{8, true, 1}, std::tuple{7, true, 0}, std::tuple{12, false, 0}}) {
+  for (const auto& [frames, valid, want] : {std::tuple{8, true, 1}, std::tuple{7, true, 0}, std::tuple{12, false, 0}}) {
     SCOPED_TRACE(frames);
     ASSERT_EQ(dm_resize_ac(app->acmatPtr(0), &win, int16_t(frames), 0), 0);
     app->setAcMatValidIndex(valid ? 1 : 0, 0);
