@@ -677,6 +677,44 @@ TEST_F(FileManagerTest, EachTypeAnswersItsDefaultNameAndDirectoryByName) {
   }
 }
 
+// The table's lookups and the path tests by name, as the file dialogs and scripts send them: the
+// answers of the tests are new texts (none for success).
+TEST_F(FileManagerTest, TableLookupsAndPathTestsByName) {
+  const rt::Class* c = FileManager::staticClass();
+  EXPECT_STREQ(c->perform(rt::sel<"fileTypeStrOf:">, 2).str(), "Data");
+  EXPECT_STREQ(c->perform(rt::sel<"fileExtStrOf:">, 2).str(), ".dat");
+  EXPECT_STREQ(c->perform(rt::sel<"loadTitleFor:">, 19).str(), "Select OSLO File to Load");
+  EXPECT_STREQ(c->perform(rt::sel<"saveTitleFor:">, 19).str(), "Select Oslo File to Save");
+  EXPECT_STREQ(c->perform(rt::sel<"directoryLabelAt:">, 0).str(), "         Config: ");
+  EXPECT_EQ(c->perform(rt::sel<"isUnicodeAllowed:">, 37).integer(), 1);
+  EXPECT_EQ(c->perform(rt::sel<"isUnicodeAllowed:">, 1).integer(), 0);
+  EXPECT_EQ(c->perform(rt::sel<"isSame:asType:">, "part.dat", 2).integer(), 1);
+  EXPECT_EQ(fm->perform(rt::sel<"getFileTypeForNameSTR:">, "Data").integer(), 2);
+  auto text = [](rt::Value v) {
+    auto* t = static_cast<rt::CharString*>(v.obj());
+    std::string s = t ? t->str() : "<none>";
+    if (t) t->free();
+    return s;
+  };
+  EXPECT_EQ(text(c->perform(rt::sel<"errorMsg:">, 2)), " Some component of pathname does not exist. ");
+  EXPECT_EQ(text(c->perform(rt::sel<"sysErrorMsg:">, 28)), " No space left on storage device. ");
+  TempDir dir;
+  const std::string file = dir / "here.txt";
+  TempDir::write(file, "x");
+  rt::CharString* name = rt::make<rt::CharString>(file.c_str());
+  rt::CharString* folder = rt::make<rt::CharString>(dir.path().c_str());
+  EXPECT_EQ(text(c->perform(rt::sel<"testFileSTR:for:">, file.c_str(), 0)), "<none>");
+  EXPECT_EQ(text(c->perform(rt::sel<"testFile:for:">, static_cast<rt::Object*>(name), 0)), "<none>");
+  EXPECT_EQ(text(c->perform(rt::sel<"testFileSTR:for:">, (dir / "gone").c_str(), 0)),
+            " Some component of pathname does not exist. ");
+  EXPECT_EQ(text(c->perform(rt::sel<"testPath:">, static_cast<rt::Object*>(folder))), "<none>");
+  EXPECT_EQ(text(c->perform(rt::sel<"testPath:">, static_cast<rt::Object*>(name))), " " + file + " is not a directory. ");
+  EXPECT_EQ(text(c->perform(rt::sel<"testPathSTR:">, "relative/path")), " Some component of pathname does not exist. ");
+  EXPECT_EQ(c->perform(rt::sel<"isRootDir:">, "/").integer(), 1);
+  name->free();
+  folder->free();
+}
+
 TEST_F(FileManagerTest, PathsDialogShowsTheTypesThatHaveADirectory) {
   for (int t = 0; t < FileManager::kTypes; ++t) fm->setPathForTypeTo(t, "");
   fm->setPathForTypeTo(2, "/data/maps");

@@ -54,7 +54,14 @@ TS_CLASS(FileManager, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP(
          TS_FACTORY("maxFilenameChars", maxFilenameChars), TS_FACTORY("defaultName:", defaultNameOf),
          TS_OP("getPathForType:", getPathForType), TS_OP("getFileName:for:dfltName:", getFileNameForDfltName),
          TS_FACTORY("dfltFilenameFor:", dfltFilenameFor), TS_FACTORY("getFileTypeForPathSTR:", getFileTypeForPathSTR),
-         TS_FACTORY("maxPathnameChars", maxPathnameChars),
+         TS_FACTORY("maxPathnameChars", maxPathnameChars), TS_FACTORY("fileTypeStrOf:", fileTypeStrOf),
+         TS_FACTORY("fileExtStrOf:", fileExtStrOf), TS_FACTORY("loadTitleFor:", loadTitleFor),
+         TS_FACTORY("saveTitleFor:", saveTitleFor), TS_FACTORY("directoryLabelAt:", directoryLabelAt),
+         TS_FACTORY("isUnicodeAllowed:", isUnicodeAllowed), TS_FACTORY("isSame:asType:", isSameAsType),
+         TS_OP("getFileTypeForNameSTR:", getFileTypeForNameSTR), TS_FACTORY("errorMsg:", errorMsg),
+         TS_FACTORY("sysErrorMsg:", sysErrorMsg), TS_FACTORY("testFileSTR:for:", testFileSTRFor),
+         TS_FACTORY("testFile:for:", testFileFor), TS_FACTORY("testPathSTR:", testPathSTR),
+         TS_FACTORY("testPath:", testPath), TS_FACTORY("isRootDir:", isRootDir),
          TS_FACTORY("dfltConfigName", dfltNameOfType<0>),
          TS_OP("configDir", dirOfType<0>),
          TS_FACTORY("dfltAppName", dfltNameOfType<1>),
@@ -278,6 +285,15 @@ rt::CharString* FileManager::testPathSTR(const char* path) {
   }
   return nullptr;
 }
+
+namespace {
+const char* text_of(rt::Object* o) {
+  return o && o->respondsTo(rt::sel<"str">) ? o->perform(rt::sel<"str">).str() : "";
+}
+}  // namespace
+
+rt::CharString* FileManager::testFileFor(rt::Object* path, int32_t flags) { return testFileSTRFor(text_of(path), flags); }
+rt::CharString* FileManager::testPath(rt::Object* path) { return testPathSTR(text_of(path)); }
 
 int32_t FileManager::isRootDir(const char* path) {
   if (!path) return 0;

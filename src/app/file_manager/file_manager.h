@@ -84,6 +84,10 @@ class FileManager : public rt::Object {
   // Whether the path is an existing directory on a volume that answers.
   static rt::CharString* testPathSTR(const char* path);
   static int32_t isRootDir(const char* path);
+  // The same for a string object's text; sysErrorMsg is errorMsg.
+  static rt::CharString* testFileFor(rt::Object* path, int32_t flags);
+  static rt::CharString* testPath(rt::Object* path);
+  static rt::CharString* sysErrorMsg(int32_t err) { return errorMsg(err); }
   static int32_t isSameAsType(const char* name, int32_t type);
   static int32_t isUnicodeAllowed(int32_t type);
   // Blanks, tabs and line ends off both ends, in place.
