@@ -262,6 +262,41 @@ TEST_F(QDasWindow, ALoadedConfigurationHasItsCellsRepaired) {
   loaded->free();
 }
 
+// Every field's getter and setter by name, as settings files and scripts reach them: what a setter
+// stores its getter answers, and the cell of the field holds it.
+TEST_F(QDasWindow, FieldsAreReadAndWrittenByName) {
+  QDasReportVwCfg* cfg = newWindow();
+  const char* texts[] = {"testPartNumberSTR", "partDescriptionSTR", "amendmentStatusSTR", "productSTR",
+                         "sectorSTR",         "departmentSTR",      "testPlanCreatorSTR", "costAreaSTR",
+                         "testLocationSTR",   "standardNumberSTR",  "standardDescriptionSTR", "eventDataAttrSTR",
+                         "batchDataAttrSTR",  "textDataAttrSTR"};
+  for (const char* name : texts) {
+    SCOPED_TRACE(name);
+    // The event list keeps only numbers, a batch number at most 14 characters.
+    const std::string n = name;
+    const std::string value = n == "eventDataAttrSTR" ? "3 7" : n == "batchDataAttrSTR" ? "B-12" : "v-" + n;
+    EXPECT_EQ(cfg->perform(rt::intern(std::string(name) + ":"), value.c_str()).obj(), cfg);
+    EXPECT_EQ(std::string(cfg->perform(rt::intern(name)).str()), value);
+  }
+  const char* numbers[] = {"numberOfParts", "numberOfMeasurements", "numberOfReferences", "currentPart",
+                           "logCurrMeas",   "logCurrRefMeas",       "logCurrPart",        "logNextMeas",
+                           "logNextRefMeas", "logNextPart",         "cavityDataAttr",     "operatorDataAttr",
+                           "machineDataAttr", "gageDataAttr",       "subgroupSizeDataAttr"};
+  double v = 2;
+  for (const char* name : numbers) {
+    SCOPED_TRACE(name);
+    cfg->perform(rt::intern(std::string(name) + ":"), v);
+    EXPECT_EQ(cfg->perform(rt::intern(name)).dbl(), v);
+    v += 1;
+  }
+  EXPECT_STREQ(cfg->testPartNumberSTR(), "v-testPartNumberSTR");
+  EXPECT_STREQ(cfg->partText(6), "v-testPlanCreatorSTR");
+  EXPECT_STREQ(cfg->resultText(3), "v-standardDescriptionSTR");
+  EXPECT_EQ(cfg->numberOfParts(), 2);
+  EXPECT_EQ(cfg->attributeNumber(7), 11);
+  EXPECT_EQ(cfg->dataAttrNumber(7), 16);
+}
+
 TEST_F(QDasWindow, SampleAnalysisLogsKeepEveryValueAcrossSavingAndPrinting) {
   QDasReportVwCfg* cfg = newWindow();
   open(cfg);
