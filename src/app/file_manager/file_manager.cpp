@@ -287,13 +287,15 @@ rt::CharString* FileManager::testPathSTR(const char* path) {
 }
 
 namespace {
-const char* text_of(rt::Object* o) {
+const char* path_text_of(rt::Object* o) {
   return o && o->respondsTo(rt::sel<"str">) ? o->perform(rt::sel<"str">).str() : "";
 }
 }  // namespace
 
-rt::CharString* FileManager::testFileFor(rt::Object* path, int32_t flags) { return testFileSTRFor(text_of(path), flags); }
-rt::CharString* FileManager::testPath(rt::Object* path) { return testPathSTR(text_of(path)); }
+rt::CharString* FileManager::testFileFor(rt::Object* path, int32_t flags) {
+  return testFileSTRFor(path_text_of(path), flags);
+}
+rt::CharString* FileManager::testPath(rt::Object* path) { return testPathSTR(path_text_of(path)); }
 
 int32_t FileManager::isRootDir(const char* path) {
   if (!path) return 0;

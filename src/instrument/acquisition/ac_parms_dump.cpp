@@ -7,13 +7,13 @@
 
 namespace {
 
-struct Field {
+struct AcParmsField {
   const char* name;
   long long value;
 };
 
-void fields(FILE* s, std::initializer_list<Field> list) {
-  for (const Field& f : list) u_fprintf_flush(s, "%-14s = %lld\n", f.name, f.value);
+void print_fields(FILE* s, std::initializer_list<AcParmsField> list) {
+  for (const AcParmsField& f : list) u_fprintf_flush(s, "%-14s = %lld\n", f.name, f.value);
 }
 
 }  // namespace
@@ -25,7 +25,7 @@ void dm_dump_ac_parms(FILE* s, const acParms* p) {
   }
   // The mask is known to a reader by the low bits of its address.
   u_fprintf_flush(s, "%-14s = %#6.6x\n", "mask", unsigned(reinterpret_cast<uintptr_t>(p->mask) & 0xFFFFFFFFu));
-  fields(s, {{"n_buckets", p->n_buckets},
+  print_fields(s, {{"n_buckets", p->n_buckets},
              {"ramp_mux", p->ramp_mux},
              {"ramp_cal", p->ramp_cal},
              {"ramp_gain", p->ramp_gain},
@@ -33,7 +33,7 @@ void dm_dump_ac_parms(FILE* s, const acParms* p) {
              {"sfac_limit", p->sfac_limit}});
   u_fprintf_flush(s, "%-14s = %5.3f\n", "target_intens", p->target_intens);
   u_fprintf_flush(s, "%-14s = %5.3f\n", "target_range", p->target_range);
-  fields(s, {{"sw_llc", p->sw_llc},
+  print_fields(s, {{"sw_llc", p->sw_llc},
              {"light_level", p->light_level},
              {"min_mod", p->min_mod},
              {"min_mod_count", p->min_mod_count},
