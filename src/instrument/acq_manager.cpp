@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "core/fs/user_dirs.h"
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "core/system/console_prompt.h"
 #include "instrument/live_display.h"
 
 namespace {
@@ -108,6 +110,30 @@ void acq_set_library(const char* name_or_path) {
 const AcqLibrary* acq_library() { return g_mgr.bound ? &g_mgr.lib : nullptr; }
 int32_t acq_onboard_proc() { return g_mgr.onboard; }
 
+namespace {
+
+// The library reads its initialisation file from the system directory (SystemRoot where it is
+// set, else the configuration directory, which holds the library's other files here): its
+// contents go to the log, so that a service engineer sees what the devices started with.
+void listIniFile(const char* name) {
+  const char* root = std::getenv("SystemRoot");
+  if (!root) root = tb_get_config_dir();
+  if (!root) {
+    tb_printf("Cannot access SystemRoot environment variable\n");
+    return;
+  }
+  const std::string path = std::string(root) + "/" + name;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    tb_printf("Cannot access INI file %s\n", path.c_str());
+    return;
+  }
+  tb_printf("Contents of INI file %s:\n", path.c_str());
+  u_print_file(path.c_str(), "  ");
+}
+
+}  // namespace
+
 int acq_mgropen(const char* ini_name) {
   const char* op = "acq_mgropen";
   unbind();
@@ -133,7 +159,10 @@ int acq_mgropen(const char* ini_name) {
     setenv("VODIDADCF", cfg, 1);
   }
   tb_printf("Initializing %s\n", g_mgr.name.c_str());
-  if (ini_name) tb_printf("INI file = %s\n", ini_name);
+  if (ini_name) {
+    tb_printf("INI file = %s\n", ini_name);
+    listIniFile(ini_name);
+  }
   if (!g_mgr.lib.InitDeviceMgr(ini_name)) {
     tb_printf("%s: %s initialization failed - verify that %s is correct\n", op, g_mgr.name.c_str(),
               ini_name ? ini_name : kAcqIniName);

@@ -382,6 +382,85 @@ TEST(ScanMeasure, DiagnosticsFillThePeakFrameMapOfAnOpenWindow) {
   }
 }
 
+// Field flattening of a live scan: with a dark pattern on the camera and calibration files of a
+// known uneven field, the scan's intensity is the uncorrected intensity less the dark reference,
+// times peak / (reference - dark), pixel by pixel (the closed form, truncated to counts).
+namespace {
+
+int flat_dark(int x, int y) { return 20 + (x + 2 * y) % 7; }
+int flat_gain(int x, int y) { return 900 + 7 * x + 4 * y; }  // reference less dark
+
+void write_flat_file(const std::string& path, const cameraParams& c, int range, bool reference) {
+  dfAttr a{};
+  a.camera_width = int16_t(c.width), a.camera_height = int16_t(c.height);
+  a.pixel_width = c.pixelWidth, a.pixel_height = c.pixelHeight;
+  a.rem_fringes = 1;
+  std::snprintf(a.obj_name, sizeof a.obj_name, "10X");
+  acmat m{};
+  const windowInfo w{0, 0, int16_t(c.width), int16_t(c.height)};
+  ASSERT_EQ(dm_resize_ac(&m, &w, 1, 0), 0);
+  m.range = uint16_t(range);
+  for (int y = 0; y < c.height; ++y)
+    for (int x = 0; x < c.width; ++x)
+      m.matrix[y * c.width + x] = uint16_t(flat_dark(x, y) + (reference ? flat_gain(x, y) : 0));
+  ASSERT_EQ(df_write_data_file(path.c_str(), nullptr, &a, &m, nullptr), 0) << path;
+  dm_free_ac(&m);
+}
+
+}  // namespace
+
+TEST(ScanMeasure, FieldFlatteningCorrectsTheLiveIntensity) {
+  TempDir dir;
+  std::vector<uint16_t> frames[2];
+  windowInfo window[2]{};
+  int width = 0, height = 0;
+  for (const bool flat : {false, true}) {
+    SCOPED_TRACE(flat ? "flattened" : "as grabbed");
+    ScanMeasure r;
+    ASSERT_GE(r.ramp, 0);
+    r.world.pedestal_pattern = 6;
+    r.on("P_REMOVE_FRINGES");
+    const cameraParams& c = r.app->camera();
+    width = c.width, height = c.height;
+    const int bits = r.si->modeParams[12 + std::max(0, int(r.si->acqModeSlot))];
+    if (flat) {
+      write_flat_file(dir / "dark.dat", c, (1 << bits) - 1, false);
+      write_flat_file(dir / "ref.dat", c, (1 << bits) - 1, true);
+      r.on("P_INTENS_FIELD_FLAT");
+      r.text("P_INTENS_FIELD_FLAT_DIR", dir.path().c_str());
+      r.text("P_INTENS_DARK_REF_FILE", "dark.dat");
+      r.text("P_INTENS_SYS_ERR_FILE", "ref.dat");
+    }
+    CapturePrintf cap;
+    r.app->measure();
+    ASSERT_EQ(userAbortFlag, 0) << r.app->errorNum() << " " << cap.text();
+    const acmat* ac = r.app->acmatPtr(0);
+    ASSERT_TRUE(ac && ac->matrix);
+    window[flat] = ac->window;
+    frames[flat].assign(ac->matrix, ac->matrix + int64_t(ac->window.width) * ac->window.height);
+    EXPECT_EQ(r.app->dfattrPtr()->intens_field_flat, flat ? 1 : 0);
+  }
+  ASSERT_EQ(std::memcmp(&window[0], &window[1], sizeof window[0]), 0);
+  double peak = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) peak = std::max(peak, double(flat_gain(x, y)));
+  const windowInfo& w = window[0];
+  int checked = 0;
+  for (int y = 0; y < w.height; ++y)
+    for (int x = 0; x < w.width; ++x) {
+      const uint16_t raw = frames[0][size_t(y) * w.width + x], got = frames[1][size_t(y) * w.width + x];
+      if (raw == 0xFFFF) {
+        ASSERT_EQ(got, 0xFFFF) << x << "," << y;
+        continue;
+      }
+      const int cx = w.x + x, cy = w.y + y;
+      const double want = std::trunc((raw - flat_dark(cx, cy)) * peak / flat_gain(cx, cy));
+      ASSERT_NEAR(got, want, 1.0) << cx << "," << cy << " raw " << raw;
+      ++checked;
+    }
+  EXPECT_GT(checked, 64 * 32 * 9 / 10);
+}
+
 // The ramp slope map of the application adjusting the generated table's derived phase-scan ramps
 // without dialogs: the current ramp, loaded in the instrument, and the other ramp of its filter
 // and objective get the new slope; the file the outside reader reads holds the table, and the

@@ -13,6 +13,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <tuple>
 #include <vector>
 #include <cstdio>
 #include <string>
@@ -127,6 +128,23 @@ DataCell* child(DataCell* c, const char* ident) {
     if (std::string(static_cast<DataCell*>(kids->at(int(i)))->identSTR()) == ident)
       return static_cast<DataCell*>(kids->at(int(i)));
   return nullptr;
+}
+
+// Asked without a client, the application answers for its own point-trace cell, which hangs under
+// the intensity map: frames enough in the cell's slot, or none.
+TEST(PointTrace, TheApplicationAnswersForItsOwnTraceCell) {
+  resetStartupOptions();
+  auto* app = static_cast<App2*>(rt::class_named("OrvaneApp")->perform(rt::sel<"new">).as<App>());
+  ASSERT_NE(app, nullptr);
+  ASSERT_NE(trace_cell(app), nullptr);
+  const windowInfo win{0, 0, 4, 3};
+  for (const auto& [frames, valid, want] : {std::tuple{8, true, 1}, std::tuple{7, true, 0}, std::tuple{12, false, 0}}) {
+    SCOPED_TRACE(frames);
+    ASSERT_EQ(dm_resize_ac(app->acmatPtr(0), &win, int16_t(frames), 0), 0);
+    app->setAcMatValidIndex(valid ? 1 : 0, 0);
+    EXPECT_EQ(app->perform(rt::sel<"ptTraceDataSrcInfoValid">).integer(), want);
+  }
+  app->free();
 }
 
 TEST(PointTrace, TheIntensityMapTracesPlacedPointsWithTheirStatisticsSpectraAndLocations) {

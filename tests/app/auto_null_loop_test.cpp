@@ -464,6 +464,32 @@ TEST(AutoNullLoop, AnUnattendedRunNeitherChecksNorHolds) {
   }
 }
 
+// A controller whose Z encoder is the axis the focus would move: the encoder only reads, so the
+// loop never corrects Z, and a focus run then cannot reach the null; without the encoder it does.
+TEST(AutoNullLoop, TheZEncoderAxisIsNeverCorrected) {
+  for (bool encoder : {false, true}) {
+    SCOPED_TRACE(encoder ? "Z read by the encoder" : "no encoder");
+    CapturePrintf cap;
+    Bench b;
+    ASSERT_NO_FATAL_FAILURE(set_up(b, {"focus", 2, 1.5e-4, -1e-4, 3, 1, 0})) << cap.text();
+    set_factors(b, {"focus", 2, 1.5e-4, -1e-4, 3, 1, 0.7, 8, 0});
+    mcInfo* mc = b.rig.si->motionCtrlInfo;
+    ASSERT_NE(mc, nullptr);
+    mc->z_encoder_axis = encoder ? mc->z_axis : uint16_t(MC_AXIS_NOT_FOUND);
+    const double power0 = b.power_waves();
+    ASSERT_GT(power0, 0.1);
+    b.app->measure();
+    if (encoder) {
+      EXPECT_EQ(b.app->errorNum(), 1395) << cap.text();
+      EXPECT_NEAR(b.power_waves(), power0, 1e-12) << "Z left as it was";
+    } else {
+      EXPECT_EQ(userAbortFlag, 0) << b.app->errorNum() << " " << cap.text();
+      EXPECT_LT(b.power_waves(), 0.02);
+    }
+    userAbortFlag = 0;
+  }
+}
+
 // Measuring once on the bench: tilt X is minus the magnitude times the cosine of the angle and
 // tilt Y the magnitude times its sine, so that X runs against the cavity's tilt along the camera's
 // x and Y against its tilt along the camera's y (the map reads up the columns).

@@ -36,7 +36,9 @@ struct Microscope {
     return dynamic_cast<NumPC*>(app->lookupCell((std::string(kBrdf) + "/" + ident).c_str()));
   }
   // Loads a grating of the period (pixels of 1 um) and amplitude (phase counts) and computes.
-  bool load(const TempDir& dir, double period, double amplitude) {
+  // With `measured`, the application's own values are also those of a measurement in the file's
+  // conditions; without, it has only the file.
+  bool load(const TempDir& dir, double period, double amplitude, bool measured = true) {
     const std::string path = dir / "grating.dat";
     run_shell("/usr/bin/python3 " + std::string(TS_TOOLS_DIR) + "/grating_data_file.py " + path + " " +
               std::to_string(period) + " " + std::to_string(amplitude));
@@ -44,6 +46,7 @@ struct Microscope {
     rt::CharString* m = app->loadDataFrom(path.c_str());
     const bool ok = !m;
     if (m) m->free();
+    if (!measured) return ok;
     // The measurement context the grating was taken in, as a measurement leaves it.
     acqParms ap{};
     ap.valid = 1;
@@ -100,6 +103,28 @@ TEST(Brdf, GratingPeaksAtTheGratingAngle) {
       EXPECT_EQ(dynamic_cast<NumPC*>(s.app->lookupCell("APP/D_REF_TST_MAT/D_PH_TST_MAT/D_BRDF/A_INCIDENT_ANGLE"))->number(), incident);
     }
   }
+}
+
+// A file loaded into an application that never measured: its heights come from the file's own
+// conditions, and the curve is the one a measurement in those conditions gives.
+TEST(Brdf, ALoadedFileIsConvertedByItsOwnConditions) {
+  if (!have_numpy()) GTEST_SKIP() << "Debian's python3 with numpy is not available";
+  TempDir dir;
+  std::pair<double, double> peaks[2];
+  for (const bool measured : {false, true}) {
+    Microscope s;
+    ASSERT_NE(s.brdf, nullptr);
+    s.param("P_REFRACTIVE_INDEX")->number(1.5);
+    s.param("P_SCATTER_ANGLE")->number(0);
+    s.param("P_INCIDENT_ANGLE")->number(30);
+    ASSERT_TRUE(s.load(dir, 16, 2000, measured));
+    peaks[measured] = s.peak();
+  }
+  const double ti = 30 * std::numbers::pi / 180;
+  const double ts = std::asin(std::sin(ti) + 632.8e-9 / 16e-6) * 180 / std::numbers::pi;
+  EXPECT_GT(peaks[0].second, 1e-15) << "more than the floor";
+  EXPECT_NEAR(peaks[0].first, ts - 30, 0.2);
+  EXPECT_NEAR(peaks[0].second, peaks[1].second, 1e-6 * peaks[1].second);
 }
 
 TEST(Brdf, AmplitudesFloorAndRefusals) {

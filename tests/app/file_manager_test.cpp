@@ -652,6 +652,69 @@ TEST_F(FileManagerTest, DirectoriesDialogMovesTheChooserAndMakesDirectories) {
     EXPECT_EQ(fm->pathForType(t), t == 0 ? std::string(fm->startDir()->str()) : root + "/sub") << t;
 }
 
+// Each file type's own operations, by name: its default file name from the class, its directory
+// from the manager (the slot itself, which a directory change fills).
+TEST_F(FileManagerTest, EachTypeAnswersItsDefaultNameAndDirectoryByName) {
+  const struct {
+    const char *defaultOp, *defaultName, *dirOp;
+    int type;
+  } rows[] = {
+      {"dfltConfigName", "Tessaray.cfg", "configDir", 0},     {"dfltAppName", "MyApp.app", "appsDir", 1},
+      {"dfltDataName", "MyData.dat", "dataDir", 2},           {"dfltMaskName", "MyMasks.mas", "masksDir", 3},
+      {"dfltPatposName", "MyPatpos.pos", "patposDir", 8},     {"dfltRegionsName", "MyRegions.rgn", "regionsDir", 14},
+      {"dfltSwliName", "MyData.swl", "swliDir", 24},          {"dfltQDasValuesName", "MyQDasReport.dfx", "qDasValuesDir", 27},
+      {"dfltCalPixMarkersName", "MyCalMarkers.clm", "calPixMarkersDir", 30},
+      {"dfltSysCharName", "InstrSysChar.syc", nullptr, 33},   {"dfltFiducialsCsvName", "MyFids.csv", nullptr, 37},
+  };
+  for (int t = 0; t < FileManager::kTypes; ++t) fm->setPathForTypeTo(t, ("/dirs/" + std::to_string(t)).c_str());
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.defaultOp);
+    EXPECT_STREQ(FileManager::staticClass()->perform(rt::intern(r.defaultOp)).str(), r.defaultName);
+    if (!r.dirOp) continue;  // a type without a directory of its own
+    auto* dir = static_cast<rt::CharString*>(fm->perform(rt::intern(r.dirOp)).obj());
+    ASSERT_NE(dir, nullptr);
+    EXPECT_STREQ(dir->str(), ("/dirs/" + std::to_string(r.type)).c_str());
+  }
+}
+
+// The table's lookups and the path tests by name, as the file dialogs and scripts send them: the
+// answers of the tests are new texts (none for success).
+TEST_F(FileManagerTest, TableLookupsAndPathTestsByName) {
+  const rt::Class* c = FileManager::staticClass();
+  EXPECT_STREQ(c->perform(rt::sel<"fileTypeStrOf:">, 2).str(), "Data");
+  EXPECT_STREQ(c->perform(rt::sel<"fileExtStrOf:">, 2).str(), ".dat");
+  EXPECT_STREQ(c->perform(rt::sel<"loadTitleFor:">, 19).str(), "Select OSLO File to Load");
+  EXPECT_STREQ(c->perform(rt::sel<"saveTitleFor:">, 19).str(), "Select Oslo File to Save");
+  EXPECT_STREQ(c->perform(rt::sel<"directoryLabelAt:">, 0).str(), "         Config: ");
+  EXPECT_EQ(c->perform(rt::sel<"isUnicodeAllowed:">, 37).integer(), 1);
+  EXPECT_EQ(c->perform(rt::sel<"isUnicodeAllowed:">, 1).integer(), 0);
+  EXPECT_EQ(c->perform(rt::sel<"isSame:asType:">, "part.dat", 2).integer(), 1);
+  EXPECT_EQ(fm->perform(rt::sel<"getFileTypeForNameSTR:">, "Data").integer(), 2);
+  auto text = [](rt::Value v) {
+    auto* t = static_cast<rt::CharString*>(v.obj());
+    std::string s = t ? t->str() : "<none>";
+    if (t) t->free();
+    return s;
+  };
+  EXPECT_EQ(text(c->perform(rt::sel<"errorMsg:">, 2)), " Some component of pathname does not exist. ");
+  EXPECT_EQ(text(c->perform(rt::sel<"sysErrorMsg:">, 28)), " No space left on storage device. ");
+  TempDir dir;
+  const std::string file = dir / "here.txt";
+  TempDir::write(file, "x");
+  rt::CharString* name = rt::make<rt::CharString>(file.c_str());
+  rt::CharString* folder = rt::make<rt::CharString>(dir.path().c_str());
+  EXPECT_EQ(text(c->perform(rt::sel<"testFileSTR:for:">, file.c_str(), 0)), "<none>");
+  EXPECT_EQ(text(c->perform(rt::sel<"testFile:for:">, static_cast<rt::Object*>(name), 0)), "<none>");
+  EXPECT_EQ(text(c->perform(rt::sel<"testFileSTR:for:">, (dir / "gone").c_str(), 0)),
+            " Some component of pathname does not exist. ");
+  EXPECT_EQ(text(c->perform(rt::sel<"testPath:">, static_cast<rt::Object*>(folder))), "<none>");
+  EXPECT_EQ(text(c->perform(rt::sel<"testPath:">, static_cast<rt::Object*>(name))), " " + file + " is not a directory. ");
+  EXPECT_EQ(text(c->perform(rt::sel<"testPathSTR:">, "relative/path")), " Some component of pathname does not exist. ");
+  EXPECT_EQ(c->perform(rt::sel<"isRootDir:">, "/").integer(), 1);
+  name->free();
+  folder->free();
+}
+
 TEST_F(FileManagerTest, PathsDialogShowsTheTypesThatHaveADirectory) {
   for (int t = 0; t < FileManager::kTypes; ++t) fm->setPathForTypeTo(t, "");
   fm->setPathForTypeTo(2, "/data/maps");
@@ -677,8 +740,24 @@ TEST_F(FileManagerTest, PathsDialogShowsTheTypesThatHaveADirectory) {
         line = static_cast<StringLayer*>(l);
     ASSERT_NE(line, nullptr);
     EXPECT_LT(line->outsideTop(), p->rowAt(0)->outsideTop());
+    // By name: the two lists the dialog was made from, and the reset of a row typed over.
+    fm->perform(rt::sel<"setPathCltn">);
+    fm->perform(rt::sel<"setLabels">);
+    EXPECT_EQ(fm->pathCltn(), (std::vector<std::string>{"/data/maps", "/home/settings/long/path"}));
+    ASSERT_EQ(fm->labelCltn().size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(std::string(p->rowAt(i)->str()), fm->labelCltn()[size_t(i)]) << i;
+      EXPECT_FALSE(fm->labelCltn()[size_t(i)].empty()) << i;
+    }
+    p->rowAt(1)->value()->perform(rt::sel<"assignSTR:">, "/typed/over");
+    EXPECT_STREQ(p->rowAt(1)->valueAsStr(), "/typed/over");
+    EXPECT_EQ(fm->perform(rt::sel<"pathsDialogReset">).obj(), fm);
+    EXPECT_STREQ(p->rowAt(1)->valueAsStr(), "/home/settings/long/path");
+    EXPECT_EQ(fm->perform(rt::sel<"setPaths">).obj(), fm);
   });
   key(VK_RETURN);
+  // The dialog only shows: its close keeps the directories.
+  EXPECT_EQ(fm->pathForType(9), "/home/settings/long/path");
   fm->doPathsDialog();
   EXPECT_EQ(fm->pathsDialog(), nullptr);
 }

@@ -19,6 +19,7 @@
 #include "app_windows.h"
 #include "core/sys_info.h"
 #include "files/qdas/qdas_file.h"
+#include "hardware/interf_hw.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
 #include "platform/win/win_types.h"
@@ -261,6 +262,41 @@ TEST_F(QDasWindow, ALoadedConfigurationHasItsCellsRepaired) {
   loaded->free();
 }
 
+// Every field's getter and setter by name, as settings files and scripts reach them: what a setter
+// stores its getter answers, and the cell of the field holds it.
+TEST_F(QDasWindow, FieldsAreReadAndWrittenByName) {
+  QDasReportVwCfg* cfg = newWindow();
+  const char* texts[] = {"testPartNumberSTR", "partDescriptionSTR", "amendmentStatusSTR", "productSTR",
+                         "sectorSTR",         "departmentSTR",      "testPlanCreatorSTR", "costAreaSTR",
+                         "testLocationSTR",   "standardNumberSTR",  "standardDescriptionSTR", "eventDataAttrSTR",
+                         "batchDataAttrSTR",  "textDataAttrSTR"};
+  for (const char* name : texts) {
+    SCOPED_TRACE(name);
+    // The event list keeps only numbers, a batch number at most 14 characters.
+    const std::string n = name;
+    const std::string value = n == "eventDataAttrSTR" ? "3 7" : n == "batchDataAttrSTR" ? "B-12" : "v-" + n;
+    EXPECT_EQ(cfg->perform(rt::intern(std::string(name) + ":"), value.c_str()).obj(), cfg);
+    EXPECT_EQ(std::string(cfg->perform(rt::intern(name)).str()), value);
+  }
+  const char* numbers[] = {"numberOfParts", "numberOfMeasurements", "numberOfReferences", "currentPart",
+                           "logCurrMeas",   "logCurrRefMeas",       "logCurrPart",        "logNextMeas",
+                           "logNextRefMeas", "logNextPart",         "cavityDataAttr",     "operatorDataAttr",
+                           "machineDataAttr", "gageDataAttr",       "subgroupSizeDataAttr"};
+  double v = 2;
+  for (const char* name : numbers) {
+    SCOPED_TRACE(name);
+    cfg->perform(rt::intern(std::string(name) + ":"), v);
+    EXPECT_EQ(cfg->perform(rt::intern(name)).dbl(), v);
+    v += 1;
+  }
+  EXPECT_STREQ(cfg->testPartNumberSTR(), "v-testPartNumberSTR");
+  EXPECT_STREQ(cfg->partText(6), "v-testPlanCreatorSTR");
+  EXPECT_STREQ(cfg->resultText(3), "v-standardDescriptionSTR");
+  EXPECT_EQ(cfg->numberOfParts(), 2);
+  EXPECT_EQ(cfg->attributeNumber(7), 11);
+  EXPECT_EQ(cfg->dataAttrNumber(7), 16);
+}
+
 TEST_F(QDasWindow, SampleAnalysisLogsKeepEveryValueAcrossSavingAndPrinting) {
   QDasReportVwCfg* cfg = newWindow();
   open(cfg);
@@ -268,7 +304,14 @@ TEST_F(QDasWindow, SampleAnalysisLogsKeepEveryValueAcrossSavingAndPrinting) {
   NumDC* rms = result("Rms", "D_QDAS_RMS", 0.5);
   box(pv, 10, 200);
   box(rms, 200, 200);
+  // The instrument the results were measured on, as its calibration file's system line gave it.
+  sysInfo si{};
+  si.valid = 1, si.system_type = 6, si.sysSerial = 104711, si.systemCode = 2613;
+  InterfHw* hw = InterfHw::withSysInfo(nullptr, &si);
+  app->instrHardware(hw);
   cfg->logReport();
+  app->instrHardware(nullptr);
+  hw->free();
   ASSERT_EQ(app->errorNum(), 0) << app->errorMessageSTR();
   pv->number(1.5);
   // Saving and printing write from records of their own.
@@ -279,6 +322,10 @@ TEST_F(QDasWindow, SampleAnalysisLogsKeepEveryValueAcrossSavingAndPrinting) {
   EXPECT_EQ(printHost.asked, 2) << "split: header and values are two print jobs";
   cfg->logReport();
   const std::vector<QField> header = python_read(path(".dfd"));
+  // Logged from the instrument's results, the header names the gage: serial number, date code
+  // and the model of system type 6.
+  EXPECT_EQ(field(header, 2401, "0"), "104711-2613");
+  EXPECT_EQ(field(header, 2402, "0"), si_system_type_name(6));
   EXPECT_EQ(field(header, 100, "-"), "2");
   EXPECT_EQ(field(header, 1001, "-"), "PN-7");
   EXPECT_EQ(field(header, 2004, "0"), "0");
@@ -287,9 +334,6 @@ TEST_F(QDasWindow, SampleAnalysisLogsKeepEveryValueAcrossSavingAndPrinting) {
   EXPECT_EQ(field(header, 2001, "2"), "2");
   EXPECT_EQ(field(header, 2406, "0"), "Quor Corporation");
   EXPECT_EQ(field(header, 2205, "0"), "<none>") << "no study fields in a sample analysis";
-  if (const auto* si = static_cast<const sysInfo*>(app->sysInfoPtr())) {
-    EXPECT_EQ(field(header, 2402, "0"), si_system_type_name(si->system_type > 35 ? 0 : si->system_type));
-  }
   const std::vector<QField> values = python_read(path(".dfx"));
   EXPECT_EQ(indexes_of(values, 1), (std::vector<std::string>{"1", "2", "1", "2"}));
   std::vector<std::string> pvs;

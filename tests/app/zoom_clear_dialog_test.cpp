@@ -67,6 +67,22 @@ TEST_F(ClearDialogTest, AnswersTheBoxCheckedWhenOkIsChosen) {
   }
 }
 
+// Made and kept to one checked box by name, as the calibrators send it.
+TEST_F(ClearDialogTest, MadeAndUpdatedByName) {
+  auto* d = VexorCalCntrlr2ClrDiag::staticClass()
+                ->perform(rt::sel<"masterModel:titleSTR:infoSTR:chkBox1STR:chkBox2STR:chkBox3STR:">,
+                          static_cast<rt::Object*>(app), " Title ", " One line ", " A ", " B ", " C ")
+                .as<VexorCalCntrlr2ClrDiag>();
+  ASSERT_NE(d, nullptr);
+  EXPECT_STREQ(d->titleLayer()->str(), " Title ");
+  EXPECT_STREQ(d->checkBox(1)->str(), " B ");
+  d->setDefaultCheckBoxValues();
+  d->checkBox(1)->checked(1);
+  d->perform(rt::sel<"updateCheckBoxes:">, static_cast<rt::Object*>(d->checkBox(1)));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(d->checkBox(i)->isChecked(), i == 1 ? 1 : 0) << i;
+  d->deleteLayer();
+}
+
 TEST_F(ClearDialogTest, TheInformationTextStandsInTwoLinesAboveTheBoxes) {
   VexorCalCntrlr2ClrDiag* d =
       VexorCalCntrlr2ClrDiag::make(app, " Calibrator Warning ", kDoorInfo, " Clear Turret Reference Coordinates ",

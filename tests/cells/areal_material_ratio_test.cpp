@@ -127,6 +127,8 @@ struct MaterialRatio : ::testing::Test {
   std::vector<slice> slices;
 
   MaterialRatio() {
+    // A test before this one may have left a measurement aborted: nothing would be computed.
+    userAbortFlag = 0;
     const Reference& r = reference();
     windowInfo w{0, 0, int16_t(r.w), int16_t(r.h)};
     EXPECT_EQ(dm_resize_data(&source->map_, &w, 0), 0);

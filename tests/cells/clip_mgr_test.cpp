@@ -51,7 +51,11 @@ struct Clip : ::testing::Test {
   StubModel* model = rt::make<StubModel>();
   StubHeightConverter* converter = rt::make<StubHeightConverter>();
   DataSet* client = rt::make<DataSet>();
-  ClipMgr* clip = ClipMgr::masterModelHeightUnCvtrClientOptions(nullptr, model, converter, client, 0);
+  // Made by name, as the test-surface map makes it.
+  ClipMgr* clip = ClipMgr::staticClass()
+                      ->perform(rt::sel<"masterModel:heightUnCvtr:client:options:">, static_cast<rt::Object*>(model),
+                                static_cast<rt::Object*>(converter), static_cast<rt::Object*>(client), int64_t{0})
+                      .as<ClipMgr>();
   Clip() { clip->addParamsShared()->addAttribsShared()->addResultsShared(); }
   ~Clip() override {
     clip->free();

@@ -2,12 +2,14 @@
 // checked by hand against the tables of its cells; and the few operations around them.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "app/app.h"
 #include "cells/phase/phase_map_cell.h"
+#include "core/record_alloc.h"
 #include "model/cells/cell_tree_dump.h"
 #include "runtime/class.h"
 #include "runtime/ord_cltn.h"
@@ -73,6 +75,41 @@ TEST_F(PhMatTree, ClassMasterModelAndRegistration) {
   cell->free();
   // Freed, the cell no longer listens to the application.
   EXPECT_TRUE(!app->dependents() || !app->dependents()->contains(cell));
+}
+
+// The map worked on, set by name: another's map is pointed at and never adopted (the cell leaves
+// it alone when freed); a copy takes the source's window and values into the cell's own map,
+// whose larger buffer is kept, and points the cell back at it.
+TEST_F(PhMatTree, MapPointedAtOrCopiedByName) {
+  PhMatDC* cell = made(0, 0, 0);
+  const windowInfo big{0, 0, 8, 6};
+  ASSERT_EQ(dm_resize_data(cell->ownMap(), &big, 0), 0);
+  int32_t* ownBuffer = cell->ownMap()->matrix;
+  datamat other{};
+  const windowInfo w{3, 2, 4, 3};
+  ASSERT_EQ(dm_resize_data(&other, &w, 0), 0);
+  for (int k = 0; k < 12; ++k) other.matrix[k] = k * k - 5;
+  EXPECT_EQ(cell->perform(rt::sel<"datamatPtr:">, rt::Value::record(&other, 0)).obj(), cell);
+  EXPECT_EQ(cell->perform(rt::sel<"datamatPtr">).ptr(), static_cast<void*>(&other));
+  EXPECT_EQ(cell->ownMap()->matrix, ownBuffer) << "the own map is not released";
+  EXPECT_EQ(cell->perform(rt::sel<"copyMatFrom:">, rt::Value::record(&other, 0)).obj(), cell);
+  datamat* own = cell->ownMap();
+  EXPECT_EQ(cell->perform(rt::sel<"datamatPtr">).ptr(), static_cast<void*>(own));
+  EXPECT_EQ(own->matrix, ownBuffer) << "48 values hold 12";
+  EXPECT_EQ(std::memcmp(&own->window, &w, sizeof w), 0);
+  for (int k = 0; k < 12; ++k) EXPECT_EQ(own->matrix[k], k * k - 5) << k;
+  // A larger source grows the own map.
+  const windowInfo wide{0, 0, 10, 10};
+  ASSERT_EQ(dm_resize_data(&other, &wide, 0), 0);
+  for (int k = 0; k < 100; ++k) other.matrix[k] = 1000 - k;
+  cell->perform(rt::sel<"copyMatFrom:">, rt::Value::record(&other, 0));
+  EXPECT_EQ(own->window.width, 10);
+  for (int k = 0; k < 100; ++k) ASSERT_EQ(own->matrix[k], 1000 - k) << k;
+  other.matrix[0] = 7;
+  EXPECT_EQ(own->matrix[0], 1000) << "a copy, not the source's buffer";
+  cell->freeChildren();
+  cell->free();
+  dm_free_data(&other);
 }
 
 TEST_F(PhMatTree, SurfaceSelectionWithoutSphere) {

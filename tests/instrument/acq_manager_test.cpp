@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -47,6 +48,42 @@ TEST(AcqManager, BindingFailures) {
   }
   sim.control("init_fails", 0);
   acq_set_library(nullptr);
+}
+
+// The initialisation file is listed into the log as the library starts, each line after two
+// blanks; a file that is not there is said so.
+TEST(AcqManager, InitialisationFileListedIntoTheLog) {
+  TempDir dir;
+  const char* saved = std::getenv("SystemRoot");
+  const std::string keep = saved ? saved : "";
+  setenv("SystemRoot", dir.path().c_str(), 1);
+  const std::string ini = dir / kAcqIniName;
+  SimControls sim;
+  ASSERT_NE(sim.control, nullptr) << dlerror();
+  acq_set_library(TS_SIM_DUVUD);
+  struct Case {
+    const char* name;
+    const char* contents;  // null: no file
+    std::string want;
+  } cases[] = {
+      {"listed", "[ACQDEVICE1]\r\nMODULE=live.so\n\nLAST=1\n",
+       "Contents of INI file " + ini + ":\n  [ACQDEVICE1]\n  MODULE=live.so\n  \n  LAST=1\n"},
+      {"missing", nullptr, "Cannot access INI file " + ini + "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove(ini.c_str());
+    if (c.contents) TempDir::write(ini, c.contents);
+    CapturePrintf cap;
+    EXPECT_EQ(acq_mgropen(kAcqIniName), 0) << cap.text();
+    const std::string text = cap.text();
+    const size_t at = text.find("INI file = DuVud.ini\n");
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_EQ(text.substr(at + 21, c.want.size()), c.want) << text;
+    acq_mgrclose(nullptr);
+  }
+  acq_set_library(nullptr);
+  saved ? (void)setenv("SystemRoot", keep.c_str(), 1) : (void)unsetenv("SystemRoot");
 }
 
 TEST(AcqManager, EnumerationIntoTheSystemRecord) {

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "core/errors.h"
 #include "core/frame_queue.h"
 #include "core/record_alloc.h"
+#include "core/system/console_prompt.h"
 #include "instrument/acquisition/ac_parms.h"
 #include "instrument/autofocus/phase_autofocus.h"
 #include "instrument/autofocus/phase_autofocus_common.h"
@@ -490,6 +493,79 @@ TEST(PhaseTilt, RemovalPassesAndOffsets) {
   EXPECT_TRUE(adjusted);
   EXPECT_NEAR(p.roll_error(), 0, 1e-3);
   dm_free_fbmat(&fb);
+}
+
+// Debugged, the routine logs its acquisition settings field by field, and at the interactive level
+// asks the console before it moves the tilt: "n" keeps the part, "y", an empty line or no console
+// moves it.
+TEST(PhaseTilt, DebugLevelsLogTheSettingsAndAskBeforeMoving) {
+  {
+    CapturePrintf cap;
+    PhaseAfRig p;
+    ASSERT_EQ(p.result, 0);
+    acParms parms = p.parms();
+    parms.target_intens = 0.45, parms.target_range = 0.1;
+    (void)af_phase_auto_focus_and_tilt(p.rig.si, nullptr, &parms, nullptr, 0, 1e-5, 1, false, 1000, 700, 0, 50, false,
+                                       0, 1, 0.5, 20, 0, 0, 0.01, 0.01, 0, 0, 0, 1);
+    auto line = [](const char* name, const std::string& value) {
+      return "      " + std::string(name) + std::string(14 - std::strlen(name), ' ') + " = " + value + "\n";
+    };
+    auto n = [](long long v) { return std::to_string(v); };
+    char mask[16];
+    std::snprintf(mask, sizeof mask, "0x%06x", unsigned(reinterpret_cast<uintptr_t>(parms.mask) & 0xFFFFFFFFu));
+    const std::string want =
+        "      acParms:\n" + line("mask", parms.mask ? mask : "000000") + line("n_buckets", n(parms.n_buckets)) +
+        line("ramp_mux", n(parms.ramp_mux)) + line("ramp_cal", n(parms.ramp_cal)) +
+        line("ramp_gain", n(parms.ramp_gain)) + line("ramp_gain_dflt", n(parms.ramp_gain_dflt)) +
+        line("sfac_limit", n(parms.sfac_limit)) + line("target_intens", "0.450") + line("target_range", "0.100") +
+        line("sw_llc", n(parms.sw_llc)) + line("light_level", n(parms.light_level)) +
+        line("min_mod", n(parms.min_mod)) + line("min_mod_count", n(parms.min_mod_count)) +
+        line("n_sat_skip", n(parms.n_sat_skip)) + line("n_bright_skip", n(parms.n_bright_skip)) +
+        line("do_avg", n(parms.do_avg)) + line("avg_count", n(parms.avg_count)) +
+        line("avg_keep_sat", n(parms.avg_keep_sat)) + line("awm_enable", n(parms.awm_enable));
+    EXPECT_NE(cap.text().find(want), std::string::npos) << cap.text() << "\nwanted\n" << want;
+  }
+  const struct {
+    const char* answer;  // null: no console
+    bool moves;
+  } rows[] = {{"n\n", false}, {"y\n", true}, {"\n", true}, {nullptr, true}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.answer ? r.answer : "no console");
+    CapturePrintf cap;
+    PhaseAfRig p;
+    ASSERT_EQ(p.result, 0);
+    AfRig& rig = p.rig;
+    rig.focus_at(0);
+    p.tilt_by(0.01, 0);
+    acParms parms = p.parms();
+    fbmat fb;
+    dm_init_fbmat(&fb);
+    const windowInfo w{64, 48, 256, 192};
+    ASSERT_EQ(ac_acquire(rig.si, &parms, &w, &fb, nullptr), 0);
+    FILE* in = std::tmpfile();
+    FILE* out = std::tmpfile();
+    if (r.answer) std::fputs(r.answer, in);
+    std::rewind(in);
+    u_prompt_streams(in, out);
+    double roll = 0, pitch = 0;
+    bool adjusted = false;
+    const double r0 = rig.roll();
+    const int e = af_remove_tilt(afContext{2}, rig.si, &fb, 0, p.lat_res_z(), 12, &roll, &pitch, &adjusted, 0.5,
+                                 false, 0, 0, 0.001, 0.001, 0, 0, 0);
+    u_prompt_streams(nullptr, nullptr);
+    EXPECT_EQ(e, 0) << cap.text();
+    EXPECT_EQ(adjusted, r.moves);
+    EXPECT_EQ(rig.roll() != r0, r.moves);
+    char asked[256] = {};
+    std::rewind(out);
+    EXPECT_NE(std::fgets(asked, sizeof asked, out), nullptr);
+    EXPECT_NE(std::string(asked).find("Adjust roll by "), std::string::npos) << asked;
+    EXPECT_NE(std::string(asked).find(" deg (y)? "), std::string::npos) << asked;
+    EXPECT_EQ(cap.text().find("tilt not adjusted") != std::string::npos, !r.moves) << cap.text();
+    std::fclose(in);
+    std::fclose(out);
+    dm_free_fbmat(&fb);
+  }
 }
 
 }  // namespace

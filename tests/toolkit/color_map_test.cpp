@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -213,6 +215,32 @@ TEST_F(ColorMapTest, ColourSetTableByRow) {
   EXPECT_STREQ(ColorMap::colorSetName(3), "Neons");
   EXPECT_EQ(ColorMap::colorSetStart(1), 4129);
   EXPECT_EQ(ColorMap::colorSetSize(1), 1024);
+}
+
+// The table and the builders sent by name, as the plots' panels and scripts reach them; the low
+// masks are black at their start and then a ramp from 0.2 to 0.95, the high masks the golds.
+TEST_F(ColorMapTest, ColourSetsByName) {
+  ColorMap* m = make(8);
+  const rt::Class* c = ColorMap::staticClass();
+  EXPECT_EQ(c->perform(rt::sel<"nColorSets">).integer(), 6);
+  EXPECT_STREQ(c->perform(rt::sel<"colorSetName:">, 6).str(), "Mask Low");
+  EXPECT_STREQ(c->perform(rt::sel<"colorSetName:">, 8).str(), "");
+  EXPECT_EQ(c->perform(rt::sel<"colorSetStart:">, 1).integer(), 192);
+  EXPECT_EQ(c->perform(rt::sel<"colorSetSize:">, 2).integer(), 15);
+  m->perform(rt::sel<"set:LowMasksFrom:">, 4, 16);
+  auto grey = [](double v) { return int(std::lround(v * 255)); };
+  EXPECT_EQ(rgb(16), (std::vector<int>{0, 0, 0}));
+  for (int i = 0; i < 3; ++i) {
+    const int g = grey(0.2 + i * (0.95 - 0.2) / 2);
+    EXPECT_NEAR(rgb(17 + i)[0], g, 1) << i;
+    EXPECT_EQ(rgb(17 + i)[0], rgb(17 + i)[2]) << i;
+  }
+  m->perform(rt::sel<"set:goldsFrom:">, 5, 20);
+  m->perform(rt::sel<"set:HiMasksFrom:">, 5, 30);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(rgb(30 + i), rgb(20 + i)) << i;
+  m->perform(rt::sel<"set:greysFrom:">, 2, 40);
+  EXPECT_EQ(rgb(40), (std::vector<int>{64, 64, 64}));
+  EXPECT_EQ(rgb(41), (std::vector<int>{250, 250, 250}));
 }
 
 TEST_F(ColorMapTest, RefusedSetSizesAreFatalAndStoreNothing) {

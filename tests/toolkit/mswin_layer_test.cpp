@@ -3,6 +3,7 @@
 #include "toolkit/layer_fixture.h"
 #include "toolkit/layers/child_window_layer.h"
 #include "toolkit/platform/gp_region.h"
+#include "runtime/class_def.h"
 
 namespace layertest {
 namespace {
@@ -179,6 +180,51 @@ TEST_F(MSWinLayers, MessagesReachTheClientOnlyWhenEnabled) {
   gp_currentEvent.type = kEvLeftButtonUp;
   gp_currentEvent.operation = 0;
   EXPECT_EQ(l->processEvent(), 0) << "outside the layer";
+}
+
+}  // namespace
+}  // namespace layertest
+
+// A layer that handles its window's messages: it answers the message number plus both parameters.
+class HandlingLayer : public MSWinLayer {
+  TS_OBJECT(HandlingLayer)
+ public:
+  HandlingLayer() = default;
+  HandlingLayer(const HandlingLayer&) = delete;
+  int32_t handle(void* window, uint32_t msg, uint64_t p1, uint64_t p2) {
+    seen = window;
+    return int32_t(msg + p1 + p2);
+  }
+  void* seen = nullptr;
+};
+TS_CLASS(HandlingLayer, MSWinLayer, "#SSiii@@i@@@@iii@$iiiiiiiii", rt::Archivable::no, TS_FIELDS(),
+         TS_OP("MSWinProcedure:msg:param1:param2:", handle));
+
+namespace layertest {
+namespace {
+
+// The window procedure by name: the layer's own answers "not handled"; a message record reaches a
+// class's own procedure with its window and parameters while messages are enabled, else 0.
+TEST_F(MSWinLayers, WindowProcedureByName) {
+  MSWinLayer* plain = child(root, 10, 10, 20, 20);
+  EXPECT_EQ(plain->perform(rt::sel<"MSWinProcedure:msg:param1:param2:">, rt::Value::record(nullptr, 0), 0x0201,
+                           int64_t(1), int64_t(2))
+                .integer(),
+            -1);
+  auto* l = rt::make<HandlingLayer>();
+  int window = 0;
+  MsWinMessage m{reinterpret_cast<win::HWND>(&window), 0x0100, 20, 3};
+  const struct {
+    int32_t enabled;
+    int64_t answer;
+  } rows[] = {{1, 0x0100 + 23}, {0, 0}};
+  for (const auto& r : rows) {
+    l->enableMessages(r.enabled);
+    l->seen = nullptr;
+    EXPECT_EQ(l->perform(rt::sel<"processWndMsg:">, rt::Value::record(&m, 0)).integer(), r.answer) << r.enabled;
+    EXPECT_EQ(l->seen, r.enabled ? static_cast<void*>(&window) : nullptr);
+  }
+  l->free();
 }
 
 }  // namespace

@@ -294,6 +294,53 @@ TEST_F(PrintPanelTest, RangeBoxShowsCurrentNumbersWithinItsBounds) {
   alone->deleteLayer();
 }
 
+// The box's operations sent by name to a box of its own, one after another: the buttons latched,
+// the fields' labels and numbers, and the numbers the box gives.
+TEST_F(PrintPanelTest, RangeBoxOperationsByName) {
+  RangeBox* r = RangeBox::create();
+  const std::string blank = "       ";
+  struct Step {
+    const char* name;
+    std::function<void()> send;
+    bool selected;
+    double first, last;  // shown (HUGE_VAL: empty)
+    double min, max;     // given
+  } steps[] = {
+      {"bounds", [&] { r->perform(rt::sel<"minNumber:">, 2.0), r->perform(rt::sel<"maxNumber:">, 9.0); }, false,
+       HUGE_VAL, HUGE_VAL, 2, 9},
+      {"activate", [&] { r->perform(rt::sel<"activate">); }, false, HUGE_VAL, HUGE_VAL, 2, 9},
+      {"Selected pressed", [&] { r->perform(rt::sel<"userPushed:">, r->selectedButton()); }, true, 2, 9, 2, 9},
+      {"typed", [&] { r->firstEdit()->number(4.5), r->lastEdit()->number(HUGE_VAL); }, true, 4.5, HUGE_VAL, 4.5, 9},
+      {"new upper bound while Selected", [&] { r->perform(rt::sel<"maxNumber:">, 7.0); }, true, 4.5, 7, 4.5, 7},
+      {"Selected again", [&] { r->perform(rt::sel<"userPushed:">, r->selectedButton()); }, true, 4.5, 7, 4.5, 7},
+      {"All pressed", [&] { r->perform(rt::sel<"userPushed:">, r->allButton()); }, false, HUGE_VAL, HUGE_VAL, 2, 7},
+      {"enableRange", [&] { r->perform(rt::sel<"enableRange">); }, true, 2, 7, 2, 7},
+      {"disableRange", [&] { r->perform(rt::sel<"disableRange">); }, false, HUGE_VAL, HUGE_VAL, 2, 7},
+      {"enableRange, then reset", [&] { r->perform(rt::sel<"enableRange">), r->perform(rt::sel<"reset">); }, false,
+       HUGE_VAL, HUGE_VAL, 2, 7},
+      {"enableRange, then init", [&] { r->perform(rt::sel<"enableRange">), r->perform(rt::sel<"init">); }, false,
+       HUGE_VAL, HUGE_VAL, 2, 7},
+  };
+  for (const Step& s : steps) {
+    s.send();
+    EXPECT_EQ(r->selectedButton()->latched(), s.selected) << s.name;
+    EXPECT_EQ(r->allButton()->latched(), !s.selected) << s.name;
+    EXPECT_EQ(r->firstField()->str(), s.selected ? std::string("First: ") : blank) << s.name;
+    EXPECT_EQ(r->lastField()->str(), s.selected ? std::string(" Last: ") : blank) << s.name;
+    EXPECT_EQ(r->firstEdit()->number(), s.first) << s.name;
+    EXPECT_EQ(r->lastEdit()->number(), s.last) << s.name;
+    EXPECT_EQ(r->perform(rt::sel<"minNumber">).dbl(), s.min) << s.name;
+    EXPECT_EQ(r->perform(rt::sel<"maxNumber">).dbl(), s.max) << s.name;
+  }
+  EXPECT_EQ(r->firstEdit()->minNumber(), 2.0) << "the fields take the bounds";
+  EXPECT_EQ(r->lastEdit()->maxNumber(), 7.0);
+  EXPECT_TRUE(r->allButton()->activated());
+  r->perform(rt::sel<"deactivate">);
+  EXPECT_FALSE(r->allButton()->activated());
+  EXPECT_FALSE(r->selectedButton()->activated());
+  r->deleteLayer();
+}
+
 TEST_F(PrintPanelTest, AnOwnerWithoutDataKeepsTheImage) {
   owner->hi = 0;
   auto* p = open<RangePrintPanel>();

@@ -22,7 +22,9 @@ VexorCalCntrlr2ClrDiag* shownDialog = nullptr;
 
 TS_CLASS(VexorCalCntrlr2ClrDiag, Dialog, TS_BORDER_LAYER_DESC "@@@s@@@@ii", rt::Archivable::no, TS_FIELDS(),
          TS_OP("masterModel:", masterModel), TS_OP("showDialogGetResponse", showDialogGetResponse),
-         TS_OP("setDefaultCheckBoxValues", setDefaultCheckBoxValues));
+         TS_OP("setDefaultCheckBoxValues", setDefaultCheckBoxValues),
+         ::rt::class_op<"masterModel:titleSTR:infoSTR:chkBox1STR:chkBox2STR:chkBox3STR:", &Self::make>(),
+         TS_OP("updateCheckBoxes:", updateCheckBoxes));
 
 VexorCalCntrlr2ClrDiag* VexorCalCntrlr2ClrDiag::make(rt::Object* app, const char* title, const char* info,
                                                      const char* box1, const char* box2, const char* box3) {

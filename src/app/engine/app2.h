@@ -543,6 +543,8 @@ class App2 : public App {
   rt::CharString* checkIntensityFieldFlatSWLIFileParams(const acmat* inten, const dfAttr* scanAttr,
                                                         const swliInfo* header, const swliLoadParms* parms);
   const doublemat* flatScalar() const;
+  // Frame 0 less the dark reference, times the flat scalar under its window: 0 or an error number.
+  int flattenFrames(acmat* frames);
   const acmat* darkReference() const;
   dfAttr* fieldFlatAttrRecord();
   // ---- white-light scans of the phase acquisition (app2_acquire_scan.cpp)

@@ -445,10 +445,13 @@ int32_t App2::scanIteration(sysInfo* si, const windowInfo* maxWindow, const wind
                       : rr_get_ramp_tilt_info(si, &s.entry->hdr, ap.phase_res_index, tilt);
     if (*err) return -1;
 
-    // 12. The intensity, and the guide of the connection.
+    // 12. The intensity, flattened when asked, and the guide of the connection.
     if (!intensityOut) break;
     if ((*err = ac->mask ? mt_mask_ac(ac->mask, acMat, 1) : mt_crop_ac(acMat, acWindow, 1))) return -1;
     if (si->cameraType == 14 && (*err = mt_invert_ac(acMat))) return -1;
+    // The camera's dark pattern and the uneven illumination taken out of the frame before it
+    // guides anything or is kept.
+    if (ap.intens_field_flat && (*err = flattenFrames(acMat))) return -1;
     if (centring || ap.connect_option == 1 || ap.connect_option == 4 || ap.connect_option == 5) {
       if (!ap.rem_fringes) return kMsgFringesRemoved;
       if ((*err = copyFrameToData(*acMat, &pass.intensity.m))) return -1;

@@ -286,6 +286,26 @@ rt::CharString* App2::checkIntensityFieldFlatSWLIFileParams(const acmat* inten, 
   return refusal ? message(refusal) : nullptr;
 }
 
+int App2::flattenFrames(acmat* frames) {
+  const doublemat* scalar = flatScalar();
+  if (!frames || !frames->matrix || !scalar || !darkReference()) return ERR_BAD_PARAM;
+  if (int err = mt_ac_subtract(frames, darkReference(), 0, 0xFFFF)) return err;
+  if (same_window(frames->window, scalar->window)) return mt_ac_flat(frames, scalar);
+  // An acquisition window inside the camera's is flattened by the scalar's values under it.
+  const windowInfo& f = frames->window;
+  const windowInfo& s = scalar->window;
+  if (f.x < s.x || f.y < s.y || f.x + f.width > s.x + s.width || f.y + f.height > s.y + s.height)
+    return ERR_WINDOWS_MISMATCHED;
+  doublemat part{};
+  if (dm_resize_double(&part, &f, 0)) return ERR_NO_MEM;
+  for (int y = 0; y < f.height; ++y)
+    std::memcpy(part.matrix + int64_t(y) * f.width,
+                scalar->matrix + int64_t(f.y - s.y + y) * s.width + (f.x - s.x), sizeof(double) * size_t(f.width));
+  const int err = mt_ac_flat(frames, &part);
+  dm_free_double(&part);
+  return err;
+}
+
 const doublemat* App2::flatScalar() const { return calFiles_.flatScalar.matrix ? &calFiles_.flatScalar : nullptr; }
 const acmat* App2::darkReference() const { return calFiles_.darkRef.matrix ? &calFiles_.darkRef : nullptr; }
 

@@ -43,13 +43,28 @@ int32_t App2::ptTraceDataSrcInfoValidFor(rt::Object* client) {
   return i >= 0 && acMatValid(i) && acmatPtr(i)->n_frames >= kMinTraceFrames ? 1 : 0;
 }
 
+namespace {
+
+// The point-trace cell of the tree below `parent` (it hangs under the intensity map), or null.
+DataCell* traceCellBelow(rt::Object* parent) {
+  rt::OrdCltn* kids = parent && parent->isKindOf(DataCell::staticClass()) ? static_cast<DataCell*>(parent)->children()
+                                                                          : nullptr;
+  for (uint32_t i = 0; kids && i < kids->size(); ++i) {
+    rt::Object* c = kids->at(int(i));
+    if (!c->isKindOf(DataCell::staticClass())) continue;
+    auto* cell = static_cast<DataCell*>(c);
+    if (std::string(cell->identSTR()) == "D_PT_HIST_TRACE") return cell;
+    if (DataCell* below = traceCellBelow(cell)) return below;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 int32_t App2::ptTraceDataSrcInfoValid() {
-  DataCell* trace = nullptr;
-  rt::OrdCltn* kids = children();
-  for (uint32_t i = 0; kids && i < kids->size() && !trace; ++i)
-    if (rt::Object* c = kids->at(int(i)); c->isKindOf(DataCell::staticClass()))
-      if (std::string(static_cast<DataCell*>(c)->identSTR()) == "D_PT_HIST_TRACE") trace = static_cast<DataCell*>(c);
-  return trace ? ptTraceDataSrcInfoValidFor(trace) : 0;
+  DataCell* trace = traceCellBelow(this);
+  // By name: a multi-surface application answers for its own trace sources.
+  return trace ? int32_t(perform(rt::sel<"ptTraceDataSrcInfoValid:">, static_cast<rt::Object*>(trace)).integer()) : 0;
 }
 
 void* App2::ptTraceWindowInfoPtr(rt::Object* client) {

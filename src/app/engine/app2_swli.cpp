@@ -286,8 +286,7 @@ rt::CharString* App2::flattenLoadedScan() {
   acmat* frames = acmatPtr(0);
   if (!m) m = checkIntensityFieldFlatSWLIFileParams(frames, dfattrPtr(), scanInfo_, scanParms_);
   if (m) return m;
-  if (int err = mt_ac_subtract(frames, darkReference(), 0, 0xFFFF)) return text(errorNumToText(err));
-  if (int err = mt_ac_flat(frames, flatScalar())) return text(errorNumToText(err));
+  if (int err = flattenFrames(frames)) return text(errorNumToText(err));
   dfAttr& a = *dfattrPtr();
   a.intens_field_flat = 1;
   char name[kFieldFlatNameBytes];

@@ -42,7 +42,8 @@ TS_CLASS(FileManager, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP(
          TS_OP("save:for:saveSelector:doneSelector:dfltName:dirs:", saveForSaveSelectorDoneSelector),
          TS_OP("load:for:loadSelector:doneSelector:dfltName:dirs:", loadForLoadSelectorDoneSelector),
          TS_OP("average:for:using:done:", averageForUsingDone), TS_OP("doFileOpsDialog", doFileOpsDialog),
-         TS_OP("doPathsDialog", doPathsDialog), TS_OP("doSave", doSave), TS_OP("doLoad", doLoad),
+         TS_OP("doPathsDialog", doPathsDialog), TS_OP("setPathCltn", setPathCltn), TS_OP("setLabels", setLabels),
+         TS_OP("setPaths", setPaths), TS_OP("pathsDialogReset", pathsDialogReset), TS_OP("doSave", doSave), TS_OP("doLoad", doLoad),
          TS_OP("readDirectory", readDirectory), TS_OP("updateFiles", updateFiles), TS_OP("removeFiles", removeFiles),
          TS_OP("changeDirectory", changeDirectory), TS_OP("changeDirectoryTo:", changeDirectoryTo),
          TS_OP("currentPath", currentPath), TS_OP("doDirDialog", doDirDialog),
@@ -53,7 +54,61 @@ TS_CLASS(FileManager, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP(
          TS_FACTORY("maxFilenameChars", maxFilenameChars), TS_FACTORY("defaultName:", defaultNameOf),
          TS_OP("getPathForType:", getPathForType), TS_OP("getFileName:for:dfltName:", getFileNameForDfltName),
          TS_FACTORY("dfltFilenameFor:", dfltFilenameFor), TS_FACTORY("getFileTypeForPathSTR:", getFileTypeForPathSTR),
-         TS_FACTORY("maxPathnameChars", maxPathnameChars));
+         TS_FACTORY("maxPathnameChars", maxPathnameChars), TS_FACTORY("fileTypeStrOf:", fileTypeStrOf),
+         TS_FACTORY("fileExtStrOf:", fileExtStrOf), TS_FACTORY("loadTitleFor:", loadTitleFor),
+         TS_FACTORY("saveTitleFor:", saveTitleFor), TS_FACTORY("directoryLabelAt:", directoryLabelAt),
+         TS_FACTORY("isUnicodeAllowed:", isUnicodeAllowed), TS_FACTORY("isSame:asType:", isSameAsType),
+         TS_OP("getFileTypeForNameSTR:", getFileTypeForNameSTR), TS_FACTORY("errorMsg:", errorMsg),
+         TS_FACTORY("sysErrorMsg:", sysErrorMsg), TS_FACTORY("testFileSTR:for:", testFileSTRFor),
+         TS_FACTORY("testFile:for:", testFileFor), TS_FACTORY("testPathSTR:", testPathSTR),
+         TS_FACTORY("testPath:", testPath), TS_FACTORY("isRootDir:", isRootDir),
+         TS_FACTORY("dfltConfigName", dfltNameOfType<0>),
+         TS_OP("configDir", dirOfType<0>),
+         TS_FACTORY("dfltAppName", dfltNameOfType<1>),
+         TS_OP("appsDir", dirOfType<1>),
+         TS_FACTORY("dfltDataName", dfltNameOfType<2>),
+         TS_OP("dataDir", dirOfType<2>),
+         TS_FACTORY("dfltMaskName", dfltNameOfType<3>),
+         TS_OP("masksDir", dirOfType<3>),
+         TS_FACTORY("dfltZernsName", dfltNameOfType<4>),
+         TS_OP("zernsDir", dirOfType<4>),
+         TS_FACTORY("dfltReportName", dfltNameOfType<5>),
+         TS_OP("reportDir", dirOfType<5>),
+         TS_FACTORY("dfltPatternName", dfltNameOfType<6>),
+         TS_OP("patternDir", dirOfType<6>),
+         TS_FACTORY("dfltFiducialsName", dfltNameOfType<7>),
+         TS_OP("fiducialsDir", dirOfType<7>),
+         TS_FACTORY("dfltPatposName", dfltNameOfType<8>),
+         TS_OP("patposDir", dirOfType<8>),
+         TS_FACTORY("dfltSettingsName", dfltNameOfType<9>),
+         TS_OP("settingsDir", dirOfType<9>),
+         TS_FACTORY("dfltGeometryName", dfltNameOfType<10>),
+         TS_OP("geometryDir", dirOfType<10>),
+         TS_FACTORY("dfltPsfName", dfltNameOfType<11>),
+         TS_OP("psfDir", dirOfType<11>),
+         TS_FACTORY("dfltScriptName", dfltNameOfType<12>),
+         TS_OP("scriptDir", dirOfType<12>),
+         TS_FACTORY("dfltModelName", dfltNameOfType<13>),
+         TS_OP("modelDir", dirOfType<13>),
+         TS_FACTORY("dfltRegionsName", dfltNameOfType<14>),
+         TS_OP("regionsDir", dirOfType<14>),
+         TS_FACTORY("dfltSwliName", dfltNameOfType<24>),
+         TS_OP("swliDir", dirOfType<24>),
+         TS_FACTORY("dfltQDasReportName", dfltNameOfType<25>),
+         TS_OP("qDasReportDir", dirOfType<25>),
+         TS_FACTORY("dfltQDasHeaderName", dfltNameOfType<26>),
+         TS_OP("qDasHeaderDir", dirOfType<26>),
+         TS_FACTORY("dfltQDasValuesName", dfltNameOfType<27>),
+         TS_OP("qDasValuesDir", dirOfType<27>),
+         TS_FACTORY("dfltFtpsiName", dfltNameOfType<29>),
+         TS_OP("ftpsiDir", dirOfType<29>),
+         TS_FACTORY("dfltCalPixMarkersName", dfltNameOfType<30>),
+         TS_OP("calPixMarkersDir", dirOfType<30>),
+         TS_FACTORY("dfltSysCharName", dfltNameOfType<33>),
+         TS_FACTORY("dfltAntiVibrationCalName", dfltNameOfType<34>),
+         TS_FACTORY("dfltAsphereJobName", dfltNameOfType<35>),
+         TS_FACTORY("dfltIniFileName", dfltNameOfType<36>),
+         TS_FACTORY("dfltFiducialsCsvName", dfltNameOfType<37>));
 
 namespace {
 
@@ -230,6 +285,17 @@ rt::CharString* FileManager::testPathSTR(const char* path) {
   }
   return nullptr;
 }
+
+namespace {
+const char* path_text_of(rt::Object* o) {
+  return o && o->respondsTo(rt::sel<"str">) ? o->perform(rt::sel<"str">).str() : "";
+}
+}  // namespace
+
+rt::CharString* FileManager::testFileFor(rt::Object* path, int32_t flags) {
+  return testFileSTRFor(path_text_of(path), flags);
+}
+rt::CharString* FileManager::testPath(rt::Object* path) { return testPathSTR(path_text_of(path)); }
 
 int32_t FileManager::isRootDir(const char* path) {
   if (!path) return 0;
@@ -429,6 +495,7 @@ FileManager* FileManager::dirDialogDone() {
 
 FileManager* FileManager::pathsDialogDone() {
   if (pathsDialog_) pathsOrigin_ = int32_t(pathsDialog_->outsideOrigin());
+  setPaths();
   closeDialog(pathsDialog_);
   initialize();
   return this;

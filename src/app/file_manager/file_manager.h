@@ -48,6 +48,16 @@ class FileManager : public rt::Object {
   static const char* fileTypeStrOf(int32_t type);
   static const char* fileExtStrOf(int32_t type);
   static const char* dfltFilenameFor(int32_t type);
+  // One operation per file type of the table, by name: the type's default file name (a class
+  // operation) and its directory.
+  template <int32_t Type>
+  static const char* dfltNameOfType() {
+    return dfltFilenameFor(Type);
+  }
+  template <int32_t Type>
+  rt::CharString* dirOfType() const {
+    return getPathForType(Type);
+  }
   static const char* loadTitleFor(int32_t type);
   static const char* saveTitleFor(int32_t type);
   static const char* directoryLabelAt(uint32_t type);
@@ -74,6 +84,10 @@ class FileManager : public rt::Object {
   // Whether the path is an existing directory on a volume that answers.
   static rt::CharString* testPathSTR(const char* path);
   static int32_t isRootDir(const char* path);
+  // The same for a string object's text; sysErrorMsg is errorMsg.
+  static rt::CharString* testFileFor(rt::Object* path, int32_t flags);
+  static rt::CharString* testPath(rt::Object* path);
+  static rt::CharString* sysErrorMsg(int32_t err) { return errorMsg(err); }
   static int32_t isSameAsType(const char* name, int32_t type);
   static int32_t isUnicodeAllowed(int32_t type);
   // Blanks, tabs and line ends off both ends, in place.
@@ -131,6 +145,16 @@ class FileManager : public rt::Object {
   int32_t doFileOpsDialog();
   // The paths dialog: the directory of each type that has one; returns when closed.
   FileManager* doPathsDialog();
+  // What the paths dialog shows: the directory of every type that has one, in type order, and
+  // beside it the type's directory label.
+  FileManager* setPathCltn();
+  FileManager* setLabels();
+  const std::vector<std::string>& pathCltn() const { return pathCltn_; }
+  const std::vector<std::string>& labelCltn() const { return labelCltn_; }
+  // The paths dialog only shows: closing it keeps every directory as it was.
+  FileManager* setPaths() { return this; }
+  // The open paths dialog shows the directories again, whatever was typed into it.
+  FileManager* pathsDialogReset();
 
   // ---- what the choosers perform on their client
   int32_t doSave();
@@ -252,6 +276,7 @@ class FileManager : public rt::Object {
   int32_t chosenType_ = 23, sagWidth_ = -1, osloVector_ = -1;
   int32_t viaDialog_ = 0;
   std::vector<std::string> fileItems_, dirItems_;
+  std::vector<std::string> pathCltn_, labelCltn_;
   ChooseDialog* chooser_ = nullptr;
   DirectoryDialog* dirDialog_ = nullptr;
   PathsDialog* pathsDialog_ = nullptr;

@@ -336,18 +336,35 @@ int32_t FileManager::doFileOpsDialog() {
   return 1;
 }
 
+FileManager* FileManager::setPathCltn() {
+  pathCltn_.clear();
+  for (int32_t t = 0; t < kTypes; ++t)
+    if (*paths_[size_t(t)]->str()) pathCltn_.emplace_back(paths_[size_t(t)]->str());
+  return this;
+}
+
+FileManager* FileManager::setLabels() {
+  labelCltn_.clear();
+  for (int32_t t = 0; t < kTypes; ++t)
+    if (*paths_[size_t(t)]->str()) labelCltn_.emplace_back(directoryLabelAt(uint32_t(t)));
+  return this;
+}
+
+FileManager* FileManager::pathsDialogReset() {
+  if (!pathsDialog_) return this;
+  rt::OrdCltn* p = texts(pathCltn_);
+  pathsDialog_->thePaths(p);
+  freeTexts(p);
+  return this;
+}
+
 FileManager* FileManager::doPathsDialog() {
   if (chooser_ || pathsDialog_) currentDialogDone();
   if (modalBackground()) return this;
-  std::vector<std::string> paths, labels;
-  // Every type that has a directory, labelled in the type's own words.
-  for (int32_t t = 0; t < kTypes; ++t) {
-    if (!*paths_[size_t(t)]->str()) continue;
-    paths.emplace_back(paths_[size_t(t)]->str());
-    labels.emplace_back(directoryLabelAt(uint32_t(t)));
-  }
-  rt::OrdCltn* p = texts(paths);
-  rt::OrdCltn* l = texts(labels);
+  setPathCltn();
+  setLabels();
+  rt::OrdCltn* p = texts(pathCltn_);
+  rt::OrdCltn* l = texts(labelCltn_);
   pathsDialog_ = PathsDialog::newFromPathsLabels(this, p, l);
   freeTexts(p);
   freeTexts(l);

@@ -453,6 +453,8 @@ int32_t AutoNullMgr::autoNull(void* sysInfoRecord, void* acParmsRecord, void* ac
     if (!z && present(mc->z_axis)) target[mc->z_axis] = kMcNoValue;
     motion = move();
   }
+  // The Z encoder only reads where the focus axis went: it is never corrected itself.
+  if (!motion && !result && present(mc->z_encoder_axis)) running[mc->z_encoder_axis] = kMcNoValue;
   datamat* errMat = !motion && !result ? sysErrMatFor(si, ap) : nullptr;
   bool moved = false, done = false;
   const DebugTrail trail(a, si, ac, ap);

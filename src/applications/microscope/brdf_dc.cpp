@@ -1,5 +1,7 @@
 #include "applications/microscope/brdf_dc.h"
 
+#include "hardware/phase_context.h"
+
 #include "analysis/texture/spectra/brdf.h"
 #include "app/engine/app2.h"
 #include "core/record_alloc.h"
@@ -97,14 +99,22 @@ DataCell* BrdfDC::process() {
                                               : nullptr);
   auto* app = dynamic_cast<App2*>(masterModel());
   if (!map || !app) return this;
-  const double scale = app->intfScaleFactor() * app->obliquityFactor();
+  // The map's phase counts become heights by the conditions it was taken in: those of the data's
+  // phase context, which follows a measurement, a generated map and a loaded file alike; the
+  // application's own values only while it has no such context.
+  double waveIn = app->wavelengthIn(), scale = app->intfScaleFactor() * app->obliquityFactor();
+  int32_t phaseRes = app->quorPhaseRes();
+  if (auto* pc = dynamic_cast<PhaseContext*>(app->phaseContext(1)); pc && pc->wavelengthIn() > 0) {
+    waveIn = pc->wavelengthIn();
+    scale = pc->intfScaleFactor() * pc->obliquityFactor();
+    phaseRes = pc->quorPhaseRes();
+  }
   const double wavelength = wavelength_->number(), index = index_->number();
   const double incident = incident_->number(), scatter = scatter_->number();
   CurveOwner local;
   int err = local.alloc(kSamples);
   if (!err)
-    err = br_brdf(map, app->wavelengthIn(), app->quorPhaseRes(), scale, app->lateralRes(), wavelength, index, incident,
-                  scatter, &local.a);
+    err = br_brdf(map, waveIn, phaseRes, scale, app->lateralRes(), wavelength, index, incident, scatter, &local.a);
   if (!err) {
     const flt_pnt2_ary& a = local.a;
     int32_t first = 0;

@@ -39,7 +39,8 @@ TS_CLASS(ClipMgr, rt::Object, "#SS@@@@@@@@@@@@@@@@ddd@@@iI", rt::Archivable::yes
          TS_OP("shareParams", shareParams), TS_OP("shareAttribs", shareAttribs), TS_OP("shareResults", shareResults),
          TS_OP("addParamsShared", addParamsShared), TS_OP("addAttribsShared", addAttribsShared),
          TS_OP("addResultsShared", addResultsShared), TS_OP("setClipAttrCells", setClipAttrCells),
-         TS_OP("clipEnabled", clipEnabled), TS_OP("reset", reset));
+         TS_OP("clipEnabled", clipEnabled), TS_OP("reset", reset),
+         TS_FACTORY("masterModel:heightUnCvtr:client:options:", masterModelHeightUnCvtrClientOptions));
 
 namespace {
 

@@ -1,9 +1,12 @@
 // The phase map cell: its creation from the three words and the cells they produce.
 #include "cells/phase/phase_map_cell.h"
 
+#include <cstring>
+
 #include "cells/cell_makers.h"
 #include "cells/test_map/zernike_results.h"
 
+#include "core/errors.h"
 #include "core/record_alloc.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
@@ -29,7 +32,8 @@ TS_CLASS(PhMatDC, MatDC, TS_DATASET_DESC "@@@@@@@@@@@@@@@@@@@@@@@@@dddIII*i", rt
          TS_OP("createActuators", createActuators), TS_OP("createParameters", createParameters),
          TS_OP("createAttributes", createAttributes), TS_OP("createResults", createResults),
          TS_OP("createPlots", createPlots), TS_OP("maskSelector:", maskSelector), TS_OP("copyMat:", copyMat),
-         TS_OP("datamatPtr", datamatRecord), TS_OP("windowInfoPtr", windowInfoRecord),
+         TS_OP("datamatPtr", datamatRecord), TS_OP("datamatPtr:", datamatPtrBy), TS_OP("copyMatFrom:", copyMatFromBy),
+         TS_OP("windowInfoPtr", windowInfoRecord),
          TS_OP("worldCoordExtent", worldCoordExtent), TS_OP("removeTypePC", removeTypePC), TS_OP("radius", radius),
          TS_OP("plnSurfInfoPtr", plnSurfInfoRecord), TS_OP("sphSurfInfoPtr", sphSurfInfoRecord),
          TS_OP("cylSurfInfoPtr", cylSurfInfoRecord), TS_OP("zernikeInfoPtr", zernikeInfoRecord),
@@ -355,6 +359,25 @@ PhMatDC* PhMatDC::copyMat(int32_t flag) {
 
 MatDC* PhMatDC::datamatPtr(datamat* record) {
   data_ = record;
+  return this;
+}
+
+int PhMatDC::copyMatFrom(const datamat* source) {
+  if (!source) return ERR_BAD_PARAM;
+  datamat* own = ownMap();
+  if (source != own) {
+    const windowInfo w = source->window;
+    if (dm_resize_data(own, &w, 1)) return ERR_NO_MEM;  // a larger buffer is kept
+    own->window = w;
+    const int64_t n = int64_t(w.width) * w.height;
+    if (n > 0 && source->matrix) std::memcpy(own->matrix, source->matrix, sizeof(int32_t) * size_t(n));
+  }
+  data_ = own;
+  return 0;
+}
+
+PhMatDC* PhMatDC::copyMatFromBy(void* source) {
+  if (copyMatFrom(static_cast<const datamat*>(source)) == ERR_NO_MEM) error(" Out of memory. ");
   return this;
 }
 

@@ -85,6 +85,12 @@ class PhMatDC : public MatDC {
   MatDC* datamatPtr(datamat* record) override;
   // Gives the own map the source's window and values and points the cell at it: 0 or ERR_NO_MEM.
   int copyMatFrom(const datamat* source);
+  // By name: "copyMatFrom:" (no memory is reported as " Out of memory. ") and "datamatPtr:".
+  PhMatDC* copyMatFromBy(void* source);
+  PhMatDC* datamatPtrBy(void* record) {
+    datamatPtr(static_cast<datamat*>(record));
+    return this;
+  }
   windowInfo* windowInfoPtr() { return data_ ? &data_->window : nullptr; }
   // The application's camera extent, width in the high and height in the low 16 bits.
   uint32_t worldCoordExtent();

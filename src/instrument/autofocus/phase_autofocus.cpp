@@ -275,9 +275,10 @@ int af_phase_auto_focus_and_tilt(sysInfo* si, const windowInfo* window, const ac
     af_say(cx, "BEGIN %s\n", op);
     if (window)
       af_say(cx, "      window        = %d %d %d %d\n", window->x, window->y, window->width, window->height);
-    if (parms)
-      af_say(cx, "      acParms       = n_buckets %d  min_mod %d  min_mod_count %d  ramp_gain %d\n",
-             int(parms->n_buckets), int(parms->min_mod), int(parms->min_mod_count), int(parms->ramp_gain));
+    if (parms) {
+      af_say(cx, "      acParms:\n");
+      af_say_ac_parms(cx, parms);
+    }
     af_say(cx, "      latRes        = %7.4f\n", lat_res * 1000);
     af_say(cx, "      latResZ       = %7.4f\n", lat_res_z);
     af_say(cx, "      focus         = %s\n", focus ? "YES" : "NO");

@@ -8,6 +8,8 @@
 
 // A line to the log when the call's level is 1 or above.
 void af_say(const afContext& cx, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+// The acquisition settings, field by field, to the log at the same level.
+void af_say_ac_parms(const afContext& cx, const acParms* parms);
 int af_acquire(sysInfo* si, acParms* ac, const windowInfo* window, fbmat* fb);
 // 0 or less: none.
 void af_pause(int32_t ms);

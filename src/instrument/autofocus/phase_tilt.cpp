@@ -5,9 +5,14 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "core/errors.h"
+#include "core/system/console_prompt.h"
+#include "instrument/acquisition/ac_parms_dump.h"
 #include "core/fit/surface_fit.h"
 #include "core/hooks.h"
 #include "core/fit/surface_remove.h"
@@ -57,6 +62,37 @@ void af_say(const afContext& cx, const char* fmt, ...) {
 
 int af_acquire(sysInfo* si, acParms* ac, const windowInfo* window, fbmat* fb) {
   return ac_acquire(si, ac, window, fb, nullptr);
+}
+
+namespace {
+
+// While the routine is debugged interactively, the engineer on the console may keep the part as
+// it is; without an answer (an empty line, no console) the tilt is adjusted.
+bool confirm_tilt(const afContext& cx, double d_roll, double d_pitch) {
+  if (cx.debug_level < 2) return true;
+  char prompt[128];
+  std::snprintf(prompt, sizeof prompt, "Adjust roll by %.4f and pitch by %.4f deg (%%s)? ", d_roll, d_pitch);
+  uint8_t go = 1;
+  (void)u_prompt_yes_no(prompt, &go);
+  return go != 0;
+}
+
+}  // namespace
+
+void af_say_ac_parms(const afContext& cx, const acParms* parms) {
+  if (cx.debug_level < 1) return;
+  char* text = nullptr;
+  size_t size = 0;
+  FILE* m = open_memstream(&text, &size);
+  if (!m) return;
+  dm_dump_ac_parms(m, parms);
+  std::fclose(m);
+  for (char *line = text, *end; line && *line; line = end ? end + 1 : nullptr) {
+    end = std::strchr(line, '\n');
+    if (end) *end = 0;
+    tb_printf("      %s\n", line);
+  }
+  std::free(text);
 }
 
 void af_pause(int32_t ms) {
@@ -130,6 +166,8 @@ int af_remove_tilt_by(const afContext& cx, sysInfo* si, fbmat* fb, int phase_res
       } else if (std::fabs(new_pitch) > max_adjust) {
         af_say(cx, "      newPitch = %7.4f out of range\n", new_pitch);
         e = ERR_AUTO_TILT_FAILED;
+      } else if (!confirm_tilt(cx, d_roll, d_pitch)) {
+        af_say(cx, "      tilt not adjusted\n");
       } else if (!(e = mc_adjust_tilt(mc, d_roll, d_pitch, roll_backlash, pitch_backlash, true))) {
         af_pause(delay);
         *roll = new_roll, *pitch = new_pitch;

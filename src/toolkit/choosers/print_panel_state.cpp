@@ -192,8 +192,7 @@ void PrintPanelState::rangeDeactivate() {
 
 void PrintPanelState::minIndex(int32_t n) {
   minIndex_ = n;
-  rangeMin_ = n;
-  if (selected_) first_ = n;
+  rangeMinimum(n);
 }
 
 void PrintPanelState::maxIndex(int32_t n) {
@@ -212,8 +211,17 @@ void PrintPanelState::maxIndex(int32_t n) {
     dataFormatActive_ = true;
     rangeActivate();
   }
-  rangeMax_ = n;
-  if (selected_) last_ = n;
+  rangeMaximum(n);
+}
+
+void PrintPanelState::rangeMinimum(double v) {
+  rangeMin_ = v;
+  if (selected_) first_ = v;
+}
+
+void PrintPanelState::rangeMaximum(double v) {
+  rangeMax_ = v;
+  if (selected_) last_ = v;
 }
 
 void PrintPanelState::enableRange() {

@@ -53,7 +53,19 @@ class PrintPanelState {
   double firstShown() const { return first_; }
   double lastShown() const { return last_; }
   bool rangeSelected() const { return selected_; }
+  bool rangeAll() const { return all_; }
   bool rangeEditable() const { return editable_; }
+  // The range box on its own: its bounds (a Selected range shows the new bound), the numbers it
+  // gives (the bound under All or an emptied field, else the field's), and its buttons' states.
+  void rangeMinimum(double v);
+  void rangeMaximum(double v);
+  double minNumber() const;
+  double maxNumber() const;
+  void resetRange() { rangeReset(); }
+  void activateRange() { rangeActivate(); }
+  void deactivateRange() { rangeDeactivate(); }
+  void enableRangeOnly() { rangeEnable(); }
+  void disableRange() { rangeDisable(); }
 
  private:
   void pressStd(PanelButton b);
@@ -65,8 +77,6 @@ class PrintPanelState {
   void rangeDisable();
   void rangeActivate() { rangeActive_ = true; }
   void rangeDeactivate();
-  double minNumber() const;
-  double maxNumber() const;
 
   PanelKind kind_;
   bool imageBgWhite_;

@@ -41,7 +41,11 @@ TS_CLASS(RangePrintPanel, DataPrintPanel, TS_DIALOG_DESC, rt::Archivable::no, TS
          TS_OP("firstIndex:lastIndex:", firstIndexLastIndex), TS_OP("firstIndex", firstIndex),
          TS_OP("lastIndex", lastIndex));
 TS_CLASS(RangeBox, BorderLayer, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(), TS_OP("isInt:", isInt),
-         TS_OP("curMin:curMax:", curMinCurMax));
+         TS_OP("curMin:curMax:", curMinCurMax), TS_OP("init", init),
+         TS_OP("minNumber:", minNumber), TS_OP("maxNumber:", maxNumber), TS_OP("minNumber", minNumber),
+         TS_OP("maxNumber", maxNumber), TS_OP("reset", reset),
+         TS_OP("activate", activate), TS_OP("deactivate", deactivate), TS_OP("enableRange", enableRange),
+         TS_OP("disableRange", disableRange), TS_OP("userPushed:", userPushed));
 
 using fdlg::PanelBox;
 using fdlg::PanelButton;
@@ -325,6 +329,52 @@ RangeBox* RangeBox::curMinCurMax(double a, double b) {
   state_->firstIndexLastIndex(a, b);
   show(*state_);
   return this;
+}
+
+template <class F>
+RangeBox* RangeBox::change(F&& f) {
+  if (!state_) return this;
+  if (state_->rangeEditable()) {
+    if (NumEdit* e = firstEdit()) state_->typeFirst(e->number());
+    if (NumEdit* e = lastEdit()) state_->typeLast(e->number());
+  }
+  f(*state_);
+  show(*state_);
+  return this;
+}
+
+// The box is laid out once, when made; init puts it back to its first state.
+RangeBox* RangeBox::init() {
+  return change([](fdlg::PrintPanelState& s) { s.resetRange(); });
+}
+RangeBox* RangeBox::minNumber(double v) {
+  for (NumEdit* e : {firstEdit(), lastEdit()})
+    if (e) e->minNumber(v);
+  return change([v](fdlg::PrintPanelState& s) { s.rangeMinimum(v); });
+}
+RangeBox* RangeBox::maxNumber(double v) {
+  for (NumEdit* e : {firstEdit(), lastEdit()})
+    if (e) e->maxNumber(v);
+  return change([v](fdlg::PrintPanelState& s) { s.rangeMaximum(v); });
+}
+double RangeBox::minNumber() {
+  change([](fdlg::PrintPanelState&) {});
+  return state_ ? state_->minNumber() : 0;
+}
+double RangeBox::maxNumber() {
+  change([](fdlg::PrintPanelState&) {});
+  return state_ ? state_->maxNumber() : 0;
+}
+RangeBox* RangeBox::reset() { return change([](fdlg::PrintPanelState& s) { s.resetRange(); }); }
+RangeBox* RangeBox::activate() { return change([](fdlg::PrintPanelState& s) { s.activateRange(); }); }
+RangeBox* RangeBox::deactivate() { return change([](fdlg::PrintPanelState& s) { s.deactivateRange(); }); }
+RangeBox* RangeBox::enableRange() { return change([](fdlg::PrintPanelState& s) { s.enableRangeOnly(); }); }
+RangeBox* RangeBox::disableRange() { return change([](fdlg::PrintPanelState& s) { s.disableRange(); }); }
+
+RangeBox* RangeBox::userPushed(rt::Object* button) {
+  if (!button || !state_) return this;
+  if (button == all_) return state_->rangeAll() ? this : reset();
+  return state_->rangeSelected() ? this : enableRange();
 }
 
 void RangeBox::terminate() {

@@ -140,9 +140,26 @@ class RangeBox : public BorderLayer {
   // Shows a as the first number unless it is below the lowest, b as the last unless above the
   // highest.
   RangeBox* curMinCurMax(double a, double b);
+  // The box's own operations, as a panel or a script sends them by name.
+  RangeBox* init();
+  RangeBox* minNumber(double v);
+  RangeBox* maxNumber(double v);
+  // The bound under All or in an emptied field, else the number in the field.
+  double minNumber();
+  double maxNumber();
+  RangeBox* reset();
+  RangeBox* activate();
+  RangeBox* deactivate();
+  RangeBox* enableRange();
+  RangeBox* disableRange();
+  // All: back to All unless latched; Selected: the range made editable unless latched.
+  RangeBox* userPushed(rt::Object* button);
   void terminate() override;
 
  private:
+  // The state changed by `change`, after what was typed into the fields, then shown.
+  template <class F>
+  RangeBox* change(F&& f);
   fdlg::PrintPanelState* state_ = nullptr;
   bool ownsState_ = false;
   void layout();

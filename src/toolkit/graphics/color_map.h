@@ -116,6 +116,9 @@ class ColorMap : public ColorArray {
   static int32_t colorSetStart(int32_t n);
   ColorMap* setGreysFrom(int16_t n, int16_t start);
   ColorMap* setGoldsFrom(int16_t n, int16_t start);
+  // The mask scales: the high masks are the golds; the low masks black at start, then greys.
+  ColorMap* setHiMasksFrom(int16_t n, int16_t start) { return setGoldsFrom(n, start); }
+  ColorMap* setLowMasksFrom(int16_t n, int16_t start);
   ColorMap* setSpectrumFrom(int16_t n, int16_t start);
   ColorMap* setNeonsFrom(int16_t n, int16_t start);
   ColorMap* setPastelsFrom(int16_t n, int16_t start);

@@ -158,6 +158,14 @@ ColorMap* ColorMap::setGoldsFrom(int16_t n, int16_t start) {
   return this;
 }
 
+ColorMap* ColorMap::setLowMasksFrom(int16_t n, int16_t start) {
+  static const float kLowFrom[3] = {0.2f, 0.2f, 0.2f}, kLowTo[3] = {0.95f, 0.95f, 0.95f};
+  if (n < 1) return this;
+  setColorAtTo(uint16_t(start), 0, 0, 0);
+  rampColors(n - 1, uint16_t(start) + 1, kLowFrom, kLowTo);
+  return this;
+}
+
 ColorMap* ColorMap::setSpectrumFrom(int16_t n, int16_t start) {
   if (n == 15) {
     tableColors(uint16_t(start), kBands, 15);

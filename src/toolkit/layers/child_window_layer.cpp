@@ -25,7 +25,9 @@ TS_CLASS(MSWinLayer, Layer, "#SSiii@@i@@@@iii@$iiiiiiiii", rt::Archivable::no,
          TS_FACTORY("newFrom:", newFrom), TS_FACTORY("initialize", classInitialize), TS_OP("MsWinDC", MsWinDC),
          TS_OP("MsWinReleaseDC:", MsWinReleaseDC), TS_OP("enableMessages:", enableMessages),
          TS_OP("MsWinMsgEnabled", MsWinMsgEnabled), TS_OP("isClientMessage", isClientMessage),
-         TS_OP("processWndMsg:", processWndMsg), TS_OP("drawingEnabled", drawingEnabled),
+         TS_OP("processWndMsg:", processWndMsg),
+         TS_OP("MSWinProcedure:msg:param1:param2:", MSWinProcedureMsgParam1Param2),
+         TS_OP("drawingEnabled", drawingEnabled),
          TS_OP("disableDrawing", disableDrawing), TS_OP("restoreDrawing", restoreDrawing),
          TS_OP("disableDrawing:", disableDrawing), TS_OP("enableDrawing", enableDrawing),
          TS_OP("enableBackground:", enableBackground), TS_OP("BackgroundEnabled", BackgroundEnabled),
@@ -134,7 +136,10 @@ int MSWinLayer::MSWinProcedureMsgParam1Param2(void*, uint32_t, uint64_t, uint64_
 int MSWinLayer::processWndMsg(void* record) {
   if (!messagesEnabled_ || !record) return 0;
   auto* m = static_cast<MsWinMessage*>(record);
-  return MSWinProcedureMsgParam1Param2(m->window, m->message, m->param1, m->param2);
+  // By name, so that a class that handles its window's messages answers for the layer.
+  return int(perform(rt::sel<"MSWinProcedure:msg:param1:param2:">, rt::Value::record(m->window, 0), m->message,
+                     m->param1, m->param2)
+                 .integer());
 }
 
 // ---- drawing enable and disable

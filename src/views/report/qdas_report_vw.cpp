@@ -281,7 +281,7 @@ rt::CharString* QDasReportVw::writeHeaderTo(FILE* f, int32_t format) {
   all_text(2212, cfg->resultText(3));
   all_text(2411, today.c_str());
   all_text(2406, "Quor Corporation");
-  // The instrument of the first result whose application has one names the gage model.
+  // The instrument of the first result whose application has one names the gage and its model.
   for (const OutputItem& it : items) {
     rt::Object* client = static_cast<ItemVw*>(it.view)->client();
     rt::Object* model = client && client->isKindOf(DataCell::staticClass()) ? static_cast<DataCell*>(client)->masterModel()
@@ -291,6 +291,9 @@ rt::CharString* QDasReportVw::writeHeaderTo(FILE* f, int32_t format) {
                          : nullptr;
     if (!si) continue;
     const int type = si->system_type > 35 || si->system_type < 0 ? 0 : si->system_type;
+    // The gage's identity: the serial number and the date code of the calibration file's
+    // system line.
+    all_text(2401, strprintf("%d-%d", int(si->sysSerial), int(si->systemCode)).c_str());
     all_text(2402, si_system_type_name(type));
     break;
   }

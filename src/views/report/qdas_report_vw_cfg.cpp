@@ -32,7 +32,36 @@ TS_CLASS(QDasReportVwCfg, ReportVwCfg, TS_STD_VW_CFG_DESC "@@@@i@@@@@", rt::Arch
          TS_OP("resultsControls", resultsControls), TS_OP("dataAttrControls", dataAttrControls),
          TS_OP("numberOfParts", numberOfParts), TS_OP("numberOfMeasurements", numberOfMeasurements),
          TS_OP("numberOfReferences", numberOfReferences), TS_OP("currentPart", currentPart),
-         TS_OP("splitDataFile", splitDataFile), TS_OP("gageSequence", gageSequence));
+         TS_OP("splitDataFile", splitDataFile), TS_OP("gageSequence", gageSequence),
+         TS_OP("testPartNumberSTR", partTextAt<0>), TS_OP("testPartNumberSTR:", setPartTextAt<0>),
+         TS_OP("partDescriptionSTR", partTextAt<1>), TS_OP("partDescriptionSTR:", setPartTextAt<1>),
+         TS_OP("amendmentStatusSTR", partTextAt<2>), TS_OP("amendmentStatusSTR:", setPartTextAt<2>),
+         TS_OP("productSTR", partTextAt<3>), TS_OP("productSTR:", setPartTextAt<3>),
+         TS_OP("sectorSTR", partTextAt<4>), TS_OP("sectorSTR:", setPartTextAt<4>),
+         TS_OP("departmentSTR", partTextAt<5>), TS_OP("departmentSTR:", setPartTextAt<5>),
+         TS_OP("testPlanCreatorSTR", partTextAt<6>), TS_OP("testPlanCreatorSTR:", setPartTextAt<6>),
+         TS_OP("costAreaSTR", resultTextAt<0>), TS_OP("costAreaSTR:", setResultTextAt<0>),
+         TS_OP("testLocationSTR", resultTextAt<1>), TS_OP("testLocationSTR:", setResultTextAt<1>),
+         TS_OP("standardNumberSTR", resultTextAt<2>), TS_OP("standardNumberSTR:", setResultTextAt<2>),
+         TS_OP("standardDescriptionSTR", resultTextAt<3>), TS_OP("standardDescriptionSTR:", setResultTextAt<3>),
+         TS_OP("numberOfParts:", setResultNumberAt<4>),
+         TS_OP("numberOfMeasurements:", setResultNumberAt<5>),
+         TS_OP("numberOfReferences:", setResultNumberAt<6>),
+         TS_OP("currentPart:", setResultNumberAt<7>),
+         TS_OP("logCurrMeas", attributeNumberAt<2>), TS_OP("logCurrMeas:", setAttributeNumberAt<2>),
+         TS_OP("logCurrRefMeas", attributeNumberAt<3>), TS_OP("logCurrRefMeas:", setAttributeNumberAt<3>),
+         TS_OP("logCurrPart", attributeNumberAt<4>), TS_OP("logCurrPart:", setAttributeNumberAt<4>),
+         TS_OP("logNextMeas", attributeNumberAt<5>), TS_OP("logNextMeas:", setAttributeNumberAt<5>),
+         TS_OP("logNextRefMeas", attributeNumberAt<6>), TS_OP("logNextRefMeas:", setAttributeNumberAt<6>),
+         TS_OP("logNextPart", attributeNumberAt<7>), TS_OP("logNextPart:", setAttributeNumberAt<7>),
+         TS_OP("eventDataAttrSTR", dataAttrTextAt<0>), TS_OP("eventDataAttrSTR:", setDataAttrTextAt<0>),
+         TS_OP("batchDataAttrSTR", dataAttrTextAt<1>), TS_OP("batchDataAttrSTR:", setDataAttrTextAt<1>),
+         TS_OP("cavityDataAttr", dataAttrNumberAt<2>), TS_OP("cavityDataAttr:", setDataAttrNumberAt<2>),
+         TS_OP("operatorDataAttr", dataAttrNumberAt<3>), TS_OP("operatorDataAttr:", setDataAttrNumberAt<3>),
+         TS_OP("textDataAttrSTR", dataAttrTextAt<4>), TS_OP("textDataAttrSTR:", setDataAttrTextAt<4>),
+         TS_OP("machineDataAttr", dataAttrNumberAt<5>), TS_OP("machineDataAttr:", setDataAttrNumberAt<5>),
+         TS_OP("gageDataAttr", dataAttrNumberAt<6>), TS_OP("gageDataAttr:", setDataAttrNumberAt<6>),
+         TS_OP("subgroupSizeDataAttr", dataAttrNumberAt<7>), TS_OP("subgroupSizeDataAttr:", setDataAttrNumberAt<7>));
 
 namespace {
 
@@ -326,7 +355,15 @@ QDasReportVwCfg* QDasReportVwCfg::resultNumber(uint32_t slot, double v) {
   return this;
 }
 const char* QDasReportVwCfg::dataAttrText(uint32_t slot) const { return text_in(at(dataAttr_, slot)); }
+QDasReportVwCfg* QDasReportVwCfg::dataAttrText(uint32_t slot, const char* text) {
+  if (rt::Object* c = at(dataAttr_, slot); c && c->isKindOf(StrPC::staticClass())) static_cast<StrPC*>(c)->string(text);
+  return this;
+}
 double QDasReportVwCfg::dataAttrNumber(uint32_t slot) const { return number_in(at(dataAttr_, slot)); }
+QDasReportVwCfg* QDasReportVwCfg::dataAttrNumber(uint32_t slot, double v) {
+  if (rt::Object* c = at(dataAttr_, slot); c && c->isKindOf(NumPC::staticClass())) static_cast<NumPC*>(c)->number(v);
+  return this;
+}
 double QDasReportVwCfg::attributeNumber(uint32_t slot) const { return number_in(at(attributes_, slot)); }
 QDasReportVwCfg* QDasReportVwCfg::attributeNumber(uint32_t slot, double v) {
   if (rt::Object* c = at(attributes_, slot); c && c->isKindOf(NumPC::staticClass()))

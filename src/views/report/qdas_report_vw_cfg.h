@@ -64,7 +64,32 @@ class QDasReportVwCfg : public ReportVwCfg {
   double resultNumber(uint32_t slot) const;
   QDasReportVwCfg* resultNumber(uint32_t slot, double v);
   const char* dataAttrText(uint32_t slot) const;
+  QDasReportVwCfg* dataAttrText(uint32_t slot, const char* text);
   double dataAttrNumber(uint32_t slot) const;
+  QDasReportVwCfg* dataAttrNumber(uint32_t slot, double v);
+  // The named getter and setter of each field, by name (the table of the class's operations).
+  template <uint32_t S>
+  const char* partTextAt() const { return partText(S); }
+  template <uint32_t S>
+  QDasReportVwCfg* setPartTextAt(const char* t) { return partText(S, t); }
+  template <uint32_t S>
+  const char* resultTextAt() const { return resultText(S); }
+  template <uint32_t S>
+  QDasReportVwCfg* setResultTextAt(const char* t) { return resultText(S, t); }
+  template <uint32_t S>
+  QDasReportVwCfg* setResultNumberAt(double v) { return resultNumber(S, v); }
+  template <uint32_t S>
+  double attributeNumberAt() const { return attributeNumber(S); }
+  template <uint32_t S>
+  QDasReportVwCfg* setAttributeNumberAt(double v) { return attributeNumber(S, v); }
+  template <uint32_t S>
+  const char* dataAttrTextAt() const { return dataAttrText(S); }
+  template <uint32_t S>
+  QDasReportVwCfg* setDataAttrTextAt(const char* t) { return dataAttrText(S, t); }
+  template <uint32_t S>
+  double dataAttrNumberAt() const { return dataAttrNumber(S); }
+  template <uint32_t S>
+  QDasReportVwCfg* setDataAttrNumberAt(double v) { return dataAttrNumber(S, v); }
   double attributeNumber(uint32_t slot) const;
   QDasReportVwCfg* attributeNumber(uint32_t slot, double v);
   const char* testPartNumberSTR() const { return partText(0); }
