@@ -34,10 +34,10 @@ inline bool diff_out_of_range(int32_t a, int32_t b, int32_t lo, int32_t hi) {
 
 // Maps of fewer points stay on the calling thread, where waking the workers costs more than they
 // save; larger ones are cut into bands of about this many points.
-constexpr int64_t kThreadedPoints = int64_t(1) << 18;
-constexpr int32_t kThreadedBand = 1 << 15;
+constexpr int64_t kThreadedArithPoints = int64_t(1) << 18;
+constexpr int32_t kThreadedArithBand = 1 << 15;
 
-int32_t rows_per_band(int32_t cols) { return std::max<int32_t>(1, kThreadedBand / std::max<int32_t>(cols, 1)); }
+int32_t rows_per_band(int32_t cols) { return std::max<int32_t>(1, kThreadedArithBand / std::max<int32_t>(cols, 1)); }
 
 // Whether b's points lie over a's points at other places (a record seen through two windows).
 bool overlaps_elsewhere(const datamat* a, const datamat* b) {
@@ -68,7 +68,7 @@ bool valid_extremes(const int32_t* p, int64_t n, int32_t* least, int32_t* greate
     for (int32_t cur = hi.load(); h > cur && !hi.compare_exchange_weak(cur, h);) {
     }
   };
-  u_parallel_bands(int32_t(n), kThreadedBand, body);
+  u_parallel_bands(int32_t(n), kThreadedArithBand, body);
   *least = lo.load(), *greatest = hi.load();
   return any.load();
 }
@@ -194,7 +194,7 @@ int mt_subtract_in_place(datamat* a, const datamat* b, int32_t lo, int32_t hi) {
   };
   // Every point is written from its own two values, so bands of rows on the shared workers give
   // the one thread's map, unless the second record lies over the first at another place.
-  if (int64_t(o.rows) * o.cols >= kThreadedPoints && !overlaps_elsewhere(a, b))
+  if (int64_t(o.rows) * o.cols >= kThreadedArithPoints && !overlaps_elsewhere(a, b))
     u_parallel_bands(o.rows, rows_per_band(o.cols), rows);
   else
     rows(0, o.rows);
@@ -218,7 +218,7 @@ int mt_multiply(datamat* m, double factor, int32_t lo, int32_t hi) {
   // The rounded product is monotonic in the value, so the values that fail form the two ends of
   // the valid range: when neither the least nor the greatest valid value fails, none does, and a
   // large map is then multiplied on the shared workers with no point left to check.
-  if (n >= kThreadedPoints && n <= INT32_MAX && std::isfinite(factor) && u_parallel_threads() > 1) {
+  if (n >= kThreadedArithPoints && n <= INT32_MAX && std::isfinite(factor) && u_parallel_threads() > 1) {
     int32_t least, greatest;
     const bool any = valid_extremes(p, n, &least, &greatest);
     if (!any) return 0;
@@ -231,7 +231,7 @@ int mt_multiply(datamat* m, double factor, int32_t lo, int32_t hi) {
           p[i] = dm_valid(v) ? r : v;
         }
       };
-      u_parallel_bands(int32_t(n), kThreadedBand, body);
+      u_parallel_bands(int32_t(n), kThreadedArithBand, body);
       return 0;
     }
   }
