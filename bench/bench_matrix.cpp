@@ -9,6 +9,7 @@
 #include "core/map/matrix_arith.h"
 #include "core/map/matrix_average.h"
 #include "core/map/matrix_float_arith.h"
+#include "core/system/parallel_bands.h"
 
 namespace {
 
@@ -106,6 +107,52 @@ void BM_mt_multiply(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * kPoints * 4);
 }
 BENCHMARK(BM_mt_multiply)->Unit(benchmark::kMicrosecond);
+
+// The application's subtract and multiply data operations on a map of state.range(0) squared
+// on state.range(1) of the shared workers (wall time): what threads buy on a large map.
+std::vector<int32_t> sided_values(unsigned seed, int side) {
+  std::mt19937 gen(seed);
+  std::uniform_int_distribution<int32_t> v(-(1 << 24), 1 << 24);
+  std::vector<int32_t> out(size_t(side) * size_t(side));
+  for (auto& x : out) x = gen() % 20 == 0 ? kNoData : v(gen);
+  return out;
+}
+
+datamat sided_rec(std::vector<int32_t>& buf, int side) {
+  datamat m{};
+  m.window = {0, 0, int16_t(side), int16_t(side)};
+  m.size = side * side;
+  m.matrix = buf.data();
+  return m;
+}
+
+void BM_SubtractInPlaceThreads(benchmark::State& state) {
+  const int side = int(state.range(0));
+  std::vector<int32_t> a = sided_values(1, side), b = sided_values(2, side);
+  datamat ma = sided_rec(a, side), mb = sided_rec(b, side);
+  u_set_parallel_threads(int32_t(state.range(1)));
+  for (auto _ : state) {
+    // After some passes the differences leave the limits; every point is still stored, so
+    // each pass does the same work.
+    benchmark::DoNotOptimize(mt_subtract_in_place(&ma, &mb, kLo26, kHi26));
+    benchmark::ClobberMemory();
+  }
+  u_set_parallel_threads(0);
+}
+BENCHMARK(BM_SubtractInPlaceThreads)->ArgsProduct({{2048}, {1, 4}})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_MultiplyThreads(benchmark::State& state) {
+  const int side = int(state.range(0));
+  std::vector<int32_t> a = sided_values(3, side);
+  datamat m = sided_rec(a, side);
+  u_set_parallel_threads(int32_t(state.range(1)));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(mt_multiply(&m, -1.0, kLo26, kHi26));
+    benchmark::ClobberMemory();
+  }
+  u_set_parallel_threads(0);
+}
+BENCHMARK(BM_MultiplyThreads)->ArgsProduct({{2048}, {1, 4}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_mt_float_add(benchmark::State& state) {
   Map<floatmat, float> a(real_values<float>(4)), b(real_values<float>(5));

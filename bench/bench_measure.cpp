@@ -119,6 +119,8 @@ void BM_IdentQuestion(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Measure)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// Five Measures and no more, for a profile of them (perf record -g, callgrind).
+BENCHMARK(BM_Measure)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_IdentQuestion)->Unit(benchmark::kNanosecond);
 
 }  // namespace

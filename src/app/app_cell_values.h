@@ -52,7 +52,7 @@ inline void setKey(App* app, const char* ident, int32_t key) {
 // focus position and measurement id an acquisition records).
 inline void setNumber(App* app, const char* ident, double v) {
   rt::Object* c = app->valueCellWithIdent(ident);
-  if (!c) c = find_attribute(app, ident);
+  if (!c) c = app->attributeWithIdent(ident);
   if (c && c->respondsTo(rt::sel<"number:">)) c->perform(rt::sel<"number:">, v);
 }
 

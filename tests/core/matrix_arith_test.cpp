@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <random>
@@ -11,6 +12,7 @@
 #include "core/map/matrix_copy.h"
 #include "core/map/matrix_float_arith.h"
 #include "core/row_access.h"
+#include "core/system/parallel_bands.h"
 #include "core/system/timer.h"
 #include "core/test_maps.h"
 #include "support/counting_alloc.h"
@@ -285,6 +287,72 @@ TEST(MatrixArith, MultiplyRoundsAndStopsAtTheFirstResultOutOfRange) {
   EXPECT_EQ(big.buf[2500], 100);
   EXPECT_EQ(big.buf[2501], 3);
   EXPECT_EQ(cap.text(), "mt_multiply: 150 out of range [0,10]\n");
+}
+
+// Large maps (odd sides, holes, values of both signs) are subtracted and multiplied on the shared
+// workers: each result equals the rule worked point by point here and is the same to the bit on
+// one thread and on four, the failing cases included (the multiplication stops at the first
+// product out of range, the subtraction stores every point and reports).
+TEST(MatrixArith, LargeMapsGiveTheSameResultOnAnyNumberOfThreads) {
+  const int w = 517, h = 513;  // above the size that the workers take
+  std::mt19937 gen(11);
+  std::uniform_int_distribution<int32_t> value(-(1 << 24), 1 << 24);
+  std::vector<int32_t> av(size_t(w) * h), bv(av.size());
+  for (size_t i = 0; i < av.size(); ++i) {
+    av[i] = gen() % 9 == 0 ? ND : value(gen);
+    bv[i] = gen() % 13 == 0 ? (gen() % 2 ? ND : kNoDataMin + 5) : value(gen);
+  }
+  struct Threads {
+    ~Threads() { u_set_parallel_threads(0); }
+  } restore;
+  struct Mul {
+    double factor;
+    int32_t lo, hi;
+    int64_t fail_at;  // -1: none
+  } muls[] = {{0.37, kLo26, kHi26, -1}, {-2.5, kLo26, kHi26, -1}, {3.0, kLo26, kHi26, 0},
+              {1.0, kLo26, kHi26, int64_t(av.size()) - 7}, {0.0, 1, 2, 0}};
+  for (const Mul& c : muls) {
+    std::vector<int32_t> in = av;
+    if (c.fail_at > 0) in[size_t(c.fail_at)] = kHi26 + 1;
+    if (c.factor == 3.0) {
+      // The first product out of range lies near the middle of the map.
+      for (size_t i = 0; i < in.size(); ++i) in[i] = dm_valid(in[i]) ? in[i] % (1 << 20) : in[i];
+      in[in.size() / 2 + 1] = 1 << 25;
+    }
+    std::vector<int32_t> want = in;
+    int64_t first_bad = -1;
+    for (size_t i = 0; i < in.size() && first_bad < 0; ++i) {
+      if (!dm_valid(in[i])) continue;
+      const double r = std::round(double(in[i]) * c.factor);
+      if (r < c.lo || r > c.hi) first_bad = int64_t(i);
+      else want[i] = int32_t(r);
+    }
+    for (int threads : {1, 4}) {
+      u_set_parallel_threads(threads);
+      DataMap m(W(0, 0, w, h), in);
+      CapturePrintf cap;
+      EXPECT_EQ(mt_multiply(m.p(), c.factor, c.lo, c.hi), first_bad < 0 ? 0 : ERR_MULTIPLY_OVERFLOW)
+          << c.factor << " on " << threads;
+      EXPECT_TRUE(m.buf == want) << c.factor << " on " << threads;
+    }
+  }
+  for (int32_t limit : {kHi26, 1 << 20}) {
+    std::vector<int32_t> want = av;
+    bool failed = false;
+    for (size_t i = 0; i < av.size(); ++i) {
+      const bool ok = dm_valid(av[i]) && dm_valid(bv[i]);
+      const int64_t d = int64_t(av[i]) - bv[i];
+      failed |= ok && (d < -limit || d > limit);
+      want[i] = ok ? int32_t(d) : ND;
+    }
+    for (int threads : {1, 4}) {
+      u_set_parallel_threads(threads);
+      DataMap a(W(0, 0, w, h), av), b(W(0, 0, w, h), bv);
+      EXPECT_EQ(mt_subtract_in_place(a.p(), b.p(), -limit, limit), failed ? ERR_SUBTRACT_OVERFLOW : 0)
+          << limit << " on " << threads;
+      EXPECT_TRUE(a.buf == want) << limit << " on " << threads;
+    }
+  }
 }
 
 TEST(MatrixArith, DivideRoundsHalfAwayFromZero) {

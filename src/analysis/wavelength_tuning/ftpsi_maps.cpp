@@ -11,6 +11,7 @@
 #include "core/map/data_extent.h"
 #include "core/map/matrix_arith.h"
 #include "core/map/matrix_copy.h"
+#include "core/numeric/lane_atan2.h"
 #include "core/phase_connect/noise_connect.h"
 #include "core/phase_connect/phase_connect.h"
 #include "core/phase_connect/region_list.h"
@@ -194,13 +195,32 @@ TS_FTPSI_CLONES void accumulate(const fbmat* fb, size_t start, int32_t count, in
   }
 }
 
+// Each pixel's phase (in counts) and contrast from its sums, the dark offset's share taken out,
+// in vector lanes: every pixel of the chunk is formed, those the map skips are then left unused.
+template <bool Offset>
+TS_FTPSI_CLONES void cavity_phases(const double* __restrict A, const double* __restrict B,
+                                   const double* __restrict M, const float* __restrict offset, int32_t count,
+                                   const MapKernel& k, double cpr, double* __restrict phase,
+                                   double* __restrict contrast) {
+  const double GU = k.GU, GC = k.GC, GS = k.GS, C = k.C, S = k.S;
+  TS_FTPSI_IVDEP
+  for (int32_t x = 0; x < count; ++x) {
+    const double o = Offset ? double(offset[x]) : 0.0;
+    const double m = M[x] - o * GU;
+    const double pc = A[x] - o * GC - m * C;
+    const double ps = B[x] - o * GS - m * S;
+    phase[x] = numeric::lane_atan2(pc, ps) * cpr;
+    contrast[x] = std::sqrt(pc * pc + ps * ps);
+  }
+}
+
 template <typename T>
 void map_rows(const MapJob& job, int32_t first, int32_t end) {
   const int32_t width = job.fb->stored.width, n = job.p->n_frames;
   // A few rows at a time (the stored rows are contiguous): long runs per bucket, sums in L2.
   const int32_t chunk_rows = std::max<int32_t>(1, 4096 / std::max<int32_t>(width, 1));
   const size_t cap = size_t(chunk_rows) * size_t(width);
-  std::vector<double> A(cap), B(cap), M(cap);
+  std::vector<double> A(cap), B(cap), M(cap), phase(cap), contrast(cap);
   std::vector<T> hi(cap);
   const MapKernel& k = *job.k;
   const double cpr = job.p->counts_per_rad;
@@ -211,15 +231,16 @@ void map_rows(const MapJob& job, int32_t first, int32_t end) {
     const size_t base = size_t(row) * size_t(width);
     accumulate<T>(job.fb, base, count, n, k.gc.data(), k.gs.data(), k.gu.data(), A.data(), B.data(), M.data(),
                   hi.data());
+    if (corr)
+      cavity_phases<true>(A.data(), B.data(), M.data(), job.p->offset_sub.matrix + base, count, k, cpr,
+                          phase.data(), contrast.data());
+    else
+      cavity_phases<false>(A.data(), B.data(), M.data(), nullptr, count, k, cpr, phase.data(), contrast.data());
     for (int32_t x = 0; x < count; ++x) {
       const size_t i = base + size_t(x);
       if (!dm_valid(job.valid->matrix[i]) || int32_t(hi[size_t(x)]) >= job.top) continue;
-      const double o = corr ? double(job.p->offset_sub.matrix[i]) : 0.0;
-      const double m = M[size_t(x)] - o * k.GU;
-      const double pc = A[size_t(x)] - o * k.GC - m * k.C;
-      const double ps = B[size_t(x)] - o * k.GS - m * k.S;
-      job.phase->matrix[i] = int32_t(std::atan2(pc, ps) * cpr);
-      job.contrast[i] = float(std::sqrt(pc * pc + ps * ps));
+      job.phase->matrix[i] = int32_t(phase[size_t(x)]);
+      job.contrast[i] = float(contrast[size_t(x)]);
     }
   }
 }

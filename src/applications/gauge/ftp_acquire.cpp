@@ -443,7 +443,7 @@ void FTPApp::ftpRecordAcquisition(ftpRun& run) {
     setNumber(this, "A_DISCON_FILTER", ap->discon_filter);
     setNumber(this, "A_CONNECT_NOISE_THRESH", ap->connect_noise_thresh);
     // The connection algorithm's attribute carries the parameter's ident.
-    if (rt::Object* alg = find_attribute(this, "P_CONNECT_ALG"); alg && alg->respondsTo(rt::sel<"selectionKey:">))
+    if (rt::Object* alg = attributeWithIdent("P_CONNECT_ALG"); alg && alg->respondsTo(rt::sel<"selectionKey:">))
       alg->perform(rt::sel<"selectionKey:">, ap->connect_alg);
     setNumber(this, "A_MIN_AREA_SIZE", ap->min_area);
     setNumber(this, "A_MAX_AREA_SIZE", ap->max_area);

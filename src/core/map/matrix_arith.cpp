@@ -1,12 +1,15 @@
 #include "core/map/matrix_arith.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <climits>
 
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/map/matrix_loops.h"
 #include "core/row_access.h"
+#include "core/system/parallel_bands.h"
 #include "core/system/timer.h"
 #include "core/window.h"
 
@@ -27,6 +30,47 @@ inline bool sub_overflows(int32_t a, int32_t b, int32_t d) { return ((a ^ b) & (
 inline bool diff_out_of_range(int32_t a, int32_t b, int32_t lo, int32_t hi) {
   int32_t d = wrap_sub(a, b);
   return sub_overflows(a, b, d) | (d < lo) | (d > hi);
+}
+
+// Maps of fewer points stay on the calling thread, where waking the workers costs more than they
+// save; larger ones are cut into bands of about this many points.
+constexpr int64_t kThreadedArithPoints = int64_t(1) << 18;
+constexpr int32_t kThreadedArithBand = 1 << 15;
+
+int32_t rows_per_band(int32_t cols) { return std::max<int32_t>(1, kThreadedArithBand / std::max<int32_t>(cols, 1)); }
+
+// Whether b's points lie over a's points at other places (a record seen through two windows).
+bool overlaps_elsewhere(const datamat* a, const datamat* b) {
+  if (a->matrix == b->matrix) return a->window.width != b->window.width || a->window.x != b->window.x ||
+                                       a->window.y != b->window.y;
+  const int32_t *a0 = a->matrix, *a1 = a0 + area(a->window), *b0 = b->matrix, *b1 = b0 + area(b->window);
+  return a0 < b1 && b0 < a1;
+}
+
+// The least and greatest valid value of n points, on the shared workers; false when none is valid.
+bool valid_extremes(const int32_t* p, int64_t n, int32_t* least, int32_t* greatest) {
+  std::atomic<int32_t> lo{INT32_MAX}, hi{INT32_MIN};
+  std::atomic<bool> any{false};
+  auto body = [&](int32_t first, int32_t end) {
+    int32_t l = INT32_MAX, h = INT32_MIN;
+    bool seen = false;
+    for (int64_t i = first; i < end; ++i) {
+      const int32_t v = p[i];
+      const bool ok = dm_valid(v);
+      seen |= ok;
+      l = ok && v < l ? v : l;
+      h = ok && v > h ? v : h;
+    }
+    if (!seen) return;
+    any.store(true, std::memory_order_relaxed);
+    for (int32_t cur = lo.load(); l < cur && !lo.compare_exchange_weak(cur, l);) {
+    }
+    for (int32_t cur = hi.load(); h > cur && !hi.compare_exchange_weak(cur, h);) {
+    }
+  };
+  u_parallel_bands(int32_t(n), kThreadedArithBand, body);
+  *least = lo.load(), *greatest = hi.load();
+  return any.load();
 }
 
 }  // namespace
@@ -133,19 +177,29 @@ int mt_subtract_in_place(datamat* a, const datamat* b, int32_t lo, int32_t hi) {
   if (!has_storage(a) || !has_storage(b)) return ERR_BAD_PARAM;
   Overlap o;
   if (!overlap_of(a->window, b->window, &o)) return ERR_WINDOWS_DISJOINT;
-  int any = 0;
-  for (int32_t r = 0; r < o.rows; ++r) {
-    int32_t* pa = a->matrix + o.a_first + int64_t(r) * a->window.width;
-    const int32_t* pb = b->matrix + o.b_first + int64_t(r) * b->window.width;
-    for (int32_t i = 0; i < o.cols; ++i) {
-      int32_t x = pa[i], y = pb[i];
-      bool ok = dm_valid(x) & dm_valid(y);
-      any |= int(ok & diff_out_of_range(x, y, lo, hi));
-      pa[i] = ok ? wrap_sub(x, y) : kNoData;
+  std::atomic<int> failed{0};
+  auto rows = [&](int32_t r0, int32_t r1) {
+    int any = 0;
+    for (int32_t r = r0; r < r1; ++r) {
+      int32_t* pa = a->matrix + o.a_first + int64_t(r) * a->window.width;
+      const int32_t* pb = b->matrix + o.b_first + int64_t(r) * b->window.width;
+      for (int32_t i = 0; i < o.cols; ++i) {
+        int32_t x = pa[i], y = pb[i];
+        bool ok = dm_valid(x) & dm_valid(y);
+        any |= int(ok & diff_out_of_range(x, y, lo, hi));
+        pa[i] = ok ? wrap_sub(x, y) : kNoData;
+      }
     }
-  }
+    if (any) failed.store(1, std::memory_order_relaxed);
+  };
+  // Every point is written from its own two values, so bands of rows on the shared workers give
+  // the one thread's map, unless the second record lies over the first at another place.
+  if (int64_t(o.rows) * o.cols >= kThreadedArithPoints && !overlaps_elsewhere(a, b))
+    u_parallel_bands(o.rows, rows_per_band(o.cols), rows);
+  else
+    rows(0, o.rows);
   fill_outside(a->matrix, a->window, o, kNoData);
-  return any ? ERR_SUBTRACT_OVERFLOW : 0;
+  return failed.load() ? ERR_SUBTRACT_OVERFLOW : 0;
 }
 
 int mt_multiply(datamat* m, double factor, int32_t lo, int32_t hi) {
@@ -156,6 +210,31 @@ int mt_multiply(datamat* m, double factor, int32_t lo, int32_t hi) {
   auto result = [=](int32_t v, bool* fits) {
     return round_checked(double(v) * factor, kInt32LoExcl, kInt32HiExcl, fits);
   };
+  auto bad = [=](int32_t v) {
+    bool fits;
+    const int32_t r = result(v, &fits);
+    return !fits | (r < lo) | (r > hi);
+  };
+  // The rounded product is monotonic in the value, so the values that fail form the two ends of
+  // the valid range: when neither the least nor the greatest valid value fails, none does, and a
+  // large map is then multiplied on the shared workers with no point left to check.
+  if (n >= kThreadedArithPoints && n <= INT32_MAX && std::isfinite(factor) && u_parallel_threads() > 1) {
+    int32_t least, greatest;
+    const bool any = valid_extremes(p, n, &least, &greatest);
+    if (!any) return 0;
+    if (!bad(least) && !bad(greatest)) {
+      auto body = [&](int32_t first, int32_t end) {
+        bool fits;
+        for (int64_t i = first; i < end; ++i) {
+          const int32_t v = p[i];
+          const int32_t r = result(v, &fits);
+          p[i] = dm_valid(v) ? r : v;
+        }
+      };
+      u_parallel_bands(int32_t(n), kThreadedArithBand, body);
+      return 0;
+    }
+  }
   auto compute = [=](int64_t i, int32_t* out) {
     bool fits;
     int32_t v = p[i];

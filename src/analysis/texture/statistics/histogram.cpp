@@ -139,11 +139,13 @@ bool tally_pays(int64_t range, int64_t points) {
 }
 
 // Adds the rows' valid values inside the range to the tally (range entries, and a spare one at
-// range for points without data); answers how many valid values lay outside it. About 20
-// instructions a point and most of a call's time (65536 bins: 70 % at 512 x 512); sending the
-// points without data to 16 spare entries in turn, chosen by a branch or by a mask, measured
-// 10-40 % slower on an AMD EPYC with AVX2: the additions wait on the tally's memory (a range of
-// 10^5 values is more than the second-level cache), not on one another.
+// range that the values outside it touch, adding nothing); answers how many valid values lay
+// outside it. Most of a call's time (65536 bins: 75 % at 512 x 512). The points without data are
+// passed over by a branch: they lie in runs (outside an aperture, in its holes) that the branch
+// predicts, where counting each of them into one spare entry made a chain of additions to the
+// same memory, each waiting for the one before (11-13 % of a call's time at every size; sending
+// them to 16 spare entries in turn measured slower still, and so did two tallies of alternate
+// columns, for the sum of the two that the rule then needs).
 int64_t tally_rows(const int32_t* first, int64_t stride, int32_t rows, int32_t width, int32_t min, int64_t range,
                    uint32_t* tally) {
   int64_t outside = 0;
@@ -151,10 +153,11 @@ int64_t tally_rows(const int32_t* first, int64_t stride, int32_t rows, int32_t w
     const int32_t* p = first + r * stride;
     for (int32_t c = 0; c < width; ++c) {
       const int32_t v = p[c];
+      if (v >= kNoDataMin) continue;
       const int64_t d = int64_t(v) - min;
-      const bool valid = v < kNoDataMin, inside = uint64_t(d) < uint64_t(range);
-      outside += valid & !inside;
-      tally[valid ? (inside ? d : range) : range] += valid ? inside : 1;
+      const bool inside = uint64_t(d) < uint64_t(range);
+      outside += !inside;
+      tally[inside ? d : range] += inside;
     }
   }
   return outside;
