@@ -39,11 +39,8 @@ class FirstContact : public xvfb::ProgramOnDisplayTest {
   void SetUp() override {
     ProgramOnDisplayTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    ASSERT_EQ(system((std::string("cp -r ") + TS_BUNDLED_CFG + "/* " + (dir_ / "cfg/")).c_str()), 0);
-    std::string ini = TempDir::read(dir_ / "cfg/Tessaray.ini");  // small FFT plans
-    ini.replace(ini.find("Max2DPower=6"), 12, "Max2DPower=3");
-    ini.replace(ini.find("Max1DPower=8"), 12, "Max1DPower=4");
-    TempDir::write(dir_ / "cfg/Tessaray.ini", ini);
+    useConfiguration(TS_BUNDLED_CFG);
+    if (HasFatalFailure()) return;
     // Where scripts/run puts the sample: the working directory, where the file dialog starts.
     ASSERT_EQ(system((std::string("cp ") + TS_BUNDLED_CFG + "/TiltedSphere.dat " + (dir_ / "work/")).c_str()), 0);
   }
@@ -93,11 +90,7 @@ class FirstContact : public xvfb::ProgramOnDisplayTest {
       if (w.y >= kAppY + 670 && w.y < kAppY + 700 && w.x < kAppX + 980) line += w.text + " ";
     return line;
   }
-  bool shot(xvfb::Xwd* out) {
-    const std::string file = dir_ / "screen.xwd";
-    return xvfb::run_on(shared_->display(), {"xwd", "-silent", "-root", "-out", file}) == 0 &&
-           xvfb::read_xwd(file, out) && out->width == 1024 && out->height == 768;
-  }
+  bool shot(xvfb::Xwd* out) { return shotOf(1024, 768, out); }
   std::string log() { return TempDir::read(dir_ / "work/TessaLog.txt"); }
   // A screenshot once drawing has settled: two in a row alike.
   bool settled(xvfb::Xwd* out) {
