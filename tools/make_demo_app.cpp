@@ -336,6 +336,14 @@ bool build_tuning(App* app, AppVwCfg* cfg, const TuningApp& t) {
   }
   for (const char* path : {"APP/P_CAPTURE/P_FTPSI_CLS/P_CAL_SCAN_CHIRP", "APP/P_CAPTURE/P_INTENS_CORRECTION"})
     if (auto* b = dynamic_cast<BoolPC*>(app->lookupCell(path))) b->state(0);
+  // The test calibration marker comes with the application: the marker file shipped beside it
+  // (its default name, a marker at the camera's centre) loads with its mask editor.
+  auto* markers = dynamic_cast<BoolPC*>(app->cellWithIdent("P_AUTO_LOAD_CAL_MARKERS"));
+  if (!markers) {
+    std::fprintf(stderr, "make_demo_app: no cell P_AUTO_LOAD_CAL_MARKERS\n");
+    return false;
+  }
+  markers->state(1);
   auto* type = dynamic_cast<SelPC*>(app->lookupCell("APP/P_CAVITY_GEOMETRY/P_CAVITY_SETUP_TYPE"));
   if (type && type->selectionKey() != t.setupType) type->selectionKey(t.setupType);
   if (t.setupType == 1) return set(app->cellWithIdent("P_FTPSI_INTF_CAV_LEN"), "50 mm");

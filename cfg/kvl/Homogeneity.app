@@ -160,7 +160,7 @@
 0 #FNamePC @0 @0 @2569 @2570 @2571 i0 i1 i0 c2 *10"MyFids.fid *10"MyFids.fid i20 i20 
 0 #DirNamePC @0 @0 @2572 @2573 @2574 i0 i1 i0 c2 *2".\ *2".\ i80 i40 
 0 #MnuPC @0 @0 @2575 @2576 @2577 i0 i0 i0 c2 
-0 #BoolPC @0 @0 @2578 @2579 @2580 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @2578 @2579 @2580 i0 i1 i0 c2 i1 
 0 #BoolPC @0 @0 @2581 @2582 @2583 i0 i1 i0 c2 i0 
 0 #FNamePC @0 @0 @2584 @2585 @2586 i0 i1 i0 c2 *16"MyCalMarkers.clm *16"MyCalMarkers.clm i20 i20 
 0 #DirNamePC @0 @0 @2587 @2588 @2589 i0 i1 i0 c2 *2".\ *2".\ i80 i40 

@@ -248,7 +248,7 @@
 0 #FNamePC @0 @0 @2639 @2640 @2641 i0 i1 i0 c2 *10"MyFids.fid *10"MyFids.fid i20 i20 
 0 #DirNamePC @0 @0 @2642 @2643 @2644 i0 i1 i0 c2 *2".\ *2".\ i80 i40 
 0 #MnuPC @0 @0 @2645 @2646 @2647 i0 i0 i0 c2 
-0 #BoolPC @0 @0 @2648 @2649 @2650 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @2648 @2649 @2650 i0 i1 i0 c2 i1 
 0 #BoolPC @0 @0 @2651 @2652 @2653 i0 i1 i0 c2 i0 
 0 #FNamePC @0 @0 @2654 @2655 @2656 i0 i1 i0 c2 *16"MyCalMarkers.clm *16"MyCalMarkers.clm i20 i20 
 0 #DirNamePC @0 @0 @2657 @2658 @2659 i0 i1 i0 c2 *2".\ *2".\ i80 i40 

@@ -165,7 +165,7 @@
 0 #FNamePC @0 @0 @1573 @1574 @1575 i0 i1 i0 c2 *10"MyFids.fid *10"MyFids.fid i20 i20 
 0 #DirNamePC @0 @0 @1576 @1577 @1578 i0 i1 i0 c2 *2".\ *2".\ i80 i40 
 0 #MnuPC @0 @0 @1579 @1580 @1581 i0 i0 i0 c2 
-0 #BoolPC @0 @0 @1582 @1583 @1584 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @1582 @1583 @1584 i0 i1 i0 c2 i1 
 0 #BoolPC @0 @0 @1585 @1586 @1587 i0 i1 i0 c2 i0 
 0 #FNamePC @0 @0 @1588 @1589 @1590 i0 i1 i0 c2 *16"MyCalMarkers.clm *16"MyCalMarkers.clm i20 i20 
 0 #DirNamePC @0 @0 @1591 @1592 @1593 i0 i1 i0 c2 *2".\ *2".\ i80 i40 

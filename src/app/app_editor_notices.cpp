@@ -4,6 +4,7 @@
 #include "app/app.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "app/app_cell_search.h"
@@ -106,7 +107,16 @@ std::string App::maskEditorFilePath(int32_t kind) {
   }
   for (char& c : native)
     if (c == '\\') c = '/';
-  return fdlg::joinPath(native, app_cells::textOf(this, k->fileCell));
+  std::string path = fdlg::joinPath(native, app_cells::textOf(this, k->fileCell));
+  // A relative name is the working directory's file; one that is not there may be a file shipped
+  // with the configuration, beside the application files that name it.
+  std::error_code ec;
+  if (const char* cfg = tb_get_config_dir(); cfg && !path.empty() && path[0] != '/' &&
+                                             !std::filesystem::exists(path, ec)) {
+    std::string shipped = fdlg::joinPath(cfg, path);
+    if (std::filesystem::is_regular_file(shipped, ec)) path = shipped;
+  }
+  return path;
 }
 
 rt::CharString* App::autoLoadMaskEditorFile(int32_t kind) {

@@ -216,8 +216,8 @@ TEST(KvlTwoSurfMarkers, MarkersMirrorRowsAndMakeUnclippedWindows) {
   ap->valid = 1;
   ap->acq_mode = 7;
   windowInfo w{5, 5, 9, 9};
-  EXPECT_EQ(t.app->checkCalMarkers(), 547) << "no editor, so no marker";
-  t.app->createMaskEditor();
+  EXPECT_EQ(t.app->checkCalMarkers(), 547) << "an editor without markers";
+  // The check made the editor, which loads the markers the application names.
   auto* editor = dynamic_cast<KVLMaskEditor*>(t.app->maskEditor());
   ASSERT_NE(editor, nullptr);
   EXPECT_EQ(t.app->checkCalMarkers(), 547);

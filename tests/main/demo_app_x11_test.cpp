@@ -70,11 +70,8 @@ class DemoOnDisplay : public xvfb::ProgramOnDisplayTest {
   void SetUp() override {
     ProgramOnDisplayTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    ASSERT_EQ(system((std::string("cp -r ") + TS_BUNDLED_CFG + "/* " + (dir_ / "cfg/")).c_str()), 0);
-    std::string ini = TempDir::read(dir_ / "cfg/Tessaray.ini");  // small FFT plans
-    ini.replace(ini.find("Max2DPower=6"), 12, "Max2DPower=3");
-    ini.replace(ini.find("Max1DPower=8"), 12, "Max1DPower=4");
-    TempDir::write(dir_ / "cfg/Tessaray.ini", ini);
+    useConfiguration(TS_BUNDLED_CFG);
+    if (HasFatalFailure()) return;
   }
   // Waits until the screen shows the picture, pixel for pixel; answers the pixels still unlike it.
   long until_shown(const xvfb::Xwd& picture) {

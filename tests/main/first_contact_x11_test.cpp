@@ -42,11 +42,8 @@ class FirstContact : public xvfb::ProgramOnDisplayTest {
   void SetUp() override {
     ProgramOnDisplayTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    ASSERT_EQ(system((std::string("cp -r ") + TS_BUNDLED_CFG + "/* " + (dir_ / "cfg/")).c_str()), 0);
-    std::string ini = TempDir::read(dir_ / "cfg/Tessaray.ini");  // small FFT plans
-    ini.replace(ini.find("Max2DPower=6"), 12, "Max2DPower=3");
-    ini.replace(ini.find("Max1DPower=8"), 12, "Max1DPower=4");
-    TempDir::write(dir_ / "cfg/Tessaray.ini", ini);
+    useConfiguration(TS_BUNDLED_CFG);
+    if (HasFatalFailure()) return;
     // Where scripts/run puts the sample: the working directory, where the file dialog starts.
     ASSERT_EQ(system((std::string("cp ") + TS_BUNDLED_CFG + "/TiltedSphere.dat " + (dir_ / "work/")).c_str()), 0);
   }

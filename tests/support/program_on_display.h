@@ -3,6 +3,7 @@
 // folders, and a program that is still running at its end is killed.
 #pragma once
 #include <fcntl.h>
+#include <stdlib.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -47,6 +48,22 @@ class ProgramOnDisplayTest : public testing::Test {
     }
   }
 
+  // A bundled configuration folder's files copied into the case's configuration, with small FFT
+  // plans (planned at every start).
+  void useConfiguration(const std::string& folder) {
+    ASSERT_EQ(system(("cp -r " + folder + "/* " + (dir_ / "cfg/")).c_str()), 0);
+    std::string ini = TempDir::read(dir_ / "cfg/Tessaray.ini");
+    ini.replace(ini.find("Max2DPower=6"), 12, "Max2DPower=3");
+    ini.replace(ini.find("Max1DPower=8"), 12, "Max1DPower=4");
+    TempDir::write(dir_ / "cfg/Tessaray.ini", ini);
+  }
+  // The X server's screenshot, when it has the size given.
+  bool shotOf(int width, int height, Xwd* out) {
+    const std::string file = dir_ / "screen.xwd";
+    return run_on(shared_->display(), {"xwd", "-silent", "-root", "-out", file}) == 0 && read_xwd(file, out) &&
+           out->width == width && out->height == height;
+  }
+
   // Starts the program with the arguments in the work folder, its output in out.txt.
   void start(const char* program, std::vector<std::string> args) {
     args.insert(args.begin(), program);
@@ -85,11 +102,7 @@ class ProgramOnDisplayTest : public testing::Test {
     return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
   }
   // The whole 1024 x 768 screen.
-  bool shot(Xwd* out) {
-    const std::string file = dir_ / "screen.xwd";
-    return run_on(shared_->display(), {"xwd", "-silent", "-root", "-out", file}) == 0 && read_xwd(file, out) &&
-           out->width == 1024 && out->height == 768;
-  }
+  bool shot(Xwd* out) { return shotOf(1024, 768, out); }
   std::string log() { return TempDir::read(dir_ / "work/TessaLog.txt"); }
   // A screenshot once drawing has settled: two in a row alike.
   bool settled(Xwd* out) {

@@ -45,6 +45,9 @@ int32_t KVLApp::checkCalMarkers() {
   const auto* ap = static_cast<const acqParms*>(acqParmsPtr());
   const int32_t mode = ap && ap->valid ? ap->acq_mode : app_cells::keyOf(this, "P_ACQUISITION_MODE");
   if (mode != 7) return 0;
+  // The first scan is the editor's first need: made now, it loads the markers the application
+  // names, so that a fresh application measures on the markers it was saved with.
+  if (!maskEditor()) createMaskEditor();
   auto* editor = dynamic_cast<KVLMaskEditor*>(maskEditor());
   if (!(editor && editor->tstCalMarkerDefined()) && tstCalMarkerRequired()) return kMarkerMsgNoTest;
   if (!(editor && editor->refCalMarkerDefined()) && refCalMarkerRequired()) return kMarkerMsgNoRef;

@@ -1,0 +1,142 @@
+// The bundled wavelength-tuning interferometer (cfg/kvl) as a new user meets it, on a private Xvfb
+// large enough for its application window: started fresh, its two-surface application measures
+// by a click on "MEASURE" alone, on the test calibration marker that comes with the application,
+// and a click on "Save Data" with the file dialog's own name saves the map. An outside reader
+// compares the saved map with the cavity's truth, and the PV the screen shows (OCR) with the
+// truth's PV in the file's wavelength.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/ocr_words.h"
+#include "support/program_on_display.h"
+#include "test_data.h"
+
+namespace {
+
+// Where the bundled application's layout puts things, relative to its window's top left corner
+// (the window opens where it was saved, (8, 8)).
+constexpr int kAppX = 8, kAppY = 8;
+constexpr int kMeasureX = 30 + 20, kMeasureY = 70 + 8;  // inside the "MEASURE" button
+constexpr int kSaveX = 30 + 20, kSaveY = 100 + 8;       // inside the "Save Data" button
+constexpr int kPvX = 900, kPvY = 90;                    // the PV item's top left corner
+constexpr int kMessageY = 870;                          // the top of the message line
+constexpr uint32_t kErrorTitle = 230u << 16;            // the title bar of an error box
+
+std::string output_of(const std::string& command) {
+  std::string text;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buf[512];
+    while (size_t n = std::fread(buf, 1, sizeof buf, p)) text.append(buf, n);
+    pclose(p);
+  }
+  return text;
+}
+
+class TuningFirstContact : public xvfb::ProgramOnDisplayTest {
+ protected:
+  // The application window is 1180 by 900 pixels: a screen it fits on.
+  static void SetUpTestSuite() {
+    shared_ = new xvfb::Server;
+    if (xvfb::Server::available() && !shared_->start("1280x1024x24")) {
+      delete shared_;
+      shared_ = nullptr;
+    }
+  }
+  void SetUp() override {
+    ProgramOnDisplayTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    useConfiguration(std::string(TS_BUNDLED_CFG) + "/kvl");
+  }
+  bool shot(xvfb::Xwd* out) { return shotOf(1280, 1024, out); }
+  std::vector<served::Word> words() {
+    xvfb::Xwd s;
+    return shot(&s) ? served::ocr_words(shared_->display(), s, dir_.path()) : std::vector<served::Word>{};
+  }
+  long shown(uint32_t colour) {
+    xvfb::Xwd s;
+    if (!shot(&s)) return 0;
+    long n = 0;
+    for (uint32_t p : s.pixels) n += p == colour;
+    return n;
+  }
+  std::string log() { return TempDir::read(dir_ / "work/TessaLog.txt"); }
+  void click(int x, int y) {
+    ASSERT_EQ(xdotool({"mousemove", std::to_string(kAppX + x), std::to_string(kAppY + y), "click", "1"}), 0);
+  }
+};
+
+TEST_F(TuningFirstContact, TheTwoSurfaceApplicationMeasuresByItsButtonAlone) {
+  xvfb::Xwd s;
+  start(TS_TESSARAY_BIN, {});
+  ASSERT_TRUE(wait_for([&] { return shot(&s) && s.at(kAppX + 300, kAppY + 8) == 0x0000FF; },
+                       std::chrono::seconds(180)))
+      << log();
+  ASSERT_TRUE(wait_for([&] { return log().find("Opening App TwoSurface.app") != std::string::npos; })) << log();
+  sleep(1);  // the window's first drawing
+  click(kMeasureX, kMeasureY);
+  ASSERT_TRUE(wait_for([&] { return log().find(" Measure done. ") != std::string::npos || shown(kErrorTitle) > 1000; },
+                       std::chrono::seconds(180)))
+      << log();
+  ASSERT_LT(shown(kErrorTitle), 1000) << "no error box\n" << log();
+
+  // What the screen says: the message line, and the PV item's value.
+  std::string message, all;
+  double pvWaves = -1;
+  for (const served::Word& w : words()) {
+    all += w.text + " ";
+    if (w.y >= kAppY + kMessageY && w.y < kAppY + kMessageY + 30) message += w.text + " ";
+    if (w.y >= kAppY + kPvY - 4 && w.y < kAppY + kPvY + 20 && w.x > kAppX + kPvX + 30 && w.x < kAppX + kPvX + 170)
+    {
+      std::string digits = w.text;  // OCR takes the font's zero for an O now and then
+      for (char& c : digits)
+        if (c == 'O' || c == 'o') c = '0';
+      std::sscanf(digits.c_str(), "%lf", &pvWaves);
+    }
+  }
+  EXPECT_NE(message.find("Measure done."), std::string::npos) << message;
+
+  // "Save Data" opens the file dialog on the working directory with the default name; Return saves.
+  click(kSaveX, kSaveY);
+  usleep(800000);
+  ASSERT_EQ(xdotool({"key", "Return"}), 0);
+  const std::string data = dir_ / "work/MyData.dat";
+  struct stat st {};
+  ASSERT_TRUE(wait_for([&] { return stat(data.c_str(), &st) == 0 && st.st_size > 320 * 240 * 4; })) << log();
+  usleep(500000);
+
+  const std::string check = output_of(std::string("/usr/bin/python3 ") + TS_KVL_BENCH_REFERENCE + " " +
+                                      (dir_ / "cfg/sim_cavity.ini") + " " + data + " 2>&1");
+  int type = -1;
+  double scale = 0, rms = -1, worst = -1, pv = 0, lateral = -1;
+  long long points = 0;
+  ASSERT_EQ(std::sscanf(check.c_str(), "%d %lf %lf %lf %lf %lld %lf", &type, &scale, &rms, &worst, &pv, &points, &lateral),
+            7)
+      << check;
+  EXPECT_EQ(type, 0) << check;
+  EXPECT_NEAR(scale, -1, 0.02) << "the reference less the test surface, to scale\n" << check;
+  EXPECT_LT(rms, 0.5e-9) << check;
+  EXPECT_GT(pv, 15e-9) << "a shape to measure";
+  EXPECT_EQ(points, 320 * 240) << "the whole field measured";
+
+  // The header's wavelength (metres, a big-endian float at byte 168 of the first data set).
+  const std::string lambdaText =
+      output_of("/usr/bin/python3 -c 'import struct,sys; print(struct.unpack_from(\">f\", open(sys.argv[1], \"rb\").read(), "
+                "168)[0])' " + data);
+  const double lambda = std::atof(lambdaText.c_str());
+  ASSERT_GT(lambda, 300e-9) << lambdaText;
+  ASSERT_LT(lambda, 2000e-9) << lambdaText;
+  // Shown with two decimals.
+  EXPECT_NEAR(pvWaves, pv / lambda, 0.006) << "the PV item, in waves\n" << all;
+
+  kill(pid_, SIGTERM);
+  EXPECT_NE(wait_exit(), -1);
+}
+
+}  // namespace
