@@ -76,8 +76,11 @@ class SimWaveMonitor : public SimSerialDevice {
   int calibrations = 0;
   int32_t claimed_count = 0;  // a count "RT?" claims in place of its table's (0: the true one); a
                               // smaller one sends that many records
-  std::vector<std::string> commands;  // as received, without the carriage return
-  int ramps = 0;                      // ramps started
+  // What the board received (without the carriage return) and its ramps started: kept on the
+  // thread that serves its port, under the port's lock (SimBoardPort::lock), which whoever else
+  // looks at them or sets the knobs above while the port is served holds too.
+  std::vector<std::string> commands;
+  int ramps = 0;
 
   // The optical frequency (Hz) of record k of the last ramp.
   double frequency(int32_t k) const;
