@@ -443,7 +443,7 @@ int32_t gp_setTimer(int32_t seconds) {
 // display is given what changed in the main window's picture here.
 void gp_sync(int) {
   if (HWND w = gp_mainHwnd()) PresentWindow(w, nullptr);
-  present::presenter()->flush();
+  present::flush_presenter();
 }
 // The pointer's threshold and acceleration belong to the user's desktop here, which a program does
 // not change: the values are kept (and answered) and the pointer goes on as the user set it.
