@@ -6,7 +6,9 @@
 # order of cases that the whole run and the runs of single cases have not met. A failing case is
 # named in its shard's output (its [ RUN ] line and the closing FAILED list).
 #   TEST_TARGET TEST_EXECUTABLE TEST_WORKING_DIR TEST_LABELS CASES_PER_SHARD CASE_COST CTEST_FILE TEST_WAITS
-# CASE_COST is the ctest cost of one case (its order of seconds against the other programs').
+#   SLOW_SUITES (comma-separated)
+# CASE_COST is the ctest cost of one case (its order of seconds against the other programs'); a
+# case of the SLOW_SUITES costs kSlowCaseCost, about what it computes for.
 execute_process(
   COMMAND "${TEST_EXECUTABLE}" --gtest_list_tests
   WORKING_DIRECTORY "${TEST_WORKING_DIR}"
@@ -38,6 +40,9 @@ if(shards LESS 1)
   set(shards 1)
 endif()
 
+set(kSlowCaseCost 20)
+string(REPLACE "," ";" SLOW_SUITES "${SLOW_SUITES}")
+
 # A program that computes holds one of the cores scripts/test gives ctest (tests/CMakeLists.txt).
 if(TEST_WAITS)
   set(resources "")
@@ -51,19 +56,28 @@ foreach(index RANGE ${last})
   math(EXPR from "${count} * ${index} / ${shards}")
   math(EXPR to "${count} * (${index} + 1) / ${shards}")
   math(EXPR length "${to} - ${from}")
+  list(SUBLIST cases ${from} ${length} stretch)
   if(shards EQUAL 1)
     set(name "${TEST_TARGET}")
     set(args "")
   else()
     math(EXPR number "${index} + 1")
     set(name "${TEST_TARGET}.${number}of${shards}")
-    list(SUBLIST cases ${from} ${length} stretch)
     list(JOIN stretch ":" filter)
     set(args " [==[--gtest_filter=${filter}]==]")
   endif()
   # The larger shards first when ctest has no times of an earlier run (a fresh clone): a long one
   # started last would run on alone at the end.
-  math(EXPR cost "${length} * ${CASE_COST}")
+  set(cost 0)
+  foreach(case IN LISTS stretch)
+    string(REGEX REPLACE "\\..*" "" case_suite "${case}")
+    list(FIND SLOW_SUITES "${case_suite}" slow_at)
+    if(slow_at GREATER -1)
+      math(EXPR cost "${cost} + ${kSlowCaseCost}")
+    else()
+      math(EXPR cost "${cost} + ${CASE_COST}")
+    endif()
+  endforeach()
   string(APPEND script
     "add_test([==[${name}]==] [==[${TEST_EXECUTABLE}]==]${args})\n"
     "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${TEST_WORKING_DIR}]==]"

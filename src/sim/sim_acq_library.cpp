@@ -198,8 +198,11 @@ double frame_time(const Library& l, const Mode& m, int64_t frame, bool live) {
 
 // The reference phase of a frame: without a played ramp frame k of the world's fixed steps, else
 // the phase of the played ramp; either with what the surroundings add at the frame's time.
+// Read under the world's guard: a wave monitor's port thread sets a ramp's frame phases, and a
+// board's or bridge's thread plays the ramp.
 double frame_delta(const Library& l, const Mode& m, int64_t frame, bool live) {
   const SimWorld& w = l.world;
+  std::lock_guard<SimWorldGuard> hold(w.guard);
   const double t = frame_time(l, m, frame, live);
   if (!w.ramp.started) return w.reference_phase(frame) + w.disturbance_at(t);
   return w.reference_phase_at(t);
@@ -517,6 +520,9 @@ SIM_EXPORT int ReadDevice(void* request) {
     bench = l.world.posed(frame_time(l, *m, frame, live));
     world = &bench;
   }
+  // The world's light and powers are read, and copied, under its guard: the light control's
+  // thread sets the light, a wave monitor's port thread the powers.
+  std::unique_lock<SimWorldGuard> hold(l.world.guard);
   // The light source's own output at the frame's time scales the light the control set.
   SimWorld lit;
   if (l.world.source_varies()) {
@@ -532,6 +538,7 @@ SIM_EXPORT int ReadDevice(void* request) {
     world = &powered;
   }
   if (!live) l.grab_light = world->light;
+  hold.unlock();
   // The frame's number in the noise key only (its time stays the grab's own): the key keeps 24
   // bits of it, room for grabs of up to 4096 frames before the serial wraps.
   if (!live && l.grab_noise) frame += (l.grab_serial % 4096) << 12;

@@ -80,8 +80,11 @@ class SimWaveMonitor : public SimSerialDevice {
   // kept here and written to the standard error.
   static constexpr int32_t kMaxBuckets = 65536;
   std::string refusal;
-  std::vector<std::string> commands;  // as received, without the carriage return
-  int ramps = 0;                      // ramps started
+  // What the board received (without the carriage return) and its ramps started: kept on the
+  // thread that serves its port, under the port's lock (SimBoardPort::lock), which whoever else
+  // looks at them or sets the knobs above while the port is served holds too.
+  std::vector<std::string> commands;
+  int ramps = 0;
 
   // With follow_request the ramp a start plays is the one "RR=" asked for: its bucket count, and
   // its range (MHz) over them, polled to its end as polls_until_end gives.

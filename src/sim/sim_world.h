@@ -208,6 +208,8 @@ struct SimWorld {
   std::vector<double> frame_phases;
   // The tuning laser's power of each frame, as a share of its first (empty: steady; the last one
   // past the end): it scales the light of the frame.
+  // Both set by a wave monitor's port thread at a ramp's start and read by the camera on the
+  // acquiring thread, under the guard.
   std::vector<double> frame_powers;
   double frame_power(int64_t frame) const {
     if (frame_powers.empty()) return 1;

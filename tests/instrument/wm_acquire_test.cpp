@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -102,11 +103,23 @@ struct MonitorRig {
     f.render(frame, si->acqWidth, si->acqHeight, st.x, st.y, st.width, st.height, px.data(), st.width);
     return std::equal(px.begin(), px.end(), b);
   }
-  bool sent(const std::string& c) const {
-    return std::find(board.commands.begin(), board.commands.end(), c) != board.commands.end();
+  // The board answers on its port's thread, under the port's lock: the test sets its knobs and
+  // looks at what it received under the same lock.
+  template <class F>
+  auto on_board(F&& f) {
+    std::lock_guard<std::mutex> g(port->lock());
+    return f(board);
   }
-  bool ramp_sent() const {
-    return std::any_of(board.commands.begin(), board.commands.end(), [](const std::string& c) {
+  std::vector<std::string> commands() {
+    return on_board([](SimWaveMonitor& b) { return b.commands; });
+  }
+  bool sent(const std::string& c) {
+    const std::vector<std::string> all = commands();
+    return std::find(all.begin(), all.end(), c) != all.end();
+  }
+  bool ramp_sent() {
+    const std::vector<std::string> all = commands();
+    return std::any_of(all.begin(), all.end(), [](const std::string& c) {
       return c.rfind("RS=", 0) == 0 || c.rfind("QR=", 0) == 0 || c.rfind("RR=", 0) == 0;
     });
   }
@@ -146,13 +159,15 @@ TEST(WaveMonitorAcquire, RampsBucketsAndMonitorPhases) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
-    m.board.commands.clear();
     si->camera_rate = r.camera_rate;
     si->wmTuneRate[0] = r.rate_limit;
     const bool ramp = r.n_buckets > 1;
-    m.board.buckets = r.buckets;
-    m.board.step_hz = ramp ? 19e9 / r.buckets : 0;
-    m.board.ramp_polls = polls_until_end(r.buckets, m.board.fg_offset);
+    m.on_board([&](SimWaveMonitor& b) {
+      b.commands.clear();
+      b.buckets = r.buckets;
+      b.step_hz = ramp ? 19e9 / r.buckets : 0;
+      b.ramp_polls = polls_until_end(r.buckets, b.fg_offset);
+    });
     if (r.live) {
       ASSERT_EQ(fg_set_live(si, 1), 0);
     }
@@ -255,7 +270,7 @@ TEST(WaveMonitorAcquire, Refusals) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
-    m.board.commands.clear();
+    m.on_board([](SimWaveMonitor& b) { b.commands.clear(); });
     m.cap.clear();
     si->camera_rate = r.camera_rate;
     si->rampIndex = 5;
@@ -298,13 +313,15 @@ TEST(WaveMonitorAcquire, ChirpCavityLength) {
   si->camera_rate = 30;
   constexpr double kCavity = 0.02;
   const int32_t n = 80;
-  m.board.buckets = n;
-  m.board.quad_hz = 150e9 / double((n - 1) * (n - 1));
-  m.board.ramp_polls = polls_until_end(n, m.board.fg_offset);
-  // The board's laser lights the cavity the camera sees: its frames follow the tuning from the
-  // ramp's first frame on.
-  m.board.tuned = &m.rig.world;
-  m.board.cavity = kCavity;
+  m.on_board([&](SimWaveMonitor& b) {
+    b.buckets = n;
+    b.quad_hz = 150e9 / double((n - 1) * (n - 1));
+    b.ramp_polls = polls_until_end(n, b.fg_offset);
+    // The board's laser lights the cavity the camera sees: its frames follow the tuning from the
+    // ramp's first frame on.
+    b.tuned = &m.rig.world;
+    b.cavity = kCavity;
+  });
   ASSERT_EQ(fg_set_live(si, 1), 0);
   acParms p = request(100, 1, 0, 0);
   const windowInfo trace{40, 20, 8, 4};
@@ -344,11 +361,14 @@ TEST(WaveMonitorAcquire, BoardFaults) {
     sysInfo* si = m.si;
     si->camera_rate = 30;
     const int32_t n = r.chirp_scan ? 80 : 40;
-    m.board.buckets = n;
-    m.board.step_hz = 19e9 / n;
-    m.board.ramp_polls = polls_until_end(n, m.board.fg_offset);
-    const SimWaveMonitor healthy = m.board;
-    r.knob(m.board);
+    const SimWaveMonitor healthy = m.on_board([&](SimWaveMonitor& b) {
+      b.buckets = n;
+      b.step_hz = 19e9 / n;
+      b.ramp_polls = polls_until_end(n, b.fg_offset);
+      const SimWaveMonitor was = b;
+      r.knob(b);
+      return was;
+    });
     ASSERT_EQ(fg_set_live(si, 1), 0);
     int e = 0;
     if (r.chirp_scan) {
@@ -368,9 +388,11 @@ TEST(WaveMonitorAcquire, BoardFaults) {
     EXPECT_EQ(si->acqRunning, 1) << "live video again";
     ASSERT_EQ(fg_set_live(si, 0), 0);
     // The fault gone, the link answers the next command.
-    m.board.refuse.clear();
-    m.board.silent = false;
-    m.board.status_flags = healthy.status_flags;
+    m.on_board([&](SimWaveMonitor& b) {
+      b.refuse.clear();
+      b.silent = false;
+      b.status_flags = healthy.status_flags;
+    });
     wmStatus st{};
     (void)wm_flush_inp(&si->wmLink);
     EXPECT_EQ(wm_get_status(&si->wmLink, &st), 0) << m.cap.text();
@@ -387,12 +409,14 @@ TEST(WaveMonitorAcquire, PowerDriftReachesTheMonitorAndTheFrames) {
   si->camera_rate = 30;
   const int32_t n = 12;
   constexpr double kDrift = 0.03;
-  m.board.buckets = n;
-  m.board.step_hz = 19e9 / n;
-  m.board.ramp_polls = polls_until_end(n, m.board.fg_offset);
-  m.board.tuned = &m.rig.world;
-  m.board.cavity = 0.02;
-  m.board.power_drift = kDrift;
+  m.on_board([&](SimWaveMonitor& b) {
+    b.buckets = n;
+    b.step_hz = 19e9 / n;
+    b.ramp_polls = polls_until_end(n, b.fg_offset);
+    b.tuned = &m.rig.world;
+    b.cavity = 0.02;
+    b.power_drift = kDrift;
+  });
   m.rig.world.b = 0;
   m.rig.world.noise = 0;
   acParms p = request(n, 0, 0, 20e9);

@@ -250,7 +250,8 @@ TEST_F(ProgramOnDisplay, PlacementIsKeptAtExitAndRestoredAtStart) {
     ASSERT_TRUE(wait_for([&] {
       return geometry(w, first) && first[0] == c.x && first[1] == c.y && first[2] == c.width && first[3] == c.height;
     })) << first[0] << "," << first[1] << " " << first[2] << "x" << first[3];
-    usleep(300000);  // the program sees the new place
+    // No wait for the program to see the new place: the server queued its news of it to the
+    // program before the close request, and the program takes its window events in order.
     closeWindow(w);
     answerQuit(true);
     ASSERT_EQ(wait_exit(), 0) << TempDir::read(dir_ / "out.txt");

@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include "platform/present/headless_presenter.h"
@@ -328,6 +330,56 @@ TEST(Headless, MessageBoxesFollowThePolicy) {
   EXPECT_EQ(MessageBoxA(nullptr, "quit?", "T", 0), 7);
   EXPECT_EQ(p.lastMessageBox(), "quit?");
   present::set_presenter(nullptr);
+}
+
+// The timed waits of another thread (a device's poll thread) show what was drawn on the
+// presenter in use; one taken away meanwhile is no longer used once set_presenter returns, and
+// may be destroyed.
+TEST(Headless, APresenterTakenAwayWhileAnotherThreadWaitsIsNoLongerUsed) {
+  struct Flushed : present::Presenter {
+    int32_t screenWidth() override { return 16; }
+    int32_t screenHeight() override { return 16; }
+    uint32_t tickCount() override { return 0; }
+    double calendarSeconds() override { return 0; }
+    void present(const gdi::Surface&, int32_t, int32_t, const gdi::RECT&) override {}
+    int messageBox(const char*, const char*, unsigned) override { return 1; }
+    void setInputSink(present::InputSink*) override {}
+    void flush() override {
+      flushing = true;
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+      ++flushes;
+      flushing = false;
+    }
+    std::atomic<bool> flushing{false};
+    std::atomic<int> flushes{0};
+  };
+  struct Waiter {
+    HANDLE never = CreateEventA(true, false, nullptr);
+    std::atomic<bool> stop{false};
+  } w;
+  HANDLE th = CreateThread(
+      [](void* a) -> DWORD {
+        auto* w = static_cast<Waiter*>(a);
+        while (!w->stop) WaitForSingleObject(w->never, 1);
+        return 0;
+      },
+      &w, false, nullptr);
+  for (int round = 0; round < 40; ++round) {
+    auto p = std::make_unique<Flushed>();
+    present::set_presenter(p.get());
+    const auto t0 = std::chrono::steady_clock::now();
+    while (p->flushes == 0 && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(5)) std::this_thread::yield();
+    EXPECT_GT(p->flushes, 0) << "the waits do not flush the presenter in use";
+    present::set_presenter(nullptr);
+    EXPECT_FALSE(p->flushing) << "still flushed after it was taken away";
+    const int flushes = p->flushes;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_EQ(p->flushes, flushes) << "flushed after it was taken away";
+  }
+  w.stop = true;
+  WaitForSingleObject(th, INFINITE);
+  CloseHandle(th);
+  CloseHandle(w.never);
 }
 
 }  // namespace

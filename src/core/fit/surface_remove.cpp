@@ -46,7 +46,7 @@ inline int32_t reduce(int32_t v, uint32_t by) {
 }
 
 // Rows of the window: the first and the step between them, or a table.
-struct StepRows {
+struct SteppedRows {
   int32_t* first;
   int64_t step;
   int32_t* operator()(int r) const { return first + r * step; }
@@ -211,7 +211,7 @@ int subtract_rows(Rows rows, int l, int t, int r, int b, const surfInfo& s) {
 namespace surface_kernels {
 int subtract(int32_t* first_row, int64_t row_step, int left, int top, int right, int bottom,
              const surfInfo& fit) {
-  return subtract_rows(StepRows{first_row, row_step}, left, top, right, bottom, fit);
+  return subtract_rows(SteppedRows{first_row, row_step}, left, top, right, bottom, fit);
 }
 }  // namespace surface_kernels
 

@@ -10,7 +10,7 @@
 #include "model/startup/remote_control.h"
 #include "model/startup/startup_services.h"
 
-int32_t userAbortFlag = 0;
+std::atomic<int32_t> userAbortFlag{0};
 
 namespace {
 

@@ -1,11 +1,17 @@
 // The user-abort flag and the checks that set it from the event queue (Escape, a remote abort,
 // a motion-controller stop), installed as the library's abort hooks; and the allocation counters.
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
 
-extern int32_t userAbortFlag;
+// Set by the main (GUI) thread's abort checks and by the script runner, which also clears it; set
+// from the remote-access server's out-of-band thread when a client's script is to stop (a kill
+// code, a client gone, the program asked to end); read by every long loop on the main thread and
+// the worker threads it waits for. Atomic, so that the plain reads and writes of the flag's many
+// users stay as they are: a store from one thread is seen by the next check on any other.
+extern std::atomic<int32_t> userAbortFlag;
 
 // 0 nothing new, n >= 1 abort events found (1 when the flag was already set), 2 a remote abort.
 // Looks at the event queue at most once per second. The context (an application) may give the

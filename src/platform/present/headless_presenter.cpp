@@ -1,12 +1,21 @@
 #include "platform/present/headless_presenter.h"
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <shared_mutex>
 
 namespace present {
 
 namespace {
-Presenter* g_presenter = nullptr;
-uint64_t g_installation = 0;
+// The presenter in use and its installations: installed by the main thread (a test's fixture
+// too), read there by the drawing and, through flush_presenter, by the timed waits of every
+// thread (the device and window event threads among them). A flush holds g_flushing shared and
+// set_presenter holds it alone, so that a presenter taken away is flushed by no thread once
+// set_presenter returns, and may be destroyed.
+std::atomic<Presenter*> g_presenter{nullptr};
+std::atomic<uint64_t> g_installation{0};
+std::shared_mutex g_flushing;
 HeadlessPresenter* default_presenter() {
   // Kept for the life of the process: windows may present to it until the very end.
   static HeadlessPresenter* p = new HeadlessPresenter(1280, 1024);
@@ -14,10 +23,18 @@ HeadlessPresenter* default_presenter() {
 }
 }  // namespace
 
-Presenter* presenter() { return g_presenter ? g_presenter : default_presenter(); }
+Presenter* presenter() {
+  Presenter* p = g_presenter.load(std::memory_order_acquire);
+  return p ? p : default_presenter();
+}
 void set_presenter(Presenter* p) {
-  g_presenter = p;
+  std::unique_lock<std::shared_mutex> alone(g_flushing);
+  g_presenter.store(p, std::memory_order_release);
   ++g_installation;
+}
+void flush_presenter() {
+  std::shared_lock<std::shared_mutex> shared(g_flushing);
+  presenter()->flush();
 }
 uint64_t presenter_installation() { return g_installation; }
 

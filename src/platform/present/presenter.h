@@ -101,6 +101,9 @@ class Presenter {
 // null puts that default back.
 Presenter* presenter();
 void set_presenter(Presenter* p);
+// Flushes the presenter in use, from any thread (a timed wait's). set_presenter waits for a flush
+// under way: whoever takes a presenter away may destroy it once set_presenter returns.
+void flush_presenter();
 // Counts the installations: a presenter installed anew may sit at the address of one that is
 // gone, so whoever connects to the presenter in use compares this number, not the address.
 uint64_t presenter_installation();

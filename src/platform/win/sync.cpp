@@ -104,7 +104,7 @@ DWORD wait_impl(DWORD n, const HANDLE* hs, bool wait_all, DWORD timeout_ms, bool
       return WAIT_FAILED;
     }
   // What was drawn reaches the display before the thread may block for a while.
-  if (timeout_ms != 0) present::presenter()->flush();
+  if (timeout_ms != 0) present::flush_presenter();
   DWORD me = GetCurrentThreadId();
   Kernel& k = kernel();
   std::unique_lock<std::mutex> lock(k.mu);

@@ -23,7 +23,9 @@ using namespace win;
 constexpr uint32_t kCanProductWithKeypad = 0x267215D7;
 constexpr double kPumpSeconds = 1.0;
 
-// Translation state.
+// Translation state, the event-reading thread's own: the main thread's, or the background
+// thread's while one runs (the main thread then only forwards the input it takes, asking
+// gp_messageMakesEvent, which reads none of this).
 uint8_t g_left = 0, g_middle = 0, g_right = 0;
 bool g_have_stamp = false;
 DWORD g_stamp = 0;
@@ -413,6 +415,22 @@ int gp_translateMessage(const MSG* m, gpEvent* e) {
   }
 }
 
+bool gp_messageMakesEvent(const MSG* m) {
+  switch (m->message) {
+    case WM_RBUTTONDOWN: case WM_NCRBUTTONDOWN: case WM_RBUTTONUP: case WM_NCRBUTTONUP:
+    case WM_LBUTTONDOWN: case WM_NCLBUTTONDOWN: case WM_LBUTTONUP: case WM_NCLBUTTONUP:
+    case WM_MBUTTONDOWN: case WM_MBUTTONUP: case WM_MOUSEMOVE: case WM_MOUSEWHEEL: case WM_TIMER:
+    case WM_KEYUP: case WM_CHAR:
+      return true;
+    case WM_KEYDOWN: {
+      gpEvent e{};
+      return translate_key_down(int(m->wParam), &e);
+    }
+    default:
+      return false;
+  }
+}
+
 int gp_readEvent(windowId*, gpEvent* e) {
   if (g_lookahead_held) {
     g_lookahead_held = false;
@@ -443,7 +461,7 @@ int32_t gp_setTimer(int32_t seconds) {
 // display is given what changed in the main window's picture here.
 void gp_sync(int) {
   if (HWND w = gp_mainHwnd()) PresentWindow(w, nullptr);
-  present::presenter()->flush();
+  present::flush_presenter();
 }
 // The pointer's threshold and acceleration belong to the user's desktop here, which a program does
 // not change: the values are kept (and answered) and the pointer goes on as the user set it.

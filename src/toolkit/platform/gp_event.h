@@ -104,7 +104,12 @@ int gp_pumpMessages();
 // Makes the main window's waiting event read return (any thread): the reader then looks at what
 // was requested meanwhile (a close, posted requests, an exit request).
 void gp_wakeEventRead();
+// The event of a message, from the translation state (the last message's time, the buttons held)
+// of the thread that reads the events, which it updates; 0 when the message makes none.
 int gp_translateMessage(const win::MSG* m, gpEvent* e);
+// Whether the message makes an event, as gp_translateMessage decides, without the translation
+// state: the main thread asks while it forwards input to the background thread that reads it.
+bool gp_messageMakesEvent(const win::MSG* m);
 
 // The pointer in a window's logical coordinates, and moving it there.
 PT gp_getPointerPosition(windowId* w);

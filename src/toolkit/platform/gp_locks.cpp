@@ -191,8 +191,7 @@ int32_t gp_runInBackground(GpThreadFn fn, void* arg) {
     win::MSG m;
     while (win::PeekMessageA(&m, main_hwnd, 0, 0, win::PM_REMOVE)) {
       win::TranslateMessage(&m);
-      gpEvent local{};
-      bool is_event = gp_translateMessage(&m, &local) != 0;
+      const bool is_event = gp_messageMakesEvent(&m);
       // Escape while a client's command runs stops it at its next statement, as the kill code
       // does; the server thread that would read the forwarded key is inside the script.
       if (tra_state.running && tra_executing() && gp_remoteEscapeHook && m.message == win::WM_KEYDOWN &&
