@@ -25,6 +25,7 @@
 #include "masks/figure.h"
 #include "results/figure/figure_results.h"
 #include "app/engine/app2.h"
+#include "analysis/white_light/fda_parms.h"
 #include "app_build.h"
 #include "applications/gauge/ftp_app.h"
 #include "core/record_alloc.h"
@@ -886,6 +887,42 @@ TEST(FtpMeasure, AcquireByNameIsTheGaugesAcquisition) {
   EXPECT_EQ(r.app->cnMatValid(0), 1);
 }
 
+// A loaded scan's analysis record fills the dispersion, average k0 and material cells of the
+// surfaces it has; a value never set (the largest float) leaves its cell as it was.
+TEST(FtpMeasure, TheScanAnalysisRecordFillsTheDispersionCells) {
+  MeasureRig r;
+  auto cell = [&](const char* ident) -> NumDC* {
+    for (NumDC* c : r.app->ftpData()->diagnostics)
+      if (c && c->identSTR() && std::strcmp(c->identSTR(), ident) == 0) return c;
+    return nullptr;
+  };
+  const char* const idents[] = {"A_SYS_DISPER_1",    "A_SYS_AVG_K0_1",      "A_MATERIAL_A_PCOR",
+                                "A_MATERIAL_A_DISPER", "A_SYS_DISPER_2",    "A_SYS_AVG_K0_2",
+                                "A_MATERIAL_B_PCOR", "A_MATERIAL_B_Disper"};
+  for (const char* ident : idents) {
+    ASSERT_NE(cell(ident), nullptr) << ident;
+    cell(ident)->number(-7);
+  }
+  r.app->perform(rt::sel<"setDiagnosticAttrsFromFda:">, rt::Value::record(nullptr, 0));
+  EXPECT_EQ(cell("A_SYS_DISPER_1")->number(), -7) << "no record changes nothing";
+  fdaParms p{};
+  p.num_disper = 1;
+  p.sys_disper[0] = 0.25f, p.sys_avg_k0[0] = kNoFloat, p.matl_pcor[0] = -0.125f, p.matl_disper[0] = 0.5f;
+  p.sys_disper[1] = p.sys_avg_k0[1] = p.matl_pcor[1] = p.matl_disper[1] = 3;
+  r.app->perform(rt::sel<"setDiagnosticAttrsFromFda:">, rt::Value::record(&p, 0));
+  constexpr int32_t kRadians = 36;
+  EXPECT_DOUBLE_EQ(cell("A_SYS_DISPER_1")->numberInUnits(kRadians), 0.25);
+  EXPECT_EQ(cell("A_SYS_AVG_K0_1")->number(), -7) << "a value never set is skipped";
+  EXPECT_DOUBLE_EQ(cell("A_MATERIAL_A_PCOR")->numberInUnits(kRadians), -0.125);
+  EXPECT_DOUBLE_EQ(cell("A_MATERIAL_A_DISPER")->numberInUnits(kRadians), 0.5);
+  for (const char* ident : {"A_SYS_DISPER_2", "A_SYS_AVG_K0_2", "A_MATERIAL_B_PCOR", "A_MATERIAL_B_Disper"})
+    EXPECT_EQ(cell(ident)->number(), -7) << ident << ": one surface only";
+  p.num_disper = 2;
+  r.app->perform(rt::sel<"setDiagnosticAttrsFromFda:">, rt::Value::record(&p, 0));
+  EXPECT_DOUBLE_EQ(cell("A_SYS_AVG_K0_2")->number(), 3);
+  EXPECT_DOUBLE_EQ(cell("A_MATERIAL_B_Disper")->numberInUnits(kRadians), 3);
+}
+
 TEST(FtpMeasure, ANewObjectiveIsTheGaugesMagnification) {
   MeasureRig r;
   r.ctl->index = 3;
@@ -1290,14 +1327,15 @@ TEST(FtpGaugeEndToEnd, ZeroGageThenAPlaneParallelPartOnBothSides) {
                 surface == kFtpSurfA ? "A" : "B", c.scale, c.rms_diff, c.worst, c.valid);
     EXPECT_GT(c.valid, (long long)half * r.si->acqHeight * 9 / 10);
     EXPECT_LT(c.rms_diff, 2e-9) << "the face's shape after piston and tilt";
-    EXPECT_NEAR(c.scale, 1, 0.02) << "the face's sag to 2 %, with its sign";
+    EXPECT_NEAR(c.scale, 1, 1e-3) << "the face's sag to 0.1 %, with its sign";
   }
-  // Parallelism: the planes of the two faces differ by the wedge.
+  // Parallelism: the planes of the two faces differ by the wedge, to 0.1 %.
   const dfAttr* h = r.app->dfattrPtr();
+  EXPECT_NEAR(h->lateral_res, r.world.pitch, 1e-6 * r.world.pitch);
   const double perCount = double(h->intf_scale_factor) * h->wavelength_in / df_counts_per_fringe(h->phase_res);
   const auto a = plane_slopes(s.height[kFtpSurfA], perCount), b = plane_slopes(s.height[kFtpSurfB], perCount);
-  EXPECT_NEAR((b[0] - a[0]) / r.world.pitch, part.wedge_x, 2e-6);
-  EXPECT_NEAR((b[1] - a[1]) / r.world.pitch, part.wedge_y, 2e-6);
+  EXPECT_NEAR((b[0] - a[0]) / r.world.pitch, part.wedge_x, 1e-3 * std::fabs(part.wedge_x));
+  EXPECT_NEAR((b[1] - a[1]) / r.world.pitch, part.wedge_y, 1e-3 * std::fabs(part.wedge_y));
   // Thickness: against the zero gage each DMI reads half the part's thickness (to two counts).
   EXPECT_NEAR(f->leftDmiDelta, back, 2 * count);
   EXPECT_NEAR(f->rightDmiDelta, back, 2 * count);
@@ -1357,8 +1395,10 @@ TEST(FtpGaugeEndToEnd, ThePlanesOfBothFacesThroughMasksDrawnInTheEditor) {
   results->requestData();
   ASSERT_TRUE(results->dataValid()) << r.app->errorNum() << r.cap.text();
   // numpy's planes of the simulated faces over the points of each test area (slope per pixel),
-  // as angles at the calibration's lateral resolution.
-  const double res = r.app->lateralRes();
+  // as angles at the world's own pitch (the program answers at its calibration's lateral
+  // resolution, which must be that pitch).
+  const double res = r.world.pitch;
+  EXPECT_NEAR(r.app->lateralRes(), res, 1e-6 * res);
   auto truthPlane = [&](const char* cell, const char* name) {
     std::array<double, 2> slope{};
     auto* area = dynamic_cast<DataCell*>(r.app->lookupCell(cell));
@@ -1452,7 +1492,7 @@ TEST(FtpGaugeEndToEnd, TheAutomaticPairOfBothSidesGivesAllFourSurfaces) {
                 cmp.rms_diff, cmp.valid);
     EXPECT_GT(cmp.valid, (long long)half * r.si->acqHeight * 9 / 10);
     EXPECT_LT(cmp.rms_diff, 2e-9) << "the face's shape after piston and tilt";
-    EXPECT_NEAR(cmp.scale, 1, 0.02) << "the face's sag to 2 %, with its sign";
+    EXPECT_NEAR(cmp.scale, 1, 1e-3) << "the face's sag to 0.1 %, with its sign";
   }
   auto** attrs = static_cast<dfAttr**>(r.app->getDfAttrPtrArrayAddr());
   EXPECT_EQ(attrs[1]->surface_type, 101);
