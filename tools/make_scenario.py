@@ -454,6 +454,9 @@ WORLD_KEYS = (
     "surface_file",
     # the camera's shot noise
     "full_well",
+    # the flatness gauge's two-faced part
+    "gauge_part", "gauge_thickness", "gauge_radius_a", "gauge_radius_b", "gauge_tilt_x", "gauge_tilt_y",
+    "gauge_wedge", "gauge_wedge_angle", "gauge_zero_left", "gauge_zero_right",
 )
 
 
