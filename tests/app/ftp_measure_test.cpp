@@ -921,6 +921,27 @@ TEST(FtpMeasure, TheScanAnalysisRecordFillsTheDispersionCells) {
   r.app->perform(rt::sel<"setDiagnosticAttrsFromFda:">, rt::Value::record(&p, 0));
   EXPECT_DOUBLE_EQ(cell("A_SYS_AVG_K0_2")->number(), 3);
   EXPECT_DOUBLE_EQ(cell("A_MATERIAL_B_Disper")->numberInUnits(kRadians), 3);
+
+  // Loading a scan data file hands the gauge the analysis record the load used: the table of
+  // the load's parameter file.
+  TempWorkingDir here;
+  const std::string scan = here.path() + "/tilt.swl";
+  const ScriptAnswer made = run_python_cached(std::string(TS_TOOLS_DIR) + "/make_swl_scan.py", {"tilt", script_output(scan)});
+  ASSERT_TRUE(made.ok()) << made.text();
+  std::ofstream("disp.parm") << "num_disper 2\nsys_disper 0 0.375\nsys_avg_k0 1 9.5\nmatl_pcor 1 -0.0625\n";
+  auto* parm = dynamic_cast<StrPC*>(r.app->valueCellWithIdent("P_LOAD_SWLI_PARM_FILE"));
+  ASSERT_NE(parm, nullptr);
+  parm->string("disp.parm");
+  for (const char* ident : idents) cell(ident)->number(-7);
+  userAbortFlag = 0;
+  rt::CharString* answer = r.app->loadSwliFrom(scan.c_str());
+  EXPECT_EQ(answer, nullptr) << (answer ? answer->str() : "");
+  EXPECT_NEAR(cell("A_SYS_DISPER_1")->numberInUnits(kRadians), 0.375, 1e-7);
+  EXPECT_NEAR(cell("A_SYS_AVG_K0_2")->number(), 9.5, 1e-6);
+  EXPECT_NEAR(cell("A_MATERIAL_B_PCOR")->numberInUnits(kRadians), -0.0625, 1e-7);
+  for (const char* ident : {"A_SYS_AVG_K0_1", "A_MATERIAL_A_PCOR", "A_SYS_DISPER_2", "A_MATERIAL_B_Disper"})
+    EXPECT_EQ(cell(ident)->number(), -7) << ident << ": not in the parameter file";
+  if (answer) answer->free();
 }
 
 TEST(FtpMeasure, ANewObjectiveIsTheGaugesMagnification) {
