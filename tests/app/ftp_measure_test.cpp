@@ -1457,6 +1457,19 @@ TEST(FtpGaugeEndToEnd, ThePlanesOfBothFacesThroughMasksDrawnInTheEditor) {
     n->requestData();
     return n->number();
   };
+  // Parallelism: the peak-to-valley of (plane B - plane A) over face B's test area, which for two
+  // planes is the wedge's rise across the area's width and height.
+  {
+    auto* areaB = dynamic_cast<DataCell*>(r.app->lookupCell("APP/D_PH_REF_TST_B_MAT/D_PH_TST_MAT_B1"));
+    ASSERT_NE(areaB, nullptr);
+    const windowInfo& w = static_cast<const datamat*>(areaB->perform(rt::sel<"datamatPtr">).ptr())->window;
+    const double rise = (std::fabs(wedgeX) * (w.width - 1) + std::fabs(wedgeY) * (w.height - 1)) * res;
+    auto* p3 = dynamic_cast<NumDC*>(r.app->lookupCell("APP/D_FTP_Results/D_PARALLELISM_3"));
+    ASSERT_NE(p3, nullptr);
+    p3->requestData();
+    constexpr int32_t kNanometres = 22;
+    EXPECT_NEAR(p3->numberInUnits(kNanometres) * 1e-9, rise, 1e-3 * rise);
+  }
   EXPECT_NEAR(answered("APP/D_FTP_Results/D_WEDGE_MAG"), wedge, 0.015 * wedge);
   EXPECT_NEAR(answered("APP/D_FTP_Results/D_WEDGE_ANG"), std::atan2(wedgeY, wedgeX), 0.015);
   for (auto [ident, tilt] : {std::pair{"APP/D_FTP_Results/D_TILT_A", tiltA}, std::pair{"APP/D_FTP_Results/D_TILT_B", tiltB}}) {
