@@ -21,6 +21,7 @@ extern const char* const ec_plugin = TS_EC_PLUGIN;
 extern const char* const ec_plugin_noentry = TS_EC_PLUGIN_NOENTRY;
 extern const char* const frame_average_reference = TS_FRAME_AVERAGE_REFERENCE;
 extern const char* const index_of_air = TS_INDEX_OF_AIR;
+extern const char* const kvl_bench_reference = TS_KVL_BENCH_REFERENCE;
 extern const char* const make_demo_app = TS_MAKE_DEMO_APP;
 extern const char* const make_ramps = TS_MAKE_RAMPS;
 extern const char* const make_scenario = TS_MAKE_SCENARIO;

@@ -27,6 +27,7 @@ extern const char* const ec_plugin;
 extern const char* const ec_plugin_noentry;
 extern const char* const frame_average_reference;
 extern const char* const index_of_air;
+extern const char* const kvl_bench_reference;
 extern const char* const make_demo_app;
 extern const char* const make_ramps;
 extern const char* const make_scenario;
@@ -95,6 +96,7 @@ extern const char* const uz_peer;
 #define TS_EC_PLUGIN_NOENTRY test_path::ec_plugin_noentry
 #define TS_FRAME_AVERAGE_REFERENCE test_path::frame_average_reference
 #define TS_INDEX_OF_AIR test_path::index_of_air
+#define TS_KVL_BENCH_REFERENCE test_path::kvl_bench_reference
 #define TS_MAKE_DEMO_APP test_path::make_demo_app
 #define TS_MAKE_RAMPS test_path::make_ramps
 #define TS_MAKE_SCENARIO test_path::make_scenario

@@ -1,6 +1,6 @@
 // Writes the bundled demonstration application (an interferometer application) with the program's
 // own saver, its windows and items placed through the cell menus a user works with:
-//   make_demo_app <file.app> [--profiler]
+//   make_demo_app <file.app> [--profiler | --tuning two-surface|window|homogeneity]
 // The application window gets a control window with the "Load Data" and "Align View" buttons (its
 // "New Button ..." menu), a data window on the surface map (the application's data-set menu)
 // holding the map's filled plot ("New Plot ...") and, from "New Result ...", the PV of its
@@ -12,16 +12,22 @@
 // wrong command line. With --profiler it writes the white-light profiler's application (a
 // microscope-family application, which measures in its Scan mode) with the same windows, its
 // source's wavelength and band those of the bundled profiler, and beside it the objective files
-// of its turret ("objs6b.master", "objs6b.dflt").
+// of its turret ("objs6b.master", "objs6b.dflt"). With --tuning it writes one of the bundled
+// wavelength-tuning interferometer's applications: a control window with "MEASURE" and "Save
+// Data" and a data window on each of the application's maps with its filled plot, PV and rms.
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/app.h"
 #include "app/application_file.h"
 #include "app/calibration/objective.h"
+#include "core/instrument_types.h"
+#include "core/sys_info.h"
+#include "hardware/interf_hw.h"
 #include "model/cells/cell_text.h"
 #include "model/cells/data_cell.h"
 #include "model/cells/param_cell.h"
@@ -32,6 +38,8 @@
 #include "runtime/set.h"
 #include "toolkit/platform/gp_types.h"
 #include "views/data_vw.h"
+#include "views/params/bool_pc.h"
+#include "views/params/sel_pc.h"
 #include "views/plots/fc_plot_vw_cfg.h"
 
 namespace {
@@ -169,16 +177,92 @@ bool write_objectives() {
   return ok;
 }
 
+// The wavelength-tuning applications of the bundled tuning interferometer: the class, its maps (a
+// data window each, with its filled plot, PV and rms) and the part the application is set up for.
+struct TuningApp {
+  const char* kind;
+  const char* cls;
+  int32_t setupType;  // the cavity manager's "Cavity Type:" (1 two surfaces, 3 four surfaces)
+  std::vector<const char*> maps;
+};
+const TuningApp kTuningApps[] = {
+    {"two-surface", "KVLTwoSurfApp", 1, {"D_PH_TST_MAT"}},
+    {"window", "KVLPWinApp", 3, {"D_FRONT_PH_TST_MAT", "D_BACK_PH_TST_MAT", "D_FIZEAU_PH_MAT"}},
+    {"homogeneity", "KVLPHomApp", 3, {"D_HOM_PH_MAT"}},
+};
+
+ParamCell* cell_at(App* app, const char* path) {
+  rt::Object* c = app->lookupCell(path);
+  if (!c || !c->isKindOf(ParamCell::staticClass())) std::fprintf(stderr, "make_demo_app: no cell %s\n", path);
+  return c && c->isKindOf(ParamCell::staticClass()) ? static_cast<ParamCell*>(c) : nullptr;
+}
+
+// A tuning application measures by tuning (the acquisition mode "FTPSI"), without the chirp's own
+// calibration scan and, until the camera is calibrated, without the intensity correction; the
+// two-surface one a 50 mm cavity, the others a 6 mm window of index 1.46 (the bundled scenario's).
+bool build_tuning(App* app, AppVwCfg* cfg, const TuningApp& t) {
+  cfg->origin(uint32_t(pt_make(8, 8)))->extent(uint32_t(pt_make(1180, 900)));
+  cfg->newParamViewConfig();
+  rt::OrdCltn* fronts = cfg->frontConfigs();
+  auto* controls = static_cast<ItemsVwCfg*>(fronts->at(static_cast<int>(fronts->size() - 1)));
+  controls->origin(uint32_t(pt_make(10, 30)))->extent(uint32_t(pt_make(180, 130)));
+  if (!choose(controls, controls->actuatorMenuCltn(), "B_MEASURE", pt_make(30, 70))) return false;
+  if (!choose(controls, controls->actuatorMenuCltn(), "B_SAVE_DATA", pt_make(30, 100))) return false;
+  int row = 0;
+  for (const char* ident : t.maps) {
+    const int top = 30 + row * 290, left = 200;
+    auto* data = static_cast<DataVwCfg*>(choose(cfg, cfg->dataViewMenuCltn(), ident, pt_make(left, top)));
+    if (!data) return false;
+    data->extent(uint32_t(pt_make(960, 280)));
+    auto* plot = static_cast<FcPlotVwCfg*>(choose(data, data->plotMenuCltn(), "D_FC_PLOT", pt_make(left + 12, top + 32)));
+    if (!plot) return false;
+    plot->extent(uint32_t(pt_make(620, 240)));
+    plot->colorFit(0);
+    if (!choose(data, data->resultMenuCltn(), "D_PV", pt_make(left + 700, top + 60))) return false;
+    if (!choose(data, data->resultMenuCltn(), "D_RMS", pt_make(left + 700, top + 110))) return false;
+    ++row;
+  }
+  // The acquisition modes are the instrument's: the tuning instrument's record offers "FTPSI"
+  // (key 7), which the application then keeps as its saved mode.
+  sysInfo si{};
+  si.valid = 1;
+  si.system_type = kSystemKvl;
+  si.board_type = 3;
+  si.frameGrabberType = kGrabberCameraLink;
+  InterfHw* hw = InterfHw::withSysInfo(nullptr, &si);
+  app->instrHardware(hw);
+  app->setAcquireModeSelections();
+  auto* mode = dynamic_cast<SelPC*>(cell_at(app, "APP/P_CAPTURE/P_ACQUISITION_MODE"));
+  if (mode) mode->selectionKey(7);
+  const bool tuned = mode && mode->selectionKey() == 7;
+  app->instrHardware(nullptr);
+  hw->free();
+  if (!tuned) {
+    std::fprintf(stderr, "make_demo_app: no acquisition mode FTPSI\n");
+    return false;
+  }
+  for (const char* path : {"APP/P_CAPTURE/P_FTPSI_CLS/P_CAL_SCAN_CHIRP", "APP/P_CAPTURE/P_INTENS_CORRECTION"})
+    if (auto* b = dynamic_cast<BoolPC*>(app->lookupCell(path))) b->state(0);
+  auto* type = dynamic_cast<SelPC*>(app->lookupCell("APP/P_CAVITY_GEOMETRY/P_CAVITY_SETUP_TYPE"));
+  if (type && type->selectionKey() != t.setupType) type->selectionKey(t.setupType);
+  if (t.setupType == 1) return set(app->cellWithIdent("P_FTPSI_INTF_CAV_LEN"), "50 mm");
+  return set(cell_at(app, "APP/P_MISC/P_PART_THICKNESS"), "6 mm") && set(cell_at(app, "APP/P_MISC/P_REFRACTIVE_INDEX"), "1.46");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const bool profiler = argc == 3 && std::strcmp(argv[2], "--profiler") == 0;
-  if (argc != 2 && !profiler) {
-    std::fprintf(stderr, "usage: make_demo_app <file.app> [--profiler]\n");
+  const TuningApp* tuning = nullptr;
+  if (argc == 4 && std::strcmp(argv[2], "--tuning") == 0)
+    for (const TuningApp& t : kTuningApps)
+      if (std::strcmp(argv[3], t.kind) == 0) tuning = &t;
+  if (argc != 2 && !profiler && !tuning) {
+    std::fprintf(stderr, "usage: make_demo_app <file.app> [--profiler | --tuning two-surface|window|homogeneity]\n");
     return 2;
   }
   if (!rt::freeze_classes()) return 1;
-  const rt::Class* cls = rt::class_named(profiler ? "VexorApp" : "OrvaneApp");
+  const rt::Class* cls = rt::class_named(tuning ? tuning->cls : profiler ? "VexorApp" : "OrvaneApp");
   App* app = cls ? cls->perform(rt::sel<"new">).as<App>() : nullptr;
   userAbortFlag = 0;
   if (!app) {
@@ -189,7 +273,7 @@ int main(int argc, char** argv) {
   cfg->client(app);
   cfg->createSystemConfigs();
   cfg->appIdNum(1);
-  bool ok = build(app, cfg, profiler);
+  bool ok = tuning ? build_tuning(app, cfg, *tuning) : build(app, cfg, profiler);
   // Saved from its own directory, so that the file names itself without a directory: the program
   // finds it in its configuration directory.
   std::string dir = argv[1], name = argv[1];

@@ -25,6 +25,8 @@ the program and the simulator agree by construction:
                 text ends in (with a QEDMI [posinstr]); the bus reads it from the configuration
                 folder (TB_CONFIG_DIR) at its first open
   sim_wave_monitor.ini  the simulated wave monitor's port and knobs (only with [wave_monitor])
+  sim_cavity.ini  the cavity a tuning laser lights in the simulated camera's world (only with
+                  [cavity]), which the simulated serial devices' library reads at every ramp start
   sim_awm.ini     the simulated wavelength meter's settings: the room's air and the meter's knobs
                   (only with [awm]); the meter reads it from the configuration folder (TB_CONFIG_DIR)
 
@@ -113,7 +115,19 @@ A scenario is an INI file:
                 "wmComm", "wmMonOPD", "wmTuneRange", "wmTuneRate" and "wmSysGain" lines; the
                 board's knobs format (extended or basic), calibrated (0/1), range_max_mhz,
                 rate_min_mhz and rate_max_mhz go with the port to sim_wave_monitor.ini, which the
-                sim_board tool serves
+                sim_board tool serves (or the simulated serial devices' library, a bench whose
+                ramps follow the program's requests: with it lead, the board's records before the
+                first acquisition bucket, and fg_offset, the grab frame of that bucket)
+  [cavity]      optional, with [wave_monitor]: the cavity the tuning laser lights, written to
+                sim_cavity.ini as it stands (keys: width and height, the camera's full frame;
+                surfaces, 2 for the reference and a test surface, 4 for the reference, a plate's
+                front and back and a return flat; gap, metres from the reference to the next
+                surface; return_gap, from the plate's back to the flat; thickness, index,
+                group_index (the phase index without it) and inhomogeneity, the plate's index
+                change at the field's edge, n + dn rho^2; part, 0 when the plate is taken out;
+                reference_, test_, back_ and flat_ sphere (the surface's sag at the field's
+                corner, metres), tilt_x and tilt_y (metres a pixel); reflectivity; plate_margin,
+                pixels at the left and right beside the plate)
   [board]       optional overrides of what the board answers (eeprom_system, eeprom_camera,
                 eeprom_light, eeprom_board, eeprom_serial, eeprom_date, version, syserr,
                 power_chk, pzt_chk, adc_p12, adc_n15, adc_p15, adc_p200, and the RQI board's
@@ -146,7 +160,7 @@ def wave_monitor_lines(wm):
     return lines
 
 
-WAVE_MONITOR_KNOBS = ("format", "calibrated", "range_max_mhz", "rate_min_mhz", "rate_max_mhz")
+WAVE_MONITOR_KNOBS = ("format", "calibrated", "range_max_mhz", "rate_min_mhz", "rate_max_mhz", "lead", "fg_offset")
 
 
 def wave_monitor_text(wm):
@@ -516,6 +530,10 @@ def main(argv):
     if wave_monitor:
         with open(os.path.join(a.outdir, "sim_wave_monitor.ini"), "w") as f:
             f.write(wave_monitor_text(wave_monitor))
+    if cp.has_section("cavity"):
+        with open(os.path.join(a.outdir, "sim_cavity.ini"), "w") as f:
+            f.write("; The cavity the tuning laser lights (written by make_scenario.py); read at every ramp start.\n")
+            f.write("[cavity]\n" + "".join("%s = %s\n" % kv for kv in cp["cavity"].items()))
     if attenuator:
         with open(os.path.join(a.outdir, "sim_attenuator.ini"), "w") as f:
             f.write("model=%s\nport=%s\n" % (attenuator["model"].lower(), attenuator["port"]))

@@ -18,7 +18,10 @@ NO_DATA = 0x7FFFFFF8
 COUNTS_PER_FRINGE = {0: 4096, 1: 32768, 2: 131072}
 
 
-def data_sets(path, heights=False):
+def read_sets(path):
+    """Each data set as a dict: its surface type, the phase map (height x width counts, NO_DATA
+    where there is none), the metres a count stands for, the lateral resolution (metres a pixel),
+    the intensity bytes and the comment."""
     data = open(path, "rb").read()
     at = 0
     while at < len(data):
@@ -26,18 +29,27 @@ def data_sets(path, heights=False):
         ac_bytes = struct.unpack_from(">i", data, at + 60)[0]
         width, height = struct.unpack_from(">hh", data, at + 68)
         cn_bytes = struct.unpack_from(">i", data, at + 72)[0]
-        comment = data[at + 80:at + 162].split(b"\0")[0].decode("latin-1")
-        surface_type = struct.unpack_from("<h", data, at + 670)[0]
-        phase = np.frombuffer(data, ">i4", cn_bytes // 4, at + header_size + ac_bytes)
-        valid = phase[phase < NO_DATA].astype(np.int64)
-        row = [surface_type, width, height, int(valid.sum()), ac_bytes, comment]
-        if heights:
-            scale, wavelength = struct.unpack_from(">ff", data, at + 164)
-            phase_res = struct.unpack_from(">h", data, at + 218)[0]
-            per_count = scale * wavelength / COUNTS_PER_FRINGE[phase_res]
-            row += [valid.size, float(valid.mean()) * per_count if valid.size else float("nan")]
-        yield row
+        scale, wavelength = struct.unpack_from(">ff", data, at + 164)
+        phase_res = struct.unpack_from(">h", data, at + 218)[0]
+        yield dict(type=struct.unpack_from("<h", data, at + 670)[0],
+                   phase=np.frombuffer(data, ">i4", cn_bytes // 4, at + header_size + ac_bytes).reshape(height, width),
+                   per_count=scale * wavelength / COUNTS_PER_FRINGE.get(phase_res, 0) if phase_res in COUNTS_PER_FRINGE
+                   else float("nan"),
+                   lateral=struct.unpack_from(">f", data, at + 184)[0],
+                   ac_bytes=ac_bytes,
+                   comment=data[at + 80:at + 162].split(b"\0")[0].decode("latin-1"))
         at += header_size + ac_bytes + cn_bytes
+
+
+def data_sets(path, heights=False):
+    for s in read_sets(path):
+        phase = s["phase"].ravel()
+        valid = phase[phase < NO_DATA].astype(np.int64)
+        height, width = s["phase"].shape
+        row = [s["type"], width, height, int(valid.sum()), s["ac_bytes"], s["comment"]]
+        if heights:
+            row += [valid.size, float(valid.mean()) * s["per_count"] if valid.size else float("nan")]
+        yield row
 
 
 if __name__ == "__main__":

@@ -265,8 +265,12 @@ TS_LEAST_APP(KVLApp, App2, TS_APP_SYSTEM(19) TS_APP_UNITS(2, 2, 3, 4, 3, 2)
   void makeTraceCells(DataCell* intensity, int32_t interactive, const char* label, int32_t fixed) { \
     ptTraceDC_ = kvlTraceCell(intensity, interactive, "D_PT_HIST_TRACE", label,  \
                               "getPtTraceAt:forClient:", "ptTraceDataSrcInfoValid"); \
-    tstTraceDC_ = kvlTraceCell(this, fixed, "D_TEST_PIX_HIST_TRACE", "Test Calibration Pixel Trace", \
-                               "getTstCalPixTraceAt:forClient:", "tstPixTraceInfoValid:"); \
+    makeTstTraceCell(fixed, true);                                               \
+  }                                                                              \
+  /* The fixed trace of the test calibration pixel, a child of the application. */ \
+  DataCell* makeTstTraceCell(int32_t options, bool diagnosticOnly) {             \
+    return tstTraceDC_ = kvlTraceCell(this, options, "D_TEST_PIX_HIST_TRACE", "Test Calibration Pixel Trace", \
+                                      "getTstCalPixTraceAt:forClient:", "tstPixTraceInfoValid:", diagnosticOnly); \
   }                                                                              \
   /* The scan's store, read by the acquisition-data cell and both trace cells. */ \
   void shareStore(rt::Object* store) {                                           \
@@ -371,6 +375,10 @@ TS_LEAST_APP(KVLPWinApp, KVLApp, TS_KVL_PWIN_MEMBERS);
   void* hom_windowInfoPtr() { return &cnmatPtr(homCnMatAryIndex())->window; }                                  \
   void* wedge_windowInfoPtr() { return &cnmatPtr(wedgeCnMatAryIndex())->window; }                              \
   void* transRslt_windowInfoPtr() { return &cnmatPtr(transRsltCnMatAryIndex())->window; }                      \
+  void* cav_windowInfoPtr() { return &cnmatPtr(cavCnMatAryIndex())->window; }                                  \
+  void* fcRef_windowInfoPtr() { return &cnmatPtr(fcRefCnMatAryIndex())->window; }                              \
+  void* backRF_windowInfoPtr() { return &cnmatPtr(backRFCnMatAryIndex())->window; }                            \
+  void* transGap_windowInfoPtr() { return &cnmatPtr(transGapCnMatAryIndex())->window; }                        \
   void* fcAcMatPtr() { return acmatPtr(fcAcMatAryIndex()); } void* ecAcMatPtr() { return acmatPtr(ecAcMatAryIndex()); } \
   int32_t fcAcMatValid() { return acMatValid(fcAcMatAryIndex()); } int32_t ecAcMatValid() { return acMatValid(ecAcMatAryIndex()); } \
   int32_t motionComp(); DataCell* homCell(int family, int cell) const { return hom_[family][cell]; }            \
@@ -379,6 +387,12 @@ TS_LEAST_APP(KVLPWinApp, KVLApp, TS_KVL_PWIN_MEMBERS);
   DataCell* reset(int32_t options) override;                                                                    \
   App* addMaskEditorChildDependents() override; App* removeMaskEditorChildDependents() override;              \
   App* setCnMatValidFcRef(int32_t v) { return setCnMatValidIndex(v, fcRefCnMatAryIndex()); }                  \
+  App* setCnMatValidHom(int32_t v) { return setCnMatValidIndex(v, homCnMatAryIndex()); }                      \
+  App* setCnMatValidWedge(int32_t v) { return setCnMatValidIndex(v, wedgeCnMatAryIndex()); }                  \
+  App* setCnMatValidTransRslt(int32_t v) { return setCnMatValidIndex(v, transRsltCnMatAryIndex()); }          \
+  App* setCnMatValidCav(int32_t v) { return setCnMatValidIndex(v, cavCnMatAryIndex()); }                      \
+  App* setCnMatValidBackRF(int32_t v) { return setCnMatValidIndex(v, backRFCnMatAryIndex()); }                \
+  App* setCnMatValidTransGap(int32_t v) { return setCnMatValidIndex(v, transGapCnMatAryIndex()); }            \
   /* ---- each cavity's traces, store and acquisition-data cell, its replay and its reset */               \
   enum HomTrace { kFcTstTrace, kFcRefTrace, kEcTstTrace, kHomTraces };                                          \
   /* The cells of a cavity's intensity: map, profile, point trace, test (and the full cavity's */          \

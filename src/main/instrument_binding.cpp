@@ -1,5 +1,6 @@
 #include "main/instrument_binding.h"
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <cstring>
@@ -27,8 +28,10 @@ namespace {
 
 // The initialisation file's section naming the instrument's files: "CalibrationFile" (used when
 // the computer has no calibration file of its own), "AcquisitionLibrary", "RegisterBusLibrary"
-// (the back end of the boards' register access; none without it) and "SeiLibrary" (the encoder
-// bus's driver library, "libSEIDrv32.so" without it).
+// (the back end of the boards' register access; none without it), "SeiLibrary" (the encoder
+// bus's driver library, "libSEIDrv32.so" without it) and "SerialDeviceLibrary" (a library that
+// serves the far ends of the instrument's serial ports itself, a simulated instrument's; none
+// without it).
 constexpr const char* kSection = "Instrument";
 
 int readCalibration(sysInfo* si, const char* path) { return syscal_read_record(si, path); }
@@ -78,6 +81,28 @@ std::string beside_program(std::string name) {
   return name;
 }
 
+// The library serving the instrument's serial devices, started once: it opens their terminals and
+// points the COM names at them (the [SerialPorts] section still has the last word). It stays loaded
+// for the program's life, its devices answering from their own threads.
+void startSerialDevices() {
+  static bool started = false;
+  const std::string name = iniValue("SerialDeviceLibrary");
+  if (started || name.empty()) return;
+  started = true;
+  const std::string path = beside_program(name);
+  void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!lib) {
+    tb_printf("Serial device library %s not loaded: %s\n", path.c_str(), dlerror());
+    return;
+  }
+  using StartFn = int (*)(const char*, void (*)(int, const char*));
+  auto start = reinterpret_cast<StartFn>(dlsym(lib, "SerialDevicesStart"));
+  const char* dir = tb_get_config_dir();
+  const int n = start && dir ? start(dir, [](int port, const char* device) { sio_set_device(port, device); }) : -1;
+  if (n < 0) tb_printf("Serial device library %s: its devices in %s not started\n", path.c_str(), dir ? dir : "");
+  else tb_printf("Serial device library %s: %d device(s) started\n", path.c_str(), n);
+}
+
 std::string acquisitionLibrary() {
   std::string name = iniValue("AcquisitionLibrary");
   return beside_program(name.empty() ? kAcqLibraryName : name);
@@ -89,6 +114,7 @@ std::string acquisitionLibrary() {
 std::string startupCalibrationFile() {
   int found = 0;
   char ini[kIniPathBytes];
+  startSerialDevices();
   if (tb_get_tessaray_ini_file_path(&found, 0, ini) == 0 && found) (void)sio_read_device_map(ini);
   std::string cal = calibrationFile();
   if (cal.empty()) return cal;

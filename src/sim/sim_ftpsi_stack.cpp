@@ -11,10 +11,6 @@ namespace {
 
 constexpr double kC = 299792458.0;
 
-bool inside(const windowInfo& w, int x, int y) {
-  return x >= w.x && x < w.x + w.width && y >= w.y && y < w.y + w.height;
-}
-
 // A small generator of our own so that a scenario's noise is the same on every machine.
 struct Rand {
   uint64_t s;
@@ -28,44 +24,7 @@ struct Rand {
   double normal() { return std::sqrt(-2 * std::log(uniform())) * std::cos(2 * std::numbers::pi * uniform()); }
 };
 
-double height(const SimFtpsiScene& s, int j, int x, int y) {
-  const double dx = x - (s.width - 1) / 2.0, dy = y - (s.height - 1) / 2.0;
-  return s.h[j][0] + s.h[j][1] * dx + s.h[j][2] * dy + s.h[j][3] * (dx * dx + dy * dy);
-}
-
-// Geometric depth of surface j (its nominal depth plus its height), with a piston for all but the first.
-double depth(const SimFtpsiScene& s, int j, int x, int y, double piston) {
-  double z = 0;
-  for (int q = 0; q < j; ++q) z += s.gap[q];
-  return z + height(s, j, x, y) + (j > 0 ? piston : 0);
-}
-
-double path_at(const SimFtpsiScene& s, int j, int x, int y, int group, double piston) {
-  const double zj = depth(s, j, x, y, piston);
-  if (s.n_surfaces < 3 || sim_ftpsi_region(s, x, y) != 0) return 2 * zj;
-  const double half = std::max(s.width, s.height) / 2.0;
-  const double dx = x - (s.width - 1) / 2.0, dy = y - (s.height - 1) / 2.0;
-  const double n = (group ? s.group_n : s.index_n) + s.dn * (dx * dx + dy * dy) / (half * half);
-  const double z1 = depth(s, 1, x, y, piston), z2 = depth(s, 2, x, y, piston);
-  const double in_plate = std::clamp(zj, z1, z2) - z1;
-  return 2 * (std::min(zj, z1) + n * in_plate + std::max(zj - z2, 0.0));
-}
-
 }  // namespace
-
-int sim_ftpsi_region(const SimFtpsiScene& s, int x, int y) {
-  if (inside(s.dark, x, y)) return 2;
-  if (s.plate.width <= 0 || s.plate.height <= 0 || inside(s.plate, x, y)) return 0;
-  return 1;
-}
-
-double sim_ftpsi_path(const SimFtpsiScene& s, int j, int x, int y, int group) { return path_at(s, j, x, y, group, 0); }
-
-double sim_ftpsi_cavity_phase(const SimFtpsiScene& s, int i, int j, int x, int y) {
-  const double nu0 = kC / s.lambda;
-  const double d = std::fmod(nu0 * (sim_ftpsi_path(s, j, x, y, 0) - sim_ftpsi_path(s, i, x, y, 0)) / kC, 1.0);
-  return 2 * std::numbers::pi * d;
-}
 
 int sim_ftpsi_render(const SimFtpsiScene& s, SimFtpsiStack* out) {
   fbmat& f = out->fb;
@@ -105,12 +64,12 @@ int sim_ftpsi_render(const SimFtpsiScene& s, SimFtpsiStack* out) {
         if (region != 2) {
           for (int j = 0; j <= last; ++j) {
             if (region == 1 && j != 0 && j != last) continue;
-            add(s.r[j], path_at(s, j, x, y, 0, piston), path_at(s, j, x, y, 1, piston));
+            add(s.r[j], sim_ftpsi_path_at(s, j, x, y, 0, piston), sim_ftpsi_path_at(s, j, x, y, 1, piston));
           }
           if (region == 0 && s.n_surfaces >= 3 && s.second_reflection > 0) {
             // The light reflected twice inside the plate: one more round trip through it.
-            const double p1 = path_at(s, 1, x, y, 0, piston), p2 = path_at(s, 2, x, y, 0, piston);
-            const double g1 = path_at(s, 1, x, y, 1, piston), g2 = path_at(s, 2, x, y, 1, piston);
+            const double p1 = sim_ftpsi_path_at(s, 1, x, y, 0, piston), p2 = sim_ftpsi_path_at(s, 2, x, y, 0, piston);
+            const double g1 = sim_ftpsi_path_at(s, 1, x, y, 1, piston), g2 = sim_ftpsi_path_at(s, 2, x, y, 1, piston);
             add(s.r[2] * s.second_reflection, 2 * p2 - p1, 2 * g2 - g1);
           }
         }

@@ -46,9 +46,17 @@ struct SimFtpsiStack {
 
 // The region of a pixel: 0 plate (all surfaces), 1 reference (first and last), 2 dark.
 int sim_ftpsi_region(const SimFtpsiScene& s, int x, int y);
-// Round-trip optical path to surface j at a pixel, with the phase (group = 0) or the group index.
+// Round-trip optical path to surface j at a pixel, with the phase (group = 0) or the group index;
+// with a piston added to the depth of every surface but the first.
 double sim_ftpsi_path(const SimFtpsiScene& s, int j, int x, int y, int group);
+double sim_ftpsi_path_at(const SimFtpsiScene& s, int j, int x, int y, int group, double piston);
 // The wrapped phase 2 pi nu0 (tau_j - tau_i) / c of the cavity between surfaces i and j.
 double sim_ftpsi_cavity_phase(const SimFtpsiScene& s, int i, int j, int x, int y);
+// The scene's surfaces lit by the tuning laser in the camera's world (a width x height camera):
+// every pair of surfaces one cavity of the world (SimWorld::tuned_cavities), its group path that at
+// the field's centre. beside_plate: the pairs are seen over the plate only, and beside it the
+// first and last surfaces alone, with their group path beside the plate.
+struct SimWorld;
+void sim_ftpsi_light(SimWorld& w, const SimFtpsiScene& s, bool beside_plate);
 // Renders the stack (the fbmat owned by the caller: dm_free_fbmat). 0 or the allocation's error.
 [[nodiscard]] int sim_ftpsi_render(const SimFtpsiScene& s, SimFtpsiStack* out);

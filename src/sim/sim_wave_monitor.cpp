@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <mutex>
 #include <numbers>
+#include <string>
 
 #include "sim/sim_world.h"
 
@@ -23,6 +24,16 @@ void put32(std::vector<uint8_t>* out, const void* v) {
   out->insert(out->end(), b, b + 4);
 }
 }  // namespace
+
+int32_t SimWaveMonitor::polls_until_end(int32_t requested, int32_t first) {
+  int32_t replies = 0;
+  for (int32_t k = 1; k < INT32_MAX; ++k) {
+    if (k % (k < requested ? 6 : 2)) continue;
+    ++replies;
+    if (k >= first + requested - 1) return replies - 1;
+  }
+  return replies;
+}
 
 double SimWaveMonitor::frequency(int32_t k) const {
   const double start = start_wavelength_ > 0 ? start_wavelength_ : (world ? world->wavelength : wavelength);
@@ -64,6 +75,21 @@ void SimWaveMonitor::answer(const std::vector<uint8_t>& f, std::vector<uint8_t>*
     return;
   }
   if (command.rfind("RS=", 0) == 0 || command.rfind("QR=", 0) == 0) {
+    if (follow_request) {
+      buckets = range_buckets;
+      step_hz = buckets > 1 ? double(range_mhz) * 1e6 / (buckets - 1) : 0;
+      ramp_polls = buckets > 0 && buckets <= kMaxBuckets ? polls_until_end(buckets, fg_offset) : 1;
+    }
+    // The frame offset sizes the camera's frames only where the tuning lights a cavity.
+    const bool offset_bad = tuned && (fg_offset < 0 || fg_offset > kMaxBuckets);
+    if (buckets < 1 || buckets > kMaxBuckets || lead < 0 || lead > kMaxBuckets || offset_bad) {
+      refusal = "wave monitor: a ramp of " + std::to_string(buckets) + " buckets (lead " + std::to_string(lead) +
+                ", frame offset " + std::to_string(fg_offset) + ") refused: 1 to " + std::to_string(kMaxBuckets) +
+                " buckets\n";
+      std::fputs(refusal.c_str(), stderr);
+      out->push_back(kNak);
+      return;
+    }
     ++ramps;
     start_wavelength_ = world ? world->wavelength : wavelength;
     table_.clear();
@@ -198,6 +224,8 @@ bool sim_wave_monitor_settings(const char* path, SimWaveMonitor* b, std::string*
     } else if (key == "range_max_mhz") good &= number, b->range_max_mhz = float(v);
     else if (key == "rate_min_mhz") good &= number, b->rate_min_mhz = float(v);
     else if (key == "rate_max_mhz") good &= number, b->rate_max_mhz = float(v);
+    else if (key == "lead") good &= number && v >= 0, b->lead = int32_t(v);
+    else if (key == "fg_offset") good &= number && v >= 0, b->fg_offset = int32_t(v);
     else good = false;
   }
   return named && good;

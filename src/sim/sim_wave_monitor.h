@@ -76,9 +76,20 @@ class SimWaveMonitor : public SimSerialDevice {
   int calibrations = 0;
   int32_t claimed_count = 0;  // a count "RT?" claims in place of its table's (0: the true one); a
                               // smaller one sends that many records
+  // A ramp of fewer than one or more than kMaxBuckets buckets is refused (NAK), and the reason is
+  // kept here and written to the standard error.
+  static constexpr int32_t kMaxBuckets = 65536;
+  std::string refusal;
   std::vector<std::string> commands;  // as received, without the carriage return
   int ramps = 0;                      // ramps started
 
+  // With follow_request the ramp a start plays is the one "RR=" asked for: its bucket count, and
+  // its range (MHz) over them, polled to its end as polls_until_end gives.
+  bool follow_request = false;
+  // The grab checks for the ramp's end every 6th bucket until it has the buckets asked for, then
+  // every 2nd; a ramp that runs this many "RS?" requests is seen to end at the first check from
+  // the last bucket on.
+  static int32_t polls_until_end(int32_t requested, int32_t first);
   // The optical frequency (Hz) of record k of the last ramp.
   double frequency(int32_t k) const;
   size_t frame_size(const uint8_t* data, size_t n) const override;
@@ -100,6 +111,7 @@ class SimWaveMonitor : public SimSerialDevice {
 };
 
 // The board's settings of a scenario (lines "key=value": monitor=1, port, format extended or
-// basic, calibrated 0/1, range_max_mhz, rate_min_mhz, rate_max_mhz) into the board and the
-// port's name; false when the file names no monitor or a value is not understood.
+// basic, calibrated 0/1, range_max_mhz, rate_min_mhz, rate_max_mhz, and for a bench whose ramps
+// follow the program's requests lead and fg_offset) into the board and the port's name; false
+// when the file names no monitor or a value is not understood.
 bool sim_wave_monitor_settings(const char* path, SimWaveMonitor* board, std::string* port);

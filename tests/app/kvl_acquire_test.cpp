@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/wavelength_tuning/ftpsi.h"
 #include "app_build.h"
 #include "applications/app_families.h"
 #include "applications/multi_surface/kvl_menu.h"
@@ -29,6 +30,7 @@
 #include "instrument/board_link.h"
 #include "instrument/wave_monitor/wm_comm.h"
 #include "model/startup/abort_check.h"
+#include "model/startup/error_text.h"
 #include "model/startup/startup_options.h"
 #include "runtime/class.h"
 #include "model/cells/data_cell.h"
@@ -223,6 +225,9 @@ TEST(KvlTwoSurfMarkers, MarkersMirrorRowsAndMakeUnclippedWindows) {
   EXPECT_EQ(w.width, 0);
   EXPECT_EQ(w.height, 0);
   EXPECT_EQ(t.app->setRefCalGroupWindow(&w), 0) << "the reference marker is not required";
+  // What the user is told when a required marker is missing.
+  EXPECT_EQ(std::string(messageText(547)), " Test Calibration Marker is required. ");
+  EXPECT_EQ(std::string(messageText(543)), " Reference Calibration Marker is required. ");
   ap->acq_mode = 3;
   EXPECT_EQ(t.app->checkCalMarkers(), 0) << "only a tuned scan needs the marker";
   ap->acq_mode = 7;
@@ -385,6 +390,9 @@ TEST(KvlCustomCav, EstimateRampSetsTheScanFromTheGapLimits) {
     int32_t message;
     double buckets, tuneRange;
   } cases[] = {{0.02, 0.1, 0, 160, 2.99792458e10},
+               // 32 x 0.1255625 / 0.04 = 100.45 and 32 x 0.1256875 / 0.04 = 100.55: to the nearest.
+               {0.04, 0.1255625, 0, 100, 1.49896229e10},
+               {0.04, 0.1256875, 0, 101, 1.49896229e10},
                {0.001, 0.1, 0, 3200, maxTune},
                {0.0005, 0.1, 0, 3800, maxTune},
                {0.1, 0.02, 529, 0, 0}};
@@ -407,6 +415,29 @@ TEST(KvlCustomCav, EstimateRampSetsTheScanFromTheGapLimits) {
     EXPECT_NEAR(range->numberInUnits(kHertz), c.tuneRange, 1e-6 * c.tuneRange);
   }
   made->free();
+}
+
+// A stored scan analysed again takes the minimum contrast as set, and a third of it (not the live
+// scan's half) as the companion threshold.
+TEST(KvlTwoSurfReplay, TheStoredScansContrastThresholdsAreTheMinimumAndAThird) {
+  TwoSurf t;
+  ASSERT_NE(t.app, nullptr);
+  auto* store = dynamic_cast<PreExtWmDataMgr*>(t.app->getAcqPreExtDataMgr());
+  ASSERT_NE(store, nullptr);
+  ftpsi_param scan{};  // any scan: its attributes are what the analysis reads again
+  store->setWmDataAttrFromAcq(&scan, nullptr, nullptr, nullptr, nullptr, 1);
+  auto* pct = dynamic_cast<NumPC*>(t.app->valueCellWithIdent("P_MIN_MOD_PCT"));
+  ASSERT_NE(pct, nullptr);
+  acqParms ap{};
+  ap.valid = 1;
+  for (double minimum : {10.0, 7.0}) {
+    SCOPED_TRACE(minimum);
+    pct->number(minimum);
+    ftpsi_param anal{};
+    ASSERT_EQ(t.app->setAnalFromWmdAttr(&anal, &ap, 0, store), 0);
+    EXPECT_EQ(anal.min_contrast_pct, minimum);
+    EXPECT_DOUBLE_EQ(anal.half_min_contrast, minimum / 3);
+  }
 }
 
 // A point trace corrected as its cell shows it: the pedestal of its pixel taken off and each

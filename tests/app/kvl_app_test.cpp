@@ -890,14 +890,18 @@ TEST(KvlAppState, ResetOptionsMeasurementStateAndTheLockedStandardResolution) {
   app->getAcqMeasStatePtr()->valid = 1;
   gTraceResets = 0;
   app->activate();
+  NumPC* buckets = num_at(app, "APP/P_CAPTURE/P_FTPSI_RAMP_SETTINGS/P_WM_ACQ_NUM_BUCKETS");
+  const double planned = buckets->number();
+  ASSERT_FALSE(is_no_value(planned));
   app->reset(0xE0);
   EXPECT_EQ(app->cavMgr()->getCavityType(), 3) << "the geometry stays";
   EXPECT_EQ(gTraceResets, 0) << "the traces stay";
-  EXPECT_TRUE(is_no_value(num_at(app, "APP/P_CAPTURE/P_FTPSI_RAMP_SETTINGS/P_WM_ACQ_NUM_BUCKETS")->number()));
+  EXPECT_EQ(buckets->number(), planned) << "and so does the scan planned for it";
   EXPECT_EQ(app->getAcqMeasStatePtr()->valid, 0);
   EXPECT_EQ(app->acqMeasStateChanged(), 1) << "a cleared state makes the next acquisition reset";
   app->reset(0);
   EXPECT_EQ(app->cavMgr()->getCavityType(), 0);
+  EXPECT_TRUE(is_no_value(buckets->number())) << "the plan goes with the geometry";
   EXPECT_EQ(gTraceResets, 1);
   // An intensity acquisition never counts as a change of kind.
   auto* ap = static_cast<acqParms*>(app->acqParmsPtr());

@@ -127,6 +127,33 @@ TEST(KvlPHomSlots, EachCavityFillsItsOwnSlotsAndKeepsTheOthers) {
   *ap = acqParms{};
 }
 
+// Every result family answers its slot, map validity and window by name, as the cells and the
+// scripts reach them (slots as above: wedge 2, homogeneity 4, empty cavity 5, FC reference 6,
+// back (RF) 7, transmission gap 8, transmission 9).
+TEST(KvlPHomSlots, EachFamilyAnswersItsSlotByName) {
+  PHom t;
+  ASSERT_NE(t.app, nullptr);
+  const struct {
+    const char *lower, *upper;
+    int32_t slot;
+  } families[] = {{"hom", "Hom", 4},           {"wedge", "Wedge", 2},   {"transRslt", "TransRslt", 9},
+                  {"cav", "Cav", 5},           {"fcRef", "FcRef", 6},   {"backRF", "BackRF", 7},
+                  {"transGap", "TransGap", 8}};
+  for (const auto& f : families) {
+    SCOPED_TRACE(f.lower);
+    const std::string lower = f.lower, upper = f.upper;
+    EXPECT_EQ(t.app->perform(rt::intern(lower + "CnMatAryIndex")).integer(), f.slot);
+    ASSERT_NO_FATAL_FAILURE(t.fill(f.slot, 7));
+    for (int32_t flag : {0, 1}) {
+      t.app->perform(rt::intern("setCnMatValid" + upper + ":"), flag);
+      EXPECT_EQ(t.app->cnMatValid(f.slot), flag);
+      EXPECT_EQ(t.app->perform(rt::intern("cnmatValid" + upper)).integer(), flag);
+    }
+    EXPECT_EQ(t.app->perform(rt::intern(lower + "_windowInfoPtr")).ptr(), static_cast<void*>(&t.app->cnmatPtr(f.slot)->window));
+    EXPECT_EQ(t.app->perform(rt::intern("cnmatPtr" + upper)).ptr(), static_cast<void*>(t.app->cnmatPtr(f.slot)));
+  }
+}
+
 TEST(KvlPHomCells, EachCavitysPixelsAndTheCalculatedFamilies) {
   PHom t;
   ASSERT_NE(t.app, nullptr);

@@ -2,13 +2,17 @@
 // refusals in their order, the filing of a measured map and the combination of the four.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "app_build.h"
 #include "applications/multi_surface/kvl_procedures.h"
 #include "core/record_alloc.h"
 #include "files/data_file/data_file_header.h"
 #include "model/startup/abort_check.h"
+#include "runtime/ord_cltn.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
 
@@ -38,6 +42,9 @@ struct KvlPHom {
 };
 
 }  // namespace
+
+// The data-set menu's outline (kvl_acquire_test.cpp).
+void menu_outline(rt::OrdCltn* list, const std::string& prefix, rt::Object* window, std::vector<std::string>* out);
 
 TEST(KvlOrvanePHom, MeasureRefusesInOrder) {
   KvlPHom t;
@@ -100,4 +107,61 @@ TEST(KvlOrvanePHom, ProcessFilesOnlyWithAModeAndThePartsValues) {
   // No data file gave the map its part's values.
   EXPECT_EQ(t.app->errorNum(), t.app->dfattrPtr()->refractive_index == 1.0f ? 658 : 651);
   EXPECT_EQ(t.app->series.valid[1], 0);
+}
+
+// A measured map is filed without its plane: piston and both tilts go, whatever they were.
+TEST(KvlOrvanePHom, ProcessFilesTheMapLessItsPlane) {
+  KvlPHom t;
+  ASSERT_NE(t.app, nullptr);
+  t.app->measMode3();
+  t.app->dfattrPtr()->refractive_index = 1.5f;
+  t.app->dfattrPtr()->part_thickness = 0.006f;
+  datamat& own = t.app->map();
+  dm_free_data(&own);
+  own.window = {0, 0, 9, 7};
+  ASSERT_EQ(dm_alloc_data(&own), 0);
+  for (int y = 0; y < 7; ++y)
+    for (int x = 0; x < 9; ++x) own.matrix[y * 9 + x] = 4000 + 300 * x - 170 * y;
+  t.app->process();
+  EXPECT_EQ(t.app->errorNum(), 0);
+  ASSERT_EQ(t.app->series.valid[2], 1);
+  const datamat& filed = t.app->series.maps[2];
+  ASSERT_NE(filed.matrix, nullptr);
+  ASSERT_EQ(filed.window.width, 9);
+  ASSERT_EQ(filed.window.height, 7);
+  int32_t worst = 0;
+  for (int i = 0; i < 63; ++i) worst = std::max(worst, std::abs(filed.matrix[i]));
+  EXPECT_LE(worst, 1) << "a plane leaves nothing";
+}
+
+// Each procedure keeps its own trace of the test calibration pixel over the scan's buckets, a
+// child of the application read through the family's trace operations, and its "Intensity" menu
+// offers it beside the map.
+TEST(KvlProcedures, EachOffersTheTestCalibrationPixelTraceUnderIntensity) {
+  for (const char* cls : {"KVLOrvaneTwoSphereApp", "KVLOrvaneThreeFlatApp", "KVLOrvanePHomApp"}) {
+    SCOPED_TRACE(cls);
+    Options options;
+    App* app = build(cls);
+    ASSERT_NE(app, nullptr);
+    DataCell* trace = nullptr;
+    for (uint32_t i = 0; app->datasets() && i < app->datasets()->size(); ++i)
+      if (auto* c = dynamic_cast<DataCell*>(app->datasets()->at(int(i))); c && std::string(c->identSTR()) == "D_TEST_PIX_HIST_TRACE")
+        trace = c;
+    ASSERT_NE(trace, nullptr) << "in the data-set list";
+    EXPECT_STREQ(trace->labelSTR(), "Test Calibration Pixel Trace");
+    EXPECT_EQ(trace->parent(), app);
+    EXPECT_EQ(trace->dataSelector(), rt::Sel(rt::sel<"getTstCalPixTraceAt:forClient:">));
+    EXPECT_EQ(trace->dataSource(), app);
+    rt::OrdCltn* list = app->perform(rt::sel<"dataSetMenuCltnWithSelector:receiver:">, rt::sel<"showDataSet:">,
+                                     static_cast<rt::Object*>(app))
+                            .as<rt::OrdCltn>();
+    std::vector<std::string> got;
+    menu_outline(list, "", app, &got);
+    ASSERT_GE(got.size(), 2u);
+    EXPECT_EQ(got[0], "Intensity/Map -> Intensity Map");
+    EXPECT_EQ(got[1], "Intensity/Test Cal Pixel -> Test Calibration Pixel Trace");
+    for (uint32_t i = 0; list && i < list->size(); ++i) list->at(int(i))->free();
+    if (list) list->free();
+    app->free();
+  }
 }

@@ -35,18 +35,8 @@ inline int kvl_paced_bytes(sysInfo *si, int32_t *n) {
   return g_kvl_board->bytes_available(si, n);
 }
 
-// The grab checks for the ramp's end every 6th bucket until it has the buckets
-// asked for, then every 2nd; the board answers "running" this many times so
-// that the end is seen at the first check from the last bucket on.
 inline int32_t kvl_polls_until_end(int32_t requested, int32_t first) {
-  int32_t replies = 0;
-  for (int32_t k = 1;; ++k) {
-    if (k % (k < requested ? 6 : 2))
-      continue;
-    ++replies;
-    if (k >= first + requested - 1)
-      return replies - 1;
-  }
+  return SimWaveMonitor::polls_until_end(requested, first);
 }
 
 // The test calibration marker at the centre of the application's camera, as

@@ -147,9 +147,13 @@ TEST(KvlPWinE2e, OneScanGivesFrontBackAndThickness) {
   k.mark_centre();
   App2::quietFlag = 1;
   k.si->rampIndex = -1;
+  const double planned = range->numberInUnits(1101);
   k.app->measure();
   App2::quietFlag = 0;
   ASSERT_EQ(userAbortFlag, 0) << k.app->errorNum() << "\n" << k.cap.text();
+  // The scan plan the Measure took stays in view.
+  EXPECT_EQ(buckets->number(), n);
+  EXPECT_EQ(range->numberInUnits(1101), planned);
   struct Surface {
     const char *name;
     int slot, i, j;
@@ -194,30 +198,7 @@ namespace {
 
 // A plate smaller than the field in a full cavity: inside it every pair of the four surfaces is a
 // cavity, beside it only the reference and the return flat, with their own path through air.
-void light_plate_cavity(SimWorld &w, const SimFtpsiScene &s) {
-  std::lock_guard<SimWorldGuard> hold(w.guard);
-  w.tuned_cavities.clear();
-  const size_t pixels = size_t(s.width) * size_t(s.height);
-  auto add = [&](int i, int j, int region, int at_x, int at_y) {
-    SimWorld::TunedCavity c;
-    c.weight = 2 * s.r[i] * s.r[j];
-    c.group_path = sim_ftpsi_path(s, j, at_x, at_y, 1) - sim_ftpsi_path(s, i, at_x, at_y, 1);
-    c.phase.resize(pixels);
-    c.weights.resize(pixels);
-    for (int y = 0; y < s.height; ++y)
-      for (int x = 0; x < s.width; ++x) {
-        const size_t p = size_t(y) * size_t(s.width) + size_t(x);
-        c.phase[p] = sim_ftpsi_cavity_phase(s, i, j, x, y);
-        c.weights[p] = sim_ftpsi_region(s, x, y) == region ? c.weight : 0;
-      }
-    w.tuned_cavities.push_back(std::move(c));
-  };
-  for (int i = 0; i < s.n_surfaces; ++i)
-    for (int j = i + 1; j < s.n_surfaces; ++j)
-      add(i, j, 0, s.width / 2, s.height / 2);
-  add(0, s.n_surfaces - 1, 1, s.plate.x / 2, s.height / 2);
-  ++w.tuned_serial;
-}
+void light_plate_cavity(SimWorld &w, const SimFtpsiScene &s) { sim_ftpsi_light(w, s, true); }
 
 // A map as the numpy tool reads it.
 void write_map(std::ostream &out, const datamat &m) {

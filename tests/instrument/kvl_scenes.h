@@ -24,23 +24,7 @@ constexpr double kLight = 299792458.0;
 constexpr double kCountsPerRad = 32768.0 / (2 * std::numbers::pi);
 
 // The window's surfaces lit by the tuning laser: every pair of surfaces one cavity of the world.
-inline void light_cavity(SimWorld &w, const SimFtpsiScene &s) {
-  std::lock_guard<SimWorldGuard> hold(w.guard);
-  w.tuned_cavities.clear();
-  const int cx = s.width / 2, cy = s.height / 2;
-  for (int i = 0; i < s.n_surfaces; ++i)
-    for (int j = i + 1; j < s.n_surfaces; ++j) {
-      SimWorld::TunedCavity c;
-      c.weight = 2 * s.r[i] * s.r[j];
-      c.group_path = sim_ftpsi_path(s, j, cx, cy, 1) - sim_ftpsi_path(s, i, cx, cy, 1);
-      c.phase.resize(size_t(s.width) * size_t(s.height));
-      for (int y = 0; y < s.height; ++y)
-        for (int x = 0; x < s.width; ++x)
-          c.phase[size_t(y) * size_t(s.width) + size_t(x)] = sim_ftpsi_cavity_phase(s, i, j, x, y);
-      w.tuned_cavities.push_back(std::move(c));
-    }
-  ++w.tuned_serial;
-}
+inline void light_cavity(SimWorld &w, const SimFtpsiScene &s) { sim_ftpsi_light(w, s, false); }
 
 // The unwrapped phase (counts) of the cavity between surfaces i and j at a pixel.
 inline double cavity_counts(const SimFtpsiScene &s, int i, int j, int x, int y) {

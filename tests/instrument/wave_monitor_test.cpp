@@ -247,6 +247,23 @@ TEST(WaveMonitorRamp, CommandsAndAnswers) {
   }
 }
 
+// A ramp the board cannot hold (a bucket count read from a cell without a value, or none at all)
+// is refused with its reason; the board goes on answering.
+TEST(WaveMonitorRamp, ImpossibleBucketCountsAreRefused) {
+  for (int32_t n : {int32_t(INT32_MIN), -1, 0, SimWaveMonitor::kMaxBuckets + 1}) {
+    SCOPED_TRACE(n);
+    CapturePrintf cap;
+    MonitorRig rig;
+    rig.board.buckets = n;
+    EXPECT_EQ(wm_set_ramp_start(&rig.si.wmLink, 0), ERR_WM_NAK) << cap.text();
+    EXPECT_EQ(rig.board.ramps, 0);
+    EXPECT_NE(rig.board.refusal.find("a ramp of " + std::to_string(n) + " buckets"), std::string::npos) << rig.board.refusal;
+    rig.board.buckets = 5;
+    EXPECT_EQ(wm_set_ramp_start(&rig.si.wmLink, 0), 0) << cap.text();
+    EXPECT_EQ(rig.board.ramps, 1);
+  }
+}
+
 // Waiting for a ramp's end: 20 polls a second 50 ms apart; a ramp still running when they are
 // used up is stopped.
 TEST(WaveMonitorRamp, WaitingForTheEnd) {

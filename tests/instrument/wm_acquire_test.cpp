@@ -47,17 +47,9 @@ int paced_bytes_available(sysInfo* si, int32_t* n) {
   return g_board->bytes_available(si, n);
 }
 
-// The grab checks for the ramp's end every 6th bucket until it has the buckets asked for, then
-// every 2nd; each check reads the answer to the query the one before sent. The board answers
-// "running" this many times so that the end is seen at the first check from the last bucket on.
-int32_t polls_until_end(int32_t requested, int32_t first) {
-  int32_t replies = 0;
-  for (int32_t k = 1;; ++k) {
-    if (k % (k < requested ? 6 : 2)) continue;
-    ++replies;
-    if (k >= first + requested - 1) return replies - 1;
-  }
-}
+// The "running" answers after which the grab sees the ramp's end at its first check from the last
+// bucket on.
+int32_t polls_until_end(int32_t requested, int32_t first) { return SimWaveMonitor::polls_until_end(requested, first); }
 
 acParms request(int32_t n_buckets, int8_t chirp, int16_t avg, double range) {
   acParms p{};

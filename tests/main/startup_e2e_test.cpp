@@ -964,6 +964,117 @@ TEST_F(Program, BundledProfilerMeasuresTheKnownStepFromARemoteClient) {
   EXPECT_GT(valid, int64_t(size[0]) * size[1] * 9 / 10);
 }
 
+// The bundled wavelength-tuning interferometer (cfg/kvl) measured from a remote client, each of
+// its three applications on the cavity the scenario describes: the program serves the board and
+// the wave monitor itself, a script places the test calibration marker at the camera's centre,
+// measures twice (the homogeneity plate first without the part, the empty cavity) and saves each
+// result; an outside reader compares every saved map with the cavity's truth (the scale of the
+// map's heights against it, with its sign, and what is left) and the two results to the bit.
+TEST_F(Program, BundledTuningInterferometerMeasuresItsCavitiesFromARemoteClient) {
+  const std::string plate =
+      "surfaces = 4\ngap = 0.07884\nthickness = 0.006\nreturn_gap = 0.02628\nindex = 1.46\n"
+      "test_sphere = 30e-9\nback_sphere = -20e-9\n";
+  struct Map {
+    int type;
+    double scale, tolerance;  // the heights' scale against the truth (the sign the map shows it with)
+    double rms;               // metres left once the truth is taken off
+  };
+  struct Case {
+    const char* name;
+    const char* app;
+    std::string cavity;  // the scenario's cavity lines ("" the bundled one)
+    const char* before;  // what the script does before each Measure
+    bool emptyFirst;     // an empty-cavity Measure (the part taken out) first
+    std::vector<Map> maps;
+  } cases[] = {
+      // The reference and, 50 mm away, a test surface with 40 nm of sphere: the map is the
+      // reference less the test.
+      {"two surfaces", "TwoSurface.app", "", "", false, {{0, -1, 0.02, 0.5e-9}}},
+      // A 6 mm window of index 1.46, its front with 30 nm of sphere and its back -20 nm: front,
+      // back and optical thickness from one scan.
+      {"parallel window", "Window.app", plate, "", false,
+       {{1, -1, 0.03, 0.5e-9}, {2, -1, 0.03, 0.5e-9}, {4, 1, 0.03, 0.5e-9}}},
+      // The same plate whose index rises by 2e-6 to the field's edge: the homogeneity map from
+      // the empty and the full cavity (the combination's leakage of each map, a few per cent).
+      {"homogeneity", "Homogeneity.app", plate + "inhomogeneity = 2e-6\n",
+       "clickon(getid(\"Buttons/Special/Full Cavity\"))\n", true, {{5, -1, 0.12, 1e-9}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(system(("rm -rf " + (dir_ / "cfg") + "/* && cp -r " + TS_BUNDLED_CFG + "/kvl/* " + (dir_ / "cfg/")).c_str()),
+              0);
+    std::string ini = TempDir::read(dir_ / "cfg/Tessaray.ini");
+    ASSERT_NE(ini.find("SerialDeviceLibrary=libSimSerialDevices.so"), std::string::npos);
+    ini.replace(ini.find("Max2DPower=6"), 12, "Max2DPower=3");
+    ini.replace(ini.find("Max1DPower=8"), 12, "Max1DPower=4");
+    TempDir::write(dir_ / "cfg/Tessaray.ini", ini);
+    TempDir::write(dir_ / "cfg/Tessaray.cfg", std::string("# Tessaray default config\n+") + c.app + "\n");
+    const std::string cavity = dir_ / "cfg/sim_cavity.ini";
+    if (!c.cavity.empty()) TempDir::write(cavity, "[cavity]\nwidth = 320\nheight = 240\n" + c.cavity);
+    TempDir::write(dir_ / "cfg/trc_server.ini",
+                   "[TessarayRemoteControlServer]\nEnabled=yes\nAutoStart=YES\nProtocolSequence=ncalrpc\n"
+                   "EndPoint=kvl\nScriptDataDirs=" + (dir_ / "work") + "\n");
+    (void)unlink((dir_ / "xdg/tessaray/kvl.sock").c_str());
+    int out = -1;
+    pid_t pid = start(TS_TESSARAY_BIN, {"-backgroundMode"}, &out);
+    KillIfRunning stop{pid};
+    ASSERT_TRUE(appears(dir_ / "xdg/tessaray/kvl.sock")) << log();
+    auto script = [&](const std::string& text) {
+      Outcome r = run(TS_REMOTE_BIN, {"--endpoint", "kvl", "--app", "text", text});
+      EXPECT_EQ(r.out.rfind("status 0x00000000 (done)\n", 0), 0u) << text << r.out << log();
+    };
+    // The user's lateral calibration at the pitch the scenario draws the part with, which the
+    // saved maps carry.
+    double pitch = 0;
+    {
+      std::istringstream knobs(TempDir::read(dir_ / "cfg/DuVud.ini"));
+      for (std::string line; std::getline(knobs, line);)
+        if (line.rfind("pitch", 0) == 0) pitch = std::atof(line.c_str() + line.find('=') + 1);
+    }
+    ASSERT_GT(pitch, 0);
+    char calibrate[64];
+    std::snprintf(calibrate, sizeof calibrate, "setcamres(%.9g, \"um\")\n", pitch * 1e6);
+    script(calibrate + std::string("makekvlcalmark(0, 0, 160, 120, \"\")\n"));
+    if (c.emptyFirst) {
+      const std::string full = TempDir::read(cavity);
+      TempDir::write(cavity, full + "part = 0\n");
+      script("clickon(getid(\"Buttons/Special/Empty Cavity\"))\nmeasure\n");
+      TempDir::write(cavity, full);
+    }
+    const std::string first = dir_ / "work/first.dat", second = dir_ / "work/second.dat";
+    const char* calc = c.emptyFirst ? "clickon(getid(\"Buttons/Special/Calculate Homogeneity\"))\n" : "";
+    for (const std::string& data : {first, second})
+      script(std::string(c.before) + "measure\n" + calc + "savedata(0, \"" + data + "\")\n");
+    kill(pid, SIGTERM);
+    EXPECT_EQ(finish(pid, out).status, SIGTERM);
+    EXPECT_TRUE(inOrder(log(), {"libSimSerialDevices.so: 2 device(s) started\n", "Wave monitor calibrated ",
+                                "Instrument on at ", (std::string("Opening App ") + c.app).c_str()}));
+    Outcome check = run("/usr/bin/python3", {TS_KVL_BENCH_REFERENCE, cavity, first, second});
+    ASSERT_EQ(check.status, 0) << check.out;
+    std::istringstream lines(check.out);
+    size_t compared = 0;
+    std::string line;
+    for (const Map& m : c.maps) {
+      SCOPED_TRACE(m.type);
+      int type = -1;
+      double scale = 0, rms = -1, worst = -1, pv = 0, lateral = -1;
+      long long points = 0;
+      while (type != m.type && std::getline(lines, line))
+        if (std::sscanf(line.c_str(), "%d %lf %lf %lf %lf %lld %lf", &type, &scale, &rms, &worst, &pv, &points, &lateral) != 7)
+          type = -1;
+      ASSERT_EQ(type, m.type) << check.out;
+      ++compared;
+      EXPECT_GT(pv, 15e-9) << "a shape to measure";
+      EXPECT_NEAR(scale, m.scale, m.tolerance) << check.out;
+      EXPECT_LT(rms, m.rms) << check.out;
+      EXPECT_EQ(points, 320 * 240) << "the whole field measured";
+      EXPECT_NEAR(lateral, pitch, 1e-6 * pitch) << "the file's lateral resolution is the calibration's";
+    }
+    EXPECT_EQ(compared, c.maps.size());
+    EXPECT_NE(check.out.find("identical 1\n"), std::string::npos) << "two Measures, the same maps\n" << check.out;
+  }
+}
+
 // Creating the FFT configuration measures plans for seconds to minutes; a termination request
 // meanwhile ends the program through its orderly exit within a moment.
 TEST_F(Program, TerminationDuringFftMeasurementExitsAtOnce) {

@@ -367,7 +367,10 @@ int saveFtpsi(const Call& call) { return ftpsiFile(call, rt::sel<"saveAcqDataTo:
 
 // ---- calibration markers
 
+// An application whose scans need calibration markers gets its mask editor for them here, as it
+// does when it is handed markers itself: its first scan cannot wait for data to edit masks of.
 KVLMaskEditor* markerEditor(const Call& call, App* app) {
+  if (!app->maskEditor() && app->respondsTo(rt::sel<"checkCalMarkers">)) app->createMaskEditor();
   rt::Object* e = app->maskEditor();
   if (!e) return call.fail(" No mask editor. "), nullptr;
   if (!e->isKindOf(KVLMaskEditor::staticClass())) return call.fail(kNotImplemented), nullptr;

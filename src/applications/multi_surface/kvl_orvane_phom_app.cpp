@@ -42,9 +42,11 @@ App* KVLOrvanePHomApp::createAttributes() {
   return this;
 }
 
-// The intensity map, then the homogeneity map over the application's map with its profile.
+// The intensity map and the test calibration pixel's trace, then the homogeneity map over the
+// application's map with its profile.
 App* KVLOrvanePHomApp::createChildren() {
   iy_ = procedure::intensity_map(this);
+  makeTstTraceCell(kProcTstTraceOptions, false);
   procedure::phom_map_cells(this, &homMatDC_, &homSlcDC_);
   return this;
 }
@@ -86,7 +88,7 @@ int32_t KVLOrvanePHomApp::calc() { return procedure::phom_calc(this, series, &ph
 rt::OrdCltn* KVLOrvanePHomApp::dataSetMenu(rt::Sel op, rt::Object* receiver) {
   // The test calibration pixel trace joins "Intensity" with the calibration traces.
   return procedure::grouped_data_set_menu(op, receiver,
-                                          {{"Intensity", {{"Map", iy_}}},
+                                          {{"Intensity", {{"Map", iy_}, {"Test Cal Pixel", tstTraceDC_}}},
                                            {homMatDC_ ? homMatDC_->labelSTR() : "", {{nullptr, homMatDC_}}},
                                            {homSlcDC_ ? homSlcDC_->labelSTR() : "", {{nullptr, homSlcDC_}}}});
 }

@@ -50,6 +50,7 @@ App* KVLOrvaneThreeFlatApp::createAttributes() {
 App* KVLOrvaneThreeFlatApp::createChildren() {
   cells_.pv = procedure::pv_group(this);
   iy_ = procedure::intensity_map(this);
+  makeTstTraceCell(kProcTstTraceOptions, false);
   procedure::three_flat_children(this, cells_);
   return this;
 }
@@ -91,7 +92,7 @@ rt::OrdCltn* KVLOrvaneThreeFlatApp::dataSetMenu(rt::Sel op, rt::Object* receiver
   // The test calibration pixel trace joins "Intensity" with the calibration traces.
   return procedure::grouped_data_set_menu(
       op, receiver,
-      {{"Intensity", {{"Map", iy_}}},
+      {{"Intensity", {{"Map", iy_}, {"Test Cal Pixel", tstTraceDC_}}},
        {cells_.phaseMap ? cells_.phaseMap->labelSTR() : "", {{nullptr, cells_.phaseMap}}},
        {cells_.vProfile ? cells_.vProfile->labelSTR() : "", {{nullptr, cells_.vProfile}}},
        {cells_.hProfile ? cells_.hProfile->labelSTR() : "", {{nullptr, cells_.hProfile}}}});

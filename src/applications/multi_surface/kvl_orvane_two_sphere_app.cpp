@@ -52,6 +52,7 @@ App* KVLOrvaneTwoSphereApp::createAttributes() {
 App* KVLOrvaneTwoSphereApp::createChildren() {
   cells_.pv = procedure::pv_group(this);
   iy_ = procedure::intensity_map(this);
+  makeTstTraceCell(kProcTstTraceOptions, false);
   procedure::two_sphere_phase_map(this, cells_);
   return this;
 }
@@ -87,7 +88,7 @@ rt::OrdCltn* KVLOrvaneTwoSphereApp::dataSetMenu(rt::Sel op, rt::Object* receiver
   // The test calibration pixel trace joins "Intensity" with the calibration traces.
   return procedure::grouped_data_set_menu(
       op, receiver,
-      {{"Intensity", {{"Map", iy_}}},
+      {{"Intensity", {{"Map", iy_}, {"Test Cal Pixel", tstTraceDC_}}},
        {cells_.phaseMap ? cells_.phaseMap->labelSTR() : "", {{nullptr, cells_.phaseMap}}},
        {cells_.profile ? cells_.profile->labelSTR() : "", {{nullptr, cells_.profile}}}});
 }

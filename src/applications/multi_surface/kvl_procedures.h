@@ -5,6 +5,10 @@
 #include "applications/app_families.h"
 #include "applications/interferometer/procedure_apps.h"
 
+// The option bits of the procedures' test calibration pixel trace, those of the two-surface
+// application's own fixed trace.
+constexpr int32_t kProcTstTraceOptions = 0x1F00;
+
 // The homogeneity of a polished plate from its empty cavity, the plate in transmission and its two
 // surfaces, each measured by wavelength tuning.
 TS_LEAST_APP(KVLOrvanePHomApp, KVLTwoSurfApp, TS_PROCEDURE_DECL(4) static App* newKvlPHom(const rt::Class* cls);

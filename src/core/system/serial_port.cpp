@@ -92,10 +92,7 @@ bool IsFileMode(const char* text) {
   return false;
 }
 
-int64_t now_ms() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
+int64_t now_ms() { return sio_now_ms(); }
 
 void pause_ms(int ms) {
   timespec t{ms / 1000, (ms % 1000) * 1000000L};
@@ -273,18 +270,6 @@ size_t read_within(int fd, char* p, size_t count, const sioTimeouts& to) {
 
 }  // namespace
 
-int sio_wait_poll(int fd, short events, int ms) {
-  int64_t start = now_ms();
-  pollfd p{fd, events, 0};
-  for (;;) {
-    int left = int(std::max<int64_t>(0, ms - (now_ms() - start)));
-    int r = poll(&p, 1, left);
-    if (r > 0) return (p.revents & (events | POLLHUP | POLLERR)) ? int(now_ms() - start) : -1;
-    if (r == 0 || errno != EINTR) return -1;
-  }
-}
-
-sio_wait_fn sio_wait = &sio_wait_poll;
 
 void sio_set_device(int port_number, const char* path) {
   if (port_number < 1 || port_number > kPorts) return;

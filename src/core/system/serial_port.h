@@ -50,6 +50,8 @@ struct sioTimeouts {
 using sio_wait_fn = int (*)(int fd, short events, int ms);
 extern sio_wait_fn sio_wait;
 int sio_wait_poll(int fd, short events, int ms);
+// The steady clock the waits are measured on, in milliseconds.
+int64_t sio_now_ms();
 
 // Opens "COM1".."COM9" (any case) or an absolute device path for exclusive reading and writing.
 // 0, ERR_CANT_OPEN_SERIAL (the handle is then -1) or ERR_CANT_SET_SERIAL (the handle stays open).
