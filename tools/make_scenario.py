@@ -39,7 +39,8 @@ A scenario is an INI file:
   [motion]      optional: the stage on the simulated motion-wrapper library: config (its file
                 name, default sim_motion.cfg), device (default TessarayX), zaxiscal,
                 xaxisbacklash, yaxisbacklash, zaxisbacklash, and the controller knobs
-                open_code, open_seconds, kill
+                open_code, open_seconds, kill and camera_world (1: in a program run the stage
+                moves the simulated camera's world, as the flatness gauge's two axes do)
   [axis L]      optional, in stage order: one axis of that stage, labelled L (node, pitch,
                 home_type, zero, min, max, acceleration, velocity, home_seconds, home_found,
                 homed); without them the library's default stage stands
@@ -210,7 +211,7 @@ def calibration_text(ident, cal, motion=None, can=None, pos=None, awm=None, ramp
 
 MOTION_CAL_KEYS = (("zaxiscal", "ZAxisCal"), ("xaxisbacklash", "XAxisBacklash"),
                    ("yaxisbacklash", "YAxisBacklash"), ("zaxisbacklash", "ZAxisBacklash"))
-MOTION_KNOBS = ("open_code", "open_seconds", "kill")
+MOTION_KNOBS = ("open_code", "open_seconds", "kill", "camera_world")
 
 
 SERIAL_READOUTS = ("qdx", "heid", "metronics")

@@ -144,6 +144,23 @@ class BenchMonitor : public SimWaveMonitor {
   }
 };
 
+// The instrument board: it joins the camera's world and clock at the first frame it is sent once
+// the program has loaded the simulated camera library, so that its PIFOC scans the focus the
+// camera sees (the flatness gauge's).
+class BenchBoard : public SimBoard {
+ public:
+  BenchBoard() : SimBoard(0) {}
+  void handle(const std::vector<uint8_t>& frame, std::vector<uint8_t>* out) override {
+    if (!world) {
+      SimWorld* w = nullptr;
+      SimClock* c = nullptr;
+      if (sim_join_camera_world(&w, &c)) world = w, clock = c;
+    }
+    SimBoard::handle(frame, out);
+    received.clear();  // nobody reads them back in a program run
+  }
+};
+
 struct Bench {
   std::unique_ptr<SimBoard> board;
   std::unique_ptr<BenchMonitor> monitor;
@@ -174,7 +191,7 @@ SIM_EXPORT int SerialDevicesStart(const char* dir, void (*port)(int number, cons
   int started = 0;
   std::string name;
   if (std::ifstream(folder + "/sim_board.ini")) {
-    b.board = std::make_unique<SimBoard>(0);
+    b.board = std::make_unique<BenchBoard>();
     if (!sim_board_settings((folder + "/sim_board.ini").c_str(), b.board.get(), &name) || !com_number(name)) return -1;
     b.boardPort = std::make_unique<SimBoardPort>(b.board.get(), nullptr);
     if (!b.boardPort->ok()) return -1;
