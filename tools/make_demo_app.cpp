@@ -1,6 +1,6 @@
 // Writes the bundled demonstration application (an interferometer application) with the program's
 // own saver, its windows and items placed through the cell menus a user works with:
-//   make_demo_app <file.app> [--profiler | --tuning two-surface|window|homogeneity]
+//   make_demo_app <file.app> [--profiler | --gauge | --tuning two-surface|window|homogeneity]
 // The application window gets a control window with the "Load Data" and "Align View" buttons (its
 // "New Button ..." menu), a data window on the surface map (the application's data-set menu)
 // holding the map's filled plot ("New Plot ...") and, from "New Result ...", the PV of its
@@ -15,6 +15,11 @@
 // of its turret ("objs6b.master", "objs6b.dflt"). With --tuning it writes one of the bundled
 // wavelength-tuning interferometer's applications: a control window with "MEASURE" and "Save
 // Data" and a data window on each of the application's maps with its filled plot, PV and rms.
+// With --gauge it writes the bundled flatness gauge's application: "MEASURE" and "Save Data", a
+// data window on each face's test area (A on the camera's left half, B on its right) with its
+// filled plot, and one on the faces' results: each face's flatness, the part's thickness and the
+// faces' parallelism; it measures both faces at once in its Scan mode with the bundled gauge's
+// white light.
 #include <unistd.h>
 
 #include <cstdio>
@@ -249,20 +254,77 @@ bool build_tuning(App* app, AppVwCfg* cfg, const TuningApp& t) {
   return set(cell_at(app, "APP/P_MISC/P_PART_THICKNESS"), "6 mm") && set(cell_at(app, "APP/P_MISC/P_REFRACTIVE_INDEX"), "1.46");
 }
 
+// The bundled flatness gauge's application (see the file's head).
+bool build_gauge(App* app, AppVwCfg* cfg) {
+  cfg->origin(uint32_t(pt_make(8, 8)))->extent(uint32_t(pt_make(1180, 900)));
+  cfg->newParamViewConfig();
+  rt::OrdCltn* fronts = cfg->frontConfigs();
+  auto* controls = static_cast<ItemsVwCfg*>(fronts->at(static_cast<int>(fronts->size() - 1)));
+  controls->origin(uint32_t(pt_make(10, 30)))->extent(uint32_t(pt_make(180, 130)));
+  if (!choose(controls, controls->actuatorMenuCltn(), "B_MEASURE", pt_make(30, 70))) return false;
+  if (!choose(controls, controls->actuatorMenuCltn(), "B_SAVE_DATA", pt_make(30, 100))) return false;
+  int column = 0;
+  for (const char* ident : {"D_PH_TST_MAT_A1", "D_PH_TST_MAT_B1"}) {
+    const int left = 200 + column * 480, top = 30;
+    auto* data = static_cast<DataVwCfg*>(choose(cfg, cfg->dataViewMenuCltn(), ident, pt_make(left, top)));
+    if (!data) return false;
+    data->extent(uint32_t(pt_make(470, 420)));
+    auto* plot = static_cast<FcPlotVwCfg*>(choose(data, data->plotMenuCltn(), "D_FC_PLOT", pt_make(left + 12, top + 32)));
+    if (!plot) return false;
+    plot->extent(uint32_t(pt_make(440, 370)));
+    plot->colorFit(0);
+    ++column;
+  }
+  auto* results = static_cast<DataVwCfg*>(choose(cfg, cfg->dataViewMenuCltn(), "D_FTP_Results", pt_make(200, 460)));
+  if (!results) return false;
+  results->extent(uint32_t(pt_make(950, 200)));
+  int row = 0;
+  for (const char* ident : {"D_FLATNESS_A", "D_FLATNESS_B", "D_THICKNESS_1", "D_PARALLELISM_2"}) {
+    if (!choose(results, results->resultMenuCltn(), ident, pt_make(230 + (row % 2) * 450, 500 + (row / 2) * 60)))
+      return false;
+    ++row;
+  }
+  // The acquisition modes are the instrument's: the gauge's record offers "Scan" (key 2), which
+  // the application then keeps as its saved mode.
+  sysInfo si{};
+  si.valid = 1;
+  si.system_type = kSystemFtp;
+  si.board_type = 7;
+  si.frameGrabberType = kGrabberCameraLink;
+  InterfHw* hw = InterfHw::withSysInfo(nullptr, &si);
+  app->instrHardware(hw);
+  app->setAcquireModeSelections();
+  auto* mode = dynamic_cast<SelPC*>(app->valueCellWithIdent("P_ACQUISITION_MODE"));
+  if (mode) mode->selectionKey(2);
+  const bool scans = mode && mode->selectionKey() == 2;
+  app->instrHardware(nullptr);
+  hw->free();
+  if (!scans) {
+    std::fprintf(stderr, "make_demo_app: no acquisition mode Scan\n");
+    return false;
+  }
+  // Both faces at once.
+  auto* setup = dynamic_cast<SelPC*>(app->cellWithIdent("P_SETUP_TYPE"));
+  if (!setup) return false;
+  setup->selectionKey(6);
+  return set(app->cellWithIdent("P_WAVE_IN"), "648 nm") && set(app->cellWithIdent("P_BAND_IN"), "250 nm");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const bool profiler = argc == 3 && std::strcmp(argv[2], "--profiler") == 0;
+  const bool gauge = argc == 3 && std::strcmp(argv[2], "--gauge") == 0;
   const TuningApp* tuning = nullptr;
   if (argc == 4 && std::strcmp(argv[2], "--tuning") == 0)
     for (const TuningApp& t : kTuningApps)
       if (std::strcmp(argv[3], t.kind) == 0) tuning = &t;
-  if (argc != 2 && !profiler && !tuning) {
-    std::fprintf(stderr, "usage: make_demo_app <file.app> [--profiler | --tuning two-surface|window|homogeneity]\n");
+  if (argc != 2 && !profiler && !gauge && !tuning) {
+    std::fprintf(stderr, "usage: make_demo_app <file.app> [--profiler | --gauge | --tuning two-surface|window|homogeneity]\n");
     return 2;
   }
   if (!rt::freeze_classes()) return 1;
-  const rt::Class* cls = rt::class_named(tuning ? tuning->cls : profiler ? "VexorApp" : "OrvaneApp");
+  const rt::Class* cls = rt::class_named(tuning ? tuning->cls : gauge ? "FTPApp" : profiler ? "VexorApp" : "OrvaneApp");
   App* app = cls ? cls->perform(rt::sel<"new">).as<App>() : nullptr;
   userAbortFlag = 0;
   if (!app) {
@@ -273,7 +335,7 @@ int main(int argc, char** argv) {
   cfg->client(app);
   cfg->createSystemConfigs();
   cfg->appIdNum(1);
-  bool ok = tuning ? build_tuning(app, cfg, *tuning) : build(app, cfg, profiler);
+  bool ok = tuning ? build_tuning(app, cfg, *tuning) : gauge ? build_gauge(app, cfg) : build(app, cfg, profiler);
   // Saved from its own directory, so that the file names itself without a directory: the program
   // finds it in its configuration directory.
   std::string dir = argv[1], name = argv[1];

@@ -76,6 +76,7 @@ A scenario is an INI file:
                 OUTDIR/ramps for the identity's serial at the camera rates (rate, Hz), with their
                 ramp configuration file (config), which the calibration names ("Ramp Config");
                 with pifoc (the PIFOC's serial) also the PIFOC's scan ramps at the first rate
+                (and with pifoc_info, "TE T1", the PIFOC's information file beside them)
   [can]         optional: the CANopen bridge: mac (six hex bytes, also written to the calibration
                 file as "MacAddress"), ip (dotted), firmware (major.minor)
   [node N]      optional, with [can]: node N on the bus: product (its identity 1018h/2),
@@ -546,6 +547,8 @@ def main(argv):
         # A profiler's PIFOC scans too: its scan ramps beside the phase shifter's.
         pifoc = (["--pifoc", ramps["pifoc"], "--board", ident["board_type"]] if "pifoc" in ramps
                  else ["--pifoc", "0", "--pmi-only"])
+        if "pifoc_info" in ramps:
+            pifoc += ["--pifoc-info", *ramps["pifoc_info"].split()]
         subprocess.check_call([sys.executable, tool, os.path.join(a.outdir, "ramps"), "--serial", ident["serial"],
                                *pifoc, "--rate", *ramps["rate"].split(), "--config", ramps["config"]])
     if awm is not None:
