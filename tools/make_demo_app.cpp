@@ -15,11 +15,12 @@
 // of its turret ("objs6b.master", "objs6b.dflt"). With --tuning it writes one of the bundled
 // wavelength-tuning interferometer's applications: a control window with "MEASURE" and "Save
 // Data" and a data window on each of the application's maps with its filled plot, PV and rms.
-// With --gauge it writes the bundled flatness gauge's application: "MEASURE" and "Save Data", a
+// With --gauge it writes the bundled flatness gauge's application: "MEASURE", "Save Data" and
+// "Zero Gage", a
 // data window on each face's test area (A on the camera's left half, B on its right) with its
 // filled plot, and one on the faces' results: each face's flatness, the part's thickness and the
 // faces' parallelism; it measures both faces at once in its Scan mode with the bundled gauge's
-// white light.
+// white light; beside it the settings its Zero Gage loads ("ZeroGage65.set").
 #include <unistd.h>
 
 #include <cstdio>
@@ -45,6 +46,7 @@
 #include "views/data_vw.h"
 #include "views/params/bool_pc.h"
 #include "views/params/sel_pc.h"
+#include "views/params/str_pc.h"
 #include "views/plots/fc_plot_vw_cfg.h"
 
 namespace {
@@ -263,6 +265,7 @@ bool build_gauge(App* app, AppVwCfg* cfg) {
   controls->origin(uint32_t(pt_make(10, 30)))->extent(uint32_t(pt_make(180, 130)));
   if (!choose(controls, controls->actuatorMenuCltn(), "B_MEASURE", pt_make(30, 70))) return false;
   if (!choose(controls, controls->actuatorMenuCltn(), "B_SAVE_DATA", pt_make(30, 100))) return false;
+  if (!choose(controls, controls->actuatorMenuCltn(), "B_ZERO_GAGE", pt_make(30, 130))) return false;
   int column = 0;
   for (const char* ident : {"D_PH_TST_MAT_A1", "D_PH_TST_MAT_B1"}) {
     const int left = 200 + column * 480, top = 30;
@@ -308,6 +311,22 @@ bool build_gauge(App* app, AppVwCfg* cfg) {
   if (!setup) return false;
   setup->selectionKey(6);
   return set(app->cellWithIdent("P_WAVE_IN"), "648 nm") && set(app->cellWithIdent("P_BAND_IN"), "250 nm");
+}
+
+// The settings the gauge's Zero Gage loads for its 65 mm field (magnification 1): both sides at
+// once, the reference's map saved as the system error file "syserr.dat".
+bool write_zero_gage_settings(App* app) {
+  auto* file = dynamic_cast<StrPC*>(app->valueCellWithIdent("P_SYS_ERR_FILE"));
+  if (!file) {
+    std::fprintf(stderr, "make_demo_app: no system error file cell\n");
+    return false;
+  }
+  file->string("syserr.dat");
+  rt::CharString* why = app->saveSettingsTo("ZeroGage65.set");
+  if (!why) return true;
+  std::fprintf(stderr, "make_demo_app: ZeroGage65.set: %s\n", why->str());
+  why->free();
+  return false;
 }
 
 }  // namespace
@@ -356,6 +375,7 @@ int main(int argc, char** argv) {
     }
   }
   if (ok && profiler) ok = write_objectives();
+  if (ok && gauge) ok = write_zero_gage_settings(app);
   cfg->freeFrontConfigs();
   cfg->free();
   app->free();

@@ -27,6 +27,9 @@ the program and the simulator agree by construction:
   sim_wave_monitor.ini  the simulated wave monitor's port and knobs (only with [wave_monitor])
   sim_cavity.ini  the cavity a tuning laser lights in the simulated camera's world (only with
                   [cavity]), which the simulated serial devices' library reads at every ramp start
+  sim_gauge_part.ini  whether the flatness gauge's part is in the gauge (only with [world]
+                  gauge_part), which the simulated serial devices' library reads again whenever it
+                  changes: "part = 0" takes the part out for a zero gage
   sim_awm.ini     the simulated wavelength meter's settings: the room's air and the meter's knobs
                   (only with [awm]); the meter reads it from the configuration folder (TB_CONFIG_DIR)
 
@@ -582,6 +585,11 @@ def main(argv):
         for fname, coefficients in cp["snapfringe"].items():
             with open(os.path.join(a.outdir, fname), "w", newline="") as f:
                 f.write(zfr_text(fname, coefficients))
+    if cp.has_section("world") and "gauge_part" in cp["world"]:
+        with open(os.path.join(a.outdir, "sim_gauge_part.ini"), "w") as f:
+            f.write("; The flatness gauge's part: 0 takes it out of the gauge (for a zero gage), 1 puts it back;\n"
+                    "; the simulated serial devices' library reads it again whenever it changes.\n")
+            f.write("part = %d\n" % (1 if float(cp["world"]["gauge_part"]) else 0))
     knobs = [kv for sec in ("acquisition", "world", "light source") if cp.has_section(sec) for kv in cp[sec].items()]
     if cp.has_section("world"):
         knobs.append(("sys_mag", system_magnification(cal)))

@@ -3227,7 +3227,7 @@
 0 #NumPC @0 @0 @12881 @12882 @12883 i0 i1 i0 c2 i0 @0 d0 d0 i0 d1.7976931348623157e+308 d0 i10 i0 i0 i1 i0 i0 
 0 #CharString i3 *3"APP 
 0 #CharString i3 *3"APP 
-4 #OrdCltn @12884 i0 i2 
+4 #OrdCltn @12884 i0 i3 
 0 #CharString i38 *38"APP/D_PH_REF_TST_A_MAT/D_PH_TST_MAT_A1 
 4 #OrdCltn @12885 i0 i1 
 0 #CharString i38 *38"APP/D_PH_REF_TST_B_MAT/D_PH_TST_MAT_B1 
@@ -12882,20 +12882,22 @@
 0 #CharString i12 *12"Window Size: 
 0 #CharString i20 *20"P_RSLTS_MEM_WNDW_SIZ 
 0 #CharString i34 *34"APP/D_PROCESS/P_RSLTS_MEM_WNDW_SIZ 
-4 #IdArray i4 $0 @12888 @12889 @0 @0 
-4 #IdArray i4 $0 @12890 @0 @0 @0 
+4 #IdArray i4 $0 @12888 @12889 @12890 @0 
 4 #IdArray i4 $0 @12891 @0 @0 @0 
-4 #IdArray i4 $0 @12892 @12893 @12894 @12895 
-0 #ActVwCfg @1 @0 @12896 @7 @0 l1966150 l2147450879 i0 i1 *7"MEASURE *16"Courier New(-16) i0 i2 *0 
-0 #ActVwCfg @1 @0 @12897 @7 @0 l1966180 l2147450879 i0 i1 *9"Save Data *16"Courier New(-16) i0 i2 *0 
-0 #FcPlotVwCfg @1 @0 @12898 @8 @0 l13893694 l28836210 i0 i1 *11"Filled Plot *11"Filled Plot *0 *0" l2147450879 l2147450879 l2147450879 i0 i0 i1 i0 l262148 l1310744 @0 @0 @0 @0 i0 i0 i0 i0 l0 l0 l0 l0 d0 d0 d0 d0 @12899 @12900 @12901 i2 i0 c0 i1 c0 d0 d0 i0 i0 @12902 f50 f50 f50 f50 c0 i0 d0 i0 d0 
-0 #FcPlotVwCfg @1 @0 @12903 @9 @0 l45350974 l28836210 i0 i1 *11"Filled Plot *11"Filled Plot *0 *0" l2147450879 l2147450879 l2147450879 i0 i0 i1 i0 l262148 l1310744 @0 @0 @0 @0 i0 i0 i0 i0 l0 l0 l0 l0 d0 d0 d0 d0 @12904 @12905 @12906 i2 i0 c0 i1 c0 d0 d0 i0 i0 @12907 f50 f50 f50 f50 c0 i0 d0 i0 d0 
-0 #HtNumVwCfg @1 @0 @12908 @10 @0 l15073780 l2147450879 i0 i1 *16"Flatness A - Std *16"Courier New(-16) i3 i2 @12909 @12910 @0 i10 i2 c102 c1 c0 c0 d0 d0 @12911 @0 i1 c2 i16 i17 i23 
-0 #HtNumVwCfg @1 @0 @12912 @10 @0 l44564980 l2147450879 i0 i1 *16"Flatness B - Std *16"Courier New(-16) i3 i2 @12913 @12914 @0 i10 i2 c102 c1 c0 c0 d0 d0 @12915 @0 i1 c2 i16 i17 i23 
-0 #HtNumVwCfg @1 @0 @12916 @10 @0 l15073840 l2147450879 i0 i1 *15"Size AB - Datum *16"Courier New(-16) i3 i2 @12917 @12918 @0 i10 i2 c102 c1 c0 c0 d0 d0 @12919 @0 i1 c2 i16 i17 i23 
-0 #HtNumVwCfg @1 @0 @12920 @10 @0 l44565040 l2147450879 i0 i1 *22"Parallelism AB - Datum *16"Courier New(-16) i3 i2 @12921 @12922 @0 i10 i2 c102 c1 c0 c0 d0 d0 @12923 @0 i1 c2 i16 i17 i23 
+4 #IdArray i4 $0 @12892 @0 @0 @0 
+4 #IdArray i4 $0 @12893 @12894 @12895 @12896 
+0 #ActVwCfg @1 @0 @12897 @7 @0 l1966150 l2147450879 i0 i1 *7"MEASURE *16"Courier New(-16) i0 i2 *0 
+0 #ActVwCfg @1 @0 @12898 @7 @0 l1966180 l2147450879 i0 i1 *9"Save Data *16"Courier New(-16) i0 i2 *0 
+0 #ActVwCfg @1 @0 @12899 @7 @0 l1966210 l2147450879 i0 i1 *9"Zero Gage *16"Courier New(-16) i0 i2 *0 
+0 #FcPlotVwCfg @1 @0 @12900 @8 @0 l13893694 l28836210 i0 i1 *11"Filled Plot *11"Filled Plot *0 *0" l2147450879 l2147450879 l2147450879 i0 i0 i1 i0 l262148 l1310744 @0 @0 @0 @0 i0 i0 i0 i0 l0 l0 l0 l0 d0 d0 d0 d0 @12901 @12902 @12903 i2 i0 c0 i1 c0 d0 d0 i0 i0 @12904 f50 f50 f50 f50 c0 i0 d0 i0 d0 
+0 #FcPlotVwCfg @1 @0 @12905 @9 @0 l45350974 l28836210 i0 i1 *11"Filled Plot *11"Filled Plot *0 *0" l2147450879 l2147450879 l2147450879 i0 i0 i1 i0 l262148 l1310744 @0 @0 @0 @0 i0 i0 i0 i0 l0 l0 l0 l0 d0 d0 d0 d0 @12906 @12907 @12908 i2 i0 c0 i1 c0 d0 d0 i0 i0 @12909 f50 f50 f50 f50 c0 i0 d0 i0 d0 
+0 #HtNumVwCfg @1 @0 @12910 @10 @0 l15073780 l2147450879 i0 i1 *16"Flatness A - Std *16"Courier New(-16) i3 i2 @12911 @12912 @0 i10 i2 c102 c1 c0 c0 d0 d0 @12913 @0 i1 c2 i16 i17 i23 
+0 #HtNumVwCfg @1 @0 @12914 @10 @0 l44564980 l2147450879 i0 i1 *16"Flatness B - Std *16"Courier New(-16) i3 i2 @12915 @12916 @0 i10 i2 c102 c1 c0 c0 d0 d0 @12917 @0 i1 c2 i16 i17 i23 
+0 #HtNumVwCfg @1 @0 @12918 @10 @0 l15073840 l2147450879 i0 i1 *15"Size AB - Datum *16"Courier New(-16) i3 i2 @12919 @12920 @0 i10 i2 c102 c1 c0 c0 d0 d0 @12921 @0 i1 c2 i16 i17 i23 
+0 #HtNumVwCfg @1 @0 @12922 @10 @0 l44565040 l2147450879 i0 i1 *22"Parallelism AB - Datum *16"Courier New(-16) i3 i2 @12923 @12924 @0 i10 i2 c102 c1 c0 c0 d0 d0 @12925 @0 i1 c2 i16 i17 i23 
 0 #CharString i13 *13"APP/B_MEASURE 
 0 #CharString i15 *15"APP/B_SAVE_DATA 
+0 #CharString i15 *15"APP/B_ZERO_GAGE 
 0 #CharString i48 *48"APP/D_PH_REF_TST_A_MAT/D_PH_TST_MAT_A1/D_FC_PLOT 
 0 #FcCntrlPnlCfg @1 @0 @0 @0 @0 l2147450879 l2147450879 i0 i1 *11"Filled Plot *9"StdIconVw *0 *0" l2147450879 l2147450879 l2147450879 i0 i0 i1 i0 l262148 l1310744 @0 @0 @0 @0 i0 i0 i0 i0 l0 l0 l0 l0 d0 d0 d0 d0 
 0 #LtUnitsMgr @0 i2 i0 i14 i12 i0 i0 i0 i101 i0 i0 i0 i0 
