@@ -25,6 +25,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -314,7 +315,9 @@ bool build_gauge(App* app, AppVwCfg* cfg) {
 }
 
 // The settings the gauge's Zero Gage loads for its 65 mm field (magnification 1): both sides at
-// once, the reference's map saved as the system error file "syserr.dat".
+// once, the reference's map saved as the system error file "syserr.dat". The choices only an
+// instrument offers (camera mode, scan type, FDA resolution) have none here and are left out, so
+// that the program keeps its own.
 bool write_zero_gage_settings(App* app) {
   auto* file = dynamic_cast<StrPC*>(app->valueCellWithIdent("P_SYS_ERR_FILE"));
   if (!file) {
@@ -322,11 +325,21 @@ bool write_zero_gage_settings(App* app) {
     return false;
   }
   file->string("syserr.dat");
-  rt::CharString* why = app->saveSettingsTo("ZeroGage65.set");
-  if (!why) return true;
-  std::fprintf(stderr, "make_demo_app: ZeroGage65.set: %s\n", why->str());
-  why->free();
-  return false;
+  const char* name = "ZeroGage65.set";
+  if (rt::CharString* why = app->saveSettingsTo(name)) {
+    std::fprintf(stderr, "make_demo_app: %s: %s\n", name, why->str());
+    why->free();
+    return false;
+  }
+  std::string kept;
+  {
+    std::ifstream in(name);
+    for (std::string line; std::getline(in, line);)
+      if (!line.ends_with(" = None")) kept += line + "\n";
+  }
+  std::ofstream out(name, std::ios::trunc);
+  out << kept;
+  return bool(out.flush());
 }
 
 }  // namespace
