@@ -1,7 +1,7 @@
 // Writes a bundled application with the program's own saver, its windows and items placed through
 // the cell menus a user works with:
 //   make_demo_app <file.app> [--profiler | --peralux | --disk-flatness | --asphere | --advanced-texture
-//                             | --tuning two-surface|window|homogeneity]
+//                             | --gauge | --tuning two-surface|window|homogeneity]
 // Plain, it writes the demonstration (an interferometer application): a control window with the
 // "Load Data", "Align View" and "MEASURE" buttons (its "New Button ..." menu), a data window on the
 // surface map (the application's data-set menu) holding the map's filled plot ("New Plot ...")
@@ -20,7 +20,12 @@
 // "objs6b.dflt") and the masks file of its reference and test areas ("Step.mas"). --tuning writes
 // one of the bundled wavelength-tuning interferometer's applications: a control window with
 // "MEASURE" and "Save Data" and a data window on each of the application's maps with its filled
-// plot, PV and rms. Exits 0 when
+// plot, PV and rms. --gauge writes the bundled flatness gauge's application: "MEASURE", "Save
+// Data", "Zero Gage" and "Goto Measure Pos" (both faces of the bundled part in focus), a data
+// window on each face's test area (A on the camera's left half, B on its right) with its filled
+// plot, and one on the faces' results: each face's flatness, the part's thickness and the faces'
+// parallelism; it measures both faces at once in its Scan mode with the bundled gauge's white
+// light; beside it the settings its Zero Gage loads ("ZeroGage65.set"). Exits 0 when
 // written, 1 when a menu lacks an entry or the save fails (the reason on stderr), 2 for a wrong
 // command line.
 #include <unistd.h>
@@ -28,6 +33,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -54,7 +60,9 @@
 #include "toolkit/platform/gp_types.h"
 #include "views/data_vw.h"
 #include "views/params/bool_pc.h"
+#include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
+#include "views/params/str_pc.h"
 #include "views/plots/fc_plot_vw_cfg.h"
 
 namespace {
@@ -350,23 +358,120 @@ bool build_tuning(App* app, AppVwCfg* cfg, const TuningApp& t) {
   return set(cell_at(app, "APP/P_MISC/P_PART_THICKNESS"), "6 mm") && set(cell_at(app, "APP/P_MISC/P_REFRACTIVE_INDEX"), "1.46");
 }
 
+// The bundled flatness gauge's application (see the file's head).
+bool build_gauge(App* app, AppVwCfg* cfg) {
+  cfg->origin(uint32_t(pt_make(8, 8)))->extent(uint32_t(pt_make(1180, 900)));
+  cfg->newParamViewConfig();
+  rt::OrdCltn* fronts = cfg->frontConfigs();
+  auto* controls = static_cast<ItemsVwCfg*>(fronts->at(static_cast<int>(fronts->size() - 1)));
+  controls->origin(uint32_t(pt_make(10, 30)))->extent(uint32_t(pt_make(180, 170)));
+  if (!choose(controls, controls->actuatorMenuCltn(), "B_MEASURE", pt_make(30, 70))) return false;
+  if (!choose(controls, controls->actuatorMenuCltn(), "B_SAVE_DATA", pt_make(30, 100))) return false;
+  if (!choose(controls, controls->actuatorMenuCltn(), "B_ZERO_GAGE", pt_make(30, 130))) return false;
+  if (!choose(controls, controls->actuatorMenuCltn(), "B_GOTO_MEAS_POS", pt_make(30, 160))) return false;
+  int column = 0;
+  for (const char* ident : {"D_PH_TST_MAT_A1", "D_PH_TST_MAT_B1"}) {
+    const int left = 200 + column * 480, top = 30;
+    auto* data = static_cast<DataVwCfg*>(choose(cfg, cfg->dataViewMenuCltn(), ident, pt_make(left, top)));
+    if (!data) return false;
+    data->extent(uint32_t(pt_make(470, 420)));
+    auto* plot = static_cast<FcPlotVwCfg*>(choose(data, data->plotMenuCltn(), "D_FC_PLOT", pt_make(left + 12, top + 32)));
+    if (!plot) return false;
+    plot->extent(uint32_t(pt_make(440, 370)));
+    plot->colorFit(0);
+    ++column;
+  }
+  auto* results = static_cast<DataVwCfg*>(choose(cfg, cfg->dataViewMenuCltn(), "D_FTP_Results", pt_make(200, 460)));
+  if (!results) return false;
+  results->extent(uint32_t(pt_make(950, 200)));
+  int row = 0;
+  for (const char* ident : {"D_FLATNESS_A", "D_FLATNESS_B", "D_THICKNESS_1", "D_PARALLELISM_2"}) {
+    if (!choose(results, results->resultMenuCltn(), ident, pt_make(230 + (row % 2) * 450, 500 + (row / 2) * 60)))
+      return false;
+    ++row;
+  }
+  // The acquisition modes are the instrument's: the gauge's record offers "Scan" (key 2), which
+  // the application then keeps as its saved mode.
+  sysInfo si{};
+  si.valid = 1;
+  si.system_type = kSystemFtp;
+  si.board_type = 7;
+  si.frameGrabberType = kGrabberCameraLink;
+  InterfHw* hw = InterfHw::withSysInfo(nullptr, &si);
+  app->instrHardware(hw);
+  app->setAcquireModeSelections();
+  auto* mode = dynamic_cast<SelPC*>(app->valueCellWithIdent("P_ACQUISITION_MODE"));
+  if (mode) mode->selectionKey(2);
+  const bool scans = mode && mode->selectionKey() == 2;
+  app->instrHardware(nullptr);
+  hw->free();
+  if (!scans) {
+    std::fprintf(stderr, "make_demo_app: no acquisition mode Scan\n");
+    return false;
+  }
+  // Both faces at once.
+  auto* setup = dynamic_cast<SelPC*>(app->cellWithIdent("P_SETUP_TYPE"));
+  if (!setup) return false;
+  setup->selectionKey(6);
+  // Where "Goto Measure Pos" takes both axes (inches in the gauge's coordinates, whose zero point
+  // is at 5.90551): each face of the bundled 1/8 inch part in focus, half the thickness back.
+  for (const char* ident : {"P_LEFT_MEAS_POS", "P_RIGHT_MEAS_POS_1"}) {
+    auto* position = dynamic_cast<NumPC*>(app->cellWithIdent(ident));
+    if (!position) {
+      std::fprintf(stderr, "make_demo_app: no %s\n", ident);
+      return false;
+    }
+    position->number(5.90551 + 0.125 / 2);
+  }
+  return set(app->cellWithIdent("P_WAVE_IN"), "648 nm") && set(app->cellWithIdent("P_BAND_IN"), "250 nm");
+}
+
+// The settings the gauge's Zero Gage loads for its 65 mm field (magnification 1): both sides at
+// once, the reference's map saved as the system error file "syserr.dat". The choices only an
+// instrument offers (camera mode, scan type, FDA resolution) have none here and are left out, so
+// that the program keeps its own.
+bool write_zero_gage_settings(App* app) {
+  auto* file = dynamic_cast<StrPC*>(app->valueCellWithIdent("P_SYS_ERR_FILE"));
+  if (!file) {
+    std::fprintf(stderr, "make_demo_app: no system error file cell\n");
+    return false;
+  }
+  file->string("syserr.dat");
+  const char* name = "ZeroGage65.set";
+  if (rt::CharString* why = app->saveSettingsTo(name)) {
+    std::fprintf(stderr, "make_demo_app: %s: %s\n", name, why->str());
+    why->free();
+    return false;
+  }
+  std::string kept;
+  {
+    std::ifstream in(name);
+    for (std::string line; std::getline(in, line);)
+      if (!line.ends_with(" = None")) kept += line + "\n";
+  }
+  std::ofstream out(name, std::ios::trunc);
+  out << kept;
+  return bool(out.flush());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const Kind* kind = nullptr;
+  const bool gauge = argc == 3 && std::strcmp(argv[2], "--gauge") == 0;
   const TuningApp* tuning = nullptr;
   if (argc == 4 && std::strcmp(argv[2], "--tuning") == 0)
     for (const TuningApp& t : kTuningApps)
       if (std::strcmp(argv[3], t.kind) == 0) tuning = &t;
   for (const Kind& k : kKinds)
     if ((argc == 2 && !*k.option) || (argc == 3 && std::strcmp(argv[2], k.option) == 0)) kind = &k;
-  if (!kind && !tuning) {
+  if (!kind && !tuning && !gauge) {
     std::fprintf(stderr, "usage: make_demo_app <file.app> [--profiler | --peralux | --disk-flatness | --asphere | "
-                         "--advanced-texture | --tuning two-surface|window|homogeneity]\n");
+                         "--advanced-texture | --gauge | --tuning two-surface|window|homogeneity]\n");
     return 2;
   }
   if (!rt::freeze_classes()) return 1;
-  const char* className = tuning ? tuning->cls : kind->cls;
+  const char* className = tuning ? tuning->cls : gauge ? "FTPApp" : kind->cls;
   const rt::Class* cls = rt::class_named(className);
   App* app = cls ? cls->perform(rt::sel<"new">).as<App>() : nullptr;
   userAbortFlag = 0;
@@ -378,7 +483,7 @@ int main(int argc, char** argv) {
   cfg->client(app);
   cfg->createSystemConfigs();
   cfg->appIdNum(1);
-  bool ok = tuning ? build_tuning(app, cfg, *tuning) : build(app, cfg, *kind);
+  bool ok = tuning ? build_tuning(app, cfg, *tuning) : gauge ? build_gauge(app, cfg) : build(app, cfg, *kind);
   // Saved from its own directory, so that the file names itself without a directory: the program
   // finds it in its configuration directory.
   std::string dir = argv[1], name = argv[1];
@@ -400,6 +505,7 @@ int main(int argc, char** argv) {
   }
   if (ok && kind && kind->objectives) ok = write_objectives();
   if (ok && kind && kind->stepMasks) ok = write_step_masks();
+  if (ok && gauge) ok = write_zero_gage_settings(app);
   cfg->freeFrontConfigs();
   cfg->free();
   app->free();

@@ -27,6 +27,9 @@ the program and the simulator agree by construction:
   sim_wave_monitor.ini  the simulated wave monitor's port and knobs (only with [wave_monitor])
   sim_cavity.ini  the cavity a tuning laser lights in the simulated camera's world (only with
                   [cavity]), which the simulated serial devices' library reads at every ramp start
+  sim_gauge_part.ini  whether the flatness gauge's part is in the gauge (only with [world]
+                  gauge_part), which the simulated serial devices' library reads again whenever it
+                  changes: "part = 0" takes the part out for a zero gage
   sim_awm.ini     the simulated wavelength meter's settings: the room's air and the meter's knobs
                   (only with [awm]); the meter reads it from the configuration folder (TB_CONFIG_DIR)
 
@@ -39,7 +42,8 @@ A scenario is an INI file:
   [motion]      optional: the stage on the simulated motion-wrapper library: config (its file
                 name, default sim_motion.cfg), device (default TessarayX), zaxiscal,
                 xaxisbacklash, yaxisbacklash, zaxisbacklash, and the controller knobs
-                open_code, open_seconds, kill
+                open_code, open_seconds, kill and camera_world (1: in a program run the stage
+                moves the simulated camera's world, as the flatness gauge's two axes do)
   [axis L]      optional, in stage order: one axis of that stage, labelled L (node, pitch,
                 home_type, zero, min, max, acceleration, velocity, home_seconds, home_found,
                 homed); without them the library's default stage stands
@@ -75,6 +79,7 @@ A scenario is an INI file:
                 OUTDIR/ramps for the identity's serial at the camera rates (rate, Hz), with their
                 ramp configuration file (config), which the calibration names ("Ramp Config");
                 with pifoc (the PIFOC's serial) also the PIFOC's scan ramps at the first rate
+                (and with pifoc_info, "TE T1", the PIFOC's information file beside them)
   [can]         optional: the CANopen bridge: mac (six hex bytes, also written to the calibration
                 file as "MacAddress"), ip (dotted), firmware (major.minor)
   [node N]      optional, with [can]: node N on the bus: product (its identity 1018h/2),
@@ -210,7 +215,7 @@ def calibration_text(ident, cal, motion=None, can=None, pos=None, awm=None, ramp
 
 MOTION_CAL_KEYS = (("zaxiscal", "ZAxisCal"), ("xaxisbacklash", "XAxisBacklash"),
                    ("yaxisbacklash", "YAxisBacklash"), ("zaxisbacklash", "ZAxisBacklash"))
-MOTION_KNOBS = ("open_code", "open_seconds", "kill")
+MOTION_KNOBS = ("open_code", "open_seconds", "kill", "camera_world")
 
 
 SERIAL_READOUTS = ("qdx", "heid", "metronics")
@@ -468,6 +473,9 @@ WORLD_KEYS = (
     "surface_file",
     # the camera's shot noise
     "full_well",
+    # the flatness gauge's two-faced part
+    "gauge_part", "gauge_thickness", "gauge_radius_a", "gauge_radius_b", "gauge_tilt_x", "gauge_tilt_y",
+    "gauge_wedge", "gauge_wedge_angle", "gauge_zero_left", "gauge_zero_right",
 )
 
 
@@ -542,6 +550,8 @@ def main(argv):
         # A profiler's PIFOC scans too: its scan ramps beside the phase shifter's.
         pifoc = (["--pifoc", ramps["pifoc"], "--board", ident["board_type"]] if "pifoc" in ramps
                  else ["--pifoc", "0", "--pmi-only"])
+        if "pifoc_info" in ramps:
+            pifoc += ["--pifoc-info", *ramps["pifoc_info"].split()]
         subprocess.check_call([sys.executable, tool, os.path.join(a.outdir, "ramps"), "--serial", ident["serial"],
                                *pifoc, "--rate", *ramps["rate"].split(), "--config", ramps["config"]])
     if awm is not None:
@@ -575,6 +585,11 @@ def main(argv):
         for fname, coefficients in cp["snapfringe"].items():
             with open(os.path.join(a.outdir, fname), "w", newline="") as f:
                 f.write(zfr_text(fname, coefficients))
+    if cp.has_section("world") and "gauge_part" in cp["world"]:
+        with open(os.path.join(a.outdir, "sim_gauge_part.ini"), "w") as f:
+            f.write("; The flatness gauge's part: 0 takes it out of the gauge (for a zero gage), 1 puts it back;\n"
+                    "; the simulated serial devices' library reads it again whenever it changes.\n")
+            f.write("part = %d\n" % (1 if float(cp["world"]["gauge_part"]) else 0))
     knobs = [kv for sec in ("acquisition", "world", "light source") if cp.has_section(sec) for kv in cp[sec].items()]
     if cp.has_section("world"):
         knobs.append(("sys_mag", system_magnification(cal)))

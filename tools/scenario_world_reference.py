@@ -67,6 +67,23 @@ def main():
     if num("aperture_radius") > 0:
         outside = np.hypot(px - num("aperture_x"), py - num("aperture_y")) > num("aperture_radius")
         refl = np.where(outside, refl * num("aperture_outside"), refl)
+    if num("gauge_part"):
+        # The gauge's split view: face A in the left half of the columns, face B (seen from the
+        # other side) in the right, each about its own half's centre, each half thickness / 2
+        # nearer its interferometer than the reference, whose focus is where the axes stand at
+        # the zero points (inches; the axes stand at 0 without a stage).
+        split = a.width // 2
+        left = xs < split
+        x0 = np.where(left, 0, split)
+        hw = np.where(left, split, a.width - split)
+        gx = (xs - x0 - (hw - 1) / 2) * pitch
+        wedge, turn = num("gauge_wedge"), num("gauge_wedge_angle") * deg
+        tx = num("gauge_tilt_x") + np.where(left, 0.0, wedge * np.cos(turn))
+        ty = num("gauge_tilt_y") + np.where(left, 0.0, wedge * np.sin(turn))
+        radius = np.where(left, num("gauge_radius_a"), num("gauge_radius_b"))
+        sag = np.divide(gx * gx + py * py, 2 * radius, out=np.zeros_like(gx), where=radius != 0)
+        zero = np.where(left, num("gauge_zero_left"), num("gauge_zero_right")) * 0.0254
+        h = num("gauge_thickness") / 2 + zero + tx * gx + ty * py + sag
     fringe = np.cos(4 * np.pi * h / WAVELENGTH)
     if num("second_reflectivity"):
         fringe += num("second_reflectivity") * np.cos(4 * np.pi * (h + num("second_height")) / WAVELENGTH)

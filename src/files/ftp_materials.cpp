@@ -294,6 +294,9 @@ int ftp_check_magnifications(const sysInfo* si, ftpInfo* ftp) {
   if (!ftp) return ERR_FTP_NO_FTP_INFO;
   for (int32_t& d : ftp->disperIndex) d = -1;
   for (int i = 0; i < si->magCount && i < kSysMags; ++i) {
+    // An empty slot: the calibration writer gives a gauge two magnifications, the second 0 when
+    // it has one.
+    if (si->nomMags[i] == 0) continue;
     int found = -1;
     for (int j = 0; j < 4 && found < 0; ++j)
       if (std::fabs(ftp->mags[j] - si->nomMags[i]) < 0.001) found = j;

@@ -915,6 +915,8 @@ constexpr double kDegree = std::numbers::pi / 180;
 // The surfaces a scenario describes (its [world] keys, tools/scenarios/README): a step in any
 // direction, a ripple, a random texture, a round aperture, a second surface and the camera's shot
 // noise; lengths in metres, angles in degrees. 0 when the knob is none of them.
+int apply_gauge_knob(SimWorld::GaugePart& g, const std::string& k, double value);
+
 int apply_surface_knob(SimWorld& w, const std::string& k, double value) {
   if (k == "step_height") w.step_height = value, w.step_line = true;
   else if (k == "step_position") w.step_position = value, w.step_line = true;
@@ -932,6 +934,28 @@ int apply_surface_knob(SimWorld& w, const std::string& k, double value) {
   else if (k == "second_height") w.second_height = value;
   else if (k == "second_reflectivity") w.second_reflectivity = value;
   else if (k == "full_well" && value >= 0) w.full_well = value;
+  else return apply_gauge_knob(w.gauge_part, k, value);
+  return 1;
+}
+
+// The flatness gauge's part (SimWorld::GaugePart): a part of this thickness between the gauge's
+// two halves, each face's form, the wedge between them by magnitude and direction, and where the
+// two axes stand when each half sees the reference in focus. 0 when the knob is none of them.
+int apply_gauge_knob(SimWorld::GaugePart& g, const std::string& k, double value) {
+  const double wedge = std::hypot(g.wedge_x, g.wedge_y);
+  const double angle = wedge > 0 ? std::atan2(g.wedge_y, g.wedge_x) : g.wedge_angle;
+  if (k == "gauge_part") g.on = g.part_in = value != 0;
+  else if (k == "gauge_thickness") g.thickness = value;
+  else if (k == "gauge_radius_a") g.radius_a = value;
+  else if (k == "gauge_radius_b") g.radius_b = value;
+  else if (k == "gauge_tilt_x") g.tilt_x = value;
+  else if (k == "gauge_tilt_y") g.tilt_y = value;
+  else if (k == "gauge_wedge") g.wedge_x = value * std::cos(angle), g.wedge_y = value * std::sin(angle);
+  else if (k == "gauge_wedge_angle") {
+    g.wedge_angle = value * kDegree;
+    g.wedge_x = wedge * std::cos(g.wedge_angle), g.wedge_y = wedge * std::sin(g.wedge_angle);
+  } else if (k == "gauge_zero_left") g.zero_left = value;
+  else if (k == "gauge_zero_right") g.zero_right = value;
   else return 0;
   return 1;
 }

@@ -64,6 +64,9 @@ struct Library {
   MwiCanPdoFn pdo = nullptr;
   MwiCanEmcyFn emcy = nullptr;
   SimWorld* world = nullptr;
+  // The configuration asks for the simulated camera's world the program loaded ("camera_world"):
+  // the stage then moves what the camera sees in a program run, as tests attach a world of theirs.
+  bool camera_world = false;
   uint32_t dmi_status = 0x106;
   int64_t dmi_offset[3] = {};
   std::vector<int32_t> dmi_capture;
@@ -152,6 +155,10 @@ double stage_axis(char label, double t, const void* context) {
   return 0;
 }
 
+// The same read on the library's own clock: the camera's world keeps the time of its frames, which
+// is not the time the axes move on.
+double stage_axis_now(char label, double, const void* context) { return stage_axis(label, sim_real_clock(), context); }
+
 int32_t fail(Library& l, int32_t code, const char* text) {
   l.error_text = text;
   return code;
@@ -197,6 +204,7 @@ void load_config(Library& l, const char* path) {
       if (k == "open_code") l.open_code = int32_t(v);
       else if (k == "open_seconds") l.open_seconds = v;
       else if (k == "kill") l.kill.set(v != 0, l.axis, now(l));
+      else if (k == "camera_world") l.camera_world = v != 0;
       continue;
     }
     if (count < 0) continue;
@@ -248,6 +256,14 @@ SIM_EXPORT int32_t OpenComm_MWI(const char* device, const uint8_t*, int64_t* han
     note(l, "OpenComm %s startup=%d", device ? device : "", startup);
     l.config_file = device ? device : "";
     load_config(l, device);
+    SimWorld* w = nullptr;
+    SimClock* c = nullptr;
+    if (l.camera_world && !l.world && l.clock == sim_real_clock && sim_join_camera_world(&w, &c)) {
+      l.world = w;
+      std::lock_guard<SimWorldGuard> hold(w->guard);
+      w->stage_axis = stage_axis_now, w->stage_axis_context = l.axis;
+      note(l, "camera world");
+    }
     until = now(l) + l.open_seconds;
   }
   // Opening takes its time on the caller's thread, while the program waits for it elsewhere.
@@ -502,6 +518,7 @@ SIM_EXPORT void SimMwiReset() {
   for (int64_t& o : l.dmi_offset) o = 0;
   if (l.world) l.world->stage_focus = nullptr, l.world->stage_axis = nullptr;
   l.world = nullptr;
+  l.camera_world = false;
 }
 
 // The time source of the simulation (null: real time).

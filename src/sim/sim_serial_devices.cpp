@@ -11,6 +11,11 @@
 // out of the cavity, "part = 0", is seen at the next scan). The monitor joins the world of the
 // simulated camera library the program loaded when it first starts a ramp, and plays the ramp the
 // program asked for ("RR=").
+//
+// On the flatness gauge the board's PIFOC scans the camera's focus, and "sim_gauge_part.ini"
+// takes the gauge's part out ("part = 0", for a zero gage) or puts it back ("part = 1").
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
@@ -146,6 +151,43 @@ class BenchMonitor : public SimWaveMonitor {
   }
 };
 
+// The instrument board: it joins the camera's world and clock at the first frame it is sent once
+// the program has loaded the simulated camera library, so that its PIFOC scans the focus the
+// camera sees (the flatness gauge's). The gauge's part is taken out of the gauge or put back by
+// "part = 0" or "part = 1" in "sim_gauge_part.ini" of the folder, read again whenever it changes.
+class BenchBoard : public SimBoard {
+ public:
+  explicit BenchBoard(std::string part) : SimBoard(0), partFile(std::move(part)) {}
+  void handle(const std::vector<uint8_t>& frame, std::vector<uint8_t>* out) override {
+    if (!world) {
+      SimWorld* w = nullptr;
+      SimClock* c = nullptr;
+      if (sim_join_camera_world(&w, &c)) world = w, clock = c;
+    }
+    if (world) place_part();
+    SimBoard::handle(frame, out);
+    received.clear();  // nobody reads them back in a program run
+  }
+
+ private:
+  std::string partFile;
+  int64_t partStamp = -1;
+  void place_part() {
+    struct stat st {};
+    if (stat(partFile.c_str(), &st) != 0) return;
+    const int64_t stamp = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    if (stamp == partStamp) return;
+    partStamp = stamp;
+    std::ifstream in(partFile);
+    for (std::string line; std::getline(in, line);) {
+      int part = 0;
+      if (std::sscanf(line.c_str(), " part = %d", &part) != 1) continue;
+      std::lock_guard<SimWorldGuard> hold(world->guard);
+      if (world->gauge_part.on) world->gauge_part.part_in = part != 0;
+    }
+  }
+};
+
 struct Bench {
   std::unique_ptr<SimBoard> board;
   std::unique_ptr<BenchMonitor> monitor;
@@ -176,7 +218,7 @@ SIM_EXPORT int SerialDevicesStart(const char* dir, void (*port)(int number, cons
   int started = 0;
   std::string name;
   if (std::ifstream(folder + "/sim_board.ini")) {
-    b.board = std::make_unique<SimBoard>(0);
+    b.board = std::make_unique<BenchBoard>(folder + "/sim_gauge_part.ini");
     if (!sim_board_settings((folder + "/sim_board.ini").c_str(), b.board.get(), &name) || !com_number(name)) return -1;
     b.boardPort = std::make_unique<SimBoardPort>(b.board.get(), nullptr);
     if (!b.boardPort->ok()) return -1;

@@ -361,6 +361,7 @@ struct SimWorld {
     double thickness = 0;
     double tilt_x = 0, tilt_y = 0, wedge_x = 0, wedge_y = 0;
     double radius_a = 0, radius_b = 0;
+    double wedge_angle = 0;  // the wedge's direction while its magnitude is 0 (radians)
     // Set by pose_gauge_part from the axes: the heights each half gains from its axis (metres).
     double left_offset = 0, right_offset = 0;
   };

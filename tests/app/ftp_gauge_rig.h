@@ -62,7 +62,7 @@ class FtpTestCal : public rt::Object {
  public:
   FtpTestCal() = default;
   FtpTestCal(const FtpTestCal&) = delete;
-  double resolution() { return 0.05; }
+  double resolution() { return 0.005; }  // millimetres a pixel: the world's pitch
   double obliquity() { return 1; }
   double nominalMag() { return 1.7; }
   rt::Object* cntrlr() { return controller; }
@@ -154,9 +154,12 @@ struct GaugeE2eRig {
     }
     ASSERT_GE(ramp, 0);
     const rampInfo& e = si->rampTable[ramp];
+    // The drive counts of a frame over the ramp's whole rise: its points are whole counts, so a
+    // span of a few frames (or one cut at a whole point short of them) misjudges the scan step by
+    // a few tenths of a percent, and every height with it.
     const double per_frame = e.hdr.sampleClkFreq * 1000.0 / e.hdr.cameraRate;
-    const int s0 = e.hdr.trigStartAddr;
-    const double counts = (double(e.points[s0 + int(8 * per_frame)]) - e.points[s0]) / 8;
+    const int s0 = e.hdr.trigStartAddr, s1 = e.hdr.trigEndAddr - 1;
+    const double counts = (double(e.points[s1]) - e.points[s0]) * per_frame / (s1 - s0);
     // The gauge scans a rising ramp top-down, as the profilers of its kind do.
     world.pifoc_m_per_count = -e.hdr.rampSlope * 1e-9 / counts;
     world.white_light = true;

@@ -25,6 +25,7 @@
 #include "masks/figure.h"
 #include "results/figure/figure_results.h"
 #include "app/engine/app2.h"
+#include "analysis/white_light/fda_parms.h"
 #include "app_build.h"
 #include "applications/gauge/ftp_app.h"
 #include "core/record_alloc.h"
@@ -886,6 +887,63 @@ TEST(FtpMeasure, AcquireByNameIsTheGaugesAcquisition) {
   EXPECT_EQ(r.app->cnMatValid(0), 1);
 }
 
+// A loaded scan's analysis record fills the dispersion, average k0 and material cells of the
+// surfaces it has; a value never set (the largest float) leaves its cell as it was.
+TEST(FtpMeasure, TheScanAnalysisRecordFillsTheDispersionCells) {
+  MeasureRig r;
+  auto cell = [&](const char* ident) -> NumDC* {
+    for (NumDC* c : r.app->ftpData()->diagnostics)
+      if (c && c->identSTR() && std::strcmp(c->identSTR(), ident) == 0) return c;
+    return nullptr;
+  };
+  const char* const idents[] = {"A_SYS_DISPER_1",    "A_SYS_AVG_K0_1",      "A_MATERIAL_A_PCOR",
+                                "A_MATERIAL_A_DISPER", "A_SYS_DISPER_2",    "A_SYS_AVG_K0_2",
+                                "A_MATERIAL_B_PCOR", "A_MATERIAL_B_Disper"};
+  for (const char* ident : idents) {
+    ASSERT_NE(cell(ident), nullptr) << ident;
+    cell(ident)->number(-7);
+  }
+  r.app->perform(rt::sel<"setDiagnosticAttrsFromFda:">, rt::Value::record(nullptr, 0));
+  EXPECT_EQ(cell("A_SYS_DISPER_1")->number(), -7) << "no record changes nothing";
+  fdaParms p{};
+  p.num_disper = 1;
+  p.sys_disper[0] = 0.25f, p.sys_avg_k0[0] = kNoFloat, p.matl_pcor[0] = -0.125f, p.matl_disper[0] = 0.5f;
+  p.sys_disper[1] = p.sys_avg_k0[1] = p.matl_pcor[1] = p.matl_disper[1] = 3;
+  r.app->perform(rt::sel<"setDiagnosticAttrsFromFda:">, rt::Value::record(&p, 0));
+  constexpr int32_t kRadians = 36;
+  EXPECT_DOUBLE_EQ(cell("A_SYS_DISPER_1")->numberInUnits(kRadians), 0.25);
+  EXPECT_EQ(cell("A_SYS_AVG_K0_1")->number(), -7) << "a value never set is skipped";
+  EXPECT_DOUBLE_EQ(cell("A_MATERIAL_A_PCOR")->numberInUnits(kRadians), -0.125);
+  EXPECT_DOUBLE_EQ(cell("A_MATERIAL_A_DISPER")->numberInUnits(kRadians), 0.5);
+  for (const char* ident : {"A_SYS_DISPER_2", "A_SYS_AVG_K0_2", "A_MATERIAL_B_PCOR", "A_MATERIAL_B_Disper"})
+    EXPECT_EQ(cell(ident)->number(), -7) << ident << ": one surface only";
+  p.num_disper = 2;
+  r.app->perform(rt::sel<"setDiagnosticAttrsFromFda:">, rt::Value::record(&p, 0));
+  EXPECT_DOUBLE_EQ(cell("A_SYS_AVG_K0_2")->number(), 3);
+  EXPECT_DOUBLE_EQ(cell("A_MATERIAL_B_Disper")->numberInUnits(kRadians), 3);
+
+  // Loading a scan data file hands the gauge the analysis record the load used: the table of
+  // the load's parameter file.
+  TempWorkingDir here;
+  const std::string scan = here.path() + "/tilt.swl";
+  const ScriptAnswer made = run_python_cached(std::string(TS_TOOLS_DIR) + "/make_swl_scan.py", {"tilt", script_output(scan)});
+  ASSERT_TRUE(made.ok()) << made.text();
+  std::ofstream("disp.parm") << "num_disper 2\nsys_disper 0 0.375\nsys_avg_k0 1 9.5\nmatl_pcor 1 -0.0625\n";
+  auto* parm = dynamic_cast<StrPC*>(r.app->valueCellWithIdent("P_LOAD_SWLI_PARM_FILE"));
+  ASSERT_NE(parm, nullptr);
+  parm->string("disp.parm");
+  for (const char* ident : idents) cell(ident)->number(-7);
+  userAbortFlag = 0;
+  rt::CharString* answer = r.app->loadSwliFrom(scan.c_str());
+  EXPECT_EQ(answer, nullptr) << (answer ? answer->str() : "");
+  EXPECT_NEAR(cell("A_SYS_DISPER_1")->numberInUnits(kRadians), 0.375, 1e-7);
+  EXPECT_NEAR(cell("A_SYS_AVG_K0_2")->number(), 9.5, 1e-6);
+  EXPECT_NEAR(cell("A_MATERIAL_B_PCOR")->numberInUnits(kRadians), -0.0625, 1e-7);
+  for (const char* ident : {"A_SYS_AVG_K0_1", "A_MATERIAL_A_PCOR", "A_SYS_DISPER_2", "A_MATERIAL_B_Disper"})
+    EXPECT_EQ(cell(ident)->number(), -7) << ident << ": not in the parameter file";
+  if (answer) answer->free();
+}
+
 TEST(FtpMeasure, ANewObjectiveIsTheGaugesMagnification) {
   MeasureRig r;
   r.ctl->index = 3;
@@ -1290,14 +1348,15 @@ TEST(FtpGaugeEndToEnd, ZeroGageThenAPlaneParallelPartOnBothSides) {
                 surface == kFtpSurfA ? "A" : "B", c.scale, c.rms_diff, c.worst, c.valid);
     EXPECT_GT(c.valid, (long long)half * r.si->acqHeight * 9 / 10);
     EXPECT_LT(c.rms_diff, 2e-9) << "the face's shape after piston and tilt";
-    EXPECT_NEAR(c.scale, 1, 0.02) << "the face's sag to 2 %, with its sign";
+    EXPECT_NEAR(c.scale, 1, 1e-3) << "the face's sag to 0.1 %, with its sign";
   }
-  // Parallelism: the planes of the two faces differ by the wedge.
+  // Parallelism: the planes of the two faces differ by the wedge, to 0.1 %.
   const dfAttr* h = r.app->dfattrPtr();
+  EXPECT_NEAR(h->lateral_res, r.world.pitch, 1e-6 * r.world.pitch);
   const double perCount = double(h->intf_scale_factor) * h->wavelength_in / df_counts_per_fringe(h->phase_res);
   const auto a = plane_slopes(s.height[kFtpSurfA], perCount), b = plane_slopes(s.height[kFtpSurfB], perCount);
-  EXPECT_NEAR((b[0] - a[0]) / r.world.pitch, part.wedge_x, 2e-6);
-  EXPECT_NEAR((b[1] - a[1]) / r.world.pitch, part.wedge_y, 2e-6);
+  EXPECT_NEAR((b[0] - a[0]) / r.world.pitch, part.wedge_x, 1e-3 * std::fabs(part.wedge_x));
+  EXPECT_NEAR((b[1] - a[1]) / r.world.pitch, part.wedge_y, 1e-3 * std::fabs(part.wedge_y));
   // Thickness: against the zero gage each DMI reads half the part's thickness (to two counts).
   EXPECT_NEAR(f->leftDmiDelta, back, 2 * count);
   EXPECT_NEAR(f->rightDmiDelta, back, 2 * count);
@@ -1357,8 +1416,10 @@ TEST(FtpGaugeEndToEnd, ThePlanesOfBothFacesThroughMasksDrawnInTheEditor) {
   results->requestData();
   ASSERT_TRUE(results->dataValid()) << r.app->errorNum() << r.cap.text();
   // numpy's planes of the simulated faces over the points of each test area (slope per pixel),
-  // as angles at the calibration's lateral resolution.
-  const double res = r.app->lateralRes();
+  // as angles at the world's own pitch (the program answers at its calibration's lateral
+  // resolution, which must be that pitch).
+  const double res = r.world.pitch;
+  EXPECT_NEAR(r.app->lateralRes(), res, 1e-6 * res);
   auto truthPlane = [&](const char* cell, const char* name) {
     std::array<double, 2> slope{};
     auto* area = dynamic_cast<DataCell*>(r.app->lookupCell(cell));
@@ -1396,6 +1457,19 @@ TEST(FtpGaugeEndToEnd, ThePlanesOfBothFacesThroughMasksDrawnInTheEditor) {
     n->requestData();
     return n->number();
   };
+  // Parallelism: the peak-to-valley of (plane B - plane A) over face B's test area, which for two
+  // planes is the wedge's rise across the area's width and height.
+  {
+    auto* areaB = dynamic_cast<DataCell*>(r.app->lookupCell("APP/D_PH_REF_TST_B_MAT/D_PH_TST_MAT_B1"));
+    ASSERT_NE(areaB, nullptr);
+    const windowInfo& w = static_cast<const datamat*>(areaB->perform(rt::sel<"datamatPtr">).ptr())->window;
+    const double rise = (std::fabs(wedgeX) * (w.width - 1) + std::fabs(wedgeY) * (w.height - 1)) * res;
+    auto* p3 = dynamic_cast<NumDC*>(r.app->lookupCell("APP/D_FTP_Results/D_PARALLELISM_3"));
+    ASSERT_NE(p3, nullptr);
+    p3->requestData();
+    constexpr int32_t kNanometres = 22;
+    EXPECT_NEAR(p3->numberInUnits(kNanometres) * 1e-9, rise, 1e-3 * rise);
+  }
   EXPECT_NEAR(answered("APP/D_FTP_Results/D_WEDGE_MAG"), wedge, 0.015 * wedge);
   EXPECT_NEAR(answered("APP/D_FTP_Results/D_WEDGE_ANG"), std::atan2(wedgeY, wedgeX), 0.015);
   for (auto [ident, tilt] : {std::pair{"APP/D_FTP_Results/D_TILT_A", tiltA}, std::pair{"APP/D_FTP_Results/D_TILT_B", tiltB}}) {
@@ -1452,7 +1526,7 @@ TEST(FtpGaugeEndToEnd, TheAutomaticPairOfBothSidesGivesAllFourSurfaces) {
                 cmp.rms_diff, cmp.valid);
     EXPECT_GT(cmp.valid, (long long)half * r.si->acqHeight * 9 / 10);
     EXPECT_LT(cmp.rms_diff, 2e-9) << "the face's shape after piston and tilt";
-    EXPECT_NEAR(cmp.scale, 1, 0.02) << "the face's sag to 2 %, with its sign";
+    EXPECT_NEAR(cmp.scale, 1, 1e-3) << "the face's sag to 0.1 %, with its sign";
   }
   auto** attrs = static_cast<dfAttr**>(r.app->getDfAttrPtrArrayAddr());
   EXPECT_EQ(attrs[1]->surface_type, 101);

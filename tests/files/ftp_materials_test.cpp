@@ -134,6 +134,11 @@ TEST(FtpMaterials, MagnificationCheck) {
   EXPECT_EQ(ftp.disperIndex[0], 1);
   EXPECT_EQ(ftp.disperIndex[1], 3);
   EXPECT_EQ(ftp.disperIndex[2], -1);
+  // A gauge with one magnification, written back by the program: its second slot empty.
+  si.nomMags[1] = 0;
+  ASSERT_EQ(ftp_check_magnifications(&si, &ftp), 0);
+  EXPECT_EQ(ftp.disperIndex[0], 1);
+  EXPECT_EQ(ftp.disperIndex[1], -1);
   si.nomMags[1] = 2.0;
   CapturePrintf cap;
   EXPECT_EQ(ftp_check_magnifications(&si, &ftp), ERR_FTP_INVALID_MAGNIFICATION);

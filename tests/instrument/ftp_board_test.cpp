@@ -3,6 +3,7 @@
 // selection motor and the fields of view.
 #include "instrument/boards/ftp_board.h"
 
+#include <array>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -105,6 +106,11 @@ TEST(FtpBoard, SwitchOnResetAndOff) {
   EXPECT_EQ(m[1][509], 1);
   EXPECT_EQ(m[1][511], 0);
   EXPECT_EQ(m[767][1023], 1);
+  // The same halves are the two surfaces' windows the automatic focus and tilt search.
+  const windowInfo& a = si->surfaceWindows[0];
+  const windowInfo& b = si->surfaceWindows[1];
+  EXPECT_EQ((std::array<int, 4>{a.x, a.y, a.width, a.height}), (std::array<int, 4>{0, 1, 510, 767}));
+  EXPECT_EQ((std::array<int, 4>{b.x, b.y, b.width, b.height}), (std::array<int, 4>{514, 1, 510, 767}));
 
   // A second switch-on is a reset: it checks the laser first, and an unlocked laser only
   // clears the valid flags.

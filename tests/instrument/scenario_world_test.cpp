@@ -90,6 +90,10 @@ TEST(ScenarioWorld, KeysGiveTheSurfaceNumpyWorksOutFromThem) {
                                       "aperture_radius = 6e-4\naperture_outside = 0.1\n"},
       {"a surface from a data file, at a pitch of its own",
        "radius = 0\ntilt_x = 2e-6\ntilt_y = 0\npitch = 5e-6\nsurface_file = surface.txt\n", true},
+      {"the gauge's part: faces of opposite spheres, a wedge along y",
+       "radius = 0\ntilt_x = 0\ntilt_y = 0\npitch = 5e-6\ngauge_part = 1\ngauge_thickness = 3.175e-3\n"
+       "gauge_radius_a = 0.8\ngauge_radius_b = -1.2\ngauge_tilt_x = 2e-4\ngauge_tilt_y = -1e-4\n"
+       "gauge_wedge = 3e-4\ngauge_wedge_angle = 90\ngauge_zero_left = 5.9\ngauge_zero_right = 5.7\n"},
       {"a film's second surface below the first", "radius = 1\ntilt_x = 0\ntilt_y = 0\nsecond_height = -3e-7\n"
                                                   "second_reflectivity = 0.4\n"},
   };
@@ -111,7 +115,8 @@ TEST(ScenarioWorld, KeysGiveTheSurfaceNumpyWorksOutFromThem) {
     ASSERT_TRUE(made.ok()) << made.text();
     KnobWorld k(dir / "cfg");
     ASSERT_NE(k.world, nullptr);
-    const SimWorld& w = *k.world;
+    SimWorld& w = *k.world;
+    w.pose_gauge_part(0);  // as a frame poses it: without a stage the axes stand at 0
     const ScriptAnswer numpy =
         run_python_cached(TS_SCENARIO_WORLD_REFERENCE, {script_input(dir / "scenario.ini"), std::to_string(kWidth),
                                                         std::to_string(kHeight), script_output(dir / "truth.bin"),
@@ -147,7 +152,7 @@ TEST(ScenarioWorld, KeysGiveTheSurfaceNumpyWorksOutFromThem) {
     // A count either side where rounding meets the last bits of the two sums.
     EXPECT_EQ(off_by_more, 0u);
     EXPECT_LT(off, n / 10000) << "counts";
-    const double pitch = row.file ? 5e-6 : 7.4e-6 / 2;
+    const double pitch = std::strstr(row.keys, "pitch = 5e-6") ? 5e-6 : 7.4e-6 / 2;
     EXPECT_DOUBLE_EQ(w.pitch, pitch) << "the camera's pixel over the system magnification unless given";
   }
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "analysis/kernels/fiducial_registration.h"
+#include "analysis/white_light/fda_parms.h"
 #include "analysis/texture/maps/data_attr_check.h"
 #include "analysis/texture/statistics/areal_statistics.h"
 #include "app/engine/app2.h"
@@ -320,6 +321,9 @@ rt::CharString* App2::finishLoad(const char* path, rt::CharString* message, int3
         pc->bindCells(valueCellWithIdent("A_INTF"), valueCellWithIdent("A_WAVE_IN"),
                       valueCellWithIdent("A_PHASE_RES"), valueCellWithIdent("A_OBL_FACTOR"));
     copyAttrFidsToEditor(dfattrPtr());
+    // A gauge shows the dispersion table the scan's analysis used in its diagnostic cells.
+    if (scan && scanParms_ && respondsTo(rt::sel<"setDiagnosticAttrsFromFda:">))
+      perform(rt::sel<"setDiagnosticAttrsFromFda:">, rt::Value::record(const_cast<fdaParms*>(&scanParms_->fda), 0));
     if (rt::Object* dyn = dynamicMgr(); dyn && dyn->respondsTo(rt::sel<"setAttrCellsFromLoad">))
       dyn->perform(rt::sel<"setAttrCellsFromLoad">);
     if (scan)

@@ -18,10 +18,12 @@
 #include "applications/gauge/ftp_zero_gage_checks.h"
 #include "analysis/texture/statistics/areal_statistics.h"
 #include "analysis/wavelength_tuning/ac_frames.h"
+#include "analysis/white_light/fda_parms.h"
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/map/matrix_copy.h"
 #include "core/record_alloc.h"
+#include "core/records.h"
 #include "core/region/mask_ops.h"
 #include "core/sys_info.h"
 #include "core/window.h"
@@ -577,22 +579,33 @@ App* FTPApp::ftpAcquire(int32_t options) {
 
 // The gauge record's calibration and DMI values in the diagnostic attributes; with materials, the
 // material slots of the run too.
+namespace {
+
+constexpr int32_t kDiagRadians = 36, kDiagInch = 14;
+
+// Each surface's diagnostic cells: dispersion, average k0, material n, k, PCOR and dispersion.
+constexpr const char* kDiagSides[2][6] = {
+    {"A_SYS_DISPER_1", "A_SYS_AVG_K0_1", "A_MATERIAL_A_N", "A_MATERIAL_A_K", "A_MATERIAL_A_PCOR", "A_MATERIAL_A_DISPER"},
+    {"A_SYS_DISPER_2", "A_SYS_AVG_K0_2", "A_MATERIAL_B_N", "A_MATERIAL_B_K", "A_MATERIAL_B_PCOR", "A_MATERIAL_B_Disper"}};
+
+// A value into the diagnostic cell of that ident (in units, or plain with units 0).
+void giveDiagnostic(FTPApp* app, const char* ident, double v, int32_t units) {
+  for (NumDC* c : app->ftpData()->diagnostics)
+    if (c && c->identSTR() && std::strcmp(c->identSTR(), ident) == 0) {
+      if (units) c->numberInUnits(v, units);
+      else c->number(v);
+      return;
+    }
+}
+
+}  // namespace
+
 App* FTPApp::setDiagnosticAttrs(void* record, int32_t withMaterials) {
   const auto* f = static_cast<const ftpInfo*>(record);
   if (!f) return this;
-  constexpr int32_t kRadians = 36, kInch = 14;
+  constexpr int32_t kRadians = kDiagRadians, kInch = kDiagInch;
   const int m = f->magIndex >= 0 && f->magIndex < kSysMags ? f->magIndex : 0;
-  auto cell = [&](const char* ident) -> NumDC* {
-    for (NumDC* c : ftpData()->diagnostics)
-      if (c && c->identSTR() && std::strcmp(c->identSTR(), ident) == 0) return c;
-    return nullptr;
-  };
-  auto give = [&](const char* ident, double v, int32_t units) {
-    if (NumDC* c = cell(ident)) {
-      if (units) c->numberInUnits(v, units);
-      else c->number(v);
-    }
-  };
+  auto give = [&](const char* ident, double v, int32_t units) { giveDiagnostic(this, ident, v, units); };
   give("A_ALPHA_SYS", f->sys[0], kRadians);
   give("A_BETA_SYS", f->sys[1], kRadians);
   give("A_DIST_SYS", ftp_dist_sys(f), kInch);
@@ -604,9 +617,7 @@ App* FTPApp::setDiagnosticAttrs(void* record, int32_t withMaterials) {
   give("A_BETA_PART", f->betaPart, kRadians);
   give("A_DIST_MEAS_DMI", f->distMeasDmi, kInch);
   give("A_DIST_PART", f->distPart, kInch);
-  static const char* const kSides[2][6] = {
-      {"A_SYS_DISPER_1", "A_SYS_AVG_K0_1", "A_MATERIAL_A_N", "A_MATERIAL_A_K", "A_MATERIAL_A_PCOR", "A_MATERIAL_A_DISPER"},
-      {"A_SYS_DISPER_2", "A_SYS_AVG_K0_2", "A_MATERIAL_B_N", "A_MATERIAL_B_K", "A_MATERIAL_B_PCOR", "A_MATERIAL_B_Disper"}};
+  const auto& kSides = kDiagSides;
   for (int k = 0; k < 2 && k < f->numDisper; ++k) {
     give(kSides[k][0], f->disper[m][k], kRadians);
     give(kSides[k][1], f->avgK0[m][k], 0);
@@ -616,6 +627,26 @@ App* FTPApp::setDiagnosticAttrs(void* record, int32_t withMaterials) {
     give(kSides[k][3], s.k, 0);
     give(kSides[k][4], s.pcor, kRadians);
     give(kSides[k][5], s.disper, kRadians);
+  }
+  return this;
+}
+
+// The dispersion table of a white-light scan analysis record (a loaded scan's) in the diagnostic
+// cells; a value not set (the largest float) leaves its cell as it was.
+App* FTPApp::setDiagnosticAttrsFromFda(void* record) {
+  const auto* p = static_cast<const fdaParms*>(record);
+  if (!p) return this;
+  for (int k = 0; k < 2 && k < p->num_disper; ++k) {
+    const struct {
+      int cell;
+      float value;
+      int32_t units;
+    } values[] = {{0, p->sys_disper[k], kDiagRadians},
+                  {1, p->sys_avg_k0[k], 0},
+                  {4, p->matl_pcor[k], kDiagRadians},
+                  {5, p->matl_disper[k], kDiagRadians}};
+    for (const auto& v : values)
+      if (dm_valid(v.value)) giveDiagnostic(this, kDiagSides[k][v.cell], v.value, v.units);
   }
   return this;
 }

@@ -40,6 +40,7 @@ TS_LEAST_APP_CLASS(FTPApp, App2, TS_FACTORY("new", newGauge), TS_OP("A_AcMatVali
                    TS_OP("ftpProcessData::", ftpProcessData), TS_OP("ftpAcquire:", ftpAcquire),
                    TS_OP("acquire", acquireGauge), TS_OP("userZeroGage", userZeroGage), TS_OP("newObjective", gaugeNewObjective),
                    TS_OP("setDiagnosticAttrs::", setDiagnosticAttrs),
+                   TS_OP("setDiagnosticAttrsFromFda:", setDiagnosticAttrsFromFda),
                    TS_OP("userLoadPartConfig", userLoadPartConfig), TS_OP("loadPartConfigFrom:", loadPartConfigFrom),
                    TS_OP("execZeroGage", execZeroGage), TS_OP("ignoreSomeSettings:", ignoreSomeSettings),
                    TS_OP("logZeroGageInfo:", logZeroGageInfo), TS_OP("userGotoZeroPtPos", userGotoZeroPtPos),

@@ -162,6 +162,7 @@ extern int32_t (*ftp_scan_acquisition)(rt::Object* app, sysInfo* si, const windo
   App* storeZeroPoint(int side, NumPC* cell);                                                                \
   App* gaugeNewObjective();                                                                                  \
   App* setDiagnosticAttrs(void* ftpRecord, int32_t withMaterials);                                           \
+  App* setDiagnosticAttrsFromFda(void* fdaRecord);                                                           \
   rt::CharString* loadPartConfigFrom(const char* path);                                                      \
   bool acquirePhase(sysInfo* si, const windowInfo* maxWindow, const windowInfo* acWindow, acParms* ac,       \
                     acmat* acMat, datamat* cv1, datamat* cv2, datamat* cn, datamat* stdDev, datamat* mod,     \

@@ -99,6 +99,10 @@ int build_camera_sides(sysInfo* si) {
       mt_fill_short(&f->sideMap, int16_t(-32768));
       if (int err = mt_fill_short_window(&f->sideMap, &left, 0)) return err;
       if (int err = mt_fill_short_window(&f->sideMap, &right, 1)) return err;
+      // The two surfaces' halves: the areas the gauge's automatic focus and tilt look at when
+      // no mask narrows them.
+      si->surfaceWindows[0] = left;
+      si->surfaceWindows[1] = right;
       f->cameraCount = 2;
       return 0;
     }
