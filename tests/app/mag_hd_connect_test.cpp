@@ -312,7 +312,9 @@ TEST_F(AbsConnect, AutoFocusAndTiltBySliderType) {
   std::snprintf(want, sizeof want, "latResZ       = %7.4f\n", 4096 * 1e-5 / double(6e-7f));
   EXPECT_NE(log.text().find(want), std::string::npos) << log.text();
   EXPECT_NE(log.text().find("debugLevel    = 2\n"), std::string::npos);
-  EXPECT_NE(log.text().find("min_mod 20 "), std::string::npos) << "the search's own modulation floor";
+  char floor[64];
+  std::snprintf(floor, sizeof floor, "%-14s = 20\n", "min_mod");
+  EXPECT_NE(log.text().find(floor), std::string::npos) << "the search's own modulation floor";
 }
 
 }  // namespace
