@@ -955,8 +955,9 @@ TEST_F(RadiusCalibrateOnTheBench, BothPositionsInTheSequencesOrderAndTheStageBac
     EXPECT_EQ(cat.surface_type, kCatseyeSurface);
     EXPECT_EQ(con.rad_crv_measure_seq, r.sequence);
     EXPECT_FLOAT_EQ(con.rad_crv_pwr_cal_factor, 1.0f) << "measured without the factors";
-    if (r.second_null == 0)
+    if (r.second_null == 0) {
       EXPECT_FLOAT_EQ(con.rad_crv_value_a, float(-b.power_factor_um * 1e-6)) << "metres per wave, as the settings sign it";
+    }
     EXPECT_FLOAT_EQ(si->radCrvFocCal, 1.25f) << "factors not measured or not saved are not kept";
     EXPECT_FLOAT_EQ(si->radCrvPwrCal, 0.75f);
     EXPECT_EQ(userAbortFlag, 1);
