@@ -70,7 +70,11 @@ def camera_series(out, w, h, per_count):
     mirrored across the inclination (its rows reversed). One count of the model is per_count
     metres of height."""
     y, x = np.mgrid[0:h, 0:w].astype(np.float64)
-    sphere = 40 + 0.08 * (x - w / 2) - 0.05 * (y - h / 2) + 2e-4 * ((x - w / 2) ** 2 + (y - h / 2) ** 2)
+    # Piston, tilt and power alone would leave nothing to see: the procedure takes them off each
+    # angle as alignment. The astigmatism (some 20 counts over the part) only the subtraction of
+    # the sphere's measurement, mirrored, removes.
+    dx, dy = x - w / 2, y - h / 2
+    sphere = 40 + 0.08 * dx - 0.05 * dy + 2e-4 * (dx * dx + dy * dy) + 6e-3 * dx * dy + 4e-3 * (dx * dx - dy * dy)
     (sphere * per_count).astype('<f8').tofile(os.path.join(out, 'sphere.bin'))
     terms = [lambda dx, dy: 70 - 0.5 * dx + 0.3 * dy - 0.006 * (dx * dx + dy * dy),
              lambda dx, dy: -40 + 0.6 * dx - 0.9 * dy + 0.004 * (dx * dx + dy * dy)]

@@ -1,6 +1,7 @@
 // The single-precision Levenberg-Marquardt minimiser and the sphere fits built on it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -58,6 +59,34 @@ TEST(LmMinimize, FindsMinimaOfZeroAndNonzeroResidualProblems) {
   lmdif1_f(line_residual, 8, 2, p, 1e-6f, nullptr);
   EXPECT_NEAR(p[0], offset, 1e-4);
   EXPECT_NEAR(p[1], slope, 1e-5);
+}
+
+// A line through four points started at its least-squares solution, tolerance 0: the residuals
+// are orthogonal to the Jacobian's columns but for rounding, a cosine below the machine precision
+// and yet not 0, so the first trial step finds nothing to gain and the run stops with the "too
+// small" form of the orthogonality test, which answers as orthogonality itself (code 4).
+float g_line_y[4];
+void four_points(int m, int, const float* x, float* f, int*) {
+  for (int i = 0; i < m; ++i) f[i] = x[0] + x[1] * float(i) - g_line_y[i];
+}
+
+TEST(LmMinimize, AStartAtTheMinimumEndsAsOrthogonal) {
+  const float rows[][4] = {{-2.07373428f, -7.85269403f, 0.196205571f, -7.95729542f},
+                           {-5.69273424f, 1.91408145f, -2.7735467f, 8.30604649f},
+                           {-6.7765069f, 7.51742744f, -9.79492474f, 6.22847509f}};
+  for (const auto& y : rows) {
+    SCOPED_TRACE(y[0]);
+    std::copy(y, y + 4, g_line_y);
+    double sy = 0, sty = 0;
+    for (int i = 0; i < 4; ++i) sy += y[i], sty += i * double(y[i]);
+    const double slope = (4 * sty - 6 * sy) / (4 * 14 - 6 * 6), offset = (sy - slope * 6) / 4;
+    float x[2] = {float(offset), float(slope)};
+    int nfev = 0;
+    EXPECT_EQ(lmdif1_f(four_points, 4, 2, x, 0.0f, &nfev), 4);
+    EXPECT_EQ(nfev, 4) << "one evaluation, the Jacobian's two and one trial step";
+    EXPECT_FLOAT_EQ(x[0], float(offset));
+    EXPECT_FLOAT_EQ(x[1], float(slope));
+  }
 }
 
 TEST(LmMinimize, ImproperInputAndStopFlag) {

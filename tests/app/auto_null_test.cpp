@@ -902,14 +902,22 @@ class RadiusCalibrateOnTheBench : public layertest::ModalScriptFixture {
 // stay, with the message); with the Z axis as the encoder the distance is the move in its counts
 // of 0.05 micrometres, and the power and focus of the two maps add the travel of 0.5 mm the
 // bench's curvature shows (its factors are the bench's own travel per wave); this instrument's
-// file does not keep the factors, so they are not kept either.
+// file does not keep the factors, so they are not kept either. The first stop sits on the bench's
+// one null and the second, the same travel on, off it whichever position it is: both sequences
+// give the same radius. On a bench whose second null lies 1.1 nominal radii on, with the factors
+// in the encoder's length, the second stop is 0.1 radius short of its null in either sequence;
+// the manager's power is the negated sphere term, so its null error takes that 0.1 off the
+// distance moved where the maps' radius group adds it.
 TEST_F(RadiusCalibrateOnTheBench, BothPositionsInTheSequencesOrderAndTheStageBack) {
   const struct {
     const char* name;
     int32_t sequence;
     bool encoder;
-  } rows[] = {{"confocal first, no encoder", 1, false}, {"cat's eye first, encoder", 0, true},
-              {"confocal first, encoder", 1, true}};
+    double second_null;  // in nominal radii from the first; 0: the bench's one null
+  } rows[] = {{"confocal first, no encoder", 1, false, 0}, {"cat's eye first, encoder", 0, true, 0},
+              {"confocal first, encoder", 1, true, 0}, {"cat's eye first, a second null", 0, true, 1.1},
+              {"confocal first, a second null", 1, true, 1.1}};
+  double other_power = 0, other_focus = 0;  // the other sequence's, once measured
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
     CapturePrintf cap;
@@ -927,6 +935,13 @@ TEST_F(RadiusCalibrateOnTheBench, BothPositionsInTheSequencesOrderAndTheStageBac
     mcInfo* mc = si->motionCtrlInfo;
     mc->z_encoder_axis = r.encoder ? mc->z_axis : MC_AXIS_NOT_FOUND;
     si->radCrvFocCal = 1.25f, si->radCrvPwrCal = 0.75f;
+    const mcAxis& z = mc->axis[mc->z_axis];
+    const double encoder_per_stage = 5e-8 * z.steps * z.pitch / 0.0254;  // the encoder reads 0.05 um a count
+    if (r.second_null != 0) {
+      ASSERT_EQ(b.rig.phase.acq.sim.control("null_z_second", r.second_null * 0.5 / 25.4), 1);
+      set_cell(app, "P_AUTO_NULL_FOCUS_CAL", b.power_factor_um * encoder_per_stage);
+      set_cell(app, "P_AUTO_NULL_POWER_CAL", b.power_factor_um * encoder_per_stage);
+    }
     float start = 0;
     ASSERT_EQ(mc_get_pos(mc, mc->z_axis, &start), 0);
     Host host;
@@ -940,7 +955,9 @@ TEST_F(RadiusCalibrateOnTheBench, BothPositionsInTheSequencesOrderAndTheStageBac
     EXPECT_EQ(cat.surface_type, kCatseyeSurface);
     EXPECT_EQ(con.rad_crv_measure_seq, r.sequence);
     EXPECT_FLOAT_EQ(con.rad_crv_pwr_cal_factor, 1.0f) << "measured without the factors";
-    EXPECT_FLOAT_EQ(con.rad_crv_value_a, float(-b.power_factor_um * 1e-6)) << "metres per wave, as the settings sign it";
+    if (r.second_null == 0) {
+      EXPECT_FLOAT_EQ(con.rad_crv_value_a, float(-b.power_factor_um * 1e-6)) << "metres per wave, as the settings sign it";
+    }
     EXPECT_FLOAT_EQ(si->radCrvFocCal, 1.25f) << "factors not measured or not saved are not kept";
     EXPECT_FLOAT_EQ(si->radCrvPwrCal, 0.75f);
     EXPECT_EQ(userAbortFlag, 1);
@@ -959,13 +976,22 @@ TEST_F(RadiusCalibrateOnTheBench, BothPositionsInTheSequencesOrderAndTheStageBac
     EXPECT_EQ(app->errorNum(), -1);
     EXPECT_NE(std::string(app->errorMessageSTR()).find("not saved"), std::string::npos) << app->errorMessageSTR();
     // The move of 0.5 mm in the encoder's counts, read as 0.05 micrometres each and negated.
-    const mcAxis& z = mc->axis[mc->z_axis];
     const double counts = 0.5 / 25.4 * z.steps * z.pitch;
     const double moved = -counts * 5e-8;
     const double d = r.sequence == 1 ? cat.z_position - con.z_position : con.z_position - cat.z_position;
     EXPECT_NEAR(d, moved, 2e-8) << "one count";
+    if (r.second_null != 0) {
+      EXPECT_NEAR(power, (2 - r.second_null) * moved, 5e-3 * std::fabs(moved));
+      EXPECT_NEAR(focus, (2 - r.second_null) * moved, 5e-3 * std::fabs(moved));
+      continue;
+    }
     EXPECT_NEAR(std::fabs(power - d), 0.5e-3, 0.02 * 0.5e-3) << "the travel the maps' power shows";
     EXPECT_NEAR(focus, power, 0.02 * std::fabs(power)) << "pure curvature: as much focus as power";
+    if (other_power != 0) {
+      EXPECT_NEAR(power, other_power, 1e-3 * std::fabs(power)) << "as the other sequence";
+      EXPECT_NEAR(focus, other_focus, 1e-3 * std::fabs(focus)) << "as the other sequence";
+    }
+    other_power = power, other_focus = focus;
   }
 }
 
@@ -1074,15 +1100,22 @@ TEST(RadiusScaleOnTheBench, ASinglePositionMeasuresOnceWhereTheStageStands) {
 // radius along Z from where the first was measured, both positions are kept, the slide distance
 // is the cat's eye minus the confocal position, and the confocal map's lateral scale is the
 // illuminated diameter (distance over f-number, at most the part's) over the data's larger side.
+// A nominal radius off the nulls' distance leaves the second stop off its null: its focus error
+// is the power the bench's curvature gives there, as a focus shift of the beam's cone, and the
+// radius is the slide distance plus the confocal error minus the cat's-eye error.
 TEST(RadiusScaleOnTheBench, TheAutomaticSlideMeasuresBothPositions) {
   const struct {
     const char* name;
-    double catseye_mm, confocal_mm;  // stored, from where the stage stands
+    double catseye_mm, confocal_mm;  // stored, from where the stage stands: the two nulls
     int32_t sequence;
     double diameter;
-  } rows[] = {{"the cat's eye nearer, a convex part", 0.5, 1.0, 0, 0.1},
-              {"the confocal position nearer", 1.0, 0.5, 1, 0.1},
-              {"half-way, the part's diameter smaller", -0.25, 0.25, 0, 1e-4}};
+    double off_mm;  // the nominal radius minus the nulls' distance
+  } rows[] = {{"the cat's eye nearer, a convex part", 0.5, 1.0, 0, 0.1, 0},
+              {"the confocal position nearer", 1.0, 0.5, 1, 0.1, 0},
+              {"half-way, the part's diameter smaller", -0.25, 0.25, 0, 1e-4, 0},
+              {"the confocal stop off its null", 0.5, 1.0, 0, 0.1, 0.01},
+              {"the cat's eye stop off its null", 1.0, 0.5, 1, 0.1, 0.01},
+              {"the confocal stop off its null, the part's diameter smaller", -0.25, 0.25, 0, 1e-4, -0.01}};
   const int32_t interactive = interactiveMode;
   interactiveMode = 0;
   for (const auto& r : rows) {
@@ -1108,16 +1141,20 @@ TEST(RadiusScaleOnTheBench, TheAutomaticSlideMeasuresBothPositions) {
     set_cell(app, "P_SLIDE_MOTION", 2);
     set_cell(app, "P_TS_F_NUMBER", 3.3);
     set_cell(app, "P_PART_DIAMETER", r.diameter);
-    set_cell(app, "P_NOM_RAD_CURV", (r.catseye_mm - r.confocal_mm) / 1000);
+    const double nominal_mm = r.catseye_mm - r.confocal_mm + r.off_mm;
+    set_cell(app, "P_NOM_RAD_CURV", nominal_mm / 1000);
     set_cell(app, "P_CATSEYE_POS", (p0 + r.catseye_mm) / 1000);
     set_cell(app, "P_CONFOCAL_POS", (p0 + r.confocal_mm) / 1000);
     app->measure();
     ASSERT_EQ(userAbortFlag, 0) << app->errorNum() << " " << cap.text();
     const double step_mm = 25.4 / (mc->axis[mc->z_axis].steps * mc->axis[mc->z_axis].pitch);
     auto mm = [&](const char* ident) { return dynamic_cast<NumPC*>(app->valueCellWithIdent(ident))->numberInUnits(19); };
-    EXPECT_NEAR(mm("P_CATSEYE_POS"), p0 + r.catseye_mm, 2 * step_mm);
-    EXPECT_NEAR(mm("P_CONFOCAL_POS"), p0 + r.confocal_mm, 2 * step_mm);
-    const double distance = (r.catseye_mm - r.confocal_mm) / 1000;
+    // The first stop on its null, the second the nominal radius from it.
+    const double catseye_at = r.sequence == 0 ? p0 + r.catseye_mm : p0 + r.confocal_mm + nominal_mm;
+    const double confocal_at = r.sequence == 0 ? p0 + r.catseye_mm - nominal_mm : p0 + r.confocal_mm;
+    EXPECT_NEAR(mm("P_CATSEYE_POS"), catseye_at, 2 * step_mm);
+    EXPECT_NEAR(mm("P_CONFOCAL_POS"), confocal_at, 2 * step_mm);
+    const double distance = nominal_mm / 1000;
     EXPECT_NEAR(rs->slideDistance(), distance, 2e-3 * step_mm);
     const datamat& m = app->map();
     ASSERT_NE(m.matrix, nullptr);
@@ -1131,9 +1168,29 @@ TEST(RadiusScaleOnTheBench, TheAutomaticSlideMeasuresBothPositions) {
     ASSERT_NE(surface, nullptr);
     surface->process();
     ASSERT_EQ(surface->radiusInfoValid(), 1) << cap.text();
-    EXPECT_LT(std::fabs(surface->confocalError()), 0.5e-3 * step_mm) << "half a step";
-    EXPECT_LT(std::fabs(surface->catseyeError()), 0.5e-3 * step_mm) << "half a step";
-    EXPECT_NEAR(surface->radiusOfCurv(), distance, 2e-3 * step_mm);
+    if (r.off_mm == 0) {
+      EXPECT_LT(std::fabs(surface->confocalError()), 0.5e-3 * step_mm) << "half a step";
+      EXPECT_LT(std::fabs(surface->catseyeError()), 0.5e-3 * step_mm) << "half a step";
+      EXPECT_NEAR(surface->radiusOfCurv(), distance, 2e-3 * step_mm);
+    }
+    // The bench's surface at a stop dz inches from its null has the curvature c = 50 dz per metre,
+    // so a sag of c (rho pitch)^2 / 2 at rho pixels, the data's farthest from the map's integer
+    // centre; a focus shift d of a cone of f-number N makes a sag of d (1 - cos u), sin u = 1/2N.
+    const double cx = m.window.x + (m.window.width - 1) / 2, cy = m.window.y + (m.window.height - 1) / 2;
+    const double rho2 = std::pow(m.window.x + m.window.width - 1 - cx, 2) + std::pow(m.window.y + m.window.height - 1 - cy, 2);
+    auto shift = [&](double at_mm, double null_mm, double rho_2, double n) {
+      const double sag = b.rig.world.null_bench.curvature * (at_mm - null_mm) / 25.4 * rho_2 * b.rig.world.pitch *
+                         b.rig.world.pitch / 2;
+      return sag / (1 - std::cos(std::asin(1 / (2 * n))));
+    };
+    const double n_confocal = std::max(std::fabs(distance) / r.diameter, 3.3);
+    const double confocal_err = shift(mm("P_CONFOCAL_POS"), p0 + r.confocal_mm, rho2, n_confocal);
+    const double catseye_err = shift(mm("P_CATSEYE_POS"), p0 + r.catseye_mm, std::pow(rs->catseyeLateralRadius(), 2), 3.3);
+    const double slack = 0.5e-3 * step_mm;  // a stop's position is known to half a step
+    EXPECT_NEAR(surface->confocalError(), confocal_err, slack + 1e-2 * std::fabs(confocal_err));
+    EXPECT_NEAR(surface->catseyeError(), catseye_err, slack + 1e-2 * std::fabs(catseye_err));
+    EXPECT_NEAR(surface->radiusOfCurv(), distance + confocal_err - catseye_err,
+                2 * slack + 1e-2 * (std::fabs(confocal_err) + std::fabs(catseye_err)));
     EXPECT_EQ(cell_value(app, "A_SLIDE_SEQUENCE"), r.sequence);
     EXPECT_EQ(cell_value(app, "A_SLIDE_MOTION"), 2);
   }

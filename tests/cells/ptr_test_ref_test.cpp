@@ -390,6 +390,56 @@ TEST_F(Head, BadInputsGiveTheirMessages) {
   }
 }
 
+// A flat head with a 12 x 12 recess (-100) in a one-pixel rim (-50), both below the cutoff (-20),
+// split by a wall column at 0 that runs through the rim. The lowest 12 x 12 box is the recess
+// alone, so only the region's one-pixel growth lets the fill reach the rim; and the two halves are
+// separate areas, so one fill pass ("Phase Data 1") marks the half holding the lowest point and two
+// passes ("Phase Data 2") both.
+TEST_F(Head, PhaseSearchGrowsTheRegionAndFillsOneOrTwoAreas) {
+  datamat phase{};
+  dm_init_data(&phase);
+  phase.window = {0, 0, 96, 80};
+  ASSERT_EQ(dm_alloc_data(&phase), 0);
+  const windowInfo rim{33, 33, 14, 14}, recess{34, 34, 12, 12};
+  constexpr int kWall = 40;
+  auto in = [](const windowInfo& w, int x, int y) {
+    return x >= w.x && x < w.x + w.width && y >= w.y && y < w.y + w.height;
+  };
+  for (int y = 0; y < 80; ++y)
+    for (int x = 0; x < 96; ++x)
+      phase.matrix[y * 96 + x] = x == kWall ? 0 : in(recess, x, y) ? -100 : in(rim, x, y) ? -50 : 0;
+  Rects test(1, {{20, 20, 40, 40}}), refm(8, {{20, 64, 40, 10}});
+  app->phase_ = &phase;
+  editor->test_ = &test.k;
+  editor->ref_ = &refm.k;
+  using C = PoleTipRecMat1DC;
+  key(C::kPoles, 1);
+  metres(C::kRegionX, 12);
+  metres(C::kRegionY, 12);
+  metres(C::kPhaseCutoff, -20.0 / kPixelCounts);
+  struct Case {
+    const char* search;
+    int32_t key;
+    bool left, right;  // the halves of the rim marked
+  } const cases[] = {{"Phase Data 1", 2, true, false}, {"Phase Data 2", 1, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.search);
+    key(C::kSearch, c.key);
+    ASSERT_EQ(run(), 0);
+    ASSERT_TRUE(app->errors_.empty()) << app->errors_.front();
+    const mask* all = static_cast<const mask*>(cell->poleTipMaskAll());
+    int wrong = 0;
+    for (int y = 0; y < 80; ++y)
+      for (int x = 0; x < 96; ++x) {
+        const bool half = x < kWall ? c.left : c.right;
+        const bool want = in(rim, x, y) && x != kWall && half;
+        if (inside(all, x, y) != want && ++wrong <= 5) ADD_FAILURE() << x << "," << y << " marked " << !want;
+      }
+    EXPECT_EQ(wrong, 0);
+  }
+  dm_free_data(&phase);
+}
+
 // Automatic and defined areas: the test area re-centred on the poles found, the reference band
 // the set distance below the test area or the poles, and the poles and their split unchanged.
 TEST_F(Head, AutomaticAndDefinedAreasFollowThePoles) {

@@ -275,7 +275,8 @@ TEST_F(DeskCommands, PrintScreenPrintsTheDesktop) {
 
 // F11 steps remote control off -> idle -> active; while a client controls the program the local
 // user's clicks do nothing, Escape gives control back, Ctrl+F11 turns remote control off. With the
-// remote-access server running in the foreground F11 goes to the front application instead.
+// remote-access server running in the foreground F11 goes to the front application instead. A
+// request whose low word is Ctrl+C's code ends nothing.
 TEST_F(DeskCommands, F11AndRequestEventsGoToRemoteControl) {
   TempDir run_dir;
   ASSERT_EQ(chmod(run_dir.path().c_str(), 0700), 0);
@@ -331,6 +332,15 @@ TEST_F(DeskCommands, F11AndRequestEventsGoToRemoteControl) {
   run();
   EXPECT_EQ(getRemoteControlState(), kRemoteOff);
   EXPECT_EQ(a->asked, 1);
+  // A request while remote control is off is no key, whatever its low word: Ctrl+C's code there
+  // does not end the loop, and the F11 after it still makes remote control idle.
+  win::PostMessageA(gp_mainHwnd(), kMsgRemoteRequest, 1, 3);
+  f11(false);
+  run();
+  EXPECT_EQ(getRemoteControlState(), kRemoteIdle);
+  f11(true);
+  run();
+  EXPECT_EQ(getRemoteControlState(), kRemoteOff);
   remoteControlEnabled = keepEnabled;
   if (keptRuntime.empty())
     unsetenv("XDG_RUNTIME_DIR");

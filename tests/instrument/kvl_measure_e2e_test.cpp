@@ -114,13 +114,15 @@ void kvl_detilted_slot(const KvlInstrument &k, std::vector<double> *got, std::ve
 
 TEST(KvlMeasureE2e, SlotZeroIsTheTestFlat) {
   // Each way of measuring the same flat: one scan, the sign inverted, three
-  // scans averaged.
+  // scans averaged, an instrument that inverts its data, alone and with the sign.
   struct Case {
     const char *name;
     int32_t sign;
     int32_t averages;
     int32_t keep;  // the acquisition-data cell's keep switch
-  } cases[] = {{"one scan", 0, 1, 1}, {"inverted", 1, 1, 1}, {"three averaged", 0, 3, 1}, {"frames let go", 0, 1, 0}};
+    uint8_t invert = 0;  // the system's data inversion
+  } cases[] = {{"one scan", 0, 1, 1},      {"inverted", 1, 1, 1}, {"three averaged", 0, 3, 1}, {"frames let go", 0, 1, 0},
+               {"an inverting instrument", 0, 1, 1, 1}, {"inverted on an inverting instrument", 1, 1, 1, 1}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     constexpr double kCavity = 0.1;
@@ -184,6 +186,7 @@ TEST(KvlMeasureE2e, SlotZeroIsTheTestFlat) {
     k.mark_centre();
     App2::quietFlag = 1;
     k.si->rampIndex = -1;
+    k.si->invertData = c.invert;
     k.app->measure();
     App2::quietFlag = 0;
     EXPECT_EQ(userAbortFlag, 0) << k.app->errorNum() << "\n"
@@ -247,7 +250,7 @@ TEST(KvlMeasureE2e, SlotZeroIsTheTestFlat) {
     double worst = 0, peak = 0;
     for (size_t i = 0; i < got.size(); ++i) {
       worst =
-          std::max(worst, std::fabs(got[i] - (c.sign ? -truth[i] : truth[i])));
+          std::max(worst, std::fabs(got[i] - ((c.sign != 0) != (c.invert != 0) ? -truth[i] : truth[i])));
       peak = std::max(peak, std::fabs(truth[i]));
     }
     EXPECT_GT(peak, 20e-9) << "the flat's power is there to be measured";
@@ -407,97 +410,101 @@ std::vector<int32_t> kvl_slot_values(App *app, windowInfo *w) {
 
 // A scan saved from its store after a live measurement, loaded into a new
 // application without an instrument and replayed, gives the live map again,
-// count for count; a store without a scan in it is refused with the serial
-// number left as it was.
+// count for count, also when the instrument inverted its data; a store without
+// a scan in it is refused with the serial number left as it was.
 TEST(KvlMeasureE2e, AReplayedScanGivesTheLiveMap) {
-  constexpr double kCavity = 0.1;
-  TempDir dir;
-  const std::string path = dir.path() + "/flat.acq";
-  windowInfo liveWindow{};
-  std::vector<int32_t> live;
-  std::vector<double> liveTrace;  // the test calibration pixel's
-  {
-    KvlInstrument k(kCavity);
-    ASSERT_NE(k.app, nullptr);
-    kvl_flat_rig(k);
-    k.mark_centre();
-    App2::quietFlag = 1;
-    k.si->rampIndex = -1;
-    k.app->measure();
-    App2::quietFlag = 0;
-    ASSERT_EQ(userAbortFlag, 0) << k.app->errorNum();
-    live = kvl_slot_values(k.app, &liveWindow);
-    ASSERT_FALSE(live.empty());
-    const auto *trace = static_cast<dbl_ary *>(k.app->tstPixTraceInfoPtr());
-    liveTrace.assign(trace->items, trace->items + trace->count);
-    auto *store = dynamic_cast<PreExtWmDataMgr *>(k.app->getAcqPreExtDataMgr());
+  for (uint8_t invert : {uint8_t(0), uint8_t(1)}) {
+    SCOPED_TRACE(invert ? "an inverting instrument" : "a plain instrument");
+    constexpr double kCavity = 0.1;
+    TempDir dir;
+    const std::string path = dir.path() + "/flat.acq";
+    windowInfo liveWindow{};
+    std::vector<int32_t> live;
+    std::vector<double> liveTrace;  // the test calibration pixel's
+    {
+      KvlInstrument k(kCavity);
+      ASSERT_NE(k.app, nullptr);
+      kvl_flat_rig(k);
+      k.mark_centre();
+      App2::quietFlag = 1;
+      k.si->rampIndex = -1;
+      k.si->invertData = invert;
+      k.app->measure();
+      App2::quietFlag = 0;
+      ASSERT_EQ(userAbortFlag, 0) << k.app->errorNum();
+      live = kvl_slot_values(k.app, &liveWindow);
+      ASSERT_FALSE(live.empty());
+      const auto *trace = static_cast<dbl_ary *>(k.app->tstPixTraceInfoPtr());
+      liveTrace.assign(trace->items, trace->items + trace->count);
+      auto *store = dynamic_cast<PreExtWmDataMgr *>(k.app->getAcqPreExtDataMgr());
+      ASSERT_NE(store, nullptr);
+      rt::CharString *failed = store->saveAcqDataTo(path.c_str());
+      ASSERT_EQ(failed, nullptr) << failed->str();
+    }
+
+    App *made = rt::class_named("KVLTwoSurfApp")->perform(rt::sel<"new">).as<App>();
+    auto *app = dynamic_cast<KVLTwoSurfApp *>(made);
+    ASSERT_NE(app, nullptr);
+    kvl_flat_settings(app);
+    auto *store = dynamic_cast<PreExtWmDataMgr *>(app->getAcqPreExtDataMgr());
     ASSERT_NE(store, nullptr);
-    rt::CharString *failed = store->saveAcqDataTo(path.c_str());
+    // Loaded as the acquisition-data cell's Load does.
+    auto *data = dynamic_cast<PreExtWmDataDC *>(app->getAcqPreExtDataDC());
+    ASSERT_NE(data, nullptr);
+    rt::CharString *failed = data->loadAcqDataFrom(path.c_str());
     ASSERT_EQ(failed, nullptr) << failed->str();
+    kvl_mark_centre(app);
+    // Whatever "Data File:" showed before, the replay names the file replayed.
+    app_cells::setText(app, "A_DATA_FILE", "other.dat");
+    // The calibration pixel's trace open in a window shows the live scan's again.
+    auto *tstCell = dynamic_cast<PtTraceDC *>(app->lookupCell("APP/D_TEST_PIX_HIST_TRACE"));
+    ASSERT_NE(tstCell, nullptr);
+    rt::Object *window = rt::make<rt::Object>();
+    tstCell->rt::Object::addDependent(window);
+    App2::quietFlag = 1;
+    userAbortFlag = 0;
+    app->execProcessWMD(store, 0);
+    EXPECT_EQ(userAbortFlag, 0) << app->errorNum();
+    ASSERT_EQ(liveTrace.size(), 32u);
+    auto *shown = static_cast<flt_pnt2_ary *>(tstCell->getTraceInfoAt(0));
+    ASSERT_NE(shown, nullptr);
+    ASSERT_EQ(size_t(shown->count), liveTrace.size());
+    for (size_t b = 0; b < liveTrace.size(); ++b)
+      EXPECT_EQ(shown->items[b].y, float(liveTrace[b])) << "bucket " << b;
+    tstCell->rt::Object::removeDependent(window);
+    window->free();
+    windowInfo w{};
+    const std::vector<int32_t> replayed = kvl_slot_values(app, &w);
+    EXPECT_EQ(app->cnMatValid(0), 1);
+    EXPECT_EQ(w.x, liveWindow.x);
+    EXPECT_EQ(w.y, liveWindow.y);
+    EXPECT_EQ(w.width, liveWindow.width);
+    EXPECT_EQ(w.height, liveWindow.height);
+    EXPECT_TRUE(replayed == live) << "the replayed map differs from the live one";
+    EXPECT_EQ(app->cameraContext(), 1) << "the camera is the stored scan's";
+    EXPECT_EQ(app_cells::textOf(app, "A_DATA_FILE"), "flat.acq") << "the file replayed";
+    // The intensity map alone from the same frames names the file too.
+    app_cells::setText(app, "A_DATA_FILE", "other.dat");
+    app->execWmdToIntens(store, 0);
+    EXPECT_EQ(userAbortFlag, 0) << app->errorNum();
+    EXPECT_EQ(app_cells::textOf(app, "A_DATA_FILE"), "flat.acq");
+
+    // An emptied store: refused before anything is analysed, the serial number
+    // kept.
+    auto *serial = dynamic_cast<SerNumPC *>(app->valueCellWithIdent("P_PART_SER_NUM"));
+    ASSERT_NE(serial, nullptr);
+    serial->string("SN-7");
+    serial->mode(1);
+    store->freeAllData();
+    userAbortFlag = 0;
+    app->execProcessWMD(store, 0);
+    EXPECT_EQ(userAbortFlag, 1);
+    EXPECT_EQ(app->errorNum(), 650);
+    EXPECT_STREQ(serial->string(), "SN-7");
+    App2::quietFlag = 0;
+    userAbortFlag = 0;
+    made->free();
   }
-
-  App *made = rt::class_named("KVLTwoSurfApp")->perform(rt::sel<"new">).as<App>();
-  auto *app = dynamic_cast<KVLTwoSurfApp *>(made);
-  ASSERT_NE(app, nullptr);
-  kvl_flat_settings(app);
-  auto *store = dynamic_cast<PreExtWmDataMgr *>(app->getAcqPreExtDataMgr());
-  ASSERT_NE(store, nullptr);
-  // Loaded as the acquisition-data cell's Load does.
-  auto *data = dynamic_cast<PreExtWmDataDC *>(app->getAcqPreExtDataDC());
-  ASSERT_NE(data, nullptr);
-  rt::CharString *failed = data->loadAcqDataFrom(path.c_str());
-  ASSERT_EQ(failed, nullptr) << failed->str();
-  kvl_mark_centre(app);
-  // Whatever "Data File:" showed before, the replay names the file replayed.
-  app_cells::setText(app, "A_DATA_FILE", "other.dat");
-  // The calibration pixel's trace open in a window shows the live scan's again.
-  auto *tstCell = dynamic_cast<PtTraceDC *>(app->lookupCell("APP/D_TEST_PIX_HIST_TRACE"));
-  ASSERT_NE(tstCell, nullptr);
-  rt::Object *window = rt::make<rt::Object>();
-  tstCell->rt::Object::addDependent(window);
-  App2::quietFlag = 1;
-  userAbortFlag = 0;
-  app->execProcessWMD(store, 0);
-  EXPECT_EQ(userAbortFlag, 0) << app->errorNum();
-  ASSERT_EQ(liveTrace.size(), 32u);
-  auto *shown = static_cast<flt_pnt2_ary *>(tstCell->getTraceInfoAt(0));
-  ASSERT_NE(shown, nullptr);
-  ASSERT_EQ(size_t(shown->count), liveTrace.size());
-  for (size_t b = 0; b < liveTrace.size(); ++b)
-    EXPECT_EQ(shown->items[b].y, float(liveTrace[b])) << "bucket " << b;
-  tstCell->rt::Object::removeDependent(window);
-  window->free();
-  windowInfo w{};
-  const std::vector<int32_t> replayed = kvl_slot_values(app, &w);
-  EXPECT_EQ(app->cnMatValid(0), 1);
-  EXPECT_EQ(w.x, liveWindow.x);
-  EXPECT_EQ(w.y, liveWindow.y);
-  EXPECT_EQ(w.width, liveWindow.width);
-  EXPECT_EQ(w.height, liveWindow.height);
-  EXPECT_TRUE(replayed == live) << "the replayed map differs from the live one";
-  EXPECT_EQ(app->cameraContext(), 1) << "the camera is the stored scan's";
-  EXPECT_EQ(app_cells::textOf(app, "A_DATA_FILE"), "flat.acq") << "the file replayed";
-  // The intensity map alone from the same frames names the file too.
-  app_cells::setText(app, "A_DATA_FILE", "other.dat");
-  app->execWmdToIntens(store, 0);
-  EXPECT_EQ(userAbortFlag, 0) << app->errorNum();
-  EXPECT_EQ(app_cells::textOf(app, "A_DATA_FILE"), "flat.acq");
-
-  // An emptied store: refused before anything is analysed, the serial number
-  // kept.
-  auto *serial = dynamic_cast<SerNumPC *>(app->valueCellWithIdent("P_PART_SER_NUM"));
-  ASSERT_NE(serial, nullptr);
-  serial->string("SN-7");
-  serial->mode(1);
-  store->freeAllData();
-  userAbortFlag = 0;
-  app->execProcessWMD(store, 0);
-  EXPECT_EQ(userAbortFlag, 1);
-  EXPECT_EQ(app->errorNum(), 650);
-  EXPECT_STREQ(serial->string(), "SN-7");
-  App2::quietFlag = 0;
-  userAbortFlag = 0;
-  made->free();
 }
 
 namespace {

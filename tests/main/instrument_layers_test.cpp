@@ -12,6 +12,7 @@
 #include "instrument/inst_dispatch.h"
 #include "instrument/light_level_control.h"
 #include "instrument/ramps/ramp_slots.h"
+#include "instrument/rqi/kvl_board.h"
 #include "main/instrument_layers.h"
 
 namespace {
@@ -24,6 +25,8 @@ TEST(InstrumentLayers, StartUpPutsTheBoardsSequencesIntoTheDispatch) {
   EXPECT_EQ(inst_sequences.ftp_inst_on, &ftp_inst_on);
   EXPECT_EQ(inst_sequences.rqi_inst_test, &rqi_inst_test);
   EXPECT_EQ(inst_sequences.hlf_inst_off, &hlf_inst_off);
+  EXPECT_EQ(inst_sequences.kvl_inst_on, &kvl_inst_on);
+  EXPECT_EQ(inst_sequences.kvl_inst_off, &kvl_inst_off);
   EXPECT_EQ(inst_sequences.tarn_inst_on, &tarn_inst_on);
   EXPECT_EQ(inst_sequences.tarn_change_zoom, &tarn_change_zoom_board);
   EXPECT_EQ(inst_sequences.can_inst_on, &can_inst_on);

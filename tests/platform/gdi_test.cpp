@@ -62,6 +62,26 @@ TEST(GdiEdges, FilledRectanglesExcludeRightAndBottomLinesExcludeTheEndPoint) {
   EXPECT_EQ(l.at(0, 0), 0x0000FFu);
 }
 
+// A new context maps one to one: both extents start at 1, so in the anisotropic mode a window
+// extent of 2 alone halves every logical coordinate.
+TEST(GdiMapping, ExtentsStartAtOneAndAWindowExtentAloneScales) {
+  Canvas c(8, 6);
+  SIZE wext{}, vext{};
+  ASSERT_TRUE(GetWindowExtEx(c.dc, &wext));
+  ASSERT_TRUE(GetViewportExtEx(c.dc, &vext));
+  EXPECT_EQ(wext.cx, 1);
+  EXPECT_EQ(wext.cy, 1);
+  EXPECT_EQ(vext.cx, 1);
+  EXPECT_EQ(vext.cy, 1);
+  SetMapMode(c.dc, MM_ANISOTROPIC);
+  ASSERT_TRUE(SetWindowExtEx(c.dc, 2, 2, nullptr));
+  RECT r{2, 2, 8, 6};
+  HBRUSH br = CreateSolidBrush(RGB(255, 0, 0));
+  FillRect(c.dc, &r, br);
+  DeleteObject(br);
+  EXPECT_EQ(c.mask(0, 0, 0, 6, 4), (std::vector<std::string>{"......", ".###..", ".###..", "......"}));
+}
+
 // Solid fills of every length around the ones a row's fill treats apart (a few pixels stored
 // one by one, the rest copied from them): each row holds the brush's value from its left edge up
 // to, not including, its right one, and the pixels either side keep theirs.

@@ -523,6 +523,14 @@ TEST_F(ItemWindows, ValueItemsShowTheirCellsInEachLayout) {
   EXPECT_STREQ(sv->valueLayer()->str(), "");
   mode->selectionKey(2);
   EXPECT_STREQ(sv->valueLayer()->str(), "Fast");
+  // Each item's menu ends with the entry that deletes it.
+  for (ValueItemVw* v : std::initializer_list<ValueItemVw*>{tv, sv}) {
+    Menu1* m = v->menu();
+    rt::OrdCltn* items = m->children();
+    ASSERT_GT(items->size(), 0u);
+    EXPECT_STREQ(static_cast<Menu*>(items->at(int(items->size()) - 1))->str(), "Delete ...");
+    m->free();
+  }
 
   auto* annot = AnnotVwCfg::masterConfig(nullptr, nullptr);
   configs.push_back(annot);

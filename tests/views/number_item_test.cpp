@@ -28,6 +28,7 @@
 #include "results/unit_converters/lateral_cvtrs.h"
 #include "results/unit_converters/un_cvtr.h"
 #include "results/unit_converters/units.h"
+#include "results/unit_converters/units_mgr.h"
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"
 #include "views/number/u_num_vw.h"
@@ -652,6 +653,19 @@ TEST_F(NumberItem, TheUnitsSubmenuSwitchesSystemAndUnit) {
   v->perform(rt::sel<"selectMaster">);
   EXPECT_EQ(v->displayUnits(), 16);
   r->free();
+
+  // A plot's units manager marks its system and, in that system only, its unit.
+  auto* mgr = UnitsMgr::masterConfig(rt::class_named("LnUnitsMgr"), s.app);
+  ASSERT_NE(mgr, nullptr);
+  ASSERT_EQ(mgr->currentUnits(19), 19);
+  rt::OrdCltn* systems = static_cast<rt::OrdCltn*>(mgr->unitsMenuCltn());
+  ASSERT_EQ(systems->size(), 2u);
+  EXPECT_EQ(entry_texts(systems)[1].substr(0, 1), "*");
+  for (uint32_t k = 0; k < 2; ++k)
+    for (const std::string& t : entry_texts(static_cast<Menu*>(systems->at(int(k)))->children()))
+      EXPECT_EQ(t[0] == '*', k == 1 && t.rfind("*Millimeters (mm)", 0) == 0) << t;
+  systems->freeContents()->free();
+  mgr->free();
 }
 
 TEST_F(NumberItem, HeightsFollowTheHeightMasterAndMemoryIsConverted) {
