@@ -113,10 +113,9 @@ class BundledApps : public xvfb::ProgramOnDisplayTest, public testing::WithParam
   void run(const Family& f) {
     SCOPED_TRACE(f.name);
     const std::string bundled = std::string(TS_BUNDLED_CFG) + (*f.config ? std::string("/") + f.config : "");
-    ASSERT_EQ(system(("cp -r " + bundled + "/* " + (dir_ / "cfg/")).c_str()), 0);
-    std::string ini = TempDir::read(dir_ / "cfg/Tessaray.ini");  // small FFT plans
-    ini.replace(ini.find("Max2DPower=6"), 12, "Max2DPower=3");
-    ini.replace(ini.find("Max1DPower=8"), 12, "Max1DPower=4");
+    useConfiguration(bundled);
+    if (HasFatalFailure()) return;
+    std::string ini = TempDir::read(dir_ / "cfg/Tessaray.ini");
     if (f.calibration) {
       const size_t at = ini.find("CalibrationFile=");
       ASSERT_NE(at, std::string::npos);
