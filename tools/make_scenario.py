@@ -67,8 +67,9 @@ A scenario is an INI file:
                 surface (radius, tilt_x, tilt_y, piston), the light (fraction), the PZT's
                 sensitivity (pzt_sensitivity, metres per drive count at full gain; pzt_epsilon)
                 and noise; the CANopen bridge plays its PZT ramps and ND wheel into this world.
-                The part is drawn at the camera's pixel size over the calibration's first
-                "SysMag" value (written as the knob sys_mag) unless [world] gives its pitch.
+                The part is drawn at a delivered pixel of the camera's mode (its 7.4 um pixel
+                binned two by two in the full mode) over the calibration's first "SysMag" value
+                (written as the knob sys_mag) unless [world] gives its pitch.
                 tools/scenarios/README lists its keys; any other key is an error
   [light source] optional: the light source's output over time, knobs of the same file:
                 source_output (its output as a share of what the light control expects; above 1
@@ -489,7 +490,7 @@ def unknown_keys(cp, section, keys):
 
 def system_magnification(cal):
     """The first "SysMag" value of the calibration's lines (1 without one): the simulated camera
-    draws the part at its pixel size over it."""
+    draws the part at its mode's delivered pixel over it."""
     for line in cal.get("lines", "").splitlines():
         words = line.split()
         if len(words) > 1 and words[0].lower() == "sysmag" and float(words[1]) > 0:

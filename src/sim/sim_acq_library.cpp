@@ -38,6 +38,7 @@ struct Mode {
   int width, height;
   double rate;
   int bits;
+  int binning = 1;  // the sensor's pixels along a side of a delivered pixel
 };
 
 struct Camera {
@@ -48,8 +49,10 @@ struct Camera {
 };
 
 constexpr uint32_t kDeviceId = 0x100;
-// The primary camera's pixels (metres): the world is drawn on them through the system's
-// magnification.
+// The primary camera's sensor pixels (metres), the size the device reports: its full mode bins
+// them two by two (640 x 480 of a 1280 x 960 sensor), its half mode is the sensor's middle
+// 320 x 240 unbinned, so a delivered pixel spans the mode's binning of them, drawn on the part
+// through the system's magnification.
 constexpr double kPrimaryPixelSize = 7.4e-6;
 constexpr int kGrabBuffers = 8;
 
@@ -145,8 +148,8 @@ Library& lib() {
 void reset_cameras(Library& l) {
   l.cameras.clear();
   l.cameras.push_back({"SimCam Primary", 0x201,
-                       {{"Full 640x480 12-bit", 0x301, 640, 480, l.full_rate, 12},
-                        {"Half 320x240 8-bit", 0x302, 320, 240, l.half_rate, 8}},
+                       {{"Full 640x480 12-bit", 0x301, 640, 480, l.full_rate, 12, 2},
+                        {"Half 320x240 8-bit", 0x302, 320, 240, l.half_rate, 8, 1}},
                        kPrimaryPixelSize});
   if (l.mega) {
     auto& modes = l.cameras[0].modes;
@@ -158,6 +161,15 @@ void reset_cameras(Library& l) {
 }
 
 int apply_knob(Library& l, const std::string& k, double value);
+
+// The world as the mode's pixels see it, at the mode's depth: with the pitch derived from the
+// system magnification a delivered pixel spans the mode's binning of the sensor's pixels (the
+// world's own pitch is the sensor pixel's); a pitch the scenario gives holds in every mode.
+SimWorld seen(const Library& l, const SimWorld& w, const Mode& m, int depth = 0) {
+  SimWorld s = w.at_depth(depth ? depth : m.bits);
+  if (l.pitch == 0 && l.sys_mag > 0) s.pitch = kPrimaryPixelSize * m.binning / l.sys_mag;
+  return s;
+}
 int apply_surface_knob(SimWorld& w, const std::string& k, double value);
 void read_knob_file(Library& l, const char* ini);
 void refresh_surface_file(Library& l);
@@ -219,9 +231,9 @@ void narrow_to_eight(const std::vector<uint16_t>& counts, void* dest) {
 
 // A subsampled frame: each delivered pixel is the rounded mean of its sx x sy camera pixels, as a
 // binning camera delivers it.
-void render_subsampled(const SimWorld& posed, const Mode& m, double delta, int64_t frame, int x, int y, int w, int h,
-                       int sx, int sy, void* dest) {
-  const SimWorld world = posed.at_depth(m.bits);
+void render_subsampled(const Library& l, const SimWorld& posed, const Mode& m, double delta, int64_t frame, int x,
+                       int y, int w, int h, int sx, int sy, void* dest) {
+  const SimWorld world = seen(l, posed, m);
   std::vector<uint16_t> full(size_t(w) * sx * h * sy);
   world.render_at(delta, frame, m.width, m.height, x * sx, y * sy, w * sx, h * sy, full.data(), w * sx);
   // Through the buffer's pointer: a sanitizer build calls the vector's indexing out of line, and
@@ -246,7 +258,7 @@ void onboard_frame(Library& l, const Mode& m, int64_t k, std::vector<uint16_t>* 
   const int64_t at = frame_ticks(l, m, k, false);
   l.clock.reach_ticks(at);
   const double t = SimClock::seconds_of(at);
-  SimWorld world = l.world.at_depth(8);
+  SimWorld world = seen(l, l.world, m, 8);
   world.pose_gauge_part(t);
   const double z = world.focus_at(t);
   if (size_t(k) >= l.frame_focus.size()) l.frame_focus.resize(size_t(k) + 1, std::nan(""));
@@ -455,7 +467,7 @@ SIM_EXPORT int ReadDevice(void* request) {
     const int64_t at = frame_ticks(l, *m, frame, live);
     if (!live) l.clock.reach_ticks(at);
     const double t = SimClock::seconds_of(at);
-    const SimWorld world = l.world.at_depth(m->bits);
+    const SimWorld world = seen(l, l.world, *m);
     if (sx == 1 && sy == 1) {
       if (m->bits > 8)
         world.render_focus_scene(t, frame, m->width, m->height, x, y, w, h, static_cast<uint16_t*>(dest), w);
@@ -496,7 +508,7 @@ SIM_EXPORT int ReadDevice(void* request) {
     const int64_t at = frame_ticks(l, *m, frame, live);
     if (!live) l.clock.reach_ticks(at);
     const double t = SimClock::seconds_of(at);
-    SimWorld world = l.world.at_depth(m->bits);
+    SimWorld world = seen(l, l.world, *m);
     world.pose_gauge_part(t);
     const double z = world.focus_at(t);
     if (!live) {
@@ -543,13 +555,13 @@ SIM_EXPORT int ReadDevice(void* request) {
   // bits of it, room for grabs of up to 4096 frames before the serial wraps.
   if (!live && l.grab_noise) frame += (l.grab_serial % 4096) << 12;
   if (sx > 1 || sy > 1) {
-    render_subsampled(*world, *m, delta, frame, x, y, w, h, sx, sy, dest);
+    render_subsampled(l, *world, *m, delta, frame, x, y, w, h, sx, sy, dest);
   } else if (l.cache) {
     // Frames rendered once in the mode's pixel size, then copied.
     const size_t px = m->bits > 8 ? 2 : 1;
     if (l.cached_w != m->width || l.cached_h != m->height || l.cached_px != px) {
       std::vector<uint16_t> full(size_t(m->width) * m->height);
-      const SimWorld world = l.world.at_depth(m->bits);
+      const SimWorld world = seen(l, l.world, *m);
       world.render(0, m->width, m->height, 0, 0, m->width, m->height, full.data(), m->width);
       l.cached.resize(full.size() * px);
       if (px == 2) std::memcpy(l.cached.data(), full.data(), full.size() * 2);
@@ -564,10 +576,10 @@ SIM_EXPORT int ReadDevice(void* request) {
       for (int r = 0; r < h; ++r)
         std::memcpy(out + size_t(r) * w * px, l.cached.data() + size_t(y + r) * row + size_t(x) * px, size_t(w) * px);
   } else if (m->bits > 8) {
-    world->at_depth(m->bits).render_at(delta, frame, m->width, m->height, x, y, w, h, static_cast<uint16_t*>(dest), w);
+    seen(l, *world, *m).render_at(delta, frame, m->width, m->height, x, y, w, h, static_cast<uint16_t*>(dest), w);
   } else {
     std::vector<uint16_t> row(size_t(w) * h);
-    const SimWorld eight = world->at_depth(m->bits);
+    const SimWorld eight = seen(l, *world, *m);
     eight.render_at(delta, frame, m->width, m->height, x, y, w, h, row.data(), w);
     narrow_to_eight(row, dest);
   }
@@ -793,8 +805,9 @@ SIM_EXPORT SimClock* SimAcqClock() { return &lib().clock; }
 // "radius", "tilt_x", "tilt_y", "piston" (metres, radians), the single-frame tilt carrier's
 // "carrier_fringes" (fringes across the width) and "carrier_angle" (degrees), "light" (fraction),
 // "noise" (counts rms), "pzt_sensitivity" (metres the PZT moves per drive count at full gain) and "pzt_epsilon"
-// (its miscalibration), "sys_mag" (the system magnification: the part's pitch is the primary
-// camera's pixel size over it), "pitch" (the part's pitch itself, metres, over sys_mag), the
+// (its miscalibration), "sys_mag" (the system magnification: the world's pitch is the primary
+// camera's sensor pixel over it, a delivered pixel of a binned mode that many of them, seen),
+// "pitch" (the part's pitch itself, metres, in every mode, over sys_mag), the
 // light source's knobs (apply_light_source_knob) and the nulling bench's (apply_null_bench_knob).
 // A program run outside the tests sets them in its initialisation file (read_knob_file).
 SIM_EXPORT int SimAcqControl(const char* knob, double value) {

@@ -121,6 +121,15 @@ TEST(CameraParams, FromTheInstrumentsCameraMode) {
   app->addParam(modes);
   EXPECT_EQ(app->getCameraIndex(), -1) << "no choices";
   EXPECT_EQ(app->getCameraFrameRate(), 0);
+  // Without a choice the camera runs in the mode the frame grabber opened, binned as it says.
+  si.acqModeSlot = 1, si.acqSubsample = 1;
+  app->setInstrCameraParams();
+  EXPECT_EQ(app->camera().width, 640);
+  EXPECT_EQ(app->camera().pixelWidth, float(1e-5));
+  si.acqModeSlot = 0, si.acqSubsample = 2;
+  app->setInstrCameraParams();
+  EXPECT_EQ(app->camera().width, 640);
+  EXPECT_EQ(app->camera().pixelWidth, float(4e-5)) << "binned, and camera 20's input mode 0 undersampled";
   modes->addKeyLabelSTR(0x121, "640x480 /2");
   modes->addKeyLabelSTR(0x012, "1280x960 /2 frames");
   modes->selectionKey(0x121);

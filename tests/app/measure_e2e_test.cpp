@@ -416,7 +416,11 @@ void run(const Scenario& s, const char* cls, Figures* fig = nullptr) {
     measure_unbind(app, hw, cal);
     return;
   }
-  const Check c = check_saved(app, world, si, dir.path(), bad);
+  // The bundled camera library's world lies at its sensor's pixel over the system magnification;
+  // the full mode measured in bins those pixels two by two.
+  SimWorld seen = world.at_depth(world.bits);
+  if (s.bundled_world) seen.pitch *= 2;
+  const Check c = check_saved(app, seen, si, dir.path(), bad);
   std::printf("[ measure  ] worst %.3g m, rms(recovered - h) %.3g m, PV %.4g m, rms %.4g m, %lld points\n", c.worst,
               c.rms_diff, c.pv, c.rms, c.valid);
   // Half a count of the map, the intensity quantisation over the modulation, and the ramp's
@@ -436,7 +440,7 @@ void run(const Scenario& s, const char* cls, Figures* fig = nullptr) {
     // A point is invalid where any of its frames reached the camera's full scale: the share of
     // such points follows from the light formula, whatever phase the first frame starts at.
     const auto [least, most] =
-        saturated_share(world, si->acqWidth, si->acqHeight, grab_light(), ramp.hdr.nBuckets, step);
+        saturated_share(seen, si->acqWidth, si->acqHeight, grab_light(), ramp.hdr.nBuckets, step);
     const double share = 1 - double(c.valid) / double(points);
     std::printf("[ measure  ] %.4f of the points invalid, the light formula's share %.4f to %.4f\n", share, least, most);
     EXPECT_GT(least, 0.1) << "the row saturates";
@@ -462,7 +466,7 @@ void run(const Scenario& s, const char* cls, Figures* fig = nullptr) {
     const double b = modulation * world.reflectivity * world.visibility;
     const double dc = world.a * grab_light() * world.gain * world.exposure * world.reflectivity;
     const double per_electron = s.full_well > 0 ? double((1 << world.bits) - 1) / s.full_well : 0;
-    const double predicted = predicted_sigma_h(s, world, si->acqWidth, si->acqHeight, b, s.noise * s.noise + 1.0 / 12,
+    const double predicted = predicted_sigma_h(s, seen, si->acqWidth, si->acqHeight, b, s.noise * s.noise + 1.0 / 12,
                                                dc, per_electron);
     std::printf("[ measure  ] sigma_h predicted %.4g m, measured %.4g m (%+.2f %%)\n", predicted, c.rms_diff,
                 100 * (c.rms_diff / predicted - 1));

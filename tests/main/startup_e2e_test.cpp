@@ -772,10 +772,10 @@ TEST_F(Program, WithoutAWindowAndOnlyIconsTheProgramEndsByItself) {
 // scenario's world after piston and tilt removal: rms within 0.2 nm, no point beyond twice the
 // floor of phase-count and intensity quantisation, every point valid; and the PV and rms the
 // program shows for it, read by the client through the items' label paths, are the file's. The
-// world is drawn at the camera's pixel size over the calibration's system magnification: the
-// client calibrates the lateral scale as a user does (the camera's pixel over that
-// magnification), and the file's lateral resolution, read by the outside reader, is the world's
-// pitch, the sphere's radius from the map's figure results within 0.5 % of the world's.
+// camera's full mode bins its 7.4 um pixels two by two, and the world is drawn at that binned pixel
+// over the calibration's system magnification: with no calibration by hand the file's lateral
+// resolution, read by the outside reader, is the world's pitch, and the sphere's radius from the
+// map's figure results is the world's within 0.5 %.
 TEST_F(Program, BundledInterferometerMeasuresTheKnownSurfaceFromARemoteClient) {
   useBundledConfiguration();
   TempDir::write(dir_ / "cfg/Tessaray.cfg", "# Tessaray default config\n+Demo.app\n");
@@ -792,7 +792,7 @@ TEST_F(Program, BundledInterferometerMeasuresTheKnownSurfaceFromARemoteClient) {
   KillIfRunning stop{pid};
   ASSERT_TRUE(appears(dir_ / "xdg/tessaray/rqi.sock")) << log();
   const std::string data = dir_ / "work/measured.dat";
-  // The bundled calibration's system magnification and the camera's pixel size.
+  // The bundled calibration's system magnification and the camera's binned pixel.
   double sys_mag = 0;
   {
     std::istringstream lines(TempDir::read(std::string(TS_BUNDLED_CFG) + "/CanRqi.cal"));
@@ -800,10 +800,8 @@ TEST_F(Program, BundledInterferometerMeasuresTheKnownSurfaceFromARemoteClient) {
       if (line.rfind("SysMag", 0) == 0) sys_mag = std::atof(line.c_str() + 6);
   }
   ASSERT_GT(sys_mag, 0);
-  constexpr double kCameraPixel = 7.4e-6;
-  char calibrate[96];
-  std::snprintf(calibrate, sizeof calibrate, "setcamres(%.9g, \"um\")\n", kCameraPixel / sys_mag * 1e6);
-  std::string script = calibrate + std::string("measure\nsavedata(0, \"" + data + "\")\n");
+  constexpr double kBinnedPixel = 2 * 7.4e-6;
+  std::string script = "measure\nsavedata(0, \"" + data + "\")\n";
   // Then the PV and rms the program shows for the map, in nanometres, and the radius in
   // micrometres.
   const struct {
@@ -821,9 +819,9 @@ TEST_F(Program, BundledInterferometerMeasuresTheKnownSurfaceFromARemoteClient) {
   EXPECT_TRUE(inOrder(log(), {"Primary camera type        = ADIMEC1000\n", "Found CAN bridge\n", "Instrument ON\n",
                               "Opening App Demo.app\n"}));
   // The world the bundled camera library shows: its knobs over the simulator's defaults, drawn
-  // at the camera's pixel over the system magnification unless the knobs give the pitch.
+  // at the binned pixel over the system magnification unless the knobs give the pitch.
   SimWorld world;
-  world.pitch = kCameraPixel / sys_mag;
+  world.pitch = kBinnedPixel / sys_mag;
   double light = world.light;
   FILE* knobs = std::fopen((std::string(TS_BUNDLED_CFG) + "/DuVud.ini").c_str(), "r");
   ASSERT_NE(knobs, nullptr);
@@ -926,15 +924,10 @@ TEST_F(Program, BundledProfilerMeasuresTheKnownStepFromARemoteClient) {
   EXPECT_NE(c.out.find(" Cannot calibrate. \n Magnification 2 is out of range [0.5,1.5] (50% of nominal 1). "),
             std::string::npos)
       << c.out;
-  // The user's calibration at the pitch the scenario draws, before the first Measure, then the
-  // Measure and the map saved.
-  double pitch = 0;
-  {
-    std::istringstream lines(TempDir::read(bundled + "/DuVud.ini"));
-    for (std::string line; std::getline(lines, line);)
-      if (line.rfind("pitch", 0) == 0) pitch = std::atof(line.c_str() + line.find('=') + 1);
-  }
-  ASSERT_NEAR(pitch, one_x, 1e-6 * one_x) << "the scenario draws the part as the 1X objective sees it";
+  // The user's calibration at the pitch the camera library draws the part at (the binned pixel
+  // through the calibration's magnification), before the first Measure, then the Measure and the
+  // map saved.
+  const double pitch = one_x;
   char calibrate[96];
   std::snprintf(calibrate, sizeof calibrate, "setcamres(%.9g, \"um\")\nprint getcamres(\"um\")\n", pitch * 1e6);
   c = run(TS_REMOTE_BIN,
@@ -951,7 +944,7 @@ TEST_F(Program, BundledProfilerMeasuresTheKnownStepFromARemoteClient) {
   EXPECT_TRUE(inOrder(log(), {"Found CAN bridge\n", "Instrument ON\n", "Opening App Profiler.app\n"}));
   // The world the bundled camera library shows: its knobs over the simulator's defaults.
   SimWorld world;
-  world.pitch = kCameraPixel / sys_mag;
+  world.pitch = one_x;
   FILE* knobs = std::fopen((bundled + "/DuVud.ini").c_str(), "r");
   ASSERT_NE(knobs, nullptr);
   char line[256], name[64];
@@ -1059,18 +1052,18 @@ TEST_F(Program, BundledTuningInterferometerMeasuresItsCavitiesFromARemoteClient)
       Outcome r = run(TS_REMOTE_BIN, {"--endpoint", "kvl", "--app", "text", text});
       EXPECT_EQ(r.out.rfind("status 0x00000000 (done)\n", 0), 0u) << text << r.out << log();
     };
-    // The user's lateral calibration at the pitch the scenario draws the part with, which the
-    // saved maps carry.
-    double pitch = 0;
+    // The saved maps carry the lateral resolution of the bundled calibration alone: the camera
+    // measures in its unbinned 320 x 240 mode, its 7.4 um pixel over the system magnification
+    // the part is drawn through.
+    double sys_mag = 0;
     {
-      std::istringstream knobs(TempDir::read(dir_ / "cfg/DuVud.ini"));
-      for (std::string line; std::getline(knobs, line);)
-        if (line.rfind("pitch", 0) == 0) pitch = std::atof(line.c_str() + line.find('=') + 1);
+      std::istringstream lines(TempDir::read(dir_ / "cfg/SimKvl.cal"));
+      for (std::string line; std::getline(lines, line);)
+        if (line.rfind("SysMag", 0) == 0) sys_mag = std::atof(line.c_str() + 6);
     }
-    ASSERT_GT(pitch, 0);
-    char calibrate[64];
-    std::snprintf(calibrate, sizeof calibrate, "setcamres(%.9g, \"um\")\n", pitch * 1e6);
-    script(calibrate + std::string("makekvlcalmark(0, 0, 160, 120, \"\")\n"));
+    ASSERT_GT(sys_mag, 0);
+    const double pitch = 7.4e-6 / sys_mag;
+    script("makekvlcalmark(0, 0, 160, 120, \"\")\n");
     if (c.emptyFirst) {
       const std::string full = TempDir::read(cavity);
       TempDir::write(cavity, full + "part = 0\n");
@@ -1104,10 +1097,69 @@ TEST_F(Program, BundledTuningInterferometerMeasuresItsCavitiesFromARemoteClient)
       EXPECT_NEAR(scale, m.scale, m.tolerance) << check.out;
       EXPECT_LT(rms, m.rms) << check.out;
       EXPECT_EQ(points, 320 * 240) << "the whole field measured";
-      EXPECT_NEAR(lateral, pitch, 1e-6 * pitch) << "the file's lateral resolution is the calibration's";
+      EXPECT_NEAR(lateral, pitch, 1e-6 * pitch) << "the file's lateral resolution is the world's pitch";
     }
     EXPECT_EQ(compared, c.maps.size());
     EXPECT_NE(check.out.find("identical 1\n"), std::string::npos) << "two Measures, the same maps\n" << check.out;
+  }
+}
+
+// Every bundled instrument that saves maps, measured from a fresh start with no lateral
+// calibration by hand: the saved file's lateral resolution, read by Python from the format's
+// header (a big-endian float at byte 184), is the pitch the simulated camera draws the part at,
+// the camera's 7.4 um pixel, binned in its full mode two by two, over the system magnification of
+// the configuration's calibration file.
+TEST_F(Program, SavedMapsCarryTheWorldsPitchFromTheBundledCalibration) {
+  const struct Row {
+    const char* family;
+    const char* folder;  // the bundled configuration ("" the top one)
+    const char* cal;     // its calibration file
+    const char* app;     // the application its list opens
+    int binning;         // the measuring mode's binning: the full 640 x 480 mode 2, the half 1
+  } rows[] = {
+      {"interferometer", "", "CanRqi.cal", "Demo.app", 2},
+      {"white-light profiler", "/profiler", "CanProfiler.cal", "Profiler.app", 2},
+      {"wavelength tuning", "/kvl", "SimKvl.cal", "TwoSurface.app", 1},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.family);
+    const std::string bundled = std::string(TS_BUNDLED_CFG) + r.folder;
+    ASSERT_EQ(system(("rm -rf " + (dir_ / "cfg") + "/* && cp -r " + bundled + "/* " + (dir_ / "cfg/")).c_str()), 0);
+    std::string ini = TempDir::read(dir_ / "cfg/Tessaray.ini");
+    const std::string sim = "CalibrationFile=SimInstrument.cal";
+    if (ini.find(sim) != std::string::npos) ini.replace(ini.find(sim), sim.size(), std::string("CalibrationFile=") + r.cal);
+    ASSERT_NE(ini.find(std::string("CalibrationFile=") + r.cal), std::string::npos);
+    ini.replace(ini.find("Max2DPower=6"), 12, "Max2DPower=3");
+    ini.replace(ini.find("Max1DPower=8"), 12, "Max1DPower=4");
+    TempDir::write(dir_ / "cfg/Tessaray.ini", ini);
+    TempDir::write(dir_ / "cfg/Tessaray.cfg", std::string("# Tessaray default config\n+") + r.app + "\n");
+    TempDir::write(dir_ / "cfg/trc_server.ini",
+                   "[TessarayRemoteControlServer]\nEnabled=yes\nAutoStart=YES\nProtocolSequence=ncalrpc\n"
+                   "EndPoint=lat\nScriptDataDirs=" + (dir_ / "work") + "\n");
+    (void)unlink((dir_ / "xdg/tessaray/lat.sock").c_str());
+    double sys_mag = 0;
+    {
+      std::istringstream lines(TempDir::read(bundled + "/" + r.cal));
+      for (std::string line; std::getline(lines, line);)
+        if (line.rfind("SysMag", 0) == 0) sys_mag = std::atof(line.c_str() + 6);
+    }
+    ASSERT_GT(sys_mag, 0);
+    const std::string data = dir_ / "work/lateral.dat";
+    (void)unlink(data.c_str());
+    int out = -1;
+    pid_t pid = start(TS_TESSARAY_BIN, {"-backgroundMode"}, &out);
+    KillIfRunning stop{pid};
+    ASSERT_TRUE(appears(dir_ / "xdg/tessaray/lat.sock")) << log();
+    Outcome c = run(TS_REMOTE_BIN, {"--endpoint", "lat", "--app", "text", "measure\nsavedata(0, \"" + data + "\")\n"});
+    EXPECT_EQ(c.out.rfind("status 0x00000000 (done)\n", 0), 0u) << c.out << log();
+    kill(pid, SIGTERM);
+    EXPECT_EQ(finish(pid, out).status, SIGTERM);
+    Outcome read = run("/usr/bin/python3",
+                       {"-c", "import struct,sys; print(repr(struct.unpack_from('>f', open(sys.argv[1], 'rb').read(), 184)[0]))",
+                        data});
+    ASSERT_EQ(read.status, 0) << read.out << log();
+    const double pitch = 7.4e-6 * r.binning / sys_mag;
+    EXPECT_NEAR(std::atof(read.out.c_str()), pitch, 1e-6 * pitch) << read.out;
   }
 }
 

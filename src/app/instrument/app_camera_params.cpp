@@ -93,9 +93,11 @@ App* App::setInstrCameraParams() {
   auto* si = static_cast<sysInfo*>(sysInfoPtr());
   if (!si) return this;
   if (si->cameraType == 0) return setDfltCameraParams();
-  const int32_t i = getCameraIndex(), u = getCameraPixelUndersample();
-  // Without a camera-mode choice there is no input mode to read and no factor to divide by.
-  if (i < 0 || i > 5 || u < 1) return setDfltCameraParams();
+  int32_t i = getCameraIndex(), u = getCameraPixelUndersample();
+  // Without a camera-mode choice (none offered at the camera's rates, or only "None") the camera
+  // still runs in the acquisition mode the frame grabber opened: its input mode and binning.
+  if (i < 0 || u < 1) i = si->acqModeSlot, u = si->acqSubsample;
+  if (i < 0 || i > 5 || u < 1 || si->modeSizes[i][0] <= 0 || si->modeSizes[i][1] <= 0) return setDfltCameraParams();
   double size = si->pixelSize * u;
   // The system record keeps no undersampled-mode flag of its own: none is set.
   if (si->primaryModeCount > 1) size *= undersampledModeFactor(si->cameraType, i, si->camera_rate, false);
