@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -139,6 +140,27 @@ void load_raw(benchmark::State& state, Fixture& fx) {
 }
 
 void BM_LoadDataSet(benchmark::State& state) { load_data_set(state, fixture(int(state.range(0)))); }
+
+// The first load of the process alone (run it by itself: --benchmark_filter=BM_LoadDataSetFirst/1024),
+// the file made by the fixture beforehand; then the same load again, steady.
+void BM_LoadDataSetFirst(benchmark::State& state) {
+  Fixture& fx = fixture(int(state.range(0)));
+  for (auto _ : state) {
+    for (int pass = 0; pass < 2; ++pass) {
+      acmat ac;
+      datamat dm;
+      dfAttr attr;
+      const auto t0 = std::chrono::steady_clock::now();
+      if (df_read_data_file(fx.path.c_str(), nullptr, &attr, &ac, &dm)) state.SkipWithError("load");
+      benchmark::DoNotOptimize(dm.matrix[fx.side * fx.side - 1]);
+      const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+      state.counters[pass ? "again_ms" : "first_ms"] = ms;
+      if (!pass) state.SetIterationTime(ms / 1e3);
+      dm_free_ac(&ac);
+      dm_free_data(&dm);
+    }
+  }
+}
 void BM_LoadRaw(benchmark::State& state) { load_raw(state, fixture(int(state.range(0)))); }
 void BM_LoadDataSetReadBack(benchmark::State& state) { load_data_set(state, read_back_fixture(int(state.range(0)))); }
 void BM_LoadRawReadBack(benchmark::State& state) { load_raw(state, read_back_fixture(int(state.range(0)))); }
@@ -207,6 +229,7 @@ void BM_LoadRawTurned(benchmark::State& state) {
 BENCHMARK(BM_SaveDataSet)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveDataSetInPlace)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveRaw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadDataSetFirst)->Arg(512)->Arg(1024)->Arg(2048)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadDataSet)->Arg(512)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadDataSetPlaced)->Arg(512)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadRaw)->Arg(512)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond);

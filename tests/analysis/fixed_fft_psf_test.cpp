@@ -170,7 +170,8 @@ TEST(FixedFft, TwoDimensionsGiveThePlainArithmeticsBits) {
     bool disc;  // a disc of 20000 in the top-left quadrant (the transfer function's pupil)
   } cases[] = {{8, 0, 7, 20000, 0, false},      {16, 2, 9, 300, 1, false},      {32, 0, 31, 23100, 0, false},
                {64, 0, 31, 200000, 1, false},   {128, 0, 127, 1000, 0, false},  {256, 0, 127, 0, 0, true},
-               {256, 0, 255, 30000, 1, false},  {512, 0, 511, 2000000, 0, false}, {512, 0, 255, 0, 1, true}};
+               {256, 0, 255, 30000, 1, false},  {512, 0, 511, 2000000, 0, false}, {512, 0, 255, 0, 1, true},
+               {1024, 0, 1023, 30000, 1, false}, {2048, 0, 1023, 0, 0, true}};
   fxfft_init_tables();
   struct Result {
     std::vector<int32_t> re, im;

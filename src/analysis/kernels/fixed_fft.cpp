@@ -243,31 +243,33 @@ inline __attribute__((always_inline)) void butterflies(int32_t* __restrict re, i
 }
 
 
-// Sixteen lanes: one AVX-512 register, two AVX2 ones or four SSE2 ones, the same values in each.
-// Every function taking them is inlined into its caller, so no call passes them in registers of
-// one build or another (the compilers' note on that ABI does not apply).
+// Eight lanes: one AVX2 register or two SSE2 ones, the same values in each. Every function
+// taking them is inlined into its caller, so no call passes them in registers of one build or
+// another (the compilers' note on that ABI does not apply). Not sixteen: where the processor
+// lacks 512-bit registers the compiler holds a vector of sixteen in memory, moving it in pieces
+// of 16 bytes and its shuffles one value at a time (a transform several times slower).
 #pragma GCC diagnostic ignored "-Wpsabi"
-using U16 = uint32_t __attribute__((vector_size(64)));
-using I16 = int32_t __attribute__((vector_size(64)));
+using U8 = uint32_t __attribute__((vector_size(32)));
+using I8 = int32_t __attribute__((vector_size(32)));
 
-inline __attribute__((always_inline)) U16 load16(const int32_t* p) {
-  U16 v;
+inline __attribute__((always_inline)) U8 load8(const int32_t* p) {
+  U8 v;
   std::memcpy(&v, p, sizeof v);
   return v;
 }
-inline __attribute__((always_inline)) void store16(int32_t* p, const U16& v) { std::memcpy(p, &v, sizeof v); }
+inline __attribute__((always_inline)) void store8(int32_t* p, const U8& v) { std::memcpy(p, &v, sizeof v); }
 
 // The extremes of a stage's results lane by lane (with 0), reduced once when the stage is done.
 struct Extremes {
-  I16 hi{}, lo{};
-  inline __attribute__((always_inline)) void add(const U16& x) {
-    const I16 v = I16(x);
+  I8 hi{}, lo{};
+  inline __attribute__((always_inline)) void add(const U8& x) {
+    const I8 v = I8(x);
     hi = hi > v ? hi : v;
     lo = lo < v ? lo : v;
   }
   inline __attribute__((always_inline)) void reduce(int32_t* top, int32_t* bottom) const {
     int32_t t = 0, b = 0;
-    for (int l = 0; l < 16; ++l) t = std::max(t, hi[l]), b = std::min(b, lo[l]);
+    for (int l = 0; l < 8; ++l) t = std::max(t, hi[l]), b = std::min(b, lo[l]);
     *top = t;
     *bottom = b;
   }
@@ -286,72 +288,72 @@ inline __attribute__((always_inline)) void wide_stage(int32_t* __restrict re, in
     int32_t* i0 = im + base;
     int32_t* r1 = r0 + half;
     int32_t* i1 = i0 + half;
-    for (int j = 0; j < reach; j += 16) {
-      U16 e, f, g, h;
-      butterfly_lanes<U16, I16>(load16(r0 + j), load16(r1 + j), load16(i0 + j), load16(i1 + j), shift, load16(tw_sin + j),
-                  load16(tw_sum + j), load16(tw_diff + j), e, f, g, h);
-      store16(r0 + j, e), store16(i0 + j, f), store16(r1 + j, g), store16(i1 + j, h);
+    for (int j = 0; j < reach; j += 8) {
+      U8 e, f, g, h;
+      butterfly_lanes<U8, I8>(load8(r0 + j), load8(r1 + j), load8(i0 + j), load8(i1 + j), shift, load8(tw_sin + j),
+                              load8(tw_sum + j), load8(tw_diff + j), e, f, g, h);
+      store8(r0 + j, e), store8(i0 + j, f), store8(r1 + j, g), store8(i1 + j, h);
       if constexpr (Track) ex.add(e), ex.add(f), ex.add(g), ex.add(h);
     }
   }
 }
 
-// The lanes of 32 consecutive values (two vectors x, y: lanes 0 .. 15 and 16 .. 31) that a stage
+// The lanes of 16 consecutive values (two vectors x, y: lanes 0 .. 7 and 8 .. 15) that a stage
 // of pairs Half apart combines: a() the first of each pair, b() the second, and first() /
 // second() the results (p the first of each pair, q the second) put back in place.
 constexpr int pair_first(int half, int lane) { return lane / half * 2 * half + lane % half; }
 constexpr int put_back(int half, int position) {
   const int block = position / (2 * half), within = position % (2 * half);
-  return within < half ? block * half + within : 16 + block * half + within - half;
+  return within < half ? block * half + within : 8 + block * half + within - half;
 }
 
 template <int Half>
 struct Lanes {
   template <size_t... L>
-  static inline __attribute__((always_inline)) U16 a(const U16& x, const U16& y, std::index_sequence<L...>) {
+  static inline __attribute__((always_inline)) U8 a(const U8& x, const U8& y, std::index_sequence<L...>) {
     return __builtin_shufflevector(x, y, pair_first(Half, int(L))...);
   }
   template <size_t... L>
-  static inline __attribute__((always_inline)) U16 b(const U16& x, const U16& y, std::index_sequence<L...>) {
+  static inline __attribute__((always_inline)) U8 b(const U8& x, const U8& y, std::index_sequence<L...>) {
     return __builtin_shufflevector(x, y, pair_first(Half, int(L)) + Half...);
   }
   template <size_t... L>
-  static inline __attribute__((always_inline)) U16 back(const U16& p, const U16& q, std::index_sequence<L...>) {
+  static inline __attribute__((always_inline)) U8 back(const U8& p, const U8& q, std::index_sequence<L...>) {
     return __builtin_shufflevector(p, q, put_back(Half, int(L))...);
   }
-  static inline __attribute__((always_inline)) U16 a(const U16& x, const U16& y) {
-    return a(x, y, std::make_index_sequence<16>());
+  static inline __attribute__((always_inline)) U8 a(const U8& x, const U8& y) {
+    return a(x, y, std::make_index_sequence<8>());
   }
-  static inline __attribute__((always_inline)) U16 b(const U16& x, const U16& y) {
-    return b(x, y, std::make_index_sequence<16>());
+  static inline __attribute__((always_inline)) U8 b(const U8& x, const U8& y) {
+    return b(x, y, std::make_index_sequence<8>());
   }
-  static inline __attribute__((always_inline)) U16 first(const U16& p, const U16& q) {
-    return back(p, q, std::make_index_sequence<16>());
+  static inline __attribute__((always_inline)) U8 first(const U8& p, const U8& q) {
+    return back(p, q, std::make_index_sequence<8>());
   }
-  static inline __attribute__((always_inline)) U16 second(const U16& p, const U16& q) {
-    return back(p, q, std::index_sequence<16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31>());
+  static inline __attribute__((always_inline)) U8 second(const U8& p, const U8& q) {
+    return back(p, q, std::index_sequence<8, 9, 10, 11, 12, 13, 14, 15>());
   }
 };
 
-// A stage whose pairs lie 8, 4, 2 or 1 apart, 32 values of each array at a time (n a multiple of
-// 32); the twiddles repeat every Half lanes.
+// A stage whose pairs lie 8, 4, 2 or 1 apart, 16 values of each array at a time (n a multiple of
+// 16); the twiddles repeat every Half lanes.
 template <int Half, bool Track>
 inline __attribute__((always_inline)) void narrow_stage(int32_t* re, int32_t* im, int n, int shift,
                                                         const int32_t* tw_sin, const int32_t* tw_sum,
                                                         const int32_t* tw_diff, Extremes& ex) {
-  U16 sin, sum, diff;
-  for (int l = 0; l < 16; ++l) {
+  U8 sin, sum, diff;
+  for (int l = 0; l < 8; ++l) {
     sin[l] = uint32_t(tw_sin[l % Half]);
     sum[l] = uint32_t(tw_sum[l % Half]);
     diff[l] = uint32_t(tw_diff[l % Half]);
   }
   using L = Lanes<Half>;
-  for (int base = 0; base < n; base += 32) {
-    const U16 x = load16(re + base), y = load16(re + base + 16), z = load16(im + base), w = load16(im + base + 16);
-    U16 e, f, g, h;
-    butterfly_lanes<U16, I16>(L::a(x, y), L::b(x, y), L::a(z, w), L::b(z, w), shift, sin, sum, diff, e, f, g, h);
-    store16(re + base, L::first(e, g)), store16(re + base + 16, L::second(e, g));
-    store16(im + base, L::first(f, h)), store16(im + base + 16, L::second(f, h));
+  for (int base = 0; base < n; base += 16) {
+    const U8 x = load8(re + base), y = load8(re + base + 8), z = load8(im + base), w = load8(im + base + 8);
+    U8 e, f, g, h;
+    butterfly_lanes<U8, I8>(L::a(x, y), L::b(x, y), L::a(z, w), L::b(z, w), shift, sin, sum, diff, e, f, g, h);
+    store8(re + base, L::first(e, g)), store8(re + base + 8, L::second(e, g));
+    store8(im + base, L::first(f, h)), store8(im + base + 8, L::second(f, h));
     if constexpr (Track) ex.add(e), ex.add(f), ex.add(g), ex.add(h);
   }
 }
@@ -387,7 +389,7 @@ inline __attribute__((always_inline)) void long_stages(int32_t* re, int32_t* im,
     if (s > free_stages) {
       if (!known) {
         Extremes ex;
-        for (int k = 0; k < n; k += 16) ex.add(load16(re + k)), ex.add(load16(im + k));
+        for (int k = 0; k < n; k += 8) ex.add(load8(re + k)), ex.add(load8(im + k));
         ex.reduce(&hi, &lo);
       }
       if (hi > kFxLimit || lo < -kFxLimit) {
@@ -502,9 +504,9 @@ inline __attribute__((always_inline)) void transform_line(int32_t* re, int32_t* 
 // the end first (n a multiple of 16 there), then the values of the last one holding any.
 inline __attribute__((always_inline)) int nonzero_extent(const int32_t* re, const int32_t* im, int n) {
   while (n >= 16 && n % 16 == 0) {
-    const U16 any = load16(re + n - 16) | load16(im + n - 16);
+    const U8 any = load8(re + n - 16) | load8(im + n - 16) | load8(re + n - 8) | load8(im + n - 8);
     bool zero = true;
-    for (int l = 0; l < 16; ++l) zero &= any[l] == 0;
+    for (int l = 0; l < 8; ++l) zero &= any[l] == 0;
     if (!zero) break;
     n -= 16;
   }
@@ -548,32 +550,31 @@ void shift_all(int32_t* v, size_t count, int k) {
 
 constexpr int kStrip = 32;
 
-// 16 x 16 values held in 16 vectors, transposed in place: trade_blocks<D> on rows i and i + D
-// trades the off-diagonal D x D blocks of their 2D x 2D blocks, and D = 8, 4, 2, 1 in turn
-// leave every value on the other side of the diagonal.
-constexpr int keep_lane(int d, int j) { return j & d ? 16 + j - d : j; }
-constexpr int trade_lane(int d, int j) { return j & d ? 16 + j : j + d; }
+// 8 x 8 values held in 8 vectors, transposed in place: trade_blocks<D> on rows i and i + D
+// trades the off-diagonal D x D blocks of their 2D x 2D blocks, and D = 4, 2, 1 in turn leave
+// every value on the other side of the diagonal.
+constexpr int keep_lane(int d, int j) { return j & d ? 8 + j - d : j; }
+constexpr int trade_lane(int d, int j) { return j & d ? 8 + j : j + d; }
 
 template <int D, size_t... J>
-inline __attribute__((always_inline)) void trade_blocks(U16& a, U16& b, std::index_sequence<J...>) {
-  const U16 x = __builtin_shufflevector(a, b, keep_lane(D, int(J))...);
+inline __attribute__((always_inline)) void trade_blocks(U8& a, U8& b, std::index_sequence<J...>) {
+  const U8 x = __builtin_shufflevector(a, b, keep_lane(D, int(J))...);
   b = __builtin_shufflevector(a, b, trade_lane(D, int(J))...);
   a = x;
 }
 template <int D>
-inline __attribute__((always_inline)) void trade_blocks(U16& a, U16& b) {
-  trade_blocks<D>(a, b, std::make_index_sequence<16>());
+inline __attribute__((always_inline)) void trade_blocks(U8& a, U8& b) {
+  trade_blocks<D>(a, b, std::make_index_sequence<8>());
 }
 
-inline __attribute__((always_inline)) void transpose16(U16* v) {
-  for (int k = 0; k < 8; ++k) trade_blocks<8>(v[k], v[k + 8]);
-  for (int k : {0, 1, 2, 3, 8, 9, 10, 11}) trade_blocks<4>(v[k], v[k + 4]);
-  for (int k : {0, 1, 4, 5, 8, 9, 12, 13}) trade_blocks<2>(v[k], v[k + 2]);
-  for (int k = 0; k < 16; k += 2) trade_blocks<1>(v[k], v[k + 1]);
+inline __attribute__((always_inline)) void transpose8(U8* v) {
+  for (int k : {0, 1, 2, 3}) trade_blocks<4>(v[k], v[k + 4]);
+  for (int k : {0, 1, 4, 5}) trade_blocks<2>(v[k], v[k + 2]);
+  for (int k : {0, 2, 4, 6}) trade_blocks<1>(v[k], v[k + 1]);
 }
 
 // The column pass of an m x m pair (m a power of two from 32): strips of 16 columns are copied
-// into contiguous lines, 16 x 16 values at a time through registers, transformed as rows and
+// into contiguous lines, 8 x 8 values at a time through registers, transformed as rows and
 // copied back. The same transforms of the same values as column by column; a strip's lines stay
 // in cache for all their stages, and the matrix is read and written a cache line at a time. Row
 // k is shifted right by row_shift[k] as it is read (the rows' common scale), and the lines'
@@ -587,27 +588,27 @@ void column_strips(int32_t* r, int32_t* i, int m, int f, int16_t* counters, cons
   if (lines.size() < 2 * size_t(w) * ld) lines.resize(2 * size_t(w) * ld);
   int32_t* const lines_of[2] = {lines.data(), lines.data() + size_t(w) * ld};
   int32_t* const matrix_of[2] = {r, i};
-  U16 v[16];
+  U8 v[8];
   for (int c0 = 0; c0 < m; c0 += w) {
     // Rows from extent on hold zeros: the lines get zeros there without reading them.
     const int reach = std::min(m, (extent + 15) / 16 * 16);
     for (int a = 0; a < 2; ++a)
       for (int c = 0; c < w && reach < m; ++c) std::fill(lines_of[a] + c * ld + reach, lines_of[a] + c * ld + m, 0);
     for (int a = 0; a < 2; ++a)
-      for (int k0 = 0; k0 < reach; k0 += 16)
-        for (int cb = 0; cb < w; cb += 16) {
-          for (int k = 0; k < 16; ++k)
-            v[k] = U16(I16(load16(matrix_of[a] + size_t(k0 + k) * m + c0 + cb)) >> int(row_shift[k0 + k]));
-          transpose16(v);
-          for (int c = 0; c < 16; ++c) store16(lines_of[a] + (cb + c) * ld + k0, v[c]);
+      for (int k0 = 0; k0 < reach; k0 += 8)
+        for (int cb = 0; cb < w; cb += 8) {
+          for (int k = 0; k < 8; ++k)
+            v[k] = U8(I8(load8(matrix_of[a] + size_t(k0 + k) * m + c0 + cb)) >> int(row_shift[k0 + k]));
+          transpose8(v);
+          for (int c = 0; c < 8; ++c) store8(lines_of[a] + (cb + c) * ld + k0, v[c]);
         }
     for (int c = 0; c < w; ++c) long_stages(lines_of[0] + c * ld, lines_of[1] + c * ld, m, f, counters, c0 + c, extent);
     for (int a = 0; a < 2; ++a)
-      for (int p0 = 0; p0 < m; p0 += 16)
-        for (int cb = 0; cb < w; cb += 16) {
-          for (int c = 0; c < 16; ++c) v[c] = load16(lines_of[a] + (cb + c) * ld + p0);
-          transpose16(v);
-          for (int p = 0; p < 16; ++p) store16(matrix_of[a] + size_t(fxfft_bitrev_index[p0 + p]) * m + c0 + cb, v[p]);
+      for (int p0 = 0; p0 < m; p0 += 8)
+        for (int cb = 0; cb < w; cb += 8) {
+          for (int c = 0; c < 8; ++c) v[c] = load8(lines_of[a] + (cb + c) * ld + p0);
+          transpose8(v);
+          for (int p = 0; p < 8; ++p) store8(matrix_of[a] + size_t(fxfft_bitrev_index[p0 + p]) * m + c0 + cb, v[p]);
         }
   }
 }
@@ -770,17 +771,17 @@ int fxfft_transform_2d(datamat* re, datamat* im, int n, int direction, int first
   int8_t col_shift[kFxMaxLength];
   bool due = false;
   for (int col = 0; col < m; ++col) col_shift[col] = int8_t(top - counters[col]), due |= col_shift[col] != 0;
-  // Sixteen columns at a time where they fill vectors (each lane its own shift).
+  // Eight columns at a time where they fill vectors (each lane its own shift).
   alignas(64) int32_t lane_shift[kFxMaxLength];
   for (int col = 0; col < m; ++col) lane_shift[col] = col_shift[col];
-  const int vector_cols = m % 16 == 0 ? m : 0;
+  const int vector_cols = m % 8 == 0 ? m : 0;
   for (int row = 0; due && row < m; ++row) {
     int32_t* pr = r + size_t(row) * m;
     int32_t* pi = i + size_t(row) * m;
-    for (int col = 0; col < vector_cols; col += 16) {
-      const I16 k = I16(load16(lane_shift + col));
-      store16(pr + col, U16(I16(load16(pr + col)) >> k));
-      store16(pi + col, U16(I16(load16(pi + col)) >> k));
+    for (int col = 0; col < vector_cols; col += 8) {
+      const I8 k = I8(load8(lane_shift + col));
+      store8(pr + col, U8(I8(load8(pr + col)) >> k));
+      store8(pi + col, U8(I8(load8(pi + col)) >> k));
     }
     for (int col = vector_cols; col < m; ++col) {
       pr[col] >>= col_shift[col];
