@@ -512,6 +512,12 @@ TEST_F(RadiusGroups, TheGroupsOperationsByName) {
       {nulls, "pwrErrPtr", 0.01}, {nulls, "focErrPtr", 0.04}, {nulls, "zPositionPtr", 0.25},
       {nulls, "pwrErrMultPtr", 1}, {nulls, "focErrMultPtr", 1},
   };
+  // A result that names no field (as an older archive leaves it) is given its own again.
+  auto* distance = static_cast<NumDC*>(radius->lookupCell((std::string(radius->identSTR()) + "/D_CONFOCAL_DISTANCE_MOVED").c_str()));
+  ASSERT_NE(distance, nullptr);
+  distance->dataSelector(rt::Sel());
+  radius->setDataStaleAll(1);
+  EXPECT_NEAR(member_value(radius, "D_CONFOCAL_DISTANCE_MOVED"), 0.25, 1e-7);
   for (const auto& f : fields) {
     const auto* v = static_cast<const double*>(f.group->perform(rt::intern(f.name)).ptr());
     ASSERT_NE(v, nullptr) << f.name;

@@ -1,6 +1,7 @@
 #include "cells/figure/confocal_radius.h"
 
 #include <cfloat>
+#include <iterator>
 
 #include "analysis/texture/fits/zernike_fit.h"
 #include "cells/cell_makers.h"
@@ -75,6 +76,7 @@ T* new_group(const rt::Class* cls, rt::Object* model, const char* label, const c
 // The float the application widens into a result.
 double widened(float v) { return static_cast<double>(v); }
 
+
 }  // namespace
 
 // ---- the shared getters
@@ -95,6 +97,11 @@ NumDC* NullErrorGroup::addValue(const char* label, const char* ident, rt::Sel fi
   n->dataSelector(field);
   if (diagnostic && !startupSettings.diagnosticsEnabled) n->menuKey(0);
   return n;
+}
+
+void NullErrorGroup::nameFields(const rt::Sel* fields, int count) {
+  for (int i = 0; i < count; ++i)
+    if (NumDC* n = result(i); n && !n->dataPtr() && !n->dataSelector()) n->dataSelector(fields[i]);
 }
 
 bool NullErrorGroup::bothMeasured() {
@@ -161,6 +168,10 @@ float ConfocalRadCrvDC::calcRadCrv(float distance, float confocalNull, float cat
 
 DataCell* ConfocalRadCrvDC::process() {
   setDataValid(0);
+  static const rt::Sel fields[] = {rt::sel<"radCrvPwrPtr">,     rt::sel<"radCrvFocPtr">, rt::sel<"pwrErrPtr">,
+                                   rt::sel<"focErrPtr">,        rt::sel<"distanceMovedPtr">,
+                                   rt::sel<"zPositionPtr">,     rt::sel<"pwrErrMultPtr">, rt::sel<"focErrMultPtr">};
+  nameFields(fields, int(std::size(fields)));
   childrenSetDataStaleAll(1);
   if (!bothMeasured()) return this;
   const auto* con = static_cast<const dfAttr*>(header(rt::sel<"confocalDfattrPtr">));
@@ -204,6 +215,9 @@ CatseyeRadCrvDC* CatseyeRadCrvDC::make(const rt::Class* cls, rt::Object* model, 
 
 DataCell* CatseyeRadCrvDC::process() {
   setDataValid(0);
+  static const rt::Sel fields[] = {rt::sel<"pwrErrPtr">, rt::sel<"focErrPtr">, rt::sel<"zPositionPtr">,
+                                   rt::sel<"pwrErrMultPtr">, rt::sel<"focErrMultPtr">};
+  nameFields(fields, int(std::size(fields)));
   childrenSetDataStaleAll(1);
   // The cat's-eye null errors wait for the confocal data too.
   if (!bothMeasured()) return this;

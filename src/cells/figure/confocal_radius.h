@@ -32,6 +32,9 @@ class NullErrorGroup : public MnuDC {
   // unless it is a diagnostic one made outside the diagnostics mode.
   void setUnits(int32_t heightUnits, rt::Object* height, int32_t linearUnits, rt::Object* linear);
   NumDC* addValue(const char* label, const char* ident, rt::Sel field, bool diagnostic);
+  // A group read back from an archive written before its results read through their selectors
+  // has results that name none: each is given its own again, in the order they were added.
+  void nameFields(const rt::Sel* fields, int count);
   // The application's confocal and cat's-eye data are both valid.
   bool bothMeasured();
   // The record the application answers, or null.
