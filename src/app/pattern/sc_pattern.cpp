@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "app/app.h"
-#include "core/errors.h"
 #include "core/hooks.h"
 #include "hardware/sc_position.h"
 #include "hardware/stage_control_mgr.h"
@@ -160,9 +159,9 @@ rt::CharString* SCPattern::setStageControlMgr(rt::Object* mgr) {
   return checkOriginAndLoadPos();
 }
 
-bool SCPattern::checkPos(ScFreePos& p, bool* cleared) {
+int SCPattern::checkPos(ScFreePos& p, bool* cleared) {
   *cleared = false;
-  if (!pos_any_set(p)) return true;
+  if (!pos_any_set(p)) return 0;
   SCMgr* sc = stageControlMgr();
   const bool cartesian = sc_is_set(p.coords[SC_Y]), polar = sc_is_set(p.coords[SC_T]);
   const int system = cartesian ? SC_CARTESIAN : polar ? SC_POLAR : sc->getCoordSys();
@@ -170,12 +169,12 @@ bool SCPattern::checkPos(ScFreePos& p, bool* cleared) {
   for (int slot = 0; reachable && slot < kScSlots; ++slot) {
     if (!sc_is_set(p.coords[slot])) continue;
     mcAxis* a = nullptr;
-    if (sc_get_axis_info(&sc->stageInfo(), slot, &a) != 0) return false;
+    if (int e = sc_get_axis_info(&sc->stageInfo(), slot, &a)) return e;
     // 5: the focus axis the position instrument zeroes, which a pattern never moves.
     reachable = sc->stageInfo().axis[slot] >= 0 && a && a->home_type != 5;
   }
   *cleared = !reachable;
-  return true;
+  return 0;
 }
 
 rt::CharString* SCPattern::checkOriginAndLoadPos() {
@@ -184,8 +183,9 @@ rt::CharString* SCPattern::checkOriginAndLoadPos() {
     return nullptr;
   }
   bool origin = false, load = false;
-  if (!checkPos(state_.setup.origin, &origin) || !checkPos(state_.setup.load, &load))
-    return rt::make<rt::CharString>(sc_error_text(ERR_PARAM_OUT_OF_RANGE).c_str());
+  int e = checkPos(state_.setup.origin, &origin);
+  if (!e) e = checkPos(state_.setup.load, &load);
+  if (e) return rt::make<rt::CharString>(sc_error_text(e).c_str());
   if (origin) clearOriginPosition();
   if (load) clearLoadPosition();
   const char* text = origin && load ? " The Origin and Load Positions \n of this Pattern are not compatible \n with the current stage configuration. \n They have been cleared. "

@@ -261,5 +261,6 @@ class SCPattern : public rt::Object {
   rt::CharString* texts_[3] = {};
   rt::OrdCltn* lists_[2] = {};  // what getPatternMap and getPositions answered last
   rt::OrdCltn* freshList(int k);
-  bool checkPos(ScFreePos& p, bool* cleared);
+  // 0, or the error of the stage's axis records; *cleared when the stage cannot reach p.
+  int checkPos(ScFreePos& p, bool* cleared);
 };
