@@ -1,7 +1,6 @@
 #include "cells/figure/confocal_radius.h"
 
 #include <cfloat>
-#include <iterator>
 
 #include "analysis/texture/fits/zernike_fit.h"
 #include "cells/cell_makers.h"
@@ -63,6 +62,13 @@ TS_CLASS(CatseyeRadCrvDC, NullErrorGroup, TS_DATACELL_DESC "ii@@ddddd", rt::Arch
          TS_OP("focusDataValidSelector:", focusDataValidSelector), TS_OP("focusDataSelector", focusDataSelector),
          TS_OP("focusDataSelector:", focusDataSelector));
 
+struct NullErrorGroup::ValueRow {
+  const char* label;
+  const char* ident;
+  rt::Sel field;
+  bool diagnostic;
+};
+
 namespace {
 
 template <class T>
@@ -76,6 +82,32 @@ T* new_group(const rt::Class* cls, rt::Object* model, const char* label, const c
 // The float the application widens into a result.
 double widened(float v) { return static_cast<double>(v); }
 
+using ValueRow = NullErrorGroup::ValueRow;
+
+const ValueRow* confocal_rows() {
+  static const ValueRow rows[] = {
+      {"Radius of Curvature (Power)", "D_RADIUS_CURVATURE_POWER", rt::sel<"radCrvPwrPtr">, false},
+      {"Radius of Curvature (Focus)", "D_RADIUS_CURVATURE_FOCUS", rt::sel<"radCrvFocPtr">, false},
+      {"Power Error", "D_CONFOCAL_POWER_ERR", rt::sel<"pwrErrPtr">, false},
+      {"Focus Error", "D_CONFOCAL_FOCUS_ERR", rt::sel<"focErrPtr">, false},
+      {"Distance Moved", "D_CONFOCAL_DISTANCE_MOVED", rt::sel<"distanceMovedPtr">, false},
+      {"Z-Axis Position", "D_Z_AXIS_POSITION", rt::sel<"zPositionPtr">, true},
+      {"Power Error Multiplier", "D_PWR_ERR_MULTIPLIER", rt::sel<"pwrErrMultPtr">, true},
+      {"Focus Error Multiplier", "D_FOC_ERR_MULTIPLIER", rt::sel<"focErrMultPtr">, true},
+      {nullptr, nullptr, rt::Sel(), false}};
+  return rows;
+}
+
+const ValueRow* catseye_rows() {
+  static const ValueRow rows[] = {
+      {"Power Error", "D_CATSEYE_POWER_ERR", rt::sel<"pwrErrPtr">, false},
+      {"Focus Error", "D_CATSEYE_FOCUS_ERR", rt::sel<"focErrPtr">, false},
+      {"Z-Axis Position", "D_CATSEYE_Z_AXIS_POSITION", rt::sel<"zPositionPtr">, true},
+      {"Power Error Multiplier", "D_CATSEYE_PWR_ERR_MULTIPLIER", rt::sel<"pwrErrMultPtr">, true},
+      {"Focus Error Multiplier", "D_CATSEYE_FOC_ERR_MULTIPLIER", rt::sel<"focErrMultPtr">, true},
+      {nullptr, nullptr, rt::Sel(), false}};
+  return rows;
+}
 
 }  // namespace
 
@@ -88,20 +120,22 @@ void NullErrorGroup::setUnits(int32_t heightUnits, rt::Object* height, int32_t l
   linearConverter_ = linear;
 }
 
-NumDC* NullErrorGroup::addValue(const char* label, const char* ident, rt::Sel field, bool diagnostic) {
-  NumDC* n = addResult(NumDC::staticClass(), label, ident, kUnitMeters, linearConverter_);
-  if (!n) return nullptr;
-  n->dataType('d')->defaultPrec(3);
-  // The result asks its group for the field's address each time, so that a group read back from
-  // an archive needs no binding.
-  n->dataSelector(field);
-  if (diagnostic && !startupSettings.diagnosticsEnabled) n->menuKey(0);
-  return n;
+void NullErrorGroup::addValues(const ValueRow* table) {
+  for (const ValueRow* r = table; r->label; ++r) {
+    NumDC* n = addResult(NumDC::staticClass(), r->label, r->ident, kUnitMeters, linearConverter_);
+    if (!n) continue;
+    n->dataType('d')->defaultPrec(3);
+    // The result asks its group for the field's address each time, so that a group read back
+    // from an archive needs no binding.
+    n->dataSelector(r->field);
+    if (r->diagnostic && !startupSettings.diagnosticsEnabled) n->menuKey(0);
+  }
 }
 
-void NullErrorGroup::nameFields(const rt::Sel* fields, int count) {
-  for (int i = 0; i < count; ++i)
-    if (NumDC* n = result(i); n && !n->dataPtr() && !n->dataSelector()) n->dataSelector(fields[i]);
+void NullErrorGroup::nameFields(const ValueRow* table) {
+  int i = 0;
+  for (const ValueRow* r = table; r->label; ++r, ++i)
+    if (NumDC* n = result(i); n && !n->dataPtr() && !n->dataSelector()) n->dataSelector(r->field);
 }
 
 bool NullErrorGroup::bothMeasured() {
@@ -140,14 +174,7 @@ ConfocalRadCrvDC* ConfocalRadCrvDC::make(const rt::Class* cls, rt::Object* model
   auto* g = new_group<ConfocalRadCrvDC>(cls, model, "Radius of Curvature", "D_RADIUS_CURVATURE");
   if (!g) return nullptr;
   g->setUnits(heightUnits, height, linearUnits, linear);
-  g->addValue("Radius of Curvature (Power)", "D_RADIUS_CURVATURE_POWER", rt::sel<"radCrvPwrPtr">, false);
-  g->addValue("Radius of Curvature (Focus)", "D_RADIUS_CURVATURE_FOCUS", rt::sel<"radCrvFocPtr">, false);
-  g->addValue("Power Error", "D_CONFOCAL_POWER_ERR", rt::sel<"pwrErrPtr">, false);
-  g->addValue("Focus Error", "D_CONFOCAL_FOCUS_ERR", rt::sel<"focErrPtr">, false);
-  g->addValue("Distance Moved", "D_CONFOCAL_DISTANCE_MOVED", rt::sel<"distanceMovedPtr">, false);
-  g->addValue("Z-Axis Position", "D_Z_AXIS_POSITION", rt::sel<"zPositionPtr">, true);
-  g->addValue("Power Error Multiplier", "D_PWR_ERR_MULTIPLIER", rt::sel<"pwrErrMultPtr">, true);
-  g->addValue("Focus Error Multiplier", "D_FOC_ERR_MULTIPLIER", rt::sel<"focErrMultPtr">, true);
+  g->addValues(confocal_rows());
   return g;
 }
 
@@ -168,10 +195,7 @@ float ConfocalRadCrvDC::calcRadCrv(float distance, float confocalNull, float cat
 
 DataCell* ConfocalRadCrvDC::process() {
   setDataValid(0);
-  static const rt::Sel fields[] = {rt::sel<"radCrvPwrPtr">,     rt::sel<"radCrvFocPtr">, rt::sel<"pwrErrPtr">,
-                                   rt::sel<"focErrPtr">,        rt::sel<"distanceMovedPtr">,
-                                   rt::sel<"zPositionPtr">,     rt::sel<"pwrErrMultPtr">, rt::sel<"focErrMultPtr">};
-  nameFields(fields, int(std::size(fields)));
+  nameFields(confocal_rows());
   childrenSetDataStaleAll(1);
   if (!bothMeasured()) return this;
   const auto* con = static_cast<const dfAttr*>(header(rt::sel<"confocalDfattrPtr">));
@@ -205,19 +229,13 @@ CatseyeRadCrvDC* CatseyeRadCrvDC::make(const rt::Class* cls, rt::Object* model, 
   auto* g = new_group<CatseyeRadCrvDC>(cls, model, "Null Error", "D_CATSEYE_NULL_ERROR");
   if (!g) return nullptr;
   g->setUnits(heightUnits, height, linearUnits, linear);
-  g->addValue("Power Error", "D_CATSEYE_POWER_ERR", rt::sel<"pwrErrPtr">, false);
-  g->addValue("Focus Error", "D_CATSEYE_FOCUS_ERR", rt::sel<"focErrPtr">, false);
-  g->addValue("Z-Axis Position", "D_CATSEYE_Z_AXIS_POSITION", rt::sel<"zPositionPtr">, true);
-  g->addValue("Power Error Multiplier", "D_CATSEYE_PWR_ERR_MULTIPLIER", rt::sel<"pwrErrMultPtr">, true);
-  g->addValue("Focus Error Multiplier", "D_CATSEYE_FOC_ERR_MULTIPLIER", rt::sel<"focErrMultPtr">, true);
+  g->addValues(catseye_rows());
   return g;
 }
 
 DataCell* CatseyeRadCrvDC::process() {
   setDataValid(0);
-  static const rt::Sel fields[] = {rt::sel<"pwrErrPtr">, rt::sel<"focErrPtr">, rt::sel<"zPositionPtr">,
-                                   rt::sel<"pwrErrMultPtr">, rt::sel<"focErrMultPtr">};
-  nameFields(fields, int(std::size(fields)));
+  nameFields(catseye_rows());
   childrenSetDataStaleAll(1);
   // The cat's-eye null errors wait for the confocal data too.
   if (!bothMeasured()) return this;

@@ -22,19 +22,23 @@ class NullErrorGroup : public MnuDC {
     rt::Sel focusRequest = rt::sel<"requestZernikeInfo">, focusValid = rt::sel<"zernikeInfoValid">,
             focusData = rt::sel<"seidelInfoPtr">;
   };
+  // A result of a group: label, ident, the group's operation answering its field's address, and
+  // whether it is a diagnostic one; a table of them ends with a row without a label.
+  struct ValueRow;
   // 0 and the value in waves, or -1 (the output untouched) when the map's data are not valid.
   // The output is a float's address (a record pointer when sent by name).
   int32_t power(rt::Object* map, const MapSelectors& s, void* out);
   int32_t focus(rt::Object* map, const MapSelectors& s, void* out);
 
  protected:
-  // The group's units and converters; a result reading the group's double at field, menu key 3
-  // unless it is a diagnostic one made outside the diagnostics mode.
+  // The group's units and converters; the results of a table of the group's values, each reading
+  // the double its operation answers, menu key 3 unless it is a diagnostic one made outside the
+  // diagnostics mode.
   void setUnits(int32_t heightUnits, rt::Object* height, int32_t linearUnits, rt::Object* linear);
-  NumDC* addValue(const char* label, const char* ident, rt::Sel field, bool diagnostic);
+  void addValues(const ValueRow* table);
   // A group read back from an archive written before its results read through their selectors
-  // has results that name none: each is given its own again, in the order they were added.
-  void nameFields(const rt::Sel* fields, int count);
+  // has results that name none: each is given its own again from the same table.
+  void nameFields(const ValueRow* table);
   // The application's confocal and cat's-eye data are both valid.
   bool bothMeasured();
   // The record the application answers, or null.
