@@ -741,6 +741,8 @@ TEST_F(PatternEditorTest, MapPositionsLimitsAndTheBindingCheckByName) {
   EXPECT_EQ(ed->perform(rt::sel<"statusChar">).integer(), 'P');
   EXPECT_EQ(ed->perform(rt::sel<"outOfLimitsChar">).integer(), 'O');
   EXPECT_EQ(ed->perform(rt::sel<"outOfLimits">).integer(), 0);
+  EXPECT_TRUE(ed->perform(rt::sel<"limitsStatusMgr">).isNil()) << "the editor's own: none";
+  EXPECT_TRUE(ed->perform(rt::sel<"errorMessageSTR:">, "text").isNil());
 
   // Bound again to the Cartesian stage: an origin with an angle and a load position on an axis
   // the stage lacks are cleared, with one warning naming both; reachable ones stay, unwarned.

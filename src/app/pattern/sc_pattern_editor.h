@@ -191,6 +191,9 @@ class SCPatternEditor : public StdLayer2 {
   int32_t outOfLimitsChar();
   int32_t statusChar();
   const char* outOfLimitsSTR();
+  // The editor keeps no limits of its own and shows no error text a pattern hands it.
+  rt::Object* limitsStatusMgr() const { return nullptr; }
+  rt::Object* errorMessageSTR(const char*) const { return nullptr; }
   // A script sets the status of an included position: the column (high 16 bits) and row (low)
   // count from 1. Answers nil or the message.
   rt::CharString* setPatPosStatus(uint32_t pt, int32_t status);  // "setPatPos:status:"
