@@ -711,6 +711,16 @@ TEST_F(FileManagerTest, TableLookupsAndPathTestsByName) {
   EXPECT_EQ(text(c->perform(rt::sel<"testPath:">, static_cast<rt::Object*>(name))), " " + file + " is not a directory. ");
   EXPECT_EQ(text(c->perform(rt::sel<"testPathSTR:">, "relative/path")), " Some component of pathname does not exist. ");
   EXPECT_EQ(c->perform(rt::sel<"isRootDir:">, "/").integer(), 1);
+  // The path patch trims blanks, tabs and line ends in the text object itself; a letter before a
+  // colon is a file name's own (names are case-sensitive here). Names are UTF-8: always wide.
+  for (const auto& [in, out] : {std::pair<const char*, const char*>{" \t/data/a b\n ", "/data/a b"},
+                                {"c:/x\n", "c:/x"}, {"\t\n", ""}, {"/\u00e9t\u00e9", "/\u00e9t\u00e9"}}) {
+    rt::CharString* path = rt::make<rt::CharString>(in);
+    EXPECT_EQ(fm->perform(rt::sel<"patchPathSTR:">, static_cast<rt::Object*>(path)).obj(), fm);
+    EXPECT_STREQ(path->str(), out) << in;
+    path->free();
+  }
+  EXPECT_EQ(c->perform(rt::sel<"unicodeSupport">).integer(), 1);
   name->free();
   folder->free();
 }

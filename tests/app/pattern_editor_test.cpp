@@ -19,9 +19,11 @@
 #include "app/file_manager/file_manager.h"
 #include "app/pattern/sc_pat_map.h"
 #include "app/pattern/sc_pat_map_stat.h"
+#include "app/pattern/sc_pattern.h"
 #include "app/pattern/sc_pattern_editor.h"
 #include "app/pattern/sc_pos_list.h"
 #include "hardware/sc_position.h"
+#include "runtime/ord_cltn.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/label_value.h"
 #include "toolkit/controls/menu.h"
@@ -32,6 +34,7 @@
 #include "toolkit/layers/layer_group.h"
 #include "toolkit/modal_script.h"
 #include "script_run.h"
+#include "support/rt_errors.h"
 #include "stage_rig.h"
 
 namespace {
@@ -698,6 +701,77 @@ TEST_F(PatternEditorTest, ThePatternAnswersByName) {
   EXPECT_STREQ(static_cast<rt::CharString*>(end)->str(), "echo \"done\"");
   p->perform(rt::sel<"clearOriginPosition">);
   EXPECT_EQ(p->perform(rt::sel<"isOriginSet">).integer(), 0);
+}
+
+// By name: the pattern's map and free positions, the editor's map value of a free position and
+// its limits state, and the check of origin and load positions when the pattern is bound again.
+TEST_F(PatternEditorTest, MapPositionsLimitsAndTheBindingCheckByName) {
+  const auto texts = [](rt::Value v) {
+    std::vector<std::string> out;
+    auto* c = static_cast<rt::OrdCltn*>(v.obj());
+    for (uint32_t i = 0; c && i < c->size(); ++i) out.push_back(static_cast<rt::CharString*>(c->at(int(i)))->str());
+    return out;
+  };
+  // A new grid size: every point included, one digit per cell.
+  rt::Object* grid = ed->getPattern();
+  grid->perform(rt::sel<"setNumRowsOrCircles:numColsOrRadials:">, 2, 3);
+  EXPECT_EQ(texts(grid->perform(rt::sel<"getPatternMap">)), (std::vector<std::string>{"111", "111"}));
+  {
+    RtErrors errors;
+    EXPECT_TRUE(grid->perform(rt::sel<"getPositions">).isNil()) << "a grid has no positions";
+    EXPECT_NE(errors.last().find("nil Positions"), std::string::npos) << errors.last();
+  }
+  // Two free positions from a script; the second's map value changed through the editor.
+  ed->selectPatternType(3);
+  EXPECT_EQ(run_script_lines(rig->app, "10 dim x(2), y(2)\n20 x(1) = 1.5\n30 y(2) = -2\n40 setpatpos(x, y, 2, \"in\")\n"), "");
+  EXPECT_EQ(ed->perform(rt::sel<"setMapValAt:val:">, int32_t(1 << 16), int32_t('0')).obj(), ed) << "column 1, row 0";
+  rt::Object* free = ed->getPattern();
+  auto* positions = static_cast<rt::OrdCltn*>(free->perform(rt::sel<"getPositions">).obj());
+  ASSERT_TRUE(positions && positions->size() == 2);
+  rt::Object* second = positions->at(1);
+  EXPECT_FLOAT_EQ(float(positions->at(0)->perform(rt::sel<"getXCoordInUnit:">, 19).dbl()), 38.1f) << "1.5 in";
+  EXPECT_FLOAT_EQ(float(second->perform(rt::sel<"getYCoordInUnit:">, 19).dbl()), -50.8f) << "-2 in";
+  EXPECT_EQ(second->perform(rt::sel<"getMapVal">).integer(), '0');
+  EXPECT_EQ(texts(free->perform(rt::sel<"getPatternMap">))[0].substr(0, 2), "10");
+  // Limits: the application's manager answers, cleared it passes.
+  rt::Object* limits = rig->app->limitsStatusMgr();
+  ASSERT_NE(limits, nullptr);
+  limits->perform(rt::sel<"clear">);
+  EXPECT_STREQ(ed->perform(rt::sel<"outOfLimitsSTR">).str(), "Pass");
+  EXPECT_EQ(ed->perform(rt::sel<"statusChar">).integer(), 'P');
+  EXPECT_EQ(ed->perform(rt::sel<"outOfLimitsChar">).integer(), 'O');
+  EXPECT_EQ(ed->perform(rt::sel<"outOfLimits">).integer(), 0);
+  EXPECT_TRUE(ed->perform(rt::sel<"limitsStatusMgr">).isNil()) << "the editor's own: none";
+  EXPECT_TRUE(ed->perform(rt::sel<"errorMessageSTR:">, "text").isNil());
+
+  // Bound again to the Cartesian stage: an origin with an angle and a load position on an axis
+  // the stage lacks are cleared, with one warning naming both; reachable ones stay, unwarned.
+  ed->selectPatternType(1);
+  auto* p = static_cast<SCPattern*>(ed->getPattern());
+  ASSERT_LT(rig->sc->stageInfo().axis[SC_B], 0) << "the rig's stage has no B axis";
+  const struct {
+    int originSlot, loadSlot;  // the second coordinate of each, beside X
+    const char* warning;       // null: none
+  } rows[] = {
+      {SC_Y, SC_Y, nullptr},
+      {SC_T, SC_B, " The Origin and Load Positions \n of this Pattern are not compatible \n with the current stage configuration. \n They have been cleared. "},
+      {SC_T, SC_Y, " The Origin position of this Pattern \n is not compatible with the current \n stage configuration. \n It has been cleared. "},
+      {SC_Y, SC_B, " The Load position of this Pattern \n is not compatible with the current \n stage configuration. \n It has been cleared. "},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.originSlot * 10 + r.loadSlot);
+    for (auto [pos, slot] : {std::pair{&p->setup().origin, r.originSlot}, std::pair{&p->setup().load, r.loadSlot}}) {
+      for (float& v : pos->coords) v = kScNotSet;
+      pos->coords[SC_X] = 1, pos->coords[slot] = 2;
+    }
+    std::string text;
+    if (r.warning) answer(&text, win::VK_RETURN);
+    rt::Value why = p->perform(rt::sel<"setStageControlMgr:">, static_cast<rt::Object*>(rig->sc));
+    EXPECT_TRUE(why.isNil());
+    EXPECT_EQ(text, r.warning ? r.warning : "");
+    EXPECT_EQ(p->isOriginSet() != 0, r.originSlot == SC_Y);
+    EXPECT_EQ(p->isLoadSet() != 0, r.loadSlot == SC_Y);
+  }
 }
 
 // A position's axes read and written in other units, turned between Cartesian and polar by the

@@ -5,6 +5,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -442,6 +443,112 @@ TEST_F(RadiusGroups, EitherDataSetMissingLeavesBothGroupsInvalid) {
   EXPECT_EQ(z->menuKey(), 0);
   EXPECT_FLOAT_EQ(ConfocalRadCrvDC::calcDistanceMoved(0.5f, 0.25f, 3), FLT_MAX);
   EXPECT_FLOAT_EQ(ConfocalRadCrvDC::calcRadCrv(2.0f, 0.5f, 0.25f, 2.0f), 3.5f);
+}
+
+// Every operation of the two groups sent by name: the selectors read back and, set to one the
+// maps answer with 0 (a valid selector: the maps' own dataValid, never set here) or not at all
+// (a data selector), stop their group; the field pointers hold the values the
+// formulas give; the distance, radius and power/focus getters answer as the formulas do.
+TEST_F(RadiusGroups, TheGroupsOperationsByName) {
+  app->con.rad_crv_measure_seq = 0;
+  app->con.rad_crv_pwr_cal_factor = 2;
+  confocal->fit.x2y2_coef = 0.05, catseye->fit.x2y2_coef = 0.01;  // x R^2 (100): 5 and 1 counts
+  confocal->seid.focusMag = 2, catseye->seid.focusMag = 4;
+  const rt::Sel none = rt::intern("noSuchOperation"), zero = rt::sel<"dataValid">;
+  const struct {
+    DataCell* group;
+    const char* name;
+    const char* before;  // as the fixture leaves it: the defaults, the power valid ones its own
+    const char* watched;  // a result of the group that needs it
+  } selectors[] = {
+      {radius, "confocalPowerDataValidSelector", "powerValid", "D_RADIUS_CURVATURE_POWER"},
+      {radius, "confocalPowerDataSelector", "sphSurfInfoPtr", "D_RADIUS_CURVATURE_POWER"},
+      {radius, "confocalFocusDataRequestSelector", "requestZernikeInfo", nullptr},
+      {radius, "confocalFocusDataValidSelector", "zernikeInfoValid", "D_RADIUS_CURVATURE_FOCUS"},
+      {radius, "confocalFocusDataSelector", "seidelInfoPtr", "D_RADIUS_CURVATURE_FOCUS"},
+      {radius, "catseyePowerDataValidSelector", "powerValid", "D_RADIUS_CURVATURE_POWER"},
+      {radius, "catseyePowerDataSelector", "sphSurfInfoPtr", "D_RADIUS_CURVATURE_POWER"},
+      {radius, "catseyeFocusDataRequestSelector", "requestZernikeInfo", nullptr},
+      {radius, "catseyeFocusDataValidSelector", "zernikeInfoValid", "D_RADIUS_CURVATURE_FOCUS"},
+      {radius, "catseyeFocusDataSelector", "seidelInfoPtr", "D_RADIUS_CURVATURE_FOCUS"},
+      {nulls, "powerDataValidSelector", "powerValid", "D_CATSEYE_POWER_ERR"},
+      {nulls, "powerDataSelector", "sphSurfInfoPtr", "D_CATSEYE_POWER_ERR"},
+      {nulls, "focusDataRequestSelector", "requestZernikeInfo", nullptr},
+      {nulls, "focusDataValidSelector", "zernikeInfoValid", "D_CATSEYE_FOCUS_ERR"},
+      {nulls, "focusDataSelector", "seidelInfoPtr", "D_CATSEYE_FOCUS_ERR"},
+  };
+  for (const auto& r : selectors) {
+    SCOPED_TRACE(r.name);
+    const rt::Sel get = rt::intern(r.name), set = rt::intern((std::string(r.name) + ":").c_str());
+    const rt::Sel was = r.group->perform(get).sel();
+    EXPECT_STREQ(was.name(), r.before);
+    const rt::Sel stopper = std::strstr(r.name, "ValidSelector") ? zero : none;
+    EXPECT_EQ(r.group->perform(set, stopper).obj(), r.group);
+    EXPECT_EQ(r.group->perform(get).sel(), stopper);
+    const int requests = confocal->requests + catseye->requests;
+    if (r.watched) {
+      EXPECT_TRUE(is_no_value(member_value(r.group, r.watched)));
+    } else {
+      (void)member_value(r.group, r.group == nulls ? "D_CATSEYE_FOCUS_ERR" : "D_RADIUS_CURVATURE_FOCUS");
+      EXPECT_EQ(confocal->requests + catseye->requests, requests + (r.group == nulls ? 0 : 1)) << "one map asked";
+    }
+    r.group->perform(set, was);
+    if (r.watched) {
+      EXPECT_FALSE(is_no_value(member_value(r.group, r.watched)));
+    }
+  }
+  // The fields through their pointers: d 0.25, confocal null errors 0.05 (power) and 0.02 (focus),
+  // cat's-eye 0.01 and 0.04, power factor 2.
+  (void)member_value(radius, "D_RADIUS_CURVATURE_POWER");
+  (void)member_value(nulls, "D_CATSEYE_POWER_ERR");
+  const struct {
+    DataCell* group;
+    const char* name;
+    double want;
+  } fields[] = {
+      {radius, "radCrvPwrPtr", (0.25 + 0.01 - 0.05) * 2}, {radius, "radCrvFocPtr", 0.25 + 0.04 - 0.02},
+      {radius, "pwrErrPtr", 0.05}, {radius, "focErrPtr", 0.02}, {radius, "distanceMovedPtr", 0.25},
+      {radius, "zPositionPtr", 0.5}, {radius, "pwrErrMultPtr", 1}, {radius, "focErrMultPtr", 1},
+      {nulls, "pwrErrPtr", 0.01}, {nulls, "focErrPtr", 0.04}, {nulls, "zPositionPtr", 0.25},
+      {nulls, "pwrErrMultPtr", 1}, {nulls, "focErrMultPtr", 1},
+  };
+  // A result that names no field (as an older archive leaves it) is given its own again.
+  auto* distance = static_cast<NumDC*>(radius->lookupCell((std::string(radius->identSTR()) + "/D_CONFOCAL_DISTANCE_MOVED").c_str()));
+  ASSERT_NE(distance, nullptr);
+  distance->dataSelector(rt::Sel());
+  radius->setDataStaleAll(1);
+  EXPECT_NEAR(member_value(radius, "D_CONFOCAL_DISTANCE_MOVED"), 0.25, 1e-7);
+  for (const auto& f : fields) {
+    const auto* v = static_cast<const double*>(f.group->perform(rt::intern(f.name)).ptr());
+    ASSERT_NE(v, nullptr) << f.name;
+    EXPECT_NEAR(*v, f.want, 1e-6) << f.name;
+  }
+  using rt::sel;
+  EXPECT_FLOAT_EQ(float(radius->perform(sel<"calcDistanceMoved:catZPos:sequence:">, 0.5, 0.25, 0).dbl()), 0.25f);
+  EXPECT_FLOAT_EQ(float(radius->perform(sel<"calcDistanceMoved:catZPos:sequence:">, 0.5, 0.25, 1).dbl()), -0.25f);
+  EXPECT_FLOAT_EQ(float(radius->perform(sel<"calcDistanceMoved:catZPos:sequence:">, 0.5, 0.25, 2).dbl()), FLT_MAX);
+  EXPECT_FLOAT_EQ(float(radius->perform(sel<"calcRadCrv:conNullErr:catNullErr:calFactor:">, 2.0, 0.5, 0.25, 2.0).dbl()),
+                  3.5f);
+  const struct {
+    DataCell* group;
+    rt::Sel op;
+    double want;
+  } getters[] = {
+      {radius, sel<"getConfocalPower:">, 0.05}, {radius, sel<"getConfocalFocus:">, 0.02},
+      {radius, sel<"getCatseyePower:">, 0.01},  {radius, sel<"getCatseyeFocus:">, 0.04},
+      {nulls, sel<"getPower:">, 0.01},          {nulls, sel<"getFocus:">, 0.04},
+  };
+  for (const auto& g : getters) {
+    SCOPED_TRACE(g.op.name());
+    float out = -1;
+    EXPECT_EQ(g.group->perform(g.op, rt::Value::record(&out, 0)).integer(), 0);
+    EXPECT_NEAR(out, g.want, 1e-7);
+  }
+  // Power data not valid: -1 and the output untouched.
+  confocal->powerValid = 0;
+  float out = 7;
+  EXPECT_EQ(radius->perform(sel<"getConfocalPower:">, rt::Value::record(&out, 0)).integer(), -1);
+  EXPECT_EQ(out, 7);
 }
 
 // The confocal map carries its radius group right after its Seidel group, the cat's-eye map its

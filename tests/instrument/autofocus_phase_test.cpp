@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -562,6 +563,75 @@ TEST(PhaseTilt, DebugLevelsLogTheSettingsAndAskBeforeMoving) {
     EXPECT_NE(std::string(asked).find("Adjust roll by "), std::string::npos) << asked;
     EXPECT_NE(std::string(asked).find(" deg (y)? "), std::string::npos) << asked;
     EXPECT_EQ(cap.text().find("tilt not adjusted") != std::string::npos, !r.moves) << cap.text();
+    // The interactive level also lists the connection settings (60 as a float is 0x42700000) and
+    // the data window the tilt is fitted over (the frames' 256 x 192).
+    EXPECT_NE(cap.text().find("      discon_filter   = 60 (0x42700000)\n"), std::string::npos) << cap.text();
+    EXPECT_NE(cap.text().find("      width  =  256\n      height =  192\n"), std::string::npos) << cap.text();
+    std::fclose(in);
+    std::fclose(out);
+    dm_free_fbmat(&fb);
+  }
+}
+
+// At the interactive level the coarse focus walk asks the console for each new focus position:
+// an empty answer or no console keeps the one it names; a number replaces it (one beyond the
+// range fails the focus). The level also lists the frame buffer and the walk's contrast points.
+TEST(PhaseFocus, TheInteractiveLevelAsksForEachFocusStep) {
+  const struct {
+    const char* answer;  // null: no console
+    int result;
+  } rows[] = {{nullptr, 0}, {"\n", 0}, {"99999\n", ERR_AUTO_FOCUS_FAILED}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.answer ? r.answer : "no console");
+    CapturePrintf cap;
+    PhaseAfRig p;
+    ASSERT_EQ(p.result, 0);
+    AfRig& rig = p.rig;
+    // Below focus by more than the depth: the walk steps before it sees fringes.
+    rig.world.focus_scene.depth = 8e-6;
+    rig.focus_at(-700);
+    const double depth_uin = rig.world.focus_scene.depth / kUin;
+    const acParms parms = p.parms();
+    const windowInfo w{64, 48, 256, 192};
+    FILE* in = std::tmpfile();
+    FILE* out = std::tmpfile();
+    if (r.answer) std::fputs(r.answer, in);
+    std::rewind(in);
+    u_prompt_streams(in, out);
+    fbmat fb;
+    dm_init_fbmat(&fb);
+    const int e = af_phase_auto_focus_and_tilt(rig.si, &w, &parms, &fb, 0, rig.world.pitch, p.lat_res_z(), true,
+                                               depth_uin, 790, 0, 60, false, 0, 1, 0.5, 20, 0, 0, 0.004, 0.004, 0, 0,
+                                               0, 2);
+    u_prompt_streams(nullptr, nullptr);
+    EXPECT_EQ(e, r.result) << tb_err_name(e) << "\n" << cap.text();
+    const std::string log = cap.text();
+    // The question names the position the log names.
+    const size_t at = log.find("      newZ = ");
+    ASSERT_NE(at, std::string::npos) << log;
+    const double named = std::stod(log.substr(at + 13));
+    char asked[256] = {};
+    std::rewind(out);
+    ASSERT_NE(std::fgets(asked, sizeof asked, out), nullptr);
+    char want[64];
+    std::snprintf(want, sizeof want, "      newZ [%4.0f] ? ", named);
+    EXPECT_EQ(std::string(asked).substr(0, std::strlen(want)), want);
+    EXPECT_EQ(log.find("newZ out of range") != std::string::npos, r.result != 0) << log;
+    if (r.result == 0) {
+      EXPECT_LE(std::fabs(rig.focus_error_uin()), depth_uin / 4) << log;
+    }
+    // The buffer as acquired (its window the one asked for) and one line per point walked.
+    EXPECT_NE(log.find("      [ window\n      x      =   64\n"), std::string::npos) << log;
+    size_t points = 0, contrasts = 0;
+    const size_t begin = log.find("BEGIN af_coarse_focus_lobes"), end = log.find("END   af_coarse_focus_lobes");
+    ASSERT_LT(begin, end);
+    std::istringstream lines(log.substr(begin, end - begin));
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find("      contr = ") == 0) ++contrasts;
+      if (line.size() == 6 + 20 + 5 + 20 && line.find_first_not_of(" 0123456789.-") == std::string::npos) ++points;
+    }
+    EXPECT_GT(points, 0u);
+    EXPECT_EQ(points, contrasts) << log;
     std::fclose(in);
     std::fclose(out);
     dm_free_fbmat(&fb);

@@ -62,6 +62,7 @@ TS_CLASS(FileManager, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP(
          TS_FACTORY("sysErrorMsg:", sysErrorMsg), TS_FACTORY("testFileSTR:for:", testFileSTRFor),
          TS_FACTORY("testFile:for:", testFileFor), TS_FACTORY("testPathSTR:", testPathSTR),
          TS_FACTORY("testPath:", testPath), TS_FACTORY("isRootDir:", isRootDir),
+         TS_OP("patchPathSTR:", patchPathOf), TS_FACTORY("unicodeSupport", unicodeSupport),
          TS_FACTORY("dfltConfigName", dfltNameOfType<0>),
          TS_OP("configDir", dirOfType<0>),
          TS_FACTORY("dfltAppName", dfltNameOfType<1>),
@@ -169,6 +170,14 @@ int32_t FileManager::isUnicodeAllowed(int32_t type) { return ftype::unicodeAllow
 
 void FileManager::patchPathSTR(char* path) {
   if (path) strtrim(path);
+}
+
+FileManager* FileManager::patchPathOf(rt::CharString* path) {
+  if (!path) return this;
+  std::string text = path->str();
+  patchPathSTR(text.data());
+  path->assignSTR(text.c_str());
+  return this;
 }
 
 namespace {

@@ -90,8 +90,14 @@ class FileManager : public rt::Object {
   static rt::CharString* sysErrorMsg(int32_t err) { return errorMsg(err); }
   static int32_t isSameAsType(const char* name, int32_t type);
   static int32_t isUnicodeAllowed(int32_t type);
-  // Blanks, tabs and line ends off both ends, in place.
+  // Blanks, tabs and line ends off both ends, in place. A drive letter has no meaning in a path
+  // here, and file names are case-sensitive: a lower-case first letter before ':' stays as it is.
   static void patchPathSTR(char* path);
+  // "patchPathSTR:" by name: the text object's characters patched in place; answers the receiver.
+  FileManager* patchPathOf(rt::CharString* path);
+  // Whether the file dialogs may show any character of a name: always, since names are UTF-8
+  // byte strings here and the program's own dialogs show them as they are.
+  static int32_t unicodeSupport() { return 1; }
 
   // Closes an open chooser (its client hears its done operation), else initialize.
   FileManager* setup();

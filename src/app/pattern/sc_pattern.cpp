@@ -4,10 +4,14 @@
 #include <memory>
 
 #include "app/app.h"
+#include "core/hooks.h"
 #include "hardware/sc_position.h"
 #include "hardware/stage_control_mgr.h"
+#include "model/startup/startup_services.h"
 #include "runtime/char_string.h"
 #include "runtime/class_def.h"
+#include "runtime/ord_cltn.h"
+#include "toolkit/dialogs/dialog.h"
 #include "units/unit_functions.h"
 
 TS_CLASS(SCPattern, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(),
@@ -72,7 +76,8 @@ TS_CLASS(SCPattern, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(),
          TS_OP("getStartCommand", getStartCommand), TS_OP("getEndCommand", getEndCommand),
          TS_OP("setScriptFilename:", setScriptFilename), TS_OP("setStartCommand:", setStartCommand),
          TS_OP("setEndCommand:", setEndCommand), TS_OP("gotoPosAryIndex:", gotoPosAryIndex),
-         TS_OP("gotoInclPosAryIndex:", gotoInclPosAryIndex));
+         TS_OP("gotoInclPosAryIndex:", gotoInclPosAryIndex), TS_OP("getPatternMap", getPatternMap),
+         TS_OP("getPositions", getPositions), TS_OP("checkOriginAndLoadPos", checkOriginAndLoadPos));
 
 namespace {
 
@@ -147,7 +152,85 @@ rt::CharString* SCPattern::setStageControlMgr(rt::Object* mgr) {
     setPatternComplete();
     initialised_ = 1;
   }
+  if (rt::CharString* inactive = sc->verifyActive()) {
+    inactive->free();
+    return nullptr;
+  }
+  return checkOriginAndLoadPos();
+}
+
+int SCPattern::checkPos(ScFreePos& p, bool* cleared) {
+  *cleared = false;
+  if (!pos_any_set(p)) return 0;
+  SCMgr* sc = stageControlMgr();
+  const bool cartesian = sc_is_set(p.coords[SC_Y]), polar = sc_is_set(p.coords[SC_T]);
+  const int system = cartesian ? SC_CARTESIAN : polar ? SC_POLAR : sc->getCoordSys();
+  bool reachable = system == sc->getCoordSys();
+  for (int slot = 0; reachable && slot < kScSlots; ++slot) {
+    if (!sc_is_set(p.coords[slot])) continue;
+    mcAxis* a = nullptr;
+    if (int e = sc_get_axis_info(&sc->stageInfo(), slot, &a)) return e;
+    // 5: the focus axis the position instrument zeroes, which a pattern never moves.
+    reachable = sc->stageInfo().axis[slot] >= 0 && a && a->home_type != 5;
+  }
+  *cleared = !reachable;
+  return 0;
+}
+
+rt::CharString* SCPattern::checkOriginAndLoadPos() {
+  if (!stageControlMgr()) {
+    error(rt::sel<"checkOriginAndLoadPos">, "stageControlMgr is nil");
+    return nullptr;
+  }
+  bool origin = false, load = false;
+  int e = checkPos(state_.setup.origin, &origin);
+  if (!e) e = checkPos(state_.setup.load, &load);
+  if (e) return rt::make<rt::CharString>(sc_error_text(e).c_str());
+  if (origin) clearOriginPosition();
+  if (load) clearLoadPosition();
+  const char* text = origin && load ? " The Origin and Load Positions \n of this Pattern are not compatible \n with the current stage configuration. \n They have been cleared. "
+                     : origin       ? " The Origin position of this Pattern \n is not compatible with the current \n stage configuration. \n It has been cleared. "
+                     : load         ? " The Load position of this Pattern \n is not compatible with the current \n stage configuration. \n It has been cleared. "
+                                    : nullptr;
+  // A script or settings file that binds the pattern is not stopped by a box: the log keeps it.
+  if (text && interactiveMode)
+    Dialog::confirmWarningSTR(Dialog::staticClass(), text);
+  else if (text)
+    tb_printf("%s\n", text);
   return nullptr;
+}
+
+rt::OrdCltn* SCPattern::freshList(int k) {
+  if (lists_[k])
+    lists_[k]->freeContents();
+  else
+    lists_[k] = rt::make<rt::OrdCltn>();
+  return lists_[k];
+}
+
+rt::OrdCltn* SCPattern::getPatternMap() {
+  rt::OrdCltn* rows = freshList(0);
+  for (const std::string& row : desc().map) rows->add(rt::make<rt::CharString>(row.c_str()));
+  return rows;
+}
+
+rt::OrdCltn* SCPattern::getPositions() {
+  if (!sc_is_free_type(desc().type)) {
+    error(rt::sel<"getPositions">, "nil Positions");
+    return nullptr;
+  }
+  rt::OrdCltn* list = freshList(1);
+  for (const ScFreePos& p : desc().positions) {
+    SCPosition* pos = positionOf(p);
+    if (!pos) {
+      // A position without coordinates is still one of the list.
+      pos = rt::make<SCPosition>();
+      pos->setTitleSTR(p.title.c_str());
+      pos->setMapVal(p.mapVal);
+    }
+    list->add(pos);
+  }
+  return list;
 }
 
 ScPatStage SCPattern::stage() const {
@@ -169,6 +252,10 @@ void SCPattern::terminate() {
   for (rt::CharString*& t : texts_) {
     if (t) t->free();
     t = nullptr;
+  }
+  for (rt::OrdCltn*& l : lists_) {
+    if (l) l->freeContents()->free();
+    l = nullptr;
   }
   client_ = nullptr;
   mgr_ = nullptr;
@@ -387,8 +474,12 @@ rt::CharString* SCPattern::addPosition(rt::Object* position) {
 
 SCPattern* SCPattern::setFreeMapValAtVal(uint32_t pt, int32_t value) {
   if (!sc_is_free_type(desc().type)) return this;
-  const size_t k = size_t(sc_grid_col(pt)) + size_t(sc_grid_row(pt)) * kScPatFreeCols;
-  if (k < desc().positions.size()) desc().positions[k].mapVal = char(value);
+  const uint32_t col = sc_grid_col(pt), row = sc_grid_row(pt);
+  const size_t k = size_t(col) + size_t(row) * kScPatFreeCols;
+  if (k >= desc().positions.size()) return this;
+  desc().positions[k].mapVal = char(value);
+  // The map of a free pattern mirrors its positions.
+  if (row < desc().map.size() && col < desc().map[row].size()) desc().map[row][col] = char(value);
   return this;
 }
 

@@ -24,6 +24,7 @@ class SCMgr;
 class SCPosition;
 namespace rt {
 class CharString;
+class OrdCltn;
 }
 
 class SCPattern : public rt::Object {
@@ -45,6 +46,11 @@ class SCPattern : public rt::Object {
   // defaults in the stage's units. Answers nil or the failure's text.
   rt::CharString* setStageControlMgr(rt::Object* mgr);
   SCMgr* stageControlMgr() const;
+  // Clears an origin or load position the bound stage cannot reach (another coordinate system,
+  // or a coordinate on a slot without an axis or on the position instrument's axis), with one
+  // warning; nil or the failure's text. Runs of a pattern without an origin stay allowed: an
+  // unset position is not checked.
+  rt::CharString* checkOriginAndLoadPos();
   App* masterModel() const { return app_; }
   AppPatternState& state() { return state_; }
   ScPatternDesc& desc() { return state_.desc; }
@@ -103,6 +109,11 @@ class SCPattern : public rt::Object {
   const char* getFilenameSTR();
   int32_t getLinUnit() const { return desc().linUnit; }
   int32_t getAngUnit() const { return desc().angUnit; }
+  // By name: the map (one text object per map row) and a free pattern's positions (new
+  // SCPosition objects), each a collection the pattern keeps until the next such call; a pattern
+  // of a grid kind has no positions (a program error, nil).
+  rt::OrdCltn* getPatternMap();
+  rt::OrdCltn* getPositions();
 
   SCPattern* setRowSpcOrRad1(float v) { return set(desc().rowSpcOrRad1, v); }
   SCPattern* setColSpcOrRad2(float v) { return set(desc().colSpcOrRad2, v); }
@@ -248,4 +259,8 @@ class SCPattern : public rt::Object {
   // The client's directory and file name while a caller reads them.
   std::string dirname_, filename_;
   rt::CharString* texts_[3] = {};
+  rt::OrdCltn* lists_[2] = {};  // what getPatternMap and getPositions answered last
+  rt::OrdCltn* freshList(int k);
+  // 0, or the error of the stage's axis records; *cleared when the stage cannot reach p.
+  int checkPos(ScFreePos& p, bool* cleared);
 };

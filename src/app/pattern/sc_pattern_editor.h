@@ -182,6 +182,18 @@ class SCPatternEditor : public StdLayer2 {
   int32_t getNumFreePatCols() const { return int32_t(kScPatFreeCols); }
   SCPatternEditor* setGridPtStatus(uint32_t pt, int32_t status);  // "setGridPt:status:"
   int32_t getGridPt(uint32_t pt);
+  // "setMapValAt:val:": the current pattern's free-position map value (nothing for grid kinds).
+  SCPatternEditor* setMapValAtVal(uint32_t pt, int32_t value);
+  // The running pattern's limits state, as the application's limits status manager answers it:
+  // out of limits (0 without one), its out-of-limits character ('O' without one), its status
+  // character (0 without one) and its status text ("" without one).
+  int32_t outOfLimits();
+  int32_t outOfLimitsChar();
+  int32_t statusChar();
+  const char* outOfLimitsSTR();
+  // The editor keeps no limits of its own and shows no error text a pattern hands it.
+  rt::Object* limitsStatusMgr() const { return nullptr; }
+  rt::Object* errorMessageSTR(const char*) const { return nullptr; }
   // A script sets the status of an included position: the column (high 16 bits) and row (low)
   // count from 1. Answers nil or the message.
   rt::CharString* setPatPosStatus(uint32_t pt, int32_t status);  // "setPatPos:status:"

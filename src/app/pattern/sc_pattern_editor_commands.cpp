@@ -421,6 +421,38 @@ rt::CharString* SCPatternEditor::setPatPosStatus(uint32_t pt, int32_t status) {
 
 int32_t SCPatternEditor::getGridPt(uint32_t pt) { return posStatusVw_ ? posStatusVw_->getMapValAt(pt) : ' '; }
 
+SCPatternEditor* SCPatternEditor::setMapValAtVal(uint32_t pt, int32_t value) {
+  getPattern()->setFreeMapValAtVal(pt, value);
+  return this;
+}
+
+namespace {
+
+// The application's limits status manager's answer to op, or nothing without one.
+rt::Value limits_answer(SCPatternEditor* ed, App* app, rt::Sel op) {
+  if (!app) {
+    ed->error("masterModel is nil");
+    return {};
+  }
+  rt::Object* limits = app->limitsStatusMgr();
+  return limits && limits->respondsTo(op) ? limits->perform(op) : rt::Value();
+}
+
+int32_t first_char(const rt::Value& v, int32_t none) {
+  const char* s = v.str();
+  return s && *s ? int32_t(static_cast<unsigned char>(*s)) : none;
+}
+
+}  // namespace
+
+int32_t SCPatternEditor::outOfLimits() { return int32_t(limits_answer(this, app_, rt::sel<"outOfLimits">).integer()); }
+int32_t SCPatternEditor::outOfLimitsChar() { return first_char(limits_answer(this, app_, rt::sel<"outOfLimitsChar">), 'O'); }
+int32_t SCPatternEditor::statusChar() { return first_char(limits_answer(this, app_, rt::sel<"statusChar">), 0); }
+const char* SCPatternEditor::outOfLimitsSTR() {
+  const char* s = limits_answer(this, app_, rt::sel<"statusSTR">).str();
+  return s ? s : "";
+}
+
 SCPatternEditor* SCPatternEditor::setFreePatternPositions(const double* xs, const double* ys, int32_t n, int32_t unit) {
   if (patternType_ != 3) return this;
   const double sign = sc_ && sc_->getPov() == 1 ? -1 : 1;

@@ -17,11 +17,57 @@ TS_CLASS(ConfocalRadCrvDC, NullErrorGroup, TS_DATACELL_DESC "ii@@dddddddd", rt::
          TS_FIELDS(radCrvPwr_, radCrvFoc_, pwrErr_, focErr_, distanceMoved_, zPosition_, pwrErrMult_, focErrMult_),
          ::rt::class_op<"masterModel:heightUnits:heightUnitsConverter:linearUnits:linearUnitsConverter:",
                         &ConfocalRadCrvDC::make>(),
-         TS_OP("catseyeDataSource:", catseyeDataSource), TS_OP("catseyeDataSource", catseyeDataSource));
+         TS_OP("catseyeDataSource:", catseyeDataSource), TS_OP("catseyeDataSource", catseyeDataSource),
+         TS_OP("radCrvPwrPtr", radCrvPwrPtr), TS_OP("radCrvFocPtr", radCrvFocPtr), TS_OP("pwrErrPtr", pwrErrPtr),
+         TS_OP("focErrPtr", focErrPtr), TS_OP("distanceMovedPtr", distanceMovedPtr),
+         TS_OP("zPositionPtr", zPositionPtr), TS_OP("pwrErrMultPtr", pwrErrMultPtr),
+         TS_OP("focErrMultPtr", focErrMultPtr),
+         TS_OP("calcDistanceMoved:catZPos:sequence:", calcDistanceMovedCatZPosSequence),
+         TS_OP("calcRadCrv:conNullErr:catNullErr:calFactor:", calcRadCrvConCatCal),
+         TS_OP("getConfocalPower:", getConfocalPower), TS_OP("getConfocalFocus:", getConfocalFocus),
+         TS_OP("getCatseyePower:", getCatseyePower), TS_OP("getCatseyeFocus:", getCatseyeFocus),
+         TS_OP("confocalPowerDataValidSelector", confocalPowerDataValidSelector),
+         TS_OP("confocalPowerDataValidSelector:", confocalPowerDataValidSelector),
+         TS_OP("confocalPowerDataSelector", confocalPowerDataSelector),
+         TS_OP("confocalPowerDataSelector:", confocalPowerDataSelector),
+         TS_OP("confocalFocusDataRequestSelector", confocalFocusDataRequestSelector),
+         TS_OP("confocalFocusDataRequestSelector:", confocalFocusDataRequestSelector),
+         TS_OP("confocalFocusDataValidSelector", confocalFocusDataValidSelector),
+         TS_OP("confocalFocusDataValidSelector:", confocalFocusDataValidSelector),
+         TS_OP("confocalFocusDataSelector", confocalFocusDataSelector),
+         TS_OP("confocalFocusDataSelector:", confocalFocusDataSelector),
+         TS_OP("catseyePowerDataValidSelector", catseyePowerDataValidSelector),
+         TS_OP("catseyePowerDataValidSelector:", catseyePowerDataValidSelector),
+         TS_OP("catseyePowerDataSelector", catseyePowerDataSelector),
+         TS_OP("catseyePowerDataSelector:", catseyePowerDataSelector),
+         TS_OP("catseyeFocusDataRequestSelector", catseyeFocusDataRequestSelector),
+         TS_OP("catseyeFocusDataRequestSelector:", catseyeFocusDataRequestSelector),
+         TS_OP("catseyeFocusDataValidSelector", catseyeFocusDataValidSelector),
+         TS_OP("catseyeFocusDataValidSelector:", catseyeFocusDataValidSelector),
+         TS_OP("catseyeFocusDataSelector", catseyeFocusDataSelector),
+         TS_OP("catseyeFocusDataSelector:", catseyeFocusDataSelector));
 TS_CLASS(CatseyeRadCrvDC, NullErrorGroup, TS_DATACELL_DESC "ii@@ddddd", rt::Archivable::yes,
          TS_FIELDS(pwrErr_, focErr_, zPosition_, pwrErrMult_, focErrMult_),
          ::rt::class_op<"masterModel:heightUnits:heightUnitsConverter:linearUnits:linearUnitsConverter:",
-                        &CatseyeRadCrvDC::make>());
+                        &CatseyeRadCrvDC::make>(),
+         TS_OP("pwrErrPtr", pwrErrPtr), TS_OP("focErrPtr", focErrPtr), TS_OP("zPositionPtr", zPositionPtr),
+         TS_OP("pwrErrMultPtr", pwrErrMultPtr), TS_OP("focErrMultPtr", focErrMultPtr),
+         TS_OP("getPower:", getPower), TS_OP("getFocus:", getFocus),
+         TS_OP("powerDataValidSelector", powerDataValidSelector),
+         TS_OP("powerDataValidSelector:", powerDataValidSelector), TS_OP("powerDataSelector", powerDataSelector),
+         TS_OP("powerDataSelector:", powerDataSelector),
+         TS_OP("focusDataRequestSelector", focusDataRequestSelector),
+         TS_OP("focusDataRequestSelector:", focusDataRequestSelector),
+         TS_OP("focusDataValidSelector", focusDataValidSelector),
+         TS_OP("focusDataValidSelector:", focusDataValidSelector), TS_OP("focusDataSelector", focusDataSelector),
+         TS_OP("focusDataSelector:", focusDataSelector));
+
+struct NullErrorGroup::ValueRow {
+  const char* label;
+  const char* ident;
+  rt::Sel field;
+  bool diagnostic;
+};
 
 namespace {
 
@@ -36,6 +82,33 @@ T* new_group(const rt::Class* cls, rt::Object* model, const char* label, const c
 // The float the application widens into a result.
 double widened(float v) { return static_cast<double>(v); }
 
+using ValueRow = NullErrorGroup::ValueRow;
+
+const ValueRow* confocal_rows() {
+  static const ValueRow rows[] = {
+      {"Radius of Curvature (Power)", "D_RADIUS_CURVATURE_POWER", rt::sel<"radCrvPwrPtr">, false},
+      {"Radius of Curvature (Focus)", "D_RADIUS_CURVATURE_FOCUS", rt::sel<"radCrvFocPtr">, false},
+      {"Power Error", "D_CONFOCAL_POWER_ERR", rt::sel<"pwrErrPtr">, false},
+      {"Focus Error", "D_CONFOCAL_FOCUS_ERR", rt::sel<"focErrPtr">, false},
+      {"Distance Moved", "D_CONFOCAL_DISTANCE_MOVED", rt::sel<"distanceMovedPtr">, false},
+      {"Z-Axis Position", "D_Z_AXIS_POSITION", rt::sel<"zPositionPtr">, true},
+      {"Power Error Multiplier", "D_PWR_ERR_MULTIPLIER", rt::sel<"pwrErrMultPtr">, true},
+      {"Focus Error Multiplier", "D_FOC_ERR_MULTIPLIER", rt::sel<"focErrMultPtr">, true},
+      {nullptr, nullptr, rt::Sel(), false}};
+  return rows;
+}
+
+const ValueRow* catseye_rows() {
+  static const ValueRow rows[] = {
+      {"Power Error", "D_CATSEYE_POWER_ERR", rt::sel<"pwrErrPtr">, false},
+      {"Focus Error", "D_CATSEYE_FOCUS_ERR", rt::sel<"focErrPtr">, false},
+      {"Z-Axis Position", "D_CATSEYE_Z_AXIS_POSITION", rt::sel<"zPositionPtr">, true},
+      {"Power Error Multiplier", "D_CATSEYE_PWR_ERR_MULTIPLIER", rt::sel<"pwrErrMultPtr">, true},
+      {"Focus Error Multiplier", "D_CATSEYE_FOC_ERR_MULTIPLIER", rt::sel<"focErrMultPtr">, true},
+      {nullptr, nullptr, rt::Sel(), false}};
+  return rows;
+}
+
 }  // namespace
 
 // ---- the shared getters
@@ -47,13 +120,22 @@ void NullErrorGroup::setUnits(int32_t heightUnits, rt::Object* height, int32_t l
   linearConverter_ = linear;
 }
 
-NumDC* NullErrorGroup::addValue(const char* label, const char* ident, double* field, bool diagnostic) {
-  NumDC* n = addResult(NumDC::staticClass(), label, ident, kUnitMeters, linearConverter_);
-  if (!n) return nullptr;
-  n->dataType('d')->defaultPrec(3);
-  n->dataPtr(field);
-  if (diagnostic && !startupSettings.diagnosticsEnabled) n->menuKey(0);
-  return n;
+void NullErrorGroup::addValues(const ValueRow* table) {
+  for (const ValueRow* r = table; r->label; ++r) {
+    NumDC* n = addResult(NumDC::staticClass(), r->label, r->ident, kUnitMeters, linearConverter_);
+    if (!n) continue;
+    n->dataType('d')->defaultPrec(3);
+    // The result asks its group for the field's address each time, so that a group read back
+    // from an archive needs no binding.
+    n->dataSelector(r->field);
+    if (r->diagnostic && !startupSettings.diagnosticsEnabled) n->menuKey(0);
+  }
+}
+
+void NullErrorGroup::nameFields(const ValueRow* table) {
+  int i = 0;
+  for (const ValueRow* r = table; r->label; ++r, ++i)
+    if (NumDC* n = result(i); n && !n->dataPtr() && !n->dataSelector()) n->dataSelector(r->field);
 }
 
 bool NullErrorGroup::bothMeasured() {
@@ -64,24 +146,24 @@ bool NullErrorGroup::bothMeasured() {
 
 const void* NullErrorGroup::header(rt::Sel op) { return figure::record<const void>(masterModel(), op); }
 
-int32_t NullErrorGroup::power(rt::Object* map, const MapSelectors& s, float* out) {
-  if (!map || !figure::answers_valid(map, s.powerValid)) return -1;
+int32_t NullErrorGroup::power(rt::Object* map, const MapSelectors& s, void* out) {
+  if (!map || !out || !figure::answers_valid(map, s.powerValid)) return -1;
   const auto* fit = figure::record<const surfInfo>(map, s.powerData);
   const double r = figure::number(map, rt::sel<"radius">);
   if (!fit || is_no_value(r)) return -1;
   const float p = static_cast<float>(fit->x2y2_coef * r * r);
   rt::Object* heights = model_converter(masterModel(), rt::sel<"heightUnitsConverter">);
-  *out = static_cast<float>(convert_units(heights, p, kUnitQuors, kUnitWaves));
+  *static_cast<float*>(out) = static_cast<float>(convert_units(heights, p, kUnitQuors, kUnitWaves));
   return 0;
 }
 
-int32_t NullErrorGroup::focus(rt::Object* map, const MapSelectors& s, float* out) {
-  if (!map) return -1;
+int32_t NullErrorGroup::focus(rt::Object* map, const MapSelectors& s, void* out) {
+  if (!map || !out) return -1;
   if (s.focusRequest && map->respondsTo(s.focusRequest)) map->perform(s.focusRequest);
   if (!figure::answers_valid(map, s.focusValid)) return -1;
   const auto* seidel = figure::record<const seidelInfo>(map, s.focusData);
   if (!seidel) return -1;
-  *out = static_cast<float>(convert_units(heightConverter_, seidel->focusMag, kUnitQuors, kUnitWaves));
+  *static_cast<float*>(out) = static_cast<float>(convert_units(heightConverter_, seidel->focusMag, kUnitQuors, kUnitWaves));
   return 0;
 }
 
@@ -92,22 +174,8 @@ ConfocalRadCrvDC* ConfocalRadCrvDC::make(const rt::Class* cls, rt::Object* model
   auto* g = new_group<ConfocalRadCrvDC>(cls, model, "Radius of Curvature", "D_RADIUS_CURVATURE");
   if (!g) return nullptr;
   g->setUnits(heightUnits, height, linearUnits, linear);
-  g->addValue("Radius of Curvature (Power)", "D_RADIUS_CURVATURE_POWER", &g->radCrvPwr_, false);
-  g->addValue("Radius of Curvature (Focus)", "D_RADIUS_CURVATURE_FOCUS", &g->radCrvFoc_, false);
-  g->addValue("Power Error", "D_CONFOCAL_POWER_ERR", &g->pwrErr_, false);
-  g->addValue("Focus Error", "D_CONFOCAL_FOCUS_ERR", &g->focErr_, false);
-  g->addValue("Distance Moved", "D_CONFOCAL_DISTANCE_MOVED", &g->distanceMoved_, false);
-  g->addValue("Z-Axis Position", "D_Z_AXIS_POSITION", &g->zPosition_, true);
-  g->addValue("Power Error Multiplier", "D_PWR_ERR_MULTIPLIER", &g->pwrErrMult_, true);
-  g->addValue("Focus Error Multiplier", "D_FOC_ERR_MULTIPLIER", &g->focErrMult_, true);
+  g->addValues(confocal_rows());
   return g;
-}
-
-void ConfocalRadCrvDC::bind() {
-  double* fields[8] = {&radCrvPwr_, &radCrvFoc_, &pwrErr_, &focErr_, &distanceMoved_, &zPosition_, &pwrErrMult_,
-                       &focErrMult_};
-  for (int i = 0; i < 8; ++i)
-    if (NumDC* n = result(i)) n->dataPtr(fields[i]);
 }
 
 ConfocalRadCrvDC* ConfocalRadCrvDC::catseyeDataSource(rt::Object* map) {
@@ -127,7 +195,7 @@ float ConfocalRadCrvDC::calcRadCrv(float distance, float confocalNull, float cat
 
 DataCell* ConfocalRadCrvDC::process() {
   setDataValid(0);
-  bind();
+  nameFields(confocal_rows());
   childrenSetDataStaleAll(1);
   if (!bothMeasured()) return this;
   const auto* con = static_cast<const dfAttr*>(header(rt::sel<"confocalDfattrPtr">));
@@ -161,23 +229,13 @@ CatseyeRadCrvDC* CatseyeRadCrvDC::make(const rt::Class* cls, rt::Object* model, 
   auto* g = new_group<CatseyeRadCrvDC>(cls, model, "Null Error", "D_CATSEYE_NULL_ERROR");
   if (!g) return nullptr;
   g->setUnits(heightUnits, height, linearUnits, linear);
-  g->addValue("Power Error", "D_CATSEYE_POWER_ERR", &g->pwrErr_, false);
-  g->addValue("Focus Error", "D_CATSEYE_FOCUS_ERR", &g->focErr_, false);
-  g->addValue("Z-Axis Position", "D_CATSEYE_Z_AXIS_POSITION", &g->zPosition_, true);
-  g->addValue("Power Error Multiplier", "D_CATSEYE_PWR_ERR_MULTIPLIER", &g->pwrErrMult_, true);
-  g->addValue("Focus Error Multiplier", "D_CATSEYE_FOC_ERR_MULTIPLIER", &g->focErrMult_, true);
+  g->addValues(catseye_rows());
   return g;
-}
-
-void CatseyeRadCrvDC::bind() {
-  double* fields[5] = {&pwrErr_, &focErr_, &zPosition_, &pwrErrMult_, &focErrMult_};
-  for (int i = 0; i < 5; ++i)
-    if (NumDC* n = result(i)) n->dataPtr(fields[i]);
 }
 
 DataCell* CatseyeRadCrvDC::process() {
   setDataValid(0);
-  bind();
+  nameFields(catseye_rows());
   childrenSetDataStaleAll(1);
   // The cat's-eye null errors wait for the confocal data too.
   if (!bothMeasured()) return this;

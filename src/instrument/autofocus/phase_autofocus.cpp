@@ -16,6 +16,7 @@
 #include "core/records.h"
 #include "core/row_access.h"
 #include "core/sys_info.h"
+#include "core/text/struct_dump.h"
 #include "instrument/acquisition/ac_parms.h"
 #include "instrument/autofocus/autofocus.h"
 #include "instrument/autofocus/autofocus_common.h"
@@ -111,6 +112,7 @@ int af_coarse_focus_lobes(const afContext& cx, sysInfo* si, acParms* ac, const w
   const double min_contr = 0.05 * min_contrast, target = min_contrast / 2;
   af_say(cx, "      minModCount = %d\n", int(ac->min_mod_count));
   af_say(cx, "      minContr = %3.0f  targContr = %3.0f\n", min_contr, target);
+  af_say_dump(cx, 2, [fb](FILE* m) { dm_dump_fbmat(m, fb); });
   const int32_t threshold = af_threshold(fb, 5);
   bool slope_set = false, found = false;
   double slope = 0;
@@ -135,6 +137,7 @@ int af_coarse_focus_lobes(const afContext& cx, sysInfo* si, acParms* ac, const w
         u_fit_parabola(1, &list, &fit);
         slope = fit.x_coef, slope_set = true;
         af_say(cx, "      slopeContr = %g\n", slope);
+        af_say_dump(cx, 2, [&fit](FILE* m) { dm_dump_curv_info(m, &fit); });
       }
     }
     af_say(cx, "      adjCount1 = %2d  adjCount2 = %2d\n", adj1, adj2);
@@ -163,8 +166,9 @@ int af_coarse_focus_lobes(const afContext& cx, sysInfo* si, acParms* ac, const w
       *focus = lowest = highest = z;
       af_say(cx, "      newZ = %4.0f\n", z);
     } else {
-      const double next = (slope_set && slope > 0) || (!slope_set && *focus == lowest) ? highest + step : lowest - step;
+      double next = (slope_set && slope > 0) || (!slope_set && *focus == lowest) ? highest + step : lowest - step;
       af_say(cx, "      newZ = %4.0f\n", next);
+      af_ask_value(cx, "      newZ [%4.0f] ? ", &next);
       if (std::fabs(next) > max_adjust) {
         af_say(cx, "      newZ out of range\n");
         e = ERR_AUTO_FOCUS_FAILED;
@@ -177,6 +181,8 @@ int af_coarse_focus_lobes(const afContext& cx, sysInfo* si, acParms* ac, const w
     }
     if ((e = af_acquire(si, ac, window, fb))) break;
   }
+  const flt_pnt2_ary walked{int32_t(points.size()), int32_t(points.size()), points.data()};
+  af_say_dump(cx, 2, [&walked](FILE* m) { dm_dump_flt_pnt2_ary(m, &walked); });
   if (e) af_say(cx, "%s\n", tb_err_name(e));
   af_say(cx, "END   %s\n", op);
   return e;

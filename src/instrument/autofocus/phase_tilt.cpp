@@ -8,10 +8,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "core/errors.h"
 #include "core/system/console_prompt.h"
+#include "core/text/struct_dump.h"
 #include "instrument/acquisition/ac_parms_dump.h"
 #include "core/fit/surface_fit.h"
 #include "core/hooks.h"
@@ -79,13 +81,13 @@ bool confirm_tilt(const afContext& cx, double d_roll, double d_pitch) {
 
 }  // namespace
 
-void af_say_ac_parms(const afContext& cx, const acParms* parms) {
-  if (cx.debug_level < 1) return;
+void af_say_dump(const afContext& cx, int level, const std::function<void(FILE*)>& dump) {
+  if (cx.debug_level < level) return;
   char* text = nullptr;
   size_t size = 0;
   FILE* m = open_memstream(&text, &size);
   if (!m) return;
-  dm_dump_ac_parms(m, parms);
+  dump(m);
   std::fclose(m);
   for (char *line = text, *end; line && *line; line = end ? end + 1 : nullptr) {
     end = std::strchr(line, '\n');
@@ -93,6 +95,14 @@ void af_say_ac_parms(const afContext& cx, const acParms* parms) {
     tb_printf("      %s\n", line);
   }
   std::free(text);
+}
+
+void af_say_ac_parms(const afContext& cx, const acParms* parms) {
+  af_say_dump(cx, 1, [parms](FILE* m) { dm_dump_ac_parms(m, parms); });
+}
+
+void af_ask_value(const afContext& cx, const char* prompt, double* value) {
+  if (cx.debug_level >= 2) (void)u_prompt_double(prompt, value);
 }
 
 void af_pause(int32_t ms) {
@@ -130,6 +140,7 @@ int af_remove_tilt_by(const afContext& cx, sysInfo* si, fbmat* fb, int phase_res
     cp.min_area_pixels = area ? area->min_area : 7, cp.max_area_pixels = 2147483647;
     cp.pre_filter = 0, cp.discon_action = 1, cp.discon_filter = 60.0f, cp.noise_thresh = 0;
     cp.order_by_size = 1, cp.ref_mask = nullptr;
+    af_say_dump(cx, 2, [&cp](FILE* m) { dm_dump_connect_parms(m, &cp); });
     e = cn_fconn(&phase.m, &connected.m, &cp, nullptr, nullptr);
   }
   // Only the area asked for is levelled.
@@ -140,7 +151,8 @@ int af_remove_tilt_by(const afContext& cx, sysInfo* si, fbmat* fb, int phase_res
     if (mt_find_data_window(&connected.m, nullptr, &data)) {
       af_say(cx, "      no valid height data\n");
       e = ERR_AUTO_TILT_FAILED;
-    } else if (u_surf_tilt(&connected.m, lat_res_z, &t)) {
+    } else if (af_say_dump(cx, 2, [&data](FILE* m) { dm_dump_window(m, &data); }),
+               u_surf_tilt(&connected.m, lat_res_z, &t)) {
       af_say(cx, "      u_surf_tilt failed\n");
       e = ERR_AUTO_TILT_FAILED;
     }
