@@ -432,24 +432,12 @@ void CornCubeMat2DC::drawAutoMask(rt::Object* editor, const windowInfo& w, int s
     for (const Offset& o : corner) {
       // Rows run down in the map and up in the camera's coordinates.
       const float px = float(cx + o.dx), py = float(yTop - (cy + o.dy));
-      const rt::Class* pf = rt::class_named("PointF");
-      rt::Object* p = pf ? pf->perform(rt::sel<"x:y:">, double(px), double(py)).obj() : nullptr;
-      rt::Object* real = p && editor->respondsTo(rt::sel<"cameraPixelToCameraRealCoord:">)
-                             ? editor->perform(rt::sel<"cameraPixelToCameraRealCoord:">, p).obj()
-                             : nullptr;
-      if (p) p->free();
-      if (real) points->add(real);
+      if (rt::Object* real = figure::camera_real_point(editor, double(px), double(py))) points->add(real);
     }
     rt::Object* shape = points->size() == 3 ? figure::make_by_name("PolyGon", rt::sel<"createFrom:">, points) : nullptr;
     if (!shape) points->freeContents();
     points->free();
-    rt::Object* fig = shape ? figure::make_by_name("Figure", rt::sel<"geometric:">, shape) : nullptr;
-    if (!fig) {
-      if (shape) shape->free();
-      continue;
-    }
-    fig->perform(rt::sel<"isFilled:">, 1);
-    figures->add(fig);
+    figure::add_figure(figures, shape, true);
   }
   figure::show_auto_mask(masterModel(), editor, figures);
   autoMaskMade_ = 1;

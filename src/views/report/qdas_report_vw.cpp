@@ -160,20 +160,14 @@ QDasReportVwCfg* QDasReportVw::qdasConfig() const {
 }
 
 Menu1* QDasReportVw::defaultMenu() {
-  const std::string head = std::string(defaultWindowTypeSTR()) + " ...";
-  Menu1* menu = menuEntry(head.c_str(), rt::sel<"menuSelection:">, this);
   QDasReportVwCfg* cfg = qdasConfig();
-  if (!cfg) return menu;
-  appendCellMenu(menu, "New Button ...", cfg->actuatorMenuCltn());
-  appendCellMenu(menu, "New Control ...", cfg->paramMenuCltn());
-  appendCellMenu(menu, "New Parts Control ...", cfg->qDasParamMenuCltnParts());
-  appendCellMenu(menu, "New Results Control ...", cfg->qDasParamMenuCltnResults());
-  appendCellMenu(menu, "New Data Attr Control ...", cfg->qDasParamMenuCltnDataAttr());
-  appendCellMenu(menu, "New Attribute ...", cfg->attrMenuCltn());
-  menu->append(menuEntry("Copy Output Box", rt::sel<"cloneOutputItem">, this));
-  menu->append(menuEntry("New Annotation", rt::sel<"newAnnotation">, cfg));
-  menu->append(withChildren(menuEntry("Window Control", rt::Sel(), nullptr), windowControlMenuCltn()));
-  return menu;
+  if (!cfg) return reportMenu(nullptr, {}, false);
+  // The part, results and data attribute fields of the files; no clipboard copy.
+  return reportMenu(cfg,
+                    {{"New Parts Control ...", cfg->qDasParamMenuCltnParts()},
+                     {"New Results Control ...", cfg->qDasParamMenuCltnResults()},
+                     {"New Data Attr Control ...", cfg->qDasParamMenuCltnDataAttr()}},
+                    false);
 }
 
 void QDasReportVw::updateBecause(rt::Object* sender, rt::Sel aspect) {
@@ -495,8 +489,12 @@ bool QDasReportVw::reportPaths(std::string* dir, std::string* name, std::string*
   *dir = cfg->logDirnameAttrSTR();
   *name = cfg->logFilenameAttrSTR();
   if (dir->empty() || name->empty()) {
-    if ((*failure = createLogDirname(dir))) return false;
-    if ((*failure = createLogFilename(name))) return false;
+    rt::Owned<rt::CharString> reason(createLogDirname(dir));
+    if (!reason) reason.reset(createLogFilename(name));
+    if (reason) {
+      if (failure) *failure = reason.release();
+      return false;
+    }
   }
   const std::string base = removeExtension(*dir + *name);
   const bool split = cfg->splitDataFile() != 0;
@@ -713,63 +711,43 @@ QDasReportVw* QDasReportVw::editReportFile(bool header) {
     if (header) updateControls();
     return this;
   }
-  if (cfg->gageRunning()) {
+  forgetReport(true);
+  return this;
+}
+
+void QDasReportVw::forgetReport(bool stopping) {
+  QDasReportVwCfg* cfg = qdasConfig();
+  if (stopping && cfg->gageRunning()) {
     Dialog::confirmWarningSTR(Dialog::staticClass(), kQvDeleted);
     stopGage();
   }
   clearReport();
   cfg->logDirnameAttrSTR("");
   cfg->logFilenameAttrSTR("");
-  return this;
 }
 
-QDasReportVw* QDasReportVw::readReportHeader() {
+QDasReportVw* QDasReportVw::readReportHeader() { return readReportFile(true); }
+
+QDasReportVw* QDasReportVw::readReport() { return readReportFile(false); }
+
+// Reads the header file (or the values file) back into the report; a file gone empty or
+// unreadable forgets the report, and the study logging to the header stops.
+QDasReportVw* QDasReportVw::readReportFile(bool header) {
   QDasReportVwCfg* cfg = qdasConfig();
-  std::string dir, name, header, values;
-  rt::CharString* failure = nullptr;
-  if (!cfg || !reportPaths(&dir, &name, &header, &values, &failure)) {
-    if (failure) failure->free();
-    return this;
-  }
+  std::string dir, name, headerPath, values;
+  if (!cfg || !reportPaths(&dir, &name, &headerPath, &values)) return this;
+  const std::string& path = header ? headerPath : values;
   struct stat st {};
-  if (stat(header.c_str(), &st) != 0) return this;
-  if (!qv_readable_nonempty(header) || !qv_opens(header)) {
-    if (cfg->gageRunning()) {
-      Dialog::confirmWarningSTR(Dialog::staticClass(), kQvDeleted);
-      stopGage();
-    }
-    clearReport();
-    cfg->logDirnameAttrSTR("");
-    cfg->logFilenameAttrSTR("");
+  if (stat(path.c_str(), &st) != 0) return this;
+  if (!qv_readable_nonempty(path) || !qv_opens(path)) {
+    forgetReport(header);
     return this;
   }
   // A failure to read is not shown: the window opens with what it could keep.
-  if (rt::Owned<rt::CharString> said(readBack(header, true)); said) return this;
+  if (rt::Owned<rt::CharString> said(readBack(path, header)); said) return this;
   cfg->logDirnameAttrSTR(dir.c_str());
   cfg->logFilenameAttrSTR(name.c_str());
-  updateControls();
-  return this;
-}
-
-QDasReportVw* QDasReportVw::readReport() {
-  QDasReportVwCfg* cfg = qdasConfig();
-  std::string dir, name, header, values;
-  rt::CharString* failure = nullptr;
-  if (!cfg || !reportPaths(&dir, &name, &header, &values, &failure)) {
-    if (failure) failure->free();
-    return this;
-  }
-  struct stat st {};
-  if (stat(values.c_str(), &st) != 0) return this;
-  if (!qv_readable_nonempty(values) || !qv_opens(values)) {
-    clearReport();
-    cfg->logDirnameAttrSTR("");
-    cfg->logFilenameAttrSTR("");
-    return this;
-  }
-  if (rt::Owned<rt::CharString> said(readBack(values, false)); said) return this;
-  cfg->logDirnameAttrSTR(dir.c_str());
-  cfg->logFilenameAttrSTR(name.c_str());
+  if (header) updateControls();
   return this;
 }
 
@@ -812,11 +790,7 @@ QDasReportVw* QDasReportVw::clearReport() {
   }
   freeRecord();
   std::string dir, name, header, values;
-  rt::CharString* failure = nullptr;
-  if (!reportPaths(&dir, &name, &header, &values, &failure)) {
-    if (failure) failure->free();
-    return this;
-  }
+  if (!reportPaths(&dir, &name, &header, &values)) return this;
   cfg->logDirnameAttrSTR(dir.c_str());
   cfg->logFilenameAttrSTR(name.c_str());
   qv_truncate(header);
@@ -827,11 +801,7 @@ QDasReportVw* QDasReportVw::clearReport() {
 QDasReportVw* QDasReportVw::clearReportIfMissing() {
   QDasReportVwCfg* cfg = qdasConfig();
   std::string dir, name, header, values;
-  rt::CharString* failure = nullptr;
-  if (!cfg || !reportPaths(&dir, &name, &header, &values, &failure)) {
-    if (failure) failure->free();
-    return this;
-  }
+  if (!cfg || !reportPaths(&dir, &name, &header, &values)) return this;
   if (qv_opens(header) && qv_opens(values)) return this;
   if (cfg->gageRunning()) {
     Dialog::confirmWarningSTR(Dialog::staticClass(), kQvDeleted);

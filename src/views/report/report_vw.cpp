@@ -178,17 +178,19 @@ ReportVwCfg* ReportVw::reportConfig() const {
   return c && c->isKindOf(ReportVwCfg::staticClass()) ? static_cast<ReportVwCfg*>(c) : nullptr;
 }
 
-Menu1* ReportVw::defaultMenu() {
+Menu1* ReportVw::defaultMenu() { return reportMenu(reportConfig(), {}, true); }
+
+Menu1* ReportVw::reportMenu(ReportVwCfg* cfg, std::initializer_list<ControlMenu> controls, bool clipboard) {
   const std::string head = std::string(defaultWindowTypeSTR()) + " ...";
   Menu1* menu = menuEntry(head.c_str(), rt::sel<"menuSelection:">, this);
-  ReportVwCfg* cfg = reportConfig();
   if (!cfg) return menu;
   appendCellMenu(menu, "New Button ...", cfg->actuatorMenuCltn());
   appendCellMenu(menu, "New Control ...", cfg->paramMenuCltn());
+  for (const ControlMenu& c : controls) appendCellMenu(menu, c.label, c.cells);
   appendCellMenu(menu, "New Attribute ...", cfg->attrMenuCltn());
   menu->append(menuEntry("Copy Output Box", rt::sel<"cloneOutputItem">, this));
   menu->append(menuEntry("New Annotation", rt::sel<"newAnnotation">, cfg));
-  menu->append(menuEntry("Copy to Clipboard", rt::sel<"copytoClipBoard">, this));
+  if (clipboard) menu->append(menuEntry("Copy to Clipboard", rt::sel<"copytoClipBoard">, this));
   menu->append(withChildren(menuEntry("Window Control", rt::Sel(), nullptr), windowControlMenuCltn()));
   return menu;
 }

@@ -10,6 +10,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 
 #include "views/data_vw.h"
@@ -84,6 +85,14 @@ class ReportVw : public ItemsVw {
   ReportVwCfg* reportConfig() const;
 
  protected:
+  // The window's menu: its head entry and, with a configuration, the entries that add items (the
+  // controls given here after "New Control ..."), copy one, annotate, copy to the clipboard when
+  // clipboard says so, and the window control.
+  struct ControlMenu {
+    const char* label;
+    rt::OrdCltn* cells;
+  };
+  Menu1* reportMenu(ReportVwCfg* cfg, std::initializer_list<ControlMenu> controls, bool clipboard);
   // Every failure of logging, printing and editing ends here.
   void reportFailure(const char* format, rt::CharString* failure);
   // The log: nil or the failure's text.
