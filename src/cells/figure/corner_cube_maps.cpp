@@ -123,13 +123,6 @@ void set_trim_attribs(DataCell* c, int32_t count, int32_t mode) {
   if (SelPC* a = param_of<SelPC>(c, "A_TRIM_MODE")) a->selectionKey(mode);
 }
 
-void add_save_button(DataCell* c) {
-  auto* save = rt::make<ActPC>();
-  save->labelSTR("Save Data")->identSTR("B_SAVE_DATA");
-  save->client(c)->actionSelector(rt::sel<"saveData">);
-  c->addActuator(save);
-}
-
 // The statistics and the five map plots in pixels and phase counts.
 void add_stats_and_plots(DataCell* c, rt::Object* model, rt::Object* lateral, rt::Object* height) {
   c->addChild(ProcStatsDC::masterModelNew(nullptr, model));
@@ -180,7 +173,7 @@ CornCubeMat1DC* CornCubeMat1DC::make(const rt::Class* cls, rt::Object* model, rt
   c->dataSource(model);
   c->dataRequestSelector(rt::sel<"requestData">);
   c->dataValidSelector(rt::sel<"dataValid">);
-  add_save_button(c);
+  add_save_data_button(c);
   add_trim_params(c);
   add_trim_attribs(c);
   if (PvDC* pv = new_pv_group(model, lateral, height)) {
@@ -277,7 +270,7 @@ void CornCubeMat2DC::createChildren(rt::Object* lateral) {
   rt::Object* model = masterModel();
   rt::Object* height = heightUnitsConverter_;
   rt::Object* angle = angleUnitsConverter_;
-  add_save_button(this);
+  add_save_data_button(this);
 
   BoolPC* autoMask = new_bool("P_AUTO_MASK", "Auto Mask:");
   autoMask->state(0);
