@@ -477,8 +477,7 @@ int32_t TestMapCell::preZernikeProcess(datamat* m, char* message, windowInfo* w,
     if (isFilm() && maskFilePC_) {
       const char* name = static_cast<StrPC*>(maskFilePC_)->string();
       if (name && *name) {
-        rt::Owned<rt::CharString> dir(static_cast<DirNamePC*>(masksDirPC_)->formattedDirString());
-        rt::Owned<rt::CharString> failed(load_masks_file(maskEditor_, name, dir ? dir->str() : nullptr));
+        rt::Owned<rt::CharString> failed(load_masks_file_in(maskEditor_, name, masksDirPC_));
         if (failed) {
           msg = -1;
           if (message) std::snprintf(message, kMessageSize, "%s", failed->str());
