@@ -85,6 +85,21 @@ ftpOutcome while_busy(Command command) {
   return o;
 }
 
+// A command on the gauge's records, under the busy cursor: each record it needs is fetched through
+// the getter that shows its own refusal, and it runs only when all it needs are there (the others
+// it is handed null).
+enum Need : unsigned { kSystem = 1, kMotion = 2, kGauge = 4 };
+template <class Command>
+ftpOutcome with_records(FTPApp* app, unsigned need, Command command) {
+  return while_busy([&](ftpOutcome& o) {
+    sysInfo* si = nullptr;
+    mcInfo* mc = nullptr;
+    ftpInfo* f = nullptr;
+    if (app->gaugeRecords(need & kSystem ? &si : nullptr, need & kMotion ? &mc : nullptr, need & kGauge ? &f : nullptr))
+      command(o, si, mc, f);
+  });
+}
+
 // A reading shown live in a busy box: read again every 200 ms until it fails (read answers false)
 // or the user interrupts.
 template <class Read>
@@ -123,29 +138,24 @@ uint16_t FTPApp::gaugeAxis(const mcInfo* mc, int role) {
 }
 
 App* FTPApp::userGotoZeroPtPos() {
-  ftpReport(while_busy([&](ftpOutcome& o) {
-    sysInfo* si = nullptr;
-    mcInfo* mc = nullptr;
-    ftpInfo* f = nullptr;
-    if (gaugeRecords(&si, &mc, &f)) {
-      const bool split = si->splitDir == 1;
-      MotionHold hold;
-      if (!set_value(f->zeroPtPos[0]) || (split && !set_value(f->zeroPtPos[1]))) {
-        o.message(kMsgNoZeroPoint);
-      } else if (int e = hold.push(mc, true)) {
-        o.library(e);
-      } else if (o = checkGaugeAxis(mc, 0, true); !o.failed()) {
-        if (split && (o = checkGaugeAxis(mc, 1, true)).failed()) {
-        } else {
-          const uint16_t a = mc->A_axis, b = mc->B_axis;
-          ftpLogMotion(split ? "coordinate" : "point", a, kZeroPointCoordinate);
-          if (split) ftpLogMotion("coordinate", b, kZeroPointCoordinate);
-          int e = split ? mc_coordinate(mc, a, b, float(kZeroPointCoordinate), float(kZeroPointCoordinate))
-                        : mc_point(mc, a, float(kZeroPointCoordinate));
-          if (!e) hold.moving = true, e = mc_wait_for_stop(mc, kAllAxes);
-          if (!e) hold.moving = false;
-          if (e) o.library(e);
-        }
+  ftpReport(with_records(this, kSystem | kMotion | kGauge, [&](ftpOutcome& o, sysInfo* si, mcInfo* mc, ftpInfo* f) {
+    const bool split = si->splitDir == 1;
+    MotionHold hold;
+    if (!set_value(f->zeroPtPos[0]) || (split && !set_value(f->zeroPtPos[1]))) {
+      o.message(kMsgNoZeroPoint);
+    } else if (int e = hold.push(mc, true)) {
+      o.library(e);
+    } else if (o = checkGaugeAxis(mc, 0, true); !o.failed()) {
+      if (split && (o = checkGaugeAxis(mc, 1, true)).failed()) {
+      } else {
+        const uint16_t a = mc->A_axis, b = mc->B_axis;
+        ftpLogMotion(split ? "coordinate" : "point", a, kZeroPointCoordinate);
+        if (split) ftpLogMotion("coordinate", b, kZeroPointCoordinate);
+        int e = split ? mc_coordinate(mc, a, b, float(kZeroPointCoordinate), float(kZeroPointCoordinate))
+                      : mc_point(mc, a, float(kZeroPointCoordinate));
+        if (!e) hold.moving = true, e = mc_wait_for_stop(mc, kAllAxes);
+        if (!e) hold.moving = false;
+        if (e) o.library(e);
       }
     }
   }));
@@ -304,39 +314,34 @@ App* FTPApp::userEnterPosOffset() {
 }
 
 App* FTPApp::userSetZeroPtPos() {
-  ftpReport(while_busy([&](ftpOutcome& o) {
-    sysInfo* si = nullptr;
-    mcInfo* mc = nullptr;
-    ftpInfo* f = nullptr;
-    if (gaugeRecords(&si, &mc, &f)) {
-      MotionHold hold;
-      const bool metric = keyOf(this, "P_STAGE_UNITS") == 2;
-      const double before[2] = {f->zeroPtPos[0], f->zeroPtPos[1]};
-      const char* names[2] = {"Left Zero Pt Pos", "Right Zero Pt Pos"};
-      bool changed = false;
-      if (int e = hold.push(mc, false)) {
-        o.library(e);
-      } else {
-        struct Ask {
-          FTPApp* app;
-          bool metric;
-        } ask{this, metric};
-        const auto confirm = [](void* context, const char* name, double was, double now) {
-          const auto* a = static_cast<const Ask*>(context);
-          return a->app->zeroPointConfirmed(name, was, now, a->metric);
-        };
-        if (int e = ftp_read_stage_pos(f, mc, 1, confirm, &ask, names[0], names[1])) o.library(e);
-        for (int side = 0; side < 2 && !o.failed(); ++side) {
-          if (f->zeroPtPos[side] != before[side]) {
-            changed = true;
-            const char* paths[2] = {"P_LEFT_ZERO_POINT_POS", "P_RIGHT_ZERO_POINT_POS"};
-            if (auto* cell = dynamic_cast<NumPC*>(valueCellWithIdent(paths[side])))
-              withoutCellReactions([&] { cell->numberInUnits(f->zeroPtPos[side], kInches); });
-          }
+  ftpReport(with_records(this, kSystem | kMotion | kGauge, [&](ftpOutcome& o, sysInfo* si, mcInfo* mc, ftpInfo* f) {
+    MotionHold hold;
+    const bool metric = keyOf(this, "P_STAGE_UNITS") == 2;
+    const double before[2] = {f->zeroPtPos[0], f->zeroPtPos[1]};
+    const char* names[2] = {"Left Zero Pt Pos", "Right Zero Pt Pos"};
+    bool changed = false;
+    if (int e = hold.push(mc, false)) {
+      o.library(e);
+    } else {
+      struct Ask {
+        FTPApp* app;
+        bool metric;
+      } ask{this, metric};
+      const auto confirm = [](void* context, const char* name, double was, double now) {
+        const auto* a = static_cast<const Ask*>(context);
+        return a->app->zeroPointConfirmed(name, was, now, a->metric);
+      };
+      if (int e = ftp_read_stage_pos(f, mc, 1, confirm, &ask, names[0], names[1])) o.library(e);
+      for (int side = 0; side < 2 && !o.failed(); ++side) {
+        if (f->zeroPtPos[side] != before[side]) {
+          changed = true;
+          const char* paths[2] = {"P_LEFT_ZERO_POINT_POS", "P_RIGHT_ZERO_POINT_POS"};
+          if (auto* cell = dynamic_cast<NumPC*>(valueCellWithIdent(paths[side])))
+            withoutCellReactions([&] { cell->numberInUnits(f->zeroPtPos[side], kInches); });
         }
-        if (!o.failed() && changed)
-          if (int e = updateSysCalFile(si)) o.library(e);
       }
+      if (!o.failed() && changed)
+        if (int e = updateSysCalFile(si)) o.library(e);
     }
   }));
   return this;
@@ -361,20 +366,15 @@ bool FTPApp::zeroPointConfirmed(const char* name, double before, double now, boo
 }
 
 App* FTPApp::userResetDMIs() {
-  ftpReport(while_busy([&](ftpOutcome& o) {
-    sysInfo* si = nullptr;
-    if (gaugeRecords(&si, nullptr, nullptr))
-      if (int e = ftpQdxResetZero(si, nullptr, 1)) o.library(e);
+  ftpReport(with_records(this, kSystem, [&](ftpOutcome& o, sysInfo* si, mcInfo*, ftpInfo*) {
+    if (int e = ftpQdxResetZero(si, nullptr, 1)) o.library(e);
   }));
   return this;
 }
 
 App* FTPApp::userZeroDMIs() {
-  ftpReport(while_busy([&](ftpOutcome& o) {
-    sysInfo* si = nullptr;
-    mcInfo* mc = nullptr;
-    if (gaugeRecords(&si, &mc, nullptr))
-      if (int e = ftpQdxResetZero(si, mc, 2)) o.library(e);
+  ftpReport(with_records(this, kSystem | kMotion, [&](ftpOutcome& o, sysInfo* si, mcInfo* mc, ftpInfo*) {
+    if (int e = ftpQdxResetZero(si, mc, 2)) o.library(e);
   }));
   return this;
 }
@@ -388,51 +388,43 @@ std::string ftp_dmi_readout_text(int32_t leftCounts, int32_t rightCounts, double
 }
 
 App* FTPApp::userReadDMIs() {
-  ftpReport(while_busy([&](ftpOutcome& o) {
-    sysInfo* si = nullptr;
-    mcInfo* mc = nullptr;
-    ftpInfo* f = nullptr;
-    if (gaugeRecords(&si, &mc, &f)) {
-      if (si->board_type == 0) {
-        o.message(kMsgNoBoard);
-      } else if (int e = ftp_check_dmi_laser(si)) {
-        (void)ftpQdxResetZero(si, nullptr, 1);
-        o.library(e);
-      } else {
-        show_live(ftp_dmi_readout_text(0, 0, f->dmiScale), " DMI ", [&](MsgBox* box) {
-          int32_t counts[2] = {};
-          for (int side = 0; side < 2 && !o.failed(); ++side)
-            if (int e = ftp_read_dmi_pos(si, side == 0 ? mc->A_axis : mc->B_axis, 1, &counts[side])) {
-              ftp_clear_dmi_valid(si, -1);
-              o.library(e);
-            }
-          if (o.failed()) return false;
-          if (box) box->messageSTR(ftp_dmi_readout_text(counts[0], counts[1], f->dmiScale).c_str());
-          return true;
-        });
-      }
+  ftpReport(with_records(this, kSystem | kMotion | kGauge, [&](ftpOutcome& o, sysInfo* si, mcInfo* mc, ftpInfo* f) {
+    if (si->board_type == 0) {
+      o.message(kMsgNoBoard);
+    } else if (int e = ftp_check_dmi_laser(si)) {
+      (void)ftpQdxResetZero(si, nullptr, 1);
+      o.library(e);
+    } else {
+      show_live(ftp_dmi_readout_text(0, 0, f->dmiScale), " DMI ", [&](MsgBox* box) {
+        int32_t counts[2] = {};
+        for (int side = 0; side < 2 && !o.failed(); ++side)
+          if (int e = ftp_read_dmi_pos(si, side == 0 ? mc->A_axis : mc->B_axis, 1, &counts[side])) {
+            ftp_clear_dmi_valid(si, -1);
+            o.library(e);
+          }
+        if (o.failed()) return false;
+        if (box) box->messageSTR(ftp_dmi_readout_text(counts[0], counts[1], f->dmiScale).c_str());
+        return true;
+      });
     }
   }));
   return this;
 }
 
 App* FTPApp::userReadTemperature() {
-  ftpReport(while_busy([&](ftpOutcome& o) {
-    sysInfo* si = nullptr;
-    if (gaugeRecords(&si, nullptr, nullptr)) {
-      if (!(si->tempSensorType != 0 && si->handles[kSiTempPort] != kClosedHandle)) {
-        o.message(kMsgNoTempSensor);
-      } else {
-        show_live("   0.00 deg C  ", "Temperature", [&](MsgBox* box) {
-          double celsius = 0;
-          if (int e = temp_reading(int32_t(si->handles[kSiTempPort]), &celsius)) {
-            o.library(e);
-            return false;
-          }
-          if (box) box->messageSprintf("  %5.2f deg C  ", celsius);
-          return true;
-        });
-      }
+  ftpReport(with_records(this, kSystem, [&](ftpOutcome& o, sysInfo* si, mcInfo*, ftpInfo*) {
+    if (!(si->tempSensorType != 0 && si->handles[kSiTempPort] != kClosedHandle)) {
+      o.message(kMsgNoTempSensor);
+    } else {
+      show_live("   0.00 deg C  ", "Temperature", [&](MsgBox* box) {
+        double celsius = 0;
+        if (int e = temp_reading(int32_t(si->handles[kSiTempPort]), &celsius)) {
+          o.library(e);
+          return false;
+        }
+        if (box) box->messageSprintf("  %5.2f deg C  ", celsius);
+        return true;
+      });
     }
   }));
   return this;
