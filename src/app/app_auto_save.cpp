@@ -14,6 +14,7 @@
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
 #include "script/session.h"
+#include "runtime/owners.h"
 
 
 namespace {
@@ -45,13 +46,12 @@ std::string clean_name(std::string s, bool fileName) {
 }  // namespace
 
 bool App::evaluateControlValue(ParamCell* cell, std::string* value, std::string* message) {
-  rt::CharString* text = cell && cell->dataValid() ? cell->valueDescr() : nullptr;
+  rt::Owned<rt::CharString> text(cell && cell->dataValid() ? cell->valueDescr() : nullptr);
   if (!text) {
     *message = " The control has no value. ";
     return false;
   }
   *value = text->str();
-  text->free();
   // A text cell describes its value as a quoted literal: the value is what the quotes hold.
   if (value->size() >= 2 && (value->front() == '"' || value->front() == '\'') && value->back() == value->front())
     *value = value->substr(1, value->size() - 2);
@@ -117,13 +117,10 @@ App* App::autoSaveData() {
   app_host().showFor(buf, 0);
   // By name: an application that keeps several data sets saves them all its own way.
   rt::Object* answer = perform(rt::sel<"saveDataTo:as:with:">, path.c_str(), int64_t{type}, int64_t{sagWidth}).obj();
-  if (auto* m = dynamic_cast<rt::CharString*>(answer)) {
-    std::string text = m->str();
-    m->free();
-    return fail(text);
-  }
+  // A text is the failure's reason, and the caller's to free; any other answer is the saver itself.
+  if (rt::Owned<rt::CharString> m(dynamic_cast<rt::CharString*>(answer)); m) return fail(m->str());
+  // Only the cells' values are wanted, not the descriptions they answer.
   for (auto [attr, text] : {std::pair{dirAttr, &dir}, std::pair{fileAttr, &file}})
-    if (attr)
-      if (rt::CharString* m = attr->valueDescr(text->c_str())) m->free();
+    if (attr) rt::Owned<rt::CharString>(attr->valueDescr(text->c_str()));
   return this;
 }

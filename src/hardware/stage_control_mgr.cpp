@@ -12,6 +12,7 @@
 #include "runtime/char_string.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
+#include "runtime/owners.h"
 #include "toolkit/dialogs/msg_box.h"
 
 TS_CLASS(SCMgr, InstrumentMgr, "#SS", rt::Archivable::no, TS_FIELDS(), TS_FACTORY("masterModel:", newForModel),
@@ -504,14 +505,10 @@ rt::CharString* SCMgr::gotoPositionAxesMask(rt::Object* pos, uint32_t mask) {
 rt::Object* SCMgr::getCurrentPosition() {
   const rt::Class* cls = rt::class_named("SCPosition");
   if (!cls) return nullptr;
-  rt::Object* pos = cls->create();
+  rt::Owned<rt::Object> pos(cls->create());
   pos->perform(rt::sel<"setCoordSys:">, int32_t(info_.coordSys));
   pos->perform(rt::sel<"setLinUnit:">, info_.linUnit);
   pos->perform(rt::sel<"setAngUnit:">, info_.angUnit);
-  if (rt::CharString* m = getPositionInto(pos)) {
-    m->free();
-    pos->free();
-    return nullptr;
-  }
-  return pos;
+  if (rt::Owned<rt::CharString> m(getPositionInto(pos.get())); m) return nullptr;
+  return pos.release();
 }

@@ -8,6 +8,7 @@
 #include "runtime/archive/ascii_filer.h"
 #include "runtime/id_array.h"
 #include "runtime/ord_cltn.h"
+#include "runtime/owners.h"
 #include "masks/mask_groups.h"
 
 namespace {
@@ -63,7 +64,7 @@ const char* groupsError(rt::Object* root) {
 }  // namespace
 
 MaskFileRead read_mask_file_bytes(std::string_view bytes, MaskFileKind kind, const char* name) {
-  auto* filer = rt::make<rt::AsciiFiler>();
+  rt::Owned<rt::AsciiFiler> filer(rt::make<rt::AsciiFiler>());
   filer->quiet(true);
   filer->onlyClasses({MasksGroup::staticClass(), FidsGroupCltn::staticClass(), FidsGroup::staticClass(),
                       rt::OrdCltn::staticClass(), rt::IdArray::staticClass(), Figure::staticClass(),
@@ -74,11 +75,10 @@ MaskFileRead read_mask_file_bytes(std::string_view bytes, MaskFileKind kind, con
   rt::Object* root = filer->readBytes(bytes);
   if (!root) {
     out.error = filer->loadError();
-    filer->free();
     return out;
   }
   const char* why = contentError(filer->objectsRead());
-  filer->free();
+  filer.reset();
   if (!why) why = groupsError(root);
   const bool masks = root->isMemberOf(MasksGroup::staticClass());
   const bool cltn = root->isMemberOf(FidsGroupCltn::staticClass());

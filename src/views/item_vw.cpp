@@ -9,6 +9,7 @@
 #include "runtime/class_def.h"
 #include "runtime/dep_object.h"
 #include "runtime/ord_cltn.h"
+#include "runtime/owners.h"
 #include "toolkit/controls/label_value.h"
 #include "toolkit/controls/menu.h"
 #include "toolkit/controls/menu_layer.h"
@@ -534,25 +535,22 @@ int ItemVw::middleButtonDown() {
 
 int ItemVw::rightButtonDown() {
   if (lockFlags_ & kLockMenu) return 1;
-  Menu1* m = nullptr;
-  PopUpMenu* popUp = nullptr;
+  rt::Owned<Menu1> m;
+  rt::Owned<PopUpMenu> popUp;
   {
     Cursor::push(Cursor::waitCursor());
-    m = menu();
-    if (m) popUp = static_cast<PopUpMenu*>(PersisMenu::createInterfaceForButton(PopUpMenu::staticClass(), m, 2));
+    m.reset(menu());
+    if (m) popUp.reset(static_cast<PopUpMenu*>(PersisMenu::createInterfaceForButton(PopUpMenu::staticClass(), m.get(), 2)));
     Cursor::pop();
   }
-  if (!popUp) {
-    if (m) m->free();
-    return 1;
-  }
+  if (!popUp) return 1;
   // "Delete ..." may free the item: what it releases waits for the end of the menu, and only the
   // menu, held in locals, is touched afterwards.
   rt::ReleaseHold hold;
   popUp->openAtObject(gp_currentEvent.position, this);
   Cursor::push(Cursor::waitCursor());
-  popUp->free();
-  m->free();
+  popUp.reset();
+  m.reset();
   Cursor::pop();
   return 1;
 }

@@ -11,6 +11,7 @@
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "runtime/dep_object.h"
+#include "runtime/owners.h"
 #include "toolkit/controls/label_value.h"
 #include "toolkit/controls/menu.h"
 #include "toolkit/controls/num_edit.h"
@@ -262,7 +263,7 @@ int SelVw::leftButtonDown() {
   }
   const int32_t n = ask_int(client_, rt::sel<"nSelections">);
   if (n <= 0) return 1;
-  auto* list = static_cast<Menu1*>(Menu::str(Menu1::staticClass(), cells::text_of(client_, "labelSTR").c_str()));
+  rt::Owned<Menu1> list(static_cast<Menu1*>(Menu::str(Menu1::staticClass(), cells::text_of(client_, "labelSTR").c_str())));
   choices_.clear();
   auto* cell = static_cast<rt::Object*>(client_);
   for (int32_t i = 0; i < n; ++i) {
@@ -271,11 +272,12 @@ int SelVw::leftButtonDown() {
     choices_.push_back(e);
     list->append(e);
   }
-  auto* popUp = static_cast<PopUpMenu*>(PersisMenu::createInterfaceForButton(PopUpMenu::staticClass(), list, 1));
+  rt::Owned<PopUpMenu> popUp(
+      static_cast<PopUpMenu*>(PersisMenu::createInterfaceForButton(PopUpMenu::staticClass(), list.get(), 1)));
   rt::ReleaseHold hold;
   popUp->openAtObject(gp_currentEvent.position, this);
-  popUp->free();
-  list->free();
+  popUp.reset();
+  list.reset();
   choices_.clear();
   return 1;
 }

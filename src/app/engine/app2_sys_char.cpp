@@ -20,6 +20,7 @@
 #include "model/startup/abort_check.h"
 #include "model/startup/startup_services.h"
 #include "runtime/char_string.h"
+#include "runtime/owners.h"
 #include "toolkit/dialogs/dialog.h"
 
 using namespace app_cells;
@@ -209,6 +210,11 @@ rt::CharString* App2::generateCalibration(const CalibrationKind& k, const char* 
   std::string& name = this->*k.path;
   rt::CharString* answer = nullptr;
   bool success = false, masksParked = false;
+  // The answer is owned but for the shared error message, which is never freed here.
+  auto replaceAnswer = [&](rt::CharString* with) {
+    if (answer && answer != errorMessage()) answer->free();
+    answer = with;
+  };
   VibrationSettings settings(this);
   // The file as it was before, so that only a file written now counts as created.
   FileStamp before{};
@@ -265,10 +271,7 @@ rt::CharString* App2::generateCalibration(const CalibrationKind& k, const char* 
         return;
       }
       if (given) name = given;
-      if (rt::CharString* refusal = (this->*k.nameBuilder)(name, si, nullptr)) {
-        refusal->free();
-        name.clear();
-      }
+      if (rt::Owned<rt::CharString> refusal((this->*k.nameBuilder)(name, si, nullptr)); refusal) name.clear();
       if (name.empty()) {
         answer = text(k.emptyName);
         return;
@@ -320,8 +323,7 @@ rt::CharString* App2::generateCalibration(const CalibrationKind& k, const char* 
     } else if (written()) {
       success = true;
     } else {
-      if (answer) answer->free();
-      answer = text(k.missing);
+      replaceAnswer(text(k.missing));
     }
   }();
 
@@ -329,10 +331,7 @@ rt::CharString* App2::generateCalibration(const CalibrationKind& k, const char* 
   if (!success && script && !answer) answer = text(format(k.notCreated, name.c_str()));
   if (masksParked) {
     // A read that fails is reported even after a success: the user's masks are in the file.
-    if (rt::CharString* m = restoreMasks()) {
-      if (answer && answer != errorMessage()) answer->free();
-      answer = m;
-    }
+    if (rt::CharString* m = restoreMasks()) replaceAnswer(m);
   }
   this->*k.flag = 0;
   if (!script) {

@@ -13,6 +13,7 @@
 #include "runtime/char_string.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
+#include "runtime/owners.h"
 
 TS_CLASS(KVLMaskEditor, MaskEditor, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(),
          TS_FACTORY("newFrom:", newFrom), TS_OP("tstCalMarkerDefined", tstCalMarkerDefined),
@@ -149,14 +150,11 @@ rt::Object* KVLMaskEditor::saveCalMarkersTo(rt::Object* path) {
 rt::Object* KVLMaskEditor::loadCalMarkersFrom(rt::Object* path) {
   const char* p = textOf(path);
   if (!p || !u_file_status(p)) return message(" Cannot open file. ");
-  MaskFileRead read = read_mask_file(p, MaskFileKind::markers);
-  if (!read.root || !read.root->isMemberOf(FidsGroup::staticClass())) {
-    if (read.root) read.root->free();
-    return message(kNotAFidsFile);
-  }
+  rt::Owned<rt::Object> root(read_mask_file(p, MaskFileKind::markers).root);
+  if (!root || !root->isMemberOf(FidsGroup::staticClass())) return message(kNotAFidsFile);
   calMarkerFileName_ = namePart(p);
   calMarkers_->free();
-  calMarkers_ = static_cast<FidsGroup*>(read.root);
+  calMarkers_ = static_cast<FidsGroup*>(root.release());
   // The working lists of mode 2 were the old group's.
   setLists();
   updateView();

@@ -14,6 +14,7 @@
 #include "toolkit/events/event_queue.h"
 #include "toolkit/layers/graphic_layer.h"
 #include "toolkit/platform/gp_event.h"
+#include "runtime/owners.h"
 
 namespace {
 
@@ -65,14 +66,14 @@ EchoBox2* MaskEditor::selectionBox(QuadF* r) {
 }
 
 MaskEditor* MaskEditor::moveOrCopyFromUser(bool copy) {
-  QuadF* r = selectionListQuad();
+  rt::Owned<QuadF> r(selectionListQuad());
   if (!r) return this;
-  EchoBox2* box = selectionBox(r);
+  rt::Owned<EchoBox2> box(selectionBox(r.get()));
   const realPoint c{r->theCenterX(), r->theCenterY()};
-  r->free();
+  r.reset();
   box->moveFromUser();
   const realPoint moved = screenPixelToCameraRealCoord(centerPnt(box->origin(), box->extent()));
-  box->free();
+  box.reset();
   if (copy) return copySelectedFiguresTo(moved);
   return moveSelectedFiguresBy({moved.x - c.x, moved.y - c.y});
 }
@@ -81,13 +82,13 @@ MaskEditor* MaskEditor::moveFiguresFromUser() { return moveOrCopyFromUser(false)
 MaskEditor* MaskEditor::copyFiguresFromUser() { return moveOrCopyFromUser(true); }
 
 MaskEditor* MaskEditor::sizeSelectionFromUser(bool adjust) {
-  QuadF* r = selectionListQuad();
+  rt::Owned<QuadF> r(selectionListQuad());
   if (!r) return this;
-  EchoBox2* box = selectionBox(r);
+  rt::Owned<EchoBox2> box(selectionBox(r.get()));
   // The sizing starts from the box's bottom-right corner on the screen (calibrated y points up).
   const realPoint corner = cameraRealToScreenPixelCoord({r->theRight(), r->theTop()});
   const float oldWidth = r->theWidth();
-  r->free();
+  r.reset();
   EventQ::origin(pt_make(nearestPixel(corner.x), nearestPixel(corner.y)));
   gp_currentEvent.position = pt_make(nearestPixel(corner.x), nearestPixel(corner.y));
   box->resizeFromCenter();
@@ -98,7 +99,7 @@ MaskEditor* MaskEditor::sizeSelectionFromUser(bool adjust) {
   box->sizeFromUser();
   const float w = viewPixelToCameraRealWidth(float(box->width()));
   const float h = viewPixelToCameraRealHeight(float(box->height()));
-  box->free();
+  box.reset();
   if (adjust) return adjustSelectedFiguresTo(w, h);
   return resizeSelectedFiguresTo(float(double(w) / double(oldWidth) * 100.0));
 }

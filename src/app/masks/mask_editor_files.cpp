@@ -19,6 +19,7 @@
 #include "runtime/char_string.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
+#include "runtime/owners.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/menu.h"
 #include "toolkit/layers/graphic_layer.h"
@@ -45,15 +46,11 @@ rt::Object* MaskEditor::loadMasksFrom(rt::Object* path) {
   const int32_t type = p ? FileManager::getFileTypeForPathSTR(p) : -1;
   if (type == -1) return message(" Cannot open file. ");
   if (type != kMasksFileType) return message(kNotAMasksFile);
-  MaskFileRead read = read_mask_file(p, MaskFileKind::masks);
-  if (!read.root) return message(kNotAMasksFile);
-  if (!read.root->isMemberOf(MasksGroup::staticClass())) {
-    read.root->free();
-    return message(kNotAMasksFile);
-  }
+  rt::Owned<rt::Object> root(read_mask_file(p, MaskFileKind::masks).root);
+  if (!root || !root->isMemberOf(MasksGroup::staticClass())) return message(kNotAMasksFile);
   masksFileName_ = fileNamePart(p);
   group_->free();
-  group_ = static_cast<MasksGroup*>(read.root);
+  group_ = static_cast<MasksGroup*>(root.release());
   setLists();
   setDefaultCursor();
   updateView();
@@ -184,14 +181,11 @@ rt::Object* MaskEditor::loadFiducialsFrom(rt::Object* path) {
 
 rt::Object* MaskEditor::loadFiducialsFromObjcFile(rt::Object* path) {
   const char* p = textOf(path);
-  MaskFileRead read = p ? read_mask_file(p, MaskFileKind::fiducials) : MaskFileRead{};
   // A lone group (a calibration-marker file too) comes back as group 0 of five.
-  if (!read.root || !read.root->isMemberOf(FidsGroupCltn::staticClass())) {
-    if (read.root) read.root->free();
-    return message(kNotAFidsFile);
-  }
+  rt::Owned<rt::Object> root(p ? read_mask_file(p, MaskFileKind::fiducials).root : nullptr);
+  if (!root || !root->isMemberOf(FidsGroupCltn::staticClass())) return message(kNotAFidsFile);
   fids_->free();
-  fids_ = static_cast<FidsGroupCltn*>(read.root);
+  fids_ = static_cast<FidsGroupCltn*>(root.release());
   fidsFileName_ = fileNamePart(p);
   currentFids_ = fids_->getPrimaryFidsGroup();
   fidsGroupIndex_ = 0;

@@ -108,18 +108,17 @@ int autoLateralCal(const Call& call) {
     return call.fail(errorNumToText(err));
   const double before = number(panel, rt::sel<"magnification">);
   auto setMag = [&](double v) -> rt::CharString* {
-    rt::Object* why = panel->perform(rt::sel<"magnification:">, float(v)).obj();
-    if (why && !why->is<rt::CharString>()) return why->free(), rt::make<rt::CharString>("");
-    return static_cast<rt::CharString*>(why);
+    rt::Owned<rt::Object> why(panel->perform(rt::sel<"magnification:">, float(v)).obj());
+    if (why && !why->is<rt::CharString>()) return rt::make<rt::CharString>("");
+    return static_cast<rt::CharString*>(why.release());
   };
   if (rt::CharString* why = setMag(mag)) return call.outcome(why);
   const double mmPerPixel = number(panel, rt::sel<"resolution">);
   if (keep != 1) {
-    if (rt::CharString* why = setMag(before)) {
+    if (rt::Owned<rt::CharString> why(setMag(before)); why) {
       // The calibration made stays in force: the script is told so, not only that the restore failed.
       tb_printf_ts("autolatcal: magnification %g could not be restored; %g is in force.\n", before, mag);
       call.failf("%s\n The calibrated magnification %g is in force. ", why->str(), mag);
-      why->free();
       return 1;
     }
   }

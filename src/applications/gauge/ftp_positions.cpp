@@ -21,6 +21,7 @@
 #include "model/startup/error_text.h"
 #include "model/startup/startup_services.h"
 #include "runtime/char_string.h"
+#include "runtime/owners.h"
 #include "toolkit/dialogs/dialog.h"
 #include "toolkit/dialogs/input_dialogs.h"
 #include "toolkit/dialogs/msg_box.h"
@@ -75,6 +76,40 @@ struct MotionHold {
   }
 };
 
+// A user's command on the gauge: it runs under the busy cursor, and its outcome is reported after.
+template <class Command>
+ftpOutcome while_busy(Command command) {
+  AppBusy busy;
+  ftpOutcome o;
+  command(o);
+  return o;
+}
+
+// A command on the gauge's records, under the busy cursor: each record it needs is fetched through
+// the getter that shows its own refusal, and it runs only when all it needs are there (the others
+// it is handed null).
+enum Need : unsigned { kSystem = 1, kMotion = 2, kGauge = 4 };
+template <class Command>
+ftpOutcome with_records(FTPApp* app, unsigned need, Command command) {
+  return while_busy([&](ftpOutcome& o) {
+    sysInfo* si = nullptr;
+    mcInfo* mc = nullptr;
+    ftpInfo* f = nullptr;
+    if (app->gaugeRecords(need & kSystem ? &si : nullptr, need & kMotion ? &mc : nullptr, need & kGauge ? &f : nullptr))
+      command(o, si, mc, f);
+  });
+}
+
+// A reading shown live in a busy box: read again every 200 ms until it fails (read answers false)
+// or the user interrupts.
+template <class Read>
+void show_live(const std::string& first, const char* title, Read read) {
+  MsgBox* box = show_busy_box(first);
+  if (box) box->titleSTR(title);
+  while (read(box) && !checkUserInterrupt()) inst_sleep_ms(200);
+  remove_busy_box(box);
+}
+
 }  // namespace
 
 // The three records through the getters that show their own refusal.
@@ -103,12 +138,7 @@ uint16_t FTPApp::gaugeAxis(const mcInfo* mc, int role) {
 }
 
 App* FTPApp::userGotoZeroPtPos() {
-  app_host().pushBusy();
-  ftpOutcome o;
-  sysInfo* si = nullptr;
-  mcInfo* mc = nullptr;
-  ftpInfo* f = nullptr;
-  if (gaugeRecords(&si, &mc, &f)) {
+  ftpReport(with_records(this, kSystem | kMotion | kGauge, [&](ftpOutcome& o, sysInfo* si, mcInfo* mc, ftpInfo* f) {
     const bool split = si->splitDir == 1;
     MotionHold hold;
     if (!set_value(f->zeroPtPos[0]) || (split && !set_value(f->zeroPtPos[1]))) {
@@ -128,20 +158,16 @@ App* FTPApp::userGotoZeroPtPos() {
         if (e) o.library(e);
       }
     }
-  }
-  app_host().popBusy();
-  ftpReport(o);
+  }));
   return this;
 }
 
 App* FTPApp::userGotoMeasPos() {
-  app_host().pushBusy();
-  if (rt::CharString* t = execGotoMeasPos(1)) {
+  AppBusy busy;
+  if (rt::Owned<rt::CharString> t(execGotoMeasPos(1)); t) {
     errorMessageSTR(t->str());
-    t->free();
     userAbortFlag = 1;
   }
-  app_host().popBusy();
   return this;
 }
 
@@ -208,31 +234,29 @@ rt::CharString* FTPApp::execGotoMeasPos(int32_t reportUnset) {
 }
 
 App* FTPApp::setPosPC(rt::Object* cell) {
-  app_host().pushBusy();
-  ftpOutcome o;
-  mcInfo* mc = nullptr;
-  ftpInfo* f = nullptr;
-  auto* pc = dynamic_cast<NumPC*>(cell);
-  if (pc && gaugeRecords(nullptr, &mc, &f)) {
-    const std::string ident = pc->identSTR() ? pc->identSTR() : "";
-    int role = -1;
-    if (ident == "P_LEFT_MEAS_POS") role = 0;
-    if (ident == "P_RIGHT_MEAS_POS_1" || ident == "P_RIGHT_MEAS_POS_2") role = 1;
-    if (ident == "P_PITCH_MEAS_POS") role = 2;
-    if (ident == "P_ROLL_MEAS_POS") role = 3;
-    MotionHold hold;
-    if (role < 0) {
-    } else if (int e = hold.push(mc, false)) {
-      o.library(e);
-    } else if (!(o = checkGaugeAxis(mc, role, false)).failed()) {
-      float pos = 0;
-      if (int e = mc_get_pos(mc, gaugeAxis(mc, role), &pos)) o.library(e);
-      else if (double(pos) < double(FLT_MAX)) pc->numberInUnits(pos, role < 2 ? kInches : kDegrees);
-      else pc->number(HUGE_VAL);
+  ftpReport(while_busy([&](ftpOutcome& o) {
+    mcInfo* mc = nullptr;
+    ftpInfo* f = nullptr;
+    auto* pc = dynamic_cast<NumPC*>(cell);
+    if (pc && gaugeRecords(nullptr, &mc, &f)) {
+      const std::string ident = pc->identSTR() ? pc->identSTR() : "";
+      int role = -1;
+      if (ident == "P_LEFT_MEAS_POS") role = 0;
+      if (ident == "P_RIGHT_MEAS_POS_1" || ident == "P_RIGHT_MEAS_POS_2") role = 1;
+      if (ident == "P_PITCH_MEAS_POS") role = 2;
+      if (ident == "P_ROLL_MEAS_POS") role = 3;
+      MotionHold hold;
+      if (role < 0) {
+      } else if (int e = hold.push(mc, false)) {
+        o.library(e);
+      } else if (!(o = checkGaugeAxis(mc, role, false)).failed()) {
+        float pos = 0;
+        if (int e = mc_get_pos(mc, gaugeAxis(mc, role), &pos)) o.library(e);
+        else if (double(pos) < double(FLT_MAX)) pc->numberInUnits(pos, role < 2 ? kInches : kDegrees);
+        else pc->number(HUGE_VAL);
+      }
     }
-  }
-  app_host().popBusy();
-  ftpReport(o);
+  }));
   return this;
 }
 
@@ -290,12 +314,7 @@ App* FTPApp::userEnterPosOffset() {
 }
 
 App* FTPApp::userSetZeroPtPos() {
-  app_host().pushBusy();
-  ftpOutcome o;
-  sysInfo* si = nullptr;
-  mcInfo* mc = nullptr;
-  ftpInfo* f = nullptr;
-  if (gaugeRecords(&si, &mc, &f)) {
+  ftpReport(with_records(this, kSystem | kMotion | kGauge, [&](ftpOutcome& o, sysInfo* si, mcInfo* mc, ftpInfo* f) {
     MotionHold hold;
     const bool metric = keyOf(this, "P_STAGE_UNITS") == 2;
     const double before[2] = {f->zeroPtPos[0], f->zeroPtPos[1]};
@@ -324,9 +343,7 @@ App* FTPApp::userSetZeroPtPos() {
       if (!o.failed() && changed)
         if (int e = updateSysCalFile(si)) o.library(e);
     }
-  }
-  app_host().popBusy();
-  ftpReport(o);
+  }));
   return this;
 }
 
@@ -349,25 +366,16 @@ bool FTPApp::zeroPointConfirmed(const char* name, double before, double now, boo
 }
 
 App* FTPApp::userResetDMIs() {
-  app_host().pushBusy();
-  ftpOutcome o;
-  sysInfo* si = nullptr;
-  if (gaugeRecords(&si, nullptr, nullptr))
+  ftpReport(with_records(this, kSystem, [&](ftpOutcome& o, sysInfo* si, mcInfo*, ftpInfo*) {
     if (int e = ftpQdxResetZero(si, nullptr, 1)) o.library(e);
-  app_host().popBusy();
-  ftpReport(o);
+  }));
   return this;
 }
 
 App* FTPApp::userZeroDMIs() {
-  app_host().pushBusy();
-  ftpOutcome o;
-  sysInfo* si = nullptr;
-  mcInfo* mc = nullptr;
-  if (gaugeRecords(&si, &mc, nullptr))
+  ftpReport(with_records(this, kSystem | kMotion, [&](ftpOutcome& o, sysInfo* si, mcInfo* mc, ftpInfo*) {
     if (int e = ftpQdxResetZero(si, mc, 2)) o.library(e);
-  app_host().popBusy();
-  ftpReport(o);
+  }));
   return this;
 }
 
@@ -380,64 +388,44 @@ std::string ftp_dmi_readout_text(int32_t leftCounts, int32_t rightCounts, double
 }
 
 App* FTPApp::userReadDMIs() {
-  app_host().pushBusy();
-  ftpOutcome o;
-  sysInfo* si = nullptr;
-  mcInfo* mc = nullptr;
-  ftpInfo* f = nullptr;
-  if (gaugeRecords(&si, &mc, &f)) {
+  ftpReport(with_records(this, kSystem | kMotion | kGauge, [&](ftpOutcome& o, sysInfo* si, mcInfo* mc, ftpInfo* f) {
     if (si->board_type == 0) {
       o.message(kMsgNoBoard);
     } else if (int e = ftp_check_dmi_laser(si)) {
       (void)ftpQdxResetZero(si, nullptr, 1);
       o.library(e);
     } else {
-      MsgBox* box = show_busy_box(ftp_dmi_readout_text(0, 0, f->dmiScale));
-      if (box) box->titleSTR(" DMI ");
-      for (;;) {
+      show_live(ftp_dmi_readout_text(0, 0, f->dmiScale), " DMI ", [&](MsgBox* box) {
         int32_t counts[2] = {};
         for (int side = 0; side < 2 && !o.failed(); ++side)
           if (int e = ftp_read_dmi_pos(si, side == 0 ? mc->A_axis : mc->B_axis, 1, &counts[side])) {
             ftp_clear_dmi_valid(si, -1);
             o.library(e);
           }
-        if (o.failed()) break;
+        if (o.failed()) return false;
         if (box) box->messageSTR(ftp_dmi_readout_text(counts[0], counts[1], f->dmiScale).c_str());
-        if (checkUserInterrupt()) break;
-        inst_sleep_ms(200);
-      }
-      remove_busy_box(box);
+        return true;
+      });
     }
-  }
-  app_host().popBusy();
-  ftpReport(o);
+  }));
   return this;
 }
 
 App* FTPApp::userReadTemperature() {
-  app_host().pushBusy();
-  ftpOutcome o;
-  sysInfo* si = nullptr;
-  if (gaugeRecords(&si, nullptr, nullptr)) {
+  ftpReport(with_records(this, kSystem, [&](ftpOutcome& o, sysInfo* si, mcInfo*, ftpInfo*) {
     if (!(si->tempSensorType != 0 && si->handles[kSiTempPort] != kClosedHandle)) {
       o.message(kMsgNoTempSensor);
     } else {
-      MsgBox* box = show_busy_box("   0.00 deg C  ");
-      if (box) box->titleSTR("Temperature");
-      for (;;) {
+      show_live("   0.00 deg C  ", "Temperature", [&](MsgBox* box) {
         double celsius = 0;
         if (int e = temp_reading(int32_t(si->handles[kSiTempPort]), &celsius)) {
           o.library(e);
-          break;
+          return false;
         }
         if (box) box->messageSprintf("  %5.2f deg C  ", celsius);
-        if (checkUserInterrupt()) break;
-        inst_sleep_ms(200);
-      }
-      remove_busy_box(box);
+        return true;
+      });
     }
-  }
-  app_host().popBusy();
-  ftpReport(o);
+  }));
   return this;
 }

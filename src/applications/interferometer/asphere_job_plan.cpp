@@ -25,6 +25,7 @@
 #include "runtime/char_string.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
+#include "runtime/owners.h"
 #include "toolkit/controls/menu.h"
 #include "toolkit/dialogs/dialog.h"
 #include "units/unit_table.h"
@@ -1011,14 +1012,12 @@ rt::CharString* AsphereJobDC::loadAspJobFile(const char* path) {
     const std::filesystem::path full = std::filesystem::absolute(loaded->settings, ec);
     tb_printf("loadAspJobFile: applying settings file %s\n", ec ? loaded->settings : full.c_str());
     rt::Object* mm = masterModel();
-    rt::Value answer;
     bool failed = true;
     if (mm && mm->respondsTo(rt::sel<"loadSettingsFrom:">)) {
-      auto* arg = rt::make<rt::CharString>(loaded->settings);
-      answer = mm->perform(rt::sel<"loadSettingsFrom:">, arg);
-      arg->free();
-      failed = answer.obj() != nullptr;
-      if (answer.obj()) answer.obj()->free();
+      rt::Owned<rt::CharString> arg(rt::make<rt::CharString>(loaded->settings));
+      // The loader's answer is its failure's text, ours to free.
+      rt::Owned<rt::Object> answer(mm->perform(rt::sel<"loadSettingsFrom:">, arg.get()).obj());
+      failed = static_cast<bool>(answer);
     }
     userAbortFlag = 0;
     if (failed) warn(kSettingsNotLoaded);

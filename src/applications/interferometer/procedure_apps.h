@@ -123,6 +123,9 @@ struct TwoSphereCells {
   rt::Object* useIntersect = nullptr;
 };
 void two_sphere_modes(App* app);
+// The two-sphere buttons: the common ones, the modes, the features', auto-null's when the
+// application has it, and the rest.
+void two_sphere_actuators(App* app);
 void two_sphere_parameters(App* app, TwoSphereCells& cells);
 void two_sphere_attributes(App* app, ProcedureSeries& series, TwoSphereCells& cells);
 void two_sphere_phase_map(App* app, TwoSphereCells& cells);

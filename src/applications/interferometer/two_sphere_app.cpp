@@ -36,14 +36,7 @@ App* TwoSphereApp::newTwoSphere(const rt::Class* cls) {
 }
 
 App* TwoSphereApp::createActuators() {
-  procedure::common_buttons(this, true);
-  procedure::two_sphere_modes(this);
-  procedure::feature_buttons(this);
-  const appFeatures& f = *appFeaturesPtr();
-  if (f.autoNullFeature && autoNullMgr())
-    if (autoNullMgr()->respondsTo(rt::sel<"addActuatorsToMasterModel">))
-      autoNullMgr()->perform(rt::sel<"addActuatorsToMasterModel">);
-  procedure::misc_buttons(this, f.stageControlFeature != 0);
+  procedure::two_sphere_actuators(this);
   return this;
 }
 
@@ -66,10 +59,7 @@ App* TwoSphereApp::createChildren() {
 
 App* TwoSphereApp::measure() {
   testValid_ = 0;
-  if (series.mode < 0) {
-    procedure::refuse(this, kNoMode);
-    return this;
-  }
+  if (procedure::refuse(this, series.mode < 0 ? kNoMode : 0)) return this;
   return OrvaneApp::measure();
 }
 
@@ -112,6 +102,16 @@ void two_sphere_modes(App* app) {
                                               {"Calculate", "B_CALC", "userCalc"},
                                               {"Reset", "B_RESET", "userReset"}};
   for (const auto& b : kModes) app->addActuator(button(app, b[0], b[1], b[2]));
+}
+
+void two_sphere_actuators(App* app) {
+  common_buttons(app, true);
+  two_sphere_modes(app);
+  feature_buttons(app);
+  const appFeatures& f = *app->appFeaturesPtr();
+  if (rt::Object* autoNull = f.autoNullFeature ? app->autoNullMgr() : nullptr)
+    if (autoNull->respondsTo(rt::sel<"addActuatorsToMasterModel">)) autoNull->perform(rt::sel<"addActuatorsToMasterModel">);
+  misc_buttons(app, f.stageControlFeature != 0);
 }
 
 void two_sphere_parameters(App* app, TwoSphereCells& cells) {

@@ -26,14 +26,7 @@ App* KVLOrvaneTwoSphereApp::newKvlTwoSphere(const rt::Class* cls) {
 }
 
 App* KVLOrvaneTwoSphereApp::createActuators() {
-  procedure::common_buttons(this, true);
-  procedure::two_sphere_modes(this);
-  procedure::feature_buttons(this);
-  const appFeatures& f = *appFeaturesPtr();
-  if (f.autoNullFeature && autoNullMgr())
-    if (autoNullMgr()->respondsTo(rt::sel<"addActuatorsToMasterModel">))
-      autoNullMgr()->perform(rt::sel<"addActuatorsToMasterModel">);
-  procedure::misc_buttons(this, f.stageControlFeature != 0);
+  procedure::two_sphere_actuators(this);
   return this;
 }
 

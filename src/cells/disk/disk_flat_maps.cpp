@@ -33,6 +33,7 @@
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"
+#include "runtime/owners.h"
 #include "toolkit/dialogs/dialog.h"
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
@@ -404,12 +405,7 @@ int32_t DiskFlatMat2DC::makeAutoMask(float inner, float outer, int16_t yLimit) {
                         ? int32_t(editor->perform(rt::sel<"dfltCursorIncluded">).integer())
                         : 1;
   }
-  const rt::Class* pointClass = rt::class_named("PointF");
-  rt::Object* pixel = pointClass ? pointClass->perform(rt::sel<"x:y:">, cx, double(yLimit) - cy).obj() : nullptr;
-  rt::Object* centre = pixel && editor->respondsTo(rt::sel<"cameraPixelToCameraRealCoord:">)
-                           ? editor->perform(rt::sel<"cameraPixelToCameraRealCoord:">, pixel).obj()
-                           : nullptr;
-  if (pixel) pixel->free();
+  rt::Owned<rt::Object> centre(figure::camera_real_point(editor, cx, double(yLimit) - cy));
   auto* figures = rt::make<rt::OrdCltn>();
   for (const auto& [r, filled] : {std::pair{out, 1}, std::pair{in, 0}}) {
     const double real = editor->respondsTo(rt::sel<"cameraPixelToCameraRealWidth:">)
@@ -417,16 +413,10 @@ int32_t DiskFlatMat2DC::makeAutoMask(float inner, float outer, int16_t yLimit) {
                             : double(r);
     rt::Object* shape = figure::make_by_name("ClosedCurve", rt::sel<"circleOfRadius:">, {real});
     if (!shape) continue;
-    if (centre) shape->perform(rt::sel<"translateTo:">, centre);
-    rt::Object* fig = figure::make_by_name("Figure", rt::sel<"geometric:">, {shape});
-    if (!fig) {
-      shape->free();
-      continue;
-    }
-    fig->perform(rt::sel<"isFilled:">, filled);
-    figures->add(fig);
+    if (centre) shape->perform(rt::sel<"translateTo:">, centre.get());
+    figure::add_figure(figures, shape, filled);
   }
-  if (centre) centre->free();
+  centre.reset();
   figure::show_auto_mask(masterModel(), editor, figures);
   autoMaskApplied_ = 1;
   return 0;

@@ -123,13 +123,6 @@ void set_trim_attribs(DataCell* c, int32_t count, int32_t mode) {
   if (SelPC* a = param_of<SelPC>(c, "A_TRIM_MODE")) a->selectionKey(mode);
 }
 
-void add_save_button(DataCell* c) {
-  auto* save = rt::make<ActPC>();
-  save->labelSTR("Save Data")->identSTR("B_SAVE_DATA");
-  save->client(c)->actionSelector(rt::sel<"saveData">);
-  c->addActuator(save);
-}
-
 // The statistics and the five map plots in pixels and phase counts.
 void add_stats_and_plots(DataCell* c, rt::Object* model, rt::Object* lateral, rt::Object* height) {
   c->addChild(ProcStatsDC::masterModelNew(nullptr, model));
@@ -180,7 +173,7 @@ CornCubeMat1DC* CornCubeMat1DC::make(const rt::Class* cls, rt::Object* model, rt
   c->dataSource(model);
   c->dataRequestSelector(rt::sel<"requestData">);
   c->dataValidSelector(rt::sel<"dataValid">);
-  add_save_button(c);
+  add_save_data_button(c);
   add_trim_params(c);
   add_trim_attribs(c);
   if (PvDC* pv = new_pv_group(model, lateral, height)) {
@@ -277,7 +270,7 @@ void CornCubeMat2DC::createChildren(rt::Object* lateral) {
   rt::Object* model = masterModel();
   rt::Object* height = heightUnitsConverter_;
   rt::Object* angle = angleUnitsConverter_;
-  add_save_button(this);
+  add_save_data_button(this);
 
   BoolPC* autoMask = new_bool("P_AUTO_MASK", "Auto Mask:");
   autoMask->state(0);
@@ -432,24 +425,12 @@ void CornCubeMat2DC::drawAutoMask(rt::Object* editor, const windowInfo& w, int s
     for (const Offset& o : corner) {
       // Rows run down in the map and up in the camera's coordinates.
       const float px = float(cx + o.dx), py = float(yTop - (cy + o.dy));
-      const rt::Class* pf = rt::class_named("PointF");
-      rt::Object* p = pf ? pf->perform(rt::sel<"x:y:">, double(px), double(py)).obj() : nullptr;
-      rt::Object* real = p && editor->respondsTo(rt::sel<"cameraPixelToCameraRealCoord:">)
-                             ? editor->perform(rt::sel<"cameraPixelToCameraRealCoord:">, p).obj()
-                             : nullptr;
-      if (p) p->free();
-      if (real) points->add(real);
+      if (rt::Object* real = figure::camera_real_point(editor, double(px), double(py))) points->add(real);
     }
     rt::Object* shape = points->size() == 3 ? figure::make_by_name("PolyGon", rt::sel<"createFrom:">, points) : nullptr;
     if (!shape) points->freeContents();
     points->free();
-    rt::Object* fig = shape ? figure::make_by_name("Figure", rt::sel<"geometric:">, shape) : nullptr;
-    if (!fig) {
-      if (shape) shape->free();
-      continue;
-    }
-    fig->perform(rt::sel<"isFilled:">, 1);
-    figures->add(fig);
+    figure::add_figure(figures, shape, true);
   }
   figure::show_auto_mask(masterModel(), editor, figures);
   autoMaskMade_ = 1;

@@ -9,6 +9,7 @@
 #include "core/sys_info.h"
 #include "core/window.h"
 #include "runtime/class.h"
+#include "runtime/owners.h"
 
 namespace figure {
 
@@ -23,6 +24,24 @@ rt::Object* mask_editor(rt::Object* model) {
 rt::Object* make_by_name(const char* cls, rt::Sel op, rt::Value arg) {
   const rt::Class* c = rt::class_named(cls);
   return c && c->respondsTo(op) ? c->perform(op, arg).obj() : nullptr;
+}
+
+rt::Object* camera_real_point(rt::Object* editor, double x, double y) {
+  const rt::Class* pf = rt::class_named("PointF");
+  rt::Owned<rt::Object> pixel(pf ? pf->perform(rt::sel<"x:y:">, x, y).obj() : nullptr);
+  return pixel && editor->respondsTo(rt::sel<"cameraPixelToCameraRealCoord:">)
+             ? editor->perform(rt::sel<"cameraPixelToCameraRealCoord:">, pixel.get()).obj()
+             : nullptr;
+}
+
+bool add_figure(rt::OrdCltn* figures, rt::Object* made, bool filled) {
+  rt::Owned<rt::Object> shape(made);
+  rt::Object* fig = shape ? make_by_name("Figure", rt::sel<"geometric:">, shape.get()) : nullptr;
+  if (!fig) return false;
+  shape.release();  // the figure holds it
+  fig->perform(rt::sel<"isFilled:">, filled ? 1 : 0);
+  figures->add(fig);
+  return true;
 }
 
 MaskRegion default_mask_region(rt::Object* editor, const datamat* in, DataOwner* masked, const datamat** data,

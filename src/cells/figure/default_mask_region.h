@@ -33,4 +33,12 @@ void show_auto_mask(rt::Object* model, rt::Object* editor, rt::OrdCltn* figures)
 // A class of the mask editor's family made by name with a one-argument factory; nil without it.
 rt::Object* make_by_name(const char* cls, rt::Sel op, rt::Value arg);
 
+// The camera pixel (x, y) as a point in the editor's real coordinates, the caller's to free; nil
+// when the editor does not convert pixels.
+rt::Object* camera_real_point(rt::Object* editor, double x, double y);
+
+// Wraps the shape (handed over) in a figure, filled or not, and adds the figure to figures; a
+// shape that no figure takes is freed, and the answer is false.
+bool add_figure(rt::OrdCltn* figures, rt::Object* shape, bool filled);
+
 }  // namespace figure

@@ -38,10 +38,7 @@ PsfMatDC* PsfMatDC::make(const rt::Class* cls, rt::Object* model) {
   if (!m || !m->isKindOf(staticClass())) return nullptr;
   auto* c = static_cast<PsfMatDC*>(m);
   c->labelSTR("PSF Map")->identSTR("D_PSF_MAT");
-  auto* save = rt::make<ActPC>();
-  save->labelSTR("Save Data")->identSTR("B_SAVE_DATA");
-  save->client(c)->actionSelector(rt::sel<"saveData">);
-  c->addActuator(save);
+  add_save_data_button(c);
   SelPC* size = SelPC::withEntries("P_PSF_SIZE", "PSF Size:", kSizes);
   size->selectionKey(64);
   size->rt::Object::addDependent(c);

@@ -58,10 +58,7 @@ void RadSlMatDC::createChildren() {
   rt::Object* lateral = model_converter(model, rt::sel<"lateralUnitsConverter">);
   rt::Object* linear = model_converter(model, rt::sel<"linearUnitsConverter">);
 
-  auto* save = rt::make<ActPC>();
-  save->labelSTR("Save Data")->identSTR("B_SAVE_DATA");
-  save->client(this)->actionSelector(rt::sel<"saveData">);
-  addActuator(save);
+  add_save_data_button(this);
 
   if (PvDC* pv = PvDC::masterModelLateralUnitsLateralUnitsConverterHeightUnitsHeightUnitsConverter(
           PvDC::staticClass(), model, figure::kPixels, lateral, kCounts, height))

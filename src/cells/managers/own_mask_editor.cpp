@@ -6,6 +6,8 @@
 #include "model/cells/data_cell.h"
 #include "model/startup/error_text.h"
 #include "runtime/char_string.h"
+#include "runtime/owners.h"
+#include "views/params/fname_pc.h"
 
 namespace {
 
@@ -27,18 +29,20 @@ rt::CharString* load_masks_file(rt::Object* editor, const char* file, const char
   path += file;
   for (char& c : path)
     if (c == '\\') c = '/';
-  auto* p = rt::CharString::str(rt::CharString::staticClass(), path.c_str());
-  rt::Object* answer = editor->respondsTo(rt::sel<"loadMasksFrom:">)
-                           ? editor->perform(rt::sel<"loadMasksFrom:">, static_cast<rt::Object*>(p)).obj()
-                           : message_text(kMsgNoMaskEditor);
-  rt::CharString* result = nullptr;
-  if (answer) {
-    const char* why = answer->isKindOf(rt::CharString::staticClass()) ? static_cast<rt::CharString*>(answer)->str() : "";
-    result = rt::CharString::sprintf(messageText(kMsgMasksLoad), path.c_str(), why);
-    answer->free();
-  }
-  p->free();
-  return result;
+  rt::Owned<rt::CharString> p(rt::CharString::str(rt::CharString::staticClass(), path.c_str()));
+  rt::Owned<rt::Object> answer(editor->respondsTo(rt::sel<"loadMasksFrom:">)
+                                   ? editor->perform(rt::sel<"loadMasksFrom:">, static_cast<rt::Object*>(p.get())).obj()
+                                   : message_text(kMsgNoMaskEditor));
+  if (!answer) return nullptr;
+  const char* why = answer->isKindOf(rt::CharString::staticClass()) ? static_cast<rt::CharString*>(answer.get())->str() : "";
+  return rt::CharString::sprintf(messageText(kMsgMasksLoad), path.c_str(), why);
+}
+
+rt::CharString* load_masks_file_in(rt::Object* editor, const char* file, rt::Object* dirCell) {
+  rt::Owned<rt::CharString> dir(dirCell && dirCell->isKindOf(DirNamePC::staticClass())
+                                    ? static_cast<DirNamePC*>(dirCell)->formattedDirString()
+                                    : nullptr);
+  return load_masks_file(editor, file, dir ? dir->str() : nullptr);
 }
 
 void open_own_mask_editor(DataCell* cell, rt::Object* editor) {

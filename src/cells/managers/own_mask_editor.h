@@ -15,6 +15,9 @@ class Object;
 // editor, a missing name or directory, or the editor's refusal under the path it tried). Stored
 // names may carry '\' or '/'; the path is joined with '/'.
 rt::CharString* load_masks_file(rt::Object* editor, const char* file, const char* dir);
+// The same from the directory a directory cell (DirNamePC) names; any other cell, or none, names
+// no directory.
+rt::CharString* load_masks_file_in(rt::Object* editor, const char* file, rt::Object* dirCell);
 
 // Brings the cell's editor to the front when it is shown; otherwise prepares it and tells the
 // cell's views ("openMaskEditor") to open its window. Nothing without an editor.

@@ -1,11 +1,13 @@
 #include "cells/poletip/mr_ptr_cell.h"
 
 #include <cmath>
+#include <iterator>
 
 #include "analysis/slider/pole_tip_levels.h"
 #include "analysis/surf_info_helpers.h"
 #include "analysis/texture/statistics/areal_statistics.h"
 #include "cells/cell_makers.h"
+#include "cells/poletip/pole_tip_steps.h"
 #include "cells/poletip/test_ref_tree.h"
 #include "core/errors.h"
 #include "core/fit/outlier_clip.h"
@@ -62,21 +64,8 @@ NumPC* mr_number(const char* ident, const char* label, rt::Object* linear) {
   return n;
 }
 
-windowInfo mr_win(int x, int y, int w, int h) {
-  return windowInfo{int16_t(x), int16_t(y), int16_t(w), int16_t(h)};
-}
-
-void mr_free_mask(MaskOwner& m) {
-  dm_free_mask(&m.m);
-  dm_init_mask(&m.m);
-}
-
-int mr_clear_mask(mask* m, const windowInfo& w, uint8_t bits) {
-  if (int err = dm_resize_mask(m, &w, 1)) return err;
-  m->bits = bits;
-  mt_fill_mask(m, 0);
-  return 0;
-}
+using pole_tip::clear_mask_to;
+using pole_tip::win;
 
 // The map takes the window and no data everywhere.
 int mr_blank(datamat* m, const windowInfo& w) {
@@ -97,14 +86,7 @@ MRPoleTipRecMat1DC* MRPoleTipRecMat1DC::masterModelConverters(const rt::Class* c
                                                               rt::Object* height) {
   auto* c = static_cast<MRPoleTipRecMat1DC*>(MatDC::masterModelNew(cls ? cls : staticClass(), model));
   if (!c) return nullptr;
-  c->identSTR("D_POLE_TIP_REC_MAT_1");
-  c->lateral_ = lateral;
-  c->height_ = height;
-  c->angle_ = rt::make<AnUnCvtr>();
-  auto* save = rt::make<ActPC>();
-  save->labelSTR("Save Data")->identSTR("B_SAVE_DATA");
-  save->client(c)->actionSelector(rt::sel<"saveData">);
-  c->addActuator(save);
+  c->start(lateral, height);
 
   ParamCell** p = c->params;
   auto metres = [&](Param k, const char* ident, const char* label, bool bounded) {
@@ -164,19 +146,10 @@ MRPoleTipRecMat1DC* MRPoleTipRecMat1DC::masterModelConverters(const rt::Class* c
     c->addAttrib(cell);
   }
 
-  const TestRefTree tree(c, model, lateral, height);
-  const TestRefTree::Anchors kept = tree.results(false, &c->refPointsPct, &c->testPointsPct, c->angle_, &c->refRadCrv,
-                                                startupSettings.diagnosticsEnabled ? &c->refPlane_ : nullptr);
-  c->testPvDC_ = kept.testPv;
-  c->refTiltDC_ = kept.refTilt;
-  tree.plots();
-  if (model) model->addDependent(c);
+  c->hangTree(model, lateral, height, false, startupSettings.diagnosticsEnabled ? &c->refPlane_ : nullptr);
   return c;
 }
 
-const rt::Class* MRPoleTipRecMat1DC::configClass() { return rt::class_named("DataVwCfg"); }
-uint32_t MRPoleTipRecMat1DC::worldCoordExtent() const { return camera_extent(masterModel()); }
-rt::Object* MRPoleTipRecMat1DC::TR_peakvalDC() const { return peakvalDC(); }
 double MRPoleTipRecMat1DC::poleTipRegionSizeX() const { return mr_num(params[kRegionX])->number(); }
 double MRPoleTipRecMat1DC::poleTipRegionSizeY() const { return mr_num(params[kRegionY])->number(); }
 double MRPoleTipRecMat1DC::nomP1Width() const { return mr_num(params[kP1Width])->number(); }
@@ -189,11 +162,7 @@ int MRPoleTipRecMat1DC::pixels(Param p) const {
 
 DataCell* MRPoleTipRecMat1DC::clear() {
   MatDC::clear();
-  for (DataOwner* d : {&test_, &etch_, &pole_[0], &pole_[1], &pole_[2]}) {
-    dm_free_data(&d->m);
-    dm_init_data(&d->m);
-  }
-  for (MaskOwner& m : masks_) mr_free_mask(m);
+  pole_tip::free_records({&test_, &etch_, &pole_[0], &pole_[1], &pole_[2]}, masks_, std::size(masks_));
   return this;
 }
 
@@ -208,10 +177,7 @@ void MRPoleTipRecMat1DC::updateBecause(rt::Object* sender, rt::Sel aspect) {
   if (!sender) return;
   for (Param k : kMrGeometry)
     if (sender == params[k]) geometryValid_ = 0;
-  rt::Object* model = masterModel();
-  if (model && sender == model &&
-      (aspect == rt::sel<"testRegionOffset"> || aspect == rt::sel<"refRegionOffset"> ||
-       aspect == rt::sel<"poleRegionOffset">)) {
+  if (pole_tip::offsets_changed(masterModel(), sender, aspect)) {
     setDataStale(1);
     return;
   }
@@ -222,9 +188,7 @@ void MRPoleTipRecMat1DC::updateBecause(rt::Object* sender, rt::Sel aspect) {
 
 void MRPoleTipRecMat1DC::terminate() {
   angle_ = nullptr;
-  for (ParamCell* p : params)
-    if (p) p->removeDependent(this);
-  if (rt::Object* model = masterModel()) model->removeDependent(this);
+  pole_tip::let_go(this, params, std::size(params), masterModel());
   clear();
   MatDC::terminate();
 }
@@ -246,8 +210,8 @@ int32_t MRPoleTipRecMat1DC::makeMRPoleTipMasks() {
   topHeight_ = pixels(kTopHeight);
   bottomHeight_ = pixels(kBottomHeight);
   if (topHeight_ + bottomHeight_ == 0) return 367;
-  testWindow_ = mr_win(0, 0, width_, regionY_ + topGap_ + topHeight_ + bottomGap_ + bottomHeight_);
-  refWindow_ = mr_win(0, testWindow_.y + testWindow_.height + refDistance_, width_, refLength_);
+  testWindow_ = win(0, 0, width_, regionY_ + topGap_ + topHeight_ + bottomGap_ + bottomHeight_);
+  refWindow_ = win(0, testWindow_.y + testWindow_.height + refDistance_, width_, refLength_);
   geometryValid_ = 1;
   return 0;
 }
@@ -263,7 +227,7 @@ int32_t MRPoleTipRecMat1DC::findMRPoleTip(const datamat* m, int16_t pos[2], int3
     pos[0] = pos[1] = 0;
     return err == ERR_NOT_ENOUGH_DATA ? 774 : err == ERR_PTR_NO_POLE_DATA ? 926 : err;
   }
-  poleRegion_ = mr_win(pos[0] - regionX_ / 2, pos[1] - regionY_ / 2, regionX_, regionY_);
+  poleRegion_ = win(pos[0] - regionX_ / 2, pos[1] - regionY_ / 2, regionX_, regionY_);
   *found = 1;
   return 0;
 }
@@ -279,22 +243,10 @@ int32_t MRPoleTipRecMat1DC::moveMRPoleTipMasks(const datamat*, const windowInfo*
 DataCell* MRPoleTipRecMat1DC::process() {
   setDataValid(0);
   rt::Object* model = masterModel();
-  if (!model) return this;
-  model->perform(rt::sel<"requestData">);
-  if (!model->respondsTo(rt::sel<"dataValid">) || model->perform(rt::sel<"dataValid">).integer() == 0) return this;
-  if (lateral_ && lateral_->respondsTo(rt::sel<"allConversionsOk">) &&
-      lateral_->perform(rt::sel<"allConversionsOk">).integer() == 0)
-    return this;
+  if (!pole_tip::source_ready(model, lateral_)) return this;
   int message = 0, late = 0;
   const int err = run(message, late);
-  if (message) {
-    report_message(model, message);
-    return this;
-  }
-  if (err) {
-    report_library_error(model, err);
-    return this;
-  }
+  if (pole_tip::run_failed(model, message, err)) return this;
   setDataValid(1);
   setDataStale(0);
   // A failing test plane fit leaves the maps valid and is reported all the same.
@@ -358,7 +310,7 @@ int MRPoleTipRecMat1DC::run(int& message, int& late) {
   }
   if (moveMRPoleTipMasks(sm, &sm->window, pos, offsets) == 0) TS_MR_STOP(925);
 
-  TS_MR_TRY(mr_clear_mask(all, testWindow_, 1));
+  TS_MR_TRY(clear_mask_to(all, testWindow_, 1));
   TS_MR_TRY(rw_mask_above_level(sm, &poleRegion_, level, all));
   int32_t nT = 0, nR = 0;
   TS_MR_TRY(mt_count_valid(sm, &testWindow_, &nT));
@@ -366,22 +318,22 @@ int MRPoleTipRecMat1DC::run(int& message, int& late) {
   windowInfo fw{};
   if (int e = mt_find_mask_window(all, &poleRegion_, &fw)) TS_MR_STOP(e == ERR_ALL_BAD_DATA ? 924 : 898);
   if (fw.height <= 4) TS_MR_STOP(924);
-  const windowInfo quarter = mr_win(fw.x, fw.y, fw.width, fw.height / 4);
+  const windowInfo quarter = win(fw.x, fw.y, fw.width, fw.height / 4);
   windowInfo top{};
   if (int e = mt_find_mask_window(all, &quarter, &top)) TS_MR_STOP(e == ERR_ALL_BAD_DATA ? 924 : 898);
-  const windowInfo profile = mr_win(top.x, top.y, top.width, all->window.height - (top.y - all->window.y));
+  const windowInfo profile = win(top.x, top.y, top.width, all->window.height - (top.y - all->window.y));
   int32_t level1 = kNoData, level2 = kNoData, row1 = -1, row2 = -1;
   TS_MR_TRY(rw_pole_tip_levels(sm, search, &testWindow_, &profile, all, 3, sep12, sep23, &level1, &level2, &row1,
                                &row2));
-  definedWindow_ = mr_win(testWindow_.x, fw.y - topGap_, testWindow_.width, fw.height + topGap_ + bottomGap_);
+  definedWindow_ = win(testWindow_.x, fw.y - topGap_, testWindow_.width, fw.height + topGap_ + bottomGap_);
   const bool levels = level1 != kNoData && level2 != kNoData;
   windowInfo poleWin[3]{};
   if (levels) {
     const int r1 = row1 + profile.y - testWindow_.y, r2 = row2 + profile.y - testWindow_.y;
     const windowInfo& w0 = all->window;
-    poleWin[0] = mr_win(w0.x, w0.y, w0.width, r1 + 1);
-    poleWin[1] = mr_win(w0.x, w0.y + r1 + 1, w0.width, r2 - r1);
-    poleWin[2] = mr_win(w0.x, w0.y + r2 + 1, w0.width, w0.height - r2 - 1);
+    poleWin[0] = win(w0.x, w0.y, w0.width, r1 + 1);
+    poleWin[1] = win(w0.x, w0.y + r1 + 1, w0.width, r2 - r1);
+    poleWin[2] = win(w0.x, w0.y + r2 + 1, w0.width, w0.height - r2 - 1);
   }
   if (wn_compare(&testWindow_, &refWindow_) != WN_DISJOINT) TS_MR_STOP(1097);
 
@@ -403,7 +355,7 @@ int MRPoleTipRecMat1DC::run(int& message, int& late) {
   bool split = levels;
   for (int i = 0; i < 3 && split; ++i) {
     mask* pm = &masks_[1 + i].m;
-    TS_MR_TRY(mr_clear_mask(pm, all->window, all->bits));
+    TS_MR_TRY(clear_mask_to(pm, all->window, all->bits));
     windowInfo pw{};
     if (poleWin[i].height > 0 && wn_intersect(&poleWin[i], &all->window, &pw) == 0)
       TS_MR_TRY(mt_copy_mask_window(all, &pw, pm, &pw));
@@ -413,7 +365,7 @@ int MRPoleTipRecMat1DC::run(int& message, int& late) {
     if (empty) split = false;
   }
   if (!split)
-    for (int i = 1; i < 4; ++i) mr_free_mask(masks_[i]);
+    for (int i = 1; i < 4; ++i) pole_tip::free_mask(masks_[i]);
   if (poleDiff != 0) TS_MR_TRY(mt_add_const_masked(&map_, &poleRegion_, all, poleDiff));
   for (int i = 0; i < 3; ++i) {
     datamat* pm = &pole_[i].m;
@@ -428,22 +380,14 @@ int MRPoleTipRecMat1DC::run(int& message, int& late) {
   refPointsPct = nR > 0 ? 100.0 * fits.npoints / nR : kNoValue;
   {
     const double c = cylinder.y2_coef;
-    const double px = convert_units(height_, res, kUnitMeters, kUnitQuors);
-    refRadCrv = c != 0 ? -px * px / (2 * c) : 0;
+    refRadCrv = pole_tip::radius_of_curvature(height_, res, c);
   }
   TS_MR_TRY(pv_peakval(&map_, &map_.window, &pv_));
   TS_MR_TRY(mr_blank(&test_.m, testWindow_));
   TS_MR_TRY(mt_copy_window(&map_, &testWindow_, &test_.m, &testWindow_));
   TS_MR_TRY(pv_peakval(&test_.m, &test_.m.window, &testPv_));
   testPointsPct = nT > 0 ? 100.0 * testPv_.npoints / nT : kNoValue;
-  if (mt_find_data_window(&map_, nullptr, &allWindow_)) allWindow_ = windowInfo{};
-  if (mt_find_data_window(&test_.m, nullptr, &testData_)) testData_ = windowInfo{};
-  double rms = 0;
-  testPlane_ = surfInfo{};
-  late = testData_.width <= 0 ? ERR_NOT_ENOUGH_DATA : fi_fit_poly_surf(&test_.m, &testData_, 1, &testPlane_, &rms);
-  const int flipRow = int(worldCoordExtent() & 0xFFFF) - 1;
-  surf_info_flip_y(&testPlane_, flipRow);
-  surf_info_flip_y(&refPlane_, flipRow);
+  late = pole_tip::test_plane(&map_, &test_.m, &allWindow_, &testData_, &testPlane_, &refPlane_, worldCoordExtent());
   mr_sel(attribs[aRemove])->selectionKey(surface);
   mr_sel(attribs[aSearch])->selectionKey(search);
   mr_num(attribs[aSpikeHt])->number(spikeHt);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "analysis/box_extremes.h"
@@ -10,6 +11,7 @@
 #include "analysis/surf_info_helpers.h"
 #include "analysis/texture/statistics/areal_statistics.h"
 #include "cells/cell_makers.h"
+#include "cells/poletip/pole_tip_steps.h"
 #include "cells/poletip/test_ref_tree.h"
 #include "core/errors.h"
 #include "core/fit/outlier_clip.h"
@@ -77,18 +79,9 @@ SelPC* sel_cell(const char* ident, const char* label, SelPC::Entries e, bool dro
 NumPC* num(ParamCell* p) { return static_cast<NumPC*>(p); }
 SelPC* sel(ParamCell* p) { return static_cast<SelPC*>(p); }
 
-void free_mask(MaskOwner& m) {
-  dm_free_mask(&m.m);
-  dm_init_mask(&m.m);
-}
-
-// A mask record takes the window and bits and a cleared storage of its own.
-int clear_mask_to(mask* m, const windowInfo& w, uint8_t bits) {
-  if (int err = dm_resize_mask(m, &w, 1)) return err;
-  m->bits = bits;
-  mt_fill_mask(m, 0);
-  return 0;
-}
+using pole_tip::clear_mask_to;
+using pole_tip::free_mask;
+using pole_tip::win;
 
 int copy_mask(const mask* src, mask* dst) {
   if (int err = clear_mask_to(dst, src->window, src->bits)) return err;
@@ -104,7 +97,6 @@ int refill(const datamat* src, const windowInfo& w, datamat* dst) {
   return mt_copy_window(src, &cut, dst, &cut);
 }
 
-windowInfo win(int x, int y, int w, int h) { return windowInfo{int16_t(x), int16_t(y), int16_t(w), int16_t(h)}; }
 bool empty(const windowInfo& w) { return w.width <= 0 || w.height <= 0; }
 
 // The intersection, or an empty window when the two do not meet.
@@ -155,14 +147,7 @@ PoleTipRecMat1DC* PoleTipRecMat1DC::masterModelConverters(const rt::Class* cls, 
                                                           rt::Object* height) {
   auto* c = static_cast<PoleTipRecMat1DC*>(MatDC::masterModelNew(cls ? cls : staticClass(), model));
   if (!c) return nullptr;
-  c->identSTR("D_POLE_TIP_REC_MAT_1");
-  c->lateral_ = lateral;
-  c->height_ = height;
-  c->angle_ = rt::make<AnUnCvtr>();
-  auto* save = rt::make<ActPC>();
-  save->labelSTR("Save Data")->identSTR("B_SAVE_DATA");
-  save->client(c)->actionSelector(rt::sel<"saveData">);
-  c->addActuator(save);
+  c->start(lateral, height);
 
   auto metres = [&](const char* ident, const char* label, double hi) {
     NumPC* n = number_cell(ident, label, linear, true);
@@ -263,19 +248,10 @@ PoleTipRecMat1DC* PoleTipRecMat1DC::masterModelConverters(const rt::Class* cls, 
   }
 
   // Results and plots.
-  const TestRefTree tree(c, model, lateral, height);
-  const TestRefTree::Anchors kept = tree.results(true, &c->refPointsPct, &c->testPointsPct, c->angle_, &c->refRadCrv,
-                                                &c->refPlane_);
-  c->testPvDC_ = kept.testPv;
-  c->refTiltDC_ = kept.refTilt;
-  tree.plots();
-  if (model) model->addDependent(c);
+  c->hangTree(model, lateral, height, true, &c->refPlane_);
   return c;
 }
 
-const rt::Class* PoleTipRecMat1DC::configClass() { return rt::class_named("DataVwCfg"); }
-uint32_t PoleTipRecMat1DC::worldCoordExtent() const { return camera_extent(masterModel()); }
-rt::Object* PoleTipRecMat1DC::TR_peakvalDC() const { return peakvalDC(); }
 int32_t PoleTipRecMat1DC::maskMode() const { return sel(params[kMaskMode])->selectionKey(); }
 int32_t PoleTipRecMat1DC::numberPoles() const { return sel(params[kPoles])->selectionKey(); }
 double PoleTipRecMat1DC::nominalEtchWidth() const { return num(params[kEtchWidth])->number(); }
@@ -291,20 +267,14 @@ DataCell* PoleTipRecMat1DC::reset(int32_t flags) {
 
 DataCell* PoleTipRecMat1DC::clear() {
   MatDC::clear();
-  for (DataOwner* d : {&test_, &etch_, &pole_[0], &pole_[1], &pole_[2]}) {
-    dm_free_data(&d->m);
-    dm_init_data(&d->m);
-  }
-  for (MaskOwner& m : masks_) free_mask(m);
+  pole_tip::free_records({&test_, &etch_, &pole_[0], &pole_[1], &pole_[2]}, masks_, std::size(masks_));
   return this;
 }
 
 void PoleTipRecMat1DC::updateBecause(rt::Object* sender, rt::Sel aspect) {
   MatDC::updateBecause(sender, aspect);
   rt::Object* model = masterModel();
-  if (sender && model && sender == model &&
-      (aspect == rt::sel<"testRegionOffset"> || aspect == rt::sel<"refRegionOffset"> ||
-       aspect == rt::sel<"poleRegionOffset">)) {
+  if (pole_tip::offsets_changed(model, sender, aspect)) {
     setDataStale(1);
     return;
   }
@@ -320,9 +290,7 @@ void PoleTipRecMat1DC::updateBecause(rt::Object* sender, rt::Sel aspect) {
 
 void PoleTipRecMat1DC::terminate() {
   angle_ = nullptr;
-  for (ParamCell* p : params)
-    if (p) p->removeDependent(this);
-  if (rt::Object* model = masterModel()) model->removeDependent(this);
+  pole_tip::let_go(this, params, std::size(params), masterModel());
   clear();
   MatDC::terminate();
 }
@@ -357,22 +325,10 @@ DataCell* PoleTipRecMat1DC::process() {
   setDataValid(0);
   etchValid_ = 0;
   rt::Object* model = masterModel();
-  if (!model) return this;
-  model->perform(rt::sel<"requestData">);
-  if (!model->respondsTo(rt::sel<"dataValid">) || model->perform(rt::sel<"dataValid">).integer() == 0) return this;
-  if (lateral_ && lateral_->respondsTo(rt::sel<"allConversionsOk">) &&
-      lateral_->perform(rt::sel<"allConversionsOk">).integer() == 0)
-    return this;
+  if (!pole_tip::source_ready(model, lateral_)) return this;
   Run r;
-  int err = runAll(r);
-  if (r.message) {
-    report_message(model, r.message);
-    return this;
-  }
-  if (err) {
-    report_library_error(model, err);
-    return this;
-  }
+  const int err = runAll(r);
+  if (pole_tip::run_failed(model, r.message, err)) return this;
   setDataValid(1);
   setDataStale(0);
   // A failing test plane fit leaves the maps valid and is reported all the same.
@@ -552,8 +508,7 @@ int PoleTipRecMat1DC::runAll(Run& r) {
   refPointsPct = r.refCount > 0 ? 100.0 * r.refFits.npoints / r.refCount : 0;
   {
     const double c = r.cylinder.y2_coef;
-    const double p = convert_units(height_, r.pixel, kUnitMeters, kUnitQuors);
-    refRadCrv = c != 0 ? -p * p / (2 * c) : 0;
+    refRadCrv = pole_tip::radius_of_curvature(height_, r.pixel, c);
   }
   {
     MaskOwner joined;
@@ -573,14 +528,8 @@ int PoleTipRecMat1DC::runAll(Run& r) {
   int32_t testPoints = 0;
   TS_TRY(mt_count_valid(&test_.m, nullptr, &testPoints));
   testPointsPct = r.testCount > 0 ? 100.0 * testPoints / r.testCount : 0;
-  if (mt_find_data_window(&map_, nullptr, &allWindow_)) allWindow_ = windowInfo{};
-  if (mt_find_data_window(&test_.m, nullptr, &testWindow_)) testWindow_ = windowInfo{};
-  double rms = 0;
-  testPlane_ = surfInfo{};
-  r.error = empty(testWindow_) ? ERR_NOT_ENOUGH_DATA : fi_fit_poly_surf(&test_.m, &testWindow_, 1, &testPlane_, &rms);
-  const int flipRow = int(worldCoordExtent() & 0xFFFF) - 1;
-  surf_info_flip_y(&testPlane_, flipRow);
-  surf_info_flip_y(&refPlane_, flipRow);
+  r.error = pole_tip::test_plane(&map_, &test_.m, &allWindow_, &testWindow_, &testPlane_, &refPlane_,
+                                 worldCoordExtent());
   auto setNum = [](ParamCell* p, double v) { static_cast<NumPC*>(p)->number(v); };
   setNum(attribs[aMaskMode], r.mode);
   setNum(attribs[aTrim], r.trim);

@@ -159,10 +159,7 @@ MHSliderDC* MHSliderDC::masterModelConverters(const rt::Class* cls, rt::Object* 
   c->height_ = height;
   c->angleCvtr_ = rt::make<AnUnCvtr>();
   c->clearResults();
-  auto* save = rt::make<ActPC>();
-  save->labelSTR("Save Data")->identSTR("B_SAVE_DATA");
-  save->client(c)->actionSelector(rt::sel<"saveData">);
-  c->addActuator(save);
+  add_save_data_button(c);
 
   auto heard = [&](ParamCell* p) {
     p->rt::Object::addDependent(c);

@@ -48,6 +48,7 @@
 #include "units/no_value.h"
 #include "runtime/char_string.h"
 #include "runtime/ord_cltn.h"
+#include "runtime/owners.h"
 #include "views/params/bool_pc.h"
 #include "views/params/fname_pc.h"
 #include "cells/managers/own_mask_editor.h"
@@ -476,13 +477,10 @@ int32_t TestMapCell::preZernikeProcess(datamat* m, char* message, windowInfo* w,
     if (isFilm() && maskFilePC_) {
       const char* name = static_cast<StrPC*>(maskFilePC_)->string();
       if (name && *name) {
-        rt::CharString* dir = static_cast<DirNamePC*>(masksDirPC_)->formattedDirString();
-        rt::CharString* failed = load_masks_file(maskEditor_, name, dir ? dir->str() : nullptr);
-        if (dir) dir->free();
+        rt::Owned<rt::CharString> failed(load_masks_file_in(maskEditor_, name, masksDirPC_));
         if (failed) {
           msg = -1;
           if (message) std::snprintf(message, kMessageSize, "%s", failed->str());
-          failed->free();
           return;
         }
         editor = maskEditor_;
@@ -515,13 +513,12 @@ int32_t TestMapCell::preZernikeProcess(datamat* m, char* message, windowInfo* w,
     }
     // The film maps move the mask figures onto the target found in the data.
     if (isFilm() && maskAdjustMgr_ && editor) {
-      rt::Object* t = maskAdjustMgr_->perform(rt::sel<"moveMaskFiguresToTarget:">, editor).obj();
+      rt::Owned<rt::Object> t(maskAdjustMgr_->perform(rt::sel<"moveMaskFiguresToTarget:">, editor).obj());
       if (t) {
         msg = -1;
         if (message)
           std::snprintf(message, kMessageSize, "%s",
-                        t->isKindOf(rt::CharString::staticClass()) ? static_cast<rt::CharString*>(t)->str() : "");
-        t->free();
+                        t->isKindOf(rt::CharString::staticClass()) ? static_cast<rt::CharString*>(t.get())->str() : "");
         return;
       }
     }

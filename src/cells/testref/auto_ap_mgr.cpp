@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <numbers>
 
+#include "cells/figure/default_mask_region.h"
 #include "analysis/texture/regions/aperture_mask.h"
 #include "analysis/texture/regions/data_centre.h"
 #include "core/errors.h"
@@ -19,6 +20,7 @@
 #include "units/unit_table.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
+#include "runtime/owners.h"
 #include "toolkit/dialogs/dialog.h"
 #include "views/params/bool_pc.h"
 #include "views/params/mnu_pc.h"
@@ -472,13 +474,8 @@ int32_t AutoApMgr::autoApertureMaskEd(rt::Object*, int32_t extent, autoApParms* 
   // Rows run down in the map and up in the camera's coordinates.
   const int16_t yExtent = static_cast<int16_t>(extent & 0xFFFF);
   const int16_t lastRow = static_cast<int16_t>(yExtent - 1);
-  rt::Object* pixel = make_by_name("PointF", rt::sel<"x:y:">,
-                                   {static_cast<double>(static_cast<float>(p->center[0])),
-                                    static_cast<double>(static_cast<float>(lastRow - p->center[1]))});
-  rt::Object* centre = pixel && ed->respondsTo(rt::sel<"cameraPixelToCameraRealCoord:">)
-                           ? ed->perform(rt::sel<"cameraPixelToCameraRealCoord:">, pixel).obj()
-                           : nullptr;
-  if (pixel) pixel->free();
+  rt::Owned<rt::Object> centre(figure::camera_real_point(ed, static_cast<double>(static_cast<float>(p->center[0])),
+                                                          static_cast<double>(static_cast<float>(lastRow - p->center[1]))));
   auto real = [ed](double w) {
     return ed->respondsTo(rt::sel<"cameraPixelToCameraRealWidth:">)
                ? ed->perform(rt::sel<"cameraPixelToCameraRealWidth:">, w).dbl()
@@ -486,15 +483,9 @@ int32_t AutoApMgr::autoApertureMaskEd(rt::Object*, int32_t extent, autoApParms* 
   };
   auto add = [&](rt::Object* shape, bool filled) {
     if (!shape) return;
-    if (centre) shape->perform(rt::sel<"translateTo:">, centre);
+    if (centre) shape->perform(rt::sel<"translateTo:">, centre.get());
     if (p->shape == kRectangle) shape->perform(rt::sel<"rotateTo:">, static_cast<double>(static_cast<float>(p->angle)));
-    rt::Object* f = make_by_name("Figure", rt::sel<"geometric:">, {shape});
-    if (!f) {
-      shape->free();
-      return;
-    }
-    f->perform(rt::sel<"isFilled:">, filled ? 1 : 0);
-    figures->add(f);
+    figure::add_figure(figures, shape, filled);
   };
   const bool percent = p->dimensions == kPercent;
   const windowInfo& w = p->dataWindow;
@@ -523,7 +514,7 @@ int32_t AutoApMgr::autoApertureMaskEd(rt::Object*, int32_t extent, autoApParms* 
     }
     if (p->innerWidth > 0) add(rect(p->innerWidth, p->innerHeight), false);
   }
-  if (centre) centre->free();
+  centre.reset();
   ed->perform(rt::sel<"setDefaultMask:">, figures);
   ed->perform(rt::sel<"updateView">);
   auto yes = [this](rt::Sel s) { return model_->respondsTo(s) && model_->perform(s).integer() != 0; };

@@ -11,6 +11,7 @@
 #include "runtime/char_string.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
+#include "runtime/owners.h"
 #include "units/no_value.h"
 #include "units/unit_table.h"
 #include "views/params/bool_pc.h"
@@ -368,45 +369,34 @@ rt::Object* MaskAdjustMgr::findTarget() {
 
 rt::Object* MaskAdjustMgr::moveMaskFiguresToTarget(rt::Object* editor) {
   if (is_no_value(foundX_) || is_no_value(foundY_) || !editor) return nullptr;
-  PointF* origin = PointF::newXY(0, 0);
-  Figure* closest = editor->respondsTo(rt::sel<"findFigureClosestTo:">)
-                        ? editor->perform(rt::sel<"findFigureClosestTo:">, origin).as<Figure>()
-                        : nullptr;
-  origin->free();
+  Figure* closest = nullptr;
+  if (editor->respondsTo(rt::sel<"findFigureClosestTo:">)) {
+    rt::Owned<PointF> origin(PointF::newXY(0, 0));
+    closest = editor->perform(rt::sel<"findFigureClosestTo:">, origin.get()).as<Figure>();
+  }
   if (!closest) return message(" There are no mask figures to adjust. ");
   const float cx = closest->theCenterX(), cy = closest->theCenterY();
-  PointF* pixel = PointF::newXY(float(foundX_), float(cameraHeight_ - 1) - float(foundY_));
-  PointF* t = point_of(editor->perform(rt::sel<"cameraPixelToCameraRealCoord:">, pixel));
-  pixel->free();
+  rt::Owned<PointF> pixel(PointF::newXY(float(foundX_), float(cameraHeight_ - 1) - float(foundY_)));
+  rt::Owned<PointF> t(point_of(editor->perform(rt::sel<"cameraPixelToCameraRealCoord:">, pixel.get())));
   if (!t) return nullptr;
-  PointF* by = PointF::newXY(t->x() - cx, t->y() - cy);
-  t->free();
-  editor->perform(rt::sel<"moveAllFiguresBy:">, by);
-  by->free();
+  rt::Owned<PointF> by(PointF::newXY(t->x() - cx, t->y() - cy));
+  editor->perform(rt::sel<"moveAllFiguresBy:">, by.get());
   return testMaskFiguresInBounds(editor) ? nullptr : message(" A mask figure is out of bounds. ");
 }
 
 int32_t MaskAdjustMgr::testMaskFiguresInBounds(rt::Object* editor) {
   if (!editor) return 0;
-  QuadF* figures = editor->respondsTo(rt::sel<"masterListQuad">) ? editor->perform(rt::sel<"masterListQuad">).as<QuadF>()
-                                                                 : nullptr;
+  rt::Owned<QuadF> figures(editor->respondsTo(rt::sel<"masterListQuad">)
+                               ? editor->perform(rt::sel<"masterListQuad">).as<QuadF>()
+                               : nullptr);
   if (!figures) return 1;
-  PointF* zero = PointF::newXY(0, 0);
-  PointF* size = PointF::newXY(float(cameraWidth_), float(cameraHeight_));
-  PointF* o = point_of(editor->perform(rt::sel<"cameraPixelToCameraRealCoord:">, zero));
-  PointF* e = point_of(editor->perform(rt::sel<"cameraPixelToCameraRealExtent:">, size));
-  zero->free();
-  size->free();
-  int32_t inside = 0;
-  if (o && e) {
-    QuadF* camera = QuadF::newOriginExtent(o, e);
-    inside = camera->containsQuad(figures) ? 1 : 0;
-    camera->free();
-  }
-  if (o) o->free();
-  if (e) e->free();
-  figures->free();
-  return inside;
+  rt::Owned<PointF> zero(PointF::newXY(0, 0));
+  rt::Owned<PointF> size(PointF::newXY(float(cameraWidth_), float(cameraHeight_)));
+  rt::Owned<PointF> o(point_of(editor->perform(rt::sel<"cameraPixelToCameraRealCoord:">, zero.get())));
+  rt::Owned<PointF> e(point_of(editor->perform(rt::sel<"cameraPixelToCameraRealExtent:">, size.get())));
+  if (!o || !e) return 0;
+  rt::Owned<QuadF> camera(QuadF::newOriginExtent(o.get(), e.get()));
+  return camera->containsQuad(figures.get()) ? 1 : 0;
 }
 
 MaskAdjustMgr* MaskAdjustMgr::calcResultCenterCoords() {

@@ -15,6 +15,7 @@
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"
+#include "runtime/owners.h"
 #include "toolkit/layers/layer.h"
 #include "views/close_window_of_button.h"
 #include "views/params/bool_pc.h"
@@ -247,21 +248,20 @@ DataCell* PhMultiTstDC::process() {
         maskEditor_->respondsTo(rt::sel<"newData">))
       maskEditor_->perform(rt::sel<"newData">);
   }
-  rt::CharString* failure = nullptr;
+  rt::Owned<rt::CharString> failure;
   // 4
   if (maskAdjustMgr_ && maskAdjustMgr_->respondsTo(rt::sel<"findTarget">))
-    if (rt::Object* t = maskAdjustMgr_->perform(rt::sel<"findTarget">).obj()) {
-      const char* cause = t->isKindOf(rt::CharString::staticClass()) ? static_cast<rt::CharString*>(t)->str() : "";
-      failure = rt::CharString::sprintf(" Error finding target for mask adjust. %s", cause);
-      t->free();
+    if (rt::Owned<rt::Object> t(maskAdjustMgr_->perform(rt::sel<"findTarget">).obj()); t) {
+      const char* cause = t->isKindOf(rt::CharString::staticClass()) ? static_cast<rt::CharString*>(t.get())->str() : "";
+      failure.reset(rt::CharString::sprintf(" Error finding target for mask adjust. %s", cause));
     }
   // 5-6
   if (!failure) {
     setAllDataInvalid();
     for (uint32_t i = 0; nodes_ && i < nodes_->size() && !failure; ++i)
-      failure = static_cast<PhMultiTstNode*>(nodes_->at(static_cast<int>(i)))->process();
+      failure.reset(static_cast<PhMultiTstNode*>(nodes_->at(static_cast<int>(i)))->process());
   }
-  if (!failure) failure = autoRunScript();
+  if (!failure) failure.reset(autoRunScript());
   if (!failure) return this;
   // 7: no node keeps data from a failed pass.
   setAllDataInvalid();
@@ -269,7 +269,6 @@ DataCell* PhMultiTstDC::process() {
     model->perform(rt::sel<"errorNum:">, -1);
     model->perform(rt::sel<"errorMessageSTR:">, failure->str());
   }
-  failure->free();
   userAbortFlag = 1;
   return this;
 }

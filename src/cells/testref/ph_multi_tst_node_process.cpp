@@ -29,6 +29,7 @@
 #include "model/cells/data_set.h"
 #include "model/startup/error_text.h"
 #include "runtime/char_string.h"
+#include "runtime/owners.h"
 #include "views/params/bool_pc.h"
 #include "views/params/fname_pc.h"
 #include "views/params/num_pc.h"
@@ -109,19 +110,15 @@ rt::CharString* PhMultiTstNode::process() {
   app->requestData();
   if (!app->dataValid()) return nullptr;
   // 4-5
-  rt::CharString* text = nullptr;
+  rt::Owned<rt::CharString> text;
   {
     rt::Object* dirCell = client_->respondsTo(rt::sel<"masksDirPC">) ? client_->perform(rt::sel<"masksDirPC">).obj()
                                                                       : nullptr;
-    rt::CharString* dir = dirCell && dirCell->isKindOf(DirNamePC::staticClass())
-                              ? static_cast<DirNamePC*>(dirCell)->formattedDirString()
-                              : nullptr;
-    text = load_masks_file(editor_, file.c_str(), dir ? dir->str() : nullptr);
-    if (dir) dir->free();
+    text.reset(load_masks_file_in(editor_, file.c_str(), dirCell));
   }
   if (!text && maskAdjustMgr_ && maskAdjustMgr_->respondsTo(rt::sel<"moveMaskFiguresToTarget:">)) {
     rt::Object* t = maskAdjustMgr_->perform(rt::sel<"moveMaskFiguresToTarget:">, editor_).obj();
-    if (t && t->isKindOf(rt::CharString::staticClass())) text = static_cast<rt::CharString*>(t);
+    if (t && t->isKindOf(rt::CharString::staticClass())) text.reset(static_cast<rt::CharString*>(t));
   }
   int32_t message = 0;
   if (!text) {
@@ -159,11 +156,11 @@ rt::CharString* PhMultiTstNode::process() {
       recordSegmentation(seg, test, ref, file.c_str());
     }
     // 9
-    if (message) text = text_of_message(message);
+    if (message) text.reset(text_of_message(message));
   }
   if (!text) return nullptr;
   rt::CharString* answer = rt::CharString::sprintf(messageText(kMsgNodeFailed), nodeId_, text->str());
-  text->free();
+  text.reset();
   resetAll(0);
   return answer;
 }

@@ -20,6 +20,7 @@
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
 #include "runtime/char_string.h"
+#include "runtime/owners.h"
 #include "views/params/fname_pc.h"
 #include "views/params/str_pc.h"
 
@@ -149,17 +150,12 @@ int32_t PhRefTstDC::loadTestWinData(int32_t n, std::string* text) {
     case kMsgCannotOpenFile: format = messageText(kMsgLoadError); break;
     case kMsgLateralMismatch:
     case kMsgPhaseMismatch: format = messageText(err); break;
-    case kMsgInvalidAttributes: {
-      rt::CharString* t = rt::CharString::sprintf(messageText(kMsgInvalidAttributes), path.c_str());
-      *text = t->str();
-      t->free();
+    case kMsgInvalidAttributes:
+      *text = rt::Owned<rt::CharString>(rt::CharString::sprintf(messageText(kMsgInvalidAttributes), path.c_str()))->str();
       return -1;
-    }
     default: return err;
   }
-  rt::CharString* t = rt::CharString::sprintf(format, n, path.c_str());
-  *text = t->str();
-  t->free();
+  *text = rt::Owned<rt::CharString>(rt::CharString::sprintf(format, n, path.c_str()))->str();
   return -1;
 }
 
@@ -224,14 +220,8 @@ int32_t PhRefTstDC::useLocalMasks(int32_t n, int32_t* own) {
   const std::string file = c.masksFile && c.masksFile->string() ? c.masksFile->string() : "";
   if (file.empty()) return 0;
   if (!localEditor_) return kMsgNoMaskEditor;
-  rt::CharString* dir = c.masksDir && c.masksDir->isKindOf(DirNamePC::staticClass())
-                            ? static_cast<DirNamePC*>(c.masksDir)->formattedDirString()
-                            : nullptr;
-  rt::CharString* why = load_masks_file(localEditor_, file.c_str(), dir ? dir->str() : "");
-  if (dir) dir->free();
-  if (why) {
+  if (rt::Owned<rt::CharString> why(load_masks_file_in(localEditor_, file.c_str(), c.masksDir)); why) {
     if (model) model->perform(rt::sel<"errorMessageSTR:">, why->str());
-    why->free();
     return -1;
   }
   *own = localEditor_->respondsTo(rt::sel<"defaultMask">) && localEditor_->perform(rt::sel<"defaultMask">).ptr();

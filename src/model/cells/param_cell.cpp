@@ -11,6 +11,7 @@
 #include "runtime/archive/archive_checks.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
+#include "runtime/owners.h"
 
 TS_CLASS(ParamCell, rt::Object, "#SS@@@@@iiic", rt::Archivable::yes,
          TS_FIELDS(parent_, children_, label_, ident_, pathName_, readOnly_, valid_, invalidWhenFiled_, menuKey_),
@@ -357,20 +358,17 @@ ParamCell* ParamCell::addDataTreeDescrToCltn(rt::OrdCltn* list, rt::CharString* 
   if (!dataSetName) error("dataSetNameIn = nil");
   if (children_ && children_->size() > 0) {
     std::string p = prefix && *prefix->str() ? std::string(prefix->str()) + " / " + labelSTR() : labelSTR();
-    auto* childPrefix = rt::make<rt::CharString>(p.c_str());
+    rt::Owned<rt::CharString> childPrefix(rt::make<rt::CharString>(p.c_str()));
     each_child(
-        children_, [&](ParamCell* c) { c->addDataTreeDescrToCltn(list, dataSetName, childPrefix, dumper); },
-        [&](DataCell* c) { c->addDataTreeDescrToCltn(list, dataSetName, childPrefix, dumper); });
-    childPrefix->free();
+        children_, [&](ParamCell* c) { c->addDataTreeDescrToCltn(list, dataSetName, childPrefix.get(), dumper); },
+        [&](DataCell* c) { c->addDataTreeDescrToCltn(list, dataSetName, childPrefix.get(), dumper); });
     return this;
   }
   if (!dumper) return this;
-  auto* component = rt::make<rt::CharString>();
-  auto* operation = rt::make<rt::CharString>();
-  dumper->getCellTypeInfo(this, component, operation);
-  list->add(dumper->formatCellDescr(dataSetName, prefix, component, operation, label_));
-  component->free();
-  operation->free();
+  rt::Owned<rt::CharString> component(rt::make<rt::CharString>());
+  rt::Owned<rt::CharString> operation(rt::make<rt::CharString>());
+  dumper->getCellTypeInfo(this, component.get(), operation.get());
+  list->add(dumper->formatCellDescr(dataSetName, prefix, component.get(), operation.get(), label_));
   return this;
 }
 

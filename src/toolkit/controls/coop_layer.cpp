@@ -1,6 +1,7 @@
 #include "toolkit/controls/coop_layer.h"
 
 #include "runtime/class_def.h"
+#include "runtime/owners.h"
 #include "toolkit/geometry/quad.h"
 
 TS_CLASS(CoopLayer, BorderLayer, TS_BORDER_LAYER_DESC "@****@iii@@@", rt::Archivable::yes,
@@ -91,13 +92,12 @@ Quad* CoopLayer::maxContentsArea() {
 }
 
 CoopLayer* CoopLayer::maxContentsArea(Quad* q) {
-  if (!q) return this;
-  if (maxContentsArea_ && maxContentsArea_->origin() == q->origin() && maxContentsArea_->extent() == q->extent()) {
-    q->free();
+  rt::Owned<Quad> given(q);  // the layer's from here: kept, or freed when it changes nothing
+  if (!given) return this;
+  if (maxContentsArea_ && maxContentsArea_->origin() == q->origin() && maxContentsArea_->extent() == q->extent())
     return this;
-  }
   if (maxContentsArea_) maxContentsArea_->free();
-  maxContentsArea_ = q;
+  maxContentsArea_ = given.release();
   changed(rt::sel<"maxContentsArea">);
   return this;
 }

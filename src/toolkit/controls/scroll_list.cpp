@@ -8,6 +8,7 @@
 #include "runtime/char_string.h"
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"
+#include "runtime/owners.h"
 #include "toolkit/controls/menu.h"
 #include "toolkit/controls/pop_up_menu.h"
 #include "toolkit/controls/scroll_bar.h"
@@ -498,12 +499,10 @@ Menu* ScrollList::defaultMenu() {
 }
 
 ScrollList* ScrollList::displayMenuForButton(int32_t button) {
-  Menu* menu = defaultMenu();
+  rt::Owned<Menu> menu(defaultMenu());
   if (!menu) return this;
-  PersisMenu* popUp = PopUpMenu::createInterfaceForButton(PopUpMenu::staticClass(), menu, button);
-  if (popUp && popUp->is<PopUpMenu>()) static_cast<PopUpMenu*>(popUp)->openAtObject(EventQ::origin(), this);
-  if (popUp) popUp->free();
-  menu->free();
+  rt::Owned<PersisMenu> popUp(PopUpMenu::createInterfaceForButton(PopUpMenu::staticClass(), menu.get(), button));
+  if (popUp && popUp->is<PopUpMenu>()) static_cast<PopUpMenu*>(popUp.get())->openAtObject(EventQ::origin(), this);
   return this;
 }
 

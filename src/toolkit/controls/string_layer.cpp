@@ -12,6 +12,7 @@
 #include "runtime/char_string.h"
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"
+#include "runtime/owners.h"
 #include "toolkit/controls/menu.h"
 #include "toolkit/controls/pop_up_menu.h"
 #include "toolkit/display/disp_text.h"
@@ -277,9 +278,7 @@ StringLayer* StringLayer::dispString(DispText* t) {
   dispText_ = t;
   if (t) {
     t->addDependent(this);
-    SolidColor* inside = inside_color_of(this);
-    t->backgroundColor(inside);
-    inside->free();
+    t->backgroundColor(rt::Owned<SolidColor>(inside_color_of(this)).get());
   }
   return this;
 }

@@ -7,6 +7,7 @@
 #include "runtime/char_string.h"
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"
+#include "runtime/owners.h"
 #include "model/startup/startup_options.h"
 #include "toolkit/controls/chooser.h"
 #include "toolkit/controls/fname_edit.h"
@@ -211,26 +212,28 @@ int ChooseDialog::keyboardEvent() {
 void ChooseDialog::updateBecause(rt::Object* sender, rt::Sel aspect) {
   Dialog::updateBecause(sender, aspect);
   if (!notificationsOn_ || !sender || aspect == rt::sel<"free">) return;
+  auto select = [this](const char* text) {
+    if (selection_) selection_->free();
+    selection_ = new_text(text);
+  };
   if (sender == chooser_ && aspect == rt::sel<"userPushed:"> && choiceSelector_) {
-    rt::Object* chosen = chooser_->itemsSelected();
+    rt::Owned<rt::Object> chosen(chooser_->itemsSelected());
     if (!chosen) {
       error("Chooser returned nil");
       return;
     }
     Cursor::push(Cursor::builtin(Cursor::kBusy));
-    const std::string text = static_cast<rt::CharString*>(chosen)->str();
-    if (selection_) selection_->free();
-    selection_ = new_text(text.c_str());
+    const std::string text = static_cast<rt::CharString*>(chosen.get())->str();
+    select(text.c_str());
     rt::Object* c = client() ? client() : this;
     const rt::Value answer = c->perform(choiceSelector_);
     if (answer.integer() == 1 && editor_ && editType() != FNameEdit::kPattern) assignSTR(text.c_str());
-    chosen->free();
+    chosen.reset();
     Cursor::pop();
   } else if (editor_ && sender == editor_ && (aspect == rt::sel<"value:"> || aspect == rt::sel<"assignSTR:">) &&
              editorSelector_) {
     Cursor::push(Cursor::builtin(Cursor::kBusy));
-    if (selection_) selection_->free();
-    selection_ = new_text(editor_->valueAsStr());
+    select(editor_->valueAsStr());
     rt::Object* c = client() ? client() : this;
     c->perform(editorSelector_);
     Cursor::pop();

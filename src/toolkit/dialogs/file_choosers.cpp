@@ -10,6 +10,7 @@
 #include "runtime/class_def.h"
 #include "runtime/error_hook.h"
 #include "runtime/ord_cltn.h"
+#include "runtime/owners.h"
 #include "toolkit/controls/chooser.h"
 #include "toolkit/controls/fname_edit.h"
 #include "toolkit/controls/label_value.h"
@@ -167,15 +168,13 @@ rt::Object* DirectoryDialog::itemsSelected() {
 void DirectoryDialog::updateBecause(rt::Object* sender, rt::Sel aspect) {
   ChooseDialog::updateBecause(sender, aspect);
   if (!sender || sender != theChooser() || aspect != rt::sel<"userPushed:">) return;
-  rt::Object* picked = theChooser()->itemsSelected();
+  rt::Owned<rt::Object> picked(theChooser()->itemsSelected());
   if (!picked) return;
   rt::Object* c = client();
-  if (c && c != this && c->perform(rt::sel<"changeDirectoryTo:">, picked).integer() == 1) {
-    rt::Object* path = c->perform(rt::sel<"currentPath">).obj();
-    if (path && path->is<rt::CharString>()) assignSTR(static_cast<rt::CharString*>(path)->str());
-    if (path) path->free();
+  if (c && c != this && c->perform(rt::sel<"changeDirectoryTo:">, picked.get()).integer() == 1) {
+    rt::Owned<rt::Object> path(c->perform(rt::sel<"currentPath">).obj());
+    if (path && path->is<rt::CharString>()) assignSTR(static_cast<rt::CharString*>(path.get())->str());
   }
-  picked->free();
 }
 
 LabelValue* DirectoryDialog::defaultEditor() {

@@ -15,6 +15,7 @@
 #include "plots/gkernel/gprimitives.h"
 #include "runtime/class.h"
 #include "runtime/ord_cltn.h"
+#include "runtime/owners.h"
 #include "toolkit/geometry/pt_pair.h"
 #include "toolkit/layers/graphic_layer.h"
 #include "masks/point_f.h"
@@ -556,13 +557,13 @@ FcPlotVw* FcPlotVw::updateSliceDataCell(int32_t update) {
   auto world = [&at](PtPair* s) {
     return PtPair::newPt1Pt2(PtPair::staticClass(), imagePtToWorldPt(s->pt1(), at), imagePtToWorldPt(s->pt2(), at));
   };
-  PointF* offset = nullptr;
+  rt::Owned<PointF> offset;
   if (sliceMode_ == 11) {
     const PT c = getWorldCoordCtr();
-    offset = PointF::newXY(float(pt_x(c)), float(pt_y(c)));
+    offset.reset(PointF::newXY(float(pt_x(c)), float(pt_y(c))));
   }
   auto send = [&](rt::Object* to, rt::OrdCltn* defs) {
-    if (to->respondsTo(rt::sel<"setCoordOffset:">)) to->perform(rt::sel<"setCoordOffset:">, offset);
+    if (to->respondsTo(rt::sel<"setCoordOffset:">)) to->perform(rt::sel<"setCoordOffset:">, offset.get());
     if (to->respondsTo(rt::sel<"sliceDefs:mode:width:length:update:">))
       to->perform(rt::sel<"sliceDefs:mode:width:length:update:">, defs, sliceMode_, sliceWidth_, sliceLength_, update);
     free_defs(defs);
@@ -615,6 +616,5 @@ FcPlotVw* FcPlotVw::updateSliceDataCell(int32_t update) {
     ptTraceCell_->perform(rt::sel<"traceCoordCltn:update:">, points, update);
     points->freeContents()->free();
   }
-  if (offset) offset->free();
   return this;
 }

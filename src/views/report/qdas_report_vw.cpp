@@ -52,15 +52,8 @@ TS_CLASS(QDasReportVw, ReportVw, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FI
 
 namespace {
 
-constexpr const char* kQvLogFailed = " Error logging report. \n%s";
-constexpr const char* kQvPrintFailed = " Error printing report: \n%s";
-constexpr const char* kQvEditFailed = " Error editing report. \n%s";
 constexpr const char* kQvEditHeaderFailed = " Error editing report header. \n%s";
 constexpr const char* kQvStartFailed = " Error starting gage. \n%s";
-constexpr const char* kQvNoDir = " Cannot create report log directory \n \"%s\" ";
-constexpr const char* kQvNoLog = " Cannot open report log file \n \"%s\" \n%s";
-constexpr const char* kQvNoTemp = " Cannot create temporary file \"%s\" \n%s\n";
-constexpr const char* kQvPostLogFailed = " Post-log Command failed: \n %s \n %s ";
 constexpr const char* kQvDeleted = " The report file was deleted. \n Stopping gage test. ";
 constexpr const char* kQvErase = " Q-DAS report data will be erased. \n OK to continue ? ";
 constexpr const char* kQvNoResults = " There are no results to log. ";
@@ -160,20 +153,14 @@ QDasReportVwCfg* QDasReportVw::qdasConfig() const {
 }
 
 Menu1* QDasReportVw::defaultMenu() {
-  const std::string head = std::string(defaultWindowTypeSTR()) + " ...";
-  Menu1* menu = menuEntry(head.c_str(), rt::sel<"menuSelection:">, this);
   QDasReportVwCfg* cfg = qdasConfig();
-  if (!cfg) return menu;
-  appendCellMenu(menu, "New Button ...", cfg->actuatorMenuCltn());
-  appendCellMenu(menu, "New Control ...", cfg->paramMenuCltn());
-  appendCellMenu(menu, "New Parts Control ...", cfg->qDasParamMenuCltnParts());
-  appendCellMenu(menu, "New Results Control ...", cfg->qDasParamMenuCltnResults());
-  appendCellMenu(menu, "New Data Attr Control ...", cfg->qDasParamMenuCltnDataAttr());
-  appendCellMenu(menu, "New Attribute ...", cfg->attrMenuCltn());
-  menu->append(menuEntry("Copy Output Box", rt::sel<"cloneOutputItem">, this));
-  menu->append(menuEntry("New Annotation", rt::sel<"newAnnotation">, cfg));
-  menu->append(withChildren(menuEntry("Window Control", rt::Sel(), nullptr), windowControlMenuCltn()));
-  return menu;
+  if (!cfg) return reportMenu(nullptr, {}, false);
+  // The part, results and data attribute fields of the files; no clipboard copy.
+  return reportMenu(cfg,
+                    {{"New Parts Control ...", cfg->qDasParamMenuCltnParts()},
+                     {"New Results Control ...", cfg->qDasParamMenuCltnResults()},
+                     {"New Data Attr Control ...", cfg->qDasParamMenuCltnDataAttr()}},
+                    false);
 }
 
 void QDasReportVw::updateBecause(rt::Object* sender, rt::Sel aspect) {
@@ -495,8 +482,12 @@ bool QDasReportVw::reportPaths(std::string* dir, std::string* name, std::string*
   *dir = cfg->logDirnameAttrSTR();
   *name = cfg->logFilenameAttrSTR();
   if (dir->empty() || name->empty()) {
-    if ((*failure = createLogDirname(dir))) return false;
-    if ((*failure = createLogFilename(name))) return false;
+    rt::Owned<rt::CharString> reason(createLogDirname(dir));
+    if (!reason) reason.reset(createLogFilename(name));
+    if (reason) {
+      if (failure) *failure = reason.release();
+      return false;
+    }
   }
   const std::string base = removeExtension(*dir + *name);
   const bool split = cfg->splitDataFile() != 0;
@@ -516,11 +507,11 @@ rt::CharString* QDasReportVw::checkRequiredInfo() {
 rt::CharString* QDasReportVw::writeFiles(const std::string& header, const std::string& values, int32_t format) {
   ReplacingFile head;
   if (head.open(header.c_str()) != 0)
-    return qv_text(strprintf(kQvNoLog, header.c_str(), std::strerror(head.error() ? head.error() : EIO)));
+    return qv_text(strprintf(report::kNoLog, header.c_str(), std::strerror(head.error() ? head.error() : EIO)));
   const bool split = header != values;
   ReplacingFile tail;
   if (split && tail.open(values.c_str()) != 0)
-    return qv_text(strprintf(kQvNoLog, values.c_str(), std::strerror(tail.error() ? tail.error() : EIO)));
+    return qv_text(strprintf(report::kNoLog, values.c_str(), std::strerror(tail.error() ? tail.error() : EIO)));
   rt::CharString* failure = nullptr;
   {
     CrLfStream h(head.file());
@@ -538,8 +529,8 @@ rt::CharString* QDasReportVw::writeFiles(const std::string& header, const std::s
   }
   // A refused or failed report leaves the files as they were.
   if (failure) return failure;
-  if (head.commit() != 0) return qv_text(strprintf(kQvNoLog, header.c_str(), std::strerror(head.error())));
-  if (split && tail.commit() != 0) return qv_text(strprintf(kQvNoLog, values.c_str(), std::strerror(tail.error())));
+  if (head.commit() != 0) return qv_text(strprintf(report::kNoLog, header.c_str(), std::strerror(head.error())));
+  if (split && tail.commit() != 0) return qv_text(strprintf(report::kNoLog, values.c_str(), std::strerror(tail.error())));
   return nullptr;
 }
 
@@ -551,11 +542,11 @@ ReportVw* QDasReportVw::logReport() {
   rt::CharString* failure = nullptr;
   std::string dir, name, header, values;
   auto fail = [&](rt::CharString* f) {
-    reportFailure(kQvLogFailed, f);
+    reportFailure(report::kLogFailed, f);
     return this;
   };
   if (!reportPaths(&dir, &name, &header, &values, &failure)) return fail(failure);
-  if (u_make_dir_path(dir.c_str()) != 0) return fail(qv_text(strprintf(kQvNoDir, dir.c_str())));
+  if (u_make_dir_path(dir.c_str()) != 0) return fail(qv_text(strprintf(report::kNoDir, dir.c_str())));
   if ((failure = checkRequiredInfo())) return fail(failure);
   const int32_t format = cfg->reportFormatType();
   // Everything that can refuse the log is asked before a report file is touched.
@@ -574,7 +565,7 @@ ReportVw* QDasReportVw::logReport() {
   if (command[0]) {
     char said[kScCommandMessageBytes] = "";
     if (sc_run_system_command(command.data(), nullptr, 0, said) != 0)
-      return fail(qv_text(strprintf(kQvPostLogFailed, command.data(), said)));
+      return fail(qv_text(strprintf(report::kPostLogFailed, command.data(), said)));
   }
   return this;
 }
@@ -606,35 +597,32 @@ ReportVw* QDasReportVw::printReport(int32_t useDialog) {
   QDasReportVwCfg* cfg = qdasConfig();
   if (!cfg) return this;
   if (rt::CharString* missing = checkRequiredInfo()) {
-    reportFailure(kQvPrintFailed, missing);
+    reportFailure(report::kPrintFailed, missing);
     return this;
   }
   const bool wasRunning = cfg->gageRunning() != 0;
   clearReportIfMissing();
   if (wasRunning && !cfg->gageRunning()) return this;
-  const std::string dir = startupTempDir[0] ? startupTempDir : "/tmp";
-  std::string name = dir + (dir.back() == '/' ? "" : "/") + "REPXXXXXX";
-  std::vector<char> tmpl(name.begin(), name.end());
-  tmpl.push_back('\0');
-  const int fd = mkstemp(tmpl.data());
+  std::string name;
+  rt::CharString* failure = nullptr;
+  const int fd = openPrintFile(&name, &failure);
   if (fd < 0) {
-    reportFailure(kQvPrintFailed, qv_text(strprintf(kQvNoTemp, name.c_str(), std::strerror(errno))));
+    reportFailure(report::kPrintFailed, failure);
     return this;
   }
   ::close(fd);
-  name = tmpl.data();
   RecordSwap own(&record_, nullptr);
-  ReportNotice notice(useDialog ? nullptr : " Printing report. ");
-  rt::CharString* failure = nullptr;
-  // Printing shows the plain report: header and values of "Sample Analysis", counting nothing.
-  auto print_part = [&](bool header) {
+  ReportNotice notice(useDialog ? nullptr : report::kPrinting);
+  // Printing shows the plain report: header and values of "Sample Analysis", counting nothing; a
+  // split report prints as its two files, one job each.
+  auto print = [&](bool header, bool values) {
     ReplacingFile file;
-    if (file.open(name.c_str()) != 0) return qv_text(strprintf(kQvNoTemp, name.c_str(), std::strerror(file.error())));
+    if (file.open(name.c_str()) != 0) return qv_text(strprintf(report::kNoTemp, name.c_str(), std::strerror(file.error())));
     rt::CharString* said = nullptr;
     {
       CrLfStream out(file.file());
-      said = header ? writeHeaderTo(out.file(), QDasReportVwCfg::kSampleAnalysis)
-                    : appendReportToFile(out.file(), QDasReportVwCfg::kSampleAnalysis);
+      if (header) said = writeHeaderTo(out.file(), QDasReportVwCfg::kSampleAnalysis);
+      if (!said && values) said = appendReportToFile(out.file(), QDasReportVwCfg::kSampleAnalysis);
     }
     if (!said && file.commit(false) != 0) said = qv_error(ERR_FILE_IO);
     if (!said)
@@ -642,25 +630,13 @@ ReportVw* QDasReportVw::printReport(int32_t useDialog) {
     return said;
   };
   if (cfg->splitDataFile()) {
-    failure = print_part(true);
-    if (!failure) failure = print_part(false);
+    failure = print(true, false);
+    if (!failure) failure = print(false, true);
   } else {
-    ReplacingFile file;
-    if (file.open(name.c_str()) != 0) {
-      failure = qv_text(strprintf(kQvNoTemp, name.c_str(), std::strerror(file.error())));
-    } else {
-      {
-        CrLfStream out(file.file());
-        failure = writeHeaderTo(out.file(), QDasReportVwCfg::kSampleAnalysis);
-        if (!failure) failure = appendReportToFile(out.file(), QDasReportVwCfg::kSampleAnalysis);
-      }
-      if (!failure && file.commit(false) != 0) failure = qv_error(ERR_FILE_IO);
-      if (!failure)
-        if (const int err = gp_printText(name.c_str(), useDialog)) failure = qv_text(messageText(err));
-    }
+    failure = print(true, true);
   }
   unlink(name.c_str());
-  if (failure) reportFailure(kQvPrintFailed, failure);
+  if (failure) reportFailure(report::kPrintFailed, failure);
   else notice.close(true);
   return this;
 }
@@ -690,7 +666,7 @@ QDasReportVw* QDasReportVw::editReportHeader() { return editReportFile(true); }
 QDasReportVw* QDasReportVw::editReportFile(bool header) {
   QDasReportVwCfg* cfg = qdasConfig();
   if (!cfg) return this;
-  const char* const failed = header ? kQvEditHeaderFailed : kQvEditFailed;
+  const char* const failed = header ? kQvEditHeaderFailed : report::kEditFailed;
   std::string dir, name, headerPath, values;
   rt::CharString* failure = nullptr;
   if (!reportPaths(&dir, &name, &headerPath, &values, &failure)) {
@@ -699,7 +675,7 @@ QDasReportVw* QDasReportVw::editReportFile(bool header) {
   }
   const std::string& path = header ? headerPath : values;
   if (!qv_opens(path) && !qv_truncate(path)) {
-    reportFailure(failed, qv_text(strprintf(kQvNoLog, path.c_str(), std::strerror(errno))));
+    reportFailure(failed, qv_text(strprintf(report::kNoLog, path.c_str(), std::strerror(errno))));
     return this;
   }
   openInTextEditor(path.c_str());
@@ -713,63 +689,43 @@ QDasReportVw* QDasReportVw::editReportFile(bool header) {
     if (header) updateControls();
     return this;
   }
-  if (cfg->gageRunning()) {
+  forgetReport(true);
+  return this;
+}
+
+void QDasReportVw::forgetReport(bool stopping) {
+  QDasReportVwCfg* cfg = qdasConfig();
+  if (stopping && cfg->gageRunning()) {
     Dialog::confirmWarningSTR(Dialog::staticClass(), kQvDeleted);
     stopGage();
   }
   clearReport();
   cfg->logDirnameAttrSTR("");
   cfg->logFilenameAttrSTR("");
-  return this;
 }
 
-QDasReportVw* QDasReportVw::readReportHeader() {
+QDasReportVw* QDasReportVw::readReportHeader() { return readReportFile(true); }
+
+QDasReportVw* QDasReportVw::readReport() { return readReportFile(false); }
+
+// Reads the header file (or the values file) back into the report; a file gone empty or
+// unreadable forgets the report, and the study logging to the header stops.
+QDasReportVw* QDasReportVw::readReportFile(bool header) {
   QDasReportVwCfg* cfg = qdasConfig();
-  std::string dir, name, header, values;
-  rt::CharString* failure = nullptr;
-  if (!cfg || !reportPaths(&dir, &name, &header, &values, &failure)) {
-    if (failure) failure->free();
-    return this;
-  }
+  std::string dir, name, headerPath, values;
+  if (!cfg || !reportPaths(&dir, &name, &headerPath, &values)) return this;
+  const std::string& path = header ? headerPath : values;
   struct stat st {};
-  if (stat(header.c_str(), &st) != 0) return this;
-  if (!qv_readable_nonempty(header) || !qv_opens(header)) {
-    if (cfg->gageRunning()) {
-      Dialog::confirmWarningSTR(Dialog::staticClass(), kQvDeleted);
-      stopGage();
-    }
-    clearReport();
-    cfg->logDirnameAttrSTR("");
-    cfg->logFilenameAttrSTR("");
+  if (stat(path.c_str(), &st) != 0) return this;
+  if (!qv_readable_nonempty(path) || !qv_opens(path)) {
+    forgetReport(header);
     return this;
   }
   // A failure to read is not shown: the window opens with what it could keep.
-  if (rt::Owned<rt::CharString> said(readBack(header, true)); said) return this;
+  if (rt::Owned<rt::CharString> said(readBack(path, header)); said) return this;
   cfg->logDirnameAttrSTR(dir.c_str());
   cfg->logFilenameAttrSTR(name.c_str());
-  updateControls();
-  return this;
-}
-
-QDasReportVw* QDasReportVw::readReport() {
-  QDasReportVwCfg* cfg = qdasConfig();
-  std::string dir, name, header, values;
-  rt::CharString* failure = nullptr;
-  if (!cfg || !reportPaths(&dir, &name, &header, &values, &failure)) {
-    if (failure) failure->free();
-    return this;
-  }
-  struct stat st {};
-  if (stat(values.c_str(), &st) != 0) return this;
-  if (!qv_readable_nonempty(values) || !qv_opens(values)) {
-    clearReport();
-    cfg->logDirnameAttrSTR("");
-    cfg->logFilenameAttrSTR("");
-    return this;
-  }
-  if (rt::Owned<rt::CharString> said(readBack(values, false)); said) return this;
-  cfg->logDirnameAttrSTR(dir.c_str());
-  cfg->logFilenameAttrSTR(name.c_str());
+  if (header) updateControls();
   return this;
 }
 
@@ -812,11 +768,7 @@ QDasReportVw* QDasReportVw::clearReport() {
   }
   freeRecord();
   std::string dir, name, header, values;
-  rt::CharString* failure = nullptr;
-  if (!reportPaths(&dir, &name, &header, &values, &failure)) {
-    if (failure) failure->free();
-    return this;
-  }
+  if (!reportPaths(&dir, &name, &header, &values)) return this;
   cfg->logDirnameAttrSTR(dir.c_str());
   cfg->logFilenameAttrSTR(name.c_str());
   qv_truncate(header);
@@ -827,11 +779,7 @@ QDasReportVw* QDasReportVw::clearReport() {
 QDasReportVw* QDasReportVw::clearReportIfMissing() {
   QDasReportVwCfg* cfg = qdasConfig();
   std::string dir, name, header, values;
-  rt::CharString* failure = nullptr;
-  if (!cfg || !reportPaths(&dir, &name, &header, &values, &failure)) {
-    if (failure) failure->free();
-    return this;
-  }
+  if (!cfg || !reportPaths(&dir, &name, &header, &values)) return this;
   if (qv_opens(header) && qv_opens(values)) return this;
   if (cfg->gageRunning()) {
     Dialog::confirmWarningSTR(Dialog::staticClass(), kQvDeleted);

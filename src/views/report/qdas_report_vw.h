@@ -69,9 +69,9 @@ class QDasReportVw : public ReportVw {
 
  private:
   // The header and values files' paths (from the log attributes, else evaluated); false with
-  // *failure on an evaluation error.
+  // *failure on an evaluation error (the caller's to free; dropped when failure is null).
   bool reportPaths(std::string* dir, std::string* name, std::string* header, std::string* values,
-                   rt::CharString** failure);
+                   rt::CharString** failure = nullptr);
   // The checks of a study before values are appended: nil or the refusal.
   rt::CharString* studyChecks(int32_t format);
   // The part of a type 3 measurement.
@@ -80,6 +80,10 @@ class QDasReportVw : public ReportVw {
   rt::CharString* writeFiles(const std::string& header, const std::string& values, int32_t format);
   rt::CharString* readBack(const std::string& path, bool header);
   QDasReportVw* editReportFile(bool header);
+  QDasReportVw* readReportFile(bool header);
+  // A report whose file is gone or emptied: the report and the log names are cleared, after the
+  // study logging to it is stopped (with a warning) when stopping says so.
+  void forgetReport(bool stopping);
   void freeRecord();
 
   std::vector<int32_t> gageCounts_;

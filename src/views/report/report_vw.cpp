@@ -46,15 +46,7 @@ namespace {
 
 constexpr const char* kDirError = " Error evaluating the Log Dir control value. \n%s";
 constexpr const char* kFileError = " Error evaluating the Log File control value. \n%s";
-constexpr const char* kNoDir = " Cannot create report log directory \n \"%s\" ";
-constexpr const char* kNoLog = " Cannot open report log file \n \"%s\" \n%s";
 constexpr const char* kLogging = " Logging report to file \n \"%s\" ";
-constexpr const char* kPostLogFailed = " Post-log Command failed: \n %s \n %s ";
-constexpr const char* kLogFailed = " Error logging report. \n%s";
-constexpr const char* kNoTemp = " Cannot create temporary file \"%s\" \n%s\n";
-constexpr const char* kPrinting = " Printing report. ";
-constexpr const char* kPrintFailedText = " Error printing report: \n%s";
-constexpr const char* kEditFailed = " Error editing report. \n%s";
 constexpr const char* kNoTitle = " An @W specification in a Report window specifies no window title. ";
 constexpr const char* kCannotLog =
     " An @W specification in a Report window failed: \n The window with title \"%s\" cannot log results to a file. ";
@@ -178,17 +170,19 @@ ReportVwCfg* ReportVw::reportConfig() const {
   return c && c->isKindOf(ReportVwCfg::staticClass()) ? static_cast<ReportVwCfg*>(c) : nullptr;
 }
 
-Menu1* ReportVw::defaultMenu() {
+Menu1* ReportVw::defaultMenu() { return reportMenu(reportConfig(), {}, true); }
+
+Menu1* ReportVw::reportMenu(ReportVwCfg* cfg, std::initializer_list<ControlMenu> controls, bool clipboard) {
   const std::string head = std::string(defaultWindowTypeSTR()) + " ...";
   Menu1* menu = menuEntry(head.c_str(), rt::sel<"menuSelection:">, this);
-  ReportVwCfg* cfg = reportConfig();
   if (!cfg) return menu;
   appendCellMenu(menu, "New Button ...", cfg->actuatorMenuCltn());
   appendCellMenu(menu, "New Control ...", cfg->paramMenuCltn());
+  for (const ControlMenu& c : controls) appendCellMenu(menu, c.label, c.cells);
   appendCellMenu(menu, "New Attribute ...", cfg->attrMenuCltn());
   menu->append(menuEntry("Copy Output Box", rt::sel<"cloneOutputItem">, this));
   menu->append(menuEntry("New Annotation", rt::sel<"newAnnotation">, cfg));
-  menu->append(menuEntry("Copy to Clipboard", rt::sel<"copytoClipBoard">, this));
+  if (clipboard) menu->append(menuEntry("Copy to Clipboard", rt::sel<"copytoClipBoard">, this));
   menu->append(withChildren(menuEntry("Window Control", rt::Sel(), nullptr), windowControlMenuCltn()));
   return menu;
 }
@@ -343,7 +337,7 @@ rt::CharString* ReportVw::createLogDirname(std::string* out) {
     if (rt::Owned<rt::CharString> said(expandItemCodes(client(), cfg->logDirnameParamSTR(), buf, sizeof buf)); said)
       return text(strprintf(kDirError, said->str()));
   }
-  if (!report::log_dirname(buf, out)) return text(strprintf(kNoDir, buf));
+  if (!report::log_dirname(buf, out)) return text(strprintf(report::kNoDir, buf));
   return nullptr;
 }
 
@@ -376,10 +370,10 @@ rt::CharString* ReportVw::writeLog() {
   std::string dir, name;
   if (rt::CharString* failure = createLogDirname(&dir)) return failure;
   if (rt::CharString* failure = createLogFilename(&name)) return failure;
-  if (u_make_dir_path(dir.c_str()) != 0) return text(strprintf(kNoDir, dir.c_str()));
+  if (u_make_dir_path(dir.c_str()) != 0) return text(strprintf(report::kNoDir, dir.c_str()));
   const std::string path = dir + name;
   FILE* f = std::fopen(path.c_str(), "ab");
-  if (!f) return text(strprintf(kNoLog, path.c_str(), std::strerror(errno)));
+  if (!f) return text(strprintf(report::kNoLog, path.c_str(), std::strerror(errno)));
   cfg->logDirnameAttrSTR(dir.c_str());
   cfg->logFilenameAttrSTR(name.c_str());
   ReportNotice notice(strprintf(kLogging, path.c_str()).c_str());
@@ -399,33 +393,43 @@ rt::CharString* ReportVw::writeLog() {
   if (!command[0]) return nullptr;
   char said[kScCommandMessageBytes] = "";
   if (sc_run_system_command(command.data(), nullptr, 0, said) != 0)
-    return text(strprintf(kPostLogFailed, command.data(), said));
+    return text(strprintf(report::kPostLogFailed, command.data(), said));
   return nullptr;
 }
 
 ReportVw* ReportVw::logReport() {
-  if (rt::CharString* failure = writeLog()) reportFailure(kLogFailed, failure);
+  if (rt::CharString* failure = writeLog()) reportFailure(report::kLogFailed, failure);
   return this;
 }
 
 // ---- printing and editing
 
-ReportVw* ReportVw::printReport(int32_t useDialog) {
+int ReportVw::openPrintFile(std::string* name, rt::CharString** failure) {
   const std::string dir = startupTempDir[0] ? startupTempDir : "/tmp";
-  std::string name = dir + (dir.back() == '/' ? "" : "/") + "REPXXXXXX";
-  std::vector<char> tmpl(name.begin(), name.end());
+  *name = dir + (dir.back() == '/' ? "" : "/") + "REPXXXXXX";
+  std::vector<char> tmpl(name->begin(), name->end());
   tmpl.push_back('\0');
   const int fd = mkstemp(tmpl.data());
   if (fd < 0) {
-    reportFailure(kPrintFailedText, text(strprintf(kNoTemp, name.c_str(), std::strerror(errno))));
+    *failure = text(strprintf(report::kNoTemp, name->c_str(), std::strerror(errno)));
+    return -1;
+  }
+  *name = tmpl.data();
+  return fd;
+}
+
+ReportVw* ReportVw::printReport(int32_t useDialog) {
+  std::string name;
+  rt::CharString* failure = nullptr;
+  const int fd = openPrintFile(&name, &failure);
+  if (fd < 0) {
+    reportFailure(report::kPrintFailed, failure);
     return this;
   }
-  name = tmpl.data();
-  rt::CharString* failure = nullptr;
   FILE* f = fdopen(fd, "wb");
   if (!f) {
     ::close(fd);
-    failure = text(strprintf(kNoTemp, name.c_str(), std::strerror(errno)));
+    failure = text(strprintf(report::kNoTemp, name.c_str(), std::strerror(errno)));
   } else {
     {
       // Printing always takes the layout the user sees.
@@ -436,14 +440,14 @@ ReportVw* ReportVw::printReport(int32_t useDialog) {
     if (std::fclose(f) != 0 && !failure) failure = text(std::strerror(errno));
   }
   if (!failure) {
-    ReportNotice notice(useDialog ? nullptr : kPrinting);
+    ReportNotice notice(useDialog ? nullptr : report::kPrinting);
     if (const int said = gp_printText(name.c_str(), useDialog); said != 0)
       failure = text(messageText(said));
     else
       notice.close(true);
   }
   unlink(name.c_str());
-  if (failure) reportFailure(kPrintFailedText, failure);
+  if (failure) reportFailure(report::kPrintFailed, failure);
   return this;
 }
 
@@ -455,7 +459,7 @@ ReportVw* ReportVw::editReport() {
     rt::CharString* failure = createLogDirname(&dir);
     if (!failure) failure = createLogFilename(&name);
     if (failure) {
-      reportFailure(kEditFailed, failure);
+      reportFailure(report::kEditFailed, failure);
       return this;
     }
   }
@@ -463,7 +467,7 @@ ReportVw* ReportVw::editReport() {
   if (!regular_file(path)) {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) {
-      reportFailure(kEditFailed, text(strprintf(kNoLog, path.c_str(), std::strerror(errno))));
+      reportFailure(report::kEditFailed, text(strprintf(report::kNoLog, path.c_str(), std::strerror(errno))));
       return this;
     }
     std::fclose(f);

@@ -10,6 +10,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 
 #include "views/data_vw.h"
@@ -43,6 +44,16 @@ bool log_dirname(const char* expanded, std::string* out);
 // The log file name: a first character other than a letter or digit, and any later one outside
 // letters, digits and "!#%+-_.", made '_'. An empty text stays empty.
 std::string log_filename(const char* expanded);
+
+// The texts every report window shows alike (printf formats).
+inline constexpr const char* kLogFailed = " Error logging report. \n%s";
+inline constexpr const char* kPrintFailed = " Error printing report: \n%s";
+inline constexpr const char* kEditFailed = " Error editing report. \n%s";
+inline constexpr const char* kNoDir = " Cannot create report log directory \n \"%s\" ";
+inline constexpr const char* kNoLog = " Cannot open report log file \n \"%s\" \n%s";
+inline constexpr const char* kNoTemp = " Cannot create temporary file \"%s\" \n%s\n";
+inline constexpr const char* kPostLogFailed = " Post-log Command failed: \n %s \n %s ";
+inline constexpr const char* kPrinting = " Printing report. ";
 
 }  // namespace report
 
@@ -84,6 +95,17 @@ class ReportVw : public ItemsVw {
   ReportVwCfg* reportConfig() const;
 
  protected:
+  // The window's menu: its head entry and, with a configuration, the entries that add items (the
+  // controls given here after "New Control ..."), copy one, annotate, copy to the clipboard when
+  // clipboard says so, and the window control.
+  struct ControlMenu {
+    const char* label;
+    rt::OrdCltn* cells;
+  };
+  Menu1* reportMenu(ReportVwCfg* cfg, std::initializer_list<ControlMenu> controls, bool clipboard);
+  // A fresh file to print from in the program's temporary directory: its descriptor, with its path
+  // in *name; or -1, with *failure saying why (the caller's to free).
+  static int openPrintFile(std::string* name, rt::CharString** failure);
   // Every failure of logging, printing and editing ends here.
   void reportFailure(const char* format, rt::CharString* failure);
   // The log: nil or the failure's text.

@@ -6,6 +6,7 @@
 #include "runtime/class_def.h"
 #include "runtime/id_array.h"
 #include "runtime/ord_cltn.h"
+#include "runtime/owners.h"
 #include "views/item_configs.h"
 #include "views/own_cell_items.h"
 #include "views/params/bool_pc.h"
@@ -131,13 +132,11 @@ rt::IdArray* ReportVwCfg::repaired(rt::IdArray* list, uint32_t n, rt::Object* (*
 }
 
 rt::Object* ReportVwCfg::restoredSelection(rt::Object* cell, rt::Object* fresh) {
-  if (!cell->isKindOf(SelPC::staticClass()) || !fresh || !fresh->isKindOf(SelPC::staticClass())) {
-    if (fresh) fresh->free();
-    return cell;
-  }
-  static_cast<SelPC*>(fresh)->copyContentsFrom(static_cast<SelPC*>(cell));
-  cell->free();
-  return fresh;
+  const bool restore = cell->isKindOf(SelPC::staticClass()) && fresh && fresh->isKindOf(SelPC::staticClass());
+  if (restore) static_cast<SelPC*>(fresh)->copyContentsFrom(static_cast<SelPC*>(cell));
+  // The one not answered is freed.
+  rt::Owned<rt::Object> dropped(restore ? cell : fresh);
+  return restore ? fresh : cell;
 }
 
 StrPC* ReportVwCfg::textCell(StrPC* cell, const char* label, int32_t maxLen, int32_t width) {
