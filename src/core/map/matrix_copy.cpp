@@ -1,10 +1,13 @@
 #include "core/map/matrix_copy.h"
 
+#include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "core/errors.h"
 #include "core/map/matrix_fill.h"
 #include "core/map/matrix_loops.h"
+#include "core/system/parallel_bands.h"
 #include "core/window.h"
 
 using mt_loops::has_storage;
@@ -15,8 +18,25 @@ template <typename Rec>
 int copy_whole(const Rec* src, Rec* dst) {
   if (!has_storage(src) || !has_storage(dst)) return ERR_BAD_PARAM;
   if (wn_compare(&src->window, &dst->window) != WN_EQUAL) return ERR_WINDOWS_MISMATCHED;
-  int64_t n = wn_area(src->window);
-  if (n > 0) std::memmove(dst->matrix, src->matrix, size_t(n) * sizeof *src->matrix);
+  const int64_t n = wn_area(src->window);
+  if (n <= 0) return 0;
+  using Elem = std::remove_reference_t<decltype(*src->matrix)>;
+  const auto* from = reinterpret_cast<const char*>(src->matrix);
+  auto* to = reinterpret_cast<char*>(dst->matrix);
+  const size_t bytes = size_t(n) * sizeof(Elem);
+  // A large copy between distinct records runs in pieces on the shared workers: one core alone
+  // does not draw the memory's bandwidth, and the bytes are the same whoever moves them.
+  constexpr size_t kPiece = size_t(1) << 18;
+  const size_t apart = from < to ? size_t(to - from) : size_t(from - to);
+  if (bytes < 4 * kPiece || apart < bytes || u_parallel_threads() < 2) {
+    std::memmove(to, from, bytes);
+    return 0;
+  }
+  auto pieces = [&](int32_t first, int32_t end) {
+    const size_t at = size_t(first) * kPiece, stop = std::min(bytes, size_t(end) * kPiece);
+    std::memcpy(to + at, from + at, stop - at);
+  };
+  u_parallel_bands(int32_t((bytes + kPiece - 1) / kPiece), 1, pieces);
   return 0;
 }
 
