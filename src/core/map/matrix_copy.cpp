@@ -52,6 +52,19 @@ T* elem_at(T* base, const windowInfo& own, int32_t x, int32_t y) {
 template <typename T, typename RowOp>
 void copy_block(const T* s, int64_t s_stride, T* d, int64_t d_stride, int w, int h, RowOp row_op) {
   if (w <= 0 || h <= 0) return;
+  // A large block between two buffers that do not overlap: its rows in bands on the shared
+  // workers, each row as on one thread. (The strides are the records' widths, not negative.)
+  const auto* s_end = s + s_stride * (h - 1) + w;
+  const auto* d_end = d + d_stride * (h - 1) + w;
+  const bool apart = reinterpret_cast<uintptr_t>(d_end) <= reinterpret_cast<uintptr_t>(s) ||
+                     reinterpret_cast<uintptr_t>(s_end) <= reinterpret_cast<uintptr_t>(d);
+  if (apart && int64_t(w) * h >= (int64_t(1) << 18) && u_parallel_threads() > 1) {
+    auto rows = [&](int32_t first, int32_t end) {
+      for (int32_t r = first; r < end; ++r) row_op(d + r * d_stride, s + r * s_stride, w, false);
+    };
+    u_parallel_bands(h, 16, rows);
+    return;
+  }
   bool backward = reinterpret_cast<uintptr_t>(d) > reinterpret_cast<uintptr_t>(s);
   for (int i = 0; i < h; ++i) {
     int64_t r = backward ? h - 1 - i : i;
