@@ -27,7 +27,7 @@ bool empty(const windowInfo& w) { return w.width <= 0 || w.height <= 0; }
 // row on its own, so that what a caller keeps per row and then adds in row order has the same bits
 // on any number of threads.
 template <typename F>
-void over_rows(const windowInfo& w, F&& body) {
+void in_row_bands_of(const windowInfo& w, F&& body) {
   if (int64_t(w.width) * w.height >= (int64_t(1) << 18) && u_parallel_threads() > 1)
     u_parallel_bands(w.height, 16, body);
   else
@@ -38,7 +38,7 @@ void over_rows(const windowInfo& w, F&& body) {
 std::vector<int32_t> row_counts(const datamat* m, const windowInfo& w) {
   std::vector<int32_t> out(size_t(w.height));
   auto rows = rows_of(m, &w);
-  over_rows(w, [&](int32_t first, int32_t end) {
+  in_row_bands_of(w, [&](int32_t first, int32_t end) {
     for (int32_t r = first; r < end; ++r) {
       const int32_t* p = rows.row(r);
       int32_t n = 0;
@@ -73,7 +73,7 @@ int mt_mean(const datamat* m, const windowInfo* w, double* mean) {
   auto rows = rows_of(m, w);
   // A row's sum is exact in 64 bits; the rows are then added up in double, in row order.
   std::vector<int64_t> row_sum(size_t(w->height)), row_n(size_t(w->height));
-  over_rows(*w, [&](int32_t first, int32_t end) {
+  in_row_bands_of(*w, [&](int32_t first, int32_t end) {
     for (int32_t r = first; r < end; ++r) {
       const int32_t* p = rows.row(r);
       int64_t sum = 0, n = 0;
@@ -112,7 +112,7 @@ int mt_sorted_valid_values(const datamat* m, const windowInfo* w, uint8_t sort_f
   std::vector<int64_t> at(counts.size());
   for (size_t r = 0, k = 0; r < counts.size(); k += size_t(counts[r]), ++r) at[r] = int64_t(k);
   auto rows = rows_of(m, w);
-  over_rows(*w, [&](int32_t first, int32_t end) {
+  in_row_bands_of(*w, [&](int32_t first, int32_t end) {
     for (int32_t r = first; r < end; ++r) {
       const int32_t* p = rows.row(r);
       int32_t* out = v + at[size_t(r)];
