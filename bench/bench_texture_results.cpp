@@ -1,6 +1,7 @@
 // Every texture result of the test-surface map's result window, asked for together beside the
-// 1024 x 1024 aperture map (5 % holes): Ra, Rtm, Rz, R3z, H, Rsk/Rku, the directional five-point
-// heights, the bearing-ratio group with its material ratios and the probability group. The map
+// 1024 x 1024 aperture map (5 % holes; and the same surface at 2048 on a side, for the threads):
+// Ra, Rtm, Rz, R3z, H, Rsk/Rku, the directional five-point heights, the bearing-ratio group with
+// its material ratios and the probability group. The map
 // cell processes once outside the timing; each run makes the results and the cell's material
 // records out of date and requests every result as a window does. bench/numpy_texture_results_bench.py
 // runs this program and numpy/scipy computing the same figures, and prints the ratio.
@@ -21,14 +22,14 @@
 
 namespace {
 
-using bench::kSide;
 
 class TextureBenchSource : public rt::Object {
   TS_OBJECT(TextureBenchSource)
  public:
   int32_t dataValid() const { return 1; }
-  void* datamatPtr() { return &bench::aperture_datamat(); }
-  void* windowInfoPtr() { return &bench::aperture_datamat().window; }
+  void* datamatPtr() { return map_; }
+  void* windowInfoPtr() { return &map_->window; }
+  datamat* map_ = &bench::aperture_datamat();
 };
 
 }  // namespace
@@ -47,11 +48,21 @@ void leaves(DataCell* c, std::vector<DataCell*>* out) {
       leaves(static_cast<DataCell*>(k), out);
 }
 
+// The aperture map at 2048 on a side, the same surface scaled as bench/aperture_map.h does.
+datamat& aperture_2048() {
+  static std::vector<int32_t> values = bench::make_aperture_map(1, false, 2048);
+  static datamat map{2048 * 2048, {0, 0, 2048, 2048}, values.data(), nullptr};
+  return map;
+}
+
+// state.range(0): the map's side, 1024 (the shared aperture map) or 2048.
 void BM_TextureResults(benchmark::State& state) {
   if (!rt::freeze_classes()) std::abort();
   App* app = rt::make<App>();
   app->lateralRes(1e-6);
   auto* source = rt::make<TextureBenchSource>();
+  if (state.range(0) == 2048) source->map_ = &aperture_2048();
+  const int64_t side = state.range(0);
   PhTstDC* c = PhTstDC::masterModelConverters(nullptr, app, nullptr, nullptr);
   c->dataSource(source)->dataSelector(rt::sel<"datamatPtr">);
   c->process();
@@ -86,12 +97,12 @@ void BM_TextureResults(benchmark::State& state) {
   }
   state.counters["results"] = double(results.size());
   state.counters["valid"] = valid;
-  state.SetItemsProcessed(state.iterations() * int64_t(kSide) * kSide);
+  state.SetItemsProcessed(state.iterations() * side * side);
   c->freeChildren();
   c->free();
   source->free();
   app->free();
 }
-BENCHMARK(BM_TextureResults)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TextureResults)->Arg(bench::kSide)->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

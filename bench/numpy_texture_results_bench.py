@@ -118,7 +118,7 @@ def main():
     if not os.path.exists(exe):
         print(f"{exe} not built; run scripts/build release")
         return
-    ours = google_benchmark(exe)['BM_TextureResults/real_time']
+    ours = google_benchmark(exe, '^BM_TextureResults/1024/')['BM_TextureResults/1024/real_time']
     print(f"C++ whole request: {ours:.1f} ms; numpy / C++ = {best / ours:.2f}")
 
 

@@ -205,6 +205,21 @@ TEST(HeightDistribution, BandMeanOfLargeValuesIsExact) {
   double mean;
   ASSERT_EQ(mt_band_mean(&vm.m, nullptr, lo, hi, &mean), 0);
   EXPECT_EQ(mean, double(sum) / double(n));
+  // A window large enough for bands of rows on the shared workers (odd sides), on one thread and
+  // on four.
+  Map big(W(0, 0, 613, 449));
+  sum = n = 0;
+  for (int i = 0; i < big.r.size; ++i) {
+    const int32_t x = i % 11 == 0 ? kNoData : int32_t(2000000000 - int64_t(uint32_t(i) * 7919u % 4000000) * 1000);
+    big.r.matrix[i] = x;
+    if (x >= lo && x <= hi) sum += x, ++n;
+  }
+  for (int threads : {1, 4}) {
+    u_set_parallel_threads(threads);
+    ASSERT_EQ(mt_band_mean(&big, nullptr, lo, hi, &mean), 0);
+    u_set_parallel_threads(0);
+    EXPECT_EQ(mean, double(sum) / double(n)) << threads << " threads";
+  }
 }
 
 }  // namespace

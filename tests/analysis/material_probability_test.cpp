@@ -7,6 +7,7 @@
 
 #include "analysis/kernels/error_function.h"
 #include "analysis/kernels/material_probability.h"
+#include "core/system/parallel_bands.h"
 #include "core/errors.h"
 #include "core/record_alloc.h"
 
@@ -83,8 +84,20 @@ TEST(MaterialProbability, TwoProcessSurface) {
   probInfo again{};
   ASSERT_EQ(calc_prob_info(&in.c, &again, 0.7, 0.7), 0);
   EXPECT_EQ(again.rpq, out.rpq);
-  dm_free_flt_pnt2_ary(&out.curve);
-  dm_free_flt_pnt2_ary(&again.curve);
+  // The curvatures are taken in bands on the shared workers: one thread and four give the same.
+  probInfo one{}, four{};
+  u_set_parallel_threads(1);
+  ASSERT_EQ(calc_prob_info(&in.c, &one, -3.5, 3.5), 0);
+  u_set_parallel_threads(4);
+  ASSERT_EQ(calc_prob_info(&in.c, &four, -3.5, 3.5), 0);
+  u_set_parallel_threads(0);
+  const auto fields = [](const probInfo& p) {
+    return std::vector<double>{p.rpq, p.rvq, p.rmq, p.std_upl, p.std_lpl, p.std_uvl, p.std_lvl, p.hgt_upl,
+                               p.hgt_lpl, p.hgt_uvl, p.hgt_lvl, p.slope1, p.offset1, p.slope2, p.offset2};
+  };
+  EXPECT_EQ(fields(one), fields(four));
+  EXPECT_EQ(fields(one), fields(out));
+  for (probInfo* p : {&out, &again, &one, &four}) dm_free_flt_pnt2_ary(&p->curve);
 }
 
 TEST(MaterialProbability, FailuresKeepTheCurve) {

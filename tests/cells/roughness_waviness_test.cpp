@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -19,6 +20,7 @@
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/record_alloc.h"
+#include "core/system/parallel_bands.h"
 #include "model/cells/cell_tree_dump.h"
 #include "plot_cells/plot_data_cells.h"
 #include "model/startup/abort_check.h"
@@ -147,6 +149,15 @@ struct RoughnessWaviness : ::testing::Test {
     EXPECT_NE(n, nullptr) << path;
     return n ? fresh_value(n) : kNoValue;
   }
+  // Both cutoffs typed (40 and 6 um) and every band's map made.
+  void all_bands() {
+    sel("P_FILTER_MODE")->selectionKey(2);
+    sel("P_LP_FILTER_MODE")->selectionKey(2);
+    num("P_CUTOFF_WAVE")->number(40e-6);
+    num("P_LP_WAVE")->number(6e-6);
+    sel("P_CALC_LO")->selectionKey(1);
+    sel("P_CALC_HI")->selectionKey(1);
+  }
   int32_t run() {
     app->errorNum(0);
     userAbortFlag = 0;
@@ -197,12 +208,7 @@ TEST_F(RoughnessWaviness, BandSplitMatchesNumpyAndGwyddion) {
   ASSERT_FALSE(gwy.empty());
   TestMap map(512, 512, surface);
   app->map_ = &map.m;
-  sel("P_FILTER_MODE")->selectionKey(2);
-  sel("P_LP_FILTER_MODE")->selectionKey(2);
-  num("P_CUTOFF_WAVE")->number(40e-6);
-  num("P_LP_WAVE")->number(6e-6);
-  sel("P_CALC_LO")->selectionKey(1);
-  sel("P_CALC_HI")->selectionKey(1);
+  all_bands();
   boolean("P_F_TRIM")->state(0);
   const struct {
     const char* shape;
@@ -631,12 +637,7 @@ struct Moments {
 TEST_F(RoughnessWaviness, ProfilesThroughTheBands) {
   TestMap map(160, 120, surface);
   app->map_ = &map.m;
-  sel("P_FILTER_MODE")->selectionKey(2);
-  sel("P_LP_FILTER_MODE")->selectionKey(2);
-  num("P_CUTOFF_WAVE")->number(40e-6);
-  num("P_LP_WAVE")->number(6e-6);
-  sel("P_CALC_LO")->selectionKey(1);
-  sel("P_CALC_HI")->selectionKey(1);
+  all_bands();
   ASSERT_EQ(run(), 1);
   AdvTextSlcDC* p = AdvTextSlcDC::masterModelNew(nullptr, app);
   cell->addChild(p);
@@ -751,4 +752,41 @@ TEST_F(RoughnessWaviness, ProfilesThroughTheBands) {
   EXPECT_EQ(p->sliceCount(), 0);
   p->process();
   EXPECT_EQ(p->dataValid(), 0);
+}
+
+// The whole processing of a map large enough for the shared workers (odd sides, holes, the 7 x 7
+// median, hole fill, plane removal and all three bands): every band map, record and result the
+// same to the bit on one thread and on four.
+TEST_F(RoughnessWaviness, SameBitsOnOneAndFourThreads) {
+  TestMap map(613, 517, [](int x, int y) { return (x * 7 + y * 13) % 89 == 0 ? kNoData : surface(x, y); });
+  app->map_ = &map.m;
+  all_bands();
+  sel("P_FILTER_SIZE")->selectionKey(7);
+  sel("P_FILTER_TYPE")->selectionKey(1);
+  sel("P_DATA_FILL")->selectionKey(1);
+  sel("P_FILTER_CUTOFF")->selectionKey(FFT_EDGE_GAUSS);
+  struct Run {
+    std::vector<std::vector<int32_t>> maps;
+    std::vector<double> results;
+    std::vector<int32_t> records;
+  } runs[2];
+  for (int i = 0; i < 2; ++i) {
+    u_set_parallel_threads(i == 0 ? 1 : 4);
+    const int32_t valid = run();
+    u_set_parallel_threads(0);
+    ASSERT_EQ(valid, 1) << app->errorNum();
+    for (const datamat* m : {cell->srcMatPtr(), cell->loMatPtr(), cell->midMatPtr(), cell->hiMatPtr()})
+      runs[i].maps.emplace_back(m->matrix, m->matrix + int64_t(m->window.width) * m->window.height);
+    for (int r = 0; r < kResultCount; ++r) runs[i].results.push_back(cell->resultValue(Result(r)));
+    for (int r = 0; r < kRecordCount; ++r) {
+      const peakvalInfo& p = *cell->pvInfo(Record(r));
+      runs[i].records.insert(runs[i].records.end(), {p.peak, p.valley, p.pv, p.npoints, p.peak_x, p.peak_y,
+                                                      p.valley_x, p.valley_y});
+      runs[i].results.push_back(p.mean);
+    }
+  }
+  for (size_t k = 0; k < runs[0].maps.size(); ++k) EXPECT_TRUE(runs[0].maps[k] == runs[1].maps[k]) << "map " << k;
+  EXPECT_EQ(runs[0].records, runs[1].records);
+  for (size_t r = 0; r < runs[0].results.size(); ++r)
+    EXPECT_TRUE(std::memcmp(&runs[0].results[r], &runs[1].results[r], sizeof(double)) == 0) << "result " << r;
 }

@@ -8,6 +8,7 @@
 #include "core/phase_connect/phase_connect.h"
 #include "core/record_alloc.h"
 #include "core/region/hole_fill.h"
+#include "core/system/parallel_bands.h"
 #include "matrix_test_maps.h"
 #include "support/capture_printf.h"
 
@@ -78,6 +79,38 @@ TEST(HoleFill, StraightFillsDoNotChainButTheDiagonalDoes) {
   f.fill(kNoData);
   f.at(0, 0) = f.at(2, 0) = f.at(0, 2) = f.at(2, 2) = 1;
   EXPECT_EQ(mt_fill_holes_diag(&f), 0);
+}
+
+// A map large enough for the straight fills in bands on the shared workers (odd sides; single
+// holes, pairs across and down, and small blotches, against a tilted and curved surface): both
+// variants with and without a size limit give the same map on one thread and on four.
+TEST(HoleFill, LargeMapSameOnOneAndFourThreads) {
+  Map base(W(2, 1, 701, 433));
+  for (int y = 1; y < 434; ++y)
+    for (int x = 2; x < 703; ++x) base.at(x, y) = 50 * x - 30 * y + (x * y) / 16;
+  uint32_t u = 99;
+  for (int k = 0; k < 9000; ++k) {
+    u = u * 1664525u + 1013904223u;
+    const int x = 2 + int((u >> 8) % 701), y = 1 + int((u >> 20) % 433), shape = int(u % 4);
+    for (int dy = 0; dy <= (shape == 2 || shape == 3 ? 1 + shape : 0); ++dy)
+      for (int dx = 0; dx <= (shape == 1 || shape == 3 ? 1 + shape : 0); ++dx)
+        if (x + dx < 703 && y + dy < 434) base.at(x + dx, y + dy) = kNoData;
+  }
+  for (auto fill : {mt_fill_data_holes, mt_fill_data_holes2})
+    for (int32_t limit : {-1, 6}) {
+      std::vector<int32_t> got[2];
+      for (int i = 0; i < 2; ++i) {
+        Map m(base.r.window);
+        const std::vector<int32_t> start = base.values();
+        std::copy(start.begin(), start.end(), m.r.matrix);
+        u_set_parallel_threads(i == 0 ? 1 : 4);
+        EXPECT_EQ(fill(&m, limit), 0);
+        u_set_parallel_threads(0);
+        got[i] = m.values();
+      }
+      EXPECT_TRUE(got[0] == got[1]) << "limit " << limit;
+      EXPECT_NE(got[0], base.values());
+    }
 }
 
 TEST(HoleFill, BadPointMaps) {

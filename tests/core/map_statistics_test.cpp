@@ -2,14 +2,18 @@
 // removal; cloning maps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "core/errors.h"
+#include "core/hooks.h"
 #include "core/map/map_clone.h"
 #include "core/map/map_statistics.h"
 #include "core/map/spike_removal.h"
 #include "core/profile/line_slice.h"
 #include "core/record_alloc.h"
+#include "core/system/parallel_bands.h"
 #include "matrix_test_maps.h"
 
 namespace {
@@ -56,6 +60,35 @@ TEST(MapStatistics, PercentileHeights) {
   EXPECT_EQ(hi, 0);
   m.fill(kNoData);
   EXPECT_EQ(mt_percentile_heights(&m, nullptr, 5, &hi, 5, &lo, 1), ERR_ALL_BAD_DATA);
+}
+
+// A window large enough for bands of rows on the shared workers (odd sides, holes): the count,
+// the mean and the sorted values against a plain pass over the window, on one thread and on four.
+TEST(MapStatistics, LargeWindowOnOneAndFourThreads) {
+  Map m(W(0, 0, 811, 523));
+  for (int i = 0; i < m.r.size; ++i) m.r.matrix[i] = i % 13 == 5 ? kNoData : int32_t((i * 2654435761u) >> 8) - (1 << 23);
+  const windowInfo w = W(3, 2, 801, 517);
+  int32_t want_n = 0;
+  double want_sum = 0;
+  std::vector<int32_t> want;
+  for (int y = w.y; y < w.y + w.height; ++y)
+    for (int x = w.x; x < w.x + w.width; ++x)
+      if (m.at(x, y) < kNoDataMin) ++want_n, want_sum += m.at(x, y), want.push_back(m.at(x, y));
+  std::sort(want.begin(), want.end());
+  for (int threads : {1, 4}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    u_set_parallel_threads(threads);
+    int32_t n = 0, *values = nullptr;
+    double mean = 0;
+    EXPECT_EQ(mt_count_valid(&m, &w, &n), 0);
+    EXPECT_EQ(n, want_n);
+    EXPECT_EQ(mt_mean(&m, &w, &mean), 0);
+    EXPECT_EQ(mean, want_sum / want_n);  // every partial sum an exact integer in a double
+    ASSERT_EQ(mt_sorted_valid_values(&m, &w, 1, &values, &n), 0);
+    EXPECT_TRUE(std::equal(want.begin(), want.end(), values));
+    dm_free(values);
+    u_set_parallel_threads(0);
+  }
 }
 
 TEST(LineSlice, BresenhamWalkAndWindowIndices) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "core/fit/normal_solve.h"
 #include "core/fit/surface_fit.h"
 #include "core/fit/surface_remove.h"
+#include "core/system/parallel_bands.h"
 #include "matrix_test_maps.h"
 #include "support/capture_printf.h"
 #include "test_data.h"
@@ -226,6 +228,32 @@ TEST(SurfaceFit, ExactPlaneAndEvenCentres) {
   ASSERT_EQ(fi_fit_poly_surf(&m, nullptr, FIT_CYLINDER, &fit, nullptr), 0);
   EXPECT_NEAR(fit.x2_coef, 0, 1e-12);
   EXPECT_NEAR(fit.xy_coef, 0, 1e-12);
+}
+
+// A map large enough for the rows' sums in bands on the shared workers (odd sides, holes): every
+// model's fit the same to the bit on one thread and on four, and an exact plane recovered.
+TEST(SurfaceFit, LargeMapSameBitsOnOneAndFourThreads) {
+  Map m(W(3, 1, 733, 411));
+  fill_surface(m, [](int x, int y) { return -7000 + 3 * x - 2 * y + (x * x) / 64 + (x * y) / 128; });
+  for (int i = 0; i < m.r.size; i += 19) m.r.matrix[i] = kNoData;
+  for (int type : {FIT_PISTON, FIT_PLANE, FIT_SPHERE, FIT_CYLINDER}) {
+    SCOPED_TRACE("type " + std::to_string(type));
+    surfInfo one{}, four{};
+    u_set_parallel_threads(1);
+    ASSERT_EQ(fi_fit_poly_surf(&m, nullptr, type, &one, nullptr), 0);
+    u_set_parallel_threads(4);
+    ASSERT_EQ(fi_fit_poly_surf(&m, nullptr, type, &four, nullptr), 0);
+    u_set_parallel_threads(0);
+    EXPECT_EQ(std::memcmp(&one, &four, sizeof one), 0);
+  }
+  Map p(W(0, 0, 701, 401));
+  fill_surface(p, [](int x, int y) { return 40 + 5 * x - 3 * y; });
+  for (int i = 7; i < p.r.size; i += 23) p.r.matrix[i] = kNoData;
+  surfInfo fit{};
+  ASSERT_EQ(fi_fit_poly_surf(&p, nullptr, FIT_PLANE, &fit, nullptr), 0);
+  EXPECT_NEAR(fit.x_coef, 5, 1e-9);
+  EXPECT_NEAR(fit.y_coef, -3, 1e-9);
+  EXPECT_NEAR(fit.offset, 40, 1e-6);  // at the centre, where the surface is given from
 }
 
 TEST(SurfaceFit, PistonIsTheMeanWithThePopulationDeviation) {

@@ -107,6 +107,8 @@ TEST(SurfaceRemoval, KernelsFollowTheFixedPointRounding) {
       {W(-5, 3, 30, 20), W(-2, 5, 17, 9)},
       // wider than one strip of the column tables
       {W(0, 0, 2100, 3), W(0, 0, 2100, 3)},
+      // a strip large enough for bands of rows on the shared workers, then a narrow one
+      {W(0, 0, 1030, 300), W(0, 0, 1030, 300)},
   };
   for (const auto& sh : shapes)
     for (int type = 0; type < 4; ++type)

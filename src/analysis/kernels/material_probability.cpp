@@ -8,6 +8,7 @@
 #include "analysis/kernels/error_function.h"
 #include "core/errors.h"
 #include "core/record_alloc.h"
+#include "core/system/parallel_bands.h"
 
 namespace {
 
@@ -79,20 +80,25 @@ bool ProbAnalyzer::second_derivative() {
     std::printf(" %d points in widthSecondDerivative  is not enough to fit parabola", npts);
     return false;
   }
-  for (int k = h; k <= kGrid - 1 - h - 1; ++k) {
-    // Parabola z = A s^2 + B s + C through the window, about the window's centre for conditioning
-    // (A, the curvature, does not depend on the origin of s).
-    double a[3][9] = {};
-    for (int i = k - h; i <= k + h; ++i) {
-      const double s = sigma(i) - sigma(k), v[3] = {s * s, s, 1};
-      for (int r = 0; r < 3; ++r) {
-        for (int c = 0; c < 3; ++c) a[r][c] += v[r] * v[c];
-        a[r][3] += v[r] * z_[i];
+  // Each point's fit on its own, in bands of the grid on the shared workers: the same values on
+  // any number of threads.
+  auto fits = [&](int32_t first, int32_t end) {
+    for (int k = h + first; k < h + end; ++k) {
+      // Parabola z = A s^2 + B s + C through the window, about the window's centre for
+      // conditioning (A, the curvature, does not depend on the origin of s).
+      double a[3][9] = {};
+      for (int i = k - h; i <= k + h; ++i) {
+        const double s = sigma(i) - sigma(k), v[3] = {s * s, s, 1};
+        for (int r = 0; r < 3; ++r) {
+          for (int c = 0; c < 3; ++c) a[r][c] += v[r] * v[c];
+          a[r][3] += v[r] * z_[i];
+        }
       }
+      double x[3];
+      d_[k] = u_gauss_solve(a, 3, x) ? 2 * x[0] : 0.0;
     }
-    double x[3];
-    d_[k] = u_gauss_solve(a, 3, x) ? 2 * x[0] : 0.0;
-  }
+  };
+  u_parallel_bands(kGrid - 1 - 2 * h, 256, fits);
   return true;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "core/errors.h"
 #include "core/fit/normal_solve.h"
@@ -16,6 +17,7 @@
 #include "core/map/matrix_rotate.h"
 #include "core/record_alloc.h"
 #include "core/row_access.h"
+#include "core/system/parallel_bands.h"
 #include "core/window.h"
 
 double fi_square_sums[kSquareSums];
@@ -121,13 +123,25 @@ struct Moments {
   double z, yz, y2z, xz, xyz, x2z, zz;
 };
 
+// From this many points the rows' sums are taken in bands on the shared workers, each row's on its
+// own, and then added in row order as on one thread: the same bits for any number of threads.
+constexpr int64_t kBandedSumPoints = int64_t(1) << 18;
+
 template <int L, typename RowAt>
 void accumulate(int rows, int cols, RowAt row_at, double ref, Moments* mo) {
   *mo = {};
   const double x_first = -double((cols - 1) / 2);
   const int y_first = -((rows - 1) / 2);
+  std::vector<RowSums> banded;
+  if (int64_t(rows) * cols >= kBandedSumPoints && u_parallel_threads() > 1) {
+    banded.resize(size_t(rows));
+    auto band = [&](int32_t first, int32_t end) {
+      for (int32_t r = first; r < end; ++r) banded[size_t(r)] = row_sums<L>(row_at(r), cols, x_first, ref);
+    };
+    u_parallel_bands(rows, 16, band);
+  }
   for (int r = 0; r < rows; ++r) {
-    const RowSums s = row_sums<L>(row_at(r), cols, x_first, ref);
+    const RowSums s = banded.empty() ? row_sums<L>(row_at(r), cols, x_first, ref) : banded[size_t(r)];
     const double y = y_first + r, y2 = y * y;
     mo->n += s.k;
     mo->z += s.z;

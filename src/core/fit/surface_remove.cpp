@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <vector>
 
 #include "core/errors.h"
 #include "core/fit/mode_plane.h"
 #include "core/fit/surface_kernels.h"
 #include "core/row_access.h"
+#include "core/system/parallel_bands.h"
 #include "core/system/vector_clones.h"
 #include "core/window.h"
 
@@ -59,6 +61,9 @@ struct TableRows {
 // Column tables of the sphere and cylinder are held for a strip of columns at a time, on the stack;
 // every column's values depend only on its own index, so strips give the same results as one pass.
 constexpr int kStrip = 1024;
+
+// From this many points of a strip the plane is subtracted in bands of rows on the shared workers.
+constexpr int64_t kBandedPlanePoints = int64_t(1) << 18;
 
 template <typename Rows>
 void sub_piston(Rows rows, int left, int top, int right, int bottom, double offset) {
@@ -112,17 +117,29 @@ void sub_plane(Rows rows, int left, int top, int right, int bottom, double offse
       ip_col[k] = uint32_t(s0 + k) * ipx;
     }
     Fixed start = split(offset + xc * left + yc * top);
-    for (int r = 0; r < height; ++r) {
-      int32_t* p = rows(r) + s0;
-      const int32_t f0 = neg ? -start.f : start.f;
-      const uint32_t ip0 = sign * start.ip;
-      sub_plane_row(p, n, whole, part, ip_col, f0, ip0, sign);
+    auto next = [&] {
       start.ip += sy.ip;
       start.f += sy.f;
       const int32_t carry = start.f / kOne;
       start.ip += uint32_t(carry);
       start.f -= carry * kOne;
+    };
+    if (int64_t(height) * n < kBandedPlanePoints || u_parallel_threads() < 2) {
+      for (int r = 0; r < height; ++r, next())
+        sub_plane_row(rows(r) + s0, n, whole, part, ip_col, neg ? -start.f : start.f, sign * start.ip, sign);
+      continue;
     }
+    // A large window: the rows' starts follow one another (a few thousand steps), then the rows,
+    // each on its own, run in bands on the shared workers.
+    std::vector<Fixed> starts(static_cast<size_t>(height));
+    for (int r = 0; r < height; ++r, next()) starts[size_t(r)] = start;
+    auto band = [&](int32_t first, int32_t end) {
+      for (int32_t r = first; r < end; ++r) {
+        const Fixed& at = starts[size_t(r)];
+        sub_plane_row(rows(r) + s0, n, whole, part, ip_col, neg ? -at.f : at.f, sign * at.ip, sign);
+      }
+    };
+    u_parallel_bands(height, 16, band);
   }
 }
 

@@ -1,11 +1,13 @@
 #include "core/map/map_statistics.h"
 
 #include <cstdlib>
+#include <vector>
 
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/map/matrix_loops.h"
 #include "core/numeric/sort.h"
+#include "core/system/parallel_bands.h"
 #include "core/window.h"
 
 using mt_loops::rows_of;
@@ -21,6 +23,32 @@ int examined(const datamat* m, const windowInfo** w) {
 
 bool empty(const windowInfo& w) { return w.width <= 0 || w.height <= 0; }
 
+// body(first, end) over the window's rows: in bands on the shared workers from 2^18 points, each
+// row on its own, so that what a caller keeps per row and then adds in row order has the same bits
+// on any number of threads.
+template <typename F>
+void in_row_bands_of(const windowInfo& w, F&& body) {
+  if (int64_t(w.width) * w.height >= (int64_t(1) << 18) && u_parallel_threads() > 1)
+    u_parallel_bands(w.height, 16, body);
+  else
+    body(0, w.height);
+}
+
+// The valid points of each row of the window.
+std::vector<int32_t> row_counts(const datamat* m, const windowInfo& w) {
+  std::vector<int32_t> out(size_t(w.height));
+  auto rows = rows_of(m, &w);
+  in_row_bands_of(w, [&](int32_t first, int32_t end) {
+    for (int32_t r = first; r < end; ++r) {
+      const int32_t* p = rows.row(r);
+      int32_t n = 0;
+      for (int c = 0; c < w.width; ++c) n += int32_t(p[c] < kNoDataMin);
+      out[size_t(r)] = n;
+    }
+  });
+  return out;
+}
+
 }  // namespace
 
 int u_compare_int(const void* a, const void* b) {
@@ -32,12 +60,8 @@ int mt_count_valid(const datamat* m, const windowInfo* w, int32_t* count) {
   *count = 0;
   if (int err = examined(m, &w)) return err;
   if (empty(*w)) return 0;
-  auto rows = rows_of(m, w);
   int32_t n = 0;
-  for (int r = 0; r < w->height; ++r) {
-    const int32_t* p = rows.row(r);
-    for (int c = 0; c < w->width; ++c) n += int32_t(p[c] < kNoDataMin);
-  }
+  for (int32_t k : row_counts(m, *w)) n += k;
   *count = n;
   return 0;
 }
@@ -47,19 +71,23 @@ int mt_mean(const datamat* m, const windowInfo* w, double* mean) {
   if (int err = examined(m, &w)) return err;
   if (empty(*w)) return ERR_ALL_BAD_DATA;
   auto rows = rows_of(m, w);
+  // A row's sum is exact in 64 bits; the rows are then added up in double, in row order.
+  std::vector<int64_t> row_sum(size_t(w->height)), row_n(size_t(w->height));
+  in_row_bands_of(*w, [&](int32_t first, int32_t end) {
+    for (int32_t r = first; r < end; ++r) {
+      const int32_t* p = rows.row(r);
+      int64_t sum = 0, n = 0;
+      for (int c = 0; c < w->width; ++c) {
+        bool ok = p[c] < kNoDataMin;
+        sum += ok ? p[c] : 0;
+        n += ok;
+      }
+      row_sum[size_t(r)] = sum, row_n[size_t(r)] = n;
+    }
+  });
   double sum = 0;
   int64_t n = 0;
-  for (int r = 0; r < w->height; ++r) {
-    const int32_t* p = rows.row(r);
-    // A row's sum is exact in 64 bits; the rows are then added up in double.
-    int64_t row_sum = 0;
-    for (int c = 0; c < w->width; ++c) {
-      bool ok = p[c] < kNoDataMin;
-      row_sum += ok ? p[c] : 0;
-      n += ok;
-    }
-    sum += double(row_sum);
-  }
+  for (size_t r = 0; r < row_sum.size(); ++r) sum += double(row_sum[r]), n += row_n[r];
   if (n == 0) return ERR_ALL_BAD_DATA;
   *mean = sum / double(n);
   return 0;
@@ -69,7 +97,9 @@ int mt_sorted_valid_values(const datamat* m, const windowInfo* w, uint8_t sort_f
                            int32_t* n) {
   *values = nullptr;
   if (int err = examined(m, &w)) return err;
-  if (int err = mt_count_valid(m, w, n)) return err;
+  const std::vector<int32_t> counts = row_counts(m, *w);
+  *n = 0;
+  for (int32_t k : counts) *n += k;
   if (*n == 0) return ERR_ALL_BAD_DATA;
   // The radix sort wants a second array of the same size; below a few thousand values the
   // comparison sorts are as quick.
@@ -78,13 +108,18 @@ int mt_sorted_valid_values(const datamat* m, const windowInfo* w, uint8_t sort_f
   const bool have_scratch = v != nullptr && radix;
   if (!v && radix) v = static_cast<int32_t*>(dm_alloc(sizeof(int32_t) * size_t(*n)));
   if (!v) return ERR_NO_MEM;
+  // Each row's values go to their place after the rows before it, in bands as they were counted.
+  std::vector<int64_t> at(counts.size());
+  for (size_t r = 0, k = 0; r < counts.size(); k += size_t(counts[r]), ++r) at[r] = int64_t(k);
   auto rows = rows_of(m, w);
-  int32_t k = 0;
-  for (int r = 0; r < w->height; ++r) {
-    const int32_t* p = rows.row(r);
-    for (int c = 0; c < w->width; ++c)
-      if (p[c] < kNoDataMin) v[k++] = p[c];
-  }
+  in_row_bands_of(*w, [&](int32_t first, int32_t end) {
+    for (int32_t r = first; r < end; ++r) {
+      const int32_t* p = rows.row(r);
+      int32_t* out = v + at[size_t(r)];
+      for (int c = 0; c < w->width; ++c)
+        if (p[c] < kNoDataMin) *out++ = p[c];
+    }
+  });
   if (have_scratch) u_radix_sort_int_spread(v, *n, v + *n);
   else if (sort_flag) u_sort_int(v, *n);
   else std::qsort(v, size_t(*n), sizeof(int32_t), u_compare_int);

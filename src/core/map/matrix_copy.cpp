@@ -1,10 +1,13 @@
 #include "core/map/matrix_copy.h"
 
+#include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "core/errors.h"
 #include "core/map/matrix_fill.h"
 #include "core/map/matrix_loops.h"
+#include "core/system/parallel_bands.h"
 #include "core/window.h"
 
 using mt_loops::has_storage;
@@ -15,8 +18,25 @@ template <typename Rec>
 int copy_whole(const Rec* src, Rec* dst) {
   if (!has_storage(src) || !has_storage(dst)) return ERR_BAD_PARAM;
   if (wn_compare(&src->window, &dst->window) != WN_EQUAL) return ERR_WINDOWS_MISMATCHED;
-  int64_t n = wn_area(src->window);
-  if (n > 0) std::memmove(dst->matrix, src->matrix, size_t(n) * sizeof *src->matrix);
+  const int64_t n = wn_area(src->window);
+  if (n <= 0) return 0;
+  using Elem = std::remove_reference_t<decltype(*src->matrix)>;
+  const auto* from = reinterpret_cast<const char*>(src->matrix);
+  auto* to = reinterpret_cast<char*>(dst->matrix);
+  const size_t bytes = size_t(n) * sizeof(Elem);
+  // A large copy between distinct records runs in pieces on the shared workers: one core alone
+  // does not draw the memory's bandwidth, and the bytes are the same whoever moves them.
+  constexpr size_t kPiece = size_t(1) << 18;
+  const size_t apart = from < to ? size_t(to - from) : size_t(from - to);
+  if (bytes < 4 * kPiece || apart < bytes || u_parallel_threads() < 2) {
+    std::memmove(to, from, bytes);
+    return 0;
+  }
+  auto pieces = [&](int32_t first, int32_t end) {
+    const size_t at = size_t(first) * kPiece, stop = std::min(bytes, size_t(end) * kPiece);
+    std::memcpy(to + at, from + at, stop - at);
+  };
+  u_parallel_bands(int32_t((bytes + kPiece - 1) / kPiece), 1, pieces);
   return 0;
 }
 
@@ -32,6 +52,19 @@ T* elem_at(T* base, const windowInfo& own, int32_t x, int32_t y) {
 template <typename T, typename RowOp>
 void copy_block(const T* s, int64_t s_stride, T* d, int64_t d_stride, int w, int h, RowOp row_op) {
   if (w <= 0 || h <= 0) return;
+  // A large block between two buffers that do not overlap: its rows in bands on the shared
+  // workers, each row as on one thread. (The strides are the records' widths, not negative.)
+  const auto* s_end = s + s_stride * (h - 1) + w;
+  const auto* d_end = d + d_stride * (h - 1) + w;
+  const bool apart = reinterpret_cast<uintptr_t>(d_end) <= reinterpret_cast<uintptr_t>(s) ||
+                     reinterpret_cast<uintptr_t>(s_end) <= reinterpret_cast<uintptr_t>(d);
+  if (apart && int64_t(w) * h >= (int64_t(1) << 18) && u_parallel_threads() > 1) {
+    auto rows = [&](int32_t first, int32_t end) {
+      for (int32_t r = first; r < end; ++r) row_op(d + r * d_stride, s + r * s_stride, w, false);
+    };
+    u_parallel_bands(h, 16, rows);
+    return;
+  }
   bool backward = reinterpret_cast<uintptr_t>(d) > reinterpret_cast<uintptr_t>(s);
   for (int i = 0; i < h; ++i) {
     int64_t r = backward ? h - 1 - i : i;

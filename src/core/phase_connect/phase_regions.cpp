@@ -67,6 +67,14 @@ int grow(const cnGrid& g, int32_t r0, int32_t r1, int32_t seed_row, int32_t seed
   while (top > 0) {
     const cnPoint p = stack[--top];
     const int32_t r = p.r, c = p.c;
+    // The entry below is the next one taken whenever this point's run adds none: on a large map
+    // its lines have often left the caches since it was pushed, so they are fetched meanwhile.
+    if (top > 0) {
+      const cnPoint q = stack[top - 1];
+      __builtin_prefetch(g.work + int64_t(q.r) * W + q.c, 1);
+      __builtin_prefetch(g.data + q.r * g.data_stride + q.c);
+      __builtin_prefetch(g.ids + int64_t(q.r) * W + q.c, 1);
+    }
     rmin = std::min(rmin, r), rmax = std::max(rmax, r);
     int32_t* o = g.work + int64_t(r) * W;
     const int32_t* d = g.data + r * g.data_stride;

@@ -15,6 +15,7 @@
 #include "core/map/map_statistics.h"
 #include "core/map/matrix_loops.h"
 #include "core/phase_connect/phase_connect_kernels.h"
+#include "core/system/parallel_bands.h"
 #include "core/window.h"
 
 namespace {
@@ -347,10 +348,33 @@ int fill_data_holes(datamat* m, int32_t limit, bool areal) {
   const bool diagonal = W >= 3 && H >= 3;
   const int down_c0 = areal ? 0 : 1, down_c1 = areal ? W - 1 : W - 2;
   HoleRegions holes;
+  // On a large map the straight fills run first, on the shared workers: a row's fill across reads
+  // that row alone, and a fill down changes a point only where the points above and below are
+  // valid, so no fill down reads a point another one writes, in whatever order the rows are taken
+  // (the bands of rows are taken even ones, then odd ones, so that no two threads touch the rows on
+  // either side of an edge at once). The diagonal fill and the runs follow down the map as before.
+  const bool banded = int64_t(W) * H >= (int64_t(1) << 18) && u_parallel_threads() > 1;
+  if (banded) {
+    auto across_rows = [&](int32_t first, int32_t end) {
+      for (int t = std::max(first, across_first); t < end && t <= across_last; ++t) (void)fill_between(m, t, t, 1, W - 2, 1);
+    };
+    if (across) u_parallel_bands(H, 16, across_rows);
+    if (down) {
+      const int32_t bands = std::max(1, std::min(64, H / 16));
+      for (int parity = 0; parity < 2; ++parity) {
+        auto down_rows = [&](int32_t first, int32_t end) {
+          for (int32_t b = 2 * first + parity; b < 2 * end + parity && b < bands; b += 2)
+            for (int d = std::max(1, int(int64_t(H) * b / bands)); d < int64_t(H) * (b + 1) / bands && d <= H - 2; ++d)
+              (void)fill_between(m, d, d, down_c0, down_c1, W);
+        };
+        u_parallel_bands((bands - parity + 1) / 2, 1, down_rows);
+      }
+    }
+  }
   for (int t = 0; t < H + 2; ++t) {
-    if (across && t >= across_first && t <= across_last) (void)fill_between(m, t, t, 1, W - 2, 1);
+    if (!banded && across && t >= across_first && t <= across_last) (void)fill_between(m, t, t, 1, W - 2, 1);
     const int d = t - 1;
-    if (down && d >= 1 && d <= H - 2) (void)fill_between(m, d, d, down_c0, down_c1, W);
+    if (!banded && down && d >= 1 && d <= H - 2) (void)fill_between(m, d, d, down_c0, down_c1, W);
     const int g = t - 2;
     if (g < 0) continue;
     int32_t* row = m->matrix + int64_t(g) * W;

@@ -6,26 +6,60 @@
 
 namespace {
 
-// A run of one row: d = |a - b| at every column (of those selected, where sel is given) adds to
-// the sum from the threshold on and, above the column's kept contrast, replaces it and takes the
-// frame. Written without branches so that it runs in vector lanes; an unselected column keeps
-// its values. The run's sum stays within 32 bits (at most 16384 columns of at most 65535).
+// A block of one row: d = |a - b| at every column (of those selected, where sel is given) adds to
+// the sum from the threshold on; answers whether any selected column rose above its kept
+// contrast. It reads the frames and the contrast map only, so a block where nothing changes (most
+// of them once the scan is past focus) leaves both maps' cache lines clean: the frame map is not
+// read at all. Written without branches so that it runs in vector lanes.
 template <class P, bool Sparse>
-inline __attribute__((always_inline)) int32_t fringe_run(const P* __restrict a, const P* __restrict b,
-                                                         int32_t* __restrict fm, uint16_t* __restrict cm,
-                                                         const uint8_t* __restrict sel, int n, int32_t frame,
-                                                         int32_t threshold) {
-  int32_t sum = 0;
+inline __attribute__((always_inline)) bool fringe_scan(const P* __restrict a, const P* __restrict b,
+                                                       const uint16_t* __restrict cm, const uint8_t* __restrict sel,
+                                                       int n, int32_t threshold, int32_t* sum_out) {
+  int32_t sum = 0, any = 0;
   for (int c = 0; c < n; ++c) {
     const int32_t x = int32_t(a[c]) - int32_t(b[c]);
     const int32_t d = x < 0 ? -x : x;
     const int32_t on = Sparse ? -int32_t(sel[c]) : -1;  // all ones or zero
     sum += d & on & -int32_t(d >= threshold);
+    any |= on & -int32_t(d > int32_t(cm[c]));
+  }
+  *sum_out += sum;
+  return any != 0;
+}
+
+// The same block's update: above the column's kept contrast, d replaces it and takes the frame;
+// an unselected column keeps its values.
+template <class P, bool Sparse>
+inline __attribute__((always_inline)) void fringe_keep(const P* __restrict a, const P* __restrict b,
+                                                       int32_t* __restrict fm, uint16_t* __restrict cm,
+                                                       const uint8_t* __restrict sel, int n, int32_t frame) {
+  for (int c = 0; c < n; ++c) {
+    const int32_t x = int32_t(a[c]) - int32_t(b[c]);
+    const int32_t d = x < 0 ? -x : x;
+    const int32_t on = Sparse ? -int32_t(sel[c]) : -1;
     const int32_t old = cm[c];
     const int32_t better = on & -int32_t(d > old);
     cm[c] = uint16_t(std::max(old, d & better));
     fm[c] = (frame & better) | (fm[c] & ~better);
   }
+}
+
+// A run of one row in blocks of kBlock columns (a fixed count, so each block's loops unroll into
+// whole vectors), the last block shorter. The run's sum stays within 32 bits (at most 16384
+// columns of at most 65535).
+template <class P, bool Sparse>
+inline __attribute__((always_inline)) int32_t fringe_run(const P* __restrict a, const P* __restrict b,
+                                                         int32_t* __restrict fm, uint16_t* __restrict cm,
+                                                         const uint8_t* __restrict sel, int n, int32_t frame,
+                                                         int32_t threshold) {
+  constexpr int kBlock = 64;
+  int32_t sum = 0;
+  int k = 0;
+  for (; k + kBlock <= n; k += kBlock)
+    if (fringe_scan<P, Sparse>(a + k, b + k, cm + k, Sparse ? sel + k : nullptr, kBlock, threshold, &sum))
+      fringe_keep<P, Sparse>(a + k, b + k, fm + k, cm + k, Sparse ? sel + k : nullptr, kBlock, frame);
+  if (k < n && fringe_scan<P, Sparse>(a + k, b + k, cm + k, Sparse ? sel + k : nullptr, n - k, threshold, &sum))
+    fringe_keep<P, Sparse>(a + k, b + k, fm + k, cm + k, Sparse ? sel + k : nullptr, n - k, frame);
   return sum;
 }
 

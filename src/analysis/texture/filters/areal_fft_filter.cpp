@@ -30,28 +30,36 @@ bool same(const windowInfo& a, const windowInfo& b) {
 // From this many values the spectrum is masked in bands of rows on the shared workers.
 constexpr int64_t kThreadedMaskPoints = int64_t(1) << 18;
 
-void quadrant_mask(double* q, int h, int n, double low, double high, uint8_t keep, int edge, int width) {
+// The weights as floats, qf[v * (h + 1) + u]; g holds 2 (h + 1) doubles of working space. Each
+// value is computed on its own (in doubles, then rounded once), so the rows are taken in bands on
+// the shared workers for a large spectrum with the same bits.
+void quadrant_mask(float* qf, double* g, int h, int n, double low, double high, uint8_t keep, int edge, int width) {
   const bool has_lo = fft_cutoff_present(low), has_hi = fft_cutoff_present(high);
   const int lo = has_lo ? int(fft_cutoff_bin(low, n)) : -1;
   const int hi = has_hi ? int(fft_cutoff_bin(high, n)) : -1;
   const int side = h + 1;
-  if (edge == FFT_EDGE_GAUSS) {
-    // exp(-ln 2 (f / fc)^2) per axis: the product is the radial Gaussian, one half at the cut-off.
-    double* g_hi = q + size_t(side) * side;
-    double* g_lo = g_hi + side;
+  // exp(-ln 2 (f / fc)^2) per axis: the product is the radial Gaussian, one half at the cut-off.
+  double* g_hi = g;
+  double* g_lo = g + side;
+  if (edge == FFT_EDGE_GAUSS)
     for (int k = 0; k <= h; ++k) {
       g_hi[k] = has_hi ? std::exp(-M_LN2 * double(k) * k / (double(hi) * hi)) : 1.0;
       g_lo[k] = has_lo ? std::exp(-M_LN2 * double(k) * k / (double(lo) * lo)) : 0.0;
     }
-    for (int v = 0; v <= h; ++v)
-      for (int u = 0; u <= h; ++u) q[size_t(v) * side + u] = g_hi[v] * g_hi[u] * (1.0 - g_lo[v] * g_lo[u]);
-  } else {
-    for (int v = 0; v <= h; ++v)
-      for (int u = 0; u <= h; ++u)
-        q[size_t(v) * side + u] = fft_sine_edge(int(std::sqrt(double(v) * v + double(u) * u)), lo, hi, width);
-  }
-  if (!keep)
-    for (size_t k = 0; k < size_t(side) * side; ++k) q[k] = 1.0 - q[k];
+  auto rows = [&](int32_t first, int32_t end) {
+    for (int v = first; v < end; ++v)
+      for (int u = 0; u <= h; ++u) {
+        double q = edge == FFT_EDGE_GAUSS
+                       ? g_hi[v] * g_hi[u] * (1.0 - g_lo[v] * g_lo[u])
+                       : fft_sine_edge(int(std::sqrt(double(v) * v + double(u) * u)), lo, hi, width);
+        if (!keep) q = 1.0 - q;
+        qf[size_t(v) * side + u] = float(q);
+      }
+  };
+  if (int64_t(side) * side < kThreadedMaskPoints)
+    rows(0, side);
+  else
+    u_parallel_bands(side, 16, rows);
 }
 
 }  // namespace
@@ -117,12 +125,11 @@ int mt_fft_mask_spectrum(const floatmat* re_in, const floatmat* im_in, double* l
   const int n = w.width;
   if (int err = mt_fft_check_cutoffs(low, high, n, width, message)) return err;
   const int h = n / 2, side = h + 1;
-  auto* q = static_cast<double*>(dm_alloc((size_t(side) * side + 2 * size_t(side)) * sizeof(double)));
-  if (!q) return ERR_NO_MEM;
-  quadrant_mask(q, h, n, *low, *high, keep, edge, width);
-  // The quadrant as floats, in place: index k and N - k share a weight.
-  auto* qf = reinterpret_cast<float*>(q);
-  for (size_t k = 0; k < size_t(side) * side; ++k) qf[k] = float(q[k]);
+  // The quadrant's weights (index k and N - k share one), then the working space of their axes.
+  auto* g = static_cast<double*>(dm_alloc(2 * size_t(side) * sizeof(double) + size_t(side) * side * sizeof(float)));
+  if (!g) return ERR_NO_MEM;
+  auto* qf = reinterpret_cast<float*>(g + 2 * size_t(side));
+  quadrant_mask(qf, g, h, n, *low, *high, keep, edge, width);
   // Each value on its own: rows in bands on the shared workers for a large spectrum.
   auto rows = [&](int32_t first, int32_t end) {
     for (int v = first; v < end; ++v) {
@@ -146,7 +153,7 @@ int mt_fft_mask_spectrum(const floatmat* re_in, const floatmat* im_in, double* l
     rows(0, n);
   else
     u_parallel_bands(n, 16, rows);
-  dm_free(q);
+  dm_free(g);
   return 0;
 }
 

@@ -96,8 +96,11 @@ int mt_fft2d(datamat* m, floatmat* re, floatmat* im, int kind, int shape, int si
   const int rows = std::min(H, n), cols = std::min(W, n);
   if (direction == FFT_FORWARD) {
     re->window = im->window = windowInfo{0, 0, int16_t(n), int16_t(n)};
-    if (int err = dm_alloc_float_zero(re)) return err;
-    if (int err = dm_alloc_float_zero(im)) return err;
+    // Neither plane is cleared first: the copy below writes every value of the real one (the
+    // padding beyond the map as zeros, in bands on the workers) and the transform every value of
+    // both, where a cleared allocation is one thread's pass over both planes.
+    if (int err = dm_alloc_float(re)) return err;
+    if (int err = dm_alloc_float(im)) return err;
     FloatOwner weights;
     if (kind != 0) {
       weights.m.window = m->window;
@@ -105,7 +108,7 @@ int mt_fft2d(datamat* m, floatmat* re, floatmat* im, int kind, int shape, int si
       if (int err = mt_fft_window_weights(&weights.m, &m->window, shape, kind)) return err;
     }
     auto copy_in = [&](int32_t first, int32_t end) {
-      for (int y = first; y < end; ++y) {
+      for (int y = first; y < std::min(end, rows); ++y) {
         const int32_t* src = m->matrix + size_t(y) * W;
         float* dst = re->matrix + size_t(y) * n;
         if (kind != 0) {
@@ -114,9 +117,12 @@ int mt_fft2d(datamat* m, floatmat* re, floatmat* im, int kind, int shape, int si
         } else {
           for (int x = 0; x < cols; ++x) dst[x] = src[x] < kNoDataMin ? float(src[x]) : 0.0f;
         }
+        std::fill(dst + cols, dst + n, 0.0f);
       }
+      for (int y = std::max(first, rows); y < end; ++y)
+        std::fill(re->matrix + size_t(y) * n, re->matrix + size_t(y + 1) * n, 0.0f);
     };
-    in_row_bands(rows, cols, copy_in);
+    in_row_bands(n, n, copy_in);
   }
   // The map is real, and the write-back needs only the real part of the inverse: both take the
   // half-spectrum transforms, at about half the cost of the complex ones.

@@ -97,52 +97,71 @@ int rz_lines(const datamat* m, const windowInfo* w, flt_pnt2_ary* lines, double*
 // region (the points about it above the mean, 4-connected, taken away), and so on; the same for
 // the valleys. Each row's extremes are kept, and only the rows a region's removal touched are
 // passed over again, so the extremes and their places are those of a pass over the whole window.
-int rz_points(const datamat* m, const windowInfo* win, datamat* work, int32_t** rows, int32_t n, double* out) {
-  if (int err = mt_copy_window(m, win, work, &work->window)) return err;
+// The peaks on work[0] and the valleys on work[1] (each a private copy of the window, rows[side] its
+// rows): the level and the drops of both in one banded pass, then each side's floods on a thread
+// of its own for a large window (they share nothing), the same heights as one after the other.
+int rz_points(const datamat* m, const windowInfo* win, datamat* work, int32_t** rows[2], int32_t n, double* out) {
+  for (int side = 0; side < 2; ++side)
+    if (int err = mt_copy_window(m, win, &work[side], &work[side].window)) return err;
   double mean = 0;
-  if (mt_mean(work, nullptr, &mean) != 0) return ERR_NOT_ENOUGH_DATA;
+  if (mt_mean(&work[0], nullptr, &mean) != 0) return ERR_NOT_ENOUGH_DATA;
   const int32_t t = int32_t(mean);
-  mt_get_data_rows(work, nullptr, rows);
-  const int H = work->window.height, W = work->window.width;
-  std::vector<analysis::RowExtremes> ex(static_cast<size_t>(H));
-  int32_t found[2][5] = {};  // peaks, then valleys
-  for (int side = 0; side < 2; ++side) {
-    const bool peaks = side == 0;
-    // One private copy serves both passes: it is restored once, between them.
-    if (!peaks) {
-      if (int err = mt_copy_window(m, win, work, &work->window)) return err;
-    }
-    // Every value at or below (peaks) or at or above the level made missing, with the rows' extremes.
-    auto drop = [&](int32_t first, int32_t end) {
-      for (int32_t r = first; r < end; ++r) {
-        int32_t* p = rows[r];
-        for (int c = 0; c < W; ++c)
-          if (peaks ? p[c] <= t : p[c] >= t) p[c] = kNoData;
-        ex[size_t(r)] = analysis::row_extremes(p, W);
+  const int H = work[0].window.height, W = work[0].window.width;
+  std::vector<analysis::RowExtremes> ex[2] = {std::vector<analysis::RowExtremes>(static_cast<size_t>(H)),
+                                              std::vector<analysis::RowExtremes>(static_cast<size_t>(H))};
+  for (int side = 0; side < 2; ++side) mt_get_data_rows(&work[side], nullptr, rows[side]);
+  // Every value at or below (peaks) or at or above the level made missing, with the rows' extremes.
+  auto drop = [&](int32_t first, int32_t end) {
+    for (int32_t r = first; r < end; ++r) {
+      int32_t* p = rows[0][r];
+      int32_t* q = rows[1][r];
+      for (int c = 0; c < W; ++c) {
+        if (p[c] <= t) p[c] = kNoData;
+        if (q[c] >= t) q[c] = kNoData;
       }
-    };
-    if (int64_t(W) * H >= kThreadedLinePoints)
-      u_parallel_bands(H, 16, drop);
-    else
-      drop(0, H);
-    for (int32_t k = 0; k < n; ++k) {
-      analysis::Extremes e;
-      if (analysis::extremes_of(rows, ex.data(), H, &e) != 0) return ERR_NOT_ENOUGH_DATA;
-      found[side][k] = peaks ? e.peak : e.valley;
-      const int col = peaks ? e.peak_c : e.valley_c, row = peaks ? e.peak_r : e.valley_r;
-      int top = row, bottom = row;
-      rows[row][col] = kNoData;
-      if (int err = flood::fill(
-              col, row, 0, 0, W - 1, H - 1, [rows](int x, int y) { return dm_valid(rows[y][x]); },
-              [&](int x, int y) {
-                rows[y][x] = kNoData;
-                top = y < top ? y : top;
-                bottom = y > bottom ? y : bottom;
-              }))
-        return err;
-      analysis::rows_extremes(rows + top, W, bottom - top + 1, ex.data() + top);
+      ex[0][size_t(r)] = analysis::row_extremes(p, W);
+      ex[1][size_t(r)] = analysis::row_extremes(q, W);
     }
-  }
+  };
+  const bool spread = int64_t(W) * H >= kThreadedLinePoints;
+  if (spread)
+    u_parallel_bands(H, 16, drop);
+  else
+    drop(0, H);
+  int32_t found[2][5] = {};  // peaks, then valleys
+  int err[2] = {0, 0};
+  auto floods = [&](int32_t first, int32_t end) {
+    for (int32_t side = first; side < end; ++side) {
+      const bool peaks = side == 0;
+      int32_t** const rs = rows[side];
+      analysis::RowExtremes* const x = ex[side].data();
+      for (int32_t k = 0; k < n; ++k) {
+        analysis::Extremes e;
+        if (analysis::extremes_of(rs, x, H, &e) != 0) {
+          err[side] = ERR_NOT_ENOUGH_DATA;
+          break;
+        }
+        found[side][k] = peaks ? e.peak : e.valley;
+        const int col = peaks ? e.peak_c : e.valley_c, row = peaks ? e.peak_r : e.valley_r;
+        int top = row, bottom = row;
+        rs[row][col] = kNoData;
+        if ((err[side] = flood::fill(
+                 col, row, 0, 0, W - 1, H - 1, [rs](int cx, int cy) { return dm_valid(rs[cy][cx]); },
+                 [&](int cx, int cy) {
+                   rs[cy][cx] = kNoData;
+                   top = cy < top ? cy : top;
+                   bottom = cy > bottom ? cy : bottom;
+                 })))
+          break;
+        analysis::rows_extremes(rs + top, W, bottom - top + 1, x + top);
+      }
+    }
+  };
+  if (spread)
+    u_parallel_bands(2, 1, floods);
+  else
+    floods(0, 2);
+  if (err[0] || err[1]) return err[0] ? err[0] : err[1];
   *out = rz_of_extremes(found[0], found[1], n);
   return 0;
 }
@@ -236,17 +255,20 @@ int mt_rz_points(const datamat* m, const windowInfo* w, double* out, int32_t n) 
   *out = 0;
   const windowInfo* win = window_of(m, w);
   if (!win) return ERR_IMPROPER_WINDOW;
-  datamat work;
-  dm_init_data(&work);
-  work.window = {0, 0, win->width, win->height};
-  if (int err = dm_alloc_data(&work)) return err;
-  int err = ERR_NO_MEM;
-  auto** rows = static_cast<int32_t**>(dm_alloc(sizeof(int32_t*) * size_t(win->height)));
-  if (rows) {
-    err = rz_points(m, win, &work, rows, n, out);
-    dm_free(rows);
+  DataOwner work[2];
+  int32_t** rows[2] = {nullptr, nullptr};
+  int err = 0;
+  for (int side = 0; side < 2 && !err; ++side) {
+    err = work[side].alloc(windowInfo{0, 0, win->width, win->height});
+    rows[side] = err ? nullptr : static_cast<int32_t**>(dm_alloc(sizeof(int32_t*) * size_t(win->height)));
+    if (!err && !rows[side]) err = ERR_NO_MEM;
   }
-  dm_free_data(&work);
+  if (!err) {
+    datamat maps[2] = {work[0].m, work[1].m};
+    err = rz_points(m, win, maps, rows, n, out);
+  }
+  for (int32_t** r : rows)
+    if (r) dm_free(r);
   return err;
 }
 

@@ -316,31 +316,42 @@ int mt_band_mean(const datamat* m, const windowInfo* w, int32_t lower, int32_t u
   typedef int32_t Lanes4i __attribute__((vector_size(16)));
   typedef double Lanes4d __attribute__((vector_size(32)));
   auto rows = rows_of(m, w);
+  // Each row's sums on its own (in bands on the shared workers for a large window), then added in
+  // row order.
+  std::vector<double> sums(size_t(w->height));
+  std::vector<int64_t> counts(size_t(w->height));
+  auto band = [&](int32_t first, int32_t end) {
+    for (int32_t r = first; r < end; ++r) {
+      const int32_t* p = rows.row(r);
+      Lanes4d row_sum = {};
+      Lanes4i row_n = {};
+      auto add = [&](Lanes4i v) {
+        const Lanes4i in = (v >= lower) & (v <= upper);  // all ones or zero per lane
+        row_sum += __builtin_convertvector(v & in, Lanes4d);
+        row_n -= in;
+      };
+      int c = 0;
+      for (; c + 4 <= w->width; c += 4) {
+        Lanes4i v;
+        std::memcpy(&v, p + c, sizeof v);
+        add(v);
+      }
+      for (; c < w->width; ++c) {
+        const bool in = (p[c] >= lower) & (p[c] <= upper);
+        row_sum[0] += in ? double(p[c]) : 0.0;
+        row_n[0] += in;
+      }
+      sums[size_t(r)] = (row_sum[0] + row_sum[1]) + (row_sum[2] + row_sum[3]);
+      counts[size_t(r)] = int64_t(row_n[0]) + row_n[1] + row_n[2] + row_n[3];
+    }
+  };
+  if (int64_t(w->width) * w->height >= kSpreadPoints)
+    u_parallel_bands(w->height, 16, band);
+  else
+    band(0, w->height);
   double sum = 0;
   int64_t n = 0;
-  for (int r = 0; r < w->height; ++r) {
-    const int32_t* p = rows.row(r);
-    Lanes4d row_sum = {};
-    Lanes4i row_n = {};
-    auto add = [&](Lanes4i v) {
-      const Lanes4i in = (v >= lower) & (v <= upper);  // all ones or zero per lane
-      row_sum += __builtin_convertvector(v & in, Lanes4d);
-      row_n -= in;
-    };
-    int c = 0;
-    for (; c + 4 <= w->width; c += 4) {
-      Lanes4i v;
-      std::memcpy(&v, p + c, sizeof v);
-      add(v);
-    }
-    for (; c < w->width; ++c) {
-      const bool in = (p[c] >= lower) & (p[c] <= upper);
-      row_sum[0] += in ? double(p[c]) : 0.0;
-      row_n[0] += in;
-    }
-    sum += (row_sum[0] + row_sum[1]) + (row_sum[2] + row_sum[3]);
-    n += int64_t(row_n[0]) + row_n[1] + row_n[2] + row_n[3];
-  }
+  for (size_t r = 0; r < sums.size(); ++r) sum += sums[r], n += counts[r];
   if (!n) return ERR_ALL_BAD_DATA;
   *mean = sum / double(n);
   return 0;
