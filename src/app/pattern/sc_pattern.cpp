@@ -152,10 +152,8 @@ rt::CharString* SCPattern::setStageControlMgr(rt::Object* mgr) {
     setPatternComplete();
     initialised_ = 1;
   }
-  if (rt::CharString* inactive = sc->verifyActive()) {
-    inactive->free();
-    return nullptr;
-  }
+  // An inactive manager has no positions to check the origin and load against.
+  if (rt::Owned<rt::CharString> inactive{sc->verifyActive()}) return nullptr;
   return checkOriginAndLoadPos();
 }
 
