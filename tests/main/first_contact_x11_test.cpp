@@ -425,7 +425,7 @@ TEST_F(FirstContact, EscapeAtAnyMomentEndsTheMeasureInWords) {
       if (shown(kErrorTitle) > 1000) xdotool({"key", "Return"});  // an abort's box, answered
       return ends(log()) > before_ends;
     })) << log().substr(earlier.size());
-    usleep(1000000);  // no second end follows
+    usleep(1500000);  // no second end follows
     const std::string now = log();
     EXPECT_EQ(ends(now), before_ends + 1) << now.substr(earlier.size());
     const std::string end = std::string(" Measure ") + row.said + ". ";
