@@ -535,8 +535,8 @@ TEST_F(ProgramOnDisplay, EscapeOrARemoteAbortEndsTheStartUpSearchForAHomeThatIsN
       usleep(400000);
       return false;
     })) << log();
+    // The search runs from here on, under its box, until its time limit.
     EXPECT_TRUE(wait_for([&] { return shown(kGreen) > 2000; })) << "the search is not shown";
-    usleep(1500000);
     if (remote) {
       // A request the program cannot take while it starts up waits for it.
       unlink((dir_ / "early.txt").c_str());
