@@ -67,7 +67,12 @@ App* App::userMeasure() {
   resetAbortClock();
   app_host().messageArea(this, " Measuring. ");
   app_host().pushBusy();
-  execMeasure();
+  {
+    // Each grab and processing step looks for an Escape, not only one a second: an Escape typed
+    // while the Measure runs ends it, however short the Measure is.
+    PromptAbortCheck prompt;
+    execMeasure();
+  }
   app_host().popBusy();
   app_host().flushEvents();
   // Its end, in the message line and the log: done, or aborted by the user (Escape, a remote

@@ -80,11 +80,13 @@ std::string formatted(const char* format, const char* arg) {
 
 // Where nobody can answer a quit question: the report for the supervising program, then the
 // program ends with status 1.
-void background_report(int message) {
+// The explanation follows, so that the log says why as the question would have.
+void background_report(int message, const char* explanation) {
   const std::string m = messageText(message);
   const size_t nl = m.find('\n');
   tb_printf("\n%s", "TS_INST_INIT_ERR");
   tb_printf("\n%s", (nl == std::string::npos ? m : m.substr(0, nl + 1)).c_str());
+  if (explanation && *explanation) tb_printf("%s\n", explanation);
   interf_hw_ui.quit(1);
 }
 
@@ -92,7 +94,7 @@ void background_report(int message) {
 // for; in the program it does not come back).
 bool ask_quit(int message, const char* explanation) {
   if (background()) {
-    background_report(message);
+    background_report(message, explanation);
     return true;
   }
   if (interf_hw_ui.decideError(formatted(messageText(message), explanation).c_str())) {
@@ -167,10 +169,12 @@ int with_box(const char* text, Step step) {
 }
 
 // An error of the switch-on in words: with a port that could not be opened, which port, and the
-// system's reason.
+// system's reason; with a part of the instrument that is missing, which one and where it was
+// looked for.
 std::string switch_on_error_text(int e) {
   std::string text = errorNumToText(e);
   if (*sio_open_failure()) text += "\n " + std::string(sio_open_failure()) + " ";
+  if (*inst_on_failure()) text += "\n " + std::string(inst_on_failure()) + " ";
   return text;
 }
 

@@ -1,6 +1,7 @@
 #include "instrument/inst_dispatch.h"
 
 #include <initializer_list>
+#include <string>
 
 #include "core/errors.h"
 #include "core/hooks.h"
@@ -127,7 +128,15 @@ instSequences inst_sequences = kStandIns;
 
 void inst_reset_sequences() { inst_sequences = kStandIns; }
 
+namespace {
+thread_local std::string g_on_failure;
+}  // namespace
+
+const char* inst_on_failure() { return g_on_failure.c_str(); }
+void inst_note_on_failure(const char* why) { g_on_failure = why ? why : ""; }
+
 int inst_on(sysInfo* si, int tolerant) {
+  g_on_failure.clear();
   const instSequences& q = inst_sequences;
   int err = 0;
   switch (board_of(si)) {

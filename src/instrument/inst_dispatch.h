@@ -52,6 +52,11 @@ extern instSequences inst_sequences;
 void inst_reset_sequences();
 
 int inst_on(sysInfo* si, int tolerant);
+// Why the calling thread's last inst_on failed, in words for the user (which part of the
+// instrument is missing and where it was looked for), or empty; inst_on clears it first, and a
+// switch-on sequence notes it where an error number alone would not tell.
+const char* inst_on_failure();
+void inst_note_on_failure(const char* why);
 int inst_off(sysInfo* si);
 int inst_test(sysInfo* si, int large_aperture, int disc_check, int recover);
 // Compares the calibration values with the board's identity EEPROM (compare set: the first

@@ -64,6 +64,10 @@ struct LockHolder {
 };
 
 TEST(HwStartUp, StepsQuestionsAndAnswersOnEachConfiguration) {
+  // The missing node of the CAN scenario in words, with the bridge its bus file describes.
+  const std::string kNdwMissing =
+      "\n Missing the CAN Focus & ND Wheel node: it is not on the bus of the CAN bridge at 192.168.7.20 (MAC "
+      "address 00 50 C2 11 22 33). ";
   struct Case {
     const char* name;
     const char* scenario;  // null: no calibration file
@@ -194,9 +198,10 @@ TEST(HwStartUp, StepsQuestionsAndAnswersOnEachConfiguration) {
        },
        {1, 0},
        {kFg, kInst,
-        "ask: Error initializing instrument. \n" + std::string(errorNumToText(ERR_CAN_NODE_MISSING)) + "\n Retry ? ",
+        "ask: Error initializing instrument. \n" + std::string(errorNumToText(ERR_CAN_NODE_MISSING)) + kNdwMissing +
+            "\n Retry ? ",
         kInst2,
-        "ask: Error initializing instrument. \n" + std::string(errorNumToText(ERR_CAN_NODE_MISSING)) +
+        "ask: Error initializing instrument. \n" + std::string(errorNumToText(ERR_CAN_NODE_MISSING)) + kNdwMissing +
             "\n Do you want to quit ? "},
        true, false, false, true, "Missing the CAN Focus & ND Wheel node\n"},
       {"CAN profiler with its LED, brush motor and generator", "can_profiler.ini",

@@ -380,30 +380,58 @@ TEST_F(FirstContact, TheReadmeMeasuringStepsShowWhatItStates) {
   quit();
 }
 
-// Escape typed at several moments of a Measure, from right after the press to after its end:
-// each Measure ends in " Measure aborted. " (once the box the abort shows is answered) or
-// " Measure done. ", on the message line and once in the log.
+// Escape typed at several moments of a Measure, from right after the press to late in it, ends
+// it in " Measure aborted. " (once the box the abort shows is answered); typed after its end it
+// leaves " Measure done. ". Each Measure ends once, on the message line and in the log. The
+// Measure is made about a second long (phase averages), timed undisturbed, and the late Escape
+// comes at 0.7 of that: a check that looked once a second would mostly miss it.
 TEST_F(FirstContact, EscapeAtAnyMomentEndsTheMeasureInWords) {
   useCanInterferometer();
   xvfb::Xwd before;
   startDemo(&before);
-  for (const char* delay : {"0", "0.05", "0.15", "0.4", "1.5"}) {
-    SCOPED_TRACE(delay);
+  const std::string set = script("setnum(getid(\"Controls/Phase Processing/Phase Avgs\"), 3, \"\")\n");
+  ASSERT_EQ(set.rfind("status 0x00000000", 0), 0u) << set << log();
+  auto ends = [&](const std::string& text) { return count(text, " Measure done. ") + count(text, " Measure aborted. "); };
+  double took = 0;
+  for (int i = 0; i < 2; ++i) {  // the first one spins the diffuser up; the second is timed
+    const size_t before_ends = ends(log());
+    const auto pressed = xvfb::Clock::now();
+    click(kMeasureX, kMeasureY);
+    ASSERT_TRUE(wait_for([&] { return ends(log()) > before_ends; })) << log();
+    took = std::chrono::duration<double>(xvfb::Clock::now() - pressed).count();
+  }
+  ASSERT_GT(took, 0.5) << "the Measure is too short to type into";
+  char late[16];
+  std::snprintf(late, sizeof late, "%.2f", 0.7 * took);
+  struct Row {
+    std::string delay;  // from the press; "after" waits for the Measure's end
+    const char* said;
+  } const rows[] = {{"0", "aborted"},  {"0.05", "aborted"}, {"0.15", "aborted"},
+                    {"0.3", "aborted"}, {late, "aborted"},   {"after", "done"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE("Escape at " + row.delay + " s of " + std::to_string(took));
     const std::string earlier = log();
-    const size_t ends = count(earlier, " Measure done. ") + count(earlier, " Measure aborted. ");
-    ASSERT_EQ(xdotool({"mousemove", std::to_string(kAppX + kMeasureX), std::to_string(kAppY + kMeasureY), "click", "1",
-                       "sleep", delay, "key", "Escape"}),
-              0);
+    const size_t before_ends = ends(earlier);
+    if (row.delay == "after") {
+      click(kMeasureX, kMeasureY);
+      ASSERT_TRUE(wait_for([&] { return ends(log()) > before_ends; })) << log().substr(earlier.size());
+      ASSERT_EQ(xdotool({"key", "Escape"}), 0);
+    } else {
+      ASSERT_EQ(xdotool({"mousemove", std::to_string(kAppX + kMeasureX), std::to_string(kAppY + kMeasureY), "click",
+                         "1", "sleep", row.delay, "key", "Escape"}),
+                0);
+    }
     ASSERT_TRUE(wait_for([&] {
-      const std::string now = log();
       if (shown(kErrorTitle) > 1000) xdotool({"key", "Return"});  // an abort's box, answered
-      return count(now, " Measure done. ") + count(now, " Measure aborted. ") > ends;
+      return ends(log()) > before_ends;
     })) << log().substr(earlier.size());
     usleep(1500000);  // no second end follows
     const std::string now = log();
-    EXPECT_EQ(count(now, " Measure done. ") + count(now, " Measure aborted. "), ends + 1) << now.substr(earlier.size());
-    const std::string said = now.find(" Measure aborted. ", earlier.size()) != std::string::npos ? "aborted" : "done";
-    EXPECT_TRUE(wait_for([&] { return messageLine().find(said) != std::string::npos; })) << said << ": " << messageLine();
+    EXPECT_EQ(ends(now), before_ends + 1) << now.substr(earlier.size());
+    const std::string end = std::string(" Measure ") + row.said + ". ";
+    EXPECT_NE(now.find(end, earlier.size()), std::string::npos) << now.substr(earlier.size());
+    EXPECT_TRUE(wait_for([&] { return messageLine().find(row.said) != std::string::npos; }))
+        << row.said << ": " << messageLine();
   }
   quit();
 }

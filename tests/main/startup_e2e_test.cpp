@@ -461,7 +461,8 @@ TEST_F(Program, HelpAndUnknownOptions) {
 // What the program says at a start and an exit in background mode, row by row: a program that
 // never used the vision server says nothing of stopping it; the CAN interferometer whose
 // configuration folder lacks the bus file names the file it missed, and the program ends with the
-// instrument's own report rather than going on half set up.
+// instrument's own report rather than going on half set up, saying in words which node is
+// missing and on which bridge (the MAC address of cfg/CanRqi.cal) it was looked for.
 TEST_F(Program, StartAndExitMessagesSpeakOfWhatHappened) {
   struct Row {
     const char* name;
@@ -471,8 +472,11 @@ TEST_F(Program, StartAndExitMessagesSpeakOfWhatHappened) {
       {"the default instrument", false, {"All instruments shut down"}, {"Sherlock server shutdown."}},
       {"the CAN interferometer without its bus file", true,
        {"Simulated CAN bridge: no bus file " + (dir_ / "cfg/sim_can_bus.ini") + ", so no nodes on the bus",
-        "Missing the CAN Triple PZT node", "TS_INST_INIT_ERR"},
-       {"Sherlock server shutdown."}},
+        "\nTS_INST_INIT_ERR\n Error initializing instrument. \n"
+        " A part of the instrument it needs is missing on its CAN bus. \n"
+        " Missing the CAN Triple PZT node: it is not on the bus of the CAN bridge at ",
+        "(MAC address 00 50 C2 11 22 33). \n"},
+       {"Sherlock server shutdown.", " Internal error ", "Tidebase: "}},
   };
   useBundledConfiguration();
   for (const Row& row : rows) {

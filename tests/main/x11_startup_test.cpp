@@ -457,9 +457,16 @@ TEST_F(ProgramOnDisplay, IdleProgramStaysAsleep) {
     std::sscanf(stat.c_str() + close + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %ld %ld", &utime, &stime);
     return utime + stime;
   };
-  usleep(1500000);  // the start-up's last drawing and messages settle
+  // The start-up's last drawing and messages settle: a fifth of a second with no processor time
+  // and at most one wake-up of its threads.
   long switches0 = 0, switches1 = 0;
   long ticks0 = usage(&switches0);
+  ASSERT_TRUE(wait_for([&] {
+    usleep(200000);
+    const long before = switches0, ticks = ticks0;
+    ticks0 = usage(&switches0);
+    return ticks0 == ticks && switches0 - before <= 1;
+  })) << "the program never rests";
   auto t0 = Clock::now();
   usleep(2000000);
   long ticks1 = usage(&switches1);
@@ -528,8 +535,8 @@ TEST_F(ProgramOnDisplay, EscapeOrARemoteAbortEndsTheStartUpSearchForAHomeThatIsN
       usleep(400000);
       return false;
     })) << log();
+    // The search runs from here on, under its box, until its time limit.
     EXPECT_TRUE(wait_for([&] { return shown(kGreen) > 2000; })) << "the search is not shown";
-    usleep(1500000);
     if (remote) {
       // A request the program cannot take while it starts up waits for it.
       unlink((dir_ / "early.txt").c_str());

@@ -1,7 +1,9 @@
 #include "instrument/can/can_switch_on.h"
 
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 #include "core/errors.h"
 #include "core/hooks.h"
@@ -97,10 +99,21 @@ int prepare_bridge(sysInfo* si, canInfo* c) {
 
 const char* yes_no(bool b) { return b ? "Yes" : "No"; }
 
-// A required node that is missing: its line and ERR_CAN_NODE_MISSING.
-int require(bool missing, const char* line) {
+// A required node that is missing: its line and ERR_CAN_NODE_MISSING. The user is told which
+// node and on which bridge's bus it was looked for ("Missing the CAN Triple PZT node" names it).
+int require(bool missing, const char* line, const canInfo* can) {
   if (!missing) return 0;
   tb_printf_ts("%s", line);
+  std::string node(line);
+  while (!node.empty() && node.back() == '\n') node.pop_back();
+  const uint8_t* ip = can->ipAddress;
+  const uint8_t* mac = can->macAddress;
+  char why[256];
+  std::snprintf(why, sizeof why,
+                "%s: it is not on the bus of the CAN bridge at %u.%u.%u.%u (MAC address "
+                "%2.2X %2.2X %2.2X %2.2X %2.2X %2.2X).",
+                node.c_str(), ip[0], ip[1], ip[2], ip[3], mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
+  inst_note_on_failure(why);
   return ERR_CAN_NODE_MISSING;
 }
 
@@ -377,7 +390,7 @@ int can_rqi_on(sysInfo* si, canInfo* can) {
       {si->system_type == kSystemOtherCan26 && !si->auxMotorAvail, "Missing the CAN Auxiliary Motor node\n"},
   };
   for (const auto& r : required)
-    if (int err = require(r.missing, r.line)) return err;
+    if (int err = require(r.missing, r.line, can)) return err;
   int err = rqi_nodes(si, can);
   if (!err && si->encZoom && (si->encZoom->config & 1)) err = rqi_enc_zoom_set_backlash(si);
   if (err && (si->ddRsAvail || si->ddZoomAvail)) (void)can_enable_dd(si, 0);
@@ -403,7 +416,7 @@ int can_init_lv_node_availability(sysInfo* si) {
 int can_lv_led_ramp_on(sysInfo* si, canInfo* can) {
   const char* op = "can_lv_led_ramp_on";
   if (int err = can_init_lv_node_availability(si)) return err;
-  if (int err = require(si->useDualBrushMotor && !si->brushMotorAvail, "Missing the CAN Dual Brush Motor node\n"))
+  if (int err = require(si->useDualBrushMotor && !si->brushMotorAvail, "Missing the CAN Dual Brush Motor node\n", can))
     return err;
   uint32_t product = 0;
   if (!get_operational_node(si, 127, "CAN_NODE_ID_RAMP", &product)) return ERR_CAN_RAMP_ERROR;
@@ -435,8 +448,8 @@ int can_lv_led_ramp_on(sysInfo* si, canInfo* can) {
 int can_lv_triple_pzt_on(sysInfo* si, canInfo* can) {
   const char* op = "can_lv_triple_pzt_on";
   if (int err = can_init_lv_node_availability(si)) return err;
-  if (int err = require(si->usePzt && !si->triplePztAvail, "Missing the CAN Triple PZT node\n")) return err;
-  if (int err = require(si->useDualBrushMotor && !si->brushMotorAvail, "Missing the CAN Dual Brush Motor node\n"))
+  if (int err = require(si->usePzt && !si->triplePztAvail, "Missing the CAN Triple PZT node\n", can)) return err;
+  if (int err = require(si->useDualBrushMotor && !si->brushMotorAvail, "Missing the CAN Dual Brush Motor node\n", can))
     return err;
   uint32_t product = 0;
   if (!get_operational_node(si, 127, "CAN_NODE_ID_RAMP", &product) ||

@@ -1,5 +1,6 @@
 #include "model/startup/abort_check.h"
 
+#include <chrono>
 #include <cstdio>
 
 #include "core/hooks.h"
@@ -15,6 +16,30 @@ std::atomic<int32_t> userAbortFlag{0};
 namespace {
 
 time_t lastCheck = 0;
+// The prompt checks of a Measure: how many guards live, and the steady clock's time of the last
+// look (milliseconds). The main thread's only, as the event queue is.
+int promptDepth = 0;
+int64_t lastPromptMs = 0;
+
+int64_t steadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// True when this call is to look at the queue (and it is counted as the look).
+bool lookNow() {
+  if (promptDepth > 0) {
+    const int64_t now = steadyMs();
+    if (now - lastPromptMs < kPromptAbortMs) return false;
+    lastPromptMs = now;
+    lastCheck = abortClockHook();
+    return true;
+  }
+  const time_t now = abortClockHook();
+  if (now <= lastCheck) return false;
+  lastCheck = now;
+  return true;
+}
 allocationCounts previousCounts = {0, 0, 0, 0};
 
 int noMotion(void*, int*) { return -1; }
@@ -49,16 +74,22 @@ void (*releaseGuiLockHook)() = &releaseLock;
 time_t (*abortClockHook)() = &systemClock;
 allocationCounts (*allocationCountsHook)() = &runtimeCounts;
 
-void resetAbortClock() { lastCheck = 0; }
+void resetAbortClock() {
+  lastCheck = 0;
+  lastPromptMs = 0;
+}
+
+PromptAbortCheck::PromptAbortCheck() {
+  if (promptDepth++ == 0) lastPromptMs = 0;
+}
+PromptAbortCheck::~PromptAbortCheck() { --promptDepth; }
 
 int checkAbort(void* context) {
   // A termination signal ends every wait that looks here (the switch-on's, the homing's), so that
   // the program can end at once; it is served between the start-up's steps and by the event loop.
   if (getRemoteAbort() || u_exit_requested()) return 2;
   if (userAbortFlag) return 1;
-  time_t now = abortClockHook();
-  if (now <= lastCheck) return 0;
-  lastCheck = now;
+  if (!lookNow()) return 0;
   int count = 0;
   if (context) {
     int before = 0;

@@ -35,6 +35,20 @@ extern void (*releaseGuiLockHook)();
 extern time_t (*abortClockHook)();
 void resetAbortClock();
 
+// While one lives (on the main thread, around a Measure), checkAbort looks at the event queue at
+// every call that comes at least kPromptAbortMs after its previous look, instead of once a
+// second: a Measure's grabs and processing steps are a fraction of a second each, and an Escape
+// typed during any of them ends it at the next step. Nested ones keep it on until the outermost
+// ends.
+constexpr int kPromptAbortMs = 10;
+class PromptAbortCheck {
+ public:
+  PromptAbortCheck();
+  ~PromptAbortCheck();
+  PromptAbortCheck(const PromptAbortCheck&) = delete;
+  PromptAbortCheck& operator=(const PromptAbortCheck&) = delete;
+};
+
 struct allocationCounts {
   int32_t created, rects, freed, dependents;
 };

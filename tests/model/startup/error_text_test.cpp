@@ -68,10 +68,10 @@ TEST(ErrorText, EveryListedErrorShowsItsOwnMessage) {
     EXPECT_EQ(std::string(messageText(errorNumToMessage(number[name]))), want) << name;
     ++checked;
   }
-  EXPECT_EQ(checked, 274);
+  EXPECT_EQ(checked, 275);
 }
 
-TEST(ErrorText, TableMapsTwoHundredSeventyFourErrorsEachOnce) {
+TEST(ErrorText, TableMapsTwoHundredSeventyFiveErrorsEachOnce) {
   CapturePrintf log;
   int mapped = 0;
   std::set<int> messages;
@@ -83,7 +83,7 @@ TEST(ErrorText, TableMapsTwoHundredSeventyFourErrorsEachOnce) {
     }
   }
   // Seven errors map to the internal-error message itself.
-  EXPECT_EQ(mapped + 7, 274);
+  EXPECT_EQ(mapped + 7, 275);
   for (int m : messages) {
     std::string t = messageText(m);
     ASSERT_GE(t.size(), 2u);
