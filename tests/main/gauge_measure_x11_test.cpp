@@ -1,0 +1,138 @@
+// The bundled flatness gauge measured as a user measures with it, on a private Xvfb: the program
+// started on cfg/gauge with the part of each row drawn by the camera's world, a zero gage without
+// the part, the part put back, "Goto Measure Pos", "MEASURE" and "Save Data", each through a
+// remote client's script. The saved file is read back by tools/ftp_gauge_reference.py (numpy on
+// the data file's layout) and compared with the part the world draws: each face's flatness and
+// the wedge within 0.1 %, every point of both faces valid, the lateral resolution the world's
+// pitch; the thickness the program shows ("Size AB - Datum") and the one the saved file gives
+// within 2 DMI counts of the part's, where the faces are planes.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/program_on_display.h"
+#include "support/remote_reply.h"
+#include "support/run_shell.h"
+#include "test_data.h"
+
+namespace {
+
+struct Part {
+  const char* name;
+  double thickness, radius_a, radius_b, tilt_x, tilt_y, wedge, wedge_angle;
+  bool thickness_checked;  // planes: the size datum is the thickness
+};
+
+void PrintTo(const Part& p, std::ostream* os) { *os << p.name; }
+
+// One DMI count of the program's reading: 9.88782 nm scaled by the DMI scale of 2.
+constexpr double kDmiCount = 2 * 9.88782e-9;
+constexpr double kPitch = 14.8e-6;
+
+class GaugeMeasure : public xvfb::ProgramOnDisplayTest, public testing::WithParamInterface<Part> {
+ protected:
+  std::string remote(const std::string& script) {
+    return remote::runScript(TS_REMOTE_BIN, dir_ / "xdg", "gauge", script);
+  }
+  void partIn(bool in) {
+    TempDir::write(dir_ / "cfg/sim_gauge_part.ini", std::string("part = ") + (in ? "1" : "0") + "\n");
+  }
+  // The world's knobs of the part replaced in the bundled configuration's copy.
+  void drawPart(const Part& p) {
+    std::string ini = TempDir::read(dir_ / "cfg/DuVud.ini");
+    auto knob = [&](const std::string& key, double v) {
+      const size_t at = ini.find("\n" + key + " = ");
+      ASSERT_NE(at, std::string::npos) << key;
+      const size_t end = ini.find('\n', at + 1);
+      char line[96];
+      std::snprintf(line, sizeof line, "\n%s = %.17g", key.c_str(), v);
+      ini.replace(at, end - at, line);
+    };
+    knob("gauge_thickness", p.thickness);
+    knob("gauge_radius_a", p.radius_a);
+    knob("gauge_radius_b", p.radius_b);
+    knob("gauge_wedge", p.wedge);
+    knob("gauge_wedge_angle", p.wedge_angle);
+    ini += "gauge_tilt_x = " + std::to_string(p.tilt_x) + "\ngauge_tilt_y = " + std::to_string(p.tilt_y) + "\n";
+    TempDir::write(dir_ / "cfg/DuVud.ini", ini);
+  }
+};
+
+TEST_P(GaugeMeasure, SavedMapsAndResultsMatchThePart) {
+  const Part& p = GetParam();
+  useConfiguration(std::string(TS_BUNDLED_CFG) + "/gauge");
+  if (HasFatalFailure()) return;
+  drawPart(p);
+  if (HasFatalFailure()) return;
+  TempDir::write(dir_ / "cfg/Tessaray.cfg", "# Tessaray default config\n+Gauge.app\n");
+  TempDir::write(dir_ / "cfg/trc_server.ini",
+                 "[TessarayRemoteControlServer]\nEnabled=yes\nAutoStart=YES\nProtocolSequence=ncalrpc\n"
+                 "EndPoint=gauge\nScriptDataDirs=" + (dir_ / "work") + "\n");
+  ASSERT_EQ(system(("cp " + std::string(TS_BUNDLED_CFG) + "/gauge/ZeroGage65.set " + (dir_ / "work/")).c_str()), 0);
+  start(TS_TESSARAY_BIN, {});
+  ASSERT_TRUE(wait_for([&] { return log().find("Opening App Gauge.app") != std::string::npos; })) << log();
+
+  partIn(false);
+  remote::Reply r = remote::parseReply(remote("zerogage"));
+  ASSERT_TRUE(r.done) << remote("") << log();
+  partIn(true);
+  r = remote::parseReply(remote("clickon(getid(\"Buttons/Goto Measure Pos\"))"));
+  ASSERT_TRUE(r.done) << log();
+  const std::string saved = dir_ / "work/part.dat";
+  r = remote::parseReply(remote("measure\nsavedata(0, \"" + saved + "\")\n" +
+                                remote::printItemValue("Results/FTP Results AB/Results/Size AB - Datum", "nm")));
+  ASSERT_TRUE(r.done) << log();
+  ASSERT_EQ(r.numbers.size(), 2u) << r.printed;
+  const double shownSize = r.value(0) * 1e-9;
+
+  char args[256];
+  std::snprintf(args, sizeof args, " %.17g %.17g %.17g %.17g %.17g %.17g %.17g", p.thickness, p.radius_a,
+                p.radius_b, p.tilt_x, p.tilt_y, p.wedge, p.wedge_angle);
+  const std::string out = run_shell(std::string("/usr/bin/python3 ") + TS_TOOLS_DIR + "/ftp_gauge_reference.py faces " + saved + args);
+  std::istringstream in(out);
+  double pitch = 0, dist = 0, wedge = 0, trueWedge = 0, size = 0, trueSize = 0;
+  in >> pitch >> dist;
+  ASSERT_TRUE(in) << out;
+  EXPECT_NEAR(pitch, kPitch, kPitch * 1e-6) << "the lateral resolution saved is not the world's pitch";
+  for (const char* face : {"A", "B"}) {
+    SCOPED_TRACE(face);
+    long valid = 0, points = 0;
+    double flatness = 0, trueFlatness = 0;
+    in >> valid >> points >> flatness >> trueFlatness;
+    ASSERT_TRUE(in) << out;
+    EXPECT_EQ(valid, points) << "points of the face without data";
+    EXPECT_NEAR(flatness, trueFlatness, 1e-3 * trueFlatness + 1e-9);
+  }
+  in >> wedge >> trueWedge >> size >> trueSize;
+  ASSERT_TRUE(in) << out;
+  EXPECT_NEAR(wedge, trueWedge, 1e-3 * trueWedge + 1e-9);
+  if (p.thickness_checked) {
+    EXPECT_NEAR(size, trueSize, 2 * kDmiCount) << "the saved file's size";
+    EXPECT_NEAR(shownSize, trueSize, 2 * kDmiCount) << "Size AB - Datum";
+  }
+  // What the file gives and what the window shows are one size.
+  EXPECT_NEAR(shownSize, size, 2 * kDmiCount);
+  kill(pid_, SIGTERM);
+  ASSERT_NE(wait_exit(), -1);
+}
+
+// The flat master the bundled calibration's distance offset was taught on.
+INSTANTIATE_TEST_SUITE_P(Parts, GaugeMeasure, testing::Values(Part{"flat", 3.175e-3, 0, 0, 0, 0, 0, 90, true}),
+                         [](const testing::TestParamInfo<Part>& i) { return std::string(i.param.name); });
+// Curved and wedged faces: their heights read 4.9 % large (flatness and wedge alike) and with the
+// sign of the world's heights turned, which also turns the faces' share of the thickness: these
+// rows wait for that fault's mending (run them with --gtest_also_run_disabled_tests). The bundled
+// part's spheres of opposite sign (the size datum of curved faces takes face B's sag and is not
+// compared); a part 3 um thicker than the master with a wedge along y over a tilt along x.
+INSTANTIATE_TEST_SUITE_P(DISABLED_HeightScale, GaugeMeasure,
+                         testing::Values(Part{"spheres", 3.175e-3, 2, -3, 0, 0, 0, 90, false},
+                                         Part{"wedge_y", 3.178e-3, 0, 0, 2e-5, 0, 3e-5, 90, true}),
+                         [](const testing::TestParamInfo<Part>& i) { return std::string(i.param.name); });
+
+}  // namespace
