@@ -31,8 +31,8 @@
       the least-squares plane, m) and the true one; then the wedge (the magnitude of face B's
       plane slope less face A's, radians) and the true one; then the size datum the saved file
       gives (the part distance plus the mean of both faces' heights: the faces' heights count
-      from their own sides, and the planes of flat faces have the faces' means) and the true
-      thickness
+      from their own sides, and a face's plane has the face's mean) and the part's mean
+      thickness (its thickness plus the mean of both faces' heights as the world draws them)
 """
 import math
 import sys
@@ -179,7 +179,7 @@ def faces(a):
     split = width // 2
     wx, wy = wedge * math.cos(math.radians(angle)), wedge * math.sin(math.radians(angle))
     out = [repr(pitch), repr(dist)]
-    slopes, means = [], []
+    slopes, means, true_means = [], [], []
     for x0, x1, radius, sx, sy in ((0, split, ra, tx, ty), (split, width, rb, tx + wx, ty + wy)):
         m = s["phase"][:, x0:x1]
         valid = m < NO_DATA
@@ -195,8 +195,9 @@ def faces(a):
         out += [int(valid.sum()), int(valid.size), repr(float(np.ptp(z - A @ fit))), repr(float(np.ptp(true_left)))]
         slopes.append(fit[1:])
         means.append(float(z.mean()))
+        true_means.append(float(truth.mean()))
     out += [repr(float(np.hypot(*(slopes[1] - slopes[0])))), repr(wedge)]
-    out += [repr(dist + means[0] + means[1]), repr(t)]
+    out += [repr(dist + means[0] + means[1]), repr(t + true_means[0] + true_means[1])]
     print(*out)
 
 

@@ -5,7 +5,7 @@
 // the data file's layout) and compared with the part the world draws: each face's flatness and
 // the wedge within 0.1 %, every point of both faces valid, the lateral resolution the world's
 // pitch; the thickness the program shows ("Size AB - Datum") and the one the saved file gives
-// within 2 DMI counts of the part's, where the faces are planes.
+// within 2 DMI counts of the part's mean thickness.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -26,7 +26,6 @@ namespace {
 struct Part {
   const char* name;
   double thickness, radius_a, radius_b, tilt_x, tilt_y, wedge, wedge_angle;
-  bool thickness_checked;  // planes: the size datum is the thickness
 };
 
 void PrintTo(const Part& p, std::ostream* os) { *os << p.name; }
@@ -112,10 +111,8 @@ TEST_P(GaugeMeasure, SavedMapsAndResultsMatchThePart) {
   in >> wedge >> trueWedge >> size >> trueSize;
   ASSERT_TRUE(in) << out;
   EXPECT_NEAR(wedge, trueWedge, 1e-3 * trueWedge + 1e-9);
-  if (p.thickness_checked) {
-    EXPECT_NEAR(size, trueSize, 2 * kDmiCount) << "the saved file's size";
-    EXPECT_NEAR(shownSize, trueSize, 2 * kDmiCount) << "Size AB - Datum";
-  }
+  EXPECT_NEAR(size, trueSize, 2 * kDmiCount) << "the saved file's size";
+  EXPECT_NEAR(shownSize, trueSize, 2 * kDmiCount) << "Size AB - Datum";
   // What the file gives and what the window shows are one size.
   EXPECT_NEAR(shownSize, size, 2 * kDmiCount);
   kill(pid_, SIGTERM);
@@ -123,19 +120,19 @@ TEST_P(GaugeMeasure, SavedMapsAndResultsMatchThePart) {
 }
 
 // The flat master the bundled calibration's distance offset was taught on; the bundled part's
-// spheres of opposite sign (the size datum of curved faces takes face B's sag and is not
-// compared); a part 3 um thicker than the master with a wedge along y.
+// spheres of opposite sign (its size the mean thickness, both faces' sags in it); a part 3 um
+// thicker than the master with a wedge along y.
 INSTANTIATE_TEST_SUITE_P(Parts, GaugeMeasure,
-                         testing::Values(Part{"flat", 3.175e-3, 0, 0, 0, 0, 0, 90, true},
-                                         Part{"spheres", 3.175e-3, 2, -3, 0, 0, 0, 90, false},
-                                         Part{"wedge_y", 3.178e-3, 0, 0, 0, 0, 3e-5, 90, true}),
+                         testing::Values(Part{"flat", 3.175e-3, 0, 0, 0, 0, 0, 90},
+                                         Part{"spheres", 3.175e-3, 2, -3, 0, 0, 0, 90},
+                                         Part{"wedge_y", 3.178e-3, 0, 0, 0, 0, 3e-5, 90}),
                          [](const testing::TestParamInfo<Part>& i) { return std::string(i.param.name); });
 // A part tilted along x: the size shown is 47 nm (2.4 DMI counts) below the part's, plane A's tilt
 // taken 160 pixels off the points of face B. The gauge switches on with a camera 320 pixels wide,
 // split at 160, and scans at 640: the placement offset is the switch-on split, half of the
 // scan's. This row waits for that fault's mending (--gtest_also_run_disabled_tests runs it).
 INSTANTIATE_TEST_SUITE_P(DISABLED_Placement, GaugeMeasure,
-                         testing::Values(Part{"tilted_wedge_y", 3.178e-3, 0, 0, 2e-5, 0, 3e-5, 90, true}),
+                         testing::Values(Part{"tilted_wedge_y", 3.178e-3, 0, 0, 2e-5, 0, 3e-5, 90}),
                          [](const testing::TestParamInfo<Part>& i) { return std::string(i.param.name); });
 
 }  // namespace
