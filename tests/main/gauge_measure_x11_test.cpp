@@ -34,13 +34,43 @@ void PrintTo(const Part& p, std::ostream* os) { *os << p.name; }
 constexpr double kDmiCount = 2 * 9.88782e-9;
 constexpr double kPitch = 14.8e-6;
 
-class GaugeMeasure : public xvfb::ProgramOnDisplayTest, public testing::WithParamInterface<Part> {
+class GaugeRun : public xvfb::ProgramOnDisplayTest {
  protected:
   std::string remote(const std::string& script) {
     return remote::runScript(TS_REMOTE_BIN, dir_ / "xdg", "gauge", script);
   }
-  void partIn(bool in) {
-    TempDir::write(dir_ / "cfg/sim_gauge_part.ini", std::string("part = ") + (in ? "1" : "0") + "\n");
+  // The program started on the bundled gauge (with the part of the row, or the bundled one), its
+  // zero gage made without the part, the part put back and both faces brought into focus.
+  void startOn(const Part* p) {
+    useConfiguration(std::string(TS_BUNDLED_CFG) + "/gauge");
+    if (HasFatalFailure()) return;
+    if (p) drawPart(*p);
+    if (HasFatalFailure()) return;
+    TempDir::write(dir_ / "cfg/Tessaray.cfg", "# Tessaray default config\n+Gauge.app\n");
+    TempDir::write(dir_ / "cfg/trc_server.ini",
+                   "[TessarayRemoteControlServer]\nEnabled=yes\nAutoStart=YES\nProtocolSequence=ncalrpc\n"
+                   "EndPoint=gauge\nScriptDataDirs=" + (dir_ / "work") + "\n");
+    ASSERT_EQ(system(("cp " + std::string(TS_BUNDLED_CFG) + "/gauge/ZeroGage65.set " + (dir_ / "work/")).c_str()), 0);
+    start(TS_TESSARAY_BIN, {});
+    ASSERT_TRUE(wait_for([&] { return log().find("Opening App Gauge.app") != std::string::npos; })) << log();
+    partFile(false, true);
+    ASSERT_TRUE(remote::parseReply(remote("zerogage")).done) << log();
+    partFile(true, true);
+    ASSERT_TRUE(remote::parseReply(remote("clickon(getid(\"Buttons/Goto Measure Pos\"))")).done) << log();
+  }
+  // MEASURE and Save Data into `saved`; the size shown, in metres.
+  void measureInto(const std::string& saved, double* shownSize) {
+    const remote::Reply r = remote::parseReply(remote("measure\nsavedata(0, \"" + saved + "\")\n" +
+                                                      remote::printItemValue(kSize, "nm")));
+    ASSERT_TRUE(r.done) << log();
+    ASSERT_EQ(r.numbers.size(), 2u) << r.printed;
+    *shownSize = r.value(0) * 1e-9;
+  }
+  static constexpr const char* kSize = "Results/FTP Results AB/Results/Size AB - Datum";
+  // The part in the gauge or out, the DMIs' laser beam through or interrupted.
+  void partFile(bool in, bool dmi) {
+    TempDir::write(dir_ / "cfg/sim_gauge_part.ini",
+                   std::string("part = ") + (in ? "1" : "0") + "\ndmi = " + (dmi ? "1" : "0") + "\n");
   }
   // The world's knobs of the part replaced in the bundled configuration's copy.
   void drawPart(const Part& p) {
@@ -63,32 +93,17 @@ class GaugeMeasure : public xvfb::ProgramOnDisplayTest, public testing::WithPara
   }
 };
 
+class GaugeMeasure : public GaugeRun, public testing::WithParamInterface<Part> {};
+class GaugeFaults : public GaugeRun {};
+
 TEST_P(GaugeMeasure, SavedMapsAndResultsMatchThePart) {
   const Part& p = GetParam();
-  useConfiguration(std::string(TS_BUNDLED_CFG) + "/gauge");
+  startOn(&p);
   if (HasFatalFailure()) return;
-  drawPart(p);
-  if (HasFatalFailure()) return;
-  TempDir::write(dir_ / "cfg/Tessaray.cfg", "# Tessaray default config\n+Gauge.app\n");
-  TempDir::write(dir_ / "cfg/trc_server.ini",
-                 "[TessarayRemoteControlServer]\nEnabled=yes\nAutoStart=YES\nProtocolSequence=ncalrpc\n"
-                 "EndPoint=gauge\nScriptDataDirs=" + (dir_ / "work") + "\n");
-  ASSERT_EQ(system(("cp " + std::string(TS_BUNDLED_CFG) + "/gauge/ZeroGage65.set " + (dir_ / "work/")).c_str()), 0);
-  start(TS_TESSARAY_BIN, {});
-  ASSERT_TRUE(wait_for([&] { return log().find("Opening App Gauge.app") != std::string::npos; })) << log();
-
-  partIn(false);
-  remote::Reply r = remote::parseReply(remote("zerogage"));
-  ASSERT_TRUE(r.done) << remote("") << log();
-  partIn(true);
-  r = remote::parseReply(remote("clickon(getid(\"Buttons/Goto Measure Pos\"))"));
-  ASSERT_TRUE(r.done) << log();
   const std::string saved = dir_ / "work/part.dat";
-  r = remote::parseReply(remote("measure\nsavedata(0, \"" + saved + "\")\n" +
-                                remote::printItemValue("Results/FTP Results AB/Results/Size AB - Datum", "nm")));
-  ASSERT_TRUE(r.done) << log();
-  ASSERT_EQ(r.numbers.size(), 2u) << r.printed;
-  const double shownSize = r.value(0) * 1e-9;
+  double shownSize = 0;
+  measureInto(saved, &shownSize);
+  if (HasFatalFailure()) return;
 
   char args[256];
   std::snprintf(args, sizeof args, " %.17g %.17g %.17g %.17g %.17g %.17g %.17g", p.thickness, p.radius_a,
@@ -115,6 +130,37 @@ TEST_P(GaugeMeasure, SavedMapsAndResultsMatchThePart) {
   EXPECT_NEAR(shownSize, trueSize, 2 * kDmiCount) << "Size AB - Datum";
   // What the file gives and what the window shows are one size.
   EXPECT_NEAR(shownSize, size, 2 * kDmiCount);
+  kill(pid_, SIGTERM);
+  ASSERT_NE(wait_exit(), -1);
+}
+
+// A measurement that fails ends in its own message, and the data saved before stay as they were:
+// the script stops at the failed "measure", before its "savedata".
+struct Fault {
+  const char* name;
+  bool dmi;  // the DMIs' beam through
+  const char* message;
+};
+
+TEST_F(GaugeFaults, EachEndsInItsOwnMessageWithTheSavedFileUnchanged) {
+  startOn(nullptr);
+  if (HasFatalFailure()) return;
+  const std::string saved = dir_ / "work/part.dat";
+  double size = 0;
+  measureInto(saved, &size);
+  if (HasFatalFailure()) return;
+  const std::string before = TempDir::read(saved);
+  ASSERT_FALSE(before.empty());
+  for (const Fault& f : {Fault{"DMI beam interrupted", false, " DMI laser beam interrupted. "}}) {
+    SCOPED_TRACE(f.name);
+    partFile(true, f.dmi);
+    usleep(200000);  // the board reads the file again at its next frame
+    const std::string out = remote("measure\nsavedata(0, \"" + saved + "\")\n");
+    EXPECT_FALSE(remote::parseReply(out).done) << out;
+    EXPECT_NE(out.find(f.message), std::string::npos) << out;
+    EXPECT_EQ(TempDir::read(saved), before) << "the saved file changed";
+    partFile(true, true);
+  }
   kill(pid_, SIGTERM);
   ASSERT_NE(wait_exit(), -1);
 }
