@@ -23,6 +23,16 @@
       part left of camera column SPLIT and the part right of it: the count of valid points, the
       least-squares scale of the map's heights on the true ones and the rms of their difference
       (metres), each after its own least-squares plane is removed
+  ftp_gauge_reference.py faces FILE THICKNESS RADIUS_A RADIUS_B TILT_X TILT_Y WEDGE ANGLE
+      reads the first data set of a saved gauge measurement (read_data_sets.py) and the part the
+      world draws (metres, radians, degrees; the faces on the camera's left and right halves) and
+      prints: the lateral resolution (m), the part distance of the header (m), then for face A
+      and for face B the valid points, the points of the half, the flatness (peak-to-valley after
+      the least-squares plane, m) and the true one; then the wedge (the magnitude of face B's
+      plane slope less face A's, radians) and the true one; then the size datum the saved file
+      gives (the part distance plus the mean of both faces' heights: the faces' heights count
+      from their own sides, and a face's plane has the face's mean) and the part's mean
+      thickness (its thickness plus the mean of both faces' heights as the world draws them)
 """
 import math
 import sys
@@ -158,5 +168,38 @@ def focusmap(a):
     print(*out)
 
 
+def faces(a):
+    import struct
+    from read_data_sets import read_sets, NO_DATA
+    t, ra, rb, tx, ty, wedge, angle = map(float, a[1:8])
+    s = next(read_sets(a[0]))
+    dist = struct.unpack_from("<f", open(a[0], "rb").read(), 578)[0] * 0.0254
+    pitch = s["lateral"]
+    height, width = s["phase"].shape
+    split = width // 2
+    wx, wy = wedge * math.cos(math.radians(angle)), wedge * math.sin(math.radians(angle))
+    out = [repr(pitch), repr(dist)]
+    slopes, means, true_means = [], [], []
+    for x0, x1, radius, sx, sy in ((0, split, ra, tx, ty), (split, width, rb, tx + wx, ty + wy)):
+        m = s["phase"][:, x0:x1]
+        valid = m < NO_DATA
+        w = x1 - x0
+        yy, xx = np.mgrid[0:height, 0:w]
+        px, py = (xx - (w - 1) / 2) * pitch, (yy - (height - 1) / 2) * pitch
+        truth = sx * px + sy * py + ((px ** 2 + py ** 2) / (2 * radius) if radius else 0 * px)
+        z = m[valid].astype(np.float64) * s["per_count"]
+        A = np.column_stack([np.ones(valid.sum()), px[valid], py[valid]])
+        fit = np.linalg.lstsq(A, z, rcond=None)[0]
+        T = np.column_stack([np.ones(px.size), px.ravel(), py.ravel()])
+        true_left = truth.ravel() - T @ np.linalg.lstsq(T, truth.ravel(), rcond=None)[0]
+        out += [int(valid.sum()), int(valid.size), repr(float(np.ptp(z - A @ fit))), repr(float(np.ptp(true_left)))]
+        slopes.append(fit[1:])
+        means.append(float(z.mean()))
+        true_means.append(float(truth.mean()))
+    out += [repr(float(np.hypot(*(slopes[1] - slopes[0])))), repr(wedge)]
+    out += [repr(dist + means[0] + means[1]), repr(t + true_means[0] + true_means[1])]
+    print(*out)
+
+
 if __name__ == "__main__":
-    {"focusmap": focusmap, "peakval": peakval, "header": header, "diag": diag, "dmi": dmi, "period": period, "zglog": zglog}[sys.argv[1]](sys.argv[2:])
+    {"faces": faces, "focusmap": focusmap, "peakval": peakval, "header": header, "diag": diag, "dmi": dmi, "period": period, "zglog": zglog}[sys.argv[1]](sys.argv[2:])

@@ -589,7 +589,8 @@ def main(argv):
     if cp.has_section("world") and "gauge_part" in cp["world"]:
         with open(os.path.join(a.outdir, "sim_gauge_part.ini"), "w") as f:
             f.write("; The flatness gauge's part: 0 takes it out of the gauge (for a zero gage), 1 puts it back;\n"
-                    "; the simulated serial devices' library reads it again whenever it changes.\n")
+                    "; \"dmi = 0\" interrupts the DMIs' laser beam until \"dmi = 1\". The simulated serial\n"
+                    "; devices' library reads the file again whenever it changes.\n")
             f.write("part = %d\n" % (1 if float(cp["world"]["gauge_part"]) else 0))
     knobs = [kv for sec in ("acquisition", "world", "light source") if cp.has_section(sec) for kv in cp[sec].items()]
     if cp.has_section("world"):

@@ -154,7 +154,9 @@ class BenchMonitor : public SimWaveMonitor {
 // The instrument board: it joins the camera's world and clock at the first frame it is sent once
 // the program has loaded the simulated camera library, so that its PIFOC scans the focus the
 // camera sees (the flatness gauge's). The gauge's part is taken out of the gauge or put back by
-// "part = 0" or "part = 1" in "sim_gauge_part.ini" of the folder, read again whenever it changes.
+// "part = 0" or "part = 1" in "sim_gauge_part.ini" of the folder, read again whenever it changes;
+// "dmi = 0" there interrupts the DMIs' laser beam (the board reports a measurement error) until
+// "dmi = 1".
 class BenchBoard : public SimBoard {
  public:
   explicit BenchBoard(std::string part) : SimBoard(0), partFile(std::move(part)) {}
@@ -180,10 +182,14 @@ class BenchBoard : public SimBoard {
     partStamp = stamp;
     std::ifstream in(partFile);
     for (std::string line; std::getline(in, line);) {
-      int part = 0;
-      if (std::sscanf(line.c_str(), " part = %d", &part) != 1) continue;
+      int value = 0;
+      if (std::sscanf(line.c_str(), " dmi = %d", &value) == 1) {
+        state.qdx_measerr = value ? 0 : 1;
+        continue;
+      }
+      if (std::sscanf(line.c_str(), " part = %d", &value) != 1) continue;
       std::lock_guard<SimWorldGuard> hold(world->guard);
-      if (world->gauge_part.on) world->gauge_part.part_in = part != 0;
+      if (world->gauge_part.on) world->gauge_part.part_in = value != 0;
     }
   }
 };

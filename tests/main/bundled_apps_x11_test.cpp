@@ -99,15 +99,7 @@ class BundledApps : public xvfb::ProgramOnDisplayTest, public testing::WithParam
     return n;
   }
   std::string remote(const std::string& script) {
-    std::string text;
-    const std::string command = "XDG_RUNTIME_DIR=" + (dir_ / "xdg") + " " + TS_REMOTE_BIN +
-                                " --endpoint fam --app text '" + script + "'";
-    if (FILE* p = popen(command.c_str(), "r")) {
-      char buf[512];
-      while (size_t n = std::fread(buf, 1, sizeof buf, p)) text.append(buf, n);
-      pclose(p);
-    }
-    return text;
+    return remote::runScript(TS_REMOTE_BIN, dir_ / "xdg", "fam", script);
   }
 
   void run(const Family& f) {

@@ -4,11 +4,13 @@
 #include <string>
 
 #include "applications/gauge/ftp_app.h"
+#include "core/instrument_types.h"
 #include "core/sys_info.h"
 #include "instrument/motion/motion.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
 #include "runtime/char_string.h"
+#include "runtime/owners.h"
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
@@ -65,9 +67,8 @@ void FTPApp::ftpReport(const ftpOutcome& o) {
 ftpOutcome FTPApp::loadPositionSettings(const std::string& name) {
   ftpOutcome o;
   if (name.empty()) return o;
-  if (rt::CharString* e = loadSettingsFrom(name.c_str())) {
+  if (rt::Owned<rt::CharString> e{loadSettingsFrom(name.c_str())}) {
     o.text = std::string(" Error loading settings file ") + name + " \n" + e->str();
-    e->free();
     return o;
   }
   return loadMasksAsSet();
@@ -79,10 +80,7 @@ ftpOutcome FTPApp::loadMasksAsSet() {
   auto* autoLoad = dynamic_cast<BoolPC*>(valueCellWithIdent("P_AUTO_LOAD_MASKS"));
   auto* file = dynamic_cast<StrPC*>(valueCellWithIdent("P_MASKS_FILE"));
   if (!maskEditor() || !autoLoad || !autoLoad->state() || !file || !file->string() || !file->string()[0]) return o;
-  if (rt::CharString* m = autoLoadMaskEditorFile(3)) {
-    o.text = m->str();
-    m->free();
-  }
+  if (rt::Owned<rt::CharString> m{autoLoadMaskEditorFile(3)}) o.text = m->str();
   return o;
 }
 
@@ -117,17 +115,15 @@ App* FTPApp::measure() {
   auto run = [&]() -> ftpOutcome {
     ftpOutcome r;
     void* siv = nullptr;
-    if (rt::CharString* e = getSysInfoPtr(&siv)) {
+    if (rt::Owned<rt::CharString> e{getSysInfoPtr(&siv)}) {
       r.text = e->str();
-      e->free();
       return r;
     }
     auto* si = static_cast<sysInfo*>(siv);
-    if (si->board_type != 7 || !si->ftp) return r.message(kMsgNotFtp);
+    if (si->board_type != kBoardFtp || !si->ftp) return r.message(kMsgNotFtp);
     void* mcv = nullptr;
-    if (rt::CharString* e = getMcInfoPtr(&mcv)) {
+    if (rt::Owned<rt::CharString> e{getMcInfoPtr(&mcv)}) {
       r.text = e->str();
-      e->free();
       return r;
     }
     mc = static_cast<mcInfo*>(mcv);
