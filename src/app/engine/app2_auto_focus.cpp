@@ -464,7 +464,8 @@ int32_t App2::gaugeScanFocusAndTilt(sysInfo* si, const windowInfo* acWindow, con
   q.intensity_out = static_cast<datamat*>(ap.scan_focus_inten_mat);
   // The focus scan's frames analysed into heights, as every focus scan's are: without it the
   // gauge would focus and level on an empty map.
-  app_acquire::FocusScanAnalysis analysis;
+  acVkScanAnalysisFn analysis(app_acquire::analyseFocusScan);
+  q.analysis = &analysis;
   const int e = af_gauge_scan_focus_and_tilt(si, q);
   if (debug > 0)
     if (rt::Object* sc = stageControlMgr(); sc && sc->respondsTo(rt::sel<"showPositions">))
@@ -545,7 +546,8 @@ int32_t App2::scanAutoFocusAndTilt(sysInfo* si, const windowInfo* acWindow, acPa
   q.debug = debug;
   q.no_motion = ap.focus_action;
   q.fast_fraction = ap.focus_bailout;
-  app_acquire::FocusScanAnalysis analysis;
+  acVkScanAnalysisFn analysis(app_acquire::analyseFocusScan);
+  q.analysis = &analysis;
   int e = af_scan_focus_and_tilt(si, q);
   // A surface out of reach is looked for once more over the larger retry range.
   if ((e == ERR_AUTO_FOCUS_FAILED || e == ERR_AUTO_FOCUS_FAILED_RANGE) && ap.focus_retry_adjust > ap.focus_adjust) {
