@@ -21,6 +21,7 @@
 #include "analysis/white_light/fda_parms.h"
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "core/instrument_types.h"
 #include "core/map/matrix_copy.h"
 #include "core/record_alloc.h"
 #include "core/records.h"
@@ -104,7 +105,7 @@ ftpOutcome FTPApp::ftpInstrumentChecks(ftpRun& run) {
     return o;
   }
   sysInfo* si = run.si = static_cast<sysInfo*>(siv);
-  if (si->board_type != 7 || !si->ftp) return o.message(kMsgNotFtp);
+  if (si->board_type != kBoardFtp || !si->ftp) return o.message(kMsgNotFtp);
   if (!si->instOn) return o.message(kMsgPowerOff);
   if (int e = inst_test(si, 0, 1, 1)) {
     si->instOn = 0;

@@ -22,6 +22,7 @@
 #include "applications/gauge/ftp_results_dc.h"
 #include "core/fit/surface_fit.h"
 #include "core/hooks.h"
+#include "core/instrument_types.h"
 #include "core/result_records.h"
 #include "core/sys_info.h"
 #include "instrument/acquisition/acq_parms.h"
@@ -162,7 +163,7 @@ rt::CharString* FTPApp::execZeroGage() {
     mc = static_cast<mcInfo*>(v);
     if (take(getFtpInfoPtr(&v))) return;
     f = static_cast<ftpInfo*>(v);
-    if (si->board_type == 0) return void(o.message(kMsgNoBoard));
+    if (si->board_type == kBoardNone) return void(o.message(kMsgNoBoard));
     if (si->splitDir != 1) return void(o.message(kMsgNoSplit));
     rt::Object* cal = calibrator();
     if (!cal) return void(o.message(kMsgNoLateralCal));

@@ -342,7 +342,7 @@ int32_t PeraluxApp::checkInstBeforeAcq(uint8_t* joysticksPushed, uint8_t* report
   constexpr int32_t kMsgNoBoard = 802;
   rt::Object* hw = instrHardwareIfAny();
   const sysInfo* si = hw && hw->isKindOf(InterfHw::staticClass()) ? static_cast<InterfHw*>(hw)->sysInfoPtr() : nullptr;
-  if (si && si->board_type == 0 && !(startupSettings.diagnosticOptions & kDiagSynthetic)) return kMsgNoBoard;
+  if (si && si->board_type == kBoardNone && !(startupSettings.diagnosticOptions & kDiagSynthetic)) return kMsgNoBoard;
   return OrvaneApp::checkInstBeforeAcq(joysticksPushed, reportPushed, wandPushed);
 }
 

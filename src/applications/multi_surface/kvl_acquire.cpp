@@ -312,7 +312,7 @@ App* KVLApp::acquireKvl(int32_t options) {
     if (!(options & 1)) checkDataNeededAll();
     if (cameraContext() != 2) {
       cameraContext(2);
-      if (si->board_type != kBoardNone && !(startupSettings.diagnosticOptions & 0x800)) setInstrCameraParams();
+      if (si->board_type != kBoardNone && !(startupSettings.diagnosticOptions & kDiagSynthetic)) setInstrCameraParams();
       else setUserCameraParams();
       for (rt::Object* o : {calibrator(), maskEditor()})
         if (o && o->respondsTo(rt::sel<"newContext">)) o->perform(rt::sel<"newContext">);

@@ -114,7 +114,7 @@ int32_t KVLApp::setAcMatFromAcquire(acmat* dst, fbmat* fb, acmat* scan, const ac
     if (!e) dst->range = range;
     return results_message(e);
   }
-  const bool all = (startupSettings.diagnosticOptions & 0x1) || (options & 0x1);
+  const bool all = (startupSettings.diagnosticOptions & kDiagKeepAllBuckets) || (options & 0x1);
   const int16_t frames = int16_t(all ? ac->n_buckets : 1);
   if (all && !App2::quietFlag && interactiveMode) {
     char text[80];
