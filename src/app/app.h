@@ -939,9 +939,9 @@ class App : public DataSet {
   virtual int32_t defaultMetricSpatialFreqUnits() { return 119; }
   virtual int32_t defaultMetricPowerDensityUnits() { return 303; }
 
-  // ---- the application's own parameter and attribute cells by name: each answers the cell of
-  // that ident among the application's parameters (P_) or attributes (A_), nil when this kind
-  // of application has none.
+  // ---- the application's own parameter and attribute cells by name: each operation answers the
+  // cell of that ident among the application's parameters (P_) or attributes (A_), nil when this
+  // kind of application has none. C++ code asks ownCell for the ident.
 #define TS_APP_CELL_ACCESSORS(X)                                                                        \
   X(acquireModePC, "P_ACQUISITION_MODE") X(autoCenterAdaptPC, "P_AUTO_CENTER_ADAPT")                    \
   X(autoCenterModePC, "P_AUTO_CENTER_MODE") X(autoCenterXErrorScalerPC, "P_AUTO_CENTER_X_ERROR_SCALER") \
@@ -979,10 +979,6 @@ class App : public DataSet {
   X(efiSigmaCtrPC, "P_EFI_SIGMA_CENTER") X(efiSigmaAliasPC, "P_EFI_SIGMA_ALIAS")                        \
   X(efiSigmaMainPeakPC, "P_EFI_SIGMA_MAIN_PEAK") X(efiSigmaCtrAC, "A_EFI_SIGMA_CENTER")                 \
   X(efiSigmaAliasAC, "A_EFI_SIGMA_ALIAS") X(efiSigmaMainPeakAC, "A_EFI_SIGMA_MAIN_PEAK")
-#define TS_APP_ACCESSOR_DECL(name, ident) \
-  rt::Object* name() { return ownCell(ident); }
-  TS_APP_CELL_ACCESSORS(TS_APP_ACCESSOR_DECL)
-#undef TS_APP_ACCESSOR_DECL
   // The cell of that ident among the application's own parameters ("P_...") or attributes.
   rt::Object* ownCell(const char* ident);
   // The two phase contexts: 0 serves heightUnitsConverterI, 1 heightUnitsConverter.
@@ -1090,7 +1086,7 @@ class App : public DataSet {
 
 // The by-name entries of the operations above, for App's class declaration.
 #define TS_APP_UNITS_OP(name) TS_OP(#name, name),
-#define TS_APP_ACCESSOR_OP(name, ident) TS_OP(#name, name),
+#define TS_APP_ACCESSOR_OP(name, ident) TS_TEXT_OP(#name, ownCell, ident),
 #define TS_APP_TREE_OPS                                                                                  \
   TS_APP_ABSTRACT_UNITS(TS_APP_UNITS_OP) TS_APP_CELL_ACCESSORS(TS_APP_ACCESSOR_OP)                        \
   TS_OP("defaultEnglishSpatialFreqUnits", defaultEnglishSpatialFreqUnits),                               \

@@ -650,10 +650,10 @@ TEST(AppNew, MiscellaneousCellsReachTheStagesAndTheStepTrim) {
   static_cast<SelPC*>(app->cellWithIdent("P_STAGE_READOUT"))->selectionKey(0);
   EXPECT_EQ(sc->pov(), 1);
   EXPECT_EQ(sc->readoutMode(), 0);
-  EXPECT_EQ(app->stagePovPC(), app->cellWithIdent("P_STAGE_POV"));
-  EXPECT_EQ(app->lotNumPC(), app->lookupCell("APP/P_MISC/P_PART_LOT_NUM"));
-  EXPECT_EQ(app->partSerNumPC(), app->lookupCell("APP/P_MISC/P_PART_SER_NUM"));
-  EXPECT_EQ(app->measurementIdPC(), app->lookupCell("APP/P_MISC/P_MEASUREMENT_ID"));
+  EXPECT_EQ(app->perform(rt::sel<"stagePovPC">).as<rt::Object>(), app->cellWithIdent("P_STAGE_POV"));
+  EXPECT_EQ(app->perform(rt::sel<"lotNumPC">).as<rt::Object>(), app->lookupCell("APP/P_MISC/P_PART_LOT_NUM"));
+  EXPECT_EQ(app->perform(rt::sel<"partSerNumPC">).as<rt::Object>(), app->lookupCell("APP/P_MISC/P_PART_SER_NUM"));
+  EXPECT_EQ(app->perform(rt::sel<"measurementIdPC">).as<rt::Object>(), app->lookupCell("APP/P_MISC/P_MEASUREMENT_ID"));
   // Asking for the step trim records it.
   static_cast<NumPC*>(app->lookupCell("APP/P_MISC/P_STEP_TRIM"))->number(2.5e-6);
   EXPECT_DOUBLE_EQ(app->perform(rt::sel<"stepTrim">).dbl(), 2.5e-6);
@@ -970,8 +970,8 @@ TEST(AppNew, AttributeMenusHoldTheMeasuredNumbersAsResultCells) {
     EXPECT_EQ(r->unitsConverter(), c.cvtr) << c.path;
   }
   // The accessors reach the focus results; the light level sits between its neighbours.
-  EXPECT_EQ(app->focusPosAC(), app->lookupCell("APP/A_FOCUS/A_FOCUS_POS"));
-  EXPECT_EQ(app->focusRollAdjustAC(), app->lookupCell("APP/A_FOCUS/A_FOCUS_ROLL_ADJUST"));
+  EXPECT_EQ(app->perform(rt::sel<"focusPosAC">).as<rt::Object>(), app->lookupCell("APP/A_FOCUS/A_FOCUS_POS"));
+  EXPECT_EQ(app->perform(rt::sel<"focusRollAdjustAC">).as<rt::Object>(), app->lookupCell("APP/A_FOCUS/A_FOCUS_ROLL_ADJUST"));
   const std::string capture = dump_under(app, "APP/A_CAPTURE");
   EXPECT_LT(capture.find("A_AGC\t"), capture.find("A_LIGHT_LEVEL\t"));
   EXPECT_LT(capture.find("A_LIGHT_LEVEL_PCT\t"), capture.find("A_LLC_DELAY\t"));

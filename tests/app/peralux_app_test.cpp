@@ -229,7 +229,7 @@ TEST(PeraluxApp, SaveWritesBothDataSets) {
   EXPECT_STREQ(r->str(), messageText(249));
   r->free();
   // The automatic save in a single-data format stops with the two-line message.
-  if (auto* type = dynamic_cast<SelPC*>(p.app->autoSaveDataTypePC())) {
+  if (auto* type = dynamic_cast<SelPC*>(p.app->ownCell("P_AUTO_SAVE_DATA_TYPE"))) {
     type->selectionKey(15);
     userAbortFlag = 0;
     p.app->autoSaveData();

@@ -104,7 +104,7 @@ int autoSaveData(const Call& call) {
   Locked lock;
   if (!lock.held()) return call.fail("");
   userAbortFlag = 0;
-  rt::Object* name = app->autoSaveDataFilePC();
+  rt::Object* name = app->ownCell("P_AUTO_SAVE_DATA_FILE");
   const int32_t mode = name && name->respondsTo(rt::sel<"mode">) ? name->perform(rt::sel<"mode">).integer() : 0;
   if (mode == 2 && name->respondsTo(rt::sel<"fromUser">)) name->perform(rt::sel<"fromUser">);
   app->autoSaveData();
@@ -182,8 +182,8 @@ void cameraSizeAndRes(App* app, int32_t* w, int32_t* h, double* res) {
     auto number = [](rt::Object* cell) {
       return cell && cell->isKindOf(NumPC::staticClass()) ? static_cast<NumPC*>(cell)->number() : 0.0;
     };
-    *w = int32_t(number(app->cameraSizeXPC())), *h = int32_t(number(app->cameraSizeYPC()));
-    const double r = number(app->cameraResPC());
+    *w = int32_t(number(app->ownCell("P_CAMERA_SIZE_X"))), *h = int32_t(number(app->ownCell("P_CAMERA_SIZE_Y")));
+    const double r = number(app->ownCell("P_CAMERA_RES"));
     *res = is_no_value(r) ? 0 : r;
     return;
   }

@@ -308,7 +308,7 @@ rt::CharString* PeraluxApp::saveDataToAsWith(const char* path, int32_t code, int
 // Both data sets fit only a binary file: any other automatic save type stops the sequence.
 App* PeraluxApp::autoSaveData() {
   if (getNumValidCnMats() > 1 || getNumValidAcMats() > 1) {
-    rt::Object* type = autoSaveDataTypePC();
+    rt::Object* type = ownCell("P_AUTO_SAVE_DATA_TYPE");
     const int64_t key = type && type->respondsTo(rt::sel<"selectionKey">) ? type->perform(rt::sel<"selectionKey">).integer() : 2;
     if (key != 2) {
       char text[160];

@@ -440,7 +440,7 @@ void KVLApp::updateBecause(rt::Object* sender, rt::Sel aspect) {
   auto clearGeometry = [&](bool guarded) {
     if (mgr && (!guarded || kvl_.clearGeomOnChange == 1)) kvl_tell(mgr, rt::sel<"clearGeometrySetup">);
   };
-  if (sender == cameraModePC()) {
+  if (sender == ownCell("P_CAMERA_MODE")) {
     clearGeometry(true);
     setUserRampLimits();
   } else if (sender == ownCell("P_FTPSI_RES_FACTOR")) {
@@ -451,7 +451,7 @@ void KVLApp::updateBecause(rt::Object* sender, rt::Sel aspect) {
     clearGeometry(false);
   } else if (sender == ownCell("P_WM_USER_ACQ_TUNE_RANGE")) {
     setUserRampLimits();
-  } else if (sender == acquireModePC()) {
+  } else if (sender == ownCell("P_ACQUISITION_MODE")) {
     auto* stdRes = dynamic_cast<SelPC*>(valueCellWithIdent("P_PHASE_RES"));
     if (!stdRes) return;
     const int32_t mode = app_cells::keyOf(this, "P_ACQUISITION_MODE");
