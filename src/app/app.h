@@ -130,17 +130,10 @@ class App : public DataSet {
   int32_t getNumValidCnMats();
   int32_t getNumValidAcMats();
 
-  // The maps of the acquisition's diagnostics and of the film analysis, owned by the application
-  // (empty until such data exist; their flags below say whether they are valid).
-  void* modMatPtr() { return &meas_.maps[kModMap]; }
-  void* stdDevMatPtr() { return &meas_.maps[kStdDevMap]; }
-  void* rampCalMatPtr() { return &meas_.maps[kRampCalMap]; }
-  void* rampSlopeMatPtr() { return &meas_.maps[kRampSlopeMap]; }
-  void* peakFrameMatPtr() { return &meas_.maps[kPeakFrameMap]; }
-  void* scanFocusHeightMatPtr() { return &meas_.maps[kScanFocusHeight]; }
-  void* scanFocusIntenMatPtr() { return &meas_.maps[kScanFocusInten]; }
-  void* filmThicknessPtr() { return &meas_.maps[kFilmThickness]; }
-  void* bottomSurfacePtr() { return &meas_.maps[kFilmBottomSurf]; }
+  // The measurement records (app_measurement.h): the maps of the acquisition's diagnostics and
+  // of the film analysis, the film windows and the slots' attribute records are reached there.
+  AppMeasurement& measurement() { return meas_; }
+  const AppMeasurement& measurement() const { return meas_; }
   // Whether the film maps' storage is the application's own (an acquisition's) or a loaded
   // slot's, which they share.
   int32_t filmMapsOwned() const { return meas_.filmMapsOwned; }
@@ -150,31 +143,17 @@ class App : public DataSet {
   }
   // Releases the film maps' storage when it is the application's own, else only forgets it.
   App* releaseFilmMaps();
-  void* filmThicknessWindowInfoPtr() { return &meas_.filmWindows[0]; }
-  void* filmBottomSurfWindowInfoPtr() { return &meas_.filmWindows[1]; }
   void* peakvalInfoPtr() { return &meas_.peakval; }
-  // The ten data-file attribute records, one per slot; entry 0 is dfattrPtr.
-  void* getDfAttrPtrArrayAddr() { return meas_.attrPtrs; }
   // The acquisition settings record belongs to the measurement engine: none until it is built.
   virtual void* acqParmsPtr();
   void* cameraParamsPtr() { return &camera_.params; }
   cameraParams& camera() { return camera_.params; }
 
   // The valid flags of the diagnostic, scan-focus and film maps.
-  enum Map { kModMap, kStdDevMap, kRampCalMap, kRampSlopeMap, kPeakFrameMap, kScanFocusHeight, kScanFocusInten,
-             kFilmThickness, kFilmBottomSurf, kMapCount };
-  static_assert(kMapCount == AppMeasurement::kMaps, "the measurement records hold one map a kind");
+  using Map = AppMeasurement::Map;
+  using enum AppMeasurement::Map;
   int32_t mapValid(Map m) const { return meas_.mapValid[m]; }
   App* mapValid(Map m, int32_t v);
-  int32_t modDataValid() const { return meas_.mapValid[kModMap]; }
-  int32_t stdDevDataValid() const { return meas_.mapValid[kStdDevMap]; }
-  int32_t rampCalDataValid() const { return meas_.mapValid[kRampCalMap]; }
-  int32_t rampSlopeDataValid() const { return meas_.mapValid[kRampSlopeMap]; }
-  int32_t peakFrameDataValid() const { return meas_.mapValid[kPeakFrameMap]; }
-  int32_t scanFocusHeightMatValid() const { return meas_.mapValid[kScanFocusHeight]; }
-  int32_t scanFocusIntenMatValid() const { return meas_.mapValid[kScanFocusInten]; }
-  int32_t filmThicknessDataValid() const { return meas_.mapValid[kFilmThickness]; }
-  int32_t filmBottomSurfDataValid() const { return meas_.mapValid[kFilmBottomSurf]; }
   int32_t anyHeightOrIntensityDataValid();
   int32_t anyDataValid();
   int32_t anyDataToSave() override { return anyHeightOrIntensityDataValid(); }
@@ -888,33 +867,11 @@ class App : public DataSet {
   static const std::vector<rt::Sel>& instrumentChoiceRefills();
   // Switches the notification of the second phase context (the one of heightUnitsConverter).
   App* setPhaseContextNotify(int32_t on);
-  // The units and converters (app_units.h), which the application owns.
+  // The units and converters (app_units.h), which the application owns; each converter is
+  // reached there by name.
   using Converter = AppConverter;
-  rt::Object* converter(Converter c) const { return units_.converter(c); }
-  rt::Object* angleUnitsConverter() const { return units_.converter(kAngleCvtr); }
-  rt::Object* invAngleUnitsConverter() const { return units_.converter(kInvAngleCvtr); }
-  rt::Object* linearUnitsConverter() const { return units_.converter(kLinearCvtr); }
-  rt::Object* spatialFreqUnitsConverter() const { return units_.converter(kSpatialFreqCvtr); }
-  rt::Object* powerDensityUnitsConverter() const { return units_.converter(kPowerDensityCvtr); }
-  rt::Object* volumeUnitsConverter() const { return units_.converter(kVolumeCvtr); }
-  rt::Object* frequencyUnitsConverter() const { return units_.converter(kFrequencyCvtr); }
-  rt::Object* voltageUnitsConverter() const { return units_.converter(kVoltageCvtr); }
-  rt::Object* lateralUnitsConverter() const { return units_.converter(kLateralCvtr); }
-  rt::Object* lateralSpatFreqUnitsConverter() const { return units_.converter(kLateralSpatFreqCvtr); }
-  rt::Object* areaUnitsConverter() const { return units_.converter(kAreaCvtr); }
-  rt::Object* invAreaUnitsConverter() const { return units_.converter(kInvAreaCvtr); }
-  rt::Object* scanFocusLateralUnitsConverter() const { return units_.converter(kScanFocusLateralCvtr); }
-  rt::Object* heightUnitsConverterI() const { return units_.converter(kHeightCvtrI); }
-  rt::Object* heightUnitsConverter() const { return units_.converter(kHeightCvtr); }
-  // Made by createChildren: its client is the first test-area map.
-  rt::Object* slopeUnitsConverter() const { return units_.converter(kSlopeCvtr); }
-  // A class whose own tree has no test-area map makes the slope converter of its own map; the
-  // application keeps it as its other converters.
-  App* adoptSlopeUnitsConverter(rt::Object* c) {
-    units_.converters()[kSlopeCvtr] = c;
-    return this;
-  }
-  rt::Object* phomHtRatioUnitsConverter() const { return units_.converter(kPhomHtRatioCvtr); }
+  const AppUnits& units() const { return units_; }
+  AppUnits& units() { return units_; }
   // No accelerations or velocities in the base application: a programming error, nil.
   virtual rt::Object* accelerationUnitsConverter();
   virtual rt::Object* velocityUnitsConverter();
@@ -982,7 +939,6 @@ class App : public DataSet {
   // The cell of that ident among the application's own parameters ("P_...") or attributes.
   rt::Object* ownCell(const char* ident);
   // The two phase contexts: 0 serves heightUnitsConverterI, 1 heightUnitsConverter.
-  rt::Object* phaseContext(int i) const { return units_.phaseContext(i); }
   // The phase resolution of the main context: 0, 1 or 2 (4096, 32768 or 131072 counts per
   // fringe); 0 before the application is built.
   int32_t quorPhaseRes() const;
@@ -1094,8 +1050,8 @@ class App : public DataSet {
   TS_OP("defaultMetricPowerDensityUnits", defaultMetricPowerDensityUnits),                               \
   TS_OP("freeDataExporters", freeDataExporters), TS_OP("dataExporter", dataExporter),                    \
   TS_OP("spectMatDC", spectMatDC), TS_OP("microlynxDC", microlynxDC), TS_OP("refTiltDC", refTiltDC),     \
-  TS_OP("slopeUnitsConverter", slopeUnitsConverter),                                                     \
-  TS_OP("phomHtRatioUnitsConverter", phomHtRatioUnitsConverter),                                         \
+  TS_PART_OP("slopeUnitsConverter", units_, slopeUnitsConverter),                                       \
+  TS_PART_OP("phomHtRatioUnitsConverter", units_, phomHtRatioUnitsConverter),                           \
   TS_OP("accelerationUnitsConverter", accelerationUnitsConverter),                                       \
   TS_OP("velocityUnitsConverter", velocityUnitsConverter), TS_OP("describeContext:", describeContext),   \
   TS_OP("configClass", configClass)

@@ -42,7 +42,7 @@
   int32_t catseyeDataValid() { return cnMatValid(1); }                                                     \
   void* catseyeWindowInfoPtr() { return &cnmatPtr(1)->window; }                                            \
   int32_t catseyeSegmentingDone() { return 0; }                                                            \
-  void* catseyeDfattrPtr() { return static_cast<dfAttr**>(getDfAttrPtrArrayAddr())[1]; }                   \
+  void* catseyeDfattrPtr() { return static_cast<dfAttr**>(measurement().getDfAttrPtrArrayAddr())[1]; }                   \
   void* confocalAcmatPtr() { return acmatPtr(); }                                                          \
   int32_t confocalAcDataValid() { return acDataValid(); }                                                  \
   void* confocalDatamatPtr() { return datamatPtr(); }                                                      \

@@ -640,7 +640,7 @@ TEST(AppAccessors, EveryAccessorWithAndWithoutItsCells) {
     EXPECT_EQ(a->fringeDataCell()->masterModel(), a);
     ASSERT_GE(a->datasets()->size(), 1u);
     EXPECT_EQ(a->datasets()->at(0), a) << "the application is its own first data set";
-    auto** attrs = static_cast<dfAttr**>(a->getDfAttrPtrArrayAddr());
+    auto** attrs = static_cast<dfAttr**>(a->measurement().getDfAttrPtrArrayAddr());
     EXPECT_EQ(attrs[0], a->dfattrPtr());
     for (int i = 1; i < App::kSlots; ++i) EXPECT_TRUE(attrs[i] && attrs[i] != attrs[i - 1]) << i;
     // The default camera: 320 x 240 pixels of 22 micrometres, square.

@@ -631,7 +631,7 @@ TEST(AppNew, MiscellaneousStageCellsResultsAndRatioConverter) {
     ASSERT_NE(id, nullptr);
     EXPECT_EQ(id->limitsMgr(), nullptr);
     // Heights over the recorded part thickness: the converter divides by it.
-    rt::Object* ratio = app->phomHtRatioUnitsConverter();
+    rt::Object* ratio = app->units().phomHtRatioUnitsConverter();
     ASSERT_NE(ratio, nullptr) << cls;
     EXPECT_STREQ(ratio->name(), "HtRatioUnCvtr");
     app->free();
@@ -797,7 +797,7 @@ TEST(AppNew, ConstructionKeepsTheAbortFlagUpAndSwitchesTheReactionsOnLast) {
   EXPECT_EQ(app->cellUpdatesEnabled(), 1);
   // Both phase contexts notify again, and read the cells they were made from.
   for (int i : {0, 1}) {
-    auto* pc = static_cast<PhaseContext*>(app->phaseContext(i));
+    auto* pc = static_cast<PhaseContext*>(app->units().phaseContext(i));
     EXPECT_EQ(pc->notify(), 1);
     EXPECT_EQ(pc->quorPhaseRes(), 1);
     EXPECT_DOUBLE_EQ(pc->intfScaleFactor(), 0.5);
@@ -942,8 +942,8 @@ TEST(AppNew, AttributeMenusHoldTheMeasuredNumbersAsResultCells) {
   // focus; an all-clear application has none of these numbers.
   App* app = build("VexorApp");
   ASSERT_NE(app, nullptr);
-  rt::Object* ln = app->linearUnitsConverter();
-  rt::Object* an = app->angleUnitsConverter();
+  rt::Object* ln = app->units().linearUnitsConverter();
+  rt::Object* an = app->units().angleUnitsConverter();
   struct Case {
     const char* path;
     int32_t width, prec, units;
@@ -1167,7 +1167,7 @@ TEST(AppNew, CorrectionMenusEqualTheTranscribedListings) {
       for (const char* ident : {"P_POLE_REGION_OFFSET", "A_POLE_REGION_OFFSET"}) {
         auto* cell = static_cast<NumPC*>(app->ownCell(ident));
         EXPECT_EQ(cell->internalUnits(), 15) << ident;
-        EXPECT_EQ(cell->unitsConverter(), app->linearUnitsConverter()) << ident;
+        EXPECT_EQ(cell->unitsConverter(), app->units().linearUnitsConverter()) << ident;
       }
     }
     app->free();

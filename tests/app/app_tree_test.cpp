@@ -374,9 +374,9 @@ TEST(AppTree, StandardChildrenInCreationOrder) {
   EXPECT_FALSE(t1->perform(rt::sel<"worldCoordExtentSelector">).sel());
   EXPECT_STREQ(t4->perform(rt::sel<"worldCoordExtentSelector">).sel().name(), "T4_worldCoordExtent");
   // The slope converter's client is the first test area.
-  ASSERT_NE(app->slopeUnitsConverter(), nullptr);
-  ASSERT_TRUE(app->slopeUnitsConverter()->isKindOf(SlUnCvtr::staticClass()));
-  EXPECT_EQ(static_cast<SlUnCvtr*>(app->slopeUnitsConverter())->client(), t1);
+  ASSERT_NE(app->units().slopeUnitsConverter(), nullptr);
+  ASSERT_TRUE(app->units().slopeUnitsConverter()->isKindOf(SlUnCvtr::staticClass()));
+  EXPECT_EQ(static_cast<SlUnCvtr*>(app->units().slopeUnitsConverter())->client(), t1);
   app->free();
 }
 

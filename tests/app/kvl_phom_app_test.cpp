@@ -244,7 +244,7 @@ TEST(KvlPHomCalc, TheCombinationOfTheStoredMaps) {
       const int s = want[i][0];
       EXPECT_EQ(t.app->cnMatValid(s), 1) << s;
       EXPECT_EQ(t.app->cnmatPtr(s)->matrix[5], want[i][1]) << s;
-      EXPECT_EQ(static_cast<dfAttr**>(t.app->getDfAttrPtrArrayAddr())[s]->surface_type, surface[i]) << s;
+      EXPECT_EQ(static_cast<dfAttr**>(t.app->measurement().getDfAttrPtrArrayAddr())[s]->surface_type, surface[i]) << s;
     }
   }
 }

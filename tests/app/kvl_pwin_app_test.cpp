@@ -152,7 +152,7 @@ TEST(KvlPWinSave, RefusalsLeaveNothingWritten) {
 TEST(KvlPWinSave, TheValidSlotsArePackedInSlotOrder) {
   PWin t;
   ASSERT_NE(t.app, nullptr);
-  auto** headers = static_cast<dfAttr**>(t.app->getDfAttrPtrArrayAddr());
+  auto** headers = static_cast<dfAttr**>(t.app->measurement().getDfAttrPtrArrayAddr());
   for (int slot : {0, 3}) {
     datamat* m = t.app->cnmatPtr(slot);
     m->window = {0, 0, 6, 4};

@@ -72,7 +72,7 @@ TEST(MagHdApp, LoadedSliderIsAnalysedByTheApplicationsOwnCells) {
   ASSERT_NE(app->maskEditor(), nullptr);
   EXPECT_TRUE(app->maskEditor()->dependents() && app->maskEditor()->dependents()->contains(cell));
   userAbortFlag = 0;
-  EXPECT_NEAR(app->heightUnitsConverter()->perform(rt::sel<"convert:from:to:">, 1.0, int32_t{102}, int32_t{15}).dbl(),
+  EXPECT_NEAR(app->units().heightUnitsConverter()->perform(rt::sel<"convert:from:to:">, 1.0, int32_t{102}, int32_t{15}).dbl(),
               1e-9, 1e-15);
   cell->requestData();
   ASSERT_EQ(cell->dataValid(), 1);

@@ -118,7 +118,7 @@ class AbsConnect : public ::testing::Test {
   // The hogout's drop of 10 µm in phase counts, from the instrument context's fringe, scale and
   // wavelength.
   int32_t drop() const {
-    auto* ctx = static_cast<PhaseContext*>(app->phaseContext(0));
+    auto* ctx = static_cast<PhaseContext*>(app->units().phaseContext(0));
     const double cpf[] = {4096, 32768, 131072};
     return int32_t(cpf[ctx->quorPhaseRes()] * -1e-5 / (ctx->intfScaleFactor() * ctx->wavelengthIn()));
   }

@@ -355,7 +355,7 @@ TEST(VexorApps, AdvancedTextureTreeMenuAndLateralCheck) {
   EXPECT_STREQ(cells[5]->labelSTR(), "Peaks/Valleys Map");
   EXPECT_STREQ(cells[6]->labelSTR(), "Summits Map");
   EXPECT_EQ(cells[0], app->intensDataCellIfAny());
-  auto* slope = dynamic_cast<SlUnCvtr*>(app->slopeUnitsConverter());
+  auto* slope = dynamic_cast<SlUnCvtr*>(app->units().slopeUnitsConverter());
   ASSERT_NE(slope, nullptr);
   EXPECT_EQ(slope->client(), static_cast<rt::Object*>(cells[3])) << "the slopes are the roughness map's";
 

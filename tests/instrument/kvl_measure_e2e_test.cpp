@@ -364,7 +364,7 @@ TEST(KvlMeasureE2e, AnAcquisitionMaskThatCannotServeStopsTheMeasurement) {
     EXPECT_EQ(inst_current_camera(k.si)->light_level, light);
     for (size_t i = sent; i < k.board.commands.size(); ++i)
       EXPECT_EQ(k.board.commands[i], "MS?") << "only the monitor's status is asked";
-    auto *context = dynamic_cast<PhaseContext *>(k.app->phaseContext(1));
+    auto *context = dynamic_cast<PhaseContext *>(k.app->units().phaseContext(1));
     ASSERT_NE(context, nullptr);
     EXPECT_EQ(context->notify(), 1);
     ASSERT_EQ(fg_set_live(k.si, 0), 0);

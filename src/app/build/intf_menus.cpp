@@ -94,7 +94,7 @@ void AppBuilder::intfParams(MnuPC* menu) {
 
 void AppBuilder::intfAttribs() {
   MnuPC* menu = attribMenu("A_INTF", "Interferometer");
-  rt::Object* ln = app->linearUnitsConverter();
+  rt::Object* ln = app->units().linearUnitsConverter();
   auto ro = [](auto* c) {
     c->readOnly(1);
     return c;

@@ -215,7 +215,7 @@ int32_t App2::execAutoCenterSteps() {
   windowInfo window{};
   const windowInfo* acWindow = nullptr;
   if (ap.acq_mode == kScanMode) {
-    input = static_cast<datamat*>(scanFocusIntenMatPtr());
+    input = static_cast<datamat*>(measurement().scanFocusIntenMatPtr());
     if (!input->matrix) return kMsgNoScanData;
     window = windowInfo{0, 0, si->acqWidth, si->acqHeight};
     acWindow = &window;

@@ -318,8 +318,8 @@ int32_t App2::execFocusTilt(int32_t kind) {
     ap.focus_adjustment = ap.pitch_adjustment = ap.roll_adjustment = HUGE_VAL;
     ap.valid = 1;
   }
-  ap.scan_focus_height_mat = scanFocusHeightMatPtr();
-  ap.scan_focus_inten_mat = scanFocusIntenMatPtr();
+  ap.scan_focus_height_mat = measurement().scanFocusHeightMatPtr();
+  ap.scan_focus_inten_mat = measurement().scanFocusIntenMatPtr();
 
   // The hardware record: the acquisition mask (none, or a window when it is full or rectangular)
   // and the phase fields at the focus threshold.
@@ -344,8 +344,8 @@ int32_t App2::execFocusTilt(int32_t kind) {
   ac.n_sat_skip = 8;
 
   // The maps the scan method fills start empty.
-  auto* heightMap = static_cast<datamat*>(scanFocusHeightMatPtr());
-  auto* intenMap = static_cast<datamat*>(scanFocusIntenMatPtr());
+  auto* heightMap = static_cast<datamat*>(measurement().scanFocusHeightMatPtr());
+  auto* intenMap = static_cast<datamat*>(measurement().scanFocusIntenMatPtr());
   mapValid(kScanFocusInten, 0)->mapValid(kScanFocusHeight, 0);
   dm_free_data(intenMap);
   dm_free_data(heightMap);

@@ -70,7 +70,7 @@ bool answers(rt::Object* o, rt::Sel s) { return o && o->respondsTo(s) && o->perf
 }  // namespace
 
 App2* App2::generateInto(const windowInfo& full, const windowInfo& acq, const mask* mk, int32_t* err, int32_t* msg) {
-  rt::Object* cvtr = heightUnitsConverterI();
+  rt::Object* cvtr = units().heightUnitsConverterI();
   const double k = convert(cvtr, kUnitWaves, kUnitQuors);
   const double mw = convert(cvtr, kUnitWaves, kUnitMeters);
   ParamCell* gen = cellWithIdent("P_GEN");
@@ -201,8 +201,8 @@ App2* App2::generate() {
   setPhaseContextNotify(0);
   reset(kResetKeepAttributes);
   dm_free_ac(acmatPtr());
-  dm_free_data(static_cast<datamat*>(modMatPtr()));
-  dm_free_data(static_cast<datamat*>(stdDevMatPtr()));
+  dm_free_data(static_cast<datamat*>(measurement().modMatPtr()));
+  dm_free_data(static_cast<datamat*>(measurement().stdDevMatPtr()));
 
   // The conditions the data are described with.
   const double intf = num(valueCellWithIdent("P_INTF_SF"));

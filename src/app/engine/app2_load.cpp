@@ -148,7 +148,7 @@ rt::CharString* App2::loadDataMultiFromOption(const char* path, int32_t) {
     }
     return nullptr;
   }
-  auto* attrs = static_cast<dfAttr**>(getDfAttrPtrArrayAddr());
+  auto* attrs = static_cast<dfAttr**>(measurement().getDfAttrPtrArrayAddr());
   for (int i = 0; i < sets.count; ++i) {
     int32_t slot = -1;
     if (!slotOfSurface(sets.attr[i].surface_type, &slot)) {
@@ -174,8 +174,8 @@ rt::CharString* App2::loadDataMultiFromOption(const char* path, int32_t) {
 
 // Steps shared by both loads once the file is in the slots; null when the load goes on.
 rt::CharString* App2::beginLoad(const char*) {
-  dm_free_data(static_cast<datamat*>(modMatPtr()));
-  dm_free_data(static_cast<datamat*>(stdDevMatPtr()));
+  dm_free_data(static_cast<datamat*>(measurement().modMatPtr()));
+  dm_free_data(static_cast<datamat*>(measurement().stdDevMatPtr()));
   mapValid(kModMap, 0)->mapValid(kStdDevMap, 0);
   const dfAttr& a = *dfattrPtr();
   camera().width = a.camera_width;
@@ -195,7 +195,7 @@ rt::CharString* App2::beginLoad(const char*) {
   resetAttributes();
   // Without data in slot 0, its header describes the first slot that has some.
   if (!cnmatPtr(0)->matrix && !acmatPtr(0)->matrix) {
-    auto* attrs = static_cast<dfAttr**>(getDfAttrPtrArrayAddr());
+    auto* attrs = static_cast<dfAttr**>(measurement().getDfAttrPtrArrayAddr());
     for (int i = 1; i < kSlots; ++i)
       if (cnmatPtr(i)->matrix || acmatPtr(i)->matrix) {
         *dfattrPtr() = *attrs[i];
@@ -286,7 +286,7 @@ rt::CharString* App2::finishLoad(const char* path, rt::CharString* message, int3
     stopped = libErr || regionNum;
   }
   if (!stopped) {
-    auto* attrs = static_cast<dfAttr**>(getDfAttrPtrArrayAddr());
+    auto* attrs = static_cast<dfAttr**>(measurement().getDfAttrPtrArrayAddr());
     for (int i = 0; i < kSlots; ++i) {
       setCnMatValidIndex(cnmatPtr(i)->matrix ? 1 : 0, i);
       setAcMatValidIndex(acmatPtr(i)->matrix ? 1 : 0, i);
@@ -296,13 +296,13 @@ rt::CharString* App2::finishLoad(const char* path, rt::CharString* message, int3
       const int16_t surface = attrs[i]->surface_type;
       if (surface != kFilmThicknessSurface && surface != kFilmBottomSurface) continue;
       const bool thickness = surface == kFilmThicknessSurface;
-      auto* film = static_cast<datamat*>(thickness ? filmThicknessPtr() : bottomSurfacePtr());
+      auto* film = static_cast<datamat*>(thickness ? measurement().filmThicknessPtr() : measurement().bottomSurfacePtr());
       *film = *cnmatPtr(i);
-      *static_cast<windowInfo*>(thickness ? filmThicknessWindowInfoPtr() : filmBottomSurfWindowInfoPtr()) =
+      *static_cast<windowInfo*>(thickness ? measurement().filmThicknessWindowInfoPtr() : measurement().filmBottomSurfWindowInfoPtr()) =
           cnmatPtr(i)->window;
     }
-    mapValid(kFilmThickness, static_cast<datamat*>(filmThicknessPtr())->matrix ? 1 : 0);
-    mapValid(kFilmBottomSurf, static_cast<datamat*>(bottomSurfacePtr())->matrix ? 1 : 0);
+    mapValid(kFilmThickness, static_cast<datamat*>(measurement().filmThicknessPtr())->matrix ? 1 : 0);
+    mapValid(kFilmBottomSurf, static_cast<datamat*>(measurement().bottomSurfacePtr())->matrix ? 1 : 0);
     const double loadedAt = u_time_sec();
     resetAttributes();
     setCell("A_CAMERA_SIZE_X", rt::sel<"number:">, camera().width);
@@ -315,8 +315,8 @@ rt::CharString* App2::finishLoad(const char* path, rt::CharString* message, int3
     // Heights are converted with the file's conditions from now on: the phase contexts follow the
     // attribute cells that hold them.
     for (int i = 0; i < 2; ++i)
-      if (auto* pc = phaseContext(i) && phaseContext(i)->isKindOf(PhaseContext::staticClass())
-                         ? static_cast<PhaseContext*>(phaseContext(i))
+      if (auto* pc = units().phaseContext(i) && units().phaseContext(i)->isKindOf(PhaseContext::staticClass())
+                         ? static_cast<PhaseContext*>(units().phaseContext(i))
                          : nullptr)
         pc->bindCells(valueCellWithIdent("A_INTF"), valueCellWithIdent("A_WAVE_IN"),
                       valueCellWithIdent("A_PHASE_RES"), valueCellWithIdent("A_OBL_FACTOR"));

@@ -245,7 +245,7 @@ rt::CharString* App2::manipulateData(int32_t code, int32_t interactive, void* va
       acmat* ac = acmatPtr();
       if (ac->n_frames != 5 && ac->n_frames != 7 && ac->n_frames != 11 && ac->n_frames != 13)
         return earlyExit(kMsgNotEnoughData, 0);
-      auto* mod = static_cast<datamat*>(modMatPtr());
+      auto* mod = static_cast<datamat*>(measurement().modMatPtr());
       setCnMatValidIndex(0, 0);
       mapValid(kModMap, 0);
       m.err = dm_resize_data(dm, &ac->window, 1);

@@ -373,11 +373,11 @@ App2* App2::acquireOptions(int32_t options) {
         Map kind;
         void* own;
         datamat* made;
-      } results[] = {{kStdDevMap, stdDevMatPtr(), &stdDev},
-                     {kModMap, modMatPtr(), &mod},
-                     {kRampCalMap, rampCalMatPtr(), &rampCal},
-                     {kRampSlopeMap, rampSlopeMatPtr(), &rampSlope},
-                     {kPeakFrameMap, peakFrameMatPtr(), &peakFrame}};
+      } results[] = {{kStdDevMap, measurement().stdDevMatPtr(), &stdDev},
+                     {kModMap, measurement().modMatPtr(), &mod},
+                     {kRampCalMap, measurement().rampCalMatPtr(), &rampCal},
+                     {kRampSlopeMap, measurement().rampSlopeMatPtr(), &rampSlope},
+                     {kPeakFrameMap, measurement().peakFrameMatPtr(), &peakFrame}};
       for (const auto& r : results) {
         auto* own = static_cast<datamat*>(r.own);
         dm_free_data(own);
@@ -385,8 +385,8 @@ App2* App2::acquireOptions(int32_t options) {
         mapValid(r.kind, own->matrix ? 1 : 0);
       }
       // The film maps the scan handed over show once the measurement stands.
-      mapValid(kFilmThickness, static_cast<datamat*>(filmThicknessPtr())->matrix ? 1 : 0);
-      mapValid(kFilmBottomSurf, static_cast<datamat*>(bottomSurfacePtr())->matrix ? 1 : 0);
+      mapValid(kFilmThickness, static_cast<datamat*>(measurement().filmThicknessPtr())->matrix ? 1 : 0);
+      mapValid(kFilmBottomSurf, static_cast<datamat*>(measurement().bottomSurfacePtr())->matrix ? 1 : 0);
       setDataStale(0);
       lateralRes(ap.lateral_res);
       setTimeStamp(u_time_sec());

@@ -95,8 +95,8 @@ int32_t App2::snapCalibrationReady() {
 }
 
 int32_t App2::snapCalcTilt(int32_t slot) {
-  auto* lateral = static_cast<UnCvtr*>(lateralUnitsConverter());
-  auto* height = static_cast<UnCvtr*>(heightUnitsConverter());
+  auto* lateral = static_cast<UnCvtr*>(units().lateralUnitsConverter());
+  auto* height = static_cast<UnCvtr*>(units().heightUnitsConverter());
   double p = lateral ? lateral->convertFromTo(1, kPixels, kMetres) : DBL_MAX;
   if (!(p < DBL_MAX) || !height) return kMsgLateralCalRequired;
   p = height->convertFromTo(p, kMetres, kPhaseCounts);

@@ -297,12 +297,12 @@ rt::CharString* App2::flattenLoadedScan() {
 
 void App2::adoptFilmMaps(datamat* thickness, datamat* bottom) {
   releaseFilmMaps();
-  auto* mine = static_cast<datamat*>(filmThicknessPtr());
-  auto* mineBottom = static_cast<datamat*>(bottomSurfacePtr());
+  auto* mine = static_cast<datamat*>(measurement().filmThicknessPtr());
+  auto* mineBottom = static_cast<datamat*>(measurement().bottomSurfacePtr());
   *mine = *thickness;
   *mineBottom = *bottom;
-  *static_cast<windowInfo*>(filmThicknessWindowInfoPtr()) = thickness->window;
-  *static_cast<windowInfo*>(filmBottomSurfWindowInfoPtr()) = bottom->window;
+  *static_cast<windowInfo*>(measurement().filmThicknessWindowInfoPtr()) = thickness->window;
+  *static_cast<windowInfo*>(measurement().filmBottomSurfWindowInfoPtr()) = bottom->window;
   filmMapsOwned(mine->matrix || mineBottom->matrix ? 1 : 0);
   *thickness = datamat{};
   *bottom = datamat{};

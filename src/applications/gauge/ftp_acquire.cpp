@@ -207,8 +207,8 @@ ftpOutcome FTPApp::ftpAcquireData(ftpRun& run) {
   const windowInfo camera{0, 0, int16_t(extent >> 16), int16_t(extent & 0xFFFF)};
   ap->camera_width = camera.width, ap->camera_height = camera.height;
   // The scan-focus maps of an earlier run are gone; this run's focus scan may fill them again.
-  auto* focusHeight = static_cast<datamat*>(scanFocusHeightMatPtr());
-  auto* focusInten = static_cast<datamat*>(scanFocusIntenMatPtr());
+  auto* focusHeight = static_cast<datamat*>(measurement().scanFocusHeightMatPtr());
+  auto* focusInten = static_cast<datamat*>(measurement().scanFocusIntenMatPtr());
   dm_free_data(focusHeight);
   dm_free_data(focusInten);
   mapValid(kScanFocusHeight, 0)->mapValid(kScanFocusInten, 0);
@@ -396,7 +396,7 @@ void FTPApp::ftpRecordAcquisition(ftpRun& run) {
   resetAttributes();
   // The data keep the scale they were measured with: the heights shown follow the attributes of
   // this acquisition, not later edits of the settings.
-  for (rt::Object* pc : {phaseContext(0), phaseContext(1)})
+  for (rt::Object* pc : {units().phaseContext(0), units().phaseContext(1)})
     if (pc && pc->isKindOf(PhaseContext::staticClass()))
       static_cast<PhaseContext*>(pc)->bindCells(valueCellWithIdent("A_INTF"), valueCellWithIdent("A_WAVE_IN"),
                                                 valueCellWithIdent("A_PHASE_RES"), valueCellWithIdent("A_OBL_FACTOR"));
@@ -531,7 +531,7 @@ void FTPApp::ftpRecordAcquisition(ftpRun& run) {
     ftp_write_diagnostics(v);
   }
   if (run.surfType == 101 || run.surfType == 102) {
-    auto** attrs = static_cast<dfAttr**>(getDfAttrPtrArrayAddr());
+    auto** attrs = static_cast<dfAttr**>(measurement().getDfAttrPtrArrayAddr());
     *attrs[run.surfType - 100] = *h;
   }
 }

@@ -115,10 +115,10 @@ App* FTPApp::createChildren() {
   ftpAppData* d = ftpData();
   const bool diag = startupSettings.diagnosticsEnabled != 0;
   Maker m{this};
-  rt::Object* lateral = lateralUnitsConverter();
-  rt::Object* height = heightUnitsConverter();
-  rt::Object* linear = linearUnitsConverter();
-  rt::Object* lateralSf = lateralSpatFreqUnitsConverter();
+  rt::Object* lateral = units().lateralUnitsConverter();
+  rt::Object* height = units().heightUnitsConverter();
+  rt::Object* linear = units().linearUnitsConverter();
+  rt::Object* lateralSf = units().lateralSpatFreqUnitsConverter();
   const rt::Value none;
   const auto lateralOnly = rt::sel<"masterModel:lateralUnitsConverter:">;
   const auto lateralHeight = rt::sel<"masterModel:lateralUnitsConverter:heightUnitsConverter:">;
@@ -207,7 +207,7 @@ App* FTPApp::createChildren() {
   constexpr int64_t kPixels = 101, kAngstroms = 11;
   DataCell* focus =
       m.make("ScanFocusPhMatDC", rt::sel<"masterModel:lateralUnits:lateralUnitsConverter:heightUnits:heightUnitsConverter:">,
-             {rt::Value(kPixels), scanFocusLateralUnitsConverter(), rt::Value(kAngstroms), linear});
+             {rt::Value(kPixels), units().scanFocusLateralUnitsConverter(), rt::Value(kAngstroms), linear});
   if (focus) {
     if (!diag) focus->menuKey(0);
     m.attach(focus, this, "Scan Focus Height Map");
@@ -286,7 +286,7 @@ App* FTPApp::configureFtpResultsDataCells() {
 // headers name.
 int32_t FTPApp::dataSetupType() {
   if (setupType() != 0) return setupType();
-  auto** attrs = static_cast<dfAttr**>(getDfAttrPtrArrayAddr());
+  auto** attrs = static_cast<dfAttr**>(measurement().getDfAttrPtrArrayAddr());
   for (int k = 0; k < 3; ++k)
     if (attrs[k]->setup_type != 0) return attrs[k]->setup_type;
   return 0;
@@ -298,7 +298,7 @@ DataCell* FTPApp::process() {
   int32_t ac[kSlots] = {}, cn[kSlots] = {};
   getAcMatValidArray(ac);
   getCnMatValidArray(cn);
-  auto** attrs = static_cast<dfAttr**>(getDfAttrPtrArrayAddr());
+  auto** attrs = static_cast<dfAttr**>(measurement().getDfAttrPtrArrayAddr());
   const int32_t setup = dataSetupType();
   int message = 0;
   bool processed = false;

@@ -195,9 +195,9 @@ FTPResultsDC* FTPResultsDC::make(const rt::Class* cls, rt::Object* model, const 
   char text[80];
   std::snprintf(text, sizeof text, "FTP Results %s%s", a, b);
   c->labelSTR(text);
-  rt::Object* height = app ? app->heightUnitsConverter() : nullptr;
-  rt::Object* lateral = app ? app->lateralUnitsConverter() : nullptr;
-  rt::Object* angle = app ? app->angleUnitsConverter() : nullptr;
+  rt::Object* height = app ? app->units().heightUnitsConverter() : nullptr;
+  rt::Object* lateral = app ? app->units().lateralUnitsConverter() : nullptr;
+  rt::Object* angle = app ? app->units().angleUnitsConverter() : nullptr;
   c->height_ = height;
   const bool diag = startupSettings.diagnosticsEnabled != 0;
   const int32_t diagKey = diag ? 3 : 0;
@@ -466,7 +466,7 @@ int32_t FTPResultsDC::analyse() {
   auto convert = [cv](double v, int32_t from, int32_t to) { return cv ? cv->convertFromTo(v, from, to) : v; };
   const double s = convert(res, kMetres, kCounts);
   // 8.
-  auto** attrs = static_cast<dfAttr**>(app->getDfAttrPtrArrayAddr());
+  auto** attrs = static_cast<dfAttr**>(app->measurement().getDfAttrPtrArrayAddr());
   auto attr_at = [attrs](int32_t i) -> dfAttr* { return attrs && i >= 0 && i < App::kSlots ? attrs[i] : nullptr; };
   dfAttr* dfA = attr_at(attrA_);
   if (!dfA) return kMsgInternal;

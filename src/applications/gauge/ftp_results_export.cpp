@@ -80,7 +80,7 @@ FTPResultsDC* FTPResultsDC::userAdjustCameraTrans() {
     return this;
   }
   auto* app = dynamic_cast<App*>(masterModel());
-  auto** attrs = app ? static_cast<dfAttr**>(app->getDfAttrPtrArrayAddr()) : nullptr;
+  auto** attrs = app ? static_cast<dfAttr**>(app->measurement().getDfAttrPtrArrayAddr()) : nullptr;
   dfAttr* a = attrs && attrA_ >= 0 && attrA_ < App::kSlots ? attrs[attrA_] : nullptr;
   if (!a) {
     report(kMsgInternal);

@@ -78,7 +78,7 @@ rt::CharString* FTPApp::saveDataToAsWith(const char* path, int32_t code, int32_t
   dfAttr attrs[kSlots]{};
   acmat acs[kSlots]{};
   datamat maps[kSlots]{};
-  auto** slotAttrs = static_cast<dfAttr**>(getDfAttrPtrArrayAddr());
+  auto** slotAttrs = static_cast<dfAttr**>(measurement().getDfAttrPtrArrayAddr());
   auto take = [&](int slot, int n) {
     const bool ac = acMatValid(slot) != 0, cn = cnMatValid(slot) != 0;
     if (!ac && !cn) return false;

@@ -393,7 +393,7 @@ App* FTPApp::logZeroGageInfo(void* record) {
   if (!si || !si->ftp || !si->ftp->logFile[0]) return this;
   const ftpInfo* f = si->ftp;
   const int m = f->magIndex >= 0 && f->magIndex < kSysMags ? f->magIndex : 0;
-  rt::Object* cvt = heightUnitsConverter();
+  rt::Object* cvt = units().heightUnitsConverter();
   auto convert = [&](double v, int32_t from, int32_t to) {
     return cvt && cvt->respondsTo(rt::sel<"convert:from:to:">) ? cvt->perform(rt::sel<"convert:from:to:">, v, from, to).dbl()
                                                               : v;

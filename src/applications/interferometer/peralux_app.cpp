@@ -67,9 +67,9 @@ App* PeraluxApp::newPeralux(const rt::Class* cls) {
 // of a side comes after its surface/wavefront profile, before the slope cells that use it.
 App* PeraluxApp::createChildren() {
   Maker m{this};
-  rt::Object* lateral = lateralUnitsConverter();
-  rt::Object* height = heightUnitsConverter();
-  rt::Object* lateralSf = lateralSpatFreqUnitsConverter();
+  rt::Object* lateral = units().lateralUnitsConverter();
+  rt::Object* height = units().heightUnitsConverter();
+  rt::Object* lateralSf = units().lateralSpatFreqUnitsConverter();
   const rt::Value none;
   const auto lateralHeight = rt::sel<"masterModel:lateralUnitsConverter:heightUnitsConverter:">;
   struct Side {
@@ -125,7 +125,7 @@ App* PeraluxApp::createChildren() {
         ph, label("Surface/Wavefront Profile"));
     const rt::Class* sl = rt::class_named("SlUnCvtr");
     rt::Object* slope = sl ? sl->perform(rt::sel<"client:phaseContext:lateralResCell:wavelengthOutCell:">, ph,
-                                         phaseContext(1), ownCell("A_LATERAL_RES"), ownCell("P_WAVE_OUT"))
+                                         units().phaseContext(1), ownCell("A_LATERAL_RES"), ownCell("P_WAVE_OUT"))
                                  .obj()
                            : nullptr;
     peraluxSlope_[s.slot] = slope;
@@ -148,7 +148,7 @@ App* PeraluxApp::createChildren() {
     cells[kMtf] = mtf;
     if (mtf)
       cells[kMtfProfile] = m.attach(
-          m.make("MtfSlcDC", rt::sel<"masterModel:spatialFreqUnitsConverter:">, {spatialFreqUnitsConverter()}), mtf,
+          m.make("MtfSlcDC", rt::sel<"masterModel:spatialFreqUnitsConverter:">, {units().spatialFreqUnitsConverter()}), mtf,
           label("MTF Profile"));
     DataCell* spect = m.attach(m.make("SpectMatDC", rt::sel<"masterModel:">, {}), ph, label("Spectrum Map"));
     cells[kSpectrum] = spect;
@@ -249,13 +249,13 @@ App* PeraluxApp::setDiagnosticDataMatsValid() {
   struct Diagnostic {
     Map map;
     void* record;
-  } maps[] = {{kModMap, modMatPtr()},
-              {kStdDevMap, stdDevMatPtr()},
-              {kRampCalMap, rampCalMatPtr()},
-              {kRampSlopeMap, rampSlopeMatPtr()},
-              {kPeakFrameMap, peakFrameMatPtr()},
-              {kScanFocusHeight, scanFocusHeightMatPtr()},
-              {kScanFocusInten, scanFocusIntenMatPtr()}};
+  } maps[] = {{kModMap, measurement().modMatPtr()},
+              {kStdDevMap, measurement().stdDevMatPtr()},
+              {kRampCalMap, measurement().rampCalMatPtr()},
+              {kRampSlopeMap, measurement().rampSlopeMatPtr()},
+              {kPeakFrameMap, measurement().peakFrameMatPtr()},
+              {kScanFocusHeight, measurement().scanFocusHeightMatPtr()},
+              {kScanFocusInten, measurement().scanFocusIntenMatPtr()}};
   for (const Diagnostic& d : maps)
     if (static_cast<datamat*>(d.record)->matrix) mapValid(d.map, 1);
   return this;
@@ -287,7 +287,7 @@ rt::CharString* PeraluxApp::saveDataToAsWith(const char* path, int32_t code, int
   dfAttr attrs[kSlots]{};
   acmat acs[kSlots]{};
   datamat maps[kSlots]{};
-  auto** slotAttrs = static_cast<dfAttr**>(getDfAttrPtrArrayAddr());
+  auto** slotAttrs = static_cast<dfAttr**>(measurement().getDfAttrPtrArrayAddr());
   if ((code & 0xFF) == 2) {
     int j = 0;
     for (int slot = 0; slot < kSlots; ++slot) {

@@ -135,7 +135,7 @@ RadCrvMgr* RadCrvMgr::addParametersToMasterModel() {
   measure_->labelSTR("Measure Radius of Curvature:")->identSTR("P_RAD_CRV_MEASURE");
   measure_->state(0);
   g->addChild(measure_);
-  nominal_ = NumPC::internalUnitsUnitsConverterNew(NumPC::staticClass(), kMillimetres, a->linearUnitsConverter());
+  nominal_ = NumPC::internalUnitsUnitsConverterNew(NumPC::staticClass(), kMillimetres, a->units().linearUnitsConverter());
   nominal_->labelSTR("Nominal Radius of Curvature:")->identSTR("P_RAD_CRV_NOMINAL");
   nominal_->minNumber(-1000)->maxNumber(1000);
   nominal_->number(0);
@@ -159,7 +159,7 @@ RadCrvMgr* RadCrvMgr::addAttributesToMasterModel() {
   attrMeasure_->readOnly(1);
   g->addChild(attrMeasure_);
   attrNominal_ =
-      NumPC::internalUnitsUnitsConverterNew(NumPC::staticClass(), kMillimetres, a->linearUnitsConverter());
+      NumPC::internalUnitsUnitsConverterNew(NumPC::staticClass(), kMillimetres, a->units().linearUnitsConverter());
   attrNominal_->labelSTR("Nominal Radius of Curvature:")->identSTR("A_RAD_CRV_NOMINAL");
   attrNominal_->readOnly(1);
   g->addChild(attrNominal_);

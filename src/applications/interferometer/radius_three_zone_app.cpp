@@ -45,7 +45,7 @@ constexpr int32_t kNoMode = 721, kNoFNumber = 1129, kImproperMask = 592, kNoDiam
 constexpr const char* kZoneNames[] = {"Inner", "Middle", "Outer"};
 
 NumPC* metres_cell(App* app, const char* ident, const char* label) {
-  NumPC* n = NumPC::internalUnitsUnitsConverterNew(NumPC::staticClass(), kMetres, app->linearUnitsConverter());
+  NumPC* n = NumPC::internalUnitsUnitsConverterNew(NumPC::staticClass(), kMetres, app->units().linearUnitsConverter());
   n->labelSTR(label)->identSTR(ident);
   return n;
 }
@@ -169,7 +169,7 @@ App* RadSl3ZApp::createChildren() {
   if (surfaceDataDC_) surfaceDataDC_->dataSelector(rt::sel<"datamatPtr">);
   if (DataCell* dmi = procedure::attach(this,
                                         make_cell("DmiTestDC", rt::sel<"masterModel:dmiCtrl:linearUnitsConverter:">,
-                                                  {this, dmiCtrl(), linearUnitsConverter()}),
+                                                  {this, dmiCtrl(), units().linearUnitsConverter()}),
                                         this))
     dmiTestDC_ = dmi;
   return this;
@@ -287,7 +287,7 @@ DataCell* RadSl3ZApp::process() {
     return this;
   }
   lastSag_ = sphere.x2y2_coef * r2;
-  z.sag = convert_units(heightUnitsConverter(), lastSag_, kCounts, kMetres);
+  z.sag = convert_units(units().heightUnitsConverter(), lastSag_, kCounts, kMetres);
   z.state = 1;
   if (int32_t n = calc()) procedure::refuse(this, n);
   return this;

@@ -60,7 +60,7 @@ App* MagHdApp2::createChildren() {
   cells_[kRawIntensityProfile] =
       iy ? procedure::attach(this,
                              make_cell("IySlcDC", rt::sel<"masterModel:lateralUnitsConverter:heightUnitsConverter:">,
-                                       {this, lateralUnitsConverter(), rt::Value()}),
+                                       {this, units().lateralUnitsConverter(), rt::Value()}),
                              iy, "Raw Bar/Slider Intensity Profile")
          : nullptr;
   // The raw map offers no sphere or cylinder removal: a slider bar is levelled by its plane.

@@ -71,7 +71,7 @@ void* default_mask(App* app) {
 DataCell* slice_cell(App* app, DataCell* of, const char* label, const char* ident) {
   DataCell* p =
       make_cell("PhSlcDC", rt::sel<"masterModel:lateralUnitsConverter:lateralSpatFreqUnitsConverter:heightUnitsConverter:">,
-                {app, app->lateralUnitsConverter(), app->lateralSpatFreqUnitsConverter(), app->heightUnitsConverter()});
+                {app, app->units().lateralUnitsConverter(), app->units().lateralSpatFreqUnitsConverter(), app->units().heightUnitsConverter()});
   if (p && ident) p->identSTR(ident);
   return of ? procedure::attach(app, p, of, label) : nullptr;
 }
@@ -148,7 +148,7 @@ App* TrimPtrApp::createChildren() {
   auto intensityProfile = [&](DataCell* of, const char* label) {
     return of ? procedure::attach(this,
                                   make_cell("IySlcDC", rt::sel<"masterModel:lateralUnitsConverter:heightUnitsConverter:">,
-                                            {this, lateralUnitsConverter(), rt::Value()}),
+                                            {this, units().lateralUnitsConverter(), rt::Value()}),
                                   of, label)
               : nullptr;
   };

@@ -138,7 +138,7 @@ FtpsiCavMgr* FtpsiCavMgr::addParametersToMasterModel() {
   const appFeatures* f = app_->appFeaturesPtr();
   const bool diag = startupSettings.diagnosticsEnabled != 0;
   const bool custom = app_->isKindOf(rt::class_named("KVLCustomCavApp"));
-  rt::Object* linear = app_->linearUnitsConverter();
+  rt::Object* linear = app_->units().linearUnitsConverter();
 
   MnuPC* geometry = cav_group("P_CAVITY_GEOMETRY", "Cavity Geometry", false);
   cav_insert_after(app_, app_->parameters(), capture, geometry);
@@ -202,7 +202,7 @@ FtpsiCavMgr* FtpsiCavMgr::addAttributesToMasterModel() {
   const appFeatures* f = app_->appFeaturesPtr();
   const bool diag = startupSettings.diagnosticsEnabled != 0;
   const bool custom = app_->isKindOf(rt::class_named("KVLCustomCavApp"));
-  rt::Object* linear = app_->linearUnitsConverter();
+  rt::Object* linear = app_->units().linearUnitsConverter();
   auto keep = [this](rt::Object* c) {
     if (attrCount_ < int32_t(sizeof attrs_ / sizeof attrs_[0])) attrs_[attrCount_++] = c;
   };

@@ -252,7 +252,7 @@ App* KVLApp::setSlotRecordsAfterAcq() {
   dfAttr* records = dfattrPtr();
   for (int slot = 0; slot < kKvlSlots; ++slot) {
     if (!cnMatValid(slot) && !acMatValid(slot)) continue;
-    dfAttr* rec = static_cast<dfAttr**>(getDfAttrPtrArrayAddr())[slot];
+    dfAttr* rec = static_cast<dfAttr**>(measurement().getDfAttrPtrArrayAddr())[slot];
     if (!rec) continue;
     if (slot > 0) *rec = *records;
     // Each data set of a saved file names the surface it holds.

@@ -172,7 +172,7 @@ App* KVLApp::createParameters() {
                         "APP/P_CAPTURE/P_REMOVE_FRINGES_MODE"});
   const appFeatures* f = appFeaturesPtr();
   const bool diag = startupSettings.diagnosticsEnabled != 0;
-  rt::Object* freq = frequencyUnitsConverter();
+  rt::Object* freq = units().frequencyUnitsConverter();
 
   MnuPC* capture = kvl_menu_at(this, "APP/P_CAPTURE");
   if (!capture) return this;
@@ -250,7 +250,7 @@ App* KVLApp::createAttributes() {
   kvl_drop_cells(this, {"APP/A_CAPTURE/A_REMOVE_FRINGES_MODE"});
   const appFeatures* f = appFeaturesPtr();
   const bool diag = startupSettings.diagnosticsEnabled != 0;
-  rt::Object* freq = frequencyUnitsConverter();
+  rt::Object* freq = units().frequencyUnitsConverter();
 
   MnuPC* capture = kvl_menu_at(this, "APP/A_CAPTURE");
   if (!capture) return this;
@@ -293,7 +293,7 @@ App* KVLApp::createAttributes() {
 
   if (!(phase = kvl_menu_at(this, "APP/A_PHASE"))) return this;
   MnuPC* pixels = kvl_group(phase, "A_CAL_PIXELS", "Cal Pixels", true);
-  rt::Object* lateral = lateralUnitsConverter();
+  rt::Object* lateral = units().lateralUnitsConverter();
   kvl_ro(kvl_num(pixels, "A_TST_PIX_LOC_X", "Test Pix Loc X:", 0, 32767, 4, 0, kNoValue, kPixels, lateral));
   kvl_ro(kvl_num(pixels, "A_TST_PIX_LOC_Y", "Test Pix Loc Y:", 0, 32767, 4, 0, kNoValue, kPixels, lateral));
   removeAttributes();

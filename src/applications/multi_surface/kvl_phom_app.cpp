@@ -268,7 +268,7 @@ App* KVLPHomApp::createAttributes() {
                                                {"A_EC_TST_PIX_LOC_X", "EC Tst Pix Loc X:"},
                                                {"A_EC_TST_PIX_LOC_Y", "EC Tst Pix Loc Y:"}};
   for (const auto& [ident, label] : kPixels) {
-    NumPC* n = NumPC::internalUnitsUnitsConverterNew(NumPC::staticClass(), 101, lateralUnitsConverter());
+    NumPC* n = NumPC::internalUnitsUnitsConverterNew(NumPC::staticClass(), 101, units().lateralUnitsConverter());
     n->identSTR(ident)->labelSTR(label);
     n->minNumber(0)->maxNumber(32767)->defaultWidth(4)->defaultPrec(0);
     n->readOnly(1);
@@ -297,7 +297,7 @@ App* KVLPHomApp::removeMaskEditorChildDependents() {
 
 App* KVLPHomApp::createChildren() {
   appbuild::CellMaker m{this};
-  rt::Object* lateral = lateralUnitsConverter();
+  rt::Object* lateral = units().lateralUnitsConverter();
   const rt::Value none;
   const bool diag = startupSettings.diagnosticsEnabled != 0;
   struct Intensity {
@@ -345,7 +345,7 @@ App* KVLPHomApp::createChildren() {
   for (int fam = 0; fam < kHomFamilies; ++fam) {
     const HomLabels& h = kHomFamilyCells[fam];
     PwFamilySpec spec{h.ident, h.data, h.valid, h.window,
-                      fam == kHomMap ? phomHtRatioUnitsConverter() : heightUnitsConverter(), {}};
+                      fam == kHomMap ? units().phomHtRatioUnitsConverter() : units().heightUnitsConverter(), {}};
     for (int k = 0; k < kPwCells; ++k) spec.labels[k] = h.labels[k];
     makeSurfaceFamily(spec, hom_[fam], &homSlope_[fam]);
   }
@@ -369,7 +369,7 @@ App* KVLPHomApp::createChildren() {
     }
     aux_[a][0] = map;
     DataCell* profile = m.make("PhSlcDC", profileFactory,
-                               {lateral, lateralSpatFreqUnitsConverter(), heightUnitsConverter()});
+                               {lateral, units().lateralSpatFreqUnitsConverter(), units().heightUnitsConverter()});
     if (profile && x.diagnostic && !diag) profile->menuKey(0);
     aux_[a][1] = m.attach(profile, map, x.profile);
   }
@@ -655,7 +655,7 @@ rt::CharString* KVLPHomApp::execCalcHomogeneity(rt::Object*) {
                                 static_cast<datamat*>(cnmatPtrTransRslt()));
   if (!msg && !err) err = homog_calc_back(&C.m, &R.m, static_cast<datamat*>(cnMatPtrPwBack()));
   if (!msg && !err) {
-    auto** headers = static_cast<dfAttr**>(getDfAttrPtrArrayAddr());
+    auto** headers = static_cast<dfAttr**>(measurement().getDfAttrPtrArrayAddr());
     for (int32_t slot : results) {
       setCnMatValidIndex(1, slot);
       if (headers && headers[slot]) {
