@@ -291,8 +291,7 @@ class App : public DataSet {
   App* dbgFcPlotDataZAxisMaxZAxisMinTitleSTRWaitForUser(void* data, int32_t zMax, int32_t zMin, const char* title,
                                                        int32_t wait);
   App* dbgFcPlotFree();
-  // The plot's window while it exists, else null.
-  rt::Object* dbgPlotView() const { return wins_.dbgPlotView; }
+  // The plot's window while it exists, else null (windows().dbgPlotView).
 
   // ---- device events. A motion-controller event of this application's controller (instrument/app_pendant.cpp):
   // a pendant key, the pendant's display or a stage motion event for the pattern editor; 1 when
@@ -437,7 +436,7 @@ class App : public DataSet {
   // ---- the instrument (instrument/app_instrument.cpp). The hardware object and the context derived
   // from it are the instrument link (app_instrument_link.h); the calibrator, mask editor, pattern editor, image-zoom and dynamic managers
   // are made by the instrument's applications, which own them; the base holds none.
-  rt::Object* instrHardwareIfAny() const { return instrumentLink_.hardware(); }
+  const AppInstrumentLink& instrumentLink() const { return instrumentLink_; }
   // Leaves the old hardware's clients, and gives the zoom manager the new hardware.
   App* instrHardware(rt::Object* hw);
   // The wavelength cells from the system record's wavelength table; without a record the input
@@ -598,13 +597,14 @@ class App : public DataSet {
   // Set by acquisition, cleared when data are loaded from a file.
   int32_t liveData() const { return camera_.liveData; }
   App* liveData(int32_t flag);
-  rt::Object* calibrator() const { return wins_.calibrator; }
-  rt::Object* maskEditor() const { return wins_.maskEditor; }
+  // The windows of its own (app_own_windows.h): the calibrator, the mask editor, the plot.
+  const AppWindows& windows() const { return wins_; }
   // The mask editor; made unseen first, its masks loaded, when there is none and the application
   // loads its masks by itself ("Auto Load Masks"): a measurement of an application opened again
   // uses its saved masks.
   rt::Object* maskEditorWithAutoLoadedMasks();
-  rt::Object* scPatternEditor() const { return stage_.patternEditor; }
+  // The stage side (app_stage.h): the stage-control manager and the pattern editor.
+  const AppStage& stage() const { return stage_; }
   rt::Object* imageZoomMgr() const { return imageZoomMgr_; }
   rt::Object* dynamicMgr() const { return dynamicMgr_; }
   App* instrumentParts(rt::Object* calibrator, rt::Object* maskEditor, rt::Object* scPatternEditor,
@@ -942,7 +942,6 @@ class App : public DataSet {
   // The phase resolution of the main context: 0, 1 or 2 (4096, 32768 or 131072 counts per
   // fringe); 0 before the application is built.
   int32_t quorPhaseRes() const;
-  rt::Object* stageControlMgr() const { return stage_.controlMgr; }
   rt::Object* autoNullMgr() const { return autoNullMgr_; }
   rt::Object* radCrvMgr() const { return radCrvMgr_; }
   rt::Object* limitsStatusMgr() const { return limitsStatusMgr_; }

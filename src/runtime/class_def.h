@@ -437,6 +437,13 @@ Value part_thunk(Object* self, Sel op, const Value* args) {
   });
 }
 
+// An operation without arguments that answers the field F of the object's part P.
+template <auto P, auto F>
+Value part_field_thunk(Object* self, Sel, const Value*) {
+  using C = typename DataMember<decltype(P)>::Owner;
+  return Value((static_cast<C*>(self)->*P).*F);
+}
+
 // An operation without arguments that runs the member function M of one text argument with the
 // fixed text T (the ident of a cell, say).
 template <auto M, FixedString T>
@@ -599,6 +606,12 @@ constexpr OpDef part_op() {
   return OpDef{S.text, static_cast<uint8_t>(S.arity()), &detail::part_thunk<P, M>, nullptr};
 }
 
+template <FixedString S, auto P, auto F>
+constexpr OpDef part_field_op() {
+  static_assert(S.arity() == 0, "a field is answered without arguments");
+  return OpDef{S.text, 0, &detail::part_field_thunk<P, F>, nullptr};
+}
+
 template <FixedString S, auto M, FixedString T>
 constexpr OpDef text_op() {
   static_assert(S.arity() == 0, "an operation with a fixed text takes no arguments");
@@ -640,6 +653,8 @@ constexpr OpDef class_op() {
 #define TS_PART_OP(S, part, fn)                                                     \
   ::rt::part_op<S, &Self::part,                                                     \
                 ::rt::detail::pick(::rt::detail::Arity<::rt::colons(S)>{}, &decltype(Self::part)::fn)>()
+// An operation without arguments that answers the field `field` of the part `part`.
+#define TS_PART_FIELD_OP(S, part, field) ::rt::part_field_op<S, &Self::part, &decltype(Self::part)::field>()
 // An operation without arguments that runs the member function `fn` with the fixed text `text`.
 #define TS_TEXT_OP(S, fn, text) ::rt::text_op<S, &Self::fn, text>()
 // A factory (class-side) operation: a static member function.

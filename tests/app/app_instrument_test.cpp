@@ -715,7 +715,7 @@ TEST(MaskEditorBinding, AutoLoadsItsFilesAndTellsTheMaps) {
     flag("P_AUTO_LOAD_FIDUCIALS", c.fiducials);
     app->errorNum(0);
     app->createMaskEditor();
-    auto* editor = static_cast<MaskEditor*>(app->maskEditor());
+    auto* editor = static_cast<MaskEditor*>(app->windows().maskEditor);
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->numFiguresAvailable() > 0, c.masksLoaded);
     int32_t fiducials = 0;
@@ -740,7 +740,7 @@ TEST(MaskEditorBinding, AutoLoadsItsFilesAndTellsTheMaps) {
     editor->changed();
     for (DataCell* m : maps) EXPECT_EQ(m->dataStale(), 1) << m->identSTR();
     app->freeMaskEditor();
-    EXPECT_EQ(app->maskEditor(), nullptr);
+    EXPECT_EQ(app->windows().maskEditor, nullptr);
     app->free();
   }
   std::remove("cwd_masks.mas");

@@ -642,7 +642,7 @@ TEST(AppNew, MiscellaneousCellsReachTheStagesAndTheStepTrim) {
   Options options;
   App* app = build("OrvaneApp");
   ASSERT_NE(app, nullptr);
-  auto* sc = static_cast<SCMgr*>(app->stageControlMgr());
+  auto* sc = static_cast<SCMgr*>(app->stage().controlMgr);
   ASSERT_NE(sc, nullptr);
   EXPECT_EQ(sc->pov(), 0);
   EXPECT_EQ(sc->readoutMode(), 1);
@@ -689,7 +689,7 @@ TEST(AppNew, TheInterferometerApplicationNamesItselfAndHoldsItsSystemErrorRecord
   ASSERT_NE(rqi, nullptr);
   ASSERT_NE(rqi->autoNullMgr(), nullptr);
   EXPECT_STREQ(rqi->autoNullMgr()->name(), "AutoNullMgr");
-  EXPECT_EQ(rqi->autoNullMgr()->perform(rt::sel<"stageControlMgr">).obj(), rqi->stageControlMgr());
+  EXPECT_EQ(rqi->autoNullMgr()->perform(rt::sel<"stageControlMgr">).obj(), rqi->stage().controlMgr);
   EXPECT_EQ(rqi->radCrvMgr(), nullptr) << "a plain interferometer application measures no radius";
   rqi->free();
   App* plain = build("App");
@@ -837,7 +837,7 @@ TEST(AppNew, InstrumentChoiceTakesTheFirstSuitableOneElseTheFirst) {
     EXPECT_EQ(instr->size(), c.instruments + 1);
     EXPECT_EQ(instr->selectionKey(), c.index);
     EXPECT_EQ(app->instrumentIndex(), c.index);
-    EXPECT_EQ(app->instrHardwareIfAny(), c.index >= 0 ? hw[c.index] : nullptr);
+    EXPECT_EQ(app->instrumentLink().hardware(), c.index >= 0 ? hw[c.index] : nullptr);
     if (SelPC* dir = static_cast<SelPC*>(app->cellWithIdent("P_SCAN_DIRECTION"))) {
       EXPECT_EQ(dir->selectionKey(), c.index == 1 ? 2 : 1);
     }

@@ -487,7 +487,7 @@ TEST(AppTree, TheCornerCubeApplicationShowsItsWavefrontThroughTheCornerCubeMaps)
   EXPECT_EQ(app->perform(rt::sel<"cubeSetup">).integer(), 0);
 
   app->perform(rt::sel<"createMaskEditor">);
-  rt::Object* editor = app->maskEditor();
+  rt::Object* editor = app->windows().maskEditor;
   ASSERT_NE(editor, nullptr);
   rt::OrdCltn* heard = editor->dependents();
   ASSERT_NE(heard, nullptr);

@@ -382,8 +382,8 @@ TEST(AbsGeometry2, TreeMenuAndAnswers) {
     EXPECT_EQ(two->tstRefMasksDisallowed(), 1);
     EXPECT_EQ(two->lateralCalRequired(), 1);
     app->createMaskEditor();
-    ASSERT_NE(app->maskEditor(), nullptr);
-    EXPECT_TRUE(app->maskEditor()->dependents() && app->maskEditor()->dependents()->contains(cells[3]));
+    ASSERT_NE(app->windows().maskEditor, nullptr);
+    EXPECT_TRUE(app->windows().maskEditor->dependents() && app->windows().maskEditor->dependents()->contains(cells[3]));
 
     auto* menus = app->perform(rt::sel<"dataSetMenuCltnWithSelector:receiver:">, rt::sel<"menuSelection:">, app)
                       .as<rt::OrdCltn>();

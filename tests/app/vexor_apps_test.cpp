@@ -587,7 +587,7 @@ TEST(VexorApps, PoleTipRecessionTreeMenuAndAnswers) {
                                       "Scan Focus Diagnostics Intensity Map=14 Height Map=15"}));
 
   app->createMaskEditor();
-  rt::Object* editor = app->maskEditor();
+  rt::Object* editor = app->windows().maskEditor;
   ASSERT_NE(editor, nullptr);
   for (size_t i = 0; i < cells.size(); ++i) {
     const bool hears = editor->dependents() && editor->dependents()->contains(cells[i]);

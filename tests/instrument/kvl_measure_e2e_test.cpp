@@ -335,7 +335,7 @@ TEST(KvlMeasureE2e, AnAcquisitionMaskThatCannotServeStopsTheMeasurement) {
       mode->selectionKey(7);
     k.app->cavMgr()->set2SCavLenInUnits(kCavity * 1000, 19);
     k.mark_centre();
-    auto *editor = dynamic_cast<MaskEditor *>(k.app->maskEditor());
+    auto *editor = dynamic_cast<MaskEditor *>(k.app->windows().maskEditor);
     ASSERT_NE(editor, nullptr);
     // The editor made its masks for a wider camera than the one measuring.
     if (c.otherCamera) {
@@ -761,7 +761,7 @@ TEST_F(KvlCavityLengthBox, TheLightPercentageSetsTheScansLevelAndTheUsersComesBa
   for (const auto &r : rows) {
     SCOPED_TRACE(r.pct);
     constexpr int kUsers = 1234;
-    ASSERT_EQ(k->app->instrHardwareIfAny() != nullptr, true);
+    ASSERT_EQ(k->app->instrumentLink().hardware() != nullptr, true);
     (void)ac_llc_set_level(k->si, kUsers);
     const size_t from = k->rig.link.board().received.size();
     pct->number(r.pct);

@@ -135,13 +135,14 @@ TEST(Registry, PerformConvertsArgumentsAndAnswers) {
   c->free();
 }
 
-// An operation by name may be answered by a part the object holds, or by a member given a fixed
-// text: the arguments are converted and the answer comes back as for any other entry.
+// An operation by name may be answered by a part the object holds (a member function of it, or one
+// of its fields), or by a member given a fixed text: the arguments are converted and the answer comes back as for any other entry.
 TEST(Registry, PartsAndFixedTextsAnswerOperations) {
   auto* b = rt::make<Blob>();
   EXPECT_EQ(b->perform(sel<"add:">, 3).integer(), 3);
   EXPECT_EQ(b->perform(sel<"add:">, 2).integer(), 5);
   EXPECT_EQ(b->perform(sel<"count">).integer(), 5);
+  EXPECT_EQ(b->perform(sel<"tally">).integer(), 5);
   EXPECT_EQ(b->count(), 5);
   auto* text = b->perform(sel<"quotedName">).as<rt::CharString>();
   ASSERT_NE(text, nullptr);

@@ -22,7 +22,7 @@ using namespace app_cells;
 namespace {
 
 bool has_instrument(App* app) {
-  rt::Object* hw = app->instrHardwareIfAny();
+  rt::Object* hw = app->instrumentLink().hardware();
   return hw && hw->isKindOf(InterfHw::staticClass());
 }
 

@@ -159,7 +159,7 @@ int32_t App2::focusProcedure(int32_t kind, sysInfo* si, const windowInfo* acWind
     }
   }
   if (needs_objective(si)) {
-    rt::Object* cal = calibrator();
+    rt::Object* cal = windows().calibrator;
     if (!cal || !cal->respondsTo(rt::sel<"magnification">) || cal->perform(rt::sel<"magnification">).dbl() == 0)
       return kMsgNoObjective;
   }
@@ -267,7 +267,7 @@ App2* App2::userAutoTilt() { return user_command(this, &App2::execAutoTilt, " Au
 int32_t App2::execFocusTilt(int32_t kind) {
   // The instrument.
   assumeControlOfInstrHardware();
-  rt::Object* hw = instrHardwareIfAny();
+  rt::Object* hw = instrumentLink().hardware();
   if (!hw) return kMsgNoInstrument;
   if (!hw->isKindOf(InterfHw::staticClass())) return kMsgNotInterferometer;
   if (hw->respondsTo(rt::sel<"newClientApp:">)) hw->perform(rt::sel<"newClientApp:">, static_cast<rt::Object*>(this));
@@ -278,7 +278,7 @@ int32_t App2::execFocusTilt(int32_t kind) {
     if (inst_is_in_align_mode(si, &err)) return kMsgAlignMode;
     if (err) return errorNumToMessage(err);
   }
-  rt::Object* cal = calibrator();
+  rt::Object* cal = windows().calibrator;
   auto cal_number = [cal](rt::Sel op) { return cal && cal->respondsTo(op) ? cal->perform(op).dbl() : 0.0; };
 
   // The settings record: cleared and filled for the adjustment, or, for the tilt alone, the last
@@ -326,7 +326,7 @@ int32_t App2::execFocusTilt(int32_t kind) {
   acParms ac{};
   windowInfo window{};
   const windowInfo* acWindow = nullptr;
-  rt::Object* editor = maskEditor();
+  rt::Object* editor = windows().maskEditor;
   const bool centring = ap.acq_mode == 2 && (ap.auto_center == 2 || ap.auto_center == 4);
   mask* acqMask = editor && !centring && editor->respondsTo(rt::sel<"acquisitionMask">)
                       ? static_cast<mask*>(editor->perform(rt::sel<"acquisitionMask">).ptr())
@@ -468,7 +468,7 @@ int32_t App2::gaugeScanFocusAndTilt(sysInfo* si, const windowInfo* acWindow, con
   q.analysis = &analysis;
   const int e = af_gauge_scan_focus_and_tilt(si, q);
   if (debug > 0)
-    if (rt::Object* sc = stageControlMgr(); sc && sc->respondsTo(rt::sel<"showPositions">))
+    if (rt::Object* sc = stage().controlMgr; sc && sc->respondsTo(rt::sel<"showPositions">))
       if (auto* shown = sc->perform(rt::sel<"showPositions">).as<rt::Object>()) shown->free();
   return e ? errorNumToMessage(e) : 0;
 }

@@ -240,7 +240,7 @@ int App2::subtractSnapErrFile(const acmat* acMat, datamat* cnMat) {
   const double d = tx == 0 && ty == 0 ? 0 : std::atan2(ty, tx) * kDegrees;
   const double a = d >= 0 ? 135 - d : -45 - d;
 
-  rt::Object* editor = maskEditor();
+  rt::Object* editor = windows().maskEditor;
   const bool masked = editor && editor->respondsTo(rt::sel<"acquisitionMask">) &&
                       editor->perform(rt::sel<"acquisitionMask">).ptr() != nullptr;
   if (masked) {

@@ -176,7 +176,7 @@ App2* App2::generateInto(const windowInfo& full, const windowInfo& acq, const ma
 App2* App2::generate() {
   int32_t msg = 0, err = 0;
   const double cameraRes = num(valueCellWithIdent("P_CAMERA_RES"));
-  rt::Object* editor = maskEditor();
+  rt::Object* editor = windows().maskEditor;
   if (cameraRes == 0 && answers(this, rt::sel<"lateralCalRequired">)) msg = kMsgNoCameraRes;
   else if (editor && answers(this, rt::sel<"acqMaskRequired">) && !answers(editor, rt::sel<"acqMaskDefined">))
     msg = kMsgAcqMaskRequired;
@@ -188,7 +188,7 @@ App2* App2::generate() {
     userAbortFlag = 1;
     return this;
   }
-  if (rt::Object* hw = instrHardwareIfAny(); hw && hw->respondsTo(rt::sel<"removeClientApp:">))
+  if (rt::Object* hw = instrumentLink().hardware(); hw && hw->respondsTo(rt::sel<"removeClientApp:">))
     hw->perform(rt::sel<"removeClientApp:">, static_cast<rt::Object*>(this));
   if (respondsTo(rt::sel<"setUserCameraParams">)) perform(rt::sel<"setUserCameraParams">);
   cameraContext(0);
@@ -196,7 +196,7 @@ App2* App2::generate() {
   setCnMatValidIndex(0, 0);
   setAcMatValidIndex(0, 0);
   mapValid(kFilmThickness, 0)->mapValid(kFilmBottomSurf, 0);
-  for (rt::Object* o : {calibrator(), editor})
+  for (rt::Object* o : {windows().calibrator, editor})
     if (o && o->respondsTo(rt::sel<"newContext">)) o->perform(rt::sel<"newContext">);
   setPhaseContextNotify(0);
   reset(kResetKeepAttributes);

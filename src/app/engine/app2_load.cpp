@@ -136,7 +136,7 @@ rt::CharString* App2::loadDataMultiFromOption(const char* path, int32_t) {
   // The file is good: from here the application's old data are given up.
   // (The acquisition settings record belongs to the measurement engine's acquisition, which
   // clears it when it is built; the base holds none.)
-  if (rt::Object* hw = instrHardwareIfAny(); hw && hw->respondsTo(rt::sel<"removeClientApp:">))
+  if (rt::Object* hw = instrumentLink().hardware(); hw && hw->respondsTo(rt::sel<"removeClientApp:">))
     hw->perform(rt::sel<"removeClientApp:">, static_cast<rt::Object*>(this));
   freeAcMatsOnLoad();
   freeCnMatsOnLoad();
@@ -188,7 +188,7 @@ rt::CharString* App2::beginLoad(const char*) {
     setCnMatValidIndex(0, i);
     setAcMatValidIndex(0, i);
   }
-  for (rt::Object* o : {calibrator(), maskEditor()})
+  for (rt::Object* o : {windows().calibrator, windows().maskEditor})
     if (o && o->respondsTo(rt::sel<"newContext">)) o->perform(rt::sel<"newContext">);
   setPhaseContextNotify(0);
   reset(kResetKeepAttributes);

@@ -136,7 +136,7 @@ App2* App2::execAcquireFlags(int32_t flags) {
 }
 
 int32_t App2::checkInstBeforeAcq(uint8_t* joysticksPushed, uint8_t* reportPushed, uint8_t* wandPushed) {
-  rt::Object* hw = instrHardwareIfAny();
+  rt::Object* hw = instrumentLink().hardware();
   if (!hw || !hw->isKindOf(InterfHw::staticClass())) return 0;
   sysInfo* si = static_cast<InterfHw*>(hw)->sysInfoPtr();
   if (!si) return kMsgNoInstrument;
@@ -221,8 +221,8 @@ App2* App2::acquireOptions(int32_t options) {
 
   // 2 to 9: the instrument and the application; a refusal here leaves everything as it was.
   assumeControlOfInstrHardware();
-  rt::Object* hw = instrHardwareIfAny();
-  rt::Object* cal = calibrator();
+  rt::Object* hw = instrumentLink().hardware();
+  rt::Object* cal = windows().calibrator;
   // Masks set to load by themselves are there for the first Measure, the editor not yet opened.
   rt::Object* editor = maskEditorWithAutoLoadedMasks();
   // The spherical distortion correction measures along the sphere: its calibration and the

@@ -29,7 +29,7 @@ int32_t counts_per_fringe(int32_t phaseResIndex) {
 }  // namespace
 
 double App2::instrLateralRes() {
-  rt::Object* cal = calibrator();
+  rt::Object* cal = windows().calibrator;
   if (!cal || !cal->respondsTo(rt::sel<"resolution">)) return 0;
   return cal->perform(rt::sel<"resolution">).dbl() / 1000.0;
 }

@@ -84,8 +84,8 @@ App2::SnapCalibration::SnapCalibration() {
 }
 
 int32_t App2::snapCalibrationReady() {
-  if (!instrHardwareIfAny()) return 0;
-  rt::Object* cal = calibrator();
+  if (!instrumentLink().hardware()) return 0;
+  rt::Object* cal = windows().calibrator;
   int32_t msg = 0;
   if (!cal) msg = kMsgNoCalibrator;
   else if (!cal->respondsTo(rt::sel<"resolution">) || cal->perform(rt::sel<"resolution">).dbl() == 0)

@@ -224,7 +224,7 @@ rt::CharString* App2::loadSwli(const char* path) {
   }
 
   // The analysis.
-  rt::Object* editor = maskEditor();
+  rt::Object* editor = windows().maskEditor;
   const mask* acqMask = editor && editor->respondsTo(rt::sel<"acquisitionMask">)
                             ? static_cast<const mask*>(editor->perform(rt::sel<"acquisitionMask">).ptr())
                             : nullptr;
@@ -254,7 +254,7 @@ rt::CharString* App2::loadSwli(const char* path) {
     if (int err = ac_connect_phase(&work.map.m, &work.connected.m, &parms.connect, list, regions))
       return text(errorNumToText(err));
   }
-  if (rt::Object* hw = instrHardwareIfAny(); hw && hw->respondsTo(rt::sel<"removeClientApp:">))
+  if (rt::Object* hw = instrumentLink().hardware(); hw && hw->respondsTo(rt::sel<"removeClientApp:">))
     hw->perform(rt::sel<"removeClientApp:">, static_cast<rt::Object*>(this));
 
   // The results become the application's.

@@ -30,7 +30,7 @@
 namespace script_ops {
 
 rt::Object* interferometerHw(const Call& call, App* app) {
-  rt::Object* hw = app ? app->instrHardwareIfAny() : nullptr;
+  rt::Object* hw = app ? app->instrumentLink().hardware() : nullptr;
   if (!hw) return call.fail(" There is no active instrument. "), nullptr;
   if (!hw->isKindOf(InterfHw::staticClass())) return call.fail(" Active instrument is not an interferometer. "), nullptr;
   return hw;
@@ -188,7 +188,7 @@ void cameraSizeAndRes(App* app, int32_t* w, int32_t* h, double* res) {
     return;
   }
   *w = c.width, *h = c.height;
-  rt::Object* cal = app->calibrator();
+  rt::Object* cal = app->windows().calibrator;
   *res = cal && cal->respondsTo(rt::sel<"resolution">) ? float(cal->perform(rt::sel<"resolution">).dbl()) / 1000.0 : 0;
 }
 
@@ -244,7 +244,7 @@ int setCameraResolution(const Call& call) {
   if (is_no_value(mm))
     return call.failf(" Incompatible unit specification '%s'; internal unit is %s ", text,
                       Units::nameSTR(kMillimetres));
-  rt::Object* panel = rt::ask_obj(app->calibrator(), rt::sel<"cntrlr">);
+  rt::Object* panel = rt::ask_obj(app->windows().calibrator, rt::sel<"cntrlr">);
   if (!panel || !panel->respondsTo(rt::sel<"resolution:">)) return 0;
   rt::Object* why = panel->perform(rt::sel<"resolution:">, float(mm)).obj();
   if (why && !why->is<rt::CharString>()) return why->free(), call.fail("");

@@ -126,7 +126,7 @@ ftpOutcome FTPApp::ftpInstrumentChecks(ftpRun& run) {
     if (int e = mc_push_joystick(mc, 0)) return o.library(e);
     run.joystickPushed = true;
   }
-  rt::Object* cal = calibrator();
+  rt::Object* cal = windows().calibrator;
   if (calibrator_number(cal, rt::sel<"resolution">) == 0) return o.message(kMsgNoLateralCal);
   if (calibrator_number(cal, rt::sel<"obliquity">) != 1.0) return o.message(kMsgNoObjective);
   run.nominalMag = calibrator_number(cal, rt::sel<"nominalMag">);
@@ -199,7 +199,7 @@ ftpOutcome FTPApp::ftpAcquireData(ftpRun& run) {
   if (newOrigin) {
     cameraContext(2);
     setInstrCameraParams();
-    for (rt::Object* o2 : {calibrator(), maskEditor()})
+    for (rt::Object* o2 : {windows().calibrator, windows().maskEditor})
       if (o2 && o2->respondsTo(rt::sel<"newContext">)) o2->perform(rt::sel<"newContext">);
   }
   liveData(1);
@@ -222,7 +222,7 @@ ftpOutcome FTPApp::ftpAcquireData(ftpRun& run) {
   } else {
     run.partnerKept = ftpReset();
   }
-  ap->lateral_res = calibrator_number(calibrator(), rt::sel<"resolution">) / 1000;
+  ap->lateral_res = calibrator_number(windows().calibrator, rt::sel<"resolution">) / 1000;
   lateralRes(ap->lateral_res);
   ap->min_mod_pct = float(numberOf(this, "P_MIN_MOD_PCT"));
   ap->phase_avg_cnt = int32_t(numberOf(this, "P_PHASE_AVG_CNT", 1));
@@ -241,7 +241,7 @@ ftpOutcome FTPApp::ftpAcquireData(ftpRun& run) {
   ap->measurement_id = int32_t(numberOf(this, "P_MEASUREMENT_ID"));
   ap->obliquity_factor = 1.0;
   ap->setup_type = run.setup;
-  rt::Object* cal = calibrator();
+  rt::Object* cal = windows().calibrator;
   const char* objective =
       cal && cal->respondsTo(rt::sel<"selectionSTR">) ? cal->perform(rt::sel<"selectionSTR">).str() : nullptr;
   ap->obj_name = objective ? objective : "";
@@ -284,7 +284,7 @@ ftpOutcome FTPApp::ftpAcquireData(ftpRun& run) {
   }
   // The acquisition mask narrows the window to its bounds; a full or rectangular one needs no mask.
   mask* acqMask = nullptr;
-  if (rt::Object* editor = maskEditor(); editor && editor->respondsTo(rt::sel<"acquisitionMask">))
+  if (rt::Object* editor = windows().maskEditor; editor && editor->respondsTo(rt::sel<"acquisitionMask">))
     acqMask = static_cast<mask*>(editor->perform(rt::sel<"acquisitionMask">).ptr());
   if (acqMask) {
     if (!same_window(acqMask->window, camera)) return o.message(kMsgMaskCamera);

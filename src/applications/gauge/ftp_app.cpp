@@ -218,7 +218,7 @@ App* FTPApp::createChildren() {
 
 // Mask edits reach the (T+R) maps of the four surfaces and their first test areas.
 App* FTPApp::addMaskEditorChildDependents() {
-  if (rt::Object* editor = maskEditor()) {
+  if (rt::Object* editor = windows().maskEditor) {
     for (DataCell* c : ftpData()->heightCells)
       if (c) editor->addDependent(c);
     for (DataCell* c : ftpData()->firstTestCells)
@@ -228,7 +228,7 @@ App* FTPApp::addMaskEditorChildDependents() {
 }
 
 App* FTPApp::removeMaskEditorChildDependents() {
-  if (rt::Object* editor = maskEditor()) {
+  if (rt::Object* editor = windows().maskEditor) {
     for (DataCell* c : ftpData()->heightCells)
       if (c) editor->removeDependent(c);
     for (DataCell* c : ftpData()->firstTestCells)

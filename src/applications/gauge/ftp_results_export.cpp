@@ -89,7 +89,7 @@ FTPResultsDC* FTPResultsDC::userAdjustCameraTrans() {
   if (a->ftp_sel_1 <= 0) return this;
   // The table of the gauge's system record, when this is the gauge on its own hardware.
   int16_t* table = nullptr;
-  if (auto* hw = dynamic_cast<InterfHw*>(app->instrHardwareIfAny())) {
+  if (auto* hw = dynamic_cast<InterfHw*>(app->instrumentLink().hardware())) {
     sysInfo* si = hw->sysInfoPtr();
     const int32_t pos = app->respondsTo(rt::sel<"measPosition">) ? int32_t(app->perform(rt::sel<"measPosition">).integer())
                                                                  : -1;

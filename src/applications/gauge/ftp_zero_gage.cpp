@@ -165,7 +165,7 @@ rt::CharString* FTPApp::execZeroGage() {
     f = static_cast<ftpInfo*>(v);
     if (si->board_type == kBoardNone) return void(o.message(kMsgNoBoard));
     if (si->splitDir != 1) return void(o.message(kMsgNoSplit));
-    rt::Object* cal = calibrator();
+    rt::Object* cal = windows().calibrator;
     if (!cal) return void(o.message(kMsgNoLateralCal));
     const int m = f->magIndex;
     if (cal->respondsTo(rt::sel<"cntrlr">)) {
@@ -225,7 +225,7 @@ rt::CharString* FTPApp::execZeroGage() {
       return;
     }
     progress.succeeded();
-    if (rt::Object* editor = maskEditor()) {
+    if (rt::Object* editor = windows().maskEditor) {
       if (stateOf(this, "P_AUTO_LOAD_MASKS")) {
         if (ftpOutcome masks = loadMasksAsSet(); masks.failed()) return void(result = masks.text);
       } else if (editor->respondsTo(rt::sel<"reset">)) {
@@ -340,7 +340,7 @@ rt::CharString* FTPApp::execZeroGage() {
     ::unlink(tempPath.c_str());
     if (failure.empty()) {
       const std::string masks = maskEditorFilePath(3);
-      if (maskEditor() && stateOf(this, "P_AUTO_LOAD_MASKS") && regular_file(masks))
+      if (windows().maskEditor && stateOf(this, "P_AUTO_LOAD_MASKS") && regular_file(masks))
         if (ftpOutcome again = loadMasksAsSet(); again.failed()) failure = again.text;
       progress.succeeded();
     } else {
@@ -439,7 +439,7 @@ App* FTPApp::userLoadPartConfig() {
 
 rt::CharString* FTPApp::loadPartConfigFrom(const char* path) {
   if (rt::CharString* e = loadSettingsFrom(path)) return e;
-  if (rt::Object* editor = maskEditor()) {
+  if (rt::Object* editor = windows().maskEditor) {
     if (stateOf(this, "P_AUTO_LOAD_MASKS")) {
       if (ftpOutcome masks = loadMasksAsSet(); masks.failed()) return rt::make<rt::CharString>(masks.text.c_str());
     } else if (editor->respondsTo(rt::sel<"reset">)) {
@@ -447,7 +447,7 @@ rt::CharString* FTPApp::loadPartConfigFrom(const char* path) {
     }
   }
   assumeControlOfInstrHardware();
-  return instrHardwareIfAny() ? execGotoMeasPos(0) : nullptr;
+  return instrumentLink().hardware() ? execGotoMeasPos(0) : nullptr;
 }
 
 // The gauge measures only through its own sequence: the engine's phase step has nothing to do.

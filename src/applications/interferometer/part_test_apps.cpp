@@ -111,12 +111,12 @@ rt::OrdCltn* OrvaneAngApp::dataSetMenu(rt::Sel op, rt::Object* receiver) {
 
 // The angles data set hears of every change of the masks.
 App* OrvaneAngApp::addMaskEditorChildDependents() {
-  if (rt::Object* angles = lookupCell("APP/D_REF_TST_MAT"); angles && maskEditor()) maskEditor()->addDependent(angles);
+  if (rt::Object* angles = lookupCell("APP/D_REF_TST_MAT"); angles && windows().maskEditor) windows().maskEditor->addDependent(angles);
   return this;
 }
 App* OrvaneAngApp::removeMaskEditorChildDependents() {
-  if (rt::Object* angles = lookupCell("APP/D_REF_TST_MAT"); angles && maskEditor())
-    maskEditor()->removeDependent(angles);
+  if (rt::Object* angles = lookupCell("APP/D_REF_TST_MAT"); angles && windows().maskEditor)
+    windows().maskEditor->removeDependent(angles);
   return this;
 }
 
@@ -204,7 +204,7 @@ void CornCubeApp::terminate() {
 
 App* CornCubeApp::removeMaskEditorChildDependents() {
   rt::Object* masked = lookupCell("APP/D_CORN_CUBE_MAT_1/D_CORN_CUBE_MAT_2");
-  if (maskEditor() && masked) maskEditor()->removeDependent(masked);
+  if (windows().maskEditor && masked) windows().maskEditor->removeDependent(masked);
   return this;
 }
 
@@ -248,7 +248,7 @@ App* CornCubeApp::createChildren() {
 // The masked map hears of every change of the mask.
 App* CornCubeApp::addMaskEditorChildDependents() {
   rt::Object* masked = lookupCell("APP/D_CORN_CUBE_MAT_1/D_CORN_CUBE_MAT_2");
-  if (maskEditor() && masked) maskEditor()->addDependent(masked);
+  if (windows().maskEditor && masked) windows().maskEditor->addDependent(masked);
   return this;
 }
 

@@ -220,7 +220,7 @@ App2* PeraluxApp::resetIntensityData() {
 
 App* PeraluxApp::addMaskEditorChildDependents() {
   OrvaneApp::addMaskEditorChildDependents();
-  if (rt::Object* editor = maskEditor())
+  if (rt::Object* editor = windows().maskEditor)
     for (int slot : {0, 1})
       if (peraluxSurface_[slot]) editor->addDependent(peraluxSurface_[slot]);
   return this;
@@ -228,7 +228,7 @@ App* PeraluxApp::addMaskEditorChildDependents() {
 
 App* PeraluxApp::removeMaskEditorChildDependents() {
   OrvaneApp::removeMaskEditorChildDependents();
-  if (rt::Object* editor = maskEditor())
+  if (rt::Object* editor = windows().maskEditor)
     for (int slot : {0, 1})
       if (peraluxSurface_[slot]) editor->removeDependent(peraluxSurface_[slot]);
   return this;
@@ -340,7 +340,7 @@ App2* PeraluxApp::prepareDataSlots(const acqParms* ap) {
 
 int32_t PeraluxApp::checkInstBeforeAcq(uint8_t* joysticksPushed, uint8_t* reportPushed, uint8_t* wandPushed) {
   constexpr int32_t kMsgNoBoard = 802;
-  rt::Object* hw = instrHardwareIfAny();
+  rt::Object* hw = instrumentLink().hardware();
   const sysInfo* si = hw && hw->isKindOf(InterfHw::staticClass()) ? static_cast<InterfHw*>(hw)->sysInfoPtr() : nullptr;
   if (si && si->board_type == kBoardNone && !(startupSettings.diagnosticOptions & kDiagSynthetic)) return kMsgNoBoard;
   return OrvaneApp::checkInstBeforeAcq(joysticksPushed, reportPushed, wandPushed);
@@ -351,7 +351,7 @@ namespace {
 double light_pct(double level) { return 100 - level * 0.39215686274509803; }
 
 bool interf_hw(App* app) {
-  rt::Object* hw = app->instrHardwareIfAny();
+  rt::Object* hw = app->instrumentLink().hardware();
   return hw && hw->isKindOf(InterfHw::staticClass());
 }
 

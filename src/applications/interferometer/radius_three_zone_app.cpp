@@ -184,11 +184,11 @@ rt::OrdCltn* RadSl3ZApp::dataSetMenu(rt::Sel op, rt::Object* receiver) {
 double RadSl3ZApp::fNumber() const { return tsFNumberPC_ ? tsFNumberPC_->number() : 0; }
 
 App* RadSl3ZApp::catsEyeMode() {
-  rt::Object* hw = instrHardwareIfAny();
+  rt::Object* hw = instrumentLink().hardware();
   if (!hw || !hw->isKindOf(InterfHw::staticClass())) return errorNum(kNoInstrument), this;
   resetAll(0);
   initializeZones();
-  if (rt::Object* editor = maskEditor(); editor && editor->respondsTo(rt::sel<"reset">)) editor->perform(rt::sel<"reset">);
+  if (rt::Object* editor = windows().maskEditor; editor && editor->respondsTo(rt::sel<"reset">)) editor->perform(rt::sel<"reset">);
   masksReady_ = 1;
   auto* dmi = dynamic_cast<DmiCtrl*>(dmiCtrl());
   if (int32_t e = dmi ? dmi->initDmi() : kNoInstrument) return errorNum(e), this;
@@ -203,7 +203,7 @@ App* RadSl3ZApp::zoneMode(int n) {
     Dialog::confirmSTR(nullptr, " First measurement must be at Cat's-eye position ");
     return this;
   }
-  rt::Object* editor = maskEditor();
+  rt::Object* editor = windows().maskEditor;
   masksReady_ = 0;
   if (editor && editor->respondsTo(rt::sel<"loadMasks:">)) {
     rt::Owned<rt::CharString> name(rt::make<rt::CharString>(maskFilePC_[n - 1]->string()));

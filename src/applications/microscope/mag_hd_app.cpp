@@ -144,11 +144,11 @@ DataCell* MagHdApp::refTiltDC() {
 
 // The slider analysis reads the editor's mask: it follows the editor, nothing else does.
 App* MagHdApp::addMaskEditorChildDependents() {
-  if (rt::Object* editor = maskEditor(); editor && cells_[kSliderAll]) editor->addDependent(cells_[kSliderAll]);
+  if (rt::Object* editor = windows().maskEditor; editor && cells_[kSliderAll]) editor->addDependent(cells_[kSliderAll]);
   return this;
 }
 
 App* MagHdApp::removeMaskEditorChildDependents() {
-  if (rt::Object* editor = maskEditor(); editor && cells_[kSliderAll]) editor->removeDependent(cells_[kSliderAll]);
+  if (rt::Object* editor = windows().maskEditor; editor && cells_[kSliderAll]) editor->removeDependent(cells_[kSliderAll]);
   return this;
 }

@@ -116,12 +116,12 @@ DataCell* MagHdApp2::refTiltDC() {
 
 // The raw height map reads the editor's mask: it follows the editor.
 App* MagHdApp2::addMaskEditorChildDependents() {
-  if (rt::Object* editor = maskEditor(); editor && cells_[kRawHeight]) editor->addDependent(cells_[kRawHeight]);
+  if (rt::Object* editor = windows().maskEditor; editor && cells_[kRawHeight]) editor->addDependent(cells_[kRawHeight]);
   return this;
 }
 
 App* MagHdApp2::removeMaskEditorChildDependents() {
-  if (rt::Object* editor = maskEditor(); editor && cells_[kRawHeight]) editor->removeDependent(cells_[kRawHeight]);
+  if (rt::Object* editor = windows().maskEditor; editor && cells_[kRawHeight]) editor->removeDependent(cells_[kRawHeight]);
   return this;
 }
 

@@ -309,14 +309,14 @@ constexpr int kPoleTipMaskHearers[] = {2, 4, 10};  // the test intensity, the re
 }
 
 App* PoleTipRecApp::addMaskEditorChildDependents() {
-  if (rt::Object* editor = maskEditor())
+  if (rt::Object* editor = windows().maskEditor)
     for (int k : kPoleTipMaskHearers)
       if (cells_[k]) editor->addDependent(cells_[k]);
   return this;
 }
 
 App* PoleTipRecApp::removeMaskEditorChildDependents() {
-  if (rt::Object* editor = maskEditor())
+  if (rt::Object* editor = windows().maskEditor)
     for (int k : kPoleTipMaskHearers)
       if (cells_[k]) editor->removeDependent(cells_[k]);
   return this;
@@ -488,12 +488,12 @@ DataCell* AdvTextApp::process() {
 }
 
 App* AdvTextApp::addMaskEditorChildDependents() {
-  if (rt::Object* editor = maskEditor(); editor && cells_[3]) editor->addDependent(cells_[3]);
+  if (rt::Object* editor = windows().maskEditor; editor && cells_[3]) editor->addDependent(cells_[3]);
   return this;
 }
 
 App* AdvTextApp::removeMaskEditorChildDependents() {
-  if (rt::Object* editor = maskEditor(); editor && cells_[3]) editor->removeDependent(cells_[3]);
+  if (rt::Object* editor = windows().maskEditor; editor && cells_[3]) editor->removeDependent(cells_[3]);
   return this;
 }
 
@@ -541,11 +541,11 @@ rt::OrdCltn* EdgeApp::dataSetMenu(rt::Sel op, rt::Object* receiver) {
 }
 
 App* EdgeApp::addMaskEditorChildDependents() {
-  if (rt::Object* editor = maskEditor(); editor && cells_[2]) editor->addDependent(cells_[2]);
+  if (rt::Object* editor = windows().maskEditor; editor && cells_[2]) editor->addDependent(cells_[2]);
   return this;
 }
 
 App* EdgeApp::removeMaskEditorChildDependents() {
-  if (rt::Object* editor = maskEditor(); editor && cells_[2]) editor->removeDependent(cells_[2]);
+  if (rt::Object* editor = windows().maskEditor; editor && cells_[2]) editor->removeDependent(cells_[2]);
   return this;
 }

@@ -60,7 +60,7 @@ void short_buttons(App* app, bool settingsAndScript) {
 
 // The mask editor's default mask.
 void* default_mask(App* app) {
-  rt::Object* editor = app->maskEditor();
+  rt::Object* editor = app->windows().maskEditor;
   if (!editor) {
     app->error(" No mask editor. ");
     return nullptr;
@@ -202,11 +202,11 @@ int32_t TrimPtrApp::sliceAbilityOf(rt::Object* cell) const {
 void* TrimPtrApp::maskPtr() { return default_mask(this); }
 
 App* TrimPtrApp::addMaskEditorChildDependents() {
-  if (rt::Object* editor = maskEditor(); editor && cells_[kRail]) editor->addDependent(cells_[kRail]);
+  if (rt::Object* editor = windows().maskEditor; editor && cells_[kRail]) editor->addDependent(cells_[kRail]);
   return this;
 }
 
 App* TrimPtrApp::removeMaskEditorChildDependents() {
-  if (rt::Object* editor = maskEditor(); editor && cells_[kRail]) editor->removeDependent(cells_[kRail]);
+  if (rt::Object* editor = windows().maskEditor; editor && cells_[kRail]) editor->removeDependent(cells_[kRail]);
   return this;
 }

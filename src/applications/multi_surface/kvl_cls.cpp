@@ -46,7 +46,7 @@ App* KVLApp::userChirpCLS() {
 
 App* KVLApp::setCLSCtrlsToMatchLightLevel() {
   const appFeatures* f = appFeaturesPtr();
-  rt::Object* hw = instrHardwareIfAny();
+  rt::Object* hw = instrumentLink().hardware();
   if (!f || !f->lightLevelFeature || !hw || !hw->isKindOf(InterfHw::staticClass())) return this;
   sysInfo* si = static_cast<InterfHw*>(hw)->sysInfoPtr();
   if (!si || !si->instOn || !si_is_wm_system(si)) return this;
@@ -60,7 +60,7 @@ int32_t KVLApp::execChirpCLS(rt::Object*, int32_t forMeasure) {
   acParms ac{};
   const int32_t mode = app_cells::keyOf(this, "P_ACQUISITION_MODE");
   rt::Object* hw = assumeControlOfInstrHardware();
-  if (!hw) hw = instrHardwareIfAny();
+  if (!hw) hw = instrumentLink().hardware();
   if (!hw) return kClsMsgNoInstrument;
   if (!hw->isKindOf(InterfHw::staticClass())) return kClsMsgUnknownInstrument;
   sysInfo* si = static_cast<InterfHw*>(hw)->sysInfoPtr();

@@ -160,12 +160,12 @@ App* KVLCustomCavApp::createChildren() {
 }
 
 App* KVLCustomCavApp::addMaskEditorChildDependents() {
-  if (rt::Object* editor = maskEditor(); editor && ccCells_[kCcMap]) editor->addDependent(ccCells_[kCcMap]);
+  if (rt::Object* editor = windows().maskEditor; editor && ccCells_[kCcMap]) editor->addDependent(ccCells_[kCcMap]);
   return this;
 }
 
 App* KVLCustomCavApp::removeMaskEditorChildDependents() {
-  if (rt::Object* editor = maskEditor(); editor && ccCells_[kCcMap]) editor->removeDependent(ccCells_[kCcMap]);
+  if (rt::Object* editor = windows().maskEditor; editor && ccCells_[kCcMap]) editor->removeDependent(ccCells_[kCcMap]);
   return this;
 }
 
@@ -183,7 +183,7 @@ App* KVLCustomCavApp::userGenPeakAcqSetup() {
   if (n > kCcMaxBuckets) n = kCcMaxBuckets;
   double r = 4 * kCcLightSpeed / (2 * lo);
   if (!(maxTune > r)) r = maxTune;
-  rt::Object* hw = instrHardwareIfAny();
+  rt::Object* hw = instrumentLink().hardware();
   const sysInfo* si = hw && hw->isKindOf(InterfHw::staticClass()) ? static_cast<InterfHw*>(hw)->sysInfoPtr() : nullptr;
   if (si) {
     if (!si_is_wm_system(si)) return this;

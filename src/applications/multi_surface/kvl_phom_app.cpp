@@ -281,7 +281,7 @@ App* KVLPHomApp::createAttributes() {
 
 App* KVLPHomApp::addMaskEditorChildDependents() {
   KVLPWinApp::addMaskEditorChildDependents();
-  if (rt::Object* editor = maskEditor())
+  if (rt::Object* editor = windows().maskEditor)
     for (int fam = 0; fam < kHomFamilies; ++fam)
       if (hom_[fam][kPwMap]) editor->addDependent(hom_[fam][kPwMap]);
   return this;
@@ -289,7 +289,7 @@ App* KVLPHomApp::addMaskEditorChildDependents() {
 
 App* KVLPHomApp::removeMaskEditorChildDependents() {
   KVLPWinApp::removeMaskEditorChildDependents();
-  if (rt::Object* editor = maskEditor())
+  if (rt::Object* editor = windows().maskEditor)
     for (int fam = 0; fam < kHomFamilies; ++fam)
       if (hom_[fam][kPwMap]) editor->removeDependent(hom_[fam][kPwMap]);
   return this;

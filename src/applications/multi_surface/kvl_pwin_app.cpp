@@ -377,14 +377,14 @@ void KVLPWinApp::familyMenu(const KvlMenu& menu, rt::Object* g, DataCell* const*
 // ---- the mask editor and the end
 
 App* KVLPWinApp::addMaskEditorChildDependents() {
-  if (rt::Object* editor = maskEditor())
+  if (rt::Object* editor = windows().maskEditor)
     for (int fam = 0; fam < kPwFamilies; ++fam)
       if (pw_[fam][kPwMap]) editor->addDependent(pw_[fam][kPwMap]);
   return this;
 }
 
 App* KVLPWinApp::removeMaskEditorChildDependents() {
-  if (rt::Object* editor = maskEditor())
+  if (rt::Object* editor = windows().maskEditor)
     for (int fam = 0; fam < kPwFamilies; ++fam)
       if (pw_[fam][kPwMap]) editor->removeDependent(pw_[fam][kPwMap]);
   return this;

@@ -236,7 +236,7 @@ App* KVLApp::setWmdCameraParams(rt::Object* storeObj) {
   cam.pixelWidth = pw * ph != 0 ? pw : 2.2e-5f;
   cam.pixelHeight = pw * ph != 0 ? ph : 2.2e-5f;
   cameraContext(1);
-  for (rt::Object* o : {calibrator(), maskEditor()})
+  for (rt::Object* o : {windows().calibrator, windows().maskEditor})
     if (o && o->respondsTo(rt::sel<"newContext">)) o->perform(rt::sel<"newContext">);
   return this;
 }
@@ -366,7 +366,7 @@ App* KVLApp::acquireFromWMD(rt::Object* storeObj, int32_t options) {
       setSlotRecordsAfterAcq();
       setAttrCameraParams();
       cameraContext(1);
-      for (rt::Object* o : {calibrator(), maskEditor()})
+      for (rt::Object* o : {windows().calibrator, windows().maskEditor})
         if (o && o->respondsTo(rt::sel<"newContext">)) o->perform(rt::sel<"newContext">);
     }
   }

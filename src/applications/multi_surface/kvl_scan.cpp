@@ -58,7 +58,7 @@ int32_t KVLApp::wmGetMaxBuckets() {
   const cameraParams& cam = camera();
   int64_t columns = cam.width, rows = cam.height;
   // Only the acquisition mask's bounding window is grabbed.
-  if (auto* editor = dynamic_cast<MaskEditor*>(maskEditor()))
+  if (auto* editor = dynamic_cast<MaskEditor*>(windows().maskEditor))
     if (mask* mk = editor->acquisitionMask(); mk && mk->matrix) {
       dataExtent e{};
       uint8_t empty = 1, full = 0, rect = 0;
