@@ -118,17 +118,13 @@ class App : public DataSet {
   datamat* cnmatPtr(int32_t slot);
   acmat* acmatPtr(int32_t slot);
   int32_t cnMatValid(int32_t slot);
-  int32_t acMatValid(int32_t slot);
   App* setCnMatValidIndex(int32_t flag, int32_t slot);
-  App* setAcMatValidIndex(int32_t flag, int32_t slot);
   // Copy the ten flags into an array of ten int32.
   App* getCnMatValidArray(void* out);
-  App* getAcMatValidArray(void* out);
-  // The by-name forms of the slot records answer plain record pointers.
+  // The by-name form of the slot records answers plain record pointers; the acquisition
+  // matrices' valid flags are the measurement records' (app_measurement.h).
   void* cnmatRecord(int32_t slot) { return cnmatPtr(slot); }
-  void* acmatRecord(int32_t slot) { return acmatPtr(slot); }
   int32_t getNumValidCnMats();
-  int32_t getNumValidAcMats();
 
   // The measurement records (app_measurement.h): the maps of the acquisition's diagnostics and
   // of the film analysis, the film windows and the slots' attribute records are reached there.

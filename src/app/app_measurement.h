@@ -25,6 +25,18 @@ struct AppMeasurement {
   // Frees every slot's matrices; the maps are left to the application, which knows which it owns.
   void releaseSlots();
 
+  // The slots' acquisition matrices and their valid flags; a slot outside 0 to 9 answers null or
+  // 0, and setting its flag does nothing.
+  static bool validSlot(int32_t slot) { return slot >= 0 && slot < kSlots; }
+  void* acmatRecord(int32_t slot) { return validSlot(slot) ? &ac[slot] : nullptr; }
+  int32_t acMatValid(int32_t slot) const { return validSlot(slot) ? acValid[slot] : 0; }
+  void setAcMatValidIndex(int32_t flag, int32_t slot) {
+    if (validSlot(slot)) acValid[slot] = flag;
+  }
+  // Copies the ten flags into an array of ten int32.
+  void getAcMatValidArray(void* out) const;
+  int32_t getNumValidAcMats() const;
+
   // The maps as the by-name entries answer them: plain record pointers (empty until such data
   // exist), and their valid flags.
   void* modMatPtr() { return &maps[kModMap]; }

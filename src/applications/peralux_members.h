@@ -37,7 +37,7 @@
   rt::CharString* saveDataTo(const char* path) { return saveDataToAsWith(path, 2, 0); }                     \
   App* autoSaveData() override;                                                                            \
   void* catseyeAcmatPtr() { return acmatPtr(1); }                                                          \
-  int32_t catseyeAcDataValid() { return acMatValid(1); }                                                   \
+  int32_t catseyeAcDataValid() { return measurement().acMatValid(1); }                                                   \
   void* catseyeDatamatPtr() { return cnmatPtr(1); }                                                        \
   int32_t catseyeDataValid() { return cnMatValid(1); }                                                     \
   void* catseyeWindowInfoPtr() { return &cnmatPtr(1)->window; }                                            \

@@ -415,7 +415,7 @@ Value member_thunk(Object* self, Sel op, const Value* args) {
 }
 
 // An operation a part of the object answers: the object's data member P (a component it holds)
-// runs its member function M.
+// runs its member function M; one that answers nothing answers the object.
 template <class T>
 struct DataMember;
 template <class C, class T>
@@ -432,9 +432,16 @@ Value part_thunk(Object* self, Sel op, const Value* args) {
   if (unsigned bad = convert_args(args, a, &wanted, std::make_index_sequence<F::arity>{}))
     return bad_argument(self, op, bad, args[bad - 1], wanted);
   auto& part = static_cast<C*>(self)->*P;
-  return answer<typename F::Ret>([&]() -> decltype(auto) {
-    return std::apply([&](auto&... x) -> decltype(auto) { return (part.*M)(x...); }, a);
-  });
+  if constexpr (std::is_void_v<typename F::Ret>) {
+    // A part's member that answers nothing stands for the object's operation that answers the
+    // object itself.
+    std::apply([&](auto&... x) { (part.*M)(x...); }, a);
+    return Value(self);
+  } else {
+    return answer<typename F::Ret>([&]() -> decltype(auto) {
+      return std::apply([&](auto&... x) -> decltype(auto) { return (part.*M)(x...); }, a);
+    });
+  }
 }
 
 // An operation without arguments that answers the field F of the object's part P.

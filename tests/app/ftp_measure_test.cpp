@@ -1652,7 +1652,7 @@ TEST(FtpGaugeEndToEnd, AnIntensityMeasurementGivesBothHalvesAndNoHeights) {
   ASSERT_TRUE(r.ok) << r.cap.text();
   dynamic_cast<SelPC*>(r.app->valueCellWithIdent("P_ACQUISITION_MODE"))->selectionKey(3);
   ASSERT_EQ(r.measure(6), "") << r.cap.text();
-  EXPECT_EQ(r.app->acMatValid(0), 1);
+  EXPECT_EQ(r.app->measurement().acMatValid(0), 1);
   EXPECT_EQ(r.app->cnMatValid(0), 0);
   const ftpSurfaces& s = r.app->ftpData()->surfaces;
   EXPECT_FALSE(s.heightValid[kFtpSurfA] || s.heightValid[kFtpSurfB]);

@@ -250,7 +250,7 @@ void fill_intensity(App* app, int slot) {
   ASSERT_EQ(dm_resize_ac(a, &w, 1, 0), 0);
   a->n_frames = 1;
   for (int i = 0; i < 12; ++i) a->matrix[i] = uint16_t(100 + i);
-  app->setAcMatValidIndex(1, slot);
+  app->measurement().setAcMatValidIndex(1, slot);
 }
 
 }  // namespace

@@ -136,7 +136,8 @@ TEST(Registry, PerformConvertsArgumentsAndAnswers) {
 }
 
 // An operation by name may be answered by a part the object holds (a member function of it, or one
-// of its fields), or by a member given a fixed text: the arguments are converted and the answer comes back as for any other entry.
+// of its fields), or by a member given a fixed text: the arguments are converted and the answer
+// comes back as for any other entry.
 TEST(Registry, PartsAndFixedTextsAnswerOperations) {
   auto* b = rt::make<Blob>();
   EXPECT_EQ(b->perform(sel<"add:">, 3).integer(), 3);
@@ -144,6 +145,8 @@ TEST(Registry, PartsAndFixedTextsAnswerOperations) {
   EXPECT_EQ(b->perform(sel<"count">).integer(), 5);
   EXPECT_EQ(b->perform(sel<"tally">).integer(), 5);
   EXPECT_EQ(b->count(), 5);
+  EXPECT_EQ(b->perform(sel<"clear">).obj(), b);  // a part's member that answers nothing: the object
+  EXPECT_EQ(b->count(), 0);
   auto* text = b->perform(sel<"quotedName">).as<rt::CharString>();
   ASSERT_NE(text, nullptr);
   EXPECT_STREQ(text->str(), "<blob>");

@@ -65,6 +65,7 @@ class Blob : public Shape {
     int32_t n = 0;
     int32_t add(int32_t k) { return n += k; }
     int32_t count() const { return n; }
+    void clear() { n = 0; }
   };
   int32_t count() const { return tally_.count(); }
   rt::CharString* quoted(const char* text) { return rt::CharString::sprintf("<%s>", text); }

@@ -6,12 +6,12 @@
 #include <cstring>
 #include <algorithm>
 
+#include "app/app_camera.h"
 #include "app/calibration/objective.h"
 #include "app/calibration/zoom_clear_dialog.h"
 #include "calibration/lat_cal.h"
 #include "core/errors.h"
 #include "core/hooks.h"
-#include "app/app.h"
 #include "core/instrument_types.h"
 #include "core/sys_info.h"
 #include "instrument/boards/vktr_board.h"

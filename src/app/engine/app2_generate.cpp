@@ -194,7 +194,7 @@ App2* App2::generate() {
   cameraContext(0);
   liveData(0);
   setCnMatValidIndex(0, 0);
-  setAcMatValidIndex(0, 0);
+  measurement().setAcMatValidIndex(0, 0);
   mapValid(kFilmThickness, 0)->mapValid(kFilmBottomSurf, 0);
   for (rt::Object* o : {windows().calibrator, editor})
     if (o && o->respondsTo(rt::sel<"newContext">)) o->perform(rt::sel<"newContext">);

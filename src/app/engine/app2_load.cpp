@@ -165,7 +165,7 @@ rt::CharString* App2::loadDataMultiFromOption(const char* path, int32_t) {
     freeCnMatsOnLoad();
     for (int k = 0; k < kSlots; ++k) {
       setCnMatValidIndex(0, k);
-      setAcMatValidIndex(0, k);
+      measurement().setAcMatValidIndex(0, k);
     }
     return text(kInvalidParameter);
   }
@@ -186,7 +186,7 @@ rt::CharString* App2::beginLoad(const char*) {
   liveData(0);
   for (int i = 0; i < kSlots; ++i) {
     setCnMatValidIndex(0, i);
-    setAcMatValidIndex(0, i);
+    measurement().setAcMatValidIndex(0, i);
   }
   for (rt::Object* o : {windows().calibrator, windows().maskEditor})
     if (o && o->respondsTo(rt::sel<"newContext">)) o->perform(rt::sel<"newContext">);
@@ -289,7 +289,7 @@ rt::CharString* App2::finishLoad(const char* path, rt::CharString* message, int3
     auto* attrs = static_cast<dfAttr**>(measurement().getDfAttrPtrArrayAddr());
     for (int i = 0; i < kSlots; ++i) {
       setCnMatValidIndex(cnmatPtr(i)->matrix ? 1 : 0, i);
-      setAcMatValidIndex(acmatPtr(i)->matrix ? 1 : 0, i);
+      measurement().setAcMatValidIndex(acmatPtr(i)->matrix ? 1 : 0, i);
       // A film's thickness and bottom surface are shown from the slots they were loaded into.
       if (subtracting || scan) continue;
       constexpr int16_t kFilmThicknessSurface = 302, kFilmBottomSurface = 303;

@@ -291,7 +291,7 @@ App2* App2::acquireOptions(int32_t options) {
       if (si && si->board_type != kBoardNone && !(startupSettings.diagnosticOptions & kDiagSynthetic))
         setInstrCameraParams();
       else setUserCameraParams();
-      setAcMatValidIndex(0, 0);
+      measurement().setAcMatValidIndex(0, 0);
       mapValid(kScanFocusHeight, 0)->mapValid(kScanFocusInten, 0);
       for (rt::Object* o : {cal, editor})
         if (o && o->respondsTo(rt::sel<"newContext">)) o->perform(rt::sel<"newContext">);
@@ -367,7 +367,7 @@ App2* App2::acquireOptions(int32_t options) {
       }
       if (frames.matrix) {
         std::swap(*acmatPtr(), frames);
-        setAcMatValidIndex(1, 0);
+        measurement().setAcMatValidIndex(1, 0);
       }
       const struct {
         Map kind;

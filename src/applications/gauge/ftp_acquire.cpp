@@ -350,7 +350,7 @@ ftpOutcome FTPApp::ftpAcquireData(ftpRun& run) {
     if (!acquireIntensity(si, &window, &ac, acmatPtr(0), nullptr, nullptr, &msg)) return o.message(msg ? msg : kMsgInternal);
   }
   run.agc = ac.sw_llc != 0;
-  if (acmatPtr(0)->matrix) setAcMatValidIndex(1, 0);
+  if (acmatPtr(0)->matrix) measurement().setAcMatValidIndex(1, 0);
   if ((run.setup & 8) && !(run.setup & 16)) {
     const int32_t meas = ftpData()->measNumber;
     if (meas != 1 && meas != 2) {
@@ -364,10 +364,10 @@ ftpOutcome FTPApp::ftpAcquireData(ftpRun& run) {
       if (int e = mt_copy(cnmatPtr(0), cnmatPtr(slot))) return o.library(e);
       setCnMatValidIndex(1, slot);
     }
-    if (acMatValid(0)) {
+    if (measurement().acMatValid(0)) {
       if (int e = dm_resize_ac(acmatPtr(slot), &acmatPtr(0)->window, 1, 1)) return o.library(e);
       if (int e = mt_copy_ac_frames(acmatPtr(0), acmatPtr(slot))) return o.library(e);
-      setAcMatValidIndex(1, slot);
+      measurement().setAcMatValidIndex(1, slot);
     }
   }
   for (double& p : run.positions) p = DBL_MAX;

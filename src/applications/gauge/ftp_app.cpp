@@ -98,7 +98,7 @@ ftpAppData* FTPApp::ftpData() {
 
 int32_t FTPApp::anyDataToSave() {
   int32_t ac[kSlots] = {}, cn[kSlots] = {};
-  getAcMatValidArray(ac);
+  measurement().getAcMatValidArray(ac);
   getCnMatValidArray(cn);
   for (int i = 0; i < kSlots; ++i)
     if (ac[i] || cn[i]) return 1;
@@ -244,7 +244,7 @@ int32_t FTPApp::ftpProcessData(void* attr, int32_t surfType) {
   const int k = surfType == 102 ? 2 : surfType == 101 ? 1 : 0;
   const uint32_t extent = cameraCoordExtent();
   const windowInfo camera{0, 0, int16_t(extent >> 16), int16_t(extent & 0xFFFF)};
-  const ftpMeasurement m{acmatPtr(k), acMatValid(k) != 0, cnmatPtr(k), cnMatValid(k) != 0};
+  const ftpMeasurement m{acmatPtr(k), measurement().acMatValid(k) != 0, cnmatPtr(k), cnMatValid(k) != 0};
   return ftp_process_measurement(&ftpData()->surfaces, dataSetupType(), surfType, a ? a->ftp_sel_1 : 0, &camera, m);
 }
 
@@ -296,7 +296,7 @@ int32_t FTPApp::dataSetupType() {
 // setup in slots 1 and 2, the first of them also shown as the application's own data.
 DataCell* FTPApp::process() {
   int32_t ac[kSlots] = {}, cn[kSlots] = {};
-  getAcMatValidArray(ac);
+  measurement().getAcMatValidArray(ac);
   getCnMatValidArray(cn);
   auto** attrs = static_cast<dfAttr**>(measurement().getDfAttrPtrArrayAddr());
   const int32_t setup = dataSetupType();

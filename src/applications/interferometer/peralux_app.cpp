@@ -239,7 +239,7 @@ App* PeraluxApp::removeMaskEditorChildDependents() {
 App* PeraluxApp::setDataMatsValid() {
   for (int slot = 0; slot < kSlots; ++slot) {
     setCnMatValidIndex(cnmatPtr(slot)->matrix ? 1 : 0, slot);
-    setAcMatValidIndex(acmatPtr(slot)->matrix ? 1 : 0, slot);
+    measurement().setAcMatValidIndex(acmatPtr(slot)->matrix ? 1 : 0, slot);
   }
   return this;
 }
@@ -268,7 +268,7 @@ App* PeraluxApp::freeUnneededDataMats() {
     dm_free_data(cnmatPtr(slot));
     dm_free_ac(acmatPtr(slot));
     setCnMatValidIndex(0, slot);
-    setAcMatValidIndex(0, slot);
+    measurement().setAcMatValidIndex(0, slot);
   }
   return this;
 }
@@ -291,7 +291,7 @@ rt::CharString* PeraluxApp::saveDataToAsWith(const char* path, int32_t code, int
   if ((code & 0xFF) == 2) {
     int j = 0;
     for (int slot = 0; slot < kSlots; ++slot) {
-      const bool cn = cnMatValid(slot) != 0, ac = acMatValid(slot) != 0;
+      const bool cn = cnMatValid(slot) != 0, ac = measurement().acMatValid(slot) != 0;
       if (cn) maps[j] = *cnmatPtr(slot);
       if (ac) acs[j] = *acmatPtr(slot);
       if (cn || ac) attrs[j++] = *slotAttrs[slot];
@@ -301,13 +301,13 @@ rt::CharString* PeraluxApp::saveDataToAsWith(const char* path, int32_t code, int
     if (acDataValid()) acs[0] = *acmatPtr();
     if (dataValid()) maps[0] = *static_cast<datamat*>(datamatPtr());
   }
-  const int32_t count = std::max(getNumValidCnMats(), getNumValidAcMats());
+  const int32_t count = std::max(getNumValidCnMats(), measurement().getNumValidAcMats());
   return saveDataToRecordsAsWith(path, attrs, acs, maps, 1, code, option, count);
 }
 
 // Both data sets fit only a binary file: any other automatic save type stops the sequence.
 App* PeraluxApp::autoSaveData() {
-  if (getNumValidCnMats() > 1 || getNumValidAcMats() > 1) {
+  if (getNumValidCnMats() > 1 || measurement().getNumValidAcMats() > 1) {
     rt::Object* type = ownCell("P_AUTO_SAVE_DATA_TYPE");
     const int64_t key = type && type->respondsTo(rt::sel<"selectionKey">) ? type->perform(rt::sel<"selectionKey">).integer() : 2;
     if (key != 2) {

@@ -296,7 +296,7 @@ DataCell* RitcheyCommonApp::process() {
   *attrs[measMode_] = *dfattrPtr();
   for (int k = 0; k < 10; ++k) {
     if (cnmatPtr(k)->matrix) setCnMatValidIndex(1, k);
-    if (acmatPtr(k)->matrix) setAcMatValidIndex(1, k);
+    if (acmatPtr(k)->matrix) measurement().setAcMatValidIndex(1, k);
   }
   for (int k = 0; k < 3; ++k)
     if (cnMatValid(k + 1)) doneAttr_[k]->selectionKey(1);
@@ -375,7 +375,7 @@ App* RitcheyCommonApp::resetSeries() {
     if (d) d->selectionKey(0);
   for (int k = 0; k < 10; ++k) {
     setCnMatValidIndex(0, k);
-    setAcMatValidIndex(0, k);
+    measurement().setAcMatValidIndex(0, k);
     dm_free_data(cnmatPtr(k));
     dm_free_ac(acmatPtr(k));
   }

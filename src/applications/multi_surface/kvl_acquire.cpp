@@ -251,7 +251,7 @@ int32_t KVLApp::acqApplySysErr(datamat* errMat, double waveFinal) {
 App* KVLApp::setSlotRecordsAfterAcq() {
   dfAttr* records = dfattrPtr();
   for (int slot = 0; slot < kKvlSlots; ++slot) {
-    if (!cnMatValid(slot) && !acMatValid(slot)) continue;
+    if (!cnMatValid(slot) && !measurement().acMatValid(slot)) continue;
     dfAttr* rec = static_cast<dfAttr**>(measurement().getDfAttrPtrArrayAddr())[slot];
     if (!rec) continue;
     if (slot > 0) *rec = *records;

@@ -596,7 +596,7 @@ App* KVLPHomApp::resetCavity(int8_t cavity, const char* question, const char* st
                          fcRefCnMatAryIndex(), transGapCnMatAryIndex()})
       setCnMatValidIndex(0, slot);
   }
-  setAcMatValidIndex(0, cavity == 0 ? ecAcMatAryIndex() : fcAcMatAryIndex());
+  measurement().setAcMatValidIndex(0, cavity == 0 ? ecAcMatAryIndex() : fcAcMatAryIndex());
   if (auto* store = dynamic_cast<PreExtWmDataMgr*>(cavity == 0 ? ecStore_ : fcStore_)) store->reset(0);
   ftpsiAcqAnalyze(0);
   if (SelPC* done = hom_state_cell(this, stateIdent)) done->selectionKey(0);

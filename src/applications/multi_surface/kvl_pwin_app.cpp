@@ -283,7 +283,7 @@ int32_t KVLPWinApp::dfSurfTypeAt(int32_t slot) {
 
 int32_t KVLPWinApp::anyDataToSave() {
   for (int32_t slot = 0; slot < kKvlSlots; ++slot)
-    if (acMatValid(slot) == 1 || cnMatValid(slot) == 1) return 1;
+    if (measurement().acMatValid(slot) == 1 || cnMatValid(slot) == 1) return 1;
   return 0;
 }
 
@@ -300,7 +300,7 @@ rt::CharString* KVLPWinApp::saveDataToAsWith(const char* path, int32_t code, int
     auto** slotAttrs = static_cast<dfAttr**>(measurement().getDfAttrPtrArrayAddr());
     int32_t j = 0;
     for (int32_t slot = 0; slot < kKvlSlots; ++slot) {
-      const bool cn = cnMatValid(slot) != 0, ac = acMatValid(slot) != 0;
+      const bool cn = cnMatValid(slot) != 0, ac = measurement().acMatValid(slot) != 0;
       if (cn) maps[j] = *cnmatPtr(slot);
       if (ac) acs[j] = *acmatPtr(slot);
       if (!cn && !ac) continue;
@@ -312,7 +312,7 @@ rt::CharString* KVLPWinApp::saveDataToAsWith(const char* path, int32_t code, int
     if (acDataValid()) acs[0] = *acmatPtr();
     if (dataValid()) maps[0] = *static_cast<datamat*>(cnmatPtr());
   }
-  const int32_t count = std::max(getNumValidCnMats(), getNumValidAcMats());
+  const int32_t count = std::max(getNumValidCnMats(), measurement().getNumValidAcMats());
   return saveDataToRecordsAsWith(path, attrs, acs, maps, 1, code, option, count);
 }
 

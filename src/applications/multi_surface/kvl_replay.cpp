@@ -396,7 +396,7 @@ App* KVLApp::ftpsiWmdReset(int32_t flags) {
   for (int slot = 0; slot < kKvlSlots; ++slot)
     if (acqCnMatRequiredAt(slot) || acqCnMatResetAt(slot)) setCnMatValidIndex(0, slot);
   const int32_t ac = getAcqAcMatIndex();
-  if (ac >= 0 && ac < kKvlSlots) setAcMatValidIndex(0, ac);
+  if (ac >= 0 && ac < kKvlSlots) measurement().setAcMatValidIndex(0, ac);
   if (!(flags & 0x20))
     if (auto* store = dynamic_cast<PreExtWmDataMgr*>(getAcqPreExtDataMgr())) store->setAllDataValid(0);
   resetCalPixTraces(1);
@@ -431,7 +431,7 @@ App* KVLApp::execWmdToIntens(rt::Object* storeObj, int32_t options) {
       userAbortFlag = 1;
       return this;
     }
-    if (acMat->matrix) setAcMatValidIndex(1, slot);
+    if (acMat->matrix) measurement().setAcMatValidIndex(1, slot);
   }
   ftpsiWmdAnalyze(1);
   show_acq_data_file(this, store);
