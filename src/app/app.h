@@ -142,8 +142,11 @@ class App : public DataSet {
   void* peakvalInfoPtr() { return &meas_.peakval; }
   // The acquisition settings record belongs to the measurement engine: none until it is built.
   virtual void* acqParmsPtr();
-  void* cameraParamsPtr() { return &camera_.params; }
   cameraParams& camera() { return camera_.params; }
+  // The camera side (app_camera.h): the camera's context, whether the data are live and the
+  // live display hears its cells, the saved mode.
+  const AppCamera& cameraState() const { return camera_; }
+  AppCamera& cameraState() { return camera_; }
 
   // The valid flags of the diagnostic, scan-focus and film maps.
   using Map = AppMeasurement::Map;
@@ -207,7 +210,6 @@ class App : public DataSet {
   App* worldCoordExtent(uint32_t e);
   uint32_t cameraCoordExtent() const;
   uint32_t cameraCoordCenter() const;
-  int32_t cameraContext() const { return camera_.context; }
   App* cameraContext(int32_t c);
   virtual App* copyEditorFidsToAttr(void* attr);
 
@@ -591,7 +593,6 @@ class App : public DataSet {
   App* setVectorMotion();
   App* setVectorMotion(int32_t state);
   // Set by acquisition, cleared when data are loaded from a file.
-  int32_t liveData() const { return camera_.liveData; }
   App* liveData(int32_t flag);
   // The windows of its own (app_own_windows.h): the calibrator, the mask editor, the plot.
   const AppWindows& windows() const { return wins_; }
@@ -642,7 +643,6 @@ class App : public DataSet {
   App* setApertureConverterSelections() { return this; }
   App* newApertureConverterSelection() { return this; }
   // 0 while changes of the live-display cells go to the live display.
-  int32_t liveDispEvent() const { return camera_.liveDispEvent; }
   App* liveDispEvent(int32_t flag);
   // The live display's target fringe number.
   App* liveDispSetNFRPC(double fringes);
@@ -701,7 +701,6 @@ class App : public DataSet {
   App* setCameraMode();
   // The whole reaction to the user choosing another camera mode.
   App* changeCameraMode();
-  rt::CharString* savedCameraMode() const { return camera_.savedMode.get(); }
 
   // ---- ramp diagnostics (app_ramp_diag.cpp), offered with the ramp-diagnostics option: the
   // scan ramp the scan length selects, shown, saved to and replaced from a text file, its slope

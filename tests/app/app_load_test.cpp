@@ -146,8 +146,8 @@ TEST_F(AppLoad, EveryFormatLoadsIntoSlotZeroWithItsConditions) {
       if (!none) worst = std::max(worst, std::abs(m.matrix[i] - d.dm.matrix[i]));
     }
     EXPECT_LE(worst, c.tolerance);
-    EXPECT_EQ(app->cameraContext(), 1);
-    EXPECT_EQ(app->liveData(), 0);
+    EXPECT_EQ(app->cameraState().context, 1);
+    EXPECT_EQ(app->cameraState().liveData, 0);
     EXPECT_STREQ(app->getLastDataFilePath() ? app->getLastDataFilePath()->str() : "", path.c_str());
   }
   // The binary header's conditions reach the attribute cells.

@@ -278,7 +278,7 @@ TEST(Measure, EveryExitReportsOnceAndKeepsTheData) {
       }
     }
     EXPECT_TRUE(r.app->dataValid());
-    EXPECT_EQ(r.app->cameraContext(), 2);
+    EXPECT_EQ(r.app->cameraState().context, 2);
     ASSERT_EQ(int64_t(before.size()), int64_t(r.app->map().window.width) * r.app->map().window.height);
     EXPECT_TRUE(std::equal(before.begin(), before.end(), r.app->map().matrix)) << "the earlier data stay";
     userAbortFlag = 0;

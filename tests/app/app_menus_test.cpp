@@ -634,7 +634,7 @@ TEST(AppMenus, LiveDisplayCellsAndEventsTalkToTheLibrary) {
   event(2, 40);
   EXPECT_EQ(fringes->number(), 40);
   EXPECT_EQ(lib.calls(), before) << "nothing goes back to the live display";
-  EXPECT_EQ(app->liveDispEvent(), 0) << "the mark is cleared after the event";
+  EXPECT_EQ(app->cameraState().liveDispEvent, 0) << "the mark is cleared after the event";
   // Without the library the cells change and nothing is sent.
   ld_release();
   before = lib.calls();

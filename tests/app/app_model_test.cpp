@@ -645,7 +645,7 @@ TEST(AppAccessors, EveryAccessorWithAndWithoutItsCells) {
     EXPECT_EQ(attrs[0], a->dfattrPtr());
     for (int i = 1; i < App::kSlots; ++i) EXPECT_TRUE(attrs[i] && attrs[i] != attrs[i - 1]) << i;
     // The default camera: 320 x 240 pixels of 22 micrometres, square.
-    const auto* cam = static_cast<const cameraParams*>(a->cameraParamsPtr());
+    const auto* cam = static_cast<const cameraParams*>(a->cameraState().cameraParamsPtr());
     EXPECT_FLOAT_EQ(cam->pixelWidth, 2.2e-5f);
     EXPECT_FLOAT_EQ(cam->pixelHeight, 2.2e-5f);
     EXPECT_EQ(cam->width, 320);

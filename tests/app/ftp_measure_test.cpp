@@ -972,8 +972,8 @@ TEST(FtpAcquireSettings, AfterLoadedDataTheInstrumentsCameraAndNoOldResults) {
     EXPECT_EQ(r.seen[0].settings.camera_height, kH);
     EXPECT_EQ(r.seen[0].window.width, kW);
     EXPECT_EQ(r.app->cameraCoordExtent(), (uint32_t(kW) << 16) | uint32_t(kH));
-    EXPECT_EQ(r.app->cameraContext(), 2);
-    EXPECT_EQ(r.app->liveData(), 1);
+    EXPECT_EQ(r.app->cameraState().context, 2);
+    EXPECT_EQ(r.app->cameraState().liveData, 1);
     EXPECT_EQ(r.cal->contexts - calBefore, loaded ? 1 : 0);
     EXPECT_EQ(holder->contexts - masksBefore, loaded ? 1 : 0);
     const ftpSurfaces& s = r.app->ftpData()->surfaces;

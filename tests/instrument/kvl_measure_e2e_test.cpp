@@ -481,7 +481,7 @@ TEST(KvlMeasureE2e, AReplayedScanGivesTheLiveMap) {
     EXPECT_EQ(w.width, liveWindow.width);
     EXPECT_EQ(w.height, liveWindow.height);
     EXPECT_TRUE(replayed == live) << "the replayed map differs from the live one";
-    EXPECT_EQ(app->cameraContext(), 1) << "the camera is the stored scan's";
+    EXPECT_EQ(app->cameraState().context, 1) << "the camera is the stored scan's";
     EXPECT_EQ(app_cells::textOf(app, "A_DATA_FILE"), "flat.acq") << "the file replayed";
     // The intensity map alone from the same frames names the file too.
     app_cells::setText(app, "A_DATA_FILE", "other.dat");

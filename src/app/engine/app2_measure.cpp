@@ -286,7 +286,7 @@ App2* App2::acquireOptions(int32_t options) {
   const int32_t validBefore = dataValid();
   if (!early) {
     if (!(options & 1)) checkDataNeededAll();
-    if (cameraContext() != 2) {
+    if (cameraState().context != 2) {
       cameraContext(2);
       if (si && si->board_type != kBoardNone && !(startupSettings.diagnosticOptions & kDiagSynthetic))
         setInstrCameraParams();

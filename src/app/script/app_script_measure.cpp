@@ -178,7 +178,7 @@ void cameraSizeAndRes(App* app, int32_t* w, int32_t* h, double* res) {
     *w = c.width, *h = c.height, *res = app->lateralRes();
     return;
   }
-  if (app->cameraContext() != 2) {
+  if (app->cameraState().context != 2) {
     auto number = [](rt::Object* cell) {
       return cell && cell->isKindOf(NumPC::staticClass()) ? static_cast<NumPC*>(cell)->number() : 0.0;
     };

@@ -195,7 +195,7 @@ ftpOutcome FTPApp::ftpAcquireData(ftpRun& run) {
   // Data loaded from a file came with their own camera: the instrument's camera, calibration and
   // masks again, and none of the loaded results stay. The camera is taken after this, so that the
   // settings describe the camera the scan runs with.
-  const bool newOrigin = cameraContext() != 2;
+  const bool newOrigin = cameraState().context != 2;
   if (newOrigin) {
     cameraContext(2);
     setInstrCameraParams();

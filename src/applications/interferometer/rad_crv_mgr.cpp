@@ -601,7 +601,7 @@ int32_t RadCrvMgr::setRadiusCalibrateParameters(sysInfo* si, windowInfo* maxWind
   if (int32_t m = a->setAcqParmsSysInfoPtrOptions(ap, si, kNullSettings | kRadSettings | kCalMode)) return m;
   // The radius group is this manager's: filled here, whichever application forwards the options.
   setAcqParmsSysInfoPtrOptions(ap, si, kRadSettings | kCalMode);
-  const auto* camera = static_cast<const cameraParams*>(a->cameraParamsPtr());
+  const auto* camera = static_cast<const cameraParams*>(a->cameraState().cameraParamsPtr());
   if (!camera || camera->width <= 0 || camera->height <= 0) return kMsgCamera;
   *maxWindow = windowInfo{};
   maxWindow->width = camera->width, maxWindow->height = camera->height;

@@ -310,7 +310,7 @@ App* KVLApp::acquireKvl(int32_t options) {
   if (!msg) msg = checkCalMarkers();
   if (!msg) {
     if (!(options & 1)) checkDataNeededAll();
-    if (cameraContext() != 2) {
+    if (cameraState().context != 2) {
       cameraContext(2);
       if (si->board_type != kBoardNone && !(startupSettings.diagnosticOptions & kDiagSynthetic)) setInstrCameraParams();
       else setUserCameraParams();

@@ -355,7 +355,7 @@ App* KVLApp::setAcqMeasState(void* record) {
   st->cavitySetupType = kvl_acq_fields(ap)->cavitySetupType;
   st->sysErrSub = ap->sub_sys_err;
   st->cavityType = int32_t(kvl_tell(kvl_.cavityMgr, rt::sel<"getCavityType">).integer());
-  st->cameraContext = cameraContext();
+  st->cameraContext = cameraState().context;
   const cameraParams& cam = camera();
   st->cameraParams[0] = cam.pixelHeight;
   st->cameraParams[1] = cam.pixelWidth;

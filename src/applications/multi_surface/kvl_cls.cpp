@@ -73,7 +73,7 @@ int32_t KVLApp::execChirpCLS(rt::Object*, int32_t forMeasure) {
   int changed = 0, previousMode = 0, previousLevel = 0, changed2 = 0;
   auto scan = [&] {
     if (mode == 3 && forMeasure) return;
-    if (cameraContext() != 2) {
+    if (cameraState().context != 2) {
       if (mayShow && !Dialog::decideWarningSTR(nullptr,
                                                " This operation requires the \n current data set to be reset. \n "
                                                "Continue ? "))

@@ -317,7 +317,7 @@ App* KVLApp::acquireFromWMD(rt::Object* storeObj, int32_t options) {
   if (!msg) {
     late = true;
     bool cameraChanged = false;
-    if (cameraContext() != 1) {
+    if (cameraState().context != 1) {
       setWmdCameraParams(store);
       cameraContext(1);
       cameraChanged = true;
