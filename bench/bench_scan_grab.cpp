@@ -102,7 +102,7 @@ struct Rig {
     f.wavelengthMean = 648e-9;
     f.fringesPerFrame = 0.25f;
     const double len = kFrames * 0.081 - 5;
-    return ac_vk_measure(si, &out, nullptr, mode, 1, &f, 16, 0, 0, 0, 0, 1, len, nullptr, nullptr, nullptr);
+    return ac_vk_measure(si, &out, nullptr, mode, 1, &f, 16, 0, 0, 0, 0, 1, len, nullptr, nullptr, nullptr, nullptr);
   }
 };
 

@@ -132,7 +132,9 @@ constexpr std::string_view kNamedOnly[] = {"error(", "subclassResponsibility(", 
                                            "doesNotRecognize(", "masterModelNilInMethod(", "changed("};
 
 // Registrations and selector literals of the run time's own templates, not sends.
-constexpr std::string_view kRegistrations[] = {"TS_OP(", "TS_FACTORY(", "OpDef{", "::op<", "rt::op<", "class_op<"};
+constexpr std::string_view kRegistrations[] = {"TS_OP(",   "TS_PART_OP(", "TS_PART_FIELD_OP(", "TS_TEXT_OP(",
+                                               "TS_FACTORY(", "OpDef{",    "::op<",             "rt::op<",
+                                               "class_op<"};
 
 // The file interns or looks up texts it does not spell out: names that come from its tables.
 bool interns_names(const std::string& code) {

@@ -18,20 +18,9 @@
 
 namespace app_acquire {
 
-// The analysis of the scan focus's own scan (a plain scan record), and the scope in which the scan
-// analysis is that one: the focus may run inside an acquisition whose analysis reads a larger
-// record.
+// The analysis of the scan focus's own scan (a plain scan record), which the focus is handed: the
+// focus may run inside an acquisition whose analysis reads a larger record.
 int analyseFocusScan(fda_anal* f, datamat* out);
-class FocusScanAnalysis {
- public:
-  FocusScanAnalysis() : saved_(ac_vk_fda_driver) { ac_vk_fda_driver = analyseFocusScan; }
-  ~FocusScanAnalysis() { ac_vk_fda_driver = saved_; }
-  FocusScanAnalysis(const FocusScanAnalysis&) = delete;
-  FocusScanAnalysis& operator=(const FocusScanAnalysis&) = delete;
-
- private:
-  acVkFdaDriverFn saved_;
-};
 
 class InstrumentHold {
  public:

@@ -118,29 +118,18 @@ class App : public DataSet {
   datamat* cnmatPtr(int32_t slot);
   acmat* acmatPtr(int32_t slot);
   int32_t cnMatValid(int32_t slot);
-  int32_t acMatValid(int32_t slot);
   App* setCnMatValidIndex(int32_t flag, int32_t slot);
-  App* setAcMatValidIndex(int32_t flag, int32_t slot);
   // Copy the ten flags into an array of ten int32.
   App* getCnMatValidArray(void* out);
-  App* getAcMatValidArray(void* out);
-  // The by-name forms of the slot records answer plain record pointers.
+  // The by-name form of the slot records answers plain record pointers; the acquisition
+  // matrices' valid flags are the measurement records' (app_measurement.h).
   void* cnmatRecord(int32_t slot) { return cnmatPtr(slot); }
-  void* acmatRecord(int32_t slot) { return acmatPtr(slot); }
   int32_t getNumValidCnMats();
-  int32_t getNumValidAcMats();
 
-  // The maps of the acquisition's diagnostics and of the film analysis, owned by the application
-  // (empty until such data exist; their flags below say whether they are valid).
-  void* modMatPtr() { return &meas_.maps[kModMap]; }
-  void* stdDevMatPtr() { return &meas_.maps[kStdDevMap]; }
-  void* rampCalMatPtr() { return &meas_.maps[kRampCalMap]; }
-  void* rampSlopeMatPtr() { return &meas_.maps[kRampSlopeMap]; }
-  void* peakFrameMatPtr() { return &meas_.maps[kPeakFrameMap]; }
-  void* scanFocusHeightMatPtr() { return &meas_.maps[kScanFocusHeight]; }
-  void* scanFocusIntenMatPtr() { return &meas_.maps[kScanFocusInten]; }
-  void* filmThicknessPtr() { return &meas_.maps[kFilmThickness]; }
-  void* bottomSurfacePtr() { return &meas_.maps[kFilmBottomSurf]; }
+  // The measurement records (app_measurement.h): the maps of the acquisition's diagnostics and
+  // of the film analysis, the film windows and the slots' attribute records are reached there.
+  AppMeasurement& measurement() { return meas_; }
+  const AppMeasurement& measurement() const { return meas_; }
   // Whether the film maps' storage is the application's own (an acquisition's) or a loaded
   // slot's, which they share.
   int32_t filmMapsOwned() const { return meas_.filmMapsOwned; }
@@ -150,31 +139,20 @@ class App : public DataSet {
   }
   // Releases the film maps' storage when it is the application's own, else only forgets it.
   App* releaseFilmMaps();
-  void* filmThicknessWindowInfoPtr() { return &meas_.filmWindows[0]; }
-  void* filmBottomSurfWindowInfoPtr() { return &meas_.filmWindows[1]; }
   void* peakvalInfoPtr() { return &meas_.peakval; }
-  // The ten data-file attribute records, one per slot; entry 0 is dfattrPtr.
-  void* getDfAttrPtrArrayAddr() { return meas_.attrPtrs; }
   // The acquisition settings record belongs to the measurement engine: none until it is built.
   virtual void* acqParmsPtr();
-  void* cameraParamsPtr() { return &camera_.params; }
   cameraParams& camera() { return camera_.params; }
+  // The camera side (app_camera.h): the camera's context, whether the data are live and the
+  // live display hears its cells, the saved mode.
+  const AppCamera& cameraState() const { return camera_; }
+  AppCamera& cameraState() { return camera_; }
 
   // The valid flags of the diagnostic, scan-focus and film maps.
-  enum Map { kModMap, kStdDevMap, kRampCalMap, kRampSlopeMap, kPeakFrameMap, kScanFocusHeight, kScanFocusInten,
-             kFilmThickness, kFilmBottomSurf, kMapCount };
-  static_assert(kMapCount == AppMeasurement::kMaps, "the measurement records hold one map a kind");
+  using Map = AppMeasurement::Map;
+  using enum AppMeasurement::Map;
   int32_t mapValid(Map m) const { return meas_.mapValid[m]; }
   App* mapValid(Map m, int32_t v);
-  int32_t modDataValid() const { return meas_.mapValid[kModMap]; }
-  int32_t stdDevDataValid() const { return meas_.mapValid[kStdDevMap]; }
-  int32_t rampCalDataValid() const { return meas_.mapValid[kRampCalMap]; }
-  int32_t rampSlopeDataValid() const { return meas_.mapValid[kRampSlopeMap]; }
-  int32_t peakFrameDataValid() const { return meas_.mapValid[kPeakFrameMap]; }
-  int32_t scanFocusHeightMatValid() const { return meas_.mapValid[kScanFocusHeight]; }
-  int32_t scanFocusIntenMatValid() const { return meas_.mapValid[kScanFocusInten]; }
-  int32_t filmThicknessDataValid() const { return meas_.mapValid[kFilmThickness]; }
-  int32_t filmBottomSurfDataValid() const { return meas_.mapValid[kFilmBottomSurf]; }
   int32_t anyHeightOrIntensityDataValid();
   int32_t anyDataValid();
   int32_t anyDataToSave() override { return anyHeightOrIntensityDataValid(); }
@@ -232,7 +210,6 @@ class App : public DataSet {
   App* worldCoordExtent(uint32_t e);
   uint32_t cameraCoordExtent() const;
   uint32_t cameraCoordCenter() const;
-  int32_t cameraContext() const { return camera_.context; }
   App* cameraContext(int32_t c);
   virtual App* copyEditorFidsToAttr(void* attr);
 
@@ -312,8 +289,7 @@ class App : public DataSet {
   App* dbgFcPlotDataZAxisMaxZAxisMinTitleSTRWaitForUser(void* data, int32_t zMax, int32_t zMin, const char* title,
                                                        int32_t wait);
   App* dbgFcPlotFree();
-  // The plot's window while it exists, else null.
-  rt::Object* dbgPlotView() const { return wins_.dbgPlotView; }
+  // The plot's window while it exists, else null (windows().dbgPlotView).
 
   // ---- device events. A motion-controller event of this application's controller (instrument/app_pendant.cpp):
   // a pendant key, the pendant's display or a stage motion event for the pattern editor; 1 when
@@ -458,7 +434,7 @@ class App : public DataSet {
   // ---- the instrument (instrument/app_instrument.cpp). The hardware object and the context derived
   // from it are the instrument link (app_instrument_link.h); the calibrator, mask editor, pattern editor, image-zoom and dynamic managers
   // are made by the instrument's applications, which own them; the base holds none.
-  rt::Object* instrHardwareIfAny() const { return instrumentLink_.hardware(); }
+  const AppInstrumentLink& instrumentLink() const { return instrumentLink_; }
   // Leaves the old hardware's clients, and gives the zoom manager the new hardware.
   App* instrHardware(rt::Object* hw);
   // The wavelength cells from the system record's wavelength table; without a record the input
@@ -617,15 +593,15 @@ class App : public DataSet {
   App* setVectorMotion();
   App* setVectorMotion(int32_t state);
   // Set by acquisition, cleared when data are loaded from a file.
-  int32_t liveData() const { return camera_.liveData; }
   App* liveData(int32_t flag);
-  rt::Object* calibrator() const { return wins_.calibrator; }
-  rt::Object* maskEditor() const { return wins_.maskEditor; }
+  // The windows of its own (app_own_windows.h): the calibrator, the mask editor, the plot.
+  const AppWindows& windows() const { return wins_; }
   // The mask editor; made unseen first, its masks loaded, when there is none and the application
   // loads its masks by itself ("Auto Load Masks"): a measurement of an application opened again
   // uses its saved masks.
   rt::Object* maskEditorWithAutoLoadedMasks();
-  rt::Object* scPatternEditor() const { return stage_.patternEditor; }
+  // The stage side (app_stage.h): the stage-control manager and the pattern editor.
+  const AppStage& stage() const { return stage_; }
   rt::Object* imageZoomMgr() const { return imageZoomMgr_; }
   rt::Object* dynamicMgr() const { return dynamicMgr_; }
   App* instrumentParts(rt::Object* calibrator, rt::Object* maskEditor, rt::Object* scPatternEditor,
@@ -667,7 +643,6 @@ class App : public DataSet {
   App* setApertureConverterSelections() { return this; }
   App* newApertureConverterSelection() { return this; }
   // 0 while changes of the live-display cells go to the live display.
-  int32_t liveDispEvent() const { return camera_.liveDispEvent; }
   App* liveDispEvent(int32_t flag);
   // The live display's target fringe number.
   App* liveDispSetNFRPC(double fringes);
@@ -726,7 +701,6 @@ class App : public DataSet {
   App* setCameraMode();
   // The whole reaction to the user choosing another camera mode.
   App* changeCameraMode();
-  rt::CharString* savedCameraMode() const { return camera_.savedMode.get(); }
 
   // ---- ramp diagnostics (app_ramp_diag.cpp), offered with the ramp-diagnostics option: the
   // scan ramp the scan length selects, shown, saved to and replaced from a text file, its slope
@@ -888,33 +862,11 @@ class App : public DataSet {
   static const std::vector<rt::Sel>& instrumentChoiceRefills();
   // Switches the notification of the second phase context (the one of heightUnitsConverter).
   App* setPhaseContextNotify(int32_t on);
-  // The units and converters (app_units.h), which the application owns.
+  // The units and converters (app_units.h), which the application owns; each converter is
+  // reached there by name.
   using Converter = AppConverter;
-  rt::Object* converter(Converter c) const { return units_.converter(c); }
-  rt::Object* angleUnitsConverter() const { return units_.converter(kAngleCvtr); }
-  rt::Object* invAngleUnitsConverter() const { return units_.converter(kInvAngleCvtr); }
-  rt::Object* linearUnitsConverter() const { return units_.converter(kLinearCvtr); }
-  rt::Object* spatialFreqUnitsConverter() const { return units_.converter(kSpatialFreqCvtr); }
-  rt::Object* powerDensityUnitsConverter() const { return units_.converter(kPowerDensityCvtr); }
-  rt::Object* volumeUnitsConverter() const { return units_.converter(kVolumeCvtr); }
-  rt::Object* frequencyUnitsConverter() const { return units_.converter(kFrequencyCvtr); }
-  rt::Object* voltageUnitsConverter() const { return units_.converter(kVoltageCvtr); }
-  rt::Object* lateralUnitsConverter() const { return units_.converter(kLateralCvtr); }
-  rt::Object* lateralSpatFreqUnitsConverter() const { return units_.converter(kLateralSpatFreqCvtr); }
-  rt::Object* areaUnitsConverter() const { return units_.converter(kAreaCvtr); }
-  rt::Object* invAreaUnitsConverter() const { return units_.converter(kInvAreaCvtr); }
-  rt::Object* scanFocusLateralUnitsConverter() const { return units_.converter(kScanFocusLateralCvtr); }
-  rt::Object* heightUnitsConverterI() const { return units_.converter(kHeightCvtrI); }
-  rt::Object* heightUnitsConverter() const { return units_.converter(kHeightCvtr); }
-  // Made by createChildren: its client is the first test-area map.
-  rt::Object* slopeUnitsConverter() const { return units_.converter(kSlopeCvtr); }
-  // A class whose own tree has no test-area map makes the slope converter of its own map; the
-  // application keeps it as its other converters.
-  App* adoptSlopeUnitsConverter(rt::Object* c) {
-    units_.converters()[kSlopeCvtr] = c;
-    return this;
-  }
-  rt::Object* phomHtRatioUnitsConverter() const { return units_.converter(kPhomHtRatioCvtr); }
+  const AppUnits& units() const { return units_; }
+  AppUnits& units() { return units_; }
   // No accelerations or velocities in the base application: a programming error, nil.
   virtual rt::Object* accelerationUnitsConverter();
   virtual rt::Object* velocityUnitsConverter();
@@ -939,9 +891,9 @@ class App : public DataSet {
   virtual int32_t defaultMetricSpatialFreqUnits() { return 119; }
   virtual int32_t defaultMetricPowerDensityUnits() { return 303; }
 
-  // ---- the application's own parameter and attribute cells by name: each answers the cell of
-  // that ident among the application's parameters (P_) or attributes (A_), nil when this kind
-  // of application has none.
+  // ---- the application's own parameter and attribute cells by name: each operation answers the
+  // cell of that ident among the application's parameters (P_) or attributes (A_), nil when this
+  // kind of application has none. C++ code asks ownCell for the ident.
 #define TS_APP_CELL_ACCESSORS(X)                                                                        \
   X(acquireModePC, "P_ACQUISITION_MODE") X(autoCenterAdaptPC, "P_AUTO_CENTER_ADAPT")                    \
   X(autoCenterModePC, "P_AUTO_CENTER_MODE") X(autoCenterXErrorScalerPC, "P_AUTO_CENTER_X_ERROR_SCALER") \
@@ -979,18 +931,12 @@ class App : public DataSet {
   X(efiSigmaCtrPC, "P_EFI_SIGMA_CENTER") X(efiSigmaAliasPC, "P_EFI_SIGMA_ALIAS")                        \
   X(efiSigmaMainPeakPC, "P_EFI_SIGMA_MAIN_PEAK") X(efiSigmaCtrAC, "A_EFI_SIGMA_CENTER")                 \
   X(efiSigmaAliasAC, "A_EFI_SIGMA_ALIAS") X(efiSigmaMainPeakAC, "A_EFI_SIGMA_MAIN_PEAK")
-#define TS_APP_ACCESSOR_DECL(name, ident) \
-  rt::Object* name() { return ownCell(ident); }
-  TS_APP_CELL_ACCESSORS(TS_APP_ACCESSOR_DECL)
-#undef TS_APP_ACCESSOR_DECL
   // The cell of that ident among the application's own parameters ("P_...") or attributes.
   rt::Object* ownCell(const char* ident);
   // The two phase contexts: 0 serves heightUnitsConverterI, 1 heightUnitsConverter.
-  rt::Object* phaseContext(int i) const { return units_.phaseContext(i); }
   // The phase resolution of the main context: 0, 1 or 2 (4096, 32768 or 131072 counts per
   // fringe); 0 before the application is built.
   int32_t quorPhaseRes() const;
-  rt::Object* stageControlMgr() const { return stage_.controlMgr; }
   rt::Object* autoNullMgr() const { return autoNullMgr_; }
   rt::Object* radCrvMgr() const { return radCrvMgr_; }
   rt::Object* limitsStatusMgr() const { return limitsStatusMgr_; }
@@ -1090,7 +1036,7 @@ class App : public DataSet {
 
 // The by-name entries of the operations above, for App's class declaration.
 #define TS_APP_UNITS_OP(name) TS_OP(#name, name),
-#define TS_APP_ACCESSOR_OP(name, ident) TS_OP(#name, name),
+#define TS_APP_ACCESSOR_OP(name, ident) TS_TEXT_OP(#name, ownCell, ident),
 #define TS_APP_TREE_OPS                                                                                  \
   TS_APP_ABSTRACT_UNITS(TS_APP_UNITS_OP) TS_APP_CELL_ACCESSORS(TS_APP_ACCESSOR_OP)                        \
   TS_OP("defaultEnglishSpatialFreqUnits", defaultEnglishSpatialFreqUnits),                               \
@@ -1098,8 +1044,8 @@ class App : public DataSet {
   TS_OP("defaultMetricPowerDensityUnits", defaultMetricPowerDensityUnits),                               \
   TS_OP("freeDataExporters", freeDataExporters), TS_OP("dataExporter", dataExporter),                    \
   TS_OP("spectMatDC", spectMatDC), TS_OP("microlynxDC", microlynxDC), TS_OP("refTiltDC", refTiltDC),     \
-  TS_OP("slopeUnitsConverter", slopeUnitsConverter),                                                     \
-  TS_OP("phomHtRatioUnitsConverter", phomHtRatioUnitsConverter),                                         \
+  TS_PART_OP("slopeUnitsConverter", units_, slopeUnitsConverter),                                       \
+  TS_PART_OP("phomHtRatioUnitsConverter", units_, phomHtRatioUnitsConverter),                           \
   TS_OP("accelerationUnitsConverter", accelerationUnitsConverter),                                       \
   TS_OP("velocityUnitsConverter", velocityUnitsConverter), TS_OP("describeContext:", describeContext),   \
   TS_OP("configClass", configClass)

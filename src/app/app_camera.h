@@ -38,4 +38,9 @@ struct AppCamera {
   double savedShutter[2] = {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
   rt::Owned<rt::CharString> savedMode;
   fbmat frameStream{};
+
+  // The camera as a plain record pointer, and the saved mode's label (null: none saved), as the
+  // application's by-name entries answer them.
+  void* cameraParamsPtr() { return &params; }
+  rt::CharString* savedCameraMode() const { return savedMode.get(); }
 };

@@ -141,7 +141,7 @@ void App::updateBecause(rt::Object* sender, rt::Sel aspect) {
     if (respondsTo(notify)) perform(notify, 1);
     app_host().popBusy();
   } else if (ident == "P_STAGE_POV" || ident == "P_STAGE_READOUT") {
-    rt::Object* sc = stageControlMgr();
+    rt::Object* sc = stage().controlMgr;
     const int32_t key = static_cast<int32_t>(sender->perform(rt::sel<"selectionKey">).integer());
     rt::Sel op = ident == "P_STAGE_POV" ? rt::Sel(rt::sel<"setPov:">) : rt::Sel(rt::sel<"setReadoutMode:">);
     if (sc && sc->respondsTo(op)) sc->perform(op, key);

@@ -1,5 +1,4 @@
 // The family entries of the main menu's New Application submenu.
-#include "app/app.h"
 #include "app/app_desktop.h"
 #include "runtime/class.h"
 #include "toolkit/controls/menu.h"

@@ -18,3 +18,14 @@ void AppMeasurement::releaseSlots() {
     dm_free_ac(&ac[i]);
   }
 }
+
+void AppMeasurement::getAcMatValidArray(void* array) const {
+  auto* out = static_cast<int32_t*>(array);
+  for (int i = 0; out && i < kSlots; ++i) out[i] = acValid[i];
+}
+
+int32_t AppMeasurement::getNumValidAcMats() const {
+  int32_t n = 0;
+  for (int i = 0; i < kSlots; ++i) n += acValid[i] != 0;
+  return n;
+}

@@ -343,7 +343,7 @@ ScFitPrediction AppPatternHost::predictByFit(const PosAryRec& cur, const PosAryR
   in.w = int32_t(extent >> 16);
   in.h = int32_t(extent & 0xFFFF);
   in.r = convert_length_units(app_->lateralRes(), 15, lin);
-  auto* heights = app_->heightUnitsConverter();
+  auto* heights = app_->units().heightUnitsConverter();
   in.k = heights && heights->isKindOf(UnCvtr::staticClass()) ? static_cast<UnCvtr*>(heights)->convertFromTo(1, 102, lin) : 0;
   if (is_no_value(in.k) || is_no_value(in.r)) return {};
   in.dx = double(cur.coords[SC_X]) - next.coords[SC_X];

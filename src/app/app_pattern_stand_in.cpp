@@ -335,7 +335,7 @@ std::string app_pattern_load(const char* path, AppPatternState& p) {
 // ---- the application's pattern while no editor answers for one
 
 AppPatternState& state_of(App* app) {
-  if (rt::Object* e = app ? app->scPatternEditor() : nullptr; e && e->isKindOf(SCPatternEditor::staticClass()))
+  if (rt::Object* e = app ? app->stage().patternEditor : nullptr; e && e->isKindOf(SCPatternEditor::staticClass()))
     return static_cast<SCPatternEditor*>(e)->curState();
   return stand_ins()[app];
 }

@@ -33,8 +33,6 @@ int32_t App::cnMatValid(int32_t slot) {
   return slot == 0 ? dataValid() : meas_.cnValid[slot];
 }
 
-int32_t App::acMatValid(int32_t slot) { return valid_slot(slot) ? meas_.acValid[slot] : 0; }
-
 App* App::setCnMatValidIndex(int32_t flag, int32_t slot) {
   if (!valid_slot(slot)) return this;
   if (slot == 0)
@@ -44,32 +42,15 @@ App* App::setCnMatValidIndex(int32_t flag, int32_t slot) {
   return this;
 }
 
-App* App::setAcMatValidIndex(int32_t flag, int32_t slot) {
-  if (valid_slot(slot)) meas_.acValid[slot] = flag;
-  return this;
-}
-
 App* App::getCnMatValidArray(void* array) {
   auto* out = static_cast<int32_t*>(array);
   for (int i = 0; out && i < kSlots; ++i) out[i] = cnMatValid(i);
   return this;
 }
 
-App* App::getAcMatValidArray(void* array) {
-  auto* out = static_cast<int32_t*>(array);
-  for (int i = 0; out && i < kSlots; ++i) out[i] = meas_.acValid[i];
-  return this;
-}
-
 int32_t App::getNumValidCnMats() {
   int32_t n = 0;
   for (int i = 0; i < kSlots; ++i) n += cnMatValid(i) != 0;
-  return n;
-}
-
-int32_t App::getNumValidAcMats() {
-  int32_t n = 0;
-  for (int i = 0; i < kSlots; ++i) n += meas_.acValid[i] != 0;
   return n;
 }
 

@@ -29,7 +29,7 @@ DataCell* App::reset(int32_t flags) {
   const bool wasValid = dataValid() != 0;
   for (int i = 0; i < kSlots; ++i) {
     setCnMatValidIndex(0, i);
-    setAcMatValidIndex(0, i);
+    measurement().setAcMatValidIndex(0, i);
   }
   std::fill(std::begin(meas_.mapValid), std::end(meas_.mapValid), 0);
   fringeContrastRef_ = fringeContrastTest_ = kNoValue;

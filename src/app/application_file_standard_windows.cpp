@@ -151,7 +151,7 @@ AppVwCfg* AppVwCfg::initPanelButtonViewConfig(Config* panelButton) {
   App* app = app_of(this);
   if (!app || !panelButton || !panelButton->isKindOf(PanelButtonVwCfg::staticClass())) return this;
   auto* button = static_cast<PanelButtonVwCfg*>(panelButton);
-  button->calibrator(app->calibrator());
+  button->calibrator(app->windows().calibrator);
   button->linearUnitSystemPC(app->masterLinearUnitSystemPC());
   return this;
 }

@@ -148,9 +148,9 @@ bool scan_once(sysInfo* si, const rampInfo& entry, acqParms* ap, const mask* mk,
   MsgBox* ok = modalBackground() ? nullptr : MsgBox::newMessageSTR(nullptr, " OK to touch instrument. ");
   int e = 0;
   {
-    app_acquire::FocusScanAnalysis analysis;
+    acVkScanAnalysisFn analysis(app_acquire::analyseFocusScan);
     e = ac_vk_measure(si, heights, nullptr, discr, ap->rem_fringes, &scan, 64, 0, 0, 1.0, 0, 0,
-                      double(ap->nominal_scan_len), busy_box_progress, run.box, ok);
+                      double(ap->nominal_scan_len), busy_box_progress, run.box, ok, &analysis);
   }
   remove_busy_box(ok);
   if (e) {

@@ -380,7 +380,7 @@ TS_LEAST_APP(KVLPWinApp, KVLApp, TS_KVL_PWIN_MEMBERS);
   void* backRF_windowInfoPtr() { return &cnmatPtr(backRFCnMatAryIndex())->window; }                            \
   void* transGap_windowInfoPtr() { return &cnmatPtr(transGapCnMatAryIndex())->window; }                        \
   void* fcAcMatPtr() { return acmatPtr(fcAcMatAryIndex()); } void* ecAcMatPtr() { return acmatPtr(ecAcMatAryIndex()); } \
-  int32_t fcAcMatValid() { return acMatValid(fcAcMatAryIndex()); } int32_t ecAcMatValid() { return acMatValid(ecAcMatAryIndex()); } \
+  int32_t fcAcMatValid() { return measurement().acMatValid(fcAcMatAryIndex()); } int32_t ecAcMatValid() { return measurement().acMatValid(ecAcMatAryIndex()); } \
   int32_t motionComp(); DataCell* homCell(int family, int cell) const { return hom_[family][cell]; }            \
   DataCell* auxCell(int map, int cell) const { return aux_[map][cell]; }                                      \
   rt::OrdCltn* dataSetMenu(rt::Sel op, rt::Object* receiver); void terminate() override;                       \

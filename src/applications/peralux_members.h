@@ -37,12 +37,12 @@
   rt::CharString* saveDataTo(const char* path) { return saveDataToAsWith(path, 2, 0); }                     \
   App* autoSaveData() override;                                                                            \
   void* catseyeAcmatPtr() { return acmatPtr(1); }                                                          \
-  int32_t catseyeAcDataValid() { return acMatValid(1); }                                                   \
+  int32_t catseyeAcDataValid() { return measurement().acMatValid(1); }                                                   \
   void* catseyeDatamatPtr() { return cnmatPtr(1); }                                                        \
   int32_t catseyeDataValid() { return cnMatValid(1); }                                                     \
   void* catseyeWindowInfoPtr() { return &cnmatPtr(1)->window; }                                            \
   int32_t catseyeSegmentingDone() { return 0; }                                                            \
-  void* catseyeDfattrPtr() { return static_cast<dfAttr**>(getDfAttrPtrArrayAddr())[1]; }                   \
+  void* catseyeDfattrPtr() { return static_cast<dfAttr**>(measurement().getDfAttrPtrArrayAddr())[1]; }                   \
   void* confocalAcmatPtr() { return acmatPtr(); }                                                          \
   int32_t confocalAcDataValid() { return acDataValid(); }                                                  \
   void* confocalDatamatPtr() { return datamatPtr(); }                                                      \

@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "core/instrument_types.h"
 #include "core/sys_info.h"
 #include "instrument/board_link.h"
 #include "instrument/can/can_nodes.h"
@@ -9,7 +10,6 @@
 
 namespace {
 
-constexpr int kCanBoard = 8;
 constexpr int kSettleMs = 250;
 
 // A generator entry that was never mapped answers as the unmapped stubs do.
@@ -22,7 +22,7 @@ int generator(Fn dynWaveGenFuncs::*op, Args... args) {
 }  // namespace
 
 bool llc_strobe_driver(const sysInfo* si) {
-  return si && si->board_type == kCanBoard && can_is_llc_driver_node(si->can);
+  return si && si->board_type == kBoardCan && can_is_llc_driver_node(si->can);
 }
 
 float llc_strobe_frequency(sysInfo* si) {

@@ -4,6 +4,7 @@
 
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "core/instrument_types.h"
 #include "core/sys_info.h"
 #include "hardware/interf_hw.h"
 #include "instrument/posinstr/pos_instr_ctrl.h"
@@ -50,7 +51,6 @@ namespace {
 
 constexpr int16_t kTypeNone = 0;
 constexpr int16_t kTypeUnused = 5;  // neither sent to the stage origin nor read unless homed
-constexpr int32_t kBoardGauge = 7;
 constexpr double kMmToInches = 0.03937007874015748;
 constexpr int32_t kUnitMillimeters = 19;
 
@@ -353,7 +353,7 @@ rt::CharString* SCMgr::gotoStageOrigin() {
 int SCMgr::homeStageStep() {
   int err = mc_find_stage_home(info_.mc);
   if (err) return err;
-  if (info_.si && info_.si->board_type == kBoardGauge) {
+  if (info_.si && info_.si->board_type == kBoardFtp) {
     err = mc_find_pr_home(info_.mc);
     // The roll and pitch search has its own message.
     if (err == ERR_MC_CANT_FIND_HOME) return -ERR_MC_CANT_FIND_HOME;

@@ -82,7 +82,7 @@ int cam_grab_stack(sysInfo* si, fbmat* fb) {
 
 int cam_bad_pix_calibrate_all(sysInfo* si, int write) {
   if (!si) return ERR_SYS_INFO_NOT_AVAIL;
-  if (si->board_type == 0) return ERR_WRONG_INSTR_BOARD;
+  if (si->board_type == kBoardNone) return ERR_WRONG_INSTR_BOARD;
   if (write) cb_free_bad_pixels(si);
   const int saved_slot = si->acqModeSlot, saved_factor = si->acqSubsample < 1 ? 1 : si->acqSubsample;
   const int saved_live = si->acqRunning;
@@ -165,7 +165,7 @@ int cam_ped_measure(sysInfo* si) {
 
 int cam_ped_calibrate_all(sysInfo* si) {
   if (!si) return ERR_SYS_INFO_NOT_AVAIL;
-  if (si->board_type == 0) return ERR_WRONG_INSTR_BOARD;
+  if (si->board_type == kBoardNone) return ERR_WRONG_INSTR_BOARD;
   const int saved_slot = si->acqModeSlot, saved_factor = si->acqSubsample < 1 ? 1 : si->acqSubsample;
   const int saved_live = si->acqRunning;
   bool stop = false;

@@ -414,6 +414,53 @@ Value member_thunk(Object* self, Sel op, const Value* args) {
   });
 }
 
+// An operation a part of the object answers: the object's data member P (a component it holds)
+// runs its member function M; one that answers nothing answers the object.
+template <class T>
+struct DataMember;
+template <class C, class T>
+struct DataMember<T C::*> {
+  using Owner = C;
+};
+
+template <auto P, auto M>
+Value part_thunk(Object* self, Sel op, const Value* args) {
+  using F = MemFn<decltype(M)>;
+  using C = typename DataMember<decltype(P)>::Owner;
+  typename F::Args a{};
+  const char* wanted = "";
+  if (unsigned bad = convert_args(args, a, &wanted, std::make_index_sequence<F::arity>{}))
+    return bad_argument(self, op, bad, args[bad - 1], wanted);
+  auto& part = static_cast<C*>(self)->*P;
+  if constexpr (std::is_void_v<typename F::Ret>) {
+    // A part's member that answers nothing stands for the object's operation that answers the
+    // object itself.
+    std::apply([&](auto&... x) { (part.*M)(x...); }, a);
+    return Value(self);
+  } else {
+    return answer<typename F::Ret>([&]() -> decltype(auto) {
+      return std::apply([&](auto&... x) -> decltype(auto) { return (part.*M)(x...); }, a);
+    });
+  }
+}
+
+// An operation without arguments that answers the field F of the object's part P.
+template <auto P, auto F>
+Value part_field_thunk(Object* self, Sel, const Value*) {
+  using C = typename DataMember<decltype(P)>::Owner;
+  return Value((static_cast<C*>(self)->*P).*F);
+}
+
+// An operation without arguments that runs the member function M of one text argument with the
+// fixed text T (the ident of a cell, say).
+template <auto M, FixedString T>
+Value text_thunk(Object* self, Sel, const Value*) {
+  using F = MemFn<decltype(M)>;
+  static_assert(F::arity == 1, "the member takes the one text");
+  auto* receiver = static_cast<typename F::Owner*>(self);
+  return answer<typename F::Ret>([&]() -> decltype(auto) { return (receiver->*M)(T.text); });
+}
+
 template <class Tuple, size_t... I>
 auto tail(const Tuple&, std::index_sequence<I...>) {
   return std::tuple<std::tuple_element_t<I + 1, Tuple>...>{};
@@ -559,6 +606,25 @@ constexpr OpDef op() {
   return OpDef{S.text, static_cast<uint8_t>(S.arity()), &detail::member_thunk<M>, nullptr};
 }
 
+template <FixedString S, auto P, auto M>
+constexpr OpDef part_op() {
+  static_assert(detail::MemFn<decltype(M)>::arity == S.arity(),
+                "the operation's parameters do not match the colons of its name");
+  return OpDef{S.text, static_cast<uint8_t>(S.arity()), &detail::part_thunk<P, M>, nullptr};
+}
+
+template <FixedString S, auto P, auto F>
+constexpr OpDef part_field_op() {
+  static_assert(S.arity() == 0, "a field is answered without arguments");
+  return OpDef{S.text, 0, &detail::part_field_thunk<P, F>, nullptr};
+}
+
+template <FixedString S, auto M, FixedString T>
+constexpr OpDef text_op() {
+  static_assert(S.arity() == 0, "an operation with a fixed text takes no arguments");
+  return OpDef{S.text, 0, &detail::text_thunk<M, T>, nullptr};
+}
+
 template <FixedString S, auto F>
 constexpr OpDef class_op() {
   using Sig = detail::FnSig<decltype(F)>;
@@ -589,6 +655,15 @@ constexpr OpDef class_op() {
 
 // An operation invoked by name: its name as the system spells it, and the member function.
 #define TS_OP(S, fn) ::rt::op<S, ::rt::detail::pick(::rt::detail::Arity<::rt::colons(S)>{}, &Self::fn)>()
+// An operation answered by a part of the object: its data member `part` (a component the class
+// holds, reached from the class's own definition) runs its member function `fn`.
+#define TS_PART_OP(S, part, fn)                                                     \
+  ::rt::part_op<S, &Self::part,                                                     \
+                ::rt::detail::pick(::rt::detail::Arity<::rt::colons(S)>{}, &decltype(Self::part)::fn)>()
+// An operation without arguments that answers the field `field` of the part `part`.
+#define TS_PART_FIELD_OP(S, part, field) ::rt::part_field_op<S, &Self::part, &decltype(Self::part)::field>()
+// An operation without arguments that runs the member function `fn` with the fixed text `text`.
+#define TS_TEXT_OP(S, fn, text) ::rt::text_op<S, &Self::fn, text>()
 // A factory (class-side) operation: a static member function.
 #define TS_FACTORY(S, fn) \
   ::rt::class_op<S, ::rt::detail::pick_static(::rt::detail::Arity<::rt::colons(S)>{}, &Self::fn)>()

@@ -296,8 +296,8 @@ TEST(CameraMode, TheChoiceIsKeptByItsLabel) {
   r.choices();
   r.camera->selectionKey(0x121);
   r.app->saveCameraMode();
-  ASSERT_NE(r.app->savedCameraMode(), nullptr);
-  EXPECT_STREQ(r.app->savedCameraMode()->str(), "320x240 238 Hz");
+  ASSERT_NE(r.app->cameraState().savedCameraMode(), nullptr);
+  EXPECT_STREQ(r.app->cameraState().savedCameraMode()->str(), "320x240 238 Hz");
   // The same size and rate in another input mode: still chosen, by label.
   r.si.modeRates[0] = 238, r.si.modeRates[1] = 120;
   r.choices();
@@ -307,12 +307,12 @@ TEST(CameraMode, TheChoiceIsKeptByItsLabel) {
   r.si.modeRates[0] = 250;
   r.choices();
   EXPECT_EQ(r.camera->selectionIndex(), 0);
-  EXPECT_STREQ(r.app->savedCameraMode()->str(), "320x240 238 Hz");
+  EXPECT_STREQ(r.app->cameraState().savedCameraMode()->str(), "320x240 238 Hz");
   // "None" is never saved.
   r.si.frameGrabberType = 0;
   r.choices();
   r.app->saveCameraMode();
-  EXPECT_STREQ(r.app->savedCameraMode()->str(), "320x240 238 Hz");
+  EXPECT_STREQ(r.app->cameraState().savedCameraMode()->str(), "320x240 238 Hz");
 }
 
 // The custom camera's half-size flag, the flag its calibration gives after "custom" (the
@@ -407,13 +407,13 @@ TEST(CameraMode, AChangeAppliesAndRemembersTheMode) {
   r.app->changeCameraMode();
   EXPECT_EQ(r.si.acqModeSlot, 1);
   EXPECT_EQ(r.si.acqSubsample, 1);
-  ASSERT_NE(r.app->savedCameraMode(), nullptr);
-  EXPECT_STREQ(r.app->savedCameraMode()->str(), "640x480 238 Hz");
+  ASSERT_NE(r.app->cameraState().savedCameraMode(), nullptr);
+  EXPECT_STREQ(r.app->cameraState().savedCameraMode()->str(), "640x480 238 Hz");
   // The change handler reaches it through the cell.
   r.camera->selectionKey(0x121);
   r.app->perform(rt::sel<"changeCameraMode">);
   EXPECT_EQ(r.si.acqSubsample, 2);
-  EXPECT_STREQ(r.app->savedCameraMode()->str(), "320x240 238 Hz");
+  EXPECT_STREQ(r.app->cameraState().savedCameraMode()->str(), "320x240 238 Hz");
   userAbortFlag = 0;
 }
 

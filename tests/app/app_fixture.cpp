@@ -8,8 +8,8 @@
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
 
-TS_CLASS(TextPC, ParamCell, "#SS@@@@@iiic*", rt::Archivable::yes, TS_FIELDS(value_), TS_OP("string:", string));
-TS_CLASS(CounterPC, ParamCell, "#SS@@@@@iiiciiii", rt::Archivable::yes, TS_FIELDS(kind_, mode_, value_, fromUser_),
+TS_CLASS(TextPC, ParamCell, TS_PARAMCELL_DESC "*", rt::Archivable::yes, TS_FIELDS(value_), TS_OP("string:", string));
+TS_CLASS(CounterPC, ParamCell, TS_PARAMCELL_DESC "iiii", rt::Archivable::yes, TS_FIELDS(kind_, mode_, value_, fromUser_),
          TS_OP("counterKind", counterKind), TS_OP("counterMode", counterMode), TS_OP("fromUser", fromUser),
          TS_OP("increment", increment));
 TS_CLASS(TestApp, App, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS(),

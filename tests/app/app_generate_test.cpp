@@ -60,7 +60,7 @@ class Generate : public ::testing::Test {
   static void number(ParamCell* c, double v) { c->perform(rt::sel<"number:">, v); }
   static void key(ParamCell* c, int32_t k) { c->perform(rt::sel<"selectionKey:">, k); }
   // Counts per wave, as the application converts.
-  double k() { return app->heightUnitsConverterI()->perform(rt::sel<"convert:from:to:">, 1.0, 23, 102).dbl(); }
+  double k() { return app->units().heightUnitsConverterI()->perform(rt::sel<"convert:from:to:">, 1.0, 23, 102).dbl(); }
   int32_t at(int x, int y) {
     const datamat& m = app->map();
     const int32_t v = m.matrix[(y - m.window.y) * m.window.width + (x - m.window.x)];

@@ -318,7 +318,7 @@ TEST(VideoMonitor, ContextAndOverlayRenewal) {
   EXPECT_TRUE(logged("marker:markersToVideoMonitor"));
   rt::CharString* why = f.app->loadDataFrom("/nonexistent/data.dat");
   if (why) why->free();
-  EXPECT_EQ(f.app->liveData(), 0);
+  EXPECT_EQ(f.app->cameraState().liveData, 0);
   f.app->videoMonitorMarkers()->emptyYourself();
   marker->free();
   // Clearing the whole overlay forgets what it showed.
@@ -514,15 +514,15 @@ TEST(InstrumentBinding, ContextFollowsWhetherTheApplicationMayDriveTheInstrument
     SCOPED_TRACE(std::to_string(c.family) + " on " + std::to_string(c.system_type));
     EXPECT_EQ(f.app->rampMux(), c.want_mux);
     EXPECT_EQ(f.app->camera().width, c.want_width);
-    EXPECT_EQ(f.app->cameraContext(), 2) << "data come from the instrument";
-    EXPECT_EQ(f.app->liveData(), 1);
+    EXPECT_EQ(f.app->cameraState().context, 2) << "data come from the instrument";
+    EXPECT_EQ(f.app->cameraState().liveData, 1);
     EXPECT_TRUE(logged("editor:newContext"));
   }
   Fixture f;
   user_camera(f.app);
   f.app->setInstrContext();
   EXPECT_EQ(f.app->rampMux(), 0);
-  EXPECT_EQ(f.app->cameraContext(), 0);
+  EXPECT_EQ(f.app->cameraState().context, 0);
   EXPECT_EQ(f.app->camera().width, 100) << "the user's camera";
 }
 
@@ -715,7 +715,7 @@ TEST(MaskEditorBinding, AutoLoadsItsFilesAndTellsTheMaps) {
     flag("P_AUTO_LOAD_FIDUCIALS", c.fiducials);
     app->errorNum(0);
     app->createMaskEditor();
-    auto* editor = static_cast<MaskEditor*>(app->maskEditor());
+    auto* editor = static_cast<MaskEditor*>(app->windows().maskEditor);
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->numFiguresAvailable() > 0, c.masksLoaded);
     int32_t fiducials = 0;
@@ -740,7 +740,7 @@ TEST(MaskEditorBinding, AutoLoadsItsFilesAndTellsTheMaps) {
     editor->changed();
     for (DataCell* m : maps) EXPECT_EQ(m->dataStale(), 1) << m->identSTR();
     app->freeMaskEditor();
-    EXPECT_EQ(app->maskEditor(), nullptr);
+    EXPECT_EQ(app->windows().maskEditor, nullptr);
     app->free();
   }
   std::remove("cwd_masks.mas");

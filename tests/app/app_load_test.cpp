@@ -146,8 +146,8 @@ TEST_F(AppLoad, EveryFormatLoadsIntoSlotZeroWithItsConditions) {
       if (!none) worst = std::max(worst, std::abs(m.matrix[i] - d.dm.matrix[i]));
     }
     EXPECT_LE(worst, c.tolerance);
-    EXPECT_EQ(app->cameraContext(), 1);
-    EXPECT_EQ(app->liveData(), 0);
+    EXPECT_EQ(app->cameraState().context, 1);
+    EXPECT_EQ(app->cameraState().liveData, 0);
     EXPECT_STREQ(app->getLastDataFilePath() ? app->getLastDataFilePath()->str() : "", path.c_str());
   }
   // The binary header's conditions reach the attribute cells.
@@ -163,7 +163,7 @@ TEST_F(AppLoad, EveryFormatLoadsIntoSlotZeroWithItsConditions) {
   ASSERT_EQ(d.attr.intf_scale_factor, 0.25f);
   ASSERT_EQ(df_write_data_file((dir / "quarter.dat").c_str(), &d.sw, &d.attr, nullptr, &d.dm), 0);
   ASSERT_EQ(take(app->loadDataFrom((dir / "quarter.dat").c_str())), "");
-  auto* pc = static_cast<PhaseContext*>(app->phaseContext(1));
+  auto* pc = static_cast<PhaseContext*>(app->units().phaseContext(1));
   EXPECT_DOUBLE_EQ(pc->intfScaleFactor(), 0.25);
   app->reset(14);
   EXPECT_DOUBLE_EQ(pc->intfScaleFactor(), number(app, "P_INTF_SF"));
@@ -184,25 +184,25 @@ TEST_F(AppLoad, FilmMapsShowTheSlotsTheirSurfacesWentTo) {
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
     ASSERT_EQ(take(films->loadDataFrom(path.c_str())), "");
-    const auto* t = static_cast<datamat*>(films->filmThicknessPtr());
-    const auto* b = static_cast<datamat*>(films->bottomSurfacePtr());
+    const auto* t = static_cast<datamat*>(films->measurement().filmThicknessPtr());
+    const auto* b = static_cast<datamat*>(films->measurement().bottomSurfacePtr());
     EXPECT_EQ(t->matrix, films->cnmatPtr(1)->matrix) << "the thickness shares its slot's storage";
     EXPECT_EQ(b->matrix, films->cnmatPtr(2)->matrix);
     ASSERT_NE(b->matrix, nullptr);
     EXPECT_EQ(b->matrix[0], bottom.dm.matrix[0]);
-    const auto* bw = static_cast<windowInfo*>(films->filmBottomSurfWindowInfoPtr());
+    const auto* bw = static_cast<windowInfo*>(films->measurement().filmBottomSurfWindowInfoPtr());
     EXPECT_EQ(bw->width, 10);
     EXPECT_EQ(bw->height, 8);
-    EXPECT_EQ(films->filmThicknessDataValid(), 1);
-    EXPECT_EQ(films->filmBottomSurfDataValid(), 1);
+    EXPECT_EQ(films->measurement().filmThicknessDataValid(), 1);
+    EXPECT_EQ(films->measurement().filmBottomSurfDataValid(), 1);
     EXPECT_EQ(films->filmMapsOwned(), 0);
   }
   // A file without film surfaces only forgets the shared storage (a second release of it would
   // be found by the sanitizer), and so does the application's end.
   ASSERT_EQ(df_write_data_file((dir / "plain.dat").c_str(), &top.sw, &top.attr, nullptr, &top.dm), 0);
   ASSERT_EQ(take(films->loadDataFrom((dir / "plain.dat").c_str())), "");
-  EXPECT_EQ(static_cast<datamat*>(films->filmThicknessPtr())->matrix, nullptr);
-  EXPECT_EQ(films->filmThicknessDataValid(), 0);
+  EXPECT_EQ(static_cast<datamat*>(films->measurement().filmThicknessPtr())->matrix, nullptr);
+  EXPECT_EQ(films->measurement().filmThicknessDataValid(), 0);
   ASSERT_EQ(take(films->loadDataFrom(path.c_str())), "");
   films->free();
 }

@@ -172,7 +172,7 @@ class Manipulate : public ::testing::Test {
     ASSERT_EQ(dm_resize_ac(ac, &win, n, 0), 0);
     ac->range = 4095;
     for (int32_t i = 0; i < int32_t(w) * h * n; ++i) ac->matrix[i] = intensity;
-    app->setAcMatValidIndex(1, 0);
+    app->measurement().setAcMatValidIndex(1, 0);
   }
 
   DataPrompts saved_{};

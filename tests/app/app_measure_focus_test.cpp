@@ -387,7 +387,7 @@ TEST(FocusTiltProcedures, TheSliderApplicationsScanFocusKeepsTheRowsItsSliderGiv
     ASSERT_DOUBLE_EQ(static_cast<NumPC*>(p)->number(), metres) << "within the parameter's limits";
   };
   const auto* ap = static_cast<const acqParms*>(app->acqParmsPtr());
-  const auto* heights = static_cast<const datamat*>(app->scanFocusHeightMatPtr());
+  const auto* heights = static_cast<const datamat*>(app->measurement().scanFocusHeightMatPtr());
   const windowInfo whole{0, 0, int16_t(rig.si->acqWidth), int16_t(rig.si->acqHeight)};
   const double frame = rig.world.wl_mean / 8;
   const double z_start = rig.z_uin();
@@ -568,7 +568,7 @@ TEST(AutoCenter, TheBrightRegionComesUnderTheTestMask) {
       windowInfo whole = camera;
       ASSERT_EQ(dm_resize_fbmat(&fb, &whole, 1, 0), 0);
       ASSERT_EQ(fg_grab_buckets(rig.si, &fb, 1, 5), 0) << cap.text();
-      auto* inten = static_cast<datamat*>(app->scanFocusIntenMatPtr());
+      auto* inten = static_cast<datamat*>(app->measurement().scanFocusIntenMatPtr());
       ASSERT_EQ(dm_resize_data(inten, &fb.window, 0), 0);
       ASSERT_EQ(mt_copy_fb_frame_to_data(&fb, 0, 1, inten), 0);
       dm_free_fbmat(&fb);
@@ -631,7 +631,7 @@ TEST(AutoCenter, MrPoleTipsOutOfTheMaskAreBroughtUnderItByTheStage) {
   test_cells::sel(app, "P_ACQUISITION_MODE", 2);
   // The scan focus's intensity: a bright band 10 rows high with the 8 tip columns above it, near
   // the camera's corner, where the masks moved onto them would leave the acquisition mask.
-  auto* inten = static_cast<datamat*>(app->scanFocusIntenMatPtr());
+  auto* inten = static_cast<datamat*>(app->measurement().scanFocusIntenMatPtr());
   const windowInfo camera{0, 0, int16_t(W), int16_t(H)};
   ASSERT_EQ(dm_resize_data(inten, &camera, 0), 0);
   const int band = H - 40, tips = W - 40;

@@ -342,7 +342,7 @@ TEST(ScanMeasure, DiagnosticsFillThePeakFrameMapOfAnOpenWindow) {
     EXPECT_EQ(r.app->errorNum(), 0);
     ASSERT_EQ(cell->dataValid(), diag ? 1 : 0);
     if (diag) {
-      const auto* pf = static_cast<const datamat*>(r.app->peakFrameMatPtr());
+      const auto* pf = static_cast<const datamat*>(r.app->measurement().peakFrameMatPtr());
       const int w = pf->window.width, h = pf->window.height;
       std::vector<double> height(size_t(w) * h);
       for (int y = 0; y < h; ++y)
@@ -375,7 +375,7 @@ TEST(ScanMeasure, DiagnosticsFillThePeakFrameMapOfAnOpenWindow) {
       EXPECT_LT(residual, 1.0) << "frames off the line";
       EXPECT_EQ(static_cast<const peakvalInfo*>(cell->perform(rt::sel<"peakvalInfoPtr">).ptr())->pv, spread);
     } else {
-      EXPECT_EQ(r.app->peakFrameDataValid(), 0);
+      EXPECT_EQ(r.app->measurement().peakFrameDataValid(), 0);
     }
     cell->rt::Object::removeDependent(window);
     window->free();
@@ -484,7 +484,7 @@ TEST(RampSlopeAdjustment, GeneratedPhaseScanRampsTakeTheNewSlopeThroughTheFile) 
   DataCell* cell = rt::class_named("RampSlopeMatDC")->perform(rt::sel<"masterModel:">, app).as<DataCell>();
   ASSERT_NE(cell, nullptr);
   app->addChild(cell);
-  auto* map = static_cast<datamat*>(app->rampSlopeMatPtr());
+  auto* map = static_cast<datamat*>(app->measurement().rampSlopeMatPtr());
   const windowInfo w{0, 0, 8, 6};
   ASSERT_EQ(dm_resize_data(map, &w, 0), 0);
   for (int k = 0; k < 48; ++k) map->matrix[k] = 25000 + (k % 7) * 300;  // microradians

@@ -165,8 +165,8 @@ TEST(Measure, AveragesAndDeviationAgreeWithNumpy) {
   ASSERT_EQ(userAbortFlag, 0) << r.app->errorNum() << " " << cap.text();
   ASSERT_EQ(r.app->iterations.size(), 4u);
   const datamat& avg = r.app->map();
-  const auto* dev = static_cast<const datamat*>(r.app->stdDevMatPtr());
-  ASSERT_TRUE(r.app->stdDevDataValid());
+  const auto* dev = static_cast<const datamat*>(r.app->measurement().stdDevMatPtr());
+  ASSERT_TRUE(r.app->measurement().stdDevDataValid());
   ASSERT_TRUE(same_window(avg.window, r.app->window));
   ASSERT_TRUE(same_window(dev->window, r.app->window));
   const std::string path = dir / "average.bin";
@@ -278,7 +278,7 @@ TEST(Measure, EveryExitReportsOnceAndKeepsTheData) {
       }
     }
     EXPECT_TRUE(r.app->dataValid());
-    EXPECT_EQ(r.app->cameraContext(), 2);
+    EXPECT_EQ(r.app->cameraState().context, 2);
     ASSERT_EQ(int64_t(before.size()), int64_t(r.app->map().window.width) * r.app->map().window.height);
     EXPECT_TRUE(std::equal(before.begin(), before.end(), r.app->map().matrix)) << "the earlier data stay";
     userAbortFlag = 0;
@@ -550,7 +550,7 @@ TEST(Measure, TheTreesResultAttributesRecordTheAcquisition) {
   test_cells::num(app, "P_WAVE_IN", 6.1e-7);
   test_cells::num(app, "P_INTF_SF", 1);
   for (int i : {0, 1}) {
-    auto* pc = static_cast<PhaseContext*>(app->phaseContext(i));
+    auto* pc = static_cast<PhaseContext*>(app->units().phaseContext(i));
     ASSERT_NE(pc, nullptr);
     EXPECT_DOUBLE_EQ(pc->wavelengthIn(), 5.5e-7) << i;
     EXPECT_DOUBLE_EQ(pc->intfScaleFactor(), 0.25) << i;
@@ -798,7 +798,7 @@ TEST(Measure, PhaseModCorrectionTakesOffWhatFollowsTheModulation) {
     r.app->measure();
     ASSERT_EQ(userAbortFlag, 0) << r.app->errorNum() << " " << cap.text();
     if (correct) {
-      const auto* mod = static_cast<const datamat*>(r.app->modMatPtr());
+      const auto* mod = static_cast<const datamat*>(r.app->measurement().modMatPtr());
       ASSERT_NE(mod->matrix, nullptr);
       ASSERT_EQ(dm_resize_data(&modulation, &mod->window, 0), 0);
       ASSERT_EQ(mt_copy(mod, &modulation), 0);

@@ -288,10 +288,10 @@ TEST(AppMenus, StageMenusFollowTheirOwnFeatures) {
     EXPECT_EQ(app->lookupCell("APP/P_STITCH") != nullptr, c.stitchParams);
     EXPECT_EQ(app->lookupCell("APP/P_ZIPSCAN") != nullptr, c.zip);
     // The answering operations answer nil for a menu left out; the pole-tip cells need a pole-tip class.
-    EXPECT_EQ(app->patternFilePC() != nullptr, c.pattern);
-    EXPECT_EQ(app->patternRowAC() != nullptr, c.pattern);
-    EXPECT_EQ(app->autoCenterModePC(), nullptr);
-    EXPECT_EQ(app->autoCenterXErrorAC(), nullptr);
+    EXPECT_EQ(app->ownCell("P_PATTERN_FILE") != nullptr, c.pattern);
+    EXPECT_EQ(app->ownCell("A_PATTERN_ROW") != nullptr, c.pattern);
+    EXPECT_EQ(app->ownCell("P_AUTO_CENTER_MODE"), nullptr);
+    EXPECT_EQ(app->ownCell("A_AUTO_CENTER_X_ERROR"), nullptr);
     // The same ident in two menus is told apart by the path.
     if (c.stitchParams && c.zip) {
       EXPECT_NE(app->lookupCell("APP/P_STITCH/P_STR_STCH_PROC_STS"), app->lookupCell("APP/P_ZIPSCAN/P_STR_STCH_PROC_STS"));
@@ -476,8 +476,8 @@ TEST(AppMenus, PatternAttributesSurviveTheMeasurementsOfARun) {
   Options options;
   App* app = build("PoleTipRecApp");
   ASSERT_NE(app, nullptr);
-  auto* row = static_cast<NumDC*>(app->patternRowAC());
-  auto* coords = static_cast<StrPC*>(app->patternCoordsAC());
+  auto* row = static_cast<NumDC*>(app->ownCell("A_PATTERN_ROW"));
+  auto* coords = static_cast<StrPC*>(app->ownCell("A_PATTERN_COORDS"));
   auto* ram = static_cast<NumPC*>(app->ownCell("A_STITCH_RAM_AVAIL"));
   auto* mode = static_cast<SelPC*>(app->ownCell("A_AUTO_CENTER_MODE"));
   ASSERT_TRUE(row && coords && ram && mode);
@@ -505,10 +505,10 @@ TEST(AppMenus, AtCodesReachThePatternCells) {
   Options options;
   App* app = build("VexorApp");
   ASSERT_NE(app, nullptr);
-  static_cast<StrPC*>(app->patternFileAC())->string(" Run7.a.pat ");
-  static_cast<StrPC*>(app->withinFieldPatternFileAC())->string("Die");
-  static_cast<NumDC*>(app->patternRowAC())->number(3.9);
-  static_cast<NumDC*>(app->patternColAC())->number(12);
+  static_cast<StrPC*>(app->ownCell("A_PATTERN_FILE"))->string(" Run7.a.pat ");
+  static_cast<StrPC*>(app->ownCell("A_WITHIN_FIELD_PATTERN_FILE"))->string("Die");
+  static_cast<NumDC*>(app->ownCell("A_PATTERN_ROW"))->number(3.9);
+  static_cast<NumDC*>(app->ownCell("A_PATTERN_COL"))->number(12);
   struct Case {
     const char* text;
     std::string expected;  // the expansion, or the message
@@ -523,7 +523,7 @@ TEST(AppMenus, AtCodesReachThePatternCells) {
     const std::string message = take(expandItemCodes(app, c.text, out, sizeof out));
     EXPECT_EQ(message.empty() ? std::string(out) : message, c.expected) << c.text;
   }
-  static_cast<NumDC*>(app->patternColAC())->reset(0);
+  static_cast<NumDC*>(app->ownCell("A_PATTERN_COL"))->reset(0);
   char out[128];
   EXPECT_EQ(take(expandItemCodes(app, "@pc!%d!", out, sizeof out)),
             " The Pattern Col attribute referenced by code \"@pc\" \n does not contain valid data. ");
@@ -578,9 +578,9 @@ TEST(AppMenus, LiveDisplayCellsAndEventsTalkToTheLibrary) {
   App* app = build("App");
   ASSERT_NE(app, nullptr);
   auto sel = [&](const char* ident) { return static_cast<SelPC*>(app->ownCell(ident)); };
-  auto* fringes = static_cast<NumPC*>(app->liveDispSetNFRPC());
+  auto* fringes = static_cast<NumPC*>(app->ownCell("P_EFI_NUM_FRINGES"));
   ASSERT_EQ(fringes, app->ownCell("P_EFI_NUM_FRINGES"));
-  ASSERT_EQ(app->liveDispModePC(), app->ownCell("P_LIVE_DISP_MODE"));
+  ASSERT_EQ(app->perform(rt::sel<"liveDispModePC">).as<rt::Object>(), app->ownCell("P_LIVE_DISP_MODE"));
   auto event = [&](int32_t type, int32_t value) {
     gpEvent e{};
     e.type = kEvMessage9111;
@@ -634,7 +634,7 @@ TEST(AppMenus, LiveDisplayCellsAndEventsTalkToTheLibrary) {
   event(2, 40);
   EXPECT_EQ(fringes->number(), 40);
   EXPECT_EQ(lib.calls(), before) << "nothing goes back to the live display";
-  EXPECT_EQ(app->liveDispEvent(), 0) << "the mark is cleared after the event";
+  EXPECT_EQ(app->cameraState().liveDispEvent, 0) << "the mark is cleared after the event";
   // Without the library the cells change and nothing is sent.
   ld_release();
   before = lib.calls();

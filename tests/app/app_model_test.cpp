@@ -117,9 +117,9 @@ TEST(AppSlots, SlotZeroIsTheApplicationsOwnData) {
   a->setCnMatValidIndex(1, 0);
   EXPECT_EQ(a->dataValid(), 1);
   for (int32_t bad : {10, -1}) {
-    a->setCnMatValidIndex(1, bad)->setAcMatValidIndex(1, bad);
+    a->setCnMatValidIndex(1, bad)->measurement().setAcMatValidIndex(1, bad);
     EXPECT_EQ(a->cnMatValid(bad), 0);
-    EXPECT_EQ(a->acMatValid(bad), 0);
+    EXPECT_EQ(a->measurement().acMatValid(bad), 0);
     EXPECT_EQ(a->cnmatPtr(bad), nullptr);
   }
   a->setCnMatValidIndex(1, 3)->setCnMatValidIndex(1, 9);
@@ -127,9 +127,9 @@ TEST(AppSlots, SlotZeroIsTheApplicationsOwnData) {
   int32_t flags[10] = {};
   a->perform(rt::sel<"getCnMatValidArray:">, rt::Value::record(flags, 0));
   EXPECT_EQ(std::vector<int32_t>(flags, flags + 10), (std::vector<int32_t>{1, 0, 0, 1, 0, 0, 0, 0, 0, 1}));
-  a->setAcMatValidIndex(1, 0);
+  a->measurement().setAcMatValidIndex(1, 0);
   EXPECT_EQ(a->acDataValid(), 1);
-  EXPECT_EQ(a->getNumValidAcMats(), 1);
+  EXPECT_EQ(a->measurement().getNumValidAcMats(), 1);
   EXPECT_EQ(a->cameraCoordExtent(), (320u << 16) | 240u);
   EXPECT_EQ(a->cameraCoordCenter(), (159u << 16) | 119u);
 }
@@ -163,10 +163,11 @@ TEST(AppReset, FlagsDecideWhatIsKept) {
     AppScope s;
     TestApp* a = s.app;
     a->vmContext_ = c.vmContext;
-    a->markDataValid(1)->setCnMatValidIndex(1, 5)->setAcMatValidIndex(1, 2)->mapValid(App::kModMap, 1);
+    a->markDataValid(1)->setCnMatValidIndex(1, 5)->mapValid(App::kModMap, 1);
+    a->measurement().setAcMatValidIndex(1, 2);
     a->mapValid(App::kFilmThickness, 1)->fringeContrasts(0.5, 0.25);
     a->reset(c.flags);
-    EXPECT_EQ(a->getNumValidCnMats() + a->getNumValidAcMats(), 0) << c.flags;
+    EXPECT_EQ(a->getNumValidCnMats() + a->measurement().getNumValidAcMats(), 0) << c.flags;
     EXPECT_EQ(a->anyDataValid(), 0) << c.flags;
     EXPECT_EQ(a->fringeContrastRef(), kNoValue);
     EXPECT_EQ(a->plainAttr->dataValid() == 0, c.attributesReset) << c.flags;
@@ -640,11 +641,11 @@ TEST(AppAccessors, EveryAccessorWithAndWithoutItsCells) {
     EXPECT_EQ(a->fringeDataCell()->masterModel(), a);
     ASSERT_GE(a->datasets()->size(), 1u);
     EXPECT_EQ(a->datasets()->at(0), a) << "the application is its own first data set";
-    auto** attrs = static_cast<dfAttr**>(a->getDfAttrPtrArrayAddr());
+    auto** attrs = static_cast<dfAttr**>(a->measurement().getDfAttrPtrArrayAddr());
     EXPECT_EQ(attrs[0], a->dfattrPtr());
     for (int i = 1; i < App::kSlots; ++i) EXPECT_TRUE(attrs[i] && attrs[i] != attrs[i - 1]) << i;
     // The default camera: 320 x 240 pixels of 22 micrometres, square.
-    const auto* cam = static_cast<const cameraParams*>(a->cameraParamsPtr());
+    const auto* cam = static_cast<const cameraParams*>(a->cameraState().cameraParamsPtr());
     EXPECT_FLOAT_EQ(cam->pixelWidth, 2.2e-5f);
     EXPECT_FLOAT_EQ(cam->pixelHeight, 2.2e-5f);
     EXPECT_EQ(cam->width, 320);

@@ -631,7 +631,7 @@ TEST(AppNew, MiscellaneousStageCellsResultsAndRatioConverter) {
     ASSERT_NE(id, nullptr);
     EXPECT_EQ(id->limitsMgr(), nullptr);
     // Heights over the recorded part thickness: the converter divides by it.
-    rt::Object* ratio = app->phomHtRatioUnitsConverter();
+    rt::Object* ratio = app->units().phomHtRatioUnitsConverter();
     ASSERT_NE(ratio, nullptr) << cls;
     EXPECT_STREQ(ratio->name(), "HtRatioUnCvtr");
     app->free();
@@ -642,7 +642,7 @@ TEST(AppNew, MiscellaneousCellsReachTheStagesAndTheStepTrim) {
   Options options;
   App* app = build("OrvaneApp");
   ASSERT_NE(app, nullptr);
-  auto* sc = static_cast<SCMgr*>(app->stageControlMgr());
+  auto* sc = static_cast<SCMgr*>(app->stage().controlMgr);
   ASSERT_NE(sc, nullptr);
   EXPECT_EQ(sc->pov(), 0);
   EXPECT_EQ(sc->readoutMode(), 1);
@@ -650,10 +650,10 @@ TEST(AppNew, MiscellaneousCellsReachTheStagesAndTheStepTrim) {
   static_cast<SelPC*>(app->cellWithIdent("P_STAGE_READOUT"))->selectionKey(0);
   EXPECT_EQ(sc->pov(), 1);
   EXPECT_EQ(sc->readoutMode(), 0);
-  EXPECT_EQ(app->stagePovPC(), app->cellWithIdent("P_STAGE_POV"));
-  EXPECT_EQ(app->lotNumPC(), app->lookupCell("APP/P_MISC/P_PART_LOT_NUM"));
-  EXPECT_EQ(app->partSerNumPC(), app->lookupCell("APP/P_MISC/P_PART_SER_NUM"));
-  EXPECT_EQ(app->measurementIdPC(), app->lookupCell("APP/P_MISC/P_MEASUREMENT_ID"));
+  EXPECT_EQ(app->perform(rt::sel<"stagePovPC">).as<rt::Object>(), app->cellWithIdent("P_STAGE_POV"));
+  EXPECT_EQ(app->perform(rt::sel<"lotNumPC">).as<rt::Object>(), app->lookupCell("APP/P_MISC/P_PART_LOT_NUM"));
+  EXPECT_EQ(app->perform(rt::sel<"partSerNumPC">).as<rt::Object>(), app->lookupCell("APP/P_MISC/P_PART_SER_NUM"));
+  EXPECT_EQ(app->perform(rt::sel<"measurementIdPC">).as<rt::Object>(), app->lookupCell("APP/P_MISC/P_MEASUREMENT_ID"));
   // Asking for the step trim records it.
   static_cast<NumPC*>(app->lookupCell("APP/P_MISC/P_STEP_TRIM"))->number(2.5e-6);
   EXPECT_DOUBLE_EQ(app->perform(rt::sel<"stepTrim">).dbl(), 2.5e-6);
@@ -689,7 +689,7 @@ TEST(AppNew, TheInterferometerApplicationNamesItselfAndHoldsItsSystemErrorRecord
   ASSERT_NE(rqi, nullptr);
   ASSERT_NE(rqi->autoNullMgr(), nullptr);
   EXPECT_STREQ(rqi->autoNullMgr()->name(), "AutoNullMgr");
-  EXPECT_EQ(rqi->autoNullMgr()->perform(rt::sel<"stageControlMgr">).obj(), rqi->stageControlMgr());
+  EXPECT_EQ(rqi->autoNullMgr()->perform(rt::sel<"stageControlMgr">).obj(), rqi->stage().controlMgr);
   EXPECT_EQ(rqi->radCrvMgr(), nullptr) << "a plain interferometer application measures no radius";
   rqi->free();
   App* plain = build("App");
@@ -797,7 +797,7 @@ TEST(AppNew, ConstructionKeepsTheAbortFlagUpAndSwitchesTheReactionsOnLast) {
   EXPECT_EQ(app->cellUpdatesEnabled(), 1);
   // Both phase contexts notify again, and read the cells they were made from.
   for (int i : {0, 1}) {
-    auto* pc = static_cast<PhaseContext*>(app->phaseContext(i));
+    auto* pc = static_cast<PhaseContext*>(app->units().phaseContext(i));
     EXPECT_EQ(pc->notify(), 1);
     EXPECT_EQ(pc->quorPhaseRes(), 1);
     EXPECT_DOUBLE_EQ(pc->intfScaleFactor(), 0.5);
@@ -837,7 +837,7 @@ TEST(AppNew, InstrumentChoiceTakesTheFirstSuitableOneElseTheFirst) {
     EXPECT_EQ(instr->size(), c.instruments + 1);
     EXPECT_EQ(instr->selectionKey(), c.index);
     EXPECT_EQ(app->instrumentIndex(), c.index);
-    EXPECT_EQ(app->instrHardwareIfAny(), c.index >= 0 ? hw[c.index] : nullptr);
+    EXPECT_EQ(app->instrumentLink().hardware(), c.index >= 0 ? hw[c.index] : nullptr);
     if (SelPC* dir = static_cast<SelPC*>(app->cellWithIdent("P_SCAN_DIRECTION"))) {
       EXPECT_EQ(dir->selectionKey(), c.index == 1 ? 2 : 1);
     }
@@ -942,8 +942,8 @@ TEST(AppNew, AttributeMenusHoldTheMeasuredNumbersAsResultCells) {
   // focus; an all-clear application has none of these numbers.
   App* app = build("VexorApp");
   ASSERT_NE(app, nullptr);
-  rt::Object* ln = app->linearUnitsConverter();
-  rt::Object* an = app->angleUnitsConverter();
+  rt::Object* ln = app->units().linearUnitsConverter();
+  rt::Object* an = app->units().angleUnitsConverter();
   struct Case {
     const char* path;
     int32_t width, prec, units;
@@ -970,8 +970,8 @@ TEST(AppNew, AttributeMenusHoldTheMeasuredNumbersAsResultCells) {
     EXPECT_EQ(r->unitsConverter(), c.cvtr) << c.path;
   }
   // The accessors reach the focus results; the light level sits between its neighbours.
-  EXPECT_EQ(app->focusPosAC(), app->lookupCell("APP/A_FOCUS/A_FOCUS_POS"));
-  EXPECT_EQ(app->focusRollAdjustAC(), app->lookupCell("APP/A_FOCUS/A_FOCUS_ROLL_ADJUST"));
+  EXPECT_EQ(app->perform(rt::sel<"focusPosAC">).as<rt::Object>(), app->lookupCell("APP/A_FOCUS/A_FOCUS_POS"));
+  EXPECT_EQ(app->perform(rt::sel<"focusRollAdjustAC">).as<rt::Object>(), app->lookupCell("APP/A_FOCUS/A_FOCUS_ROLL_ADJUST"));
   const std::string capture = dump_under(app, "APP/A_CAPTURE");
   EXPECT_LT(capture.find("A_AGC\t"), capture.find("A_LIGHT_LEVEL\t"));
   EXPECT_LT(capture.find("A_LIGHT_LEVEL_PCT\t"), capture.find("A_LLC_DELAY\t"));
@@ -1167,7 +1167,7 @@ TEST(AppNew, CorrectionMenusEqualTheTranscribedListings) {
       for (const char* ident : {"P_POLE_REGION_OFFSET", "A_POLE_REGION_OFFSET"}) {
         auto* cell = static_cast<NumPC*>(app->ownCell(ident));
         EXPECT_EQ(cell->internalUnits(), 15) << ident;
-        EXPECT_EQ(cell->unitsConverter(), app->linearUnitsConverter()) << ident;
+        EXPECT_EQ(cell->unitsConverter(), app->units().linearUnitsConverter()) << ident;
       }
     }
     app->free();

@@ -72,7 +72,7 @@ TEST(PointTrace, TracesThePixelOverTheFramesOfItsSlot) {
       for (int y = 0; y < win.height; ++y)
         for (int x = 0; x < win.width; ++x)
           ac->matrix[(f * win.height + y) * win.width + x] = intensity(f, x + win.x, y + win.y);
-    app->setAcMatValidIndex(1, slot);
+    app->measurement().setAcMatValidIndex(1, slot);
   };
   frames(0, 7);
   frames(3, 8);
@@ -141,7 +141,7 @@ TEST(PointTrace, TheApplicationAnswersForItsOwnTraceCell) {
   for (const auto& [frames, valid, want] : {std::tuple{8, true, 1}, std::tuple{7, true, 0}, std::tuple{12, false, 0}}) {
     SCOPED_TRACE(frames);
     ASSERT_EQ(dm_resize_ac(app->acmatPtr(0), &win, int16_t(frames), 0), 0);
-    app->setAcMatValidIndex(valid ? 1 : 0, 0);
+    app->measurement().setAcMatValidIndex(valid ? 1 : 0, 0);
     EXPECT_EQ(app->perform(rt::sel<"ptTraceDataSrcInfoValid">).integer(), want);
   }
   app->free();
@@ -166,7 +166,7 @@ TEST(PointTrace, TheIntensityMapTracesPlacedPointsWithTheirStatisticsSpectraAndL
         ac->matrix[(f * win.height + y) * win.width + x] = intensity(f, x + win.x, y + win.y);
   // Frame 0 of pixel (5, 2) saturated: no value.
   ac->matrix[(2 - win.y) * win.width + (5 - win.x)] = 65535;
-  app->setAcMatValidIndex(1, 0);
+  app->measurement().setAcMatValidIndex(1, 0);
 
   // Without points there are no data.
   trace->process();
@@ -300,7 +300,7 @@ TEST(PointTrace, TheOpdSpectrumPeaksAtTheFringeOpdOverTheMonitorPhases) {
   for (int f = 0; f < kFrames; ++f)
     for (int i = 0; i < 16; ++i)
       ac->matrix[f * 16 + i] = int32_t(std::lround(2000 + 900 * std::cos(fringe * phase[size_t(f)] + 0.3 * i)));
-  app->setAcMatValidIndex(1, 0);
+  app->measurement().setAcMatValidIndex(1, 0);
   auto* points = rt::make<rt::OrdCltn>();
   points->add(PointF::newXY(1, 2));
   trace->traceCoordCltnUpdate(points, 0);

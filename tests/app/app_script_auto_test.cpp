@@ -76,7 +76,7 @@ TEST(AutoScripts, FindAndResetsSucceed) {
   EXPECT_EQ(run_script_lines(app, "10 resetcamera\n"), "200:\n There is no active instrument. \n");
   app->camera() = cameraParams{1e-5f, 1e-5f, 640, 480};
   app->createMaskEditor();
-  auto* editor = static_cast<MaskEditor*>(app->maskEditor());
+  auto* editor = static_cast<MaskEditor*>(app->windows().maskEditor);
   editor->setCameraInfo();
   editor->addRectangleOf(0.1f, 0.1f, {0, 0});
   ASSERT_EQ(editor->numFiguresAvailable(), 1);

@@ -24,8 +24,8 @@ TEST(CameraResolutionScript, ReadInALengthUnitAndGivenToTheCalibrator) {
   Options options;
   App* app = build("OrvaneApp");
   ASSERT_NE(app, nullptr);
-  ASSERT_TRUE(app->calibrator() && app->calibrator()->is<OrvaneCal>());
-  auto* cal = static_cast<OrvaneCal*>(app->calibrator());
+  ASSERT_TRUE(app->windows().calibrator && app->windows().calibrator->is<OrvaneCal>());
+  auto* cal = static_cast<OrvaneCal*>(app->windows().calibrator);
   // The instrument's small aperture, which the plano calibration is kept for.
   cal->instrumentIdPztDrive(5, 0);
   app->cameraContext(2);
@@ -63,7 +63,7 @@ TEST(CameraSizeScript, InPixelsOrInALengthUnit) {
   Options options;
   App* app = build("OrvaneApp");
   ASSERT_NE(app, nullptr);
-  auto* cal = static_cast<OrvaneCal*>(app->calibrator());
+  auto* cal = static_cast<OrvaneCal*>(app->windows().calibrator);
   ASSERT_NE(cal, nullptr);
   cal->instrumentIdPztDrive(5, 0);
   app->cameraContext(2);

@@ -39,7 +39,7 @@ class EditScripts : public ChooserScreen<ModalScriptFixture, 800, 800> {
     ASSERT_NE(app, nullptr);
     app->camera() = cameraParams{1e-5f, 1e-5f, 320, 240};
     app->createMaskEditor();
-    editor = static_cast<MaskEditor*>(app->maskEditor());
+    editor = static_cast<MaskEditor*>(app->windows().maskEditor);
     ASSERT_TRUE(editor && editor->is<MaskEditor>());
     editor->setCameraInfo();
     editor->attachTo(root);

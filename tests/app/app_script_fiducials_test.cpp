@@ -87,7 +87,7 @@ struct FiducialScripts : ::testing::Test {
   }
   void SetUp() override {
     ASSERT_NE(app, nullptr);
-    auto* cal = static_cast<OrvaneCal*>(app->calibrator());
+    auto* cal = static_cast<OrvaneCal*>(app->windows().calibrator);
     ASSERT_NE(cal, nullptr);
     cal->instrumentIdPztDrive(5, 0);
     app->cameraContext(2);

@@ -417,10 +417,10 @@ TEST(CalMarkerScripts, MadeSavedLoadedAndShown) {
   // its test marker is placed all the same, in an editor of its own, as the scan needs it.
   App* fresh = build("KVLTwoSurfApp");
   ASSERT_NE(fresh, nullptr);
-  ASSERT_EQ(fresh->maskEditor(), nullptr);
+  ASSERT_EQ(fresh->windows().maskEditor, nullptr);
   fresh->camera() = cameraParams{1e-5f, 1e-5f, 320, 240};
   EXPECT_EQ(run_script_lines(fresh, "10 makekvlcalmark(0, 0, 160, 120, \"\")\n"), "");
-  auto* made = dynamic_cast<KVLMaskEditor*>(fresh->maskEditor());
+  auto* made = dynamic_cast<KVLMaskEditor*>(fresh->windows().maskEditor);
   ASSERT_NE(made, nullptr);
   ASSERT_EQ(made->tstCalMarkerCoords(at), 0);
   EXPECT_EQ(at[0], 160);

@@ -31,13 +31,13 @@ struct MaskScripts : ::testing::Test {
   MaskEditor* editor = nullptr;
   void SetUp() override {
     ASSERT_NE(app, nullptr);
-    auto* cal = static_cast<OrvaneCal*>(app->calibrator());
+    auto* cal = static_cast<OrvaneCal*>(app->windows().calibrator);
     ASSERT_NE(cal, nullptr);
     cal->instrumentIdPztDrive(5, 0);
     app->cameraContext(2);
     app->camera() = cameraParams{1e-5f, 1e-5f, 640, 480};
     app->createMaskEditor();
-    editor = static_cast<MaskEditor*>(app->maskEditor());
+    editor = static_cast<MaskEditor*>(app->windows().maskEditor);
     ASSERT_TRUE(editor && editor->is<MaskEditor>());
     editor->setCameraInfo();
     ASSERT_EQ(run_script_lines(app, "10 setcamres(2.5, \"um\")\n"), "");

@@ -744,7 +744,7 @@ TEST_F(SnapCal, MrPoleTipsBringTheMasksOntoThem) {
   SelPC* acq = app_cells::selectionOf(pt, "P_ACQUISITION_MODE");
   if (!acq->hasKey(2)) acq->addKeyLabelSTR(2, "Scan");
   acq->selectionKey(2);
-  auto* inten = static_cast<datamat*>(pt->scanFocusIntenMatPtr());
+  auto* inten = static_cast<datamat*>(pt->measurement().scanFocusIntenMatPtr());
   const windowInfo w{0, 0, kW, kH};
   ASSERT_EQ(dm_resize_data(inten, &w, 0), 0);
   const int16_t pole[2] = {(100 + 107) / 2, (100 + 109) / 2 - 20 / 4};

@@ -474,13 +474,13 @@ namespace {
 
 struct PatternRig : Rig {
   PatternRig() {
-    app->instrumentParts(app->calibrator(), app->maskEditor(), &editor, app->imageZoomMgr(), app->dynamicMgr());
+    app->instrumentParts(app->windows().calibrator, app->windows().maskEditor, &editor, app->imageZoomMgr(), app->dynamicMgr());
     g_pattern_log.clear();
     clearRemoteAbort();
     userAbortFlag = 0;
   }
   ~PatternRig() {
-    app->instrumentParts(app->calibrator(), app->maskEditor(), nullptr, app->imageZoomMgr(), app->dynamicMgr());
+    app->instrumentParts(app->windows().calibrator, app->windows().maskEditor, nullptr, app->imageZoomMgr(), app->dynamicMgr());
     clearRemoteAbort();
     probe->free();
   }
@@ -554,7 +554,7 @@ TEST(AppPatterns, WithoutStagesNothingRunsAndNoEditorIsMade) {
   static_cast<ActPC*>(b)->press();
   EXPECT_EQ(r.app->errorNum(), 784);
   EXPECT_EQ(userAbortFlag, 1);
-  EXPECT_EQ(r.app->scPatternEditor(), nullptr);
+  EXPECT_EQ(r.app->stage().patternEditor, nullptr);
   // Continuing a run goes to the editor.
   PatternRig p;
   p.pressPattern("B_CONT_PATTERN");

@@ -170,8 +170,8 @@ TEST_F(Swli, AScanFileBecomesTheApplicationsData) {
     EXPECT_EQ(userAbortFlag, 0);
     ASSERT_TRUE(app->cnMatValid(0));
     EXPECT_TRUE(app->acDataValid());
-    EXPECT_EQ(app->cameraContext(), 1);
-    EXPECT_EQ(app->liveData(), 0);
+    EXPECT_EQ(app->cameraState().context, 1);
+    EXPECT_EQ(app->cameraState().liveData, 0);
     EXPECT_EQ(app->lastSwliFilePath(), scan.path);
     EXPECT_EQ(app->camera().width, 640);
     EXPECT_FLOAT_EQ(app->dfattrPtr()->wavelength_in, 600e-9f);

@@ -374,9 +374,9 @@ TEST(AppTree, StandardChildrenInCreationOrder) {
   EXPECT_FALSE(t1->perform(rt::sel<"worldCoordExtentSelector">).sel());
   EXPECT_STREQ(t4->perform(rt::sel<"worldCoordExtentSelector">).sel().name(), "T4_worldCoordExtent");
   // The slope converter's client is the first test area.
-  ASSERT_NE(app->slopeUnitsConverter(), nullptr);
-  ASSERT_TRUE(app->slopeUnitsConverter()->isKindOf(SlUnCvtr::staticClass()));
-  EXPECT_EQ(static_cast<SlUnCvtr*>(app->slopeUnitsConverter())->client(), t1);
+  ASSERT_NE(app->units().slopeUnitsConverter(), nullptr);
+  ASSERT_TRUE(app->units().slopeUnitsConverter()->isKindOf(SlUnCvtr::staticClass()));
+  EXPECT_EQ(static_cast<SlUnCvtr*>(app->units().slopeUnitsConverter())->client(), t1);
   app->free();
 }
 
@@ -487,7 +487,7 @@ TEST(AppTree, TheCornerCubeApplicationShowsItsWavefrontThroughTheCornerCubeMaps)
   EXPECT_EQ(app->perform(rt::sel<"cubeSetup">).integer(), 0);
 
   app->perform(rt::sel<"createMaskEditor">);
-  rt::Object* editor = app->maskEditor();
+  rt::Object* editor = app->windows().maskEditor;
   ASSERT_NE(editor, nullptr);
   rt::OrdCltn* heard = editor->dependents();
   ASSERT_NE(heard, nullptr);

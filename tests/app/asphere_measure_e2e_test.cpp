@@ -60,9 +60,9 @@ TEST(AsphereMeasureEndToEnd, MeasuresOnTheBenchAndChecksLoadedFiles) {
   ASSERT_EQ(rig.si->system_type, 23);
   EXPECT_EQ(sys_type_compatible(app->systemType(), rig.si->system_type), 0) << "not the family's own instrument";
   EXPECT_EQ(app->instrumentIndex(), 0);
-  ASSERT_EQ(app->instrHardwareIfAny(), hw);
-  auto* cal = dynamic_cast<OrvaneCal*>(app->calibrator());
-  ASSERT_NE(cal, nullptr) << (app->calibrator() ? app->calibrator()->isA()->name() : "no calibrator");
+  ASSERT_EQ(app->instrumentLink().hardware(), hw);
+  auto* cal = dynamic_cast<OrvaneCal*>(app->windows().calibrator);
+  ASSERT_NE(cal, nullptr) << (app->windows().calibrator ? app->windows().calibrator->isA()->name() : "no calibrator");
   EXPECT_EQ(cal->instrumentId(), rig.si->sysSerial) << "the identity through the calibrator";
   set_plain_measurement(app, rig.si, rig.world.wavelength);
   auto* measure = dynamic_cast<ActPC*>(app->lookupCell("APP/B_MEASURE"));

@@ -181,7 +181,7 @@ TEST(AutoNull, EveryWayOutOfTheButtonGivesEverythingBack) {
     App2* app = b.app;
     auto* button = dynamic_cast<ActPC*>(app->lookupCell("APP/B_AUTO_NULL/B_AUTO_NULL"));
     ASSERT_NE(button, nullptr);
-    auto* stages = dynamic_cast<SCMgr*>(app->stageControlMgr());
+    auto* stages = dynamic_cast<SCMgr*>(app->stage().controlMgr);
     ASSERT_NE(stages, nullptr);
     auto* savedStatus = mc_driver_table.get_status;
     if (r.refuseLock) mc_driver_table.get_status = [](mcInfo*, int, int16_t*) { return int(ERR_MC_COMM); };

@@ -72,7 +72,7 @@ TEST_F(DiskFlat, ConvertersReadTheSpeedAtEveryConversion) {
   ASSERT_TRUE(vel && acc);
   EXPECT_STREQ(vel->name(), "VelUnCvtr");
   EXPECT_STREQ(acc->name(), "AccUnCvtr");
-  const double metresPerCount = convert(app->heightUnitsConverter(), 1, kCounts, kMetres);
+  const double metresPerCount = convert(app->units().heightUnitsConverter(), 1, kCounts, kMetres);
   ASSERT_GT(metresPerCount, 0);
   NumPC* rpm = cell("APP/P_MISC/P_DISK_VELOCITY");
   for (double speed : {3000.0, 5400.0, 10000.0}) {
@@ -147,8 +147,8 @@ TEST_F(DiskFlat, EighteenDataCellsHangAsTheTreeSays) {
   }
   EXPECT_EQ(listed, expected) << "the data cells are exactly the tree's maps and profiles";
   // The slope converter serves the masked map; the acceleration maps ask the application.
-  ASSERT_NE(app->slopeUnitsConverter(), nullptr);
-  EXPECT_STREQ(app->slopeUnitsConverter()->name(), "SlUnCvtr");
+  ASSERT_NE(app->units().slopeUnitsConverter(), nullptr);
+  EXPECT_STREQ(app->units().slopeUnitsConverter()->name(), "SlUnCvtr");
 }
 
 TEST_F(DiskFlat, DataSetMenuNestsTheMaskedRunoutEntries) {

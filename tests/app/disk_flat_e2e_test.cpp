@@ -123,7 +123,7 @@ TEST(DiskFlatE2E, RunoutFitsAndAxialMotionOfTheDrawnDiskAt5400Rpm) {
     c->requestData();
     ASSERT_EQ(c->dataValid(), 1) << c->identSTR() << " " << app->errorNum() << " " << cap.text();
   }
-  rt::Object* heights = app->heightUnitsConverter();
+  rt::Object* heights = app->units().heightUnitsConverter();
   auto metres = [&](double counts) { return heights->perform(rt::sel<"convert:from:to:">, counts, 102, 15).dbl(); };
   const double count = metres(1);
   ASSERT_GT(count, 0);

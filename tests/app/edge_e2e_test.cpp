@@ -82,7 +82,7 @@ TEST(EdgeBlendE2E, TheBlendOfTheDrawnEdgeGivesItsDepthLengthAndRadius) {
   ASSERT_EQ(userAbortFlag, 0) << r.app->errorNum() << " " << cap.text();
   edge->requestData();
   ASSERT_EQ(edge->dataValid(), 1) << r.app->errorNum() << " " << cap.text();
-  rt::Object* height = r.app->heightUnitsConverter();
+  rt::Object* height = r.app->units().heightUnitsConverter();
   auto metres = [&](double counts) { return height->perform(rt::sel<"convert:from:to:">, counts, 102, 15).dbl(); };
   const edgeBlendInfo& b = edge->blends();
   const int rows = kH - 12;

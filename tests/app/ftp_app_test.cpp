@@ -93,7 +93,7 @@ constexpr int W = 32, H = 16;
 void put_two_measurements(FTPApp* app) {
   app->camera().width = W;
   app->camera().height = H;
-  auto** attrs = static_cast<dfAttr**>(app->getDfAttrPtrArrayAddr());
+  auto** attrs = static_cast<dfAttr**>(app->measurement().getDfAttrPtrArrayAddr());
   const windowInfo w{0, 0, W, H};
   for (int k = 1; k <= 2; ++k) {
     datamat* cn = app->cnmatPtr(k);
@@ -110,7 +110,7 @@ TEST(FtpApp, ProcessCutsTwoMeasurementsIntoFourSurfaces) {
   Gauge g;
   ASSERT_NE(g.app, nullptr);
   put_two_measurements(g.app);
-  auto** attrs = static_cast<dfAttr**>(g.app->getDfAttrPtrArrayAddr());
+  auto** attrs = static_cast<dfAttr**>(g.app->measurement().getDfAttrPtrArrayAddr());
   userAbortFlag = 0;
   g.app->process();
   EXPECT_EQ(userAbortFlag, 0);
@@ -578,7 +578,7 @@ TEST(FtpApp, ResetBeforeAMeasurement) {
     auto& s = g.app->ftpData()->surfaces;
     for (int i = 0; i < 4; ++i) s.acValid[i] = s.heightValid[i] = 1;
     s.dcValid = 1;
-    auto** attrs = static_cast<dfAttr**>(g.app->getDfAttrPtrArrayAddr());
+    auto** attrs = static_cast<dfAttr**>(g.app->measurement().getDfAttrPtrArrayAddr());
     for (int k = 0; k < 3; ++k) attrs[k]->setup_type = int16_t(c.setup);
     g.app->ftpData()->measNumber = c.meas;
     const std::string what = std::to_string(c.setup) + "/" + std::to_string(c.meas);

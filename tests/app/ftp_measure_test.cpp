@@ -972,8 +972,8 @@ TEST(FtpAcquireSettings, AfterLoadedDataTheInstrumentsCameraAndNoOldResults) {
     EXPECT_EQ(r.seen[0].settings.camera_height, kH);
     EXPECT_EQ(r.seen[0].window.width, kW);
     EXPECT_EQ(r.app->cameraCoordExtent(), (uint32_t(kW) << 16) | uint32_t(kH));
-    EXPECT_EQ(r.app->cameraContext(), 2);
-    EXPECT_EQ(r.app->liveData(), 1);
+    EXPECT_EQ(r.app->cameraState().context, 2);
+    EXPECT_EQ(r.app->cameraState().liveData, 1);
     EXPECT_EQ(r.cal->contexts - calBefore, loaded ? 1 : 0);
     EXPECT_EQ(holder->contexts - masksBefore, loaded ? 1 : 0);
     const ftpSurfaces& s = r.app->ftpData()->surfaces;
@@ -1087,15 +1087,15 @@ TEST(FtpAcquireSettings, TheScanFocusMapWhileAWindowShowsIt) {
       r.flag("P_FOCUS")->state(1);
       ASSERT_EQ(r.measure(6, 3), "") << r.cap.text();
       ASSERT_EQ(r.seen.size(), 1u);
-      EXPECT_EQ(r.seen[0].settings.scan_focus_height_mat, shown ? r.app->scanFocusHeightMatPtr() : nullptr);
+      EXPECT_EQ(r.seen[0].settings.scan_focus_height_mat, shown ? r.app->measurement().scanFocusHeightMatPtr() : nullptr);
       EXPECT_EQ(r.seen[0].settings.scan_focus_inten_mat, nullptr);
-      EXPECT_EQ(r.app->scanFocusHeightMatValid(), shown && diag ? 1 : 0);
+      EXPECT_EQ(r.app->measurement().scanFocusHeightMatValid(), shown && diag ? 1 : 0);
       // Without focus the next run scans no focus map and the last one is gone.
       r.flag("P_FOCUS")->state(0);
       ASSERT_EQ(r.measure(6, 3), "");
       EXPECT_EQ(r.seen[0].settings.scan_focus_height_mat, nullptr);
-      EXPECT_EQ(static_cast<datamat*>(r.app->scanFocusHeightMatPtr())->matrix, nullptr);
-      EXPECT_EQ(r.app->scanFocusHeightMatValid(), 0);
+      EXPECT_EQ(static_cast<datamat*>(r.app->measurement().scanFocusHeightMatPtr())->matrix, nullptr);
+      EXPECT_EQ(r.app->measurement().scanFocusHeightMatValid(), 0);
       startupSettings.diagnosticsEnabled = diagnostics;
       if (shown) cell->removeDependent(window);
       window->free();
@@ -1528,7 +1528,7 @@ TEST(FtpGaugeEndToEnd, TheAutomaticPairOfBothSidesGivesAllFourSurfaces) {
     EXPECT_LT(cmp.rms_diff, 2e-9) << "the face's shape after piston and tilt";
     EXPECT_NEAR(cmp.scale, 1, 1e-3) << "the face's sag to 0.1 %, with its sign";
   }
-  auto** attrs = static_cast<dfAttr**>(r.app->getDfAttrPtrArrayAddr());
+  auto** attrs = static_cast<dfAttr**>(r.app->measurement().getDfAttrPtrArrayAddr());
   EXPECT_EQ(attrs[1]->surface_type, 101);
   EXPECT_EQ(attrs[2]->surface_type, 102);
   EXPECT_NEAR(attrs[1]->ftp_result_2, right1, 1e-5);
@@ -1572,7 +1572,7 @@ TEST(FtpGaugeEndToEnd, TheScanFocusHeightMapShowsTheFace) {
   cell->removeDependent(window);
   window->free();
   ASSERT_EQ(shown, "") << r.cap.text();
-  const auto* m = static_cast<const datamat*>(r.app->scanFocusHeightMatPtr());
+  const auto* m = static_cast<const datamat*>(r.app->measurement().scanFocusHeightMatPtr());
   ASSERT_NE(m->matrix, nullptr);
   const windowInfo& w = m->window;
   EXPECT_EQ(w.x, 0);
@@ -1652,7 +1652,7 @@ TEST(FtpGaugeEndToEnd, AnIntensityMeasurementGivesBothHalvesAndNoHeights) {
   ASSERT_TRUE(r.ok) << r.cap.text();
   dynamic_cast<SelPC*>(r.app->valueCellWithIdent("P_ACQUISITION_MODE"))->selectionKey(3);
   ASSERT_EQ(r.measure(6), "") << r.cap.text();
-  EXPECT_EQ(r.app->acMatValid(0), 1);
+  EXPECT_EQ(r.app->measurement().acMatValid(0), 1);
   EXPECT_EQ(r.app->cnMatValid(0), 0);
   const ftpSurfaces& s = r.app->ftpData()->surfaces;
   EXPECT_FALSE(s.heightValid[kFtpSurfA] || s.heightValid[kFtpSurfB]);

@@ -74,9 +74,9 @@ struct Gauge {
   ~Gauge() {
     if (app) app->free();
   }
-  dfAttr* attr(int k) { return static_cast<dfAttr**>(app->getDfAttrPtrArrayAddr())[k]; }
-  double countsPerInch() { return static_cast<UnCvtr*>(app->heightUnitsConverter())->convertFromTo(1, 14, 102); }
-  double pixelCounts() { return static_cast<UnCvtr*>(app->heightUnitsConverter())->convertFromTo(kLateralRes, 15, 102); }
+  dfAttr* attr(int k) { return static_cast<dfAttr**>(app->measurement().getDfAttrPtrArrayAddr())[k]; }
+  double countsPerInch() { return static_cast<UnCvtr*>(app->units().heightUnitsConverter())->convertFromTo(1, 14, 102); }
+  double pixelCounts() { return static_cast<UnCvtr*>(app->units().heightUnitsConverter())->convertFromTo(kLateralRes, 15, 102); }
 };
 
 // One results data set over two fake surfaces of a gauge.
@@ -545,7 +545,7 @@ TEST(FtpResults, StlFileIsReadByOutsideReaders) {
   EXPECT_NE(res.r->saveStlAs("../x.stl"), 0);
   ASSERT_EQ(res.r->saveStlAs(" part.stl "), 0);
   const double xy = kLateralRes * 1000;
-  const double z = static_cast<UnCvtr*>(g.app->heightUnitsConverter())->convertFromTo(1, 102, 19);
+  const double z = static_cast<UnCvtr*>(g.app->units().heightUnitsConverter())->convertFromTo(1, 102, 19);
   const double lift = z * res.r->result(FTPResultsDC::kDistDiff);
   ASSERT_GT(lift, 0);
   // numpy's vertices of each world map, in order.

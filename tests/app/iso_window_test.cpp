@@ -185,7 +185,7 @@ class IsoWindow : public layertest::ModalScriptFixture {
 
 TEST_F(IsoWindow, ANewWindowHasTheTwelveItemsInTheirUnitsAtTheirPlaces) {
   // The application shows English units: the ISO items keep fringes, millimetres and nanometres.
-  for (rt::Object* pc : {app->masterLinearUnitSystemPC(), app->masterHeightUnitSystemPC()})
+  for (rt::Object* pc : {app->masterLinearUnitSystemPC(), app->ownCell("P_HT_UNIT_SYS")})
     if (pc) static_cast<SelPC*>(pc)->selectionKey(1);
   IsoVwCfg* cfg = newWindow();
   ASSERT_NE(cfg, nullptr);
@@ -246,7 +246,7 @@ TEST_F(IsoWindow, ANewWindowHasTheTwelveItemsInTheirUnitsAtTheirPlaces) {
 }
 
 TEST_F(IsoWindow, ValuesShowInTheForcedUnits) {
-  for (rt::Object* pc : {app->masterLinearUnitSystemPC(), app->masterHeightUnitSystemPC()})
+  for (rt::Object* pc : {app->masterLinearUnitSystemPC(), app->ownCell("P_HT_UNIT_SYS")})
     if (pc) static_cast<SelPC*>(pc)->selectionKey(1);
   // Results in phase counts, 4096, 32768 or 131072 to a fringe by the phase resolution; lengths in
   // metres (1 m = 1000 mm = 1e9 nm).

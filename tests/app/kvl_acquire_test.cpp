@@ -218,7 +218,7 @@ TEST(KvlTwoSurfMarkers, MarkersMirrorRowsAndMakeUnclippedWindows) {
   windowInfo w{5, 5, 9, 9};
   EXPECT_EQ(t.app->checkCalMarkers(), 547) << "an editor without markers";
   // The check made the editor, which loads the markers the application names.
-  auto* editor = dynamic_cast<KVLMaskEditor*>(t.app->maskEditor());
+  auto* editor = dynamic_cast<KVLMaskEditor*>(t.app->windows().maskEditor);
   ASSERT_NE(editor, nullptr);
   EXPECT_EQ(t.app->checkCalMarkers(), 547);
   EXPECT_EQ(t.app->setTstCalGroupWindow(&w), 547);

@@ -914,7 +914,7 @@ TEST(KvlAppState, ResetOptionsMeasurementStateAndTheLockedStandardResolution) {
   ap->acq_mode = 0;
 
   // Any acquisition mode but Phase forces the standard resolution to "High" and locks it.
-  auto* mode = dynamic_cast<SelPC*>(app->acquireModePC());
+  auto* mode = dynamic_cast<SelPC*>(app->ownCell("P_ACQUISITION_MODE"));
   ASSERT_NE(mode, nullptr);
   mode->addKeyLabelSTR(0, "Phase")->addKeyLabelSTR(7, "FTPSI");
   SelPC* stdRes = sel_at(app, "APP/P_PHASE/P_PHASE_RES");
@@ -1032,7 +1032,7 @@ TEST(KvlAppGeometry, TheGroupIndexComesFromTheSourceWavelengthAndTheSecondSample
   Built b(base_features());
   auto* app = dynamic_cast<KVLApp*>(b.app);
   ASSERT_NE(app, nullptr);
-  auto* wave = dynamic_cast<NumPC*>(app->wavelengthInPC());
+  auto* wave = dynamic_cast<NumPC*>(app->ownCell("P_WAVE_IN"));
   ASSERT_NE(wave, nullptr);
   wave->numberInUnits(632.8e-9, 15);
   num_at(app, "APP/P_MISC/P_REFRACTIVE_INDEX")->number(silica(0.6328));

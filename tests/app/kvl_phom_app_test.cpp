@@ -244,7 +244,7 @@ TEST(KvlPHomCalc, TheCombinationOfTheStoredMaps) {
       const int s = want[i][0];
       EXPECT_EQ(t.app->cnMatValid(s), 1) << s;
       EXPECT_EQ(t.app->cnmatPtr(s)->matrix[5], want[i][1]) << s;
-      EXPECT_EQ(static_cast<dfAttr**>(t.app->getDfAttrPtrArrayAddr())[s]->surface_type, surface[i]) << s;
+      EXPECT_EQ(static_cast<dfAttr**>(t.app->measurement().getDfAttrPtrArrayAddr())[s]->surface_type, surface[i]) << s;
     }
   }
 }
@@ -551,7 +551,7 @@ TEST(KvlPHomReset, TheDataResetEmptiesBothCavities) {
   ASSERT_NE(t.app, nullptr);
   t.app->measEC();
   for (int s = 0; s < kKvlSlots; ++s) t.fill(s, 1);
-  t.app->setAcMatValidIndex(1, 5);
+  t.app->measurement().setAcMatValidIndex(1, 5);
   t.app->getEcMeasState()->valid = 1;
   t.app->getFcMeasState()->valid = 1;
   dynamic_cast<SelPC*>(t.app->valueCellWithIdent("A_PC_MEAS_STATE"))->selectionKey(1);

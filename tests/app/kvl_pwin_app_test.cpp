@@ -152,7 +152,7 @@ TEST(KvlPWinSave, RefusalsLeaveNothingWritten) {
 TEST(KvlPWinSave, TheValidSlotsArePackedInSlotOrder) {
   PWin t;
   ASSERT_NE(t.app, nullptr);
-  auto** headers = static_cast<dfAttr**>(t.app->getDfAttrPtrArrayAddr());
+  auto** headers = static_cast<dfAttr**>(t.app->measurement().getDfAttrPtrArrayAddr());
   for (int slot : {0, 3}) {
     datamat* m = t.app->cnmatPtr(slot);
     m->window = {0, 0, 6, 4};
@@ -250,7 +250,7 @@ void fill_intensity(App* app, int slot) {
   ASSERT_EQ(dm_resize_ac(a, &w, 1, 0), 0);
   a->n_frames = 1;
   for (int i = 0; i < 12; ++i) a->matrix[i] = uint16_t(100 + i);
-  app->setAcMatValidIndex(1, slot);
+  app->measurement().setAcMatValidIndex(1, slot);
 }
 
 }  // namespace

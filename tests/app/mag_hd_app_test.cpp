@@ -69,10 +69,10 @@ TEST(MagHdApp, LoadedSliderIsAnalysedByTheApplicationsOwnCells) {
   ASSERT_EQ(take(app->loadDataFrom(path.c_str())), "");
   // The analysis reads the mask editor's mask, and follows the editor once it is made.
   app->createMaskEditor();
-  ASSERT_NE(app->maskEditor(), nullptr);
-  EXPECT_TRUE(app->maskEditor()->dependents() && app->maskEditor()->dependents()->contains(cell));
+  ASSERT_NE(app->windows().maskEditor, nullptr);
+  EXPECT_TRUE(app->windows().maskEditor->dependents() && app->windows().maskEditor->dependents()->contains(cell));
   userAbortFlag = 0;
-  EXPECT_NEAR(app->heightUnitsConverter()->perform(rt::sel<"convert:from:to:">, 1.0, int32_t{102}, int32_t{15}).dbl(),
+  EXPECT_NEAR(app->units().heightUnitsConverter()->perform(rt::sel<"convert:from:to:">, 1.0, int32_t{102}, int32_t{15}).dbl(),
               1e-9, 1e-15);
   cell->requestData();
   ASSERT_EQ(cell->dataValid(), 1);

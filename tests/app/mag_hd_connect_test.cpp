@@ -118,7 +118,7 @@ class AbsConnect : public ::testing::Test {
   // The hogout's drop of 10 µm in phase counts, from the instrument context's fringe, scale and
   // wavelength.
   int32_t drop() const {
-    auto* ctx = static_cast<PhaseContext*>(app->phaseContext(0));
+    auto* ctx = static_cast<PhaseContext*>(app->units().phaseContext(0));
     const double cpf[] = {4096, 32768, 131072};
     return int32_t(cpf[ctx->quorPhaseRes()] * -1e-5 / (ctx->intfScaleFactor() * ctx->wavelengthIn()));
   }
@@ -382,8 +382,8 @@ TEST(AbsGeometry2, TreeMenuAndAnswers) {
     EXPECT_EQ(two->tstRefMasksDisallowed(), 1);
     EXPECT_EQ(two->lateralCalRequired(), 1);
     app->createMaskEditor();
-    ASSERT_NE(app->maskEditor(), nullptr);
-    EXPECT_TRUE(app->maskEditor()->dependents() && app->maskEditor()->dependents()->contains(cells[3]));
+    ASSERT_NE(app->windows().maskEditor, nullptr);
+    EXPECT_TRUE(app->windows().maskEditor->dependents() && app->windows().maskEditor->dependents()->contains(cells[3]));
 
     auto* menus = app->perform(rt::sel<"dataSetMenuCltnWithSelector:receiver:">, rt::sel<"menuSelection:">, app)
                       .as<rt::OrdCltn>();

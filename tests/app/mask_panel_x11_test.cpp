@@ -191,7 +191,7 @@ TEST_F(MaskPanelOnX, ANewUserDrawsARingAndDefinesTheTestMask) {
     waitpid(p, &st, 0);
     while (EventQ::eventReady()) EventQ::readEvent();
   }
-  editor = dynamic_cast<MaskEditor*>(app->maskEditor());
+  editor = dynamic_cast<MaskEditor*>(app->windows().maskEditor);
   ASSERT_NE(editor, nullptr);
   ASSERT_TRUE(editor->visible()) << "the editor was not opened";
   ASSERT_EQ(editor->backLayer(), root);

@@ -296,7 +296,7 @@ TEST_F(MeasureOnX, CalibrateOpensTheCalibratorOnWhichALineAndItsLengthCalibrate)
   ASSERT_NE(app, nullptr);
   userAbortFlag = 0;
   // The instrument bound as for Measure, the calibrator the application made kept.
-  rt::Object* own = app->calibrator();
+  rt::Object* own = app->windows().calibrator;
   ASSERT_NE(own, nullptr);
   ASSERT_TRUE(own->is<OrvaneCal>()) << own->isA()->name();
   auto* cal = static_cast<OrvaneCal*>(own);

@@ -370,7 +370,7 @@ TEST_F(NewAppWindowsOnX, ThePatternEditorsButtonsAnswerAClick) {
   ASSERT_NE(window, nullptr);
   App* app = window->masterModel();
   app->perform(rt::sel<"openSCPatternEditor">);
-  auto* editor = static_cast<StdLayer2*>(app->scPatternEditor());
+  auto* editor = static_cast<StdLayer2*>(app->stage().patternEditor);
   ASSERT_NE(editor, nullptr);
   ASSERT_EQ(editor->backLayer(), desk_) << "the editor is not on the desktop";
   std::vector<Button*> buttons;

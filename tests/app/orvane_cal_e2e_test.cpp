@@ -72,9 +72,9 @@ class OrvaneCalOnTheCanInterferometer : public ::testing::Test {
     hw = InterfHw::withSysInfo(nullptr, rig.si);
     app->instrHardware(hw);
     app->setInstrContext();
-    ASSERT_NE(app->calibrator(), nullptr);
-    ASSERT_TRUE(app->calibrator()->is<OrvaneCal>()) << app->calibrator()->isA()->name();
-    cal = static_cast<OrvaneCal*>(app->calibrator());
+    ASSERT_NE(app->windows().calibrator, nullptr);
+    ASSERT_TRUE(app->windows().calibrator->is<OrvaneCal>()) << app->windows().calibrator->isA()->name();
+    cal = static_cast<OrvaneCal*>(app->windows().calibrator);
     ear = rt::make<CalEar>();
     cal->addDependent(ear);
     pixelMm = cal->getCameraInfo().pixelSize;
@@ -344,8 +344,8 @@ TEST(OrvaneCalOnTheSimulatedSphere, TheSphericalCalibrationOfAMeasuredSphere) {
   auto* app = rt::class_named("OrvaneApp")->perform(rt::sel<"new">).as<App2>();
   ASSERT_NE(app, nullptr);
   userAbortFlag = 0;
-  ASSERT_TRUE(app->calibrator() && app->calibrator()->is<OrvaneCal>());
-  auto* cal = static_cast<OrvaneCal*>(app->calibrator());
+  ASSERT_TRUE(app->windows().calibrator && app->windows().calibrator->is<OrvaneCal>());
+  auto* cal = static_cast<OrvaneCal*>(app->windows().calibrator);
   InterfHw* hw = nullptr;
   MeasureCal* stub = nullptr;
   bind(app, rig.si, world.wavelength, &hw, &stub);

@@ -710,7 +710,7 @@ TEST(PatternRunStage, OnABarWithoutASliderTheMeasuredPlanePredictsTheNextMove) {
   a->camera().height = kH;
   const double res = 0.001;  // inches a pixel
   a->lateralRes(res * 0.0254);
-  auto* heights = static_cast<UnCvtr*>(a->heightUnitsConverter());
+  auto* heights = static_cast<UnCvtr*>(a->units().heightUnitsConverter());
   ASSERT_NE(heights, nullptr);
   const double k = heights->convertFromTo(1, 102, 14);  // inches a phase count
   ASSERT_GT(k, 0);

@@ -174,7 +174,7 @@ TEST(PeraluxApp, SlotsAndTheirFlags) {
   EXPECT_EQ(p.app->catseyeDatamatPtr(), p.app->cnmatPtr(1));
   EXPECT_EQ(p.app->confocalDatamatPtr(), p.app->cnmatPtr(0));
   EXPECT_EQ(p.app->confocalDfattrPtr(), p.app->dfattrPtr());
-  EXPECT_EQ(p.app->catseyeDfattrPtr(), static_cast<dfAttr**>(p.app->getDfAttrPtrArrayAddr())[1]);
+  EXPECT_EQ(p.app->catseyeDfattrPtr(), static_cast<dfAttr**>(p.app->measurement().getDfAttrPtrArrayAddr())[1]);
   p.app->freeUnneededDataMats();
   EXPECT_EQ(p.app->cnmatPtr(1)->matrix, nullptr);
   EXPECT_NE(p.app->cnmatPtr(0)->matrix, nullptr);
@@ -201,7 +201,7 @@ TEST(PeraluxApp, SaveWritesBothDataSets) {
   Peralux p;
   ASSERT_NE(p.app, nullptr);
   TempDir dir;
-  auto** attrs = static_cast<dfAttr**>(p.app->getDfAttrPtrArrayAddr());
+  auto** attrs = static_cast<dfAttr**>(p.app->measurement().getDfAttrPtrArrayAddr());
   const windowInfo w{0, 0, 6, 4};
   auto fill = [&](int slot, int32_t base, const char* comment) {
     datamat* m = p.app->cnmatPtr(slot);
@@ -229,7 +229,7 @@ TEST(PeraluxApp, SaveWritesBothDataSets) {
   EXPECT_STREQ(r->str(), messageText(249));
   r->free();
   // The automatic save in a single-data format stops with the two-line message.
-  if (auto* type = dynamic_cast<SelPC*>(p.app->autoSaveDataTypePC())) {
+  if (auto* type = dynamic_cast<SelPC*>(p.app->ownCell("P_AUTO_SAVE_DATA_TYPE"))) {
     type->selectionKey(15);
     userAbortFlag = 0;
     p.app->autoSaveData();

@@ -236,7 +236,7 @@ TEST_F(PeraluxOnTheRig, FailuresOfMeasureAreReportedAndLateOnesResetTheAttribute
   const auto checkAbort = tb_check_abort;
   auto* measure = dynamic_cast<ActPC*>(app->lookupCell("APP/B_MEASURE"));
   ASSERT_NE(measure, nullptr);
-  auto* context = dynamic_cast<PhaseContext*>(app->phaseContext(0));
+  auto* context = dynamic_cast<PhaseContext*>(app->units().phaseContext(0));
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     userAbortFlag = 0;

@@ -167,7 +167,7 @@ TEST(PoleTipE2E, TheRecessionOfTheHeadAndItsPoleCorrection) {
   const int64_t counts = r.app->perform(rt::sel<"poleRegionOffset">).integer() -
                          r.app->perform(rt::sel<"testRegionOffset">).integer();
   const double shift =
-      r.app->heightUnitsConverter()->perform(rt::sel<"convert:from:to:">, double(counts), 102, 15).dbl();
+      r.app->units().heightUnitsConverter()->perform(rt::sel<"convert:from:to:">, double(counts), 102, 15).dbl();
   ASSERT_GT(std::fabs(shift), kDepth) << "a shift the measurement cannot mistake";
   EXPECT_NEAR(corrected - plain, shift, 0.01 * std::fabs(shift)) << plain << " " << corrected;
 }

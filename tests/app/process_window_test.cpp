@@ -50,7 +50,7 @@ bool depends_on(rt::Object* cell, rt::Object* dependent) {
 
 }  // namespace
 
-TS_CLASS(CountingResult, NumDC, "#SS@@@@**$*@@@@@c@@iiciidddii@@di@iciiiii@@@@ii", rt::Archivable::no, TS_FIELDS());
+TS_CLASS(CountingResult, NumDC, TS_NUMDC_DESC, rt::Archivable::no, TS_FIELDS());
 
 class ProcessWindow : public layertest::ModalScriptFixture {
  protected:

@@ -57,7 +57,7 @@ struct Rig {
   explicit Rig(const char* appClass = "OrvaneApp") {
     app = build(appClass);
     app->errorReportMode(App::kReportLog);
-    sc = static_cast<SCMgr*>(app->stageControlMgr());
+    sc = static_cast<SCMgr*>(app->stage().controlMgr);
   }
   ~Rig() {
     app->instrHardware(nullptr);

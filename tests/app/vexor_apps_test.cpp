@@ -355,7 +355,7 @@ TEST(VexorApps, AdvancedTextureTreeMenuAndLateralCheck) {
   EXPECT_STREQ(cells[5]->labelSTR(), "Peaks/Valleys Map");
   EXPECT_STREQ(cells[6]->labelSTR(), "Summits Map");
   EXPECT_EQ(cells[0], app->intensDataCellIfAny());
-  auto* slope = dynamic_cast<SlUnCvtr*>(app->slopeUnitsConverter());
+  auto* slope = dynamic_cast<SlUnCvtr*>(app->units().slopeUnitsConverter());
   ASSERT_NE(slope, nullptr);
   EXPECT_EQ(slope->client(), static_cast<rt::Object*>(cells[3])) << "the slopes are the roughness map's";
 
@@ -587,7 +587,7 @@ TEST(VexorApps, PoleTipRecessionTreeMenuAndAnswers) {
                                       "Scan Focus Diagnostics Intensity Map=14 Height Map=15"}));
 
   app->createMaskEditor();
-  rt::Object* editor = app->maskEditor();
+  rt::Object* editor = app->windows().maskEditor;
   ASSERT_NE(editor, nullptr);
   for (size_t i = 0; i < cells.size(); ++i) {
     const bool hears = editor->dependents() && editor->dependents()->contains(cells[i]);

@@ -93,8 +93,8 @@ void measure_film(const Row& row) {
   r.measure->press();
   ASSERT_EQ(userAbortFlag, 0) << app->errorNum() << " " << cap.text();
   EXPECT_EQ(app->dataValid(), 1);
-  EXPECT_EQ(app->filmThicknessDataValid(), 1);
-  EXPECT_EQ(app->filmBottomSurfDataValid(), 1);
+  EXPECT_EQ(app->measurement().filmThicknessDataValid(), 1);
+  EXPECT_EQ(app->measurement().filmBottomSurfDataValid(), 1);
   EXPECT_EQ(app->dfattrPtr()->surface_type, 301);
   EXPECT_EQ(app->dfattrPtr()->films_mode, 3);
   EXPECT_FLOAT_EQ(app->dfattrPtr()->films_index_of_refraction, float(row.index));

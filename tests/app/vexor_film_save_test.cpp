@@ -105,8 +105,8 @@ class VexorFilmSave : public ::testing::Test {
                                     maps.data()),
               0);
     ASSERT_EQ(take(app->loadDataFrom(path.c_str())), "");
-    ASSERT_EQ(app->filmThicknessDataValid(), thickness ? 1 : 0);
-    ASSERT_EQ(app->filmBottomSurfDataValid(), secondary ? 1 : 0);
+    ASSERT_EQ(app->measurement().filmThicknessDataValid(), thickness ? 1 : 0);
+    ASSERT_EQ(app->measurement().filmBottomSurfDataValid(), secondary ? 1 : 0);
   }
   std::string save(const std::string& name, int32_t type) {
     return take(app->perform(rt::sel<"saveDataTo:as:with:">, (dir / name).c_str(), type, 0).as<rt::CharString>());
@@ -133,8 +133,8 @@ TEST_F(VexorFilmSave, FilmSurfacesGoIntoOneFileEachWithItsSurfaceType) {
     EXPECT_EQ(read_sets(dir / "film.dat"), want);
     // Loading the file puts each surface back into its slot.
     ASSERT_EQ(take(app->loadDataFrom((dir / "film.dat").c_str())), "");
-    EXPECT_EQ(app->filmThicknessDataValid(), c.thickness ? 1 : 0);
-    EXPECT_EQ(app->filmBottomSurfDataValid(), c.secondary ? 1 : 0);
+    EXPECT_EQ(app->measurement().filmThicknessDataValid(), c.thickness ? 1 : 0);
+    EXPECT_EQ(app->measurement().filmBottomSurfDataValid(), c.secondary ? 1 : 0);
   }
 }
 

@@ -48,7 +48,7 @@ TEST(WallAngleE2E, TheWallsOfTheDrawnSurfaceGiveTheirAngles) {
   ASSERT_EQ(wall->dataValid(), 1) << r.app->errorNum() << " " << cap.text();
   ASSERT_EQ(wall->leftTpcValid(), 1);
   ASSERT_EQ(wall->rightTpcValid(), 1);
-  rt::Object* height = r.app->heightUnitsConverter();
+  rt::Object* height = r.app->units().heightUnitsConverter();
   auto metres = [&](double counts) { return height->perform(rt::sel<"convert:from:to:">, counts, 102, 15).dbl(); };
   // The recessed bands' depth, the bands' widths in pixels and the walls' angle from the drawn
   // geometry: the wall's slope over the camera pixel the part is drawn at.

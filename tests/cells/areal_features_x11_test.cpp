@@ -113,9 +113,9 @@ TEST_F(PeaksOnX, TheFilledPlotShowsEachPeakAndTheTableOneRowPerPeak) {
                       ->perform(rt::sel<"masterModel:lateralUnitsConverter:linearUnitsConverter:"
                                         "heightUnitsConverter:slopeUnitsConverter:areaUnitsConverter:"
                                         "invAreaUnitsConverter:">,
-                                app, app->lateralUnitsConverter(), app->linearUnitsConverter(),
-                                app->heightUnitsConverter(), app->slopeUnitsConverter(), app->areaUnitsConverter(),
-                                app->invAreaUnitsConverter())
+                                app, app->units().lateralUnitsConverter(), app->units().linearUnitsConverter(),
+                                app->units().heightUnitsConverter(), app->units().slopeUnitsConverter(), app->units().areaUnitsConverter(),
+                                app->units().invAreaUnitsConverter())
                       .obj();
   auto* cell = static_cast<PeaksValleysDC*>(o);
   ASSERT_NE(cell, nullptr);

@@ -102,8 +102,8 @@ struct Films : ::testing::Test {
     bottom = PhTstFBtDC::masterModelConverters(nullptr, app, units, units);
     name(thick, "D_PH_FTHICK_SURF_MAT", "filmThicknessPtr", "filmThicknessDataValid", "filmThicknessWindowInfoPtr");
     name(bottom, "D_PH_BOT_SURF_MAT", "bottomSurfacePtr", "filmBottomSurfDataValid", "filmBottomSurfWindowInfoPtr");
-    fill(App::kFilmThickness, [](int x, int y) { return thickness_at(x, y, 5000); });
-    fill(App::kFilmBottomSurf, bottom_at);
+    fill(AppMeasurement::kFilmThickness, [](int x, int y) { return thickness_at(x, y, 5000); });
+    fill(AppMeasurement::kFilmBottomSurf, bottom_at);
   }
   ~Films() override {
     app->free();
@@ -119,19 +119,19 @@ struct Films : ::testing::Test {
   }
   template <class F>
   void fill(App::Map which, F f) {
-    auto* m = static_cast<datamat*>(which == App::kFilmThickness ? app->filmThicknessPtr() : app->bottomSurfacePtr());
+    auto* m = static_cast<datamat*>(which == AppMeasurement::kFilmThickness ? app->measurement().filmThicknessPtr() : app->measurement().bottomSurfacePtr());
     windowInfo w{0, 0, W, H};
     ASSERT_EQ(dm_resize_data(m, &w, 0), 0);
     for (int y = 0; y < H; ++y)
       for (int x = 0; x < W; ++x) m->matrix[y * W + x] = on_part(x, y) ? f(x, y) : kNoData;
-    auto* window = static_cast<windowInfo*>(which == App::kFilmThickness ? app->filmThicknessWindowInfoPtr()
-                                                                          : app->filmBottomSurfWindowInfoPtr());
+    auto* window = static_cast<windowInfo*>(which == AppMeasurement::kFilmThickness ? app->measurement().filmThicknessWindowInfoPtr()
+                                                                          : app->measurement().filmBottomSurfWindowInfoPtr());
     *window = w;
     app->mapValid(which, 1);
   }
   // The map as the reference tool reads it.
   std::string written(App::Map which) {
-    auto* m = static_cast<datamat*>(which == App::kFilmThickness ? app->filmThicknessPtr() : app->bottomSurfacePtr());
+    auto* m = static_cast<datamat*>(which == AppMeasurement::kFilmThickness ? app->measurement().filmThicknessPtr() : app->measurement().bottomSurfacePtr());
     const std::string path = dir / "map.bin";
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(m->matrix), std::streamsize(sizeof(int32_t)) * W * H);
@@ -223,14 +223,14 @@ TEST(FilmTrees, TheApplicationsFilmMapsMatchTheirListings) {
 TEST_F(Films, ThicknessMapMeasuresTheFilmAsNumpyDoes) {
   for (double offset : {5000.0, -3000.0}) {
     SCOPED_TRACE(offset);
-    fill(App::kFilmThickness, [offset](int x, int y) { return thickness_at(x, y, offset); });
+    fill(AppMeasurement::kFilmThickness, [offset](int x, int y) { return thickness_at(x, y, offset); });
     at<DataCell>(thick, "D_AREA")->dataNeeded(1);
     run(thick);
     ASSERT_EQ(thick->dataValid(), 1) << app->errorNum();
     std::ostringstream cmd;
     cmd.precision(17);
     cmd << "/usr/bin/python3 " << TS_TEST_DATA << "/../../tools/film_map_reference.py thickness "
-        << written(App::kFilmThickness) << ' ' << W << ' ' << H << ' ' << kRes << ' ' << kPerCount;
+        << written(AppMeasurement::kFilmThickness) << ' ' << W << ' ' << H << ' ' << kRes << ' ' << kPerCount;
     const std::vector<double> want = numbers(run_shell(cmd.str()));
     ASSERT_EQ(want.size(), 10u);
     EXPECT_DOUBLE_EQ(result(thick, "D_PV_ATTR/D_PV"), want[0]);
@@ -289,7 +289,7 @@ TEST_F(Films, BottomSurfaceFitsAndZernikeTermsAsNumpyLeastSquares) {
   const double cx = result(bottom, "D_ZERNIKES/D_CENTER_X"), cy = result(bottom, "D_ZERNIKES/D_CENTER_Y");
   const double radius = result(bottom, "D_ZERNIKES/D_RADIUS");
   cmd << "/usr/bin/python3 " << TS_TEST_DATA << "/../../tools/film_map_reference.py bottom "
-      << written(App::kFilmBottomSurf) << ' ' << W << ' ' << H << ' ' << cx << ' ' << cy << ' ' << radius;
+      << written(AppMeasurement::kFilmBottomSurf) << ' ' << W << ' ' << H << ' ' << cx << ' ' << cy << ' ' << radius;
   const std::vector<double> want = numbers(run_shell(cmd.str()));
   ASSERT_EQ(want.size(), 11u);
   for (int j = 0; j < 9; ++j)
@@ -376,14 +376,14 @@ TEST_F(Films, ThicknessWithoutAMetreForItsCountsIsRefused) {
 // No film data, or film data without values, is nothing to process and nothing to report.
 TEST_F(Films, MapsWithoutDataProcessToNothing) {
   for (TestMapCell* c : {thick, bottom}) {
-    app->mapValid(App::kFilmThickness, 0);
-    app->mapValid(App::kFilmBottomSurf, 0);
+    app->mapValid(AppMeasurement::kFilmThickness, 0);
+    app->mapValid(AppMeasurement::kFilmBottomSurf, 0);
     run(c);
     EXPECT_EQ(c->dataValid(), 0);
     EXPECT_EQ(app->errorNum(), 0);
-    app->mapValid(App::kFilmThickness, 1);
-    app->mapValid(App::kFilmBottomSurf, 1);
-    dm_free_data(static_cast<datamat*>(c == thick ? app->filmThicknessPtr() : app->bottomSurfacePtr()));
+    app->mapValid(AppMeasurement::kFilmThickness, 1);
+    app->mapValid(AppMeasurement::kFilmBottomSurf, 1);
+    dm_free_data(static_cast<datamat*>(c == thick ? app->measurement().filmThicknessPtr() : app->measurement().bottomSurfacePtr()));
     run(c);
     EXPECT_EQ(c->dataValid(), 0);
     EXPECT_EQ(app->errorNum(), 0);

@@ -1732,7 +1732,7 @@ TEST(RefTstDataSet, EditorMasksFollowTheAdjustedFigures) {
     for (int y = 0; y < kH; ++y)
       for (int x = 0; x < kW; ++x) map->matrix[y * kW + x] = 5000 + 2 * x - y + (mesa(x, y) ? 500 : 0);
     d.app->createMaskEditor();
-    auto* editor = static_cast<MaskEditor*>(d.app->maskEditor());
+    auto* editor = static_cast<MaskEditor*>(d.app->windows().maskEditor);
     ASSERT_NE(editor, nullptr);
     // Drawn centred on camera pixel (80, 69) counted from the bottom row, map row 170.
     if (r.figure) {

@@ -61,8 +61,8 @@ class GenZernApp : public App {
   TS_OBJECT(GenZernApp)
  public:
   void* zerngenRecord() { return &gen; }
-  rt::Object* heights() const { return heights_ ? heights_ : heightUnitsConverter(); }
-  rt::Object* lengths() const { return lengths_ ? lengths_ : lateralUnitsConverter(); }
+  rt::Object* heights() const { return heights_ ? heights_ : units().heightUnitsConverter(); }
+  rt::Object* lengths() const { return lengths_ ? lengths_ : units().lateralUnitsConverter(); }
   double partThickness() const { return thickness; }
   zerngenInfo gen{};
   rt::Object* heights_ = nullptr;  // the application's height and lateral converters when set

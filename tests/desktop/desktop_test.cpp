@@ -638,17 +638,17 @@ TEST_F(Desk, EditorNoticesBringTheEditorsOntoTheDesktopAndTakeThemOff) {
   struct Row {
     const char* open;
     const char* close;
-    rt::Object* (App::*editor)() const;
+    rt::Object* (*editor)(const App&);
   };
   const Row rows[] = {
-      {"openCalibrator", "closeCalibrator", &App::calibrator},
-      {"openMaskEditor", "closeMaskEditor", &App::maskEditor},
-      {"openSCPatternEditor", "closeSCPatternEditor", &App::scPatternEditor},
+      {"openCalibrator", "closeCalibrator", [](const App& x) { return x.windows().calibrator; }},
+      {"openMaskEditor", "closeMaskEditor", [](const App& x) { return x.windows().maskEditor; }},
+      {"openSCPatternEditor", "closeSCPatternEditor", [](const App& x) { return x.stage().patternEditor; }},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.open);
     a->perform(rt::intern(r.open));
-    auto* e = static_cast<StdLayer2*>((a->*r.editor)());
+    auto* e = static_cast<StdLayer2*>(r.editor(*a));
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->backLayer(), desk);
     EXPECT_TRUE(e->visible());
@@ -734,7 +734,7 @@ TEST_F(Desk, DiagnosticPlotShowsACopyInTheApplicationsWindow) {
   ASSERT_EQ(dm_alloc_data(&m), 0);
   for (int32_t i = 0; i < m.size; ++i) m.matrix[i] = 10 * i;
   show(&m, 400, -20, "fit");
-  auto* view = static_cast<FcPlotVw*>(a->dbgPlotView());
+  auto* view = static_cast<FcPlotVw*>(a->windows().dbgPlotView);
   ASSERT_NE(view, nullptr);
   EXPECT_EQ(view->backLayer(), w->applicationLayer());
   EXPECT_TRUE(view->visible());
@@ -751,7 +751,7 @@ TEST_F(Desk, DiagnosticPlotShowsACopyInTheApplicationsWindow) {
   for (int32_t i = 0; i < m.size; ++i) m.matrix[i] = 5 - i;
   show(&m, 0x7FFFFFF8, -50, "second");
   dm_free_data(&m);
-  EXPECT_EQ(a->dbgPlotView(), view);
+  EXPECT_EQ(a->windows().dbgPlotView, view);
   EXPECT_STREQ(view->config()->titleSTR(), "second");
   EXPECT_EQ(cell->zAxisMax(), cell->zDataMax());
   EXPECT_EQ(cell->zDataMax(), 5);
@@ -769,7 +769,7 @@ TEST_F(Desk, DiagnosticPlotShowsACopyInTheApplicationsWindow) {
   clickOn(w->closeBox());
   run();
   EXPECT_EQ(desk->appViewForModel(a), nullptr);
-  EXPECT_EQ(a->dbgPlotView(), nullptr);
+  EXPECT_EQ(a->windows().dbgPlotView, nullptr);
 }
 
 }  // namespace

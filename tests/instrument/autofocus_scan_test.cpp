@@ -339,17 +339,13 @@ int centroid_analysis(fda_anal* f, datamat* out) {
 // mode: the camera mode the part is set up under (its rate sets the motor's speed; null: the rig's).
 struct WhiteLightRig {
   AfRig rig;
-  acVkFdaDriverFn saved = ac_vk_fda_driver;
+  acVkScanAnalysisFn analysis{centroid_analysis};
   explicit WhiteLightRig(double defocus, acqWindowSettings* mode = nullptr) {
     if (!rig.result && mode) rig.result = pl_set_acq_window(rig.si, nullptr, mode, nullptr, nullptr);
     if (!rig.result && mode) rig.result = pl_update_sysinfo(rig.si, 0);
     if (!rig.result) rig.result = white_light_part(rig, defocus);
-    ac_vk_fda_driver = centroid_analysis;
   }
-  ~WhiteLightRig() {
-    ac_vk_fda_driver = saved;
-    ac_vk_free_globals();
-  }
+  ~WhiteLightRig() { ac_vk_free_globals(); }
   double focus_error(const windowInfo& win) const { return white_light_focus_error(rig, win); }
 };
 
@@ -368,6 +364,7 @@ TEST(WhiteLightScanFocus, TheMotorScanBringsThePartIntoFocus) {
     const Found before(wl.rig);
     CapturePrintf log;
     afScanRequest q;
+    q.analysis = &wl.analysis;
     q.window = &win;
     const acqWindowSettings mode{1, 0, 1, {}};  // the rig's mode, whose rate set the speed
     q.mode = &mode;
@@ -417,6 +414,7 @@ TEST(WhiteLightScanFocus, TheGaugesTwoSurfacesFocusAndLevel) {
     ASSERT_EQ(wl.rig.result, 0);
     CapturePrintf log;
     afGaugeScanRequest g;
+    g.analysis = &wl.analysis;
     g.left = &left, g.right = &right;
     g.lateral_res = wl.rig.world.pitch;
     g.wavelength = wl.rig.world.wl_mean;
@@ -443,6 +441,7 @@ TEST(WhiteLightScanFocus, TheGaugesTwoSurfacesFocusAndLevel) {
   WhiteLightRig wl(3e-6, &table_mode);
   ASSERT_EQ(wl.rig.result, 0);
   afGaugeScanRequest g;
+  g.analysis = &wl.analysis;
   g.left = &left, g.right = &right;
   EXPECT_EQ(af_gauge_scan_focus_and_tilt(wl.rig.si, g), 0);
 }
@@ -464,6 +463,7 @@ TEST(WhiteLightScanFocus, ASteppedPartIsFocusedOnTheSurfaceAskedFor) {
     w.tilt_x = 1e-4, w.tilt_y = 0;
     CapturePrintf log;
     afScanRequest q;
+    q.analysis = &wl.analysis;
     q.window = &win;
     const acqWindowSettings mode{1, 0, 1, {}};
     q.mode = &mode;
@@ -499,6 +499,7 @@ TEST(WhiteLightScanFocus, QueueRampAndFastChoices) {
   const acqWindowSettings mode{1, 0, 1, {}};
   auto request = [&](double wavelength, double max_adjust, double fast) {
     afScanRequest q;
+    q.analysis = &wl.analysis;
     q.window = &win, q.mode = &mode;
     q.focus = true, q.rate_code = 1, q.direction = 1;
     q.wavelength = wavelength, q.lateral_res = wl.rig.world.pitch, q.min_mod = 2;
@@ -578,6 +579,7 @@ TEST(WhiteLightScanFocus, DebugRunWritesTheStepsAsDataFiles) {
   const windowInfo win{64, 48, 64, 32};
   const acqWindowSettings mode{1, 0, 1, {}};
   afScanRequest q;
+  q.analysis = &wl.analysis;
   q.window = &win, q.mode = &mode;
   q.focus = true, q.rate_code = 1, q.direction = 1;
   q.wavelength = wl.rig.world.wl_mean, q.lateral_res = wl.rig.world.pitch, q.min_mod = 2;
@@ -675,6 +677,7 @@ TEST(WhiteLightScanFocus, ThePiezoScanBringsThePartIntoFocus) {
     const Found before(r.wl.rig);
     CapturePrintf log;
     afScanRequest q;
+    q.analysis = &r.wl.analysis;
     q.window = &win;
     const acqWindowSettings mode{1, 0, 1, {}};
     q.mode = &mode;
@@ -702,6 +705,7 @@ TEST(WhiteLightScanFocus, ThePiezoScanBringsThePartIntoFocus) {
   mcInfo* mc = si->motionCtrlInfo;
   si->motionCtrlInfo = nullptr;
   afScanRequest q;
+  q.analysis = &r.wl.analysis;
   q.window = &win;
   const acqWindowSettings mode{1, 0, 1, {}};
   q.mode = &mode;

@@ -335,7 +335,7 @@ TEST(KvlMeasureE2e, AnAcquisitionMaskThatCannotServeStopsTheMeasurement) {
       mode->selectionKey(7);
     k.app->cavMgr()->set2SCavLenInUnits(kCavity * 1000, 19);
     k.mark_centre();
-    auto *editor = dynamic_cast<MaskEditor *>(k.app->maskEditor());
+    auto *editor = dynamic_cast<MaskEditor *>(k.app->windows().maskEditor);
     ASSERT_NE(editor, nullptr);
     // The editor made its masks for a wider camera than the one measuring.
     if (c.otherCamera) {
@@ -364,7 +364,7 @@ TEST(KvlMeasureE2e, AnAcquisitionMaskThatCannotServeStopsTheMeasurement) {
     EXPECT_EQ(inst_current_camera(k.si)->light_level, light);
     for (size_t i = sent; i < k.board.commands.size(); ++i)
       EXPECT_EQ(k.board.commands[i], "MS?") << "only the monitor's status is asked";
-    auto *context = dynamic_cast<PhaseContext *>(k.app->phaseContext(1));
+    auto *context = dynamic_cast<PhaseContext *>(k.app->units().phaseContext(1));
     ASSERT_NE(context, nullptr);
     EXPECT_EQ(context->notify(), 1);
     ASSERT_EQ(fg_set_live(k.si, 0), 0);
@@ -481,7 +481,7 @@ TEST(KvlMeasureE2e, AReplayedScanGivesTheLiveMap) {
     EXPECT_EQ(w.width, liveWindow.width);
     EXPECT_EQ(w.height, liveWindow.height);
     EXPECT_TRUE(replayed == live) << "the replayed map differs from the live one";
-    EXPECT_EQ(app->cameraContext(), 1) << "the camera is the stored scan's";
+    EXPECT_EQ(app->cameraState().context, 1) << "the camera is the stored scan's";
     EXPECT_EQ(app_cells::textOf(app, "A_DATA_FILE"), "flat.acq") << "the file replayed";
     // The intensity map alone from the same frames names the file too.
     app_cells::setText(app, "A_DATA_FILE", "other.dat");
@@ -761,7 +761,7 @@ TEST_F(KvlCavityLengthBox, TheLightPercentageSetsTheScansLevelAndTheUsersComesBa
   for (const auto &r : rows) {
     SCOPED_TRACE(r.pct);
     constexpr int kUsers = 1234;
-    ASSERT_EQ(k->app->instrHardwareIfAny() != nullptr, true);
+    ASSERT_EQ(k->app->instrumentLink().hardware() != nullptr, true);
     (void)ac_llc_set_level(k->si, kUsers);
     const size_t from = k->rig.link.board().received.size();
     pct->number(r.pct);

@@ -142,7 +142,7 @@ TEST_P(RampScan, PeakFramesBracketTheSurface) {
   dm_init_data(&out);
   ASSERT_EQ(measure_everywhere(&out, kWindow), 0);
   fda_anal f = scan_record();
-  const int e = ac_vk_measure(rig.si, &out, nullptr, c.mode, 1, &f, 64, 0, 0, 0, 0, 1, 0, nullptr, nullptr, nullptr);
+  const int e = ac_vk_measure(rig.si, &out, nullptr, c.mode, 1, &f, 64, 0, 0, 0, 0, 1, 0, nullptr, nullptr, nullptr, nullptr);
   const int lost_lines = [&] {
     int n = 0;
     for (size_t at = 0; (at = log.text().find("frame 101 of 247", at)) != std::string::npos; ++at) ++n;
@@ -214,9 +214,9 @@ TEST(RampScan, ConvexSphereComesOutConvexInEveryType) {
     ASSERT_EQ(measure_everywhere(&out, win), 0);
     fda_anal f = scan_record();
     g_fda_type = f.fdaType = type;
-    ac_vk_fda_driver = analyse_scan;
-    const int e = ac_vk_measure(rig.si, &out, nullptr, kDiscrNorm, 1, &f, 64, 0, 0, 0, 0, 1, 0, nullptr, nullptr, nullptr);
-    ac_vk_fda_driver = [](fda_anal*, datamat*) { return 0; };
+    acVkScanAnalysisFn analysis(analyse_scan);
+    const int e =
+        ac_vk_measure(rig.si, &out, nullptr, kDiscrNorm, 1, &f, 64, 0, 0, 0, 0, 1, 0, nullptr, nullptr, nullptr, &analysis);
     ASSERT_EQ(e, 0) << log.text();
     // Heights in counts: 4096 a fringe, half the mean wavelength.
     const double per_m = 4096 / (f.wavelengthMean / 2);
@@ -297,7 +297,7 @@ TEST(RampScan, SetUpChecks) {
     f.fdaType = c.fda_type;
     CapturePrintf log;
     EXPECT_EQ(ac_vk_measure(rig.si, &out, nullptr, c.mode, 1, &f, c.qsize, 0, 0, 0, 0, 1, 0, nullptr, nullptr,
-                            nullptr),
+                            nullptr, nullptr),
               c.want);
     if (c.message) {
       EXPECT_EQ(log.text(), c.message);
@@ -320,7 +320,7 @@ TEST(RampScan, LiveVideoComesBackAfterAFailedGrab) {
   ASSERT_EQ(measure_everywhere(&out, kWindow), 0);
   fda_anal f = scan_record();
   CapturePrintf log;
-  EXPECT_EQ(ac_vk_measure(rig.si, &out, nullptr, kDiscrNorm, 1, &f, 64, 0, 0, 0, 0, 1, 0, nullptr, nullptr, nullptr),
+  EXPECT_EQ(ac_vk_measure(rig.si, &out, nullptr, kDiscrNorm, 1, &f, 64, 0, 0, 0, 0, 1, 0, nullptr, nullptr, nullptr, nullptr),
             ERR_LOST_FRAME);
   EXPECT_TRUE(rig.si->acqRunning);
   EXPECT_FALSE(rig.world.ramp.started);
@@ -479,7 +479,7 @@ TEST_P(MotorScan, PeakFramesBracketTheSurface) {
   f.wavelengthMean = wavelength;
   const double len = 10;  // um asked for
   ASSERT_EQ(ac_vk_measure(rig.si, &out, nullptr, c.mode, 1, &f, 64, 0, 0, 0, 0, c.direction, len, nullptr, nullptr,
-                          nullptr),
+                          nullptr, nullptr),
             0)
       << log.text();
   // Frames: the length grown by 5 um and the backlash, an eighth of the wavelength a frame.
@@ -548,7 +548,7 @@ TEST(MotorScan, FocusSearchIsCentredAndEndsWhereItIs) {
     fda_anal f = scan_record();
     f.wavelengthMean = wavelength;
     const int e = ac_vk_measure(rig.si, &out, nullptr, kDiscrNorm, 1, &f, 64, 1, 0, 0, 0, 1, len, nullptr, nullptr,
-                                nullptr);
+                                nullptr, nullptr);
     const double grown = len + 5 + backlash, per_um = 200000 * kMcMicronsToInches;
     const std::vector<long> m = rig.z_moves();
     ASSERT_GE(m.size(), 3u) << rig.motion.log();
@@ -604,7 +604,7 @@ TEST(MotorScan, UnhomedZIsRefusedBeforeAnyMove) {
   ASSERT_EQ(measure_everywhere(&out, kWindow), 0);
   fda_anal f = scan_record();
   CapturePrintf log;
-  EXPECT_EQ(ac_vk_measure(rig.si, &out, nullptr, kDiscrNorm, 1, &f, 64, 0, 0, 0, 0, 1, 10, nullptr, nullptr, nullptr),
+  EXPECT_EQ(ac_vk_measure(rig.si, &out, nullptr, kDiscrNorm, 1, &f, 64, 0, 0, 0, 0, 1, 10, nullptr, nullptr, nullptr, nullptr),
             ERR_MC_Z_NO_HOME);
   EXPECT_TRUE(rig.z_moves().empty()) << rig.motion.log();
   EXPECT_EQ(rig.motion.position(z), counts_before);
@@ -639,7 +639,7 @@ struct Scan {
   ~Scan() { dm_free_data(&out); }
   int run(int mode, int qsize = 64, int bailout = 0, double fraction = 0) {
     return ac_vk_measure(rig.si, &out, nullptr, mode, 1, &f, qsize, 0, bailout, fraction, 0, 1, 0, nullptr, nullptr,
-                         nullptr);
+                         nullptr, nullptr);
   }
 };
 

@@ -5,8 +5,8 @@
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 
-TS_CLASS(TextParam, ParamCell, "#SS@@@@@iiic*", rt::Archivable::yes, TS_FIELDS(value_));
-TS_CLASS(ButtonCell, ParamCell, "#SS@@@@@iiic", rt::Archivable::yes, TS_FIELDS());
+TS_CLASS(TextParam, ParamCell, TS_PARAMCELL_DESC "*", rt::Archivable::yes, TS_FIELDS(value_));
+TS_CLASS(ButtonCell, ParamCell, TS_PARAMCELL_DESC, rt::Archivable::yes, TS_FIELDS());
 TS_CLASS(ResultCell, DataCell, "#SS@@@@**$*@@@@@c@@iiciidddii@@", rt::Archivable::yes, TS_FIELDS(),
          TS_OP("readOnly", readOnly));
 TS_CLASS(MapSet, DataSet, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS(),

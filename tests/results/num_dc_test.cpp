@@ -28,7 +28,7 @@ class FailingNumDC : public NumDC {
  public:
   int32_t calc() override { return 77; }
 };
-TS_CLASS(FailingNumDC, NumDC, "#SS@@@@**$*@@@@@c@@iiciidddii@@di@iciiiii@@@@ii", rt::Archivable::no, TS_FIELDS());
+TS_CLASS(FailingNumDC, NumDC, TS_NUMDC_DESC, rt::Archivable::no, TS_FIELDS());
 
 namespace {
 

@@ -16,8 +16,18 @@
 using rt::sel;
 using rt::Value;
 
+// Whether the linked classes froze without a fault, taken before any test registers the faulty
+// classes that must be rejected (a rejection stays in the registry's state for the process).
+namespace {
+bool g_linked_classes_froze = false;
+struct FreezeLinkedClasses : ::testing::Environment {
+  void SetUp() override { g_linked_classes_froze = rt::freeze_classes(); }
+};
+[[maybe_unused]] const auto* const g_freeze = ::testing::AddGlobalTestEnvironment(new FreezeLinkedClasses);
+}  // namespace
+
 TEST(Registry, ClassesRegisterFromTheirOwnFilesAndLinkToTheirSuperclass) {
-  ASSERT_TRUE(rt::freeze_classes());
+  ASSERT_TRUE(g_linked_classes_froze);
   const rt::Class* circle = rt::class_named("Circle");
   ASSERT_EQ(circle, Circle::staticClass());
   EXPECT_STREQ(circle->name(), "Circle");
@@ -123,6 +133,26 @@ TEST(Registry, PerformConvertsArgumentsAndAnswers) {
   plain.obj()->free();
   c2->free();
   c->free();
+}
+
+// An operation by name may be answered by a part the object holds (a member function of it, or one
+// of its fields), or by a member given a fixed text: the arguments are converted and the answer
+// comes back as for any other entry.
+TEST(Registry, PartsAndFixedTextsAnswerOperations) {
+  auto* b = rt::make<Blob>();
+  EXPECT_EQ(b->perform(sel<"add:">, 3).integer(), 3);
+  EXPECT_EQ(b->perform(sel<"add:">, 2).integer(), 5);
+  EXPECT_EQ(b->perform(sel<"count">).integer(), 5);
+  EXPECT_EQ(b->perform(sel<"tally">).integer(), 5);
+  EXPECT_EQ(b->count(), 5);
+  EXPECT_EQ(b->perform(sel<"clear">).obj(), b);  // a part's member that answers nothing: the object
+  EXPECT_EQ(b->count(), 0);
+  auto* text = b->perform(sel<"quotedName">).as<rt::CharString>();
+  ASSERT_NE(text, nullptr);
+  EXPECT_STREQ(text->str(), "<blob>");
+  text->free();
+  EXPECT_EQ(b->perform(sel<"kind">).integer(), b->kind());  // the superclass's entries still answer
+  b->free();
 }
 
 TEST(Registry, ByNameEntriesCallThroughTheVirtual) {

@@ -16,7 +16,9 @@ TS_CLASS(Circle, Shape, "#SSid", rt::Archivable::inherit, TS_FIELDS(radius_), TS
 
 TS_CLASS(Square, Shape, "#SSii", rt::Archivable::inherit, TS_FIELDS(side_));
 
-TS_CLASS(Blob, Shape, "#SSi", rt::Archivable::no, TS_FIELDS());
+TS_CLASS(Blob, Shape, "#SSi", rt::Archivable::no, TS_FIELDS(), TS_PART_OP("add:", tally_, add),
+         TS_PART_OP("count", tally_, count), TS_PART_FIELD_OP("tally", tally_, n),
+         TS_PART_OP("clear", tally_, clear), TS_TEXT_OP("quotedName", quoted, "blob"));
 
 TS_CLASS(Probe, rt::Object, "#SS@@**#@cCsSiIl!fde[3i]{ii}$$", rt::Archivable::yes,
          TS_FIELDS(next_, other_, text_, op_, cls_, clsRec_, c_, uc_, s_, us_, i_, ui_, l_, hidden_, f_, d_, e_, arr_,

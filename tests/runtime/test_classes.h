@@ -57,8 +57,21 @@ class Square : public Shape {
 };
 
 // An abstract shape whose class has no entry for area: calling it reports the duty.
+// Answers some of its operations by name through a part it holds, or with a fixed text.
 class Blob : public Shape {
   TS_OBJECT(Blob)
+ public:
+  struct Tally {
+    int32_t n = 0;
+    int32_t add(int32_t k) { return n += k; }
+    int32_t count() const { return n; }
+    void clear() { n = 0; }
+  };
+  int32_t count() const { return tally_.count(); }
+  rt::CharString* quoted(const char* text) { return rt::CharString::sprintf("<%s>", text); }
+
+ private:
+  Tally tally_;
 };
 
 struct point2 {

@@ -73,8 +73,8 @@ class Listener : public rt::Object {
 }  // namespace
 
 TS_CLASS(TestItemCfg, ItemVwCfg, TS_ITEM_VW_CFG_DESC, rt::Archivable::no, TS_FIELDS());
-TS_CLASS(TestCell, ParamCell, "#SS@@@@@iiic", rt::Archivable::no, TS_FIELDS());
-TS_CLASS(TestCustomGroup, MnuPC, "#SS@@@@@iiic", rt::Archivable::no, TS_FIELDS(),
+TS_CLASS(TestCell, ParamCell, TS_PARAMCELL_DESC, rt::Archivable::no, TS_FIELDS());
+TS_CLASS(TestCustomGroup, MnuPC, TS_PARAMCELL_DESC, rt::Archivable::no, TS_FIELDS(),
          TS_OP("userNewCustomPC", userNewCustomPC));
 TS_CLASS(ControlsCfg, StdVwCfg, TS_STD_VW_CFG_DESC, rt::Archivable::no, TS_FIELDS(), TS_OP("parameters", parameters));
 

@@ -59,8 +59,8 @@ App* App::createDataExporters() {
   e->dataValidSelector(rt::sel<"dataValid">);
   e->dataSelector(rt::sel<"datamatPtr">);
   e->worldCoordExtentSelector(rt::sel<"cameraCoordExtent">);
-  e->xyUnitsConverter(lateralUnitsConverter());
-  e->zUnitsConverter(heightUnitsConverter());
+  e->xyUnitsConverter(units().lateralUnitsConverter());
+  e->zUnitsConverter(units().heightUnitsConverter());
   e->xyUnitIn(kPixels)->xyUnitOut(kMillimeters)->zUnitIn(kUnitQuors)->zUnitOut(kMillimeters);
   dataExporter_ = e;
   return this;
@@ -284,11 +284,11 @@ App* App::createChildren() {
   const appFeatures& f = *appFeaturesPtr();
   const bool diag = startupSettings.diagnosticsEnabled != 0;
   ChildMaker m{{this}, diag};
-  rt::Object* lateral = lateralUnitsConverter();
-  rt::Object* height = heightUnitsConverter();
-  rt::Object* linear = linearUnitsConverter();
-  rt::Object* angle = angleUnitsConverter();
-  rt::Object* lateralSf = lateralSpatFreqUnitsConverter();
+  rt::Object* lateral = units().lateralUnitsConverter();
+  rt::Object* height = units().heightUnitsConverter();
+  rt::Object* linear = units().linearUnitsConverter();
+  rt::Object* angle = units().angleUnitsConverter();
+  rt::Object* lateralSf = units().lateralSpatFreqUnitsConverter();
   const rt::Value none;
 
   // C1: intensity
@@ -436,7 +436,7 @@ App* App::createChildren() {
     m.attach(m.make("PsfMatDC", rt::sel<"masterModel:">, {}), t1, "PSF Map");
     DataCell* mtf = m.attach(m.make("MtfMatDC", rt::sel<"masterModel:">, {}), t1, "MTF Map");
     if (mtf)
-      m.attach(m.make("MtfSlcDC", rt::sel<"masterModel:spatialFreqUnitsConverter:">, {spatialFreqUnitsConverter()}),
+      m.attach(m.make("MtfSlcDC", rt::sel<"masterModel:spatialFreqUnitsConverter:">, {units().spatialFreqUnitsConverter()}),
                mtf, "MTF Profile");
     spectMatDC_ = m.attach(m.make("SpectMatDC", rt::sel<"masterModel:">, {}), t1, nullptr);
     if (spectMatDC_) m.attach(m.make("SpectSlcDC", rt::sel<"masterModel:">, {}), spectMatDC_, nullptr);
@@ -511,10 +511,10 @@ App* App::createChildren() {
              nullptr);
   if (f.scanFeature) {
     m.attach(m.make("ScanFocusIyMatDC", rt::sel<"masterModel:lateralUnits:lateralUnitsConverter:">,
-                    {rt::Value(int64_t{kPixels}), scanFocusLateralUnitsConverter()}),
+                    {rt::Value(int64_t{kPixels}), units().scanFocusLateralUnitsConverter()}),
              this, "Scan Focus Intensity Map");
     m.attach(m.make("ScanFocusPhMatDC", rt::sel<"masterModel:lateralUnits:lateralUnitsConverter:heightUnits:heightUnitsConverter:">,
-                    {rt::Value(int64_t{kPixels}), scanFocusLateralUnitsConverter(), rt::Value(int64_t{kAngstroms}),
+                    {rt::Value(int64_t{kPixels}), units().scanFocusLateralUnitsConverter(), rt::Value(int64_t{kAngstroms}),
                      linear}),
              this, "Scan Focus Height Map");
   }

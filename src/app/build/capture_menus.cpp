@@ -25,7 +25,7 @@ void AppBuilder::captureParams() {
     flag(m, "P_KEYPRESS_SHORTENS_SCAN", "Keypress Shortens Scan:", 1);
   }
   if (f.extScanLenFeature) {
-    NumPC* n = num(m, "P_EXT_SCAN_LEN", "Extended Scan Length:", kMicrometers, app->linearUnitsConverter());
+    NumPC* n = num(m, "P_EXT_SCAN_LEN", "Extended Scan Length:", kMicrometers, app->units().linearUnitsConverter());
     n->minNumber(75)->maxNumber(20000)->defaultWidth(4)->defaultPrec(0);
     n->number(1000);
   }
@@ -75,7 +75,7 @@ void AppBuilder::captureParams() {
 
 void AppBuilder::captureAttribs() {
   MnuPC* m = attribMenu("A_CAPTURE", "Acquisition");
-  rt::Object* ln = app->linearUnitsConverter();
+  rt::Object* ln = app->units().linearUnitsConverter();
   ro(sel(m, "A_ACQUIRE_MODE", "Acquisition Mode:",
          {{0, "Phase"}, {1, "Fringe"}, {2, "Scan"}, {3, "Intens"}, {4, "Bright"}, {5, "BrtDrk"}, {7, "FTPSI"},
           {8, "Snap Fringe"}}));

@@ -16,7 +16,7 @@ void AppBuilder::correctionParams() {
   MnuPC* phase = nullptr;
   if (f.phaseCorrectionFeature) {
     phase = paramMenu("P_PHASE_CORRECTION", "Phase Correction");
-    rt::Object* linear = app->linearUnitsConverter();
+    rt::Object* linear = app->units().linearUnitsConverter();
     dep(sel(phase, "P_PHASE_CORRECTION", "Phase Correction:", kCorrection, 0));
     dep(num(phase, "P_TEST_REGION_N", "Test Region n:", 1, 0.1, 10, 8, 4));
     dep(num(phase, "P_TEST_REGION_K", "Test Region k:", 0, -10, 10, 8, 4));
@@ -31,13 +31,13 @@ void AppBuilder::correctionParams() {
   if (f.distortionCorrectionFeature) {
     MnuPC* m = paramMenu("P_DISTORTION_CORRECTION", "Distortion Correction");
     flag(m, "P_SPH_DISTORTION_CORRECTION", "Spherical Distortion Correction:", 0);
-    num(m, "P_PART_RADIUS", "Part Radius:", kUnitMeters, app->linearUnitsConverter())->number(0);
+    num(m, "P_PART_RADIUS", "Part Radius:", kUnitMeters, app->units().linearUnitsConverter())->number(0);
   }
 }
 
 void AppBuilder::correctionAttribs() {
   MnuPC* phase = nullptr;
-  rt::Object* linear = app->linearUnitsConverter();
+  rt::Object* linear = app->units().linearUnitsConverter();
   auto number = [&](MnuPC* m, const char* ident, const char* label, int32_t width, int32_t prec) {
     NumPC* n = ro(num(m, ident, label));
     n->defaultWidth(width)->defaultPrec(prec);

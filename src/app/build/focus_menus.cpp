@@ -28,7 +28,7 @@ static NumPC* unit_num(AppBuilder& b, MnuPC* m, const char* ident, const char* l
 
 void AppBuilder::focusParams() {
   MnuPC* m = paramMenu("P_FOCUS", "Focus");
-  rt::Object* ln = app->linearUnitsConverter();
+  rt::Object* ln = app->units().linearUnitsConverter();
   const bool gauge = kindOf("FTPApp");
   flag(m, "P_FOCUS", "Focus:", 0);
   sel(m, "P_FOCUS_MODE", "Focus Mode:", kModes, 1);
@@ -79,8 +79,8 @@ void AppBuilder::focusParams() {
 void AppBuilder::focusAttribs() {
   MnuPC* m = attribMenu("A_FOCUS", "Focus");
   ro(flag(m, "A_FOCUS", "Focus:"));
-  rt::Object* ln = app->linearUnitsConverter();
-  rt::Object* an = app->angleUnitsConverter();
+  rt::Object* ln = app->units().linearUnitsConverter();
+  rt::Object* an = app->units().angleUnitsConverter();
   // Width and precision as a result cell is made, unless the error's whole counts.
   result(m, "A_FOCUS_POS", "Focus Pos:", 0, 10, 2, kInches, ln);
   result(m, "A_FOCUS_ERROR", "Focus Error:", 0, 8, 0, kInches, ln);
@@ -91,7 +91,7 @@ void AppBuilder::focusAttribs() {
 
 void AppBuilder::autoTiltParams() {
   MnuPC* m = paramMenu("P_AUTO_TILT", "Auto Tilt");
-  rt::Object* an = app->angleUnitsConverter();
+  rt::Object* an = app->units().angleUnitsConverter();
   const bool gauge = kindOf("FTPApp");
   flag(m, "P_AUTO_TILT", "Auto Tilt:", 0);
   sel(m, "P_AUTO_TILT_MODE", "Auto Tilt Mode:", kModes, 1);
@@ -116,7 +116,7 @@ void AppBuilder::autoTiltParams() {
 
 void AppBuilder::autoTiltAttribs() {
   MnuPC* m = attribMenu("A_AUTO_TILT", "Auto Tilt");
-  rt::Object* an = app->angleUnitsConverter();
+  rt::Object* an = app->units().angleUnitsConverter();
   ro(flag(m, "A_AUTO_TILT", "Auto Tilt:"));
   auto angle = [&](const char* ident, const char* label, bool narrow) {
     NumPC* n = ro(num(m, ident, label, kDegrees, an));

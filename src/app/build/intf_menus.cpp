@@ -94,7 +94,7 @@ void AppBuilder::intfParams(MnuPC* menu) {
 
 void AppBuilder::intfAttribs() {
   MnuPC* menu = attribMenu("A_INTF", "Interferometer");
-  rt::Object* ln = app->linearUnitsConverter();
+  rt::Object* ln = app->units().linearUnitsConverter();
   auto ro = [](auto* c) {
     c->readOnly(1);
     return c;
@@ -120,7 +120,7 @@ void AppBuilder::intfAttribs() {
       ro(num(menu, ident, label, kUnitMeters, ln))->defaultPrec(4);
     }
   // The objective's name when the calibrator knows objectives, else the aperture's.
-  rt::Object* cal = app->calibrator();
+  rt::Object* cal = app->windows().calibrator;
   bool objectives = false;
   for (const char* k : {"VexorCal", "VexorCal2", "FTPCal"})
     if (const rt::Class* c = rt::class_named(k); c && cal && cal->isKindOf(c)) objectives = true;

@@ -17,7 +17,7 @@ constexpr int32_t kRadians = 36;
 
 void AppBuilder::filmsParams() {
   MnuPC* m = paramMenu("P_FILMS_MNU", "Films");
-  rt::Object* ln = app->linearUnitsConverter();
+  rt::Object* ln = app->units().linearUnitsConverter();
   auto ratio = [&](const char* ident, const char* label, double value, double lo, double hi) {
     num(m, ident, label, value, lo, hi, 10, 6);
   };
@@ -51,7 +51,7 @@ void AppBuilder::filmsParams() {
 
 void AppBuilder::filmsAttribs() {
   MnuPC* m = attribMenu("A_FILMS_MNU", "Films");
-  rt::Object* ln = app->linearUnitsConverter();
+  rt::Object* ln = app->units().linearUnitsConverter();
   auto number = [&](const char* ident, const char* label) { ro(num(m, ident, label))->defaultWidth(10)->defaultPrec(6); };
   auto thickness = [&](const char* ident, const char* label) {
     ro(num(m, ident, label, kMicrometres, ln))->defaultWidth(10)->defaultPrec(6);
@@ -112,7 +112,7 @@ void AppBuilder::snapCalParams() {
 
 void AppBuilder::snapCalAttribs() {
   MnuPC* m = attribMenu("A_SNAP_CAL", "Snapfringe Cal");
-  rt::Object* an = app->angleUnitsConverter();
+  rt::Object* an = app->units().angleUnitsConverter();
   char ident[32], label[32];
   // The ident counts the measurements from 0, the label from 1.
   auto name = [&](const char* identFormat, const char* labelFormat, int i) {

@@ -185,7 +185,7 @@ NumDC* AppBuilder::result(MnuPC* menu, const char* ident, const char* label, int
 
 void AppBuilder::miscParams() {
   MnuPC* m = paramMenu("P_MISC", "Miscellaneous");
-  rt::Object* ln = app->linearUnitsConverter();
+  rt::Object* ln = app->units().linearUnitsConverter();
   auto metres = [&](const char* ident, const char* label, double value, double lo, double hi) {
     NumPC* n = num(m, ident, label, kUnitMeters, ln);
     n->minNumber(lo)->maxNumber(hi);
@@ -220,7 +220,7 @@ void AppBuilder::miscParams() {
 
 void AppBuilder::miscAttribs() {
   MnuPC* m = attribMenu("A_MISC", "Miscellaneous");
-  rt::Object* ln = app->linearUnitsConverter();
+  rt::Object* ln = app->units().linearUnitsConverter();
   auto number = [&](const char* ident, const char* label, int32_t width, int32_t prec) {
     NumPC* n = ro(num(m, ident, label));
     n->defaultWidth(width)->defaultPrec(prec);

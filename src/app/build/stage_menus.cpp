@@ -24,7 +24,7 @@ bool AppBuilder::poleTip() const { return kindOf("PoleTipRecApp") || kindOf("MRP
 
 // A length in metres through the linear converter, from 0 up with no upper limit.
 NumPC* AppBuilder::size(MnuPC* menu, const char* ident, const char* label, double value) {
-  NumPC* n = num(menu, ident, label, kUnitMeters, app->linearUnitsConverter());
+  NumPC* n = num(menu, ident, label, kUnitMeters, app->units().linearUnitsConverter());
   n->number(value);
   n->minNumber(0);
   return n;
@@ -64,7 +64,7 @@ void AppBuilder::patternParams() {
 void AppBuilder::patternAttribs() {
   MnuPC* m = attribMenu("A_PATTERN", "Pattern");
   const rt::Class* fname = FNamePC::staticClass();
-  rt::Object* ln = app->linearUnitsConverter();
+  rt::Object* ln = app->units().linearUnitsConverter();
   result(m, "A_PATTERN_NUMBER", "Pattern Number:", 0, 3, 0);
   ro(text(m, fname, "A_PATTERN_FILE", "Pattern File:", 20, 20));
   ro(text(m, fname, "A_WITHIN_FIELD_PATTERN_FILE", "Within Field Pattern File:", 20, 20));
@@ -122,7 +122,7 @@ void AppBuilder::stitchParams() {
 
 void AppBuilder::stitchAttribs() {
   MnuPC* m = attribMenu("A_STITCH", "Stitch");
-  rt::Object* ln = app->linearUnitsConverter();
+  rt::Object* ln = app->units().linearUnitsConverter();
   auto count = [&](const char* ident, const char* label, int32_t width) {
     ro(num(m, ident, label))->defaultWidth(width)->defaultPrec(0);
   };
@@ -139,7 +139,7 @@ void AppBuilder::stitchAttribs() {
 void AppBuilder::zipParams() {
   MnuPC* m = paramMenu("P_ZIPSCAN", "Zip Stitch");
   const rt::Class* fname = FNamePC::staticClass();
-  rt::Object* ln = app->linearUnitsConverter();
+  rt::Object* ln = app->units().linearUnitsConverter();
   // Distances and offsets in metres, of either sign.
   auto metres = [&](const char* ident, const char* label) {
     num(m, ident, label, kUnitMeters, ln)->number(0.01);

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/instrument_types.h"
+
 namespace cal_names {
 
 std::string squeezed(const char* format, double v) {
@@ -25,9 +27,9 @@ std::string sysErrName(Kind kind, int board, int width, int height, double mag, 
   char buf[64];
   std::snprintf(buf, sizeof buf, "%04d%04d", width, height);
   std::string name = buf;
-  if (kind == kMicroscope && (board == 1 || board == 8)) {
+  if (kind == kMicroscope && (board == kBoardVktr || board == kBoardCan)) {
     name += squeezed("%05.1f", mag) + squeezed("%03.1f", zoom);
-  } else if (kind == kGauge && board == 7) {
+  } else if (kind == kGauge && board == kBoardFtp) {
     std::snprintf(buf, sizeof buf, "%2.0f", mag);
     name += buf;
   }

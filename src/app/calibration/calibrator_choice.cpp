@@ -1,6 +1,7 @@
 #include "app/calibration/calibrator_choice.h"
 
 #include "app/app.h"
+#include "core/instrument_types.h"
 #include "core/sys_info.h"
 #include "model/startup/diagnostic_options.h"
 #include "model/startup/startup_options.h"
@@ -12,7 +13,6 @@
 namespace app {
 
 namespace {
-constexpr int kCanBoard = 8;
 constexpr CalChoice kOrvane{"OrvaneCal", "OrvaneCalCntrlr"};
 constexpr CalChoice kFtp{"FTPCal", "FTPCalCntrlr"};
 }  // namespace
@@ -21,7 +21,7 @@ CalChoice calibrator_class_choice(CalFamily family, const CalInstrument& inst) {
   switch (family) {
     case CalFamily::kMicroscope: {
       const int t = inst.hardwareType;
-      if ((t == 0 || t == 22 || t == 31) && inst.boardType == kCanBoard && inst.zoomChangerKind != 0)
+      if ((t == 0 || t == 22 || t == 31) && inst.boardType == kBoardCan && inst.zoomChangerKind != 0)
         return {"VexorCal2", "VexorCalCntrlr2"};
       if (t == 16) return kFtp;
       if (!inst.compatible && !inst.useVexorCal) return kOrvane;

@@ -6,12 +6,13 @@
 #include <cstring>
 #include <algorithm>
 
+#include "app/app_camera.h"
 #include "app/calibration/objective.h"
 #include "app/calibration/zoom_clear_dialog.h"
 #include "calibration/lat_cal.h"
 #include "core/errors.h"
 #include "core/hooks.h"
-#include "app/app.h"
+#include "core/instrument_types.h"
 #include "core/sys_info.h"
 #include "instrument/boards/vktr_board.h"
 #include "instrument/can/can_brush_motor.h"
@@ -68,7 +69,6 @@ constexpr const char* kEmptyClears = " No value entered. \n Do you want to remov
 
 constexpr int kMsgTrcOutOfRange = 1131;
 constexpr int kMsgTrcMotionError = 1132;
-constexpr int kCanBoard = 8;
 constexpr int kTurretMotorised = 1, kTurretEncoded = 2;
 
 bool any_set(const float* six) {
@@ -664,7 +664,7 @@ VexorCalCntrlr* VexorCalCntrlr::selectSysObjSTR(const char* label) {
 int VexorCalCntrlr::moveTurret(int32_t a) {
   const int t = sysInfo_->system_type;
   const bool can = t == 22 || t == 28 || t == 29 || t == 31 || t == 34 || t == 35 ||
-                   (sysInfo_->board_type == kCanBoard && (t == 11 || t == 13));
+                   (sysInfo_->board_type == kBoardCan && (t == 11 || t == 13));
   return can ? can_move_turret(sysInfo_, a + 1, 1) : vk_move_turret(sysInfo_, a + 1);
 }
 

@@ -34,7 +34,6 @@ constexpr const char* kNoZoomTube = " No zoom tube is available. ";
 constexpr const char* kCannotSetTrc = " Cannot set turret reference coordinates. ";
 constexpr int kMsgTrcMotionError = 1132;
 constexpr int kMsgZoomDoorOpen = 1208;
-constexpr int kCanBoard = 8;
 constexpr int kTurretMotorised = 1, kTurretEncoded = 2;
 
 Objective2* zoomed(rt::Object* o) {
@@ -249,7 +248,7 @@ int32_t VexorCalCntrlr2::zoomMagRequired() {
   if (!sysInfo_) return exists;
   const int t = sysInfo_->system_type;
   const bool zoomKind = t == 22 || t == 31 ||
-                        (sysInfo_->board_type == kCanBoard && (t == 11 || t == 13) &&
+                        (sysInfo_->board_type == kBoardCan && (t == 11 || t == 13) &&
                          (sysInfo_->zoom == 1 || sysInfo_->zoom == 2));
   return zoomKind && exists && zoomObjectiveFile_;
 }

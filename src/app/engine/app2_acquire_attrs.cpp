@@ -22,7 +22,7 @@ using namespace app_cells;
 namespace {
 
 bool has_instrument(App* app) {
-  rt::Object* hw = app->instrHardwareIfAny();
+  rt::Object* hw = app->instrumentLink().hardware();
   return hw && hw->isKindOf(InterfHw::staticClass());
 }
 
@@ -41,7 +41,7 @@ double App2::acquiredLightLevel(sysInfo* si, const acParms* ac) {
 App2* App2::setAttrCellsFromAcq(acParms* ac, sysInfo* si, int32_t ringOfFire) {
   const acqParms& ap = acqParms_;
   resetAttributes();
-  for (rt::Object* pc : {phaseContext(0), phaseContext(1)})
+  for (rt::Object* pc : {units().phaseContext(0), units().phaseContext(1)})
     if (pc && pc->isKindOf(PhaseContext::staticClass()))
       static_cast<PhaseContext*>(pc)->bindCells(valueCellWithIdent("A_INTF"), valueCellWithIdent("A_WAVE_IN"),
                                                 valueCellWithIdent("A_PHASE_RES"), valueCellWithIdent("A_OBL_FACTOR"));

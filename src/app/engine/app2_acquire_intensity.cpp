@@ -236,7 +236,7 @@ int32_t App2::processIntensDatamat(acmat* frames, datamat* out, efiParams* parms
   if (!frames || !frames->matrix || !out || !parms) return errorNumToMessage(ERR_INVALID_PARAM);
   int err = dm_resize_data(out, &frames->window, 0);
   if (!err) err = mt_copy_ac_frame_to_data(frames, 0, 0, out);
-  rt::Object* editor = maskEditor();
+  rt::Object* editor = windows().maskEditor;
   const mask* m = editor && editor->respondsTo(rt::sel<"acquisitionMask">)
                       ? static_cast<const mask*>(editor->perform(rt::sel<"acquisitionMask">).ptr())
                       : nullptr;

@@ -91,7 +91,7 @@ int32_t App2::prepareAcquisition(acqParms* ap, acParms* ac, AcqPrepared* out, st
   // 3. The measurement context.
   AcqContext& cx = acqContext_;
   cx = AcqContext{};
-  rt::Object* cal = calibrator();
+  rt::Object* cal = windows().calibrator;
   auto cal_number = [&](const char* op) {
     return cal && cal->respondsTo(rt::intern(op)) ? cal->perform(rt::intern(op)).dbl() : 0.0;
   };
@@ -176,7 +176,7 @@ int32_t App2::prepareAcquisition(acqParms* ap, acParms* ac, AcqPrepared* out, st
   // 7. Acquisition mask and window.
   const windowInfo maxWindow{0, 0, int16_t(camera().width), int16_t(camera().height)};
   out->window = maxWindow;
-  rt::Object* editor = maskEditor();
+  rt::Object* editor = windows().maskEditor;
   mask* acqMask = editor && editor->respondsTo(rt::sel<"acquisitionMask">)
                       ? static_cast<mask*>(editor->perform(rt::sel<"acquisitionMask">).ptr())
                       : nullptr;
@@ -514,7 +514,7 @@ int32_t App2::fillFocusTiltGroups(acqParms* ap, bool askMotion) {
     ap->focus_action = keyOf(this, "P_FOCUS_ACTION");
     ap->focus_bailout = numberOf(this, "P_FOCUS_BAILOUT_PCT") / 100;
   }
-  rt::Object* hw = instrHardwareIfAny();
+  rt::Object* hw = instrumentLink().hardware();
   auto motion = [&](const char* op) -> int32_t {
     return hw && hw->respondsTo(rt::intern(op)) ? int32_t(hw->perform(rt::intern(op)).integer()) : 0;
   };
@@ -611,7 +611,7 @@ int32_t App2::setAcqParmsSysInfoPtrOptions(void* record, void* sysInfoRecord, ui
   auto* si = static_cast<sysInfo*>(sysInfoRecord);
   if (!si) return kMsgInternal;
   ap->valid = 0;
-  rt::Object* cal = calibrator();
+  rt::Object* cal = windows().calibrator;
   if (!cal) return 788;
   const int32_t msg = fillAcqParms(ap, si, cal, options);
   ap->valid = msg == 0;
@@ -648,7 +648,7 @@ int32_t App2::fillAcqParms(acqParms* ap, sysInfo* si, rt::Object* cal, uint32_t 
   const char* objName = cal->respondsTo(rt::sel<"selectionSTR">) ? cal->perform(rt::sel<"selectionSTR">).str() : nullptr;
   ap->obj_name = objName ? objName : "";
   // 10. Masks.
-  if (rt::Object* editor = maskEditor()) {
+  if (rt::Object* editor = windows().maskEditor) {
     auto mask_of = [editor](rt::Sel op) {
       return editor->respondsTo(op) ? static_cast<mask*>(editor->perform(op).ptr()) : nullptr;
     };

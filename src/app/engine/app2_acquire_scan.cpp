@@ -164,18 +164,6 @@ int app_acquire::analyseFocusScan(fda_anal* f, datamat* out) {
 
 namespace {
 
-// While the application's scan runs, its analysis is the scan's.
-class AnalysisHook {
- public:
-  AnalysisHook() : saved_(ac_vk_fda_driver) { ac_vk_fda_driver = analyseScan; }
-  ~AnalysisHook() { ac_vk_fda_driver = saved_; }
-  AnalysisHook(const AnalysisHook&) = delete;
-  AnalysisHook& operator=(const AnalysisHook&) = delete;
-
- private:
-  acVkFdaDriverFn saved_;
-};
-
 // Frame 0 of the intensity as a map: 65535 (no intensity) is no data.
 int copyFrameToData(const acmat& in, datamat* out) {
   if (int e = dm_resize_data(out, &in.window, 0)) return e;
@@ -428,10 +416,10 @@ int32_t App2::scanIteration(sysInfo* si, const windowInfo* maxWindow, const wind
 
     // 9 and 10: the scan, and what it found.
     {
-      AnalysisHook hook;
+      acVkScanAnalysisFn analysis(analyseScan);
       if ((*err = ac_vk_measure(si, cv1, nullptr, ap.discr_mode, ap.rem_fringes, &f, qsize, 0, 0, 1.0,
                                 ap.keypress_shortens_scan, ap.scan_direction, double(ap.nominal_scan_len),
-                                busy_box_progress, pass.acquiring, okToMove)))
+                                busy_box_progress, pass.acquiring, okToMove, &analysis)))
         return -1;
     }
     ap.focus_error = rec.focusError >= kNoFocusError

@@ -232,7 +232,7 @@ App* App2::copyEditorFidsToAttr(void* record) {
     *fg.count = 0;
     std::fill(fg.values, fg.values + 2 * kPerGroup, 0.0f);
   }
-  rt::Object* ed = maskEditor();
+  rt::Object* ed = windows().maskEditor;
   if (!ed || !ed->respondsTo(rt::sel<"getNumFiducialGroups">)) return this;
   const int64_t groups = ed->perform(rt::sel<"getNumFiducialGroups">).integer();
   for (int g = 0; g < groups; ++g) {
@@ -254,7 +254,7 @@ App* App2::copyEditorFidsToAttr(void* record) {
 
 App2* App2::copyAttrFidsToEditor(void* record) {
   auto* a = static_cast<dfAttr*>(record);
-  rt::Object* ed = maskEditor();
+  rt::Object* ed = windows().maskEditor;
   if (!a || !ed || !ed->respondsTo(rt::sel<"setFiducialCoordsForGroup::">)) return this;
   const float h = float(dfattrPtr()->camera_height);
   ed->perform(rt::sel<"beginSetFiducialCoordsForGroup">);
@@ -278,7 +278,7 @@ App2* App2::copyAttrFidsToEditor(void* record) {
 }
 
 int32_t App2::compareEditorFidsToAttr() {
-  rt::Object* ed = maskEditor();
+  rt::Object* ed = windows().maskEditor;
   if (!ed || !ed->respondsTo(rt::sel<"getPrimaryFiducialCoords">)) return 0;
   flt_pnt2_ary* list = listOf(ed->perform(rt::sel<"getPrimaryFiducialCoords">));
   const dfAttr& a = *dfattrPtr();

@@ -162,7 +162,7 @@ struct PoleTipCentring {
   }
 
   MaskEditor* mask_editor() {
-    rt::Object* e = app->maskEditor();
+    rt::Object* e = app->windows().maskEditor;
     return e && e->isKindOf(MaskEditor::staticClass()) ? static_cast<MaskEditor*>(e) : nullptr;
   }
 };
@@ -184,7 +184,7 @@ App2* App2::execAutoCenter() {
 
 int32_t App2::execAutoCenterSteps() {
   assumeControlOfInstrHardware();
-  rt::Object* hw = instrHardwareIfAny();
+  rt::Object* hw = instrumentLink().hardware();
   if (!hw) return kMsgNoInstrument;
   if (!hw->isKindOf(InterfHw::staticClass())) return kMsgNotInterferometer;
   if (hw->respondsTo(rt::sel<"newClientApp:">)) hw->perform(rt::sel<"newClientApp:">, static_cast<rt::Object*>(this));
@@ -194,8 +194,8 @@ int32_t App2::execAutoCenterSteps() {
   if (inst_is_in_align_mode(si, &err)) return kMsgAlignMode;
   if (err) return errorNumToMessage(err);
 
-  rt::Object* cal = calibrator();
-  rt::Object* editor = maskEditor();
+  rt::Object* cal = windows().calibrator;
+  rt::Object* editor = windows().maskEditor;
   acqParms& ap = acqParms_;
   ap = acqParms{};
   ap.auto_center = keyOf(this, "P_AUTO_CENTER_MODE");
@@ -215,7 +215,7 @@ int32_t App2::execAutoCenterSteps() {
   windowInfo window{};
   const windowInfo* acWindow = nullptr;
   if (ap.acq_mode == kScanMode) {
-    input = static_cast<datamat*>(scanFocusIntenMatPtr());
+    input = static_cast<datamat*>(measurement().scanFocusIntenMatPtr());
     if (!input->matrix) return kMsgNoScanData;
     window = windowInfo{0, 0, si->acqWidth, si->acqHeight};
     acWindow = &window;
@@ -253,7 +253,7 @@ int32_t App2::autoCenter(sysInfo* si, datamat* inputData, const windowInfo* acWi
     return kMsgInternal;
   }
   if (!si || si->board_type != kBoardVktr) return kMsgWrongInstrument;
-  rt::Object* cal = calibrator();
+  rt::Object* cal = windows().calibrator;
   if (!cal || !cal->respondsTo(rt::sel<"magnification">) || cal->perform(rt::sel<"magnification">).dbl() == 0)
     return kMsgNoObjective;
 

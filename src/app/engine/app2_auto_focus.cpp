@@ -159,7 +159,7 @@ int32_t App2::focusProcedure(int32_t kind, sysInfo* si, const windowInfo* acWind
     }
   }
   if (needs_objective(si)) {
-    rt::Object* cal = calibrator();
+    rt::Object* cal = windows().calibrator;
     if (!cal || !cal->respondsTo(rt::sel<"magnification">) || cal->perform(rt::sel<"magnification">).dbl() == 0)
       return kMsgNoObjective;
   }
@@ -267,7 +267,7 @@ App2* App2::userAutoTilt() { return user_command(this, &App2::execAutoTilt, " Au
 int32_t App2::execFocusTilt(int32_t kind) {
   // The instrument.
   assumeControlOfInstrHardware();
-  rt::Object* hw = instrHardwareIfAny();
+  rt::Object* hw = instrumentLink().hardware();
   if (!hw) return kMsgNoInstrument;
   if (!hw->isKindOf(InterfHw::staticClass())) return kMsgNotInterferometer;
   if (hw->respondsTo(rt::sel<"newClientApp:">)) hw->perform(rt::sel<"newClientApp:">, static_cast<rt::Object*>(this));
@@ -278,7 +278,7 @@ int32_t App2::execFocusTilt(int32_t kind) {
     if (inst_is_in_align_mode(si, &err)) return kMsgAlignMode;
     if (err) return errorNumToMessage(err);
   }
-  rt::Object* cal = calibrator();
+  rt::Object* cal = windows().calibrator;
   auto cal_number = [cal](rt::Sel op) { return cal && cal->respondsTo(op) ? cal->perform(op).dbl() : 0.0; };
 
   // The settings record: cleared and filled for the adjustment, or, for the tilt alone, the last
@@ -318,15 +318,15 @@ int32_t App2::execFocusTilt(int32_t kind) {
     ap.focus_adjustment = ap.pitch_adjustment = ap.roll_adjustment = HUGE_VAL;
     ap.valid = 1;
   }
-  ap.scan_focus_height_mat = scanFocusHeightMatPtr();
-  ap.scan_focus_inten_mat = scanFocusIntenMatPtr();
+  ap.scan_focus_height_mat = measurement().scanFocusHeightMatPtr();
+  ap.scan_focus_inten_mat = measurement().scanFocusIntenMatPtr();
 
   // The hardware record: the acquisition mask (none, or a window when it is full or rectangular)
   // and the phase fields at the focus threshold.
   acParms ac{};
   windowInfo window{};
   const windowInfo* acWindow = nullptr;
-  rt::Object* editor = maskEditor();
+  rt::Object* editor = windows().maskEditor;
   const bool centring = ap.acq_mode == 2 && (ap.auto_center == 2 || ap.auto_center == 4);
   mask* acqMask = editor && !centring && editor->respondsTo(rt::sel<"acquisitionMask">)
                       ? static_cast<mask*>(editor->perform(rt::sel<"acquisitionMask">).ptr())
@@ -344,8 +344,8 @@ int32_t App2::execFocusTilt(int32_t kind) {
   ac.n_sat_skip = 8;
 
   // The maps the scan method fills start empty.
-  auto* heightMap = static_cast<datamat*>(scanFocusHeightMatPtr());
-  auto* intenMap = static_cast<datamat*>(scanFocusIntenMatPtr());
+  auto* heightMap = static_cast<datamat*>(measurement().scanFocusHeightMatPtr());
+  auto* intenMap = static_cast<datamat*>(measurement().scanFocusIntenMatPtr());
   mapValid(kScanFocusInten, 0)->mapValid(kScanFocusHeight, 0);
   dm_free_data(intenMap);
   dm_free_data(heightMap);
@@ -464,10 +464,11 @@ int32_t App2::gaugeScanFocusAndTilt(sysInfo* si, const windowInfo* acWindow, con
   q.intensity_out = static_cast<datamat*>(ap.scan_focus_inten_mat);
   // The focus scan's frames analysed into heights, as every focus scan's are: without it the
   // gauge would focus and level on an empty map.
-  app_acquire::FocusScanAnalysis analysis;
+  acVkScanAnalysisFn analysis(app_acquire::analyseFocusScan);
+  q.analysis = &analysis;
   const int e = af_gauge_scan_focus_and_tilt(si, q);
   if (debug > 0)
-    if (rt::Object* sc = stageControlMgr(); sc && sc->respondsTo(rt::sel<"showPositions">))
+    if (rt::Object* sc = stage().controlMgr; sc && sc->respondsTo(rt::sel<"showPositions">))
       if (auto* shown = sc->perform(rt::sel<"showPositions">).as<rt::Object>()) shown->free();
   return e ? errorNumToMessage(e) : 0;
 }
@@ -545,7 +546,8 @@ int32_t App2::scanAutoFocusAndTilt(sysInfo* si, const windowInfo* acWindow, acPa
   q.debug = debug;
   q.no_motion = ap.focus_action;
   q.fast_fraction = ap.focus_bailout;
-  app_acquire::FocusScanAnalysis analysis;
+  acVkScanAnalysisFn analysis(app_acquire::analyseFocusScan);
+  q.analysis = &analysis;
   int e = af_scan_focus_and_tilt(si, q);
   // A surface out of reach is looked for once more over the larger retry range.
   if ((e == ERR_AUTO_FOCUS_FAILED || e == ERR_AUTO_FOCUS_FAILED_RANGE) && ap.focus_retry_adjust > ap.focus_adjust) {

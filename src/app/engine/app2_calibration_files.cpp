@@ -264,7 +264,7 @@ rt::CharString* App2::checkIntensityFieldFlatSystemParams(void* sysInfoRecord, c
   const int bits = si ? si->modeParams[12 + slot] : 0;
   if (bits <= 0 || bits > 16 || (int64_t(1) << bits) != int64_t(calFiles_.darkRef.range) + 1) return message(kRangeMessage);
   if (!same_text(flat.zoom_descr, selection_text(this, "P_IMAGE_ZOOM"))) return message(kZoomMessage);
-  rt::Object* cal = calibrator();
+  rt::Object* cal = windows().calibrator;
   const char* objective = cal && cal->respondsTo(rt::sel<"selectionSTR">) ? cal->perform(rt::sel<"selectionSTR">).str() : "";
   if (!same_text(flat.obj_name, objective)) return message(kObjectiveMessage);
   return nullptr;

@@ -232,7 +232,7 @@ int App2::subtractSnapErrFile(const acmat* acMat, datamat* cnMat) {
   const int e1 = int(cameraCoordExtent() & 0xFFFF) - 1;
   all_surf_info_flip_y(&fits, e1);
 
-  auto* cvtr = static_cast<UnCvtr*>(heightUnitsConverter());
+  auto* cvtr = static_cast<UnCvtr*>(units().heightUnitsConverter());
   if (!cvtr) return ERR_INVALID_PARAM;
   const double p = cvtr->convertFromTo(pixels_to_length(1, ap.lateral_res, kMetres), kMetres, kPhaseCounts);
   const double tx = std::atan2(fits.pln_x_coef, p), ty = std::atan2(fits.pln_y_coef, p);
@@ -240,7 +240,7 @@ int App2::subtractSnapErrFile(const acmat* acMat, datamat* cnMat) {
   const double d = tx == 0 && ty == 0 ? 0 : std::atan2(ty, tx) * kDegrees;
   const double a = d >= 0 ? 135 - d : -45 - d;
 
-  rt::Object* editor = maskEditor();
+  rt::Object* editor = windows().maskEditor;
   const bool masked = editor && editor->respondsTo(rt::sel<"acquisitionMask">) &&
                       editor->perform(rt::sel<"acquisitionMask">).ptr() != nullptr;
   if (masked) {
@@ -283,7 +283,7 @@ int App2::subtractTransSphere(const acmat* acMat, datamat* cnMat, bool* noFringe
   const acqParms& ap = acqParms_;
   const auto* stored = static_cast<const zerngenInfo*>(ap.snap_sub_zernikes);
   const auto* attr = static_cast<const dfAttr*>(ap.snap_sub_attr);
-  auto* cvtr = static_cast<UnCvtr*>(heightUnitsConverter());
+  auto* cvtr = static_cast<UnCvtr*>(units().heightUnitsConverter());
   if (!stored || !attr || !cvtr) return ERR_INVALID_PARAM;
 
   // The field and its fringes, from the first frame.

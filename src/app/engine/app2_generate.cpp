@@ -70,7 +70,7 @@ bool answers(rt::Object* o, rt::Sel s) { return o && o->respondsTo(s) && o->perf
 }  // namespace
 
 App2* App2::generateInto(const windowInfo& full, const windowInfo& acq, const mask* mk, int32_t* err, int32_t* msg) {
-  rt::Object* cvtr = heightUnitsConverterI();
+  rt::Object* cvtr = units().heightUnitsConverterI();
   const double k = convert(cvtr, kUnitWaves, kUnitQuors);
   const double mw = convert(cvtr, kUnitWaves, kUnitMeters);
   ParamCell* gen = cellWithIdent("P_GEN");
@@ -176,7 +176,7 @@ App2* App2::generateInto(const windowInfo& full, const windowInfo& acq, const ma
 App2* App2::generate() {
   int32_t msg = 0, err = 0;
   const double cameraRes = num(valueCellWithIdent("P_CAMERA_RES"));
-  rt::Object* editor = maskEditor();
+  rt::Object* editor = windows().maskEditor;
   if (cameraRes == 0 && answers(this, rt::sel<"lateralCalRequired">)) msg = kMsgNoCameraRes;
   else if (editor && answers(this, rt::sel<"acqMaskRequired">) && !answers(editor, rt::sel<"acqMaskDefined">))
     msg = kMsgAcqMaskRequired;
@@ -188,21 +188,21 @@ App2* App2::generate() {
     userAbortFlag = 1;
     return this;
   }
-  if (rt::Object* hw = instrHardwareIfAny(); hw && hw->respondsTo(rt::sel<"removeClientApp:">))
+  if (rt::Object* hw = instrumentLink().hardware(); hw && hw->respondsTo(rt::sel<"removeClientApp:">))
     hw->perform(rt::sel<"removeClientApp:">, static_cast<rt::Object*>(this));
   if (respondsTo(rt::sel<"setUserCameraParams">)) perform(rt::sel<"setUserCameraParams">);
   cameraContext(0);
   liveData(0);
   setCnMatValidIndex(0, 0);
-  setAcMatValidIndex(0, 0);
+  measurement().setAcMatValidIndex(0, 0);
   mapValid(kFilmThickness, 0)->mapValid(kFilmBottomSurf, 0);
-  for (rt::Object* o : {calibrator(), editor})
+  for (rt::Object* o : {windows().calibrator, editor})
     if (o && o->respondsTo(rt::sel<"newContext">)) o->perform(rt::sel<"newContext">);
   setPhaseContextNotify(0);
   reset(kResetKeepAttributes);
   dm_free_ac(acmatPtr());
-  dm_free_data(static_cast<datamat*>(modMatPtr()));
-  dm_free_data(static_cast<datamat*>(stdDevMatPtr()));
+  dm_free_data(static_cast<datamat*>(measurement().modMatPtr()));
+  dm_free_data(static_cast<datamat*>(measurement().stdDevMatPtr()));
 
   // The conditions the data are described with.
   const double intf = num(valueCellWithIdent("P_INTF_SF"));

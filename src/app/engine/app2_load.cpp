@@ -136,7 +136,7 @@ rt::CharString* App2::loadDataMultiFromOption(const char* path, int32_t) {
   // The file is good: from here the application's old data are given up.
   // (The acquisition settings record belongs to the measurement engine's acquisition, which
   // clears it when it is built; the base holds none.)
-  if (rt::Object* hw = instrHardwareIfAny(); hw && hw->respondsTo(rt::sel<"removeClientApp:">))
+  if (rt::Object* hw = instrumentLink().hardware(); hw && hw->respondsTo(rt::sel<"removeClientApp:">))
     hw->perform(rt::sel<"removeClientApp:">, static_cast<rt::Object*>(this));
   freeAcMatsOnLoad();
   freeCnMatsOnLoad();
@@ -148,7 +148,7 @@ rt::CharString* App2::loadDataMultiFromOption(const char* path, int32_t) {
     }
     return nullptr;
   }
-  auto* attrs = static_cast<dfAttr**>(getDfAttrPtrArrayAddr());
+  auto* attrs = static_cast<dfAttr**>(measurement().getDfAttrPtrArrayAddr());
   for (int i = 0; i < sets.count; ++i) {
     int32_t slot = -1;
     if (!slotOfSurface(sets.attr[i].surface_type, &slot)) {
@@ -165,7 +165,7 @@ rt::CharString* App2::loadDataMultiFromOption(const char* path, int32_t) {
     freeCnMatsOnLoad();
     for (int k = 0; k < kSlots; ++k) {
       setCnMatValidIndex(0, k);
-      setAcMatValidIndex(0, k);
+      measurement().setAcMatValidIndex(0, k);
     }
     return text(kInvalidParameter);
   }
@@ -174,8 +174,8 @@ rt::CharString* App2::loadDataMultiFromOption(const char* path, int32_t) {
 
 // Steps shared by both loads once the file is in the slots; null when the load goes on.
 rt::CharString* App2::beginLoad(const char*) {
-  dm_free_data(static_cast<datamat*>(modMatPtr()));
-  dm_free_data(static_cast<datamat*>(stdDevMatPtr()));
+  dm_free_data(static_cast<datamat*>(measurement().modMatPtr()));
+  dm_free_data(static_cast<datamat*>(measurement().stdDevMatPtr()));
   mapValid(kModMap, 0)->mapValid(kStdDevMap, 0);
   const dfAttr& a = *dfattrPtr();
   camera().width = a.camera_width;
@@ -186,16 +186,16 @@ rt::CharString* App2::beginLoad(const char*) {
   liveData(0);
   for (int i = 0; i < kSlots; ++i) {
     setCnMatValidIndex(0, i);
-    setAcMatValidIndex(0, i);
+    measurement().setAcMatValidIndex(0, i);
   }
-  for (rt::Object* o : {calibrator(), maskEditor()})
+  for (rt::Object* o : {windows().calibrator, windows().maskEditor})
     if (o && o->respondsTo(rt::sel<"newContext">)) o->perform(rt::sel<"newContext">);
   setPhaseContextNotify(0);
   reset(kResetKeepAttributes);
   resetAttributes();
   // Without data in slot 0, its header describes the first slot that has some.
   if (!cnmatPtr(0)->matrix && !acmatPtr(0)->matrix) {
-    auto* attrs = static_cast<dfAttr**>(getDfAttrPtrArrayAddr());
+    auto* attrs = static_cast<dfAttr**>(measurement().getDfAttrPtrArrayAddr());
     for (int i = 1; i < kSlots; ++i)
       if (cnmatPtr(i)->matrix || acmatPtr(i)->matrix) {
         *dfattrPtr() = *attrs[i];
@@ -286,23 +286,23 @@ rt::CharString* App2::finishLoad(const char* path, rt::CharString* message, int3
     stopped = libErr || regionNum;
   }
   if (!stopped) {
-    auto* attrs = static_cast<dfAttr**>(getDfAttrPtrArrayAddr());
+    auto* attrs = static_cast<dfAttr**>(measurement().getDfAttrPtrArrayAddr());
     for (int i = 0; i < kSlots; ++i) {
       setCnMatValidIndex(cnmatPtr(i)->matrix ? 1 : 0, i);
-      setAcMatValidIndex(acmatPtr(i)->matrix ? 1 : 0, i);
+      measurement().setAcMatValidIndex(acmatPtr(i)->matrix ? 1 : 0, i);
       // A film's thickness and bottom surface are shown from the slots they were loaded into.
       if (subtracting || scan) continue;
       constexpr int16_t kFilmThicknessSurface = 302, kFilmBottomSurface = 303;
       const int16_t surface = attrs[i]->surface_type;
       if (surface != kFilmThicknessSurface && surface != kFilmBottomSurface) continue;
       const bool thickness = surface == kFilmThicknessSurface;
-      auto* film = static_cast<datamat*>(thickness ? filmThicknessPtr() : bottomSurfacePtr());
+      auto* film = static_cast<datamat*>(thickness ? measurement().filmThicknessPtr() : measurement().bottomSurfacePtr());
       *film = *cnmatPtr(i);
-      *static_cast<windowInfo*>(thickness ? filmThicknessWindowInfoPtr() : filmBottomSurfWindowInfoPtr()) =
+      *static_cast<windowInfo*>(thickness ? measurement().filmThicknessWindowInfoPtr() : measurement().filmBottomSurfWindowInfoPtr()) =
           cnmatPtr(i)->window;
     }
-    mapValid(kFilmThickness, static_cast<datamat*>(filmThicknessPtr())->matrix ? 1 : 0);
-    mapValid(kFilmBottomSurf, static_cast<datamat*>(bottomSurfacePtr())->matrix ? 1 : 0);
+    mapValid(kFilmThickness, static_cast<datamat*>(measurement().filmThicknessPtr())->matrix ? 1 : 0);
+    mapValid(kFilmBottomSurf, static_cast<datamat*>(measurement().bottomSurfacePtr())->matrix ? 1 : 0);
     const double loadedAt = u_time_sec();
     resetAttributes();
     setCell("A_CAMERA_SIZE_X", rt::sel<"number:">, camera().width);
@@ -315,8 +315,8 @@ rt::CharString* App2::finishLoad(const char* path, rt::CharString* message, int3
     // Heights are converted with the file's conditions from now on: the phase contexts follow the
     // attribute cells that hold them.
     for (int i = 0; i < 2; ++i)
-      if (auto* pc = phaseContext(i) && phaseContext(i)->isKindOf(PhaseContext::staticClass())
-                         ? static_cast<PhaseContext*>(phaseContext(i))
+      if (auto* pc = units().phaseContext(i) && units().phaseContext(i)->isKindOf(PhaseContext::staticClass())
+                         ? static_cast<PhaseContext*>(units().phaseContext(i))
                          : nullptr)
         pc->bindCells(valueCellWithIdent("A_INTF"), valueCellWithIdent("A_WAVE_IN"),
                       valueCellWithIdent("A_PHASE_RES"), valueCellWithIdent("A_OBL_FACTOR"));

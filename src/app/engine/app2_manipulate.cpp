@@ -197,7 +197,7 @@ rt::CharString* App2::manipulateData(int32_t code, int32_t interactive, void* va
       break;
     }
     case 9: {
-      rt::Object* editor = maskEditor();
+      rt::Object* editor = windows().maskEditor;
       const mask* mk = editor && editor->respondsTo(rt::sel<"defaultMask">)
                            ? static_cast<const mask*>(editor->perform(rt::sel<"defaultMask">).ptr())
                            : nullptr;
@@ -245,7 +245,7 @@ rt::CharString* App2::manipulateData(int32_t code, int32_t interactive, void* va
       acmat* ac = acmatPtr();
       if (ac->n_frames != 5 && ac->n_frames != 7 && ac->n_frames != 11 && ac->n_frames != 13)
         return earlyExit(kMsgNotEnoughData, 0);
-      auto* mod = static_cast<datamat*>(modMatPtr());
+      auto* mod = static_cast<datamat*>(measurement().modMatPtr());
       setCnMatValidIndex(0, 0);
       mapValid(kModMap, 0);
       m.err = dm_resize_data(dm, &ac->window, 1);
@@ -315,7 +315,7 @@ connectParms App2::connectParmsFromCells() {
   p.discon_filter = p.discon_action == 1 ? float(numberOf(this, "P_DISCON_FILTER")) : 0.f;
   p.noise_thresh = float(numberOf(this, "P_CONNECT_NOISE_THRESH"));
   p.order_by_size = uint8_t(keyOf(this, "P_CONNECT_ORDER"));
-  rt::Object* editor = maskEditor();
+  rt::Object* editor = windows().maskEditor;
   p.ref_mask = editor && editor->respondsTo(rt::sel<"referenceMask">)
                    ? static_cast<const mask*>(editor->perform(rt::sel<"referenceMask">).ptr())
                    : nullptr;

@@ -136,7 +136,7 @@ App2* App2::execAcquireFlags(int32_t flags) {
 }
 
 int32_t App2::checkInstBeforeAcq(uint8_t* joysticksPushed, uint8_t* reportPushed, uint8_t* wandPushed) {
-  rt::Object* hw = instrHardwareIfAny();
+  rt::Object* hw = instrumentLink().hardware();
   if (!hw || !hw->isKindOf(InterfHw::staticClass())) return 0;
   sysInfo* si = static_cast<InterfHw*>(hw)->sysInfoPtr();
   if (!si) return kMsgNoInstrument;
@@ -221,8 +221,8 @@ App2* App2::acquireOptions(int32_t options) {
 
   // 2 to 9: the instrument and the application; a refusal here leaves everything as it was.
   assumeControlOfInstrHardware();
-  rt::Object* hw = instrHardwareIfAny();
-  rt::Object* cal = calibrator();
+  rt::Object* hw = instrumentLink().hardware();
+  rt::Object* cal = windows().calibrator;
   // Masks set to load by themselves are there for the first Measure, the editor not yet opened.
   rt::Object* editor = maskEditorWithAutoLoadedMasks();
   // The spherical distortion correction measures along the sphere: its calibration and the
@@ -286,12 +286,12 @@ App2* App2::acquireOptions(int32_t options) {
   const int32_t validBefore = dataValid();
   if (!early) {
     if (!(options & 1)) checkDataNeededAll();
-    if (cameraContext() != 2) {
+    if (cameraState().context != 2) {
       cameraContext(2);
       if (si && si->board_type != kBoardNone && !(startupSettings.diagnosticOptions & kDiagSynthetic))
         setInstrCameraParams();
       else setUserCameraParams();
-      setAcMatValidIndex(0, 0);
+      measurement().setAcMatValidIndex(0, 0);
       mapValid(kScanFocusHeight, 0)->mapValid(kScanFocusInten, 0);
       for (rt::Object* o : {cal, editor})
         if (o && o->respondsTo(rt::sel<"newContext">)) o->perform(rt::sel<"newContext">);
@@ -367,17 +367,17 @@ App2* App2::acquireOptions(int32_t options) {
       }
       if (frames.matrix) {
         std::swap(*acmatPtr(), frames);
-        setAcMatValidIndex(1, 0);
+        measurement().setAcMatValidIndex(1, 0);
       }
       const struct {
         Map kind;
         void* own;
         datamat* made;
-      } results[] = {{kStdDevMap, stdDevMatPtr(), &stdDev},
-                     {kModMap, modMatPtr(), &mod},
-                     {kRampCalMap, rampCalMatPtr(), &rampCal},
-                     {kRampSlopeMap, rampSlopeMatPtr(), &rampSlope},
-                     {kPeakFrameMap, peakFrameMatPtr(), &peakFrame}};
+      } results[] = {{kStdDevMap, measurement().stdDevMatPtr(), &stdDev},
+                     {kModMap, measurement().modMatPtr(), &mod},
+                     {kRampCalMap, measurement().rampCalMatPtr(), &rampCal},
+                     {kRampSlopeMap, measurement().rampSlopeMatPtr(), &rampSlope},
+                     {kPeakFrameMap, measurement().peakFrameMatPtr(), &peakFrame}};
       for (const auto& r : results) {
         auto* own = static_cast<datamat*>(r.own);
         dm_free_data(own);
@@ -385,8 +385,8 @@ App2* App2::acquireOptions(int32_t options) {
         mapValid(r.kind, own->matrix ? 1 : 0);
       }
       // The film maps the scan handed over show once the measurement stands.
-      mapValid(kFilmThickness, static_cast<datamat*>(filmThicknessPtr())->matrix ? 1 : 0);
-      mapValid(kFilmBottomSurf, static_cast<datamat*>(bottomSurfacePtr())->matrix ? 1 : 0);
+      mapValid(kFilmThickness, static_cast<datamat*>(measurement().filmThicknessPtr())->matrix ? 1 : 0);
+      mapValid(kFilmBottomSurf, static_cast<datamat*>(measurement().bottomSurfacePtr())->matrix ? 1 : 0);
       setDataStale(0);
       lateralRes(ap.lateral_res);
       setTimeStamp(u_time_sec());

@@ -29,7 +29,7 @@ int32_t counts_per_fringe(int32_t phaseResIndex) {
 }  // namespace
 
 double App2::instrLateralRes() {
-  rt::Object* cal = calibrator();
+  rt::Object* cal = windows().calibrator;
   if (!cal || !cal->respondsTo(rt::sel<"resolution">)) return 0;
   return cal->perform(rt::sel<"resolution">).dbl() / 1000.0;
 }
@@ -65,7 +65,7 @@ int32_t App2::regionOffset(const char* region) {
   for (const std::string& ident : a)
     if (ParamCell* c = valueCellWithIdent(ident.c_str())) c->reset();
   if (key == 0) return 0;
-  rt::Object* cvtr = heightUnitsConverter();
+  rt::Object* cvtr = units().heightUnitsConverter();
   auto convert = [&](double v, int32_t from, int32_t to) {
     return cvtr ? static_cast<UnCvtr*>(cvtr)->convertFromTo(v, from, to) : HUGE_VAL;
   };

@@ -40,7 +40,7 @@ bool tracePixel(const acmat* ac, int32_t x, int32_t y, uint16_t* out) {
 
 int32_t App2::ptTraceDataSrcInfoValidFor(rt::Object* client) {
   const int32_t i = slotOf(client, false);
-  return i >= 0 && acMatValid(i) && acmatPtr(i)->n_frames >= kMinTraceFrames ? 1 : 0;
+  return i >= 0 && measurement().acMatValid(i) && acmatPtr(i)->n_frames >= kMinTraceFrames ? 1 : 0;
 }
 
 namespace {
@@ -69,7 +69,7 @@ int32_t App2::ptTraceDataSrcInfoValid() {
 
 void* App2::ptTraceWindowInfoPtr(rt::Object* client) {
   const int32_t i = slotOf(client, true);
-  return i >= 0 && acMatValid(i) ? &acmatPtr(i)->window : nullptr;
+  return i >= 0 && measurement().acMatValid(i) ? &acmatPtr(i)->window : nullptr;
 }
 
 App2* App2::getPtTraceAtForClient(int32_t index, rt::Object* client) {

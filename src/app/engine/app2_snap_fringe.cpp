@@ -84,8 +84,8 @@ App2::SnapCalibration::SnapCalibration() {
 }
 
 int32_t App2::snapCalibrationReady() {
-  if (!instrHardwareIfAny()) return 0;
-  rt::Object* cal = calibrator();
+  if (!instrumentLink().hardware()) return 0;
+  rt::Object* cal = windows().calibrator;
   int32_t msg = 0;
   if (!cal) msg = kMsgNoCalibrator;
   else if (!cal->respondsTo(rt::sel<"resolution">) || cal->perform(rt::sel<"resolution">).dbl() == 0)
@@ -95,8 +95,8 @@ int32_t App2::snapCalibrationReady() {
 }
 
 int32_t App2::snapCalcTilt(int32_t slot) {
-  auto* lateral = static_cast<UnCvtr*>(lateralUnitsConverter());
-  auto* height = static_cast<UnCvtr*>(heightUnitsConverter());
+  auto* lateral = static_cast<UnCvtr*>(units().lateralUnitsConverter());
+  auto* height = static_cast<UnCvtr*>(units().heightUnitsConverter());
   double p = lateral ? lateral->convertFromTo(1, kPixels, kMetres) : DBL_MAX;
   if (!(p < DBL_MAX) || !height) return kMsgLateralCalRequired;
   p = height->convertFromTo(p, kMetres, kPhaseCounts);

@@ -224,7 +224,7 @@ rt::CharString* App2::loadSwli(const char* path) {
   }
 
   // The analysis.
-  rt::Object* editor = maskEditor();
+  rt::Object* editor = windows().maskEditor;
   const mask* acqMask = editor && editor->respondsTo(rt::sel<"acquisitionMask">)
                             ? static_cast<const mask*>(editor->perform(rt::sel<"acquisitionMask">).ptr())
                             : nullptr;
@@ -254,7 +254,7 @@ rt::CharString* App2::loadSwli(const char* path) {
     if (int err = ac_connect_phase(&work.map.m, &work.connected.m, &parms.connect, list, regions))
       return text(errorNumToText(err));
   }
-  if (rt::Object* hw = instrHardwareIfAny(); hw && hw->respondsTo(rt::sel<"removeClientApp:">))
+  if (rt::Object* hw = instrumentLink().hardware(); hw && hw->respondsTo(rt::sel<"removeClientApp:">))
     hw->perform(rt::sel<"removeClientApp:">, static_cast<rt::Object*>(this));
 
   // The results become the application's.
@@ -297,12 +297,12 @@ rt::CharString* App2::flattenLoadedScan() {
 
 void App2::adoptFilmMaps(datamat* thickness, datamat* bottom) {
   releaseFilmMaps();
-  auto* mine = static_cast<datamat*>(filmThicknessPtr());
-  auto* mineBottom = static_cast<datamat*>(bottomSurfacePtr());
+  auto* mine = static_cast<datamat*>(measurement().filmThicknessPtr());
+  auto* mineBottom = static_cast<datamat*>(measurement().bottomSurfacePtr());
   *mine = *thickness;
   *mineBottom = *bottom;
-  *static_cast<windowInfo*>(filmThicknessWindowInfoPtr()) = thickness->window;
-  *static_cast<windowInfo*>(filmBottomSurfWindowInfoPtr()) = bottom->window;
+  *static_cast<windowInfo*>(measurement().filmThicknessWindowInfoPtr()) = thickness->window;
+  *static_cast<windowInfo*>(measurement().filmBottomSurfWindowInfoPtr()) = bottom->window;
   filmMapsOwned(mine->matrix || mineBottom->matrix ? 1 : 0);
   *thickness = datamat{};
   *bottom = datamat{};

@@ -172,7 +172,7 @@ const CalibrationKind& App2::calibrationKind(bool antiVibration) {
 
 rt::CharString* App2::parkMasks(bool* parked) {
   *parked = false;
-  rt::Object* editor = maskEditor();
+  rt::Object* editor = windows().maskEditor;
   if (!editor || !editor->respondsTo(rt::sel<"saveMasksTo:">)) return nullptr;
   rt::CharString* path = rt::make<rt::CharString>(kMasksFile);
   rt::Object* m = editor->perform(rt::sel<"saveMasksTo:">, static_cast<rt::Object*>(path)).obj();
@@ -184,7 +184,7 @@ rt::CharString* App2::parkMasks(bool* parked) {
 }
 
 rt::CharString* App2::restoreMasks() {
-  rt::Object* editor = maskEditor();
+  rt::Object* editor = windows().maskEditor;
   if (!editor || !editor->respondsTo(rt::sel<"loadMasksFrom:">)) return nullptr;
   rt::CharString* path = rt::make<rt::CharString>(kMasksFile);
   rt::Object* m = editor->perform(rt::sel<"loadMasksFrom:">, static_cast<rt::Object*>(path)).obj();
@@ -436,7 +436,7 @@ App2* App2::userSelectDefault(const CalibrationKind& k) {
   const bool script = underScript();
   if (!script) app_host().pushBusy();
   [&] {
-    rt::Object* hw = instrHardwareIfAny();
+    rt::Object* hw = instrumentLink().hardware();
     sysInfo* si = nullptr;
     if (hw && hw->isKindOf(InterfHw::staticClass()) && dfattrPtr()->source == 0)
       si = static_cast<InterfHw*>(hw)->sysInfoPtr();

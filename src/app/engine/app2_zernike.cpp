@@ -101,7 +101,7 @@ rt::CharString* App2::execGetZernikes() {
   map->perform(rt::sel<"requestZernikeInfo">);
   if (!map->respondsTo(rt::sel<"zernikeInfoValid">) || !map->perform(rt::sel<"zernikeInfoValid">).integer())
     return rt::make<rt::CharString>(kNoResults);
-  const double f = convert(heightUnitsConverter(), kUnitQuors, kUnitWaves);
+  const double f = convert(units().heightUnitsConverter(), kUnitQuors, kUnitWaves);
   const zerngenInfo z = *static_cast<const zerngenInfo*>(map->perform(rt::sel<"zerngenInfoPtr">).ptr());
   setZernikeCells(z, f, true);
   return nullptr;
@@ -139,7 +139,7 @@ void App2::zernikeFileRecords(dfAttr* attr, windowInfo* window, zerngenInfo* z) 
   if (dataValid()) {
     *attr = *dfattrPtr();
     *window = cnmatPtr(0)->window;
-    cvtr = heightUnitsConverter();
+    cvtr = units().heightUnitsConverter();
   } else {
     *attr = dfAttr{};
     attr->time_stamp = int32_t(u_time_sec());
@@ -161,7 +161,7 @@ void App2::zernikeFileRecords(dfAttr* attr, windowInfo* window, zerngenInfo* z) 
     attr->pixel_height = camera().pixelHeight;
     attr->exit_pupil_diam = float(numberIn(valueCellWithIdent("P_EXIT_PUPIL_DIAM")));
     *window = windowInfo{};
-    cvtr = heightUnitsConverterI();
+    cvtr = units().heightUnitsConverterI();
   }
   const double g = convert(cvtr, kUnitWaves, kUnitQuors);
   *z = *static_cast<zerngenInfo*>(zerngenInfoPtr());

@@ -2,14 +2,14 @@
 // the data-file readers fill entry by entry, each map and frame stack owned until it is moved
 // into a slot of the application.
 #pragma once
-#include "app/app.h"
+#include "app/app_measurement.h"
 #include "core/record_owner.h"
 #include "files/data_file/data_file_header.h"
 
 struct DataSets {
-  swinfo sw[App::kSlots]{};
-  dfAttr attr[App::kSlots]{};
-  AcOwners<App::kSlots> ac;
-  DataOwners<App::kSlots> cn;
+  swinfo sw[AppMeasurement::kSlots]{};
+  dfAttr attr[AppMeasurement::kSlots]{};
+  AcOwners<AppMeasurement::kSlots> ac;
+  DataOwners<AppMeasurement::kSlots> cn;
   int count = 0;
 };

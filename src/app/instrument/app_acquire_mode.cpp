@@ -55,7 +55,7 @@ SelPC* mode_cell(App* app) { return app_cells::selectionOf(app, "P_ACQUISITION_M
 
 // The system record of an interferometer hardware with a frame grabber, else null.
 sysInfo* grabbing_instrument(App* app) {
-  rt::Object* hw = app->instrHardwareIfAny();
+  rt::Object* hw = app->instrumentLink().hardware();
   if (!hw || !hw->isKindOf(InterfHw::staticClass())) return nullptr;
   auto* si = static_cast<sysInfo*>(static_cast<InterfHw*>(hw)->sysInfoPtr());
   return si && si->frameGrabberType != kGrabberNone ? si : nullptr;
@@ -217,7 +217,7 @@ App* App::setAcquireMode() {
   }
   std::vector<App*> clients{this};
   if (switched)
-    if (rt::Object* hw = instrHardwareIfAny(); hw && hw->isKindOf(InterfHw::staticClass()))
+    if (rt::Object* hw = instrumentLink().hardware(); hw && hw->isKindOf(InterfHw::staticClass()))
       if (rt::OrdCltn* list = static_cast<InterfHw*>(hw)->clientApps())
         for (uint32_t i = 0; i < list->size(); ++i)
           if (rt::Object* o = list->at(int(i)); o != this && o->isKindOf(App::staticClass()))

@@ -405,7 +405,7 @@ App* App::liveDispEventValue(int32_t type, int32_t value) {
 }
 
 App* App::liveDispSetNFRPC(double fringes) {
-  if (rt::Object* cell = liveDispSetNFRPC(); has(cell, rt::sel<"number:">)) cell->perform(rt::sel<"number:">, fringes);
+  if (rt::Object* cell = ownCell("P_EFI_NUM_FRINGES"); has(cell, rt::sel<"number:">)) cell->perform(rt::sel<"number:">, fringes);
   return this;
 }
 
@@ -512,7 +512,7 @@ App* App::updateTurretPosition() {
     return this;
   }
   if (has(wins_.calibrator, rt::sel<"newTurretPos:">)) wins_.calibrator->perform(rt::sel<"newTurretPos:">, position - 1);
-  rt::Object* llc = turretLLCPC();
+  rt::Object* llc = ownCell("P_TURRET_LLC");
   if (position > 0 && has(llc, rt::sel<"state">) && llc->perform(rt::sel<"state">).integer() &&
       respondsTo(rt::sel<"adjustLightLevel:">))
     perform(rt::sel<"adjustLightLevel:">, 1);

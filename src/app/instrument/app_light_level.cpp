@@ -153,7 +153,7 @@ App* App::adjustLightLevel(int32_t) {
     MsgBox* box = show_busy_box(measuring ? " Setting light level. " : " Setting light level for viewing. ");
     const mask* mk = nullptr;
     if (measuring) {
-      if (rt::Object* editor = maskEditor(); editor && editor->respondsTo(rt::sel<"acquisitionMask">))
+      if (rt::Object* editor = windows().maskEditor; editor && editor->respondsTo(rt::sel<"acquisitionMask">))
         mk = static_cast<const mask*>(editor->perform(rt::sel<"acquisitionMask">).ptr());
       float now = 0;
       (void)ac_llc_get_level_pct(si, &now);
@@ -237,7 +237,7 @@ App* App::adjustLightLevel2(float step) {
     return this;
   }
   const mask* mk = nullptr;
-  if (rt::Object* editor = maskEditor(); editor && editor->respondsTo(rt::sel<"acquisitionMask">))
+  if (rt::Object* editor = windows().maskEditor; editor && editor->respondsTo(rt::sel<"acquisitionMask">))
     mk = static_cast<const mask*>(editor->perform(rt::sel<"acquisitionMask">).ptr());
   float before = 0;
   (void)ac_llc_get_level_pct(si, &before);

@@ -42,7 +42,7 @@ App* App::newImageZoom() {
 
 App* App::motorizedZoomChangedTo(int32_t id) {
   constexpr int32_t kNoZoom = -2;
-  if (id == kNoZoom || !on(zoomLLCPC())) return this;
+  if (id == kNoZoom || !on(ownCell("P_ZOOM_LLC"))) return this;
   if (respondsTo(rt::sel<"adjustLightLevel:">)) perform(rt::sel<"adjustLightLevel:">, int32_t(1));
   return this;
 }

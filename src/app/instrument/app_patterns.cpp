@@ -65,7 +65,7 @@ void show_run_statuses(App* app) {
   auto it = status_views().find(app);
   if (it == status_views().end() || !it->second) return;
   SCPatMapStat* w = it->second;
-  ScPatternDesc* d = app_stand_in_pattern(app, app->stageControlMgr());
+  ScPatternDesc* d = app_stand_in_pattern(app, app->stage().controlMgr);
   w->setPattern(d);
   const std::string& st = app_stand_in_statuses(app);
   const uint32_t cols = sc_is_free_type(d->type) ? kScPatFreeCols : d->numColsOrRadials;
@@ -91,7 +91,7 @@ ScPatternDesc* map_window_pattern(App* app, rt::Sel op) {
     return nullptr;
   }
   if (!e) return nullptr;
-  ScPatternDesc* d = app_stand_in_pattern(app, app->stageControlMgr());
+  ScPatternDesc* d = app_stand_in_pattern(app, app->stage().controlMgr);
   if (const std::string big = SCPatMap::tooLargeText(*d); !big.empty()) {
     rt::CharString* text = rt::make<rt::CharString>(big.c_str());
     app->errorNum(-1);
@@ -172,7 +172,7 @@ App* App::openSCPatternPosStatusView() {
 App* App::userAlignSCPattern() {
   rt::Object* e = createSCPatternEditor();
   if (answers(e, rt::sel<"doAlignment">)) e->perform(rt::sel<"doAlignment">);
-  else if (e) app_stand_in_align(this, stageControlMgr());
+  else if (e) app_stand_in_align(this, stage().controlMgr);
   return this;
 }
 

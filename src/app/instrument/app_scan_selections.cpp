@@ -122,7 +122,7 @@ App* App::setScanTypePC() {
 
 App* App::setScanType() {
   std::vector<App*> clients;
-  if (rt::Object* hw = instrHardwareIfAny(); hw && hw->isKindOf(InterfHw::staticClass()))
+  if (rt::Object* hw = instrumentLink().hardware(); hw && hw->isKindOf(InterfHw::staticClass()))
     if (rt::OrdCltn* list = static_cast<InterfHw*>(hw)->clientApps())
       for (uint32_t i = 0; i < list->size(); ++i)
         if (rt::Object* o = list->at(int(i)); o->isKindOf(App::staticClass())) clients.push_back(static_cast<App*>(o));
@@ -147,7 +147,7 @@ App* App::setFdaResSelections() {
     withoutCellReactions([&] { cell->selectionKey(-1); });
     return this;
   }
-  const bool hardware = instrHardwareIfAny() != nullptr;
+  const bool hardware = instrumentLink().hardware() != nullptr;
   const bool any = !hardware || (startupSettings.diagnosticOptions & kDiagRampDiagnostics) != 0;
   const bool bipolar = any || !(scan & kScanPhase), phase = any || (scan & kScanPhase);
   const bool expert = startupSettings.diagnosticsEnabled != 0;
@@ -204,10 +204,10 @@ App* App::setScanLengthSelections() {
     const int32_t fda = keyOf(this, "P_FDA_RES");
     const int32_t scan = keyOf(this, "P_SCAN_TYPE");
     const int32_t direction = keyOf(this, "P_SCAN_DIRECTION");
-    rt::Object* cal = calibrator();
+    rt::Object* cal = windows().calibrator;
     const double mag = cal && cal->respondsTo(rt::sel<"nominalMag">) ? cal->perform(rt::sel<"nominalMag">).dbl() : 0;
     const bool more = (startupSettings.diagnosticOptions & kDiagFastSubNyquist) != 0;
-    rt::Object* hw = instrHardwareIfAny();
+    rt::Object* hw = instrumentLink().hardware();
     const bool focusMoves = hw && hw->isKindOf(InterfHw::staticClass()) && static_cast<InterfHw*>(hw)->motionCtrlFocus() == 0;
     extended = focusMoves && si->system_type != kSystemFtp &&
                (scan == 1 || scan == 5 || scan == 9 || (scan_type_needs_bit(scan) && more));

@@ -112,7 +112,7 @@ void* App::mcInfoPtr() const {
 App* App::focusZeroCell(double value) { return setNumberQuietly(cellWithIdent("P_FOCUS_ZERO_POS"), value); }
 
 App* App::gotoStageOrigin() {
-  rt::Object* sc = stageControlMgr();
+  rt::Object* sc = stage().controlMgr;
   AppBusy busy;
   rt::CharString* text = nullptr;
   if (!sc || !sc->respondsTo(rt::sel<"areStagesPresent">) || !sc->perform(rt::sel<"areStagesPresent">).integer())

@@ -51,7 +51,7 @@ rt::CharString* App::execResetMotionCtrl() {
   hw->initMotionCtrl(0);
   auto* mc = static_cast<mcInfo*>(motionCtrlInfoPtr());
   if (!mc) return message_of(1012);
-  rt::Object* sc = stageControlMgr();
+  rt::Object* sc = stage().controlMgr;
   if (sc && sc->respondsTo(rt::sel<"reset">)) sc->perform(rt::sel<"reset">);
   if (stage_.patternEditor && stage_.patternEditor->respondsTo(rt::sel<"setStageControlMgr:">))
     stage_.patternEditor->perform(rt::sel<"setStageControlMgr:">, sc);
@@ -86,7 +86,7 @@ struct HomeSearch {
 App* App::homeStage() {
   static const HomeSearch stage{" Move stage to find home positions ? ", " Finding stage home positions. ",
                                 rt::sel<"findStageHome">};
-  rt::Object* sc = stageControlMgr();
+  rt::Object* sc = stage_.controlMgr;
   rt::CharString* text = nullptr;
   {
     AppBusy busy;
@@ -108,7 +108,7 @@ App* App::homeStage() {
 App* App::homePRAxes() {
   static const HomeSearch pr{" Move pitch and roll axes to find home positions ? ",
                              " Finding pitch and roll home positions. ", rt::sel<"findPRAxesHome">};
-  rt::Object* sc = stageControlMgr();
+  rt::Object* sc = stage_.controlMgr;
   rt::CharString* text = nullptr;
   {
     AppBusy busy;
@@ -122,7 +122,7 @@ App* App::homePRAxes() {
 }
 
 rt::CharString* App::execHomeAllAxes() {
-  rt::Object* sc = stageControlMgr();
+  rt::Object* sc = stage().controlMgr;
   if (!stages_present(sc)) return message_of(784);
   if (!confirmed(" Move all axes to find home positions ? ")) return nullptr;
   rt::CharString* text = nullptr;
@@ -149,7 +149,7 @@ App* App::homeAllAxes() {
 rt::CharString* App::execHomeZAxis() {
   auto* si = static_cast<sysInfo*>(sysInfoPtr());
   if (!si) return message_of(781);
-  rt::Object* sc = stageControlMgr();
+  rt::Object* sc = stage().controlMgr;
   auto* mc = static_cast<mcInfo*>(mcInfoPtr());
   if (!stages_present(sc) || !mc) return message_of(784);
   if (mc->z_axis == MC_AXIS_NOT_FOUND) return message_of(853);

@@ -99,7 +99,7 @@ App* App::setAlignViewCtrlTo(int32_t mode) {
 }
 
 App* App::setAllAlignViewCtrlsTo(int32_t mode) {
-  rt::Object* hw = instrHardwareIfAny();
+  rt::Object* hw = instrumentLink().hardware();
   if (!hw) return this;
   if (hw->isKindOf(InstrHw::staticClass()))
     if (rt::OrdCltn* apps = static_cast<InstrHw*>(hw)->clientApps())

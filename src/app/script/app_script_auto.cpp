@@ -73,7 +73,7 @@ int resetMasks(const Call& call) {
   if (!app) return call.malformed();
   Locked lock;
   if (!lock.held()) return call.fail("");
-  rt::Object* e = app->maskEditor();
+  rt::Object* e = app->windows().maskEditor;
   if (!e || !e->isKindOf(MaskEditor::staticClass())) return call.fail(" No mask editor. ");
   userAbortFlag = 0;
   static_cast<MaskEditor*>(e)->reset();

@@ -1,6 +1,5 @@
 #include "app/script/app_script_camera.h"
 
-#include "app/app.h"
 #include "app/script/app_script_call.h"
 #include "results/unit_converters/un_cvtr.h"
 #include "results/unit_converters/unit_text.h"

@@ -206,7 +206,7 @@ int setWand(const Call& call) {
   App* app = sessionApp(call);
   int32_t on = 0;
   if (!app || !call.integer(1, &on)) return call.malformed();
-  if (!app->instrHardwareIfAny()) return call.fail(" There is no active instrument. ");
+  if (!app->instrumentLink().hardware()) return call.fail(" There is no active instrument. ");
   auto* si = static_cast<sysInfo*>(app->sysInfoPtr());
   if (!si || !si->can || !inst_has_wand(si)) return 0;
   userAbortFlag = 0;

@@ -136,7 +136,7 @@ int getDmiAcqPositions(const Call& call) {
   if (!app || !values || !call.integer(3, &count) || count < 0 || count > values->i) return call.malformed();
   auto* v = static_cast<double*>(values->p);
   for (int32_t k = 0; k < count; ++k) v[k] = DBL_MAX;
-  if (!app->instrHardwareIfAny()) return call.fail(" There is no active instrument. ");
+  if (!app->instrumentLink().hardware()) return call.fail(" There is no active instrument. ");
   DmiCtrl* d = dmiOf(call, app);
   if (!d) return 1;
   const int32_t unit = lengthUnit(call, call.text(1));

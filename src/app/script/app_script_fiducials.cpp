@@ -127,7 +127,7 @@ int setFiducialPattern(const Call& call) {
 bool heightUnitOf(const Call& call, App* app, rt::Object* target, int32_t* unit, rt::Object** converter) {
   if (target == app) {
     *unit = kInternalCounts;
-    *converter = app->heightUnitsConverter();
+    *converter = app->units().heightUnitsConverter();
     return true;
   }
   rt::Object* pv = rt::ask_obj(target, rt::sel<"peakvalDC">);

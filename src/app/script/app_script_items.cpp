@@ -479,7 +479,7 @@ int loadFiducials(const Call& call) {
   if (!lock.held()) return call.fail("");
   if (refused(call, file, 0)) return 1;
   App* app = sessionApp(call);
-  rt::Object* editor = app ? app->maskEditor() : nullptr;
+  rt::Object* editor = app ? app->windows().maskEditor : nullptr;
   const rt::Sel load = rt::sel<"loadFiducialsFrom:">;
   if (!editor || !editor->respondsTo(load)) return call.fail(" No mask editor. ");
   userAbortFlag = 0;

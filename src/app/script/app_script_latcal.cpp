@@ -87,7 +87,7 @@ int autoLateralCal(const Call& call) {
   *out = -1;
   Locked lock;
   if (!lock.held()) return call.fail("");
-  rt::Object* panel = rt::ask_obj(app->calibrator(), rt::sel<"cntrlr">);
+  rt::Object* panel = rt::ask_obj(app->windows().calibrator, rt::sel<"cntrlr">);
   if (!panel || !panel->respondsTo(rt::sel<"nominalMag">))
     return call.fail(" Automatic lateral calibration not supported. ");
   const double nominal = number(panel, rt::sel<"nominalMag">);
@@ -140,7 +140,7 @@ int getLateralStdPitch(const Call& call) {
   if (!lengthUnit(call, text, kMicrometres, &unit)) return 1;
   const datamat* m = validMap(target);
   if (!m) return call.fail(" No valid data points. ");
-  const double mmPerPixel = number(rt::ask_obj(app->calibrator(), rt::sel<"cntrlr">), rt::sel<"resolution">);
+  const double mmPerPixel = number(rt::ask_obj(app->windows().calibrator, rt::sel<"cntrlr">), rt::sel<"resolution">);
   if (mmPerPixel == 0) return call.fail(" Lateral calibration required. ");
   double spacing = 0;
   if (const int err = cal_find_dot_grid(m, &spacing)) return call.fail(errorNumToText(err));
@@ -155,7 +155,7 @@ int saveAutoLateralCalInfo(const Call& call) {
   if (!app) return call.malformed();
   std::string path;
   if (!sessionFile(call, call.text(1), 1, &path)) return 1;
-  rt::Object* panel = rt::ask_obj(app->calibrator(), rt::sel<"cntrlr">);
+  rt::Object* panel = rt::ask_obj(app->windows().calibrator, rt::sel<"cntrlr">);
   if (!panel || !panel->isKindOf(VexorCalCntrlr::staticClass())) return call.fail(kNotImplemented);
   if (!panel->respondsTo(rt::sel<"nominalMag">)) return call.fail(" Automatic lateral calibration not supported. ");
   u_beneath_scope confine(bi_session_roots(), path.c_str());
@@ -247,7 +247,7 @@ int analyzeFtpsiPeak(const Call& call) {
 
 // The queries need the multi-surface mask editor beside the cell.
 bool queryEditor(const Call& call, App* app) {
-  rt::Object* e = app->maskEditor();
+  rt::Object* e = app->windows().maskEditor;
   if (!e) return call.fail(" No mask editor. "), false;
   if (!e->isKindOf(KVLMaskEditor::staticClass())) return call.fail(kNotImplemented), false;
   return true;
@@ -369,8 +369,8 @@ int saveFtpsi(const Call& call) { return ftpsiFile(call, rt::sel<"saveAcqDataTo:
 // An application whose scans need calibration markers gets its mask editor for them here, as it
 // does when it is handed markers itself: its first scan cannot wait for data to edit masks of.
 KVLMaskEditor* markerEditor(const Call& call, App* app) {
-  if (!app->maskEditor() && app->respondsTo(rt::sel<"checkCalMarkers">)) app->createMaskEditor();
-  rt::Object* e = app->maskEditor();
+  if (!app->windows().maskEditor && app->respondsTo(rt::sel<"checkCalMarkers">)) app->createMaskEditor();
+  rt::Object* e = app->windows().maskEditor;
   if (!e) return call.fail(" No mask editor. "), nullptr;
   if (!e->isKindOf(KVLMaskEditor::staticClass())) return call.fail(kNotImplemented), nullptr;
   return static_cast<KVLMaskEditor*>(e);

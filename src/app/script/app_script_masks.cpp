@@ -43,7 +43,7 @@ constexpr int32_t kDegrees = 33;
 constexpr int32_t kRadians = 36;
 
 MaskEditor* editorOf(const Call& call, App* app) {
-  rt::Object* e = app ? app->maskEditor() : nullptr;
+  rt::Object* e = app ? app->windows().maskEditor : nullptr;
   if (!e || !e->isKindOf(MaskEditor::staticClass())) return call.fail(kNoEditor), nullptr;
   return static_cast<MaskEditor*>(e);
 }

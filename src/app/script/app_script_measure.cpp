@@ -30,7 +30,7 @@
 namespace script_ops {
 
 rt::Object* interferometerHw(const Call& call, App* app) {
-  rt::Object* hw = app ? app->instrHardwareIfAny() : nullptr;
+  rt::Object* hw = app ? app->instrumentLink().hardware() : nullptr;
   if (!hw) return call.fail(" There is no active instrument. "), nullptr;
   if (!hw->isKindOf(InterfHw::staticClass())) return call.fail(" Active instrument is not an interferometer. "), nullptr;
   return hw;
@@ -104,7 +104,7 @@ int autoSaveData(const Call& call) {
   Locked lock;
   if (!lock.held()) return call.fail("");
   userAbortFlag = 0;
-  rt::Object* name = app->autoSaveDataFilePC();
+  rt::Object* name = app->ownCell("P_AUTO_SAVE_DATA_FILE");
   const int32_t mode = name && name->respondsTo(rt::sel<"mode">) ? name->perform(rt::sel<"mode">).integer() : 0;
   if (mode == 2 && name->respondsTo(rt::sel<"fromUser">)) name->perform(rt::sel<"fromUser">);
   app->autoSaveData();
@@ -178,17 +178,17 @@ void cameraSizeAndRes(App* app, int32_t* w, int32_t* h, double* res) {
     *w = c.width, *h = c.height, *res = app->lateralRes();
     return;
   }
-  if (app->cameraContext() != 2) {
+  if (app->cameraState().context != 2) {
     auto number = [](rt::Object* cell) {
       return cell && cell->isKindOf(NumPC::staticClass()) ? static_cast<NumPC*>(cell)->number() : 0.0;
     };
-    *w = int32_t(number(app->cameraSizeXPC())), *h = int32_t(number(app->cameraSizeYPC()));
-    const double r = number(app->cameraResPC());
+    *w = int32_t(number(app->ownCell("P_CAMERA_SIZE_X"))), *h = int32_t(number(app->ownCell("P_CAMERA_SIZE_Y")));
+    const double r = number(app->ownCell("P_CAMERA_RES"));
     *res = is_no_value(r) ? 0 : r;
     return;
   }
   *w = c.width, *h = c.height;
-  rt::Object* cal = app->calibrator();
+  rt::Object* cal = app->windows().calibrator;
   *res = cal && cal->respondsTo(rt::sel<"resolution">) ? float(cal->perform(rt::sel<"resolution">).dbl()) / 1000.0 : 0;
 }
 
@@ -244,7 +244,7 @@ int setCameraResolution(const Call& call) {
   if (is_no_value(mm))
     return call.failf(" Incompatible unit specification '%s'; internal unit is %s ", text,
                       Units::nameSTR(kMillimetres));
-  rt::Object* panel = rt::ask_obj(app->calibrator(), rt::sel<"cntrlr">);
+  rt::Object* panel = rt::ask_obj(app->windows().calibrator, rt::sel<"cntrlr">);
   if (!panel || !panel->respondsTo(rt::sel<"resolution:">)) return 0;
   rt::Object* why = panel->perform(rt::sel<"resolution:">, float(mm)).obj();
   if (why && !why->is<rt::CharString>()) return why->free(), call.fail("");

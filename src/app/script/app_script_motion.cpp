@@ -30,7 +30,7 @@
 namespace script_ops {
 
 mcInfo* motionRecord(const Call& call, App* app) {
-  rt::Object* hw = app ? app->instrHardwareIfAny() : nullptr;
+  rt::Object* hw = app ? app->instrumentLink().hardware() : nullptr;
   if (!hw) return call.fail(" There is no active instrument. "), nullptr;
   auto* mc = hw->respondsTo(rt::sel<"motionCtrlInfoPtr">)
                  ? static_cast<mcInfo*>(hw->perform(rt::sel<"motionCtrlInfoPtr">).ptr())
@@ -229,7 +229,7 @@ int moveZByDmi(const Call& call) {
   App* app = sessionApp(call);
   double z = 0;
   if (!app || !call.real(1, &z)) return call.malformed();
-  if (!app->instrHardwareIfAny()) return call.fail(" There is no active instrument. ");
+  if (!app->instrumentLink().hardware()) return call.fail(" There is no active instrument. ");
   auto* si = static_cast<sysInfo*>(app->sysInfoPtr());
   mcInfo* mc = si ? mc_system_record(si) : nullptr;
   if (!mc) return call.fail(" There is no active motion controller. ");
@@ -268,7 +268,7 @@ int moveTurret(const Call& call) {
   if (si->turret != 1) return call.fail(" No motorized turret. ");
   noteRemoteAction("movetur %d", int(position));
   userAbortFlag = 0;
-  rt::Object* panel = rt::ask_obj(app->calibrator(), rt::sel<"cntrlr">);
+  rt::Object* panel = rt::ask_obj(app->windows().calibrator, rt::sel<"cntrlr">);
   if (panel && (rt::kind_of_named(panel, "VexorCalCntrlr") || rt::kind_of_named(panel, "VexorCalCntrlr2")) &&
       panel->respondsTo(rt::sel<"newTurretPos:">)) {
     const int32_t message = int32_t(panel->perform(rt::sel<"newTurretPos:">, position - 1).integer());

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <vector>
 
-#include "app/app.h"
 #include "app/script/app_script_call.h"
 #include "core/errors.h"
 #include "core/hooks.h"

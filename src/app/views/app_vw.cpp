@@ -281,16 +281,17 @@ void AppVw::updateBecause(rt::Object* sender, rt::Sel aspect) {
   if (!app_ || sender != app_) return;
   struct Notice {
     rt::Sel open, close;
-    rt::Object* (App::*editor)() const;
+    rt::Object* (*editor)(const App&);
   };
   static const Notice kNotices[] = {
-      {rt::sel<"openCalibrator">, rt::sel<"closeCalibrator">, &App::calibrator},
-      {rt::sel<"openMaskEditor">, rt::sel<"closeMaskEditor">, &App::maskEditor},
-      {rt::sel<"openSCPatternEditor">, rt::sel<"closeSCPatternEditor">, &App::scPatternEditor},
+      {rt::sel<"openCalibrator">, rt::sel<"closeCalibrator">, [](const App& a) { return a.windows().calibrator; }},
+      {rt::sel<"openMaskEditor">, rt::sel<"closeMaskEditor">, [](const App& a) { return a.windows().maskEditor; }},
+      {rt::sel<"openSCPatternEditor">, rt::sel<"closeSCPatternEditor">,
+       [](const App& a) { return a.stage().patternEditor; }},
   };
   for (const Notice& n : kNotices) {
     if (aspect != n.open && aspect != n.close) continue;
-    rt::Object* e = (app_->*n.editor)();
+    rt::Object* e = n.editor(*app_);
     Layer* w = e && e->isKindOf(Layer::staticClass()) ? static_cast<Layer*>(e) : nullptr;
     if (!w) {
       if (e) tb_printf("%s: %s has no window to show\n", aspect.name(), e->name());

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/app.h"
+#include "app/app_camera.h"
 #include "app/views/interf_vw_cntrlr.h"
 #include "core/errors.h"
 #include "core/numeric/numeric_util.h"

@@ -126,7 +126,7 @@ ftpOutcome FTPApp::ftpInstrumentChecks(ftpRun& run) {
     if (int e = mc_push_joystick(mc, 0)) return o.library(e);
     run.joystickPushed = true;
   }
-  rt::Object* cal = calibrator();
+  rt::Object* cal = windows().calibrator;
   if (calibrator_number(cal, rt::sel<"resolution">) == 0) return o.message(kMsgNoLateralCal);
   if (calibrator_number(cal, rt::sel<"obliquity">) != 1.0) return o.message(kMsgNoObjective);
   run.nominalMag = calibrator_number(cal, rt::sel<"nominalMag">);
@@ -195,11 +195,11 @@ ftpOutcome FTPApp::ftpAcquireData(ftpRun& run) {
   // Data loaded from a file came with their own camera: the instrument's camera, calibration and
   // masks again, and none of the loaded results stay. The camera is taken after this, so that the
   // settings describe the camera the scan runs with.
-  const bool newOrigin = cameraContext() != 2;
+  const bool newOrigin = cameraState().context != 2;
   if (newOrigin) {
     cameraContext(2);
     setInstrCameraParams();
-    for (rt::Object* o2 : {calibrator(), maskEditor()})
+    for (rt::Object* o2 : {windows().calibrator, windows().maskEditor})
       if (o2 && o2->respondsTo(rt::sel<"newContext">)) o2->perform(rt::sel<"newContext">);
   }
   liveData(1);
@@ -207,8 +207,8 @@ ftpOutcome FTPApp::ftpAcquireData(ftpRun& run) {
   const windowInfo camera{0, 0, int16_t(extent >> 16), int16_t(extent & 0xFFFF)};
   ap->camera_width = camera.width, ap->camera_height = camera.height;
   // The scan-focus maps of an earlier run are gone; this run's focus scan may fill them again.
-  auto* focusHeight = static_cast<datamat*>(scanFocusHeightMatPtr());
-  auto* focusInten = static_cast<datamat*>(scanFocusIntenMatPtr());
+  auto* focusHeight = static_cast<datamat*>(measurement().scanFocusHeightMatPtr());
+  auto* focusInten = static_cast<datamat*>(measurement().scanFocusIntenMatPtr());
   dm_free_data(focusHeight);
   dm_free_data(focusInten);
   mapValid(kScanFocusHeight, 0)->mapValid(kScanFocusInten, 0);
@@ -222,7 +222,7 @@ ftpOutcome FTPApp::ftpAcquireData(ftpRun& run) {
   } else {
     run.partnerKept = ftpReset();
   }
-  ap->lateral_res = calibrator_number(calibrator(), rt::sel<"resolution">) / 1000;
+  ap->lateral_res = calibrator_number(windows().calibrator, rt::sel<"resolution">) / 1000;
   lateralRes(ap->lateral_res);
   ap->min_mod_pct = float(numberOf(this, "P_MIN_MOD_PCT"));
   ap->phase_avg_cnt = int32_t(numberOf(this, "P_PHASE_AVG_CNT", 1));
@@ -241,7 +241,7 @@ ftpOutcome FTPApp::ftpAcquireData(ftpRun& run) {
   ap->measurement_id = int32_t(numberOf(this, "P_MEASUREMENT_ID"));
   ap->obliquity_factor = 1.0;
   ap->setup_type = run.setup;
-  rt::Object* cal = calibrator();
+  rt::Object* cal = windows().calibrator;
   const char* objective =
       cal && cal->respondsTo(rt::sel<"selectionSTR">) ? cal->perform(rt::sel<"selectionSTR">).str() : nullptr;
   ap->obj_name = objective ? objective : "";
@@ -284,7 +284,7 @@ ftpOutcome FTPApp::ftpAcquireData(ftpRun& run) {
   }
   // The acquisition mask narrows the window to its bounds; a full or rectangular one needs no mask.
   mask* acqMask = nullptr;
-  if (rt::Object* editor = maskEditor(); editor && editor->respondsTo(rt::sel<"acquisitionMask">))
+  if (rt::Object* editor = windows().maskEditor; editor && editor->respondsTo(rt::sel<"acquisitionMask">))
     acqMask = static_cast<mask*>(editor->perform(rt::sel<"acquisitionMask">).ptr());
   if (acqMask) {
     if (!same_window(acqMask->window, camera)) return o.message(kMsgMaskCamera);
@@ -350,7 +350,7 @@ ftpOutcome FTPApp::ftpAcquireData(ftpRun& run) {
     if (!acquireIntensity(si, &window, &ac, acmatPtr(0), nullptr, nullptr, &msg)) return o.message(msg ? msg : kMsgInternal);
   }
   run.agc = ac.sw_llc != 0;
-  if (acmatPtr(0)->matrix) setAcMatValidIndex(1, 0);
+  if (acmatPtr(0)->matrix) measurement().setAcMatValidIndex(1, 0);
   if ((run.setup & 8) && !(run.setup & 16)) {
     const int32_t meas = ftpData()->measNumber;
     if (meas != 1 && meas != 2) {
@@ -364,10 +364,10 @@ ftpOutcome FTPApp::ftpAcquireData(ftpRun& run) {
       if (int e = mt_copy(cnmatPtr(0), cnmatPtr(slot))) return o.library(e);
       setCnMatValidIndex(1, slot);
     }
-    if (acMatValid(0)) {
+    if (measurement().acMatValid(0)) {
       if (int e = dm_resize_ac(acmatPtr(slot), &acmatPtr(0)->window, 1, 1)) return o.library(e);
       if (int e = mt_copy_ac_frames(acmatPtr(0), acmatPtr(slot))) return o.library(e);
-      setAcMatValidIndex(1, slot);
+      measurement().setAcMatValidIndex(1, slot);
     }
   }
   for (double& p : run.positions) p = DBL_MAX;
@@ -396,7 +396,7 @@ void FTPApp::ftpRecordAcquisition(ftpRun& run) {
   resetAttributes();
   // The data keep the scale they were measured with: the heights shown follow the attributes of
   // this acquisition, not later edits of the settings.
-  for (rt::Object* pc : {phaseContext(0), phaseContext(1)})
+  for (rt::Object* pc : {units().phaseContext(0), units().phaseContext(1)})
     if (pc && pc->isKindOf(PhaseContext::staticClass()))
       static_cast<PhaseContext*>(pc)->bindCells(valueCellWithIdent("A_INTF"), valueCellWithIdent("A_WAVE_IN"),
                                                 valueCellWithIdent("A_PHASE_RES"), valueCellWithIdent("A_OBL_FACTOR"));
@@ -531,7 +531,7 @@ void FTPApp::ftpRecordAcquisition(ftpRun& run) {
     ftp_write_diagnostics(v);
   }
   if (run.surfType == 101 || run.surfType == 102) {
-    auto** attrs = static_cast<dfAttr**>(getDfAttrPtrArrayAddr());
+    auto** attrs = static_cast<dfAttr**>(measurement().getDfAttrPtrArrayAddr());
     *attrs[run.surfType - 100] = *h;
   }
 }

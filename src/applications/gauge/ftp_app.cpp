@@ -98,7 +98,7 @@ ftpAppData* FTPApp::ftpData() {
 
 int32_t FTPApp::anyDataToSave() {
   int32_t ac[kSlots] = {}, cn[kSlots] = {};
-  getAcMatValidArray(ac);
+  measurement().getAcMatValidArray(ac);
   getCnMatValidArray(cn);
   for (int i = 0; i < kSlots; ++i)
     if (ac[i] || cn[i]) return 1;
@@ -115,10 +115,10 @@ App* FTPApp::createChildren() {
   ftpAppData* d = ftpData();
   const bool diag = startupSettings.diagnosticsEnabled != 0;
   Maker m{this};
-  rt::Object* lateral = lateralUnitsConverter();
-  rt::Object* height = heightUnitsConverter();
-  rt::Object* linear = linearUnitsConverter();
-  rt::Object* lateralSf = lateralSpatFreqUnitsConverter();
+  rt::Object* lateral = units().lateralUnitsConverter();
+  rt::Object* height = units().heightUnitsConverter();
+  rt::Object* linear = units().linearUnitsConverter();
+  rt::Object* lateralSf = units().lateralSpatFreqUnitsConverter();
   const rt::Value none;
   const auto lateralOnly = rt::sel<"masterModel:lateralUnitsConverter:">;
   const auto lateralHeight = rt::sel<"masterModel:lateralUnitsConverter:heightUnitsConverter:">;
@@ -207,7 +207,7 @@ App* FTPApp::createChildren() {
   constexpr int64_t kPixels = 101, kAngstroms = 11;
   DataCell* focus =
       m.make("ScanFocusPhMatDC", rt::sel<"masterModel:lateralUnits:lateralUnitsConverter:heightUnits:heightUnitsConverter:">,
-             {rt::Value(kPixels), scanFocusLateralUnitsConverter(), rt::Value(kAngstroms), linear});
+             {rt::Value(kPixels), units().scanFocusLateralUnitsConverter(), rt::Value(kAngstroms), linear});
   if (focus) {
     if (!diag) focus->menuKey(0);
     m.attach(focus, this, "Scan Focus Height Map");
@@ -218,7 +218,7 @@ App* FTPApp::createChildren() {
 
 // Mask edits reach the (T+R) maps of the four surfaces and their first test areas.
 App* FTPApp::addMaskEditorChildDependents() {
-  if (rt::Object* editor = maskEditor()) {
+  if (rt::Object* editor = windows().maskEditor) {
     for (DataCell* c : ftpData()->heightCells)
       if (c) editor->addDependent(c);
     for (DataCell* c : ftpData()->firstTestCells)
@@ -228,7 +228,7 @@ App* FTPApp::addMaskEditorChildDependents() {
 }
 
 App* FTPApp::removeMaskEditorChildDependents() {
-  if (rt::Object* editor = maskEditor()) {
+  if (rt::Object* editor = windows().maskEditor) {
     for (DataCell* c : ftpData()->heightCells)
       if (c) editor->removeDependent(c);
     for (DataCell* c : ftpData()->firstTestCells)
@@ -244,7 +244,7 @@ int32_t FTPApp::ftpProcessData(void* attr, int32_t surfType) {
   const int k = surfType == 102 ? 2 : surfType == 101 ? 1 : 0;
   const uint32_t extent = cameraCoordExtent();
   const windowInfo camera{0, 0, int16_t(extent >> 16), int16_t(extent & 0xFFFF)};
-  const ftpMeasurement m{acmatPtr(k), acMatValid(k) != 0, cnmatPtr(k), cnMatValid(k) != 0};
+  const ftpMeasurement m{acmatPtr(k), measurement().acMatValid(k) != 0, cnmatPtr(k), cnMatValid(k) != 0};
   return ftp_process_measurement(&ftpData()->surfaces, dataSetupType(), surfType, a ? a->ftp_sel_1 : 0, &camera, m);
 }
 
@@ -286,7 +286,7 @@ App* FTPApp::configureFtpResultsDataCells() {
 // headers name.
 int32_t FTPApp::dataSetupType() {
   if (setupType() != 0) return setupType();
-  auto** attrs = static_cast<dfAttr**>(getDfAttrPtrArrayAddr());
+  auto** attrs = static_cast<dfAttr**>(measurement().getDfAttrPtrArrayAddr());
   for (int k = 0; k < 3; ++k)
     if (attrs[k]->setup_type != 0) return attrs[k]->setup_type;
   return 0;
@@ -296,9 +296,9 @@ int32_t FTPApp::dataSetupType() {
 // setup in slots 1 and 2, the first of them also shown as the application's own data.
 DataCell* FTPApp::process() {
   int32_t ac[kSlots] = {}, cn[kSlots] = {};
-  getAcMatValidArray(ac);
+  measurement().getAcMatValidArray(ac);
   getCnMatValidArray(cn);
-  auto** attrs = static_cast<dfAttr**>(getDfAttrPtrArrayAddr());
+  auto** attrs = static_cast<dfAttr**>(measurement().getDfAttrPtrArrayAddr());
   const int32_t setup = dataSetupType();
   int message = 0;
   bool processed = false;

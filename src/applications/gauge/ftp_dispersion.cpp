@@ -188,7 +188,7 @@ App* FTPApp::setFtpControlsToMatchCalFile() {
 App* FTPApp::gaugeNewObjective() {
   App::newObjective();
   ftpInfo* f = ftpRecord();
-  rt::Object* cal = calibrator();
+  rt::Object* cal = windows().calibrator;
   if (!sysInfoPtr() || !f || !cal || !cal->respondsTo(rt::sel<"cntrlr">)) return this;
   rt::Object* panel = cal->perform(rt::sel<"cntrlr">).obj();
   if (!panel || !panel->respondsTo(rt::sel<"selectionIndex">)) return this;

@@ -37,14 +37,14 @@ App* FTPApp::surfaceMapStale(rt::Object* sender) {
 }
 
 int32_t FTPApp::ftpReset() {
-  setAcMatValidIndex(0, 0);
+  measurement().setAcMatValidIndex(0, 0);
   setCnMatValidIndex(0, 0);
   mapValid(kScanFocusHeight, 0);
   mapValid(kScanFocusInten, 0);
   ftpSurfaces& s = ftpData()->surfaces;
   auto forget = [&](int surface) { s.acValid[surface] = s.heightValid[surface] = 0; };
   auto forgetSlot = [&](int slot) {
-    setAcMatValidIndex(0, slot);
+    measurement().setAcMatValidIndex(0, slot);
     setCnMatValidIndex(0, slot);
   };
   enum { A, B, C, D };

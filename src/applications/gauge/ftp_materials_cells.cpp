@@ -76,11 +76,11 @@ App* FTPApp::addMaterialParameters() {
     };
     c.n = ratio("_N", " n:");
     c.k = ratio("_K", " k:");
-    c.pcor = NumPC::internalUnitsUnitsConverterNew(NumPC::staticClass(), kMicroradians, angleUnitsConverter());
+    c.pcor = NumPC::internalUnitsUnitsConverterNew(NumPC::staticClass(), kMicroradians, units().angleUnitsConverter());
     c.pcor->defaultWidth(9)->defaultPrec(6);
     c.pcor->dataInvalidWhenFiledIn(1);
     named(c.pcor, "_PCOR", " PCOR:");
-    c.disper = NumPC::internalUnitsUnitsConverterNew(NumPC::staticClass(), kMicroradians, angleUnitsConverter());
+    c.disper = NumPC::internalUnitsUnitsConverterNew(NumPC::staticClass(), kMicroradians, units().angleUnitsConverter());
     c.disper->hugeAllowed(1);
     c.disper->dataInvalidWhenFiledIn(1);
     c.disper->minNumber(-2e6 * M_PI)->maxNumber(2e6 * M_PI);

@@ -89,7 +89,7 @@ rt::CharString* FTPApp::execResaveMaterialsFile() {
   rt::CharString* result = getFtpInfoPtr(&record);
   auto* f = static_cast<ftpInfo*>(record);
   if (!result) {
-    auto* hw = dynamic_cast<InterfHw*>(instrHardwareIfAny());
+    auto* hw = dynamic_cast<InterfHw*>(instrumentLink().hardware());
     if (!f->materialsFile[0]) result = numbered(kMsgInternal);
     else if (!f->materials || !hw) result = numbered(kMsgNothingToSave);
     else result = hw->saveFtpMaterials(0, 0);

@@ -79,7 +79,7 @@ ftpOutcome FTPApp::loadMasksAsSet() {
   ftpOutcome o;
   auto* autoLoad = dynamic_cast<BoolPC*>(valueCellWithIdent("P_AUTO_LOAD_MASKS"));
   auto* file = dynamic_cast<StrPC*>(valueCellWithIdent("P_MASKS_FILE"));
-  if (!maskEditor() || !autoLoad || !autoLoad->state() || !file || !file->string() || !file->string()[0]) return o;
+  if (!windows().maskEditor || !autoLoad || !autoLoad->state() || !file || !file->string() || !file->string()[0]) return o;
   if (rt::Owned<rt::CharString> m{autoLoadMaskEditorFile(3)}) o.text = m->str();
   return o;
 }

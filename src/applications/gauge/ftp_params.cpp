@@ -62,13 +62,13 @@ App* FTPApp::createParameters() {
     n->defaultWidth(9)->defaultPrec(4);
     intf->addChild(n);
   };
-  position("P_LEFT_ZERO_POINT_POS", "Left Zero Point Pos:", kInches, linearUnitsConverter(), true);
-  position("P_RIGHT_ZERO_POINT_POS", "Right Zero Point Pos:", kInches, linearUnitsConverter(), true);
-  position("P_LEFT_MEAS_POS", "Left Measure Pos:", kInches, linearUnitsConverter(), false);
-  position("P_RIGHT_MEAS_POS_1", "Right Measure Pos 1:", kInches, linearUnitsConverter(), false);
-  position("P_RIGHT_MEAS_POS_2", "Right Measure Pos 2:", kInches, linearUnitsConverter(), false);
-  position("P_PITCH_MEAS_POS", "Pitch Measure Pos:", kDegrees, angleUnitsConverter(), false);
-  position("P_ROLL_MEAS_POS", "Roll Measure Pos:", kDegrees, angleUnitsConverter(), false);
+  position("P_LEFT_ZERO_POINT_POS", "Left Zero Point Pos:", kInches, units().linearUnitsConverter(), true);
+  position("P_RIGHT_ZERO_POINT_POS", "Right Zero Point Pos:", kInches, units().linearUnitsConverter(), true);
+  position("P_LEFT_MEAS_POS", "Left Measure Pos:", kInches, units().linearUnitsConverter(), false);
+  position("P_RIGHT_MEAS_POS_1", "Right Measure Pos 1:", kInches, units().linearUnitsConverter(), false);
+  position("P_RIGHT_MEAS_POS_2", "Right Measure Pos 2:", kInches, units().linearUnitsConverter(), false);
+  position("P_PITCH_MEAS_POS", "Pitch Measure Pos:", kDegrees, units().angleUnitsConverter(), false);
+  position("P_ROLL_MEAS_POS", "Roll Measure Pos:", kDegrees, units().angleUnitsConverter(), false);
 
   MnuPC* misc = group(this, "APP/P_MISC");
   if (!misc) return this;
@@ -169,9 +169,9 @@ App* FTPApp::createDiagnosticAttributes(MnuPC* misc) {
   int i = 0;
   for (const auto& c : kCells) {
     NumDC* n = NumDC::masterModelOptions(NumDC::staticClass(), this, 1);
-    if (c.units == kAngle) n->internalUnitsUnitsConverter(kMicroradians, angleUnitsConverter());
-    if (c.units == kHeight) n->internalUnitsUnitsConverter(kNanometers, heightUnitsConverter());
-    if (c.units == kLinear) n->internalUnitsUnitsConverter(kNanometers, linearUnitsConverter());
+    if (c.units == kAngle) n->internalUnitsUnitsConverter(kMicroradians, units().angleUnitsConverter());
+    if (c.units == kHeight) n->internalUnitsUnitsConverter(kNanometers, units().heightUnitsConverter());
+    if (c.units == kLinear) n->internalUnitsUnitsConverter(kNanometers, units().linearUnitsConverter());
     n->identSTR(c.ident)->labelSTR(c.label);
     n->defaultWidth(c.width)->defaultPrec(c.prec);
     n->updateMode(2);  // gaining a dependent asks for no data: the measurement sets it

@@ -12,6 +12,7 @@
 #include "app/gauge_acquire.h"
 #include "applications/gauge/ftp_app.h"
 #include "core/hooks.h"
+#include "core/instrument_types.h"
 #include "core/sys_info.h"
 #include "instrument/board_link.h"
 #include "instrument/boards/ftp_board.h"
@@ -389,7 +390,7 @@ std::string ftp_dmi_readout_text(int32_t leftCounts, int32_t rightCounts, double
 
 App* FTPApp::userReadDMIs() {
   ftpReport(with_records(this, kSystem | kMotion | kGauge, [&](ftpOutcome& o, sysInfo* si, mcInfo* mc, ftpInfo* f) {
-    if (si->board_type == 0) {
+    if (si->board_type == kBoardNone) {
       o.message(kMsgNoBoard);
     } else if (int e = ftp_check_dmi_laser(si)) {
       (void)ftpQdxResetZero(si, nullptr, 1);

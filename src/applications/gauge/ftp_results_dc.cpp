@@ -29,6 +29,7 @@
 #include "files/data_file/data_file.h"
 #include "files/data_file/data_file_header.h"
 #include "model/startup/abort_check.h"
+#include "model/startup/diagnostic_options.h"
 #include "model/startup/error_text.h"
 #include "model/startup/startup_options.h"
 #include "plot_cells/plot_data_cells.h"
@@ -70,8 +71,6 @@ constexpr int32_t kPixels = 101, kCounts = 102, kRadians = 36, kMetres = 15, kIn
 constexpr int32_t kLo = -67108864, kHi = 67108863;
 constexpr int32_t kMsgLateralCal = 679, kMsgInternal = 614, kMsgLeftAxis = 688, kMsgPitchAxis = 896,
                   kMsgRollAxis = 1016, kMsgRecursion = 1034;
-// The diagnostic flag word's bit that asks for the intermediate values.
-constexpr uint32_t kDiagnosticValues = 0x20000000u;
 
 // An end of the processing that shows no message.
 constexpr int32_t kQuiet = INT32_MIN;
@@ -91,7 +90,7 @@ void diagnostic_file(const char* name, const dfAttr* header, const datamat* map)
   (void)df_write_data_file(name, &sw, header, nullptr, map);
 }
 
-bool diagnostic_values() { return (startupSettings.diagnosticOptions & kDiagnosticValues) != 0; }
+bool diagnostic_values() { return (startupSettings.diagnosticOptions & kDiagFtpDiagnostics) != 0; }
 
 template <class T>
 T* record(rt::Object* o, rt::Sel op) {
@@ -196,9 +195,9 @@ FTPResultsDC* FTPResultsDC::make(const rt::Class* cls, rt::Object* model, const 
   char text[80];
   std::snprintf(text, sizeof text, "FTP Results %s%s", a, b);
   c->labelSTR(text);
-  rt::Object* height = app ? app->heightUnitsConverter() : nullptr;
-  rt::Object* lateral = app ? app->lateralUnitsConverter() : nullptr;
-  rt::Object* angle = app ? app->angleUnitsConverter() : nullptr;
+  rt::Object* height = app ? app->units().heightUnitsConverter() : nullptr;
+  rt::Object* lateral = app ? app->units().lateralUnitsConverter() : nullptr;
+  rt::Object* angle = app ? app->units().angleUnitsConverter() : nullptr;
   c->height_ = height;
   const bool diag = startupSettings.diagnosticsEnabled != 0;
   const int32_t diagKey = diag ? 3 : 0;
@@ -467,7 +466,7 @@ int32_t FTPResultsDC::analyse() {
   auto convert = [cv](double v, int32_t from, int32_t to) { return cv ? cv->convertFromTo(v, from, to) : v; };
   const double s = convert(res, kMetres, kCounts);
   // 8.
-  auto** attrs = static_cast<dfAttr**>(app->getDfAttrPtrArrayAddr());
+  auto** attrs = static_cast<dfAttr**>(app->measurement().getDfAttrPtrArrayAddr());
   auto attr_at = [attrs](int32_t i) -> dfAttr* { return attrs && i >= 0 && i < App::kSlots ? attrs[i] : nullptr; };
   dfAttr* dfA = attr_at(attrA_);
   if (!dfA) return kMsgInternal;

@@ -80,7 +80,7 @@ FTPResultsDC* FTPResultsDC::userAdjustCameraTrans() {
     return this;
   }
   auto* app = dynamic_cast<App*>(masterModel());
-  auto** attrs = app ? static_cast<dfAttr**>(app->getDfAttrPtrArrayAddr()) : nullptr;
+  auto** attrs = app ? static_cast<dfAttr**>(app->measurement().getDfAttrPtrArrayAddr()) : nullptr;
   dfAttr* a = attrs && attrA_ >= 0 && attrA_ < App::kSlots ? attrs[attrA_] : nullptr;
   if (!a) {
     report(kMsgInternal);
@@ -89,7 +89,7 @@ FTPResultsDC* FTPResultsDC::userAdjustCameraTrans() {
   if (a->ftp_sel_1 <= 0) return this;
   // The table of the gauge's system record, when this is the gauge on its own hardware.
   int16_t* table = nullptr;
-  if (auto* hw = dynamic_cast<InterfHw*>(app->instrHardwareIfAny())) {
+  if (auto* hw = dynamic_cast<InterfHw*>(app->instrumentLink().hardware())) {
     sysInfo* si = hw->sysInfoPtr();
     const int32_t pos = app->respondsTo(rt::sel<"measPosition">) ? int32_t(app->perform(rt::sel<"measPosition">).integer())
                                                                  : -1;

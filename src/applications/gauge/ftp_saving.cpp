@@ -78,9 +78,9 @@ rt::CharString* FTPApp::saveDataToAsWith(const char* path, int32_t code, int32_t
   dfAttr attrs[kSlots]{};
   acmat acs[kSlots]{};
   datamat maps[kSlots]{};
-  auto** slotAttrs = static_cast<dfAttr**>(getDfAttrPtrArrayAddr());
+  auto** slotAttrs = static_cast<dfAttr**>(measurement().getDfAttrPtrArrayAddr());
   auto take = [&](int slot, int n) {
-    const bool ac = acMatValid(slot) != 0, cn = cnMatValid(slot) != 0;
+    const bool ac = measurement().acMatValid(slot) != 0, cn = cnMatValid(slot) != 0;
     if (!ac && !cn) return false;
     if (ac) acs[n] = *acmatPtr(slot);
     if (cn) maps[n] = *cnmatPtr(slot);

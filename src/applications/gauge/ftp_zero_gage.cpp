@@ -22,6 +22,7 @@
 #include "applications/gauge/ftp_results_dc.h"
 #include "core/fit/surface_fit.h"
 #include "core/hooks.h"
+#include "core/instrument_types.h"
 #include "core/result_records.h"
 #include "core/sys_info.h"
 #include "instrument/acquisition/acq_parms.h"
@@ -162,9 +163,9 @@ rt::CharString* FTPApp::execZeroGage() {
     mc = static_cast<mcInfo*>(v);
     if (take(getFtpInfoPtr(&v))) return;
     f = static_cast<ftpInfo*>(v);
-    if (si->board_type == 0) return void(o.message(kMsgNoBoard));
+    if (si->board_type == kBoardNone) return void(o.message(kMsgNoBoard));
     if (si->splitDir != 1) return void(o.message(kMsgNoSplit));
-    rt::Object* cal = calibrator();
+    rt::Object* cal = windows().calibrator;
     if (!cal) return void(o.message(kMsgNoLateralCal));
     const int m = f->magIndex;
     if (cal->respondsTo(rt::sel<"cntrlr">)) {
@@ -224,7 +225,7 @@ rt::CharString* FTPApp::execZeroGage() {
       return;
     }
     progress.succeeded();
-    if (rt::Object* editor = maskEditor()) {
+    if (rt::Object* editor = windows().maskEditor) {
       if (stateOf(this, "P_AUTO_LOAD_MASKS")) {
         if (ftpOutcome masks = loadMasksAsSet(); masks.failed()) return void(result = masks.text);
       } else if (editor->respondsTo(rt::sel<"reset">)) {
@@ -339,7 +340,7 @@ rt::CharString* FTPApp::execZeroGage() {
     ::unlink(tempPath.c_str());
     if (failure.empty()) {
       const std::string masks = maskEditorFilePath(3);
-      if (maskEditor() && stateOf(this, "P_AUTO_LOAD_MASKS") && regular_file(masks))
+      if (windows().maskEditor && stateOf(this, "P_AUTO_LOAD_MASKS") && regular_file(masks))
         if (ftpOutcome again = loadMasksAsSet(); again.failed()) failure = again.text;
       progress.succeeded();
     } else {
@@ -392,7 +393,7 @@ App* FTPApp::logZeroGageInfo(void* record) {
   if (!si || !si->ftp || !si->ftp->logFile[0]) return this;
   const ftpInfo* f = si->ftp;
   const int m = f->magIndex >= 0 && f->magIndex < kSysMags ? f->magIndex : 0;
-  rt::Object* cvt = heightUnitsConverter();
+  rt::Object* cvt = units().heightUnitsConverter();
   auto convert = [&](double v, int32_t from, int32_t to) {
     return cvt && cvt->respondsTo(rt::sel<"convert:from:to:">) ? cvt->perform(rt::sel<"convert:from:to:">, v, from, to).dbl()
                                                               : v;
@@ -438,7 +439,7 @@ App* FTPApp::userLoadPartConfig() {
 
 rt::CharString* FTPApp::loadPartConfigFrom(const char* path) {
   if (rt::CharString* e = loadSettingsFrom(path)) return e;
-  if (rt::Object* editor = maskEditor()) {
+  if (rt::Object* editor = windows().maskEditor) {
     if (stateOf(this, "P_AUTO_LOAD_MASKS")) {
       if (ftpOutcome masks = loadMasksAsSet(); masks.failed()) return rt::make<rt::CharString>(masks.text.c_str());
     } else if (editor->respondsTo(rt::sel<"reset">)) {
@@ -446,7 +447,7 @@ rt::CharString* FTPApp::loadPartConfigFrom(const char* path) {
     }
   }
   assumeControlOfInstrHardware();
-  return instrHardwareIfAny() ? execGotoMeasPos(0) : nullptr;
+  return instrumentLink().hardware() ? execGotoMeasPos(0) : nullptr;
 }
 
 // The gauge measures only through its own sequence: the engine's phase step has nothing to do.

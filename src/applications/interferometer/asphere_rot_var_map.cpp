@@ -53,7 +53,7 @@ AsphereRotVarMatDC* AsphereRotVarMatDC::masterModelNew(const rt::Class* cls, rt:
   c->addAttrib(c->cameraRes_);
   c->lateral_ = LateralBase::lateralResCell(LtUnCvtr::staticClass(), c->cameraRes_);
   auto* app = dynamic_cast<App*>(model);
-  c->height_ = HtUnCvtr::phaseContextWavelengthOutCell(HtUnCvtr::staticClass(), c, app ? app->wavelengthOutPC() : nullptr);
+  c->height_ = HtUnCvtr::phaseContextWavelengthOutCell(HtUnCvtr::staticClass(), c, app ? app->ownCell("P_WAVE_OUT") : nullptr);
   c->addActuator(new_button("B_LOAD_DATA", "Load Data", c, rt::sel<"userLoadData">));
   c->addActuator(new_button("B_RESET", "Reset", c, rt::sel<"userReset">));
   auto* script = rt::make<ScriptPC>();

@@ -144,8 +144,8 @@ App2* AutoNullMgr::app() const { return dynamic_cast<App2*>(model_); }
 AutoNullMgr* AutoNullMgr::addParametersToMasterModel() {
   App2* a = app();
   if (!a) return this;
-  rt::Object* linear = a->linearUnitsConverter();
-  rt::Object* height = a->heightUnitsConverterI();
+  rt::Object* linear = a->units().linearUnitsConverter();
+  rt::Object* height = a->units().heightUnitsConverterI();
   auto* g = rt::make<MnuPC>();
   g->identSTR("P_AUTO_NULL")->labelSTR("Auto Null");
   a->addParam(g);

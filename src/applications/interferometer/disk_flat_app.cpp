@@ -64,25 +64,25 @@ App* DiskFlatApp::createChildren() {
   NumPC* shown = velocity_cell("A_DISK_VELOCITY", true);
   if (auto* misc = dynamic_cast<MnuPC*>(lookupCell("APP/A_MISC"))) misc->addChild(shown);
   diskVelocityA_ = shown;
-  velCvtr_ = disk_converter("VelUnCvtr", phaseContext(1), rpm);
-  accCvtr_ = disk_converter("AccUnCvtr", phaseContext(1), rpm);
+  velCvtr_ = disk_converter("VelUnCvtr", units().phaseContext(1), rpm);
+  accCvtr_ = disk_converter("AccUnCvtr", units().phaseContext(1), rpm);
 
-  if (DataCell* iy = made("IyMatDC", rt::sel<"masterModel:lateralUnitsConverter:">, this, lateralUnitsConverter())) {
+  if (DataCell* iy = made("IyMatDC", rt::sel<"masterModel:lateralUnitsConverter:">, this, units().lateralUnitsConverter())) {
     iy->dataSelector(rt::sel<"acmatPtr">)->dataValidSelector(rt::sel<"acDataValid">);
     cells_[0] = attach(this, iy, this, "Intensity Map");
     cells_[1] = attach(this,
            made("IySlcDC", rt::sel<"masterModel:lateralUnitsConverter:heightUnitsConverter:">, this,
-                lateralUnitsConverter(), rt::Value()),
+                units().lateralUnitsConverter(), rt::Value()),
            iy, "Intensity Profile");
   }
   rt::Sel profile = rt::sel<"masterModel:lateralUnitsConverter:lateralSpatFreqUnitsConverter:heightUnitsConverter:">;
   if (DataCell* runout = made("DiskFlatMat1DC", rt::sel<"masterModel:lateralUnitsConverter:heightUnitsConverter:">,
-                              this, lateralUnitsConverter(), heightUnitsConverter())) {
+                              this, units().lateralUnitsConverter(), units().heightUnitsConverter())) {
     cells_[2] = attach(this, runout, this, "Runout Map");
     runout->dataSelector(rt::sel<"cnmatPtr">);
     cells_[3] = attach(this,
-           made("DiskFlatSlcDC", profile, this, lateralUnitsConverter(), lateralSpatFreqUnitsConverter(),
-                heightUnitsConverter()),
+           made("DiskFlatSlcDC", profile, this, units().lateralUnitsConverter(), units().lateralSpatFreqUnitsConverter(),
+                units().heightUnitsConverter()),
            runout, "Runout Profile");
     masked(runout);
   }
@@ -93,19 +93,19 @@ App* DiskFlatApp::createChildren() {
 void DiskFlatApp::masked(DataCell* runout) {
   using procedure::attach;
   DataCell* map2 = made("DiskFlatMat2DC", rt::sel<"masterModel:lateralUnitsConverter:linearUnitsConverter:heightUnitsConverter:">,
-                        this, lateralUnitsConverter(), linearUnitsConverter(), heightUnitsConverter());
+                        this, units().lateralUnitsConverter(), units().linearUnitsConverter(), units().heightUnitsConverter());
   cells_[4] = attach(this, map2, runout, "Runout Map (Masked)");
   if (!map2) return;
   cells_[5] = attach(this,
                      made("DiskFlatSlcDC", rt::sel<"masterModel:lateralUnitsConverter:lateralSpatFreqUnitsConverter:heightUnitsConverter:">,
-                          this, lateralUnitsConverter(), lateralSpatFreqUnitsConverter(), heightUnitsConverter()),
+                          this, units().lateralUnitsConverter(), units().lateralSpatFreqUnitsConverter(), units().heightUnitsConverter()),
                      map2, "Runout Profile (Masked)");
   const rt::Class* sl = rt::class_named("SlUnCvtr");
   rt::Object* slope = sl ? sl->perform(rt::sel<"client:phaseContext:lateralResCell:wavelengthOutCell:">, map2,
-                                       phaseContext(1), ownCell("A_LATERAL_RES"), ownCell("P_WAVE_OUT"))
+                                       units().phaseContext(1), ownCell("A_LATERAL_RES"), ownCell("P_WAVE_OUT"))
                                .obj()
                          : nullptr;
-  adoptSlopeUnitsConverter(slope);
+  units().adoptSlopeUnitsConverter(slope);
   const rt::Sel slopeMade = rt::sel<"masterModel:lateralUnitsConverter:slopeUnitsConverter:">;
   const rt::Sel velocityMade = rt::sel<"masterModel:lateralUnitsConverter:velocityUnitsConverter:">;
   const rt::Sel accelMade = rt::sel<"masterModel:lateralUnitsConverter:accelUnitsConverter:">;
@@ -128,11 +128,11 @@ void DiskFlatApp::masked(DataCell* runout) {
   int slot = 6;
   for (const Pair& p : pairs) {
     DataCell* map = p.factory == accelMade ? made(p.map, rt::sel<"masterModel:options:">, this, int64_t{0})
-                                           : made(p.map, p.factory, this, lateralUnitsConverter(), p.converter);
+                                           : made(p.map, p.factory, this, units().lateralUnitsConverter(), p.converter);
     cells_[slot] = attach(this, map, map2, p.mapLabel);
     if (map)
       cells_[slot + 1] =
-          attach(this, made(p.profile, p.factory, this, lateralUnitsConverter(), p.converter), map, p.profileLabel);
+          attach(this, made(p.profile, p.factory, this, units().lateralUnitsConverter(), p.converter), map, p.profileLabel);
     slot += 2;
   }
 }

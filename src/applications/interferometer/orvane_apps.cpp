@@ -42,7 +42,7 @@ using procedure::intensity_map;
 rt::Object* assist(const char* className, App* app) {
   const rt::Class* cls = rt::class_named(className);
   rt::Sel make = rt::sel<"masterModel:stageControlMgr:">;
-  return cls && cls->respondsTo(make) ? cls->perform(make, app, app->stageControlMgr()).obj() : nullptr;
+  return cls && cls->respondsTo(make) ? cls->perform(make, app, app->stage().controlMgr).obj() : nullptr;
 }
 
 }  // namespace

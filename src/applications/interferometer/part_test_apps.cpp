@@ -90,13 +90,13 @@ App* OrvaneAngApp::createChildren() {
   iy_ = intensity_map(this);
   DataCell* angles = angles_ = attach(this,
                             make_cell("OrvaneAngAngleDC", rt::sel<"masterModel:lateralUnitsConverter:heightUnitsConverter:">,
-                                      {this, lateralUnitsConverter(), heightUnitsConverter()}),
+                                      {this, units().lateralUnitsConverter(), units().heightUnitsConverter()}),
                             this);
   if (!angles) return this;
   angles->dataSelector(rt::sel<"cnmatPtr">);
   if (DataCell* surface = make_cell("OrvaneAngSurfDC",
                                     rt::sel<"masterModel:lateralUnitsConverter:heightUnitsConverter:angleUnitsConverter:">,
-                                    {this, lateralUnitsConverter(), heightUnitsConverter(), angleUnitsConverter()})) {
+                                    {this, units().lateralUnitsConverter(), units().heightUnitsConverter(), units().angleUnitsConverter()})) {
     surface->dataSelector(rt::sel<"T_datamatPtr">);
     surface->perform(rt::sel<"windowInfoSelector:">, rt::Sel(rt::sel<"T_windowInfoPtr">));
     surface_ = attach(this, surface, angles);
@@ -111,12 +111,12 @@ rt::OrdCltn* OrvaneAngApp::dataSetMenu(rt::Sel op, rt::Object* receiver) {
 
 // The angles data set hears of every change of the masks.
 App* OrvaneAngApp::addMaskEditorChildDependents() {
-  if (rt::Object* angles = lookupCell("APP/D_REF_TST_MAT"); angles && maskEditor()) maskEditor()->addDependent(angles);
+  if (rt::Object* angles = lookupCell("APP/D_REF_TST_MAT"); angles && windows().maskEditor) windows().maskEditor->addDependent(angles);
   return this;
 }
 App* OrvaneAngApp::removeMaskEditorChildDependents() {
-  if (rt::Object* angles = lookupCell("APP/D_REF_TST_MAT"); angles && maskEditor())
-    maskEditor()->removeDependent(angles);
+  if (rt::Object* angles = lookupCell("APP/D_REF_TST_MAT"); angles && windows().maskEditor)
+    windows().maskEditor->removeDependent(angles);
   return this;
 }
 
@@ -204,7 +204,7 @@ void CornCubeApp::terminate() {
 
 App* CornCubeApp::removeMaskEditorChildDependents() {
   rt::Object* masked = lookupCell("APP/D_CORN_CUBE_MAT_1/D_CORN_CUBE_MAT_2");
-  if (maskEditor() && masked) maskEditor()->removeDependent(masked);
+  if (windows().maskEditor && masked) windows().maskEditor->removeDependent(masked);
   return this;
 }
 
@@ -228,9 +228,9 @@ int32_t CornCubeApp::cubeSetup() { return cubeSel_ ? cubeSel_->selectionKey() : 
 App* CornCubeApp::createChildren() {
   const rt::Sel twoConverters = rt::sel<"masterModel:lateralUnitsConverter:heightUnitsConverter:">;
   const rt::Sel profile = rt::sel<"masterModel:lateralUnitsConverter:lateralSpatFreqUnitsConverter:heightUnitsConverter:">;
-  rt::Object* lateral = lateralUnitsConverter();
-  rt::Object* height = heightUnitsConverter();
-  rt::Object* freq = lateralSpatFreqUnitsConverter();
+  rt::Object* lateral = units().lateralUnitsConverter();
+  rt::Object* height = units().heightUnitsConverter();
+  rt::Object* freq = units().lateralSpatFreqUnitsConverter();
   if (DataCell* iy = maps_[0] = intensity_map(this))
     profiles_[0] = attach(this, make_cell("IySlcDC", twoConverters, {this, lateral, rt::Value()}), iy, "Intensity Profile");
   DataCell* wavefront = maps_[1] =
@@ -248,7 +248,7 @@ App* CornCubeApp::createChildren() {
 // The masked map hears of every change of the mask.
 App* CornCubeApp::addMaskEditorChildDependents() {
   rt::Object* masked = lookupCell("APP/D_CORN_CUBE_MAT_1/D_CORN_CUBE_MAT_2");
-  if (maskEditor() && masked) maskEditor()->addDependent(masked);
+  if (windows().maskEditor && masked) windows().maskEditor->addDependent(masked);
   return this;
 }
 

@@ -67,9 +67,9 @@ App* PeraluxApp::newPeralux(const rt::Class* cls) {
 // of a side comes after its surface/wavefront profile, before the slope cells that use it.
 App* PeraluxApp::createChildren() {
   Maker m{this};
-  rt::Object* lateral = lateralUnitsConverter();
-  rt::Object* height = heightUnitsConverter();
-  rt::Object* lateralSf = lateralSpatFreqUnitsConverter();
+  rt::Object* lateral = units().lateralUnitsConverter();
+  rt::Object* height = units().heightUnitsConverter();
+  rt::Object* lateralSf = units().lateralSpatFreqUnitsConverter();
   const rt::Value none;
   const auto lateralHeight = rt::sel<"masterModel:lateralUnitsConverter:heightUnitsConverter:">;
   struct Side {
@@ -125,7 +125,7 @@ App* PeraluxApp::createChildren() {
         ph, label("Surface/Wavefront Profile"));
     const rt::Class* sl = rt::class_named("SlUnCvtr");
     rt::Object* slope = sl ? sl->perform(rt::sel<"client:phaseContext:lateralResCell:wavelengthOutCell:">, ph,
-                                         phaseContext(1), ownCell("A_LATERAL_RES"), ownCell("P_WAVE_OUT"))
+                                         units().phaseContext(1), ownCell("A_LATERAL_RES"), ownCell("P_WAVE_OUT"))
                                  .obj()
                            : nullptr;
     peraluxSlope_[s.slot] = slope;
@@ -148,7 +148,7 @@ App* PeraluxApp::createChildren() {
     cells[kMtf] = mtf;
     if (mtf)
       cells[kMtfProfile] = m.attach(
-          m.make("MtfSlcDC", rt::sel<"masterModel:spatialFreqUnitsConverter:">, {spatialFreqUnitsConverter()}), mtf,
+          m.make("MtfSlcDC", rt::sel<"masterModel:spatialFreqUnitsConverter:">, {units().spatialFreqUnitsConverter()}), mtf,
           label("MTF Profile"));
     DataCell* spect = m.attach(m.make("SpectMatDC", rt::sel<"masterModel:">, {}), ph, label("Spectrum Map"));
     cells[kSpectrum] = spect;
@@ -220,7 +220,7 @@ App2* PeraluxApp::resetIntensityData() {
 
 App* PeraluxApp::addMaskEditorChildDependents() {
   OrvaneApp::addMaskEditorChildDependents();
-  if (rt::Object* editor = maskEditor())
+  if (rt::Object* editor = windows().maskEditor)
     for (int slot : {0, 1})
       if (peraluxSurface_[slot]) editor->addDependent(peraluxSurface_[slot]);
   return this;
@@ -228,7 +228,7 @@ App* PeraluxApp::addMaskEditorChildDependents() {
 
 App* PeraluxApp::removeMaskEditorChildDependents() {
   OrvaneApp::removeMaskEditorChildDependents();
-  if (rt::Object* editor = maskEditor())
+  if (rt::Object* editor = windows().maskEditor)
     for (int slot : {0, 1})
       if (peraluxSurface_[slot]) editor->removeDependent(peraluxSurface_[slot]);
   return this;
@@ -239,7 +239,7 @@ App* PeraluxApp::removeMaskEditorChildDependents() {
 App* PeraluxApp::setDataMatsValid() {
   for (int slot = 0; slot < kSlots; ++slot) {
     setCnMatValidIndex(cnmatPtr(slot)->matrix ? 1 : 0, slot);
-    setAcMatValidIndex(acmatPtr(slot)->matrix ? 1 : 0, slot);
+    measurement().setAcMatValidIndex(acmatPtr(slot)->matrix ? 1 : 0, slot);
   }
   return this;
 }
@@ -249,13 +249,13 @@ App* PeraluxApp::setDiagnosticDataMatsValid() {
   struct Diagnostic {
     Map map;
     void* record;
-  } maps[] = {{kModMap, modMatPtr()},
-              {kStdDevMap, stdDevMatPtr()},
-              {kRampCalMap, rampCalMatPtr()},
-              {kRampSlopeMap, rampSlopeMatPtr()},
-              {kPeakFrameMap, peakFrameMatPtr()},
-              {kScanFocusHeight, scanFocusHeightMatPtr()},
-              {kScanFocusInten, scanFocusIntenMatPtr()}};
+  } maps[] = {{kModMap, measurement().modMatPtr()},
+              {kStdDevMap, measurement().stdDevMatPtr()},
+              {kRampCalMap, measurement().rampCalMatPtr()},
+              {kRampSlopeMap, measurement().rampSlopeMatPtr()},
+              {kPeakFrameMap, measurement().peakFrameMatPtr()},
+              {kScanFocusHeight, measurement().scanFocusHeightMatPtr()},
+              {kScanFocusInten, measurement().scanFocusIntenMatPtr()}};
   for (const Diagnostic& d : maps)
     if (static_cast<datamat*>(d.record)->matrix) mapValid(d.map, 1);
   return this;
@@ -268,7 +268,7 @@ App* PeraluxApp::freeUnneededDataMats() {
     dm_free_data(cnmatPtr(slot));
     dm_free_ac(acmatPtr(slot));
     setCnMatValidIndex(0, slot);
-    setAcMatValidIndex(0, slot);
+    measurement().setAcMatValidIndex(0, slot);
   }
   return this;
 }
@@ -287,11 +287,11 @@ rt::CharString* PeraluxApp::saveDataToAsWith(const char* path, int32_t code, int
   dfAttr attrs[kSlots]{};
   acmat acs[kSlots]{};
   datamat maps[kSlots]{};
-  auto** slotAttrs = static_cast<dfAttr**>(getDfAttrPtrArrayAddr());
+  auto** slotAttrs = static_cast<dfAttr**>(measurement().getDfAttrPtrArrayAddr());
   if ((code & 0xFF) == 2) {
     int j = 0;
     for (int slot = 0; slot < kSlots; ++slot) {
-      const bool cn = cnMatValid(slot) != 0, ac = acMatValid(slot) != 0;
+      const bool cn = cnMatValid(slot) != 0, ac = measurement().acMatValid(slot) != 0;
       if (cn) maps[j] = *cnmatPtr(slot);
       if (ac) acs[j] = *acmatPtr(slot);
       if (cn || ac) attrs[j++] = *slotAttrs[slot];
@@ -301,14 +301,14 @@ rt::CharString* PeraluxApp::saveDataToAsWith(const char* path, int32_t code, int
     if (acDataValid()) acs[0] = *acmatPtr();
     if (dataValid()) maps[0] = *static_cast<datamat*>(datamatPtr());
   }
-  const int32_t count = std::max(getNumValidCnMats(), getNumValidAcMats());
+  const int32_t count = std::max(getNumValidCnMats(), measurement().getNumValidAcMats());
   return saveDataToRecordsAsWith(path, attrs, acs, maps, 1, code, option, count);
 }
 
 // Both data sets fit only a binary file: any other automatic save type stops the sequence.
 App* PeraluxApp::autoSaveData() {
-  if (getNumValidCnMats() > 1 || getNumValidAcMats() > 1) {
-    rt::Object* type = autoSaveDataTypePC();
+  if (getNumValidCnMats() > 1 || measurement().getNumValidAcMats() > 1) {
+    rt::Object* type = ownCell("P_AUTO_SAVE_DATA_TYPE");
     const int64_t key = type && type->respondsTo(rt::sel<"selectionKey">) ? type->perform(rt::sel<"selectionKey">).integer() : 2;
     if (key != 2) {
       char text[160];
@@ -340,9 +340,9 @@ App2* PeraluxApp::prepareDataSlots(const acqParms* ap) {
 
 int32_t PeraluxApp::checkInstBeforeAcq(uint8_t* joysticksPushed, uint8_t* reportPushed, uint8_t* wandPushed) {
   constexpr int32_t kMsgNoBoard = 802;
-  rt::Object* hw = instrHardwareIfAny();
+  rt::Object* hw = instrumentLink().hardware();
   const sysInfo* si = hw && hw->isKindOf(InterfHw::staticClass()) ? static_cast<InterfHw*>(hw)->sysInfoPtr() : nullptr;
-  if (si && si->board_type == 0 && !(startupSettings.diagnosticOptions & kDiagSynthetic)) return kMsgNoBoard;
+  if (si && si->board_type == kBoardNone && !(startupSettings.diagnosticOptions & kDiagSynthetic)) return kMsgNoBoard;
   return OrvaneApp::checkInstBeforeAcq(joysticksPushed, reportPushed, wandPushed);
 }
 
@@ -351,7 +351,7 @@ namespace {
 double light_pct(double level) { return 100 - level * 0.39215686274509803; }
 
 bool interf_hw(App* app) {
-  rt::Object* hw = app->instrHardwareIfAny();
+  rt::Object* hw = app->instrumentLink().hardware();
   return hw && hw->isKindOf(InterfHw::staticClass());
 }
 

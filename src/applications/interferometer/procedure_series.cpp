@@ -171,7 +171,7 @@ DataCell* attach(App* app, DataCell* c, DataCell* parent, const char* label) {
 
 DataCell* intensity_map(App* app) {
   DataCell* iy = attach(app, make_cell("IyMatDC", rt::sel<"masterModel:lateralUnitsConverter:">,
-                                       {app, app->lateralUnitsConverter()}),
+                                       {app, app->units().lateralUnitsConverter()}),
                         app, "Intensity Map");
   if (!iy) return nullptr;
   iy->dataSelector(rt::sel<"acmatPtr">)->dataValidSelector(rt::sel<"acDataValid">);
@@ -182,7 +182,7 @@ DataCell* intensity_map(App* app) {
 DataCell* pv_group(App* app) {
   DataCell* pv =
       make_cell("PvDC", rt::sel<"masterModel:lateralUnits:lateralUnitsConverter:heightUnits:heightUnitsConverter:">,
-                {app, 101, app->lateralUnitsConverter(), 102, app->heightUnitsConverter()});
+                {app, 101, app->units().lateralUnitsConverter(), 102, app->units().heightUnitsConverter()});
   if (pv) app->addChild(pv);
   return pv;
 }
@@ -190,7 +190,7 @@ DataCell* pv_group(App* app) {
 DataCell* profile(App* app, DataCell* parent, const char* label, const char* ident, rt::Sel data, rt::Sel valid) {
   DataCell* p =
       make_cell("PhSlcDC", rt::sel<"masterModel:lateralUnitsConverter:lateralSpatFreqUnitsConverter:heightUnitsConverter:">,
-                {app, app->lateralUnitsConverter(), app->lateralSpatFreqUnitsConverter(), app->heightUnitsConverter()});
+                {app, app->units().lateralUnitsConverter(), app->units().lateralSpatFreqUnitsConverter(), app->units().heightUnitsConverter()});
   if (!p) return p;
   p->labelSTR(label)->identSTR(ident);
   p->dataSource(app);

@@ -135,7 +135,7 @@ RadCrvMgr* RadCrvMgr::addParametersToMasterModel() {
   measure_->labelSTR("Measure Radius of Curvature:")->identSTR("P_RAD_CRV_MEASURE");
   measure_->state(0);
   g->addChild(measure_);
-  nominal_ = NumPC::internalUnitsUnitsConverterNew(NumPC::staticClass(), kMillimetres, a->linearUnitsConverter());
+  nominal_ = NumPC::internalUnitsUnitsConverterNew(NumPC::staticClass(), kMillimetres, a->units().linearUnitsConverter());
   nominal_->labelSTR("Nominal Radius of Curvature:")->identSTR("P_RAD_CRV_NOMINAL");
   nominal_->minNumber(-1000)->maxNumber(1000);
   nominal_->number(0);
@@ -159,7 +159,7 @@ RadCrvMgr* RadCrvMgr::addAttributesToMasterModel() {
   attrMeasure_->readOnly(1);
   g->addChild(attrMeasure_);
   attrNominal_ =
-      NumPC::internalUnitsUnitsConverterNew(NumPC::staticClass(), kMillimetres, a->linearUnitsConverter());
+      NumPC::internalUnitsUnitsConverterNew(NumPC::staticClass(), kMillimetres, a->units().linearUnitsConverter());
   attrNominal_->labelSTR("Nominal Radius of Curvature:")->identSTR("A_RAD_CRV_NOMINAL");
   attrNominal_->readOnly(1);
   g->addChild(attrNominal_);
@@ -601,7 +601,7 @@ int32_t RadCrvMgr::setRadiusCalibrateParameters(sysInfo* si, windowInfo* maxWind
   if (int32_t m = a->setAcqParmsSysInfoPtrOptions(ap, si, kNullSettings | kRadSettings | kCalMode)) return m;
   // The radius group is this manager's: filled here, whichever application forwards the options.
   setAcqParmsSysInfoPtrOptions(ap, si, kRadSettings | kCalMode);
-  const auto* camera = static_cast<const cameraParams*>(a->cameraParamsPtr());
+  const auto* camera = static_cast<const cameraParams*>(a->cameraState().cameraParamsPtr());
   if (!camera || camera->width <= 0 || camera->height <= 0) return kMsgCamera;
   *maxWindow = windowInfo{};
   maxWindow->width = camera->width, maxWindow->height = camera->height;

@@ -14,6 +14,7 @@
 #include "core/errors.h"
 #include "applications/interferometer/radius_scale_app.h"
 #include "core/fit/surface_fit.h"
+#include "core/instrument_types.h"
 #include "core/map/data_window.h"
 #include "core/record_owner.h"
 #include "core/sys_info.h"
@@ -147,10 +148,10 @@ bool RadSlApp::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const wind
     if ((libErr = radsl_focus_position(si, &p0))) return finish();
   }
   const bool ringSpot = inst_has_ring_spot(si);
-  const bool boardKind3 = si && si->board_type == 3;
+  const bool rqiBoard = si && si->board_type == kBoardRqi;
   int32_t light = -1;
   if (ringSpot) {
-    if (boardKind3) {
+    if (rqiBoard) {
       libErr = uz_rs_mode(si, &light);
     } else {
       uint8_t m = 0;
@@ -258,7 +259,7 @@ bool RadSlApp::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const wind
   auto illuminate = [&](const Position& p) -> bool {
     if (!ringSpot || light == p.illumination) return true;
     lightBox = show_busy_box(p.illumination == 1 ? " Switching to Spot Mode. " : " Switching to Ring Mode. ");
-    libErr = boardKind3 ? uz_set_rs_mode(si, p.illumination, 1) : can_set_rs_mode(si, p.illumination, 1);
+    libErr = rqiBoard ? uz_set_rs_mode(si, p.illumination, 1) : can_set_rs_mode(si, p.illumination, 1);
     remove_busy_box(lightBox);
     if (libErr) return false;
     light = p.illumination;

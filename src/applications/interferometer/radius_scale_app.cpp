@@ -43,7 +43,7 @@ namespace {
 constexpr int32_t kMetres = 15, kScriptFileType = 12, kCannotLoad = 56, kCannotGenerate = 54;
 
 NumPC* metres_cell(App* app, const char* ident, const char* label) {
-  NumPC* n = NumPC::internalUnitsUnitsConverterNew(NumPC::staticClass(), kMetres, app->linearUnitsConverter());
+  NumPC* n = NumPC::internalUnitsUnitsConverterNew(NumPC::staticClass(), kMetres, app->units().linearUnitsConverter());
   n->labelSTR(label)->identSTR(ident);
   return n;
 }
@@ -196,21 +196,21 @@ App* RadSlApp::createChildren() {
     intensityProfile_ = procedure::attach(
         this,
         make_cell("IySlcDC", rt::sel<"masterModel:lateralUnitsConverter:heightUnitsConverter:">,
-                  {this, lateralUnitsConverter(), rt::Value()}),
+                  {this, units().lateralUnitsConverter(), rt::Value()}),
         intensityMap_, "Intensity Profile");
   if ((surfaceMapDC_ = procedure::attach(
-           this, make_cell("RadSlMatDC", rt::sel<"masterModel:heightUnitsConverter:">, {this, heightUnitsConverter()}),
+           this, make_cell("RadSlMatDC", rt::sel<"masterModel:heightUnitsConverter:">, {this, units().heightUnitsConverter()}),
            this, "Surface Map"))) {
     surfaceMapDC_->dataSelector(rt::sel<"cnmatPtr">);
     surfaceProfileDC_ = procedure::attach(
         this,
         make_cell("PhSlcDC", rt::sel<"masterModel:lateralUnitsConverter:lateralSpatFreqUnitsConverter:heightUnitsConverter:">,
-                  {this, lateralUnitsConverter(), lateralSpatFreqUnitsConverter(), heightUnitsConverter()}),
+                  {this, units().lateralUnitsConverter(), units().lateralSpatFreqUnitsConverter(), units().heightUnitsConverter()}),
         surfaceMapDC_, "Surface Profile");
   }
   dmiTest_ = procedure::attach(this,
                                make_cell("DmiTestDC", rt::sel<"masterModel:dmiCtrl:linearUnitsConverter:">,
-                                         {this, dmiCtrl(), linearUnitsConverter()}),
+                                         {this, dmiCtrl(), units().linearUnitsConverter()}),
                                this);
   return this;
 }

@@ -45,7 +45,7 @@ constexpr int32_t kNoMode = 721, kNoFNumber = 1129, kImproperMask = 592, kNoDiam
 constexpr const char* kZoneNames[] = {"Inner", "Middle", "Outer"};
 
 NumPC* metres_cell(App* app, const char* ident, const char* label) {
-  NumPC* n = NumPC::internalUnitsUnitsConverterNew(NumPC::staticClass(), kMetres, app->linearUnitsConverter());
+  NumPC* n = NumPC::internalUnitsUnitsConverterNew(NumPC::staticClass(), kMetres, app->units().linearUnitsConverter());
   n->labelSTR(label)->identSTR(ident);
   return n;
 }
@@ -169,7 +169,7 @@ App* RadSl3ZApp::createChildren() {
   if (surfaceDataDC_) surfaceDataDC_->dataSelector(rt::sel<"datamatPtr">);
   if (DataCell* dmi = procedure::attach(this,
                                         make_cell("DmiTestDC", rt::sel<"masterModel:dmiCtrl:linearUnitsConverter:">,
-                                                  {this, dmiCtrl(), linearUnitsConverter()}),
+                                                  {this, dmiCtrl(), units().linearUnitsConverter()}),
                                         this))
     dmiTestDC_ = dmi;
   return this;
@@ -184,11 +184,11 @@ rt::OrdCltn* RadSl3ZApp::dataSetMenu(rt::Sel op, rt::Object* receiver) {
 double RadSl3ZApp::fNumber() const { return tsFNumberPC_ ? tsFNumberPC_->number() : 0; }
 
 App* RadSl3ZApp::catsEyeMode() {
-  rt::Object* hw = instrHardwareIfAny();
+  rt::Object* hw = instrumentLink().hardware();
   if (!hw || !hw->isKindOf(InterfHw::staticClass())) return errorNum(kNoInstrument), this;
   resetAll(0);
   initializeZones();
-  if (rt::Object* editor = maskEditor(); editor && editor->respondsTo(rt::sel<"reset">)) editor->perform(rt::sel<"reset">);
+  if (rt::Object* editor = windows().maskEditor; editor && editor->respondsTo(rt::sel<"reset">)) editor->perform(rt::sel<"reset">);
   masksReady_ = 1;
   auto* dmi = dynamic_cast<DmiCtrl*>(dmiCtrl());
   if (int32_t e = dmi ? dmi->initDmi() : kNoInstrument) return errorNum(e), this;
@@ -203,7 +203,7 @@ App* RadSl3ZApp::zoneMode(int n) {
     Dialog::confirmSTR(nullptr, " First measurement must be at Cat's-eye position ");
     return this;
   }
-  rt::Object* editor = maskEditor();
+  rt::Object* editor = windows().maskEditor;
   masksReady_ = 0;
   if (editor && editor->respondsTo(rt::sel<"loadMasks:">)) {
     rt::Owned<rt::CharString> name(rt::make<rt::CharString>(maskFilePC_[n - 1]->string()));
@@ -287,7 +287,7 @@ DataCell* RadSl3ZApp::process() {
     return this;
   }
   lastSag_ = sphere.x2y2_coef * r2;
-  z.sag = convert_units(heightUnitsConverter(), lastSag_, kCounts, kMetres);
+  z.sag = convert_units(units().heightUnitsConverter(), lastSag_, kCounts, kMetres);
   z.state = 1;
   if (int32_t n = calc()) procedure::refuse(this, n);
   return this;

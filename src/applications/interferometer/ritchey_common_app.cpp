@@ -141,13 +141,13 @@ App* RitcheyCommonApp::createActuators() {
 
 App* RitcheyCommonApp::createParameters() {
   MnuPC* group = procedure::group("Ritchey Common", "P_RITCHEY_COMMON");
-  distance_ = number_cell("P_PART_DISTANCE", "Part Distance:", kMetres, linearUnitsConverter());
+  distance_ = number_cell("P_PART_DISTANCE", "Part Distance:", kMetres, units().linearUnitsConverter());
   distance_->minNumber(0);
   orientation_ = orientation_cell("P_PART_ORIENTATION");
-  angle_[0] = number_cell("P_PART_ANGLE", "Part Angle 1:", kDegrees, angleUnitsConverter());
-  angle_[1] = number_cell("P_PART_ANGLE_2", "Part Angle 2:", kDegrees, angleUnitsConverter());
+  angle_[0] = number_cell("P_PART_ANGLE", "Part Angle 1:", kDegrees, units().angleUnitsConverter());
+  angle_[1] = number_cell("P_PART_ANGLE_2", "Part Angle 2:", kDegrees, units().angleUnitsConverter());
   for (NumPC* a : angle_) a->minNumber(0)->maxNumber(90);
-  diameter_ = number_cell("P_PART_DIAMETER", "Part Diameter:", kMetres, linearUnitsConverter());
+  diameter_ = number_cell("P_PART_DIAMETER", "Part Diameter:", kMetres, units().linearUnitsConverter());
   diameter_->minNumber(0);
   for (ParamCell* c : {static_cast<ParamCell*>(distance_), static_cast<ParamCell*>(orientation_),
                        static_cast<ParamCell*>(angle_[0]), static_cast<ParamCell*>(angle_[1]),
@@ -172,13 +172,13 @@ App* RitcheyCommonApp::createAttributes() {
     doneAttr_[k]->readOnly(1);
     group->addChild(doneAttr_[k]);
   }
-  distanceAttr_ = number_cell("A_PART_DISTANCE", "Part Distance:", kMetres, linearUnitsConverter());
+  distanceAttr_ = number_cell("A_PART_DISTANCE", "Part Distance:", kMetres, units().linearUnitsConverter());
   orientationAttr_ = orientation_cell("A_PART_ORIENTATION");
-  angleAttr_[0] = number_cell("A_PART_ANGLE", "Part Angle 1:", kDegrees, angleUnitsConverter());
-  angleAttr_[1] = number_cell("A_PART_ANGLE_2", "Part Angle 2:", kDegrees, angleUnitsConverter());
-  diameterAttr_ = number_cell("A_PART_DIAMETER", "Part Diameter:", kMetres, linearUnitsConverter());
-  calcAngleAttr_[0] = number_cell("A_CALC_PART_ANGLE1", "Calc Angle 1: ", kDegrees, angleUnitsConverter());
-  calcAngleAttr_[1] = number_cell("A_CALC_PART_ANGLE2", "Calc Angle 2: ", kDegrees, angleUnitsConverter());
+  angleAttr_[0] = number_cell("A_PART_ANGLE", "Part Angle 1:", kDegrees, units().angleUnitsConverter());
+  angleAttr_[1] = number_cell("A_PART_ANGLE_2", "Part Angle 2:", kDegrees, units().angleUnitsConverter());
+  diameterAttr_ = number_cell("A_PART_DIAMETER", "Part Diameter:", kMetres, units().linearUnitsConverter());
+  calcAngleAttr_[0] = number_cell("A_CALC_PART_ANGLE1", "Calc Angle 1: ", kDegrees, units().angleUnitsConverter());
+  calcAngleAttr_[1] = number_cell("A_CALC_PART_ANGLE2", "Calc Angle 2: ", kDegrees, units().angleUnitsConverter());
   calcCenterAttr_[0] = number_cell("A_CALC_PART_X_CENTER", "Calc X Center: ", 0, nullptr);
   calcCenterAttr_[1] = number_cell("A_CALC_PART_Y_CENTER", "Calc Y Center: ", 0, nullptr);
   for (ParamCell* c :
@@ -207,7 +207,7 @@ App* RitcheyCommonApp::createChildren() {
     if (DataCell* mtf = procedure::attach(this, make_cell("MtfMatDC", rt::sel<"masterModel:">, {this}), phaseMapDC_, "MTF Map"))
       procedure::attach(this,
                         make_cell("MtfSlcDC", rt::sel<"masterModel:spatialFreqUnitsConverter:">,
-                                  {this, spatialFreqUnitsConverter()}),
+                                  {this, units().spatialFreqUnitsConverter()}),
                         mtf, "MTF Profile");
   }
   if (DataCell* iso = procedure::attach(this, make_cell("IsoMatDC", rt::sel<"masterModel:">, {this}), this))
@@ -273,7 +273,7 @@ App* RitcheyCommonApp::measure() {
   if (int e = rc_measure_angle(cnmatPtr(measMode_), part.orientation, part.distance, &theta, part.diameter))
     return procedure::refuse(this, errorNumToMessage(e)), this;
   if (std::fabs(part.angle - theta * kDegreesPerRadian) > 1.0) return procedure::refuse(this, msg::kAngleMismatch), this;
-  const dfAttr& sphere = *static_cast<dfAttr**>(getDfAttrPtrArrayAddr())[1];
+  const dfAttr& sphere = *static_cast<dfAttr**>(measurement().getDfAttrPtrArrayAddr())[1];
   if (sphere.n_fiducials_a > 0) {
     double x = 0, y = 0;
     if (int e = rc_find_center(cnmatPtr(measMode_), part.orientation, part.distance, part.angle / kDegreesPerRadian,
@@ -292,11 +292,11 @@ DataCell* RitcheyCommonApp::process() {
   int e = copy_map(map(), cnmatPtr(measMode_));
   if (!e && acmatPtr()->matrix && acmatPtr()->n_frames > 0) e = copy_frames(*acmatPtr(), acmatPtr(measMode_));
   if (e) return procedure::refuse(this, errorNumToMessage(e)), this;
-  auto** attrs = static_cast<dfAttr**>(getDfAttrPtrArrayAddr());
+  auto** attrs = static_cast<dfAttr**>(measurement().getDfAttrPtrArrayAddr());
   *attrs[measMode_] = *dfattrPtr();
   for (int k = 0; k < 10; ++k) {
     if (cnmatPtr(k)->matrix) setCnMatValidIndex(1, k);
-    if (acmatPtr(k)->matrix) setAcMatValidIndex(1, k);
+    if (acmatPtr(k)->matrix) measurement().setAcMatValidIndex(1, k);
   }
   for (int k = 0; k < 3; ++k)
     if (cnMatValid(k + 1)) doneAttr_[k]->selectionKey(1);
@@ -375,7 +375,7 @@ App* RitcheyCommonApp::resetSeries() {
     if (d) d->selectionKey(0);
   for (int k = 0; k < 10; ++k) {
     setCnMatValidIndex(0, k);
-    setAcMatValidIndex(0, k);
+    measurement().setAcMatValidIndex(0, k);
     dm_free_data(cnmatPtr(k));
     dm_free_ac(acmatPtr(k));
   }
@@ -436,7 +436,7 @@ int32_t RitcheyCommonApp::calc() {
     if (!cnMatValid(1)) return msg::kNoSphere;
     if (!cnMatValid(2)) return msg::kNoAngle1;
     if (!cnMatValid(3)) return msg::kNoAngle2;
-    auto** attrs = static_cast<dfAttr**>(getDfAttrPtrArrayAddr());
+    auto** attrs = static_cast<dfAttr**>(measurement().getDfAttrPtrArrayAddr());
     const dfAttr a1 = *attrs[2], a2 = *attrs[3], sp = *attrs[1];
     if (a1.rc_part_angle == 0 || a1.rc_part_distance == 0 || a1.rc_part_diameter == 0) return msg::kAngle1Attrs;
     if (a2.rc_part_angle == 0 || a2.rc_part_distance == 0 || a2.rc_part_diameter == 0) return msg::kAngle2Attrs;
@@ -504,7 +504,7 @@ App* RitcheyCommonApp::execAnalyze() {
       int e = copy_map(*cnmatPtr(measMode_), &map());
       if (!e && acmatPtr(measMode_)->matrix) e = copy_frames(*acmatPtr(measMode_), acmatPtr());
       if (e) n = errorNumToMessage(e);
-      else *dfattrPtr() = *static_cast<dfAttr**>(getDfAttrPtrArrayAddr())[measMode_];
+      else *dfattrPtr() = *static_cast<dfAttr**>(measurement().getDfAttrPtrArrayAddr())[measMode_];
     }
     if (!n) updateAngleAttrCells();
   }
@@ -517,7 +517,7 @@ int32_t RitcheyCommonApp::transformData(datamat* target) {
   const int k = measMode_ == 2 ? 0 : 1;
   if (measMode_ < 1 || measMode_ > 3) return ERR_INVALID_PARAM;
   const datamat* m = cnmatPtr(measMode_);
-  dfAttr* attr = static_cast<dfAttr**>(getDfAttrPtrArrayAddr())[measMode_];
+  dfAttr* attr = static_cast<dfAttr**>(measurement().getDfAttrPtrArrayAddr())[measMode_];
   const RcAngleRecord& r = angleMeasAttrs_[k];
   double theta = 0;
   if (int e = rc_measure_angle(m, r.orientation, r.distance, &theta, r.diameter)) return e;

@@ -172,7 +172,7 @@ void two_sphere_heard(App* app, const TwoSphereCells& cells, rt::Object* sender)
 int32_t two_sphere_calc(App* app, ProcedureSeries& series, TwoSphereCells& cells, int32_t* valid) {
   const bool intersect = static_cast<BoolPC*>(cells.useIntersect)->state() != 0;
   if (!series.allFiled()) return kCannotCalc;
-  rt::Object* editor = app->maskEditor();
+  rt::Object* editor = app->windows().maskEditor;
   if (!editor) return kNoMaskEditor;
   auto* fids = editor->respondsTo(rt::sel<"getPrimaryFiducialCoords">)
                    ? static_cast<flt_pnt2_ary*>(editor->perform(rt::sel<"getPrimaryFiducialCoords">).ptr())

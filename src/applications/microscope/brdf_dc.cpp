@@ -104,7 +104,7 @@ DataCell* BrdfDC::process() {
   // application's own values only while it has no such context.
   double waveIn = app->wavelengthIn(), scale = app->intfScaleFactor() * app->obliquityFactor();
   int32_t phaseRes = app->quorPhaseRes();
-  if (auto* pc = dynamic_cast<PhaseContext*>(app->phaseContext(1)); pc && pc->wavelengthIn() > 0) {
+  if (auto* pc = dynamic_cast<PhaseContext*>(app->units().phaseContext(1)); pc && pc->wavelengthIn() > 0) {
     waveIn = pc->wavelengthIn();
     scale = pc->intfScaleFactor() * pc->obliquityFactor();
     phaseRes = pc->quorPhaseRes();

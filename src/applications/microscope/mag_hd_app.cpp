@@ -19,7 +19,7 @@ DataCell* slider_app::profile(App* app, DataCell* map, const char* label) {
   return procedure::attach(
       app,
       make_cell("PhSlcDC", rt::sel<"masterModel:lateralUnitsConverter:lateralSpatFreqUnitsConverter:heightUnitsConverter:">,
-                {app, app->lateralUnitsConverter(), app->lateralSpatFreqUnitsConverter(), app->heightUnitsConverter()}),
+                {app, app->units().lateralUnitsConverter(), app->units().lateralSpatFreqUnitsConverter(), app->units().heightUnitsConverter()}),
       map, label);
 }
 
@@ -28,14 +28,14 @@ void slider_app::scan_cells(App* app, DataCell** intensity, DataCell** height, D
   *intensity = procedure::attach(
       app,
       make_cell("ScanFocusIyMatDC", rt::sel<"masterModel:lateralUnits:lateralUnitsConverter:">,
-                {app, rt::Value(int64_t{kPixels}), app->scanFocusLateralUnitsConverter()}),
+                {app, rt::Value(int64_t{kPixels}), app->units().scanFocusLateralUnitsConverter()}),
       app, "Scan Focus Intensity Map");
   *height = procedure::attach(
       app,
       make_cell("ScanFocusPhMatDC",
                 rt::sel<"masterModel:lateralUnits:lateralUnitsConverter:heightUnits:heightUnitsConverter:">,
-                {app, rt::Value(int64_t{kPixels}), app->scanFocusLateralUnitsConverter(),
-                 rt::Value(int64_t{kAngstroms}), app->linearUnitsConverter()}),
+                {app, rt::Value(int64_t{kPixels}), app->units().scanFocusLateralUnitsConverter(),
+                 rt::Value(int64_t{kAngstroms}), app->units().linearUnitsConverter()}),
       app, "Scan Focus Height Map");
   DataCell* r = make_cell("RampSlopeMatDC", rt::sel<"masterModel:">, {app});
   if (r) {
@@ -56,9 +56,9 @@ App* MagHdApp::newMagHd(const rt::Class* cls) {
 
 // Not the inherited tree: only these cells exist, each one of the application's data sets.
 App* MagHdApp::createChildren() {
-  rt::Object* lateral = lateralUnitsConverter();
-  rt::Object* linear = linearUnitsConverter();
-  rt::Object* height = heightUnitsConverter();
+  rt::Object* lateral = units().lateralUnitsConverter();
+  rt::Object* linear = units().linearUnitsConverter();
+  rt::Object* height = units().heightUnitsConverter();
   const auto threeConverters = rt::sel<"masterModel:lateralUnitsConverter:linearUnitsConverter:heightUnitsConverter:">;
   auto profile = [this](DataCell* map, const char* label) { return slider_app::profile(this, map, label); };
   DataCell* iy = procedure::intensity_map(this);
@@ -144,11 +144,11 @@ DataCell* MagHdApp::refTiltDC() {
 
 // The slider analysis reads the editor's mask: it follows the editor, nothing else does.
 App* MagHdApp::addMaskEditorChildDependents() {
-  if (rt::Object* editor = maskEditor(); editor && cells_[kSliderAll]) editor->addDependent(cells_[kSliderAll]);
+  if (rt::Object* editor = windows().maskEditor; editor && cells_[kSliderAll]) editor->addDependent(cells_[kSliderAll]);
   return this;
 }
 
 App* MagHdApp::removeMaskEditorChildDependents() {
-  if (rt::Object* editor = maskEditor(); editor && cells_[kSliderAll]) editor->removeDependent(cells_[kSliderAll]);
+  if (rt::Object* editor = windows().maskEditor; editor && cells_[kSliderAll]) editor->removeDependent(cells_[kSliderAll]);
   return this;
 }

@@ -60,7 +60,7 @@ App* MagHdApp2::createChildren() {
   cells_[kRawIntensityProfile] =
       iy ? procedure::attach(this,
                              make_cell("IySlcDC", rt::sel<"masterModel:lateralUnitsConverter:heightUnitsConverter:">,
-                                       {this, lateralUnitsConverter(), rt::Value()}),
+                                       {this, units().lateralUnitsConverter(), rt::Value()}),
                              iy, "Raw Bar/Slider Intensity Profile")
          : nullptr;
   // The raw map offers no sphere or cylinder removal: a slider bar is levelled by its plane.
@@ -116,12 +116,12 @@ DataCell* MagHdApp2::refTiltDC() {
 
 // The raw height map reads the editor's mask: it follows the editor.
 App* MagHdApp2::addMaskEditorChildDependents() {
-  if (rt::Object* editor = maskEditor(); editor && cells_[kRawHeight]) editor->addDependent(cells_[kRawHeight]);
+  if (rt::Object* editor = windows().maskEditor; editor && cells_[kRawHeight]) editor->addDependent(cells_[kRawHeight]);
   return this;
 }
 
 App* MagHdApp2::removeMaskEditorChildDependents() {
-  if (rt::Object* editor = maskEditor(); editor && cells_[kRawHeight]) editor->removeDependent(cells_[kRawHeight]);
+  if (rt::Object* editor = windows().maskEditor; editor && cells_[kRawHeight]) editor->removeDependent(cells_[kRawHeight]);
   return this;
 }
 

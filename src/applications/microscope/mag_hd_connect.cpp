@@ -175,7 +175,7 @@ int32_t MagHdApp::phaseConnect(datamat* guide, int32_t guideKind, datamat* phase
           }
         }
         if (hog.ready) {
-          auto* cvtr = static_cast<UnCvtr*>(heightUnitsConverterI());
+          auto* cvtr = static_cast<UnCvtr*>(units().heightUnitsConverterI());
           const double drop = cvtr ? cvtr->convertFromTo(-1e-5, kUnitMeters, kUnitQuors) : 0;
           if (!cvtr || is_no_value(drop)) {
             tb_printf("MagHdApp hogout not replaced: no height converter\n");

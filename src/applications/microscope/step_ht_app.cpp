@@ -113,8 +113,8 @@ App* StepHtApp::createActuators() {
 // Only its own five cells, each one of the application's data sets; the ramp-slope map is offered
 // in diagnostics mode alone.
 App* StepHtApp::createChildren() {
-  rt::Object* lateral = lateralUnitsConverter();
-  rt::Object* height = heightUnitsConverter();
+  rt::Object* lateral = units().lateralUnitsConverter();
+  rt::Object* height = units().heightUnitsConverter();
   const auto bothConverters = rt::sel<"masterModel:lateralUnitsConverter:heightUnitsConverter:">;
   DataCell* iy = procedure::intensity_map(this);
   DataCell* iyProfile =
@@ -155,7 +155,7 @@ App* StepHtApp::createParameters() {
   avgs_->minNumber(0)->maxNumber(100)->defaultWidth(4)->defaultPrec(0);
   avgs_->number(0);
   menu->addChild(avgs_);
-  nominal_ = NumPC::internalUnitsUnitsConverterNew(NumPC::staticClass(), kUnitMeters, linearUnitsConverter());
+  nominal_ = NumPC::internalUnitsUnitsConverterNew(NumPC::staticClass(), kUnitMeters, units().linearUnitsConverter());
   nominal_->labelSTR("Nominal Step Height:")->identSTR("P_NOMINAL_STEP_HEIGHT");
   nominal_->minNumber(1e-9)->defaultWidth(9)->defaultPrec(5);
   nominal_->number(1e-9);

@@ -147,7 +147,7 @@ App* add_pole_region(App* app, char prefix) {
   };
   ratio("_POLE_REGION_N", "Pole Region n:", 1, 0.1, 10);
   ratio("_POLE_REGION_K", "Pole Region k:", 0, -10, 10);
-  NumPC* offset = add(NumPC::internalUnitsUnitsConverterNew(NumPC::staticClass(), kUnitMeters, app->linearUnitsConverter()),
+  NumPC* offset = add(NumPC::internalUnitsUnitsConverterNew(NumPC::staticClass(), kUnitMeters, app->units().linearUnitsConverter()),
                       "_POLE_REGION_OFFSET", "Pole Region Offset:");
   if (param) offset->number(0);
   return app;
@@ -206,14 +206,14 @@ double PoleTipRecApp::autoCenterNomP1Width() { return ptr_value(ptr_, rt::sel<"n
 // recession map on the connected phase map with its profile, its test-area map with the pole tips
 // under it, the etch area and the base-layer map, each with a profile; then the scan-focus maps.
 App* PoleTipRecApp::createChildren() {
-  rt::Object* lateral = lateralUnitsConverter();
-  rt::Object* height = heightUnitsConverter();
+  rt::Object* lateral = units().lateralUnitsConverter();
+  rt::Object* height = units().heightUnitsConverter();
   // A phase profile of its parent map, or of the whole recession data with its peak/valley group.
   auto profile = [&](DataCell* of, const char* label, bool wholeMap) -> DataCell* {
     if (!of) return nullptr;
     DataCell* p =
         make_cell("PhSlcDC", rt::sel<"masterModel:lateralUnitsConverter:lateralSpatFreqUnitsConverter:heightUnitsConverter:">,
-                  {this, lateral, lateralSpatFreqUnitsConverter(), height});
+                  {this, lateral, units().lateralSpatFreqUnitsConverter(), height});
     if (p && wholeMap) {
       p->dataSelector(rt::sel<"TR_datamatPtr">);
       if (p->respondsTo(rt::sel<"matPvDCSelector:">)) p->perform(rt::sel<"matPvDCSelector:">, rt::Sel(rt::sel<"TR_peakvalDC">));
@@ -236,7 +236,7 @@ App* PoleTipRecApp::createChildren() {
     cells_[kTestIntensityProfile] = intensityProfile(cells_[kTestIntensity], "Intensity Profile (T)");
   }
   ptr_ = make_cell("PoleTipRecMat1DC", rt::sel<"masterModel:lateralUnitsConverter:linearUnitsConverter:heightUnitsConverter:">,
-                   {this, lateral, linearUnitsConverter(), height});
+                   {this, lateral, units().linearUnitsConverter(), height});
   if (ptr_) {
     ptr_->dataSelector(rt::sel<"cnmatPtr">);
     cells_[kPtr] = procedure::attach(this, ptr_, this, "PTR Map (T+R)");
@@ -266,7 +266,7 @@ App* PoleTipRecApp::createChildren() {
       cells_[kGlassProfile] = profile(glass, "BLR Profile (T+R)", true);
     }
   }
-  rt::Object* focusLateral = scanFocusLateralUnitsConverter();
+  rt::Object* focusLateral = units().scanFocusLateralUnitsConverter();
   cells_[kScanFocusIntensity] = procedure::attach(
       this,
       make_cell("ScanFocusIyMatDC", rt::sel<"masterModel:lateralUnits:lateralUnitsConverter:">,
@@ -275,7 +275,7 @@ App* PoleTipRecApp::createChildren() {
   cells_[kScanFocusHeight] = procedure::attach(
       this,
       make_cell("ScanFocusPhMatDC", rt::sel<"masterModel:lateralUnits:lateralUnitsConverter:heightUnits:heightUnitsConverter:">,
-                {this, rt::Value(int64_t{101}), focusLateral, rt::Value(int64_t{11}), linearUnitsConverter()}),
+                {this, rt::Value(int64_t{101}), focusLateral, rt::Value(int64_t{11}), units().linearUnitsConverter()}),
       this, "Scan Focus Height Map");
   return this;
 }
@@ -309,14 +309,14 @@ constexpr int kPoleTipMaskHearers[] = {2, 4, 10};  // the test intensity, the re
 }
 
 App* PoleTipRecApp::addMaskEditorChildDependents() {
-  if (rt::Object* editor = maskEditor())
+  if (rt::Object* editor = windows().maskEditor)
     for (int k : kPoleTipMaskHearers)
       if (cells_[k]) editor->addDependent(cells_[k]);
   return this;
 }
 
 App* PoleTipRecApp::removeMaskEditorChildDependents() {
-  if (rt::Object* editor = maskEditor())
+  if (rt::Object* editor = windows().maskEditor)
     for (int k : kPoleTipMaskHearers)
       if (cells_[k]) editor->removeDependent(cells_[k]);
   return this;
@@ -352,13 +352,13 @@ double MRPoleTipRecApp::autoCenterNomP1Width() { return ptr_value(cells_[kPtr], 
 // profile, its test-area map with the pole tips under it, and the base-layer map, each with a
 // profile; then the scan-focus maps.
 App* MRPoleTipRecApp::createChildren() {
-  rt::Object* lateral = lateralUnitsConverter();
-  rt::Object* height = heightUnitsConverter();
+  rt::Object* lateral = units().lateralUnitsConverter();
+  rt::Object* height = units().heightUnitsConverter();
   auto profile = [&](DataCell* of, const char* label, bool wholeMap) -> DataCell* {
     if (!of) return nullptr;
     DataCell* p =
         make_cell("PhSlcDC", rt::sel<"masterModel:lateralUnitsConverter:lateralSpatFreqUnitsConverter:heightUnitsConverter:">,
-                  {this, lateral, lateralSpatFreqUnitsConverter(), height});
+                  {this, lateral, units().lateralSpatFreqUnitsConverter(), height});
     if (p && wholeMap) {
       p->dataSelector(rt::sel<"TR_datamatPtr">);
       if (p->respondsTo(rt::sel<"matPvDCSelector:">)) p->perform(rt::sel<"matPvDCSelector:">, rt::Sel(rt::sel<"TR_peakvalDC">));
@@ -376,7 +376,7 @@ App* MRPoleTipRecApp::createChildren() {
          : nullptr;
   DataCell* ptr =
       make_cell("MRPoleTipRecMat1DC", rt::sel<"masterModel:lateralUnitsConverter:linearUnitsConverter:heightUnitsConverter:">,
-                {this, lateral, linearUnitsConverter(), height});
+                {this, lateral, units().linearUnitsConverter(), height});
   if (ptr) ptr->dataSelector(rt::sel<"cnmatPtr">);
   cells_[kPtr] = procedure::attach(this, ptr, this, "PTR Map (T+R)");
   if (!cells_[kPtr]) return this;
@@ -406,7 +406,7 @@ App* MRPoleTipRecApp::createChildren() {
     cells_[kScanFocusHeight] = procedure::attach(
         this,
         make_cell("ScanFocusPhMatDC", rt::sel<"masterModel:lateralUnits:lateralUnitsConverter:heightUnits:heightUnitsConverter:">,
-                  {this, rt::Value(int64_t{101}), lateral, rt::Value(int64_t{11}), linearUnitsConverter()}),
+                  {this, rt::Value(int64_t{101}), lateral, rt::Value(int64_t{11}), units().linearUnitsConverter()}),
         this, "Scan Focus Height Map");
   }
   return this;
@@ -434,7 +434,7 @@ App* AdvTextApp::newAdvText(const rt::Class* cls) {
 // Only its own seven cells: the intensity map with its profile, the synthetic fringe map, and the
 // roughness/waviness map with its profile and the peaks/valleys and summits of its middle band.
 App* AdvTextApp::createChildren() {
-  rt::Object* lateral = lateralUnitsConverter();
+  rt::Object* lateral = units().lateralUnitsConverter();
   DataCell* iy = procedure::intensity_map(this);
   DataCell* fringes = procedure::attach(this, make_cell("SynthFrMatDC", rt::sel<"masterModel:">, {this}), this);
   if (fringes) fringes->dataSelector(rt::sel<"datamatPtr">);
@@ -448,8 +448,8 @@ App* AdvTextApp::createChildren() {
   DataCell* profile = map ? procedure::attach(this, make_cell("AdvTextSlcDC", rt::sel<"masterModel:">, {this}), map)
                           : nullptr;
   if (map)
-    adoptSlopeUnitsConverter(SlUnCvtr::clientPhaseContextLateralResCellWavelengthOutCell(
-        SlUnCvtr::staticClass(), map, phaseContext(1), ownCell("A_LATERAL_RES"), ownCell("P_WAVE_OUT")));
+    units().adoptSlopeUnitsConverter(SlUnCvtr::clientPhaseContextLateralResCellWavelengthOutCell(
+        SlUnCvtr::staticClass(), map, units().phaseContext(1), ownCell("A_LATERAL_RES"), ownCell("P_WAVE_OUT")));
   DataCell* features[2] = {};
   const struct {
     const char* cls;
@@ -459,8 +459,8 @@ App* AdvTextApp::createChildren() {
     DataCell* d = make_cell(kFeatures[k].cls,
                             rt::sel<"masterModel:lateralUnitsConverter:linearUnitsConverter:heightUnitsConverter:"
                                     "slopeUnitsConverter:areaUnitsConverter:invAreaUnitsConverter:">,
-                            {this, lateral, linearUnitsConverter(), heightUnitsConverter(), slopeUnitsConverter(),
-                             areaUnitsConverter(), invAreaUnitsConverter()});
+                            {this, lateral, units().linearUnitsConverter(), units().heightUnitsConverter(), units().slopeUnitsConverter(),
+                             units().areaUnitsConverter(), units().invAreaUnitsConverter()});
     if (!d) continue;
     d->dataSelector(rt::sel<"midMatPtr">);
     features[k] = procedure::attach(this, d, map, kFeatures[k].label);
@@ -488,12 +488,12 @@ DataCell* AdvTextApp::process() {
 }
 
 App* AdvTextApp::addMaskEditorChildDependents() {
-  if (rt::Object* editor = maskEditor(); editor && cells_[3]) editor->addDependent(cells_[3]);
+  if (rt::Object* editor = windows().maskEditor; editor && cells_[3]) editor->addDependent(cells_[3]);
   return this;
 }
 
 App* AdvTextApp::removeMaskEditorChildDependents() {
-  if (rt::Object* editor = maskEditor(); editor && cells_[3]) editor->removeDependent(cells_[3]);
+  if (rt::Object* editor = windows().maskEditor; editor && cells_[3]) editor->removeDependent(cells_[3]);
   return this;
 }
 
@@ -508,8 +508,8 @@ App* EdgeApp::newEdge(const rt::Class* cls) {
 // Only its own four cells: the intensity map with its profile and the edge map of the connected
 // data with its profile.
 App* EdgeApp::createChildren() {
-  rt::Object* lateral = lateralUnitsConverter();
-  rt::Object* height = heightUnitsConverter();
+  rt::Object* lateral = units().lateralUnitsConverter();
+  rt::Object* height = units().heightUnitsConverter();
   const rt::Sel bothConverters = rt::sel<"masterModel:lateralUnitsConverter:heightUnitsConverter:">;
   DataCell* iy = procedure::intensity_map(this);
   DataCell* iyProfile =
@@ -526,7 +526,7 @@ App* EdgeApp::createChildren() {
                  this,
                  make_cell("PhSlcDC",
                            rt::sel<"masterModel:lateralUnitsConverter:lateralSpatFreqUnitsConverter:heightUnitsConverter:">,
-                           {this, lateral, lateralSpatFreqUnitsConverter(), height}),
+                           {this, lateral, units().lateralSpatFreqUnitsConverter(), height}),
                  edge, "Edge Profile")
            : nullptr;
   DataCell* made[4] = {iy, iyProfile, edge, profile};
@@ -541,11 +541,11 @@ rt::OrdCltn* EdgeApp::dataSetMenu(rt::Sel op, rt::Object* receiver) {
 }
 
 App* EdgeApp::addMaskEditorChildDependents() {
-  if (rt::Object* editor = maskEditor(); editor && cells_[2]) editor->addDependent(cells_[2]);
+  if (rt::Object* editor = windows().maskEditor; editor && cells_[2]) editor->addDependent(cells_[2]);
   return this;
 }
 
 App* EdgeApp::removeMaskEditorChildDependents() {
-  if (rt::Object* editor = maskEditor(); editor && cells_[2]) editor->removeDependent(cells_[2]);
+  if (rt::Object* editor = windows().maskEditor; editor && cells_[2]) editor->removeDependent(cells_[2]);
   return this;
 }

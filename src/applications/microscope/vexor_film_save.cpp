@@ -35,7 +35,7 @@ rt::CharString* VexorApp::saveDataToAsWith(const char* path, int32_t code, int32
   acmat acs[kSlots]{};
   datamat maps[kSlots]{};
   bool present[kSlots]{};
-  auto** slotAttrs = static_cast<dfAttr**>(getDfAttrPtrArrayAddr());
+  auto** slotAttrs = static_cast<dfAttr**>(measurement().getDfAttrPtrArrayAddr());
   const int32_t top = topSurfMatAryIndex();
   if (cnMatValid(top)) {
     attrs[top] = *slotAttrs[top];
@@ -53,8 +53,8 @@ rt::CharString* VexorApp::saveDataToAsWith(const char* path, int32_t code, int32
     maps[slot] = *static_cast<datamat*>(map);
     present[slot] = true;
   };
-  addFilm(filmThicknessDataValid(), thicknessMatAryIndex(), kThicknessSurface, filmThicknessPtr());
-  addFilm(filmBottomSurfDataValid(), secSurfMatAryIndex(), kSecondarySurface, bottomSurfacePtr());
+  addFilm(measurement().filmThicknessDataValid(), thicknessMatAryIndex(), kThicknessSurface, measurement().filmThicknessPtr());
+  addFilm(measurement().filmBottomSurfDataValid(), secSurfMatAryIndex(), kSecondarySurface, measurement().bottomSurfacePtr());
   if (!films) return App2::saveDataToAsWith(path, code, option);
 
   // The file holds the surfaces that exist, in slot order: an empty slot is skipped rather than

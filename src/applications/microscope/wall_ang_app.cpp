@@ -60,7 +60,7 @@ void short_buttons(App* app, bool settingsAndScript) {
 
 // The mask editor's default mask.
 void* default_mask(App* app) {
-  rt::Object* editor = app->maskEditor();
+  rt::Object* editor = app->windows().maskEditor;
   if (!editor) {
     app->error(" No mask editor. ");
     return nullptr;
@@ -71,7 +71,7 @@ void* default_mask(App* app) {
 DataCell* slice_cell(App* app, DataCell* of, const char* label, const char* ident) {
   DataCell* p =
       make_cell("PhSlcDC", rt::sel<"masterModel:lateralUnitsConverter:lateralSpatFreqUnitsConverter:heightUnitsConverter:">,
-                {app, app->lateralUnitsConverter(), app->lateralSpatFreqUnitsConverter(), app->heightUnitsConverter()});
+                {app, app->units().lateralUnitsConverter(), app->units().lateralSpatFreqUnitsConverter(), app->units().heightUnitsConverter()});
   if (p && ident) p->identSTR(ident);
   return of ? procedure::attach(app, p, of, label) : nullptr;
 }
@@ -148,7 +148,7 @@ App* TrimPtrApp::createChildren() {
   auto intensityProfile = [&](DataCell* of, const char* label) {
     return of ? procedure::attach(this,
                                   make_cell("IySlcDC", rt::sel<"masterModel:lateralUnitsConverter:heightUnitsConverter:">,
-                                            {this, lateralUnitsConverter(), rt::Value()}),
+                                            {this, units().lateralUnitsConverter(), rt::Value()}),
                                   of, label)
               : nullptr;
   };
@@ -202,11 +202,11 @@ int32_t TrimPtrApp::sliceAbilityOf(rt::Object* cell) const {
 void* TrimPtrApp::maskPtr() { return default_mask(this); }
 
 App* TrimPtrApp::addMaskEditorChildDependents() {
-  if (rt::Object* editor = maskEditor(); editor && cells_[kRail]) editor->addDependent(cells_[kRail]);
+  if (rt::Object* editor = windows().maskEditor; editor && cells_[kRail]) editor->addDependent(cells_[kRail]);
   return this;
 }
 
 App* TrimPtrApp::removeMaskEditorChildDependents() {
-  if (rt::Object* editor = maskEditor(); editor && cells_[kRail]) editor->removeDependent(cells_[kRail]);
+  if (rt::Object* editor = windows().maskEditor; editor && cells_[kRail]) editor->removeDependent(cells_[kRail]);
   return this;
 }

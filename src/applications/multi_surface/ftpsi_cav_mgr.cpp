@@ -138,7 +138,7 @@ FtpsiCavMgr* FtpsiCavMgr::addParametersToMasterModel() {
   const appFeatures* f = app_->appFeaturesPtr();
   const bool diag = startupSettings.diagnosticsEnabled != 0;
   const bool custom = app_->isKindOf(rt::class_named("KVLCustomCavApp"));
-  rt::Object* linear = app_->linearUnitsConverter();
+  rt::Object* linear = app_->units().linearUnitsConverter();
 
   MnuPC* geometry = cav_group("P_CAVITY_GEOMETRY", "Cavity Geometry", false);
   cav_insert_after(app_, app_->parameters(), capture, geometry);
@@ -202,7 +202,7 @@ FtpsiCavMgr* FtpsiCavMgr::addAttributesToMasterModel() {
   const appFeatures* f = app_->appFeaturesPtr();
   const bool diag = startupSettings.diagnosticsEnabled != 0;
   const bool custom = app_->isKindOf(rt::class_named("KVLCustomCavApp"));
-  rt::Object* linear = app_->linearUnitsConverter();
+  rt::Object* linear = app_->units().linearUnitsConverter();
   auto keep = [this](rt::Object* c) {
     if (attrCount_ < int32_t(sizeof attrs_ / sizeof attrs_[0])) attrs_[attrCount_++] = c;
   };
@@ -383,7 +383,7 @@ double FtpsiCavMgr::calculateGroupIndex() {
     l2 = k->wavelength2;
     n2 = k->refrIndex2;
   } else {
-    auto* wave = dynamic_cast<NumPC*>(app_ ? app_->wavelengthInPC() : nullptr);
+    auto* wave = dynamic_cast<NumPC*>(app_ ? app_->ownCell("P_WAVE_IN") : nullptr);
     l1 = metres(wave);
     n1 = plain(index_);
     l2 = metres(wavelen2_);
@@ -529,7 +529,7 @@ int32_t FtpsiCavMgr::isGeomRequired() {
   if (acqParms* ap = validRecord()) {
     mode = ap->acq_mode;
   } else {
-    auto* m = dynamic_cast<SelPC*>(app_->acquireModePC());
+    auto* m = dynamic_cast<SelPC*>(app_->ownCell("P_ACQUISITION_MODE"));
     mode = m && m->dataValid() ? m->selectionKey() : -1;
   }
   if (mode != 0 && mode != 7) return 0;

@@ -251,8 +251,8 @@ int32_t KVLApp::acqApplySysErr(datamat* errMat, double waveFinal) {
 App* KVLApp::setSlotRecordsAfterAcq() {
   dfAttr* records = dfattrPtr();
   for (int slot = 0; slot < kKvlSlots; ++slot) {
-    if (!cnMatValid(slot) && !acMatValid(slot)) continue;
-    dfAttr* rec = static_cast<dfAttr**>(getDfAttrPtrArrayAddr())[slot];
+    if (!cnMatValid(slot) && !measurement().acMatValid(slot)) continue;
+    dfAttr* rec = static_cast<dfAttr**>(measurement().getDfAttrPtrArrayAddr())[slot];
     if (!rec) continue;
     if (slot > 0) *rec = *records;
     // Each data set of a saved file names the surface it holds.
@@ -280,7 +280,7 @@ App* KVLApp::acquireKvl(int32_t options) {
     return this;
   }
   rt::Object* hw = assumeControlOfInstrHardware();
-  if (!hw) hw = instrHardwareIfAny();
+  if (!hw) hw = instrumentLink().hardware();
   if (!hw) msg = kAcqMsgNoInstrument;
   else if (!hw->isKindOf(InterfHw::staticClass())) msg = kAcqMsgUnknownInstrument;
   if (!msg) {
@@ -310,11 +310,11 @@ App* KVLApp::acquireKvl(int32_t options) {
   if (!msg) msg = checkCalMarkers();
   if (!msg) {
     if (!(options & 1)) checkDataNeededAll();
-    if (cameraContext() != 2) {
+    if (cameraState().context != 2) {
       cameraContext(2);
-      if (si->board_type != kBoardNone && !(startupSettings.diagnosticOptions & 0x800)) setInstrCameraParams();
+      if (si->board_type != kBoardNone && !(startupSettings.diagnosticOptions & kDiagSynthetic)) setInstrCameraParams();
       else setUserCameraParams();
-      for (rt::Object* o : {calibrator(), maskEditor()})
+      for (rt::Object* o : {windows().calibrator, windows().maskEditor})
         if (o && o->respondsTo(rt::sel<"newContext">)) o->perform(rt::sel<"newContext">);
       cameraChanged = true;
     }
@@ -331,7 +331,7 @@ App* KVLApp::acquireKvl(int32_t options) {
     const windowInfo maxWindow{0, 0, int16_t(camera().width), int16_t(camera().height)};
     windowInfo acWindow = maxWindow;
     mask* acqMask = nullptr;
-    if (auto* editor = dynamic_cast<MaskEditor*>(maskEditor())) {
+    if (auto* editor = dynamic_cast<MaskEditor*>(windows().maskEditor)) {
       if (mask* mk = editor->acquisitionMask()) {
         uint8_t empty = 0, full = 0, rect = 0;
         if (wn_compare(&mk->window, &maxWindow) != WN_EQUAL) msg = kAcqMsgMaskCamera;

@@ -172,7 +172,7 @@ App* KVLApp::createParameters() {
                         "APP/P_CAPTURE/P_REMOVE_FRINGES_MODE"});
   const appFeatures* f = appFeaturesPtr();
   const bool diag = startupSettings.diagnosticsEnabled != 0;
-  rt::Object* freq = frequencyUnitsConverter();
+  rt::Object* freq = units().frequencyUnitsConverter();
 
   MnuPC* capture = kvl_menu_at(this, "APP/P_CAPTURE");
   if (!capture) return this;
@@ -250,7 +250,7 @@ App* KVLApp::createAttributes() {
   kvl_drop_cells(this, {"APP/A_CAPTURE/A_REMOVE_FRINGES_MODE"});
   const appFeatures* f = appFeaturesPtr();
   const bool diag = startupSettings.diagnosticsEnabled != 0;
-  rt::Object* freq = frequencyUnitsConverter();
+  rt::Object* freq = units().frequencyUnitsConverter();
 
   MnuPC* capture = kvl_menu_at(this, "APP/A_CAPTURE");
   if (!capture) return this;
@@ -293,7 +293,7 @@ App* KVLApp::createAttributes() {
 
   if (!(phase = kvl_menu_at(this, "APP/A_PHASE"))) return this;
   MnuPC* pixels = kvl_group(phase, "A_CAL_PIXELS", "Cal Pixels", true);
-  rt::Object* lateral = lateralUnitsConverter();
+  rt::Object* lateral = units().lateralUnitsConverter();
   kvl_ro(kvl_num(pixels, "A_TST_PIX_LOC_X", "Test Pix Loc X:", 0, 32767, 4, 0, kNoValue, kPixels, lateral));
   kvl_ro(kvl_num(pixels, "A_TST_PIX_LOC_Y", "Test Pix Loc Y:", 0, 32767, 4, 0, kNoValue, kPixels, lateral));
   removeAttributes();
@@ -355,7 +355,7 @@ App* KVLApp::setAcqMeasState(void* record) {
   st->cavitySetupType = kvl_acq_fields(ap)->cavitySetupType;
   st->sysErrSub = ap->sub_sys_err;
   st->cavityType = int32_t(kvl_tell(kvl_.cavityMgr, rt::sel<"getCavityType">).integer());
-  st->cameraContext = cameraContext();
+  st->cameraContext = cameraState().context;
   const cameraParams& cam = camera();
   st->cameraParams[0] = cam.pixelHeight;
   st->cameraParams[1] = cam.pixelWidth;
@@ -440,7 +440,7 @@ void KVLApp::updateBecause(rt::Object* sender, rt::Sel aspect) {
   auto clearGeometry = [&](bool guarded) {
     if (mgr && (!guarded || kvl_.clearGeomOnChange == 1)) kvl_tell(mgr, rt::sel<"clearGeometrySetup">);
   };
-  if (sender == cameraModePC()) {
+  if (sender == ownCell("P_CAMERA_MODE")) {
     clearGeometry(true);
     setUserRampLimits();
   } else if (sender == ownCell("P_FTPSI_RES_FACTOR")) {
@@ -451,7 +451,7 @@ void KVLApp::updateBecause(rt::Object* sender, rt::Sel aspect) {
     clearGeometry(false);
   } else if (sender == ownCell("P_WM_USER_ACQ_TUNE_RANGE")) {
     setUserRampLimits();
-  } else if (sender == acquireModePC()) {
+  } else if (sender == ownCell("P_ACQUISITION_MODE")) {
     auto* stdRes = dynamic_cast<SelPC*>(valueCellWithIdent("P_PHASE_RES"));
     if (!stdRes) return;
     const int32_t mode = app_cells::keyOf(this, "P_ACQUISITION_MODE");

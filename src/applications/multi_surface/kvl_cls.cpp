@@ -46,7 +46,7 @@ App* KVLApp::userChirpCLS() {
 
 App* KVLApp::setCLSCtrlsToMatchLightLevel() {
   const appFeatures* f = appFeaturesPtr();
-  rt::Object* hw = instrHardwareIfAny();
+  rt::Object* hw = instrumentLink().hardware();
   if (!f || !f->lightLevelFeature || !hw || !hw->isKindOf(InterfHw::staticClass())) return this;
   sysInfo* si = static_cast<InterfHw*>(hw)->sysInfoPtr();
   if (!si || !si->instOn || !si_is_wm_system(si)) return this;
@@ -60,7 +60,7 @@ int32_t KVLApp::execChirpCLS(rt::Object*, int32_t forMeasure) {
   acParms ac{};
   const int32_t mode = app_cells::keyOf(this, "P_ACQUISITION_MODE");
   rt::Object* hw = assumeControlOfInstrHardware();
-  if (!hw) hw = instrHardwareIfAny();
+  if (!hw) hw = instrumentLink().hardware();
   if (!hw) return kClsMsgNoInstrument;
   if (!hw->isKindOf(InterfHw::staticClass())) return kClsMsgUnknownInstrument;
   sysInfo* si = static_cast<InterfHw*>(hw)->sysInfoPtr();
@@ -73,7 +73,7 @@ int32_t KVLApp::execChirpCLS(rt::Object*, int32_t forMeasure) {
   int changed = 0, previousMode = 0, previousLevel = 0, changed2 = 0;
   auto scan = [&] {
     if (mode == 3 && forMeasure) return;
-    if (cameraContext() != 2) {
+    if (cameraState().context != 2) {
       if (mayShow && !Dialog::decideWarningSTR(nullptr,
                                                " This operation requires the \n current data set to be reset. \n "
                                                "Continue ? "))

@@ -91,9 +91,9 @@ App* KVLCustomCavApp::removeAttributes() {
 App* KVLCustomCavApp::createChildren() {
   appbuild::CellMaker m{this};
   using Maker = appbuild::CellMaker;
-  rt::Object* lateral = lateralUnitsConverter();
-  rt::Object* height = heightUnitsConverter();
-  rt::Object* lateralSf = lateralSpatFreqUnitsConverter();
+  rt::Object* lateral = units().lateralUnitsConverter();
+  rt::Object* height = units().heightUnitsConverter();
+  rt::Object* lateralSf = units().lateralSpatFreqUnitsConverter();
   DataCell** c = ccCells_;
   DataCell* iy = m.attach(m.make("IyMatDC", rt::sel<"masterModel:lateralUnitsConverter:">, {lateral}), this,
                           "Intensity Map");
@@ -123,7 +123,7 @@ App* KVLCustomCavApp::createChildren() {
     c[kCcProfileY] = m.attach(m.make("PhSlcDC", profileFactory, {lateral, lateralSf, height}), map,
                               "Custom Cavity Profile Y", "D_PH_SLC_CH_Y");
     if (const rt::Class* sl = rt::class_named("SlUnCvtr"))
-      slope_ = sl->perform(rt::sel<"client:phaseContext:lateralResCell:wavelengthOutCell:">, map, phaseContext(1),
+      slope_ = sl->perform(rt::sel<"client:phaseContext:lateralResCell:wavelengthOutCell:">, map, units().phaseContext(1),
                            ownCell("A_LATERAL_RES"), ownCell("P_WAVE_OUT"))
                    .obj();
     static constexpr const char* kSlope[3][2] = {{"Custom Cavity Slope Mag Map", "Custom Cavity Slope Mag Profile"},
@@ -143,7 +143,7 @@ App* KVLCustomCavApp::createChildren() {
     c[kCcMtf] = m.attach(m.make("MtfMatDC", rt::sel<"masterModel:">, {}), map, "Custom Cavity MTF Map");
     if (c[kCcMtf])
       c[kCcMtfProfile] = m.attach(
-          m.make("MtfSlcDC", rt::sel<"masterModel:spatialFreqUnitsConverter:">, {spatialFreqUnitsConverter()}),
+          m.make("MtfSlcDC", rt::sel<"masterModel:spatialFreqUnitsConverter:">, {units().spatialFreqUnitsConverter()}),
           c[kCcMtf], "Custom Cavity MTF Profile");
     c[kCcSpectrum] = m.attach(m.make("SpectMatDC", rt::sel<"masterModel:">, {}), map, "Custom Cavity Spectrum Map");
     if (c[kCcSpectrum])
@@ -160,12 +160,12 @@ App* KVLCustomCavApp::createChildren() {
 }
 
 App* KVLCustomCavApp::addMaskEditorChildDependents() {
-  if (rt::Object* editor = maskEditor(); editor && ccCells_[kCcMap]) editor->addDependent(ccCells_[kCcMap]);
+  if (rt::Object* editor = windows().maskEditor; editor && ccCells_[kCcMap]) editor->addDependent(ccCells_[kCcMap]);
   return this;
 }
 
 App* KVLCustomCavApp::removeMaskEditorChildDependents() {
-  if (rt::Object* editor = maskEditor(); editor && ccCells_[kCcMap]) editor->removeDependent(ccCells_[kCcMap]);
+  if (rt::Object* editor = windows().maskEditor; editor && ccCells_[kCcMap]) editor->removeDependent(ccCells_[kCcMap]);
   return this;
 }
 
@@ -183,7 +183,7 @@ App* KVLCustomCavApp::userGenPeakAcqSetup() {
   if (n > kCcMaxBuckets) n = kCcMaxBuckets;
   double r = 4 * kCcLightSpeed / (2 * lo);
   if (!(maxTune > r)) r = maxTune;
-  rt::Object* hw = instrHardwareIfAny();
+  rt::Object* hw = instrumentLink().hardware();
   const sysInfo* si = hw && hw->isKindOf(InterfHw::staticClass()) ? static_cast<InterfHw*>(hw)->sysInfoPtr() : nullptr;
   if (si) {
     if (!si_is_wm_system(si)) return this;

@@ -47,16 +47,16 @@ int32_t KVLApp::checkCalMarkers() {
   if (mode != 7) return 0;
   // The first scan is the editor's first need: made now, it loads the markers the application
   // names, so that a fresh application measures on the markers it was saved with.
-  if (!maskEditor()) createMaskEditor();
-  auto* editor = dynamic_cast<KVLMaskEditor*>(maskEditor());
+  if (!windows().maskEditor) createMaskEditor();
+  auto* editor = dynamic_cast<KVLMaskEditor*>(windows().maskEditor);
   if (!(editor && editor->tstCalMarkerDefined()) && tstCalMarkerRequired()) return kMarkerMsgNoTest;
   if (!(editor && editor->refCalMarkerDefined()) && refCalMarkerRequired()) return kMarkerMsgNoRef;
   return 0;
 }
 
 App* KVLApp::setCalMarkersAtRefCoord(void* test, void* reference) {
-  if ((test || reference) && !maskEditor()) createMaskEditor();
-  auto* editor = dynamic_cast<KVLMaskEditor*>(maskEditor());
+  if ((test || reference) && !windows().maskEditor) createMaskEditor();
+  auto* editor = dynamic_cast<KVLMaskEditor*>(windows().maskEditor);
   auto* t = static_cast<flt_pnt2_ary*>(test);
   auto* r = static_cast<flt_pnt2_ary*>(reference);
   const float top = float(camera().height - 1);
@@ -79,7 +79,7 @@ App2* KVLApp::copyAttrFidsToEditor(void* record) {
 
 App* KVLApp::copyEditorCGToAttr(void* record) {
   auto* a = static_cast<dfAttr*>(record);
-  auto* editor = dynamic_cast<KVLMaskEditor*>(maskEditor());
+  auto* editor = dynamic_cast<KVLMaskEditor*>(windows().maskEditor);
   if (!a || !editor || (!editor->tstCalMarkerDefined() && !editor->refCalMarkerDefined())) return this;
   const float top = float(a->camera_height - 1);
   int16_t at[2] = {};
@@ -98,7 +98,7 @@ App* KVLApp::copyEditorCGToAttr(void* record) {
 
 App* KVLApp::copyAttrCGToEditor(void* record) {
   auto* a = static_cast<dfAttr*>(record);
-  auto* editor = dynamic_cast<KVLMaskEditor*>(maskEditor());
+  auto* editor = dynamic_cast<KVLMaskEditor*>(windows().maskEditor);
   if (!a || !editor) return this;
   const float top = float(dfattrPtr()->camera_height - 1);
   // The editor takes both lists over; a kind the record has none of leaves it without markers.
@@ -133,7 +133,7 @@ App* KVLApp::copyAttrCGToEditor(void* record) {
 
 int32_t KVLApp::calGroupWindow(windowInfo* w, bool test) {
   w->width = w->height = 0;
-  auto* editor = dynamic_cast<KVLMaskEditor*>(maskEditor());
+  auto* editor = dynamic_cast<KVLMaskEditor*>(windows().maskEditor);
   if (!editor) return 0;
   if (camera().height == 0) {
     tb_printf(test ? " setTstCalGroupWindow: invalid cameraParams.\n" : " setRefCalGroupWindow: invalid cameraParams.\n");

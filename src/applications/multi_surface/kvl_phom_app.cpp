@@ -268,7 +268,7 @@ App* KVLPHomApp::createAttributes() {
                                                {"A_EC_TST_PIX_LOC_X", "EC Tst Pix Loc X:"},
                                                {"A_EC_TST_PIX_LOC_Y", "EC Tst Pix Loc Y:"}};
   for (const auto& [ident, label] : kPixels) {
-    NumPC* n = NumPC::internalUnitsUnitsConverterNew(NumPC::staticClass(), 101, lateralUnitsConverter());
+    NumPC* n = NumPC::internalUnitsUnitsConverterNew(NumPC::staticClass(), 101, units().lateralUnitsConverter());
     n->identSTR(ident)->labelSTR(label);
     n->minNumber(0)->maxNumber(32767)->defaultWidth(4)->defaultPrec(0);
     n->readOnly(1);
@@ -281,7 +281,7 @@ App* KVLPHomApp::createAttributes() {
 
 App* KVLPHomApp::addMaskEditorChildDependents() {
   KVLPWinApp::addMaskEditorChildDependents();
-  if (rt::Object* editor = maskEditor())
+  if (rt::Object* editor = windows().maskEditor)
     for (int fam = 0; fam < kHomFamilies; ++fam)
       if (hom_[fam][kPwMap]) editor->addDependent(hom_[fam][kPwMap]);
   return this;
@@ -289,7 +289,7 @@ App* KVLPHomApp::addMaskEditorChildDependents() {
 
 App* KVLPHomApp::removeMaskEditorChildDependents() {
   KVLPWinApp::removeMaskEditorChildDependents();
-  if (rt::Object* editor = maskEditor())
+  if (rt::Object* editor = windows().maskEditor)
     for (int fam = 0; fam < kHomFamilies; ++fam)
       if (hom_[fam][kPwMap]) editor->removeDependent(hom_[fam][kPwMap]);
   return this;
@@ -297,7 +297,7 @@ App* KVLPHomApp::removeMaskEditorChildDependents() {
 
 App* KVLPHomApp::createChildren() {
   appbuild::CellMaker m{this};
-  rt::Object* lateral = lateralUnitsConverter();
+  rt::Object* lateral = units().lateralUnitsConverter();
   const rt::Value none;
   const bool diag = startupSettings.diagnosticsEnabled != 0;
   struct Intensity {
@@ -345,7 +345,7 @@ App* KVLPHomApp::createChildren() {
   for (int fam = 0; fam < kHomFamilies; ++fam) {
     const HomLabels& h = kHomFamilyCells[fam];
     PwFamilySpec spec{h.ident, h.data, h.valid, h.window,
-                      fam == kHomMap ? phomHtRatioUnitsConverter() : heightUnitsConverter(), {}};
+                      fam == kHomMap ? units().phomHtRatioUnitsConverter() : units().heightUnitsConverter(), {}};
     for (int k = 0; k < kPwCells; ++k) spec.labels[k] = h.labels[k];
     makeSurfaceFamily(spec, hom_[fam], &homSlope_[fam]);
   }
@@ -369,7 +369,7 @@ App* KVLPHomApp::createChildren() {
     }
     aux_[a][0] = map;
     DataCell* profile = m.make("PhSlcDC", profileFactory,
-                               {lateral, lateralSpatFreqUnitsConverter(), heightUnitsConverter()});
+                               {lateral, units().lateralSpatFreqUnitsConverter(), units().heightUnitsConverter()});
     if (profile && x.diagnostic && !diag) profile->menuKey(0);
     aux_[a][1] = m.attach(profile, map, x.profile);
   }
@@ -596,7 +596,7 @@ App* KVLPHomApp::resetCavity(int8_t cavity, const char* question, const char* st
                          fcRefCnMatAryIndex(), transGapCnMatAryIndex()})
       setCnMatValidIndex(0, slot);
   }
-  setAcMatValidIndex(0, cavity == 0 ? ecAcMatAryIndex() : fcAcMatAryIndex());
+  measurement().setAcMatValidIndex(0, cavity == 0 ? ecAcMatAryIndex() : fcAcMatAryIndex());
   if (auto* store = dynamic_cast<PreExtWmDataMgr*>(cavity == 0 ? ecStore_ : fcStore_)) store->reset(0);
   ftpsiAcqAnalyze(0);
   if (SelPC* done = hom_state_cell(this, stateIdent)) done->selectionKey(0);
@@ -655,7 +655,7 @@ rt::CharString* KVLPHomApp::execCalcHomogeneity(rt::Object*) {
                                 static_cast<datamat*>(cnmatPtrTransRslt()));
   if (!msg && !err) err = homog_calc_back(&C.m, &R.m, static_cast<datamat*>(cnMatPtrPwBack()));
   if (!msg && !err) {
-    auto** headers = static_cast<dfAttr**>(getDfAttrPtrArrayAddr());
+    auto** headers = static_cast<dfAttr**>(measurement().getDfAttrPtrArrayAddr());
     for (int32_t slot : results) {
       setCnMatValidIndex(1, slot);
       if (headers && headers[slot]) {

@@ -194,7 +194,7 @@ int32_t KVLPHomApp::refCalMarkerRequired() {
 // Every cavity's data go, but none of the selections a plain data reset also clears.
 App* KVLPHomApp::execResetData() {
   setPhaseContextNotify(0);
-  if (instrHardwareIfAny()) {
+  if (instrumentLink().hardware()) {
     assumeControlOfInstrHardware();
     setInstrContext();
   }

@@ -125,7 +125,7 @@ App* KVLPWinApp::newPWin(const rt::Class* cls) {
 
 App* KVLPWinApp::createChildren() {
   appbuild::CellMaker m{this};
-  rt::Object* lateral = lateralUnitsConverter();
+  rt::Object* lateral = units().lateralUnitsConverter();
   const rt::Value none;
   const bool diag = startupSettings.diagnosticsEnabled != 0;
 
@@ -149,8 +149,8 @@ App* KVLPWinApp::createChildren() {
 
 void KVLPWinApp::makeSurfaceFamily(const PwFamilySpec& spec, DataCell** c, rt::Object** slopeConverter) {
   appbuild::CellMaker m{this};
-  rt::Object* lateral = lateralUnitsConverter();
-  rt::Object* lateralSf = lateralSpatFreqUnitsConverter();
+  rt::Object* lateral = units().lateralUnitsConverter();
+  rt::Object* lateralSf = units().lateralSpatFreqUnitsConverter();
   rt::Object* height = spec.height;
   const auto profileFactory =
       rt::sel<"masterModel:lateralUnitsConverter:lateralSpatFreqUnitsConverter:heightUnitsConverter:">;
@@ -168,7 +168,7 @@ void KVLPWinApp::makeSurfaceFamily(const PwFamilySpec& spec, DataCell** c, rt::O
                                  spec.labels[kPwProfile + k], kProfileIdents[k]);
   if (const rt::Class* sl = rt::class_named("SlUnCvtr"))
     *slopeConverter = sl->perform(rt::sel<"client:phaseContext:lateralResCell:wavelengthOutCell:">, map,
-                                  phaseContext(1), ownCell("A_LATERAL_RES"), ownCell("P_WAVE_OUT"))
+                                  units().phaseContext(1), ownCell("A_LATERAL_RES"), ownCell("P_WAVE_OUT"))
                           .obj();
   rt::Object* slope = *slopeConverter;
   for (int type = 0; type < 3; ++type) {
@@ -187,7 +187,7 @@ void KVLPWinApp::makeSurfaceFamily(const PwFamilySpec& spec, DataCell** c, rt::O
   c[kPwMtf] = m.attach(m.make("MtfMatDC", rt::sel<"masterModel:">, {}), map, spec.labels[kPwMtf]);
   if (c[kPwMtf])
     c[kPwMtfProfile] =
-        m.attach(m.make("MtfSlcDC", rt::sel<"masterModel:spatialFreqUnitsConverter:">, {spatialFreqUnitsConverter()}),
+        m.attach(m.make("MtfSlcDC", rt::sel<"masterModel:spatialFreqUnitsConverter:">, {units().spatialFreqUnitsConverter()}),
                  c[kPwMtf], spec.labels[kPwMtfProfile]);
   c[kPwSpectrum] = m.attach(m.make("SpectMatDC", rt::sel<"masterModel:">, {}), map, spec.labels[kPwSpectrum]);
   if (c[kPwSpectrum])
@@ -203,7 +203,7 @@ void KVLPWinApp::makeSurfaceFamily(const PwFamilySpec& spec, DataCell** c, rt::O
 void KVLPWinApp::makeFrontBackThickness() {
   for (int fam = 0; fam < kPwFamilies; ++fam) {
     const PwSource& src = kPwSources[fam];
-    PwFamilySpec spec{src.ident, src.data, src.valid, src.window, heightUnitsConverter(), {}};
+    PwFamilySpec spec{src.ident, src.data, src.valid, src.window, units().heightUnitsConverter(), {}};
     for (int k = 0; k < kPwCells; ++k) spec.labels[k] = pw_label(fam, k);
     makeSurfaceFamily(spec, pw_[fam], &pwSlope_[fam]);
   }
@@ -283,7 +283,7 @@ int32_t KVLPWinApp::dfSurfTypeAt(int32_t slot) {
 
 int32_t KVLPWinApp::anyDataToSave() {
   for (int32_t slot = 0; slot < kKvlSlots; ++slot)
-    if (acMatValid(slot) == 1 || cnMatValid(slot) == 1) return 1;
+    if (measurement().acMatValid(slot) == 1 || cnMatValid(slot) == 1) return 1;
   return 0;
 }
 
@@ -297,10 +297,10 @@ rt::CharString* KVLPWinApp::saveDataToAsWith(const char* path, int32_t code, int
   acmat acs[kKvlSlots]{};
   datamat maps[kKvlSlots]{};
   if (code == 2) {
-    auto** slotAttrs = static_cast<dfAttr**>(getDfAttrPtrArrayAddr());
+    auto** slotAttrs = static_cast<dfAttr**>(measurement().getDfAttrPtrArrayAddr());
     int32_t j = 0;
     for (int32_t slot = 0; slot < kKvlSlots; ++slot) {
-      const bool cn = cnMatValid(slot) != 0, ac = acMatValid(slot) != 0;
+      const bool cn = cnMatValid(slot) != 0, ac = measurement().acMatValid(slot) != 0;
       if (cn) maps[j] = *cnmatPtr(slot);
       if (ac) acs[j] = *acmatPtr(slot);
       if (!cn && !ac) continue;
@@ -312,7 +312,7 @@ rt::CharString* KVLPWinApp::saveDataToAsWith(const char* path, int32_t code, int
     if (acDataValid()) acs[0] = *acmatPtr();
     if (dataValid()) maps[0] = *static_cast<datamat*>(cnmatPtr());
   }
-  const int32_t count = std::max(getNumValidCnMats(), getNumValidAcMats());
+  const int32_t count = std::max(getNumValidCnMats(), measurement().getNumValidAcMats());
   return saveDataToRecordsAsWith(path, attrs, acs, maps, 1, code, option, count);
 }
 
@@ -377,14 +377,14 @@ void KVLPWinApp::familyMenu(const KvlMenu& menu, rt::Object* g, DataCell* const*
 // ---- the mask editor and the end
 
 App* KVLPWinApp::addMaskEditorChildDependents() {
-  if (rt::Object* editor = maskEditor())
+  if (rt::Object* editor = windows().maskEditor)
     for (int fam = 0; fam < kPwFamilies; ++fam)
       if (pw_[fam][kPwMap]) editor->addDependent(pw_[fam][kPwMap]);
   return this;
 }
 
 App* KVLPWinApp::removeMaskEditorChildDependents() {
-  if (rt::Object* editor = maskEditor())
+  if (rt::Object* editor = windows().maskEditor)
     for (int fam = 0; fam < kPwFamilies; ++fam)
       if (pw_[fam][kPwMap]) editor->removeDependent(pw_[fam][kPwMap]);
   return this;

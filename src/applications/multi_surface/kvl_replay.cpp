@@ -236,7 +236,7 @@ App* KVLApp::setWmdCameraParams(rt::Object* storeObj) {
   cam.pixelWidth = pw * ph != 0 ? pw : 2.2e-5f;
   cam.pixelHeight = pw * ph != 0 ? ph : 2.2e-5f;
   cameraContext(1);
-  for (rt::Object* o : {calibrator(), maskEditor()})
+  for (rt::Object* o : {windows().calibrator, windows().maskEditor})
     if (o && o->respondsTo(rt::sel<"newContext">)) o->perform(rt::sel<"newContext">);
   return this;
 }
@@ -317,7 +317,7 @@ App* KVLApp::acquireFromWMD(rt::Object* storeObj, int32_t options) {
   if (!msg) {
     late = true;
     bool cameraChanged = false;
-    if (cameraContext() != 1) {
+    if (cameraState().context != 1) {
       setWmdCameraParams(store);
       cameraContext(1);
       cameraChanged = true;
@@ -366,7 +366,7 @@ App* KVLApp::acquireFromWMD(rt::Object* storeObj, int32_t options) {
       setSlotRecordsAfterAcq();
       setAttrCameraParams();
       cameraContext(1);
-      for (rt::Object* o : {calibrator(), maskEditor()})
+      for (rt::Object* o : {windows().calibrator, windows().maskEditor})
         if (o && o->respondsTo(rt::sel<"newContext">)) o->perform(rt::sel<"newContext">);
     }
   }
@@ -396,7 +396,7 @@ App* KVLApp::ftpsiWmdReset(int32_t flags) {
   for (int slot = 0; slot < kKvlSlots; ++slot)
     if (acqCnMatRequiredAt(slot) || acqCnMatResetAt(slot)) setCnMatValidIndex(0, slot);
   const int32_t ac = getAcqAcMatIndex();
-  if (ac >= 0 && ac < kKvlSlots) setAcMatValidIndex(0, ac);
+  if (ac >= 0 && ac < kKvlSlots) measurement().setAcMatValidIndex(0, ac);
   if (!(flags & 0x20))
     if (auto* store = dynamic_cast<PreExtWmDataMgr*>(getAcqPreExtDataMgr())) store->setAllDataValid(0);
   resetCalPixTraces(1);
@@ -431,7 +431,7 @@ App* KVLApp::execWmdToIntens(rt::Object* storeObj, int32_t options) {
       userAbortFlag = 1;
       return this;
     }
-    if (acMat->matrix) setAcMatValidIndex(1, slot);
+    if (acMat->matrix) measurement().setAcMatValidIndex(1, slot);
   }
   ftpsiWmdAnalyze(1);
   show_acq_data_file(this, store);

@@ -59,11 +59,11 @@ int32_t KVLApp::setDataValidFlagsAfterAcq(int32_t) {
     }
     for (int slot = 0; slot < kKvlSlots; ++slot)
       if (!acqCnMatRequiredAt(slot) && acqCnMatKeepValidAt(slot)) setCnMatValidIndex(1, slot);
-    if (acHasData(ac)) setAcMatValidIndex(1, ac);
+    if (acHasData(ac)) measurement().setAcMatValidIndex(1, ac);
     for (int slot = 0; slot < kKvlSlots; ++slot)
-      if (slot != ac && acqAcMatKeepValidAt(slot)) setAcMatValidIndex(1, slot);
+      if (slot != ac && acqAcMatKeepValidAt(slot)) measurement().setAcMatValidIndex(1, slot);
   } else if (ap->acq_mode == 3) {
-    if (acHasData(ac)) setAcMatValidIndex(1, ac);
+    if (acHasData(ac)) measurement().setAcMatValidIndex(1, ac);
   }
   return 0;
 }
@@ -74,7 +74,7 @@ App* KVLApp::ftpsiAcqReset(int32_t options) {
     if (acqCnMatResetAt(slot)) setCnMatValidIndex(0, slot);
   }
   const int32_t ac = getAcqAcMatIndex();
-  if (ac >= 0 && ac < kKvlSlots) setAcMatValidIndex(0, ac);
+  if (ac >= 0 && ac < kKvlSlots) measurement().setAcMatValidIndex(0, ac);
   if (!(options & 0x20))
     if (getAcqPreExtDataDC())
       if (auto* store = dynamic_cast<PreExtWmDataMgr*>(getAcqPreExtDataMgr())) store->setAllDataValid(0);
@@ -114,7 +114,7 @@ int32_t KVLApp::setAcMatFromAcquire(acmat* dst, fbmat* fb, acmat* scan, const ac
     if (!e) dst->range = range;
     return results_message(e);
   }
-  const bool all = (startupSettings.diagnosticOptions & 0x1) || (options & 0x1);
+  const bool all = (startupSettings.diagnosticOptions & kDiagKeepAllBuckets) || (options & 0x1);
   const int16_t frames = int16_t(all ? ac->n_buckets : 1);
   if (all && !App2::quietFlag && interactiveMode) {
     char text[80];

@@ -15,6 +15,7 @@
 #include "instrument/acquisition/acq_parms.h"
 #include "instrument/wave_monitor/wave_monitor.h"
 #include "instrument/wave_monitor/wm_ramp.h"
+#include "model/startup/diagnostic_options.h"
 #include "model/startup/error_text.h"
 #include "model/startup/startup_options.h"
 #include "units/no_value.h"
@@ -57,7 +58,7 @@ int32_t KVLApp::wmGetMaxBuckets() {
   const cameraParams& cam = camera();
   int64_t columns = cam.width, rows = cam.height;
   // Only the acquisition mask's bounding window is grabbed.
-  if (auto* editor = dynamic_cast<MaskEditor*>(maskEditor()))
+  if (auto* editor = dynamic_cast<MaskEditor*>(windows().maskEditor))
     if (mask* mk = editor->acquisitionMask(); mk && mk->matrix) {
       dataExtent e{};
       uint8_t empty = 1, full = 0, rect = 0;
@@ -291,7 +292,7 @@ int32_t KVLApp::kvlPhaseProcessing(const acqParms* ap) {
   if (mode == 0 || mode == 8) return App2::phaseProcessing();
   if (!ap || !ap->valid) return 0;
   if (ap->phase_processing) return 1;
-  const bool diagnosticOff = (startupSettings.diagnosticOptions & 0x1000000u) != 0;
+  const bool diagnosticOff = (startupSettings.diagnosticOptions & kDiagNoPhaseProcessing) != 0;
   return mode == 7 && !diagnosticOff && kvl_acq_fields(const_cast<acqParms*>(ap))->cavitySetupType != 5;
 }
 

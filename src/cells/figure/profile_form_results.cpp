@@ -10,7 +10,6 @@
 #include "results/unit_converters/un_cvtr.h"
 #include "runtime/class_def.h"
 
-#define TS_NUM1DC_DESC TS_DATACELL_DESC "di@iciiiii@@@@iiii"
 
 TS_CLASS(ProfileFormDC, Num1DC, TS_NUM1DC_DESC, rt::Archivable::yes, TS_FIELDS());
 TS_CLASS(Sag1DC, ProfileFormDC, TS_NUM1DC_DESC, rt::Archivable::yes, TS_FIELDS(),

@@ -9,7 +9,6 @@
 #include "results/unit_converters/un_cvtr.h"
 #include "runtime/class_def.h"
 
-#define TS_NUMDC_DESC TS_DATACELL_DESC "di@iciiiii@@@@ii"
 
 TS_CLASS(Tilt2DC, MnuDC, TS_DATACELL_DESC "i@@ddddd", rt::Archivable::yes,
          TS_FIELDS(heightUnits_, heightConverter_, angleConverter_, tiltX_, tiltY_, tiltMag_, tiltAng_, tiltZMag_),

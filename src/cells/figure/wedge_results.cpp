@@ -14,7 +14,6 @@
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"
 
-#define TS_NUMDC_DESC TS_DATACELL_DESC "di@iciiiii@@@@ii"
 
 TS_CLASS(WedgeDC, MnuDC, TS_DATACELL_DESC "i@@ddddd*", rt::Archivable::yes,
          TS_FIELDS(heightUnits_, heightConverter_, angleConverter_, wedgeX_, wedgeY_, wedgeMag_, wedgeAng_,

@@ -208,7 +208,7 @@ void VolDC::terminate() {
 
 // ---- tool offset
 
-TS_CLASS(OgiveDC, NumDC, TS_DATACELL_DESC "di@iciiiii@@@@ii", rt::Archivable::yes, TS_FIELDS(),
+TS_CLASS(OgiveDC, NumDC, TS_NUMDC_DESC, rt::Archivable::yes, TS_FIELDS(),
          TS_FACTORY("masterModel:", make));
 
 namespace {
@@ -259,7 +259,6 @@ int32_t OgiveDC::calc() {
 
 // ---- minimum-zone flatness
 
-#define TS_NUMDC_DESC TS_DATACELL_DESC "di@iciiiii@@@@ii"
 TS_CLASS(IsoFlatnessDC, NumDC, TS_NUMDC_DESC, rt::Archivable::yes, TS_FIELDS(), TS_FACTORY("masterModel:", make),
          TS_FACTORY("masterModel:heightUnits:heightUnitsConverter:", makeHeight));
 

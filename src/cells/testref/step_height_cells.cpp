@@ -15,7 +15,6 @@
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 
-#define TS_NUM1DC_DESC TS_DATACELL_DESC "di@iciiiii@@@@iiii"
 
 TS_CLASS(StepHtDC, MnuDC, TS_DATACELL_DESC, rt::Archivable::yes, TS_FIELDS(),
          ::rt::class_op<"masterModel:heightUnits:heightUnitsConverter:", &StepHtDC::masterModelHeightUnits>(),

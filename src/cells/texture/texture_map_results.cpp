@@ -15,7 +15,7 @@
 // The five-point and third-point heights need separate peaks and valleys: a map without enough
 // of them has no such height, which is no fault of the user's.
 #define TS_AREAL_RESULT_DEF(Name, label, ident, routine, missing)                        \
-  TS_CLASS(Name, NumDC, TS_NAMED_RESULT_DESC, rt::Archivable::yes, TS_FIELDS(),          \
+  TS_CLASS(Name, NumDC, TS_NUMDC_DESC, rt::Archivable::yes, TS_FIELDS(),          \
            TS_FACTORY("masterModel:", masterModelNew));                                  \
   Name* Name::masterModelNew(const rt::Class* cls, rt::Object* model) {                  \
     NumDC* c = NumDC::masterModelNew(cls ? cls : staticClass(), model);                  \

@@ -7,6 +7,7 @@
 
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "core/instrument_types.h"
 #include "hardware/dynamic/dynamic_mgr.h"
 #include "hardware/dynamic/dynamic_mgr_cells.h"
 #include "hardware/interf_hw.h"
@@ -25,7 +26,6 @@ using namespace dyn_cells;
 
 namespace {
 
-constexpr int kCanBoard = 8;
 constexpr const char* kGeneratorError = " The waveform generator reported an error. %s";
 constexpr const char* kZeroDrive =
     " The waveform generator output was disabled because of a zero \n frequency or amplitude. The control values "
@@ -36,7 +36,7 @@ constexpr uint32_t kDriverNodeB = 0x26722381;
 NumPC* num(ParamCell* c) { return static_cast<NumPC*>(c); }
 SelPC* sel(ParamCell* c) { return static_cast<SelPC*>(c); }
 
-bool driver_node(const sysInfo* si) { return si->board_type == kCanBoard && can_is_llc_driver_node(si->can); }
+bool driver_node(const sysInfo* si) { return si->board_type == kBoardCan && can_is_llc_driver_node(si->can); }
 
 }  // namespace
 
@@ -128,7 +128,7 @@ DynamicMgr* DynamicMgr::setInstrHardware(rt::Object* hw) {
 
 int32_t DynamicMgr::getLLCFormat() const {
   const sysInfo* si = hwRecord();
-  if (!si || si->board_type != kCanBoard) return 0;
+  if (!si || si->board_type != kBoardCan) return 0;
   return getLLCMode() == 1 ? 2 : 1;
 }
 
@@ -196,7 +196,7 @@ DynamicMgr* DynamicMgr::setDynamicLLCMode() {
   if (!generatorGate()) return this;
   sysInfo* si = hwRecord();
   const int32_t mode = getLLCMode();
-  const bool can = si->board_type == kCanBoard;
+  const bool can = si->board_type == kBoardCan;
   if (can) {
     if (int e = can_write_llc_phase(si, uint16_t(num(p_[kPhaseDelay])->numberInUnits(kDegrees)))) {
       reportError(e);
@@ -324,7 +324,7 @@ DynamicMgr* DynamicMgr::setPhaseDelayTo(int32_t degrees) {
   if (!generatorGate()) return this;
   sysInfo* si = hwRecord();
   uint16_t p = uint16_t(degrees);
-  if (si->board_type == kCanBoard) {
+  if (si->board_type == kBoardCan) {
     p = uint16_t(p % 360);
     if (int e = can_write_llc_phase(si, p)) {
       reportError(e);

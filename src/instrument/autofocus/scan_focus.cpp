@@ -589,7 +589,7 @@ int af_scan_focus_and_tilt(sysInfo* si, const afScanRequest& q) {
     fda.focusSampling = cam.under_sample ? 1 : 0;
     fda.keepScanData = fda.saveScanData = 0;
     int r = ac_vk_measure(si, &heights.m, nullptr, mode, 1, &fda, qsize, 1, fast ? 1 : 0,
-                          fast ? q.fast_fraction : 1, 0, q.direction, motor_len, nullptr, nullptr, nullptr);
+                          fast ? q.fast_fraction : 1, 0, q.direction, motor_len, nullptr, nullptr, nullptr, q.analysis);
     back.restore_light();
     if (r) {
       if (debug > 0) tb_printf("ac_vk_measure returned %d: %s\n", r, tb_err_name(r));

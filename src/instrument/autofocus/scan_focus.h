@@ -12,6 +12,7 @@
 #include "instrument/frame_grabber.h"
 
 struct sysInfo;
+class acVkScanAnalysis;
 
 struct afScanRequest {
   const windowInfo* window = nullptr;         // null: the whole acquisition image
@@ -45,6 +46,7 @@ struct afScanRequest {
   int32_t debug = 0;                          // above 0: log and diagnostic files
   int32_t no_motion = 0;                      // 1: measure and report only
   double fast_fraction = 1;                   // in (0, 1); other values are 1 (not fast)
+  acVkScanAnalysis* analysis = nullptr;       // turns the scan into heights (none: no heights)
 };
 
 [[nodiscard]] int af_scan_focus_and_tilt(sysInfo* si, const afScanRequest& request);

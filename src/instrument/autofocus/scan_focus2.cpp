@@ -233,6 +233,7 @@ int af_gauge_scan_focus_and_tilt(sysInfo* si, const afGaugeScanRequest& g) {
   q.delay = g.delay;
   q.height_out = g.height_out;
   q.intensity_out = g.intensity_out;
+  q.analysis = g.analysis;
   // Saving the scan's or the heights' data is the height scan's diagnostic run.
   q.debug = (g.flags & (kAfGaugeSaveScanData | kAfGaugeSaveHeights)) ? 1 : 0;
   q.no_motion = (g.flags & kAfGaugeNoMotion) ? 1 : 0;

@@ -9,6 +9,7 @@
 #include "instrument/frame_grabber.h"
 
 struct sysInfo;
+class acVkScanAnalysis;
 
 // Option bit of af_scan_focus2_and_tilt: delete the diagnostic files of an earlier measurement.
 constexpr int32_t kAfScan2DeleteDiagnostics = 1 << 2;
@@ -59,6 +60,7 @@ struct afGaugeScanRequest {
   double* lateral_res_out = nullptr;
   datamat* height_out = nullptr;
   datamat* intensity_out = nullptr;
+  acVkScanAnalysis* analysis = nullptr;  // of the height scan (as afScanRequest's)
 };
 [[nodiscard]] int af_gauge_scan_focus_and_tilt(sysInfo* si, const afGaugeScanRequest& request);
 

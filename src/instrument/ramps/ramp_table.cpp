@@ -560,7 +560,7 @@ int rr_get_ramp_info(sysInfo* si) {
       ++pmi;
       continue;
     }
-    const double factor = board == 7 ? 2 : 1;
+    const double factor = board == kBoardFtp ? 2 : 1;
     const double len = h.scanLen * factor;
     if (h.rampType == 17) {
       e.scanLength = len;
@@ -570,7 +570,7 @@ int rr_get_ramp_info(sysInfo* si) {
       ++swli;
     }
     int e2;
-    if (board == 8) {
+    if (board == kBoardCan) {
       e2 = si->pifoc && si->pifoc->type == 0 ? rr_calc_time_til_offset_crossing(&e, h.sampleClkFreq)
                                              : rr_calc_time_til_mid_scan(&e, h.sampleClkFreq);
     } else {

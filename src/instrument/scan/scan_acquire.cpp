@@ -26,7 +26,6 @@
 
 namespace {
 
-int fda_driver_none(fda_anal*, datamat*) { return 0; }
 int write_scan_file_none(const char*, const uint8_t*, const swliScanHeader*, const fbmat*, const datamat*,
                          const shortmat*, const mask*, const shortmat*) {
   return ERR_NOT_IMPLEMENTED;
@@ -75,7 +74,6 @@ void progress_call(acVkProgressFn f, int stage, void* object, int flag) {
 
 }  // namespace
 
-acVkFdaDriverFn ac_vk_fda_driver = fda_driver_none;
 acVkWriteScanFileFn ac_vk_write_scan_file = write_scan_file_none;
 
 acVkGlobals& ac_vk_globals() {
@@ -172,7 +170,7 @@ int ac_vk_save_scan_data(const char* path, const char* comment, const char* lot,
 
 int ac_vk_measure(sysInfo* si, datamat* out, void*, int discr_mode, int keep_ref, fda_anal* fda, int qsize,
                   int focus, int bailout, double bailout_fraction, int stop_early, int direction, double scan_len,
-                  acVkProgressFn progress, void* first, void* second) {
+                  acVkProgressFn progress, void* first, void* second, acVkScanAnalysis* analysis) {
   ac_vk_init_globals();
   acVkGlobals& G = ac_vk_globals();
   if (!si || !fda || !out) return ERR_INVALID_PARAM;
@@ -483,7 +481,7 @@ int ac_vk_measure(sysInfo* si, datamat* out, void*, int discr_mode, int keep_ref
   if (!e && fda->saveScanData) e = write_scan_data("data.swl");
   if (!e && tb_check_abort && tb_check_abort(nullptr)) e = ERR_TIDEBASE_ABORTED;
   if (!e) {
-    e = ac_vk_fda_driver(fda, out);
+    if (analysis) e = analysis->analyse(fda, out);
     if (!e) progress_call(progress, 4, second, 0);
   }
 

@@ -55,14 +55,32 @@ struct swliScanHeader {
   int32_t num_disper;
 };
 
-// The scan analysis and the scan data file writer live above the instrument layer, which reaches
-// them through these hooks. Until the application installs them, the analysis leaves the out map
-// as it is and answers 0, and the writer answers ERR_NOT_IMPLEMENTED.
+// The analysis that turns a scan's kept frames into the out map. It lives above the instrument
+// layer, so the caller of a scan hands it in; a scan handed none leaves the out map as it is.
+class acVkScanAnalysis {
+ public:
+  // Called once per scan, on the caller's thread, after the frames are in: 0 or a library error.
+  virtual int analyse(fda_anal* fda, datamat* out) = 0;
+
+ protected:
+  ~acVkScanAnalysis() = default;
+};
 using acVkFdaDriverFn = int (*)(fda_anal* fda, datamat* out);
+// An analysis that is one plain function.
+class acVkScanAnalysisFn final : public acVkScanAnalysis {
+ public:
+  explicit acVkScanAnalysisFn(acVkFdaDriverFn fn) : fn_(fn) {}
+  int analyse(fda_anal* fda, datamat* out) override { return fn_(fda, out); }
+
+ private:
+  acVkFdaDriverFn fn_;
+};
+
+// The scan data file writer lives above the instrument layer too, which reaches it through this
+// hook; until the application installs it, it answers ERR_NOT_IMPLEMENTED.
 using acVkWriteScanFileFn = int (*)(const char* path, const uint8_t* sw, const swliScanHeader* hdr, const fbmat* frames,
                                     const datamat* pfn, const shortmat* contrast, const mask* msk,
                                     const shortmat* region);
-extern acVkFdaDriverFn ac_vk_fda_driver;
 extern acVkWriteScanFileFn ac_vk_write_scan_file;
 
 // Discriminator modes.
@@ -70,11 +88,12 @@ enum : int { kDiscrNorm = 1, kDiscrRamWorker = 2, kDiscrRamAfter = 3 };
 
 using acVkProgressFn = void (*)(int stage, void* object, int flag);
 
-// One scan. The out map's window is the scan window; with no current ramp (rampIndex -1) the Z
-// motor scans scan_len um in `direction` (1 up).
+// One scan, analysed by `analysis` (none: the out map is left as it is). The out map's window is
+// the scan window; with no current ramp (rampIndex -1) the Z motor scans scan_len um in
+// `direction` (1 up).
 int ac_vk_measure(sysInfo* si, datamat* out, void* unused, int discr_mode, int keep_ref, fda_anal* fda, int qsize,
                   int focus, int bailout, double bailout_fraction, int stop_early, int direction, double scan_len,
-                  acVkProgressFn progress, void* first, void* second);
+                  acVkProgressFn progress, void* first, void* second, acVkScanAnalysis* analysis);
 int ac_vk_prealloc_pxfbuf(int frames, const windowInfo* window, int bytes);
 void ac_vk_free_globals();
 int ac_vk_save_scan_data(const char* path, const char* comment, const char* lot, const char* part,

@@ -13,7 +13,7 @@
 #include "runtime/class_def.h"
 #include "runtime/owners.h"
 
-TS_CLASS(ParamCell, rt::Object, "#SS@@@@@iiic", rt::Archivable::yes,
+TS_CLASS(ParamCell, rt::Object, TS_PARAMCELL_DESC, rt::Archivable::yes,
          TS_FIELDS(parent_, children_, label_, ident_, pathName_, readOnly_, valid_, invalidWhenFiled_, menuKey_),
          TS_OP("identSTR:", identSTR), TS_OP("identSTR", identSTR), TS_OP("labelSTR:", labelSTR),
          TS_OP("labelSTR", labelSTR), TS_OP("parent", parent), TS_OP("parent:", parent), TS_OP("children", children),

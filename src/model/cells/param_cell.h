@@ -13,6 +13,9 @@
 class DataCell;
 class DataTreeDumper;
 
+// The archive descriptor of a parameter cell's fields (TS_CLASS); a subclass appends its own.
+#define TS_PARAMCELL_DESC "#SS@@@@@iiic"
+
 class ParamCell : public rt::Object {
   TS_OBJECT(ParamCell)
  public:

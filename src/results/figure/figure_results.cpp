@@ -7,7 +7,6 @@
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 
-#define TS_NUMDC_DESC TS_DATACELL_DESC "di@iciiiii@@@@ii"
 
 namespace {
 template <class T>

@@ -9,7 +9,6 @@
 #include "runtime/class_def.h"
 #include "units/no_value.h"
 
-#define TS_NUMDC_DESC TS_DATACELL_DESC "di@iciiiii@@@@ii"
 TS_CLASS(RmsDC, NumDC, TS_NUMDC_DESC "i", rt::Archivable::yes, TS_FIELDS(removePiston_),
          TS_FACTORY("masterModel:", masterModelNew), TS_OP("removePiston:", removePiston),
          TS_OP("removePiston", removePiston));

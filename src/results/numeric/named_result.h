@@ -20,10 +20,8 @@
 // A result of the kind that computes its figure: the class defines its calc.
 #define TS_COMPUTED_RESULT(Name) TS_RESULT_CLASS_(Name, int32_t calc() override;)
 
-#define TS_NAMED_RESULT_DESC TS_DATACELL_DESC "di@iciiiii@@@@ii"
-
 #define TS_NAMED_RESULT_DEF(Name, label, ident)                                 \
-  TS_CLASS(Name, NumDC, TS_NAMED_RESULT_DESC, rt::Archivable::yes, TS_FIELDS(), \
+  TS_CLASS(Name, NumDC, TS_NUMDC_DESC, rt::Archivable::yes, TS_FIELDS(), \
            TS_FACTORY("masterModel:", masterModelNew));                         \
   Name* Name::masterModelNew(const rt::Class* cls, rt::Object* model) {         \
     NumDC* c = NumDC::masterModelNew(cls ? cls : staticClass(), model);         \

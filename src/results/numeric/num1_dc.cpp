@@ -8,7 +8,7 @@
 #include "runtime/class_def.h"
 #include "results/numeric/limits_mgr.h"
 
-TS_CLASS(Num1DC, NumDC, TS_DATACELL_DESC "di@iciiiii@@@@iiii", rt::Archivable::yes,
+TS_CLASS(Num1DC, NumDC, TS_NUM1DC_DESC, rt::Archivable::yes,
          TS_FIELDS(nValid_, doMean_), TS_FACTORY("masterModel:", masterModelNew),
          TS_OP("numberArray", numberArray), TS_OP("nValues", nValues), TS_OP("nValues:", nValues),
          TS_OP("calcMultiValStats", calcMultiValStats), TS_OP("multiValStats", multiValStats),

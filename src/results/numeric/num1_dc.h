@@ -7,6 +7,9 @@
 
 #include "results/numeric/num_dc.h"
 
+// The archive descriptor of its fields (TS_CLASS): a numeric result's with its two counts.
+#define TS_NUM1DC_DESC TS_NUMDC_DESC "ii"
+
 class Num1DC : public NumDC {
   TS_OBJECT(Num1DC)
  public:

@@ -18,7 +18,7 @@
 #include "units/no_value.h"
 #include "results/unit_converters/units.h"
 
-TS_CLASS(NumDC, DataCell, TS_DATACELL_DESC "di@iciiiii@@@@ii", rt::Archivable::yes,
+TS_CLASS(NumDC, DataCell, TS_NUMDC_DESC, rt::Archivable::yes,
          TS_FIELDS(value_, internalUnits_, unitsConverter_, standardUnits_, dataType_, defaultWidth_, defaultPrec_,
                    internalPrec_, limitsState_, optionMask_, limitsMgr_, mappingMgr_, normalizationMgr_,
                    qDasRsltDataMgr_, adjusted_, memWindow_),

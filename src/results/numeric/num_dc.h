@@ -20,6 +20,9 @@
 
 class LimitsMgr;
 
+// The archive descriptor of a numeric result's fields (TS_CLASS); a subclass appends its own.
+#define TS_NUMDC_DESC TS_DATACELL_DESC "di@iciiiii@@@@ii"
+
 class NumDC : public DataCell {
   TS_OBJECT(NumDC)
  public:

@@ -15,8 +15,6 @@
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 
-#define TS_NUMDC_DESC TS_DATACELL_DESC "di@iciiiii@@@@ii"
-#define TS_NUM1DC_DESC TS_NUMDC_DESC "ii"
 
 TS_CLASS(RaDC, NumDC, TS_NUMDC_DESC "i", rt::Archivable::yes, TS_FIELDS(piston_),
          TS_FACTORY("masterModel:", masterModelNew), TS_OP("removePiston:", removePiston),

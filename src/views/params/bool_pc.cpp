@@ -6,15 +6,15 @@
 #include "core/hooks.h"
 #include "model/cells/cell_text.h"
 
-TS_CLASS(BoolPC, ParamCell, "#SS@@@@@iiici", rt::Archivable::yes, TS_FIELDS(state_), TS_OP("state", state),
+TS_CLASS(BoolPC, ParamCell, TS_PARAMCELL_DESC "i", rt::Archivable::yes, TS_FIELDS(state_), TS_OP("state", state),
          TS_OP("state:", state), TS_OP("configClass", configClass));
-TS_CLASS(PassFailPC, BoolPC, "#SS@@@@@iiici", rt::Archivable::yes, TS_FIELDS(), TS_OP("configClass", configClass));
-TS_CLASS(ActPC, ParamCell, "#SS@@@@@iiic@*", rt::Archivable::yes, TS_FIELDS(client_, action_),
+TS_CLASS(PassFailPC, BoolPC, TS_PARAMCELL_DESC "i", rt::Archivable::yes, TS_FIELDS(), TS_OP("configClass", configClass));
+TS_CLASS(ActPC, ParamCell, TS_PARAMCELL_DESC "@*", rt::Archivable::yes, TS_FIELDS(client_, action_),
          TS_OP("client:", client), TS_OP("actionSelector:", actionSelector), TS_OP("press", press),
          TS_OP("actuate", actuate), TS_OP("configClass", configClass));
 
-TS_CLASS(ExecPC, ParamCell, "#SS@@@@@iiic", rt::Archivable::yes, TS_FIELDS(), TS_OP("configClass", configClass));
-TS_CLASS(ScriptPC, ParamCell, "#SS@@@@@iiic", rt::Archivable::yes, TS_FIELDS(), TS_OP("configClass", configClass));
+TS_CLASS(ExecPC, ParamCell, TS_PARAMCELL_DESC, rt::Archivable::yes, TS_FIELDS(), TS_OP("configClass", configClass));
+TS_CLASS(ScriptPC, ParamCell, TS_PARAMCELL_DESC, rt::Archivable::yes, TS_FIELDS(), TS_OP("configClass", configClass));
 
 BoolPC* BoolPC::state(int32_t s) {
   s = s ? 1 : 0;

@@ -18,17 +18,17 @@
 #include "toolkit/layers/layer.h"
 #include "model/cells/config.h"
 
-TS_CLASS(FNamePC, StrPC, "#SS@@@@@iiic**ii", rt::Archivable::yes, TS_FIELDS(), TS_OP("configClass", configClass),
+TS_CLASS(FNamePC, StrPC, TS_PARAMCELL_DESC "**ii", rt::Archivable::yes, TS_FIELDS(), TS_OP("configClass", configClass),
          TS_OP("allBlanksAllowed", allBlanksAllowed), TS_OP("allBlanksAllowed:", allBlanksAllowed));
-TS_CLASS(FName1PC, FNamePC, "#SS@@@@@iiic**iicc", rt::Archivable::yes, TS_FIELDS(mode_, revertMode_),
+TS_CLASS(FName1PC, FNamePC, TS_PARAMCELL_DESC "**iicc", rt::Archivable::yes, TS_FIELDS(mode_, revertMode_),
          TS_OP("increment", increment), TS_OP("mode", mode), TS_OP("mode:", mode), TS_OP("fromUser", fromUser),
          TS_OP("counterKind", counterKind), TS_OP("counterMode", counterMode), TS_OP("configClass", configClass));
-TS_CLASS(SerNumPC, StrPC, "#SS@@@@@iiic**iicc", rt::Archivable::yes, TS_FIELDS(mode_, revertMode_),
+TS_CLASS(SerNumPC, StrPC, TS_PARAMCELL_DESC "**iicc", rt::Archivable::yes, TS_FIELDS(mode_, revertMode_),
          TS_OP("increment", increment), TS_OP("mode", mode), TS_OP("mode:", mode), TS_OP("fromUser", fromUser),
          TS_OP("counterKind", counterKind), TS_OP("counterMode", counterMode), TS_OP("configClass", configClass));
-TS_CLASS(DirNamePC, StrPC, "#SS@@@@@iiic**ii", rt::Archivable::yes, TS_FIELDS(),
+TS_CLASS(DirNamePC, StrPC, TS_PARAMCELL_DESC "**ii", rt::Archivable::yes, TS_FIELDS(),
          TS_OP("formattedDirString", formattedDirString), TS_OP("configClass", configClass));
-TS_CLASS(WinNamePC, StrPC, "#SS@@@@@iiic**ii@@", rt::Archivable::yes, TS_FIELDS(windowCfg_, revertWindowCfg_),
+TS_CLASS(WinNamePC, StrPC, TS_PARAMCELL_DESC "**ii@@", rt::Archivable::yes, TS_FIELDS(windowCfg_, revertWindowCfg_),
          TS_OP("configClass", configClass), TS_OP("string:", string), TS_OP("windowCfg", windowCfg),
          TS_OP("windowCfg:", windowCfg), TS_OP("windowView", windowView), TS_OP("getCfgForTitle:", getCfgForTitle),
          TS_OP("validateTitle:", validateTitle), TS_OP("fromUser", fromUser));

@@ -3,7 +3,7 @@
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 
-TS_CLASS(IsoSelPC, ParamCell, "#SS@@@@@iiicii", rt::Archivable::yes, TS_FIELDS(selectionKey_, revertKey_),
+TS_CLASS(IsoSelPC, ParamCell, TS_PARAMCELL_DESC "ii", rt::Archivable::yes, TS_FIELDS(selectionKey_, revertKey_),
          TS_FACTORY("new", newCell), TS_OP("selectionKey", selectionKey), TS_OP("selectionKey:", selectionKey),
          TS_OP("number", number), TS_OP("configClass", configClass));
 

@@ -9,7 +9,7 @@
 #include "toolkit/controls/menu.h"
 #include "toolkit/dialogs/custom_cell_dialogs.h"
 
-TS_CLASS(MnuPC, ParamCell, "#SS@@@@@iiic", rt::Archivable::yes, TS_FIELDS(),
+TS_CLASS(MnuPC, ParamCell, TS_PARAMCELL_DESC, rt::Archivable::yes, TS_FIELDS(),
          TS_OP("menuWithSelector:receiver:", menuWithSelectorReceiver),
          TS_OP("childMenuCltnWithSelector:receiver:", childMenuCltnWithSelectorReceiver),
          TS_OP("userNewCustomPC", userNewCustomPC));

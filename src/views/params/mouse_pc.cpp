@@ -8,7 +8,7 @@
 #include "toolkit/platform/gp_event.h"
 #include "views/params/num_pc.h"
 
-TS_CLASS(MousePC, MnuPC, "#SS@@@@@iiic", rt::Archivable::yes, TS_FIELDS(),
+TS_CLASS(MousePC, MnuPC, TS_PARAMCELL_DESC, rt::Archivable::yes, TS_FIELDS(),
          TS_FACTORY("new", newCell), TS_OP("mouseThreshold", mouseThreshold),
          TS_OP("mouseAcceleration", mouseAcceleration), TS_OP("setMouseParams", setMouseParams));
 

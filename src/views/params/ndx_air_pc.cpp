@@ -4,7 +4,7 @@
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 
-TS_CLASS(NdxAirPC, ParamCell, "#SS@@@@@iiicd@@@@", rt::Archivable::yes,
+TS_CLASS(NdxAirPC, ParamCell, TS_PARAMCELL_DESC "d@@@@", rt::Archivable::yes,
          TS_FIELDS(number_, temperature_, pressure_, humidity_, reserved_),
          TS_FACTORY("temperaturePC:pressurePC:humidityPC:", temperaturePCPressurePCHumidityPC),
          TS_OP("calculate", calculate), TS_OP("number", number), TS_OP("defaultWidth", defaultWidth),

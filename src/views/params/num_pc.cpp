@@ -15,7 +15,7 @@
 #include "runtime/class_def.h"
 #include "runtime/error_hook.h"
 
-TS_CLASS(NumPC, ParamCell, "#SS@@@@@iiici@ddiddiiiiii", rt::Archivable::yes,
+TS_CLASS(NumPC, ParamCell, TS_PARAMCELL_DESC "i@ddiddiiiiii", rt::Archivable::yes,
          TS_FIELDS(internalUnits_, converter_, number_, revertNumber_, reserved1_, maxNumber_, minNumber_,
                    defaultWidth_, defaultPrec_, hugeAllowed_, enabled_, reserved2_, reserved3_),
          TS_FACTORY("internalUnits:unitsConverter:", internalUnitsUnitsConverterNew), TS_OP("number", number),

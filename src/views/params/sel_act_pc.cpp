@@ -3,7 +3,7 @@
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 
-TS_CLASS(SelActPC, SelPC, "#SS@@@@@iiiciiii@*", rt::Archivable::yes, TS_FIELDS(client_, action_),
+TS_CLASS(SelActPC, SelPC, TS_PARAMCELL_DESC "iiii@*", rt::Archivable::yes, TS_FIELDS(client_, action_),
          TS_OP("client:", client), TS_OP("actionSelector:", actionSelector), TS_OP("actuate", actuate));
 
 SelActPC* SelActPC::client(rt::Object* c) {

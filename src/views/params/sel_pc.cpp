@@ -17,7 +17,6 @@ rt::Value selection_text(rt::Object* self, rt::Sel, const rt::Value*) {
 }
 }  // namespace
 
-#define TS_PARAMCELL_DESC "#SS@@@@@iiic"
 TS_CLASS(SelPC, ParamCell, TS_PARAMCELL_DESC "iiii", rt::Archivable::yes, TS_FIELDS(key_, dropDown_, maxLen_, index_),
          TS_OP("addKey:labelSTR:", addKeyLabelSTR), TS_OP("selectionKey", selectionKey),
          TS_OP("selectionKey:", selectionKey), TS_OP("selectionIndex", selectionIndex),

@@ -6,7 +6,7 @@
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 
-TS_CLASS(StrPC, ParamCell, "#SS@@@@@iiic**ii", rt::Archivable::yes, TS_FIELDS(text_, revertText_, maxLen_, width_),
+TS_CLASS(StrPC, ParamCell, TS_PARAMCELL_DESC "**ii", rt::Archivable::yes, TS_FIELDS(text_, revertText_, maxLen_, width_),
          TS_FACTORY("new:", newCapacity), TS_OP("string:", string), TS_OP("string", string),
          TS_OP("maxLen:", maxLen), TS_OP("maxLen", maxLen), TS_OP("defaultWidth:", defaultWidth),
          TS_OP("defaultWidth", defaultWidth), TS_OP("configClass", configClass));

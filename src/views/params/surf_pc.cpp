@@ -9,7 +9,7 @@
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 
-TS_CLASS(SurfPC, ParamCell, "#SS@@@@@iiiciiii", rt::Archivable::yes,
+TS_CLASS(SurfPC, ParamCell, TS_PARAMCELL_DESC "iiii", rt::Archivable::yes,
          TS_FIELDS(bits_, revertBits_, mode_, revertMode_), TS_FACTORY("new", newCell),
          TS_OP("selectionKey", selectionKey), TS_OP("selectionKey:", selectionKey), TS_OP("currentMode", currentMode),
          TS_OP("currentMode:", currentMode), TS_OP("enabledModes", enabledModes),

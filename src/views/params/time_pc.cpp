@@ -8,7 +8,7 @@
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 
-TS_CLASS(TimePC, ParamCell, "#SS@@@@@iiicddi", rt::Archivable::yes, TS_FIELDS(time_, savedTime_, reserved_),
+TS_CLASS(TimePC, ParamCell, TS_PARAMCELL_DESC "ddi", rt::Archivable::yes, TS_FIELDS(time_, savedTime_, reserved_),
          TS_OP("time", time), TS_OP("time:", time), TS_OP("configClass", configClass));
 
 namespace {
