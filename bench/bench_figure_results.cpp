@@ -41,7 +41,7 @@ void BM_FigureResultsRequest(benchmark::State& state) {
   App* app = rt::make<App>();
   app->lateralRes(1e-6);
   auto* source = rt::make<FigureSource>();
-  PhTstDC* c = PhTstDC::masterModelConverters(nullptr, app, app->lateralUnitsConverter(), app->heightUnitsConverter());
+  PhTstDC* c = PhTstDC::masterModelConverters(nullptr, app, app->units().lateralUnitsConverter(), app->units().heightUnitsConverter());
   c->dataSource(source)->dataSelector(rt::sel<"datamatPtr">);
   static_cast<SelPC*>(c->lookupCell("D_PH_TST_MAT/P_REM_SURF_TYPE"))->selectionKey(0);
   static_cast<SelPC*>(c->lookupCell("D_PH_TST_MAT/P_ZERN_TERMS"))->selectionKey(37);
