@@ -31,7 +31,7 @@ set(TS_UNITY_ALONE
   src/app/engine/app2_generate.cpp
   src/app/engine/app2_load.cpp
   src/app/engine/app2_manipulate.cpp
-  src/app/engine/app2_measure.cpp
+  src/app/engine/app2_profiler_measure.cpp
   src/app/engine/app2_optical.cpp
   src/app/engine/app2_snap_fringe.cpp
   src/app/engine/app2_swli.cpp

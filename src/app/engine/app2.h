@@ -547,7 +547,7 @@ class App2 : public App {
   int flattenFrames(acmat* frames);
   const acmat* darkReference() const;
   dfAttr* fieldFlatAttrRecord();
-  // ---- white-light scans of the phase acquisition (app2_acquire_scan.cpp)
+  // ---- white-light scans of the phase acquisition (app2_profiler_scan.cpp)
   // What a scan keeps from its set-up over the iterations of one acquisition.
   struct ScanPass {
     ScanSetup setup;
