@@ -532,6 +532,9 @@ class SimClock {
 // simulated device of a program run plays into that world, so that the camera sees what the
 // device does; the tests join the simulators they set up themselves.
 bool sim_join_camera_world(SimWorld** world, SimClock** clock);
+// One of that camera library's knobs (SimAcqControl) set from a device of the same run: false
+// when no camera library is loaded or it does not know the knob.
+bool sim_camera_knob(const char* knob, double value);
 
 // A ramp a simulated device plays in a program run: the program waits for its end in real time,
 // which the camera's clock does not follow between frames (it moves with the frames taken). Once

@@ -53,9 +53,9 @@ class GaugeRun : public xvfb::ProgramOnDisplayTest {
     ASSERT_EQ(system(("cp " + std::string(TS_BUNDLED_CFG) + "/gauge/ZeroGage65.set " + (dir_ / "work/")).c_str()), 0);
     start(TS_TESSARAY_BIN, {});
     ASSERT_TRUE(wait_for([&] { return log().find("Opening App Gauge.app") != std::string::npos; })) << log();
-    partFile(false, true);
+    partFile(false);
     ASSERT_TRUE(remote::parseReply(remote("zerogage")).done) << log();
-    partFile(true, true);
+    partFile(true);
     ASSERT_TRUE(remote::parseReply(remote("clickon(getid(\"Buttons/Goto Measure Pos\"))")).done) << log();
   }
   // MEASURE and Save Data into `saved`; the size shown, in metres.
@@ -67,10 +67,11 @@ class GaugeRun : public xvfb::ProgramOnDisplayTest {
     *shownSize = r.value(0) * 1e-9;
   }
   static constexpr const char* kSize = "Results/FTP Results AB/Results/Size AB - Datum";
-  // The part in the gauge or out, the DMIs' laser beam through or interrupted.
-  void partFile(bool in, bool dmi) {
+  // The part in the gauge or out, the DMIs' laser beam through and no frame lost, unless the
+  // faults' keys that follow (the later line of a key holds) say otherwise.
+  void partFile(bool in, const std::string& faults = "") {
     TempDir::write(dir_ / "cfg/sim_gauge_part.ini",
-                   std::string("part = ") + (in ? "1" : "0") + "\ndmi = " + (dmi ? "1" : "0") + "\n");
+                   std::string("part = ") + (in ? "1" : "0") + "\ndmi = 1\nlost_frames = 0\n" + faults);
   }
   // The world's knobs of the part replaced in the bundled configuration's copy.
   void drawPart(const Part& p) {
@@ -138,7 +139,7 @@ TEST_P(GaugeMeasure, SavedMapsAndResultsMatchThePart) {
 // the script stops at the failed "measure", before its "savedata".
 struct Fault {
   const char* name;
-  bool dmi;  // the DMIs' beam through
+  const char* keys;  // of the part file
   const char* message;
 };
 
@@ -151,15 +152,20 @@ TEST_F(GaugeFaults, EachEndsInItsOwnMessageWithTheSavedFileUnchanged) {
   if (HasFatalFailure()) return;
   const std::string before = TempDir::read(saved);
   ASSERT_FALSE(before.empty());
-  for (const Fault& f : {Fault{"DMI beam interrupted", false, " DMI laser beam interrupted. "}}) {
+  // Lost frames: one in each of the scan's three tries.
+  const Fault faults[] = {
+      {"DMI beam interrupted", "dmi = 0\n", " DMI laser beam interrupted. "},
+      {"lost frames", "lost_frames = 3\n", " Could not keep up with frame grabber. "},
+  };
+  for (const Fault& f : faults) {
     SCOPED_TRACE(f.name);
-    partFile(true, f.dmi);
+    partFile(true, f.keys);
     usleep(200000);  // the board reads the file again at its next frame
     const std::string out = remote("measure\nsavedata(0, \"" + saved + "\")\n");
     EXPECT_FALSE(remote::parseReply(out).done) << out;
     EXPECT_NE(out.find(f.message), std::string::npos) << out;
     EXPECT_EQ(TempDir::read(saved), before) << "the saved file changed";
-    partFile(true, true);
+    partFile(true);
   }
   kill(pid_, SIGTERM);
   ASSERT_NE(wait_exit(), -1);
