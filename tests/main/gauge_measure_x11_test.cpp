@@ -10,8 +10,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <future>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -141,6 +143,7 @@ struct Fault {
   const char* name;
   const char* keys;  // of the part file
   const char* message;
+  bool escape = false;  // Escape typed on the window while the measurement runs
 };
 
 TEST_F(GaugeFaults, EachEndsInItsOwnMessageWithTheSavedFileUnchanged) {
@@ -156,15 +159,21 @@ TEST_F(GaugeFaults, EachEndsInItsOwnMessageWithTheSavedFileUnchanged) {
   const Fault faults[] = {
       {"DMI beam interrupted", "dmi = 0\n", " DMI laser beam interrupted. "},
       {"lost frames", "lost_frames = 3\n", " Could not keep up with frame grabber. "},
+      {"Escape", "", " Processing aborted. ", true},
   };
   for (const Fault& f : faults) {
     SCOPED_TRACE(f.name);
     partFile(true, f.keys);
     usleep(200000);  // the board reads the file again at its next frame
-    const std::string out = remote("measure\nsavedata(0, \"" + saved + "\")\n");
+    auto measuring = std::async(std::launch::async, [&] { return remote("measure\nsavedata(0, \"" + saved + "\")\n"); });
+    // Escape again and again until the script has ended: the first ones may come before the
+    // measurement looks at the keyboard.
+    while (f.escape && measuring.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
+      (void)xdotool({"mousemove", "512", "384", "key", "Escape"});
+    const std::string out = measuring.get();
     EXPECT_FALSE(remote::parseReply(out).done) << out;
     EXPECT_NE(out.find(f.message), std::string::npos) << out;
-    EXPECT_EQ(TempDir::read(saved), before) << "the saved file changed";
+    EXPECT_TRUE(TempDir::read(saved) == before) << "the saved file changed";
     partFile(true);
   }
   kill(pid_, SIGTERM);
