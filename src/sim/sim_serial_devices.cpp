@@ -158,6 +158,7 @@ class BenchMonitor : public SimWaveMonitor {
 // "part = 0" or "part = 1" in "sim_gauge_part.ini" of the folder, read again whenever it changes;
 // "dmi = 0" there interrupts the DMIs' laser beam (the board reports a measurement error) until
 // "dmi = 1"; "lost_frames = N" makes the camera lose a frame of each of its next N grabs (0: none).
+// (Its "stuck" is the simulated motion library's: that library reads it at every move.)
 class BenchBoard : public SimBoard {
  public:
   explicit BenchBoard(std::string part) : SimBoard(0), partFile(std::move(part)) {}

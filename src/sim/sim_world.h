@@ -452,6 +452,10 @@ struct SimMove {
 struct SimAxis : SimMove {
   // The error of an axis that stands at a limit switch, the same on every controller.
   static constexpr int32_t kLimitError = 18;
+  // The error of a jammed axis: a move ends at once where it stands (a stalled motor, which the
+  // controller reports as a stop with an error).
+  static constexpr int32_t kStallError = 20;
+  bool stuck = false;
   // The switches (counts): a move stops at the one it runs into, with the limit error.
   double limit_lo = -1e300, limit_hi = 1e300;
   int32_t error = 0;

@@ -27,9 +27,9 @@ double SimAxis::load(double t) const {
 void SimAxis::move_to(double t, double target) {
   load0 = load(t);
   from = position(t);
-  to = std::clamp(target, limit_lo, limit_hi);
+  to = stuck ? from : std::clamp(target, limit_lo, limit_hi);
   t0 = t;
-  error = 0;
+  error = stuck ? kStallError : 0;
 }
 
 void SimAxis::stop(double t) {
@@ -68,22 +68,25 @@ double sim_real_clock() {
 }
 
 namespace {
-int find_camera_library(dl_phdr_info* info, size_t, void* out) {
+// The path of a loaded library found by its file name (in: the name; out: its path).
+int find_library(dl_phdr_info* info, size_t, void* io) {
+  auto* wanted = static_cast<std::string*>(io);
   const char* name = info->dlpi_name ? std::strrchr(info->dlpi_name, '/') : nullptr;
-  if (!name || std::strcmp(name + 1, "libDuVud.so") != 0) return 0;
-  *static_cast<std::string*>(out) = info->dlpi_name;
+  if (!name || *wanted != name + 1) return 0;
+  *wanted = info->dlpi_name;
   return 1;
 }
 }  // namespace
 
 namespace {
-// The camera library loaded in this process, or null; the caller closes it (the program's own
+// A simulated library loaded in this process, or null; the caller closes it (the program's own
 // binding keeps the library loaded).
-void* camera_library() {
-  std::string path;
-  dl_iterate_phdr(find_camera_library, &path);
-  return path.empty() ? nullptr : dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+void* loaded_library(const char* file) {
+  std::string path = file;
+  if (!dl_iterate_phdr(find_library, &path)) return nullptr;
+  return dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD);
 }
+void* camera_library() { return loaded_library("libDuVud.so"); }
 }  // namespace
 
 bool sim_join_camera_world(SimWorld** world, SimClock** clock) {

@@ -73,7 +73,7 @@ class GaugeRun : public xvfb::ProgramOnDisplayTest {
   // faults' keys that follow (the later line of a key holds) say otherwise.
   void partFile(bool in, const std::string& faults = "") {
     TempDir::write(dir_ / "cfg/sim_gauge_part.ini",
-                   std::string("part = ") + (in ? "1" : "0") + "\ndmi = 1\nlost_frames = 0\n" + faults);
+                   std::string("part = ") + (in ? "1" : "0") + "\ndmi = 1\nlost_frames = 0\nstuck = 0\n" + faults);
   }
   // The world's knobs of the part replaced in the bundled configuration's copy.
   void drawPart(const Part& p) {
@@ -144,6 +144,7 @@ struct Fault {
   const char* keys;  // of the part file
   const char* message;
   bool escape = false;  // Escape typed on the window while the measurement runs
+  const char* first = "";  // the script's lines before "measure"
 };
 
 TEST_F(GaugeFaults, EachEndsInItsOwnMessageWithTheSavedFileUnchanged) {
@@ -160,12 +161,16 @@ TEST_F(GaugeFaults, EachEndsInItsOwnMessageWithTheSavedFileUnchanged) {
       {"DMI beam interrupted", "dmi = 0\n", " DMI laser beam interrupted. "},
       {"lost frames", "lost_frames = 3\n", " Could not keep up with frame grabber. "},
       {"Escape", "", " Processing aborted. ", true},
+      // The bundled gauge measures both faces at one position, so its MEASURE drives no axis:
+      // the stage is driven to the measure position first, as a user does.
+      {"stuck stage", "stuck = 1\n", " Motion controller error. ", false,
+       "clickon(getid(\"Buttons/Goto Measure Pos\"))\n"},
   };
   for (const Fault& f : faults) {
     SCOPED_TRACE(f.name);
     partFile(true, f.keys);
     usleep(200000);  // the board reads the file again at its next frame
-    auto measuring = std::async(std::launch::async, [&] { return remote("measure\nsavedata(0, \"" + saved + "\")\n"); });
+    auto measuring = std::async(std::launch::async, [&] { return remote(std::string(f.first) + "measure\nsavedata(0, \"" + saved + "\")\n"); });
     // Escape again and again until the script has ended: the first ones may come before the
     // measurement looks at the keyboard.
     while (f.escape && measuring.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
