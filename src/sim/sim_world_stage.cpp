@@ -68,25 +68,20 @@ double sim_real_clock() {
 }
 
 namespace {
-// The path of a loaded library found by its file name (in: the name; out: its path).
-int find_library(dl_phdr_info* info, size_t, void* io) {
-  auto* wanted = static_cast<std::string*>(io);
+int find_camera_library(dl_phdr_info* info, size_t, void* out) {
   const char* name = info->dlpi_name ? std::strrchr(info->dlpi_name, '/') : nullptr;
-  if (!name || *wanted != name + 1) return 0;
-  *wanted = info->dlpi_name;
+  if (!name || std::strcmp(name + 1, "libDuVud.so") != 0) return 0;
+  *static_cast<std::string*>(out) = info->dlpi_name;
   return 1;
 }
-}  // namespace
 
-namespace {
-// A simulated library loaded in this process, or null; the caller closes it (the program's own
+// The camera library loaded in this process, or null; the caller closes it (the program's own
 // binding keeps the library loaded).
-void* loaded_library(const char* file) {
-  std::string path = file;
-  if (!dl_iterate_phdr(find_library, &path)) return nullptr;
-  return dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+void* camera_library() {
+  std::string path;
+  dl_iterate_phdr(find_camera_library, &path);
+  return path.empty() ? nullptr : dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD);
 }
-void* camera_library() { return loaded_library("libDuVud.so"); }
 }  // namespace
 
 bool sim_join_camera_world(SimWorld** world, SimClock** clock) {
