@@ -29,7 +29,10 @@ the program and the simulator agree by construction:
                   [cavity]), which the simulated serial devices' library reads at every ramp start
   sim_gauge_part.ini  whether the flatness gauge's part is in the gauge (only with [world]
                   gauge_part), which the simulated serial devices' library reads again whenever it
-                  changes: "part = 0" takes the part out for a zero gage
+                  changes: "part = 0" takes the part out for a zero gage, "dmi = 0"
+                  interrupts the DMIs' laser beam, "lost_frames = N" makes the camera lose a
+                  frame of each of its next N grabs (3 or more: every try of a scan), "stuck = 1"
+                  jams the stage's axes (the simulated motion library reads it at every move)
   sim_awm.ini     the simulated wavelength meter's settings: the room's air and the meter's knobs
                   (only with [awm]); the meter reads it from the configuration folder (TB_CONFIG_DIR)
 
@@ -589,8 +592,11 @@ def main(argv):
     if cp.has_section("world") and "gauge_part" in cp["world"]:
         with open(os.path.join(a.outdir, "sim_gauge_part.ini"), "w") as f:
             f.write("; The flatness gauge's part: 0 takes it out of the gauge (for a zero gage), 1 puts it back;\n"
-                    "; \"dmi = 0\" interrupts the DMIs' laser beam until \"dmi = 1\". The simulated serial\n"
-                    "; devices' library reads the file again whenever it changes.\n")
+                    "; \"dmi = 0\" interrupts the DMIs' laser beam until \"dmi = 1\"; \"lost_frames = N\" makes the\n"
+                    "; camera lose a frame of each of its next N grabs (3 or more: every try of a scan;\n"
+                    "; 0: none); \"stuck = 1\" jams the stage's axes (a move ends at once where the axis stands,\n"
+                    "; with an error) until \"stuck = 0\". The simulated serial devices' library reads the\n"
+                    "; file again whenever it changes, the simulated motion library at every move.\n")
             f.write("part = %d\n" % (1 if float(cp["world"]["gauge_part"]) else 0))
     knobs = [kv for sec in ("acquisition", "world", "light source") if cp.has_section(sec) for kv in cp[sec].items()]
     if cp.has_section("world"):

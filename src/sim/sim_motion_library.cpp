@@ -172,6 +172,22 @@ using Guard = std::lock_guard<std::mutex>;
 // "open_code", "open_seconds" and "kill". A file with axis sections replaces the default stage,
 // in the order of its sections; any other file leaves it. Lines are "key = value", ";" or "#"
 // begin comments.
+// A program run's stage jammed or freed by "stuck = 1" or "stuck = 0" in "sim_gauge_part.ini"
+// beside the configuration file (the flatness gauge's part file, which the user edits while the
+// program runs): read at every move, every axis jammed or freed alike; no file, no change.
+void jam_from_part_file(Library& l) {
+  const size_t slash = l.config_file.rfind('/');
+  if (slash == std::string::npos) return;
+  std::FILE* f = std::fopen((l.config_file.substr(0, slash + 1) + "sim_gauge_part.ini").c_str(), "r");
+  if (!f) return;
+  char line[256];
+  int stuck = -1;
+  while (std::fgets(line, sizeof line, f)) (void)std::sscanf(line, " stuck = %d", &stuck);
+  std::fclose(f);
+  if (stuck < 0) return;
+  for (Axis& a : l.axis) a.stuck = stuck != 0;
+}
+
 void load_config(Library& l, const char* path) {
   std::FILE* f = path ? std::fopen(path, "r") : nullptr;
   if (!f) return;
@@ -339,6 +355,7 @@ AXIS_SETTER(SetPositionReport_MWI, uint8_t, (a->report = value, note(l, "SetPosi
 SIM_EXPORT int32_t Move_MWI(int64_t, int16_t axis, int32_t counts) {
   Library& l = lib();
   Guard g(l.lock);
+  jam_from_part_file(l);
   Axis* a = axis_of(l, axis);
   if (!a) return fail(l, kNotAvailable, "no such axis");
   if (l.kill.on) return fail(l, kKill, "kill switch");
@@ -542,7 +559,7 @@ SIM_EXPORT void SimMwiAttachWorld(SimWorld* world) {
 // "home_seconds", "home_found", "joystick_stuck", "present", "velocity", "home_type", "limit_lo",
 // "limit_hi" (counts), "position" (counts, stopped there), "homed", "lash" (counts of play between
 // the motor and the load the world sees), "scale_error" (the load's travel is 1 + this of the
-// motor's).
+// motor's), "stuck" (0/1: the axis is jammed, a move ends at once where it stands, with an error).
 SIM_EXPORT int SimMwiControl(const char* knob, int slot, double value) {
   Library& l = lib();
   Guard g(l.lock);
@@ -571,6 +588,7 @@ SIM_EXPORT int SimMwiControl(const char* knob, int slot, double value) {
   else if (k == "position") a.from = a.to = a.load0 = value;
   else if (k == "lash") a.lash = value;
   else if (k == "scale_error") a.scale_error = value;
+  else if (k == "stuck") a.stuck = value != 0;
   else if (k == "homed") a.homed = value != 0;
   else return -1;
   return 0;

@@ -13,7 +13,8 @@
 // program asked for ("RR=").
 //
 // On the flatness gauge the board's PIFOC scans the camera's focus, and "sim_gauge_part.ini"
-// takes the gauge's part out ("part = 0", for a zero gage) or puts it back ("part = 1").
+// takes the gauge's part out ("part = 0", for a zero gage) or puts it back ("part = 1"), and
+// interrupts the DMIs' beam or loses the camera's frames.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -156,7 +157,8 @@ class BenchMonitor : public SimWaveMonitor {
 // camera sees (the flatness gauge's). The gauge's part is taken out of the gauge or put back by
 // "part = 0" or "part = 1" in "sim_gauge_part.ini" of the folder, read again whenever it changes;
 // "dmi = 0" there interrupts the DMIs' laser beam (the board reports a measurement error) until
-// "dmi = 1".
+// "dmi = 1"; "lost_frames = N" makes the camera lose a frame of each of its next N grabs (0: none).
+// (Its "stuck" is the simulated motion library's: that library reads it at every move.)
 class BenchBoard : public SimBoard {
  public:
   explicit BenchBoard(std::string part) : SimBoard(0), partFile(std::move(part)) {}
@@ -172,6 +174,7 @@ class BenchBoard : public SimBoard {
   }
 
  private:
+  static constexpr int kLostFrame = 10;
   std::string partFile;
   int64_t partStamp = -1;
   void place_part() {
@@ -185,6 +188,13 @@ class BenchBoard : public SimBoard {
       int value = 0;
       if (std::sscanf(line.c_str(), " dmi = %d", &value) == 1) {
         state.qdx_measerr = value ? 0 : 1;
+        continue;
+      }
+      if (std::sscanf(line.c_str(), " lost_frames = %d", &value) == 1) {
+        // A frame early in the scan lost by each of the next grabs: as many as the program's
+        // tries of one scan make it give the scan up.
+        (void)sim_camera_knob("lost_repeats", std::max(value, 1));
+        (void)sim_camera_knob("lost_frame", value > 0 ? kLostFrame : -1);
         continue;
       }
       if (std::sscanf(line.c_str(), " part = %d", &value) != 1) continue;

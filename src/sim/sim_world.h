@@ -452,6 +452,10 @@ struct SimMove {
 struct SimAxis : SimMove {
   // The error of an axis that stands at a limit switch, the same on every controller.
   static constexpr int32_t kLimitError = 18;
+  // The error of a jammed axis: a move ends at once where it stands (a stalled motor, which the
+  // controller reports as a stop with an error).
+  static constexpr int32_t kStallError = 20;
+  bool stuck = false;
   // The switches (counts): a move stops at the one it runs into, with the limit error.
   double limit_lo = -1e300, limit_hi = 1e300;
   int32_t error = 0;
@@ -532,6 +536,9 @@ class SimClock {
 // simulated device of a program run plays into that world, so that the camera sees what the
 // device does; the tests join the simulators they set up themselves.
 bool sim_join_camera_world(SimWorld** world, SimClock** clock);
+// One of that camera library's knobs (SimAcqControl) set from a device of the same run: false
+// when no camera library is loaded or it does not know the knob.
+bool sim_camera_knob(const char* knob, double value);
 
 // A ramp a simulated device plays in a program run: the program waits for its end in real time,
 // which the camera's clock does not follow between frames (it moves with the frames taken). Once

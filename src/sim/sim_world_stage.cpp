@@ -27,9 +27,9 @@ double SimAxis::load(double t) const {
 void SimAxis::move_to(double t, double target) {
   load0 = load(t);
   from = position(t);
-  to = std::clamp(target, limit_lo, limit_hi);
+  to = stuck ? from : std::clamp(target, limit_lo, limit_hi);
   t0 = t;
-  error = 0;
+  error = stuck ? kStallError : 0;
 }
 
 void SimAxis::stop(double t) {
@@ -74,17 +74,32 @@ int find_camera_library(dl_phdr_info* info, size_t, void* out) {
   *static_cast<std::string*>(out) = info->dlpi_name;
   return 1;
 }
+
+// The camera library loaded in this process, or null; the caller closes it (the program's own
+// binding keeps the library loaded).
+void* camera_library() {
+  std::string path;
+  dl_iterate_phdr(find_camera_library, &path);
+  return path.empty() ? nullptr : dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+}
 }  // namespace
 
 bool sim_join_camera_world(SimWorld** world, SimClock** clock) {
-  std::string path;
-  dl_iterate_phdr(find_camera_library, &path);
-  void* h = path.empty() ? nullptr : dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+  void* h = camera_library();
   if (!h) return false;
   auto w = reinterpret_cast<SimWorld* (*)()>(dlsym(h, "SimAcqWorld"));
   auto c = reinterpret_cast<SimClock* (*)()>(dlsym(h, "SimAcqClock"));
   const bool joined = w && c;
   if (joined) *world = w(), *clock = c();
-  dlclose(h);  // the program's own binding keeps the library loaded
+  dlclose(h);
   return joined;
+}
+
+bool sim_camera_knob(const char* knob, double value) {
+  void* h = camera_library();
+  if (!h) return false;
+  auto control = reinterpret_cast<int (*)(const char*, double)>(dlsym(h, "SimAcqControl"));
+  const bool set = control && control(knob, value);
+  dlclose(h);
+  return set;
 }

@@ -10,8 +10,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <future>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -53,9 +55,9 @@ class GaugeRun : public xvfb::ProgramOnDisplayTest {
     ASSERT_EQ(system(("cp " + std::string(TS_BUNDLED_CFG) + "/gauge/ZeroGage65.set " + (dir_ / "work/")).c_str()), 0);
     start(TS_TESSARAY_BIN, {});
     ASSERT_TRUE(wait_for([&] { return log().find("Opening App Gauge.app") != std::string::npos; })) << log();
-    partFile(false, true);
+    partFile(false);
     ASSERT_TRUE(remote::parseReply(remote("zerogage")).done) << log();
-    partFile(true, true);
+    partFile(true);
     ASSERT_TRUE(remote::parseReply(remote("clickon(getid(\"Buttons/Goto Measure Pos\"))")).done) << log();
   }
   // MEASURE and Save Data into `saved`; the size shown, in metres.
@@ -67,10 +69,11 @@ class GaugeRun : public xvfb::ProgramOnDisplayTest {
     *shownSize = r.value(0) * 1e-9;
   }
   static constexpr const char* kSize = "Results/FTP Results AB/Results/Size AB - Datum";
-  // The part in the gauge or out, the DMIs' laser beam through or interrupted.
-  void partFile(bool in, bool dmi) {
+  // The part in the gauge or out, the DMIs' laser beam through and no frame lost, unless the
+  // faults' keys that follow (the later line of a key holds) say otherwise.
+  void partFile(bool in, const std::string& faults = "") {
     TempDir::write(dir_ / "cfg/sim_gauge_part.ini",
-                   std::string("part = ") + (in ? "1" : "0") + "\ndmi = " + (dmi ? "1" : "0") + "\n");
+                   std::string("part = ") + (in ? "1" : "0") + "\ndmi = 1\nlost_frames = 0\nstuck = 0\n" + faults);
   }
   // The world's knobs of the part replaced in the bundled configuration's copy.
   void drawPart(const Part& p) {
@@ -138,8 +141,10 @@ TEST_P(GaugeMeasure, SavedMapsAndResultsMatchThePart) {
 // the script stops at the failed "measure", before its "savedata".
 struct Fault {
   const char* name;
-  bool dmi;  // the DMIs' beam through
+  const char* keys;  // of the part file
   const char* message;
+  bool escape = false;  // Escape typed on the window while the measurement runs
+  const char* first = "";  // the script's lines before "measure"
 };
 
 TEST_F(GaugeFaults, EachEndsInItsOwnMessageWithTheSavedFileUnchanged) {
@@ -151,15 +156,30 @@ TEST_F(GaugeFaults, EachEndsInItsOwnMessageWithTheSavedFileUnchanged) {
   if (HasFatalFailure()) return;
   const std::string before = TempDir::read(saved);
   ASSERT_FALSE(before.empty());
-  for (const Fault& f : {Fault{"DMI beam interrupted", false, " DMI laser beam interrupted. "}}) {
+  // Lost frames: one in each of the scan's three tries.
+  const Fault faults[] = {
+      {"DMI beam interrupted", "dmi = 0\n", " DMI laser beam interrupted. "},
+      {"lost frames", "lost_frames = 3\n", " Could not keep up with frame grabber. "},
+      {"Escape", "", " Processing aborted. ", true},
+      // The bundled gauge measures both faces at one position, so its MEASURE drives no axis:
+      // the stage is driven to the measure position first, as a user does.
+      {"stuck stage", "stuck = 1\n", " Motion controller error. ", false,
+       "clickon(getid(\"Buttons/Goto Measure Pos\"))\n"},
+  };
+  for (const Fault& f : faults) {
     SCOPED_TRACE(f.name);
-    partFile(true, f.dmi);
+    partFile(true, f.keys);
     usleep(200000);  // the board reads the file again at its next frame
-    const std::string out = remote("measure\nsavedata(0, \"" + saved + "\")\n");
+    auto measuring = std::async(std::launch::async, [&] { return remote(std::string(f.first) + "measure\nsavedata(0, \"" + saved + "\")\n"); });
+    // Escape again and again until the script has ended: the first ones may come before the
+    // measurement looks at the keyboard.
+    while (f.escape && measuring.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
+      (void)xdotool({"mousemove", "512", "384", "key", "Escape"});
+    const std::string out = measuring.get();
     EXPECT_FALSE(remote::parseReply(out).done) << out;
     EXPECT_NE(out.find(f.message), std::string::npos) << out;
-    EXPECT_EQ(TempDir::read(saved), before) << "the saved file changed";
-    partFile(true, true);
+    EXPECT_TRUE(TempDir::read(saved) == before) << "the saved file changed";
+    partFile(true);
   }
   kill(pid_, SIGTERM);
   ASSERT_NE(wait_exit(), -1);
