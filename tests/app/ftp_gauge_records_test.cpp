@@ -224,6 +224,18 @@ TEST(FtpDmiResults, TheHeaderCarriesTheGaugeFieldsAtTheirOffsets) {
   EXPECT_EQ(at<int16_t>(h, 576), 4);
   EXPECT_EQ(at<float>(h, 580), 1.5f);
   EXPECT_EQ(at<float>(h, 584), -2.25f);
+  // Switched on with a camera 320 wide, its calibrated split the middle 160, the gauge measures in
+  // the camera's 640-wide mode too: the header's split is that of the header's own camera, from
+  // which the faces' placement counts.
+  si.splitDir = 1, si.splitFirst = 160;
+  f->cameraMask.window = {0, 0, 320, 240};
+  for (int16_t width : {640, 320}) {
+    SCOPED_TRACE(width);
+    h.camera_width = width;
+    ftp_fill_header_gauge_fields(&h, f, &si);
+    EXPECT_EQ(at<int16_t>(h, 520), width / 2);
+  }
+  f->cameraMask.window = {};
   ftp_free_info(&si);
 }
 

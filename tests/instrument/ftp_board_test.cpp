@@ -111,6 +111,22 @@ TEST(FtpBoard, SwitchOnResetAndOff) {
   const windowInfo& b = si->surfaceWindows[1];
   EXPECT_EQ((std::array<int, 4>{a.x, a.y, a.width, a.height}), (std::array<int, 4>{0, 1, 510, 767}));
   EXPECT_EQ((std::array<int, 4>{b.x, b.y, b.width, b.height}), (std::array<int, 4>{514, 1, 510, 767}));
+  // The gauge may measure in another of the camera's modes: its image is split at its own middle,
+  // with the same gap, the first row again belonging to neither face.
+  struct Mode {
+    int16_t width, height;
+    int split;
+    std::array<int, 4> left, right;
+  };
+  for (const Mode& c : {Mode{2048, 1536, 1024, {0, 1, 1022, 1535}, {1026, 1, 1022, 1535}},
+                        Mode{512, 384, 256, {0, 1, 254, 383}, {258, 1, 254, 383}},
+                        Mode{1024, 768, 512, {0, 1, 510, 767}, {514, 1, 510, 767}}}) {
+    SCOPED_TRACE(c.width);
+    EXPECT_EQ(ftp_camera_split(si, c.width), c.split);
+    ASSERT_EQ(ftp_set_camera_halves(si, c.width, c.height), 0);
+    EXPECT_EQ((std::array<int, 4>{a.x, a.y, a.width, a.height}), c.left);
+    EXPECT_EQ((std::array<int, 4>{b.x, b.y, b.width, b.height}), c.right);
+  }
 
   // A second switch-on is a reset: it checks the laser first, and an unlocked laser only
   // clears the valid flags.

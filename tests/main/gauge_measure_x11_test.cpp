@@ -193,11 +193,11 @@ INSTANTIATE_TEST_SUITE_P(Parts, GaugeMeasure,
                                          Part{"spheres", 3.175e-3, 2, -3, 0, 0, 0, 90},
                                          Part{"wedge_y", 3.178e-3, 0, 0, 0, 0, 3e-5, 90}),
                          [](const testing::TestParamInfo<Part>& i) { return std::string(i.param.name); });
-// A part tilted along x: the size shown is 47 nm (2.4 DMI counts) below the part's, plane A's tilt
-// taken 160 pixels off the points of face B. The gauge switches on with a camera 320 pixels wide,
-// split at 160, and scans at 640: the placement offset is the switch-on split, half of the
-// scan's. This row waits for that fault's mending (--gtest_also_run_disabled_tests runs it).
-INSTANTIATE_TEST_SUITE_P(DISABLED_Placement, GaugeMeasure,
+// A part tilted along x, where face B's points must lie over face A's plane where they are: the
+// gauge switches on in the camera's 320-pixel mode (its calibrated split 160) and scans in the
+// 640-pixel one, so a placement counted from the switch-on split puts plane A's tilt 160 pixels
+// off face B and shows a size 47 nm (2.4 DMI counts) low.
+INSTANTIATE_TEST_SUITE_P(Placement, GaugeMeasure,
                          testing::Values(Part{"tilted_wedge_y", 3.178e-3, 0, 0, 2e-5, 0, 3e-5, 90}),
                          [](const testing::TestParamInfo<Part>& i) { return std::string(i.param.name); });
 

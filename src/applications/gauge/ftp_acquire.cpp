@@ -206,6 +206,9 @@ ftpOutcome FTPApp::ftpAcquireData(ftpRun& run) {
   const uint32_t extent = cameraCoordExtent();
   const windowInfo camera{0, 0, int16_t(extent >> 16), int16_t(extent & 0xFFFF)};
   ap->camera_width = camera.width, ap->camera_height = camera.height;
+  // The faces' halves the automatic focus and tilt search are those of this camera, which need
+  // not be the camera mode the board was switched on with.
+  if (int e = ftp_set_camera_halves(si, camera.width, camera.height)) return o.library(e);
   // The scan-focus maps of an earlier run are gone; this run's focus scan may fill them again.
   auto* focusHeight = static_cast<datamat*>(measurement().scanFocusHeightMatPtr());
   auto* focusInten = static_cast<datamat*>(measurement().scanFocusIntenMatPtr());

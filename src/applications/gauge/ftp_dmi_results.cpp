@@ -6,6 +6,7 @@
 #include "applications/gauge/ftp_surfaces.h"
 #include "core/sys_info.h"
 #include "files/data_file/data_file_header.h"
+#include "instrument/boards/ftp_board.h"
 
 namespace {
 
@@ -35,7 +36,8 @@ void ftp_fill_header_gauge_fields(dfAttr* h, const ftpInfo* f, const sysInfo* si
   h->ftp_wedge_x = float(f->alphaPart);
   h->ftp_wedge_y = float(f->betaPart);
   h->ftp_thickness = float(f->distPart);
-  h->ftp_sel_1 = int16_t(si->splitFirst);
+  // The split of the data's own camera: the placement of the faces counts from it.
+  h->ftp_sel_1 = int16_t(ftp_camera_split(si, h->camera_width));
   h->ftp_sel_2 = m < 0 ? int16_t(0) : si->cameraTrans[m][0];
   h->ftp_sel_3 = m < 0 ? int16_t(0) : si->cameraTrans[m][1];
   h->ftp_sel_4 = int16_t(si->splitSecond);

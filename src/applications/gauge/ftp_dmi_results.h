@@ -14,5 +14,6 @@ struct sysInfo;
 double ftp_compute_dmi_results(ftpInfo* f, int32_t setupType);
 
 // The header's gauge fields: the DMI centre of the magnification, the tilts and distance, the
-// camera split with its per-magnification values and gap, and the two materials' names.
+// camera split (in the pixels of the header's camera, whose width is set first) with its
+// per-magnification values and gap, and the two materials' names.
 void ftp_fill_header_gauge_fields(dfAttr* h, const ftpInfo* f, const sysInfo* si);

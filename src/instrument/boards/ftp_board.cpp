@@ -67,6 +67,17 @@ std::string calendar_now() {
   return text;
 }
 
+// The two faces' halves of a camera split at `split` with the gap, each one row down and one row
+// shorter: the camera's first row shows neither face.
+int split_halves(int16_t width, int16_t height, int split, int32_t gap, windowInfo* left, windowInfo* right) {
+  if (int err = wn_split_window(width, height, split, int16_t(gap), left, right)) return err;
+  for (windowInfo* w : {left, right}) {
+    w->y = int16_t(w->y + 1);
+    w->height = int16_t(w->height - 1);
+  }
+  return 0;
+}
+
 // The camera mask and side map of the full camera window, split or not.
 int build_camera_sides(sysInfo* si) {
   ftpInfo* f = si->ftp;
@@ -87,12 +98,7 @@ int build_camera_sides(sysInfo* si) {
         return ERR_INVALID_PARAM;
       }
       windowInfo left, right;
-      if (int err = wn_split_window(width, height, si->splitFirst, int16_t(si->splitSecond), &left, &right))
-        return err;
-      for (windowInfo* w : {&left, &right}) {
-        w->y = int16_t(w->y + 1);
-        w->height = int16_t(w->height - 1);
-      }
+      if (int err = split_halves(width, height, si->splitFirst, si->splitSecond, &left, &right)) return err;
       mt_fill_mask(&f->cameraMask, 0);
       if (int err = mt_set_mask_window(&f->cameraMask, &left, 1)) return err;
       if (int err = mt_set_mask_window(&f->cameraMask, &right, 1)) return err;
@@ -113,6 +119,21 @@ int build_camera_sides(sysInfo* si) {
 }
 
 }  // namespace
+
+int ftp_camera_split(const sysInfo* si, int width) {
+  const int on = si->ftp ? si->ftp->cameraMask.window.width : 0;
+  if (si->splitDir != 1 || on <= 0 || width <= 0 || width == on) return si->splitFirst;
+  return int(int64_t(si->splitFirst) * width / on);
+}
+
+int ftp_set_camera_halves(sysInfo* si, int16_t width, int16_t height) {
+  if (si->splitDir != 1) return 0;
+  windowInfo left, right;
+  if (int err = split_halves(width, height, ftp_camera_split(si, width), si->splitSecond, &left, &right)) return err;
+  si->surfaceWindows[0] = left;
+  si->surfaceWindows[1] = right;
+  return 0;
+}
 
 int ftp_read_qdx_locked(sysInfo* si, int32_t* v) { return read_reg(si, UZ_READ_QDX_LOCKEDP, v); }
 int ftp_read_qdx_measerr(sysInfo* si, int32_t* v) { return read_reg(si, UZ_READ_QDX_MEASERR, v); }

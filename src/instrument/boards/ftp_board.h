@@ -10,6 +10,14 @@
 constexpr int kSiTempPort = 1;
 
 int ftp_inst_on(sysInfo* si);
+// The calibrated split column in the pixels of a camera `width` pixels wide. The calibration gives
+// it for the camera the board was switched on with (its middle, which the switch-on checks); the
+// gauge may measure in another of the camera's modes, whose image is split at its own middle.
+int ftp_camera_split(const sysInfo* si, int width);
+// The two faces' halves of the camera the gauge measures with (as the switch-on splits its own
+// camera) become the surfaces' windows the automatic focus and tilt search. Nothing without a
+// split along X; the split's error otherwise.
+int ftp_set_camera_halves(sysInfo* si, int16_t width, int16_t height);
 int ftp_inst_test(sysInfo* si);
 int ftp_inst_off(sysInfo* si);
 int ftp_load_materials(sysInfo* si);
