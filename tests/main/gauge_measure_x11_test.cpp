@@ -203,14 +203,16 @@ TEST_F(GaugeFaults, EachEndsInItsOwnMessageWithTheSavedFileUnchanged) {
   ASSERT_NE(wait_exit(), -1);
 }
 
-// A part of a metal: both faces' fringes moved by the phase change on reflection of its n and k.
-// Measured with the metal chosen for both faces in the gauge's material cells, the faces and the
-// thickness are the part's; measured with no material chosen (the gauge's default), each face
-// reads the phase's height, pcor x wavelength / (4 pi), nearer its own side, so the size is two
-// of them larger. The reference is the Fresnel coefficient at normal incidence, by numpy.
+// A part of a metal: both faces' fringes moved by the phase change on reflection of its n and k,
+// their envelopes by its dispersion. With "Smooth", which reads the fringes' phase, and the metal
+// chosen for both faces in the gauge's material cells, the faces and the thickness are the part's;
+// with no material chosen (the gauge's default) each face reads the phase's height, pcor x
+// wavelength / (4 pi), nearer its own side, so the size is two of them larger (the reference: the
+// Fresnel coefficient at normal incidence, by numpy). "Normal" reads the envelopes: no phase
+// change, and each face the dispersion's height nearer.
 struct Metal {
   const char* name;
-  double n, k;
+  double n, k, disper;
 };
 
 void PrintTo(const Metal& m, std::ostream* os) { *os << m.name; }
@@ -223,19 +225,24 @@ TEST_P(GaugeMaterial, TheChosenMaterialTakesTheFacesPhaseChangeOff) {
   const double wavelength = 648e-9;  // the bundled gauge's mean wavelength
   std::string world;
   for (const char* face : {"a", "b"}) {
-    char line[96];
-    std::snprintf(line, sizeof line, "gauge_n_%s = %.17g\ngauge_k_%s = %.17g\n", face, metal.n, face, metal.k);
+    char line[160];
+    std::snprintf(line, sizeof line, "gauge_n_%s = %.17g\ngauge_k_%s = %.17g\ngauge_disper_%s = %.17g\n", face,
+                  metal.n, face, metal.k, face, metal.disper);
     world += line;
   }
-  char entry[128];
-  std::snprintf(entry, sizeof entry, "\"%s\"  %.6f  %.6f  *  0  0  0  0\n", metal.name, metal.n, metal.k);
+  char entry[160];
+  std::snprintf(entry, sizeof entry, "\"%s\"  %.6f  %.6f  *  %.6f  %.6f  %.6f  %.6f\n", metal.name, metal.n,
+                metal.k, metal.disper, metal.disper, metal.disper, metal.disper);
   startOn(&part, world, entry);
   if (HasFatalFailure()) return;
-  // The analysis that reads the fringes' phase, which a material's phase change moves.
-  ASSERT_TRUE(remote::parseReply(remote("setstr(getid(\"Controls/Phase Processing/FDA Res\"), \"Smooth\")\n")).done)
-      << log();
+  const auto analysis = [&](const char* res) {
+    return remote::parseReply(remote(std::string("setstr(getid(\"Controls/Phase Processing/FDA Res\"), \"") + res +
+                                     "\")\n"))
+        .done;
+  };
+  ASSERT_TRUE(analysis("Smooth")) << log();
   const std::string plain = dir_ / "work/plain.dat", chosen = dir_ / "work/chosen.dat";
-  double plainSize = 0, chosenSize = 0;
+  double plainSize = 0, chosenSize = 0, envelopeSize = 0;
   measureInto(plain, &plainSize);
   if (HasFatalFailure()) return;
   std::string choose;
@@ -243,6 +250,9 @@ TEST_P(GaugeMaterial, TheChosenMaterialTakesTheFacesPhaseChangeOff) {
     choose += std::string("setstr(getid(\"Controls/Materials/Material ") + face + "\"), \"" + metal.name + "\")\n";
   ASSERT_TRUE(remote::parseReply(remote(choose)).done) << log();
   measureInto(chosen, &chosenSize);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(analysis("Normal")) << log();
+  measureInto(dir_ / "work/envelope.dat", &envelopeSize);
   if (HasFatalFailure()) return;
 
   // The smooth analysis leaves points of each half's outline without data (its phase connection
@@ -266,11 +276,12 @@ TEST_P(GaugeMaterial, TheChosenMaterialTakesTheFacesPhaseChangeOff) {
   ASSERT_TRUE(ref);
   // The same part at the same DMI readings: the two sizes differ by the faces' heights alone.
   EXPECT_NEAR(plainSize - chosenSize, 2 * height, 1e-9) << "pcor " << pcor << " rad";
+  EXPECT_NEAR(envelopeSize - trueSize, 2 * metal.disper * wavelength / (4 * M_PI), 5e-9) << "the envelopes";
   kill(pid_, SIGTERM);
   ASSERT_NE(wait_exit(), -1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Metals, GaugeMaterial, testing::Values(Metal{"Gold", 0.17, 3.5}),
+INSTANTIATE_TEST_SUITE_P(Metals, GaugeMaterial, testing::Values(Metal{"Gold", 0.17, 3.5, 0.8}),
                          [](const testing::TestParamInfo<Metal>& i) { return std::string(i.param.name); });
 
 // The flat master the bundled calibration's distance offset was taught on; the bundled part's
