@@ -385,7 +385,6 @@ struct SimWorld {
   struct GaugeFaceTerms {
     int split = 0;
     double phase[2] = {0, 0}, envelope[2] = {0, 0};
-    bool any() const { return phase[0] != 0 || phase[1] != 0 || envelope[0] != 0 || envelope[1] != 0; }
   };
   GaugeFaceTerms gauge_face_terms(int width) const;
   // The stage axes a motion controller moves (user units: inches, degrees), by axis label; 0
