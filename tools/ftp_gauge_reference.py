@@ -23,7 +23,7 @@
       part left of camera column SPLIT and the part right of it: the count of valid points, the
       least-squares scale of the map's heights on the true ones and the rms of their difference
       (metres), each after its own least-squares plane is removed
-  ftp_gauge_reference.py faces FILE THICKNESS RADIUS_A RADIUS_B TILT_X TILT_Y WEDGE ANGLE
+  ftp_gauge_reference.py faces FILE THICKNESS RADIUS_A RADIUS_B TILT_X TILT_Y WEDGE ANGLE [valid]
       reads the first data set of a saved gauge measurement (read_data_sets.py) and the part the
       world draws (metres, radians, degrees; the faces on the camera's left and right halves) and
       prints: the lateral resolution (m), the part distance of the header (m), then for face A
@@ -32,7 +32,13 @@
       plane slope less face A's, radians) and the true one; then the size datum the saved file
       gives (the part distance plus the mean of both faces' heights: the faces' heights count
       from their own sides, and a face's plane has the face's mean) and the part's mean
-      thickness (its thickness plus the mean of both faces' heights as the world draws them)
+      thickness (its thickness plus the mean of both faces' heights as the world draws them);
+      with "valid" the true flatness is that of the points with data alone
+  ftp_gauge_reference.py pcor N K WAVELENGTH
+      prints the phase change on reflection at normal incidence from air on a material of
+      refractive index N and extinction coefficient K (radians, the phase of -r for the Fresnel
+      coefficient r = (1 - N) / (1 + N), N = n + ik) and the height it moves a face's fringes by,
+      pcor x WAVELENGTH / (4 pi) (metres)
 """
 import math
 import sys
@@ -190,8 +196,10 @@ def faces(a):
         z = m[valid].astype(np.float64) * s["per_count"]
         A = np.column_stack([np.ones(valid.sum()), px[valid], py[valid]])
         fit = np.linalg.lstsq(A, z, rcond=None)[0]
-        T = np.column_stack([np.ones(px.size), px.ravel(), py.ravel()])
-        true_left = truth.ravel() - T @ np.linalg.lstsq(T, truth.ravel(), rcond=None)[0]
+        # The true face over the points with data alone, when asked ("valid" after the angle).
+        where = valid if len(a) > 8 and a[8] == "valid" else np.ones_like(valid)
+        T = np.column_stack([np.ones(where.sum()), px[where], py[where]])
+        true_left = truth[where] - T @ np.linalg.lstsq(T, truth[where], rcond=None)[0]
         out += [int(valid.sum()), int(valid.size), repr(float(np.ptp(z - A @ fit))), repr(float(np.ptp(true_left)))]
         slopes.append(fit[1:])
         means.append(float(z.mean()))
@@ -201,5 +209,12 @@ def faces(a):
     print(*out)
 
 
+def pcor(a):
+    n, k, wavelength = map(float, a)
+    N = complex(n, k)
+    phase = float(np.angle(-(1 - N) / (1 + N)))
+    print(repr(phase), repr(phase * wavelength / (4 * math.pi)))
+
+
 if __name__ == "__main__":
-    {"faces": faces, "focusmap": focusmap, "peakval": peakval, "header": header, "diag": diag, "dmi": dmi, "period": period, "zglog": zglog}[sys.argv[1]](sys.argv[2:])
+    {"pcor": pcor, "faces": faces, "focusmap": focusmap, "peakval": peakval, "header": header, "diag": diag, "dmi": dmi, "period": period, "zglog": zglog}[sys.argv[1]](sys.argv[2:])

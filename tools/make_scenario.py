@@ -60,7 +60,9 @@ A scenario is an INI file:
                 default 2.3), name (default novastage) and version (default 1 0)
   [pendant]     optional: the hand pendant's menu file (file, written as the calibration's
                 "PendentMenu" line) and its lines (lines, as they stand, either format)
-  [files]       optional: materials (the FTP materials file to write, with one material)
+  [files]       optional: materials (the FTP materials file to write, with one material),
+                part_material (a second material there: the gauge part's, named so, with face
+                A's gauge_n_a, gauge_k_a and gauge_disper_a of [world])
   [snapfringe]  optional: Snapfringe subtraction files, one a line: file name = its Zernike
                 coefficients (3, 4, 9, 16, 25, 36 or 37 of them), written as CODE V Zernike
                 files of a 640 x 480 camera at 632.8 nm, 4096 counts per fringe
@@ -480,6 +482,8 @@ WORLD_KEYS = (
     # the flatness gauge's two-faced part
     "gauge_part", "gauge_thickness", "gauge_radius_a", "gauge_radius_b", "gauge_tilt_x", "gauge_tilt_y",
     "gauge_wedge", "gauge_wedge_angle", "gauge_zero_left", "gauge_zero_right",
+    "gauge_n_a", "gauge_k_a", "gauge_pcor_a", "gauge_disper_a",
+    "gauge_n_b", "gauge_k_b", "gauge_pcor_b", "gauge_disper_b",
 )
 
 
@@ -585,6 +589,14 @@ def main(argv):
         with open(os.path.join(a.outdir, files["materials"]), "w") as f:
             f.write("## Tessaray FTP Materials File - Format 1\n")
             f.write('"Aluminum"  023.0  085.0  00.035766  0  0  0  0  # 606\n')
+            # The material of the gauge's part, from its face A's n and k (a plain glass unless
+            # given), for the gauge's material cells.
+            if files.get("part_material") and cp.has_section("world"):
+                w = cp["world"]
+                n, k = float(w.get("gauge_n_a", "1.5")), float(w.get("gauge_k_a", "0"))
+                disper = w.get("gauge_disper_a", "0")
+                f.write('"%s"  %.6f  %.6f  *  %s  %s  %s  %s  # the bundled part\n'
+                        % (files["part_material"], n, k, disper, disper, disper, disper))
     if cp.has_section("snapfringe"):
         for fname, coefficients in cp["snapfringe"].items():
             with open(os.path.join(a.outdir, fname), "w", newline="") as f:

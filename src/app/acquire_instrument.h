@@ -21,6 +21,17 @@ namespace app_acquire {
 // The analysis of the scan focus's own scan (a plain scan record), which the focus is handed: the
 // focus may run inside an acquisition whose analysis reads a larger record.
 int analyseFocusScan(fda_anal* f, datamat* out);
+// The gauge's scan analysed as the focus scan's with the gauge's noise threshold of the phase
+// connection (percent), in `count` dispersion regions (the faces; the map gives each pixel's,
+// none: all region 0) with the system's and each face's material's values of each region (the
+// largest float: not given).
+struct GaugeScanParms {
+  float noise_thresh = 0;
+  int count = 1;
+  const shortmat* map = nullptr;
+  float sys_disper[2], sys_avg_k0[2], matl_pcor[2], matl_disper[2];
+};
+int analyseGaugeScan(fda_anal* f, datamat* out, const GaugeScanParms& regions);
 
 class InstrumentHold {
  public:

@@ -1,8 +1,9 @@
 #include "app/gauge_acquire.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
-#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -15,11 +16,14 @@
 #include "app/acquire_instrument.h"
 #include "core/map/matrix_copy.h"
 #include "core/map/matrix_crop.h"
+#include "core/map/matrix_fill.h"
 #include "core/record_alloc.h"
 #include "core/record_owner.h"
 #include "core/region/mask_apply.h"
+#include "core/result_records.h"
 #include "core/sys_info.h"
 #include "core/window.h"
+#include "core/window_split.h"
 #include "instrument/acquisition/ac_parms.h"
 #include "instrument/acquisition/acq_parms.h"
 #include "instrument/acquisition_status.h"
@@ -124,9 +128,56 @@ std::string scan_text(int multiplier, bool bipolar, int32_t length) {
 }
 
 
+// The faces' regions of a camera split in two (the left half face A's, 0; the right half face
+// B's, 1), as the gauge's results split it.
+int face_regions(int width, int height, ShortOwner* regions) {
+  const windowInfo camera{0, 0, int16_t(width), int16_t(height)};
+  windowInfo left{}, right{};
+  if (int e = wn_split_window(camera.width, camera.height, 0, 0, &left, &right)) return e;
+  if (int e = regions->alloc(camera)) return e;
+  mt_fill_short(&regions->m, kNoRegion);
+  if (int e = mt_fill_short_window(&regions->m, &left, 0)) return e;
+  return mt_fill_short_window(&regions->m, &right, 1);
+}
+
+// The analysis of the gauge's scan: on a camera split between the faces each face in its own
+// dispersion region, with the system's dispersion of the objective in use (when the calibration
+// has it) and the material the run takes for that face (slot 0 for A, 1 for B), so that an
+// analysis that reads the fringes' phase takes each face's phase change on reflection off it.
+class GaugeScanAnalysis final : public acVkScanAnalysis {
+ public:
+  // 0 or a library error.
+  int setUp(const ftpInfo* f, const acqParms* ap) {
+    regions_.noise_thresh = float(ap->fda_noise_thresh);
+    const int cameraWidth = ap->camera_width, cameraHeight = ap->camera_height;
+    if (f->cameraCount == 2) {
+      if (int e = face_regions(cameraWidth, cameraHeight, &map_)) return e;
+      regions_.count = 2;
+      regions_.map = &map_.m;
+    }
+    const auto given = [](double v) { return std::isfinite(v) && v < double(FLT_MAX) ? float(v) : kNoFloat; };
+    const int m = f->magIndex >= 0 && f->magIndex < kSysMags ? f->magIndex : 0;
+    for (int k = 0; k < 2; ++k) {
+      const bool system = k < regions_.count && given(f->disper[m][k]) < kNoFloat && given(f->avgK0[m][k]) < kNoFloat &&
+                          f->avgK0[m][k] > 0;
+      regions_.sys_disper[k] = system ? float(f->disper[m][k]) : kNoFloat;
+      regions_.sys_avg_k0[k] = system ? float(f->avgK0[m][k]) : kNoFloat;
+      const ftpMaterialSlot& s = f->materialSlots[k];
+      regions_.matl_pcor[k] = s.used ? given(s.pcor) : kNoFloat;
+      regions_.matl_disper[k] = s.used && !s.calculateDisper ? given(s.disper) : kNoFloat;
+    }
+    return 0;
+  }
+  int analyse(fda_anal* fda, datamat* out) override { return app_acquire::analyseGaugeScan(fda, out, regions_); }
+
+ private:
+  ShortOwner map_;
+  app_acquire::GaugeScanParms regions_{};
+};
+
 // The scan itself, its heights analysed as the focus scan analyses its own (the gauge's settings
-// carry the analysis' type, resolution and modulation floor), the intensity frame kept; the
-// heights go to the caller's map.
+// carry the analysis' type, resolution and modulation floor) with each face's region and
+// material, the intensity frame kept; the heights go to the caller's map.
 bool scan_once(sysInfo* si, const rampInfo& entry, acqParms* ap, const mask* mk, acmat* frames, datamat* heights,
                datamat* data, GaugeRun& run) {
   fda_anal scan{};
@@ -144,11 +195,15 @@ bool scan_once(sysInfo* si, const rampInfo& entry, acqParms* ap, const mask* mk,
   scan.pixelHeight = ap->pixel_height;
   scan.numDisper = si->ftp->numDisper;
   scan.minModPct = ap->min_mod_pct;
+  GaugeScanAnalysis analysis;
+  if (int e = analysis.setUp(si->ftp, ap)) {
+    run.fail(e);
+    return false;
+  }
   const int discr = ap->discr_mode >= 1 && ap->discr_mode <= 3 ? ap->discr_mode : 1;
   MsgBox* ok = modalBackground() ? nullptr : MsgBox::newMessageSTR(nullptr, " OK to touch instrument. ");
   int e = 0;
   {
-    acVkScanAnalysisFn analysis(app_acquire::analyseFocusScan);
     e = ac_vk_measure(si, heights, nullptr, discr, ap->rem_fringes, &scan, 64, 0, 0, 1.0, 0, 0,
                       double(ap->nominal_scan_len), busy_box_progress, run.box, ok, &analysis);
   }

@@ -954,6 +954,31 @@ int apply_surface_knob(SimWorld& w, const std::string& k, double value) {
 // The flatness gauge's part (SimWorld::GaugePart): a part of this thickness between the gauge's
 // two halves, each face's form, the wedge between them by magnitude and direction, and where the
 // two axes stand when each half sees the reference in focus. 0 when the knob is none of them.
+// Each face's material (the key's last letter names the face): n and k give its phase change on
+// reflection unless that is given itself; its dispersion in radians. 0 when the knob is none of
+// them.
+int apply_gauge_material_knob(SimWorld::GaugePart& g, const std::string& k, double value) {
+  const size_t cut = k.size() >= 2 ? k.size() - 2 : 0;
+  if (cut == 0 || (k.compare(cut, 2, "_a") != 0 && k.compare(cut, 2, "_b") != 0)) return 0;
+  const bool a = k.back() == 'a';
+  const std::string what = k.substr(0, cut);
+  double& n = a ? g.n_a : g.n_b;
+  double& kk = a ? g.k_a : g.k_b;
+  double& pcor = a ? g.pcor_a : g.pcor_b;
+  bool& given = a ? g.pcor_given_a : g.pcor_given_b;
+  if (what == "gauge_n" || what == "gauge_k") {
+    (what == "gauge_n" ? n : kk) = value;
+    if (!given) pcor = sim_fresnel_pcor(n, kk);
+  } else if (what == "gauge_pcor") {
+    pcor = value, given = true;
+  } else if (what == "gauge_disper") {
+    (a ? g.disper_a : g.disper_b) = value;
+  } else {
+    return 0;
+  }
+  return 1;
+}
+
 int apply_gauge_knob(SimWorld::GaugePart& g, const std::string& k, double value) {
   const double wedge = std::hypot(g.wedge_x, g.wedge_y);
   const double angle = wedge > 0 ? std::atan2(g.wedge_y, g.wedge_x) : g.wedge_angle;
@@ -969,7 +994,7 @@ int apply_gauge_knob(SimWorld::GaugePart& g, const std::string& k, double value)
     g.wedge_x = wedge * std::cos(g.wedge_angle), g.wedge_y = wedge * std::sin(g.wedge_angle);
   } else if (k == "gauge_zero_left") g.zero_left = value;
   else if (k == "gauge_zero_right") g.zero_right = value;
-  else return 0;
+  else return apply_gauge_material_knob(g, k, value);
   return 1;
 }
 

@@ -362,6 +362,15 @@ struct SimWorld {
     double tilt_x = 0, tilt_y = 0, wedge_x = 0, wedge_y = 0;
     double radius_a = 0, radius_b = 0;
     double wedge_angle = 0;  // the wedge's direction while its magnitude is 0 (radians)
+    // Each face's material: its phase change on reflection (radians; from its n and k, by the
+    // Fresnel reflection at normal incidence from air, unless given) moves the fringes under the
+    // coherence envelope as a face pcor x wl_mean / (4 pi) higher would, and its dispersion
+    // (radians at the mean wavelength) moves the envelope as far per radian against the fringes.
+    // The reference plane, which face B's half sees from inside the gauge's glass flat when the
+    // part is out, reflects there with the opposite sign (a phase of pi).
+    double n_a = 1.5, k_a = 0, n_b = 1.5, k_b = 0;
+    double pcor_a = 0, pcor_b = 0, disper_a = 0, disper_b = 0;
+    bool pcor_given_a = false, pcor_given_b = false;
     // Set by pose_gauge_part from the axes: the heights each half gains from its axis (metres).
     double left_offset = 0, right_offset = 0;
   };
@@ -370,6 +379,14 @@ struct SimWorld {
   double gauge_part_height(int x, int y, int width, int height) const;
   // The axes' offsets of the gauge part as they stand at time t.
   void pose_gauge_part(double t);
+  // What the faces' materials add to a white-light frame width pixels wide: the column where
+  // face B's half begins, and for each half (A, B) the phase added to the fringes and the height
+  // the envelope is raised by (metres). All 0 without the gauge's part or with plain dielectrics.
+  struct GaugeFaceTerms {
+    int split = 0;
+    double phase[2] = {0, 0}, envelope[2] = {0, 0};
+  };
+  GaugeFaceTerms gauge_face_terms(int width) const;
   // The stage axes a motion controller moves (user units: inches, degrees), by axis label; 0
   // without a controller or for an axis it does not have.
   double (*stage_axis)(char label, double t, const void* context) = nullptr;
@@ -429,6 +446,9 @@ struct SimGauge {
 
 // The laser wavelengths of the two DMI frequencies (metres), slots 24 and 25.
 double sim_dmi_wavelength(int mode);
+// The phase change on reflection (radians) at normal incidence from air on a material of
+// refractive index n and extinction coefficient k, 0 for a plain dielectric (n > 1, k = 0).
+double sim_fresnel_pcor(double n, double k);
 // Whole counts of a displacement interferometer that resolves lambda / (n x per_fringe) at the
 // world's index of air n: up the travel in mode 25, down in mode 24 (the program negates mode 24).
 int64_t sim_dmi_counts(const SimWorld* world, double metres, int mode, int per_fringe);

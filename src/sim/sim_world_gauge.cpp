@@ -4,6 +4,8 @@
 #include "sim/sim_world.h"
 
 #include <cmath>
+#include <complex>
+#include <numbers>
 #include <random>
 
 double SimWorld::gauge_part_height(int x, int y, int width, int height) const {
@@ -28,6 +30,28 @@ void SimWorld::pose_gauge_part(double t) {
   const double nearer = g.part_in ? g.thickness / 2 : 0.0;
   g.left_offset = nearer - (stage_at(g.left_axis, t) - g.zero_left) * kInch;
   g.right_offset = nearer - (stage_at(g.right_axis, t) - g.zero_right) * kInch;
+}
+
+SimWorld::GaugeFaceTerms SimWorld::gauge_face_terms(int width) const {
+  const GaugePart& g = gauge_part;
+  GaugeFaceTerms t;
+  t.split = g.split_column >= 0 ? g.split_column : width / 2;
+  if (!g.on) return t;
+  if (!g.part_in) {
+    t.phase[1] = std::numbers::pi;
+    return t;
+  }
+  const double per_radian = wl_mean / (4 * std::numbers::pi);
+  t.phase[0] = g.pcor_a, t.phase[1] = g.pcor_b;
+  t.envelope[0] = g.disper_a * per_radian, t.envelope[1] = g.disper_b * per_radian;
+  return t;
+}
+
+// The phase change on reflection at normal incidence from air on a material of index n + ik,
+// against a plain dielectric's: the phase of -r, r = (1 - N) / (1 + N) the Fresnel coefficient.
+double sim_fresnel_pcor(double n, double k) {
+  const std::complex<double> N(n, k);
+  return std::arg(-(1.0 - N) / (1.0 + N));
 }
 
 double SimGauge::metres(const SimWorld* world, double t) {

@@ -93,9 +93,10 @@ struct PaintCache {
   // The same for a white-light scan at the source's mean wavelength: cos and sin of 4 pi h /
   // wl_mean, then of 4 pi (h + second_height) / wl_mean, per window pixel (the mean wavelength
   // and the second surface's height in the key), so that a frame at a new focus costs products
-  // and the envelope in place of a cosine a pixel.
+  // and the envelope in place of a cosine a pixel. The gauge's faces add their materials' phases
+  // (in the key with their envelopes' heights and the split).
   bool scan_quadrature_valid = false;
-  double scan_quadrature_key[2] = {};
+  double scan_quadrature_key[7] = {};
   std::vector<double> scan_quadrature;
   // The target's reflectivity per window pixel (0 outside the frame, never read there), for the
   // frame, window and target in the key: it does not change from one frame of a still target to
@@ -191,18 +192,29 @@ const double* SimWorld::window_quadrature(int width, int height, int wx, int wy,
 const double* SimWorld::window_scan_quadrature(int width, int height, int wx, int wy, int ww, int wh) const {
   const std::vector<double>& h = window_heights(width, height, wx, wy, ww, wh);
   PaintCache& pc = paint_cache;
-  const double key[2] = {wl_mean, second_height};
-  if (pc.scan_quadrature_valid && std::equal(key, key + 2, pc.scan_quadrature_key)) return pc.scan_quadrature.data();
+  const GaugeFaceTerms faces = gauge_face_terms(width);
+  // The envelopes' heights join the key too: the scan's fringe terms read them.
+  const double key[7] = {wl_mean,           second_height,     faces.phase[0],    faces.phase[1],
+                         faces.envelope[0], faces.envelope[1], double(faces.split)};
+  if (pc.scan_quadrature_valid && std::equal(key, key + 7, pc.scan_quadrature_key)) return pc.scan_quadrature.data();
+  // The scan's fringe terms were worked out from the pairs replaced here.
+  for (FringeTerm& t : pc.fringes)
+    if (t.kind == 2) t.valid = false;
   pc.scan_quadrature.resize(4 * h.size());
   const double k = 4 * kPi / wl_mean;
   const double* const from = h.data();
   double* const to = pc.scan_quadrature.data();
+  const bool phased = faces.phase[0] != 0 || faces.phase[1] != 0;
   for (size_t i = 0, n = h.size(); i < n; ++i) {
-    const double phi = k * from[i], phi2 = k * (from[i] + second_height);
+    double phi = k * from[i], phi2 = k * (from[i] + second_height);
+    if (phased) {
+      const double face = faces.phase[wx + int(i % size_t(ww)) < faces.split ? 0 : 1];
+      phi += face, phi2 += face;
+    }
     to[4 * i] = std::cos(phi), to[4 * i + 1] = std::sin(phi);
     to[4 * i + 2] = std::cos(phi2), to[4 * i + 3] = std::sin(phi2);
   }
-  std::copy(key, key + 2, pc.scan_quadrature_key);
+  std::copy(key, key + 7, pc.scan_quadrature_key);
   pc.scan_quadrature_valid = true;
   return pc.scan_quadrature.data();
 }
@@ -390,15 +402,20 @@ void SimWorld::render_scan(double z, int64_t frame, int width, int height, int w
   // lengths the envelope (below 3e-16) leaves no trace in a count, and no term is worked out.
   const double* q = window_scan_quadrature(width, height, wx, wy, ww, wh);
   const double a = 4 * kPi * z / wl_mean + wl_alpha, ca = std::cos(a), sa = std::sin(a), far = 6 * l;
+  // A face's dispersion raises its envelope against its fringes.
+  const GaugeFaceTerms faces = gauge_face_terms(width);
+  const bool raised = faces.envelope[0] != 0 || faces.envelope[1] != 0;
   const double* f = window_fringe(
       2, args,
-      [z, l, q, ca, sa, far, d2 = second_height, r2 = second_reflectivity](const double* h, size_t i) {
+      [z, l, q, ca, sa, far, d2 = second_height, r2 = second_reflectivity, raised, faces, wx,
+       ww](const double* h, size_t i) {
         const auto term = [&](double d, const double* pair) {
           if (!(std::fabs(d) < far)) return 0.0;
           const double u = d / l;
           return std::exp(-u * u) * (ca * pair[0] + sa * pair[1]);
         };
-        const double d = z - h[i];
+        double d = z - h[i];
+        if (raised) d -= faces.envelope[wx + int(i % size_t(ww)) < faces.split ? 0 : 1];
         return r2 == 0 ? term(d, q + 4 * i) : term(d, q + 4 * i) + r2 * term(d - d2, q + 4 * i + 2);
       },
       width, height, wx, wy, ww, wh);

@@ -5,7 +5,8 @@
 // the data file's layout) and compared with the part the world draws: each face's flatness and
 // the wedge within 0.1 %, every point of both faces valid, the lateral resolution the world's
 // pitch; the thickness the program shows ("Size AB - Datum") and the one the saved file gives
-// within 2 DMI counts of the part's mean thickness.
+// within 2 DMI counts of the part's mean thickness. A part of a metal is measured with and without
+// its material chosen, its phase change on reflection checked against the Fresnel formula.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -43,11 +44,16 @@ class GaugeRun : public xvfb::ProgramOnDisplayTest {
   }
   // The program started on the bundled gauge (with the part of the row, or the bundled one), its
   // zero gage made without the part, the part put back and both faces brought into focus.
-  void startOn(const Part* p) {
+  // `world` holds further knobs of the camera's world, `material` a further line of the gauge's
+  // materials file.
+  void startOn(const Part* p, const std::string& world = "", const std::string& material = "") {
     useConfiguration(std::string(TS_BUNDLED_CFG) + "/gauge");
     if (HasFatalFailure()) return;
     if (p) drawPart(*p);
     if (HasFatalFailure()) return;
+    if (!world.empty()) TempDir::write(dir_ / "cfg/DuVud.ini", TempDir::read(dir_ / "cfg/DuVud.ini") + world);
+    if (!material.empty())
+      TempDir::write(dir_ / "cfg/ftp_materials.txt", TempDir::read(dir_ / "cfg/ftp_materials.txt") + material);
     TempDir::write(dir_ / "cfg/Tessaray.cfg", "# Tessaray default config\n+Gauge.app\n");
     TempDir::write(dir_ / "cfg/trc_server.ini",
                    "[TessarayRemoteControlServer]\nEnabled=yes\nAutoStart=YES\nProtocolSequence=ncalrpc\n"
@@ -62,13 +68,35 @@ class GaugeRun : public xvfb::ProgramOnDisplayTest {
   }
   // MEASURE and Save Data into `saved`; the size shown, in metres.
   void measureInto(const std::string& saved, double* shownSize) {
-    const remote::Reply r = remote::parseReply(remote("measure\nsavedata(0, \"" + saved + "\")\n" +
-                                                      remote::printItemValue(kSize, "nm")));
-    ASSERT_TRUE(r.done) << log();
+    const std::string out = remote("measure\nsavedata(0, \"" + saved + "\")\n" + remote::printItemValue(kSize, "nm"));
+    const remote::Reply r = remote::parseReply(out);
+    ASSERT_TRUE(r.done) << out;
     ASSERT_EQ(r.numbers.size(), 2u) << r.printed;
     *shownSize = r.value(0) * 1e-9;
   }
   static constexpr const char* kSize = "Results/FTP Results AB/Results/Size AB - Datum";
+  // The saved file read back by tools/ftp_gauge_reference.py against the part (`extra`: its further
+  // arguments).
+  static std::string referenceFaces(const std::string& saved, const Part& p, const char* extra = "") {
+    char args[256];
+    std::snprintf(args, sizeof args, " %.17g %.17g %.17g %.17g %.17g %.17g %.17g", p.thickness, p.radius_a,
+                  p.radius_b, p.tilt_x, p.tilt_y, p.wedge, p.wedge_angle);
+    return run_shell(std::string("/usr/bin/python3 ") + TS_TOOLS_DIR + "/ftp_gauge_reference.py faces " + saved + args +
+                     extra);
+  }
+  // Each face of the reference's output: at most `missing` of its half's points without data and
+  // its flatness within 0.1 % of the true one.
+  static void expectFaces(std::istream& in, const std::string& out, long missing) {
+    for (const char* face : {"A", "B"}) {
+      SCOPED_TRACE(face);
+      long valid = 0, points = 0;
+      double flatness = 0, trueFlatness = 0;
+      in >> valid >> points >> flatness >> trueFlatness;
+      ASSERT_TRUE(in) << out;
+      EXPECT_GE(valid, points - missing) << "points of the face without data";
+      EXPECT_NEAR(flatness, trueFlatness, 1e-3 * trueFlatness + 1e-9);
+    }
+  }
   // The part in the gauge or out, the DMIs' laser beam through and no frame lost, unless the
   // faults' keys that follow (the later line of a key holds) say otherwise.
   void partFile(bool in, const std::string& faults = "") {
@@ -108,24 +136,14 @@ TEST_P(GaugeMeasure, SavedMapsAndResultsMatchThePart) {
   measureInto(saved, &shownSize);
   if (HasFatalFailure()) return;
 
-  char args[256];
-  std::snprintf(args, sizeof args, " %.17g %.17g %.17g %.17g %.17g %.17g %.17g", p.thickness, p.radius_a,
-                p.radius_b, p.tilt_x, p.tilt_y, p.wedge, p.wedge_angle);
-  const std::string out = run_shell(std::string("/usr/bin/python3 ") + TS_TOOLS_DIR + "/ftp_gauge_reference.py faces " + saved + args);
+  const std::string out = referenceFaces(saved, p);
   std::istringstream in(out);
   double pitch = 0, dist = 0, wedge = 0, trueWedge = 0, size = 0, trueSize = 0;
   in >> pitch >> dist;
   ASSERT_TRUE(in) << out;
   EXPECT_NEAR(pitch, kPitch, kPitch * 1e-6) << "the lateral resolution saved is not the world's pitch";
-  for (const char* face : {"A", "B"}) {
-    SCOPED_TRACE(face);
-    long valid = 0, points = 0;
-    double flatness = 0, trueFlatness = 0;
-    in >> valid >> points >> flatness >> trueFlatness;
-    ASSERT_TRUE(in) << out;
-    EXPECT_EQ(valid, points) << "points of the face without data";
-    EXPECT_NEAR(flatness, trueFlatness, 1e-3 * trueFlatness + 1e-9);
-  }
+  expectFaces(in, out, 0);
+  if (HasFatalFailure()) return;
   in >> wedge >> trueWedge >> size >> trueSize;
   ASSERT_TRUE(in) << out;
   EXPECT_NEAR(wedge, trueWedge, 1e-3 * trueWedge + 1e-9);
@@ -184,6 +202,87 @@ TEST_F(GaugeFaults, EachEndsInItsOwnMessageWithTheSavedFileUnchanged) {
   kill(pid_, SIGTERM);
   ASSERT_NE(wait_exit(), -1);
 }
+
+// A part of a metal: both faces' fringes moved by the phase change on reflection of its n and k,
+// their envelopes by its dispersion. With "Smooth", which reads the fringes' phase, and the metal
+// chosen for both faces in the gauge's material cells, the faces and the thickness are the part's;
+// with no material chosen (the gauge's default) each face reads the phase's height, pcor x
+// wavelength / (4 pi), nearer its own side, so the size is two of them larger (the reference: the
+// Fresnel coefficient at normal incidence, by numpy). "Normal" reads the envelopes: no phase
+// change, and each face the dispersion's height nearer.
+struct Metal {
+  const char* name;
+  double n, k, disper;
+};
+
+void PrintTo(const Metal& m, std::ostream* os) { *os << m.name; }
+
+class GaugeMaterial : public GaugeRun, public testing::WithParamInterface<Metal> {};
+
+TEST_P(GaugeMaterial, TheChosenMaterialTakesTheFacesPhaseChangeOff) {
+  const Metal& metal = GetParam();
+  const Part part{"spheres", 3.175e-3, 2, -3, 0, 0, 0, 90};
+  const double wavelength = 648e-9;  // the bundled gauge's mean wavelength
+  std::string world;
+  for (const char* face : {"a", "b"}) {
+    char line[160];
+    std::snprintf(line, sizeof line, "gauge_n_%s = %.17g\ngauge_k_%s = %.17g\ngauge_disper_%s = %.17g\n", face,
+                  metal.n, face, metal.k, face, metal.disper);
+    world += line;
+  }
+  char entry[160];
+  std::snprintf(entry, sizeof entry, "\"%s\"  %.6f  %.6f  *  %.6f  %.6f  %.6f  %.6f\n", metal.name, metal.n,
+                metal.k, metal.disper, metal.disper, metal.disper, metal.disper);
+  startOn(&part, world, entry);
+  if (HasFatalFailure()) return;
+  const auto analysis = [&](const char* res) {
+    return remote::parseReply(remote(std::string("setstr(getid(\"Controls/Phase Processing/FDA Res\"), \"") + res +
+                                     "\")\n"))
+        .done;
+  };
+  ASSERT_TRUE(analysis("Smooth")) << log();
+  const std::string plain = dir_ / "work/plain.dat", chosen = dir_ / "work/chosen.dat";
+  double plainSize = 0, chosenSize = 0, envelopeSize = 0;
+  measureInto(plain, &plainSize);
+  if (HasFatalFailure()) return;
+  std::string choose;
+  for (const char* face : {"A", "B"})
+    choose += std::string("setstr(getid(\"Controls/Materials/Material ") + face + "\"), \"" + metal.name + "\")\n";
+  ASSERT_TRUE(remote::parseReply(remote(choose)).done) << log();
+  measureInto(chosen, &chosenSize);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(analysis("Normal")) << log();
+  measureInto(dir_ / "work/envelope.dat", &envelopeSize);
+  if (HasFatalFailure()) return;
+
+  // The smooth analysis leaves points of each half's outline without data (its phase connection
+  // grows no region from there): the true flatness is that of the points with data.
+  const std::string out = referenceFaces(chosen, part, " valid");
+  std::istringstream in(out);
+  double pitch = 0, dist = 0, size = 0, trueSize = 0, wedge = 0, trueWedge = 0;
+  in >> pitch >> dist;
+  expectFaces(in, out, 2 * (320 + 480));
+  if (HasFatalFailure()) return;
+  in >> wedge >> trueWedge >> size >> trueSize;
+  ASSERT_TRUE(in) << out;
+  EXPECT_NEAR(size, trueSize, 2 * kDmiCount) << "the saved file's size with the material chosen";
+  EXPECT_NEAR(chosenSize, trueSize, 2 * kDmiCount) << "Size AB - Datum with the material chosen";
+
+  char pcorArgs[96];
+  std::snprintf(pcorArgs, sizeof pcorArgs, " %.17g %.17g %.17g", metal.n, metal.k, wavelength);
+  std::istringstream ref(run_shell(std::string("/usr/bin/python3 ") + TS_TOOLS_DIR + "/ftp_gauge_reference.py pcor" + pcorArgs));
+  double pcor = 0, height = 0;
+  ref >> pcor >> height;
+  ASSERT_TRUE(ref);
+  // The same part at the same DMI readings: the two sizes differ by the faces' heights alone.
+  EXPECT_NEAR(plainSize - chosenSize, 2 * height, 1e-9) << "pcor " << pcor << " rad";
+  EXPECT_NEAR(envelopeSize - trueSize, 2 * metal.disper * wavelength / (4 * M_PI), 5e-9) << "the envelopes";
+  kill(pid_, SIGTERM);
+  ASSERT_NE(wait_exit(), -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Metals, GaugeMaterial, testing::Values(Metal{"Gold", 0.17, 3.5, 0.8}),
+                         [](const testing::TestParamInfo<Metal>& i) { return std::string(i.param.name); });
 
 // The flat master the bundled calibration's distance offset was taught on; the bundled part's
 // spheres of opposite sign (its size the mean thickness, both faces' sags in it); a part 3 um

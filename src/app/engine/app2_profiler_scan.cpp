@@ -150,15 +150,39 @@ int analyseScan(fda_anal* f, datamat* out) {
 
 }  // namespace
 
-// The focus scan's analysis: the analysis' own defaults with the type and the modulation floor
-// the focus asks for; its record is the scan's alone.
-int app_acquire::analyseFocusScan(fda_anal* f, datamat* out) {
+namespace {
+
+// The focus scan's analysis settings: the analysis' own defaults with the type and the modulation
+// floor the focus asks for, and the scan's record.
+fdaParms focusScanParms(fda_anal* f) {
   fdaParms p{};
   p.intensityLocationPercent = 50;
   p.fdaType = f->fdaType;
   p.QuorRes = f->QuorRes;
   if (f->minModPct > 0) p.min_mod_pct = f->minModPct;
   fromScan(f, &p);
+  return p;
+}
+
+}  // namespace
+
+// The focus scan's analysis; its record is the scan's alone.
+int app_acquire::analyseFocusScan(fda_anal* f, datamat* out) {
+  fdaParms p = focusScanParms(f);
+  return ac_fda(&p, out);
+}
+
+int app_acquire::analyseGaugeScan(fda_anal* f, datamat* out, const GaugeScanParms& regions) {
+  fdaParms p = focusScanParms(f);
+  p.noise_thresh = regions.noise_thresh;
+  p.num_disper = std::clamp(regions.count, 1, 2);
+  p.disp_rgn_map = const_cast<shortmat*>(regions.map);
+  for (int k = 0; k < p.num_disper; ++k) {
+    p.sys_disper[k] = regions.sys_disper[k];
+    p.sys_avg_k0[k] = regions.sys_avg_k0[k];
+    p.matl_pcor[k] = regions.matl_pcor[k];
+    p.matl_disper[k] = regions.matl_disper[k];
+  }
   return ac_fda(&p, out);
 }
 
