@@ -64,6 +64,8 @@ CASES = {
     "bowl 50 x 50": points("bowl", 50, 50, 0, 0, 2),
     "steep 16 x 12": points("steep", 16, 12, 0, 0, 2),
     "tilted bowl": points("tilted bowl", 40, 40, 0, 0, 7),
+    # Large enough that the coarse search reads every second point.
+    "noise 440 x 330": points("noise", 440, 330, 0, 0, 5),
     "two maps": points("noise", 24, 20, 2, 2, 3) + [(x, y, z + 70000 + 5 * x) for x, y, z in points("noise", 24, 20, 2, 2, 4)],
 }
 for name, pts in CASES.items():

@@ -37,7 +37,7 @@ TEST(MinZoneFlatness, MatchesTheLinearProgrammingZone) {
     double flatness;  // tools/min_zone_reference.py
   };
   const Case noise{"noise 40 x 30", 65399.427234}, bowl{"bowl 50 x 50", 4886.998729}, pair{"two maps", 135189.209669},
-      steep{"steep 16 x 12", 490.263298};
+      steep{"steep 16 x 12", 490.263298}, large{"noise 440 x 330", 65527.608175};
   double f = 0;
   {
     SCOPED_TRACE(noise.name);
@@ -67,6 +67,14 @@ TEST(MinZoneFlatness, MatchesTheLinearProgrammingZone) {
     make(m, "steep", 2);
     ASSERT_EQ(iso_flatness_min_zone(&m, nullptr, nullptr, nullptr, &f, nullptr, 0, kLateral, kHeight), 0);
     EXPECT_NEAR(f, steep.flatness, steep.flatness * 1e-6);
+  }
+  {
+    // Over 115,200 points: the coarse search reads every second one.
+    SCOPED_TRACE(large.name);
+    Map m(W(0, 0, 440, 330));
+    make(m, "noise", 5);
+    ASSERT_EQ(iso_flatness_min_zone(&m, nullptr, nullptr, nullptr, &f, nullptr, 0, kLateral, kHeight), 0);
+    EXPECT_NEAR(f, large.flatness, large.flatness * 1e-6);
   }
   {
     SCOPED_TRACE(pair.name);

@@ -42,6 +42,6 @@ inline std::vector<std::string> program_env(const TempDir& dir, std::vector<std:
   e.push_back("XDG_CONFIG_HOME=" + (dir / "xdg"));
   e.push_back("XDG_RUNTIME_DIR=" + (dir / "xdg"));
   e.push_back("XDG_CACHE_HOME=" + (dir / "cache"));
-  e.push_back("ASAN_OPTIONS=detect_leaks=0");
+  e.push_back("ASAN_OPTIONS=detect_leaks=0:handle_sigill=1");
   return e;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <numbers>
+#include <vector>
 
 #include "analysis/kernels/simplex_nl_solve.h"
 #include "core/errors.h"
@@ -14,14 +15,23 @@
 
 namespace {
 
+// Points as three columns, which the extremes below read two at a time.
+struct Columns {
+  std::vector<double> x, y, z;
+  int64_t size() const { return int64_t(z.size()); }
+  void clear() { x.clear(), y.clear(), z.clear(); }
+  void add(double px, double py, double pz) { x.push_back(px), y.push_back(py), z.push_back(pz); }
+};
+
 // What the two objectives read: set up by the search for one call.
 struct ZoneState {
-  double* points = nullptr;  // x, y, z triples
-  int32_t pointCount = 0;
   int32_t stride = 1;
   double refUpper = -1.0, refLower = -1.0;
   double penaltyScale = 0.0;
   bool penaltyOff = false;
+  // Every point, and every stride-th point for the coarse search (`subStride` 0: not made yet).
+  Columns every, sub;
+  int32_t subStride = 0;
 };
 ZoneState g_zone;
 
@@ -36,18 +46,59 @@ bool angles_too_great(const double* t) {
   return false;
 }
 
-// The least and greatest height above the plane z = -a x - b y over every stride-th point.
-void zone_of(const double* t, int32_t stride, double* dmin, double* dmax) {
-  const double a = std::tan(t[0]), b = std::tan(t[1]);
-  double lo = HUGE_VAL, hi = -HUGE_VAL;
-  const double* p = g_zone.points;
-  for (int64_t i = 0; i < g_zone.pointCount; i += stride) {
-    const double d = p[3 * i + 2] + a * p[3 * i] + b * p[3 * i + 1];
-    lo = d < lo ? d : lo;
-    hi = d > hi ? d : hi;
+// The least and greatest height z + a x + b y of the points. The heights are formed as in a
+// plain loop over the points, and the least and greatest of them do not depend on the order in
+// which they are compared, so the answer is that loop's; four pairs of lanes keep the
+// comparisons' chains apart.
+void extremes(const Columns& p, double a, double b, double* dmin, double* dmax) {
+  using V = double __attribute__((vector_size(16)));
+  const int64_t n = p.size();
+  const double *px = p.x.data(), *py = p.y.data(), *pz = p.z.data();
+  const V va = {a, a}, vb = {b, b};
+  V lo[4], hi[4];
+  for (int k = 0; k < 4; ++k) lo[k] = V{HUGE_VAL, HUGE_VAL}, hi[k] = V{-HUGE_VAL, -HUGE_VAL};
+  int64_t i = 0;
+  for (; i + 8 <= n; i += 8)
+    for (int k = 0; k < 4; ++k) {
+      V x, y, z;
+      std::memcpy(&x, px + i + 2 * k, sizeof x);
+      std::memcpy(&y, py + i + 2 * k, sizeof y);
+      std::memcpy(&z, pz + i + 2 * k, sizeof z);
+      const V d = z + va * x + vb * y;
+      lo[k] = d < lo[k] ? d : lo[k];
+      hi[k] = d > hi[k] ? d : hi[k];
+    }
+  double l = HUGE_VAL, h = -HUGE_VAL;
+  for (int k = 0; k < 4; ++k)
+    for (int j = 0; j < 2; ++j) {
+      l = lo[k][j] < l ? lo[k][j] : l;
+      h = hi[k][j] > h ? hi[k][j] : h;
+    }
+  for (; i < n; ++i) {
+    const double d = pz[i] + a * px[i] + b * py[i];
+    l = d < l ? d : l;
+    h = d > h ? d : h;
   }
-  *dmin = lo;
-  *dmax = hi;
+  *dmin = l;
+  *dmax = h;
+}
+
+// The points of every stride-th one.
+const Columns& points_of(int32_t stride) {
+  ZoneState& z = g_zone;
+  if (stride <= 1) return z.every;
+  if (z.subStride != stride) {
+    z.sub.clear();
+    for (int64_t i = 0; i < z.every.size(); i += stride) z.sub.add(z.every.x[i], z.every.y[i], z.every.z[i]);
+    z.subStride = stride;
+  }
+  return z.sub;
+}
+
+// The least and greatest height above the plane z = -a x - b y over every stride-th point, with
+// a = tan t[0] and b = tan t[1].
+void zone_of(const double* t, int32_t stride, double* dmin, double* dmax) {
+  extremes(points_of(stride), std::tan(t[0]), std::tan(t[1]), dmin, dmax);
 }
 
 }  // namespace
@@ -184,7 +235,8 @@ int iso_flatness_min_zone(const datamat* m1, const windowInfo* w1, const datamat
         }
     }
   }
-  g_zone = ZoneState{points, int32_t(n)};
+  g_zone = ZoneState{};
+  for (int64_t i = 0; i < n; ++i) g_zone.every.add(points[3 * i], points[3 * i + 1], points[3 * i + 2]);
 
   // A failed start fit leaves a horizontal start.
   surfInfo start{};
