@@ -102,9 +102,12 @@ TEST(MinZoneFlatness, PlaneRecordOfTheZone) {
   EXPECT_NEAR(s.offset, 1000 + 6 * 25 - 4 * 30, 1e-4);
   EXPECT_EQ(s.npoints, 31 * 21);
   // All values equal: flatness 0, a level plane at that value.
+  // The search ends at once there: no solve runs to its evaluation limit.
   Map level(W(0, 0, 8, 8));
   level.fill(-1234);
+  testing::internal::CaptureStderr();
   ASSERT_EQ(iso_flatness_min_zone(&level, nullptr, nullptr, nullptr, &f, &s, 2, kLateral, kHeight), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(f, 0);
   EXPECT_EQ(s.x_coef, 0);
   EXPECT_EQ(s.y_coef, 0);

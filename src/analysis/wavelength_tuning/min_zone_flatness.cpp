@@ -158,6 +158,9 @@ void search(SimplexNLSolve& s, double p, double q, double step) {
   s.vertices[1][0] = p + step, s.vertices[1][1] = q;
   s.vertices[2][0] = p, s.vertices[2][1] = q + step;
   double f = s.evaluate_vertex(0);
+  // A zone of no width cannot narrow (the points lie in that plane): a solve would only go on to
+  // its evaluation limit, ten times, and end where it started.
+  if (f == 0.0) return;
   for (int i = 0; i < 10; ++i) {
     if (i > 0) {
       p = s.vertices[0][0], q = s.vertices[0][1];
