@@ -443,7 +443,7 @@ class App : public DataSet {
   // Makes this application the one in control of its hardware; answers the hardware or nil.
   rt::Object* assumeControlOfInstrHardware();
   // The hardware's system record: null without hardware or when it is no interferometer.
-  void* sysInfoPtr() const;
+  void* sysInfoPtr() const { return instrumentLink_.sysInfoPtr(); }
   // The hardware's system, motion-controller and gauge records after taking control: null, or
   // the refusal for the caller to show (out cleared): " There is no active instrument. ",
   // " Active instrument is not an interferometer. ", " There is no active motion controller. ",
@@ -587,7 +587,7 @@ class App : public DataSet {
   App* adjustLightLevelFromPendent(float change);
   // The light-level dialog for the instrument, strobed when the dynamic manager says so.
   App* openLLCDialog();
-  void* motionCtrlInfoPtr() const;
+  void* motionCtrlInfoPtr() const { return instrumentLink_.motionCtrlInfoPtr(); }
   // Vector motion of the motion controller: from the state of "P_VECTOR_MOTION", or the state
   // given; nothing without a ready controller.
   App* setVectorMotion();

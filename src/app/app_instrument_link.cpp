@@ -9,3 +9,13 @@ InstrHw* AppInstrumentLink::instrument() const {
 InterfHw* AppInstrumentLink::interferometer() const {
   return hardware_ && hardware_->isKindOf(InterfHw::staticClass()) ? static_cast<InterfHw*>(hardware_) : nullptr;
 }
+
+void* AppInstrumentLink::sysInfoPtr() const {
+  InterfHw* hw = interferometer();
+  return hw ? hw->sysInfoPtr() : nullptr;
+}
+
+void* AppInstrumentLink::motionCtrlInfoPtr() const {
+  return hardware_ && hardware_->respondsTo(rt::sel<"motionCtrlInfoPtr">) ? hardware_->perform(rt::sel<"motionCtrlInfoPtr">).ptr()
+                                                                          : nullptr;
+}

@@ -1,0 +1,92 @@
+// What the script interface asks of an application beyond its components: the application as an
+// object of the runtime, its messages and report mode, its managers and device cells, the commands
+// scripts run (measure, resets, light level, editors, the stage pattern, zoom and homing) and its
+// data's state. The script layer holds the application as an opaque App and reaches the
+// components (windows, instrument link, units, camera) through their own headers; each entry here
+// is the application's operation of that name, with the same arguments and answer.
+#pragma once
+#include <cstdint>
+#include <string>
+
+class App;
+class AppInstrumentLink;
+class AppUnits;
+class DataCell;
+struct AppCamera;
+struct AppWindows;
+struct appFeatures;
+struct dfAttr;
+namespace rt {
+class CharString;
+class Object;
+class OrdCltn;
+}  // namespace rt
+
+namespace app_script {
+
+// The application as a runtime object, and an object as the application it is (nil otherwise).
+rt::Object* object(App* app);
+App* application(rt::Object* object);
+
+// The components.
+const AppWindows& windows(App* app);
+const AppInstrumentLink& instrumentLink(App* app);
+const AppUnits& units(App* app);
+const AppCamera& cameraState(App* app);
+
+// Messages: the application's own message object (neither shown nor freed by the caller), the
+// error number and the report mode.
+rt::CharString* errorMessage(App* app);
+void errorNum(App* app, int32_t n);
+int32_t errorReportMode(App* app);
+void errorReportMode(App* app, int32_t mode);
+
+// Managers, cells and records.
+rt::Object* fileManager(App* app);
+rt::Object* dynamicMgr(App* app);
+rt::Object* imageZoomMgr(App* app);
+rt::Object* encZoomMgr(App* app);
+rt::Object* dmiCtrl(App* app);
+DataCell* microlynxDC(App* app);
+DataCell* processDC(App* app);
+rt::OrdCltn* datasets(App* app);
+rt::Object* ownCell(App* app, const char* ident);
+dfAttr* dfattrPtr(App* app);
+appFeatures* appFeaturesPtr(App* app);
+float zoomMag(App* app);
+float nominalZoomMag(App* app);
+double lateralRes(App* app);
+int32_t anyDataValid(App* app);
+int32_t anyHeightOrIntensityDataValid(App* app);
+
+// Commands; those answering a text answer nil or a failure the caller frees.
+void execMeasure(App* app);
+const char* measureEnd(App* app);
+void doReports(App* app);
+void autoSaveData(App* app);
+rt::Object* execReset(App* app);
+void execResetData(App* app);
+rt::CharString* execResetMotionCtrl(App* app);
+rt::CharString* execHomeZAxis(App* app);
+void homeAllAxes(App* app);
+rt::Object* assumeControlOfInstrHardware(App* app);
+void resetVideoMonitor(App* app);
+void setImageZoomCtrlToMatchHardware(App* app);
+void setAllAlignViewCtrlsTo(App* app, int32_t mode);
+void setRingSpotCtrlTo(App* app, int32_t mode);
+void adjustLightLevel(App* app, int32_t unused);
+void adjustLightLevel2(App* app, float step);
+void setCtrlsToMatchLightLevel(App* app);
+void openLLCDialog(App* app);
+void openMaskEditor(App* app);
+void createMaskEditor(App* app);
+rt::Object* createSCPatternEditor(App* app);
+void openSCPatternEditor(App* app);
+void userRunSCPattern(App* app);
+void userContSCPattern(App* app);
+rt::CharString* getSysErrFileName(App* app, std::string& name);
+rt::CharString* loadSettingsFrom(App* app, const char* path);
+rt::CharString* saveSettingsTo(App* app, const char* path);
+rt::CharString* saveRegressionTestValuesTo(App* app, const char* path);
+
+}  // namespace app_script
