@@ -818,7 +818,8 @@ class App : public DataSet {
 
  public:
   // The camera from the user's size cells, from the data's attributes (the system type's pixel
-  // size where they name none) and from the instrument's present camera mode.
+  // size where they name none) and from the instrument's present camera mode: the camera record's
+  // (app_camera.h) from the cells' values.
   App* setUserCameraParams();
   App* setAttrCameraParams();
   App* setInstrCameraParams();
@@ -845,10 +846,6 @@ class App : public DataSet {
   // The camera gain cell's key (1, 2 or 4) to the acquisition device, on the cameras that have
   // a gain; the others ignore the cell.
   App* updateCameraGain();
-  // The pixel size of data whose attributes carry none, by system type and image height.
-  static float attrPixelSize(int32_t sysType, int32_t height);
-  // The factor by which an undersampled input mode of a camera type enlarges its pixels.
-  static int32_t undersampledModeFactor(int32_t cameraType, int32_t index, double rate, bool flag);
   // Binds the instrument of that index in the process's collection (negative: none).
   App* newInstrHardware(int32_t index);
   // The focus lock of board 6: the cell's choice written to the board ("Off" 3, "On" 0), and the
