@@ -26,9 +26,7 @@
 #include "runtime/owners.h"
 
 class MsgBox;
-class NumPC;
 class ParamCell;
-class SelPC;
 struct mcInfo;
 struct sysInfo;
 namespace app_cells {
@@ -830,9 +828,9 @@ class App : public DataSet {
   int32_t getCameraFrameUndersample();
   double getCameraFrameRate();
   // ---- the camera's exposure: the shutter-speed list or the manual shutter, the user's value kept
-  // in one slot for ordinary acquisitions and one for sub-Nyquist scans
+  // in one slot for ordinary acquisitions and one for sub-Nyquist scans (app_exposure.h)
   App* saveShutterSpeed();
-  double getSavedShutterSpeed() { return shutterSlot(); }
+  double getSavedShutterSpeed();
   App* restoreSavedShutterSpeed();
   App* setShutterSpeedSelections();
   App* setManualShutterRange();
@@ -1001,11 +999,6 @@ class App : public DataSet {
   rt::Object* imageZoomMgr_ = nullptr;
   rt::Object* dynamicMgr_ = nullptr;
   rt::Object* snapCalMeasCells_[6]{};
-  SelPC* shutterSpeedCell();
-  NumPC* manualShutterCell();
-  int32_t subNyquistFactor();
-  double& shutterSlot();
-  std::string subNyquistShutterLabel();
   rt::Object* snapCalTiltAngleCells_[6]{};
   rt::Object* snapCalTiltMagCells_[6]{};
   // Made by newApp and released by releaseBuilt.
