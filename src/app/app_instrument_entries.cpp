@@ -6,6 +6,9 @@
 
 #include "app/app_cell_values.h"
 #include "app/app_exposure.h"
+#include "app/instrument/app_events.h"
+#include "app/instrument/app_optics.h"
+#include "app/instrument/app_video_monitor.h"
 #include "core/sys_info.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
@@ -154,4 +157,59 @@ App* App::setSubNyquistShutter() {
 
 rt::CharString* App::checkSubNyquistSettings() {
   return with_exposure(this, camera_, [](AppExposure& e) { return e.checkSubNyquistSettings(); });
+}
+
+// ---- the instrument's events and the live display
+
+int32_t App::processInstrumentEvent(void* event) { return app_events::process_instrument_event(this, event); }
+
+App* App::liveDispWinPrint() {
+  app_events::live_display_print();
+  return this;
+}
+
+App* App::setLiveDisplayParams(int32_t withZoom) {
+  app_events::set_live_display_params(this, withZoom);
+  return this;
+}
+
+App* App::setLiveDisplayModeSelections() {
+  app_events::set_live_display_mode_selections(this);
+  return this;
+}
+
+// ---- the zoom and the field of view
+
+rt::Object* App::getImageZoomPC() { return cellWithIdent("P_IMAGE_ZOOM"); }
+
+App* App::userUpdateZoom() {
+  if (imageZoomMgr_ && imageZoomMgr_->respondsTo(rt::sel<"userUpdateZoom">)) imageZoomMgr_->perform(rt::sel<"userUpdateZoom">);
+  return this;
+}
+
+App* App::newImageZoom() {
+  app_optics::new_image_zoom(this);
+  return this;
+}
+
+App* App::motorizedZoomChangedTo(int32_t id) {
+  app_optics::motorized_zoom_changed_to(this, id);
+  return this;
+}
+
+rt::Object* App::getFieldOfView() { return app_optics::field_of_view(this); }
+
+// ---- the video monitor
+
+int32_t App::videoMonitorMasks() { return app_video_monitor::masks_shown(cellWithIdent("P_SHOW_MASKS")); }
+
+App* App::resultsToVideoMonitor() {
+  if (videoMonitorContext()) changed(rt::sel<"resultsToVideoMonitor">);
+  return this;
+}
+
+App* App::markersToVideoMonitor() {
+  auto* si = static_cast<sysInfo*>(sysInfoPtr());
+  if (videoMonitorContext()) app_video_monitor::markers_to_video_monitor(videoMonitorMarkers_, si);
+  return this;
 }

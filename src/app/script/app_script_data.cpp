@@ -2,9 +2,9 @@
 // the area a camera that has one reads, and the application's data operations (add, subtract,
 // scale, rotate, flip, trim, mask, translate, ...) with the script's argument in place of the
 // dialogs a user answers.
+#include "app/app_access.h"
 #include "app/app_features.h"
 #include "app/app_instrument_link.h"
-#include "app/app_script_host.h"
 #include "app/engine/app2_data_ops.h"
 #include "app/script/app_script_call.h"
 #include "app/script/app_script_interface.h"
@@ -28,7 +28,7 @@ int setCameraAoi(const Call& call) {
   Locked lock;
   if (!lock.held()) return call.fail("");
   if (!interferometerHw(call, app)) return 1;
-  auto* si = static_cast<sysInfo*>(app_script::instrumentLink(app).sysInfoPtr());
+  auto* si = static_cast<sysInfo*>(app_access::instrumentLink(app).sysInfoPtr());
   if (!si || si->frameGrabberType == 0) return call.fail(" There is no frame grabber. ");
   userAbortFlag = 0;
   if (si->cameraType != kAoiCamera) return call.fail(" Camera does not support area-of-interest ");
@@ -47,7 +47,7 @@ int manipulateData(const Call& call) {
   if (!app || !call.integer(1, &code)) return call.malformed();
   Locked lock;
   if (!lock.held()) return call.fail("");
-  const appFeatures* features = app_script::appFeaturesPtr(app);
+  const appFeatures* features = app_access::appFeaturesPtr(app);
   if (!features || !features->manipulateFeature || !app2_is_engine(app))
     return call.fail(kNotImplemented);
   double number = 0;

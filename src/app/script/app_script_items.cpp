@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "app/app_access.h"
 #include "app/app_own_windows.h"
-#include "app/app_script_host.h"
 #include "app/script/app_script_call.h"
 #include "app/script/app_script_interface.h"
 #include "cells/managers/mapping_mgr.h"
@@ -198,9 +198,9 @@ int getItemId(const Call& call) {
     found = window->lookupCellViaLabelCltn(labels, max, &deepest);
   } else {
     // Every data set of the application in turn, the application itself where it stands in the list.
-    rt::OrdCltn* sets = app_script::datasets(app);
+    rt::OrdCltn* sets = app_access::datasets(app);
     if (!sets || sets->size() == 0) {
-      found = static_cast<DataCell*>(app_script::object(app))->lookupCellViaLabelCltn(labels, 0, max, &deepest);
+      found = static_cast<DataCell*>(app_access::object(app))->lookupCellViaLabelCltn(labels, 0, max, &deepest);
     } else {
       for (uint32_t i = 0; !found && i < sets->size(); ++i)
         if (auto* set = as<DataCell>(sets->at(int(i)))) found = set->lookupCellViaLabelCltn(labels, 0, max, &deepest);
@@ -480,7 +480,7 @@ int loadFiducials(const Call& call) {
   if (!lock.held()) return call.fail("");
   if (refused(call, file, 0)) return 1;
   App* app = sessionApp(call);
-  rt::Object* editor = app ? app_script::windows(app).maskEditor : nullptr;
+  rt::Object* editor = app ? app_access::windows(app).maskEditor : nullptr;
   const rt::Sel load = rt::sel<"loadFiducialsFrom:">;
   if (!editor || !editor->respondsTo(load)) return call.fail(" No mask editor. ");
   userAbortFlag = 0;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "app/app_script_host.h"
+#include "app/app_access.h"
 #include "app/pattern/sc_pattern_editor.h"
 #include "app/script/app_script_call.h"
 #include "results/unit_converters/un_cvtr.h"
@@ -17,7 +17,7 @@ namespace {
 
 // The application's pattern editor, nil after the failure text.
 SCPatternEditor* editorOf(const Call& call, App* app) {
-  rt::Object* e = app ? app_script::createSCPatternEditor(app) : nullptr;
+  rt::Object* e = app ? app_access::createSCPatternEditor(app) : nullptr;
   if (!e || !e->isKindOf(SCPatternEditor::staticClass())) return call.fail(kNotImplemented), nullptr;
   return static_cast<SCPatternEditor*>(e);
 }

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "app/app_access.h"
 #include "app/app_desktop.h"
-#include "app/app_script_host.h"
 #include "app/application_file.h"
 #include "app/script/app_script_call.h"
 #include "app/script/app_script_interface.h"
@@ -101,7 +101,7 @@ int openWindow(const Call& call) {
   static_cast<StdIconVw*>(icon)->open();
   Config* master = cfg->masterConfig();
   rt::Object* client = master ? master->client() : nullptr;
-  return call.aborted(app_script::application(client));
+  return call.aborted(app_access::application(client));
 }
 
 int windowToFrontOrBack(const Call& call, bool front) {

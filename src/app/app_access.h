@@ -1,9 +1,10 @@
-// What the script interface asks of an application beyond its components: the application as an
-// object of the runtime, its messages and report mode, its managers and device cells, the commands
-// scripts run (measure, resets, light level, editors, the stage pattern, zoom and homing) and its
-// data's state. The script layer holds the application as an opaque App and reaches the
-// components (windows, instrument link, units, camera) through their own headers; each entry here
-// is the application's operation of that name, with the same arguments and answer.
+// What the layers above the application's model (the script interface, the instrument layer) ask
+// of an application beyond its components, without its class: the application as an object of the
+// runtime, its messages and report mode, its managers and device cells, the commands they run
+// (measure, resets, light level, editors, the stage pattern, zoom and homing) and its data's state.
+// They hold the application as an opaque App and reach the components (windows, instrument link,
+// units, camera) through their own headers; each entry here is the application's operation of
+// that name, with the same arguments and answer.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -22,7 +23,7 @@ class Object;
 class OrdCltn;
 }  // namespace rt
 
-namespace app_script {
+namespace app_access {
 
 // The application as a runtime object, and an object as the application it is (nil otherwise).
 rt::Object* object(App* app);
@@ -54,6 +55,9 @@ rt::Object* ownCell(App* app, const char* ident);
 dfAttr* dfattrPtr(App* app);
 appFeatures* appFeaturesPtr(App* app);
 float zoomMag(App* app);
+// The camera-mode key's camera index (-1 without choices) and pixel undersample.
+int32_t getCameraIndex(App* app);
+int32_t getCameraPixelUndersample(App* app);
 float nominalZoomMag(App* app);
 double lateralRes(App* app);
 int32_t anyDataValid(App* app);
@@ -61,6 +65,7 @@ int32_t anyHeightOrIntensityDataValid(App* app);
 
 // Commands; those answering a text answer nil or a failure the caller frees.
 void execMeasure(App* app);
+void userMeasure(App* app);
 const char* measureEnd(App* app);
 void doReports(App* app);
 void autoSaveData(App* app);
@@ -89,4 +94,4 @@ rt::CharString* loadSettingsFrom(App* app, const char* path);
 rt::CharString* saveSettingsTo(App* app, const char* path);
 rt::CharString* saveRegressionTestValuesTo(App* app, const char* path);
 
-}  // namespace app_script
+}  // namespace app_access

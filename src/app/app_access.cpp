@@ -1,8 +1,8 @@
-#include "app/app_script_host.h"
+#include "app/app_access.h"
 
 #include "app/app.h"
 
-namespace app_script {
+namespace app_access {
 
 rt::Object* object(App* app) { return app; }
 App* application(rt::Object* object) {
@@ -31,12 +31,15 @@ rt::Object* ownCell(App* app, const char* ident) { return app->ownCell(ident); }
 dfAttr* dfattrPtr(App* app) { return app->dfattrPtr(); }
 appFeatures* appFeaturesPtr(App* app) { return app->appFeaturesPtr(); }
 float zoomMag(App* app) { return app->zoomMag(); }
+int32_t getCameraIndex(App* app) { return app->getCameraIndex(); }
+int32_t getCameraPixelUndersample(App* app) { return app->getCameraPixelUndersample(); }
 float nominalZoomMag(App* app) { return app->nominalZoomMag(); }
 double lateralRes(App* app) { return app->lateralRes(); }
 int32_t anyDataValid(App* app) { return app->anyDataValid(); }
 int32_t anyHeightOrIntensityDataValid(App* app) { return app->anyHeightOrIntensityDataValid(); }
 
 void execMeasure(App* app) { app->execMeasure(); }
+void userMeasure(App* app) { app->userMeasure(); }
 const char* measureEnd(App* app) { return app->measureEnd(); }
 void doReports(App* app) { app->doReports(); }
 void autoSaveData(App* app) { app->autoSaveData(); }
@@ -65,4 +68,4 @@ rt::CharString* loadSettingsFrom(App* app, const char* path) { return app->loadS
 rt::CharString* saveSettingsTo(App* app, const char* path) { return app->saveSettingsTo(path); }
 rt::CharString* saveRegressionTestValuesTo(App* app, const char* path) { return app->saveRegressionTestValuesTo(path); }
 
-}  // namespace app_script
+}  // namespace app_access
