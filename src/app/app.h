@@ -293,9 +293,6 @@ class App : public DataSet {
   // a pendant key, the pendant's display or a stage motion event for the pattern editor; 1 when
   // it was this controller's, else 0.
   virtual int32_t processMotionCtrlEvent(void* event);
-  // A pendant key: its fixed meaning, or without questions the action of the current menu's
-  // entry of that number.
-  App* processMotionCtrlFKeyEvent(void* mcInfo, int32_t key);
   App* updatePendentDisplay(void* mcInfo);
   // An instrument event (instrument/app_events.cpp) of this application's instrument (its board's port, or
   // any source on a CAN instrument) leads to its action: 1; another instrument's event 0.
@@ -533,7 +530,6 @@ class App : public DataSet {
  private:
   App* stageFailure(int32_t message);
   App* runPatternCommand(bool continuing, bool ownBusyCursor = true);
-  App* pendantAction(int32_t action);
   App* reportText(rt::CharString* text, bool abort);
   static int32_t tberr(int err);
   mcInfo* stageRecords(sysInfo** si);

@@ -13,6 +13,7 @@ const AppWindows& windows(App* app) { return app->windows(); }
 const AppInstrumentLink& instrumentLink(App* app) { return app->instrumentLink(); }
 const AppUnits& units(App* app) { return app->units(); }
 const AppCamera& cameraState(App* app) { return app->cameraState(); }
+const AppStage& stage(App* app) { return app->stage(); }
 
 rt::CharString* errorMessage(App* app) { return app->errorMessage(); }
 void errorNum(App* app, int32_t n) { app->errorNum(n); }
@@ -48,6 +49,13 @@ void execResetData(App* app) { app->execResetData(); }
 rt::CharString* execResetMotionCtrl(App* app) { return app->execResetMotionCtrl(); }
 rt::CharString* execHomeZAxis(App* app) { return app->execHomeZAxis(); }
 void homeAllAxes(App* app) { app->homeAllAxes(); }
+void homeStage(App* app) { app->homeStage(); }
+void homePRAxes(App* app) { app->homePRAxes(); }
+void homeZAxis(App* app) { app->homeZAxis(); }
+void gotoStageOrigin(App* app) { app->gotoStageOrigin(); }
+void userAutoSeq(App* app) { app->userAutoSeq(); }
+void userAnalyze(App* app) { app->userAnalyze(); }
+void adjustLightLevelFromPendent(App* app, float change) { app->adjustLightLevelFromPendent(change); }
 rt::Object* assumeControlOfInstrHardware(App* app) { return app->assumeControlOfInstrHardware(); }
 void resetVideoMonitor(App* app) { app->resetVideoMonitor(); }
 void setImageZoomCtrlToMatchHardware(App* app) { app->setImageZoomCtrlToMatchHardware(); }

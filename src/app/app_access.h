@@ -12,6 +12,7 @@
 class App;
 class AppInstrumentLink;
 class AppUnits;
+struct AppStage;
 class DataCell;
 struct AppCamera;
 struct AppWindows;
@@ -34,6 +35,7 @@ const AppWindows& windows(App* app);
 const AppInstrumentLink& instrumentLink(App* app);
 const AppUnits& units(App* app);
 const AppCamera& cameraState(App* app);
+const AppStage& stage(App* app);
 
 // Messages: the application's own message object (neither shown nor freed by the caller), the
 // error number and the report mode.
@@ -74,6 +76,13 @@ void execResetData(App* app);
 rt::CharString* execResetMotionCtrl(App* app);
 rt::CharString* execHomeZAxis(App* app);
 void homeAllAxes(App* app);
+void homeStage(App* app);
+void homePRAxes(App* app);
+void homeZAxis(App* app);
+void gotoStageOrigin(App* app);
+void userAutoSeq(App* app);
+void userAnalyze(App* app);
+void adjustLightLevelFromPendent(App* app, float change);
 rt::Object* assumeControlOfInstrHardware(App* app);
 void resetVideoMonitor(App* app);
 void setImageZoomCtrlToMatchHardware(App* app);

@@ -8,6 +8,7 @@
 #include "app/app_exposure.h"
 #include "app/instrument/app_events.h"
 #include "app/instrument/app_optics.h"
+#include "app/instrument/app_pendant.h"
 #include "app/instrument/app_video_monitor.h"
 #include "core/sys_info.h"
 #include "views/params/num_pc.h"
@@ -211,5 +212,14 @@ App* App::resultsToVideoMonitor() {
 App* App::markersToVideoMonitor() {
   auto* si = static_cast<sysInfo*>(sysInfoPtr());
   if (videoMonitorContext()) app_video_monitor::markers_to_video_monitor(videoMonitorMarkers_, si);
+  return this;
+}
+
+// ---- the motion controller's events
+
+int32_t App::processMotionCtrlEvent(void* event) { return app_pendant::process_motion_ctrl_event(this, event); }
+
+App* App::updatePendentDisplay(void* mcInfo) {
+  app_pendant::update_pendant_display(mcInfo);
   return this;
 }
