@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/app_acquire_mode.h"
 #include "app/app_camera.h"
 #include "app/app_features.h"
 #include "app/app_files.h"
@@ -646,19 +647,14 @@ class App : public DataSet {
   rt::Object* snapCalTiltAngleCell(int i) const { return i >= 0 && i < 6 ? snapCalTiltAngleCells_[i] : nullptr; }
   rt::Object* snapCalTiltMagCell(int i) const { return i >= 0 && i < 6 ? snapCalTiltMagCells_[i] : nullptr; }
 
-  // ---- acquisition-mode selections (instrument/app_acquire_mode.cpp): the modes the instrument and the
-  // application family allow in "P_ACQUISITION_MODE", the user's last choice kept by key
-  // (0x7FFFFFFF: never saved), and a change carried to the instrument (the PIFOC switch between
-  // scan and phase with its preparation) and to every application sharing it.
+  // ---- acquisition-mode selections: the acquisition-mode component's (app_acquire_mode.h).
   App* saveAcquireMode();
   App* setAcquireModeSelections();
   App* setAcquireModePC();
   App* setAcquireMode();
-  int32_t savedAcquireMode() const { return savedAcquireMode_; }
-  // The yes-or-no question of a PIFOC switch (1 yes); a test puts its own in place. Answers the
-  // previous one; null restores the screen's question.
-  using AskYesNo = int (*)(const char* question);
-  static AskYesNo setAcquireModeQuestion(AskYesNo ask);
+  int32_t savedAcquireMode() const { return acquireMode_.saved; }
+  using AskYesNo = AppAcquireMode::AskYesNo;
+  static AskYesNo setAcquireModeQuestion(AskYesNo ask) { return AppAcquireMode::setQuestion(ask); }
 
   // ---- scan selections (instrument/app_scan_selections.cpp): the scan types, FDA resolutions and scan
   // lengths the instrument and its ramp table offer in "P_SCAN_TYPE", "P_FDA_RES" and
@@ -981,7 +977,7 @@ class App : public DataSet {
   uint32_t worldExtent_ = 0;
   int32_t analysisMode_ = 0;
   int32_t cellUpdatesEnabled_ = 1;
-  int32_t savedAcquireMode_ = 0x7FFFFFFF;
+  AppAcquireMode acquireMode_;  // app_acquire_mode.h
   int32_t savedScanType_ = 0x7FFFFFFF, savedFdaRes_ = 0x7FFFFFFF, savedScanLength_ = 0x7FFFFFFF;
   double rampGainDefault_ = 0;
   int32_t illumValid_ = 0;

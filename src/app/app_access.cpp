@@ -9,6 +9,8 @@ App* application(rt::Object* object) {
   return object && object->isKindOf(App::staticClass()) ? static_cast<App*>(object) : nullptr;
 }
 
+DataSet* dataSet(App* app) { return app; }
+
 const AppWindows& windows(App* app) { return app->windows(); }
 const AppInstrumentLink& instrumentLink(App* app) { return app->instrumentLink(); }
 const AppUnits& units(App* app) { return app->units(); }
@@ -38,6 +40,11 @@ float nominalZoomMag(App* app) { return app->nominalZoomMag(); }
 double lateralRes(App* app) { return app->lateralRes(); }
 int32_t anyDataValid(App* app) { return app->anyDataValid(); }
 int32_t anyHeightOrIntensityDataValid(App* app) { return app->anyHeightOrIntensityDataValid(); }
+int32_t systemType(App* app) { return app->systemType(); }
+int32_t cellUpdatesEnabled(App* app) { return app->cellUpdatesEnabled(); }
+void cellUpdatesEnabled(App* app, int32_t on) { app->cellUpdatesEnabled(on); }
+void setPhaseContextNotify(App* app, int32_t on) { app->setPhaseContextNotify(on); }
+void setAcquireModePC(App* app) { app->setAcquireModePC(); }
 
 void execMeasure(App* app) { app->execMeasure(); }
 void userMeasure(App* app) { app->userMeasure(); }

@@ -14,6 +14,7 @@ class AppInstrumentLink;
 class AppUnits;
 struct AppStage;
 class DataCell;
+class DataSet;
 struct AppCamera;
 struct AppWindows;
 struct appFeatures;
@@ -29,6 +30,8 @@ namespace app_access {
 // The application as a runtime object, and an object as the application it is (nil otherwise).
 rt::Object* object(App* app);
 App* application(rt::Object* object);
+// The application as the data set it is (its cells, its reset).
+DataSet* dataSet(App* app);
 
 // The components.
 const AppWindows& windows(App* app);
@@ -64,6 +67,12 @@ float nominalZoomMag(App* app);
 double lateralRes(App* app);
 int32_t anyDataValid(App* app);
 int32_t anyHeightOrIntensityDataValid(App* app);
+int32_t systemType(App* app);
+// Whether the application reacts to changes of its own cells.
+int32_t cellUpdatesEnabled(App* app);
+void cellUpdatesEnabled(App* app, int32_t on);
+void setPhaseContextNotify(App* app, int32_t on);
+void setAcquireModePC(App* app);
 
 // Commands; those answering a text answer nil or a failure the caller frees.
 void execMeasure(App* app);

@@ -223,3 +223,25 @@ App* App::updatePendentDisplay(void* mcInfo) {
   app_pendant::update_pendant_display(mcInfo);
   return this;
 }
+
+// ---- the acquisition mode
+
+App* App::saveAcquireMode() {
+  acquireMode_.save(this);
+  return this;
+}
+
+App* App::setAcquireModeSelections() {
+  acquireMode_.setSelections(this);
+  return this;
+}
+
+App* App::setAcquireModePC() {
+  acquireMode_.setPC(this);
+  return this;
+}
+
+App* App::setAcquireMode() {
+  acquireMode_.set(this);
+  return this;
+}
