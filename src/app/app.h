@@ -682,14 +682,11 @@ class App : public DataSet {
   int32_t savedFdaRes() const { return savedFdaRes_; }
   int32_t savedScanLength() const { return savedScanLength_; }
 
-  // ---- camera-mode selections (instrument/app_camera_mode.cpp): the modes of "P_CAMERA_MODE" for the
-  // camera type, the acquisition mode and the ramps at hand, the choice kept by its label.
+  // ---- camera-mode selections: the camera component's (app_camera.h).
   App* saveCameraMode();
   App* setCameraModeSelections();
   App* setCameraModePC(int32_t key);
-  // Applies the chosen mode to the frame grabber (only a new exposure when the mode is current).
   App* setCameraMode();
-  // The whole reaction to the user choosing another camera mode.
   App* changeCameraMode();
 
   // ---- ramp diagnostics (app_ramp_diag.cpp), offered with the ramp-diagnostics option: the

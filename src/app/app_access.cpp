@@ -19,6 +19,7 @@ const AppStage& stage(App* app) { return app->stage(); }
 
 rt::CharString* errorMessage(App* app) { return app->errorMessage(); }
 void errorNum(App* app, int32_t n) { app->errorNum(n); }
+void tberrNum(App* app, int32_t err) { app->tberrNum(err); }
 int32_t errorReportMode(App* app) { return app->errorReportMode(); }
 void errorReportMode(App* app, int32_t mode) { app->errorReportMode(mode); }
 

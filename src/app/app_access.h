@@ -44,6 +44,8 @@ const AppStage& stage(App* app);
 // error number and the report mode.
 rt::CharString* errorMessage(App* app);
 void errorNum(App* app, int32_t n);
+// A library error number as the application's message (App::tberrNum).
+void tberrNum(App* app, int32_t err);
 int32_t errorReportMode(App* app);
 void errorReportMode(App* app, int32_t mode);
 
@@ -71,6 +73,15 @@ int32_t systemType(App* app);
 // Whether the application reacts to changes of its own cells.
 int32_t cellUpdatesEnabled(App* app);
 void cellUpdatesEnabled(App* app, int32_t on);
+// Runs f with the application's cell reactions off: a cell the program sets must not run its own
+// reaction (App::withoutCellReactions).
+template <class F>
+void without_cell_reactions(App* app, F f) {
+  const int32_t saved = cellUpdatesEnabled(app);
+  cellUpdatesEnabled(app, 0);
+  f();
+  cellUpdatesEnabled(app, saved);
+}
 void setPhaseContextNotify(App* app, int32_t on);
 void setAcquireModePC(App* app);
 

@@ -15,6 +15,7 @@
 namespace rt {
 class CharString;
 }
+class App;
 struct AppMeasurement;
 struct sysInfo;
 
@@ -72,4 +73,17 @@ struct AppCamera {
   static double modeFrameRate(const sysInfo* si, int32_t cameraIndex);
   // The gain key (1, 2 or 4) to the acquisition device, on the cameras that have a gain.
   static void updateGain(sysInfo* si, int32_t key);
+
+  // ---- the camera-mode selection of the application that holds the camera
+  // (instrument/app_camera_mode.cpp): the combinations of input mode, pixel binning and frame
+  // skipping that make sense for the camera type, the acquisition mode and the ramps at hand, in
+  // "P_CAMERA_MODE", and the choice kept by its label in savedMode.
+  void saveMode(App* app);
+  void setModeSelections(App* app);
+  void setModePC(App* app, int32_t key);
+  // The chosen mode to the frame grabber (or only a new exposure when it runs that mode already).
+  void setMode(App* app);
+  // A new mode with everything that follows it: exposure, scan lengths, context, ramp gain, the
+  // video monitor, and the sub-Nyquist check shown for two seconds.
+  void changeMode(App* app);
 };

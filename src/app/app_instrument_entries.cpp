@@ -245,3 +245,30 @@ App* App::setAcquireMode() {
   acquireMode_.set(this);
   return this;
 }
+
+// ---- the camera mode
+
+App* App::saveCameraMode() {
+  camera_.saveMode(this);
+  return this;
+}
+
+App* App::setCameraModeSelections() {
+  camera_.setModeSelections(this);
+  return this;
+}
+
+App* App::setCameraModePC(int32_t key) {
+  camera_.setModePC(this, key);
+  return this;
+}
+
+App* App::setCameraMode() {
+  camera_.setMode(this);
+  return this;
+}
+
+App* App::changeCameraMode() {
+  camera_.changeMode(this);
+  return this;
+}

@@ -134,16 +134,6 @@ struct Preparation {
   }
 };
 
-// Runs f with the application's cell reactions off: a cell the program sets must not run its own
-// reaction.
-template <class F>
-void without_cell_reactions(App* app, F f) {
-  const int32_t saved = app_access::cellUpdatesEnabled(app);
-  app_access::cellUpdatesEnabled(app, 0);
-  f();
-  app_access::cellUpdatesEnabled(app, saved);
-}
-
 }  // namespace
 
 AppAcquireMode::AskYesNo AppAcquireMode::setQuestion(AskYesNo ask) {
@@ -167,7 +157,7 @@ void AppAcquireMode::setSelections(App* app) {
   const std::vector<int32_t> modes = si ? modes_for(*si, app_access::systemType(app)) : std::vector<int32_t>{};
   if (modes.empty()) cell->addKeyLabelSTR(kPhase, " None ");
   for (int32_t k : modes) cell->addKeyLabelSTR(k, label_of(k));
-  without_cell_reactions(app, [&] { cell->hasKey(saved) ? cell->selectionKey(saved) : cell->selectFirst(); });
+  app_access::without_cell_reactions(app, [&] { cell->hasKey(saved) ? cell->selectionKey(saved) : cell->selectFirst(); });
 }
 
 void AppAcquireMode::setPC(App* app) {
@@ -179,7 +169,7 @@ void AppAcquireMode::setPC(App* app) {
   const int32_t key = cell->hasKey(saved) ? saved
                       : si->phaseShiftKind == kPifocScan ? kScan
                                                           : kPhase;
-  without_cell_reactions(app, [&] { cell->selectionKey(key); });
+  app_access::without_cell_reactions(app, [&] { cell->selectionKey(key); });
 }
 
 void AppAcquireMode::set(App* app) {
@@ -201,7 +191,7 @@ void AppAcquireMode::set(App* app) {
       const int32_t before = saved != kNeverSaved && cell->hasKey(saved)
                                  ? saved
                                  : si->phaseShiftKind == kPifocScan ? kScan : kPhase;
-      without_cell_reactions(app, [&] { cell->selectionKey(before); });
+      app_access::without_cell_reactions(app, [&] { cell->selectionKey(before); });
       return;
     }
     const int kind = k == kScan ? kPifocScan : kPifocPhase;
