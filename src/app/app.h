@@ -20,6 +20,7 @@
 #include "app/app_stage.h"
 #include "app/app_units.h"
 #include "app/app_own_windows.h"
+#include "app/app_scan_selections.h"
 #include "core/records.h"
 #include "core/result_records.h"
 #include "files/data_file/data_file_header.h"
@@ -656,31 +657,23 @@ class App : public DataSet {
   using AskYesNo = AppAcquireMode::AskYesNo;
   static AskYesNo setAcquireModeQuestion(AskYesNo ask) { return AppAcquireMode::setQuestion(ask); }
 
-  // ---- scan selections (instrument/app_scan_selections.cpp): the scan types, FDA resolutions and scan
-  // lengths the instrument and its ramp table offer in "P_SCAN_TYPE", "P_FDA_RES" and
-  // "P_SCAN_LENGTH", the user's choices kept (0x7FFFFFFF: never saved; a scan length by its
-  // nominal length, 999 the extended scan), and the PZT gain of the phase ramp.
+  // ---- scan selections: the scan-selection component's (app_scan_selections.h).
   App* saveScanType();
   App* saveFdaRes();
   App* saveScanLength();
   App* setScanTypeSelections();
   App* setScanTypePC();
-  // The user changed the scan type: every application of the instrument follows.
   App* setScanType();
   App* setFdaResSelections();
   App* setScanLengthSelections();
-  // The scan lengths of "P_AUTO_SEQ_SCAN_LENGTHS" (micrometres, blank-separated) as scan-length
-  // keys into an int32 array, their number into an int32; nil, or the refusal (the caller frees
-  // it) with the keys found before it kept.
   rt::CharString* parseAutoSeqScanLengths(void* keys, void* count);
   App* setRampGainRange();
   App* setRampGain();
-  // 0, or the number of the message that says why the gain cannot be set.
   int32_t setPztGain();
-  double rampGainDefault() const { return rampGainDefault_; }
-  int32_t savedScanType() const { return savedScanType_; }
-  int32_t savedFdaRes() const { return savedFdaRes_; }
-  int32_t savedScanLength() const { return savedScanLength_; }
+  double rampGainDefault() const { return scanSelections_.rampGainDefault; }
+  int32_t savedScanType() const { return scanSelections_.savedScanType; }
+  int32_t savedFdaRes() const { return scanSelections_.savedFdaRes; }
+  int32_t savedScanLength() const { return scanSelections_.savedScanLength; }
 
   // ---- camera-mode selections: the camera component's (app_camera.h).
   App* saveCameraMode();
@@ -975,8 +968,7 @@ class App : public DataSet {
   int32_t analysisMode_ = 0;
   int32_t cellUpdatesEnabled_ = 1;
   AppAcquireMode acquireMode_;  // app_acquire_mode.h
-  int32_t savedScanType_ = 0x7FFFFFFF, savedFdaRes_ = 0x7FFFFFFF, savedScanLength_ = 0x7FFFFFFF;
-  double rampGainDefault_ = 0;
+  AppScanSelections scanSelections_;  // app_scan_selections.h
   int32_t illumValid_ = 0;
   rt::OrdCltn* contextAttributes_ = nullptr;
   rt::OrdCltn* staticAttributes_ = nullptr;

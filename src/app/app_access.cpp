@@ -37,6 +37,9 @@ appFeatures* appFeaturesPtr(App* app) { return app->appFeaturesPtr(); }
 float zoomMag(App* app) { return app->zoomMag(); }
 int32_t getCameraIndex(App* app) { return app->getCameraIndex(); }
 int32_t getCameraPixelUndersample(App* app) { return app->getCameraPixelUndersample(); }
+int32_t getCameraFrameUndersample(App* app) { return app->getCameraFrameUndersample(); }
+double getCameraFrameRate(App* app) { return app->getCameraFrameRate(); }
+int32_t rampMux(App* app) { return app->rampMux(); }
 float nominalZoomMag(App* app) { return app->nominalZoomMag(); }
 double lateralRes(App* app) { return app->lateralRes(); }
 int32_t anyDataValid(App* app) { return app->anyDataValid(); }
@@ -46,6 +49,9 @@ int32_t cellUpdatesEnabled(App* app) { return app->cellUpdatesEnabled(); }
 void cellUpdatesEnabled(App* app, int32_t on) { app->cellUpdatesEnabled(on); }
 void setPhaseContextNotify(App* app, int32_t on) { app->setPhaseContextNotify(on); }
 void setAcquireModePC(App* app) { app->setAcquireModePC(); }
+void setScanTypePC(App* app) { app->setScanTypePC(); }
+void setFdaResSelections(App* app) { app->setFdaResSelections(); }
+void setScanLengthSelections(App* app) { app->setScanLengthSelections(); }
 
 void execMeasure(App* app) { app->execMeasure(); }
 void userMeasure(App* app) { app->userMeasure(); }

@@ -65,6 +65,11 @@ float zoomMag(App* app);
 // The camera-mode key's camera index (-1 without choices) and pixel undersample.
 int32_t getCameraIndex(App* app);
 int32_t getCameraPixelUndersample(App* app);
+int32_t getCameraFrameUndersample(App* app);
+double getCameraFrameRate(App* app);
+// The ramp multiplexer of the application's instrument context (App::rampMux, which the families
+// may answer otherwise).
+int32_t rampMux(App* app);
 float nominalZoomMag(App* app);
 double lateralRes(App* app);
 int32_t anyDataValid(App* app);
@@ -84,6 +89,9 @@ void without_cell_reactions(App* app, F f) {
 }
 void setPhaseContextNotify(App* app, int32_t on);
 void setAcquireModePC(App* app);
+void setScanTypePC(App* app);
+void setFdaResSelections(App* app);
+void setScanLengthSelections(App* app);
 
 // Commands; those answering a text answer nil or a failure the caller frees.
 void execMeasure(App* app);

@@ -272,3 +272,61 @@ App* App::changeCameraMode() {
   camera_.changeMode(this);
   return this;
 }
+
+// ---- the scan selections
+
+App* App::saveScanType() {
+  scanSelections_.saveScanType(this);
+  return this;
+}
+
+App* App::saveFdaRes() {
+  scanSelections_.saveFdaRes(this);
+  return this;
+}
+
+App* App::saveScanLength() {
+  scanSelections_.saveScanLength(this);
+  return this;
+}
+
+App* App::setScanTypeSelections() {
+  scanSelections_.setScanTypeSelections(this);
+  return this;
+}
+
+App* App::setScanTypePC() {
+  scanSelections_.setScanTypePC(this);
+  return this;
+}
+
+App* App::setScanType() {
+  scanSelections_.setScanType(this);
+  return this;
+}
+
+App* App::setFdaResSelections() {
+  scanSelections_.setFdaResSelections(this);
+  return this;
+}
+
+App* App::setScanLengthSelections() {
+  scanSelections_.setScanLengthSelections(this);
+  return this;
+}
+
+App* App::setRampGainRange() {
+  scanSelections_.setRampGainRange(this);
+  return this;
+}
+
+App* App::setRampGain() {
+  scanSelections_.setRampGain(this);
+  return this;
+}
+
+rt::CharString* App::parseAutoSeqScanLengths(void* keys, void* count) {
+  return scanSelections_.parseAutoSeqScanLengths(this, keys, count);
+}
+
+int32_t App::setPztGain() { return scanSelections_.setPztGain(this); }
