@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/app_acquire_mode.h"
+#include "app/busy_box.h"
 #include "app/app_camera.h"
 #include "app/app_features.h"
 #include "app/app_files.h"
@@ -34,33 +35,6 @@ struct sysInfo;
 namespace app_cells {
 class IdentIndex;
 }
-
-// The emergency-stop state of a motion record as a message: 1013 (was pressed, reset needed),
-// 676 (is pressed), else 0.
-int mc_estop_message(const mcInfo* mc);
-// Moves Z to the position with the joysticks off and the position reports off, waiting for the
-// stop; an unexpected error stops Z first. The states are always restored.
-int mc_goto_focus_position(mcInfo* mc, double position);
-
-// The application host's busy cursor for the life of the object.
-struct AppBusy {
-  AppBusy();
-  ~AppBusy();
-  AppBusy(const AppBusy&) = delete;
-  AppBusy& operator=(const AppBusy&) = delete;
-};
-
-// The busy box (busy_box.h) for the life of the object.
-class StatusBox {
- public:
-  explicit StatusBox(const char* text);
-  ~StatusBox();
-  StatusBox(const StatusBox&) = delete;
-  StatusBox& operator=(const StatusBox&) = delete;
-
- private:
-  MsgBox* box_ = nullptr;
-};
 
 // Whether an application of a family's system type may drive an instrument of that system type:
 // equal types, and the profiler (2) and interferometer (1) families each over their instruments.
@@ -471,11 +445,9 @@ class App : public DataSet {
   App* setInstrumentNameAttrCell();
   virtual App* setAppSpecificAttrCells() { return this; }
 
-  // ---- stage reference positions, homing and the motion controller (instrument/app_stage*.cpp). Each
-  // user operation reports its failure once, with the user-abort flag set where it says so; a
-  // confirmation is asked only while the program is interactive. The exec forms answer a message
-  // text (the caller frees it) or nil.
-  void* mcInfoPtr() const;
+  // ---- stage reference positions, homing and the motion controller: the stage component's
+  // (app_stage.h).
+  void* mcInfoPtr() const { return instrumentLink_.mcInfoPtr(); }
   App* gotoStageOrigin();
   App* gotoTiltZero();
   App* setTiltZero();
@@ -494,7 +466,6 @@ class App : public DataSet {
   rt::CharString* execHomeZAxis();
   App* homeAllAxes();
   rt::CharString* execHomeAllAxes();
-  // After a home search: the controller's focus zero from "P_FOCUS_ZERO_POS" (cleared without).
   rt::CharString* updateFocusZeroPosition();
   App* handleKillSwitchError(rt::CharString* text);
   App* userAutoFind() { return this; }
@@ -523,22 +494,16 @@ class App : public DataSet {
   App* resizeFbmatStream();
   // The stream, while it holds frames' room; else null.
   fbmat* heldFrameStream();
-  // Whether the focus zero is set (1) and the tilt zero the tilt axes return to after a pattern
-  // measurement with auto tilt (HUGE_VAL: none).
-  int32_t focusZeroSet() const { return focusZeroSet_; }
-  double tiltZeroRoll() const { return tiltZeroRoll_; }
-  double tiltZeroPitch() const { return tiltZeroPitch_; }
+  int32_t focusZeroSet() const { return stage_.focusZeroSet; }
+  double tiltZeroRoll() const { return stage_.tiltZeroRoll; }
+  double tiltZeroPitch() const { return stage_.tiltZeroPitch; }
 
  private:
   App* stageFailure(int32_t message);
   App* runPatternCommand(bool continuing, bool ownBusyCursor = true);
   App* reportText(rt::CharString* text, bool abort);
   static int32_t tberr(int err);
-  mcInfo* stageRecords(sysInfo** si);
-  App* focusZeroCell(double value);
   App* ringSpotCell(int32_t mode);
-  int32_t focusZeroSet_ = 0;
-  double tiltZeroRoll_ = std::numeric_limits<double>::infinity(), tiltZeroPitch_ = std::numeric_limits<double>::infinity();
 
  public:
   // The number of the index-of-air cell; the nominal index without the cell.

@@ -18,6 +18,7 @@ const AppCamera& cameraState(App* app) { return app->cameraState(); }
 const AppStage& stage(App* app) { return app->stage(); }
 
 rt::CharString* errorMessage(App* app) { return app->errorMessage(); }
+void errorMessage(App* app, rt::CharString* text) { app->errorMessage(text); }
 void errorNum(App* app, int32_t n) { app->errorNum(n); }
 void tberrNum(App* app, int32_t err) { app->tberrNum(err); }
 int32_t errorReportMode(App* app) { return app->errorReportMode(); }
@@ -32,6 +33,8 @@ DataCell* microlynxDC(App* app) { return app->microlynxDC(); }
 DataCell* processDC(App* app) { return app->processDC(); }
 rt::OrdCltn* datasets(App* app) { return app->datasets(); }
 rt::Object* ownCell(App* app, const char* ident) { return app->ownCell(ident); }
+ParamCell* cellWithIdent(App* app, const char* ident) { return app->cellWithIdent(ident); }
+void setNumberQuietly(App* app, ParamCell* cell, double value) { app->setNumberQuietly(cell, value); }
 dfAttr* dfattrPtr(App* app) { return app->dfattrPtr(); }
 appFeatures* appFeaturesPtr(App* app) { return app->appFeaturesPtr(); }
 float zoomMag(App* app) { return app->zoomMag(); }

@@ -15,6 +15,7 @@ class AppUnits;
 struct AppStage;
 class DataCell;
 class DataSet;
+class ParamCell;
 struct AppCamera;
 struct AppWindows;
 struct appFeatures;
@@ -43,6 +44,8 @@ const AppStage& stage(App* app);
 // Messages: the application's own message object (neither shown nor freed by the caller), the
 // error number and the report mode.
 rt::CharString* errorMessage(App* app);
+// The text becomes the application's message (copied: the caller keeps its text).
+void errorMessage(App* app, rt::CharString* text);
 void errorNum(App* app, int32_t n);
 // A library error number as the application's message (App::tberrNum).
 void tberrNum(App* app, int32_t err);
@@ -59,6 +62,10 @@ DataCell* microlynxDC(App* app);
 DataCell* processDC(App* app);
 rt::OrdCltn* datasets(App* app);
 rt::Object* ownCell(App* app, const char* ident);
+// The parameter or attribute cell of that ident anywhere in the tree (App::cellWithIdent).
+ParamCell* cellWithIdent(App* app, const char* ident);
+// A number to a cell without its reaction (App::setNumberQuietly).
+void setNumberQuietly(App* app, ParamCell* cell, double value);
 dfAttr* dfattrPtr(App* app);
 appFeatures* appFeaturesPtr(App* app);
 float zoomMag(App* app);

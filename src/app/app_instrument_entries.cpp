@@ -11,6 +11,7 @@
 #include "app/instrument/app_pendant.h"
 #include "app/instrument/app_video_monitor.h"
 #include "core/sys_info.h"
+#include "model/startup/error_text.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
 
@@ -330,3 +331,105 @@ rt::CharString* App::parseAutoSeqScanLengths(void* keys, void* count) {
 }
 
 int32_t App::setPztGain() { return scanSelections_.setPztGain(this); }
+
+// ---- the stage
+
+App* App::stageFailure(int32_t message) {
+  AppStage::fail(this, message);
+  return this;
+}
+
+App* App::reportText(rt::CharString* text, bool abort) {
+  AppStage::reportText(this, text, abort);
+  return this;
+}
+
+int32_t App::tberr(int err) { return err ? errorNumToMessage(err) : 0; }
+
+App* App::gotoStageOrigin() {
+  stage_.gotoStageOrigin(this);
+  return this;
+}
+
+App* App::gotoTiltZero() {
+  stage_.gotoTiltZero(this);
+  return this;
+}
+
+App* App::setTiltZero() {
+  stage_.setTiltZero(this);
+  return this;
+}
+
+App* App::unsetTiltZero() {
+  stage_.unsetTiltZero(this);
+  return this;
+}
+
+App* App::gotoFocusZero() {
+  stage_.gotoFocusZero(this);
+  return this;
+}
+
+App* App::setFocusZero() {
+  stage_.setFocusZero(this);
+  return this;
+}
+
+App* App::unsetFocusZero() {
+  stage_.unsetFocusZero(this);
+  return this;
+}
+
+App* App::gotoFocusLoad() {
+  stage_.gotoFocusLoad(this);
+  return this;
+}
+
+App* App::setFocusLoad() {
+  stage_.setFocusLoad(this);
+  return this;
+}
+
+App* App::unsetFocusLoad() {
+  stage_.unsetFocusLoad(this);
+  return this;
+}
+
+App* App::resetMotionCtrl() {
+  stage_.resetMotionCtrl(this);
+  return this;
+}
+
+App* App::homeStage() {
+  stage_.homeStage(this);
+  return this;
+}
+
+App* App::homePRAxes() {
+  stage_.homePRAxes(this);
+  return this;
+}
+
+App* App::homeZAxis() {
+  stage_.homeZAxis(this);
+  return this;
+}
+
+App* App::homeAllAxes() {
+  stage_.homeAllAxes(this);
+  return this;
+}
+
+rt::CharString* App::execResetMotionCtrl() { return stage_.execResetMotionCtrl(this); }
+
+rt::CharString* App::execHomeZAxis() { return stage_.execHomeZAxis(this); }
+
+rt::CharString* App::execHomeAllAxes() { return stage_.execHomeAllAxes(this); }
+
+rt::CharString* App::updateFocusZeroPosition() { return stage_.updateFocusZeroPosition(this); }
+
+App* App::handleKillSwitchError(rt::CharString* text) {
+  stage_.handleKillSwitchError(this, text);
+  return this;
+}

@@ -28,6 +28,8 @@ class AppInstrumentLink {
   void* sysInfoPtr() const;
   // The hardware's motion-controller record (an mcInfo), null when it has none.
   void* motionCtrlInfoPtr() const;
+  // The system record's motion-controller record (an mcInfo), null without either.
+  void* mcInfoPtr() const;
   void bind(rt::Object* hw) {
     hardware_ = hw;
     contextSet_ = false;
