@@ -470,9 +470,7 @@ class App : public DataSet {
   App* handleKillSwitchError(rt::CharString* text);
   App* userAutoFind() { return this; }
   App* execAutoFind() { return this; }
-  // ---- the align/view and ring/spot switches (instrument/app_toggles.cpp): align 1, view 0; ring 0,
-  // spot 1; other modes change nothing. The user operations report hardware errors; the others
-  // stop quietly.
+  // ---- the align/view and ring/spot switches and the control states (instrument/app_toggles.h).
   App* setAlignViewModeSelections();
   App* setAlignViewCtrlTo(int32_t mode);
   App* setAllAlignViewCtrlsTo(int32_t mode);
@@ -482,15 +480,9 @@ class App : public DataSet {
   App* setRingSpotCtrlTo(int32_t mode);
   App* setRingSpotCtrlToMatchHw();
   App* setRingSpotHwToMatchCtrl();
-  // The state of "P_CHECK_DIFF_DISK_SPEED", 1 without the cell.
   int32_t checkDiffuserDiskSpeed();
-  // "Intens Avgs:" enabled except in the Phase and Snap Fringe acquisition modes.
   App* setIntensAvgCtrlStatus();
-  // "Manual Shutter:" enabled in Snap Fringe mode (or with the diagnostic option) on the
-  // instruments whose camera has a manual shutter; elsewhere the shutter is opened wide (100).
   App* setManualShutterStatus();
-  // The frame stream averaged Snap Fringe frames come through: sized for the averaging count in
-  // that mode, freed in any other.
   App* resizeFbmatStream();
   // The stream, while it holds frames' room; else null.
   fbmat* heldFrameStream();
@@ -503,7 +495,6 @@ class App : public DataSet {
   App* runPatternCommand(bool continuing, bool ownBusyCursor = true);
   App* reportText(rt::CharString* text, bool abort);
   static int32_t tberr(int err);
-  App* ringSpotCell(int32_t mode);
 
  public:
   // The number of the index-of-air cell; the nominal index without the cell.

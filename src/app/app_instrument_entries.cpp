@@ -9,6 +9,7 @@
 #include "app/instrument/app_events.h"
 #include "app/instrument/app_optics.h"
 #include "app/instrument/app_pendant.h"
+#include "app/instrument/app_toggles.h"
 #include "app/instrument/app_video_monitor.h"
 #include "core/sys_info.h"
 #include "model/startup/error_text.h"
@@ -433,3 +434,69 @@ App* App::handleKillSwitchError(rt::CharString* text) {
   stage_.handleKillSwitchError(this, text);
   return this;
 }
+
+// ---- the align/view and ring/spot switches and the control states
+
+App* App::setAlignViewModeSelections() {
+  app_toggles::set_align_view_mode_selections(this);
+  return this;
+}
+
+App* App::setAlignViewCtrlToMatchHw() {
+  app_toggles::set_align_view_ctrl_to_match_hw(this);
+  return this;
+}
+
+App* App::userToggleAlignView() {
+  app_toggles::user_toggle_align_view(this);
+  return this;
+}
+
+App* App::setRingSpotModeSelections() {
+  app_toggles::set_ring_spot_mode_selections(this);
+  return this;
+}
+
+App* App::setRingSpotCtrlToMatchHw() {
+  app_toggles::set_ring_spot_ctrl_to_match_hw(this);
+  return this;
+}
+
+App* App::setRingSpotHwToMatchCtrl() {
+  app_toggles::set_ring_spot_hw_to_match_ctrl(this);
+  return this;
+}
+
+App* App::setIntensAvgCtrlStatus() {
+  app_toggles::set_intens_avg_ctrl_status(this);
+  return this;
+}
+
+App* App::setManualShutterStatus() {
+  app_toggles::set_manual_shutter_status(this);
+  return this;
+}
+
+App* App::setAlignViewCtrlTo(int32_t mode) {
+  app_toggles::set_align_view_ctrl_to(this, mode);
+  return this;
+}
+
+App* App::setAllAlignViewCtrlsTo(int32_t mode) {
+  app_toggles::set_all_align_view_ctrls_to(this, mode);
+  return this;
+}
+
+App* App::setRingSpotCtrlTo(int32_t mode) {
+  app_toggles::set_ring_spot_ctrl_to(this, mode);
+  return this;
+}
+
+int32_t App::checkDiffuserDiskSpeed() { return app_toggles::check_diffuser_disk_speed(this); }
+
+App* App::resizeFbmatStream() {
+  app_toggles::resize_frame_stream(this, camera_.frameStream);
+  return this;
+}
+
+fbmat* App::heldFrameStream() { return camera_.frameStream.matrix || camera_.frameStream.blocks ? &camera_.frameStream : nullptr; }
