@@ -499,14 +499,9 @@ class App : public DataSet {
  public:
   // The number of the index-of-air cell; the nominal index without the cell.
   double indexAir();
-  // The light-level cells the light-level dialog reads and sets: the automatic target range (0.2
-  // without its cell), the largest number of saturated points (0 without), the measuring light in
-  // percent (the instrument's present level without the cell).
+  // The light level (instrument/app_light_level.h).
   double targetRange();
   int32_t maxSatPnts();
-  // The light level of the pair in use (the dynamic pair while the dynamic manager drives the
-  // light): raw 0 to 255 (50 without its cell) and percent (100 - raw / 2.55); the setters write
-  // the cell as a user does, so its reaction follows.
   double lightLevelPct();
   App* lightLevelPct(double percent);
   double lightLevel();
@@ -516,26 +511,14 @@ class App : public DataSet {
   App* setNumberQuietly(ParamCell* cell, double value);
   const char* lightLevelIdent();
   const char* lightLevelPctIdent();
-  // Both cells from the instrument's counts, and the instrument from the percent cell when its
-  // light is the measuring light; boards 0 and 7 have no light cells.
   App* setCtrlsToMatchLightLevel();
   App* setLightLevelToMatchCtrls();
-  // The instrument's light-level control mode and range from their cells.
   App* setAgcMode();
   App* setLightLevelRange();
-  // The automatic light level: the instrument's own control, or the static gain control aiming
-  // at 100 x (1 - targetRange) percent with maxSatPnts saturated points; a failure is reported
-  // and raises the user-abort flag.
   App* adjustLightLevel(int32_t unused);
-  // The scan saturation check: in Scan mode the scan ramp of the chosen length is run and the
-  // light lowered by the step (percent, 0 < step <= 20; the largest float asks the user, and the
-  // step given or entered is kept for the next check) until no frame is saturated beyond
-  // maxSatPnts; in other modes the automatic light level. A failure is reported and raises the
-  // user-abort flag.
   App* adjustLightLevel2() { return adjustLightLevel2(std::numeric_limits<float>::max()); }
   App* adjustLightLevel2(float step);
   static float agcStepPct();
-  // The pendant's relative step in percent.
   App* adjustLightLevelFromPendent(float change);
   // The light-level dialog for the instrument, strobed when the dynamic manager says so.
   App* openLLCDialog();

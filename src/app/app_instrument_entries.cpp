@@ -7,6 +7,7 @@
 #include "app/app_cell_values.h"
 #include "app/app_exposure.h"
 #include "app/instrument/app_events.h"
+#include "app/instrument/app_light_level.h"
 #include "app/instrument/app_optics.h"
 #include "app/instrument/app_pendant.h"
 #include "app/instrument/app_toggles.h"
@@ -500,3 +501,65 @@ App* App::resizeFbmatStream() {
 }
 
 fbmat* App::heldFrameStream() { return camera_.frameStream.matrix || camera_.frameStream.blocks ? &camera_.frameStream : nullptr; }
+
+// ---- the light level
+
+App* App::setNumberQuietly(ParamCell* cell, double value) {
+  if (!cell || !cell->respondsTo(rt::sel<"number:">)) return this;
+  withoutCellReactions([&] { cell->perform(rt::sel<"number:">, value); });
+  return this;
+}
+
+bool App::dynamicLightLevel() { return app_light_level::dynamic_light_level(this); }
+const char* App::lightLevelIdent() { return app_light_level::light_level_ident(this); }
+const char* App::lightLevelPctIdent() { return app_light_level::light_level_pct_ident(this); }
+double App::targetRange() { return app_light_level::target_range(this); }
+int32_t App::maxSatPnts() { return app_light_level::max_sat_pnts(this); }
+double App::lightLevel() { return app_light_level::light_level(this); }
+double App::lightLevelPct() { return app_light_level::light_level_pct(this); }
+float App::agcStepPct() { return app_light_level::agc_step_pct(); }
+
+App* App::lightLevel(double raw) {
+  app_light_level::set_light_level(this, raw);
+  return this;
+}
+
+App* App::lightLevelPct(double percent) {
+  app_light_level::set_light_level_pct(this, percent);
+  return this;
+}
+
+App* App::setCtrlsToMatchLightLevel() {
+  app_light_level::set_ctrls_to_match_light_level(this);
+  return this;
+}
+
+App* App::setLightLevelToMatchCtrls() {
+  app_light_level::set_light_level_to_match_ctrls(this);
+  return this;
+}
+
+App* App::setAgcMode() {
+  app_light_level::set_agc_mode(this);
+  return this;
+}
+
+App* App::setLightLevelRange() {
+  app_light_level::set_light_level_range(this);
+  return this;
+}
+
+App* App::adjustLightLevel(int32_t unused) {
+  app_light_level::adjust_light_level(this, unused);
+  return this;
+}
+
+App* App::adjustLightLevel2(float step) {
+  app_light_level::adjust_light_level2(this, step);
+  return this;
+}
+
+App* App::adjustLightLevelFromPendent(float change) {
+  app_light_level::adjust_light_level_from_pendant(this, change);
+  return this;
+}
