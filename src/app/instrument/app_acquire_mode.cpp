@@ -31,7 +31,6 @@
 namespace {
 
 enum Mode : int32_t { kPhase = 0, kFringe = 1, kScan = 2, kIntens = 3, kFtpsi = 7, kSnapFringe = 8 };
-constexpr int32_t kNeverSaved = AppAcquireMode::kNeverSaved;
 constexpr int32_t kPifocScan = 1, kPifocPhase = 2;
 constexpr int kPreparationCycles = 30;
 

@@ -37,7 +37,6 @@ using app_cells::selectionOf;
 
 namespace {
 
-constexpr int32_t kUnset = AppScanSelections::kUnset;
 constexpr int32_t kScanMode = 2;          // "P_ACQUISITION_MODE" key of a scan measurement
 constexpr int32_t kScanNone = 0, kScanBipolar = 1, kScanPhase = 4096;
 constexpr int32_t kExtendedLength = 999;  // the "Extended" scan length
