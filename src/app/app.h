@@ -492,7 +492,6 @@ class App : public DataSet {
 
  private:
   App* stageFailure(int32_t message);
-  App* runPatternCommand(bool continuing, bool ownBusyCursor = true);
   App* reportText(rt::CharString* text, bool abort);
   static int32_t tberr(int err);
 

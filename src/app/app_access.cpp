@@ -73,6 +73,7 @@ void gotoStageOrigin(App* app) { app->gotoStageOrigin(); }
 void userAutoSeq(App* app) { app->userAutoSeq(); }
 void userAnalyze(App* app) { app->userAnalyze(); }
 void adjustLightLevelFromPendent(App* app, float change) { app->adjustLightLevelFromPendent(change); }
+void handleKillSwitchError(App* app, rt::CharString* text) { app->handleKillSwitchError(text); }
 rt::Object* assumeControlOfInstrHardware(App* app) { return app->assumeControlOfInstrHardware(); }
 void resetVideoMonitor(App* app) { app->resetVideoMonitor(); }
 void setImageZoomCtrlToMatchHardware(App* app) { app->setImageZoomCtrlToMatchHardware(); }

@@ -118,6 +118,7 @@ void gotoStageOrigin(App* app);
 void userAutoSeq(App* app);
 void userAnalyze(App* app);
 void adjustLightLevelFromPendent(App* app, float change);
+void handleKillSwitchError(App* app, rt::CharString* text);
 rt::Object* assumeControlOfInstrHardware(App* app);
 void resetVideoMonitor(App* app);
 void setImageZoomCtrlToMatchHardware(App* app);

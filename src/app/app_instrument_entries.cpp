@@ -6,9 +6,11 @@
 
 #include "app/app_cell_values.h"
 #include "app/app_exposure.h"
+#include "app/app_features.h"
 #include "app/instrument/app_events.h"
 #include "app/instrument/app_light_level.h"
 #include "app/instrument/app_optics.h"
+#include "app/instrument/app_patterns.h"
 #include "app/instrument/app_pendant.h"
 #include "app/instrument/app_toggles.h"
 #include "app/instrument/app_video_monitor.h"
@@ -563,3 +565,62 @@ App* App::adjustLightLevelFromPendent(float change) {
   app_light_level::adjust_light_level_from_pendant(this, change);
   return this;
 }
+
+// ---- the stage-control patterns
+
+rt::Object* App::createSCPatternEditor() {
+  const appFeatures* f = appFeaturesPtr();
+  if (stage_.patternEditor || !stage_.controlMgr || !f || !f->patternFeature) return stage_.patternEditor;
+  rt::Object* editor = editorIn(&stage_.patternEditor, 2, "Pattern Editor");
+  if (editor && editor->respondsTo(rt::sel<"masterModel:">)) editor->perform(rt::sel<"masterModel:">, this);
+  if (editor && editor->respondsTo(rt::sel<"setStageControlMgr:">)) editor->perform(rt::sel<"setStageControlMgr:">, stage_.controlMgr);
+  if (app_cells::stateOf(this, "P_AUTO_LOAD_PATTERN")) {
+    const std::string file = app_cells::textOf(this, "P_PATTERN_FILE");
+    if (editor && editor->respondsTo(rt::sel<"loadPattern:">)) {
+      (void)editor->perform(rt::sel<"loadPattern:">, file.c_str());  // a failed load is reported by the run
+    } else if (rt::CharString* why = app_patterns::load_named(this, file)) {
+      why->free();  // the run then goes on with the pattern it had
+    }
+  }
+  return editor;
+}
+
+rt::CharString* App::loadSCPatternFrom(const char* path) { return app_patterns::load_from(this, path); }
+
+App* App::openSCPatternPosEditor() {
+  app_patterns::open_position_editor(this);
+  return this;
+}
+
+App* App::openSCPatternPosStatusView() {
+  app_patterns::open_status_view(this);
+  return this;
+}
+
+App* App::userAlignSCPattern() {
+  app_patterns::user_align(this);
+  return this;
+}
+
+App* App::userLoadSCPattern() {
+  app_patterns::user_load(this);
+  return this;
+}
+
+App* App::userRunSCPattern() {
+  app_patterns::run_command(this, false, true);
+  return this;
+}
+
+App* App::execRunSCPattern() {
+  app_patterns::run_command(this, false, false);
+  return this;
+}
+
+App* App::userContSCPattern() {
+  app_patterns::run_command(this, true, true);
+  return this;
+}
+
+rt::CharString* App::runSCPattern() { return app_patterns::run(this); }
+rt::CharString* App::contSCPattern() { return app_patterns::cont(this); }
