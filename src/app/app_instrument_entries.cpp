@@ -1,7 +1,10 @@
-// The application's entries into the instrument side of its components: each gathers what its
-// cells and records say and hands it to the component that holds the logic (the camera record's
-// sources, app_camera.h; the exposure, app_exposure.h), and keeps the application's name for the
-// operation.
+// The application's entries into its instrument side: each keeps the application's name for the
+// operation (the by-name registry and the families call them) and hands the work to the component
+// that holds its state and logic (the camera and its modes, app_camera.h; the exposure,
+// app_exposure.h; the acquisition mode, app_acquire_mode.h; the scan selections,
+// app_scan_selections.h; the stage, app_stage.h) or to the instrument layer's operations on an
+// opaque application (instrument/app_*.h), gathering what its cells say where the component takes
+// values.
 #include "app/app.h"
 
 #include "app/app_cell_values.h"
