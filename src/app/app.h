@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/app_acquire_mode.h"
+#include "app/busy_box.h"
 #include "app/app_camera.h"
 #include "app/app_features.h"
 #include "app/app_files.h"
@@ -19,6 +21,7 @@
 #include "app/app_stage.h"
 #include "app/app_units.h"
 #include "app/app_own_windows.h"
+#include "app/app_scan_selections.h"
 #include "core/records.h"
 #include "core/result_records.h"
 #include "files/data_file/data_file_header.h"
@@ -26,41 +29,12 @@
 #include "runtime/owners.h"
 
 class MsgBox;
-class NumPC;
 class ParamCell;
-class SelPC;
 struct mcInfo;
 struct sysInfo;
 namespace app_cells {
 class IdentIndex;
 }
-
-// The emergency-stop state of a motion record as a message: 1013 (was pressed, reset needed),
-// 676 (is pressed), else 0.
-int mc_estop_message(const mcInfo* mc);
-// Moves Z to the position with the joysticks off and the position reports off, waiting for the
-// stop; an unexpected error stops Z first. The states are always restored.
-int mc_goto_focus_position(mcInfo* mc, double position);
-
-// The application host's busy cursor for the life of the object.
-struct AppBusy {
-  AppBusy();
-  ~AppBusy();
-  AppBusy(const AppBusy&) = delete;
-  AppBusy& operator=(const AppBusy&) = delete;
-};
-
-// The busy box (busy_box.h) for the life of the object.
-class StatusBox {
- public:
-  explicit StatusBox(const char* text);
-  ~StatusBox();
-  StatusBox(const StatusBox&) = delete;
-  StatusBox& operator=(const StatusBox&) = delete;
-
- private:
-  MsgBox* box_ = nullptr;
-};
 
 // Whether an application of a family's system type may drive an instrument of that system type:
 // equal types, and the profiler (2) and interferometer (1) families each over their instruments.
@@ -295,9 +269,6 @@ class App : public DataSet {
   // a pendant key, the pendant's display or a stage motion event for the pattern editor; 1 when
   // it was this controller's, else 0.
   virtual int32_t processMotionCtrlEvent(void* event);
-  // A pendant key: its fixed meaning, or without questions the action of the current menu's
-  // entry of that number.
-  App* processMotionCtrlFKeyEvent(void* mcInfo, int32_t key);
   App* updatePendentDisplay(void* mcInfo);
   // An instrument event (instrument/app_events.cpp) of this application's instrument (its board's port, or
   // any source on a CAN instrument) leads to its action: 1; another instrument's event 0.
@@ -443,7 +414,7 @@ class App : public DataSet {
   // Makes this application the one in control of its hardware; answers the hardware or nil.
   rt::Object* assumeControlOfInstrHardware();
   // The hardware's system record: null without hardware or when it is no interferometer.
-  void* sysInfoPtr() const;
+  void* sysInfoPtr() const { return instrumentLink_.sysInfoPtr(); }
   // The hardware's system, motion-controller and gauge records after taking control: null, or
   // the refusal for the caller to show (out cleared): " There is no active instrument. ",
   // " Active instrument is not an interferometer. ", " There is no active motion controller. ",
@@ -474,11 +445,9 @@ class App : public DataSet {
   App* setInstrumentNameAttrCell();
   virtual App* setAppSpecificAttrCells() { return this; }
 
-  // ---- stage reference positions, homing and the motion controller (instrument/app_stage*.cpp). Each
-  // user operation reports its failure once, with the user-abort flag set where it says so; a
-  // confirmation is asked only while the program is interactive. The exec forms answer a message
-  // text (the caller frees it) or nil.
-  void* mcInfoPtr() const;
+  // ---- stage reference positions, homing and the motion controller: the stage component's
+  // (app_stage.h).
+  void* mcInfoPtr() const { return instrumentLink_.mcInfoPtr(); }
   App* gotoStageOrigin();
   App* gotoTiltZero();
   App* setTiltZero();
@@ -497,14 +466,11 @@ class App : public DataSet {
   rt::CharString* execHomeZAxis();
   App* homeAllAxes();
   rt::CharString* execHomeAllAxes();
-  // After a home search: the controller's focus zero from "P_FOCUS_ZERO_POS" (cleared without).
   rt::CharString* updateFocusZeroPosition();
   App* handleKillSwitchError(rt::CharString* text);
   App* userAutoFind() { return this; }
   App* execAutoFind() { return this; }
-  // ---- the align/view and ring/spot switches (instrument/app_toggles.cpp): align 1, view 0; ring 0,
-  // spot 1; other modes change nothing. The user operations report hardware errors; the others
-  // stop quietly.
+  // ---- the align/view and ring/spot switches and the control states (instrument/app_toggles.h).
   App* setAlignViewModeSelections();
   App* setAlignViewCtrlTo(int32_t mode);
   App* setAllAlignViewCtrlsTo(int32_t mode);
@@ -514,47 +480,27 @@ class App : public DataSet {
   App* setRingSpotCtrlTo(int32_t mode);
   App* setRingSpotCtrlToMatchHw();
   App* setRingSpotHwToMatchCtrl();
-  // The state of "P_CHECK_DIFF_DISK_SPEED", 1 without the cell.
   int32_t checkDiffuserDiskSpeed();
-  // "Intens Avgs:" enabled except in the Phase and Snap Fringe acquisition modes.
   App* setIntensAvgCtrlStatus();
-  // "Manual Shutter:" enabled in Snap Fringe mode (or with the diagnostic option) on the
-  // instruments whose camera has a manual shutter; elsewhere the shutter is opened wide (100).
   App* setManualShutterStatus();
-  // The frame stream averaged Snap Fringe frames come through: sized for the averaging count in
-  // that mode, freed in any other.
   App* resizeFbmatStream();
   // The stream, while it holds frames' room; else null.
   fbmat* heldFrameStream();
-  // Whether the focus zero is set (1) and the tilt zero the tilt axes return to after a pattern
-  // measurement with auto tilt (HUGE_VAL: none).
-  int32_t focusZeroSet() const { return focusZeroSet_; }
-  double tiltZeroRoll() const { return tiltZeroRoll_; }
-  double tiltZeroPitch() const { return tiltZeroPitch_; }
+  int32_t focusZeroSet() const { return stage_.focusZeroSet; }
+  double tiltZeroRoll() const { return stage_.tiltZeroRoll; }
+  double tiltZeroPitch() const { return stage_.tiltZeroPitch; }
 
  private:
   App* stageFailure(int32_t message);
-  App* runPatternCommand(bool continuing, bool ownBusyCursor = true);
-  App* pendantAction(int32_t action);
   App* reportText(rt::CharString* text, bool abort);
   static int32_t tberr(int err);
-  mcInfo* stageRecords(sysInfo** si);
-  App* focusZeroCell(double value);
-  App* ringSpotCell(int32_t mode);
-  int32_t focusZeroSet_ = 0;
-  double tiltZeroRoll_ = std::numeric_limits<double>::infinity(), tiltZeroPitch_ = std::numeric_limits<double>::infinity();
 
  public:
   // The number of the index-of-air cell; the nominal index without the cell.
   double indexAir();
-  // The light-level cells the light-level dialog reads and sets: the automatic target range (0.2
-  // without its cell), the largest number of saturated points (0 without), the measuring light in
-  // percent (the instrument's present level without the cell).
+  // The light level (instrument/app_light_level.h).
   double targetRange();
   int32_t maxSatPnts();
-  // The light level of the pair in use (the dynamic pair while the dynamic manager drives the
-  // light): raw 0 to 255 (50 without its cell) and percent (100 - raw / 2.55); the setters write
-  // the cell as a user does, so its reaction follows.
   double lightLevelPct();
   App* lightLevelPct(double percent);
   double lightLevel();
@@ -564,30 +510,18 @@ class App : public DataSet {
   App* setNumberQuietly(ParamCell* cell, double value);
   const char* lightLevelIdent();
   const char* lightLevelPctIdent();
-  // Both cells from the instrument's counts, and the instrument from the percent cell when its
-  // light is the measuring light; boards 0 and 7 have no light cells.
   App* setCtrlsToMatchLightLevel();
   App* setLightLevelToMatchCtrls();
-  // The instrument's light-level control mode and range from their cells.
   App* setAgcMode();
   App* setLightLevelRange();
-  // The automatic light level: the instrument's own control, or the static gain control aiming
-  // at 100 x (1 - targetRange) percent with maxSatPnts saturated points; a failure is reported
-  // and raises the user-abort flag.
   App* adjustLightLevel(int32_t unused);
-  // The scan saturation check: in Scan mode the scan ramp of the chosen length is run and the
-  // light lowered by the step (percent, 0 < step <= 20; the largest float asks the user, and the
-  // step given or entered is kept for the next check) until no frame is saturated beyond
-  // maxSatPnts; in other modes the automatic light level. A failure is reported and raises the
-  // user-abort flag.
   App* adjustLightLevel2() { return adjustLightLevel2(std::numeric_limits<float>::max()); }
   App* adjustLightLevel2(float step);
   static float agcStepPct();
-  // The pendant's relative step in percent.
   App* adjustLightLevelFromPendent(float change);
   // The light-level dialog for the instrument, strobed when the dynamic manager says so.
   App* openLLCDialog();
-  void* motionCtrlInfoPtr() const;
+  void* motionCtrlInfoPtr() const { return instrumentLink_.motionCtrlInfoPtr(); }
   // Vector motion of the motion controller: from the state of "P_VECTOR_MOTION", or the state
   // given; nothing without a ready controller.
   App* setVectorMotion();
@@ -652,54 +586,38 @@ class App : public DataSet {
   rt::Object* snapCalTiltAngleCell(int i) const { return i >= 0 && i < 6 ? snapCalTiltAngleCells_[i] : nullptr; }
   rt::Object* snapCalTiltMagCell(int i) const { return i >= 0 && i < 6 ? snapCalTiltMagCells_[i] : nullptr; }
 
-  // ---- acquisition-mode selections (instrument/app_acquire_mode.cpp): the modes the instrument and the
-  // application family allow in "P_ACQUISITION_MODE", the user's last choice kept by key
-  // (0x7FFFFFFF: never saved), and a change carried to the instrument (the PIFOC switch between
-  // scan and phase with its preparation) and to every application sharing it.
+  // ---- acquisition-mode selections: the acquisition-mode component's (app_acquire_mode.h).
   App* saveAcquireMode();
   App* setAcquireModeSelections();
   App* setAcquireModePC();
   App* setAcquireMode();
-  int32_t savedAcquireMode() const { return savedAcquireMode_; }
-  // The yes-or-no question of a PIFOC switch (1 yes); a test puts its own in place. Answers the
-  // previous one; null restores the screen's question.
-  using AskYesNo = int (*)(const char* question);
-  static AskYesNo setAcquireModeQuestion(AskYesNo ask);
+  int32_t savedAcquireMode() const { return acquireMode_.saved; }
+  using AskYesNo = AppAcquireMode::AskYesNo;
+  static AskYesNo setAcquireModeQuestion(AskYesNo ask) { return AppAcquireMode::setQuestion(ask); }
 
-  // ---- scan selections (instrument/app_scan_selections.cpp): the scan types, FDA resolutions and scan
-  // lengths the instrument and its ramp table offer in "P_SCAN_TYPE", "P_FDA_RES" and
-  // "P_SCAN_LENGTH", the user's choices kept (0x7FFFFFFF: never saved; a scan length by its
-  // nominal length, 999 the extended scan), and the PZT gain of the phase ramp.
+  // ---- scan selections: the scan-selection component's (app_scan_selections.h).
   App* saveScanType();
   App* saveFdaRes();
   App* saveScanLength();
   App* setScanTypeSelections();
   App* setScanTypePC();
-  // The user changed the scan type: every application of the instrument follows.
   App* setScanType();
   App* setFdaResSelections();
   App* setScanLengthSelections();
-  // The scan lengths of "P_AUTO_SEQ_SCAN_LENGTHS" (micrometres, blank-separated) as scan-length
-  // keys into an int32 array, their number into an int32; nil, or the refusal (the caller frees
-  // it) with the keys found before it kept.
   rt::CharString* parseAutoSeqScanLengths(void* keys, void* count);
   App* setRampGainRange();
   App* setRampGain();
-  // 0, or the number of the message that says why the gain cannot be set.
   int32_t setPztGain();
-  double rampGainDefault() const { return rampGainDefault_; }
-  int32_t savedScanType() const { return savedScanType_; }
-  int32_t savedFdaRes() const { return savedFdaRes_; }
-  int32_t savedScanLength() const { return savedScanLength_; }
+  double rampGainDefault() const { return scanSelections_.rampGainDefault; }
+  int32_t savedScanType() const { return scanSelections_.savedScanType; }
+  int32_t savedFdaRes() const { return scanSelections_.savedFdaRes; }
+  int32_t savedScanLength() const { return scanSelections_.savedScanLength; }
 
-  // ---- camera-mode selections (instrument/app_camera_mode.cpp): the modes of "P_CAMERA_MODE" for the
-  // camera type, the acquisition mode and the ramps at hand, the choice kept by its label.
+  // ---- camera-mode selections: the camera component's (app_camera.h).
   App* saveCameraMode();
   App* setCameraModeSelections();
   App* setCameraModePC(int32_t key);
-  // Applies the chosen mode to the frame grabber (only a new exposure when the mode is current).
   App* setCameraMode();
-  // The whole reaction to the user choosing another camera mode.
   App* changeCameraMode();
 
   // ---- ramp diagnostics (app_ramp_diag.cpp), offered with the ramp-diagnostics option: the
@@ -818,7 +736,8 @@ class App : public DataSet {
 
  public:
   // The camera from the user's size cells, from the data's attributes (the system type's pixel
-  // size where they name none) and from the instrument's present camera mode.
+  // size where they name none) and from the instrument's present camera mode: the camera record's
+  // (app_camera.h) from the cells' values.
   App* setUserCameraParams();
   App* setAttrCameraParams();
   App* setInstrCameraParams();
@@ -829,9 +748,9 @@ class App : public DataSet {
   int32_t getCameraFrameUndersample();
   double getCameraFrameRate();
   // ---- the camera's exposure: the shutter-speed list or the manual shutter, the user's value kept
-  // in one slot for ordinary acquisitions and one for sub-Nyquist scans
+  // in one slot for ordinary acquisitions and one for sub-Nyquist scans (app_exposure.h)
   App* saveShutterSpeed();
-  double getSavedShutterSpeed() { return shutterSlot(); }
+  double getSavedShutterSpeed();
   App* restoreSavedShutterSpeed();
   App* setShutterSpeedSelections();
   App* setManualShutterRange();
@@ -845,10 +764,6 @@ class App : public DataSet {
   // The camera gain cell's key (1, 2 or 4) to the acquisition device, on the cameras that have
   // a gain; the others ignore the cell.
   App* updateCameraGain();
-  // The pixel size of data whose attributes carry none, by system type and image height.
-  static float attrPixelSize(int32_t sysType, int32_t height);
-  // The factor by which an undersampled input mode of a camera type enlarges its pixels.
-  static int32_t undersampledModeFactor(int32_t cameraType, int32_t index, double rate, bool flag);
   // Binds the instrument of that index in the process's collection (negative: none).
   App* newInstrHardware(int32_t index);
   // The focus lock of board 6: the cell's choice written to the board ("Off" 3, "On" 0), and the
@@ -990,9 +905,8 @@ class App : public DataSet {
   uint32_t worldExtent_ = 0;
   int32_t analysisMode_ = 0;
   int32_t cellUpdatesEnabled_ = 1;
-  int32_t savedAcquireMode_ = 0x7FFFFFFF;
-  int32_t savedScanType_ = 0x7FFFFFFF, savedFdaRes_ = 0x7FFFFFFF, savedScanLength_ = 0x7FFFFFFF;
-  double rampGainDefault_ = 0;
+  AppAcquireMode acquireMode_;  // app_acquire_mode.h
+  AppScanSelections scanSelections_;  // app_scan_selections.h
   int32_t illumValid_ = 0;
   rt::OrdCltn* contextAttributes_ = nullptr;
   rt::OrdCltn* staticAttributes_ = nullptr;
@@ -1004,11 +918,6 @@ class App : public DataSet {
   rt::Object* imageZoomMgr_ = nullptr;
   rt::Object* dynamicMgr_ = nullptr;
   rt::Object* snapCalMeasCells_[6]{};
-  SelPC* shutterSpeedCell();
-  NumPC* manualShutterCell();
-  int32_t subNyquistFactor();
-  double& shutterSlot();
-  std::string subNyquistShutterLabel();
   rt::Object* snapCalTiltAngleCells_[6]{};
   rt::Object* snapCalTiltMagCells_[6]{};
   // Made by newApp and released by releaseBuilt.

@@ -23,6 +23,13 @@ class AppInstrumentLink {
   InstrHw* instrument() const;
   // The hardware as an interferometer's, or null (no hardware, or another kind).
   InterfHw* interferometer() const;
+  // The interferometer's system record (a sysInfo): null without hardware or when it is no
+  // interferometer.
+  void* sysInfoPtr() const;
+  // The hardware's motion-controller record (an mcInfo), null when it has none.
+  void* motionCtrlInfoPtr() const;
+  // The system record's motion-controller record (an mcInfo), null without either.
+  void* mcInfoPtr() const;
   void bind(rt::Object* hw) {
     hardware_ = hw;
     contextSet_ = false;

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "app/app_cell_search.h"
+#include "app/app_cell_values.h"
 #include "app/application_file.h"
 #include "core/record_alloc.h"
 #include "files/data_file/data_file.h"
@@ -188,6 +189,9 @@ const app_cells::IdentIndex& App::identIndex() {
   if (!identIndex_) identIndex_ = std::make_shared<app_cells::IdentIndex>();
   return *identIndex_;
 }
+ParamCell* app_cells::value_cell(App* app, const char* ident) { return app->valueCellWithIdent(ident); }
+rt::Object* app_cells::attribute_cell(App* app, const char* ident) { return app->attributeWithIdent(ident); }
+
 ParamCell* App::cellWithIdent(const char* ident) {
   identIndex();
   return identIndex_->param(this, ident);

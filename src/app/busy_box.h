@@ -29,3 +29,23 @@ class ReadableBox {
   MsgBox* box_;
   std::chrono::steady_clock::time_point shown_;
 };
+
+// The application host's busy cursor for the life of the object.
+struct AppBusy {
+  AppBusy();
+  ~AppBusy();
+  AppBusy(const AppBusy&) = delete;
+  AppBusy& operator=(const AppBusy&) = delete;
+};
+
+// The busy box for the life of the object.
+class StatusBox {
+ public:
+  explicit StatusBox(const char* text);
+  ~StatusBox();
+  StatusBox(const StatusBox&) = delete;
+  StatusBox& operator=(const StatusBox&) = delete;
+
+ private:
+  MsgBox* box_ = nullptr;
+};

@@ -73,7 +73,7 @@ TEST(CameraParams, FromTheDataAttributes) {
     float want;
   } sizes[] = {{4, 241, 1.1e-5f}, {4, 240, 2.0e-5f}, {23, 100, 2.0e-5f}, {33, 480, 1.1e-5f}, {5, 480, 1.1e-5f},
                {31, 240, 2.2e-5f}, {14, 300, 1.1e-5f}, {9, 480, 1.5e-5f}, {0, 240, 2.2e-5f}, {34, 241, 1.5e-5f}};
-  for (const Case& c : sizes) EXPECT_EQ(App::attrPixelSize(c.sys_type, c.height), c.want) << c.sys_type << " " << c.height;
+  for (const Case& c : sizes) EXPECT_EQ(AppCamera::attrPixelSize(c.sys_type, c.height), c.want) << c.sys_type << " " << c.height;
 
   App2* app = rt::make<App2>();
   dfAttr* a = app->dfattrPtr();
@@ -106,7 +106,7 @@ TEST(CameraParams, FromTheInstrumentsCameraMode) {
                  {20, 0, 30, false, 2},    {28, 1, 30, false, 1},   {7, 0, 30, true, 1},  {32, 0, 30, true, 1},
                  {3, 0, 30, true, 2},      {3, 1, 30, true, 1},     {3, 0, 30, false, 1}};
   for (const Factor& f : factors)
-    EXPECT_EQ(App::undersampledModeFactor(f.camera_type, f.index, f.rate, f.flag), f.want)
+    EXPECT_EQ(AppCamera::undersampledModeFactor(f.camera_type, f.index, f.rate, f.flag), f.want)
         << "camera " << f.camera_type << " index " << f.index << " rate " << f.rate;
 
   sysInfo si;

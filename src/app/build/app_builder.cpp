@@ -407,11 +407,6 @@ App* App::newApp(const rt::Class* cls) {
   return app;
 }
 
-App* App::setDfltCameraParams() {
-  camera_.params = {2.2e-5f, 2.2e-5f, 320, 240};
-  return this;
-}
-
 int32_t App::quorPhaseRes() const {
   const auto* pc = static_cast<const PhaseContext*>(units_.phaseContext(1));
   return pc && pc->quorPhaseRes() > 0 ? pc->quorPhaseRes() : 0;

@@ -15,6 +15,7 @@
 #include "analysis/texture/maps/data_attr_check.h"
 #include "analysis/texture/statistics/areal_statistics.h"
 #include "app/engine/app2.h"
+#include "app/engine/app2_data_ops.h"
 #include "app/engine/data_sets.h"
 #include "app/app_cell_values.h"
 #include "app/app_host.h"
@@ -599,4 +600,10 @@ int App2::subtractDataSets(const char* path, Manip& m) {
       if (int err = mt_subtract_in_place(cnmatPtr(slot), &sets.cn[i], kLo, kHi)) return err;
   }
   return 0;
+}
+
+bool app2_is_engine(App* app) { return app && app->isKindOf(App2::staticClass()); }
+
+rt::CharString* app2_manipulate_data(App* app, int32_t code, void* argument) {
+  return static_cast<App2*>(app)->manipulateData(code, 0, argument);
 }

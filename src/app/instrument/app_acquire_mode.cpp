@@ -7,16 +7,20 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
+#include "app/app_acquire_mode.h"
+
+#include "app/app_access.h"
 #include "app/app_cell_values.h"
-#include "app/busy_box.h"
 #include "app/app_host.h"
+#include "app/app_instrument_link.h"
+#include "app/busy_box.h"
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/instrument_types.h"
 #include "core/sys_info.h"
 #include "hardware/interf_hw.h"
 #include "instrument/boards/pifoc.h"
+#include "model/cells/data_set.h"
 #include "model/startup/error_text.h"
 #include "model/startup/startup_options.h"
 #include "runtime/ord_cltn.h"
@@ -27,7 +31,6 @@
 namespace {
 
 enum Mode : int32_t { kPhase = 0, kFringe = 1, kScan = 2, kIntens = 3, kFtpsi = 7, kSnapFringe = 8 };
-constexpr int32_t kNeverSaved = 0x7FFFFFFF;
 constexpr int32_t kPifocScan = 1, kPifocPhase = 2;
 constexpr int kPreparationCycles = 30;
 
@@ -43,7 +46,7 @@ const char* label_of(int32_t key) {
 }
 
 int ask_on_screen(const char* question) { return Confirmer::askSTR(question); }
-App::AskYesNo g_ask = &ask_on_screen;
+AppAcquireMode::AskYesNo g_ask = &ask_on_screen;
 
 bool in(int32_t v, std::initializer_list<int32_t> set) {
   for (int32_t x : set)
@@ -55,7 +58,7 @@ SelPC* mode_cell(App* app) { return app_cells::selectionOf(app, "P_ACQUISITION_M
 
 // The system record of an interferometer hardware with a frame grabber, else null.
 sysInfo* grabbing_instrument(App* app) {
-  rt::Object* hw = app->instrumentLink().hardware();
+  rt::Object* hw = app_access::instrumentLink(app).hardware();
   if (!hw || !hw->isKindOf(InterfHw::staticClass())) return nullptr;
   auto* si = static_cast<sysInfo*>(static_cast<InterfHw*>(hw)->sysInfoPtr());
   return si && si->frameGrabberType != kGrabberNone ? si : nullptr;
@@ -132,50 +135,47 @@ struct Preparation {
 
 }  // namespace
 
-App::AskYesNo App::setAcquireModeQuestion(AskYesNo ask) {
+AppAcquireMode::AskYesNo AppAcquireMode::setQuestion(AskYesNo ask) {
   AskYesNo old = g_ask;
   g_ask = ask ? ask : &ask_on_screen;
   return old == &ask_on_screen ? nullptr : old;
 }
 
-App* App::saveAcquireMode() {
-  SelPC* cell = mode_cell(this);
-  if (cell && cell->dataValid() && cell->selectionIndex() >= 0) savedAcquireMode_ = cell->selectionKey();
-  return this;
+void AppAcquireMode::save(App* app) {
+  SelPC* cell = mode_cell(app);
+  if (cell && cell->dataValid() && cell->selectionIndex() >= 0) saved = cell->selectionKey();
 }
 
-App* App::setAcquireModeSelections() {
-  SelPC* cell = mode_cell(this);
-  if (!cell) return this;
-  if (savedAcquireMode_ == kNeverSaved) saveAcquireMode();
+void AppAcquireMode::setSelections(App* app) {
+  SelPC* cell = mode_cell(app);
+  if (!cell) return;
+  if (saved == kNeverSaved) save(app);
   cell->clear();
   cell->maxLen(6);
-  const sysInfo* si = grabbing_instrument(this);
-  const std::vector<int32_t> modes = si ? modes_for(*si, systemType()) : std::vector<int32_t>{};
+  const sysInfo* si = grabbing_instrument(app);
+  const std::vector<int32_t> modes = si ? modes_for(*si, app_access::systemType(app)) : std::vector<int32_t>{};
   if (modes.empty()) cell->addKeyLabelSTR(kPhase, " None ");
   for (int32_t k : modes) cell->addKeyLabelSTR(k, label_of(k));
-  withoutCellReactions([&] { cell->hasKey(savedAcquireMode_) ? cell->selectionKey(savedAcquireMode_) : cell->selectFirst(); });
-  return this;
+  app_access::without_cell_reactions(app, [&] { cell->hasKey(saved) ? cell->selectionKey(saved) : cell->selectFirst(); });
 }
 
-App* App::setAcquireModePC() {
-  auto* si = static_cast<sysInfo*>(sysInfoPtr());
-  SelPC* cell = mode_cell(this);
-  if (!si || si->board_type == kBoardNone || !cell) return this;
+void AppAcquireMode::setPC(App* app) {
+  auto* si = static_cast<sysInfo*>(app_access::instrumentLink(app).sysInfoPtr());
+  SelPC* cell = mode_cell(app);
+  if (!si || si->board_type == kBoardNone || !cell) return;
   // Without the saved mode in the list the instrument's configuration decides, whether or not
   // the list holds that mode (a key the cell lacks selects nothing).
-  const int32_t key = cell->hasKey(savedAcquireMode_) ? savedAcquireMode_
+  const int32_t key = cell->hasKey(saved) ? saved
                       : si->phaseShiftKind == kPifocScan ? kScan
                                                           : kPhase;
-  withoutCellReactions([&] { cell->selectionKey(key); });
-  return this;
+  app_access::without_cell_reactions(app, [&] { cell->selectionKey(key); });
 }
 
-App* App::setAcquireMode() {
-  assumeControlOfInstrHardware();
-  auto* si = static_cast<sysInfo*>(sysInfoPtr());
-  SelPC* cell = mode_cell(this);
-  if (!si || si->board_type == kBoardNone || !cell) return this;
+void AppAcquireMode::set(App* app) {
+  app_access::assumeControlOfInstrHardware(app);
+  auto* si = static_cast<sysInfo*>(app_access::instrumentLink(app).sysInfoPtr());
+  SelPC* cell = mode_cell(app);
+  if (!si || si->board_type == kBoardNone || !cell) return;
   const int32_t k = cell->selectionKey();
   int prep_err = 0;
   bool switched = false;
@@ -187,11 +187,11 @@ App* App::setAcquireMode() {
     if (p && !p->cooked && interactiveMode &&
         !g_ask(k == kScan ? " Change to Scan mode ? " : " Change to Phase mode ? ")) {
       // Declined: back to the mode that was in force before the user's choice.
-      const int32_t before = savedAcquireMode_ != kNeverSaved && cell->hasKey(savedAcquireMode_)
-                                 ? savedAcquireMode_
+      const int32_t before = saved != kNeverSaved && cell->hasKey(saved)
+                                 ? saved
                                  : si->phaseShiftKind == kPifocScan ? kScan : kPhase;
-      withoutCellReactions([&] { cell->selectionKey(before); });
-      return this;
+      app_access::without_cell_reactions(app, [&] { cell->selectionKey(before); });
+      return;
     }
     const int kind = k == kScan ? kPifocScan : kPifocPhase;
     const int switch_err = vk_pifoc_set_mode(si, kind, k == kScan ? 1 : 0);
@@ -215,22 +215,22 @@ App* App::setAcquireMode() {
       }
     }
   }
-  std::vector<App*> clients{this};
+  std::vector<App*> clients{app};
   if (switched)
-    if (rt::Object* hw = instrumentLink().hardware(); hw && hw->isKindOf(InterfHw::staticClass()))
+    if (rt::Object* hw = app_access::instrumentLink(app).hardware(); hw && hw->isKindOf(InterfHw::staticClass()))
       if (rt::OrdCltn* list = static_cast<InterfHw*>(hw)->clientApps())
         for (uint32_t i = 0; i < list->size(); ++i)
-          if (rt::Object* o = list->at(int(i)); o != this && o->isKindOf(App::staticClass()))
-            clients.push_back(static_cast<App*>(o));
+          if (App* other = app_access::application(list->at(int(i))); other && other != app) clients.push_back(other);
   const bool scanning = in(si->system_type, {5, 7, 11, 13, 16, 20, 22, 28, 31, 34});
   const int32_t camera_key = [&] {
-    ParamCell* c = valueCellWithIdent("P_CAMERA_MODE");
+    ParamCell* c = app_cells::value_cell(app, "P_CAMERA_MODE");
     return c && c->isKindOf(SelPC::staticClass()) ? static_cast<SelPC*>(c)->selectionKey() : -1;
   }();
-  for (App* a : clients) {
-    const bool self = a == this;
-    a->setPhaseContextNotify(0);
-    if (!self) a->setAcquireModePC();
+  for (App* client : clients) {
+    const bool self = client == app;
+    rt::Object* a = app_access::object(client);
+    app_access::setPhaseContextNotify(client, 0);
+    if (!self) app_access::setAcquireModePC(client);
     send(a, rt::sel<"setCameraModeSelections">);
     if (!self) {
       if (a->respondsTo(rt::sel<"setCameraModePC:">)) a->perform(rt::sel<"setCameraModePC:">, camera_key);
@@ -246,10 +246,9 @@ App* App::setAcquireMode() {
         send(a, s);
     send(a, rt::sel<"setInstrContext">);
     send(a, rt::sel<"setRampGain">);
-    a->resetAll(0);
+    app_access::dataSet(client)->resetAll(0);
     if (self) a->changed(rt::sel<"newData">);
-    a->setPhaseContextNotify(1);
+    app_access::setPhaseContextNotify(client, 1);
   }
-  if (prep_err) errorNum(errorNumToMessage(prep_err));
-  return this;
+  if (prep_err) app_access::errorNum(app, errorNumToMessage(prep_err));
 }

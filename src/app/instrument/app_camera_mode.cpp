@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
-#include "app/app_host.h"
+#include "app/app_access.h"
+#include "app/app_camera.h"
 #include "app/app_cell_values.h"
+#include "app/app_host.h"
+#include "app/app_instrument_link.h"
+#include "model/cells/data_set.h"
 #include "core/instrument_types.h"
 #include "core/sys_info.h"
 #include "instrument/frame_grabber.h"
@@ -285,55 +288,52 @@ SelPC* camera_mode_cell(App* app) { return app_cells::selectionOf(app, "P_CAMERA
 
 }  // namespace
 
-App* App::saveCameraMode() {
-  SelPC* cell = camera_mode_cell(this);
-  if (!cell || !cell->dataValid() || cell->selectionIndex() < 0) return this;
+void AppCamera::saveMode(App* app) {
+  SelPC* cell = camera_mode_cell(app);
+  if (!cell || !cell->dataValid() || cell->selectionIndex() < 0) return;
   const char* label = cell->selectionLabel();
-  if (!label || !*label || std::strstr(label, "None")) return this;
-  camera_.savedMode.reset(rt::make<rt::CharString>(label));
-  return this;
+  if (!label || !*label || std::strstr(label, "None")) return;
+  savedMode.reset(rt::make<rt::CharString>(label));
 }
 
-App* App::setCameraModeSelections() {
-  SelPC* cell = camera_mode_cell(this);
-  if (!cell) return this;
-  if (!camera_.savedMode) saveCameraMode();
+void AppCamera::setModeSelections(App* app) {
+  SelPC* cell = camera_mode_cell(app);
+  if (!cell) return;
+  if (!savedMode) saveMode(app);
   cell->clear();
   cell->maxLen(16);
-  const auto* si = static_cast<const sysInfo*>(sysInfoPtr());
+  const auto* si = static_cast<const sysInfo*>(app_access::instrumentLink(app).sysInfoPtr());
   std::vector<Choice> choices;
   if (si && si->frameGrabberType != kGrabberNone)
-    choices = camera_choices(*si, app_cells::keyOf(this, "P_ACQUISITION_MODE", -1) == kScanMode);
+    choices = camera_choices(*si, app_cells::keyOf(app, "P_ACQUISITION_MODE", -1) == kScanMode);
   else
     choices.push_back({0, "None"});
   for (const Choice& c : choices) cell->addKeyLabelSTR(c.key, c.label.c_str());
-  withoutCellReactions([&] {
-    if (camera_.savedMode) cell->selectionSTR(camera_.savedMode->str());
+  app_access::without_cell_reactions(app, [&] {
+    if (savedMode) cell->selectionSTR(savedMode->str());
     if (!cell->dataValid() || cell->selectionIndex() < 0) cell->selectFirst();
   });
-  return this;
 }
 
-App* App::setCameraModePC(int32_t key) {
-  SelPC* cell = camera_mode_cell(this);
-  if (!cell) return this;
-  withoutCellReactions([&] { cell->selectionKey(key); });
-  return this;
+void AppCamera::setModePC(App* app, int32_t key) {
+  SelPC* cell = camera_mode_cell(app);
+  if (!cell) return;
+  app_access::without_cell_reactions(app, [&] { cell->selectionKey(key); });
 }
 
-App* App::setCameraMode() {
-  SelPC* cell = camera_mode_cell(this);
-  auto* si = static_cast<sysInfo*>(sysInfoPtr());
+void AppCamera::setMode(App* app) {
+  SelPC* cell = camera_mode_cell(app);
+  auto* si = static_cast<sysInfo*>(app_access::instrumentLink(app).sysInfoPtr());
   if (cell && si && cell->size() > 0 && si->frameGrabberType != kGrabberNone && si->cameraType != 0) {
     const int32_t key = cell->selectionKey();
     const int e = (key >> 4) & 0xF, f = key & 0xF, i = (key >> 8) & 0xF;
-    ParamCell* shutter = valueCellWithIdent("P_SHUTTER_SPEED");
+    ParamCell* shutter = app_cells::value_cell(app, "P_SHUTTER_SPEED");
     const int32_t k = shutter && shutter->isKindOf(SelPC::staticClass()) ? static_cast<SelPC*>(shutter)->selectionKey()
                                                                          : si->shutterSel;
     int err = 0;
     if (e == si->acqSubsample && f - 1 == si->grab_skip && i == si->acqModeSlot) {
       // The grabber already runs this mode: only a new exposure goes out.
-      if (k != si->shutterSel) send(this, rt::sel<"setShutterSpeed">);
+      if (k != si->shutterSel) send(app_access::object(app), rt::sel<"setShutterSpeed">);
     } else {
       si->acqSubsample = int8_t(e);
       si->grab_skip = int8_t(f - 1);
@@ -345,34 +345,33 @@ App* App::setCameraMode() {
       if (!err) err = fg_set_live(si, 1);
     }
     if (err) {
-      mberrNum(err);
+      app_access::tberrNum(app, err);
       userAbortFlag = 1;
     }
   }
-  changed(rt::sel<"setCameraMode">);
-  return this;
+  app_access::object(app)->changed(rt::sel<"setCameraMode">);
 }
 
-App* App::changeCameraMode() {
+void AppCamera::changeMode(App* app) {
+  rt::Object* self = app_access::object(app);
   app_host().pushBusy();
-  setPhaseContextNotify(0);
-  assumeControlOfInstrHardware();
+  app_access::setPhaseContextNotify(app, 0);
+  app_access::assumeControlOfInstrHardware(app);
   for (rt::Sel s : {rt::Sel(rt::sel<"setCameraMode">), rt::Sel(rt::sel<"setShutterSpeedSelections">),
                     rt::Sel(rt::sel<"setManualShutterRange">), rt::Sel(rt::sel<"setManualShutter">),
                     rt::Sel(rt::sel<"setScanLengthSelections">), rt::Sel(rt::sel<"setInstrContext">),
                     rt::Sel(rt::sel<"setRampGain">)})
-    send(this, s);
-  resetAll(0);
-  changed(rt::sel<"newData">);
-  setPhaseContextNotify(1);
-  resetVideoMonitor();
-  saveCameraMode();
-  for (rt::Sel s : {rt::Sel(rt::sel<"resizeFbmatStream">), rt::Sel(rt::sel<"setSubNyquistShutter">)}) send(this, s);
-  if (respondsTo(rt::sel<"checkSubNyquistSettings">))
-    if (auto* text = perform(rt::sel<"checkSubNyquistSettings">).as<rt::CharString>()) {
+    send(self, s);
+  app_access::dataSet(app)->resetAll(0);
+  self->changed(rt::sel<"newData">);
+  app_access::setPhaseContextNotify(app, 1);
+  app_access::resetVideoMonitor(app);
+  saveMode(app);
+  for (rt::Sel s : {rt::Sel(rt::sel<"resizeFbmatStream">), rt::Sel(rt::sel<"setSubNyquistShutter">)}) send(self, s);
+  if (self->respondsTo(rt::sel<"checkSubNyquistSettings">))
+    if (auto* text = self->perform(rt::sel<"checkSubNyquistSettings">).as<rt::CharString>()) {
       app_host().showFor(text->str(), 2);
       text->free();
     }
   app_host().popBusy();
-  return this;
 }

@@ -1,9 +1,13 @@
 // The instrument's own events for the active application: front-panel keys, the align/view and
 // ring/spot switches, zoom and turret changes. An event of another instrument is answered 0 so
 // that the desktop passes it on.
-#include "app/app.h"
+#include "app/instrument/app_events.h"
+
+#include "app/app_access.h"
 #include "app/app_cell_values.h"
 #include "app/app_host.h"
+#include "app/app_instrument_link.h"
+#include "app/app_own_windows.h"
 #include "runtime/class.h"
 #include "core/instrument_types.h"
 #include "core/sys_info.h"
@@ -26,9 +30,13 @@ bool calibrator_is(rt::Object* cal, std::initializer_list<const char*> classes) 
 
 }  // namespace
 
-int32_t App::processInstrumentEvent(void* event) {
+namespace app_events {
+
+int32_t process_instrument_event(App* app, void* event) {
   const auto* e = static_cast<const gpEvent*>(event);
-  auto* si = static_cast<sysInfo*>(sysInfoPtr());
+  auto* si = static_cast<sysInfo*>(app_access::instrumentLink(app).sysInfoPtr());
+  rt::Object* imageZoomMgr = app_access::imageZoomMgr(app);
+  rt::Object* calibrator = app_access::windows(app).calibrator;
   if (!e || !si || si->board_type == kBoardNone) return 0;
   if (si->board_type != kBoardCan && uint64_t(e->source) != *si_comm_port(si)) return 0;
   const int32_t code = e->key_code;
@@ -41,65 +49,64 @@ int32_t App::processInstrumentEvent(void* event) {
       } else if (code == 11) {
         app_host().showFor(" Switching light level. ", 0.5);
       } else if (code == 12 || code == 112) {
-        userMeasure();
-      } else if (code == 102 && respondsTo(rt::sel<"adjustLightLevel:">)) {
-        perform(rt::sel<"adjustLightLevel:">, int32_t(1));
+        app_access::userMeasure(app);
+      } else if (code == 102 && app_access::object(app)->respondsTo(rt::sel<"adjustLightLevel:">)) {
+        app_access::object(app)->perform(rt::sel<"adjustLightLevel:">, int32_t(1));
       }
       break;
-    case kEvAlignView: setAllAlignViewCtrlsTo(code); break;
+    case kEvAlignView: app_access::setAllAlignViewCtrlsTo(app, code); break;
     case kEvSerial25:
-      if (has(imageZoomMgr_, rt::sel<"setImageZoomSelection:">)) imageZoomMgr_->perform(rt::sel<"setImageZoomSelection:">, code);
+      if (has(imageZoomMgr, rt::sel<"setImageZoomSelection:">)) imageZoomMgr->perform(rt::sel<"setImageZoomSelection:">, code);
       break;
     case kEvSerial26:
-      if (calibrator_is(wins_.calibrator, {"VexorCal", "VexorCal2"}) && has(wins_.calibrator, rt::sel<"newTurretPos:">))
-        wins_.calibrator->perform(rt::sel<"newTurretPos:">, code);
+      if (calibrator_is(calibrator, {"VexorCal", "VexorCal2"}) && has(calibrator, rt::sel<"newTurretPos:">))
+        calibrator->perform(rt::sel<"newTurretPos:">, code);
       break;
-    case kEvSerial27: setRingSpotCtrlTo(code); break;
+    case kEvSerial27: app_access::setRingSpotCtrlTo(app, code); break;
     case kEvCan34:
-      if (has(imageZoomMgr_, rt::sel<"setImageZoomSelections">)) imageZoomMgr_->perform(rt::sel<"setImageZoomSelections">);
-      if (has(imageZoomMgr_, rt::sel<"setImageZoomCtrlToMatchHardware">))
-        imageZoomMgr_->perform(rt::sel<"setImageZoomCtrlToMatchHardware">);
+      if (has(imageZoomMgr, rt::sel<"setImageZoomSelections">)) imageZoomMgr->perform(rt::sel<"setImageZoomSelections">);
+      if (has(imageZoomMgr, rt::sel<"setImageZoomCtrlToMatchHardware">))
+        imageZoomMgr->perform(rt::sel<"setImageZoomCtrlToMatchHardware">);
       break;
-    case kEvCan35: userMeasure(); break;
+    case kEvCan35: app_access::userMeasure(app); break;
     case kEvCan38:
-      if (calibrator_is(wins_.calibrator, {"VexorCal2"}) && has(wins_.calibrator, rt::sel<"promptZoomDoorOpenedUpdateDialog">))
-        wins_.calibrator->perform(rt::sel<"promptZoomDoorOpenedUpdateDialog">);
+      if (calibrator_is(calibrator, {"VexorCal2"}) && has(calibrator, rt::sel<"promptZoomDoorOpenedUpdateDialog">))
+        calibrator->perform(rt::sel<"promptZoomDoorOpenedUpdateDialog">);
       break;
     case kEvCan41:
-      if (has(encZoomMgr_, rt::sel<"processInstrRqiZoomChangeEvent">))
-        encZoomMgr_->perform(rt::sel<"processInstrRqiZoomChangeEvent">);
+      if (rt::Object* encZoomMgr = app_access::encZoomMgr(app); has(encZoomMgr, rt::sel<"processInstrRqiZoomChangeEvent">))
+        encZoomMgr->perform(rt::sel<"processInstrRqiZoomChangeEvent">);
       break;
     default: break;
   }
   return 1;
 }
 
-App* App::liveDispWinPrint() {
+void live_display_print() {
   constexpr int kPrintWindow = 8000;
   ld_run_command(kPrintWindow);
-  return this;
 }
 
 // The live display computes its phase view with the application's own settings; the zoom is its
 // command, run only when asked (it would otherwise undo a zoom the user chose in its window).
-App* App::setLiveDisplayParams(int32_t withZoom) {
+void set_live_display_params(App* app, int32_t withZoom) {
   using namespace app_cells;
-  const int32_t phaseRes = keyOf(this, "P_PHASE_RES");
+  const int32_t phaseRes = keyOf(app, "P_PHASE_RES");
   ld_set_phase_res(phaseRes);
-  ld_set_quor_scale(numberOf(this, "P_INTF_SF"), numberOf(this, "P_WAVE_IN"), phaseRes);
-  ld_set_min_area(numberOf(this, "P_MIN_AREA_SIZE"));
-  ld_set_n_fringes(int(numberOf(this, "P_EFI_NUM_FRINGES")));
-  if (withZoom == 1 && selectionOf(this, "P_LIVE_DISP_ZOOM")) ld_run_command(keyOf(this, "P_LIVE_DISP_ZOOM"));
-  return this;
+  ld_set_quor_scale(numberOf(app, "P_INTF_SF"), numberOf(app, "P_WAVE_IN"), phaseRes);
+  ld_set_min_area(numberOf(app, "P_MIN_AREA_SIZE"));
+  ld_set_n_fringes(int(numberOf(app, "P_EFI_NUM_FRINGES")));
+  if (withZoom == 1 && selectionOf(app, "P_LIVE_DISP_ZOOM")) ld_run_command(keyOf(app, "P_LIVE_DISP_ZOOM"));
 }
 
-App* App::setLiveDisplayModeSelections() {
+void set_live_display_mode_selections(App* app) {
   constexpr int32_t kFringes = 5000, kFringesOnly = 5001, kSnapAlign = 5002;
-  auto* mode = app_cells::selectionOf(this, "P_LIVE_DISP_MODE");
-  const auto* si = static_cast<const sysInfo*>(sysInfoPtr());
-  if (!mode || !si) return this;
+  auto* mode = app_cells::selectionOf(app, "P_LIVE_DISP_MODE");
+  const auto* si = static_cast<const sysInfo*>(app_access::instrumentLink(app).sysInfoPtr());
+  if (!mode || !si) return;
   mode->dropDownMenu(0);
   if (si->system_type == kSystemRwx && mode->selectionKey() == kFringesOnly) mode->selectionKey(kFringes);
   if (!mode->hasKey(kSnapAlign)) mode->addKeyLabelSTR(kSnapAlign, "Snapfringe Align");
-  return this;
 }
+
+}  // namespace app_events

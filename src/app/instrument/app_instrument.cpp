@@ -69,11 +69,6 @@ rt::Object* App::assumeControlOfInstrHardware() {
   return hw;
 }
 
-void* App::sysInfoPtr() const {
-  InterfHw* hw = instrumentLink_.interferometer();
-  return hw ? hw->sysInfoPtr() : nullptr;
-}
-
 // ---- compatibility and context
 
 int32_t sys_type_compatible(int32_t appType, int32_t instrType) {
@@ -298,10 +293,6 @@ App* App::openLLCDialog() {
   updateTurretPosition();
   if (has(dynamicMgr_, rt::sel<"updateLLCInfo">)) send(dynamicMgr_, rt::sel<"updateLLCInfo">);
   return this;
-}
-
-void* App::motionCtrlInfoPtr() const {
-  return send(instrumentLink_.hardware(), rt::sel<"motionCtrlInfoPtr">).ptr();
 }
 
 App* App::setVectorMotion() {

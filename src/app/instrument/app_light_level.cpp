@@ -6,8 +6,13 @@
 #include <cstdio>
 #include <limits>
 
-#include "app/app.h"
+#include "app/instrument/app_light_level.h"
+
+#include "app/app_access.h"
 #include "app/app_cell_values.h"
+#include "app/app_features.h"
+#include "app/app_instrument_link.h"
+#include "app/app_own_windows.h"
 #include "app/app_host.h"
 #include "app/busy_box.h"
 #include "core/instrument_types.h"
@@ -32,12 +37,12 @@ namespace {
 constexpr double kRawFull = 255;  // the raw scale runs 0..255, percent 100..0
 
 NumPC* number_cell(App* app, const char* ident) {
-  ParamCell* c = app->cellWithIdent(ident);
+  ParamCell* c = app_access::cellWithIdent(app, ident);
   return c && c->isKindOf(NumPC::staticClass()) ? static_cast<NumPC*>(c) : nullptr;
 }
 
 bool has_light_level(App* app) {
-  const appFeatures* f = app->appFeaturesPtr();
+  const appFeatures* f = app_access::appFeaturesPtr(app);
   return f && f->lightLevelFeature;
 }
 
@@ -68,96 +73,87 @@ void show_level(const char* title, float percent) {
 
 }  // namespace
 
-App* App::setNumberQuietly(ParamCell* cell, double value) {
-  if (!cell || !cell->respondsTo(rt::sel<"number:">)) return this;
-  withoutCellReactions([&] { cell->perform(rt::sel<"number:">, value); });
-  return this;
+namespace app_light_level {
+
+bool dynamic_light_level(App* app) {
+  rt::Object* dynamicMgr = app_access::dynamicMgr(app);
+  return dynamicMgr && dynamicMgr->respondsTo(rt::sel<"getLLCMode">) &&
+         dynamicMgr->perform(rt::sel<"getLLCMode">).integer() == 1;
 }
 
-bool App::dynamicLightLevel() {
-  return dynamicMgr_ && dynamicMgr_->respondsTo(rt::sel<"getLLCMode">) &&
-         dynamicMgr_->perform(rt::sel<"getLLCMode">).integer() == 1;
+const char* light_level_ident(App* app) { return dynamic_light_level(app) ? "P_DYN_LIGHT_LEVEL" : "P_LIGHT_LEVEL"; }
+const char* light_level_pct_ident(App* app) { return dynamic_light_level(app) ? "P_DYN_LIGHT_LEVEL_PCT" : "P_LIGHT_LEVEL_PCT"; }
+
+double target_range(App* app) { return app_cells::numberOf(app, "P_TARG_RANGE", 0.2); }
+int32_t max_sat_pnts(App* app) { return int32_t(app_cells::numberOf(app, "P_MAX_SAT_PTS", 0)); }
+double light_level(App* app) { return app_cells::numberOf(app, light_level_ident(app), 50); }
+
+void set_light_level(App* app, double raw) {
+  if (NumPC* c = number_cell(app, light_level_ident(app))) c->number(raw);
 }
 
-const char* App::lightLevelIdent() { return dynamicLightLevel() ? "P_DYN_LIGHT_LEVEL" : "P_LIGHT_LEVEL"; }
-const char* App::lightLevelPctIdent() { return dynamicLightLevel() ? "P_DYN_LIGHT_LEVEL_PCT" : "P_LIGHT_LEVEL_PCT"; }
-
-double App::targetRange() { return app_cells::numberOf(this, "P_TARG_RANGE", 0.2); }
-int32_t App::maxSatPnts() { return int32_t(app_cells::numberOf(this, "P_MAX_SAT_PTS", 0)); }
-double App::lightLevel() { return app_cells::numberOf(this, lightLevelIdent(), 50); }
-
-App* App::lightLevel(double raw) {
-  if (NumPC* c = number_cell(this, lightLevelIdent())) c->number(raw);
-  return this;
-}
-
-double App::lightLevelPct() {
+double light_level_pct(App* app) {
   float now = 0;
-  if (auto* si = static_cast<sysInfo*>(sysInfoPtr())) (void)ac_llc_get_level_pct(si, &now);
-  return app_cells::numberOf(this, lightLevelPctIdent(), now);
+  if (auto* si = static_cast<sysInfo*>(app_access::instrumentLink(app).sysInfoPtr())) (void)ac_llc_get_level_pct(si, &now);
+  return app_cells::numberOf(app, light_level_pct_ident(app), now);
 }
 
-App* App::lightLevelPct(double percent) {
-  if (NumPC* c = number_cell(this, lightLevelPctIdent())) c->number(percent);
-  return this;
+void set_light_level_pct(App* app, double percent) {
+  if (NumPC* c = number_cell(app, light_level_pct_ident(app))) c->number(percent);
 }
 
-App* App::setCtrlsToMatchLightLevel() {
-  auto* si = static_cast<sysInfo*>(sysInfoPtr());
-  if (!has_light_level(this) || !board_with_light_cells(si)) return this;
+void set_ctrls_to_match_light_level(App* app) {
+  auto* si = static_cast<sysInfo*>(app_access::instrumentLink(app).sysInfoPtr());
+  if (!has_light_level(app) || !board_with_light_cells(si)) return;
   double raw = 0;
-  if (ac_llc_counts_to_value(si, inst_current_camera(si)->light_level, 0, kRawFull, &raw)) return this;
-  setNumberQuietly(number_cell(this, lightLevelIdent()), raw);
-  setNumberQuietly(number_cell(this, lightLevelPctIdent()), 100 - raw * 100 / kRawFull);
-  return this;
+  if (ac_llc_counts_to_value(si, inst_current_camera(si)->light_level, 0, kRawFull, &raw)) return;
+  app_access::setNumberQuietly(app, number_cell(app, light_level_ident(app)), raw);
+  app_access::setNumberQuietly(app, number_cell(app, light_level_pct_ident(app)), 100 - raw * 100 / kRawFull);
 }
 
-App* App::setLightLevelToMatchCtrls() {
-  auto* si = static_cast<sysInfo*>(sysInfoPtr());
-  if (!has_light_level(this) || !board_with_light_cells(si) || !for_measure(si)) return this;
-  (void)ac_llc_set_level_pct(si, float(lightLevelPct()), 1);
-  return this;
+void set_light_level_to_match_ctrls(App* app) {
+  auto* si = static_cast<sysInfo*>(app_access::instrumentLink(app).sysInfoPtr());
+  if (!has_light_level(app) || !board_with_light_cells(si) || !for_measure(si)) return;
+  (void)ac_llc_set_level_pct(si, float(light_level_pct(app)), 1);
 }
 
-App* App::setAgcMode() {
-  auto* si = static_cast<sysInfo*>(sysInfoPtr());
+void set_agc_mode(App* app) {
+  auto* si = static_cast<sysInfo*>(app_access::instrumentLink(app).sysInfoPtr());
   // An application without the mode's cell leaves the instrument's light control as it is.
-  if (!valueCellWithIdent("P_AGC_MODE")) return this;
-  if (si && si->board_type != kBoardNone) (void)ac_llc_mode(si, app_cells::keyOf(this, "P_AGC_MODE"));
-  return this;
+  if (!app_cells::value_cell(app, "P_AGC_MODE")) return;
+  if (si && si->board_type != kBoardNone) (void)ac_llc_mode(si, app_cells::keyOf(app, "P_AGC_MODE"));
 }
 
-App* App::setLightLevelRange() {
-  auto* si = static_cast<sysInfo*>(sysInfoPtr());
-  if (!has_light_level(this) || !si || !inst_has_llc_range(si)) return this;
-  const int32_t range = app_cells::keyOf(this, "P_LIGHT_LEVEL_RANGE");
+void set_light_level_range(App* app) {
+  auto* si = static_cast<sysInfo*>(app_access::instrumentLink(app).sysInfoPtr());
+  if (!has_light_level(app) || !si || !inst_has_llc_range(si)) return;
+  const int32_t range = app_cells::keyOf(app, "P_LIGHT_LEVEL_RANGE");
   if (si->board_type == kBoardTarn) (void)tarn_set_llc_range(si, range);
   if (si->board_type == kBoardCan) (void)can_set_llc_range(si, range);
-  return this;
 }
 
-App* App::adjustLightLevel(int32_t) {
-  assumeControlOfInstrHardware();
-  auto* si = static_cast<sysInfo*>(sysInfoPtr());
-  if (!si || !inst_has_llc(si)) return this;
+void adjust_light_level(App* app, int32_t) {
+  app_access::assumeControlOfInstrHardware(app);
+  auto* si = static_cast<sysInfo*>(app_access::instrumentLink(app).sysInfoPtr());
+  if (!si || !inst_has_llc(si)) return;
   int err = 0;
   if (inst_has_auto_llc(si) == 1) {
     if (can_agc_applicable(si)) (void)can_agc_user_override(si, 0);
-    err = ac_llc_mode(si, app_cells::keyOf(this, "P_AGC_MODE"));
+    err = ac_llc_mode(si, app_cells::keyOf(app, "P_AGC_MODE"));
   } else {
-    if (!has_light_level(this)) return this;
+    if (!has_light_level(app)) return;
     const bool measuring = for_measure(si);
-    const double target = 100 * (1 - targetRange());
-    const int32_t limit = maxSatPnts();
+    const double target = 100 * (1 - target_range(app));
+    const int32_t limit = max_sat_pnts(app);
     app_host().pushBusy();
     MsgBox* box = show_busy_box(measuring ? " Setting light level. " : " Setting light level for viewing. ");
     const mask* mk = nullptr;
     if (measuring) {
-      if (rt::Object* editor = windows().maskEditor; editor && editor->respondsTo(rt::sel<"acquisitionMask">))
+      if (rt::Object* editor = app_access::windows(app).maskEditor; editor && editor->respondsTo(rt::sel<"acquisitionMask">))
         mk = static_cast<const mask*>(editor->perform(rt::sel<"acquisitionMask">).ptr());
       float now = 0;
       (void)ac_llc_get_level_pct(si, &now);
-      const float wanted = float(lightLevelPct());
+      const float wanted = float(light_level_pct(app));
       if (wanted != now && ac_llc_set_level_pct(si, wanted, 1) == 0) (void)ac_llc_wait(si);
     }
     err = ag_static_agc(si, int8_t(measuring ? 1 : 0), mk, target, limit);
@@ -165,25 +161,25 @@ App* App::adjustLightLevel(int32_t) {
     app_host().popBusy();
     float reached = 0;
     (void)ac_llc_get_level_pct(si, &reached);
-    if (!err && measuring) setCtrlsToMatchLightLevel();
+    if (!err && measuring) set_ctrls_to_match_light_level(app);
     if (!err) show_level(measuring ? "        Light Level        " : "  Light Level For Viewing  ", reached);
   }
   if (err) {
-    tberrNum(err);
+    app_access::tberrNum(app, err);
     userAbortFlag = 1;
   }
-  return this;
 }
 
-App* App::adjustLightLevelFromPendent(float change) {
-  if (!has_light_level(this)) return this;
-  assumeControlOfInstrHardware();
-  auto* si = static_cast<sysInfo*>(sysInfoPtr());
-  if (!si || !inst_has_llc(si)) return this;
+void adjust_light_level_from_pendant(App* app, float change) {
+  if (!has_light_level(app)) return;
+  app_access::assumeControlOfInstrHardware(app);
+  auto* si = static_cast<sysInfo*>(app_access::instrumentLink(app).sysInfoPtr());
+  if (!si || !inst_has_llc(si)) return;
   (void)ac_llc_set_level_pct(si, change, 0);
-  if (for_measure(si)) setCtrlsToMatchLightLevel();
-  return this;
+  if (for_measure(si)) set_ctrls_to_match_light_level(app);
 }
+
+}  // namespace app_light_level
 
 namespace {
 
@@ -212,36 +208,38 @@ bool ask_step(float* step) {
 
 }  // namespace
 
-float App::agcStepPct() { return g_agc_step_pct; }
+namespace app_light_level {
 
-App* App::adjustLightLevel2(float step) {
-  if (!has_light_level(this)) return this;
-  assumeControlOfInstrHardware();
-  auto* si = static_cast<sysInfo*>(sysInfoPtr());
-  if (!si || !inst_has_llc(si)) return this;
-  if (app_cells::keyOf(this, "P_ACQUISITION_MODE") != kScanMode) return adjustLightLevel(1);
-  si->rampIndex = app_cells::keyOf(this, "P_SCAN_LENGTH", -1);
+float agc_step_pct() { return g_agc_step_pct; }
+
+void adjust_light_level2(App* app, float step) {
+  if (!has_light_level(app)) return;
+  app_access::assumeControlOfInstrHardware(app);
+  auto* si = static_cast<sysInfo*>(app_access::instrumentLink(app).sysInfoPtr());
+  if (!si || !inst_has_llc(si)) return;
+  if (app_cells::keyOf(app, "P_ACQUISITION_MODE") != kScanMode) return adjust_light_level(app, 1);
+  si->rampIndex = app_cells::keyOf(app, "P_SCAN_LENGTH", -1);
   if (si->rampIndex == kExtendedScan) {
-    errorNum(kMsgNoExtendedSaturationCheck);
+    app_access::errorNum(app, kMsgNoExtendedSaturationCheck);
     userAbortFlag = 1;
-    return this;
+    return;
   }
-  const int32_t limit = maxSatPnts();
+  const int32_t limit = max_sat_pnts(app);
   if (step == std::numeric_limits<float>::max()) {
     float entered = 0;
-    if (!ask_step(&entered)) return this;
+    if (!ask_step(&entered)) return;
     g_agc_step_pct = entered;
   } else if (step > 0 && step <= 20) {
     g_agc_step_pct = step;
   } else {
-    return this;
+    return;
   }
   const mask* mk = nullptr;
-  if (rt::Object* editor = windows().maskEditor; editor && editor->respondsTo(rt::sel<"acquisitionMask">))
+  if (rt::Object* editor = app_access::windows(app).maskEditor; editor && editor->respondsTo(rt::sel<"acquisitionMask">))
     mk = static_cast<const mask*>(editor->perform(rt::sel<"acquisitionMask">).ptr());
   float before = 0;
   (void)ac_llc_get_level_pct(si, &before);
-  const float wanted = float(lightLevelPct());
+  const float wanted = float(light_level_pct(app));
   const bool measuring = for_measure(si);
   app_host().pushBusy();
   MsgBox* box = interactiveMode ? show_busy_box(" Checking for saturation. ") : nullptr;
@@ -251,13 +249,14 @@ App* App::adjustLightLevel2(float step) {
   app_host().popBusy();
   float reached = 0;
   (void)ac_llc_get_level_pct(si, &reached);
-  if (!err) setCtrlsToMatchLightLevel();
+  if (!err) set_ctrls_to_match_light_level(app);
   // Viewing keeps its own light: the level found is for the measurement only.
   if (!measuring) (void)ac_llc_set_level_pct(si, before, 1);
   if (!err && interactiveMode) show_level("  Light Level For Measure  ", reached);
   if (err) {
-    errorNum(errorNumToMessage(err));
+    app_access::errorNum(app, errorNumToMessage(err));
     userAbortFlag = 1;
   }
-  return this;
 }
+
+}  // namespace app_light_level

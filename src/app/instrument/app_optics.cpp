@@ -2,7 +2,11 @@
 // the mask editor and the views, a motorised zoom move may ask for a new light level, and the
 // field of view follows the camera mode and the calibrated resolution. The zoom logic itself is
 // the zoom manager's.
-#include "app/app.h"
+#include "app/instrument/app_optics.h"
+
+#include "app/app_access.h"
+#include "app/app_instrument_link.h"
+#include "app/app_own_windows.h"
 #include "core/sys_info.h"
 #include "masks/point_f.h"
 #include "model/cells/param_cell.h"
@@ -19,15 +23,10 @@ bool on(rt::Object* cell) { return answers(cell, rt::sel<"state">) && cell->perf
 
 }  // namespace
 
-rt::Object* App::getImageZoomPC() { return cellWithIdent("P_IMAGE_ZOOM"); }
+namespace app_optics {
 
-App* App::userUpdateZoom() {
-  tell(imageZoomMgr_, rt::sel<"userUpdateZoom">);
-  return this;
-}
-
-App* App::newImageZoom() {
-  if (rt::Object* cal = wins_.calibrator) {
+void new_image_zoom(App* app) {
+  if (rt::Object* cal = app_access::windows(app).calibrator) {
     const bool microscope2 = rt::kind_of_named(cal, "VexorCal2");
     // The objectives' magnifications depend on the zoom on microscopes.
     if (microscope2 || rt::kind_of_named(cal, "VexorCal")) tell(cal, rt::sel<"reloadObjectives">);
@@ -35,27 +34,27 @@ App* App::newImageZoom() {
     if (microscope2 && answers(cal, rt::sel<"isZoomMagRequired">) && cal->perform(rt::sel<"isZoomMagRequired">).integer())
       tell(cal, rt::sel<"updateZoomDependants">);
   }
-  tell(wins_.maskEditor, rt::sel<"newContext">);
-  changed(rt::sel<"newImageZoom">);
-  return this;
+  tell(app_access::windows(app).maskEditor, rt::sel<"newContext">);
+  app_access::object(app)->changed(rt::sel<"newImageZoom">);
 }
 
-App* App::motorizedZoomChangedTo(int32_t id) {
+void motorized_zoom_changed_to(App* app, int32_t id) {
   constexpr int32_t kNoZoom = -2;
-  if (id == kNoZoom || !on(ownCell("P_ZOOM_LLC"))) return this;
-  if (respondsTo(rt::sel<"adjustLightLevel:">)) perform(rt::sel<"adjustLightLevel:">, int32_t(1));
-  return this;
+  if (id == kNoZoom || !on(app_access::ownCell(app, "P_ZOOM_LLC"))) return;
+  rt::Object* self = app_access::object(app);
+  if (self->respondsTo(rt::sel<"adjustLightLevel:">)) self->perform(rt::sel<"adjustLightLevel:">, int32_t(1));
 }
 
-rt::Object* App::getFieldOfView() {
+rt::Object* field_of_view(App* app) {
   float x = 0, y = 0;
-  const auto* si = static_cast<const sysInfo*>(sysInfoPtr());
-  if (si && zoomMag() != 0.0f) {
-    const int32_t i = getCameraIndex(), p = getCameraPixelUndersample();
+  const auto* si = static_cast<const sysInfo*>(app_access::instrumentLink(app).sysInfoPtr());
+  if (si && app_access::zoomMag(app) != 0.0f) {
+    const int32_t i = app_access::getCameraIndex(app), p = app_access::getCameraPixelUndersample(app);
     // Without a camera mode (or the mode "None", undersample 0) there is no field to give.
     if (i >= 0 && i < 6 && p > 0) {
-      const float r = answers(wins_.calibrator, rt::sel<"resolution">)
-                          ? float(wins_.calibrator->perform(rt::sel<"resolution">).dbl())
+      rt::Object* cal = app_access::windows(app).calibrator;
+      const float r = answers(cal, rt::sel<"resolution">)
+                          ? float(cal->perform(rt::sel<"resolution">).dbl())
                           : 0.0f;
       x = r * float(si->modeSizes[i][0] / p);
       y = r * float(si->modeSizes[i][1] / p);
@@ -63,3 +62,5 @@ rt::Object* App::getFieldOfView() {
   }
   return PointF::newXY(x, y);
 }
+
+}  // namespace app_optics

@@ -7,15 +7,19 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
+#include "app/instrument/app_patterns.h"
+
+#include "app/app_access.h"
 #include "app/app_cell_values.h"
-#include "app/app_features.h"
+#include "app/app_stage.h"
+#include "app/busy_box.h"
 #include "app/app_host.h"
 #include "app/app_pattern_host.h"
 #include "app/file_manager/file_manager.h"
 #include "app/pattern/sc_pat_map.h"
 #include "app/pattern/sc_pat_map_stat.h"
 #include "desktop/desktop.h"
+#include "model/cells/data_set.h"
 #include "toolkit/dialogs/dialog.h"
 #include "toolkit/choosers/file_dialog.h"
 #include "model/startup/abort_check.h"
@@ -43,9 +47,8 @@ rt::CharString* editor_text(rt::Object* editor, rt::Sel op) {
 // A pattern file named without a directory lies in the pattern files' directory.
 std::string pattern_path(App* app, const std::string& name) {
   if (name.find('/') != std::string::npos) return name;
-  auto* fm = app->fileManager() && app->fileManager()->isKindOf(FileManager::staticClass())
-                 ? static_cast<FileManager*>(app->fileManager())
-                 : nullptr;
+  rt::Object* manager = app_access::fileManager(app);
+  auto* fm = manager && manager->isKindOf(FileManager::staticClass()) ? static_cast<FileManager*>(manager) : nullptr;
   const std::string dir = fm ? fm->pathForType(kPatternFileType) : std::string();
   return dir.empty() ? name : fdlg::joinPath(dir, name);
 }
@@ -65,7 +68,7 @@ void show_run_statuses(App* app) {
   auto it = status_views().find(app);
   if (it == status_views().end() || !it->second) return;
   SCPatMapStat* w = it->second;
-  ScPatternDesc* d = app_stand_in_pattern(app, app->stage().controlMgr);
+  ScPatternDesc* d = app_stand_in_pattern(app, app_access::stage(app).controlMgr);
   w->setPattern(d);
   const std::string& st = app_stand_in_statuses(app);
   const uint32_t cols = sc_is_free_type(d->type) ? kScPatFreeCols : d->numColsOrRadials;
@@ -85,60 +88,46 @@ std::vector<std::string> pattern_names(const std::string& list) {
 // window (`op`), when there is no editor, or when the pattern is too large to draw (the user is
 // told why).
 ScPatternDesc* map_window_pattern(App* app, rt::Sel op) {
-  rt::Object* e = app->createSCPatternEditor();
+  rt::Object* e = app_access::createSCPatternEditor(app);
   if (answers(e, op)) {
     e->perform(op);
     return nullptr;
   }
   if (!e) return nullptr;
-  ScPatternDesc* d = app_stand_in_pattern(app, app->stage().controlMgr);
+  ScPatternDesc* d = app_stand_in_pattern(app, app_access::stage(app).controlMgr);
   if (const std::string big = SCPatMap::tooLargeText(*d); !big.empty()) {
     rt::CharString* text = rt::make<rt::CharString>(big.c_str());
-    app->errorNum(-1);
-    app->errorMessage(text);
+    app_access::errorNum(app, -1);
+    app_access::errorMessage(app, text);
     text->free();
     return nullptr;
   }
   return d;
 }
+
 }  // namespace
 
-rt::Object* App::createSCPatternEditor() {
-  const appFeatures* f = appFeaturesPtr();
-  if (stage_.patternEditor || !stage_.controlMgr || !f || !f->patternFeature) return stage_.patternEditor;
-  rt::Object* editor = editorIn(&stage_.patternEditor, 2, "Pattern Editor");
-  if (answers(editor, rt::sel<"masterModel:">)) editor->perform(rt::sel<"masterModel:">, this);
-  if (answers(editor, rt::sel<"setStageControlMgr:">)) editor->perform(rt::sel<"setStageControlMgr:">, stage_.controlMgr);
-  if (app_cells::stateOf(this, "P_AUTO_LOAD_PATTERN")) {
-    const std::string file = app_cells::textOf(this, "P_PATTERN_FILE");
-    if (answers(editor, rt::sel<"loadPattern:">)) {
-      (void)editor->perform(rt::sel<"loadPattern:">, file.c_str());  // a failed load is reported by the run
-    } else if (rt::CharString* why = loadSCPatternFrom(pattern_path(this, file).c_str())) {
-      why->free();  // the run then goes on with the pattern it had
-    }
-  }
-  return editor;
-}
+namespace app_patterns {
 
-rt::CharString* App::loadSCPatternFrom(const char* path) {
+rt::CharString* load_from(App* app, const char* path) {
   // The editor takes the file as the pattern of its type and makes it current.
-  if (rt::Object* e = createSCPatternEditor(); answers(e, rt::sel<"loadPatternFrom:">))
+  if (rt::Object* e = app_access::createSCPatternEditor(app); answers(e, rt::sel<"loadPatternFrom:">))
     return static_cast<rt::CharString*>(e->perform(rt::sel<"loadPatternFrom:">, path).obj());
-  return app_stand_in_pattern_load(this, path);
+  return app_stand_in_pattern_load(app, path);
 }
 
-App* App::openSCPatternPosEditor() {
+void open_position_editor(App* app) {
   // The position editor of the pattern that runs while no editor answers for one.
-  ScPatternDesc* d = map_window_pattern(this, rt::sel<"openPosEditor">);
-  if (!d) return this;
-  SCPatMap*& w = position_editors()[this];
+  ScPatternDesc* d = map_window_pattern(app, rt::sel<"openPosEditor">);
+  if (!d) return;
+  SCPatMap*& w = position_editors()[app];
   if (!w) {
     w = SCPatMap::forPattern(d);
-    w->setFileManager(fileManager());
-    w->okToChange = [this] { return app_stand_in_ok_to_change(this, stage_.controlMgr); };
+    w->setFileManager(app_access::fileManager(app));
+    w->okToChange = [app] { return app_stand_in_ok_to_change(app, app_access::stage(app).controlMgr); };
     // A changed map starts the status window over.
-    w->changedHook = [this] {
-      if (auto it = status_views().find(this); it != status_views().end() && it->second) it->second->reset();
+    w->changedHook = [app] {
+      if (auto it = status_views().find(app); it != status_views().end() && it->second) it->second->reset();
     };
   } else {
     w->setPattern(d);
@@ -146,95 +135,85 @@ App* App::openSCPatternPosEditor() {
   if (BaseLyr* desk = BaseLyr::desktop(); desk && !w->backLayer()) w->attachTo(desk);
   w->show();
   w->writeAll();
-  return this;
 }
 
-App* App::openSCPatternPosStatusView() {
-  ScPatternDesc* d = map_window_pattern(this, rt::sel<"openPosStatusVw">);
-  if (!d) return this;
-  SCPatMapStat*& w = status_views()[this];
+void open_status_view(App* app) {
+  ScPatternDesc* d = map_window_pattern(app, rt::sel<"openPosStatusVw">);
+  if (!d) return;
+  SCPatMapStat*& w = status_views()[app];
   if (!w) {
     w = SCPatMapStat::forPattern(d);
-    w->setFileManager(fileManager());
-    w->gotoGridPt = [this](uint32_t pt) {
-      std::string why = app_stand_in_goto_grid_pt(this, stage_.controlMgr, pt);
-      show_run_statuses(this);
+    w->setFileManager(app_access::fileManager(app));
+    w->gotoGridPt = [app](uint32_t pt) {
+      std::string why = app_stand_in_goto_grid_pt(app, app_access::stage(app).controlMgr, pt);
+      show_run_statuses(app);
       if (!why.empty()) Dialog::confirmErrorSTR(Dialog::staticClass(), why.c_str());
       return why;
     };
   }
   if (BaseLyr* desk = BaseLyr::desktop(); desk && !w->backLayer()) w->attachTo(desk);
   w->show();
-  show_run_statuses(this);
-  return this;
+  show_run_statuses(app);
 }
 
-App* App::userAlignSCPattern() {
-  rt::Object* e = createSCPatternEditor();
+void user_align(App* app) {
+  rt::Object* e = app_access::createSCPatternEditor(app);
   if (answers(e, rt::sel<"doAlignment">)) e->perform(rt::sel<"doAlignment">);
-  else if (e) app_stand_in_align(this, stage().controlMgr);
-  return this;
+  else if (e) app_stand_in_align(app, app_access::stage(app).controlMgr);
 }
 
-App* App::userLoadSCPattern() {
+void user_load(App* app) {
   int32_t message = kNoMotion;
   {
     AppBusy busy;
-    rt::Object* e = createSCPatternEditor();
+    rt::Object* e = app_access::createSCPatternEditor(app);
     if (answers(e, rt::sel<"loadPattern">)) {
       e->perform(rt::sel<"loadPattern">);
       message = 0;
-    } else if (e && fileManager() && fileManager()->isKindOf(FileManager::staticClass())) {
-      auto* fm = static_cast<FileManager*>(fileManager());
+    } else if (e && app_access::fileManager(app) && app_access::fileManager(app)->isKindOf(FileManager::staticClass())) {
+      auto* fm = static_cast<FileManager*>(app_access::fileManager(app));
       fm->setup()->notify(1)->verbose(1);
-      fm->loadForUsing(kPatternFileType, this, rt::sel<"loadSCPatternFrom:">, nullptr, 1);
+      fm->loadForUsing(kPatternFileType, app_access::object(app), rt::sel<"loadSCPatternFrom:">, nullptr, 1);
       message = 0;
     }
   }
-  return stageFailure(message);
+  AppStage::fail(app, message);
 }
 
-App* App::runPatternCommand(bool continuing, bool ownBusyCursor) {
+void run_command(App* app, bool continuing, bool ownBusyCursor) {
   rt::CharString* text = nullptr;
   bool failed = false;
   {
     std::optional<AppBusy> busy;
     if (ownBusyCursor) busy.emplace();
-    if (!stages_present(stage_.controlMgr)) {
+    if (!stages_present(app_access::stage(app).controlMgr)) {
       failed = true;
     } else {
-      setPhaseContextNotify(0);
-      if (rt::OrdCltn* attrs = attributes())
+      app_access::setPhaseContextNotify(app, 0);
+      if (rt::OrdCltn* attrs = app_access::dataSet(app)->attributes())
         for (uint32_t i = 0; i < attrs->size(); ++i)
           if (rt::Object* a = attrs->at(int(i)); answers(a, rt::sel<"resetAll">)) a->perform(rt::sel<"resetAll">);
-      setPhaseContextNotify(1);
-      text = continuing ? contSCPattern() : runSCPattern();
-      show_run_statuses(this);
+      app_access::setPhaseContextNotify(app, 1);
+      text = continuing ? cont(app) : run(app);
+      show_run_statuses(app);
     }
   }
-  if (failed) return stageFailure(kNoMotion);
-  if (!text) return this;
-  errorNum(-1);
-  errorMessage(text);
+  if (failed) return AppStage::fail(app, kNoMotion);
+  if (!text) return;
+  app_access::errorNum(app, -1);
+  app_access::errorMessage(app, text);
   // The recovery after the emergency stop reads the controller, not the text.
-  if (!continuing) handleKillSwitchError(text);
+  if (!continuing) app_access::handleKillSwitchError(app, text);
   text->free();
   userAbortFlag = 1;
-  return this;
 }
 
-App* App::userRunSCPattern() { return runPatternCommand(false); }
-
-App* App::execRunSCPattern() { return runPatternCommand(false, false); }
-
-App* App::userContSCPattern() { return runPatternCommand(true); }
-
-rt::CharString* App::runSCPattern() {
-  if (!stages_present(stage_.controlMgr)) return nullptr;
-  rt::Object* editor = createSCPatternEditor();
-  const std::vector<std::string> names = pattern_names(app_cells::textOf(this, "P_SC_PATTERN_LIST"));
+rt::CharString* run(App* app) {
+  if (!stages_present(app_access::stage(app).controlMgr)) return nullptr;
+  rt::Object* editor = app_access::createSCPatternEditor(app);
+  const std::vector<std::string> names = pattern_names(app_cells::textOf(app, "P_SC_PATTERN_LIST"));
   if (names.empty()) {
-    if (editor && !answers(editor, rt::sel<"runPattern">)) return app_stand_in_pattern_run(this, stage_.controlMgr, false);
+    if (editor && !answers(editor, rt::sel<"runPattern">)) return app_stand_in_pattern_run(app, app_access::stage(app).controlMgr, false);
     return editor_text(editor, rt::sel<"runPattern">);
   }
   rt::CharString* text = nullptr;
@@ -245,15 +224,15 @@ rt::CharString* App::runSCPattern() {
     for (const std::string& name : names) {
       if (editor && !answers(editor, rt::sel<"loadPattern:">)) {
         // The pattern files of the list run as the stand-in pattern.
-        if ((text = loadSCPatternFrom(pattern_path(this, name).c_str()))) break;
-        if ((text = app_stand_in_pattern_run(this, stage_.controlMgr, false))) break;
+        if ((text = load_from(app, pattern_path(app, name).c_str()))) break;
+        if ((text = app_stand_in_pattern_run(app, app_access::stage(app).controlMgr, false))) break;
       } else if (!answers(editor, rt::sel<"loadPattern:">) || !editor->perform(rt::sel<"loadPattern:">, name.c_str()).integer()) {
         userAbortFlag = 1;
         break;
       } else if ((text = editor_text(editor, rt::sel<"runPattern">))) {
         break;
       }
-      if (checkAbort(this)) {
+      if (checkAbort(app)) {
         stopped = true;
         break;
       }
@@ -262,9 +241,13 @@ rt::CharString* App::runSCPattern() {
   return text;
 }
 
-rt::CharString* App::contSCPattern() {
-  if (!stages_present(stage_.controlMgr)) return nullptr;
-  rt::Object* editor = createSCPatternEditor();
-  if (editor && !answers(editor, rt::sel<"continuePattern">)) return app_stand_in_pattern_run(this, stage_.controlMgr, true);
+rt::CharString* cont(App* app) {
+  if (!stages_present(app_access::stage(app).controlMgr)) return nullptr;
+  rt::Object* editor = app_access::createSCPatternEditor(app);
+  if (editor && !answers(editor, rt::sel<"continuePattern">)) return app_stand_in_pattern_run(app, app_access::stage(app).controlMgr, true);
   return editor_text(editor, rt::sel<"continuePattern">);
 }
+
+rt::CharString* load_named(App* app, const std::string& name) { return load_from(app, pattern_path(app, name).c_str()); }
+
+}  // namespace app_patterns

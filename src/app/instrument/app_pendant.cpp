@@ -5,8 +5,13 @@
 #include <optional>
 #include <string>
 
-#include "app/app.h"
+#include "app/instrument/app_pendant.h"
+
+#include "app/app_access.h"
 #include "app/app_host.h"
+#include "app/app_instrument_link.h"
+#include "app/app_own_windows.h"
+#include "app/app_stage.h"
 #include "hardware/interf_hw.h"
 #include "instrument/light_level_control.h"
 #include "instrument/motion/motion.h"
@@ -89,44 +94,65 @@ const MenuAction* menu_action(int32_t code) {
 
 }  // namespace
 
-int32_t App::processMotionCtrlEvent(void* event) {
-  const auto* e = static_cast<const gpEvent*>(event);
-  if (!e || !instrumentLink_.interferometer()) return 0;
-  auto* mc = static_cast<mcInfo*>(motionCtrlInfoPtr());
-  if (!mc || int64_t(e->source) != mc->comm_handle) return 0;
-  switch (e->type) {
-    case kEvMotionValue: processMotionCtrlFKeyEvent(mc, e->key_code); break;
-    case kEvMotion21: {
-      rt::Object* editor = createSCPatternEditor();
-      rt::Object* to = answers(editor, rt::sel<"processMotionCtrlEvent">) ? editor : stage_.controlMgr;
-      tell(to, rt::sel<"processMotionCtrlEvent">);
-      break;
-    }
-    case kEvMotion29: updatePendentDisplay(mc); break;
-    default: break;
-  }
-  return 1;
-}
+namespace app_pendant {
 
-App* App::updatePendentDisplay(void* record) {
+void update_pendant_display(void* record) {
   auto* mc = static_cast<mcInfo*>(record);
-  if (!mc) return this;
+  if (!mc) return;
   if (!is_pmac(mc)) {
     (void)mc_driver_table.fkey_label(mc, "    ");
-    return this;
+    return;
   }
   const dtMenu* menu = dt_current_menu();
   (void)mc_driver_table.fkey_label(mc, menu ? menu->label : std::string(80, ' ').c_str());
-  return this;
 }
 
-App* App::processMotionCtrlFKeyEvent(void* record, int32_t key) {
+namespace {
+
+// One action of the pendant's menu.
+void pendant_action(App* app, int32_t action) {
+  rt::Object* self = app_access::object(app);
+  switch (action) {
+    case 2: app_access::userMeasure(app); break;
+    case 5: case 9: case 10: case 11: case 12: case 13: case 14: case 15: app_host().waitAbortable(1.0); break;
+    case 6: self->perform(rt::sel<"adjustLightLevel:">, int32_t(0)); break;
+    case 7:
+    case 8: {
+      rt::Object* cal = app_access::windows(app).calibrator;
+      rt::Object* cntrlr = answers(cal, rt::sel<"cntrlr">) ? cal->perform(rt::sel<"cntrlr">).obj() : nullptr;
+      tell(cntrlr, action == 7 ? rt::Sel(rt::sel<"nextSelection">) : rt::Sel(rt::sel<"previousSelection">));
+      break;
+    }
+    case 16: app_access::homeStage(app); break;
+    case 17: app_access::homePRAxes(app); break;
+    case 18: app_access::homeZAxis(app); break;
+    case 19: app_access::homeAllAxes(app); break;
+    case 20: app_access::userRunSCPattern(app); break;
+    case 21: app_access::userAutoSeq(app); break;
+    case 22:
+    case 23: {
+      // The editor moves to its current pattern's origin or load position.
+      tell(app_access::createSCPatternEditor(app), action == 22 ? rt::Sel(rt::sel<"gotoOrigin">) : rt::Sel(rt::sel<"gotoLoad">));
+      break;
+    }
+    case 24: app_access::gotoStageOrigin(app); break;
+    case 25: app_access::userAnalyze(app); break;
+    case 26: tell(self, rt::sel<"userAutoFocus">); break;
+    case 27: self->perform(rt::sel<"adjustLightLevel:">, int32_t(1)); break;
+    case 28: tell(self, rt::sel<"adjustLightLevel2">); break;
+    default: break;
+  }
+}
+
+// A pendant key: its fixed meaning, or without questions the action of the current menu's entry
+// of that number.
+void motion_ctrl_fkey_event(App* app, void* record, int32_t key) {
   auto* mc = static_cast<mcInfo*>(record);
-  if (!mc) return this;
+  if (!mc) return;
   dtMenu* menu = dt_current_menu();
   if (!menu || mc_driver_table.controller_kind(mc) == MC_KIND_NOVA) {
     JoysticksOff joysticks(mc);
-    if (!joysticks.pushed()) return this;
+    if (!joysticks.pushed()) return;
     struct Fixed {
       const char* label;
       rt::Sel op;
@@ -135,65 +161,54 @@ App* App::processMotionCtrlFKeyEvent(void* record, int32_t key) {
                            {"FOCS", rt::sel<"userAutoFocus">}};
     if (key >= 1 && key <= 3) {
       (void)mc_driver_table.fkey_label(mc, fixed[key - 1].label);
-      tell(this, fixed[key - 1].op);
+      tell(app_access::object(app), fixed[key - 1].op);
     }
-    if (is_pmac(mc)) updatePendentDisplay(mc);
-    return this;
+    if (is_pmac(mc)) update_pendant_display(mc);
+    return;
   }
-  if (key < 1 || key > int32_t(menu->button_count)) return this;
+  if (key < 1 || key > int32_t(menu->button_count)) return;
   const dtButton entry = menu->buttons[key - 1];
   QuietWhile quiet;
   bool refresh = true;
   const MenuAction* a = menu_action(entry.action);
   if (entry.action == 1) {
-    if (dt_set_fkey_repeat(mc, entry.link)) return this;
+    if (dt_set_fkey_repeat(mc, entry.link)) return;
   } else if (entry.action == 3 || entry.action == 4 || entry.action == 29 || entry.action == 30) {
-    auto* si = static_cast<sysInfo*>(sysInfoPtr());
+    auto* si = static_cast<sysInfo*>(app_access::instrumentLink(app).sysInfoPtr());
     const bool coarse = entry.action >= 29;
     const float step = si ? ac_llc_pct_step(si, coarse) : coarse ? 1.0f : 0.2f;
-    adjustLightLevelFromPendent(entry.action == 3 || entry.action == 29 ? step : -step);
+    app_access::adjustLightLevelFromPendent(app, entry.action == 3 || entry.action == 29 ? step : -step);
     refresh = false;
   } else if (a) {
     std::optional<JoysticksOff> joysticks;
-    if (a->joystick && !joysticks.emplace(mc).pushed()) return this;
+    if (a->joystick && !joysticks.emplace(mc).pushed()) return;
     (void)mc_driver_table.fkey_label(mc, dt_format_display(a->display).c_str());
-    pendantAction(entry.action);
+    pendant_action(app, entry.action);
   } else {
     refresh = false;
   }
-  if (refresh && dt_current_menu()) updatePendentDisplay(mc);
-  return this;
+  if (refresh && dt_current_menu()) update_pendant_display(mc);
 }
 
-App* App::pendantAction(int32_t action) {
-  switch (action) {
-    case 2: userMeasure(); break;
-    case 5: case 9: case 10: case 11: case 12: case 13: case 14: case 15: app_host().waitAbortable(1.0); break;
-    case 6: perform(rt::sel<"adjustLightLevel:">, int32_t(0)); break;
-    case 7:
-    case 8: {
-      rt::Object* cntrlr = answers(wins_.calibrator, rt::sel<"cntrlr">) ? wins_.calibrator->perform(rt::sel<"cntrlr">).obj() : nullptr;
-      tell(cntrlr, action == 7 ? rt::Sel(rt::sel<"nextSelection">) : rt::Sel(rt::sel<"previousSelection">));
+}  // namespace
+
+int32_t process_motion_ctrl_event(App* app, void* event) {
+  const auto* e = static_cast<const gpEvent*>(event);
+  if (!e || !app_access::instrumentLink(app).interferometer()) return 0;
+  auto* mc = static_cast<mcInfo*>(app_access::instrumentLink(app).motionCtrlInfoPtr());
+  if (!mc || int64_t(e->source) != mc->comm_handle) return 0;
+  switch (e->type) {
+    case kEvMotionValue: motion_ctrl_fkey_event(app, mc, e->key_code); break;
+    case kEvMotion21: {
+      rt::Object* editor = app_access::createSCPatternEditor(app);
+      rt::Object* to = answers(editor, rt::sel<"processMotionCtrlEvent">) ? editor : app_access::stage(app).controlMgr;
+      tell(to, rt::sel<"processMotionCtrlEvent">);
       break;
     }
-    case 16: homeStage(); break;
-    case 17: homePRAxes(); break;
-    case 18: homeZAxis(); break;
-    case 19: homeAllAxes(); break;
-    case 20: userRunSCPattern(); break;
-    case 21: userAutoSeq(); break;
-    case 22:
-    case 23: {
-      // The editor moves to its current pattern's origin or load position.
-      tell(createSCPatternEditor(), action == 22 ? rt::Sel(rt::sel<"gotoOrigin">) : rt::Sel(rt::sel<"gotoLoad">));
-      break;
-    }
-    case 24: gotoStageOrigin(); break;
-    case 25: userAnalyze(); break;
-    case 26: tell(this, rt::sel<"userAutoFocus">); break;
-    case 27: perform(rt::sel<"adjustLightLevel:">, int32_t(1)); break;
-    case 28: tell(this, rt::sel<"adjustLightLevel2">); break;
+    case kEvMotion29: update_pendant_display(mc); break;
     default: break;
   }
-  return this;
+  return 1;
 }
+
+}  // namespace app_pendant

@@ -11,8 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
+#include "app/app_scan_selections.h"
+
+#include "app/app_access.h"
 #include "app/app_cell_values.h"
+#include "app/app_features.h"
+#include "app/app_instrument_link.h"
+#include "app/app_own_windows.h"
 #include "core/instrument_types.h"
 #include "core/sys_info.h"
 #include "hardware/interf_hw.h"
@@ -32,7 +37,6 @@ using app_cells::selectionOf;
 
 namespace {
 
-constexpr int32_t kUnset = 0x7FFFFFFF;
 constexpr int32_t kScanMode = 2;          // "P_ACQUISITION_MODE" key of a scan measurement
 constexpr int32_t kScanNone = 0, kScanBipolar = 1, kScanPhase = 4096;
 constexpr int32_t kExtendedLength = 999;  // the "Extended" scan length
@@ -62,37 +66,34 @@ long label_length(const char* label) {
 
 }  // namespace
 
-App* App::saveScanType() {
-  if (SelPC* c = selectionOf(this, "P_SCAN_TYPE"); c && c->dataValid()) savedScanType_ = c->selectionKey();
-  return this;
+void AppScanSelections::saveScanType(App* app) {
+  if (SelPC* c = selectionOf(app, "P_SCAN_TYPE"); c && c->dataValid()) savedScanType = c->selectionKey();
 }
 
-App* App::saveFdaRes() {
-  if (SelPC* c = selectionOf(this, "P_FDA_RES"); c && c->dataValid()) savedFdaRes_ = c->selectionKey();
-  return this;
+void AppScanSelections::saveFdaRes(App* app) {
+  if (SelPC* c = selectionOf(app, "P_FDA_RES"); c && c->dataValid()) savedFdaRes = c->selectionKey();
 }
 
-App* App::saveScanLength() {
-  const auto* si = static_cast<const sysInfo*>(sysInfoPtr());
-  SelPC* c = selectionOf(this, "P_SCAN_LENGTH");
-  if (!c || !c->dataValid() || !scanning_record(si)) return this;
+void AppScanSelections::saveScanLength(App* app) {
+  const auto* si = static_cast<const sysInfo*>(app_access::instrumentLink(app).sysInfoPtr());
+  SelPC* c = selectionOf(app, "P_SCAN_LENGTH");
+  if (!c || !c->dataValid() || !scanning_record(si)) return;
   const int32_t key = c->selectionKey();
   if (key >= 0 && key < si->rampCount && si->rampTable)
-    savedScanLength_ = rr_round_scan_length(si->rampTable[key].scanLength);
+    savedScanLength = rr_round_scan_length(si->rampTable[key].scanLength);
   else if (key == kExtendedLength)
-    savedScanLength_ = kExtendedLength;
-  return this;
+    savedScanLength = kExtendedLength;
 }
 
-App* App::setScanTypeSelections() {
-  SelPC* cell = selectionOf(this, "P_SCAN_TYPE");
-  if (!cell) return this;
-  if (savedScanType_ == kUnset) saveScanType();
+void AppScanSelections::setScanTypeSelections(App* app) {
+  SelPC* cell = selectionOf(app, "P_SCAN_TYPE");
+  if (!cell) return;
+  if (savedScanType == kUnset) saveScanType(app);
   cell->clear();
   cell->maxLen(14);
-  const auto* si = static_cast<const sysInfo*>(sysInfoPtr());
+  const auto* si = static_cast<const sysInfo*>(app_access::instrumentLink(app).sysInfoPtr());
   const bool scans = si && inst_supports_scan(si) && si->phaseShiftKind == kScanningPifoc &&
-                     keyOf(this, "P_ACQUISITION_MODE") == kScanMode;
+                     keyOf(app, "P_ACQUISITION_MODE") == kScanMode;
   if (scans) {
     const bool more = (startupSettings.diagnosticOptions & kDiagFastSubNyquist) != 0;
     const struct {
@@ -106,54 +107,51 @@ App* App::setScanTypeSelections() {
   } else {
     cell->addKeyLabelSTR(kScanNone, "None");
   }
-  withoutCellReactions([&] { cell->hasKey(savedScanType_) ? cell->selectionKey(savedScanType_) : cell->selectFirst(); });
-  return this;
+  app_access::without_cell_reactions(app, [&] { cell->hasKey(savedScanType) ? cell->selectionKey(savedScanType) : cell->selectFirst(); });
 }
 
-App* App::setScanTypePC() {
-  const auto* si = static_cast<const sysInfo*>(sysInfoPtr());
-  SelPC* cell = selectionOf(this, "P_SCAN_TYPE");
-  if (!cell || !si || !inst_supports_scan(si) || !si->pifoc) return this;
-  const bool keep = (savedScanType_ & (kScanBipolar | kScanPhase)) && savedScanType_ != kUnset &&
-                    cell->hasKey(savedScanType_);
-  withoutCellReactions([&] { keep ? cell->selectionKey(savedScanType_) : cell->selectFirst(); });
-  return this;
+void AppScanSelections::setScanTypePC(App* app) {
+  const auto* si = static_cast<const sysInfo*>(app_access::instrumentLink(app).sysInfoPtr());
+  SelPC* cell = selectionOf(app, "P_SCAN_TYPE");
+  if (!cell || !si || !inst_supports_scan(si) || !si->pifoc) return;
+  const bool keep = (savedScanType & (kScanBipolar | kScanPhase)) && savedScanType != kUnset &&
+                    cell->hasKey(savedScanType);
+  app_access::without_cell_reactions(app, [&] { keep ? cell->selectionKey(savedScanType) : cell->selectFirst(); });
 }
 
-App* App::setScanType() {
+void AppScanSelections::setScanType(App* app) {
   std::vector<App*> clients;
-  if (rt::Object* hw = instrumentLink().hardware(); hw && hw->isKindOf(InterfHw::staticClass()))
+  if (rt::Object* hw = app_access::instrumentLink(app).hardware(); hw && hw->isKindOf(InterfHw::staticClass()))
     if (rt::OrdCltn* list = static_cast<InterfHw*>(hw)->clientApps())
       for (uint32_t i = 0; i < list->size(); ++i)
-        if (rt::Object* o = list->at(int(i)); o->isKindOf(App::staticClass())) clients.push_back(static_cast<App*>(o));
-  if (std::find(clients.begin(), clients.end(), this) == clients.end()) clients.insert(clients.begin(), this);
+        if (App* client = app_access::application(list->at(int(i)))) clients.push_back(client);
+  if (std::find(clients.begin(), clients.end(), app) == clients.end()) clients.insert(clients.begin(), app);
   for (App* a : clients) {
-    if (a != this) a->setScanTypePC();
-    a->setFdaResSelections();
-    a->setScanLengthSelections();
+    if (a != app) app_access::setScanTypePC(a);
+    app_access::setFdaResSelections(a);
+    app_access::setScanLengthSelections(a);
   }
-  return this;
 }
 
-App* App::setFdaResSelections() {
-  SelPC* cell = selectionOf(this, "P_FDA_RES");
-  if (!cell) return this;
-  if (savedFdaRes_ == kUnset) saveFdaRes();
+void AppScanSelections::setFdaResSelections(App* app) {
+  SelPC* cell = selectionOf(app, "P_FDA_RES");
+  if (!cell) return;
+  if (savedFdaRes == kUnset) saveFdaRes(app);
   cell->clear();
   cell->maxLen(7);
-  const int32_t scan = keyOf(this, "P_SCAN_TYPE");
+  const int32_t scan = keyOf(app, "P_SCAN_TYPE");
   if (scan == kScanNone) {
     cell->addKeyLabelSTR(-1, "None");
-    withoutCellReactions([&] { cell->selectionKey(-1); });
-    return this;
+    app_access::without_cell_reactions(app, [&] { cell->selectionKey(-1); });
+    return;
   }
-  const bool hardware = instrumentLink().hardware() != nullptr;
+  const bool hardware = app_access::instrumentLink(app).hardware() != nullptr;
   const bool any = !hardware || (startupSettings.diagnosticOptions & kDiagRampDiagnostics) != 0;
   const bool bipolar = any || !(scan & kScanPhase), phase = any || (scan & kScanPhase);
   const bool expert = startupSettings.diagnosticsEnabled != 0;
-  const appFeatures* f = appFeaturesPtr();
+  const appFeatures* f = app_access::appFeaturesPtr(app);
   const bool films = f && f->filmsFeature, antiVibration = f && f->antiVibrationFeature;
-  const bool gauge = systemType() == kSystemFtp;
+  const bool gauge = app_access::systemType(app) == kSystemFtp;
   const struct {
     int32_t key;
     const char* label;
@@ -178,36 +176,35 @@ App* App::setFdaResSelections() {
   for (const auto& r : rows)
     if (r.offered) cell->addKeyLabelSTR(r.key, r.label);
   if (expert && films)
-    if (SelPC* mode = selectionOf(this, "P_FILMS_MODE"); mode && !mode->hasKey(0)) mode->addKeyLabelSTR(0, "Standard");
+    if (SelPC* mode = selectionOf(app, "P_FILMS_MODE"); mode && !mode->hasKey(0)) mode->addKeyLabelSTR(0, "Standard");
   if (cell->size() == 0) {
     cell->addKeyLabelSTR(-1, "None");
-    withoutCellReactions([&] { cell->selectionKey(-1); });
-    return this;
+    app_access::without_cell_reactions(app, [&] { cell->selectionKey(-1); });
+    return;
   }
-  const int32_t wanted = savedFdaRes_ == kUnset ? 1 : savedFdaRes_;
-  withoutCellReactions([&] { cell->hasKey(wanted) ? cell->selectionKey(wanted) : cell->selectFirst(); });
-  return this;
+  const int32_t wanted = savedFdaRes == kUnset ? 1 : savedFdaRes;
+  app_access::without_cell_reactions(app, [&] { cell->hasKey(wanted) ? cell->selectionKey(wanted) : cell->selectFirst(); });
 }
 
-App* App::setScanLengthSelections() {
-  SelPC* cell = selectionOf(this, "P_SCAN_LENGTH");
-  if (!cell) return this;
-  if (savedScanLength_ == kUnset) saveScanLength();
+void AppScanSelections::setScanLengthSelections(App* app) {
+  SelPC* cell = selectionOf(app, "P_SCAN_LENGTH");
+  if (!cell) return;
+  if (savedScanLength == kUnset) saveScanLength(app);
   cell->clear();
   cell->maxLen(29);
-  auto* si = static_cast<sysInfo*>(sysInfoPtr());
+  auto* si = static_cast<sysInfo*>(app_access::instrumentLink(app).sysInfoPtr());
   int32_t chosen = kUnset;
   bool extended = false;
-  if (scanning_record(si) && keyOf(this, "P_ACQUISITION_MODE") == kScanMode) {
-    const double rate = getCameraFrameRate();
-    const int32_t skip = getCameraFrameUndersample() - 1;
-    const int32_t fda = keyOf(this, "P_FDA_RES");
-    const int32_t scan = keyOf(this, "P_SCAN_TYPE");
-    const int32_t direction = keyOf(this, "P_SCAN_DIRECTION");
-    rt::Object* cal = windows().calibrator;
+  if (scanning_record(si) && keyOf(app, "P_ACQUISITION_MODE") == kScanMode) {
+    const double rate = app_access::getCameraFrameRate(app);
+    const int32_t skip = app_access::getCameraFrameUndersample(app) - 1;
+    const int32_t fda = keyOf(app, "P_FDA_RES");
+    const int32_t scan = keyOf(app, "P_SCAN_TYPE");
+    const int32_t direction = keyOf(app, "P_SCAN_DIRECTION");
+    rt::Object* cal = app_access::windows(app).calibrator;
     const double mag = cal && cal->respondsTo(rt::sel<"nominalMag">) ? cal->perform(rt::sel<"nominalMag">).dbl() : 0;
     const bool more = (startupSettings.diagnosticOptions & kDiagFastSubNyquist) != 0;
-    rt::Object* hw = instrumentLink().hardware();
+    rt::Object* hw = app_access::instrumentLink(app).hardware();
     const bool focusMoves = hw && hw->isKindOf(InterfHw::staticClass()) && static_cast<InterfHw*>(hw)->motionCtrlFocus() == 0;
     extended = focusMoves && si->system_type != kSystemFtp &&
                (scan == 1 || scan == 5 || scan == 9 || (scan_type_needs_bit(scan) && more));
@@ -215,7 +212,7 @@ App* App::setScanLengthSelections() {
     int wavelength = 1;
     if (phaseMode) {
       int8_t sel[4], count = 0, autoDetect = 0;
-      const std::string text = app_cells::textOf(this, "P_WAVELEN_SELECT");
+      const std::string text = app_cells::textOf(app, "P_WAVELEN_SELECT");
       if (parseWavelengthSelect(text.c_str(), false, sel, &count, &autoDetect) && count == 1) wavelength = sel[0];
     }
     const auto near_mag = [&](const rampInfo& r) { return r.hdr.objMag != 0 && std::fabs(r.hdr.objMag - mag) <= 0.2; };
@@ -254,28 +251,27 @@ App* App::setScanLengthSelections() {
           std::snprintf(label, sizeof label, "%c%3d um %1dX bipolar (%d sec) ", mark, length, int(perFrame * 4), seconds);
       }
       cell->addKeyLabelSTR(i, label);
-      if (savedScanLength_ != kUnset && length >= savedScanLength_ && length - savedScanLength_ < best) {
-        best = length - savedScanLength_;
+      if (savedScanLength != kUnset && length >= savedScanLength && length - savedScanLength < best) {
+        best = length - savedScanLength;
         chosen = i;
       }
     }
   }
   if (extended) cell->addKeyLabelSTR(kExtendedLength, "Extended");
   if (cell->size() == 0) cell->addKeyLabelSTR(-1, "None");
-  if (chosen == kUnset && savedScanLength_ == kExtendedLength && cell->hasKey(kExtendedLength)) chosen = kExtendedLength;
-  withoutCellReactions([&] {
+  if (chosen == kUnset && savedScanLength == kExtendedLength && cell->hasKey(kExtendedLength)) chosen = kExtendedLength;
+  app_access::without_cell_reactions(app, [&] {
     if (chosen != kUnset) cell->selectionKey(chosen);
     if (!cell->dataValid() || chosen == kUnset) cell->selectionIndex(0);
   });
-  return this;
 }
 
-rt::CharString* App::parseAutoSeqScanLengths(void* keyArray, void* countOut) {
+rt::CharString* AppScanSelections::parseAutoSeqScanLengths(App* app, void* keyArray, void* countOut) {
   auto* keys = static_cast<int32_t*>(keyArray);
   auto* count = static_cast<int32_t*>(countOut);
   int32_t found = 0;
-  SelPC* lengths = selectionOf(this, "P_SCAN_LENGTH");
-  const std::string text = app_cells::textOf(this, "P_AUTO_SEQ_SCAN_LENGTHS");
+  SelPC* lengths = selectionOf(app, "P_SCAN_LENGTH");
+  const std::string text = app_cells::textOf(app, "P_AUTO_SEQ_SCAN_LENGTHS");
   size_t at = 0;
   rt::CharString* refusal = nullptr;
   while (at < text.size()) {
@@ -302,40 +298,38 @@ rt::CharString* App::parseAutoSeqScanLengths(void* keyArray, void* countOut) {
   return refusal;
 }
 
-App* App::setRampGainRange() {
-  const auto* si = static_cast<const sysInfo*>(sysInfoPtr());
-  ParamCell* c = valueCellWithIdent("P_RAMP_GAIN");
-  if (!c || !c->isKindOf(NumPC::staticClass())) return this;
+void AppScanSelections::setRampGainRange(App* app) {
+  const auto* si = static_cast<const sysInfo*>(app_access::instrumentLink(app).sysInfoPtr());
+  ParamCell* c = app_cells::value_cell(app, "P_RAMP_GAIN");
+  if (!c || !c->isKindOf(NumPC::staticClass())) return;
   auto* gain = static_cast<NumPC*>(c);
   gain->minNumber(0);
   gain->maxNumber(sys_type_is_wm_system(si) ? 65535 : 4095);
-  return this;
 }
 
-App* App::setRampGain() {
-  auto* si = static_cast<sysInfo*>(sysInfoPtr());
-  rampGainDefault_ = 0;
+void AppScanSelections::setRampGain(App* app) {
+  auto* si = static_cast<sysInfo*>(app_access::instrumentLink(app).sysInfoPtr());
+  rampGainDefault = 0;
   if (si && si->board_type != kBoardNone && si->phaseShiftKind == kPhaseShifter) {
-    const double rate = getCameraFrameRate();
-    const int32_t skip = getCameraFrameUndersample() - 1;
-    const int buckets = selectNumBuckets(si, rate, skip, keyOf(this, "P_PHASE_RES"), rampMux());
-    const int index = rr_get_ramp_index(si, 1, buckets, 0, rampMux(), rate, skip);
+    const double rate = app_access::getCameraFrameRate(app);
+    const int32_t skip = app_access::getCameraFrameUndersample(app) - 1;
+    const int buckets = selectNumBuckets(si, rate, skip, keyOf(app, "P_PHASE_RES"), app_access::rampMux(app));
+    const int index = rr_get_ramp_index(si, 1, buckets, 0, app_access::rampMux(app), rate, skip);
     if (index >= 0 && index < si->rampCount && si->rampTable)
-      rampGainDefault_ = si->rampTable[index].hdr.rampGainDflt * numberOf(this, "P_RAMP_SCALE", 1);
+      rampGainDefault = si->rampTable[index].hdr.rampGainDflt * numberOf(app, "P_RAMP_SCALE", 1);
   }
-  withoutCellReactions([&] { app_cells::setNumber(this, "P_RAMP_GAIN", rampGainDefault_); });
-  return this;
+  app_access::without_cell_reactions(app, [&] { app_cells::setNumber(app, "P_RAMP_GAIN", rampGainDefault); });
 }
 
-int32_t App::setPztGain() {
+int32_t AppScanSelections::setPztGain(App* app) {
   constexpr int32_t kMsgNoInstrument = 781, kMsgNoPztGain = 1198;
-  const auto* si = static_cast<const sysInfo*>(sysInfoPtr());
+  const auto* si = static_cast<const sysInfo*>(app_access::instrumentLink(app).sysInfoPtr());
   if (!si) return kMsgNoInstrument;
   if (!sys_type_is_wm_system(si)) return 0;
-  const double path = numberOf(this, "P_INTF_PATH_LENGTH", 0);
+  const double path = numberOf(app, "P_INTF_PATH_LENGTH", 0);
   if (!std::isfinite(path) || !(path > 0) || path >= 1e300 || !(si->wmSysGain != 0)) return kMsgNoPztGain;
   const double gain = std::trunc(1.75 * 299792458.0 / (2 * path) / 1000000.0 / si->wmSysGain);
   if (!(gain < 65536) || gain < 0) return kMsgNoPztGain;
-  withoutCellReactions([&] { app_cells::setNumber(this, "P_RAMP_GAIN", gain); });
+  app_access::without_cell_reactions(app, [&] { app_cells::setNumber(app, "P_RAMP_GAIN", gain); });
   return 0;
 }

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/app.h"
-#include "app/app_cell_values.h"
+#include "app/app_camera.h"
+#include "app/app_exposure.h"
 #include "core/hooks.h"
 #include "core/sys_info.h"
 #include "core/errors.h"
@@ -18,8 +18,6 @@
 #include "model/startup/startup_options.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
-
-using namespace app_cells;
 
 namespace {
 
@@ -39,58 +37,47 @@ constexpr int kCameraTypeFixedRange = 25;
 
 }  // namespace
 
-SelPC* App::shutterSpeedCell() { return app_cells::selectionOf(this, "P_SHUTTER_SPEED"); }
+int32_t AppExposure::subNyquistFactor() { return host_.hasScanType() ? sub_nyquist_factor(host_.scanTypeKey()) : 0; }
 
-NumPC* App::manualShutterCell() {
-  ParamCell* c = valueCellWithIdent("P_MANUAL_SHUTTER");
-  return c && c->isKindOf(NumPC::staticClass()) ? static_cast<NumPC*>(c) : nullptr;
-}
+double& AppExposure::slot() { return camera_.savedShutter[subNyquistFactor() ? 1 : 0]; }
 
-int32_t App::subNyquistFactor() {
-  return valueCellWithIdent("P_SCAN_TYPE") ? sub_nyquist_factor(keyOf(this, "P_SCAN_TYPE")) : 0;
-}
-
-double& App::shutterSlot() { return camera_.savedShutter[subNyquistFactor() ? 1 : 0]; }
-
-App* App::saveShutterSpeed() {
-  const auto* si = static_cast<const sysInfo*>(sysInfoPtr());
-  if (!si) return this;
+void AppExposure::saveShutterSpeed() {
+  const auto* si = host_.systemRecord();
+  if (!si) return;
   if (inst_has_shutter_speed(si)) {
-    if (SelPC* s = shutterSpeedCell(); s && s->dataValid()) shutterSlot() = s->selectionKey();
+    if (SelPC* s = host_.shutterSpeedCell(); s && s->dataValid()) slot() = s->selectionKey();
   } else if (camera_has_manual_shutter(si)) {
-    if (NumPC* m = manualShutterCell(); m && m->dataValid()) shutterSlot() = m->number();
+    if (NumPC* m = host_.manualShutterCell(); m && m->dataValid()) slot() = m->number();
   }
-  return this;
 }
 
-App* App::restoreSavedShutterSpeed() {
-  const auto* si = static_cast<const sysInfo*>(sysInfoPtr());
-  if (!si) return this;
-  const int32_t reactions = cellUpdatesEnabled();
-  cellUpdatesEnabled(0);
-  const double saved = shutterSlot();
+void AppExposure::restoreSavedShutterSpeed() {
+  const auto* si = host_.systemRecord();
+  if (!si) return;
+  const int32_t reactions = host_.cellUpdatesEnabled();
+  host_.cellUpdatesEnabled(0);
+  const double saved = slot();
   if (inst_has_shutter_speed(si)) {
-    if (SelPC* s = shutterSpeedCell(); s && s->size() > 0) {
+    if (SelPC* s = host_.shutterSpeedCell(); s && s->size() > 0) {
       const bool known = saved < HUGE_VAL && s->hasKey(int32_t(saved));
       if (known) s->selectionKey(int32_t(saved));
       else s->selectionIndex(0);
     }
-  } else if (NumPC* m = manualShutterCell()) {
+  } else if (NumPC* m = host_.manualShutterCell()) {
     const bool manual = camera_has_manual_shutter(si);
     double v = manual && saved < HUGE_VAL ? saved : m->maxNumber();
     v = std::fmin(std::fmax(v, m->minNumber()), m->maxNumber());
     m->number(v);
   }
-  cellUpdatesEnabled(reactions);
-  return this;
+  host_.cellUpdatesEnabled(reactions);
 }
 
-App* App::setShutterSpeedSelections() {
-  SelPC* s = shutterSpeedCell();
-  if (!s) return this;
-  if (shutterSlot() == HUGE_VAL) saveShutterSpeed();
+void AppExposure::setShutterSpeedSelections() {
+  SelPC* s = host_.shutterSpeedCell();
+  if (!s) return;
+  if (slot() == HUGE_VAL) saveShutterSpeed();
   s->clear();
-  const auto* si = static_cast<const sysInfo*>(sysInfoPtr());
+  const auto* si = host_.systemRecord();
   struct Choice {
     int32_t key;
     const char* label;
@@ -110,54 +97,52 @@ App* App::setShutterSpeedSelections() {
   if (!list) {
     s->addKeyLabelSTR(0, "None");
   } else {
-    const double rate = getCameraFrameRate();
+    const double rate = host_.cameraFrameRate();
     for (size_t i = 0; i < n; ++i)
       if (i == 0 || rate < list[i].below) s->addKeyLabelSTR(list[i].key, list[i].label);
   }
-  return restoreSavedShutterSpeed();
+  restoreSavedShutterSpeed();
 }
 
-App* App::setManualShutterRange() {
-  NumPC* m = manualShutterCell();
-  if (!m) return this;
-  if (shutterSlot() == HUGE_VAL) saveShutterSpeed();
-  const auto* si = static_cast<const sysInfo*>(sysInfoPtr());
+void AppExposure::setManualShutterRange() {
+  NumPC* m = host_.manualShutterCell();
+  if (!m) return;
+  if (slot() == HUGE_VAL) saveShutterSpeed();
+  const auto* si = host_.systemRecord();
   double lo = si ? 1 : 0, hi = 100;
   if (si && si->cameraType != kCameraTypeFixedRange) fg_get_shutter_range(si, &lo, &hi);
   m->minNumber(lo);
   m->maxNumber(hi);
-  return restoreSavedShutterSpeed();
+  restoreSavedShutterSpeed();
 }
 
-App* App::setShutterSpeed() {
-  auto* si = static_cast<sysInfo*>(sysInfoPtr());
-  SelPC* s = shutterSpeedCell();
-  if (!si || !s || si->frameGrabberType == 0 || !inst_has_shutter_speed(si)) return this;
+void AppExposure::setShutterSpeed() {
+  auto* si = host_.systemRecord();
+  SelPC* s = host_.shutterSpeedCell();
+  if (!si || !s || si->frameGrabberType == 0 || !inst_has_shutter_speed(si)) return;
   si->shutterSel = s->selectionKey();
   if (int err = pl_board_setup(si, 1)) tb_printf("Error setting the shutter speed: %s\n", tb_err_name(err));
-  return this;
 }
 
-App* App::setManualShutter() {
-  auto* si = static_cast<sysInfo*>(sysInfoPtr());
-  NumPC* m = manualShutterCell();
-  if (!si || !m || !m->isEnabled() || !camera_has_manual_shutter(si)) return this;
+void AppExposure::setManualShutter() {
+  auto* si = host_.systemRecord();
+  NumPC* m = host_.manualShutterCell();
+  if (!si || !m || !m->isEnabled() || !camera_has_manual_shutter(si)) return;
   (void)pl_set_shutter(si, m->number());
-  return this;
 }
 
-double App::getSubNyquistManualShutter() {
-  NumPC* m = manualShutterCell();
+double AppExposure::subNyquistManualShutter() {
+  NumPC* m = host_.manualShutterCell();
   if (!m) return 0;
   const int f = subNyquistFactor();
   return f ? m->maxNumber() / f : m->maxNumber();
 }
 
-std::string App::subNyquistShutterLabel() {
-  SelPC* s = shutterSpeedCell();
+std::string AppExposure::subNyquistShutterLabel() {
+  SelPC* s = host_.shutterSpeedCell();
   const int f = subNyquistFactor();
-  const int32_t under = std::max(1, getCameraFrameUndersample());
-  const double e = f ? double(int64_t(getCameraFrameRate() / under)) * f : 0;
+  const int32_t under = std::max(1, host_.cameraFrameUndersample());
+  const double e = f ? double(int64_t(host_.cameraFrameRate() / under)) * f : 0;
   if (s && e > 0) {
     int best = -1;
     double gap = HUGE_VAL;
@@ -170,37 +155,36 @@ std::string App::subNyquistShutterLabel() {
     }
     if (best >= 0) return std::string(s->labelAt(best)).substr(0, 7);
   }
-  const double saved = shutterSlot();
+  const double saved = slot();
   if (s && saved < HUGE_VAL && s->hasKey(int32_t(saved))) return s->labelAt(s->indexOfKey(int32_t(saved)));
   return "OFF";
 }
 
-rt::CharString* App::getSubNyquistShutterSpeedSTR() {
+rt::CharString* AppExposure::subNyquistShutterSpeedSTR() {
   return rt::make<rt::CharString>(subNyquistShutterLabel().c_str());
 }
 
-App* App::setSubNyquistShutter() {
-  const auto* si = static_cast<const sysInfo*>(sysInfoPtr());
-  if (!si || !valueCellWithIdent("P_SCAN_TYPE")) return this;
-  SelPC* s = shutterSpeedCell();
-  NumPC* m = manualShutterCell();
+void AppExposure::setSubNyquistShutter() {
+  const auto* si = host_.systemRecord();
+  if (!si || !host_.hasScanType()) return;
+  SelPC* s = host_.shutterSpeedCell();
+  NumPC* m = host_.manualShutterCell();
   if (inst_has_shutter_speed(si)) {
     if (s) s->selectionSTR(subNyquistShutterLabel().c_str());
   } else if (camera_has_manual_shutter(si)) {
-    if (m) m->number(getSubNyquistManualShutter());
+    if (m) m->number(subNyquistManualShutter());
   } else {
     if (s && s->size() > 0) s->selectionIndex(0);
     if (m) m->number(m->maxNumber());
   }
-  return this;
 }
 
-rt::CharString* App::checkSubNyquistSettings() {
-  const auto* si = static_cast<const sysInfo*>(sysInfoPtr());
+rt::CharString* AppExposure::checkSubNyquistSettings() {
+  const auto* si = host_.systemRecord();
   if (!si || startupSettings.diagnosticsEnabled || !subNyquistFactor()) return nullptr;
   char text[160];
   if (inst_has_shutter_speed(si)) {
-    SelPC* s = shutterSpeedCell();
+    SelPC* s = host_.shutterSpeedCell();
     const std::string want = subNyquistShutterLabel();
     if (!s || want == (s->selectionSTR() ? s->selectionSTR() : "")) return nullptr;
     bool offered = false;
@@ -212,8 +196,8 @@ rt::CharString* App::checkSubNyquistSettings() {
     return rt::make<rt::CharString>(text);
   }
   if (camera_has_manual_shutter(si)) {
-    NumPC* m = manualShutterCell();
-    const double want = getSubNyquistManualShutter();
+    NumPC* m = host_.manualShutterCell();
+    const double want = subNyquistManualShutter();
     if (!m || std::fabs(m->number() - want) <= 1) return nullptr;
     std::snprintf(text, sizeof text, " Manual Shutter must be set to %g for the current sub-nyquist scan. ", want);
     return rt::make<rt::CharString>(text);

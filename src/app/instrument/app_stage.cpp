@@ -4,8 +4,11 @@
 // reported once, at the end, with the user-abort flag set.
 #include <cmath>
 
-#include "app/app.h"
+#include "app/app_stage.h"
+
+#include "app/app_access.h"
 #include "app/app_host.h"
+#include "app/app_instrument_link.h"
 #include "app/busy_box.h"
 #include "core/errors.h"
 #include "core/sys_info.h"
@@ -87,157 +90,146 @@ double number_of(ParamCell* cell) {
 
 }  // namespace
 
-App* App::stageFailure(int32_t message) {
-  if (message) errorNum(message);
+void AppStage::fail(App* app, int32_t message) {
+  if (message) app_access::errorNum(app, message);
   if (message) userAbortFlag = 1;
-  return this;
 }
 
-mcInfo* App::stageRecords(sysInfo** si) {
-  *si = static_cast<sysInfo*>(sysInfoPtr());
+mcInfo* AppStage::records(App* app, sysInfo** si) {
+  *si = static_cast<sysInfo*>(app_access::instrumentLink(app).sysInfoPtr());
   if (!*si) {
-    stageFailure(781);
+    fail(app, 781);
     return nullptr;
   }
-  auto* mc = static_cast<mcInfo*>(mcInfoPtr());
-  if (!mc) stageFailure(784);
+  auto* mc = static_cast<mcInfo*>(app_access::instrumentLink(app).mcInfoPtr());
+  if (!mc) fail(app, 784);
   return mc;
 }
 
-void* App::mcInfoPtr() const {
-  const auto* si = static_cast<const sysInfo*>(sysInfoPtr());
-  return si ? si->motionCtrlInfo : nullptr;
+namespace {
+
+void focus_zero_cell(App* app, double value) {
+  app_access::setNumberQuietly(app, app_access::cellWithIdent(app, "P_FOCUS_ZERO_POS"), value);
 }
 
-App* App::focusZeroCell(double value) { return setNumberQuietly(cellWithIdent("P_FOCUS_ZERO_POS"), value); }
+int32_t tberr(int err) { return err ? errorNumToMessage(err) : 0; }
 
-App* App::gotoStageOrigin() {
-  rt::Object* sc = stage().controlMgr;
+}  // namespace
+
+void AppStage::gotoStageOrigin(App* app) {
+  rt::Object* sc = controlMgr;
   AppBusy busy;
   rt::CharString* text = nullptr;
   if (!sc || !sc->respondsTo(rt::sel<"areStagesPresent">) || !sc->perform(rt::sel<"areStagesPresent">).integer())
-    return stageFailure(784);
+    return fail(app, 784);
   text = static_cast<rt::CharString*>(sc->perform(rt::sel<"verifyActiveAndHomed">).obj());
   if (!text) {
-    if (!ask(" Move stage to origin ? ")) return this;
+    if (!ask(" Move stage to origin ? ")) return;
     StatusBox box(" Moving stage to origin. ");
     text = static_cast<rt::CharString*>(sc->perform(rt::sel<"gotoStageOrigin">).obj());
   }
-  if (text) {
-    errorNum(-1);
-    errorMessage(text);
-    text->free();
-    userAbortFlag = 1;
-  }
-  return this;
+  reportText(app, text, true);
 }
 
-App* App::gotoTiltZero() {
+void AppStage::gotoTiltZero(App* app) {
   sysInfo* si = nullptr;
-  mcInfo* mc = stageRecords(&si);
-  if (!mc) return this;
-  if (int m = tilt_refusal(mc)) return stageFailure(m);
-  if (!ask(" Move tilt axes to zero positions ? ")) return this;
+  mcInfo* mc = records(app, &si);
+  if (!mc) return;
+  if (int m = tilt_refusal(mc)) return fail(app, m);
+  if (!ask(" Move tilt axes to zero positions ? ")) return;
   AppBusy busy;
-  return stageFailure(tberr(mc_move_rp_abs(mc, 0, 0, true)));
+  return fail(app, tberr(mc_move_rp_abs(mc, 0, 0, true)));
 }
 
-int32_t App::tberr(int err) { return err ? errorNumToMessage(err) : 0; }
-
-App* App::setTiltZero() {
-  tiltZeroRoll_ = tiltZeroPitch_ = HUGE_VAL;
+void AppStage::setTiltZero(App* app) {
+  tiltZeroRoll = tiltZeroPitch = HUGE_VAL;
   sysInfo* si = nullptr;
-  mcInfo* mc = stageRecords(&si);
-  if (!mc) return this;
-  if (int m = tilt_refusal(mc)) return stageFailure(m);
+  mcInfo* mc = records(app, &si);
+  if (!mc) return;
+  if (int m = tilt_refusal(mc)) return fail(app, m);
   bool set = true, enable = true;
   if (!ask_both(" Set tilt axes zero positions to the current stage positions ? ",
                 " Enable move to tilt zero for pattern positions (when using auto tilt) ? ", &set, &enable))
-    return this;
+    return;
   if (set)
-    if (int err = mc_set_tilt_zero(mc)) return stageFailure(tberr(err));
-  if (enable) tiltZeroRoll_ = tiltZeroPitch_ = 0;
-  return this;
+    if (int err = mc_set_tilt_zero(mc)) return fail(app, tberr(err));
+  if (enable) tiltZeroRoll = tiltZeroPitch = 0;
 }
 
-App* App::unsetTiltZero() {
+void AppStage::unsetTiltZero(App* app) {
   sysInfo* si = nullptr;
-  mcInfo* mc = stageRecords(&si);
-  if (!mc) return this;
-  if (int m = tilt_refusal(mc)) return stageFailure(m);
+  mcInfo* mc = records(app, &si);
+  if (!mc) return;
+  if (int m = tilt_refusal(mc)) return fail(app, m);
   bool unset = true, disable = true;
   if (!ask_both(" Unset tilt axes zero positions ? ",
                 " Disable move to tilt zero for pattern positions (when using auto tilt) ? ", &unset, &disable))
-    return this;
+    return;
   if (unset)
-    if (int err = mc_unset_tilt_zero(mc)) return stageFailure(tberr(err));
-  if (disable) tiltZeroRoll_ = tiltZeroPitch_ = HUGE_VAL;
-  return this;
+    if (int err = mc_unset_tilt_zero(mc)) return fail(app, tberr(err));
+  if (disable) tiltZeroRoll = tiltZeroPitch = HUGE_VAL;
 }
 
-App* App::gotoFocusZero() {
+void AppStage::gotoFocusZero(App* app) {
   sysInfo* si = nullptr;
-  mcInfo* mc = stageRecords(&si);
-  if (!mc) return this;
-  if (int m = z_refusal(mc, si, kZHomeType | kZHomed | kZEstop)) return stageFailure(m);
-  if (focusZeroSet_ == 0) return stageFailure(520);
-  if (!ask(" Move Z axis to the Focus Zero Position ? ")) return this;
+  mcInfo* mc = records(app, &si);
+  if (!mc) return;
+  if (int m = z_refusal(mc, si, kZHomeType | kZHomed | kZEstop)) return fail(app, m);
+  if (focusZeroSet == 0) return fail(app, 520);
+  if (!ask(" Move Z axis to the Focus Zero Position ? ")) return;
   AppBusy busy;
-  return stageFailure(tberr(mc_goto_focus_position(mc, 0)));
+  return fail(app, tberr(mc_goto_focus_position(mc, 0)));
 }
 
-App* App::setFocusZero() {
-  focusZeroSet_ = 0;
+void AppStage::setFocusZero(App* app) {
+  focusZeroSet = 0;
   sysInfo* si = nullptr;
-  mcInfo* mc = stageRecords(&si);
-  if (!mc) return this;
-  if (int m = z_refusal(mc, si, kZHomeType | kZHomed | kZEstop)) return stageFailure(m);
-  if (!ask(" Set the Focus Zero Position ? ")) return this;
-  if (int err = mc_set_focus_zero(mc)) return stageFailure(tberr(err));
-  focusZeroCell(double(mc_get_focus_zero(mc)));
-  focusZeroSet_ = 1;
-  return this;
+  mcInfo* mc = records(app, &si);
+  if (!mc) return;
+  if (int m = z_refusal(mc, si, kZHomeType | kZHomed | kZEstop)) return fail(app, m);
+  if (!ask(" Set the Focus Zero Position ? ")) return;
+  if (int err = mc_set_focus_zero(mc)) return fail(app, tberr(err));
+  focus_zero_cell(app, double(mc_get_focus_zero(mc)));
+  focusZeroSet = 1;
 }
 
-App* App::unsetFocusZero() {
+void AppStage::unsetFocusZero(App* app) {
   sysInfo* si = nullptr;
-  mcInfo* mc = stageRecords(&si);
-  if (!mc) return this;
-  if (int m = z_refusal(mc, si, kZHomeType | kZEstop)) return stageFailure(m);
-  if (!ask(" Unset the Focus Zero Position ? ")) return this;
-  focusZeroSet_ = 0;
-  if (int err = mc_unset_focus_zero(mc)) return stageFailure(tberr(err));
-  return focusZeroCell(HUGE_VAL);
+  mcInfo* mc = records(app, &si);
+  if (!mc) return;
+  if (int m = z_refusal(mc, si, kZHomeType | kZEstop)) return fail(app, m);
+  if (!ask(" Unset the Focus Zero Position ? ")) return;
+  focusZeroSet = 0;
+  if (int err = mc_unset_focus_zero(mc)) return fail(app, tberr(err));
+  focus_zero_cell(app, HUGE_VAL);
 }
 
-App* App::gotoFocusLoad() {
+void AppStage::gotoFocusLoad(App* app) {
   sysInfo* si = nullptr;
-  mcInfo* mc = stageRecords(&si);
-  if (!mc) return this;
-  if (int m = z_refusal(mc, si, 0)) return stageFailure(m);
-  const double load = number_of(cellWithIdent("P_FOCUS_LOAD_POS"));
-  if (load == HUGE_VAL) return stageFailure(518);
-  if (int m = z_refusal(mc, si, kZHomeType | kZEstop)) return stageFailure(m);
-  if (!ask(" Move Z axis to the Focus Load Position ? ")) return this;
+  mcInfo* mc = records(app, &si);
+  if (!mc) return;
+  if (int m = z_refusal(mc, si, 0)) return fail(app, m);
+  const double load = number_of(app_access::cellWithIdent(app, "P_FOCUS_LOAD_POS"));
+  if (load == HUGE_VAL) return fail(app, 518);
+  if (int m = z_refusal(mc, si, kZHomeType | kZEstop)) return fail(app, m);
+  if (!ask(" Move Z axis to the Focus Load Position ? ")) return;
   AppBusy busy;
-  return stageFailure(tberr(mc_goto_focus_position(mc, load)));
+  return fail(app, tberr(mc_goto_focus_position(mc, load)));
 }
 
-App* App::setFocusLoad() {
+void AppStage::setFocusLoad(App* app) {
   sysInfo* si = nullptr;
-  mcInfo* mc = stageRecords(&si);
-  if (!mc) return this;
-  if (int m = z_refusal(mc, si, kZHomeType | kZHomed | kZEstop)) return stageFailure(m);
-  if (!ask(" Set the Focus Load Position ? ")) return this;
+  mcInfo* mc = records(app, &si);
+  if (!mc) return;
+  if (int m = z_refusal(mc, si, kZHomeType | kZHomed | kZEstop)) return fail(app, m);
+  if (!ask(" Set the Focus Load Position ? ")) return;
   float z = 0;
-  if (int err = mc_get_pos(mc, mc->z_axis, &z)) return stageFailure(tberr(err));
-  ParamCell* cell = cellWithIdent("P_FOCUS_LOAD_POS");
+  if (int err = mc_get_pos(mc, mc->z_axis, &z)) return fail(app, tberr(err));
+  ParamCell* cell = app_access::cellWithIdent(app, "P_FOCUS_LOAD_POS");
   if (cell && cell->respondsTo(rt::sel<"number:">)) cell->perform(rt::sel<"number:">, double(z));
-  return this;
 }
 
-App* App::unsetFocusLoad() {
-  ParamCell* cell = cellWithIdent("P_FOCUS_LOAD_POS");
+void AppStage::unsetFocusLoad(App* app) {
+  ParamCell* cell = app_access::cellWithIdent(app, "P_FOCUS_LOAD_POS");
   if (cell && cell->respondsTo(rt::sel<"number:">)) cell->perform(rt::sel<"number:">, HUGE_VAL);
-  return this;
 }

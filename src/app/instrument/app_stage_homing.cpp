@@ -4,8 +4,12 @@
 #include <cmath>
 #include <limits>
 
-#include "app/app.h"
+#include "app/app_access.h"
+#include "app/app_features.h"
 #include "app/app_host.h"
+#include "app/app_instrument_link.h"
+#include "app/app_stage.h"
+#include "app/busy_box.h"
 #include "core/errors.h"
 #include "core/sys_info.h"
 #include "hardware/dmi_ctrl.h"
@@ -34,42 +38,41 @@ bool confirmed(const char* question) { return interactiveMode != 1 || Dialog::de
 
 }  // namespace
 
-App* App::reportText(rt::CharString* text, bool abort) {
-  if (!text) return this;
-  errorNum(-1);
-  errorMessage(text);
+void AppStage::reportText(App* app, rt::CharString* text, bool abort) {
+  if (!text) return;
+  app_access::errorNum(app, -1);
+  app_access::errorMessage(app, text);
   text->free();
   if (abort) userAbortFlag = 1;
-  return this;
 }
 
-rt::CharString* App::execResetMotionCtrl() {
-  InterfHw* hw = instrumentLink_.interferometer();
+rt::CharString* AppStage::execResetMotionCtrl(App* app) {
+  InterfHw* hw = app_access::instrumentLink(app).interferometer();
   if (!hw) return message_of(781);
-  if (!motionCtrlInfoPtr()) return message_of(784);
-  if (mc_estop_message(static_cast<mcInfo*>(motionCtrlInfoPtr())) == 676) return message_of(676);
+  if (!app_access::instrumentLink(app).motionCtrlInfoPtr()) return message_of(784);
+  if (mc_estop_message(static_cast<mcInfo*>(app_access::instrumentLink(app).motionCtrlInfoPtr())) == 676) return message_of(676);
   hw->initMotionCtrl(0);
-  auto* mc = static_cast<mcInfo*>(motionCtrlInfoPtr());
+  auto* mc = static_cast<mcInfo*>(app_access::instrumentLink(app).motionCtrlInfoPtr());
   if (!mc) return message_of(1012);
-  rt::Object* sc = stage().controlMgr;
+  rt::Object* sc = controlMgr;
   if (sc && sc->respondsTo(rt::sel<"reset">)) sc->perform(rt::sel<"reset">);
-  if (stage_.patternEditor && stage_.patternEditor->respondsTo(rt::sel<"setStageControlMgr:">))
-    stage_.patternEditor->perform(rt::sel<"setStageControlMgr:">, sc);
+  if (patternEditor && patternEditor->respondsTo(rt::sel<"setStageControlMgr:">))
+    patternEditor->perform(rt::sel<"setStageControlMgr:">, sc);
   if (int m = mc_estop_message(mc)) return message_of(m);
-  rt::CharString* text = updateFocusZeroPosition();
-  if (respondsTo(rt::sel<"setAlignViewCtrlToMatchHw">)) perform(rt::sel<"setAlignViewCtrlToMatchHw">);
+  rt::CharString* text = updateFocusZeroPosition(app);
+  if (rt::Object* self = app_access::object(app); self->respondsTo(rt::sel<"setAlignViewCtrlToMatchHw">))
+    self->perform(rt::sel<"setAlignViewCtrlToMatchHw">);
   return text;
 }
 
-App* App::resetMotionCtrl() {
+void AppStage::resetMotionCtrl(App* app) {
   rt::CharString* text = nullptr;
   {
     AppBusy busy;
-    text = execResetMotionCtrl();
+    text = execResetMotionCtrl(app);
   }
-  reportText(text, false);
+  reportText(app, text, false);
   userAbortFlag = 1;
-  return this;
 }
 
 namespace {
@@ -83,46 +86,45 @@ struct HomeSearch {
 
 }  // namespace
 
-App* App::homeStage() {
+void AppStage::homeStage(App* app) {
   static const HomeSearch stage{" Move stage to find home positions ? ", " Finding stage home positions. ",
                                 rt::sel<"findStageHome">};
-  rt::Object* sc = stage_.controlMgr;
+  rt::Object* sc = controlMgr;
   rt::CharString* text = nullptr;
   {
     AppBusy busy;
-    if (!stages_present(sc)) return stageFailure(784);
-    if (!confirmed(stage.question)) return this;
+    if (!stages_present(sc)) return fail(app, 784);
+    if (!confirmed(stage.question)) return;
     StatusBox box(stage.showing);
     text = text_of(sc, stage.search);
   }
-  if (!text) return this;
+  if (!text) return;
   // The recovery compares the text, so it runs before the report frees it.
   rt::CharString* copy = rt::make<rt::CharString>(text->str());
-  reportText(text, true);
-  handleKillSwitchError(copy);
+  reportText(app, text, true);
+  handleKillSwitchError(app, copy);
   copy->free();
   userAbortFlag = 1;
-  return this;
 }
 
-App* App::homePRAxes() {
+void AppStage::homePRAxes(App* app) {
   static const HomeSearch pr{" Move pitch and roll axes to find home positions ? ",
                              " Finding pitch and roll home positions. ", rt::sel<"findPRAxesHome">};
-  rt::Object* sc = stage_.controlMgr;
+  rt::Object* sc = controlMgr;
   rt::CharString* text = nullptr;
   {
     AppBusy busy;
-    if (!stages_present(sc)) return stageFailure(784);
-    if (!confirmed(pr.question)) return this;
+    if (!stages_present(sc)) return fail(app, 784);
+    if (!confirmed(pr.question)) return;
     StatusBox box(pr.showing);
     text = text_of(sc, pr.search);
-    if (text) handleKillSwitchError(text);
+    if (text) handleKillSwitchError(app, text);
   }
-  return reportText(text, true);
+  reportText(app, text, true);
 }
 
-rt::CharString* App::execHomeAllAxes() {
-  rt::Object* sc = stage().controlMgr;
+rt::CharString* AppStage::execHomeAllAxes(App* app) {
+  rt::Object* sc = controlMgr;
   if (!stages_present(sc)) return message_of(784);
   if (!confirmed(" Move all axes to find home positions ? ")) return nullptr;
   rt::CharString* text = nullptr;
@@ -131,26 +133,26 @@ rt::CharString* App::execHomeAllAxes() {
     text = text_of(sc, rt::sel<"findAllStageHome">);
   }
   if (text) {
-    handleKillSwitchError(text);
+    handleKillSwitchError(app, text);
     return text;
   }
-  return updateFocusZeroPosition();
+  return updateFocusZeroPosition(app);
 }
 
-App* App::homeAllAxes() {
+void AppStage::homeAllAxes(App* app) {
   rt::CharString* text = nullptr;
   {
     AppBusy busy;
-    text = execHomeAllAxes();
+    text = execHomeAllAxes(app);
   }
-  return reportText(text, false);
+  reportText(app, text, false);
 }
 
-rt::CharString* App::execHomeZAxis() {
-  auto* si = static_cast<sysInfo*>(sysInfoPtr());
+rt::CharString* AppStage::execHomeZAxis(App* app) {
+  auto* si = static_cast<sysInfo*>(app_access::instrumentLink(app).sysInfoPtr());
   if (!si) return message_of(781);
-  rt::Object* sc = stage().controlMgr;
-  auto* mc = static_cast<mcInfo*>(mcInfoPtr());
+  rt::Object* sc = controlMgr;
+  auto* mc = static_cast<mcInfo*>(app_access::instrumentLink(app).mcInfoPtr());
   if (!stages_present(sc) || !mc) return message_of(784);
   if (mc->z_axis == MC_AXIS_NOT_FOUND) return message_of(853);
   if (int m = mc_estop_message(mc)) return message_of(m);
@@ -164,13 +166,13 @@ rt::CharString* App::execHomeZAxis() {
     text = text_of(sc, rt::sel<"findZAxisHome">);
   }
   if (text) {
-    handleKillSwitchError(text);
+    handleKillSwitchError(app, text);
     return text;
   }
-  if (t != 5) return updateFocusZeroPosition();
+  if (t != 5) return updateFocusZeroPosition(app);
   // Zeroed by the position instrument: the focus zero is where the instrument reads 0.
   constexpr int32_t kInches = 14;
-  rt::Object* o = dmiCtrl();
+  rt::Object* o = app_access::dmiCtrl(app);
   if (!o || !o->isKindOf(DmiCtrl::staticClass()) || !mc_z_dmi_enabled(si)) return nullptr;
   double p = 0;
   // The controller answers a message number of its own, not a library error.
@@ -178,41 +180,41 @@ rt::CharString* App::execHomeZAxis() {
   return library_message(mc_set_focus_zero_to(mc, float(-p)));
 }
 
-App* App::homeZAxis() {
+void AppStage::homeZAxis(App* app) {
   rt::CharString* text = nullptr;
   {
     AppBusy busy;
-    text = execHomeZAxis();
+    text = execHomeZAxis(app);
   }
-  return reportText(text, false);
+  reportText(app, text, false);
 }
 
-rt::CharString* App::updateFocusZeroPosition() {
-  focusZeroSet_ = 0;
-  const appFeatures* f = appFeaturesPtr();
-  auto* si = static_cast<sysInfo*>(sysInfoPtr());
-  auto* mc = static_cast<mcInfo*>(mcInfoPtr());
+rt::CharString* AppStage::updateFocusZeroPosition(App* app) {
+  focusZeroSet = 0;
+  const appFeatures* f = app_access::appFeaturesPtr(app);
+  auto* si = static_cast<sysInfo*>(app_access::instrumentLink(app).sysInfoPtr());
+  auto* mc = static_cast<mcInfo*>(app_access::instrumentLink(app).mcInfoPtr());
   if (!f || !f->focusFeature || !si || !mc || mc->z_axis >= kMcAxes) return nullptr;
   if (int err = mc_unset_focus_zero(mc)) return library_message(err);
   const int16_t t = mc_focus_home_state(mc, uint32_t(si->sysSerial));
   const mcAxis& z = mc->axis[mc->z_axis];
   if (t == 0 || t == 5 || z.home_type == 0 || !z.homed || mc_estop_message(mc)) return nullptr;
-  ParamCell* cell = cellWithIdent("P_FOCUS_ZERO_POS");
+  ParamCell* cell = app_access::cellWithIdent(app, "P_FOCUS_ZERO_POS");
   const double v = cell && cell->respondsTo(rt::sel<"number">) ? cell->perform(rt::sel<"number">).dbl() : HUGE_VAL;
   if (v >= std::numeric_limits<double>::max()) return nullptr;
   if (int err = mc_set_focus_zero_to(mc, float(v))) return library_message(err);
-  focusZeroSet_ = 1;
+  focusZeroSet = 1;
   return nullptr;
 }
 
-App* App::handleKillSwitchError(rt::CharString* text) {
-  auto* mc = static_cast<mcInfo*>(motionCtrlInfoPtr());
-  if (!text || !mc || mc_driver_table.controller_kind(mc) != MC_KIND_PMAC) return this;
+void AppStage::handleKillSwitchError(App* app, rt::CharString* text) {
+  auto* mc = static_cast<mcInfo*>(app_access::instrumentLink(app).motionCtrlInfoPtr());
+  if (!text || !mc || mc_driver_table.controller_kind(mc) != MC_KIND_PMAC) return;
   // Decided by the controller's own stop state, never by comparing message texts.
-  if (mc_estop_message(mc) != 676) return this;
+  if (mc_estop_message(mc) != 676) return;
   int16_t code = MC_CTRL_KILL_SWITCH;
   (void)mc_driver_table.get_error(mc, kMcController, &code);
-  if (code == MC_CTRL_KILL_SWITCH) return this;
+  if (code == MC_CTRL_KILL_SWITCH) return;
   userAbortFlag = 0;
-  return resetMotionCtrl();
+  resetMotionCtrl(app);
 }

@@ -5,8 +5,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/app.h"
+#include "app/instrument/app_toggles.h"
+
+#include "app/app_access.h"
 #include "app/app_cell_values.h"
+#include "app/app_instrument_link.h"
+#include "app/busy_box.h"
 #include "core/errors.h"
 #include "core/frame_queue.h"
 #include "core/hooks.h"
@@ -32,7 +36,7 @@ namespace {
 constexpr int32_t kAlign = 1, kView = 0, kRing = 0, kSpot = 1;
 
 SelPC* sel_cell(App* app, const char* ident) {
-  ParamCell* c = app->cellWithIdent(ident);
+  ParamCell* c = app_access::cellWithIdent(app, ident);
   return c && c->isKindOf(SelPC::staticClass()) ? static_cast<SelPC*>(c) : nullptr;
 }
 
@@ -43,7 +47,7 @@ void clear_choices(SelPC* cell) {
 }
 
 void av_indicator(App* app, int32_t mode) {
-  if (auto* mc = static_cast<mcInfo*>(app->mcInfoPtr())) (void)mc_driver_table.set_align_view_indicator(mc, mode == kAlign);
+  if (auto* mc = static_cast<mcInfo*>(app_access::instrumentLink(app).mcInfoPtr())) (void)mc_driver_table.set_align_view_indicator(mc, mode == kAlign);
 }
 
 // The instrument's ring/spot position: 0 and the mode, or the error (logged).
@@ -60,63 +64,67 @@ int read_rs_mode(sysInfo* si, int32_t* mode) {
   return err;
 }
 
+void ring_spot_cell(App* app, int32_t mode) {
+  SelPC* cell = sel_cell(app, "P_RING_SPOT_TOGGLE");
+  if (!cell) return;
+  app_access::without_cell_reactions(app, [&] { cell->selectionKey(mode); });
+}
+
 }  // namespace
 
-App* App::setAlignViewModeSelections() {
-  SelPC* cell = sel_cell(this, "P_ALIGN_VIEW_TOGGLE");
-  if (!cell) return this;
+namespace app_toggles {
+
+void set_align_view_mode_selections(App* app) {
+  SelPC* cell = sel_cell(app, "P_ALIGN_VIEW_TOGGLE");
+  if (!cell) return;
   clear_choices(cell);
-  if (inst_has_align_view(static_cast<sysInfo*>(sysInfoPtr()))) {
+  if (inst_has_align_view(static_cast<sysInfo*>(app_access::instrumentLink(app).sysInfoPtr()))) {
     cell->addKeyLabelSTR(kAlign, "Align Mode");
     cell->addKeyLabelSTR(kView, "View Mode");
-    return setAlignViewCtrlToMatchHw();
+    return set_align_view_ctrl_to_match_hw(app);
   }
   cell->changed();
-  return this;
 }
 
-App* App::setAlignViewCtrlToMatchHw() {
-  SelPC* cell = sel_cell(this, "P_ALIGN_VIEW_TOGGLE");
-  auto* si = static_cast<sysInfo*>(sysInfoPtr());
-  if (!cell || !si || !inst_has_align_view(si)) return this;
+void set_align_view_ctrl_to_match_hw(App* app) {
+  SelPC* cell = sel_cell(app, "P_ALIGN_VIEW_TOGGLE");
+  auto* si = static_cast<sysInfo*>(app_access::instrumentLink(app).sysInfoPtr());
+  if (!cell || !si || !inst_has_align_view(si)) return;
   int err = 0;
   const int32_t mode = inst_get_av_mode(si, &err);
-  if (err) return this;
+  if (err) return;
   cell->selectionKey(mode);
-  av_indicator(this, mode);
-  return this;
+  av_indicator(app, mode);
 }
 
-App* App::setAlignViewCtrlTo(int32_t mode) {
-  SelPC* cell = sel_cell(this, "P_ALIGN_VIEW_TOGGLE");
-  auto* si = static_cast<sysInfo*>(sysInfoPtr());
-  if (!cell || !si || !inst_has_align_view(si) || (mode != kAlign && mode != kView)) return this;
+void set_align_view_ctrl_to(App* app, int32_t mode) {
+  SelPC* cell = sel_cell(app, "P_ALIGN_VIEW_TOGGLE");
+  auto* si = static_cast<sysInfo*>(app_access::instrumentLink(app).sysInfoPtr());
+  if (!cell || !si || !inst_has_align_view(si) || (mode != kAlign && mode != kView)) return;
   const int err = si->board_type == kBoardRqi ? pl_set_av_camera_mode(si, mode) : can_set_av_mode(si, mode);
-  if (err) return this;
-  av_indicator(this, mode);
+  if (err) return;
+  av_indicator(app, mode);
   cell->selectionKey(mode);
-  return this;
 }
 
-App* App::setAllAlignViewCtrlsTo(int32_t mode) {
-  rt::Object* hw = instrumentLink().hardware();
-  if (!hw) return this;
+void set_all_align_view_ctrls_to(App* app, int32_t mode) {
+  rt::Object* hw = app_access::instrumentLink(app).hardware();
+  if (!hw) return;
   if (hw->isKindOf(InstrHw::staticClass()))
     if (rt::OrdCltn* apps = static_cast<InstrHw*>(hw)->clientApps())
       for (uint32_t i = 0; i < apps->size(); ++i)
         if (rt::Object* a = apps->at(int(i)); a && a->respondsTo(rt::sel<"setAlignViewCtrlTo:">))
           a->perform(rt::sel<"setAlignViewCtrlTo:">, mode);
-  resetVideoMonitor();
-  return this;
+  app_access::resetVideoMonitor(app);
 }
 
-App* App::userToggleAlignView() {
-  SelPC* cell = sel_cell(this, "P_ALIGN_VIEW_TOGGLE");
-  auto* si = static_cast<sysInfo*>(sysInfoPtr());
-  if (!cell || !si || !inst_has_align_view(si)) return this;
+void user_toggle_align_view(App* app) {
+  SelPC* cell = sel_cell(app, "P_ALIGN_VIEW_TOGGLE");
+  auto* si = static_cast<sysInfo*>(app_access::instrumentLink(app).sysInfoPtr());
+  if (!cell || !si || !inst_has_align_view(si)) return;
   int err = 0;
   const int32_t now = inst_get_av_mode(si, &err);
-  if (err) return tberrNum(err);
+  if (err) return app_access::tberrNum(app, err);
   const int32_t next = now == kAlign ? kView : kAlign;
   {
     StatusBox box(next == kView ? " Switching to View Mode. " : " Switching to Align Mode. ");
@@ -127,91 +135,83 @@ App* App::userToggleAlignView() {
       err = can_set_av_mode(si, next);
     }
     if (!err) {
-      setAllAlignViewCtrlsTo(next);
-      resetVideoMonitor();
-      av_indicator(this, next);
+      set_all_align_view_ctrls_to(app, next);
+      app_access::resetVideoMonitor(app);
+      av_indicator(app, next);
     }
   }
-  return err ? tberrNum(err) : this;
+  if (err) app_access::tberrNum(app, err);
 }
 
-App* App::setRingSpotModeSelections() {
-  SelPC* cell = sel_cell(this, "P_RING_SPOT_TOGGLE");
-  if (!cell) return this;
+void set_ring_spot_mode_selections(App* app) {
+  SelPC* cell = sel_cell(app, "P_RING_SPOT_TOGGLE");
+  if (!cell) return;
   clear_choices(cell);
-  if (inst_can_select_ring_spot(static_cast<sysInfo*>(sysInfoPtr()))) {
+  if (inst_can_select_ring_spot(static_cast<sysInfo*>(app_access::instrumentLink(app).sysInfoPtr()))) {
     cell->addKeyLabelSTR(kRing, "Ring Mode");
     cell->addKeyLabelSTR(kSpot, "Spot Mode");
   }
-  return this;
 }
 
-App* App::ringSpotCell(int32_t mode) {
-  SelPC* cell = sel_cell(this, "P_RING_SPOT_TOGGLE");
-  if (!cell) return this;
-  withoutCellReactions([&] { cell->selectionKey(mode); });
-  return this;
+
+void set_ring_spot_ctrl_to(App* app, int32_t mode) {
+  auto* si = static_cast<sysInfo*>(app_access::instrumentLink(app).sysInfoPtr());
+  if (!sel_cell(app, "P_RING_SPOT_TOGGLE") || !si || !inst_can_select_ring_spot(si) || (mode != kRing && mode != kSpot))
+    return;
+  return ring_spot_cell(app, mode);
 }
 
-App* App::setRingSpotCtrlTo(int32_t mode) {
-  auto* si = static_cast<sysInfo*>(sysInfoPtr());
-  if (!sel_cell(this, "P_RING_SPOT_TOGGLE") || !si || !inst_can_select_ring_spot(si) || (mode != kRing && mode != kSpot))
-    return this;
-  return ringSpotCell(mode);
-}
-
-App* App::setRingSpotCtrlToMatchHw() {
-  auto* si = static_cast<sysInfo*>(sysInfoPtr());
-  if (!sel_cell(this, "P_RING_SPOT_TOGGLE") || !si || !inst_has_ring_spot(si)) return this;
+void set_ring_spot_ctrl_to_match_hw(App* app) {
+  auto* si = static_cast<sysInfo*>(app_access::instrumentLink(app).sysInfoPtr());
+  if (!sel_cell(app, "P_RING_SPOT_TOGGLE") || !si || !inst_has_ring_spot(si)) return;
   int32_t mode = 255;
-  if (read_rs_mode(si, &mode)) return this;
-  return ringSpotCell(mode);
+  if (read_rs_mode(si, &mode)) return;
+  return ring_spot_cell(app, mode);
 }
 
-App* App::setRingSpotHwToMatchCtrl() {
-  SelPC* cell = sel_cell(this, "P_RING_SPOT_TOGGLE");
-  auto* si = static_cast<sysInfo*>(sysInfoPtr());
-  if (!cell || !si || !inst_can_select_ring_spot(si)) return this;
+void set_ring_spot_hw_to_match_ctrl(App* app) {
+  SelPC* cell = sel_cell(app, "P_RING_SPOT_TOGGLE");
+  auto* si = static_cast<sysInfo*>(app_access::instrumentLink(app).sysInfoPtr());
+  if (!cell || !si || !inst_can_select_ring_spot(si)) return;
   const int32_t k = cell->selectionKey();
-  if (k != kRing && k != kSpot) return this;
+  if (k != kRing && k != kSpot) return;
   int32_t now = 255;
-  if (int err = read_rs_mode(si, &now)) return tberrNum(err);
-  if (now == k) return this;
+  if (int err = read_rs_mode(si, &now)) return app_access::tberrNum(app, err);
+  if (now == k) return;
   int err = 0;
   {
     StatusBox box(k == kSpot ? " Switching to Spot Mode. " : " Switching to Ring Mode. ");
     err = si->board_type == kBoardRqi ? uz_set_rs_mode(si, k, 1) : can_set_rs_mode(si, k, 1);
   }
-  return err ? tberrNum(err) : this;
+  if (err) app_access::tberrNum(app, err);
 }
 
-int32_t App::checkDiffuserDiskSpeed() {
-  ParamCell* cell = cellWithIdent("P_CHECK_DIFF_DISK_SPEED");
+int32_t check_diffuser_disk_speed(App* app) {
+  ParamCell* cell = app_access::cellWithIdent(app, "P_CHECK_DIFF_DISK_SPEED");
   return cell && cell->respondsTo(rt::sel<"state">) ? int32_t(cell->perform(rt::sel<"state">).integer()) : 1;
 }
 
 // Phase and Snap Fringe measurements take no averaged intensity frames.
-App* App::setIntensAvgCtrlStatus() {
-  ParamCell* c = cellWithIdent("P_INTENS_AVG_CNT");
-  if (!c || !c->isKindOf(NumPC::staticClass())) return this;
+void set_intens_avg_ctrl_status(App* app) {
+  ParamCell* c = app_access::cellWithIdent(app, "P_INTENS_AVG_CNT");
+  if (!c || !c->isKindOf(NumPC::staticClass())) return;
   constexpr int32_t kPhase = 0, kSnapFringe = 8;
-  const int32_t mode = app_cells::keyOf(this, "P_ACQUISITION_MODE");
+  const int32_t mode = app_cells::keyOf(app, "P_ACQUISITION_MODE");
   auto* count = static_cast<NumPC*>(c);
   if (mode != kPhase && mode != kSnapFringe) count->enable();
   else count->disable();
-  return this;
 }
 
 // Only the instruments of system types 23 and 26 let the user set the shutter, and only in Snap
 // Fringe mode unless the diagnostic option allows it: elsewhere the camera takes whole frames.
-App* App::setManualShutterStatus() {
-  auto* si = static_cast<sysInfo*>(sysInfoPtr());
-  ParamCell* c = cellWithIdent("P_MANUAL_SHUTTER");
-  if (!si || !c || !c->isKindOf(NumPC::staticClass())) return this;
-  if ((si->system_type != kSystemRqiCan && si->system_type != kSystemOtherCan26) || si->cameraType == 12) return this;
+void set_manual_shutter_status(App* app) {
+  auto* si = static_cast<sysInfo*>(app_access::instrumentLink(app).sysInfoPtr());
+  ParamCell* c = app_access::cellWithIdent(app, "P_MANUAL_SHUTTER");
+  if (!si || !c || !c->isKindOf(NumPC::staticClass())) return;
+  if ((si->system_type != kSystemRqiCan && si->system_type != kSystemOtherCan26) || si->cameraType == 12) return;
   constexpr int32_t kSnapFringe = 8;
   auto* cell = static_cast<NumPC*>(c);
-  const bool allowed = app_cells::keyOf(this, "P_ACQUISITION_MODE") == kSnapFringe ||
+  const bool allowed = app_cells::keyOf(app, "P_ACQUISITION_MODE") == kSnapFringe ||
                        (startupSettings.diagnosticOptions & kDiagManualShutter) != 0;
   if (allowed && camera_has_manual_shutter(si)) {
     cell->enable();
@@ -219,18 +219,16 @@ App* App::setManualShutterStatus() {
     (void)fg_set_manual_shutter(si, 100);
     cell->disable();
   }
-  return this;
 }
 
 // Averaged Snap Fringe frames are grabbed in the viewing mode's pixels over the measuring mode's
 // undersampled window; one frame needs no stream, and any other mode gives its memory back.
-App* App::resizeFbmatStream() {
-  auto* si = static_cast<sysInfo*>(sysInfoPtr());
-  fbmat& f = camera_.frameStream;
+void resize_frame_stream(App* app, fbmat& f) {
+  auto* si = static_cast<sysInfo*>(app_access::instrumentLink(app).sysInfoPtr());
   constexpr int32_t kSnapFringe = 8;
   int err = 0;
-  if (app_cells::keyOf(this, "P_ACQUISITION_MODE") == kSnapFringe && si && si->frameGrabberType != 0) {
-    const int32_t n = int32_t(app_cells::numberOf(this, "P_PHASE_AVG_CNT"));
+  if (app_cells::keyOf(app, "P_ACQUISITION_MODE") == kSnapFringe && si && si->frameGrabberType != 0) {
+    const int32_t n = int32_t(app_cells::numberOf(app, "P_PHASE_AVG_CNT"));
     if (n >= 2) {
       const int view = si->liveModeSlot >= 0 && si->liveModeSlot < 6 ? si->liveModeSlot : 0;
       const int meas = si->acqModeSlot >= 0 && si->acqModeSlot < 6 ? si->acqModeSlot : 0;
@@ -243,8 +241,7 @@ App* App::resizeFbmatStream() {
   } else if (f.matrix || f.blocks) {
     dm_free_fbmat(&f);
   }
-  return err ? tberrNum(err) : this;
+  if (err) app_access::tberrNum(app, err);
 }
 
-fbmat* App::heldFrameStream() { return camera_.frameStream.matrix || camera_.frameStream.blocks ? &camera_.frameStream : nullptr; }
-
+}  // namespace app_toggles

@@ -1,12 +1,13 @@
 // The application's results and markers on the video monitor.
-#include "app/app.h"
+#include "app/instrument/app_video_monitor.h"
 
 #include "core/sys_info.h"
 #include "model/cells/param_cell.h"
+#include "runtime/ord_cltn.h"
 
+namespace app_video_monitor {
 
-int32_t App::videoMonitorMasks() {
-  ParamCell* masks = cellWithIdent("P_SHOW_MASKS");
+int32_t masks_shown(ParamCell* masks) {
   if (!masks) return 0;
   if (masks->respondsTo(rt::sel<"state">)) return static_cast<int32_t>(masks->perform(rt::sel<"state">).integer());
   if (masks->respondsTo(rt::sel<"selectionKey">))
@@ -14,16 +15,10 @@ int32_t App::videoMonitorMasks() {
   return 0;
 }
 
-App* App::resultsToVideoMonitor() {
-  if (videoMonitorContext()) changed(rt::sel<"resultsToVideoMonitor">);
-  return this;
+void markers_to_video_monitor(rt::OrdCltn* markers, sysInfo* si) {
+  if (markers->size() == 0 || !si) return;
+  for (uint32_t i = 0; i < markers->size(); ++i) markers->at(static_cast<int>(i))->perform(rt::sel<"markersToVideoMonitor">);
+  si->videoMonitorUsed |= kOverlayCrosses;
 }
 
-App* App::markersToVideoMonitor() {
-  auto* si = static_cast<sysInfo*>(sysInfoPtr());
-  if (!videoMonitorContext() || videoMonitorMarkers_->size() == 0 || !si) return this;
-  for (uint32_t i = 0; i < videoMonitorMarkers_->size(); ++i)
-    videoMonitorMarkers_->at(static_cast<int>(i))->perform(rt::sel<"markersToVideoMonitor">);
-  si->videoMonitorUsed |= kOverlayCrosses;
-  return this;
-}
+}  // namespace app_video_monitor

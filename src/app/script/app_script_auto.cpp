@@ -1,7 +1,9 @@
 // The automatic functions, resets and annotations of the script interface: the application's
 // automatic focus, tilt, focus and tilt, centring and find; resetting the application, its data,
 // the camera's set-up and the masks; and an annotation of a window found by its label.
-#include "app/app.h"
+#include "app/app_access.h"
+#include "app/app_instrument_link.h"
+#include "app/app_own_windows.h"
 #include "app/masks/mask_editor.h"
 #include "app/script/app_script_call.h"
 #include "app/script/app_script_interface.h"
@@ -25,9 +27,9 @@ int automatic(const Call& call, rt::Sel op) {
   if (!app) return call.malformed();
   Locked lock;
   if (!lock.held()) return call.fail("");
-  if (!app->respondsTo(op)) return call.fail(kNotImplemented);
+  if (!app_access::object(app)->respondsTo(op)) return call.fail(kNotImplemented);
   userAbortFlag = 0;
-  app->perform(op);
+  app_access::object(app)->perform(op);
   return call.aborted(app);
 }
 int autoFocus(const Call& call) { return automatic(call, rt::sel<"execAutoFocus">); }
@@ -41,7 +43,7 @@ int reset(const Call& call) {
   if (!app) return call.malformed();
   Locked lock;
   if (!lock.held()) return call.fail("");
-  rt::Object* why = app->execReset();
+  rt::Object* why = app_access::execReset(app);
   if (why && !why->is<rt::CharString>()) return 0;
   return call.outcome(static_cast<rt::CharString*>(why));
 }
@@ -51,7 +53,7 @@ int resetData(const Call& call) {
   if (!app) return call.malformed();
   Locked lock;
   if (!lock.held()) return call.fail("");
-  app->execResetData();
+  app_access::execResetData(app);
   return 0;
 }
 
@@ -61,7 +63,7 @@ int resetCamera(const Call& call) {
   Locked lock;
   if (!lock.held()) return call.fail("");
   if (!interferometerHw(call, app)) return 1;
-  auto* si = static_cast<sysInfo*>(app->sysInfoPtr());
+  auto* si = static_cast<sysInfo*>(app_access::instrumentLink(app).sysInfoPtr());
   if (!si || si->frameGrabberType == 0) return call.fail(" There is no frame grabber. ");
   userAbortFlag = 0;
   if (const int err = fg_reset_camera(si)) return call.fail(errorNumToText(err));
@@ -73,7 +75,7 @@ int resetMasks(const Call& call) {
   if (!app) return call.malformed();
   Locked lock;
   if (!lock.held()) return call.fail("");
-  rt::Object* e = app->windows().maskEditor;
+  rt::Object* e = app_access::windows(app).maskEditor;
   if (!e || !e->isKindOf(MaskEditor::staticClass())) return call.fail(" No mask editor. ");
   userAbortFlag = 0;
   static_cast<MaskEditor*>(e)->reset();

@@ -2,9 +2,10 @@
 // the area a camera that has one reads, and the application's data operations (add, subtract,
 // scale, rotate, flip, trim, mask, translate, ...) with the script's argument in place of the
 // dialogs a user answers.
-#include "app/app.h"
+#include "app/app_access.h"
 #include "app/app_features.h"
-#include "app/engine/app2.h"
+#include "app/app_instrument_link.h"
+#include "app/engine/app2_data_ops.h"
 #include "app/script/app_script_call.h"
 #include "app/script/app_script_interface.h"
 #include "core/sys_info.h"
@@ -27,7 +28,7 @@ int setCameraAoi(const Call& call) {
   Locked lock;
   if (!lock.held()) return call.fail("");
   if (!interferometerHw(call, app)) return 1;
-  auto* si = static_cast<sysInfo*>(app->sysInfoPtr());
+  auto* si = static_cast<sysInfo*>(app_access::instrumentLink(app).sysInfoPtr());
   if (!si || si->frameGrabberType == 0) return call.fail(" There is no frame grabber. ");
   userAbortFlag = 0;
   if (si->cameraType != kAoiCamera) return call.fail(" Camera does not support area-of-interest ");
@@ -46,8 +47,8 @@ int manipulateData(const Call& call) {
   if (!app || !call.integer(1, &code)) return call.malformed();
   Locked lock;
   if (!lock.held()) return call.fail("");
-  const appFeatures* features = app->appFeaturesPtr();
-  if (!features || !features->manipulateFeature || !app->isKindOf(App2::staticClass()))
+  const appFeatures* features = app_access::appFeaturesPtr(app);
+  if (!features || !features->manipulateFeature || !app2_is_engine(app))
     return call.fail(kNotImplemented);
   double number = 0;
   void* argument = nullptr;
@@ -56,7 +57,7 @@ int manipulateData(const Call& call) {
   else if (call.real(2, &number))
     argument = &number;
   userAbortFlag = 0;
-  int status = call.outcome(static_cast<App2*>(app)->manipulateData(code, 0, argument));
+  int status = call.outcome(app2_manipulate_data(app, code, argument));
   userAbortFlag = 0;
   return status;
 }

@@ -8,7 +8,8 @@
 #include <map>
 #include <string>
 
-#include "app/app.h"
+#include "app/app_access.h"
+#include "app/app_instrument_link.h"
 #include "app/script/app_script_call.h"
 #include "cells/diagnostics/microlynx_dc.h"
 #include "core/errors.h"
@@ -127,7 +128,7 @@ int isStageClamped(const Call& call) {
 // ---- the MicroLYNX
 
 MicroLynxDC* microlynx(const Call& call, App* app) {
-  DataCell* c = app ? app->microlynxDC() : nullptr;
+  DataCell* c = app ? app_access::microlynxDC(app) : nullptr;
   if (!c || !c->isKindOf(MicroLynxDC::staticClass()))
     return call.fail(" There is no active Micro LYNX for this instrument. "), nullptr;
   userAbortFlag = 0;
@@ -193,7 +194,7 @@ int moveZoom(const Call& call) {
   noteRemoteAction("movezoom %g", mag);
   const int err = can_move_zoom(si, id, 1);
   if (!err) {
-    app->setImageZoomCtrlToMatchHardware();
+    app_access::setImageZoomCtrlToMatchHardware(app);
     return 0;
   }
   if (err == ERR_ZOOM_NOT_AVAILABLE && id == -2) return call.fail(" There is no empty zoom tube position. ");
@@ -206,8 +207,8 @@ int setWand(const Call& call) {
   App* app = sessionApp(call);
   int32_t on = 0;
   if (!app || !call.integer(1, &on)) return call.malformed();
-  if (!app->instrumentLink().hardware()) return call.fail(" There is no active instrument. ");
-  auto* si = static_cast<sysInfo*>(app->sysInfoPtr());
+  if (!app_access::instrumentLink(app).hardware()) return call.fail(" There is no active instrument. ");
+  auto* si = static_cast<sysInfo*>(app_access::instrumentLink(app).sysInfoPtr());
   if (!si || !si->can || !inst_has_wand(si)) return 0;
   userAbortFlag = 0;
   canInfo* c = si->can;
@@ -226,7 +227,7 @@ int setWand(const Call& call) {
 
 sysInfo* encodedZoom(const Call& call, App* app) {
   if (!interferometerHw(call, app)) return nullptr;
-  auto* si = static_cast<sysInfo*>(app->sysInfoPtr());
+  auto* si = static_cast<sysInfo*>(app_access::instrumentLink(app).sysInfoPtr());
   if (!si || !si->encZoom || !(si->encZoom->config & 1))
     return call.fail(" Instrument is not configured with a RQI encoded zoom. "), nullptr;
   return si;
@@ -282,7 +283,7 @@ int setRqiZoom(const Call& call) {
     if (int err = rqi_enc_zoom_mag_to_pos(si, value, &counts, text)) return encodedFailure(call, err, text);
   noteRemoteAction("setrqizoom %g", counts);
   if (int err = rqi_enc_zoom_move_to_pos(si, counts, text)) return encodedFailure(call, err, text);
-  if (rt::Object* mgr = app->getRqiEncZoomMgr(); mgr && mgr->respondsTo(rt::sel<"rqiEncZoomPosChanged">))
+  if (rt::Object* mgr = app_access::encZoomMgr(app); mgr && mgr->respondsTo(rt::sel<"rqiEncZoomPosChanged">))
     mgr->perform(rt::sel<"rqiEncZoomPosChanged">);
   return 0;
 }
@@ -300,7 +301,7 @@ int lockRqiZoom(const Call& call) {
 
 sysInfo* waveMonitor(const Call& call, App* app) {
   if (!interferometerHw(call, app)) return nullptr;
-  auto* si = static_cast<sysInfo*>(app->sysInfoPtr());
+  auto* si = static_cast<sysInfo*>(app_access::instrumentLink(app).sysInfoPtr());
   if (!si || !si_has_wave_monitor(si)) return call.fail(" Instrument does not have a wave monitor. "), nullptr;
   return si;
 }

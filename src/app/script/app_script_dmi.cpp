@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "app/app.h"
+#include "app/app_access.h"
+#include "app/app_instrument_link.h"
 #include "app/script/app_script_call.h"
 #include "core/sys_info.h"
 #include "hardware/dmi_ctrl.h"
@@ -21,7 +22,7 @@ namespace {
 constexpr const char* kNoDmiAccess = " This application type does not allow access to a DMI. ";
 
 DmiCtrl* dmiOf(const Call& call, App* app) {
-  rt::Object* d = app ? app->dmiCtrl() : nullptr;
+  rt::Object* d = app ? app_access::dmiCtrl(app) : nullptr;
   if (!d || !d->isKindOf(DmiCtrl::staticClass())) return call.fail(kNoDmiAccess), nullptr;
   return static_cast<DmiCtrl*>(d);
 }
@@ -94,7 +95,7 @@ int setDmiMode(const Call& call) {
 // The gauge's own record, nil after the failure text.
 ftpInfo* gaugeRecord(const Call& call, App* app) {
   if (!interferometerHw(call, app)) return nullptr;
-  auto* si = static_cast<sysInfo*>(app->sysInfoPtr());
+  auto* si = static_cast<sysInfo*>(app_access::instrumentLink(app).sysInfoPtr());
   if (!si || !si->ftp) return call.fail(" Active instrument is not an FTP. "), nullptr;
   return si->ftp;
 }
@@ -136,7 +137,7 @@ int getDmiAcqPositions(const Call& call) {
   if (!app || !values || !call.integer(3, &count) || count < 0 || count > values->i) return call.malformed();
   auto* v = static_cast<double*>(values->p);
   for (int32_t k = 0; k < count; ++k) v[k] = DBL_MAX;
-  if (!app->instrumentLink().hardware()) return call.fail(" There is no active instrument. ");
+  if (!app_access::instrumentLink(app).hardware()) return call.fail(" There is no active instrument. ");
   DmiCtrl* d = dmiOf(call, app);
   if (!d) return 1;
   const int32_t unit = lengthUnit(call, call.text(1));
@@ -159,7 +160,7 @@ int readDmi(const Call& call) {
     if (BaseLayer* desk = BaseLayer::current()) shown->outsideCenter(desk->displayCenter());
   }
   const int32_t message = d->trackMotion(shown);
-  app->resetVideoMonitor();
+  app_access::resetVideoMonitor(app);
   if (shown) shown->free();
   return messageFailure(call, message);
 }

@@ -8,7 +8,8 @@
 #include "analysis/slider/fiducial.h"
 #include "analysis/slider/fiducial_band.h"
 #include "analysis/slider/fiducial_match.h"
-#include "app/app.h"
+#include "app/app_access.h"
+#include "app/app_units.h"
 #include "app/script/app_script_call.h"
 #include "app/script/app_script_camera.h"
 #include "app/script/app_script_interface.h"
@@ -125,9 +126,9 @@ int setFiducialPattern(const Call& call) {
 // The height unit of the target's map and its converter, for the level and band modes; false
 // after the failure text.
 bool heightUnitOf(const Call& call, App* app, rt::Object* target, int32_t* unit, rt::Object** converter) {
-  if (target == app) {
+  if (target == app_access::object(app)) {
     *unit = kInternalCounts;
-    *converter = app->units().heightUnitsConverter();
+    *converter = app_access::units(app).heightUnitsConverter();
     return true;
   }
   rt::Object* pv = rt::ask_obj(target, rt::sel<"peakvalDC">);
@@ -171,9 +172,9 @@ int findFiducial(const Call& call) {
   found() = Found{};
   Locked lock;
   if (!lock.held()) return call.fail("");
-  rt::Object* target = id == 0 ? app : script_object_of(id, rt::Object::staticClass());
+  rt::Object* target = id == 0 ? app_access::object(app) : script_object_of(id, rt::Object::staticClass());
   if (!target || !target->respondsTo(rt::sel<"datamatPtr">)) return call.fail(" Invalid data window id ");
-  if (target != app && target->respondsTo(rt::sel<"requestData">)) target->perform(rt::sel<"requestData">);
+  if (target != app_access::object(app) && target->respondsTo(rt::sel<"requestData">)) target->perform(rt::sel<"requestData">);
   const bool valid = target->respondsTo(rt::sel<"dataValid">) && target->perform(rt::sel<"dataValid">).integer();
   const auto* m = static_cast<const datamat*>(target->perform(rt::sel<"datamatPtr">).ptr());
   if (!valid || !m || !m->matrix) return call.fail(" No valid data points. ");

@@ -2,7 +2,7 @@
 // stage, and the remote-control and remote-access states a script may ask about.
 #include <cstdint>
 
-#include "app/app.h"
+#include "app/app_access.h"
 #include "app/remote/remote_access_server.h"
 #include "app/script/app_script_call.h"
 #include "app/script/app_script_interface.h"
@@ -27,7 +27,7 @@ int getZoom(const Call& call) {
   const bi_app_arg* result = call.arg(1, 'F');
   if (!app || !result) return call.malformed();
   if (!interferometerHw(call, app)) return 1;
-  *static_cast<float*>(result->p) = app->nominalZoomMag();
+  *static_cast<float*>(result->p) = app_access::nominalZoomMag(app);
   return 0;
 }
 
@@ -39,7 +39,7 @@ int homeZoom(const Call& call) {
   Locked lock;
   if (!lock.held()) return call.fail("");
   if (!interferometer(call, app)) return 1;
-  rt::Object* zoom = app->imageZoomMgr();
+  rt::Object* zoom = app_access::imageZoomMgr(app);
   if (!zoom || !zoom->respondsTo(rt::sel<"execUpdateZoom">)) return 0;
   const int32_t message = int32_t(zoom->perform(rt::sel<"execUpdateZoom">).integer());
   return message ? call.fail(messageText(message)) : 0;
@@ -68,7 +68,7 @@ int homeAllAxes(const Call& call) {
     if (!lock.held()) return call.fail("");
     interactiveMode = 0;
     userAbortFlag = 0;
-    app->homeAllAxes();
+    app_access::homeAllAxes(app);
     status = call.aborted(app);
   }
   interactiveMode = keepInteractive;

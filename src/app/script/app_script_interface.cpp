@@ -7,20 +7,21 @@
 #include <string>
 #include <unordered_map>
 
-#include "app/app.h"
+#include "app/app_access.h"
 #include "app/app_desktop.h"
+#include "app/application_file.h"
 #include "app/script/app_script_call.h"
 #include "app/script/app_script_runners.h"
 #include "app/views/app_vw.h"
-#include "app/application_file.h"
 #include "core/fs/open_beneath.h"
 #include "core/hooks.h"
 #include "core/system/timer.h"
+#include "model/cells/data_set.h"
+#include "model/startup/abort_check.h"
+#include "model/startup/startup_services.h"
 #include "runtime/char_string.h"
 #include "runtime/ord_cltn.h"
 #include "runtime/owners.h"
-#include "model/startup/abort_check.h"
-#include "model/startup/startup_services.h"
 #include "script/session.h"
 
 namespace script_ops {
@@ -52,7 +53,7 @@ int Call::outcome(rt::CharString* why) const {
 
 int Call::aborted(App* app) const {
   if (!userAbortFlag) return 0;
-  rt::CharString* text = app ? app->errorMessage() : nullptr;
+  rt::CharString* text = app ? app_access::errorMessage(app) : nullptr;
   return fail(text ? text->str() : "");
 }
 
@@ -77,7 +78,7 @@ bool refused(const Call& call, const char* path, int write) {
 App* sessionApp(const Call& call) {
   const bi_app_arg* a = call.arg(0, 'a');
   rt::Object* o = a ? static_cast<rt::Object*>(a->p) : nullptr;
-  return o && o->isKindOf(App::staticClass()) ? static_cast<App*>(o) : nullptr;
+  return app_access::application(o);
 }
 
 }  // namespace script_ops
@@ -244,7 +245,7 @@ bool targetApp(const Call& call, int k, const char* notOpen, rt::Object** app) {
   AppOnDesktop a;
   if (!resolveApp(call, k, &a)) return false;
   if (!a.open()) return call.fail(notOpen), false;
-  *app = a.window()->client();
+  *app = app_access::object(a.window()->client());
   return true;
 }
 
@@ -326,7 +327,7 @@ int saveData(const Call& call) {
 
 // An application file written under the session's file rules and the GUI lock; the abort flag is
 // clear before and after.
-int saveAppFile(const Call& call, rt::CharString* (App::*save)(const char*)) {
+int saveAppFile(const Call& call, rt::CharString* (*save)(App*, const char*)) {
   App* app = sessionApp(call);
   const char* path = call.text(1);
   if (!app || !path) return call.malformed();
@@ -335,15 +336,15 @@ int saveAppFile(const Call& call, rt::CharString* (App::*save)(const char*)) {
   Locked lock;
   if (!lock.held()) return call.fail("");
   userAbortFlag = 0;
-  int status = call.outcome((app->*save)(path));
+  int status = call.outcome(save(app, path));
   userAbortFlag = 0;
   return status;
 }
 
-int saveSettings(const Call& call) { return saveAppFile(call, &App::saveSettingsTo); }
+int saveSettings(const Call& call) { return saveAppFile(call, &app_access::saveSettingsTo); }
 
 // Every result recomputed and written with the settings, for comparing two runs.
-int saveResults(const Call& call) { return saveAppFile(call, &App::saveRegressionTestValuesTo); }
+int saveResults(const Call& call) { return saveAppFile(call, &app_access::saveRegressionTestValuesTo); }
 
 // A part configuration is applied as a settings file by the applications that have no loader of
 // their own.
@@ -355,7 +356,7 @@ int loadSettings(const Call& call) {
   u_beneath_scope confine(bi_session_roots(), path);
   Locked lock;
   if (!lock.held()) return call.fail("");
-  return call.outcome(app->loadSettingsFrom(path));
+  return call.outcome(app_access::loadSettingsFrom(app, path));
 }
 
 // A part configuration goes to the application's own loader where it has one (the gauge), else it
@@ -365,12 +366,12 @@ int loadPartConfig(const Call& call) {
   const char* path = call.text(1);
   if (!app || !path) return call.malformed();
   const rt::Sel own = rt::sel<"loadPartConfigFrom:">;
-  if (!app->respondsTo(own)) return loadSettings(call);
+  if (!app_access::object(app)->respondsTo(own)) return loadSettings(call);
   if (refused(call, path, 0)) return 1;
   u_beneath_scope confine(bi_session_roots(), path);
   Locked lock;
   if (!lock.held()) return call.fail("");
-  return call.outcome(app->perform(own, path).as<rt::CharString>());
+  return call.outcome(app_access::object(app)->perform(own, path).as<rt::CharString>());
 }
 
 // loadaspjob/saveaspjob: the asphere applications' job file, within the session's roots and under
@@ -379,12 +380,12 @@ int asphereJob(const Call& call, rt::Sel op, int write) {
   App* app = sessionApp(call);
   const char* path = call.text(1);
   if (!app || !path) return call.malformed();
-  if (app->respondsTo(op) && refused(call, path, write)) return 1;
+  if (app_access::object(app)->respondsTo(op) && refused(call, path, write)) return 1;
   u_beneath_scope confine(bi_session_roots(), path);
   Locked lock;
   if (!lock.held()) return call.fail("");
-  if (!app->respondsTo(op)) return call.fail(" Not an Asphere app. ");
-  return call.outcome(app->perform(op, path).as<rt::CharString>());
+  if (!app_access::object(app)->respondsTo(op)) return call.fail(" Not an Asphere app. ");
+  return call.outcome(app_access::object(app)->perform(op, path).as<rt::CharString>());
 }
 int loadAsphereJob(const Call& call) { return asphereJob(call, rt::sel<"loadAspJobFrom:">, 0); }
 int saveAsphereJob(const Call& call) { return asphereJob(call, rt::sel<"saveAspJobTo:">, 1); }
@@ -405,7 +406,7 @@ int exitProgram(const Call& call) {
 int startSweep(const Call& call) {
   App* app = sessionApp(call);
   if (!app) return call.malformed();
-  rt::Object* mgr = app->dynamicMgr();
+  rt::Object* mgr = app_access::dynamicMgr(app);
   if (!mgr || !mgr->respondsTo(rt::sel<"userStartSweep">))
     return call.fail(" Sweep measurement not supported by app. ");
   userAbortFlag = 0;
@@ -419,8 +420,8 @@ int zeroGage(const Call& call) {
   if (!app) return call.malformed();
   Locked lock;
   if (!lock.held()) return call.fail("");
-  if (!app->respondsTo(rt::sel<"execZeroGage">)) return call.fail(" Active instrument is not an FTP. ");
-  return call.outcome(app->perform(rt::sel<"execZeroGage">).as<rt::CharString>());
+  if (!app_access::object(app)->respondsTo(rt::sel<"execZeroGage">)) return call.fail(" Active instrument is not an FTP. ");
+  return call.outcome(app_access::object(app)->perform(rt::sel<"execZeroGage">).as<rt::CharString>());
 }
 
 // measure: the application's Measure under the GUI lock; an aborted one answers the
@@ -431,9 +432,9 @@ int measure(const Call& call) {
   if (!app) return call.malformed();
   Locked lock;
   if (!lock.held()) return call.fail("");
-  app->errorNum(0);
-  app->execMeasure();
-  if (const char* end = app->measureEnd()) tb_printf("%s\n", end);
+  app_access::errorNum(app, 0);
+  app_access::execMeasure(app);
+  if (const char* end = app_access::measureEnd(app)) tb_printf("%s\n", end);
   return call.aborted(app);
 }
 

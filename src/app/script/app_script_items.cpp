@@ -7,9 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
+#include "app/app_access.h"
+#include "app/app_own_windows.h"
 #include "app/script/app_script_call.h"
 #include "app/script/app_script_interface.h"
+#include "cells/managers/mapping_mgr.h"
+#include "core/fs/open_beneath.h"
+#include "core/text/wide_mark.h"
+#include "core/text/wide_text.h"
 #include "model/cells/data_cell.h"
 #include "model/cells/param_cell.h"
 #include "model/startup/abort_check.h"
@@ -17,7 +22,6 @@
 #include "results/numeric/limits_mgr.h"
 #include "results/numeric/num_dc.h"
 #include "results/numeric/str_dc.h"
-#include "units/no_value.h"
 #include "results/unit_converters/un_cvtr.h"
 #include "results/unit_converters/unit_text.h"
 #include "results/unit_converters/units.h"
@@ -25,10 +29,7 @@
 #include "runtime/ord_cltn.h"
 #include "runtime/owners.h"
 #include "script/session.h"
-#include "cells/managers/mapping_mgr.h"
-#include "core/fs/open_beneath.h"
-#include "core/text/wide_mark.h"
-#include "core/text/wide_text.h"
+#include "units/no_value.h"
 #include "views/item_configs.h"
 #include "views/params/bool_pc.h"
 #include "views/params/iso_sel_pc.h"
@@ -197,9 +198,9 @@ int getItemId(const Call& call) {
     found = window->lookupCellViaLabelCltn(labels, max, &deepest);
   } else {
     // Every data set of the application in turn, the application itself where it stands in the list.
-    rt::OrdCltn* sets = app->datasets();
+    rt::OrdCltn* sets = app_access::datasets(app);
     if (!sets || sets->size() == 0) {
-      found = app->lookupCellViaLabelCltn(labels, 0, max, &deepest);
+      found = static_cast<DataCell*>(app_access::object(app))->lookupCellViaLabelCltn(labels, 0, max, &deepest);
     } else {
       for (uint32_t i = 0; !found && i < sets->size(); ++i)
         if (auto* set = as<DataCell>(sets->at(int(i)))) found = set->lookupCellViaLabelCltn(labels, 0, max, &deepest);
@@ -479,7 +480,7 @@ int loadFiducials(const Call& call) {
   if (!lock.held()) return call.fail("");
   if (refused(call, file, 0)) return 1;
   App* app = sessionApp(call);
-  rt::Object* editor = app ? app->windows().maskEditor : nullptr;
+  rt::Object* editor = app ? app_access::windows(app).maskEditor : nullptr;
   const rt::Sel load = rt::sel<"loadFiducialsFrom:">;
   if (!editor || !editor->respondsTo(load)) return call.fail(" No mask editor. ");
   userAbortFlag = 0;

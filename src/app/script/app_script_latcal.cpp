@@ -6,7 +6,8 @@
 #include <cmath>
 #include <string>
 
-#include "app/app.h"
+#include "app/app_access.h"
+#include "app/app_own_windows.h"
 #include "app/calibration/vexor_cal.h"
 #include "app/masks/kvl_mask_editor.h"
 #include "app/script/app_script_call.h"
@@ -60,10 +61,10 @@ rt::Object* dataWindow(const Call& call, App* app, int k) {
   rt::Object* target = call.target(k, rt::Object::staticClass(), &bad);
   if (!target && !bad) {
     int32_t id = -1;
-    if (call.integer(k, &id) && id == 0) target = app;
+    if (call.integer(k, &id) && id == 0) target = app_access::object(app);
   }
   if (!target || !target->respondsTo(rt::sel<"datamatPtr">)) return call.fail(" Invalid data window id "), nullptr;
-  if (target != app && target->respondsTo(rt::sel<"requestData">)) target->perform(rt::sel<"requestData">);
+  if (target != app_access::object(app) && target->respondsTo(rt::sel<"requestData">)) target->perform(rt::sel<"requestData">);
   return target;
 }
 
@@ -87,11 +88,11 @@ int autoLateralCal(const Call& call) {
   *out = -1;
   Locked lock;
   if (!lock.held()) return call.fail("");
-  rt::Object* panel = rt::ask_obj(app->windows().calibrator, rt::sel<"cntrlr">);
+  rt::Object* panel = rt::ask_obj(app_access::windows(app).calibrator, rt::sel<"cntrlr">);
   if (!panel || !panel->respondsTo(rt::sel<"nominalMag">))
     return call.fail(" Automatic lateral calibration not supported. ");
   const double nominal = number(panel, rt::sel<"nominalMag">);
-  const double zoom = app->zoomMag();
+  const double zoom = app_access::zoomMag(app);
   rt::Object* target = dataWindow(call, app, 1);
   if (!target) return 1;
   const datamat* m = validMap(target);
@@ -102,7 +103,7 @@ int autoLateralCal(const Call& call) {
   if (!lengthUnit(call, text, kMicrometres, &unit) ||
       !convertLength(call, pitch, unit, kMetres, text, kMicrometres, &metres))
     return 1;
-  const dfAttr* attr = app->dfattrPtr();
+  const dfAttr* attr = app_access::dfattrPtr(app);
   double mag = 0;
   if (const int err = cal_auto_sys_mag(m, attr ? attr->pixel_width : 0, metres, nominal, zoom, &mag))
     return call.fail(errorNumToText(err));
@@ -140,7 +141,7 @@ int getLateralStdPitch(const Call& call) {
   if (!lengthUnit(call, text, kMicrometres, &unit)) return 1;
   const datamat* m = validMap(target);
   if (!m) return call.fail(" No valid data points. ");
-  const double mmPerPixel = number(rt::ask_obj(app->windows().calibrator, rt::sel<"cntrlr">), rt::sel<"resolution">);
+  const double mmPerPixel = number(rt::ask_obj(app_access::windows(app).calibrator, rt::sel<"cntrlr">), rt::sel<"resolution">);
   if (mmPerPixel == 0) return call.fail(" Lateral calibration required. ");
   double spacing = 0;
   if (const int err = cal_find_dot_grid(m, &spacing)) return call.fail(errorNumToText(err));
@@ -155,7 +156,7 @@ int saveAutoLateralCalInfo(const Call& call) {
   if (!app) return call.malformed();
   std::string path;
   if (!sessionFile(call, call.text(1), 1, &path)) return 1;
-  rt::Object* panel = rt::ask_obj(app->windows().calibrator, rt::sel<"cntrlr">);
+  rt::Object* panel = rt::ask_obj(app_access::windows(app).calibrator, rt::sel<"cntrlr">);
   if (!panel || !panel->isKindOf(VexorCalCntrlr::staticClass())) return call.fail(kNotImplemented);
   if (!panel->respondsTo(rt::sel<"nominalMag">)) return call.fail(" Automatic lateral calibration not supported. ");
   u_beneath_scope confine(bi_session_roots(), path.c_str());
@@ -171,12 +172,12 @@ int saveAutoLateralCalInfo(const Call& call) {
 rt::Object* ftpsiCell(const Call& call, App* app, int32_t target, const char* badTarget) {
   const rt::Sel full = rt::sel<"getFcAcqPreExtDataDC">, acq = rt::sel<"getAcqPreExtDataDC">;
   rt::Object* cell = nullptr;
-  if (app->respondsTo(full)) {
+  if (app_access::object(app)->respondsTo(full)) {
     if (target != 0 && target != 1) return call.fail(badTarget), nullptr;
-    cell = app->perform(target == 0 ? full : rt::sel<"getEcAcqPreExtDataDC">).obj();
-  } else if (app->respondsTo(acq)) {
+    cell = app_access::object(app)->perform(target == 0 ? full : rt::sel<"getEcAcqPreExtDataDC">).obj();
+  } else if (app_access::object(app)->respondsTo(acq)) {
     if (target != 0) return call.fail(badTarget), nullptr;
-    cell = app->perform(acq).obj();
+    cell = app_access::object(app)->perform(acq).obj();
   } else {
     return call.fail(kNotImplemented), nullptr;
   }
@@ -247,7 +248,7 @@ int analyzeFtpsiPeak(const Call& call) {
 
 // The queries need the multi-surface mask editor beside the cell.
 bool queryEditor(const Call& call, App* app) {
-  rt::Object* e = app->windows().maskEditor;
+  rt::Object* e = app_access::windows(app).maskEditor;
   if (!e) return call.fail(" No mask editor. "), false;
   if (!e->isKindOf(KVLMaskEditor::staticClass())) return call.fail(kNotImplemented), false;
   return true;
@@ -369,8 +370,8 @@ int saveFtpsi(const Call& call) { return ftpsiFile(call, rt::sel<"saveAcqDataTo:
 // An application whose scans need calibration markers gets its mask editor for them here, as it
 // does when it is handed markers itself: its first scan cannot wait for data to edit masks of.
 KVLMaskEditor* markerEditor(const Call& call, App* app) {
-  if (!app->windows().maskEditor && app->respondsTo(rt::sel<"checkCalMarkers">)) app->createMaskEditor();
-  rt::Object* e = app->windows().maskEditor;
+  if (!app_access::windows(app).maskEditor && app_access::object(app)->respondsTo(rt::sel<"checkCalMarkers">)) app_access::createMaskEditor(app);
+  rt::Object* e = app_access::windows(app).maskEditor;
   if (!e) return call.fail(" No mask editor. "), nullptr;
   if (!e->isKindOf(KVLMaskEditor::staticClass())) return call.fail(kNotImplemented), nullptr;
   return static_cast<KVLMaskEditor*>(e);

@@ -6,7 +6,8 @@
 #include <cmath>
 #include <string>
 
-#include "app/app.h"
+#include "app/app_access.h"
+#include "app/app_own_windows.h"
 #include "app/masks/mask_editor.h"
 #include "app/script/app_script_call.h"
 #include "app/script/app_script_camera.h"
@@ -43,7 +44,7 @@ constexpr int32_t kDegrees = 33;
 constexpr int32_t kRadians = 36;
 
 MaskEditor* editorOf(const Call& call, App* app) {
-  rt::Object* e = app ? app->windows().maskEditor : nullptr;
+  rt::Object* e = app ? app_access::windows(app).maskEditor : nullptr;
   if (!e || !e->isKindOf(MaskEditor::staticClass())) return call.fail(kNoEditor), nullptr;
   return static_cast<MaskEditor*>(e);
 }
@@ -84,7 +85,7 @@ int editFigures(const Call& call, int32_t mode) {
   MaskEditor* editor = editorOf(call, app);
   if (!editor) return 1;
   if (MaskEdCntrlr* panel = editor->panel()) panel->setBasicMode(mode);
-  app->openMaskEditor();
+  app_access::openMaskEditor(app);
   if (!wait) return 0;
   userAbortFlag = 0;
   Cursor* cursor = Cursor::selectCursor();

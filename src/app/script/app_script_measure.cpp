@@ -8,7 +8,10 @@
 #include <cstring>
 #include <string>
 
-#include "app/app.h"
+#include "app/app_access.h"
+#include "app/app_camera.h"
+#include "app/app_instrument_link.h"
+#include "app/app_own_windows.h"
 #include "app/script/app_script_call.h"
 #include "app/script/app_script_camera.h"
 #include "app/script/app_script_interface.h"
@@ -30,7 +33,7 @@
 namespace script_ops {
 
 rt::Object* interferometerHw(const Call& call, App* app) {
-  rt::Object* hw = app ? app->instrumentLink().hardware() : nullptr;
+  rt::Object* hw = app ? app_access::instrumentLink(app).hardware() : nullptr;
   if (!hw) return call.fail(" There is no active instrument. "), nullptr;
   if (!hw->isKindOf(InterfHw::staticClass())) return call.fail(" Active instrument is not an interferometer. "), nullptr;
   return hw;
@@ -38,7 +41,7 @@ rt::Object* interferometerHw(const Call& call, App* app) {
 
 sysInfo* interferometer(const Call& call, App* app) {
   if (!interferometerHw(call, app)) return nullptr;
-  auto* si = static_cast<sysInfo*>(app->sysInfoPtr());
+  auto* si = static_cast<sysInfo*>(app_access::instrumentLink(app).sysInfoPtr());
   if (!si || si->board_type == kBoardNone) return call.fail(" There is no active instrument. "), nullptr;
   return si;
 }
@@ -62,16 +65,16 @@ int setLightLevel(const Call& call) {
   if (!si) return 1;
   userAbortFlag = 0;
   if (mode == 2 || mode == 3) {
-    app->adjustLightLevel(0);
+    app_access::adjustLightLevel(app, 0);
     return call.aborted(app);
   }
   if (mode == 4) {
-    app->adjustLightLevel2(float(value));
+    app_access::adjustLightLevel2(app, float(value));
     return call.aborted(app);
   }
   const float percent = float(std::fmin(100.0, std::fmax(0.0, level)));
   if (const int err = ac_llc_set_level_pct(si, percent, 1)) return call.fail(errorNumToText(err));
-  if (mode == 1) app->setCtrlsToMatchLightLevel();
+  if (mode == 1) app_access::setCtrlsToMatchLightLevel(app);
   return 0;
 }
 
@@ -93,7 +96,7 @@ int lightLevelDialog(const Call& call) {
   if (!app) return call.malformed();
   Locked lock;
   if (!lock.held()) return call.fail("");
-  app->openLLCDialog();
+  app_access::openLLCDialog(app);
   return call.aborted(app);
 }
 
@@ -104,10 +107,10 @@ int autoSaveData(const Call& call) {
   Locked lock;
   if (!lock.held()) return call.fail("");
   userAbortFlag = 0;
-  rt::Object* name = app->ownCell("P_AUTO_SAVE_DATA_FILE");
+  rt::Object* name = app_access::ownCell(app, "P_AUTO_SAVE_DATA_FILE");
   const int32_t mode = name && name->respondsTo(rt::sel<"mode">) ? name->perform(rt::sel<"mode">).integer() : 0;
   if (mode == 2 && name->respondsTo(rt::sel<"fromUser">)) name->perform(rt::sel<"fromUser">);
-  app->autoSaveData();
+  app_access::autoSaveData(app);
   if (userAbortFlag) return call.aborted(app);
   if (mode == 1 && name->respondsTo(rt::sel<"increment">)) name->perform(rt::sel<"increment">);
   return 0;
@@ -120,10 +123,10 @@ int withFile(const Call& call, rt::Sel op) {
   if (!app || !path) return call.malformed();
   Locked lock;
   if (!lock.held()) return call.fail("");
-  if (!app->respondsTo(op)) return call.fail(kNotImplemented);
+  if (!app_access::object(app)->respondsTo(op)) return call.fail(kNotImplemented);
   if (refused(call, path, 0)) return 1;
   userAbortFlag = 0;
-  return call.outcome(app->perform(op, path).as<rt::CharString>());
+  return call.outcome(app_access::object(app)->perform(op, path).as<rt::CharString>());
 }
 
 int loadEnvScanData(const Call& call) { return withFile(call, rt::sel<"loadEnvironSwliFrom:">); }
@@ -146,7 +149,7 @@ int getSysErrFileName(const Call& call) {
   if (!lock.held()) return call.fail("");
   userAbortFlag = 0;
   std::string name;
-  if (rt::CharString* refusal = app->getSysErrFileName(name)) return call.outcome(refusal);
+  if (rt::CharString* refusal = app_access::getSysErrFileName(app, name)) return call.outcome(refusal);
   std::snprintf(out, size_t(result->i), "%s", name.c_str());
   return 0;
 }
@@ -160,10 +163,10 @@ int generateFiles(const Call& call, rt::Sel op) {
   const char* second = call.text(3);
   Locked lock;
   if (!lock.held()) return call.fail("");
-  if (!app->respondsTo(op)) return call.fail(kNotImplemented);
+  if (!app_access::object(app)->respondsTo(op)) return call.fail(kNotImplemented);
   if (refused(call, first, 1) || (second && refused(call, second, 0))) return 1;
   userAbortFlag = 0;
-  return call.outcome(app->perform(op, first, second, count).as<rt::CharString>());
+  return call.outcome(app_access::object(app)->perform(op, first, second, count).as<rt::CharString>());
 }
 int generateSysChar(const Call& call) { return generateFiles(call, rt::sel<"generateSysChar:::">); }
 int generateAntiVibrationCal(const Call& call) { return generateFiles(call, rt::sel<"generateAntiVibrationCal:::">); }
@@ -173,22 +176,22 @@ int generateAntiVibrationCal(const Call& call) { return generateFiles(call, rt::
 }  // namespace
 
 void cameraSizeAndRes(App* app, int32_t* w, int32_t* h, double* res) {
-  const cameraParams& c = app->camera();
-  if (app->anyHeightOrIntensityDataValid()) {
-    *w = c.width, *h = c.height, *res = app->lateralRes();
+  const cameraParams& c = app_access::cameraState(app).params;
+  if (app_access::anyHeightOrIntensityDataValid(app)) {
+    *w = c.width, *h = c.height, *res = app_access::lateralRes(app);
     return;
   }
-  if (app->cameraState().context != 2) {
+  if (app_access::cameraState(app).context != 2) {
     auto number = [](rt::Object* cell) {
       return cell && cell->isKindOf(NumPC::staticClass()) ? static_cast<NumPC*>(cell)->number() : 0.0;
     };
-    *w = int32_t(number(app->ownCell("P_CAMERA_SIZE_X"))), *h = int32_t(number(app->ownCell("P_CAMERA_SIZE_Y")));
-    const double r = number(app->ownCell("P_CAMERA_RES"));
+    *w = int32_t(number(app_access::ownCell(app, "P_CAMERA_SIZE_X"))), *h = int32_t(number(app_access::ownCell(app, "P_CAMERA_SIZE_Y")));
+    const double r = number(app_access::ownCell(app, "P_CAMERA_RES"));
     *res = is_no_value(r) ? 0 : r;
     return;
   }
   *w = c.width, *h = c.height;
-  rt::Object* cal = app->windows().calibrator;
+  rt::Object* cal = app_access::windows(app).calibrator;
   *res = cal && cal->respondsTo(rt::sel<"resolution">) ? float(cal->perform(rt::sel<"resolution">).dbl()) / 1000.0 : 0;
 }
 
@@ -244,7 +247,7 @@ int setCameraResolution(const Call& call) {
   if (is_no_value(mm))
     return call.failf(" Incompatible unit specification '%s'; internal unit is %s ", text,
                       Units::nameSTR(kMillimetres));
-  rt::Object* panel = rt::ask_obj(app->windows().calibrator, rt::sel<"cntrlr">);
+  rt::Object* panel = rt::ask_obj(app_access::windows(app).calibrator, rt::sel<"cntrlr">);
   if (!panel || !panel->respondsTo(rt::sel<"resolution:">)) return 0;
   rt::Object* why = panel->perform(rt::sel<"resolution:">, float(mm)).obj();
   if (why && !why->is<rt::CharString>()) return why->free(), call.fail("");
@@ -283,10 +286,10 @@ int getDataGeometry(const Call& call) {
   if (!out) return call.malformed();
   Locked lock;
   if (!lock.held()) return call.fail("");
-  rt::Object* target = id == 0 ? app : script_object_of(id, rt::Object::staticClass());
+  rt::Object* target = id == 0 ? app_access::object(app) : script_object_of(id, rt::Object::staticClass());
   const rt::Sel mat = rt::sel<"datamatPtr">;
   if (!target || !target->respondsTo(mat)) return call.fail(" Invalid data window id ");
-  if (target != app && target->respondsTo(rt::sel<"requestData">)) target->perform(rt::sel<"requestData">);
+  if (target != app_access::object(app) && target->respondsTo(rt::sel<"requestData">)) target->perform(rt::sel<"requestData">);
   const bool valid = target->respondsTo(rt::sel<"dataValid">) && target->perform(rt::sel<"dataValid">).integer();
   const auto* m = static_cast<const datamat*>(target->perform(mat).ptr());
   if (!valid || !m) return call.fail(" No valid data points. ");
@@ -312,12 +315,12 @@ int command(const Call& call, rt::Sel op, bool withOptions) {
   if (!app || (withOptions && !call.integer(1, &options))) return call.malformed();
   Locked lock;
   if (!lock.held()) return call.fail("");
-  if (!app->respondsTo(op)) return call.fail(kNotImplemented);
+  if (!app_access::object(app)->respondsTo(op)) return call.fail(kNotImplemented);
   userAbortFlag = 0;
   if (withOptions)
-    app->perform(op, options);
+    app_access::object(app)->perform(op, options);
   else
-    app->perform(op);
+    app_access::object(app)->perform(op);
   return call.aborted(app);
 }
 int acquire(const Call& call) { return command(call, rt::sel<"execAcquire:">, true); }
@@ -330,9 +333,9 @@ int getZernikes(const Call& call) {
   Locked lock;
   if (!lock.held()) return call.fail("");
   const rt::Sel op = rt::sel<"execGetZernikes">;
-  if (!app->respondsTo(op)) return call.fail(kNotImplemented);
+  if (!app_access::object(app)->respondsTo(op)) return call.fail(kNotImplemented);
   userAbortFlag = 0;
-  return call.outcome(app->perform(op).as<rt::CharString>());
+  return call.outcome(app_access::object(app)->perform(op).as<rt::CharString>());
 }
 
 // ---- reports and process statistics
@@ -343,12 +346,12 @@ int logReports(const Call& call) {
   Locked lock;
   if (!lock.held()) return call.fail("");
   userAbortFlag = 0;
-  app->doReports();
+  app_access::doReports(app);
   return call.aborted(app);
 }
 
 ProcessDC* processStats(App* app) {
-  DataCell* c = app->processDC();
+  DataCell* c = app_access::processDC(app);
   return c && c->isKindOf(ProcessDC::staticClass()) ? static_cast<ProcessDC*>(c) : nullptr;
 }
 
@@ -358,7 +361,7 @@ int storeProcessStats(const Call& call) {
   Locked lock;
   if (!lock.held()) return call.fail("");
   ProcessDC* stats = processStats(app);
-  if (!app->anyDataValid() || !stats) return call.fail(" There are no valid results to store. ");
+  if (!app_access::anyDataValid(app) || !stats) return call.fail(" There are no valid results to store. ");
   stats->accumulate();
   return 0;
 }

@@ -8,7 +8,9 @@
 
 #include <cstdarg>
 
-#include "app/app.h"
+#include "app/app_access.h"
+#include "app/app_instrument_link.h"
+#include "app/app_own_windows.h"
 #include "app/remote/remote_access_record.h"
 #include "app/script/app_script_call.h"
 #include "app/script/app_script_interface.h"
@@ -30,7 +32,7 @@
 namespace script_ops {
 
 mcInfo* motionRecord(const Call& call, App* app) {
-  rt::Object* hw = app ? app->instrumentLink().hardware() : nullptr;
+  rt::Object* hw = app ? app_access::instrumentLink(app).hardware() : nullptr;
   if (!hw) return call.fail(" There is no active instrument. "), nullptr;
   auto* mc = hw->respondsTo(rt::sel<"motionCtrlInfoPtr">)
                  ? static_cast<mcInfo*>(hw->perform(rt::sel<"motionCtrlInfoPtr">).ptr())
@@ -89,7 +91,7 @@ int resetMotion(const Call& call) {
   if (!app) return call.malformed();
   userAbortFlag = 0;
   noteRemoteAction("resetmc");
-  if (int status = call.outcome(app->execResetMotionCtrl())) return status;
+  if (int status = call.outcome(app_access::execResetMotionCtrl(app))) return status;
   mcInfo* mc = motionRecord(call, app);
   if (!mc) return 1;
   (void)mc_driver_table.disable_pos_report(mc);
@@ -106,7 +108,7 @@ int homeAxis(const Call& call) {
   userAbortFlag = 0;
   // Z homes through the application, which sets the focus zero again afterwards.
   noteRemoteAction("homeaxis %c", mc->axis[axis].label);
-  if (axis == mc->z_axis) return call.outcome(app->execHomeZAxis());
+  if (axis == mc->z_axis) return call.outcome(app_access::execHomeZAxis(app));
   return failWithError(call, mc_driver_table.find_home(mc, axis));
 }
 
@@ -142,7 +144,7 @@ int getTurretPosition(const Call& call) {
   if (!app || !result) return call.malformed();
   *static_cast<int32_t*>(result->p) = 0;
   if (!interferometerHw(call, app)) return 1;
-  auto* si = static_cast<sysInfo*>(app->sysInfoPtr());
+  auto* si = static_cast<sysInfo*>(app_access::instrumentLink(app).sysInfoPtr());
   if (!si) return call.fail(" There is no active instrument. ");
   *static_cast<int32_t*>(result->p) = si->turretPos;
   return 0;
@@ -229,8 +231,8 @@ int moveZByDmi(const Call& call) {
   App* app = sessionApp(call);
   double z = 0;
   if (!app || !call.real(1, &z)) return call.malformed();
-  if (!app->instrumentLink().hardware()) return call.fail(" There is no active instrument. ");
-  auto* si = static_cast<sysInfo*>(app->sysInfoPtr());
+  if (!app_access::instrumentLink(app).hardware()) return call.fail(" There is no active instrument. ");
+  auto* si = static_cast<sysInfo*>(app_access::instrumentLink(app).sysInfoPtr());
   mcInfo* mc = si ? mc_system_record(si) : nullptr;
   if (!mc) return call.fail(" There is no active motion controller. ");
   if (mc->z_axis == MC_AXIS_NOT_FOUND || mc->z_axis >= kMcAxes) return failWithError(call, ERR_MC_INVALID_AXIS);
@@ -263,12 +265,12 @@ int moveTurret(const Call& call) {
   Locked lock;
   if (!lock.held()) return call.fail("");
   if (!interferometerHw(call, app)) return 1;
-  auto* si = static_cast<sysInfo*>(app->sysInfoPtr());
+  auto* si = static_cast<sysInfo*>(app_access::instrumentLink(app).sysInfoPtr());
   if (!si || si->board_type == kBoardNone) return call.fail(" There is no active instrument. ");
   if (si->turret != 1) return call.fail(" No motorized turret. ");
   noteRemoteAction("movetur %d", int(position));
   userAbortFlag = 0;
-  rt::Object* panel = rt::ask_obj(app->windows().calibrator, rt::sel<"cntrlr">);
+  rt::Object* panel = rt::ask_obj(app_access::windows(app).calibrator, rt::sel<"cntrlr">);
   if (panel && (rt::kind_of_named(panel, "VexorCalCntrlr") || rt::kind_of_named(panel, "VexorCalCntrlr2")) &&
       panel->respondsTo(rt::sel<"newTurretPos:">)) {
     const int32_t message = int32_t(panel->perform(rt::sel<"newTurretPos:">, position - 1).integer());

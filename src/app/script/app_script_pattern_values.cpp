@@ -10,12 +10,13 @@
 #include <memory>
 #include <string>
 
-#include "app/app.h"
+#include "app/app_access.h"
 #include "app/app_pattern_host.h"
-#include "app/script/app_script_call.h"
 #include "app/pattern/sc_pat_map.h"
 #include "app/pattern/sc_pat_map_stat.h"
 #include "app/pattern/sc_pattern_editor.h"
+#include "app/script/app_script_call.h"
+#include "core/key_codes.h"
 #include "hardware/stage_control_mgr.h"
 #include "instrument/motion/pattern_file.h"
 #include "instrument/motion/pattern_layout.h"
@@ -24,7 +25,6 @@
 #include "results/unit_converters/units.h"
 #include "runtime/char_string.h"
 #include "script/session.h"
-#include "core/key_codes.h"
 #include "toolkit/display/cursor.h"
 #include "toolkit/layers/modal_wait.h"
 #include "toolkit/platform/gp_event.h"
@@ -180,7 +180,7 @@ std::unique_ptr<AppPatternState>& subPattern() {
 }
 
 SCPatternEditor* patternEditor(const Call& call, App* app) {
-  rt::Object* e = app ? app->createSCPatternEditor() : nullptr;
+  rt::Object* e = app ? app_access::createSCPatternEditor(app) : nullptr;
   if (!e || !e->isKindOf(SCPatternEditor::staticClass())) return call.fail(kNotImplemented), nullptr;
   return static_cast<SCPatternEditor*>(e);
 }
@@ -418,9 +418,9 @@ int runPattern(const Call& call, bool continuing) {
   noteRemoteAction(continuing ? "contpattern" : "runpattern");
   userAbortFlag = 0;
   if (continuing)
-    app->userContSCPattern();
+    app_access::userContSCPattern(app);
   else
-    app->userRunSCPattern();
+    app_access::userRunSCPattern(app);
   return call.aborted(app);
 }
 int runPatternFromStart(const Call& call) { return runPattern(call, false); }
@@ -462,7 +462,7 @@ int editPattern(const Call& call) {
     ed->deactivateButtons(kEditorButtons);
     ed->closePosEditor();
     ed->closePosStatusVw();
-    app->openSCPatternEditor();
+    app_access::openSCPatternEditor(app);
     userAbortFlag = 0;
     const int escaped = runModally(ed);
     ed->close();
@@ -550,7 +550,7 @@ int viewPatternStatus(const Call& call) {
   return withEditor(call, true, [&](App* app, SCPatternEditor* ed) {
     ed->close();
     ed->closePosEditor();
-    if (rt::Object* fm = app->fileManager(); fm && fm->respondsTo(rt::sel<"closeDialogs">))
+    if (rt::Object* fm = app_access::fileManager(app); fm && fm->respondsTo(rt::sel<"closeDialogs">))
       fm->perform(rt::sel<"closeDialogs">);
     SCPatMapStat* map = statusMap(call, ed);
     if (!map) return 1;

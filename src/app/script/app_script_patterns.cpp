@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "app/app.h"
-#include "app/script/app_script_call.h"
+#include "app/app_access.h"
 #include "app/pattern/sc_pattern_editor.h"
+#include "app/script/app_script_call.h"
 #include "results/unit_converters/un_cvtr.h"
 #include "results/unit_converters/unit_text.h"
 #include "runtime/char_string.h"
@@ -17,7 +17,7 @@ namespace {
 
 // The application's pattern editor, nil after the failure text.
 SCPatternEditor* editorOf(const Call& call, App* app) {
-  rt::Object* e = app ? app->createSCPatternEditor() : nullptr;
+  rt::Object* e = app ? app_access::createSCPatternEditor(app) : nullptr;
   if (!e || !e->isKindOf(SCPatternEditor::staticClass())) return call.fail(kNotImplemented), nullptr;
   return static_cast<SCPatternEditor*>(e);
 }

@@ -1,3 +1,4 @@
+#include "app/app_instrument_link.h"
 #include "app/script/app_script_runners.h"
 
 #include <unistd.h>
@@ -7,11 +8,11 @@
 #include <cstring>
 #include <string>
 
-#include "app/app.h"
+#include "app/app_access.h"
 #include "app/app_host.h"
+#include "app/remote/remote_access_record.h"
 #include "app/script/app_script_call.h"
 #include "app/script/app_script_interface.h"
-#include "app/remote/remote_access_record.h"
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "instrument/motion/motion.h"
@@ -28,15 +29,15 @@ int32_t scriptRunning = 0;
 namespace {
 
 
-App* appOf(rt::Object* o) { return o && o->isKindOf(App::staticClass()) ? static_cast<App*>(o) : nullptr; }
+App* appOf(rt::Object* o) { return app_access::application(o); }
 
 // The motion controller of the application's instrument, held by the application from now on;
 // nil without one.
 mcInfo* heldMotionController(rt::Object* o) {
   App* app = appOf(o);
   if (!app) return nullptr;
-  app->assumeControlOfInstrHardware();
-  return static_cast<mcInfo*>(app->motionCtrlInfoPtr());
+  app_access::assumeControlOfInstrHardware(app);
+  return static_cast<mcInfo*>(app_access::instrumentLink(app).motionCtrlInfoPtr());
 }
 
 // The modal boxes of a run the user started; in the background nobody could answer them, so the
@@ -70,8 +71,8 @@ int tqs_run_script(rt::Object* app, const char* path, int interactive, char* cap
   interactiveMode = 0;
   scriptRunning = 1;
   App* a = appOf(app);
-  const int32_t keepReport = a ? a->errorReportMode() : 0;
-  if (a) a->errorReportMode(0);
+  const int32_t keepReport = a ? app_access::errorReportMode(a) : 0;
+  if (a) app_access::errorReportMode(a, 0);
   if (status) *status = 0;
   if (text && text_size) text[0] = '\0';
   if (startupSettings.diagnosticOptions & kDiagTraceScripts) bi_set_trace_stream(stdout);
@@ -89,7 +90,7 @@ int tqs_run_script(rt::Object* app, const char* path, int interactive, char* cap
     if (ok && text && text_size) std::snprintf(text, text_size, "%s", stop.value.s ? stop.value.s : "");
     dm_free(stop.value.s);
   }
-  if (a) a->errorReportMode(keepReport);
+  if (a) app_access::errorReportMode(a, keepReport);
   interactiveMode = keepInteractive;
   scriptRunning = 0;
   return ok ? 1 : 0;

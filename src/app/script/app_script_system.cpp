@@ -12,7 +12,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/app.h"
+#include "app/app_access.h"
+#include "app/app_instrument_link.h"
 #include "app/script/app_script_call.h"
 #include "app/script/app_script_hooks.h"
 #include "app/script/app_script_interface.h"
@@ -41,7 +42,7 @@ constexpr size_t kCalTextMax = 510;  // with its "+", in the reader's 512-byte n
 // The instrument record behind the interferometer hardware, nil after the failure text.
 sysInfo* instrument(const Call& call, App* app) {
   if (!interferometerHw(call, app)) return nullptr;
-  auto* si = static_cast<sysInfo*>(app->sysInfoPtr());
+  auto* si = static_cast<sysInfo*>(app_access::instrumentLink(app).sysInfoPtr());
   if (!si) return call.fail(" There is no active instrument. "), nullptr;
   return si;
 }
@@ -198,7 +199,7 @@ int setAlignViewMode(const Call& call) {
         return err ? err : pl_set_av_camera_mode(si, mode & 0xFF);
       },
       [](App* app, sysInfo* si, int32_t mode) {
-        app->setAllAlignViewCtrlsTo(mode);
+        app_access::setAllAlignViewCtrlsTo(app, mode);
         if (mcInfo* mc = si->motionCtrlInfo) (void)mc_driver_table.set_align_view_indicator(mc, mode == 1);
       });
 }
@@ -209,7 +210,7 @@ int setRingSpotMode(const Call& call) {
       [](sysInfo* si, int32_t mode, bool wait) {
         return si->board_type == kBoardRqi ? uz_set_rs_mode(si, mode, wait) : can_set_rs_mode(si, mode, wait);
       },
-      [](App* app, sysInfo*, int32_t mode) { app->setRingSpotCtrlTo(mode); });
+      [](App* app, sysInfo*, int32_t mode) { app_access::setRingSpotCtrlTo(app, mode); });
 }
 
 // The diagnostic text: nothing writes it but rundiag, which empties it.

@@ -8,7 +8,7 @@
 
 #include "analysis/vision/vision_clients.h"
 #include "analysis/vision/vision_export.h"
-#include "app/app.h"
+#include "app/app_access.h"
 #include "app/file_manager/file_manager.h"
 #include "app/script/app_script_call.h"
 #include "app/script/app_script_interface.h"
@@ -22,7 +22,7 @@ namespace script_ops {
 namespace {
 
 FileManager* fileManagerOf(App* app) {
-  rt::Object* fm = app ? app->fileManager() : nullptr;
+  rt::Object* fm = app ? app_access::fileManager(app) : nullptr;
   return fm && fm->isKindOf(FileManager::staticClass()) ? static_cast<FileManager*>(fm) : nullptr;
 }
 
@@ -133,7 +133,7 @@ int saveWindowPicture(const Call& call, const char* name, int32_t mode, double u
   rt::Object* target = call.target(1, rt::Object::staticClass(), &bad);
   if (bad || !target) return call.fail(" Invalid data window id ");
   if (mode < kVisionIntensity || mode > kVisionHeightMask) return call.fail(kNotImplemented);
-  if (target != app && target->respondsTo(rt::sel<"requestData">)) target->perform(rt::sel<"requestData">);
+  if (target != app_access::object(app) && target->respondsTo(rt::sel<"requestData">)) target->perform(rt::sel<"requestData">);
   const datamat* map = nullptr;
   const acmat* frames = nullptr;
   if (mode == kVisionIntensity) {

@@ -7,12 +7,12 @@
 #include <cstring>
 #include <string>
 
-#include "app/app.h"
+#include "app/app_access.h"
 #include "app/app_desktop.h"
+#include "app/application_file.h"
 #include "app/script/app_script_call.h"
 #include "app/script/app_script_interface.h"
 #include "app/views/app_vw.h"
-#include "app/application_file.h"
 #include "core/fs/open_beneath.h"
 #include "core/fs/replacing_file.h"
 #include "core/text/string_util.h"
@@ -101,7 +101,7 @@ int openWindow(const Call& call) {
   static_cast<StdIconVw*>(icon)->open();
   Config* master = cfg->masterConfig();
   rt::Object* client = master ? master->client() : nullptr;
-  return call.aborted(client && client->isKindOf(App::staticClass()) ? static_cast<App*>(client) : nullptr);
+  return call.aborted(app_access::application(client));
 }
 
 int windowToFrontOrBack(const Call& call, bool front) {
