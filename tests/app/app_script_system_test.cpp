@@ -57,9 +57,10 @@ TEST(ScriptSystem, DiskAndMemoryAsTheSystemCountsThem) {
   const double here = python("os.statvfs('.').f_bavail * os.statvfs('.').f_frsize");
   const double ram = python("os.sysconf('SC_PHYS_PAGES') * os.sysconf('SC_PAGE_SIZE')");
   std::ofstream(dir / "plain") << "x";
-  // Other programs write to the same disk meanwhile: within 64 MiB.
-  EXPECT_EQ(run_script_lines(app, "10 print abs(getdiskfree(\"" + d + "\") - " + number(there) + ") < 67108864\n"
-                                  "20 print abs(getdiskfree(\"\") - " + number(here) + ") < 67108864\n"
+  // Other programs write to the same disk meanwhile (a build writes a gigabyte in seconds): within
+  // 1 GiB, which still tells bytes from kilobytes or blocks on any disk with room to build on.
+  EXPECT_EQ(run_script_lines(app, "10 print abs(getdiskfree(\"" + d + "\") - " + number(there) + ") < 1073741824\n"
+                                  "20 print abs(getdiskfree(\"\") - " + number(here) + ") < 1073741824\n"
                                   "30 print getramsize() = " + number(ram) + "\n"
                                   "40 print getdiskfree(\"" + d + "/plain\")\n50 print getdiskfree(\"/no/such/dir\")\n"),
             "1\n1\n1\n" + failed("getdiskfree failed") + failed("getdiskfree failed"));

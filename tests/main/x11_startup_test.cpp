@@ -606,9 +606,10 @@ TEST_F(ProgramOnDisplay, ABoardWhosePortCannotBeOpenedIsReportedInWords) {
       xvfb::Xwd shot;
       if (!xvfb::screenshot(shared_->display(), DefaultRootWindow(x_), dir_ / "screen.xwd", &shot)) return false;
       read = served::joined(served::ocr_words(shared_->display(), shot, dir_.path()));
-      // The port's name in the program's small font reads as "ComM4" at times: its device names it.
+      // The port's name in the program's small font reads as "ComM4" at times: its device names
+      // it, whose "no-" reads as "no0-" beside some names of the test's folder.
       return read.find("Cannot open serial port") != std::string::npos &&
-             read.find("no-such-tty") != std::string::npos && read.find("such file or directory") != std::string::npos;
+             read.find("such-tty") != std::string::npos && read.find("such file or directory") != std::string::npos;
     })) << read;
   }
   // No retry, then go on without the instrument: each question is answered once it reads keys.
