@@ -392,13 +392,15 @@ TEST_F(FirstContact, EscapeAtAnyMomentEndsTheMeasureInWords) {
   const std::string set = script("setnum(getid(\"Controls/Phase Processing/Phase Avgs\"), 3, \"\")\n");
   ASSERT_EQ(set.rfind("status 0x00000000", 0), 0u) << set << log();
   auto ends = [&](const std::string& text) { return count(text, " Measure done. ") + count(text, " Measure aborted. "); };
-  double took = 0;
-  for (int i = 0; i < 2; ++i) {  // the first one spins the diffuser up; the second is timed
+  // The first one spins the diffuser up; the quickest of the next three is the Measure's length
+  // (on a busy machine one Measure takes half again as long as another).
+  double took = 1e9;
+  for (int i = 0; i < 4; ++i) {
     const size_t before_ends = ends(log());
     const auto pressed = xvfb::Clock::now();
     click(kMeasureX, kMeasureY);
     ASSERT_TRUE(wait_for([&] { return ends(log()) > before_ends; })) << log();
-    took = std::chrono::duration<double>(xvfb::Clock::now() - pressed).count();
+    if (i > 0) took = std::min(took, std::chrono::duration<double>(xvfb::Clock::now() - pressed).count());
   }
   ASSERT_GT(took, 0.5) << "the Measure is too short to type into";
   char late[16];
