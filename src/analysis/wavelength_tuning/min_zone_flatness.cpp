@@ -222,24 +222,19 @@ int iso_flatness_min_zone(const datamat* m1, const windowInfo* w1, const datamat
   }
   if (n == 0) return ERR_ALL_BAD_DATA;
   if (n > INT32_MAX / 3) return ERR_NO_MEM;
-  double* points = static_cast<double*>(dm_alloc(size_t(n) * 3 * sizeof(double)));
-  if (!points) return ERR_NO_MEM;
-  double* p = points;
+  g_zone = ZoneState{};
+  Columns& points = g_zone.every;
+  for (std::vector<double>* v : {&points.x, &points.y, &points.z}) v->reserve(size_t(n));
   for (int k = 0; k < sources; ++k) {
     const Source& s = src[k];
     for (int r = 0; r < s.w.height; ++r) {
       const int32_t* row = s.m->matrix + size_t(s.w.y - s.m->window.y + r) * size_t(s.m->window.width) +
                            (s.w.x - s.m->window.x);
       for (int c = 0; c < s.w.width; ++c)
-        if (dm_valid(row[c])) {
-          *p++ = (s.w.x + c) * lateral_scale;
-          *p++ = (s.w.y + r) * lateral_scale;
-          *p++ = (double(row[c]) - zmin) * height_scale;
-        }
+        if (dm_valid(row[c]))
+          points.add((s.w.x + c) * lateral_scale, (s.w.y + r) * lateral_scale, (double(row[c]) - zmin) * height_scale);
     }
   }
-  g_zone = ZoneState{};
-  for (int64_t i = 0; i < n; ++i) g_zone.every.add(points[3 * i], points[3 * i + 1], points[3 * i + 2]);
 
   // A failed start fit leaves a horizontal start.
   surfInfo start{};
@@ -270,7 +265,7 @@ int iso_flatness_min_zone(const datamat* m1, const windowInfo* w1, const datamat
   const double mid = (dmin + dmax) / 2;
   double sum = 0.0;
   for (int64_t i = 0; i < n; ++i) {
-    const double e = (points[3 * i + 2] + a * points[3 * i] + b * points[3 * i + 1] - mid) / c;
+    const double e = (points.z[size_t(i)] + a * points.x[size_t(i)] + b * points.y[size_t(i)] - mid) / c;
     sum += e * e;
   }
   *flatness = (dmax - dmin) / c / height_scale;
@@ -283,6 +278,5 @@ int iso_flatness_min_zone(const datamat* m1, const windowInfo* w1, const datamat
     plane->rms = std::sqrt(sum / double(n)) / height_scale;
   }
   g_zone = ZoneState{};
-  dm_free(points);
   return 0;
 }
