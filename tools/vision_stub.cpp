@@ -115,7 +115,7 @@ int serve_sherlock(int port, const Knobs& k) {
         std::string reply;
         if (c == "VCAMON") {
           smFrameBuf cam;
-          if (smfb_attach(&cam, "tessaray-vcam0")) {
+          if (smfb_attach(&cam, sherlockCameraName())) {
             last.width = cam.row_bytes, last.height = cam.rows;
             last.pixels.assign(size_t(cam.row_bytes) * size_t(cam.rows), 0);
             smfb_read(&cam, last.pixels.data());

@@ -56,6 +56,8 @@ class VisionLink : public testing::Test {
 
   void SetUp() override {
     setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
+    // The same test of another build may run beside this one: its camera is its own.
+    setenv("TS_VCAM_NAME", ("tessaray-vcam-test" + std::to_string(getpid())).c_str(), 1);
     // The settings of a program started without an initialisation file.
     tb_read_runtime_config((dir / "none.ini").c_str(), &runtimeConfig);
   }
@@ -66,6 +68,7 @@ class VisionLink : public testing::Test {
     runtimeConfig = saved;
     sherlockClientSettings = {0, 0, 0};
     unsetenv("XDG_RUNTIME_DIR");
+    unsetenv("TS_VCAM_NAME");
   }
   // The server program the client starts: the stand-in with its port, log and knobs.
   std::string server(const std::string& args) {
@@ -191,7 +194,7 @@ TEST_F(VisionLink, SherlockVirtualCameraCarriesTheExportedFrame) {
   EXPECT_TRUE(has(got, "image virtual 64x48"));
   SherlockCmd("shutdown");
   struct stat st;
-  EXPECT_NE(stat("/dev/shm/tessaray-vcam0_buffer", &st), 0);  // unlinked at shutdown
+  EXPECT_NE(stat(("/dev/shm/" + std::string(sherlockCameraName()) + "_buffer").c_str(), &st), 0);  // unlinked at shutdown
 }
 
 // ---- VisionPro

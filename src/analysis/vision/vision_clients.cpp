@@ -49,7 +49,6 @@ bool starts_with(const char* s, const char* p) { return std::strncmp(s, p, std::
 
 // ---- Sherlock state
 
-constexpr const char* kCameraName = "tessaray-vcam0";
 constexpr int kServerStartWaitMs = 10000;
 
 // A lock taken for a bounded time (one exchange with Sherlock at a time).
@@ -267,6 +266,11 @@ int isSherlockRunning() {
   return v;
 }
 
+const char* sherlockCameraName() {
+  const char* own = std::getenv("TS_VCAM_NAME");
+  return own && *own ? own : "tessaray-vcam0";
+}
+
 int isSherlockVcamRunning() {
   const int v = g_server ? g_server->virtualCameraRunning() : sh().vcamRunning == 1;
   if (debug()) tb_printf("isSherlockVcamRunning - VALUE: %d\n", v);
@@ -328,7 +332,7 @@ int WayfarerShutdown() {
     if (debug()) tb_printf("WayfaererShutdown - Vcam initialized, deleting vcam.\n");
     stop_camera_worker(s);
     smfb_close(&s.camera);
-    smfb_unlink(kCameraName);
+    smfb_unlink(sherlockCameraName());
   }
   s.vcamRunning = 0;
   s.imageReady = 0;
@@ -348,7 +352,7 @@ int WayfarerInit() {
     }
     if (!s.running && !s.vcamRunning) {
       if (debug()) tb_printf("WayfarerInit- Initializing vcam.\n");
-      if (smfb_open(&s.camera, kCameraName, runtimeConfig.vcam_width, runtimeConfig.vcam_height, false)) {
+      if (smfb_open(&s.camera, sherlockCameraName(), runtimeConfig.vcam_width, runtimeConfig.vcam_height, false)) {
         s.vcamRunning = 1;
         if (StartVCamAcqThread(s)) {
           tb_printf("WayfarerInit- Vcam initialization failed on CreateVCamAcqThread.\n");

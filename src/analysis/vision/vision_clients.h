@@ -73,6 +73,10 @@ const char* StandardSherlockSend(const char* command);
 int SherlockCopyPixels(const greyImage* image);
 const char* SherlockDebug(int level);
 int isSherlockRunning();
+// The virtual camera's shared-memory name: "tessaray-vcam0", which the server attaches to. The
+// objects are the machine's, not the process's: programs run side by side (test runs) each set
+// their own in TS_VCAM_NAME, which a server they start inherits.
+const char* sherlockCameraName();
 int isSherlockVcamRunning();
 int isSherlockConfiguredForVcam();
 int SherlockUseVirtualCam(int value);
