@@ -65,6 +65,13 @@ constexpr const char* kNoObjectiveInPlace = " No objective in current turret pos
 constexpr const char* kNoInstrumentReason =
     " There is no active instrument or it is \n incompatible with this application. ";
 constexpr const char* kCannotSetTrc = " Cannot set turret reference coordinates. ";
+
+// A refusal's title and its reason on the next line.
+std::string refusal_text(const char* title, const char* reason) {
+  std::string t = title;
+  t.append("\n").append(reason);
+  return t;
+}
 constexpr const char* kEmptyClears = " No value entered. \n Do you want to remove the calibration \n of the current objective ? ";
 
 constexpr int kMsgTrcOutOfRange = 1131;
@@ -764,7 +771,7 @@ VexorCalCntrlr* VexorCalCntrlr::setNoObjectiveTurretPosition() {
 // ---- turret reference coordinates
 
 std::string VexorCalCntrlr::trcRefusal() {
-  const auto refusal = [](const char* reason) { return std::string(kCannotSetTrc) + "\n" + reason; };
+  const auto refusal = [](const char* reason) { return refusal_text(kCannotSetTrc, reason); };
   VexorCal* c = vexorCal();
   if (!c || c->instrumentId() == -1 || !sysInfo_) return refusal(kNoInstrumentReason);
   if (!sysInfo_->motionCtrlInfo) return refusal(" There is no active motion controller. ");
@@ -796,7 +803,7 @@ void VexorCalCntrlr::storeTrc(const StageCoords s) {
 
 VexorCalCntrlr* VexorCalCntrlr::setTurretRefCoords() {
   const auto refuse = [this](const char* reason) {
-    const std::string t = std::string(kCannotSetTrc) + "\n" + reason;
+    const std::string t = refusal_text(kCannotSetTrc, reason);
     refuseText(t.c_str());
   };
   const std::string refusal = trcRefusal();
@@ -851,7 +858,7 @@ VexorCalCntrlr* VexorCalCntrlr::clrAllTurretRefCoords() {
 VexorCalCntrlr* VexorCalCntrlr::clrCurTurretRefCoords() {
   Objective* o = currentSelection();
   if (o->nomMag() == 0) {
-    const std::string t = std::string(" Cannot clear turret reference coordinates. ") + "\n" + kNoObjectiveInPlace;
+    const std::string t = refusal_text(" Cannot clear turret reference coordinates. ", kNoObjectiveInPlace);
     refuseText(t.c_str());
     return this;
   }

@@ -43,12 +43,18 @@ rt::OrdCltn* FTPApp::dataSetMenu(rt::Sel op, rt::Object* receiver) {
   Menu* test = Menu::str(Menu::staticClass(), "Surface Test/Default");
   for (char s : kSurf)
     for (int n = 1; n <= 4; ++n) {
-      const std::string name = std::string(1, s) + char('0' + n);
-      mapAndProfile(test, name, std::string("D_PH_REF_TST_") + s + "_MAT/D_PH_TST_MAT_" + name, "D_PH_SLC");
+      const std::string name{s, char('0' + n)};
+      std::string map = "D_PH_REF_TST_";
+      map.append(1, s).append("_MAT/D_PH_TST_MAT_").append(name);
+      mapAndProfile(test, name, map, "D_PH_SLC");
     }
   out->add(test);
   Menu* sum = Menu::str(Menu::staticClass(), "Surface Test+Reference");
-  for (char s : kSurf) mapAndProfile(sum, std::string(1, s), std::string("D_PH_REF_TST_") + s + "_MAT", "D_PH_SLC");
+  for (char s : kSurf) {
+    std::string map = "D_PH_REF_TST_";
+    map.append(1, s).append("_MAT");
+    mapAndProfile(sum, std::string(1, s), map, "D_PH_SLC");
+  }
   out->add(sum);
   Menu* results = Menu::str(Menu::staticClass(), "FTP Results");
   results->append(entry(" AB ", cell("D_FTP_Results")));

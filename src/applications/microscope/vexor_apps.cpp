@@ -124,7 +124,8 @@ constexpr const char* kRegionLabels[][2] = {
 // The pole region's n, k and offset in the phase-correction menu of that prefix ("P" or "A"):
 // parameters with their bounds and values, heard by the application; read-only attributes.
 App* add_pole_region(App* app, char prefix) {
-  const std::string menu = std::string("APP/") + prefix + "_PHASE_CORRECTION";
+  std::string menu = "APP/";
+  menu.append(1, prefix).append("_PHASE_CORRECTION");
   auto* m = static_cast<MnuPC*>(app->lookupCell(menu.c_str()));
   if (!m) return app;
   for (const auto& [ident, label] : kRegionLabels)

@@ -59,14 +59,17 @@ std::vector<std::string> compose_rows(std::vector<PlacedText> items, int format,
 }
 
 std::string save_title(int format) {
-  if (format == kAsDisplayed) return std::string(kTitle) + "\n";
-  std::string quoted = std::string("\"") + kTitle + "\"";
-  return format == kOnSingleLine ? quoted : quoted + "\n";
+  std::string t = kTitle;
+  if (format != kAsDisplayed) t.insert(0, "\"").append("\"");
+  if (format != kOnSingleLine) t.append("\n");
+  return t;
 }
 
 std::string log_title(int format) {
-  if (format == kAsDisplayed) return std::string(kTitle) + "\n";
-  return std::string("\"") + kTitle + "\"\n";
+  std::string t = kTitle;
+  if (format != kAsDisplayed) t.insert(0, "\"").append("\"");
+  t.append("\n");
+  return t;
 }
 
 }  // namespace report
