@@ -90,7 +90,7 @@ TEST_F(RubberBand, TheUserMovesTheBoxWithItsOriginReadOut) {
   int during = 0;
   box->onChange = [&] { during = count(shown(), kYellow); };
   user(drag(120, 120, 220, 180));
-  EventQ::waitButton();
+  ASSERT_TRUE(readUntilEvent(kEvLeftButtonDown)) << "xdotool's press never arrived";
   box->moveFromUser();
   helperDone();
   EXPECT_EQ(box->origin(), pt_make(200, 160));
@@ -108,7 +108,7 @@ TEST_F(RubberBand, TheUserSizesTheBoxWithItsExtentReadOut) {
   int during = 0;
   box->onChange = [&] { during = count(shown(), kYellow); };
   user(drag(179, 149, 299, 249));
-  EventQ::waitButton();
+  ASSERT_TRUE(readUntilEvent(kEvLeftButtonDown)) << "xdotool's press never arrived";
   box->sizeFromUser();
   helperDone();
   EXPECT_EQ(box->extent(), pt_make(200, 150));
