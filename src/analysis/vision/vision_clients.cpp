@@ -331,8 +331,10 @@ int WayfarerShutdown() {
   if (s.vcamRunning) {
     if (debug()) tb_printf("WayfaererShutdown - Vcam initialized, deleting vcam.\n");
     stop_camera_worker(s);
+    // Removed under the name it was made with, whatever the environment says by now.
+    const std::string name = s.camera.name ? s.camera.name : sherlockCameraName();
     smfb_close(&s.camera);
-    smfb_unlink(sherlockCameraName());
+    smfb_unlink(name.c_str());
   }
   s.vcamRunning = 0;
   s.imageReady = 0;
