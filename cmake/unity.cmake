@@ -169,14 +169,9 @@ set(TS_UNITY_ALONE
   src/instrument/phase_acquisition/camera_pedestal.cpp
   src/instrument/posinstr/qedmi.cpp
   src/instrument/posinstr/stepnet.cpp
-  src/masks/quad_f.cpp
-  src/masks/shape_kinds.cpp
-  src/model/cells/data_cell_listing.cpp
   src/platform/win/window.cpp
-  src/plot_cells/other_plot_cells.cpp
   src/plots/tidegraph/tg_image.cpp
   src/plots/tidegraph/tg_solid.cpp
-  src/results/numeric/result_groups.cpp
   src/script/app_statements.cpp
   src/script/builtins.cpp
   src/script/error_report.cpp
