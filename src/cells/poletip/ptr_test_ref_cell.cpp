@@ -40,6 +40,7 @@
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
+#include "results/unit_converters/unit_codes.h"
 
 TS_CLASS(PoleTipRecMat1DC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(),
          ::rt::class_op<"masterModel:lateralUnitsConverter:linearUnitsConverter:heightUnitsConverter:",
@@ -61,7 +62,6 @@ TS_CLASS(PoleTipRecMat1DC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(
          TS_OP("poleTipRegionSizeX", poleTipRegionSizeX), TS_OP("poleTipRegionSizeY", poleTipRegionSizeY));
 
 namespace {
-constexpr int32_t kPixels = 101;
 using P = PoleTipRecMat1DC;
 
 NumPC* number_cell(const char* ident, const char* label, rt::Object* linear, bool metres) {
