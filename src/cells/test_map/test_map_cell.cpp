@@ -1141,4 +1141,4 @@ void TestMapCell::terminate() {
 }
 
 // The attribute helper the pipeline shares.
-void test_map_cell_set_attribute(ParamCell* cell, double v) { attribute_value(cell, v); }
+void set_attribute(ParamCell* cell, double v) { attribute_value(cell, v); }
