@@ -124,11 +124,10 @@ MapFilterCells filter_cells(const DataCell* c, bool attribute) {
   return f;
 }
 
-using disk_flat::TrimFilter;
 
 // Trims and filters the cell's own map as its parameters say: a library error number, a message
 // number (negated), or 0.
-int trim_and_filter(const DataCell* c, datamat* m, TrimFilter* used) {
+int trim_and_filter(const DataCell* c, datamat* m, disk_flat::TrimFilter* used) {
   const NumPC* count = figure::own_param<NumPC>(c, "P_TRIM_CNT");
   used->count = count ? int32_t(count->number()) : 0;
   used->mode = key(c, "P_TRIM_MODE");
@@ -139,7 +138,7 @@ int trim_and_filter(const DataCell* c, datamat* m, TrimFilter* used) {
   return 0;
 }
 
-void record_trim_filter(const DataCell* c, const TrimFilter& used) {
+void record_trim_filter(const DataCell* c, const disk_flat::TrimFilter& used) {
   if (NumPC* a = figure::own_param<NumPC>(c, "A_TRIM_CNT")) a->number(used.count);
   if (SelPC* a = figure::own_param<SelPC>(c, "A_TRIM_MODE")) a->selectionKey(used.mode);
   if (SelPC* a = figure::own_param<SelPC>(c, "A_FILTER")) a->selectionKey(used.filter);
@@ -219,7 +218,7 @@ DataCell* DiskFlatMat1DC::process() {
   windowInfo w{};
   if (!figure::take_data_window(this, in, &w)) return this;
   datamat* m = ownMap();
-  TrimFilter used;
+  disk_flat::TrimFilter used;
   if (int err = trim_and_filter(this, m, &used)) {
     report(masterModel(), err);
     return this;
@@ -436,7 +435,7 @@ int32_t DiskFlatMat2DC::preProcess() {
   }
   datamat* m = ownMap();
   if (int err = mt_extract(data, m)) return errorNumToMessage(err);
-  TrimFilter used;
+  disk_flat::TrimFilter used;
   if (int err = trim_and_filter(this, m, &used)) return err < 0 ? -err : errorNumToMessage(err);
   used_ = used;
   return 0;
