@@ -72,64 +72,6 @@ set(TS_UNITY_ALONE
   src/applications/microscope/step_ht_app.cpp
   src/applications/microscope/vexor_film_save.cpp
   src/applications/multi_surface/kvl_app.cpp
-  src/cells/diagnostics/dmi_test_dc.cpp
-  src/cells/diagnostics/environ_test_dc.cpp
-  src/cells/diagnostics/microlynx_dc.cpp
-  src/cells/disk/axial_motion_cells.cpp
-  src/cells/disk/disk_flat_maps.cpp
-  src/cells/disk/disk_flat_profile.cpp
-  src/cells/figure/angle_analysis.cpp
-  src/cells/figure/angle_surface_map.cpp
-  src/cells/figure/corner_cube_maps.cpp
-  src/cells/figure/iso_map.cpp
-  src/cells/figure/radius_slide_map.cpp
-  src/cells/figure/three_zone_surface_data.cpp
-  src/cells/managers/clip_mgr.cpp
-  src/cells/managers/filter_mgr.cpp
-  src/cells/maps/acquisition_map_cells.cpp
-  src/cells/maps/frame_map_cells.cpp
-  src/cells/maps/region_cells.cpp
-  src/cells/phase/phase_map_process.cpp
-  src/cells/phase/phase_profile_cell.cpp
-  src/cells/phase/phase_profile_process.cpp
-  src/cells/poletip/mr_ptr_cell.cpp
-  src/cells/poletip/ptr_map_cells.cpp
-  src/cells/poletip/ptr_test_ref_cell.cpp
-  src/cells/poletip/trim_cells.cpp
-  src/cells/poletip/wall_angle_cell.cpp
-  src/cells/profiles/profile_texture_groups.cpp
-  src/cells/profiles/roundness_profile_cell.cpp
-  src/cells/profiles/step_height_profile_cell.cpp
-  src/cells/roughness_waviness/adv_text_mat.cpp
-  src/cells/roughness_waviness/adv_text_mat_tree.cpp
-  src/cells/roughness_waviness/adv_text_slc.cpp
-  src/cells/roughness_waviness/areal_features.cpp
-  src/cells/roughness_waviness/areal_features_tree.cpp
-  src/cells/slider/composite_recession_cell.cpp
-  src/cells/slider/pad_map_cell.cpp
-  src/cells/slider/rail_map_cell.cpp
-  src/cells/slider/ski_jump_cell.cpp
-  src/cells/slider/slider_all2_cell.cpp
-  src/cells/slider/slider_all2_process.cpp
-  src/cells/slider/slider_all_cell.cpp
-  src/cells/slider/slider_all_process.cpp
-  src/cells/slider/slider_map_cell.cpp
-  src/cells/slider/tpc_cell.cpp
-  src/cells/spectrum/radon_profile_cell.cpp
-  src/cells/spectrum/spectrum_map_cell.cpp
-  src/cells/spectrum/texture_angle_cell.cpp
-  src/cells/spectrum/texture_lay.cpp
-  src/cells/test_map/figure_map_results.cpp
-  src/cells/test_map/height_map_results.cpp
-  src/cells/test_map/test_map_cell.cpp
-  src/cells/test_map/test_map_process.cpp
-  src/cells/test_map/zernike_results.cpp
-  src/cells/testref/auto_ap_mgr.cpp
-  src/cells/testref/mask_adjust_mgr.cpp
-  src/cells/testref/ph_multi_tst_node.cpp
-  src/cells/testref/ph_multi_tst_node_process.cpp
-  src/cells/testref/steps_map.cpp
-  src/cells/texture/material_ratio_results.cpp
   src/core/system/signal_trap.cpp
   src/files/data_file/xyz_file.cpp
   src/files/header_keys.cpp
@@ -169,14 +111,9 @@ set(TS_UNITY_ALONE
   src/instrument/phase_acquisition/camera_pedestal.cpp
   src/instrument/posinstr/qedmi.cpp
   src/instrument/posinstr/stepnet.cpp
-  src/masks/quad_f.cpp
-  src/masks/shape_kinds.cpp
-  src/model/cells/data_cell_listing.cpp
   src/platform/win/window.cpp
-  src/plot_cells/other_plot_cells.cpp
   src/plots/tidegraph/tg_image.cpp
   src/plots/tidegraph/tg_solid.cpp
-  src/results/numeric/result_groups.cpp
   src/script/app_statements.cpp
   src/script/builtins.cpp
   src/script/error_report.cpp

@@ -12,6 +12,9 @@
 #include "runtime/object.h"
 #include "views/params/bool_pc.h"
 
+// The points of the areal function curve the maps' clip and material-ratio results compute.
+inline constexpr int32_t kAfcPoints = 2000;
+
 // The map cell's "Save Data" button: the data-set save of the cell.
 inline void add_save_data_button(DataCell* c) {
   auto* save = rt::make<ActPC>();

@@ -19,7 +19,6 @@ namespace {
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 constexpr float kPi = std::numbers::pi_v<float>;
 
-float half(float v) { return static_cast<float>(static_cast<double>(v) / 2.0); }
 
 }  // namespace
 
@@ -126,7 +125,7 @@ QuadF* Geometric::asQuad() {
 
 Geometric* Geometric::setCenter() {
   float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  if (bounds(x0, y0, x1, y1)) centerPnt_->x(half(x0 + x1), half(y0 + y1));
+  if (bounds(x0, y0, x1, y1)) centerPnt_->x(half_of(x0 + x1), half_of(y0 + y1));
   return this;
 }
 

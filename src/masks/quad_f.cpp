@@ -38,7 +38,6 @@ TS_CLASS(QuadF, rt::Object, "#SS@@", rt::Archivable::no, TS_FIELDS(org_, ext_),
 namespace {
 
 // Half of a float in double precision, rounded back to float.
-float half(float v) { return static_cast<float>(static_cast<double>(v) / 2.0); }
 
 }  // namespace
 
@@ -55,8 +54,8 @@ QuadF* QuadF::newWithBounds(QuadF* q) { return rt::make<QuadF>()->withBounds(q);
 QuadF* QuadF::newOriginExtent(PointF* o, PointF* e) { return rt::make<QuadF>()->theOriginTheExtent(o, e); }
 QuadF* QuadF::newOriginCorner(PointF* o, PointF* c) { return rt::make<QuadF>()->theOriginTheCorner(o, c); }
 
-float QuadF::theCenterX() const { return theLeft() + half(theWidth()); }
-float QuadF::theCenterY() const { return theTop() + half(theHeight()); }
+float QuadF::theCenterX() const { return theLeft() + half_of(theWidth()); }
+float QuadF::theCenterY() const { return theTop() + half_of(theHeight()); }
 float QuadF::theMinimumX() const { return std::min(theLeft(), theRight()); }
 float QuadF::theMaximumX() const { return std::max(theLeft(), theRight()); }
 float QuadF::theMinimumY() const { return std::min(theTop(), theBottom()); }
@@ -114,21 +113,21 @@ QuadF* QuadF::theCornerTheCorner(PointF* a, PointF* b) {
 
 QuadF* QuadF::withBounds(QuadF* q) { return theOriginTheExtent(q->org_, q->ext_); }
 
-QuadF* QuadF::theTopCenter(PointF* p) { return theOrigin(p->x() - half(theWidth()), p->y()); }
+QuadF* QuadF::theTopCenter(PointF* p) { return theOrigin(p->x() - half_of(theWidth()), p->y()); }
 QuadF* QuadF::theTopRight(PointF* p) { return theOrigin(p->x() - theWidth(), p->y()); }
-QuadF* QuadF::theCenterLeft(PointF* p) { return theOrigin(p->x(), p->y() - half(theHeight())); }
-QuadF* QuadF::theCenter(PointF* p) { return theOrigin(p->x() - half(theWidth()), p->y() - half(theHeight())); }
-QuadF* QuadF::theCenterRight(PointF* p) { return theOrigin(p->x() - theWidth(), p->y() - half(theHeight())); }
+QuadF* QuadF::theCenterLeft(PointF* p) { return theOrigin(p->x(), p->y() - half_of(theHeight())); }
+QuadF* QuadF::theCenter(PointF* p) { return theOrigin(p->x() - half_of(theWidth()), p->y() - half_of(theHeight())); }
+QuadF* QuadF::theCenterRight(PointF* p) { return theOrigin(p->x() - theWidth(), p->y() - half_of(theHeight())); }
 QuadF* QuadF::theBottomLeft(PointF* p) { return theOrigin(p->x(), p->y() - theHeight()); }
-QuadF* QuadF::theBottomCenter(PointF* p) { return theOrigin(p->x() - half(theWidth()), p->y() - theHeight()); }
+QuadF* QuadF::theBottomCenter(PointF* p) { return theOrigin(p->x() - half_of(theWidth()), p->y() - theHeight()); }
 QuadF* QuadF::theBottomRight(PointF* p) { return theOrigin(p->x() - theWidth(), p->y() - theHeight()); }
 
 QuadF* QuadF::theLeft(float v) { return theOrigin(v, theTop()); }
 QuadF* QuadF::theRight(float v) { return theOrigin(v - theWidth(), theTop()); }
 QuadF* QuadF::theTop(float v) { return theOrigin(theLeft(), v); }
 QuadF* QuadF::theBottom(float v) { return theOrigin(theLeft(), v - theHeight()); }
-QuadF* QuadF::theCenterX(float v) { return theOrigin(v - half(theWidth()), theTop()); }
-QuadF* QuadF::theCenterY(float v) { return theOrigin(theLeft(), v - half(theHeight())); }
+QuadF* QuadF::theCenterX(float v) { return theOrigin(v - half_of(theWidth()), theTop()); }
+QuadF* QuadF::theCenterY(float v) { return theOrigin(theLeft(), v - half_of(theHeight())); }
 QuadF* QuadF::theWidth(float v) { return theExtent(v, theHeight()); }
 QuadF* QuadF::theHeight(float v) { return theExtent(theWidth(), v); }
 

@@ -8,6 +8,9 @@
 #include "runtime/object.h"
 #include "masks/point_f.h"
 
+// Half of v, halved in double precision as the shapes' corners and centres are.
+inline float half_of(float v) { return static_cast<float>(static_cast<double>(v) / 2.0); }
+
 class QuadF : public rt::Object {
   TS_OBJECT(QuadF)
  public:

@@ -54,7 +54,7 @@ const char* textOf(const rt::Value& v) {
   return nullptr;
 }
 
-rt::CharString* message(const char* fmt, const char* a, const char* b = nullptr) {
+rt::CharString* item_codes_message(const char* fmt, const char* a, const char* b = nullptr) {
   return b ? rt::CharString::sprintf(fmt, a, b) : rt::CharString::sprintf(fmt, a);
 }
 
@@ -93,7 +93,7 @@ rt::CharString* expandItemCodes(rt::Object* model, const char* text, char* out, 
     if (!row) {
       char shown[4] = {0};
       std::strncpy(shown, p, 3);
-      return message(" Unknown code \"%s\". ", shown);
+      return item_codes_message(" Unknown code \"%s\". ", shown);
     }
     p += std::strlen(row->code);
 
@@ -104,7 +104,7 @@ rt::CharString* expandItemCodes(rt::Object* model, const char* text, char* out, 
     if (!cell) u_fatal_error_box("%s: %s returned nil", kFunc, row->selector);
 
     if (!cell->perform(rt::sel<"dataValid">).integer())
-      return message(" The %s referenced by code \"%s\" \n does not contain valid data. ", row->description, row->code);
+      return item_codes_message(" The %s referenced by code \"%s\" \n does not contain valid data. ", row->description, row->code);
 
     std::string value;
     if (row->kind == ITEM_CODE_NUMBER) {
@@ -112,7 +112,7 @@ rt::CharString* expandItemCodes(rt::Object* model, const char* text, char* out, 
         const char* end = std::strchr(p + 1, '!');
         size_t len = end ? static_cast<size_t>(end - (p + 1)) : std::strlen(p + 1);
         if (len > kItemFormatMax)
-          return message(" The format specification following code \"%s\" is too long. ", row->code);
+          return item_codes_message(" The format specification following code \"%s\" is too long. ", row->code);
         std::string format(p + 1, len);
         p += 1 + len + (end ? 1 : 0);
         char buf[256];
@@ -131,7 +131,7 @@ rt::CharString* expandItemCodes(rt::Object* model, const char* text, char* out, 
       }
       value = t;
     }
-    if (value.empty()) return message(" The %s referenced by code \"%s\" is empty. ", row->description, row->code);
+    if (value.empty()) return item_codes_message(" The %s referenced by code \"%s\" is empty. ", row->description, row->code);
     if (n + value.size() >= size) return rt::CharString::sprintf("%s", kTooLong);
     std::memcpy(out + n, value.data(), value.size());
     n += value.size();

@@ -14,10 +14,10 @@
 #include "core/result_records.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
+#include "core/records.h"
 
 namespace {
 
-constexpr int32_t kNoDataLevel = 2147483640;  // map and profile values at or above it have no data
 
 // Sets every y of a curve to 0.
 void clear_counts(flt_pnt2_ary* a) {
@@ -249,7 +249,7 @@ DataCell* HistPlotDC::process() {
   if (!m || !m->matrix || !pv) return this;
   const int32_t P = pv->peak, V = pv->valley;
   const int64_t A = int64_t(P) - V + 1;
-  if (A < 1 || V >= kNoDataLevel) return this;  // a map without valid points has nothing to count
+  if (A < 1 || V >= kNoDataMin) return this;  // a map without valid points has nothing to count
   int32_t n = histogramBinsValue() < 1 ? 63 : histogramBinsValue();
   if (A < n) {
     n = int32_t(A);
@@ -400,7 +400,7 @@ DataCell* HistPlot1DC::process() {
       continue;
     }
     if ((err = size_curve(&v, n, "HistPlot1DC")) != 0) break;
-    for (int32_t k = 0; k < s->count; ++k) work.p[k] = s->items[k].z >= kNoDataLevel ? INT_MAX : s->items[k].z;
+    for (int32_t k = 0; k < s->count; ++k) work.p[k] = s->items[k].z >= kNoDataMin ? INT_MAX : s->items[k].z;
     int32_t most = 0;
     // No valid value or a range of one level: every count stays 0.
     if (hi_histo_ints(work.p, s->count, counts.p, n, V, P, &most) != 0) std::fill(counts.p, counts.p + n, 0);

@@ -16,10 +16,10 @@
 #include "files/coord_pairs.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
+#include "core/records.h"
 
 namespace {
 
-constexpr int32_t kNoDataLevel = 0x7FFFFFF8;
 
 // The distance-rule trace of a profile: x from its first point, y its value (no value for no data).
 int profile_curve(const slice* s, flt_pnt2_ary* out) {
@@ -102,7 +102,7 @@ DataCell* CMHSlcPlotDC::process() {
     if (v.items[k].y != kNoValue) ymin = std::min(ymin, double(v.items[k].y)), ymax = std::max(ymax, double(v.items[k].y));
   const float range = float(ymax - ymin), a = range / 100, b = range / 10;
   ymin = std::min(ymin, double(refs->lowerHeight) - a - b);
-  if (refs->upperHeight < kNoDataLevel) ymax = std::max(ymax, double(refs->upperHeight) + a + b);
+  if (refs->upperHeight < kNoDataMin) ymax = std::max(ymax, double(refs->upperHeight) + a + b);
   // Both marks take two points; when the two reference indexes are the same point the second
   // mark has no room left in the n + 2 points and is cut short.
   const int32_t cap = n + 2;

@@ -32,8 +32,8 @@ double angstroms_per_count(rt::Object* model) {
   return c->perform(rt::sel<"convert:from:to:">, 1.0, int32_t{102}, int32_t{11}).dbl();
 }
 
-// The source's answer to the cell's data operation, or null.
-void* answer(D2PlotDC* cell, rt::Object* source) {
+// The source's spectrum_plot_cells_answer to the cell's data operation, or null.
+void* spectrum_plot_cells_answer(D2PlotDC* cell, rt::Object* source) {
   rt::Sel op = cell->dataSelector();
   return op && source->respondsTo(op) ? source->perform(op).ptr() : nullptr;
 }
@@ -66,7 +66,7 @@ DataCell* ProfileSpectrumPlot::process() {
     if (source->respondsTo(rt::sel<"sizeArray">))
       sizes = static_cast<const dbl_ary*>(source->perform(rt::sel<"sizeArray">).ptr());
   }
-  const auto* spectra = static_cast<const std::vector<spectrumInfo*>*>(answer(this, source));
+  const auto* spectra = static_cast<const std::vector<spectrumInfo*>*>(spectrum_plot_cells_answer(this, source));
   const size_t n = spectra ? spectra->size() : 0;
   if (int err = vectorCltnSize(n)) return copyFailed(err), this;
   const double w = angstroms_per_count(masterModel());
@@ -226,7 +226,7 @@ void AutocovPlotDC::initPlotCell() {
 DataCell* AutocovPlotDC::process() {
   rt::Object* source = startProcess();
   if (!source) return this;
-  const auto* records = static_cast<const std::vector<autocovInfo*>*>(answer(this, source));
+  const auto* records = static_cast<const std::vector<autocovInfo*>*>(spectrum_plot_cells_answer(this, source));
   const size_t n = records ? records->size() : 0;
   if (int err = vectorCltnSize(n)) return copyFailed(err), this;
   for (size_t i = 0; i < n; ++i) {
@@ -262,7 +262,7 @@ void TextureLayPlotDC::initPlotCell() {
 DataCell* TextureLayPlotDC::process() {
   rt::Object* source = startProcess();
   if (!source) return this;
-  const auto* records = static_cast<const CurveCltn*>(answer(this, source));
+  const auto* records = static_cast<const CurveCltn*>(spectrum_plot_cells_answer(this, source));
   if (int err = vectorCltnSize(4)) return copyFailed(err), this;
   for (flt_pnt2_ary& v : curves()) v.count = 0;
   double lo = HUGE_VAL, hi = -HUGE_VAL;
@@ -312,7 +312,7 @@ int32_t EncEnergyPlotDC::internalXPrecNow() { return hasAperture() ? 2 : 3; }
 DataCell* EncEnergyPlotDC::process() {
   rt::Object* source = startProcess();
   if (!source) return this;
-  const auto* psf = static_cast<const psfInfo*>(answer(this, source));
+  const auto* psf = static_cast<const psfInfo*>(spectrum_plot_cells_answer(this, source));
   if (!psf) return this;
   const int32_t c = std::clamp<int32_t>(psf->energy_count, 0, kEnergyEntries);
   if (int err = vectorCltnSize(1)) return copyFailed(err), this;
@@ -372,7 +372,7 @@ namespace {
 
 // Copies the records into a cell's vectors: 0 or an error number, the extremes of the values.
 int copy_environment(D2PlotDC* cell, rt::Object* source, CurveCltn& curves, Extremes* ex, bool skipNoValue) {
-  const auto* records = static_cast<const CurveCltn*>(answer(cell, source));
+  const auto* records = static_cast<const CurveCltn*>(spectrum_plot_cells_answer(cell, source));
   const size_t n = records ? records->size() : 0;
   if (int err = cell->vectorCltnSize(n)) return err;
   return copy_records(curves, records, ex, skipNoValue);

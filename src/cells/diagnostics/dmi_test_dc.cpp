@@ -18,6 +18,8 @@
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
+#include "results/unit_converters/unit_codes.h"
+#include "cells/message_codes.h"
 
 TS_CLASS(DmiTestDC, DataSet, TS_DATASET_DESC, rt::Archivable::yes, TS_FIELDS(),
          TS_FACTORY("masterModel:dmiCtrl:linearUnitsConverter:", masterModelDmiCtrlLinear),
@@ -29,8 +31,7 @@ int64_t (*DmiTestDC::clock)() = [] { return u_time(nullptr); };
 
 namespace {
 
-constexpr int32_t kMetres = 15;
-constexpr int32_t kMsgLaserNotStable = 344, kMsgPressToStop = 908, kMsgAborted = 916;
+constexpr int32_t kMsgLaserNotStable = 344;
 
 }  // namespace
 

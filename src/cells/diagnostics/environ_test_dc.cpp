@@ -36,6 +36,7 @@
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
+#include "cells/message_codes.h"
 
 TS_CLASS(EnvironTestDC, DataSet, TS_DATASET_DESC "@@@@@@ii", rt::Archivable::yes,
          TS_FIELDS(noisePlot_, ampPlot_, duration_, removeLine_, swliStatic_, swliRate_, ampValid_, noiseValid_),
@@ -46,8 +47,7 @@ TS_CLASS(EnvironTestDC, DataSet, TS_DATASET_DESC "@@@@@@ii", rt::Archivable::yes
 
 namespace {
 
-constexpr int32_t kMsgNotEnoughData = 774, kMsgNoInstrument = 781, kMsgHardware = 570, kMsgAborted = 916,
-                  kMsgInvalidParam = 650, kMsgInternal = 614;
+constexpr int32_t kMsgNotEnoughData = 774, kMsgHardware = 570, kMsgInvalidParam = 650, kMsgInternal = 614;
 constexpr int32_t kFileTypeSwli = 24;
 constexpr int32_t kShortFrames = 512, kLongFrames = 1024;
 constexpr int32_t kStripRows = 10, kStripMaxColumns = 1024;

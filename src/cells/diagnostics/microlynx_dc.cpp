@@ -26,6 +26,7 @@
 #include "views/params/bool_pc.h"
 #include "views/params/mnu_pc.h"
 #include "views/params/num_pc.h"
+#include "cells/message_codes.h"
 
 
 TS_CLASS(MicroLynxDC, DataSet, TS_DATASET_DESC "[5@]d@@@@i$", rt::Archivable::yes,
@@ -39,20 +40,15 @@ TS_CLASS(MicroLynxDC, DataSet, TS_DATASET_DESC "[5@]d@@@@i$", rt::Archivable::ye
          TS_OP("setPos5", setPos5), TS_OP("gotoPos1", gotoPos1), TS_OP("gotoPos2", gotoPos2),
          TS_OP("gotoPos3", gotoPos3), TS_OP("gotoPos4", gotoPos4), TS_OP("gotoPos5", gotoPos5));
 
-using namespace desktop_readouts;
 
 namespace {
 
-constexpr int32_t kMsgNoInstrument = 781;       // " There is no active instrument. "
-constexpr int32_t kMsgNotInterferometer = 610;  // " Active instrument is not an interferometer. "
 constexpr int32_t kMsgNoMicrolynx = 783;        // " There is no active Micro LYNX for this instrument. "
 constexpr int32_t kMsgCannotAccess = 138;       // " Cannot access Micro LYNX. "
 constexpr int32_t kMsgNotHomed = 729;           // " Micro LYNX has not been homed. "
 constexpr int32_t kMsgPositionNotSet = 904;     // " Position has not been set. "
 constexpr int32_t kMsgInLimit = 724;            // " Micro LYNX is in a limit. "
 constexpr int32_t kMsgAtZstop = 725;            // " Micro LYNX is at the Z-Stop limit. "
-constexpr int32_t kMsgAborted = 916;            // " Processing aborted. "
-constexpr int32_t kMsgPressToStop = 908;        // " Press a key or mouse button to stop. "
 constexpr int32_t kMsgTouchToStop = 1124;       // " Touch the screen to stop. "
 constexpr int32_t kMsgReadout = 731;            // "%12.5f mm  %12.7f in"
 constexpr int32_t kAbortPauseMs = 250;
@@ -82,10 +78,10 @@ MicroLynxDC* MicroLynxDC::make(const rt::Class* cls, rt::Object* model, rt::Obje
   c->labelSTR("Micro LYNX")->identSTR("D_MICRO_LYNX");
   char zero[64];
   readout_text(zero, sizeof zero, 0);
-  c->posText_ = readout_layer(zero);
+  c->posText_ = desktop_readouts::readout_layer(zero);
   c->monitorText_ = VidMonVw::createReadoutDispText(zero);
-  c->limitNotice_ = readout_layer(messageText(kMsgInLimit));
-  c->zstopNotice_ = readout_layer(messageText(kMsgAtZstop));
+  c->limitNotice_ = desktop_readouts::readout_layer(messageText(kMsgInLimit));
+  c->zstopNotice_ = desktop_readouts::readout_layer(messageText(kMsgAtZstop));
   c->createCells(linear);
   c->needsInit_ = 1;
   c->lastReading_ = kNoValue;
@@ -350,7 +346,7 @@ MicroLynxDC* MicroLynxDC::trackMicrolynx() {
   if (!m) {
     Prompter* prompt = Prompter::showStr(messageText(startupSettings.touchScreen ? kMsgTouchToStop : kMsgPressToStop));
     if (baseLayer) prompt->attachTo(baseLayer);
-    prompt->outsideCenter(desktop_centre());
+    prompt->outsideCenter(desktop_readouts::desktop_centre());
     m = trackMotion(prompt);
     if (masterModel() && masterModel()->respondsTo(rt::sel<"resetVideoMonitor">))
       masterModel()->perform(rt::sel<"resetVideoMonitor">);
@@ -367,13 +363,13 @@ int32_t MicroLynxDC::trackMotion(Layer* prompt) {
   if (int e = pi_microlynx_status(controller_, &status, ML_HOMED)) return errorNumToMessage(e);
   if (!(status & ML_HOMED)) return kMsgNotHomed;
   if (prompt) {
-    place_below(posText_, prompt);
+    desktop_readouts::place_below(posText_, prompt);
   } else {
-    posText_->outsideCenter(desktop_centre());
+    posText_->outsideCenter(desktop_readouts::desktop_centre());
   }
   posText_->erase();
-  place_below(limitNotice_, posText_);
-  place_below(zstopNotice_, limitNotice_);
+  desktop_readouts::place_below(limitNotice_, posText_);
+  desktop_readouts::place_below(zstopNotice_, limitNotice_);
   rt::Object* hw = hardware();
   InterfHw* interf = hw && hw->isKindOf(InterfHw::staticClass()) ? static_cast<InterfHw*>(hw) : nullptr;
   if (interf) interf->clearVideoMonitor();
@@ -397,20 +393,20 @@ int32_t MicroLynxDC::trackMotion(Layer* prompt) {
     shown = lastReading_;
     readout_text(text, sizeof text, shown);
     posText_->assignSTR(text);
-    show_on_desktop(posText_);
+    desktop_readouts::show_on_desktop(posText_);
     monitorText_->assignSTR(text);
     VidMonVw::displayReadout(controller_, monitorText_, bitmap, at, monitor);
     if (int e = pi_microlynx_status(controller_, &status, ML_IN_LIMIT | ML_AT_ZSTOP)) {
       answer = errorNumToMessage(e);
       break;
     }
-    if (status & ML_IN_LIMIT) show_on_desktop(limitNotice_);
-    else take_off_desktop(limitNotice_);
-    if (status & ML_AT_ZSTOP) show_on_desktop(zstopNotice_);
-    else take_off_desktop(zstopNotice_);
+    if (status & ML_IN_LIMIT) desktop_readouts::show_on_desktop(limitNotice_);
+    else desktop_readouts::take_off_desktop(limitNotice_);
+    if (status & ML_AT_ZSTOP) desktop_readouts::show_on_desktop(zstopNotice_);
+    else desktop_readouts::take_off_desktop(zstopNotice_);
   }
   if (prompt) prompt->erase();
-  for (StringLayer* l : {posText_, limitNotice_, zstopNotice_}) take_off_desktop(l);
+  for (StringLayer* l : {posText_, limitNotice_, zstopNotice_}) desktop_readouts::take_off_desktop(l);
   if (interf) interf->clearVideoMonitor();
   if (bitmap) bitmap->free();
   return answer;

@@ -18,6 +18,7 @@
 #include "results/numeric/result_groups.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
+#include "results/unit_converters/unit_codes.h"
 
 #define TS_AXLMAT_DESC TS_MATDC_DESC "ii"
 
@@ -48,7 +49,6 @@ TS_AXL_SLC(RdlSlpSlcDC, "slopeUnitsConverter:")
 
 namespace {
 
-constexpr int32_t kPixels = 101;
 enum Kind { kSlope, kVelocity, kVelocityMag, kAccel, kAccelMag, kRadialSlope };
 
 struct Quantity {

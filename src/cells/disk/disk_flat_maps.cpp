@@ -38,6 +38,8 @@
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
+#include "results/unit_converters/unit_codes.h"
+#include "cells/message_codes.h"
 
 TS_CLASS(DiskFlatMat1DC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(),
          ::rt::class_op<"masterModel:lateralUnitsConverter:heightUnitsConverter:",
@@ -47,19 +49,13 @@ TS_CLASS(DiskFlatMat1DC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(),
 
 namespace {
 
-constexpr int32_t kPixels = 101, kCounts = 102;
 constexpr int32_t kFitLow = -67108864, kFitHigh = 67108863;
-constexpr SelPC::Entries kTrimModes = {{0, "All"}, {1, "Outside"}};
+constexpr SelPC::Entries kDiskTrimModes = {{0, "All"}, {1, "Outside"}};
 constexpr SelPC::Entries kFilterKinds = {{0, "Off"}, {1, "Lo-Pass"}, {2, "Hi-Pass"}};
 constexpr SelPC::Entries kFilterTypes = {{0, "Average"}, {1, "Median"}, {2, "2 Sigma"}};
 // The parameters both runout maps watch, by ident.
 constexpr const char* kMap1Params[] = {"P_TRIM_CNT", "P_TRIM_MODE", "P_FILTER", "P_FILTER_TYPE",
                                     "P_FILTER_TRIM", "P_FILTER_SIZE", "P_REM_SURF_TYPE"};
-
-template <class T>
-T* own(const DataCell* c, const char* ident) {
-  return figure::own_param<T>(c, ident);
-}
 
 void watch(DataCell* c, ParamCell* p) {
   p->rt::Object::addDependent(c);
@@ -90,7 +86,7 @@ void add_trim_filter_cells(DataCell* c, bool attribute, int32_t removal) {
     count->number(0);
   }
   add(count);
-  SelPC* mode = SelPC::withEntries(id("TRIM_MODE"), "Trim Mode:", kTrimModes);
+  SelPC* mode = SelPC::withEntries(id("TRIM_MODE"), "Trim Mode:", kDiskTrimModes);
   mode->dropDownMenu(0);
   if (!attribute) mode->selectionKey(0);
   add(mode);
@@ -114,26 +110,25 @@ void add_trim_filter_cells(DataCell* c, bool attribute, int32_t removal) {
 }
 
 int32_t key(const DataCell* c, const char* ident) {
-  const SelPC* s = own<SelPC>(c, ident);
+  const SelPC* s = figure::own_param<SelPC>(c, ident);
   return s ? s->selectionKey() : 0;
 }
 
 MapFilterCells filter_cells(const DataCell* c, bool attribute) {
   const char* const p = attribute ? "A_" : "P_";
   MapFilterCells f;
-  f.kind = own<ParamCell>(c, (std::string(p) + "FILTER").c_str());
-  f.type = own<ParamCell>(c, (std::string(p) + "FILTER_TYPE").c_str());
-  f.trim = own<ParamCell>(c, (std::string(p) + "FILTER_TRIM").c_str());
-  f.size = own<ParamCell>(c, (std::string(p) + "FILTER_SIZE").c_str());
+  f.kind = figure::own_param<ParamCell>(c, (std::string(p) + "FILTER").c_str());
+  f.type = figure::own_param<ParamCell>(c, (std::string(p) + "FILTER_TYPE").c_str());
+  f.trim = figure::own_param<ParamCell>(c, (std::string(p) + "FILTER_TRIM").c_str());
+  f.size = figure::own_param<ParamCell>(c, (std::string(p) + "FILTER_SIZE").c_str());
   return f;
 }
 
-using disk_flat::TrimFilter;
 
 // Trims and filters the cell's own map as its parameters say: a library error number, a message
 // number (negated), or 0.
-int trim_and_filter(const DataCell* c, datamat* m, TrimFilter* used) {
-  const NumPC* count = own<NumPC>(c, "P_TRIM_CNT");
+int trim_and_filter(const DataCell* c, datamat* m, disk_flat::TrimFilter* used) {
+  const NumPC* count = figure::own_param<NumPC>(c, "P_TRIM_CNT");
   used->count = count ? int32_t(count->number()) : 0;
   used->mode = key(c, "P_TRIM_MODE");
   used->filter = key(c, "P_FILTER");
@@ -143,10 +138,10 @@ int trim_and_filter(const DataCell* c, datamat* m, TrimFilter* used) {
   return 0;
 }
 
-void record_trim_filter(const DataCell* c, const TrimFilter& used) {
-  if (NumPC* a = own<NumPC>(c, "A_TRIM_CNT")) a->number(used.count);
-  if (SelPC* a = own<SelPC>(c, "A_TRIM_MODE")) a->selectionKey(used.mode);
-  if (SelPC* a = own<SelPC>(c, "A_FILTER")) a->selectionKey(used.filter);
+void record_trim_filter(const DataCell* c, const disk_flat::TrimFilter& used) {
+  if (NumPC* a = figure::own_param<NumPC>(c, "A_TRIM_CNT")) a->number(used.count);
+  if (SelPC* a = figure::own_param<SelPC>(c, "A_TRIM_MODE")) a->selectionKey(used.mode);
+  if (SelPC* a = figure::own_param<SelPC>(c, "A_FILTER")) a->selectionKey(used.filter);
   map_filter_record(used.applied, filter_cells(c, true));
 }
 
@@ -206,12 +201,12 @@ void DiskFlatMat1DC::updateBecause(rt::Object* sender, rt::Sel aspect) {
   MatDC::updateBecause(sender, aspect);
   if (aspect != rt::sel<"changed">) return;
   for (const char* ident : kMap1Params)
-    if (sender == own<ParamCell>(this, ident)) setDataStale(1);
+    if (sender == figure::own_param<ParamCell>(this, ident)) setDataStale(1);
 }
 
 void DiskFlatMat1DC::terminate() {
   for (const char* ident : kMap1Params)
-    if (ParamCell* p = own<ParamCell>(this, ident)) p->removeDependent(this);
+    if (ParamCell* p = figure::own_param<ParamCell>(this, ident)) p->removeDependent(this);
   MatDC::terminate();
 }
 
@@ -223,7 +218,7 @@ DataCell* DiskFlatMat1DC::process() {
   windowInfo w{};
   if (!figure::take_data_window(this, in, &w)) return this;
   datamat* m = ownMap();
-  TrimFilter used;
+  disk_flat::TrimFilter used;
   if (int err = trim_and_filter(this, m, &used)) {
     report(masterModel(), err);
     return this;
@@ -253,7 +248,7 @@ DataCell* DiskFlatMat1DC::process() {
     planeValid_ = 1;
   }
   record_trim_filter(this, used);
-  if (SelPC* a = own<SelPC>(this, "A_REM_SURF_TYPE")) a->selectionKey(removal);
+  if (SelPC* a = figure::own_param<SelPC>(this, "A_REM_SURF_TYPE")) a->selectionKey(removal);
   setDataValid(1);
   setDataStale(0);
   if (planeErr) report(masterModel(), planeErr);
@@ -277,14 +272,12 @@ DecideFn decide = [](const char* text) { return Dialog::decideSTR(nullptr, text)
 
 namespace {
 
-constexpr int32_t kMetres = 15;
-constexpr int32_t kMsgNoCalibration = 99, kMsgBadRadius = 98, kMsgNoMaskEditor = 806;
+constexpr int32_t kMsgNoCalibration = 99, kMsgBadRadius = 98;
 constexpr const char* kKeepQuestion = " Keep the auto mask figures ? ";
 constexpr const char* kMap2Params[] = {"P_AUTO_MASK",   "P_FILTER",       "P_FILTER_SIZE",
                                        "P_FILTER_TRIM", "P_FILTER_TYPE",  "P_INNER_FLYABLE_RADIUS",
                                        "P_OUTER_FLYABLE_RADIUS", "P_REM_SURF_TYPE", "P_TRIM_CNT",
                                        "P_TRIM_MODE"};
-constexpr int32_t kAfcPoints = 2000;
 
 NumPC* radius_cell(const char* ident, const char* label, rt::Object* linear, bool attribute) {
   NumPC* c = NumPC::internalUnitsUnitsConverterNew(nullptr, kMetres, linear);
@@ -298,7 +291,7 @@ NumPC* radius_cell(const char* ident, const char* label, rt::Object* linear, boo
 }
 
 double number_of(const DataCell* c, const char* ident) {
-  const NumPC* n = own<NumPC>(c, ident);
+  const NumPC* n = figure::own_param<NumPC>(c, ident);
   return n ? n->number() : 0;
 }
 
@@ -442,7 +435,7 @@ int32_t DiskFlatMat2DC::preProcess() {
   }
   datamat* m = ownMap();
   if (int err = mt_extract(data, m)) return errorNumToMessage(err);
-  TrimFilter used;
+  disk_flat::TrimFilter used;
   if (int err = trim_and_filter(this, m, &used)) return err < 0 ? -err : errorNumToMessage(err);
   used_ = used;
   return 0;
@@ -452,7 +445,7 @@ DataCell* DiskFlatMat2DC::process() {
   setDataValid(0);
   afcValid_ = 0;
   if (!figure::source_map(this, windowSelector_, nullptr)) return this;
-  const BoolPC* autoParam = own<BoolPC>(this, "P_AUTO_MASK");
+  const BoolPC* autoParam = figure::own_param<BoolPC>(this, "P_AUTO_MASK");
   const bool autoMask = autoParam && autoParam->state();
   const float inner = autoMask ? float(number_of(this, "P_INNER_FLYABLE_RADIUS")) : 0.f;
   const float outer = autoMask ? float(number_of(this, "P_OUTER_FLYABLE_RADIUS")) : 0.f;
@@ -500,13 +493,13 @@ DataCell* DiskFlatMat2DC::process() {
     report(masterModel(), err);
     return this;
   }
-  if (BoolPC* a = own<BoolPC>(this, "A_AUTO_MASK")) a->state(autoMask ? 1 : 0);
+  if (BoolPC* a = figure::own_param<BoolPC>(this, "A_AUTO_MASK")) a->state(autoMask ? 1 : 0);
   if (autoMask) {
-    if (NumPC* a = own<NumPC>(this, "A_INNER_FLYABLE_RADIUS")) a->number(inner);
-    if (NumPC* a = own<NumPC>(this, "A_OUTER_FLYABLE_RADIUS")) a->number(outer);
+    if (NumPC* a = figure::own_param<NumPC>(this, "A_INNER_FLYABLE_RADIUS")) a->number(inner);
+    if (NumPC* a = figure::own_param<NumPC>(this, "A_OUTER_FLYABLE_RADIUS")) a->number(outer);
   }
   record_trim_filter(this, used_);
-  if (SelPC* a = own<SelPC>(this, "A_REM_SURF_TYPE")) a->selectionKey(removal);
+  if (SelPC* a = figure::own_param<SelPC>(this, "A_REM_SURF_TYPE")) a->selectionKey(removal);
   setDataValid(1);
   setDataStale(0);
   return this;
@@ -584,8 +577,8 @@ void DiskFlatMat2DC::updateBecause(rt::Object* sender, rt::Sel aspect) {
   MatDC::updateBecause(sender, aspect);
   if (aspect != rt::sel<"changed"> || !sender) return;
   for (const char* ident : kMap2Params)
-    if (sender == own<ParamCell>(this, ident)) setDataStale(1);
-  const BoolPC* a = own<BoolPC>(this, "P_AUTO_MASK");
+    if (sender == figure::own_param<ParamCell>(this, ident)) setDataStale(1);
+  const BoolPC* a = figure::own_param<BoolPC>(this, "P_AUTO_MASK");
   if (sender == a && autoMaskApplied_ && !a->state()) autoMaskSwitchedOff();
 }
 
@@ -593,6 +586,6 @@ void DiskFlatMat2DC::terminate() {
   dm_free_flt_pnt2_ary(&afc_.curve);
   dropKeptFigures();
   for (const char* ident : kMap2Params)
-    if (ParamCell* p = own<ParamCell>(this, ident)) p->removeDependent(this);
+    if (ParamCell* p = figure::own_param<ParamCell>(this, ident)) p->removeDependent(this);
   MatDC::terminate();
 }

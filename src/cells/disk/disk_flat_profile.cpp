@@ -14,6 +14,8 @@
 #include "results/numeric/roughness_results.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
+#include "results/unit_converters/unit_codes.h"
+#include "cells/message_codes.h"
 
 TS_CLASS(DiskFlatSlcDC, SlcDC, TS_DATASET_DESC "@dd*cddii", rt::Archivable::yes, TS_FIELDS(),
          ::rt::class_op<"masterModel:lateralUnitsConverter:lateralSpatFreqUnitsConverter:heightUnitsConverter:",
@@ -23,8 +25,6 @@ TS_CLASS(DiskFlatSlcDC, SlcDC, TS_DATASET_DESC "@dd*cddii", rt::Archivable::yes,
 
 namespace {
 
-constexpr int32_t kPixels = 101, kCounts = 102;
-constexpr int32_t kMsgOutOfMemory = 809;
 
 }  // namespace
 

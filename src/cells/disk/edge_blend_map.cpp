@@ -47,11 +47,6 @@ constexpr SelPC::Entries kBlendFits = {{0, "None"}, {1, "Edge"}, {2, "Edge and B
 constexpr const char* kEdgeParams[] = {"P_TRIM_CNT",  "P_TRIM_MODE",          "P_BLEND_DEPTH_LIMIT",
                                        "P_BLEND_FIT", "P_ROUGH_BLEND_REJECT", "P_SHOW_BLEND_BORDER"};
 
-template <class T>
-T* own(const DataCell* c, const char* ident) {
-  return figure::own_param<T>(c, ident);
-}
-
 NumPC* depth_limit_cell(const char* ident, rt::Object* linear) {
   NumPC* n = NumPC::internalUnitsUnitsConverterNew(nullptr, kEdgeMetres, linear);
   n->identSTR(ident)->labelSTR("Blend Depth Limit:");
@@ -173,12 +168,12 @@ void EdgeMatDC::updateBecause(rt::Object* sender, rt::Sel aspect) {
     return;
   }
   for (const char* ident : kEdgeParams)
-    if (sender == own<ParamCell>(this, ident)) setDataStale(1);
+    if (sender == figure::own_param<ParamCell>(this, ident)) setDataStale(1);
 }
 
 void EdgeMatDC::terminate() {
   for (const char* ident : kEdgeParams)
-    if (ParamCell* p = own<ParamCell>(this, ident)) p->removeDependent(this);
+    if (ParamCell* p = figure::own_param<ParamCell>(this, ident)) p->removeDependent(this);
   if (linear_) linear_->free();
   linear_ = nullptr;
   MatDC::terminate();
@@ -197,9 +192,9 @@ int EdgeMatDC::prepare(const datamat* in) {
   if (sizeTo(analysis.x, analysis.y, analysis.width, analysis.height)) return -1;
   datamat* m = ownMap();
   if (int err = mt_extract(data, m)) return err;
-  const NumPC* trim = own<NumPC>(this, "P_TRIM_CNT");
+  const NumPC* trim = figure::own_param<NumPC>(this, "P_TRIM_CNT");
   const int32_t passes = trim ? int32_t(trim->number()) : 0;
-  const SelPC* mode = own<SelPC>(this, "P_TRIM_MODE");
+  const SelPC* mode = figure::own_param<SelPC>(this, "P_TRIM_MODE");
   const int32_t outside = mode ? mode->selectionKey() : 0;
   if (passes > 0)
     if (int err = mt_trim_data_mode(m, &m->window, passes, outside == 1)) return err;
@@ -213,13 +208,13 @@ DataCell* EdgeMatDC::process() {
   setDataValid(0);
   const datamat* in = figure::source_map(this, rt::Sel(), nullptr);
   if (!in) return this;
-  const NumPC* limitCell = own<NumPC>(this, "P_BLEND_DEPTH_LIMIT");
+  const NumPC* limitCell = figure::own_param<NumPC>(this, "P_BLEND_DEPTH_LIMIT");
   const double limit = limitCell ? limitCell->number() : 0;
-  const SelPC* fitCell = own<SelPC>(this, "P_BLEND_FIT");
+  const SelPC* fitCell = figure::own_param<SelPC>(this, "P_BLEND_FIT");
   const int32_t fit = fitCell ? fitCell->selectionKey() : 0;
-  const BoolPC* rejectCell = own<BoolPC>(this, "P_ROUGH_BLEND_REJECT");
+  const BoolPC* rejectCell = figure::own_param<BoolPC>(this, "P_ROUGH_BLEND_REJECT");
   const uint8_t reject = rejectCell && rejectCell->state() ? 1 : 0;
-  const BoolPC* borderCell = own<BoolPC>(this, "P_SHOW_BLEND_BORDER");
+  const BoolPC* borderCell = figure::own_param<BoolPC>(this, "P_SHOW_BLEND_BORDER");
   const uint8_t border = borderCell && borderCell->state() ? 1 : 0;
   rt::Object* model = masterModel();
   int err = prepare(in);
@@ -247,13 +242,13 @@ DataCell* EdgeMatDC::process() {
     report_library_error(model, err);
     return this;
   }
-  const NumPC* trim = own<NumPC>(this, "P_TRIM_CNT");
-  if (NumPC* a = own<NumPC>(this, "A_TRIM_CNT")) a->number(trim ? double(int32_t(trim->number())) : 0);
-  const SelPC* mode = own<SelPC>(this, "P_TRIM_MODE");
-  if (SelPC* a = own<SelPC>(this, "A_TRIM_MODE")) a->selectionKey(mode ? mode->selectionKey() : 0);
-  if (NumPC* a = own<NumPC>(this, "A_BLEND_DEPTH_LIMIT")) a->number(limit);
-  if (SelPC* a = own<SelPC>(this, "A_BLEND_FIT")) a->selectionKey(fit);
-  if (BoolPC* a = own<BoolPC>(this, "A_ROUGH_BLEND_REJECT")) a->state(reject);
+  const NumPC* trim = figure::own_param<NumPC>(this, "P_TRIM_CNT");
+  if (NumPC* a = figure::own_param<NumPC>(this, "A_TRIM_CNT")) a->number(trim ? double(int32_t(trim->number())) : 0);
+  const SelPC* mode = figure::own_param<SelPC>(this, "P_TRIM_MODE");
+  if (SelPC* a = figure::own_param<SelPC>(this, "A_TRIM_MODE")) a->selectionKey(mode ? mode->selectionKey() : 0);
+  if (NumPC* a = figure::own_param<NumPC>(this, "A_BLEND_DEPTH_LIMIT")) a->number(limit);
+  if (SelPC* a = figure::own_param<SelPC>(this, "A_BLEND_FIT")) a->selectionKey(fit);
+  if (BoolPC* a = figure::own_param<BoolPC>(this, "A_ROUGH_BLEND_REJECT")) a->state(reject);
   setDataValid(1);
   setDataStale(0);
   return this;

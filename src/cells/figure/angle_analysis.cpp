@@ -27,6 +27,7 @@
 #include "runtime/class_def.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
+#include "results/unit_converters/unit_codes.h"
 
 TS_CLASS(OrvaneAngAngleDC, DataSet, TS_DATASET_DESC, rt::Archivable::no, TS_FIELDS(),
          TS_FACTORY("masterModel:lateralUnitsConverter:heightUnitsConverter:", make),
@@ -38,7 +39,6 @@ TS_CLASS(OrvaneAngAngleDC, DataSet, TS_DATASET_DESC, rt::Archivable::no, TS_FIEL
 
 namespace {
 
-constexpr int32_t kPixels = 101, kCounts = 102, kRadians = 36;
 constexpr int32_t kLo = -67108864, kHi = 67108863;
 // The messages of the analysis.
 constexpr int32_t kMasksRequired = 1098, kEmptyTest = 367, kTestOutside = 844, kEmptyRef = 366, kRefOutside = 842,
@@ -62,7 +62,7 @@ struct Region {
   bool pointwise = false;
   windowInfo window{};
 };
-int32_t region_of(mask* m, const windowInfo& data, int32_t emptyMsg, int32_t outsideMsg, Region* r) {
+int32_t angle_region_of(mask* m, const windowInfo& data, int32_t emptyMsg, int32_t outsideMsg, Region* r) {
   dataExtent e{};
   uint8_t empty = 0, full = 0, rect = 0;
   mt_mask_status(m, &e, &empty, &full, &rect);
@@ -227,8 +227,8 @@ int32_t OrvaneAngAngleDC::analyse() {
   mask* refMask = mask_of(editor, rt::sel<"referenceMask">);
   if (testRef) {
     if (!testMask || !refMask) return kMasksRequired;
-    if (int32_t m = region_of(testMask, data, kEmptyTest, kTestOutside, &test)) return m;
-    if (int32_t m = region_of(refMask, data, kEmptyRef, kRefOutside, &ref)) return m;
+    if (int32_t m = angle_region_of(testMask, data, kEmptyTest, kTestOutside, &test)) return m;
+    if (int32_t m = angle_region_of(refMask, data, kEmptyRef, kRefOutside, &ref)) return m;
     if (test.m && ref.m) wn_union(&test.window, &ref.window, &data);
     else if (test.m) data = test.window;
     else if (ref.m) data = ref.window;

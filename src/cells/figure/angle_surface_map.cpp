@@ -26,6 +26,8 @@
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
 #include "views/params/surf_pc.h"
+#include "results/unit_converters/unit_codes.h"
+#include "cells/message_codes.h"
 
 
 TS_CLASS(OrvaneAngSurfDC, MatDC, TS_MATDC_DESC "@@@@@@@@@d", rt::Archivable::yes,
@@ -40,12 +42,10 @@ TS_CLASS(OrvaneAngSurfDC, MatDC, TS_MATDC_DESC "@@@@@@@@@d", rt::Archivable::yes
 
 namespace {
 
-constexpr int32_t kCounts = 102, kRadians = 36;
-constexpr int32_t kOutOfMemory = 809;
 constexpr int32_t kLow = -67108864, kHigh = 67108863;
 // The "Remove:" keys: piston; piston and tilt; with power; anything more takes the cylinder.
 constexpr int32_t kPiston = 1, kPlane = 3, kSphere = 7;
-constexpr SelPC::Entries kTrimModes = {{0, "All    "}, {1, "Outside"}};
+constexpr SelPC::Entries kAngleTrimModes = {{0, "All    "}, {1, "Outside"}};
 
 }  // namespace
 
@@ -77,7 +77,7 @@ void OrvaneAngSurfDC::createParams() {
   trimCntPC_->identSTR("P_TRIM_CNT")->labelSTR("Trim:");
   trimCntPC_->minNumber(0)->defaultPrec(0)->defaultWidth(0);
   trimCntPC_->number(0);
-  trimModePC_ = SelPC::withEntries("P_TRIM_MODE", "Trim Mode:", kTrimModes);
+  trimModePC_ = SelPC::withEntries("P_TRIM_MODE", "Trim Mode:", kAngleTrimModes);
   trimModePC_->dropDownMenu(0)->selectionKey(0);
   remSurfTypePC_ = SurfPC::newCell(nullptr);
   remSurfTypePC_->selectionKey(kPlane);
@@ -92,7 +92,7 @@ void OrvaneAngSurfDC::createAttribs() {
   trimCntAttr_ = rt::make<NumPC>();
   trimCntAttr_->identSTR("A_TRIM_CNT")->labelSTR("Trimmed:");
   trimCntAttr_->defaultPrec(0)->defaultWidth(2);
-  trimModeAttr_ = SelPC::withEntries("A_TRIM_MODE", "Trim Mode:", kTrimModes);
+  trimModeAttr_ = SelPC::withEntries("A_TRIM_MODE", "Trim Mode:", kAngleTrimModes);
   remSurfTypeAttr_ = SurfPC::newCell(nullptr);
   remSurfTypeAttr_->identSTR("A_REM_SURF_TYPE")->labelSTR("Removed:");
   for (ParamCell* a : {static_cast<ParamCell*>(trimCntAttr_), static_cast<ParamCell*>(trimModeAttr_),
@@ -142,7 +142,7 @@ int32_t OrvaneAngSurfDC::preProcess() {
   const auto* area = figure::record<const windowInfo>(source, windowInfoSelector_);
   if (!in || !in->matrix) return errorNumToMessage(ERR_INVALID_PARAM);
   const windowInfo w = area ? *area : in->window;
-  if (sizeTo(w.x, w.y, w.width, w.height)) return kOutOfMemory;
+  if (sizeTo(w.x, w.y, w.width, w.height)) return kMsgOutOfMemory;
   datamat* m = ownMap();
   int err = mt_extract(in, m);
   const int passes = int(trimCntPC_ ? trimCntPC_->number() : 0);
@@ -172,7 +172,7 @@ DataCell* OrvaneAngSurfDC::process() {
   const int32_t t = trimModePC_ ? trimModePC_->selectionKey() : 0;
   const int32_t h = int32_t(worldCoordExtent() & 0xFFFF);
   // Out of memory was reported when the map was given its window.
-  if (int32_t message = preProcess()) return fail(message == kOutOfMemory ? 0 : message, false);
+  if (int32_t message = preProcess()) return fail(message == kMsgOutOfMemory ? 0 : message, false);
   datamat* m = ownMap();
   if (int err = mt_find_data_window(m, &m->window, &window_)) return fail(err, true);
   int32_t r2 = 0;

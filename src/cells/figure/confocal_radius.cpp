@@ -72,7 +72,7 @@ struct NullErrorGroup::ValueRow {
 namespace {
 
 template <class T>
-T* new_group(const rt::Class* cls, rt::Object* model, const char* label, const char* ident) {
+T* confocal_new_group(const rt::Class* cls, rt::Object* model, const char* label, const char* ident) {
   DataCell* d = DataCell::masterModelNew(cls ? cls : T::staticClass(), model);
   if (!d || !d->isKindOf(T::staticClass())) return nullptr;
   d->labelSTR(label)->identSTR(ident)->menuKey(3);
@@ -171,7 +171,7 @@ int32_t NullErrorGroup::focus(rt::Object* map, const MapSelectors& s, void* out)
 
 ConfocalRadCrvDC* ConfocalRadCrvDC::make(const rt::Class* cls, rt::Object* model, int32_t heightUnits,
                                          rt::Object* height, int32_t linearUnits, rt::Object* linear) {
-  auto* g = new_group<ConfocalRadCrvDC>(cls, model, "Radius of Curvature", "D_RADIUS_CURVATURE");
+  auto* g = confocal_new_group<ConfocalRadCrvDC>(cls, model, "Radius of Curvature", "D_RADIUS_CURVATURE");
   if (!g) return nullptr;
   g->setUnits(heightUnits, height, linearUnits, linear);
   g->addValues(confocal_rows());
@@ -226,7 +226,7 @@ DataCell* ConfocalRadCrvDC::process() {
 
 CatseyeRadCrvDC* CatseyeRadCrvDC::make(const rt::Class* cls, rt::Object* model, int32_t heightUnits,
                                        rt::Object* height, int32_t linearUnits, rt::Object* linear) {
-  auto* g = new_group<CatseyeRadCrvDC>(cls, model, "Null Error", "D_CATSEYE_NULL_ERROR");
+  auto* g = confocal_new_group<CatseyeRadCrvDC>(cls, model, "Null Error", "D_CATSEYE_NULL_ERROR");
   if (!g) return nullptr;
   g->setUnits(heightUnits, height, linearUnits, linear);
   g->addValues(catseye_rows());

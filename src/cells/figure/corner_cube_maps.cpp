@@ -38,6 +38,8 @@
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
+#include "results/unit_converters/unit_codes.h"
+#include "cells/message_codes.h"
 
 
 namespace corner_cube {
@@ -63,12 +65,10 @@ TS_CLASS(CornCubeMat2DC, MatDC, TS_MATDC_DESC "iidi", rt::Archivable::yes,
 
 namespace {
 
-constexpr int32_t kCounts = 102;
 constexpr int32_t kFitLow = -67108864, kFitHigh = 67108863;  // accepted, not applied
-constexpr int32_t kMsgNoMaskEditor = 806, kMsgNoSectors = 207;
+constexpr int32_t kMsgNoSectors = 207;
 constexpr const char* kKeepQuestion = " Keep the auto mask figures ? ";
-constexpr SelPC::Entries kTrimModes = {{0, "All"}, {1, "Outside"}};
-constexpr double kPi = std::numbers::pi;
+constexpr SelPC::Entries kCornerTrimModes = {{0, "All"}, {1, "Outside"}};
 
 // The automatic mask's corners, dx = a R + b s and dy = c R + d s, three rows per sector.
 constexpr double kHalfRoot3 = 0.8660254037844386, kTwoOverRoot3 = 1.1547005383792515,
@@ -101,7 +101,7 @@ void add_trim_params(DataCell* c) {
   count->identSTR("P_TRIM_CNT")->labelSTR("Trim:");
   count->minNumber(0)->defaultPrec(0);
   count->number(0);
-  SelPC* mode = SelPC::withEntries("P_TRIM_MODE", "Trim Mode:", kTrimModes);
+  SelPC* mode = SelPC::withEntries("P_TRIM_MODE", "Trim Mode:", kCornerTrimModes);
   mode->selectionKey(0)->dropDownMenu(0);
   for (ParamCell* p : {static_cast<ParamCell*>(count), static_cast<ParamCell*>(mode)}) {
     p->rt::Object::addDependent(c);
@@ -114,7 +114,7 @@ void add_trim_attribs(DataCell* c) {
   count->defaultPrec(0);
   count->readOnly(1);
   c->addAttrib(count);
-  SelPC* mode = SelPC::withEntries("A_TRIM_MODE", "Trim Mode:", kTrimModes);
+  SelPC* mode = SelPC::withEntries("A_TRIM_MODE", "Trim Mode:", kCornerTrimModes);
   mode->readOnly(1);
   c->addAttrib(mode);
 }
@@ -378,12 +378,12 @@ void CornCubeMat2DC::dihedralErrors(const tiltInfo* t, int sectors, double n, do
     const double c = std::cos(theta), s = std::sin(theta);
     return ((p.x_tilt * c - p.y_tilt * s) - (q.x_tilt * c - q.y_tilt * s)) / (kDihedralFactor * n);
   };
-  const auto rad = [](double degrees) { return degrees * kPi / 180; };
+  const auto rad = [](double degrees) { return degrees * std::numbers::pi / 180; };
   if (sectors == 6) {
     for (int i = 0; i < 3; ++i) {
       const double theta = rad(60.0 * i + 60);
       const int j = i < 2 ? i + 5 : 1;
-      out[i] = (h(t[i], t[i + 1], theta) + h(t[i + 3], t[j - 1], theta + kPi)) / 2;
+      out[i] = (h(t[i], t[i + 1], theta) + h(t[i + 3], t[j - 1], theta + std::numbers::pi)) / 2;
     }
     return;
   }
@@ -391,7 +391,7 @@ void CornCubeMat2DC::dihedralErrors(const tiltInfo* t, int sectors, double n, do
   tiltInfo first = t[0];
   first.x_tilt = -first.x_tilt;
   first.y_tilt = -first.y_tilt;
-  first.tilt_ang += kPi;
+  first.tilt_ang += std::numbers::pi;
   out[0] = h(t[0], t[1], rad(60));
   out[1] = h(t[1], t[2], rad(120));
   out[2] = h(t[2], first, rad(180));

@@ -24,6 +24,8 @@
 #include "views/params/iso_sel_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
+#include "results/unit_converters/unit_codes.h"
+#include "cells/message_codes.h"
 
 
 TS_CLASS(IsoMatDC, MatDC, TS_MATDC_DESC "dddddd", rt::Archivable::yes,
@@ -38,33 +40,32 @@ TS_CLASS(IsoMatDC, MatDC, TS_MATDC_DESC "dddddd", rt::Archivable::yes,
 
 namespace {
 
-constexpr int32_t kCounts = 102, kFringes = 103, kMetres = 15;
-constexpr int32_t kCannotCalculate = 171, kEmptyDefaultMask = 364, kNoPointsInDefaultMask = 838,
+constexpr int32_t kEmptyDefaultMask = 364, kNoPointsInDefaultMask = 838,
                   kNoPartDiameter = 877;
-constexpr int32_t kLow = -67108864, kHigh = 67108863;
+constexpr int32_t kIsoLow = -67108864, kIsoHigh = 67108863;
 // The rotationally symmetric Zernike terms of third, fifth, seventh and ninth order.
 constexpr int kSymmetricTerms[] = {8, 15, 24, 35};
 constexpr int kPowerTerm = 3;
 
 constexpr const char* kParamIdents[] = {"P_RAD_N", "P_RAD_M", "P_WAVE", "P_PART_DIAM", "P_ISO"};
 
-struct Number {
+struct IsoNumber {
   const char* label;
   const char* ident;
   double value;
   int32_t decimals;
 };
 constexpr double kTestWavelength = 546.07 / 1e9;
-constexpr Number kParams[] = {{"Radius  (nominal): ", "P_RAD_N", 0, 2},
+constexpr IsoNumber kParams[] = {{"Radius  (nominal): ", "P_RAD_N", 0, 2},
                               {"Radius (measured): ", "P_RAD_M", 0, 2},
                               {"Wavelength:        ", "P_WAVE", kTestWavelength, 2},
                               {"Part Diameter:     ", "P_PART_DIAM", 0, 1}};
-constexpr Number kAttribs[] = {{"Radius  (nominal): ", "A_RAD_N", 0, 2},
+constexpr IsoNumber kIsoAttribs[] = {{"Radius  (nominal): ", "A_RAD_N", 0, 2},
                                {"Radius (measured): ", "A_RAD_M", 0, 2},
                                {"Wavelength:        ", "A_WAVE", kTestWavelength, 4},
                                {"Part Diameter:     ", "A_PART_DIAM", 0, 1}};
 
-NumPC* length_cell(const Number& n, rt::Object* linear) {
+NumPC* length_cell(const IsoNumber& n, rt::Object* linear) {
   NumPC* p = NumPC::internalUnitsUnitsConverterNew(nullptr, kMetres, linear);
   p->identSTR(n.ident)->labelSTR(n.label);
   p->defaultWidth(7)->defaultPrec(n.decimals);
@@ -146,7 +147,7 @@ IsoMatDC* IsoMatDC::createResults() {
 
 IsoMatDC* IsoMatDC::createParams() {
   rt::Object* linear = model_converter(masterModel(), rt::sel<"linearUnitsConverter">);
-  for (const Number& n : kParams) {
+  for (const IsoNumber& n : kParams) {
     NumPC* p = length_cell(n, linear);
     p->rt::Object::addDependent(this);
     addParam(p);
@@ -159,7 +160,7 @@ IsoMatDC* IsoMatDC::createParams() {
 
 IsoMatDC* IsoMatDC::createAttribs() {
   rt::Object* linear = model_converter(masterModel(), rt::sel<"linearUnitsConverter">);
-  for (const Number& n : kAttribs) {
+  for (const IsoNumber& n : kIsoAttribs) {
     NumPC* p = length_cell(n, linear);
     p->readOnly(1);
     addAttrib(p);
@@ -210,7 +211,7 @@ int IsoMatDC::rotationallySymmetric(int32_t selected, double k) {
   if (int err = pv_peakval(&work_, nullptr, &pv)) return err;
   if (selected & kRsi) rsi_ = pv.pv * k;
   // What is left once the symmetric part is taken away: the non-rotationally-symmetric deviation.
-  if (int err = mt_subtract_in_place(&work_, m, kLow, kHigh)) return err;
+  if (int err = mt_subtract_in_place(&work_, m, kIsoLow, kIsoHigh)) return err;
   double rms = 0;
   if (int err = mt_rms(&work_, nullptr, &rms)) return err;
   if (selected & kRmsA) rmsA_ = rms * k;
@@ -240,7 +241,7 @@ DataCell* IsoMatDC::process() {
   const double rn = number("P_RAD_N"), rm = number("P_RAD_M"), diameter = number("P_PART_DIAM");
   const double lm = figure::number(model, rt::sel<"wavelengthIn">, 0), lt = number("P_WAVE");
   // The values are counted in waves of the test wavelength: a wavelength of 0 has none.
-  if (!(lm > 0) || !(lt > 0)) return failMessage(kCannotCalculate);
+  if (!(lm > 0) || !(lt > 0)) return failMessage(kMsgCannotCalculate);
   const bool sphere = rn != 0 && rm != 0;
   const double k = lm / lt;
   const windowInfo* w = &m->window;
@@ -249,7 +250,7 @@ DataCell* IsoMatDC::process() {
   peakvalInfo pv{};
   if (!sphere) {
     if (int err = fi_fit_poly_surf(m, w, FIT_PLANE, &fit, nullptr)) return failLibrary(err);
-    if (int err = mt_subtract_fit(m, w, &fit, kLow, kHigh)) return failLibrary(err);
+    if (int err = mt_subtract_fit(m, w, &fit, kIsoLow, kIsoHigh)) return failLibrary(err);
     if (int err = mt_rms(m, w, &rms)) return failLibrary(err);
     if (selected & kRmsT) rmsT_ = rms * k;
     if (int err = fi_fit_poly_surf(m, w, FIT_SPHERE, &fit, &rms)) return failLibrary(err);
@@ -259,7 +260,7 @@ DataCell* IsoMatDC::process() {
       if (int err = mt_max_valid_radius2(m, w, &r2)) return failLibrary(err);
       sag_ = std::fabs(fit.x2y2_coef * double(r2)) * k;
     }
-    if (int err = mt_subtract_fit(m, w, &fit, kLow, kHigh)) return failLibrary(err);
+    if (int err = mt_subtract_fit(m, w, &fit, kIsoLow, kIsoHigh)) return failLibrary(err);
     if (int err = pv_peakval(m, w, &pv)) return failLibrary(err);
     if (selected & kIrr) irr_ = pv.pv * k;
     if (selected & (kRsi | kRmsA))
@@ -269,10 +270,10 @@ DataCell* IsoMatDC::process() {
     if (sagitta && diameter == 0) return failMessage(kNoPartDiameter);
     const double h = diameter / (2 * rn);
     // A part wider than the nominal sphere has no sagitta over its diameter.
-    if (sagitta && !(h * h <= 1)) return failMessage(kCannotCalculate);
+    if (sagitta && !(h * h <= 1)) return failMessage(kMsgCannotCalculate);
     if (int err = fi_fit_poly_surf(m, w, FIT_SPHERE, &fit, &rms)) return failLibrary(err);
     if (selected & kRmsI) rmsI_ = rms * k;
-    if (int err = mt_subtract_fit(m, w, &fit, kLow, kHigh)) return failLibrary(err);
+    if (int err = mt_subtract_fit(m, w, &fit, kIsoLow, kIsoHigh)) return failLibrary(err);
     if (int err = pv_peakval(m, w, &pv)) return failLibrary(err);
     if (selected & kIrr) irr_ = pv.pv * k;
     if (selected & (kRsi | kRmsA))

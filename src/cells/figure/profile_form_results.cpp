@@ -109,7 +109,7 @@ DataCell* QuadTestDC::process() {
     for (Values& a : arrays_) a.v.resize(n, kNoValue);
   } catch (const std::bad_alloc&) {
     for (Values& a : arrays_) a.v.clear(), a.bind();
-    if (rt::Object* model = masterModel()) model->perform(rt::sel<"errorNum:">, ph_slc::kMsgOutOfMemory);
+    if (rt::Object* model = masterModel()) model->perform(rt::sel<"errorNum:">, kMsgOutOfMemory);
     return this;
   }
   bool any = false;

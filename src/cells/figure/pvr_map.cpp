@@ -28,6 +28,8 @@
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
+#include "results/unit_converters/unit_codes.h"
+#include "cells/message_codes.h"
 
 
 TS_CLASS(PvrDC, MatDC, TS_MATDC_DESC "idddddi", rt::Archivable::yes,
@@ -44,8 +46,7 @@ TS_CLASS(PvrDC, MatDC, TS_MATDC_DESC "idddddi", rt::Archivable::yes,
 
 namespace {
 
-constexpr int32_t kCounts = 102;
-constexpr int32_t kNoTarget = 0, kCannotCalculate = 171, kOutOfMemory = 809;
+constexpr int32_t kNoTarget = 0;
 constexpr int kTerms = 36;
 
 // The surface-removal bits and the fitted coefficients each stands for.
@@ -59,10 +60,10 @@ constexpr SelPC::Entries kClipModes = {{0, "Equal"}, {1, "Manual"}, {2, "Automat
 constexpr SelPC::Entries kScales = {{0, "Linked"}, {1, "Independent"}};
 constexpr SelPC::Entries kOnOff = {{0, "Off"}, {1, "On"}};
 
-constexpr const char* kParamIdents[] = {"P_PVR_CLIP_MODE", "P_PVR_N", "P_PVR_MAX_CLIP",
+constexpr const char* kPvrParamIdents[] = {"P_PVR_CLIP_MODE", "P_PVR_N", "P_PVR_MAX_CLIP",
                                         "P_PVR_MIN_CLIP", "P_PVR_CHART_PV_SCALE", "P_PVR_REMOVE_RESIDUAL"};
 
-rt::CharString* message(int32_t n) { return rt::make<rt::CharString>(messageText(n)); }
+rt::CharString* pvr_message(int32_t n) { return rt::make<rt::CharString>(messageText(n)); }
 
 }  // namespace
 
@@ -331,7 +332,7 @@ bool PvrDC::placeBand(const datamat* in, double w) {
     clipLow_ = number("P_PVR_MIN_CLIP");
     if (is_no_value(clipHigh_) || is_no_value(clipLow_)) {
       warn("Must set Max and Min clip values.", 1.5f);
-      failMessage(kCannotCalculate);
+      failMessage(kMsgCannotCalculate);
       return false;
     }
     return true;
@@ -339,7 +340,7 @@ bool PvrDC::placeBand(const datamat* in, double w) {
   if (mode == kAutomatic) {
     robustBand band{};
     if (int err = pvr_min_remove_band(in, fitPvInfo_.peak, fitPvInfo_.valley, w, pvr_, &band)) {
-      failMessage(err == ERR_NO_MEM ? kOutOfMemory : errorNumToMessage(err));
+      failMessage(err == ERR_NO_MEM ? kMsgOutOfMemory : errorNumToMessage(err));
       return false;
     }
     // With no point near either extreme every placement clips nothing: the centred band is one.
@@ -357,13 +358,13 @@ bool PvrDC::placeBand(const datamat* in, double w) {
 void PvrDC::updateBecause(rt::Object* sender, rt::Sel aspect) {
   MatDC::updateBecause(sender, aspect);
   if (aspect != rt::sel<"changed"> || !sender) return;
-  for (const char* ident : kParamIdents)
+  for (const char* ident : kPvrParamIdents)
     if (sender == param(ident)) dataStale(1);
 }
 
 void PvrDC::terminate() {
   for (datamat* m : {&res_, &fit_, &clip_}) dm_free_data(m);
-  for (const char* ident : kParamIdents)
+  for (const char* ident : kPvrParamIdents)
     if (ParamCell* p = param(ident)) p->rt::Object::removeDependent(this);
   MatDC::terminate();
 }
@@ -410,9 +411,9 @@ int32_t PvrDC::anyDataToSave() {
 }
 
 rt::CharString* PvrDC::saveDataToAsWith(const char* path, int32_t code, int32_t option) {
-  if (!anyDataToSave()) return message(794);
-  if (!path || !*path) return message(614);
-  if (!savableFileKind(code)) return message(1146);
+  if (!anyDataToSave()) return pvr_message(794);
+  if (!path || !*path) return pvr_message(614);
+  if (!savableFileKind(code)) return pvr_message(1146);
   acmat* ac = target_ == kClipped && acDataValid() ? acmatPtr() : nullptr;
   return saveDataToRecordsAsWith(path, dfattrPtr(), ac, target(), 1, code, option, 1);
 }

@@ -16,6 +16,8 @@
 #include "results/numeric/result_groups.h"
 #include "runtime/class_def.h"
 #include "views/params/bool_pc.h"
+#include "results/unit_converters/unit_codes.h"
+#include "cells/message_codes.h"
 
 
 TS_CLASS(RadSlMatDC, MatDC, TS_MATDC_DESC "ddddddddddiii", rt::Archivable::yes,
@@ -30,9 +32,7 @@ TS_CLASS(RadSlMatDC, MatDC, TS_MATDC_DESC "ddddddddddiii", rt::Archivable::yes,
 
 namespace {
 
-constexpr int32_t kCounts = 102, kMetres = 15;
-constexpr int32_t kMsgCannotCalculate = 171;
-constexpr int32_t kLow = -67108864, kHigh = 67108863;
+constexpr int32_t kSlideLow = -67108864, kSlideHigh = 67108863;
 
 }  // namespace
 
@@ -148,7 +148,7 @@ DataCell* RadSlMatDC::process() {
     if (int err = fi_fit_poly_surf(m, &m->window, FIT_CYLINDER, &cylinder_, nullptr)) return failLibrary(err);
   surfInfo sphere{};
   if (int err = fi_fit_poly_surf(m, &m->window, FIT_SPHERE, &sphere, nullptr)) return failLibrary(err);
-  if (int err = mt_subtract_fit(m, &m->window, &sphere, kLow, kHigh)) return failLibrary(err);
+  if (int err = mt_subtract_fit(m, &m->window, &sphere, kSlideLow, kSlideHigh)) return failLibrary(err);
   peakvalInfo* pv = peakvalInfoPtr();
   if (int err = pv_peakval(m, &m->window, pv)) return failLibrary(err);
 

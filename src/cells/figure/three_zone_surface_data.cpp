@@ -5,6 +5,7 @@
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "views/params/num_pc.h"
+#include "results/unit_converters/unit_codes.h"
 
 TS_CLASS(RadSl3ZDC, DataSet, TS_DATASET_DESC, rt::Archivable::yes, TS_FIELDS(),
          TS_FACTORY("masterModel:", masterModelNewSurface), TS_OP("datamatPtr", datamatPtr),
@@ -12,7 +13,6 @@ TS_CLASS(RadSl3ZDC, DataSet, TS_DATASET_DESC, rt::Archivable::yes, TS_FIELDS(),
 
 namespace {
 
-constexpr int32_t kPixels = 101, kCounts = 102, kMetres = 15;
 
 rt::Object* converter(rt::Object* model, rt::Sel which) {
   return model && model->respondsTo(which) ? model->perform(which).obj() : nullptr;

@@ -26,8 +26,9 @@
 #include "views/params/mnu_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
+#include "results/unit_converters/unit_codes.h"
+#include "cells/cell_makers.h"
 
-using namespace clip_mgr;
 
 TS_CLASS(ClipMgr, rt::Object, "#SS@@@@@@@@@@@@@@@@ddd@@@iI", rt::Archivable::yes,
          TS_FIELDS(model_, client_, highClip_, highPct_, highMode_, highRef_, lowClip_, lowPct_, lowMode_, lowRef_,
@@ -44,14 +45,11 @@ TS_CLASS(ClipMgr, rt::Object, "#SS@@@@@@@@@@@@@@@@ddd@@@iI", rt::Archivable::yes
 
 namespace {
 
-constexpr int32_t kPhaseCounts = 102;
-constexpr int32_t kMetres = 15;
-constexpr int32_t kAfcPoints = 2000;
 
-bool none(double v) { return v == kNoValue || !std::isfinite(v); }
+bool clip_none(double v) { return v == kNoValue || !std::isfinite(v); }
 
 using Entries = std::initializer_list<std::pair<int32_t, const char*>>;
-const Entries kModes = {{0, "Fixed"},      {1, "Pct Peak"},   {2, "Pct Valley"},
+const Entries kZClipModes = {{0, "Fixed"},      {1, "Pct Peak"},   {2, "Pct Valley"},
                         {3, "Pct PV"},     {4, "Pct AvgHgt"}, {5, "Pct Points"}};
 const Entries kRefs = {{1, "Zero"},       {0, "Peak"},       {2, "Valley"},      {3, "Mean"},
                        {4, "AvgHgt"},     {5, "Rpk Thresh"}, {6, "Rvk Thresh"},  {7, "Rk MidPoint"}};
@@ -102,16 +100,16 @@ ClipMgr* ClipMgr::createParams() {
   };
   highClip_ = level("P_HI_ZCLIP", "High Clip:");
   highPct_ = percent("P_HI_ZCLIP_PERC", "High Clip Pct:");
-  highMode_ = selection("P_HI_ZCLIP_MODE", "High Clip Mode:", kModes);
-  highMode_->selectionKey(kFixed);
+  highMode_ = selection("P_HI_ZCLIP_MODE", "High Clip Mode:", kZClipModes);
+  highMode_->selectionKey(clip_mgr::kFixed);
   highRef_ = selection("P_HI_ZCLIP_REFERENCE", "High Clip Ref:", kRefs);
-  highRef_->selectionKey(kRefZero);
+  highRef_->selectionKey(clip_mgr::kRefZero);
   lowClip_ = level("P_LO_ZCLIP", "Low Clip:");
   lowPct_ = percent("P_LOW_ZCLIP_PERC", "Low Clip Pct:");
-  lowMode_ = selection("P_LOW_ZCLIP_MODE", "Low Clip Mode:", kModes);
-  lowMode_->selectionKey(kFixed);
+  lowMode_ = selection("P_LOW_ZCLIP_MODE", "Low Clip Mode:", kZClipModes);
+  lowMode_->selectionKey(clip_mgr::kFixed);
   lowRef_ = selection("P_LOW_ZCLIP_REFERENCE", "Low Clip Ref:", kRefs);
-  lowRef_->selectionKey(kRefZero);
+  lowRef_->selectionKey(clip_mgr::kRefZero);
   location_ = selection("P_CLIP_LOCATION", "Clip Location:", kLocations);
   location_->dropDownMenu(0);
   location_->selectionKey(1);
@@ -163,7 +161,7 @@ ClipMgr* ClipMgr::createResults() {
                     {&lowHeightDC_, "Lo Clip Height", "D_LO_CLIP_HGT", &lowHeight_},
                     {&highHeightDC_, "Hi Clip Height", "D_HI_CLIP_HGT", &highHeight_}};
   for (const Result& r : rows) {
-    NumDC* c = NumDC::masterModelInternalUnitsUnitsConverter(NumDC::staticClass(), model_, kPhaseCounts, converter_);
+    NumDC* c = NumDC::masterModelInternalUnitsUnitsConverter(NumDC::staticClass(), model_, kCounts, converter_);
     if (!c) continue;
     c->labelSTR(r.label)->identSTR(r.ident)->menuKey(3);
     c->dataType('d');
@@ -227,12 +225,12 @@ ClipMgr* ClipMgr::reset() {
 }
 
 double ClipMgr::toMetres(double counts) {
-  if (none(counts)) return kNoValue;
-  return converter_ ? converter_->perform(rt::sel<"convert:from:to:">, counts, kPhaseCounts, kMetres).dbl() : counts;
+  if (clip_none(counts)) return kNoValue;
+  return converter_ ? converter_->perform(rt::sel<"convert:from:to:">, counts, kCounts, kMetres).dbl() : counts;
 }
 double ClipMgr::toCounts(double metres) {
-  if (none(metres)) return kNoValue;
-  return converter_ ? converter_->perform(rt::sel<"convert:from:to:">, metres, kMetres, kPhaseCounts).dbl() : metres;
+  if (clip_none(metres)) return kNoValue;
+  return converter_ ? converter_->perform(rt::sel<"convert:from:to:">, metres, kMetres, kCounts).dbl() : metres;
 }
 
 int32_t ClipMgr::setClipParms(const datamat*, const windowInfo* w, double avgHgt, clipSettings* s) {
@@ -261,8 +259,8 @@ int32_t ClipMgr::clipEnabled() {
     (void)setClipParms(nullptr, nullptr, kNoValue, &cells);
     s = &cells;
   }
-  return (s->lowMode != kFixed && !none(s->lowPct)) || !none(s->lowClip) ||
-         (s->highMode != kFixed && !none(s->highPct)) || !none(s->highClip);
+  return (s->lowMode != clip_mgr::kFixed && !clip_none(s->lowPct)) || !clip_none(s->lowClip) ||
+         (s->highMode != clip_mgr::kFixed && !clip_none(s->highPct)) || !clip_none(s->highClip);
 }
 
 int32_t ClipMgr::clipDataMat(datamat* m, const windowInfo* w, int32_t state, double avgHgt) {
@@ -291,7 +289,7 @@ int32_t ClipMgr::applyClip(datamat* m, clipSettings* s) {
   if (err) return errorNumToMessage(err);
 
   afcInfo afc{};
-  const bool core = s->lowRef >= kRefRpk || s->highRef >= kRefRpk;
+  const bool core = s->lowRef >= clip_mgr::kRefRpk || s->highRef >= clip_mgr::kRefRpk;
   if (core) {
     afc.npoints = kAfcPoints;
     if (dm_resize_flt_pnt2_ary(&afc.curve, kAfcPoints, 0)) return errorNumToMessage(ERR_NO_MEM);
@@ -299,58 +297,58 @@ int32_t ClipMgr::applyClip(datamat* m, clipSettings* s) {
     dm_free_flt_pnt2_ary(&afc.curve);
     if (err) return errorNumToMessage(err);
   }
-  const double avg = none(s->avgHgt) ? pv.mean : s->avgHgt;
+  const double avg = clip_none(s->avgHgt) ? pv.mean : s->avgHgt;
   auto reference = [&](int32_t ref) -> double {
     switch (ref) {
-      case kRefPeak: return toMetres(pv.peak);
-      case kRefZero: return 0;
-      case kRefValley: return toMetres(pv.valley);
-      case kRefMean: return toMetres(pv.mean);
-      case kRefAvgHgt: return toMetres(avg);
-      case kRefRpk: return toMetres(afc.rpk_threshold);
-      case kRefRvk: return toMetres(afc.rvk_threshold);
+      case clip_mgr::kRefPeak: return toMetres(pv.peak);
+      case clip_mgr::kRefZero: return 0;
+      case clip_mgr::kRefValley: return toMetres(pv.valley);
+      case clip_mgr::kRefMean: return toMetres(pv.mean);
+      case clip_mgr::kRefAvgHgt: return toMetres(avg);
+      case clip_mgr::kRefRpk: return toMetres(afc.rpk_threshold);
+      case clip_mgr::kRefRvk: return toMetres(afc.rvk_threshold);
       default: return toMetres(afc.rk_midpoint);
     }
   };
   auto level = [&](int32_t mode, double pct, double fixed, int32_t ref) -> double {
-    if (mode != kFixed && none(pct)) return kNoValue;
+    if (mode != clip_mgr::kFixed && clip_none(pct)) return kNoValue;
     const double p = pct / 100.0;
     double v = kNoValue;
     switch (mode) {
-      case kFixed: v = fixed; break;
-      case kPctPeak: v = p * toMetres(pv.peak); break;
-      case kPctValley: v = p * toMetres(pv.valley); break;
-      case kPctPv: v = p * toMetres(pv.pv); break;
-      case kPctAvgHgt: v = p * toMetres(avg); break;
+      case clip_mgr::kFixed: v = fixed; break;
+      case clip_mgr::kPctPeak: v = p * toMetres(pv.peak); break;
+      case clip_mgr::kPctValley: v = p * toMetres(pv.valley); break;
+      case clip_mgr::kPctPv: v = p * toMetres(pv.pv); break;
+      case clip_mgr::kPctAvgHgt: v = p * toMetres(avg); break;
       default: v = fixed; break;
     }
-    return none(v) ? v : v + reference(ref);
+    return clip_none(v) ? v : v + reference(ref);
   };
   double low = level(s->lowMode, s->lowPct, s->lowClip, s->lowRef);
   double high = level(s->highMode, s->highPct, s->highClip, s->highRef);
 
-  if (s->highMode == kPctPoints || s->lowMode == kPctPoints) {
+  if (s->highMode == clip_mgr::kPctPoints || s->lowMode == clip_mgr::kPctPoints) {
     double p1 = 1, p2 = 1;
-    if (s->highMode == kPctPoints && !none(s->highPct)) {
-      if (!(s->highPct > 0 && s->highPct < 100)) return kMsgHighPct;
-      if (s->highRef != kRefPeak && s->highRef != kRefValley) return kMsgHighRef;
+    if (s->highMode == clip_mgr::kPctPoints && !clip_none(s->highPct)) {
+      if (!(s->highPct > 0 && s->highPct < 100)) return clip_mgr::kMsgHighPct;
+      if (s->highRef != clip_mgr::kRefPeak && s->highRef != clip_mgr::kRefValley) return clip_mgr::kMsgHighRef;
       p1 = s->highPct;
     }
-    if (s->lowMode == kPctPoints && !none(s->lowPct)) {
-      if (!(s->lowPct > 0 && s->lowPct < 100)) return kMsgLowPct;
-      if (s->lowRef != kRefPeak && s->lowRef != kRefValley) return kMsgLowRef;
+    if (s->lowMode == clip_mgr::kPctPoints && !clip_none(s->lowPct)) {
+      if (!(s->lowPct > 0 && s->lowPct < 100)) return clip_mgr::kMsgLowPct;
+      if (s->lowRef != clip_mgr::kRefPeak && s->lowRef != clip_mgr::kRefValley) return clip_mgr::kMsgLowRef;
       p2 = s->lowPct;
     }
-    if (s->highRef == kRefValley) p1 = 100 - p1;
-    if (s->lowRef == kRefPeak) p2 = 100 - p2;
+    if (s->highRef == clip_mgr::kRefValley) p1 = 100 - p1;
+    if (s->lowRef == clip_mgr::kRefPeak) p2 = 100 - p2;
     int32_t h1 = 0, h2 = 0;
     if (int e = mt_percentile_heights(&work, &win, p1, &h1, p2, &h2, 1)) return errorNumToMessage(e);
-    if (s->highMode == kPctPoints) high = none(s->highPct) ? kNoValue : toMetres(h1);
-    if (s->lowMode == kPctPoints) low = none(s->lowPct) ? kNoValue : toMetres(h2);
+    if (s->highMode == clip_mgr::kPctPoints) high = clip_none(s->highPct) ? kNoValue : toMetres(h1);
+    if (s->lowMode == clip_mgr::kPctPoints) low = clip_none(s->lowPct) ? kNoValue : toMetres(h2);
   }
-  if (!none(low) && !none(high) && low >= high) return kMsgHighNotAboveLow;
-  const int32_t lc = none(low) ? kNoData : static_cast<int32_t>(std::floor(toCounts(low) + 0.5));
-  const int32_t hc = none(high) ? kNoData : static_cast<int32_t>(std::floor(toCounts(high) + 0.5));
+  if (!clip_none(low) && !clip_none(high) && low >= high) return clip_mgr::kMsgHighNotAboveLow;
+  const int32_t lc = clip_none(low) ? kNoData : static_cast<int32_t>(std::floor(toCounts(low) + 0.5));
+  const int32_t hc = clip_none(high) ? kNoData : static_cast<int32_t>(std::floor(toCounts(high) + 0.5));
   const bool cuts = (lc != kNoData && pv.valley < lc) || (hc != kNoData && hc < pv.peak);
   if (!cuts) return 0;
 
@@ -381,11 +379,11 @@ ClipMgr* ClipMgr::setClipAttrCells() {
     auto* pc = static_cast<NumPC*>(attrib(base + 1));
     auto* md = static_cast<SelPC*>(attrib(base + 2));
     auto* rf = static_cast<SelPC*>(attrib(base + 3));
-    if (mode == kFixed && !none(applied)) {
+    if (mode == clip_mgr::kFixed && !clip_none(applied)) {
       md->selectionKey(mode);
       clip->number(fixed);
       rf->selectionKey(ref);
-    } else if (!none(pct)) {
+    } else if (!clip_none(pct)) {
       md->selectionKey(mode);
       pc->number(pct);
       rf->selectionKey(ref);

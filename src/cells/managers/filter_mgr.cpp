@@ -18,6 +18,7 @@
 #include "views/params/mnu_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
+#include "results/unit_converters/unit_codes.h"
 
 TS_CLASS(FilterMgr, rt::Object, "#SS@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@**i", rt::Archivable::yes,
          TS_FIELDS(model_, client_, linearConverter_, freqConverter_, params_, attribs_, filter_, type_, windowType_,
@@ -35,18 +36,17 @@ TS_CLASS(FilterMgr, rt::Object, "#SS@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@@**i", rt
          TS_OP("getFilterParams:", getFilterParamsRecord), TS_OP("filterData:", filterDataRecord),
          TS_OP("setAttributes", setAttributes));
 
-using namespace filter_mgr;
 
 namespace {
 
 using Entries = std::initializer_list<std::pair<int32_t, const char*>>;
 
-bool none(double v) { return v == kNoValue || !std::isfinite(v); }
+bool filter_none(double v) { return v == kNoValue || !std::isfinite(v); }
 
-int32_t key_of(const SelPC* c) { return c ? c->selectionKey() : 0; }
-double value_of(const NumPC* c) { return c ? c->number() : kNoValue; }
+int32_t filter_key_of(const SelPC* c) { return c ? c->selectionKey() : 0; }
+double filter_value_of(const NumPC* c) { return c ? c->number() : kNoValue; }
 
-SelPC* selection(const char* ident, const char* label, Entries e) { return SelPC::withEntries(ident, label, e); }
+SelPC* filter_selection(const char* ident, const char* label, Entries e) { return SelPC::withEntries(ident, label, e); }
 
 NumPC* number(const char* ident, const char* label, int32_t units, rt::Object* converter) {
   NumPC* c = NumPC::internalUnitsUnitsConverterNew(nullptr, units, converter);
@@ -57,7 +57,6 @@ NumPC* number(const char* ident, const char* label, int32_t units, rt::Object* c
 bool diagnostic_mode() { return startupSettings.diagnosticsEnabled != 0; }
 
 constexpr int32_t kPerMetre = 115;  // spatial frequency, 1/m
-constexpr int32_t kMetres = 15;
 constexpr int32_t kTrimPasses = 5;
 
 }  // namespace
@@ -86,7 +85,7 @@ FilterMgr* FilterMgr::masterModelClient(const rt::Class* cls, rt::Object* model,
 }
 
 FilterMgr* FilterMgr::createParams() {
-  const bool fft = options_ & kFftOption, spline = options_ & kSplineOption;
+  const bool fft = options_ & filter_mgr::kFftOption, spline = options_ & filter_mgr::kSplineOption;
   paramMenu_ = rt::make<MnuPC>();
   paramMenu_->identSTR("P_FILTER")->labelSTR("Filter");
   auto add = [this](ParamCell* c) {
@@ -94,11 +93,11 @@ FilterMgr* FilterMgr::createParams() {
     params_->add(c);
     paramMenu_->addChild(c);
   };
-  filter_ = selection("P_FILTER", "Filter:", {{0, "Off"}, {1, "Low Pass"}, {2, "High Pass"}});
+  filter_ = filter_selection("P_FILTER", "Filter:", {{0, "Off"}, {1, "Low Pass"}, {2, "High Pass"}});
   if (fft) filter_->addKeyLabelSTR(3, "Band Pass")->addKeyLabelSTR(4, "Band Reject");
   filter_->selectionKey(0);
   add(filter_);
-  type_ = selection("P_FILTER_TYPE", "Filter Type:", {{0, "Average"}, {1, "Median"}, {2, "2 Sigma"}});
+  type_ = filter_selection("P_FILTER_TYPE", "Filter Type:", {{0, "Average"}, {1, "Median"}, {2, "2 Sigma"}});
   if (fft) type_->addKeyLabelSTR(3, "FFT Auto")->addKeyLabelSTR(4, "FFT Fixed");
   if (spline)
     type_->addKeyLabelSTR(5, "Gauss Spline")
@@ -108,18 +107,18 @@ FilterMgr* FilterMgr::createParams() {
   type_->selectionKey(0);
   add(type_);
   if (fft) {
-    windowType_ = selection("P_FILTER_WINDOW_TYPE", "Filter Window Type:",
+    windowType_ = filter_selection("P_FILTER_WINDOW_TYPE", "Filter Window Type:",
                             {{0, "None"}, {2, "Uniform"}, {3, "Hanning"}, {4, "Hamming"}});
     windowType_->selectionKey(0);
     if (!diagnostic_mode()) windowType_->menuKey(0);
     add(windowType_);
-    windowShape_ = selection("P_FILTER_WINDOW_SHAPE", "Filter Window Shape:", {{0, "Rectangle"}, {1, "Circle"}});
+    windowShape_ = filter_selection("P_FILTER_WINDOW_SHAPE", "Filter Window Shape:", {{0, "Rectangle"}, {1, "Circle"}});
     windowShape_->dropDownMenu(0);
     windowShape_->selectionKey(0);
     if (!diagnostic_mode()) windowShape_->menuKey(0);
     add(windowShape_);
   }
-  size_ = selection("P_FILTER_SIZE", "Filter Window Size:", {});
+  size_ = filter_selection("P_FILTER_SIZE", "Filter Window Size:", {});
   size_->addNumberedKeys(3, 49, 2)->selectionKey(3);
   add(size_);
   if (fft) {
@@ -155,7 +154,7 @@ FilterMgr* FilterMgr::createParams() {
     add(fill_);
   }
   if (fft) {
-    cutoff_ = selection("P_FILTER_CUTOFF", "Filter Cutoff:", {{1, "Sinusoid"}, {2, "Gaussian"}});
+    cutoff_ = filter_selection("P_FILTER_CUTOFF", "Filter Cutoff:", {{1, "Sinusoid"}, {2, "Gaussian"}});
     cutoff_->dropDownMenu(0);
     cutoff_->selectionKey(1);
     add(cutoff_);
@@ -177,10 +176,10 @@ FilterMgr* FilterMgr::createAttribs() {
     attribs_->add(c);
     attribMenu_->addChild(c);
   };
-  // The same labels and entries as the parameters, without a selection.
+  // The same labels and entries as the parameters, without a filter_selection.
   auto copySel = [&](SelPC* p, const char* ident) -> SelPC* {
     if (!p) return nullptr;
-    SelPC* c = selection(ident, p->labelSTR(), {});
+    SelPC* c = filter_selection(ident, p->labelSTR(), {});
     for (int i = 0; i < p->size(); ++i) c->addKeyLabelSTR(p->keyAt(i), p->labelAt(i));
     c->menuKey(p->menuKey());
     add(c);
@@ -232,7 +231,7 @@ FilterMgr* FilterMgr::addAttribs() {
   return this;
 }
 namespace {
-void share_each(rt::OrdCltn* list) {
+void filter_mgr_share_each(rt::OrdCltn* list) {
   for (uint32_t i = 0; i < list->size(); ++i) list->at(static_cast<int>(i))->shared();
 }
 // Gives up the manager's share of each cell someone else shares too; the rest is left to its tree.
@@ -245,11 +244,11 @@ void free_shared(rt::OrdCltn* list) {
 }  // namespace
 
 FilterMgr* FilterMgr::shareParams() {
-  share_each(params_);
+  filter_mgr_share_each(params_);
   return this;
 }
 FilterMgr* FilterMgr::shareAttribs() {
-  share_each(attribs_);
+  filter_mgr_share_each(attribs_);
   return this;
 }
 FilterMgr* FilterMgr::addParamsShared() { return shareParams()->addParams(); }
@@ -272,73 +271,73 @@ void FilterMgr::clearSettings() {
 }
 
 void FilterMgr::cutsToCutoffs() {
-  if (!none(s_.lowCut)) {
+  if (!filter_none(s_.lowCut)) {
     s_.lowCutoffFreq = s_.lowCut / s_.pixelSize;
     s_.lowCutoffWave = 1.0 / s_.lowCutoffFreq;
   }
-  if (!none(s_.highCut)) {
+  if (!filter_none(s_.highCut)) {
     s_.highCutoffFreq = s_.highCut / s_.pixelSize;
     s_.highCutoffWave = 1.0 / s_.highCutoffFreq;
   }
 }
 
 void FilterMgr::windowCutoff() {
-  if (!(s_.pixelSize > 0) || none(s_.pixelSize)) return;
+  if (!(s_.pixelSize > 0) || filter_none(s_.pixelSize)) return;
   const double length = s_.windowSize * s_.pixelSize;
-  if (s_.kind == kHighPass) {
+  if (s_.kind == filter_mgr::kHighPass) {
     s_.lowCutoffWave = length;
     s_.lowCutoffFreq = 1.0 / length;
-  } else if (s_.kind == kLowPass) {
+  } else if (s_.kind == filter_mgr::kLowPass) {
     s_.highCutoffWave = length;
     s_.highCutoffFreq = 1.0 / length;
   }
 }
 
 int32_t FilterMgr::transformSettings(const datamat* m) {
-  s_.splineFill = value_of(fill_);
-  s_.splineTension = value_of(tension_);
-  s_.splineBeaton = value_of(beaton_);
+  s_.splineFill = filter_value_of(fill_);
+  s_.splineTension = filter_value_of(tension_);
+  s_.splineBeaton = filter_value_of(beaton_);
   s_.lowCut = s_.highCut = kNoValue;
-  s_.cutoffShape = key_of(cutoff_);
-  s_.windowType = diagnostic_mode() ? key_of(windowType_) : 0;
-  s_.windowShape = diagnostic_mode() ? key_of(windowShape_) : 0;
-  if (!(s_.pixelSize > 0) || none(s_.pixelSize)) return kMsgLateralCalibration;
+  s_.cutoffShape = filter_key_of(cutoff_);
+  s_.windowType = diagnostic_mode() ? filter_key_of(windowType_) : 0;
+  s_.windowShape = diagnostic_mode() ? filter_key_of(windowShape_) : 0;
+  if (!(s_.pixelSize > 0) || filter_none(s_.pixelSize)) return kMsgLateralCalibration;
   int minSide = 0;
   if (int err = mt_min_side(m, &minSide)) return errorNumToMessage(err);
   if (minSide <= 0) return errorNumToMessage(ERR_ALL_BAD_DATA);
-  const bool automatic = s_.type == kFftAuto || s_.type == kGaussAuto || s_.type == kRobustGaussAuto;
+  const bool automatic = s_.type == filter_mgr::kFftAuto || s_.type == filter_mgr::kGaussAuto || s_.type == filter_mgr::kRobustGaussAuto;
   // A cut from the frequency when one is set, else from the wavelength; neither is an error.
   auto cut = [&](double autoCycles, const NumPC* freq, const NumPC* wave, double* out) -> int32_t {
     if (automatic) {
       *out = autoCycles / minSide;
       return 0;
     }
-    const double f = value_of(freq), w = value_of(wave);
-    if (none(f) && (none(w) || w == 0)) return kMsgBadWavelength;
-    *out = !none(f) ? f * s_.pixelSize : (1.0 / w) * s_.pixelSize;
+    const double f = filter_value_of(freq), w = filter_value_of(wave);
+    if (filter_none(f) && (filter_none(w) || w == 0)) return filter_mgr::kMsgBadWavelength;
+    *out = !filter_none(f) ? f * s_.pixelSize : (1.0 / w) * s_.pixelSize;
     return 0;
   };
-  if (s_.kind != kLowPass)
+  if (s_.kind != filter_mgr::kLowPass)
     if (int32_t r = cut(10.0, lowFreq_, lowWave_, &s_.lowCut)) return r;
-  if (s_.kind != kHighPass)
+  if (s_.kind != filter_mgr::kHighPass)
     if (int32_t r = cut(30.0, highFreq_, highWave_, &s_.highCut)) return r;
-  s_.bandPass = s_.kind != kBandReject;
-  s_.splineRobust = (s_.type == kGauss || s_.type == kGaussAuto) ? 1 : (s_.type == kRobustGauss || s_.type == kRobustGaussAuto) ? 2 : 0;
-  const bool band = s_.kind == kBandPass || s_.kind == kBandReject;
-  if (s_.type == kGaussAuto || s_.type == kRobustGaussAuto) {
+  s_.bandPass = s_.kind != filter_mgr::kBandReject;
+  s_.splineRobust = (s_.type == filter_mgr::kGauss || s_.type == filter_mgr::kGaussAuto) ? 1 : (s_.type == filter_mgr::kRobustGauss || s_.type == filter_mgr::kRobustGaussAuto) ? 2 : 0;
+  const bool band = s_.kind == filter_mgr::kBandPass || s_.kind == filter_mgr::kBandReject;
+  if (s_.type == filter_mgr::kGaussAuto || s_.type == filter_mgr::kRobustGaussAuto) {
     const double mm = 1000.0 * s_.pixelSize;
-    if (s_.kind == kHighPass) s_.splineCutoff1 = mm / s_.lowCut;
-    if (s_.kind == kLowPass) s_.splineCutoff1 = mm / s_.highCut;
+    if (s_.kind == filter_mgr::kHighPass) s_.splineCutoff1 = mm / s_.lowCut;
+    if (s_.kind == filter_mgr::kLowPass) s_.splineCutoff1 = mm / s_.highCut;
     if (band) {
       s_.splineCutoff1 = mm / s_.highCut;
       s_.splineCutoff2 = mm / s_.lowCut;
     }
   } else {
-    if (s_.kind == kHighPass) s_.splineCutoff1 = value_of(lowWave_) * 1000.0;
-    if (s_.kind == kLowPass) s_.splineCutoff1 = value_of(highWave_) * 1000.0;
+    if (s_.kind == filter_mgr::kHighPass) s_.splineCutoff1 = filter_value_of(lowWave_) * 1000.0;
+    if (s_.kind == filter_mgr::kLowPass) s_.splineCutoff1 = filter_value_of(highWave_) * 1000.0;
     if (band) {
-      s_.splineCutoff1 = value_of(highWave_) * 1000.0;
-      s_.splineCutoff2 = value_of(lowWave_) * 1000.0;
+      s_.splineCutoff1 = filter_value_of(highWave_) * 1000.0;
+      s_.splineCutoff2 = filter_value_of(lowWave_) * 1000.0;
     }
   }
   s_.splinePass = s_.kind - 1;
@@ -349,16 +348,16 @@ int32_t FilterMgr::transformSettings(const datamat* m) {
 int32_t FilterMgr::getFilterParams(const datamat* m) {
   if (!m) return -1;
   clearSettings();
-  s_.kind = key_of(filter_);
-  if (s_.kind == kOff) return 0;
-  s_.type = key_of(type_);
+  s_.kind = filter_key_of(filter_);
+  if (s_.kind == filter_mgr::kOff) return 0;
+  s_.type = filter_key_of(type_);
   s_.trim = trim_ ? trim_->state() : 0;
   s_.pixelSize = model_ && model_->respondsTo(rt::sel<"lateralRes">) ? model_->perform(rt::sel<"lateralRes">).dbl() : 0;
   s_.trimPasses = kTrimPasses;
-  if (s_.type >= kFftAuto && s_.type <= kRobustGaussAuto) return transformSettings(m);
-  if (s_.kind == kBandPass || s_.kind == kBandReject) return kMsgBandNeedsFft;
-  s_.windowSize = key_of(size_);
-  s_.highPass = s_.kind == kHighPass;
+  if (s_.type >= filter_mgr::kFftAuto && s_.type <= filter_mgr::kRobustGaussAuto) return transformSettings(m);
+  if (s_.kind == filter_mgr::kBandPass || s_.kind == filter_mgr::kBandReject) return filter_mgr::kMsgBandNeedsFft;
+  s_.windowSize = filter_key_of(size_);
+  s_.highPass = s_.kind == filter_mgr::kHighPass;
   s_.keepEdges = !s_.trim;
   windowCutoff();
   return 0;
@@ -367,30 +366,30 @@ int32_t FilterMgr::getFilterParams(const datamat* m) {
 int32_t FilterMgr::filterData(datamat* m) {
   if (!m) return -1;
   if (int32_t r = getFilterParams(m)) return r;
-  if (s_.kind == kOff) return 0;
+  if (s_.kind == filter_mgr::kOff) return 0;
   int err = 0;
-  if (s_.type == kFftAuto || s_.type == kFftFixed) {
+  if (s_.type == filter_mgr::kFftAuto || s_.type == filter_mgr::kFftFixed) {
     err = mt_filter_fft(m, &s_.lowCut, &s_.highCut, static_cast<uint8_t>(s_.bandPass), s_.cutoffShape, s_.windowType,
                         s_.windowShape, nullptr);
-    if (err == ERR_CANT_CALCULATE) return kMsgBadWavelength;
+    if (err == ERR_CANT_CALCULATE) return filter_mgr::kMsgBadWavelength;
     if (!err) cutsToCutoffs();
-  } else if (s_.type >= kGauss) {
+  } else if (s_.type >= filter_mgr::kGauss) {
     err = mt_filter_gauss(m, s_.pixelSize * 1e6, s_.splineCutoff1, s_.splineCutoff2, s_.splineTension,
                           s_.splineBeaton, s_.splinePass, s_.splineRobust, 0, static_cast<int>(s_.splineFill));
   } else {
     using Filter = int (*)(datamat*, const windowInfo*, int, int, int, int);
-    const Filter f = s_.type == kAverage ? mt_filter_average : s_.type == kMedian ? mt_filter_median : mt_filter_2sigma;
+    const Filter f = s_.type == filter_mgr::kAverage ? mt_filter_average : s_.type == filter_mgr::kMedian ? mt_filter_median : mt_filter_2sigma;
     err = f(m, &m->window, s_.windowSize, s_.windowSize, s_.highPass, s_.keepEdges);
     if (!err) windowCutoff();
   }
-  if (!err && s_.type >= kFftAuto && s_.trim) err = mt_trim_data_mode(m, nullptr, s_.trimPasses, 1);
+  if (!err && s_.type >= filter_mgr::kFftAuto && s_.trim) err = mt_trim_data_mode(m, nullptr, s_.trimPasses, 1);
   return err ? errorNumToMessage(err) : 0;
 }
 
 FilterMgr* FilterMgr::setAttributes() {
   if (filterAttr_) filterAttr_->selectionKey(s_.kind);
-  if (s_.kind == kOff) return this;
-  if (s_.type >= kFftAuto) {
+  if (s_.kind == filter_mgr::kOff) return this;
+  if (s_.type >= filter_mgr::kFftAuto) {
     if (cutoffAttr_) cutoffAttr_->selectionKey(s_.cutoffShape);
     if (windowTypeAttr_) windowTypeAttr_->selectionKey(s_.windowType);
     if (windowShapeAttr_) windowShapeAttr_->selectionKey(s_.windowShape);
@@ -400,7 +399,7 @@ FilterMgr* FilterMgr::setAttributes() {
   if (typeAttr_) typeAttr_->selectionKey(s_.type);
   for (auto [cell, v] : {std::pair{highFreqAttr_, s_.highCutoffFreq}, std::pair{highWaveAttr_, s_.highCutoffWave},
                          std::pair{lowFreqAttr_, s_.lowCutoffFreq}, std::pair{lowWaveAttr_, s_.lowCutoffWave}})
-    if (cell && !none(v)) cell->number(v);
+    if (cell && !filter_none(v)) cell->number(v);
   if (trimAttr_) trimAttr_->state(s_.trim);
   return this;
 }

@@ -13,6 +13,7 @@
 #include "core/records.h"
 #include "runtime/object.h"
 #include "runtime/ord_cltn.h"
+#include "cells/message_codes.h"
 
 class BoolPC;
 class MnuPC;
@@ -37,7 +38,6 @@ enum Type : int32_t {
 };
 constexpr int32_t kMsgBandNeedsFft = 117;
 constexpr int32_t kMsgBadWavelength = 633;
-constexpr int32_t kMsgLateralCalibration = 679;
 }  // namespace filter_mgr
 
 // The settings record; frequencies in 1/m, wavelengths in m, cuts in cycles per pixel, spline

@@ -22,14 +22,14 @@ namespace {
 constexpr int kMessageSize = 512;
 constexpr const char* kFftFilterTypeText = " Select FFT Filter Type when using this Filter control setting. ";
 
-int32_t key_of(ParamCell* c) {
+int32_t map_filter_step_key_of(ParamCell* c) {
   return c && c->respondsTo(rt::sel<"selectionKey">) ? static_cast<int32_t>(c->perform(rt::sel<"selectionKey">).integer())
                                                      : 0;
 }
 int32_t state_of(ParamCell* c) {
   return c && c->respondsTo(rt::sel<"state">) ? static_cast<int32_t>(c->perform(rt::sel<"state">).integer()) : 0;
 }
-double number_of(ParamCell* c) {
+double map_filter_step_number_of(ParamCell* c) {
   return c && c->respondsTo(rt::sel<"number">) ? c->perform(rt::sel<"number">).dbl() : kNoValue;
 }
 bool has_value(double v) { return !is_no_value(v) && !std::isnan(v); }
@@ -39,18 +39,18 @@ int32_t whole(double v) { return !has_value(v) || !std::isfinite(v) ? 0 : static
 
 int32_t map_filter_step(const MapFilterCells& p, double r, datamat* m, char* message, MapFilterApplied* a) {
   *a = MapFilterApplied{};
-  const int32_t kind = key_of(p.kind);
+  const int32_t kind = map_filter_step_key_of(p.kind);
   if (kind == 0) return 0;
-  const int32_t type = key_of(p.type);
+  const int32_t type = map_filter_step_key_of(p.type);
   const int32_t trim = state_of(p.trim);
   double low = kNoValue, high = kNoValue;
   double lowFreq = kNoValue, lowWave = kNoValue, highFreq = kNoValue, highWave = kNoValue;
   enum { kLowPass = 1, kHighPass = 2, kBandPass = 3, kBandReject = 4 };
   if (type >= 3 && type <= 8) {
-    const int32_t shape = key_of(p.cutoff);
+    const int32_t shape = map_filter_step_key_of(p.cutoff);
     const bool diag = startupSettings.diagnosticsEnabled != 0;
-    const int32_t windowType = diag ? key_of(p.windowType) : 0;
-    const int32_t windowShape = diag ? key_of(p.windowShape) : 0;
+    const int32_t windowType = diag ? map_filter_step_key_of(p.windowType) : 0;
+    const int32_t windowShape = diag ? map_filter_step_key_of(p.windowShape) : 0;
     if (r == 0) return MAP_FILTER_MSG_LATERAL_CALIBRATION;
     int side = 0;
     if (int err = mt_min_side(m, &side)) return errorNumToMessage(err);
@@ -62,7 +62,7 @@ int32_t map_filter_step(const MapFilterCells& p, double r, datamat* m, char* mes
         *out = autoValue / side;
         return true;
       }
-      const double f = number_of(freqPC), wv = number_of(wavePC);
+      const double f = map_filter_step_number_of(freqPC), wv = map_filter_step_number_of(wavePC);
       if (!has_value(f) && !has_value(wv)) return false;
       *out = has_value(f) ? f * r : r / wv;
       return true;
@@ -85,15 +85,15 @@ int32_t map_filter_step(const MapFilterCells& p, double r, datamat* m, char* mes
         else first = mm(high), second = mm(low);
       } else {
         auto mm = [&](ParamCell* c) {
-          const double v = number_of(c);
+          const double v = map_filter_step_number_of(c);
           return has_value(v) ? v * 1000.0 : kNoValue;
         };
         if (kind == kHighPass) first = mm(p.lowWave);
         else if (kind == kLowPass) first = mm(p.highWave);
         else first = mm(p.highWave), second = mm(p.lowWave);
       }
-      err = mt_filter_gauss(m, r * 1000000.0, first, second, number_of(p.tension), number_of(p.beaton), kind - 1,
-                            robust, 1, whole(number_of(p.fill)));
+      err = mt_filter_gauss(m, r * 1000000.0, first, second, map_filter_step_number_of(p.tension), map_filter_step_number_of(p.beaton), kind - 1,
+                            robust, 1, whole(map_filter_step_number_of(p.fill)));
     }
     if (err == ERR_CANT_CALCULATE) return message && *message ? -1 : MAP_FILTER_MSG_WAVELENGTH;
     if (err) return errorNumToMessage(err);
@@ -117,7 +117,7 @@ int32_t map_filter_step(const MapFilterCells& p, double r, datamat* m, char* mes
       std::snprintf(message, kMessageSize, "%s", kFftFilterTypeText);
       return -1;
     }
-    const int32_t n = key_of(p.size);
+    const int32_t n = map_filter_step_key_of(p.size);
     int err = 0;
     const int highPass = kind == kHighPass;
     const int edge = trim ? 0 : 1;

@@ -8,12 +8,10 @@
 #include "runtime/char_string.h"
 #include "runtime/owners.h"
 #include "views/params/fname_pc.h"
+#include "cells/message_codes.h"
 
 namespace {
 
-constexpr int32_t kMsgMasksLoad = 439;
-constexpr int32_t kMsgInvalidParameter = 650;
-constexpr int32_t kMsgNoMaskEditor = 806;
 
 rt::CharString* message_text(int32_t n) { return rt::make<rt::CharString>(messageText(n)); }
 

@@ -11,6 +11,7 @@
 #include "results/numeric/roughness_results.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
+#include "results/unit_converters/unit_codes.h"
 
 TS_CLASS(AcqMapDC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(),
          TS_OP("worldCoordExtent", worldCoordExtent));
@@ -25,7 +26,6 @@ TS_CLASS(RampCalMatDC, AcqMapDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS()
 
 namespace {
 
-constexpr int32_t kPixels = 101, kPhaseCounts = 102;
 
 template <class C>
 C* new_member(const rt::Class* cls, rt::Object* model, const char* ident, bool save) {
@@ -64,16 +64,16 @@ StdDevMatDC* StdDevMatDC::masterModelConverters(const rt::Class* cls, rt::Object
                                                 rt::Object* height) {
   auto* c = new_member<StdDevMatDC>(cls, model, "D_STD_DEV_MAT", true);
   if (c)
-    add_acq_map_children(c, model, lateral, kPhaseCounts, height,
-                         {without_piston(new_result(RaDC::staticClass(), model, kPhaseCounts, height)),
-                          without_piston(new_result(RmsDC::staticClass(), model, kPhaseCounts, height))});
+    add_acq_map_children(c, model, lateral, kCounts, height,
+                         {without_piston(new_result(RaDC::staticClass(), model, kCounts, height)),
+                          without_piston(new_result(RmsDC::staticClass(), model, kCounts, height))});
   return c;
 }
 
 PeakFrameMatDC* PeakFrameMatDC::masterModelConverters(const rt::Class* cls, rt::Object* model, rt::Object* lateral,
                                                       rt::Object* height) {
   auto* c = new_member<PeakFrameMatDC>(cls, model, "D_PEAK_FRAME_MAT", true);
-  if (c) add_acq_map_children(c, model, lateral, kPhaseCounts, height, {});
+  if (c) add_acq_map_children(c, model, lateral, kCounts, height, {});
   return c;
 }
 

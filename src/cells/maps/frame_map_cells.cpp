@@ -21,17 +21,17 @@
 #include "results/numeric/map_results.h"
 #include "results/numeric/result_groups.h"
 #include "views/params/num_pc.h"
+#include "results/unit_converters/unit_codes.h"
+#include "cells/message_codes.h"
 
 TS_CLASS(ImageContrMatDC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(),
          TS_FACTORY("masterModel:", masterModelNew), TS_OP("worldCoordExtent", worldCoordExtent));
 TS_CLASS(FrMatDC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS());
 
 namespace {
-constexpr int32_t kPixels = 101;
-constexpr int32_t kMsgNotInterferometer = 610;
 constexpr int kFrameTimeoutS = 5;
 
-void report(rt::Object* app, int err) {
+void frame_map_cells_report(rt::Object* app, int err) {
   if (app) app->perform(rt::sel<"tberrNum:">, err);
   userAbortFlag = 1;
 }
@@ -101,7 +101,7 @@ DataCell* ImageContrMatDC::process() {
   if (!err) err = mt_ac_local_contrast_map(ac, 1000, &map_);
   if (!err && c > 0) err = mt_clip_below(&map_, &map_.window, c);
   if (!err) err = pv_peakval(&map_, &map_.window, &pv_);
-  if (err) return report(masterModel(), err), this;
+  if (err) return frame_map_cells_report(masterModel(), err), this;
   setDataValid(1);
   setDataStale(0);
   return this;

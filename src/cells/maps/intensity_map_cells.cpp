@@ -38,6 +38,8 @@
 #include "views/params/mnu_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
+#include "results/unit_converters/unit_codes.h"
+#include "cells/message_codes.h"
 
 TS_CLASS(IyMatDC, MatDC, TS_MATDC_DESC "dd@@@@@@@ii@@@i", rt::Archivable::yes,
          TS_FIELDS(fringeContrastRef_, fringeContrastTest_, fringeRefDC_, fringeTestDC_, bucket_, bucketA_, bucketsA_,
@@ -61,8 +63,6 @@ TS_CLASS(IyPsdSlcDC, SlcDC, TS_SLCDC_DESC, rt::Archivable::yes, TS_FIELDS(), TS_
 
 namespace {
 
-constexpr int32_t kPixels = 101;
-constexpr int32_t kMsgScriptRecursion = 1034;
 constexpr int32_t kMsgEmptyMask = 365;
 constexpr int32_t kMsgNoPointsInMask = 840;
 constexpr int32_t kScriptFileType = 12;
@@ -74,7 +74,7 @@ constexpr int32_t kExtendedSlicing = 0x43E;
 constexpr int kFilmsFeature = 33;
 constexpr int kAntiVibrationFeature = 34;
 
-bool diagnostic_mode() { return startupSettings.diagnosticsEnabled != 0; }
+bool intensity_diagnostic_mode() { return startupSettings.diagnosticsEnabled != 0; }
 
 NumPC* new_count(const char* ident, const char* label, int32_t width, bool readOnly) {
   auto* n = NumPC::internalUnitsUnitsConverterNew(nullptr, 0, nullptr);
@@ -99,7 +99,7 @@ const char* script_default_name() {
                                                       : nullptr;
 }
 
-bool has_value(const NumPC* p) { return p && !is_no_value(p->number()); }
+bool intensity_map_cells_has_value(const NumPC* p) { return p && !is_no_value(p->number()); }
 
 bool source_valid(DataCell* c) {
   rt::Object* source = c->dataSource();
@@ -107,10 +107,10 @@ bool source_valid(DataCell* c) {
          source->perform(c->dataValidSelector()).integer() != 0;
 }
 
-void watch(ParamCell* p, rt::Object* listener) { p->rt::Object::addDependent(listener); }
+void intensity_map_cells_watch(ParamCell* p, rt::Object* listener) { p->rt::Object::addDependent(listener); }
 
 // The map plots every intensity map carries: filled, oblique, 3-D, solid model and solid.
-void add_map_plots(DataCell* c, rt::Object* model, rt::Object* lateral, FcPlotDC* filled) {
+void intensity_map_cells_add_map_plots(DataCell* c, rt::Object* model, rt::Object* lateral, FcPlotDC* filled) {
   c->addChild(filled);
   c->addChild(ObPlotDC::masterModelUnits(nullptr, model, kPixels, lateral, 0, nullptr));
   c->addChild(D3PlotDC::masterModelUnits(nullptr, model, kPixels, lateral, 0, nullptr));
@@ -150,12 +150,12 @@ IyMatDC* IyMatDC::masterModelLateralUnitsConverter(const rt::Class* cls, rt::Obj
   c->bucket_->minNumber(1)->maxNumber(9999);
   c->bucket_->hugeAllowed(1);
   c->bucket_->number(1.0);
-  watch(c->bucket_, c);
+  intensity_map_cells_watch(c->bucket_, c);
   c->addParam(c->bucket_);
   c->scaleRange_ = SelPC::withEntries("P_SCALE_RANGE", "Scale Range:", {{0, "Off"}, {1, "1023"}});
   c->scaleRange_->selectionKey(0);
   c->scaleRange_->dropDownMenu(0);
-  watch(c->scaleRange_, c);
+  intensity_map_cells_watch(c->scaleRange_, c);
   c->addParam(c->scaleRange_);
   auto* custom = rt::make<MnuPC>();
   custom->labelSTR("Custom")->identSTR("P_CUSTOM");
@@ -168,17 +168,17 @@ IyMatDC* IyMatDC::masterModelLateralUnitsConverter(const rt::Class* cls, rt::Obj
   script->labelSTR("Script")->identSTR("P_SCRIPT");
   c->autoRun_ = new_bool("P_AUTO_RUN_SCRIPT", "Auto Run Script:");
   c->autoRun_->state(0);
-  watch(c->autoRun_, c);
+  intensity_map_cells_watch(c->autoRun_, c);
   script->addChild(c->autoRun_);
   c->recursion_ = SelPC::withEntries("P_AUTO_RUN_SCRIPT_RECURSION", "Script Recursion:", {{0, "Disallowed"}, {1, "Allowed"}});
   c->recursion_->selectionKey(0);
   c->recursion_->dropDownMenu(0);
-  if (!diagnostic_mode()) c->recursion_->menuKey(0);
-  watch(c->recursion_, c);
+  if (!intensity_diagnostic_mode()) c->recursion_->menuKey(0);
+  intensity_map_cells_watch(c->recursion_, c);
   script->addChild(c->recursion_);
   c->scriptFile_ = static_cast<FNamePC*>(
       new_text_cell(FNamePC::staticClass(), "P_SCRIPT_FILE", "Script File:", 20, 20, script_default_name()));
-  watch(c->scriptFile_, c);
+  intensity_map_cells_watch(c->scriptFile_, c);
   script->addChild(c->scriptFile_);
   c->addParam(script);
 
@@ -200,7 +200,7 @@ IyMatDC* IyMatDC::masterModelLateralUnitsConverter(const rt::Class* cls, rt::Obj
       new_field_result(model, "D_FRINGE_CONTRAST_TEST", "Fringe Contrast (Test)", &c->fringeContrastTest_);
   c->addChild(c->fringeTestDC_);
   ChecksumDC* checksum = ChecksumDC::masterModelNew(nullptr, model);
-  if (!diagnostic_mode()) checksum->menuKey(0);
+  if (!intensity_diagnostic_mode()) checksum->menuKey(0);
   c->addChild(checksum);
   auto* customDC = static_cast<MnuDC*>(DataCell::masterModelNew(MnuDC::staticClass(), model));
   customDC->identSTR("D_CUSTOM")->labelSTR("Custom")->menuKey(3);
@@ -214,8 +214,8 @@ IyMatDC* IyMatDC::masterModelLateralUnitsConverter(const rt::Class* cls, rt::Obj
   const auto* f = model && model->respondsTo(rt::sel<"appFeaturesPtr">)
                       ? static_cast<const int32_t*>(model->perform(rt::sel<"appFeaturesPtr">).ptr())
                       : nullptr;
-  if (diagnostic_mode() || (f && (f[kFilmsFeature] || f[kAntiVibrationFeature]))) filled->sliceAbility(kExtendedSlicing);
-  add_map_plots(c, model, lateral, filled);
+  if (intensity_diagnostic_mode() || (f && (f[kFilmsFeature] || f[kAntiVibrationFeature]))) filled->sliceAbility(kExtendedSlicing);
+  intensity_map_cells_add_map_plots(c, model, lateral, filled);
   c->updatesEnabled_ = 1;
   return c;
 }
@@ -254,7 +254,7 @@ DataCell* IyMatDC::process() {
   const int32_t n = ac->n_frames;
   const uint16_t range = ac->range;
   int32_t b = 0;
-  if (has_value(bucket_)) {
+  if (intensity_map_cells_has_value(bucket_)) {
     b = static_cast<int32_t>(bucket_->number());
     if (b <= 0 || b > n) {
       quietBucket(kNoValue);
@@ -330,7 +330,7 @@ void IyMatDC::stepBucket(int32_t step) {
   const acmat* ac = frames();
   if (!ac || ac->n_frames <= 1) return;
   int32_t next;
-  if (has_value(bucket_))
+  if (intensity_map_cells_has_value(bucket_))
     next = static_cast<int32_t>(bucket_->number()) + step;
   else if (shownBucket_ > 0)
     next = shownBucket_ + step;
@@ -355,7 +355,7 @@ IyMatDC* IyMatDC::userPrevBucket() {
 IyMatDC* IyMatDC::userAutoSeqBuckets() {
   const acmat* ac = frames();
   if (!ac || ac->n_frames <= 1) return this;
-  const bool hadValue = has_value(bucket_);
+  const bool hadValue = intensity_map_cells_has_value(bucket_);
   const int32_t n = ac->n_frames;
   for (int32_t b = 1; b <= n; ++b) {
     bucket_->number(b);
@@ -373,7 +373,7 @@ int32_t IyMatDC::fringeContrastNeeded() {
 
 IyMatDC* IyMatDC::addCustomControl(ParamCell* cell) {
   DataCell::addCustomControl(cell);
-  if (cell) watch(cell, this);
+  if (cell) intensity_map_cells_watch(cell, this);
   return this;
 }
 
@@ -421,7 +421,7 @@ IyTstMatDC* IyTstMatDC::masterModelLateralUnitsConverter(const rt::Class* cls, r
   c->peakvalDC(pv);
   c->addChild(pv);
   c->addChild(ProcStatsDC::masterModelNew(nullptr, model));
-  add_map_plots(c, model, lateral, FcPlotDC::masterModelUnits(nullptr, model, kPixels, lateral, 0, nullptr));
+  intensity_map_cells_add_map_plots(c, model, lateral, FcPlotDC::masterModelUnits(nullptr, model, kPixels, lateral, 0, nullptr));
   return c;
 }
 
@@ -529,7 +529,7 @@ IyPsdMatDC* IyPsdMatDC::createParams() {
   viewArea_ = new_count("P_INTENS_PSD_VIEW_AREA", "PSD View Area (%):", 4, false);
   viewArea_->minNumber(1)->maxNumber(100);
   viewArea_->number(100.0);
-  watch(viewArea_, this);
+  intensity_map_cells_watch(viewArea_, this);
   addParam(viewArea_);
   return this;
 }

@@ -30,6 +30,7 @@
 #include "toolkit/display/cursor.h"
 #include "toolkit/layers/base_layer.h"
 #include "views/params/bool_pc.h"
+#include "cells/message_codes.h"
 
 TS_CLASS(RampSlopeMatDC, AcqMapDC, TS_MATDC_DESC "d", rt::Archivable::yes, TS_FIELDS(scale_),
          TS_FACTORY("masterModel:", masterModelNew), TS_OP("userAdjustRampSlope", userAdjustRampSlope),
@@ -38,8 +39,7 @@ TS_CLASS(RampSlopeMatDC, AcqMapDC, TS_MATDC_DESC "d", rt::Archivable::yes, TS_FI
 namespace {
 
 constexpr int32_t kMicroradians = 34;
-constexpr int32_t kMsgNoInstrument = 781, kMsgNoSlopeData = 845, kMsgNoRampData = 819, kMsgNoRampDir = 142,
-                  kMsgNotDerivedPhaseRamp = 773;
+constexpr int32_t kMsgNoSlopeData = 845, kMsgNoRampData = 819, kMsgNoRampDir = 142, kMsgNotDerivedPhaseRamp = 773;
 constexpr int32_t kPhaseScanRamp = 17;  // the FDA Res Phase ramp
 constexpr double kLowestFactor = 0.8, kHighestFactor = 1.2, kNoChange = 0.0001;
 

@@ -31,6 +31,7 @@
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
+#include "results/unit_converters/unit_codes.h"
 
 TS_CLASS(RegionMapDC, DataSet, TS_DATASET_DESC, rt::Archivable::yes, TS_FIELDS(), TS_FACTORY("masterModel:", make),
          TS_FACTORY("absGeomRegionIdentTable", absGeomRegionIdentTableRecord),
@@ -56,7 +57,6 @@ TS_CLASS(RegionMapDC, DataSet, TS_DATASET_DESC, rt::Archivable::yes, TS_FIELDS()
 namespace {
 
 constexpr int32_t kMaxIdents = 32, kMaxRegions = 100, kUndoDepth = 10;
-constexpr int32_t kPixels = 101;
 
 // Each named id is one area bit (64 lopoff, 128 ABS, 256 taper, 4096 etch, 8192 pad) and one
 // position bit (2 left, 8 centre, 16 right); the cross bar is the taper at position 4 and the

@@ -55,7 +55,7 @@ const char* path_of(rt::Object* path) {
   return static_cast<rt::CharString*>(path)->str();
 }
 
-std::string formatted(const char* format, const char* a, const char* b = nullptr) {
+std::string region_model_formatted(const char* format, const char* a, const char* b = nullptr) {
   char text[512];
   std::snprintf(text, sizeof text, format, a, b);
   return text;
@@ -213,25 +213,25 @@ rt::CharString* RegionModelDC::loadModelFrom(rt::Object* pathObject, int32_t fro
     const size_t n = path ? std::strlen(path) : 0;
     const char* suffix = n > 4 ? path + n - 4 : "";
     if (n <= 4 || (std::strcmp(suffix, ".mdl") != 0 && std::strcmp(suffix, ".MDL") != 0)) {
-      message = formatted(" Model filename must have suffix \"%s\" or \"%s\" ", ".mdl", ".MDL");
+      message = region_model_formatted(" Model filename must have suffix \"%s\" or \"%s\" ", ".mdl", ".MDL");
       return;
     }
     if (n > kMaxModelPath) {
-      message = formatted(" Cannot read model file \"%s\" ", file.c_str());
+      message = region_model_formatted(" Cannot read model file \"%s\" ", file.c_str());
       return;
     }
     std::string rgn = std::string(path, n - 4) + (suffix[1] == 'm' ? ".rgn" : ".RGN");
     if (df_read_data_file(path, nullptr, &header, &frames, &modelHeight)) {
-      message = formatted(" Cannot read model file \"%s\" ", file.c_str());
+      message = region_model_formatted(" Cannot read model file \"%s\" ", file.c_str());
       return;
     }
     if (df_read_data_file(rgn.c_str(), nullptr, nullptr, nullptr, &regions)) {
-      message = formatted(" Cannot read associated regions file \"%s\" ", rg_file_name_part(rgn.c_str()));
+      message = region_model_formatted(" Cannot read associated regions file \"%s\" ", rg_file_name_part(rgn.c_str()));
       return;
     }
     char reason[256] = "";
     if (check_data_attrs(&header, &frames, &modelHeight, 1, reason)) {
-      message = formatted(messageText(623), reason);
+      message = region_model_formatted(messageText(623), reason);
       return;
     }
     const bool hasIntensity = frames.matrix && frames.n_frames > 0;

@@ -20,6 +20,7 @@
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
+#include "results/unit_converters/unit_codes.h"
 
 TS_CLASS(PhMatDC, MatDC, TS_DATASET_DESC "@@@@@@@@@@@@@@@@@@@@@@@@@dddIII*i", rt::Archivable::yes,
          TS_FIELDS(zernikeDC_, seidelDC_, trimCnt_, trimCntAttr_, trimMode_, trimModeAttr_, filter_, filterAttr_,
@@ -41,12 +42,7 @@ TS_CLASS(PhMatDC, MatDC, TS_DATASET_DESC "@@@@@@@@@@@@@@@@@@@@@@@@@dddIII*i", rt
 
 namespace {
 
-using namespace ph_options;
-using namespace ph_results;
 
-constexpr int32_t kLateralUnits = 101;  // pixels
-constexpr int32_t kHeightUnits = 102;   // the instrument's phase counts
-constexpr int32_t kAngleUnits = 36;     // radians
 
 SelPC* new_selection(const char* ident, const char* label, SelPC::Entries e) {
   return SelPC::withEntries(ident, label, e);
@@ -65,7 +61,7 @@ NumPC* new_number(const char* ident, const char* label) {
 
 const std::initializer_list<std::pair<int32_t, const char*>> kFilterKinds = {{0, "Off"}, {1, "Lo-Pass"}, {2, "Hi-Pass"}};
 const std::initializer_list<std::pair<int32_t, const char*>> kFilterTypes = {{0, "Average"}, {1, "Median"}, {2, "2 Sigma"}};
-const std::initializer_list<std::pair<int32_t, const char*>> kTrimModes = {{0, "All"}, {1, "Outside"}};
+const std::initializer_list<std::pair<int32_t, const char*>> kPhaseTrimModes = {{0, "All"}, {1, "Outside"}};
 const std::initializer_list<std::pair<int32_t, const char*>> kZernTerms = {
     {0, "None"}, {3, "3"}, {4, "4"}, {9, "9"}, {16, "16"}, {25, "25"}, {36, "36"}, {37, "37"}};
 
@@ -120,7 +116,7 @@ PhMatDC* PhMatDC::masterModelNew(const rt::Class* cls, rt::Object* model) {
 }
 
 PhMatDC* PhMatDC::createActuators() {
-  if (!(options_ & kSaveButton)) return this;
+  if (!(options_ & ph_options::kSaveButton)) return this;
   auto* b = rt::make<ActPC>();
   b->labelSTR("Save Data")->identSTR("B_SAVE_DATA");
   b->client(this)->actionSelector(rt::sel<"saveData">);
@@ -150,8 +146,8 @@ PhMatDC* PhMatDC::createParameters() {
     c->rt::Object::addDependent(this);
     addParam(c);
   };
-  if (options_ & kRemoveSurface) {
-    if (options_ & kSurfaceBits) {
+  if (options_ & ph_options::kRemoveSurface) {
+    if (options_ & ph_options::kSurfaceBits) {
       removeType_ = new_surface_bits_cell(masterModel());
     } else {
       SelPC* s = new_selection("P_REM_SURF_TYPE", "Remove:",
@@ -161,17 +157,17 @@ PhMatDC* PhMatDC::createParameters() {
     }
     add(removeType_);
   }
-  if (options_ & kTrim) {
+  if (options_ & ph_options::kTrim) {
     trimCnt_ = new_number("P_TRIM_CNT", "Trim:");
     trimCnt_->minNumber(0)->defaultPrec(0);
     trimCnt_->number(0);
     add(trimCnt_);
-    trimMode_ = new_selection("P_TRIM_MODE", "Trim Mode:", kTrimModes);
+    trimMode_ = new_selection("P_TRIM_MODE", "Trim Mode:", kPhaseTrimModes);
     trimMode_->dropDownMenu(0);
     trimMode_->selectionKey(0);
     add(trimMode_);
   }
-  if (options_ & kFilter) {
+  if (options_ & ph_options::kFilter) {
     filter_ = new_selection("P_FILTER", "Filter:", kFilterKinds);
     filter_->selectionKey(0);
     add(filter_);
@@ -185,7 +181,7 @@ PhMatDC* PhMatDC::createParameters() {
     filterSize_->selectFirst();
     add(filterSize_);
   }
-  if (options_ & kSpikes) {
+  if (options_ & ph_options::kSpikes) {
     spikes_ = new_bool("P_SPIKES", "Remove Spikes:");
     spikes_->state(0);
     add(spikes_);
@@ -194,7 +190,7 @@ PhMatDC* PhMatDC::createParameters() {
     spikeVal_->number(7.5);
     add(spikeVal_);
   }
-  if (results_ & kZernike) {
+  if (results_ & ph_results::kZernike) {
     zernTerms_ = new_selection("P_ZERN_TERMS", "Zernike Terms: ", kZernTerms);
     zernTerms_->selectFirst();
     add(zernTerms_);
@@ -210,8 +206,8 @@ PhMatDC* PhMatDC::createAttributes() {
     c->readOnly(1);
     addAttrib(c);
   };
-  if (options_ & kRemoveSurface) {
-    if (options_ & kSurfaceBits) {
+  if (options_ & ph_options::kRemoveSurface) {
+    if (options_ & ph_options::kSurfaceBits) {
       // The same class and entries as the parameter, without its selection.
       rt::Object* c = removeType_->isKindOf(SurfSelPC::staticClass())
                           ? SurfSelPC::newCell(nullptr)
@@ -225,14 +221,14 @@ PhMatDC* PhMatDC::createAttributes() {
     }
     add(removeTypeAttr_);
   }
-  if (options_ & kTrim) {
+  if (options_ & ph_options::kTrim) {
     trimCntAttr_ = new_number("A_TRIM_CNT", "Trimmed:");
     trimCntAttr_->defaultPrec(0);
     add(trimCntAttr_);
-    trimModeAttr_ = new_selection("A_TRIM_MODE", "Trim Mode:", kTrimModes);
+    trimModeAttr_ = new_selection("A_TRIM_MODE", "Trim Mode:", kPhaseTrimModes);
     add(trimModeAttr_);
   }
-  if (options_ & kFilter) {
+  if (options_ & ph_options::kFilter) {
     filterAttr_ = new_selection("A_FILTER", "Filter:", kFilterKinds);
     add(filterAttr_);
     filterTypeAttr_ = new_selection("A_FILTER_TYPE", "Filter Type:", kFilterTypes);
@@ -242,14 +238,14 @@ PhMatDC* PhMatDC::createAttributes() {
     filterSizeAttr_ = new_size_selection("A_FILTER_SIZE", "Filter Window Size:");
     add(filterSizeAttr_);
   }
-  if (options_ & kSpikes) {
+  if (options_ & ph_options::kSpikes) {
     spikesAttr_ = new_bool("A_SPIKES", "Spikes Removed:");
     add(spikesAttr_);
     spikeValAttr_ = new_number("A_SPIKE_VAL", "Spike Height(xRMS):");
     spikeValAttr_->defaultWidth(5)->defaultPrec(2);
     add(spikeValAttr_);
   }
-  if (results_ & kZernike) {
+  if (results_ & ph_results::kZernike) {
     zernTermsAttr_ = new_selection("A_ZERN_TERMS", "Zernike Terms:", kZernTerms);
     add(zernTermsAttr_);
     zernSampleAttr_ = new_selection("A_ZERN_SAMPLE", "Zernike Sampled:", {{1, " 1"}, {2, " 2"}, {3, " 3"}, {4, " 4"}});
@@ -268,7 +264,7 @@ PhMatDC* PhMatDC::createResults() {
       PvDC::staticClass(), model, kLateralUnits, lateral, kHeightUnits, height);
   if (pv) {
     pv->dataSource(this);
-    if (!(results_ & kPvListed)) pv->menuKey(0);
+    if (!(results_ & ph_results::kPvListed)) pv->menuKey(0);
     peakvalDC(pv);
     addChild(pv);
   }
@@ -279,16 +275,16 @@ PhMatDC* PhMatDC::createResults() {
   auto heightResult = [&](const rt::Class* cls) {
     return add(NumDC::masterModelInternalUnitsUnitsConverter(cls, model, kHeightUnits, height));
   };
-  if (results_ & kRms) heightResult(RmsDC::staticClass());
-  if (results_ & kRa) heightResult(RaDC::staticClass());
-  if (results_ & kRsku) add(RskuDC::masterModelNew(RskuDC::staticClass(), model));
-  if (results_ & kRzD) heightResult(RzDDC::staticClass());
-  if (results_ & kRzI) heightResult(RzIDC::staticClass());
-  if (results_ & kR3zI) heightResult(R3zIDC::staticClass());
-  if (results_ & kSwHt) heightResult(SwHtDC::staticClass());
-  if (results_ & kAvgHt) heightResult(AvgHtDC::staticClass());
-  if (results_ & kPoints) add(NpDC::masterModelNew(NpDC::staticClass(), model));
-  if (results_ & kSize) {
+  if (results_ & ph_results::kRms) heightResult(RmsDC::staticClass());
+  if (results_ & ph_results::kRa) heightResult(RaDC::staticClass());
+  if (results_ & ph_results::kRsku) add(RskuDC::masterModelNew(RskuDC::staticClass(), model));
+  if (results_ & ph_results::kRzD) heightResult(RzDDC::staticClass());
+  if (results_ & ph_results::kRzI) heightResult(RzIDC::staticClass());
+  if (results_ & ph_results::kR3zI) heightResult(R3zIDC::staticClass());
+  if (results_ & ph_results::kSwHt) heightResult(SwHtDC::staticClass());
+  if (results_ & ph_results::kAvgHt) heightResult(AvgHtDC::staticClass());
+  if (results_ & ph_results::kPoints) add(NpDC::masterModelNew(NpDC::staticClass(), model));
+  if (results_ & ph_results::kSize) {
     struct Size {
       const char* label;
       const char* ident;
@@ -303,18 +299,18 @@ PhMatDC* PhMatDC::createResults() {
       add(c);
     }
   }
-  if (results_ & kTilt)
+  if (results_ & ph_results::kTilt)
     add(TiltDC::masterModelLateralHeight(TiltDC::staticClass(), model, kLateralUnits, lateral, kHeightUnits, height));
-  if (results_ & kRadius) heightResult(RadDC::staticClass());
-  if (results_ & kPower) heightResult(PwrDC::staticClass());
-  if (results_ & kPowerX) heightResult(PwrxDC::staticClass());
-  if (results_ & kPowerY) heightResult(PwryDC::staticClass());
-  if (results_ & kAstMag) heightResult(AstMagDC::staticClass());
-  if (results_ & kAstAng) add(NumDC::masterModelInternalUnitsUnitsConverter(AstAngDC::staticClass(), model, kAngleUnits, angle));
-  if (results_ & kSag) heightResult(SagDC::staticClass());
-  if (results_ & kSagX) heightResult(SagxDC::staticClass());
-  if (results_ & kSagY) heightResult(SagyDC::staticClass());
-  if (results_ & kZernike) {
+  if (results_ & ph_results::kRadius) heightResult(RadDC::staticClass());
+  if (results_ & ph_results::kPower) heightResult(PwrDC::staticClass());
+  if (results_ & ph_results::kPowerX) heightResult(PwrxDC::staticClass());
+  if (results_ & ph_results::kPowerY) heightResult(PwryDC::staticClass());
+  if (results_ & ph_results::kAstMag) heightResult(AstMagDC::staticClass());
+  if (results_ & ph_results::kAstAng) add(NumDC::masterModelInternalUnitsUnitsConverter(AstAngDC::staticClass(), model, kRadians, angle));
+  if (results_ & ph_results::kSag) heightResult(SagDC::staticClass());
+  if (results_ & ph_results::kSagX) heightResult(SagxDC::staticClass());
+  if (results_ & ph_results::kSagY) heightResult(SagyDC::staticClass());
+  if (results_ & ph_results::kZernike) {
     zernikeDC_ = add(ZernikeDC::masterModelHeight(ZernikeDC::staticClass(), model, kHeightUnits, height));
     seidelDC_ = add(SeidelDC::masterModelHeight(SeidelDC::staticClass(), model, kHeightUnits, height));
     for (DataCell* c : {zernikeDC_, seidelDC_})

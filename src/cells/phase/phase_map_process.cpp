@@ -33,13 +33,11 @@
 
 namespace {
 
-using namespace ph_options;
-using namespace ph_results;
 
 constexpr int kEmptyMaskMessage = 364;
 constexpr int kEmptyMask = -kEmptyMaskMessage;
 
-int32_t key_of(const ParamCell* c) {
+int32_t phase_map_process_key_of(const ParamCell* c) {
   if (!c) return 0;
   if (c->isKindOf(SelPC::staticClass())) return static_cast<const SelPC*>(c)->selectionKey();
   rt::Object* o = const_cast<ParamCell*>(c);
@@ -103,7 +101,7 @@ const mask* PhMatDC::currentMask() {
 }
 
 int PhMatDC::maskStep(datamat* m) {
-  if (!(options_ & kMask)) return 0;
+  if (!(options_ & ph_options::kMask)) return 0;
   const mask* mk = currentMask();
   if (!mk) return 0;
   uint8_t empty = 0, full = 0, rect = 0;
@@ -115,10 +113,10 @@ int PhMatDC::maskStep(datamat* m) {
 }
 
 int PhMatDC::trimStep(datamat* m, Outcome& out) {
-  if (!(options_ & kTrim)) return 0;
+  if (!(options_ & ph_options::kTrim)) return 0;
   const double count = trimCnt_ ? trimCnt_->number() : 0;
   const int n = std::isfinite(count) && count > 0 ? static_cast<int>(count) : 0;
-  const int32_t mode = key_of(trimMode_);
+  const int32_t mode = phase_map_process_key_of(trimMode_);
   if (n > 0)
     if (int err = mt_trim_data_mode(m, nullptr, n, mode == 1)) return err;
   out.record(trimCntAttr_, n);
@@ -133,17 +131,17 @@ int PhMatDC::fitStep(const datamat* m, Outcome& out) {
     uint32_t bits;
     int type;
     surfInfo* record;
-  } const fits[] = {{kTilt, 1, &out.plane}, {kSphereFit, 2, &out.sphere}, {kCylinderFit, 3, &out.cylinder}};
+  } const fits[] = {{ph_results::kTilt, 1, &out.plane}, {ph_results::kSphereFit, 2, &out.sphere}, {ph_results::kCylinderFit, 3, &out.cylinder}};
   for (const Fit& f : fits) {
     if (!(results_ & f.bits)) continue;
     if (int err = fi_fit_poly_surf(m, &m->window, f.type, f.record, nullptr)) return err;
     surf_info_flip_y(f.record, lastRow);
   }
-  if (!(results_ & kZernike)) return 0;
+  if (!(results_ & ph_results::kZernike)) return 0;
   const bool wanted = (zernikeDC_ && zernikeDC_->dataNeeded() == 1) || (seidelDC_ && seidelDC_->dataNeeded() == 1);
-  const int32_t terms = key_of(zernTerms_);
+  const int32_t terms = phase_map_process_key_of(zernTerms_);
   if (!wanted || terms <= 0) return 0;
-  const int32_t sample = key_of(zernSample_);
+  const int32_t sample = phase_map_process_key_of(zernSample_);
   if (int err = zernike_fit(m, &m->window, -1, -1, sample, terms, &out.zernike, nullptr, &out.seidel)) return err;
   zernike_info_flip_y(&out.zernike, lastRow);
   seidel_info_flip_y(&out.seidel);
@@ -154,9 +152,9 @@ int PhMatDC::fitStep(const datamat* m, Outcome& out) {
 }
 
 int PhMatDC::removeStep(datamat* m, Outcome& out) {
-  if (!(options_ & kRemoveSurface)) return 0;
-  const bool bits = (options_ & kSurfaceBits) != 0;
-  const int32_t key = key_of(removeType_);
+  if (!(options_ & ph_options::kRemoveSurface)) return 0;
+  const bool bits = (options_ & ph_options::kSurfaceBits) != 0;
+  const int32_t key = phase_map_process_key_of(removeType_);
   // "None" is -1 in the plain selection and 0 in the bit-set one.
   const bool remove = bits ? key > 0 : key >= 0;
   if (remove) {
@@ -169,7 +167,7 @@ int PhMatDC::removeStep(datamat* m, Outcome& out) {
 }
 
 int PhMatDC::spikeStep(datamat* m, Outcome& out) {
-  if (!(options_ & kSpikes)) return 0;
+  if (!(options_ & ph_options::kSpikes)) return 0;
   const int32_t on = spikes_ ? spikes_->state() : 0;
   if (on) {
     double rms = 0;
@@ -185,11 +183,11 @@ int PhMatDC::spikeStep(datamat* m, Outcome& out) {
 }
 
 int PhMatDC::filterStep(datamat* m, Outcome& out) {
-  if (!(options_ & kFilter)) return 0;
-  const int32_t kind = key_of(filter_);
-  const int32_t type = key_of(filterType_);
+  if (!(options_ & ph_options::kFilter)) return 0;
+  const int32_t kind = phase_map_process_key_of(filter_);
+  const int32_t type = phase_map_process_key_of(filterType_);
   const int32_t trim = filterTrim_ ? filterTrim_->state() : 0;
-  const int32_t size = key_of(filterSize_);
+  const int32_t size = phase_map_process_key_of(filterSize_);
   if (kind != 0) {
     using Filter = int (*)(datamat*, const windowInfo*, int, int, int, int);
     const Filter f = type == 0 ? mt_filter_average : type == 1 ? mt_filter_median : mt_filter_2sigma;
@@ -298,7 +296,7 @@ DataCell* PhMatDC::process() {
 void PhMatDC::updateBecause(rt::Object* sender, rt::Sel aspect) {
   MatDC::updateBecause(sender, aspect);
   const bool ownChange = isOwnParameter(sender) && aspect == rt::sel<"changed">;
-  const bool maskChange = sender && sender == masterModel() && aspect == rt::sel<"maskEditor"> && (options_ & kMask);
+  const bool maskChange = sender && sender == masterModel() && aspect == rt::sel<"maskEditor"> && (options_ & ph_options::kMask);
   if (ownChange || maskChange) {
     dataNeeded(1);
     // Stale as well, so the next request computes again.

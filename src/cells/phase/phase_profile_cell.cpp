@@ -43,9 +43,8 @@ TS_CLASS(PhSlcFThDC, PhSlcCore, TS_SLCDC_DESC, rt::Archivable::yes, TS_FIELDS(),
 
 namespace {
 
-using namespace ph_slc;
 
-NumPC* new_number(const char* ident, const char* label, int32_t units, rt::Object* converter) {
+NumPC* phase_profile_cell_new_number(const char* ident, const char* label, int32_t units, rt::Object* converter) {
   NumPC* c = NumPC::internalUnitsUnitsConverterNew(nullptr, units, converter);
   c->identSTR(ident)->labelSTR(label);
   return c;
@@ -54,7 +53,7 @@ NumPC* new_number(const char* ident, const char* label, int32_t units, rt::Objec
 constexpr SelPC::Entries kRemovals = {{0, "Piston"}, {1, "Line"}, {2, "Circle"}, {3, "None"}};
 constexpr SelPC::Entries kFilters = {{0, "Off"}, {1, "Low Pass"}, {2, "High Pass"}, {3, "Band Pass"}, {4, "Band Reject"}};
 constexpr SelPC::Entries kFilmFilters = {{0, "Off"}, {1, "Low Pass"}, {3, "Band Pass"}, {4, "Band Reject"}};
-constexpr SelPC::Entries kFilterTypes = {{0, "Average"},      {1, "Median"},
+constexpr SelPC::Entries kSlcFilterTypes = {{0, "Average"},      {1, "Median"},
                                          {2, "2 Sigma"},      {3, "FFT Auto"},
                                          {4, "FFT Fixed"},    {5, "Gauss Spline"},
                                          {7, "Gauss Spline Auto"}, {6, "Robust Gauss Spline"},
@@ -128,20 +127,20 @@ PhSlcCore* PhSlcCore::createParameters() {
   add(normal_);
   if (!f) {
     rem_ = SelPC::withEntries("P_REM", "Remove:", kRemovals);
-    rem_->selectionKey(kNone);
+    rem_->selectionKey(ph_slc::kNone);
     add(rem_);
   }
   filter_ = SelPC::withEntries("P_FILTER", "Filter:", f ? kFilmFilters : kFilters);
   filter_->selectionKey(0);
   add(filter_);
-  type_ = SelPC::withEntries("P_FILTER_TYPE", "Filter Type:", f ? kFilmFilterTypes : kFilterTypes);
+  type_ = SelPC::withEntries("P_FILTER_TYPE", "Filter Type:", f ? kFilmFilterTypes : kSlcFilterTypes);
   type_->selectionKey(0);
   add(type_);
   winSize_ = SelPC::withEntries("P_FILTER_SIZE", "Filter Window Size:", {})->addNumberedKeys(3, 49, 2);
   winSize_->selectionKey(3);
   add(winSize_);
   auto cutoff = [&](const char* ident, const char* label, bool freq) {
-    NumPC* c = new_number(ident, label, freq ? 115 : kMetres, freq ? spatialFreq : linearCvt_);
+    NumPC* c = phase_profile_cell_new_number(ident, label, freq ? 115 : kMetres, freq ? spatialFreq : linearCvt_);
     c->minNumber(0)->defaultWidth(11)->defaultPrec(5);
     c->hugeAllowed(1);
     c->number(kNoValue);
@@ -164,7 +163,7 @@ PhSlcCore* PhSlcCore::createParameters() {
   useRef_->state(0);
   add(useRef_);
   auto point = [&](const char* ident, const char* label) {
-    NumPC* c = new_number(ident, label, kMillimetres, linearCvt_);
+    NumPC* c = phase_profile_cell_new_number(ident, label, kMillimetres, linearCvt_);
     c->minNumber(0)->defaultWidth(9)->defaultPrec(3);
     c->number(0);
     add(c);
@@ -189,7 +188,7 @@ PhSlcCore* PhSlcCore::createParameters() {
   bear->identSTR("P_BEAR_RATIO")->labelSTR("Bearing Ratio");
   bear->addChild(tp_->getParamCellTree());
   addParam(bear);
-  tension_ = new_number("P_SPLINE_TENSION", "Spline Tension:", 0, nullptr);
+  tension_ = phase_profile_cell_new_number("P_SPLINE_TENSION", "Spline Tension:", 0, nullptr);
   tension_->minNumber(0)->defaultWidth(9)->defaultPrec(6);
   tension_->number(0.625242);
   add(tension_);
@@ -211,12 +210,12 @@ PhSlcCore* PhSlcCore::createAttributes() {
   }
   filterA_ = SelPC::withEntries("A_FILTER", "Filter:", f ? kFilmFilters : kFilters);
   add(filterA_);
-  typeA_ = SelPC::withEntries("A_FILTER_TYPE", "Filter Type:", f ? kFilmFilterTypes : kFilterTypes);
+  typeA_ = SelPC::withEntries("A_FILTER_TYPE", "Filter Type:", f ? kFilmFilterTypes : kSlcFilterTypes);
   add(typeA_);
   winSizeA_ = SelPC::withEntries("A_FILTER_SIZE", "Filter Window Size:", {})->addNumberedKeys(3, 49, 2);
   add(winSizeA_);
   auto cutoff = [&](const char* ident, const char* label, bool freq) {
-    NumPC* c = new_number(ident, label, freq ? 115 : kMetres, freq ? spatialFreq : linearCvt_);
+    NumPC* c = phase_profile_cell_new_number(ident, label, freq ? 115 : kMetres, freq ? spatialFreq : linearCvt_);
     c->defaultWidth(11)->defaultPrec(5);
     add(c);
     return c;
@@ -230,7 +229,7 @@ PhSlcCore* PhSlcCore::createAttributes() {
   lineTypeA_ = SelPC::withEntries("A_LINE_FIT_TYPE", "Line Type:", kLineTypes);
   add(lineTypeA_);
   auto point = [&](const char* ident, const char* label) {
-    NumPC* c = new_number(ident, label, kMillimetres, linearCvt_);
+    NumPC* c = phase_profile_cell_new_number(ident, label, kMillimetres, linearCvt_);
     c->defaultWidth(9)->defaultPrec(3);
     add(c);
     return c;
@@ -239,7 +238,7 @@ PhSlcCore* PhSlcCore::createAttributes() {
   ref2A_ = point("A_REF_PT2", "Ref Pt 2:");
   tst1A_ = point("A_TST_PT1", "Tst Pt 1:");
   tst2A_ = point("A_TST_PT2", "Tst Pt 2:");
-  widthA_ = new_number("A_SLICE_WIDTH", "Slice Width:", kLateralUnits, lateralCvt_);
+  widthA_ = phase_profile_cell_new_number("A_SLICE_WIDTH", "Slice Width:", kLateralUnits, lateralCvt_);
   widthA_->defaultWidth(9)->defaultPrec(3);
   add(widthA_);
   interpA_ = new_bool("A_LINEAR_INTERPOLATE_SLICE", "Linear Interpolate Slice:");
@@ -249,7 +248,7 @@ PhSlcCore* PhSlcCore::createAttributes() {
   bear->identSTR("A_BEAR_RATIO")->labelSTR("Bearing Ratio");
   bear->addChild(tp_->getAttribCellTree());
   addAttrib(bear);
-  tensionA_ = new_number("A_SPLINE_TENSION", "Spline Tension:", 0, nullptr);
+  tensionA_ = phase_profile_cell_new_number("A_SPLINE_TENSION", "Spline Tension:", 0, nullptr);
   tensionA_->minNumber(0)->defaultWidth(9)->defaultPrec(3);
   tensionA_->number(0);
   add(tensionA_);

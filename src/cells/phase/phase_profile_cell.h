@@ -15,6 +15,8 @@
 #include "cells/profiles/profile_cell.h"
 #include "core/records.h"
 #include "core/result_records.h"
+#include "cells/message_codes.h"
+#include "results/unit_converters/unit_codes.h"
 
 class BoolPC;
 class NumPC;
@@ -29,11 +31,6 @@ struct spectrumInfo;
 
 namespace ph_slc {
 enum Removal : int32_t { kPiston = 0, kLine = 1, kCircle = 2, kNone = 3 };
-constexpr int32_t kLateralUnits = 101;  // pixels
-constexpr int32_t kHeightUnits = 102;   // phase counts
-constexpr int32_t kMillimetres = 19;
-constexpr int32_t kMetres = 15;
-constexpr int32_t kMsgOutOfMemory = 809;
 }  // namespace ph_slc
 
 class PhSlcCore : public SlcDC {

@@ -26,10 +26,7 @@
 
 namespace {
 
-using namespace ph_slc;
-using namespace filter_mgr;
 
-constexpr double kPi = std::numbers::pi;
 constexpr int32_t kMsgNoData = 841;
 
 bool plain_width(double w) { return !std::isfinite(w) || w <= 1; }
@@ -46,15 +43,15 @@ std::string with_name(const char* format, int32_t rem) {
 }
 
 constexpr const char* kNotEnough = " Unable to remove %s from profile. \n Not enough data. ";
-constexpr const char* kRefOutside = " Unable to remove %s from profile. \n Ref Pts are outside the data. ";
+constexpr const char* kRefOutsideText = " Unable to remove %s from profile. \n Ref Pts are outside the data. ";
 constexpr const char* kNoDataAtRef = " Unable to fit Line to profile. \n No data at Ref Pts. ";
 
 // The text of a message number the filter answers.
 std::string filter_message(int32_t n) {
   switch (n) {
     case kMsgNoData: return " No valid data points. ";
-    case kMsgBandNeedsFft: return " Select FFT Filter Type when using this Filter control setting. ";
-    case kMsgBadWavelength: return " Invalid filter wavelength. ";
+    case filter_mgr::kMsgBandNeedsFft: return " Select FFT Filter Type when using this Filter control setting. ";
+    case filter_mgr::kMsgBadWavelength: return " Invalid filter wavelength. ";
     case kMsgLateralCalibration: return " Lateral calibration required. ";
     case kMsgOutOfMemory: return " Out of memory. ";
     default: return messageText(n);
@@ -137,7 +134,7 @@ std::string PhSlcCore::sampleCircle(const datamat* m, int32_t i, const PtPair* d
   slice* s = slices_[static_cast<size_t>(i)];
   const double R = std::isfinite(length1_) && length1_ > 5 ? length1_ : d->lineLength();
   const auto r = static_cast<int32_t>(R);
-  if (dm_resize_slice(s, static_cast<int32_t>(2 * kPi * R), 0)) return " Out of memory. ";
+  if (dm_resize_slice(s, static_cast<int32_t>(2 * std::numbers::pi * R), 0)) return " Out of memory. ";
   if (searchCentre && mode_ == slice_modes::kCircMinPv) {
     double cx = HUGE_VAL, cy = HUGE_VAL;
     int pv = 0, count = 0;
@@ -181,7 +178,7 @@ std::string PhSlcCore::buildProfiles(const datamat* m) {
     for (int32_t k = 1; k <= count; ++k) {
       slice_pt& p = s->items[k - 1];
       p = {k, 0, kNoData};
-      const auto points = static_cast<int32_t>(2 * kPi * k);
+      const auto points = static_cast<int32_t>(2 * std::numbers::pi * k);
       if (points < 2) continue;
       if (dm_resize_slice(&circle.a, points, 0)) return " Out of memory. ";
       mt_circle_slice(m, d->x1(), d->y1(), k, &circle.a);
@@ -236,9 +233,9 @@ std::string PhSlcCore::removeFit(int32_t rem, bool allProfiles, bool twoPoint, b
         const double len = pixelsToMm(length_.items[i]);
         lo = static_cast<int32_t>(std::floor(ref1 / len * N + 0.5));
         hi = static_cast<int32_t>(std::floor(ref2 / len * N + 0.5));
-        if (lo >= N - 1) return with_name(kRefOutside, rem);
+        if (lo >= N - 1) return with_name(kRefOutsideText, rem);
       }
-      if (useRef && rem == kLine && twoPoint) {
+      if (useRef && rem == ph_slc::kLine && twoPoint) {
         if (!two_point_line(s, lo, hi, &fit)) {
           if (allProfiles && fit.npoints == 0) continue;
           return kNoDataAtRef;
@@ -321,12 +318,12 @@ DataCell* PhSlcCore::process() {
     for (slice* s : slices_) s->count = 0;
     return this;
   }
-  const int32_t rem = rem_ ? rem_->selectionKey() : kNone;
+  const int32_t rem = rem_ ? rem_->selectionKey() : ph_slc::kNone;
   const bool useTst = useTst_->state() != 0;
   const double res = lateralRes();
   bool allProfiles = true, twoPoint = false, useRef = false;
   double ref1 = 0, ref2 = 0, tst1 = 0, tst2 = 0;
-  if (rem != kNone) {
+  if (rem != ph_slc::kNone) {
     allProfiles = fit_->selectionKey() == 1;
     twoPoint = lineType_->selectionKey() == 1;
     useRef = useRef_->state() != 0;
@@ -356,7 +353,7 @@ DataCell* PhSlcCore::process() {
       for (int32_t k = n - first; k < n; ++k) s->items[k].z = kNoData;
     }
   }
-  if (rem != kNone) {
+  if (rem != ph_slc::kNone) {
     text = removeFit(rem, allProfiles, twoPoint, useRef, ref1, ref2);
     if (!text.empty()) return fail(text);
   }
@@ -367,9 +364,9 @@ DataCell* PhSlcCore::process() {
   widthA_->number(wide_ ? width_ : 1);
   normalA_->state(normal_->state());
   if (remA_) remA_->selectionKey(rem);
-  if (rem != kNone) {
+  if (rem != ph_slc::kNone) {
     fitA_->selectionKey(fit_->selectionKey());
-    if (rem == kLine) lineTypeA_->selectionKey(lineType_->selectionKey());
+    if (rem == ph_slc::kLine) lineTypeA_->selectionKey(lineType_->selectionKey());
     if (useRef) {
       ref1A_->number(ref1);
       ref2A_->number(ref2);
@@ -394,14 +391,14 @@ int32_t PhSlcCore::filterData() {
   gauss_ = 0;
   const int32_t kind = filter_->selectionKey();
   filterA_->selectionKey(kind);
-  if (kind == kOff) return 0;
+  if (kind == filter_mgr::kOff) return 0;
   const int32_t type = type_->selectionKey();
   const int32_t window = winSize_->selectionKey();
   typeA_->selectionKey(type);
   winSizeA_->selectionKey(window);
   loFreq_ = loWave_ = hiFreq_ = hiWave_ = HUGE_VAL;
-  const char pass = kind == kBandReject ? 0 : 1;
-  const bool highPass = kind == kHighPass;
+  const char pass = kind == filter_mgr::kBandReject ? 0 : 1;
+  const bool highPass = kind == filter_mgr::kHighPass;
   slice* original = nullptr;
   bool kept = false;
   int32_t answer = 0;
@@ -420,8 +417,8 @@ int32_t PhSlcCore::filterData() {
       answer = kMsgNoData;
       break;
     }
-    if (i == 0 && type >= kFftAuto) {
-      if (type == kRobustGauss) {
+    if (i == 0 && type >= filter_mgr::kFftAuto) {
+      if (type == filter_mgr::kRobustGauss) {
         if (ra_) ra_->doMean(0);
         if (rms_) rms_->doMean(0);
       }
@@ -443,42 +440,42 @@ int32_t PhSlcCore::filterData() {
     char message[256] = "";
     const double tension = tension_ ? tension_->number() : 0;
     auto spline = [&](double w1, double w2) {
-      const int robust = (type == kRobustGauss || type == kRobustGaussAuto) ? SPLINE_ROBUST : SPLINE_PLAIN;
+      const int robust = (type == filter_mgr::kRobustGauss || type == filter_mgr::kRobustGaussAuto) ? SPLINE_ROBUST : SPLINE_PLAIN;
       const double dx = res * 1e6;
-      if (kind == kHighPass) return sm_filter_spline(s, dx, w1 * 1000, tension, 1, robust);
-      if (kind == kLowPass) return sm_filter_spline(s, dx, w2 * 1000, tension, 0, robust);
+      if (kind == filter_mgr::kHighPass) return sm_filter_spline(s, dx, w1 * 1000, tension, 1, robust);
+      if (kind == filter_mgr::kLowPass) return sm_filter_spline(s, dx, w2 * 1000, tension, 0, robust);
       return sm_filter_spline_band(s, dx, w1 * 1000, w2 * 1000, tension, pass, robust);
     };
     switch (type) {
-      case kAverage:
-      case kMedian:
-      case kTwoSigma:
-        if (kind == kBandPass || kind == kBandReject) {
-          answer = kMsgBandNeedsFft;
+      case filter_mgr::kAverage:
+      case filter_mgr::kMedian:
+      case filter_mgr::kTwoSigma:
+        if (kind == filter_mgr::kBandPass || kind == filter_mgr::kBandReject) {
+          answer = filter_mgr::kMsgBandNeedsFft;
           break;
         }
-        err = type == kAverage  ? sm_filter_average(s, window, highPass ? 1 : 0)
-              : type == kMedian ? sm_filter_median(s, window, highPass ? 1 : 0)
+        err = type == filter_mgr::kAverage  ? sm_filter_average(s, window, highPass ? 1 : 0)
+              : type == filter_mgr::kMedian ? sm_filter_median(s, window, highPass ? 1 : 0)
                                 : sm_filter_2sigma(s, window, highPass ? 1 : 0);
         break;
-      case kFftFixed:
-      case kGauss:
-      case kRobustGauss:
+      case filter_mgr::kFftFixed:
+      case filter_mgr::kGauss:
+      case filter_mgr::kRobustGauss:
         if (!calibrated) {
           answer = kMsgLateralCalibration;
           break;
         }
-        if (f && kind == kLowPass) {
+        if (f && kind == filter_mgr::kLowPass) {
           // The film cell's low pass takes the high cutoff, as the phase profile's does.
-          if (!fixed(hiFreqP_, hiWaveP_, &c2)) answer = kMsgBadWavelength;
+          if (!fixed(hiFreqP_, hiWaveP_, &c2)) answer = filter_mgr::kMsgBadWavelength;
         } else {
-          if (kind != kLowPass && !fixed(loFreqP_, loWaveP_, &c1)) answer = kMsgBadWavelength;
-          if (!f && !answer && kind != kHighPass && !fixed(hiFreqP_, hiWaveP_, &c2)) answer = kMsgBadWavelength;
+          if (kind != filter_mgr::kLowPass && !fixed(loFreqP_, loWaveP_, &c1)) answer = filter_mgr::kMsgBadWavelength;
+          if (!f && !answer && kind != filter_mgr::kHighPass && !fixed(hiFreqP_, hiWaveP_, &c2)) answer = filter_mgr::kMsgBadWavelength;
         }
         if (answer) break;
-        if (type == kFftFixed) {
+        if (type == filter_mgr::kFftFixed) {
           err = sm_filter_fft(s, &c1, &c2, pass, 0, message);
-          if (err == ERR_CANT_CALCULATE) answer = kMsgBadWavelength, err = 0;
+          if (err == ERR_CANT_CALCULATE) answer = filter_mgr::kMsgBadWavelength, err = 0;
         } else {
           err = spline(res / c1, res / c2);
         }
@@ -489,14 +486,14 @@ int32_t PhSlcCore::filterData() {
           break;
         }
         if (f) {
-          (kind == kLowPass ? c2 : c1) = (kind == kLowPass ? 30.0 : 10.0) / N;
+          (kind == filter_mgr::kLowPass ? c2 : c1) = (kind == filter_mgr::kLowPass ? 30.0 : 10.0) / N;
         } else {
-          if (kind != kLowPass) c1 = 10.0 / N;
-          if (kind != kHighPass) c2 = 30.0 / N;
+          if (kind != filter_mgr::kLowPass) c1 = 10.0 / N;
+          if (kind != filter_mgr::kHighPass) c2 = 30.0 / N;
         }
-        if (type == kFftAuto) {
+        if (type == filter_mgr::kFftAuto) {
           err = sm_filter_fft(s, &c1, &c2, pass, 0, message);
-          if (err == ERR_CANT_CALCULATE) answer = kMsgBadWavelength, err = 0;
+          if (err == ERR_CANT_CALCULATE) answer = filter_mgr::kMsgBadWavelength, err = 0;
         } else {
           err = spline(res / c1, res / c2);
         }
@@ -517,13 +514,13 @@ int32_t PhSlcCore::filterData() {
     return answer;
   }
   if (calibrated) {
-    if (type >= kFftAuto) {
+    if (type >= filter_mgr::kFftAuto) {
       if (c1 != HUGE_VAL) loFreq_ = c1 / res, loWave_ = res / c1;
       if (c2 != HUGE_VAL) hiFreq_ = c2 / res, hiWave_ = res / c2;
     } else {
       const double wave = window * res;
       if (f) {
-        if (kind == kLowPass) hiWave_ = wave, hiFreq_ = 1 / wave;
+        if (kind == filter_mgr::kLowPass) hiWave_ = wave, hiFreq_ = 1 / wave;
       } else if (highPass) {
         loWave_ = wave, loFreq_ = 1 / wave;
       } else {

@@ -20,6 +20,7 @@
 #include "views/params/bool_pc.h"
 #include "views/params/mnu_pc.h"
 #include "views/params/num_pc.h"
+#include "results/unit_converters/unit_codes.h"
 
 TS_CLASS(SlpMatDC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(),
          ::rt::class_op<"masterModel:lateralUnitsConverter:slopeUnitsConverter:slopeType:",
@@ -29,7 +30,6 @@ TS_CLASS(SlpSlcDC, SlcDC, TS_SLCDC_DESC, rt::Archivable::yes, TS_FIELDS(),
          ::rt::class_op<"masterModel:lateralUnitsConverter:slopeUnitsConverter:", &SlpSlcDC::masterModelConverters>());
 
 namespace {
-constexpr int32_t kPixels = 101;
 constexpr int32_t kSlopeUnits = 85;  // a quarter of a phase count per pixel
 }  // namespace
 

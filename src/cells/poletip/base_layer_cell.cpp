@@ -31,6 +31,8 @@
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
+#include "results/unit_converters/unit_codes.h"
+#include "cells/poletip/pole_tip_steps.h"
 
 TS_CLASS(BaseLyrRecMatDC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(),
          ::rt::class_op<"masterModel:lateralUnitsConverter:heightUnitsConverter:",
@@ -43,7 +45,6 @@ TS_CLASS(BaseLyrRecMatDC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS()
          TS_OP("plnSurfInfoPtr", plnSurfInfoPtr));
 
 namespace {
-constexpr int32_t kPixels = 101;
 
 NumPC* plain(const char* ident, const char* label, double value, double lo, double hi, int width, int prec) {
   auto* n = NumPC::internalUnitsUnitsConverterNew(nullptr, 0, nullptr);
@@ -63,7 +64,6 @@ SelPC* choice(const char* ident, const char* label, SelPC::Entries e, int32_t ke
   return s;
 }
 
-windowInfo win(int x, int y, int w, int h) { return windowInfo{int16_t(x), int16_t(y), int16_t(w), int16_t(h)}; }
 bool empty_window(const windowInfo& w) { return w.width <= 0 || w.height <= 0; }
 bool disjoint(const windowInfo& a, const windowInfo& b) { return wn_compare(&a, &b) == WN_DISJOINT; }
 windowInfo joined(const windowInfo& a, const windowInfo& b) {
@@ -301,13 +301,13 @@ int BaseLyrRecMatDC::run(int* message) {
   mt_mask_status(tmask, &te, &empty, &full, nullptr);
   if (empty) return *message = 367, 0;
   if (full) return *message = 1099, 0;
-  const windowInfo TM = win(te.x, te.y, te.width, te.height);
+  const windowInfo TM = pole_tip::win(te.x, te.y, te.width, te.height);
   windowInfo T{}, R{};
   if (wn_intersect(&D, &TM, &T) != 0) return *message = 844, 0;
   mt_mask_status(rmask, &re, &empty, &full, nullptr);
   if (empty) return *message = 366, 0;
   if (full) return *message = 997, 0;
-  const windowInfo RM = win(re.x, re.y, re.width, re.height);
+  const windowInfo RM = pole_tip::win(re.x, re.y, re.width, re.height);
   if (wn_intersect(&D, &RM, &R) != 0) return *message = 842, 0;
   uint8_t overlap = 0;
   if (int err = mt_masks_overlap(tmask, rmask, &overlap)) return err;
@@ -382,8 +382,8 @@ int BaseLyrRecMatDC::run(int* message) {
   windowInfo CL{}, CR{}, CT{}, CB{};
   if (g == 4 || g == 5) {
     const windowInfo B = band();
-    CL = win(TM.x, B.y, B.x <= TM.x ? 1 : B.x - TM.x, B.height);
-    CR = win(B.x + B.width, B.y, TM.x + TM.width - (B.x + B.width), B.height);
+    CL = pole_tip::win(TM.x, B.y, B.x <= TM.x ? 1 : B.x - TM.x, B.height);
+    CR = pole_tip::win(B.x + B.width, B.y, TM.x + TM.width - (B.x + B.width), B.height);
     // A strip of no width or height has nothing to mark and gives no recession.
     if (!empty_window(CL))
       if (int err = markTest(CL)) return err;
@@ -395,11 +395,11 @@ int BaseLyrRecMatDC::run(int* message) {
   }
   if (g == 5 || g == 6) {
     const windowInfo B = band();
-    CT = win(TM.x, TM.y, TM.width, B.y <= TM.y ? 1 : B.y - TM.y);
+    CT = pole_tip::win(TM.x, TM.y, TM.width, B.y <= TM.y ? 1 : B.y - TM.y);
     if (!empty_window(CT))
       if (int err = markTest(CT)) return err;
     T = joined(CT, T);
-    CB = win(TM.x, B.y + B.height, TM.width, TM.y + TM.height - (B.y + B.height));
+    CB = pole_tip::win(TM.x, B.y + B.height, TM.width, TM.y + TM.height - (B.y + B.height));
     if (!empty_window(CB))
       if (int err = markTest(CB)) return err;
     T = joined(CB, T);
@@ -502,11 +502,11 @@ int MRBaseLyrRecMatDC::runMR() {
   mt_fill_mask(&refMap.m, 2);
   const double testArea = double(T.width) * T.height, refArea = double(R.width) * R.height;
   // A strip of no height has nothing to mark and gives no recession.
-  const windowInfo CT = win(T.x, T.y, T.width, M.y <= T.y ? 1 : M.y - T.y);
+  const windowInfo CT = pole_tip::win(T.x, T.y, T.width, M.y <= T.y ? 1 : M.y - T.y);
   if (!empty_window(CT))
     if (int err = mt_set_mask_window(&testMap.m, &CT, 1)) return err;
   T = joined(CT, T);
-  const windowInfo CB = win(T.x, M.y + M.height, T.width, T.y + T.height - (M.y + M.height));
+  const windowInfo CB = pole_tip::win(T.x, M.y + M.height, T.width, T.y + T.height - (M.y + M.height));
   if (!empty_window(CB)) {
     if (int err = mt_set_mask_window(&testMap.m, &CB, 1)) return err;
     T = joined(CB, T);

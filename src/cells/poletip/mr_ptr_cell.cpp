@@ -64,8 +64,6 @@ NumPC* mr_number(const char* ident, const char* label, rt::Object* linear) {
   return n;
 }
 
-using pole_tip::clear_mask_to;
-using pole_tip::win;
 
 // The map takes the window and no data everywhere.
 int mr_blank(datamat* m, const windowInfo& w) {
@@ -210,8 +208,8 @@ int32_t MRPoleTipRecMat1DC::makeMRPoleTipMasks() {
   topHeight_ = pixels(kTopHeight);
   bottomHeight_ = pixels(kBottomHeight);
   if (topHeight_ + bottomHeight_ == 0) return 367;
-  testWindow_ = win(0, 0, width_, regionY_ + topGap_ + topHeight_ + bottomGap_ + bottomHeight_);
-  refWindow_ = win(0, testWindow_.y + testWindow_.height + refDistance_, width_, refLength_);
+  testWindow_ = pole_tip::win(0, 0, width_, regionY_ + topGap_ + topHeight_ + bottomGap_ + bottomHeight_);
+  refWindow_ = pole_tip::win(0, testWindow_.y + testWindow_.height + refDistance_, width_, refLength_);
   geometryValid_ = 1;
   return 0;
 }
@@ -227,7 +225,7 @@ int32_t MRPoleTipRecMat1DC::findMRPoleTip(const datamat* m, int16_t pos[2], int3
     pos[0] = pos[1] = 0;
     return err == ERR_NOT_ENOUGH_DATA ? 774 : err == ERR_PTR_NO_POLE_DATA ? 926 : err;
   }
-  poleRegion_ = win(pos[0] - regionX_ / 2, pos[1] - regionY_ / 2, regionX_, regionY_);
+  poleRegion_ = pole_tip::win(pos[0] - regionX_ / 2, pos[1] - regionY_ / 2, regionX_, regionY_);
   *found = 1;
   return 0;
 }
@@ -310,7 +308,7 @@ int MRPoleTipRecMat1DC::run(int& message, int& late) {
   }
   if (moveMRPoleTipMasks(sm, &sm->window, pos, offsets) == 0) TS_MR_STOP(925);
 
-  TS_MR_TRY(clear_mask_to(all, testWindow_, 1));
+  TS_MR_TRY(pole_tip::clear_mask_to(all, testWindow_, 1));
   TS_MR_TRY(rw_mask_above_level(sm, &poleRegion_, level, all));
   int32_t nT = 0, nR = 0;
   TS_MR_TRY(mt_count_valid(sm, &testWindow_, &nT));
@@ -318,22 +316,22 @@ int MRPoleTipRecMat1DC::run(int& message, int& late) {
   windowInfo fw{};
   if (int e = mt_find_mask_window(all, &poleRegion_, &fw)) TS_MR_STOP(e == ERR_ALL_BAD_DATA ? 924 : 898);
   if (fw.height <= 4) TS_MR_STOP(924);
-  const windowInfo quarter = win(fw.x, fw.y, fw.width, fw.height / 4);
+  const windowInfo quarter = pole_tip::win(fw.x, fw.y, fw.width, fw.height / 4);
   windowInfo top{};
   if (int e = mt_find_mask_window(all, &quarter, &top)) TS_MR_STOP(e == ERR_ALL_BAD_DATA ? 924 : 898);
-  const windowInfo profile = win(top.x, top.y, top.width, all->window.height - (top.y - all->window.y));
+  const windowInfo profile = pole_tip::win(top.x, top.y, top.width, all->window.height - (top.y - all->window.y));
   int32_t level1 = kNoData, level2 = kNoData, row1 = -1, row2 = -1;
   TS_MR_TRY(rw_pole_tip_levels(sm, search, &testWindow_, &profile, all, 3, sep12, sep23, &level1, &level2, &row1,
                                &row2));
-  definedWindow_ = win(testWindow_.x, fw.y - topGap_, testWindow_.width, fw.height + topGap_ + bottomGap_);
+  definedWindow_ = pole_tip::win(testWindow_.x, fw.y - topGap_, testWindow_.width, fw.height + topGap_ + bottomGap_);
   const bool levels = level1 != kNoData && level2 != kNoData;
   windowInfo poleWin[3]{};
   if (levels) {
     const int r1 = row1 + profile.y - testWindow_.y, r2 = row2 + profile.y - testWindow_.y;
     const windowInfo& w0 = all->window;
-    poleWin[0] = win(w0.x, w0.y, w0.width, r1 + 1);
-    poleWin[1] = win(w0.x, w0.y + r1 + 1, w0.width, r2 - r1);
-    poleWin[2] = win(w0.x, w0.y + r2 + 1, w0.width, w0.height - r2 - 1);
+    poleWin[0] = pole_tip::win(w0.x, w0.y, w0.width, r1 + 1);
+    poleWin[1] = pole_tip::win(w0.x, w0.y + r1 + 1, w0.width, r2 - r1);
+    poleWin[2] = pole_tip::win(w0.x, w0.y + r2 + 1, w0.width, w0.height - r2 - 1);
   }
   if (wn_compare(&testWindow_, &refWindow_) != WN_DISJOINT) TS_MR_STOP(1097);
 
@@ -355,7 +353,7 @@ int MRPoleTipRecMat1DC::run(int& message, int& late) {
   bool split = levels;
   for (int i = 0; i < 3 && split; ++i) {
     mask* pm = &masks_[1 + i].m;
-    TS_MR_TRY(clear_mask_to(pm, all->window, all->bits));
+    TS_MR_TRY(pole_tip::clear_mask_to(pm, all->window, all->bits));
     windowInfo pw{};
     if (poleWin[i].height > 0 && wn_intersect(&poleWin[i], &all->window, &pw) == 0)
       TS_MR_TRY(mt_copy_mask_window(all, &pw, pm, &pw));

@@ -41,6 +41,7 @@
 #include "views/params/mnu_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
+#include "results/unit_converters/unit_codes.h"
 
 TS_CLASS(PoleTipRecMat3DC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(),
          ::rt::class_op<"masterModel:lateralUnitsConverter:heightUnitsConverter:",
@@ -63,11 +64,9 @@ TS_CLASS(PoleTipEtchMatDC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(
 TS_CLASS(MRPoleTipEtchMatDC, PoleTipEtchMatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS());
 
 namespace {
-constexpr int32_t kPixels = 101;
-constexpr int32_t kPhase = 102;
 constexpr double kNone = DBL_MAX;
 
-NumPC* new_number(const char* ident, const char* label, double value, double lo, double hi, int prec = 0) {
+NumPC* ptr_map_cells_new_number(const char* ident, const char* label, double value, double lo, double hi, int prec = 0) {
   auto* n = NumPC::internalUnitsUnitsConverterNew(nullptr, 0, nullptr);
   n->identSTR(ident)->labelSTR(label);
   n->defaultPrec(prec);
@@ -103,7 +102,7 @@ SelPC* new_size_sel(const char* ident, const char* label, int32_t key) {
 // A height result reading a double field of its cell.
 NumDC* new_height_field(rt::Object* model, rt::Object* height, const char* label, const char* ident, double* field,
                         int width = 0, int prec = -1) {
-  NumDC* r = NumDC::masterModelInternalUnitsUnitsConverter(NumDC::staticClass(), model, kPhase, height);
+  NumDC* r = NumDC::masterModelInternalUnitsUnitsConverter(NumDC::staticClass(), model, kCounts, height);
   r->identSTR(ident)->labelSTR(label)->menuKey(3);
   r->dataType('d');
   r->dataPtr(field);
@@ -173,24 +172,24 @@ PoleTipRecMat3DC* PoleTipRecMat3DC::masterModelConverters(const rt::Class* cls, 
   c->identSTR("D_POLE_TIP_REC_MAT_3");
   add_save_button(c);
   const double none = NAN;
-  c->nPtrParam = watched(new_number("P_NPTR_POINTS", "nPTR Points:", 50, 1, none), c);
-  c->percent[0] = watched(new_number("P_PTR_PERCENT", "PTR (%):", 100, 0, 100), c);
-  c->percent[1] = watched(new_number("P_PTR_PERCENT1", "PTR(%) 1:", 100, 0, 100), c);
-  c->percent[2] = watched(new_number("P_PTR_PERCENT2", "PTR(%) 2:", 100, 0, 100), c);
-  c->percent[3] = watched(new_number("P_PTR_PERCENT3", "PTR(%) 3:", 100, 0, 100), c);
-  c->upperPercent[0] = watched(new_number("P_UPTR_PERCENT", "Upper PTR (%):", 100, 0, 100), c);
-  c->upperPercent[1] = watched(new_number("P_UPTR_PERCENT1", "Upper PTR(%) 1:", 100, 0, 100), c);
-  c->upperPercent[2] = watched(new_number("P_UPTR_PERCENT2", "Upper PTR(%) 2:", 100, 0, 100), c);
-  c->upperPercent[3] = watched(new_number("P_UPTR_PERCENT3", "Upper PTR(%) 3:", 100, 0, 100), c);
-  c->trim = watched(new_number("P_TRIM_CNT", "Trim:", 0, 0, none), c);
-  c->poleTrim[0] = watched(new_number("P_TRIM_POLE_1", "Trim Pole 1:", 0, 0, 5), c);
-  c->poleTrim[1] = watched(new_number("P_TRIM_POLE_2", "Trim Pole 2:", 0, 0, 5), c);
-  c->poleTrim[2] = watched(new_number("P_TRIM_POLE_3", "Trim Pole 3:", 0, 0, 5), c);
-  c->clipSigma = watched(new_number("P_CLIP_SIGMA", "Clip sigma:", 0, 0, 6), c);
+  c->nPtrParam = watched(ptr_map_cells_new_number("P_NPTR_POINTS", "nPTR Points:", 50, 1, none), c);
+  c->percent[0] = watched(ptr_map_cells_new_number("P_PTR_PERCENT", "PTR (%):", 100, 0, 100), c);
+  c->percent[1] = watched(ptr_map_cells_new_number("P_PTR_PERCENT1", "PTR(%) 1:", 100, 0, 100), c);
+  c->percent[2] = watched(ptr_map_cells_new_number("P_PTR_PERCENT2", "PTR(%) 2:", 100, 0, 100), c);
+  c->percent[3] = watched(ptr_map_cells_new_number("P_PTR_PERCENT3", "PTR(%) 3:", 100, 0, 100), c);
+  c->upperPercent[0] = watched(ptr_map_cells_new_number("P_UPTR_PERCENT", "Upper PTR (%):", 100, 0, 100), c);
+  c->upperPercent[1] = watched(ptr_map_cells_new_number("P_UPTR_PERCENT1", "Upper PTR(%) 1:", 100, 0, 100), c);
+  c->upperPercent[2] = watched(ptr_map_cells_new_number("P_UPTR_PERCENT2", "Upper PTR(%) 2:", 100, 0, 100), c);
+  c->upperPercent[3] = watched(ptr_map_cells_new_number("P_UPTR_PERCENT3", "Upper PTR(%) 3:", 100, 0, 100), c);
+  c->trim = watched(ptr_map_cells_new_number("P_TRIM_CNT", "Trim:", 0, 0, none), c);
+  c->poleTrim[0] = watched(ptr_map_cells_new_number("P_TRIM_POLE_1", "Trim Pole 1:", 0, 0, 5), c);
+  c->poleTrim[1] = watched(ptr_map_cells_new_number("P_TRIM_POLE_2", "Trim Pole 2:", 0, 0, 5), c);
+  c->poleTrim[2] = watched(ptr_map_cells_new_number("P_TRIM_POLE_3", "Trim Pole 3:", 0, 0, 5), c);
+  c->clipSigma = watched(ptr_map_cells_new_number("P_CLIP_SIGMA", "Clip sigma:", 0, 0, 6), c);
   c->spikes = new_bool("P_SPIKES", "Remove Spikes:");
   c->spikes->state(0);
   watched(c->spikes, c);
-  c->spikeHeight = new_number("P_SPIKE_HT", "Spike Height(xRMS):", 3, 1, none, 2);
+  c->spikeHeight = ptr_map_cells_new_number("P_SPIKE_HT", "Spike Height(xRMS):", 3, 1, none, 2);
   c->spikeHeight->defaultWidth(5);
   watched(c->spikeHeight, c);
   c->trimA = new_attrib("A_TRIM_CNT", "Trimmed:");
@@ -202,7 +201,7 @@ PoleTipRecMat3DC* PoleTipRecMat3DC::masterModelConverters(const rt::Class* cls, 
   c->addAttrib(c->spikeHeightA);
 
   PvDC* pv = PvDC::masterModelLateralUnitsLateralUnitsConverterHeightUnitsHeightUnitsConverter(nullptr, model, kPixels,
-                                                                                              lateral, kPhase, height);
+                                                                                              lateral, kCounts, height);
   c->peakvalDC(pv);
   c->addChild(pv);
   NumDC* points = NumDC::masterModelInternalUnitsUnitsConverter(NumDC::staticClass(), model, 0, nullptr);
@@ -212,8 +211,8 @@ PoleTipRecMat3DC* PoleTipRecMat3DC::masterModelConverters(const rt::Class* cls, 
   points->defaultPrec(0);
   points->dataSource(c);
   c->addChild(points);
-  c->addChild(new_result(RaDC::staticClass(), model, kPhase, height));
-  c->addChild(new_result(RmsDC::staticClass(), model, kPhase, height));
+  c->addChild(new_result(RaDC::staticClass(), model, kCounts, height));
+  c->addChild(new_result(RmsDC::staticClass(), model, kCounts, height));
   static const char* const labels[4][4] = {
       {"Max PTR", "Min PTR", "Avg PTR", "Median PTR"},
       {"Max PTR 1", "Min PTR 1", "Avg PTR 1", "Median PTR 1"},
@@ -243,8 +242,8 @@ PoleTipRecMat3DC* PoleTipRecMat3DC::masterModelConverters(const rt::Class* cls, 
   used->defaultPrec(0);
   c->addChild(used);
   c->addChild(ProcStatsDC::masterModelNew(nullptr, model));
-  c->addChild(FcPlotDC::masterModelUnits(nullptr, model, kPixels, lateral, kPhase, height));
-  c->addChild(HistPlotDC::masterModelUnits(nullptr, model, kPhase, height));
+  c->addChild(FcPlotDC::masterModelUnits(nullptr, model, kPixels, lateral, kCounts, height));
+  c->addChild(HistPlotDC::masterModelUnits(nullptr, model, kCounts, height));
   return c;
 }
 
@@ -396,7 +395,7 @@ PoleTipRecMat2DC* PoleTipRecMat2DC::build(PoleTipRecMat2DC* c, rt::Object* model
   c->windowSel_ = rt::sel<"windowInfoPtr">;
   add_save_button(c);
   if (withTrim) {
-    c->trim = watched(new_number("P_TRIM_CNT", "Trim:", 0, 0, 10), c);
+    c->trim = watched(ptr_map_cells_new_number("P_TRIM_CNT", "Trim:", 0, 0, 10), c);
     c->trimMode = watched(new_sel("P_TRIM_MODE", "Trim Mode:", {{0, "All"}, {1, "Outside"}}, 0, false), c);
   }
   c->filter = watched(new_sel("P_FILTER", "Filter:", {{0, "Off"}, {1, "Lo-Pass"}, {2, "Hi-Pass"}}, 0), c);
@@ -427,24 +426,24 @@ PoleTipRecMat2DC* PoleTipRecMat2DC::build(PoleTipRecMat2DC* c, rt::Object* model
   }
   if (c->trimModeA) c->trimModeA->readOnly(1);
   PvDC* pv = PvDC::masterModelLateralUnitsLateralUnitsConverterHeightUnitsHeightUnitsConverter(nullptr, model, kPixels,
-                                                                                              lateral, kPhase, height);
+                                                                                              lateral, kCounts, height);
   c->peakvalDC(pv);
   c->addChild(pv);
-  c->addChild(new_result(RaDC::staticClass(), model, kPhase, height));
-  c->addChild(new_result(AvgHtDC::staticClass(), model, kPhase, height));
-  c->addChild(new_result(RmsDC::staticClass(), model, kPhase, height));
+  c->addChild(new_result(RaDC::staticClass(), model, kCounts, height));
+  c->addChild(new_result(AvgHtDC::staticClass(), model, kCounts, height));
+  c->addChild(new_result(RmsDC::staticClass(), model, kCounts, height));
   c->addChild(NpDC::masterModelNew(nullptr, model));
-  c->addChild(new_result(SagDC::staticClass(), model, kPhase, height));
-  c->addChild(new_result(SagxDC::staticClass(), model, kPhase, height));
-  c->addChild(new_result(SagyDC::staticClass(), model, kPhase, height));
-  c->addChild(TiltDC::masterModelLateralHeight(TiltDC::staticClass(), model, kPixels, lateral, kPhase, height));
+  c->addChild(new_result(SagDC::staticClass(), model, kCounts, height));
+  c->addChild(new_result(SagxDC::staticClass(), model, kCounts, height));
+  c->addChild(new_result(SagyDC::staticClass(), model, kCounts, height));
+  c->addChild(TiltDC::masterModelLateralHeight(TiltDC::staticClass(), model, kPixels, lateral, kCounts, height));
   c->addChild(ProcStatsDC::masterModelNew(nullptr, model));
-  c->addChild(FcPlotDC::masterModelUnits(nullptr, model, kPixels, lateral, kPhase, height));
-  c->addChild(ObPlotDC::masterModelUnits(nullptr, model, kPixels, lateral, kPhase, height));
-  c->addChild(D3PlotDC::masterModelUnits(nullptr, model, kPixels, lateral, kPhase, height));
-  if (withModelPlot) c->addChild(D3SModelPlotDC::masterModelUnits(nullptr, model, kPixels, lateral, kPhase, height));
-  c->addChild(SdPlotDC::masterModelUnits(nullptr, model, kPixels, lateral, kPhase, height));
-  c->addChild(HistPlotDC::masterModelUnits(nullptr, model, kPhase, height));
+  c->addChild(FcPlotDC::masterModelUnits(nullptr, model, kPixels, lateral, kCounts, height));
+  c->addChild(ObPlotDC::masterModelUnits(nullptr, model, kPixels, lateral, kCounts, height));
+  c->addChild(D3PlotDC::masterModelUnits(nullptr, model, kPixels, lateral, kCounts, height));
+  if (withModelPlot) c->addChild(D3SModelPlotDC::masterModelUnits(nullptr, model, kPixels, lateral, kCounts, height));
+  c->addChild(SdPlotDC::masterModelUnits(nullptr, model, kPixels, lateral, kCounts, height));
+  c->addChild(HistPlotDC::masterModelUnits(nullptr, model, kCounts, height));
   return c;
 }
 
@@ -566,14 +565,14 @@ PoleTipEtchMatDC* PoleTipEtchMatDC::masterModelConverters(const rt::Class* cls, 
   if (!c) return nullptr;
   c->identSTR("D_ETCH_AREA_REC_MAT");
   c->regions = watched(new_sel("P_ETCH_REGIONS", "Etch Regions:", {{0, "All Sides"}, {1, "Top/Bottom"}}, 0, false), c);
-  c->trim = watched(new_number("P_TRIM_CNT", "Trim:", 0, 0, NAN), c);
+  c->trim = watched(ptr_map_cells_new_number("P_TRIM_CNT", "Trim:", 0, 0, NAN), c);
   c->trimMode = watched(new_sel("P_TRIM_MODE", "Trim Mode:", {{0, "All"}, {1, "Outside"}}, 0, false), c);
   PvDC* pv = PvDC::masterModelLateralUnitsLateralUnitsConverterHeightUnitsHeightUnitsConverter(nullptr, model, kPixels,
-                                                                                              lateral, kPhase, height);
+                                                                                              lateral, kCounts, height);
   pv->menuKey(0);
   c->peakvalDC(pv);
   c->addChild(pv);
-  DataCell* avg = new_result(AvgHtDC::staticClass(), model, kPhase, height);
+  DataCell* avg = new_result(AvgHtDC::staticClass(), model, kCounts, height);
   avg->labelSTR("AvgHt")->identSTR("D_AVGHT_ETCH");
   c->addChild(avg);
   c->addChild(new_height_field(model, height, "rms", "D_ETCH_RMS", &c->rms, 9, 2));
@@ -588,7 +587,7 @@ PoleTipEtchMatDC* PoleTipEtchMatDC::masterModelConverters(const rt::Class* cls, 
   c->addChild(
       new_height_field(model, height, "Undershoot Trim Depth Bottom", "D_UTD_BOTTOM", &c->undershootBottom, 7, 3));
   c->addChild(new_height_field(model, height, "Undershoot Trim Depth T&B", "D_UTD_TB", &c->undershootTB, 7, 3));
-  c->addChild(FcPlotDC::masterModelUnits(nullptr, model, kPixels, lateral, kPhase, height));
+  c->addChild(FcPlotDC::masterModelUnits(nullptr, model, kPixels, lateral, kCounts, height));
   return c;
 }
 

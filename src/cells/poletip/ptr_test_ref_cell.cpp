@@ -40,6 +40,7 @@
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
+#include "results/unit_converters/unit_codes.h"
 
 TS_CLASS(PoleTipRecMat1DC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(),
          ::rt::class_op<"masterModel:lateralUnitsConverter:linearUnitsConverter:heightUnitsConverter:",
@@ -61,7 +62,6 @@ TS_CLASS(PoleTipRecMat1DC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(
          TS_OP("poleTipRegionSizeX", poleTipRegionSizeX), TS_OP("poleTipRegionSizeY", poleTipRegionSizeY));
 
 namespace {
-constexpr int32_t kPixels = 101;
 using P = PoleTipRecMat1DC;
 
 NumPC* number_cell(const char* ident, const char* label, rt::Object* linear, bool metres) {
@@ -79,12 +79,9 @@ SelPC* sel_cell(const char* ident, const char* label, SelPC::Entries e, bool dro
 NumPC* num(ParamCell* p) { return static_cast<NumPC*>(p); }
 SelPC* sel(ParamCell* p) { return static_cast<SelPC*>(p); }
 
-using pole_tip::clear_mask_to;
-using pole_tip::free_mask;
-using pole_tip::win;
 
 int copy_mask(const mask* src, mask* dst) {
-  if (int err = clear_mask_to(dst, src->window, src->bits)) return err;
+  if (int err = pole_tip::clear_mask_to(dst, src->window, src->bits)) return err;
   return mt_copy_mask(src, dst);
 }
 
@@ -314,7 +311,7 @@ MaskState mask_state(const mask* m) {
   MaskState s;
   dataExtent e{};
   mt_mask_status(m, &e, &s.empty, &s.full, &s.rect);
-  s.bounds = win(e.x, e.y, e.width, e.height);
+  s.bounds = pole_tip::win(e.x, e.y, e.width, e.height);
   s.count = e.n_points;
   return s;
 }
@@ -415,7 +412,7 @@ int PoleTipRecMat1DC::runAll(Run& r) {
     if (!editorRef) TS_STOP(1098);
     TS_TRY(copy_mask(editorRef, &masks_[1].m));
   } else {
-    TS_TRY(clear_mask_to(&masks_[1].m, masks_[0].m.window, 8));
+    TS_TRY(pole_tip::clear_mask_to(&masks_[1].m, masks_[0].m.window, 8));
   }
   const MaskState ts = mask_state(&masks_[0].m);
   if (ts.empty) TS_STOP(367);
@@ -440,10 +437,10 @@ int PoleTipRecMat1DC::runAll(Run& r) {
     wn_union(&r.testWindow, &r.refWindow, &both);
     TS_TRY(refill(r.input, both, &map_));
     TS_TRY(prepareReference(r));
-    TS_TRY(clear_mask_to(&masks_[2].m, r.testWindow, 1));
+    TS_TRY(pole_tip::clear_mask_to(&masks_[2].m, r.testWindow, 1));
   }
   TS_TRY(searchPoles(r));
-  TS_TRY(clear_mask_to(&masks_[2].m, r.testWindow, 1));
+  TS_TRY(pole_tip::clear_mask_to(&masks_[2].m, r.testWindow, 1));
   TS_TRY(fillPoles(r));
   if (r.mode != 0) TS_TRY(automaticAreas(r));
   if (r.poles == 2 || r.poles == 3) {
@@ -481,17 +478,17 @@ int PoleTipRecMat1DC::runAll(Run& r) {
   bool keep = r.separated;
   for (int i = 0; i < 3; ++i) {
     if (i >= r.poles || !keep) {
-      free_mask(masks_[3 + i]);
+      pole_tip::free_mask(masks_[3 + i]);
       continue;
     }
     mask* pm = &masks_[3 + i].m;
-    TS_TRY(clear_mask_to(pm, masks_[2].m.window, masks_[2].m.bits));
+    TS_TRY(pole_tip::clear_mask_to(pm, masks_[2].m.window, masks_[2].m.bits));
     windowInfo pw = meet(r.poleWin[i], masks_[2].m.window);
     if (!empty(pw)) TS_TRY(mt_copy_mask_window(&masks_[2].m, &pw, pm, &pw));
     if (mask_state(pm).empty) keep = false;
   }
   if (!keep)
-    for (int i = 0; i < 3; ++i) free_mask(masks_[3 + i]);
+    for (int i = 0; i < 3; ++i) pole_tip::free_mask(masks_[3 + i]);
   if (rejecting) TS_TRY(mt_mask_data(&r.rejectView.m, &map_));
   if (r.poleDiff != 0) {
     windowInfo pr = meet(poleRegion_, masks_[2].m.window);
@@ -514,7 +511,7 @@ int PoleTipRecMat1DC::runAll(Run& r) {
     MaskOwner joined;
     TS_TRY(copy_mask(&masks_[0].m, &joined.m));
     MaskOwner ref;
-    TS_TRY(clear_mask_to(&ref.m, joined.m.window, joined.m.bits));
+    TS_TRY(pole_tip::clear_mask_to(&ref.m, joined.m.window, joined.m.bits));
     const windowInfo rw = meet(masks_[1].m.window, joined.m.window);
     if (!empty(rw)) TS_TRY(mt_mask_or_window(&masks_[1].m, &rw, &ref.m, &rw));
     TS_TRY(mt_mask_or(&ref.m, &joined.m));
@@ -593,7 +590,7 @@ int PoleTipRecMat1DC::searchPoles(Run& r) {
     DataOwner work;
     TS_TRY(refill(&map_, r.testWindow, &work.m));
     const windowInfo& t = r.testWindow;
-    const windowInfo centre = win(t.x + t.width / 4, t.y + t.height / 4, t.width / 2, t.height / 2);
+    const windowInfo centre = pole_tip::win(t.x + t.width / 4, t.y + t.height / 4, t.width / 2, t.height / 2);
     TS_TRY(mt_fill_window(&work.m, &centre, kNoData));
     surfInfo cyl{};
     double rms = 0;
@@ -625,7 +622,7 @@ int PoleTipRecMat1DC::searchPoles(Run& r) {
     int16_t pos[2] = {0, 0};
     int32_t level = 0;
     TS_TRY(rw_find_mr_pole_tips(iy, r.p1Width, r.Y, pos, &level));
-    poleRegion_ = win(pos[0] - r.X / 2, pos[1] - r.Y / 2, r.X, r.Y);
+    poleRegion_ = pole_tip::win(pos[0] - r.X / 2, pos[1] - r.Y / 2, r.X, r.Y);
   } else {
     const windowInfo t = meet(r.testWindow, iy->window);
     if (!same_window(t, r.testWindow)) TS_STOP(1099);
@@ -637,7 +634,7 @@ int PoleTipRecMat1DC::searchPoles(Run& r) {
 }
 
 int PoleTipRecMat1DC::fillPoles(Run& r) {
-  TS_TRY(clear_mask_to(&masks_[2].m, r.testWindow, 1));
+  TS_TRY(pole_tip::clear_mask_to(&masks_[2].m, r.testWindow, 1));
   const int err = rw_find_pole_tip_areas(r.searchMap, &r.testWindow, &poleRegion_, r.level, r.passes, r.negate,
                                          &masks_[2].m, r.mode);
   if (err == ERR_NO_UNIQUE_SOLUTION || err == ERR_POLE_REGION_TOO_LARGE) TS_STOP(898);
@@ -648,11 +645,11 @@ int PoleTipRecMat1DC::fillPoles(Run& r) {
 namespace {
 // The bounding window of the mask's pixels inside the first quarter of rows of the found window.
 int top_window(const mask* m, const windowInfo& found, windowInfo* top) {
-  const windowInfo q = win(found.x, found.y, found.width, std::max(1, found.height / 4));
+  const windowInfo q = pole_tip::win(found.x, found.y, found.width, std::max(1, found.height / 4));
   return mt_find_mask_window(m, &q, top);
 }
 windowInfo centred(const windowInfo& size, int cx, int cy) {
-  return win(cx - size.width / 2, cy - size.height / 2, size.width, size.height);
+  return pole_tip::win(cx - size.width / 2, cy - size.height / 2, size.width, size.height);
 }
 }  // namespace
 
@@ -698,7 +695,7 @@ int PoleTipRecMat1DC::automaticAreas(Run& r) {
     } else {
       h = f.height + r.topHeight + r.topGap + r.bottomGap + r.bottomHeight;
     }
-    r.testWindow = meet(r.dataWindow, win(x, y, w, h));
+    r.testWindow = meet(r.dataWindow, pole_tip::win(x, y, w, h));
     if (empty(r.testWindow)) TS_STOP(367);
     r.definedWidth = width = r.testWindow.width;
     poleRegion_ = meet(poleRegion_, r.testWindow);
@@ -707,17 +704,17 @@ int PoleTipRecMat1DC::automaticAreas(Run& r) {
       dy = 0;
       dh = f.y + f.height + r.bottomGap;
     }
-    definedWindow_ = meet(r.testWindow, win(poleRegion_.x, dy, poleRegion_.width, dh));
+    definedWindow_ = meet(r.testWindow, pole_tip::win(poleRegion_.x, dy, poleRegion_.width, dh));
     const windowInfo kept = r.found;
     TS_TRY(fillPoles(r));
     r.found = kept;
   }
-  TS_TRY(clear_mask_to(&masks_[0].m, masks_[0].m.window, masks_[0].m.bits));
+  TS_TRY(pole_tip::clear_mask_to(&masks_[0].m, masks_[0].m.window, masks_[0].m.bits));
   const windowInfo tin = meet(r.testWindow, masks_[0].m.window);
   if (!empty(tin)) TS_TRY(mt_set_mask_window(&masks_[0].m, &tin, masks_[0].m.bits));
   const int by = r.refFrom == 0 ? r.testWindow.y + r.testWindow.height + r.refDistance
                                 : r.found.y + r.found.height + r.refDistance;
-  r.refWindow = meet(r.dataWindow, win(r.testWindow.x, by, width, r.refLength));
+  r.refWindow = meet(r.dataWindow, pole_tip::win(r.testWindow.x, by, width, r.refLength));
   if (empty(r.refWindow)) TS_STOP(366);
   // Both masks cover the two areas so that they can be compared pixel by pixel.
   windowInfo both{};
@@ -726,11 +723,11 @@ int PoleTipRecMat1DC::automaticAreas(Run& r) {
   wn_union(&both, &masks_[0].m.window, &span);
   {
     MaskOwner t;
-    TS_TRY(clear_mask_to(&t.m, span, masks_[0].m.bits));
+    TS_TRY(pole_tip::clear_mask_to(&t.m, span, masks_[0].m.bits));
     TS_TRY(mt_set_mask_window(&t.m, &r.testWindow, t.m.bits));
     TS_TRY(copy_mask(&t.m, &masks_[0].m));
   }
-  TS_TRY(clear_mask_to(&masks_[1].m, span, 8));
+  TS_TRY(pole_tip::clear_mask_to(&masks_[1].m, span, 8));
   TS_TRY(mt_set_mask_window(&masks_[1].m, &r.refWindow, 8));
   TS_TRY(refill(r.input, both, &map_));
   TS_TRY(mt_shrink_to_data(&map_));
@@ -761,13 +758,13 @@ int PoleTipRecMat1DC::separatePoles(Run& r) {
   row1 += shift;
   row2 += shift;
   const int last = wn_bottom(mw);
-  r.poleWin[0] = win(mw.x, mw.y, mw.width, row1 + 1);
+  r.poleWin[0] = pole_tip::win(mw.x, mw.y, mw.width, row1 + 1);
   const int p2y = mw.y + row1 + 1;
-  r.poleWin[1] = win(mw.x, p2y, mw.width, r.poles == 3 ? row2 - row1 : last - p2y + 1);
+  r.poleWin[1] = pole_tip::win(mw.x, p2y, mw.width, r.poles == 3 ? row2 - row1 : last - p2y + 1);
   const int p3y = p2y + r.poleWin[1].height;
-  r.poleWin[2] = win(mw.x, p3y, mw.width, last - p3y + 1);
+  r.poleWin[2] = pole_tip::win(mw.x, p3y, mw.width, last - p3y + 1);
   r.separated = r.poles == 2 ? level1 != kNoData : level1 != kNoData && level2 != kNoData;
-  if (r.poles == 2) free_mask(masks_[5]);
+  if (r.poles == 2) pole_tip::free_mask(masks_[5]);
   return 0;
 }
 
@@ -779,7 +776,7 @@ void PoleTipRecMat1DC::etchArea(Run& r) {
   if (dm_clone(&w1.m, &w2.m)) return;
   windowInfo poles{};
   if (mt_find_mask_window(&masks_[2].m, nullptr, &poles)) return;
-  const windowInfo grown = meet(win(poles.x - e, poles.y - e, poles.width + 2 * e, poles.height + 2 * e), w1.m.window);
+  const windowInfo grown = meet(pole_tip::win(poles.x - e, poles.y - e, poles.width + 2 * e, poles.height + 2 * e), w1.m.window);
   if (empty(grown) || refill(&w1.m, grown, &E.m)) return;
   if (mt_invalidate_where_valid(&w2.m, &E.m)) return;
   surfInfo plane{};

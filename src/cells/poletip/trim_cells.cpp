@@ -30,6 +30,8 @@
 #include "runtime/class_def.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
+#include "results/unit_converters/unit_codes.h"
+#include "cells/message_codes.h"
 
 #define TS_PHMATDC_DESC TS_DATASET_DESC "@@@@@@@@@@@@@@@@@@@@@@@@@dddIII*i"
 TS_CLASS(TrimPtrMatDC, PhMatDC, TS_PHMATDC_DESC, rt::Archivable::yes, TS_FIELDS(), TS_OP("intensMatPtr", intensMatPtr),
@@ -40,14 +42,8 @@ TS_CLASS(TrimPolesAllMatDC, PhMatDC, TS_PHMATDC_DESC, rt::Archivable::yes, TS_FI
 TS_CLASS(TrimPoleMatDC, PhMatDC, TS_PHMATDC_DESC, rt::Archivable::yes, TS_FIELDS());
 
 namespace {
-constexpr int32_t kMetres = 15;
-constexpr int32_t kRadians = 36;
-constexpr int32_t kPixels = 101;
-constexpr int32_t kPhase = 102;
-constexpr double kNone = DBL_MAX;
+constexpr double kTrimNone = DBL_MAX;
 constexpr int32_t kFitLimit = 2147483640;
-constexpr int32_t kMsgNoIntensity = 613;
-constexpr int32_t kMsgFringesNotRemoved = 759;
 // The etched pole reaching into the ABS band has no library error of its own.
 constexpr int kOverlap = -1;
 const char* const kOverlapText = " The etched pole reaches into the ABS reference band. ";
@@ -194,13 +190,13 @@ PhMatDC* TrimPtrMatDC::createResults() {
   PhMatDC::createResults();
   const rt::Sel height = rt::sel<"heightUnitsConverter">;
   const FieldResult rows[] = {
-      {"D_ABS_ROUGH", "ABS Roughness", kPhase, height, &absRough},
-      {"D_POLE_TO_UGLASS", "Pole to Unetched Glass", kPhase, height, &poleToUnetched},
-      {"D_POLE_TO_EGLASS", "Pole to Etched Glass", kPhase, height, &poleToEtched},
-      {"D_UNETCH_TO_ETCH_GLASS", "Unetched to Etched Glass", kPhase, height, &unetchedToEtched},
+      {"D_ABS_ROUGH", "ABS Roughness", kCounts, height, &absRough},
+      {"D_POLE_TO_UGLASS", "Pole to Unetched Glass", kCounts, height, &poleToUnetched},
+      {"D_POLE_TO_EGLASS", "Pole to Etched Glass", kCounts, height, &poleToEtched},
+      {"D_UNETCH_TO_ETCH_GLASS", "Unetched to Etched Glass", kCounts, height, &unetchedToEtched},
       {"D_WALL_ANG", "Wall Angle", kRadians, rt::sel<"angleUnitsConverter">, &wallAngle},
-      {"D_TBYPOLE_TIP_RECESSION", "PTR", kPhase, height, &ptr},
-      {"D_TOLBY_PTR_PCT", "PTR (%)", kPhase, height, &ptrPct},
+      {"D_TBYPOLE_TIP_RECESSION", "PTR", kCounts, height, &ptr},
+      {"D_TOLBY_PTR_PCT", "PTR (%)", kCounts, height, &ptrPct},
   };
   add_field_results(this, masterModel(), rows, int(std::size(rows)));
   return this;
@@ -266,11 +262,11 @@ DataCell* TrimPtrMatDC::process() {
 }
 
 int TrimPtrMatDC::analyse(const char** message, int32_t* messageNum) {
-  for (double* r : {&absRough, &poleToUnetched, &poleToEtched, &unetchedToEtched, &wallAngle, &ptr, &ptrPct}) *r = kNone;
+  for (double* r : {&absRough, &poleToUnetched, &poleToEtched, &unetchedToEtched, &wallAngle, &ptr, &ptrPct}) *r = kTrimNone;
   rt::Object* model = masterModel();
   // The pixel size in height counts, for the wall angle's steps.
   rt::Object* height = model_converter(model, rt::sel<"heightUnitsConverter">);
-  const double pixel = convert_units(height, model_lateral_res(model), kMetres, kPhase);
+  const double pixel = convert_units(height, model_lateral_res(model), kMetres, kCounts);
 
   datamat* m = datamatPtr();
   rt::Object* icell = model && model->respondsTo(rt::sel<"intensDataCell">)
@@ -394,15 +390,15 @@ PhMatDC* TrimPolesAllMatDC::createResults() {
       {"D_BOT_POLE_WIDTH", "Bottom Pole Width", kPixels, lateral, &values[2]},
       {"D_X_ALIGN", "Alignment X", kPixels, lateral, &values[3]},
       {"D_Y_ALIGN", "Alignment Y", kPixels, lateral, &values[4]},
-      {"D_POLE_MILL_DEPTH", "Pole Mill Depth", kPhase, height, &values[5]},
-      {"D_POLE_MILL_DEPTHM", "Pole Mill Depth (median)", kPhase, height, &values[6]},
+      {"D_POLE_MILL_DEPTH", "Pole Mill Depth", kCounts, height, &values[5]},
+      {"D_POLE_MILL_DEPTHM", "Pole Mill Depth (median)", kCounts, height, &values[6]},
   };
   add_field_results(this, masterModel(), rows, int(std::size(rows)));
   return this;
 }
 
 DataCell* TrimPolesAllMatDC::process() {
-  for (double& v : values) v = kNone;
+  for (double& v : values) v = kTrimNone;
   const bool ok = measure_pole_map(this, rt::sel<"regionMap">, [&](datamat* m, const void* regions) {
     polesGeometry g{};
     if (int err = rw_poles_geometry(m, static_cast<const shortmat*>(regions), &g)) return err;
@@ -421,14 +417,14 @@ PhMatDC* TrimPoleMatDC::createResults() {
   const FieldResult rows[] = {
       {"D_TRK_WDTH_GAP", "Track Width at Gap", kPixels, lateral, &trackWidth},
       {"D_GAP_ALIGN", "Gap Alignment", kPixels, lateral, &gapAlign},
-      {"D_GAP_BAND_CYL_RMS", "Gap Band Cyl RMS", kPhase, rt::sel<"heightUnitsConverter">, &gapBandRms},
+      {"D_GAP_BAND_CYL_RMS", "Gap Band Cyl RMS", kCounts, rt::sel<"heightUnitsConverter">, &gapBandRms},
   };
   add_field_results(this, masterModel(), rows, int(std::size(rows)));
   return this;
 }
 
 DataCell* TrimPoleMatDC::process() {
-  trackWidth = gapAlign = gapBandRms = kNone;
+  trackWidth = gapAlign = gapBandRms = kTrimNone;
   const bool ok = measure_pole_map(this, rt::sel<"intensMatPtr">, [&](datamat* m, const void* intensity) {
     poleGapInfo gap{};
     if (int err = rw_pole_gap(m, static_cast<const datamat*>(intensity), &gap)) return err;

@@ -14,6 +14,7 @@
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "views/params/num_pc.h"
+#include "results/unit_converters/unit_codes.h"
 
 TS_CLASS(WallAngMatDC, PhMatDC, TS_DATASET_DESC "@@@@@@@@@@@@@@@@@@@@@@@@@dddIII*i", rt::Archivable::yes, TS_FIELDS(),
          ::rt::class_op<"masterModel:options:results:plots:", &WallAngMatDC::masterModelOptionsResultsPlots>(),
@@ -21,11 +22,7 @@ TS_CLASS(WallAngMatDC, PhMatDC, TS_DATASET_DESC "@@@@@@@@@@@@@@@@@@@@@@@@@dddIII
          TS_OP("leftTpcValid", leftTpcValid), TS_OP("rightTpcValid", rightTpcValid));
 
 namespace {
-constexpr int32_t kMetres = 15;
-constexpr int32_t kRadians = 36;
-constexpr int32_t kPixels = 101;
-constexpr int32_t kPhase = 102;
-constexpr double kNone = DBL_MAX;
+constexpr double kWallNone = DBL_MAX;
 }  // namespace
 
 WallAngMatDC::WallAngMatDC() {
@@ -86,9 +83,9 @@ PhMatDC* WallAngMatDC::createAttributes() {
 PhMatDC* WallAngMatDC::createResults() {
   rt::Object* model = masterModel();
   const FieldResult rows[] = {
-      {"D_TPC_AVG_HT", "TPC AvgHt", kPhase, rt::sel<"heightUnitsConverter">, &tpcHeight},
-      {"D_LEFT_TPC_AVG_HT", "Left TPC AvgHt", kPhase, rt::sel<"heightUnitsConverter">, &leftHeight},
-      {"D_RIGHT_TPC_AVG_HT", "Right TPC AvgHt", kPhase, rt::sel<"heightUnitsConverter">, &rightHeight},
+      {"D_TPC_AVG_HT", "TPC AvgHt", kCounts, rt::sel<"heightUnitsConverter">, &tpcHeight},
+      {"D_LEFT_TPC_AVG_HT", "Left TPC AvgHt", kCounts, rt::sel<"heightUnitsConverter">, &leftHeight},
+      {"D_RIGHT_TPC_AVG_HT", "Right TPC AvgHt", kCounts, rt::sel<"heightUnitsConverter">, &rightHeight},
       {"D_ABS_WIDTH", "ABS Width", kPixels, rt::sel<"lateralUnitsConverter">, &absWidth},
       {"D_LEFT_TPC_WIDTH", "Left TPC Width", kPixels, rt::sel<"lateralUnitsConverter">, &leftWidth},
       {"D_RIGHT_TPC_WIDTH", "Right TPC Width", kPixels, rt::sel<"lateralUnitsConverter">, &rightWidth},
@@ -146,7 +143,7 @@ int WallAngMatDC::analyse() {
     if (int err = dm_resize_data(d, &w, 1)) return err;
   const int16_t rows = int16_t(worldCoordExtent() & 0xFFFF);
   const int scale = rows > 300 ? 2 : 1;
-  const int32_t depth = int32_t(depth_->numberInUnits(kPhase));
+  const int32_t depth = int32_t(depth_->numberInUnits(kCounts));
   int32_t flags = -1;
   double tpc = 0;
   wallAngInfo left, right;
@@ -168,12 +165,12 @@ int WallAngMatDC::analyse() {
   };
   for (const Side& s : {Side{left, &leftHeight, &leftWidth, &leftAngle}, Side{right, &rightHeight, &rightWidth, &rightAngle}}) {
     if (s.rec.valid_slopes < 1) {
-      *s.h = *s.w = *s.a = kNone;
+      *s.h = *s.w = *s.a = kWallNone;
       continue;
     }
     *s.h = -double(s.rec.tpc_height);
     *s.w = s.rec.mean_width;
-    const double slope = height ? height->perform(rt::sel<"convert:from:to:">, double(s.rec.mean_slope), kPhase, kMetres).dbl()
+    const double slope = height ? height->perform(rt::sel<"convert:from:to:">, double(s.rec.mean_slope), kCounts, kMetres).dbl()
                                 : double(s.rec.mean_slope);
     *s.a = std::atan2(slope, res);
   }

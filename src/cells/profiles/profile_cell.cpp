@@ -28,16 +28,15 @@ TS_CLASS(SlcDC, DataSet, TS_SLCDC_DESC, rt::Archivable::yes,
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 
-bool plain_width(double w) { return !std::isfinite(w) || w == 0 || w <= 1; }
+bool profile_cell_plain_width(double w) { return !std::isfinite(w) || w == 0 || w <= 1; }
 
 PtPair* segment(rt::Object* o) { return o && o->isKindOf(PtPair::staticClass()) ? static_cast<PtPair*>(o) : nullptr; }
 
 // Samples one straight segment into s (sized by the caller).
 void sample_line(const datamat* m, const PtPair* d, double width, slice* s) {
   int first = -1, last = -1;
-  if (plain_width(width))
+  if (profile_cell_plain_width(width))
     mt_line_slice(m, d->x1(), d->y1(), d->x2(), d->y2(), s, &first, &last);
   else
     mt_wide_line_slice(m, d->x1(), d->y1(), d->x2(), d->y2(), width, s, &first, &last);
@@ -235,8 +234,8 @@ DataCell* SlcDC::process() {
     }
     const double R = (!std::isfinite(length1_) || length1_ <= 5) ? d->lineLength() : length1_;
     radius_.items[i] = R;
-    length_.items[i] = 2 * kPi * R;
-    const int32_t points = static_cast<int32_t>(std::floor(2 * kPi * R + 0.5));
+    length_.items[i] = 2 * std::numbers::pi * R;
+    const int32_t points = static_cast<int32_t>(std::floor(2 * std::numbers::pi * R + 0.5));
     if (!roomForProfile(i, points)) {
       if (!goOnWithoutProfile(i)) return this;
       continue;
@@ -283,7 +282,7 @@ void SlcDC::sampleCircle(const datamat* m, const PtPair* d, double r, slice* s) 
   } else {
     const double cx = mode_ == slice_modes::kCircCtr ? HUGE_VAL : d->x1();
     const double cy = mode_ == slice_modes::kCircCtr ? HUGE_VAL : d->y1();
-    if (plain_width(width_))
+    if (profile_cell_plain_width(width_))
       mt_circle_slice(m, cx, cy, r, s);
     else
       mt_wide_circle_slice(m, cx, cy, r, width_, s);

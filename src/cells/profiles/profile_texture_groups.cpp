@@ -15,6 +15,7 @@
 #include "units/no_value.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
+#include "results/unit_converters/unit_codes.h"
 
 
 TS_CLASS(ProfLenDC, MnuDC, TS_DATACELL_DESC "@i@", rt::Archivable::yes,
@@ -34,7 +35,6 @@ TS_CLASS(Pv1IsoDC, MnuDC, TS_DATACELL_DESC "i", rt::Archivable::yes, TS_FIELDS(p
          TS_OP("ptSlcISODC", ptSlcISODC));
 
 namespace {
-constexpr int32_t kMetres = 15;
 constexpr int32_t kSamplingLengths = 5;
 
 // The profiles the source's data operation answers, or null.
@@ -52,7 +52,7 @@ void report_out_of_memory(rt::Object* model) {
 
 // A new group of class cls (T or a subclass), or null.
 template <class T>
-T* new_group(const rt::Class* cls, rt::Object* model) {
+T* texture_new_group(const rt::Class* cls, rt::Object* model) {
   DataCell* d = DataCell::masterModelNew(cls ? cls : T::staticClass(), model);
   if (d && !d->isKindOf(T::staticClass())) {
     d->free();
@@ -82,7 +82,7 @@ void ProfileArray::release() { dm_free_dbl_ary(&a); }
 
 ProfLenDC* ProfLenDC::masterModelUnits(const rt::Class* cls, rt::Object* model, int32_t heightUnits,
                                        rt::Object* height, int32_t, rt::Object* linear, rt::Object* interpolateAttr) {
-  auto* g = new_group<ProfLenDC>(cls, model);
+  auto* g = texture_new_group<ProfLenDC>(cls, model);
   if (!g) return nullptr;
   g->labelSTR("Profile Length")->identSTR("D_PROF_LEN")->menuKey(3);
   g->dataSelector(rt::sel<"sliceCltn">);
@@ -138,7 +138,7 @@ void ProfLenDC::terminate() {
 
 Pv1IsoDC* Pv1IsoDC::masterModelUnits(const rt::Class* cls, rt::Object* model, int32_t, rt::Object*,
                                      int32_t heightUnits, rt::Object* height) {
-  auto* g = new_group<Pv1IsoDC>(cls, model);
+  auto* g = texture_new_group<Pv1IsoDC>(cls, model);
   if (!g) return nullptr;
   g->labelSTR("ISO Results")->identSTR("D_ISORESULTS_ATTR")->menuKey(3);
   g->dataSelector(rt::sel<"sliceCltn">);

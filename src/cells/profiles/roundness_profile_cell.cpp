@@ -16,6 +16,7 @@
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
+#include "results/unit_converters/unit_codes.h"
 
 TS_CLASS(RdSlcDC, PhSlcDC, TS_SLCDC_DESC, rt::Archivable::yes, TS_FIELDS(),
          ::rt::class_op<"masterModel:lateralUnitsConverter:angularUnitsConverter:heightUnitsConverter:",
@@ -24,8 +25,6 @@ TS_CLASS(RdSlcDC, PhSlcDC, TS_SLCDC_DESC, rt::Archivable::yes, TS_FIELDS(),
          TS_OP("createPlots", createPlots));
 
 namespace {
-using namespace ph_slc;
-constexpr int32_t kRadians = 36;
 
 }  // namespace
 
@@ -121,13 +120,13 @@ DataCell* RdSlcDC::process() {
     const std::string text = sampleCircle(m, i, d, false);
     if (!text.empty()) return fail(text);
   }
-  if (rem != kNone) {
+  if (rem != ph_slc::kNone) {
     curvInfo fit{};
     int32_t fitted = 0;
     for (slice* s : slices_) {
       if (s->count <= 1) return fail(removalMessage(" Unable to remove %s from profile. \n Ref Pts are outside the data. ", rem));
       if (fitted == 0 || all) {
-        if (rem == kLine && twoPoint) {
+        if (rem == ph_slc::kLine && twoPoint) {
           if (!twoPointLine(s, 0, s->count - 1, &fit)) {
             if (all && fit.npoints == 0) continue;
             return fail(" Unable to fit Line to profile. \n No data at Ref Pts. ");
@@ -142,7 +141,7 @@ DataCell* RdSlcDC::process() {
       sm_remove_fit(s, &fit);
       ++fitted;
       curvInfo level{};
-      if (levelAfter_->state() && rem == kCircle && twoPointLine(s, 0, s->count - 1, &level)) sm_remove_fit(s, &level);
+      if (levelAfter_->state() && rem == ph_slc::kCircle && twoPointLine(s, 0, s->count - 1, &level)) sm_remove_fit(s, &level);
     }
     if (!fitted) return fail(removalMessage(" Unable to remove %s from profile. \n Not enough data. ", rem));
   }
@@ -155,9 +154,9 @@ DataCell* RdSlcDC::process() {
   if (!peakValleysAndSizes()) return this;
   widthA_->number(wide_ ? width_ : 1);
   remA_->selectionKey(rem);
-  if (rem != kNone) {
+  if (rem != ph_slc::kNone) {
     fitA_->selectionKey(fit_->selectionKey());
-    if (rem == kLine) lineTypeA_->selectionKey(lineType_->selectionKey());
+    if (rem == ph_slc::kLine) lineTypeA_->selectionKey(lineType_->selectionKey());
   }
   if (useTst) {
     tst1A_->number(t1);

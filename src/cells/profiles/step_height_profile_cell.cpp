@@ -14,6 +14,7 @@
 #include "results/numeric/result_groups.h"
 #include "results/unit_converters/un_cvtr.h"
 #include "toolkit/geometry/pt_pair.h"
+#include "results/unit_converters/unit_codes.h"
 
 TS_CLASS(StepHtSlcDC, SlcDC, TS_SLCDC_DESC, rt::Archivable::yes, TS_FIELDS(),
          TS_FACTORY("masterModel:", masterModelNew),
@@ -25,10 +26,6 @@ TS_CLASS(StepHtSlcDC, SlcDC, TS_SLCDC_DESC, rt::Archivable::yes, TS_FIELDS(),
          TS_OP("prjAngLftArray", prjAngLftArray), TS_OP("prjAngRgtArray", prjAngRgtArray));
 
 namespace {
-constexpr int32_t kPixels = 101;
-constexpr int32_t kPhaseCounts = 102;
-constexpr int32_t kRadians = 36;
-constexpr int32_t kMetres = 15;
 
 slice* new_slice() {
   auto* s = new slice;
@@ -73,7 +70,7 @@ StepHtSlcDC* StepHtSlcDC::createResults() {
                     {"D_PROJ_ANG_LFT", "Proj Angle Lft", rt::sel<"prjAngLftArray">, true},
                     {"D_PROJ_ANG_RGT", "Proj Angle Rgt", rt::sel<"prjAngRgtArray">, true}};
   for (const Row& r : rows) {
-    Num1DC* n = new_profile_array_result(masterModel(), r.label, r.ident, r.array, r.angle ? kRadians : kPhaseCounts,
+    Num1DC* n = new_profile_array_result(masterModel(), r.label, r.ident, r.array, r.angle ? kRadians : kCounts,
                                          r.angle ? angleCvt_ : heightCvt_);
     n->defaultWidth(5)->defaultPrec(0);
     addChild(n);
@@ -84,7 +81,7 @@ StepHtSlcDC* StepHtSlcDC::createResults() {
 }
 
 StepHtSlcDC* StepHtSlcDC::createPlots() {
-  ProfilePlotDC* p = ProfilePlotDC::made(SlcPlotDC::staticClass(), masterModel(), kPixels, lateralCvt_, kPhaseCounts,
+  ProfilePlotDC* p = ProfilePlotDC::made(SlcPlotDC::staticClass(), masterModel(), kPixels, lateralCvt_, kCounts,
                                          heightCvt_);
   p->canLevel(0);
   addChild(p);
@@ -133,7 +130,7 @@ DataCell* StepHtSlcDC::process() {
   // A source that is valid without one of its area maps leaves the profile invalid.
   if (!test || !ref) return this;
   const double p = heightCvt_ && heightCvt_->respondsTo(rt::sel<"convert:from:to:">)
-                       ? heightCvt_->perform(rt::sel<"convert:from:to:">, res, kMetres, kPhaseCounts).dbl()
+                       ? heightCvt_->perform(rt::sel<"convert:from:to:">, res, kMetres, kCounts).dbl()
                        : res;
   overallPeak_ = -HUGE_VAL;
   overallValley_ = HUGE_VAL;

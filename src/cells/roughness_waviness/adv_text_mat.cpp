@@ -34,6 +34,7 @@
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
+#include "results/unit_converters/unit_codes.h"
 
 TS_CLASS(AdvTextMatDC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(),
          TS_FACTORY("masterModel:", masterModelNew), TS_OP("createParameters", createParameters),
@@ -54,13 +55,9 @@ TS_CLASS(AdvTextMatDC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(),
          TS_OP("requestAfcInfo", requestAfcInfo), TS_OP("requestRVolumeInfo", requestRVolumeInfo),
          TS_OP("calcAfcInfo", calcAfcInfo), TS_OP("calcRVolumeInfo", calcRVolumeInfo));
 
-using namespace adv_text;
 
 namespace {
 
-constexpr int32_t kMetres = 15;
-constexpr int32_t kMicrometres = 18;
-constexpr int32_t kHeightUnits = 102;
 constexpr int32_t kCurvePoints = 2000;
 
 // The largest count a numeric parameter may steer: what an int32 and the maps can take.
@@ -109,7 +106,7 @@ AdvTextMatDC* AdvTextMatDC::masterModelNew(const rt::Class* cls, rt::Object* mod
 const rt::Class* AdvTextMatDC::configClass() { return rt::class_named("DataVwCfg"); }
 uint32_t AdvTextMatDC::worldCoordExtent() const { return camera_extent(masterModel()); }
 
-rt::Object* AdvTextMatDC::obj(Record r) const { return reinterpret_cast<rt::Object*>(pvDCs_[r]); }
+rt::Object* AdvTextMatDC::obj(adv_text::Record r) const { return reinterpret_cast<rt::Object*>(pvDCs_[r]); }
 
 double AdvTextMatDC::number(NumPC* c) const { return c ? c->number() : kNoValue; }
 int32_t AdvTextMatDC::selection(SelPC* c) const { return c ? c->selectionKey() : -1; }
@@ -133,7 +130,7 @@ void AdvTextMatDC::freeMaps() {
 }
 
 void AdvTextMatDC::widenSum(const peakvalInfo& band) {
-  peakvalInfo& sum = pvs_[kSumPv];
+  peakvalInfo& sum = pvs_[adv_text::kSumPv];
   bool changed = false;
   if (band.peak > sum.peak) {
     sum.peak = band.peak, sum.peak_x = band.peak_x, sum.peak_y = band.peak_y;
@@ -149,7 +146,7 @@ void AdvTextMatDC::widenSum(const peakvalInfo& band) {
   }
 }
 
-int32_t AdvTextMatDC::areaResults(const datamat* m, double pixel, Result area) {
+int32_t AdvTextMatDC::areaResults(const datamat* m, double pixel, adv_text::Result area) {
   int32_t count = 0;
   if (int err = mt_count_valid(m, &m->window, &count)) return errorNumToMessage(err);
   results_[area] = count;
@@ -168,7 +165,7 @@ DataCell* AdvTextMatDC::process() {
   setDataValid(0);
   srcValid_ = refValid_ = hiValid_ = midValid_ = loValid_ = 0;
   afcValid_ = volValid_ = 0;
-  for (int r = kIArea; r < kResultCount; ++r) results_[r] = kNoValue;
+  for (int r = adv_text::kIArea; r < adv_text::kResultCount; ++r) results_[r] = kNoValue;
   if (rt::OrdCltn* custom = customChildren())
     for (uint32_t i = 0; i < custom->size(); ++i)
       if (auto* c = static_cast<DataCell*>(custom->at(static_cast<int>(i)))) c->customReset();
@@ -186,12 +183,12 @@ DataCell* AdvTextMatDC::process() {
   // The lateral spacing of every area ratio, in height units.
   const double pixel = convert_units(height_, lateralRes, kMetres, kHeightUnits);
   if (!message) {
-    const peakvalInfo& in = pvs_[kSrcPv];
-    pvs_[kSumPv] = pvs_[kInputPv] = in;
-    results_[kImax] = in.pv;
-    results_[kISizeX] = src_.window.width;
-    results_[kISizeY] = src_.window.height;
-    message = areaResults(&src_, pixel, kIArea);
+    const peakvalInfo& in = pvs_[adv_text::kSrcPv];
+    pvs_[adv_text::kSumPv] = pvs_[adv_text::kInputPv] = in;
+    results_[adv_text::kImax] = in.pv;
+    results_[adv_text::kISizeX] = src_.window.width;
+    results_[adv_text::kISizeY] = src_.window.height;
+    message = areaResults(&src_, pixel, adv_text::kIArea);
   }
   if (!message && dm_resize_data(&mid_, &src_.window, 1)) message = errorNumToMessage(ERR_NO_MEM);
   if (!message) {
@@ -199,8 +196,8 @@ DataCell* AdvTextMatDC::process() {
       dm_free_data(&hi_);
       dm_free_data(&lo_);
       if (int err = mt_copy(&src_, &mid_)) message = errorNumToMessage(err);
-      for (int k = 0; k < 3; ++k) results_[kRArea + k] = results_[kIArea + k];
-      pvs_[kRoughPv] = pvs_[kInputPv];
+      for (int k = 0; k < 3; ++k) results_[adv_text::kRArea + k] = results_[adv_text::kIArea + k];
+      pvs_[adv_text::kRoughPv] = pvs_[adv_text::kInputPv];
     } else {
       message = splitBands(lateralRes, pixel);
     }
@@ -267,14 +264,14 @@ int32_t AdvTextMatDC::condition(const datamat* app, double lateralRes) {
     if (dm_resize_data(&ref_, &src_.window, 1)) return errorNumToMessage(ERR_NO_MEM);
     if (int err = mt_copy(app, &ref_)) return errorNumToMessage(err);
     if (int err = mt_apply_mask(refMask, &ref_, 1))
-      return err == ERR_EMPTY_MASK      ? kMsgEmptyRefMask
-             : err == ERR_IMPROPER_MASK ? kMsgImproperRefMask
+      return err == ERR_EMPTY_MASK      ? adv_text::kMsgEmptyRefMask
+             : err == ERR_IMPROPER_MASK ? adv_text::kMsgImproperRefMask
                                         : errorNumToMessage(err);
     surfInfo fit{};
     if (int err = fi_fit_poly_surf(&ref_, &ref_.window, form, &fit, nullptr)) return errorNumToMessage(err);
     if (int err = mt_subtract_fit(&src_, &src_.window, &fit, 0, 0)) return errorNumToMessage(err);
     if (int err = mt_subtract_fit(&ref_, &ref_.window, &fit, 0, 0)) return errorNumToMessage(err);
-    if (int err = pv_peakval(&ref_, &ref_.window, &pvs_[kRefPv])) return errorNumToMessage(err);
+    if (int err = pv_peakval(&ref_, &ref_.window, &pvs_[adv_text::kRefPv])) return errorNumToMessage(err);
     refValid_ = 1;
   } else if (int err = u_fit_remove(&src_, form, nullptr)) {
     return errorNumToMessage(err);
@@ -284,9 +281,9 @@ int32_t AdvTextMatDC::condition(const datamat* app, double lateralRes) {
     mask* applied = testMask ? testMask : editor_mask(editor, rt::sel<"defaultMask">);
     if (applied)
       if (int err = mt_apply_mask(applied, &src_, 1)) {
-        if (!testMask && (err == ERR_EMPTY_MASK || err == ERR_IMPROPER_MASK)) return kMsgImproperDefaultMask;
-        return err == ERR_EMPTY_MASK      ? kMsgEmptyTestMask
-               : err == ERR_IMPROPER_MASK ? kMsgImproperTestMask
+        if (!testMask && (err == ERR_EMPTY_MASK || err == ERR_IMPROPER_MASK)) return adv_text::kMsgImproperDefaultMask;
+        return err == ERR_EMPTY_MASK      ? adv_text::kMsgEmptyTestMask
+               : err == ERR_IMPROPER_MASK ? adv_text::kMsgImproperTestMask
                                           : errorNumToMessage(err);
       }
   }
@@ -299,7 +296,7 @@ int32_t AdvTextMatDC::condition(const datamat* app, double lateralRes) {
     writeNumber(fillMax_[1], fillMax);
   }
   writeSelection(fill_[1], fill);
-  if (int err = pv_peakval(&src_, &src_.window, &pvs_[kSrcPv])) return errorNumToMessage(err);
+  if (int err = pv_peakval(&src_, &src_.window, &pvs_[adv_text::kSrcPv])) return errorNumToMessage(err);
   return 0;
 }
 
@@ -325,7 +322,7 @@ int32_t AdvTextMatDC::splitBands(double lateralRes, double pixel) {
     else if (!is_no_value(wl) && wl != 0)
       *f = lateralRes / wl;
     else
-      return kMsgInvalidWavelength;
+      return adv_text::kMsgInvalidWavelength;
     return 0;
   };
   double low = HUGE_VAL, high = HUGE_VAL;
@@ -349,19 +346,19 @@ int32_t AdvTextMatDC::splitBands(double lateralRes, double pixel) {
       if (int e = mt_trim_data_mode(out, &out->window, bandTrimPasses_, 1)) return errorNumToMessage(e);
     return 0;
   };
-  auto record = [&](datamat* m, Record r) -> int32_t {
+  auto record = [&](datamat* m, adv_text::Record r) -> int32_t {
     if (int err = pv_peakval(m, &m->window, &pvs_[r])) return errorNumToMessage(err);
     widenSum(pvs_[r]);
     return 0;
   };
   if (lowMode != 0 && wantLo) {
-    if (int32_t m = band(&lo_, HUGE_VAL, low, kMsgInvalidWavelength)) return m;
-    if (int32_t m = record(&lo_, kWaveyPv)) return m;
-    if (int32_t m = areaResults(&lo_, pixel, kWArea)) return m;
+    if (int32_t m = band(&lo_, HUGE_VAL, low, adv_text::kMsgInvalidWavelength)) return m;
+    if (int32_t m = record(&lo_, adv_text::kWaveyPv)) return m;
+    if (int32_t m = areaResults(&lo_, pixel, adv_text::kWArea)) return m;
   } else {
     dm_free_data(&lo_);
   }
-  if (int32_t m = band(&mid_, low, high, kMsgInvalidWavelengthEntry)) return m;
+  if (int32_t m = band(&mid_, low, high, adv_text::kMsgInvalidWavelengthEntry)) return m;
   // The cutoffs as used, snapped to the spectrum's bins: per metre and metres.
   auto recordCutoff = [&](double f, NumPC* freqA, NumPC* waveA) {
     if (!fft_cutoff_present(f) || lateralRes == 0) return;
@@ -369,11 +366,11 @@ int32_t AdvTextMatDC::splitBands(double lateralRes, double pixel) {
     writeNumber(freqA, perMetre);
     writeNumber(waveA, 1 / perMetre);
   };
-  if (int32_t m = record(&mid_, kRoughPv)) return m;
-  if (int32_t m = areaResults(&mid_, pixel, kRArea)) return m;
+  if (int32_t m = record(&mid_, adv_text::kRoughPv)) return m;
+  if (int32_t m = areaResults(&mid_, pixel, adv_text::kRArea)) return m;
   if (highMode != 0 && wantHi) {
-    if (int32_t m = band(&hi_, high, HUGE_VAL, kMsgInvalidWavelength)) return m;
-    if (int32_t m = record(&hi_, kHighfPv)) return m;
+    if (int32_t m = band(&hi_, high, HUGE_VAL, adv_text::kMsgInvalidWavelength)) return m;
+    if (int32_t m = record(&hi_, adv_text::kHighfPv)) return m;
   } else {
     dm_free_data(&hi_);
   }
@@ -393,11 +390,11 @@ int32_t AdvTextMatDC::splitBands(double lateralRes, double pixel) {
 int32_t AdvTextMatDC::clipRoughness() {
   const double lo = number(loClip_), hi = number(hiClip_);
   if (is_no_value(lo) && is_no_value(hi)) return 0;
-  if (!is_no_value(lo) && !is_no_value(hi) && !(lo < hi)) return kMsgClipOrder;
+  if (!is_no_value(lo) && !is_no_value(hi) && !(lo < hi)) return adv_text::kMsgClipOrder;
   // Limits are clamped to the valid range before they are truncated to counts.
   const int32_t l = is_no_value(lo) ? kNoData : clip_limit(convert_units(height_, lo, kMetres, kHeightUnits));
   const int32_t h = is_no_value(hi) ? kNoData : clip_limit(convert_units(height_, hi, kMetres, kHeightUnits));
-  if (l != kNoData && h != kNoData && l >= h) return kMsgClipOrder;
+  if (l != kNoData && h != kNoData && l >= h) return adv_text::kMsgClipOrder;
   if (int err = mt_clip_range(&mid_, &mid_.window, l, h)) return errorNumToMessage(err);
   return 0;
 }
@@ -414,8 +411,8 @@ AdvTextMatDC* AdvTextMatDC::calcAfcInfo() {
   }
   afc_.npoints = kCurvePoints;
   afc_.ref_mode = 0;
-  afc_.ref_level = pvs_[kRoughPv].mean;
-  afc_.peak_level = pvs_[kRoughPv].peak;
+  afc_.ref_level = pvs_[adv_text::kRoughPv].mean;
+  afc_.peak_level = pvs_[adv_text::kRoughPv].peak;
   const int err = calc_afc_info_auto(&mid_, &afc_);
   if (!err) {
     afcValid_ = 1;
@@ -440,9 +437,9 @@ AdvTextMatDC* AdvTextMatDC::calcRVolumeInfo() {
     fail(errorNumToMessage(err));
     return this;
   }
-  const double um = convert_units(height_, vol_.total, kHeightUnits, kMicrometres);
-  const double res = convert_units(lateral_, model_lateral_res(masterModel()), kMetres, kMicrometres);
-  results_[kRVolume] = um * res * res;
+  const double um = convert_units(height_, vol_.total, kHeightUnits, kMicrons);
+  const double res = convert_units(lateral_, model_lateral_res(masterModel()), kMetres, kMicrons);
+  results_[adv_text::kRVolume] = um * res * res;
   writeSelection(volumeType_[1], side);
   volValid_ = 1;
   return this;
@@ -453,7 +450,7 @@ AdvTextMatDC* AdvTextMatDC::calcRVolumeInfo() {
 DataCell* AdvTextMatDC::reset(int32_t flags) {
   if (!active()) return this;
   MatDC::reset(flags);
-  results_[kISizeX] = results_[kISizeY] = kNoValue;
+  results_[adv_text::kISizeX] = results_[adv_text::kISizeY] = kNoValue;
   afcValid_ = volValid_ = 0;
   srcValid_ = refValid_ = hiValid_ = midValid_ = loValid_ = 0;
   return this;

@@ -14,6 +14,7 @@
 #include "cells/map_cell.h"
 #include "core/records.h"
 #include "core/result_records.h"
+#include "cells/message_codes.h"
 
 class BoolPC;
 class NumPC;
@@ -30,7 +31,6 @@ enum Result : int {
 // The peak/valley records.
 enum Record : int { kSrcPv, kRefPv, kSumPv, kInputPv, kRoughPv, kWaveyPv, kHighfPv, kRecordCount };
 // Messages of its own.
-constexpr int32_t kMsgTestMaskRequired = 1101;
 constexpr int32_t kMsgEmptyRefMask = 366;
 constexpr int32_t kMsgImproperRefMask = 593;
 constexpr int32_t kMsgEmptyTestMask = 367;

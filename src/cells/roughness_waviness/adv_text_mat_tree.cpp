@@ -19,35 +19,31 @@
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
+#include "results/unit_converters/unit_codes.h"
 
-using namespace adv_text;
 
 namespace {
 
-constexpr int32_t kPixels = 101;
-constexpr int32_t kHeightUnits = 102;
-constexpr int32_t kAreaPixels = 107;
 constexpr int32_t kCubicMicrometres = 68;
-constexpr int32_t kMetres = 15;
 constexpr int32_t kPerMetre = 115;
 
-constexpr SelPC::Entries kModes = {{0, "Off"}, {1, "Auto"}, {2, "Fixed"}};
+constexpr SelPC::Entries kTextureModes = {{0, "Off"}, {1, "Auto"}, {2, "Fixed"}};
 constexpr SelPC::Entries kShapes = {{1, "Sinusoid"}, {2, "Gaussian"}};
 constexpr SelPC::Entries kOffOn = {{0, "Off"}, {1, "On"}};
 constexpr SelPC::Entries kVolumeTypes = {{1, "Above Surface"}, {0, "Below Surface"}};
 constexpr SelPC::Entries kSizes = {{0, "0"}, {3, "3"}, {5, "5"}, {7, "7"}};
 constexpr SelPC::Entries kTypes = {{0, "Average"}, {1, "Median"}, {2, "2 Sigma"}};
-constexpr SelPC::Entries kTrimModes = {{0, "All"}, {1, "Outside"}};
+constexpr SelPC::Entries kTextureTrimModes = {{0, "All"}, {1, "Outside"}};
 constexpr SelPC::Entries kForms = {{1, "Plane"}, {2, "Sphere"}, {3, "Cylinder"}};
 
-NumPC* new_number(const char* ident, const char* label, int32_t units, rt::Object* converter) {
+NumPC* adv_text_mat_tree_new_number(const char* ident, const char* label, int32_t units, rt::Object* converter) {
   NumPC* c = units ? NumPC::internalUnitsUnitsConverterNew(nullptr, units, converter) : rt::make<NumPC>();
   c->labelSTR(label);
   c->identSTR(ident);
   return c;
 }
 
-SelPC* new_selection(const char* ident, const char* label, SelPC::Entries entries) {
+SelPC* text_new_selection(const char* ident, const char* label, SelPC::Entries entries) {
   auto* c = rt::make<SelPC>();
   c->labelSTR(label);
   c->identSTR(ident);
@@ -75,22 +71,22 @@ ParamCell* AdvTextMatDC::cell(const char* ident) const {
 
 AdvTextMatDC* AdvTextMatDC::createParameters() {
   auto selection = [&](const char* ident, const char* label, SelPC::Entries entries, int32_t key, bool dropDown) {
-    SelPC* c = new_selection(ident, label, entries);
+    SelPC* c = text_new_selection(ident, label, entries);
     c->selectionKey(key);
     if (!dropDown) c->dropDownMenu(0);
     addParameter(c);
     return c;
   };
   auto cutoff = [&](const char* ident, const char* label, int32_t units, rt::Object* converter) {
-    NumPC* c = new_number(ident, label, units, converter);
+    NumPC* c = adv_text_mat_tree_new_number(ident, label, units, converter);
     c->minNumber(0)->number(kNoValue);
     c->hugeAllowed(1);
     c->defaultWidth(11)->defaultPrec(5);
     addParameter(c);
     return c;
   };
-  highMode_[0] = selection("P_LP_FILTER_MODE", "High Filter:", kModes, 0, true);
-  lowMode_[0] = selection("P_FILTER_MODE", "Low Filter:", kModes, 0, true);
+  highMode_[0] = selection("P_LP_FILTER_MODE", "High Filter:", kTextureModes, 0, true);
+  lowMode_[0] = selection("P_FILTER_MODE", "Low Filter:", kTextureModes, 0, true);
   highWave_[0] = cutoff("P_LP_WAVE", "High Filter Wavelen:", kMetres, linear_);
   lowWave_[0] = cutoff("P_CUTOFF_WAVE", "Low Filter Wavelen:", kMetres, linear_);
   highFreq_[0] = cutoff("P_LP_FREQ", "High Filter Freq:", kPerMetre, spatialFreq_);
@@ -105,24 +101,24 @@ AdvTextMatDC* AdvTextMatDC::createParameters() {
   volumeType_[0] = selection("P_VOL_TYPE", "Volume Type:", kVolumeTypes, 1, false);
   filterSize_[0] = selection("P_FILTER_SIZE", "Filter Size:", kSizes, 0, true);
   filterType_[0] = selection("P_FILTER_TYPE", "Filter Type:", kTypes, 1, true);
-  trimCount_[0] = new_number("P_TRIM_CNT", "Trim:", 0, nullptr);
+  trimCount_[0] = adv_text_mat_tree_new_number("P_TRIM_CNT", "Trim:", 0, nullptr);
   trimCount_[0]->number(0)->minNumber(0)->defaultWidth(3)->defaultPrec(0);
   addParameter(trimCount_[0]);
-  trimMode_[0] = selection("P_TRIM_MODE", "Trim Mode:", kTrimModes, 0, false);
+  trimMode_[0] = selection("P_TRIM_MODE", "Trim Mode:", kTextureTrimModes, 0, false);
   removeType_[0] = selection("P_REM_SURF_TYPE", "Remove:", kForms, 1, true);
   spikes_[0] = new_bool("P_SPIKES", "Remove Spikes:");
   spikes_[0]->labelSTR("Remove Spikes:");
   spikes_[0]->state(0);
   addParameter(spikes_[0]);
-  spikeHeight_[0] = new_number("P_SPIKE_VAL", "Spike Height(xRMS):", 0, nullptr);
+  spikeHeight_[0] = adv_text_mat_tree_new_number("P_SPIKE_VAL", "Spike Height(xRMS):", 0, nullptr);
   spikeHeight_[0]->minNumber(0)->number(7.5)->defaultWidth(5)->defaultPrec(2);
   addParameter(spikeHeight_[0]);
   fill_[0] = selection("P_DATA_FILL", "Fill Data:", kOffOn, 0, false);
-  fillMax_[0] = new_number("P_DATA_FILL_MAX", "Data Fill Max:", 0, nullptr);
+  fillMax_[0] = adv_text_mat_tree_new_number("P_DATA_FILL_MAX", "Data Fill Max:", 0, nullptr);
   fillMax_[0]->minNumber(1)->number(25)->defaultWidth(4)->defaultPrec(0);
   addParameter(fillMax_[0]);
   auto clip = [&](const char* ident, const char* label) {
-    NumPC* c = new_number(ident, label, kMetres, height_);
+    NumPC* c = adv_text_mat_tree_new_number(ident, label, kMetres, height_);
     c->hugeAllowed(1);
     c->number(kNoValue)->defaultWidth(7)->defaultPrec(1);
     addParameter(c);
@@ -139,12 +135,12 @@ AdvTextMatDC* AdvTextMatDC::createAttributes() {
     addAttrib(c);
   };
   auto selection = [&](const char* ident, const char* label, SelPC::Entries entries) {
-    SelPC* c = new_selection(ident, label, entries);
+    SelPC* c = text_new_selection(ident, label, entries);
     add(c);
     return c;
   };
   auto number = [&](const char* ident, const char* label, int32_t units, rt::Object* converter, int w, int p) {
-    NumPC* c = new_number(ident, label, units, converter);
+    NumPC* c = adv_text_mat_tree_new_number(ident, label, units, converter);
     c->defaultWidth(w)->defaultPrec(p);
     add(c);
     return c;
@@ -155,8 +151,8 @@ AdvTextMatDC* AdvTextMatDC::createAttributes() {
     add(c);
     return c;
   };
-  highMode_[1] = selection("A_LP_FILTER_MODE", "High Filter:", kModes);
-  lowMode_[1] = selection("A_FILTER_MODE", "Low Filter:", kModes);
+  highMode_[1] = selection("A_LP_FILTER_MODE", "High Filter:", kTextureModes);
+  lowMode_[1] = selection("A_FILTER_MODE", "Low Filter:", kTextureModes);
   highWave_[1] = number("A_LP_WAVE", "High Filter Wavelen:", kMetres, linear_, 11, 5);
   lowWave_[1] = number("A_CUTOFF_WAVE", "Low Filter Wavelen:", kMetres, linear_, 11, 5);
   highFreq_[1] = number("A_LP_FREQ", "High Filter Freq:", kPerMetre, spatialFreq_, 11, 5);
@@ -167,11 +163,11 @@ AdvTextMatDC* AdvTextMatDC::createAttributes() {
   filterSize_[1] = selection("A_FILTER_SIZE", "Filter Size:", kSizes);
   filterType_[1] = selection("A_FILTER_TYPE", "Filter Type:", kTypes);
   trimCount_[1] = number("A_TRIM_CNT", "Trimmed:", 0, nullptr, 3, 0);
-  trimMode_[1] = selection("A_TRIM_MODE", "Trim Mode:", kTrimModes);
+  trimMode_[1] = selection("A_TRIM_MODE", "Trim Mode:", kTextureTrimModes);
   removeType_[1] = selection("A_REM_SURF_TYPE", "Removed:", kForms);
   spikes_[1] = boolean("A_SPIKES", "Spikes Removed:");
   spikeHeight_[1] = number("A_SPIKE_VAL", "Spike Height(xRMS):", 0, nullptr, 5, 2);
-  fill_[1] = new_selection("A_FILL", "Data Fill:", kOffOn);
+  fill_[1] = text_new_selection("A_FILL", "Data Fill:", kOffOn);
   fill_[1]->readOnly(1);
   fill_[1]->dropDownMenu(0);
   addAttrib(fill_[1]);
@@ -190,11 +186,11 @@ AdvTextMatDC* AdvTextMatDC::createResults() {
   };
   // The three groups the plots take their height scales from, in no menu.
   const struct {
-    Record record;
+    adv_text::Record record;
     rt::Sel valid, data;
-  } hidden[] = {{kSrcPv, rt::sel<"srcDataValid">, rt::sel<"srcPvInfoPtr">},
-                {kRefPv, rt::sel<"refDataValid">, rt::sel<"refPvInfoPtr">},
-                {kSumPv, rt::sel<"midDataValid">, rt::sel<"sumPvInfoPtr">}};
+  } hidden[] = {{adv_text::kSrcPv, rt::sel<"srcDataValid">, rt::sel<"srcPvInfoPtr">},
+                {adv_text::kRefPv, rt::sel<"refDataValid">, rt::sel<"refPvInfoPtr">},
+                {adv_text::kSumPv, rt::sel<"midDataValid">, rt::sel<"sumPvInfoPtr">}};
   for (const auto& h : hidden) {
     pvDCs_[h.record] = pvGroup(h.valid, h.data);
     pvDCs_[h.record]->menuKey(0);
@@ -215,7 +211,7 @@ AdvTextMatDC* AdvTextMatDC::createResults() {
   addChild(ProcStatsDC::masterModelNew(nullptr, model));
 
   // A visible peak/valley group: relabelled with its first three children.
-  auto visiblePv = [&](MnuDC* parent, Record r, rt::Sel valid, rt::Sel data, const char* label, const char* ident,
+  auto visiblePv = [&](MnuDC* parent, adv_text::Record r, rt::Sel valid, rt::Sel data, const char* label, const char* ident,
                        const char* suffix) {
     PvDC* pv = pvGroup(valid, data);
     pv->labelSTR(label)->identSTR(ident)->menuKey(3);
@@ -235,7 +231,7 @@ AdvTextMatDC* AdvTextMatDC::createResults() {
   };
   // A value stored by this cell: data type 'd' at its address.
   auto stored = [&](MnuDC* parent, const char* label, const char* ident, int32_t units, rt::Object* converter,
-                    Result r, bool ownSource, int w, int p) {
+                    adv_text::Result r, bool ownSource, int w, int p) {
     NumDC* n = units ? NumDC::masterModelInternalUnitsUnitsConverter(NumDC::staticClass(), model, units, converter)
                      : NumDC::masterModelNew(NumDC::staticClass(), model);
     n->labelSTR(label)->identSTR(ident)->menuKey(3);
@@ -259,24 +255,24 @@ AdvTextMatDC* AdvTextMatDC::createResults() {
   };
   const rt::Sel valid = rt::sel<"dataValid">;
 
-  visiblePv(input, kInputPv, rt::sel<"srcDataValid">, rt::sel<"inputPvInfoPtr">, "Peak/Valley (Input)",
+  visiblePv(input, adv_text::kInputPv, rt::sel<"srcDataValid">, rt::sel<"inputPvInfoPtr">, "Peak/Valley (Input)",
             "D_PV_ATTR_INPUT", "Input");
-  stored(input, "ISizeX", "D_I_SIZE_X", kPixels, lateral_, kISizeX, false, 0, 0);
-  stored(input, "ISizeY", "D_I_SIZE_Y", kPixels, lateral_, kISizeY, false, 0, 0);
-  stored(input, "Imax", "D_I_PV", kHeightUnits, height_, kImax, true, 9, 2);
+  stored(input, "ISizeX", "D_I_SIZE_X", kPixels, lateral_, adv_text::kISizeX, false, 0, 0);
+  stored(input, "ISizeY", "D_I_SIZE_Y", kPixels, lateral_, adv_text::kISizeY, false, 0, 0);
+  stored(input, "Imax", "D_I_PV", kHeightUnits, height_, adv_text::kImax, true, 9, 2);
   computed(input, RaDC::staticClass(), kHeightUnits, height_, valid, rt::sel<"srcMatPtr">, "Ia", nullptr);
   computed(input, RmsDC::staticClass(), kHeightUnits, height_, valid, rt::sel<"srcMatPtr">, "Iq", nullptr);
   computed(input, NpDC::staticClass(), 0, nullptr, valid, rt::sel<"srcMatPtr">, nullptr, nullptr);
-  stored(input, "IArea", "D_I_AREA", kAreaPixels, area_, kIArea, true, 14, 10);
-  stored(input, "ISurfArea", "D_I_SURFACE_AREA", kAreaPixels, area_, kISurfArea, true, 14, 10);
-  stored(input, "ISurfAreaRatio", "D_I_AREA_RATIO", 0, nullptr, kISurfAreaRatio, true, 9, 2);
+  stored(input, "IArea", "D_I_AREA", kAreaPixels, area_, adv_text::kIArea, true, 14, 10);
+  stored(input, "ISurfArea", "D_I_SURFACE_AREA", kAreaPixels, area_, adv_text::kISurfArea, true, 14, 10);
+  stored(input, "ISurfAreaRatio", "D_I_AREA_RATIO", 0, nullptr, adv_text::kISurfAreaRatio, true, 9, 2);
 
   NumDC* flat = IsoFlatnessDC::makeHeight(nullptr, model, kHeightUnits, height_);
   flat->labelSTR("RFlatness")->identSTR("D_ADV_R_ISOFLATNESS");
   flat->dataSource(this);
   flat->dataRequestSelector(rt::sel<"requestData">)->dataValidSelector(valid)->dataSelector(rt::sel<"midMatPtr">);
   rough->addChild(flat);
-  visiblePv(rough, kRoughPv, rt::sel<"midDataValid">, rt::sel<"roughPvInfoPtr">, "Peak/Valley (Roughness)",
+  visiblePv(rough, adv_text::kRoughPv, rt::sel<"midDataValid">, rt::sel<"roughPvInfoPtr">, "Peak/Valley (Roughness)",
             "D_PV_ATTR_ROUGHNESS", "Roughness");
   computed(rough, RtDC::staticClass(), kHeightUnits, height_, valid, rt::sel<"midMatPtr">, nullptr, nullptr);
   computed(rough, RaDC::staticClass(), kHeightUnits, height_, valid, rt::sel<"midMatPtr">, nullptr, nullptr);
@@ -289,24 +285,24 @@ AdvTextMatDC* AdvTextMatDC::createResults() {
   sku->dataSource(this);
   sku->dataRequestSelector(rt::sel<"requestData">)->dataValidSelector(valid)->dataSelector(rt::sel<"midMatPtr">);
   rough->addChild(sku);
-  stored(rough, "RArea", "D_R_AREA", kAreaPixels, area_, kRArea, true, 14, 10);
-  stored(rough, "RSurfArea", "D_R_SURFACE_AREA", kAreaPixels, area_, kRSurfArea, true, 14, 10);
-  stored(rough, "RSurfAreaRatio", "D_R_AREA_RATIO", 0, nullptr, kRSurfAreaRatio, true, 9, 2);
-  NumDC* volume = stored(rough, "RVolume", "D_VOLUME", kCubicMicrometres, volume_, kRVolume, true, 0, 0);
+  stored(rough, "RArea", "D_R_AREA", kAreaPixels, area_, adv_text::kRArea, true, 14, 10);
+  stored(rough, "RSurfArea", "D_R_SURFACE_AREA", kAreaPixels, area_, adv_text::kRSurfArea, true, 14, 10);
+  stored(rough, "RSurfAreaRatio", "D_R_AREA_RATIO", 0, nullptr, adv_text::kRSurfAreaRatio, true, 9, 2);
+  NumDC* volume = stored(rough, "RVolume", "D_VOLUME", kCubicMicrometres, volume_, adv_text::kRVolume, true, 0, 0);
   volume->dataRequestSelector(rt::sel<"requestRVolumeInfo">)->dataValidSelector(rt::sel<"rVolumeInfoValid">);
   BearRatioDC* bear = BearRatioDC::masterModelUnits(nullptr, model, kHeightUnits, height_, area_);
   bear->dataSource(this);
   rough->addChild(bear);
 
-  visiblePv(wavey, kWaveyPv, rt::sel<"loDataValid">, rt::sel<"waveyPvInfoPtr">, "Peak/Valley (Waviness)",
+  visiblePv(wavey, adv_text::kWaveyPv, rt::sel<"loDataValid">, rt::sel<"waveyPvInfoPtr">, "Peak/Valley (Waviness)",
             "D_PV_ATTR_WAVINESS", "Waviness");
   for (const rt::Class* k : {WtDC::staticClass(), WaDC::staticClass(), WqDC::staticClass()})
     computed(wavey, k, kHeightUnits, height_, rt::sel<"loDataValid">, rt::sel<"loMatPtr">, nullptr, nullptr);
-  stored(wavey, "WArea", "D_W_AREA", kAreaPixels, area_, kWArea, true, 14, 10);
-  stored(wavey, "WSurfArea", "D_W_SURFACE_AREA", kAreaPixels, area_, kWSurfArea, true, 14, 10);
-  stored(wavey, "WSurfAreaRatio", "D_W_AREA_RATIO", 0, nullptr, kWSurfAreaRatio, true, 14, 10);
+  stored(wavey, "WArea", "D_W_AREA", kAreaPixels, area_, adv_text::kWArea, true, 14, 10);
+  stored(wavey, "WSurfArea", "D_W_SURFACE_AREA", kAreaPixels, area_, adv_text::kWSurfArea, true, 14, 10);
+  stored(wavey, "WSurfAreaRatio", "D_W_AREA_RATIO", 0, nullptr, adv_text::kWSurfAreaRatio, true, 14, 10);
 
-  visiblePv(highf, kHighfPv, rt::sel<"hiDataValid">, rt::sel<"highfPvInfoPtr">, "Peak/Valley (High Freq)",
+  visiblePv(highf, adv_text::kHighfPv, rt::sel<"hiDataValid">, rt::sel<"highfPvInfoPtr">, "Peak/Valley (High Freq)",
             "D_PV_ATTR_HI_FREQ", "High Freq.");
   computed(highf, RtDC::staticClass(), kHeightUnits, height_, rt::sel<"hiDataValid">, rt::sel<"hiMatPtr">, "Hmax",
            "D_HF_MAX");

@@ -19,6 +19,8 @@
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "toolkit/geometry/pt_pair.h"
+#include "results/unit_converters/unit_codes.h"
+#include "cells/message_codes.h"
 
 TS_CLASS(AdvTextSlcDC, SlcDC, TS_DATASET_DESC "@dd*cddii", rt::Archivable::yes, TS_FIELDS(),
          TS_FACTORY("masterModel:", masterModelNew), TS_OP("createResults", createResults),
@@ -30,17 +32,13 @@ TS_CLASS(AdvTextSlcDC, SlcDC, TS_DATASET_DESC "@dd*cddii", rt::Archivable::yes, 
 
 namespace {
 
-constexpr int32_t kPixels = 101;
-constexpr int32_t kHeightUnits = 102;
-constexpr int32_t kMsgOutOfMemory = 809;
 constexpr int32_t kAvgRadCtr = 6;
-constexpr double kPi = std::numbers::pi;
 
 int32_t answer_int(rt::Object* o, rt::Sel op) { return o && o->respondsTo(op) ? int32_t(o->perform(op).integer()) : 0; }
 
 // One record per profile: appended zeroed or removed from the end; false without room.
 template <class Rec>
-bool match_count(std::vector<Rec*>& list, size_t n) {
+bool adv_text_slc_match_count(std::vector<Rec*>& list, size_t n) {
   try {
     list.reserve(n);
   } catch (const std::bad_alloc&) {
@@ -59,7 +57,7 @@ bool match_count(std::vector<Rec*>& list, size_t n) {
 }
 
 template <class Rec>
-void free_records(std::vector<Rec*>& list) {
+void adv_text_slc_free_records(std::vector<Rec*>& list) {
   for (Rec* r : list) delete r;
   list.clear();
 }
@@ -212,8 +210,8 @@ DataCell* AdvTextSlcDC::process() {
     }
     const double r = std::isfinite(length1_) && length1_ > 5 ? length1_ : d->lineLength() + 0.5;
     radius_.items[i] = r;
-    length_.items[i] = 2 * kPi * r;
-    if (int err = dm_resize_slice(s, static_cast<int32_t>(2 * kPi * r + 0.5), 0)) {
+    length_.items[i] = 2 * std::numbers::pi * r;
+    if (int err = dm_resize_slice(s, static_cast<int32_t>(2 * std::numbers::pi * r + 0.5), 0)) {
       if (masterModel()) masterModel()->perform(rt::sel<"errorNum:">, errorNumToMessage(err));
       userAbortFlag = 1;
       return this;
@@ -232,7 +230,7 @@ AdvTextSlcDC* AdvTextSlcDC::calcCurvInfo() {
   curvValid_ = 0;
   requestData();
   if (!dataValid()) return this;
-  if (!match_count(curv_, slices_.size())) {
+  if (!adv_text_slc_match_count(curv_, slices_.size())) {
     outOfMemory();
     return this;
   }
@@ -249,7 +247,7 @@ AdvTextSlcDC* AdvTextSlcDC::calcAutocovInfo() {
   autocovValid_ = 0;
   requestData();
   if (!dataValid() || !linear_) return this;
-  if (!match_count(autocov_, slices_.size())) {
+  if (!adv_text_slc_match_count(autocov_, slices_.size())) {
     outOfMemory();
     return this;
   }
@@ -270,8 +268,8 @@ DataCell* AdvTextSlcDC::reset(int32_t flags) {
 }
 
 void AdvTextSlcDC::terminate() {
-  free_records(curv_);
-  free_records(autocov_);
+  adv_text_slc_free_records(curv_);
+  adv_text_slc_free_records(autocov_);
   SlcDC::terminate();
 }
 

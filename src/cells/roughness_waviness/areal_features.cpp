@@ -27,8 +27,8 @@
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
+#include "results/unit_converters/unit_codes.h"
 
-using namespace areal_features;
 
 #define TS_CONVERTERS_FACTORY                                                                                  \
   "masterModel:lateralUnitsConverter:linearUnitsConverter:heightUnitsConverter:slopeUnitsConverter:"          \
@@ -46,27 +46,27 @@ TS_CLASS(PeaksValleysDC, ArealFeatureCell, TS_DATASET_DESC, rt::Archivable::yes,
          TS_OP("pvInfo", pvInfoRecord), TS_OP("nPeaks", nPeaks), TS_OP("nValleys", nValleys),
          TS_OP("peaksMat", peaksMatRecord), TS_OP("valleysMat", valleysMatRecord),
          TS_OP("peaksList", peaksListRecord), TS_OP("valleysList", valleysListRecord),
-         ::rt::op<"pXArray", &PeaksValleysDC::peakArray<kX>>(), ::rt::op<"pYArray", &PeaksValleysDC::peakArray<kY>>(),
-         ::rt::op<"pHgtArray", &PeaksValleysDC::peakArray<kHgt>>(),
-         ::rt::op<"pMeanArray", &PeaksValleysDC::peakArray<kMean>>(),
-         ::rt::op<"pAreaArray", &PeaksValleysDC::peakArray<kArea>>(),
-         ::rt::op<"pSlopeArray", &PeaksValleysDC::peakArray<kSlope>>(),
-         ::rt::op<"pRadCurvArray", &PeaksValleysDC::peakArray<kRadCurv>>(),
-         ::rt::op<"pMinExtArray", &PeaksValleysDC::peakArray<kMinExt>>(),
-         ::rt::op<"pMaxExtArray", &PeaksValleysDC::peakArray<kMaxExt>>(),
-         ::rt::op<"pAspectArray", &PeaksValleysDC::peakArray<kAspect>>(),
-         ::rt::op<"pAngArray", &PeaksValleysDC::peakArray<kAngle>>(),
-         ::rt::op<"vXArray", &PeaksValleysDC::valleyArray<kX>>(),
-         ::rt::op<"vYArray", &PeaksValleysDC::valleyArray<kY>>(),
-         ::rt::op<"vHgtArray", &PeaksValleysDC::valleyArray<kHgt>>(),
-         ::rt::op<"vMeanArray", &PeaksValleysDC::valleyArray<kMean>>(),
-         ::rt::op<"vAreaArray", &PeaksValleysDC::valleyArray<kArea>>(),
-         ::rt::op<"vSlopeArray", &PeaksValleysDC::valleyArray<kSlope>>(),
-         ::rt::op<"vRadCurvArray", &PeaksValleysDC::valleyArray<kRadCurv>>(),
-         ::rt::op<"vMinExtArray", &PeaksValleysDC::valleyArray<kMinExt>>(),
-         ::rt::op<"vMaxExtArray", &PeaksValleysDC::valleyArray<kMaxExt>>(),
-         ::rt::op<"vAspectArray", &PeaksValleysDC::valleyArray<kAspect>>(),
-         ::rt::op<"vAngArray", &PeaksValleysDC::valleyArray<kAngle>>());
+         ::rt::op<"pXArray", &PeaksValleysDC::peakArray<areal_features::kX>>(), ::rt::op<"pYArray", &PeaksValleysDC::peakArray<areal_features::kY>>(),
+         ::rt::op<"pHgtArray", &PeaksValleysDC::peakArray<areal_features::kHgt>>(),
+         ::rt::op<"pMeanArray", &PeaksValleysDC::peakArray<areal_features::kMean>>(),
+         ::rt::op<"pAreaArray", &PeaksValleysDC::peakArray<areal_features::kArea>>(),
+         ::rt::op<"pSlopeArray", &PeaksValleysDC::peakArray<areal_features::kSlope>>(),
+         ::rt::op<"pRadCurvArray", &PeaksValleysDC::peakArray<areal_features::kRadCurv>>(),
+         ::rt::op<"pMinExtArray", &PeaksValleysDC::peakArray<areal_features::kMinExt>>(),
+         ::rt::op<"pMaxExtArray", &PeaksValleysDC::peakArray<areal_features::kMaxExt>>(),
+         ::rt::op<"pAspectArray", &PeaksValleysDC::peakArray<areal_features::kAspect>>(),
+         ::rt::op<"pAngArray", &PeaksValleysDC::peakArray<areal_features::kAngle>>(),
+         ::rt::op<"vXArray", &PeaksValleysDC::valleyArray<areal_features::kX>>(),
+         ::rt::op<"vYArray", &PeaksValleysDC::valleyArray<areal_features::kY>>(),
+         ::rt::op<"vHgtArray", &PeaksValleysDC::valleyArray<areal_features::kHgt>>(),
+         ::rt::op<"vMeanArray", &PeaksValleysDC::valleyArray<areal_features::kMean>>(),
+         ::rt::op<"vAreaArray", &PeaksValleysDC::valleyArray<areal_features::kArea>>(),
+         ::rt::op<"vSlopeArray", &PeaksValleysDC::valleyArray<areal_features::kSlope>>(),
+         ::rt::op<"vRadCurvArray", &PeaksValleysDC::valleyArray<areal_features::kRadCurv>>(),
+         ::rt::op<"vMinExtArray", &PeaksValleysDC::valleyArray<areal_features::kMinExt>>(),
+         ::rt::op<"vMaxExtArray", &PeaksValleysDC::valleyArray<areal_features::kMaxExt>>(),
+         ::rt::op<"vAspectArray", &PeaksValleysDC::valleyArray<areal_features::kAspect>>(),
+         ::rt::op<"vAngArray", &PeaksValleysDC::valleyArray<areal_features::kAngle>>());
 TS_CLASS(SummitsDC, ArealFeatureCell, TS_DATASET_DESC, rt::Archivable::yes, TS_FIELDS(),
          TS_FACTORY("masterModel:", masterModelNew),
          ::rt::class_op<TS_CONVERTERS_FACTORY, &SummitsDC::masterModelConverters>(),
@@ -74,42 +74,39 @@ TS_CLASS(SummitsDC, ArealFeatureCell, TS_DATASET_DESC, rt::Archivable::yes, TS_F
          TS_OP("createResults", createResults), TS_OP("createPlots", createPlots), TS_OP("sortData", sortData),
          TS_OP("calcStats", calcStats), TS_OP("peakvalDC", peakvalObject), TS_OP("pvInfo", pvInfoRecord),
          TS_OP("summitsMat", summitsMatRecord), TS_OP("nSummits", nSummits), TS_OP("summitsList", summitsListRecord),
-         ::rt::op<"hgtArray", &SummitsDC::summitArray<uHgt>>(), ::rt::op<"meanArray", &SummitsDC::summitArray<uMean>>(),
-         ::rt::op<"slopeArray", &SummitsDC::summitArray<uSlope>>(),
-         ::rt::op<"radCurvArray", &SummitsDC::summitArray<uRadCurv>>(),
-         ::rt::op<"xArray", &SummitsDC::summitArray<uX>>(), ::rt::op<"yArray", &SummitsDC::summitArray<uY>>());
+         ::rt::op<"hgtArray", &SummitsDC::summitArray<areal_features::uHgt>>(), ::rt::op<"meanArray", &SummitsDC::summitArray<areal_features::uMean>>(),
+         ::rt::op<"slopeArray", &SummitsDC::summitArray<areal_features::uSlope>>(),
+         ::rt::op<"radCurvArray", &SummitsDC::summitArray<areal_features::uRadCurv>>(),
+         ::rt::op<"xArray", &SummitsDC::summitArray<areal_features::uX>>(), ::rt::op<"yArray", &SummitsDC::summitArray<areal_features::uY>>());
 TS_CLASS(FeatureStatsDC, DataCell, TS_DATACELL_DESC, rt::Archivable::yes, TS_FIELDS());
 TS_CLASS(PeaksStatsDC, FeatureStatsDC, TS_DATACELL_DESC, rt::Archivable::yes, TS_FIELDS(),
          ::rt::class_op<"masterModel:lateralUnitsConverter:linearUnitsConverter:heightUnitsConverter:"
                         "slopeUnitsConverter:areaUnitsConverter:",
                         &PeaksStatsDC::masterModelConverters>(),
-         ::rt::op<"xArray", &PeaksStatsDC::featureArray<kX>>(), ::rt::op<"yArray", &PeaksStatsDC::featureArray<kY>>(),
-         ::rt::op<"hgtArray", &PeaksStatsDC::featureArray<kHgt>>(),
-         ::rt::op<"meanArray", &PeaksStatsDC::featureArray<kMean>>(),
-         ::rt::op<"areaArray", &PeaksStatsDC::featureArray<kArea>>(),
-         ::rt::op<"slopeArray", &PeaksStatsDC::featureArray<kSlope>>(),
-         ::rt::op<"radCurvArray", &PeaksStatsDC::featureArray<kRadCurv>>(),
-         ::rt::op<"minExtArray", &PeaksStatsDC::featureArray<kMinExt>>(),
-         ::rt::op<"maxExtArray", &PeaksStatsDC::featureArray<kMaxExt>>(),
-         ::rt::op<"aspectArray", &PeaksStatsDC::featureArray<kAspect>>(),
-         ::rt::op<"angleArray", &PeaksStatsDC::featureArray<kAngle>>());
+         ::rt::op<"xArray", &PeaksStatsDC::featureArray<areal_features::kX>>(), ::rt::op<"yArray", &PeaksStatsDC::featureArray<areal_features::kY>>(),
+         ::rt::op<"hgtArray", &PeaksStatsDC::featureArray<areal_features::kHgt>>(),
+         ::rt::op<"meanArray", &PeaksStatsDC::featureArray<areal_features::kMean>>(),
+         ::rt::op<"areaArray", &PeaksStatsDC::featureArray<areal_features::kArea>>(),
+         ::rt::op<"slopeArray", &PeaksStatsDC::featureArray<areal_features::kSlope>>(),
+         ::rt::op<"radCurvArray", &PeaksStatsDC::featureArray<areal_features::kRadCurv>>(),
+         ::rt::op<"minExtArray", &PeaksStatsDC::featureArray<areal_features::kMinExt>>(),
+         ::rt::op<"maxExtArray", &PeaksStatsDC::featureArray<areal_features::kMaxExt>>(),
+         ::rt::op<"aspectArray", &PeaksStatsDC::featureArray<areal_features::kAspect>>(),
+         ::rt::op<"angleArray", &PeaksStatsDC::featureArray<areal_features::kAngle>>());
 TS_CLASS(ValleysStatsDC, PeaksStatsDC, TS_DATACELL_DESC, rt::Archivable::yes, TS_FIELDS());
 TS_CLASS(SummitsStatsDC, FeatureStatsDC, TS_DATACELL_DESC, rt::Archivable::yes, TS_FIELDS(),
          TS_FACTORY("masterModel:", masterModelNew),
          ::rt::class_op<"masterModel:lateralUnitsConverter:linearUnitsConverter:heightUnitsConverter:"
                         "slopeUnitsConverter:",
                         &SummitsStatsDC::masterModelConverters>(),
-         ::rt::op<"hgtArray", &SummitsStatsDC::summitArray<uHgt>>(),
-         ::rt::op<"meanArray", &SummitsStatsDC::summitArray<uMean>>(),
-         ::rt::op<"slopeArray", &SummitsStatsDC::summitArray<uSlope>>(),
-         ::rt::op<"radCurvArray", &SummitsStatsDC::summitArray<uRadCurv>>(),
-         ::rt::op<"xArray", &SummitsStatsDC::summitArray<uX>>(), ::rt::op<"yArray", &SummitsStatsDC::summitArray<uY>>());
+         ::rt::op<"hgtArray", &SummitsStatsDC::summitArray<areal_features::uHgt>>(),
+         ::rt::op<"meanArray", &SummitsStatsDC::summitArray<areal_features::uMean>>(),
+         ::rt::op<"slopeArray", &SummitsStatsDC::summitArray<areal_features::uSlope>>(),
+         ::rt::op<"radCurvArray", &SummitsStatsDC::summitArray<areal_features::uRadCurv>>(),
+         ::rt::op<"xArray", &SummitsStatsDC::summitArray<areal_features::uX>>(), ::rt::op<"yArray", &SummitsStatsDC::summitArray<areal_features::uY>>());
 
 namespace {
 
-constexpr int32_t kMetres = 15;
-constexpr int32_t kHeightUnits = 102;
-constexpr int32_t kAreaPixels = 107;
 // The no-limit values of the valley limits: negated, they read as no data.
 constexpr int32_t kNoValleyLimit = -kNoData;
 // The cutoff height of a relative cutoff: below every height a map holds.
@@ -126,17 +123,17 @@ int32_t to_counts(double v) {
   return int32_t(std::fmax(std::fmin(std::trunc(v), double(kNoData - 1)), -double(kNoData - 1)));
 }
 
-double number_of(NumPC* c) { return c ? c->number() : kNoValue; }
+double areal_features_number_of(NumPC* c) { return c ? c->number() : kNoValue; }
 double number_in(NumPC* c, int32_t units) { return c && has(c->number()) ? c->numberInUnits(units) : kNoValue; }
-int32_t key_of(SelPC* c) { return c ? c->selectionKey() : -1; }
+int32_t areal_features_key_of(SelPC* c) { return c ? c->selectionKey() : -1; }
 
-double widened(float v) { return v == FLT_MAX ? kNoValue : double(v); }
+double areal_features_widened(float v) { return v == FLT_MAX ? kNoValue : double(v); }
 
 // The four statistics of one array into {max, min, mean, rms}; all no value without an element.
-void array_stats(const dbl_ary& a, double out[kStats]) {
+void array_stats(const dbl_ary& a, double out[areal_features::kStats]) {
   double mn = kNoValue, mx = kNoValue, mean = kNoValue, rms = kNoValue;
   dbl_ary_stats(&a, &mn, &mx, &mean, &rms);
-  out[kMax] = mx, out[kMin] = mn, out[kMeanValue] = mean, out[kRms] = rms;
+  out[areal_features::kMax] = mx, out[areal_features::kMin] = mn, out[areal_features::kMeanValue] = mean, out[areal_features::kRms] = rms;
 }
 
 }  // namespace
@@ -290,7 +287,7 @@ PeaksValleysDC* PeaksValleysDC::masterModelConverters(const rt::Class* cls, rt::
 rt::Object* PeaksValleysDC::peakvalObject() const { return reinterpret_cast<rt::Object*>(pvDC_); }
 
 bool PeaksValleysDC::sizeArrays(dbl_ary* arrays, int32_t n) {
-  for (int a = 0; a < kArrays; ++a)
+  for (int a = 0; a < areal_features::kArrays; ++a)
     if (dm_resize_dbl_ary(&arrays[a], n, 1)) return false;
   return true;
 }
@@ -310,22 +307,22 @@ bool PeaksValleysDC::nValleys(int32_t n) {
 void PeaksValleysDC::fillArrays(const pvRegionList& list, dbl_ary* arrays, uint32_t n) {
   for (uint32_t i = 0; i < n && i < list.count; ++i) {
     const pvRegionInfo& f = list.items[i];
-    arrays[kX].items[i] = f.x;
-    arrays[kY].items[i] = f.y;
-    arrays[kHgt].items[i] = f.height;
-    arrays[kMean].items[i] = f.mean;
-    arrays[kArea].items[i] = f.area;
-    arrays[kSlope].items[i] = f.slope >= kNoData ? kNoValue : double(f.slope);
-    arrays[kRadCurv].items[i] = kNoValue;
-    arrays[kMinExt].items[i] = widened(f.min_ext);
-    arrays[kMaxExt].items[i] = widened(f.max_ext);
-    arrays[kAspect].items[i] = widened(f.aspect);
-    arrays[kAngle].items[i] = widened(f.angle);
+    arrays[areal_features::kX].items[i] = f.x;
+    arrays[areal_features::kY].items[i] = f.y;
+    arrays[areal_features::kHgt].items[i] = f.height;
+    arrays[areal_features::kMean].items[i] = f.mean;
+    arrays[areal_features::kArea].items[i] = f.area;
+    arrays[areal_features::kSlope].items[i] = f.slope >= kNoData ? kNoValue : double(f.slope);
+    arrays[areal_features::kRadCurv].items[i] = kNoValue;
+    arrays[areal_features::kMinExt].items[i] = areal_features_widened(f.min_ext);
+    arrays[areal_features::kMaxExt].items[i] = areal_features_widened(f.max_ext);
+    arrays[areal_features::kAspect].items[i] = areal_features_widened(f.aspect);
+    arrays[areal_features::kAngle].items[i] = areal_features_widened(f.angle);
   }
 }
 
 PeaksValleysDC* PeaksValleysDC::sortData() {
-  const int32_t key = key_of(sortKey_[0]), dir = key_of(sortDir_[0]);
+  const int32_t key = areal_features_key_of(sortKey_[0]), dir = areal_features_key_of(sortDir_[0]);
   if (nPeaks_ > 0) pv_sort_regions(&plist_, key, dir);
   if (nValleys_ > 0) pv_sort_valley_regions(&vlist_, key, dir);
   fillArrays(plist_, parr_, nPeaks_);
@@ -336,12 +333,12 @@ PeaksValleysDC* PeaksValleysDC::sortData() {
 }
 
 PeaksValleysDC* PeaksValleysDC::calcStats() {
-  static constexpr Array kOf[kMeasures] = {kHgt, kMean, kArea, kSlope, kRadCurv, kMinExt, kMaxExt, kAspect, kAngle};
+  static constexpr areal_features::Array kOf[areal_features::kMeasures] = {areal_features::kHgt, areal_features::kMean, areal_features::kArea, areal_features::kSlope, areal_features::kRadCurv, areal_features::kMinExt, areal_features::kMaxExt, areal_features::kAspect, areal_features::kAngle};
   for (int kind = 0; kind < 2; ++kind) {
     const bool any = kind == 0 ? nPeaks_ > 0 : nValleys_ > 0;
     auto& stats = kind == 0 ? pstats_ : vstats_;
     const dbl_ary* arrays = kind == 0 ? parr_ : varr_;
-    for (int m = 0; m < kMeasures; ++m) {
+    for (int m = 0; m < areal_features::kMeasures; ++m) {
       if (any) {
         array_stats(arrays[kOf[m]], stats[m]);
       } else {
@@ -364,7 +361,7 @@ DataCell* PeaksValleysDC::process() {
     if (int err = pv_peakval(src, nullptr, &pv_)) return libraryError(err), this;
     if (dm_resize_data(&peaks_, &src->window, 1) || dm_resize_data(&valleys_, &src->window, 1))
       return libraryError(ERR_NO_MEM), this;
-    const int32_t count = to_counts(number_of(maxCount_[0]));
+    const int32_t count = to_counts(areal_features_number_of(maxCount_[0]));
     usedBand_ = to_counts(number_in(band_[0], kHeightUnits));
     NumPC* const limits[4] = {peakUpper_[0], valleyUpper_[0], peakLower_[0], valleyLower_[0]};
     const int32_t none[4] = {kNoData, kNoValleyLimit, kNoData, kNoValleyLimit};
@@ -414,7 +411,7 @@ DataCell* PeaksValleysDC::process() {
     calcStats();
   }
   if (!resort) searched();
-  if (maxCount_[1]) maxCount_[1]->number(number_of(maxCount_[0]));
+  if (maxCount_[1]) maxCount_[1]->number(areal_features_number_of(maxCount_[0]));
   if (band_[1]) band_[1]->numberInUnits(usedBand_, kHeightUnits);
   NumPC* const limitAttribs[4] = {peakUpper_[1], valleyUpper_[1], peakLower_[1], valleyLower_[1]};
   for (int i = 0; i < 4; ++i)
@@ -483,23 +480,23 @@ rt::Object* SummitsDC::peakvalObject() const { return reinterpret_cast<rt::Objec
 
 bool SummitsDC::nSummits(uint32_t n) {
   if (n > uint32_t(INT32_MAX)) return outOfMemory(), false;
-  for (int a : {uHgt, uMean, uSlope, uRadCurv, uX, uY})
+  for (int a : {areal_features::uHgt, areal_features::uMean, areal_features::uSlope, areal_features::uRadCurv, areal_features::uX, areal_features::uY})
     if (dm_resize_dbl_ary(&arrays_[a], int32_t(n), 1)) return outOfMemory(), false;
   nSummits_ = n;
   return true;
 }
 
 SummitsDC* SummitsDC::sortData() {
-  const int32_t key = key_of(sortKey_[0]), dir = key_of(sortDir_[0]);
+  const int32_t key = areal_features_key_of(sortKey_[0]), dir = areal_features_key_of(sortDir_[0]);
   pv_sort_summits(&list_, key, dir);
   for (uint32_t i = 0; i < nSummits_ && i < uint32_t(list_.count); ++i) {
     const summitInfo& s = list_.items[i];
-    arrays_[uHgt].items[i] = s.height;
-    arrays_[uMean].items[i] = s.mean_height;
-    arrays_[uSlope].items[i] = s.slope;
-    arrays_[uRadCurv].items[i] = widened(s.rad_curv);
-    arrays_[uX].items[i] = s.x;
-    arrays_[uY].items[i] = s.y;
+    arrays_[areal_features::uHgt].items[i] = s.height;
+    arrays_[areal_features::uMean].items[i] = s.mean_height;
+    arrays_[areal_features::uSlope].items[i] = s.slope;
+    arrays_[areal_features::uRadCurv].items[i] = areal_features_widened(s.rad_curv);
+    arrays_[areal_features::uX].items[i] = s.x;
+    arrays_[areal_features::uY].items[i] = s.y;
   }
   if (sortKey_[1]) sortKey_[1]->selectionKey(key);
   if (sortDir_[1]) sortDir_[1]->selectionKey(dir);
@@ -507,8 +504,8 @@ SummitsDC* SummitsDC::sortData() {
 }
 
 SummitsDC* SummitsDC::calcStats() {
-  static constexpr SummitArray kOf[kSummitMeasures] = {uHgt, uMean, uSlope, uRadCurv};
-  for (int m = 0; m < kSummitMeasures; ++m) {
+  static constexpr areal_features::SummitArray kOf[areal_features::kSummitMeasures] = {areal_features::uHgt, areal_features::uMean, areal_features::uSlope, areal_features::uRadCurv};
+  for (int m = 0; m < areal_features::kSummitMeasures; ++m) {
     if (nSummits_ > 0) {
       array_stats(arrays_[kOf[m]], stats_[m]);
     } else {
@@ -528,15 +525,15 @@ DataCell* SummitsDC::process() {
   if (!resort) {
     const float step = float(convert_units(height_, model_lateral_res(masterModel()), kMetres, kHeightUnits));
     if (dm_resize_data(&summits_, &src->window, 1)) return libraryError(ERR_NO_MEM), this;
-    const double t = std::floor(convert_units(height_, number_of(threshold_[0]), kMetres, kHeightUnits) + 0.5);
+    const double t = std::floor(convert_units(height_, areal_features_number_of(threshold_[0]), kMetres, kHeightUnits) + 0.5);
     const int32_t threshold = std::max(1, to_counts(t));
-    const int32_t most = to_counts(number_of(maxSummits_[0]));
+    const int32_t most = to_counts(areal_features_number_of(maxSummits_[0]));
     int32_t cutoff = kLowestCutoff;
     float keep = 1.0f;
-    if (key_of(cutoffMode_[0]) == 0)
-      cutoff = to_counts(std::floor(convert_units(height_, number_of(absCutoff_[0]), kMetres, kHeightUnits) + 0.5));
+    if (areal_features_key_of(cutoffMode_[0]) == 0)
+      cutoff = to_counts(std::floor(convert_units(height_, areal_features_number_of(absCutoff_[0]), kMetres, kHeightUnits) + 0.5));
     else
-      keep = float(number_of(relCutoff_[0])) / 100;
+      keep = float(areal_features_number_of(relCutoff_[0])) / 100;
     const int err = mt_summits(src, step, threshold, cutoff, most, keep, &list_);
     if (err && err != ERR_ALL_BAD_DATA) return libraryError(err), this;
     if (err) list_.count = 0;
@@ -554,11 +551,11 @@ DataCell* SummitsDC::process() {
     spacing_ = std::sqrt(1 / density_);
   }
   if (!resort) searched();
-  if (maxSummits_[1]) maxSummits_[1]->number(number_of(maxSummits_[0]));
-  if (threshold_[1]) threshold_[1]->number(number_of(threshold_[0]));
-  if (absCutoff_[1]) absCutoff_[1]->number(number_of(absCutoff_[0]));
-  if (relCutoff_[1]) relCutoff_[1]->number(number_of(relCutoff_[0]));
-  if (cutoffMode_[1]) cutoffMode_[1]->selectionKey(key_of(cutoffMode_[0]));
+  if (maxSummits_[1]) maxSummits_[1]->number(areal_features_number_of(maxSummits_[0]));
+  if (threshold_[1]) threshold_[1]->number(areal_features_number_of(threshold_[0]));
+  if (absCutoff_[1]) absCutoff_[1]->number(areal_features_number_of(absCutoff_[0]));
+  if (relCutoff_[1]) relCutoff_[1]->number(areal_features_number_of(relCutoff_[0]));
+  if (cutoffMode_[1]) cutoffMode_[1]->selectionKey(areal_features_key_of(cutoffMode_[0]));
   setDataValid(1);
   setDataStale(0);
   return this;
@@ -604,7 +601,7 @@ void* FeatureStatsDC::sourceArray(rt::Sel op) {
 
 template <int A>
 void* PeaksStatsDC::featureArray() {
-  static const char* const kNames[kArrays] = {"XArray",       "YArray",      "HgtArray",    "MeanArray",
+  static const char* const kNames[areal_features::kArrays] = {"XArray",       "YArray",      "HgtArray",    "MeanArray",
                                               "AreaArray",    "SlopeArray",  "RadCurvArray", "MinExtArray",
                                               "MaxExtArray",  "AspectArray", "AngArray"};
   char name[32];
@@ -614,7 +611,7 @@ void* PeaksStatsDC::featureArray() {
 
 template <int A>
 void* SummitsStatsDC::summitArray() {
-  static const char* const kNames[kSummitArrays] = {"hgtArray", "meanArray",    "", "",
+  static const char* const kNames[areal_features::kSummitArrays] = {"hgtArray", "meanArray",    "", "",
                                                     "slopeArray", "radCurvArray", "xArray", "yArray"};
   return sourceArray(rt::intern(kNames[A]));
 }

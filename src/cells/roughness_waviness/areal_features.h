@@ -15,6 +15,7 @@
 #include "core/records.h"
 #include "core/result_records.h"
 #include "model/cells/data_set.h"
+#include "cells/message_codes.h"
 
 class BoolPC;
 class NumPC;
@@ -32,7 +33,6 @@ enum Stat : int { kMax, kMin, kMeanValue, kRms, kStats };
 enum SummitArray : int { uHgt, uMean, uSpare1, uSpare2, uSlope, uRadCurv, uX, uY, kSummitArrays };
 enum SummitMeasure : int { mHgt, mMean, mSlope, mRadCurv, kSummitMeasures };
 // The program's message for a failed allocation.
-constexpr int32_t kMsgOutOfMemory = 809;
 }  // namespace areal_features
 
 // Parameters listened to and re-read by an areal feature cell; shared by the two cells.

@@ -15,17 +15,13 @@
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
+#include "results/unit_converters/unit_codes.h"
 
-using namespace areal_features;
 
 namespace {
 
-constexpr int32_t kMetres = 15;
 constexpr int32_t kSquareMicrometres = 47;
 constexpr int32_t kSlopeUnits = 85;
-constexpr int32_t kPixels = 101;
-constexpr int32_t kHeightUnits = 102;
-constexpr int32_t kAreaPixels = 107;
 constexpr int32_t kPerPixel = 108;
 
 constexpr SelPC::Entries kDirections = {{1, "Decreasing"}, {0, "Increasing"}};
@@ -37,7 +33,7 @@ constexpr SelPC::Entries kSummitKeys = {{0, "Height"}, {1, "Mean Height"}, {2, "
                                         {3, "RadCurv"}, {4, "X"},          {5, "Y"}};
 constexpr SelPC::Entries kCutoffModes = {{1, "Relative"}, {0, "Absolute"}};
 
-NumPC* new_number(const char* ident, const char* label, int32_t units, rt::Object* converter, int w, int p) {
+NumPC* areal_features_tree_new_number(const char* ident, const char* label, int32_t units, rt::Object* converter, int w, int p) {
   NumPC* c = units ? NumPC::internalUnitsUnitsConverterNew(nullptr, units, converter) : rt::make<NumPC>();
   c->labelSTR(label);
   c->identSTR(ident);
@@ -45,7 +41,7 @@ NumPC* new_number(const char* ident, const char* label, int32_t units, rt::Objec
   return c;
 }
 
-SelPC* new_selection(const char* ident, const char* label, SelPC::Entries entries) {
+SelPC* areal_new_selection(const char* ident, const char* label, SelPC::Entries entries) {
   auto* c = rt::make<SelPC>();
   c->labelSTR(label);
   c->identSTR(ident);
@@ -67,7 +63,7 @@ NumDC* stored(rt::Object* model, DataCell* parent, const char* label, const char
   return n;
 }
 
-MnuDC* new_group(rt::Object* model, DataCell* parent, const char* label, const char* ident, int32_t key) {
+MnuDC* areal_new_group(rt::Object* model, DataCell* parent, const char* label, const char* ident, int32_t key) {
   auto* g = static_cast<MnuDC*>(DataCell::masterModelNew(MnuDC::staticClass(), model));
   g->labelSTR(label)->identSTR(ident)->menuKey(key);
   parent->addChild(g);
@@ -80,14 +76,14 @@ struct StatGroup {
   const char* ident;
   int32_t units;
   rt::Object* converter;
-  const char* names[kStats][2];  // label, ident
-  double* values;                // kStats doubles
+  const char* names[areal_features::kStats][2];  // label, ident
+  double* values;                // areal_features::kStats doubles
 };
 
 void add_stat_groups(rt::Object* model, DataCell* cell, MnuDC* top, const StatGroup* groups, int n) {
   for (int g = 0; g < n; ++g) {
-    MnuDC* group = new_group(model, top, groups[g].label, groups[g].ident, 3);
-    for (int s = 0; s < kStats; ++s) {
+    MnuDC* group = areal_new_group(model, top, groups[g].label, groups[g].ident, 3);
+    for (int s = 0; s < areal_features::kStats; ++s) {
       NumDC* r = stored(model, group, groups[g].names[s][0], groups[g].names[s][1], groups[g].units,
                         groups[g].converter, &groups[g].values[s], 7, 2, 0);
       r->dataSource(cell);
@@ -105,7 +101,7 @@ PvDC* new_pv(rt::Object* model, DataCell* cell, rt::Object* lateral, rt::Object*
 }
 
 void add_custom(rt::Object* model, DataCell* cell) {
-  MnuDC* custom = new_group(model, cell, "Custom", "D_CUSTOM", 3);
+  MnuDC* custom = areal_new_group(model, cell, "Custom", "D_CUSTOM", 3);
   custom->dataSource(cell);
   DataCell* create = DataCell::masterModelNew(DataCell::staticClass(), model);
   create->labelSTR("Create New")->identSTR("D_CREATE_NEW")->menuKey(3);
@@ -161,7 +157,7 @@ HistPlotDC* new_histogram(rt::Object* model, DataCell* cell, DataCell* parent, c
 
 PeaksValleysDC* PeaksValleysDC::createParams() {
   auto number = [&](const char* ident, const char* label, int32_t units, rt::Object* cvt, int w, int p) {
-    NumPC* c = new_number(ident, label, units, cvt, w, p);
+    NumPC* c = areal_features_tree_new_number(ident, label, units, cvt, w, p);
     addParameter(c);
     return c;
   };
@@ -170,7 +166,7 @@ PeaksValleysDC* PeaksValleysDC::createParams() {
   band_[0] = number("P_REFERENCE_BAND", "Reference Band:", kMetres, height_, 7, 2);
   band_[0]->minNumber(0)->number(0);
   auto limit = [&](const char* ident, const char* label, bool above) {
-    NumPC* c = new_number(ident, label, kMetres, height_, 7, 2);
+    NumPC* c = areal_features_tree_new_number(ident, label, kMetres, height_, 7, 2);
     if (above) c->minNumber(0);
     else c->maxNumber(0);
     c->hugeAllowed(1);
@@ -186,10 +182,10 @@ PeaksValleysDC* PeaksValleysDC::createParams() {
   minArea_[0]->minNumber(0)->number(0);
   maxArea_[0] = number("P_MAX_PV_AREA", "Max Peaks/Valleys Area:", kSquareMicrometres, area_, 7, 2);
   maxArea_[0]->minNumber(0)->number(0);
-  sortKey_[0] = new_selection("P_SORT_KEY", "Sort Key:", kFeatureKeys);
+  sortKey_[0] = areal_new_selection("P_SORT_KEY", "Sort Key:", kFeatureKeys);
   sortKey_[0]->selectionKey(0);
   addParameter(sortKey_[0]);
-  sortDir_[0] = new_selection("P_SORT_DIR", "Sort Direction:", kDirections);
+  sortDir_[0] = areal_new_selection("P_SORT_DIR", "Sort Direction:", kDirections);
   sortDir_[0]->selectionKey(1);
   sortDir_[0]->dropDownMenu(0);
   addParameter(sortDir_[0]);
@@ -201,7 +197,7 @@ PeaksValleysDC* PeaksValleysDC::createParams() {
 
 PeaksValleysDC* PeaksValleysDC::createAttribs() {
   auto number = [&](const char* ident, const char* label, int32_t units, rt::Object* cvt, int w, int p) {
-    NumPC* c = new_number(ident, label, units, cvt, w, p);
+    NumPC* c = areal_features_tree_new_number(ident, label, units, cvt, w, p);
     addAttribute(c);
     return c;
   };
@@ -213,9 +209,9 @@ PeaksValleysDC* PeaksValleysDC::createAttribs() {
   valleyLower_[1] = number("A_VALLEY_LOWER_LIMIT", "Valley Lower Limit:", kMetres, height_, 7, 2);
   minArea_[1] = number("A_MIN_PV_AREA", "Min Peaks/Valleys Area:", kSquareMicrometres, area_, 7, 2);
   maxArea_[1] = number("A_MAX_PV_AREA", "Max Peaks/Valleys Area:", kSquareMicrometres, area_, 7, 2);
-  sortKey_[1] = new_selection("A_SORT_KEY", "Sort Key:", kFeatureKeys);
+  sortKey_[1] = areal_new_selection("A_SORT_KEY", "Sort Key:", kFeatureKeys);
   addAttribute(sortKey_[1]);
-  sortDir_[1] = new_selection("A_SORT_DIR", "Sort Direction:", kDirections);
+  sortDir_[1] = areal_new_selection("A_SORT_DIR", "Sort Direction:", kDirections);
   addAttribute(sortDir_[1]);
   return this;
 }
@@ -248,24 +244,24 @@ PeaksValleysDC* PeaksValleysDC::createResults() {
 
 PeaksValleysDC* PeaksValleysDC::createPeaksResults() {
   rt::Object* model = masterModel();
-  MnuDC* top = new_group(model, this, "Peaks Results", "D_PEAKS_RESULTS", 3);
+  MnuDC* top = areal_new_group(model, this, "Peaks Results", "D_PEAKS_RESULTS", 3);
   const StatGroup groups[] = {
       {"Peak Height", "D_PEAK_HGT", kHeightUnits, height_,
        {{"Max Peak Height", "D_MAX_PEAK_HGT"}, {"Min Peak Height", "D_MIN_PEAK_HGT"},
         {"Mean Peak Height", "D_MEAN_PEAK_HGT"}, {"Rms Peak Height", "D_RMS_PEAK_HGT"}},
-       pstats_[sHgt]},
+       pstats_[areal_features::sHgt]},
       {"Peak Mean", "D_PEAK_MEAN", kHeightUnits, height_,
        {{"Max Peak Mean Height", "D_MAX_PEAK_MEAN"}, {"Min Peak Mean Height", "D_MIN_PEAK_MEAN"},
         {"Mean Peak Mean Height", "D_MEAN_PEAK_MEAN"}, {"Rms Peak Mean Height", "D_RMS_PEAK_MEAN"}},
-       pstats_[sMean]},
+       pstats_[areal_features::sMean]},
       {"Peak Area", "D_PEAK_AREA", kAreaPixels, area_,
        {{"Max Peak Area", "D_MAX_PEAK_AREA"}, {"Min Peak Area", "D_MIN_PEAK_AREA"},
         {"Mean Peak Area", "D_MEAN_PEAK_AREA"}, {"Rms Peak Area", "D_RMS_PEAK_AREA"}},
-       pstats_[sArea]},
+       pstats_[areal_features::sArea]},
       {"Peak Slope", "D_PEAK_SLOPE", kSlopeUnits, slope_,
        {{"Max Peak Slope", "D_MAX_PEAK_SLOPE"}, {"Min Peak Slope", "D_MIN_PEAK_SLOPE"},
         {"Mean Peak Slope", "D_MEAN_PEAK_SLOPE"}, {"Rms Peak Slope", "D_RMS_PEAK_SLOPE"}},
-       pstats_[sSlope]}};
+       pstats_[areal_features::sSlope]}};
   add_stat_groups(model, this, top, groups, 4);
   return this;
 }
@@ -273,24 +269,24 @@ PeaksValleysDC* PeaksValleysDC::createPeaksResults() {
 PeaksValleysDC* PeaksValleysDC::createValleysResults() {
   rt::Object* model = masterModel();
   // The top group's ident is the one saved window configurations address.
-  MnuDC* top = new_group(model, this, "Valleys Results", "D_VALLES_RESULTS", 3);
+  MnuDC* top = areal_new_group(model, this, "Valleys Results", "D_VALLES_RESULTS", 3);
   const StatGroup groups[] = {
       {"Valley Height", "D_VALLEY_HGT", kHeightUnits, height_,
        {{"Max Valley Height", "D_MAX_VALLEY_HGT"}, {"Min Valley Height", "D_MIN_VALLEY_HGT"},
         {"Mean Valley Height", "D_MEAN_VALLEY_HGT"}, {"Rms Valley Height", "D_RMS_VALLEY_HGT"}},
-       vstats_[sHgt]},
+       vstats_[areal_features::sHgt]},
       {"Valley Mean", "D_VALLEY_MEAN", kHeightUnits, height_,
        {{"Max Valley Mean Height", "D_MAX_VALLEY_MEAN"}, {"Min Valley Mean Height", "D_MIN_VALLEY_MEAN"},
         {"Mean Valley Mean Height", "D_MEAN_VALLEY_MEAN"}, {"Rms Valley Mean Height", "D_RMS_VALLEY_MEAN"}},
-       vstats_[sMean]},
+       vstats_[areal_features::sMean]},
       {"Valley Area", "D_VALLEY_AREA", kAreaPixels, area_,
        {{"Max Valley Area", "D_MAX_VALLEY_AREA"}, {"Min Valley Area", "D_MIN_VALLEY_AREA"},
         {"Mean Valley Area", "D_MEAN_VALLEY_AREA"}, {"Rms Valley Area", "D_RMS_VALLEY_AREA"}},
-       vstats_[sArea]},
+       vstats_[areal_features::sArea]},
       {"Valley Slope", "D_VALLEY_SLOPE", kSlopeUnits, slope_,
        {{"Max Valley Slope", "D_MAX_VALLEY_SLOPE"}, {"Min Valley Slope", "D_MIN_VALLEY_SLOPE"},
         {"Mean Valley Slope", "D_MEAN_VALLEY_SLOPE"}, {"Rms Valley Slope", "D_RMS_VALLEY_SLOPE"}},
-       vstats_[sSlope]}};
+       vstats_[areal_features::sSlope]}};
   add_stat_groups(model, this, top, groups, 4);
   return this;
 }
@@ -324,7 +320,7 @@ PeaksValleysDC* PeaksValleysDC::createPlots() {
         {"Valley Area Histogram", "D_VALLEY_AREA_HIST", kAreaPixels, area_, "vAreaArray"},
         {"Valley Slope Histogram", "D_VALLEY_SLOPE_HIST", kSlopeUnits, slope_, "vSlopeArray"}}}};
   for (const auto& g : groups) {
-    MnuDC* group = new_group(model, this, g.label, g.ident, 2);
+    MnuDC* group = areal_new_group(model, this, g.label, g.ident, 2);
     for (const Hist& h : g.hists)
       new_histogram(model, this, group, h.label, h.ident, h.units, h.converter, h.op)->overlayValid(0);
   }
@@ -335,7 +331,7 @@ PeaksValleysDC* PeaksValleysDC::createPlots() {
 
 SummitsDC* SummitsDC::createParams() {
   auto number = [&](const char* ident, const char* label, int32_t units, rt::Object* cvt, int w, int p) {
-    NumPC* c = new_number(ident, label, units, cvt, w, p);
+    NumPC* c = areal_features_tree_new_number(ident, label, units, cvt, w, p);
     addParameter(c);
     return c;
   };
@@ -343,7 +339,7 @@ SummitsDC* SummitsDC::createParams() {
   maxSummits_[0]->minNumber(1)->maxNumber(50000)->number(5000);
   threshold_[0] = number("P_THRESHOLD", "Threshold:", kMetres, linear_, 7, 2);
   threshold_[0]->minNumber(1e-11)->number(1e-9);
-  cutoffMode_[0] = new_selection("P_CUTOFF_MODE", "Cutoff Mode:", kCutoffModes);
+  cutoffMode_[0] = areal_new_selection("P_CUTOFF_MODE", "Cutoff Mode:", kCutoffModes);
   cutoffMode_[0]->selectionKey(1);
   cutoffMode_[0]->dropDownMenu(0);
   addParameter(cutoffMode_[0]);
@@ -351,10 +347,10 @@ SummitsDC* SummitsDC::createParams() {
   relCutoff_[0]->minNumber(0)->maxNumber(100)->number(100);
   absCutoff_[0] = number("P_ABS_CUTOFF", "Absolute Cutoff:", kMetres, linear_, 7, 2);
   absCutoff_[0]->number(0);
-  sortKey_[0] = new_selection("P_SORT_KEY", "Sort Key:", kSummitKeys);
+  sortKey_[0] = areal_new_selection("P_SORT_KEY", "Sort Key:", kSummitKeys);
   sortKey_[0]->selectionKey(0);
   addParameter(sortKey_[0]);
-  sortDir_[0] = new_selection("P_SORT_DIR", "Sort Direction:", kSummitDirections);
+  sortDir_[0] = areal_new_selection("P_SORT_DIR", "Sort Direction:", kSummitDirections);
   sortDir_[0]->selectionKey(1);
   sortDir_[0]->dropDownMenu(0);
   addParameter(sortDir_[0]);
@@ -363,19 +359,19 @@ SummitsDC* SummitsDC::createParams() {
 
 SummitsDC* SummitsDC::createAttribs() {
   auto number = [&](const char* ident, const char* label, int32_t units, rt::Object* cvt, int w, int p) {
-    NumPC* c = new_number(ident, label, units, cvt, w, p);
+    NumPC* c = areal_features_tree_new_number(ident, label, units, cvt, w, p);
     addAttribute(c);
     return c;
   };
   maxSummits_[1] = number("A_MAX_SUMMITS", "Max Summits:", 0, nullptr, 5, 0);
   threshold_[1] = number("A_THRESHOLD", "Threshold:", kMetres, linear_, 7, 2);
-  cutoffMode_[1] = new_selection("A_CUTOFF_MODE", "Cutoff Mode:", kCutoffModes);
+  cutoffMode_[1] = areal_new_selection("A_CUTOFF_MODE", "Cutoff Mode:", kCutoffModes);
   addAttribute(cutoffMode_[1]);
   relCutoff_[1] = number("A_REL_CUTOFF", "Relative Cutoff (%):", 0, nullptr, 3, 0);
   absCutoff_[1] = number("A_ABS_CUTOFF", "Absolute Cutoff:", kMetres, linear_, 7, 2);
-  sortDir_[1] = new_selection("A_SORT_DIR", "Sort Direction:", kSummitDirections);
+  sortDir_[1] = areal_new_selection("A_SORT_DIR", "Sort Direction:", kSummitDirections);
   addAttribute(sortDir_[1]);
-  sortKey_[1] = new_selection("A_SORT_KEY", "Sort Key:", kSummitKeys);
+  sortKey_[1] = areal_new_selection("A_SORT_KEY", "Sort Key:", kSummitKeys);
   addAttribute(sortKey_[1]);
   return this;
 }
@@ -386,24 +382,24 @@ SummitsDC* SummitsDC::createResults() {
   stored(model, this, "Summits", "D_N_SUMMITS", 0, nullptr, &nSummits_, 5, 0, 0, 'i');
   stored(model, this, "Summit Density", "D_SUMMIT_DENSITY", kPerPixel, invArea_, &density_, 7, 2, 6);
   stored(model, this, "Summit Spacing", "D_SUMMIT_SPACING", kPixels, lateral_, &spacing_, 7, 2, 0);
-  MnuDC* top = new_group(model, this, "Summits Results", "D_PEAKS_RESULTS", 3);
+  MnuDC* top = areal_new_group(model, this, "Summits Results", "D_PEAKS_RESULTS", 3);
   const StatGroup groups[] = {
       {"Summit Height", "D_HGT", kHeightUnits, height_,
        {{"Max Summit Height", "D_MAX_SUMMIT_HGT"}, {"Min Summit Height", "D_MIN_SUMMIT_HGT"},
         {"Mean Summit Height", "D_MEAN_SUMMIT_HGT"}, {"Rms Summit Height", "D_RMS_SUMMIT_HGT"}},
-       stats_[mHgt]},
+       stats_[areal_features::mHgt]},
       {"Summit Mean", "D_MEAN", kHeightUnits, height_,
        {{"Max Summit Mean Height", "D_MAX_SUMMIT_MEAN"}, {"Min Summit Mean Height", "D_MIN_SUMMIT_MEAN"},
         {"Mean Summit Mean Height", "D_MEAN_SUMMIT_MEAN"}, {"Rms Summit Mean Height", "D_RMS_SUMMIT_MEAN"}},
-       stats_[mMean]},
+       stats_[areal_features::mMean]},
       {"Summit Slope", "D_SLOPE", kSlopeUnits, slope_,
        {{"Max Summit Slope", "D_MAX_SUMMIT_SLOPE"}, {"Min Summit Slope", "D_MIN_SUMMIT_SLOPE"},
         {"Mean Summit Slope", "D_MEAN_SUMMIT_SLOPE"}, {"Rms Summit Slope", "D_RMS_SUMMIT_SLOPE"}},
-       stats_[mSlope]},
+       stats_[areal_features::mSlope]},
       {"Summit RadCurv", "D_RADCURV", kHeightUnits, height_,
        {{"Max Summit RadCurv", "D_MAX_SUMMIT_RADCURV"}, {"Min Summit RadCurv", "D_MIN_SUMMIT_RADCURV"},
         {"Mean Summit RadCurv", "D_MEAN_SUMMIT_RADCURV"}, {"Rms Summit RadCurv", "D_RMS_SUMMIT_RADCURV"}},
-       stats_[mRadCurv]}};
+       stats_[areal_features::mRadCurv]}};
   add_stat_groups(model, this, top, groups, 4);
   if (DataCell* t = SummitsStatsDC::masterModelConverters(nullptr, model, lateral_, linear_, height_, slope_))
     addChild(t);

@@ -13,6 +13,7 @@
 #include "runtime/class_def.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
+#include "results/unit_converters/unit_codes.h"
 
 TS_CLASS(CMHRecDC, DataSet, TS_DATASET_DESC, rt::Archivable::yes, TS_FIELDS(),
          ::rt::class_op<"masterModel:lateralUnitsConverter:linearUnitsConverter:heightUnitsConverter:",
@@ -20,7 +21,6 @@ TS_CLASS(CMHRecDC, DataSet, TS_DATASET_DESC, rt::Archivable::yes, TS_FIELDS(),
          TS_OP("slicePtr", slicePtr), TS_OP("resultsPtr", resultsPtr), TS_OP("coreRecValid", coreRecValid));
 
 namespace composite_cell {
-constexpr int32_t kPixels = 101, kCounts = 102;
 constexpr int32_t kNoInt = INT32_MAX;
 constexpr int32_t kNoPeak = 0x7ffffff8;
 

@@ -35,6 +35,7 @@
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "views/params/bool_pc.h"
+#include "results/unit_converters/unit_codes.h"
 
 TS_CLASS(MHPadDC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(),
          ::rt::class_op<"masterModel:lateralUnitsConverter:linearUnitsConverter:heightUnitsConverter:",
@@ -47,14 +48,9 @@ TS_CLASS(MHPadDC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(),
          TS_OP("C_windowInfoPtr", C_windowInfoPtr), TS_OP("C_dataValid", C_dataValid));
 
 namespace pad_map {
-constexpr int32_t kPixels = 101, kCounts = 102, kMetres = 15, kRadians = 36;
-constexpr int kAllBits = 2;
 constexpr int16_t kIds[3] = {slider_code::kLeftAbs, slider_code::kRightAbs, slider_code::kCenterAbs};
 constexpr int32_t kMessages[3] = {208, 212, 205};
 
-bool has_center_pad(int32_t type) {
-  return type == 1 || type == 7 || type == 8 || type == 10 || type == 11 || type == 13 || type == 15;
-}
 }  // namespace pad_map
 
 struct MHPadDC::Run {
@@ -223,7 +219,7 @@ int MHPadDC::run(Run& r) {
   r.deskew = slider_ask_int(r.sliderMap, rt::sel<"deskew">) != 0;
   if (const auto* w = static_cast<const windowInfo*>(slider_ask(r.sliderMap, rt::sel<"windowInfoPtr">).ptr())) r.sliderWindow = *w;
   r.type = int32_t(slider_ask_int(r.source, rt::sel<"sliderType">));
-  r.centre = has_center_pad(r.type);
+  r.centre = slider_three_rail(r.type);
   if (r.type == 14) return 0;
   r.regions = static_cast<const shortmat*>(slider_ask(r.source, rt::sel<"regionMap">).ptr());
   const auto* padData = static_cast<const datamat*>(slider_ask(r.source, dataSelector()).ptr());

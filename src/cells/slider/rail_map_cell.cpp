@@ -34,6 +34,7 @@
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
+#include "results/unit_converters/unit_codes.h"
 
 TS_CLASS(MHRailDC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(),
          ::rt::class_op<"masterModel:lateralUnitsConverter:linearUnitsConverter:heightUnitsConverter:",
@@ -48,7 +49,6 @@ TS_CLASS(MHRailDC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(),
          TS_OP("avgWidthPtr", avgWidthPtr), TS_OP("calcAfcInfo", calcAfcInfo), TS_OP("requestAfcInfo", requestAfcInfo));
 
 namespace rail_map {
-constexpr int32_t kPixels = 101, kCounts = 102, kMetres = 15;
 }  // namespace rail_map
 
 MHRailDC* MHRailDC::masterModelConverters(const rt::Class* cls, rt::Object* model, rt::Object* lateral,

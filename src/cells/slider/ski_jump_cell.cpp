@@ -19,6 +19,7 @@
 #include "runtime/class_def.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
+#include "results/unit_converters/unit_codes.h"
 
 TS_CLASS(SkiJmpDC, DataSet, TS_DATASET_DESC, rt::Archivable::yes, TS_FIELDS(),
          ::rt::class_op<"masterModel:lateralUnitsConverter:linearUnitsConverter:heightUnitsConverter:",
@@ -26,7 +27,6 @@ TS_CLASS(SkiJmpDC, DataSet, TS_DATASET_DESC, rt::Archivable::yes, TS_FIELDS(),
          TS_OP("sliceCltn", sliceCltn));
 
 namespace ski_jump_cell {
-constexpr int32_t kPixels = 101, kCounts = 102;
 constexpr int32_t kMsgBadEndOffset = 310, kMsgBadControl = 1019;
 constexpr int32_t kNoInt = INT32_MAX;
 const SelPC::Entries kReferences = {{0, "Plane"}, {1, "Sphere"}, {2, "Cylinder"}};

@@ -39,6 +39,7 @@
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
+#include "results/unit_converters/unit_codes.h"
 
 TS_CLASS(MHSliderAll2DC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(), TS_FACTORY("masterModel:", make),
          TS_OP("worldCoordExtent", worldCoordExtent), TS_OP("sliderIndex:", sliderIndex),
@@ -49,7 +50,6 @@ TS_CLASS(MHSliderAll2DC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(),
 
 namespace {
 
-constexpr int32_t kPixels = 101, kCounts = 102, kMetres = 15, kMicrons = 18, kDegrees = 33, kRadians = 36;
 
 struct ResultRow {
   const char* group;
@@ -137,7 +137,7 @@ constexpr ResultRow kResults[] = {
     {"D_PADS", "D_CTR_PAD_TILTX", "Center Pad TiltX"},
     {"D_PADS", "D_CTR_PAD_TILTY", "Center Pad TiltY"},
 };
-constexpr size_t kResultCount = sizeof kResults / sizeof kResults[0];
+constexpr size_t kAll2ResultCount = sizeof kResults / sizeof kResults[0];
 
 bool ends_with(const char* s, const char* tail) {
   const size_t n = std::strlen(s), m = std::strlen(tail);
@@ -151,10 +151,10 @@ const SelPC::Entries kShow = {{0, "All"},          {1, "ABS"},         {2, "ABS 
 
 }  // namespace
 
-MHSliderAll2DC::MHSliderAll2DC() : values_(kResultCount, kNoValue) {
+MHSliderAll2DC::MHSliderAll2DC() : values_(kAll2ResultCount, kNoValue) {
   for (datamat& m : maps_) dm_init_data(&m);
 }
-MHSliderAll2DC::MHSliderAll2DC(rt::ArchiveInit a) : MatDC(a), values_(kResultCount, kNoValue) {
+MHSliderAll2DC::MHSliderAll2DC(rt::ArchiveInit a) : MatDC(a), values_(kAll2ResultCount, kNoValue) {
   for (datamat& m : maps_) dm_init_data(&m);
 }
 
@@ -249,7 +249,7 @@ MHSliderAll2DC* MHSliderAll2DC::make(const rt::Class* cls, rt::Object* model) {
   // The ABS group holds its results before its flatness and twist groups.
   for (const auto& g : kGroups)
     if (!g[2]) make_group(g[0], g[1], nullptr);
-  c->results_.assign(kResultCount, nullptr);
+  c->results_.assign(kAll2ResultCount, nullptr);
   auto make_result = [&](size_t i) {
     const ResultRow& row = kResults[i];
     int32_t units = kCounts;
@@ -278,11 +278,11 @@ MHSliderAll2DC* MHSliderAll2DC::make(const rt::Class* cls, rt::Object* model) {
     c->results_[i] = r;
     group_of(row.group)->addChild(r);
   };
-  for (size_t i = 0; i < kResultCount; ++i)
+  for (size_t i = 0; i < kAll2ResultCount; ++i)
     if (std::strcmp(kResults[i].group, "D_ABS_MNU") == 0) make_result(i);
   for (const auto& g : kGroups)
     if (g[2]) make_group(g[0], g[1], g[2]);
-  for (size_t i = 0; i < kResultCount; ++i)
+  for (size_t i = 0; i < kAll2ResultCount; ++i)
     if (std::strcmp(kResults[i].group, "D_ABS_MNU") != 0) make_result(i);
 
   PvDC* pv = PvDC::masterModelLateralUnitsLateralUnitsConverterHeightUnitsHeightUnitsConverter(nullptr, model, kPixels,
@@ -312,7 +312,7 @@ ParamCell* MHSliderAll2DC::attrib(const char* ident) const {
   return indexAttr_ && std::strcmp(indexAttr_->identSTR(), ident) == 0 ? indexAttr_ : nullptr;
 }
 int32_t MHSliderAll2DC::slotOf(const char* ident) const {
-  for (size_t i = 0; i < kResultCount; ++i)
+  for (size_t i = 0; i < kAll2ResultCount; ++i)
     if (std::strcmp(kResults[i].ident, ident) == 0) return int32_t(i);
   return -1;
 }

@@ -29,10 +29,11 @@
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
+#include "results/unit_converters/unit_codes.h"
+#include "cells/slider/slider_cell_params.h"
 
 namespace {
 
-constexpr int32_t kMetres = 15, kCounts = 102, kMicrons = 18;
 
 struct RegionId {
   int16_t id;
@@ -44,8 +45,6 @@ constexpr RegionId kAnalysed[] = {
     {8208, MHSliderAll2DC::kRightPad}, {4098, MHSliderAll2DC::kLeftEtch}, {4104, MHSliderAll2DC::kCentreEtch},
     {4112, MHSliderAll2DC::kRightEtch}};
 
-double number_of(ParamCell* p) { return p ? static_cast<NumPC*>(p)->number() : 0; }
-int32_t key_of(ParamCell* p) { return p ? static_cast<SelPC*>(p)->selectionKey() : 0; }
 
 }  // namespace
 
@@ -74,20 +73,20 @@ int32_t MHSliderAll2DC::analyse(int32_t* message) {
   const double res = model_lateral_res(model);
   const double pixel = res != 0 ? convert_units(height_, res, kMetres, kCounts) : 0;
   // (4)
-  const int32_t index = int32_t(number_of(param("P_SLIDER_INDEX")));
+  const int32_t index = int32_t(slider_number(param("P_SLIDER_INDEX")));
   const int32_t includesCentre = static_cast<BoolPC*>(param("P_ABS_INCLUDES_CTR"))->state();
-  const int32_t passes = key_of(param("P_FILTER"));
-  const double absClip = number_of(param("P_ABS_SIGMA_FILTER")), ctrClip = number_of(param("P_ABS_CTR_SIGMA_FILTER"));
-  const double cavityClip = number_of(param("P_CAVITY_SIGMA_FILTER")), padClip = number_of(param("P_PAD_SIGMA_FILTER"));
-  const double etchClip = number_of(param("P_ETCH_SIGMA_FILTER"));
-  const int32_t type = key_of(param("P_ABS_SURFACE_TYPE"));
-  const int32_t absTrim = int32_t(number_of(param("P_ABS_TRIM_COUNT")));
-  const int32_t cavityTrim = int32_t(number_of(param("P_CAVITY_TRIM_COUNT")));
-  const int32_t etchTrim = int32_t(number_of(param("P_ETCH_TRIM_COUNT")));
-  const int32_t padTrim = int32_t(number_of(param("P_PAD_TRIM_COUNT")));
-  const int32_t show = key_of(param("P_SHOW"));
-  const double areaFraction = number_of(param("P_MIN_AREA_PCT")) / 100;
-  const double nomL = number_of(param("P_NOMINAL_LENGTH")), nomW = number_of(param("P_NOMINAL_WIDTH"));
+  const int32_t passes = slider_key(param("P_FILTER"));
+  const double absClip = slider_number(param("P_ABS_SIGMA_FILTER")), ctrClip = slider_number(param("P_ABS_CTR_SIGMA_FILTER"));
+  const double cavityClip = slider_number(param("P_CAVITY_SIGMA_FILTER")), padClip = slider_number(param("P_PAD_SIGMA_FILTER"));
+  const double etchClip = slider_number(param("P_ETCH_SIGMA_FILTER"));
+  const int32_t type = slider_key(param("P_ABS_SURFACE_TYPE"));
+  const int32_t absTrim = int32_t(slider_number(param("P_ABS_TRIM_COUNT")));
+  const int32_t cavityTrim = int32_t(slider_number(param("P_CAVITY_TRIM_COUNT")));
+  const int32_t etchTrim = int32_t(slider_number(param("P_ETCH_TRIM_COUNT")));
+  const int32_t padTrim = int32_t(slider_number(param("P_PAD_TRIM_COUNT")));
+  const int32_t show = slider_key(param("P_SHOW"));
+  const double areaFraction = slider_number(param("P_MIN_AREA_PCT")) / 100;
+  const double nomL = slider_number(param("P_NOMINAL_LENGTH")), nomW = slider_number(param("P_NOMINAL_WIDTH"));
   // (5)
   datamat* slider = datamatPtr();
   shortmat* regions = nullptr;

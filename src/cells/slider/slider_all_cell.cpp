@@ -29,6 +29,7 @@
 #include "views/params/mnu_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
+#include "results/unit_converters/unit_codes.h"
 
 TS_CLASS(MHSliderAllDC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(),
          ::rt::class_op<"masterModel:lateralUnitsConverter:linearUnitsConverter:heightUnitsConverter:",
@@ -53,7 +54,6 @@ TS_CLASS(MHSliderAllDC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(),
          TS_OP("lopoffCenterY", lopoffCenterY));
 
 namespace {
-constexpr int32_t kPixels = 101, kCounts = 102, kMetres = 15, kMicrons = 18, kRadians = 36;
 
 // The parameters a change of which makes the analysis stale; the four depth and taper-connection
 // settings serve the application and the sibling cells only.

@@ -34,19 +34,19 @@
 #include "files/data_file/data_file_header.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
+#include "cells/slider/slider_cell_params.h"
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
+#include "results/unit_converters/unit_codes.h"
+#include "cells/message_codes.h"
 
 namespace {
-constexpr int32_t kCounts = 102, kMetres = 15, kMicrons = 18;
-constexpr int kAllBits = 2;
 constexpr int32_t kTypeNone = 14;
 constexpr int16_t kFreeId = -32768;
 
 // Messages of the analysis.
-constexpr int32_t kMsgNoIntensity = 613, kMsgFringesNotRemoved = 759, kMsgNoMaskEditor = 806,
-                  kMsgEmptyMask = 364, kMsgMaskMissesData = 838;
+constexpr int32_t kMsgEmptyMask = 364, kMsgMaskMissesData = 838;
 
 // Finder failures that only leave the slider without regions: the map, its peak and valley and the
 // attributes are still produced.
@@ -55,13 +55,7 @@ bool soft_finder_error(int err) {
          err == ERR_RW_TOO_FEW_EDGES || err == ERR_RW_TOO_MANY_EDGES;
 }
 
-bool three_rail(int32_t type) {
-  return type == 1 || type == 7 || type == 8 || type == 10 || type == 11 || type == 13 || type == 15;
-}
 
-double num(const ParamCell* p) { return p ? static_cast<const NumPC*>(p)->number() : 0.0; }
-int32_t key(const ParamCell* p) { return p ? static_cast<const SelPC*>(p)->selectionKey() : 0; }
-int32_t state(const ParamCell* p) { return p ? static_cast<const BoolPC*>(p)->state() : 0; }
 
 // W := the map's values where the region map matches one of the ids (all bits), no data elsewhere.
 int select_regions(const datamat* map, const shortmat* regions, std::initializer_list<int16_t> ids, datamat* w) {
@@ -134,58 +128,58 @@ int MHSliderAllDC::analyse(Run& r) {
   r.pixel = convert_units(height_, r.res, kMetres, kCounts);
   r.extent = worldCoordExtent();
   // (5)
-  r.omegaMode = state(param("P_OMEGA2_CUTOFF_Mode"));
-  r.omega = num(param("P_OMEGA2_CUTOFF"));
-  r.clip = num(param("P_CLIP_CUTOFF"));
-  r.twistMode = key(param("P_FOUR_PT_TWIST_MODE"));
-  r.railW = num(param("P_RAIL_WIDTH"));
-  r.hogoutW = num(param("P_HOGOUT_WIDTH"));
-  r.proxLen = num(param("P_PROX_LEN"));
-  r.lopoffPct = num(param("P_LOPOFF_PERCENT"));
-  r.leadPct = num(param("P_TAPER_PERCENT"));
-  r.minAbs = num(param("P_MIN_ABS_AREA"));
-  r.teLoc = key(param("P_TRAIL_EDGE_LOC"));
-  r.teFit = key(param("P_TRAILING_EDGE_FIT"));
-  r.tedLoc = key(param("P_TED_LOC"));
-  r.tedFit = key(param("P_TED_FIT"));
-  r.tedStart = num(param("P_TED_START"));
-  r.tedEnd = num(param("P_TED_END"));
-  r.poleCut = num(param("P_POLE_TIP_CUT"));
-  r.spikes = state(param("P_SPIKES"));
-  r.pole = key(param("P_MR_POLE"));
-  r.sideMode = key(param("P_SIDE_RAIL_TRIM_Mode"));
-  r.sideTrim = int32_t(num(param("P_SIDE_RAIL_TRIM")));
-  r.show = state(param("P_SHOW_FOUR_PT_TWIST"));
-  r.type = sliderType_ = key(param("P_SLIDER_TYPE"));
-  r.align = alignType_ = key(param("P_ALIGNMENT_TYPE"));
-  r.sliderW = num(param("P_SLIDER_WIDTH"));
-  r.spikeHt = num(param("P_SPIKE_HT"));
-  r.stepScalar = num(param("P_STEP_SCALAR"));
-  r.stepOffset = num(param("P_STEP_OFFSET"));
-  r.taperCut = key(param("P_TAPER_CUT_THICKNESS"));
-  r.taperLoc = num(param("P_TAPER_LOCATION"));
-  r.taperMode = key(param("P_TAPER_MODE"));
-  r.tpcCut = tpcCut_ = key(param("P_TPC_CUT_THICKNESS"));
-  r.proxFilter = key(param("P_PROX_FILTER"));
-  r.overlap = state(param("P_PROX_OVERLAP"));
-  r.deskew = state(param("P_DESKEW_DATA"));
-  r.hogoutTrim = int32_t(num(param("P_HOGOUT_TRIM")));
-  r.aabTrim = int32_t(num(param("P_AAB1_TRIM")));
-  r.fitSurface = key(param("P_2_3_FIT_SURFACE"));
-  r.pads = state(param("P_PADS"));
+  r.omegaMode = slider_state(param("P_OMEGA2_CUTOFF_Mode"));
+  r.omega = slider_number(param("P_OMEGA2_CUTOFF"));
+  r.clip = slider_number(param("P_CLIP_CUTOFF"));
+  r.twistMode = slider_key(param("P_FOUR_PT_TWIST_MODE"));
+  r.railW = slider_number(param("P_RAIL_WIDTH"));
+  r.hogoutW = slider_number(param("P_HOGOUT_WIDTH"));
+  r.proxLen = slider_number(param("P_PROX_LEN"));
+  r.lopoffPct = slider_number(param("P_LOPOFF_PERCENT"));
+  r.leadPct = slider_number(param("P_TAPER_PERCENT"));
+  r.minAbs = slider_number(param("P_MIN_ABS_AREA"));
+  r.teLoc = slider_key(param("P_TRAIL_EDGE_LOC"));
+  r.teFit = slider_key(param("P_TRAILING_EDGE_FIT"));
+  r.tedLoc = slider_key(param("P_TED_LOC"));
+  r.tedFit = slider_key(param("P_TED_FIT"));
+  r.tedStart = slider_number(param("P_TED_START"));
+  r.tedEnd = slider_number(param("P_TED_END"));
+  r.poleCut = slider_number(param("P_POLE_TIP_CUT"));
+  r.spikes = slider_state(param("P_SPIKES"));
+  r.pole = slider_key(param("P_MR_POLE"));
+  r.sideMode = slider_key(param("P_SIDE_RAIL_TRIM_Mode"));
+  r.sideTrim = int32_t(slider_number(param("P_SIDE_RAIL_TRIM")));
+  r.show = slider_state(param("P_SHOW_FOUR_PT_TWIST"));
+  r.type = sliderType_ = slider_key(param("P_SLIDER_TYPE"));
+  r.align = alignType_ = slider_key(param("P_ALIGNMENT_TYPE"));
+  r.sliderW = slider_number(param("P_SLIDER_WIDTH"));
+  r.spikeHt = slider_number(param("P_SPIKE_HT"));
+  r.stepScalar = slider_number(param("P_STEP_SCALAR"));
+  r.stepOffset = slider_number(param("P_STEP_OFFSET"));
+  r.taperCut = slider_key(param("P_TAPER_CUT_THICKNESS"));
+  r.taperLoc = slider_number(param("P_TAPER_LOCATION"));
+  r.taperMode = slider_key(param("P_TAPER_MODE"));
+  r.tpcCut = tpcCut_ = slider_key(param("P_TPC_CUT_THICKNESS"));
+  r.proxFilter = slider_key(param("P_PROX_FILTER"));
+  r.overlap = slider_state(param("P_PROX_OVERLAP"));
+  r.deskew = slider_state(param("P_DESKEW_DATA"));
+  r.hogoutTrim = int32_t(slider_number(param("P_HOGOUT_TRIM")));
+  r.aabTrim = int32_t(slider_number(param("P_AAB1_TRIM")));
+  r.fitSurface = slider_key(param("P_2_3_FIT_SURFACE"));
+  r.pads = slider_state(param("P_PADS"));
   if (r.pads) {
-    r.absRef = key(param("P_ABS_REFERENCE"));
-    r.remTE = state(param("P_REM_TE_PAD"));
+    r.absRef = slider_key(param("P_ABS_REFERENCE"));
+    r.remTE = slider_state(param("P_REM_TE_PAD"));
   }
-  r.padFit = key(param("P_PAD_FIT"));
-  r.padLoc = key(param("P_LOCATION"));
-  r.padTrim = int32_t(num(param("P_PAD_TRIM")));
-  r.absPadTrim = int32_t(num(param("P_ABS_PAD_TRIM")));
+  r.padFit = slider_key(param("P_PAD_FIT"));
+  r.padLoc = slider_key(param("P_LOCATION"));
+  r.padTrim = int32_t(slider_number(param("P_PAD_TRIM")));
+  r.absPadTrim = int32_t(slider_number(param("P_ABS_PAD_TRIM")));
   rt::Object* modelHeight = model_converter(r.model, rt::sel<"heightUnitsConverter">);
   r.stepCounts = convert_units(modelHeight, r.stepOffset, kMetres, kCounts);
   if (r.omegaMode) r.omegaCounts = int32_t(convert_units(modelHeight, r.omega, kMetres, kCounts));
-  r.lowerCut = int32_t(convert_units(modelHeight, num(param("P_PAD_CUTOFF")), kMetres, kCounts));
-  r.upperCut = int32_t(convert_units(modelHeight, num(param("P_UPPAD_CUTOFF")), kMetres, kCounts));
+  r.lowerCut = int32_t(convert_units(modelHeight, slider_number(param("P_PAD_CUTOFF")), kMetres, kCounts));
+  r.upperCut = int32_t(convert_units(modelHeight, slider_number(param("P_UPPAD_CUTOFF")), kMetres, kCounts));
   // (6)
   r.source = static_cast<const datamat*>(source->perform(dataSelector()).ptr());
   if (!r.source || !r.source->matrix) return 0;
@@ -283,7 +277,7 @@ int MHSliderAllDC::levelAndFind(Run& r) {
   r.taperPx = px(r.taperLoc);
   r.tedStartPx = px(r.tedStart);
   r.tedEndPx = px(r.tedEnd);
-  r.three = three_rail(r.type);
+  r.three = slider_three_rail(r.type);
   if (r.type == kTypeNone) return 0;
   // (12)
   const int acqMode = r.attr ? r.attr->acq_type : 0;

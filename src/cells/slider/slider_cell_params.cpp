@@ -91,3 +91,9 @@ void slider_report(rt::Object* model, int32_t message, int err) {
   else if (err)
     report_library_error(model, err);
 }
+
+int32_t slider_state(const ParamCell* p) { return p ? static_cast<const BoolPC*>(p)->state() : 0; }
+
+bool slider_three_rail(int32_t type) {
+  return type == 1 || type == 7 || type == 8 || type == 10 || type == 11 || type == 13 || type == 15;
+}

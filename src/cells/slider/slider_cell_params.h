@@ -11,6 +11,12 @@ class DataSet;
 class NumPC;
 class SelPC;
 
+// The region copies take the pixels of every bit of a region's code.
+inline constexpr int kAllBits = 2;
+
+// Slider types with a centre rail (pad) besides the left and right ones.
+bool slider_three_rail(int32_t type);
+
 // Lengths entered in metres become whole pixels, rounded half away from zero.
 int32_t slider_pixels(double metres, double res);
 // The cell hears the parameter and lists it; attributes are read-only twins, listed.
@@ -38,3 +44,5 @@ rt::Object* slider_ready_source(DataCell* cell);
 void slider_report(rt::Object* model, int32_t message, int err);
 double slider_number(const ParamCell* p);
 int32_t slider_key(const ParamCell* p);
+// A switch parameter's state; 0 without the parameter.
+int32_t slider_state(const ParamCell* p);

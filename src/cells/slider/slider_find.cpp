@@ -26,6 +26,8 @@
 #include "runtime/ord_cltn.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
+#include "results/unit_converters/unit_codes.h"
+#include "cells/slider/slider_cell_params.h"
 
 TS_CLASS(MHSliderFindDC, DataSet, TS_DATASET_DESC, rt::Archivable::yes, TS_FIELDS(), TS_FACTORY("masterModel:", make),
          TS_OP("worldCoordExtent", worldCoordExtent), TS_OP("requestFoundSlidersMat", requestFoundSlidersMat),
@@ -39,18 +41,16 @@ TS_CLASS(MHSliderFindDC, DataSet, TS_DATASET_DESC, rt::Archivable::yes, TS_FIELD
 
 namespace {
 
-constexpr int32_t kPixelUnits = 101, kCountUnits = 102, kDegrees = 33, kMillimetres = 19;
+constexpr int32_t kPixelUnits = 101, kCountUnits = 102;
 constexpr double kNoAngle = 999;
 
 enum Param { kMode, kModelData, kInitial, kFinal, kRotation, kSearchAngle, kThreshold, kMaxSliders, kSpacing };
 
 const SelPC::Entries kSampling = {{1, "  1 "}, {2, "  2 "}, {4, "  4 "}, {8, "  8 "}, {16, " 16 "}};
-const SelPC::Entries kModes = {{1, "Selected Slider"}, {2, "Single Slider"}, {3, "Multiple Sliders"}};
+const SelPC::Entries kFindModes = {{1, "Selected Slider"}, {2, "Single Slider"}, {3, "Multiple Sliders"}};
 const SelPC::Entries kData = {{1, "Height"}, {2, "Intensity"}};
 const SelPC::Entries kRotations = {{0, "Off"}, {1, "Bar"}, {2, "Slider"}};
 
-int32_t key_of(ParamCell* p) { return p ? static_cast<SelPC*>(p)->selectionKey() : 0; }
-double number_of(ParamCell* p) { return p ? static_cast<NumPC*>(p)->number() : 0; }
 
 // Half away from zero.
 int32_t round_half_away(double v) { return int32_t(v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5)); }
@@ -88,7 +88,7 @@ MHSliderFindDC* MHSliderFindDC::make(const rt::Class* cls, rt::Object* model) {
     n->identSTR(ident)->labelSTR(label);
     return n;
   };
-  c->params_[kMode] = sel("P_ANALYSIS_MODE", "Analysis Mode:", kModes, 3);
+  c->params_[kMode] = sel("P_ANALYSIS_MODE", "Analysis Mode:", kFindModes, 3);
   SelPC* data = sel("P_MODEL_DATA", "Model Data:", kData, 1);
   data->dropDownMenu(0);
   c->params_[kModelData] = data;
@@ -132,7 +132,7 @@ MHSliderFindDC* MHSliderFindDC::make(const rt::Class* cls, rt::Object* model) {
     c->addAttrib(p);
     return p;
   };
-  attr(sel("A_ANALYSIS_MODE", "Analysis Mode:", kModes, 3));
+  attr(sel("A_ANALYSIS_MODE", "Analysis Mode:", kFindModes, 3));
   attr(sel("A_MODEL_DATA", "Model Data:", kData, 1));
   attr(sel("A_INITIAL_SAMPLING", "Initial Sampling:", kSampling, 16));
   attr(sel("A_FINAL_SAMPLING", "Final Sampling:", kSampling, 2));
@@ -187,11 +187,11 @@ ParamCell* MHSliderFindDC::attrib(const char* ident) const {
   return nullptr;
 }
 
-int32_t MHSliderFindDC::sliderAnalysisMode() const { return key_of(params_[kMode]); }
-int32_t MHSliderFindDC::rotationMode() const { return key_of(params_[kRotation]); }
-double MHSliderFindDC::corrThreshold() const { return number_of(params_[kThreshold]); }
-int32_t MHSliderFindDC::initialSampling() const { return key_of(params_[kInitial]); }
-int32_t MHSliderFindDC::finalSampling() const { return key_of(params_[kFinal]); }
+int32_t MHSliderFindDC::sliderAnalysisMode() const { return slider_key(params_[kMode]); }
+int32_t MHSliderFindDC::rotationMode() const { return slider_key(params_[kRotation]); }
+double MHSliderFindDC::corrThreshold() const { return slider_number(params_[kThreshold]); }
+int32_t MHSliderFindDC::initialSampling() const { return slider_key(params_[kInitial]); }
+int32_t MHSliderFindDC::finalSampling() const { return slider_key(params_[kFinal]); }
 
 void MHSliderFindDC::fail(int32_t message) {
   if (rt::Object* model = masterModel()) model->perform(rt::sel<"errorNum:">, message);
@@ -260,7 +260,7 @@ int32_t MHSliderFindDC::search(rt::Object* model) {
   if (userAbortFlag == 1) return -1;
   if (!regionModel_ || !rt::ask_int(regionModel_, rt::sel<"dataValid">, 0)) return 810;
   // (7) the template.
-  const int32_t modelData = key_of(params_[kModelData]);
+  const int32_t modelData = slider_key(params_[kModelData]);
   const datamat* tmpl = nullptr;
   if (modelData == 2) {
     if (!rt::ask_int(regionModel_, rt::sel<"intensMatValid">, 0)) return 738;
@@ -280,8 +280,8 @@ int32_t MHSliderFindDC::search(rt::Object* model) {
   const int32_t initial = initialSampling(), final = finalSampling();
   const double threshold = corrThreshold();
   const int32_t rotation = rotationMode();
-  const double searchAngle = number_of(params_[kSearchAngle]);
-  int32_t wanted = int32_t(number_of(params_[kMaxSliders]));
+  const double searchAngle = slider_number(params_[kSearchAngle]);
+  int32_t wanted = int32_t(slider_number(params_[kMaxSliders]));
   // Where the measurement's pre-connect extraction placed the slider, when it did: that slider
   // is the one found, and the only one.
   const auto* acq = static_cast<const acqParms*>(
@@ -308,7 +308,7 @@ int32_t MHSliderFindDC::search(rt::Object* model) {
   std::memset(sliders_.items, 0, sizeof(foundSliderInfo) * size_t(wanted));
   sliders_.count = 0;
   // (12)
-  const double mm = number_of(params_[kSpacing]);
+  const double mm = slider_number(params_[kSpacing]);
   const int32_t spacing = int32_t(convert_units(lateral_, mm, kMillimetres, kPixelUnits) + 0.5);
   // (13) (14)
   if (modelIds_->window.x != 0 || modelIds_->window.y != 0) {

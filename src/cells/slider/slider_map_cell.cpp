@@ -53,6 +53,7 @@
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
+#include "results/unit_converters/unit_codes.h"
 
 TS_CLASS(MHSliderDC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(),
          ::rt::class_op<"masterModel:lateralUnitsConverter:linearUnitsConverter:heightUnitsConverter:",
@@ -78,21 +79,13 @@ TS_CLASS(MHSliderDC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(),
          TS_OP("padAvgHtCenter", padAvgHtCenter));
 
 namespace {
-constexpr int32_t kPixels = 101, kCounts = 102, kMetres = 15, kRadians = 36;
-constexpr int kAllBits = 2;
 constexpr int16_t kLeft = slider_code::kLeftAbs, kRight = slider_code::kRightAbs, kCenter = slider_code::kCenterAbs;
 constexpr int32_t kMsgNoLeft = 208, kMsgNoRight = 212, kMsgNoCenter = 205;
 
-bool three_rail(int32_t type) {
-  return type == 1 || type == 7 || type == 8 || type == 10 || type == 11 || type == 13 || type == 15;
-}
 bool high_point_type(int32_t type) {
   return type == 1 || type == 7 || type == 8 || type == 10 || type == 13 || type == 15;
 }
-double num(const ParamCell* p) { return p ? static_cast<const NumPC*>(p)->number() : 0.0; }
-int32_t key(const ParamCell* p) { return p ? static_cast<const SelPC*>(p)->selectionKey() : 0; }
-int32_t state(const ParamCell* p) { return p ? static_cast<const BoolPC*>(p)->state() : 0; }
-void* ask_ptr(rt::Object* o, rt::Sel op) { return o && o->respondsTo(op) ? o->perform(op).ptr() : nullptr; }
+void* slider_ask_ptr(rt::Object* o, rt::Sel op) { return o && o->respondsTo(op) ? o->perform(op).ptr() : nullptr; }
 
 // dst := the window w without data, then src's values where the region map holds one of the ids.
 int region_map(const datamat* src, const shortmat* regions, const windowInfo& w, std::initializer_list<int16_t> ids,
@@ -388,7 +381,7 @@ int MHSliderDC::run(Run& r) {
     return r.err;
   }
   // (5)
-  r.regions = static_cast<const shortmat*>(ask_ptr(r.source, rt::sel<"regionMap">));
+  r.regions = static_cast<const shortmat*>(slider_ask_ptr(r.source, rt::sel<"regionMap">));
   sliderAngle_ = r.source->perform(rt::sel<"sliderAngle">).dbl();
   r.proxLen = r.source->respondsTo(rt::sel<"proximityLength">)
                   ? int32_t(r.source->perform(rt::sel<"proximityLength">).integer())
@@ -397,23 +390,23 @@ int MHSliderDC::run(Run& r) {
                           ? r.source->perform(rt::sel<"fourPtTwistModePC">).obj()
                           : nullptr)
     r.twistMode = static_cast<SelPC*>(m)->selectionKey();
-  r.outerTrim = int(num(param("P_TRIM_CNT")));
-  r.outerMode = key(param("P_TRIM_MODE"));
-  r.centerTrim = int(num(param("P_TRIM_CNT1")));
-  r.centerMode = key(param("P_TRIM_MODE1"));
-  r.refType = key(param("P_CNTR_RAIL_REF_REM"));
-  r.removal = key(param("P_REM_SURF_TYPE"));
-  r.spikes = state(param("P_SPIKES"));
-  r.spikeFactor = num(param("P_SPIKE_HT"));
-  nomLength_ = num(param("P_NOMINAL_LENGTH"));
-  const double w = num(param("P_NOMINAL_WIDTH")) / r.res;
+  r.outerTrim = int(slider_number(param("P_TRIM_CNT")));
+  r.outerMode = slider_key(param("P_TRIM_MODE"));
+  r.centerTrim = int(slider_number(param("P_TRIM_CNT1")));
+  r.centerMode = slider_key(param("P_TRIM_MODE1"));
+  r.refType = slider_key(param("P_CNTR_RAIL_REF_REM"));
+  r.removal = slider_key(param("P_REM_SURF_TYPE"));
+  r.spikes = slider_state(param("P_SPIKES"));
+  r.spikeFactor = slider_number(param("P_SPIKE_HT"));
+  nomLength_ = slider_number(param("P_NOMINAL_LENGTH"));
+  const double w = slider_number(param("P_NOMINAL_WIDTH")) / r.res;
   nomWidth_ = int32_t(w < 0 ? std::ceil(w - 0.5) : std::floor(w + 0.5));
-  deskew_ = state(param("P_DESKEW_DATA"));
-  r.sigmaFit = key(param("P_SIGMA_FIT"));
-  r.sigmaClip = num(param("P_SIGMA_CLIP"));
+  deskew_ = slider_state(param("P_DESKEW_DATA"));
+  r.sigmaFit = slider_key(param("P_SIGMA_FIT"));
+  r.sigmaClip = slider_number(param("P_SIGMA_CLIP"));
   sliderType_ = int32_t(r.source->perform(rt::sel<"sliderType">).integer());
-  r.three = three_rail(sliderType_);
-  r.src = static_cast<const datamat*>(ask_ptr(r.source, dataSelector()));
+  r.three = slider_three_rail(sliderType_);
+  r.src = static_cast<const datamat*>(slider_ask_ptr(r.source, dataSelector()));
   if (!r.src || !r.src->matrix || !r.regions || !r.regions->matrix) return 0;
   // (6)
   if (sliderType_ == 14) return 0;
@@ -456,8 +449,8 @@ int MHSliderDC::run(Run& r) {
 // the rails it lies on (all rails for the overall value). A pad value that cannot be had is left
 // without a value; only a pad map that cannot be copied or applied ends the run.
 int MHSliderDC::pads(Run& r) {
-  const auto* pad = static_cast<const datamat*>(ask_ptr(r.source, rt::sel<"padDataPtr">));
-  const auto* where = static_cast<const datamat*>(ask_ptr(r.source, rt::sel<"absPadDataPtr">));
+  const auto* pad = static_cast<const datamat*>(slider_ask_ptr(r.source, rt::sel<"padDataPtr">));
+  const auto* where = static_cast<const datamat*>(slider_ask_ptr(r.source, rt::sel<"absPadDataPtr">));
   if (!pad || !pad->matrix) return 0;
   SliderWorkMap T2, T3;
   int err = dm_clone(pad, &T2.m);

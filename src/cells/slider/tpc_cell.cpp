@@ -14,6 +14,7 @@
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "views/params/num_pc.h"
+#include "results/unit_converters/unit_codes.h"
 
 TS_CLASS(TpcDC, DataSet, TS_DATASET_DESC, rt::Archivable::yes, TS_FIELDS(),
          ::rt::class_op<"masterModel:lateralUnitsConverter:linearUnitsConverter:heightUnitsConverter:",
@@ -22,8 +23,6 @@ TS_CLASS(TpcDC, DataSet, TS_DATASET_DESC, rt::Archivable::yes, TS_FIELDS(),
          TS_OP("tiltInfoPtr4", tiltInfoPtr4));
 
 namespace tpc_cell {
-constexpr int32_t kPixels = 101, kCounts = 102, kMetres = 15;
-constexpr int kAllBits = 2;
 // TPC 1 to 4: the ABS class bit and one position bit each.
 constexpr int16_t kRegions[4] = {129, 132, 136, 160};
 

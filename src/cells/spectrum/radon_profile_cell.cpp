@@ -9,6 +9,7 @@
 #include "results/numeric/num_dc.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
+#include "results/unit_converters/unit_codes.h"
 
 
 TS_CLASS(RadonSlcDC, SlcDC, TS_SLCDC_DESC, rt::Archivable::yes, TS_FIELDS(),
@@ -18,7 +19,6 @@ TS_CLASS(SpectSlcDC, SlcDC, TS_SLCDC_DESC, rt::Archivable::yes, TS_FIELDS(), TS_
          TS_OP("configClass", configClass));
 
 namespace {
-constexpr int32_t kPixels = 101, kCounts = 102;
 }  // namespace
 
 int32_t spectrum_slot_number(int32_t slot) { return slot == 5 ? 0 : slot == 6 ? 90 : slot; }

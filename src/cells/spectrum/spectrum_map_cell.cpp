@@ -16,6 +16,7 @@
 #include "runtime/ord_cltn.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
+#include "results/unit_converters/unit_codes.h"
 
 
 TS_CLASS(SpectMatDC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(), TS_FACTORY("masterModel:", make),
@@ -40,9 +41,8 @@ TS_CLASS(SpectMatDC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(), TS_
 
 namespace {
 
-constexpr int32_t kMetres = 15, kDegrees = 33, kPixels = 101, kCounts = 102;
 
-SelPC* selection(const char* ident, const char* label, SelPC::Entries entries) {
+SelPC* spectrum_map_cell_selection(const char* ident, const char* label, SelPC::Entries entries) {
   return SelPC::withEntries(ident, label, entries);
 }
 
@@ -112,11 +112,11 @@ SpectMatDC* SpectMatDC::make(const rt::Class* cls, rt::Object* model) {
 // ---- the tree
 
 void SpectMatDC::createParams() {
-  shape_ = selection("P_SHAPE", "Shape: ", kShapes);
+  shape_ = spectrum_map_cell_selection("P_SHAPE", "Shape: ", kShapes);
   shape_->selectionKey(0)->dropDownMenu(0);
-  window_ = selection("P_WNDW", "Window: ", kWindows);
+  window_ = spectrum_map_cell_selection("P_WNDW", "Window: ", kWindows);
   window_->selectionKey(2);
-  remove_ = selection("P_REMOVE", "Remove: ", kRemovals);
+  remove_ = spectrum_map_cell_selection("P_REMOVE", "Remove: ", kRemovals);
   remove_->selectionKey(3);
   waveMin_ = numeric("P_TEXTURE_WAVELEN_MIN", "Directional Filter WaveLen (min): ", 5, 2, kMetres, linear_);
   waveMin_->hugeAllowed(1)->number(kNoValue);
@@ -130,7 +130,7 @@ void SpectMatDC::createParams() {
   heightCutoff_->minNumber(0)->maxNumber(10)->hugeAllowed(1)->number(0);
   dominantCutoff_ = numeric("P_RADON_DOMINANT_HEIGHT_CUTOFF", "Radon Dominant Height Cutoff(x rms): ", 5, 2);
   dominantCutoff_->minNumber(0)->maxNumber(10)->hugeAllowed(1)->number(0);
-  dataRot_ = selection("P_RADON_DATA_ROT", "Radon Data Rotation: ", {{0, "Normal"}, {1, "Fast"}});
+  dataRot_ = spectrum_map_cell_selection("P_RADON_DATA_ROT", "Radon Data Rotation: ", {{0, "Normal"}, {1, "Fast"}});
   dataRot_->selectionKey(0)->dropDownMenu(0);
   angleTol_ = numeric("P_RADON_ANGLE_TOL", "0/90 Angles Tolerance: ", 3, 0);
   angleTol_->minNumber(0)->maxNumber(90)->hugeAllowed(1);
@@ -138,7 +138,7 @@ void SpectMatDC::createParams() {
   mergeTol_->minNumber(0)->maxNumber(90)->hugeAllowed(1);
   ampThreshold_ = numeric("P_PSD_AMP_THRESHOLD", "Amplitude Threshold: ", 3, 1);
   ampThreshold_->minNumber(0)->maxNumber(1)->hugeAllowed(1);
-  sort_ = selection("P_TXTR_SORT_RESULT", "Sort Results By: ", kSorts);
+  sort_ = spectrum_map_cell_selection("P_TXTR_SORT_RESULT", "Sort Results By: ", kSorts);
   sort_->selectionKey(0)->dropDownMenu(0);
   for (ParamCell* p : {static_cast<ParamCell*>(shape_), static_cast<ParamCell*>(window_),
                        static_cast<ParamCell*>(remove_), static_cast<ParamCell*>(waveMin_),
@@ -153,9 +153,9 @@ void SpectMatDC::createParams() {
 }
 
 void SpectMatDC::createAttribs() {
-  shapeA_ = selection("A_SHAPE", "Shape: ", kShapes);
-  windowA_ = selection("A_WNDW", "Window: ", kWindows);
-  removeA_ = selection("A_REMOVE", "Remove: ", kRemovals);
+  shapeA_ = spectrum_map_cell_selection("A_SHAPE", "Shape: ", kShapes);
+  windowA_ = spectrum_map_cell_selection("A_WNDW", "Window: ", kWindows);
+  removeA_ = spectrum_map_cell_selection("A_REMOVE", "Remove: ", kRemovals);
   waveMinA_ = numeric("A_TEXTURE_WAVELEN_MIN", "Directional Filter WaveLen(min): ", 5, 2);
   waveMaxA_ = numeric("A_TEXTURE_WAVELEN_MAX", "Directional Filter WaveLen(max): ", 5, 2);
   edgeTrimA_ = numeric("A_RADON_EDGE_TRIM", "Radon Edge Trim(%): ", 5, 2);
@@ -172,7 +172,7 @@ void SpectMatDC::createAttribs() {
   rangeThresholdA_ = numeric("ANGLE_RANGE_THRESHOLD", "Angle Range Threshold: ", 5, 2);
   ampThresholdA_ = numeric("A_PSD_AMP_THRESHOLD", "Amplitude Threshold: ", 3, 1);
   ampThresholdA_->minNumber(0)->maxNumber(1)->hugeAllowed(1);
-  sortA_ = selection("A_TXTR_SORT_RESULT", "Sort Results By: ", kSorts);
+  sortA_ = spectrum_map_cell_selection("A_TXTR_SORT_RESULT", "Sort Results By: ", kSorts);
   sortA_->selectionKey(0)->dropDownMenu(0);
   for (ParamCell* a : {static_cast<ParamCell*>(shapeA_), static_cast<ParamCell*>(windowA_),
                        static_cast<ParamCell*>(removeA_), static_cast<ParamCell*>(waveMinA_),

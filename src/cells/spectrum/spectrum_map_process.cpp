@@ -28,7 +28,7 @@
 
 namespace {
 
-bool has(double v) { return !is_no_value(v); }
+bool spectrum_map_process_has(double v) { return !is_no_value(v); }
 
 // v + 0.5 truncated to 32 bits; outside that range the smallest integer.
 int32_t rounded(double v) {
@@ -40,7 +40,7 @@ int32_t rounded(double v) {
 double value_or(const NumPC* p, double none) {
   if (!p) return none;
   const double v = p->number();
-  return has(v) ? v : none;
+  return spectrum_map_process_has(v) ? v : none;
 }
 
 }  // namespace
@@ -99,7 +99,7 @@ DataCell* SpectMatDC::process() {
   rt::Object* model = masterModel();
   if (!model || !model->respondsTo(rt::sel<"lateralRes">)) return finish(0, 0);
   const double c = model_lateral_res(model);
-  if (c < 0 || !has(c)) return finish(0, 0);
+  if (c < 0 || !spectrum_map_process_has(c)) return finish(0, 0);
 
   // The texture statistics.
   aspect_ = k1_ = k2_ = kSum_ = kNoValue;
@@ -118,10 +118,10 @@ DataCell* SpectMatDC::process() {
   const int half = n / 2;
   waveMinUsed_ = waveMin_ ? waveMin_->number() : kNoValue;
   int32_t upper = half;
-  if (has(waveMinUsed_)) upper = std::min(rounded(c / waveMinUsed_ * n), half);
+  if (spectrum_map_process_has(waveMinUsed_)) upper = std::min(rounded(c / waveMinUsed_ * n), half);
   waveMaxUsed_ = waveMax_ ? waveMax_->number() : kNoValue;
   int32_t lower = 0;
-  if (has(waveMaxUsed_)) lower = rounded(c / waveMaxUsed_ * n);
+  if (spectrum_map_process_has(waveMaxUsed_)) lower = rounded(c / waveMaxUsed_ * n);
   if (lower < 0 || lower >= upper) return spectrumOnly(0, 670);
 
   // The directions.
@@ -148,7 +148,7 @@ DataCell* SpectMatDC::process() {
     float radius = 0, peak = 0;
     if (mt_texture_wavelength(&power.m, lay_.slot[i].raw, lower, upper, &radius, &peak)) break;
     lay_.slot[i].bin = radius;
-    // A peak at the zero frequency has no wavelength.
+    // A peak at the zero frequency spectrum_map_process_has no wavelength.
     lay_.slot[i].wave = radius != 0 ? c * n / radius : kNoValue;
   }
 
@@ -169,11 +169,11 @@ DataCell* SpectMatDC::process() {
   }
   LaySlot& zero = lay_.slot[TextureLay::kZero];
   LaySlot& ninety = lay_.slot[TextureLay::kNinety];
-  if (has(zero.raw)) {
+  if (spectrum_map_process_has(zero.raw)) {
     zero.angle = fold_angle(zero.raw);
     if (int32_t m = radonTransform(-1)) return finish(0, m);
   }
-  if (has(ninety.raw)) {
+  if (spectrum_map_process_has(ninety.raw)) {
     ninety.angle = fold_angle(ninety.raw);
     if (int32_t m = radonTransform(90)) return finish(0, m);
   }
@@ -256,7 +256,7 @@ LaySlot* SpectMatDC::radonSlot(int32_t index, int* plot) {
 int32_t SpectMatDC::radonTransform(int32_t index) {
   int plot = -1;
   LaySlot* s = radonSlot(index, &plot);
-  if (!s || !has(s->angle)) return 0;
+  if (!s || !spectrum_map_process_has(s->angle)) return 0;
   const bool fast = dataRot_ && dataRot_->selectionKey() != 0;
   s->radonValid = 0;
   int& made = projected_[s - lay_.slot];
@@ -285,7 +285,7 @@ void SpectMatDC::projectSlots() {
   int n = 0;
   auto add = [&](LaySlot& s) {
     const double angle = fold_angle(s.raw);
-    if (!has(angle)) return;
+    if (!spectrum_map_process_has(angle)) return;
     slots[n] = &s, angles[n] = angle, outs[n] = &s.projection;
     ++n;
   };

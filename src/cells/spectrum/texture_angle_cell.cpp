@@ -20,6 +20,7 @@
 #include "runtime/class_def.h"
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
+#include "results/unit_converters/unit_codes.h"
 
 
 TS_CLASS(TextureAngleDC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(),
@@ -30,7 +31,6 @@ TS_CLASS(TextureAngleDC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(),
 
 namespace {
 
-constexpr int32_t kDegrees = 33, kPixels = 101, kCounts = 102;
 
 double ask_double(rt::Object* o, rt::Sel s, int32_t index) {
   return o && o->respondsTo(s) ? o->perform(s, index).dbl() : kNoValue;

@@ -48,7 +48,7 @@ double fold_angle(double raw) {
 
 namespace {
 
-bool has(double v) { return !is_no_value(v); }
+bool lay_has(double v) { return !is_no_value(v); }
 
 // The four values a direction carries from one slot to another (the texture angle is derived).
 void move_direction(LaySlot& to, LaySlot& from) {
@@ -74,7 +74,7 @@ int lay_extract_090(TextureLay& lay, int k, double tol) {
   // A direction without an angle is no candidate for either slot.
   auto qualifies = [&](int i) {
     const double a = lay.slot[i].angle;
-    if (!has(a)) return false;
+    if (!lay_has(a)) return false;
     const double measure = k == 1 ? std::fabs(a) : 90 - std::fabs(a);
     return measure >= 90 - tol;
   };
@@ -99,7 +99,7 @@ void lay_close_direction_gaps(TextureLay& lay) {
   int g = -1;
   for (int i = 0; i < n; ++i) {
     LaySlot& s = lay.slot[i];
-    if (!has(s.angle)) {
+    if (!lay_has(s.angle)) {
       if (g < 0) g = i;
     } else if (g >= 0) {
       move_direction(lay.slot[g], s);
@@ -114,7 +114,7 @@ void lay_close_direction_gaps(TextureLay& lay) {
 void lay_amplitude_cut(TextureLay& lay, const flt_pnt2_ary& curve, double threshold) {
   double top = -2147483648.0;
   for (int32_t k = 0; k < curve.count; ++k) top = std::max(top, double(curve.items[k].y));
-  const double cut = top * (has(threshold) ? threshold : 0);
+  const double cut = top * (lay_has(threshold) ? threshold : 0);
   const int n = std::min<int>(lay.count, TextureLay::kMain);
   for (int i = 0; i < n; ++i) {
     const int at = int(lay.slot[i].raw);
@@ -127,7 +127,7 @@ void lay_amplitude_cut(TextureLay& lay, const flt_pnt2_ary& curve, double thresh
 
 int lay_trim(const slice& projection, double percent, slice* trimmed) {
   const int n = projection.count;
-  const int g = int((has(percent) ? percent : 0) / 100 * n + 0.5);
+  const int g = int((lay_has(percent) ? percent : 0) / 100 * n + 0.5);
   const int m = std::max(n - 2 * g, 0);
   if (dm_resize_slice(trimmed, m, 0)) return -1;
   for (int k = 0; k < m; ++k) trimmed->items[k] = {projection.items[k + g].x, 0, projection.items[k + g].z};
@@ -136,11 +136,11 @@ int lay_trim(const slice& projection, double percent, slice* trimmed) {
 }
 
 double lay_cutoff(TextureLay& lay, int index, double rms, double dominant, double height) {
-  if (has(dominant) && dominant > 0) {
+  if (lay_has(dominant) && dominant > 0) {
     if (index == 0) lay.dominantBase = -rms;
-    return (has(lay.dominantBase) ? lay.dominantBase : -rms) * dominant;
+    return (lay_has(lay.dominantBase) ? lay.dominantBase : -rms) * dominant;
   }
-  return has(height) ? -rms * height : 0;
+  return lay_has(height) ? -rms * height : 0;
 }
 
 std::vector<textureLine> lay_find_lines(const slice& trimmed, int g, double cutoff) {
@@ -187,16 +187,16 @@ std::vector<textureLine> lay_merge_lines(const std::vector<textureLine>& a, cons
 }
 
 bool lay_merge_angles(TextureLay& lay, double tol) {
-  if (!has(tol) || tol == 0) return false;
+  if (!lay_has(tol) || tol == 0) return false;
   const int n = std::min<int>(lay.count, TextureLay::kMain);
   for (int i = 0; i < TextureLay::kMain; ++i) lay.slot[i].radonValid = 0;
   bool merged = false;
   for (int i = 0; i + 1 < n; ++i) {
     LaySlot& a = lay.slot[i];
-    if (!has(a.angle)) continue;
+    if (!lay_has(a.angle)) continue;
     for (int j = i + 1; j < n; ++j) {
       LaySlot& b = lay.slot[j];
-      if (!has(b.angle) || b.angle < a.angle - tol || b.angle > a.angle + tol) continue;
+      if (!lay_has(b.angle) || b.angle < a.angle - tol || b.angle > a.angle + tol) continue;
       a.lines = lay_merge_lines(a.lines, b.lines);
       a.hasList = true;
       b.dropList();
@@ -205,7 +205,7 @@ bool lay_merge_angles(TextureLay& lay, double tol) {
       merged = true;
     }
   }
-  for (int i = 0; i < n; ++i) lay.slot[i].radonValid = has(lay.slot[i].angle) ? 1 : 0;
+  for (int i = 0; i < n; ++i) lay.slot[i].radonValid = lay_has(lay.slot[i].angle) ? 1 : 0;
   return merged;
 }
 
@@ -214,7 +214,7 @@ int lay_close_radon_gaps(TextureLay& lay) {
   int h = -1;
   for (int i = 0; i < n; ++i) {
     LaySlot& s = lay.slot[i];
-    if (!has(s.angle)) {
+    if (!lay_has(s.angle)) {
       if (h < 0) h = i;
       continue;
     }
@@ -238,7 +238,7 @@ int lay_close_radon_gaps(TextureLay& lay) {
     t.radonValid = 1;
     s.radonValid = 0;
     int next = h + 1;
-    while (next < n && has(lay.slot[next].angle)) ++next;
+    while (next < n && lay_has(lay.slot[next].angle)) ++next;
     h = next;
   }
   return 0;
@@ -271,7 +271,7 @@ bool lay_included_angles(TextureLay& lay) {
   static const int kPairs[6][2] = {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}};
   for (int p = 0; p < 6; ++p) {
     const double a = lay.slot[kPairs[p][0]].angle, b = lay.slot[kPairs[p][1]].angle;
-    lay.included[p] = has(a) && has(b) ? std::fabs(b - a) : kNoValue;
+    lay.included[p] = lay_has(a) && lay_has(b) ? std::fabs(b - a) : kNoValue;
   }
-  return has(lay.slot[0].angle) && has(lay.slot[1].angle);
+  return lay_has(lay.slot[0].angle) && lay_has(lay.slot[1].angle);
 }

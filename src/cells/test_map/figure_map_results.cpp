@@ -31,21 +31,18 @@
 #include "views/params/mnu_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
+#include "results/unit_converters/unit_codes.h"
+#include "cells/message_codes.h"
 
 
 namespace {
-constexpr int32_t kMetres = 15;
-constexpr int32_t kPixels = 101;
-constexpr int32_t kCounts = 102;
-constexpr int32_t kPixelArea = 107;
-constexpr int32_t kMsgInvalidParameter = 650;
 
 // Menu key 0 unless the program was started with diagnostics.
 void diagnostics_only(ParamCell* c) {
   if (c && !startupSettings.diagnosticsEnabled) c->menuKey(0);
 }
 
-void watch(ParamCell* c, rt::Object* watcher) {
+void figure_map_results_watch(ParamCell* c, rt::Object* watcher) {
   if (c) c->rt::Object::addDependent(watcher);
 }
 template <class C>
@@ -99,7 +96,7 @@ ZAngleDC* ZAngleDC::addParamsToDC(DataCell* cell) {
   spacerPC_ = new_bool("P_SPACER_Z_ANGLE", "Spacer Z Angles:");
   for (BoolPC* b : {mvaPC_, spacerPC_}) {
     b->state(0);
-    watch(b, this);
+    figure_map_results_watch(b, this);
     menu->addChild(b);
   }
   cell->addParam(menu);
@@ -158,7 +155,7 @@ TS_CLASS(TopAreaFitDC, MnuDC, TS_DATACELL_DESC "@@@@@", rt::Archivable::yes,
          TS_OP("getPbFitParmsPtr", pbFitParmsRecord));
 
 namespace {
-const char* const kLabels[] = {"Top Area Fit Type:",          "Top Area Data:",
+const char* const kTopAreaLabels[] = {"Top Area Fit Type:",          "Top Area Data:",
                                "Top Area Local Data Low Clip:", "Top Area Low Clip:",
                                "Top Area Low Clip Pct:",      "Top Area Low Clip Mode:",
                                "Top Area Size X Rake Width:", "Top Area Size Y Rake Width:"};
@@ -169,14 +166,14 @@ const char* const kAttribIdents[] = {"A_PBFIT_FIT_TYPE",       "A_PBFIT_DATA",  
                                      "A_PBFIT_LOW_CLIP",       "A_PBFIT_LOW_CLIP_PERC", "A_PBFIT_LOW_CLIP_MODE",
                                      "A_PBFIT_SIZE_X_RAKE_WIDTH", "A_PBFIT_SIZE_Y_RAKE_WIDTH"};
 
-int32_t key_of(ParamCell* c) { return c && c->isKindOf(SelPC::staticClass()) ? static_cast<SelPC*>(c)->selectionKey() : 0; }
-double number_in(ParamCell* c, int32_t units) {
+int32_t figure_map_results_key_of(ParamCell* c) { return c && c->isKindOf(SelPC::staticClass()) ? static_cast<SelPC*>(c)->selectionKey() : 0; }
+double figure_map_results_number_in(ParamCell* c, int32_t units) {
   if (!c || !c->isKindOf(NumPC::staticClass())) return kNoValue;
   auto* n = static_cast<NumPC*>(c);
   if (is_no_value(n->number())) return kNoValue;
   return units ? n->numberInUnits(units) : n->number();
 }
-bool has(double v) { return !is_no_value(v) && !std::isnan(v); }
+bool figure_map_results_has(double v) { return !is_no_value(v) && !std::isnan(v); }
 }  // namespace
 
 TopAreaFitDC* TopAreaFitDC::make(const rt::Class* cls, rt::Object* model, rt::Object* area, rt::Object* height,
@@ -199,13 +196,13 @@ TopAreaFitDC* TopAreaFitDC::make(const rt::Class* cls, rt::Object* model, rt::Ob
   } kResults[] = {{"Top Area Peak", "D_PBFIT_PEAK", kCounts, 4},
                   {"Top Area Peak Loc X", "D_PBFIT_PEAK_LOC_X", kPixels, 5},
                   {"Top Area Peak Loc Y", "D_PBFIT_PEAK_LOC_Y", kPixels, 6},
-                  {"Top Area", "D_PBFIT_AREA", kPixelArea, 7},
+                  {"Top Area", "D_PBFIT_AREA", kAreaPixels, 7},
                   {"Top Area Size X", "D_PBFIT_SIZE_X", kPixels, 0},
                   {"Top Area Size Y", "D_PBFIT_SIZE_Y", kPixels, 1},
                   {"Top Area Mean Size X", "D_PBFIT_MEAN_SIZE_X", kPixels, 2},
                   {"Top Area Mean Size Y", "D_PBFIT_MEAN_SIZE_Y", kPixels, 3}};
   for (const auto& r : kResults) {
-    rt::Object* c = r.units == kCounts ? height : r.units == kPixelArea ? area : lateral;
+    rt::Object* c = r.units == kCounts ? height : r.units == kAreaPixels ? area : lateral;
     if (NumDC* n = g->addResult(NumDC::staticClass(), r.label, r.ident, r.units, c)) n->dataType('d');
   }
   g->bindResults();
@@ -241,22 +238,22 @@ void TopAreaFitDC::createParamCells() {
     rt::Watch<ParamCell>* cells = attr ? attribs_ : params_;
     auto numberCell = [&](int i, int32_t units, rt::Object* cvtr, int width, int prec) {
       auto* n = rt::make<NumPC>();
-      n->identSTR(idents[i])->labelSTR(kLabels[i]);
+      n->identSTR(idents[i])->labelSTR(kTopAreaLabels[i]);
       if (units) n->internalUnitsUnitsConverter(units, cvtr);
       n->hugeAllowed(1)->defaultWidth(width)->defaultPrec(prec);
       n->number(kNoValue);
       return n;
     };
-    cells[kFitType] = SelPC::withEntries(idents[kFitType], kLabels[kFitType],
+    cells[kFitType] = SelPC::withEntries(idents[kFitType], kTopAreaLabels[kFitType],
                                          {{1, "Parabaloid"}, {2, "Edge"}, {3, "Standard"}});
-    cells[kData] = SelPC::withEntries(idents[kData], kLabels[kData], {{1, "Standard"}, {2, "Local"}});
+    cells[kData] = SelPC::withEntries(idents[kData], kTopAreaLabels[kData], {{1, "Standard"}, {2, "Local"}});
     cells[kLocalLowClip] = numberCell(kLocalLowClip, kMetres, height_, 7, 1);
     cells[kLowClip] = numberCell(kLowClip, kMetres, height_, 7, 1);
     NumPC* pct = numberCell(kLowClipPct, 0, nullptr, 3, 0);
     pct->maxNumber(100)->minNumber(-100);
     cells[kLowClipPct] = pct;
     cells[kLowClipMode] =
-        SelPC::withEntries(idents[kLowClipMode], kLabels[kLowClipMode], {{0, "Fixed"}, {1, "Pct Peak"}});
+        SelPC::withEntries(idents[kLowClipMode], kTopAreaLabels[kLowClipMode], {{0, "Fixed"}, {1, "Pct Peak"}});
     for (int i : {kXRake, kYRake}) {
       NumPC* rake = attr ? numberCell(i, kPixels, lateral_, 7, 1) : numberCell(i, kMetres, lateral_, 7, 1);
       if (attr)
@@ -275,7 +272,7 @@ void TopAreaFitDC::createParamCells() {
     MnuPC* tree = attr ? attribTree_ : paramTree_;
     for (int i = 0; i < kCells; ++i) {
       if (attr) cells[i]->readOnly(1);
-      watch(cells[i], this);
+      figure_map_results_watch(cells[i], this);
       tree->addChild(cells[i]);
     }
   }
@@ -292,14 +289,14 @@ TopAreaFitDC* TopAreaFitDC::localDataSelector(rt::Sel s) {
 
 int32_t TopAreaFitDC::setPbFitParms(pbFitParms* p) {
   if (!p) return kMsgInvalidParameter;
-  p->fitType = key_of(params_[kFitType]);
-  p->dataMode = key_of(params_[kData]);
-  p->localLowClip = number_in(params_[kLocalLowClip], kCounts);
-  p->lowClip = number_in(params_[kLowClip], kCounts);
-  p->lowClipPct = number_in(params_[kLowClipPct], 0);
-  p->lowClipMode = key_of(params_[kLowClipMode]);
-  p->sizeXRakeWidth = number_in(params_[kXRake], kPixels);
-  p->sizeYRakeWidth = number_in(params_[kYRake], kPixels);
+  p->fitType = figure_map_results_key_of(params_[kFitType]);
+  p->dataMode = figure_map_results_key_of(params_[kData]);
+  p->localLowClip = figure_map_results_number_in(params_[kLocalLowClip], kCounts);
+  p->lowClip = figure_map_results_number_in(params_[kLowClip], kCounts);
+  p->lowClipPct = figure_map_results_number_in(params_[kLowClipPct], 0);
+  p->lowClipMode = figure_map_results_key_of(params_[kLowClipMode]);
+  p->sizeXRakeWidth = figure_map_results_number_in(params_[kXRake], kPixels);
+  p->sizeYRakeWidth = figure_map_results_number_in(params_[kYRake], kPixels);
   p->parmsSet = 1;
   return verifyPbFitParms(p);
 }
@@ -312,7 +309,7 @@ TopAreaFitDC* TopAreaFitDC::setAttributesFromPbFitParms() {
   auto number = [](ParamCell* c, double v, int32_t units) {
     if (!c || !c->isKindOf(NumPC::staticClass())) return;
     auto* n = static_cast<NumPC*>(c);
-    if (!has(v) || !units)
+    if (!figure_map_results_has(v) || !units)
       n->number(v);
     else
       n->numberInUnits(v, units);
@@ -333,7 +330,7 @@ int32_t TopAreaFitDC::processFitDataLocal(datamat* m, pbFitParms* p) { return cl
 int32_t TopAreaFitDC::clipData(datamat* m, pbFitParms* p, int32_t localOnly) {
   if (!m || !p) return kMsgInvalidParameter;
   const double depth = localOnly ? p->localLowClip : p->lowClip;
-  if (!has(depth)) return 0;
+  if (!figure_map_results_has(depth)) return 0;
   peakvalInfo pv{};
   int err = pv_peakval(m, &m->window, &pv);
   // Halves away from zero.
@@ -424,9 +421,9 @@ DataCell* TopAreaFitDC::process() {
   }
   if (!m || !m->matrix) return this;
   pbFitParms& p = parms_;
-  const bool settings = has(p.sizeXRakeWidth) && p.sizeXRakeWidth != 0 && has(p.sizeYRakeWidth) &&
+  const bool settings = figure_map_results_has(p.sizeXRakeWidth) && p.sizeXRakeWidth != 0 && figure_map_results_has(p.sizeYRakeWidth) &&
                         p.sizeYRakeWidth != 0 &&
-                        (p.lowClipMode == 0 ? has(p.lowClip) : p.lowClipMode == 1 ? has(p.lowClipPct) : true);
+                        (p.lowClipMode == 0 ? figure_map_results_has(p.lowClip) : p.lowClipMode == 1 ? figure_map_results_has(p.lowClipPct) : true);
   if (!settings) return this;
   if (p.dataMode == 2)
     if (int32_t message = processFitDataLocal(m, &p)) return fail(message, false), this;
@@ -442,7 +439,7 @@ DataCell* TopAreaFitDC::process() {
       if (int err = (p.fitType == 1 ? fi_top_area_fit : mt_top_area_edges)(m, -1, -1, p.sizeYRakeWidth,
                                                                          p.sizeXRakeWidth, p.lowClip, out))
         return fail(err, true), this;
-      // A band that cuts the cap nowhere has no mean size.
+      // A band that cuts the cap nowhere figure_map_results_has no mean size.
       for (double* mean : {&r.meanSizeX, &r.meanSizeY})
         if (*mean == DBL_MAX) *mean = kNoValue;
       break;

@@ -19,6 +19,8 @@
 #include "views/params/mnu_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
+#include "results/unit_converters/unit_codes.h"
+#include "cells/message_codes.h"
 
 
 TS_CLASS(VolDC, MnuDC, TS_DATACELL_DESC "@i@@ddddiiii", rt::Archivable::yes,
@@ -32,9 +34,6 @@ TS_CLASS(VolDC, MnuDC, TS_DATACELL_DESC "@i@@ddddiiii", rt::Archivable::yes,
          TS_OP("calcVolRefData", calcVolRefData));
 
 namespace {
-constexpr int32_t kMetres = 15;
-constexpr int32_t kCubicMetres = 65;
-constexpr int32_t kCounts = 102;
 
 struct Part {
   const char* label;
@@ -212,10 +211,7 @@ TS_CLASS(OgiveDC, NumDC, TS_NUMDC_DESC, rt::Archivable::yes, TS_FIELDS(),
          TS_FACTORY("masterModel:", make));
 
 namespace {
-constexpr int32_t kMsgLateralCalibration = 679;
 constexpr int32_t kMsgNominalRadius = 761;
-constexpr int32_t kMsgCannotCalculate = 171;
-constexpr int32_t kPixels = 101;
 
 rt::Object* model_cvtr(rt::Object* model, rt::Sel op) { return model_converter(model, op); }
 }  // namespace

@@ -37,15 +37,14 @@
 #include "toolkit/dialogs/dialog.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
+#include "cells/message_codes.h"
+#include "cells/cell_makers.h"
 
 void set_attribute(ParamCell* cell, double v);
 
 namespace {
 
-constexpr int32_t kMsgLateralCalibration = 679;
 constexpr int32_t kMsgNoZernikes = 851;
-constexpr int32_t kMsgAborted = 916;
-constexpr int32_t kAfcPoints = 2000;
 
 bool file_exists(const char* path) {
   struct stat st {};

@@ -35,6 +35,7 @@
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
 #include "views/params/surf_pc.h"
+#include "results/unit_converters/unit_codes.h"
 
 // The operations the three map classes answer alike.
 #define TS_MAP_SHARED_OPS                                                                                        \
@@ -92,17 +93,10 @@ TS_CLASS(PhTstFThDC, MatDC, TS_MATDC_DESC, rt::Archivable::yes, TS_FIELDS(),
 
 namespace {
 
-constexpr int32_t kMetres = 15;
-constexpr int32_t kRadians = 36;
 constexpr int32_t kSquareMetres = 45;
-constexpr int32_t kPixels = 101;
-constexpr int32_t kCounts = 102;
 constexpr int32_t kPerPixel = 106;
-constexpr int32_t kPixelArea = 107;
-constexpr int32_t kCubicMetres = 65;
 constexpr int32_t kPerMetre = 115;
 constexpr int32_t kAngstromSquareMicrons = 303;
-constexpr double kPi = std::numbers::pi;
 
 // Menu key 0 unless the program was started with special diagnostics.
 template <class C>
@@ -111,11 +105,11 @@ C* diagnostic_only(C* c) {
   return c;
 }
 
-SelPC* selection(const char* ident, const char* label, SelPC::Entries e) {
+SelPC* test_map_selection(const char* ident, const char* label, SelPC::Entries e) {
   return SelPC::withEntries(ident, label, e);
 }
 
-NumPC* number(const char* ident, const char* label, int32_t units = 0, rt::Object* converter = nullptr) {
+NumPC* test_map_cell_number(const char* ident, const char* label, int32_t units = 0, rt::Object* converter = nullptr) {
   auto* c = rt::make<NumPC>();
   c->identSTR(ident)->labelSTR(label);
   if (units || converter) c->internalUnitsUnitsConverter(units, converter);
@@ -128,15 +122,15 @@ MnuPC* menu(const char* ident, const char* label) {
   return m;
 }
 
-ActPC* button(const char* ident, const char* label, rt::Object* client, rt::Sel action) {
+ActPC* test_map_cell_button(const char* ident, const char* label, rt::Object* client, rt::Sel action) {
   auto* b = rt::make<ActPC>();
   b->labelSTR(label)->identSTR(ident);
   b->client(client)->actionSelector(action);
   return b;
 }
 
-const SelPC::Entries kFilterKinds = {{0, "Off"}, {1, "Low Pass"}, {2, "High Pass"}, {3, "Band Pass"}, {4, "Band Reject"}};
-const SelPC::Entries kFilterTypes = {{0, "Average"},      {1, "Median"},
+const SelPC::Entries kTestMapFilterKinds = {{0, "Off"}, {1, "Low Pass"}, {2, "High Pass"}, {3, "Band Pass"}, {4, "Band Reject"}};
+const SelPC::Entries kTestMapFilterTypes = {{0, "Average"},      {1, "Median"},
                                      {2, "2 Sigma"},      {3, "FFT Auto"},
                                      {4, "FFT Fixed"},    {5, "Gauss Spline"},
                                      {7, "Gauss Spline Auto"}, {6, "Robust Gauss Spline"},
@@ -147,7 +141,7 @@ const SelPC::Entries kThicknessFilterTypes = {
     {0, "Average"}, {1, "Median"}, {2, "2 Sigma"}, {3, "FFT Auto"}, {4, "FFT Fixed"}};
 const SelPC::Entries kWindowTypes = {{0, "None"}, {2, "Uniform"}, {3, "Hanning"}, {4, "Hamming"}};
 const SelPC::Entries kWindowShapes = {{0, "Rectangle"}, {1, "Circle"}};
-const SelPC::Entries kTrimModes = {{0, "All"}, {1, "Outside"}};
+const SelPC::Entries kTestMapTrimModes = {{0, "All"}, {1, "Outside"}};
 const SelPC::Entries kCutoffShapes = {{1, "Sinusoid"}, {2, "Gaussian"}};
 const SelPC::Entries kOffOn = {{0, "Off"}, {1, "On"}};
 const SelPC::Entries kZernTerms = {{0, "None"}, {3, "3"},   {4, "4"},   {9, "9"},
@@ -255,21 +249,21 @@ TestMapCell* TestMapCell::build(Kind kind, const rt::Class* cls, rt::Object* mod
 }
 
 void TestMapCell::buildButtons(rt::Object* model) {
-  addActuator(button("B_SAVE_DATA", "Save Data", this, rt::sel<"saveData">));
-  addActuator(button("B_SAVE_EACH_DATA", "Save Each Data", this, rt::sel<"saveEachData">));
+  addActuator(test_map_cell_button("B_SAVE_DATA", "Save Data", this, rt::sel<"saveData">));
+  addActuator(test_map_cell_button("B_SAVE_EACH_DATA", "Save Each Data", this, rt::sel<"saveEachData">));
   if (dataExporter_) {
     MnuPC* m = menu("B_EXPORT_DATA", "Export Data");
-    m->addChild(button("B_EXPORT_HEIGHT_MAP", "Export Height Map", dataExporter_, rt::sel<"userExportMap">));
-    m->addChild(button("B_EXPORT_HEIGHT_PROFILE_X", "Export Height Profile X", dataExporter_,
+    m->addChild(test_map_cell_button("B_EXPORT_HEIGHT_MAP", "Export Height Map", dataExporter_, rt::sel<"userExportMap">));
+    m->addChild(test_map_cell_button("B_EXPORT_HEIGHT_PROFILE_X", "Export Height Profile X", dataExporter_,
                        rt::sel<"userExportProfileX">));
-    m->addChild(button("B_EXPORT_HEIGHT_PROFILE_Y", "Export Height Profile Y", dataExporter_,
+    m->addChild(test_map_cell_button("B_EXPORT_HEIGHT_PROFILE_Y", "Export Height Profile Y", dataExporter_,
                        rt::sel<"userExportProfileY">));
     addActuator(m);
   }
   if (kind_ != Kind::filmThickness && !rt::kind_of_named(model, "FTPApp"))
-    addActuator(button("B_SAVE_ZERNIKES", "Save Zernikes", this, rt::sel<"saveZernikes">));
+    addActuator(test_map_cell_button("B_SAVE_ZERNIKES", "Save Zernikes", this, rt::sel<"saveZernikes">));
   if (isFilm()) addMaskAdjustTree(rt::sel<"getActuatorCellTree">, 'B');
-  closeWinPC_ = button("B_CLOSE_WIN", "Close Window", this, rt::sel<"userCloseWindow">);
+  closeWinPC_ = test_map_cell_button("B_CLOSE_WIN", "Close Window", this, rt::sel<"userCloseWindow">);
   addActuator(closeWinPC_);
 }
 
@@ -285,41 +279,41 @@ void TestMapCell::buildParameters(rt::Object* model) {
     addParam(c);
   };
   if (autoApMgr_) autoApMgr_->perform(rt::sel<"addParamsShared">);
-  minAreaSizePC_ = number("P_MIN_AREA_SIZE", "Min Area Size:");
+  minAreaSizePC_ = test_map_cell_number("P_MIN_AREA_SIZE", "Min Area Size:");
   minAreaSizePC_->minNumber(0)->defaultPrec(0);
   minAreaSizePC_->number(0);
   add(minAreaSizePC_);
-  trimCntPC_ = number("P_TRIM_CNT", "Trim:");
+  trimCntPC_ = test_map_cell_number("P_TRIM_CNT", "Trim:");
   trimCntPC_->minNumber(0)->defaultPrec(0);
   trimCntPC_->number(0);
   add(trimCntPC_);
-  trimModePC_ = selection("P_TRIM_MODE", "Trim Mode:", kTrimModes);
+  trimModePC_ = test_map_selection("P_TRIM_MODE", "Trim Mode:", kTestMapTrimModes);
   trimModePC_->dropDownMenu(0)->selectionKey(0);
   add(trimModePC_);
   spikesPC_ = new_bool("P_SPIKES", "Remove Spikes:");
   spikesPC_->state(0);
   add(spikesPC_);
-  spikeHtPC_ = number("P_SPIKE_HT", "Spike Height(xRMS):");
+  spikeHtPC_ = test_map_cell_number("P_SPIKE_HT", "Spike Height(xRMS):");
   spikeHtPC_->minNumber(0)->defaultWidth(5)->defaultPrec(2);
   spikeHtPC_->number(7.5);
   add(spikeHtPC_);
-  filterPC_ = selection("P_FILTER", "Filter:", thickness ? kThicknessFilterKinds : kFilterKinds);
+  filterPC_ = test_map_selection("P_FILTER", "Filter:", thickness ? kThicknessFilterKinds : kTestMapFilterKinds);
   filterPC_->selectionKey(0);
   add(filterPC_);
-  filterTypePC_ = selection("P_FILTER_TYPE", "Filter Type:", thickness ? kThicknessFilterTypes : kFilterTypes);
+  filterTypePC_ = test_map_selection("P_FILTER_TYPE", "Filter Type:", thickness ? kThicknessFilterTypes : kTestMapFilterTypes);
   filterTypePC_->selectionKey(0);
   add(filterTypePC_);
-  filterWindowTypePC_ = diagnostic_only(selection("P_FILTER_WINDOW_TYPE", "Filter Window Type:", kWindowTypes));
+  filterWindowTypePC_ = diagnostic_only(test_map_selection("P_FILTER_WINDOW_TYPE", "Filter Window Type:", kWindowTypes));
   filterWindowTypePC_->selectionKey(0);
   add(filterWindowTypePC_);
-  filterWindowShapePC_ = diagnostic_only(selection("P_FILTER_WINDOW_SHAPE", "Filter Window Shape:", kWindowShapes));
+  filterWindowShapePC_ = diagnostic_only(test_map_selection("P_FILTER_WINDOW_SHAPE", "Filter Window Shape:", kWindowShapes));
   filterWindowShapePC_->dropDownMenu(0)->selectionKey(0);
   add(filterWindowShapePC_);
-  filterSizePC_ = selection("P_FILTER_SIZE", "Filter Window Size:", {})->addNumberedKeys(3, 49, 2);
+  filterSizePC_ = test_map_selection("P_FILTER_SIZE", "Filter Window Size:", {})->addNumberedKeys(3, 49, 2);
   filterSizePC_->selectionKey(3);
   add(filterSizePC_);
   auto cutoff = [&](NumPC*& field, const char* ident, const char* label, int32_t units, rt::Object* cvtr) {
-    field = number(ident, label, units, cvtr);
+    field = test_map_cell_number(ident, label, units, cvtr);
     field->minNumber(0)->hugeAllowed(1)->defaultWidth(11)->defaultPrec(5);
     field->number(kNoValue);
     add(field);
@@ -329,7 +323,7 @@ void TestMapCell::buildParameters(rt::Object* model) {
   cutoff(hiCutoffFreqPC_, "P_HI_CUTOFF_FREQ", "Filter High Freq:", kPerMetre, freq);
   cutoff(hiCutoffWavePC_, "P_HI_CUTOFF_WAVE", "Filter High Wavelen:", kMetres, linear);
   auto spline = [&](NumPC*& field, const char* ident, const char* label, double min, double value) {
-    field = number(ident, label);
+    field = test_map_cell_number(ident, label);
     field->minNumber(min)->defaultWidth(9)->defaultPrec(6);
     field->number(value);
     add(field);
@@ -340,14 +334,14 @@ void TestMapCell::buildParameters(rt::Object* model) {
     spline(splineBeatonCoefPC_, "P_SPLINE_BEATON_COEF", "Spline Beaton Coef:", 0, 4.447806654);
     spline(splineFillPC_, "P_SPLINE_FILL", "Spline Fill:", -2, 100);
   }
-  filterCutoffPC_ = selection("P_FILTER_CUTOFF", "Filter Cutoff:", kCutoffShapes);
+  filterCutoffPC_ = test_map_selection("P_FILTER_CUTOFF", "Filter Cutoff:", kCutoffShapes);
   filterCutoffPC_->dropDownMenu(0)->selectionKey(1);
   add(filterCutoffPC_);
   filterTrimPC_ = new_bool("P_FILTER_TRIM", "Filter Trim:");
   filterTrimPC_->state(1);
   add(filterTrimPC_);
   if (!thickness) {
-    // The removal cell: the bit-set selection, or the interferometer family's mode cell.
+    // The removal cell: the bit-set test_map_selection, or the interferometer family's mode cell.
     if (!ftp && (rt::kind_of_named(model, "OrvaneApp") || rt::kind_of_named(model, "KVLApp"))) {
       SurfPC* s = SurfPC::newCell(nullptr);
       s->enabledModes(0xF0)->currentMode(2);
@@ -364,36 +358,36 @@ void TestMapCell::buildParameters(rt::Object* model) {
       removeTypePC_ = s;
     }
     add(removeTypePC_);
-    subtractPC_ = selection("P_SUBTRACT", "Subtract:", {{0, "Off"}});
+    subtractPC_ = test_map_selection("P_SUBTRACT", "Subtract:", {{0, "Off"}});
     if (!ftp) subtractPC_->addKeyLabelSTR(1, "Gen Zern")->dropDownMenu(0);
     subtractPC_->selectionKey(0);
     add(subtractPC_);
-    sphereRadiusPC_ = number("P_SPHERE_RADIUS", "Sphere Radius:", kMetres, linear);
+    sphereRadiusPC_ = test_map_cell_number("P_SPHERE_RADIUS", "Sphere Radius:", kMetres, linear);
     sphereRadiusPC_->number(0);
     add(sphereRadiusPC_);
-    coneAnglePC_ = number("P_CONE_ANGLE", "Cone Angle:", kRadians, angle);
-    coneAnglePC_->maxNumber(kPi)->minNumber(-kPi)->hugeAllowed(1);
+    coneAnglePC_ = test_map_cell_number("P_CONE_ANGLE", "Cone Angle:", kRadians, angle);
+    coneAnglePC_->maxNumber(std::numbers::pi)->minNumber(-std::numbers::pi)->hugeAllowed(1);
     coneAnglePC_->number(0);
     add(coneAnglePC_);
     if (!ftp) {
-      zernTermsPC_ = selection("P_ZERN_TERMS", "Zernike Terms:", kZernTerms);
+      zernTermsPC_ = test_map_selection("P_ZERN_TERMS", "Zernike Terms:", kZernTerms);
       zernTermsPC_->selectionKey(0);
       add(zernTermsPC_);
-      zernSamplePC_ = selection("P_ZERN_SAMPLE", "Zernike Sample:", kZernSamples);
+      zernSamplePC_ = test_map_selection("P_ZERN_SAMPLE", "Zernike Sample:", kZernSamples);
       zernSamplePC_->selectionKey(1);
       add(zernSamplePC_);
     }
-    nomRadCrvPC_ = number("P_NOM_RAD_CURV", "Nominal RadCrv:", kMetres, linear);
+    nomRadCrvPC_ = test_map_cell_number("P_NOM_RAD_CURV", "Nominal RadCrv:", kMetres, linear);
     nomRadCrvPC_->number(0);
     add(nomRadCrvPC_);
-    toolOffsetSignPC_ = selection("P_TOOL_OFFSET_SIGN", "Tool Offset Sign:", {{0, "Unchanged"}, {1, "Changed"}});
+    toolOffsetSignPC_ = test_map_selection("P_TOOL_OFFSET_SIGN", "Tool Offset Sign:", {{0, "Unchanged"}, {1, "Changed"}});
     toolOffsetSignPC_->dropDownMenu(0)->selectionKey(0);
     add(toolOffsetSignPC_);
   }
-  dataFillPC_ = selection("P_DATA_FILL", "Data Fill:", kOffOn);
+  dataFillPC_ = test_map_selection("P_DATA_FILL", "Data Fill:", kOffOn);
   dataFillPC_->dropDownMenu(0)->selectionKey(0);
   add(dataFillPC_);
-  dataFillMaxPC_ = number("P_DATA_FILL_MAX", "Data Fill Max:");
+  dataFillMaxPC_ = test_map_cell_number("P_DATA_FILL_MAX", "Data Fill Max:");
   dataFillMaxPC_->minNumber(-1)->defaultWidth(5)->defaultPrec(0);
   dataFillMaxPC_->number(25);
   add(dataFillMaxPC_);
@@ -447,7 +441,7 @@ void TestMapCell::buildParameters(rt::Object* model) {
   autoRunScriptPC_->state(0);
   autoRunScriptPC_->rt::Object::addDependent(this);
   script->addChild(autoRunScriptPC_);
-  scriptRecursionPC_ = diagnostic_only(selection("P_AUTO_RUN_SCRIPT_RECURSION", "Script Recursion:",
+  scriptRecursionPC_ = diagnostic_only(test_map_selection("P_AUTO_RUN_SCRIPT_RECURSION", "Script Recursion:",
                                                  {{0, "Disallowed"}, {1, "Allowed"}}));
   scriptRecursionPC_->dropDownMenu(0)->selectionKey(0);
   scriptRecursionPC_->rt::Object::addDependent(this);
@@ -467,11 +461,11 @@ void TestMapCell::buildParameters(rt::Object* model) {
   addParam(script);
   if (kind_ != Kind::surface) return;
   MnuPC* csa = menu("P_CSA", "CSA");
-  csaRefTypePC_ = selection("P_CSA_REF_TYPE", "CSA Reference Type:", kCsaRefTypes);
+  csaRefTypePC_ = test_map_selection("P_CSA_REF_TYPE", "CSA Reference Type:", kCsaRefTypes);
   csaRefTypePC_->dropDownMenu(0)->selectionKey(0);
   csaRefTypePC_->rt::Object::addDependent(this);
   csa->addChild(csaRefTypePC_);
-  csaRefPercPC_ = number("P_CSA_REF_PERC", "CSA Reference (%):");
+  csaRefPercPC_ = test_map_cell_number("P_CSA_REF_PERC", "CSA Reference (%):");
   csaRefPercPC_->minNumber(0)->maxNumber(100)->hugeAllowed(1)->defaultWidth(5)->defaultPrec(2);
   csaRefPercPC_->number(kNoValue);
   csaRefPercPC_->rt::Object::addDependent(this);
@@ -490,31 +484,31 @@ void TestMapCell::buildAttributes(rt::Object* model) {
     addAttrib(c);
   };
   if (autoApMgr_) autoApMgr_->perform(rt::sel<"addAttribsShared">);
-  minAreaSizeAttr_ = number("A_MIN_AREA_SIZE", "Min Area Size:");
+  minAreaSizeAttr_ = test_map_cell_number("A_MIN_AREA_SIZE", "Min Area Size:");
   minAreaSizeAttr_->defaultPrec(0);
   add(minAreaSizeAttr_);
-  trimCntAttr_ = number("A_TRIM_CNT", "Trimmed:");
+  trimCntAttr_ = test_map_cell_number("A_TRIM_CNT", "Trimmed:");
   trimCntAttr_->defaultPrec(0);
   add(trimCntAttr_);
-  trimModeAttr_ = selection("A_TRIM_MODE", "Trim Mode:", kTrimModes);
+  trimModeAttr_ = test_map_selection("A_TRIM_MODE", "Trim Mode:", kTestMapTrimModes);
   add(trimModeAttr_);
   spikesAttr_ = new_bool("A_SPIKES", "Spikes Removed:");
   add(spikesAttr_);
-  spikeHtAttr_ = number("A_SPIKE_HT", "Spike Height(xRMS):");
+  spikeHtAttr_ = test_map_cell_number("A_SPIKE_HT", "Spike Height(xRMS):");
   spikeHtAttr_->defaultWidth(5)->defaultPrec(2);
   add(spikeHtAttr_);
-  filterAttr_ = selection("A_FILTER", "Filter:", thickness ? kThicknessFilterKinds : kFilterKinds);
+  filterAttr_ = test_map_selection("A_FILTER", "Filter:", thickness ? kThicknessFilterKinds : kTestMapFilterKinds);
   add(filterAttr_);
-  filterTypeAttr_ = selection("A_FILTER_TYPE", "Filter Type:", thickness ? kThicknessFilterTypes : kFilterTypes);
+  filterTypeAttr_ = test_map_selection("A_FILTER_TYPE", "Filter Type:", thickness ? kThicknessFilterTypes : kTestMapFilterTypes);
   add(filterTypeAttr_);
-  filterSizeAttr_ = selection("A_FILTER_SIZE", "Filter Window Size:", {})->addNumberedKeys(3, 49, 2);
+  filterSizeAttr_ = test_map_selection("A_FILTER_SIZE", "Filter Window Size:", {})->addNumberedKeys(3, 49, 2);
   add(filterSizeAttr_);
-  filterWindowTypeAttr_ = diagnostic_only(selection("A_FILTER_WINDOW_TYPE", "Filter Window Type:", kWindowTypes));
+  filterWindowTypeAttr_ = diagnostic_only(test_map_selection("A_FILTER_WINDOW_TYPE", "Filter Window Type:", kWindowTypes));
   add(filterWindowTypeAttr_);
-  filterWindowShapeAttr_ = diagnostic_only(selection("A_FILTER_WINDOW_SHAPE", "Filter Window Shape:", kWindowShapes));
+  filterWindowShapeAttr_ = diagnostic_only(test_map_selection("A_FILTER_WINDOW_SHAPE", "Filter Window Shape:", kWindowShapes));
   add(filterWindowShapeAttr_);
   auto cutoff = [&](NumPC*& field, const char* ident, const char* label, int32_t units, rt::Object* cvtr) {
-    field = number(ident, label, units, cvtr);
+    field = test_map_cell_number(ident, label, units, cvtr);
     field->defaultWidth(11)->defaultPrec(5);
     add(field);
   };
@@ -522,7 +516,7 @@ void TestMapCell::buildAttributes(rt::Object* model) {
   cutoff(cutoffWaveAttr_, "A_CUTOFF_WAVE", "Filter Low Wavelen:", kMetres, linear);
   cutoff(hiCutoffFreqAttr_, "A_HI_CUTOFF_FREQ", "Filter High Freq:", kPerMetre, freq);
   cutoff(hiCutoffWaveAttr_, "A_HI_CUTOFF_WAVE", "Filter High Wavelen:", kMetres, linear);
-  filterCutoffAttr_ = selection("A_FILTER_CUTOFF", "Filter Cutoff:", kCutoffShapes);
+  filterCutoffAttr_ = test_map_selection("A_FILTER_CUTOFF", "Filter Cutoff:", kCutoffShapes);
   add(filterCutoffAttr_);
   filterTrimAttr_ = new_bool("A_FILTER_TRIM", "Filter Trim:");
   add(filterTrimAttr_);
@@ -540,26 +534,26 @@ void TestMapCell::buildAttributes(rt::Object* model) {
     }
     remSurfTypeAttr_->identSTR("A_REM_SURF_TYPE")->labelSTR("Removed:");
     add(remSurfTypeAttr_);
-    subtractAttr_ = selection("A_SUBTRACT", "Subtracted:", {{0, "Off"}});
+    subtractAttr_ = test_map_selection("A_SUBTRACT", "Subtracted:", {{0, "Off"}});
     if (!ftp) subtractAttr_->addKeyLabelSTR(1, "Gen Zern");
     add(subtractAttr_);
-    sphereRadiusAttr_ = number("A_SPHERE_RADIUS", "Sphere Radius:", kMetres, linear);
+    sphereRadiusAttr_ = test_map_cell_number("A_SPHERE_RADIUS", "Sphere Radius:", kMetres, linear);
     add(sphereRadiusAttr_);
-    coneAngleAttr_ = number("A_CONE_ANGLE", "Cone Angle:", kRadians, angle);
+    coneAngleAttr_ = test_map_cell_number("A_CONE_ANGLE", "Cone Angle:", kRadians, angle);
     add(coneAngleAttr_);
     if (!ftp) {
       // The bottom surface records its Zernike settings apart from the test surface's.
       const bool bottom = kind_ == Kind::filmBottom;
-      zernTermsAttr_ = selection(bottom ? "A_ZERN_TERMS_FBTM" : "A_ZERN_TERMS", "Zernike Terms:", kZernTerms);
+      zernTermsAttr_ = test_map_selection(bottom ? "A_ZERN_TERMS_FBTM" : "A_ZERN_TERMS", "Zernike Terms:", kZernTerms);
       add(zernTermsAttr_);
-      zernSampleAttr_ = selection(bottom ? "A_ZERN_SAMPLE_FBTM" : "A_ZERN_SAMPLE", "Zernike Sampled:", kZernSamples);
+      zernSampleAttr_ = test_map_selection(bottom ? "A_ZERN_SAMPLE_FBTM" : "A_ZERN_SAMPLE", "Zernike Sampled:", kZernSamples);
       add(zernSampleAttr_);
     }
   }
-  fillAttr_ = selection("A_FILL", "Data Fill:", kOffOn);
+  fillAttr_ = test_map_selection("A_FILL", "Data Fill:", kOffOn);
   fillAttr_->dropDownMenu(0);
   add(fillAttr_);
-  dataFillMaxAttr_ = number("A_DATA_FILL_MAX", "Data Fill Max:");
+  dataFillMaxAttr_ = test_map_cell_number("A_DATA_FILL_MAX", "Data Fill Max:");
   dataFillMaxAttr_->defaultWidth(5)->defaultPrec(0);
   add(dataFillMaxAttr_);
   if (thickness) {
@@ -577,7 +571,7 @@ void TestMapCell::buildAttributes(rt::Object* model) {
   add(bear);
   if (kind_ != Kind::surface) return;
   MnuPC* csa = menu("A_CSA", "CSA");
-  csaRefTypeAttr_ = selection("A_CSA_REF_TYPE", "CSA Reference Type:", kCsaRefTypes);
+  csaRefTypeAttr_ = test_map_selection("A_CSA_REF_TYPE", "CSA Reference Type:", kCsaRefTypes);
   csaRefTypeAttr_->dropDownMenu(0);
   csaRefTypeAttr_->readOnly(1);
   csa->addChild(csaRefTypeAttr_);
@@ -662,7 +656,7 @@ void TestMapCell::buildChildren(rt::Object* model) {
   if (!thickness)
     add(make_cell("RmsResidDC", rt::sel<"masterModel:heightUnits:heightUnitsConverter:">, {model, int32_t{kCounts}, ht}));
   result(NpDC::staticClass(), "D_NP", "Points", 0, nullptr);
-  if (NumDC* a = static_cast<NumDC*>(own(nullptr, "D_AREA", "Area", kPixelArea, area, &values_[kArea], -1))) {
+  if (NumDC* a = static_cast<NumDC*>(own(nullptr, "D_AREA", "Area", kAreaPixels, area, &values_[kArea], -1))) {
     a->defaultWidth(14)->defaultPrec(10);
     areaDC_ = a;
   }

@@ -55,31 +55,26 @@
 #include "analysis/texture/statistics/height_distribution.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
+#include "cells/message_codes.h"
 
 namespace {
 
 constexpr int32_t kLow = -67108864;
 constexpr int32_t kHigh = 67108863;
 constexpr int kMessageSize = 512;
-constexpr double kPi = std::numbers::pi;
 
 constexpr int32_t kMsgEmptyMask = 364;
 constexpr int32_t kMsgNoPointsInMask = 838;
-constexpr int32_t kMsgInvalidParameter = 650;
-constexpr int32_t kMsgApertureEmpty = 85;
-constexpr int32_t kMsgNoPointsInAperture = 86;
-constexpr int32_t kMsgLateralCalibration = 679;
 constexpr int32_t kMsgSphereRadius = 1072;
 constexpr int32_t kMsgConeAngle = 625;
 constexpr int32_t kMsgConeAngleSmall = 312;
-constexpr int32_t kMsgScriptRecursion = 1034;
 constexpr int32_t kMetresUnit = 15;
 // An error already reported where it happened.
 constexpr int kReported = -1;
 
-double number_of(const NumPC* c) { return c ? c->number() : kNoValue; }
-int32_t whole(double v) { return is_no_value(v) || !std::isfinite(v) ? 0 : static_cast<int32_t>(v); }
-bool has_value(double v) { return !is_no_value(v) && !std::isnan(v); }
+double test_map_process_number_of(const NumPC* c) { return c ? c->number() : kNoValue; }
+int32_t test_map_process_whole(double v) { return is_no_value(v) || !std::isfinite(v) ? 0 : static_cast<int32_t>(v); }
+bool test_map_process_has_value(double v) { return !is_no_value(v) && !std::isnan(v); }
 
 // The plane, sphere and cylinder records of the combined fit.
 void split_fits(const allSurfInfo& a, surfInfo& plane, surfInfo& sphere, surfInfo& cyl) {
@@ -127,7 +122,7 @@ double max_valid_radius2(const datamat* m, const windowInfo& w) {
 }
 
 // Gives dst the window of src (keeping a larger buffer) and copies every value.
-int copy_map(const datamat* src, datamat* dst) {
+int test_map_process_copy_map(const datamat* src, datamat* dst) {
   if (int err = dm_resize_data(dst, &src->window, 1)) return err;
   return src->window.width > 0 && src->window.height > 0 ? mt_copy(src, dst) : 0;
 }
@@ -265,7 +260,7 @@ DataCell* TestMapCell::process() {
   // 7: into the working map, not the cell's.
   if (!message) message = preZernikeProcess(&work, buffer, &window, 0);
   // 8-10: the unfiltered pass for the total height.
-  if (!message) err = copy_map(&work, &local);
+  if (!message) err = test_map_process_copy_map(&work, &local);
   if (!message && !err) message = processZernikeAndRemove(&local, 0, 0, &window);
   if (!message && !err)
     err = mt_subwindow_heights(&local, &window, 5, nullptr, nullptr, nullptr, nullptr, &values_[kSptIso], nullptr,
@@ -373,12 +368,12 @@ int32_t TestMapCell::measureThickness(datamat* a, int* errOut, bool* quiet) {
   if ((err = fi_fit_all_surfs(a, &fw, &allSurf_))) return 0;
   split_fits(allSurf_, plane_, sphere_, cylinder_);
   // 11: the fits are those of the unfilled map.
-  if (keyOf(dataFillPC_) == 1 && (err = mt_fill_data_holes(a, whole(number_of(dataFillMaxPC_))))) return 0;
+  if (keyOf(dataFillPC_) == 1 && (err = mt_fill_data_holes(a, test_map_process_whole(test_map_process_number_of(dataFillMaxPC_))))) return 0;
   // 12
   all_surf_info_flip_y(&allSurf_, lastRow);
   for (surfInfo* s : {&plane_, &sphere_, &cylinder_}) surf_info_flip_y(s, lastRow);
   // 13-15
-  if (const int32_t area = whole(number_of(minAreaSizePC_)); area > 0) (void)cn_reconnect(a, nullptr, area);
+  if (const int32_t area = test_map_process_whole(test_map_process_number_of(minAreaSizePC_)); area > 0) (void)cn_reconnect(a, nullptr, area);
   if ((err = pv_peakval(a, &fw, &pv_))) return 0;
   if (areaDC_ && areaDC_->dataNeeded() == 1) {
     int32_t count = 0;
@@ -400,7 +395,7 @@ int32_t TestMapCell::measureThickness(datamat* a, int* errOut, bool* quiet) {
   }
   // A converter that does not know the thickness unit gives no volume rather than a wrong one.
   const double metres = unitFactor(heightCvtr_, heightUnitsCode_, kMetresUnit);
-  if (!has_value(metres) || !std::isfinite(metres)) return kMsgInvalidParameter;
+  if (!test_map_process_has_value(metres) || !std::isfinite(metres)) return kMsgInvalidParameter;
   filmVolume_ = r * r * above * metres;
   return 0;
 }
@@ -409,14 +404,14 @@ int32_t TestMapCell::measureThickness(datamat* a, int* errOut, bool* quiet) {
 void TestMapCell::recordThicknessAttributes() {
   const int32_t spikes = spikesPC_ ? spikesPC_->state() : 0;
   const int32_t fill = keyOf(dataFillPC_);
-  set_attribute(trimCntAttr_, whole(number_of(trimCntPC_)));
+  set_attribute(trimCntAttr_, test_map_process_whole(test_map_process_number_of(trimCntPC_)));
   set_attribute(trimModeAttr_, keyOf(trimModePC_));
   set_attribute(spikesAttr_, spikes);
-  if (spikes) set_attribute(spikeHtAttr_, number_of(spikeHtPC_));
+  if (spikes) set_attribute(spikeHtAttr_, test_map_process_number_of(spikeHtPC_));
   set_attribute(fillAttr_, fill);
-  if (fill == 1) set_attribute(dataFillMaxAttr_, number_of(dataFillMaxPC_));
+  if (fill == 1) set_attribute(dataFillMaxAttr_, test_map_process_number_of(dataFillMaxPC_));
   set_attribute(filterAttr_, keyOf(filterPC_));
-  set_attribute(minAreaSizeAttr_, number_of(minAreaSizePC_));
+  set_attribute(minAreaSizeAttr_, test_map_process_number_of(minAreaSizePC_));
 }
 
 DataCell* TestMapCell::dataStale(int32_t flag) {
@@ -550,11 +545,11 @@ int32_t TestMapCell::preZernikeProcess(datamat* m, char* message, windowInfo* w,
     if ((err = mt_extract(s, dest))) return;
     if (w) *w = t;
     // 7-9
-    if (const int32_t n = whole(number_of(trimCntPC_)); n > 0)
+    if (const int32_t n = test_map_process_whole(test_map_process_number_of(trimCntPC_)); n > 0)
       if ((err = mt_trim_data_mode(dest, nullptr, n, keyOf(trimModePC_) == 1))) return;
     if (spikesPC_ && spikesPC_->state())
-      if ((err = mt_remove_spikes_about_fit(dest, number_of(spikeHtPC_)))) return;
-    if (const int32_t area = whole(number_of(minAreaSizePC_)); area > 0) (void)cn_reconnect(dest, nullptr, area);
+      if ((err = mt_remove_spikes_about_fit(dest, test_map_process_number_of(spikeHtPC_)))) return;
+    if (const int32_t area = test_map_process_whole(test_map_process_number_of(minAreaSizePC_)); area > 0) (void)cn_reconnect(dest, nullptr, area);
     // 10: a film map always filters.
     empty_text(message);
     if (filterFlag || isFilm()) msg = filterData(dest, message);
@@ -647,12 +642,12 @@ int32_t TestMapCell::processZernikeAndRemove(datamat* m, int32_t updateGlobals, 
   TestMapPass k;
   int32_t msg = 0;
   int err = 0;
-  const int32_t trimCnt = whole(number_of(trimCntPC_));
+  const int32_t trimCnt = test_map_process_whole(test_map_process_number_of(trimCntPC_));
   const int32_t trimMode = keyOf(trimModePC_);
   const int32_t spikes = spikesPC_ ? spikesPC_->state() : 0;
-  const double spikeHt = number_of(spikeHtPC_);
+  const double spikeHt = test_map_process_number_of(spikeHtPC_);
   const int32_t fill = keyOf(dataFillPC_);
-  const double fillMax = number_of(dataFillMaxPC_);
+  const double fillMax = test_map_process_number_of(dataFillMaxPC_);
   const int32_t filter = keyOf(filterPC_);
   const int32_t f = keyOf(removeTypePC_);
   const int32_t mode = removeTypePC_ && removeTypePC_->respondsTo(rt::sel<"currentMode">)
@@ -662,7 +657,7 @@ int32_t TestMapCell::processZernikeAndRemove(datamat* m, int32_t updateGlobals, 
   const uint32_t extent = worldCoordExtent();
   const int lastRow = static_cast<int>(extent & 0xFFFF) - 1;
   const double r = lateralRes();
-  const int32_t minArea = whole(number_of(minAreaSizePC_));
+  const int32_t minArea = test_map_process_whole(test_map_process_number_of(minAreaSizePC_));
   const bool clipOn = clipMgr_ && clipMgr_->clipEnabled();
   datamat temp{};
   dm_init_data(&temp);
@@ -724,7 +719,7 @@ int32_t TestMapCell::processZernikeAndRemove(datamat* m, int32_t updateGlobals, 
           msg = kMsgLateralCalibration;
           return;
         }
-        float radius = static_cast<float>(number_of(sphereRadiusPC_));
+        float radius = static_cast<float>(test_map_process_number_of(sphereRadiusPC_));
         if (!(std::fabs(radius) >= 0.000001f)) {
           msg = kMsgSphereRadius;
           return;
@@ -749,19 +744,19 @@ int32_t TestMapCell::processZernikeAndRemove(datamat* m, int32_t updateGlobals, 
           msg = kMsgLateralCalibration;
           return;
         }
-        const double given = number_of(coneAnglePC_);
-        const bool angle = has_value(given);
+        const double given = test_map_process_number_of(coneAnglePC_);
+        const bool angle = test_map_process_has_value(given);
         const float alpha = angle ? static_cast<float>(given) : 0.0f;
         if (angle) k.coneAttr = alpha;
         const double beta = angle ? -static_cast<double>(alpha) : kNoValue;
-        auto half = [](double b) { return b >= 0 ? 0.5 * (kPi - b) : 0.5 * (-kPi - b); };
+        auto half = [](double b) { return b >= 0 ? 0.5 * (std::numbers::pi - b) : 0.5 * (-std::numbers::pi - b); };
         float cone[6] = {0, 0, 0, 0, 0, 0};
         if (f & kFixAngleCone) {
           if (!angle) {
             msg = kMsgConeAngle;
             return;
           }
-          if (std::fabs(beta) < 5 * kPi / 180) {
+          if (std::fabs(beta) < 5 * std::numbers::pi / 180) {
             msg = kMsgConeAngleSmall;
             return;
           }
@@ -774,7 +769,7 @@ int32_t TestMapCell::processZernikeAndRemove(datamat* m, int32_t updateGlobals, 
         double meanSq = 0;
         if ((err = cone_remove(a, &fw, cone, r, scale, 1, &meanSq))) return;
         const double h = cone[5];
-        const double theta = h >= 0 ? kPi - 2 * h : -kPi - 2 * h;
+        const double theta = h >= 0 ? std::numbers::pi - 2 * h : -std::numbers::pi - 2 * h;
         k.coneAngle = -theta;
         for (int i = 0; i < 3; ++i) k.coneOrigin[i] = cone[i];
         break;
@@ -786,7 +781,7 @@ int32_t TestMapCell::processZernikeAndRemove(datamat* m, int32_t updateGlobals, 
       }
     }
     // 12
-    if (fill == 1 && (err = mt_fill_data_holes(a, whole(fillMax)))) return;
+    if (fill == 1 && (err = mt_fill_data_holes(a, test_map_process_whole(fillMax)))) return;
     // 13
     all_surf_info_flip_y(&k.all, lastRow);
     for (surfInfo* s : {&k.plane, &k.sphere, &k.cyl}) surf_info_flip_y(s, lastRow);
@@ -866,9 +861,9 @@ int32_t TestMapCell::processZernikeAndRemove(datamat* m, int32_t updateGlobals, 
       set_attribute(zernSampleAttr_, k.sample);
       zernikeValid_ = 1;
     }
-    if (has_value(k.sphereAttr)) set_attribute(sphereRadiusAttr_, k.sphereAttr);
-    if (has_value(k.coneAttr)) set_attribute(coneAngleAttr_, k.coneAttr);
-    set_attribute(minAreaSizeAttr_, number_of(minAreaSizePC_));
+    if (test_map_process_has_value(k.sphereAttr)) set_attribute(sphereRadiusAttr_, k.sphereAttr);
+    if (test_map_process_has_value(k.coneAttr)) set_attribute(coneAngleAttr_, k.coneAttr);
+    set_attribute(minAreaSizeAttr_, test_map_process_number_of(minAreaSizePC_));
   }
   // 21
   if (w) *w = fw;

@@ -17,6 +17,7 @@
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"
+#include "results/unit_converters/unit_codes.h"
 
 
 TS_CLASS(ZernDC, DataCell, TS_DATACELL_DESC "i@", rt::Archivable::yes, TS_FIELDS(heightUnits_, heightConverter_),
@@ -39,15 +40,12 @@ TS_CLASS(SeidelDC, MnuDC, TS_DATACELL_DESC "@", rt::Archivable::yes, TS_FIELDS(a
 
 namespace {
 
-constexpr int32_t kCounts = 102;
-constexpr int32_t kRadians = 36;
-constexpr int32_t kDegrees = 33;
 
 // Term counts of the record's rows, and how many of each row's coefficients the listing shows.
 constexpr int32_t kRowTerms[kZernikeOrders] = {3, 4, 9, 16, 25, 36, 37};
 constexpr int32_t kListedCoefs[kZernikeOrders] = {3, 4, 5, 7, 9, 11, 1};
 
-std::string formatted(const char* format, double v) {
+std::string zernike_results_formatted(const char* format, double v) {
   char buf[64];
   std::snprintf(buf, sizeof buf, format, v);
   return buf;
@@ -125,7 +123,7 @@ DataCell* ZernDC::addRegressionTestValuesToCltn(rt::OrdCltn* list, int32_t level
   if (!valid) return this;
   const char* unit = Units::abbrevSTR(heightUnits_);
   auto value = [&](double v) {
-    return is_no_value(v) ? std::string("?") : formatted("%g", v) + " " + (unit ? unit : "");
+    return is_no_value(v) ? std::string("?") : zernike_results_formatted("%g", v) + " " + (unit ? unit : "");
   };
   const int32_t row = ZernikeDC::rowOfTerms(info_.nterms);
   for (int32_t i = 0; i <= row && row < kZernikeOrders && kRowTerms[row] == info_.nterms; ++i) {
@@ -135,7 +133,7 @@ DataCell* ZernDC::addRegressionTestValuesToCltn(rt::OrdCltn* list, int32_t level
   }
   cells::add_line(list, p + "Center X = " + std::to_string(info_.center_x));
   cells::add_line(list, p + "Center Y = " + std::to_string(info_.center_y));
-  cells::add_line(list, p + "Radius = " + formatted("%g", std::sqrt(double(info_.radius2))) + " pix");
+  cells::add_line(list, p + "Radius = " + zernike_results_formatted("%g", std::sqrt(double(info_.radius2))) + " pix");
   cells::add_line(list, p + "Points = " + std::to_string(info_.npoints));
   return this;
 }
@@ -285,7 +283,7 @@ DataCell* SeidDC::addRegressionTestValuesToCltn(rt::OrdCltn* list, int32_t level
   const std::string p = cells::value_prefix(level);
   const bool valid = dataValid();
   auto value = [&](double v, const char* unit) {
-    return valid && !is_no_value(v) ? formatted("%g", v) + " " + unit : std::string("?");
+    return valid && !is_no_value(v) ? zernike_results_formatted("%g", v) + " " + unit : std::string("?");
   };
   const struct {
     const char* name;

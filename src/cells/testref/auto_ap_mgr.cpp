@@ -26,11 +26,11 @@
 #include "views/params/mnu_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
+#include "results/unit_converters/unit_codes.h"
 
-using namespace auto_ap;
 
 namespace auto_ap {
-DecideFn decide = [](const char* text) { return Dialog::decideSTR(nullptr, text); };
+auto_ap::DecideFn decide = [](const char* text) { return Dialog::decideSTR(nullptr, text); };
 }
 
 TS_CLASS(AutoApMgr, rt::Object, "#SS@@@@@@@iI", rt::Archivable::no,
@@ -64,10 +64,6 @@ TS_CLASS(AutoApMgr, rt::Object, "#SS@@@@@@@iI", rt::Archivable::no,
 
 namespace {
 
-constexpr int32_t kPixels = 101;
-constexpr int32_t kRadians = 36;
-constexpr int32_t kDegrees = 33;
-constexpr double kPi = std::numbers::pi;
 constexpr const char* kKeepQuestion = " Keep the auto aperture figure(s) ? ";
 
 using Entries = SelPC::Entries;
@@ -96,16 +92,21 @@ const char* const kAnnounced[] = {"P_APERTURE_FIXED_OD_SIZE",     "P_APERTURE_FI
                                   "P_APERTURE_FIXED_IWIDTH_SIZE",  "P_APERTURE_FIXED_IHEIGHT_SIZE",
                                   "P_APERTURE_CTR_X",              "P_APERTURE_CTR_Y"};
 
-std::string prefixed(bool attribute, const char* name) { return std::string(attribute ? "A_" : "P_") + name; }
+// Appended in place: g++ 12 -O2 misreads the bounds of a temporary's "+" when this is inlined.
+std::string prefixed(bool attribute, const char* name) {
+  std::string ident = attribute ? "A_" : "P_";
+  ident += name;
+  return ident;
+}
 
-int32_t key_of(const ParamCell* c) {
+int32_t auto_ap_mgr_key_of(const ParamCell* c) {
   return c && c->isKindOf(SelPC::staticClass()) ? static_cast<const SelPC*>(c)->selectionKey() : 0;
 }
-double value_of(const ParamCell* c) {
+double auto_ap_mgr_value_of(const ParamCell* c) {
   if (!c || !c->isKindOf(NumPC::staticClass()) || !c->dataValid()) return kNoValue;
   return static_cast<const NumPC*>(c)->number();
 }
-bool none(double v) { return v == kNoValue || !std::isfinite(v); }
+bool auto_ap_mgr_none(double v) { return v == kNoValue || !std::isfinite(v); }
 
 rt::Object* make_by_name(const char* cls, rt::Sel op, std::initializer_list<rt::Value> args) {
   const rt::Class* c = rt::class_named(cls);
@@ -145,7 +146,7 @@ AutoApMgr* AutoApMgr::mnuLabelSTR(const char* text) {
 }
 
 AutoApMgr* AutoApMgr::createParams() {
-  const bool editor = options_ & kOptMaskEditor, window = options_ & kOptTestWindow;
+  const bool editor = options_ & auto_ap::kOptMaskEditor, window = options_ & auto_ap::kOptTestWindow;
   auto sel = [](const char* ident, const char* label, Entries e, int32_t key, bool menu) {
     SelPC* c = SelPC::withEntries(ident, label, e);
     if (!menu) c->dropDownMenu(0);
@@ -173,15 +174,15 @@ AutoApMgr* AutoApMgr::createParams() {
   if (editor || window) {
     SelPC* m = rt::make<SelPC>();
     m->identSTR("P_AUTO_APERTURE_MODE")->labelSTR("Aperture Mode:");
-    if (editor) m->addKeyLabelSTR(kModeMaskEditor, "Mask Editor Controlled");
-    if (window) m->addKeyLabelSTR(kModeTestWindow, "Test Window Controlled");
+    if (editor) m->addKeyLabelSTR(auto_ap::kModeMaskEditor, "Mask Editor Controlled");
+    if (window) m->addKeyLabelSTR(auto_ap::kModeTestWindow, "Test Window Controlled");
     if (editor && window) m->dropDownMenu(0);
-    m->selectionKey(editor ? kModeMaskEditor : kModeTestWindow);
+    m->selectionKey(editor ? auto_ap::kModeMaskEditor : auto_ap::kModeTestWindow);
     mode = m;
   }
   NumPC* angle = NumPC::internalUnitsUnitsConverterNew(nullptr, kRadians, angle_);
   angle->identSTR("P_APERTURE_ANGLE")->labelSTR("Aperture Angle:");
-  angle->maxNumber(kPi)->minNumber(-kPi)->hugeAllowed(1);
+  angle->maxNumber(std::numbers::pi)->minNumber(-std::numbers::pi)->hugeAllowed(1);
   angle->number(0);
   for (ParamCell* c : std::initializer_list<ParamCell*>{
            on, mode, sel("P_AUTO_APERTURE_CENTER", "Aperture Center:", kCentres, 0, true),
@@ -231,7 +232,7 @@ AutoApMgr* AutoApMgr::createAttributes() {
   on->identSTR("A_AUTO_APERTURE")->labelSTR("Auto Aperture:");
   NumPC* angle = NumPC::internalUnitsUnitsConverterNew(nullptr, kRadians, angle_);
   angle->identSTR("A_APERTURE_ANGLE")->labelSTR("Aperture Angle:");
-  angle->maxNumber(kPi)->minNumber(-kPi)->hugeAllowed(1);
+  angle->maxNumber(std::numbers::pi)->minNumber(-std::numbers::pi)->hugeAllowed(1);
   for (ParamCell* c : std::initializer_list<ParamCell*>{
            on, sel("A_AUTO_APERTURE_MODE", "Aperture Mode:", kModes),
            sel("A_AUTO_APERTURE_CENTER", "Aperture Center:", kCentres),
@@ -314,7 +315,7 @@ rt::OrdCltn* AutoApMgr::getAttribsCellCltn() {
 }
 
 namespace {
-void send_each(rt::Object* client, rt::OrdCltn* list, rt::Sel op) {
+void auto_ap_mgr_send_each(rt::Object* client, rt::OrdCltn* list, rt::Sel op) {
   for (uint32_t i = 0; i < list->size(); ++i)
     if (client) {
       client->perform(op, list->at(static_cast<int>(i)));
@@ -323,7 +324,7 @@ void send_each(rt::Object* client, rt::OrdCltn* list, rt::Sel op) {
     }
   list->free();
 }
-void share_each(rt::OrdCltn* list, int32_t& shares) {
+void auto_ap_mgr_share_each(rt::OrdCltn* list, int32_t& shares) {
   for (uint32_t i = 0; i < list->size(); ++i) list->at(static_cast<int>(i))->shared();
   ++shares;
 }
@@ -334,19 +335,19 @@ void free_each(rt::OrdCltn* list, int32_t& shares) {
 }  // namespace
 
 AutoApMgr* AutoApMgr::addParams() {
-  send_each(client_, getParamsCellCltn(), rt::sel<"addParam:">);
+  auto_ap_mgr_send_each(client_, getParamsCellCltn(), rt::sel<"addParam:">);
   return this;
 }
 AutoApMgr* AutoApMgr::addAttribs() {
-  send_each(client_, getAttribsCellCltn(), rt::sel<"addAttrib:">);
+  auto_ap_mgr_send_each(client_, getAttribsCellCltn(), rt::sel<"addAttrib:">);
   return this;
 }
 AutoApMgr* AutoApMgr::shareParams() {
-  share_each(params_, paramShares_);
+  auto_ap_mgr_share_each(params_, paramShares_);
   return this;
 }
 AutoApMgr* AutoApMgr::shareAttribs() {
-  share_each(attribs_, attribShares_);
+  auto_ap_mgr_share_each(attribs_, attribShares_);
   return this;
 }
 AutoApMgr* AutoApMgr::freeParams() {
@@ -366,7 +367,7 @@ rt::Object* AutoApMgr::maskEditor() const {
 
 double AutoApMgr::pixels(const char* ident) const {
   auto* c = static_cast<NumPC*>(param(ident));
-  if (!c || !c->dataValid() || none(c->number())) return kNoValue;
+  if (!c || !c->dataValid() || auto_ap_mgr_none(c->number())) return kNoValue;
   return c->numberInUnits(kPixels);
 }
 
@@ -379,13 +380,13 @@ int32_t AutoApMgr::isAutoApertureEnabled() const {
 int32_t AutoApMgr::getAutoApMaskMode() const {
   if (parms_.valid) return parms_.maskMode;
   const ParamCell* c = param("P_AUTO_APERTURE_MODE");
-  return c ? key_of(c) : 0;
+  return c ? auto_ap_mgr_key_of(c) : 0;
 }
 
 int32_t AutoApMgr::isAutoApertureMaskValid() const {
   switch (getAutoApMaskMode()) {
-    case kModeMaskEditor: return figuresPlaced_;
-    case kModeTestWindow: return localMaskValid_;
+    case auto_ap::kModeMaskEditor: return figuresPlaced_;
+    case auto_ap::kModeTestWindow: return localMaskValid_;
     default: return 0;
   }
 }
@@ -400,8 +401,8 @@ int32_t AutoApMgr::prepareMask(void* map, int32_t extent, double lateralRes, int
   for (const char* ident : kAnnounced)
     if (ParamCell* c = param(ident)) c->changed(rt::sel<"changed">);
   preparing_ = 0;
-  if (parms_.maskMode == kModeMaskEditor) return autoApertureMaskEd(nullptr, extent, &parms_);
-  if (parms_.maskMode == kModeTestWindow) return autoApertureLocal(nullptr, &parms_);
+  if (parms_.maskMode == auto_ap::kModeMaskEditor) return autoApertureMaskEd(nullptr, extent, &parms_);
+  if (parms_.maskMode == auto_ap::kModeTestWindow) return autoApertureLocal(nullptr, &parms_);
   return 0;
 }
 
@@ -409,61 +410,61 @@ int32_t AutoApMgr::setAutoApParms(const datamat* m, double lateralRes, int32_t s
   *p = autoApParms{};
   p->enabled = isAutoApertureEnabled();
   p->maskMode = getAutoApMaskMode();
-  p->centerMethod = key_of(param("P_AUTO_APERTURE_CENTER"));
-  p->regions = key_of(param("P_AUTO_APERTURE_REGIONS"));
-  p->dimensions = key_of(param("P_AUTO_APERTURE_DIMENSIONS"));
-  p->shape = key_of(param("P_APERTURE_SHAPE"));
+  p->centerMethod = auto_ap_mgr_key_of(param("P_AUTO_APERTURE_CENTER"));
+  p->regions = auto_ap_mgr_key_of(param("P_AUTO_APERTURE_REGIONS"));
+  p->dimensions = auto_ap_mgr_key_of(param("P_AUTO_APERTURE_DIMENSIONS"));
+  p->shape = auto_ap_mgr_key_of(param("P_APERTURE_SHAPE"));
   // An angle without value turns nothing.
-  const double angle = value_of(param("P_APERTURE_ANGLE"));
-  p->angle = none(angle) ? 0.0 : angle;
+  const double angle = auto_ap_mgr_value_of(param("P_APERTURE_ANGLE"));
+  p->angle = auto_ap_mgr_none(angle) ? 0.0 : angle;
   p->lateralRes = lateralRes;
   p->segmentingDone = segmentingDone;
   if (!p->enabled) return 0;
-  const bool fixed = p->dimensions == kFixed;
-  if (p->shape == kCircle) {
-    p->outerDiameter = fixed ? pixels("P_APERTURE_FIXED_OD_SIZE") : value_of(param("P_APERTURE_OD_SIZE"));
-    p->innerDiameter = fixed ? pixels("P_APERTURE_FIXED_ID_SIZE") : value_of(param("P_APERTURE_ID_SIZE"));
-  } else if (p->shape == kRectangle) {
-    p->outerWidth = fixed ? pixels("P_APERTURE_FIXED_OWIDTH_SIZE") : value_of(param("P_APERTURE_OWIDTH_SIZE"));
-    p->outerHeight = fixed ? pixels("P_APERTURE_FIXED_OHEIGHT_SIZE") : value_of(param("P_APERTURE_OHEIGHT_SIZE"));
-    p->innerWidth = fixed ? pixels("P_APERTURE_FIXED_IWIDTH_SIZE") : value_of(param("P_APERTURE_IWIDTH_SIZE"));
-    p->innerHeight = fixed ? pixels("P_APERTURE_FIXED_IHEIGHT_SIZE") : value_of(param("P_APERTURE_IHEIGHT_SIZE"));
+  const bool fixed = p->dimensions == auto_ap::kFixed;
+  if (p->shape == auto_ap::kCircle) {
+    p->outerDiameter = fixed ? pixels("P_APERTURE_FIXED_OD_SIZE") : auto_ap_mgr_value_of(param("P_APERTURE_OD_SIZE"));
+    p->innerDiameter = fixed ? pixels("P_APERTURE_FIXED_ID_SIZE") : auto_ap_mgr_value_of(param("P_APERTURE_ID_SIZE"));
+  } else if (p->shape == auto_ap::kRectangle) {
+    p->outerWidth = fixed ? pixels("P_APERTURE_FIXED_OWIDTH_SIZE") : auto_ap_mgr_value_of(param("P_APERTURE_OWIDTH_SIZE"));
+    p->outerHeight = fixed ? pixels("P_APERTURE_FIXED_OHEIGHT_SIZE") : auto_ap_mgr_value_of(param("P_APERTURE_OHEIGHT_SIZE"));
+    p->innerWidth = fixed ? pixels("P_APERTURE_FIXED_IWIDTH_SIZE") : auto_ap_mgr_value_of(param("P_APERTURE_IWIDTH_SIZE"));
+    p->innerHeight = fixed ? pixels("P_APERTURE_FIXED_IHEIGHT_SIZE") : auto_ap_mgr_value_of(param("P_APERTURE_IHEIGHT_SIZE"));
   }
   if (int32_t msg = verifyAutoApSettings(p)) return msg;
   if (int err = mt_find_data_window(m, nullptr, &p->dataWindow)) return errorNumToMessage(m && m->matrix ? err : ERR_ALL_BAD_DATA);
-  if (p->centerMethod == kCtrFixed) {
+  if (p->centerMethod == auto_ap::kCtrFixed) {
     p->center[0] = pixels("P_APERTURE_CTR_X");
     p->center[1] = pixels("P_APERTURE_CTR_Y");
   } else {
     const int err = mt_find_center(m, &p->center[0], &p->center[1], &p->centerRadius, p->centerMethod, p->regions == 1);
-    if (err == ERR_CANT_CALC_INNER_RADIUS) return kMsgInnerRadius;
-    if (err == ERR_CANT_CALC_OUTER_RADIUS) return kMsgOuterRadius;
+    if (err == ERR_CANT_CALC_INNER_RADIUS) return auto_ap::kMsgInnerRadius;
+    if (err == ERR_CANT_CALC_OUTER_RADIUS) return auto_ap::kMsgOuterRadius;
     if (err) return errorNumToMessage(err);
   }
-  if (none(p->center[0])) return p->centerMethod == kCtrFixed ? kMsgFixedCentre : kMsgCentre;
+  if (auto_ap_mgr_none(p->center[0])) return p->centerMethod == auto_ap::kCtrFixed ? auto_ap::kMsgFixedCentre : auto_ap::kMsgCentre;
   p->valid = 1;
   return 0;
 }
 
 int32_t AutoApMgr::verifyAutoApSettings(const autoApParms* p) const {
   if (!p->enabled) return 0;
-  if (p->maskMode == kModeMaskEditor && p->segmentingDone) return kMsgMaskEditorAndTestMask;
-  const bool fixed = p->dimensions == kFixed;
-  if (fixed && p->lateralRes == 0.0) return kMsgFixedNeedsCalibration;
-  if (p->shape == kCircle) {
+  if (p->maskMode == auto_ap::kModeMaskEditor && p->segmentingDone) return auto_ap::kMsgMaskEditorAndTestMask;
+  const bool fixed = p->dimensions == auto_ap::kFixed;
+  if (fixed && p->lateralRes == 0.0) return auto_ap::kMsgFixedNeedsCalibration;
+  if (p->shape == auto_ap::kCircle) {
     const double o = p->outerDiameter, i = p->innerDiameter;
-    if ((o == 0 && i == 0) || (o > 0 && o <= i) || none(o) || none(i))
-      return fixed ? kMsgFixedDiameters : kMsgPercentDiameters;
-    if (fixed && (o > kMaxFixedPixels || i > kMaxFixedPixels)) return kMsgFixedDiametersTooLarge;
-  } else if (p->shape == kRectangle) {
+    if ((o == 0 && i == 0) || (o > 0 && o <= i) || auto_ap_mgr_none(o) || auto_ap_mgr_none(i))
+      return fixed ? auto_ap::kMsgFixedDiameters : auto_ap::kMsgPercentDiameters;
+    if (fixed && (o > auto_ap::kMaxFixedPixels || i > auto_ap::kMaxFixedPixels)) return auto_ap::kMsgFixedDiametersTooLarge;
+  } else if (p->shape == auto_ap::kRectangle) {
     const double ow = p->outerWidth, oh = p->outerHeight, iw = p->innerWidth, ih = p->innerHeight;
     const bool bad = (ow == 0 && oh == 0 && iw == 0 && ih == 0) || (ow > 0 && oh == 0) || (oh > 0 && ow == 0) ||
                      (iw > 0 && ih == 0) || (ih > 0 && iw == 0) || (ow > 0 && iw >= ow && oh > 0 && ih >= oh);
-    if (bad) return fixed ? kMsgFixedRectangle : kMsgPercentRectangle;
-    if (fixed && std::max({ow, oh, iw, ih}) > kMaxFixedPixels) return kMsgFixedRectangleTooLarge;
+    if (bad) return fixed ? auto_ap::kMsgFixedRectangle : auto_ap::kMsgPercentRectangle;
+    if (fixed && std::max({ow, oh, iw, ih}) > auto_ap::kMaxFixedPixels) return auto_ap::kMsgFixedRectangleTooLarge;
   }
-  if (p->centerMethod == kCtrInnerRadius && p->regions != 1) return kMsgInnerRadiusAllRegions;
-  if (p->centerMethod == kCtrOuterRadius && p->regions != 1) return kMsgOuterRadiusAllRegions;
+  if (p->centerMethod == auto_ap::kCtrInnerRadius && p->regions != 1) return auto_ap::kMsgInnerRadiusAllRegions;
+  if (p->centerMethod == auto_ap::kCtrOuterRadius && p->regions != 1) return auto_ap::kMsgOuterRadiusAllRegions;
   return 0;
 }
 
@@ -484,12 +485,12 @@ int32_t AutoApMgr::autoApertureMaskEd(rt::Object*, int32_t extent, autoApParms* 
   auto add = [&](rt::Object* shape, bool filled) {
     if (!shape) return;
     if (centre) shape->perform(rt::sel<"translateTo:">, centre.get());
-    if (p->shape == kRectangle) shape->perform(rt::sel<"rotateTo:">, static_cast<double>(static_cast<float>(p->angle)));
+    if (p->shape == auto_ap::kRectangle) shape->perform(rt::sel<"rotateTo:">, static_cast<double>(static_cast<float>(p->angle)));
     figure::add_figure(figures, shape, filled);
   };
-  const bool percent = p->dimensions == kPercent;
+  const bool percent = p->dimensions == auto_ap::kPercent;
   const windowInfo& w = p->dataWindow;
-  if (p->shape == kCircle) {
+  if (p->shape == auto_ap::kCircle) {
     const double m = std::min(w.width, w.height);
     auto circle = [&](double d) {
       return make_by_name("ClosedCurve", rt::sel<"circleOfRadius:">, {real(percent ? m * d / 100 : d) / 2});
@@ -501,7 +502,7 @@ int32_t AutoApMgr::autoApertureMaskEd(rt::Object*, int32_t extent, autoApParms* 
       ed->perform(rt::sel<"dfltCursorInclude">);
     }
     if (p->innerDiameter > 0) add(circle(p->innerDiameter), false);
-  } else if (p->shape == kRectangle) {
+  } else if (p->shape == auto_ap::kRectangle) {
     auto rect = [&](double rw, double rh) {
       return make_by_name("PolyGon", rt::sel<"rectangleOfWidth:andHeight:">,
                           {real(percent ? w.width * rw / 100 : rw), real(percent ? w.height * rh / 100 : rh)});
@@ -535,10 +536,10 @@ int32_t AutoApMgr::autoApertureMaskEd(rt::Object*, int32_t extent, autoApParms* 
 int32_t AutoApMgr::autoApertureLocal(rt::Object*, autoApParms* p) {
   localMaskValid_ = 0;
   int err = 0;
-  if (p->shape == kCircle) {
+  if (p->shape == auto_ap::kCircle) {
     err = mask_make_circle_aperture(&localMask_, &p->dataWindow, p->center[0], p->center[1], p->innerDiameter,
                                     p->outerDiameter, p->dimensions);
-  } else if (p->shape == kRectangle) {
+  } else if (p->shape == auto_ap::kRectangle) {
     const double degrees = convert_angle_units(p->angle, kRadians, kDegrees);
     err = mask_make_rect_aperture(&localMask_, &p->dataWindow, p->center[0], p->center[1], p->innerWidth,
                                   p->innerHeight, p->outerWidth, p->outerHeight, degrees, p->dimensions);
@@ -549,7 +550,7 @@ int32_t AutoApMgr::autoApertureLocal(rt::Object*, autoApParms* p) {
 }
 
 int32_t AutoApMgr::applyLocalMaskToData(void* map) {
-  if (!parms_.valid || parms_.maskMode != kModeTestWindow || !isAutoApertureMaskValid()) return 0;
+  if (!parms_.valid || parms_.maskMode != auto_ap::kModeTestWindow || !isAutoApertureMaskValid()) return 0;
   const int err = mt_apply_mask(&localMask_, static_cast<datamat*>(map), 0);
   return err ? errorNumToMessage(err) : 0;
 }
@@ -574,12 +575,12 @@ AutoApMgr* AutoApMgr::setAutoApAttrCells() {
   select("A_APERTURE_SHAPE", parms_.shape);
   inPixels("A_APERTURE_CTR_X", parms_.center[0]);
   inPixels("A_APERTURE_CTR_Y", parms_.center[1]);
-  const bool fixed = parms_.dimensions == kFixed;
+  const bool fixed = parms_.dimensions == auto_ap::kFixed;
   auto size = [&](const char* ident, double v) { fixed ? inPixels(ident, v) : number(ident, v); };
-  if (parms_.shape == kCircle) {
+  if (parms_.shape == auto_ap::kCircle) {
     size(fixed ? "A_APERTURE_FIXED_OD_SIZE" : "A_APERTURE_OD_SIZE", parms_.outerDiameter);
     size(fixed ? "A_APERTURE_FIXED_ID_SIZE" : "A_APERTURE_ID_SIZE", parms_.innerDiameter);
-  } else if (parms_.shape == kRectangle) {
+  } else if (parms_.shape == auto_ap::kRectangle) {
     number("A_APERTURE_ANGLE", parms_.angle);
     size(fixed ? "A_APERTURE_FIXED_OWIDTH_SIZE" : "A_APERTURE_OWIDTH_SIZE", parms_.outerWidth);
     size(fixed ? "A_APERTURE_FIXED_OHEIGHT_SIZE" : "A_APERTURE_OHEIGHT_SIZE", parms_.outerHeight);
@@ -597,7 +598,7 @@ void AutoApMgr::freeLocalMask() {
 }
 
 void AutoApMgr::removeFigures(rt::Object* editor) {
-  const bool keep = interactiveMode && decide(kKeepQuestion);
+  const bool keep = interactiveMode && auto_ap::decide(kKeepQuestion);
   if (!keep && editor) {
     editor->perform(rt::sel<"clearDefaultMask">);
     editor->perform(rt::sel<"updateView">);
@@ -619,9 +620,9 @@ void AutoApMgr::updateBecause(rt::Object* sender, rt::Sel aspect) {
     if (figuresPlaced_ && off) removeFigures(editor);
     if (localMaskValid_ && off) freeLocalMask();
   } else if (sender == param("P_AUTO_APERTURE_MODE")) {
-    const int32_t key = key_of(static_cast<ParamCell*>(sender));
-    if (key == kModeTestWindow && figuresPlaced_) removeFigures(editor);
-    if (key == kModeMaskEditor && localMaskValid_) freeLocalMask();
+    const int32_t key = auto_ap_mgr_key_of(static_cast<ParamCell*>(sender));
+    if (key == auto_ap::kModeTestWindow && figuresPlaced_) removeFigures(editor);
+    if (key == auto_ap::kModeMaskEditor && localMaskValid_) freeLocalMask();
   }
 }
 

@@ -18,6 +18,7 @@
 #include "core/records.h"
 #include "runtime/object.h"
 #include "runtime/ord_cltn.h"
+#include "cells/message_codes.h"
 
 class BoolPC;
 class NumPC;
@@ -56,7 +57,6 @@ enum : int32_t {
   kMsgInnerRadiusAllRegions = 1392,
   kMsgOuterRadiusAllRegions = 1393,
   kMsgMaskEditorAndTestMask = 1394,
-  kMsgNoMaskEditor = 806,
 };
 // The yes/no question of the switch-off; tests answer it themselves.
 using DecideFn = int (*)(const char* text);

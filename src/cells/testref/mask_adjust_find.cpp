@@ -17,7 +17,6 @@
 #include "units/unit_table.h"
 #include "views/params/num_pc.h"
 
-using namespace mask_adjust;
 
 namespace {
 
@@ -46,10 +45,10 @@ rt::Object* MaskAdjustMgr::findTargetByPeakRegion() {
   if (!m) return library_message(ERR_INVALID_PARAM);
   const windowInfo wm = m->window;
   const double r = model_double(model, rt::sel<"lateralRes">);
-  const double c = in_units(params_[kPeakLoClip], kUnitQuors);
+  const double c = in_units(params_[mask_adjust::kPeakLoClip], kUnitQuors);
   takeCameraSize();
   const int32_t W = cameraWidth_, H = cameraHeight_;
-  double sw = in_units(params_[kPeakWinWidth], kUnitMeters), sh = in_units(params_[kPeakWinHeight], kUnitMeters);
+  double sw = in_units(params_[mask_adjust::kPeakWinWidth], kUnitMeters), sh = in_units(params_[mask_adjust::kPeakWinHeight], kUnitMeters);
   if (!(sw > 0) || is_no_value(sw)) sw = 0;
   if (!(sh > 0) || is_no_value(sh)) sh = 0;
   // A window sized in metres cannot be placed without a pixel size.
@@ -83,10 +82,10 @@ rt::Object* MaskAdjustMgr::findTargetByPeakRegion() {
   foundX_ = x;
   foundY_ = y;
   calcResultCenterCoords();
-  if (attribs_[kPeakLoClip]) static_cast<NumPC*>(attribs_[kPeakLoClip])->numberInUnits(c, kUnitQuors);
-  recordValue(kPeakWinWidth, value(kPeakWinWidth));
-  recordValue(kPeakWinHeight, value(kPeakWinHeight));
-  recordKey(kMethod, kPeakRegion);
+  if (attribs_[mask_adjust::kPeakLoClip]) static_cast<NumPC*>(attribs_[mask_adjust::kPeakLoClip])->numberInUnits(c, kUnitQuors);
+  recordValue(mask_adjust::kPeakWinWidth, value(mask_adjust::kPeakWinWidth));
+  recordValue(mask_adjust::kPeakWinHeight, value(mask_adjust::kPeakWinHeight));
+  recordKey(mask_adjust::kMethod, mask_adjust::kPeakRegion);
   return nullptr;
 }
 

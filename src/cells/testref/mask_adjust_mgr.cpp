@@ -19,8 +19,8 @@
 #include "views/params/mnu_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
+#include "results/unit_converters/unit_codes.h"
 
-using namespace mask_adjust;
 
 TS_CLASS(MaskAdjustMgr, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(),
          ::rt::class_op<"masterModel:clientDataCell:lateralUnCvtr:heightUnCvtr:menuLabelSTR:optionBits:",
@@ -43,17 +43,16 @@ TS_CLASS(MaskAdjustMgr, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(),
 
 namespace {
 
-constexpr int32_t kPixels = 101;
 constexpr int32_t kMenuResults = 3;
 constexpr int32_t kMenuAttributes = 4;
 
-const char* const kIdents[kCellCount] = {
+const char* const kIdents[mask_adjust::kCellCount] = {
     "ADJUST_METHOD",      "INVESTIGATION_FILE",        "BITMAP_FILE",
     "BITMAP_DATA_TYPE",   "BITMAP_DATA_HEIGHT_TOP_PCT", "BITMAP_DATA_HEIGHT_BOTTOM_PCT",
     "PEAK_REGION_LO_CLIP", "PEAK_REGION_SEARCH_WIN_WIDTH", "PEAK_REGION_SEARCH_WIN_HEIGHT",
     "RESULT_COORD_SYS_ORIGIN", "INSPECTION_FILE",      "DATA_SOURCE",
     "DATA_TOP_PCT",       "DATA_BOTTOM_PCT"};
-const char* const kLabels[kCellCount] = {"Mask Adjust Method:",
+const char* const kLabels[mask_adjust::kCellCount] = {"Mask Adjust Method:",
                                          "Mask Adjust Investigation File:",
                                          "Mask Adjust Bitmap File:",
                                          "Mask Adjust Bitmap Data Type:",
@@ -81,7 +80,7 @@ MnuPC* group(const std::string& id, const char* label, int32_t key = -1) {
   return g;
 }
 
-rt::Object* message(const char* text) { return rt::CharString::sprintf("%s", text); }
+rt::Object* mask_adjust_mgr_message(const char* text) { return rt::CharString::sprintf("%s", text); }
 
 rt::Object* wrapped(const char* head, rt::Object* m) {
   rt::Object* w = rt::CharString::sprintf("%s\n%s", head, static_cast<rt::CharString*>(m)->str());
@@ -131,58 +130,58 @@ MaskAdjustMgr* MaskAdjustMgr::createActuatorCells() {
 // read-only records that start without value.
 void MaskAdjustMgr::makeSettingCells(bool attribute) {
     ParamCell** cells = attribute ? attribs_ : params_;
-    auto sel = [&](Cell c, SelPC::Entries e) {
+    auto sel = [&](mask_adjust::Cell c, SelPC::Entries e) {
       SelPC* s = SelPC::withEntries(ident(attribute, kIdents[c]).c_str(), kLabels[c], e);
       cells[c] = s;
       return s;
     };
-    auto name = [&](Cell c, const char* initial) {
+    auto name = [&](mask_adjust::Cell c, const char* initial) {
       auto* f = static_cast<FNamePC*>(StrPC::newCapacity(FNamePC::staticClass(), 20));
       f->identSTR(ident(attribute, kIdents[c]).c_str())->labelSTR(kLabels[c]);
       f->defaultWidth(20);
       if (initial) f->string(initial);
       cells[c] = f;
     };
-    auto num = [&](Cell c, int32_t units, rt::Object* cvtr, int32_t width, int32_t prec) {
+    auto num = [&](mask_adjust::Cell c, int32_t units, rt::Object* cvtr, int32_t width, int32_t prec) {
       NumPC* n = units ? NumPC::internalUnitsUnitsConverterNew(nullptr, units, cvtr) : rt::make<NumPC>();
       n->identSTR(ident(attribute, kIdents[c]).c_str())->labelSTR(kLabels[c]);
       n->defaultWidth(width)->defaultPrec(prec);
       cells[c] = n;
       return n;
     };
-    auto pct = [&](Cell c, bool ranged) {
+    auto pct = [&](mask_adjust::Cell c, bool ranged) {
       NumPC* n = num(c, 0, nullptr, 4, 0);
       if (ranged) n->minNumber(0)->maxNumber(100);
       if (!attribute) n->number(1);
     };
-    SelPC* method = attribute ? sel(kMethod, {{0, "None"}, {1, "Sherlock"}, {2, "Fiducial"}, {3, "Peak Region"},
+    SelPC* method = attribute ? sel(mask_adjust::kMethod, {{0, "None"}, {1, "Sherlock"}, {2, "Fiducial"}, {3, "Peak Region"},
                                               {4, "VisionPro"}})
-                              : sel(kMethod, {{0, "None"}, {1, "Sherlock"}, {3, "Peak Region"}, {4, "VisionPro"}});
-    name(kInvestigationFile, attribute ? nullptr : "Sherlock.inv");
-    name(kBitmapFile, attribute ? nullptr : "MaskAdjust.bmp");
+                              : sel(mask_adjust::kMethod, {{0, "None"}, {1, "Sherlock"}, {3, "Peak Region"}, {4, "VisionPro"}});
+    name(mask_adjust::kInvestigationFile, attribute ? nullptr : "Sherlock.inv");
+    name(mask_adjust::kBitmapFile, attribute ? nullptr : "MaskAdjust.bmp");
     SelPC::Entries kinds = {{0, "Intensity"}, {1, "Scaled Height"}, {2, "Height Mask"}};
-    sel(kBitmapDataType, kinds);
-    pct(kBitmapTopPct, !attribute);
-    pct(kBitmapBottomPct, !attribute);
-    num(kPeakLoClip, kUnitMeters, height_, 7, 1)->hugeAllowed(1)->number(kNoValue);
-    NumPC* w = num(kPeakWinWidth, kPixels, lateral_, 7, 1);
-    NumPC* h = num(kPeakWinHeight, kPixels, lateral_, 7, 1);
-    name(kInspectionFile, attribute ? nullptr : "VisionPro.vpp");
-    sel(kDataSource, kinds);
-    pct(kDataTopPct, true);
-    pct(kDataBottomPct, true);
-    SelPC* origin = attribute ? sel(kOrigin, {{1, "Lower Left "}, {2, "Upper Left "}, {3, "Center"}})
-                              : sel(kOrigin, {{1, "Lower Left"}, {2, "Upper Left"}, {3, "Center"}});
+    sel(mask_adjust::kBitmapDataType, kinds);
+    pct(mask_adjust::kBitmapTopPct, !attribute);
+    pct(mask_adjust::kBitmapBottomPct, !attribute);
+    num(mask_adjust::kPeakLoClip, kUnitMeters, height_, 7, 1)->hugeAllowed(1)->number(kNoValue);
+    NumPC* w = num(mask_adjust::kPeakWinWidth, kPixels, lateral_, 7, 1);
+    NumPC* h = num(mask_adjust::kPeakWinHeight, kPixels, lateral_, 7, 1);
+    name(mask_adjust::kInspectionFile, attribute ? nullptr : "VisionPro.vpp");
+    sel(mask_adjust::kDataSource, kinds);
+    pct(mask_adjust::kDataTopPct, true);
+    pct(mask_adjust::kDataBottomPct, true);
+    SelPC* origin = attribute ? sel(mask_adjust::kOrigin, {{1, "Lower Left "}, {2, "Upper Left "}, {3, "Center"}})
+                              : sel(mask_adjust::kOrigin, {{1, "Lower Left"}, {2, "Upper Left"}, {3, "Center"}});
     if (attribute) {
       origin->dropDownMenu(0);
       for (ParamCell* c : attribs_) c->readOnly(1);
-      for (Cell c : {kMethod, kInvestigationFile, kBitmapFile, kBitmapDataType, kBitmapTopPct, kBitmapBottomPct,
-                     kDataSource, kOrigin})
+      for (mask_adjust::Cell c : {mask_adjust::kMethod, mask_adjust::kInvestigationFile, mask_adjust::kBitmapFile, mask_adjust::kBitmapDataType, mask_adjust::kBitmapTopPct, mask_adjust::kBitmapBottomPct,
+                     mask_adjust::kDataSource, mask_adjust::kOrigin})
         attribs_[c]->menuKey(kMenuAttributes);
     } else {
       method->selectionKey(0);
-      static_cast<SelPC*>(params_[kBitmapDataType])->selectionKey(0);
-      static_cast<SelPC*>(params_[kDataSource])->selectionKey(0);
+      static_cast<SelPC*>(params_[mask_adjust::kBitmapDataType])->selectionKey(0);
+      static_cast<SelPC*>(params_[mask_adjust::kDataSource])->selectionKey(0);
       origin->selectionKey(3);
       w->number(0);
       h->number(0);
@@ -202,15 +201,15 @@ MnuPC* MaskAdjustMgr::settingsTree(bool attribute) {
   MnuPC* sherlock = group(ident(attribute, "SHERLOCK"), "Sherlock", key);
   MnuPC* peak = group(ident(attribute, "PEAK_REGION"), "Peak Region", key);
   MnuPC* vpro = group(ident(attribute, "VISIONPRO"), "VisionPro");
-  root->addChild(cells[kMethod]);
+  root->addChild(cells[mask_adjust::kMethod]);
   root->addChild(sherlock);
   root->addChild(peak);
   root->addChild(vpro);
-  root->addChild(cells[kOrigin]);
-  for (Cell c : {kInvestigationFile, kBitmapFile, kBitmapDataType, kBitmapTopPct, kBitmapBottomPct})
+  root->addChild(cells[mask_adjust::kOrigin]);
+  for (mask_adjust::Cell c : {mask_adjust::kInvestigationFile, mask_adjust::kBitmapFile, mask_adjust::kBitmapDataType, mask_adjust::kBitmapTopPct, mask_adjust::kBitmapBottomPct})
     sherlock->addChild(cells[c]);
-  for (Cell c : {kPeakLoClip, kPeakWinWidth, kPeakWinHeight}) peak->addChild(cells[c]);
-  for (Cell c : {kInspectionFile, kDataSource, kDataTopPct, kDataBottomPct}) vpro->addChild(cells[c]);
+  for (mask_adjust::Cell c : {mask_adjust::kPeakLoClip, mask_adjust::kPeakWinWidth, mask_adjust::kPeakWinHeight}) peak->addChild(cells[c]);
+  for (mask_adjust::Cell c : {mask_adjust::kInspectionFile, mask_adjust::kDataSource, mask_adjust::kDataTopPct, mask_adjust::kDataBottomPct}) vpro->addChild(cells[c]);
   return root;
 }
 
@@ -271,32 +270,32 @@ MnuPC* MaskAdjustMgr::getAttribCellTree() {
 
 // ---- settings
 
-int32_t MaskAdjustMgr::key(Cell c) const {
+int32_t MaskAdjustMgr::key(mask_adjust::Cell c) const {
   auto* s = params_[c] && params_[c]->isKindOf(SelPC::staticClass()) ? static_cast<SelPC*>(params_[c]) : nullptr;
   return s ? s->selectionKey() : -1;
 }
-double MaskAdjustMgr::value(Cell c) const {
+double MaskAdjustMgr::value(mask_adjust::Cell c) const {
   auto* n = params_[c] && params_[c]->isKindOf(NumPC::staticClass()) ? static_cast<NumPC*>(params_[c]) : nullptr;
   return n && n->dataValid() ? n->number() : kNoValue;
 }
-const char* MaskAdjustMgr::text(Cell c) const {
+const char* MaskAdjustMgr::text(mask_adjust::Cell c) const {
   auto* s = params_[c] && params_[c]->isKindOf(StrPC::staticClass()) ? static_cast<StrPC*>(params_[c]) : nullptr;
   return s && s->string() ? s->string() : "";
 }
-void MaskAdjustMgr::recordKey(Cell c, int32_t k) {
+void MaskAdjustMgr::recordKey(mask_adjust::Cell c, int32_t k) {
   if (attribs_[c] && attribs_[c]->isKindOf(SelPC::staticClass())) static_cast<SelPC*>(attribs_[c])->selectionKey(k);
 }
-void MaskAdjustMgr::recordValue(Cell c, double v) {
+void MaskAdjustMgr::recordValue(mask_adjust::Cell c, double v) {
   if (attribs_[c] && attribs_[c]->isKindOf(NumPC::staticClass())) static_cast<NumPC*>(attribs_[c])->number(v);
 }
-void MaskAdjustMgr::recordText(Cell c, const char* s) {
+void MaskAdjustMgr::recordText(mask_adjust::Cell c, const char* s) {
   if (attribs_[c] && attribs_[c]->isKindOf(StrPC::staticClass())) static_cast<StrPC*>(attribs_[c])->string(s);
 }
 
-int32_t MaskAdjustMgr::adjustMethod() const { return key(kMethod); }
-int32_t MaskAdjustMgr::bitmapDataType() const { return key(kBitmapDataType); }
-double MaskAdjustMgr::bitmapTopPercent() const { return value(kBitmapTopPct); }
-double MaskAdjustMgr::bitmapBottomPercent() const { return value(kBitmapBottomPct); }
+int32_t MaskAdjustMgr::adjustMethod() const { return key(mask_adjust::kMethod); }
+int32_t MaskAdjustMgr::bitmapDataType() const { return key(mask_adjust::kBitmapDataType); }
+double MaskAdjustMgr::bitmapTopPercent() const { return value(mask_adjust::kBitmapTopPct); }
+double MaskAdjustMgr::bitmapBottomPercent() const { return value(mask_adjust::kBitmapBottomPct); }
 
 bool MaskAdjustMgr::takeCameraSize() {
   rt::Value v = model_ && model_->respondsTo(rt::sel<"cameraParamsPtr">) ? model_->perform(rt::sel<"cameraParamsPtr">)
@@ -316,7 +315,7 @@ MaskAdjustMgr* MaskAdjustMgr::userAdjustMask() {
                            : nullptr;
   rt::Object* m = nullptr;
   if (!editor) {
-    m = message(" No mask editor. ");
+    m = mask_adjust_mgr_message(" No mask editor. ");
   } else {
     m = adjustMask(editor);
     resultTree_->updateAll();
@@ -332,10 +331,10 @@ namespace {
 rt::Object* run_find(MaskAdjustMgr* m, int32_t method, bool* ran) {
   *ran = true;
   switch (method) {
-    case kSherlock: return m->findTargetUsingSherlock();
-    case kFiducial: return m->findTargetUsingFiducial();
-    case kPeakRegion: return m->findTargetByPeakRegion();
-    case kVisionPro: return m->findTargetUsingVisionPro();
+    case mask_adjust::kSherlock: return m->findTargetUsingSherlock();
+    case mask_adjust::kFiducial: return m->findTargetUsingFiducial();
+    case mask_adjust::kPeakRegion: return m->findTargetByPeakRegion();
+    case mask_adjust::kVisionPro: return m->findTargetUsingVisionPro();
     default: *ran = false; return nullptr;
   }
 }
@@ -345,8 +344,8 @@ rt::Object* MaskAdjustMgr::adjustMask(rt::Object* editor) {
   reset();
   const int32_t method = adjustMethod();
   rt::Object* m = nullptr;
-  if (method == kNone) {
-    recordKey(kMethod, kNone);
+  if (method == mask_adjust::kNone) {
+    recordKey(mask_adjust::kMethod, mask_adjust::kNone);
   } else {
     bool ran = false;
     m = run_find(this, method, &ran);
@@ -358,8 +357,8 @@ rt::Object* MaskAdjustMgr::adjustMask(rt::Object* editor) {
 rt::Object* MaskAdjustMgr::findTarget() {
   reset();
   const int32_t method = adjustMethod();
-  if (method == kNone) {
-    recordKey(kMethod, kNone);
+  if (method == mask_adjust::kNone) {
+    recordKey(mask_adjust::kMethod, mask_adjust::kNone);
     return nullptr;
   }
   bool ran = false;
@@ -374,14 +373,14 @@ rt::Object* MaskAdjustMgr::moveMaskFiguresToTarget(rt::Object* editor) {
     rt::Owned<PointF> origin(PointF::newXY(0, 0));
     closest = editor->perform(rt::sel<"findFigureClosestTo:">, origin.get()).as<Figure>();
   }
-  if (!closest) return message(" There are no mask figures to adjust. ");
+  if (!closest) return mask_adjust_mgr_message(" There are no mask figures to adjust. ");
   const float cx = closest->theCenterX(), cy = closest->theCenterY();
   rt::Owned<PointF> pixel(PointF::newXY(float(foundX_), float(cameraHeight_ - 1) - float(foundY_)));
   rt::Owned<PointF> t(point_of(editor->perform(rt::sel<"cameraPixelToCameraRealCoord:">, pixel.get())));
   if (!t) return nullptr;
   rt::Owned<PointF> by(PointF::newXY(t->x() - cx, t->y() - cy));
   editor->perform(rt::sel<"moveAllFiguresBy:">, by.get());
-  return testMaskFiguresInBounds(editor) ? nullptr : message(" A mask figure is out of bounds. ");
+  return testMaskFiguresInBounds(editor) ? nullptr : mask_adjust_mgr_message(" A mask figure is out of bounds. ");
 }
 
 int32_t MaskAdjustMgr::testMaskFiguresInBounds(rt::Object* editor) {
@@ -403,19 +402,19 @@ MaskAdjustMgr* MaskAdjustMgr::calcResultCenterCoords() {
   resultX_ = resultY_ = kNoValue;
   if (is_no_value(foundX_) || is_no_value(foundY_)) return this;
   const double W = cameraWidth_, H = cameraHeight_;
-  const int32_t k = key(kOrigin);
+  const int32_t k = key(mask_adjust::kOrigin);
   switch (k) {
-    case kLowerLeft: resultX_ = foundX_, resultY_ = (H - 1) - foundY_; break;
-    case kUpperLeft: resultX_ = foundX_, resultY_ = foundY_; break;
-    case kCenter: resultX_ = foundX_ - (W - 1) / 2, resultY_ = (H - 1) / 2 - foundY_; break;
+    case mask_adjust::kLowerLeft: resultX_ = foundX_, resultY_ = (H - 1) - foundY_; break;
+    case mask_adjust::kUpperLeft: resultX_ = foundX_, resultY_ = foundY_; break;
+    case mask_adjust::kCenter: resultX_ = foundX_ - (W - 1) / 2, resultY_ = (H - 1) / 2 - foundY_; break;
     default: break;
   }
-  recordKey(kOrigin, k);
+  recordKey(mask_adjust::kOrigin, k);
   return this;
 }
 
 rt::Object* MaskAdjustMgr::findTargetUsingFiducial() {
-  recordKey(kMethod, kFiducial);
+  recordKey(mask_adjust::kMethod, mask_adjust::kFiducial);
   return nullptr;
 }
 
@@ -429,7 +428,7 @@ MaskAdjustMgr* MaskAdjustMgr::reset() {
 void MaskAdjustMgr::updateBecause(rt::Object* sender, rt::Sel aspect) {
   rt::Object::updateBecause(sender, aspect);
   if (aspect != rt::Sel(rt::sel<"changed">)) return;
-  if (sender == params_[kOrigin]) {
+  if (sender == params_[mask_adjust::kOrigin]) {
     calcResultCenterCoords();
     results_[0]->updateAll();
     results_[1]->updateAll();

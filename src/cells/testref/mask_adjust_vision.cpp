@@ -18,7 +18,6 @@
 #include "views/params/sel_pc.h"
 #include "views/params/str_pc.h"
 
-using namespace mask_adjust;
 
 namespace {
 
@@ -121,7 +120,7 @@ rt::Object* MaskAdjustMgr::prepareVision(bool sherlock, VisionPrep* p) {
                        : "MaskAdjustMgr |-findTargetUsingVisionPro| getcwd failed\n");
     return msg(" Internal error ");
   }
-  p->searchName = text(sherlock ? kInvestigationFile : kInspectionFile);
+  p->searchName = text(sherlock ? mask_adjust::kInvestigationFile : mask_adjust::kInspectionFile);
   const char* access = sherlock ? " Cannot access Sherlock investigation file \"%s\" "
                                 : " Cannot access VisionPro persistence file \"%s\" ";
   struct stat st {};
@@ -131,24 +130,24 @@ rt::Object* MaskAdjustMgr::prepareVision(bool sherlock, VisionPrep* p) {
   if (!sherlock) tb_printf("%s\n", p->searchPath.c_str());
   takeCameraSize();
   if (sherlock) {
-    p->bitmapName = text(kBitmapFile);
+    p->bitmapName = text(mask_adjust::kBitmapFile);
     if (!plain_name(p->bitmapName.c_str()))
       return rt::CharString::sprintf(" Sherlock Command: %s \n %s ", "SaveToBMP", " Invalid file name. ");
     p->bitmapPath = std::string(cwd) + "/" + p->bitmapName;
   }
-  p->kind = key(sherlock ? kBitmapDataType : kDataSource);
+  p->kind = key(sherlock ? mask_adjust::kBitmapDataType : mask_adjust::kDataSource);
   auto ask = [this](rt::Sel op) { return model_ && model_->respondsTo(op) ? model_->perform(op) : rt::Value(); };
   p->map = nullptr;
   p->frames = nullptr;
-  if (p->kind == kScaledHeight || p->kind == kHeightMask) {
+  if (p->kind == mask_adjust::kScaledHeight || p->kind == mask_adjust::kHeightMask) {
     if (ask(rt::sel<"dataValid">).integer() == 0) return msg(" Height data is not available. ");
     p->map = ask(rt::sel<"datamatPtr">).ptr();
   } else {
     if (ask(rt::sel<"acDataValid">).integer() == 0) return msg(" Intensity data is not available. ");
     p->frames = ask(rt::sel<"acmatPtr">).ptr();
   }
-  p->top = value(sherlock ? kBitmapTopPct : kDataTopPct);
-  p->bottom = value(sherlock ? kBitmapBottomPct : kDataBottomPct);
+  p->top = value(sherlock ? mask_adjust::kBitmapTopPct : mask_adjust::kDataTopPct);
+  p->bottom = value(sherlock ? mask_adjust::kBitmapBottomPct : mask_adjust::kDataBottomPct);
   return nullptr;
 }
 
@@ -162,12 +161,12 @@ rt::Object* MaskAdjustMgr::findTargetUsingSherlock() {
       return msg(messageText(errorNumToMessage(e)));
   if (rt::Object* m = sherlock_find_target(p.searchPath, p.bitmapPath, &foundX_, &foundY_, &score_, r)) return m;
   calcResultCenterCoords();
-  recordKey(kMethod, kSherlock);
-  recordText(kBitmapFile, p.bitmapName.c_str());
-  recordKey(kBitmapDataType, p.kind);
-  recordValue(kBitmapTopPct, p.top);
-  recordValue(kBitmapBottomPct, p.bottom);
-  recordText(kInvestigationFile, p.searchName.c_str());
+  recordKey(mask_adjust::kMethod, mask_adjust::kSherlock);
+  recordText(mask_adjust::kBitmapFile, p.bitmapName.c_str());
+  recordKey(mask_adjust::kBitmapDataType, p.kind);
+  recordValue(mask_adjust::kBitmapTopPct, p.top);
+  recordValue(mask_adjust::kBitmapBottomPct, p.bottom);
+  recordText(mask_adjust::kInvestigationFile, p.searchName.c_str());
   return nullptr;
 }
 
@@ -179,10 +178,10 @@ rt::Object* MaskAdjustMgr::findTargetUsingVisionPro() {
   rt::Object* m = visionpro_find_target(p.searchPath, "visionpro", &foundX_, &foundY_, &score_, r);
   // The settings are recorded whatever the conversation answered.
   calcResultCenterCoords();
-  recordKey(kMethod, kVisionPro);
-  recordKey(kDataSource, p.kind);
-  recordValue(kDataTopPct, p.top);
-  recordValue(kDataBottomPct, p.bottom);
-  recordText(kInspectionFile, p.searchName.c_str());
+  recordKey(mask_adjust::kMethod, mask_adjust::kVisionPro);
+  recordKey(mask_adjust::kDataSource, p.kind);
+  recordValue(mask_adjust::kDataTopPct, p.top);
+  recordValue(mask_adjust::kDataBottomPct, p.bottom);
+  recordText(mask_adjust::kInspectionFile, p.searchName.c_str());
   return m;
 }

@@ -47,20 +47,20 @@ namespace {
 
 constexpr char kSetName[] = " Surface/Wavefront Multi Test Map ";
 
-MnuPC* group(const char* ident, const char* label) {
+MnuPC* ph_multi_tst_dc_group(const char* ident, const char* label) {
   auto* m = rt::make<MnuPC>();
   m->identSTR(ident)->labelSTR(label);
   return m;
 }
 
-ActPC* button(const char* ident, const char* label, rt::Object* client, rt::Sel action) {
+ActPC* multi_button(const char* ident, const char* label, rt::Object* client, rt::Sel action) {
   auto* b = rt::make<ActPC>();
   b->labelSTR(label)->identSTR(ident);
   b->client(client)->actionSelector(action);
   return b;
 }
 
-DirNamePC* masks_dir(const char* ident, bool attribute) {
+DirNamePC* ph_multi_tst_dc_masks_dir(const char* ident, bool attribute) {
   auto* d = static_cast<DirNamePC*>(StrPC::newCapacity(DirNamePC::staticClass(), 80));
   if (attribute) d->readOnly(1);
   d->identSTR(ident)->labelSTR("Masks Dir:");
@@ -104,29 +104,29 @@ void PhMultiTstDC::buildCells(rt::Object* model) {
   const bool diag = startupSettings.diagnosticsEnabled != 0;
   // 5
   eachNode([](PhMultiTstNode* n) { n->addActuators(); });
-  ActPC* masks = button("B_MASKS", "Mask Data", this, rt::sel<"openMaskEditor">);
+  ActPC* masks = multi_button("B_MASKS", "Mask Data", this, rt::sel<"openMaskEditor">);
   if (!diag) masks->menuKey(0);
   addActuator(masks);
   if (rt::Object* t = manager_tree(maskAdjustMgr_, rt::sel<"getActuatorCellTree">))
     addActuator(static_cast<ParamCell*>(t));
-  closeWin_ = button("B_CLOSE_WIN", "Close Window", this, rt::sel<"userCloseWindow">);
+  closeWin_ = multi_button("B_CLOSE_WIN", "Close Window", this, rt::sel<"userCloseWindow">);
   addActuator(closeWin_);
   // 6
   eachNode([](PhMultiTstNode* n) { n->addParams(); });
-  MnuPC* custom = group("P_CUSTOM", "Custom");
+  MnuPC* custom = ph_multi_tst_dc_group("P_CUSTOM", "Custom");
   addParam(custom);
   auto* createNew = rt::make<ParamCell>();
   createNew->identSTR("P_CREATE_NEW")->labelSTR("Create New");
   createNew->menuKey(2);
   custom->addChild(createNew);
-  MnuPC* masksGroup = group("P_MASKS", "Masks");
+  MnuPC* masksGroup = ph_multi_tst_dc_group("P_MASKS", "Masks");
   addParam(masksGroup);
-  masksDir_ = masks_dir("P_MASKS_DIR", false);
+  masksDir_ = ph_multi_tst_dc_masks_dir("P_MASKS_DIR", false);
   masksDir_->string(".\\");
   masksGroup->addChild(masksDir_);
   if (rt::Object* t = manager_tree(maskAdjustMgr_, rt::sel<"getParamCellTree">))
     masksGroup->addChild(static_cast<ParamCell*>(t));
-  MnuPC* script = group("P_SCRIPT", "Script");
+  MnuPC* script = ph_multi_tst_dc_group("P_SCRIPT", "Script");
   addParam(script);
   autoRunScript_ = new_bool("P_AUTO_RUN_SCRIPT", "Auto Run Script:");
   autoRunScript_->state(0);
@@ -147,10 +147,10 @@ void PhMultiTstDC::buildCells(rt::Object* model) {
     c->rt::Object::addDependent(this);
   // 7
   eachNode([](PhMultiTstNode* n) { n->addAttribs(); });
-  MnuPC* masksAttr = group("A_MASKS", "Masks");
+  MnuPC* masksAttr = ph_multi_tst_dc_group("A_MASKS", "Masks");
   masksAttr->menuKey(4);
   addAttrib(masksAttr);
-  masksDirAttr_ = masks_dir("A_MASKS_DIR", true);
+  masksDirAttr_ = ph_multi_tst_dc_masks_dir("A_MASKS_DIR", true);
   masksAttr->addChild(masksDirAttr_);
   if (rt::Object* t = manager_tree(maskAdjustMgr_, rt::sel<"getAttribCellTree">))
     masksAttr->addChild(static_cast<ParamCell*>(t));

@@ -17,8 +17,8 @@
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
 #include "views/params/surf_pc.h"
+#include "results/unit_converters/unit_codes.h"
 
-using namespace multi_tst;
 
 TS_CLASS(PhMultiTstNode, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(),
          ::rt::class_op<"masterModel:heightUnitsConverter:lateralUnitsConverter:areaUnitsConverter:client:nodeId:",
@@ -42,9 +42,6 @@ TS_CLASS(PhMultiTstNode, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(),
 
 namespace {
 
-constexpr int32_t kPixels = 101;
-constexpr int32_t kCounts = 102;
-constexpr int32_t kRadians = 36;
 
 std::string with_id(const char* format, int32_t id) {
   char text[64];
@@ -53,62 +50,62 @@ std::string with_id(const char* format, int32_t id) {
 }
 
 enum class Kind { kNumber, kSelection, kFlag, kFile, kRemoval };
-enum Entries { kNone, kTrimModes, kOffOn, kSurfaces };
+enum RowEntries { kNoEntries, kTrimModeEntries, kOffOnEntries, kSurfaceEntries };
 
 // One value cell of the node, parameter and attribute: "%d" in its ident is the node id. A
 // parameter takes the value and the limit in the order given; an attribute the settings its row
 // names (readOnly first), and a value only where it shows one before the first pass.
 struct CellRow {
-  Cell cell;
+  multi_tst::Cell cell;
   const char* ident;  // without its "P_"/"A_"
   const char* label;
   Kind kind;
   double value;
   double min;  // kNoMin: none
   int32_t width, decimals;
-  Entries entries;
+  RowEntries entries;
   bool dropDown;
   bool valueFirst;
   bool attribMin, attribValue;
 };
 constexpr double kNoMin = -1e300;
 
-constexpr CellRow kRows[kCells] = {
-    {kRemSurf, "TR%d_REM_SURF_TYPE", "Remove:", Kind::kRemoval, 0, kNoMin, 0, 0, kNone, true, false, false, false},
-    {kTrimCnt, "TR%d_TRIM_CNT", "Trim:", Kind::kNumber, 0, 0, 0, 0, kNone, true, true, true, false},
-    {kTrimMode, "TR%d_TRIM_MODE", "Trim Mode:", Kind::kSelection, 0, kNoMin, 0, 0, kTrimModes, false, false, false, false},
-    {kDataFill, "TR%d_DATA_FILL", "Data Fill:", Kind::kSelection, 0, kNoMin, 0, 0, kOffOn, false, false, false, false},
-    {kDataFillMax, "TR%d_DATA_FILL_MAX", "Data Fill Max:", Kind::kNumber, 25, -1, 5, 0, kNone, true, false, true, false},
-    {kMinArea, "TR%d_MIN_AREA_SIZE", "Min Area Size:", Kind::kNumber, 0, 0, 0, 0, kNone, true, true, true, false},
-    {kMaskFile, "TR%d_MASK_FILE", "Masks File:", Kind::kFile, 0, kNoMin, 20, 0, kNone, true, false, false, false},
-    {kRefMinArea, "REF%d_MIN_AREA_SIZE", "Min Area Size:", Kind::kNumber, 0, 0, 0, 0, kNone, true, true, true, false},
-    {kRefMaxArea, "REF%d_MAX_AREA_SIZE", "Max Area Size:", Kind::kNumber, 0, 0, 0, 0, kNone, true, true, true, false},
-    {kRefSigma, "REF%d_SIGMA_CLIP", "Sigma Clip:", Kind::kNumber, 0, 0, 5, 0, kNone, true, false, true, false},
-    {kRefSurface, "REF%d_SURFACE", "Surface:", Kind::kSelection, 0, kNoMin, 0, 0, kSurfaces, true, false, false, false},
-    {kRefTrim, "REF%d_TRIM", "Trim:", Kind::kNumber, 0, 0, 5, 0, kNone, true, false, true, false},
-    {kTestMinArea, "TEST%d_MIN_AREA_SIZE", "Min Area Size:", Kind::kNumber, 0, 0, 0, 0, kNone, true, true, true, false},
-    {kTestMaxArea, "TEST%d_MAX_AREA_SIZE", "Max Area Size:", Kind::kNumber, 0, 0, 0, 0, kNone, true, true, true, false},
-    {kTestSigma, "TEST%d_SIGMA_CLIP", "Sigma Clip:", Kind::kNumber, 0, 0, 5, 0, kNone, true, false, false, true},
-    {kTestSurface, "TEST%d_SURFACE", "Surface:", Kind::kSelection, 0, kNoMin, 0, 0, kSurfaces, true, false, false, false},
-    {kTestTrim, "TEST%d_TRIM", "Trim:", Kind::kNumber, 0, 0, 5, 0, kNone, true, false, true, false},
-    {kTpsTrimCnt, "TPS_TRIM_CNT", "Trim:", Kind::kNumber, 0, 0, 0, 0, kNone, true, true, true, false},
-    {kTpsTrimMode, "TPS_TRIM_MODE", "Trim Mode:", Kind::kSelection, 0, kNoMin, 0, 0, kTrimModes, false, false, false, false},
-    {kTpsSpikes, "TPS_SPIKES", "Remove Spikes:", Kind::kFlag, 0, kNoMin, 0, 0, kNone, true, false, false, false},
-    {kTpsSpikeHt, "TPS_SPIKE_HT", "Spike Height(xRMS):", Kind::kNumber, 7.5, 0, 5, 2, kNone, true, true, false, true},
-    {kTpsMinArea, "TPS_MIN_AREA_SIZE", "Min Area Size:", Kind::kNumber, 0, 0, 0, 0, kNone, true, true, true, false},
-    {kTpsDataFill, "TPS_DATA_FILL", "Data Fill:", Kind::kSelection, 0, kNoMin, 0, 0, kOffOn, false, false, false, false},
-    {kTpsDataFillMax, "TPS_DATA_FILL_MAX", "Data Fill Max:", Kind::kNumber, 25, -1, 5, 0, kNone, true, false, true, false},
-    {kTpsPpc, "TPS_SURF_2PI_CONNECT", "Post Phase Connect:", Kind::kFlag, 0, kNoMin, 0, 0, kNone, true, false, false, false},
-    {kTpsPpcMinArea, "TPS_PPC_MIN_AREA_SIZE", "Post Phase Connect Min Area Size:", Kind::kNumber, 0, 0, 0, 0, kNone,
+constexpr CellRow kRows[multi_tst::kCells] = {
+    {multi_tst::kRemSurf, "TR%d_REM_SURF_TYPE", "Remove:", Kind::kRemoval, 0, kNoMin, 0, 0, kNoEntries, true, false, false, false},
+    {multi_tst::kTrimCnt, "TR%d_TRIM_CNT", "Trim:", Kind::kNumber, 0, 0, 0, 0, kNoEntries, true, true, true, false},
+    {multi_tst::kTrimMode, "TR%d_TRIM_MODE", "Trim Mode:", Kind::kSelection, 0, kNoMin, 0, 0, kTrimModeEntries, false, false, false, false},
+    {multi_tst::kDataFill, "TR%d_DATA_FILL", "Data Fill:", Kind::kSelection, 0, kNoMin, 0, 0, kOffOnEntries, false, false, false, false},
+    {multi_tst::kDataFillMax, "TR%d_DATA_FILL_MAX", "Data Fill Max:", Kind::kNumber, 25, -1, 5, 0, kNoEntries, true, false, true, false},
+    {multi_tst::kMinArea, "TR%d_MIN_AREA_SIZE", "Min Area Size:", Kind::kNumber, 0, 0, 0, 0, kNoEntries, true, true, true, false},
+    {multi_tst::kMaskFile, "TR%d_MASK_FILE", "Masks File:", Kind::kFile, 0, kNoMin, 20, 0, kNoEntries, true, false, false, false},
+    {multi_tst::kRefMinArea, "REF%d_MIN_AREA_SIZE", "Min Area Size:", Kind::kNumber, 0, 0, 0, 0, kNoEntries, true, true, true, false},
+    {multi_tst::kRefMaxArea, "REF%d_MAX_AREA_SIZE", "Max Area Size:", Kind::kNumber, 0, 0, 0, 0, kNoEntries, true, true, true, false},
+    {multi_tst::kRefSigma, "REF%d_SIGMA_CLIP", "Sigma Clip:", Kind::kNumber, 0, 0, 5, 0, kNoEntries, true, false, true, false},
+    {multi_tst::kRefSurface, "REF%d_SURFACE", "Surface:", Kind::kSelection, 0, kNoMin, 0, 0, kSurfaceEntries, true, false, false, false},
+    {multi_tst::kRefTrim, "REF%d_TRIM", "Trim:", Kind::kNumber, 0, 0, 5, 0, kNoEntries, true, false, true, false},
+    {multi_tst::kTestMinArea, "TEST%d_MIN_AREA_SIZE", "Min Area Size:", Kind::kNumber, 0, 0, 0, 0, kNoEntries, true, true, true, false},
+    {multi_tst::kTestMaxArea, "TEST%d_MAX_AREA_SIZE", "Max Area Size:", Kind::kNumber, 0, 0, 0, 0, kNoEntries, true, true, true, false},
+    {multi_tst::kTestSigma, "TEST%d_SIGMA_CLIP", "Sigma Clip:", Kind::kNumber, 0, 0, 5, 0, kNoEntries, true, false, false, true},
+    {multi_tst::kTestSurface, "TEST%d_SURFACE", "Surface:", Kind::kSelection, 0, kNoMin, 0, 0, kSurfaceEntries, true, false, false, false},
+    {multi_tst::kTestTrim, "TEST%d_TRIM", "Trim:", Kind::kNumber, 0, 0, 5, 0, kNoEntries, true, false, true, false},
+    {multi_tst::kTpsTrimCnt, "TPS_TRIM_CNT", "Trim:", Kind::kNumber, 0, 0, 0, 0, kNoEntries, true, true, true, false},
+    {multi_tst::kTpsTrimMode, "TPS_TRIM_MODE", "Trim Mode:", Kind::kSelection, 0, kNoMin, 0, 0, kTrimModeEntries, false, false, false, false},
+    {multi_tst::kTpsSpikes, "TPS_SPIKES", "Remove Spikes:", Kind::kFlag, 0, kNoMin, 0, 0, kNoEntries, true, false, false, false},
+    {multi_tst::kTpsSpikeHt, "TPS_SPIKE_HT", "Spike Height(xRMS):", Kind::kNumber, 7.5, 0, 5, 2, kNoEntries, true, true, false, true},
+    {multi_tst::kTpsMinArea, "TPS_MIN_AREA_SIZE", "Min Area Size:", Kind::kNumber, 0, 0, 0, 0, kNoEntries, true, true, true, false},
+    {multi_tst::kTpsDataFill, "TPS_DATA_FILL", "Data Fill:", Kind::kSelection, 0, kNoMin, 0, 0, kOffOnEntries, false, false, false, false},
+    {multi_tst::kTpsDataFillMax, "TPS_DATA_FILL_MAX", "Data Fill Max:", Kind::kNumber, 25, -1, 5, 0, kNoEntries, true, false, true, false},
+    {multi_tst::kTpsPpc, "TPS_SURF_2PI_CONNECT", "Post Phase Connect:", Kind::kFlag, 0, kNoMin, 0, 0, kNoEntries, true, false, false, false},
+    {multi_tst::kTpsPpcMinArea, "TPS_PPC_MIN_AREA_SIZE", "Post Phase Connect Min Area Size:", Kind::kNumber, 0, 0, 0, 0, kNoEntries,
      true, true, true, false},
 };
 
-void add_entries(SelPC* s, Entries e) {
+void add_entries(SelPC* s, RowEntries e) {
   switch (e) {
-    case kTrimModes: s->addKeyLabelSTR(0, "All")->addKeyLabelSTR(1, "Outside"); break;
-    case kOffOn: s->addKeyLabelSTR(0, "Off")->addKeyLabelSTR(1, "On"); break;
-    case kSurfaces: s->addKeyLabelSTR(0, "Plane")->addKeyLabelSTR(1, "Sphere")->addKeyLabelSTR(2, "Cylinder"); break;
-    case kNone: break;
+    case kTrimModeEntries: s->addKeyLabelSTR(0, "All")->addKeyLabelSTR(1, "Outside"); break;
+    case kOffOnEntries: s->addKeyLabelSTR(0, "Off")->addKeyLabelSTR(1, "On"); break;
+    case kSurfaceEntries: s->addKeyLabelSTR(0, "Plane")->addKeyLabelSTR(1, "Sphere")->addKeyLabelSTR(2, "Cylinder"); break;
+    case kNoEntries: break;
   }
 }
 
@@ -160,7 +157,7 @@ ParamCell* make_cell_of(const CellRow& r, int32_t id, bool attrib, bool surfPC) 
   return c;
 }
 
-MnuPC* group(const std::string& ident, const std::string& label) {
+MnuPC* ph_multi_tst_node_group(const std::string& ident, const std::string& label) {
   auto* m = rt::make<MnuPC>();
   m->identSTR(ident.c_str())->labelSTR(label.c_str());
   return m;
@@ -236,30 +233,30 @@ DataCell* PhMultiTstNode::wired(DataCell* c, bool test) {
 
 void PhMultiTstNode::createParams() {
   const int32_t id = nodeId_;
-  auto value = [&](Cell k) {
+  auto value = [&](multi_tst::Cell k) {
     params_[k] = make_cell_of(kRows[k], id, false, surfPC_);
     params_[k]->rt::Object::addDependent(this);
     return params_[k];
   };
-  menus_[0] = group(with_id("P_TR%d", id), with_id("Test + Ref %d", id));
-  menus_[1] = group(with_id("P_TR%d_SEG", id), "Segmentation");
+  menus_[0] = ph_multi_tst_node_group(with_id("P_TR%d", id), with_id("Test + Ref %d", id));
+  menus_[1] = ph_multi_tst_node_group(with_id("P_TR%d_SEG", id), "Segmentation");
   menus_[0]->addChild(menus_[1]);
-  for (Cell k : {kRemSurf, kTrimCnt, kTrimMode, kDataFill, kDataFillMax, kMinArea}) menus_[1]->addChild(value(k));
+  for (multi_tst::Cell k : {multi_tst::kRemSurf, multi_tst::kTrimCnt, multi_tst::kTrimMode, multi_tst::kDataFill, multi_tst::kDataFillMax, multi_tst::kMinArea}) menus_[1]->addChild(value(k));
   if (filterMgr_) filterMgr_->addParamsShared();
-  menus_[1]->addChild(value(kMaskFile));
-  MnuPC* test = group(with_id("P_TEST%d", id), "Test");
+  menus_[1]->addChild(value(multi_tst::kMaskFile));
+  MnuPC* test = ph_multi_tst_node_group(with_id("P_TEST%d", id), "Test");
   menus_[1]->addChild(test);
-  for (Cell k : {kTestMinArea, kTestMaxArea, kTestSigma, kTestSurface, kTestTrim}) test->addChild(value(k));
-  MnuPC* ref = group(with_id("P_REFERENCE%d", id), "Reference");
+  for (multi_tst::Cell k : {multi_tst::kTestMinArea, multi_tst::kTestMaxArea, multi_tst::kTestSigma, multi_tst::kTestSurface, multi_tst::kTestTrim}) test->addChild(value(k));
+  MnuPC* ref = ph_multi_tst_node_group(with_id("P_REFERENCE%d", id), "Reference");
   menus_[1]->addChild(ref);
-  for (Cell k : {kRefMinArea, kRefMaxArea, kRefSigma, kRefSurface, kRefTrim}) ref->addChild(value(k));
-  menus_[2] = group(with_id("P_TEST%d_MNU", id), "Test");
+  for (multi_tst::Cell k : {multi_tst::kRefMinArea, multi_tst::kRefMaxArea, multi_tst::kRefSigma, multi_tst::kRefSurface, multi_tst::kRefTrim}) ref->addChild(value(k));
+  menus_[2] = ph_multi_tst_node_group(with_id("P_TEST%d_MNU", id), "Test");
   menus_[0]->addChild(menus_[2]);
   if (autoApMgr_) autoApMgr_->perform(rt::sel<"addParamsShared">);
-  for (Cell k : {kTpsTrimCnt, kTpsTrimMode, kTpsSpikes, kTpsSpikeHt, kTpsMinArea, kTpsPpc, kTpsPpcMinArea})
+  for (multi_tst::Cell k : {multi_tst::kTpsTrimCnt, multi_tst::kTpsTrimMode, multi_tst::kTpsSpikes, multi_tst::kTpsSpikeHt, multi_tst::kTpsMinArea, multi_tst::kTpsPpc, multi_tst::kTpsPpcMinArea})
     menus_[2]->addChild(value(k));
   if (clipMgr_) clipMgr_->addParamsShared();
-  for (Cell k : {kTpsDataFill, kTpsDataFillMax}) menus_[2]->addChild(value(k));
+  for (multi_tst::Cell k : {multi_tst::kTpsDataFill, multi_tst::kTpsDataFillMax}) menus_[2]->addChild(value(k));
   if (topAreaFit_ && topAreaFit_->respondsTo(rt::sel<"getParamCellTree">))
     if (rt::Object* tree = topAreaFit_->perform(rt::sel<"getParamCellTree">).obj())
       menus_[2]->addChild(static_cast<ParamCell*>(tree));
@@ -270,19 +267,19 @@ void PhMultiTstNode::createResults() {
   rt::Object* model = model_;
   const int32_t id = nodeId_;
   children_ = rt::make<rt::OrdCltn>();
-  auto result = [&](DataCell* group, DataCell* c, const char* ident, bool test) {
+  auto result = [&](DataCell* ph_multi_tst_node_group, DataCell* c, const char* ident, bool test) {
     if (!c) return c;
     if (ident) c->identSTR(with_id(ident, id).c_str());
     c->menuKey(3);
     wired(c, test);
-    group->addChild(c);
+    ph_multi_tst_node_group->addChild(c);
     children_->add(c);
     return c;
   };
   const rt::Sel units = rt::sel<"masterModel:internalUnits:unitsConverter:">;
   const rt::Sel pv = rt::sel<"masterModel:lateralUnits:lateralUnitsConverter:heightUnits:heightUnitsConverter:">;
-  auto peakval = [&](DataCell* group, const char* ident, bool test) {
-    DataCell* c = result(group, make_cell("PvDC", pv, {model, int32_t{kPixels}, lateralCvtr_, int32_t{kCounts}, heightCvtr_}),
+  auto peakval = [&](DataCell* ph_multi_tst_node_group, const char* ident, bool test) {
+    DataCell* c = result(ph_multi_tst_node_group, make_cell("PvDC", pv, {model, int32_t{kPixels}, lateralCvtr_, int32_t{kCounts}, heightCvtr_}),
                          ident, test);
     if (c && c->respondsTo(rt::sel<"dataSelector1:">)) {
       c->dataSelector(test ? rt::Sel(rt::sel<"T_peakvalInfoPtr">) : rt::Sel(rt::sel<"R_peakvalInfoPtr">));
@@ -358,29 +355,29 @@ void PhMultiTstNode::createPlots() {
 
 void PhMultiTstNode::createAttributes() {
   const int32_t id = nodeId_;
-  auto value = [&](Cell k) { return attribs_[k] = make_cell_of(kRows[k], id, true, surfPC_); };
-  attribMenus_[0] = group(with_id("A_TR%d_MNU", id), with_id("Test + Ref %d", id));
+  auto value = [&](multi_tst::Cell k) { return attribs_[k] = make_cell_of(kRows[k], id, true, surfPC_); };
+  attribMenus_[0] = ph_multi_tst_node_group(with_id("A_TR%d_MNU", id), with_id("Test + Ref %d", id));
   attribMenus_[0]->menuKey(4);
-  attribMenus_[1] = group(with_id("A_TR%d_SEG", id), "Segmentation");
+  attribMenus_[1] = ph_multi_tst_node_group(with_id("A_TR%d_SEG", id), "Segmentation");
   attribMenus_[0]->addChild(attribMenus_[1]);
-  for (Cell k : {kRemSurf, kTrimCnt, kTrimMode, kDataFill, kDataFillMax, kMinArea}) attribMenus_[1]->addChild(value(k));
+  for (multi_tst::Cell k : {multi_tst::kRemSurf, multi_tst::kTrimCnt, multi_tst::kTrimMode, multi_tst::kDataFill, multi_tst::kDataFillMax, multi_tst::kMinArea}) attribMenus_[1]->addChild(value(k));
   if (filterMgr_) filterMgr_->addAttribsShared();
-  attribMenus_[1]->addChild(value(kMaskFile));
-  MnuPC* test = group(with_id("A_TEST%d_MNU", id), "Test");
+  attribMenus_[1]->addChild(value(multi_tst::kMaskFile));
+  MnuPC* test = ph_multi_tst_node_group(with_id("A_TEST%d_MNU", id), "Test");
   test->menuKey(4);
   attribMenus_[1]->addChild(test);
-  for (Cell k : {kTestMinArea, kTestMaxArea, kTestSigma, kTestSurface, kTestTrim}) test->addChild(value(k));
-  MnuPC* ref = group(with_id("A_REF%d_MNU", id), "Reference");
+  for (multi_tst::Cell k : {multi_tst::kTestMinArea, multi_tst::kTestMaxArea, multi_tst::kTestSigma, multi_tst::kTestSurface, multi_tst::kTestTrim}) test->addChild(value(k));
+  MnuPC* ref = ph_multi_tst_node_group(with_id("A_REF%d_MNU", id), "Reference");
   ref->menuKey(4);
   attribMenus_[1]->addChild(ref);
-  for (Cell k : {kRefMinArea, kRefMaxArea, kRefSigma, kRefSurface, kRefTrim}) ref->addChild(value(k));
-  attribMenus_[2] = group(with_id("A_TEST%d_MNU", id), "Test");
+  for (multi_tst::Cell k : {multi_tst::kRefMinArea, multi_tst::kRefMaxArea, multi_tst::kRefSigma, multi_tst::kRefSurface, multi_tst::kRefTrim}) ref->addChild(value(k));
+  attribMenus_[2] = ph_multi_tst_node_group(with_id("A_TEST%d_MNU", id), "Test");
   attribMenus_[0]->addChild(attribMenus_[2]);
   if (autoApMgr_) autoApMgr_->perform(rt::sel<"addAttribsShared">);
-  for (Cell k : {kTpsTrimCnt, kTpsTrimMode, kTpsSpikes, kTpsSpikeHt, kTpsMinArea, kTpsPpc, kTpsPpcMinArea})
+  for (multi_tst::Cell k : {multi_tst::kTpsTrimCnt, multi_tst::kTpsTrimMode, multi_tst::kTpsSpikes, multi_tst::kTpsSpikeHt, multi_tst::kTpsMinArea, multi_tst::kTpsPpc, multi_tst::kTpsPpcMinArea})
     attribMenus_[2]->addChild(value(k));
   if (clipMgr_) clipMgr_->addAttribsShared();
-  for (Cell k : {kTpsDataFill, kTpsDataFillMax}) attribMenus_[2]->addChild(value(k));
+  for (multi_tst::Cell k : {multi_tst::kTpsDataFill, multi_tst::kTpsDataFillMax}) attribMenus_[2]->addChild(value(k));
   if (topAreaFit_ && topAreaFit_->respondsTo(rt::sel<"getAttribCellTree">))
     if (rt::Object* tree = topAreaFit_->perform(rt::sel<"getAttribCellTree">).obj())
       attribMenus_[2]->addChild(static_cast<ParamCell*>(tree));
@@ -388,9 +385,9 @@ void PhMultiTstNode::createAttributes() {
 
 void PhMultiTstNode::createActuators() {
   const int32_t id = nodeId_;
-  buttons_ = group(with_id("B_TR%d", id), with_id("Test + Ref %d", id));
+  buttons_ = ph_multi_tst_node_group(with_id("B_TR%d", id), with_id("Test + Ref %d", id));
   if (!startupSettings.diagnosticsEnabled) buttons_->menuKey(0);
-  MnuPC* test = group(with_id("B_T%d_ACT_MNU", id), "Test");
+  MnuPC* test = ph_multi_tst_node_group(with_id("B_T%d_ACT_MNU", id), "Test");
   buttons_->addChild(test);
   auto* save = rt::make<ActPC>();
   save->identSTR("B_SAVE_DATA")->labelSTR("Save Data");
@@ -468,7 +465,7 @@ void PhMultiTstNode::forEachChild(void (*fn)(DataCell*, int32_t), int32_t arg) {
 }
 
 PhMultiTstNode* PhMultiTstNode::TR_setChildrenActiveIfMaskSpecified() {
-  auto* file = static_cast<StrPC*>(params_[kMaskFile]);
+  auto* file = static_cast<StrPC*>(params_[multi_tst::kMaskFile]);
   if (file && file->string()[0]) forEachChild([](DataCell* c, int32_t) { c->activateAll(); }, 0);
   return this;
 }
@@ -494,11 +491,11 @@ PhMultiTstNode* PhMultiTstNode::freeDataMats() {
 
 void PhMultiTstNode::updateBecause(rt::Object* sender, rt::Sel aspect) {
   rt::Object::updateBecause(sender, aspect);
-  for (int k = 0; k < kCells; ++k) {
+  for (int k = 0; k < multi_tst::kCells; ++k) {
     if (!sender || sender != params_[k]) continue;
     if (aspect == rt::Sel(rt::sel<"changed">)) {
       stale_ = 1;
-      if (k == kMaskFile) TR_setChildrenActiveIfMaskSpecified();
+      if (k == multi_tst::kMaskFile) TR_setChildrenActiveIfMaskSpecified();
       changed(rt::sel<"dataStale:">);
     }
     return;

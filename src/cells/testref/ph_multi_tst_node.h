@@ -17,6 +17,7 @@
 #include "core/result_records.h"
 #include "runtime/object.h"
 #include "runtime/owners.h"
+#include "cells/message_codes.h"
 
 struct dfAttr;
 class ClipMgr;
@@ -40,13 +41,7 @@ enum Cell : int {
   kCells
 };
 constexpr int32_t kNodes = 10;
-constexpr int32_t kMsgApertureEmpty = 85;
-constexpr int32_t kMsgNoPointsInAperture = 86;
-constexpr int32_t kMsgMasksLoad = 439;
-constexpr int32_t kMsgInvalidParameter = 650;
-constexpr int32_t kMsgNoMaskEditor = 806;
 constexpr int32_t kMsgNodeFailed = 1083;
-constexpr int32_t kMsgTestMaskRequired = 1101;
 }  // namespace multi_tst
 
 // The segmentation values of one pass, read from the node's cells.

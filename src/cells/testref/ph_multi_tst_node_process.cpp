@@ -35,22 +35,21 @@
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
 
-using namespace multi_tst;
 
 namespace {
 
-int32_t whole(double v) {
+int32_t ph_multi_tst_node_process_whole(double v) {
   if (!std::isfinite(v) || std::fabs(v) > 2e9) return 0;
   return static_cast<int32_t>(v);
 }
-double number_of(ParamCell* c) {
+double ph_multi_tst_node_process_number_of(ParamCell* c) {
   return c && c->isKindOf(NumPC::staticClass()) ? static_cast<NumPC*>(c)->number() : 0.0;
 }
-int32_t key_of(ParamCell* c) {
+int32_t ph_multi_tst_node_process_key_of(ParamCell* c) {
   return c && c->respondsTo(rt::sel<"selectionKey">) ? static_cast<int32_t>(c->perform(rt::sel<"selectionKey">).integer())
                                                      : 0;
 }
-int32_t state_of(ParamCell* c) {
+int32_t ph_multi_tst_node_process_state_of(ParamCell* c) {
   return c && c->isKindOf(BoolPC::staticClass()) ? static_cast<BoolPC*>(c)->state() : 0;
 }
 const char* text_of(ParamCell* c) {
@@ -95,7 +94,7 @@ rt::CharString* PhMultiTstNode::process() {
   // 1-2
   testValid_ = refValid_ = 0;
   stale_ = 1;
-  const std::string file = text_of(params_[kMaskFile]);
+  const std::string file = text_of(params_[multi_tst::kMaskFile]);
   if (file.empty()) {
     forEachChild([](DataCell* c, int32_t) {
       c->resetAll();
@@ -126,27 +125,27 @@ rt::CharString* PhMultiTstNode::process() {
     source_ = app->respondsTo(rt::sel<"cnmatPtr">) ? static_cast<const datamat*>(app->perform(rt::sel<"cnmatPtr">).ptr())
                                                    : nullptr;
     trSegParms seg{};
-    seg.trim_count = whole(number_of(params_[kTrimCnt]));
-    seg.trim_mode = key_of(params_[kTrimMode]);
-    seg.min_area = whole(number_of(params_[kMinArea]));
-    seg.data_fill = key_of(params_[kDataFill]);
-    seg.data_fill_max = whole(number_of(params_[kDataFillMax]));
-    seg.rem_surf_type = key_of(params_[kRemSurf]);
-    seg.rem_mode = params_[kRemSurf] && params_[kRemSurf]->respondsTo(rt::sel<"currentMode">)
-                       ? static_cast<int32_t>(params_[kRemSurf]->perform(rt::sel<"currentMode">).integer())
+    seg.trim_count = ph_multi_tst_node_process_whole(ph_multi_tst_node_process_number_of(params_[multi_tst::kTrimCnt]));
+    seg.trim_mode = ph_multi_tst_node_process_key_of(params_[multi_tst::kTrimMode]);
+    seg.min_area = ph_multi_tst_node_process_whole(ph_multi_tst_node_process_number_of(params_[multi_tst::kMinArea]));
+    seg.data_fill = ph_multi_tst_node_process_key_of(params_[multi_tst::kDataFill]);
+    seg.data_fill_max = ph_multi_tst_node_process_whole(ph_multi_tst_node_process_number_of(params_[multi_tst::kDataFillMax]));
+    seg.rem_surf_type = ph_multi_tst_node_process_key_of(params_[multi_tst::kRemSurf]);
+    seg.rem_mode = params_[multi_tst::kRemSurf] && params_[multi_tst::kRemSurf]->respondsTo(rt::sel<"currentMode">)
+                       ? static_cast<int32_t>(params_[multi_tst::kRemSurf]->perform(rt::sel<"currentMode">).integer())
                        : 1;
     seg.mode_plane = 0;
-    auto area = [&](Cell trim, Cell sigma, Cell surface, Cell minArea, Cell maxArea) {
+    auto area = [&](multi_tst::Cell trim, multi_tst::Cell sigma, multi_tst::Cell surface, multi_tst::Cell minArea, multi_tst::Cell maxArea) {
       trAreaParms a{};
-      a.trim_count = whole(number_of(params_[trim]));
-      a.sigma_clip = number_of(params_[sigma]);
-      a.surface_fit = seg_surface_to_fit_type(key_of(params_[surface]));
-      a.min_area = whole(number_of(params_[minArea]));
-      a.max_area = whole(number_of(params_[maxArea]));
+      a.trim_count = ph_multi_tst_node_process_whole(ph_multi_tst_node_process_number_of(params_[trim]));
+      a.sigma_clip = ph_multi_tst_node_process_number_of(params_[sigma]);
+      a.surface_fit = seg_surface_to_fit_type(ph_multi_tst_node_process_key_of(params_[surface]));
+      a.min_area = ph_multi_tst_node_process_whole(ph_multi_tst_node_process_number_of(params_[minArea]));
+      a.max_area = ph_multi_tst_node_process_whole(ph_multi_tst_node_process_number_of(params_[maxArea]));
       return a;
     };
-    const trAreaParms test = area(kTestTrim, kTestSigma, kTestSurface, kTestMinArea, kTestMaxArea);
-    const trAreaParms ref = area(kRefTrim, kRefSigma, kRefSurface, kRefMinArea, kRefMaxArea);
+    const trAreaParms test = area(multi_tst::kTestTrim, multi_tst::kTestSigma, multi_tst::kTestSurface, multi_tst::kTestMinArea, multi_tst::kTestMaxArea);
+    const trAreaParms ref = area(multi_tst::kRefTrim, multi_tst::kRefSigma, multi_tst::kRefSurface, multi_tst::kRefMinArea, multi_tst::kRefMaxArea);
     // 7
     message = source_ ? segmentData(source_, &seg, &test, &ref) : kMsgInvalidParameter;
     if (!message) message = processTestSurface();
@@ -159,7 +158,7 @@ rt::CharString* PhMultiTstNode::process() {
     if (message) text.reset(text_of_message(message));
   }
   if (!text) return nullptr;
-  rt::CharString* answer = rt::CharString::sprintf(messageText(kMsgNodeFailed), nodeId_, text->str());
+  rt::CharString* answer = rt::CharString::sprintf(messageText(multi_tst::kMsgNodeFailed), nodeId_, text->str());
   text.reset();
   resetAll(0);
   return answer;
@@ -167,24 +166,24 @@ rt::CharString* PhMultiTstNode::process() {
 
 void PhMultiTstNode::recordSegmentation(const trSegParms& seg, const trAreaParms& test, const trAreaParms& ref,
                                         const char* file) {
-  set_key(attribs_[kRemSurf], seg.rem_surf_type);
-  set_number(attribs_[kTrimCnt], seg.trim_count);
-  set_key(attribs_[kTrimMode], seg.trim_mode);
-  set_number(attribs_[kMinArea], seg.min_area);
-  set_key(attribs_[kDataFill], seg.data_fill);
-  set_number(attribs_[kDataFillMax], seg.data_fill_max);
-  if (auto* f = attribs_[kMaskFile]; f && f->isKindOf(StrPC::staticClass())) static_cast<StrPC*>(f)->string(file);
+  set_key(attribs_[multi_tst::kRemSurf], seg.rem_surf_type);
+  set_number(attribs_[multi_tst::kTrimCnt], seg.trim_count);
+  set_key(attribs_[multi_tst::kTrimMode], seg.trim_mode);
+  set_number(attribs_[multi_tst::kMinArea], seg.min_area);
+  set_key(attribs_[multi_tst::kDataFill], seg.data_fill);
+  set_number(attribs_[multi_tst::kDataFillMax], seg.data_fill_max);
+  if (auto* f = attribs_[multi_tst::kMaskFile]; f && f->isKindOf(StrPC::staticClass())) static_cast<StrPC*>(f)->string(file);
   if (filterMgr_) filterMgr_->setAttributes();
-  set_number(attribs_[kTestTrim], test.trim_count);
-  set_number(attribs_[kTestSigma], test.sigma_clip);
-  set_key(attribs_[kTestSurface], key_of(params_[kTestSurface]));
-  set_number(attribs_[kTestMinArea], test.min_area);
-  set_number(attribs_[kTestMaxArea], test.max_area);
-  set_number(attribs_[kRefTrim], ref.trim_count);
-  set_number(attribs_[kRefSigma], ref.sigma_clip);
-  set_key(attribs_[kRefSurface], key_of(params_[kRefSurface]));
-  set_number(attribs_[kRefMinArea], ref.min_area);
-  set_number(attribs_[kRefMaxArea], ref.max_area);
+  set_number(attribs_[multi_tst::kTestTrim], test.trim_count);
+  set_number(attribs_[multi_tst::kTestSigma], test.sigma_clip);
+  set_key(attribs_[multi_tst::kTestSurface], ph_multi_tst_node_process_key_of(params_[multi_tst::kTestSurface]));
+  set_number(attribs_[multi_tst::kTestMinArea], test.min_area);
+  set_number(attribs_[multi_tst::kTestMaxArea], test.max_area);
+  set_number(attribs_[multi_tst::kRefTrim], ref.trim_count);
+  set_number(attribs_[multi_tst::kRefSigma], ref.sigma_clip);
+  set_key(attribs_[multi_tst::kRefSurface], ph_multi_tst_node_process_key_of(params_[multi_tst::kRefSurface]));
+  set_number(attribs_[multi_tst::kRefMinArea], ref.min_area);
+  set_number(attribs_[multi_tst::kRefMaxArea], ref.max_area);
 }
 
 int32_t PhMultiTstNode::segmentData(const datamat* s, const trSegParms* seg, const trAreaParms* testParms,
@@ -276,14 +275,14 @@ int32_t PhMultiTstNode::processTestSurface() {
   datamat* t = &test_.m;
   int32_t message = 0;
   int err = 0;
-  const int32_t trim = whole(number_of(params_[kTpsTrimCnt])), trimMode = key_of(params_[kTpsTrimMode]);
-  const int32_t spikes = state_of(params_[kTpsSpikes]);
-  const double spikeHt = number_of(params_[kTpsSpikeHt]);
-  const int32_t minArea = whole(number_of(params_[kTpsMinArea]));
-  const int32_t ppcMinArea = whole(number_of(params_[kTpsPpcMinArea]));
-  const int32_t ppc = state_of(params_[kTpsPpc]);
-  const int32_t fill = key_of(params_[kTpsDataFill]);
-  const int32_t fillMax = whole(number_of(params_[kTpsDataFillMax]));
+  const int32_t trim = ph_multi_tst_node_process_whole(ph_multi_tst_node_process_number_of(params_[multi_tst::kTpsTrimCnt])), trimMode = ph_multi_tst_node_process_key_of(params_[multi_tst::kTpsTrimMode]);
+  const int32_t spikes = ph_multi_tst_node_process_state_of(params_[multi_tst::kTpsSpikes]);
+  const double spikeHt = ph_multi_tst_node_process_number_of(params_[multi_tst::kTpsSpikeHt]);
+  const int32_t minArea = ph_multi_tst_node_process_whole(ph_multi_tst_node_process_number_of(params_[multi_tst::kTpsMinArea]));
+  const int32_t ppcMinArea = ph_multi_tst_node_process_whole(ph_multi_tst_node_process_number_of(params_[multi_tst::kTpsPpcMinArea]));
+  const int32_t ppc = ph_multi_tst_node_process_state_of(params_[multi_tst::kTpsPpc]);
+  const int32_t fill = ph_multi_tst_node_process_key_of(params_[multi_tst::kTpsDataFill]);
+  const int32_t fillMax = ph_multi_tst_node_process_whole(ph_multi_tst_node_process_number_of(params_[multi_tst::kTpsDataFillMax]));
   [&] {
     // 1-4
     if ((message = autoApData(t))) return;
@@ -319,17 +318,17 @@ int32_t PhMultiTstNode::processTestSurface() {
     testValid_ = 0;
     return message;
   }
-  set_number(attribs_[kTpsTrimCnt], trim);
-  set_key(attribs_[kTpsTrimMode], trimMode);
-  set_state(attribs_[kTpsSpikes], spikes);
-  set_number(attribs_[kTpsSpikeHt], spikeHt);
-  set_number(attribs_[kTpsMinArea], minArea);
+  set_number(attribs_[multi_tst::kTpsTrimCnt], trim);
+  set_key(attribs_[multi_tst::kTpsTrimMode], trimMode);
+  set_state(attribs_[multi_tst::kTpsSpikes], spikes);
+  set_number(attribs_[multi_tst::kTpsSpikeHt], spikeHt);
+  set_number(attribs_[multi_tst::kTpsMinArea], minArea);
   if (clipMgr_) clipMgr_->setClipAttrCells();
   if (autoApMgr_) autoApMgr_->perform(rt::sel<"setAutoApAttrCells">);
-  set_key(attribs_[kTpsDataFill], fill);
-  set_number(attribs_[kTpsDataFillMax], fill == 1 ? fillMax : HUGE_VAL);
-  set_state(attribs_[kTpsPpc], ppc);
-  set_number(attribs_[kTpsPpcMinArea], ppcMinArea);
+  set_key(attribs_[multi_tst::kTpsDataFill], fill);
+  set_number(attribs_[multi_tst::kTpsDataFillMax], fill == 1 ? fillMax : HUGE_VAL);
+  set_state(attribs_[multi_tst::kTpsPpc], ppc);
+  set_number(attribs_[multi_tst::kTpsPpcMinArea], ppcMinArea);
   return 0;
 }
 

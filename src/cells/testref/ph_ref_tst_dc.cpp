@@ -28,6 +28,7 @@
 #include "views/params/mnu_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
+#include "results/unit_converters/unit_codes.h"
 
 #define TS_PHMATDC_DESC TS_DATASET_DESC "@@@@@@@@@@@@@@@@@@@@@@@@@dddIII*i"
 TS_CLASS(PhRefTstDC, PhMatDC, TS_PHMATDC_DESC, rt::Archivable::yes, TS_FIELDS(),
@@ -95,8 +96,6 @@ TS_CLASS(PhRefTstDC, PhMatDC, TS_PHMATDC_DESC, rt::Archivable::yes, TS_FIELDS(),
 
 namespace {
 
-constexpr int32_t kPixels = 101;
-constexpr int32_t kRadians = 36;
 // Every aperture option but the mask editor's figures: the aperture cuts the reference map itself.
 constexpr int32_t kApertureOptions = 0xFD;
 

@@ -23,6 +23,7 @@
 #include "runtime/owners.h"
 #include "views/params/fname_pc.h"
 #include "views/params/str_pc.h"
+#include "cells/message_codes.h"
 
 namespace {
 
@@ -33,8 +34,6 @@ constexpr int32_t kMsgLateralMismatch = 463;
 constexpr int32_t kMsgLoadError = 464;
 constexpr int32_t kMsgPhaseMismatch = 465;
 constexpr int32_t kMsgInvalidAttributes = 622;
-constexpr int32_t kMsgInvalidParameter = 650;
-constexpr int32_t kMsgNoMaskEditor = 806;
 constexpr int kMostDataSets = 10;
 
 std::string trimmed(const std::string& s) {

@@ -21,15 +21,14 @@
 #include "views/params/sel_pc.h"
 #include "views/params/str_pc.h"
 #include "views/params/surf_pc.h"
+#include "results/unit_converters/unit_codes.h"
+#include "cells/message_codes.h"
 
 namespace {
 
-constexpr int32_t kMetres = 15;
-constexpr int32_t kCounts = 102;
 constexpr int32_t kPerMetre = 115;
 constexpr int32_t kScriptFileType = 12;
 constexpr int32_t kFourthOrderKey = 8192;
-constexpr int32_t kMsgScriptRecursion = 1034;
 // The data-file attributes record the whole path the run read.
 constexpr int32_t kLongestPath = 4096;
 
@@ -39,7 +38,7 @@ const SelPC::Entries kFilterTypes = {{0, "Average"},      {1, "Median"},        
 const SelPC::Entries kWindowTypes = {{0, "None"}, {2, "Uniform"}, {3, "Hanning"}, {4, "Hamming"}};
 const SelPC::Entries kWindowShapes = {{0, "Rectangle"}, {1, "Circle"}};
 const SelPC::Entries kCutoffShapes = {{1, "Sinusoid"}, {2, "Gaussian"}};
-const SelPC::Entries kTrimModes = {{0, "All"}, {1, "Outside"}};
+const SelPC::Entries kRefTrimModes = {{0, "All"}, {1, "Outside"}};
 const SelPC::Entries kOffOn = {{0, "Off"}, {1, "On"}};
 const SelPC::Entries kSegModes = {{0, "Editor"},         {1, "Histogram"},  {2, "Peaks Midpoint"},
                                   {3, "Peaks Relative"}, {4, "Peaks FWHM"}, {5, "Islands"}};
@@ -83,18 +82,18 @@ struct Builder {
     if (width) n->defaultWidth(width);
     return n;
   }
-  SelPC* selection(const char* ident, const char* label, SelPC::Entries e, int32_t key, bool dropDown = true,
+  SelPC* selection(const char* ident, const char* label, SelPC::Entries e, int32_t ref_tst_params_key, bool dropDown = true,
                    bool alwaysSelected = false) {
     SelPC* s = leaf(SelPC::withEntries(ident, label, {}), ident, label);
     for (const auto& [k, l] : e) s->addKeyLabelSTR(k, l);
     if (!dropDown) s->dropDownMenu(0);
-    if (!attrib || alwaysSelected) s->selectionKey(key);
+    if (!attrib || alwaysSelected) s->selectionKey(ref_tst_params_key);
     return s;
   }
-  SelPC* oddSizes(const char* ident, const char* label, int32_t key) {
+  SelPC* oddSizes(const char* ident, const char* label, int32_t ref_tst_params_key) {
     SelPC* s = leaf(SelPC::withEntries(ident, label, {}), ident, label);
     s->addNumberedKeys(3, 49, 2);
-    if (!attrib) s->selectionKey(key);
+    if (!attrib) s->selectionKey(ref_tst_params_key);
     return s;
   }
   BoolPC* flag(const char* ident, const char* label, int32_t state) {
@@ -275,7 +274,7 @@ int32_t to_int(double v, int32_t none) {
   return static_cast<int32_t>(std::trunc(std::fmin(std::fmax(v, lo), hi)));
 }
 
-int32_t key(const SelPC* s) { return s ? s->selectionKey() : 0; }
+int32_t ref_tst_params_key(const SelPC* s) { return s ? s->selectionKey() : 0; }
 
 }  // namespace
 
@@ -293,7 +292,7 @@ void ref_tst_build_params(DataSet* ds, rt::Object* model, rt::Object* linear, Re
   ds->addParam(filter);
   c->trimCount = b.count("P_TRIM_CNT", "Trim:", 0);
   ds->addParam(c->trimCount);
-  c->trimMode = b.selection("P_TRIM_MODE", "Trim Mode:", kTrimModes, 0, false);
+  c->trimMode = b.selection("P_TRIM_MODE", "Trim Mode:", kRefTrimModes, 0, false);
   ds->addParam(c->trimMode);
   c->dataFill = b.selection("P_DATA_FILL", "Data Fill:", kOffOn, 0, false);
   ds->addParam(c->dataFill);
@@ -401,7 +400,7 @@ void ref_tst_build_attribs(DataSet* ds, rt::Object* model, rt::Object* linear, R
   Builder::children(filter, a->filter, a->filterType, a->filterTrim, a->filterSize, a->windowType, a->windowShape,
                     a->cutoffFreq, a->cutoffWave, a->hiCutoffFreq, a->hiCutoffWave, a->filterCutoff);
   a->trimCount = b.count("A_TRIM_CNT", "Trimmed:", 0);
-  a->trimMode = b.selection("A_TRIM_MODE", "Trim Mode:", kTrimModes, 0, false);
+  a->trimMode = b.selection("A_TRIM_MODE", "Trim Mode:", kRefTrimModes, 0, false);
   a->dataFill = b.selection("A_FILL", "Data Fill:", kOffOn, 0, false);
   a->dataFillMax = b.count("A_DATA_FILL_MAX", "Data Fill Max:", 0, 5);
   MnuPC* seg = b.group("A_SEGMENTATION", "Segmentation");
@@ -433,27 +432,27 @@ void ref_tst_record(const RefTstCells& p, const RefTstCells& a, const SegAreaPar
                     rt::Object* heightConverter) {
   auto whole = [](const NumPC* n) { return double(to_int(n->number(), 0)); };
   auto put = [](ParamCell* cell, double v) { set_attribute(cell, v); };
-  put(a.dataFill, key(p.dataFill));
-  if (key(p.dataFill)) put(a.dataFillMax, whole(p.dataFillMax));
+  put(a.dataFill, ref_tst_params_key(p.dataFill));
+  if (ref_tst_params_key(p.dataFill)) put(a.dataFillMax, whole(p.dataFillMax));
   put(a.trimCount, whole(p.trimCount));
-  put(a.trimMode, key(p.trimMode));
-  put(a.filter, key(p.filter));
-  put(a.segMode, key(p.segMode));
-  if (key(p.filter)) {
-    put(a.filterType, key(p.filterType));
+  put(a.trimMode, ref_tst_params_key(p.trimMode));
+  put(a.filter, ref_tst_params_key(p.filter));
+  put(a.segMode, ref_tst_params_key(p.segMode));
+  if (ref_tst_params_key(p.filter)) {
+    put(a.filterType, ref_tst_params_key(p.filterType));
     put(a.filterTrim, p.filterTrim->state());
-    put(a.filterSize, key(p.filterSize));
+    put(a.filterSize, ref_tst_params_key(p.filterSize));
   }
   for (int i = 0; i < RT_AREAS; ++i) {
     const RefTstAreaCells &pa = p.area[i], &aa = a.area[i];
     const double peak = pa.peak->number();
     aa.peak->number(i > RT_AREA_T1 && is_no_value(peak) ? kNoValue : whole(pa.peak));
-    put(aa.surface, seg_fit_type_to_surface(seg_surface_to_fit_type(key(pa.surface))));
+    put(aa.surface, seg_fit_type_to_surface(seg_surface_to_fit_type(ref_tst_params_key(pa.surface))));
     put(aa.trim, whole(pa.trim));
-    if (i <= RT_AREA_T1) put(aa.fill, key(pa.fill));
+    if (i <= RT_AREA_T1) put(aa.fill, ref_tst_params_key(pa.fill));
   }
   put(a.expectedPeaks, whole(p.expectedPeaks));
-  put(a.histogramWindow, key(p.histogramWindow));
+  put(a.histogramWindow, ref_tst_params_key(p.histogramWindow));
   put(a.minPeakSeparation, convert_units(heightConverter, run.min_peak_separation, kCounts, kMetres));
   put(a.minIntensityPeakSeparation, whole(p.minIntensityPeakSeparation));
   put(a.histogramThreshold, p.histogramThreshold->number());
@@ -480,24 +479,24 @@ SegAreaParams ref_tst_snapshot(const RefTstCells& c, rt::Object* heightConverter
     return to_int(convert_units(heightConverter, n->number(), kMetres, kCounts), 0);
   };
   SegAreaParams p;
-  p.mode = key(c.segMode);
+  p.mode = ref_tst_params_key(c.segMode);
   p.ref_peak = to_int(c.area[RT_AREA_REF].peak->number(), 0);
   for (int n = 0; n < 5; ++n)
     p.test_peak[n] = to_int(c.area[RT_AREA_T1 + n].peak->number(), n == 0 ? 0 : SEG_PEAK_UNUSED);
   p.trim_count = to_int(c.trimCount->number(), 0);
-  p.trim_outside = key(c.trimMode);
+  p.trim_outside = ref_tst_params_key(c.trimMode);
   p.min_area_size = to_int(c.minAreaSize->number(), 0);
   for (int i = 0; i < RT_AREAS; ++i) {
     const RefTstAreaCells& a = c.area[i];
-    p.fill[i] = key(a.fill);
+    p.fill[i] = ref_tst_params_key(a.fill);
     if (p.mode == SEG_MODE_HISTOGRAM || p.mode == SEG_MODE_PEAKS_RELATIVE) {
       p.levels[i][0] = counts(a.maskLo);
       p.levels[i][1] = counts(a.maskHi);
     }
   }
-  p.histogram_data = key(c.histogramData);
-  p.histogram_remove = key(c.histogramRemove);
-  p.histogram_window = key(c.histogramWindow);
+  p.histogram_data = ref_tst_params_key(c.histogramData);
+  p.histogram_remove = ref_tst_params_key(c.histogramRemove);
+  p.histogram_window = ref_tst_params_key(c.histogramWindow);
   p.histogram_threshold = c.histogramThreshold->number();
   p.histogram_bins = to_int(c.histogramBins->number(), 0);
   p.min_peak_separation = counts(c.minPeakSeparation);
@@ -510,11 +509,11 @@ SegAreaParams ref_tst_snapshot(const RefTstCells& c, rt::Object* heightConverter
     k.trim = to_int(a.trim->number(), 0);
     k.sigma_clip = a.sigmaClip->number();
     if (is_no_value(k.sigma_clip)) k.sigma_clip = 0.0;
-    k.fit_type = seg_surface_to_fit_type(key(a.surface));
+    k.fit_type = seg_surface_to_fit_type(ref_tst_params_key(a.surface));
     k.min_area = to_int(a.minArea->number(), 0);
     k.max_area = to_int(a.maxArea->number(), 0);
   }
-  p.data_fill = key(c.dataFill);
+  p.data_fill = ref_tst_params_key(c.dataFill);
   p.data_fill_max = to_int(c.dataFillMax->number(), -1);
   if (c.removeType && c.removeType->respondsTo(rt::sel<"selectionKey">))
     p.removal_key = static_cast<int32_t>(c.removeType->perform(rt::sel<"selectionKey">).integer());

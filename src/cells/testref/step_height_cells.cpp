@@ -30,7 +30,7 @@ namespace {
 double by_name(rt::Object* o, rt::Sel s) { return o && o->respondsTo(s) ? o->perform(s).dbl() : 0.0; }
 
 // The request, then the validity, of the cell's source.
-bool source_ready(const DataCell* cell, rt::Object* source) {
+bool step_height_cells_source_ready(const DataCell* cell, rt::Object* source) {
   if (!source) return false;
   if (cell->dataRequestSelector() && source->respondsTo(cell->dataRequestSelector()))
     source->perform(cell->dataRequestSelector());
@@ -38,7 +38,7 @@ bool source_ready(const DataCell* cell, rt::Object* source) {
          source->perform(cell->dataValidSelector()).integer() != 0;
 }
 
-NumDC* field_result(DataCell* group, const char* label, const char* ident, int32_t units, rt::Object* converter,
+NumDC* step_height_cells_field_result(DataCell* group, const char* label, const char* ident, int32_t units, rt::Object* converter,
                     void* field, int32_t type) {
   NumDC* n = NumDC::masterModelInternalUnitsUnitsConverter(NumDC::staticClass(), group->masterModel(), units, converter);
   if (!n) return nullptr;
@@ -50,7 +50,7 @@ NumDC* field_result(DataCell* group, const char* label, const char* ident, int32
 }
 
 // A library failure of a result goes to the application, and the update pass stops.
-void report(rt::Object* model, int err) {
+void step_height_cells_report(rt::Object* model, int err) {
   if (model && model->respondsTo(rt::sel<"mberrNum:">)) model->perform(rt::sel<"mberrNum:">, err);
   userAbortFlag = 1;
 }
@@ -74,8 +74,8 @@ StepHtDC* StepHtDC::masterModelHeightUnits(const rt::Class* cls, rt::Object* mod
                     {"AvgStepHt", "D_AVG_STEP_HT", &g->avgStepHt_},
                     {"StdDevStepHt", "D_STDDEV_STEP_HT", &g->stddevStepHt_}};
   int i = 0;
-  for (const Row& r : rows) g->results_[i++] = field_result(g, r.label, r.ident, heightUnits, heightConverter, r.field, 'd');
-  g->results_[4] = field_result(g, "Num Steps", "D_NUM_STEPS", 0, nullptr, &g->numSteps_, 'i');
+  for (const Row& r : rows) g->results_[i++] = step_height_cells_field_result(g, r.label, r.ident, heightUnits, heightConverter, r.field, 'd');
+  g->results_[4] = step_height_cells_field_result(g, "Num Steps", "D_NUM_STEPS", 0, nullptr, &g->numSteps_, 'i');
   if (model) model->rt::Object::addDependent(g);
   return g;
 }
@@ -83,7 +83,7 @@ StepHtDC* StepHtDC::masterModelHeightUnits(const rt::Class* cls, rt::Object* mod
 DataCell* StepHtDC::process() {
   setDataValid(0);
   DataCell* source = parent();
-  if (!source_ready(this, source)) return this;
+  if (!step_height_cells_source_ready(this, source)) return this;
   const double res = model_lateral_res(masterModel());
   if (res == 0.0) return this;
   const int trim = static_cast<int>(by_name(masterModel(), rt::sel<"stepTrim">) / res + 0.5);
@@ -94,7 +94,7 @@ DataCell* StepHtDC::process() {
   const int err = st_steps_rows(m, trim, &avgStepHt_, &maxStepHt_, &minStepHt_, &stddevStepHt_, &numSteps_);
   if (err == ERR_NO_STEP_DATA) return this;
   if (err) {
-    report(masterModel(), err);
+    step_height_cells_report(masterModel(), err);
     return this;
   }
   setDataValid(1);
@@ -120,8 +120,8 @@ ExtStepHtDC* ExtStepHtDC::masterModelConverters(const rt::Class* cls, rt::Object
   if (!g || !g->isKindOf(staticClass())) return nullptr;
   g->labelSTR("Ext Step Height")->identSTR("D_EXT_STEP_HT")->menuKey(3);
   g->heightCvtr_ = heightConverter;
-  field_result(g, "ExtStepHt", "D_EXT_STEP_HT", kUnitQuors, heightConverter, &g->extStepHt_, 'd');
-  if (NumDC* awe = field_result(g, "AWE", "D_AWE", kUnitMeters, linearConverter, &g->awe_, 'd')) awe->internalPrec(11);
+  step_height_cells_field_result(g, "ExtStepHt", "D_EXT_STEP_HT", kUnitQuors, heightConverter, &g->extStepHt_, 'd');
+  if (NumDC* awe = step_height_cells_field_result(g, "AWE", "D_AWE", kUnitMeters, linearConverter, &g->awe_, 'd')) awe->internalPrec(11);
   return g;
 }
 
@@ -137,7 +137,7 @@ void ExtStepHtDC::extend(double nominal, double fringe, double mean, double wave
 DataCell* ExtStepHtDC::process() {
   setDataValid(0);
   rt::Object* source = dataSource();
-  if (!source_ready(this, source)) return this;
+  if (!step_height_cells_source_ready(this, source)) return this;
   if (!source->respondsTo(rt::sel<"T1_segmentingDone">) || source->perform(rt::sel<"T1_segmentingDone">).integer() == 0)
     return this;
   auto* test = source->respondsTo(rt::sel<"T_datamatPtr">)
@@ -151,7 +151,7 @@ DataCell* ExtStepHtDC::process() {
   if (!test || !(fringe > 0.0)) return this;
   double mean = 0;
   if (int err = mt_mean(test, nullptr, &mean)) {
-    report(model, err);
+    step_height_cells_report(model, err);
     return this;
   }
   double step = 0;

@@ -27,6 +27,8 @@
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "views/params/sel_pc.h"
+#include "results/unit_converters/unit_codes.h"
+#include "cells/message_codes.h"
 
 TS_CLASS(StepHtMatDC, DataSet, TS_DATASET_DESC "@@@@", rt::Archivable::yes, TS_FIELDS(rem_, remAttr_, dir_, dirAttr_),
          TS_FACTORY("masterModel:", masterModelNew),
@@ -37,9 +39,6 @@ TS_CLASS(StepHtMatDC, DataSet, TS_DATASET_DESC "@@@@", rt::Archivable::yes, TS_F
 
 namespace {
 
-constexpr int32_t kPixels = 101;
-constexpr int32_t kRadians = 36;
-constexpr int32_t kMsgNoMaskEditor = 806;
 constexpr int32_t kMsgMasksRequired = 1098;
 constexpr const char* kNoMaskEditor = " No mask editor. ";
 constexpr const char* kMasksRequired = " Test and reference masks are required. ";

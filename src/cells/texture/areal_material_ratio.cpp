@@ -23,6 +23,7 @@
 #include "views/params/mnu_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
+#include "cells/message_codes.h"
 
 
 TS_CLASS(TpDC, MnuDC, TS_DATACELL_DESC "i@@i@@", rt::Archivable::yes,
@@ -42,9 +43,8 @@ TS_CLASS(Tp1DC, TpDC, TS_DATACELL_DESC "i@@i@@", rt::Archivable::yes, TS_FIELDS(
 namespace {
 constexpr int32_t kMsgUpperPctBelowLower = 1149;
 constexpr int32_t kMsgUpperHeightBelowLower = 1148;
-constexpr int32_t kMsgOutOfMemory = 809;
 
-bool has(double v) { return !is_no_value(v) && !std::isnan(v); }
+bool areal_material_ratio_has(double v) { return !is_no_value(v) && !std::isnan(v); }
 
 // Labels in the map group's height and slope vocabularies; the profile group says "tp" for
 // "Stp" and "Htp" for "SHtp".
@@ -101,14 +101,14 @@ std::string label_for(const Labels& l, int32_t mode, bool profile) {
 bool is_height(int i) { return i <= TpDC::kTp3Height || i == TpDC::kUpperHeight || i == TpDC::kLowerHeight; }
 bool is_offset(int i) { return i >= TpDC::kTp1Offset && i <= TpDC::kTp3Offset; }
 
-double number_of(ParamCell* c) {
+double areal_material_ratio_number_of(ParamCell* c) {
   return c && c->isKindOf(NumPC::staticClass()) ? static_cast<NumPC*>(c)->number() : kNoValue;
 }
 
 // A user height plus its level as the integer map value it is tested against: truncated toward
 // zero, and kept inside the values a map can hold so that a far-off height cannot overflow.
 int32_t tested_height(double height, double level) {
-  if (!has(height)) return kNoData;
+  if (!areal_material_ratio_has(height)) return kNoData;
   const double v = std::trunc(height + level);
   return static_cast<int32_t>(std::clamp(v, -2147483647.0, double(kNoData - 1)));
 }
@@ -150,7 +150,7 @@ struct ProfileValues : SortedValues {
 int tp_compute(const tpParms& p, const peakvalInfo& pv, const TpValues& values, double out[kTpResults]) {
   const double r = p.reference == 0 ? pv.peak : p.reference == 2 ? pv.valley : p.reference == 3 ? pv.mean : 0.0;
   // Levels at the five ratios and the three offset ratios, counted from the lowest value upward.
-  auto below = [](double pct) { return has(pct) ? 100 - pct : HUGE_VAL; };
+  auto below = [](double pct) { return areal_material_ratio_has(pct) ? 100 - pct : HUGE_VAL; };
   const double percents[8] = {below(p.tp1Pct),       below(p.tp2Pct),       below(p.tp3Pct),
                               below(p.upperTpPct),   below(p.lowerTpPct),   below(p.tp1OffsetPct),
                               below(p.tp2OffsetPct), below(p.tp3OffsetPct)};
@@ -167,12 +167,12 @@ int tp_compute(const tpParms& p, const peakvalInfo& pv, const TpValues& values, 
                               tested_height(p.lowerTpHeight, r)};
   double pct[5];
   if (int err = values.percentsBelow(heights, pct, 5)) return err;
-  for (int i = 0; i < 5; ++i) out[i] = has(pct[i]) ? 100 - pct[i] : kNoValue;
-  out[5] = has(out[3]) && has(out[4]) ? std::fabs(out[3] - out[4]) : kNoValue;
+  for (int i = 0; i < 5; ++i) out[i] = areal_material_ratio_has(pct[i]) ? 100 - pct[i] : kNoValue;
+  out[5] = areal_material_ratio_has(out[3]) && areal_material_ratio_has(out[4]) ? std::fabs(out[3] - out[4]) : kNoValue;
   for (int i = 0; i < 5; ++i) out[6 + i] = level[i] < kNoDataMin ? level[i] - r : kNoValue;
-  const bool heightsSet = has(out[9]) && has(out[10]);
+  const bool heightsSet = areal_material_ratio_has(out[9]) && areal_material_ratio_has(out[10]);
   out[11] = heightsSet ? std::fabs(out[9] - out[10]) : kNoValue;
-  out[12] = heightsSet && has(mean) ? mean - r : kNoValue;
+  out[12] = heightsSet && areal_material_ratio_has(mean) ? mean - r : kNoValue;
   return 0;
 }
 
@@ -298,7 +298,7 @@ int32_t TpDC::setTpParms(tpParms* p) {
                                    nullptr,          &p->tp1Pct,       &p->tp2Pct,       &p->tp3Pct,
                                    &p->upperTpPct,   &p->lowerTpPct};
   for (int i = 0; i < kCells; ++i)
-    if (numbers[i]) *numbers[i] = number_of(params_[i]);
+    if (numbers[i]) *numbers[i] = areal_material_ratio_number_of(params_[i]);
   SelPC* reference = TpReferencePC();
   p->reference = reference ? reference->selectionKey() : 1;
   p->valid = 1;
@@ -308,7 +308,7 @@ int32_t TpDC::setTpParms(tpParms* p) {
 int32_t TpDC::verifyTpParms(const tpParms* p) {
   if (!p) return 0;
   if (p->lowerTpPct > p->upperTpPct) return kMsgUpperPctBelowLower;
-  if (has(p->upperTpHeight) && has(p->lowerTpHeight) && p->upperTpHeight < p->lowerTpHeight)
+  if (areal_material_ratio_has(p->upperTpHeight) && areal_material_ratio_has(p->lowerTpHeight) && p->upperTpHeight < p->lowerTpHeight)
     return kMsgUpperHeightBelowLower;
   return 0;
 }
@@ -426,7 +426,7 @@ DataCell* Tp1DC::process() {
   for (dbl_ary& a : arrays_)
     if (dm_resize_dbl_ary(&a, n, 1)) return fail(kMsgOutOfMemory, false), this;
   if (int32_t message = setTpParms(&parms_)) return fail(message, false), this;
-  // A profile without a valid value simply has none; of the other failures the user hears of the
+  // A profile without a valid value simply areal_material_ratio_has none; of the other failures the user hears of the
   // first, once, and every failed profile shows no value.
   int firstErr = 0;
   for (int32_t i = 0; i < n; ++i) {

@@ -10,6 +10,7 @@
 #include "results/unit_converters/un_cvtr.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
+#include "results/unit_converters/unit_codes.h"
 
 
 TS_CLASS(MatProbDC, MnuDC, TS_DATACELL_DESC, rt::Archivable::yes, TS_FIELDS(),
@@ -19,9 +20,6 @@ TS_CLASS(BearRatioDC, MnuDC, TS_DATACELL_DESC "i@@@", rt::Archivable::yes,
          TS_FACTORY("masterModel:heightUnits:heightUnitsConverter:areaUnitsConverter:", masterModelUnits));
 
 namespace {
-constexpr int32_t kMetres = 15;
-constexpr int32_t kCubicMetres = 65;
-constexpr int32_t kPixelArea = 107;
 
 // The source's request and valid operations; false when its record is not valid.
 bool record_ready(DataCell* group) {
@@ -136,7 +134,7 @@ BearRatioDC* BearRatioDC::masterModelUnits(const rt::Class* cls, rt::Object* mod
                   {"V1", "D_V1", kVolume},
                   {"V2", "D_V2", kVolume}};
   for (const auto& r : kResults) {
-    const int32_t u = r.kind == kHeight ? units : r.kind == kArea ? kPixelArea : r.kind == kVolume ? kCubicMetres : 0;
+    const int32_t u = r.kind == kHeight ? units : r.kind == kArea ? kAreaPixels : r.kind == kVolume ? kCubicMetres : 0;
     rt::Object* c = r.kind == kHeight ? height : r.kind == kArea ? area : r.kind == kVolume ? g->volumeConverter_ : nullptr;
     NumDC* n = g->addResult(NumDC::staticClass(), r.label, r.ident, u, c);
     if (!n) continue;

@@ -81,4 +81,6 @@ std::string text_of(rt::Object* o, const char* op) {
   return std::string();
 }
 
+uint32_t count_of(const rt::OrdCltn* list) { return list ? list->size() : 0; }
+
 }  // namespace cells

@@ -16,6 +16,8 @@ namespace cells {
 std::string level_prefix(int32_t level);
 // The text without leading and trailing blanks, tabs and line feeds.
 std::string trimmed(const char* text);
+// The number of objects in the list; 0 without one.
+uint32_t count_of(const rt::OrdCltn* list);
 // Appends a new text object holding the text to the list.
 void add_line(rt::OrdCltn* list, const std::string& text);
 // Frees every text of a list and the list.

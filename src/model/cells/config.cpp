@@ -37,7 +37,6 @@ TS_CLASS(Config, rt::Object, "#SS@@@@@LLii", rt::Archivable::yes,
 
 namespace {
 Config* front_at(rt::OrdCltn* list, uint32_t i) { return static_cast<Config*>(list->at(static_cast<int>(i))); }
-uint32_t count(const rt::OrdCltn* list) { return list ? list->size() : 0; }
 }  // namespace
 
 namespace {
@@ -155,7 +154,7 @@ Config* Config::createInterfaceFor(const rt::Class* cls, rt::Object* cell, Confi
 
 Config* Config::masterConfig(Config* master) {
   masterConfig_ = master;
-  for (uint32_t i = 0; i < count(frontConfigs_); ++i) front_at(frontConfigs_, i)->masterConfig(master);
+  for (uint32_t i = 0; i < cells::count_of(frontConfigs_); ++i) front_at(frontConfigs_, i)->masterConfig(master);
   return this;
 }
 
@@ -201,7 +200,7 @@ int32_t Config::lookupClients() {
 
 int32_t Config::engageClientsAll() {
   if (!engageClients()) return 0;
-  for (uint32_t i = 0; i < count(frontConfigs_); ++i)
+  for (uint32_t i = 0; i < cells::count_of(frontConfigs_); ++i)
     if (!front_at(frontConfigs_, i)->engageClientsAll()) return 0;
   return 1;
 }
@@ -216,13 +215,13 @@ Config* Config::disengageClients() {
 
 Config* Config::disengageClientsAll() {
   disengageClients();
-  for (uint32_t i = 0; i < count(frontConfigs_); ++i) front_at(frontConfigs_, i)->disengageClientsAll();
+  for (uint32_t i = 0; i < cells::count_of(frontConfigs_); ++i) front_at(frontConfigs_, i)->disengageClientsAll();
   return this;
 }
 
 Config* Config::takeOwnershipOfClientsAll() {
   takeOwnershipOfClients();
-  for (uint32_t i = 0; i < count(frontConfigs_); ++i) front_at(frontConfigs_, i)->takeOwnershipOfClientsAll();
+  for (uint32_t i = 0; i < cells::count_of(frontConfigs_); ++i) front_at(frontConfigs_, i)->takeOwnershipOfClientsAll();
   return this;
 }
 
@@ -240,13 +239,13 @@ Config* Config::deactivate() {
 
 Config* Config::activateAll() {
   activate();
-  for (uint32_t i = 0; i < count(frontConfigs_); ++i) front_at(frontConfigs_, i)->activateAll();
+  for (uint32_t i = 0; i < cells::count_of(frontConfigs_); ++i) front_at(frontConfigs_, i)->activateAll();
   return this;
 }
 
 Config* Config::deactivateAll() {
   deactivate();
-  for (uint32_t i = 0; i < count(frontConfigs_); ++i) front_at(frontConfigs_, i)->deactivateAll();
+  for (uint32_t i = 0; i < cells::count_of(frontConfigs_); ++i) front_at(frontConfigs_, i)->deactivateAll();
   return this;
 }
 
@@ -362,7 +361,7 @@ Config* Config::moveBy(uint32_t delta) {
   uint32_t x = ((origin_ >> 16) + (delta >> 16)) & 0xFFFF;
   uint32_t y = ((origin_ & 0xFFFF) + (delta & 0xFFFF)) & 0xFFFF;
   origin_ = (x << 16) | y;
-  for (uint32_t i = 0; i < count(frontConfigs_); ++i) front_at(frontConfigs_, i)->moveBy(delta);
+  for (uint32_t i = 0; i < cells::count_of(frontConfigs_); ++i) front_at(frontConfigs_, i)->moveBy(delta);
   return this;
 }
 
@@ -377,7 +376,7 @@ int32_t Config::originCompare(Config* other) const {
 
 Config* Config::addToCltnConfigsOfKind(rt::OrdCltn* list, const rt::Class* cls) {
   if (isKindOf(cls)) list->add(this);
-  for (uint32_t i = 0; i < count(frontConfigs_); ++i) front_at(frontConfigs_, i)->addToCltnConfigsOfKind(list, cls);
+  for (uint32_t i = 0; i < cells::count_of(frontConfigs_); ++i) front_at(frontConfigs_, i)->addToCltnConfigsOfKind(list, cls);
   return this;
 }
 
@@ -389,7 +388,7 @@ Config* Config::sharedWhenAttached(int32_t flag) {
 Config* Config::patchConfigsAll() {
   const rt::Class* strCfg = rt::class_named("StrVwCfg");
   const rt::Class* timeCfg = rt::class_named("TimeVwCfg");
-  for (uint32_t i = 0; i < count(frontConfigs_); ++i) {
+  for (uint32_t i = 0; i < cells::count_of(frontConfigs_); ++i) {
     Config* f = front_at(frontConfigs_, i);
     const char* path = f->clientPathNameSTR();
     if (strCfg && timeCfg && f->isMemberOf(strCfg) && path && strcmp(path, "APP/A_MISC/A_TIME") == 0) {

@@ -23,7 +23,6 @@ T* member(rt::OrdCltn* list, uint32_t i) {
   return static_cast<T*>(list->at(static_cast<int>(i)));
 }
 
-uint32_t count(const rt::OrdCltn* list) { return list ? list->size() : 0; }
 
 FILE* g_diagnostics = nullptr;
 
@@ -32,15 +31,15 @@ FILE* g_diagnostics = nullptr;
 DataCell* DataCell::addSettingsToCltn(rt::OrdCltn* list, int32_t level) {
   if (menuKey_ == 0) return this;
   if (level > 0) cells::add_line(list, cells::level_prefix(level) + cells::trimmed(labelSTR()));
-  if (count(parameters_) > 0) {
+  if (cells::count_of(parameters_) > 0) {
     cells::add_line(list, cells::level_prefix(level + 1) + "Controls");
-    for (uint32_t i = 0; i < count(parameters_); ++i) {
+    for (uint32_t i = 0; i < cells::count_of(parameters_); ++i) {
       rt::Object* p = parameters_->at(static_cast<int>(i));
       if (p->isKindOf(ParamCell::staticClass())) static_cast<ParamCell*>(p)->addSettingsToCltn(list, level + 2);
     }
   }
   rt::OrdCltn* results = nullptr;
-  for (uint32_t i = 0; i < count(children_); ++i) {
+  for (uint32_t i = 0; i < cells::count_of(children_); ++i) {
     auto* c = member<DataCell>(children_, i);
     if (c->menuKey() != 3) continue;
     if (!results) results = rt::make<rt::OrdCltn>();
@@ -56,7 +55,7 @@ DataCell* DataCell::addSettingsToCltn(rt::OrdCltn* list, int32_t level) {
 
 DataCell* DataCell::setDataNeededAllForRegressionTest() {
   dataNeeded(1);
-  for (uint32_t i = 0; i < count(children_); ++i) member<DataCell>(children_, i)->setDataNeededAllForRegressionTest();
+  for (uint32_t i = 0; i < cells::count_of(children_); ++i) member<DataCell>(children_, i)->setDataNeededAllForRegressionTest();
   return this;
 }
 
@@ -104,7 +103,7 @@ DataCell* DataCell::addRegressionTestValuesToCltn(rt::OrdCltn* list, int32_t lev
   cells::add_line(list, err ? std::string(head->str()) + " (ERROR: " + err->str() + ")" : std::string(head->str()));
   rt::OrdCltn* results = rt::make<rt::OrdCltn>();
   bool aborted = false;
-  for (uint32_t i = 0; i < count(children_) && !aborted; ++i) {
+  for (uint32_t i = 0; i < cells::count_of(children_) && !aborted; ++i) {
     auto* c = member<DataCell>(children_, i);
     if (c->menuKey() != 3) continue;
     c->addRegressionTestValuesToCltn(results, level + 1);
@@ -123,9 +122,9 @@ DataCell* DataCell::addTreeListToCltn(rt::OrdCltn* list, int32_t indent) {
   cells::add_line(list, blanks(indent) + labelSTR());
   int32_t m = indent + 2;
   auto params = [&](rt::OrdCltn* l, const char* heading) {
-    if (count(l) == 0) return;
+    if (cells::count_of(l) == 0) return;
     cells::add_line(list, blanks(m) + heading);
-    for (uint32_t i = 0; i < count(l); ++i) {
+    for (uint32_t i = 0; i < cells::count_of(l); ++i) {
       rt::Object* o = l->at(static_cast<int>(i));
       if (o->isKindOf(ParamCell::staticClass())) {
         auto* p = static_cast<ParamCell*>(o);
@@ -138,7 +137,7 @@ DataCell* DataCell::addTreeListToCltn(rt::OrdCltn* list, int32_t indent) {
   rt::OrdCltn* sets = nullptr;
   rt::OrdCltn* results = nullptr;
   rt::OrdCltn* plots = nullptr;
-  for (uint32_t i = 0; i < count(children_); ++i) {
+  for (uint32_t i = 0; i < cells::count_of(children_); ++i) {
     auto* c = member<DataCell>(children_, i);
     if (c->menuKey() == 0) continue;
     if (c->isKindOf(DataSet::staticClass())) {
@@ -177,7 +176,7 @@ DataCell* DataCell::addDataTreeDescrToCltn(rt::OrdCltn* list, rt::CharString* da
     error("dataSetNameIn = nil");
   }
   for (rt::OrdCltn* l : {actuators_, parameters_, attributes_}) {
-    for (uint32_t i = 0; i < count(l); ++i) {
+    for (uint32_t i = 0; i < cells::count_of(l); ++i) {
       rt::Object* o = l->at(static_cast<int>(i));
       if (o->isKindOf(ParamCell::staticClass()))
         static_cast<ParamCell*>(o)->addDataTreeDescrToCltn(list, dataSetName, nullptr, dumper);
@@ -185,7 +184,7 @@ DataCell* DataCell::addDataTreeDescrToCltn(rt::OrdCltn* list, rt::CharString* da
   }
   rt::OrdCltn* setRecords = rt::make<rt::OrdCltn>();
   rt::CharString* plots = rt::make<rt::CharString>("Plots");
-  for (uint32_t i = 0; i < count(children_); ++i) {
+  for (uint32_t i = 0; i < cells::count_of(children_); ++i) {
     auto* c = member<DataCell>(children_, i);
     if (c->isKindOf(DataSet::staticClass()))
       c->addDataTreeDescrToCltn(setRecords, nullptr, nullptr, dumper);
@@ -194,7 +193,7 @@ DataCell* DataCell::addDataTreeDescrToCltn(rt::OrdCltn* list, rt::CharString* da
     else if (c->menuKey() == 2)
       c->addDataTreeDescrToCltn(list, dataSetName, plots, dumper);
   }
-  bool leaf = count(actuators_) == 0 && count(parameters_) == 0 && count(attributes_) == 0 && count(children_) == 0;
+  bool leaf = cells::count_of(actuators_) == 0 && cells::count_of(parameters_) == 0 && cells::count_of(attributes_) == 0 && cells::count_of(children_) == 0;
   if (leaf || menuKey_ == 3 || menuKey_ == 2) {
     if (dumper) {
       auto* component = rt::make<rt::CharString>();
@@ -240,12 +239,12 @@ DataCell* DataCell::share() {
 
 DataCell* DataCell::shareAll() {
   share();
-  for (uint32_t i = 0; i < count(children_); ++i) member<DataCell>(children_, i)->shareAll();
+  for (uint32_t i = 0; i < cells::count_of(children_); ++i) member<DataCell>(children_, i)->shareAll();
   return this;
 }
 
 DataCell* DataCell::revertParameters() {
-  for (uint32_t i = 0; i < count(parameters_); ++i) {
+  for (uint32_t i = 0; i < cells::count_of(parameters_); ++i) {
     rt::Object* o = parameters_->at(static_cast<int>(i));
     if (o->isKindOf(ParamCell::staticClass())) static_cast<ParamCell*>(o)->revertAll();
   }
@@ -254,7 +253,7 @@ DataCell* DataCell::revertParameters() {
 
 DataCell* DataCell::revertParametersAll() {
   revertParameters();
-  for (uint32_t i = 0; i < count(children_); ++i) member<DataCell>(children_, i)->revertParametersAll();
+  for (uint32_t i = 0; i < cells::count_of(children_); ++i) member<DataCell>(children_, i)->revertParametersAll();
   return this;
 }
 

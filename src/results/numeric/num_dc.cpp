@@ -58,11 +58,11 @@ rt::Object* make_named(const char* cls) {
   return c ? c->create() : nullptr;
 }
 
+}  // namespace
+
 bool answers_false(const rt::Value& v) {
   return v.isNil() || (v.kind() == rt::Value::Kind::Int && v.integer() == 0);
 }
-
-}  // namespace
 
 // ---- factories
 

@@ -23,6 +23,9 @@ class LimitsMgr;
 // The archive descriptor of a numeric result's fields (TS_CLASS); a subclass appends its own.
 #define TS_NUMDC_DESC TS_DATACELL_DESC "di@iciiiii@@@@ii"
 
+// Whether a source's answer to its valid operation says no: nil or the integer 0.
+bool answers_false(const rt::Value& v);
+
 class NumDC : public DataCell {
   TS_OBJECT(NumDC)
  public:

@@ -56,10 +56,6 @@ T* new_group(const rt::Class* cls, rt::Object* model, const char* label, const c
   return static_cast<T*>(d);
 }
 
-bool answers_false(const rt::Value& v) {
-  return v.isNil() || (v.kind() == rt::Value::Kind::Int && v.integer() == 0);
-}
-
 }  // namespace
 
 // ---- MnuDC
