@@ -130,7 +130,6 @@ set(TS_UNITY_ALONE
   src/cells/testref/ph_multi_tst_node_process.cpp
   src/cells/testref/steps_map.cpp
   src/cells/texture/material_ratio_results.cpp
-  src/core/system/signal_trap.cpp
   src/files/data_file/xyz_file.cpp
   src/files/header_keys.cpp
   src/files/qdas/qdas_file.cpp
@@ -172,7 +171,6 @@ set(TS_UNITY_ALONE
   src/masks/quad_f.cpp
   src/masks/shape_kinds.cpp
   src/model/cells/data_cell_listing.cpp
-  src/platform/win/window.cpp
   src/plot_cells/other_plot_cells.cpp
   src/plots/tidegraph/tg_image.cpp
   src/plots/tidegraph/tg_solid.cpp
