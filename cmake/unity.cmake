@@ -180,10 +180,6 @@ set(TS_UNITY_ALONE
   src/script/error_report.cpp
   src/script/symbols.cpp
   src/script/workspace.cpp
-  src/sim/sim_ftpsi_scene.cpp
-  src/sim/sim_nova.cpp
-  src/sim/sim_serial_devices.cpp
-  src/sim/sim_wave_monitor.cpp
   src/toolkit/choosers/font_chooser.cpp
   src/toolkit/controls/circle_layer.cpp
   src/toolkit/controls/scroll_bar3.cpp
