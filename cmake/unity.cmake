@@ -130,11 +130,6 @@ set(TS_UNITY_ALONE
   src/cells/testref/ph_multi_tst_node_process.cpp
   src/cells/testref/steps_map.cpp
   src/cells/texture/material_ratio_results.cpp
-  src/files/data_file/xyz_file.cpp
-  src/files/header_keys.cpp
-  src/files/qdas/qdas_file.cpp
-  src/files/ramp_file.cpp
-  src/files/syscal/syscal_write.cpp
   src/hardware/dynamic/dynamic_mgr_device.cpp
   src/hardware/dynamic/dynamic_mgr_movie.cpp
   src/hardware/dynamic/dynamic_mgr_sweep.cpp
