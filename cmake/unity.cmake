@@ -130,39 +130,6 @@ set(TS_UNITY_ALONE
   src/cells/testref/ph_multi_tst_node_process.cpp
   src/cells/testref/steps_map.cpp
   src/cells/texture/material_ratio_results.cpp
-  src/hardware/dynamic/dynamic_mgr_device.cpp
-  src/hardware/dynamic/dynamic_mgr_movie.cpp
-  src/hardware/dynamic/dynamic_mgr_sweep.cpp
-  src/hardware/image_zoom_mgr.cpp
-  src/hardware/stage_readout.cpp
-  src/instrument/autofocus/phase_tilt.cpp
-  src/instrument/autofocus/rail_autofocus.cpp
-  src/instrument/autofocus/scan_focus.cpp
-  src/instrument/autofocus/scan_focus2.cpp
-  src/instrument/board_link.cpp
-  src/instrument/can/can_agc.cpp
-  src/instrument/can/can_bridge.cpp
-  src/instrument/can/can_events.cpp
-  src/instrument/can/can_switch_on.cpp
-  src/instrument/can/rqi_enc_zoom.cpp
-  src/instrument/frame_grabber_setup.cpp
-  src/instrument/gpib/wave_gen.cpp
-  src/instrument/motion/drivers/microlynx.cpp
-  src/instrument/motion/drivers/pmac_driver.cpp
-  src/instrument/motion/drivers/pmac_joystick.cpp
-  src/instrument/motion/drivers/pmac_link.cpp
-  src/instrument/motion/drivers/tsx_driver.cpp
-  src/instrument/motion/drivers/tsx_library.cpp
-  src/instrument/motion/motion_move.cpp
-  src/instrument/motion/motion_position.cpp
-  src/instrument/motion/pattern_file.cpp
-  src/instrument/motion/pattern_layout.cpp
-  src/instrument/motion/stage_coords.cpp
-  src/instrument/phase_acquisition/bad_pixels.cpp
-  src/instrument/phase_acquisition/bucket_grab.cpp
-  src/instrument/phase_acquisition/camera_pedestal.cpp
-  src/instrument/posinstr/qedmi.cpp
-  src/instrument/posinstr/stepnet.cpp
   src/masks/quad_f.cpp
   src/masks/shape_kinds.cpp
   src/model/cells/data_cell_listing.cpp
