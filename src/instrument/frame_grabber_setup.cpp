@@ -38,7 +38,6 @@ int mappedf(const char* fmt, Args... args) {
 }
 
 bool query_mode(const char* name, double* v) { return acq_library()->AcqInputModeQuery(name, v) != 0; }
-bool set_device(const char* name, double v) { return acq_library()->AcqDeviceSet(name, &v) != 0; }
 double mode_or(const char* name, double dflt) {
   double v = 0;
   return query_mode(name, &v) ? v : dflt;
@@ -87,7 +86,7 @@ int open_if_closed(sysInfo* si) {
 
 int pl_set_trig(sysInfo*, double mode) {
   if (!acq_library()) return ERR_ACQ_DEVICE_CLOSE;
-  if (!frame_grabber_setup_local::set_device("TRIGGER MODE", mode)) return frame_grabber_setup_local::mappedf("%s: error setting trigger mode = %g\n", "pl_set_trig", mode);
+  if (!acq_device_set("TRIGGER MODE", mode)) return frame_grabber_setup_local::mappedf("%s: error setting trigger mode = %g\n", "pl_set_trig", mode);
   return 0;
 }
 
@@ -254,14 +253,14 @@ int pl_mode_setup(sysInfo* si, int live) {
   int sub = live ? si->liveSubsample : si->acqSubsample;
   if (sub < 1) sub = 1;
   double xs = frame_grabber_setup_local::mode_or("X DATA SCALE", 1) * sub, ys = frame_grabber_setup_local::mode_or("Y DATA SCALE", 1) * sub;
-  if (!frame_grabber_setup_local::set_device("X DATA SCALE", xs) || !frame_grabber_setup_local::set_device("Y DATA SCALE", ys))
+  if (!acq_device_set("X DATA SCALE", xs) || !acq_device_set("Y DATA SCALE", ys))
     return frame_grabber_setup_local::mappedf("%s: error setting subsampling = (%g,%g)\n", op, xs, ys);
   int skip = live ? 1 : si->grab_skip + 1;
-  if (!frame_grabber_setup_local::set_device("DATA SKIP", skip)) return frame_grabber_setup_local::mappedf("%s: error setting frame skip = %d\n", op, skip);
+  if (!acq_device_set("DATA SKIP", skip)) return frame_grabber_setup_local::mappedf("%s: error setting frame skip = %d\n", op, skip);
   if (si->cameraType == kCameraSmd4m15) {
-    if (!frame_grabber_setup_local::set_device("AOI ORIGIN X", si->aoiOriginX))
+    if (!acq_device_set("AOI ORIGIN X", si->aoiOriginX))
       return frame_grabber_setup_local::mappedf("%s: error setting AOI origin X = %d\n", op, int(si->aoiOriginX));
-    if (!frame_grabber_setup_local::set_device("AOI ORIGIN Y", si->aoiOriginY))
+    if (!acq_device_set("AOI ORIGIN Y", si->aoiOriginY))
       return frame_grabber_setup_local::mappedf("%s: error setting AOI origin Y = %d\n", op, int(si->aoiOriginY));
   }
   return 0;
@@ -414,7 +413,7 @@ int live_on(sysInfo* si) {
       if ((e = pl_board_link.set_exposure(si, pl_integration_code(t)))) return e;
       if ((e = pl_board_link.camera_enable(si, 1))) return e;
       double ms = t * 1000 > 32 ? 32 : t * 1000;
-      (void)set_device("INTEGRATION PERIOD", ms);
+      (void)acq_device_set("INTEGRATION PERIOD", ms);
     }
   }
   acqStartRequest start{};
@@ -568,7 +567,7 @@ int pl_can_setup(sysInfo* si) {
     e = pl_camera_code(si->cameraType, PL_CODE_CAN, si->board_type, rate, si->shutterSel, &code);
     if (!e) e = pl_board_link.can_digital_out ? pl_board_link.can_digital_out(si, code) : ERR_WRONG_INSTR_BOARD;
   } else if (si->cameraType == kCameraTm6710) {
-    (void)frame_grabber_setup_local::set_device("MAN SHUTTER", si->shutterSel);
+    (void)acq_device_set("MAN SHUTTER", si->shutterSel);
   }
   if (e) tb_printf("pl_can_setup: %s\n", tb_err_name(e));
   return e;
@@ -602,7 +601,7 @@ int uz_setup_steps(sysInfo* si, int live, int force, double rate) {
       return e;
     }
     case 13:
-      (void)set_device("MAN SHUTTER", si->shutterSel);
+      (void)acq_device_set("MAN SHUTTER", si->shutterSel);
       return 0;
     case 8: {
       if (si->board_type == kBoardRqi) return send_rate_selection(si, rate > 29.97 ? 0 : 1);
