@@ -4,18 +4,6 @@
 # macros that another source of their target also defines); they are compiled on their own.
 # A source that breaks a batch joins this list, or better, renames what collides.
 set(TS_UNITY_ALONE
-  src/analysis/matrix_filter_median.cpp
-  src/analysis/slider/twist_areas.cpp
-  src/analysis/slider/wall_angle.cpp
-  src/analysis/texture/fits/zernike_surface.cpp
-  src/analysis/texture/maps/data_attr_check.cpp
-  src/analysis/texture/spectra/spectrum_texture.cpp
-  src/analysis/texture/statistics/height_distribution.cpp
-  src/analysis/white_light/fda_extract.cpp
-  src/analysis/white_light/fda_films.cpp
-  src/analysis/white_light/fda_fine.cpp
-  src/analysis/white_light/fda_gfda.cpp
-  src/analysis/white_light/fda_phase.cpp
   src/app/app_host.cpp
   src/app/app_pattern_stand_in.cpp
   src/app/build/app_builder.cpp
@@ -72,79 +60,6 @@ set(TS_UNITY_ALONE
   src/applications/microscope/step_ht_app.cpp
   src/applications/microscope/vexor_film_save.cpp
   src/applications/multi_surface/kvl_app.cpp
-  src/core/system/signal_trap.cpp
-  src/files/data_file/xyz_file.cpp
-  src/files/header_keys.cpp
-  src/files/qdas/qdas_file.cpp
-  src/files/ramp_file.cpp
-  src/files/syscal/syscal_write.cpp
-  src/hardware/dynamic/dynamic_mgr_device.cpp
-  src/hardware/dynamic/dynamic_mgr_movie.cpp
-  src/hardware/dynamic/dynamic_mgr_sweep.cpp
-  src/hardware/image_zoom_mgr.cpp
-  src/hardware/stage_readout.cpp
-  src/instrument/autofocus/phase_tilt.cpp
-  src/instrument/autofocus/rail_autofocus.cpp
-  src/instrument/autofocus/scan_focus.cpp
-  src/instrument/autofocus/scan_focus2.cpp
-  src/instrument/board_link.cpp
-  src/instrument/can/can_agc.cpp
-  src/instrument/can/can_bridge.cpp
-  src/instrument/can/can_events.cpp
-  src/instrument/can/can_switch_on.cpp
-  src/instrument/can/rqi_enc_zoom.cpp
-  src/instrument/frame_grabber_setup.cpp
-  src/instrument/gpib/wave_gen.cpp
-  src/instrument/motion/drivers/microlynx.cpp
-  src/instrument/motion/drivers/pmac_driver.cpp
-  src/instrument/motion/drivers/pmac_joystick.cpp
-  src/instrument/motion/drivers/pmac_link.cpp
-  src/instrument/motion/drivers/tsx_driver.cpp
-  src/instrument/motion/drivers/tsx_library.cpp
-  src/instrument/motion/motion_move.cpp
-  src/instrument/motion/motion_position.cpp
-  src/instrument/motion/pattern_file.cpp
-  src/instrument/motion/pattern_layout.cpp
-  src/instrument/motion/stage_coords.cpp
-  src/instrument/phase_acquisition/bad_pixels.cpp
-  src/instrument/phase_acquisition/bucket_grab.cpp
-  src/instrument/phase_acquisition/camera_pedestal.cpp
-  src/instrument/posinstr/qedmi.cpp
-  src/instrument/posinstr/stepnet.cpp
-  src/platform/win/window.cpp
-  src/plots/tidegraph/tg_image.cpp
-  src/plots/tidegraph/tg_solid.cpp
-  src/script/app_statements.cpp
-  src/script/builtins.cpp
-  src/script/error_report.cpp
-  src/script/symbols.cpp
-  src/script/workspace.cpp
-  src/sim/sim_ftpsi_scene.cpp
-  src/sim/sim_nova.cpp
-  src/sim/sim_serial_devices.cpp
-  src/sim/sim_wave_monitor.cpp
-  src/toolkit/choosers/font_chooser.cpp
-  src/toolkit/controls/circle_layer.cpp
-  src/toolkit/controls/scroll_bar3.cpp
-  src/toolkit/controls/slider_panel.cpp
-  src/toolkit/controls/text_layer.cpp
-  src/toolkit/dialogs/edit_box.cpp
-  src/toolkit/dialogs/msg_box.cpp
-  src/toolkit/graphics/font.cpp
-  src/toolkit/layers/base_layer.cpp
-  src/views/item_vw.cpp
-  src/views/own_cell_items.cpp
-  src/views/plots/fc_plot_vw_cfg.cpp
-  src/views/plots/profile_plot_inspectors.cpp
-  src/views/plots/relief/ca_plot_vw.cpp
-  src/views/plots/relief/d3s_model_cntrl_pnl.cpp
-  src/views/plots/relief/d3s_model_plot_vw.cpp
-  src/views/plots/relief/ob_cntrl_pnl.cpp
-  src/views/report/qdas_report_vw.cpp
-  src/views/report/qdas_report_vw_cfg.cpp
-  src/views/report/report_layout.cpp
-  src/views/report/report_vw.cpp
-  src/views/report/report_vw_cfg.cpp
   tests/analysis/acquisition_copies_test.cpp
   tests/analysis/acquisition_kernels_test.cpp
   tests/analysis/areal_filter_test.cpp
@@ -244,8 +159,6 @@ set(TS_UNITY_ALONE
   tests/core/window_test.cpp
   tests/files/file_types_test.cpp
   tests/files/grey_image_test.cpp
-  tests/hardware/interf_hw_test.cpp
-  tests/hardware/motion_startup_test.cpp
   tests/instrument/camera_files_test.cpp
   tests/instrument/ccl_amplifier_test.cpp
   tests/instrument/pattern_align_test.cpp
@@ -262,23 +175,7 @@ set(TS_UNITY_ALONE
   tests/script/app_builtins_test.cpp
   tests/script/evaluator_test.cpp
   tests/script/session_test.cpp
-  tests/toolkit/cursor_test.cpp
-  tests/toolkit/custom_plot_dialog_test.cpp
-  tests/toolkit/event_q_test.cpp
-  tests/toolkit/gp_api_test.cpp
-  tests/toolkit/gp_region_test.cpp
-  tests/toolkit/string_edit_test.cpp
-  tests/views/coef_table_test.cpp
-  tests/views/dynamic_plot_test.cpp
-  tests/views/region_editor_test.cpp
 )
-
-# The sanitizer build compiles the fuzzer's exceptions (fuzz/CMakeLists.txt) alone, for their own
-# options, and the optimised build its vectorised loops; the thread-sanitizer build batches them,
-# where these meet a batch-mate's names.
-if(TS_TSAN)
-  list(APPEND TS_UNITY_ALONE src/analysis/median_small.cpp)
-endif()
 
 function(ts_unity_apply)
   if(NOT CMAKE_UNITY_BUILD)

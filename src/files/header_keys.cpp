@@ -41,7 +41,7 @@ constexpr const char* kDataOffsetKey = "Data Offset";
 constexpr int kLineMax = 255;  // a line of at most 254 characters
 
 // One key the reader knows: its text ("fiducials_a[ 3]" for an element) and where it goes.
-struct Key {
+struct KnownKey {
   char text[24];
   const dfField* field;
   int element;
@@ -49,7 +49,7 @@ struct Key {
 };
 
 struct KeyTable {
-  Key keys[128];
+  KnownKey keys[128];
   int count = 0;
   void add(const char* name) {
     const dfField* f = df_find_header_field(name);
@@ -57,7 +57,7 @@ struct KeyTable {
     for (const char* r : kRequired) required = required || std::strcmp(r, name) == 0;
     int n = (f->type == dfType::TEXT || f->type == dfType::BYTE) ? 1 : f->count;
     for (int i = 0; i < n; ++i) {
-      Key& k = keys[count++];
+      KnownKey& k = keys[count++];
       if (n == 1)
         std::snprintf(k.text, sizeof k.text, "%s", name);
       else
@@ -85,15 +85,15 @@ const KeyTable& key_table() {
   return table;
 }
 
-uint8_t* element_of(dfFileHeader* h, const Key& k) {
+uint8_t* element_of(dfFileHeader* h, const KnownKey& k) {
   return reinterpret_cast<uint8_t*>(h) + k.field->mem_offset +
          k.element * df_field_elem_size(k.field->type);
 }
-const uint8_t* element_of(const dfFileHeader* h, const Key& k) {
+const uint8_t* element_of(const dfFileHeader* h, const KnownKey& k) {
   return element_of(const_cast<dfFileHeader*>(h), k);
 }
 
-void dump_key(FILE* f, const dfFileHeader* h, const Key& k) {
+void dump_key(FILE* f, const dfFileHeader* h, const KnownKey& k) {
   const uint8_t* p = element_of(h, k);
   switch (k.field->type) {
     case dfType::I16: {
@@ -147,7 +147,7 @@ int64_t decimal(const char* s) {
 }
 
 // Stores the value text into the field; answers whether a required field now counts as found.
-bool store(dfFileHeader* h, const Key& k, const char* value) {
+bool store(dfFileHeader* h, const KnownKey& k, const char* value) {
   uint8_t* p = element_of(h, k);
   switch (k.field->type) {
     case dfType::I16: {
@@ -207,7 +207,7 @@ void df_dump_header_keys(FILE* f, const dfFileHeader* h) {
   CNumericLocale c_numbers;
   const KeyTable& t = key_table();
   for (int i = 0; i < t.count; ++i) {
-    const Key& k = t.keys[i];
+    const KnownKey& k = t.keys[i];
     // One of the two serial keys is written: the long one when it is set.
     if (std::strcmp(k.text, "sys_serial2") == 0 && h->attr.sys_serial2 == 0) continue;
     if (std::strcmp(k.text, "sys_serial") == 0 && h->attr.sys_serial2 != 0) continue;

@@ -18,7 +18,7 @@ static_assert(offsetof(rr_ramp_hdr_t, fringesPerFrame) == 168);
 static_assert(offsetof(rr_ramp_hdr_t, wavelenSelect) == 176);
 static_assert(offsetof(rr_ramp_hdr_t, spare) == 196);
 
-namespace {
+namespace ramp_file_local {
 
 enum Kind { kInt, kFloat, kChar };
 struct Field {
@@ -50,7 +50,7 @@ struct FileCloser {
   void operator()(FILE* f) const { std::fclose(f); }
 };
 
-}  // namespace
+}  // namespace ramp_file_local
 
 int rr_swap_ramp_hdr(rr_ramp_hdr_t* hdr) {
   auto* words = reinterpret_cast<uint32_t*>(hdr);
@@ -65,7 +65,7 @@ int rr_read_ramp_file(const char* path, rr_ramp_hdr_t* hdr, uint16_t** points) {
     dm_free(*points);
     *points = nullptr;
   }
-  std::unique_ptr<FILE, FileCloser> f(path ? std::fopen(path, "rb") : nullptr);
+  std::unique_ptr<FILE, ramp_file_local::FileCloser> f(path ? std::fopen(path, "rb") : nullptr);
   if (!f) return ERR_CANT_OPEN_FILE;
   uint8_t magic[4];
   if (std::fread(magic, 1, 4, f.get()) != 4) return ERR_PREMATURE_EOF;
@@ -95,14 +95,14 @@ int rr_read_ramp_file(const char* path, rr_ramp_hdr_t* hdr, uint16_t** points) {
 void rr_dump_ramp_hdr(FILE* f, const rr_ramp_hdr_t* hdr, const uint16_t* points,
                       int one_per_line) {
   const auto* bytes = reinterpret_cast<const uint8_t*>(hdr);
-  for (const Field& fd : kFields) {
+  for (const ramp_file_local::Field& fd : ramp_file_local::kFields) {
     int32_t i;
     float v;
     std::memcpy(&i, bytes + fd.offset, 4);
     std::memcpy(&v, bytes + fd.offset, 4);
     int first = fd.offset + 1, last = fd.offset + 4;
-    if (fd.kind == kInt) std::fprintf(f, "# %3d-%3d  %-18s = %d\n", first, last, fd.name, i);
-    else if (fd.kind == kFloat) std::fprintf(f, "# %3d-%3d  %-18s = %g\n", first, last, fd.name, v);
+    if (fd.kind == ramp_file_local::kInt) std::fprintf(f, "# %3d-%3d  %-18s = %d\n", first, last, fd.name, i);
+    else if (fd.kind == ramp_file_local::kFloat) std::fprintf(f, "# %3d-%3d  %-18s = %g\n", first, last, fd.name, v);
     // A character code that is no printable character (0 in headers that never set it) is shown
     // as its number: a NUL or a control byte would break the text file for editors and readers.
     else if (i > 32 && i < 127) std::fprintf(f, "# %3d-%3d  %-18s = %c\n", first, last, fd.name, char(i));

@@ -12,7 +12,7 @@
 #include "files/cv_comments.h"
 #include "files/text_io.h"
 
-namespace {
+namespace zernike_file_local {
 
 const char kFirstLine[] = "! DADODIR";
 constexpr int kOsloTitleBytes = 81;
@@ -88,7 +88,7 @@ int read_zfr(FILE* f, dfAttr* a, zerngenInfo* z, swinfo* sw, windowInfo* w) {
   return 0;
 }
 
-}  // namespace
+}  // namespace zernike_file_local
 
 bool df_zernike_terms_accepted(int n) {
   return n == 3 || n == 4 || n == 9 || n == 16 || n == 25 || n == 36 || n == 37;
@@ -105,7 +105,7 @@ int df_write_zfr_file(const char* path, const dfAttr* attr, const zerngenInfo* z
   FILE* f = crlf.file();
   if (!f) return ERR_CANT_WRITE_FILE;
   CNumericLocale c_numbers;
-  std::fprintf(f, "%s\n", kFirstLine);
+  std::fprintf(f, "%s\n", zernike_file_local::kFirstLine);
   df_write_cv_comments(f, attr, sw, 0, w);
   df_write_cv_title(f, attr, sw);
   float scale = float(df_counts_per_fringe(attr->phase_res)) / attr->intf_scale_factor;
@@ -125,19 +125,19 @@ int df_read_zfr_file(const char* path, dfAttr* attr, zerngenInfo* z, swinfo* sw,
   FILE* f = u_fopen(path, "r");
   if (!f) return ERR_CANT_OPEN_FILE;
   CNumericLocale c_numbers;
-  int err = read_zfr(f, attr, z, sw, w);
+  int err = zernike_file_local::read_zfr(f, attr, z, sw, w);
   std::fclose(f);
   return err;
 }
 
 int df_write_zrs_file(const char* path, const dfAttr* attr, const zerngenInfo* z,
                       const windowInfo* w, char letter) {
-  int block = oslo_block(letter);
+  int block = zernike_file_local::oslo_block(letter);
   if (!attr || !z || !w || block < 0) return ERR_INVALID_PARAM;
   ReplacingFile out;
   if (out.open(path) != 0) return ERR_CANT_CREATE_FILE;
 
-  char title[kOsloTitleBytes] = {};
+  char title[zernike_file_local::kOsloTitleBytes] = {};
   char comment[82];
   df_copy_field_text(comment, attr->comment, sizeof comment);
   std::snprintf(title, sizeof title, "%c %.78s", letter, comment);
@@ -145,7 +145,7 @@ int df_write_zrs_file(const char* path, const dfAttr* attr, const zerngenInfo* z
     if (*p == '#' || *p == '$') *p = ' ';
   if (!df_zernike_terms_accepted(z->nterms)) return ERR_PARAM_OUT_OF_RANGE;
 
-  double values[kOsloDoubles] = {};
+  double values[zernike_file_local::kOsloDoubles] = {};
   int at = block;
   char serial[41];
   df_copy_field_text(serial, attr->part_ser_num, sizeof serial);
@@ -169,8 +169,8 @@ int df_write_zrs_file(const char* path, const dfAttr* attr, const zerngenInfo* z
   }
   for (int i = 0; i < z->nterms; ++i) values[at++] = z->coef[i];
 
-  uint8_t bytes[kOsloDoubles * 8];
-  for (int i = 0; i < kOsloDoubles; ++i) {
+  uint8_t bytes[zernike_file_local::kOsloDoubles * 8];
+  for (int i = 0; i < zernike_file_local::kOsloDoubles; ++i) {
     uint64_t bits;
     std::memcpy(&bits, &values[i], 8);
     u_store_le64(bytes + 8 * i, bits);

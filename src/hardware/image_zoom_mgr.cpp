@@ -38,7 +38,7 @@ TS_CLASS(ImageZoomMgr, InstrumentMgr, "#SS", rt::Archivable::no, TS_FIELDS(),
          TS_OP("userUpdateZoom", userUpdateZoom), TS_OP("execUpdateZoom", execUpdateZoom),
          TS_OP("getZoomMag", getZoomMag), TS_OP("getNominalZoomMag", getNominalZoomMag));
 
-namespace {
+namespace image_zoom_mgr_local {
 
 constexpr uint32_t kLensCodedDrive = 0x267215D5u;
 constexpr uint32_t kPositionDrive = 0x267215D7u;
@@ -95,18 +95,18 @@ bool same_label(const char* a, const char* b) {
   return x == y;
 }
 
-}  // namespace
+}  // namespace image_zoom_mgr_local
 
-namespace {
+namespace image_zoom_mgr_local {
 constexpr izmZoomHardware kDefaultZoomHardware{uz_read_motor,  can_read_zoom,
                                                can_read_all_zoom, can_move_zoom,
                                                can_home_zoom,  can_zoom_get_mag_index_for_id,
                                                can_zoom_door_open};
-}  // namespace
+}  // namespace image_zoom_mgr_local
 
-izmZoomHardware izm_zoom_hardware = kDefaultZoomHardware;
+izmZoomHardware izm_zoom_hardware = image_zoom_mgr_local::kDefaultZoomHardware;
 
-void izm_default_zoom_hardware() { izm_zoom_hardware = kDefaultZoomHardware; }
+void izm_default_zoom_hardware() { izm_zoom_hardware = image_zoom_mgr_local::kDefaultZoomHardware; }
 
 ImageZoomMgr* ImageZoomMgr::newForModelCell(const rt::Class* cls, rt::Object* model, rt::Object* zoomCell) {
   auto* m = static_cast<ImageZoomMgr*>(newForModel(cls ? cls : staticClass(), model));
@@ -147,7 +147,7 @@ void ImageZoomMgr::report(int32_t message) const {
 }
 
 void ImageZoomMgr::quietSelect(int32_t key) {
-  SelPC* cell = sel_of(zoomCell_);
+  SelPC* cell = image_zoom_mgr_local::sel_of(zoomCell_);
   if (!cell) return;
   if (model_) cell->removeDependent(model_);
   cell->selectionKey(key);
@@ -157,30 +157,30 @@ void ImageZoomMgr::quietSelect(int32_t key) {
 
 ImageZoomMgr* ImageZoomMgr::setImageZoomSelections() {
   const char* op = "setImageZoomSelections";
-  SelPC* cell = sel_of(zoomCell_);
+  SelPC* cell = image_zoom_mgr_local::sel_of(zoomCell_);
   if (!cell) return this;
   cell->clear();
   cell->maxLen(6);
-  int32_t key = kNoKey;
+  int32_t key = image_zoom_mgr_local::kNoKey;
   int lib_err = 0, message = 0;
   sysInfo* si = sysInfoPtr();
   auto list_slots = [&] {
     int listed = 0;
     for (int s = 0; s < kSysMags; ++s) {
-      const double m = slot_mag(si, s);
+      const double m = image_zoom_mgr_local::slot_mag(si, s);
       if (m <= 0) continue;
-      cell->addKeyLabelSTR(s, mag_label(m).c_str());
+      cell->addKeyLabelSTR(s, image_zoom_mgr_local::mag_label(m).c_str());
       if (m == 1.0) key = s;
       ++listed;
     }
-    if (listed == 0) cell->addKeyLabelSTR(-1, mag_label(1).c_str());
+    if (listed == 0) cell->addKeyLabelSTR(-1, image_zoom_mgr_local::mag_label(1).c_str());
     if (listed > 1) cell->addKeyLabelSTR(-2, "Free");
   };
-  if (si && listed_board(si->board_type)) {
-    const Drive d = drive_of(si);
+  if (si && image_zoom_mgr_local::listed_board(si->board_type)) {
+    const image_zoom_mgr_local::Drive d = image_zoom_mgr_local::drive_of(si);
     if (instrHasCanEncodedOrMotorizedZoom(si)) {
       for (int32_t& id : si->magZoomIds) id = -2;
-      if (d == Drive::LensCoded) {
+      if (d == image_zoom_mgr_local::Drive::LensCoded) {
         int32_t ids[6];
         if ((lib_err = izm_zoom_hardware.read_all_zoom(si, ids))) {
           tb_printf("|%s| can_read_all_zoom failed: %s\n", op, tb_err_name(lib_err));
@@ -205,7 +205,7 @@ ImageZoomMgr* ImageZoomMgr::setImageZoomSelections() {
           }
           int added = 0;
           for (int s = 0; s < kSysMags; ++s)
-            if (si->magZoomIds[s] != -2) cell->addKeyLabelSTR(si->magZoomIds[s], mag_label(si->nomMags[s]).c_str()), ++added;
+            if (si->magZoomIds[s] != -2) cell->addKeyLabelSTR(si->magZoomIds[s], image_zoom_mgr_local::mag_label(si->nomMags[s]).c_str()), ++added;
           if (empty || added == 0) cell->addKeyLabelSTR(-2, "empty");
           int32_t cur = 0;
           if ((lib_err = izm_zoom_hardware.read_zoom(si, &cur))) {
@@ -217,7 +217,7 @@ ImageZoomMgr* ImageZoomMgr::setImageZoomSelections() {
             if (si->zoom == 1) cell->readOnly(1);
           }
         }
-      } else if (d == Drive::Position) {
+      } else if (d == image_zoom_mgr_local::Drive::Position) {
         list_slots();
         int32_t cur = 0;
         if ((lib_err = izm_zoom_hardware.read_zoom(si, &cur))) {
@@ -225,11 +225,11 @@ ImageZoomMgr* ImageZoomMgr::setImageZoomSelections() {
           si->zoom = 0;
         } else {
           si->can->zoomPos = cur;
-          key = position_key(cur);
+          key = image_zoom_mgr_local::position_key(cur);
           cell->readOnly(1);
         }
       } else {
-        cell->addKeyLabelSTR(-1, mag_label(1).c_str());
+        cell->addKeyLabelSTR(-1, image_zoom_mgr_local::mag_label(1).c_str());
         key = -1;
       }
     } else {
@@ -239,12 +239,12 @@ ImageZoomMgr* ImageZoomMgr::setImageZoomSelections() {
         if ((lib_err = izm_zoom_hardware.read_uz_motor(si, 1, &pos))) {
           tb_printf("|%s| uz_read_motor failed: %s\n", op, tb_err_name(lib_err));
           si->zoom = 0;
-        } else if (position_key(pos) == 6 || position_key(pos) == kNoKey) {
+        } else if (image_zoom_mgr_local::position_key(pos) == 6 || image_zoom_mgr_local::position_key(pos) == image_zoom_mgr_local::kNoKey) {
           tb_printf("|%s| uz_read_motor returned invalid position = %d\n", op, pos);
           si->zoom = 0;
           message = 368;
         } else {
-          key = position_key(pos);
+          key = image_zoom_mgr_local::position_key(pos);
           cell->readOnly(1);
         }
       }
@@ -254,7 +254,7 @@ ImageZoomMgr* ImageZoomMgr::setImageZoomSelections() {
     if (!cell->hasKey(key)) key = cell->keyAt(0);
   } else {
     cell->addKeyLabelSTR(-3, "None");
-    key = kNoKey;
+    key = image_zoom_mgr_local::kNoKey;
   }
   quietSelect(key);
   report(message ? message : lib_err ? errorNumToMessage(lib_err) : 0);
@@ -263,22 +263,22 @@ ImageZoomMgr* ImageZoomMgr::setImageZoomSelections() {
 
 ImageZoomMgr* ImageZoomMgr::setImageZoomSelection(int32_t value) {
   sysInfo* si = sysInfoPtr();
-  SelPC* cell = sel_of(zoomCell_);
+  SelPC* cell = image_zoom_mgr_local::sel_of(zoomCell_);
   if (!si || si->zoom == 0 || !cell) return this;
   int32_t key = value;
   int message = 0;
-  const Drive d = drive_of(si);
+  const image_zoom_mgr_local::Drive d = image_zoom_mgr_local::drive_of(si);
   if (instrHasCanEncodedOrMotorizedZoom(si)) {
-    if (d == Drive::LensCoded) {
+    if (d == image_zoom_mgr_local::Drive::LensCoded) {
       si->can->zoomPos = value;
-    } else if (d == Drive::Position) {
+    } else if (d == image_zoom_mgr_local::Drive::Position) {
       // A position the table does not hold is refused rather than looked up past its end.
-      if (position_key(value) == kNoKey) {
+      if (image_zoom_mgr_local::position_key(value) == image_zoom_mgr_local::kNoKey) {
         report(errorNumToMessage(ERR_PARAM_OUT_OF_RANGE));
         return this;
       }
       si->can->zoomPos = value;
-      key = position_key(value) == -1 ? -2 : position_key(value);
+      key = image_zoom_mgr_local::position_key(value) == -1 ? -2 : image_zoom_mgr_local::position_key(value);
     }
   } else if (value == -1) {
     key = -2;
@@ -295,25 +295,25 @@ ImageZoomMgr* ImageZoomMgr::setImageZoomSelection(int32_t value) {
 
 int32_t ImageZoomMgr::imageZoomSelectionsContain(int32_t value) const {
   const sysInfo* si = sysInfoPtr();
-  const SelPC* cell = sel_of(zoomCell_);
+  const SelPC* cell = image_zoom_mgr_local::sel_of(zoomCell_);
   if (!si || si->zoom == 0 || !cell) return 0;
   int32_t key = value;
-  const Drive d = drive_of(si);
+  const image_zoom_mgr_local::Drive d = image_zoom_mgr_local::drive_of(si);
   if (instrHasCanEncodedOrMotorizedZoom(si)) {
-    if (d == Drive::Position) key = position_key(value) == -1 ? -2 : position_key(value);
-    else if (d != Drive::LensCoded) key = 0;
+    if (d == image_zoom_mgr_local::Drive::Position) key = image_zoom_mgr_local::position_key(value) == -1 ? -2 : image_zoom_mgr_local::position_key(value);
+    else if (d != image_zoom_mgr_local::Drive::LensCoded) key = 0;
   } else if (value == -1 || value == 15) {
     key = -2;
   }
-  return key != kNoKey && cell->hasKey(key) ? 1 : 0;
+  return key != image_zoom_mgr_local::kNoKey && cell->hasKey(key) ? 1 : 0;
 }
 
 ImageZoomMgr* ImageZoomMgr::setImageZoomCtrlToMatchHardware() {
   const char* op = "setImageZoomCtrlToMatchHardware";
   sysInfo* si = sysInfoPtr();
-  SelPC* cell = sel_of(zoomCell_);
+  SelPC* cell = image_zoom_mgr_local::sel_of(zoomCell_);
   if (!si || si->zoom == 0 || !cell) return this;
-  const Drive d = drive_of(si);
+  const image_zoom_mgr_local::Drive d = image_zoom_mgr_local::drive_of(si);
   if (instrHasCanEncodedOrMotorizedZoom(si)) {
     int32_t cur = 0;
     if (int e = izm_zoom_hardware.read_zoom(si, &cur)) {
@@ -323,7 +323,7 @@ ImageZoomMgr* ImageZoomMgr::setImageZoomCtrlToMatchHardware() {
       return this;
     }
     si->can->zoomPos = cur;
-    if (d == Drive::LensCoded) {
+    if (d == image_zoom_mgr_local::Drive::LensCoded) {
       if (!cell->hasKey(cur)) setImageZoomSelections();
       if (cell->hasKey(cur)) {
         quietSelect(cur);
@@ -331,7 +331,7 @@ ImageZoomMgr* ImageZoomMgr::setImageZoomCtrlToMatchHardware() {
         tb_printf("Zoom position %d is not recognized\n", cur);
         report(1216);
       }
-    } else if (d == Drive::Position) {
+    } else if (d == image_zoom_mgr_local::Drive::Position) {
       setImageZoomSelection(cur);
     }
     return this;
@@ -343,8 +343,8 @@ ImageZoomMgr* ImageZoomMgr::setImageZoomCtrlToMatchHardware() {
     report(errorNumToMessage(e));
     return this;
   }
-  const int32_t key = position_key(pos);
-  if (key == kNoKey) {
+  const int32_t key = image_zoom_mgr_local::position_key(pos);
+  if (key == image_zoom_mgr_local::kNoKey) {
     report(errorNumToMessage(ERR_PARAM_OUT_OF_RANGE));
     return this;
   }
@@ -353,9 +353,9 @@ ImageZoomMgr* ImageZoomMgr::setImageZoomCtrlToMatchHardware() {
 
 ImageZoomMgr* ImageZoomMgr::setImageZoomHardwareToMatchCtrl() {
   const sysInfo* si = sysInfoPtr();
-  SelPC* cell = sel_of(zoomCell_);
+  SelPC* cell = image_zoom_mgr_local::sel_of(zoomCell_);
   if (!si || si->zoom != 2 || !cell) return this;
-  const std::string mag = trimmed(std::string(cell->selectionSTR()).substr(0, 20));
+  const std::string mag = image_zoom_mgr_local::trimmed(std::string(cell->selectionSTR()).substr(0, 20));
   if (!setImageZoomHardwareTo(cell->selectionKey(), mag.c_str())) setImageZoomSelections();
   return this;
 }
@@ -363,7 +363,7 @@ ImageZoomMgr* ImageZoomMgr::setImageZoomHardwareToMatchCtrl() {
 int32_t ImageZoomMgr::setImageZoomHardwareTo(int32_t id, const char* mag) {
   const char* op = "setImageZoomHardwareTo";
   sysInfo* si = sysInfoPtr();
-  if (!si || si->zoom != 2 || drive_of(si) != Drive::LensCoded) return 0;
+  if (!si || si->zoom != 2 || image_zoom_mgr_local::drive_of(si) != image_zoom_mgr_local::Drive::LensCoded) return 0;
   int32_t cur = 0;
   if (int e = izm_zoom_hardware.read_zoom(si, &cur)) {
     tb_printf("|%s| can_read_zoom failed: %s\n", op, tb_err_name(e));
@@ -404,16 +404,16 @@ int32_t ImageZoomMgr::setImageZoomHardwareTo(int32_t id, const char* mag) {
 const char* ImageZoomMgr::getImageZoomIdMagSTR() const {
   static char text[64];
   const sysInfo* si = sysInfoPtr();
-  const SelPC* cell = sel_of(zoomCell_);
+  const SelPC* cell = image_zoom_mgr_local::sel_of(zoomCell_);
   if (!cell || cell->selectionIndex() < 0 || !si || si->board_type != kBoardCan ||
-      drive_of(si) != Drive::LensCoded)
+      image_zoom_mgr_local::drive_of(si) != image_zoom_mgr_local::Drive::LensCoded)
     return nullptr;
   std::snprintf(text, sizeof text, "%d,%s", cell->selectionKey(), cell->selectionSTR());
   return text;
 }
 
 ImageZoomMgr* ImageZoomMgr::setImageZoomUsingIdMagSTR(const char* text) {
-  SelPC* cell = sel_of(zoomCell_);
+  SelPC* cell = image_zoom_mgr_local::sel_of(zoomCell_);
   if (!text || !*text || !cell) return this;
   const std::string copy = std::string(text).substr(0, 512);
   const size_t comma = copy.find(',');
@@ -425,7 +425,7 @@ ImageZoomMgr* ImageZoomMgr::setImageZoomUsingIdMagSTR(const char* text) {
   std::string label = copy.substr(comma + 1);
   if (size_t next = label.find(','); next != std::string::npos) label = label.substr(0, next);
   if (label.size() > 20) return this;
-  label = trimmed(label);
+  label = image_zoom_mgr_local::trimmed(label);
   switch (getImageZoomBinding()) {
     case 2: return setImageZoomCtrlToMatchHardware();
     case 1:
@@ -434,7 +434,7 @@ ImageZoomMgr* ImageZoomMgr::setImageZoomUsingIdMagSTR(const char* text) {
       return this;
     default:
       for (int32_t i = 0; i < cell->size(); ++i)
-        if (same_label(cell->labelAt(i), label.c_str())) {
+        if (image_zoom_mgr_local::same_label(cell->labelAt(i), label.c_str())) {
           cell->selectionIndex(i);
           break;
         }
@@ -444,8 +444,8 @@ ImageZoomMgr* ImageZoomMgr::setImageZoomUsingIdMagSTR(const char* text) {
 
 ImageZoomMgr* ImageZoomMgr::setImageZoomSelectionUsingParamCell(rt::Object* other) {
   if (getImageZoomBinding() != 0) return setImageZoomCtrlToMatchHardware();
-  SelPC* cell = sel_of(zoomCell_);
-  SelPC* from = sel_of(other);
+  SelPC* cell = image_zoom_mgr_local::sel_of(zoomCell_);
+  SelPC* from = image_zoom_mgr_local::sel_of(other);
   if (!cell || !from) return this;
   cell->copyContentsFrom(from);
   if (model_ && model_->respondsTo(rt::sel<"newImageZoom">)) model_->perform(rt::sel<"newImageZoom">);
@@ -460,7 +460,7 @@ ImageZoomMgr* ImageZoomMgr::userUpdateZoom() {
 int32_t ImageZoomMgr::execUpdateZoom() {
   sysInfo* si = sysInfoPtr();
   if (!si || si->board_type != kBoardCan || !instrHasCanEncodedOrMotorizedZoom(si) ||
-      drive_of(si) != Drive::LensCoded)
+      image_zoom_mgr_local::drive_of(si) != image_zoom_mgr_local::Drive::LensCoded)
     return 0;
   int32_t ids[6];
   if (int e = izm_zoom_hardware.home_zoom(si, ids)) {
@@ -475,7 +475,7 @@ int32_t ImageZoomMgr::execUpdateZoom() {
   return 0;
 }
 
-namespace {
+namespace image_zoom_mgr_local {
 
 float zoom_mag(const ImageZoomMgr* m, bool nominal) {
   const sysInfo* si = m->sysInfoPtr();
@@ -497,7 +497,7 @@ float zoom_mag(const ImageZoomMgr* m, bool nominal) {
   }
 }
 
-}  // namespace
+}  // namespace image_zoom_mgr_local
 
-float ImageZoomMgr::getZoomMag() const { return zoom_mag(this, false); }
-float ImageZoomMgr::getNominalZoomMag() const { return zoom_mag(this, true); }
+float ImageZoomMgr::getZoomMag() const { return image_zoom_mgr_local::zoom_mag(this, false); }
+float ImageZoomMgr::getNominalZoomMag() const { return image_zoom_mgr_local::zoom_mag(this, true); }

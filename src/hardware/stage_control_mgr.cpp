@@ -47,7 +47,7 @@ TS_CLASS(SCMgr, InstrumentMgr, "#SS", rt::Archivable::no, TS_FIELDS(), TS_FACTOR
          TS_OP("createReadout", createReadout), TS_OP("setReadoutTitle", setReadoutTitle),
          TS_OP("showCoords:", showCoords), TS_OP("setUnitsStuff::", setUnitsStuff));
 
-namespace {
+namespace stage_control_mgr_local {
 
 constexpr int16_t kTypeNone = 0;
 constexpr int16_t kTypeUnused = 5;  // neither sent to the stage origin nor read unless homed
@@ -76,7 +76,7 @@ rt::CharString* reading_failed(int err, const mcAxis* a, int axis) {
   return text(buf);
 }
 
-}  // namespace
+}  // namespace stage_control_mgr_local
 
 std::string sc_error_text(int err) { return messageText(errorNumToMessage(err)); }
 
@@ -133,11 +133,11 @@ rt::CharString* SCMgr::getInfo() {
                    ? static_cast<mcInfo*>(hw->perform(rt::sel<"motionCtrlInfoPtr">).ptr())
                    : nullptr;
   if (!mc) return nullptr;
-  if (mc->state == MC_STATE_NEEDS_RESET) return error_message(ERR_MC_NEEDS_RESET);
-  if (mc->state == MC_STATE_KILL_SWITCH) return error_message(ERR_MC_KILL_SWITCH);
+  if (mc->state == MC_STATE_NEEDS_RESET) return stage_control_mgr_local::error_message(ERR_MC_NEEDS_RESET);
+  if (mc->state == MC_STATE_KILL_SWITCH) return stage_control_mgr_local::error_message(ERR_MC_KILL_SWITCH);
   bool any = false;
   for (const mcAxis& a : mc->axis) any = any || a.active;
-  if (!any) return text(" No active axis ");
+  if (!any) return stage_control_mgr_local::text(" No active axis ");
   const bool has_x = mc->x_axis < kMcAxes, has_y = mc->y_axis < kMcAxes, has_t = mc->t_axis < kMcAxes;
   info_.coordSys = (has_x && has_y) || !has_t ? SC_CARTESIAN : SC_POLAR;
   info_.present = 1;
@@ -147,7 +147,7 @@ rt::CharString* SCMgr::getInfo() {
   validAxesMask_ = 0;
   for (int i = 0; i < kScSlots; ++i) {
     const mcAxis* a = hasAxis(i) ? axisRecord(i) : nullptr;
-    if (a && a->home_type != kTypeNone) {
+    if (a && a->home_type != stage_control_mgr_local::kTypeNone) {
       ++numShownAxes_;
       validAxesMask_ |= sc_bit(i);
     }
@@ -219,18 +219,18 @@ int32_t SCMgr::areStagesMoving() const {
   return sc_axes_moving(&info_, validAxesMask_, &moving) == 0 && moving ? 1 : 0;
 }
 
-rt::CharString* SCMgr::verifyActive() const { return info_.present ? nullptr : text(kNotActive); }
+rt::CharString* SCMgr::verifyActive() const { return info_.present ? nullptr : stage_control_mgr_local::text(stage_control_mgr_local::kNotActive); }
 
 rt::CharString* SCMgr::verifyActiveAndHomed() const {
-  if (!info_.present) return text(kNotActive);
-  if (info_.mc->state == MC_STATE_NEEDS_RESET) return error_message(ERR_MC_NEEDS_RESET);
-  if (info_.mc->state == MC_STATE_KILL_SWITCH) return error_message(ERR_MC_KILL_SWITCH);
-  return areStagesHomed() ? nullptr : text(kNotHomed);
+  if (!info_.present) return stage_control_mgr_local::text(stage_control_mgr_local::kNotActive);
+  if (info_.mc->state == MC_STATE_NEEDS_RESET) return stage_control_mgr_local::error_message(ERR_MC_NEEDS_RESET);
+  if (info_.mc->state == MC_STATE_KILL_SWITCH) return stage_control_mgr_local::error_message(ERR_MC_KILL_SWITCH);
+  return areStagesHomed() ? nullptr : stage_control_mgr_local::text(stage_control_mgr_local::kNotHomed);
 }
 
 rt::CharString* SCMgr::validateAxis(int32_t slot) const {
   if (rt::CharString* m = verifyActive()) return m;
-  return slot >= 0 && slot < kScSlots && hasAxis(slot) ? nullptr : text(" Invalid stage axis ");
+  return slot >= 0 && slot < kScSlots && hasAxis(slot) ? nullptr : stage_control_mgr_local::text(" Invalid stage axis ");
 }
 
 rt::CharString* SCMgr::validateCoordAxisNdx(double value, int32_t slot) const {
@@ -240,7 +240,7 @@ rt::CharString* SCMgr::validateCoordAxisNdx(double value, int32_t slot) const {
   const mcAxis* a = axisRecord(slot);
   if (!a) {
     const_cast<SCMgr*>(this)->error(rt::sel<"validateCoord:axisNdx:">, "invalid axis");
-    return text(messageText(kMsgInternalError));
+    return stage_control_mgr_local::text(messageText(kMsgInternalError));
   }
   if (a->travel_min == 0 && a->travel_max == 0) return nullptr;
   const float lo = float(double(a->travel_min) - 1e-6), hi = float(double(a->travel_max) + 1e-6);
@@ -248,7 +248,7 @@ rt::CharString* SCMgr::validateCoordAxisNdx(double value, int32_t slot) const {
   char buf[160];
   std::snprintf(buf, sizeof buf, " Coordinate out of range on the %c axis\n value: %.3f (min = %.3f, max = %.3f) ",
                 a->label, double(v), double(lo), double(hi));
-  return text(buf);
+  return stage_control_mgr_local::text(buf);
 }
 
 rt::CharString* SCMgr::validateCoords(void* coords) const { return validateCoordsAxesMask(coords, validAxesMask_); }
@@ -268,21 +268,21 @@ bool SCMgr::usesPositionInstrumentForZ() const {
 
 int SCMgr::readPositionInstrumentZ(float* value) const {
   double mm = 0;
-  int err = pi_dmiCtrl_readPos(info_.si, kUnitMillimeters, &mm);
-  if (!err) *value = float(mm * kMmToInches);
+  int err = pi_dmiCtrl_readPos(info_.si, stage_control_mgr_local::kUnitMillimeters, &mm);
+  if (!err) *value = float(mm * stage_control_mgr_local::kMmToInches);
   return err;
 }
 
 rt::CharString* SCMgr::getCoordIntoAxisNdx(void* out, int32_t slot) const {
   auto* v = static_cast<float*>(out);
-  if (!v) return text(messageText(kMsgInternalError));
+  if (!v) return stage_control_mgr_local::text(messageText(kMsgInternalError));
   *v = kScNotSet;
   if (rt::CharString* m = validateAxis(slot)) return m;
   const mcAxis* a = axisRecord(slot);
   const int axis = info_.axis[slot];
   float value = kScNotSet;
   int err = 0;
-  if (!a || a->home_type != kTypeUnused) {
+  if (!a || a->home_type != stage_control_mgr_local::kTypeUnused) {
     err = mc_get_pos(info_.mc, axis, &value);
     if (!err && a && !(a->travel_min == 0 && a->travel_max == 0)) {
       const double lo = double(a->travel_min), hi = double(a->travel_max);
@@ -295,7 +295,7 @@ rt::CharString* SCMgr::getCoordIntoAxisNdx(void* out, int32_t slot) const {
     if (axis == info_.mc->z_axis && usesPositionInstrumentForZ()) err = readPositionInstrumentZ(&value);
     if (err || !sc_is_set(value)) err = mc_get_pos(info_.mc, axis, &value);
   }
-  if (err) return reading_failed(err, a, axis);
+  if (err) return stage_control_mgr_local::reading_failed(err, a, axis);
   *v = value;
   return nullptr;
 }
@@ -312,14 +312,14 @@ rt::CharString* SCMgr::getCoordsIntoAxesMask(void* coords, uint32_t mask) const 
 
 // The lock, then the step, then the lock given back when this call took it.
 rt::CharString* SCMgr::lockedRun(int (SCMgr::*step)()) {
-  if (!info_.present) return text(kNotActive);
+  if (!info_.present) return stage_control_mgr_local::text(stage_control_mgr_local::kNotActive);
   const bool take = !locked_;
   if (take)
     if (rt::CharString* m = getLock()) return m;
   const int err = (this->*step)();
   // The roll and pitch search after the stage's own has its own message.
-  rt::CharString* m = err == -ERR_MC_CANT_FIND_HOME ? text(" Cannot find pitch and roll axes home positions. ")
-                      : err                          ? error_message(err)
+  rt::CharString* m = err == -ERR_MC_CANT_FIND_HOME ? stage_control_mgr_local::text(" Cannot find pitch and roll axes home positions. ")
+                      : err                          ? stage_control_mgr_local::error_message(err)
                                                      : getInfo();
   if (take) releaseLock();
   return m;
@@ -333,7 +333,7 @@ rt::CharString* SCMgr::gotoCoordsAxesMask(void* coords, uint32_t mask) {
     if (rt::CharString* m = getLock()) return m;
   const int err = sc_move_to_coords(&info_, static_cast<const float*>(coords), 0, 1);
   if (take) releaseLock();
-  return error_message(err);
+  return stage_control_mgr_local::error_message(err);
 }
 
 rt::CharString* SCMgr::gotoStageOrigin() {
@@ -343,7 +343,7 @@ rt::CharString* SCMgr::gotoStageOrigin() {
   uint32_t mask = 0;
   for (int i = 0; i < kScSlots; ++i) {
     const mcAxis* a = (validAxesMask_ & sc_bit(i)) && i != SC_Z ? axisRecord(i) : nullptr;
-    if (!a || a->home_type == kTypeNone || a->home_type == kTypeUnused) continue;
+    if (!a || a->home_type == stage_control_mgr_local::kTypeNone || a->home_type == stage_control_mgr_local::kTypeUnused) continue;
     c[i] = 0;
     mask |= sc_bit(i);
   }
@@ -387,7 +387,7 @@ rt::CharString* SCMgr::findAllStageHome() { return lockedRun(&SCMgr::homeAllStep
 
 rt::CharString* SCMgr::waitForStop() { return waitForStopMask(validAxesMask_); }
 
-rt::CharString* SCMgr::waitForStopMask(uint32_t mask) { return error_message(sc_wait_for_stop_mask(&info_, mask)); }
+rt::CharString* SCMgr::waitForStopMask(uint32_t mask) { return stage_control_mgr_local::error_message(sc_wait_for_stop_mask(&info_, mask)); }
 
 rt::CharString* SCMgr::getLock() {
   if (locked_) return nullptr;
@@ -396,7 +396,7 @@ rt::CharString* SCMgr::getLock() {
   mcInfo* mc = info_.mc;
   int16_t status[kMcAxes] = {};
   int err = mc_driver_table.get_status(mc, kMcAllAxes, status);
-  if (err) return error_message(err);
+  if (err) return stage_control_mgr_local::error_message(err);
   err = mc_driver_table.disable_joy(mc, kMcAllAxes);
   if (!err) err = mc_driver_table.disable_pos_report(mc);
   // The rest of the program takes a held lock to mean that no axis is under the joystick: an axis
@@ -405,7 +405,7 @@ rt::CharString* SCMgr::getLock() {
   if (err) {
     (void)mc_driver_table.enable_joy(mc, kMcAllAxes);
     (void)mc_driver_table.enable_pos_report(mc);
-    return error_message(err);
+    return stage_control_mgr_local::error_message(err);
   }
   locked_ = 1;
   return nullptr;
@@ -440,9 +440,9 @@ rt::CharString* SCMgr::convertCoordsTo(void* coords, int32_t system) {
   else if (system == SC_CARTESIAN) err = sc_polar_to_cart(c, c);
   else {
     error(rt::sel<"convertCoords:to:">, "invalid coordinate system");
-    return text("invalid coordinate system");
+    return stage_control_mgr_local::text("invalid coordinate system");
   }
-  return err ? text(" Invalid coordinates ") : nullptr;
+  return err ? stage_control_mgr_local::text(" Invalid coordinates ") : nullptr;
 }
 
 SCMgr* SCMgr::convertPosition(rt::Object*) {
@@ -452,11 +452,11 @@ SCMgr* SCMgr::convertPosition(rt::Object*) {
 
 // Positions exchange slots 0 to 5 with the manager in the stage units.
 rt::CharString* SCMgr::positionCoords(rt::Object* pos, const char* what, float* coords) {
-  if (!is_position(pos)) {
+  if (!stage_control_mgr_local::is_position(pos)) {
     error("%s", what);
-    return text(messageText(kMsgInternalError));
+    return stage_control_mgr_local::text(messageText(kMsgInternalError));
   }
-  if (int32_t(pos->perform(rt::sel<"getCoordSys">).integer()) != info_.coordSys) return text("invalid coordinate system");
+  if (int32_t(pos->perform(rt::sel<"getCoordSys">).integer()) != info_.coordSys) return stage_control_mgr_local::text("invalid coordinate system");
   sc_clear_coords(coords);
   if (coords)
     pos->perform(rt::sel<"getCoordsInto:linUnit:angUnit:">, rt::Value::record(coords, 0), info_.linUnit, info_.angUnit);
@@ -466,11 +466,11 @@ rt::CharString* SCMgr::positionCoords(rt::Object* pos, const char* what, float* 
 rt::CharString* SCMgr::getPositionInto(rt::Object* pos) { return getPositionIntoAxesMask(pos, validAxesMask_); }
 
 rt::CharString* SCMgr::getPositionIntoAxesMask(rt::Object* pos, uint32_t mask) {
-  if (!is_position(pos)) {
+  if (!stage_control_mgr_local::is_position(pos)) {
     error(rt::sel<"getPositionInto:axesMask:">, "not an SCPosition");
-    return text(messageText(kMsgInternalError));
+    return stage_control_mgr_local::text(messageText(kMsgInternalError));
   }
-  if (int32_t(pos->perform(rt::sel<"getCoordSys">).integer()) != info_.coordSys) return text("invalid coordinate system");
+  if (int32_t(pos->perform(rt::sel<"getCoordSys">).integer()) != info_.coordSys) return stage_control_mgr_local::text("invalid coordinate system");
   if (rt::CharString* m = verifyActiveAndHomed()) return m;
   StageCoords c;
   sc_clear_coords(c);
@@ -492,9 +492,9 @@ rt::CharString* SCMgr::validatePositionAxesMask(rt::Object* pos, uint32_t mask) 
 rt::CharString* SCMgr::gotoPosition(rt::Object* pos) { return gotoPositionAxesMask(pos, validAxesMask_); }
 
 rt::CharString* SCMgr::gotoPositionAxesMask(rt::Object* pos, uint32_t mask) {
-  if (!is_position(pos)) {
+  if (!stage_control_mgr_local::is_position(pos)) {
     error(rt::sel<"gotoPosition:axesMask:">, "pos is not an SCPosition");
-    return text(messageText(kMsgInternalError));
+    return stage_control_mgr_local::text(messageText(kMsgInternalError));
   }
   if (rt::CharString* m = verifyActiveAndHomed()) return m;
   StageCoords c;

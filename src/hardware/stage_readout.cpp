@@ -17,7 +17,7 @@
 #include "toolkit/events/event_queue.h"
 #include "units/unit_functions.h"
 
-namespace {
+namespace stage_readout_local {
 
 constexpr uint32_t kNone = ~0u;
 constexpr int32_t kSpecialSystem = 17;
@@ -41,12 +41,12 @@ int32_t key_of(rt::Object* app, rt::Sel accessor) {
   return int32_t(cell->perform(rt::sel<"selectionKey">).integer());
 }
 
-}  // namespace
+}  // namespace stage_readout_local
 
-void (*SCMgr::readoutIdleWait)(int32_t ms) = sleep_real_ms;
+void (*SCMgr::readoutIdleWait)(int32_t ms) = stage_readout_local::sleep_real_ms;
 
 int32_t SCMgr::displayOrderAt(int32_t position) const {
-  return position >= 0 && position < kScSlots && displayOrder_[position] != kNone ? int32_t(displayOrder_[position]) : -1;
+  return position >= 0 && position < kScSlots && displayOrder_[position] != stage_readout_local::kNone ? int32_t(displayOrder_[position]) : -1;
 }
 
 const char* SCMgr::labelOf(int32_t slot) const {
@@ -54,7 +54,7 @@ const char* SCMgr::labelOf(int32_t slot) const {
 }
 
 void SCMgr::computeLayout() {
-  for (uint32_t& d : displayOrder_) d = kNone;
+  for (uint32_t& d : displayOrder_) d = stage_readout_local::kNone;
   const uint32_t m = validAxesMask_, n = numShownAxes_;
   const int32_t system = info_.si ? info_.si->system_type : 0;
   auto usable = [m](int s) { return (m & sc_bit(s)) != 0; };
@@ -81,10 +81,10 @@ void SCMgr::computeLayout() {
     by_mask({{3, {0, 1}}, {5, {0, 2}}, {6, {1, 2}}, {24, {3, 4}}, {33, {0, 5}}, {34, {1, 5}}, {68, {2, 6}},
              {192, {6, 7}}});
   } else if (n == 3) {
-    by_mask({{kMaskXyz, {0, 1, 2}}, {28, {3, 4, 2}}, {37, {0, 5, 2}}, {38, {1, 5, 2}}});
-  } else if (n == 4 && system == kSpecialSystem && m == kMaskXyzA) {
+    by_mask({{stage_readout_local::kMaskXyz, {0, 1, 2}}, {28, {3, 4, 2}}, {37, {0, 5, 2}}, {38, {1, 5, 2}}});
+  } else if (n == 4 && system == stage_readout_local::kSpecialSystem && m == stage_readout_local::kMaskXyzA) {
     order({0, 1, 2});
-  } else if ((n == 4 || n == 5) && system == kSpecialSystem && m == 79) {
+  } else if ((n == 4 || n == 5) && system == stage_readout_local::kSpecialSystem && m == 79) {
     columns_ = 2;
     order({0, 2, 1, 3});
   } else if (info_.coordSys == SC_CARTESIAN) {
@@ -111,21 +111,21 @@ void SCMgr::computeLayout() {
   const bool extra = hasAxis(SC_A) || hasAxis(SC_B);
   const char* names[kScSlots] = {"X", "Y", "Z", extra ? "Pitch" : "P", extra ? "Roll" : "R", "T",
                                  info_.si && info_.si->zEncoder ? "E" : "Left", "Right"};
-  if (system == kSpecialSystem && m == 79) names[SC_P] = "P";
+  if (system == stage_readout_local::kSpecialSystem && m == 79) names[SC_P] = "P";
   for (int s = 0; s < kScSlots; ++s) fields_[s].label = names[s];
   labelWidth_ = 0;
   for (uint32_t i = 0; i < n && i < uint32_t(kScSlots); ++i)
-    if (displayOrder_[i] != kNone) labelWidth_ = std::max(labelWidth_, uint32_t(fields_[displayOrder_[i]].label.size()));
+    if (displayOrder_[i] != stage_readout_local::kNone) labelWidth_ = std::max(labelWidth_, uint32_t(fields_[displayOrder_[i]].label.size()));
 }
 
 SCMgr* SCMgr::setUnitsStuff(int32_t lin, int32_t ang) {
   for (int s = 0; s < kScSlots; ++s) {
     ReadoutField& f = fields_[s];
-    const bool linear = linear_slot(s);
+    const bool linear = stage_readout_local::linear_slot(s);
     f.unit = linear ? lin : ang;
     const char* a = Units::abbrevSTR(f.unit);
     f.abbrev = a ? a : "";
-    f.prec = f.unit == (linear ? kUnitMillimeters : kUnitDegrees) ? 4 : 5;
+    f.prec = f.unit == (linear ? stage_readout_local::kUnitMillimeters : stage_readout_local::kUnitDegrees) ? 4 : 5;
   }
   return this;
 }
@@ -140,8 +140,8 @@ SCMgr* SCMgr::createReadout() {
   const int32_t system = info_.si ? info_.si->system_type : 0;
   std::string t;
   for (uint32_t i = 0; i < numShownAxes_; ++i) {
-    if (system == kSpecialSystem && validAxesMask_ == kMaskXyzA && i >= 3) continue;
-    if (system == kSpecialSystem && validAxesMask_ == 79 && i >= 4) continue;
+    if (system == stage_readout_local::kSpecialSystem && validAxesMask_ == stage_readout_local::kMaskXyzA && i >= 3) continue;
+    if (system == stage_readout_local::kSpecialSystem && validAxesMask_ == 79 && i >= 4) continue;
     t.append(labelWidth_ + 18, ' ');
     t += columns_ == 2 && i % 2 == 0 ? ' ' : '\n';
   }
@@ -192,7 +192,7 @@ SCMgr* SCMgr::showCoords(void* coords) {
   char entry[128];
   for (uint32_t i = 0; c && i < numShownAxes_ && i < uint32_t(kScSlots); ++i) {
     const uint32_t s = displayOrder_[i];
-    if (s == kNone) continue;
+    if (s == stage_readout_local::kNone) continue;
     const char end = columns_ == 2 && i % 2 == 0 ? ' ' : '\n';
     if (!sc_is_set(c[s])) {
       out.append(labelWidth_ + 18, ' ');
@@ -201,7 +201,7 @@ SCMgr* SCMgr::showCoords(void* coords) {
     }
     const ReadoutField& f = fields_[s];
     double v = c[s];
-    const bool linear = linear_slot(int(s));
+    const bool linear = stage_readout_local::linear_slot(int(s));
     const int32_t stage_unit = linear ? info_.linUnit : info_.angUnit;
     if (f.unit != stage_unit)
       v = linear ? convert_length_units(v, stage_unit, f.unit) : convert_angle_units(v, stage_unit, f.unit);
@@ -215,7 +215,7 @@ SCMgr* SCMgr::showCoords(void* coords) {
   return this;
 }
 
-rt::CharString* SCMgr::showPositions() { return showPositionsInLinUnitAngUnit(kUnitMillimeters, kUnitDegrees); }
+rt::CharString* SCMgr::showPositions() { return showPositionsInLinUnitAngUnit(stage_readout_local::kUnitMillimeters, stage_readout_local::kUnitDegrees); }
 
 rt::CharString* SCMgr::showPositionsInLinUnitAngUnit(int32_t lin, int32_t ang) {
   if (!readout_) createReadout();
@@ -230,10 +230,10 @@ rt::CharString* SCMgr::showPositionsInLinUnitAngUnit(int32_t lin, int32_t ang) {
 }
 
 int32_t SCMgr::processMotionCtrlEvent() {
-  int32_t key = key_of(model_, rt::sel<"patternUnitSystemPC">);
-  if (key < 0) key = key_of(model_, rt::sel<"stageUnitSystemPC">);
+  int32_t key = stage_readout_local::key_of(model_, rt::sel<"patternUnitSystemPC">);
+  if (key < 0) key = stage_readout_local::key_of(model_, rt::sel<"stageUnitSystemPC">);
   if (key < 0) key = 2;
-  return processMotionCtrlEventInLinUnitAngUnit(key == 2 ? kUnitMillimeters : kUnitInches, kUnitDegrees);
+  return processMotionCtrlEventInLinUnitAngUnit(key == 2 ? stage_readout_local::kUnitMillimeters : stage_readout_local::kUnitInches, stage_readout_local::kUnitDegrees);
 }
 
 // The positions the controller last reported (the focus from the position instrument where it
@@ -250,7 +250,7 @@ int SCMgr::readAxesForReadout(float* c) {
     if (external) {
       if (!a->homed) continue;
       const int64_t now = int64_t(inst_clock_sec());
-      if (now - a->ccl_time >= kAmplifierQuerySeconds) {
+      if (now - a->ccl_time >= stage_readout_local::kAmplifierQuerySeconds) {
         uint8_t fault = 0;
         if (int err = mc_driver_table.get_external_closed_loop_amp_fault(info_.mc, axis, &fault)) return err;
         a->ccl_time = now;
@@ -293,7 +293,7 @@ int32_t SCMgr::processMotionCtrlEventInLinUnitAngUnit(int32_t lin, int32_t ang) 
     // Following the position instrument, the focus reading moves while no report comes: look
     // again after a short wait rather than spinning on the ready test.
     if (instrument && !EventQ::eventReady()) {
-      readoutIdleWait(kIdleWaitMs);
+      readoutIdleWait(stage_readout_local::kIdleWaitMs);
       continue;
     }
     if (EventQ::readEvent() == kEvMotion21) continue;

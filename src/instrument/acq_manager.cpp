@@ -19,7 +19,7 @@
 
 namespace {
 
-struct Manager {
+struct AcqManager {
   void* handle = nullptr;
   AcqLibrary lib{};
   bool bound = false;
@@ -28,15 +28,15 @@ struct Manager {
   std::string name = kAcqLibraryName;
   std::string lock_path;  // empty: the user's runtime directory
 };
-Manager g_mgr;
+AcqManager g_acq_mgr;
 
 // The entry points in binding order, with their places in AcqLibrary.
-struct Entry {
+struct AcqEntry {
   const char* name;
   size_t offset;
 };
 #define ACQ_ENTRY(n) {#n, offsetof(AcqLibrary, n)}
-const Entry kEntries[kAcqEntryPoints] = {
+const AcqEntry kAcqEntries[kAcqEntryPoints] = {
     ACQ_ENTRY(InitDeviceMgr),          ACQ_ENTRY(FreeDeviceResources),
     ACQ_ENTRY(GetNumAcqDevices),       ACQ_ENTRY(GetFirstAcqDeviceName),
     ACQ_ENTRY(GetNextAcqDeviceName),   ACQ_ENTRY(GetAcqDeviceId),
@@ -93,22 +93,22 @@ const ErrorRow kErrors[27] = {
 
 void unbind() {
   ld_release();
-  if (g_mgr.handle) {
-    if (g_mgr.bound && g_mgr.lib.FreeDeviceResources) g_mgr.lib.FreeDeviceResources();
-    dlclose(g_mgr.handle);
+  if (g_acq_mgr.handle) {
+    if (g_acq_mgr.bound && g_acq_mgr.lib.FreeDeviceResources) g_acq_mgr.lib.FreeDeviceResources();
+    dlclose(g_acq_mgr.handle);
   }
-  g_mgr.handle = nullptr;
-  g_mgr.lib = AcqLibrary{};
-  g_mgr.bound = false;
+  g_acq_mgr.handle = nullptr;
+  g_acq_mgr.lib = AcqLibrary{};
+  g_acq_mgr.bound = false;
 }
 
 }  // namespace
 
 void acq_set_library(const char* name_or_path) {
-  g_mgr.name = name_or_path ? name_or_path : kAcqLibraryName;
+  g_acq_mgr.name = name_or_path ? name_or_path : kAcqLibraryName;
 }
-const AcqLibrary* acq_library() { return g_mgr.bound ? &g_mgr.lib : nullptr; }
-int32_t acq_onboard_proc() { return g_mgr.onboard; }
+const AcqLibrary* acq_library() { return g_acq_mgr.bound ? &g_acq_mgr.lib : nullptr; }
+int32_t acq_onboard_proc() { return g_acq_mgr.onboard; }
 
 namespace {
 
@@ -137,20 +137,20 @@ void listIniFile(const char* name) {
 int acq_mgropen(const char* ini_name) {
   const char* op = "acq_mgropen";
   unbind();
-  tb_printf("Loading library %s\n", g_mgr.name.c_str());
-  g_mgr.handle = dlopen(g_mgr.name.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!g_mgr.handle) {
-    tb_printf("%s: %s missing\n", op, g_mgr.name.c_str());
+  tb_printf("Loading library %s\n", g_acq_mgr.name.c_str());
+  g_acq_mgr.handle = dlopen(g_acq_mgr.name.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!g_acq_mgr.handle) {
+    tb_printf("%s: %s missing\n", op, g_acq_mgr.name.c_str());
     return ERR_ACQ_MISSING_DLL;
   }
-  for (const Entry& e : kEntries) {
-    void* fn = dlsym(g_mgr.handle, e.name);
+  for (const AcqEntry& e : kAcqEntries) {
+    void* fn = dlsym(g_acq_mgr.handle, e.name);
     if (!fn) {
-      tb_printf("%s: %s invalid or corrupted\n", op, g_mgr.name.c_str());
+      tb_printf("%s: %s invalid or corrupted\n", op, g_acq_mgr.name.c_str());
       unbind();
       return ERR_ACQ_INVALID_DLL;
     }
-    std::memcpy(reinterpret_cast<char*>(&g_mgr.lib) + e.offset, &fn, sizeof fn);
+    std::memcpy(reinterpret_cast<char*>(&g_acq_mgr.lib) + e.offset, &fn, sizeof fn);
   }
   const char* cfg = tb_get_config_dir();
   if (!std::getenv("VODIDARES") && cfg) {
@@ -158,18 +158,18 @@ int acq_mgropen(const char* ini_name) {
     setenv("VODIDAVCF", cfg, 1);
     setenv("VODIDADCF", cfg, 1);
   }
-  tb_printf("Initializing %s\n", g_mgr.name.c_str());
+  tb_printf("Initializing %s\n", g_acq_mgr.name.c_str());
   if (ini_name) {
     tb_printf("INI file = %s\n", ini_name);
     listIniFile(ini_name);
   }
-  if (!g_mgr.lib.InitDeviceMgr(ini_name)) {
-    tb_printf("%s: %s initialization failed - verify that %s is correct\n", op, g_mgr.name.c_str(),
+  if (!g_acq_mgr.lib.InitDeviceMgr(ini_name)) {
+    tb_printf("%s: %s initialization failed - verify that %s is correct\n", op, g_acq_mgr.name.c_str(),
               ini_name ? ini_name : kAcqIniName);
     unbind();
     return ERR_ACQ_INIT_DEV;
   }
-  g_mgr.bound = true;
+  g_acq_mgr.bound = true;
   // The grabber's live-display module is optional: without it the program runs as before.
   if (ts_ld_init()) {
     ld_release();
@@ -187,8 +187,8 @@ void acq_mgrclose(sysInfo* si) {
 }
 
 int acq_get_last_error() {
-  if (!g_mgr.bound) return 0;
-  int code = g_mgr.lib.GetLastAcqError();
+  if (!g_acq_mgr.bound) return 0;
+  int code = g_acq_mgr.lib.GetLastAcqError();
   if (code == 0) return 0;
   const ErrorRow& row = (code >= 1 && code <= 26) ? kErrors[code] : ErrorRow{"Unknown", ERR_UNKNOWN};
   tb_printf("Acq Error: %s\n", row.text);
@@ -200,7 +200,7 @@ int acq_getdevices(sysInfo* si) {
   si->acqDevice = 0;
   si->acqDeviceCount = 0;
   std::memset(si->acqDeviceIds, 0, sizeof si->acqDeviceIds);
-  const AcqLibrary& L = g_mgr.lib;
+  const AcqLibrary& L = g_acq_mgr.lib;
   int n = L.GetNumAcqDevices();
   if (n > 3) n = 3;
   if (n < 1) return ERR_ACQ_INIT_DEV;
@@ -222,7 +222,7 @@ int acq_getinputdev(sysInfo* si) {
   si->cameraCount = 0;
   std::memset(si->inputDeviceIds, 0, sizeof si->inputDeviceIds);
   if (si->acqDeviceCount < 1) return ERR_ACQ_INIT_DEV;
-  const AcqLibrary& L = g_mgr.lib;
+  const AcqLibrary& L = g_acq_mgr.lib;
   for (int d = 0; d < si->acqDeviceCount && d < 3; ++d) {
     if (!L.SetCurrentAcqDevice(si->acqDeviceIds[d]))
       return tb_printf("%s: cannot set selected acquisition device\n", op), ERR_ACQ_INVALID_DEVICE;
@@ -252,7 +252,7 @@ int acq_getinputmodes(sysInfo* si) {
   si->primaryModeCount = si->secondaryModeCount = 0;
   std::memset(si->modeIds, 0, sizeof si->modeIds);
   if (!si->primaryCamera) return ERR_ACQ_INIT_DEV;
-  const AcqLibrary& L = g_mgr.lib;
+  const AcqLibrary& L = g_acq_mgr.lib;
   if (!L.SetCurrentAcqDevice(si->acqDevice))
     return tb_printf("%s: Cannot select the current acquisition device\n", op), ERR_ACQ_INVALID_DEVICE;
   if (!L.SetCurrentInputDevice(si->primaryCamera))
@@ -307,7 +307,7 @@ int acq_getinputmodes(sysInfo* si) {
 }
 
 void pl_graphics_command(acqGraphicsCommand* cmd) {
-  if (g_mgr.bound && g_mgr.lib.AcqDeviceSet) g_mgr.lib.AcqDeviceSet("GRAPHICS COMMAND", cmd);
+  if (g_acq_mgr.bound && g_acq_mgr.lib.AcqDeviceSet) g_acq_mgr.lib.AcqDeviceSet("GRAPHICS COMMAND", cmd);
 }
 
 void pl_set_display_mode(int32_t mode) {
@@ -322,16 +322,16 @@ void pl_set_display_mode(int32_t mode) {
 // private directory in the user's cache), created 0600; another process holding it makes the wait
 // end after wait_ms. Never a shared directory: another user could hold the name there.
 std::string acq_lock_path() {
-  if (!g_mgr.lock_path.empty()) return g_mgr.lock_path;
+  if (!g_acq_mgr.lock_path.empty()) return g_acq_mgr.lock_path;
   std::string dir;
   if (!u_private_dir(&dir)) return "";
   return dir + "/QUORTSCAL.lock";
 }
 
-void acq_set_lock_path(const char* path) { g_mgr.lock_path = path ? path : ""; }
+void acq_set_lock_path(const char* path) { g_acq_mgr.lock_path = path ? path : ""; }
 
 int acq_take_system_lock(int wait_ms) {
-  if (g_mgr.lock_fd >= 0) return 0;
+  if (g_acq_mgr.lock_fd >= 0) return 0;
   std::string path = acq_lock_path();
   int fd = path.empty() ? -1 : open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) {
@@ -347,11 +347,11 @@ int acq_take_system_lock(int wait_ms) {
     }
     usleep(10000);
   }
-  g_mgr.lock_fd = fd;
+  g_acq_mgr.lock_fd = fd;
   return 0;
 }
 
 void acq_release_system_lock() {
-  if (g_mgr.lock_fd >= 0) close(g_mgr.lock_fd);
-  g_mgr.lock_fd = -1;
+  if (g_acq_mgr.lock_fd >= 0) close(g_acq_mgr.lock_fd);
+  g_acq_mgr.lock_fd = -1;
 }

@@ -50,6 +50,8 @@ struct AcqLibrary {
 // The library to load: a path, or a name for the system's library search (null: the default).
 void acq_set_library(const char* name_or_path);
 const AcqLibrary* acq_library();  // null while unbound
+// Sets a device value through the bound library; false where the library refuses it.
+inline bool acq_device_set(const char* name, double v) { return acq_library()->AcqDeviceSet(name, &v) != 0; }
 int32_t acq_onboard_proc();
 
 int acq_mgropen(const char* ini_name);

@@ -12,7 +12,7 @@
 #include "core/system/serial_port.h"
 #include "platform/win/dev_event.h"
 
-namespace {
+namespace board_link_local {
 
 // Columns: VKTR, RQI, FTP, HLF.
 struct CmdRow {
@@ -217,21 +217,21 @@ int read_frame(uint64_t* port, uint8_t* buffer, int kind, int* length) {
   }
 }
 
-}  // namespace
+}  // namespace board_link_local
 
-void (*inst_sleep_ms)(int32_t ms) = &default_sleep;
+void (*inst_sleep_ms)(int32_t ms) = &board_link_local::default_sleep;
 int64_t (*inst_time_sec)() = [] { return int64_t(std::time(nullptr)); };
 double (*inst_clock_sec)() = &u_time_sec;
 
 int uz_code(int board_type, UzCmd cmd) {
-  int c = column(board_type);
-  return c < 0 || cmd < 0 || cmd >= UZ_CMD_COUNT ? -1 : kCmds[cmd].code[c];
+  int c = board_link_local::column(board_type);
+  return c < 0 || cmd < 0 || cmd >= UZ_CMD_COUNT ? -1 : board_link_local::kCmds[cmd].code[c];
 }
 int uz_send_len(int board_type, UzCmd cmd) {
-  return uz_code(board_type, cmd) < 0 ? 0 : kCmds[cmd].send[column(board_type)];
+  return uz_code(board_type, cmd) < 0 ? 0 : board_link_local::kCmds[cmd].send[board_link_local::column(board_type)];
 }
 int uz_reply_len(int board_type, UzCmd cmd) {
-  return uz_code(board_type, cmd) < 0 ? 0 : kCmds[cmd].reply[column(board_type)];
+  return uz_code(board_type, cmd) < 0 ? 0 : board_link_local::kCmds[cmd].reply[board_link_local::column(board_type)];
 }
 
 uint8_t ur_checksum(const uint8_t* bytes, int length) {
@@ -269,7 +269,7 @@ int ur_initUZ(sysInfo* si) {
 
 int ur_closeUZ(uint64_t* port) {
   if (!port || *port == kClosedHandle) return ERR_INVALID_PARAM;
-  int32_t fd = fd_of(*port);
+  int32_t fd = board_link_local::fd_of(*port);
   if (int err = dev_remove_device(intptr_t(fd))) return err;
   int err = sio_close(&fd);
   if (!err) *port = kClosedHandle;
@@ -277,7 +277,7 @@ int ur_closeUZ(uint64_t* port) {
 }
 
 int ur_flushUZ(uint64_t* port) {
-  if (!port || sio_clear_buffer(fd_of(*port)) != 0) {
+  if (!port || sio_clear_buffer(board_link_local::fd_of(*port)) != 0) {
     tb_printf("sio_clear_buffer failed.");
     return ERR_UZ_COMM;
   }
@@ -285,9 +285,9 @@ int ur_flushUZ(uint64_t* port) {
 }
 
 int ur_readUZ(uint64_t* port, uint8_t* buffer, int kind, int* length) {
-  int err = read_frame(port, buffer, kind, length);
+  int err = board_link_local::read_frame(port, buffer, kind, length);
   // The reader's own refusal and checksum outcomes are link failures to anyone else.
-  return err == kReadChecksum || err == kReadRefused ? ERR_UZ_RECV_FAILED : err;
+  return err == board_link_local::kReadChecksum || err == board_link_local::kReadRefused ? ERR_UZ_RECV_FAILED : err;
 }
 
 int ur_writeUZ(uint64_t* port, int len, uint8_t* msg, int data_reply, int checksum_done) {
@@ -298,7 +298,7 @@ int ur_writeUZ(uint64_t* port, int len, uint8_t* msg, int data_reply, int checks
     n = len + 1;
   }
   int err = ERR_UZ_RECV_FAILED;
-  const int32_t fd = port ? fd_of(*port) : -1;
+  const int32_t fd = port ? board_link_local::fd_of(*port) : -1;
   for (int attempt = 0; attempt < 3; ++attempt) {
     size_t written = 0;
     if (sio_send_data(fd, msg, size_t(n), &written) != 0) {
@@ -306,10 +306,10 @@ int ur_writeUZ(uint64_t* port, int len, uint8_t* msg, int data_reply, int checks
       err = ERR_UZ_SEND_FAILED;
       break;
     }
-    uint8_t answer[kReadBuffer];
+    uint8_t answer[board_link_local::kReadBuffer];
     int count = 0;
-    err = read_frame(port, answer, data_reply ? 2 : 1, &count);
-    if (err == kReadRefused || err == kReadChecksum) {
+    err = board_link_local::read_frame(port, answer, data_reply ? 2 : 1, &count);
+    if (err == board_link_local::kReadRefused || err == board_link_local::kReadChecksum) {
       err = ERR_UZ_RECV_FAILED;
       continue;
     }
@@ -335,10 +335,10 @@ int ur_writeUZ(uint64_t* port, int len, uint8_t* msg, int data_reply, int checks
 }
 
 const char* ur_cmd_str(uint64_t port, int code) {
-  const sysInfo* si = record_of_port(port);
+  const sysInfo* si = board_link_local::record_of_port(port);
   if (!si) return "INVALID_PARAM";
   static const char* const kPrefix[4] = {"UZ1_", "UZ2_", "FTP_", "HLF_"};
-  const int c = column(si->board_type);
+  const int c = board_link_local::column(si->board_type);
   if (c < 0) {
     tb_printf("ur_cmd_str: unknown instrBdType\n");
     return nullptr;
@@ -348,7 +348,7 @@ const char* ur_cmd_str(uint64_t port, int code) {
   static bool built = false;
   if (!built) {
     for (int b = 0; b < 4; ++b)
-      for (const CmdRow& row : kCmds)
+      for (const board_link_local::CmdRow& row : board_link_local::kCmds)
         if (row.code[b] >= 0 && row.code[b] < 64)
           snprintf(names[b][row.code[b]], sizeof names[b][0], "%s%s", kPrefix[b], row.name);
     built = true;
@@ -359,20 +359,20 @@ const char* ur_cmd_str(uint64_t port, int code) {
   return names[c][code];
 }
 
-bool uz_board_present(const sysInfo* si) { return si && column(si->board_type) >= 0; }
+bool uz_board_present(const sysInfo* si) { return si && board_link_local::column(si->board_type) >= 0; }
 
 int uz_cmd(sysInfo* si, int code, int len) {
-  uint8_t m[kReadBuffer] = {uint8_t(len), uint8_t(code)};
+  uint8_t m[board_link_local::kReadBuffer] = {uint8_t(len), uint8_t(code)};
   return ur_writeUZ(si_comm_port(si), len, m, 0, 0);
 }
 
 int uz_cmd_byte(sysInfo* si, int code, uint8_t b, int len) {
-  uint8_t m[kReadBuffer] = {uint8_t(len), uint8_t(code), b};
+  uint8_t m[board_link_local::kReadBuffer] = {uint8_t(len), uint8_t(code), b};
   return ur_writeUZ(si_comm_port(si), len, m, 0, 0);
 }
 
 int uz_cmd_2bytes(sysInfo* si, int code, uint8_t b1, uint8_t b2, int len) {
-  uint8_t m[kReadBuffer] = {uint8_t(len), uint8_t(code), b1, b2};
+  uint8_t m[board_link_local::kReadBuffer] = {uint8_t(len), uint8_t(code), b1, b2};
   return ur_writeUZ(si_comm_port(si), len, m, 0, 0);
 }
 
@@ -381,7 +381,7 @@ int uz_cmd_word(sysInfo* si, int code, uint16_t value, int len) {
 }
 
 int uz_cmd_long(sysInfo* si, int code, uint32_t value, int len) {
-  uint8_t m[kReadBuffer] = {uint8_t(len), uint8_t(code), uint8_t(value >> 24), uint8_t(value >> 16),
+  uint8_t m[board_link_local::kReadBuffer] = {uint8_t(len), uint8_t(code), uint8_t(value >> 24), uint8_t(value >> 16),
                             uint8_t(value >> 8), uint8_t(value)};
   return ur_writeUZ(si_comm_port(si), len, m, 0, 0);
 }
@@ -392,7 +392,7 @@ int uz_query(sysInfo* si, int code, uint8_t* reply, int len) {
   return ur_writeUZ(si_comm_port(si), len, reply, 1, 0);
 }
 
-namespace {
+namespace board_link_local {
 
 struct FaultRow {
   const char* text;
@@ -431,13 +431,13 @@ constexpr FaultRow kFaults[] = {
     {"Attenuator in out position", {-1, 20, -1, -1}, ERR_HW_FAIL},
 };
 
-}  // namespace
+}  // namespace board_link_local
 
 int uz_report_board_error(uint8_t code, int board_type, int print) {
   if (code == 0) return 0;
-  const int c = column(board_type);
+  const int c = board_link_local::column(board_type);
   if (c >= 0)
-    for (const FaultRow& f : kFaults)
+    for (const board_link_local::FaultRow& f : board_link_local::kFaults)
       if (f.code[c] == code) {
         if (print) tb_printf("Error: %s\n", f.text);
         return f.err;
@@ -446,7 +446,7 @@ int uz_report_board_error(uint8_t code, int board_type, int print) {
   return ERR_UNKNOWN;
 }
 
-namespace {
+namespace board_link_local {
 
 int read_report(sysInfo* si, uint8_t* code, uint8_t* value) {
   uint8_t buf[kReadBuffer];
@@ -458,12 +458,12 @@ int read_report(sysInfo* si, uint8_t* code, uint8_t* value) {
   return 0;
 }
 
-}  // namespace
+}  // namespace board_link_local
 
 int uz_read_vk_event(sysInfo* si, int* kind, int* value) {
   if (!si || si->board_type != kBoardVktr) return ERR_WRONG_INSTR_BOARD;
   uint8_t code = 0, v = 0;
-  if (int err = read_report(si, &code, &v)) return err;
+  if (int err = board_link_local::read_report(si, &code, &v)) return err;
   *kind = code == 155 ? 0 : 1;
   *value = int(v) - 1;
   return 0;
@@ -471,7 +471,7 @@ int uz_read_vk_event(sysInfo* si, int* kind, int* value) {
 
 int uz_read_rqi_event(sysInfo* si, int* kind, int* value) {
   uint8_t code = 0, v = 0;
-  if (int err = read_report(si, &code, &v)) return err;
+  if (int err = board_link_local::read_report(si, &code, &v)) return err;
   *value = v;
   if (code == 135) {
     *kind = 0;
@@ -486,7 +486,7 @@ int uz_read_rqi_event(sysInfo* si, int* kind, int* value) {
 
 int uz_read_hlf_event(sysInfo* si, int* kind, int* value) {
   uint8_t code = 0, v = 0;
-  if (int err = read_report(si, &code, &v)) return err;
+  if (int err = board_link_local::read_report(si, &code, &v)) return err;
   *value = v;
   if (code == 129) {
     *kind = 10;
@@ -502,7 +502,7 @@ int uz_read_hlf_event(sysInfo* si, int* kind, int* value) {
 int uz_read_event(sysInfo* si, int* value) {
   if (!uz_board_present(si)) return ERR_WRONG_INSTR_BOARD;
   uint8_t code = 0, v = 0;
-  if (int err = read_report(si, &code, &v)) return err;
+  if (int err = board_link_local::read_report(si, &code, &v)) return err;
   *value = v;
   return 0;
 }

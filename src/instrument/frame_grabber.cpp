@@ -22,7 +22,6 @@ int mapped(const char* op, const char* what, int fallback) {
   return e ? e : fallback;
 }
 
-bool set_device(const char* name, double v) { return acq_library()->AcqDeviceSet(name, &v) != 0; }
 
 }  // namespace
 
@@ -138,7 +137,7 @@ int fg_grab_buckets(sysInfo* si, fbmat* dest, int count, int timeout_s) {
 int pl_set_shutter(sysInfo* si, double value) {
   if (!si->instOn || !si->primaryCameraActive) return 0;
   if (!acq_library()) return ERR_ACQ_DEVICE_CLOSE;
-  if (!set_device("MAN SHUTTER", value)) {
+  if (!acq_device_set("MAN SHUTTER", value)) {
     tb_printf("pl_set_shutter: error setting shutter value = %g\n", value);
     int e = acq_get_last_error();
     return e ? e : ERR_INVALID_PARAM;
@@ -158,7 +157,7 @@ int pl_get_shutter(sysInfo* si, double* value) {
 int pl_set_gain(sysInfo* si, int gain) {
   if (si->instOn != 1) return 0;
   if (!acq_library()) return ERR_ACQ_DEVICE_CLOSE;
-  if (!set_device("CHAB_GAIN", double(gain))) {
+  if (!acq_device_set("CHAB_GAIN", double(gain))) {
     tb_printf("pl_set_gain: error setting camera gain value = %g\n", double(gain));
     int e = acq_get_last_error();
     return e ? e : ERR_INVALID_PARAM;

@@ -21,7 +21,7 @@
 #include "instrument/inst_dispatch.h"
 #include "instrument/light_level_control.h"
 
-namespace {
+namespace frame_grabber_setup_local {
 
 // A refusal: the message, then the library's own error, or ERR_INVALID_PARAM when it has none.
 int mapped(const char* op, const char* what) {
@@ -38,7 +38,6 @@ int mappedf(const char* fmt, Args... args) {
 }
 
 bool query_mode(const char* name, double* v) { return acq_library()->AcqInputModeQuery(name, v) != 0; }
-bool set_device(const char* name, double v) { return acq_library()->AcqDeviceSet(name, &v) != 0; }
 double mode_or(const char* name, double dflt) {
   double v = 0;
   return query_mode(name, &v) ? v : dflt;
@@ -83,11 +82,11 @@ int open_if_closed(sysInfo* si) {
   return 0;
 }
 
-}  // namespace
+}  // namespace frame_grabber_setup_local
 
 int pl_set_trig(sysInfo*, double mode) {
   if (!acq_library()) return ERR_ACQ_DEVICE_CLOSE;
-  if (!set_device("TRIGGER MODE", mode)) return mappedf("%s: error setting trigger mode = %g\n", "pl_set_trig", mode);
+  if (!acq_device_set("TRIGGER MODE", mode)) return frame_grabber_setup_local::mappedf("%s: error setting trigger mode = %g\n", "pl_set_trig", mode);
   return 0;
 }
 
@@ -114,7 +113,7 @@ void fg_get_shutter_range(const sysInfo* si, double* minimum, double* maximum) {
   }
   // The others count in microseconds of the current mode's frame period.
   double rate = 0;
-  if (!acq_library() || !query_mode("DATA RATE", &rate) || !(rate > 0)) return;
+  if (!acq_library() || !frame_grabber_setup_local::query_mode("DATA RATE", &rate) || !(rate > 0)) return;
   if (type == 15) {
     const struct {
       double hz, longest;
@@ -135,7 +134,7 @@ int fg_set_manual_shutter(sysInfo* si, double value) {
   if (type < 15 || type > 32 || type == 16 || type == 17 || type == 18 || type == 29) return ERR_INVALID_PARAM;
   if (type == 15 || type == 21 || type == 22 || type == 25) {
     double rate = 0;
-    if (acq_library() && query_mode("DATA RATE", &rate) && rate > 0) value = value * (1e6 / rate) / 100;
+    if (acq_library() && frame_grabber_setup_local::query_mode("DATA RATE", &rate) && rate > 0) value = value * (1e6 / rate) / 100;
   }
   double lo = 0, hi = 0;
   fg_get_shutter_range(si, &lo, &hi);
@@ -144,7 +143,7 @@ int fg_set_manual_shutter(sysInfo* si, double value) {
 
 int pl_interlaced(sysInfo*) {
   double v = 0;
-  if (!acq_library() || !query_mode("DATA INTERLACE", &v)) {
+  if (!acq_library() || !frame_grabber_setup_local::query_mode("DATA INTERLACE", &v)) {
     tb_printf("pl_interlaced: error querying interlaced, default to non-interlaced\n");
     return 0;
   }
@@ -191,7 +190,7 @@ int pl_device_open(sysInfo* si) {
   return 0;
 }
 
-namespace {
+namespace frame_grabber_setup_local {
 
 int device_setup_steps(sysInfo* si, uint32_t input, uint32_t mode, int open) {
   const char* op = "pl_device_setup";
@@ -240,10 +239,10 @@ int device_setup_steps(sysInfo* si, uint32_t input, uint32_t mode, int open) {
   return 0;
 }
 
-}  // namespace
+}  // namespace frame_grabber_setup_local
 
 int pl_device_setup(sysInfo* si, uint32_t input, uint32_t mode, int open) {
-  int e = device_setup_steps(si, input, mode, open);
+  int e = frame_grabber_setup_local::device_setup_steps(si, input, mode, open);
   if (e) tb_printf("pl_device_setup: %s\n", tb_err_name(e));
   return e;
 }
@@ -253,16 +252,16 @@ int pl_mode_setup(sysInfo* si, int live) {
   if (!acq_library()) return ERR_ACQ_DEVICE_CLOSE;
   int sub = live ? si->liveSubsample : si->acqSubsample;
   if (sub < 1) sub = 1;
-  double xs = mode_or("X DATA SCALE", 1) * sub, ys = mode_or("Y DATA SCALE", 1) * sub;
-  if (!set_device("X DATA SCALE", xs) || !set_device("Y DATA SCALE", ys))
-    return mappedf("%s: error setting subsampling = (%g,%g)\n", op, xs, ys);
+  double xs = frame_grabber_setup_local::mode_or("X DATA SCALE", 1) * sub, ys = frame_grabber_setup_local::mode_or("Y DATA SCALE", 1) * sub;
+  if (!acq_device_set("X DATA SCALE", xs) || !acq_device_set("Y DATA SCALE", ys))
+    return frame_grabber_setup_local::mappedf("%s: error setting subsampling = (%g,%g)\n", op, xs, ys);
   int skip = live ? 1 : si->grab_skip + 1;
-  if (!set_device("DATA SKIP", skip)) return mappedf("%s: error setting frame skip = %d\n", op, skip);
+  if (!acq_device_set("DATA SKIP", skip)) return frame_grabber_setup_local::mappedf("%s: error setting frame skip = %d\n", op, skip);
   if (si->cameraType == kCameraSmd4m15) {
-    if (!set_device("AOI ORIGIN X", si->aoiOriginX))
-      return mappedf("%s: error setting AOI origin X = %d\n", op, int(si->aoiOriginX));
-    if (!set_device("AOI ORIGIN Y", si->aoiOriginY))
-      return mappedf("%s: error setting AOI origin Y = %d\n", op, int(si->aoiOriginY));
+    if (!acq_device_set("AOI ORIGIN X", si->aoiOriginX))
+      return frame_grabber_setup_local::mappedf("%s: error setting AOI origin X = %d\n", op, int(si->aoiOriginX));
+    if (!acq_device_set("AOI ORIGIN Y", si->aoiOriginY))
+      return frame_grabber_setup_local::mappedf("%s: error setting AOI origin Y = %d\n", op, int(si->aoiOriginY));
   }
   return 0;
 }
@@ -270,24 +269,24 @@ int pl_mode_setup(sysInfo* si, int live) {
 int pl_update_sysinfo(sysInfo* si, int live) {
   const AcqLibrary* L = acq_library();
   if (!L) return ERR_ACQ_DEVICE_CLOSE;
-  double xs = mode_or("X DATA SCALE", 1), ys = mode_or("Y DATA SCALE", 1);
+  double xs = frame_grabber_setup_local::mode_or("X DATA SCALE", 1), ys = frame_grabber_setup_local::mode_or("Y DATA SCALE", 1);
   if (xs <= 0) xs = 1;
   if (ys <= 0) ys = 1;
-  int16_t w = int16_t(mode_or("MAX USER WIDTH", 0) / xs), h = int16_t(mode_or("MAX USER HEIGHT", 0) / ys);
+  int16_t w = int16_t(frame_grabber_setup_local::mode_or("MAX USER WIDTH", 0) / xs), h = int16_t(frame_grabber_setup_local::mode_or("MAX USER HEIGHT", 0) / ys);
   if (live) si->liveWidth = w, si->liveHeight = h;
   else si->acqWidth = w, si->acqHeight = h;
   if (!live) {
     double v = 0;
-    if (query_mode("HORZ. PERIOD", &v)) si->horzPeriod = int32_t(v);
-    if (query_mode("VERT. PERIOD", &v)) si->vertPeriod = int32_t(2 * v);
-    if (query_mode("PIXEL CLOCK", &v)) si->pixelClock = v * 1e-6;
+    if (frame_grabber_setup_local::query_mode("HORZ. PERIOD", &v)) si->horzPeriod = int32_t(v);
+    if (frame_grabber_setup_local::query_mode("VERT. PERIOD", &v)) si->vertPeriod = int32_t(2 * v);
+    if (frame_grabber_setup_local::query_mode("PIXEL CLOCK", &v)) si->pixelClock = v * 1e-6;
     if (L->AcqInputDeviceQuery("PIXEL SIZE", &v)) si->pixelSize = v;
     int slot = si->acqModeSlot;
     if (si->cameraType == kCameraSmd4m15) {
       si->camera_rate = si->modeRates[slot];
     } else {
       double old = si->camera_rate;
-      si->camera_rate = mode_or("DATA RATE", 0);
+      si->camera_rate = frame_grabber_setup_local::mode_or("DATA RATE", 0);
       si->interlaced = int8_t(pl_interlaced(si));
       if (si->camera_rate != old && si->board_type == kBoardCan && si->instOn && pl_board_link.can_sync_gen) {
         int e = pl_board_link.can_sync_gen(si, si->camera_rate);
@@ -339,7 +338,7 @@ int acq_mgrinit(int cal_file_num, const char* cal_path) {
   tb_printf("Num primary camera modes   = %d\n", si->primaryModeCount);
   tb_printf("Num secondary camera modes = %d\n", si->secondaryModeCount);
   tb_printf("Primary camera type        = %s\n", si_camera_type_name(si->cameraType));
-  choose_slots(si);
+  frame_grabber_setup_local::choose_slots(si);
   const AcqLibrary* L = acq_library();
   if (!L->SetCurrentAcqDevice(si->acqDevice))
     return tb_printf("acq_mgrinit: Cannot select the current acquisition device\n"), fail(ERR_ACQ_INVALID_DEVICE);
@@ -365,7 +364,7 @@ int acq_mgrinit(int cal_file_num, const char* cal_path) {
   return 0;
 }
 
-namespace {
+namespace frame_grabber_setup_local {
 
 // The CAN gain control is held off while the camera changes, and resumed on every path.
 template <typename F>
@@ -414,7 +413,7 @@ int live_on(sysInfo* si) {
       if ((e = pl_board_link.set_exposure(si, pl_integration_code(t)))) return e;
       if ((e = pl_board_link.camera_enable(si, 1))) return e;
       double ms = t * 1000 > 32 ? 32 : t * 1000;
-      (void)set_device("INTEGRATION PERIOD", ms);
+      (void)acq_device_set("INTEGRATION PERIOD", ms);
     }
   }
   acqStartRequest start{};
@@ -439,14 +438,14 @@ int live_off(sysInfo* si) {
   return 0;
 }
 
-}  // namespace
+}  // namespace frame_grabber_setup_local
 
 int pl_set_camera_mode(sysInfo* si, int live) {
-  return with_agc_held(si, [&] { return set_camera_mode(si, live); });
+  return frame_grabber_setup_local::with_agc_held(si, [&] { return frame_grabber_setup_local::set_camera_mode(si, live); });
 }
 
 int pl_set_live(sysInfo* si, int on) {
-  return with_agc_held(si, [&] { return on ? live_on(si) : live_off(si); });
+  return frame_grabber_setup_local::with_agc_held(si, [&] { return on ? frame_grabber_setup_local::live_on(si) : frame_grabber_setup_local::live_off(si); });
 }
 int fg_set_live(sysInfo* si, int on) { return pl_set_live(si, on); }
 
@@ -500,8 +499,8 @@ int pl_reset_mode(sysInfo* si) {
   if (si->acqRunning) return ERR_INVALID_PARAM;
   if (int e = pl_device_setup(si, si->primaryCamera, si->modeIds[si->acqModeSlot], 0)) return e;
   if (int e = pl_mode_setup(si, 0)) return e;
-  if (int e = board_setup_for(si, 0, si->board_type == kBoardRqi || vktr_uz(si))) return e;
-  if (int e = open_if_closed(si)) return e;
+  if (int e = frame_grabber_setup_local::board_setup_for(si, 0, si->board_type == kBoardRqi || frame_grabber_setup_local::vktr_uz(si))) return e;
+  if (int e = frame_grabber_setup_local::open_if_closed(si)) return e;
   return pl_mode_setup(si, 0);
 }
 
@@ -561,20 +560,20 @@ int pl_board_setup(sysInfo* si, int live) {
 int pl_can_setup(sysInfo* si) {
   if (si->board_type != kBoardCan) return ERR_WRONG_INSTR_BOARD;
   double rate = 0;
-  if (!acq_library() || !query_mode("DATA RATE", &rate)) return ERR_ACQ_INVALID_MODE;
+  if (!acq_library() || !frame_grabber_setup_local::query_mode("DATA RATE", &rate)) return ERR_ACQ_INVALID_MODE;
   int e = 0;
   if (si->cameraType == kCameraTm6705 || si->cameraType == kCameraXc7500s) {
     int32_t code = 0;
     e = pl_camera_code(si->cameraType, PL_CODE_CAN, si->board_type, rate, si->shutterSel, &code);
     if (!e) e = pl_board_link.can_digital_out ? pl_board_link.can_digital_out(si, code) : ERR_WRONG_INSTR_BOARD;
   } else if (si->cameraType == kCameraTm6710) {
-    (void)set_device("MAN SHUTTER", si->shutterSel);
+    (void)acq_device_set("MAN SHUTTER", si->shutterSel);
   }
   if (e) tb_printf("pl_can_setup: %s\n", tb_err_name(e));
   return e;
 }
 
-namespace {
+namespace frame_grabber_setup_local {
 
 int write_code(sysInfo* si, int32_t code) {
   if (!pl_board_link.write_register) return ERR_WRONG_INSTR_BOARD;
@@ -602,7 +601,7 @@ int uz_setup_steps(sysInfo* si, int live, int force, double rate) {
       return e;
     }
     case 13:
-      (void)set_device("MAN SHUTTER", si->shutterSel);
+      (void)acq_device_set("MAN SHUTTER", si->shutterSel);
       return 0;
     case 8: {
       if (si->board_type == kBoardRqi) return send_rate_selection(si, rate > 29.97 ? 0 : 1);
@@ -625,14 +624,14 @@ int uz_setup_steps(sysInfo* si, int live, int force, double rate) {
   }
 }
 
-}  // namespace
+}  // namespace frame_grabber_setup_local
 
 int pl_uz_setup(sysInfo* si, int live, int force) {
   int bt = si->board_type;
   if (bt != 1 && bt != 3 && bt != 6 && bt != 7) return ERR_WRONG_INSTR_BOARD;
   double rate = 0;
-  if (!acq_library() || !query_mode("DATA RATE", &rate)) return ERR_ACQ_INVALID_MODE;
-  int e = uz_setup_steps(si, live, force, rate);
+  if (!acq_library() || !frame_grabber_setup_local::query_mode("DATA RATE", &rate)) return ERR_ACQ_INVALID_MODE;
+  int e = frame_grabber_setup_local::uz_setup_steps(si, live, force, rate);
   if (e) tb_printf("pl_uz_setup: %s\n", tb_err_name(e));
   return e;
 }

@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/instrument_types.h"
+#include "core/numeric/numeric_util.h"
 #include "instrument/align_view.h"
 #include "instrument/board_link.h"
 #include "instrument/board_registers.h"
@@ -62,19 +63,13 @@ int board_of(const sysInfo* si) {
   return si->board_type < kBoardNone || si->board_type > kBoardNotNeeded ? kBoardNone : si->board_type;
 }
 
-bool in(int v, std::initializer_list<int> set) {
-  for (int x : set)
-    if (x == v) return true;
-  return false;
-}
-
 // Camera against frame grabber and board software version: 0, or the line logged and 394.
 int check_camera(sysInfo* si) {
   const int fg = si->frameGrabberType, cam = si->cameraType, bd = si->board_type, ver = si->boardVersion;
   bool ok = true;
-  if (in(fg, {kGrabberMatrox, kGrabberVodida, kGrabberGenesis, kGrabberCorona, kGrabberBandit,
+  if (u_one_of(fg, {kGrabberMatrox, kGrabberVodida, kGrabberGenesis, kGrabberCorona, kGrabberBandit,
               kGrabberPc2Vision})) {
-    if (in(cam, {kCameraXc77ce, kCameraP62505, kCameraCid2220, kCameraVidicon, kCameraEev1715a, kCameraTm6705,
+    if (u_one_of(cam, {kCameraXc77ce, kCameraP62505, kCameraCid2220, kCameraVidicon, kCameraEev1715a, kCameraTm6705,
                  kCameraSmd4m15, kCameraCid2250, kCameraTm6710, kCameraSim200, kCameraBasler, kCameraSu320,
                  kCameraImperxVga}))
       return 0;
@@ -93,15 +88,15 @@ int check_camera(sysInfo* si) {
     }
     ok = false;
   } else if (fg == kGrabberFireWire) {
-    ok = in(cam,
+    ok = u_one_of(cam,
             {kCameraDgFly640, kCameraDgFly1024, kCameraA311f, kCameraA312f, kCameraDgFly6200, kCameraSca640});
   } else if (fg == kGrabberCameraLink) {
-    ok = in(cam, {kCameraCustom, kCameraTm6710, kCameraBasler, kCameraImperxVga, kCameraAdimec1000,
+    ok = u_one_of(cam, {kCameraCustom, kCameraTm6710, kCameraBasler, kCameraImperxVga, kCameraAdimec1000,
                   kCameraTm6740, kCameraAdimec4050, kCameraAdimec4150, kCameraE2v7899, kCameraA504k});
   } else if (fg == kGrabberFlashBus) {
     ok = cam == kCameraCustom;
   } else if (fg == kGrabberGigE) {
-    ok = in(cam, {kCameraCustom, kCameraPia640, kCameraPia1000, kCameraSca640g});
+    ok = u_one_of(cam, {kCameraCustom, kCameraPia640, kCameraPia1000, kCameraSca640g});
   } else if (fg == kGrabberX64Lvds) {
     ok = cam == kCameraCustom || cam == kCameraSu320;
   }
@@ -163,8 +158,8 @@ int inst_on(sysInfo* si, int tolerant) {
     return ERR_SB_INST_CONFIG;
   }
   const int bd = si->board_type;
-  if ((in(bd, {kBoardVktr, kBoardRqi, kBoardHlf}) &&
-       in(si->cameraType, {kCameraVidicon, kCameraInfraCamA, kCameraCid2250})) ||
+  if ((u_one_of(bd, {kBoardVktr, kBoardRqi, kBoardHlf}) &&
+       u_one_of(si->cameraType, {kCameraVidicon, kCameraInfraCamA, kCameraCid2250})) ||
       bd == kBoardTarn)
     si->noIntensAvg = 1;
   si->instOn = 1;
@@ -254,11 +249,11 @@ int inst_reconnect(sysInfo* si) {
 
 namespace {
 bool av_can_systems(int s) {
-  return in(
+  return u_one_of(
       s, {kSystemRqiCan, kSystemOrvaneCan, kSystemOtherCan26, kSystemKvlCan, kSystemRqiMsCan, kSystemHlfCan});
 }
 bool can_profiler(int s) {
-  return in(s, {kSystemVexorCan11, kSystemVexorCan13, kSystemLumivex22, kSystemLumivex28, kSystemLumivex29,
+  return u_one_of(s, {kSystemVexorCan11, kSystemVexorCan13, kSystemLumivex22, kSystemLumivex28, kSystemLumivex29,
                 kSystemLumivex31, kSystemLumivex34, kSystemLumivex35});
 }
 }  // namespace
@@ -273,7 +268,7 @@ bool inst_has_fixed_shutter(const sysInfo* si) { return si && si->lightType == 5
 bool inst_can_select_align_view(const sysInfo* si) {
   if (!si) return false;
   if (si->board_type == kBoardRqi)
-    return in(si->system_type, {kSystemRqi, kSystemOrvane8, kSystemOther18, kSystemKvl, kSystemRqiMs}) &&
+    return u_one_of(si->system_type, {kSystemRqi, kSystemOrvane8, kSystemOther18, kSystemKvl, kSystemRqiMs}) &&
            si->boardVersion > 12;
   return si->board_type == kBoardCan && av_can_systems(si->system_type);
 }
@@ -281,38 +276,38 @@ bool inst_can_select_align_view(const sysInfo* si) {
 bool inst_has_ring_spot(const sysInfo* si) {
   if (!si || !si->ringSpot) return false;
   if (si->board_type == kBoardRqi)
-    return in(si->system_type, {kSystemRqi, kSystemOrvane8, kSystemKvl, kSystemRqiMs});
-  return si->board_type == kBoardCan && in(si->system_type, {kSystemRqiCan, kSystemKvlCan, kSystemRqiMsCan});
+    return u_one_of(si->system_type, {kSystemRqi, kSystemOrvane8, kSystemKvl, kSystemRqiMs});
+  return si->board_type == kBoardCan && u_one_of(si->system_type, {kSystemRqiCan, kSystemKvlCan, kSystemRqiMsCan});
 }
 
 bool inst_can_select_ring_spot(const sysInfo* si) {
   if (!si || !si->ringSpot) return false;
   if (si->board_type == kBoardRqi)
-    return in(si->system_type, {kSystemRqi, kSystemOrvane8, kSystemKvl, kSystemRqiMs}) &&
+    return u_one_of(si->system_type, {kSystemRqi, kSystemOrvane8, kSystemKvl, kSystemRqiMs}) &&
            si->boardVersion > 12;
   return si->board_type == kBoardCan &&
-         in(si->system_type, {kSystemRqiCan, kSystemKvlCan, kSystemRqiMsCan}) && si->ddRsAvail == 1;
+         u_one_of(si->system_type, {kSystemRqiCan, kSystemKvlCan, kSystemRqiMsCan}) && si->ddRsAvail == 1;
 }
 
 bool inst_has_shutter_speed(const sysInfo* si) {
-  return si && in(si->cameraType, {kCameraTm6705, kCameraXc7500s, kCameraTm6710}) &&
+  return si && u_one_of(si->cameraType, {kCameraTm6705, kCameraXc7500s, kCameraTm6710}) &&
          (si->board_type != kBoardCan || can_profiler(si->system_type));
 }
 
 bool camera_has_manual_shutter(const sysInfo* si) {
-  return si && (in(si->cameraType, {kCameraBasler, kCameraPia1000, kCameraSca640g}) ||
+  return si && (u_one_of(si->cameraType, {kCameraBasler, kCameraPia1000, kCameraSca640g}) ||
                 (si->cameraType >= kCameraImperxVga && si->cameraType <= kCameraPia640));
 }
 
 bool sys_type_uses_frame_list(const sysInfo* si) {
-  return si && in(si->system_type, {kSystemVexorB, kSystemVexor6, kSystemVexor7, kSystemVexor12,
+  return si && u_one_of(si->system_type, {kSystemVexorB, kSystemVexor6, kSystemVexor7, kSystemVexor12,
                                     kSystemVexorCan13, kSystemVexor20, kSystemLumivex22, kSystemLumivex28,
                                     kSystemLumivex29, kSystemLumivex31, kSystemLumivex34, kSystemLumivex35});
 }
 
 bool inst_supports_scan(const sysInfo* si) {
   return si && si->board_type != kBoardNone &&
-         in(si->system_type,
+         u_one_of(si->system_type,
             {kSystemVexor5, kSystemVexor7, kSystemVexorCan11, kSystemVexorCan13, kSystemFtp, kSystemVexor20,
              kSystemLumivex22, kSystemLumivex28, kSystemLumivex31, kSystemLumivex34});
 }
@@ -327,7 +322,7 @@ bool inst_has_pi_scanner(const sysInfo* si) { return inst_has_pi_scanner_kind1(s
 
 bool inst_has_pzt_shifter(const sysInfo* si) {
   return si && si->board_type != kBoardNone &&
-         in(si->system_type,
+         u_one_of(si->system_type,
             {kSystemRqi, kSystemVexor6, kSystemVexor7, kSystemOrvane8, kSystemVexor12, kSystemVexorCan13,
              kSystemTarn, kSystemPeralux, kSystemOther18, kSystemRwx, kSystemRqiCan, kSystemOrvaneCan,
              kSystemOtherCan26, kSystemLumivex29, kSystemLumivex35});
@@ -340,7 +335,7 @@ bool inst_can_select_scan_mode(const sysInfo* si) {
 
 bool inst_has_beam_attenuator(const sysInfo* si) {
   return si && si->board_type == kBoardCan &&
-         in(si->system_type, {kSystemRqiCan, kSystemKvlCan, kSystemRqiMsCan, kSystemHlfCan});
+         u_one_of(si->system_type, {kSystemRqiCan, kSystemKvlCan, kSystemRqiMsCan, kSystemHlfCan});
 }
 
 bool inst_is_rqi_kind(const sysInfo* si) {
@@ -349,11 +344,11 @@ bool inst_is_rqi_kind(const sysInfo* si) {
 
 bool inst_is_rqi_can(const sysInfo* si) {
   return si && si->board_type == kBoardCan &&
-         in(si->system_type, {kSystemRqiCan, kSystemOrvaneCan, kSystemKvlCan, kSystemRqiMsCan});
+         u_one_of(si->system_type, {kSystemRqiCan, kSystemOrvaneCan, kSystemKvlCan, kSystemRqiMsCan});
 }
 
 bool sys_type_has_align_view(const sysInfo* si) {
-  return si && in(si->system_type,
+  return si && u_one_of(si->system_type,
                   {kSystemRqi, kSystemOrvane8, kSystemOther18, kSystemKvl, kSystemRqiCan, kSystemOrvaneCan,
                    kSystemOtherCan26, kSystemRqiMs, kSystemKvlCan, kSystemRqiMsCan, kSystemHlfCan});
 }
@@ -385,35 +380,35 @@ bool inst_has_llc(const sysInfo* si) {
 
 bool inst_has_can_pifoc_ramps(const sysInfo* si) {
   return si && si->board_type == kBoardCan &&
-         in(si->system_type, {kSystemVexorCan11, kSystemVexorCan13, kSystemLumivex22, kSystemLumivex28,
+         u_one_of(si->system_type, {kSystemVexorCan11, kSystemVexorCan13, kSystemLumivex22, kSystemLumivex28,
                               kSystemLumivex31, kSystemLumivex34});
 }
 
 bool inst_has_can_pzt_ramps(const sysInfo* si) {
   return si && si->board_type == kBoardCan &&
-         in(si->system_type,
+         u_one_of(si->system_type,
             {kSystemRqiCan, kSystemOrvaneCan, kSystemOtherCan26, kSystemLumivex29, kSystemLumivex35});
 }
 
 bool sys_type_is_wm_system(const sysInfo* si) {
-  return si && in(si->system_type, {kSystemKvl, kSystemRqiMs, kSystemKvlCan, kSystemRqiMsCan, kSystemHlfCan});
+  return si && u_one_of(si->system_type, {kSystemKvl, kSystemRqiMs, kSystemKvlCan, kSystemRqiMsCan, kSystemHlfCan});
 }
 
 bool sys_type_is_phase_type(const sysInfo* si) {
   return si && si->system_type >= kSystemRqi && si->system_type <= kSystemLumivex35 &&
-         !in(si->system_type,
+         !u_one_of(si->system_type,
              {kSystemVexor5, kSystemOther9, kSystemVexor10, kSystemVexorCan11, kSystemFtp, kSystemVexor20,
               kSystemLumivex22, kSystemOrvane24, kSystemLumivex28, kSystemLumivex31, kSystemLumivex34});
 }
 
 bool sys_type_is_scan_profiler(const sysInfo* si) {
-  return si && in(si->system_type, {kSystemVexor5, kSystemVexor7, kSystemVexorCan11, kSystemVexorCan13,
+  return si && u_one_of(si->system_type, {kSystemVexor5, kSystemVexor7, kSystemVexorCan11, kSystemVexorCan13,
                                     kSystemLumivex22, kSystemLumivex28, kSystemLumivex31, kSystemLumivex34});
 }
 
 bool inst_has_llc_dialog(const sysInfo* si) {
   return si &&
-         in(si->system_type, {kSystemVexor5, kSystemVexor6, kSystemVexor7, kSystemVexor10, kSystemVexorCan11,
+         u_one_of(si->system_type, {kSystemVexor5, kSystemVexor6, kSystemVexor7, kSystemVexor10, kSystemVexorCan11,
                               kSystemVexor12, kSystemVexorCan13, kSystemTarn, kSystemHlf, kSystemPeralux,
                               kSystemVexor20, kSystemRwx, kSystemLumivex22, kSystemLumivex28,
                               kSystemLumivex29, kSystemLumivex31, kSystemLumivex34, kSystemLumivex35});
@@ -424,7 +419,7 @@ bool inst_has_enc_zoom(const sysInfo* si) { return si && si->encZoom && (si->enc
 bool inst_has_brush_motor(const sysInfo* si) {
   if (!si || si->board_type != kBoardCan) return false;
   if (si->system_type == kSystemVexorCan11 || si->system_type == kSystemVexorCan13) return true;
-  return in(si->system_type, {kSystemLumivex22, kSystemLumivex28, kSystemLumivex29, kSystemLumivex31,
+  return u_one_of(si->system_type, {kSystemLumivex22, kSystemLumivex28, kSystemLumivex29, kSystemLumivex31,
                               kSystemLumivex34, kSystemLumivex35}) &&
          si->useDualBrushMotor;
 }

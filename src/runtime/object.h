@@ -188,7 +188,6 @@ class Object {
   const Class* cls_ = nullptr;
   uint32_t extraShares_ = 0;
   uint16_t attr_ = 0;
-  uint16_t serial_ = 0;
 };
 
 namespace detail {

@@ -16,7 +16,7 @@ struct SelTable {
 };
 
 // Never destroyed: selectors are used by static destructors and exit messages.
-SelTable& table() {
+SelTable& sel_table() {
   static SelTable* t = new SelTable;
   return *t;
 }
@@ -25,7 +25,7 @@ SelTable& table() {
 
 Sel intern(std::string_view name) {
   if (name.empty()) return Sel();
-  SelTable& t = table();
+  SelTable& t = sel_table();
   std::lock_guard<std::mutex> hold(t.lock);
   auto it = t.ids.find(name);
   if (it != t.ids.end()) return Sel(it->second);
@@ -40,7 +40,7 @@ Sel intern(std::string_view name) {
 
 Sel find_sel(std::string_view name) {
   if (name.empty()) return Sel();
-  SelTable& t = table();
+  SelTable& t = sel_table();
   std::lock_guard<std::mutex> hold(t.lock);
   auto it = t.ids.find(name);
   return it == t.ids.end() ? Sel() : Sel(it->second);
@@ -48,14 +48,14 @@ Sel find_sel(std::string_view name) {
 
 const char* Sel::name() const {
   if (id_ == 0) return "";
-  SelTable& t = table();
+  SelTable& t = sel_table();
   std::lock_guard<std::mutex> hold(t.lock);
   return id_ <= t.names.size() ? t.names[id_ - 1].c_str() : "";
 }
 
 unsigned Sel::arity() const {
   if (id_ == 0) return 0;
-  SelTable& t = table();
+  SelTable& t = sel_table();
   std::lock_guard<std::mutex> hold(t.lock);
   return id_ <= t.arities.size() ? t.arities[id_ - 1] : 0;
 }

@@ -6,10 +6,9 @@
 
 #include "sim/sim_ftpsi_stack.h"
 #include "sim/sim_world.h"
+#include "sim/sim_world_noise.h"
 
 namespace {
-
-constexpr double kC = 299792458.0;
 
 bool inside(const windowInfo& w, int x, int y) {
   return x >= w.x && x < w.x + w.width && y >= w.y && y < w.y + w.height;
@@ -49,8 +48,8 @@ int sim_ftpsi_region(const SimFtpsiScene& s, int x, int y) {
 double sim_ftpsi_path(const SimFtpsiScene& s, int j, int x, int y, int group) { return sim_ftpsi_path_at(s, j, x, y, group, 0); }
 
 double sim_ftpsi_cavity_phase(const SimFtpsiScene& s, int i, int j, int x, int y) {
-  const double nu0 = kC / s.lambda;
-  const double d = std::fmod(nu0 * (sim_ftpsi_path(s, j, x, y, 0) - sim_ftpsi_path(s, i, x, y, 0)) / kC, 1.0);
+  const double nu0 = sim_noise::kSpeedOfLight / s.lambda;
+  const double d = std::fmod(nu0 * (sim_ftpsi_path(s, j, x, y, 0) - sim_ftpsi_path(s, i, x, y, 0)) / sim_noise::kSpeedOfLight, 1.0);
   return 2 * std::numbers::pi * d;
 }
 

@@ -6,10 +6,9 @@
 #include <numbers>
 
 #include "core/frame_queue.h"
+#include "sim/sim_world_noise.h"
 
 namespace {
-
-constexpr double kC = 299792458.0;
 
 // A small generator of our own so that a scenario's noise is the same on every machine.
 struct Rand {
@@ -35,7 +34,7 @@ int sim_ftpsi_render(const SimFtpsiScene& s, SimFtpsiStack* out) {
   f.elem_res = s.bits;
   if (int err = dm_alloc_fbmat(&f)) return err;
   const int n = s.n_frames;
-  const double nu0 = kC / s.lambda, top = double((1 << s.bits) - 1);
+  const double nu0 = sim_noise::kSpeedOfLight / s.lambda, top = double((1 << s.bits) - 1);
   out->mon_phase.assign(size_t(n), 0);
   out->ideal.assign(size_t(n), 0);
   out->power.assign(size_t(n), 0);
@@ -48,8 +47,8 @@ int sim_ftpsi_render(const SimFtpsiScene& s, SimFtpsiStack* out) {
   for (int i = 0; i < n; ++i) {
     const double u = n > 1 ? double(i) / (n - 1) : 0;
     const double dnu = s.range_hz * (u + s.nonlinearity * u * (u - 1));
-    out->mon_phase[size_t(i)] = -2 * std::numbers::pi * dnu * s.mon_opd / kC;
-    out->ideal[size_t(i)] = -2 * std::numbers::pi * s.range_hz * u * s.mon_opd / kC;
+    out->mon_phase[size_t(i)] = -2 * std::numbers::pi * dnu * s.mon_opd / sim_noise::kSpeedOfLight;
+    out->ideal[size_t(i)] = -2 * std::numbers::pi * s.range_hz * u * s.mon_opd / sim_noise::kSpeedOfLight;
     const double P = 1 + s.drift * u;
     out->power[size_t(i)] = P;
     const double piston = s.jitter > 0 ? s.jitter * rng.normal() : 0;
@@ -58,7 +57,7 @@ int sim_ftpsi_render(const SimFtpsiScene& s, SimFtpsiStack* out) {
         const int region = sim_ftpsi_region(s, x, y);
         std::complex<double> a = 0;
         auto add = [&](double r, double ph, double gr) {
-          const double arg = 2 * std::numbers::pi * (std::fmod(nu0 * ph / kC, 1.0) + dnu * gr / kC);
+          const double arg = 2 * std::numbers::pi * (std::fmod(nu0 * ph / sim_noise::kSpeedOfLight, 1.0) + dnu * gr / sim_noise::kSpeedOfLight);
           a += r * std::polar(1.0, arg);
         };
         if (region != 2) {

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr char kAck = 0x06, kNak = 0x15;
+constexpr char kNovaAck = 0x06, kNovaNak = 0x15;
 constexpr int kAxes = 6;
 
 char checksum(const std::string& text) {
@@ -70,7 +70,7 @@ void SimNova::handle(const std::vector<uint8_t>& frame, std::vector<uint8_t>* ou
   auto append = [&](const std::vector<uint8_t>& l) { out->insert(out->end(), l.begin(), l.end()); };
   if (sum != checksum(text) || faults.nak > 0) {
     if (faults.nak > 0) --faults.nak;
-    append(line(std::string(1, kNak)));
+    append(line(std::string(1, kNovaNak)));
     return;
   }
   if (faults.garbage > 0) {
@@ -87,9 +87,9 @@ void SimNova::handle(const std::vector<uint8_t>& frame, std::vector<uint8_t>* ou
   }
   if (faults.bad_checksum > 0) {
     --faults.bad_checksum;
-    append({uint8_t(kAck), uint8_t('G'), uint8_t('\r')});
+    append({uint8_t(kNovaAck), uint8_t('G'), uint8_t('\r')});
   } else {
-    append(line(std::string(1, kAck)));
+    append(line(std::string(1, kNovaAck)));
   }
   command(text, out);
 }

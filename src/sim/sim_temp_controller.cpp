@@ -3,8 +3,8 @@
 #include <cstdio>
 
 namespace {
-constexpr uint8_t kEot = 0x04, kStx = 0x02, kEtx = 0x03, kEnq = 0x05, kAck = 0x06, kNak = 0x15;
-constexpr size_t kHead = 5;  // EOT and the four address characters
+constexpr uint8_t kTcEot = 0x04, kTcStx = 0x02, kTcEtx = 0x03, kTcEnq = 0x05, kTcAck = 0x06, kTcNak = 0x15;
+constexpr size_t kTcHead = 5;  // EOT and the four address characters
 }  // namespace
 
 uint8_t SimTempController::bcc(const uint8_t* b, size_t n) {
@@ -15,44 +15,44 @@ uint8_t SimTempController::bcc(const uint8_t* b, size_t n) {
 
 size_t SimTempController::frame_size(const uint8_t* d, size_t n) const {
   if (n < 1) return 0;
-  if (d[0] != kEot) return 1;  // stray bytes are dropped one by one
-  if (n < kHead + 2) return 0;
-  if (d[kHead] == 'E' && d[kHead + 1] == 'E') return kHead + 2;
-  if (d[kHead] == kStx) {
-    for (size_t i = kHead + 1; i < n; ++i)
-      if (d[i] == kEtx) return i + 2 <= n ? i + 2 : 0;
+  if (d[0] != kTcEot) return 1;  // stray bytes are dropped one by one
+  if (n < kTcHead + 2) return 0;
+  if (d[kTcHead] == 'E' && d[kTcHead + 1] == 'E') return kTcHead + 2;
+  if (d[kTcHead] == kTcStx) {
+    for (size_t i = kTcHead + 1; i < n; ++i)
+      if (d[i] == kTcEtx) return i + 2 <= n ? i + 2 : 0;
     return 0;
   }
-  for (size_t i = kHead; i < n; ++i)
-    if (d[i] == kEnq) return i + 1;
+  for (size_t i = kTcHead; i < n; ++i)
+    if (d[i] == kTcEnq) return i + 1;
   return 0;
 }
 
 void SimTempController::handle(const std::vector<uint8_t>& f, std::vector<uint8_t>* out) {
   frames.push_back(f);
-  if (silent || f.size() < kHead + 2 || f[0] != kEot) return;
-  if (f[kHead] == 'E' && f[kHead + 1] == 'E') {
+  if (silent || f.size() < kTcHead + 2 || f[0] != kTcEot) return;
+  if (f[kTcHead] == 'E' && f[kTcHead + 1] == 'E') {
     ++error_reports;
-    for (uint8_t b : {uint8_t('E'), uint8_t('2'), kEtx}) out->push_back(b);
+    for (uint8_t b : {uint8_t('E'), uint8_t('2'), kTcEtx}) out->push_back(b);
     return;
   }
-  if (f[kHead] == kStx) {
-    selects.emplace_back(f.begin() + kHead + 1, f.end() - 2);
-    const bool intact = bcc(f.data() + kHead + 1, f.size() - kHead - 2) == f.back();
+  if (f[kTcHead] == kTcStx) {
+    selects.emplace_back(f.begin() + kTcHead + 1, f.end() - 2);
+    const bool intact = bcc(f.data() + kTcHead + 1, f.size() - kTcHead - 2) == f.back();
     if (nak > 0 || !intact) {
       if (nak > 0) --nak;
-      out->push_back(kNak);
+      out->push_back(kTcNak);
       return;
     }
-    out->push_back(kAck);
+    out->push_back(kTcAck);
     return;
   }
   if (eot > 0) {
     --eot;
-    out->push_back(kEot);
+    out->push_back(kTcEot);
     return;
   }
-  const std::string code(f.begin() + kHead, f.begin() + kHead + 2);
+  const std::string code(f.begin() + kTcHead, f.begin() + kTcHead + 2);
   std::string text = answer_code.empty() ? code : answer_code;
   if (!pv_text.empty()) {
     text += pv_text;
@@ -62,13 +62,13 @@ void SimTempController::handle(const std::vector<uint8_t>& f, std::vector<uint8_
     text += v;
   }
   std::vector<uint8_t> body(text.begin(), text.end());
-  body.push_back(kEtx);
+  body.push_back(kTcEtx);
   uint8_t check = bcc(body.data(), body.size());
   if (wrong_bcc > 0) {
     --wrong_bcc;
     check = uint8_t(check + 1);
   }
-  out->push_back(kStx);
+  out->push_back(kTcStx);
   out->insert(out->end(), body.begin(), body.end());
   out->push_back(check);
 }

@@ -13,11 +13,10 @@
 #include <string>
 
 #include "sim/sim_world.h"
+#include "sim/sim_world_noise.h"
 
 namespace {
-constexpr uint8_t kAck = 6, kNak = 21, kCr = 13;
-constexpr double kLight = 299792458.0;
-constexpr double kPi = std::numbers::pi;
+constexpr uint8_t kMonitorAck = 6, kMonitorNak = 21, kMonitorCr = 13;
 
 void put32(std::vector<uint8_t>* out, const void* v) {
   const auto* b = static_cast<const uint8_t*>(v);
@@ -38,12 +37,12 @@ int32_t SimWaveMonitor::polls_until_end(int32_t requested, int32_t first) {
 double SimWaveMonitor::frequency(int32_t k) const {
   const double start = start_wavelength_ > 0 ? start_wavelength_ : (world ? world->wavelength : wavelength);
   const double j = double(k - lead);
-  return kLight / start + j * step_hz + j * j * quad_hz;
+  return sim_noise::kSpeedOfLight / start + j * step_hz + j * j * quad_hz;
 }
 
 size_t SimWaveMonitor::frame_size(const uint8_t* d, size_t n) const {
   for (size_t i = 0; i < n; ++i)
-    if (d[i] == kCr) return i + 1;
+    if (d[i] == kMonitorCr) return i + 1;
   return 0;
 }
 
@@ -71,7 +70,7 @@ void SimWaveMonitor::answer(const std::vector<uint8_t>& f, std::vector<uint8_t>*
   if (silent) return;
   if (nak > 0 || (!refuse.empty() && command == refuse)) {
     if (nak > 0) --nak;
-    out->push_back(kNak);
+    out->push_back(kMonitorNak);
     return;
   }
   if (command.rfind("RS=", 0) == 0 || command.rfind("QR=", 0) == 0) {
@@ -87,16 +86,16 @@ void SimWaveMonitor::answer(const std::vector<uint8_t>& f, std::vector<uint8_t>*
                 ", frame offset " + std::to_string(fg_offset) + ") refused: 1 to " + std::to_string(kMaxBuckets) +
                 " buckets\n";
       std::fputs(refusal.c_str(), stderr);
-      out->push_back(kNak);
+      out->push_back(kMonitorNak);
       return;
     }
     ++ramps;
     start_wavelength_ = world ? world->wavelength : wavelength;
     table_.clear();
-    const double nu0 = kLight / start_wavelength_;
+    const double nu0 = sim_noise::kSpeedOfLight / start_wavelength_;
     const auto power = [this](int32_t k) { return 1 + power_drift * double(k); };
     for (int32_t k = 0; k < lead + buckets; ++k) {
-      const double phase = phase_offset - 2 * kPi * opd * (frequency(k) - nu0) / kLight;
+      const double phase = phase_offset - 2 * sim_noise::kPi * opd * (frequency(k) - nu0) / sim_noise::kSpeedOfLight;
       table_.push_back({k * 1000, float(phase), int32_t(std::lround(double(2000 + k) * power(k)))});
     }
     if (tuned && !tuned->tuned_cavities.empty()) {
@@ -109,7 +108,7 @@ void SimWaveMonitor::answer(const std::vector<uint8_t>& f, std::vector<uint8_t>*
       std::lock_guard<SimWorldGuard> hold(tuned->guard);
       tuned->frame_phases.assign(size_t(fg_offset + buckets), 0.0);
       for (int32_t j = 0; j < buckets; ++j)
-        tuned->frame_phases[size_t(fg_offset + j)] = 4 * kPi * cavity * (frequency(lead + j) - frequency(lead)) / kLight;
+        tuned->frame_phases[size_t(fg_offset + j)] = 4 * sim_noise::kPi * cavity * (frequency(lead + j) - frequency(lead)) / sim_noise::kSpeedOfLight;
       tuned->frame_powers.clear();
       if (power_drift != 0) {
         tuned->frame_powers.assign(size_t(fg_offset + buckets), power(lead));
@@ -118,19 +117,19 @@ void SimWaveMonitor::answer(const std::vector<uint8_t>& f, std::vector<uint8_t>*
     }
     running_ = endless_ramp ? INT32_MAX : ramp_polls;
     if (mode_hop) status_flags = (status_flags | 0x2u) & ~0x20000000u;
-    out->push_back(kAck);
+    out->push_back(kMonitorAck);
   } else if (command == "RS?") {
     out->push_back(running_ > 0 ? 1 : 2);
     if (running_ > 0 && running_ != INT32_MAX) --running_;
-    out->push_back(kAck);
+    out->push_back(kMonitorAck);
   } else if (command == "RA=") {
     running_ = 0;
-    out->push_back(kAck);
+    out->push_back(kMonitorAck);
   } else if (command == "MS?") {
     put32(out, &word0);
     for (const float* w : {&reading1, &reading2, &range_max_mhz, &rate_min_mhz, &rate_max_mhz}) put32(out, w);
     for (const uint32_t* w : {&cal_age_s, &powered_s, &status_flags}) put32(out, w);
-    out->push_back(kAck);
+    out->push_back(kMonitorAck);
   } else if (command == "LO=1" || command == "LO=0") {
     if (!laser_stuck) {
       const bool wasOn = status_flags & 0x8000u;
@@ -138,23 +137,23 @@ void SimWaveMonitor::answer(const std::vector<uint8_t>& f, std::vector<uint8_t>*
       if (command == "LO=1" && !wasOn && clock) laserOnAt_ = clock->now();
       warmUp();
     }
-    out->push_back(kAck);
+    out->push_back(kMonitorAck);
   } else if (command == "SC=") {
     ++calibrations;
     status_flags = (status_flags | 0x1u) & ~0x80u;
     if (low_signal) status_flags |= 0x80u;
     cal_age_s = 0;
-    out->push_back(kAck);
+    out->push_back(kMonitorAck);
   } else if (command == "RI?") {
     const int32_t n = int32_t(sensors.size());
     put32(out, &n);
     const bool extended = status_flags & 0x40000000;
     for (const auto& v : sensors)
       for (int k = 0; k < (extended ? 4 : 1); ++k) out->insert(out->end(), {uint8_t(v[size_t(k)]), uint8_t(v[size_t(k)] >> 8)});
-    out->push_back(kAck);
+    out->push_back(kMonitorAck);
   } else if (command == "LO?") {
     put32(out, &status_flags);
-    out->push_back(kAck);
+    out->push_back(kMonitorAck);
   } else if (command == "CC?") {
     if (status_flags & 0x40000000) {
       for (const float& g : adc_gain) put32(out, &g);
@@ -164,27 +163,27 @@ void SimWaveMonitor::answer(const std::vector<uint8_t>& f, std::vector<uint8_t>*
     } else {
       put32(out, &sys_gain);
     }
-    out->push_back(kAck);
+    out->push_back(kMonitorAck);
   } else if (command.rfind("SS=", 0) == 0) {
     sys_gain = float(std::atof(command.c_str() + 3));
-    out->push_back(kAck);
+    out->push_back(kMonitorAck);
   } else if (command.rfind("RR=", 0) == 0) {
     if (std::sscanf(command.c_str() + 3, "%d,%d", &range_mhz, &range_buckets) != 2) {
-      out->push_back(kNak);
+      out->push_back(kMonitorNak);
       return;
     }
     const float value = float(range_mhz);
     put32(out, &value);
     put32(out, &range_buckets);
-    out->push_back(kAck);
+    out->push_back(kMonitorAck);
   } else if (command.rfind("CL=", 0) == 0) {
     opd = std::atof(command.c_str() + 3) * 1e-7;
-    out->push_back(kAck);
+    out->push_back(kMonitorAck);
   } else if (command == "BS?") {
     const int32_t b = lead, a = lead - fg_offset;
     put32(out, &a);
     put32(out, &b);
-    out->push_back(kAck);
+    out->push_back(kMonitorAck);
   } else if (command == "RT?") {
     const int32_t n = claimed_count ? claimed_count : int32_t(table_.size());
     put32(out, &n);
@@ -197,9 +196,9 @@ void SimWaveMonitor::answer(const std::vector<uint8_t>& f, std::vector<uint8_t>*
       put32(out, &r.phase);
       put32(out, &r.intensity);
     }
-    out->push_back(kAck);
+    out->push_back(kMonitorAck);
   } else {
-    out->push_back(kNak);
+    out->push_back(kMonitorNak);
   }
 }
 

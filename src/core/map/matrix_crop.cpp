@@ -36,17 +36,12 @@ int check_window(const windowInfo* w, const windowInfo& own) {
   return rel == WN_A_IN_B ? 0 : ERR_IMPROPER_WINDOW;
 }
 
-int count_or_all(int asked, int held) {
-  if (asked < 0 || asked > held) return -1;
-  return asked == 0 ? held : asked;
-}
-
 template <typename T>
 int crop_fb(fbmat* m, const windowInfo* w, int buckets) {
   // A pixel narrower than the form's would put the rows' far ends past the bucket.
   if (!m || !m->blocks || !m->matrix || m->elem_size < int32_t(sizeof(T))) return ERR_BAD_PARAM;
   // A queue whose bucket table is shorter than its count has no storage for the missing buckets.
-  int n = count_or_all(buckets, std::min<int>(m->n_buckets, m->n_blocks));
+  int n = mt_count_or_all(buckets, std::min<int>(m->n_buckets, m->n_blocks));
   if (n < 0) return ERR_PARAM_OUT_OF_RANGE;
   if (m->elem_res < 1) return ERR_BAD_PARAM;
   int rc = check_window(w, m->stored);
@@ -75,7 +70,7 @@ int mt_crop_data(datamat* m, const windowInfo* w) {
 
 int mt_crop_ac(acmat* m, const windowInfo* w, int frames) {
   if (!m || !m->matrix) return ERR_BAD_PARAM;
-  int n = count_or_all(frames, m->n_frames);
+  int n = mt_count_or_all(frames, m->n_frames);
   if (n < 0) return ERR_PARAM_OUT_OF_RANGE;
   int rc = check_window(w, m->window);
   if (rc) return rc < 0 ? 0 : rc;

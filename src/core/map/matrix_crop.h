@@ -18,3 +18,10 @@
 [[nodiscard]] int mt_crop_fbmat(fbmat* m, const windowInfo* w, int buckets);
 [[nodiscard]] int mt_crop_fbmat8(fbmat* m, const windowInfo* w, int buckets);
 [[nodiscard]] int mt_crop_fbmat16(fbmat* m, const windowInfo* w, int buckets);
+
+// A frame or bucket count as asked (0 for all of them) against the record's count: the count
+// to use, or -1 for one below 0 or above the record's.
+inline int mt_count_or_all(int asked, int held) {
+  if (asked < 0 || asked > held) return -1;
+  return asked == 0 ? held : asked;
+}

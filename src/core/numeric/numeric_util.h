@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 
 #include "core/records.h"
@@ -12,6 +13,8 @@
 double u_ipow(double x, int32_t n);
 float u_fabsf(float v);
 double u_sum_squares(const int32_t* values, int32_t n);
+// Whether v is one of the listed values (a system type among the kinds that have some part).
+inline bool u_one_of(int v, std::initializer_list<int> set) { return std::find(set.begin(), set.end(), v) != set.end(); }
 // a modulo m (m > 0) in [0, m), also for a negative a: the phase of a repeating pattern.
 inline int32_t u_floor_mod(int32_t a, int32_t m) {
   int32_t r = a % m;

@@ -6,6 +6,7 @@
 #include "core/map/data_extent.h"
 #include "core/map/data_window.h"
 #include "core/map/matrix_copy.h"
+#include "core/map/matrix_crop.h"
 #include "core/map/matrix_loops.h"
 #include "core/map/matrix_resize.h"
 #include "core/record_alloc.h"
@@ -57,11 +58,6 @@ int invalidate_where(datamat* dst, const datamat* ref, const windowInfo* limit, 
   return 0;
 }
 
-int count_or_all(int asked, int held) {
-  if (asked < 0 || asked > held) return -1;
-  return asked == 0 ? held : asked;
-}
-
 // The excluded value of a frame queue's pixels, or -1 for a queue this cannot handle.
 int64_t excluded_value(const fbmat* m) {
   if (m->elem_res < 1) return -1;
@@ -105,7 +101,7 @@ void mask_buckets(const mask* mk, const windowInfo& scan, int bin, fbmat* m, int
 int mask_fb(const mask* mk, int bin, fbmat* m, int buckets) {
   if (!mk || !m || !mk->matrix || !m->matrix) return ERR_BAD_PARAM;
   if (m->separate_blocks && !m->blocks) return ERR_BAD_PARAM;
-  const int n = count_or_all(buckets, m->separate_blocks ? std::min<int>(m->n_buckets, m->n_blocks) : m->n_buckets);
+  const int n = mt_count_or_all(buckets, m->separate_blocks ? std::min<int>(m->n_buckets, m->n_blocks) : m->n_buckets);
   if (n < 0 || bin <= 0) return ERR_PARAM_OUT_OF_RANGE;
   // The mask window at full resolution, met with the stored window, then back at mask resolution.
   const int64_t sx = int64_t(mk->window.x) * bin, sy = int64_t(mk->window.y) * bin;
@@ -139,7 +135,7 @@ int mt_invalidate_where_valid_window(datamat* dst, const datamat* ref, const win
 
 int mt_mask_ac(const mask* mk, acmat* m, int frames) {
   if (!mk || !m || !mk->matrix || !m->matrix) return ERR_BAD_PARAM;
-  const int n = count_or_all(frames, m->n_frames);
+  const int n = mt_count_or_all(frames, m->n_frames);
   if (n < 0) return ERR_PARAM_OUT_OF_RANGE;
   windowInfo o;
   if (int err = wn_intersect(&mk->window, &m->window, &o)) return err;

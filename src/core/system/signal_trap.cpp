@@ -32,7 +32,7 @@ bool is_fault(int sig) {
 }
 
 // Appends text or a decimal number to a fixed buffer without any library call that may allocate.
-struct Line {
+struct TrapLine {
   char buf[128];
   size_t n = 0;
   void add(const char* s) {
@@ -53,7 +53,7 @@ struct Line {
 
 void trap(int sig) {
   int saved_errno = errno;
-  Line line;
+  TrapLine line;
   line.add("\n=== interrupt trap ");
   line.add(sig);
   line.add(" (");

@@ -14,7 +14,7 @@
 #include "files/header_keys.h"
 #include "files/text_io.h"
 
-namespace {
+namespace sdf_file_local {
 
 constexpr uint32_t kSdfNoValue = 4294967295u;
 constexpr double kDefaultZresolution = 7.724609375e-11;  // 632.8 nm / 8192
@@ -191,7 +191,7 @@ int read_text_points(FILE* f, const sdfHeader* sh, datamat* dm) {
   return 0;
 }
 
-}  // namespace
+}  // namespace sdf_file_local
 
 bool df_sdf_split_line(char* line, char** key, char** value) {
   if (char* semi = std::strchr(line, ';')) *semi = 0;
@@ -202,26 +202,26 @@ bool df_sdf_split_line(char* line, char** key, char** value) {
   char* v = eq + 1;
   df_strtrim(line);
   df_strtrim(v);
-  capitalise(line);
-  capitalise(v);
+  sdf_file_local::capitalise(line);
+  sdf_file_local::capitalise(v);
   *key = line;
   *value = v;
   return true;
 }
 
 int df_sdf_read_text_header(FILE* f, sdfHeader* sh) {
-  char line[kLineMax];
+  char line[sdf_file_local::kLineMax];
   for (;;) {
     if (!df_read_line(line, sizeof line, f)) return ERR_PREMATURE_EOF;
     if (line[0] == '*') return 0;
     char *key, *value;
     if (!df_sdf_split_line(line, &key, &value)) continue;
     if (std::strcmp(key, "MANUFACID") == 0) {
-      copy_text(sh->manufac_id, sizeof sh->manufac_id, value);
+      sdf_file_local::copy_text(sh->manufac_id, sizeof sh->manufac_id, value);
     } else if (std::strcmp(key, "CREATEDATE") == 0) {
-      copy_text(sh->create_date, sizeof sh->create_date, value);
+      sdf_file_local::copy_text(sh->create_date, sizeof sh->create_date, value);
     } else if (std::strcmp(key, "MODDATE") == 0) {
-      copy_text(sh->mod_date, sizeof sh->mod_date, value);
+      sdf_file_local::copy_text(sh->mod_date, sizeof sh->mod_date, value);
     } else if (std::strcmp(key, "NUMPOINTS") == 0) {
       sh->num_points = uint32_t(std::strtoul(value, nullptr, 10));
     } else if (std::strcmp(key, "NUMPROFILES") == 0) {
@@ -237,7 +237,7 @@ int df_sdf_read_text_header(FILE* f, sdfHeader* sh) {
     } else if (std::strcmp(key, "COMPRESSION") == 0) {
       sh->compression = std::strcmp(value, "RRL") == 0 || std::strcmp(value, "1") == 0;
     } else if (std::strcmp(key, "DATATYPE") == 0) {
-      int t = data_type_of(value);
+      int t = sdf_file_local::data_type_of(value);
       if (t < 0) return ERR_BAD_PARAM;
       sh->data_type = uint8_t(t);
     } else if (std::strcmp(key, "CHECKTYPE") == 0) {
@@ -259,7 +259,7 @@ int df_sdf_read_binary_header(FILE* f, sdfHeader* sh) {
     uint64_t bits = u_load_le64(b + 46 + 8 * i);
     std::memcpy(scales[i], &bits, 8);
   }
-  if (!(sh->zresolution > 0)) sh->zresolution = kDefaultZresolution;
+  if (!(sh->zresolution > 0)) sh->zresolution = sdf_file_local::kDefaultZresolution;
   sh->compression = b[78];
   sh->data_type = b[79];
   sh->check_type = b[80];
@@ -293,21 +293,21 @@ int df_sdf_open(const char* path, sdfHeader* sh, FILE** out, int* text) {
 }
 
 int df_sdf_read_text_points(FILE* f, const sdfHeader* sh, datamat* dm) {
-  return read_text_points(f, sh, dm);
+  return sdf_file_local::read_text_points(f, sh, dm);
 }
 
 void df_sdf_counts_from_text(const sdfHeader* sh, const dfFileHeader* h, int32_t data_offset,
                              datamat* dm) {
   // The scale goes through its text form, so it equals the Zscale the writer printed.
   char text[64];
-  std::snprintf(text, sizeof text, "%12.10g", double(count_scale(h->attr)));
+  std::snprintf(text, sizeof text, "%12.10g", double(sdf_file_local::count_scale(h->attr)));
   double s = sh->zscale / std::strtod(text, nullptr);
   const bool unsigned_values = sh->data_type == 2;
   for (int64_t i = 0, n = int64_t(dm->window.width) * dm->window.height; i < n; ++i) {
     int32_t v = dm->matrix[i];
     if (v == kNoData) continue;
     double value = unsigned_values ? double(uint32_t(v)) : double(v);
-    dm->matrix[i] = to_count(std::round((data_offset + value) * s));
+    dm->matrix[i] = sdf_file_local::to_count(std::round((data_offset + value) * s));
   }
 }
 
@@ -316,7 +316,7 @@ int df_sdf_read_binary_points(FILE* f, const sdfHeader* sh, const dfFileHeader* 
   // would move every negative height up by one count).
   double height = double(h->attr.intf_scale_factor * h->attr.obliquity_factor) *
                   h->attr.wavelength_in / df_counts_per_fringe(h->attr.phase_res);
-  int size = type_size(sh->data_type);
+  int size = sdf_file_local::type_size(sh->data_type);
   const int64_t n = int64_t(dm->window.width) * dm->window.height;
   uint8_t buffer[65536];
   const int64_t per_read = int64_t(sizeof buffer) / size;
@@ -325,8 +325,8 @@ int df_sdf_read_binary_points(FILE* f, const sdfHeader* sh, const dfFileHeader* 
     if (std::fread(buffer, size_t(size), size_t(count), f) != size_t(count)) return ERR_PREMATURE_EOF;
     for (int64_t i = 0; i < count; ++i) {
       bool no_data;
-      double v = item_value(buffer + i * size, sh->data_type, &no_data);
-      dm->matrix[done + i] = no_data ? kNoData : to_count(std::floor(v * sh->zscale / height + 0.5));
+      double v = sdf_file_local::item_value(buffer + i * size, sh->data_type, &no_data);
+      dm->matrix[done + i] = no_data ? kNoData : sdf_file_local::to_count(std::floor(v * sh->zscale / height + 0.5));
     }
     done += count;
   }
@@ -338,7 +338,7 @@ int df_write_sdf(const char* path, const dfFileHeader* h, const acmat*, const da
   ReplacingFile out;
   if (out.open(path) != 0) return ERR_CANT_CREATE_FILE;
   CNumericLocale c_numbers;
-  if (int err = write_sdf(out.file(), h, dm)) return err;
+  if (int err = sdf_file_local::write_sdf(out.file(), h, dm)) return err;
   return out.commit();
 }
 
@@ -392,7 +392,7 @@ int df_read_sdf(const char* path, dfFileHeader* h, acmat* ac, datamat* dm) {
   // The window of a map holds 16-bit sizes, and the file must be able to hold the points it
   // announces before any memory is given to them.
   int64_t count = int64_t(sh.num_points) * sh.num_profiles;
-  int64_t min_bytes = text && sh.data_type == 2 ? count : count * type_size(sh.data_type);
+  int64_t min_bytes = text && sh.data_type == 2 ? count : count * sdf_file_local::type_size(sh.data_type);
   int64_t left = u_stream_remaining(f);
   if (sh.num_points > 32767 || sh.num_profiles > 32767) {
     err = ERR_DATASET_DIM_TOO_LARGE;
@@ -403,7 +403,7 @@ int df_read_sdf(const char* path, dfFileHeader* h, acmat* ac, datamat* dm) {
     err = dm_alloc_data(dm);
   }
   if (!err && text) {
-    int points = read_text_points(f, &sh, dm);
+    int points = sdf_file_local::read_text_points(f, &sh, dm);
     int32_t offset = 0;
     if (df_parse_header_keys(f, h, &offset) != 0) {
       std::printf("Missing required fields.\n");

@@ -12,7 +12,7 @@
 #include "files/data_file/ascii_header.h"
 #include "files/text_io.h"
 
-namespace {
+namespace xyz_file_local {
 
 const char kTitle[] = "Quor XYZ Data File - Format 1\n";
 constexpr int kRestMax = 511;
@@ -108,7 +108,7 @@ Outcome read_xyz(FILE* f, swinfo* sw, dfAttr* attr, acmat* ac, datamat* dm, int*
   return {0, nullptr};
 }
 
-}  // namespace
+}  // namespace xyz_file_local
 
 int df_write_xyz_file(const char* path, const swinfo* sw, const dfAttr* attr, const acmat* ac,
                       const datamat* dm) {
@@ -117,11 +117,11 @@ int df_write_xyz_file(const char* path, const swinfo* sw, const dfAttr* attr, co
   if (out.open(path) != 0) return ERR_CANT_CREATE_FILE;
   FILE* f = out.file();
   CNumericLocale c_numbers;
-  std::fputs(kTitle, f);
+  std::fputs(xyz_file_local::kTitle, f);
   df_write_ascii_header(f, sw, attr, ac, dm);
   std::fputs("#\n", f);
   if (dm) {
-    const double scale = write_scale(*attr);
+    const double scale = xyz_file_local::write_scale(*attr);
     const windowInfo& w = dm->window;
     for (int r = 0; r < w.height; ++r) {
       const int32_t* row = dm->matrix + int64_t(r) * w.width;
@@ -147,7 +147,7 @@ int df_read_xyz_file(const char* path, swinfo* sw, dfAttr* attr, acmat* ac, data
   if (!f) return ERR_CANT_OPEN_FILE;
   CNumericLocale c_numbers;
   int line = 0;
-  Outcome o = read_xyz(f, sw, attr, ac, dm, &line);
+  xyz_file_local::Outcome o = xyz_file_local::read_xyz(f, sw, attr, ac, dm, &line);
   std::fclose(f);
   if (o.err) {
     if (o.message)

@@ -12,7 +12,7 @@
 #include "core/text/string_util.h"
 #include "files/text_io.h"
 
-namespace {
+namespace movie_file_local {
 
 constexpr const char* kTitle = "# Quor Dynamic Movie File - Version 1";
 
@@ -91,20 +91,20 @@ int header_end(FILE* f) {
   return ERR_PREMATURE_EOF;
 }
 
-}  // namespace
+}  // namespace movie_file_local
 
 int dyn_movie_keyword_code(const char* text) {
-  if (!text || !*text || *text == '\n') return kEmpty;
-  if (*text == '#') return kComment;
-  int lo = 0, hi = kKeywordCount - 1;
+  if (!text || !*text || *text == '\n') return movie_file_local::kEmpty;
+  if (*text == '#') return movie_file_local::kComment;
+  int lo = 0, hi = movie_file_local::kKeywordCount - 1;
   while (lo <= hi) {
     int mid = (lo + hi) / 2;
-    int c = strcasecmp(text, kKeywords[mid].word);
-    if (c == 0) return kKeywords[mid].code;
+    int c = strcasecmp(text, movie_file_local::kKeywords[mid].word);
+    if (c == 0) return movie_file_local::kKeywords[mid].code;
     if (c < 0) hi = mid - 1;
     else lo = mid + 1;
   }
-  return kUnknownWord;
+  return movie_file_local::kUnknownWord;
 }
 
 int dyn_write_movie_file(const dynMovie* m, const char* path) {
@@ -115,9 +115,9 @@ int dyn_write_movie_file(const dynMovie* m, const char* path) {
     return tb_printf("dyn_write_movie_file: Cannot open file \"%s\"\n", path), ERR_CANT_CREATE_FILE;
   FILE* f = file.file();
   const int w = 22;
-  std::fprintf(f, "%s\n", kTitle);
-  std::fprintf(f, "%*s\t%s\n", w, "Sweep Type:", sweep_word(m->sweepType));
-  std::fprintf(f, "%*s\t%s\n", w, "Driver Shape:", shape_word(m->driverShape));
+  std::fprintf(f, "%s\n", movie_file_local::kTitle);
+  std::fprintf(f, "%*s\t%s\n", w, "Sweep Type:", movie_file_local::sweep_word(m->sweepType));
+  std::fprintf(f, "%*s\t%s\n", w, "Driver Shape:", movie_file_local::shape_word(m->driverShape));
   std::fprintf(f, "%*s\t%f\n", w, "Driver Amplitude:", double(m->driverAmplitude));
   std::fprintf(f, "%*s\t%f\n", w, "Driver Offset:", double(m->driverOffset));
   std::fprintf(f, "%*s\t%d\n", w, "Driver Custom Number:", m->driverCustomNumber);
@@ -144,23 +144,23 @@ int dyn_read_movie_file(dynMovie* m, const char* path) {
   if (!m) return tb_printf("dyn_read_movie_file: NULL pointer\n"), ERR_BAD_PARAM;
   CNumericLocale c_locale;
   dyn_free_movie(m);
-  FileCloser fc{path ? std::fopen(path, "r") : nullptr};
+  movie_file_local::FileCloser fc{path ? std::fopen(path, "r") : nullptr};
   FILE* f = fc.f;
   if (!f)
     return tb_printf("dyn_read_movie_file: Cannot open file \"%s\"\n", path ? path : ""),
            ERR_CANT_OPEN_FILE;
   char line[512];
-  if (!next_line(f, line, sizeof line)) return header_end(f);
-  if (strcasecmp(line, kTitle) != 0) {
+  if (!movie_file_local::next_line(f, line, sizeof line)) return movie_file_local::header_end(f);
+  if (strcasecmp(line, movie_file_local::kTitle) != 0) {
     tb_printf("dyn_read_movie_file: File error when reading the header\n");
-    tb_printf("                     Expected \"%s\"\n", kTitle);
+    tb_printf("                     Expected \"%s\"\n", movie_file_local::kTitle);
     tb_printf("                     Received \"%s\"\n", line);
     return ERR_NOT_A_DYN_FILE;
   }
   bool seen[16] = {};
   int seen_count = 0;
   while (seen_count < 13) {
-    if (!next_line(f, line, sizeof line)) return header_end(f);
+    if (!movie_file_local::next_line(f, line, sizeof line)) return movie_file_local::header_end(f);
     strtrim(line);
     char key[512];
     const char* colon = std::strchr(line, ':');
@@ -171,46 +171,46 @@ int dyn_read_movie_file(dynMovie* m, const char* path) {
     char value[512];
     std::snprintf(value, sizeof value, "%s", line + key_len);
     strtrim(value);
-    if (code == kEmpty) {
+    if (code == movie_file_local::kEmpty) {
       tb_printf("dyn_read_movie_file: Encountered end-of-file when reading the header\n");
       return ERR_PREMATURE_EOF;
     }
-    if (code == kUnknownWord) {
+    if (code == movie_file_local::kUnknownWord) {
       tb_printf("dyn_read_movie_file: Unknown header line \"%s\"\n", line);
       return ERR_CORRUPT_DATA_FILE;
     }
-    if (code == kComment || code >= kFrequency) continue;
+    if (code == movie_file_local::kComment || code >= movie_file_local::kFrequency) continue;
     bool ok = true;
     unsigned long ul = 0;
     switch (code) {
-      case kSweepType: {
+      case movie_file_local::kSweepType: {
         int v = dyn_movie_keyword_code(value);
-        m->sweepType = v == kFrequency ? 1 : v == kPhase ? 2 : v == kFreqPhase ? 3 : 0;
+        m->sweepType = v == movie_file_local::kFrequency ? 1 : v == movie_file_local::kPhase ? 2 : v == movie_file_local::kFreqPhase ? 3 : 0;
         break;
       }
-      case kShape: {
+      case movie_file_local::kShape: {
         int v = dyn_movie_keyword_code(value);
-        m->driverShape = v == kSine ? 1 : v == kTriangle ? 2 : v == kSquare ? 3 : v == kCustom ? 20 : 0;
+        m->driverShape = v == movie_file_local::kSine ? 1 : v == movie_file_local::kTriangle ? 2 : v == movie_file_local::kSquare ? 3 : v == movie_file_local::kCustom ? 20 : 0;
         break;
       }
-      case kAmplitude: ok = std::sscanf(value, "%f", &m->driverAmplitude) == 1; break;
-      case kOffset: ok = std::sscanf(value, "%f", &m->driverOffset) == 1; break;
-      case kFreqStart: ok = std::sscanf(value, "%f", &m->frequencyStart) == 1; break;
-      case kFreqEnd: ok = std::sscanf(value, "%f", &m->frequencyEnd) == 1; break;
-      case kFreqIncrement: ok = std::sscanf(value, "%f", &m->frequencyIncrement) == 1; break;
-      case kCustomNumber: ok = std::sscanf(value, "%d", &m->driverCustomNumber) == 1; break;
-      case kPhaseStart: ok = std::sscanf(value, "%hu", &m->phaseStart) == 1; break;
-      case kPhaseEnd: ok = std::sscanf(value, "%hu", &m->phaseEnd) == 1; break;
-      case kPhaseIncrement: ok = std::sscanf(value, "%hu", &m->phaseIncrement) == 1; break;
-      case kDesired:
-      case kActual:
+      case movie_file_local::kAmplitude: ok = std::sscanf(value, "%f", &m->driverAmplitude) == 1; break;
+      case movie_file_local::kOffset: ok = std::sscanf(value, "%f", &m->driverOffset) == 1; break;
+      case movie_file_local::kFreqStart: ok = std::sscanf(value, "%f", &m->frequencyStart) == 1; break;
+      case movie_file_local::kFreqEnd: ok = std::sscanf(value, "%f", &m->frequencyEnd) == 1; break;
+      case movie_file_local::kFreqIncrement: ok = std::sscanf(value, "%f", &m->frequencyIncrement) == 1; break;
+      case movie_file_local::kCustomNumber: ok = std::sscanf(value, "%d", &m->driverCustomNumber) == 1; break;
+      case movie_file_local::kPhaseStart: ok = std::sscanf(value, "%hu", &m->phaseStart) == 1; break;
+      case movie_file_local::kPhaseEnd: ok = std::sscanf(value, "%hu", &m->phaseEnd) == 1; break;
+      case movie_file_local::kPhaseIncrement: ok = std::sscanf(value, "%hu", &m->phaseIncrement) == 1; break;
+      case movie_file_local::kDesired:
+      case movie_file_local::kActual:
         // Counts come from the file: one beyond the entry limit is refused, not allocated.
         ok = std::sscanf(value, "%lu", &ul) == 1 && ul <= kMovieMaxEntries;
-        (code == kDesired ? m->desiredMeasureCount : m->actualMeasureCount) = uint32_t(ul);
+        (code == movie_file_local::kDesired ? m->desiredMeasureCount : m->actualMeasureCount) = uint32_t(ul);
         break;
     }
     if (!ok) {
-      tb_printf("dyn_read_movie_file: Cannot parse %s value \"%s\"\n", word_of(code), value);
+      tb_printf("dyn_read_movie_file: Cannot parse %s value \"%s\"\n", movie_file_local::word_of(code), value);
       return ERR_CORRUPT_DATA_FILE;
     }
     if (!seen[code]) seen[code] = true, ++seen_count;
@@ -241,7 +241,7 @@ int dyn_read_movie_file(dynMovie* m, const char* path) {
   uint32_t to_read = m->actualMeasureCount;
   if (int e = dyn_alloc_movie_entries(m)) return e;
   if (to_read == 0) return 0;
-  while (next_line(f, line, sizeof line)) {
+  while (movie_file_local::next_line(f, line, sizeof line)) {
     strtrim(line);
     if (line[0] == '#') continue;
     char* comma = std::strchr(line, ',');

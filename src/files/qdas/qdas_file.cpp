@@ -9,7 +9,7 @@
 #include "core/hooks.h"
 #include "files/text_io.h"
 
-namespace {
+namespace qdas_file_local {
 
 enum class Kind : uint8_t { Text, Int, UInt16, Real };
 
@@ -89,19 +89,19 @@ qdasValue* add_value_record(qdasChar* ch, std::unique_ptr<qdasValue> v) {
   return raw;
 }
 
-}  // namespace
+}  // namespace qdas_file_local
 
 const int kQdasAttrFields[kQdasAttrCount] = {5, 6, 7, 8, 9, 10, 12, 20};
 const int kQdasPartFields[kQdasPartTextCount] = {1001, 1002, 1003, 1004, 1005, 1100, 1101, 1344};
 
 const std::string& qdasChar::textOf(int k) const {
   static const std::string none;
-  const int i = slot_of(k);
+  const int i = qdas_file_local::slot_of(k);
   return i >= 0 ? text[i] : none;
 }
 
 double qdasChar::numberOf(int k) const {
-  const int i = slot_of(k);
+  const int i = qdas_file_local::slot_of(k);
   return i >= 0 ? num[i] : 0;
 }
 
@@ -124,7 +124,7 @@ void qd_free_file(qdasFile** file) {
 int qd_new_char(qdasChar** out) {
   auto* c = new (std::nothrow) qdasChar;
   if (!c) return ERR_NO_MEM;
-  for (int i = 0; i < kQdasCharFieldCount; ++i) c->num[i] = kCharFields[i].initial;
+  for (int i = 0; i < kQdasCharFieldCount; ++i) c->num[i] = qdas_file_local::kCharFields[i].initial;
   *out = c;
   return 0;
 }
@@ -155,33 +155,33 @@ qdasChar* qd_find_char_by_path(qdasFile* file, const char* path) {
 }
 
 void qd_char_set_text(qdasChar* ch, int k, const char* text) {
-  const int i = slot_of(k);
+  const int i = qdas_file_local::slot_of(k);
   if (!ch || i < 0) return;
   const std::string t = text ? text : "";
-  if (kCharFields[i].kind != Kind::Text) {
+  if (qdas_file_local::kCharFields[i].kind != qdas_file_local::Kind::Text) {
     CNumericLocale numbers;
     char* end = nullptr;
     const double v = std::strtod(t.c_str(), &end);
-    if (end != t.c_str() && std::isfinite(v)) ch->num[i] = clamp_kind(kCharFields[i].kind, v);
+    if (end != t.c_str() && std::isfinite(v)) ch->num[i] = clamp_kind(qdas_file_local::kCharFields[i].kind, v);
     return;
   }
-  ch->text[i] = t.substr(0, kCharFields[i].capacity);
+  ch->text[i] = t.substr(0, qdas_file_local::kCharFields[i].capacity);
   if (k == 2892) {
     const bool set = !ch->text[i].empty();
-    ch->text[slot_of(2890)] = set ? "Result Path" : "";
-    ch->text[slot_of(2891)] = set ? "A" : "";
+    ch->text[qdas_file_local::slot_of(2890)] = set ? "Result Path" : "";
+    ch->text[qdas_file_local::slot_of(2891)] = set ? "A" : "";
   }
 }
 
 void qd_char_set_int(qdasChar* ch, int k, long value) {
-  const int i = slot_of(k);
-  if (ch && i >= 0 && (kCharFields[i].kind == Kind::Int || kCharFields[i].kind == Kind::UInt16))
-    ch->num[i] = clamp_kind(kCharFields[i].kind, double(value));
+  const int i = qdas_file_local::slot_of(k);
+  if (ch && i >= 0 && (qdas_file_local::kCharFields[i].kind == qdas_file_local::Kind::Int || qdas_file_local::kCharFields[i].kind == qdas_file_local::Kind::UInt16))
+    ch->num[i] = clamp_kind(qdas_file_local::kCharFields[i].kind, double(value));
 }
 
 void qd_char_set_real(qdasChar* ch, int k, double value) {
-  const int i = slot_of(k);
-  if (ch && i >= 0 && kCharFields[i].kind == Kind::Real) ch->num[i] = value;
+  const int i = qdas_file_local::slot_of(k);
+  if (ch && i >= 0 && qdas_file_local::kCharFields[i].kind == qdas_file_local::Kind::Real) ch->num[i] = value;
 }
 
 void qd_set_text_all(qdasFile* file, int k, const char* text) {
@@ -195,12 +195,12 @@ void qd_set_int_all(qdasFile* file, int k, long value) {
 }
 
 void qd_part_set_text(qdasPart* part, int k, const char* text) {
-  const int i = part_slot(k);
-  if (part && i >= 0) part->text[i] = std::string(text ? text : "").substr(0, kPartCapacity[i]);
+  const int i = qdas_file_local::part_slot(k);
+  if (part && i >= 0) part->text[i] = std::string(text ? text : "").substr(0, qdas_file_local::kPartCapacity[i]);
 }
 
 bool qd_part_has_text(const qdasPart* part, int k) {
-  const int i = part_slot(k);
+  const int i = qdas_file_local::part_slot(k);
   return part && i >= 0 && !part->text[i].empty();
 }
 
@@ -212,7 +212,7 @@ void qd_clear_used_flags(qdasFile* file) {
 void qd_prune_chars(qdasFile* file) {
   for (auto& p : file->parts) {
     for (auto& c : p->chars)
-      if (!c->used) free_values(c.get());
+      if (!c->used) qdas_file_local::free_values(c.get());
     p->chars.erase(std::remove_if(p->chars.begin(), p->chars.end(), [](const auto& c) { return !c->used; }),
                    p->chars.end());
   }
@@ -220,7 +220,7 @@ void qd_prune_chars(qdasFile* file) {
 
 // ---- writing
 
-namespace {
+namespace qdas_file_local {
 
 bool counted(const qdasChar& c) { return c.number != 0 && c.number != kQdasNoChar && c.used; }
 
@@ -339,12 +339,12 @@ class HeaderWriter {
   FILE* f_;
 };
 
-}  // namespace
+}  // namespace qdas_file_local
 
 int qd_write_header(FILE* f, qdasFile* file) {
   if (!f || !file) return ERR_FILE_IO;
   CNumericLocale numbers;
-  return HeaderWriter(f).write(file);
+  return qdas_file_local::HeaderWriter(f).write(file);
 }
 
 int qd_write_values(FILE* f, qdasFile* file) {
@@ -353,8 +353,8 @@ int qd_write_values(FILE* f, qdasFile* file) {
   for (auto p = file->parts.rbegin(); p != file->parts.rend(); ++p)
     for (const qdasValue* v : (*p)->values) {
       if (v->index.empty()) continue;
-      const std::string index = clean(v->index);
-      auto line = [&](int k, const std::string& t) { std::fprintf(f, "K%04d/%s %s\n", k, index.c_str(), clean(t).c_str()); };
+      const std::string index = qdas_file_local::clean(v->index);
+      auto line = [&](int k, const std::string& t) { std::fprintf(f, "K%04d/%s %s\n", k, index.c_str(), qdas_file_local::clean(t).c_str()); };
       if (!v->value.empty()) line(1, v->value);
       if (!v->attribute.empty()) line(2, v->attribute);
       if (!v->date.empty()) line(4, v->date);
@@ -378,7 +378,7 @@ int qd_add_value(int format, qdasChar* ch, double value, time_t t, unsigned part
   else
     std::snprintf(buf, sizeof buf, "%d", int(ch->number));
   v->index = buf;
-  if (has_value(value)) {
+  if (qdas_file_local::has_value(value)) {
     std::snprintf(buf, sizeof buf, "%.*lf", int(ch->numberOf(2022)), value);
     v->value = buf;
   } else {
@@ -390,13 +390,13 @@ int qd_add_value(int format, qdasChar* ch, double value, time_t t, unsigned part
                 local.tm_hour, local.tm_min, local.tm_sec);
   v->date = buf;
   if (attrs) v->attrs = *attrs;
-  add_value_record(ch, std::move(v));
+  qdas_file_local::add_value_record(ch, std::move(v));
   return 0;
 }
 
 // ---- reading
 
-namespace {
+namespace qdas_file_local {
 
 struct Field {
   int k = 65535;
@@ -599,17 +599,17 @@ void drop_values(qdasFile* file) {
   }
 }
 
-}  // namespace
+}  // namespace qdas_file_local
 
 int qd_read_file(FILE* f, qdasFile** file, int intoExisting) {
   if (!file || (intoExisting && !*file)) return ERR_QDAS_HEADER_DOES_NOT_EXIST;
   CNumericLocale numbers;
-  std::vector<Field> fields;
+  std::vector<qdas_file_local::Field> fields;
   if (int err = read_fields(f, &fields)) return err;
-  if (intoExisting) return Reader(*file).apply(fields);
+  if (intoExisting) return qdas_file_local::Reader(*file).apply(fields);
   qdasFile* fresh = nullptr;
   if (int err = qd_new_file(&fresh)) return err;
-  if (int err = Reader(fresh).apply(fields)) {
+  if (int err = qdas_file_local::Reader(fresh).apply(fields)) {
     qd_free_file(&fresh);
     return err;
   }
@@ -621,23 +621,23 @@ int qd_read_file(FILE* f, qdasFile** file, int intoExisting) {
 int qd_read_values(FILE* f, qdasFile** file) {
   if (!file || !*file) return ERR_QDAS_HEADER_DOES_NOT_EXIST;
   CNumericLocale numbers;
-  std::vector<Field> fields;
+  std::vector<qdas_file_local::Field> fields;
   if (int err = read_fields(f, &fields)) return err;
-  drop_values(*file);
-  return Reader(*file).apply(fields);
+  qdas_file_local::drop_values(*file);
+  return qdas_file_local::Reader(*file).apply(fields);
 }
 
 int qd_read_header(FILE* f, qdasFile** file) {
   if (!file) return ERR_QDAS_HEADER_DOES_NOT_EXIST;
   qdasFile* fresh = nullptr;
   if (int err = qd_read_file(f, &fresh, 0)) return err;
-  drop_values(fresh);
+  qdas_file_local::drop_values(fresh);
   if (qdasFile* old = *file) {
     for (auto& p : old->parts)
       for (qdasValue* v : p->values)
         if (qdasChar* c = qd_find_char_by_path(fresh, v->ch->textOf(2892).c_str())) {
           auto copy = std::make_unique<qdasValue>(*v);
-          add_value_record(c, std::move(copy));
+          qdas_file_local::add_value_record(c, std::move(copy));
         }
     qd_free_file(file);
   }

@@ -13,6 +13,7 @@
 #include "core/fs/whole_file.h"
 #include "core/hooks.h"
 #include "core/instrument_types.h"
+#include "core/numeric/numeric_util.h"
 #include "files/syscal/syscal.h"
 #include "files/syscal/syscal_lex.h"
 #include "files/syscal/syscal_reader.h"
@@ -20,7 +21,7 @@
 
 using namespace syscal_reading;
 
-namespace {
+namespace syscal_read_local {
 
 struct Entry {
   const char* word;
@@ -84,12 +85,6 @@ Handler entry_handler(const std::string& w) {
   return nullptr;
 }
 
-bool in(int v, std::initializer_list<int> set) {
-  for (int s : set)
-    if (v == s) return true;
-  return false;
-}
-
 int completeness(Reader& r) {
   sysInfo* si = r.si;
   int st = si->system_type, bt = si->board_type;
@@ -97,7 +92,7 @@ int completeness(Reader& r) {
   if (st == 0) return missing("Missing system type info.");
   if (!r.seenVersion) return missing("Missing frame grabber and instrument board Version info.");
   if (bt != 0 && bt != 5 && bt != 9 && !r.seenComm) return missing("Missing InstrComm info.");
-  if (in(st, {14, 16, 17}) && !r.seenInvert) return missing("Missing InvertData info.");
+  if (u_one_of(st, {14, 16, 17}) && !r.seenInvert) return missing("Missing InvertData info.");
   if (bt == 8 && !r.seenComm) return missing("Missing MAC Address for CAN bus.");
   if (st == 16 && !si->motionConfig) tb_printf("Missing MotionCtrl info.\n");
   if (st == 19 || st == 30) {
@@ -108,17 +103,17 @@ int completeness(Reader& r) {
       return tb_printf("Calibration file missing wave monitor OPD info\n"),
              ERR_SB_CALFILE_INCOMPLETE;
   }
-  if (in(st, {27, 32, 33}) && !r.seenWmGain) tb_printf("Calibration file missing system gain.\n");
+  if (u_one_of(st, {27, 32, 33}) && !r.seenWmGain) tb_printf("Calibration file missing system gain.\n");
   if (r.seenBadList && r.seenBadFile)
     return syscal_read_msg("Bad Camera pixels specified twice using: camera bad or bpixels and "
                            "camera bpix"),
            ERR_SB_CALFILE_INVALID;
-  if (!r.seenTarget && (bt == 3 || in(st, {23, 25, 26, 30, 33})))
+  if (!r.seenTarget && (bt == 3 || u_one_of(st, {23, 25, 26, 30, 33})))
     return missing("Missing LLCTarget info.");
   if (si->frameGrabberType != kGrabberNone && si->cameraType == kCameraUnknown)
     return missing("Missing Camera Type info.");
   if ((bt == 1 || bt == 5) && r.wavelengths == 0) return missing("Missing Light info.");
-  if (in(st, {5, 7, 11, 13, 16, 20, 22, 28, 31, 34}) && !r.seenPifoc)
+  if (u_one_of(st, {5, 7, 11, 13, 16, 20, 22, 28, 31, 34}) && !r.seenPifoc)
     return missing("Missing PIFOC info.");
   return 0;
 }
@@ -204,7 +199,7 @@ void skip_line(Reader& r) {
   if (r.pos < r.n) ++r.pos;
 }
 
-}  // namespace
+}  // namespace syscal_read_local
 
 // The entry loop: an unrecognised word stops the reading at once, end of file inside an entry
 // ends it with ERR_EOF, any other failing entry is followed by its line number and the next
@@ -218,7 +213,7 @@ static int read_stream(Reader& r) {
     std::string w = r.keyword(&eof);
     if (r.err == ERR_SB_CALFILE_SYNTAX) return ERR_SB_CALFILE_SYNTAX;
     if (!w.empty()) {
-      Handler h = entry_handler(w);
+      Handler h = syscal_read_local::entry_handler(w);
       if (!h) {
         r.fail(ERR_SB_CALFILE_SYNTAX, "Unexpected token.");
       } else {
@@ -232,7 +227,7 @@ static int read_stream(Reader& r) {
     if (result) syscal_read_msg("Error in line %d.", r.entry);
     if (syscal_msg_count() >= kSysCalMessageLimit) return result ? result : ERR_SB_CALFILE_INVALID;
     if (eof) break;
-    skip_line(r);
+    syscal_read_local::skip_line(r);
     if (r.pos >= r.n) break;
   }
   return result;
@@ -262,7 +257,7 @@ int syscal_read_record(sysInfo* si, const char* name) {
     std::string w = r.keyword(&eof);
     if (r.err) return r.err;
     if (w.empty()) return 0;
-    Handler h = entry_handler(w);
+    Handler h = syscal_read_local::entry_handler(w);
     if (!h) return r.fail(ERR_SB_CALFILE_SYNTAX, "Unexpected token."), r.err;
     int e = h(r, w);
     return e ? e : r.err;
@@ -284,7 +279,7 @@ int syscal_read_record(sysInfo* si, const char* name) {
   syscal_msg_set_head2(head);
   tb_printf("Reading system calibration file: \"%s\"\n", full);
   std::string text;
-  if (int e = load_file(full, text)) return e;
+  if (int e = syscal_read_local::load_file(full, text)) return e;
   char* path = si_strdup(full);
   if (!path) return ERR_NO_MEM;
   si_free_text(&si->calFilePath);
@@ -296,9 +291,9 @@ int syscal_read_record(sysInfo* si, const char* name) {
   int result = read_stream(r);
   if (result) return result;
   if (syscal_msg_count() > 0) return ERR_SB_CALFILE_INVALID;
-  if ((result = completeness(r))) return result;
-  range_defaults(r);
-  motor_plausibility(si);
+  if ((result = syscal_read_local::completeness(r))) return result;
+  syscal_read_local::range_defaults(r);
+  syscal_read_local::motor_plausibility(si);
   return 0;
 }
 

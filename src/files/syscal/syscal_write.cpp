@@ -15,20 +15,15 @@
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/fs/replacing_file.h"
+#include "core/numeric/numeric_util.h"
 #include "files/syscal/syscal.h"
 #include "files/syscal/syscal_lex.h"
 #include "files/text_io.h"
 
-namespace {
+namespace syscal_write_local {
 
 constexpr int W = 22;  // the keyword field's width
 constexpr size_t kTargetMax = 271;
-
-bool in(int v, std::initializer_list<int> set) {
-  for (int s : set)
-    if (v == s) return true;
-  return false;
-}
 
 // A text value as the reader takes it back: quoted when it holds blanks or a comment mark.
 std::string tv(const char* text) {
@@ -60,7 +55,7 @@ int llc_range_level(const sysInfo* si) {
   int level = 0;
   if ((bt == 3 || bt == 6) && !is(l[0], 10, 159)) level = 1;
   if ((bt == 5 || st == 21) && !is(l[0], 0, 4095)) level = 1;
-  if (bt == 8 && in(st, {11, 13, 22, 28, 29, 34, 35}) && !is(l[0], 0, 65535)) level = 1;
+  if (bt == 8 && u_one_of(st, {11, 13, 22, 28, 29, 34, 35}) && !is(l[0], 0, 65535)) level = 1;
   if (bt == 1 || (bt == 8 && st == 31)) {
     if (!is(l[0], 0, 4095)) level = 1;
     if (!is(l[1], 0, 100)) level = 2;
@@ -77,7 +72,7 @@ int mag_values(const sysInfo* si) {
   int n = si->magCount < 0 ? 0 : si->magCount > kSysMags ? kSysMags : si->magCount;
   for (int i = n; i < kSysMags; ++i)
     if (si->sysMags[i] != 0 || si->nomMags[i] != 0) n = i + 1;
-  if (in(si->system_type, {14, 16, 17, 21}) && n < 2) n = 2;
+  if (u_one_of(si->system_type, {14, 16, 17, 21}) && n < 2) n = 2;
   return n;
 }
 
@@ -263,7 +258,7 @@ int write_lines(Out& o, const sysInfo* si) {
   if (l[1].config) o.put("%-*s  %d  %d\n", W, "LLC Config", l[0].config, l[1].config);
   else if (l[0].config != 1) o.put("%-*s  %d\n", W, "LLC Config", l[0].config);
   if (si->lightType == 5) o.put("%-*s  %d\n", W, "LLC Freq", l[0].freq);
-  if (in(st, {4, 8, 18, 19, 23, 25, 26, 27, 30, 32, 33}))
+  if (u_one_of(st, {4, 8, 18, 19, 23, 25, 26, 27, 30, 32, 33}))
     o.put("%-*s  %d\n", W, "LLC Target", l[0].target);
   if (si->llcOptions) o.put("%-*s  %d\n", W, "LLC Options", si->llcOptions);
   if (l[0].curLimitA) {
@@ -279,7 +274,7 @@ int write_lines(Out& o, const sysInfo* si) {
   if (si->pztPower >= 0) o.put("%-*s  %d\n", W, "PztPwr", si->pztPower);
   if (si->adcClock) o.put("%-*s  %d\n", W, "ADC Clock", si->adcClock);
   if (si->pifoc) {
-    if (in(st, {5, 7, 11, 13, 16, 20}))
+    if (u_one_of(st, {5, 7, 11, 13, 16, 20}))
       o.put("%-*s  %d  %.6f  %.6f\n", W, "Pifoc", si->pifoc->id, si->pifoc->scale,
             si->pifoc->beta);
     else
@@ -404,13 +399,13 @@ int write_lines(Out& o, const sysInfo* si) {
   return result;
 }
 
-}  // namespace
+}  // namespace syscal_write_local
 
 int syscal_write_record(const sysInfo* si, const char* name) {
   CNumericLocale c_locale;
-  char target[kTargetMax + 1];
+  char target[syscal_write_local::kTargetMax + 1];
   if (name && *name) {
-    if (std::strlen(name) > kTargetMax) {
+    if (std::strlen(name) > syscal_write_local::kTargetMax) {
       syscal_msg_begin("Error writing system calibration file", ":\n");
       syscal_write_msg("File name too long.");
       return ERR_PARAM_OUT_OF_RANGE;
@@ -433,7 +428,7 @@ int syscal_write_record(const sysInfo* si, const char* name) {
     syscal_write_msg("Cannot write \"%s\": %s", target, file.why().c_str());
     return ERR_CANT_WRITE_FILE;
   }
-  Out out(file.file());
+  syscal_write_local::Out out(file.file());
   int result = write_lines(out, si);
   if (result) return result;  // the replacement is abandoned: the old file stays
   if (out.failed()) {

@@ -24,7 +24,7 @@
 
 using namespace dyn_cells;
 
-namespace {
+namespace dynamic_mgr_device_local {
 
 constexpr const char* kGeneratorError = " The waveform generator reported an error. %s";
 constexpr const char* kZeroDrive =
@@ -38,7 +38,7 @@ SelPC* sel(ParamCell* c) { return static_cast<SelPC*>(c); }
 
 bool driver_node(const sysInfo* si) { return si->board_type == kBoardCan && can_is_llc_driver_node(si->can); }
 
-}  // namespace
+}  // namespace dynamic_mgr_device_local
 
 sysInfo* DynamicMgr::hwRecord() const {
   if (!hw_ || !hw_->isKindOf(InterfHw::staticClass())) return nullptr;
@@ -70,7 +70,7 @@ int DynamicMgr::drain(int e, rt::CharString** t) {
   for (int reads = 0;; ++reads) {
     if (reads == kMaxQueueReads) {
       tb_printf("Waveform Error - the error queue did not empty after %d reads\n", kMaxQueueReads);
-      if (!*t) *t = rt::CharString::sprintf(kGeneratorError, "\n     The error queue did not empty. ");
+      if (!*t) *t = rt::CharString::sprintf(dynamic_mgr_device_local::kGeneratorError, "\n     The error queue did not empty. ");
       else (*t)->concatSTR("\n     The error queue did not empty. ");
       return e;
     }
@@ -78,13 +78,13 @@ int DynamicMgr::drain(int e, rt::CharString** t) {
     char text[512] = "";
     const int r = dwg_function_table.get_error(si, &code, text, sizeof text);
     if (r) {
-      if (!*t) *t = rt::CharString::sprintf(kGeneratorError, tb_err_name(e ? e : r));
+      if (!*t) *t = rt::CharString::sprintf(dynamic_mgr_device_local::kGeneratorError, tb_err_name(e ? e : r));
       return e;
     }
     if (code == 0) return e;
     tb_printf("Waveform Error - %d, %s\n", code, text);
     rt::CharString* line = rt::CharString::sprintf("\n     %s ", text);
-    if (!*t) *t = rt::CharString::sprintf(kGeneratorError, line->str());
+    if (!*t) *t = rt::CharString::sprintf(dynamic_mgr_device_local::kGeneratorError, line->str());
     else (*t)->concatSTR(line->str());
     line->free();
   }
@@ -107,15 +107,15 @@ int DynamicMgr::rearmLed() {
 // The driver cells show what the generator holds; a value outside a cell's limits leaves it.
 void DynamicMgr::readBackDriver() {
   sysInfo* si = hwRecord();
-  float f = float(num(p_[kDriverFrequency])->numberInUnits(kHertz));
-  float a = float(num(p_[kAmplitude])->number()), z = float(num(p_[kOffset])->number());
+  float f = float(dynamic_mgr_device_local::num(p_[kDriverFrequency])->numberInUnits(kHertz));
+  float a = float(dynamic_mgr_device_local::num(p_[kAmplitude])->number()), z = float(dynamic_mgr_device_local::num(p_[kOffset])->number());
   (void)dwg_function_table.get_frequency(si, &f);
   (void)dwg_function_table.get_amplitude(si, &a);
   (void)dwg_function_table.get_offset(si, &z);
   updatesEnabled_ = 0;
-  num(p_[kDriverFrequency])->numberInUnits(f, kHertz);
-  num(p_[kAmplitude])->number(a);
-  num(p_[kOffset])->number(z);
+  dynamic_mgr_device_local::num(p_[kDriverFrequency])->numberInUnits(f, kHertz);
+  dynamic_mgr_device_local::num(p_[kAmplitude])->number(a);
+  dynamic_mgr_device_local::num(p_[kOffset])->number(z);
   updatesEnabled_ = 1;
 }
 
@@ -132,9 +132,9 @@ int32_t DynamicMgr::getLLCFormat() const {
   return getLLCMode() == 1 ? 2 : 1;
 }
 
-int32_t DynamicMgr::getLLCMode() const { return p_[kLlcMode] ? sel(p_[kLlcMode])->selectionKey() : 0; }
+int32_t DynamicMgr::getLLCMode() const { return p_[kLlcMode] ? dynamic_mgr_device_local::sel(p_[kLlcMode])->selectionKey() : 0; }
 
-namespace {
+namespace dynamic_mgr_device_local {
 // Selects the key, or the first key when it is gone, without programming anything.
 void reselect(SelPC* c, int32_t key, int32_t* updates) {
   if (!c->hasKey(key) && c->size()) key = c->keyAt(0);
@@ -142,37 +142,37 @@ void reselect(SelPC* c, int32_t key, int32_t* updates) {
   c->selectionKey(key);
   *updates = 1;
 }
-}  // namespace
+}  // namespace dynamic_mgr_device_local
 
 DynamicMgr* DynamicMgr::setLLCModeSelections() {
   sysInfo* si = hwRecord();
   if (!si || !p_[kLlcMode]) return this;
-  SelPC* c = sel(p_[kLlcMode]);
+  SelPC* c = dynamic_mgr_device_local::sel(p_[kLlcMode]);
   const int32_t key = c->selectionKey();
   c->clear();
   c->addKeyLabelSTR(0, "Static");
-  if (driver_node(si)) {
+  if (dynamic_mgr_device_local::driver_node(si)) {
     if (generatorGate()) c->addKeyLabelSTR(1, "Dynamic");
     uint16_t major = 0, minor = 0;
     if (can_read_led_version(si, &major, &minor)) major = minor = 0;
     const uint32_t id = uint32_t(si->can->ledProductId);
-    if (id == kDriverNodeA) llcModesSupported_ = major > 4 || (major == 4 && minor >= 1);
-    else if (id == kDriverNodeB) llcModesSupported_ = 1;
+    if (id == dynamic_mgr_device_local::kDriverNodeA) llcModesSupported_ = major > 4 || (major == 4 && minor >= 1);
+    else if (id == dynamic_mgr_device_local::kDriverNodeB) llcModesSupported_ = 1;
   }
-  reselect(c, key, &updatesEnabled_);
+  dynamic_mgr_device_local::reselect(c, key, &updatesEnabled_);
   return this;
 }
 
 DynamicMgr* DynamicMgr::setGeneratorOutputSelections() {
   sysInfo* si = hwRecord();
   if (!si || !p_[kGeneratorOutput]) return this;
-  SelPC* c = sel(p_[kGeneratorOutput]);
+  SelPC* c = dynamic_mgr_device_local::sel(p_[kGeneratorOutput]);
   const int32_t key = c->selectionKey();
   c->clear();
   if (dwg_function_table.has_output_switch(si)) c->addKeyLabelSTR(0, "Disabled");
-  if (driver_node(si) && generatorGate()) c->addKeyLabelSTR(1, "Enabled");
+  if (dynamic_mgr_device_local::driver_node(si) && generatorGate()) c->addKeyLabelSTR(1, "Enabled");
   if (!c->size()) c->addKeyLabelSTR(-1, "None");
-  reselect(c, key, &updatesEnabled_);
+  dynamic_mgr_device_local::reselect(c, key, &updatesEnabled_);
   return this;
 }
 
@@ -184,7 +184,7 @@ DynamicMgr* DynamicMgr::setDriverAmplitudeMinimum() {
     reportError(e);
     return this;
   }
-  NumPC* c = num(p_[kAmplitude]);
+  NumPC* c = dynamic_mgr_device_local::num(p_[kAmplitude]);
   updatesEnabled_ = 0;
   c->minNumber(minimum);
   if (c->number() < minimum) c->number(minimum);
@@ -198,13 +198,13 @@ DynamicMgr* DynamicMgr::setDynamicLLCMode() {
   const int32_t mode = getLLCMode();
   const bool can = si->board_type == kBoardCan;
   if (can) {
-    if (int e = can_write_llc_phase(si, uint16_t(num(p_[kPhaseDelay])->numberInUnits(kDegrees)))) {
+    if (int e = can_write_llc_phase(si, uint16_t(dynamic_mgr_device_local::num(p_[kPhaseDelay])->numberInUnits(kDegrees)))) {
       reportError(e);
       return this;
     }
   }
   if (mode == 0 && can) {
-    int e = can_write_llc_pwmfreq(si, uint32_t(num(p_[kLedFrequency])->numberInUnits(kHertz)));
+    int e = can_write_llc_pwmfreq(si, uint32_t(dynamic_mgr_device_local::num(p_[kLedFrequency])->numberInUnits(kHertz)));
     if (!e) e = can_write_led_setup(si, inst_current_llc(si)->config);
     if (e) {
       reportError(e);
@@ -213,7 +213,7 @@ DynamicMgr* DynamicMgr::setDynamicLLCMode() {
   } else if (mode == 1) {
     updateDynamicWaveform();
     if (can) {
-      const double hz = num(p_[kDriverFrequency])->numberInUnits(kHertz);
+      const double hz = dynamic_mgr_device_local::num(p_[kDriverFrequency])->numberInUnits(kHertz);
       uint8_t next = 'M';
       uint16_t level = 0;
       float width = 0;
@@ -231,7 +231,7 @@ DynamicMgr* DynamicMgr::setDynamicLLCMode() {
             haveLevel = haveWidth = true;
           }
         }
-        next = sel(p_[kDynamicLlcMode])->selectionKey() == 1 ? 'm' : '-';
+        next = dynamic_mgr_device_local::sel(p_[kDynamicLlcMode])->selectionKey() == 1 ? 'm' : '-';
       }
       if (int e = can_write_led_setup(si, next)) {
         reportError(e);
@@ -271,16 +271,16 @@ DynamicMgr* DynamicMgr::updateDynamicWaveform() {
   int32_t output = 1;
   int e = 0;
   rt::CharString* t = nullptr;
-  const int32_t shape = sel(p_[kWaveform])->selectionKey();
-  const float f = float(num(p_[kDriverFrequency])->numberInUnits(kHertz));
-  const float a = float(num(p_[kAmplitude])->number()), z = float(num(p_[kOffset])->number());
-  const int32_t custom = int32_t(num(p_[kCustomWaveform])->number());
+  const int32_t shape = dynamic_mgr_device_local::sel(p_[kWaveform])->selectionKey();
+  const float f = float(dynamic_mgr_device_local::num(p_[kDriverFrequency])->numberInUnits(kHertz));
+  const float a = float(dynamic_mgr_device_local::num(p_[kAmplitude])->number()), z = float(dynamic_mgr_device_local::num(p_[kOffset])->number());
+  const int32_t custom = int32_t(dynamic_mgr_device_local::num(p_[kCustomWaveform])->number());
   if (shape >= 1 && shape <= 3) {
     if (f > 0 && a > 0) {
       e = dwg_function_table.apply(si, shape, f, a, z);
     } else {
       output = 0;
-      t = rt::CharString::sprintf("%s", kZeroDrive);
+      t = rt::CharString::sprintf("%s", dynamic_mgr_device_local::kZeroDrive);
     }
   } else if (shape == 20) {
     e = dwg_function_table.apply_user(si, custom);
@@ -288,7 +288,7 @@ DynamicMgr* DynamicMgr::updateDynamicWaveform() {
   e = drain(e, &t);
   if (t || e) readBackDriver();
   if (!e) {
-    sel(p_[kGeneratorOutput])->selectionKey(output);
+    dynamic_mgr_device_local::sel(p_[kGeneratorOutput])->selectionKey(output);
     inst_sleep_ms(250);
     e = rearmLed();
   }
@@ -312,7 +312,7 @@ DynamicMgr* DynamicMgr::setDriverFrequencyTo(float hz) {
   if (!e) {
     inst_sleep_ms(250);
     updatesEnabled_ = 0;
-    num(p_[kDriverFrequency])->numberInUnits(hz, kHertz);
+    dynamic_mgr_device_local::num(p_[kDriverFrequency])->numberInUnits(hz, kHertz);
     updatesEnabled_ = 1;
     if (getLLCMode() == 1) e = rearmLed();
   }
@@ -332,7 +332,7 @@ DynamicMgr* DynamicMgr::setPhaseDelayTo(int32_t degrees) {
     }
   }
   updatesEnabled_ = 0;
-  num(p_[kPhaseDelay])->numberInUnits(p, kDegrees);
+  dynamic_mgr_device_local::num(p_[kPhaseDelay])->numberInUnits(p, kDegrees);
   updatesEnabled_ = 1;
   return this;
 }
@@ -341,8 +341,8 @@ DynamicMgr* DynamicMgr::updateLLCInfo() {
   sysInfo* si = hwRecord();
   if (!si) return this;
   float hz = 0;
-  if (!dwg_function_table.get_frequency(si, &hz)) num(p_[kDriverFrequency])->numberInUnits(hz, kHertz);
+  if (!dwg_function_table.get_frequency(si, &hz)) dynamic_mgr_device_local::num(p_[kDriverFrequency])->numberInUnits(hz, kHertz);
   uint16_t phase = 0;
-  if (!can_read_llc_phase(si, &phase)) num(p_[kPhaseDelay])->numberInUnits(phase, kDegrees);
+  if (!can_read_llc_phase(si, &phase)) dynamic_mgr_device_local::num(p_[kPhaseDelay])->numberInUnits(phase, kDegrees);
   return this;
 }

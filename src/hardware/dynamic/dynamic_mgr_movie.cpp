@@ -50,7 +50,7 @@
 
 using namespace dyn_cells;
 
-namespace {
+namespace dynamic_mgr_movie_local {
 bool inside(rt::Object* view, PT p) {
   return view && view->isKindOf(Layer::staticClass()) && static_cast<Layer*>(view)->containsPt(p);
 }
@@ -79,9 +79,9 @@ void read_playback_events(DynamicMgr* mgr) {
   }
   if (pause) pause->free();
 }
-}  // namespace
+}  // namespace dynamic_mgr_movie_local
 
-void (*dynamic_movie_events)(DynamicMgr* mgr) = read_playback_events;
+void (*dynamic_movie_events)(DynamicMgr* mgr) = dynamic_mgr_movie_local::read_playback_events;
 
 rt::OrdCltn* DynamicMgr::getViewsFor(rt::Object* cell) {
   if (!cell || !cell->isKindOf(ParamCell::staticClass())) return nullptr;
@@ -106,7 +106,7 @@ rt::OrdCltn* DynamicMgr::getViewsFor(rt::Object* cell) {
   return views;
 }
 
-namespace {
+namespace dynamic_mgr_movie_local {
 
 constexpr int kProcessingAborted = 916;
 constexpr char kSeparator = '/';
@@ -145,11 +145,11 @@ double now_ms() {
   return double(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-}  // namespace
+}  // namespace dynamic_mgr_movie_local
 
 DynamicMgr* DynamicMgr::expandDynamicMovieBase(char* base) {
   for (char* p = base; p && *p; ++p)
-    if (!base_char(*p, p == base)) *p = '_';
+    if (!dynamic_mgr_movie_local::base_char(*p, p == base)) *p = '_';
   return this;
 }
 
@@ -163,12 +163,12 @@ rt::CharString* DynamicMgr::expandDynamicMovieDir(char* dir, const char* base, i
   replaceInvalidChars(expanded, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789!#%+-:_.\\/@", '_');
   std::string d;
   for (const char* p = expanded; *p; ++p) {
-    const char c = *p == '\\' ? kSeparator : *p;
-    if (c == kSeparator && !d.empty() && d.back() == kSeparator) continue;
+    const char c = *p == '\\' ? dynamic_mgr_movie_local::kSeparator : *p;
+    if (c == dynamic_mgr_movie_local::kSeparator && !d.empty() && d.back() == dynamic_mgr_movie_local::kSeparator) continue;
     d += c;
   }
   if (d.empty()) d = ".";
-  if (d.back() != kSeparator) d += kSeparator;
+  if (d.back() != dynamic_mgr_movie_local::kSeparator) d += dynamic_mgr_movie_local::kSeparator;
   d += base;
   std::snprintf(dir, size_t(maxLen) + 1, "%s", d.c_str());
   return nullptr;
@@ -179,22 +179,22 @@ rt::CharString* DynamicMgr::createDynamicMovieDir(const char* dir, const char* b
     // Only a directory that holds this movie's own file is emptied, and never the current
     // directory, a parent or the root; a script or remote run empties none unless told to.
     char movieFile[300];
-    std::snprintf(movieFile, sizeof movieFile, "%s%c%s.mpm", dir, kSeparator, base);
+    std::snprintf(movieFile, sizeof movieFile, "%s%c%s.mpm", dir, dynamic_mgr_movie_local::kSeparator, base);
     const std::string last = fileNameOfPath(dir);
     const bool special = !std::strcmp(dir, "/") || last == "." || last == ".." || last.empty();
     const bool ours = u_file_status(movieFile);
-    if (special || !ours) return message(kCannotCreate);
-    const bool allowed = interactiveMode ? interf_hw_ui.decideWarning && interf_hw_ui.decideWarning(kMovieExists)
+    if (special || !ours) return dynamic_mgr_movie_local::message(dynamic_mgr_movie_local::kCannotCreate);
+    const bool allowed = interactiveMode ? interf_hw_ui.decideWarning && interf_hw_ui.decideWarning(dynamic_mgr_movie_local::kMovieExists)
                                          : emptyMovieDirInScripts_ != 0;
-    if (!allowed) return message(kCannotCreate);
-    if (int e = u_remove_dir_contents(dir, "*.*")) return message(errorNumToText(e));
+    if (!allowed) return dynamic_mgr_movie_local::message(dynamic_mgr_movie_local::kCannotCreate);
+    if (int e = u_remove_dir_contents(dir, "*.*")) return dynamic_mgr_movie_local::message(errorNumToText(e));
     return nullptr;
   }
-  if (int e = u_make_dir_path(dir)) return message(errorNumToText(e));
+  if (int e = u_make_dir_path(dir)) return dynamic_mgr_movie_local::message(errorNumToText(e));
   return nullptr;
 }
 
-namespace {
+namespace dynamic_mgr_movie_local {
 // The cleaned base and the movie directory from the two cells.
 rt::CharString* movie_names(DynamicMgr* m, ParamCell* baseCell, ParamCell* dirCell, char* base, size_t baseSize,
                             char* dir) {
@@ -203,17 +203,17 @@ rt::CharString* movie_names(DynamicMgr* m, ParamCell* baseCell, ParamCell* dirCe
   std::snprintf(dir, 81, "%s", text(dirCell)->string());
   return m->expandDynamicMovieDir(dir, base, 80);
 }
-}  // namespace
+}  // namespace dynamic_mgr_movie_local
 
 rt::CharString* DynamicMgr::getDynamicMovieFile(char* path, int32_t maxLen) {
   char base[32], dir[96];
-  if (rt::CharString* m = movie_names(this, p_[kMovieFileBase], p_[kMovieDataDir], base, sizeof base, dir)) return m;
-  std::snprintf(path, size_t(maxLen) + 1, "%s%c%s.mpm", dir, kSeparator, base);
+  if (rt::CharString* m = dynamic_mgr_movie_local::movie_names(this, p_[kMovieFileBase], p_[kMovieDataDir], base, sizeof base, dir)) return m;
+  std::snprintf(path, size_t(maxLen) + 1, "%s%c%s.mpm", dir, dynamic_mgr_movie_local::kSeparator, base);
   return nullptr;
 }
 
 rt::CharString* DynamicMgr::prepareDynamicMovie(char* base, char* dir) {
-  if (rt::CharString* m = movie_names(this, p_[kMovieFileBase], p_[kMovieDataDir], base, 32, dir)) return m;
+  if (rt::CharString* m = dynamic_mgr_movie_local::movie_names(this, p_[kMovieFileBase], p_[kMovieDataDir], base, 32, dir)) return m;
   if (rt::CharString* m = createDynamicMovieDir(dir, base)) return m;
   char path[261];
   return getDynamicMovieFile(path, 260);
@@ -228,14 +228,14 @@ rt::CharString* DynamicMgr::saveDynamicMovieData(const char* base, const char* d
     box = interf_hw_ui.show(t->str());
     t->free();
   }
-  std::snprintf(path, sizeof path, "%s%c%s", dir, kSeparator, name);
+  std::snprintf(path, sizeof path, "%s%c%s", dir, dynamic_mgr_movie_local::kSeparator, name);
   rt::CharString* answer = nullptr;
   if (client_ && client_->respondsTo(rt::sel<"saveDataTo:">))
     answer = client_->perform(rt::sel<"saveDataTo:">, static_cast<const char*>(path)).as<rt::CharString>();
   if (!answer) {
-    text(a_[kAMovieFileBase])->string(base);
-    text(a_[kAMovieFileName])->string(name);
-    text(a_[kAMovieDataDir])->string(dir);
+    dynamic_mgr_movie_local::text(a_[kAMovieFileBase])->string(base);
+    dynamic_mgr_movie_local::text(a_[kAMovieFileName])->string(name);
+    dynamic_mgr_movie_local::text(a_[kAMovieDataDir])->string(dir);
   }
   if (box && interf_hw_ui.remove) interf_hw_ui.remove(box);
   return answer;
@@ -246,17 +246,17 @@ rt::CharString* DynamicMgr::saveDynamicMovieFrame(const char* base, const char* 
   if (rt::CharString* m = saveDynamicMovieData(base, dir, number, digits)) return m;
   char path[261];
   if (rt::CharString* m = getDynamicMovieFile(path, 260)) return m;
-  int e = dyn_append_movie_entry(movie_, text(a_[kAMovieFileName])->string(), frequency, uint16_t(phase));
+  int e = dyn_append_movie_entry(movie_, dynamic_mgr_movie_local::text(a_[kAMovieFileName])->string(), frequency, uint16_t(phase));
   if (!e) e = dyn_write_movie_file(movie_, path);
-  return e ? error_message(e) : nullptr;
+  return e ? dynamic_mgr_movie_local::error_message(e) : nullptr;
 }
 
-namespace {
+namespace dynamic_mgr_movie_local {
 void set_frame_limits(ParamCell* ref, ParamCell* jump, double limit) {
   num(ref)->maxNumber(limit);
   num(jump)->maxNumber(limit);
 }
-}  // namespace
+}  // namespace dynamic_mgr_movie_local
 
 rt::CharString* DynamicMgr::loadDynamicMovie() {
   char path[261];
@@ -264,49 +264,49 @@ rt::CharString* DynamicMgr::loadDynamicMovie() {
   dyn_free_movie(movie_);
   int e = dyn_read_movie_file(movie_, path);
   for (uint32_t i = 0; !e && i < movie_->actualMeasureCount; ++i)
-    if (!plain_file_name(movie_->entries[i].fileName)) e = ERR_CORRUPT_DATA_FILE;
-  if (!e) e = dyn_set_data_dir(movie_, dir_of(path).c_str());
+    if (!dynamic_mgr_movie_local::plain_file_name(movie_->entries[i].fileName)) e = ERR_CORRUPT_DATA_FILE;
+  if (!e) e = dyn_set_data_dir(movie_, dynamic_mgr_movie_local::dir_of(path).c_str());
   if (e) {
     dyn_free_movie(movie_);
-    return error_message(e);
+    return dynamic_mgr_movie_local::error_message(e);
   }
   playbackStep_ = 1;
   movie_->playState = 2;
   updateDependentsSweepInfo();
-  set_frame_limits(p_[kReferenceMeasurement], p_[kJumpToFrame], movie_->actualMeasureCount);
+  dynamic_mgr_movie_local::set_frame_limits(p_[kReferenceMeasurement], p_[kJumpToFrame], movie_->actualMeasureCount);
   return nullptr;
 }
 
 DynamicMgr* DynamicMgr::unloadDynamicMovie() {
   dyn_free_movie(movie_);
   updateDependentsSweepInfo();
-  set_frame_limits(p_[kReferenceMeasurement], p_[kJumpToFrame], kNoValue);
+  dynamic_mgr_movie_local::set_frame_limits(p_[kReferenceMeasurement], p_[kJumpToFrame], kNoValue);
   return this;
 }
 
 rt::CharString* DynamicMgr::loadDynamicMovieEntry(int64_t k) {
   dynMovie* m = movie_;
-  if (k < 0 || k >= int64_t(m->actualMeasureCount)) return message(" Invalid movie entry. ");
-  const double r = num(p_[kReferenceMeasurement])->number();
+  if (k < 0 || k >= int64_t(m->actualMeasureCount)) return dynamic_mgr_movie_local::message(" Invalid movie entry. ");
+  const double r = dynamic_mgr_movie_local::num(p_[kReferenceMeasurement])->number();
   const bool wantRef = r != kNoValue;
   if (wantRef && int64_t(r) - 1 != m->referenceIndex) {
     const int64_t ri = int64_t(r) - 1;
     if (ri < 0 || ri >= int64_t(m->actualMeasureCount))
       return rt::CharString::sprintf(" Invalid Reference Measurement. \n Must be between 1 and %d. ",
                                      int(m->actualMeasureCount));
-    std::string path = std::string(m->movieDataDir) + kSeparator + m->entries[ri].fileName;
+    std::string path = std::string(m->movieDataDir) + dynamic_mgr_movie_local::kSeparator + m->entries[ri].fileName;
     datamat map;
     dfAttr attr{};
     dm_init_data(&map);
     int e = df_read_data_file(path.c_str(), nullptr, &attr, nullptr, &map);
     if (!e) e = dyn_set_ref_info(m, &map, &attr, int32_t(ri));
     dm_free_data(&map);
-    if (e) return message(e == ERR_NO_MEM ? " Out of memory. " : " Cannot read file. ");
+    if (e) return dynamic_mgr_movie_local::message(e == ERR_NO_MEM ? " Out of memory. " : " Cannot read file. ");
   } else if (!wantRef && m->referenceIndex != -2) {
     (void)dyn_set_ref_info(m, nullptr, nullptr, -2);
   }
   m->currentEntry = int32_t(k);
-  const std::string path = std::string(m->movieDataDir ? m->movieDataDir : ".") + kSeparator + m->entries[k].fileName;
+  const std::string path = std::string(m->movieDataDir ? m->movieDataDir : ".") + dynamic_mgr_movie_local::kSeparator + m->entries[k].fileName;
   if (client_ && client_->respondsTo(rt::sel<"resetContextAttributes">))
     client_->perform(rt::sel<"resetContextAttributes">);
   rt::CharString* answer = nullptr;
@@ -322,9 +322,9 @@ rt::CharString* DynamicMgr::loadDynamicMovieEntry(int64_t k) {
   // The client reports its own load failures.
   if (answer) answer->free();
   if (!userAbortFlag) {
-    text(a_[kAMovieFileBase])->string(fileNameOfPath(m->movieDataDir));
-    text(a_[kAMovieFileName])->string(m->entries[k].fileName);
-    text(a_[kAMovieDataDir])->string(m->movieDataDir);
+    dynamic_mgr_movie_local::text(a_[kAMovieFileBase])->string(fileNameOfPath(m->movieDataDir));
+    dynamic_mgr_movie_local::text(a_[kAMovieFileName])->string(m->entries[k].fileName);
+    dynamic_mgr_movie_local::text(a_[kAMovieDataDir])->string(m->movieDataDir);
     updateDependents(uint32_t(k));
   }
   return nullptr;
@@ -345,9 +345,9 @@ rt::CharString* DynamicMgr::execForwardMovie() {
     if (rt::CharString* e = loadDynamicMovie()) return e;
     m->currentEntry = -1;
   }
-  const int32_t action = sel(p_[kPlaybackAction])->selectionKey();
+  const int32_t action = dynamic_mgr_movie_local::sel(p_[kPlaybackAction])->selectionKey();
   if (m->currentEntry != -1 && int64_t(m->currentEntry) >= int64_t(m->actualMeasureCount) - 1) {
-    if (action != 1) return message(" Dynamic movie is at the end of the playback. ");
+    if (action != 1) return dynamic_mgr_movie_local::message(" Dynamic movie is at the end of the playback. ");
     m->currentEntry = -1;
   }
   return showEntry(int64_t(m->currentEntry) + 1);
@@ -359,23 +359,23 @@ rt::CharString* DynamicMgr::execBackMovie() {
     if (rt::CharString* e = loadDynamicMovie()) return e;
     m->currentEntry = int32_t(m->actualMeasureCount);
   }
-  const int32_t action = sel(p_[kPlaybackAction])->selectionKey();
+  const int32_t action = dynamic_mgr_movie_local::sel(p_[kPlaybackAction])->selectionKey();
   if (m->currentEntry == 0 || m->currentEntry == -1) {
-    if (action != 1) return message(" Dynamic movie is at the beginning of the playback. ");
+    if (action != 1) return dynamic_mgr_movie_local::message(" Dynamic movie is at the beginning of the playback. ");
     m->currentEntry = int32_t(m->actualMeasureCount);
   }
   return showEntry(int64_t(m->currentEntry) - 1);
 }
 
 rt::CharString* DynamicMgr::execPauseMovie() {
-  if (!movie_->playState) return message(" Dynamic movie is not playing. ");
+  if (!movie_->playState) return dynamic_mgr_movie_local::message(" Dynamic movie is not playing. ");
   movie_->playState = 2;
   return nullptr;
 }
 
 rt::CharString* DynamicMgr::execPlayMovie() {
   dynMovie* m = movie_;
-  const int32_t action = sel(p_[kPlaybackAction])->selectionKey();
+  const int32_t action = dynamic_mgr_movie_local::sel(p_[kPlaybackAction])->selectionKey();
   const int32_t savedMode =
       client_ && client_->respondsTo(rt::sel<"errorReportMode">) ? int32_t(client_->perform(rt::sel<"errorReportMode">).integer()) : 0;
   auto setMode = [&](int32_t mode) {
@@ -402,17 +402,17 @@ rt::CharString* DynamicMgr::execPlayMovie() {
     index = n ? (int64_t(m->currentEntry) + 1) % n : 0;
   }
   if (index == 0) updateDependentsSweepInfo();
-  const double fps = num(p_[kFramesPerSec])->number();
+  const double fps = dynamic_mgr_movie_local::num(p_[kFramesPerSec])->number();
   const int64_t period = int64_t(1.0 / (fps == kNoValue ? 15 : fps) * 1000);
   m->playState = 1;
   sequenceActive_ = 1;
   updateDependentsDynamicEnabled(1);
   rt::CharString* answer = nullptr;
   while (index >= 0 && index < n) {
-    const double start = now_ms();
+    const double start = dynamic_mgr_movie_local::now_ms();
     answer = loadDynamicMovieEntry(index);
     if (userAbortFlag && client_ && client_->respondsTo(rt::sel<"errorNum">) &&
-        client_->perform(rt::sel<"errorNum">).integer() == kProcessingAborted) {
+        client_->perform(rt::sel<"errorNum">).integer() == dynamic_mgr_movie_local::kProcessingAborted) {
       if (answer) answer->free();
       answer = execPauseMovie();
       break;
@@ -427,7 +427,7 @@ rt::CharString* DynamicMgr::execPlayMovie() {
     } else {
       ++index;
     }
-    const int64_t wait = period - int64_t(now_ms() - start);
+    const int64_t wait = period - int64_t(dynamic_mgr_movie_local::now_ms() - start);
     if (wait > 0) inst_sleep_ms(int32_t(wait));
   }
   sequenceActive_ = 0;
@@ -440,7 +440,7 @@ rt::CharString* DynamicMgr::execPlayMovie() {
 void DynamicMgr::jumpToFrame() {
   rt::CharString* error = nullptr;
   if (!movie_->playState) error = loadDynamicMovie();
-  const double v = num(p_[kJumpToFrame])->number();
+  const double v = dynamic_mgr_movie_local::num(p_[kJumpToFrame])->number();
   if (!error && v != kNoValue) {
     const uint32_t n = uint32_t(int64_t(v));
     if (n > movie_->actualMeasureCount) {
@@ -457,13 +457,13 @@ void DynamicMgr::jumpToFrame() {
     error->free();
   }
   updatesEnabled_ = 0;
-  num(p_[kJumpToFrame])->number(kNoValue);
+  dynamic_mgr_movie_local::num(p_[kJumpToFrame])->number(kNoValue);
   updatesEnabled_ = 1;
 }
 
 // ---- the buttons
 
-namespace {
+namespace dynamic_mgr_movie_local {
 DynamicMgr* report_to(DynamicMgr* mgr, rt::Object* model, rt::CharString* answer) {
   if (!answer) return mgr;
   if (model && model->respondsTo(rt::sel<"errorNum:">)) model->perform(rt::sel<"errorNum:">, int32_t(-1));
@@ -472,17 +472,17 @@ DynamicMgr* report_to(DynamicMgr* mgr, rt::Object* model, rt::CharString* answer
   userAbortFlag = 1;
   return mgr;
 }
-}  // namespace
+}  // namespace dynamic_mgr_movie_local
 
-DynamicMgr* DynamicMgr::userPlayMovie() { return report_to(this, model_, execPlayMovie()); }
-DynamicMgr* DynamicMgr::userPauseMovie() { return report_to(this, model_, execPauseMovie()); }
-DynamicMgr* DynamicMgr::userForwardMovie() { return report_to(this, model_, execForwardMovie()); }
-DynamicMgr* DynamicMgr::userBackMovie() { return report_to(this, model_, execBackMovie()); }
+DynamicMgr* DynamicMgr::userPlayMovie() { return dynamic_mgr_movie_local::report_to(this, model_, execPlayMovie()); }
+DynamicMgr* DynamicMgr::userPauseMovie() { return dynamic_mgr_movie_local::report_to(this, model_, execPauseMovie()); }
+DynamicMgr* DynamicMgr::userForwardMovie() { return dynamic_mgr_movie_local::report_to(this, model_, execForwardMovie()); }
+DynamicMgr* DynamicMgr::userBackMovie() { return dynamic_mgr_movie_local::report_to(this, model_, execBackMovie()); }
 DynamicMgr* DynamicMgr::userClearMovie() { return unloadDynamicMovie(); }
 
 // ---- AVI
 
-namespace {
+namespace dynamic_mgr_movie_local {
 // The window in screen colours as one movie frame: the view draws itself into a bitmap
 // (printBitmapTo:: with 255), read here bottom row first at 24 bits a pixel, rows padded to
 // four bytes, as the AVI's frames are stored; the bitmap is deleted here, once.
@@ -511,7 +511,7 @@ int capture_window(rt::Object* view, std::vector<uint8_t>* pixels, AviBitmap* ou
   gdi::DeleteObject(bm);
   return e;
 }
-}  // namespace
+}  // namespace dynamic_mgr_movie_local
 
 DynamicMgr* DynamicMgr::userConvertMovie() {
   rt::CharString* said = nullptr;
@@ -519,9 +519,9 @@ DynamicMgr* DynamicMgr::userConvertMovie() {
   char base[32], dir[96];
   if (window && window->isKindOf(StdVw::staticClass()) && static_cast<StdVw*>(window)->config() &&
       static_cast<StdVw*>(window)->config()->iconized()) {
-    said = message(" The movie window is closed. \n The movie window must be open to convert. ");
+    said = dynamic_mgr_movie_local::message(" The movie window is closed. \n The movie window must be open to convert. ");
   } else {
-    said = movie_names(this, p_[kMovieFileBase], p_[kMovieDataDir], base, sizeof base, dir);
+    said = dynamic_mgr_movie_local::movie_names(this, p_[kMovieFileBase], p_[kMovieDataDir], base, sizeof base, dir);
   }
   rt::Object* files = !said && model_ && model_->respondsTo(rt::sel<"fileManager">)
                           ? model_->perform(rt::sel<"fileManager">).obj()
@@ -551,12 +551,12 @@ DynamicMgr* DynamicMgr::userConvertMovie() {
 }
 
 rt::CharString* DynamicMgr::saveAviMovieTo(const char* path) {
-  const int32_t action = sel(p_[kPlaybackAction])->selectionKey();
+  const int32_t action = dynamic_mgr_movie_local::sel(p_[kPlaybackAction])->selectionKey();
   movie_->playState = 0;
   if (rt::CharString* e = loadDynamicMovie()) return e;
   movie_->playState = 1;
   const int64_t n = movie_->actualMeasureCount;
-  const double fpsValue = num(p_[kFramesPerSec])->number();
+  const double fpsValue = dynamic_mgr_movie_local::num(p_[kFramesPerSec])->number();
   const int64_t fps = fpsValue == kNoValue ? 0 : int64_t(fpsValue);
   if (fps < 1 || fps > n) {
     unloadDynamicMovie();
@@ -580,7 +580,7 @@ rt::CharString* DynamicMgr::saveAviMovieTo(const char* path) {
     const int64_t k = t < n ? t : 2 * (n - 1) - t;
     if ((answer = loadDynamicMovieEntry(k)) || userAbortFlag) break;
     AviBitmap bitmap{};
-    e = capture_window(view, &pixels, &bitmap);
+    e = dynamic_mgr_movie_local::capture_window(view, &pixels, &bitmap);
     if (!e) e = dyn_avi_add_bitmap(avi, &bitmap);
   }
   sequenceActive_ = 0;
@@ -588,7 +588,7 @@ rt::CharString* DynamicMgr::saveAviMovieTo(const char* path) {
   if (avi) (void)dyn_avi_end_create(avi);
   unloadDynamicMovie();
   if (answer) return answer;
-  if (e) return message(e == ERR_NO_MEM ? " Out of memory. " : " Internal error ");
+  if (e) return dynamic_mgr_movie_local::message(e == ERR_NO_MEM ? " Out of memory. " : " Internal error ");
   return nullptr;
 }
 

@@ -20,7 +20,7 @@
 
 using namespace dyn_cells;
 
-namespace {
+namespace dynamic_mgr_sweep_local {
 
 constexpr int kProcessingAborted = 916;
 
@@ -39,7 +39,7 @@ const char* five_bucket_message(int err) {
   }
 }
 
-}  // namespace
+}  // namespace dynamic_mgr_sweep_local
 
 DynamicMgr* DynamicMgr::userStartSweep() {
   rt::CharString* message = execStartSweep();
@@ -55,40 +55,40 @@ DynamicMgr* DynamicMgr::userStartSweep() {
 
 rt::CharString* DynamicMgr::execStartSweep() {
   rt::Object* client = client_;
-  const int32_t savedMode = client_int(client, rt::sel<"errorReportMode">);
+  const int32_t savedMode = dynamic_mgr_sweep_local::client_int(client, rt::sel<"errorReportMode">);
   if (client && client->respondsTo(rt::sel<"errorReportMode:">)) client->perform(rt::sel<"errorReportMode:">, 6);
   unloadDynamicMovie();
-  const double savedPhase = num(p_[kPhaseDelay])->numberInUnits(kDegrees);
-  const double savedFrequency = num(p_[kDriverFrequency])->numberInUnits(kHertz);
-  const int32_t failureAction = sel(p_[kFailureAction])->selectionKey();
+  const double savedPhase = dynamic_mgr_sweep_local::num(p_[kPhaseDelay])->numberInUnits(kDegrees);
+  const double savedFrequency = dynamic_mgr_sweep_local::num(p_[kDriverFrequency])->numberInUnits(kHertz);
+  const int32_t failureAction = dynamic_mgr_sweep_local::sel(p_[kFailureAction])->selectionKey();
 
   rt::CharString* answer = nullptr;
   const char* planError = nullptr;
   int libError = 0;
   dynMovie* m = movie_;
   dynSweepSettings s{};
-  s.mode = sel(p_[kSweepMode])->selectionKey();
-  s.startFrequency = float(num(p_[kStartFrequency])->numberInUnits(kHertz));
-  s.endFrequency = float(num(p_[kEndFrequency])->numberInUnits(kHertz));
-  s.frequencyIncrement = float(num(p_[kFrequencyIncrement])->numberInUnits(kHertz));
-  s.startPhase = uint16_t(num(p_[kStartPhaseDelay])->numberInUnits(kDegrees));
-  s.endPhase = uint16_t(num(p_[kEndPhaseDelay])->numberInUnits(kDegrees));
-  s.phaseIncrement = uint16_t(num(p_[kPhaseDelayIncrement])->numberInUnits(kDegrees));
+  s.mode = dynamic_mgr_sweep_local::sel(p_[kSweepMode])->selectionKey();
+  s.startFrequency = float(dynamic_mgr_sweep_local::num(p_[kStartFrequency])->numberInUnits(kHertz));
+  s.endFrequency = float(dynamic_mgr_sweep_local::num(p_[kEndFrequency])->numberInUnits(kHertz));
+  s.frequencyIncrement = float(dynamic_mgr_sweep_local::num(p_[kFrequencyIncrement])->numberInUnits(kHertz));
+  s.startPhase = uint16_t(dynamic_mgr_sweep_local::num(p_[kStartPhaseDelay])->numberInUnits(kDegrees));
+  s.endPhase = uint16_t(dynamic_mgr_sweep_local::num(p_[kEndPhaseDelay])->numberInUnits(kDegrees));
+  s.phaseIncrement = uint16_t(dynamic_mgr_sweep_local::num(p_[kPhaseDelayIncrement])->numberInUnits(kDegrees));
   s.frequency = float(savedFrequency);
   s.phase = uint16_t(savedPhase);
   planError = dyn_sweep_plan(m, s);
   bool proceed = !planError;
   if (proceed) {
-    m->driverAmplitude = float(num(p_[kAmplitude])->number());
-    m->driverOffset = float(num(p_[kOffset])->number());
-    m->driverShape = sel(p_[kWaveform])->selectionKey();
-    m->driverCustomNumber = int32_t(num(p_[kCustomWaveform])->number());
+    m->driverAmplitude = float(dynamic_mgr_sweep_local::num(p_[kAmplitude])->number());
+    m->driverOffset = float(dynamic_mgr_sweep_local::num(p_[kOffset])->number());
+    m->driverShape = dynamic_mgr_sweep_local::sel(p_[kWaveform])->selectionKey();
+    m->driverCustomNumber = int32_t(dynamic_mgr_sweep_local::num(p_[kCustomWaveform])->number());
     if (m->sweepType == 3) {
       if (int e = dyn_check_five_bucket_sweep(m)) {
         rt::CharString* q = rt::CharString::sprintf(
             " The dynamic analysis plots cannot be updated: \n%s\n\n Do you want to continue with the measurement "
             "sweep? ",
-            five_bucket_message(e));
+            dynamic_mgr_sweep_local::five_bucket_message(e));
         proceed = interf_hw_ui.decideWarning && interf_hw_ui.decideWarning(q->str());
         q->free();
       }
@@ -119,7 +119,7 @@ rt::CharString* DynamicMgr::execStartSweep() {
         userAbortFlag = 0;
         if (client && client->respondsTo(rt::sel<"execMeasure">)) client->perform(rt::sel<"execMeasure">);
         if (!userAbortFlag) break;
-        if (client_int(client, rt::sel<"errorNum">) == kProcessingAborted) {
+        if (dynamic_mgr_sweep_local::client_int(client, rt::sel<"errorNum">) == dynamic_mgr_sweep_local::kProcessingAborted) {
           ended = true;
           break;
         }
@@ -153,8 +153,8 @@ rt::CharString* DynamicMgr::execStartSweep() {
       ++currentSweepMeas_;
     }
   }
-  num(p_[kPhaseDelay])->numberInUnits(savedPhase, kDegrees);
-  num(p_[kDriverFrequency])->numberInUnits(savedFrequency, kHertz);
+  dynamic_mgr_sweep_local::num(p_[kPhaseDelay])->numberInUnits(savedPhase, kDegrees);
+  dynamic_mgr_sweep_local::num(p_[kDriverFrequency])->numberInUnits(savedFrequency, kHertz);
   sequenceActive_ = 0;
   updateDependentsDynamicEnabled(0);
   if (client && client->respondsTo(rt::sel<"errorReportMode:">)) client->perform(rt::sel<"errorReportMode:">, savedMode);

@@ -38,18 +38,18 @@
 #include "instrument/ramps/ramp_gain.h"
 #include "instrument/video_overlay.h"
 
-namespace {
+namespace phase_tilt_local {
 
 constexpr double kRadToDeg = 57.2957795131;
 
 afPhaseFn g_phase = nullptr;
 afSpectrumPeakFn g_spectrum_peak = nullptr;
 
-}  // namespace
+}  // namespace phase_tilt_local
 
 void af_set_phase_kernels(afPhaseFn phase, afSpectrumPeakFn spectrum_peak) {
-  g_phase = phase;
-  g_spectrum_peak = spectrum_peak;
+  phase_tilt_local::g_phase = phase;
+  phase_tilt_local::g_spectrum_peak = spectrum_peak;
 }
 
 void af_say(const afContext& cx, const char* fmt, ...) {
@@ -66,7 +66,7 @@ int af_acquire(sysInfo* si, acParms* ac, const windowInfo* window, fbmat* fb) {
   return ac_acquire(si, ac, window, fb, nullptr);
 }
 
-namespace {
+namespace phase_tilt_local {
 
 // While the routine is debugged interactively, the engineer on the console may keep the part as
 // it is; without an answer (an empty line, no console) the tilt is adjusted.
@@ -79,7 +79,7 @@ bool confirm_tilt(const afContext& cx, double d_roll, double d_pitch) {
   return go != 0;
 }
 
-}  // namespace
+}  // namespace phase_tilt_local
 
 void af_say_dump(const afContext& cx, int level, const std::function<void(FILE*)>& dump) {
   if (cx.debug_level < level) return;
@@ -127,10 +127,10 @@ int af_remove_tilt_by(const afContext& cx, sysInfo* si, fbmat* fb, int phase_res
   if (!mc) return ERR_MC_NOT_AVAIL;
   af_say(cx, "BEGIN %s\n", op);
   DataOwner phase, connected;
-  int e = g_phase ? 0 : ERR_NOT_IMPLEMENTED;
+  int e = phase_tilt_local::g_phase ? 0 : ERR_NOT_IMPLEMENTED;
   if (!e) e = phase.alloc(fb->stored);
   if (!e) e = connected.alloc(fb->stored);
-  if (!e) e = g_phase(fb, &phase.m, nullptr, threshold, phase_res);
+  if (!e) e = phase_tilt_local::g_phase(fb, &phase.m, nullptr, threshold, phase_res);
   // An interlaced camera's two fields are a step of the ramp apart.
   if (!e && si->acqSubsample == 1 && si->interlaced && si->rampIndex >= 0 && si->rampIndex < si->rampCount)
     e = rr_remove_interlace(&phase.m, &si->rampTable[si->rampIndex].hdr, phase_res);
@@ -158,7 +158,7 @@ int af_remove_tilt_by(const afContext& cx, sysInfo* si, fbmat* fb, int phase_res
     }
   }
   if (!e) {
-    const double roll_err = t.x_tilt * kRadToDeg, pitch_err = t.y_tilt * kRadToDeg;
+    const double roll_err = t.x_tilt * phase_tilt_local::kRadToDeg, pitch_err = t.y_tilt * phase_tilt_local::kRadToDeg;
     af_say(cx, "      rollErr   = %7.4f\n", roll_err);
     af_say(cx, "      pitchErr  = %7.4f\n", pitch_err);
     // The offsets count in the last pass, or in every comparison when the area says so.
@@ -178,7 +178,7 @@ int af_remove_tilt_by(const afContext& cx, sysInfo* si, fbmat* fb, int phase_res
       } else if (std::fabs(new_pitch) > max_adjust) {
         af_say(cx, "      newPitch = %7.4f out of range\n", new_pitch);
         e = ERR_AUTO_TILT_FAILED;
-      } else if (!confirm_tilt(cx, d_roll, d_pitch)) {
+      } else if (!phase_tilt_local::confirm_tilt(cx, d_roll, d_pitch)) {
         af_say(cx, "      tilt not adjusted\n");
       } else if (!(e = mc_adjust_tilt(mc, d_roll, d_pitch, roll_backlash, pitch_backlash, true))) {
         af_pause(delay);
@@ -304,7 +304,7 @@ int af_strongest_fringe(const slice* slices, int count, double lowest, double lo
                         double* fringes_per_pixel, double* peak_power) {
   *fringes_per_pixel = 0;
   double best = 0;
-  int e = g_spectrum_peak ? 0 : ERR_NOT_IMPLEMENTED;
+  int e = phase_tilt_local::g_spectrum_peak ? 0 : ERR_NOT_IMPLEMENTED;
   std::vector<slice_pt> points;
   for (int i = 0; i < count && !e; ++i) {
     // The profile about its mean: the mean intensity's leakage would otherwise outweigh every
@@ -320,7 +320,7 @@ int af_strongest_fringe(const slice* slices, int count, double lowest, double lo
       if (q.z < kNoDataMin) q.z -= mean;
     const slice centred{in.count, in.count, points.data()};
     double cycles = 0, power = 0;
-    e = valid ? g_spectrum_peak(&centred, lowest + lowest_per_point * in.count, ratio, &cycles, &power)
+    e = valid ? phase_tilt_local::g_spectrum_peak(&centred, lowest + lowest_per_point * in.count, ratio, &cycles, &power)
               : ERR_NOT_ENOUGH_DATA;
     // A profile too short, or saturated throughout, has no peak.
     if (e == ERR_NOT_ENOUGH_DATA || e == ERR_ALL_BAD_DATA) {
@@ -350,7 +350,7 @@ int af_calc_tilt_fb(const afContext& cx, const fbmat* fb, double wavelength, dou
     double f = 0;
     if (!e) e = af_calc_tilt_slices(cx, profiles, 6, &f);
     for (slice& p : profiles) dm_free_slice(&p);
-    if (!e) (dir == 0 ? *roll_mag : *pitch_mag) = std::atan(f * wavelength * 0.5 / lateral_res) * kRadToDeg;
+    if (!e) (dir == 0 ? *roll_mag : *pitch_mag) = std::atan(f * wavelength * 0.5 / lateral_res) * phase_tilt_local::kRadToDeg;
   }
   af_say(cx, "END   %s\n", op);
   return e;

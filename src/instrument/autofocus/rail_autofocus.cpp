@@ -24,7 +24,7 @@
 #include "instrument/motion/motion.h"
 #include "instrument/video_overlay.h"
 
-namespace {
+namespace rail_autofocus_local {
 
 constexpr double kRadToDeg = 57.2957795131;
 
@@ -110,7 +110,7 @@ int rw_remove_tilt(rwRails& r, sysInfo* si, fbmat* fb, int phase_res, double lat
                                   &area));
 }
 
-}  // namespace
+}  // namespace rail_autofocus_local
 
 int rw_make_rail_rect_mask(rwRails& r, const windowInfo* data) {
   int e = 0;
@@ -154,7 +154,7 @@ int rw_make_rail_rect_mask(rwRails& r, const windowInfo* data) {
     (void)fg_draw_overlay_cursor(r.debug_sys, &r.rail1, kCursorWindow, 255);
     (void)fg_draw_overlay_cursor(r.debug_sys, &r.rail2, kCursorWindow, 255);
   }
-  return failed(r, "rw_make_rail_rect_mask", e);
+  return rail_autofocus_local::failed(r, "rw_make_rail_rect_mask", e);
 }
 
 int rw_contrast(rwRails& r, const fbmat* fb, int32_t threshold, bool refine, double* contrast, int32_t* count) {
@@ -171,26 +171,26 @@ int rw_contrast(rwRails& r, const fbmat* fb, int32_t threshold, bool refine, dou
     windowInfo data{};
     e = regions.alloc(fb->window);
     if (!e) std::copy_n(map.m.matrix, int64_t(fb->window.width) * fb->window.height, regions.m.matrix);
-    if (!e) e = filter_regions(r, &regions.m);
+    if (!e) e = rail_autofocus_local::filter_regions(r, &regions.m);
     if (!e && mt_find_data_window(&regions.m, nullptr, &data)) return 0;
     if (!e) {
       e = rw_make_rail_rect_mask(r, &data);
       // No slider of that size in view: no contrast on the rails yet.
       if (e == ERR_RW_CANT_FIND_RAILS) e = 0;
-      if (!e) show_and_clear(r);
+      if (!e) rail_autofocus_local::show_and_clear(r);
     }
   }
   if (!e && refine && r.rail_mask.bits != 3 && r.rail_mask.bits != 0) {
     e = mt_mask_data(&r.rail_mask, &map.m);
-    if (!e) e = filter_regions(r, &map.m);
+    if (!e) e = rail_autofocus_local::filter_regions(r, &map.m);
     if (!e) e = mt_clear_mask_where_invalid(&map.m, &r.rail_mask);
     if (!e) {
       r.rail_mask.bits = 3;
-      show_and_clear(r);
+      rail_autofocus_local::show_and_clear(r);
     }
   }
   if (!e && r.rail_mask.bits != 0) af_modulation(fb, threshold, &r.rail_mask, nullptr, contrast, count);
-  return failed(r, "rw_contrast", e);
+  return rail_autofocus_local::failed(r, "rw_contrast", e);
 }
 
 int rw_calc_tilt_fb(const fbmat* fb, const windowInfo* rail1, const windowInfo* rail2, double wavelength,
@@ -206,7 +206,7 @@ int rw_calc_tilt_fb(const fbmat* fb, const windowInfo* rail1, const windowInfo* 
     if (!e && rail2) e = af_get_fb_slices(fb, rail2, per_rail, dir == 1, profiles + per_rail);
     double f = 0, power = 0;
     if (!e) e = af_strongest_fringe(profiles, 6, 0, 0.2, 35, &f, &power);
-    if (!e) (dir == 0 ? *roll_mag : *pitch_mag) = std::atan(f * wavelength * 0.5 / lateral_res) * kRadToDeg;
+    if (!e) (dir == 0 ? *roll_mag : *pitch_mag) = std::atan(f * wavelength * 0.5 / lateral_res) * rail_autofocus_local::kRadToDeg;
     for (slice& p : profiles) dm_free_slice(&p);
   }
   return e;
@@ -242,14 +242,14 @@ int rw_phase_auto_focus_and_tilt(sysInfo* si, const windowInfo* window, acParms*
   double z_total = 0, roll_total = 0, pitch_total = 0, contrast = -1;
   int32_t count = 0;
   if (!e && focus)
-    e = rw_coarse_focus(r, si, parms, window, F, focus_depth, focus_max_adj, 2.0, motion_delay, &z_total, &contrast,
+    e = rail_autofocus_local::rw_coarse_focus(r, si, parms, window, F, focus_depth, focus_max_adj, 2.0, motion_delay, &z_total, &contrast,
                         &count);
   if (!e && focus && tilt)
-    e = rw_adjust_axis(r, si, parms, window, F, focus_depth / 2, focus_max_adj, tilt_min_contr, motion_delay,
+    e = rail_autofocus_local::rw_adjust_axis(r, si, parms, window, F, focus_depth / 2, focus_max_adj, tilt_min_contr, motion_delay,
                        &z_total, &contrast, &count);
   if (!e && tilt) {
     e = rw_contrast(r, F, af_threshold(F, 8), true, &contrast, &count);
-    if (!e && r.rail_mask.bits != 3) e = failed(r, "rw_contrast", ERR_AUTO_TILT_FAILED);
+    if (!e && r.rail_mask.bits != 3) e = rail_autofocus_local::failed(r, "rw_contrast", ERR_AUTO_TILT_FAILED);
     if (!e && tilt_min_contr > contrast) {
       int32_t s = 1;
       const bool higher = af_higher_res_possible(si, &s);
@@ -274,8 +274,8 @@ int rw_phase_auto_focus_and_tilt(sysInfo* si, const windowInfo* window, acParms*
         (void)pl_clear_overlay(si);
       }
       if (!e && (mag_roll != 0 || mag_pitch != 0)) {
-        const afJudge judge = [&](double* c, int32_t* n) { return rail_judge(r, F, c, n); };
-        e = failed(r, "rw_adjust_tilt_mag",
+        const afJudge judge = [&](double* c, int32_t* n) { return rail_autofocus_local::rail_judge(r, F, c, n); };
+        e = rail_autofocus_local::failed(r, "rw_adjust_tilt_mag",
                    af_adjust_tilt_mag_by(afContext{}, si, parms, window, F, mag_roll, mag_pitch, tilt_min_contr,
                                          &roll_total, &pitch_total, max_adj, &contrast, &count, motion_delay, judge));
       } else if (!e && higher) {
@@ -285,7 +285,7 @@ int rw_phase_auto_focus_and_tilt(sysInfo* si, const windowInfo* window, acParms*
     }
     bool moved = false;
     if (!e)
-      e = rw_remove_tilt(r, si, F, phase_res, lat_res_z, &roll_total, &pitch_total, &moved, max_adj, roll_offs,
+      e = rail_autofocus_local::rw_remove_tilt(r, si, F, phase_res, lat_res_z, &roll_total, &pitch_total, &moved, max_adj, roll_offs,
                          pitch_offs, roll_tol, pitch_tol, motion_delay);
     if (!e && moved && (focus || fb)) {
       e = af_acquire(si, parms, window, F);
@@ -293,7 +293,7 @@ int rw_phase_auto_focus_and_tilt(sysInfo* si, const windowInfo* window, acParms*
     }
   }
   if (!e && focus) {
-    e = rw_adjust_axis(r, si, parms, window, F, focus_depth / 2, focus_max_adj, focus_min_contr, motion_delay,
+    e = rail_autofocus_local::rw_adjust_axis(r, si, parms, window, F, focus_depth / 2, focus_max_adj, focus_min_contr, motion_delay,
                        &z_total, &contrast, &count);
     if (!e && focus_offs != 0 && !(e = mc_adjust_focus(mc, focus_offs))) {
       af_pause(motion_delay);

@@ -41,7 +41,7 @@
 
 const char* const kAfScanDiagnosticFiles[5] = {"fat1.dat", "fat2.dat", "fat3a.dat", "fat3b.dat", "fat4.dat"};
 
-namespace {
+namespace scan_focus_local {
 
 constexpr const char* kOp = "af_scan_focus_and_tilt";
 constexpr double kUmPerInch = 25400, kInchPerUm = 3.937007874015748e-05, kUinPerUm = 39.37;
@@ -410,9 +410,9 @@ struct Restore {
   }
 };
 
-}  // namespace
+}  // namespace scan_focus_local
 
-void af_set_peak_range(afPeakRangeFn fn) { g_peak_range = fn; }
+void af_set_peak_range(afPeakRangeFn fn) { scan_focus_local::g_peak_range = fn; }
 
 int af_fast_focus_qsize(int32_t sub_nyquist) {
   if (sub_nyquist == 1 || sub_nyquist == 3) return 64;
@@ -424,7 +424,7 @@ int af_scan_focus_and_tilt(sysInfo* si, const afScanRequest& q) {
   if (debug > 0) {
     tb_printf("----------------- SCAN FOCUS/TILT START ---------------\n");
     for (const char* f : kAfScanDiagnosticFiles)
-      if (const std::string path = diag_path(f); !foreign(path)) (void)std::remove(path.c_str());
+      if (const std::string path = scan_focus_local::diag_path(f); !scan_focus_local::foreign(path)) (void)std::remove(path.c_str());
   }
   if (q.focus_change) *q.focus_change = DBL_MAX;
   if (q.roll_change) *q.roll_change = DBL_MAX;
@@ -434,7 +434,7 @@ int af_scan_focus_and_tilt(sysInfo* si, const afScanRequest& q) {
   if (!q.focus && !q.tilt) return 0;
   if (!si) return ERR_INVALID_PARAM;
 
-  Restore back;
+  scan_focus_local::Restore back;
   back.si = si;
   back.live = si->acqRunning != 0;
   const bool motion = q.no_motion != 1;
@@ -447,13 +447,13 @@ int af_scan_focus_and_tilt(sysInfo* si, const afScanRequest& q) {
     if (motion) {
       if (!mc) return ERR_MC_NOT_AVAIL;
       if (mc->z_axis == MC_AXIS_NOT_FOUND) {
-        tb_printf("%s: no z axis\n", kOp);
+        tb_printf("%s: no z axis\n", scan_focus_local::kOp);
         return ERR_MC_INVALID_CONFIG;
       }
     }
     double lateral_res = q.lateral_res;
     if (q.tilt && lateral_res <= 0) {
-      tb_printf("%s: lateralRes <= 0\n", kOp);
+      tb_printf("%s: lateralRes <= 0\n", scan_focus_local::kOp);
       return ERR_LATERAL_RES_UNKNOWN;
     }
     double z0 = 0;  // um
@@ -466,19 +466,19 @@ int af_scan_focus_and_tilt(sysInfo* si, const afScanRequest& q) {
       AfHold z;  // the homing rule of the focus scans, in microinches
       z.si = si, z.mc = mc;
       double z0_uin = 0;
-      if (int r = z.z_start(kOp, &z0_uin)) return r;
-      z0 = z0_uin * 1e-6 * kUmPerInch;
+      if (int r = z.z_start(scan_focus_local::kOp, &z0_uin)) return r;
+      z0 = z0_uin * 1e-6 * scan_focus_local::kUmPerInch;
     }
     back.z_start = z0;
 
     // Scan rate and camera.
-    const double fpf = fringes_per_frame(q.rate_code);
+    const double fpf = scan_focus_local::fringes_per_frame(q.rate_code);
     int subnyq = 0;
     if (int r = rr_fringes_per_frame_code(fpf, &subnyq)) return r;
     const double slope = fpf * 1e9 * q.wavelength * 0.5;
     if (si->acqRunning)
       if (int r = fg_set_live(si, 0)) return r;
-    CameraChoice cam;
+    scan_focus_local::CameraChoice cam;
     if (int r = choose_camera(si, subnyq, &cam)) return r;
     if (q.mode) cam.request = *q.mode, cam.kind = 0, cam.new_shutter = -1;
     if (std::fabs(q.light_offset) > 0.01) {
@@ -490,7 +490,7 @@ int af_scan_focus_and_tilt(sysInfo* si, const afScanRequest& q) {
       if (int r = ac_llc_set_level_pct(si, float(pct + q.light_offset), 0)) return r;
     }
     double old_shutter = 0;
-    const bool shutter_wanted = !keeps_exposure(si) && cam.kind != 0 && cam.new_shutter >= 0;
+    const bool shutter_wanted = !scan_focus_local::keeps_exposure(si) && cam.kind != 0 && cam.new_shutter >= 0;
     if (shutter_wanted) {
       if (cam.kind == 1) old_shutter = si->shutterSel;
       else if (int r = pl_get_shutter(si, &old_shutter)) return r;
@@ -501,8 +501,8 @@ int af_scan_focus_and_tilt(sysInfo* si, const afScanRequest& q) {
     if (changed) back.camera = true;
     if (int r = pl_update_sysinfo(si, 0)) return r;
     if (shutter_wanted) {
-      dlog(debug, "oldShutterSpeed = %g\n", old_shutter);
-      dlog(debug, "newShutterSpeed = %g\n", cam.new_shutter);
+      scan_focus_local::dlog(debug, "oldShutterSpeed = %g\n", old_shutter);
+      scan_focus_local::dlog(debug, "newShutterSpeed = %g\n", cam.new_shutter);
       if (cam.kind == 1 && cam.new_shutter != old_shutter) {
         back.shutter_kind = 1, back.old_shutter = old_shutter, back.shutter = true;
         si->shutterSel = int32_t(cam.new_shutter);
@@ -524,10 +524,10 @@ int af_scan_focus_and_tilt(sysInfo* si, const afScanRequest& q) {
 
     // The scan: a ramp of the table or the Z motor.
     const bool fast = q.fast_fraction > 0 && q.fast_fraction < 1;
-    const double wanted = 2 * q.max_adjust / kUinPerUm;
-    dlog(debug, "reqScanLen      = %g um\n", wanted);
+    const double wanted = 2 * q.max_adjust / scan_focus_local::kUinPerUm;
+    scan_focus_local::dlog(debug, "reqScanLen      = %g um\n", wanted);
     const int fast_q = af_fast_focus_qsize(subnyq);
-    RampChoice ramp;
+    scan_focus_local::RampChoice ramp;
     choose_ramp(si, q, fpf, slope, wanted, fast_q, &ramp);
     double used_fpf = fpf, motor_len = 0;
     if (ramp.index < 0) {
@@ -544,13 +544,13 @@ int af_scan_focus_and_tilt(sysInfo* si, const afScanRequest& q) {
     if (fast) {
       qsize = fast_q;
       if (ramp.frames < qsize) {
-        tb_printf("%s: fast focusing nFrames < %d\n", kOp, qsize);
+        tb_printf("%s: fast focusing nFrames < %d\n", scan_focus_local::kOp, qsize);
         return ERR_PARAM_OUT_OF_RANGE;
       }
     } else {
       qsize = ramp.frames >= 64 ? 64 : ramp.frames >= 32 ? 32 : ramp.frames >= 16 ? 16 : 0;
       if (!qsize) {
-        tb_printf("%s: nFrames < %d\n", kOp, 16);
+        tb_printf("%s: nFrames < %d\n", scan_focus_local::kOp, 16);
         return ERR_PARAM_OUT_OF_RANGE;
       }
     }
@@ -609,16 +609,16 @@ int af_scan_focus_and_tilt(sysInfo* si, const afScanRequest& q) {
     attr.lateral_res = float(lateral_res);
     attr.camera_width = int16_t(si->acqWidth / sub);
     attr.camera_height = int16_t(si->acqHeight / sub);
-    dlog(debug, "lateralRes = %g um\n", lateral_res * 1e6);
-    write_diag(debug, "Writing raw focus and tilt data to file %s\n", 0, attr, &intensity_rec.m, &heights.m);
+    scan_focus_local::dlog(debug, "lateralRes = %g um\n", lateral_res * 1e6);
+    scan_focus_local::write_diag(debug, "Writing raw focus and tilt data to file %s\n", 0, attr, &intensity_rec.m, &heights.m);
 
     // The surface.
     if (q.focus_data == 1 || q.intensity_out) {
-      if (int r2 = frame_to_map(intensity_rec.m, &intensity.m)) return r2;
+      if (int r2 = scan_focus_local::frame_to_map(intensity_rec.m, &intensity.m)) return r2;
       if (cam.under_sample)
         if (int r2 = mt_under_sample_crunch_data(&intensity.m)) return r2;
     }
-    if (int r2 = segment(q, fast, &heights.m, &intensity.m, lateral_res, attr)) return r2;
+    if (int r2 = scan_focus_local::segment(q, fast, &heights.m, &intensity.m, lateral_res, attr)) return r2;
 
     // The results.
     const double angstroms = q.wavelength * 0.5 / 4096 * 1e10;  // per phase count
@@ -631,7 +631,7 @@ int af_scan_focus_and_tilt(sysInfo* si, const afScanRequest& q) {
       if (int r2 = dm_resize_data(q.intensity_out, &intensity.m.window, 0)) return r2;
       if (int r2 = mt_copy(&intensity.m, q.intensity_out)) return r2;
     }
-    write_diag(debug, "Writing final height data to file %s\n", 4, attr, nullptr, &heights.m);
+    scan_focus_local::write_diag(debug, "Writing final height data to file %s\n", 4, attr, nullptr, &heights.m);
     surfInfo plane{};
     double rms = 0;
     if (int r2 = fi_fit_poly_surf(&heights.m, nullptr, FIT_PLANE, &plane, &rms)) return r2;
@@ -639,13 +639,13 @@ int af_scan_focus_and_tilt(sysInfo* si, const afScanRequest& q) {
     if (q.focus) {
       // The fit's coordinates centre on the map's window: its constant is the centre height.
       const double piston = plane.offset * um_per_count;
-      const double change = piston - ramp.piston + q.offset / kUinPerUm;
+      const double change = piston - ramp.piston + q.offset / scan_focus_local::kUinPerUm;
       if (debug > 0) {
-        tb_printf("piston = %g um (%g uin)\n", piston, piston * kUinPerUm);
-        tb_printf("deltaZ = %g um (%g uin)\n", change, change * kUinPerUm);
+        tb_printf("piston = %g um (%g uin)\n", piston, piston * scan_focus_local::kUinPerUm);
+        tb_printf("deltaZ = %g um (%g uin)\n", change, change * scan_focus_local::kUinPerUm);
       }
       if (motion) {
-        if (std::fabs(change) > q.max_adjust / kUinPerUm) return ERR_AUTO_FOCUS_FAILED_RANGE;
+        if (std::fabs(change) > q.max_adjust / scan_focus_local::kUinPerUm) return ERR_AUTO_FOCUS_FAILED_RANGE;
         if (si->focusBacklash > 0 && (change < 0 || ramp.index < 0))
           if (int r2 = back.z_move(z0 + change - si->focusBacklash, true)) return r2;
         if (int r2 = back.z_move(z0 + change, false)) return r2;
@@ -657,7 +657,7 @@ int af_scan_focus_and_tilt(sysInfo* si, const afScanRequest& q) {
     if (q.tilt) {
       tiltInfo t{};  // the y slope taken upward: image rows run downward
       if (int r2 = u_surf_tilt(&heights.m, lateral_res * 1e6 / um_per_count, &t)) return r2;
-      const double roll = t.x_tilt * kRadToDeg, pitch = t.y_tilt * kRadToDeg;
+      const double roll = t.x_tilt * scan_focus_local::kRadToDeg, pitch = t.y_tilt * scan_focus_local::kRadToDeg;
       if (debug > 0) tb_printf("tiltRoll = %6.3f  tiltPitch = %6.3f  deg\n", roll, pitch);
       const double roll_err = roll - q.roll_offset, pitch_err = pitch - q.pitch_offset;
       if (std::fabs(roll_err) > q.roll_tol || std::fabs(pitch_err) > q.pitch_tol) {

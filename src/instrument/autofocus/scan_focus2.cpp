@@ -23,7 +23,7 @@
 #include "instrument/motion/motion.h"
 #include "instrument/ramps/ramp_entry.h"
 
-namespace {
+namespace scan_focus2_local {
 
 bool rate_is(double rate, double want) { return std::fabs(rate - want) <= 1; }
 
@@ -45,7 +45,7 @@ int af_measure() {
   return ERR_NOT_IMPLEMENTED;
 }
 
-}  // namespace
+}  // namespace scan_focus2_local
 
 int af_scan2_default_acq_mode(const sysInfo* si, acqWindowSettings* mode) {
   const double rate = si->camera_rate;
@@ -57,16 +57,16 @@ int af_scan2_default_acq_mode(const sysInfo* si, acqWindowSettings* mode) {
     case 1:
       return set(0, 2);
     case 6:
-      if (rate_is(rate, 60)) return set(0, 2);
-      if (rate_is(rate, 120) || rate_is(rate, 130) || rate_is(rate, 221.6)) return set(si->acqModeSlot, si->acqSubsample);
+      if (scan_focus2_local::rate_is(rate, 60)) return set(0, 2);
+      if (scan_focus2_local::rate_is(rate, 120) || scan_focus2_local::rate_is(rate, 130) || scan_focus2_local::rate_is(rate, 221.6)) return set(si->acqModeSlot, si->acqSubsample);
       return ERR_INVALID_PARAM;
     case 7:
-      return rate_is(rate, 59.82) ? set(0, 2) : set(0, 4);
+      return scan_focus2_local::rate_is(rate, 59.82) ? set(0, 2) : set(0, 4);
     case 8:
       return set(2, 1);
     case 13:
-      if (rate_is(rate, 120)) return set(0, 2);
-      if (rate_is(rate, 238) || rate_is(rate, 250) || rate_is(rate, 417)) return set(si->acqModeSlot, si->acqSubsample);
+      if (scan_focus2_local::rate_is(rate, 120)) return set(0, 2);
+      if (scan_focus2_local::rate_is(rate, 238) || scan_focus2_local::rate_is(rate, 250) || scan_focus2_local::rate_is(rate, 417)) return set(si->acqModeSlot, si->acqSubsample);
       return ERR_INVALID_PARAM;
     case 14:
       return set(0, 1);
@@ -88,7 +88,7 @@ int af_ramp_select(sysInfo* si, double, double wanted_um, int32_t rate_code, int
     const rampInfo& e = si->rampTable[k];
     const rr_ramp_hdr_t& h = e.hdr;
     if (h.rampType != 0 || !e.fileName[0] || h.polar != 98 || h.scanLen < wanted_um) continue;
-    if (!rate_is(h.cameraRate, si->camera_rate) || h.grabSkip != 0 || h.fringesPerFrame > most || h.nBuckets < 32)
+    if (!scan_focus2_local::rate_is(h.cameraRate, si->camera_rate) || h.grabSkip != 0 || h.fringesPerFrame > most || h.nBuckets < 32)
       continue;
     if (best < 0 || e.durationMs < si->rampTable[best].durationMs) best = k;
   }
@@ -118,7 +118,7 @@ int af_scan_focus2_and_tilt(sysInfo* si, const afScan2Request& q) {
   mcInfo* mc = si->motionCtrlInfo;
   if (!mc) return ERR_MC_NOT_AVAIL;
   if (q.tilt && (q.lateral_res == DBL_MAX || !(q.lateral_res > 0))) return ERR_LATERAL_RES_UNKNOWN;
-  if (q.options & kAfScan2DeleteDiagnostics) delete_diagnostics();
+  if (q.options & kAfScan2DeleteDiagnostics) scan_focus2_local::delete_diagnostics();
 
   AfHold hold;
   const bool live = si->acqRunning != 0;
@@ -175,7 +175,7 @@ int af_scan_focus2_and_tilt(sysInfo* si, const afScan2Request& q) {
     double l1 = 0, l2 = 0;
     e = af_ramp_select(si, q.wavelength, 2 * q.half_range / 39.37, q.scan_rate, &index, &l1, &l2, &frames, &queue);
   }
-  if (!e && (use[0] || use[1])) e = af_measure();
+  if (!e && (use[0] || use[1])) e = scan_focus2_local::af_measure();
   (void)start;
   // No focus axis was marked to go back: the axes are only waited for.
   if (hold.mc) {

@@ -21,17 +21,17 @@ struct Bus {
   RegBusControl_t Control = nullptr;
 };
 
-struct Binding {
+struct RegBusBinding {
   std::string name;
   void* handle = nullptr;
   Bus bus;
 };
-Binding& binding() {
-  static Binding b;
+RegBusBinding& regbus_binding() {
+  static RegBusBinding b;
   return b;
 }
 
-const libEntry kEntries[] = {
+const libEntry kRegBusEntries[] = {
     {"RegBusOpen", offsetof(Bus, Open)},
     {"RegBusClose", offsetof(Bus, Close)},
     {"RegBusControl", offsetof(Bus, Control)},
@@ -39,12 +39,12 @@ const libEntry kEntries[] = {
 
 // The back end, bound on first use; null when none is configured or it cannot be bound.
 const Bus* bus() {
-  Binding& b = binding();
+  RegBusBinding& b = regbus_binding();
   if (b.handle) return &b.bus;
   if (b.name.empty()) return nullptr;
   Bus bound{};
   void* h = nullptr;
-  if (inst_bind_library("rtio_open", b.name.c_str(), kEntries, std::size(kEntries), &bound, &h)) return nullptr;
+  if (inst_bind_library("rtio_open", b.name.c_str(), kRegBusEntries, std::size(kRegBusEntries), &bound, &h)) return nullptr;
   b.handle = h, b.bus = bound;
   return &b.bus;
 }
@@ -57,9 +57,9 @@ int failed(const char* who, int32_t code, int error) {
 }  // namespace
 
 void rtio_set_bus_library(const char* name_or_path) {
-  Binding& b = binding();
+  RegBusBinding& b = regbus_binding();
   if (b.handle) dlclose(b.handle);
-  b = Binding{};
+  b = RegBusBinding{};
   b.name = name_or_path ? name_or_path : "";
 }
 

@@ -11,7 +11,7 @@
 #include "instrument/boards/register_access.h"
 #include "instrument/frame_grabber.h"
 
-namespace {
+namespace tarn_hw_local {
 
 // Register offsets of unit 0.
 enum : uint32_t {
@@ -99,19 +99,19 @@ int read_bit(uint32_t offset, uint8_t bit, int* set) {
 
 int shutter_max(const sysInfo* si) { return si->cameraType == 18 ? 800 : 532; }
 
-}  // namespace
+}  // namespace tarn_hw_local
 
-bool tarnHwIsOpen() { return g.open; }
+bool tarnHwIsOpen() { return tarn_hw_local::g.open; }
 
 int tarnHwInit() {
-  forget();
-  g.open = true;
-  g.page = 4095;
-  g.pzt_valid = false;
+  tarn_hw_local::forget();
+  tarn_hw_local::g.open = true;
+  tarn_hw_local::g.page = 4095;
+  tarn_hw_local::g.pzt_valid = false;
   const char* failed = nullptr;
-  if (rtio_open(0, &g.handle)) failed = "rtio_open";
-  else if ((g.motor = 0, out(kMotorReg, 0))) failed = "motorControl init";
-  else if ((g.ramp = 0, out(kRampReg, 0))) failed = "rampControl init";
+  if (rtio_open(0, &tarn_hw_local::g.handle)) failed = "rtio_open";
+  else if ((tarn_hw_local::g.motor = 0, out(tarn_hw_local::kMotorReg, 0))) failed = "motorControl init";
+  else if ((tarn_hw_local::g.ramp = 0, out(tarn_hw_local::kRampReg, 0))) failed = "rampControl init";
   else if (tarnClearStackFault()) failed = "tarnClearStackFault";
   else if (tarnClearGroundFault()) failed = "tarnClearGroundFault";
   else if (tarnZoomClearOC()) failed = "tarnZoomClearOC";
@@ -119,14 +119,14 @@ int tarnHwInit() {
   else if (tarnWriteLLC(0)) failed = "tarnWriteLLC";
   if (!failed) return 0;
   tb_printf("tarnHwInit: %s failed\n", failed);
-  g.open = false;
+  tarn_hw_local::g.open = false;
   // A unit that opened is not left open behind a failed start.
-  if (g.handle != -1) (void)rtio_close(&g.handle);
+  if (tarn_hw_local::g.handle != -1) (void)rtio_close(&tarn_hw_local::g.handle);
   return kTarnNotOpen;
 }
 
 int tarnHwDone() {
-  if (!g.open) return 0;
+  if (!tarn_hw_local::g.open) return 0;
   int result = 0;
   if (tarnPztPower(0)) {
     tb_printf("tarnHwDone: tarnPztPower(0) failed\n");
@@ -134,79 +134,79 @@ int tarnHwDone() {
   } else if (tarnWriteLLC(0)) {
     tb_printf("tarnHwDone: tarnWriteLLC(0) failed\n");
     result = kTarnNotOpen;
-  } else if (rtio_close(&g.handle)) {
+  } else if (rtio_close(&tarn_hw_local::g.handle)) {
     tb_printf("tarnHwDone: rtio_close failed\n");
     result = kTarnNotOpen;
   }
-  if (g.handle != -1) (void)rtio_close(&g.handle);
-  forget();
-  g.open = false;
+  if (tarn_hw_local::g.handle != -1) (void)rtio_close(&tarn_hw_local::g.handle);
+  tarn_hw_local::forget();
+  tarn_hw_local::g.open = false;
   return result;
 }
 
 // ---- zoom and shutter ----------------------------------------------------------------------
 
 int tarnZoomCtrl(int target) {
-  if (!g.open) return kTarnNotOpen;
+  if (!tarn_hw_local::g.open) return kTarnNotOpen;
   target = target ? 1 : 0;
-  if (target == g.zoom) return 0;
-  g.zoom = 0;
-  if (int e = motor(kZoomMotorMask, target ? kZoomToHigh : kZoomToLow)) return e;
-  g.zoom = 1;
-  const uint8_t end = target ? kAtHigh : kAtLow;
-  for (int poll = 0; poll < kZoomPolls; ++poll) {
+  if (target == tarn_hw_local::g.zoom) return 0;
+  tarn_hw_local::g.zoom = 0;
+  if (int e = tarn_hw_local::motor(tarn_hw_local::kZoomMotorMask, target ? tarn_hw_local::kZoomToHigh : tarn_hw_local::kZoomToLow)) return e;
+  tarn_hw_local::g.zoom = 1;
+  const uint8_t end = target ? tarn_hw_local::kAtHigh : tarn_hw_local::kAtLow;
+  for (int poll = 0; poll < tarn_hw_local::kZoomPolls; ++poll) {
     uint8_t s = 0;
-    if (int e = in(kMotorReg, &s)) return e;
-    if (s & kZoomOc) return g.zoom = 5, kTarnZoomOverCurrent;
-    if (s & end) return g.zoom = target, 0;
-    inst_sleep_ms(kZoomPollMs);
+    if (int e = in(tarn_hw_local::kMotorReg, &s)) return e;
+    if (s & tarn_hw_local::kZoomOc) return tarn_hw_local::g.zoom = 5, kTarnZoomOverCurrent;
+    if (s & end) return tarn_hw_local::g.zoom = target, 0;
+    inst_sleep_ms(tarn_hw_local::kZoomPollMs);
   }
   if (int e = tarnZoomStop()) return e;
-  g.zoom = 4;
+  tarn_hw_local::g.zoom = 4;
   return kTarnZoomTimeout;
 }
 
 int tarnZoomStop() {
-  if (!g.open) return kTarnNotOpen;
-  const int e = motor(kZoomMotorMask, 0);
-  g.zoom = 3;
+  if (!tarn_hw_local::g.open) return kTarnNotOpen;
+  const int e = tarn_hw_local::motor(tarn_hw_local::kZoomMotorMask, 0);
+  tarn_hw_local::g.zoom = 3;
   return e;
 }
 
-int tarnReadZoomLow(int* at) { return read_bit(kMotorReg, kAtLow, at); }
-int tarnReadZoomHigh(int* at) { return read_bit(kMotorReg, kAtHigh, at); }
-int tarnReadZoomOC(int* tripped) { return read_bit(kMotorReg, kZoomOc, tripped); }
+int tarnReadZoomLow(int* at) { return read_bit(tarn_hw_local::kMotorReg, tarn_hw_local::kAtLow, at); }
+int tarnReadZoomHigh(int* at) { return read_bit(tarn_hw_local::kMotorReg, tarn_hw_local::kAtHigh, at); }
+int tarnReadZoomOC(int* tripped) { return read_bit(tarn_hw_local::kMotorReg, tarn_hw_local::kZoomOc, tripped); }
 
 int tarnZoomClearOC() {
-  if (!g.open) return kTarnNotOpen;
+  if (!tarn_hw_local::g.open) return kTarnNotOpen;
   // The clear bit is a level on the motor register: raised and dropped again, so that it acts once.
-  if (int e = motor(kClearZoomOc, kClearZoomOc)) return e;
-  return motor(kClearZoomOc, 0);
+  if (int e = tarn_hw_local::motor(tarn_hw_local::kClearZoomOc, tarn_hw_local::kClearZoomOc)) return e;
+  return tarn_hw_local::motor(tarn_hw_local::kClearZoomOc, 0);
 }
 
 int tarnShutter(int open) {
-  if (!g.open) return kTarnNotOpen;
-  return motor(kShutterOpen, open ? kShutterOpen : 0);
+  if (!tarn_hw_local::g.open) return kTarnNotOpen;
+  return tarn_hw_local::motor(tarn_hw_local::kShutterOpen, open ? tarn_hw_local::kShutterOpen : 0);
 }
 
 // ---- PZT supply and DAC --------------------------------------------------------------------
 
 int tarnPztSwitchA(int on) {
-  if (!g.open) return kTarnNotOpen;
-  return ramp_control(kSwitchA, on ? kSwitchA : 0);
+  if (!tarn_hw_local::g.open) return kTarnNotOpen;
+  return tarn_hw_local::ramp_control(tarn_hw_local::kSwitchA, on ? tarn_hw_local::kSwitchA : 0);
 }
 
 int tarnPztSwitchB(int on) {
-  if (!g.open) return kTarnNotOpen;
-  return ramp_control(kSwitchB, on ? kSwitchB : 0);
+  if (!tarn_hw_local::g.open) return kTarnNotOpen;
+  return tarn_hw_local::ramp_control(tarn_hw_local::kSwitchB, on ? tarn_hw_local::kSwitchB : 0);
 }
 
 int tarnPztPower(int on) {
-  if (!g.open) return kTarnNotOpen;
+  if (!tarn_hw_local::g.open) return kTarnNotOpen;
   if (on) {
     if (int e = tarnClearStackFault()) return e;
     if (int e = tarnClearGroundFault()) return e;
-    if (int e = ramp_control(kHvEnable, kHvEnable)) return e;
+    if (int e = tarn_hw_local::ramp_control(tarn_hw_local::kHvEnable, tarn_hw_local::kHvEnable)) return e;
     if (int e = tarnSlewPztDac(kTarnPztZero)) return e;
     if (int e = tarnPztSwitchA(1)) return e;
     return tarnPztSwitchB(1);
@@ -214,23 +214,23 @@ int tarnPztPower(int on) {
   if (int e = tarnSlewPztDac(kTarnPztOff)) return e;
   if (int e = tarnPztSwitchA(0)) return e;
   if (int e = tarnPztSwitchB(0)) return e;
-  return ramp_control(kHvEnable, 0);
+  return tarn_hw_local::ramp_control(tarn_hw_local::kHvEnable, 0);
 }
 
 int tarnWritePztDac(uint16_t value) {
-  if (!g.open) return kTarnNotOpen;
-  if (int e = out16(kPztReg, value)) return e;
-  g.pzt = value;
-  g.pzt_valid = true;
+  if (!tarn_hw_local::g.open) return kTarnNotOpen;
+  if (int e = out16(tarn_hw_local::kPztReg, value)) return e;
+  tarn_hw_local::g.pzt = value;
+  tarn_hw_local::g.pzt_valid = true;
   return 0;
 }
 
 int tarnReadPztDac(uint16_t* value) {
-  if (!g.open) return kTarnNotOpen;
-  if (g.pzt_valid) return *value = g.pzt, 0;
+  if (!tarn_hw_local::g.open) return kTarnNotOpen;
+  if (tarn_hw_local::g.pzt_valid) return *value = tarn_hw_local::g.pzt, 0;
   uint8_t low = 0, high = 0;
-  if (int e = in(kRampAddrReg + 1, &high)) return e;
-  if (int e = in(kRampAddrReg, &low)) return e;
+  if (int e = tarn_hw_local::in(tarn_hw_local::kRampAddrReg + 1, &high)) return e;
+  if (int e = in(tarn_hw_local::kRampAddrReg, &low)) return e;
   uint16_t word = 0;
   if (int e = tarnReadRampWord(uint32_t(high) << 8 | low, &word)) return e;
   *value = word & 0x3FFF;
@@ -238,8 +238,8 @@ int tarnReadPztDac(uint16_t* value) {
 }
 
 int tarnReadPztDacSet(uint16_t* value) {
-  if (!g.open) return kTarnNotOpen;
-  *value = g.pzt;
+  if (!tarn_hw_local::g.open) return kTarnNotOpen;
+  *value = tarn_hw_local::g.pzt;
   return 0;
 }
 
@@ -258,47 +258,47 @@ int tarnSlewPztDac(int16_t target) {
 // ---- faults and status ---------------------------------------------------------------------
 
 int tarnClearStackFault() {
-  if (!g.open) return kTarnNotOpen;
-  return ramp_control(0, kClearStack);
+  if (!tarn_hw_local::g.open) return kTarnNotOpen;
+  return tarn_hw_local::ramp_control(0, tarn_hw_local::kClearStack);
 }
 
 int tarnClearGroundFault() {
-  if (!g.open) return kTarnNotOpen;
-  return ramp_control(0, kClearGround);
+  if (!tarn_hw_local::g.open) return kTarnNotOpen;
+  return tarn_hw_local::ramp_control(0, tarn_hw_local::kClearGround);
 }
 
-int tarnReadStackFault(int* set) { return read_bit(kRampReg, kStack, set); }
-int tarnReadGroundFault(int* set) { return read_bit(kRampReg, kGround, set); }
-int tarnReadRampBusy(int* set) { return read_bit(kRampReg, kRunning, set); }
-int tarnReadRampHv(int* off) { return read_bit(kRampReg, kHvOff, off); }
+int tarnReadStackFault(int* set) { return read_bit(tarn_hw_local::kRampReg, tarn_hw_local::kStack, set); }
+int tarnReadGroundFault(int* set) { return read_bit(tarn_hw_local::kRampReg, tarn_hw_local::kGround, set); }
+int tarnReadRampBusy(int* set) { return read_bit(tarn_hw_local::kRampReg, tarn_hw_local::kRunning, set); }
+int tarnReadRampHv(int* off) { return read_bit(tarn_hw_local::kRampReg, tarn_hw_local::kHvOff, off); }
 
 int tarnReadCtrlrFault(int* fault) {
   int good = 0;
-  if (int e = read_bit(kMotorReg, kCtrlrGood, &good)) return e;
+  if (int e = read_bit(tarn_hw_local::kMotorReg, tarn_hw_local::kCtrlrGood, &good)) return e;
   *fault = !good;
   return 0;
 }
 
 int tarnReadInstFault(int* fault) {
   int good = 0;
-  if (int e = read_bit(kMotorReg, kInstGood, &good)) return e;
+  if (int e = read_bit(tarn_hw_local::kMotorReg, tarn_hw_local::kInstGood, &good)) return e;
   *fault = !good;
   return 0;
 }
 
 int tarnReadRampStatus(uint8_t* flags) {
-  if (!g.open) return kTarnNotOpen;
+  if (!tarn_hw_local::g.open) return kTarnNotOpen;
   uint8_t r = 0, s = 0;
-  if (int e = in(kRampReg, &r)) return e;
-  if (int e = in(kMotorReg, &s)) return e;
+  if (int e = in(tarn_hw_local::kRampReg, &r)) return e;
+  if (int e = in(tarn_hw_local::kMotorReg, &s)) return e;
   uint8_t f = 0;
-  if (r & kRunning) f |= kTarnRampRunning;
-  if (r & kStack) f |= kTarnStackFault;
-  if (r & kGround) f |= kTarnGroundFault;
-  if (r & kHvOff) f |= kTarnRampHvOff;
-  if (!(s & kInstGood)) f |= kTarnInstSupplyFault;
-  if (!(s & kCtrlrGood)) f |= kTarnCtrlrSupplyFault;
-  g.status = f;
+  if (r & tarn_hw_local::kRunning) f |= kTarnRampRunning;
+  if (r & tarn_hw_local::kStack) f |= kTarnStackFault;
+  if (r & tarn_hw_local::kGround) f |= kTarnGroundFault;
+  if (r & tarn_hw_local::kHvOff) f |= kTarnRampHvOff;
+  if (!(s & tarn_hw_local::kInstGood)) f |= kTarnInstSupplyFault;
+  if (!(s & tarn_hw_local::kCtrlrGood)) f |= kTarnCtrlrSupplyFault;
+  tarn_hw_local::g.status = f;
   *flags = f;
   return 0;
 }
@@ -306,36 +306,36 @@ int tarnReadRampStatus(uint8_t* flags) {
 // ---- ramp memory ---------------------------------------------------------------------------
 
 int tarnSelectRampPage(uint32_t address) {
-  if (!g.open) return kTarnNotOpen;
+  if (!tarn_hw_local::g.open) return kTarnNotOpen;
   const uint32_t page = (address >> 3) & 0xFFFF;
-  if (page == g.page) return 0;
-  if (int e = out(kPageHighReg, (address >> 11) & 0xFF)) return e;
-  if (int e = out(kPageLowReg, page & 0xFF)) return e;
+  if (page == tarn_hw_local::g.page) return 0;
+  if (int e = out(tarn_hw_local::kPageHighReg, (address >> 11) & 0xFF)) return e;
+  if (int e = out(tarn_hw_local::kPageLowReg, page & 0xFF)) return e;
   // Remembered once the board holds it, so that a failed selection is sent again.
-  g.page = page;
+  tarn_hw_local::g.page = page;
   return 0;
 }
 
 int tarnWriteRampWord(uint32_t address, uint16_t word) {
   if (int e = tarnSelectRampPage(address)) return e;
-  return out16(kWordReg + 2 * (address & 7), word);
+  return tarn_hw_local::out16(tarn_hw_local::kWordReg + 2 * (address & 7), word);
 }
 
 int tarnReadRampWord(uint32_t address, uint16_t* word) {
   if (int e = tarnSelectRampPage(address)) return e;
-  const uint32_t reg = kWordReg + 2 * (address & 7);
+  const uint32_t reg = tarn_hw_local::kWordReg + 2 * (address & 7);
   uint8_t low = 0, high = 0;
-  if (int e = in(reg, &low)) return e;
-  if (int e = in(reg + 1, &high)) return e;
+  if (int e = tarn_hw_local::in(reg, &low)) return e;
+  if (int e = tarn_hw_local::in(reg + 1, &high)) return e;
   *word = uint16_t(high << 8 | low);
   return 0;
 }
 
 int tarnRampLoad(int slot, double scale, int count, uint16_t rate, const uint16_t* values) {
-  if (!g.open) return kTarnNotOpen;
+  if (!tarn_hw_local::g.open) return kTarnNotOpen;
   if (count > kTarnSlotWords || count < 0) return kTarnRampLoadError;
   if (slot < 0 || slot >= kTarnRampSlots) return kTarnBadSlot;
-  Slot& s = g.slots[slot];
+  tarn_hw_local::Slot& s = tarn_hw_local::g.slots[slot];
   s.start = uint32_t(slot) * kTarnSlotWords;
   s.end = s.start + uint32_t(count) - 1;
   s.rate = rate;
@@ -356,67 +356,67 @@ int tarnRampLoad(int slot, double scale, int count, uint16_t rate, const uint16_
 }
 
 int tarnRampStart(int slot) {
-  if (!g.open) return kTarnNotOpen;
+  if (!tarn_hw_local::g.open) return kTarnNotOpen;
   if (slot < 0 || slot >= kTarnRampSlots) return kTarnBadSlot;
-  const Slot& s = g.slots[slot];
+  const tarn_hw_local::Slot& s = tarn_hw_local::g.slots[slot];
   if (!s.loaded) return kTarnSlotNotLoaded;
-  if (int e = out16(kRampStartReg, s.start)) return e;
-  if (int e = out16(kRampEndReg, s.end)) return e;
-  if (int e = out16(kRampRateReg, s.rate)) return e;
+  if (int e = out16(tarn_hw_local::kRampStartReg, s.start)) return e;
+  if (int e = out16(tarn_hw_local::kRampEndReg, s.end)) return e;
+  if (int e = out16(tarn_hw_local::kRampRateReg, s.rate)) return e;
   uint8_t flags = 0;
   if (int e = tarnReadRampStatus(&flags)) return e;
   if (flags) return kTarnRampStatusNotClear;
-  g.status = kTarnRampRunning;
-  if (int e = ramp_control(kRampGo, kRampGo)) return e;
-  g.pzt_valid = false;
+  tarn_hw_local::g.status = kTarnRampRunning;
+  if (int e = tarn_hw_local::ramp_control(tarn_hw_local::kRampGo, tarn_hw_local::kRampGo)) return e;
+  tarn_hw_local::g.pzt_valid = false;
   return 0;
 }
 
 // ---- light level, identity, switches -------------------------------------------------------
 
 int tarnWriteLLC(uint16_t value) {
-  if (!g.open) return kTarnNotOpen;
-  if (int e = out16(kLlcReg, value)) return e;
-  g.llc = value;
+  if (!tarn_hw_local::g.open) return kTarnNotOpen;
+  if (int e = out16(tarn_hw_local::kLlcReg, value)) return e;
+  tarn_hw_local::g.llc = value;
   return 0;
 }
 
 int tarnReadLLC(uint16_t* value) {
-  if (!g.open) return kTarnNotOpen;
-  *value = g.llc;
+  if (!tarn_hw_local::g.open) return kTarnNotOpen;
+  *value = tarn_hw_local::g.llc;
   return 0;
 }
 
-void tarnSetLastLLC(uint16_t value) { g.llc = value; }
+void tarnSetLastLLC(uint16_t value) { tarn_hw_local::g.llc = value; }
 
 int tarnLlcRange(int range) {
-  if (!g.open) return kTarnNotOpen;
-  return ramp_control(kLlcRange, range == 1 ? kLlcRange : 0);
+  if (!tarn_hw_local::g.open) return kTarnNotOpen;
+  return tarn_hw_local::ramp_control(tarn_hw_local::kLlcRange, range == 1 ? tarn_hw_local::kLlcRange : 0);
 }
 
 int tarnReadBoardType(uint8_t* type) {
-  if (!g.open) return kTarnNotOpen;
-  return in(kLlcReg + 1, type);
+  if (!tarn_hw_local::g.open) return kTarnNotOpen;
+  return tarn_hw_local::in(tarn_hw_local::kLlcReg + 1, type);
 }
 
 int tarnReadVersions(int* first, int* second) {
-  if (!g.open) return kTarnNotOpen;
+  if (!tarn_hw_local::g.open) return kTarnNotOpen;
   uint8_t v = 0;
-  if (int e = in(kLlcReg, &v)) return e;
+  if (int e = in(tarn_hw_local::kLlcReg, &v)) return e;
   *first = v & 0x0F;
   *second = v >> 4;
   return 0;
 }
 
-int tarnReadSwitchA(int* set) { return read_bit(kMotorReg, kSwitchAIn, set); }
-int tarnReadSwitchB(int* set) { return read_bit(kPztReg, 0x02, set); }
-int tarnReadSwitchC(int* set) { return read_bit(kPztReg, 0x04, set); }
+int tarnReadSwitchA(int* set) { return read_bit(tarn_hw_local::kMotorReg, tarn_hw_local::kSwitchAIn, set); }
+int tarnReadSwitchB(int* set) { return read_bit(tarn_hw_local::kPztReg, 0x02, set); }
+int tarnReadSwitchC(int* set) { return read_bit(tarn_hw_local::kPztReg, 0x04, set); }
 
 // ---- the shutter light level of system type 21 ---------------------------------------------
 
 int llc_shutter_set_level(sysInfo* si, int level) {
   if (si->system_type != kSystemRwx) return ERR_WRONG_SYSTEM_TYPE;
-  const int most = shutter_max(si);
+  const int most = tarn_hw_local::shutter_max(si);
   if (level < 2 || level > most) return ERR_PARAM_OUT_OF_RANGE;
   return pl_set_shutter(si, std::max(most - level, 2)) ? ERR_HW_FAIL : 0;
 }
@@ -425,6 +425,6 @@ int llc_shutter_get_level(sysInfo* si, int* level) {
   if (si->system_type != kSystemRwx) return ERR_WRONG_SYSTEM_TYPE;
   double shutter = 0;
   if (pl_get_shutter(si, &shutter)) return ERR_HW_FAIL;
-  *level = shutter_max(si) - int(std::round(shutter));
+  *level = tarn_hw_local::shutter_max(si) - int(std::round(shutter));
   return 0;
 }

@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/instrument_types.h"
+#include "core/numeric/numeric_util.h"
 #include "core/system/timer.h"
 #include "instrument/board_link.h"
 #include "instrument/board_registers.h"
@@ -18,17 +19,11 @@ namespace {
 
 constexpr int kP200Low = 159, kP200High = 228;
 
-bool in(int v, std::initializer_list<int> set) {
-  for (int s : set)
-    if (s == v) return true;
-  return false;
-}
-
 bool pifoc_system(const sysInfo* si) {
-  return in(si->system_type,
+  return u_one_of(si->system_type,
             {kSystemVexor5, kSystemVexor7, kSystemVexorCan11, kSystemVexorCan13, kSystemVexor20});
 }
-bool pzt_system(const sysInfo* si) { return in(si->system_type, {kSystemVexor6, kSystemVexor12}); }
+bool pzt_system(const sysInfo* si) { return u_one_of(si->system_type, {kSystemVexor6, kSystemVexor12}); }
 
 int vk_byte(sysInfo* si, UzCmd cmd, int32_t value) {
   if (si->board_type != kBoardVktr) return ERR_WRONG_INSTR_BOARD;
@@ -205,7 +200,7 @@ int vk_inst_on(sysInfo* si) {
     if (version >= 4 && (err = uz_write_pzt_type(si, 2))) return failed(err);
   }
   si->expansionBoard = 0;
-  if (in(si->system_type, {kSystemVexor5, kSystemVexor6, kSystemVexor7, kSystemVexorCan11, kSystemVexor12,
+  if (u_one_of(si->system_type, {kSystemVexor5, kSystemVexor6, kSystemVexor7, kSystemVexorCan11, kSystemVexor12,
                            kSystemVexorCan13, kSystemVexor20}) &&
       version >= 5) {
     int32_t bd = 0;

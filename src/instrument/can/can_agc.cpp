@@ -14,6 +14,7 @@
 #include "core/hooks.h"
 #include "core/frame_queue.h"
 #include "core/instrument_types.h"
+#include "core/numeric/numeric_util.h"
 #include "core/record_alloc.h"
 #include "core/system/timer.h"
 #include "instrument/align_view.h"
@@ -28,7 +29,7 @@
 #include "instrument/inst_dispatch.h"
 #include "instrument/light_level_control.h"
 
-namespace {
+namespace can_agc_local {
 
 constexpr const char* kThreadFunc = "can_agc_thread_func";
 constexpr int kBrightest = 100;
@@ -223,8 +224,6 @@ void thread_func(Snapshot s) {
   a.changed.notify_all();
 }
 
-bool in(int v, std::initializer_list<int> set) { return std::find(set.begin(), set.end(), v) != set.end(); }
-
 // The ND-wheel level read back into the mode's level after the thread stopped.
 int store_wheel_level(sysInfo* si) {
   uint16_t v = 0;
@@ -251,17 +250,17 @@ int wait_ndw(sysInfo* si) {
 uint16_t g_saved_ndw = 0;
 int32_t g_saved_agc = 0;
 
-}  // namespace
+}  // namespace can_agc_local
 
 bool can_agc_applicable(const sysInfo* si) {
   return si && si->board_type == kBoardCan &&
-         in(si->system_type, {kSystemRqiCan, kSystemOrvaneCan, kSystemOtherCan26, kSystemKvlCan,
+         u_one_of(si->system_type, {kSystemRqiCan, kSystemOrvaneCan, kSystemOtherCan26, kSystemKvlCan,
                               kSystemRqiMsCan, kSystemHlfCan}) &&
          si->useFocusNdw == 1;
 }
 
 int can_agc_init() {
-  Agc& a = agc();
+  can_agc_local::Agc& a = can_agc_local::agc();
   std::lock_guard<std::mutex> g(a.lock);
   if (a.event) return 0;
   a.event = true;
@@ -272,7 +271,7 @@ int can_agc_init() {
 }
 
 int can_agc_close() {
-  Agc& a = agc();
+  can_agc_local::Agc& a = can_agc_local::agc();
   if (can_agc_is_running())
     if (int e = can_agc_stop_thread()) return e;
   std::lock_guard<std::mutex> g(a.lock);
@@ -281,7 +280,7 @@ int can_agc_close() {
 }
 
 int can_agc_start_thread(sysInfo* si) {
-  Agc& a = agc();
+  can_agc_local::Agc& a = can_agc_local::agc();
   std::unique_lock<std::mutex> g(a.lock);
   // A thread that outlived its stop is still owned: it is waited for once it has ended, and no
   // second one runs beside it.
@@ -296,7 +295,7 @@ int can_agc_start_thread(sysInfo* si) {
   a.ended = false;
   a.exit_code = 0;
   try {
-    a.thread = std::thread(thread_func, snapshot(si));
+    a.thread = std::thread(can_agc_local::thread_func, can_agc_local::snapshot(si));
   } catch (const std::system_error&) {
     tb_printf_ts("%s: Failed to create AGC thread\n", "can_agc_start_thread");
     return ERR_INTERNAL_TB;
@@ -305,12 +304,12 @@ int can_agc_start_thread(sysInfo* si) {
 }
 
 int can_agc_stop_thread() {
-  Agc& a = agc();
+  can_agc_local::Agc& a = can_agc_local::agc();
   std::unique_lock<std::mutex> g(a.lock);
   if (!a.thread.joinable()) return 0;
   a.stop = true;
-  if (!a.changed.wait_for(g, std::chrono::milliseconds(kStopWaitMs), [&] { return a.ended; })) {
-    tb_printf_ts("%s: failed to stop thread within %g sec\n", "can_agc_stop_thread", kStopWaitMs / 1000.0);
+  if (!a.changed.wait_for(g, std::chrono::milliseconds(can_agc_local::kStopWaitMs), [&] { return a.ended; })) {
+    tb_printf_ts("%s: failed to stop thread within %g sec\n", "can_agc_stop_thread", can_agc_local::kStopWaitMs / 1000.0);
     return ERR_INTERNAL_TB;
   }
   std::thread t = std::move(a.thread);
@@ -320,18 +319,18 @@ int can_agc_stop_thread() {
 }
 
 bool can_agc_is_running() {
-  std::lock_guard<std::mutex> g(agc().lock);
-  return agc().thread.joinable();
+  std::lock_guard<std::mutex> g(can_agc_local::agc().lock);
+  return can_agc_local::agc().thread.joinable();
 }
 
 int32_t can_agc_mode() {
-  std::lock_guard<std::mutex> g(agc().lock);
-  return agc().active;
+  std::lock_guard<std::mutex> g(can_agc_local::agc().lock);
+  return can_agc_local::agc().active;
 }
 
 int can_agc_exit_code() {
-  std::lock_guard<std::mutex> g(agc().lock);
-  return agc().ended ? agc().exit_code : 0;
+  std::lock_guard<std::mutex> g(can_agc_local::agc().lock);
+  return can_agc_local::agc().ended ? can_agc_local::agc().exit_code : 0;
 }
 
 int can_agc_start(sysInfo* si, int32_t mode) {
@@ -339,7 +338,7 @@ int can_agc_start(sysInfo* si, int32_t mode) {
     tb_printf_ts("%s: CAN AGC is not applicable\n", "can_agc_start");
     return 0;
   }
-  Agc& a = agc();
+  can_agc_local::Agc& a = can_agc_local::agc();
   if (a.user_override) return 0;
   if (mode == 0) return ERR_INVALID_PARAM;
   uint8_t av = 255;
@@ -361,7 +360,7 @@ int can_agc_start(sysInfo* si, int32_t mode) {
 
 int can_agc_stop(sysInfo* si) {
   if (!can_agc_applicable(si)) return 0;
-  Agc& a = agc();
+  can_agc_local::Agc& a = can_agc_local::agc();
   // Only a running thread is stopped and forgotten: one held off (live video stopped for a grab)
   // comes back with live video.
   if (!can_agc_is_running()) return 0;
@@ -371,12 +370,12 @@ int can_agc_stop(sysInfo* si) {
     a.active = 0;
   }
   a.remembered = a.holdoffs = 0;
-  return store_wheel_level(si);
+  return can_agc_local::store_wheel_level(si);
 }
 
 int can_agc_user_override(sysInfo* si, int8_t on) {
   if (!can_agc_applicable(si)) return 0;
-  Agc& a = agc();
+  can_agc_local::Agc& a = can_agc_local::agc();
   a.user_override = on;
   if (on == 1) return can_agc_stop(si);
   a.holdoffs = 0;
@@ -385,7 +384,7 @@ int can_agc_user_override(sysInfo* si, int8_t on) {
 
 int can_agc_holdoff(sysInfo* si, int8_t hold) {
   if (!can_agc_applicable(si)) return 0;
-  Agc& a = agc();
+  can_agc_local::Agc& a = can_agc_local::agc();
   if (a.user_override) return 0;
   if (hold) {
     ++a.holdoffs;
@@ -412,7 +411,7 @@ int can_get_av_mode(sysInfo* si, uint8_t* mode) {
   *mode = 255;
   if (!si || si->board_type != kBoardCan) return *mode = 0, 0;
   const int t = si->system_type;
-  if (in(t, {23, 25, 30, 32, 33})) {
+  if (u_one_of(t, {23, 25, 30, 32, 33})) {
     *mode = si->primaryCameraActive ? 0 : 1;
     return 0;
   }
@@ -438,13 +437,13 @@ int can_set_av_mode(sysInfo* si, int mode) {
     return e;
   if (si->useFocusNdw != 1) return 0;
   if (now == 0) {
-    if (int e = can_read_ndw_llcLevel(si, &g_saved_ndw, 1)) return e;
+    if (int e = can_read_ndw_llcLevel(si, &can_agc_local::g_saved_ndw, 1)) return e;
     const int e = ac_llc_set_level_pct(si, inst_current_llc(si)->alignModePct, 1);
-    if (!e) g_saved_agc = state;
+    if (!e) can_agc_local::g_saved_agc = state;
     return e;
   }
-  if (int e = ac_llc_set_level(si, g_saved_ndw)) return e;
-  return g_saved_agc ? ac_llc_mode(si, g_saved_agc) : 0;
+  if (int e = ac_llc_set_level(si, can_agc_local::g_saved_ndw)) return e;
+  return can_agc_local::g_saved_agc ? ac_llc_mode(si, can_agc_local::g_saved_agc) : 0;
 }
 
 void can_agc_attach() {
@@ -452,7 +451,7 @@ void can_agc_attach() {
   llc_can_ops.read_ndw = can_read_ndw_llcLevel;
   llc_can_ops.write_led = can_write_llc;
   llc_can_ops.read_led = can_read_llc;
-  llc_can_ops.wait_ndw = wait_ndw;
+  llc_can_ops.wait_ndw = can_agc_local::wait_ndw;
   llc_can_ops.agc_applicable = can_agc_applicable;
   llc_can_ops.agc_start = can_agc_start;
   llc_can_ops.agc_stop = can_agc_stop;

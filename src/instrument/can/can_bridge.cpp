@@ -18,18 +18,18 @@
 
 namespace {
 
-struct Binding {
+struct CanBinding {
   std::string name = kCanLibraryName;
   void* handle = nullptr;
   canLibrary lib{};
 };
-Binding& binding() {
-  static Binding b;
+CanBinding& can_binding() {
+  static CanBinding b;
   return b;
 }
 
 #define CAN_ENTRY(n) {"CAN_" #n, offsetof(canLibrary, n)}
-constexpr libEntry kEntries[] = {
+constexpr libEntry kCanEntries[] = {
     CAN_ENTRY(EnumerateBridges), CAN_ENTRY(Connect),        CAN_ENTRY(Disconnect),
     CAN_ENTRY(GetFirmwareVersion), CAN_ENTRY(GetBridgeConfiguration), CAN_ENTRY(SetBridgeConfiguration),
     CAN_ENTRY(GetLastBridgeError), CAN_ENTRY(ResetBridge),   CAN_ENTRY(EnumerateNodes),
@@ -59,27 +59,27 @@ void pause_ms(int32_t ms) {
 
 }  // namespace
 
-const canLibrary& can_lib() { return binding().lib; }
-bool can_library_bound() { return binding().handle != nullptr; }
+const canLibrary& can_lib() { return can_binding().lib; }
+bool can_library_bound() { return can_binding().handle != nullptr; }
 
 void can_set_library(const char* name_or_path) {
   can_unbind_library();
-  binding().name = name_or_path ? name_or_path : kCanLibraryName;
+  can_binding().name = name_or_path ? name_or_path : kCanLibraryName;
 }
 
 void can_unbind_library() {
-  Binding& b = binding();
+  CanBinding& b = can_binding();
   if (b.handle) dlclose(b.handle);
   b.handle = nullptr;
   b.lib = canLibrary{};
 }
 
 int can_bind_library() {
-  Binding& b = binding();
+  CanBinding& b = can_binding();
   if (b.handle) return 0;
   canLibrary lib{};
   void* handle = nullptr;
-  if (int err = inst_bind_library("can_bind_library", b.name.c_str(), kEntries, std::size(kEntries), &lib, &handle))
+  if (int err = inst_bind_library("can_bind_library", b.name.c_str(), kCanEntries, std::size(kCanEntries), &lib, &handle))
     return err;
   lib.VersionResource = reinterpret_cast<CAN_VersionResource_t>(dlsym(handle, "CAN_VersionResource"));
   b.handle = handle;

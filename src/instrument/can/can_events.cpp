@@ -9,6 +9,7 @@
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/instrument_types.h"
+#include "core/numeric/numeric_util.h"
 #include "instrument/can/can_bridge.h"
 #include "instrument/can/can_nodes.h"
 
@@ -71,12 +72,6 @@ NdwEvent& ndw() {
 
 uint8_t cob_node(const canPdoMsg& m) { return uint8_t(m.cobId & 0x7F); }
 uint32_t cob_function(const canPdoMsg& m) { return m.cobId & 0x780; }
-
-bool in(int v, std::initializer_list<int> set) {
-  for (int s : set)
-    if (s == v) return true;
-  return false;
-}
 
 struct Sink {
   int32_t* codes;
@@ -193,9 +188,9 @@ int can_register_events(sysInfo* si, int on) {
 int can_register_pdos(sysInfo* si) {
   if (!si || si->board_type != kBoardCan) return 0;
   const int t = si->system_type;
-  if (in(t, {11, 13, 22, 29, 31, 35})) {
+  if (u_one_of(t, {11, 13, 22, 29, 31, 35})) {
     if (ev().brush.register_pdos) ev().brush.register_pdos(si);
-  } else if (in(t, {23, 30, 32, 33})) {
+  } else if (u_one_of(t, {23, 30, 32, 33})) {
     for (uint32_t cob : {0x1C0u, 0x1C8u, 0x1C9u, 0x2C0u, 0x2C4u}) register_pdo(cob);
   } else if (t == 25) {
     for (uint32_t cob : {0x1C8u, 0x1C9u, 0x2C0u, 0x2C4u}) register_pdo(cob);
@@ -289,13 +284,13 @@ int can_decode_pdo(sysInfo* si, const canPdoMsg* msg, int32_t* codes, int room) 
   Sink out{codes, room};
   if (!si || si->board_type != kBoardCan) return 0;
   const int t = si->system_type;
-  if (in(t, {11, 13, 22, 29, 31, 35})) {
+  if (u_one_of(t, {11, 13, 22, 29, 31, 35})) {
     if (ev().brush.decode) out.n += ev().brush.decode(si, msg, codes + out.n, room - out.n);
-  } else if (in(t, {23, 25, 26, 30, 32, 33})) {
+  } else if (u_one_of(t, {23, 25, 26, 30, 32, 33})) {
     decode_wand(*msg, out);
     can_ndw_pdo_handler(si, msg);
     if (t != 26) decode_rs(*msg, out);
-    if (in(t, {23, 30, 32, 33})) decode_focus(*msg, out);
+    if (u_one_of(t, {23, 30, 32, 33})) decode_focus(*msg, out);
   }
   return out.n;
 }

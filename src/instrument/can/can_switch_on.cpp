@@ -8,6 +8,7 @@
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/instrument_types.h"
+#include "core/numeric/numeric_util.h"
 #include "core/system/timer.h"
 #include "instrument/board_link.h"
 #include "instrument/can/can_agc.h"
@@ -31,12 +32,6 @@
 canBrushMotorSwitchOn can_brush_motor_switch_on{};
 
 namespace {
-
-bool in(int v, std::initializer_list<int> set) {
-  for (int s : set)
-    if (s == v) return true;
-  return false;
-}
 
 void pause_ms(int32_t ms) {
   inst_sleep_ms(ms);
@@ -281,9 +276,9 @@ int inst_on_steps(sysInfo* si, bool* connected, bool* held) {
   if (int err = prepare_bridge(si, c)) return err;
   const int t = si->system_type;
   int err;
-  if (in(t, {11, 13, 22, 28, 31, 34})) {
+  if (u_one_of(t, {11, 13, 22, 28, 31, 34})) {
     err = can_lv_led_ramp_on(si, c);
-  } else if (in(t, {29, 35})) {
+  } else if (u_one_of(t, {29, 35})) {
     err = can_lv_triple_pzt_on(si, c);
   } else {
     si->largeApActive = 0;
@@ -293,7 +288,7 @@ int inst_on_steps(sysInfo* si, bool* connected, bool* held) {
   if (err) return err;
   err = rr_get_ramp_info(si);
   if (err && err != ERR_NO_RAMP_INFO) return err;
-  if (in(t, {30, 32, 33})) err = can_wm_switch_on(si);
+  if (u_one_of(t, {30, 32, 33})) err = can_wm_switch_on(si);
   else err = cb_load_bad_pix_file(si);
   if (err) return err;
   if (inst_supports_scan(si)) {
@@ -338,7 +333,7 @@ int can_inst_on(sysInfo* si) {
   if (si->board_type != kBoardCan) return ERR_WRONG_INSTR_BOARD;
   if (!si->can) return ERR_HW_FAIL;
   const int t = si->system_type;
-  if (!in(t, {11, 13, 22, 28, 31, 34, 29, 35, 23, 25, 26, 30, 32, 33})) return ERR_WRONG_SYSTEM_TYPE;
+  if (!u_one_of(t, {11, 13, 22, 28, 31, 34, 29, 35, 23, 25, 26, 30, 32, 33})) return ERR_WRONG_SYSTEM_TYPE;
   bool connected = false, held = false;
   // The ramps this switch-on loads are played by the CAN nodes; the light is theirs too.
   can_attach_ramps();
@@ -377,7 +372,7 @@ int can_rqi_on(sysInfo* si, canInfo* can) {
   // The multi-surface RQI and the HLF on the CAN board need neither PZT node whatever their
   // calibration says; the calibration's own options stay as the file gave them, so that a later
   // save writes them back unchanged.
-  const bool pzt_nodes_optional = in(si->system_type, {32, 33});
+  const bool pzt_nodes_optional = u_one_of(si->system_type, {32, 33});
   const struct {
     bool missing;
     const char* line;
@@ -486,12 +481,12 @@ int can_init_pifoc_offset(sysInfo* si) {
 int can_inst_off(sysInfo* si) {
   if (si->board_type != kBoardCan) return ERR_WRONG_INSTR_BOARD;
   const int t = si->system_type;
-  if (in(t, {11, 13, 22, 28, 31, 34})) (void)can_write_pifoc_offset(si, 0, 1);
-  if (in(t, {11, 13, 22, 28, 29, 31, 34, 35})) {
+  if (u_one_of(t, {11, 13, 22, 28, 31, 34})) (void)can_write_pifoc_offset(si, 0, 1);
+  if (u_one_of(t, {11, 13, 22, 28, 29, 31, 34, 35})) {
     (void)can_write_llc(si, 0, 0);
     (void)can_write_led_setup(si, 0);
   }
-  if (in(t, {23, 25, 26, 30, 32, 33})) {
+  if (u_one_of(t, {23, 25, 26, 30, 32, 33})) {
     (void)can_stop_sleep_mode();
     if (can_agc_hooks.shutdown) can_agc_hooks.shutdown();
     can_ndw_event_close();

@@ -19,7 +19,7 @@
 #include "instrument/can/can_bridge.h"
 #include "instrument/can/can_registers.h"
 
-namespace {
+namespace rqi_enc_zoom_local {
 
 constexpr uint8_t kNode = CAN_NODE_ID_FOCUS_NDW;
 constexpr int kErr = ERR_CAN_SDO_ENC_ZOOM_ERROR;
@@ -93,39 +93,39 @@ int keep_to_limits(const sysEncZoom* z, double* pos) {
   return 0;
 }
 
-}  // namespace
+}  // namespace rqi_enc_zoom_local
 
 int rqi_enc_zoom_check_firmware(sysInfo* si) {
   uint16_t major = 0, minor = 0;
   if (si->board_type != kBoardCan) return ERR_WRONG_INSTR_BOARD;
-  if (int err = can_read_version(si, kNode, &major, &minor)) return err;
+  if (int err = can_read_version(si, rqi_enc_zoom_local::kNode, &major, &minor)) return err;
   if (major > 4 || (major == 4 && minor >= 3)) return 0;
   tb_printf("RQI encoded zoom firmware version %d.%d is old; version %d.%d or later is required\n", major, minor, 4, 3);
   return ERR_RQI_ENC_ZOOM_FIRMWARE_VERSION_OLD;
 }
 
 int rqi_enc_zoom_set_soft_limits(int32_t low, int32_t high) {
-  if (int err = wr(0x607D, 1, 4, uint32_t(low), "rqi_enc_zoom_set_soft_limits")) return err;
-  return wr(0x607D, 2, 4, uint32_t(high), "rqi_enc_zoom_set_soft_limits");
+  if (int err = rqi_enc_zoom_local::wr(0x607D, 1, 4, uint32_t(low), "rqi_enc_zoom_set_soft_limits")) return err;
+  return rqi_enc_zoom_local::wr(0x607D, 2, 4, uint32_t(high), "rqi_enc_zoom_set_soft_limits");
 }
 
 int rqi_enc_zoom_set_wand_mode(sysInfo* si) {
-  if (int err = wr(0x2002, 0, 1, 3, "rqi_enc_zoom_set_wand_mode")) return err;
+  if (int err = rqi_enc_zoom_local::wr(0x2002, 0, 1, 3, "rqi_enc_zoom_set_wand_mode")) return err;
   const sysEncZoom* z = si->encZoom;
   return rqi_enc_zoom_set_soft_limits(z ? z->wandLimLow : 0, z ? z->wandLimHigh : 0);
 }
 
 int rqi_enc_zoom_set_prog_mode() {
-  if (int err = wr(0x2002, 0, 1, 4, "rqi_enc_zoom_set_prog_mode")) return err;
+  if (int err = rqi_enc_zoom_local::wr(0x2002, 0, 1, 4, "rqi_enc_zoom_set_prog_mode")) return err;
   return rqi_enc_zoom_set_soft_limits(0, 0);
 }
 
 int rqi_enc_zoom_set_backlash(sysInfo* si) {
-  sysEncZoom* z = zoom(si);
+  sysEncZoom* z = rqi_enc_zoom_local::zoom(si);
   if (!z) return 0;
   if (int err = rqi_enc_zoom_check_firmware(si)) return err;
   if (int err = rqi_enc_zoom_set_wand_mode(si)) return err;
-  if (int err = wr(0x2019, 0, 4, uint32_t(z->backlash), "rqi_enc_zoom_set_backlash")) return err;
+  if (int err = rqi_enc_zoom_local::wr(0x2019, 0, 4, uint32_t(z->backlash), "rqi_enc_zoom_set_backlash")) return err;
   const int err = rqi_enc_zoom_load_cal(z, nullptr);
   return err == ERR_RQI_ENC_ZOOM_CANT_OPEN_CAL_FILE ? 0 : err;
 }
@@ -133,18 +133,18 @@ int rqi_enc_zoom_set_backlash(sysInfo* si) {
 int rqi_enc_zoom_read_cal_file(const char* path, flt_pnt2_ary* pairs, char* msg) {
   FILE* f = std::fopen(path, "r");
   if (!f) {
-    add_msg(msg, " Cannot open RQI encoded zoom magnification calibration file \"%s\" \n", path);
+    rqi_enc_zoom_local::add_msg(msg, " Cannot open RQI encoded zoom magnification calibration file \"%s\" \n", path);
     return ERR_RQI_ENC_ZOOM_CANT_OPEN_CAL_FILE;
   }
   std::vector<flt_pnt2> held;
   std::string detail, shown;
   int line_no = 0, fault_line = 0;
-  char buf[kLineBytes + 2];
+  char buf[rqi_enc_zoom_local::kLineBytes + 2];
   while (std::fgets(buf, sizeof buf, f)) {
     ++line_no;
     const size_t len = std::strcspn(buf, "\n");
     const bool whole = buf[len] == '\n' || std::feof(f);
-    if (!whole && len > size_t(kLineBytes)) {
+    if (!whole && len > size_t(rqi_enc_zoom_local::kLineBytes)) {
       char rest[256];
       while (std::fgets(rest, sizeof rest, f) && !std::strchr(rest, '\n')) {
       }
@@ -154,7 +154,7 @@ int rqi_enc_zoom_read_cal_file(const char* path, flt_pnt2_ary* pairs, char* msg)
     buf[std::strcspn(buf, "\r\n")] = 0;
     if (line_no == 1) continue;  // the title
     double x = 0, y = 0;
-    if (const char* fault = parse_pair(buf, held, &x, &y)) {
+    if (const char* fault = rqi_enc_zoom_local::parse_pair(buf, held, &x, &y)) {
       if (!*fault) {
         detail = " Too many position and magnification value pairs (maximum is 100). \n";
       } else {
@@ -167,10 +167,10 @@ int rqi_enc_zoom_read_cal_file(const char* path, flt_pnt2_ary* pairs, char* msg)
   std::fclose(f);
   if (detail.empty() && held.size() < 2) detail = " Too few position and magnification value pairs (minimum is 2) \n";
   if (!detail.empty()) {
-    add_msg(msg, " Error reading RQI encoded zoom magnification calibration file \"%s\" \n", path);
-    add_msg(msg, "%s", detail.c_str());
-    if (fault_line && !shown.empty()) add_msg(msg, " Error in line %d: \n  %s \n", fault_line, shown.c_str());
-    else if (fault_line) add_msg(msg, " Error in line %d \n", fault_line);
+    rqi_enc_zoom_local::add_msg(msg, " Error reading RQI encoded zoom magnification calibration file \"%s\" \n", path);
+    rqi_enc_zoom_local::add_msg(msg, "%s", detail.c_str());
+    if (fault_line && !shown.empty()) rqi_enc_zoom_local::add_msg(msg, " Error in line %d: \n  %s \n", fault_line, shown.c_str());
+    else if (fault_line) rqi_enc_zoom_local::add_msg(msg, " Error in line %d \n", fault_line);
     return ERR_RQI_ENC_ZOOM_INVALID_CAL_FILE;
   }
   if (dm_resize_flt_pnt2_ary(pairs, int32_t(held.size()), 0)) return ERR_NO_MEM;
@@ -182,19 +182,19 @@ int rqi_enc_zoom_read_cal_file(const char* path, flt_pnt2_ary* pairs, char* msg)
 int rqi_enc_zoom_load_cal(sysEncZoom* z, char* msg) {
   if (z->pairs.count > 0 && z->loadedPath) {
     int64_t m = 0, c = 0;
-    if (!file_times(z->loadedPath, &m, &c)) {
+    if (!rqi_enc_zoom_local::file_times(z->loadedPath, &m, &c)) {
       dm_free(z->loadedPath);
       z->loadedPath = nullptr;
     } else if (m == z->loadedMtime && c == z->loadedCtime) {
       return 0;
     }
   }
-  const char* name = z->calFile ? z->calFile : kDefaultCalFile;
+  const char* name = z->calFile ? z->calFile : rqi_enc_zoom_local::kDefaultCalFile;
   const char* found = nullptr;
   std::string path;
   int err = tb_find_config_file(name, &found);
   if (err || !found) {
-    add_msg(msg, " Cannot access RQI encoded zoom magnification calibration file \"%s\" \n", name);
+    rqi_enc_zoom_local::add_msg(msg, " Cannot access RQI encoded zoom magnification calibration file \"%s\" \n", name);
     err = ERR_RQI_ENC_ZOOM_CANT_OPEN_CAL_FILE;
   } else {
     path = found;
@@ -207,7 +207,7 @@ int rqi_enc_zoom_load_cal(sysEncZoom* z, char* msg) {
       if (z->loadedPath) dm_free(z->loadedPath);
       z->loadedPath = si_strdup(path.c_str());
       if (!z->loadedPath) err = ERR_NO_MEM;
-      else file_times(path.c_str(), &z->loadedMtime, &z->loadedCtime);
+      else rqi_enc_zoom_local::file_times(path.c_str(), &z->loadedMtime, &z->loadedCtime);
     } else {
       dm_free_flt_pnt2_ary(&fresh);
     }
@@ -223,32 +223,32 @@ int rqi_enc_zoom_load_cal(sysEncZoom* z, char* msg) {
 
 int rqi_enc_zoom_pos_to_mag(sysInfo* si, double pos, double* mag, char* msg) {
   *mag = 0;
-  sysEncZoom* z = zoom(si);
+  sysEncZoom* z = rqi_enc_zoom_local::zoom(si);
   if (!z) return 0;
   if (int err = rqi_enc_zoom_load_cal(z, msg)) return err;
-  *mag = interpolate(z->pairs, pos, true);
+  *mag = rqi_enc_zoom_local::interpolate(z->pairs, pos, true);
   return 0;
 }
 
 int rqi_enc_zoom_mag_to_pos(sysInfo* si, double mag, double* pos, char* msg) {
   *pos = 0;
-  sysEncZoom* z = zoom(si);
+  sysEncZoom* z = rqi_enc_zoom_local::zoom(si);
   if (!z) return 0;
   if (int err = rqi_enc_zoom_load_cal(z, msg)) return err;
-  *pos = interpolate(z->pairs, mag, false);
+  *pos = rqi_enc_zoom_local::interpolate(z->pairs, mag, false);
   return 0;
 }
 
 int rqi_enc_zoom_get_cur_hw_pos(int count, double* pos) {
   *pos = 0;
   uint32_t status = 0;
-  if (int err = rd(0x200F, 1, "rqi_enc_zoom_get_pos_status", &status)) return err;
+  if (int err = rqi_enc_zoom_local::rd(0x200F, 1, "rqi_enc_zoom_get_pos_status", &status)) return err;
   if (!(status & 2)) return ERR_RQI_ENC_ZOOM_BACKLASH_COMP;
   const int n = count < 0 ? 1 : count == 0 ? 20 : count;
   double sum = 0;
   for (int i = 0; i < n; ++i) {
     uint32_t v = 0;
-    if (int err = rd(0x6064, 4, "rqi_enc_zoom_get_cur_hw_pos", &v)) return err;
+    if (int err = rqi_enc_zoom_local::rd(0x6064, 4, "rqi_enc_zoom_get_cur_hw_pos", &v)) return err;
     sum += double(int32_t(v));
   }
   *pos = sum / n;
@@ -263,23 +263,23 @@ int rqi_enc_zoom_get_cur_pos(sysInfo* si, int count, double* pos) {
 
 int rqi_enc_zoom_get_cur_mag(sysInfo* si, int count, double* mag, char* msg) {
   *mag = 0;
-  sysEncZoom* z = zoom(si);
+  sysEncZoom* z = rqi_enc_zoom_local::zoom(si);
   if (!z) return 0;
   double pos = 0;
   if (int err = rqi_enc_zoom_get_cur_pos(si, count, &pos)) return err;
-  if (int err = keep_to_limits(z, &pos)) return err;
+  if (int err = rqi_enc_zoom_local::keep_to_limits(z, &pos)) return err;
   return rqi_enc_zoom_pos_to_mag(si, pos, mag, msg);
 }
 
 int rqi_enc_zoom_wait_for_stop(uint8_t* status) {
   uint32_t v = 0;
   inst_sleep_ms(250);
-  if (int err = rd(0x2001, 1, "rqi_enc_zoom_wait_for_stop", &v)) return err;
+  if (int err = rqi_enc_zoom_local::rd(0x2001, 1, "rqi_enc_zoom_wait_for_stop", &v)) return err;
   for (int rounds = 1; v & 2; ++rounds) {
     if (rounds > 40) return *status = uint8_t(v), ERR_RQI_ENC_ZOOM_MOVE_TIMEOUT;
     if (tb_check_abort(nullptr)) return ERR_TIDEBASE_ABORTED;
     inst_sleep_ms(250);
-    if (int err = rd(0x2001, 1, "rqi_enc_zoom_wait_for_stop", &v)) return err;
+    if (int err = rqi_enc_zoom_local::rd(0x2001, 1, "rqi_enc_zoom_wait_for_stop", &v)) return err;
   }
   *status = uint8_t(v);
   return 0;
@@ -287,22 +287,22 @@ int rqi_enc_zoom_wait_for_stop(uint8_t* status) {
 
 int rqi_enc_zoom_move_to_pos(sysInfo* si, double pos, char* msg) {
   (void)msg;
-  sysEncZoom* z = zoom(si);
+  sysEncZoom* z = rqi_enc_zoom_local::zoom(si);
   if (!z) return 0;
   if (z->locked) return ERR_RQI_ENC_ZOOM_POS_LOCKED;
-  if (int err = keep_to_limits(z, &pos)) return err;
+  if (int err = rqi_enc_zoom_local::keep_to_limits(z, &pos)) return err;
   uint32_t mode = 0;
-  if (int err = rd(0x2002, 1, "rqi_enc_zoom_get_motion_mode", &mode)) return err;
+  if (int err = rqi_enc_zoom_local::rd(0x2002, 1, "rqi_enc_zoom_get_motion_mode", &mode)) return err;
   const bool switched = mode != 4;
   if (switched)
     if (int err = rqi_enc_zoom_set_prog_mode()) return err;
   const int32_t target = int32_t(std::floor(pos + 0.5));
   uint8_t motion = 0;
   uint32_t position_status = 0;
-  int err = wr(0x607A, 0, 4, uint32_t(target), "rqi_enc_zoom_move_to_pos");
+  int err = rqi_enc_zoom_local::wr(0x607A, 0, 4, uint32_t(target), "rqi_enc_zoom_move_to_pos");
   if (!err) err = rqi_enc_zoom_wait_for_stop(&motion);
   if (!err || err == ERR_RQI_ENC_ZOOM_MOVE_TIMEOUT) {
-    const int read = rd(0x200F, 1, "rqi_enc_zoom_get_pos_status", &position_status);
+    const int read = rqi_enc_zoom_local::rd(0x200F, 1, "rqi_enc_zoom_get_pos_status", &position_status);
     if (!err) err = read;
   }
   if (!err) {
@@ -313,8 +313,8 @@ int rqi_enc_zoom_move_to_pos(sysInfo* si, double pos, char* msg) {
   if (switched) (void)rqi_enc_zoom_set_wand_mode(si);
   if (err >= ERR_RQI_ENC_ZOOM_MOVE_FOLLOWING_ERROR && err <= ERR_RQI_ENC_ZOOM_MOVE_TIMEOUT) {
     uint32_t follow = 0, end = 0;
-    (void)rd(0x60F4, 4, "rqi_enc_zoom_get_follow_err", &follow);
-    (void)rd(0x6064, 4, "rqi_enc_zoom_get_cur_hw_pos", &end);
+    (void)rqi_enc_zoom_local::rd(0x60F4, 4, "rqi_enc_zoom_get_follow_err", &follow);
+    (void)rqi_enc_zoom_local::rd(0x6064, 4, "rqi_enc_zoom_get_cur_hw_pos", &end);
     char stamp[40];
     u_timestamp(stamp);
     tb_printf("%s %s: %s, targ_pos = %d, end_pos = %d, follow_err = %d, status1 = 0x%2.2X, status2 = 0x%2.2X\n", stamp,
@@ -325,26 +325,26 @@ int rqi_enc_zoom_move_to_pos(sysInfo* si, double pos, char* msg) {
 }
 
 int rqi_enc_zoom_set_mag(sysInfo* si, double mag, char* msg) {
-  if (!zoom(si)) return 0;
+  if (!rqi_enc_zoom_local::zoom(si)) return 0;
   double pos = 0;
   if (int err = rqi_enc_zoom_mag_to_pos(si, mag, &pos, msg)) return err;
   return rqi_enc_zoom_move_to_pos(si, pos, msg);
 }
 
 int rqi_enc_zoom_set_min_mag(sysInfo* si, char* msg) {
-  const sysEncZoom* z = zoom(si);
+  const sysEncZoom* z = rqi_enc_zoom_local::zoom(si);
   if (!z) return 0;
   return rqi_enc_zoom_move_to_pos(si, z->progLimLow > 0 ? z->progLimLow : 0, msg);
 }
 
 int rqi_enc_zoom_set_max_mag(sysInfo* si, char* msg) {
-  const sysEncZoom* z = zoom(si);
+  const sysEncZoom* z = rqi_enc_zoom_local::zoom(si);
   if (!z) return 0;
   return rqi_enc_zoom_move_to_pos(si, z->progLimHigh > 0 ? z->progLimHigh : 60000, msg);
 }
 
 int rqi_enc_zoom_lock(sysInfo* si, int flag) {
-  sysEncZoom* z = zoom(si);
+  sysEncZoom* z = rqi_enc_zoom_local::zoom(si);
   if (!z) return 0;
   if (flag) {
     const int err = rqi_enc_zoom_set_prog_mode();
@@ -362,7 +362,7 @@ int rqi_enc_zoom_lock(sysInfo* si, int flag) {
 int rqi_enc_zoom_get_mag_range(sysInfo* si, int as_mag, double* low, double* high, char* msg) {
   if (low) *low = 0;
   if (high) *high = 0;
-  const sysEncZoom* z = zoom(si);
+  const sysEncZoom* z = rqi_enc_zoom_local::zoom(si);
   if (!z) return 0;
   const struct {
     double* out;

@@ -15,7 +15,7 @@
 
 dynWaveGenFuncs dwg_function_table{};
 
-namespace {
+namespace wave_gen_local {
 
 struct Gpib {
   ibdev_t ibdev;
@@ -150,44 +150,44 @@ int stub_error(sysInfo*, int* code, char* text, size_t size) {
 }
 bool stub_switch(sysInfo*) { return true; }
 
-}  // namespace
+}  // namespace wave_gen_local
 
 void gpib_set_library(const char* name_or_path) {
   gpib_unbind_library();
-  binding().name = name_or_path ? name_or_path : kGpibLibraryName;
+  wave_gen_local::binding().name = name_or_path ? name_or_path : kGpibLibraryName;
 }
 
 void gpib_unbind_library() {
-  Binding& b = binding();
+  wave_gen_local::Binding& b = wave_gen_local::binding();
   if (b.handle) dlclose(b.handle);
   b.handle = nullptr;
-  b.lib = Gpib{};
+  b.lib = wave_gen_local::Gpib{};
 }
 
 int gpib_alloc_dev(sysInfo* si) { return gpib_create_dev(si); }
 
 int gpib_err_to_errno(int32_t iberr) {
-  for (const auto& row : kErrors)
+  for (const auto& row : wave_gen_local::kErrors)
     if (row.iberr == iberr) return row.error;
   return ERR_UNKNOWN;
 }
 
 int gpib_write(sysGpibDev* d, const char* command) {
-  if (!online(d)) return ERR_GPIB_INVALID_HANDLE;
-  gpib().ibwrt(d->descriptor, command, int64_t(std::strlen(command)));
-  return status_error();
+  if (!wave_gen_local::online(d)) return ERR_GPIB_INVALID_HANDLE;
+  wave_gen_local::gpib().ibwrt(d->descriptor, command, int64_t(std::strlen(command)));
+  return wave_gen_local::status_error();
 }
 
 int gpib_read(sysGpibDev* d, char* buffer, size_t size) {
-  if (!online(d)) return ERR_GPIB_INVALID_HANDLE;
+  if (!wave_gen_local::online(d)) return ERR_GPIB_INVALID_HANDLE;
   if (size == 0) return ERR_GPIB_INVALID_ARGUMENT;
   // One byte is kept for the string end.
-  gpib().ibrd(d->descriptor, buffer, int64_t(size - 1));
-  if (int err = status_error()) {
+  wave_gen_local::gpib().ibrd(d->descriptor, buffer, int64_t(size - 1));
+  if (int err = wave_gen_local::status_error()) {
     buffer[0] = 0;
     return err;
   }
-  int64_t n = gpib().ThreadIbcnt();
+  int64_t n = wave_gen_local::gpib().ThreadIbcnt();
   if (n < 0) n = 0;
   if (n > int64_t(size - 1)) n = int64_t(size - 1);
   buffer[n > 0 ? n - 1 : 0] = 0;
@@ -195,7 +195,7 @@ int gpib_read(sysGpibDev* d, char* buffer, size_t size) {
 }
 
 int gpib_write_cmd(sysGpibDev* d, const char* command, char* response, size_t size) {
-  if (!online(d)) return ERR_GPIB_INVALID_HANDLE;
+  if (!wave_gen_local::online(d)) return ERR_GPIB_INVALID_HANDLE;
   int err = gpib_write(d, command);
   if (!err && response) err = gpib_read(d, response, size);
   if (err) (void)gpib_write(d, "*CLS");
@@ -208,7 +208,7 @@ int gpib_open_wave_gen(sysInfo* si, int keep) {
     tb_printf("GPIB Information not present\n");
     return ERR_HW_FAIL;
   }
-  if (int err = bind()) return err;
+  if (int err = wave_gen_local::bind()) return err;
   const bool reuse = d->descriptor != -1 && keep;
   if (d->descriptor != -1 && !keep)
     if (int err = gpib_close_wave_gen(si)) return err;
@@ -224,31 +224,31 @@ int gpib_open_wave_gen(sysInfo* si, int keep) {
         tb_printf("%s", c.line);
         return ERR_HW_FAIL;
       }
-    d->descriptor = gpib().ibdev(d->board, d->primary, d->secondary, 11, 1, 0);
+    d->descriptor = wave_gen_local::gpib().ibdev(d->board, d->primary, d->secondary, 11, 1, 0);
     if (d->descriptor == -1) {
       tb_printf("Invalid GPIB device handle\n");
       return ERR_HW_FAIL;
     }
   }
-  gpib().ibclr(d->descriptor);
-  if (int err = status_error()) return offline(d, err);
-  if (int err = identify(d)) return offline(d, err);
+  wave_gen_local::gpib().ibclr(d->descriptor);
+  if (int err = wave_gen_local::status_error()) return wave_gen_local::offline(d, err);
+  if (int err = wave_gen_local::identify(d)) return wave_gen_local::offline(d, err);
   return 0;
 }
 
 int gpib_close_wave_gen(sysInfo* si) {
   sysGpibDev* d = si->gpibDev;
-  if (!online(d)) return 0;
-  gpib().ibonl(d->descriptor, 0);
-  if (int err = status_error()) return err;
+  if (!wave_gen_local::online(d)) return 0;
+  wave_gen_local::gpib().ibonl(d->descriptor, 0);
+  if (int err = wave_gen_local::status_error()) return err;
   d->descriptor = -1;
   return 0;
 }
 
 void dwg_reset_table(sysInfo*) {
-  dwg_function_table = dynWaveGenFuncs{stub_apply, stub_int, stub_function, stub_get, stub_get,
-                                       stub_get,   stub_get, stub_set,      stub_set, stub_set,
-                                       stub_none,  stub_none, stub_error,   stub_switch};
+  dwg_function_table = dynWaveGenFuncs{wave_gen_local::stub_apply, wave_gen_local::stub_int, wave_gen_local::stub_function, wave_gen_local::stub_get, wave_gen_local::stub_get,
+                                       wave_gen_local::stub_get,   wave_gen_local::stub_get, wave_gen_local::stub_set,      wave_gen_local::stub_set, wave_gen_local::stub_set,
+                                       wave_gen_local::stub_none,  wave_gen_local::stub_none, wave_gen_local::stub_error,   wave_gen_local::stub_switch};
 }
 
 void dwg_map_functions(sysInfo* si) {
@@ -265,10 +265,10 @@ void dwg_map_functions(sysInfo* si) {
   }
   const char* m = d->manufacturer;
   const char* n = d->model;
-  if ((same(m, "PRAGMATIC") || same(m, "PRAGMATIC INSTRUMENTS")) && (same(n, "2416A") || same(n, "MODEL 2416A")))
+  if ((wave_gen_local::same(m, "PRAGMATIC") || wave_gen_local::same(m, "PRAGMATIC INSTRUMENTS")) && (wave_gen_local::same(n, "2416A") || wave_gen_local::same(n, "MODEL 2416A")))
     return dwg_fill_table(dwgSet::k2416A);
-  if (same(m, "AGILENT TECHNOLOGIES") && same(n, "33220A")) return dwg_fill_table(dwgSet::k33220A);
-  if (same(m, "HEWLETT-PACKARD") && same(n, "33120A")) return dwg_fill_table(dwgSet::k33120A);
+  if (wave_gen_local::same(m, "AGILENT TECHNOLOGIES") && wave_gen_local::same(n, "33220A")) return dwg_fill_table(dwgSet::k33220A);
+  if (wave_gen_local::same(m, "HEWLETT-PACKARD") && wave_gen_local::same(n, "33120A")) return dwg_fill_table(dwgSet::k33120A);
   tb_printf("Unknown waveform generator manufacture-model combination\n");
   tb_printf("\tManufacturer: \"%s\"\n\tModel Number: \"%s\"\n", m, n);
 }

@@ -18,10 +18,15 @@
 struct sysInfo;
 
 constexpr int kMcAxes = 8;
+inline bool mc_axis_in_range(int axis) { return axis >= 0 && axis < kMcAxes; }
 constexpr uint16_t MC_AXIS_NOT_FOUND = 0xFFFF;
 constexpr int kMcAllAxes = 8;     // axis argument: every axis
 constexpr int kMcController = 9;  // axis argument of get_status/get_error: the controller itself
 constexpr int32_t kMcUnknownCounts = 0x0FFFFFFF;
+// The units converter's codes of the stage's lengths and angles.
+constexpr int32_t kMcUnitInches = 14, kMcUnitMillimetres = 19, kMcUnitDegrees = 33;
+// The pause after every axis is stopped on an abort, that lets the stage come to rest.
+constexpr int kMcAbortSettleMs = 250;
 constexpr float kMcNoValue = std::numeric_limits<float>::max();
 constexpr double kMcMicronsToInches = 3.937007874015748e-05;
 

@@ -7,10 +7,7 @@
 
 namespace {
 
-constexpr int kAbortSettleMs = 250;
-
 bool given(double v) { return v < kMcNoValue; }
-bool valid_axis(int axis) { return axis >= 0 && axis < kMcAxes; }
 
 // The wait rule: with wait the joystick and report states are saved, switched off and given back
 // on every path; without it both are switched off through the driver and left so.
@@ -159,7 +156,7 @@ int mc_points(mcInfo* mc, float coords[kMcAxes]) {
 
 int mc_point(mcInfo* mc, int axis, float coord) {
   int err = 0;
-  if (!valid_axis(axis)) {
+  if (!mc_axis_in_range(axis)) {
     err = ERR_MC_INVALID_AXIS;
   } else {
     float coords[kMcAxes];
@@ -173,10 +170,10 @@ int mc_point(mcInfo* mc, int axis, float coord) {
 
 int mc_coordinate(mcInfo* mc, int axis1, int axis2, float coord1, float coord2) {
   int err = 0;
-  if (!valid_axis(axis1)) {
+  if (!mc_axis_in_range(axis1)) {
     tb_printf("mc_coordinate: axis1=%d does not exist\n", axis1);
     err = ERR_MC_INVALID_AXIS;
-  } else if (!valid_axis(axis2)) {
+  } else if (!mc_axis_in_range(axis2)) {
     tb_printf("mc_coordinate: axis2=%d does not exist\n", axis2);
     err = ERR_MC_INVALID_AXIS;
   } else {
@@ -191,7 +188,7 @@ int mc_coordinate(mcInfo* mc, int axis1, int axis2, float coord1, float coord2) 
 }
 
 int mc_move_axis_abs(mcInfo* mc, int axis, int units, double position, bool wait) {
-  int err = valid_axis(axis) ? 0 : ERR_MC_INVALID_AXIS;
+  int err = mc_axis_in_range(axis) ? 0 : ERR_MC_INVALID_AXIS;
   if (!err && units < 0) {
     if (!mc->axis[axis].homed) err = ERR_MC_NO_HOME;
     else position = mc_counts_to_units(mc, axis, int32_t(position));
@@ -301,7 +298,7 @@ int mc_move_rp_abs(mcInfo* mc, double roll, double pitch, bool wait) {
 }
 
 int mc_adjust_axis(mcInfo* mc, int axis, double delta, double backlash, bool wait) {
-  if (!valid_axis(axis)) return ERR_MC_INVALID_AXIS;
+  if (!mc_axis_in_range(axis)) return ERR_MC_INVALID_AXIS;
   if (!mc->axis[axis].active) return ERR_MC_AXIS_INACTIVE;
   if (delta == 0) return 0;
   WaitRule rule(mc, wait);
@@ -400,7 +397,7 @@ int mc_adjust_focus(mcInfo* mc, double micro_inches) {
 int mc_set_lin_velocity(mcInfo* mc, int axis, float velocity, float* actual) {
   if (actual) *actual = 0;
   int err = mc_check_state(mc);
-  if (!err && !valid_axis(axis)) err = ERR_MC_INVALID_AXIS;
+  if (!err && !mc_axis_in_range(axis)) err = ERR_MC_INVALID_AXIS;
   if (!err) {
     const mcAxis& a = mc->axis[axis];
     const double factor = double(a.pitch) * a.steps * a.microstep * a.mult * 32768.0 / 8000000.0;
@@ -510,7 +507,7 @@ int mc_wait_for_stop(mcInfo* mc, int axis) {
     if (!moving) return 0;
     if (tb_check_abort(nullptr)) {
       (void)mc_driver_table.stop(mc, kMcAllAxes);
-      mc_sleep_ms(kAbortSettleMs);
+      mc_sleep_ms(kMcAbortSettleMs);
       return ERR_TIDEBASE_ABORTED;
     }
     mc_sleep_ms(mc->poll_ms);

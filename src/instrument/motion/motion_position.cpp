@@ -10,8 +10,6 @@
 
 namespace {
 
-bool valid_axis(int axis) { return axis >= 0 && axis < kMcAxes; }
-
 bool is_rotary(const mcInfo* mc, int axis) {
   return axis == mc->r_axis || axis == mc->p_axis || axis == mc->t_axis;
 }
@@ -51,7 +49,7 @@ bool has_home_and_found(const mcAxis& a) { return a.home_type != 0 && a.homed; }
 }  // namespace
 
 int32_t mc_units_to_counts(const mcInfo* mc, int axis, float units) {
-  if (!valid_axis(axis) || !mc->axis[axis].active) return 0;
+  if (!mc_axis_in_range(axis) || !mc->axis[axis].active) return 0;
   const double v = double(units) * double(axis_scale(mc, axis));
   return int32_t(v >= 0 ? v + 0.5 : v - 0.5);
 }
@@ -201,7 +199,7 @@ void mc_dump_axes(const mcInfo* mc) {
 }
 
 int mc_set_axis_zero_to(mcInfo* mc, int axis, float zero) {
-  if (!valid_axis(axis)) return ERR_MC_INVALID_AXIS;
+  if (!mc_axis_in_range(axis)) return ERR_MC_INVALID_AXIS;
   mcAxis& a = mc->axis[axis];
   if (!a.active) return ERR_MC_AXIS_INACTIVE;
   if (a.home_type == 0) return ERR_MC_NO_HOME;
@@ -212,7 +210,7 @@ int mc_set_axis_zero_to(mcInfo* mc, int axis, float zero) {
 }
 
 int mc_unset_axis_zero(mcInfo* mc, int axis) {
-  if (!valid_axis(axis)) return ERR_MC_INVALID_AXIS;
+  if (!mc_axis_in_range(axis)) return ERR_MC_INVALID_AXIS;
   mcAxis& a = mc->axis[axis];
   if (!a.active) return ERR_MC_AXIS_INACTIVE;
   a.user_zero = 0;
@@ -221,10 +219,10 @@ int mc_unset_axis_zero(mcInfo* mc, int axis) {
 }
 
 float mc_get_axis_zero(const mcInfo* mc, int axis) {
-  return valid_axis(axis) && mc->axis[axis].active ? mc->axis[axis].user_zero : 0.0f;
+  return mc_axis_in_range(axis) && mc->axis[axis].active ? mc->axis[axis].user_zero : 0.0f;
 }
 bool mc_axis_zero_is_set(const mcInfo* mc, int axis) {
-  return valid_axis(axis) && mc->axis[axis].active && mc->axis[axis].user_zero_set;
+  return mc_axis_in_range(axis) && mc->axis[axis].active && mc->axis[axis].user_zero_set;
 }
 int mc_set_focus_zero_to(mcInfo* mc, float zero) { return mc_set_axis_zero_to(mc, mc->z_axis, zero); }
 int mc_unset_focus_zero(mcInfo* mc) { return mc_unset_axis_zero(mc, mc->z_axis); }
@@ -237,7 +235,7 @@ bool mc_roll_zero_is_set(const mcInfo* mc) { return mc_axis_zero_is_set(mc, mc->
 
 int mc_set_tilt_zero_to(mcInfo* mc, float pitch_zero, float roll_zero) {
   const char* op = "mc_set_tilt_zero_to";
-  if (!valid_axis(mc->r_axis) || !valid_axis(mc->p_axis)) {
+  if (!mc_axis_in_range(mc->r_axis) || !mc_axis_in_range(mc->p_axis)) {
     tb_printf("%s: The Roll and/or Pitch axis does not exist\n", op);
     return ERR_MC_INVALID_AXIS;
   }
@@ -261,7 +259,7 @@ int mc_set_tilt_zero_to(mcInfo* mc, float pitch_zero, float roll_zero) {
 
 int mc_unset_tilt_zero(mcInfo* mc) {
   const char* op = "mc_unset_tilt_zero";
-  if (!valid_axis(mc->r_axis) || !valid_axis(mc->p_axis)) {
+  if (!mc_axis_in_range(mc->r_axis) || !mc_axis_in_range(mc->p_axis)) {
     tb_printf("%s: The Roll and/or Pitch axis does not exist\n", op);
     return ERR_MC_INVALID_AXIS;
   }

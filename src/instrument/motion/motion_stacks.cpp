@@ -5,7 +5,7 @@
 #include "core/hooks.h"
 #include "instrument/motion/motion.h"
 
-namespace {
+namespace motion_stacks_local {
 
 constexpr int kStackGrowth = 10;
 constexpr uint8_t kAllJoysticks = 0x3F;
@@ -52,7 +52,7 @@ int send_report_state(mcInfo* mc, bool on) {
   return on ? mc_driver_table.enable_pos_report(mc) : mc_driver_table.disable_pos_report(mc);
 }
 
-}  // namespace
+}  // namespace motion_stacks_local
 
 int mc_push_joystick(mcInfo* mc, uint8_t mask) {
   const char* op = "mc_push_joystick";
@@ -62,8 +62,8 @@ int mc_push_joystick(mcInfo* mc, uint8_t mask) {
     mc->joystick_top = -1;
     return 0;
   }
-  int err = grow_if_full(mc->joystick_stack, mc->joystick_top, mc->joystick_size, op);
-  if (!err) err = apply_mask(mc, mask, op);
+  int err = motion_stacks_local::grow_if_full(mc->joystick_stack, mc->joystick_top, mc->joystick_size, op);
+  if (!err) err = motion_stacks_local::apply_mask(mc, mask, op);
   if (err) {
     tb_printf("%s() failed - %s\n", op, tb_err_name(err));
     return err;
@@ -87,7 +87,7 @@ int mc_pop_joystick(mcInfo* mc) {
     return 0;
   }
   const uint8_t saved = mc->joystick_stack[mc->joystick_top--];
-  int err = apply_mask(mc, saved, op);
+  int err = motion_stacks_local::apply_mask(mc, saved, op);
   if (err) tb_printf("%s() failed - %s\n", op, tb_err_name(err));
   return err;
 }
@@ -99,8 +99,8 @@ int mc_push_pos_report(mcInfo* mc, bool on) {
     tb_printf("%s: invalid stack index %d\n", op, mc->pos_report_top);
     mc->pos_report_top = -1;
   }
-  if (int err = grow_if_full(mc->pos_report_stack, mc->pos_report_top, mc->pos_report_size, op)) return err;
-  if (int err = send_report_state(mc, on)) return err;
+  if (int err = motion_stacks_local::grow_if_full(mc->pos_report_stack, mc->pos_report_top, mc->pos_report_size, op)) return err;
+  if (int err = motion_stacks_local::send_report_state(mc, on)) return err;
   mc->pos_report_stack[++mc->pos_report_top] = c;
   return 0;
 }
@@ -120,7 +120,7 @@ int mc_pop_pos_report(mcInfo* mc) {
     return 0;
   }
   const uint8_t saved = mc->pos_report_stack[mc->pos_report_top--];
-  return send_report_state(mc, saved != 0);
+  return motion_stacks_local::send_report_state(mc, saved != 0);
 }
 
 void mc_get_joystick_states(const mcInfo* mc, uint8_t flags[kMcAxes]) {

@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr int32_t kInches = 14, kMillimetres = 19, kDegrees = 33;
 constexpr float kLargest = FLT_MAX;
 
 struct Word {
@@ -325,7 +324,7 @@ bool parse_float(const std::string& t, float* v) {
   return true;
 }
 
-struct Reader {
+struct PatternReader {
   StagePatternRec* r;
   int32_t* lin;
   int32_t* ang;
@@ -350,7 +349,7 @@ struct Reader {
     return 0;
   }
 
-  float range_value(float v) const { return *lin == kInches ? float(double(v) * 25.4) : v; }
+  float range_value(float v) const { return *lin == kMcUnitInches ? float(double(v) * 25.4) : v; }
 
   int count(const std::vector<std::string>& w, const char* key, int32_t* field, bool positive) {
     if (w.size() < 2) return 0;
@@ -577,7 +576,7 @@ int sc_read_pattern_text(const std::string& text, StagePatternRec* r, int32_t* l
     }
     return false;
   };
-  Reader rd{r, lin, ang, msg};
+  PatternReader rd{r, lin, ang, msg};
   const auto failed = [&](int e, int at) {
     *msg = "Line " + std::to_string(at) + ": " + *msg + "\n";
     return e;
@@ -677,8 +676,8 @@ int sc_read_pattern_text(const std::string& text, StagePatternRec* r, int32_t* l
       rd.inCoords = false;
     }
   }
-  if (*lin == 0) *lin = kMillimetres;
-  if (*ang == 0) *ang = kDegrees;
+  if (*lin == 0) *lin = kMcUnitMillimetres;
+  if (*ang == 0) *ang = kMcUnitDegrees;
   return 0;
 }
 

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr int32_t kMillimetres = 19;
-constexpr int32_t kDegrees = 33;
 constexpr double kDegPerRad = 57.2957795131;
 
 template <size_t N>
@@ -24,8 +22,8 @@ double to_stage_len(const ScPatternDesc& d, const ScPatStage& st, double v) {
 }
 
 double to_degrees(const ScPatternDesc& d, double v) {
-  if (d.angUnit == 0 || d.angUnit == kDegrees) return v;
-  const double c = convert_angle_units(v, d.angUnit, kDegrees);
+  if (d.angUnit == 0 || d.angUnit == kMcUnitDegrees) return v;
+  const double c = convert_angle_units(v, d.angUnit, kMcUnitDegrees);
   return c == kNoValue ? v : c;
 }
 
@@ -127,7 +125,7 @@ uint32_t sc_pat_num_align(const ScPatternDesc& d) {
 void sc_pat_set_defaults(ScPatternDesc& d, int32_t linUnit, int32_t angUnit, bool hasInstrument) {
   if (d.linUnit == 0) d.linUnit = linUnit;
   if (d.angUnit == 0) d.angUnit = angUnit;
-  double mmPerUnit = convert_length_units(1.0, d.linUnit, kMillimetres);
+  double mmPerUnit = convert_length_units(1.0, d.linUnit, kMcUnitMillimetres);
   if (mmPerUnit == kNoValue || mmPerUnit == 0) mmPerUnit = 25.4;
   d.positions.clear();
   d.numRowsOrCircles = d.numColsOrRadials = 0;

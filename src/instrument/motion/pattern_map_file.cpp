@@ -53,13 +53,13 @@ struct Item {
   long value;  // the number, or the upper-cased letter
 };
 
-struct Kind {
+struct MapFileKind {
   bool status;
   size_t lineLimit;  // characters a line may hold, its newline included
 };
 
 // Splits a line into items; false on a character that is neither a number nor a cell letter.
-bool tokenize(const Kind& k, const std::string& line, std::vector<Item>* items) {
+bool tokenize(const MapFileKind& k, const std::string& line, std::vector<Item>* items) {
   items->clear();
   size_t i = 0;
   while (i < line.size()) {
@@ -110,7 +110,7 @@ bool tokenize(const Kind& k, const std::string& line, std::vector<Item>* items) 
   return true;
 }
 
-int read_grid(const Kind& k, const std::string& text, int32_t* cols, int32_t* rows, std::string* cells, std::string* msg) {
+int read_grid(const MapFileKind& k, const std::string& text, int32_t* cols, int32_t* rows, std::string* cells, std::string* msg) {
   msg->clear();
   cells->clear();
   long ecols = *cols > 0 ? *cols : 0, erows = *rows > 0 ? *rows : 0;
@@ -223,7 +223,7 @@ int read_grid(const Kind& k, const std::string& text, int32_t* cols, int32_t* ro
   return 0;
 }
 
-int read_file(const Kind& k, const std::string& path, int32_t* cols, int32_t* rows, std::string* cells, std::string* msg) {
+int read_file(const MapFileKind& k, const std::string& path, int32_t* cols, int32_t* rows, std::string* cells, std::string* msg) {
   msg->clear();
   cells->clear();
   if (*cols > kScMapMaxDim || *rows > kScMapMaxDim) return ERR_PARAM_OUT_OF_RANGE;
@@ -233,8 +233,8 @@ int read_file(const Kind& k, const std::string& path, int32_t* cols, int32_t* ro
   return read_grid(k, text, cols, rows, cells, msg);
 }
 
-constexpr Kind kPositions{false, 3000};
-constexpr Kind kStatuses{true, 1000};
+constexpr MapFileKind kPositions{false, 3000};
+constexpr MapFileKind kStatuses{true, 1000};
 
 }  // namespace
 

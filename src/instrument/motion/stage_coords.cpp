@@ -13,7 +13,6 @@ constexpr int kLinearUnitInches = 14;
 constexpr int kAngularUnitDegrees = 33;
 constexpr int kStatusAttempts = 5;
 constexpr int32_t kPollMs = 100;
-constexpr int32_t kAbortSettleMs = 250;
 
 int16_t axis_number(uint16_t a) { return a < kMcAxes ? int16_t(a) : int16_t(-1); }
 
@@ -236,7 +235,7 @@ int sc_wait_for_stop_mask(const StageAxisInfo* info, uint32_t mask) {
     if (!moving) break;
     if (tb_check_abort(nullptr)) {
       if (info->mc) (void)mc_driver_table.stop(info->mc, kMcAllAxes);
-      mc_sleep_ms(kAbortSettleMs);
+      mc_sleep_ms(kMcAbortSettleMs);
       return ERR_TIDEBASE_ABORTED;
     }
     mc_sleep_ms(kPollMs);

@@ -16,7 +16,7 @@
 #include "core/text/token_parse.h"
 #include "core/window.h"
 
-namespace {
+namespace bad_pixels_local {
 
 constexpr uint8_t kInside = 2;
 constexpr float kRateTolerance = 0.02f;
@@ -200,7 +200,7 @@ struct Reader {
   }
 };
 
-}  // namespace
+}  // namespace bad_pixels_local
 
 int gen_bad_pix_filename(char* name, char* dir, char* path, const sysInfo* si) {
   const char* cfg = tb_get_config_dir();
@@ -238,7 +238,7 @@ int cb_read_bad_pix_file(const char* path, cbBadInfo* blocks, int32_t* count, ch
     if (message) std::snprintf(message, kCbMessageBytes, "Cannot open camera bad file \"%.300s\"\r\n", path);
     return ERR_CANT_OPEN_FILE;
   }
-  Reader r{f};
+  bad_pixels_local::Reader r{f};
   char head[kCbMessageBytes];
   std::snprintf(head, sizeof head, "Error reading bad pixel file \"%.300s\"\r\n", path);
   r.msg = message;
@@ -299,16 +299,16 @@ void cb_sort_block(cbBadInfo* b) {
 
 void cb_free_bad_pixels(sysInfo* si) {
   if (si) {
-    free_blocks(blocks_of(si), kCbMaxBlocks);
+    bad_pixels_local::free_blocks(bad_pixels_local::blocks_of(si), kCbMaxBlocks);
     si->badPixelInfo = nullptr;
     si->badPixelCount = 0;
   }
-  forget_mask();
+  bad_pixels_local::forget_mask();
 }
 
 int cb_load_bad_pix_file(sysInfo* si) {
   if (!si) return ERR_SYS_INFO_NOT_AVAIL;
-  cbBadInfo* blocks = new_blocks();
+  cbBadInfo* blocks = bad_pixels_local::new_blocks();
   cb_free_bad_pixels(si);
   if (!blocks) return ERR_NO_MEM;
   int n = 0, e = 0;
@@ -320,12 +320,12 @@ int cb_load_bad_pix_file(sysInfo* si) {
     if (!e) e = cb_read_bad_pix_file(path, blocks, &got, message);
     if (e && *message) tb_printf("%s", message);
     n = got;
-  } else if (has_cal_list(si)) {
+  } else if (bad_pixels_local::has_cal_list(si)) {
     cbBadInfo& b = blocks[0];
     b.grabMode = si->acqModeSlot;
     b.grabUnder = si->acqSubsample;
-    b.grabWidth = int16_t(si->acqWidth / sub_of(si));
-    b.grabHeight = int16_t(si->acqHeight / sub_of(si));
+    b.grabWidth = int16_t(si->acqWidth / bad_pixels_local::sub_of(si));
+    b.grabHeight = int16_t(si->acqHeight / bad_pixels_local::sub_of(si));
     b.grabRate = float(si->camera_rate);
     int k = 0;
     while (k < kSysBadPixels && si->calBadPixels[k][0] >= 0) ++k;
@@ -337,11 +337,11 @@ int cb_load_bad_pix_file(sysInfo* si) {
       si->badPixelFileFlag = 1;
     }
   } else {
-    free_blocks(blocks, kCbMaxBlocks);
+    bad_pixels_local::free_blocks(blocks, kCbMaxBlocks);
     return 0;
   }
   if (e) {
-    free_blocks(blocks, kCbMaxBlocks);
+    bad_pixels_local::free_blocks(blocks, kCbMaxBlocks);
     return e;
   }
   for (int i = 0; i < n; ++i) cb_sort_block(&blocks[i]);
@@ -356,16 +356,16 @@ int cb_mgr_get_bad_info_index(const sysInfo* si, int32_t* index) {
   if (si->board_type == kBoardNone) return ERR_WRONG_INSTR_BOARD;
   if (!si->badPixelFileFlag || !si->badPixelInfo) return ERR_INVALID_PARAM;
   if (si->badPixelCount <= 0) return ERR_PARAM_OUT_OF_RANGE;
-  if (has_cal_list(si)) {
+  if (bad_pixels_local::has_cal_list(si)) {
     *index = 0;
     return 0;
   }
-  const int sub = sub_of(si);
-  const cbBadInfo* b = blocks_of(si);
+  const int sub = bad_pixels_local::sub_of(si);
+  const cbBadInfo* b = bad_pixels_local::blocks_of(si);
   for (int i = 0; i < si->badPixelCount && i < kCbMaxBlocks; ++i)
     if (b[i].grabMode == si->acqModeSlot && b[i].grabUnder == si->acqSubsample &&
         b[i].grabWidth == si->acqWidth / sub && b[i].grabHeight == si->acqHeight / sub &&
-        std::fabs(float(si->camera_rate) - b[i].grabRate) < kRateTolerance) {
+        std::fabs(float(si->camera_rate) - b[i].grabRate) < bad_pixels_local::kRateTolerance) {
       *index = i;
       return 0;
     }
@@ -374,17 +374,17 @@ int cb_mgr_get_bad_info_index(const sysInfo* si, int32_t* index) {
 }
 
 int cb_load_bad_pixels(sysInfo* si) {
-  BadPixelState& s = state();
+  bad_pixels_local::BadPixelState& s = bad_pixels_local::state();
   s.valid = false;
   int32_t index;
   int e = cb_mgr_get_bad_info_index(si, &index);
   if (!e && !(s.index == index && s.m.matrix)) {
-    const cbBadInfo& b = blocks_of(si)[index];
-    const windowInfo w{0, 0, int16_t(si->acqWidth / sub_of(si)), int16_t(si->acqHeight / sub_of(si))};
+    const cbBadInfo& b = bad_pixels_local::blocks_of(si)[index];
+    const windowInfo w{0, 0, int16_t(si->acqWidth / bad_pixels_local::sub_of(si)), int16_t(si->acqHeight / bad_pixels_local::sub_of(si))};
     e = dm_resize_mask(&s.m, &w, 0);
     if (!e) {
-      s.m.bits = kInside;
-      std::memset(s.m.matrix, kInside, size_t(mask_padded_width(w)) * size_t(w.height));
+      s.m.bits = bad_pixels_local::kInside;
+      std::memset(s.m.matrix, bad_pixels_local::kInside, size_t(mask_padded_width(w)) * size_t(w.height));
       for (int k = 0; k < b.pixels.count; ++k) {
         const slice_pt& p = b.pixels.items[k];
         if (p.x >= 0 && p.y >= 0 && p.x < w.width && p.y < w.height) *mt_mask_elem(&s.m, int16_t(p.x), int16_t(p.y)) = 0;
@@ -395,14 +395,14 @@ int cb_load_bad_pixels(sysInfo* si) {
     }
   }
   if (!e) {
-    const cbBadInfo& now = blocks_of(si)[index];
+    const cbBadInfo& now = bad_pixels_local::blocks_of(si)[index];
     if (now.grabMode != s.block.grabMode || now.grabUnder != s.block.grabUnder ||
         now.grabWidth != s.block.grabWidth || now.grabHeight != s.block.grabHeight ||
-        std::fabs(now.grabRate - s.block.grabRate) > kRateTolerance)
+        std::fabs(now.grabRate - s.block.grabRate) > bad_pixels_local::kRateTolerance)
       e = ERR_CAM_PED_FILE_CAMERA_MISMATCHED;
   }
   if (e) {
-    forget_mask();
+    bad_pixels_local::forget_mask();
     return e;
   }
   s.valid = true;
@@ -410,11 +410,11 @@ int cb_load_bad_pixels(sysInfo* si) {
 }
 
 const mask* cb_get_bad_pixel_mat() {
-  const BadPixelState& s = state();
+  const bad_pixels_local::BadPixelState& s = bad_pixels_local::state();
   return s.valid ? &s.m : nullptr;
 }
 
-namespace {
+namespace bad_pixels_local {
 
 // Calls put(offset) for every pixel of the block of the current mode inside window, offset
 // counted in the rows of `stored`.
@@ -434,13 +434,13 @@ int for_bad_pixels(const sysInfo* si, const windowInfo& window, const windowInfo
   return 0;
 }
 
-}  // namespace
+}  // namespace bad_pixels_local
 
 int cb_fix_fb_pixels(const sysInfo* si, fbmat* fb, int32_t value) {
   if (!fb || !fb->blocks || !fb->blocks[0]) return ERR_INVALID_PARAM;
   const uint32_t fill = value < 0 ? (1u << fb->elem_res) - 1 : uint32_t(value);
   void* first = fb->blocks[0];
-  return for_bad_pixels(si, fb->window, fb->stored, [&](size_t i) {
+  return bad_pixels_local::for_bad_pixels(si, fb->window, fb->stored, [&](size_t i) {
     if (fb->elem_size == 1) static_cast<uint8_t*>(first)[i] = uint8_t(fill);
     else static_cast<uint16_t*>(first)[i] = uint16_t(fill);
   });
@@ -449,5 +449,5 @@ int cb_fix_fb_pixels(const sysInfo* si, fbmat* fb, int32_t value) {
 int cb_fix_ac_pixels(const sysInfo* si, acmat* ac, int32_t value) {
   if (!ac || !ac->matrix) return ERR_INVALID_PARAM;
   const uint16_t fill = value < 0 ? ac->range : uint16_t(value);
-  return for_bad_pixels(si, ac->window, ac->window, [&](size_t i) { ac->matrix[i] = fill; });
+  return bad_pixels_local::for_bad_pixels(si, ac->window, ac->window, [&](size_t i) { ac->matrix[i] = fill; });
 }

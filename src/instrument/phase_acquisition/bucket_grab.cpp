@@ -18,11 +18,11 @@
 #include "instrument/ramps/ramp_gain.h"
 #include "instrument/ramps/ramp_slots.h"
 
-namespace {
+namespace bucket_grab_local {
 
 constexpr double kPi = std::numbers::pi;
 
-}  // namespace
+}  // namespace bucket_grab_local
 
 bool ac_frame_lost_on_the_way(int e) {
   return e == ERR_LOST_FRAME || e == ERR_ACQ_TIMEOUT || e == ERR_CAN_DD_NOT_AT_SPEED;
@@ -139,7 +139,7 @@ int ac_grab_buckets(acContext* c, int32_t avg_count, int keep_sat) {
 
 // ---- the s-factor ----
 
-namespace {
+namespace bucket_grab_local {
 
 // The five-frame quotient 128 + 256 cos(step) of one pixel, false when it cannot be formed.
 bool five_frame_q(const int32_t* I, int32_t* q) {
@@ -197,7 +197,7 @@ int32_t sfac(const fbmat* fb, const mask* mk, int32_t step, int used, int stride
   return five ? mean - 128 : mean;
 }
 
-}  // namespace
+}  // namespace bucket_grab_local
 
 int32_t ac_ramp_sfac(const fbmat* fb, const mask* mk, int32_t step) {
   const int n = fb->n_buckets;
@@ -205,8 +205,8 @@ int32_t ac_ramp_sfac(const fbmat* fb, const mask* mk, int32_t step) {
   if (!five && n != 7 && n != 8 && n != 13) return 0;
   const int used = five ? 5 : 7;
   const int stride = n >= 11 ? 2 : 1;  // 11 and 13 buckets step 45 degrees: every other frame
-  return fb->elem_size == 1 ? sfac<uint8_t>(fb, mk, step, used, stride, five)
-                            : sfac<uint16_t>(fb, mk, step, used, stride, five);
+  return fb->elem_size == 1 ? bucket_grab_local::sfac<uint8_t>(fb, mk, step, used, stride, five)
+                            : bucket_grab_local::sfac<uint16_t>(fb, mk, step, used, stride, five);
 }
 
 // ---- calibration ----
@@ -219,7 +219,7 @@ int ac_ramp_set_gain(sysInfo* si, int32_t gain) {
   return e;
 }
 
-namespace {
+namespace bucket_grab_local {
 
 struct GainRange {
   int32_t lo, hi, factor;
@@ -300,9 +300,9 @@ int calibrate_7_13(acContext* c, acParms* p, const GainRange& r) {
   }
 }
 
-}  // namespace
+}  // namespace bucket_grab_local
 
-namespace {
+namespace bucket_grab_local {
 
 // A procedure between its trace's first and last lines.
 int traced(const char* name, int (*procedure)(acContext*, acParms*, const GainRange&), acContext* c, acParms* p) {
@@ -315,10 +315,10 @@ int traced(const char* name, int (*procedure)(acContext*, acParms*, const GainRa
   return e;
 }
 
-}  // namespace
+}  // namespace bucket_grab_local
 
-int ac_ramp_calibrate_5_11(acContext* c, acParms* p) { return traced("ac_ramp_calibrate_5_11", calibrate_5_11, c, p); }
-int ac_ramp_calibrate_7_13(acContext* c, acParms* p) { return traced("ac_ramp_calibrate_7_13", calibrate_7_13, c, p); }
+int ac_ramp_calibrate_5_11(acContext* c, acParms* p) { return traced("ac_ramp_calibrate_5_11", bucket_grab_local::calibrate_5_11, c, p); }
+int ac_ramp_calibrate_7_13(acContext* c, acParms* p) { return traced("ac_ramp_calibrate_7_13", bucket_grab_local::calibrate_7_13, c, p); }
 
 int ac_ramp_calibrate(acContext* c, acParms* p) {
   switch (c->fb->n_buckets) {

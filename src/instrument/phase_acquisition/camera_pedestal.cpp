@@ -12,7 +12,7 @@
 #include "files/data_file/data_file.h"
 #include "files/data_file/data_file_header.h"
 
-namespace {
+namespace camera_pedestal_local {
 
 struct PedestalState {
   floatmat m{};
@@ -80,7 +80,7 @@ int load(const sysInfo* si) {
   return 0;
 }
 
-}  // namespace
+}  // namespace camera_pedestal_local
 
 int gen_cam_ped_filename(char* name, char* dir, char* path, const sysInfo* si) {
   if (!si || si->acqWidth <= 0 || si->acqHeight <= 0) {
@@ -92,7 +92,7 @@ int gen_cam_ped_filename(char* name, char* dir, char* path, const sysInfo* si) {
     tb_printf("gen_cam_ped_filename: invalid config directory.\n");
     return ERR_INVALID_PARAM;
   }
-  const int sub = sub_of(si);
+  const int sub = camera_pedestal_local::sub_of(si);
   char n[kCpPathBytes], p[kCpPathBytes];
   std::snprintf(n, sizeof n, "cp_%d_%d_%dx%d_%d.dat", int(si->acqModeSlot), int(si->acqSubsample),
                 si->acqWidth / sub, si->acqHeight / sub, int(si->camera_rate + 0.5));
@@ -121,24 +121,24 @@ int cp_scale_ped(const datamat* data, int32_t count, floatmat* out) {
 }
 
 int cp_set_sys_ped(const sysInfo* si) {
-  PedestalState& s = state();
+  camera_pedestal_local::PedestalState& s = camera_pedestal_local::state();
   s.valid = 0;
-  const int e = load(si);
+  const int e = camera_pedestal_local::load(si);
   if (e) {
     dm_free_float(&s.m);
-    forget_file();
+    camera_pedestal_local::forget_file();
     return e;
   }
   s.valid = 1;
   return 0;
 }
 
-void cp_is_mat_valid(int8_t* valid) { *valid = state().valid; }
+void cp_is_mat_valid(int8_t* valid) { *valid = camera_pedestal_local::state().valid; }
 
-void cp_forget_ped_file() { forget_file(); }
+void cp_forget_ped_file() { camera_pedestal_local::forget_file(); }
 
 int cp_set_ped_mat(const floatmat* m) {
-  PedestalState& s = state();
+  camera_pedestal_local::PedestalState& s = camera_pedestal_local::state();
   int e = m && m->matrix ? dm_resize_float(&s.m, &m->window, 0) : ERR_INVALID_PARAM;
   if (!e) {
     std::memcpy(s.m.matrix, m->matrix, sizeof(float) * size_t(m->window.width) * size_t(m->window.height));
@@ -151,12 +151,12 @@ int cp_set_ped_mat(const floatmat* m) {
 }
 
 void cp_get_ped_mat(floatmat* out) {
-  PedestalState& s = state();
+  camera_pedestal_local::PedestalState& s = camera_pedestal_local::state();
   out->size = s.m.size;
   out->window = s.m.window;
   out->matrix = s.m.matrix;
   out->rows = nullptr;
-  forget_file();
+  camera_pedestal_local::forget_file();
 }
 
 int cp_get_sys_ped_mat(const sysInfo* si, floatmat* out) {
@@ -166,8 +166,8 @@ int cp_get_sys_ped_mat(const sysInfo* si, floatmat* out) {
 }
 
 void cp_free_ped() {
-  PedestalState& s = state();
+  camera_pedestal_local::PedestalState& s = camera_pedestal_local::state();
   dm_free_float(&s.m);
   s.valid = 0;
-  forget_file();
+  camera_pedestal_local::forget_file();
 }

@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr int32_t kMillimetres = 19;
-
 bool configured(const sysInfo* si) { return si && si->posInstrType != 0; }
 // Kinds whose reading the DMI mode 24 negates.
 double sign_of(const sysInfo* si) { return si->dmiMode == 24 ? -1.0 : 1.0; }
@@ -371,7 +369,7 @@ int pi_dmiCtrl_getPosAcqArray(sysInfo* si, double* positions, int32_t length, in
     e = logged(q.read_acq(si, si->indexAir, positions, length), q.acq_line);
     if (!e)
       for (int32_t i = 0; i < length; ++i)
-        if (positions[i] != DBL_MAX) positions[i] = convert_length_units(positions[i], kMillimetres, unit) * sign_of(si);
+        if (positions[i] != DBL_MAX) positions[i] = convert_length_units(positions[i], kMcUnitMillimetres, unit) * sign_of(si);
   }
   return logged(e, "pi_dmiCtrl_getPosAcqArray: %s\n");
 }
@@ -425,6 +423,6 @@ double pi_dmiCtrl_lastPosInUnits(const sysInfo* si, int32_t unit) {
     case 2: return dmi_counts_to_length_256(si->lastPos, si->indexAir, si->dmiMode, unit);
     case 5: return si->lastPos;
     default:
-      return si->posInstrType <= 12 ? convert_length_units(si->lastPos, kMillimetres, unit) : si->lastPos;
+      return si->posInstrType <= 12 ? convert_length_units(si->lastPos, kMcUnitMillimetres, unit) : si->lastPos;
   }
 }

@@ -14,6 +14,10 @@
 
 #include "core/sys_info.h"
 
+// The vacuum wavelength of the displacement interferometers' helium-neon laser, in metres: their
+// counts are fractions of it in air.
+constexpr double kPiVacuumWavelength = 6.32992e-7;
+
 int pi_dmiCtrl_initDmi(sysInfo* si, uint8_t force_reset);
 int pi_dmiCtrl_readDev(sysInfo* si);
 // Reads (initialising first while not initialised) and gives the position in the length unit.

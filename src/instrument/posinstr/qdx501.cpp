@@ -16,10 +16,10 @@
 #include "instrument/motion/drivers/ccl_amplifier.h"
 #include "instrument/motion/drivers/tsx_driver.h"
 #include "instrument/motion/motion.h"
+#include "instrument/posinstr/pos_instr_ctrl.h"
 
 namespace {
 
-constexpr double kVacuumWavelength = 6.32992e-7;
 constexpr uint16_t kPosition = 0x6020, kPreset = 0x6010, kStatus = 0x1002, kControl = 0x2100, kReady = 0x2000;
 constexpr uint16_t kCapture = 0x2002;
 constexpr uint8_t kCaptureCount = 3, kCaptureArray = 4;
@@ -101,7 +101,7 @@ int can_dmi_reset_home_required() {
 }
 
 double qdx501_counts_to_mm(double count, double index_air) {
-  return 1000.0 * 2.0 * (kVacuumWavelength / index_air) * count / 512.0;
+  return 1000.0 * 2.0 * (kPiVacuumWavelength / index_air) * count / 512.0;
 }
 
 namespace {

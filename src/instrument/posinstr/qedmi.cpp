@@ -8,11 +8,11 @@
 #include "core/fs/config_dirs.h"
 #include "core/hooks.h"
 #include "instrument/boards/register_access.h"
+#include "instrument/posinstr/pos_instr_ctrl.h"
 
 namespace {
 
-constexpr int32_t kKind = 4;
-constexpr double kVacuumWavelength = 6.32992e-7;  // metres
+constexpr int32_t kQedmiKind = 4;
 constexpr uint32_t kCommand = 0, kInitCommand = 8;
 constexpr uint32_t kClearedAtInit[] = {16, 20, 24};
 constexpr uint32_t kInterruptSetup = 28, kInterruptSetupValue = 0x1C0;
@@ -23,7 +23,7 @@ bool valid_channel(int channel) { return channel >= 1 && channel <= kQedmiChanne
 
 int check_record(const sysInfo* si, bool open) {
   if (!si) return ERR_SYS_INFO_NOT_AVAIL;
-  if (si->posInstrType != kKind) return ERR_INVALID_PARAM;
+  if (si->posInstrType != kQedmiKind) return ERR_INVALID_PARAM;
   if (open && (si->posInstrHandle == -1 || !si->posInstrData)) return ERR_NO_POSITION_INSTR;
   return 0;
 }
@@ -113,7 +113,7 @@ bool option_set(const qedmiInfo* r, int option) { return r->diagOpts & (1u << (o
 }  // namespace
 
 double qedmi_count_mm(int32_t count, double index_air, double scale_factor) {
-  return (kVacuumWavelength / index_air) * count / 64.0 * scale_factor * 1000.0;
+  return (kPiVacuumWavelength / index_air) * count / 64.0 * scale_factor * 1000.0;
 }
 
 uint16_t qedmi_control_word(const qedmiChanCfg& c) {

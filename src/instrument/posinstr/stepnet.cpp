@@ -8,59 +8,59 @@
 #include "core/system/timer.h"
 #include "instrument/board_link.h"
 #include "instrument/can/can_registers.h"
+#include "instrument/posinstr/pos_instr_ctrl.h"
 
 namespace {
 
-constexpr uint16_t kStatus = 0x2190, kControl = 0x2194, kPosition = 0x2240;
+constexpr uint16_t kStepnetStatus = 0x2190, kStepnetControl = 0x2194, kStepnetPosition = 0x2240;
 constexpr uint32_t kErrorBits = 0xA0;
 constexpr uint32_t kResetBit = 0x04;
 constexpr int32_t kResetHoldMs = 100, kResetSettleMs = 1000;
-constexpr double kVacuumWavelength = 6.32992e-7;  // metres
 constexpr uint8_t kLargestNode = 127;
 
 // The two kinds differ in their scale and in the names their lines carry.
-struct Kind {
+struct StepnetKind {
   int32_t type;
   const char *open, *init, *close;
   const char *status, *reset, *set_position, *position;
 };
-constexpr Kind kRenishaw{11, "pi_renishaw_stepnet_open", "pi_renishaw_stepnet_init", "pi_renishaw_stepnet_close",
+constexpr StepnetKind kRenishaw{11, "pi_renishaw_stepnet_open", "pi_renishaw_stepnet_init", "pi_renishaw_stepnet_close",
                          "get_renishaw_status", "reset_renishaw", "set_renishaw_position", "get_renishaw_position"};
-constexpr Kind kGeneric{12, "pi_stepnet_open", "pi_stepnet_init", "pi_stepnet_close",
+constexpr StepnetKind kGeneric{12, "pi_stepnet_open", "pi_stepnet_init", "pi_stepnet_close",
                         "get_status", "reset_stepnet", "set_position", "get_position"};
 
-int logged(int e, const char* who) {
+int stepnet_logged(int e, const char* who) {
   if (e) tb_printf("%s: %s\n", who, tb_err_name(e));
   return e;
 }
 
-int error_bits(uint8_t node, const Kind& k, uint32_t* bits) {
+int error_bits(uint8_t node, const StepnetKind& k, uint32_t* bits) {
   uint32_t status = 0;
   *bits = 0;
-  if (int e = can_read_value(node, kStatus, 0, 2, ERR_CAN_SDO_DMI_ERROR, k.status, &status)) return e;
+  if (int e = can_read_value(node, kStepnetStatus, 0, 2, ERR_CAN_SDO_DMI_ERROR, k.status, &status)) return e;
   *bits = status & kErrorBits;
   return 0;
 }
 
 // The reset bit held for its time, then the control word as it was and the interpolator's restart.
-int reset_node(uint8_t node, const Kind& k) {
+int reset_node(uint8_t node, const StepnetKind& k) {
   uint32_t control = 0;
-  if (int e = can_read_value(node, kControl, 0, 2, ERR_CAN_SDO_DMI_ERROR, k.reset, &control)) return e;
-  if (int e = can_write_value(node, kControl, 0, 2, control | kResetBit, ERR_CAN_SDO_DMI_ERROR, k.reset)) return e;
+  if (int e = can_read_value(node, kStepnetControl, 0, 2, ERR_CAN_SDO_DMI_ERROR, k.reset, &control)) return e;
+  if (int e = can_write_value(node, kStepnetControl, 0, 2, control | kResetBit, ERR_CAN_SDO_DMI_ERROR, k.reset)) return e;
   inst_sleep_ms(kResetHoldMs);
-  if (int e = can_write_value(node, kControl, 0, 2, control, ERR_CAN_SDO_DMI_ERROR, k.reset)) return e;
+  if (int e = can_write_value(node, kStepnetControl, 0, 2, control, ERR_CAN_SDO_DMI_ERROR, k.reset)) return e;
   inst_sleep_ms(kResetSettleMs);
   return 0;
 }
 
-int read_count(uint8_t node, const Kind& k, int32_t* count) {
+int read_count(uint8_t node, const StepnetKind& k, int32_t* count) {
   uint32_t raw = 0;
-  const int e = can_read_value(node, kPosition, 0, 4, ERR_CAN_SDO_DMI_ERROR, k.position, &raw);
+  const int e = can_read_value(node, kStepnetPosition, 0, 4, ERR_CAN_SDO_DMI_ERROR, k.position, &raw);
   *count = int32_t(raw);
   return e;
 }
 
-int open_kind(sysInfo* si, const Kind& k) {
+int open_kind(sysInfo* si, const StepnetKind& k) {
   int e = !si                          ? ERR_SYS_INFO_NOT_AVAIL
           : si->board_type != kBoardCan ? ERR_WRONG_INSTR_BOARD
           : si->posInstrType != k.type  ? ERR_INVALID_PARAM
@@ -72,10 +72,10 @@ int open_kind(sysInfo* si, const Kind& k) {
     if (si->posInstrData) dm_free(si->posInstrData);
     si->posInstrData = nullptr;
   }
-  return logged(e, k.open);
+  return stepnet_logged(e, k.open);
 }
 
-int init_kind(sysInfo* si, const Kind& k, uint8_t force_reset) {
+int init_kind(sysInfo* si, const StepnetKind& k, uint8_t force_reset) {
   int e = !si                          ? ERR_SYS_INFO_NOT_AVAIL
           : si->posInstrType != k.type  ? ERR_INVALID_PARAM
           : si->posInstrHandle == -1    ? ERR_NO_POSITION_INSTR
@@ -89,7 +89,7 @@ int init_kind(sysInfo* si, const Kind& k, uint8_t force_reset) {
     if (!e) e = error_bits(node, k, &bits);
     if (!e && bits) e = ERR_POS_INSTR_INIT;
   }
-  if (!e) e = can_write_value(node, kPosition, 0, 4, 0, ERR_CAN_SDO_DMI_ERROR, k.set_position);
+  if (!e) e = can_write_value(node, kStepnetPosition, 0, 4, 0, ERR_CAN_SDO_DMI_ERROR, k.set_position);
   if (e) {
     char stamp[64];
     u_timestamp(stamp);
@@ -99,7 +99,7 @@ int init_kind(sysInfo* si, const Kind& k, uint8_t force_reset) {
 }
 
 // One count behind a clean error check.
-int checked_count(const sysInfo* si, const Kind& k, int32_t* count) {
+int checked_count(const sysInfo* si, const StepnetKind& k, int32_t* count) {
   uint8_t node = 0;
   if (int e = get_can_node_id_for_stepnet_device(si, &node)) return e;
   uint32_t bits = 0;
@@ -108,20 +108,20 @@ int checked_count(const sysInfo* si, const Kind& k, int32_t* count) {
   return read_count(node, k, count);
 }
 
-int close_kind(sysInfo* si, const Kind& k) {
+int close_kind(sysInfo* si, const StepnetKind& k) {
   const int e = !si ? ERR_SYS_INFO_NOT_AVAIL : si->posInstrType != k.type ? ERR_INVALID_PARAM : 0;
   if (!e && si->posInstrHandle != -1) {
     si->posInstrHandle = -1;
     if (si->posInstrData) dm_free(si->posInstrData);
     si->posInstrData = nullptr;
   }
-  return logged(e, k.close);
+  return stepnet_logged(e, k.close);
 }
 
 }  // namespace
 
 double stepnet_renishaw_mm(double counts, double index_air) {
-  return 1000.0 * 2.0 * (kVacuumWavelength / index_air) * counts / 64.0;
+  return 1000.0 * 2.0 * (kPiVacuumWavelength / index_air) * counts / 64.0;
 }
 
 int get_can_node_id_for_stepnet_device(const sysInfo* si, uint8_t* node) {

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int32_t kKind = 7;
+constexpr int32_t kUsded2Kind = 7;
 constexpr const char* kDefaultLibrary = "libSEIDrv32.so";
 
 struct SeiLibrary {
@@ -72,7 +72,7 @@ void usded2_set_library(const char* name_or_path) {
 int usded2_lib_loaded() { return binding().handle ? 1 : 0; }
 
 int usded2_load_lib(sysInfo* si) {
-  if (!si || si->posInstrType != kKind) return ERR_INVALID_PARAM;
+  if (!si || si->posInstrType != kUsded2Kind) return ERR_INVALID_PARAM;
   Binding& b = binding();
   if (b.handle) return 0;
   SeiLibrary lib{};
@@ -92,7 +92,7 @@ int usded2_unload_lib() {
 }
 
 int pi_usded2_open(sysInfo* si, uint8_t force_reset) {
-  if (!si || si->posInstrType != kKind) return ERR_INVALID_PARAM;
+  if (!si || si->posInstrType != kUsded2Kind) return ERR_INVALID_PARAM;
   if (!usded2_lib_loaded())
     if (int e = usded2_load_lib(si)) return e;
   int32_t number = 0;
@@ -118,7 +118,7 @@ int pi_usded2_open(sysInfo* si, uint8_t force_reset) {
 int pi_usded2_pos(sysInfo* si, double* mm) {
   if (!usded2_lib_loaded()) return ERR_USDED2_LIB_NOT_LOADED;
   *mm = kNoValue;
-  if (!si || si->posInstrType != kKind) return 0;
+  if (!si || si->posInstrType != kUsded2Kind) return 0;
   int32_t number = 0;
   if (int e = sei_number(si, &number)) return e;
   float position = 0;
@@ -132,7 +132,7 @@ int pi_usded2_pos(sysInfo* si, double* mm) {
 
 int pi_usded2_reset(sysInfo* si) {
   if (!usded2_lib_loaded()) return ERR_USDED2_LIB_NOT_LOADED;
-  if (!si || si->posInstrType != kKind) return 0;
+  if (!si || si->posInstrType != kUsded2Kind) return 0;
   if (sei().ResetSEI() != 0) {
     tb_printf("pi_usded2_reset() failed");
     return ERR_POS_INSTR_COMM;
@@ -142,7 +142,7 @@ int pi_usded2_reset(sysInfo* si) {
 
 int pi_usded2_zero(sysInfo* si) {
   if (!usded2_lib_loaded()) return ERR_USDED2_LIB_NOT_LOADED;
-  if (!si || si->posInstrType != kKind) return 0;
+  if (!si || si->posInstrType != kUsded2Kind) return 0;
   int32_t number = 0;
   if (int e = sei_number(si, &number)) return e;
   if (sei().ED2SetOrigin(number) != 0) {
@@ -153,5 +153,5 @@ int pi_usded2_zero(sysInfo* si) {
 }
 
 void pi_usded2_close(sysInfo* si) {
-  if (usded2_lib_loaded() && si && si->posInstrType == kKind) (void)sei().CloseSEI();
+  if (usded2_lib_loaded() && si && si->posInstrType == kUsded2Kind) (void)sei().CloseSEI();
 }

@@ -10,7 +10,7 @@
 #include "instrument/posinstr/stepnet.h"
 #include "units/no_value.h"
 
-namespace {
+namespace z_dmi_moves_local {
 
 constexpr int32_t kMetronics = 9, kRenishawStepNet = 11;
 constexpr double kStepNetIndexAir = 1.0002714;
@@ -19,7 +19,6 @@ constexpr int32_t kSettleWaitMs = 250;
 constexpr double kSettledMm = 0.001;
 constexpr int kMostSettleReadings = 5;
 constexpr double kInchesPerMm = 0.03937007874015748;
-constexpr int32_t kInches = 14;
 
 using ReadFn = int (*)(sysInfo*, double*);
 
@@ -98,7 +97,7 @@ int move_z_dmi(sysInfo* si, double target) {
   }
 }
 
-}  // namespace
+}  // namespace z_dmi_moves_local
 
 int mc_read_metronics_settled(sysInfo* si, bool settle, double* mm) {
   *mm = kNoValue;
@@ -106,7 +105,7 @@ int mc_read_metronics_settled(sysInfo* si, bool settle, double* mm) {
     if (int e = pi_metronics_open(si)) return e;
     if (int e = pi_metronics_init(si)) return e;
   }
-  return settled(si, settle, metronics_once, mm);
+  return z_dmi_moves_local::settled(si, settle, z_dmi_moves_local::metronics_once, mm);
 }
 
 int mc_read_stepnet_settled(sysInfo* si, bool settle, double* mm) {
@@ -115,13 +114,13 @@ int mc_read_stepnet_settled(sysInfo* si, bool settle, double* mm) {
     if (int e = pi_renishaw_stepnet_open(si)) return e;
     if (int e = pi_renishaw_stepnet_init(si, 0)) return e;
   }
-  return settled(si, settle, stepnet_once, mm);
+  return z_dmi_moves_local::settled(si, settle, z_dmi_moves_local::stepnet_once, mm);
 }
 
 int mc_get_dmi_pos(sysInfo* si, bool settle, double* mm) {
   *mm = kNoValue;
-  if (si->posInstrType == kMetronics) return mc_read_metronics_settled(si, settle, mm);
-  if (si->posInstrType == kRenishawStepNet) return mc_read_stepnet_settled(si, settle, mm);
+  if (si->posInstrType == z_dmi_moves_local::kMetronics) return mc_read_metronics_settled(si, settle, mm);
+  if (si->posInstrType == z_dmi_moves_local::kRenishawStepNet) return mc_read_stepnet_settled(si, settle, mm);
   tb_printf("%s: Unsupported position instrument type\n", "mc_get_dmi_pos");
   return ERR_INVALID_PARAM;
 }
@@ -132,7 +131,7 @@ bool mc_any_dmi_enabled(const sysInfo* si) {
 }
 
 int mc_move_z_dmi(sysInfo* si, double target_mm) {
-  const int e = move_z_dmi(si, target_mm);
+  const int e = z_dmi_moves_local::move_z_dmi(si, target_mm);
   if (e) tb_printf("%s: %s\n", "mc_move_z_dmi", tb_err_name(e));
   return e;
 }
@@ -156,7 +155,7 @@ int mc_smart_z_home(sysInfo* si, mcInfo* mc) {
   // Where the focus is homed with the position instrument, its reading is the focus zero.
   if (!err && mc_focus_home_state(mc, uint32_t(si->sysSerial)) == 5 && si->posInstrType != 0 && mc_z_dmi_enabled(si)) {
     double inches = 0;
-    err = pi_dmiCtrl_readPos(si, kInches, &inches);
+    err = pi_dmiCtrl_readPos(si, kMcUnitInches, &inches);
     if (!err) err = mc_set_focus_zero_to(mc, float(-inches));
   }
   if (err) tb_printf("mc_smart_z_home failed: %s\n", tb_err_name(err));

@@ -8,6 +8,7 @@
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/instrument_types.h"
+#include "core/numeric/numeric_util.h"
 #include "instrument/board_link.h"
 #include "instrument/board_registers.h"
 #include "instrument/inst_dispatch.h"
@@ -20,17 +21,16 @@ constexpr int kReconciledSlots = 12;
 
 bool link_board(const sysInfo* si) { return uz_board_present(si); }
 
-bool in(int v, std::initializer_list<int> set) { return std::find(set.begin(), set.end(), v) != set.end(); }
 bool can_pzt_system(const sysInfo* si) {
-  return in(si->system_type,
+  return u_one_of(si->system_type,
             {kSystemRqiCan, kSystemOrvaneCan, kSystemOtherCan26, kSystemLumivex29, kSystemLumivex35});
 }
 bool can_pifoc_system(const sysInfo* si) {
-  return in(si->system_type, {kSystemVexorCan11, kSystemVexorCan13, kSystemLumivex22, kSystemLumivex28,
+  return u_one_of(si->system_type, {kSystemVexorCan11, kSystemVexorCan13, kSystemLumivex22, kSystemLumivex28,
                               kSystemLumivex31, kSystemLumivex34});
 }
 bool can_wm_system(const sysInfo* si) {
-  return in(si->system_type, {kSystemKvl, kSystemRqiMs, kSystemKvlCan, kSystemRqiMsCan, kSystemHlfCan});
+  return u_one_of(si->system_type, {kSystemKvl, kSystemRqiMs, kSystemKvlCan, kSystemRqiMsCan, kSystemHlfCan});
 }
 
 // An operation of the CAN layer, or ERR_WRONG_INSTR_BOARD while that layer has not installed it.

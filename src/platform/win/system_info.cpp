@@ -12,29 +12,29 @@ namespace win {
 
 namespace {
 
-struct Drive {
+struct SimDrive {
   char letter;
   UINT type;
   const char* dir;
 };
 
-struct State {
+struct DriveTable {
   std::mutex lock;
-  std::vector<Drive> drives{{'C', DRIVE_FIXED, "/"}};
+  std::vector<SimDrive> drives{{'C', DRIVE_FIXED, "/"}};
   char current = 'C';
   UINT error_mode = 0;
   int boxes = 0;
 };
 
-State& state() {
-  static State s;
+DriveTable& drive_table() {
+  static DriveTable s;
   return s;
 }
 
-const Drive* find(State& s, const char* root) {
+const SimDrive* find_drive(DriveTable& s, const char* root) {
   if (!root || !std::isalpha(static_cast<unsigned char>(root[0])) || root[1] != ':') return nullptr;
   const char letter = char(std::toupper(static_cast<unsigned char>(root[0])));
-  for (const Drive& d : s.drives)
+  for (const SimDrive& d : s.drives)
     if (d.letter == letter) return &d;
   return nullptr;
 }
@@ -42,12 +42,12 @@ const Drive* find(State& s, const char* root) {
 }  // namespace
 
 DWORD GetLogicalDriveStringsA(DWORD size, char* buffer) {
-  State& s = state();
+  DriveTable& s = drive_table();
   std::lock_guard<std::mutex> g(s.lock);
   const DWORD need = DWORD(s.drives.size() * 4);
   if (!buffer || size < need + 1) return need + 1;
   char* p = buffer;
-  for (const Drive& d : s.drives) {
+  for (const SimDrive& d : s.drives) {
     *p++ = d.letter, *p++ = ':', *p++ = '\\', *p++ = 0;
   }
   *p = 0;
@@ -55,14 +55,14 @@ DWORD GetLogicalDriveStringsA(DWORD size, char* buffer) {
 }
 
 UINT GetDriveTypeA(const char* root) {
-  State& s = state();
+  DriveTable& s = drive_table();
   std::lock_guard<std::mutex> g(s.lock);
-  const Drive* d = find(s, root);
+  const SimDrive* d = find_drive(s, root);
   return d ? d->type : DRIVE_NO_ROOT_DIR;
 }
 
 UINT SetErrorMode(UINT mode) {
-  State& s = state();
+  DriveTable& s = drive_table();
   std::lock_guard<std::mutex> g(s.lock);
   const UINT old = s.error_mode;
   s.error_mode = mode;
@@ -70,11 +70,11 @@ UINT SetErrorMode(UINT mode) {
 }
 
 BOOL GetDiskFreeSpaceExA(const char* root, uint64_t* free_to_caller, uint64_t* total, uint64_t* total_free) {
-  State& s = state();
+  DriveTable& s = drive_table();
   std::lock_guard<std::mutex> g(s.lock);
-  const Drive* d = root && *root ? find(s, root) : nullptr;
+  const SimDrive* d = root && *root ? find_drive(s, root) : nullptr;
   if (!root || !*root) {
-    for (const Drive& x : s.drives)
+    for (const SimDrive& x : s.drives)
       if (x.letter == s.current) d = &x;
   }
   struct statvfs v;
@@ -90,7 +90,7 @@ BOOL GetDiskFreeSpaceExA(const char* root, uint64_t* free_to_caller, uint64_t* t
 }
 
 int _getdrive() {
-  State& s = state();
+  DriveTable& s = drive_table();
   std::lock_guard<std::mutex> g(s.lock);
   return s.current - 'A' + 1;
 }
@@ -106,7 +106,7 @@ void GlobalMemoryStatus(MEMORYSTATUS* m) {
 }
 
 void SetDriveTable(const DriveMapping* drives, int count, char current) {
-  State& s = state();
+  DriveTable& s = drive_table();
   std::lock_guard<std::mutex> g(s.lock);
   s.drives.clear();
   if (count <= 0 || !drives) {
@@ -120,7 +120,7 @@ void SetDriveTable(const DriveMapping* drives, int count, char current) {
 }
 
 int ErrorBoxesShown() {
-  State& s = state();
+  DriveTable& s = drive_table();
   std::lock_guard<std::mutex> g(s.lock);
   return s.boxes;
 }

@@ -14,7 +14,7 @@
 #include "core/system/serial_port.h"
 #include "instrument/board_link.h"
 
-namespace {
+namespace microlynx_local {
 
 constexpr char kEscape = 0x1B;
 constexpr int kExchanges = 3;       // a reply without the echo is taken on the last of these
@@ -286,7 +286,7 @@ int initialise(sysInfo* si) {
   return pi_microlynx_joyon(si);
 }
 
-}  // namespace
+}  // namespace microlynx_local
 
 int32_t pi_microlynx_bool(const char* text) {
   if (!text) return 0;
@@ -299,15 +299,15 @@ int32_t pi_microlynx_bool(const char* text) {
 }
 
 int pi_microlynx_open(sysInfo* si) {
-  if (!si) return logged(ERR_SYS_INFO_NOT_AVAIL, "pi_microlynx_open() error: %s\n");
-  if (si->posInstrType != kMicrolynxKind) return logged(ERR_INVALID_PARAM, "pi_microlynx_open() error: %s\n");
+  if (!si) return microlynx_local::logged(ERR_SYS_INFO_NOT_AVAIL, "pi_microlynx_open() error: %s\n");
+  if (si->posInstrType != kMicrolynxKind) return microlynx_local::logged(ERR_INVALID_PARAM, "pi_microlynx_open() error: %s\n");
   // A port left open is closed first: opening over it would lose its handle.
   if (si->posInstrHandle != -1) (void)pi_microlynx_close(si);
   const char* device = si->posInstrNames[0];
   int e = device && *device ? sio_open(device, &si->posInstrHandle) : ERR_CANT_OPEN_SERIAL;
   if (!e) e = sio_configure(si->posInstrHandle, nullptr);
   if (!e) return 0;
-  logged(e, "pi_microlynx_open() error: %s\n");
+  microlynx_local::logged(e, "pi_microlynx_open() error: %s\n");
   if (si->posInstrHandle != -1) (void)sio_close(&si->posInstrHandle);
   si->posInstrHandle = -1;
   return ERR_POS_INSTR_COMM;
@@ -322,69 +322,69 @@ int pi_microlynx_close(sysInfo* si) {
 }
 
 int pi_microlynx_get_info(sysInfo* si, const char* command, char* answer, size_t size) {
-  int e = check(si);
+  int e = microlynx_local::check(si);
   if (!e && (!command || !answer || !size)) e = ERR_INVALID_PARAM;
   std::string a;
-  if (!e) e = command_response(si, command, &a);
+  if (!e) e = microlynx_local::command_response(si, command, &a);
   if (!e) std::snprintf(answer, size, "%s", a.c_str());
-  return logged(e, "pi_microlynx_get_info() error: %s\n");
+  return microlynx_local::logged(e, "pi_microlynx_get_info() error: %s\n");
 }
 
 int pi_microlynx_init(sysInfo* si) {
-  int e = check(si);
-  if (!e) e = initialise(si);
-  return logged(e, "pi_microlynx_init() error: %s\n");
+  int e = microlynx_local::check(si);
+  if (!e) e = microlynx_local::initialise(si);
+  return microlynx_local::logged(e, "pi_microlynx_init() error: %s\n");
 }
 
 int pi_microlynx_reset(sysInfo* si) {
-  int e = check(si);
-  if (!e) e = send(si, "STARTUP");
-  return logged(e, "pi_microlynx_reset() error: %s\n");
+  int e = microlynx_local::check(si);
+  if (!e) e = microlynx_local::send(si, "STARTUP");
+  return microlynx_local::logged(e, "pi_microlynx_reset() error: %s\n");
 }
 
 int pi_microlynx_abort(sysInfo* si) {
-  int e = check(si);
-  if (!e) e = abort_motion(si);
-  return logged(e, "pi_microlynx_abort() error: %s\n");
+  int e = microlynx_local::check(si);
+  if (!e) e = microlynx_local::abort_motion(si);
+  return microlynx_local::logged(e, "pi_microlynx_abort() error: %s\n");
 }
 
 int pi_microlynx_status(sysInfo* si, uint32_t* out, uint32_t mask) {
   uint32_t ignored = 0;
   if (!out) out = &ignored;
   *out = 0;
-  int e = check(si);
-  if (!e) e = status(si, out, mask);
-  return logged(e, "pi_microlynx_status() error: %s\n");
+  int e = microlynx_local::check(si);
+  if (!e) e = microlynx_local::status(si, out, mask);
+  return microlynx_local::logged(e, "pi_microlynx_status() error: %s\n");
 }
 
 int pi_microlynx_pos(sysInfo* si, int32_t* out) {
   int32_t ignored = 0;
   if (!out) out = &ignored;
-  int e = check(si);
-  if (!e) e = position(si, out);
-  return logged(e, "pi_microlynx_pos() error: %s\n");
+  int e = microlynx_local::check(si);
+  if (!e) e = microlynx_local::position(si, out);
+  return microlynx_local::logged(e, "pi_microlynx_pos() error: %s\n");
 }
 
 int pi_microlynx_joyon(sysInfo* si) {
-  int e = check(si);
-  if (!e) e = joystick_on(si);
-  return logged(e, "pi_microlynx_joyon() error: %s\n");
+  int e = microlynx_local::check(si);
+  if (!e) e = microlynx_local::joystick_on(si);
+  return microlynx_local::logged(e, "pi_microlynx_joyon() error: %s\n");
 }
 
 int pi_microlynx_joyoff(sysInfo* si) {
-  int e = check(si);
-  if (!e) e = joystick_off(si);
-  return logged(e, "pi_microlynx_joyoff() error: %s\n");
+  int e = microlynx_local::check(si);
+  if (!e) e = microlynx_local::joystick_off(si);
+  return microlynx_local::logged(e, "pi_microlynx_joyoff() error: %s\n");
 }
 
 int pi_microlynx_home(sysInfo* si) {
-  int e = check(si);
-  if (!e) e = start_home(si);
-  return logged(e, "pi_microlynx_home() error: %s\n");
+  int e = microlynx_local::check(si);
+  if (!e) e = microlynx_local::start_home(si);
+  return microlynx_local::logged(e, "pi_microlynx_home() error: %s\n");
 }
 
 int pi_microlynx_move(sysInfo* si, int32_t target) {
-  int e = check(si);
-  if (!e) e = start_move(si, target);
-  return logged(e, "pi_microlynx_move() error: %s\n");
+  int e = microlynx_local::check(si);
+  if (!e) e = microlynx_local::start_move(si, target);
+  return microlynx_local::logged(e, "pi_microlynx_move() error: %s\n");
 }

@@ -24,7 +24,7 @@ constexpr int16_t kStatusInactive = 254, kStatusNotRead = 255;
 constexpr uint16_t kErrorLimitSignal = 18;
 constexpr int kStatusTries = 5;
 constexpr int kHomeRounds = 100;
-constexpr int kHomePollMs = 500, kAbortSettleMs = 250, kJoystickSettleMs = 50, kZPollMs = 1000;
+constexpr int kHomePollMs = 500, kJoystickSettleMs = 50, kZPollMs = 1000;
 constexpr int32_t kMiddleCounts = 0x7FFFFF, kZRunCounts = 0xFFFFFF;
 constexpr double kInchesPerMm = 0.03937007874015748;
 constexpr uint8_t kAllJoysticks = 0x3F;
@@ -416,7 +416,7 @@ int home_state(mcInfo* mc, int axis, int16_t* state) {
 // Stops the axis after an abort or a failed search and lets it come to rest.
 void stop_and_settle(mcInfo* mc, int axis) {
   (void)stop(mc, axis);
-  mc_sleep_ms(kAbortSettleMs);
+  mc_sleep_ms(kMcAbortSettleMs);
 }
 
 int find_home_search(mcInfo* mc, int axis) {

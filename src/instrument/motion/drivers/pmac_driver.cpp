@@ -17,7 +17,7 @@
 #include "instrument/motion/drivers/pmac_vars.h"
 #include "platform/win/dev_event.h"
 
-namespace {
+namespace pmac_driver_local {
 
 constexpr int kPollMs = 250;
 constexpr int kActionTimeoutMs = 5000;
@@ -538,47 +538,47 @@ int set_closed_loop(mcInfo* mc, int axis, uint8_t) {
   return fail("mc_set_external_closed_loop_enabled_pmac", err);
 }
 
-}  // namespace
+}  // namespace pmac_driver_local
 
 int mc_pmac_run_action(mcInfo* mc, int action, int flag, bool wait, int timeout_ms) {
-  const int n = timeout_ms / kPollMs;
+  const int n = timeout_ms / pmac_driver_local::kPollMs;
   int count = 0;
   int32_t t0 = 0, t = 0;
   int err = mc_check_state(mc);
-  if (!err) err = mc_pmac_get_action_var_long(mc, kActToggle, &t0);
+  if (!err) err = mc_pmac_get_action_var_long(mc, pmac_driver_local::kActToggle, &t0);
   const bool toggle_read = !err;
   // A toggle flag of 0 cannot show the request being taken: the action is not asked for, and the
   // caller must not go on as after a finished action.
   if (!err && t0 == 0) err = ERR_MC_RECV_FAILED;
-  if (!err) err = mc_pmac_put_action_var_long(mc, kActRequest, 1);
-  if (!err) err = mc_pmac_put_action_var_long(mc, kActFlag, flag);
-  if (!err) err = mc_pmac_put_action_var_long(mc, kActNumber, action);
+  if (!err) err = mc_pmac_put_action_var_long(mc, pmac_driver_local::kActRequest, 1);
+  if (!err) err = mc_pmac_put_action_var_long(mc, pmac_driver_local::kActFlag, flag);
+  if (!err) err = mc_pmac_put_action_var_long(mc, pmac_driver_local::kActNumber, action);
   while (!err) {
     t = t0;
-    if ((err = mc_pmac_get_action_var_long(mc, kActToggle, &t))) break;
+    if ((err = mc_pmac_get_action_var_long(mc, pmac_driver_local::kActToggle, &t))) break;
     if (t == 0 || t != t0) break;
     if (count >= n) {
       err = ERR_MC_RECV_TIMEOUT;
       break;
     }
-    mc_sleep_ms(kPollMs);
+    mc_sleep_ms(pmac_driver_local::kPollMs);
     ++count;
   }
-  if (!err && wait) err = mc_pmac_wait_for_action(mc, timeout_ms - kPollMs * count);
+  if (!err && wait) err = mc_pmac_wait_for_action(mc, timeout_ms - pmac_driver_local::kPollMs * count);
   if (err) tb_printf("mc_pmac_run_action(%d) failed - %s\n\t%d msec\n", action, tb_err_name(err), timeout_ms);
   if (toggle_read && (t0 == 0 || t == t0)) tb_printf("mc_pmac_run_action(%d) failed - Toggle Flag %d, %d\n", action, t0, t);
   return err;
 }
 
 int mc_pmac_wait_for_action(mcInfo* mc, int timeout_ms) {
-  const int n = timeout_ms / kPollMs;
+  const int n = timeout_ms / pmac_driver_local::kPollMs;
   int err = 0;
   for (int count = 0;;) {
     if ((err = mc_check_state(mc))) break;
     int32_t busy = 0;
-    if ((err = mc_pmac_get_action_var_long(mc, kActBusy, &busy))) break;
+    if ((err = mc_pmac_get_action_var_long(mc, pmac_driver_local::kActBusy, &busy))) break;
     if (busy == 0) break;
-    mc_sleep_ms(kPollMs);
+    mc_sleep_ms(pmac_driver_local::kPollMs);
     if (++count >= n) {
       err = ERR_MC_RECV_TIMEOUT;
       break;
@@ -589,17 +589,17 @@ int mc_pmac_wait_for_action(mcInfo* mc, int timeout_ms) {
 }
 
 std::string mc_pmac_format_label(const char* text) {
-  if (text && std::strlen(text) == size_t(kLabelSize)) return text;
-  std::string out(kLabelSize, ' ');
+  if (text && std::strlen(text) == size_t(pmac_driver_local::kLabelSize)) return text;
+  std::string out(pmac_driver_local::kLabelSize, ' ');
   if (!text) return out;
   const std::string all = text;
   const size_t nl = all.find('\n');
   std::string one = all.substr(0, nl), two = nl == std::string::npos ? "" : all.substr(nl + 1);
   const bool has_two = nl != std::string::npos;
-  if (!has_two && one.size() > size_t(kLineSize)) {
+  if (!has_two && one.size() > size_t(pmac_driver_local::kLineSize)) {
     const size_t b = one.find_first_not_of(' '), e = one.find_last_not_of(' ');
     one = b == std::string::npos ? "" : one.substr(b, e - b + 1);
-    if (one.size() > size_t(kLineSize)) {
+    if (one.size() > size_t(pmac_driver_local::kLineSize)) {
       const size_t mid = one.size() / 2;
       size_t cut = one.find(' ', mid);
       if (cut == std::string::npos) cut = mid > 0 ? one.rfind(' ', mid - 1) : std::string::npos;
@@ -611,11 +611,11 @@ std::string mc_pmac_format_label(const char* text) {
   }
   // Each line centred in its half; what does not fit in the 80 characters is cut.
   auto place = [&out](const std::string& line, int start) {
-    for (size_t i = 0; i < line.size() && start + int(i) < kLabelSize; ++i) out[size_t(start) + i] = line[i];
+    for (size_t i = 0; i < line.size() && start + int(i) < pmac_driver_local::kLabelSize; ++i) out[size_t(start) + i] = line[i];
   };
-  place(one, std::max(0, (kLineSize - int(one.size())) / 2));
-  if (two.size() > size_t(kLineSize)) two.resize(kLineSize);
-  place(two, kLineSize + std::max(0, (kLineSize - int(two.size())) / 2));
+  place(one, std::max(0, (pmac_driver_local::kLineSize - int(one.size())) / 2));
+  if (two.size() > size_t(pmac_driver_local::kLineSize)) two.resize(pmac_driver_local::kLineSize);
+  place(two, pmac_driver_local::kLineSize + std::max(0, (pmac_driver_local::kLineSize - int(two.size())) / 2));
   return out;
 }
 
@@ -627,7 +627,7 @@ int mc_stop_pmac(mcInfo* mc, int axis) {
   int32_t cs = 0;
   if (!err && axis != kMcAllAxes) {
     const mcAxis& a = mc->axis[axis];
-    const int e = mc_pmac_get_motor_var_long(mc, kMotCoordSystem, a.motor_num, &cs);
+    const int e = mc_pmac_get_motor_var_long(mc, pmac_driver_local::kMotCoordSystem, a.motor_num, &cs);
     if (e) {
       tb_printf("mc_stop_pmac() warning - Failed to get C.S. for axis %c.  Stopping all axes.  Error: %s\n", a.label,
                 tb_err_name(e));
@@ -645,97 +645,97 @@ int mc_stop_pmac(mcInfo* mc, int axis) {
     }
   }
   int32_t activity = 0;
-  if (!err) err = mc_pmac_get_action_var_long(mc, kActActivity, &activity);
-  if (!err && activity == kHoming) {
+  if (!err) err = mc_pmac_get_action_var_long(mc, pmac_driver_local::kActActivity, &activity);
+  if (!err && activity == pmac_driver_local::kHoming) {
     int32_t homing = 0, done = 0;
-    err = mc_pmac_get_general_var_long(mc, kGenHomeMask, &homing);
+    err = mc_pmac_get_general_var_long(mc, pmac_driver_local::kGenHomeMask, &homing);
     // A stopped motor with limit switches drops its home-search input bit.
     auto drop_limit_input = [&](const mcAxis& a) {
       int32_t v = 0;
-      int e = mc_pmac_get_motor_var_long(mc, kMotLimitInput, a.motor_num, &v);
-      if (!e) e = mc_pmac_put_motor_var_long(mc, kMotLimitInput, a.motor_num, v & 0xFDFFFF);
+      int e = mc_pmac_get_motor_var_long(mc, pmac_driver_local::kMotLimitInput, a.motor_num, &v);
+      if (!e) e = mc_pmac_put_motor_var_long(mc, pmac_driver_local::kMotLimitInput, a.motor_num, v & 0xFDFFFF);
       return e;
     };
     if (!err && axis != kMcAllAxes) {
       const mcAxis& a = mc->axis[axis];
       if (a.limit_sw) err = drop_limit_input(a);
-      if (!err) err = mc_pmac_get_general_var_long(mc, kGenHomeDone, &done);
-      if (!err) err = mc_pmac_put_general_var_long(mc, kGenHomeDone, done |= motor_bit(a));
+      if (!err) err = mc_pmac_get_general_var_long(mc, pmac_driver_local::kGenHomeDone, &done);
+      if (!err) err = mc_pmac_put_general_var_long(mc, pmac_driver_local::kGenHomeDone, done |= pmac_driver_local::motor_bit(a));
     } else if (!err) {
       for (const mcAxis& a : mc->axis)
-        if (!err && a.limit_sw && has_motor(a) && (homing & motor_bit(a))) err = drop_limit_input(a);
-      if (!err) err = mc_pmac_put_general_var_long(mc, kGenHomeDone, done = homing);
+        if (!err && a.limit_sw && pmac_driver_local::has_motor(a) && (homing & pmac_driver_local::motor_bit(a))) err = drop_limit_input(a);
+      if (!err) err = mc_pmac_put_general_var_long(mc, pmac_driver_local::kGenHomeDone, done = homing);
     }
     if (!err && done == homing) {
       int32_t busy = 0;
-      err = mc_pmac_get_action_var_long(mc, kActBusy, &busy);
-      if (!err) err = mc_pmac_put_action_var_long(mc, kActBusy, busy & ~0x800);
-      if (!err) err = mc_pmac_put_action_var_long(mc, kActActivity, 0);
-      if (!err) err = mc_pmac_run_action(mc, kActionHomingStopped, 1, true, kActionTimeoutMs);
+      err = mc_pmac_get_action_var_long(mc, pmac_driver_local::kActBusy, &busy);
+      if (!err) err = mc_pmac_put_action_var_long(mc, pmac_driver_local::kActBusy, busy & ~0x800);
+      if (!err) err = mc_pmac_put_action_var_long(mc, pmac_driver_local::kActActivity, 0);
+      if (!err) err = mc_pmac_run_action(mc, pmac_driver_local::kActionHomingStopped, 1, true, pmac_driver_local::kActionTimeoutMs);
     }
   }
-  if (!err) err = mc_pmac_run_action(mc, kActionStop, 1, false, kActionTimeoutMs);
-  return fail("mc_stop_pmac", err);
+  if (!err) err = mc_pmac_run_action(mc, pmac_driver_local::kActionStop, 1, false, pmac_driver_local::kActionTimeoutMs);
+  return pmac_driver_local::fail("mc_stop_pmac", err);
 }
 
 int mc_get_status_pmac(mcInfo* mc, int axis, int16_t* status) {
-  return query(mc, axis, status, kMotStatus, true, kStatusNoMotor, "mc_get_status_pmac failed: %s\n");
+  return query(mc, axis, status, pmac_driver_local::kMotStatus, true, pmac_driver_local::kStatusNoMotor, "mc_get_status_pmac failed: %s\n");
 }
 int mc_get_error_pmac(mcInfo* mc, int axis, int16_t* error) {
-  return query(mc, axis, error, kMotError, false, kCodeNotRead, "mc_get_error_pmac() failed - %s\n");
+  return query(mc, axis, error, pmac_driver_local::kMotError, false, pmac_driver_local::kCodeNotRead, "mc_get_error_pmac() failed - %s\n");
 }
 
 void mc_pmac_bind(mcDriverTable* t, mcCommTable* comm) {
-  t->get_axis_config = get_axis_config;
-  t->set_accel = set_accel;
-  t->set_velocity = set_velocity;
-  t->set_ss_vel = set_ss_vel;
-  t->set_mode = set_mode;
-  t->enable_fkey = enable_fkey;
-  t->disable_fkey = disable_fkey;
+  t->get_axis_config = pmac_driver_local::get_axis_config;
+  t->set_accel = pmac_driver_local::set_accel;
+  t->set_velocity = pmac_driver_local::set_velocity;
+  t->set_ss_vel = pmac_driver_local::set_ss_vel;
+  t->set_mode = pmac_driver_local::set_mode;
+  t->enable_fkey = pmac_driver_local::enable_fkey;
+  t->disable_fkey = pmac_driver_local::disable_fkey;
   t->enable_joy = mc_enable_joy_pmac;
   t->disable_joy = mc_disable_joy_pmac;
-  t->enable_pos_report = enable_pos_report;
-  t->disable_pos_report = disable_pos_report;
-  t->move = move;
+  t->enable_pos_report = pmac_driver_local::enable_pos_report;
+  t->disable_pos_report = pmac_driver_local::disable_pos_report;
+  t->move = pmac_driver_local::move;
   t->stop = mc_stop_pmac;
   t->get_status = mc_get_status_pmac;
   t->get_error = mc_get_error_pmac;
-  t->get_ipos = get_ipos;
-  t->get_revision = get_revision;
-  t->fkey_label = fkey_label;
+  t->get_ipos = pmac_driver_local::get_ipos;
+  t->get_revision = pmac_driver_local::get_revision;
+  t->fkey_label = pmac_driver_local::fkey_label;
   t->z_home = mc_z_home_pmac;
   t->find_home = mc_find_home_pmac;
-  t->get_event = get_event;
-  t->poll_events = poll_events;
-  t->get_config = get_config;
-  t->home_state = home_state;
-  t->axis_pos_report = axis_pos_report;
-  t->controller_kind = kind;
-  t->vect_motion = vect_motion;
-  t->get_vect_motion = get_vect_motion;
+  t->get_event = pmac_driver_local::get_event;
+  t->poll_events = pmac_driver_local::poll_events;
+  t->get_config = pmac_driver_local::get_config;
+  t->home_state = pmac_driver_local::home_state;
+  t->axis_pos_report = pmac_driver_local::axis_pos_report;
+  t->controller_kind = pmac_driver_local::kind;
+  t->vect_motion = pmac_driver_local::vect_motion;
+  t->get_vect_motion = pmac_driver_local::get_vect_motion;
   t->queue_joystick = mc_queue_joystick_pmac;
-  t->delay_motion = delay_motion;
-  t->get_delay_motion = get_delay_motion;
+  t->delay_motion = pmac_driver_local::delay_motion;
+  t->get_delay_motion = pmac_driver_local::get_delay_motion;
   t->home_multiple_axes = mc_home_multiple_axes_pmac;
-  t->cancel_delayed_motion = cancel_delayed_motion;
-  t->clamp_stage = clamp_stage;
-  t->unclamp_stage = unclamp_stage;
-  t->enable_auto_clamp = enable_auto_clamp;
-  t->disable_auto_clamp = disable_auto_clamp;
-  t->enable_auto_focus = enable_auto_focus;
-  t->disable_auto_focus = disable_auto_focus;
-  t->auto_focus_zero_set = auto_focus_zero_set;
-  t->auto_focus_zero_clear = auto_focus_zero_clear;
-  t->is_auto_focus_enabled = is_auto_focus_enabled;
-  t->is_auto_focus_zero_set = is_auto_focus_zero_set;
-  t->is_stage_clamped = is_stage_clamped;
-  t->max_axes = eight_axes;
-  t->get_supports_external_closed_loop = supports_closed_loop;
-  t->get_external_closed_loop_enabled = closed_loop_enabled;
-  t->set_external_closed_loop_enabled = set_closed_loop;
-  t->get_external_closed_loop_amp_fault = closed_loop_fault;
-  t->set_align_view_indicator = nothing_flag;
+  t->cancel_delayed_motion = pmac_driver_local::cancel_delayed_motion;
+  t->clamp_stage = pmac_driver_local::clamp_stage;
+  t->unclamp_stage = pmac_driver_local::unclamp_stage;
+  t->enable_auto_clamp = pmac_driver_local::enable_auto_clamp;
+  t->disable_auto_clamp = pmac_driver_local::disable_auto_clamp;
+  t->enable_auto_focus = pmac_driver_local::enable_auto_focus;
+  t->disable_auto_focus = pmac_driver_local::disable_auto_focus;
+  t->auto_focus_zero_set = pmac_driver_local::auto_focus_zero_set;
+  t->auto_focus_zero_clear = pmac_driver_local::auto_focus_zero_clear;
+  t->is_auto_focus_enabled = pmac_driver_local::is_auto_focus_enabled;
+  t->is_auto_focus_zero_set = pmac_driver_local::is_auto_focus_zero_set;
+  t->is_stage_clamped = pmac_driver_local::is_stage_clamped;
+  t->max_axes = pmac_driver_local::eight_axes;
+  t->get_supports_external_closed_loop = pmac_driver_local::supports_closed_loop;
+  t->get_external_closed_loop_enabled = pmac_driver_local::closed_loop_enabled;
+  t->set_external_closed_loop_enabled = pmac_driver_local::set_closed_loop;
+  t->get_external_closed_loop_amp_fault = pmac_driver_local::closed_loop_fault;
+  t->set_align_view_indicator = pmac_driver_local::nothing_flag;
   comm->close_comm = mc_close_comm_pmac;
   comm->open_comm = mc_open_comm_pmac;
   comm->flush_comm = mc_flush_comm_pmac;

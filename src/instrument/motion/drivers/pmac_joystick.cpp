@@ -9,7 +9,7 @@
 #include "instrument/motion/drivers/pmac_vars.h"
 #include "instrument/motion/pendant_menu.h"
 
-namespace {
+namespace pmac_joystick_local {
 
 constexpr int kTimeoutMs = 5000;
 constexpr int kActionJoystick = 9, kActionHome = 14;
@@ -56,11 +56,11 @@ const mcAxis* axis_of_motor(const mcInfo* mc, int motor) {
   return nullptr;
 }
 
-}  // namespace
+}  // namespace pmac_joystick_local
 
 void mc_pmac_joystick_queue(uint32_t* enable, uint32_t* change) {
-  *enable = g_queue.enable;
-  *change = g_queue.change;
+  *enable = pmac_joystick_local::g_queue.enable;
+  *change = pmac_joystick_local::g_queue.change;
 }
 
 int mc_enable_joy_pmac(mcInfo* mc, int axis) {
@@ -70,19 +70,19 @@ int mc_enable_joy_pmac(mcInfo* mc, int axis) {
     mc->joystick_bits |= uint8_t(1u << axis);
     return 0;
   }
-  if (!err && axis != kMcAllAxes && !has_motor(mc->axis[axis])) err = ERR_MC_AXIS_INACTIVE;
-  if (!err) err = request_joysticks(mc, axis == kMcAllAxes ? -1 : motor_bit(mc->axis[axis]),
-                                    axis == kMcAllAxes ? -1 : motor_bit(mc->axis[axis]), true);
+  if (!err && axis != kMcAllAxes && !pmac_joystick_local::has_motor(mc->axis[axis])) err = ERR_MC_AXIS_INACTIVE;
+  if (!err) err = pmac_joystick_local::request_joysticks(mc, axis == kMcAllAxes ? -1 : pmac_joystick_local::motor_bit(mc->axis[axis]),
+                                    axis == kMcAllAxes ? -1 : pmac_joystick_local::motor_bit(mc->axis[axis]), true);
   if (!err) {
     int first = 0;
     for (int i = 0; i < kMcAxes; ++i) {
       const mcAxis& a = mc->axis[i];
       if (axis == kMcAllAxes ? !a.active : i != axis) continue;
       int32_t state = 0;
-      int e = has_motor(a) ? mc_pmac_get_motor_var_long(mc, kMotJoystick, a.motor_num, &state) : 0;
+      int e = pmac_joystick_local::has_motor(a) ? mc_pmac_get_motor_var_long(mc, pmac_joystick_local::kMotJoystick, a.motor_num, &state) : 0;
       if (e) {
         tb_printf("mc_enable_joy() failed getting joystick state for %c - %s\n", a.label, tb_err_name(e));
-      } else if (has_motor(a) && !joystick_on(state)) {
+      } else if (pmac_joystick_local::has_motor(a) && !pmac_joystick_local::joystick_on(state)) {
         tb_printf("Axis %c failed to enable joystick\n", a.label);
         e = ERR_MC_JOYSTICK_ENABLE;
       }
@@ -96,9 +96,9 @@ int mc_enable_joy_pmac(mcInfo* mc, int axis) {
       mc->axis[i].joy_on = 1;
       mc->axis[i].pos_counts = kMcUnknownCounts;
     }
-    if (axis == kMcAllAxes) mc->joystick_bits = kAllJoysticks;
+    if (axis == kMcAllAxes) mc->joystick_bits = pmac_joystick_local::kAllJoysticks;
     else mc->joystick_bits |= uint8_t(1u << axis);
-    (void)mc_driver_table.fkey_label(mc, current_label());
+    (void)mc_driver_table.fkey_label(mc, pmac_joystick_local::current_label());
   }
   if (err) tb_printf("mc_enable_joy() failed - %s\n", tb_err_name(err));
   return err;
@@ -111,17 +111,17 @@ int mc_disable_joy_pmac(mcInfo* mc, int axis) {
     mc->joystick_bits &= uint8_t(~(1u << axis));
     return 0;
   }
-  if (!err && axis != kMcAllAxes && !has_motor(mc->axis[axis])) err = ERR_MC_AXIS_INACTIVE;
-  if (!err) err = request_joysticks(mc, 0, axis == kMcAllAxes ? -1 : motor_bit(mc->axis[axis]), true);
+  if (!err && axis != kMcAllAxes && !pmac_joystick_local::has_motor(mc->axis[axis])) err = ERR_MC_AXIS_INACTIVE;
+  if (!err) err = pmac_joystick_local::request_joysticks(mc, 0, axis == kMcAllAxes ? -1 : pmac_joystick_local::motor_bit(mc->axis[axis]), true);
   if (!err && axis != kMcAllAxes) {
     mcAxis& a = mc->axis[axis];
     int32_t state = 0;
-    err = mc_pmac_get_motor_var_long(mc, kMotJoystick, a.motor_num, &state);
+    err = mc_pmac_get_motor_var_long(mc, pmac_joystick_local::kMotJoystick, a.motor_num, &state);
     if (err) {
       tb_printf("mc_disble_joy() failed getting joystick state for %c - %s\n", a.label, tb_err_name(err));
       state = 0;
     }
-    if (!joystick_off(state)) {
+    if (!pmac_joystick_local::joystick_off(state)) {
       tb_printf("Axis %c failed to disable joystick\n", a.label);
       err = ERR_MC_JOYSTICK_ENABLE;
     } else {
@@ -131,12 +131,12 @@ int mc_disable_joy_pmac(mcInfo* mc, int axis) {
   } else if (!err) {
     int first = 0;
     for (const mcAxis& a : mc->axis) {
-      if (!a.active || !has_motor(a)) continue;
+      if (!a.active || !pmac_joystick_local::has_motor(a)) continue;
       int32_t state = 0;
-      int e = mc_pmac_get_motor_var_long(mc, kMotJoystick, a.motor_num, &state);
+      int e = mc_pmac_get_motor_var_long(mc, pmac_joystick_local::kMotJoystick, a.motor_num, &state);
       if (e) {
         tb_printf("mc_disable_joy() failed getting joystick state for %c - %s\n", a.label, tb_err_name(e));
-      } else if (!joystick_off(state)) {
+      } else if (!pmac_joystick_local::joystick_off(state)) {
         tb_printf("Axis %c failed to disable joystick\n", a.label);
         e = ERR_MC_JOYSTICK_ENABLE;
       }
@@ -146,7 +146,7 @@ int mc_disable_joy_pmac(mcInfo* mc, int axis) {
     if (!err) {
       for (mcAxis& a : mc->axis) a.joy_on = 0;
       mc->joystick_bits = 0;
-      (void)mc_driver_table.fkey_label(mc, kHostControl);
+      (void)mc_driver_table.fkey_label(mc, pmac_joystick_local::kHostControl);
     }
   }
   if (err) tb_printf("mc_disable_joy() failed - %s\n", tb_err_name(err));
@@ -159,39 +159,39 @@ int mc_queue_joystick_pmac(mcInfo* mc, int axis, int request) {
   if (!err && (request == MC_QUEUE_ENABLE || request == MC_QUEUE_DISABLE)) {
     if (axis < 0 || axis >= kMcAllAxes) {
       err = ERR_MC_INVALID_AXIS;
-    } else if (has_motor(mc->axis[axis])) {
-      const auto bit = uint32_t(motor_bit(mc->axis[axis]));
-      g_queue.change |= bit;
-      if (request == MC_QUEUE_ENABLE) g_queue.enable |= bit;
+    } else if (pmac_joystick_local::has_motor(mc->axis[axis])) {
+      const auto bit = uint32_t(pmac_joystick_local::motor_bit(mc->axis[axis]));
+      pmac_joystick_local::g_queue.change |= bit;
+      if (request == MC_QUEUE_ENABLE) pmac_joystick_local::g_queue.enable |= bit;
     }
   } else if (!err && request == MC_QUEUE_EXECUTE) {
-    if (g_queue.change == 0) {
-      g_queue = Queue{};
+    if (pmac_joystick_local::g_queue.change == 0) {
+      pmac_joystick_local::g_queue = pmac_joystick_local::Queue{};
       return 0;
     }
-    const Queue q = g_queue;
-    g_queue = Queue{};  // carried out or failed, the queue is spent
-    err = request_joysticks(mc, int32_t(q.enable), int32_t(q.change), false);
+    const pmac_joystick_local::Queue q = pmac_joystick_local::g_queue;
+    pmac_joystick_local::g_queue = pmac_joystick_local::Queue{};  // carried out or failed, the queue is spent
+    err = pmac_joystick_local::request_joysticks(mc, int32_t(q.enable), int32_t(q.change), false);
     for (int motor = 1; motor <= 8 && !err; ++motor) {
       const uint32_t bit = 1u << (motor - 1);
       if (!(q.change & bit)) continue;
-      const mcAxis* a = axis_of_motor(mc, motor);
+      const mcAxis* a = pmac_joystick_local::axis_of_motor(mc, motor);
       int32_t state = 0;
-      err = mc_pmac_get_motor_var_long(mc, kMotJoystick, motor, &state);
+      err = mc_pmac_get_motor_var_long(mc, pmac_joystick_local::kMotJoystick, motor, &state);
       if (err) {
         if (a) tb_printf("mc_queue_joystick() failed getting joystick state for %c - %s\n", a->label, tb_err_name(err));
         else tb_printf("mc_queue_joystick() failed getting joystick state for motor #%d - %s\n", motor, tb_err_name(err));
         break;
       }
       const bool on = q.enable & bit;
-      if (on ? joystick_on(state) : joystick_off(state)) continue;
+      if (on ? pmac_joystick_local::joystick_on(state) : pmac_joystick_local::joystick_off(state)) continue;
       const char* what = on ? "enable" : "disable";
       if (a) tb_printf("Axis %c failed to %s joystick\n", a->label, what);
       else tb_printf("Motor #%d failed to %s joystick\n", motor, what);
       err = ERR_MC_JOYSTICK_ENABLE;
     }
   } else if (!err && request == MC_QUEUE_CLEAR) {
-    g_queue = Queue{};
+    pmac_joystick_local::g_queue = pmac_joystick_local::Queue{};
   } else if (!err) {
     err = ERR_PARAM_OUT_OF_RANGE;
   }
@@ -199,7 +199,7 @@ int mc_queue_joystick_pmac(mcInfo* mc, int axis, int request) {
   return err;
 }
 
-namespace {
+namespace pmac_joystick_local {
 
 // The homing poll until every motor of the mask has finished (P22), or its end by abort, kill
 // switch or time.
@@ -262,11 +262,11 @@ int check_homed(mcInfo* mc, int32_t mask) {
   return ERR_MC_CANT_FIND_HOME;
 }
 
-}  // namespace
+}  // namespace pmac_joystick_local
 
 int mc_home_multiple_axes_pmac(mcInfo* mc, const uint16_t* axes, int count, uint32_t) {
   int err = mc_check_state(mc);
-  int limit = kHomePolls;
+  int limit = pmac_joystick_local::kHomePolls;
   int32_t mask = 0;
   bool queued[kMcAxes] = {}, any_queued = false, restore = false;
   mcKeptZero kept[kMcAxes];
@@ -274,7 +274,7 @@ int mc_home_multiple_axes_pmac(mcInfo* mc, const uint16_t* axes, int count, uint
     const int axis = axes[e];
     if (axis > 7) continue;
     mcAxis& a = mc->axis[axis];
-    if (!a.active || !has_motor(a)) {
+    if (!a.active || !pmac_joystick_local::has_motor(a)) {
       err = ERR_MC_AXIS_INACTIVE;
       break;
     }
@@ -284,9 +284,9 @@ int mc_home_multiple_axes_pmac(mcInfo* mc, const uint16_t* axes, int count, uint
       break;
     }
     if ((err = mc_keep_home_zero(mc, axis, &kept[axis]))) break;
-    mask |= motor_bit(a);
+    mask |= pmac_joystick_local::motor_bit(a);
     a.homed = 0;
-    if (axis == mc->z_axis) limit = kFocusHomePolls;
+    if (axis == mc->z_axis) limit = pmac_joystick_local::kFocusHomePolls;
   }
   if (!err && any_queued) {
     err = mc_queue_joystick_pmac(mc, 0, MC_QUEUE_EXECUTE);
@@ -294,11 +294,11 @@ int mc_home_multiple_axes_pmac(mcInfo* mc, const uint16_t* axes, int count, uint
     else restore = true;
   }
   if (!err) {
-    err = mc_pmac_put_general_var_long(mc, kGenHomeMask, mask);
-    if (!err) err = mc_pmac_run_action(mc, kActionHome, 1, false, kTimeoutMs);
+    err = mc_pmac_put_general_var_long(mc, pmac_joystick_local::kGenHomeMask, mask);
+    if (!err) err = mc_pmac_run_action(mc, pmac_joystick_local::kActionHome, 1, false, pmac_joystick_local::kTimeoutMs);
   }
-  if (!err) err = poll_homing(mc, mask, limit);
-  if (!err) err = check_homed(mc, mask);
+  if (!err) err = pmac_joystick_local::poll_homing(mc, mask, limit);
+  if (!err) err = pmac_joystick_local::check_homed(mc, mask);
   for (int e = 0; e < count && !err; ++e) {
     const int axis = axes[e];
     if (axis > 7) continue;

@@ -10,13 +10,12 @@
 #include "instrument/board_link.h"
 #include "instrument/motion/drivers/tsx_driver.h"
 
-namespace {
+namespace tsx_driver_local {
 
 constexpr int kTsxAxes = 6;        // axis numbers 0..5 name one axis; 6 means all
 constexpr int kHomePollMs = 500;
 constexpr int kHomePolls = 100, kHomePollsZ = 240;
 constexpr int16_t kNoMotorStatus = 4, kNoMotorError = 267, kInactiveOutput = 254;
-constexpr int kAbortSettleMs = 250;
 
 const MwiEntryPoints& ep() { return mc_tsx_entry_points(); }
 
@@ -459,7 +458,7 @@ int home_multiple_axes(mcInfo* mc, const uint16_t* axes, int count, uint32_t) {
     if (err) break;
     if (tb_check_abort(nullptr)) {
       (void)stop(mc, kMcAllAxes);
-      mc_sleep_ms(kAbortSettleMs);
+      mc_sleep_ms(kMcAbortSettleMs);
       err = ERR_TIDEBASE_ABORTED;
       break;
     }
@@ -469,7 +468,7 @@ int home_multiple_axes(mcInfo* mc, const uint16_t* axes, int count, uint32_t) {
       // Named, so that the log says which axis never came home, not only what failed after.
       tb_printf("%s() axis %c found no home within %d s\n", op, mc->axis[still].label, limit * kHomePollMs / 1000);
       (void)stop(mc, kMcAllAxes);
-      mc_sleep_ms(kAbortSettleMs);
+      mc_sleep_ms(kMcAbortSettleMs);
       err = ERR_MC_CANT_FIND_HOME;
     }
   }
@@ -511,11 +510,11 @@ int home_multiple_axes(mcInfo* mc, const uint16_t* axes, int count, uint32_t) {
   return err;
 }
 
-}  // namespace
+}  // namespace tsx_driver_local
 
 int mc_tsx_read_event(mcInfo* mc, int32_t* event) {
   int32_t code = 0;
-  if (int err = call(ep().GetEvent(mc->comm_handle, &code))) return err;
+  if (int err = tsx_driver_local::call(tsx_driver_local::ep().GetEvent(mc->comm_handle, &code))) return err;
   if (code == 5) mc->state = MC_STATE_KILL_SWITCH;
   else if (code == 3) mc->state = MC_STATE_NEEDS_RESET;
   *event = code;
@@ -524,54 +523,54 @@ int mc_tsx_read_event(mcInfo* mc, int32_t* event) {
 
 int mc_update_home_states_tsx(mcInfo* mc) {
   int err = mc_check_state(mc);
-  for (int i = 0; i < kTsxAxes && !err; ++i) {
+  for (int i = 0; i < tsx_driver_local::kTsxAxes && !err; ++i) {
     uint8_t s = 0;
-    if (on_controller(mc->axis[i])) err = call(ep().GetHomeState(mc->comm_handle, int16_t(i), &s));
+    if (tsx_driver_local::on_controller(mc->axis[i])) err = tsx_driver_local::call(tsx_driver_local::ep().GetHomeState(mc->comm_handle, int16_t(i), &s));
     if (!err) mc->axis[i].homed = s;
   }
   return err;
 }
 
 void mc_tsx_bind(mcDriverTable* t, mcCommTable* comm) {
-  t->get_axis_config = get_axis_config;
-  t->set_accel = set_accel;
-  t->set_velocity = set_velocity;
-  t->set_ss_vel = set_ss_vel;
-  t->set_mode = set_mode;
-  t->enable_fkey = t->disable_fkey = no_answer;
-  t->enable_joy = enable_joy;
-  t->disable_joy = disable_joy;
-  t->enable_pos_report = enable_pos_report;
-  t->disable_pos_report = disable_pos_report;
-  t->move = move;
-  t->stop = stop;
-  t->get_status = get_status;
-  t->get_error = get_error;
-  t->get_ipos = get_ipos;
-  t->get_revision = get_revision;
-  t->fkey_label = fkey_label;
-  t->z_home = z_home;
-  t->find_home = find_home;
-  t->get_event = get_event;
-  t->poll_events = poll_events;
-  t->get_config = get_config;
-  t->home_state = home_state;
-  t->axis_pos_report = axis_pos_report;
-  t->controller_kind = controller_kind;
-  t->vect_motion = t->delay_motion = flag_noop;
-  t->cancel_delayed_motion = no_answer;
-  t->clamp_stage = t->unclamp_stage = flag_noop;
-  t->enable_auto_clamp = t->disable_auto_clamp = t->enable_auto_focus = t->disable_auto_focus = no_answer;
-  t->auto_focus_zero_set = t->auto_focus_zero_clear = no_answer;
-  t->get_vect_motion = t->get_delay_motion = t->is_auto_focus_enabled = t->is_auto_focus_zero_set = zero_flag;
-  t->is_stage_clamped = is_stage_clamped;
-  t->queue_joystick = queue_joystick;
-  t->home_multiple_axes = home_multiple_axes;
-  t->max_axes = max_axes;
-  t->get_supports_external_closed_loop = supports_closed_loop;
-  t->get_external_closed_loop_enabled = closed_loop_enabled;
-  t->set_external_closed_loop_enabled = set_closed_loop;
-  t->get_external_closed_loop_amp_fault = amp_fault;
-  t->set_align_view_indicator = align_view_indicator;
+  t->get_axis_config = tsx_driver_local::get_axis_config;
+  t->set_accel = tsx_driver_local::set_accel;
+  t->set_velocity = tsx_driver_local::set_velocity;
+  t->set_ss_vel = tsx_driver_local::set_ss_vel;
+  t->set_mode = tsx_driver_local::set_mode;
+  t->enable_fkey = t->disable_fkey = tsx_driver_local::no_answer;
+  t->enable_joy = tsx_driver_local::enable_joy;
+  t->disable_joy = tsx_driver_local::disable_joy;
+  t->enable_pos_report = tsx_driver_local::enable_pos_report;
+  t->disable_pos_report = tsx_driver_local::disable_pos_report;
+  t->move = tsx_driver_local::move;
+  t->stop = tsx_driver_local::stop;
+  t->get_status = tsx_driver_local::get_status;
+  t->get_error = tsx_driver_local::get_error;
+  t->get_ipos = tsx_driver_local::get_ipos;
+  t->get_revision = tsx_driver_local::get_revision;
+  t->fkey_label = tsx_driver_local::fkey_label;
+  t->z_home = tsx_driver_local::z_home;
+  t->find_home = tsx_driver_local::find_home;
+  t->get_event = tsx_driver_local::get_event;
+  t->poll_events = tsx_driver_local::poll_events;
+  t->get_config = tsx_driver_local::get_config;
+  t->home_state = tsx_driver_local::home_state;
+  t->axis_pos_report = tsx_driver_local::axis_pos_report;
+  t->controller_kind = tsx_driver_local::controller_kind;
+  t->vect_motion = t->delay_motion = tsx_driver_local::flag_noop;
+  t->cancel_delayed_motion = tsx_driver_local::no_answer;
+  t->clamp_stage = t->unclamp_stage = tsx_driver_local::flag_noop;
+  t->enable_auto_clamp = t->disable_auto_clamp = t->enable_auto_focus = t->disable_auto_focus = tsx_driver_local::no_answer;
+  t->auto_focus_zero_set = t->auto_focus_zero_clear = tsx_driver_local::no_answer;
+  t->get_vect_motion = t->get_delay_motion = t->is_auto_focus_enabled = t->is_auto_focus_zero_set = tsx_driver_local::zero_flag;
+  t->is_stage_clamped = tsx_driver_local::is_stage_clamped;
+  t->queue_joystick = tsx_driver_local::queue_joystick;
+  t->home_multiple_axes = tsx_driver_local::home_multiple_axes;
+  t->max_axes = tsx_driver_local::max_axes;
+  t->get_supports_external_closed_loop = tsx_driver_local::supports_closed_loop;
+  t->get_external_closed_loop_enabled = tsx_driver_local::closed_loop_enabled;
+  t->set_external_closed_loop_enabled = tsx_driver_local::set_closed_loop;
+  t->get_external_closed_loop_amp_fault = tsx_driver_local::amp_fault;
+  t->set_align_view_indicator = tsx_driver_local::align_view_indicator;
   *comm = mcCommTable{mc_close_comm_tsx, mc_open_comm_tsx_threaded, mc_flush_comm_tsx};
 }

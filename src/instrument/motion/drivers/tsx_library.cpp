@@ -28,7 +28,7 @@ struct mcOpenCommRequest {
   int32_t one;
 };
 
-namespace {
+namespace tsx_library_local {
 
 struct Library {
   std::string name = kMwiLibraryName;
@@ -143,22 +143,22 @@ int has_event(intptr_t handle) {
   return lib().ep.HasEvent ? lib().ep.HasEvent(handle) != 0 : 0;
 }
 
-}  // namespace
+}  // namespace tsx_library_local
 
-const MwiEntryPoints& mc_tsx_entry_points() { return lib().ep; }
+const MwiEntryPoints& mc_tsx_entry_points() { return tsx_library_local::lib().ep; }
 
-void mc_tsx_set_library(const char* name_or_path) { lib().name = name_or_path ? name_or_path : kMwiLibraryName; }
+void mc_tsx_set_library(const char* name_or_path) { tsx_library_local::lib().name = name_or_path ? name_or_path : kMwiLibraryName; }
 
-void mc_tsx_clear_entry_points() { lib().ep = MwiEntryPoints{}; }
+void mc_tsx_clear_entry_points() { tsx_library_local::lib().ep = MwiEntryPoints{}; }
 
 int mc_tsx_map_error(int32_t code) {
-  for (const CodeRow& r : kCodes)
+  for (const tsx_library_local::CodeRow& r : tsx_library_local::kCodes)
     if (r.code == code) return r.error;
   return ERR_MC_MISC;
 }
 
 int mc_tsx_load_library() {
-  Library& l = lib();
+  tsx_library_local::Library& l = tsx_library_local::lib();
   const char* file = l.name.c_str();
   l.handle = dlopen(file, RTLD_NOW | RTLD_LOCAL);
   if (!l.handle) {
@@ -167,37 +167,37 @@ int mc_tsx_load_library() {
     return ERR_TSX_NO_DLL;
   }
   bool missing = false;
-  for (const Entry& e : kRequired) {
-    if (look_up(e) || e.offset == kGetPositionOffset) continue;
+  for (const tsx_library_local::Entry& e : tsx_library_local::kRequired) {
+    if (look_up(e) || e.offset == tsx_library_local::kGetPositionOffset) continue;
     tb_printf("Error: %d in loading %s from %s.\n", ENOENT, e.name, file);
     missing = true;
   }
   if (missing) {
-    unload();
+    tsx_library_local::unload();
     return ERR_TSX_FUNCTION_MAP;
   }
-  const bool pair = look_up_group(kPositionPair);
+  const bool pair = look_up_group(tsx_library_local::kPositionPair);
   if (!l.ep.GetPosition && !pair) {
     tb_printf("Error: missing GetPosition_MWI or (GetActualPosition_MWI and GetCommandedPosition_MWI) functions from %s.\n",
               file);
-    unload();
+    tsx_library_local::unload();
     return ERR_TSX_FUNCTION_MAP;
   }
-  if (!look_up_group(kCanEvents)) {
+  if (!look_up_group(tsx_library_local::kCanEvents)) {
     tb_printf("Warning: Motion DLL does not support CAN event notification pass-through.\n");
     tb_printf("         Tessaray may not behave as expected if CAN events are used.\n");
-    clear_group(kCanEvents);
+    clear_group(tsx_library_local::kCanEvents);
   }
-  if (!look_up_group(kClosedLoop)) {
+  if (!look_up_group(tsx_library_local::kClosedLoop)) {
     tb_printf("Info: Motion DLL does not support axis with external closed loop or DMI position instrument\n");
-    clear_group(kClosedLoop);
+    clear_group(tsx_library_local::kClosedLoop);
   }
-  if (!look_up(kAlignView))
+  if (!look_up(tsx_library_local::kAlignView))
     tb_printf("Info: Motion DLL does not support setting the align/view indicator on the pendent\n");
-  if (!look_up(kConfigFile))
+  if (!look_up(tsx_library_local::kConfigFile))
     tb_printf("Info: Motion DLL does not support getting the effective motion configuration file\n");
   // The device-event multiplexer asks the library whether the controller has news.
-  dev_set_motion_event_hook(has_event);
+  dev_set_motion_event_hook(tsx_library_local::has_event);
   return 0;
 }
 
@@ -222,7 +222,7 @@ void mc_open_comm_tsx(mcOpenCommRequest* request) {
   mcInfo* mc = mc_system_record(si);
   int err = mc && mc->kind == MC_KIND_TSX ? 0 : ERR_MC_WRONG_MC;
   if (!err) err = mc_tsx_load_library();
-  const MwiEntryPoints& ep = lib().ep;
+  const MwiEntryPoints& ep = tsx_library_local::lib().ep;
   if (!err) {
     ep.InitMotionWrapperInterface();
     if (mc->comm_handle != -1) (void)mc_close_comm_tsx(si, mc);
@@ -231,7 +231,7 @@ void mc_open_comm_tsx(mcOpenCommRequest* request) {
     err = mc_tsx_map_error(ep.OpenComm(request->device, mac, &handle, request->startup ? 1 : 0, request->one));
     if (err) {
       tb_printf("mc_open_comm_tsx() error opening %s err=%d\n", request->device, err);
-      tb_printf("mc_open_comm_tsx() error message\n%s\n", error_text(handle));
+      tb_printf("mc_open_comm_tsx() error message\n%s\n", tsx_library_local::error_text(handle));
       if (err == ERR_MC_KILL_SWITCH) err = ERR_MC_KILL_SWITCH_DURING_INIT;
       else if (err != ERR_MC_CONFIG_CORRUPT && err != ERR_MC_CONFIG_MISSING && err != ERR_MC_CONFIRM_INIT)
         err = ERR_MC_COMM;
@@ -241,10 +241,10 @@ void mc_open_comm_tsx(mcOpenCommRequest* request) {
       tb_printf("  Effective motion config file: %s\n", cfg ? cfg : "Unknown - Look in SystemInfo.config");
       if (ep.RegisterCanEvents && mc_tsx_can_hooks.pdo && mc_tsx_can_hooks.emcy &&
           !ep.RegisterCanEvents(handle, mc_tsx_can_hooks.pdo, mc_tsx_can_hooks.emcy))
-        tb_printf("mc_open_comm_tsx() failed to register for PDO and EMCY events\n%s\n", error_text(handle));
+        tb_printf("mc_open_comm_tsx() failed to register for PDO and EMCY events\n%s\n", tsx_library_local::error_text(handle));
     }
   }
-  if (err) give_can_events_back(si);
+  if (err) tsx_library_local::give_can_events_back(si);
   request->result = err;
   request->done.store(true, std::memory_order_release);
 }
@@ -252,16 +252,16 @@ void mc_open_comm_tsx(mcOpenCommRequest* request) {
 int mc_close_comm_tsx(sysInfo* si, mcInfo* mc) {
   if (!mc || mc->kind != MC_KIND_TSX) return ERR_MC_WRONG_MC;
   if (mc->comm_handle == -1) return 0;
-  const MwiEntryPoints& ep = lib().ep;
+  const MwiEntryPoints& ep = tsx_library_local::lib().ep;
   if (ep.UnregisterCanEvents) {
     ep.UnregisterCanEvents(mc->comm_handle);
-    if (const char* t = error_text(mc->comm_handle); *t)
+    if (const char* t = tsx_library_local::error_text(mc->comm_handle); *t)
       tb_printf("mc_close_comm_tsx() error unregistering PDO and EMCY events\n%s\n", t);
   }
   if (int err = mc_tsx_map_error(ep.CloseComm(mc->comm_handle))) return err;
   mc->comm_handle = -1;
   ep.CloseMotionWrapperInterface();
-  give_can_events_back(si);
+  tsx_library_local::give_can_events_back(si);
   return 0;
 }
 
