@@ -4,18 +4,6 @@
 # macros that another source of their target also defines); they are compiled on their own.
 # A source that breaks a batch joins this list, or better, renames what collides.
 set(TS_UNITY_ALONE
-  src/analysis/matrix_filter_median.cpp
-  src/analysis/slider/twist_areas.cpp
-  src/analysis/slider/wall_angle.cpp
-  src/analysis/texture/fits/zernike_surface.cpp
-  src/analysis/texture/maps/data_attr_check.cpp
-  src/analysis/texture/spectra/spectrum_texture.cpp
-  src/analysis/texture/statistics/height_distribution.cpp
-  src/analysis/white_light/fda_extract.cpp
-  src/analysis/white_light/fda_films.cpp
-  src/analysis/white_light/fda_fine.cpp
-  src/analysis/white_light/fda_gfda.cpp
-  src/analysis/white_light/fda_phase.cpp
   src/app/app_host.cpp
   src/app/app_pattern_stand_in.cpp
   src/app/build/app_builder.cpp
@@ -174,40 +162,11 @@ set(TS_UNITY_ALONE
   src/model/cells/data_cell_listing.cpp
   src/platform/win/window.cpp
   src/plot_cells/other_plot_cells.cpp
-  src/plots/tidegraph/tg_image.cpp
-  src/plots/tidegraph/tg_solid.cpp
   src/results/numeric/result_groups.cpp
-  src/script/app_statements.cpp
-  src/script/builtins.cpp
-  src/script/error_report.cpp
-  src/script/symbols.cpp
-  src/script/workspace.cpp
   src/sim/sim_ftpsi_scene.cpp
   src/sim/sim_nova.cpp
   src/sim/sim_serial_devices.cpp
   src/sim/sim_wave_monitor.cpp
-  src/toolkit/choosers/font_chooser.cpp
-  src/toolkit/controls/circle_layer.cpp
-  src/toolkit/controls/scroll_bar3.cpp
-  src/toolkit/controls/slider_panel.cpp
-  src/toolkit/controls/text_layer.cpp
-  src/toolkit/dialogs/edit_box.cpp
-  src/toolkit/dialogs/msg_box.cpp
-  src/toolkit/graphics/font.cpp
-  src/toolkit/layers/base_layer.cpp
-  src/views/item_vw.cpp
-  src/views/own_cell_items.cpp
-  src/views/plots/fc_plot_vw_cfg.cpp
-  src/views/plots/profile_plot_inspectors.cpp
-  src/views/plots/relief/ca_plot_vw.cpp
-  src/views/plots/relief/d3s_model_cntrl_pnl.cpp
-  src/views/plots/relief/d3s_model_plot_vw.cpp
-  src/views/plots/relief/ob_cntrl_pnl.cpp
-  src/views/report/qdas_report_vw.cpp
-  src/views/report/qdas_report_vw_cfg.cpp
-  src/views/report/report_layout.cpp
-  src/views/report/report_vw.cpp
-  src/views/report/report_vw_cfg.cpp
   tests/analysis/acquisition_copies_test.cpp
   tests/analysis/acquisition_kernels_test.cpp
   tests/analysis/areal_filter_test.cpp
