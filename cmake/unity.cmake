@@ -295,13 +295,6 @@ set(TS_UNITY_ALONE
   tests/views/region_editor_test.cpp
 )
 
-# The sanitizer build compiles the fuzzer's exceptions (fuzz/CMakeLists.txt) alone, for their own
-# options, and the optimised build its vectorised loops; the thread-sanitizer build batches them,
-# where these meet a batch-mate's names.
-if(TS_TSAN)
-  list(APPEND TS_UNITY_ALONE src/analysis/median_small.cpp)
-endif()
-
 function(ts_unity_apply)
   if(NOT CMAKE_UNITY_BUILD)
     return()
