@@ -410,7 +410,7 @@ int read_parm(const char* path, swliLoadParms* rec, bool strict, char* msg, size
     ParmLine l{rec, strict, nullptr, {}};
     bool ok = true;
     if (std::strlen(buf) > size_t(kMaxLine)) {
-      l.say("ParmLine longer than %d characters\n", kMaxLine);
+      l.say("Line longer than %d characters\n", kMaxLine);
       ok = false;
     } else {
       char work[512];
