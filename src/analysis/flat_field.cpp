@@ -43,10 +43,6 @@ int alloc_on(DoubleOwner* o, const windowInfo& w) {
   o->m.window = w;
   return dm_alloc_double(&o->m);
 }
-int alloc_on(DataOwner* o, const windowInfo& w) {
-  o->m.window = w;
-  return dm_alloc_data(&o->m);
-}
 int alloc_on(AcOwner* o, const windowInfo& w, int16_t frames) {
   o->m.window = w;
   o->m.n_frames = frames;

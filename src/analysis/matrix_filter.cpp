@@ -202,7 +202,7 @@ template <typename Begin, typename End>
 void mean_rows(int32_t* const* in, const Span& sp, int W, int H, int kw, int kh, int keep_edges, int first, int end,
                uint64_t* col, uint64_t* run, Begin&& begin, End&& finish_row) {
   const int hx = sp.hx, hy = sp.hy, full = kw * kh;
-  const mt_median::MeanSteps& steps = mt_median::mean_steps_at_level();
+  const median_lanes::MeanSteps& steps = median_lanes::mean_steps_at_level();
   for (int c = 0; c < W; ++c) col[c] = 0;
   for (int r = first - hy; r < first + hy; ++r)
     if (r >= 0 && r < H) steps.move_columns(in[r], nullptr, col, W);

@@ -9,7 +9,7 @@
 // Internal to the median filter; no function here exists at run time.
 #pragma once
 
-namespace mt_median {
+namespace median_lanes {
 
 constexpr int kMaxInputs = 49;
 constexpr int kMaxComparators = 600;  // Batcher's network over 64 inputs has 543
@@ -154,4 +154,4 @@ struct ColumnSort {
   static constexpr Network value = make_network(KH, 0, KH - 1);
 };
 
-}  // namespace mt_median
+}  // namespace median_lanes

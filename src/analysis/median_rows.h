@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-namespace mt_median {
+namespace median_lanes {
 
 // A row of centres r (whose kernel rows r - kh/2 .. r + kh/2 all lie in the window) and the
 // columns c_begin .. c_end - 1 (whose kernel columns lie in the window), in whole vectors.
@@ -65,4 +65,4 @@ int level();
 RowFn rows_at_level();
 const MeanSteps& mean_steps_at_level();
 
-}  // namespace mt_median
+}  // namespace median_lanes

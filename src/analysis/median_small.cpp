@@ -11,7 +11,7 @@
 #include "core/map/matrix_loops.h"
 #include "core/system/parallel_bands.h"
 
-namespace mt_median {
+namespace median_lanes {
 
 namespace {
 
@@ -65,7 +65,7 @@ const MeanSteps& mean_steps_at_level() {
   }
 }
 
-}  // namespace mt_median
+}  // namespace median_lanes
 
 namespace mt_filter {
 
@@ -96,7 +96,7 @@ int32_t point_median(int32_t* const* in, int W, int H, int r, int c, int kw, int
 // by a network, and the middle places picked by the count.
 int32_t point_median3(int32_t* const* in, int W, int H, int r, int c, bool keep) {
   if (keep && in[r][c] >= kNoDataMin) return kNoData;
-  static constexpr mt_median::Network net = mt_median::make_network(9, 0, 4);
+  static constexpr median_lanes::Network net = median_lanes::make_network(9, 0, 4);
   int32_t v[9];
   int n = 0;
   for (int dy = 0; dy < 3; ++dy)
@@ -122,7 +122,7 @@ int32_t point_median3(int32_t* const* in, int W, int H, int r, int c, bool keep)
 // Answers the first column after the side's centres, or the first of them when the vector rows
 // left the patch undone.
 constexpr int kSide = 16;  // a whole vector at every level
-int side_columns(mt_median::RowFn vector_rows, int32_t* const* in, int W, int H, int r, int kw, int kh, int x0,
+int side_columns(median_lanes::RowFn vector_rows, int32_t* const* in, int W, int H, int r, int kw, int kh, int x0,
                  int32_t* out) {
   const int hx = kw / 2, hy = kh / 2;
   const bool left = x0 == 0;
@@ -140,7 +140,7 @@ int side_columns(mt_median::RowFn vector_rows, int32_t* const* in, int W, int H,
     }
     rows[dy] = patch[dy];
   }
-  if (vector_rows(mt_median::RowJob{rows, result, hy, hx, hx + kSide, false, nullptr, nullptr}, kw, kh, true) != hx + kSide)
+  if (vector_rows(median_lanes::RowJob{rows, result, hy, hx, hx + kSide, false, nullptr, nullptr}, kw, kh, true) != hx + kSide)
     return left ? 0 : W - hx;
   if (left) {
     for (int c = 0; c < hx; ++c) out[c] = result[hx + c];
@@ -155,7 +155,7 @@ int side_columns(mt_median::RowFn vector_rows, int32_t* const* in, int W, int H,
 // Without AVX2 the 4-lane networks of the larger kernels (no 32-bit minimum in SSE2, registers
 // spilled) lose to the rank histogram; 3 x 3 still gains.
 bool small_median_kernel(int kw, int kh) {
-  return kw == kh && (kw == 3 || ((kw == 5 || kw == 7) && mt_median::level() > 0));
+  return kw == kh && (kw == 3 || ((kw == 5 || kw == 7) && median_lanes::level() > 0));
 }
 
 namespace {
@@ -185,7 +185,7 @@ int median_rows(Work& work, const Span& sp, int kw, int kh, bool keep, int r_beg
                 int32_t* buffer, const EdgeRows& edges) {
   const int W = work.width(), H = work.height(), hx = sp.hx, hy = sp.hy;
   int32_t* const* in = work.data();
-  const mt_median::RowFn vector_rows = mt_median::rows_at_level();
+  const median_lanes::RowFn vector_rows = median_lanes::rows_at_level();
   // Where the centre's data decide (keep), a kernel row outside the window counts as a row of
   // no data, which the vector rows skip like any other: the top and bottom rows then go through
   // them too, with such a row in the kernel's place: table[y + hy] stands for row y.
@@ -222,7 +222,7 @@ int median_rows(Work& work, const Span& sp, int kw, int kh, bool keep, int r_beg
       const int32_t* const ahead = far && r + hy + 1 < H && (!buffer || r + 1 < r_end) ? in[r + hy + 1] : nullptr;
       // The 3 x 3 rows with edges read every column of the row below, so they copy it as well.
       int32_t* const copy_below = !buffer && edges3 && r + 1 < sp.row_hi ? work.copy_of(r + 1) : nullptr;
-      const mt_median::RowJob job{rows, out, r, edges3 ? 0 : hx, edges3 ? W : W - hx, edges3, ahead, copy_below};
+      const median_lanes::RowJob job{rows, out, r, edges3 ? 0 : hx, edges3 ? W : W - hx, edges3, ahead, copy_below};
       const int done = vector_rows(job, kw, kh, keep);
       if (done < 0) return ERR_BAD_PARAM;
       copied = copy_below && done == W;

@@ -11,7 +11,7 @@ namespace bi {
 namespace {
 
 constexpr int32_t kChooserMax = 10;
-constexpr int kMessageSize = 512;
+constexpr int kStatementMessageSize = 512;
 
 // Name, script variable kind, value kind, set and get operations, how the pattern holds it,
 // and the quantity (0 none, 1 length, 2 angle).
@@ -65,16 +65,16 @@ const char* EvalText(const bi_node* expr) {
 }
 
 bi_app_arg Arg(char kind, int32_t i, double d, const char* s, void* p) { return bi_app_arg{kind, i, d, s, p}; }
-bi_app_arg App() { return Arg('a', 0, 0, nullptr, g_current_app); }
+bi_app_arg CurrentApp() { return Arg('a', 0, 0, nullptr, g_current_app); }
 
 void Call(const char* operation, std::initializer_list<bi_app_arg> list) {
-  char message[kMessageSize] = "";
+  char message[kStatementMessageSize] = "";
   bi_app_arg args[12];
   int argc = 0;
   for (const bi_app_arg& a : list) args[argc++] = a;
-  args[argc++] = Arg('T', kMessageSize, 0, nullptr, message);
+  args[argc++] = Arg('T', kStatementMessageSize, 0, nullptr, message);
   if (HostAppCall(operation, argc, args, message) != 0) {
-    message[kMessageSize - 1] = '\0';
+    message[kStatementMessageSize - 1] = '\0';
     ReportError(E_APP, "%s", message);
   }
 }
@@ -115,11 +115,11 @@ void ChooserStmt(const bi_node* node) {
   for (int32_t c = 0; c < cols; ++c) {
     for (int32_t r = 0; r < rows; ++r) texts[k++] = base + (static_cast<size_t>(r) * cols + c) * (choices->length + 1);
   }
-  char message[kMessageSize] = "";
+  char message[kStatementMessageSize] = "";
   bi_app_arg args[] = {Arg('s', 0, 0, title, nullptr), Arg('i', mode, 0, nullptr, nullptr),
                        Arg('i', rows, 0, nullptr, nullptr), Arg('i', cols, 0, nullptr, nullptr),
                        Arg('P', k, 0, nullptr, texts), Arg('P', k, 0, nullptr, selected),
-                       Arg('T', kMessageSize, 0, nullptr, message)};
+                       Arg('T', kStatementMessageSize, 0, nullptr, message)};
   int status = HostAppCall("tqs_choose", 7, args, message);
   int32_t* out = static_cast<int32_t*>(picks->value.p);
   k = 0;
@@ -135,7 +135,7 @@ void AbortStmt(const bi_node* node, int on) {
   if (!sym) ReportError(E_FATAL, "File ID '%s' not open", name);
   if (sym->type != T_FILE) ReportError(E_FATAL, "File ID '%s' wrong type", name);
   if (sym->channel.stream || sym->channel.serial_port == -1) ReportError(E_FATAL, "File ID '%s' wrong type of file", name);
-  char message[kMessageSize] = "";
+  char message[kStatementMessageSize] = "";
   bi_app_arg args[] = {Arg('i', sym->channel.serial_port, 0, nullptr, nullptr), Arg('i', on, 0, nullptr, nullptr)};
   HostAppCall("tqs_serial_abort_events", 2, args, message);
   sym->channel.abort_on_escape = on;
@@ -152,7 +152,7 @@ bi_symbol* RealArray(const bi_node* name_node, const char* wrong_kind) {
 void DmiPosStmt(const bi_node* node) {
   const char* unit = EvalText(Child(node, 1));
   bi_symbol* sym = RealArray(Child(node, 0), " '%s' is not a 1D Real Array variable. ");
-  Call("tqs_read_dmi_positions", {App(), Arg('s', 0, 0, unit, nullptr), Arg('P', sym->dim1, 0, nullptr, sym->value.p),
+  Call("tqs_read_dmi_positions", {CurrentApp(), Arg('s', 0, 0, unit, nullptr), Arg('P', sym->dim1, 0, nullptr, sym->value.p),
                                   Arg('i', sym->dim1, 0, nullptr, nullptr)});
 }
 
@@ -178,7 +178,7 @@ void PatValStmt(const bi_node* node, int sub) {
                                                 : sym->value.p;
   int32_t length = sym->type == T_STRING ? sym->length : sym->type == T_REAL_VAR ? 1 : sym->dim1;
   int32_t kind = sym->type == T_STRING ? 4 : 10;
-  Call("tqs_get_pattern_value", {App(), Arg('i', sub, 0, nullptr, nullptr), Arg('s', 0, 0, value_name, nullptr),
+  Call("tqs_get_pattern_value", {CurrentApp(), Arg('i', sub, 0, nullptr, nullptr), Arg('s', 0, 0, value_name, nullptr),
                                  Arg('P', length, 0, nullptr, destination), Arg('i', kind, 0, nullptr, nullptr),
                                  Arg('i', length, 0, nullptr, nullptr), Arg('s', 0, 0, unit, nullptr)});
 }
@@ -195,7 +195,7 @@ void SetPatPosStmt(const bi_node* node) {
     }
   }
   Call("tqs_set_free_pattern_positions",
-       {App(), Arg('P', count, 0, nullptr, arrays[0]->value.p), Arg('P', count, 0, nullptr, arrays[1]->value.p),
+       {CurrentApp(), Arg('P', count, 0, nullptr, arrays[0]->value.p), Arg('P', count, 0, nullptr, arrays[1]->value.p),
         Arg('i', count, 0, nullptr, nullptr), Arg('s', 0, 0, unit, nullptr)});
 }
 

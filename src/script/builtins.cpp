@@ -13,14 +13,13 @@
 namespace bi {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 constexpr int32_t kLongestDuration = 31535999;  // below a year: a duration, not a calendar time
 
 using Handler = void (*)(int32_t id, bi_value* result, bi_value* args);
 
 const char* ArgText(const bi_value& v) { return v.value.s ? v.value.s : ""; }
 
-void SetText(bi_value* result, const char* text) {
+void SetTempText(bi_value* result, const char* text) {
   size_t n = strnlen(text, kTempStringMax);
   char* t = StringTempN(static_cast<int32_t>(n));
   memcpy(t, text, n);
@@ -85,8 +84,8 @@ void FnRnd(int32_t, bi_value* r, bi_value*) { r->value.d = u_rand15() / 32767.0;
 
 void FnDeg(int32_t, bi_value*, bi_value*) {
   bi_state* s = BIC;
-  s->trig_in_factor = kPi / 180;
-  s->trig_out_factor = 180 / kPi;
+  s->trig_in_factor = std::numbers::pi / 180;
+  s->trig_out_factor = 180 / std::numbers::pi;
   s->angle_in_factor = 1;
   s->angle_out_factor = 1;
 }
@@ -95,15 +94,15 @@ void FnRad(int32_t, bi_value*, bi_value*) {
   bi_state* s = BIC;
   s->trig_in_factor = 1;
   s->trig_out_factor = 1;
-  s->angle_in_factor = 180 / kPi;
-  s->angle_out_factor = kPi / 180;
+  s->angle_in_factor = 180 / std::numbers::pi;
+  s->angle_out_factor = std::numbers::pi / 180;
 }
 
 void FnLen(int32_t, bi_value* r, bi_value* a) { r->value.i = static_cast<int32_t>(strlen(ArgText(a[0]))); }
 
 void FnChr(int32_t, bi_value* r, bi_value* a) {
   char text[2] = {static_cast<char>(a[0].value.i & 0xFF), '\0'};
-  SetText(r, text);
+  SetTempText(r, text);
 }
 
 void FnNum(int32_t, bi_value* r, bi_value* a) { r->value.i = static_cast<signed char>(ArgText(a[0])[0]); }
@@ -214,7 +213,7 @@ void FnValText(int32_t id, bi_value* r, bi_value* a) {
   } else {
     ReportError(E_FATAL, "Invalid argument type for function '%s'", OpName(id));
   }
-  SetText(r, text);
+  SetTempText(r, text);
 }
 
 void SetFormat(char** slot, const char* format, int32_t type, int32_t id) {
@@ -234,7 +233,7 @@ void SetFormat(char** slot, const char* format, int32_t type, int32_t id) {
 void FnOfmti(int32_t id, bi_value*, bi_value* a) { SetFormat(&BIC->int_format, a[0].value.s, T_INTEGER, id); }
 void FnOfmtr(int32_t id, bi_value*, bi_value* a) { SetFormat(&BIC->real_format, a[0].value.s, T_REAL, id); }
 
-void FnStrerror(int32_t, bi_value* r, bi_value* a) { SetText(r, strerror(a[0].value.i)); }
+void FnStrerror(int32_t, bi_value* r, bi_value* a) { SetTempText(r, strerror(a[0].value.i)); }
 
 void FnTimedate(int32_t, bi_value* r, bi_value*) {
   int64_t seconds = 0;
@@ -265,7 +264,7 @@ void FnDate(int32_t, bi_value* r, bi_value* a) {
   char text[64];
   snprintf(text, sizeof text, "%s %s %02d %d", days[t.tm_wday % 7], months[t.tm_mon % 12], t.tm_mday,
            t.tm_year + 1900);
-  SetText(r, text);
+  SetTempText(r, text);
 }
 
 void FnTime(int32_t, bi_value* r, bi_value* a) {
@@ -273,12 +272,12 @@ void FnTime(int32_t, bi_value* r, bi_value* a) {
   Calendar(a[0].value.i, &t);
   char text[32];
   snprintf(text, sizeof text, "%02d:%02d:%02d", t.tm_hour, t.tm_min, t.tm_sec);
-  SetText(r, text);
+  SetTempText(r, text);
 }
 
 void FnErrln(int32_t, bi_value* r, bi_value*) { r->value.i = BIC->last_error_line; }
 void FnErrn(int32_t, bi_value* r, bi_value*) { r->value.i = BIC->last_error_number; }
-void FnErrm(int32_t, bi_value* r, bi_value*) { SetText(r, BIC->last_error_text); }
+void FnErrm(int32_t, bi_value* r, bi_value*) { SetTempText(r, BIC->last_error_text); }
 
 void FnExecute(int32_t, bi_value* r, bi_value* a) {
   char command[kTempStringMax + 1];

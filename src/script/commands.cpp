@@ -111,10 +111,6 @@ void RenumberRefs(const std::vector<Renumbered>& map, bi_node* stmt) {
   }
 }
 
-void Upper(char* text) {
-  for (; *text; ++text) *text = static_cast<char>(toupper(static_cast<unsigned char>(*text)));
-}
-
 void ListFunctions(const char* wanted, FILE* out) {
   for (const bi_keyword& row : bi_keywords) {
     if (row.token != 335) continue;

@@ -8,10 +8,10 @@
 namespace bi {
 namespace {
 
-constexpr int kMessageSize = 8192;
+constexpr int kReportMessageSize = 8192;
 constexpr int kRemoteTextMax = 511;
 
-bool IsOpen(const bi_channel& ch) { return ch.stream != nullptr; }
+bool StreamOpen(const bi_channel& ch) { return ch.stream != nullptr; }
 
 void Flush(bi_channel* ch) {
   if (ch->stream) fflush(ch->stream);
@@ -20,18 +20,18 @@ void Flush(bi_channel* ch) {
 void WriteAll(const char* text) {
   bi_state* s = BIC;
   if (s->console_out.stream) fputs(text, s->console_out.stream);
-  if (IsOpen(s->printer_channel)) {
+  if (StreamOpen(s->printer_channel)) {
     fputs(text, s->printer_channel.stream);
     Flush(&s->printer_channel);
   }
-  if (IsOpen(s->logfile_channel)) {
+  if (StreamOpen(s->logfile_channel)) {
     fputs(text, s->logfile_channel.stream);
     Flush(&s->logfile_channel);
   }
 }
 
 void ListOn(bi_channel* ch, int32_t line) {
-  if (!IsOpen(*ch)) return;
+  if (!StreamOpen(*ch)) return;
   ListLines(ch->stream, line, line);
   Flush(ch);
 }
@@ -39,15 +39,15 @@ void ListOn(bi_channel* ch, int32_t line) {
 void EndAllLines() {
   bi_state* s = BIC;
   EndLine(&s->console_out);
-  if (IsOpen(s->printer_channel)) EndLine(&s->printer_channel);
-  if (IsOpen(s->logfile_channel)) EndLine(&s->logfile_channel);
+  if (StreamOpen(s->printer_channel)) EndLine(&s->printer_channel);
+  if (StreamOpen(s->logfile_channel)) EndLine(&s->logfile_channel);
 }
 
 }  // namespace
 
 void ReportError(int32_t number, const char* format, ...) {
   bi_state* s = BIC;
-  char message[kMessageSize];
+  char message[kReportMessageSize];
   va_list args;
   va_start(args, format);
   vsnprintf(message, sizeof message, format, args);
@@ -98,7 +98,7 @@ void ReportError(int32_t number, const char* format, ...) {
 }
 
 void ReportNote(int32_t kind, const char* format, ...) {
-  char text[kMessageSize];
+  char text[kReportMessageSize];
   va_list args;
   va_start(args, format);
   vsnprintf(text, sizeof text, format, args);

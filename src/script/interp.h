@@ -1,6 +1,7 @@
 // Records and operations shared by the parts of the script interpreter. Nothing here is meant for
 // callers outside src/script/; they use script/session.h.
 #pragma once
+#include <cctype>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
@@ -539,5 +540,13 @@ void CmdSave(char* path);
 void CmdScratch();
 void CmdStep();
 void CmdEmptyLine();
+
+// The interpreter's prompt, also the width the listings leave for it.
+inline constexpr const char* kPromptText = "TessaScript";
+
+// Upper-cases a text in place (names and keywords are matched that way).
+inline void Upper(char* text) {
+  for (; *text; ++text) *text = static_cast<char>(toupper(static_cast<unsigned char>(*text)));
+}
 
 }  // namespace bi

@@ -7,7 +7,7 @@
 namespace bi {
 namespace {
 
-int Chain(const char* name) { return static_cast<int>(static_cast<uint32_t>(HashName(name)) % kChains); }
+int SymbolChain(const char* name) { return static_cast<int>(static_cast<uint32_t>(HashName(name)) % kChains); }
 
 bool OwnsStorage(int32_t type) {
   switch (type) {
@@ -46,7 +46,7 @@ bi_symbol* NewVariable(const char* name) {
   }
   sym->name = copy;
   sym->channel.serial_port = -1;
-  int k = Chain(name);
+  int k = SymbolChain(name);
   sym->next = BIC->symbols[k];
   BIC->symbols[k] = sym;
   return sym;
@@ -54,7 +54,7 @@ bi_symbol* NewVariable(const char* name) {
 
 bi_symbol* FindVariable(const char* name) {
   if (!name) return nullptr;
-  for (bi_symbol* s = BIC->symbols[Chain(name)]; s; s = s->next) {
+  for (bi_symbol* s = BIC->symbols[SymbolChain(name)]; s; s = s->next) {
     if (strcmp(s->name, name) == 0) return s;
   }
   return nullptr;

@@ -10,8 +10,6 @@
 namespace bi {
 namespace {
 
-constexpr const char* kPromptText = "TessaScript";
-
 // Whether a text reads back unchanged when written between the given quotes (the lexer keeps
 // doubled quotes and backslash pairs of a literal as they are).
 bool Quotable(const char* text, char quote) {

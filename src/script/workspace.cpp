@@ -19,7 +19,6 @@ namespace {
 constexpr int kInitialCapacity = 128;
 constexpr int kMaxErrorLines = 10;
 constexpr int kMaxLoadDepth = 8;
-constexpr const char* kPromptText = "TessaScript";
 
 thread_local int g_load_depth = 0;
 
@@ -35,10 +34,6 @@ void Trim(char* text) {
   while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == '\t' || p[n - 1] == '\n')) n--;
   memmove(text, p, n);
   text[n] = '\0';
-}
-
-void Upper(char* text) {
-  for (; *text; ++text) *text = static_cast<char>(toupper(static_cast<unsigned char>(*text)));
 }
 
 void PrintLineTable() {

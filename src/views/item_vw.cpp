@@ -38,7 +38,7 @@ TS_CLASS(ItemVw, BorderLayer, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELD
          TS_OP("layoutMenuCltn", layoutMenuCltn), TS_OP("selectLayout:", selectLayout));
 
 namespace {
-constexpr uint32_t kUnset = 0x7FFF7FFF;
+constexpr uint32_t kItemUnset = 0x7FFF7FFF;
 int16_t half(uint32_t p, bool x) { return int16_t(x ? p >> 16 : p & 0xFFFF); }
 
 // The grid position of d: the nearest multiple of the spacing, half a spacing away from zero,
@@ -62,7 +62,7 @@ ItemVw* ItemVw::createViewOf(const rt::Class* cls, ItemVwCfg* config, Layer* mas
   const int32_t width = config ? config->borderWidth() : 2;
   v->charGridMode_ = width == -1 ? 1 : 0;
   v->borderWidth(int16_t(width == -1 ? 0 : width));
-  if (config && config->origin() != kUnset) v->BorderLayer::origin(PT(config->origin()));
+  if (config && config->origin() != kItemUnset) v->BorderLayer::origin(PT(config->origin()));
   v->font_ = v->defaultFont();
   v->appearsNear(0);
   return v;

@@ -13,7 +13,7 @@ TS_CLASS(PanelButtonVw, ItemVw, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIE
          TS_OP("attachToMasterView", attachToMasterView));
 
 namespace {
-constexpr uint32_t kUnset = 0x7FFF7FFF;
+constexpr uint32_t kPanelUnset = 0x7FFF7FFF;
 constexpr size_t kShownChars = 11;
 }  // namespace
 
@@ -63,8 +63,8 @@ ItemVw* PanelButtonVw::doLayout() {
 PanelButtonVw* PanelButtonVw::attachToMasterView() {
   Layer* window = backLayer();
   if (!window) return this;
-  PT p = config_ && config_->origin() != kUnset ? PT(config_->origin()) : PT(0);
-  if (!config_ || config_->origin() == kUnset) p = pt_make(window->left() + 4, window->adjacentTop() + 4);
+  PT p = config_ && config_->origin() != kPanelUnset ? PT(config_->origin()) : PT(0);
+  if (!config_ || config_->origin() == kPanelUnset) p = pt_make(window->left() + 4, window->adjacentTop() + 4);
   origin(p);
   if (config_) config_->origin(uint32_t(p));
   show();

@@ -12,14 +12,14 @@ TS_CLASS(VexorPanelButtonVw, PanelButtonVw, TS_BORDER_LAYER_DESC, rt::Archivable
          TS_OP("createLabels", createLabels), TS_OP("doLayout", doLayout));
 
 namespace {
-constexpr const char* kLayouts[2] = {" Objective              ", " Obj / Zoom / Res / FOV "};
+constexpr const char* kVexorLayouts[2] = {" Objective              ", " Obj / Zoom / Res / FOV "};
 
-PanelButtonVwCfg* cfg_of(ItemVwCfg* c) {
+PanelButtonVwCfg* vexor_cfg_of(ItemVwCfg* c) {
   return c && c->isKindOf(PanelButtonVwCfg::staticClass()) ? static_cast<PanelButtonVwCfg*>(c) : nullptr;
 }
 }  // namespace
 
-const char* VexorPanelButtonVw::layoutName(int32_t key) { return key == 0 || key == 1 ? kLayouts[key] : nullptr; }
+const char* VexorPanelButtonVw::layoutName(int32_t key) { return key == 0 || key == 1 ? kVexorLayouts[key] : nullptr; }
 
 VexorPanelButtonVw* VexorPanelButtonVw::createViewOf(const rt::Class* cls, ItemVwCfg* config, Layer* masterView) {
   if (!cls || !cls->isSubclassOf(staticClass())) cls = staticClass();
@@ -27,14 +27,14 @@ VexorPanelButtonVw* VexorPanelButtonVw::createViewOf(const rt::Class* cls, ItemV
 }
 
 int32_t VexorPanelButtonVw::layout() const {
-  PanelButtonVwCfg* c = cfg_of(config_);
+  PanelButtonVwCfg* c = vexor_cfg_of(config_);
   return c ? c->layout() : 0;
 }
 
 PanelButtonVw* VexorPanelButtonVw::createLabels() {
   PanelButtonVw::createLabels();
   if (textLayer()) textLayer()->justification('L');
-  PanelButtonVwCfg* c = cfg_of(config_);
+  PanelButtonVwCfg* c = vexor_cfg_of(config_);
   StringLayer** lines[3] = {&zoom_, &res_, &fov_};
   const char* texts[3] = {c ? c->zoomSTR() : "", c ? c->resSTR() : "", c ? c->fovSTR() : ""};
   for (int i = 0; i < 3; ++i) {
@@ -70,7 +70,7 @@ PT VexorPanelButtonVw::layoutExtent() const {
 
 ItemVw* VexorPanelButtonVw::doLayout() {
   StringLayer* text = textLayer();
-  PanelButtonVwCfg* c = cfg_of(config_);
+  PanelButtonVwCfg* c = vexor_cfg_of(config_);
   if (!text || !zoom_ || !res_ || !fov_ || !c) return PanelButtonVw::doLayout();
   const int32_t key = layout();
   if (key != 0 && key != 1) {
@@ -112,7 +112,7 @@ ItemVw* VexorPanelButtonVw::doLayout() {
   return this;
 }
 
-std::vector<ItemVw::LayoutEntry> VexorPanelButtonVw::layouts() { return {{kLayouts[0], 0}, {kLayouts[1], 1}}; }
+std::vector<ItemVw::LayoutEntry> VexorPanelButtonVw::layouts() { return {{kVexorLayouts[0], 0}, {kVexorLayouts[1], 1}}; }
 
 Menu1* VexorPanelButtonVw::menu() {
   Menu1* m = PanelButtonVw::menu();
@@ -122,7 +122,7 @@ Menu1* VexorPanelButtonVw::menu() {
 
 int VexorPanelButtonVw::rightButtonDown() {
   const int handled = PanelButtonVw::rightButtonDown();
-  if (PanelButtonVwCfg* c = cfg_of(config_)) c->performRightButtonDownAction();
+  if (PanelButtonVwCfg* c = vexor_cfg_of(config_)) c->performRightButtonDownAction();
   return handled;
 }
 

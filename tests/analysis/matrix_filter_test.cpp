@@ -265,9 +265,9 @@ TEST(MovingFilters, VectorPathsEqualTheDefinitionsAtEveryLevel) {
       // Rows a whole number of pages wide, whose kept copies lie a part of a page further apart.
       {1024, 6, 3, 3, 5, -1000, 1000}, {2048, 5, 5, 5, 5, -1000, 1000},
   };
-  const int best = mt_median::best_level();
+  const int best = median_lanes::best_level();
   for (int level = 0; level <= best; ++level) {
-    const int before = mt_median::set_level(level);
+    const int before = median_lanes::set_level(level);
     for (const Case& k : cases)
       for (int keep = 0; keep < 2; ++keep) {
         SCOPED_TRACE("level " + std::to_string(level) + " " + std::to_string(k.w) + "x" + std::to_string(k.h) +
@@ -347,7 +347,7 @@ TEST(MovingFilters, VectorPathsEqualTheDefinitionsAtEveryLevel) {
       ASSERT_EQ(mt_filter_median(m.p(), nullptr, 3, 3, 0, keep), 0);
       EXPECT_EQ(m.buf, brute_median(v, mw, mh, 3, 3, keep)) << "empty rows, keep " << keep;
     }
-    mt_median::set_level(before);
+    median_lanes::set_level(before);
   }
 }
 
@@ -422,9 +422,9 @@ TEST(MovingFilters, LargeMapMedianEqualsTheDefinitionAtEveryLevel) {
       const bool hole = rng() % 12 == 0;
       v[i] = hole && int(i % size_t(w)) >= holes_from ? kNoData : int32_t(rng() % 2001) - 1000;
     }
-    const int best = mt_median::best_level();
+    const int best = median_lanes::best_level();
     for (int level = 0; level <= best; ++level) {
-      const int before = mt_median::set_level(level);
+      const int before = median_lanes::set_level(level);
       DataMap m(W(0, 0, w, h), v);
       ASSERT_EQ(mt_filter_median(m.p(), nullptr, 3, 3, 0, 1), 0);
       for (int r : {0, 1, 2, 500, 501, h - 3, h - 2, h - 1}) {
@@ -435,7 +435,7 @@ TEST(MovingFilters, LargeMapMedianEqualsTheDefinitionAtEveryLevel) {
                                m.buf.begin() + size_t(r) * w))
             << "holes from column " << holes_from << ", level " << level << " row " << r;
       }
-      mt_median::set_level(before);
+      median_lanes::set_level(before);
     }
   }
 }
@@ -445,9 +445,9 @@ TEST(MovingFilters, LargeMapMedianEqualsTheDefinitionAtEveryLevel) {
 // the wrong side.
 TEST(MovingFilters, MeanTruncatesAtTheExtremes) {
   constexpr int w = 120, h = 49, x0 = 60;
-  const int best = mt_median::best_level();
+  const int best = median_lanes::best_level();
   for (int level = 0; level <= best; ++level) {
-    const int before = mt_median::set_level(level);
+    const int before = median_lanes::set_level(level);
     for (int32_t base : {kNoDataMin - 1, INT32_MIN, INT32_MIN + 1, 2147480000, -7})
       for (int32_t nudge : {0, 1, -1}) {
         SCOPED_TRACE("level " + std::to_string(level) + " base " + std::to_string(base) + " nudge " +
@@ -471,7 +471,7 @@ TEST(MovingFilters, MeanTruncatesAtTheExtremes) {
           EXPECT_EQ(m.buf, want);
         }
       }
-    mt_median::set_level(before);
+    median_lanes::set_level(before);
   }
 }
 
@@ -657,7 +657,7 @@ TEST(MovingFilters, FailuresLeaveTheMapUnchanged) {
     int k;
     bool asked_once;
   } cases[] = {{mt_filter_average, 5, false}, {mt_filter_2sigma, 5, false}, {mt_filter_median, 9, false},
-               {mt_filter_median, 3, true},   {mt_filter_median, 5, mt_median::level() > 0}};
+               {mt_filter_median, 3, true},   {mt_filter_median, 5, median_lanes::level() > 0}};
   for (const Case& c : cases)
     for (int keep = 0; keep < 2; ++keep) {
       SCOPED_TRACE("kernel " + std::to_string(c.k) + " keep " + std::to_string(keep));

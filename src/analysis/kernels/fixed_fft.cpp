@@ -39,15 +39,15 @@ namespace {
 // keeps one set per direction and the length its bit-reversal table holds, so that a transform
 // forward and back at one length (a power spectrum and its inverse) builds nothing once the
 // tables exist. The tables are written by the two functions below alone.
-struct Twiddles {
+struct FftTwiddles {
   int length = -1;
   int32_t sin[kFxMaxLength + 1], sum[kFxMaxLength + 1], diff[kFxMaxLength + 1];
   // The same by stage, as a transform of the length reads them: the stage of half h has entries
   // j = 0 .. h - 1 (those of k = j n / (2 h)) from n - 2 h on.
   int32_t stage_sin[kFxMaxLength], stage_sum[kFxMaxLength], stage_diff[kFxMaxLength];
 };
-thread_local Twiddles tw_sets[2];
-thread_local const Twiddles* tw_current = &tw_sets[0];
+thread_local FftTwiddles tw_sets[2];
+thread_local const FftTwiddles* tw_current = &tw_sets[0];
 thread_local int bitrev_length = -1;
 // The pairs of indices i < reverse(i) of that length, which the transform swaps: a list walked
 // without the test that mispredicts on every other index.
@@ -57,7 +57,7 @@ thread_local int bitrev_pair_count = 0;
 
 void fxfft_twiddles(int direction, int n) {
   const int forward = direction == 1 ? 1 : 0;
-  Twiddles& t = tw_sets[forward];
+  FftTwiddles& t = tw_sets[forward];
   tw_current = &t;
   if (t.length == n) return;
   if (!fxfft_tables_ready) fxfft_init_tables();
@@ -380,7 +380,7 @@ inline __attribute__((always_inline)) void long_stages(int32_t* re, int32_t* im,
                                                        int16_t* counters, int slot, int extent) {
   extent = std::min(n, (extent + 15) / 16 * 16);
   const int stages = log2_pow2(n);
-  const Twiddles& t = *tw_current;
+  const FftTwiddles& t = *tw_current;
   alignas(64) int32_t gathered_sin[kFxMaxLength / 2], gathered_sum[kFxMaxLength / 2], gathered_diff[kFxMaxLength / 2];
   bool known = false;
   int32_t hi = 0, lo = 0;
@@ -441,7 +441,7 @@ void short_stages(int32_t* re, int32_t* im, int n, int free_stages, int16_t* cou
     const bool track = s < stages && s + 1 > free_stages;
     known = false;
     const int half = span / 2;
-    const Twiddles& t = *tw_current;
+    const FftTwiddles& t = *tw_current;
     const int32_t* tw_sin = t.stage_sin + (n - 2 * half);
     const int32_t* tw_sum = t.stage_sum + (n - 2 * half);
     const int32_t* tw_diff = t.stage_diff + (n - 2 * half);

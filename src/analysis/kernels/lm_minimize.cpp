@@ -236,13 +236,13 @@ void lmpar(int n, Mat r, const int* ipvt, const float* diag, const float* qtb, f
   }
 }
 
-struct Work {
+struct LmWork {
   float *fvec, *fjac, *diag, *qtf, *wa1, *wa2, *wa3, *wa4;
   int* ipvt;
 };
 
 int lmdif(lm_residual_fn fcn, int m, int n, float* x, float ftol, float xtol, float gtol, int maxfev, float factor,
-          const Work& w, int* nfev) {
+          const LmWork& w, int* nfev) {
   float *fvec = w.fvec, *diag = w.diag, *qtf = w.qtf, *wa1 = w.wa1, *wa2 = w.wa2, *wa3 = w.wa3, *wa4 = w.wa4;
   int* ipvt = w.ipvt;
   const Mat fjac{w.fjac, m};
@@ -363,7 +363,7 @@ int lmdif1_f(lm_residual_fn fcn, int m, int n, float* x, float tol, int* nfev) {
     dm_free(ipvt);
     return 0;
   }
-  Work w;
+  LmWork w;
   w.fjac = mem;
   w.fvec = w.fjac + size_t(m) * n;
   w.wa4 = w.fvec + m;

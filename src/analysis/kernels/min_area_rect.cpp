@@ -8,8 +8,7 @@
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-constexpr double kTwoPi = 2 * kPi;
+constexpr double kRectTwoPi = 2 * std::numbers::pi;
 // Angles closer than this count as equal: parallel edges reached in one turn move together.
 constexpr double kSameAngle = 1e-7;
 
@@ -68,13 +67,13 @@ int mt_min_area_rect_of_hull(const hullVertex* list, minRectInfo* out) {
   // Every step moves at least one support on; twice round the hull is more than any quarter turn needs.
   for (int32_t step = 0; step < 2 * n + 8; ++step) {
     double angle[4];
-    double least = kTwoPi;
+    double least = kRectTwoPi;
     for (int k = 0; k < 4; ++k) {
       const hullVertex* a = cal[k].v;
       const double edge = std::atan2(double(a->next->y) - a->y, double(a->next->x) - a->x);
       double t = sense * (edge - (cal[k].base + sense * turned));
-      t = std::remainder(t, kTwoPi);  // (-pi, pi]
-      if (t < 0) t = t > -kSameAngle ? 0.0 : t + kTwoPi;
+      t = std::remainder(t, kRectTwoPi);  // (-pi, pi]
+      if (t < 0) t = t > -kSameAngle ? 0.0 : t + kRectTwoPi;
       angle[k] = t;
       if (t < least) least = t;
     }
@@ -92,7 +91,7 @@ int mt_min_area_rect_of_hull(const hullVertex* list, minRectInfo* out) {
       best = a;
       for (int k = 0; k < 4; ++k) out->corners[k] = c[k];
     }
-    if (float(turned) > float(kPi / 2)) break;
+    if (float(turned) > float(std::numbers::pi / 2)) break;
   }
 
   const flt_pnt2* c = out->corners;
@@ -106,8 +105,8 @@ int mt_min_area_rect_of_hull(const hullVertex* list, minRectInfo* out) {
     q = t;
   }
   double angle = std::atan2(std::fabs(double(q.y) - p.y), std::fabs(double(q.x) - p.x));
-  if (q.x > p.x) angle = kPi - angle;
-  if (std::fabs(angle - kPi) < 1e-4) angle = 0;
+  if (q.x > p.x) angle = std::numbers::pi - angle;
+  if (std::fabs(angle - std::numbers::pi) < 1e-4) angle = 0;
   out->angle = angle;
   return 0;
 }

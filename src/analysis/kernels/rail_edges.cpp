@@ -34,11 +34,6 @@ Cells cells(const datamat* m, const windowInfo& w) {
   return {m->matrix + int64_t(w.y - m->window.y) * m->window.width + (w.x - m->window.x), m->window.width};
 }
 
-int alloc_on(DataOwner* o, const windowInfo& w) {
-  o->m.window = w;
-  return dm_alloc_data(&o->m);
-}
-
 }  // namespace
 
 int rw_edge_rows(const datamat* m, int32_t* rows, int32_t margin, double slope, int mode) {

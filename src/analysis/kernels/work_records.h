@@ -20,3 +20,9 @@ struct WorkArray {
   WorkArray& operator=(const WorkArray&) = delete;
 };
 
+
+// Allocates a work map on a window (dm_alloc_data's answer); the owner releases it.
+inline int alloc_on(DataOwner* o, const windowInfo& w) {
+  o->m.window = w;
+  return dm_alloc_data(&o->m);
+}

@@ -61,8 +61,6 @@ int mark_lopoff(const datamat* band, shortmat* regions, int type, bool three, in
                  kRightLopoff);
 }
 
-int16_t& code_at(shortmat* s, int32_t r, int32_t c) { return s->matrix[int64_t(r) * s->window.width + c]; }
-
 }  // namespace
 
 int rw_twist_thirds_generic(datamat* data, shortmat* regions, double angle, const int32_t* T, int show) {

@@ -34,7 +34,7 @@ constexpr int32_t kMaxEdgeBands = 10;
 constexpr int32_t kMaxSide = 32767;
 
 
-int32_t* row_of(const datamat* m, int32_t r) { return m->matrix + int64_t(r) * m->window.width; }
+int32_t* rail_row_of(const datamat* m, int32_t r) { return m->matrix + int64_t(r) * m->window.width; }
 
 bool odd_cut(int t) { return t == 1 || t == 3 || t == 5; }
 
@@ -44,7 +44,7 @@ bool odd_cut(int t) { return t == 1 || t == 3 || t == 5; }
 int edge_slope(const datamat* m, const windowInfo& w, int32_t first, int32_t count, bool from_left, double* slope) {
   std::vector<int32_t> samples(size_t(std::max(count, 1)), kNoData), line(samples.size());
   for (int32_t i = 0; i < count; ++i) {
-    const int32_t* row = row_of(m, w.y - m->window.y + first + i) + (w.x - m->window.x);
+    const int32_t* row = rail_row_of(m, w.y - m->window.y + first + i) + (w.x - m->window.x);
     for (int32_t k = 0; k < w.width; ++k) {
       const int32_t c = from_left ? k : w.width - 1 - k;
       if (dm_valid(row[c])) {
@@ -65,7 +65,7 @@ void cut_along(datamat* m, const int32_t* line, int t) {
   const int32_t reach = t >= 5 ? 2 : t >= 3 ? 1 : 0;
   for (int32_t r = 0; r < m->window.height; ++r)
     for (int32_t c = line[r] - reach; c <= line[r] + reach; ++c)
-      if (c >= 0 && c < m->window.width) row_of(m, r)[c] = kNoData;
+      if (c >= 0 && c < m->window.width) rail_row_of(m, r)[c] = kNoData;
 }
 
 // Edge bands of the profile: runs of columns above K / 8 (K the strongest column), continued by
@@ -114,11 +114,9 @@ struct TwistArea {
   }
 };
 
-int16_t& code_at(shortmat* s, int32_t r, int32_t c) { return s->matrix[int64_t(r) * s->window.width + c]; }
-
 // A line point of a twist area's outline: the code gets 0x8000 and the work copy no data.
 void outline_or(datamat* data, shortmat* regions, int32_t r, int32_t c) {
-  row_of(data, r)[c] = kNoData;
+  rail_row_of(data, r)[c] = kNoData;
   code_at(regions, r, c) = int16_t(code_at(regions, r, c) | kOutline);
 }
 
@@ -212,8 +210,8 @@ int rw_slider_skew(const datamat* m, const windowInfo* window, double* slope) {
 int rw_edge_strength_map(const datamat* data, datamat* edges, int32_t threshold) {
   const int32_t h = data->window.height, w = data->window.width;
   for (int32_t r = 0; r < h; ++r) {
-    const int32_t* z = row_of(data, r);
-    int32_t* e = row_of(edges, r);
+    const int32_t* z = rail_row_of(data, r);
+    int32_t* e = rail_row_of(edges, r);
     for (int32_t c = 0; c < w; ++c) {
       if (c < 2 || c > w - 3) {
         e[c] = kNoData;
@@ -251,8 +249,8 @@ int rw_edge_percentile(const datamat* edges, double fraction, int32_t* value) {
 void rw_mark_data_boundaries(const datamat* data, datamat* edges, int mode) {
   const int32_t h = data->window.height, w = data->window.width;
   for (int32_t r = 0; r < h; ++r) {
-    const int32_t* z = row_of(data, r);
-    int32_t* e = row_of(edges, r);
+    const int32_t* z = rail_row_of(data, r);
+    int32_t* e = rail_row_of(edges, r);
     if (mode == 1) {
       for (int32_t c = 0; c < w; ++c)
         if (dm_valid(z[c]) && (c == 0 || c == w - 1 || !dm_valid(z[c - 1]) || !dm_valid(z[c + 1]))) e[c] = kEdgeMark;
@@ -286,7 +284,7 @@ int rw_track_rail_edges(datamat* data, const datamat* edges, const int32_t* shif
   const int32_t h = edges->window.height, w = edges->window.width;
   for (int32_t k = 0; k < 4; ++k) std::fill(E[k], E[k] + h, kNoData);
   for (int32_t r = 0; r < h; ++r) {
-    const int32_t* e = row_of(edges, r);
+    const int32_t* e = rail_row_of(edges, r);
     int32_t best[4] = {-1, -1, -1, -1};
     for (int32_t j = 0; j < w; ++j) {
       const int32_t c = j + shifts[r];

@@ -16,6 +16,9 @@ constexpr int16_t kOutline = int16_t(0x8000);
 constexpr int16_t kLeftLopoff = 66, kCenterLopoff = 72, kRightLopoff = 80;
 constexpr int16_t kLeftAbs = 130, kCenterAbs = 136, kRightAbs = 144;
 constexpr int16_t kLeftTaper = 258, kCrossBar = 260, kCenterTaper = 264, kRightTaper = 272, kCavity = 2048;
+
+// The region code of row r, column c of a code map (both counted from its window's corner).
+inline int16_t& code_at(shortmat* s, int32_t r, int32_t c) { return s->matrix[int64_t(r) * s->window.width + c]; }
 }  // namespace slider_code
 
 struct edgeBand;

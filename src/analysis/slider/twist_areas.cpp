@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "analysis/slider/slider_regions.h"
 #include "analysis/slider/work_map.h"
 #include "core/errors.h"
 #include "core/hooks.h"
@@ -13,10 +14,6 @@
 #include "core/region/region_ops.h"
 
 namespace {
-
-int16_t& code_at(shortmat* regions, int32_t r, int32_t c) {
-  return regions->matrix[int64_t(r) * regions->window.width + c];
-}
 
 bool inside(const datamat* d, int32_t r, int32_t c) {
   return r >= 0 && c >= 0 && r < d->window.height && c < d->window.width;
@@ -36,7 +33,7 @@ int area_column(const datamat* region, const windowInfo& part, const windowInfo&
 
 void rw_mark_outline_point(datamat* data, shortmat* regions, int32_t row, int32_t column) {
   data->matrix[int64_t(row) * data->window.width + column] = kNoData;
-  code_at(regions, row, column) = int16_t(0x8000);
+  slider_code::code_at(regions, row, column) = int16_t(0x8000);
 }
 
 void rw_twist_box_at(datamat* data, int32_t a, int32_t b, int32_t c, int32_t code, shortmat* regions, double e,
@@ -61,7 +58,7 @@ void rw_twist_box_at(datamat* data, int32_t a, int32_t b, int32_t c, int32_t cod
   for (int32_t r = r0; r <= r1; ++r)
     for (int32_t q = q0; q <= q1; ++q)
       if (left[size_t(r - r0)] < q && q < right[size_t(r - r0)] && top[size_t(q - q0)] < r && r < bottom[size_t(q - q0)])
-        code_at(regions, r, q) = int16_t(code_at(regions, r, q) | code);
+        slider_code::code_at(regions, r, q) = int16_t(slider_code::code_at(regions, r, q) | code);
   if (show != 1) return;
   // A border point of the square, within rows 0 .. h - 2 and columns 0 .. w - 2.
   auto border = [&](int32_t r, int32_t q) {
@@ -86,7 +83,7 @@ void rw_twist_circle_at(datamat* data, int32_t a, int32_t b, int32_t c, int32_t 
   const int32_t e = int32_t(c / 2.0 + 0.5);
   for (int32_t r = std::max(b - e, 0); r <= std::min(b + e, h - 1); ++r)
     for (int32_t k = std::max(a - e, 0); k <= std::min(a + e, w - 1); ++k)
-      if (double(r - b) * (r - b) + double(k - a) * (k - a) < q) code_at(regions, r, k) = int16_t(code_at(regions, r, k) | code);
+      if (double(r - b) * (r - b) + double(k - a) * (k - a) < q) slider_code::code_at(regions, r, k) = int16_t(slider_code::code_at(regions, r, k) | code);
   if (show != 1) return;
   for (int32_t u = 0; u <= e; ++u) {
     int32_t v = 0;

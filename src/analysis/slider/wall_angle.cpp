@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int32_t kLimit = 2147483640;
+constexpr int32_t kWallLimit = 2147483640;
 constexpr float kNoSlope = FLT_MAX;
 
 
@@ -362,7 +362,7 @@ int rw_wall_crossings(const int32_t* prof, int count, int32_t level, float* p, f
   std::vector<int32_t> f(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {
     const double v = coef[0] * i * i + coef[1] * i + coef[2];
-    f[size_t(i)] = std::fabs(v) > kLimit ? kNoData : u_round_half_away<int32_t>(v);
+    f[size_t(i)] = std::fabs(v) > kWallLimit ? kNoData : u_round_half_away<int32_t>(v);
   }
   auto crossing = [&](int32_t lv, float* out) -> int {
     for (int k = count - 1; k >= 0; --k) {
@@ -401,7 +401,7 @@ double row_line_remove(int32_t* row, int W, int lo, int hi) {
   for (int c = 0; c < W; ++c)
     if (dm_valid(row[c])) {
       const double v = row[c] - (a + b * c);
-      row[c] = std::fabs(v) > kLimit ? kNoData : u_round_half_away<int32_t>(v);
+      row[c] = std::fabs(v) > kWallLimit ? kNoData : u_round_half_away<int32_t>(v);
     }
   const double ms = ss / n;
   return ms > 0 ? std::sqrt(ms) : 0;
@@ -419,13 +419,13 @@ int rw_tpc_heights(const datamat* abs_map, datamat* tpcs[2], int flags, wallAngI
     if (int err = mt_copy_valid(tpcs[side], &T.m)) return err;
     surfInfo plane{}, piston{};
     if (fi_fit_poly_surf(abs_map, &abs_map->window, 1, &plane, nullptr)) continue;
-    if (mt_subtract_fit(tpcs[side], &tpcs[side]->window, &plane, -kLimit, kLimit)) continue;
+    if (mt_subtract_fit(tpcs[side], &tpcs[side]->window, &plane, -kWallLimit, kWallLimit)) continue;
     if (fi_fit_poly_surf(tpcs[side], &tpcs[side]->window, 0, &piston, nullptr)) continue;
     recs[side]->tpc_height = float(std::fabs(piston.offset));
   }
   surfInfo plane{}, piston{};
   if (int err = fi_fit_poly_surf(abs_map, &abs_map->window, 1, &plane, nullptr)) return err;
-  if (int err = mt_subtract_fit(&T.m, &T.m.window, &plane, -kLimit, kLimit)) return err;
+  if (int err = mt_subtract_fit(&T.m, &T.m.window, &plane, -kWallLimit, kWallLimit)) return err;
   if (int err = fi_fit_poly_surf(&T.m, &T.m.window, 0, &piston, nullptr)) return err;
   *height = std::fabs(piston.offset);
   return NO_ERROR;
@@ -547,7 +547,7 @@ int rw_wall_angle(datamat* m, datamat* abs_map, datamat* left_tpc, datamat* righ
   surfInfo mode{};
   // The plane of the dominant height.
   if (int err = fi_plane_by_mode(m, &m->window, &mode, 500)) return err;
-  if (int err = mt_subtract_fit(m, &m->window, &mode, -kLimit, kLimit)) return err;
+  if (int err = mt_subtract_fit(m, &m->window, &mode, -kWallLimit, kWallLimit)) return err;
   SliderWorkMap L, S;
   if (int err = dm_clone(m, &L.m)) return err;
   if (int err = dm_alloc_like(m, &S.m)) return err;

@@ -32,7 +32,6 @@ void dyn_remove_linear_trend(double* v, int n) {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 
 // Blocks of `length` samples; the buckets of block j are the samples length j + k step, k = 0..4.
 int analyse(dynFilterInput* f, bool recompute, int length, int step) {
@@ -55,9 +54,9 @@ int analyse(dynFilterInput* f, bool recompute, int length, int step) {
     const double den = 2 * s[2 * step] - s[0] - s[4 * step];
     const double amplitude = std::sqrt(num * num + den * den) / 4;
     double r = std::atan2(num, den);
-    if (j > 0) r -= 2 * kPi * std::round((r - (f->phase[j - 1] + kPi)) / (2 * kPi));
+    if (j > 0) r -= 2 * std::numbers::pi * std::round((r - (f->phase[j - 1] + std::numbers::pi)) / (2 * std::numbers::pi));
     f->amplitude[j] = amplitude;
-    f->phase[j] = r - kPi;
+    f->phase[j] = r - std::numbers::pi;
     f->real[j] = 4 * amplitude * std::cos(f->phase[j]);
     f->imaginary[j] = 4 * amplitude * std::sin(f->phase[j]);
   }

@@ -36,12 +36,6 @@ const T* sample_at(const fbmat* q, int32_t frame, int64_t stored_index) {
   return reinterpret_cast<const T*>(base) + stored_index;
 }
 
-// Index in a stored plane of the window's pixel i (row-major).
-int64_t stored_index(const fbmat* q, int64_t i) {
-  const int64_t w = q->window.width;
-  return (q->window.y - q->stored.y + i / w) * int64_t(q->stored.width) + (q->window.x - q->stored.x) + i % w;
-}
-
 // The zero check of the frame queue: 16-bit pixels that have both zero and nonzero frames get
 // their zeros replaced by the mean of the nonzero ones; 8-bit ones are counted only. The result
 // does not depend on the diagnostics: only the mask dump does.
@@ -59,7 +53,7 @@ void zero_check(fdaParms* p) {
     if (dm_alloc_data(&zero_mask) != 0) zero_mask.matrix = nullptr;
   }
   for (int64_t i = 0; i < n; ++i) {
-    const int64_t s = stored_index(q, i);
+    const int64_t s = fbmat_stored_index(q, i);
     int64_t zeros = 0, sum = 0;
     for (int32_t k = 0; k < frames; ++k) {
       uint32_t v = q->elem_size == 1 ? *sample_at<uint8_t>(q, k, s) : *sample_at<uint16_t>(q, k, s);
@@ -145,8 +139,6 @@ void print_summary(const fdaParms* p, const datamat* out) {
   tb_printf(p->contrast ? "Contrast matrix present\n" : "Contrast matrix NOT present\n");
 }
 
-bool has_frames(const fbmat& f) { return f.matrix || f.blocks; }
-
 // Dumps a per-pixel array of the frame queue's window as an int32 map.
 template <typename T>
 void dump_pixels(const fdaParms* p, const char* name, const T* values) {
@@ -168,17 +160,17 @@ int dispatch(fdaParms* p, datamat* out) {
     case AC_FDA_FAST_AF:
     case AC_FDA_RES_NONE:
       if (p->ac_mat) {
-        if (!has_frames(p->pxfbuf)) return ERR_BAD_PARAM;
+        if (!fbmat_has_frames(p->pxfbuf)) return ERR_BAD_PARAM;
         if (!p->pfn) return ERR_BAD_PARAM;
         if (int e = ac_fda_peak_inten(&p->pxfbuf, p->pfn, p->fdaType == AC_FDA_RES_NONE, p->ac_mat)) return e;
       }
       if (wn_area(out->window) <= 0) return ERR_ALL_BAD_DATA;
       // The peak frames are indexed by the point's place in `out`: the windows must agree.
-      if (wn_compare(&out->window, &p->pxfbuf.window) != WN_EQUAL && has_frames(p->pxfbuf))
+      if (wn_compare(&out->window, &p->pxfbuf.window) != WN_EQUAL && fbmat_has_frames(p->pxfbuf))
         return ERR_WINDOWS_MISMATCHED;
       return peak_frame_heights(p, out);
     case AC_FDA_RES_SMOOTH: return ac_fda_smooth(p, out);
-    case AC_FDA_RES_CENTROID: return has_frames(p->ramBuf) ? ac_centroid_ram1(p, out) : ac_centroid_norm1(p, out);
+    case AC_FDA_RES_CENTROID: return fbmat_has_frames(p->ramBuf) ? ac_centroid_ram1(p, out) : ac_centroid_norm1(p, out);
     case AC_FDA_RES_FINE_OLD: return ac_fda_fine_old(p, out);
     case AC_FDA_RES_MEDIUM:
     case 10: return ac_fda_medium(p, out);
@@ -222,9 +214,9 @@ int run(fdaParms* p, datamat* out, acmat* temp_ac) {
     p->RamptoPhase = -p->RamptoPhase;
     if (p->saveState) tb_printf("SWLI Scan was TOP DOWN adjusting rampToPhase to compensate\n");
   }
-  if (!has_frames(p->ramBuf)) p->fringe_remove_mode = 0;
+  if (!fbmat_has_frames(p->ramBuf)) p->fringe_remove_mode = 0;
   if (p->process_as_mm == 1) {
-    if (has_frames(p->ramBuf)) {
+    if (fbmat_has_frames(p->ramBuf)) {
       p->process_as_mm = 0;
       fda_set_mm_running(true);
       int e = ac_fda_mm(p, out);
@@ -246,8 +238,8 @@ int run(fdaParms* p, datamat* out, acmat* temp_ac) {
     else
       tb_printf("CANNOT Save contrast.dat, contrast not set\n");
   }
-  const fbmat& src = has_frames(p->pxfbuf) ? p->pxfbuf : p->ramBuf;
-  p->qsizeUsed = has_frames(p->pxfbuf) ? p->pxfbuf.qsize : p->ramBuf.n_buckets;
+  const fbmat& src = fbmat_has_frames(p->pxfbuf) ? p->pxfbuf : p->ramBuf;
+  p->qsizeUsed = fbmat_has_frames(p->pxfbuf) ? p->pxfbuf.qsize : p->ramBuf.n_buckets;
   p->qsizeHalf = p->qsizeUsed / 2;
   const bool wide = src.elem_size > 1;
   if (!p->pfn && p->fdaType != 4 && p->fdaType != 5 && p->nframes != p->qsizeUsed) {
@@ -255,7 +247,7 @@ int run(fdaParms* p, datamat* out, acmat* temp_ac) {
     return ERR_INVALID_PARAM;
   }
   if (p->fdaType == 6 || p->fdaType == 7) {
-    const char* refusal = !has_frames(p->ramBuf) ? "TO USE GFDA you must use ram acquire\n"
+    const char* refusal = !fbmat_has_frames(p->ramBuf) ? "TO USE GFDA you must use ram acquire\n"
                           : wide                 ? "GFDA is not supported in 16 bit acquire\n"
                           : (p->fdaOptions & kFdaOptAllBins) || p->fringeType > 1
                               ? "GFDA is not supported in sub nyquist mode\n"
@@ -317,7 +309,7 @@ int ac_fda_peak_inten(const fbmat* q, const int32_t* pfn, bool keep_saturated, a
   const uint32_t full = q->elem_res >= 16 ? 0xFFFFu : (1u << q->elem_res) - 1;
   const int64_t n = wn_area(q->window);
   for (int64_t i = 0; i < n; ++i) {
-    const int64_t s = stored_index(q, i);
+    const int64_t s = fbmat_stored_index(q, i);
     int32_t f = pfn[i] % q->qsize;
     if (f < 0) f += q->qsize;
     uint32_t sum = 0;

@@ -42,11 +42,6 @@ struct Run {
   std::atomic<int64_t> saturated{0};
 };
 
-template <typename T>
-const T* plane_of(const fbmat* q, int k) {
-  return fbmat_plane<T>(q, k);
-}
-int64_t stored_index(const fbmat* q, int64_t i) { return fbmat_stored_index(q, i); }
 
 // A pixel's intensity from its own signal goes to both maps; one from the fallbacks (peak outside
 // the scan, saturation) to the intensity frame only, so that the repair can tell them apart.
@@ -232,10 +227,10 @@ void extract_band(Run& r, int32_t first, int32_t end) {
   int64_t computed = 0, saturated = 0;
   for (int32_t b0 = first; b0 < end; b0 += kBlock) {
     const int m = std::min<int32_t>(kBlock, end - b0);
-    for (int j = 0; j < m; ++j) at[j] = stored_index(r.q, b0 + j);
+    for (int j = 0; j < m; ++j) at[j] = fbmat_stored_index(r.q, b0 + j);
     const bool contiguous = at[m - 1] - at[0] == m - 1;
     for (int k = 0; k < kSlots; ++k) {
-      const T* plane = plane_of<T>(r.q, k);
+      const T* plane = fbmat_plane<T>(r.q, k);
       if (contiguous) {
         const T* src = plane + at[0];
         for (int j = 0; j < m; ++j) rings[j][k] = src[j];
@@ -251,11 +246,11 @@ void extract_band(Run& r, int32_t first, int32_t end) {
 
 template <typename T>
 uint8_t samples_of(const fbmat* q, int32_t pixel, T* out) {
-  const int64_t s = stored_index(q, pixel);
+  const int64_t s = fbmat_stored_index(q, pixel);
   const uint32_t full = q->elem_res >= 32 ? 0xFFFFFFFFu : (1u << q->elem_res) - 1;
   uint32_t sat = 0;
   for (int32_t k = 0; k < q->qsize; ++k) {
-    uint32_t v = q->elem_size == 1 ? plane_of<uint8_t>(q, k)[s] : plane_of<uint16_t>(q, k)[s];
+    uint32_t v = q->elem_size == 1 ? fbmat_plane<uint8_t>(q, k)[s] : fbmat_plane<uint16_t>(q, k)[s];
     out[k] = T(v);
     sat += v == full;
   }

@@ -56,6 +56,8 @@ inline int64_t fbmat_stored_index(const fbmat* q, int64_t i) {
   const int64_t w = q->window.width;
   return (q->window.y - q->stored.y + i / w) * int64_t(q->stored.width) + (q->window.x - q->stored.x) + i % w;
 }
+// Whether a queue holds frames, in one block or in separate ones.
+inline bool fbmat_has_frames(const fbmat& f) { return f.matrix || f.blocks; }
 
 // The smallest power of two not below n (1 for 0 and 1).
 uint32_t next_pow2(uint32_t n);

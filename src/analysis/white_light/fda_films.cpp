@@ -12,6 +12,7 @@
 
 #include "analysis/kernels/simplex_nl_solve.h"
 #include "analysis/matrix_filter.h"
+#include "analysis/white_light/fda_extract.h"
 #include "analysis/white_light/fda_intensity.h"
 #include "analysis/white_light/fda_modes.h"
 #include "core/errors.h"
@@ -28,7 +29,7 @@ filmBottomPlane gFilmBottomPlane;
 
 namespace {
 
-constexpr double kTwoPi = 2 * std::numbers::pi;
+constexpr double kFilmTwoPi = 2 * std::numbers::pi;
 
 // One pixel's thickness values of the films run, in counts (norm -1: none).
 struct LayerRecord {
@@ -49,17 +50,11 @@ int32_t rnd32(double v) { return u_round_half_away<int32_t>(v); }
 
 double counts_per_fringe(int32_t res) { return res == 1 ? 32768.0 : res == 2 ? 131072.0 : 4096.0; }
 
-bool has_frames(const fbmat& f) { return f.matrix || f.blocks; }
 // The frames of the run: the whole scan in memory when there is one, else the frame queue.
-const fbmat* frames_in_use(const fdaParms* p) { return has_frames(p->ramBuf) ? &p->ramBuf : &p->pxfbuf; }
+const fbmat* frames_in_use(const fdaParms* p) { return fbmat_has_frames(p->ramBuf) ? &p->ramBuf : &p->pxfbuf; }
 
 bool traced(const fdaParms* p) { return p->saveState || gTracePixel >= 0; }
 
-template <typename T>
-const T* plane_of(const fbmat* q, int k) {
-  return fbmat_plane<T>(q, k);
-}
-int64_t stored_index(const fbmat* q, int64_t i) { return fbmat_stored_index(q, i); }
 
 // A pixel's n samples in scan order from its slots: rotated when the frames are a queue around
 // its peak frame, reversed for a top-down scan; the count of samples at full scale.
@@ -260,10 +255,10 @@ void films_band(Pass& r, int32_t first, int32_t end) {
   fdaParms* p = r.p;
   for (int32_t b0 = first; b0 < end; b0 += block) {
     const int32_t m = std::min(block, end - b0);
-    for (int32_t j = 0; j < m; ++j) at[size_t(j)] = stored_index(r.q, b0 + j);
+    for (int32_t j = 0; j < m; ++j) at[size_t(j)] = fbmat_stored_index(r.q, b0 + j);
     const bool contiguous = at[size_t(m - 1)] - at[0] == m - 1;
     for (int32_t k = 0; k < n; ++k) {
-      const T* plane = plane_of<T>(r.q, k);
+      const T* plane = fbmat_plane<T>(r.q, k);
       if (contiguous) {
         const T* src = plane + at[0];
         for (int32_t j = 0; j < m; ++j) slots[size_t(j) * size_t(n) + size_t(k)] = src[j];
@@ -315,7 +310,7 @@ int films_pixels(fdaParms* p, datamat* out, pixelFit* fits, int32_t* computed, d
     return 0;
   }
   const fbmat* q = frames_in_use(p);
-  if (!has_frames(*q) || (q->elem_size != 1 && q->elem_size != 2) || q->elem_res <= 0 ||
+  if (!fbmat_has_frames(*q) || (q->elem_size != 1 && q->elem_size != 2) || q->elem_res <= 0 ||
       q->elem_res > 8 * q->elem_size)
     return ERR_INVALID_PARAM;
   if (wn_compare(&out->window, &q->window) != WN_EQUAL) return ERR_WINDOWS_MISMATCHED;
@@ -333,7 +328,7 @@ int films_pixels(fdaParms* p, datamat* out, pixelFit* fits, int32_t* computed, d
   r.intensity = intensity ? intensity->matrix : nullptr;
   r.n = n;
   r.full = (1u << q->elem_res) - 1;
-  r.v = float(counts_per_fringe(p->QuorRes) / kTwoPi);
+  r.v = float(counts_per_fringe(p->QuorRes) / kFilmTwoPi);
   r.frameHeight = a->cta.k0 * a->cta.scanStep * r.v;
   r.fine = p->fdaType != AC_FDA_RES_TOP_SLICE_NORM;
   if (p->saveState) {
@@ -588,7 +583,7 @@ int bottom_plane(fdaParms* p, datamat* out, pixelFit* fits, PeakList* lists) {
   const int64_t n = wn_area(win);
   const int32_t width = win.width;
   const double F = counts_per_fringe(p->QuorRes);
-  const double L = float(F / kTwoPi);
+  const double L = float(F / kFilmTwoPi);
   const double u = double(p->wavelengthMean) * 0.5 / F * 1e6;
   const bool fine = p->fdaType != AC_FDA_RES_TOP_SLICE_NORM;
   DataOwner T(win), T0(win), H(win);
@@ -824,7 +819,7 @@ bool ac_films_gen_system_char(fdaParms* p, datamat* out, int32_t step) {
   for (;;) {
     const fbmat* q = frames_in_use(p);
     const int32_t n = q->qsize;
-    if (!has_frames(*q) || n <= 0 || !g_current) return true;
+    if (!fbmat_has_frames(*q) || n <= 0 || !g_current) return true;
     const auto h = int32_t(next_pow2(uint32_t(n)));
     p->surfaceType = SOLID_SURFACE;
     TopSurfaceAnalysis* a = g_current.get();
@@ -974,7 +969,7 @@ void ac_films_output(fdaParms* p, datamat* out) {
   }
   const double k0 = g_current ? g_current->cta.k0 : 0;
   if (k0 > 0 && p->wavelengthMean > 0) {
-    const double f = kTwoPi / (double(p->wavelengthMean) * 0.5 * k0);
+    const double f = kFilmTwoPi / (double(p->wavelengthMean) * 0.5 * k0);
     for (int64_t k = 0; k < n; ++k)
       if (dm_valid(target->matrix[k])) target->matrix[k] = rnd32(target->matrix[k] * f);
   }
@@ -1037,12 +1032,12 @@ int ac_fda_new_fine_film(fdaParms* p, datamat* out) {
     for (int64_t i = 0; i < n; ++i) {
       if (!dm_valid(N.m.matrix[i])) continue;
       Hm.m.matrix[i] = rnd32(fits[size_t(i)].slope);
-      const double a = rnd32(fits[size_t(i)].phase) * kTwoPi / F;
+      const double a = rnd32(fits[size_t(i)].phase) * kFilmTwoPi / F;
       ss += std::sin(a);
       sc += std::cos(a);
       ++count;
     }
-    const double g = std::atan2(ss, sc) * F / kTwoPi;
+    const double g = std::atan2(ss, sc) * F / kFilmTwoPi;
     if (p->saveState) tb_printf("Ave_GAP Film: %lf\n", g);
     if (count == 0) {
       tb_printf("No points in FDA\n");

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "analysis/texture/statistics/height_distribution.h"
+#include "analysis/white_light/fda_extract.h"
 #include "analysis/white_light/fda_modes.h"
 #include "analysis/white_light/fda_spectrum.h"
 #include "core/errors.h"
@@ -26,8 +27,6 @@ int32_t gfdaPositionCount = -1;
 double pixelGroupOffset = 2;
 
 namespace {
-
-bool has_frames(const fbmat& f) { return f.matrix || f.blocks; }
 
 // The frames a scan holds: the scan in memory counts its buckets.
 int32_t frames_held(const fbmat& q, bool ram) {
@@ -121,7 +120,7 @@ struct Frames {
 };
 
 Frames frames_of(const fdaParms* p) {
-  const bool ram = has_frames(p->ramBuf);
+  const bool ram = fbmat_has_frames(p->ramBuf);
   const fbmat& q = ram ? p->ramBuf : p->pxfbuf;
   return Frames{&q, std::min(p->nframes, frames_held(q, ram)), {}, {}, {}};
 }
@@ -307,7 +306,7 @@ int ac_gfda_scan_positions(fdaParms* p, datamat* out) {
     tb_printf("Not enough frames\n");
     return ERR_INVALID_PARAM;
   }
-  if (!out || !out->matrix || !has_frames(*f.q) || !p->ac_mat || !p->ac_mat->matrix) return ERR_BAD_PARAM;
+  if (!out || !out->matrix || !fbmat_has_frames(*f.q) || !p->ac_mat || !p->ac_mat->matrix) return ERR_BAD_PARAM;
   if (wn_compare(&out->window, &f.q->window) != WN_EQUAL || wn_compare(&out->window, &p->ac_mat->window) != WN_EQUAL)
     return ERR_WINDOWS_MISMATCHED;
   if (!p->scanPositions) {

@@ -22,10 +22,9 @@
 namespace {
 
 constexpr int kMaxLine = 80;
-constexpr double kPi = std::numbers::pi;
 
 // One line being read: its tokens, the record and the detail message of a failure.
-struct Line {
+struct ParmLine {
   swliLoadParms* rec;
   bool strict;
   char* save = nullptr;
@@ -56,7 +55,7 @@ Got parse_int(const char* tok, long* v) {
 
 int32_t clamp32(long v) { return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : int32_t(v); }
 
-bool get_int(Line& l, const char* name, int32_t lo, int32_t hi, int32_t* out) {
+bool get_int(ParmLine& l, const char* name, int32_t lo, int32_t hi, int32_t* out) {
   long v;
   if (parse_int(l.next(), &v) != Got::kValue) {
     l.say("Expected %s, an integer value in the range [%d,%d]\n", name, lo, hi);
@@ -71,7 +70,7 @@ bool get_int(Line& l, const char* name, int32_t lo, int32_t hi, int32_t* out) {
 }
 
 // A real value; "NO_DATA" anywhere in the token stores the no-value marker when allowed.
-bool get_real(Line& l, const char* name, double lo, double hi, bool no_data, double* out) {
+bool get_real(ParmLine& l, const char* name, double lo, double hi, bool no_data, double* out) {
   const char* tok = l.next();
   if (no_data && tok && std::strstr(tok, "NO_DATA")) {
     *out = kNoFloat;
@@ -91,7 +90,7 @@ bool get_real(Line& l, const char* name, double lo, double hi, bool no_data, dou
   return true;
 }
 
-bool get_text(Line& l, const char* name, char (&field)[kFdaTextBytes]) {
+bool get_text(ParmLine& l, const char* name, char (&field)[kFdaTextBytes]) {
   const char* tok = l.next();
   if (!tok) {
     l.say("Expected %s, a string no longer than %d chars\n", name, kFdaTextBytes);
@@ -112,7 +111,7 @@ bool get_text(Line& l, const char* name, char (&field)[kFdaTextBytes]) {
 }
 
 template <typename T>
-bool set_int(Line& l, const char* name, int32_t lo, int32_t hi, T* field) {
+bool set_int(ParmLine& l, const char* name, int32_t lo, int32_t hi, T* field) {
   int32_t v;
   if (!get_int(l, name, lo, hi, &v)) return false;
   *field = T(v);
@@ -120,7 +119,7 @@ bool set_int(Line& l, const char* name, int32_t lo, int32_t hi, T* field) {
 }
 
 template <typename T>
-bool set_real(Line& l, const char* key, double lo, double hi, T* field) {
+bool set_real(ParmLine& l, const char* key, double lo, double hi, T* field) {
   std::string name = std::string(key) + " value";
   double v;
   if (!get_real(l, name.c_str(), lo, hi, false, &v)) return false;
@@ -129,7 +128,7 @@ bool set_real(Line& l, const char* key, double lo, double hi, T* field) {
 }
 
 // An index, then a real value: a missing or out-of-range index skips the line.
-bool set_indexed(Line& l, const char* name, int32_t count, double lo, double hi, float* table) {
+bool set_indexed(ParmLine& l, const char* name, int32_t count, double lo, double hi, float* table) {
   long i;
   if (parse_int(l.next(), &i) != Got::kValue || i < 0 || i >= count) return true;
   double v;
@@ -149,7 +148,7 @@ constexpr TypeWord kTypeWords[] = {
     {"gfdaNorm", 6},    {"gfdaHigh", 7},
 };
 
-bool set_fda_type(Line& l) {
+bool set_fda_type(ParmLine& l) {
   const char* w = l.next();
   if (!w) return true;
   // A parameter file never ends the program: the word that once did is refused.
@@ -165,7 +164,7 @@ bool set_fda_type(Line& l) {
   return true;
 }
 
-bool set_mm(Line& l) {
+bool set_mm(ParmLine& l) {
   fdaParms& p = l.rec->fda;
   p.process_as_mm = 0;
   const char* w = l.next();
@@ -181,27 +180,27 @@ bool set_mm(Line& l) {
   return true;
 }
 
-using Handler = bool (*)(Line& l);
+using Handler = bool (*)(ParmLine& l);
 struct Keyword {
   const char* key;
   Handler fn;
 };
 
 #define INT_KEY(key, lo, hi, field) \
-  {key, [](Line& l) { return set_int(l, key, lo, hi, &l.rec->field); }}
+  {key, [](ParmLine& l) { return set_int(l, key, lo, hi, &l.rec->field); }}
 #define REAL_KEY(key, lo, hi, field) \
-  {key, [](Line& l) { return set_real(l, key, lo, hi, &l.rec->field); }}
+  {key, [](ParmLine& l) { return set_real(l, key, lo, hi, &l.rec->field); }}
 #define TEXT_KEY(key, field) \
-  {key, [](Line& l) { return get_text(l, key, l.rec->field); }}
+  {key, [](ParmLine& l) { return get_text(l, key, l.rec->field); }}
 #define DISPER_KEY(key, lo, hi, field) \
-  {key, [](Line& l) { return set_indexed(l, key " value", l.rec->fda.num_disper, lo, hi, l.rec->fda.field); }}
+  {key, [](ParmLine& l) { return set_indexed(l, key " value", l.rec->fda.num_disper, lo, hi, l.rec->fda.field); }}
 
 // Tested in this order; the first whose keyword matches is taken.
 const Keyword kKeywords[] = {
     INT_KEY("repair_signal", 0, 1, repair_signal),
     INT_KEY("disp_corr", 0, 1, fda.connect_islands),
     {"num_disper",
-     [](Line& l) {
+     [](ParmLine& l) {
        fdaParms& p = l.rec->fda;
        if (!set_int(l, "num_disper", 0, kFdaMaxDisper, &p.num_disper)) return false;
        for (int i = 0; i < kFdaMaxDisper; ++i)
@@ -209,10 +208,10 @@ const Keyword kKeywords[] = {
        return true;
      }},
     INT_KEY("LoopCount", 1, 100, LoopCount),
-    DISPER_KEY("sys_disper", -kPi, kPi, sys_disper),
+    DISPER_KEY("sys_disper", -std::numbers::pi, std::numbers::pi, sys_disper),
     DISPER_KEY("sys_avg_k0", 0, 32, sys_avg_k0),
-    DISPER_KEY("matl_pcor", -kPi, kPi, matl_pcor),
-    DISPER_KEY("matl_disper", -kPi, kPi, matl_disper),
+    DISPER_KEY("matl_pcor", -std::numbers::pi, std::numbers::pi, matl_pcor),
+    DISPER_KEY("matl_disper", -std::numbers::pi, std::numbers::pi, matl_disper),
     INT_KEY("save_disc_swli", 0, 1, save_disc_swli),
     INT_KEY("skip_fda", 0, 1, skip_fda),
     INT_KEY("mask_ac_mat", 0, 1, mask_ac_mat),
@@ -224,12 +223,12 @@ const Keyword kKeywords[] = {
     TEXT_KEY("disp_rgn_map_file", disp_rgn_map_file),
     INT_KEY("mmMinPeakSep", 32, 5000, fda.mmMinPeakSep),
     {"mmScales",
-     [](Line& l) { return set_indexed(l, "mmScales index value", kFdaMaxScales, 0, 10, l.rec->fda.mmScales); }},
+     [](ParmLine& l) { return set_indexed(l, "mmScales index value", kFdaMaxScales, 0, 10, l.rec->fda.mmScales); }},
     {"MultModulope", set_mm},
     INT_KEY("surfaceType", 0, 6, fda.surfaceType),
     TEXT_KEY("system_char_file", fda.system_char_file),
     {"gen_system_char",
-     [](Line& l) {
+     [](ParmLine& l) {
        if (!set_int(l, "gen_system_char", 0, 1, &l.rec->fda.gen_system_char)) return false;
        l.rec->qsize = 64;
        return true;
@@ -241,7 +240,7 @@ const Keyword kKeywords[] = {
     REAL_KEY("refractionIndex", 0, 100, fda.refractionIndex),
     REAL_KEY("meritThreshold", 0, 100, fda.meritThreshold),
     {"intensityLocationPercent",
-     [](Line& l) {
+     [](ParmLine& l) {
        float v;
        if (!set_real(l, "intensityLocationPercent", 0, 100, &v)) return false;
        l.rec->fda.intensityLocationPercent = v;
@@ -252,7 +251,7 @@ const Keyword kKeywords[] = {
     REAL_KEY("secondFilmMax", 0, 100, fda.secondFilmMax),
     INT_KEY("useSecondPeakLogic", 0, 1, fda.useSecondPeakLogic),
     {"patternThreshold",
-     [](Line& l) {
+     [](ParmLine& l) {
        float v;
        if (!set_real(l, "patternThreshold", 0.0001, 1, &v)) return false;
        l.rec->fda.patternThreshold = v;
@@ -260,7 +259,7 @@ const Keyword kKeywords[] = {
      }},
     INT_KEY("meritStep", 1, 5, fda.meritStep),
     {"meritMethod",
-     [](Line& l) {
+     [](ParmLine& l) {
        const char* w = l.next();
        if (w && std::strcmp(w, "Lsq") == 0) l.rec->fda.meritMethod = 1;
        if (w && std::strcmp(w, "Normal") == 0) l.rec->fda.meritMethod = 0;
@@ -273,7 +272,7 @@ const Keyword kKeywords[] = {
     REAL_KEY("noise_thresh", 0, 100, fda.noise_thresh),
     REAL_KEY("min_mod_pct", 0.0001, 100, fda.min_mod_pct),
     {"norm_pre_filter",
-     [](Line& l) {
+     [](ParmLine& l) {
        int32_t v;
        if (!get_int(l, "norm_pre_filter", -1, 21, &v)) return false;
        if (v >= 1) l.rec->fda.norm_pre_filter = v / 2 * 2 + 1;
@@ -281,10 +280,10 @@ const Keyword kKeywords[] = {
      }},
     INT_KEY("fringe_remove_mode", 0, 1, fda.fringe_remove_mode),
     INT_KEY("saveState", 0, 1, fda.saveState),
-    {"mathcad_save", [](Line& l) { return set_int(l, "mathcad_save", 0, 1, &mathcad_save); }},
+    {"mathcad_save", [](ParmLine& l) { return set_int(l, "mathcad_save", 0, 1, &mathcad_save); }},
     INT_KEY("do_zero_check", 0, 1, do_zero_check),
     {"full_fft",
-     [](Line& l) {
+     [](ParmLine& l) {
        int32_t v;
        if (!get_int(l, "full_fft", 0, 1, &v)) return false;
        l.rec->fda.fdaOptions = v;
@@ -292,7 +291,7 @@ const Keyword kKeywords[] = {
      }},
     INT_KEY("inten_cntrl", 0, 1, inten_cntrl),
     {"trace",
-     [](Line& l) {
+     [](ParmLine& l) {
        int32_t x;
        if (!get_int(l, "trace", 0, 1048576, &x)) return false;
        gTracePixel = x;
@@ -408,7 +407,7 @@ int read_parm(const char* path, swliLoadParms* rec, bool strict, char* msg, size
       std::snprintf(buf, sizeof buf, "%s", rec->extraLines[extra++]);
     }
     ++line_no;
-    Line l{rec, strict, nullptr, {}};
+    ParmLine l{rec, strict, nullptr, {}};
     bool ok = true;
     if (std::strlen(buf) > size_t(kMaxLine)) {
       l.say("Line longer than %d characters\n", kMaxLine);

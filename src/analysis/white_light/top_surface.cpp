@@ -24,11 +24,11 @@ bool peak_of_five(const double* m, int32_t p, int32_t h) {
   return m[p + h] > m[p] && m[p + 2 * h] > m[p + h] && m[p + 3 * h] < m[p + 2 * h] && m[p + 3 * h] > m[p + 4 * h];
 }
 
-constexpr double kTwoPi = 2 * std::numbers::pi;
+constexpr double kTopTwoPi = 2 * std::numbers::pi;
 
 // Rounding half away from zero, kept in double: the phase unwrapping steps by whole turns.
 double rnd(double x) { return std::trunc(x < 0 ? x - 0.5 : x + 0.5); }
-double wrap_turns(double d) { return kTwoPi * rnd(d / kTwoPi); }
+double wrap_turns(double d) { return kTopTwoPi * rnd(d / kTopTwoPi); }
 
 }  // namespace
 
@@ -180,7 +180,7 @@ bool TopSurfaceAnalysis::BuildTemplate() {
   // 2, 3. The phase's straight line over the band, weighted by the power.
   double sw = 0, swk = 0, swk2 = 0, swp = 0, swkp = 0;
   for (int32_t k = cta.kMin; k <= cta.kMax; ++k) {
-    const double K = kTwoPi * k / (N * cta.scanStep), w = A[k] * A[k];
+    const double K = kTopTwoPi * k / (N * cta.scanStep), w = A[k] * A[k];
     sw += w;
     swk += w * K;
     swk2 += w * K * K;
@@ -194,7 +194,7 @@ bool TopSurfaceAnalysis::BuildTemplate() {
   std::vector<double> psi(static_cast<size_t>(bins));
   double mean = 0;
   for (int32_t k = cta.kMin; k <= cta.kMax; ++k) {
-    psi[size_t(k - cta.kMin)] = phi[k] - (s * kTwoPi * k / (N * cta.scanStep) + c);
+    psi[size_t(k - cta.kMin)] = phi[k] - (s * kTopTwoPi * k / (N * cta.scanStep) + c);
     mean += psi[size_t(k - cta.kMin)];
   }
   mean /= bins;
@@ -274,7 +274,7 @@ bool TopSurfaceAnalysis::BuildTemplate() {
   for (int32_t j = v.zmin; j <= v.zmax; ++j) {
     w[size_t(j)] = cta.flagRectWindow || v.zmax == v.zmin
                        ? 1.0
-                       : 0.5 - 0.5 * std::cos(kTwoPi * (j - v.zmin) / double(v.zmax - v.zmin));
+                       : 0.5 - 0.5 * std::cos(kTopTwoPi * (j - v.zmin) / double(v.zmax - v.zmin));
     w2 += w[size_t(j)] * w[size_t(j)];
   }
   v.windowEnergy = G * G / 4 * w2;
@@ -362,9 +362,9 @@ bool TopSurfaceAnalysis::SetUp(int32_t n_ex) {
   cta.n_ex = n_ex;
   if (!BuildTemplate()) return true;
   if (!(std::isfinite(cta.k0) && cta.k0 > 0)) return true;
-  cta.framesPerFringe = kTwoPi / (cta.scanStep * cta.k0);
+  cta.framesPerFringe = kTopTwoPi / (cta.scanStep * cta.k0);
   cta.roundedFrames = cta.flagCentreTemplate ? int32_t(std::trunc(cta.framesPerFringe + 0.5)) : 0;
-  cta.phaseStep = kTwoPi / cta.framesPerFringe;
+  cta.phaseStep = kTopTwoPi / cta.framesPerFringe;
   cta.prescanC1 = 1 / std::pow(std::sin(cta.phaseStep), 2);
   cta.prescanC2 = 1 / std::pow(1 - std::cos(2 * cta.phaseStep), 2);
   cta.minThick = 1e-6 * cta.k0;
@@ -632,8 +632,8 @@ double TopSurfaceAnalysis::PeakPhase(const TopSurfaceThreadData& t, int32_t p, d
   double phi2 = std::atan2(c[2 * (p + h) + 1], c[2 * (p + h)]);
   phi2 -= wrap_turns(phi2 - phi1 + 2 * h * cta.k0 * cta.scanStep);
   double phi = ((phi2 - phi1) * (x - p) / h + phi2 + phi1) / 2;
-  phi -= kTwoPi * std::trunc(phi / kTwoPi);
-  if (phi < 0) phi += kTwoPi;
+  phi -= kTopTwoPi * std::trunc(phi / kTopTwoPi);
+  if (phi < 0) phi += kTopTwoPi;
   return phi;
 }
 

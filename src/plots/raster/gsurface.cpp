@@ -8,21 +8,19 @@
 #include "toolkit/platform/gp_capture.h"
 #include "toolkit/platform/gp_palette.h"
 
-using namespace gdi;
-
 gsurface* gcurrent_target = nullptr;
 int16_t gclip_box[4] = {0, 0, 0, 0};
 
 namespace {
 constexpr int kHeaderBytes = 40;
 
-BITMAPINFOHEADER* header_of(const gsurface* s) { return reinterpret_cast<BITMAPINFOHEADER*>(s->dib); }
-RGBQUAD* colors_of(const gsurface* s) { return reinterpret_cast<RGBQUAD*>(s->dib + kHeaderBytes); }
+gdi::BITMAPINFOHEADER* header_of(const gsurface* s) { return reinterpret_cast<gdi::BITMAPINFOHEADER*>(s->dib); }
+gdi::RGBQUAD* colors_of(const gsurface* s) { return reinterpret_cast<gdi::RGBQUAD*>(s->dib + kHeaderBytes); }
 
 int64_t padded(int64_t bytes) { return (bytes + 3) & ~int64_t(3); }
 }  // namespace
 
-int64_t gsurf_color_table_bytes(const BITMAPINFOHEADER* header, int depth) {
+int64_t gsurf_color_table_bytes(const gdi::BITMAPINFOHEADER* header, int depth) {
   if (header) depth = header->biBitCount;
   switch (depth) {
     case 1: return 8;
@@ -52,14 +50,14 @@ uint8_t* gsurf_new_dib(int width, int height, int with_pixels, int depth) {
   if (table < 0 || rows < 0) return nullptr;
   auto* dib = static_cast<uint8_t*>(std::calloc(size_t(kHeaderBytes + table + rows), 1));
   if (!dib) return nullptr;
-  auto* h = reinterpret_cast<BITMAPINFOHEADER*>(dib);
+  auto* h = reinterpret_cast<gdi::BITMAPINFOHEADER*>(dib);
   h->biSize = kHeaderBytes;
   h->biWidth = width;
   h->biHeight = height;  // positive: bottom-up rows
   h->biPlanes = 1;
-  h->biBitCount = WORD(depth);
-  h->biCompression = BI_RGB;
-  h->biSizeImage = DWORD(gsurf_image_bytes(width, height, depth));
+  h->biBitCount = gdi::WORD(depth);
+  h->biCompression = gdi::BI_RGB;
+  h->biSizeImage = gdi::DWORD(gsurf_image_bytes(width, height, depth));
   return dib;
 }
 
@@ -83,9 +81,9 @@ gsurface* gsurf_create(int width, int height, int depth) {
   }
   s->bits = s->dib + kHeaderBytes + gsurf_color_table_bytes(nullptr, depth);
   gsurf_fill_rgb(s, 0, 0, 0);
-  s->brush = static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
-  s->pen = static_cast<HPEN>(GetStockObject(WHITE_PEN));
-  s->font = static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
+  s->brush = static_cast<gdi::HBRUSH>(GetStockObject(gdi::NULL_BRUSH));
+  s->pen = static_cast<gdi::HPEN>(GetStockObject(gdi::WHITE_PEN));
+  s->font = static_cast<gdi::HFONT>(GetStockObject(gdi::SYSTEM_FONT));
   return s;
 }
 
@@ -122,7 +120,7 @@ void fill_span3(gsurface* s, int x1, int x2, int y1, int y2, const uint8_t c[3])
 int gsurf_fill_rgb(gsurface* s, uint8_t red, uint8_t green, uint8_t blue) {
   if (!s || s->width < 0 || s->height < 0 || !s->dib) return 0;
   if (s->bytes_per_pixel == 1) {
-    const RGBQUAD* t = colors_of(s);
+    const gdi::RGBQUAD* t = colors_of(s);
     int index = 0;
     for (int i = 0; i < 256; ++i)
       if (t[i].rgbRed == red && t[i].rgbGreen == green && t[i].rgbBlue == blue) {
@@ -203,12 +201,12 @@ void gsurf_fill_rect(gsurface* s, int x1, int y1, int x2, int y2, int32_t index,
 
 void gsurf_set_color(gsurface* s, int index, uint8_t red, uint8_t green, uint8_t blue) {
   if (!s || !s->dib || s->bytes_per_pixel != 1 || index < 0 || index > 255) return;
-  RGBQUAD& q = colors_of(s)[index];
+  gdi::RGBQUAD& q = colors_of(s)[index];
   q.rgbBlue = blue;
   q.rgbGreen = green;
   q.rgbRed = red;
-  BITMAPINFOHEADER* h = header_of(s);
-  if (h->biClrUsed < DWORD(index + 1)) h->biClrUsed = DWORD(index + 1);
+  gdi::BITMAPINFOHEADER* h = header_of(s);
+  if (h->biClrUsed < gdi::DWORD(index + 1)) h->biClrUsed = gdi::DWORD(index + 1);
   gsurf_drop_ddb(s);
 }
 
@@ -231,7 +229,7 @@ void gsurf_free_zbuffer(gsurface* s) {
   s->zbuffer = nullptr;
 }
 
-HDC gsurf_get_dc(gsurface* s) {
+gdi::HDC gsurf_get_dc(gsurface* s) {
   if (!s) return nullptr;
   if (s->hdc) return s->hdc;
   if (!s->window) return nullptr;
@@ -249,32 +247,32 @@ void gsurf_forget_dc(gsurface* s) {
   if (s) s->hdc = nullptr;
 }
 
-HBITMAP gsurf_make_ddb(gsurface* s) {
+gdi::HBITMAP gsurf_make_ddb(gsurface* s) {
   if (!s || !s->dib) return nullptr;
-  RGBQUAD* t = colors_of(s);
+  gdi::RGBQUAD* t = colors_of(s);
   const bool swap = s->bytes_per_pixel == 1 && gp_isCapturing() && gp_usingPrintColors();
-  RGBQUAD saved[4] = {};
+  gdi::RGBQUAD saved[4] = {};
   static constexpr int kSwapped[4] = {11, 13, 14, 15};
   if (swap) {
     for (int i = 0; i < 4; ++i) saved[i] = t[kSwapped[i]];
-    t[0] = RGBQUAD{255, 255, 255, t[0].rgbReserved};
-    t[255] = RGBQUAD{0, 0, 0, t[255].rgbReserved};
-    t[11] = t[14] = RGBQUAD{255, 255, 255, 0};
-    t[13] = t[15] = RGBQUAD{0, 0, 0, 0};
+    t[0] = gdi::RGBQUAD{255, 255, 255, t[0].rgbReserved};
+    t[255] = gdi::RGBQUAD{0, 0, 0, t[255].rgbReserved};
+    t[11] = t[14] = gdi::RGBQUAD{255, 255, 255, 0};
+    t[13] = t[15] = gdi::RGBQUAD{0, 0, 0, 0};
   }
-  HDC screen = GetDC(nullptr);
-  HPALETTE pal = gp_currentPaletteHandle();
-  HPALETTE old = nullptr;
+  gdi::HDC screen = gdi::GetDC(nullptr);
+  gdi::HPALETTE pal = gp_currentPaletteHandle();
+  gdi::HPALETTE old = nullptr;
   if (pal && screen) {
-    old = SelectPalette(screen, pal, FALSE);
+    old = SelectPalette(screen, pal, gdi::FALSE);
     RealizePalette(screen);
   }
-  HBITMAP bm = CreateDIBitmap(screen, header_of(s), CBM_INIT, s->bits, reinterpret_cast<const BITMAPINFO*>(s->dib),
-                              DIB_RGB_COLORS);
-  if (old) SelectPalette(screen, old, FALSE);
+  gdi::HBITMAP bm = CreateDIBitmap(screen, header_of(s), gdi::CBM_INIT, s->bits, reinterpret_cast<const gdi::BITMAPINFO*>(s->dib),
+                              gdi::DIB_RGB_COLORS);
+  if (old) SelectPalette(screen, old, gdi::FALSE);
   if (swap) {
-    t[0] = RGBQUAD{0, 0, 0, t[0].rgbReserved};
-    t[255] = RGBQUAD{255, 255, 255, t[255].rgbReserved};
+    t[0] = gdi::RGBQUAD{0, 0, 0, t[0].rgbReserved};
+    t[255] = gdi::RGBQUAD{255, 255, 255, t[255].rgbReserved};
     for (int i = 0; i < 4; ++i) t[kSwapped[i]] = saved[i];
   }
   if (screen) ReleaseDC(nullptr, screen);
@@ -283,7 +281,7 @@ HBITMAP gsurf_make_ddb(gsurface* s) {
 
 void gsurf_drop_ddb(gsurface* s) {
   if (!s || !s->ddb) return;
-  if (s->saved_palette && s->hdc) SelectPalette(s->hdc, s->saved_palette, FALSE);
+  if (s->saved_palette && s->hdc) SelectPalette(s->hdc, s->saved_palette, gdi::FALSE);
   s->saved_palette = nullptr;
   DeleteObject(s->ddb);
   s->ddb = nullptr;

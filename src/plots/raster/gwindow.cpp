@@ -13,32 +13,30 @@
 #include "core/system/message_box.h"
 #include "toolkit/platform/gp_palette.h"
 
-using namespace gdi;
-
 int gdev_gdi_mix(int raster_op) {
   switch (raster_op) {
-    case kModeOr: return R2_MERGEPEN;
-    case kModeXor: return R2_XORPEN;
-    case kModeAnd: return R2_MASKPEN;
-    default: return R2_COPYPEN;
+    case kModeOr: return gdi::R2_MERGEPEN;
+    case kModeXor: return gdi::R2_XORPEN;
+    case kModeAnd: return gdi::R2_MASKPEN;
+    default: return gdi::R2_COPYPEN;
   }
 }
 
 // ---- window drawing -------------------------------------------------------------------------
 
-void gwin_set_pen(gsurface* s, int style, int width, COLORREF color) {
+void gwin_set_pen(gsurface* s, int style, int width, gdi::COLORREF color) {
   if (!s) return;
   if (width <= 0) width = 1;
-  if (style != PS_SOLID) width = 1;
-  HPEN pen = CreatePen(style, width, color);
+  if (style != gdi::PS_SOLID) width = 1;
+  gdi::HPEN pen = gdi::CreatePen(style, width, color);
   if (!pen) return;
   if (s->pen) DeleteObject(s->pen);
   s->pen = pen;
 }
 
-void gwin_set_brush(gsurface* s, int style, COLORREF color, int) {
+void gwin_set_brush(gsurface* s, int style, gdi::COLORREF color, int) {
   if (!s) return;
-  HBRUSH brush = style == BS_NULL ? static_cast<HBRUSH>(GetStockObject(NULL_BRUSH)) : CreateSolidBrush(color);
+  gdi::HBRUSH brush = style == gdi::BS_NULL ? static_cast<gdi::HBRUSH>(GetStockObject(gdi::NULL_BRUSH)) : gdi::CreateSolidBrush(color);
   if (!brush) return;
   if (s->brush) DeleteObject(s->brush);
   s->brush = brush;
@@ -50,7 +48,7 @@ namespace {
 // pen and brush; the destructor puts everything back.
 class WindowFrame {
  public:
-  WindowFrame(gsurface* s, int rop, HPEN pen, HBRUSH brush, bool clip) : dc_(gsurf_get_dc(s)) {
+  WindowFrame(gsurface* s, int rop, gdi::HPEN pen, gdi::HBRUSH brush, bool clip) : dc_(gsurf_get_dc(s)) {
     if (!dc_) return;
     saved_ = SaveDC(dc_);
     if (clip) IntersectClipRect(dc_, s->view_x, s->view_y, s->view_x + s->view_width, s->view_y + s->view_height);
@@ -68,23 +66,23 @@ class WindowFrame {
   }
   WindowFrame(const WindowFrame&) = delete;
   WindowFrame& operator=(const WindowFrame&) = delete;
-  HDC dc() const { return dc_; }
+  gdi::HDC dc() const { return dc_; }
 
  private:
-  HDC dc_;
-  int saved_ = 0, old_rop_ = R2_COPYPEN;
-  HGDIOBJ old_pen_ = nullptr, old_brush_ = nullptr;
+  gdi::HDC dc_;
+  int saved_ = 0, old_rop_ = gdi::R2_COPYPEN;
+  gdi::HGDIOBJ old_pen_ = nullptr, old_brush_ = nullptr;
 };
 
 // Pens and brushes made for one drawing and deleted after it (stock objects ignore deletion).
 struct Tools {
-  HPEN pen;
-  HBRUSH brush;
+  gdi::HPEN pen;
+  gdi::HBRUSH brush;
   Tools(uint32_t interior, int32_t fill, int32_t edge)
-      : pen((interior & kInteriorEdge) ? CreatePen(PS_SOLID, 1, PALETTEINDEX(edge))
-                                        : static_cast<HPEN>(GetStockObject(NULL_PEN))),
-        brush((interior & kInteriorFill) ? CreateSolidBrush(PALETTEINDEX(fill))
-                                          : static_cast<HBRUSH>(GetStockObject(NULL_BRUSH))) {}
+      : pen((interior & kInteriorEdge) ? CreatePen(gdi::PS_SOLID, 1, gdi::PALETTEINDEX(edge))
+                                        : static_cast<gdi::HPEN>(GetStockObject(gdi::NULL_PEN))),
+        brush((interior & kInteriorFill) ? gdi::CreateSolidBrush(gdi::PALETTEINDEX(fill))
+                                          : static_cast<gdi::HBRUSH>(GetStockObject(gdi::NULL_BRUSH))) {}
   ~Tools() {
     DeleteObject(pen);
     DeleteObject(brush);
@@ -103,11 +101,11 @@ void gwin_rectangle(gsurface* s, int rop, int left, int top, int right, int bott
 
 void gwin_clear(gsurface* s, int32_t color) {
   if (!s) return;
-  gwin_set_brush(s, BS_SOLID, PALETTEINDEX(color), 0);
-  HPEN keep = s->pen;
-  s->pen = static_cast<HPEN>(GetStockObject(NULL_PEN));
+  gwin_set_brush(s, gdi::BS_SOLID, gdi::PALETTEINDEX(color), 0);
+  gdi::HPEN keep = s->pen;
+  s->pen = static_cast<gdi::HPEN>(GetStockObject(gdi::NULL_PEN));
   // A null pen leaves Rectangle's interior one pixel short on the right and bottom: widen it.
-  gwin_rectangle(s, R2_COPYPEN, s->view_x, s->view_y, s->view_x + s->view_width + 1, s->view_y + s->view_height + 1,
+  gwin_rectangle(s, gdi::R2_COPYPEN, s->view_x, s->view_y, s->view_x + s->view_width + 1, s->view_y + s->view_height + 1,
                  0, 0);
   s->pen = keep;
 }
@@ -134,9 +132,9 @@ constexpr int kWindowPolygonMax = 800;
 void gwin_polygon2d(gsurface* s, int count, const gvertex2* v, int rop, int32_t fill, int32_t edge,
                     uint32_t interior) {
   if (!s || !v || count < 1 || count > kWindowPolygonMax) return;
-  POINT pts[kWindowPolygonMax];
+  gdi::POINT pts[kWindowPolygonMax];
   auto c = [](float f) { return !(f >= -32768.0f) ? -32768 : f > 32767.0f ? 32767 : int(f); };
-  for (int k = 0; k < count; ++k) pts[k] = POINT{c(v[k].x), c(v[k].y)};
+  for (int k = 0; k < count; ++k) pts[k] = gdi::POINT{c(v[k].x), c(v[k].y)};
   Tools t(interior, fill & 0xFFFF, edge & 0xFFFF);
   WindowFrame f(s, rop, t.pen, t.brush, true);
   if (f.dc()) Polygon(f.dc(), pts, count);
@@ -144,8 +142,8 @@ void gwin_polygon2d(gsurface* s, int count, const gvertex2* v, int rop, int32_t 
 
 void gwin_polygon3d(gsurface* s, const gpoly3d* p, int rop, int32_t edge, uint32_t interior) {
   if (!s || !p || p->count < 1 || p->count > kMaxPoly3dVertices) return;
-  POINT pts[kMaxPoly3dVertices];
-  for (int k = 0; k < p->count; ++k) pts[k] = POINT{p->v[k].x, p->v[k].y};
+  gdi::POINT pts[kMaxPoly3dVertices];
+  for (int k = 0; k < p->count; ++k) pts[k] = gdi::POINT{p->v[k].x, p->v[k].y};
   Tools t(interior, p->v[0].color[0], edge);
   WindowFrame f(s, rop, t.pen, t.brush, false);
   if (f.dc()) Polygon(f.dc(), pts, p->count);
@@ -153,18 +151,18 @@ void gwin_polygon3d(gsurface* s, const gpoly3d* p, int rop, int32_t edge, uint32
 
 // ---- fonts and the glyph atlas --------------------------------------------------------------
 
-HFONT gfont_create(const char* face, int height, int italic, int bold, int underline, int strike_out,
+gdi::HFONT gfont_create(const char* face, int height, int italic, int bold, int underline, int strike_out,
                    int escapement) {
-  LOGFONTA lf{};
+  gdi::LOGFONTA lf{};
   lf.lfHeight = -height;
   lf.lfEscapement = lf.lfOrientation = escapement;
-  lf.lfWeight = bold ? FW_BOLD : FW_NORMAL;
-  lf.lfItalic = BYTE(italic != 0);
-  lf.lfUnderline = BYTE(underline != 0);
-  lf.lfStrikeOut = BYTE(strike_out != 0);
-  lf.lfCharSet = ANSI_CHARSET;
+  lf.lfWeight = bold ? gdi::FW_BOLD : gdi::FW_NORMAL;
+  lf.lfItalic = gdi::BYTE(italic != 0);
+  lf.lfUnderline = gdi::BYTE(underline != 0);
+  lf.lfStrikeOut = gdi::BYTE(strike_out != 0);
+  lf.lfCharSet = gdi::ANSI_CHARSET;
   lf.lfQuality = 1;
-  std::strncpy(lf.lfFaceName, face ? face : "", LF_FACESIZE - 1);
+  std::strncpy(lf.lfFaceName, face ? face : "", gdi::LF_FACESIZE - 1);
   return CreateFontIndirectA(&lf);
 }
 
@@ -211,7 +209,7 @@ bool copy_atlas(const gglyphs& from, gglyphs* to) {
 void gsurf_set_font(gsurface* s, const char* face, int height, int italic, int bold, int underline, int strike_out,
                     int escapement) {
   if (!s) return;
-  HFONT font = gfont_create(face, height, italic, bold, underline, strike_out, escapement);
+  gdi::HFONT font = gfont_create(face, height, italic, bold, underline, strike_out, escapement);
   if (!font) return;
   if (s->font) DeleteObject(s->font);
   s->font = font;
@@ -235,24 +233,24 @@ void gsurf_set_font(gsurface* s, const char* face, int height, int italic, int b
 
 // The characters are drawn once, black on white, into a screen-compatible bitmap; it is read
 // back as 24-bit rows and every dark pixel becomes an ink bit (0) of the atlas.
-void gglyphs_build(gglyphs* g, HFONT font, int orientation) {
+void gglyphs_build(gglyphs* g, gdi::HFONT font, int orientation) {
   *g = gglyphs{};
   g->orientation = int16_t(orientation);
-  HDC screen = GetDC(nullptr);
-  HDC mem = CreateCompatibleDC(screen);
+  gdi::HDC screen = gdi::GetDC(nullptr);
+  gdi::HDC mem = CreateCompatibleDC(screen);
   if (!mem) {
     if (screen) ReleaseDC(nullptr, screen);
     return;
   }
-  HGDIOBJ old_font = SelectObject(mem, font);
-  TEXTMETRICA tm{};
+  gdi::HGDIOBJ old_font = SelectObject(mem, font);
+  gdi::TEXTMETRICA tm{};
   GetTextMetricsA(mem, &tm);
   g->descent = int16_t(tm.tmDescent);
   g->height = int16_t(tm.tmAscent + tm.tmDescent);
   int right = 0, rows = 0;
   for (int c = 0; c < 256; ++c) {
     const char ch = char(c);
-    SIZE sz{0, 0};
+    gdi::SIZE sz{0, 0};
     GetTextExtentPoint32A(mem, &ch, 1, &sz);
     gglyph& e = g->glyph[c];
     e.code = c;
@@ -263,15 +261,15 @@ void gglyphs_build(gglyphs* g, HFONT font, int orientation) {
     e.cell_right = right;
     rows = std::max(rows, int(e.glyph_height));
   }
-  HBITMAP bm = rows > 0 ? CreateCompatibleBitmap(screen, right, rows) : nullptr;
+  gdi::HBITMAP bm = rows > 0 ? CreateCompatibleBitmap(screen, right, rows) : nullptr;
   std::vector<uint8_t> rgb;
   bool read = false;
   if (bm) {
-    HGDIOBJ old_bm = SelectObject(mem, bm);
-    RECT all{0, 0, right, rows};
-    FillRect(mem, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    SetTextColor(mem, RGB(0, 0, 0));
-    SetBkMode(mem, TRANSPARENT);
+    gdi::HGDIOBJ old_bm = SelectObject(mem, bm);
+    gdi::RECT all{0, 0, right, rows};
+    FillRect(mem, &all, static_cast<gdi::HBRUSH>(GetStockObject(gdi::WHITE_BRUSH)));
+    SetTextColor(mem, gdi::RGB(0, 0, 0));
+    SetBkMode(mem, gdi::TRANSPARENT);
     for (int c = 0; c < 256; ++c) {
       const char ch = char(c);
       const int prev = c == 0 ? 0 : g->glyph[c - 1].cell_right;
@@ -282,12 +280,12 @@ void gglyphs_build(gglyphs* g, HFONT font, int orientation) {
       TextOutA(mem, x, y, &ch, 1);
     }
     SelectObject(mem, old_bm);
-    BITMAPINFO info{};
-    info.bmiHeader = BITMAPINFOHEADER{40, right, rows, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    gdi::BITMAPINFO info{};
+    info.bmiHeader = gdi::BITMAPINFOHEADER{40, right, rows, 1, 24, gdi::BI_RGB, 0, 0, 0, 0, 0};
     const size_t stride = size_t((3 * right + 3) & ~3);
     try {
       rgb.resize(stride * size_t(rows));
-      read = GetDIBits(mem, bm, 0, UINT(rows), rgb.data(), &info, DIB_RGB_COLORS) > 0;
+      read = GetDIBits(mem, bm, 0, gdi::UINT(rows), rgb.data(), &info, gdi::DIB_RGB_COLORS) > 0;
     } catch (const std::bad_alloc&) {
       read = false;
     }

@@ -12,7 +12,7 @@
 
 namespace {
 
-struct Target {
+struct ImageTarget {
   tg_smd_buffer* b;
   int stride, bpp;
 };
@@ -88,7 +88,7 @@ template <class Value>
 void paint(int width, int height, const windowInfo* w, int zoom, const tg_colors* c, const tg_color_table* t,
            tg_smd_buffer* b, int x_off, int y_off, uint8_t origin, int64_t lo, int64_t hi, Value value) {
   if (!b || !b->data || !t || !t->entries || t->count <= 0 || !c || hi < lo) return;
-  const Target out{b, tg_smd_row_bytes(b), tg_smd_pixel_bytes(b)};
+  const ImageTarget out{b, tg_smd_row_bytes(b), tg_smd_pixel_bytes(b)};
   if (out.bpp == 0) return;
   const Pens pens(t, c->no_data_color, out.bpp);
   const Scale scale(t, lo, hi);

@@ -15,7 +15,6 @@
 
 namespace {
 
-bool has_data(int32_t v) { return v < kTgNone; }
 // A remembered colour that no index equals: the next colour is issued whatever it is.
 constexpr int32_t kUnknownColor = INT32_MIN;
 bool hides_underside(int type) { return type == 1 || type == 3 || type == 4; }
@@ -108,7 +107,7 @@ struct Plot {
       const int32_t* row = rows[size_t(3 * b * step)];
       for (int q = 1; q <= (g.C - 1) / step; ++q) {
         const int32_t v = row[q * step];
-        if (!has_data(v) || v < low || v > high) {
+        if (!tg_has_data(v) || v < low || v > high) {
           pen.fill = kUnknownColor;
           continue;
         }
@@ -130,7 +129,7 @@ struct Plot {
     const bool hide = hides_underside(type);
     if (hide) {
       // The front profile and the right edge start the horizon (no data counts as the base).
-      auto top_only = [&](int32_t v) { return !has_data(v) ? 0 : v > high ? rise(v, low, high) : double(v) - low; };
+      auto top_only = [&](int32_t v) { return !tg_has_data(v) ? 0 : v > high ? rise(v, low, high) : double(v) - low; };
       for (int j = 0; j < g.C; ++j) U[size_t(j)] = L[size_t(j)] = g.k * top_only(rows[0][j]);
       for (int i = 1; i < g.t; ++i) {
         const size_t l = size_t(g.C - 1 + i);
@@ -148,11 +147,11 @@ struct Plot {
       for (int j = 0; j < g.C; ++j) {
         const size_t l = size_t(i + j);
         const int32_t v = row[j];
-        const bool marked = !has_data(v) && hide;
+        const bool marked = !tg_has_data(v) && hide;
         x = g.c0 + i + j;
         int state = 0;
-        if (has_data(v) || marked) {
-          y = has_data(v) ? base + g.k * rise(v, low, high) : base;
+        if (tg_has_data(v) || marked) {
+          y = tg_has_data(v) ? base + g.k * rise(v, low, high) : base;
           if (L[l] >= y && y >= U[l]) {
             U[l] = L[l] = y;
             state = 1;
@@ -237,7 +236,7 @@ struct Plot {
         // The row's end drops to its base.
         if (type != 4) pen.line_color(c->grid_color);
         const int32_t last = row[g.C - 1];
-        pen.move(x, has_data(last) ? base + g.k * rise(last, low, high) : base);
+        pen.move(x, tg_has_data(last) ? base + g.k * rise(last, low, high) : base);
         pen.draw(x, base);
       }
       if (i % 6 == 0 && tb_check_abort(nullptr)) return ERR_TIDEGRAPH_ABORTED;
@@ -253,12 +252,10 @@ struct Plot {
   }
 };
 
-bool table_usable(const tg_color_table* t) { return t && t->entries && t->count > 0; }
-
 bool arguments_usable(const datamat* map, int32_t low, int32_t high, const tg_color_table* t1,
                       const tg_color_table* t2, const tg_colors* c, int type) {
-  return map && map->matrix && map->window.width > 0 && map->window.height > 0 && table_usable(t1) &&
-         table_usable(t2) && c && high >= low && type >= 0 && type <= 4;
+  return map && map->matrix && map->window.width > 0 && map->window.height > 0 && tg_table_usable(t1) &&
+         tg_table_usable(t2) && c && high >= low && type >= 0 && type <= 4;
 }
 
 // The rows of the map's window, the last row first.

@@ -16,9 +16,8 @@
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 
-float radians(float degrees) { return float(degrees * kPi / 180); }
+float radians(float degrees) { return float(degrees * std::numbers::pi / 180); }
 
 void put_in_front(int dev, const float m[16]) { concat_matrix(dev, m, kConcatBefore); }
 
@@ -39,7 +38,7 @@ void line3(int dev, float x0, float y0, float z0, float x1, float y1, float z1) 
   draw3d(dev, x1, y1, z1);
 }
 
-struct Box {
+struct PlotBox {
   float C, R, lo, hi;
   int octant;
   // The octant's corner: x, height and z of the box corner nearest the back.
@@ -48,7 +47,7 @@ struct Box {
   float cz() const { return octant >= 5 ? R : 0; }
 };
 
-void back_grid(int dev, const Box& b, int color) {
+void back_grid(int dev, const PlotBox& b, int color) {
   line_color_index(dev, color);
   const float xp = (b.octant == 1 || b.octant == 4 || b.octant == 5 || b.octant == 8) ? b.C : 0;
   const float yp = (b.octant == 1 || b.octant == 2 || b.octant == 5 || b.octant == 6) ? b.hi : b.lo;
@@ -67,7 +66,7 @@ void back_grid(int dev, const Box& b, int color) {
   }
 }
 
-void box_edges(int dev, const Box& b, int color) {
+void box_edges(int dev, const PlotBox& b, int color) {
   line_color_index(dev, color);
   for (float h : {b.lo, b.hi}) {
     move3d(dev, 0, h, 0);
@@ -81,7 +80,7 @@ void box_edges(int dev, const Box& b, int color) {
   flush_buffer(dev);
 }
 
-void front_edges(int dev, const Box& b, int color) {
+void front_edges(int dev, const PlotBox& b, int color) {
   line_color_index(dev, color);
   const float x = b.cx(), y = b.cy(), z = b.cz();
   line3(dev, x, b.lo, z, x, b.hi, z);
@@ -260,7 +259,7 @@ int tg_do_plot_3d(int dev, const datamat* map, float x_rot, float y_rot, float z
   tg_matrix_scale(1, u, 1, m);
   put_in_front(dev, m);
   clear_view_surface(dev);
-  const Box b{float(C), float(R), float(min), float(max), octant};
+  const PlotBox b{float(C), float(R), float(min), float(max), octant};
   if (box) {
     back_grid(dev, b, c->grid_color);
     box_edges(dev, b, c->box_color);

@@ -14,8 +14,6 @@
 
 namespace {
 
-bool has_data(int32_t v) { return v < kTgNone; }
-
 // Working maps of cols x rows, one block from the allocation hook: heights first, then levels.
 struct Work {
   int32_t* block = nullptr;
@@ -52,7 +50,7 @@ bool normalise(Work& w, int cols) {
   for (int r = 0; r < w.rows; ++r)
     for (int c = 0; c < cols; ++c) {
       const int32_t v = w.height(r)[c];
-      if (!has_data(v)) continue;
+      if (!tg_has_data(v)) continue;
       if (!any || v < lo) lo = v;
       if (!any || v > hi) hi = v;
       any = true;
@@ -63,7 +61,7 @@ bool normalise(Work& w, int cols) {
   for (int r = 0; r < w.rows; ++r)
     for (int c = 0; c < cols; ++c) {
       int32_t& v = w.height(r)[c];
-      if (has_data(v)) v = int32_t((int64_t(v) - lo) * 512 / half);
+      if (tg_has_data(v)) v = int32_t((int64_t(v) - lo) * 512 / half);
     }
   return true;
 }
@@ -77,8 +75,8 @@ void slope_levels(Work& w, int cols, int64_t* histogram) {
     if (r == 0 || r == w.rows - 1) continue;
     const int32_t *up = w.height(r - 1), *mid = w.height(r), *down = w.height(r + 1);
     for (int c = 1; c + 1 < cols; ++c) {
-      if (!has_data(mid[c]) || !has_data(mid[c - 1]) || !has_data(mid[c + 1]) || !has_data(up[c]) ||
-          !has_data(down[c]))
+      if (!tg_has_data(mid[c]) || !tg_has_data(mid[c - 1]) || !tg_has_data(mid[c + 1]) || !tg_has_data(up[c]) ||
+          !tg_has_data(down[c]))
         continue;
       const double dx = double(mid[c - 1]) - mid[c + 1], dy = double(up[c]) - down[c];
       long level = std::lround(std::sqrt(16 * (dx * dx + dy * dy)));
@@ -88,8 +86,6 @@ void slope_levels(Work& w, int cols, int64_t* histogram) {
     }
   }
 }
-
-bool table_usable(const tg_color_table* t) { return t && t->entries && t->count > 0; }
 
 int check_abort() { return tb_check_abort(nullptr) ? ERR_TIDEGRAPH_ABORTED : 0; }
 
@@ -151,7 +147,7 @@ void tg_solid_shading(const int64_t histogram[kTgSlopeLevels], const tg_color_ta
 void tg_plot_solid(const datamat* map, tg_smd_buffer* buffer, int zoom, int x_off, int y_off, uint8_t origin,
                    const tg_color_table* table, int32_t no_data_color) {
   if (!map || !map->matrix || map->window.width <= 0 || map->window.height <= 0 || !buffer || !buffer->data ||
-      !table_usable(table)) {
+      !tg_table_usable(table)) {
     print_failure(ERR_BAD_PARAM);
     return;
   }
@@ -206,7 +202,7 @@ int plot_oblique(const datamat* map, tg_smd_buffer* b, const tg_color_table* tab
   for (int r = 0; r < R; ++r)
     for (int c = 0; c < C; ++c) {
       const int32_t h = w.height(r)[c];
-      if (!has_data(h)) continue;
+      if (!tg_has_data(h)) continue;
       const int y = screen_row(R, h, r);
       if (!any || y < first) first = y;
       if (!any || y > last) last = y;
@@ -232,7 +228,7 @@ int plot_oblique(const datamat* map, tg_smd_buffer* b, const tg_color_table* tab
       lv[c] = c >= shift ? lv[c - shift] : kTgNone;
     }
     for (int c = 0; c < W; ++c)
-      if (!has_data(lv[c])) h[c] = kTgNone;
+      if (!tg_has_data(lv[c])) h[c] = kTgNone;
   }
 
   const int bpp = tg_smd_pixel_bytes(b), stride = tg_smd_row_bytes(b);
@@ -247,7 +243,7 @@ int plot_oblique(const datamat* map, tg_smd_buffer* b, const tg_color_table* tab
   for (int r = R - 1; r >= 0; --r) {
     const int32_t *h = w.height(r), *lv = w.level(r);
     for (int x = 0; x < W; ++x) {
-      if (!has_data(h[x])) {
+      if (!tg_has_data(h[x])) {
         prev[size_t(x)] = 0;
         continue;
       }
@@ -278,7 +274,7 @@ void tg_plot_solid_oblique(const datamat* map, tg_smd_buffer* buffer, const tg_c
                            int32_t background) {
   int err = ERR_BAD_PARAM;
   if (map && map->matrix && map->window.width > 0 && map->window.height > 0 && buffer && buffer->data &&
-      tg_smd_pixel_bytes(buffer) > 0 && table_usable(table))
+      tg_smd_pixel_bytes(buffer) > 0 && tg_table_usable(table))
     err = plot_oblique(map, buffer, table, background);
   if (err) print_failure(err);
 }

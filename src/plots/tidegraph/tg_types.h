@@ -63,3 +63,7 @@ struct tg_data_image {
 
 constexpr int32_t kTgNone = 0x7FFFFFF8;
 
+
+// Whether a map value holds data (below kTgNone), and whether a colour table has entries to use.
+inline bool tg_has_data(int32_t v) { return v < kTgNone; }
+inline bool tg_table_usable(const tg_color_table* t) { return t && t->entries && t->count > 0; }

@@ -13,8 +13,7 @@ namespace litsurface {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-constexpr double kHalfAngle = 15.0 * kPi / 180.0;  // half the 30 degree view angle
+constexpr double kHalfAngle = 15.0 * std::numbers::pi / 180.0;  // half the 30 degree view angle
 constexpr int32_t kNoValue = 0x7FFFFFF8;
 
 VqVec add(VqVec a, VqVec b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
@@ -156,7 +155,7 @@ void cameraAxes(const VqPlot& p, VqVec* right, VqVec* up, VqVec* view) {
   if (length(cross(d, ref)) < 1e-6) ref = VqVec{0, 1, 0};
   const VqVec r0 = unit(cross(d, ref), VqVec{1, 0, 0});
   const VqVec u0 = cross(r0, d);
-  const double a = p.roll * kPi / 180.0;
+  const double a = p.roll * std::numbers::pi / 180.0;
   const VqVec u = add(mul(u0, std::cos(a)), mul(r0, std::sin(a)));
   if (right) *right = cross(d, u);
   if (up) *up = u;
@@ -224,7 +223,7 @@ Frame frameOf(const VqPlot& p, int32_t w, int32_t h) {
   }
   for (const VqLight& s : p.lights) {
     if (!s.on) continue;
-    const double e = s.elevation * kPi / 180.0, a = s.azimuth * kPi / 180.0;
+    const double e = s.elevation * std::numbers::pi / 180.0, a = s.azimuth * std::numbers::pi / 180.0;
     const double cx = std::cos(e) * std::sin(a), cy = std::sin(e), cz = std::cos(e) * std::cos(a);
     const VqVec l = p.follow ? add(add(mul(fr.r, cx), mul(fr.u, cy)), mul(fr.d, -cz))
                              : VqVec{std::cos(e) * std::sin(a), std::cos(e) * std::cos(a), std::sin(e)};
@@ -286,9 +285,9 @@ void orbit(VqPlot* p, double azimuthDeg, double elevationDeg) {
   cameraAxes(*p, &r, nullptr, nullptr);
   VqVec arm = sub(p->position, p->focal);
   // Turning about the vertical keeps the surface upright, as a turntable does.
-  arm = rotate(arm, VqVec{0, 0, 1}, -azimuthDeg * kPi / 180.0);
-  r = rotate(r, VqVec{0, 0, 1}, -azimuthDeg * kPi / 180.0);
-  const VqVec turned = rotate(arm, r, elevationDeg * kPi / 180.0);
+  arm = rotate(arm, VqVec{0, 0, 1}, -azimuthDeg * std::numbers::pi / 180.0);
+  r = rotate(r, VqVec{0, 0, 1}, -azimuthDeg * std::numbers::pi / 180.0);
+  const VqVec turned = rotate(arm, r, elevationDeg * std::numbers::pi / 180.0);
   // Not over the top: the camera's upright would turn over with it.
   if (length(cross(unit(turned, arm), VqVec{0, 0, 1})) > 0.02) arm = turned;
   p->position = add(p->focal, arm);

@@ -5,9 +5,9 @@
 namespace fdlg {
 namespace {
 
-ChooserUser* gUser = nullptr;
-ChooserUser* gDefaultUser = nullptr;
-ChooserUser* user() { return gUser ? gUser : gDefaultUser; }
+ChooserUser* gFontUser = nullptr;
+ChooserUser* gFontDefaultUser = nullptr;
+ChooserUser* font_user() { return gFontUser ? gFontUser : gFontDefaultUser; }
 
 // The user's own colours live for the run; they start white.
 std::array<uint32_t, 16> gCustomColors;
@@ -27,10 +27,10 @@ std::string cutFace(const std::string& name, size_t n) {
 }  // namespace
 
 void setChooserUser(ChooserUser* user) {
-  gUser = user;
+  gFontUser = user;
 }
 
-void setDefaultChooserUser(ChooserUser* user) { gDefaultUser = user; }
+void setDefaultChooserUser(ChooserUser* user) { gFontDefaultUser = user; }
 
 const char* commonDialogErrorText(uint32_t code) {
   static const struct {
@@ -59,7 +59,7 @@ const char* commonDialogErrorText(uint32_t code) {
 }
 
 void win_common_dialog_error_box(uint32_t code) {
-  if (code != 0 && user()) user()->message(commonDialogErrorText(code));
+  if (code != 0 && font_user()) font_user()->message(commonDialogErrorText(code));
 }
 
 void win_font_description_parse(const char* text, FontDescription& out) {
@@ -118,7 +118,7 @@ std::string fontDescriptionOf(const LogFont& f) {
 }
 
 int chooseFont(std::string& description) {
-  ChooserUser* u = user();
+  ChooserUser* u = font_user();
   if (!u) return 0;
   FontRequest r;
   if (!description.empty()) {
@@ -154,7 +154,7 @@ int win_choose_font(char* buffer, int capacity, int* needed) {
 }
 
 int win_choose_color(uint16_t* red, uint16_t* green, uint16_t* blue) {
-  ChooserUser* u = user();
+  ChooserUser* u = font_user();
   if (!red || !green || !blue || !u) return 0;
   if (!gCustomColorsSet) {
     gCustomColors.fill(kWhite);

@@ -20,7 +20,6 @@ TS_CLASS(BarMeter, BorderLayer, TS_BORDER_LAYER_DESC "@@@@dddddddddiii", rt::Arc
          TS_OP("peakColor:", peakColor));
 
 namespace {
-SolidColor* copy_of(SolidColor* c) { return c ? static_cast<SolidColor*>(c->copy()) : nullptr; }
 int nearest(double z) { return int(std::floor(z + 0.5)); }
 }  // namespace
 
@@ -32,10 +31,10 @@ BarMeter* BarMeter::create(const rt::Class* cls) {
 
 BarMeter* BarMeter::initialize() {
   BorderLayer::initialize();
-  barColor_ = copy_of(stdGreen);
-  peakColor_ = copy_of(stdWhite);
-  hiAlarmColor_ = copy_of(stdRed);
-  loAlarmColor_ = copy_of(stdRed);
+  barColor_ = copy_of_color(stdGreen);
+  peakColor_ = copy_of_color(stdWhite);
+  hiAlarmColor_ = copy_of_color(stdRed);
+  loAlarmColor_ = copy_of_color(stdRed);
   currentColor_ = nullptr;
   level_ = peakValue_ = 0;
   smallestChange_ = 0.001;
@@ -109,7 +108,7 @@ BarMeter* BarMeter::peakValue(double x) {
 }
 
 void BarMeter::replace(SolidColor*& slot, SolidColor* c) {
-  SolidColor* fresh = copy_of(c);
+  SolidColor* fresh = copy_of_color(c);
   if (currentColor_ == slot) currentColor_ = fresh;
   if (slot) slot->free();
   slot = fresh;
@@ -128,7 +127,7 @@ BarMeter* BarMeter::loAlarmColor(SolidColor* c) {
 }
 BarMeter* BarMeter::peakColor(SolidColor* c) {
   if (peakColor_) peakColor_->free();
-  peakColor_ = copy_of(c);
+  peakColor_ = copy_of_color(c);
   return this;
 }
 

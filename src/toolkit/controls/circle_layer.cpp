@@ -40,8 +40,7 @@ TS_CLASS(CircButton, CircleStrLayer, TS_LAYER_DESC "is@iidiii***iii", rt::Archiv
 
 namespace {
 // The constant the angles have always been worked with.
-constexpr double kPi = std::numbers::pi;
-const rt::Sel kIgnore = rt::sel<"ignore">;
+const rt::Sel kCircleIgnore = rt::sel<"ignore">;
 
 PT display_origin() {
   Display* d = current_display();
@@ -135,7 +134,7 @@ PT CircleMarker::calcMarkerLocation(float a) {
   if (a == 270) return pt_make(int(x0 - R), int(y0));
   // The offset within the quadrant in single precision, its radians rounded to single before
   // the trigonometry.
-  auto radians = [](float q) { return double(float(double(q) * (kPi / 180.0))); };
+  auto radians = [](float q) { return double(float(double(q) * (std::numbers::pi / 180.0))); };
   double x, y;
   if (a > 0 && a < 90) {
     const double q = radians(a);
@@ -197,10 +196,10 @@ CircleMarker* CircleMarker::findMarkerAngleOnCompass(PT p) {
   const double t = std::atan2(std::abs(double(dx)), std::abs(double(dy)));
   double r;
   if (dx > 0 && dy < 0) r = t;
-  else if (dx < 0 && dy < 0) r = 2 * kPi - t;
-  else if (dx < 0 && dy > 0) r = kPi + t;
-  else r = kPi - t;
-  return theta(r * (180 / kPi));
+  else if (dx < 0 && dy < 0) r = 2 * std::numbers::pi - t;
+  else if (dx < 0 && dy > 0) r = std::numbers::pi + t;
+  else r = std::numbers::pi - t;
+  return theta(r * (180 / std::numbers::pi));
 }
 
 int CircleMarker::dragFromUser() {
@@ -312,7 +311,7 @@ CircButton* CircButton::create(const rt::Class* cls) {
 
 CircButton* CircButton::initialize() {
   CircleStrLayer::initialize();
-  leftAction_ = middleAction_ = rightAction_ = kIgnore;
+  leftAction_ = middleAction_ = rightAction_ = kCircleIgnore;
   waitWhileMouseButtonDown_ = 1;
   mouseButtonPushed_ = 0;
   activated_ = 1;
@@ -369,7 +368,7 @@ CircButton* CircButton::mouseButtonDown() {
     act = rightAction_;
     mouseButtonPushed_ = 2;
   }
-  if (!act || act == kIgnore) {
+  if (!act || act == kCircleIgnore) {
     mouseButtonPushed_ = 0;
     return nullptr;
   }

@@ -35,16 +35,16 @@ TS_CLASS(ScrollBar3, BorderLayer, TS_BORDER_LAYER_DESC "@iiiidii@@@@@i@", rt::Ar
 
 namespace {
 using namespace scroll_bar_parts;
-BitMap* g_images[5] = {};
+BitMap* g_bar3_images[5] = {};
 }  // namespace
 
 const rt::Class* ScrollBar3::createImages() {
-  scroll_images_make(g_images);
+  scroll_images_make(g_bar3_images);
   return staticClass();
 }
 
 ScrollBar3* ScrollBar3::create(const rt::Class* cls) {
-  if (!g_images[0]) createImages();
+  if (!g_bar3_images[0]) createImages();
   rt::Object* o = (cls ? cls : staticClass())->create();
   auto* s = o && o->is<ScrollBar3>() ? static_cast<ScrollBar3*>(o) : nullptr;
   if (!s) return nullptr;
@@ -54,14 +54,14 @@ ScrollBar3* ScrollBar3::create(const rt::Class* cls) {
 }
 
 namespace {
-ScrollBar3* interface_for(const rt::Class* cls, Layer* client, int32_t orientation) {
+ScrollBar3* bar3_interface_for(const rt::Class* cls, Layer* client, int32_t orientation) {
   ScrollBar3* s = ScrollBar3::create(cls);
   return s ? s->bindTo(client, orientation) : nullptr;
 }
 }  // namespace
 
-ScrollBar3* ScrollBar3::verticalInterfaceFor(const rt::Class* cls, Layer* client) { return interface_for(cls, client, 0); }
-ScrollBar3* ScrollBar3::horizontalInterfaceFor(const rt::Class* cls, Layer* client) { return interface_for(cls, client, 1); }
+ScrollBar3* ScrollBar3::verticalInterfaceFor(const rt::Class* cls, Layer* client) { return bar3_interface_for(cls, client, 0); }
+ScrollBar3* ScrollBar3::horizontalInterfaceFor(const rt::Class* cls, Layer* client) { return bar3_interface_for(cls, client, 1); }
 
 ScrollBar3* ScrollBar3::bindTo(Layer* client, int32_t orientation) {
   client_ = client;
@@ -92,16 +92,16 @@ ScrollBar3* ScrollBar3::createBar() {
 }
 
 ScrollBar3* ScrollBar3::createArrowButtons() {
-  lessArrowButton_ = make_arrow(this, rt::sel<"pressLessArrow">, g_images[horizontal() ? 0 : 2]);
-  moreArrowButton_ = make_arrow(this, rt::sel<"pressMoreArrow">, g_images[horizontal() ? 1 : 3]);
+  lessArrowButton_ = make_arrow(this, rt::sel<"pressLessArrow">, g_bar3_images[horizontal() ? 0 : 2]);
+  moreArrowButton_ = make_arrow(this, rt::sel<"pressMoreArrow">, g_bar3_images[horizontal() ? 1 : 3]);
   addFrontLayer(lessArrowButton_);
   addFrontLayer(moreArrowButton_);
   return this;
 }
 
 ScrollBar3* ScrollBar3::createPageButtons() {
-  morePageButton_ = make_page_button(this, rt::sel<"morePage">, g_images[4]);
-  lessPageButton_ = make_page_button(this, rt::sel<"lessPage">, g_images[4]);
+  morePageButton_ = make_page_button(this, rt::sel<"morePage">, g_bar3_images[4]);
+  lessPageButton_ = make_page_button(this, rt::sel<"lessPage">, g_bar3_images[4]);
   addFrontLayer(morePageButton_);
   addFrontLayer(lessPageButton_);
   return this;

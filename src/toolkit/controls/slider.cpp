@@ -22,8 +22,7 @@ TS_CLASS(Slider, BorderLayer, TS_BORDER_LAYER_DESC "ff@@if**ii", rt::Archivable:
          TS_OP("loopingSelector:", loopingSelector));
 
 namespace {
-SolidColor* copy_of(SolidColor* c) { return c ? static_cast<SolidColor*>(c->copy()) : nullptr; }
-int nearest(double z) { return int(std::floor(z + 0.5)); }
+int slider_nearest(double z) { return int(std::floor(z + 0.5)); }
 }  // namespace
 
 Slider* Slider::create(const rt::Class* cls) {
@@ -36,8 +35,8 @@ Slider* Slider::initialize() {
   BorderLayer::initialize();
   value_ = 0;
   smallestChange_ = 0.001f;
-  onColor_ = copy_of(stdWhite);
-  offColor_ = copy_of(stdBlack);
+  onColor_ = copy_of_color(stdWhite);
+  offColor_ = copy_of_color(stdBlack);
   verticalLayout_ = 1;
   weight_ = 0;
   updateSelector_ = loopingSelector_ = rt::Sel();
@@ -101,12 +100,12 @@ Slider* Slider::increasing(int32_t flag) {
 }
 Slider* Slider::onColor(SolidColor* c) {
   if (onColor_) onColor_->free();
-  onColor_ = copy_of(c);
+  onColor_ = copy_of_color(c);
   return this;
 }
 Slider* Slider::offColor(SolidColor* c) {
   if (offColor_) offColor_->free();
-  offColor_ = copy_of(c);
+  offColor_ = copy_of_color(c);
   return this;
 }
 Slider* Slider::updateSelector(rt::Sel s) {
@@ -138,11 +137,11 @@ void Slider::paintStrip(SolidColor* c, PT at, PT size) {
 Layer* Slider::displayLayer() {
   const int w = width(), h = height();
   if (verticalLayout_ == 1) {
-    const int e = nearest((1.0 - value_) * h);
+    const int e = slider_nearest((1.0 - value_) * h);
     paintStrip(onColor_, pt_make(0, e), pt_make(w, h - e));
     paintStrip(offColor_, pt_make(0, 0), pt_make(w, e));
   } else {
-    const int f = nearest(double(value_) * w);
+    const int f = slider_nearest(double(value_) * w);
     paintStrip(onColor_, pt_make(0, 0), pt_make(f, h));
     paintStrip(offColor_, pt_make(f, 0), pt_make(w - f, h));
   }

@@ -38,9 +38,9 @@ TS_CLASS(SliderPanel, BorderLayer, TS_BORDER_LAYER_DESC "@@@@@ffff@@i@*@*@*", rt
 
 namespace {
 // Half away from zero, worked in double precision and truncated to 32 bits.
-int32_t nearest(double z) { return int32_t(z < 0 ? z - 0.5 : z + 0.5); }
+int32_t panel_nearest(double z) { return int32_t(z < 0 ? z - 0.5 : z + 0.5); }
 
-rt::CharString* new_text(const char* s) { return rt::CharString::str(rt::CharString::staticClass(), s ? s : ""); }
+rt::CharString* panel_new_text(const char* s) { return rt::CharString::str(rt::CharString::staticClass(), s ? s : ""); }
 
 // True when fmt holds exactly one conversion and it takes a double (%% aside): a format that
 // would read a string or an integer from the value must never reach printf.
@@ -79,8 +79,8 @@ SliderPanel* SliderPanel::initialize() {
   titleLayer_ = valueLayer_ = minLayer_ = maxLayer_ = nullptr;
   minValue_ = maxValue_ = kNotSet;
   resolution_ = 1;
-  unitString_ = new_text("");
-  valueFormat_ = new_text("%g");
+  unitString_ = panel_new_text("");
+  valueFormat_ = panel_new_text("%g");
   enabled_ = 1;
   updateReceiver_ = changeReceiver_ = changeLoopReceiver_ = nullptr;
   updateSelector_ = changeSelector_ = changeLoopSelector_ = rt::Sel();
@@ -139,7 +139,7 @@ SliderPanel* SliderPanel::resolution(float x) {
 
 SliderPanel* SliderPanel::setValue(float x) {
   if (std::fabs(value_ - x) <= FLT_EPSILON) return this;
-  value_ = float(nearest(x / resolution_)) * resolution_;
+  value_ = float(panel_nearest(x / resolution_)) * resolution_;
   slider_->updateValue(valueToSlider(value_));
   return updateValueLayer(value_);
 }
@@ -153,7 +153,7 @@ float SliderPanel::valueToSlider(float x) const {
 
 float SliderPanel::sliderToValue(float s) const {
   const float v = limitsSet() ? minValue_ + s * (maxValue_ - minValue_) : s;
-  return float(nearest(v / resolution_)) * resolution_;
+  return float(panel_nearest(v / resolution_)) * resolution_;
 }
 
 SliderPanel* SliderPanel::updateSelectorFor(rt::Sel s, rt::Object* client) {

@@ -32,7 +32,7 @@ TS_CLASS(StringEdit, StringLayer, TS_BORDER_LAYER_DESC "@c@@@@", rt::Archivable:
 
 namespace {
 
-int32_t index_of(SolidColor* c, int32_t fallback) { return c ? c->colorIndex() : fallback; }
+int32_t edit_index_of(SolidColor* c, int32_t fallback) { return c ? c->colorIndex() : fallback; }
 
 // Overwrites a buffer so that a typed password does not linger in freed memory.
 void wipe(char* p, size_t n) {
@@ -80,10 +80,10 @@ StringEdit* StringEdit::initialize() {
   editingEnabled_ = 1;
   insertMode_ = 1;
   noEntryOK_ = 1;
-  textBackgroundIndex_ = index_of(stdWhite, default_background_index());
-  textForegroundIndex_ = index_of(stdBlack, default_text_index());
-  insertCursorIndex_ = index_of(stdBlue, textForegroundIndex_);
-  overwriteCursorIndex_ = index_of(stdRed, textForegroundIndex_);
+  textBackgroundIndex_ = edit_index_of(stdWhite, default_background_index());
+  textForegroundIndex_ = edit_index_of(stdBlack, default_text_index());
+  insertCursorIndex_ = edit_index_of(stdBlue, textForegroundIndex_);
+  overwriteCursorIndex_ = edit_index_of(stdRed, textForegroundIndex_);
   justification('L');
   return this;
 }

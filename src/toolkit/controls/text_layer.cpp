@@ -30,9 +30,7 @@ std::vector<std::basic_string<C>> lines_of(const C* t) {
   return lines;
 }
 
-const char16_t* wide_body(const char* text) { return reinterpret_cast<const char16_t*>(text) + 1; }
-
-SolidColor* copy_of(SolidColor* c) { return c ? static_cast<SolidColor*>(c->copy()) : nullptr; }
+const char16_t* text_wide_body(const char* text) { return reinterpret_cast<const char16_t*>(text) + 1; }
 
 }  // namespace
 
@@ -47,8 +45,8 @@ TextLayer* TextLayer::initialize() {
   BorderLayer::initialize();
   font_ = Font::defaultFont();
   if (font_) font_->shared();
-  color_ = copy_of(stdText);
-  backgroundColor_ = copy_of(stdBackground3D);
+  color_ = copy_of_color(stdText);
+  backgroundColor_ = copy_of_color(stdBackground3D);
   rows_ = 1;
   cols_ = 20;
   return this;
@@ -113,7 +111,7 @@ TextLayer* TextLayer::setRowsColsFrom(const char* text) {
   if (!text) text = "";
   size_t longest = 0, count = 0;
   if (u_text_is_wide(text)) {
-    for (const auto& l : lines_of(wide_body(text))) longest = std::max(longest, l.size()), ++count;
+    for (const auto& l : lines_of(text_wide_body(text))) longest = std::max(longest, l.size()), ++count;
   } else {
     for (const auto& l : lines_of(text)) longest = std::max(longest, l.size()), ++count;
   }
@@ -136,7 +134,7 @@ TextLayer* TextLayer::setTextTo(const char* text) {
   narrow_.clear();
   wide_ = true;
   wideCells_.assign(size_t(rows_) * size_t(cols_ + 1) + 1, u' ');
-  const auto lines = lines_of(wide_body(text));
+  const auto lines = lines_of(text_wide_body(text));
   for (size_t i = 0; i < size_t(rows_); ++i) {
     char16_t* row = wideCells_.data() + i * size_t(cols_ + 1);
     row[0] = i == 0 ? mark : char16_t(0xFFFE);
@@ -227,7 +225,7 @@ TextLayer* TextLayer::setExtent() {
 TextLayer* TextLayer::color(SolidColor* c) {
   if (!c || (color_ && color_->sameColor(c))) return this;
   if (color_) color_->free();
-  color_ = copy_of(c);
+  color_ = copy_of_color(c);
   changed(rt::sel<"color:">);
   return this;
 }
@@ -235,7 +233,7 @@ TextLayer* TextLayer::color(SolidColor* c) {
 TextLayer* TextLayer::backgroundColor(SolidColor* c) {
   if (!c || (backgroundColor_ && backgroundColor_->sameColor(c))) return this;
   if (backgroundColor_) backgroundColor_->free();
-  backgroundColor_ = copy_of(c);
+  backgroundColor_ = copy_of_color(c);
   insideColor(c);
   changed(rt::sel<"backgroundColor:">);
   return this;

@@ -21,11 +21,11 @@ TS_CLASS(TimeField, BorderLayer, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FI
          TS_OP("edit", edit), TS_OP("format", format));
 
 namespace {
-constexpr double kNone = std::numeric_limits<double>::infinity();
+constexpr double kNoTime = std::numeric_limits<double>::infinity();
 }
 
 std::string TimeEdit::timeText(double x) {
-  if (x == kNone) return "        ";
+  if (x == kNoTime) return "        ";
   // Rounded to whole seconds before splitting, so no part can show 60.
   const double t = std::nearbyint(x);
   const double h = std::floor(t / 3600);
@@ -40,7 +40,7 @@ bool TimeEdit::readTime(const char* text, double* out) {
   const char* p = text ? text : "";
   while (*p == ' ') ++p;
   if (!*p) {
-    *out = kNone;
+    *out = kNoTime;
     return true;
   }
   double part[3] = {0, 0, 0};
@@ -73,8 +73,8 @@ TimeEdit* TimeEdit::time(double seconds) {
 }
 
 double TimeEdit::time() const {
-  double t = kNone;
-  return readTime(StringLayer::str(), &t) ? t : kNone;
+  double t = kNoTime;
+  return readTime(StringLayer::str(), &t) ? t : kNoTime;
 }
 
 int32_t TimeEdit::asInt() {
@@ -94,7 +94,7 @@ int TimeEdit::isValidSTR(const char* text) {
     errorMsgSTR(" Invalid time entry ");
     return 0;
   }
-  if (t != kNone && t > 86400) {
+  if (t != kNoTime && t > 86400) {
     errorMsgSTR(" Time entry is too large \n maximum is 24:00:00 ");
     return 0;
   }
@@ -111,8 +111,8 @@ TimeField* TimeField::labelSTRNumber(const char* label, double x) {
                                     : StringLayer::str(StringLayer::staticClass(), " Enter time ");
   f->promptLayer_->borderWidth(0);
   f->promptLayer_->attachTo(f);
-  double parts[3] = {kNone, kNone, kNone};
-  if (x != kNone) {
+  double parts[3] = {kNoTime, kNoTime, kNoTime};
+  if (x != kNoTime) {
     const double t = std::floor(x);
     parts[0] = std::floor(t / 3600);  // whole days stay in the hours
     parts[1] = std::fmod(std::floor(t / 60), 60);
@@ -120,8 +120,8 @@ TimeField* TimeField::labelSTRNumber(const char* label, double x) {
   }
   const char* captions[3] = {"   hours: ", " minutes: ", " seconds: "};
   for (int i = 0; i < 3; ++i) {
-    const double top = i == 0 ? std::max(23.0, parts[0] == kNone ? 0 : parts[0]) : 59;
-    const int width = i == 0 && parts[0] != kNone && parts[0] >= 100 ? int(std::log10(parts[0])) + 1 : 2;
+    const double top = i == 0 ? std::max(23.0, parts[0] == kNoTime ? 0 : parts[0]) : 59;
+    const int width = i == 0 && parts[0] != kNoTime && parts[0] >= 100 ? int(std::log10(parts[0])) + 1 : 2;
     NumEdit* e = NumEdit::numberFormatSTR(nullptr, parts[i], "%-2.0f");
     e->StringEdit::maxValueSize(width);
     e->minNumber(0);
@@ -157,11 +157,11 @@ double TimeField::asDouble() const {
   bool any = false;
   for (int i = 0; i < 3; ++i) {
     const double v = items_[i]->valueAsDouble();
-    if (v == kNone) continue;
+    if (v == kNoTime) continue;
     any = true;
     sum += weight[i] * v;
   }
-  return any ? sum : kNone;
+  return any ? sum : kNoTime;
 }
 
 TimeField* TimeField::edit() {

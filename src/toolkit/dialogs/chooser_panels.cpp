@@ -26,17 +26,17 @@ namespace lr = layer_regions;
 namespace {
 
 constexpr int32_t kFontPixels = 12;  // small enough for the panels to fit a 400 x 300 window
-constexpr int32_t kMargin = 6;
-constexpr int16_t kBorder = 2;
+constexpr int32_t kPanelMargin = 6;
+constexpr int16_t kPanelBorder = 2;
 
-int32_t index_or(SolidColor* c, int32_t fallback) { return c ? c->colorIndex() : fallback; }
-int32_t black() { return index_or(stdBlack, 0); }
-int32_t white() { return index_or(stdWhite, 1); }
+int32_t panel_index_or(SolidColor* c, int32_t fallback) { return c ? c->colorIndex() : fallback; }
+int32_t panel_black() { return panel_index_or(stdBlack, 0); }
+int32_t panel_white() { return panel_index_or(stdWhite, 1); }
 
 // The nearest colour the screen's colour map holds.
 int32_t colorIndexOf(uint32_t bgr) {
   ColorMap* map = ColorMap::current();
-  if (!map) return black();
+  if (!map) return panel_black();
   return map->findColor(float(bgr & 0xFF) / 255.f, float((bgr >> 8) & 0xFF) / 255.f, float((bgr >> 16) & 0xFF) / 255.f);
 }
 
@@ -66,9 +66,9 @@ ChooserPanel::ChooserPanel() {
   font_ = Font::ofPixels(kFontPixels);
   if (!font_) font_ = Font::defaultFont();
   looks3D(0);
-  borderWidth(kBorder);
-  insideColorIndex(white());
-  borderColorIndex(black());
+  borderWidth(kPanelBorder);
+  insideColorIndex(panel_white());
+  borderColorIndex(panel_black());
 }
 
 int32_t ChooserPanel::lineHeight() const { return (font_ ? font_->height() : 16) + 4; }
@@ -91,9 +91,9 @@ void ChooserPanel::hot(int32_t id, int32_t x, int32_t y, int32_t w, int32_t h) {
 
 void ChooserPanel::button(int32_t id, int32_t x, int32_t y, const std::string& label) {
   const int32_t w = textWidth(label) + 12, h = lineHeight();
-  fill(x, y, w, h, black());
-  fill(x + 1, y + 1, w - 2, h - 2, white());
-  text(x + 6, y + 2, label, black(), white());
+  fill(x, y, w, h, panel_black());
+  fill(x + 1, y + 1, w - 2, h - 2, panel_white());
+  text(x + 6, y + 2, label, panel_black(), panel_white());
   hot(id, x, y, w, h);
 }
 
@@ -196,8 +196,8 @@ uint32_t ColorChooserPanel::basicColor(int i) {
 ColorChooserPanel::ColorChooserPanel() {
   const int32_t gridW = kColumns * (kSwatchW + kGap) - kGap;
   const int32_t rows = kBasic / kColumns + kCustom / kColumns;
-  const int32_t w = 3 * kMargin + gridW + textWidth(kAddLabel) + 12 + kMargin;
-  extent(pt_make(w, 2 * kMargin + 2 * lineHeight() + rows * (kSwatchH + kGap) + kGap + 3 * lineHeight()));
+  const int32_t w = 3 * kPanelMargin + gridW + textWidth(kAddLabel) + 12 + kPanelMargin;
+  extent(pt_make(w, 2 * kPanelMargin + 2 * lineHeight() + rows * (kSwatchH + kGap) + kGap + 3 * lineHeight()));
 }
 
 uint32_t ColorChooserPanel::color() const {
@@ -206,44 +206,44 @@ uint32_t ColorChooserPanel::color() const {
 
 void ColorChooserPanel::paintContents() {
   const int32_t lh = lineHeight();
-  fill(0, 0, width(), lh, black());
-  text(kMargin, 2, "Color", white(), black());
-  int32_t y = lh + kMargin;
-  text(kMargin, y, "Basic colors:", black(), white());
+  fill(0, 0, width(), lh, panel_black());
+  text(kPanelMargin, 2, "Color", panel_white(), panel_black());
+  int32_t y = lh + kPanelMargin;
+  text(kPanelMargin, y, "Basic colors:", panel_black(), panel_white());
   y += lh;
   auto swatches = [&](int count, int firstId, auto colorOf) {
     for (int i = 0; i < count; ++i) {
-      const int32_t x = kMargin + (i % kColumns) * (kSwatchW + kGap), sy = y + (i / kColumns) * (kSwatchH + kGap);
-      fill(x, sy, kSwatchW, kSwatchH, black());
+      const int32_t x = kPanelMargin + (i % kColumns) * (kSwatchW + kGap), sy = y + (i / kColumns) * (kSwatchH + kGap);
+      fill(x, sy, kSwatchW, kSwatchH, panel_black());
       fill(x + 1, sy + 1, kSwatchW - 2, kSwatchH - 2, colorIndexOf(colorOf(i)));
       hot(firstId + i, x, sy, kSwatchW, kSwatchH);
     }
     y += (count / kColumns) * (kSwatchH + kGap);
   };
   swatches(kBasic, kFirstBasic, [](int i) { return basicColor(i); });
-  text(kMargin, y, "Custom colors:", black(), white());
+  text(kPanelMargin, y, "Custom colors:", panel_black(), panel_white());
   y += lh;
   swatches(kCustom, kFirstCustom,
            [this](int i) { return request_ && request_->custom ? (*request_->custom)[size_t(i)] : 0xFFFFFFu; });
 
   // The colour as chosen so far and its three values.
-  const int32_t x = kMargin + kColumns * (kSwatchW + kGap) + kMargin;
-  int32_t fy = lh + kMargin;
-  fill(x, fy, 120, 3 * lh, black());
+  const int32_t x = kPanelMargin + kColumns * (kSwatchW + kGap) + kPanelMargin;
+  int32_t fy = lh + kPanelMargin;
+  fill(x, fy, 120, 3 * lh, panel_black());
   fill(x + 1, fy + 1, 118, 3 * lh - 2, colorIndexOf(color()));
-  fy += 3 * lh + kMargin;
+  fy += 3 * lh + kPanelMargin;
   static const char* const kNames[] = {"Red: ", "Green: ", "Blue: "};
   for (int f = 0; f < 3; ++f, fy += lh) {
     const bool on = f == field_;
     const std::string s = std::string(kNames[f]) + std::to_string(rgb_[f]) + (on ? "_" : " ");
-    fill(x, fy, 120, lh, white());
-    text(x, fy + 2, s, on ? white() : black(), on ? black() : white());
+    fill(x, fy, 120, lh, panel_white());
+    text(x, fy + 2, s, on ? panel_white() : panel_black(), on ? panel_black() : panel_white());
     hot(kRedField + f, x, fy, 120, lh);
   }
-  button(kAddCustom, x, fy + kMargin, kAddLabel);
-  const int32_t by = height() - lh - kMargin;
-  button(kOk, kMargin, by, "OK");
-  button(kCancel, kMargin + textWidth("OK") + 24, by, "Cancel");
+  button(kAddCustom, x, fy + kPanelMargin, kAddLabel);
+  const int32_t by = height() - lh - kPanelMargin;
+  button(kOk, kPanelMargin, by, "OK");
+  button(kCancel, kPanelMargin + textWidth("OK") + 24, by, "Cancel");
 }
 
 bool ColorChooserPanel::onKey(int32_t code, int32_t ch) {
@@ -326,7 +326,7 @@ FontChooserPanel::FontChooserPanel() {
   for (const std::string& f : installed)
     if (!f.empty() && std::find(faces_.begin(), faces_.end(), f) == faces_.end()) faces_.push_back(f);
   const int32_t lh = lineHeight();
-  extent(pt_make(380, kMargin + (2 + kRows) * lh + kMargin + kPreviewH + kMargin + lh + kMargin));
+  extent(pt_make(380, kPanelMargin + (2 + kRows) * lh + kPanelMargin + kPreviewH + kPanelMargin + lh + kPanelMargin));
 }
 
 std::string FontChooserPanel::description() const {
@@ -340,7 +340,7 @@ std::string FontChooserPanel::description() const {
 
 ChooserPanel::Box FontChooserPanel::previewBox() const {
   const int32_t lh = lineHeight();
-  return {kNone, kMargin, kMargin + (2 + kRows) * lh + kMargin, width() - 2 * kMargin, kPreviewH};
+  return {kNone, kPanelMargin, kPanelMargin + (2 + kRows) * lh + kPanelMargin, width() - 2 * kPanelMargin, kPreviewH};
 }
 
 void FontChooserPanel::showFace(size_t i) {
@@ -351,45 +351,45 @@ void FontChooserPanel::showFace(size_t i) {
 
 void FontChooserPanel::paintContents() {
   // Faces on the left, size and styles on the right, the preview and the buttons below.
-  const int32_t lh = lineHeight(), w = kListWidth, right = kMargin + kListWidth + 2 * kMargin;
-  fill(0, 0, width(), lh, black());
-  text(kMargin, 2, "Font", white(), black());
-  int32_t y = lh + kMargin;
-  text(kMargin, y, "Face: " + (faces_.empty() ? std::string() : faces_[face_]), black(), white());
+  const int32_t lh = lineHeight(), w = kListWidth, right = kPanelMargin + kListWidth + 2 * kPanelMargin;
+  fill(0, 0, width(), lh, panel_black());
+  text(kPanelMargin, 2, "Font", panel_white(), panel_black());
+  int32_t y = lh + kPanelMargin;
+  text(kPanelMargin, y, "Face: " + (faces_.empty() ? std::string() : faces_[face_]), panel_black(), panel_white());
   y += lh;
   const int32_t listTop = y;
   for (int r = 0; r < kRows; ++r, y += lh) {
     const size_t i = firstRow_ + size_t(r);
     const bool on = i == face_ && i < faces_.size();
-    fill(kMargin, y, w, lh, on ? black() : white());
+    fill(kPanelMargin, y, w, lh, on ? panel_black() : panel_white());
     if (i < faces_.size()) {
-      text(kMargin + 8, y + 2, faces_[i], on ? white() : black(), on ? black() : white());
-      hot(kFirstFace + int32_t(r), kMargin, y, w, lh);
+      text(kPanelMargin + 8, y + 2, faces_[i], on ? panel_white() : panel_black(), on ? panel_black() : panel_white());
+      hot(kFirstFace + int32_t(r), kPanelMargin, y, w, lh);
     }
   }
   y = listTop;
-  const int32_t rw = width() - right - kMargin;
-  fill(right, y, rw, lh, white());
-  text(right, y + 2, "Size: " + (size_ ? std::to_string(size_) : std::string()) + "_", black(), white());
+  const int32_t rw = width() - right - kPanelMargin;
+  fill(right, y, rw, lh, panel_white());
+  text(right, y + 2, "Size: " + (size_ ? std::to_string(size_) : std::string()) + "_", panel_black(), panel_white());
   y += 2 * lh;
   for (int s = 0; s < 4; ++s, y += lh) {
-    fill(right, y, rw, lh, white());
-    text(right, y + 2, std::string(styles_[s] ? "[x] " : "[ ] ") + kStyleNames[s], black(), white());
+    fill(right, y, rw, lh, panel_white());
+    text(right, y + 2, std::string(styles_[s] ? "[x] " : "[ ] ") + kStyleNames[s], panel_black(), panel_white());
     hot(kBold + s, right, y, rw, lh);
   }
   // The sample in the font as chosen, cut to its box.
   const Box p = previewBox();
-  fill(p.x, p.y, p.w, p.h, black());
-  fill(p.x + 1, p.y + 1, p.w - 2, p.h - 2, white());
+  fill(p.x, p.y, p.w, p.h, panel_black());
+  fill(p.x + 1, p.y + 1, p.w - 2, p.h - 2, panel_white());
   if (preview_) preview_->free();
   preview_ = Font::fontName(description().c_str());
   RectList* clip = lr::clipTo(lr::copy(clipList()), pt_make(left() + p.x + 1, top() + p.y + 1),
                               pt_make(p.w - 2, p.h - 2));
-  if (clip && preview_) text(p.x + 8, p.y + 4, kSample, black(), white(), preview_, clip);
+  if (clip && preview_) text(p.x + 8, p.y + 4, kSample, panel_black(), panel_white(), preview_, clip);
   lr::release(clip);
-  const int32_t by = height() - lh - kMargin;
-  button(kOk, kMargin, by, "OK");
-  button(kCancel, kMargin + textWidth("OK") + 24, by, "Cancel");
+  const int32_t by = height() - lh - kPanelMargin;
+  button(kOk, kPanelMargin, by, "OK");
+  button(kCancel, kPanelMargin + textWidth("OK") + 24, by, "Cancel");
 }
 
 bool FontChooserPanel::onKey(int32_t code, int32_t ch) {

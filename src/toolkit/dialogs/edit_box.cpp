@@ -16,7 +16,7 @@ TS_CLASS(EditBox, MsgBox, TS_BORDER_LAYER_DESC "@@@s@@i", rt::Archivable::no,
 
 namespace {
 // Room around the field inside its frame, in both directions.
-constexpr int kMargin = 40;
+constexpr int kEditMargin = 40;
 }  // namespace
 
 EditBox* EditBox::create(const rt::Class* cls) {
@@ -124,15 +124,15 @@ MsgBox* EditBox::setSelf() {
   Layer* body = applicationLayer();
   const bool prompted = body && body->frontLayerCount() > 0;
   const int editorW = editor_ ? editor_->outsideWidth() : 0, editorH = editor_ ? editor_->outsideHeight() : 0;
-  int w = editorW + kMargin;
+  int w = editorW + kEditMargin;
   if (title) w = std::max<int>(w, title->outsideWidth());
   if (prompted) w = std::max<int>(w, body->outsideWidth());
   int y = (title ? title->outsideHeight() : 0) + 2;
   if (prompted) y += body->outsideHeight();
-  extent(pt_make(w, y + editorH + kMargin));
+  extent(pt_make(w, y + editorH + kEditMargin));
   if (editorFrame_) {
     editorFrame_->outsideOrigin(pt_add(origin(), pt_make(0, y)));
-    editorFrame_->outsideExtent(pt_make(w, editorH + kMargin));
+    editorFrame_->outsideExtent(pt_make(w, editorH + kEditMargin));
     if (editor_) editor_->outsideCenter(editorFrame_->center());
   }
   return this;

@@ -50,7 +50,7 @@ void ensure() {
   if (!g_initialised) EventQ::initialize();
 }
 
-windowId* display_window() { return g_display.window ? g_display.window() : nullptr; }
+windowId* queue_display_window() { return g_display.window ? g_display.window() : nullptr; }
 
 gpEvent& ev() { return gp_currentEvent; }
 
@@ -100,7 +100,7 @@ const rt::Class* EventQ::initialize() {
 
 uint32_t EventQ::readEvent() {
   ensure();
-  if (!g_put_back) gp_readEvent(display_window(), &ev());
+  if (!g_put_back) gp_readEvent(queue_display_window(), &ev());
   gpEvent& e = ev();
   struct Filter {
     uint32_t down, up, bit;
@@ -126,7 +126,7 @@ int EventQ::eventReady() {
   ensure();
   if (g_put_back) return 1;
   gp_sync(0);
-  return gp_eventReady(display_window());
+  return gp_eventReady(queue_display_window());
 }
 
 const rt::Class* EventQ::putEventBack() {
@@ -203,14 +203,14 @@ int EventQ::waitNoKeyOrButton() {
 
 PT EventQ::origin() {
   ensure();
-  ev().position = gp_getPointerPosition(display_window());
+  ev().position = gp_getPointerPosition(queue_display_window());
   return ev().position;
 }
 
 const rt::Class* EventQ::origin(PT p) {
   ensure();
   ev().position = p;
-  gp_setPointerPosition(display_window(), p);
+  gp_setPointerPosition(queue_display_window(), p);
   return staticClass();
 }
 

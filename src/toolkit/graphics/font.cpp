@@ -30,7 +30,7 @@ const char* const kStandardNames[Font::kStandardFontLevel + 1] = {
     "Courier New(-24)", "Courier New(-36)", "Courier New(-48)",  "Courier New(-72)"};
 
 // Text length in its own units: 16-bit units after a byte-order mark, else bytes.
-int32_t text_length(const char* text) {
+int32_t font_text_length(const char* text) {
   if (!text) return 0;
   if (gp_isWideText(text)) {
     const auto* u = reinterpret_cast<const unsigned char*>(text) + 2;
@@ -107,7 +107,7 @@ int32_t Font::height() const { return gp_fontHeight(rec_); }
 int32_t Font::widthOf(const char* text) const { return widthOfNumChars(text, -1); }
 
 int32_t Font::widthOfNumChars(const char* text, int32_t count) const {
-  int32_t length = text_length(text);
+  int32_t length = font_text_length(text);
   if (count >= 0 && count <= length) length = count;
   if (length <= 0 || !rec_) return 0;
   return int32_t(uint16_t(gp_textwidth(rec_, text, length)));

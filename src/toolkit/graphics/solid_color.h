@@ -40,3 +40,6 @@ class SolidColor : public DispObject {
 
 // The colour index of a shared colour, or the fallback before a colour map exists.
 int32_t stdIndexOr(SolidColor* color, int32_t fallback);
+
+// A copy of a colour for an object to own (null for none).
+inline SolidColor* copy_of_color(SolidColor* c) { return c ? static_cast<SolidColor*>(c->copy()) : nullptr; }

@@ -39,7 +39,7 @@ void hookTerminate() {
   g_base->controlTerminate();
   gp_wakeEventRead();
 }
-const GpBaseLayerHooks kHooks{&hookDispatch, &hookTerminate};
+const GpBaseLayerHooks kBaseLayerHooks{&hookDispatch, &hookTerminate};
 
 }  // namespace
 
@@ -110,7 +110,7 @@ BaseLayer* BaseLayer::initialize() {
   cursor_ = defaultCursor();
   g_base = this;
   baseLayer = this;
-  gp_setBaseLayerHooks(&kHooks);
+  gp_setBaseLayerHooks(&kBaseLayerHooks);
   makeSystemMenu();
   return this;
 }

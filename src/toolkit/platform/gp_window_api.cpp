@@ -5,16 +5,16 @@
 #include "toolkit/platform/gp_window.h"
 
 namespace {
-win::HWND live(const windowId* rec) { return rec && win::IsWindow(rec->handle) ? rec->handle : nullptr; }
+win::HWND live_window(const windowId* rec) { return rec && win::IsWindow(rec->handle) ? rec->handle : nullptr; }
 }  // namespace
 
 int gp_setWindowLong(windowId* rec, int index, intptr_t value) {
-  if (win::HWND w = live(rec)) win::SetWindowLongPtrA(w, index, value);
+  if (win::HWND w = live_window(rec)) win::SetWindowLongPtrA(w, index, value);
   return 0;
 }
 
 int gp_moveWindow(windowId* rec, const GpPoint* origin) {
-  win::HWND w = live(rec);
+  win::HWND w = live_window(rec);
   if (!w || !origin) return 0;
   if (win::GetParent(w)) {
     gp_moveWindowTo(w, origin->x, origin->y);
@@ -29,32 +29,32 @@ int gp_moveWindow(windowId* rec, const GpPoint* origin) {
 }
 
 int gp_sizeWindow(windowId* rec, const GpPoint* extent) {
-  if (win::HWND w = live(rec); w && extent) gp_resizeWindow(w, extent->x, extent->y);
+  if (win::HWND w = live_window(rec); w && extent) gp_resizeWindow(w, extent->x, extent->y);
   return 0;
 }
 
 int gp_setWindowPosition(windowId* rec, int x, int y, int width, int height) {
-  if (win::HWND w = live(rec)) gp_placeWindow(w, x, y, width, height);
+  if (win::HWND w = live_window(rec)) gp_placeWindow(w, x, y, width, height);
   return 0;
 }
 
 int gp_raiseWindow(windowId* rec) {
-  if (win::HWND w = live(rec)) gp_raiseWindowTop(w);
+  if (win::HWND w = live_window(rec)) gp_raiseWindowTop(w);
   return 0;
 }
 
 int gp_lowerWindow(windowId* rec) {
-  if (win::HWND w = live(rec)) gp_lowerWindowBottom(w);
+  if (win::HWND w = live_window(rec)) gp_lowerWindowBottom(w);
   return 0;
 }
 
 int gp_setTitle(windowId* rec, const char* text) {
-  if (win::HWND w = live(rec)) gp_setWindowText(w, text);
+  if (win::HWND w = live_window(rec)) gp_setWindowText(w, text);
   return 0;
 }
 
 int gp_windowSize(windowId* rec, GpRect* out, int* out_colors) {
-  win::HWND w = live(rec);
+  win::HWND w = live_window(rec);
   if (!w) return 0;
   gdi::RECT c{0, 0, 0, 0};
   win::GetClientRect(w, &c);

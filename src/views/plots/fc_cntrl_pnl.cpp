@@ -62,8 +62,6 @@ FcCircleVwCfg* circle_cfg(FcPlotVwCfg* c) {
   return c && c->isKindOf(FcCircleVwCfg::staticClass()) ? static_cast<FcCircleVwCfg*>(c) : nullptr;
 }
 
-void copy_text(char* out, const char* in) { std::snprintf(out, 10, "%.9s", in ? in : ""); }
-
 // A field over a numeric edit of nine characters.
 LabelValueLabel* number_field(const char* label1, bool nonNegative) {
   NumEdit* e = NumEdit::create(NumEdit::staticClass());

@@ -90,11 +90,6 @@ void xor_triangle(tg_smd_buffer* b, PT at, int dir, int32_t color) {
   }
 }
 
-void copy_text(char* out, const char* in) {
-  // Nine characters at most, then the terminator: a longer abbreviation is cut.
-  std::snprintf(out, 10, "%.9s", in ? in : "");
-}
-
 }  // namespace
 
 void fcplot::fill_rect(tg_smd_buffer* b, int x0, int y0, int x1, int y1, int32_t color) {

@@ -36,14 +36,14 @@ TS_CLASS(FcCntrlPnlCfg, StdVwCfg, TS_STD_VW_CFG_DESC, rt::Archivable::yes, TS_FI
 
 namespace {
 
-float clamp_pct(float p) { return p > 100.0f ? 100.0f : p < 0.0f ? 0.0f : std::isnan(p) ? 50.0f : p; }
+float cfg_clamp_pct(float p) { return p > 100.0f ? 100.0f : p < 0.0f ? 0.0f : std::isnan(p) ? 50.0f : p; }
 
-void free_defs(rt::OrdCltn* defs) {
+void cfg_free_defs(rt::OrdCltn* defs) {
   if (!defs) return;
   // Polylines are collections of segments: their segments go with them.
   for (uint32_t i = 0; i < defs->size(); ++i) {
     rt::Object* d = defs->at(int(i));
-    if (d->isKindOf(rt::OrdCltn::staticClass())) free_defs(static_cast<rt::OrdCltn*>(d));
+    if (d->isKindOf(rt::OrdCltn::staticClass())) cfg_free_defs(static_cast<rt::OrdCltn*>(d));
     d->free();
   }
   defs->emptyYourself();
@@ -122,10 +122,10 @@ TS_SETTER(zoomOn, int32_t, zoomOn_, v)
 TS_SETTER(showScales, int32_t, showScales_, v)
 TS_SETTER(showPV, int32_t, showPV_, v)
 TS_SETTER(colorFit, int32_t, colorFit_, v)
-TS_SETTER(setVerSlcTopPct, float, verSlcTopPct_, clamp_pct(v))
-TS_SETTER(setVerSlcBtmPct, float, verSlcBtmPct_, clamp_pct(v))
-TS_SETTER(setHorSlcLftPct, float, horSlcLftPct_, clamp_pct(v))
-TS_SETTER(setHorSlcRgtPct, float, horSlcRgtPct_, clamp_pct(v))
+TS_SETTER(setVerSlcTopPct, float, verSlcTopPct_, cfg_clamp_pct(v))
+TS_SETTER(setVerSlcBtmPct, float, verSlcBtmPct_, cfg_clamp_pct(v))
+TS_SETTER(setHorSlcLftPct, float, horSlcLftPct_, cfg_clamp_pct(v))
+TS_SETTER(setHorSlcRgtPct, float, horSlcRgtPct_, cfg_clamp_pct(v))
 #undef TS_SETTER
 
 rt::OrdCltn* FcPlotVwCfg::sliceDefs() {
@@ -135,14 +135,14 @@ rt::OrdCltn* FcPlotVwCfg::sliceDefs() {
 
 FcPlotVwCfg* FcPlotVwCfg::sliceDefs(rt::OrdCltn* defs) {
   if (!defs) {
-    free_defs(sliceDefs());
+    cfg_free_defs(sliceDefs());
     return this;
   }
   if (defs == sliceDefs_) return this;
   rt::OrdCltn* old = sliceDefs_;
   sliceDefs_ = static_cast<rt::OrdCltn*>(defs->deepCopy());
   if (old) {
-    free_defs(old);
+    cfg_free_defs(old);
     old->free();
   }
   return this;
@@ -197,7 +197,7 @@ void FcPlotVwCfg::clampSettings() {
   if (zFsVals_.mode < 0 || zFsVals_.mode > 3) zFsVals_.mode = 0;
   for (int32_t* flag : {&zoomOn_, &showScales_, &showPV_, &colorFit_, &zFsVals_.first.set, &zFsVals_.second.set})
     *flag = *flag ? 1 : 0;
-  for (float* p : {&verSlcTopPct_, &verSlcBtmPct_, &horSlcLftPct_, &horSlcRgtPct_}) *p = clamp_pct(*p);
+  for (float* p : {&verSlcTopPct_, &verSlcBtmPct_, &horSlcLftPct_, &horSlcRgtPct_}) *p = cfg_clamp_pct(*p);
 }
 
 rt::Object* FcPlotVwCfg::awakeFrom(rt::AsciiFiler* filer) {
@@ -224,7 +224,7 @@ rt::Object* FcPlotVwCfg::copy() {
 
 void FcPlotVwCfg::terminate() {
   if (sliceDefs_) {
-    free_defs(sliceDefs_);
+    cfg_free_defs(sliceDefs_);
     sliceDefs_->free();
     sliceDefs_ = nullptr;
   }

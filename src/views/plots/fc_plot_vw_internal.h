@@ -2,6 +2,7 @@
 #pragma once
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 
 #include "plots/tidegraph/tg_plot2d.h"
 #include "plots/tidegraph/tg_types.h"
@@ -12,6 +13,10 @@
 #include "toolkit/graphics/color_map.h"
 
 namespace fcplot {
+
+// A unit abbreviation into a ten-character field: nine characters at most, then the terminator; a
+// longer one is cut.
+inline void copy_text(char* out, const char* in) { std::snprintf(out, 10, "%.9s", in ? in : ""); }
 
 // A double truncated toward zero into 32 bits; values beyond the range stop at its ends rather
 // than wrap, and a value that is no number gives 0.

@@ -49,11 +49,10 @@ using fcplot::named;
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 constexpr int32_t kNoCount = 2147483640;
 constexpr int32_t kMicrons = 17;
 
-bool some(double v) { return v != HUGE_VAL && std::isfinite(v); }
+bool polar_some(double v) { return v != HUGE_VAL && std::isfinite(v); }
 
 }  // namespace
 
@@ -139,7 +138,7 @@ PlotVw* PolarPlotVw::initPlotView() {
   ringSpacing_ = 7;
   ringCount_ = 0;
   const double d = cfg ? cfg->divisionFsVal()->value : HUGE_VAL;
-  divisions_ = some(d) && d < 2147483647.0 && d > -2147483648.0 ? int32_t(d) : kNoCount;
+  divisions_ = polar_some(d) && d < 2147483647.0 && d > -2147483648.0 ? int32_t(d) : kNoCount;
   radialMax_ = cfg ? cfg->yFsVals()->first.value : HUGE_VAL;
   radialMin_ = cfg ? cfg->yFsVals()->second.value : HUGE_VAL;
   return this;
@@ -286,7 +285,7 @@ PolarPlotVw* PolarPlotVw::drawAxes() {
   drawing_mode(dev, 3);
   if (rt::Object* p = polarPanel()) {
     const double v = static_cast<PolarCntrlPnl*>(p)->divisionFsVal()->value;
-    if (some(v) && v > 1 && v < 2147483647.0) divisions_ = int32_t(v);
+    if (polar_some(v) && v > 1 && v < 2147483647.0) divisions_ = int32_t(v);
   }
   imageHeight_ = int32_t(pt_y(l->extent()));
   grid_ = gridFor(int32_t(pt_x(l->extent())), imageHeight_, divisions_);
@@ -296,7 +295,7 @@ PolarPlotVw* PolarPlotVw::drawAxes() {
   const int32_t cx = grid_.cx, cy = grid_.cy;
   line_type(dev, 2);
   line_color_index(dev, named(&ColorMap::darkGreyIndex));
-  const double rad = kPi / 180;
+  const double rad = std::numbers::pi / 180;
   for (int32_t k = 1; k <= divisions_; ++k) {
     const int32_t r = k * ringSpacing_;
     if (k == divisions_) line_type(dev, 0);
@@ -373,14 +372,14 @@ PolarPlotVw* PolarPlotVw::plotData() {
     R = cfg->yFsVals();
   }
   auto bound = [&](const fsEntry& e, double otherwise) {
-    const bool given = bySet ? e.set != 0 : some(e.value) && e.value != double(kNoCount);
+    const bool given = bySet ? e.set != 0 : polar_some(e.value) && e.value != double(kNoCount);
     return given ? convert(e.value, kMicrons, internal) : otherwise;
   };
   radialMax_ = R ? bound(R->first, autoMax) : autoMax;
   radialMin_ = R ? bound(R->second, autoMin) : autoMin;
   const double span = radialMax_ - radialMin_;
   // No data or a range of zero width has no scale: the grid stays, without curves or mean.
-  if (!some(radialMax_) || !some(radialMin_) || !(span != 0) || !std::isfinite(span)) {
+  if (!polar_some(radialMax_) || !polar_some(radialMin_) || !(span != 0) || !std::isfinite(span)) {
     radialScale_ = 0;
     tb_printf("PolarPlotVw: no radial range\n");
     return this;
@@ -443,7 +442,7 @@ PolarPlotVw* PolarPlotVw::plotMean() {
   line_color_index(dev, named(&ColorMap::whiteIndex));
   const float r = float((0 - radialMin_) * radialScale_);
   const int32_t cx = grid_.cx, cy = grid_.cy;
-  const double rad = kPi / 180;
+  const double rad = std::numbers::pi / 180;
   moveTo(dev, int32_t(cx + r), cy);
   for (int d = 1; d <= 360; ++d) drawTo(dev, int32_t(cx + r * std::cos(d * rad)), int32_t(cy - r * std::sin(d * rad)));
   return this;
@@ -595,7 +594,7 @@ PCntrlPnl* PolarCntrlPnl::reset() {
     watch(true);
     division_ = *c->divisionFsVal();
     char t[32] = "";
-    if (some(division_.value)) std::snprintf(t, sizeof t, "%2.0f", division_.value);
+    if (polar_some(division_.value)) std::snprintf(t, sizeof t, "%2.0f", division_.value);
     fieldNotices_ = 0;
     if (divisionField_ && divisionField_->value()) static_cast<StringLayer*>(divisionField_->value())->assignSTR(t);
     fieldNotices_ = 1;
@@ -690,7 +689,7 @@ int32_t PolarCntrlPnl::yCnvrt(double* v, int32_t toStandard) {
   const int32_t s = k && k->isKindOf(D2PlotDC::staticClass()) ? static_cast<D2PlotDC*>(k)->standardYUnits() : 0;
   auto* cv = static_cast<UnCvtr*>(yCvtr_);
   const double r = toStandard ? cv->convertFromTo(*v, yUnit_, s) : cv->convertFromTo(*v, s, yUnit_);
-  if (!some(r)) return 0;
+  if (!polar_some(r)) return 0;
   *v = r;
   return 1;
 }
@@ -704,7 +703,7 @@ PolarCntrlPnl* PolarCntrlPnl::updateYFsCntrls() {
   LabelValueLabel* fields[2] = {yFirst_, ySecond_};
   for (int i = 0; i < 2; ++i) {
     double v = entries[i]->value;
-    if (entries[i]->set && some(v) && yCnvrt(&v, 0))
+    if (entries[i]->set && polar_some(v) && yCnvrt(&v, 0))
       showNumber(fields[i], v, yDecPlaces_);
     else
       writeField(fields[i], "");
@@ -719,7 +718,7 @@ PolarCntrlPnl* PolarCntrlPnl::getInput(int which) {
   if (!f) return this;
   const double typed = f->valueAsDouble();
   double v = typed;
-  if (some(typed) && yCnvrt(&v, 1)) {
+  if (polar_some(typed) && yCnvrt(&v, 1)) {
     *e = {1, v};
     showNumber(f, typed, yDecPlaces_);
     return this;

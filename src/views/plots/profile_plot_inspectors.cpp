@@ -28,19 +28,15 @@
 #include "toolkit/platform/gp_print.h"
 #include "views/plots/profile_plot_export.h"
 #include "views/plots/profile_plot_vw.h"
+#include "views/plots/fc_plot_vw_internal.h"
 #include "views/plots/profile_plot_vw_cfg.h"
 
 namespace {
 
-constexpr float kNoPoint = D2PlotDC::kNoValue;
+constexpr float kInspectNoPoint = D2PlotDC::kNoValue;
 constexpr double kDegrees = 57.2957795131;
 
-int32_t named(int16_t (ColorMap::*which)() const) {
-  const ColorMap* m = ColorMap::current();
-  return m ? m->colorIndexAt((m->*which)()) : 0;
-}
-
-UnCvtr* converter_of(rt::Object* o) {
+UnCvtr* inspect_converter_of(rt::Object* o) {
   return o && o->isKindOf(UnCvtr::staticClass()) ? static_cast<UnCvtr*>(o) : nullptr;
 }
 
@@ -61,7 +57,7 @@ std::string text_of(const char* format, A... a) {
 bool valid_span(const flt_pnt2_ary* v, int32_t* first, int32_t* last) {
   *first = *last = -1;
   for (int32_t i = 0; v && i < v->count; ++i)
-    if (v->items[i].y != kNoPoint) {
+    if (v->items[i].y != kInspectNoPoint) {
       if (*first < 0) *first = i;
       *last = i;
     }
@@ -83,7 +79,7 @@ void D2PlotVw::showMessage(const char* text, float seconds, bool warning) {
 
 flt_pnt2 D2PlotVw::vdcPosOf(PT p) const {
   GraphicLayer* l = plotLayer();
-  if (!l) return {kNoPoint, kNoPoint};
+  if (!l) return {kInspectNoPoint, kInspectNoPoint};
   const PT r = l->asRelative(p), e = l->extent();
   const double tx = u_inv_lerp(pt_x(r), 0, pt_x(e) - 1), ty = u_inv_lerp(pt_y(r), 0, pt_y(e) - 1);
   return {float(u_lerp(tx, vdcLowerLeft_.x, vdcUpperRight_.x)), float(u_lerp(ty, vdcUpperRight_.y, vdcLowerLeft_.y))};
@@ -122,12 +118,12 @@ int32_t D2PlotVw::initInspectors() {
   for (int k = 0; k < (inspectMode_ == 1 ? 1 : 2); ++k) {
     int32_t index = at[k];
     // The nearest point with a value: one on, one back, two on, two back, ...
-    for (int32_t d = 1; v->items[index].y == kNoPoint && d <= c; ++d) {
-      if (at[k] + d <= last && v->items[at[k] + d].y != kNoPoint) {
+    for (int32_t d = 1; v->items[index].y == kInspectNoPoint && d <= c; ++d) {
+      if (at[k] + d <= last && v->items[at[k] + d].y != kInspectNoPoint) {
         index = at[k] + d;
         break;
       }
-      if (at[k] - d >= first && v->items[at[k] - d].y != kNoPoint) {
+      if (at[k] - d >= first && v->items[at[k] - d].y != kInspectNoPoint) {
         index = at[k] - d;
         break;
       }
@@ -154,12 +150,12 @@ D2PlotVw* D2PlotVw::initCalipers() {
 
 D2PlotVw* D2PlotVw::xorInspectorsOn(int32_t dev) {
   const bool paper = gp_isCapturing() && gp_usingPrintColors();
-  const int32_t c1 = paper ? named(&ColorMap::redIndex) : inspector1Color_;
-  const int32_t c2 = paper ? named(&ColorMap::borderIndex) : inspector2Color_;
+  const int32_t c1 = paper ? fcplot::named(&ColorMap::redIndex) : inspector1Color_;
+  const int32_t c2 = paper ? fcplot::named(&ColorMap::borderIndex) : inspector2Color_;
   auto lines = [&](const flt_pnt2& p, int32_t color, int type, bool tested) {
     const float v0[2] = {p.x, vdcLowerLeft_.y}, v1[2] = {p.x, vdcUpperRight_.y};
     tg_draw_line(dev, v0, v1, color, type, 6);
-    if (tested && p.y == kNoPoint) return;
+    if (tested && p.y == kInspectNoPoint) return;
     const float h0[2] = {vdcLowerLeft_.x, p.y}, h1[2] = {vdcUpperRight_.x, p.y};
     tg_draw_line(dev, h0, h1, color, type, 6);
   };
@@ -203,19 +199,19 @@ void D2PlotVw::inspectorTexts(std::string* xt, std::string* yt, std::string* at)
   const flt_pnt2 a = insp_[0], b = insp_[1];
   if (inspectMode_ == 1) {
     *xt = text_of(xReadoutFormat_, double(a.x));
-    *yt = a.y == kNoPoint ? "no data" : text_of(yReadoutFormat_, double(a.y));
+    *yt = a.y == kInspectNoPoint ? "no data" : text_of(yReadoutFormat_, double(a.y));
     return;
   }
   const double dx = double(b.x) - a.x;
   *xt = text_of(xReadoutFormat_, dx);
-  const bool both = inspectMode_ == 3 || (a.y != kNoPoint && b.y != kNoPoint);
+  const bool both = inspectMode_ == 3 || (a.y != kInspectNoPoint && b.y != kInspectNoPoint);
   if (!both) {
     *yt = "no data";
     return;
   }
   const double dy = double(b.y) - a.y;
   *yt = text_of(yReadoutFormat_, dy);
-  UnCvtr* cy = converter_of(yUnitsConverter_);
+  UnCvtr* cy = inspect_converter_of(yUnitsConverter_);
   if (cy && xUnitsConverter_ && is_length_unit(xUnits_) && is_length_unit(yUnits_) && (dx != 0 || dy != 0)) {
     const double angle = std::atan2(cy->convertFromTo(dy, yUnits_, xUnits_), dx) * kDegrees;
     *at = text_of("%+*.5f", 9, angle);
@@ -258,7 +254,7 @@ void D2PlotVw::dragLoop(bool calipers, int which) {
       int32_t best = -1;
       double gap = HUGE_VAL;
       for (int32_t i = first; i <= last; ++i) {
-        if (v->items[i].y == kNoPoint) continue;
+        if (v->items[i].y == kInspectNoPoint) continue;
         const double d = std::fabs(double(v->items[i].x) - q.x);
         if (d < gap) gap = d, best = i;
       }
@@ -338,7 +334,7 @@ int32_t D2PlotVw::doLevelData() {
     showMessage(" Cannot level data ", 1.0f, true);
     return 0;
   }
-  UnCvtr* cy = converter_of(yUnitsConverter_);
+  UnCvtr* cy = inspect_converter_of(yUnitsConverter_);
   if (!cy || !cy->canConvertFromTo(yUnits_, xUnits_)) {
     showMessage(" Cannot convert Y unit for leveling ", 1.0f, true);
     return 0;
@@ -361,7 +357,7 @@ int32_t D2PlotVw::doLevelData() {
   auto level = [&](flt_pnt2_ary* v, bool extremes) {
     for (int32_t i = 0; i < v->count; ++i) {
       flt_pnt2& p = v->items[i];
-      if (p.y == kNoPoint) continue;
+      if (p.y == kInspectNoPoint) continue;
       p.y = float(p.y - (slope * p.x + intercept));
       if (extremes) yDataMin_ = std::fmin(yDataMin_, p.y), yDataMax_ = std::fmax(yDataMax_, p.y);
     }
@@ -377,7 +373,7 @@ int32_t D2PlotVw::doLevelData() {
 // ---- the peak
 
 flt_pnt2 D2PlotVw::getPeakVdcPosAt(PT at, int32_t refine, int32_t units) {
-  constexpr flt_pnt2 kNone{kNoPoint, kNoPoint};
+  constexpr flt_pnt2 kNone{kInspectNoPoint, kInspectNoPoint};
   if (plotDataValid_ != 1) return kNone;
   findDataMinMax();
   flt_pnt2 p = vdcPosOf(at);
@@ -392,7 +388,7 @@ flt_pnt2 D2PlotVw::getPeakVdcPosAt(PT at, int32_t refine, int32_t units) {
       if (!(y > yDataMin_ && y < yDataMax_)) break;
       // A neighbour off the vector or without a value is no way up.
       auto height = [&v](int32_t k) {
-        return k >= 0 && k < v.count && v.items[k].y != kNoPoint ? double(v.items[k].y) : -HUGE_VAL;
+        return k >= 0 && k < v.count && v.items[k].y != kInspectNoPoint ? double(v.items[k].y) : -HUGE_VAL;
       };
       const double left = height(i - 1), right = height(i + 1);
       const bool atMin = y < left && y < right;
@@ -403,7 +399,7 @@ flt_pnt2 D2PlotVw::getPeakVdcPosAt(PT at, int32_t refine, int32_t units) {
     }
     p = v.items[i];
   }
-  UnCvtr* cx = converter_of(xUnitsConverter_);
+  UnCvtr* cx = inspect_converter_of(xUnitsConverter_);
   const int32_t current = xUnitsMgr_ ? static_cast<UnitsMgr*>(xUnitsMgr_)->currentUnits() : xUnits_;
   if (units != current && cx && cx->canConvertFromTo(current, units))
     p.x = float(cx->convertFromTo(p.x, current, units));
@@ -412,7 +408,7 @@ flt_pnt2 D2PlotVw::getPeakVdcPosAt(PT at, int32_t refine, int32_t units) {
 
 D2PlotVw* D2PlotVw::drawPeakLocationInUnits(flt_pnt2 p, int32_t units) {
   if (units != xUnits_) {
-    UnCvtr* cx = converter_of(xUnitsConverter_);
+    UnCvtr* cx = inspect_converter_of(xUnitsConverter_);
     if (!cx || !cx->canConvertFromTo(units, xUnits_)) return this;
     const int32_t current = xUnitsMgr_ ? static_cast<UnitsMgr*>(xUnitsMgr_)->currentUnits() : xUnits_;
     p.x = float(cx->convertFromTo(p.x, units, current));
@@ -422,10 +418,10 @@ D2PlotVw* D2PlotVw::drawPeakLocationInUnits(flt_pnt2 p, int32_t units) {
 
 D2PlotVw* D2PlotVw::drawPeakLocation(flt_pnt2 p) {
   GraphicLayer* l = plotLayer();
-  if (!l || p.x == kNoPoint || p.y == kNoPoint) return this;
+  if (!l || p.x == kInspectNoPoint || p.y == kInspectNoPoint) return this;
   const int32_t dev = l->memory();
   Cursor::cursorOff();
-  const int32_t red = named(&ColorMap::redIndex);
+  const int32_t red = fcplot::named(&ColorMap::redIndex);
   const float h0[2] = {float(xDataMax_), p.y}, h1[2] = {float(xDataMin_), p.y};
   const float v0[2] = {p.x, vdcUpperRight_.y}, v1[2] = {p.x, vdcLowerLeft_.y};
   tg_draw_line(dev, h0, h1, red, 7, 6);

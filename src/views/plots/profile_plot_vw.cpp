@@ -32,6 +32,7 @@
 #include "toolkit/layers/graphic_layer.h"
 #include "toolkit/platform/gp_capture.h"
 #include "toolkit/platform/gp_event.h"
+#include "views/plots/fc_plot_vw_internal.h"
 #include "views/plots/profile_cntrl_pnl.h"
 #include "views/plots/profile_plot_vw_cfg.h"
 
@@ -50,16 +51,9 @@ namespace {
 
 constexpr float kNoPoint = D2PlotDC::kNoValue;
 
-int32_t named(int16_t (ColorMap::*which)() const) {
-  const ColorMap* m = ColorMap::current();
-  return m ? m->colorIndexAt((m->*which)()) : 0;
-}
-
 UnCvtr* converter_of(rt::Object* o) {
   return o && o->isKindOf(UnCvtr::staticClass()) ? static_cast<UnCvtr*>(o) : nullptr;
 }
-
-void copy_abbrev(char* out, const char* in) { std::snprintf(out, 10, "%.9s", in ? in : ""); }
 
 // A number format for a pair of values, or a plain one when the values do not fit the width.
 void pair_format(double a, double b, int decimals, char* out) {
@@ -83,8 +77,8 @@ PlotVw* D2PlotVw::initPlotView() {
   yUnitsConverter_ = c ? c->yUnitsConverter() : nullptr;
   watchUnits(true);
   setUnitsStuff();
-  inspector1Color_ = named(&ColorMap::cyanIndex);
-  inspector2Color_ = named(&ColorMap::orangeIndex);
+  inspector1Color_ = fcplot::named(&ColorMap::cyanIndex);
+  inspector2Color_ = fcplot::named(&ColorMap::orangeIndex);
   inspectorsDrawn_ = plotDataValid_ = inspectorsValid_ = 0;
   levelAngle_ = 0;
   if (c && cfg) {
@@ -192,8 +186,8 @@ D2PlotVw* D2PlotVw::setUnitsStuff() {
              &xUnits_, &xScaleFactor_, &xPrec_);
   axis_units(yUnitsConverter_, yUnitsMgr_, c->internalYUnits(), c->internalYPrec(), "y axis",
              &yUnits_, &yScaleFactor_, &yPrec_);
-  copy_abbrev(xUnitAbbrev_, *c->xLabelAbbrev() ? c->xLabelAbbrev() : xUnits_ ? Units::abbrevSTR(xUnits_) : "");
-  copy_abbrev(yUnitAbbrev_, *c->yLabelAbbrev() ? c->yLabelAbbrev() : yUnits_ ? Units::abbrevSTR(yUnits_) : "");
+  fcplot::copy_text(xUnitAbbrev_, *c->xLabelAbbrev() ? c->xLabelAbbrev() : xUnits_ ? Units::abbrevSTR(xUnits_) : "");
+  fcplot::copy_text(yUnitAbbrev_, *c->yLabelAbbrev() ? c->yLabelAbbrev() : yUnits_ ? Units::abbrevSTR(yUnits_) : "");
   return this;
 }
 
@@ -529,17 +523,17 @@ int32_t D2PlotVw::vectorColor(size_t i) const {
   const ColorMap* m = ColorMap::current();
   if (!m) return 0;
   switch (i) {
-    case 0: return named(&ColorMap::greenIndex);
-    case 1: return c && c->gaussFilter() ? named(&ColorMap::lightGreyIndex) : named(&ColorMap::cyanIndex);
-    case 2: return named(&ColorMap::blueIndex);
-    case 3: return named(&ColorMap::redIndex);
-    case 4: return named(&ColorMap::orangeIndex);
-    case 5: return named(&ColorMap::yellowIndex);
-    case 6: return named(&ColorMap::whiteIndex);
-    case 7: return named(&ColorMap::lightGreyIndex);
-    case 8: return named(&ColorMap::darkGreyIndex);
+    case 0: return fcplot::named(&ColorMap::greenIndex);
+    case 1: return c && c->gaussFilter() ? fcplot::named(&ColorMap::lightGreyIndex) : fcplot::named(&ColorMap::cyanIndex);
+    case 2: return fcplot::named(&ColorMap::blueIndex);
+    case 3: return fcplot::named(&ColorMap::redIndex);
+    case 4: return fcplot::named(&ColorMap::orangeIndex);
+    case 5: return fcplot::named(&ColorMap::yellowIndex);
+    case 6: return fcplot::named(&ColorMap::whiteIndex);
+    case 7: return fcplot::named(&ColorMap::lightGreyIndex);
+    case 8: return fcplot::named(&ColorMap::darkGreyIndex);
     case 9: return m->colorIndexAt(12);
-    default: return named(&ColorMap::redIndex);
+    default: return fcplot::named(&ColorMap::redIndex);
   }
 }
 
@@ -582,7 +576,7 @@ D2PlotVw* D2PlotVw::plotDataTo(int32_t dev) {
   std::vector<int32_t> colors(n);
   std::vector<const flt_pnt2_ary*> table(n);
   for (size_t i = 0; i < n; ++i) colors[i] = vectorColor(i), table[i] = &vectors_[i];
-  const int32_t white = named(&ColorMap::whiteIndex);
+  const int32_t white = fcplot::named(&ColorMap::whiteIndex);
   if (baselineHeight_ != HUGE_VAL) {
     const float a[2] = {float(xAxisMin_), float(baselineHeight_)}, b[2] = {float(xAxisMax_), float(baselineHeight_)};
     tg_draw_line(dev, a, b, white, 1, 3);
@@ -605,7 +599,7 @@ D2PlotVw* D2PlotVw::plotDataTo(int32_t dev) {
     err = tg_do_plot_2d_trace(dev, &v, &one, 0);
   };
   const bool matProb = c->isKindOf(MatProbPlotDC::staticClass());
-  if (c->overlayValid() == 1 && (matProb || (p && p->gaussFit()))) trace(overlay_, named(&ColorMap::redIndex));
+  if (c->overlayValid() == 1 && (matProb || (p && p->gaussFit()))) trace(overlay_, fcplot::named(&ColorMap::redIndex));
   if (c->overlayValid2() == 1) trace(overlay2_, white);
   if (c->distrValid() == 1 && p && p->distrCurve() == 1 && distr_.count > 0) {
     if (!gp_isCapturing()) {
@@ -616,12 +610,12 @@ D2PlotVw* D2PlotVw::plotDataTo(int32_t dev) {
     }
     trace(distr_, white);
   }
-  if (psdLimitDrawn()) trace(limitPsd_, named(&ColorMap::redIndex));
+  if (psdLimitDrawn()) trace(limitPsd_, fcplot::named(&ColorMap::redIndex));
   if (matProb && p && p->fitLine() == 1 && overlay_.count > 0) {
     const auto* mp = static_cast<const MatProbPlotDC*>(c);
     double r[2] = {yAxisMin_, yAxisMax_};
     if (tg_nice_axis(r, yMajorTicks_) == 0) {
-      const int32_t color = gp_isCapturing() && gp_usingPrintColors() ? white : named(&ColorMap::yellowIndex);
+      const int32_t color = gp_isCapturing() && gp_usingPrintColors() ? white : fcplot::named(&ColorMap::yellowIndex);
       fitLine(&fitLine1_, mp->slope1(), mp->offset1(), overlay_, r[0], r[1]);
       if (fitLine1_.count == 2) trace(fitLine1_, color);
       if (overlay2_.count > 0) {

@@ -46,7 +46,7 @@ StrPC* text_cell(StrPC* cell, const char* label, int32_t maxLen, int32_t width) 
   return cell;
 }
 
-rt::Object* make_parameter(uint32_t slot) {
+rt::Object* report_make_parameter(uint32_t slot) {
   switch (slot) {
     case kLoggingSlot: {
       SelPC* s = SelPC::withEntries("", "Logging:", {{0, "Off"}, {1, "On"}, {2, "On Load"}});
@@ -77,7 +77,7 @@ rt::Object* make_parameter(uint32_t slot) {
 // Separated").
 rt::Object* upgrade_parameter(uint32_t slot, rt::Object* cell) {
   if (slot == kLogFileSlot && cell->isKindOf(StrPC::staticClass())) static_cast<StrPC*>(cell)->maxLen(40);
-  if (slot == kFormatSlot || slot == kLoggingSlot) return ReportVwCfg::restoredSelection(cell, make_parameter(slot));
+  if (slot == kFormatSlot || slot == kLoggingSlot) return ReportVwCfg::restoredSelection(cell, report_make_parameter(slot));
   return cell;
 }
 
@@ -164,7 +164,7 @@ ReportVwCfg* ReportVwCfg::initActuators() {
 }
 
 ReportVwCfg* ReportVwCfg::initParameters() {
-  parameters_ = repaired(parameters_, kParameters, make_parameter, upgrade_parameter);
+  parameters_ = repaired(parameters_, kParameters, report_make_parameter, upgrade_parameter);
   return this;
 }
 

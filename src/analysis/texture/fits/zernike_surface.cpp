@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int N = kZernikeMaxTerms;
 // From this many points the 37-term surface is evaluated in bands of rows on the shared workers.
 constexpr int64_t kThreadedPoints = int64_t(1) << 18;
 
@@ -178,7 +177,7 @@ int64_t zernike_window_radius2(const windowInfo* w, int cx, int cy, double R2) {
 int zernike_surface(datamat* m, const zerngenInfo* gen, int subtract) {
   if (gen->nterms >= 37) return zernike_surface_37(m, gen, subtract);
   const int n = std::clamp<int>(gen->nterms, 3, 37);
-  double coef[N] = {};
+  double coef[kZernikeMaxTerms] = {};
   std::copy(gen->coef, gen->coef + n, coef);
   static int32_t* rows[kZernikeMaxRows];
   mt_get_data_rows(m, nullptr, rows);
@@ -210,7 +209,7 @@ int zernike_surface_37(datamat* m, const zerngenInfo* gen, int subtract) {
   // Each point on its own: rows in bands on the shared workers for a large map (the polar table
   // is built and only read from here on), the same values on any number of threads.
   auto band = [&](int32_t first, int32_t end) {
-    double z[N];
+    double z[kZernikeMaxTerms];
     z[0] = 1.0;
     for (int y = first; y < end; ++y) {
       zernikePolarCursor c = zernike_cursor_at_row(y);

@@ -9,12 +9,11 @@
 #include "core/map/matrix_fill.h"
 #include "core/record_alloc.h"
 #include "core/record_owner.h"
+#include "core/result_records.h"
 #include "core/window.h"
 #include "files/data_file/data_file.h"
 
 namespace {
-
-constexpr int16_t kNoRegion = int16_t(0x8000);
 
 struct Rule {
   int err;

@@ -9,7 +9,7 @@
 #include "core/numeric/numeric_util.h"
 
 namespace {
-constexpr double kPi = 3.141592654;
+constexpr double kRoundnessPi = 3.141592654;
 
 }  // namespace
 
@@ -19,7 +19,7 @@ int u_dft_bins(int sign, int n, int m, double* re, double* im) {
   for (int k = 0; k < m; ++k) {
     double sr = 0, si = 0;
     for (int j = 0; j < n; ++j) {
-      double phi = -sign * 2 * kPi * double(j) * k / n;
+      double phi = -sign * 2 * kRoundnessPi * double(j) * k / n;
       double c = std::cos(phi), s = std::sin(phi);
       sr += re[j] * c - im[j] * s;
       si += re[j] * s + im[j] * c;

@@ -29,7 +29,7 @@
 
 namespace {
 
-size_t area(const windowInfo& w) { return size_t(w.width) * w.height; }
+size_t texture_area(const windowInfo& w) { return size_t(w.width) * w.height; }
 
 // Gives the map the window (allocating when its storage is too small).
 int shape(datamat* m, const windowInfo& w) { return dm_resize_data(m, &w, 1); }
@@ -50,11 +50,11 @@ int region_at_point(int x, int y, const regionList& list, const shortmat& map) {
 }
 
 // From this many points the passes over a whole spectrum are spread over the shared workers.
-constexpr size_t kSpreadPoints = size_t(1) << 18;
+constexpr size_t kTextureSpreadPoints = size_t(1) << 18;
 
 template <typename F>
 void over_rows(int32_t rows, size_t points, F& body) {
-  if (points >= kSpreadPoints)
+  if (points >= kTextureSpreadPoints)
     u_parallel_bands(rows, 16, body);
   else
     body(0, rows);
@@ -98,7 +98,7 @@ float largest_power(const float* re, const float* im, int n) {
 int mt_fft_log_power(const floatmat* re, const floatmat* im, datamat* out, int* offset) {
   if (int err = shape(out, re->window)) return err;
   const int rows = re->window.height, cols = re->window.width;
-  const size_t n = area(re->window);
+  const size_t n = texture_area(re->window);
   // Each value goes straight to where the quadrant swap puts it; rows in bands, each with its
   // smallest value.
   std::vector<int32_t> row_low(size_t(rows), 0x3FFFFFF);
@@ -130,7 +130,7 @@ int mt_fft_log_power(const floatmat* re, const floatmat* im, datamat* out, int* 
 int mt_fft_power_map(const floatmat* re, const floatmat* im, datamat* out, float* scale) {
   if (int err = shape(out, re->window)) return err;
   const int rows = re->window.height, cols = re->window.width;
-  const size_t n = area(re->window);
+  const size_t n = texture_area(re->window);
   std::vector<float> row_top(size_t(rows), 0.0f);
   auto tops = [&](int32_t first, int32_t end) {
     for (int32_t y = first; y < end; ++y)
@@ -323,7 +323,7 @@ int mt_texture_wavelength(const datamat* p, double angle, int first, int end, fl
 
 int mt_power_norm(const floatmat* re, const floatmat* im, floatmat* out) {
   if (int err = shape(out, re->window)) return err;
-  const size_t n = area(re->window);
+  const size_t n = texture_area(re->window);
   float top = 0;
   for (size_t k = 0; k < n; ++k) {
     out->matrix[k] = re->matrix[k] * re->matrix[k] + im->matrix[k] * im->matrix[k];
@@ -338,7 +338,7 @@ int mt_power_norm(const floatmat* re, const floatmat* im, floatmat* out) {
 int mt_scale_to_first(datamat* m, int level) {
   if (m->matrix[0] == 0) return ERR_CANT_CALCULATE;
   const float x = float(m->matrix[0]) / float(level);
-  const size_t n = area(m->window);
+  const size_t n = texture_area(m->window);
   for (size_t k = 0; k < n; ++k) m->matrix[k] = int32_t(m->matrix[k] / x);
   return 0;
 }
@@ -346,7 +346,7 @@ int mt_scale_to_first(datamat* m, int level) {
 int mt_invalidate_below(datamat* m, int level) {
   if (level < 1 || level > 999) return ERR_CANT_CALCULATE;
   bool any = false;
-  const size_t n = area(m->window);
+  const size_t n = texture_area(m->window);
   for (size_t k = 0; k < n; ++k)
     if (m->matrix[k] <= level) m->matrix[k] = kNoData, any = true;
   return any ? 0 : ERR_CANT_CALCULATE;
@@ -439,7 +439,7 @@ struct AutocorrRows final : FftHalfRows {
 // first value. All of them spread over the shared workers on large maps.
 int mt_autocorr_map(const floatmat* re, const floatmat* im, datamat* out, int level) {
   const int rows = re->window.height, cols = re->window.width;
-  const size_t n = area(re->window);
+  const size_t n = texture_area(re->window);
   if (n == 0) return ERR_CANT_CALCULATE;
   std::vector<float> row_top(size_t(rows), 0.0f);
   auto tops = [&](int32_t first, int32_t end) {
@@ -475,7 +475,7 @@ int mt_autocorr_aspect(const datamat* acf, int level, int side, double fraction,
   q.m.window = r.m.window = acf->window;
   if (int err = dm_alloc_data(&q.m)) return err;
   if (int err = dm_alloc_data(&r.m)) return err;
-  std::copy(acf->matrix, acf->matrix + area(acf->window), q.m.matrix);
+  std::copy(acf->matrix, acf->matrix + texture_area(acf->window), q.m.matrix);
   if (mt_invalidate_below(&q.m, t)) {
     std::printf("no data at %f in aurocorrelation \n", double(t) / level);
     return ERR_CANT_CALCULATE;
@@ -490,7 +490,7 @@ int mt_autocorr_aspect(const datamat* acf, int level, int side, double fraction,
   if (!err) id = region_at_point(acf->window.x + side / 2, acf->window.y + side / 2, list, ids);
   if (!err && id < 0) err = ERR_CANT_CALCULATE;
   if (!err) {
-    std::fill(r.m.matrix, r.m.matrix + area(r.m.window), kNoData);
+    std::fill(r.m.matrix, r.m.matrix + texture_area(r.m.window), kNoData);
     err = mt_copy_region_data(&q.m, nullptr, &ids, int16_t(id), 1, &r.m);
   }
   if (!err) err = mt_shrink_to_data(&r.m);
@@ -632,7 +632,7 @@ int mt_directional_filter(datamat* out, const floatmat* re, const floatmat* im, 
   std::vector<uint8_t> columns(size_t(std::max(k, 1)), 0);
   for (int base : {0, k / 2})
     for (int c = lower + base; c <= upper + base; ++c) columns[size_t(((c % k) + k) % k)] = 1;
-  WorkArray<uint8_t> keep(area(re->window));
+  WorkArray<uint8_t> keep(texture_area(re->window));
   if (!keep.p) return ERR_NO_MEM;
   mt_polar_band_mask(columns.data(), k, side / 2, r0, r1, &re->window, re->window.x + side / 2,
                      re->window.y + side / 2, keep.p);
@@ -643,7 +643,7 @@ int mt_directional_filter(datamat* out, const floatmat* re, const floatmat* im, 
   io.keep = keep.p;
   io.out = out->matrix;
   io.rows = io.cols = side;
-  io.scale = 1.0 / double(area(re->window));
+  io.scale = 1.0 / double(texture_area(re->window));
   return u_fft_half_rows_2d(side, side, io);
 }
 

@@ -46,9 +46,8 @@ TS_CLASS(CaCntrlPnl, PCntrlPnl, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIE
 using fcplot::named;
 
 namespace {
-constexpr double kPi = std::numbers::pi;
-constexpr double kRad = kPi / 180;
-constexpr double kNoValue = 1.7976931348623157e308;
+constexpr double kRad = std::numbers::pi / 180;
+constexpr double kLargestDouble = 1.7976931348623157e308;
 }  // namespace
 
 // ---- the configurations
@@ -283,8 +282,8 @@ void CaPlotVw::drawThresOrBase(int which) {
   int32_t r = geo_.base;
   if (which == 1) {
     line_type(device_, 1);
-    double t = rt::ask_double(client(), rt::sel<"ampThresVal">, kNoValue);
-    if (t >= kNoValue || !std::isfinite(t)) t = 0;
+    double t = rt::ask_double(client(), rt::sel<"ampThresVal">, kLargestDouble);
+    if (t >= kLargestDouble || !std::isfinite(t)) t = 0;
     r = int32_t((largest_ - geo_.base) * t + geo_.base);
     threshRadius_ = r;
   } else {

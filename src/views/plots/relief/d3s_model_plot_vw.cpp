@@ -73,7 +73,7 @@ using fcplot::named;
 using fcplot::trunc_int;
 
 namespace {
-constexpr int32_t kNoValue = 0x7FFFFFF8;
+constexpr int32_t kModelNoValue = 0x7FFFFFF8;
 
 // The z full-scale record of the parameter object.
 const fsValsInfo* zFsOf(rt::Object* p) {
@@ -387,7 +387,7 @@ int D3SModelPlotVw::setPlotData() {
   const int32_t n = sampled.window.width * sampled.window.height;
   for (int32_t i = 0; sampled.matrix && i < n && (hi || lo); ++i) {
     int32_t& v = sampled.matrix[i];
-    if (v >= kNoValue) continue;
+    if (v >= kModelNoValue) continue;
     if (hi && v > dataMax_) v = dataMax_;
     else if (lo && v < dataMin_) v = dataMin_;
   }
