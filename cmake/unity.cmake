@@ -307,8 +307,6 @@ set(TS_UNITY_ALONE
   tests/core/window_test.cpp
   tests/files/file_types_test.cpp
   tests/files/grey_image_test.cpp
-  tests/hardware/interf_hw_test.cpp
-  tests/hardware/motion_startup_test.cpp
   tests/instrument/camera_files_test.cpp
   tests/instrument/ccl_amplifier_test.cpp
   tests/instrument/pattern_align_test.cpp
@@ -325,15 +323,6 @@ set(TS_UNITY_ALONE
   tests/script/app_builtins_test.cpp
   tests/script/evaluator_test.cpp
   tests/script/session_test.cpp
-  tests/toolkit/cursor_test.cpp
-  tests/toolkit/custom_plot_dialog_test.cpp
-  tests/toolkit/event_q_test.cpp
-  tests/toolkit/gp_api_test.cpp
-  tests/toolkit/gp_region_test.cpp
-  tests/toolkit/string_edit_test.cpp
-  tests/views/coef_table_test.cpp
-  tests/views/dynamic_plot_test.cpp
-  tests/views/region_editor_test.cpp
 )
 
 # The sanitizer build compiles the fuzzer's exceptions (fuzz/CMakeLists.txt) alone, for their own

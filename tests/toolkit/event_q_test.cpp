@@ -10,6 +10,7 @@
 #include "toolkit/events/event_queue.h"
 #include "toolkit/gp_window_fixture.h"
 
+namespace event_q_test {
 namespace {
 
 using gptest::GpWindowFixture;
@@ -155,7 +156,8 @@ TEST_F(EventQTest, TheIntervalLoopCallsBackOnEachIntervalUntilTheCondition) {
   t->free();
 }
 
-}  // namespace
-
 TS_CLASS(Ticker, rt::Object, "#SSii", rt::Archivable::no, TS_FIELDS(ticks, checks), TS_OP("tick", tick),
          TS_OP("twice", twice));
+
+}  // namespace
+}  // namespace event_q_test
