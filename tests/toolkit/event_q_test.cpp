@@ -24,6 +24,9 @@ class EventQTest : public GpWindowFixture {
     GpWindowFixture::SetUp();
     EventQ::initialize();
     EventQ::enableMouseButtons(7);
+    // The queue is the process's: an event an earlier case put back and never read again would
+    // be this case's first.
+    EventQ::flush();
   }
 };
 
