@@ -41,6 +41,7 @@ TS_CLASS(AwmApp, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("addP
          TS_OP("addAttrib:", addAttrib), TS_OP("addActuator:", addActuator), TS_OP("getSysInfoPtr", getSysInfoPtr),
          TS_OP("indexAir", indexAir));
 
+namespace abs_wave_meter_mgr_test {
 namespace {
 
 constexpr const char* kAttrIdents[] = {"A_AWM_VACUUM_WAVELENGTH", "A_AWM_AIR_WAVELENGTH",   "A_AWM_INPUT_POWER",
@@ -204,3 +205,4 @@ TEST(AbsWaveMeterMgr, ReadingsOfADataFile) {
 }
 
 }  // namespace
+}  // namespace abs_wave_meter_mgr_test

@@ -12,12 +12,11 @@
 #include "app/app_features.h"
 #include "toolkit/dialogs/msg_box.h"
 
+namespace app_llc_dialog_test {
 namespace {
 
 // What happened, in order: the question, the reset, the dialog and the calls after it.
 std::vector<std::string> g_seen;
-
-}  // namespace
 
 // The image zoom manager, the dynamic measurement manager and the mask editor as the application
 // sees them, each saying when it is told something.
@@ -59,8 +58,6 @@ class SetLightWatch : public rt::Object {
   }
 };
 TS_CLASS(SetLightWatch, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS());
-
-namespace {
 
 constexpr const char* kQuestion = " This operation requires the \n current data set to be reset. \n Continue ? ";
 
@@ -173,3 +170,4 @@ TEST_F(AppSetLightTest, AsksToResetOffTheInstrumentCameraThenRunsTheDialogAndUpd
 }
 
 }  // namespace
+}  // namespace app_llc_dialog_test

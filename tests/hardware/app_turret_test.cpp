@@ -21,6 +21,7 @@ class ObjectiveProbe : public rt::Object {
 };
 TS_CLASS(ObjectiveProbe, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("newTurretPos:", newTurretPos));
 
+namespace app_turret_test {
 namespace {
 
 // The status byte's bit 7 says the turret sits in a position; without it the position is 0 (between
@@ -69,3 +70,4 @@ TEST(AppTurret, TheCanTurretsPositionReachesTheCalibrator) {
 }
 
 }  // namespace
+}  // namespace app_turret_test

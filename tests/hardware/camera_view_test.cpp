@@ -48,6 +48,7 @@ class NewDataProbe : public rt::Object {
 };
 TS_CLASS(NewDataProbe, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS());
 
+namespace camera_view_test {
 namespace {
 
 using camview::g_polls;
@@ -401,3 +402,4 @@ TEST_F(CameraViewTest, AlignViewTakesTheKnobAndZoomButtonsAndReadsTheTurretAfter
 }
 
 }  // namespace
+}  // namespace camera_view_test

@@ -48,6 +48,7 @@ TS_CLASS(DynClient, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("e
          TS_OP("errorMessage:", errorMessage), TS_OP("lightLevelPct:", lightLevelPct),
          TS_OP("setLightLevelToMatchCtrls", setLightLevelToMatchCtrls));
 
+namespace dynamic_device_test {
 namespace {
 
 void* no_box(const char*) { return nullptr; }
@@ -341,9 +342,6 @@ TEST(DynamicDevices, GeneratorErrorQueue) {
   }
 }
 
-}  // namespace
-
-
 // A client whose measurement takes five frames 90 degrees apart of a part that moves with the
 // simulated generator, lit by the strobe as the LED node is programmed, and keeps the wrapped
 // phase map of the 5-bucket algorithm.
@@ -389,8 +387,6 @@ class StrobeClient : public rt::Object {
   static constexpr double kPi = 3.14159265358979323846;
 };
 TS_CLASS(StrobeClient, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("execMeasure", execMeasure));
-
-namespace {
 
 // A phase sweep of a driven part: the map measured at each strobe phase is the surface h0 plus
 // m a w(theta) averaged over the pulse, after piston removal, within the noise of the frames.
@@ -459,3 +455,4 @@ TEST(DynamicDevices, PhaseSweepFramesShowThePartAtEachPhase) {
 }
 
 }  // namespace
+}  // namespace dynamic_device_test

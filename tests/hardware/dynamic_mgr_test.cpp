@@ -20,6 +20,7 @@
 #include "views/params/sel_pc.h"
 #include "views/params/str_pc.h"
 
+namespace dynamic_mgr_test {
 namespace {
 
 std::string golden(const char* name) {
@@ -168,3 +169,4 @@ TEST(DynamicMgr, NotificationsThatProgramAndThoseThatDoNot) {
 }
 
 }  // namespace
+}  // namespace dynamic_mgr_test

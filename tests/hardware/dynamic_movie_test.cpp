@@ -116,6 +116,7 @@ TS_CLASS(MovieClient, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP(
          TS_OP("fileManager", fileManager),
          TS_OP("errorNum:", errorNum));
 
+namespace dynamic_movie_test {
 namespace {
 
 void no_sleep(int32_t) {}
@@ -426,10 +427,6 @@ TEST(DynamicMovie, AviAsTheOutsideReaderSeesIt) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // The application window a conversion captures: a real view on the headless screen painting
 // the frame shown in one of three colours; the client's loads repaint it and note what the
 // screen then shows at its centre.
@@ -503,7 +500,7 @@ TEST_F(ScreenMovie, ConvertMovieSavesTheWindowAsTheDialogChose) {
   EXPECT_EQ(user.asked.initialDir, r.movieDir());
   const std::string avi = r.movieDir() + "/MyMovie.avi";
   ASSERT_TRUE(fs::exists(avi));
-  EXPECT_EQ(::probe(avi), "width=64\nheight=48\nr_frame_rate=5/1\nnb_read_frames=9\n");
+  EXPECT_EQ(dynamic_movie_test::probe(avi), "width=64\nheight=48\nr_frame_rate=5/1\nnb_read_frames=9\n");
   // Every frame is the window as the screen showed it for that step of the bounce.
   const auto frames = decoded_frames(avi, 64, 48);
   ASSERT_EQ(frames.size(), 9u);
@@ -519,10 +516,6 @@ TEST_F(ScreenMovie, ConvertMovieSavesTheWindowAsTheDialogChose) {
   window->free();
   files->free();
 }
-
-}  // namespace
-
-namespace {
 
 // What the user does at the n-th look at the events during a playback.
 std::function<void()> g_at_look;
@@ -593,3 +586,4 @@ TEST_F(ScreenMovie, EscapeOrTheViewOfPauseStopsAPlayback) {
 }
 
 }  // namespace
+}  // namespace dynamic_movie_test

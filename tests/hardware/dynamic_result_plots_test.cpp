@@ -20,6 +20,7 @@
 #include "views/params/sel_pc.h"
 #include "views/plots/dynamic_plot_vw.h"
 
+namespace dynamic_result_plots_test {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -27,8 +28,6 @@ constexpr double kPi = 3.14159265358979323846;
 // the strobe at delay d (degrees) sees offset + A cos(d + phi).
 double amplitude_at(double f) { return 0.5 + 0.01 * f; }
 double phi_at(double f) { return 0.3 + 0.002 * f; }
-
-}  // namespace
 
 // The application: its dynamic manager and converters, and a measurement that sets the result
 // from the drive frequency and phase delay of the sweep step it is (no generator is attached, so
@@ -62,8 +61,6 @@ TS_CLASS(StrobeApp, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("d
          TS_OP("execMeasure", execMeasure), TS_OP("errorNum", errorNum), TS_OP("errorNum:", errorNumSet),
          TS_OP("errorReportMode", errorReportMode), TS_OP("errorReportMode:", errorReportModeSet),
          TS_OP("tberrNum:", tberrNum));
-
-namespace {
 
 struct StrobeRig {
   StrobeApp* app = rt::make<StrobeApp>();
@@ -215,3 +212,4 @@ TEST(DynamicResultPlots, UnboundResultShowsNothing) {
 }
 
 }  // namespace
+}  // namespace dynamic_result_plots_test

@@ -45,6 +45,7 @@ TS_CLASS(SweepClient, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP(
          TS_OP("errorNum", errorNum), TS_OP("errorNum:", errorNumSet), TS_OP("errorReportMode", errorReportMode),
          TS_OP("errorReportMode:", errorReportModeSet), TS_OP("errorMessage:", errorMessage));
 
+namespace dynamic_sweep_test {
 namespace {
 
 TEST(DynamicSweep, PlansInMeasuringOrder) {
@@ -165,3 +166,4 @@ TEST(DynamicSweep, PlanErrorsReachTheUser) {
 }
 
 }  // namespace
+}  // namespace dynamic_sweep_test

@@ -35,6 +35,7 @@ TS_CLASS(ZoomApp, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("err
          TS_OP("errorMessage:", errorMessage), TS_OP("motorizedZoomChangedTo:", motorizedZoomChangedTo),
          TS_OP("newImageZoom", newImageZoom));
 
+namespace image_zoom_test {
 namespace {
 
 int g_position = 0, g_read_error = 0;
@@ -330,3 +331,4 @@ TEST(ImageZoom, LensCodedChangerHomingRebuildsTheList) {
 }
 
 }  // namespace
+}  // namespace image_zoom_test

@@ -29,6 +29,7 @@
 #include "instrument/wave_monitor/wm_ramp.h"
 #include "instrument/rqi/rqi_tables.h"
 
+namespace instrument_scenarios_test {
 namespace {
 
 std::string joined(const std::vector<std::string>& v) {
@@ -331,3 +332,4 @@ TEST(GeneratedInstruments, PmacStageAndPendantAtStartUp) {
 }
 
 }  // namespace
+}  // namespace instrument_scenarios_test

@@ -15,6 +15,7 @@
 #include "hardware/hw_fixture.h"
 #include "runtime/char_string.h"
 
+namespace interf_hw_test {
 namespace {
 
 using hw_test::g_answers;
@@ -484,3 +485,4 @@ TEST(HwMotionQueries, TiltAndFocusNeedTheirAxes) {
 }
 
 }  // namespace
+}  // namespace interf_hw_test

@@ -20,7 +20,6 @@ class LlcMaskEditor : public rt::Object {
   void* acquisitionMask() { return m; }
   mask* m = nullptr;
 };
-TS_CLASS(LlcMaskEditor, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("acquisitionMask", acquisitionMask));
 
 // The application as the dialog sees it: the hardware, its light-level settings and what it is told.
 class LlcApp : public rt::Object {
@@ -41,13 +40,6 @@ class LlcApp : public rt::Object {
   std::vector<int32_t> errors;
   std::vector<std::string> messages;
 };
-TS_CLASS(LlcApp, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(),
-         TS_OP("assumeControlOfInstrHardware", assumeControlOfInstrHardware), TS_OP("maskEditor", maskEditor),
-         TS_OP("targetRange", targetRange),
-         TS_OP("maxSatPnts", maxSatPnts), TS_OP("lightLevelPct", lightLevelPct),
-         TS_OP("setCtrlsToMatchLightLevel", setCtrlsToMatchLightLevel), TS_OP("errorNum:", errorNum),
-         TS_OP("errorMessageSTR:", errorMessageSTR));
-
 
 template <class Base>
 class LlcDialogFixture : public CameraViewFixture<Base> {

@@ -18,6 +18,7 @@
 #include "toolkit/controls/label_value.h"
 #include "toolkit/controls/slider_panel.h"
 
+namespace llc_dialog_test {
 namespace {
 
 TEST(PulseWidthEntry, TextsAndUnits) {
@@ -165,7 +166,6 @@ TEST_F(LlcDialogTest, FailuresAreShownByTheApplicationAfterwards) {
       << app_->messages[0];
 }
 
-
 // The stage's position reports are switched off on the motion controller's report stack while the
 // dialog runs and the state from before is sent again when it closes.
 std::string g_reports;
@@ -195,7 +195,6 @@ TEST_F(LlcDialogTest, TheStagesPositionReportsAreOffWhileTheDialogRuns) {
   EXPECT_EQ(g_reports, "off;on;");
   EXPECT_EQ(mc.pos_report_top, -1);
 }
-
 
 // With the mask editor's acquisition mask only the pixels inside count, over the mask's bounding
 // window: the saturated ones, the brightest below 255 and, by how many there are, the histogram's
@@ -273,7 +272,6 @@ TEST_F(LlcDialogTest, TheAcquisitionMaskChoosesThePixelsCounted) {
   app_->editor = nullptr;
   editor->free();
 }
-
 
 // While the dialog grabs, live video is in the acquisition mode: this camera (type 20) cannot
 // switch modes live, so live video stops and single frames are grabbed; one that can (type 9)
@@ -365,3 +363,4 @@ TEST_F(LlcDialogTest, GrabModeAroundLiveVideo) {
 }
 
 }  // namespace
+}  // namespace llc_dialog_test

@@ -21,6 +21,7 @@
 #include "toolkit/controls/slider_panel.h"
 #include "test_data.h"
 
+namespace llc_strobe_test {
 namespace {
 
 constexpr uint8_t kLedNode = 61;
@@ -202,3 +203,4 @@ TEST_F(LlcStrobeTest, ANewPulseRateReachesTheGeneratorAndTheNode) {
 }
 
 }  // namespace
+}  // namespace llc_strobe_test

@@ -10,6 +10,7 @@
 #include "hardware/stage_control.h"
 #include "platform/win/dev_event.h"
 
+namespace motion_startup_test {
 namespace {
 
 using hw_test::g_answers;
@@ -231,3 +232,4 @@ TEST(HwStageControl, EdgeCases) {
 }
 
 }  // namespace
+}  // namespace motion_startup_test

@@ -20,6 +20,7 @@ class Listener : public rt::Object {
 };
 TS_CLASS(Listener, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS());
 
+namespace phase_context_test {
 namespace {
 
 struct Cells {
@@ -111,3 +112,4 @@ TEST(PhaseContext, ResolutionCodesAndAFreedCell) {
 }
 
 }  // namespace
+}  // namespace phase_context_test

@@ -18,10 +18,10 @@
 #include "toolkit/layer_fixture.h"
 #include "toolkit/resources/bit_map.h"
 
+namespace vid_mon_test {
 namespace {
 
 class VidMonTest : public layertest::LayerFixture {};
-
 
 sysInfo live(int w, int h, int subsample = 1, uint32_t displayType = 0, int dw = 0, int dh = 0) {
   sysInfo si{};
@@ -29,8 +29,6 @@ sysInfo live(int w, int h, int subsample = 1, uint32_t displayType = 0, int dw =
   si.displayType = displayType, si.displayWidth = int16_t(dw), si.displayHeight = int16_t(dh);
   return si;
 }
-
-}  // namespace
 
 TEST_F(VidMonTest, CoordinateExtents) {
   struct Row {
@@ -185,3 +183,6 @@ TEST_F(VidMonTest, AReadoutShowsItsTextOnTheMonitor) {
   b->free();
   text->free();
 }
+
+}  // namespace
+}  // namespace vid_mon_test

@@ -26,6 +26,7 @@
 #include "toolkit/platform/gp_api.h"
 #include "toolkit/platform/gp_draw.h"
 
+namespace base_layer_test {
 namespace {
 
 // Answers the quit question from a script and counts what the loop handed it.
@@ -46,11 +47,7 @@ class ScriptedBase : public BaseLayer {
   }
 };
 
-}  // namespace
-
 TS_CLASS(ScriptedBase, BaseLayer, TS_BORDER_LAYER_DESC "i@@", rt::Archivable::no, TS_FIELDS());
-
-namespace {
 
 std::string g_log;
 int logged(const char* fmt, ...) {
@@ -289,3 +286,4 @@ TEST_F(BaseLayerLoop, TheScreenIsRepaintedWhileAQuestionWaits) {
 }
 
 }  // namespace
+}  // namespace base_layer_test

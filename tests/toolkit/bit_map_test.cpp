@@ -26,6 +26,7 @@
 #include "toolkit/platform/mp_pixmap.h"
 #include "toolkit/geometry/rect_list.h"
 
+namespace bit_map_test {
 namespace {
 
 using BitMapTest = layertest::LayerFixture;
@@ -372,3 +373,4 @@ TEST_F(BitMapUnderColourMap, ArchiveRoundTripKeepsTheColours) {
 }
 
 }  // namespace
+}  // namespace bit_map_test

@@ -9,6 +9,7 @@
 
 #include "support/temp_dir.h"
 
+namespace bitmap_preview_test {
 namespace {
 
 // A plain uncompressed bottom-up BMP with a BITMAPINFOHEADER and a grey palette where one is due.
@@ -76,3 +77,4 @@ TEST(BitmapPreview, ThePictureKeepsItsAspectCentredInTheArea) {
 }
 
 }  // namespace
+}  // namespace bitmap_preview_test

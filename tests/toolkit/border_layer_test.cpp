@@ -13,6 +13,8 @@
 #include "toolkit/layer_fixture.h"
 #include "toolkit/layers/opaque_layer.h"
 
+namespace layertest {
+namespace border_layer_test {
 namespace {
 
 // Records the forwarded button events it receives.
@@ -35,14 +37,9 @@ class Watcher : public rt::Object {
   }
 };
 
-}  // namespace
-
 TS_CLASS(ClientProbe, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(),
          TS_OP("leftButtonDownFrom:", leftButtonDownFrom));
 TS_CLASS(Watcher, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS());
-
-namespace layertest {
-namespace {
 
 constexpr int kShadow = 20, kHilite = 21, kLine = 22, kInside = 23, kSelect = 24;
 
@@ -207,4 +204,5 @@ TEST_F(BorderLayers, OpaqueLayersForwardButtonsAndAnnounceTheirContentsArea) {
 }
 
 }  // namespace
+}  // namespace border_layer_test
 }  // namespace layertest

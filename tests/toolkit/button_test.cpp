@@ -14,6 +14,7 @@
 #include "toolkit/layer_fixture.h"
 #include "toolkit/events/timer.h"
 
+namespace button_test {
 namespace {
 
 class Client : public rt::Object {
@@ -222,3 +223,4 @@ TEST_F(ButtonTest, LatchesTogglesAndActivates) {
 }
 
 }  // namespace
+}  // namespace button_test

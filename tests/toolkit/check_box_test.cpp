@@ -7,6 +7,7 @@
 #include "toolkit/display/disp_text.h"
 #include "toolkit/layer_fixture.h"
 
+namespace check_box_test {
 namespace {
 
 class CheckBoxTest : public layertest::LayerFixture {
@@ -75,3 +76,4 @@ TEST_F(CheckBoxTest, TheLabelCarriesItsBoxAndFlipsIt) {
 }
 
 }  // namespace
+}  // namespace check_box_test

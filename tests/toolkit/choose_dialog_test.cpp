@@ -15,6 +15,7 @@
 #include "toolkit/graphics/solid_color.h"
 #include "toolkit/layer_fixture.h"
 
+namespace choose_dialog_test {
 namespace {
 
 class ChoiceClient : public rt::Object {
@@ -156,3 +157,4 @@ TEST_F(ChooseDialogTest, AChoiceIsPassedToTheClient) {
 }
 
 }  // namespace
+}  // namespace choose_dialog_test

@@ -18,6 +18,7 @@
 #include "toolkit/platform/gp_window.h"
 
 namespace layertest {
+namespace chooser_panels_test {
 namespace {
 
 auto& g_script = scriptSteps();
@@ -156,5 +157,7 @@ TEST_F(ChooserPanels, TheCompassColourComesFromTheChooser) {
   c->free();
 }
 
-}  // namespace
 }  // namespace layertest
+
+}  // namespace
+}  // namespace chooser_panels_test

@@ -11,6 +11,7 @@
 #include "toolkit/controls/button.h"
 #include "toolkit/layer_fixture.h"
 
+namespace chooser_test {
 namespace {
 
 class Reports : public rt::Object {
@@ -99,3 +100,4 @@ TEST_F(ChooserTest, ChoicesLatchAndReport) {
 }
 
 }  // namespace
+}  // namespace chooser_test

@@ -15,12 +15,14 @@
 #include "runtime/archive/ascii_filer.h"
 #include "runtime/class_def.h"
 #include "model/startup/startup_options.h"
+#include "support/heard_aspects.h"
 #include "support/rt_errors.h"
 #include "support/temp_dir.h"
 #include "toolkit/graphics/solid_color.h"
 #include "toolkit/platform/gp_capture.h"
 #include "toolkit/platform/gp_palette.h"
 
+namespace color_map_test {
 namespace {
 using namespace gptest;
 
@@ -288,18 +290,9 @@ TEST_F(ColorMapTest, GreyHighlightPaintsItsBand) {
   }
 }
 
-// Records the aspects a colour map announces.
-class Listener : public rt::Object {
-  TS_OBJECT(Listener)
- public:
-  void updateBecause(rt::Object*, rt::Sel aspect) override { heard.push_back(aspect.name()); }
-  std::vector<std::string> heard;
-};
-TS_CLASS(Listener, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS());
-
 TEST_F(ColorMapTest, HighlightModeZeroChangesNothingAndDependentsHearTheAspects) {
   ColorMap* m = make(8);
-  auto* l = rt::make<Listener>();
+  auto* l = rt::make<HeardAspects>();
   m->addDependent(l);
   const std::vector<int> before = rgb(95);
   m->setGreyHighlightPercentUsing(50, stdGreen);
@@ -430,3 +423,4 @@ TEST_F(ColorMapTest, ArchivesAndReadsBack) {
 }
 
 }  // namespace
+}  // namespace color_map_test

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "toolkit/layer_fixture.h"
 #include "toolkit/platform/mp_pixmap.h"
 
+namespace compass_test {
 namespace {
 
 class PanelStandIn : public rt::Object {
@@ -56,6 +58,7 @@ class CompassTest : public layertest::LayerFixture {
     EventQ::enableMouseButtons(7);
     int index = 2;
     for (SolidColor** c : named) {
+      before[index - 2] = *c;
       *c = SolidColor::withColorIndex(uint16_t(index));
       gp_setPaletteEntry(index, uint8_t(index * 20), uint8_t(255 - index * 20), uint8_t(index * 7));
       ++index;
@@ -83,9 +86,10 @@ class CompassTest : public layertest::LayerFixture {
     Compass::setColorChooser(nullptr);
     compass->free();
     panel->free();
-    for (SolidColor** c : named) {
-      (*c)->free();
-      *c = nullptr;
+    // The colours a colour map made before this case are its again.
+    for (size_t i = 0; i < std::size(named); ++i) {
+      (*named[i])->free();
+      *named[i] = before[i];
     }
     LayerFixture::TearDown();
   }
@@ -103,6 +107,7 @@ class CompassTest : public layertest::LayerFixture {
   PT screenOf(PT local) { return pt_make(compass->left() + pt_x(local), compass->top() + pt_y(local)); }
   SolidColor** const named[9] = {&stdBlack, &stdWhite, &stdGreen, &stdBackground3D, &stdShadow3D,
                                  &stdHilite3D, &stdLightGrey, &stdRed, &stdBlue};
+  SolidColor* before[9] = {};
   PanelStandIn* panel = nullptr;
   Compass* compass = nullptr;
 };
@@ -285,3 +290,4 @@ TEST_F(CompassTest, AFailedRingLeavesNoHalfRing) {
 }
 
 }  // namespace
+}  // namespace compass_test

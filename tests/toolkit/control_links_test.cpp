@@ -23,6 +23,7 @@
 #include "toolkit/layer_fixture.h"
 #include "toolkit/layers/border_layer.h"
 
+namespace control_links_test {
 namespace {
 
 class ControlLinks : public layertest::LayerFixture {};
@@ -222,3 +223,4 @@ TEST_F(ControlLinks, AScrollerReadOrCopiedWithItsBarOnALayerEndsTheBar) {
 }
 
 }  // namespace
+}  // namespace control_links_test

@@ -7,6 +7,7 @@
 #include "toolkit/gp_window_fixture.h"
 #include "toolkit/platform/gp_api.h"
 
+namespace cursor_test {
 namespace {
 
 class Cursors : public gptest::GpWindowFixture {
@@ -104,3 +105,4 @@ TEST_F(Cursors, PlanesComeFromImageAndMaskAndASmallCursorSitsTopLeft) {
 }
 
 }  // namespace
+}  // namespace cursor_test

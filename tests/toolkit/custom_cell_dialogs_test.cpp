@@ -45,6 +45,7 @@ TS_CLASS(ConvApp, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("hei
          TS_OP("angleUnitsConverter", angle));
 
 namespace layertest {
+namespace custom_cell_dialogs_test {
 namespace {
 
 using fdlg::CustomBox;
@@ -254,7 +255,6 @@ TEST_F(CustomCellDialogTest, AnIdentWithoutThePrefixIsNotRelabelledAndReported) 
   d->deleteLayer();
 }
 
-
 // ---- the numeric result with its unit category and precision
 
 class CustomNumericCellTest : public CustomCellDialogTest {
@@ -323,5 +323,7 @@ TEST_F(CustomNumericCellTest, CancellingEitherQuestionMakesNoCell) {
   d->free();
 }
 
-}  // namespace
 }  // namespace layertest
+
+}  // namespace
+}  // namespace custom_cell_dialogs_test

@@ -11,6 +11,7 @@
 #include "support/temp_dir.h"
 #include "toolkit/choosers/custom_plot_factory.h"
 
+namespace custom_cells_test {
 namespace {
 
 using namespace fdlg;
@@ -205,3 +206,4 @@ TEST(CustomPlotFactory, IdentsLabelsAndSavedPaths) {
 }
 
 }  // namespace
+}  // namespace custom_cells_test

@@ -41,6 +41,7 @@ class PlotApp : public rt::Object {
 TS_CLASS(PlotApp, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("fileManager", fileManager));
 
 namespace layertest {
+namespace custom_plot_dialog_test {
 namespace {
 
 const char* kReadError = " Error reading custom plot configuration file \"%s\": \n %s ";
@@ -210,7 +211,6 @@ TEST_F(CustomPlotTest, TheWindowOfACellKeepsItsFileThroughACopy) {
 
 // ---- the dialog
 
-
 class CustomPlotDialogTest : public CustomPlotTest {
  protected:
   void clickLayer(std::function<Layer*()> target) {
@@ -276,7 +276,6 @@ TEST_F(CustomPlotDialogTest, TheCancelButtonAnswersNothing) {
   d->deleteLayer();
 }
 
-
 TEST_F(CustomPlotDialogTest, ATypedNameIsCheckedBeforeItIsOpened) {
   CustomPlotDialog* d = CustomPlotDialog::masterModelNew(nullptr, app);
   std::string shown;
@@ -298,5 +297,7 @@ TEST_F(CustomPlotDialogTest, ATypedNameIsCheckedBeforeItIsOpened) {
   d->deleteLayer();
 }
 
-}  // namespace
 }  // namespace layertest
+
+}  // namespace
+}  // namespace custom_plot_dialog_test

@@ -36,6 +36,7 @@ class Acceptor : public rt::Object {
 TS_CLASS(Acceptor, rt::Object, "#SSi", rt::Archivable::no, TS_FIELDS(accepted), TS_OP("accept", accept));
 
 namespace layertest {
+namespace dialog_test {
 namespace {
 
 auto& g_script = scriptSteps();
@@ -446,5 +447,7 @@ TEST_F(DialogTest, SystemMessageBoxesAreDialogsOfTheProgram) {
   u_box_presenter = saved;
 }
 
-}  // namespace
 }  // namespace layertest
+
+}  // namespace
+}  // namespace dialog_test

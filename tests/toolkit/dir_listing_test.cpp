@@ -14,6 +14,7 @@
 
 #include "support/temp_dir.h"
 
+namespace dir_listing_test {
 namespace {
 
 using fdlg::DirListing;
@@ -99,3 +100,4 @@ TEST(DirListing, PagesHoldTheGridsItemsAndStopAtBothEnds) {
 }
 
 }  // namespace
+}  // namespace dir_listing_test

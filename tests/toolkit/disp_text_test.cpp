@@ -13,6 +13,7 @@
 
 #include "runtime/char_string.h"
 #include "runtime/class_def.h"
+#include "support/heard_aspects.h"
 #include "toolkit/graphics/disp_medium.h"
 #include "toolkit/graphics/font.h"
 #include "toolkit/gp_window_fixture.h"
@@ -21,15 +22,8 @@
 #include "toolkit/geometry/rect_list.h"
 #include "toolkit/resources/bit_map.h"
 
+namespace disp_text_test {
 namespace {
-
-class Listener : public rt::Object {
-  TS_OBJECT(Listener)
- public:
-  void updateBecause(rt::Object*, rt::Sel aspect) override { heard.push_back(aspect.name()); }
-  std::vector<std::string> heard;
-};
-TS_CLASS(Listener, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS());
 
 // Records the text writes that reach it and the rectangles of their clip lists.
 class TextMedium : public DispMedium {
@@ -56,7 +50,7 @@ TEST_F(DispTextTest, SizesItselfToTextAndFontAndAnnouncesChanges) {
   DispText* t = DispText::create();
   EXPECT_STREQ(t->str(), "");
   EXPECT_EQ(t->font(), Font::defaultFont());
-  auto* l = rt::make<Listener>();
+  auto* l = rt::make<HeardAspects>();
   t->addDependent(l);
   t->assignSTR("");  // the same text: nothing
   EXPECT_TRUE(l->heard.empty());
@@ -78,7 +72,7 @@ TEST_F(DispTextTest, SizesItselfToTextAndFontAndAnnouncesChanges) {
 TEST_F(DispTextTest, ColoursAreOwnCopiesChangedOnlyWhenDifferent) {
   SolidColor* red = SolidColor::withColorIndex(2);
   DispText* t = DispText::str("x");
-  auto* l = rt::make<Listener>();
+  auto* l = rt::make<HeardAspects>();
   t->addDependent(l);
   t->color(red);
   EXPECT_NE(t->color(), red);
@@ -187,7 +181,7 @@ TEST_F(DispTextTest, ReadsDecimalNumbersOnly) {
 
 TEST_F(DispTextTest, PassesStringOperationsToItsString) {
   DispText* t = DispText::str("Alpha");
-  auto* l = rt::make<Listener>();
+  auto* l = rt::make<HeardAspects>();
   t->addDependent(l);
   rt::CharString* other = rt::CharString::str(rt::CharString::staticClass(), "alpha");
   EXPECT_LT(t->compare(other), 0);
@@ -218,3 +212,4 @@ TEST_F(DispTextTest, PassesStringOperationsToItsString) {
 }
 
 }  // namespace
+}  // namespace disp_text_test

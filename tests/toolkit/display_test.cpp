@@ -28,6 +28,7 @@
 #include "toolkit/platform/mp_pixmap.h"
 #include "toolkit/geometry/rect_list.h"
 
+namespace display_test {
 namespace {
 
 std::string pt(PT p) { return "(" + std::to_string(pt_x(p)) + "," + std::to_string(pt_y(p)) + ")"; }
@@ -74,13 +75,13 @@ class Tile : public DispObject {
 };
 TS_CLASS(Tile, DispObject, "#SSiii", rt::Archivable::no, TS_FIELDS());
 
-class Listener : public rt::Object {
-  TS_OBJECT(Listener)
+class NoticeCounter : public rt::Object {
+  TS_OBJECT(NoticeCounter)
  public:
   void updateBecause(rt::Object*, rt::Sel) override { ++heard; }
   int heard = 0;
 };
-TS_CLASS(Listener, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS());
+TS_CLASS(NoticeCounter, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS());
 
 // The display made as the program makes it: platform layer, main window and colour map.
 class DisplayTest : public ::testing::Test {
@@ -132,7 +133,7 @@ TEST_F(DisplayTest, NewOpensTheMainWindowWithItsColourMap) {
 }
 
 TEST_F(DisplayTest, GeometryChangesAreAnnouncedOnce) {
-  auto* l = rt::make<Listener>();
+  auto* l = rt::make<NoticeCounter>();
   display->addDependent(l);
   EXPECT_EQ(display->windowChanged(), 0);
   display->extent(display->extent());
@@ -298,3 +299,4 @@ TEST_F(DisplayTest, MediumDefaultsOfTextAndEllipses) {
 }
 
 }  // namespace
+}  // namespace display_test

@@ -19,6 +19,7 @@
 #include "toolkit/platform/gp_api.h"
 #include "toolkit/platform/gp_capture.h"
 
+namespace echo_box_test {
 namespace {
 
 class EchoBoxes : public gptest::GpWindowFixture {
@@ -339,3 +340,4 @@ TEST_F(EchoBoxes, ConstrainedMovesKeepAllEdgesInTheBounds) {
 }
 
 }  // namespace
+}  // namespace echo_box_test

@@ -10,6 +10,7 @@
 #include "toolkit/events/event_queue.h"
 #include "toolkit/gp_window_fixture.h"
 
+namespace event_q_test {
 namespace {
 
 using gptest::GpWindowFixture;
@@ -23,6 +24,9 @@ class EventQTest : public GpWindowFixture {
     GpWindowFixture::SetUp();
     EventQ::initialize();
     EventQ::enableMouseButtons(7);
+    // The queue is the process's: an event an earlier case put back and never read again would
+    // be this case's first.
+    EventQ::flush();
   }
 };
 
@@ -155,7 +159,8 @@ TEST_F(EventQTest, TheIntervalLoopCallsBackOnEachIntervalUntilTheCondition) {
   t->free();
 }
 
-}  // namespace
-
 TS_CLASS(Ticker, rt::Object, "#SSii", rt::Archivable::no, TS_FIELDS(ticks, checks), TS_OP("tick", tick),
          TS_OP("twice", twice));
+
+}  // namespace
+}  // namespace event_q_test

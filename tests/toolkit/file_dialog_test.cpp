@@ -12,6 +12,7 @@
 
 #include "support/temp_dir.h"
 
+namespace file_dialog_test {
 namespace {
 
 using fdlg::Answer;
@@ -402,3 +403,4 @@ TEST(FileDialog, TheTwoVariantsRememberTheirOwnFilterAndShareThePlace) {
 }
 
 }  // namespace
+}  // namespace file_dialog_test

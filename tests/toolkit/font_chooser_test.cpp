@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+namespace font_chooser_test {
 namespace {
 
 using namespace fdlg;
@@ -186,3 +187,4 @@ TEST_F(ChooserTest, ColourStartsGreyAndTheUsersOwnColoursStayForTheRun) {
 }
 
 }  // namespace
+}  // namespace font_chooser_test

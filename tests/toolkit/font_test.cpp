@@ -9,6 +9,7 @@
 #include "toolkit/gp_window_fixture.h"
 #include "toolkit/platform/gp_text.h"
 
+namespace font_test {
 namespace {
 
 using FontTest = gptest::GpWindowFixture;
@@ -74,3 +75,4 @@ TEST_F(FontTest, WidthsFollowTheTextLength) {
 }
 
 }  // namespace
+}  // namespace font_test

@@ -12,6 +12,7 @@
 #include "toolkit/platform/gp_text.h"
 #include "toolkit/platform/mp_pixmap.h"
 
+namespace gp_api_test {
 namespace {
 using namespace gptest;
 using namespace gdi;
@@ -385,3 +386,4 @@ TEST_F(GpApiTest, ClipboardTakesBitmapAndPalette) {
 }
 
 }  // namespace
+}  // namespace gp_api_test

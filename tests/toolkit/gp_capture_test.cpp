@@ -18,6 +18,7 @@
 #include "toolkit/platform/gp_print.h"
 #include "toolkit/platform/gp_palette.h"
 
+namespace gp_capture_test {
 namespace {
 using namespace gptest;
 
@@ -286,3 +287,4 @@ TEST_F(GpPrintTest, TextStopsBeforeTheEightyThousandthCharacter) {
 }
 
 }  // namespace
+}  // namespace gp_capture_test

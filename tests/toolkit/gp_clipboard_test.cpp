@@ -9,6 +9,7 @@
 #include "toolkit/gp_window_fixture.h"
 #include "toolkit/platform/gp_clipboard.h"
 
+namespace gp_clipboard_test {
 namespace {
 
 using gptest::GpWindowFixture;
@@ -66,3 +67,4 @@ TEST_F(GpWindowFixture, CopyToClipboardTakesTheRegionCutToTheClientArea) {
 }
 
 }  // namespace
+}  // namespace gp_clipboard_test

@@ -6,6 +6,7 @@
 #include "toolkit/platform/gp_bitmap.h"
 #include "toolkit/platform/gp_rows.h"
 
+namespace gp_draw_test {
 namespace {
 using namespace gptest;
 
@@ -259,3 +260,4 @@ TEST_F(GpTest, ErrorTextIsFormattedOnceAndPrintedAsIs) {
 }
 
 }  // namespace
+}  // namespace gp_draw_test

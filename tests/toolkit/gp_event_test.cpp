@@ -8,6 +8,7 @@
 
 #include "toolkit/gp_window_fixture.h"
 
+namespace gp_event_test {
 namespace {
 
 using gptest::GpWindowFixture;
@@ -249,3 +250,4 @@ TEST_F(GpWindowFixture, DeviceReportsBecomeTheirEvents) {
 }
 
 }  // namespace
+}  // namespace gp_event_test

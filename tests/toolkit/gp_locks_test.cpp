@@ -11,6 +11,7 @@
 #include "toolkit/gp_window_fixture.h"
 #include "toolkit/platform/gp_locks.h"
 
+namespace gp_locks_test {
 namespace {
 
 using gptest::GpWindowFixture;
@@ -215,3 +216,4 @@ TEST_F(GpWindowFixture, EscapeWhileARemoteScriptRunsGoesToTheServersHook) {
 }
 
 }  // namespace
+}  // namespace gp_locks_test

@@ -6,6 +6,7 @@
 #include "support/temp_dir.h"
 #include "toolkit/platform/gp_draw.h"
 
+namespace gp_palette_test {
 namespace {
 using namespace gptest;
 
@@ -148,3 +149,4 @@ TEST_F(GpTest, PaletteDumpReadsAsAColourTable) {
 }
 
 }  // namespace
+}  // namespace gp_palette_test

@@ -11,6 +11,7 @@
 #include "support/temp_dir.h"
 #include "toolkit/platform/gp_window.h"
 
+namespace gp_placement_test {
 namespace {
 
 using namespace win;
@@ -78,3 +79,4 @@ TEST(Placement, OnlyUsablePlacementsOfElevenNumbersAreApplied) {
 }
 
 }  // namespace
+}  // namespace gp_placement_test

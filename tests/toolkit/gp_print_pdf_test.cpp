@@ -10,6 +10,7 @@
 #include "toolkit/platform/gp_print.h"
 #include "toolkit/platform/gp_print_host.h"
 
+namespace gp_print_pdf_test {
 namespace {
 using namespace gptest;
 
@@ -59,3 +60,4 @@ TEST_F(GpTest, PrintedTextFileBecomesAPdfHoldingItsLinesAndFooters) {
 }
 
 }  // namespace
+}  // namespace gp_print_pdf_test

@@ -8,6 +8,7 @@
 #include "toolkit/platform/gp_api.h"
 #include "toolkit/platform/mp_pixmap.h"
 
+namespace gp_region_test {
 namespace {
 using namespace gptest;
 using namespace gdi;
@@ -261,3 +262,4 @@ TEST_F(GpRegionTest, PixmapOfDeviceTakesTheSurfaceCopy) {
 }
 
 }  // namespace
+}  // namespace gp_region_test

@@ -9,6 +9,7 @@
 #include "toolkit/platform/gp_draw.h"
 #include "toolkit/platform/mp_pixmap.h"
 
+namespace gp_text_test {
 namespace {
 using namespace gptest;
 
@@ -298,3 +299,4 @@ TEST_F(GpTextTest, WindowTextLandsInTheWindowOrTheOpenCapture) {
 }
 
 }  // namespace
+}  // namespace gp_text_test

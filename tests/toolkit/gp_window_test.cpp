@@ -8,6 +8,7 @@
 #include "toolkit/platform/gp_window.h"
 #include "toolkit/gp_window_fixture.h"
 
+namespace gp_window_test {
 namespace {
 
 using gptest::GpWindowFixture;
@@ -91,7 +92,6 @@ TEST_F(GpWindowFixture, TheCursorPropertyIsShownOverTheClientArea) {
   EXPECT_EQ(GetCursor(), nullptr) << "no mouse message: nothing set";
 }
 
-
 // A second session after shut-down, in the same process and without any reset between: the
 // window layer starts again and reads its own input as the first time, nothing of the first
 // session's (a key still held, input never read) reaching it.
@@ -120,3 +120,4 @@ TEST(GpSession, ASecondSessionAfterShutDownStartsFresh) {
 }
 
 }  // namespace
+}  // namespace gp_window_test

@@ -16,6 +16,7 @@
 #include "toolkit/platform/gp_region.h"
 
 namespace layertest {
+namespace graphic_layer_test {
 namespace {
 
 std::vector<std::string> g_calls;
@@ -79,8 +80,6 @@ GraphicKernel recordingKernel() {
   return k;
 }
 
-}  // namespace
-
 // A layer that is its own client: counts its redraws and shows what it drew.
 class GraphicClient : public GraphicLayer {
   TS_OBJECT(GraphicClient)
@@ -104,8 +103,6 @@ class AspectLog : public rt::Object {
   void updateBecause(rt::Object*, rt::Sel aspect) override { heard.push_back(aspect ? aspect.name() : "-"); }
 };
 TS_CLASS(AspectLog, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS());
-
-namespace {
 
 class GraphicLayerTest : public LayerFixture {
  protected:
@@ -289,5 +286,7 @@ TEST_F(GraphicLayerTest, AnEchoDragTurnsTheBoxAndWrapsItsAngles) {
   log->free();
 }
 
-}  // namespace
 }  // namespace layertest
+
+}  // namespace
+}  // namespace graphic_layer_test

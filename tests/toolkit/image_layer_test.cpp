@@ -6,10 +6,12 @@
 #include "toolkit/resources/bit_map.h"
 #include "toolkit/layers/histogram_layer.h"
 #include "toolkit/layers/image_layer.h"
+#include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/solid_color.h"
 #include "toolkit/layer_fixture.h"
 
 namespace layertest {
+namespace image_layer_test {
 namespace {
 
 // The layers' inside; every pixel checked lies inside the layer, so the root's colour is free.
@@ -17,6 +19,18 @@ constexpr int kInside = kBaseColor;
 
 class ImageLayerTest : public LayerFixture {
  protected:
+  // The grid is checked in the colours of a program before its colour map: a map an earlier case
+  // made leaves its standard colours set after it is gone.
+  void SetUp() override {
+    LayerFixture::SetUp();
+    text_before_ = stdText;
+    stdText = nullptr;
+  }
+  void TearDown() override {
+    stdText = text_before_;
+    LayerFixture::TearDown();
+  }
+  SolidColor* text_before_ = nullptr;
   static int value(int i, int j) { return kRed + (i * 3 + j) % 3; }
   // A 16 x 16 bitmap of three colours.
   static BitMap* pattern(int w = 16, int h = 16) {
@@ -172,5 +186,7 @@ TEST_F(HistogramTest, TooManyBinsOrNoCountsShowOnlyTheInside) {
   }
 }
 
-}  // namespace
 }  // namespace layertest
+
+}  // namespace
+}  // namespace image_layer_test

@@ -19,6 +19,7 @@
 #include "toolkit/layer_fixture.h"
 #include "toolkit/platform/gp_window.h"
 
+namespace input_dialogs_test {
 namespace {
 
 // What the scripted user saw when the box asked for input, and what it typed.
@@ -271,3 +272,4 @@ TEST_F(InputDialogs, SizesReachTheEditorOnlyWhenItTakesThem) {
 }
 
 }  // namespace
+}  // namespace input_dialogs_test

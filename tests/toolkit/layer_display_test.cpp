@@ -8,6 +8,7 @@
 #include "toolkit/platform/gp_window.h"
 
 namespace layertest {
+namespace layer_display_test {
 namespace {
 
 using Rects = std::vector<std::vector<int>>;
@@ -323,5 +324,7 @@ TEST_F(LayerDisplay, ManySeparateChangesKeepTheInvalidAreaSmallAndCoverEveryOne)
   }
 }
 
-}  // namespace
 }  // namespace layertest
+
+}  // namespace
+}  // namespace layer_display_test

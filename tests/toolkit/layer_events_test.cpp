@@ -6,6 +6,7 @@
 #include "toolkit/display/cursor.h"
 
 namespace layertest {
+namespace layer_events_test {
 namespace {
 
 using Rects = std::vector<std::vector<int>>;
@@ -221,5 +222,7 @@ TEST_F(LayerEvents, TheUserSizesALayerByItsCorner) {
   EXPECT_EQ(root->codes(), (std::vector<int>{3, 4, 15}));
 }
 
-}  // namespace
 }  // namespace layertest
+
+}  // namespace
+}  // namespace layer_events_test

@@ -3,6 +3,7 @@
 #include "toolkit/layer_fixture.h"
 #include "toolkit/layers/layer_group.h"
 
+namespace layer_group_test {
 namespace {
 
 using layertest::LayerFixture;
@@ -23,9 +24,10 @@ class LayerGroupTest : public LayerFixture {
     loose_.push_back(l);
     return l;
   }
+  // A group detaches its front layers as it goes, it does not free them: the test frees them all,
+  // added or not, and each leaves its group as it goes.
   void TearDown() override {
-    for (Layer* l : loose_)
-      if (!l->backLayer()) l->free();
+    for (Layer* l : loose_) l->free();
     LayerFixture::TearDown();
   }
   std::vector<Layer*> loose_;
@@ -35,8 +37,6 @@ std::string box(Layer* l) {
   return "(" + std::to_string(l->left()) + "," + std::to_string(l->top()) + ")-(" + std::to_string(l->right()) +
          "," + std::to_string(l->bottom()) + ")";
 }
-
-}  // namespace
 
 TEST_F(LayerGroupTest, StartsWithoutBorderAndAutoSizingOff) {
   LayerGroup* g = group(0, 0, 10, 10);
@@ -136,3 +136,6 @@ TEST_F(LayerGroupTest, ReplaceWithPutsTheNewLayerInTheOldPlace) {
   g->replaceWith(a, loose(30, 20));
   EXPECT_EQ(errors.last(), "old layer does not exist");
 }
+
+}  // namespace
+}  // namespace layer_group_test

@@ -9,6 +9,7 @@
 #include "support/rt_errors.h"
 #include "toolkit/layers/layer_medium.h"
 
+namespace layer_medium_test {
 namespace {
 
 std::string pt(PT p) { return "(" + std::to_string(pt_x(p)) + "," + std::to_string(pt_y(p)) + ")"; }
@@ -96,8 +97,6 @@ class LayerMediumTest : public ::testing::Test {
   RecordingMedium* medium_ = nullptr;
   LayerMedium* layer_ = nullptr;
 };
-
-}  // namespace
 
 TEST_F(LayerMediumTest, OutsideReadersWithoutABorder) {
   LayerMedium* l = layer_;
@@ -233,3 +232,6 @@ TEST_F(LayerMediumTest, BordersPaintBandsThenOutlines) {
   color->free();
   line->free();
 }
+
+}  // namespace
+}  // namespace layer_medium_test

@@ -20,6 +20,7 @@ long area(RectList* l) {
   return a;
 }
 
+namespace layer_tree_test {
 namespace {
 
 class LayerTree : public LayerFixture {};
@@ -165,5 +166,7 @@ TEST_F(LayerTree, ContentsBoxesAreRelativeToTheInsideOrigin) {
   EXPECT_EQ(a->minMaxContentsY(), pt_make(0, 49));
 }
 
-}  // namespace
 }  // namespace layertest
+
+}  // namespace
+}  // namespace layer_tree_test

@@ -10,10 +10,11 @@
 #include "support/rt_errors.h"
 #include "toolkit/collections/list.h"
 
+namespace list_test {
+namespace {
+
 using rt::Object;
 using rt::sel;
-
-namespace {
 
 // Hears the list's announcements.
 class Watcher : public Object {
@@ -43,13 +44,9 @@ class Deletable : public Object {
 };
 int Deletable::deleted = 0;
 
-}  // namespace
-
 TS_CLASS(Watcher, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS());
 TS_CLASS(SubList, List, "#SS@Iii", rt::Archivable::inherit, TS_FIELDS());
 TS_CLASS(Deletable, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("delete", del));
-
-namespace {
 
 struct Fixture {
   List* list = rt::make<List>();
@@ -79,8 +76,6 @@ struct Fixture {
   }
   std::vector<Object*> gone;
 };
-
-}  // namespace
 
 TEST(List, ANewListIsEmpty) {
   Fixture f;
@@ -291,3 +286,6 @@ TEST(List, AReadListWatchesItsElementsAgain) {
   back->freeContents();
   back->free();
 }
+
+}  // namespace
+}  // namespace list_test

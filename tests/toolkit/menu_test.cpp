@@ -18,6 +18,7 @@
 #include "toolkit/layer_fixture.h"
 #include "toolkit/platform/gp_draw.h"
 
+namespace menu_test {
 namespace {
 
 // Hears notices and receives menu actions.
@@ -522,3 +523,4 @@ TEST_F(MenuLayers, ShownMenusFollowTheirModel) {
 }
 
 }  // namespace
+}  // namespace menu_test

@@ -7,6 +7,7 @@
 #include "gp_fakes.h"
 #include "toolkit/platform/gp_draw.h"
 
+namespace mp_pixmap_test {
 namespace {
 using namespace gptest;
 
@@ -183,3 +184,4 @@ TEST_F(GpTest, KernelDevicesOpenThroughTheHooks) {
 }
 
 }  // namespace
+}  // namespace mp_pixmap_test

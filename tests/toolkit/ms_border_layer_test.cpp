@@ -3,6 +3,7 @@
 #include "toolkit/layers/child_window_border_layer.h"
 
 namespace layertest {
+namespace ms_border_layer_test {
 namespace {
 
 class MSBorderLayers : public LayerFixture {
@@ -49,5 +50,7 @@ TEST_F(MSBorderLayers, ItCoversItsOutsideRectangleAndTakesThePointerOnlyWhenVisi
   EXPECT_EQ(l->outsideContainsPt(pt_make(113, 30)), 0);
 }
 
-}  // namespace
 }  // namespace layertest
+
+}  // namespace
+}  // namespace ms_border_layer_test

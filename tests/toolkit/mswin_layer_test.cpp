@@ -6,6 +6,7 @@
 #include "runtime/class_def.h"
 
 namespace layertest {
+namespace mswin_layer_test {
 namespace {
 
 class MSWinLayers : public LayerFixture {
@@ -183,6 +184,7 @@ TEST_F(MSWinLayers, MessagesReachTheClientOnlyWhenEnabled) {
 }
 
 }  // namespace
+}  // namespace mswin_layer_test
 }  // namespace layertest
 
 // A layer that handles its window's messages: it answers the message number plus both parameters.
@@ -201,6 +203,7 @@ TS_CLASS(HandlingLayer, MSWinLayer, "#SSiii@@i@@@@iii@$iiiiiiiii", rt::Archivabl
          TS_OP("MSWinProcedure:msg:param1:param2:", handle));
 
 namespace layertest {
+namespace mswin_layer_test {
 namespace {
 
 // The window procedure by name: the layer's own answers "not handled"; a message record reaches a
@@ -228,4 +231,5 @@ TEST_F(MSWinLayers, WindowProcedureByName) {
 }
 
 }  // namespace
+}  // namespace mswin_layer_test
 }  // namespace layertest

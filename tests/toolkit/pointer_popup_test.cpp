@@ -6,6 +6,7 @@
 
 #include "toolkit/layer_fixture.h"
 
+namespace pointer_popup_test {
 namespace {
 
 using layertest::LayerFixture;
@@ -56,3 +57,4 @@ TEST_F(PointerPopup, ShowsUntilThePointerMovesAway) {
 }
 
 }  // namespace
+}  // namespace pointer_popup_test

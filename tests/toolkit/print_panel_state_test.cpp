@@ -10,6 +10,7 @@
 
 #include "support/temp_dir.h"
 
+namespace print_panel_state_test {
 namespace {
 
 using namespace fdlg;
@@ -160,3 +161,4 @@ TEST(PrintPanel, DestinationsAreTheQueuesThenAPdfFile) {
 }
 
 }  // namespace
+}  // namespace print_panel_state_test

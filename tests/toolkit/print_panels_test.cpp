@@ -33,6 +33,7 @@ TS_CLASS(PrintOwner, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("
          TS_OP("cancelPrint", cancelPrint), TS_OP("minIndex", minIndex), TS_OP("maxIndex", maxIndex));
 
 namespace layertest {
+namespace print_panels_test {
 namespace {
 
 using B = fdlg::PanelButton;
@@ -353,5 +354,7 @@ TEST_F(PrintPanelTest, AnOwnerWithoutDataKeepsTheImage) {
   p->deleteLayer();
 }
 
-}  // namespace
 }  // namespace layertest
+
+}  // namespace
+}  // namespace print_panels_test

@@ -8,6 +8,7 @@
 #include "toolkit/geometry/pt_arith.h"
 #include "toolkit/geometry/pt_pair.h"
 
+namespace pt_pair_test {
 namespace {
 
 class SubPair : public PtPair {
@@ -18,8 +19,6 @@ TS_CLASS(SubPair, PtPair, "#SSii", rt::Archivable::no, TS_FIELDS());
 PtPair* pair(int x1, int y1, int x2, int y2) {
   return PtPair::newPt1Pt2(PtPair::staticClass(), pt_make(x1, y1), pt_make(x2, y2));
 }
-
-}  // namespace
 
 TEST(PtPair, LengthsAndAngles) {
   struct Case {
@@ -88,3 +87,6 @@ TEST(PtPair, EditsAndEquality) {
   EXPECT_FALSE(p->isEqual(nullptr));
   for (PtPair* o : {p, static_cast<PtPair*>(s), moved}) o->free();
 }
+
+}  // namespace
+}  // namespace pt_pair_test

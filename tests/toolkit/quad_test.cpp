@@ -11,10 +11,11 @@
 #include "support/rt_errors.h"
 #include "toolkit/geometry/quad.h"
 
+namespace quad_test {
+namespace {
+
 using rt::sel;
 using rt::Value;
-
-namespace {
 
 // Counts the calls of the two setters every change must pass through.
 class CountingQuad : public Quad {
@@ -53,8 +54,6 @@ struct P {
   return ::testing::AssertionFailure() << "(" << pt_x(p) << "," << pt_y(p) << ") want (" << want.x << "," << want.y
                                        << ")";
 }
-
-}  // namespace
 
 TEST(PackedPoint, PacksEachCoordinateIn16BitsAndWrapsWithoutCarry) {
   EXPECT_EQ(static_cast<uint32_t>(pt_make(-1, -1)), 0xFFFFFFFFu);
@@ -326,3 +325,6 @@ TEST(Quad, PrintOnWritesNameOriginAndExtent) {
   EXPECT_STREQ(buffer, "Quad: origin( -1, 2 ), extent( 30, 40 )\n");
   q->freeAll();
 }
+
+}  // namespace
+}  // namespace quad_test

@@ -10,6 +10,7 @@
 #include <cfloat>
 #include "toolkit/layer_fixture.h"
 
+namespace radio_box_test {
 namespace {
 
 class RadioBoxTest : public layertest::LayerFixture {
@@ -73,10 +74,6 @@ TEST_F(RadioBoxTest, OneButtonStaysIn) {
   r->deleteLayer();
 }
 
-}  // namespace
-
-namespace {
-
 TEST(ObjectiveRow, LinesUpUnderItsHeading) {
   const float none[6] = {FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX};
   float one[6] = {FLT_MAX, FLT_MAX, 1.5f, FLT_MAX, FLT_MAX, FLT_MAX};
@@ -94,3 +91,4 @@ TEST(ObjectiveRow, LinesUpUnderItsHeading) {
 }
 
 }  // namespace
+}  // namespace radio_box_test

@@ -11,9 +11,10 @@
 #include "support/rt_errors.h"
 #include "toolkit/geometry/rect_list.h"
 
-using rt::sel;
-
+namespace rect_list_test {
 namespace {
+
+using rt::sel;
 
 struct B {
   int l, t, r, b;
@@ -51,8 +52,6 @@ class RectListTest : public ::testing::Test {
   }
   int32_t pooled_ = 0, created_ = 0;
 };
-
-}  // namespace
 
 TEST_F(RectListTest, PoolStartsWith2000NodesAndGrowsOnDemand) {
   EXPECT_GE(RectList::nodeCount(), 2000);
@@ -269,3 +268,6 @@ TEST_F(RectListTest, FreeingTheFirstNodeGivesBackTheList) {
   copy->free();
   r->free();
 }
+
+}  // namespace
+}  // namespace rect_list_test

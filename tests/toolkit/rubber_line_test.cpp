@@ -33,6 +33,7 @@ class LineWatcher : public rt::Object {
 };
 TS_CLASS(LineWatcher, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("lineMoved:", lineMoved));
 
+namespace rubber_line_test {
 namespace {
 
 constexpr int kW = 160, kH = 120;  // the part of the window the tests look at
@@ -189,3 +190,4 @@ TEST_F(RubberLines, PivotingKeepsTheLengthAndTellsTheClient) {
 }
 
 }  // namespace
+}  // namespace rubber_line_test

@@ -14,6 +14,7 @@
 #include "toolkit/geometry/quad.h"
 #include "toolkit/fake_clock.h"
 
+namespace scroll_bar_test {
 namespace {
 
 // The owner of the cooperating client: records each scroll and, when it keeps the start, moves
@@ -342,3 +343,4 @@ TEST_F(ScrollBarTest, ArrowAndPageBarPageButtonsStepByTheClientsExtent) {
 }
 
 }  // namespace
+}  // namespace scroll_bar_test

@@ -22,6 +22,7 @@
 #include "toolkit/controls/string_layer.h"
 #include "toolkit/layer_fixture.h"
 
+namespace scroll_list_test {
 namespace {
 
 int g_answer = 0;
@@ -478,3 +479,4 @@ TEST_F(ScrollListTest, ScrollsFromTheItemsPlaceAfterAMove) {
 }
 
 }  // namespace
+}  // namespace scroll_list_test

@@ -14,6 +14,7 @@
 #include "toolkit/layer_fixture.h"
 #include "toolkit/fake_clock.h"
 
+namespace scroller_test {
 namespace {
 
 class Watcher : public rt::Object {
@@ -183,3 +184,4 @@ TEST_F(ScrollerTest, LayerScrollerMovesTheContentsByTheBarsFraction) {
 }
 
 }  // namespace
+}  // namespace scroller_test

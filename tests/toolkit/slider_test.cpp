@@ -16,6 +16,7 @@
 #include "toolkit/graphics/solid_color.h"
 #include "toolkit/layer_fixture.h"
 
+namespace slider_test {
 namespace {
 
 class Recorder : public rt::Object {
@@ -277,3 +278,4 @@ TEST_F(SliderTest, BarMeterShowsLevelAlarmsAndPeak) {
 }
 
 }  // namespace
+}  // namespace slider_test

@@ -28,6 +28,7 @@
 #include "toolkit/graphics/font.h"
 #include "toolkit/layer_fixture.h"
 
+namespace string_edit_test {
 namespace {
 
 using namespace win;
@@ -511,10 +512,6 @@ TEST_F(StringEditTest, LongTextsAreNotCutTo16Bits) {
   e->endEdit();
 }
 
-}  // namespace
-
-namespace {
-
 std::string read_all(const std::string& path) {
   std::string s;
   if (FILE* f = std::fopen(path.c_str(), "r")) {
@@ -565,10 +562,6 @@ TEST_F(StringEditTest, TheScreenKeyboardComesFromItsConfiguredPathWithOurFilesCl
   for (const std::string& l : {first, second}) EXPECT_EQ((" " + l.substr(2)).find(fd), std::string::npos) << l;
 }
 
-}  // namespace
-
-namespace {
-
 class ValueListener : public rt::Object {
   TS_OBJECT(ValueListener)
  public:
@@ -614,10 +607,6 @@ TEST_F(StringEditTest, LabelValueItemsLayOutPromptAndReadBack) {
   below->deleteLayer();
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(StringEditTest, TimeFieldsKeepTheirDaysAndAddTheirParts) {
   TimeField* f = TimeField::labelSTRNumber("", 90061);  // a day, an hour, a minute, a second
   EXPECT_STREQ(f->promptLayer()->str(), " Enter time ");
@@ -633,10 +622,6 @@ TEST_F(StringEditTest, TimeFieldsKeepTheirDaysAndAddTheirParts) {
   EXPECT_EQ(empty->asDouble(), 300);
   empty->deleteLayer();
 }
-
-}  // namespace
-
-namespace {
 
 TEST_F(StringEditTest, TheDefaultMessageIsAnErrorBoxBesideTheField) {
   // In background mode the box logs its text and answers at once, as the user's OK would.
@@ -656,10 +641,6 @@ TEST_F(StringEditTest, TheDefaultMessageIsAnErrorBoxBesideTheField) {
   startupSettings.backgroundMode = 0;
   EXPECT_STREQ(e->str(), "1");
 }
-
-}  // namespace
-
-namespace {
 
 TEST_F(StringEditTest, LabelValueLabelsLineUpTheirParts) {
   auto* v = NumEdit::numberMaxValueSize(nullptr, 0.5, 6);
@@ -684,3 +665,4 @@ TEST_F(StringEditTest, LabelValueLabelsLineUpTheirParts) {
 }
 
 }  // namespace
+}  // namespace string_edit_test

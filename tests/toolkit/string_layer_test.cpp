@@ -20,6 +20,7 @@
 #include "toolkit/graphics/solid_color.h"
 #include "toolkit/layer_fixture.h"
 
+namespace string_layer_test {
 namespace {
 
 class Heard : public rt::Object {
@@ -244,3 +245,4 @@ TEST_F(StringLayerTest, PopsUpInsideTheDisplayAndRestoresTheScreen) {
 }
 
 }  // namespace
+}  // namespace string_layer_test

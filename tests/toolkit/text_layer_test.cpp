@@ -9,6 +9,7 @@
 #include "toolkit/graphics/font.h"
 #include "toolkit/layer_fixture.h"
 
+namespace text_layer_test {
 namespace {
 
 class TextLayerTest : public layertest::LayerFixture {};
@@ -75,3 +76,4 @@ TEST_F(TextLayerTest, WideMessagesKeepAMarkOnEveryRow) {
 }
 
 }  // namespace
+}  // namespace text_layer_test

@@ -6,9 +6,10 @@
 #include "runtime/class_def.h"
 #include "toolkit/events/timer.h"
 
-using rt::sel;
-
+namespace timer_test {
 namespace {
+
+using rt::sel;
 
 double g_now = 100.0;
 int g_sleeps = 0;
@@ -36,8 +37,6 @@ class TimerTest : public ::testing::Test {
   }
   void TearDown() override { timer_set_hooks(nullptr); }
 };
-
-}  // namespace
 
 TEST_F(TimerTest, ElapsedTimeStartsNearZeroAndBusyWaitsReturn) {
   Timer* t = Timer::create(Timer::staticClass());
@@ -100,3 +99,6 @@ TEST_F(TimerTest, TheSleepingWaitSleepsInShortStepsUntilTheTime) {
   EXPECT_LE(g_sleeps, 200);
   t->free();
 }
+
+}  // namespace
+}  // namespace timer_test

@@ -7,9 +7,10 @@
 #include "toolkit/layer_fixture.h"
 #include "toolkit/events/transparent_controller.h"
 
-using rt::sel;
-
+namespace trans_ctlr_test {
 namespace {
+
+using rt::sel;
 
 // Counts the events that reach it and handles them.
 class Behind : public layertest::Probe {
@@ -30,8 +31,6 @@ class TransCtlrLayers : public layertest::LayerFixture {
     return root->processEvent();
   }
 };
-
-}  // namespace
 
 TEST(TransCtlr, AnswersEveryEventWithZero) {
   ASSERT_TRUE(rt::freeze_classes());
@@ -91,3 +90,6 @@ TEST_F(TransCtlrLayers, BindingIsMutualAndMovesBetweenLayers) {
   EXPECT_EQ(d->layer(), b);
   EXPECT_EQ(b->controller(), d);
 }
+
+}  // namespace
+}  // namespace trans_ctlr_test

@@ -19,6 +19,7 @@
 #include "views/lay_source_stub.h"
 #include "views/relief_plot_fixture.h"
 
+namespace ca_plot_test {
 namespace {
 
 class AnglePlot : public relieftest::ReliefPlot {
@@ -188,3 +189,4 @@ TEST_F(AnglePlot, ConfigurationSurvivesTheArchive) {
 }
 
 }  // namespace
+}  // namespace ca_plot_test

@@ -24,6 +24,7 @@
 #include "views/plot_fixture.h"
 #include "views/plots/relief/ca_plot_vw.h"
 
+namespace ca_plot_x11_test {
 namespace {
 
 class AnglePlotOnX : public plottest::Drawing<gptest::X11Fixture<layertest::LayerFixture>> {
@@ -135,3 +136,4 @@ TEST_F(AnglePlotOnX, TheProfileOnTheScreenFollowsTheFormulasPolyline) {
 }
 
 }  // namespace
+}  // namespace ca_plot_x11_test

@@ -34,6 +34,7 @@
 #include "views/golden_picture.h"
 #include "views/plots/cc_plot_vw.h"
 
+namespace cc_plot_test {
 namespace {
 
 using namespace layertest;
@@ -321,3 +322,4 @@ TEST_F(ControlChart, MatchesTheGoldenPicture) {
 }
 
 }  // namespace
+}  // namespace cc_plot_test

@@ -3,6 +3,7 @@
 
 #include "views/close_window_scene.h"
 
+namespace close_window_of_button_test {
 namespace {
 
 using CloseWindow = layertest::LayerFixture;
@@ -23,3 +24,4 @@ TEST_F(CloseWindow, ClosesTheWindowOfTheVisibleButtonUnderThePointer) {
 }
 
 }  // namespace
+}  // namespace close_window_of_button_test

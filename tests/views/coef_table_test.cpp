@@ -34,6 +34,7 @@
 #include "views/coef_table_vw.h"
 #include "views/plot_fixture.h"
 
+namespace coef_table_test {
 namespace {
 
 using namespace coeftest;
@@ -363,3 +364,4 @@ TEST_F(PlacesDialog, TypedPlacesReachTheConfiguration) {
 }
 
 }  // namespace
+}  // namespace coef_table_test

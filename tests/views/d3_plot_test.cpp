@@ -11,6 +11,7 @@
 #include "views/plots/relief/d3_plot_vw.h"
 #include "views/relief_plot_fixture.h"
 
+namespace d3_plot_test {
 namespace {
 
 using plotrec::Recording;
@@ -139,3 +140,4 @@ TEST_F(MeshPlot, ConfigurationSurvivesTheArchiveAndClampsWhatItReads) {
 }
 
 }  // namespace
+}  // namespace d3_plot_test

@@ -21,6 +21,7 @@
 #include "views/plots/relief/d3s_model_plot_vw.h"
 #include "views/relief_plot_fixture.h"
 
+namespace d3s_model_cntrl_pnl_test {
 namespace {
 
 using P = D3SModelCntrlPnl;
@@ -341,3 +342,4 @@ TEST_F(ModelPanel, AzimuthsPutTheMarkerClockwiseFromTheTopAnd360IsTheTop) {
 }
 
 }  // namespace
+}  // namespace d3s_model_cntrl_pnl_test

@@ -36,6 +36,7 @@
 #include "views/relief_plot_fixture.h"
 #include "views/std_ms_win_vw.h"
 
+namespace d3s_model_plot_test {
 namespace {
 
 // Writes down every call; the heights of a model as their largest value.
@@ -587,3 +588,4 @@ TEST_F(ModelPlot, NormalsTooDenseAreExplainedForASecondAndLeftOut) {
 }
 
 }  // namespace
+}  // namespace d3s_model_plot_test

@@ -39,6 +39,7 @@
 #include "views/value_items.h"
 #include "views/plot_fixture.h"
 
+namespace data_windows_test {
 namespace {
 
 class ItemWindows : public layertest::ModalScriptFixture {
@@ -569,3 +570,4 @@ TEST_F(ItemWindows, ABooleanItemSwitchesOnAReleaseInside) {
 }
 
 }  // namespace
+}  // namespace data_windows_test

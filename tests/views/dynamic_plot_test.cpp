@@ -33,6 +33,7 @@ class DynApp : public rt::Object {
 };
 TS_CLASS(DynApp, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("dynamicMgr", dynamicMgr));
 
+namespace dynamic_plot_test {
 namespace {
 
 using namespace layertest;
@@ -148,3 +149,4 @@ TEST_F(DynamicPlot, ConfigurationIsTheManagersDependentForItsLifetime) {
 }
 
 }  // namespace
+}  // namespace dynamic_plot_test

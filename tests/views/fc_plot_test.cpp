@@ -81,6 +81,7 @@ class AngleModelStub : public rt::Object {
 TS_CLASS(AngleModelStub, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(),
          TS_OP("masterAngleUnitSystemPC", masterAngleUnitSystemPC), TS_OP("selectionKey", selectionKey));
 
+namespace fc_plot_test {
 namespace {
 
 using namespace layertest;
@@ -627,7 +628,6 @@ TEST_F(FilledPlot, NoticesReachTheViewAndThePanelChangesTheDrawing) {
   release(v, cfg);
 }
 
-
 // ---- the control panel's life, copies of the data, the plot as an item of a data window
 
 TEST_F(FilledPlot, ControlPanelLivesWithItsPlot) {
@@ -836,11 +836,7 @@ TEST_F(FilledPlot, OpensAsAnItemOfADataWindow) {
   src->free();
 }
 
-}  // namespace
-
 // ---- slices over the picture
-
-namespace {
 
 std::vector<uint8_t> image_bytes(const GraphicBuffer* b) {
   const int bpp = b->depth > 8 ? 3 : 1, stride = (b->width * bpp + 3) & ~3;
@@ -874,8 +870,6 @@ bool differs(const GraphicBuffer* b, const std::vector<uint8_t>& one, const std:
   const size_t at = size_t(b->height - 1 - y) * size_t(stride) + size_t(x) * size_t(bpp);
   return std::memcmp(&one[at], &other[at], size_t(bpp)) != 0;
 }
-
-}  // namespace
 
 TEST_F(FilledPlot, SlicesAndMarksDrawnTwiceLeaveThePictureAsItWas) {
   std::vector<int32_t> values = fixture(100, 75, 7);
@@ -2325,3 +2319,6 @@ TEST_F(FilledPlot, TheLegendNamesTheValleyBelowAndThePeakAbove) {
   EXPECT_GT(double(ink[1]), 1.1 * double(ink[0])) << "upper " << ink[0] << ", lower " << ink[1];
   EXPECT_LT(double(ink[1]), 1.6 * double(ink[0])) << "upper " << ink[0] << ", lower " << ink[1];
 }
+
+}  // namespace
+}  // namespace fc_plot_test

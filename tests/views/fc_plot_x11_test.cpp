@@ -39,6 +39,7 @@
 #include "toolkit/graphics/solid_color.h"
 #include "views/plots/fc_plot_vw_cfg.h"
 
+namespace fc_plot_x11_test {
 namespace {
 
 using namespace layertest;
@@ -253,3 +254,4 @@ TEST_F(FilledPlotOnX, TheSliceReadOutBoxComesAndGoesOnScreen) {
 }
 
 }  // namespace
+}  // namespace fc_plot_x11_test

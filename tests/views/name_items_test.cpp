@@ -127,6 +127,7 @@ TEST_F(NameItems, ThePromptAsksForTheText) {
 
 // ---- the window name
 
+namespace name_items_test {
 namespace {
 
 // The desktop as the window-name cell asks it: the open window of one application.
@@ -145,8 +146,6 @@ class ConfiguredLayer : public BorderLayer {
   rt::Object* config() const { return cfg; }
   Config* cfg = nullptr;
 };
-
-}  // namespace
 
 TS_CLASS(OneAppDesk, BorderLayer, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(),
          TS_OP("appViewForModel:", appViewForModel));
@@ -347,3 +346,6 @@ TEST_F(WindowNames, TheItemChecksTheTitleEnteredAndPicksWindowsByClicks) {
     w->free();
   }
 }
+
+}  // namespace
+}  // namespace name_items_test

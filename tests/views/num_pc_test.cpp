@@ -16,25 +16,13 @@
 #include "runtime/archive/ascii_filer.h"
 #include "runtime/class.h"
 #include "runtime/dep_object.h"
+#include "support/heard_aspects.h"
 #include "views/params/ndx_air_pc.h"
 
+namespace num_pc_test {
 namespace {
 
 constexpr int32_t kMicrometres = 17, kSquareMicrometres = 48;
-
-// Records what a cell tells its dependents.
-class Listener : public rt::Object {
- public:
-  std::vector<std::string> heard;
-  void updateBecause(rt::Object*, rt::Sel aspect) override { heard.push_back(aspect.name()); }
-};
-
-std::string take(rt::CharString* s) {
-  if (!s) return "<nil>";
-  std::string t = s->str();
-  s->free();
-  return t;
-}
 
 struct Cells {
   UnCvtr* length = rt::make<LnUnCvtr>();
@@ -92,7 +80,7 @@ TEST(NumPC, TypedTextsAgainstCellsWithAndWithoutConverter) {
                   : c.kind == 2 ? NumPC::internalUnitsUnitsConverterNew(nullptr, kSquareMicrometres, k.area)
                                 : rt::make<NumPC>();
     cell->hugeAllowed(0);  // no value is taken whatever the flag says
-    const std::string answer = take(cell->valueDescr(c.text));
+    const std::string answer = take_string(cell->valueDescr(c.text));
     if (c.answer) {
       EXPECT_EQ(answer, c.answer) << c.text;
       EXPECT_FALSE(cell->dataValid()) << c.text << ": a refused text leaves the cell alone";
@@ -126,7 +114,7 @@ TEST(NumPC, ABoundTypedAsItPrintsIsTheBound) {
     auto* cell = rt::make<NumPC>();
     cell->minNumber(c.lo);
     cell->maxNumber(c.hi);
-    const std::string answer = take(cell->valueDescr(c.text));
+    const std::string answer = take_string(cell->valueDescr(c.text));
     EXPECT_EQ(answer, c.answer ? c.answer : "<nil>") << c.text;
     if (!c.answer) {
       EXPECT_EQ(cell->number(), c.value) << c.text;
@@ -138,22 +126,22 @@ TEST(NumPC, ABoundTypedAsItPrintsIsTheBound) {
 TEST(NumPC, ValueTextReadsBack) {
   Cells k;
   NumPC* cell = NumPC::internalUnitsUnitsConverterNew(nullptr, kMicrometres, k.length);
-  EXPECT_EQ(take(cell->valueDescr()), "?") << "not valid yet";
+  EXPECT_EQ(take_string(cell->valueDescr()), "?") << "not valid yet";
   cell->number(0.6328);
-  EXPECT_EQ(take(cell->valueDescr()), "0.6328 um");
-  EXPECT_EQ(take(cell->valueDescr("0.6328 um")), "<nil>");
+  EXPECT_EQ(take_string(cell->valueDescr()), "0.6328 um");
+  EXPECT_EQ(take_string(cell->valueDescr("0.6328 um")), "<nil>");
   cell->number(kNoValue);
-  EXPECT_EQ(take(cell->valueDescr()), "?");
+  EXPECT_EQ(take_string(cell->valueDescr()), "?");
   cell->free();
   auto* plain = rt::make<NumPC>();
   plain->number(2.5);
-  EXPECT_EQ(take(plain->valueDescr()), "2.5 ");
+  EXPECT_EQ(take_string(plain->valueDescr()), "2.5 ");
   plain->free();
 }
 
 TEST(NumPC, NotificationsOfValueBoundsAndEnabling) {
   auto* cell = rt::make<NumPC>();
-  auto* ear = rt::make<Listener>();
+  auto* ear = rt::make<HeardAspects>();
   cell->addDependent(ear);
   cell->maxNumber(5);
   cell->maxNumber(5);
@@ -175,7 +163,7 @@ TEST(NumPC, NotificationsOfValueBoundsAndEnabling) {
 
 TEST(NumPC, ResetAndRevert) {
   auto* cell = rt::make<NumPC>();
-  auto* ear = rt::make<Listener>();
+  auto* ear = rt::make<HeardAspects>();
   cell->number(3);
   EXPECT_EQ(cell->revertNumber(), 3) << "the first value is the one to revert to";
   cell->number(4);
@@ -183,7 +171,7 @@ TEST(NumPC, ResetAndRevert) {
   EXPECT_EQ(cell->number(), 3);
   cell->addDependent(ear);
   cell->reset();
-  EXPECT_EQ(take(cell->valueDescr()), "?");
+  EXPECT_EQ(take_string(cell->valueDescr()), "?");
   EXPECT_EQ(cell->number(), 3) << "the stored number stays";
   cell->number(3);  // the same value after a reset is news
   EXPECT_EQ(ear->heard, (std::vector<std::string>{"changed", "changed"}));
@@ -232,7 +220,7 @@ TEST(NumPC, AnArchiveKeepsTheConverterClassNameAndTheCellIsBoundAgain) {
   rt::Object* live[] = {k.area, k.length};
   EXPECT_EQ(read->bindConverterFrom(live, 2), "");
   EXPECT_EQ(read->unitsConverter(), k.length);
-  EXPECT_EQ(take(read->valueDescr("1 mm")), "<nil>");
+  EXPECT_EQ(take_string(read->valueDescr("1 mm")), "<nil>");
   EXPECT_EQ(read->number(), 1000);
   read->free();
 
@@ -278,7 +266,7 @@ TEST(NdxAirPC, FollowsItsInputsAndAgreesWithThePublishedFormula) {
       {20, 760, 50, 1.000271298405}, {25, 760, 50, 1.000266552302}, {0, 760, 0, 1.000291749379},
       {30, 700, 80, 1.000240616965}, {15, 740, 10, 1.000269168167},
   };
-  auto* ear = rt::make<Listener>();
+  auto* ear = rt::make<HeardAspects>();
   n->addDependent(ear);
   for (const Case& c : cases) {
     t->number(c.t);
@@ -332,3 +320,4 @@ TEST(NdxAirPC, StaysNearTheModifiedEdlenEquationAndIsOneInAVacuum) {
 }
 
 }  // namespace
+}  // namespace num_pc_test

@@ -11,6 +11,7 @@
 #include "results/numeric/num_dc.h"
 #include "runtime/class.h"
 #include "results/stub_cells.h"
+#include "support/heard_aspects.h"
 #include "toolkit/controls/menu.h"
 #include "toolkit/controls/string_layer.h"
 #include "toolkit/graphics/color_map.h"
@@ -50,13 +51,8 @@ class StubMapping : public rt::Object {
 TS_CLASS(StubMapping, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("isActive", isActive),
          TS_OP("isAdjustable", isAdjustable), TS_OP("dblScale", dblScale), TS_OP("dblOffset", dblOffset));
 
+namespace number_item_test {
 namespace {
-
-class Listener : public rt::Object {
- public:
-  std::vector<std::string> heard;
-  void updateBecause(rt::Object*, rt::Sel aspect) override { heard.push_back(aspect.name()); }
-};
 
 NumVwCfg* config_for(rt::Object* cell) {
   return static_cast<NumVwCfg*>(Config::createInterfaceFor(NumVwCfg::staticClass(), cell, nullptr));
@@ -92,7 +88,7 @@ TEST(NumVwCfg, MadeForAParameter) {
 TEST(NumVwCfg, TellsItsViewWhatChanged) {
   auto* cell = rt::make<NumPC>();
   NumVwCfg* cfg = config_for(cell);
-  auto* ear = rt::make<Listener>();
+  auto* ear = rt::make<HeardAspects>();
   cfg->addDependent(ear);
   cfg->numWidth(10);  // unchanged: nothing
   cfg->numWidth(8);
@@ -116,7 +112,7 @@ TEST(NumVwCfg, SavedLimitsGoBackIntoTheLiveManager) {
   ASSERT_NE(live, nullptr);
   NumVwCfg* cfg = config_for(result);
   EXPECT_EQ(cfg->limitsMgr(), live) << "shared while engaged";
-  auto* ear = rt::make<Listener>();
+  auto* ear = rt::make<HeardAspects>();
   cfg->addDependent(ear);
   live->hiLimit(5);
   ASSERT_FALSE(ear->heard.empty());
@@ -407,7 +403,7 @@ TEST(UNumVwCfg, FollowsTheMasterUnitSystemUntilFixed) {
   EXPECT_EQ(cfg->metricUnits(), 22);
   EXPECT_EQ(item.view->displayUnits(), 22);
 
-  auto* ear = rt::make<Listener>();
+  auto* ear = rt::make<HeardAspects>();
   cfg->addDependent(ear);
   s.app->linear_->selectionKey(1);
   s.app->linear_->selectionKey(1);
@@ -912,3 +908,4 @@ TEST(UnitCellFollowers, ACopyOfTheCellInAnOlderFileIsFreedByTheFirstToLetItGo) {
 }
 
 }  // namespace
+}  // namespace number_item_test

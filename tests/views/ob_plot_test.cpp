@@ -18,6 +18,7 @@
 #include "views/plots/relief/ob_plot_vw.h"
 #include "views/relief_plot_fixture.h"
 
+namespace ob_plot_test {
 namespace {
 
 using plotrec::Recording;
@@ -217,3 +218,4 @@ TEST_F(ObliquePlot, ConfigurationSurvivesTheArchiveAndClampsBothColourSets) {
 }
 
 }  // namespace
+}  // namespace ob_plot_test

@@ -17,6 +17,7 @@
 #include "runtime/archive/ascii_filer.h"
 #include "runtime/char_string.h"
 #include "runtime/class.h"
+#include "support/heard_aspects.h"
 #include "views/params/bool_pc.h"
 #include "views/params/fname_pc.h"
 #include "views/params/sel_pc.h"
@@ -24,20 +25,8 @@
 #include "views/params/surf_pc.h"
 #include "views/params/time_pc.h"
 
+namespace param_cells_test {
 namespace {
-
-class Listener : public rt::Object {
- public:
-  std::vector<std::string> heard;
-  void updateBecause(rt::Object*, rt::Sel aspect) override { heard.push_back(aspect.name()); }
-};
-
-std::string take(rt::CharString* s) {
-  if (!s) return "<nil>";
-  std::string t = s->str();
-  s->free();
-  return t;
-}
 
 // One value text given to a cell: the answer, then the cell's own text, and whether it told its
 // dependents.
@@ -139,12 +128,12 @@ TEST(ValueTexts, EachKindAcceptsWritesBackAndRefuses) {
   };
   for (const TextCase& c : cases) {
     ParamCell* cell = c.make();
-    Listener heard;
+    HeardAspects heard;
     cell->addDependent(&heard);
     if (c.text) {
-      EXPECT_EQ(take(cell->valueDescr(c.text)), c.answer) << c.name;
+      EXPECT_EQ(take_string(cell->valueDescr(c.text)), c.answer) << c.name;
     }
-    EXPECT_EQ(take(cell->valueDescr()), c.after) << c.name;
+    EXPECT_EQ(take_string(cell->valueDescr()), c.after) << c.name;
     EXPECT_EQ(!heard.heard.empty(), c.notifies) << c.name;
     cell->removeDependent(&heard);
     cell->free();
@@ -163,7 +152,7 @@ TEST(ValueTexts, TheSurfaceModeFollowsTheTextAndStaysForNoRemoval) {
   };
   for (const Case& c : cases) {
     SurfPC* cell = surf_cell(c.enabled, c.mode);
-    EXPECT_EQ(take(cell->valueDescr(c.text)), "<nil>") << c.text;
+    EXPECT_EQ(take_string(cell->valueDescr(c.text)), "<nil>") << c.text;
     EXPECT_EQ(cell->currentMode(), c.modeAfter) << c.text;
     EXPECT_EQ(cell->selectionKey(), c.key) << c.text;
     cell->free();
@@ -193,7 +182,7 @@ TEST(SurfPC, KeysFollowTheRuleOfTheCurrentMode) {
     cell->free();
   }
   SurfPC* cell = surf_cell(0xF0, 2, 0x11);
-  Listener heard;
+  HeardAspects heard;
   cell->addDependent(&heard);
   cell->currentMode(2);
   EXPECT_EQ(cell->selectionKey(), 0x11) << "the current mode keeps the key";
@@ -258,7 +247,7 @@ TEST(SelPC, ACopyFromAFileTakesTheKeyAndFallsBackToTheIndex) {
   refilled->removeKey(4);
   EXPECT_TRUE(refilled->dataValid());
   EXPECT_EQ(refilled->selectionIndex(), -1);
-  EXPECT_EQ(take(refilled->valueDescr()), "");
+  EXPECT_EQ(take_string(refilled->valueDescr()), "");
   for (SelPC* c : {saved, stored, refilled, rekeyed, short_, unset}) c->free();
 }
 
@@ -306,7 +295,7 @@ TEST(StrPC, CapacityRevertAndCopies) {
   EXPECT_EQ(c->defaultWidth(), 80);
   EXPECT_EQ(c->string("toolong"), nullptr);
   EXPECT_FALSE(c->dataValid()) << "a refused text leaves the cell as it was";
-  EXPECT_EQ(take(c->stringOrMessage("toolong")), StrPC::kTooLong);
+  EXPECT_EQ(take_string(c->stringOrMessage("toolong")), StrPC::kTooLong);
   c->string("first");
   c->string("2nd");
   c->revert();
@@ -408,3 +397,4 @@ TEST(BoolPC, RevertGoesToTheStateLastSavedOrCopied) {
 }
 
 }  // namespace
+}  // namespace param_cells_test

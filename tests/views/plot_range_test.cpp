@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+namespace plot_range_test {
 namespace {
 
 struct RangeCase {
@@ -49,3 +50,4 @@ TEST(ComputePlotMinMax, Table) {
 }
 
 }  // namespace
+}  // namespace plot_range_test

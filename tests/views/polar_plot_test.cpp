@@ -31,6 +31,7 @@
 #include "views/curve_source.h"
 #include "views/golden_picture.h"
 
+namespace polar_plot_test {
 namespace {
 
 using namespace layertest;
@@ -382,3 +383,4 @@ TEST_F(PolarPlot, MatchesTheGoldenPicture) {
 }
 
 }  // namespace
+}  // namespace polar_plot_test

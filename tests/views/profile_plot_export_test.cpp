@@ -18,6 +18,7 @@
 #include "support/saver_faults.h"
 #include "test_data.h"
 
+namespace profile_plot_export_test {
 namespace {
 
 const float N = FLT_MAX;
@@ -64,8 +65,6 @@ struct Export : ::testing::Test {
     return rows;
   }
 };
-
-}  // namespace
 
 TEST_F(Export, EveryLayoutReadsBackAsPlotted) {
   // Row by row, the two vectors side by side; nan for a missing value or a finished vector.
@@ -172,3 +171,6 @@ TEST_F(Export, PrintedFromATemporaryFileThatIsRemoved) {
   EXPECT_EQ(printed.substr(0, 1), "\n");
   EXPECT_NE(access(seen.c_str(), F_OK), 0) << "removed after printing";
 }
+
+}  // namespace
+}  // namespace profile_plot_export_test

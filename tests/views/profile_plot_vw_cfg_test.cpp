@@ -22,6 +22,7 @@ class ScaleCvtr : public rt::Object {
 };
 TS_CLASS(ScaleCvtr, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("convert:from:to:", convertFromTo));
 
+namespace profile_plot_vw_cfg_test {
 namespace {
 
 struct ProfilePlotCfg : ::testing::Test {
@@ -46,8 +47,6 @@ struct ProfilePlotCfg : ::testing::Test {
 fsValsInfo record(int mode, int firstSet, double first, int secondSet, double second) {
   return fsValsInfo{int8_t(mode), {firstSet, first}, {secondSet, second}};
 }
-
-}  // namespace
 
 TEST_F(ProfilePlotCfg, DefaultsFollowTheCell) {
   const struct {
@@ -134,3 +133,6 @@ TEST_F(ProfilePlotCfg, CopiesKeepTheSettings) {
   EXPECT_EQ(d->yFsVals()->mode, 2);
   EXPECT_EQ(d->yFsVals()->second.value, 3);
 }
+
+}  // namespace
+}  // namespace profile_plot_vw_cfg_test

@@ -32,6 +32,7 @@
 #include "views/plots/fc_plot_vw_cfg.h"
 #include "views/plots/fc_point_mapping.h"
 
+namespace region_editor_test {
 namespace {
 
 constexpr int W = 40, H = 30;
@@ -135,8 +136,6 @@ class RegionEditorInput : public plottest::Drawing<LayerFixture> {
   std::vector<FcPlotVw*> views;
   std::vector<FcPlotVwCfg*> cfgs;
 };
-
-}  // namespace
 
 TS_CLASS(CopyModel, rt::OrdCltn, "#SS@II", rt::Archivable::no, TS_FIELDS(), TS_OP("lateralUnitsConverter", lateral),
          TS_OP("anyDataValid", anyDataValid), TS_OP("cameraCoordExtent", extent));
@@ -249,3 +248,6 @@ TEST_F(RegionEditorInput, EscapeInTheNameDialogCancels) {
   EXPECT_EQ(editor->nameDialog(), nullptr) << "the dialog is gone";
   EXPECT_EQ(userAbortFlag, 0);
 }
+
+}  // namespace
+}  // namespace region_editor_test

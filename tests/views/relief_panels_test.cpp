@@ -28,6 +28,7 @@
 #include "views/plots/relief/sd_plot_vw.h"
 #include "views/relief_plot_fixture.h"
 
+namespace relief_panels_test {
 namespace {
 
 using plotrec::Recording;
@@ -425,3 +426,4 @@ TEST_F(ReliefPanel, SolidPanelStepsItsValuesAndDrawsOnUpdateAndReset) {
 }
 
 }  // namespace
+}  // namespace relief_panels_test

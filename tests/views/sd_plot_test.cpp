@@ -12,6 +12,7 @@
 #include "views/plots/relief/sd_plot_vw.h"
 #include "views/relief_plot_fixture.h"
 
+namespace sd_plot_test {
 namespace {
 
 using plotrec::Recording;
@@ -132,3 +133,4 @@ TEST_F(SolidPlot, ConfigurationSurvivesTheArchiveAndClampsItsColourSet) {
 }
 
 }  // namespace
+}  // namespace sd_plot_test

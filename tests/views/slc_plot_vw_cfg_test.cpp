@@ -13,6 +13,7 @@
 #include "support/rt_errors.h"
 #include "views/plots/slc_plot_vw_cfg.h"
 
+namespace slc_plot_vw_cfg_test {
 namespace {
 
 struct SlicePlotCfg : ::testing::Test {
@@ -115,3 +116,4 @@ TEST_F(SlicePlotCfg, ArchivedWithBothManagersAndEngagedAfterTheClient) {
 }
 
 }  // namespace
+}  // namespace slc_plot_vw_cfg_test

@@ -45,6 +45,7 @@
 #include "test_data.h"
 #include "views/plot_fixture.h"
 
+namespace stats_window_test {
 namespace {
 
 std::vector<std::string> label_texts(const std::vector<StringLayer*>& labels) {
@@ -612,3 +613,4 @@ TEST(AdvTxtStatsVwCfg, ColumnsForEveryChildInOrder) {
 }
 
 }  // namespace
+}  // namespace stats_window_test

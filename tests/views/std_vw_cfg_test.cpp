@@ -15,6 +15,7 @@
 #include "runtime/char_string.h"
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"
+#include "support/heard_aspects.h"
 #include "support/rt_errors.h"
 #include "toolkit/controls/menu.h"
 #include "views/item_configs.h"
@@ -27,6 +28,7 @@
 #include "views/params/mouse_pc.h"
 #include "views/params/num_pc.h"
 
+namespace std_vw_cfg_test {
 namespace {
 
 // An item configuration made for the test cells.
@@ -64,21 +66,11 @@ class ControlsCfg : public StdVwCfg {
   rt::OrdCltn* controls = nullptr;
 };
 
-class Listener : public rt::Object {
- public:
-  void updateBecause(rt::Object*, rt::Sel aspect) override { heard.push_back(aspect.name()); }
-  std::vector<std::string> heard;
-};
-
-}  // namespace
-
 TS_CLASS(TestItemCfg, ItemVwCfg, TS_ITEM_VW_CFG_DESC, rt::Archivable::no, TS_FIELDS());
 TS_CLASS(TestCell, ParamCell, TS_PARAMCELL_DESC, rt::Archivable::no, TS_FIELDS());
 TS_CLASS(TestCustomGroup, MnuPC, TS_PARAMCELL_DESC, rt::Archivable::no, TS_FIELDS(),
          TS_OP("userNewCustomPC", userNewCustomPC));
 TS_CLASS(ControlsCfg, StdVwCfg, TS_STD_VW_CFG_DESC, rt::Archivable::no, TS_FIELDS(), TS_OP("parameters", parameters));
-
-namespace {
 
 // The record with every field set apart, spelled out from the field table: Config's nine fields,
 // title, icon label, icon font, icon bitmap, last origin and extent, close position, iconized,
@@ -225,7 +217,7 @@ TEST(StdVwCfg, KeepsNoIconFontNameForTheDefault) {
   for (const auto& r : rows) {
     auto* c = rt::make<StdVwCfg>();
     if (r.before) c->iconFontNameSTR(r.before);
-    Listener heard;
+    HeardAspects heard;
     c->addDependent(&heard);
     c->iconFontNameSTR(r.set);
     EXPECT_EQ(!heard.heard.empty(), r.notified) << (r.set ? r.set : "nil");
@@ -246,7 +238,7 @@ TEST(StdVwCfg, AnIconizedWindowAndItsItemsStayInactive) {
   w->newConfig(item);
   w->deactivateAll();
   w->iconized(1);
-  Listener heard;
+  HeardAspects heard;
   w->addDependent(&heard);
   w->activateAll();
   EXPECT_EQ(w->active(), 0);
@@ -272,7 +264,7 @@ TEST(StdVwCfg, MakesItemsForCellsChosenFromCellMenus) {
   group->addChild(existing);
   group->addChild(createNew);
   auto* w = rt::make<StdVwCfg>();
-  Listener heard;
+  HeardAspects heard;
   w->addDependent(&heard);
   auto fronts = [&] { return w->frontConfigs() ? w->frontConfigs()->size() : 0u; };
 
@@ -383,8 +375,6 @@ TEST(StdVwCfg, ResolvesLabelPathsThroughItsListsOrItsClient) {
   app->free();
 }
 
-}  // namespace
-
 TEST(MnuPC, GroupsAreSubmenusOfTheirMenuChildren) {
   auto* group = static_cast<MnuPC*>(cell(MnuPC::staticClass(), "P_MASKS", "Masks"));
   auto* inner = static_cast<MnuPC*>(cell(MnuPC::staticClass(), "P_INNER", "Inner"));
@@ -490,3 +480,6 @@ TEST(MousePC, HandsItsSettingsToThePlatform) {
   EXPECT_EQ(acceleration, 3);
   m->free();
 }
+
+}  // namespace
+}  // namespace std_vw_cfg_test

@@ -38,6 +38,7 @@
 #include "views/params/bool_pc.h"
 #include "views/plot_fixture.h"
 
+namespace std_vw_test {
 namespace {
 
 // The client of the test buttons: counts its actions; "closeMyWindow" deletes the window.
@@ -58,9 +59,6 @@ class Actions : public rt::Object {
   StdVw* window = nullptr;
 };
 
-}  // namespace
-
-namespace {
 // The desktop as far as script buttons and rubber bands ask it: records the runs and debug
 // sessions asked for, and says whether rubber bands show read-outs.
 class ScriptDesk : public BorderLayer {
@@ -78,13 +76,11 @@ class ScriptDesk : public BorderLayer {
   }
   std::vector<std::string> asked;
 };
-}  // namespace
 TS_CLASS(ScriptDesk, BorderLayer, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(),
          TS_OP("runScriptForApp:scriptFilenameSTR:", run),
          TS_OP("setupScriptDebugSessionForApp:scriptFilenameSTR:", debug),
          TS_OP("echoBoxReadoutsEnabled", echoBoxReadoutsEnabled));
 
-namespace {
 // An item kind with two layouts, counting its layouts.
 class TwoWayVw : public ItemVw {
   TS_OBJECT(TwoWayVw)
@@ -101,13 +97,10 @@ class TwoWayVw : public ItemVw {
   }
   int layouts_done = 0;
 };
-}  // namespace
 TS_CLASS(TwoWayVw, ItemVw, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS());
 
 TS_CLASS(Actions, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("userMeasure", userMeasure),
          TS_OP("closeMyWindow", closeMyWindow));
-
-namespace {
 
 class StdVwTest : public layertest::ModalScriptFixture {
  protected:
@@ -454,7 +447,6 @@ TEST_F(StdVwTest, AScriptButtonRunsEditsAndDebugsItsFileForTheApplication) {
   scriptCell->free();
 }
 
-
 TEST_F(StdVwTest, ButtonMenusListTheirKindsEntries) {
   StdVw* w = open(configFor(cell));
   auto* act = rt::make<ActPC>();
@@ -731,3 +723,4 @@ TEST_F(StdVwTest, AButtonReportsItsLabelInEachFormat) {
 }
 
 }  // namespace
+}  // namespace std_vw_test

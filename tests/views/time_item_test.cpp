@@ -21,6 +21,7 @@
 #include "views/time_vw.h"
 #include "views/plot_fixture.h"
 
+namespace time_item_test {
 namespace {
 
 constexpr const char* kZone = "Europe/Berlin";
@@ -63,8 +64,6 @@ class Listener : public rt::Object {
   void updateBecause(rt::Object*, rt::Sel) override { ++heard; }
   int heard = 0;
 };
-
-}  // namespace
 
 TEST(TimeCell, SavedTimeRevertAndCopy) {
   auto* t = rt::make<TimePC>();
@@ -258,3 +257,6 @@ TEST(TimeVwCfgFile, ReadWithoutAUserFormatTakesTheDefault) {
   EXPECT_EQ(read->layout(), 16);
   read->free();
 }
+
+}  // namespace
+}  // namespace time_item_test
