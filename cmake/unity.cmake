@@ -91,64 +91,6 @@ set(TS_UNITY_ALONE
   tests/analysis/white_light_file_test.cpp
   tests/analysis/white_light_films_test.cpp
   tests/analysis/white_light_reload_test.cpp
-  tests/app/app_acquire_mode_test.cpp
-  tests/app/app_instrument_test.cpp
-  tests/app/app_load_test.cpp
-  tests/app/app_manipulate_test.cpp
-  tests/app/app_menus_test.cpp
-  tests/app/app_scan_selections_test.cpp
-  tests/app/app_script_devices_test.cpp
-  tests/app/app_script_pattern_test.cpp
-  tests/app/app_script_sdo_test.cpp
-  tests/app/app_script_system_test.cpp
-  tests/app/app_snap_fringe_test.cpp
-  tests/app/app_stage_test.cpp
-  tests/app/app_swli_test.cpp
-  tests/app/app_tree_test.cpp
-  tests/app/app_zernike_test.cpp
-  tests/app/asphere_measure_e2e_test.cpp
-  tests/app/auto_null_processing_test.cpp
-  tests/app/edge_app_test.cpp
-  tests/app/ftp_app_test.cpp
-  tests/app/ftp_results_test.cpp
-  tests/app/kvl_phom_app_test.cpp
-  tests/app/kvl_store_test.cpp
-  tests/app/mag_hd_app2_test.cpp
-  tests/app/mag_hd_app_test.cpp
-  tests/app/multi_test_save_x11_test.cpp
-  tests/app/pattern_editor_test.cpp
-  tests/app/peralux_measure_e2e_test.cpp
-  tests/app/pre_ext_wm_data_test.cpp
-  tests/app/send_census_test.cpp
-  tests/cells/areal_features_test.cpp
-  tests/cells/axial_motion_cells_test.cpp
-  tests/cells/clip_mgr_test.cpp
-  tests/cells/disk_flat_maps_test.cpp
-  tests/cells/edge_blend_map_test.cpp
-  tests/cells/figure_corner_cube_test.cpp
-  tests/cells/figure_iso_test.cpp
-  tests/cells/figure_mtf_test.cpp
-  tests/cells/figure_pvr_test.cpp
-  tests/cells/figure_radius_slide_test.cpp
-  tests/cells/figure_zernike_test.cpp
-  tests/cells/film_map_cell_test.cpp
-  tests/cells/filter_mgr_test.cpp
-  tests/cells/focus_map_cells_test.cpp
-  tests/cells/map_cell_test.cpp
-  tests/cells/map_derived_cells_test.cpp
-  tests/cells/multi_test_test.cpp
-  tests/cells/phase_map_process_test.cpp
-  tests/cells/profile_cell_test.cpp
-  tests/cells/profile_cells_test.cpp
-  tests/cells/qdas_rslt_data_mgr_test.cpp
-  tests/cells/segmentation_test.cpp
-  tests/cells/slider_shape_cells_test.cpp
-  tests/cells/spectrum_map_test.cpp
-  tests/cells/step_height_cells_test.cpp
-  tests/cells/steps_map_test.cpp
-  tests/cells/test_map_cell_test.cpp
-  tests/cells/texture_groups_test.cpp
-  tests/cells/trim_cells_test.cpp
   tests/core/average_near_test.cpp
   tests/core/map_statistics_test.cpp
   tests/core/matrix_arith_test.cpp

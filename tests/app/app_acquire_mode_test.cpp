@@ -18,6 +18,8 @@
 #include "runtime/class.h"
 #include "views/params/sel_pc.h"
 
+namespace app_acquire_mode_test {
+
 namespace {
 
 std::vector<std::string> g_questions;
@@ -418,3 +420,5 @@ TEST(CameraMode, AChangeAppliesAndRemembersTheMode) {
 }
 
 }  // namespace
+
+}  // namespace app_acquire_mode_test

@@ -39,6 +39,8 @@
 #include "views/params/sel_pc.h"
 #include "views/params/str_pc.h"
 
+namespace app_instrument_test {
+
 namespace {
 std::vector<std::string> g_log;
 bool logged(const std::string& what) {
@@ -746,3 +748,5 @@ TEST(MaskEditorBinding, AutoLoadsItsFilesAndTellsTheMaps) {
   std::remove("cwd_masks.mas");
   interactiveMode = interactive;
 }
+
+}  // namespace app_instrument_test

@@ -47,6 +47,8 @@ TS_CLASS(KeepingApp, OrvaneApp, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archi
          TS_OP("regionListPtr", regionListPtr), TS_OP("regionMapPtr", regionMapPtr),
          TS_OP("processRegionList", processRegionList));
 
+namespace app_load_test {
+
 namespace {
 
 std::string take(rt::CharString* m) {
@@ -451,3 +453,5 @@ TEST_F(AppLoad, BundledSampleLoadsWithTheScriptsPeakToValley) {
 }
 
 }  // namespace
+
+}  // namespace app_load_test

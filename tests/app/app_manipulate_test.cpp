@@ -35,6 +35,8 @@
 #include "toolkit/choosers/file_dialog.h"
 #include "toolkit/fake_clock.h"
 
+namespace app_manipulate_test {
+
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -746,3 +748,5 @@ TEST_F(Manipulate, SeveralFilesAverageAsNumpyDoes) {
 }
 
 }  // namespace
+
+}  // namespace app_manipulate_test

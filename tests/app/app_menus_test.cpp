@@ -38,6 +38,8 @@
 #include "results/numeric/num_dc.h"
 #include "test_data.h"
 
+namespace app_menus_test {
+
 namespace {
 
 // Sets flags of a class's own features record for one test and restores it (the command-line
@@ -830,3 +832,5 @@ TEST(AppMenus, GenerateSubMenusHoldTheirCoefficientCells) {
   for (size_t i = 0; i < fourth.size(); ++i) EXPECT_EQ(fourth[i], "P_COEF_" + std::to_string(i));
   app->free();
 }
+
+}  // namespace app_menus_test

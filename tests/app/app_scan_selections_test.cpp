@@ -19,6 +19,8 @@
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
 
+namespace app_scan_selections_test {
+
 // A lateral calibrator that only answers its objective's nominal magnification.
 class NominalMagCal : public rt::Object {
   TS_OBJECT(NominalMagCal)
@@ -348,3 +350,5 @@ TEST(ScanSelections, RampAndPztGains) {
     EXPECT_EQ(rig.app->setPztGain(), 781);
   }
 }
+
+}  // namespace app_scan_selections_test

@@ -22,6 +22,8 @@
 #include "script_run.h"
 #include "stage_rig.h"
 
+namespace app_script_devices_test {
+
 namespace {
 
 using namespace stage_rig;
@@ -197,3 +199,5 @@ TEST(ScriptDevices, WithoutTheDevicesEachSaysSo) {
 }
 
 }  // namespace
+
+}  // namespace app_script_devices_test

@@ -20,6 +20,8 @@
 #include "toolkit/controls/button.h"
 #include "toolkit/modal_script.h"
 
+namespace app_script_pattern_test {
+
 namespace {
 
 using namespace stage_rig;
@@ -124,7 +126,6 @@ TEST(ScriptPattern, ARunVisitsThePositionsInOrder) {
 
 }  // namespace
 
-
 namespace {
 
 using namespace stage_rig;
@@ -179,3 +180,5 @@ TEST_F(ScriptPatternModal, TheStatusMapOpensAndTheScriptGoesOn) {
 }
 
 }  // namespace
+
+}  // namespace app_script_pattern_test

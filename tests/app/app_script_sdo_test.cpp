@@ -16,6 +16,8 @@
 #include "model/startup/error_text.h"
 #include "script_run.h"
 
+namespace app_script_sdo_test {
+
 namespace {
 
 constexpr uint8_t kNode = 72;
@@ -133,3 +135,5 @@ TEST(ScriptSdo, TextsAndTheBytesWritten) {
 }
 
 }  // namespace
+
+}  // namespace app_script_sdo_test

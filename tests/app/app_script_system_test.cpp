@@ -28,6 +28,8 @@
 #include "support/temp_dir.h"
 #include "test_data.h"
 
+namespace app_script_system_test {
+
 namespace {
 
 std::string failed(const std::string& text) { return "200:\n" + text + "\n"; }
@@ -236,3 +238,5 @@ TEST(ScriptSystem, ALoopEndsAtTheStatementAfterAnEscapeOrAnInterrupt) {
 }
 
 }  // namespace
+
+}  // namespace app_script_system_test

@@ -37,6 +37,8 @@
 #include "support/temp_dir.h"
 #include "views/params/sel_pc.h"
 
+namespace app_snap_fringe_test {
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -841,3 +843,5 @@ TEST_F(SnapCal, MrPoleTipsBringTheMasksOntoThem) {
 }
 
 }  // namespace
+
+}  // namespace app_snap_fringe_test

@@ -29,6 +29,8 @@
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
 
+namespace app_stage_test {
+
 namespace {
 
 // ---- the fake controller
@@ -707,3 +709,5 @@ TEST(AppPendant, EachMenuActionRunsItsCommand) {
     for (int i = 0; i < 5; ++i) EXPECT_EQ(r.fake.target[i], c.origin ? at_origin[i] : float(i + 1)) << i;
   }
 }
+
+}  // namespace app_stage_test

@@ -31,6 +31,8 @@
 #include "support/temp_dir.h"
 #include "test_data.h"
 
+namespace app_swli_test {
+
 // An application that needs a lateral calibration.
 class CalibratedApp : public OrvaneApp {
   TS_OBJECT(CalibratedApp)
@@ -484,3 +486,5 @@ TEST_F(Swli, FieldFlatteningOfALoadedScanNeedsItsFiles) {
 }
 
 }  // namespace
+
+}  // namespace app_swli_test

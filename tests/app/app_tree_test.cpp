@@ -34,6 +34,8 @@
 #include "views/params/sel_pc.h"
 #include "views/params/str_pc.h"
 
+namespace app_tree_test {
+
 namespace {
 
 struct Options {
@@ -884,3 +886,5 @@ TEST(AppTree, TheIdentifierIndexAnswersAsTheSearchOfTheTree) {
   added->free();
   app->free();
 }
+
+}  // namespace app_tree_test

@@ -16,6 +16,8 @@
 #include "runtime/class.h"
 #include "support/temp_dir.h"
 
+namespace app_zernike_test {
+
 namespace {
 
 std::string take(rt::CharString* m) {
@@ -172,3 +174,5 @@ TEST_F(Zernikes, FailuresLeaveTheCellsAndTheLastPath) {
 }
 
 }  // namespace
+
+}  // namespace app_zernike_test

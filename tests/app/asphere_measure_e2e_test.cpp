@@ -30,6 +30,8 @@
 #include "support/temp_dir.h"
 #include "views/params/bool_pc.h"
 
+namespace asphere_measure_e2e_test {
+
 namespace {
 
 std::vector<std::string> g_warned;
@@ -112,3 +114,5 @@ TEST(AsphereMeasureEndToEnd, MeasuresOnTheBenchAndChecksLoadedFiles) {
   EXPECT_EQ(InstrHw::instrHardwareCltn()->size(), 0u);
   resetStartupOptions();
 }
+
+}  // namespace asphere_measure_e2e_test

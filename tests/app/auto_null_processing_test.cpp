@@ -19,6 +19,8 @@
 #include "support/temp_dir.h"
 #include "test_data.h"
 
+namespace auto_null_processing_test {
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -265,3 +267,5 @@ TEST(AutoNullProcessing, TrimsSpikesAndSmallRegionsAsAsked) {
   double power = 0, focus = 0, mag = 0, angle = 0;
   EXPECT_EQ(mgr->getAutoNullPower(&power, &focus, &mag, &angle, &map.m, &ap), 841);
 }
+
+}  // namespace auto_null_processing_test

@@ -49,6 +49,8 @@
 #include "views/panel_button_vw.h"
 #include "test_data.h"
 
+namespace demo_app_e2e_test {
+
 namespace {
 
 constexpr int kNanometres = 22;  // unit code
@@ -330,3 +332,5 @@ TEST(DemoAppFile, TheTuningInterferometersAreWhatTheGeneratorWrites) {
 }
 
 }  // namespace
+
+}  // namespace demo_app_e2e_test

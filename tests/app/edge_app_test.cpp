@@ -19,6 +19,8 @@
 #include "test_data.h"
 #include "toolkit/controls/menu.h"
 
+namespace edge_app_test {
+
 // A mask editor as far as its dependents hear it.
 class EdgeEditorStub : public rt::Object {
   TS_OBJECT(EdgeEditorStub)
@@ -132,3 +134,5 @@ TEST(EdgeBlendApp, CellsMenusFeaturesAndTheMaskEditor) {
 }
 
 }  // namespace
+
+}  // namespace edge_app_test

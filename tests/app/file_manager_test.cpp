@@ -22,6 +22,7 @@
 #include "runtime/char_string.h"
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"
+#include "model/startup/abort_check.h"
 #include "model/startup/startup_options.h"
 #include "model/startup/startup_services.h"
 #include "support/capture_printf.h"
@@ -142,6 +143,8 @@ class FileManagerTest : public ChooserScreen<LayerFixture, 1280, 800> {
     modalInputSource = nextInput;
     modalServeBetweenEvents = [] {};
     gp_backgroundModeFlag = 0;
+    // An earlier case's reported error may have left the abort set; a load of several files stops at it.
+    userAbortFlag = 0;
     keepDialogs = startupSettings.useWindowsDialogs;
     startupSettings.useWindowsDialogs = 0;
     timer_set_hooks(&kFakeTime);

@@ -35,6 +35,8 @@
 #include <complex>
 #include <cstdlib>
 
+namespace ftp_app_test {
+
 namespace {
 
 struct Gauge {
@@ -748,3 +750,5 @@ TEST(FtpApp, ZeroPointCellsFollowTheCalibration) {
   EXPECT_FALSE(std::isfinite(left->number()) && left->number() < 1e300);
   g.si.ftp = &g.ftp;
 }
+
+}  // namespace ftp_app_test

@@ -33,6 +33,8 @@
 #include "test_data.h"
 #include "units/no_value.h"
 
+namespace ftp_results_test {
+
 // A test surface as the results read it: a map, valid while it holds one, and its plane fit.
 class FakeSurfaceDC : public DataCell {
   TS_OBJECT(FakeSurfaceDC)
@@ -763,3 +765,5 @@ TEST(FtpResults, CameraTranslationEntries) {
   EXPECT_EQ(g.app->errorNum(), 146);
   userAbortFlag = 0;
 }
+
+}  // namespace ftp_results_test

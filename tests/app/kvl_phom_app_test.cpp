@@ -26,6 +26,8 @@
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
 
+namespace kvl_phom_app_test {
+
 namespace {
 
 struct PHom {
@@ -563,3 +565,5 @@ TEST(KvlPHomReset, TheDataResetEmptiesBothCavities) {
   EXPECT_EQ(dynamic_cast<SelPC*>(t.app->valueCellWithIdent("A_PC_MEAS_STATE"))->selectionKey(), 0);
   EXPECT_EQ(t.app->currentCavity(), 0);
 }
+
+}  // namespace kvl_phom_app_test

@@ -28,6 +28,8 @@
 #include "support/run_shell.h"
 #include "support/temp_dir.h"
 
+namespace kvl_store_test {
+
 namespace {
 
 std::string taken(rt::CharString* m) {
@@ -308,3 +310,5 @@ TEST(KvlStore, ALoadedPedestalGivesWayToTheLiveOneAtTheNextLiveSetUp) {
 }
 
 }  // namespace
+
+}  // namespace kvl_store_test

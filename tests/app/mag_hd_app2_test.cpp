@@ -25,6 +25,8 @@
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
 
+namespace mag_hd_app2_test {
+
 namespace {
 
 std::string take(rt::CharString* m) {
@@ -326,3 +328,5 @@ TEST(MagHdApp2, TheFinderTakesTheSliderThePreConnectExtractionLocated) {
   EXPECT_EQ(b.finder->foundSlidersCount(), 3);
   userAbortFlag = 0;
 }
+
+}  // namespace mag_hd_app2_test

@@ -21,6 +21,8 @@
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
 
+namespace mag_hd_app_test {
+
 namespace {
 
 std::string take(rt::CharString* m) {
@@ -152,3 +154,5 @@ TEST(MagHdApp, LoadedSliderIsAnalysedByTheApplicationsOwnCells) {
 }
 
 }  // namespace
+
+}  // namespace mag_hd_app_test

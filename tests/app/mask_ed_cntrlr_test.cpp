@@ -32,6 +32,8 @@
 #include "toolkit/modal_script.h"
 #include "toolkit/platform/gp_event.h"
 
+namespace mask_ed_cntrlr_test {
+
 // A unit-system selection of the application that tells its dependents when it changes.
 class UnitCellStub : public rt::Object {
   TS_OBJECT(UnitCellStub)
@@ -785,3 +787,5 @@ TEST_F(KvlPanel, MarkersAreDrawnInTheirModeOnly) {
 }
 
 }  // namespace
+
+}  // namespace mask_ed_cntrlr_test

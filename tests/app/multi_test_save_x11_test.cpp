@@ -43,6 +43,8 @@
 #include "views/data_vw.h"
 #include "views/params/fname_pc.h"
 
+namespace multi_test_save_x11_test {
+
 namespace {
 
 using namespace layertest;
@@ -339,3 +341,5 @@ TEST_F(MultiTestSaveOnX, FromTheApplicationsMenuToANodesSavedFile) {
 }
 
 }  // namespace
+
+}  // namespace multi_test_save_x11_test

@@ -37,6 +37,8 @@
 #include "support/rt_errors.h"
 #include "stage_rig.h"
 
+namespace pattern_editor_test {
+
 namespace {
 
 using namespace stage_rig;
@@ -816,3 +818,5 @@ TEST_F(PatternEditorTest, APositionConvertsEachAxisByName) {
   c->free();
   pos->free();
 }
+
+}  // namespace pattern_editor_test

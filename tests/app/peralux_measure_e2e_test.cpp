@@ -35,6 +35,8 @@
 #include "support/temp_dir.h"
 #include "test_data.h"
 
+namespace peralux_measure_e2e_test {
+
 // The acquisition mask the mask editor hands the measurement.
 class AcqMaskEditor : public rt::Object {
   TS_OBJECT(AcqMaskEditor)
@@ -262,3 +264,5 @@ TEST_F(PeraluxOnTheRig, FailuresOfMeasureAreReportedAndLateOnesResetTheAttribute
 }
 
 }  // namespace
+
+}  // namespace peralux_measure_e2e_test

@@ -34,6 +34,8 @@
 #include "views/params/sel_pc.h"
 #include "wm_acq_reference.h"
 
+namespace pre_ext_wm_data_test {
+
 // Stands for the application: answers the questions the cell asks and records the operations
 // it performs on it.
 class WmdProbeApp : public rt::Object {
@@ -512,3 +514,5 @@ TEST(PreExtWmDataPeaks, TheRecordTakesTheGroupCentreForANegativePixelAndSizesIts
     EXPECT_EQ(p.intens_pf, nullptr);
   }
 }
+
+}  // namespace pre_ext_wm_data_test

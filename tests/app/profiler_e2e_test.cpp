@@ -20,6 +20,8 @@
 #include "profiler_rig.h"
 #include "support/capture_printf.h"
 
+namespace profiler_e2e_test {
+
 namespace {
 
 constexpr int kWindowW = 160, kWindowH = 96;
@@ -175,3 +177,5 @@ TEST(ProfilerMeasure, APhaseAnalysisOfAWhiteLightRampIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace profiler_e2e_test

@@ -45,6 +45,8 @@
 #include "views/report/qdas_report_vw.h"
 #include "views/report/qdas_report_vw_cfg.h"
 
+namespace qdas_report_window_test {
+
 namespace {
 
 struct QField {
@@ -612,3 +614,5 @@ TEST_F(QDasWindow, CopyOutputBoxTakesResultBoxesOnlyAndAsksBeforeErasingTheRepor
   resultBox->free();
   note->free();
 }
+
+}  // namespace qdas_report_window_test

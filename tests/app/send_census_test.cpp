@@ -16,6 +16,8 @@
 #include "send_census.h"
 #include "test_data.h"
 
+namespace send_census_test {
+
 namespace {
 
 struct Row {
@@ -95,3 +97,5 @@ TEST(SendCensus, TheScanFindsSendsAndLeavesRegistrationsNamesAndFragments) {
 }
 
 }  // namespace
+
+}  // namespace send_census_test

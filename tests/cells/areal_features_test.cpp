@@ -33,6 +33,9 @@
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
+#include "runtime/class_def.h"
+
+namespace areal_features_test {
 
 // Metres (15), square micrometres (47), pixels of 1 um (101, 107 as area, 108 per pixel) and
 // counts of 1 nm (102); the slope unit (85) is passed through.
@@ -61,7 +64,6 @@ class AfApp : public App {
   double lateralRes() const { return 1e-6; }
 };
 
-#include "runtime/class_def.h"
 TS_CLASS(AfConverter, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("convert:from:to:", convertFromTo));
 TS_CLASS(AfApp, App, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS(),
          TS_OP("lateralRes", lateralRes));
@@ -568,3 +570,5 @@ TEST_F(Features, CellTreesAsListed) {
 }
 
 }  // namespace
+
+}  // namespace areal_features_test

@@ -16,6 +16,9 @@
 #include "results/numeric/num_dc.h"
 #include "results/numeric/result_groups.h"
 #include "runtime/class.h"
+#include "runtime/class_def.h"
+
+namespace axial_motion_cells_test {
 
 // A height map whose validity the test sets, as the masked runout map holds it.
 class HeightMap : public MatDC {
@@ -35,7 +38,6 @@ class DiskTestApp : public TestApp {
   rt::Object* accelerationUnitsConverter() override { return converter_; }
   rt::Object* velocityUnitsConverter() override { return converter_; }
 };
-#include "runtime/class_def.h"
 TS_CLASS(DiskTestApp, TestApp, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS());
 TS_CLASS(HeightMap, MatDC, TS_DATASET_DESC "@", rt::Archivable::no, TS_FIELDS());
 
@@ -275,3 +277,5 @@ TEST_F(AxialCells, ResultGroupsAsTheTablesName) {
     r.cell->free();
   }
 }
+
+}  // namespace axial_motion_cells_test

@@ -17,6 +17,8 @@
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
 
+namespace clip_mgr_test {
+
 namespace {
 
 using namespace clip_mgr;
@@ -188,3 +190,5 @@ TEST_F(Clip, AboutAFittedSurface) {
   mean /= 100;
   EXPECT_DOUBLE_EQ(clip->highClipHeight(), 200 + mean);
 }
+
+}  // namespace clip_mgr_test

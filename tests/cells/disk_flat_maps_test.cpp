@@ -39,6 +39,8 @@
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
 
+namespace disk_flat_maps_test {
+
 namespace {
 
 struct RunoutMap : ::testing::Test {
@@ -73,7 +75,6 @@ struct RunoutMap : ::testing::Test {
     return nullptr;
   }
 };
-
 
 }  // namespace
 
@@ -634,3 +635,5 @@ TEST_F(MaskedRunout, TrimAndFilterStepsEqualScipy) {
     EXPECT_EQ(param<SelPC>("A_FILTER")->selectionKey(), r.kind);
   }
 }
+
+}  // namespace disk_flat_maps_test

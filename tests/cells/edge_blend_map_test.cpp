@@ -32,6 +32,8 @@
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
 
+namespace edge_blend_map_test {
+
 namespace {
 
 // The block of data and its edge: the blend over the first kL columns, kA counts per column
@@ -259,3 +261,5 @@ TEST_F(EdgeMap, MaskRefusalsAndWhatMakesTheMapStale) {
   EXPECT_EQ(app->errorNum(), 0);
   EXPECT_EQ(userAbortFlag, 0);
 }
+
+}  // namespace edge_blend_map_test

@@ -36,6 +36,8 @@
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
 
+namespace figure_corner_cube_test {
+
 namespace {
 
 constexpr int kCamW = kFakeCamW, kCamH = kFakeCamH;
@@ -489,3 +491,5 @@ TEST_F(CornerCube, SavedMapsReadBackAsShown) {
 }
 
 }  // namespace
+
+}  // namespace figure_corner_cube_test

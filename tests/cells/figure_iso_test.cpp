@@ -27,6 +27,8 @@
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
 
+namespace figure_iso_test {
+
 namespace {
 
 // Counts of a fringe as the application's height converter gives them.
@@ -332,3 +334,5 @@ TEST_F(IsoMap, ChangedSettingsMakeItStaleAndAreRecorded) {
 }
 
 }  // namespace
+
+}  // namespace figure_iso_test

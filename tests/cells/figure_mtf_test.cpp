@@ -19,6 +19,8 @@
 #include "runtime/ord_cltn.h"
 #include "views/params/num_pc.h"
 
+namespace figure_mtf_test {
+
 namespace {
 
 class PupilSource : public DataCell {
@@ -207,3 +209,5 @@ TEST_F(MtfMap, TableListing) {
 }
 
 }  // namespace
+
+}  // namespace figure_mtf_test

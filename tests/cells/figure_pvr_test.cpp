@@ -31,6 +31,8 @@
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
 
+namespace figure_pvr_test {
+
 namespace {
 
 // A surface map cell: its map, and its surface-removal selection when it has one.
@@ -377,3 +379,5 @@ TEST_F(PvrMap, SavedMaps) {
 }
 
 }  // namespace
+
+}  // namespace figure_pvr_test

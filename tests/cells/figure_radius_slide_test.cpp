@@ -26,6 +26,8 @@
 #include "support/run_shell.h"
 #include "test_data.h"
 
+namespace figure_radius_slide_test {
+
 namespace {
 
 // Map counts to metres as the application's height converter gives them; other units unchanged
@@ -290,3 +292,5 @@ TEST_F(RadiusSlide, InvalidApplicationDataLeaveTheMapNotValidWithoutMessage) {
 }
 
 }  // namespace
+
+}  // namespace figure_radius_slide_test

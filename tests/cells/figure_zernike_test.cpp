@@ -37,6 +37,8 @@
 #include "runtime/owners.h"
 #include "runtime/char_string.h"
 
+namespace figure_zernike_test {
+
 namespace {
 
 // A map cell's fits and records as the figure results read them.
@@ -939,3 +941,5 @@ TEST_F(FigureRecords, HomogeneityMapOverThePartThickness) {
 }
 
 }  // namespace
+
+}  // namespace figure_zernike_test

@@ -31,6 +31,8 @@
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
 
+namespace film_map_cell_test {
+
 namespace {
 
 constexpr int W = 64, H = 48;
@@ -392,3 +394,5 @@ TEST_F(Films, MapsWithoutDataProcessToNothing) {
 }
 
 }  // namespace
+
+}  // namespace film_map_cell_test

@@ -18,6 +18,8 @@
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
 
+namespace filter_mgr_test {
+
 namespace {
 
 using namespace filter_mgr;
@@ -167,3 +169,5 @@ TEST_F(Filter, FilteringRecordsItsSettingsAndChangesMakeTheClientStale) {
   static_cast<SelPC*>(cell(f, "P_FILTER_TYPE"))->selectionKey(3);
   EXPECT_EQ(client->dataStale(), 1);
 }
+
+}  // namespace filter_mgr_test

@@ -14,6 +14,8 @@
 #include "runtime/class_def.h"
 #include "model/startup/abort_check.h"
 
+namespace focus_map_cells_test {
+
 namespace {
 
 struct Map {
@@ -108,3 +110,5 @@ TEST_F(FocusCells, PhaseModulationHistogram) {
   c->freeChildren();
   c->free();
 }
+
+}  // namespace focus_map_cells_test

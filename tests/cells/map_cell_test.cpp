@@ -11,6 +11,8 @@
 #include "support/counting_alloc.h"
 #include "support/rt_errors.h"
 
+namespace map_cell_test {
+
 namespace {
 
 struct Fixture : ::testing::Test {
@@ -116,3 +118,5 @@ TEST_F(Fixture, OutOfMemoryIsReportedToTheApplication) {
   EXPECT_EQ(c->matrixPtr(), nullptr);
   c->free();
 }
+
+}  // namespace map_cell_test

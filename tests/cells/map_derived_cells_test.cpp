@@ -18,6 +18,9 @@
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
 #include "views/params/num_pc.h"
+#include "runtime/class_def.h"
+
+namespace map_derived_cells_test {
 
 // A steps map as the step-height profile asks for it: heights and the test and reference areas.
 class StepsSource : public StubSource {
@@ -35,7 +38,6 @@ class FramesSource : public StubSource {
   void* frames() { return ac_; }
   acmat* ac_ = nullptr;
 };
-#include "runtime/class_def.h"
 TS_CLASS(StepsSource, StubSource, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("tstMatPtr", test),
          TS_OP("refMatPtr", ref));
 TS_CLASS(FramesSource, StubSource, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("acmatPtr", frames));
@@ -217,3 +219,5 @@ TEST_F(DerivedCells, CameraFrameWithTheWrongHardware) {
   EXPECT_EQ(app->errorNum(), 0);
   notHardware->free();
 }
+
+}  // namespace map_derived_cells_test

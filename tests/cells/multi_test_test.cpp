@@ -40,6 +40,8 @@
 #include "views/params/sel_pc.h"
 #include "views/params/surf_pc.h"
 
+namespace multi_test_test {
+
 namespace {
 
 constexpr int W = 64, H = 48;
@@ -137,7 +139,7 @@ void write_masks(MultiOn& m, const std::string& path, const std::vector<Shape>& 
 }
 
 // The connected map: a tilted surface with a raised part, a ripple and holes.
-void fill_source(App* app, int W = ::W, int H = ::H) {
+void fill_source(App* app, int W = multi_test_test::W, int H = multi_test_test::H) {
   datamat& m = app->map();
   windowInfo w{0, 0, int16_t(W), int16_t(H)};
   ASSERT_EQ(dm_resize_data(&m, &w, 0), 0);
@@ -723,3 +725,5 @@ TEST(MultiTestMap, NodeSavesItsTestMapInEveryFormat) {
   s.node(2)->saveData();
   EXPECT_EQ(s.app->errorNum(), 794);
 }
+
+}  // namespace multi_test_test

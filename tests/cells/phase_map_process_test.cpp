@@ -24,6 +24,8 @@
 #include "views/params/sel_pc.h"
 #include "test_data.h"
 
+namespace phase_map_process_test {
+
 namespace {
 
 using namespace ph_options;
@@ -362,3 +364,5 @@ TEST_F(Pipeline, ZernikeFitWhenWantedAndChosen) {
   c->freeChildren();
   c->free();
 }
+
+}  // namespace phase_map_process_test

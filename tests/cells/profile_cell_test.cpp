@@ -15,6 +15,8 @@
 #include "runtime/ord_cltn.h"
 #include "toolkit/geometry/pt_pair.h"
 
+namespace profile_cell_test {
+
 namespace {
 
 struct Map {
@@ -150,3 +152,5 @@ TEST_F(Profiles, RedefiningAndPrinting) {
   EXPECT_EQ(cell->dataValid(), 0);
   EXPECT_EQ(cell->sliceCount(), 0);
 }
+
+}  // namespace profile_cell_test

@@ -25,6 +25,8 @@
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
 
+namespace profile_cells_test {
+
 namespace {
 
 NumPC* num(PhSlcCore* c, const char* ident) { return static_cast<NumPC*>(c->cell(ident)); }
@@ -682,3 +684,5 @@ TEST_F(ProfileCells, SpectrumAndCrossSectionPlotsSetTheirYRange) {
   EXPECT_EQ(psd->baselineHeight(), 0);
   psd->free();
 }
+
+}  // namespace profile_cells_test

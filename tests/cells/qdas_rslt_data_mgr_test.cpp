@@ -14,6 +14,8 @@
 #include "results/unit_converters/units.h"
 #include "views/params/num_pc.h"
 
+namespace qdas_rslt_data_mgr_test {
+
 namespace {
 
 class Counter : public rt::Object {
@@ -107,3 +109,5 @@ TEST_F(QDas, EveryResultHasOneInItsExportUnit) {
   EXPECT_EQ(static_cast<QDasRsltDataMgr*>(q)->internalUnits(), Units::standardUnits(102));
   r->free();
 }
+
+}  // namespace qdas_rslt_data_mgr_test

@@ -58,6 +58,8 @@
 #include "views/params/str_pc.h"
 #include "views/params/surf_pc.h"
 
+namespace segmentation_test {
+
 namespace {
 using namespace matrix_test;
 
@@ -1774,3 +1776,5 @@ TEST(RefTstDataSet, EditorMasksFollowTheAdjustedFigures) {
     }
   }
 }
+
+}  // namespace segmentation_test

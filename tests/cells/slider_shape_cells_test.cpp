@@ -32,6 +32,9 @@
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
+#include "runtime/class_def.h"
+
+namespace slider_shape_cells_test {
 
 // The application as the slider cells ask it: its camera, height converter, slider cells, and the
 // library errors it was told.
@@ -86,7 +89,6 @@ class ShapeSource : public rt::Object {
   int32_t type_ = 0, cut_ = 3, nomWidth_ = 0, deskew_ = 0, regionsValid_ = 1, regionsErr_ = 0;
 };
 
-#include "runtime/class_def.h"
 TS_CLASS(ShapeApp, TestApp, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS(),
          TS_OP("cameraCoordExtent", cameraCoordExtent), TS_OP("heightUnitsConverter", heightUnitsConverter),
          TS_OP("angleUnitsConverter", angleUnitsConverter), TS_OP("MHSliderDC", sliderMap),
@@ -866,3 +868,5 @@ TEST_F(SliderCells, CompositeRecessionMessagesLeaveTheCellValidWithItsAttributes
 }
 
 }  // namespace
+
+}  // namespace slider_shape_cells_test

@@ -35,6 +35,8 @@
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
 
+namespace spectrum_map_test {
+
 namespace {
 
 constexpr double kRes = 1e-6;  // metres per pixel
@@ -869,3 +871,5 @@ TEST_F(Spectrum, ChildrenAndDataMenu) {
   for (uint32_t m = 0; m < menus->size(); ++m) menus->at(int(m))->free();
   menus->free();
 }
+
+}  // namespace spectrum_map_test

@@ -20,6 +20,8 @@
 #include "runtime/ord_cltn.h"
 #include "toolkit/geometry/pt_pair.h"
 
+namespace step_height_cells_test {
+
 namespace {
 using namespace matrix_test;
 
@@ -256,3 +258,5 @@ TEST_F(Steps, OneStepPerLineProfile) {
 }
 
 }  // namespace
+
+}  // namespace step_height_cells_test

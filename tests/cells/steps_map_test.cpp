@@ -24,6 +24,8 @@
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
 
+namespace steps_map_test {
+
 namespace {
 using namespace matrix_test;
 
@@ -277,3 +279,5 @@ TEST_F(StepsMap, TreeMatchesItsListing) {
 }
 
 }  // namespace
+
+}  // namespace steps_map_test

@@ -39,6 +39,8 @@
 #include "views/params/surf_pc.h"
 #include "test_data.h"
 
+namespace test_map_cell_test {
+
 namespace {
 
 // The source a test map reads: a map, its window and the world extent.
@@ -1650,3 +1652,5 @@ TEST_F(TestMap, EachRegionIsSavedInAFileOfItsOwn) {
   EXPECT_EQ(valid_points("area1.dat"), firstRegion);
   ASSERT_EQ(chdir(cwd), 0);
 }
+
+}  // namespace test_map_cell_test

@@ -34,6 +34,8 @@
 #include "views/params/sel_pc.h"
 #include "results/numeric/roughness_results.h"
 
+namespace texture_groups_test {
+
 namespace {
 
 // A map or profile cell: it counts the requests it is sent.
@@ -731,3 +733,5 @@ TEST_F(TextureGroups, EveryResultAsSavedFilesAndWindowsKnowIt) {
   for (DataCell* c : cells) release(c);
   interpolated->free();
 }
+
+}  // namespace texture_groups_test

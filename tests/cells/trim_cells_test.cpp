@@ -22,6 +22,9 @@
 #include "runtime/ord_cltn.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
+#include "runtime/class_def.h"
+
+namespace trim_cells_test {
 
 // The trim application: its intensity cell, the fringe removal and the phase-change offsets.
 class TrimApp : public TestApp {
@@ -36,7 +39,6 @@ class TrimApp : public TestApp {
   rt::Object* intensity_ = nullptr;
   int32_t removed_ = 1, pole_ = 0, test_ = 0, ref_ = 0;
 };
-#include "runtime/class_def.h"
 TS_CLASS(TrimApp, TestApp, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS(),
          TS_OP("intensDataCell", intens), TS_OP("heightUnitsConverter", height), TS_OP("removeFringes", fringesRemoved),
          TS_OP("poleRegionOffset", poleOffset), TS_OP("testRegionOffset", testOffset),
@@ -313,3 +315,5 @@ TEST_F(TrimCells, Refusals) {
 }
 
 }  // namespace
+
+}  // namespace trim_cells_test
