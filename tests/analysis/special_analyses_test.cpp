@@ -17,6 +17,15 @@
 #include "core/record_alloc.h"
 #include "core/system/parallel_bands.h"
 #include "test_maps.h"
+#include "analysis/texture/profiles/slider_profiles.h"
+#include <cfloat>
+#include "analysis/texture/profiles/edge_probe.h"
+#include "support/capture_printf.h"
+#include "analysis/kernels/rail_edges.h"
+#include "analysis/edge_blend.h"
+#include "analysis/z_angle.h"
+
+namespace special_analyses_test {
 
 namespace {
 
@@ -409,7 +418,6 @@ TEST(SurfaceAreaVolume, VolumeCurveOfThreeLevels) {
 
 // ---- slider profiles: ski jump, core and glass recession -------------------------------------
 
-#include "analysis/texture/profiles/slider_profiles.h"
 
 namespace {
 
@@ -551,10 +559,7 @@ TEST(SliderProfiles, CoreAndGlassRecessionAcrossBothRails) {
 
 // ---- edge probe, spur pruning, fringe frequency ----------------------------------------------
 
-#include <cfloat>
 
-#include "analysis/texture/profiles/edge_probe.h"
-#include "support/capture_printf.h"
 
 TEST(EdgeProbe, ProbesAcrossAHorizontalBandAndTheirRefusals) {
   Map m({5, 3, 40, 30}, kNoData);
@@ -634,7 +639,6 @@ TEST(EdgeProbe, StrongestFringeFrequency) {
 
 // ---- rail edge kernels -----------------------------------------------------------------------
 
-#include "analysis/kernels/rail_edges.h"
 
 TEST(RailEdges, ColumnGapsAndColumnMinima) {
   Map m({0, 0, 3, 30}, kNoData);
@@ -691,7 +695,6 @@ TEST(RailEdges, EdgeLineOfATiltedBottomEdge) {
 
 // ---- edge blend ------------------------------------------------------------------------------
 
-#include "analysis/edge_blend.h"
 
 namespace {
 // A parabolic roll-off -5 (20 - d)^2 over the 20 pixels next to the edge (d pixels from it), a
@@ -746,7 +749,6 @@ TEST(EdgeBlend, ParabolicRollOffMeasuredInEveryOrientation) {
 
 // ---- Z angles --------------------------------------------------------------------------------
 
-#include "analysis/z_angle.h"
 
 TEST(ZAngle, MvaAnglesAcrossTwoGapsOfAnUprightPart) {
   // three upright stripes: 0 at columns 0..7, 500 at 12..17, 0 at 22..29; gaps of 4 columns
@@ -831,3 +833,5 @@ TEST(EdgeProbe, FrameStoreGridProfiles) {
   for (auto& p : prof) dm_free_slice(&p);
   dm_free_fbmat(&f);
 }
+
+}  // namespace special_analyses_test

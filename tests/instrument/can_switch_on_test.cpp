@@ -21,6 +21,9 @@
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
 #include "test_data.h"
+#include "instrument/phase_acquisition/ext_ramp_grab.h"
+
+namespace can_switch_on_test {
 
 namespace {
 
@@ -295,7 +298,6 @@ TEST(CanBrushMotor, MovesAndTheirRefusals) {
 
 }  // namespace
 
-#include "instrument/phase_acquisition/ext_ramp_grab.h"
 
 namespace {
 
@@ -398,3 +400,5 @@ TEST(CanSleepMode, WaveMonitorLaserGoesOffAndComesBack) {
 }
 
 }  // namespace
+
+}  // namespace can_switch_on_test

@@ -13,6 +13,14 @@
 #include "support/script_cache.h"
 #include "support/capture_printf.h"
 #include "test_data.h"
+#include "instrument/phase_acquisition/phase_acquire.h"
+#include "phase_rig.h"
+#include "surface_check.h"
+#include "core/row_access.h"
+#include "instrument/phase_acquisition/bad_pixels.h"
+#include <fstream>
+
+namespace grab_phase_e2e_test {
 
 namespace {
 
@@ -96,9 +104,6 @@ TEST(GrabPhaseE2E, FiveBucketAlgorithmGivesTheSurfacePhase) {
 
 }  // namespace
 
-#include "instrument/phase_acquisition/phase_acquire.h"
-#include "phase_rig.h"
-#include "surface_check.h"
 
 namespace {
 
@@ -114,8 +119,6 @@ TEST(PhaseAcquireE2E, KnownSurfaceBackThroughFramesPhaseAndHeight) {
 
 }  // namespace
 
-#include "core/row_access.h"
-#include "instrument/phase_acquisition/bad_pixels.h"
 
 namespace {
 
@@ -198,7 +201,6 @@ TEST(PhaseAcquireE2E, BadPixelsAreInvalidInPhaseMaps) {
 
 }  // namespace
 
-#include <fstream>
 
 namespace {
 
@@ -355,3 +357,5 @@ TEST(PhaseAcquireE2E, RepeatedPhaseStepsPaintTheFormulasCounts) {
 }
 
 }  // namespace
+
+}  // namespace grab_phase_e2e_test

@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "instrument/motion/pattern_run.h"
+#include "instrument/motion/pattern_adapt.h"
+
+namespace pattern_run_test {
 
 namespace {
 
@@ -271,7 +274,6 @@ TEST(PatternRun, StartAndEndCommands) {
 
 }  // namespace
 
-#include "instrument/motion/pattern_adapt.h"
 
 namespace {
 
@@ -363,3 +365,5 @@ TEST(PatternRun, CoordinateTextInThePatternUnitSystem) {
 }
 
 }  // namespace
+
+}  // namespace pattern_run_test

@@ -23,6 +23,13 @@
 #include "phase_rig.h"
 #include "support/capture_printf.h"
 #include "test_data.h"
+#include "instrument/light_level_control.h"
+#include "instrument/phase_acquisition/gain_control.h"
+#include <unistd.h>
+#include "core/fs/config_dirs.h"
+#include "support/temp_dir.h"
+
+namespace phase_acquire_test {
 
 namespace {
 
@@ -423,8 +430,6 @@ TEST(FrameAverage, LiveAverageIsNumpysMeanWithoutSaturatedSamples) {
 
 }  // namespace
 
-#include "instrument/light_level_control.h"
-#include "instrument/phase_acquisition/gain_control.h"
 
 namespace {
 
@@ -601,10 +606,7 @@ TEST(GainControl, SaturationCounts) {
 
 }  // namespace
 
-#include <unistd.h>
 
-#include "core/fs/config_dirs.h"
-#include "support/temp_dir.h"
 
 namespace {
 
@@ -822,3 +824,5 @@ TEST(GainControl, RampSaturationSteps) {
 }
 
 }  // namespace
+
+}  // namespace phase_acquire_test
