@@ -2,28 +2,28 @@
 // matching, roundness harmonic removal and quad test, surface-area ratio and volume curve.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <complex>
 #include <random>
 #include <vector>
 
+#include "analysis/edge_blend.h"
+#include "analysis/kernels/rail_edges.h"
 #include "analysis/kernels/template_match.h"
 #include "analysis/texture/maps/rotational_derivative.h"
-#include "analysis/texture/profiles/roundness.h"
 #include "analysis/texture/maps/slope_maps.h"
+#include "analysis/texture/profiles/edge_probe.h"
+#include "analysis/texture/profiles/roundness.h"
+#include "analysis/texture/profiles/slider_profiles.h"
 #include "analysis/texture/statistics/surface_area_volume.h"
+#include "analysis/z_angle.h"
 #include "core/errors.h"
 #include "core/frame_queue.h"
 #include "core/record_alloc.h"
 #include "core/system/parallel_bands.h"
-#include "test_maps.h"
-#include "analysis/texture/profiles/slider_profiles.h"
-#include <cfloat>
-#include "analysis/texture/profiles/edge_probe.h"
 #include "support/capture_printf.h"
-#include "analysis/kernels/rail_edges.h"
-#include "analysis/edge_blend.h"
-#include "analysis/z_angle.h"
+#include "test_maps.h"
 
 namespace special_analyses_test {
 
@@ -418,7 +418,6 @@ TEST(SurfaceAreaVolume, VolumeCurveOfThreeLevels) {
 
 // ---- slider profiles: ski jump, core and glass recession -------------------------------------
 
-
 namespace {
 
 struct Profile {
@@ -559,8 +558,6 @@ TEST(SliderProfiles, CoreAndGlassRecessionAcrossBothRails) {
 
 // ---- edge probe, spur pruning, fringe frequency ----------------------------------------------
 
-
-
 TEST(EdgeProbe, ProbesAcrossAHorizontalBandAndTheirRefusals) {
   Map m({5, 3, 40, 30}, kNoData);
   for (int r = 10; r < 22; ++r)
@@ -639,7 +636,6 @@ TEST(EdgeProbe, StrongestFringeFrequency) {
 
 // ---- rail edge kernels -----------------------------------------------------------------------
 
-
 TEST(RailEdges, ColumnGapsAndColumnMinima) {
   Map m({0, 0, 3, 30}, kNoData);
   // column 0: 5, gap of 3, 9; column 1: gap of 11 rows; column 2: gap of 12 rows
@@ -695,7 +691,6 @@ TEST(RailEdges, EdgeLineOfATiltedBottomEdge) {
 
 // ---- edge blend ------------------------------------------------------------------------------
 
-
 namespace {
 // A parabolic roll-off -5 (20 - d)^2 over the 20 pixels next to the edge (d pixels from it), a
 // flat land beyond, and a tilt of 10 counts per line along the edge.
@@ -748,7 +743,6 @@ TEST(EdgeBlend, ParabolicRollOffMeasuredInEveryOrientation) {
 }
 
 // ---- Z angles --------------------------------------------------------------------------------
-
 
 TEST(ZAngle, MvaAnglesAcrossTwoGapsOfAnUprightPart) {
   // three upright stripes: 0 at columns 0..7, 500 at 12..17, 0 at 22..29; gaps of 4 columns

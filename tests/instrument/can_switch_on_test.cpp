@@ -8,20 +8,20 @@
 
 #include "can_sim.h"
 #include "core/errors.h"
+#include "files/syscal/syscal.h"
 #include "instrument/can/can_brush_motor.h"
 #include "instrument/can/can_events.h"
 #include "instrument/can/can_nodes.h"
 #include "instrument/can/can_sleep_mode.h"
 #include "instrument/can/can_switch_on.h"
 #include "instrument/can/can_wand.h"
-#include "platform/win/dev_event.h"
 #include "instrument/inst_dispatch.h"
 #include "instrument/phase_acquisition/bad_pixels.h"
-#include "files/syscal/syscal.h"
+#include "instrument/phase_acquisition/ext_ramp_grab.h"
+#include "platform/win/dev_event.h"
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
 #include "test_data.h"
-#include "instrument/phase_acquisition/ext_ramp_grab.h"
 
 namespace can_switch_on_test {
 
@@ -297,7 +297,6 @@ TEST(CanBrushMotor, MovesAndTheirRefusals) {
 }
 
 }  // namespace
-
 
 namespace {
 

@@ -3,22 +3,22 @@
 // the 5-bucket formula.
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <set>
 #include <vector>
 
 #include "acq_test_support.h"
 #include "core/errors.h"
 #include "core/record_alloc.h"
-#include "phase/bucket_phase.h"
-#include "support/script_cache.h"
-#include "support/capture_printf.h"
-#include "test_data.h"
-#include "instrument/phase_acquisition/phase_acquire.h"
-#include "phase_rig.h"
-#include "surface_check.h"
 #include "core/row_access.h"
 #include "instrument/phase_acquisition/bad_pixels.h"
-#include <fstream>
+#include "instrument/phase_acquisition/phase_acquire.h"
+#include "phase/bucket_phase.h"
+#include "phase_rig.h"
+#include "support/capture_printf.h"
+#include "support/script_cache.h"
+#include "surface_check.h"
+#include "test_data.h"
 
 namespace grab_phase_e2e_test {
 
@@ -104,7 +104,6 @@ TEST(GrabPhaseE2E, FiveBucketAlgorithmGivesTheSurfacePhase) {
 
 }  // namespace
 
-
 namespace {
 
 // The loop closed at library level: a known surface under the simulated VKTR profiler, ac_acquire
@@ -118,7 +117,6 @@ TEST(PhaseAcquireE2E, KnownSurfaceBackThroughFramesPhaseAndHeight) {
 }
 
 }  // namespace
-
 
 namespace {
 
@@ -200,7 +198,6 @@ TEST(PhaseAcquireE2E, BadPixelsAreInvalidInPhaseMaps) {
 }
 
 }  // namespace
-
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "instrument/motion/pattern_run.h"
 #include "instrument/motion/pattern_adapt.h"
+#include "instrument/motion/pattern_run.h"
 
 namespace pattern_run_test {
 
@@ -273,7 +273,6 @@ TEST(PatternRun, StartAndEndCommands) {
 }
 
 }  // namespace
-
 
 namespace {
 
