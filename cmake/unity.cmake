@@ -60,63 +60,6 @@ set(TS_UNITY_ALONE
   src/applications/microscope/step_ht_app.cpp
   src/applications/microscope/vexor_film_save.cpp
   src/applications/multi_surface/kvl_app.cpp
-  tests/analysis/acquisition_copies_test.cpp
-  tests/analysis/acquisition_kernels_test.cpp
-  tests/analysis/areal_filter_test.cpp
-  tests/analysis/brdf_field_test.cpp
-  tests/analysis/cleave_test.cpp
-  tests/analysis/data_centre_test.cpp
-  tests/analysis/fiducial_pattern_test.cpp
-  tests/analysis/fiducial_test.cpp
-  tests/analysis/fixed_fft_psf_test.cpp
-  tests/analysis/height_distribution_test.cpp
-  tests/analysis/histogram_peaks_test.cpp
-  tests/analysis/lm_sphere_test.cpp
-  tests/analysis/lopoff_test.cpp
-  tests/analysis/mtf_map_test.cpp
-  tests/analysis/polar_texture_test.cpp
-  tests/analysis/poly4_surface_test.cpp
-  tests/analysis/profile_extraction_test.cpp
-  tests/analysis/profile_roughness_test.cpp
-  tests/analysis/profile_spacing_test.cpp
-  tests/analysis/profile_spectrum_test.cpp
-  tests/analysis/slider_rails_test.cpp
-  tests/analysis/slider_region_functions_test.cpp
-  tests/analysis/slider_region_maps_test.cpp
-  tests/analysis/slider_test.cpp
-  tests/analysis/spatial_carrier_test.cpp
-  tests/analysis/special_analyses_test.cpp
-  tests/analysis/top_area_test.cpp
-  tests/analysis/twist_areas_test.cpp
-  tests/analysis/white_light_file_test.cpp
-  tests/analysis/white_light_films_test.cpp
-  tests/analysis/white_light_reload_test.cpp
-  tests/core/average_near_test.cpp
-  tests/core/map_statistics_test.cpp
-  tests/core/matrix_arith_test.cpp
-  tests/core/matrix_average_test.cpp
-  tests/core/matrix_float_arith_test.cpp
-  tests/core/surface_fit_test.cpp
-  tests/core/surface_remove_test.cpp
-  tests/core/window_test.cpp
-  tests/files/file_types_test.cpp
-  tests/files/grey_image_test.cpp
-  tests/instrument/camera_files_test.cpp
-  tests/instrument/ccl_amplifier_test.cpp
-  tests/instrument/pattern_align_test.cpp
-  tests/instrument/pattern_file_test.cpp
-  tests/phase/single_frame_phase_test.cpp
-  tests/phase/two_wavelength_test.cpp
-  tests/platform/gdi_text_test.cpp
-  tests/plot_cells/spectrum_plot_cells_test.cpp
-  tests/plots/tg_oblique_test.cpp
-  tests/plots/tg_solid_test.cpp
-  tests/results/num_dc_test.cpp
-  tests/results/result_groups_test.cpp
-  tests/results/roughness_results_test.cpp
-  tests/script/app_builtins_test.cpp
-  tests/script/evaluator_test.cpp
-  tests/script/session_test.cpp
 )
 
 function(ts_unity_apply)

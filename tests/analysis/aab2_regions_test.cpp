@@ -13,6 +13,8 @@
 #include "support/capture_printf.h"
 #include "test_maps.h"
 
+namespace aab2_regions_test {
+
 namespace {
 
 windowInfo W(int x, int y, int w, int h) { return windowInfo{int16_t(x), int16_t(y), int16_t(w), int16_t(h)}; }
@@ -102,3 +104,5 @@ TEST(EdgeRowLine, ThroughTheFirstOrLastDataRowAgainstTheSkew) {
 }
 
 }  // namespace
+
+}  // namespace aab2_regions_test

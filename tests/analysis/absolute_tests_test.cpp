@@ -16,6 +16,8 @@
 #include "support/temp_dir.h"
 #include "test_data.h"
 
+namespace absolute_tests_test {
+
 namespace {
 
 // A map of the window with random values, a share of them no data.
@@ -216,3 +218,5 @@ TEST(AbsoluteTests, HomogeneityEqualsNumpy) {
     expect_same(placed.m, want[0], "W");
   }
 }
+
+}  // namespace absolute_tests_test

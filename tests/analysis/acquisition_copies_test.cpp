@@ -21,6 +21,8 @@
 #include "support/temp_dir.h"
 #include "test_data.h"
 
+namespace acquisition_copies_test {
+
 namespace {
 
 struct Queue {
@@ -213,3 +215,5 @@ TEST(AcquisitionCopies, UnderSamplingKeepsEvenColumnsOfEvenRows) {
   EXPECT_EQ(cap.text(), "mt_under_sample_crunch_ac: width = 5  or height = 4 not a mult of 2\n");
   EXPECT_EQ(odd.m.window.width, 5);
 }
+
+}  // namespace acquisition_copies_test

@@ -17,6 +17,8 @@
 #include "support/temp_dir.h"
 #include "test_data.h"
 
+namespace acquisition_files_test {
+
 namespace {
 
 const std::string kFixture = std::string(TS_TEST_DATA) + "/ftpsi/small.ftpsi";
@@ -317,3 +319,5 @@ TEST(FiducialsCsv, ReadingRulesAndRefusals) {
     EXPECT_NE(log.text().find(c.line), std::string::npos) << c.name << ": " << log.text();
   }
 }
+
+}  // namespace acquisition_files_test

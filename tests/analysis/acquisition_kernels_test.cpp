@@ -27,6 +27,8 @@
 #include "support/temp_dir.h"
 #include "test_maps.h"
 
+namespace acquisition_kernels_test {
+
 namespace {
 
 struct Ac {
@@ -468,3 +470,5 @@ TEST(DataAttrCheck, RegionMapsLoadWithTheirNumberRange) {
   }
   EXPECT_EQ(df_load_region_map(p.c_str(), nullptr, &lo, &hi, &n), ERR_INVALID_PARAM);
 }
+
+}  // namespace acquisition_kernels_test

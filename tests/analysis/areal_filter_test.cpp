@@ -19,6 +19,8 @@
 #include "core/system/parallel_bands.h"
 #include "core/test_maps.h"
 
+namespace areal_filter_test {
+
 namespace {
 
 constexpr double kRobustBeaton = kRobustSplineK;
@@ -448,3 +450,5 @@ TEST(GaussFilter, RobustLowPassLetsGoOfAPatchOfOutliers) {
 }
 
 }  // namespace
+
+}  // namespace areal_filter_test

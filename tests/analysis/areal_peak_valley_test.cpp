@@ -11,8 +11,13 @@
 #include "core/record_alloc.h"
 #include "core/system/parallel_bands.h"
 
+namespace areal_peak_valley_test {
+
 namespace {
 using namespace matrix_test;
+// These, not the like-named ones of test_maps.h that a batch-mate may bring.
+using matrix_test::W;
+using matrix_test::Map;
 
 // Five separate peaks 10 .. 50 and five valleys -10 .. -50 about a mean of 0: ten-point height 60.
 constexpr int32_t kLine[10] = {10, -10, 20, -20, 30, -30, 40, -40, 50, -50};
@@ -278,3 +283,5 @@ TEST(ArealRz, GridAndCells) {
 }
 
 }  // namespace
+
+}  // namespace areal_peak_valley_test

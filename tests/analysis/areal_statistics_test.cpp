@@ -11,8 +11,13 @@
 #include "core/matrix_test_maps.h"
 #include "core/system/parallel_bands.h"
 
+namespace areal_statistics_test {
+
 namespace {
 using namespace matrix_test;
+// These, not the like-named ones of test_maps.h that a batch-mate may bring.
+using matrix_test::W;
+using matrix_test::Map;
 
 bool all_zero(const peakvalInfo& p) {
   return p.pv == 0 && p.peak == 0 && p.valley == 0 && p.mean == 0 && p.peak_x == 0 && p.peak_y == 0 &&
@@ -251,3 +256,5 @@ TEST(AmplitudeStatistics, LargeWindowTheSameOnAnyThreads) {
 }
 
 }  // namespace
+
+}  // namespace areal_statistics_test

@@ -14,6 +14,8 @@
 #include "core/record_alloc.h"
 #include "core/test_maps.h"
 
+namespace brdf_field_test {
+
 namespace {
 
 struct Curve {
@@ -160,3 +162,5 @@ TEST(FringeOrientation, VerticalFringesInABrightField) {
 }
 
 }  // namespace
+
+}  // namespace brdf_field_test

@@ -20,6 +20,8 @@
 #include "support/temp_dir.h"
 #include "test_data.h"
 
+namespace camera_pixel_stats_test {
+
 namespace {
 
 struct Stack {
@@ -173,3 +175,5 @@ TEST(CameraPixelStats, FloatStatisticsCountOnlyInsideTheBounds) {
   EXPECT_FALSE(flt_ary_stats(v + 3, 1, &zero, nullptr, &count, &mn, nullptr, nullptr, nullptr));
   EXPECT_EQ(mn, HUGE_VAL);
 }
+
+}  // namespace camera_pixel_stats_test

@@ -12,6 +12,8 @@
 
 #include "support/run_shell.h"
 
+namespace cavity_geometry_test {
+
 using namespace ftpsi_geom;
 
 namespace {
@@ -333,3 +335,5 @@ TEST(CavityGeometry, TotalsOfTheComputedGaps) {
   EXPECT_NEAR(opd, physical, 1e-15);
   EXPECT_NEAR(phys, physical, 1e-15);
 }
+
+}  // namespace cavity_geometry_test

@@ -15,6 +15,8 @@
 #include "core/sys_info.h"
 #include "support/capture_printf.h"
 
+namespace chirp_cavity_test {
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846, kC = 299792458.0, kMon = 0.635;
@@ -121,3 +123,5 @@ TEST(ChirpCavity, TraceWindowScaledToTheAcquisition) {
   windowInfo w = {1, 1, 1, 1};
   EXPECT_EQ(ac_wm_scale_cls_window(&si, 0, 800, &w), ERR_INVALID_PARAM);
 }
+
+}  // namespace chirp_cavity_test

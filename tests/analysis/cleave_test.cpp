@@ -9,6 +9,8 @@
 #include "support/capture_printf.h"
 #include "test_maps.h"
 
+namespace cleave_test {
+
 namespace {
 
 windowInfo W(int x, int y, int w, int h) { return windowInfo{int16_t(x), int16_t(y), int16_t(w), int16_t(h)}; }
@@ -111,3 +113,5 @@ TEST(Cleave, OmegaSlidersByType) {
 }
 
 }  // namespace
+
+}  // namespace cleave_test

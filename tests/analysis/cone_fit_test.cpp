@@ -10,8 +10,13 @@
 #include "core/hooks.h"
 #include "core/matrix_test_maps.h"
 
+namespace cone_fit_test {
+
 namespace {
 using namespace matrix_test;
+// These, not the like-named ones of test_maps.h that a batch-mate may bring.
+using matrix_test::W;
+using matrix_test::Map;
 
 constexpr double kPixel = 1.0, kScale = 0.001;
 
@@ -121,3 +126,5 @@ TEST(ConeFit, PointLimitReplaceAndHoles) {
 }
 
 }  // namespace
+
+}  // namespace cone_fit_test

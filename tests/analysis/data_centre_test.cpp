@@ -12,8 +12,13 @@
 #include "core/record_alloc.h"
 #include "core/row_access.h"
 
+namespace data_centre_test {
+
 namespace {
 using namespace matrix_test;
+// These, not the like-named ones of test_maps.h that a batch-mate may bring.
+using matrix_test::W;
+using matrix_test::Map;
 
 template <typename F>
 void paint(Map& m, F inside) {
@@ -237,3 +242,5 @@ TEST(Apertures, RectangleFrameAndTurnedRectangle) {
 }
 
 }  // namespace
+
+}  // namespace data_centre_test

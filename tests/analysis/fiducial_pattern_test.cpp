@@ -17,6 +17,8 @@
 #include "test_data.h"
 #include "test_maps.h"
 
+namespace fiducial_pattern_test {
+
 namespace {
 
 windowInfo W(int x, int y, int w, int h) { return windowInfo{int16_t(x), int16_t(y), int16_t(w), int16_t(h)}; }
@@ -161,3 +163,5 @@ TEST(FiducialPattern, EdgeCases) {
 }
 
 }  // namespace
+
+}  // namespace fiducial_pattern_test

@@ -6,6 +6,8 @@
 #include "core/errors.h"
 #include "test_maps.h"
 
+namespace fiducial_test {
+
 namespace {
 
 windowInfo W(int x, int y, int w, int h) { return windowInfo{int16_t(x), int16_t(y), int16_t(w), int16_t(h)}; }
@@ -135,3 +137,5 @@ TEST(Fiducial, HolesEnclosedByData) {
 }
 
 }  // namespace
+
+}  // namespace fiducial_test

@@ -13,6 +13,8 @@
 #include "core/errors.h"
 #include "core/hooks.h"
 
+namespace five_bucket_test {
+
 namespace {
 
 struct Sweep {
@@ -143,3 +145,5 @@ TEST(FiveBucket, SweepsTheAnalysisSkips) {
 }
 
 }  // namespace
+
+}  // namespace five_bucket_test

@@ -22,6 +22,8 @@
 #include "core/test_maps.h"
 #include "support/temp_dir.h"
 
+namespace fixed_fft_psf_test {
+
 namespace {
 
 using cd = std::complex<double>;
@@ -531,3 +533,5 @@ TEST(Psf, TextExport) {
 }
 
 }  // namespace
+
+}  // namespace fixed_fft_psf_test

@@ -20,6 +20,8 @@
 #include "support/temp_dir.h"
 #include "test_data.h"
 
+namespace ftpsi_kernels_test {
+
 TEST(FtpsiPeaks, SearchTiesThresholdAndQuality) {
   std::vector<double> x(40);
   for (int i = 0; i < 40; ++i) x[size_t(i)] = 0.5 * i;
@@ -271,3 +273,5 @@ TEST(FtpsiPeaks, SixExpectedPeaksJudgeTheFourHighest) {
   EXPECT_LT(q6, 0.1);  // the tall peaks' valleys are near the floor
   EXPECT_GT(q5, 0.5);  // with five, the fifth's valley towards the sixth counts
 }
+
+}  // namespace ftpsi_kernels_test

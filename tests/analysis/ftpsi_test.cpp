@@ -32,6 +32,8 @@
 #include "support/temp_working_dir.h"
 #include "test_data.h"
 
+namespace ftpsi_test {
+
 namespace {
 
 constexpr double kPi = std::numbers::pi;
@@ -770,3 +772,5 @@ TEST(FtpsiStack, NoiseSecondReflectionsAndJitter) {
   EXPECT_GT(at(2 * 15.2e-3), 0.2);  // surface 1 and the ghost behind surface 2
   EXPECT_LT(at(27e-3), 0.05);       // between the peaks
 }
+
+}  // namespace ftpsi_test

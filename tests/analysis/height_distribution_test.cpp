@@ -16,8 +16,13 @@
 #include "core/system/parallel_bands.h"
 #include "test_data.h"
 
+namespace height_distribution_test {
+
 namespace {
 using namespace matrix_test;
+// These, not the like-named ones of test_maps.h that a batch-mate may bring.
+using matrix_test::W;
+using matrix_test::Map;
 
 struct Profile {
   slice s;
@@ -266,3 +271,5 @@ TEST(HeightDistribution, LargeWindowVolumesAreThePointByPointSumsOnAnyThreads) {
 }
 
 }  // namespace
+
+}  // namespace height_distribution_test

@@ -23,6 +23,8 @@
 #include "test_data.h"
 #include "test_maps.h"
 
+namespace histogram_peaks_test {
+
 namespace {
 
 struct Params {
@@ -304,3 +306,5 @@ TEST(HistogramPeaks, DebugHistogramsOnlyWithTheDebugFlag) {
 }
 
 }  // namespace
+
+}  // namespace histogram_peaks_test

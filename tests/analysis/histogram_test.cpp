@@ -13,8 +13,13 @@
 #include "core/system/parallel_bands.h"
 #include "core/system/timer.h"
 
+namespace histogram_test {
+
 namespace {
 using namespace matrix_test;
+// These, not the like-named ones of test_maps.h that a batch-mate may bring.
+using matrix_test::W;
+using matrix_test::Map;
 
 TEST(Histogram, BinnedModeSharesUnitIntervalsBetweenBins) {
   Map m(W(0, 0, 4, 1));
@@ -234,3 +239,5 @@ TEST(Histogram, LineContrastOfTheFirstFrameByRowsAndColumns) {
 }
 
 }  // namespace
+
+}  // namespace histogram_test

@@ -18,6 +18,8 @@
 #include "support/image_contrast_reference.h"
 #include "test_data.h"
 
+namespace image_contrast_test {
+
 TEST(ImageContrast, MatchesTheReferencePointForPoint) {
   std::ifstream in(std::string(TS_TEST_DATA) + "/analysis/image_contrast.txt");
   ASSERT_TRUE(in) << "tools/image_contrast_reference.py writes the fixture";
@@ -269,3 +271,5 @@ TEST(ImageContrast, RefusalsAndWhatTheyLeave) {
   EXPECT_EQ(points, 0);
   EXPECT_EQ(c, 0);
 }
+
+}  // namespace image_contrast_test

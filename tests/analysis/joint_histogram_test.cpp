@@ -8,6 +8,8 @@
 #include "core/errors.h"
 #include "core/test_maps.h"
 
+namespace joint_histogram_test {
+
 namespace {
 
 TEST(RegionMapFunctions, JointHistogram) {
@@ -40,3 +42,5 @@ TEST(RegionMapFunctions, JointHistogram) {
 }
 
 }  // namespace
+
+}  // namespace joint_histogram_test

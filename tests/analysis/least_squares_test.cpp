@@ -12,6 +12,8 @@
 #include "core/errors.h"
 #include "core/fit/normal_solve.h"
 
+namespace least_squares_test {
+
 namespace {
 
 TEST(LeastSquares, SolverPivotsAndRefusals) {
@@ -305,3 +307,5 @@ TEST(LeastSquares, PowersSwapsAndUnitTables) {
 }
 
 }  // namespace
+
+}  // namespace least_squares_test

@@ -11,8 +11,13 @@
 #include "core/hooks.h"
 #include "core/matrix_test_maps.h"
 
+namespace lm_sphere_test {
+
 namespace {
 using namespace matrix_test;
+// These, not the like-named ones of test_maps.h that a batch-mate may bring.
+using matrix_test::W;
+using matrix_test::Map;
 
 // y = a exp(b t) sampled exactly: the minimum is the generating pair with zero residual.
 void exp_residual(int m, int, const float* x, float* f, int*) {
@@ -200,3 +205,5 @@ TEST(SphereFit, AbortWritesNeitherSphereNorRadius) {
 }
 
 }  // namespace
+
+}  // namespace lm_sphere_test

@@ -14,6 +14,8 @@
 #include "support/capture_printf.h"
 #include "test_maps.h"
 
+namespace lopoff_test {
+
 namespace {
 
 windowInfo W(int x, int y, int w, int h) { return windowInfo{int16_t(x), int16_t(y), int16_t(w), int16_t(h)}; }
@@ -172,3 +174,5 @@ TEST(Lopoff, VerticalHolesOfEveryNoValueCodeAreFilled) {
 }
 
 }  // namespace
+
+}  // namespace lopoff_test

@@ -13,6 +13,8 @@
 #include "core/errors.h"
 #include "core/test_maps.h"
 
+namespace map_functions_test {
+
 namespace {
 
 bool same(const windowInfo& a, const windowInfo& b) {
@@ -257,3 +259,5 @@ TEST(RegionMapFunctions, BandStats) {
 }
 
 }  // namespace
+
+}  // namespace map_functions_test

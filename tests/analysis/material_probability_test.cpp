@@ -11,6 +11,8 @@
 #include "core/errors.h"
 #include "core/record_alloc.h"
 
+namespace material_probability_test {
+
 namespace {
 
 TEST(ErrorFunction, AgreesWithTheLibraryErfAndRuns) {
@@ -115,3 +117,5 @@ TEST(MaterialProbability, FailuresKeepTheCurve) {
 }
 
 }  // namespace
+
+}  // namespace material_probability_test

@@ -11,8 +11,13 @@
 #include "core/matrix_test_maps.h"
 #include "core/record_alloc.h"
 
+namespace material_ratio_test {
+
 namespace {
 using namespace matrix_test;
+// These, not the like-named ones of test_maps.h that a batch-mate may bring.
+using matrix_test::W;
+using matrix_test::Map;
 
 // Heights by material ratio x (percent): a steep top (10000 down to 6000 over 0..10 %), a gentle
 // core (30 per percent down to 3900 at 80 %) and a steep bottom (down to 0 at 100 %).
@@ -188,3 +193,5 @@ TEST(MapCurveOps, RootsAbsoluteValuesNoiseAndSplines) {
 }
 
 }  // namespace
+
+}  // namespace material_ratio_test

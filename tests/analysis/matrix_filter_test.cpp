@@ -26,6 +26,8 @@
 #include "support/counting_alloc.h"
 #include "test_data.h"
 
+namespace matrix_filter_test {
+
 namespace {
 
 using Filter = int (*)(datamat*, const windowInfo*, int, int, int, int);
@@ -695,3 +697,5 @@ TEST(MovingFilters, FailuresLeaveTheMapUnchanged) {
 }
 
 }  // namespace
+
+}  // namespace matrix_filter_test

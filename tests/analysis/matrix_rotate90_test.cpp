@@ -12,6 +12,8 @@
 #include "core/row_access.h"
 #include "core/test_maps.h"
 
+namespace matrix_rotate90_test {
+
 namespace {
 
 TEST(Rotate90, DirectionRoundTripAndRefusals) {
@@ -164,3 +166,5 @@ TEST(RotateInPlace, KeepsTheWindowAndTurnsAPlane) {
 }
 
 }  // namespace
+
+}  // namespace matrix_rotate90_test

@@ -9,8 +9,13 @@
 #include "core/errors.h"
 #include "core/matrix_test_maps.h"
 
+namespace min_zone_flatness_test {
+
 namespace {
 using namespace matrix_test;
+// These, not the like-named ones of test_maps.h that a batch-mate may bring.
+using matrix_test::W;
+using matrix_test::Map;
 
 constexpr double kLateral = 1e-5, kHeight = 1e-9;
 
@@ -146,3 +151,5 @@ TEST(MinZoneFlatness, Errors) {
 }
 
 }  // namespace
+
+}  // namespace min_zone_flatness_test

@@ -21,6 +21,8 @@
 #include "support/temp_dir.h"
 #include "test_data.h"
 
+namespace modulation_map_test {
+
 namespace {
 
 // numpy's map of the planes (height x width, as stored) for the map window at (x, y) in them.
@@ -154,3 +156,5 @@ TEST(ModulationMap, ThreeFramesAreRefusedEverywhere) {
   dm_free_fbmat(&fb);
   dm_free_ac(&ac);
 }
+
+}  // namespace modulation_map_test

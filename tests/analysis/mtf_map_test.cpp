@@ -8,8 +8,13 @@
 #include "core/errors.h"
 #include "core/matrix_test_maps.h"
 
+namespace mtf_map_test {
+
 namespace {
 using namespace matrix_test;
+// These, not the like-named ones of test_maps.h that a batch-mate may bring.
+using matrix_test::W;
+using matrix_test::Map;
 
 double diffraction_limited(double v) { return v >= 1 ? 0 : 2 / M_PI * (std::acos(v) - v * std::sqrt(1 - v * v)); }
 
@@ -81,3 +86,5 @@ TEST(MtfMap, NoDataAndBadArguments) {
 }
 
 }  // namespace
+
+}  // namespace mtf_map_test

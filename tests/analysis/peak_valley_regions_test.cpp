@@ -10,8 +10,13 @@
 #include "core/matrix_test_maps.h"
 #include "support/counting_alloc.h"
 
+namespace peak_valley_regions_test {
+
 namespace {
 using namespace matrix_test;
+// These, not the like-named ones of test_maps.h that a batch-mate may bring.
+using matrix_test::W;
+using matrix_test::Map;
 
 // An 8 x 6 map at (20, 30): a 3 x 3 hill with a centre of 9 at columns 1..3, a two-point ridge of
 // 8s at column 6 and a two-point pit (-3, -7) in row 4; zero elsewhere.
@@ -180,3 +185,5 @@ TEST(PeakValleyRegions, SortOrders) {
 }
 
 }  // namespace
+
+}  // namespace peak_valley_regions_test

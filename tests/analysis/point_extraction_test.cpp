@@ -20,6 +20,8 @@
 #include "support/temp_dir.h"
 #include "test_data.h"
 
+namespace point_extraction_test {
+
 namespace {
 
 struct Queue {
@@ -262,3 +264,5 @@ TEST(PointExtraction, ConstantRowOverUnevenAbscissaeHasItsValueAsMean) {
   mt_mpt_remove_mean(rows.data() + kMaxTrace, 2, 1, t, means + 1);  // two values: their average
   EXPECT_DOUBLE_EQ(means[1], 1.5);
 }
+
+}  // namespace point_extraction_test

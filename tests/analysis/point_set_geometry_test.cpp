@@ -19,8 +19,13 @@
 #include "support/run_shell.h"
 #include "test_data.h"
 
+namespace point_set_geometry_test {
+
 namespace {
 using namespace matrix_test;
+// These, not the like-named ones of test_maps.h that a batch-mate may bring.
+using matrix_test::W;
+using matrix_test::Map;
 using Points = std::vector<std::pair<int, int>>;
 
 struct Slice {
@@ -395,3 +400,5 @@ TEST(SimplexSolve, StopsAsTheRulesSay) {
 }
 
 }  // namespace
+
+}  // namespace point_set_geometry_test

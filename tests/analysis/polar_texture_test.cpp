@@ -15,6 +15,8 @@
 #include "core/system/parallel_bands.h"
 #include "core/test_maps.h"
 
+namespace polar_texture_test {
+
 namespace {
 
 struct Spectrum {
@@ -276,3 +278,5 @@ TEST(SpectralEnergy, QuadraticProfileHasNoExcessAndLogMapOfZeros) {
 }
 
 }  // namespace
+
+}  // namespace polar_texture_test

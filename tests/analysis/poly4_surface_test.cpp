@@ -7,8 +7,13 @@
 #include "core/errors.h"
 #include "core/matrix_test_maps.h"
 
+namespace poly4_surface_test {
+
 namespace {
 using namespace matrix_test;
+// These, not the like-named ones of test_maps.h that a batch-mate may bring.
+using matrix_test::W;
+using matrix_test::Map;
 
 TEST(Poly4Surface, FitsAndRemovesASurfaceOfItsFamily) {
   Map m(W(4, 6, 41, 33));
@@ -107,3 +112,5 @@ TEST(Poly4Surface, TheFlippedRecordGeneratesTheMirroredMap) {
 }
 
 }  // namespace
+
+}  // namespace poly4_surface_test

@@ -9,8 +9,13 @@
 #include "core/matrix_test_maps.h"
 #include "core/record_alloc.h"
 
+namespace profile_extraction_test {
+
 namespace {
 using namespace matrix_test;
+// These, not the like-named ones of test_maps.h that a batch-mate may bring.
+using matrix_test::W;
+using matrix_test::Map;
 
 struct Profile {
   slice s;
@@ -138,3 +143,5 @@ TEST(ProfileExtraction, ConversionsAndJoins) {
 }
 
 }  // namespace
+
+}  // namespace profile_extraction_test

@@ -9,6 +9,8 @@
 #include "core/errors.h"
 #include "core/record_alloc.h"
 
+namespace profile_roughness_test {
+
 namespace {
 
 struct Profile {
@@ -200,3 +202,5 @@ TEST(ProfileStatistics, AboutZeroTotalHeightAndSegments) {
 }
 
 }  // namespace
+
+}  // namespace profile_roughness_test

@@ -8,6 +8,8 @@
 #include "core/errors.h"
 #include "core/record_alloc.h"
 
+namespace profile_spacing_test {
+
 namespace {
 
 struct Profile {
@@ -88,3 +90,5 @@ TEST(ProfileSpacing, LengthRadiusAndSag) {
 }
 
 }  // namespace
+
+}  // namespace profile_spacing_test

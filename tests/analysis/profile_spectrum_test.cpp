@@ -22,6 +22,8 @@
 #include "core/test_maps.h"
 #include "support/capture_printf.h"
 
+namespace profile_spectrum_test {
+
 namespace {
 
 void fill(SliceOwner& p, const std::vector<int32_t>& v) {
@@ -446,3 +448,5 @@ TEST(PixelIndices, PositionsAndScaling) {
 }
 
 }  // namespace
+
+}  // namespace profile_spectrum_test

@@ -7,6 +7,8 @@
 #include "analysis/slider/rail_bands.h"
 #include "core/errors.h"
 
+namespace rail_bands_test {
+
 namespace {
 
 // Bands of 5 columns at the given first columns, with peaks.
@@ -76,3 +78,5 @@ TEST(RailBands, ThreeRailsKeepTheOuterAndCentreRailsByPosition) {
 }
 
 }  // namespace
+
+}  // namespace rail_bands_test

@@ -9,8 +9,13 @@
 #include "core/errors.h"
 #include "core/matrix_test_maps.h"
 
+namespace region_lists_test {
+
 namespace {
 using namespace matrix_test;
+// These, not the like-named ones of test_maps.h that a batch-mate may bring.
+using matrix_test::W;
+using matrix_test::Map;
 
 TEST(RegionLists, FromIdMapsAndCopies) {
   Map m(W(10, 20, 5, 3));
@@ -170,3 +175,5 @@ TEST(RegionLists, ExtractAndCornerCubeOrder) {
 }
 
 }  // namespace
+
+}  // namespace region_lists_test

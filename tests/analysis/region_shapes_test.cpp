@@ -12,8 +12,12 @@
 #include "core/matrix_test_maps.h"
 #include "core/phase_connect/region_list.h"
 
+namespace region_shapes_test {
+
 namespace {
 using namespace matrix_test;
+// These, not the like-named ones of test_maps.h that a batch-mate may bring.
+using matrix_test::W;
 
 // A region map at (100, 200) with the listed regions painted from strings ('#' = the region's
 // points), the region list in camera pixels and the records with boxes relative to the window.
@@ -146,3 +150,5 @@ TEST(PointSetMeasures, DiameterWidthAndBoundary) {
 }
 
 }  // namespace
+
+}  // namespace region_shapes_test

@@ -19,6 +19,8 @@
 #include "support/temp_dir.h"
 #include "test_data.h"
 
+namespace ritchey_common_test {
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -330,3 +332,5 @@ TEST(RitcheyCommonProcedure, MaskedProductsAndTermRemoval) {
 }
 
 }  // namespace
+
+}  // namespace ritchey_common_test

@@ -15,6 +15,8 @@
 #include "support/temp_dir.h"
 #include "test_data.h"
 
+namespace sdc_calibration_test {
+
 namespace {
 
 // A disc of radius 40 about (61.3, 47.8) in a 128 x 100 window at (10, 5), every point with
@@ -137,3 +139,5 @@ TEST(PupilDistortion, CopiesWithoutASineAndRefusesWhatItCannotMap) {
 }
 
 }  // namespace
+
+}  // namespace sdc_calibration_test

@@ -12,6 +12,8 @@
 #include "slider_reference.h"
 #include "test_maps.h"
 
+namespace slider_rails_test {
+
 namespace {
 
 windowInfo W(int x, int y, int w, int h) { return windowInfo{int16_t(x), int16_t(y), int16_t(w), int16_t(h)}; }
@@ -109,3 +111,5 @@ TEST(RailRows, SideEdgeTrimsTakeOneSideOfEachRun) {
 }
 
 }  // namespace
+
+}  // namespace slider_rails_test

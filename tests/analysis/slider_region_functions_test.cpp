@@ -13,6 +13,8 @@
 #include "core/map/matrix_fill.h"
 #include "core/record_alloc.h"
 
+namespace slider_region_functions_test {
+
 namespace {
 
 struct Map {
@@ -264,3 +266,5 @@ TEST(SliderRegionFunctions, CleanPadDropsLowOutliersAndSpikesPartByPart) {
   Map empty(5, 5);
   EXPECT_EQ(mt_clean_pad(&empty.m), ERR_NOT_ENOUGH_DATA);
 }
+
+}  // namespace slider_region_functions_test

@@ -14,6 +14,8 @@
 #include "slider_reference.h"
 #include "test_maps.h"
 
+namespace slider_region_maps_test {
+
 namespace {
 
 const SliderReference& fixture() {
@@ -311,3 +313,5 @@ TEST(RailSliderRegions, AutoCutFindsTheTaperOnEachRail) {
 }
 
 }  // namespace
+
+}  // namespace slider_region_maps_test

@@ -19,6 +19,8 @@
 #include "slider_reference.h"
 #include "test_maps.h"
 
+namespace slider_test {
+
 namespace {
 
 windowInfo W(int x, int y, int w, int h) { return windowInfo{int16_t(x), int16_t(y), int16_t(w), int16_t(h)}; }
@@ -843,3 +845,5 @@ TEST(TrimRegions, IntensitySearchFindsTheBrightPoles) {
 }
 
 }  // namespace
+
+}  // namespace slider_test

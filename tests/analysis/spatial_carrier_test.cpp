@@ -12,6 +12,8 @@
 #include "core/record_alloc.h"
 #include "core/test_maps.h"
 
+namespace spatial_carrier_test {
+
 namespace {
 
 constexpr int kN = 128;
@@ -131,3 +133,5 @@ TEST(SpatialCarrier, NormalisedFringesStayWithinOne) {
 }
 
 }  // namespace
+
+}  // namespace spatial_carrier_test

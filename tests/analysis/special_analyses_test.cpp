@@ -2,21 +2,30 @@
 // matching, roundness harmonic removal and quad test, surface-area ratio and volume curve.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <complex>
 #include <random>
 #include <vector>
 
+#include "analysis/edge_blend.h"
+#include "analysis/kernels/rail_edges.h"
 #include "analysis/kernels/template_match.h"
 #include "analysis/texture/maps/rotational_derivative.h"
-#include "analysis/texture/profiles/roundness.h"
 #include "analysis/texture/maps/slope_maps.h"
+#include "analysis/texture/profiles/edge_probe.h"
+#include "analysis/texture/profiles/roundness.h"
+#include "analysis/texture/profiles/slider_profiles.h"
 #include "analysis/texture/statistics/surface_area_volume.h"
+#include "analysis/z_angle.h"
 #include "core/errors.h"
 #include "core/frame_queue.h"
 #include "core/record_alloc.h"
 #include "core/system/parallel_bands.h"
+#include "support/capture_printf.h"
 #include "test_maps.h"
+
+namespace special_analyses_test {
 
 namespace {
 
@@ -409,8 +418,6 @@ TEST(SurfaceAreaVolume, VolumeCurveOfThreeLevels) {
 
 // ---- slider profiles: ski jump, core and glass recession -------------------------------------
 
-#include "analysis/texture/profiles/slider_profiles.h"
-
 namespace {
 
 struct Profile {
@@ -551,11 +558,6 @@ TEST(SliderProfiles, CoreAndGlassRecessionAcrossBothRails) {
 
 // ---- edge probe, spur pruning, fringe frequency ----------------------------------------------
 
-#include <cfloat>
-
-#include "analysis/texture/profiles/edge_probe.h"
-#include "support/capture_printf.h"
-
 TEST(EdgeProbe, ProbesAcrossAHorizontalBandAndTheirRefusals) {
   Map m({5, 3, 40, 30}, kNoData);
   for (int r = 10; r < 22; ++r)
@@ -634,8 +636,6 @@ TEST(EdgeProbe, StrongestFringeFrequency) {
 
 // ---- rail edge kernels -----------------------------------------------------------------------
 
-#include "analysis/kernels/rail_edges.h"
-
 TEST(RailEdges, ColumnGapsAndColumnMinima) {
   Map m({0, 0, 3, 30}, kNoData);
   // column 0: 5, gap of 3, 9; column 1: gap of 11 rows; column 2: gap of 12 rows
@@ -691,8 +691,6 @@ TEST(RailEdges, EdgeLineOfATiltedBottomEdge) {
 
 // ---- edge blend ------------------------------------------------------------------------------
 
-#include "analysis/edge_blend.h"
-
 namespace {
 // A parabolic roll-off -5 (20 - d)^2 over the 20 pixels next to the edge (d pixels from it), a
 // flat land beyond, and a tilt of 10 counts per line along the edge.
@@ -745,8 +743,6 @@ TEST(EdgeBlend, ParabolicRollOffMeasuredInEveryOrientation) {
 }
 
 // ---- Z angles --------------------------------------------------------------------------------
-
-#include "analysis/z_angle.h"
 
 TEST(ZAngle, MvaAnglesAcrossTwoGapsOfAnUprightPart) {
   // three upright stripes: 0 at columns 0..7, 500 at 12..17, 0 at 22..29; gaps of 4 columns
@@ -831,3 +827,5 @@ TEST(EdgeProbe, FrameStoreGridProfiles) {
   for (auto& p : prof) dm_free_slice(&p);
   dm_free_fbmat(&f);
 }
+
+}  // namespace special_analyses_test

@@ -15,6 +15,8 @@
 #include "core/record_alloc.h"
 #include "core/record_owner.h"
 
+namespace spline_filter_test {
+
 namespace {
 
 // Amplitude of the sine of wavelength l (samples) in v[from .. to), by least squares on sin and cos.
@@ -190,3 +192,5 @@ TEST(SplineProfileFilter, AbortLeavesTheProfile) {
 }
 
 }  // namespace
+
+}  // namespace spline_filter_test

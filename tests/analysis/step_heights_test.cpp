@@ -11,8 +11,13 @@
 #include "core/record_alloc.h"
 #include "support/capture_printf.h"
 
+namespace step_heights_test {
+
 namespace {
 using namespace matrix_test;
+// These, not the like-named ones of test_maps.h that a batch-mate may bring.
+using matrix_test::W;
+using matrix_test::Map;
 
 // A profile of n points at x = 100 + i whose value at i is f(i), or kNoData where f answers it.
 struct Profile {
@@ -188,3 +193,5 @@ TEST(StepHeight, RowsOfAMap) {
 }
 
 }  // namespace
+
+}  // namespace step_heights_test

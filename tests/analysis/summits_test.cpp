@@ -11,8 +11,13 @@
 #include "core/matrix_test_maps.h"
 #include "support/counting_alloc.h"
 
+namespace summits_test {
+
 namespace {
 using namespace matrix_test;
+// These, not the like-named ones of test_maps.h that a batch-mate may bring.
+using matrix_test::W;
+using matrix_test::Map;
 
 // A map at (x, y) whose rows are given top to bottom.
 void set_rows(Map& m, const std::vector<std::vector<int32_t>>& rows) {
@@ -186,3 +191,5 @@ TEST(ArrayStats, IntAndDoubleArrays) {
 }
 
 }  // namespace
+
+}  // namespace summits_test

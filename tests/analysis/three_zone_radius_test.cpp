@@ -12,6 +12,8 @@
 #include "support/run_shell.h"
 #include "test_data.h"
 
+namespace three_zone_radius_test {
+
 namespace {
 
 struct Event {
@@ -86,3 +88,5 @@ TEST(ThreeZoneRadius, FocusErrorHasNoValueBelowHalf) {
   EXPECT_FALSE(focus_error(1e-6, 0.4, &e));
   EXPECT_FALSE(focus_error(1e-6, 0, &e));
 }
+
+}  // namespace three_zone_radius_test

@@ -10,6 +10,8 @@
 #include "support/capture_printf.h"
 #include "test_maps.h"
 
+namespace twist_areas_test {
+
 namespace {
 
 windowInfo W(int x, int y, int w, int h) { return windowInfo{int16_t(x), int16_t(y), int16_t(w), int16_t(h)}; }
@@ -87,3 +89,5 @@ TEST(TwistAreas, CirclesAndModes) {
 }
 
 }  // namespace
+
+}  // namespace twist_areas_test

@@ -23,6 +23,8 @@
 #include "support/temp_dir.h"
 #include "test_data.h"
 
+namespace vision_clients_test {
+
 namespace {
 
 int free_port() {
@@ -275,3 +277,5 @@ TEST_F(VisionLink, VisionProMatrixTakesTheOverlap) {
 }
 
 }  // namespace
+
+}  // namespace vision_clients_test

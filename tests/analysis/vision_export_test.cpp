@@ -18,6 +18,8 @@
 #include "support/temp_dir.h"
 #include "test_data.h"
 
+namespace vision_export_test {
+
 namespace {
 
 struct MapSpec {
@@ -186,3 +188,5 @@ TEST_F(VisionExport, RefusalsMakeNoFile) {
 }
 
 }  // namespace
+
+}  // namespace vision_export_test

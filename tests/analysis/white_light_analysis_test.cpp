@@ -33,6 +33,8 @@
 #include "test_data.h"
 #include "white_light_scan.h"
 
+namespace white_light_analysis_test {
+
 namespace {
 
 std::string tool(const char* name) { return "/usr/bin/python3 " + std::string(TS_TEST_DATA) + "/../../tools/" + name; }
@@ -2249,3 +2251,5 @@ TEST_F(WhiteLightDriver, GeneralisedTypesOnStepsOfAGentlePlane) {
 }
 
 }  // namespace
+
+}  // namespace white_light_analysis_test

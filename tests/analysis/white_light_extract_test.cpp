@@ -29,6 +29,8 @@
 #include "support/temp_dir.h"
 #include "test_data.h"
 
+namespace white_light_extract_test {
+
 namespace {
 
 std::string reference(const std::vector<ScriptArg>& args) {
@@ -498,3 +500,5 @@ TEST(WhiteLightLinSolve, InverseAndSolutionsEqualNumpy) {
   EXPECT_EQ(fi_lin_solve(nullptr, 3, rb, 1), ERR_BAD_PARAM);
   EXPECT_EQ(fi_lin_solve(ra, 3, rb, 0), ERR_BAD_PARAM);
 }
+
+}  // namespace white_light_extract_test

@@ -22,6 +22,8 @@
 #include "support/temp_dir.h"
 #include "test_data.h"
 
+namespace white_light_file_test {
+
 namespace {
 
 std::string tools_dir() { return std::string(TS_TEST_DATA) + "/../../tools"; }
@@ -551,3 +553,5 @@ TEST(SwlFile, HeaderPrintoutNamesEachFieldWithItsBytes) {
   EXPECT_NE(text.find("1257-1260  fringes_per_frame    = 0.25\n"), std::string::npos);
   EXPECT_NE(text.find("1285-1680  spare               \n1681-2000  spare               \n"), std::string::npos);
 }
+
+}  // namespace white_light_file_test

@@ -29,6 +29,8 @@
 #include "test_data.h"
 #include "white_light_scan.h"
 
+namespace white_light_films_test {
+
 namespace {
 
 std::string tool(const char* name) { return "/usr/bin/python3 " + std::string(TS_TEST_DATA) + "/../../tools/" + name; }
@@ -718,3 +720,5 @@ TEST_F(Films, FramesPerPixelSaturationAndSelfCharacterisation) {
 }
 
 }  // namespace
+
+}  // namespace white_light_films_test

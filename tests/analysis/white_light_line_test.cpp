@@ -13,6 +13,8 @@
 #include "support/run_shell.h"
 #include "test_data.h"
 
+namespace white_light_line_test {
+
 namespace {
 
 struct Case {
@@ -118,3 +120,5 @@ TEST(LineSignal, EdgesOfTheRoutines) {
 }
 
 }  // namespace
+
+}  // namespace white_light_line_test

@@ -33,6 +33,8 @@
 #include "support/temp_dir.h"
 #include "test_data.h"
 
+namespace white_light_reload_test {
+
 namespace {
 
 // A generated scan, its records as read, rewritten with the scan gains the test gives.
@@ -551,3 +553,5 @@ TEST_F(Reload, IntensityFramesReleasedAndNothingLeftOrDeleted) {
 }
 
 }  // namespace
+
+}  // namespace white_light_reload_test

@@ -13,6 +13,8 @@
 #include "support/capture_printf.h"
 #include "test_data.h"
 
+namespace white_light_spider_test {
+
 namespace {
 
 class Spider : public testing::Test {
@@ -97,3 +99,5 @@ TEST_F(Spider, PluginConnectsInPlaceWithTheCountsOfThePhaseResolution) {
 }
 
 }  // namespace
+
+}  // namespace white_light_spider_test

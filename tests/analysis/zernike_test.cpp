@@ -22,8 +22,13 @@
 #include "core/system/parallel_bands.h"
 #include "test_data.h"
 
+namespace zernike_test {
+
 namespace {
 using namespace matrix_test;
+// These, not the like-named ones of test_maps.h that a batch-mate may bring.
+using matrix_test::W;
+using matrix_test::Map;
 
 // The integer test map of tools/zernike_reference.py.
 void fill_test_map(Map& m, int ap2) {
@@ -499,3 +504,5 @@ TEST(ZernikeSurface, ValuesTheMapCannotHoldBecomeNoData) {
 }
 
 }  // namespace
+
+}  // namespace zernike_test

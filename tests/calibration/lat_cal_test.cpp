@@ -24,6 +24,8 @@
 #include "support/temp_dir.h"
 #include "test_data.h"
 
+namespace lat_cal_test {
+
 namespace {
 
 // numpy's answer for the grid's centroids, cut to the middle square as the calibration cuts it:
@@ -375,3 +377,5 @@ TEST(LatCal, StatisticsFile) {
 }
 
 }  // namespace
+
+}  // namespace lat_cal_test

@@ -10,6 +10,8 @@
 #include "core/record_alloc.h"
 #include "core/test_maps.h"
 
+namespace target_scenario_test {
+
 namespace {
 
 constexpr int kW = 640, kH = 480;
@@ -88,3 +90,5 @@ TEST(FiducialScenario, FindsThePlantedMark) {
 }
 
 }  // namespace
+
+}  // namespace target_scenario_test

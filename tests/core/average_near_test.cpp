@@ -12,6 +12,8 @@
 #include "core/system/parallel_bands.h"
 #include "test_data.h"
 
+namespace average_near_test {
+
 namespace {
 
 struct Case {
@@ -85,3 +87,5 @@ TEST(AverageNear, Refusals) {
 }
 
 }  // namespace
+
+}  // namespace average_near_test

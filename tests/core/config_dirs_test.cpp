@@ -15,6 +15,8 @@
 #include "support/special_files.h"
 #include "support/temp_dir.h"
 
+namespace config_dirs_test {
+
 namespace {
 
 constexpr const char* kVars[] = {"TB_INSTALL_DIR", "TB_CONFIG_DIR", "TB_RAMPS_DIR",
@@ -191,3 +193,5 @@ TEST_F(ConfigDirs, HostSuffixedNamesAndCurrentDirectory) {
 }
 
 }  // namespace
+
+}  // namespace config_dirs_test

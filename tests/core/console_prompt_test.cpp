@@ -12,6 +12,8 @@
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
 
+namespace console_prompt_test {
+
 namespace {
 
 // Feeds the questions a scripted input and collects their prompts.
@@ -146,3 +148,5 @@ TEST(VmReport, ToTheStandardOutputBetweenMarkers) {
 }
 
 }  // namespace
+
+}  // namespace console_prompt_test

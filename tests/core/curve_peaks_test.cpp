@@ -14,8 +14,13 @@
 #include "matrix_test_maps.h"
 #include "test_data.h"
 
+namespace curve_peaks_test {
+
 namespace {
 using namespace matrix_test;
+// These, not the like-named ones of test_maps.h that a batch-mate may bring.
+using matrix_test::W;
+using matrix_test::Map;
 
 struct Curve {
   flt_pnt2_ary c;
@@ -191,3 +196,5 @@ TEST(CurvePeaks, SuppressionPrefersTheChosenSide) {
 }
 
 }  // namespace
+
+}  // namespace curve_peaks_test

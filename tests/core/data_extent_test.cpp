@@ -13,8 +13,13 @@
 #include "core/profile/window_means.h"
 #include "matrix_test_maps.h"
 
+namespace data_extent_test {
+
 namespace {
 using namespace matrix_test;
+// These, not the like-named ones of test_maps.h that a batch-mate may bring.
+using matrix_test::W;
+using matrix_test::Map;
 
 constexpr int32_t kBad = 0x7FFFFFF9;  // invalid though not the exact no-data value
 
@@ -410,3 +415,5 @@ TEST(MaxValidRadius2, RandomMapsAgreeWithBruteForce) {
     EXPECT_EQ(r2, want) << c.win.x << "," << c.win.y << " " << c.win.width << "x" << c.win.height;
   }
 }
+
+}  // namespace data_extent_test

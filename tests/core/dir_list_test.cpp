@@ -9,6 +9,8 @@
 #include "support/counting_alloc.h"
 #include "support/temp_dir.h"
 
+namespace dir_list_test {
+
 namespace {
 
 std::vector<std::string> read_all(u_dir_list* list) {
@@ -65,3 +67,5 @@ TEST(DirList, RunningOutOfMemoryFreesThePartialList) {
 }
 
 }  // namespace
+
+}  // namespace dir_list_test

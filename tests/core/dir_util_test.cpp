@@ -12,6 +12,8 @@
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
 
+namespace dir_util_test {
+
 namespace {
 
 bool exists(const std::string& p) {
@@ -101,3 +103,5 @@ TEST(DirUtil, RemovalStopsAtAnEntryThatCannotBeDeleted) {
 }
 
 }  // namespace
+
+}  // namespace dir_util_test

@@ -9,6 +9,8 @@
 #include "core/system/timer.h"
 #include "support/capture_printf.h"
 
+namespace errors_test {
+
 namespace {
 
 
@@ -75,3 +77,5 @@ TEST(ErrorsDeathTest, FatalErrorEndsTheProcess) {
 }
 
 }  // namespace
+
+}  // namespace errors_test

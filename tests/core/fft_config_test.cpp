@@ -24,6 +24,8 @@
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
 
+namespace fft_config_test {
+
 namespace {
 
 class FftConfig : public testing::Test {
@@ -183,3 +185,5 @@ TEST_F(FftConfig, ExitRequestCutsAFreshMeasurementShort) {
 }
 
 }  // namespace
+
+}  // namespace fft_config_test

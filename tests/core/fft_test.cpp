@@ -20,6 +20,8 @@
 #include "core/records.h"
 #include "core/system/parallel_bands.h"
 
+namespace fft_test {
+
 namespace {
 
 // A float map record over a vector, as the two-dimensional wrappers take them.
@@ -463,3 +465,5 @@ TEST(Fft, SinglePrecisionRealTransformIsNumpysSpectrumToFloatAccuracy) {
 }
 
 }  // namespace
+
+}  // namespace fft_test

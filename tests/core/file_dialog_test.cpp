@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace file_dialog_test {
+
 namespace {
 
 std::string pairs(const char* filter) {
@@ -54,3 +56,5 @@ TEST(FileDialog, CopiesTheChosenPathBackOnlyWhenChosen) {
 }
 
 }  // namespace
+
+}  // namespace file_dialog_test

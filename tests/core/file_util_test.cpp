@@ -12,6 +12,8 @@
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
 
+namespace file_util_test {
+
 namespace {
 
 class FileUtil : public testing::Test {
@@ -106,3 +108,5 @@ TEST_F(FileUtil, LogThatCannotBeOpenedReports) {
 }
 
 }  // namespace
+
+}  // namespace file_util_test

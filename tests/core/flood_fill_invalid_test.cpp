@@ -7,6 +7,8 @@
 #include "core/records.h"
 #include "core/region/flood_fill_invalid.h"
 
+namespace flood_fill_invalid_test {
+
 namespace {
 
 TEST(FloodFillInvalid, RemovesOnlyTheConnectedArea) {
@@ -26,3 +28,5 @@ TEST(FloodFillInvalid, RemovesOnlyTheConnectedArea) {
 }
 
 }  // namespace
+
+}  // namespace flood_fill_invalid_test

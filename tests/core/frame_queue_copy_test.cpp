@@ -11,8 +11,12 @@
 #include "core/record_alloc.h"
 #include "matrix_test_maps.h"
 
+namespace frame_queue_copy_test {
+
 namespace {
 using namespace matrix_test;
+// These, not the like-named ones of test_maps.h that a batch-mate may bring.
+using matrix_test::W;
 
 // A queue of three 8-bit buckets over an 8 x 4 window: sample (x, y) of bucket b is 10 b + x + 20 y,
 // and the last sample of each row is saturated (255).
@@ -112,3 +116,5 @@ TEST(FrameQueueCopy, EveryBucketUnderAnOddSubWindow) {
 }
 
 }  // namespace
+
+}  // namespace frame_queue_copy_test

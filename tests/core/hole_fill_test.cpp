@@ -12,8 +12,13 @@
 #include "matrix_test_maps.h"
 #include "support/capture_printf.h"
 
+namespace hole_fill_test {
+
 namespace {
 using namespace matrix_test;
+// These, not the like-named ones of test_maps.h that a batch-mate may bring.
+using matrix_test::W;
+using matrix_test::Map;
 
 TEST(HoleFill, SinglePointFills) {
   Map m(W(0, 0, 5, 4));
@@ -278,3 +283,5 @@ TEST(RegionSearch, LabelsOrdersAndDropsSmallRegions) {
 }
 
 }  // namespace
+
+}  // namespace hole_fill_test

@@ -9,6 +9,8 @@
 #include "support/special_files.h"
 #include "support/temp_dir.h"
 
+namespace ini_profile_test {
+
 namespace {
 
 std::string get(const std::string& path, const char* section, const char* key,
@@ -132,3 +134,5 @@ TEST(IniProfile, ReplacementKeepsTheFileModeAndLeavesNoTemporary) {
 }
 
 }  // namespace
+
+}  // namespace ini_profile_test

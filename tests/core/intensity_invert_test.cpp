@@ -12,8 +12,13 @@
 #include "core/row_access.h"
 #include "matrix_test_maps.h"
 
+namespace intensity_invert_test {
+
 namespace {
 using namespace matrix_test;
+// These, not the like-named ones of test_maps.h that a batch-mate may bring.
+using matrix_test::W;
+using matrix_test::Map;
 
 // An acquisition of one frame whose window starts at row 1, holding `values` row by row.
 struct Frames {
@@ -147,3 +152,5 @@ TEST(AcquisitionMath, ResScaleAndScanParameters) {
 }
 
 }  // namespace
+
+}  // namespace intensity_invert_test

@@ -14,6 +14,8 @@
 #include "support/temp_dir.h"
 #include "test_data.h"
 
+namespace lane_atan2_test {
+
 namespace {
 
 // numpy's arctan2 of each pair (y, x), through tools/atan2_reference.py.
@@ -81,3 +83,5 @@ TEST(LaneAtan2, EqualsNumpyOverTheWholeCircle) {
 }
 
 }  // namespace
+
+}  // namespace lane_atan2_test

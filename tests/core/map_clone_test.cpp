@@ -11,6 +11,8 @@
 #include "core/test_maps.h"
 #include "support/counting_alloc.h"
 
+namespace map_clone_test {
+
 namespace {
 
 TEST(MapClone, IndependentCopiesWithTheSourcesNoData) {
@@ -59,3 +61,5 @@ TEST(MapClone, ShortMapsAndPointArrays) {
 }
 
 }  // namespace
+
+}  // namespace map_clone_test

@@ -16,8 +16,13 @@
 #include "core/system/parallel_bands.h"
 #include "matrix_test_maps.h"
 
+namespace map_statistics_test {
+
 namespace {
 using namespace matrix_test;
+// These, not the like-named ones of test_maps.h that a batch-mate may bring.
+using matrix_test::W;
+using matrix_test::Map;
 
 TEST(MapStatistics, CountAndMean) {
   Map m(W(2, 3, 4, 3));
@@ -182,3 +187,5 @@ TEST(MapClone, CopiesWindowAndValues) {
 }
 
 }  // namespace
+
+}  // namespace map_statistics_test

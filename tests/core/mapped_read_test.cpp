@@ -14,6 +14,8 @@
 #include "support/page_cache.h"
 #include "support/temp_dir.h"
 
+namespace mapped_read_test {
+
 namespace {
 
 constexpr size_t kFileBytes = 5 * 4096 + 123;
@@ -185,3 +187,5 @@ TEST_F(MappedReadTest, AHandlerInstalledLaterTurnsTheMappingOffAndKeepsItsSignal
 }
 
 }  // namespace
+
+}  // namespace mapped_read_test

@@ -12,8 +12,13 @@
 #include "core/row_access.h"
 #include "matrix_test_maps.h"
 
+namespace mask_apply_test {
+
 namespace {
 using namespace matrix_test;
+// These, not the like-named ones of test_maps.h that a batch-mate may bring.
+using matrix_test::W;
+using matrix_test::Map;
 
 TEST(MaskApply, MaskDataOnlyTouchesTheOverlap) {
   Map m(W(0, 0, 6, 4));
@@ -181,3 +186,5 @@ TEST(MaskApply, ApplyMaskShortcutsAndShrinking) {
 }
 
 }  // namespace
+
+}  // namespace mask_apply_test

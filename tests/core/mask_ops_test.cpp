@@ -7,8 +7,13 @@
 #include "core/region/mask_ops.h"
 #include "matrix_test_maps.h"
 
+namespace mask_ops_test {
+
 namespace {
 using namespace matrix_test;
+// These, not the like-named ones of test_maps.h that a batch-mate may bring.
+using matrix_test::W;
+using matrix_test::Map;
 
 TEST(MaskOps, SettingChangesOnlyTheMaskBits) {
   Mask m(W(0, 0, 5, 3), 0x01);
@@ -158,3 +163,5 @@ TEST(MaskOps, Status) {
 }
 
 }  // namespace
+
+}  // namespace mask_ops_test

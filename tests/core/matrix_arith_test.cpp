@@ -17,6 +17,8 @@
 #include "core/test_maps.h"
 #include "support/counting_alloc.h"
 
+namespace matrix_arith_test {
+
 namespace {
 
 constexpr int32_t ND = kNoData;
@@ -493,3 +495,5 @@ TEST(MatrixArith, RowTablesComeFromTheHooks) {
 }
 
 }  // namespace
+
+}  // namespace matrix_arith_test

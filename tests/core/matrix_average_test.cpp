@@ -13,6 +13,8 @@
 #include "core/system/parallel_bands.h"
 #include "core/test_maps.h"
 
+namespace matrix_average_test {
+
 namespace {
 
 constexpr int32_t ND = kNoData;
@@ -199,3 +201,5 @@ TEST(MatrixAverage, WindowErrorsChangeNothing) {
 }
 
 }  // namespace
+
+}  // namespace matrix_average_test

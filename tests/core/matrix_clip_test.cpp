@@ -12,8 +12,13 @@
 #include "core/map/matrix_clip.h"
 #include "matrix_test_maps.h"
 
+namespace matrix_clip_test {
+
 namespace {
 using namespace matrix_test;
+// These, not the like-named ones of test_maps.h that a batch-mate may bring.
+using matrix_test::W;
+using matrix_test::Map;
 
 // One row holding 98 .. 102 and an invalid value that is not the exact no-data value.
 std::vector<int32_t> clipped(int (*op)(datamat*, const windowInfo*, int32_t, int32_t), int32_t lo, int32_t hi,
@@ -195,3 +200,5 @@ TEST(Clip, PercentileBand) {
 }
 
 }  // namespace
+
+}  // namespace matrix_clip_test

@@ -10,8 +10,13 @@
 #include "core/map/matrix_fill.h"
 #include "matrix_test_maps.h"
 
+namespace matrix_copy_test {
+
 namespace {
 using namespace matrix_test;
+// These, not the like-named ones of test_maps.h that a batch-mate may bring.
+using matrix_test::W;
+using matrix_test::Map;
 
 constexpr int32_t kOld = -7;
 const windowInfo kNone = W(0, 0, 0, 0);
@@ -283,3 +288,5 @@ TEST(MatrixCrop, FrameBuffersWriteTheirNoPixelValue) {
 }
 
 }  // namespace
+
+}  // namespace matrix_copy_test

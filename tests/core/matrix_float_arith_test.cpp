@@ -12,6 +12,8 @@
 #include "core/test_maps.h"
 #include "support/counting_alloc.h"
 
+namespace matrix_float_arith_test {
+
 namespace {
 
 constexpr float FM = FLT_MAX;
@@ -217,3 +219,5 @@ TEST(MatrixFloatArith, WindowAndAllocationErrorsChangeNothing) {
 }
 
 }  // namespace
+
+}  // namespace matrix_float_arith_test

@@ -20,8 +20,13 @@
 #include "matrix_test_maps.h"
 #include "support/counting_alloc.h"
 
+namespace matrix_resize_test {
+
 namespace {
 using namespace matrix_test;
+// These, not the like-named ones of test_maps.h that a batch-mate may bring.
+using matrix_test::W;
+using matrix_test::Map;
 
 
 // A map whose values name their pixels inside `data` and are invalid elsewhere.
@@ -287,3 +292,5 @@ TEST(MatrixConvert, DataToRealMarksInvalidValues) {
 }
 
 }  // namespace
+
+}  // namespace matrix_resize_test

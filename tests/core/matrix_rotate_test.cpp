@@ -12,6 +12,8 @@
 #include "core/record_alloc.h"
 #include "support/counting_alloc.h"
 
+namespace matrix_rotate_test {
+
 namespace {
 
 // A map owned through the allocation hooks, as mt_rotate_by_angle replaces the buffer.
@@ -241,3 +243,5 @@ TEST(Rotate180About, HalfTurnsAsTwoMirrorings) {
 }
 
 }  // namespace
+
+}  // namespace matrix_rotate_test

@@ -14,8 +14,13 @@
 #include "matrix_test_maps.h"
 #include "support/counting_alloc.h"
 
+namespace matrix_trim_test {
+
 namespace {
 using namespace matrix_test;
+// These, not the like-named ones of test_maps.h that a batch-mate may bring.
+using matrix_test::W;
+using matrix_test::Map;
 
 // Maps drawn as text: '#' valid (value 1), '.' no data, 'x' an invalid value that is not the
 // exact no-data value.
@@ -225,3 +230,5 @@ TEST(FloodFill, FillsTheConnectedAreaWithinTheBounds) {
 }
 
 }  // namespace
+
+}  // namespace matrix_trim_test

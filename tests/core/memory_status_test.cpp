@@ -10,6 +10,8 @@
 #include "core/system/loaded_modules.h"
 #include "support/capture_printf.h"
 
+namespace memory_status_test {
+
 namespace {
 
 TEST(MemoryStatus, FormatsTheSystemsFigures) {
@@ -70,3 +72,5 @@ TEST(LoadedModules, ListsTheSharedObjectsWithTheirVersions) {
 }
 
 }  // namespace
+
+}  // namespace memory_status_test

@@ -12,6 +12,8 @@
 #include "core/text/wide_text.h"
 #include "support/capture_printf.h"
 
+namespace message_box_test {
+
 namespace {
 
 // A presenter that records each box and answers from a script.
@@ -141,3 +143,5 @@ TEST(MessageBoxDeathTest, FatalPathLeavesThroughTheInstalledExit) {
 }
 
 }  // namespace
+
+}  // namespace message_box_test

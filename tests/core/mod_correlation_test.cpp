@@ -14,6 +14,8 @@
 #include "support/run_shell.h"
 #include "support/temp_dir.h"
 
+namespace mod_correlation_test {
+
 namespace {
 
 using matrix_test::Map;
@@ -120,3 +122,5 @@ TEST(ModCorrelation, RefusalsLeaveThePhase) {
   dm_init_data(&empty);
   EXPECT_EQ(mt_remove_mod_correlation(&p, &empty), ERR_BAD_PARAM);
 }
+
+}  // namespace mod_correlation_test

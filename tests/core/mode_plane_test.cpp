@@ -10,8 +10,13 @@
 #include "core/system/timer.h"
 #include "matrix_test_maps.h"
 
+namespace mode_plane_test {
+
 namespace {
 using namespace matrix_test;
+// These, not the like-named ones of test_maps.h that a batch-mate may bring.
+using matrix_test::W;
+using matrix_test::Map;
 
 // A tilted plane with a step of `step` units over its right part and noise of +-noise / 2. Heights
 // come in fine units (phase counts), so slopes span many units: on coarse integer slopes the fine
@@ -123,3 +128,5 @@ TEST(ModePlane, LowNoisePlanesKeepTheirTilt) {
 }
 
 }  // namespace
+
+}  // namespace mode_plane_test

@@ -8,6 +8,8 @@
 
 #include "support/temp_dir.h"
 
+namespace native_path_test {
+
 namespace {
 
 // A path as callers hand over wide text: the mark, then 16-bit units up to a zero unit.
@@ -79,3 +81,5 @@ TEST(NativePath, WidePathsOpenAndStreamsTellWhatIsLeft) {
 }
 
 }  // namespace
+
+}  // namespace native_path_test

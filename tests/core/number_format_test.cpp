@@ -7,6 +7,8 @@
 
 #include "core/errors.h"
 
+namespace number_format_test {
+
 namespace {
 
 TEST(NumberFormat, ChoosesFixedOrExponentFormatsThatFitTheField) {
@@ -45,3 +47,5 @@ TEST(NumberFormat, RefusesNarrowWidths) {
 }
 
 }  // namespace
+
+}  // namespace number_format_test

@@ -8,6 +8,8 @@
 #include <random>
 #include <vector>
 
+namespace numeric_util_test {
+
 namespace {
 
 TEST(Numeric, IntegerPower) {
@@ -134,3 +136,5 @@ TEST(Numeric, SortDataPutsNoDataLast) {
 }
 
 }  // namespace
+
+}  // namespace numeric_util_test

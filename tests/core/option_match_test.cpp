@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace option_match_test {
+
 namespace {
 
 const tb_option kRows[] = {
@@ -74,3 +76,5 @@ TEST(OptionMatch, WalksAWholeCommandLine) {
 }
 
 }  // namespace
+
+}  // namespace option_match_test

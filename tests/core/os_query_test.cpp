@@ -12,6 +12,8 @@
 #include "core/system/system_names.h"
 #include "support/temp_dir.h"
 
+namespace os_query_test {
+
 namespace {
 
 TEST(SystemNames, ModulePathAndNamesComeFromTheSystem) {
@@ -114,3 +116,5 @@ TEST(VolumePath, CreateDirectoryTellsExistingEntries) {
 }
 
 }  // namespace
+
+}  // namespace os_query_test

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+namespace parallel_bands_test {
+
 namespace {
 
 // The bands one call hands out, sorted.
@@ -92,3 +94,5 @@ TEST(ParallelBands, BackToBackCallsDoEveryBandOnceBeforeReturning) {
   EXPECT_EQ(off_caller.load(), 0);
 }
 }  // namespace
+
+}  // namespace parallel_bands_test

@@ -10,6 +10,8 @@
 #include "core/text/wide_mark.h"
 #include "support/capture_printf.h"
 
+namespace path_util_test {
+
 namespace {
 
 std::string cwd() {
@@ -106,3 +108,5 @@ TEST(PathSplit, NarrowBufferCarryingWideText) {
 }
 
 }  // namespace
+
+}  // namespace path_util_test

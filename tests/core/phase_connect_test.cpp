@@ -28,8 +28,13 @@
 #include "support/temp_dir.h"
 #include "test_data.h"
 
+namespace phase_connect_test {
+
 namespace {
 using namespace matrix_test;
+// These, not the like-named ones of test_maps.h that a batch-mate may bring.
+using matrix_test::W;
+using matrix_test::Map;
 
 uint32_t hash(int x, int y, uint32_t salt) {
   uint32_t u = uint32_t(x) * 0x9E3779B1u + uint32_t(y) * 0x85EBCA77u + salt;
@@ -910,3 +915,5 @@ TEST(NoiseConnect, DisagreeingNeighboursFollowTheDisconAction) {
 }
 
 }  // namespace
+
+}  // namespace phase_connect_test

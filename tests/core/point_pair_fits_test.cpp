@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+namespace point_pair_fits_test {
+
 namespace {
 
 struct Pairs {
@@ -72,3 +74,5 @@ TEST(PointPairFits, LineThroughAllPairsUsesMissingValuesToo) {
 }
 
 }  // namespace
+
+}  // namespace point_pair_fits_test

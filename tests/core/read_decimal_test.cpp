@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <string>
 
+namespace read_decimal_test {
+
 namespace {
 
 std::u16string wide(const char* s) { return std::u16string(s, s + std::char_traits<char>::length(s)); }
@@ -56,3 +58,5 @@ TEST(ReadDecimal, RefusesWhatIsNoDecimalNumberAndSaturates) {
 }
 
 }  // namespace
+
+}  // namespace read_decimal_test

@@ -10,6 +10,8 @@
 #include "core/row_access.h"
 #include "support/counting_alloc.h"
 
+namespace record_alloc_test {
+
 namespace {
 
 windowInfo W(int x, int y, int w, int h) { return {int16_t(x), int16_t(y), int16_t(w), int16_t(h)}; }
@@ -328,3 +330,5 @@ TEST(RecordAlloc, RowBlocks) {
 }
 
 }  // namespace
+
+}  // namespace record_alloc_test

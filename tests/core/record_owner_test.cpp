@@ -13,6 +13,8 @@
 
 #include "support/counting_alloc.h"
 
+namespace record_owner_test {
+
 namespace {
 
 constexpr windowInfo kWindow{2, 3, 8, 5};
@@ -155,3 +157,5 @@ TEST(OwnedRecords, AReadersArrayIsFreedEntryByEntryButWhatIsReleased) {
 }
 
 }  // namespace
+
+}  // namespace record_owner_test

@@ -11,8 +11,13 @@
 #include "core/region/region_ops.h"
 #include "matrix_test_maps.h"
 
+namespace region_ops_test {
+
 namespace {
 using namespace matrix_test;
+// These, not the like-named ones of test_maps.h that a batch-mate may bring.
+using matrix_test::W;
+using matrix_test::Map;
 
 // A 6 x 4 region map over (10, 20): ids by column pairs, 1 | 2 | 3 (3 = both bits of 1 and 2).
 struct Regions {
@@ -241,3 +246,5 @@ TEST(RegionOps, Reconnection) {
 }
 
 }  // namespace
+
+}  // namespace region_ops_test

@@ -8,6 +8,8 @@
 
 #include "support/temp_dir.h"
 
+namespace registry_test {
+
 namespace {
 
 class Registry : public testing::Test {
@@ -62,3 +64,5 @@ TEST_F(Registry, ReadsStringValuesOfAKeyAndRefusesWhatDoesNotFit) {
 }
 
 }  // namespace
+
+}  // namespace registry_test

@@ -25,6 +25,8 @@
 #include "support/special_files.h"
 #include "support/temp_dir.h"
 
+namespace replacing_file_test {
+
 namespace {
 
 std::string dir_of(const std::string& path) { return path.substr(0, path.rfind('/')); }
@@ -574,3 +576,5 @@ TEST_F(Replacing, AConfinedSaveStaysInTheDirectoryItOpened) {
 }
 
 }  // namespace
+
+}  // namespace replacing_file_test

@@ -11,6 +11,8 @@
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
 
+namespace runtime_config_test {
+
 namespace {
 
 tbRuntimeConfig read(const std::string& ini_text, std::string* log_text = nullptr) {
@@ -130,3 +132,5 @@ TEST(LibInit, RunsOnceClosingHandlesAndCallingTheStepsInOrder) {
 }
 
 }  // namespace
+
+}  // namespace runtime_config_test

@@ -18,6 +18,8 @@
 #include "core/errors.h"
 #include "support/capture_printf.h"
 
+namespace serial_port_test {
+
 namespace {
 
 // A pseudo terminal: the test plays the device on the master and the library opens the slave.
@@ -309,3 +311,5 @@ TEST(SerialPort, ComNamesFollowTheInitialisationFile) {
   unlink(ini.c_str());
   rmdir(dir);
 }
+
+}  // namespace serial_port_test

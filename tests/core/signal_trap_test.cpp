@@ -8,6 +8,8 @@
 #include <csignal>
 #include <string>
 
+namespace signal_trap_test {
+
 namespace {
 
 std::string drain(int fd) {
@@ -79,3 +81,5 @@ TEST(SignalTrapDeathTest, FaultsWriteTheirLineAndEndTheProcessAtOnce) {
 }
 
 }  // namespace
+
+}  // namespace signal_trap_test

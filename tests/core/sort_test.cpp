@@ -14,6 +14,8 @@
 #include "core/numeric/hybrid_sort.h"
 #include "core/system/parallel_bands.h"
 
+namespace sort_test {
+
 namespace {
 
 template <typename T>
@@ -276,3 +278,5 @@ TEST(RadixSort, SpreadOverThreadsSameOrderAsTheComparisonSort) {
       }
     }
 }
+
+}  // namespace sort_test

@@ -11,6 +11,8 @@
 
 #include "support/temp_dir.h"
 
+namespace spawn_test {
+
 namespace {
 
 TEST(Spawn, SplitsCommandLinesIntoWords) {
@@ -78,3 +80,5 @@ TEST(Spawn, StartsWithoutWaiting) {
 }
 
 }  // namespace
+
+}  // namespace spawn_test

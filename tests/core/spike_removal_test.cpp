@@ -11,6 +11,8 @@
 #include "core/test_maps.h"
 #include "support/counting_alloc.h"
 
+namespace spike_removal_test {
+
 namespace {
 
 int32_t& at(DataMap& m, int c, int r) { return m.buf[size_t(r) * m.rec.window.width + c]; }
@@ -119,3 +121,5 @@ TEST(SpikeRemoval, AboutTheFitKeepsTheShape) {
 }
 
 }  // namespace
+
+}  // namespace spike_removal_test

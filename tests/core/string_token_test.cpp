@@ -6,6 +6,8 @@
 
 #include "support/counting_alloc.h"
 
+namespace string_token_test {
+
 namespace {
 
 TEST(StringToken, ReplaceFirstOccurrence) {
@@ -84,3 +86,5 @@ TEST(StringToken, TextsBeyondTheScriptBufferAreSplitWhole) {
 }
 
 }  // namespace
+
+}  // namespace string_token_test

@@ -5,6 +5,8 @@
 #include <string>
 #include <thread>
 
+namespace string_util_test {
+
 namespace {
 
 struct EditCase {
@@ -183,3 +185,5 @@ TEST(StringTime, FormatsAndRefusesShortBuffers) {
 }
 
 }  // namespace
+
+}  // namespace string_util_test

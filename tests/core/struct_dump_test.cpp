@@ -14,6 +14,8 @@
 #include "core/system/timer.h"
 #include "core/text/byte_dump.h"
 
+namespace struct_dump_test {
+
 namespace {
 
 // Collects what a dump writes to its stream.
@@ -183,3 +185,5 @@ TEST(StructDump, PointsRegionsAndTables) {
 }
 
 }  // namespace
+
+}  // namespace struct_dump_test

@@ -20,8 +20,13 @@
 #include "support/capture_printf.h"
 #include "test_data.h"
 
+namespace surface_fit_test {
+
 namespace {
 using namespace matrix_test;
+// These, not the like-named ones of test_maps.h that a batch-mate may bring.
+using matrix_test::W;
+using matrix_test::Map;
 
 // |got - want| within rel of the larger of |want| and `scale` (coefficients that are 0 by model).
 ::testing::AssertionResult Near(double got, double want, double rel, double scale = 1e-6) {
@@ -489,3 +494,5 @@ TEST(NormalSolve, PivotingAndSingularSystems) {
 }
 
 }  // namespace
+
+}  // namespace surface_fit_test

@@ -13,8 +13,13 @@
 #include "core/fit/surface_remove.h"
 #include "matrix_test_maps.h"
 
+namespace surface_remove_test {
+
 namespace {
 using namespace matrix_test;
+// These, not the like-named ones of test_maps.h that a batch-mate may bring.
+using matrix_test::W;
+using matrix_test::Map;
 
 // ---- a slow model of the fixed-point evaluation -------------------------------------------------
 // Every running value is an (integer part, fraction in 2^-30) pair of int64, written out step by
@@ -267,3 +272,5 @@ TEST(SurfaceRemoval, NegatingTwiceRestores) {
 }
 
 }  // namespace
+
+}  // namespace surface_remove_test

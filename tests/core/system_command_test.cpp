@@ -14,6 +14,8 @@
 #include "core/errors.h"
 #include "support/temp_dir.h"
 
+namespace system_command_test {
+
 namespace {
 
 // Sets an environment variable for the scope and puts back what was there.
@@ -112,3 +114,5 @@ TEST(SystemCommand, AnEmptyLineOpensTheTerminalAndWaitsForIt) {
 }
 
 }  // namespace
+
+}  // namespace system_command_test

@@ -12,6 +12,8 @@
 #include "support/temp_dir.h"
 #include "support/utc_zone.h"
 
+namespace timer_test {
+
 namespace {
 
 // Reference values from tools/core_reference_values.py (Python's zlib and time).
@@ -160,3 +162,5 @@ TEST(Random, FifteenBitSequencePerThread) {
 }
 
 }  // namespace
+
+}  // namespace timer_test

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+namespace token_parse_test {
+
 namespace {
 
 TEST(TokenParse, Integers) {
@@ -76,3 +78,5 @@ TEST(TokenParse, Strings) {
 }
 
 }  // namespace
+
+}  // namespace token_parse_test

@@ -11,6 +11,8 @@
 #include "support/special_files.h"
 #include "support/temp_dir.h"
 
+namespace whole_file_test {
+
 namespace {
 
 // Every kind of path a reader may be handed, with what it must answer. Nothing may block or read
@@ -80,3 +82,5 @@ TEST(WholeFile, ReadsOnlyRegularFilesWithinTheLimitAndRefusesTheRestAtOnce) {
 }
 
 }  // namespace
+
+}  // namespace whole_file_test

@@ -8,6 +8,8 @@
 
 #include "core/text/wide_mark.h"
 
+namespace wide_text_test {
+
 namespace {
 
 std::u16string wide_sprintf(const char* fmt, int count, ...) {
@@ -121,3 +123,5 @@ TEST(WideText, FormatsNarrowAndWideArgumentsIntoMarkedText) {
 }
 
 }  // namespace
+
+}  // namespace wide_text_test

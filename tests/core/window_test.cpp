@@ -5,6 +5,8 @@
 #include "core/errors.h"
 #include "support/capture_printf.h"
 
+namespace window_test {
+
 namespace {
 
 windowInfo W(int x, int y, int w, int h) { return {int16_t(x), int16_t(y), int16_t(w), int16_t(h)}; }
@@ -167,3 +169,5 @@ TEST(WindowAlgebra, MapBetweenFrames) {
 }
 
 }  // namespace
+
+}  // namespace window_test

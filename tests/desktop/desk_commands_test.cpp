@@ -3,6 +3,8 @@
 #include "desktop/desk_fixture.h"
 #include "toolkit/fake_clock.h"
 
+namespace desk_commands_test {
+
 using namespace desktest;
 
 namespace {
@@ -449,3 +451,5 @@ TEST_F(DeskCommands, NewApplicationOffersTheMicroscopeApplications) {
 }
 
 }  // namespace
+
+}  // namespace desk_commands_test

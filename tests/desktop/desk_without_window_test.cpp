@@ -1,6 +1,8 @@
 // The desktop without a window, and the matching of labels.
 #include "desktop/desk_fixture.h"
 
+namespace desk_without_window_test {
+
 using namespace desktest;
 
 namespace {
@@ -86,3 +88,5 @@ TEST(Labels, MatchIgnoringCaseBlanksColonsAndSlashes) {
 }
 
 }  // namespace
+
+}  // namespace desk_without_window_test

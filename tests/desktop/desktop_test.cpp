@@ -11,6 +11,8 @@
 #include "support/capture_printf.h"
 #include "views/plots/fc_plot_vw.h"
 
+namespace desktop_test {
+
 using namespace desktest;
 
 namespace {
@@ -773,3 +775,5 @@ TEST_F(Desk, DiagnosticPlotShowsACopyInTheApplicationsWindow) {
 }
 
 }  // namespace
+
+}  // namespace desktop_test

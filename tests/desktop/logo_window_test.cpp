@@ -15,6 +15,8 @@
 #include "toolkit/graphics/solid_color.h"
 #include "toolkit/gp_window_fixture.h"
 
+namespace logo_window_test {
+
 // Records what the logo writes instead of drawing it.
 class RecordingLogo : public LogoWindow {
   TS_OBJECT(RecordingLogo)
@@ -114,3 +116,5 @@ TEST_F(Logo, LaysOutItsLinesOnceAndSizesItselfToThem) {
 }
 
 }  // namespace
+
+}  // namespace logo_window_test

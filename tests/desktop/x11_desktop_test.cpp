@@ -20,6 +20,8 @@
 #include "support/served_board.h"
 #include "test_data.h"
 
+namespace x11_desktop_test {
+
 namespace {
 
 // Colours of the scheme in 8-bit components trunc(c x 255 + 0.5): the desktop (0.1, 0.2, 0.2),
@@ -564,3 +566,5 @@ TEST_F(DesktopOnDisplay, TwoSphereMeasuredThroughItsModesRecoversThePart) {
 }
 
 }  // namespace
+
+}  // namespace x11_desktop_test

@@ -8,6 +8,8 @@
 #include "files/data_file/xyz_file.h"
 #include "support/counting_alloc.h"
 
+namespace ascii_xyz_test {
+
 using namespace files_test;
 
 namespace {
@@ -229,3 +231,5 @@ TEST(XyzFile, RefusesDamagedFiles) {
 }
 
 }  // namespace
+
+}  // namespace ascii_xyz_test

@@ -12,6 +12,8 @@
 #include "files/ini_file.h"
 #include "support/temp_dir.h"
 
+namespace asphere_job_test {
+
 namespace {
 
 TEST(IniFile, LoadSaveKeepsCommentsAndOrder) {
@@ -234,3 +236,5 @@ TEST(AsphereJob, Sag) {
 }
 
 }  // namespace
+
+}  // namespace asphere_job_test

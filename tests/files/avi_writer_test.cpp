@@ -11,6 +11,8 @@
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
 
+namespace avi_writer_test {
+
 namespace {
 
 bool have_ffprobe() { return std::system("command -v ffprobe >/dev/null 2>&1") == 0; }
@@ -142,3 +144,5 @@ TEST(AviWriter, SizesThatDoNotFitAreRefusedOrEndTheMovieValid) {
 }
 
 }  // namespace
+
+}  // namespace avi_writer_test

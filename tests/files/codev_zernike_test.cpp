@@ -12,6 +12,8 @@
 #include "support/counting_alloc.h"
 #include "support/utc_zone.h"
 
+namespace codev_zernike_test {
+
 using namespace files_test;
 
 namespace {
@@ -310,3 +312,5 @@ TEST(ZrsFile, WritesTheBlockOfTheStorageLetter) {
 }
 
 }  // namespace
+
+}  // namespace codev_zernike_test

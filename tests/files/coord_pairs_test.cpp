@@ -10,6 +10,8 @@
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
 
+namespace coord_pairs_test {
+
 namespace {
 
 struct Pairs {
@@ -78,3 +80,5 @@ TEST(CoordPairs, WriteAndReadManyPairs) {
 }
 
 }  // namespace
+
+}  // namespace coord_pairs_test

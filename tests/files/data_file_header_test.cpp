@@ -8,6 +8,8 @@
 
 #include "file_test_support.h"
 
+namespace data_file_header_test {
+
 using namespace files_test;
 
 namespace {
@@ -225,3 +227,5 @@ TEST(DataFileHeader, CountsPerFringe) {
 }
 
 }  // namespace
+
+}  // namespace data_file_header_test

@@ -22,6 +22,8 @@
 #include "support/page_cache.h"
 #include "test_data.h"
 
+namespace data_file_test {
+
 using namespace files_test;
 
 namespace {
@@ -652,3 +654,5 @@ TEST(DataFile, ReadsTheIndependentlyMadeSeedFiles) {
 }
 
 }  // namespace
+
+}  // namespace data_file_test

@@ -9,6 +9,8 @@
 #include "support/capture_printf.h"
 #include "test_data.h"
 
+namespace error_correction_test {
+
 namespace {
 
 struct Call {
@@ -62,3 +64,5 @@ TEST(ErrorCorrection, MissingEntryPointIsReportedOnce) {
 }
 
 }  // namespace
+
+}  // namespace error_correction_test

@@ -5,6 +5,8 @@
 #include "core/errors.h"
 #include "file_test_support.h"
 
+namespace export_xyz_test {
+
 using namespace files_test;
 
 namespace {
@@ -50,3 +52,5 @@ TEST(ExportXyz, WritesProfilesByTheirPixelCoordinates) {
 }
 
 }  // namespace
+
+}  // namespace export_xyz_test

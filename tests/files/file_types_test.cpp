@@ -15,6 +15,8 @@
 #include "files/data_file/data_file.h"
 #include "support/temp_dir.h"
 
+namespace file_types_test {
+
 namespace {
 
 void write(const std::string& path, const std::string& bytes) {
@@ -157,3 +159,5 @@ TEST(FileTypes, WrittenDataFilesAndOutsideImagesAreRecognised) {
 }
 
 }  // namespace
+
+}  // namespace file_types_test

@@ -14,6 +14,8 @@
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
 
+namespace ftp_materials_test {
+
 namespace {
 
 const std::string kHead = "## Tessaray FTP Materials File - Format 1\n";
@@ -148,3 +150,5 @@ TEST(FtpMaterials, MagnificationCheck) {
 }
 
 }  // namespace
+
+}  // namespace ftp_materials_test

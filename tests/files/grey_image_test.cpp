@@ -17,6 +17,8 @@
 #include "support/temp_dir.h"
 #include "test_data.h"
 
+namespace grey_image_test {
+
 namespace {
 
 std::string run(const std::string& cmd) {
@@ -105,3 +107,5 @@ TEST(GreyImage, TheSaverFaultTable) {
 }
 
 }  // namespace
+
+}  // namespace grey_image_test

@@ -8,6 +8,8 @@
 #include "core/errors.h"
 #include "file_test_support.h"
 
+namespace header_keys_test {
+
 using namespace files_test;
 
 namespace {
@@ -140,3 +142,5 @@ TEST(HeaderKeys, MatchesWholeKeysOnly) {
 }
 
 }  // namespace
+
+}  // namespace header_keys_test

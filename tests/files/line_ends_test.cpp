@@ -11,6 +11,8 @@
 #include "files/data_file/sdf_file.h"
 #include "files/data_file/xyz_file.h"
 
+namespace line_ends_test {
+
 using namespace files_test;
 
 namespace {
@@ -114,3 +116,5 @@ TEST(TextReaders, ReadCrLfLineEndsAsLf) {
 }
 
 }  // namespace
+
+}  // namespace line_ends_test

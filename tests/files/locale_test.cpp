@@ -16,6 +16,8 @@
 #include "analysis/texture/files/fiducials_csv.h"
 #include "core/record_alloc.h"
 
+namespace locale_test {
+
 using namespace files_test;
 
 namespace {
@@ -112,3 +114,5 @@ TEST(CNumericLocaleScope, RestoresTheThreadLocale) {
 }
 
 }  // namespace
+
+}  // namespace locale_test

@@ -12,6 +12,8 @@
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
 
+namespace movie_file_test {
+
 namespace {
 
 const char* kText =
@@ -217,3 +219,5 @@ TEST(MovieRecord, FilterInputOfTheSmallestSweep) {
 }
 
 }  // namespace
+
+}  // namespace movie_file_test

@@ -17,6 +17,8 @@
 #include "support/temp_dir.h"
 #include "test_data.h"
 
+namespace qdas_file_test {
+
 namespace {
 
 struct QField {
@@ -286,3 +288,5 @@ TEST_F(QdasFile, AHeaderReadKeepsTheValuesOfTheSameResultPaths) {
   EXPECT_EQ(qd_find_char(file, 7), nullptr);
   EXPECT_TRUE(file->front()->values.empty());
 }
+
+}  // namespace qdas_file_test

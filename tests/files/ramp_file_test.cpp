@@ -17,6 +17,8 @@
 #include "support/temp_dir.h"
 #include "test_data.h"
 
+namespace ramp_file_test {
+
 namespace {
 
 void put_be32(std::string& b, size_t at, uint32_t v) {
@@ -217,3 +219,5 @@ TEST(RampFile, WrittenHeaderReadsBackOutside) {
 }
 
 }  // namespace
+
+}  // namespace ramp_file_test

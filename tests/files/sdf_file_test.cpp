@@ -9,6 +9,8 @@
 #include "file_test_support.h"
 #include "support/counting_alloc.h"
 
+namespace sdf_file_test {
+
 using namespace files_test;
 
 namespace {
@@ -283,3 +285,5 @@ TEST(SdfFile, SplitsHeaderLines) {
 }
 
 }  // namespace
+
+}  // namespace sdf_file_test

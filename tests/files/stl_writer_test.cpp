@@ -17,6 +17,8 @@
 #include "support/temp_dir.h"
 #include "test_data.h"
 
+namespace stl_writer_test {
+
 namespace {
 
 struct Map {
@@ -163,3 +165,5 @@ TEST(StlWriter, NumbersAreThoseOfPrintf) {
 }
 
 }  // namespace
+
+}  // namespace stl_writer_test

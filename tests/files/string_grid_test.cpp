@@ -11,6 +11,8 @@
 #include "core/errors.h"
 #include "support/temp_dir.h"
 
+namespace string_grid_test {
+
 namespace {
 
 struct Grid {
@@ -95,3 +97,5 @@ TEST(StringGrid, Refusals) {
 }
 
 }  // namespace
+
+}  // namespace string_grid_test

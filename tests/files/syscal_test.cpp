@@ -21,6 +21,8 @@
 #include "support/temp_dir.h"
 #include "test_data.h"
 
+namespace syscal_test {
+
 namespace {
 
 std::string cal_fixture(const char* name) {
@@ -585,3 +587,5 @@ TEST(SysCalRead, ResetTwiceIsHarmless) {
 }
 
 }  // namespace
+
+}  // namespace syscal_test

@@ -9,6 +9,8 @@
 #include "files/data_file/raw_save.h"
 #include "files/data_file/zemax_grid_file.h"
 
+namespace zemax_raw_test {
+
 using namespace files_test;
 
 namespace {
@@ -383,3 +385,5 @@ TEST(DatasetFiles, AppendsAndSplits) {
 }
 
 }  // namespace
+
+}  // namespace zemax_raw_test

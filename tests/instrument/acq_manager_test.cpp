@@ -19,6 +19,8 @@
 #include "support/capture_printf.h"
 #include "test_data.h"
 
+namespace acq_manager_test {
+
 namespace {
 
 TEST(AcqManager, BindingFailures) {
@@ -384,3 +386,5 @@ TEST(FrameGrabber, OverlayCommandsAreRecorded) {
 }
 
 }  // namespace
+
+}  // namespace acq_manager_test

@@ -13,6 +13,8 @@
 #include "instrument/ramps/ramp_entry.h"
 #include "instrument/ramps/ramp_table.h"
 
+namespace acq_parms_test {
+
 namespace {
 
 // Every field of each record in the order the library readers expect, with its width: each must
@@ -190,3 +192,5 @@ TEST(AcqSelections, BucketCountFollowsResolutionInstrumentAndRamps) {
 }
 
 }  // namespace
+
+}  // namespace acq_parms_test

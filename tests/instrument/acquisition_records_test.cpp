@@ -5,6 +5,8 @@
 #include "instrument/acquisition/acquisition_context.h"
 #include "instrument/acquisition/centroid_window.h"
 
+namespace acquisition_records_test {
+
 namespace {
 
 TEST(AcquisitionContext, SamplingStepAndWhatIsHeld) {
@@ -73,3 +75,5 @@ TEST(CentroidWindow, RejectionsAndTheGapBeforeTheScan) {
 }
 
 }  // namespace
+
+}  // namespace acquisition_records_test

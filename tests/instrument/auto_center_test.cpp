@@ -14,6 +14,8 @@
 #include "hardware/auto_center.h"
 #include "instrument/acquisition/ac_parms.h"
 
+namespace auto_center_test {
+
 namespace {
 
 using namespace af_rig;
@@ -132,3 +134,5 @@ TEST(AutoCenter, BringsTheBrightAreaOntoTheReferenceCentre) {
 }
 
 }  // namespace
+
+}  // namespace auto_center_test

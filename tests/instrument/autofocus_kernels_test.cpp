@@ -14,6 +14,8 @@
 #include "instrument/autofocus/contrast_kernels.h"
 #include "test_data.h"
 
+namespace autofocus_kernels_test {
+
 namespace {
 
 struct Grid {
@@ -282,3 +284,5 @@ TEST(PointTripleFit, SingularAndRefusedInputs) {
 }
 
 }  // namespace
+
+}  // namespace autofocus_kernels_test

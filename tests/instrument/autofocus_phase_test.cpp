@@ -30,6 +30,8 @@
 #include "support/capture_printf.h"
 #include "test_data.h"
 
+namespace autofocus_phase_test {
+
 namespace {
 
 using namespace af_rig;
@@ -639,3 +641,5 @@ TEST(PhaseFocus, TheInteractiveLevelAsksForEachFocusStep) {
 }
 
 }  // namespace
+
+}  // namespace autofocus_phase_test

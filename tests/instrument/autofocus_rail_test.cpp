@@ -18,6 +18,8 @@
 #include "instrument/autofocus/rail_autofocus.h"
 #include "support/capture_printf.h"
 
+namespace autofocus_rail_test {
+
 namespace {
 
 using namespace af_rig;
@@ -152,3 +154,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<RailCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
+
+}  // namespace autofocus_rail_test

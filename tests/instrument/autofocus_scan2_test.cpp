@@ -22,6 +22,8 @@
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
 
+namespace autofocus_scan2_test {
+
 namespace {
 
 using namespace af_rig;
@@ -222,3 +224,5 @@ TEST(ScanFocus2, DefaultModeByCamera) {
 }
 
 }  // namespace
+
+}  // namespace autofocus_scan2_test

@@ -36,6 +36,8 @@
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
 
+namespace autofocus_scan_test {
+
 namespace {
 
 using namespace af_rig;
@@ -727,3 +729,5 @@ TEST(WhiteLightScanFocus, ThePiezoScanBringsThePartIntoFocus) {
 }
 
 }  // namespace
+
+}  // namespace autofocus_scan_test

@@ -14,6 +14,8 @@
 #include "instrument/autofocus/autofocus.h"
 #include "support/capture_printf.h"
 
+namespace autofocus_tilt_test {
+
 namespace {
 
 using namespace af_rig;
@@ -273,3 +275,5 @@ TEST(FindRules, AxesTheRequestNeedsAndLiveVideo) {
 }
 
 }  // namespace
+
+}  // namespace autofocus_tilt_test

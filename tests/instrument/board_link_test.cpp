@@ -26,6 +26,8 @@
 #include "board_fixture.h"
 #include "test_data.h"
 
+namespace board_link_test {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -547,3 +549,5 @@ TEST(BoardLink, BoardServedInRealTime) {
 }
 
 }  // namespace
+
+}  // namespace board_link_test

@@ -20,6 +20,8 @@
 #include "support/capture_printf.h"
 #include "surface_check.h"
 
+namespace board_phase_e2e_test {
+
 namespace {
 
 // A Tarn (system type 14) on the register bus, its board playing into the camera's world on the
@@ -136,3 +138,5 @@ TEST(BoardPhaseE2E, RwxLightLevelThroughTheCameraShutter) {
 }
 
 }  // namespace
+
+}  // namespace board_phase_e2e_test

@@ -32,6 +32,8 @@
 #include "support/temp_dir.h"
 #include "test_data.h"
 
+namespace camera_calibration_test {
+
 namespace {
 
 using Pixels = std::set<std::pair<int, int>>;
@@ -280,3 +282,5 @@ TEST(CameraCalibration, LiveVideoThatNeverComesBack) {
   ASSERT_EQ(fg_set_live(si, 1), 0) << "the camera back, live video starts";
   ASSERT_EQ(fg_set_live(si, 0), 0);
 }
+
+}  // namespace camera_calibration_test

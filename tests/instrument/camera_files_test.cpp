@@ -355,6 +355,8 @@ TEST(BadPixelFile, CalibrationListIsOneBlock) {
 #include "sim/sim_world.h"
 #include "support/pedestal_file.h"
 
+namespace camera_files_test {
+
 namespace {
 
 // A pedestal file of n dark frames of the world, as the camera calibration sums them, for a
@@ -509,3 +511,5 @@ TEST(CameraPedestal, LoadedFromDarkFrames) {
 }
 
 }  // namespace
+
+}  // namespace camera_files_test

@@ -12,6 +12,8 @@
 #include "core/frame_queue.h"
 #include "support/capture_printf.h"
 
+namespace can_agc_test {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -157,3 +159,5 @@ TEST(CanAgc, AlignViewCarriesTheLightAcross) {
 }
 
 }  // namespace
+
+}  // namespace can_agc_test

@@ -15,6 +15,8 @@
 #include "support/capture_printf.h"
 #include "test_data.h"
 
+namespace can_bridge_test {
+
 namespace {
 
 struct CanRecord {
@@ -341,3 +343,5 @@ TEST(CanBridge, ResetBridge) {
 }
 
 }  // namespace
+
+}  // namespace can_bridge_test

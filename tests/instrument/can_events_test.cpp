@@ -17,6 +17,8 @@
 #include "instrument/can/can_switch_on.h"
 #include "support/capture_printf.h"
 
+namespace can_events_test {
+
 namespace {
 
 struct Rig {
@@ -236,3 +238,5 @@ TEST(CanEvents, NothingQueuedWithoutRegistration) {
 }
 
 }  // namespace
+
+}  // namespace can_events_test

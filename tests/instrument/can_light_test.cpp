@@ -13,6 +13,8 @@
 #include "instrument/light_level_control.h"
 #include "support/capture_printf.h"
 
+namespace can_light_test {
+
 namespace {
 
 struct CanLight {
@@ -122,3 +124,5 @@ TEST(CanLight, AlignViewPositionByCameraOrAuxiliaryMotor) {
 }
 
 }  // namespace
+
+}  // namespace can_light_test

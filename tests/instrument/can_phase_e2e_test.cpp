@@ -14,6 +14,8 @@
 #include "support/capture_printf.h"
 #include "surface_check.h"
 
+namespace can_phase_e2e_test {
+
 namespace {
 
 TEST(CanPhaseE2E, KnownSurfaceBackThroughTheTriplePztNode) {
@@ -89,3 +91,5 @@ TEST(CanFrameGrabber, TriggerOutputFollowsTheTriggerMode) {
 }
 
 }  // namespace
+
+}  // namespace can_phase_e2e_test

@@ -14,6 +14,8 @@
 #include "instrument/ramps/ramp_slots.h"
 #include "support/capture_printf.h"
 
+namespace can_ramps_test {
+
 namespace {
 
 // A bridge with the ramp node, both PZT nodes, and a table of two ramps (the first a 5-bucket
@@ -213,3 +215,5 @@ TEST(CanRamps, SegmentGainsAreFourTimesTheBoardsWithinTheNodesRange) {
 }
 
 }  // namespace
+
+}  // namespace can_ramps_test

@@ -16,6 +16,8 @@
 #include "instrument/can/can_wand.h"
 #include "support/capture_printf.h"
 
+namespace can_sleep_wand_test {
+
 namespace {
 
 struct Wand {
@@ -168,3 +170,5 @@ TEST(CanSleepMode, NoTimeoutNoSleepMode) {
 }
 
 }  // namespace
+
+}  // namespace can_sleep_wand_test

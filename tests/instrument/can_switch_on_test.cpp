@@ -8,19 +8,22 @@
 
 #include "can_sim.h"
 #include "core/errors.h"
+#include "files/syscal/syscal.h"
 #include "instrument/can/can_brush_motor.h"
 #include "instrument/can/can_events.h"
 #include "instrument/can/can_nodes.h"
 #include "instrument/can/can_sleep_mode.h"
 #include "instrument/can/can_switch_on.h"
 #include "instrument/can/can_wand.h"
-#include "platform/win/dev_event.h"
 #include "instrument/inst_dispatch.h"
 #include "instrument/phase_acquisition/bad_pixels.h"
-#include "files/syscal/syscal.h"
+#include "instrument/phase_acquisition/ext_ramp_grab.h"
+#include "platform/win/dev_event.h"
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
 #include "test_data.h"
+
+namespace can_switch_on_test {
 
 namespace {
 
@@ -295,8 +298,6 @@ TEST(CanBrushMotor, MovesAndTheirRefusals) {
 
 }  // namespace
 
-#include "instrument/phase_acquisition/ext_ramp_grab.h"
-
 namespace {
 
 // A wave monitor that records what the switch-on and the sleep mode ask of it.
@@ -398,3 +399,5 @@ TEST(CanSleepMode, WaveMonitorLaserGoesOffAndComesBack) {
 }
 
 }  // namespace
+
+}  // namespace can_switch_on_test

@@ -12,6 +12,8 @@
 #include "nova_rig.h"
 #include "support/capture_printf.h"
 
+namespace ccl_amplifier_test {
+
 namespace {
 
 bool logged(const std::string& log, const std::string& line) { return log.find(line) != std::string::npos; }
@@ -211,3 +213,5 @@ TEST(CclAmplifier, NovaSetUpGoesOnWithoutTheDmiNodeAndAWaitMeetsAFault) {
 }
 
 }  // namespace
+
+}  // namespace ccl_amplifier_test

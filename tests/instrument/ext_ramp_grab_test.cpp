@@ -21,6 +21,8 @@
 #include "support/capture_printf.h"
 #include "test_data.h"
 
+namespace ext_ramp_grab_test {
+
 namespace {
 
 // The wave monitor as a script: its ramp settings, after how many replies its ramp is done (0:
@@ -298,3 +300,5 @@ TEST(ExternalRampGrab, TheMonitorsOwnTableGivesItsRamp) {
   EXPECT_EQ(g.calls, 0);
   si->rampIndex = -1;
 }
+
+}  // namespace ext_ramp_grab_test

@@ -20,6 +20,8 @@
 #include "support/temp_dir.h"
 #include "test_data.h"
 
+namespace frame_grabber_setup_test {
+
 namespace {
 
 constexpr uint32_t kFull = 0x301, kHalf = 0x302, kAlign = 0x3A1;  // the simulated modes
@@ -437,3 +439,5 @@ TEST(LiveDisplay, ModuleNamedByTheInitialisationFile) {
 }
 
 }  // namespace
+
+}  // namespace frame_grabber_setup_test

@@ -20,6 +20,8 @@
 #include "support/capture_printf.h"
 #include "board_fixture.h"
 
+namespace ftp_board_test {
+
 namespace {
 
 struct FtpRig {
@@ -245,3 +247,5 @@ TEST(FtpBoard, DmiMotorAndFieldsOfView) {
 }
 
 }  // namespace
+
+}  // namespace ftp_board_test

@@ -3,16 +3,24 @@
 // the 5-bucket formula.
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <set>
 #include <vector>
 
 #include "acq_test_support.h"
 #include "core/errors.h"
 #include "core/record_alloc.h"
+#include "core/row_access.h"
+#include "instrument/phase_acquisition/bad_pixels.h"
+#include "instrument/phase_acquisition/phase_acquire.h"
 #include "phase/bucket_phase.h"
-#include "support/script_cache.h"
+#include "phase_rig.h"
 #include "support/capture_printf.h"
+#include "support/script_cache.h"
+#include "surface_check.h"
 #include "test_data.h"
+
+namespace grab_phase_e2e_test {
 
 namespace {
 
@@ -96,10 +104,6 @@ TEST(GrabPhaseE2E, FiveBucketAlgorithmGivesTheSurfacePhase) {
 
 }  // namespace
 
-#include "instrument/phase_acquisition/phase_acquire.h"
-#include "phase_rig.h"
-#include "surface_check.h"
-
 namespace {
 
 // The loop closed at library level: a known surface under the simulated VKTR profiler, ac_acquire
@@ -113,9 +117,6 @@ TEST(PhaseAcquireE2E, KnownSurfaceBackThroughFramesPhaseAndHeight) {
 }
 
 }  // namespace
-
-#include "core/row_access.h"
-#include "instrument/phase_acquisition/bad_pixels.h"
 
 namespace {
 
@@ -197,8 +198,6 @@ TEST(PhaseAcquireE2E, BadPixelsAreInvalidInPhaseMaps) {
 }
 
 }  // namespace
-
-#include <fstream>
 
 namespace {
 
@@ -355,3 +354,5 @@ TEST(PhaseAcquireE2E, RepeatedPhaseStepsPaintTheFormulasCounts) {
 }
 
 }  // namespace
+
+}  // namespace grab_phase_e2e_test

@@ -28,6 +28,8 @@
 #include "board_fixture.h"
 #include "test_data.h"
 
+namespace inst_dispatch_test {
+
 namespace {
 
 std::string g_calls;
@@ -486,3 +488,5 @@ TEST(Scenario, BoardProgramServesTheGeneratedBoard) {
 }
 
 }  // namespace
+
+}  // namespace inst_dispatch_test

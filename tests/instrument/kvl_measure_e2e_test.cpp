@@ -70,6 +70,8 @@
 #include "toolkit/modal_script.h"
 #include "toolkit/platform/gp_window.h"
 
+namespace kvl_measure_e2e_test {
+
 namespace {
 
 // The trace a pixel's cell shows against that pixel's value in each kept frame.
@@ -1344,3 +1346,5 @@ TEST(KvlMeasureE2e, ACameraModeChosenByTheUserReplansTheScanAndStartsAfresh) {
   ASSERT_EQ(k.app->getWmScanSettingsNBucketsTuneRange(nullptr, &n, &r), 0);
   EXPECT_EQ(n, 32);
 }
+
+}  // namespace kvl_measure_e2e_test

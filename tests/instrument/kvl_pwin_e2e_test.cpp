@@ -30,6 +30,8 @@
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
 
+namespace kvl_pwin_e2e_test {
+
 namespace {
 
 // The largest difference between a slot and the truth, both without piston and tilt, and the
@@ -566,3 +568,5 @@ TEST(KvlPHomE2e, MotionCompensationTakesTheFullCavitysTilt) {
   EXPECT_EQ(app->cnMatValidPwFront(), 0);
   userAbortFlag = 0;
 }
+
+}  // namespace kvl_pwin_e2e_test

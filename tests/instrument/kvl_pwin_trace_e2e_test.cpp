@@ -20,6 +20,8 @@
 #include "support/temp_dir.h"
 #include "views/params/bool_pc.h"
 
+namespace kvl_pwin_trace_e2e_test {
+
 // The trace, open in a window, shows the test calibration pixel in every frame of the scan; the
 // script's saveftpsi writes the frames from the acquisition-data cell, where numpy reads the same
 // values; the script's analyzeftpsi replays them into a front surface that is the window's; and a
@@ -111,3 +113,5 @@ TEST(KvlPWinE2e, TheKeptScanReachesTheTraceAndTheScripts) {
   // The other cavities' side lobes leak a few counts into it.
   EXPECT_LT(largest(off), 30) << largest(off) << " of " << largest(front);
 }
+
+}  // namespace kvl_pwin_trace_e2e_test

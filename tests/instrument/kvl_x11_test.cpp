@@ -38,6 +38,8 @@
 #include "views/plots/fc_plot_vw.h"
 #include "views/plots/fc_plot_vw_cfg.h"
 
+namespace kvl_x11_test {
+
 namespace {
 
 // numpy's map for the plot, written by the test into the directory: the frame file's path, or ""
@@ -179,3 +181,5 @@ TEST_F(KvlOnX, CalculateHomogeneityShowsTheStoredMapsCombination) {
 }
 
 }  // namespace
+
+}  // namespace kvl_x11_test

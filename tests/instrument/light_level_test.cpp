@@ -15,6 +15,8 @@
 #include "support/capture_printf.h"
 #include "board_fixture.h"
 
+namespace light_level_test {
+
 namespace {
 
 // A board with its default count range (as the calibration reader gives it).
@@ -226,3 +228,5 @@ TEST(LightLevel, TemporaryLevelOnTheBoard) {
 }
 
 }  // namespace
+
+}  // namespace light_level_test

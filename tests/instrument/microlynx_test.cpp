@@ -12,6 +12,8 @@
 #include "microlynx_rig.h"
 #include "support/capture_printf.h"
 
+namespace microlynx_test {
+
 namespace {
 
 using Commands = std::vector<std::string>;
@@ -359,3 +361,5 @@ TEST(MicroLynx, InitialisesAndStopsAMovingAxisFirst) {
 }
 
 }  // namespace
+
+}  // namespace microlynx_test

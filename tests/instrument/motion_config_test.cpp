@@ -15,6 +15,8 @@
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
 
+namespace motion_config_test {
+
 namespace {
 
 // The calibration of system 1 that the reader falls back on: PID sets for Z and a compensation
@@ -294,3 +296,5 @@ TEST(MotionConfig, LoaderCopiesTheUsedValues) {
 }
 
 }  // namespace
+
+}  // namespace motion_config_test

@@ -16,6 +16,8 @@
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
 
+namespace motion_drivers_test {
+
 namespace {
 
 // A set-up stage with X and Y homed, and where the simulator has X and Y (inches).
@@ -155,3 +157,5 @@ TEST(MotionDrivers, KillSwitchStopsEveryAxisOfEveryController) {
 }
 
 }  // namespace
+
+}  // namespace motion_drivers_test

@@ -16,6 +16,8 @@
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
 
+namespace motion_test {
+
 namespace {
 
 // A record with linear X, Y, Z and rotary R, P, T axes, homed, joysticks off, all in units.
@@ -495,3 +497,5 @@ TEST(MotionMoves, HeldStartIsCancelledOnlyWhileHeld) {
 }
 
 }  // namespace
+
+}  // namespace motion_test

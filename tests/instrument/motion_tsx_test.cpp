@@ -19,6 +19,8 @@
 #include "support/temp_dir.h"
 #include "test_data.h"
 
+namespace motion_tsx_test {
+
 namespace {
 
 struct Fixture {
@@ -432,3 +434,4 @@ TEST(MotionTsx, ScenarioStageThroughTheGenerator) {
 
 }  // namespace
 
+}  // namespace motion_tsx_test

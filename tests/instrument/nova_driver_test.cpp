@@ -14,6 +14,8 @@
 #include "nova_rig.h"
 #include "support/capture_printf.h"
 
+namespace nova_driver_test {
+
 namespace {
 
 bool sent(const SimNova& nova, const std::string& text) {
@@ -321,3 +323,5 @@ TEST(NovaDriver, EventsReportsKeysAndTheKillSwitch) {
 }
 
 }  // namespace
+
+}  // namespace nova_driver_test

@@ -11,6 +11,8 @@
 #include "nova_rig.h"
 #include "support/capture_printf.h"
 
+namespace nova_link_test {
+
 namespace {
 
 std::vector<uint8_t> bytes(const std::string& s) { return {s.begin(), s.end()}; }
@@ -187,3 +189,5 @@ TEST(NovaLink, CommandNames) {
 }
 
 }  // namespace
+
+}  // namespace nova_link_test

@@ -7,6 +7,8 @@
 
 #include "support/capture_printf.h"
 
+namespace overlay_gc_test {
+
 namespace {
 
 struct Cmd {
@@ -157,3 +159,5 @@ TEST_F(OverlayGc, ShapesAreSentAsTheirLines) {
 }
 
 }  // namespace
+
+}  // namespace overlay_gc_test

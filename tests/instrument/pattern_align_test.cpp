@@ -15,6 +15,8 @@
 #include "support/script_cache.h"
 #include "test_data.h"
 
+namespace pattern_align_test {
+
 namespace {
 
 constexpr int32_t kInches = 14, kMm = 19, kDeg = 33, kRad = 36;
@@ -331,3 +333,5 @@ TEST(GenericAlignment, RandomPointSetsAgainstKabsch) {
 }
 
 }  // namespace
+
+}  // namespace pattern_align_test

@@ -18,6 +18,8 @@
 #include "support/script_cache.h"
 #include "test_data.h"
 
+namespace pattern_file_test {
+
 namespace {
 
 constexpr int32_t kInches = 14, kMm = 19, kDeg = 33;
@@ -554,3 +556,5 @@ TEST(PositionMapFiles, DiscreteMap) {
 }
 
 }  // namespace
+
+}  // namespace pattern_file_test

@@ -16,6 +16,8 @@
 #include "test_data.h"
 #include "support/script_cache.h"
 
+namespace pattern_layout_test {
+
 namespace {
 
 constexpr int32_t kInches = 14, kMm = 19, kDeg = 33;
@@ -359,3 +361,5 @@ TEST(PatternRetry, RemeasuresOnlyTheFailedPositionsAndRestoresTheMap) {
 }
 
 }  // namespace
+
+}  // namespace pattern_layout_test

@@ -9,7 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "instrument/motion/pattern_adapt.h"
 #include "instrument/motion/pattern_run.h"
+
+namespace pattern_run_test {
 
 namespace {
 
@@ -271,8 +274,6 @@ TEST(PatternRun, StartAndEndCommands) {
 
 }  // namespace
 
-#include "instrument/motion/pattern_adapt.h"
-
 namespace {
 
 TEST(PatternAdaptation, CorrectionsStayWithinTheirLimits) {
@@ -363,3 +364,5 @@ TEST(PatternRun, CoordinateTextInThePatternUnitSystem) {
 }
 
 }  // namespace
+
+}  // namespace pattern_run_test

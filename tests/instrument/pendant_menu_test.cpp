@@ -11,6 +11,8 @@
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
 
+namespace pendant_menu_test {
+
 namespace {
 
 const std::string kTitle1 = "Quor ASCII Menu File - Format 1\n", kTitle2 = "Quor ASCII Menu File - Format 2\n";
@@ -174,3 +176,5 @@ TEST(PendantMenu, SetUpShowsTheCurrentMenusLabel) {
 }
 
 }  // namespace
+
+}  // namespace pendant_menu_test

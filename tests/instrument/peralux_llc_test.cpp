@@ -15,6 +15,8 @@
 #include "support/capture_printf.h"
 #include "tarn_rig.h"
 
+namespace peralux_llc_test {
+
 namespace {
 
 struct PeraluxRig {
@@ -111,3 +113,5 @@ TEST(PeraluxLight, RepliesAndFailures) {
 }
 
 }  // namespace
+
+}  // namespace peralux_llc_test

@@ -3,26 +3,32 @@
 // calibration against the gain that steps a quarter fringe in the simulator, and the exits.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "core/errors.h"
 #include "core/frame_queue.h"
+#include "core/fs/config_dirs.h"
 #include "core/hooks.h"
 #include "core/record_alloc.h"
 #include "core/row_access.h"
 #include "core/system/parallel_bands.h"
+#include "instrument/light_level_control.h"
 #include "instrument/phase_acquisition/bucket_grab.h"
 #include "instrument/phase_acquisition/frame_average.h"
+#include "instrument/phase_acquisition/gain_control.h"
 #include "instrument/phase_acquisition/phase_acquire.h"
 #include "phase_rig.h"
 #include "support/capture_printf.h"
+#include "support/temp_dir.h"
 #include "test_data.h"
+
+namespace phase_acquire_test {
 
 namespace {
 
@@ -338,7 +344,6 @@ TEST(PhaseAcquire, ExitPaths) {
   dm_free_fbmat(&fb);
 }
 
-
 // The averaged frame of the live stream against numpy's integer mean of the same frames without
 // their saturated samples (65535 where the first is saturated), 12 and 8 bits, for several thread
 // counts; the frames are the world's, numbered from the live frame the test sets.
@@ -422,9 +427,6 @@ TEST(FrameAverage, LiveAverageIsNumpysMeanWithoutSaturatedSamples) {
 }
 
 }  // namespace
-
-#include "instrument/light_level_control.h"
-#include "instrument/phase_acquisition/gain_control.h"
 
 namespace {
 
@@ -600,11 +602,6 @@ TEST(GainControl, SaturationCounts) {
 }
 
 }  // namespace
-
-#include <unistd.h>
-
-#include "core/fs/config_dirs.h"
-#include "support/temp_dir.h"
 
 namespace {
 
@@ -822,3 +819,5 @@ TEST(GainControl, RampSaturationSteps) {
 }
 
 }  // namespace
+
+}  // namespace phase_acquire_test

@@ -15,6 +15,8 @@
 #include "support/capture_printf.h"
 #include "board_fixture.h"
 
+namespace pifoc_test {
+
 namespace {
 
 struct PifocRig {
@@ -248,3 +250,5 @@ TEST(Pifoc, LeakageIsMeasuredWhenDue) {
 }
 
 }  // namespace
+
+}  // namespace pifoc_test

@@ -12,6 +12,8 @@
 #include "pmac_rig.h"
 #include "support/capture_printf.h"
 
+namespace pmac_driver_test {
+
 namespace {
 
 // A controller set up from the rig's stage, its log cleared.
@@ -420,3 +422,5 @@ TEST(PmacHoming, Results) {
 }
 
 }  // namespace
+
+}  // namespace pmac_driver_test

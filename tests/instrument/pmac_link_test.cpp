@@ -13,6 +13,8 @@
 #include "pmac_rig.h"
 #include "support/capture_printf.h"
 
+namespace pmac_link_test {
+
 namespace {
 
 constexpr uint32_t kKey = 0x991A1238;
@@ -240,3 +242,5 @@ TEST(PmacLink, TheLibrarysThreadSignalsTheEventAndTheMultiplexerFindsIt) {
 }
 
 }  // namespace
+
+}  // namespace pmac_link_test

@@ -28,6 +28,8 @@
 #include "support/capture_printf.h"
 #include "test_data.h"
 
+namespace pos_instr_test {
+
 namespace {
 
 using namespace pos_instr_rig;
@@ -592,3 +594,5 @@ TEST(PosInstrScenario, GeneratedReadoutReadsTheTravel) {
 }
 
 }  // namespace
+
+}  // namespace pos_instr_test

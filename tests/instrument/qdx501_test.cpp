@@ -21,6 +21,8 @@
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
 
+namespace qdx501_test {
+
 namespace {
 
 using pos_instr_rig::clear_record;
@@ -260,3 +262,5 @@ TEST(Qdx501, TsxKindNeedsTheTsxControllerAndTheLibrarysDmiEntries) {
 }
 
 }  // namespace
+
+}  // namespace qdx501_test

@@ -22,6 +22,8 @@
 #include "support/temp_dir.h"
 #include "test_data.h"
 
+namespace qedmi_test {
+
 namespace {
 
 using namespace pos_instr_rig;
@@ -387,3 +389,5 @@ TEST(QedmiScenario, GeneratedBoardReadsTheTravel) {
 }
 
 }  // namespace
+
+}  // namespace qedmi_test

@@ -37,6 +37,8 @@
 #include "board_fixture.h"
 #include "test_data.h"
 
+namespace ramp_table_test {
+
 namespace {
 
 void Write(const std::string& path, const std::string& text) {
@@ -1017,3 +1019,5 @@ TEST(RampSlots, PlayedScanMovesTheFocus) {
 }
 
 }  // namespace
+
+}  // namespace ramp_table_test

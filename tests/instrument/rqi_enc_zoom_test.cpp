@@ -13,6 +13,8 @@
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
 
+namespace rqi_enc_zoom_test {
+
 namespace {
 
 std::string write_file(const TempDir& dir, const std::string& body) {
@@ -193,3 +195,5 @@ TEST(RqiEncZoom, RangeAndFirmware) {
 }
 
 }  // namespace
+
+}  // namespace rqi_enc_zoom_test

@@ -13,6 +13,8 @@
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
 
+namespace rqi_focus_test {
+
 namespace {
 
 double g_abcd[4];
@@ -86,3 +88,5 @@ TEST(RqiFocus, ConfigurationFaults) {
 }
 
 }  // namespace
+
+}  // namespace rqi_focus_test

@@ -21,6 +21,8 @@
 #include "support/temp_dir.h"
 #include "test_data.h"
 
+namespace rqi_tables_test {
+
 namespace {
 
 // The reference's configuration in a configuration directory of its own, and its expectations.
@@ -178,3 +180,5 @@ TEST(RqiTables, OffsetsAndRefusedTables) {
 }
 
 }  // namespace
+
+}  // namespace rqi_tables_test

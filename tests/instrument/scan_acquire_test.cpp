@@ -28,6 +28,8 @@
 #include "support/capture_printf.h"
 #include "test_data.h"
 
+namespace scan_acquire_test {
+
 namespace {
 
 // The peak frame numpy's reference script gives each pixel, for the arguments it is handed.
@@ -837,3 +839,5 @@ TEST(OnboardScan, RefusalsAndTheStartOnItsOwnThread) {
 }
 
 }  // namespace
+
+}  // namespace scan_acquire_test

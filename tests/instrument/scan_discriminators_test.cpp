@@ -12,6 +12,8 @@
 #include "instrument/acquisition/frame_buffer_rotate.h"
 #include "instrument/frame_sets.h"
 
+namespace scan_discriminators_test {
+
 namespace {
 
 // Frames of P pixels packed into words as a camera delivers them.
@@ -207,3 +209,5 @@ TEST(FrameBufferRotate, BringsBucketKToTheFront) {
 }
 
 }  // namespace
+
+}  // namespace scan_discriminators_test

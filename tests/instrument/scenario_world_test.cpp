@@ -25,6 +25,8 @@
 #include "support/temp_dir.h"
 #include "test_data.h"
 
+namespace scenario_world_test {
+
 namespace {
 
 constexpr int kWidth = 640, kHeight = 480;
@@ -353,3 +355,5 @@ TEST(ScenarioWorld, WhiteLightFramesAtAnyFocusFollowTheBroadbandFormula) {
   }
   sim.control("reset", 0);
 }
+
+}  // namespace scenario_world_test

@@ -13,6 +13,8 @@
 
 #include "support/temp_dir.h"
 
+namespace shared_frame_buffer_test {
+
 namespace {
 
 std::string unique_base() { return "VCamTest" + std::to_string(getpid()); }
@@ -86,3 +88,5 @@ TEST(SharedFrameBuffer, ReadByAnotherProcess) {
 }
 
 }  // namespace
+
+}  // namespace shared_frame_buffer_test

@@ -23,6 +23,8 @@
 #include "support/special_files.h"
 #include "support/temp_dir.h"
 
+namespace special_file_readers_test {
+
 namespace {
 
 struct Outcome {
@@ -123,3 +125,5 @@ TEST(SpecialFileReaders, RefuseWhatIsNoSmallRegularFileAtOnce) {
 }
 
 }  // namespace
+
+}  // namespace special_file_readers_test

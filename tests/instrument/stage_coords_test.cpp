@@ -20,6 +20,8 @@
 #include "support/temp_dir.h"
 #include "test_data.h"
 
+namespace stage_coords_test {
+
 namespace {
 
 float from_bits(const std::string& hex) {
@@ -379,3 +381,5 @@ TEST(StageCoords, WaitingForAnAxisThatNeverStopsEndsOnTheUserAbort) {
 }
 
 }  // namespace
+
+}  // namespace stage_coords_test

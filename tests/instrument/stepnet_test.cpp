@@ -11,6 +11,8 @@
 #include "instrument/pos_instr_rig.h"
 #include "support/capture_printf.h"
 
+namespace stepnet_test {
+
 namespace {
 
 using namespace pos_instr_rig;
@@ -191,3 +193,5 @@ TEST(StepNet, OpeningAndInitialisingRefuse) {
 }
 
 }  // namespace
+
+}  // namespace stepnet_test

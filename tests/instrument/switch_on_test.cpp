@@ -25,6 +25,8 @@
 #include "support/capture_printf.h"
 #include "tarn_rig.h"
 
+namespace switch_on_test {
+
 namespace {
 
 void expect_lines_in_order(const std::string& log, const std::vector<std::string>& lines) {
@@ -459,3 +461,5 @@ TEST(KvlSwitchOn, MonitorFailures) {
 }
 
 }  // namespace
+
+}  // namespace switch_on_test

@@ -10,6 +10,8 @@
 #include "platform/win/system_info.h"
 #include "support/temp_dir.h"
 
+namespace system_queries_test {
+
 namespace {
 
 // A number Python prints for this machine.
@@ -104,3 +106,5 @@ TEST(SystemQueries, DiskUsageTableStopsAtTheBuffer) {
 }
 
 }  // namespace
+
+}  // namespace system_queries_test

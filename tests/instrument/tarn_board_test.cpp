@@ -13,6 +13,8 @@
 #include "support/capture_printf.h"
 #include "tarn_rig.h"
 
+namespace tarn_board_test {
+
 namespace {
 
 TEST(TarnHardware, OpeningLeavesTheRegistersInTheirResetState) {
@@ -292,3 +294,5 @@ TEST(TarnBoard, IdentitySwitchesAndFaults) {
 }
 
 }  // namespace
+
+}  // namespace tarn_board_test

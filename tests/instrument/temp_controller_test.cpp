@@ -14,6 +14,8 @@
 #include "sim/sim_temp_controller.h"
 #include "support/capture_printf.h"
 
+namespace temp_controller_test {
+
 namespace {
 
 struct TempRig {
@@ -111,3 +113,5 @@ TEST(TempController, RefusalsAndSilence) {
 }
 
 }  // namespace
+
+}  // namespace temp_controller_test

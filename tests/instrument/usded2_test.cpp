@@ -13,6 +13,8 @@
 #include "test_data.h"
 #include "units/no_value.h"
 
+namespace usded2_test {
+
 namespace {
 
 using namespace pos_instr_rig;
@@ -122,3 +124,5 @@ TEST(Usded2, ControllerZeroReadingAndKeepOpenClose) {
 }
 
 }  // namespace
+
+}  // namespace usded2_test

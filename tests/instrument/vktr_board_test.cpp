@@ -17,6 +17,8 @@
 #include "support/capture_printf.h"
 #include "board_fixture.h"
 
+namespace vktr_board_test {
+
 namespace {
 
 // A profiler whose calibration agrees with its board's EEPROM, its ramps generated.
@@ -226,3 +228,5 @@ TEST(VktrBoard, TheKnobAndTheZoomButtonsGiveWayAndComeBack) {
 }
 
 }  // namespace
+
+}  // namespace vktr_board_test

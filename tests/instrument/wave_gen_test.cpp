@@ -12,6 +12,8 @@
 #include "support/capture_printf.h"
 #include "test_data.h"
 
+namespace wave_gen_test {
+
 namespace {
 
 struct Generator {
@@ -261,3 +263,5 @@ TEST(WaveGen, OpeningFaults) {
 }
 
 }  // namespace
+
+}  // namespace wave_gen_test

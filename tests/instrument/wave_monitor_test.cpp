@@ -41,6 +41,8 @@
 #include "support/temp_dir.h"
 #include "test_data.h"
 
+namespace wave_monitor_test {
+
 namespace {
 
 constexpr double kC = 299792458.0;
@@ -1018,3 +1020,5 @@ TEST(WaveMonitor, TheLaserIsStableOnlyAfterItsWarmUp) {
   ASSERT_EQ(wm_read_cal_info(&rig.si), 0);
   EXPECT_EQ(rig.si.wmStatusFlags & WM_STATUS_LASER_STABLE, 0u) << "warming up again";
 }
+
+}  // namespace wave_monitor_test

@@ -25,6 +25,8 @@
 #include "support/temp_dir.h"
 #include "test_data.h"
 
+namespace wavemeter_test {
+
 namespace {
 
 const std::string kStamp = R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)";
@@ -330,3 +332,5 @@ TEST_F(Wavemeter, GeneratedScenarioNamesTheMeterTheProgramLoads) {
 }
 
 }  // namespace
+
+}  // namespace wavemeter_test

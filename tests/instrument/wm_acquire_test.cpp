@@ -33,6 +33,8 @@
 #include "sim/sim_wave_monitor.h"
 #include "support/capture_printf.h"
 
+namespace wm_acquire_test {
+
 namespace {
 
 constexpr double kC = 299792458.0;
@@ -444,3 +446,5 @@ TEST(WaveMonitorAcquire, PowerDriftReachesTheMonitorAndTheFrames) {
   dm_free_dbl_ary(&intensity);
   dm_free_fbmat(&fb);
 }
+
+}  // namespace wm_acquire_test

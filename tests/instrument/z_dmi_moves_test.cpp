@@ -23,6 +23,8 @@
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
 
+namespace z_dmi_moves_test {
+
 namespace {
 
 constexpr uint8_t kNode = 12;
@@ -239,3 +241,5 @@ TEST(ZDmiMoves, SmartZHome) {
 }
 
 }  // namespace
+
+}  // namespace z_dmi_moves_test

@@ -26,6 +26,8 @@
 #include "support/remote_reply.h"
 #include "test_data.h"
 
+namespace bundled_apps_x11_test {
+
 namespace {
 
 // Where the bundled applications' layout puts things on the 1024 x 768 screen: the application
@@ -219,3 +221,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<Family>& i) { return std::string(i.param.name); });
 
 }  // namespace
+
+}  // namespace bundled_apps_x11_test

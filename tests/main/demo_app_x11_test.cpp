@@ -28,6 +28,8 @@
 #include "toolkit/platform/gp_palette.h"
 #include "test_data.h"
 
+namespace demo_app_x11_test {
+
 namespace {
 
 // Where the demonstration application's layout puts things, relative to its window's top left
@@ -499,3 +501,5 @@ TEST_F(DemoOnDisplay, AClickOnMeasureMeasuresTheCanInterferometer) {
 }
 
 }  // namespace
+
+}  // namespace demo_app_x11_test

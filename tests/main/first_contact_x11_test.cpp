@@ -20,6 +20,8 @@
 #include "support/program_on_display.h"
 #include "test_data.h"
 
+namespace first_contact_x11_test {
+
 namespace {
 
 // Where the demonstration application's layout puts things, relative to its window's top left
@@ -784,3 +786,4 @@ TEST_F(FirstContact, TheProfilePlotShowsItsHeightScale) {
 
 }  // namespace
 
+}  // namespace first_contact_x11_test

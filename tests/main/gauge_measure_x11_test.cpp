@@ -24,6 +24,8 @@
 #include "support/run_shell.h"
 #include "test_data.h"
 
+namespace gauge_measure_x11_test {
+
 namespace {
 
 struct Part {
@@ -301,3 +303,5 @@ INSTANTIATE_TEST_SUITE_P(Placement, GaugeMeasure,
                          [](const testing::TestParamInfo<Part>& i) { return std::string(i.param.name); });
 
 }  // namespace
+
+}  // namespace gauge_measure_x11_test

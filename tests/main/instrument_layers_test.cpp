@@ -15,6 +15,8 @@
 #include "instrument/rqi/kvl_board.h"
 #include "main/instrument_layers.h"
 
+namespace instrument_layers_test {
+
 namespace {
 
 TEST(InstrumentLayers, StartUpPutsTheBoardsSequencesIntoTheDispatch) {
@@ -40,3 +42,5 @@ TEST(InstrumentLayers, StartUpPutsTheBoardsSequencesIntoTheDispatch) {
 }
 
 }  // namespace
+
+}  // namespace instrument_layers_test

@@ -24,6 +24,8 @@
 #include "support/temp_dir.h"
 #include "test_data.h"
 
+namespace instrument_scenarios_e2e_test {
+
 namespace {
 
 // Starts the program in the background in the directory's work folder, its output in out.txt:
@@ -221,3 +223,5 @@ TEST(GeneratedInstrumentsInTheProgram, AnUnopenablePortIsNamedWithTheReason) {
 }
 
 }  // namespace
+
+}  // namespace instrument_scenarios_e2e_test

@@ -12,6 +12,8 @@
 #include "main/library_startup.h"
 #include "units/unit_functions.h"
 
+namespace library_startup_test {
+
 namespace {
 
 TEST(LibraryStartup, BuildsTheTablesOfEveryStep) {
@@ -34,3 +36,5 @@ TEST(LibraryStartup, BuildsTheTablesOfEveryStep) {
 }
 
 }  // namespace
+
+}  // namespace library_startup_test

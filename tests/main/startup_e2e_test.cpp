@@ -29,6 +29,8 @@
 
 extern char** environ;
 
+namespace startup_e2e_test {
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -1190,3 +1192,5 @@ TEST_F(Program, TerminationDuringFftMeasurementExitsAtOnce) {
 }
 
 }  // namespace
+
+}  // namespace startup_e2e_test

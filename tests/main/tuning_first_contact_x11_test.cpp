@@ -18,6 +18,8 @@
 #include "support/program_on_display.h"
 #include "test_data.h"
 
+namespace tuning_first_contact_x11_test {
+
 namespace {
 
 // Where the bundled application's layout puts things, relative to its window's top left corner
@@ -140,3 +142,5 @@ TEST_F(TuningFirstContact, TheTwoSurfaceApplicationMeasuresByItsButtonAlone) {
 }
 
 }  // namespace
+
+}  // namespace tuning_first_contact_x11_test

@@ -32,6 +32,8 @@
 
 extern char** environ;
 
+namespace x11_startup_test {
+
 namespace {
 
 using xvfb::Clock;
@@ -627,3 +629,5 @@ TEST_F(ProgramOnDisplay, ABoardWhosePortCannotBeOpenedIsReportedInWords) {
 }
 
 }  // namespace
+
+}  // namespace x11_startup_test

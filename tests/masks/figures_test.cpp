@@ -15,6 +15,8 @@
 #include "device.h"
 #include "masks/figure.h"
 
+namespace figures_test {
+
 namespace {
 
 TEST(Figure, HoldsAndEquality) {
@@ -161,3 +163,5 @@ TEST(Fiducial, LabelsSitBesideTheShapeAtTheLabelDistance) {
 }
 
 }  // namespace
+
+}  // namespace figures_test

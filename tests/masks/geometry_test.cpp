@@ -11,6 +11,8 @@
 #include "masks/point_f.h"
 #include "masks/quad_f.h"
 
+namespace geometry_test {
+
 namespace {
 
 struct Box {
@@ -205,3 +207,5 @@ TEST(PointF, RotationEqualityAndPrinting) {
 }
 
 }  // namespace
+
+}  // namespace geometry_test

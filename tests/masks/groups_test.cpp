@@ -11,6 +11,8 @@
 #include "masks/mask_files.h"
 #include "masks/mask_groups.h"
 
+namespace groups_test {
+
 namespace {
 
 Figure* figureOn(Geometric* g, int32_t filled) { return rt::make<Figure>()->geometric(g)->isFilled(filled); }
@@ -282,3 +284,5 @@ TEST(MaskFiles, RefusesWhatTheGroupsAreNotMadeOf) {
 }
 
 }  // namespace
+
+}  // namespace groups_test

@@ -23,6 +23,8 @@
 #include "masks/mask_raster.h"
 #include "masks/shape_kinds.h"
 
+namespace shapes_test {
+
 namespace {
 
 constexpr double kPi = std::numbers::pi;
@@ -441,3 +443,5 @@ TEST(MaskRaster, ClearingAPlaneUndoesEveryFigurePaintedSinceAndNothingElse) {
 }
 
 }  // namespace
+
+}  // namespace shapes_test

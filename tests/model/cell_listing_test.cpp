@@ -14,6 +14,8 @@
 #include "views/number/num_vw_cfg.h"
 #include "views/time_vw.h"
 
+namespace cell_listing_test {
+
 namespace {
 using Lines = std::vector<std::string>;
 }
@@ -397,3 +399,5 @@ TEST(CellArchive, AWindowOnOneOfTwinIdentsReopensOnTheSameCell) {
   master->disengageClientsAll();
   master->deleteConfig();
 }
+
+}  // namespace cell_listing_test

@@ -5,6 +5,8 @@
 #include "support/capture_printf.h"
 #include "support/rt_errors.h"
 
+namespace cell_tree_test {
+
 namespace {
 
 rt::OrdCltn* labels(std::initializer_list<const char*> texts) {
@@ -227,3 +229,5 @@ TEST(CellTree, AllCellsInPreOrderAndTheContextChain) {
   EXPECT_STREQ(text->str(), "\n Z Angles \n Test App ");
   text->free();
 }
+
+}  // namespace cell_tree_test

@@ -11,6 +11,8 @@
 #include "runtime/class_def.h"
 #include "support/rt_errors.h"
 
+namespace cell_update_test {
+
 namespace {
 
 using Log = std::vector<std::string>;
@@ -248,3 +250,5 @@ TEST(CellUpdate, TimeStampText) {
   EXPECT_EQ(s[3], ' ');
   EXPECT_EQ(s[13], ':');
 }
+
+}  // namespace cell_update_test

@@ -10,6 +10,8 @@
 #include "support/temp_dir.h"
 #include "toolkit/controls/menu.h"
 
+namespace data_set_test {
+
 namespace {
 
 bool exists(const std::string& p) {
@@ -180,3 +182,5 @@ TEST(DataSet, AZemaxGridIsWrittenFromACroppedCopy) {
   EXPECT_EQ(text(t.app->saveDataToRecordsAsWith(p.c_str(), t.app->dfattrPtr(), nullptr, &t.app->map(), 0, 18, 5, 1)),
             " There is no data to save. ");
 }
+
+}  // namespace data_set_test

@@ -9,6 +9,8 @@
 #include "views/item_configs.h"
 #include "views/plots/fc_plot_vw_cfg.h"
 
+namespace data_tree_dump_test {
+
 namespace {
 
 std::string dump(rt::Object* root, int code) {
@@ -98,3 +100,5 @@ TEST(DataTreeDump, AResultHoldingADataSetListsOnlyItself) {
   EXPECT_EQ(tsv.find("RMS"), std::string::npos);
   EXPECT_NE(tsv.find("Test App\t\tNumber Box\tInput Result\tPV: Value\n"), std::string::npos);
 }
+
+}  // namespace data_tree_dump_test

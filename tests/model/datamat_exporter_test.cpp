@@ -12,6 +12,8 @@
 #include "results/unit_converters/un_cvtr.h"
 #include "support/temp_dir.h"
 
+namespace datamat_exporter_test {
+
 // Converts pixels to millimetres at half a millimetre per pixel, and nothing else.
 class HalfMmConverter : public UnCvtr {
   TS_OBJECT(HalfMmConverter)
@@ -173,3 +175,5 @@ TEST(DatamatExporter, ProfilesThatMissTheMapOrHoldNoData) {
   EXPECT_EQ(e.t.app->errorNum(), 791);
   EXPECT_EQ(e.t.files->calls(), 1);
 }
+
+}  // namespace datamat_exporter_test

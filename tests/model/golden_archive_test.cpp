@@ -9,6 +9,8 @@
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"
 
+namespace golden_archive_test {
+
 class PolyGon : public rt::Object {
   TS_OBJECT(PolyGon)
  public:
@@ -57,3 +59,5 @@ TEST(GoldenArchive, TheOldPolygonNameReadsAsPolyGon) {
   EXPECT_EQ(rt::archive_text(r.root), "#AsciiFiler i3 \n0 #PolyGon i6 \n");
   r.root->free();
 }
+
+}  // namespace golden_archive_test

@@ -23,6 +23,8 @@
 #include "toolkit/layers/layer.h"
 #include "toolkit/layers/layer_group.h"
 
+namespace hostile_archive_test {
+
 namespace {
 
 std::vector<std::string>& reports() {
@@ -203,3 +205,5 @@ TEST_F(HostileArchive, DeepCopiesOfTheFuzzersFindingsLeakNothing) {
 }
 
 }  // namespace
+
+}  // namespace hostile_archive_test

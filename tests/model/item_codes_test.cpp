@@ -10,6 +10,8 @@
 #include "runtime/char_string.h"
 #include "runtime/class_def.h"
 
+namespace item_codes_test {
+
 // A cell of the application model as the item codes read it.
 class ItemCell : public rt::Object {
   TS_OBJECT(ItemCell)
@@ -166,3 +168,5 @@ TEST_F(ItemCodes, BrokenModelOrArgumentsEndTheProgram) {
 }
 
 }  // namespace
+
+}  // namespace item_codes_test

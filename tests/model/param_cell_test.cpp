@@ -10,6 +10,8 @@
 #include "views/item_configs.h"
 #include "views/number/num_vw_cfg.h"
 
+namespace param_cell_test {
+
 TEST(ParamCellState, ReadOnlyAndResetNotifyOnlyOnChange) {
   CellTree t;
   Watcher* w = rt::make<Watcher>();
@@ -164,3 +166,5 @@ TEST(DataSetRegression, AResultDataSetIsDumpedTwice) {
   for (const std::string& l : lines) seen += l.find("Sub Set") != std::string::npos;
   EXPECT_EQ(seen, 2) << ::testing::PrintToString(lines);
 }
+
+}  // namespace param_cell_test

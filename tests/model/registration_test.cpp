@@ -3,6 +3,8 @@
 
 #include "runtime/class.h"
 
+namespace registration_test {
+
 TEST(ModelRegistration, EveryClassOfTheFolderResolvesByName) {
   ASSERT_TRUE(rt::freeze_classes());
   for (const char* name : {"Object", "DepObject", "SharObject", "Array", "IdArray", "IntArray", "OrdCltn",
@@ -16,3 +18,5 @@ TEST(ModelRegistration, EveryClassOfTheFolderResolvesByName) {
   EXPECT_TRUE(rt::class_named("DataSet")->isSubclassOf(rt::class_named("DataCell")));
   EXPECT_TRUE(rt::class_named("Config")->archivable());
 }
+
+}  // namespace registration_test

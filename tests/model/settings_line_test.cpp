@@ -7,6 +7,8 @@
 #include "runtime/char_string.h"
 #include "runtime/ord_cltn.h"
 
+namespace settings_line_test {
+
 namespace {
 
 class SettingsLine : public ::testing::Test {
@@ -96,3 +98,5 @@ TEST_F(SettingsLine, MalformedLinesAnswerMessages) {
 }
 
 }  // namespace
+
+}  // namespace settings_line_test

@@ -15,6 +15,8 @@
 #include "model/startup/startup_services.h"
 #include "toolkit/layers/attached_layer.h"
 
+namespace window_utilities_test {
+
 // Records the operations a window utility sends to a layer.
 class ProbeLayer : public rt::Object {
   TS_OBJECT(ProbeLayer)
@@ -176,3 +178,5 @@ TEST(FileNameTextDeathTest, MissingTextEndsTheProgram) {
 }
 
 }  // namespace
+
+}  // namespace window_utilities_test

@@ -15,6 +15,8 @@
 #include "phase/phase_step.h"
 #include "test_data.h"
 
+namespace bucket_phase_test {
+
 namespace {
 
 constexpr int32_t ND = kNoData;
@@ -274,3 +276,5 @@ TEST(BucketPhase, ResultsIdenticalForAnyThreadCount) {
 }
 
 }  // namespace
+
+}  // namespace bucket_phase_test

@@ -26,6 +26,8 @@
 #include "support/temp_working_dir.h"
 #include "test_data.h"
 
+namespace environment_steps_test {
+
 namespace {
 
 // Frames of width x height samples of elem bytes: value(frame, column, row).
@@ -293,3 +295,5 @@ TEST(EnvironmentSteps, OutputFiles) {
   ASSERT_EQ(chdir("/proc"), 0);
   EXPECT_EQ(et_write_error_file(&t), ERR_CANT_OPEN_FILE);
 }
+
+}  // namespace environment_steps_test

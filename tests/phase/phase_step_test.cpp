@@ -8,6 +8,8 @@
 #include "core/test_maps.h"
 #include "instrument/frame_sets.h"
 
+namespace phase_step_test {
+
 namespace {
 
 std::vector<uint16_t> fringes(int frames, double step, int64_t px) {
@@ -61,3 +63,5 @@ TEST(PhaseStep, ErrorsAndTooFewFrames) {
 }
 
 }  // namespace
+
+}  // namespace phase_step_test

@@ -8,6 +8,8 @@
 #include "core/test_maps.h"
 #include "instrument/frame_sets.h"
 
+namespace single_frame_phase_test {
+
 namespace {
 
 constexpr int32_t ND = kNoData;
@@ -137,3 +139,5 @@ TEST(SingleFramePhase, Failures) {
 }
 
 }  // namespace
+
+}  // namespace single_frame_phase_test

@@ -10,6 +10,8 @@
 #include "core/record_alloc.h"
 #include "core/test_maps.h"
 
+namespace two_wavelength_test {
+
 namespace {
 
 constexpr int32_t ND = kNoData;
@@ -128,3 +130,5 @@ TEST(LabelRegions, FirstIdAndTheLimitOfIds) {
 }
 
 }  // namespace
+
+}  // namespace two_wavelength_test

@@ -13,6 +13,8 @@
 #include "platform/win/window.h"
 #include "support/capture_printf.h"
 
+namespace dev_event_test {
+
 namespace {
 
 using namespace win;
@@ -147,3 +149,5 @@ TEST_F(DevEvent, TableErrors) {
 }
 
 }  // namespace
+
+}  // namespace dev_event_test

@@ -9,6 +9,8 @@
 #include "core/errors.h"
 #include "platform/gdi/bmp_file.h"
 
+namespace gdi_test {
+
 using namespace gdi;
 
 namespace {
@@ -448,3 +450,5 @@ TEST(GdiBmp, DecodedSizeIsBoundedBeforeAllocating) {
 }
 
 }  // namespace
+
+}  // namespace gdi_test

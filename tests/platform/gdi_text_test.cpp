@@ -15,6 +15,8 @@
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/text_decode.h"
 
+namespace gdi_text_test {
+
 using namespace gdi;
 
 namespace {
@@ -476,3 +478,5 @@ TEST(GdiPrinterText, RunsCarryTheTextAsUtf8AndTheMeasuredLayout) {
 }
 
 }  // namespace
+
+}  // namespace gdi_text_test

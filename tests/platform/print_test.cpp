@@ -17,6 +17,8 @@
 #include "platform/print/cairo_printer.h"
 #include "platform/print/print_spool.h"
 
+namespace print_test {
+
 using namespace gdi;
 
 namespace {
@@ -208,3 +210,5 @@ TEST_F(PrintTest, PagesNeedADocument) {
 }
 
 }  // namespace
+
+}  // namespace print_test

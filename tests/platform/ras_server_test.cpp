@@ -32,6 +32,8 @@
 #include "platform/ras/ras_wire.h"
 #include "test_data.h"
 
+namespace ras_server_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -989,3 +991,5 @@ TEST_F(RasServer, ThePythonClient) {
 }
 
 }  // namespace
+
+}  // namespace ras_server_test

@@ -13,6 +13,8 @@
 #include "platform/win/sync.h"
 #include "platform/win/window.h"
 
+namespace win_test {
+
 namespace {
 
 using namespace win;
@@ -383,3 +385,5 @@ TEST(Headless, APresenterTakenAwayWhileAnotherThreadWaitsIsNoLongerUsed) {
 }
 
 }  // namespace
+
+}  // namespace win_test

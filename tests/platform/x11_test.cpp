@@ -21,6 +21,8 @@
 // Last: X defines short names that the headers above use.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+namespace x11_test {
+
 #undef CursorShape
 
 namespace {
@@ -335,3 +337,5 @@ TEST_F(X11Test, ClipboardServesTheBitmapAsBmp) {
 }
 
 }  // namespace
+
+}  // namespace x11_test

@@ -20,6 +20,8 @@
 #include "runtime/class.h"
 #include "plot_cells_support.h"
 
+namespace hist_plot_cells_test {
+
 namespace {
 
 const RefTable& table() {
@@ -296,3 +298,5 @@ TEST_F(HistCells, BearingRatioBaselineByReference) {
   c->process();
   EXPECT_EQ(c->dataValid(), 0);
 }
+
+}  // namespace hist_plot_cells_test

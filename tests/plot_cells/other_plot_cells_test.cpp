@@ -17,6 +17,8 @@
 #include "plot_cells/other_plot_cells.h"
 #include "runtime/class.h"
 
+namespace other_plot_cells_test {
+
 namespace {
 
 constexpr int32_t kNoHeight = 0x7FFFFFF9;
@@ -158,3 +160,5 @@ TEST_F(OtherCells, DiagnosticCurvesFromCoordinatePairFiles) {
   std::remove(bad.c_str());
   rmdir(dir);
 }
+
+}  // namespace other_plot_cells_test

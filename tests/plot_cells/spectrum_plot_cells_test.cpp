@@ -19,6 +19,8 @@
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 
+namespace spectrum_plot_cells_test {
+
 namespace {
 
 const std::vector<double>& expected(const std::string& key) {
@@ -259,3 +261,5 @@ TEST_F(SpectrumCells, CalibrationComesFromTheLastOpenApplication) {
 }
 
 }  // namespace
+
+}  // namespace spectrum_plot_cells_test

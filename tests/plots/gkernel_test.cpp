@@ -10,6 +10,8 @@
 #include "plots/gkernel/gpick.h"
 #include "plots/gkernel/gprimitives.h"
 
+namespace gkernel_test {
+
 namespace {
 
 std::vector<std::string> g_boxes;
@@ -357,3 +359,5 @@ TEST(PickTests, SegmentsRectanglesAndEllipses) {
 }
 
 }  // namespace
+
+}  // namespace gkernel_test

@@ -13,6 +13,8 @@
 #include "plots/gkernel/gprimitives.h"
 #include "support/temp_dir.h"
 
+namespace gprinter_test {
+
 namespace {
 
 struct Ppm {
@@ -80,3 +82,5 @@ TEST(PrinterDevice, PolygonReachesThePrintedPage) {
 }
 
 }  // namespace
+
+}  // namespace gprinter_test

@@ -19,6 +19,8 @@
 #include "toolkit/platform/gp_palette.h"
 #include "toolkit/platform/mp_pixmap.h"
 
+namespace gwindow_x11_test {
+
 namespace {
 
 constexpr int kGrey = 20, kRed = 21, kBlue = 22, kGreen = 23;
@@ -97,3 +99,5 @@ TEST_F(WindowDevice, PrimitivesAppearOnTheXWindow) {
 }
 
 }  // namespace
+
+}  // namespace gwindow_x11_test

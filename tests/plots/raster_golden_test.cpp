@@ -13,6 +13,8 @@
 #include "plots/gkernel/gprimitives.h"
 #include "test_data.h"
 
+namespace raster_golden_test {
+
 namespace {
 
 struct GoldenCase {
@@ -110,3 +112,5 @@ TEST(RasterGolden, EveryCaseMatchesItsReferenceImage) {
 }
 
 }  // namespace
+
+}  // namespace raster_golden_test

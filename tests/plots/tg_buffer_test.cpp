@@ -19,6 +19,8 @@
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/platform/gp_palette.h"
 
+namespace tg_buffer_test {
+
 namespace {
 
 class PlotLibrary : public ::testing::Test {
@@ -307,3 +309,5 @@ TEST_F(PlotLibrary, RenderMapToolWritesAPictureAndExitsWithItsErrors) {
 }
 
 }  // namespace
+
+}  // namespace tg_buffer_test

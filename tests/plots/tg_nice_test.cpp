@@ -7,6 +7,8 @@
 #include "core/errors.h"
 #include "plots/tidegraph/tg_nice.h"
 
+namespace tg_nice_test {
+
 namespace {
 
 TEST(NiceNumbers, ThresholdsPickOneTwoFiveOrTen) {
@@ -86,3 +88,5 @@ TEST(NiceNumbers, MinorDivisionsSplitTheMajorStepEvenly) {
 }
 
 }  // namespace
+
+}  // namespace tg_nice_test

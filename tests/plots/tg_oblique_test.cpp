@@ -16,6 +16,8 @@
 #include "plots/tidegraph/tg_oblique.h"
 #include "test_data.h"
 
+namespace tg_oblique_test {
+
 namespace {
 
 struct Model {
@@ -196,3 +198,5 @@ TEST_F(ObliquePlot, DrawnIntoAMemoryDevice) {
 }
 
 }  // namespace
+
+}  // namespace tg_oblique_test

@@ -13,6 +13,8 @@
 #include "plots/tidegraph/tg_plot2d.h"
 #include "test_data.h"
 
+namespace tg_plot2d_test {
+
 namespace {
 
 constexpr float kGap = 3.4028235e38f;
@@ -206,3 +208,5 @@ TEST(Plot2dHits, NearSegmentAndApproximateDistance) {
 }
 
 }  // namespace
+
+}  // namespace tg_plot2d_test

@@ -17,6 +17,8 @@
 #include "plots/tidegraph/tg_plot3d.h"
 #include "test_data.h"
 
+namespace tg_plot3d_test {
+
 namespace {
 
 int open3d(int side) {
@@ -178,3 +180,5 @@ TEST_F(Plot3d, MeshPictureMatchesTheIndependentModel) {
 }
 
 }  // namespace
+
+}  // namespace tg_plot3d_test

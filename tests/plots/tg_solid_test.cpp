@@ -19,6 +19,8 @@
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/platform/gp_palette.h"
 
+namespace tg_solid_test {
+
 namespace {
 
 struct Golden {
@@ -186,3 +188,5 @@ TEST_F(SolidPlot, ObliqueFitAbortAndBadArgumentsArePrinted) {
 }
 
 }  // namespace
+
+}  // namespace tg_solid_test

@@ -20,6 +20,8 @@
 #include "test_data.h"
 #include "toolkit/layers/child_window_layer.h"
 
+namespace vq_lit_surface_test {
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -375,3 +377,5 @@ TEST(LitSurface, TheLitColourFollowsTheFormulaForEveryKindOfLight) {
 }
 
 }  // namespace
+
+}  // namespace vq_lit_surface_test

@@ -21,6 +21,8 @@
 #include "results/unit_converters/units.h"
 #include "test_data.h"
 
+namespace converters_test {
+
 namespace {
 
 // Counts the notices an object hears.
@@ -214,3 +216,5 @@ TEST(Converters, AHeightConverterReadBackStillTellsItsDependentsOfAWavelengthCha
   context->free();
   root->free();
 }
+
+}  // namespace converters_test

@@ -15,6 +15,8 @@
 #include "support/special_files.h"
 #include "support/temp_dir.h"
 
+namespace limits_status_test {
+
 namespace {
 
 const std::string kHeader = "# Quor Tessaray Failure Status Logic\n";
@@ -152,3 +154,5 @@ TEST(LimitsStatusMgr, AMalformedFileIsRejectedWholeWithItsLine) {
   EXPECT_EQ(m->ruleCount(), 1u);
   m->free();
 }
+
+}  // namespace limits_status_test

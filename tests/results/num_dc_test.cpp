@@ -22,6 +22,8 @@
 #include "results/unit_converters/un_cvtr.h"
 #include "test_data.h"
 
+namespace num_dc_test {
+
 // A result whose computation fails with a message number.
 class FailingNumDC : public NumDC {
   TS_OBJECT(FailingNumDC)
@@ -400,3 +402,5 @@ TEST(NumDC, ALabelPathReachesTheResultOrOneOfItsManagers) {
   r->free();
   plain->free();
 }
+
+}  // namespace num_dc_test

@@ -3,6 +3,8 @@
 
 #include "runtime/class.h"
 
+namespace registration_test {
+
 TEST(ResultsRegistration, EveryClassOfTheFolderResolvesByName) {
   ASSERT_TRUE(rt::freeze_classes());
   for (const char* name :
@@ -23,3 +25,5 @@ TEST(ResultsRegistration, EveryClassOfTheFolderResolvesByName) {
   EXPECT_TRUE(rt::class_named("Rms1DC")->isSubclassOf(rt::class_named("NumDC")));
   EXPECT_TRUE(rt::class_named("PvDC")->isSubclassOf(rt::class_named("MnuDC")));
 }
+
+}  // namespace registration_test

@@ -21,6 +21,8 @@
 #include "results/stub_cells.h"
 #include "results/unit_converters/un_cvtr.h"
 
+namespace result_groups_test {
+
 namespace {
 
 struct Map {
@@ -280,3 +282,5 @@ TEST(MnuDC, AGroupMenuListsItsMembers) {
   entry->free();
   g->free();
 }
+
+}  // namespace result_groups_test

@@ -18,6 +18,8 @@
 #include "support/roughness_reference.h"
 #include "units/no_value.h"
 
+namespace roughness_results_test {
+
 namespace {
 
 // A map and profile cell as the results read it.
@@ -334,3 +336,5 @@ TEST_F(RoughnessResults, NamesAsSavedFilesKnowThem) {
 }
 
 }  // namespace
+
+}  // namespace roughness_results_test

@@ -11,6 +11,8 @@
 #include "results/stub_cells.h"
 #include "results/unit_converters/units_mgr.h"
 
+namespace units_mgr_test {
+
 namespace {
 
 class AspectLog : public rt::Object {
@@ -150,3 +152,5 @@ TEST(UnitsMgr, AManagerReadBackKeepsItsUnitsAndLinksToTheMasterItIsGiven) {
   }
   m->free();
 }
+
+}  // namespace units_mgr_test

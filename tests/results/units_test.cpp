@@ -12,6 +12,8 @@
 #include "units/unit_table.h"
 #include "results/unit_converters/units.h"
 
+namespace units_test {
+
 TEST(Units, NamesAbbreviationsAndLookupsFollowTheTable) {
   struct {
     int32_t code;
@@ -98,3 +100,5 @@ TEST(Units, ConfigurationAndManagerClassesGoByTheConverterClass) {
   ln->free();
   ltsf->free();
 }
+
+}  // namespace units_test

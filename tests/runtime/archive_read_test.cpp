@@ -19,6 +19,8 @@
 #include "support/temp_dir.h"
 #include "test_classes.h"
 
+namespace archive_read_test {
+
 namespace {
 
 rt::ReadResult read(const std::string& text) { return rt::archive_read_bytes(text, "test.app"); }
@@ -358,3 +360,5 @@ TEST(ArchiveRead, ReadFromByNameOnAnyClass) {
   back->free();
   std::remove(path.c_str());
 }
+
+}  // namespace archive_read_test

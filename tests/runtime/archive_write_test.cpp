@@ -18,6 +18,8 @@
 #include "support/rt_errors.h"
 #include "test_classes.h"
 
+namespace archive_write_test {
+
 namespace {
 
 std::vector<std::string> lines(const std::string& text) {
@@ -223,3 +225,5 @@ TEST(ArchiveWrite, MisusedPointerRecordsAreReported) {
   EXPECT_EQ(errors.count(), before + 1);
   f->free();
 }
+
+}  // namespace archive_write_test

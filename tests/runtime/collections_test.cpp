@@ -18,6 +18,8 @@
 #include "support/rt_errors.h"
 #include "test_classes.h"
 
+namespace collections_test {
+
 using rt::sel;
 using rt::Value;
 
@@ -261,3 +263,5 @@ TEST(FlatMap, ARandomRunAnswersAsStdUnorderedMap) {
   });
   EXPECT_EQ(seen, ref.size());
 }
+
+}  // namespace collections_test

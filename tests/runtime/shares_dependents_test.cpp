@@ -14,6 +14,8 @@
 #include "support/rt_errors.h"
 #include "test_classes.h"
 
+namespace shares_dependents_test {
+
 using rt::sel;
 
 namespace {
@@ -466,3 +468,5 @@ TEST(Owners, HolderFieldsAreReferencesAndAWatchingOneTakesNoShare) {
   destroy_graph(root);
   EXPECT_EQ(n.newDestructions(), 2 + 4);
 }
+
+}  // namespace shares_dependents_test

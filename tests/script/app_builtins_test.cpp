@@ -10,6 +10,8 @@
 
 #include "script_fixture.h"
 
+namespace app_builtins_test {
+
 namespace {
 
 int g_app_token = 0;
@@ -240,3 +242,5 @@ TEST(AppBuiltins, EveryApplicationKeywordIsBound) {
 }
 
 }  // namespace
+
+}  // namespace app_builtins_test

@@ -26,6 +26,8 @@
 #include "support/temp_dir.h"
 #include "test_data.h"
 
+namespace channels_test {
+
 namespace {
 
 // Runs script text as a file; answers its output.
@@ -352,3 +354,5 @@ TEST(MatStatements, InverseAndDeterminantAgreeWithNumpy) {
 }
 
 }  // namespace
+
+}  // namespace channels_test

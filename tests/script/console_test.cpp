@@ -13,6 +13,8 @@
 #include "support/temp_dir.h"
 #include "test_data.h"
 
+namespace console_test {
+
 namespace {
 
 class Console {
@@ -123,3 +125,5 @@ TEST(Console, ProgrammingSessionAtATerminal) {
 }
 
 }  // namespace
+
+}  // namespace console_test

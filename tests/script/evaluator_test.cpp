@@ -4,6 +4,8 @@
 
 #include "script_fixture.h"
 
+namespace evaluator_test {
+
 namespace {
 
 struct Case {
@@ -132,3 +134,5 @@ TEST(Evaluator, DeepExpressionsEndInAnErrorNotACrash) {
 }
 
 }  // namespace
+
+}  // namespace evaluator_test

@@ -8,6 +8,8 @@
 #include "core/system/timer.h"
 #include "script_fixture.h"
 
+namespace executor_test {
+
 namespace {
 
 using namespace bi;
@@ -349,3 +351,5 @@ TEST(RunControl, StatementCountAndTrace) {
 }
 
 }  // namespace
+
+}  // namespace executor_test

@@ -10,6 +10,8 @@
 #include "support/temp_dir.h"
 #include "test_data.h"
 
+namespace features_test {
+
 namespace {
 
 const std::string kFeatures = std::string(TS_TEST_DATA) + "/script/features/";
@@ -71,3 +73,5 @@ INSTANTIATE_TEST_SUITE_P(Scripts, Feature,
                          [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace
+
+}  // namespace features_test

@@ -8,6 +8,8 @@
 
 #include "script_fixture.h"
 
+namespace lexer_test {
+
 namespace {
 
 using namespace bi;
@@ -212,3 +214,5 @@ TEST(Lexer, ShapeOfLines) {
 }
 
 }  // namespace
+
+}  // namespace lexer_test

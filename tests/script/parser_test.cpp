@@ -8,6 +8,8 @@
 #include "script_fixture.h"
 #include "support/counting_alloc.h"
 
+namespace parser_test {
+
 namespace {
 
 using namespace bi;
@@ -266,3 +268,5 @@ TEST(Parser, TreesOfDeletedLinesAreReleased) {
 }
 
 }  // namespace
+
+}  // namespace parser_test

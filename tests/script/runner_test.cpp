@@ -8,6 +8,8 @@
 #include "support/temp_dir.h"
 #include "test_data.h"
 
+namespace runner_test {
+
 namespace {
 
 struct Outcome {
@@ -72,3 +74,5 @@ TEST(Runner, HelpIsAnAnswer) {
 }
 
 }  // namespace
+
+}  // namespace runner_test

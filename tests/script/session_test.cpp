@@ -15,6 +15,8 @@
 #include "support/temp_dir.h"
 #include "test_data.h"
 
+namespace session_test {
+
 namespace {
 
 std::string Data(const char* name) { return std::string(TS_TEST_DATA) + "/script/" + name; }
@@ -282,3 +284,5 @@ TEST(Session, AllocationFailureIsAnErrorNeverAnExit) {
 }
 
 }  // namespace
+
+}  // namespace session_test

@@ -6,6 +6,8 @@
 
 #include "script_fixture.h"
 
+namespace type_check_test {
+
 namespace {
 
 struct Refusal {
@@ -59,3 +61,5 @@ TEST(TypeCheck, MatchingOperandsPassAndStringOperatorsAreChosen) {
 }
 
 }  // namespace
+
+}  // namespace type_check_test

@@ -6,6 +6,8 @@
 
 #include "script_fixture.h"
 
+namespace value_stack_test {
+
 namespace {
 
 using namespace bi;
@@ -175,3 +177,5 @@ TEST(Symbols, FileIdsAreClosedWhenVariablesGoEvenIfAPortFails) {
 }
 
 }  // namespace
+
+}  // namespace value_stack_test

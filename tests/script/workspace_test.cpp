@@ -8,6 +8,8 @@
 #include "script_fixture.h"
 #include "test_data.h"
 
+namespace workspace_test {
+
 namespace {
 
 using namespace bi;
@@ -151,3 +153,5 @@ TEST(Workspace, ShellEscapesOfScriptFilesRunAndReportFailures) {
 }
 
 }  // namespace
+
+}  // namespace workspace_test

@@ -17,6 +17,8 @@
 #include "support/run_shell.h"
 #include "support/temp_dir.h"
 
+namespace script_cache_test {
+
 namespace {
 
 // A script that says how often it ran (a dot a run where TS_RUNS names, outside its arguments),
@@ -173,3 +175,5 @@ TEST_F(Cache, ConcurrentFirstRunsAllSeeOneAnswer) {
 }
 
 }  // namespace
+
+}  // namespace script_cache_test

@@ -8,6 +8,8 @@
 
 #include "units/unit_functions.h"
 
+namespace unit_functions_test {
+
 namespace {
 
 constexpr double kRes = 1e-6;  // metres per pixel
@@ -103,3 +105,5 @@ TEST(UnitFunctions, TheLibraryStartUpFillsTheFactorTable) {
   EXPECT_DOUBLE_EQ(unit_factor(19), 1000.0);
   EXPECT_TRUE(is_no_value(unit_factor(0)) && is_no_value(unit_factor(9999)) && is_no_value(unit_factor(-5)));
 }
+
+}  // namespace unit_functions_test

@@ -11,6 +11,8 @@
 #include "model/startup/event_queue.h"
 #include "model/startup/remote_control.h"
 
+namespace abort_check_test {
+
 namespace {
 
 time_t fakeNow = 1000;
@@ -149,3 +151,5 @@ TEST(AllocationCounters, DeltaOfNothingIsZero) {
 }
 
 }  // namespace
+
+}  // namespace abort_check_test

@@ -13,6 +13,8 @@
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
 
+namespace app_list_test {
+
 namespace {
 
 struct LineCase {
@@ -176,3 +178,5 @@ TEST_F(AppListFile, AtMostThreeApplicationsOpen) {
 }
 
 }  // namespace
+
+}  // namespace app_list_test

@@ -12,6 +12,8 @@
 #include "support/capture_printf.h"
 #include "test_data.h"
 
+namespace error_text_test {
+
 namespace {
 
 TEST(ErrorText, InternalErrorsLogTheirName) {
@@ -214,3 +216,5 @@ TEST(ProgramVersion, ReadsTheBuildsNumbers) {
 }
 
 }  // namespace
+
+}  // namespace error_text_test

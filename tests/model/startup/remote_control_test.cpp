@@ -33,6 +33,8 @@
 
 extern char** environ;
 
+namespace remote_control_test {
+
 namespace {
 
 std::vector<std::string> filesIn(const std::string& dir) {
@@ -546,3 +548,5 @@ TEST(RemoteControlOff, AnUnusableRuntimeDirectoryIsNamedWithWhatIsWrong) {
 }
 
 }  // namespace
+
+}  // namespace remote_control_test

@@ -13,6 +13,8 @@
 #include "runtime/error_hook.h"
 #include "support/capture_printf.h"
 
+namespace runtime_error_report_test {
+
 namespace {
 
 struct Box {
@@ -70,3 +72,5 @@ TEST(RuntimeErrorReport, AFailedCallIsReportedAnswersNilAndTheProgramGoesOn) {
 }
 
 }  // namespace
+
+}  // namespace runtime_error_report_test

@@ -11,6 +11,8 @@
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
 
+namespace startup_options_test {
+
 namespace {
 
 int parse(std::vector<const char*> words) {
@@ -175,3 +177,5 @@ TEST_F(WorkingDirectory, TooLongAPathIsSaidSo) {
 }
 
 }  // namespace
+
+}  // namespace startup_options_test
