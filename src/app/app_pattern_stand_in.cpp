@@ -44,7 +44,7 @@ bool app_pattern_origin_on_stage(const ScFreePos& o, const ScPatStage& st, float
 
 namespace {
 
-std::string taken(rt::CharString* m) {
+std::string stand_in_taken(rt::CharString* m) {
   if (!m) return "";
   std::string s = m->str();
   m->free();
@@ -102,14 +102,14 @@ class AppAlignHost : public ScAlignHost {
     for (float& v : c) v = kScNotSet;
     c[SC_X] = float(p.x);
     c[SC_Y] = float(p.y);
-    std::string text = taken(sc_->gotoCoordsAxesMask(c, 3u));
-    if (text.empty()) text = taken(sc_->waitForStop());
+    std::string text = stand_in_taken(sc_->gotoCoordsAxesMask(c, 3u));
+    if (text.empty()) text = stand_in_taken(sc_->waitForStop());
     return text;
   }
   std::string read(ScAlignPt* p) override {
     float c[kScSlots];
     for (float& v : c) v = kScNotSet;
-    std::string text = taken(sc_->getCoordsIntoAxesMask(c, 3u));
+    std::string text = stand_in_taken(sc_->getCoordsIntoAxesMask(c, 3u));
     if (text.empty()) *p = ScAlignPt{c[SC_X], c[SC_Y]};
     return text;
   }
@@ -288,7 +288,7 @@ bool app_pattern_align(App* app, SCMgr* sc, AppPatternState& p) {
     if (!host.showCross()) return error(messageText(errorNumToMessage(320)));
     r = sc_generic_align(nominal, ScAlignPt{origin[SC_X], origin[SC_Y]}, rotDeg, false, units, host);
   }
-  // An origin taken from the stage stands even when the alignment goes no further.
+  // An origin stand_in_taken from the stage stands even when the alignment goes no further.
   if (host.newOrigin) {
     p.setup.origin.coords[SC_X] = float(convert_length_units(origin[SC_X], stage.linUnit, units.dispLin));
     p.setup.origin.coords[SC_Y] = float(convert_length_units(origin[SC_Y], stage.linUnit, units.dispLin));

@@ -37,7 +37,7 @@ int32_t customerLimitsLoaded = 0;
 namespace {
 
 // The message of a record that cannot be allocated.
-constexpr int32_t kMsgOutOfMemory = 809;
+constexpr int32_t kBuilderMsgOutOfMemory = 809;
 
 rt::Object* make_of(const char* className, rt::Sel factory, rt::Object* arg) {
   const rt::Class* cls = rt::class_named(className);
@@ -393,8 +393,8 @@ App* App::newApp(const rt::Class* cls) {
   app->sysErrAttr_ = static_cast<dfAttr*>(dm_calloc(1, sizeof(dfAttr)));
   app->intensSysErrAttr_ = app->sysErrAttr_ ? static_cast<dfAttr*>(dm_calloc(1, sizeof(dfAttr))) : nullptr;
   if (!app->intensSysErrAttr_) {
-    tb_printf("Class : |%s|\nMethod: |%s|\n%s\n", app->name(), "new", messageText(kMsgOutOfMemory));
-    app->errorNum(kMsgOutOfMemory);
+    tb_printf("Class : |%s|\nMethod: |%s|\n%s\n", app->name(), "new", messageText(kBuilderMsgOutOfMemory));
+    app->errorNum(kBuilderMsgOutOfMemory);
     app->free();
     userAbortFlag = 1;
     return nullptr;

@@ -39,7 +39,7 @@ using namespace app_cells;
 namespace {
 
 constexpr int32_t kMsgNotImplemented = 476, kMsgAborted = 916, kMsgNotEnoughData = 774, kMsgProfileWithMask = 330;
-constexpr int32_t kScanMode = 2, kPhaseMode = 0;
+constexpr int32_t kIntensityScanMode = 2, kPhaseMode = 0;
 // The camera whose frames come dark-for-bright.
 constexpr int32_t kInvertedCamera = 14;
 
@@ -129,7 +129,7 @@ bool App2::acquireIntensity(sysInfo* si, const windowInfo* acWindow, acParms* ca
   }
   int32_t msg = 0;
   int err = 0;
-  if (ap.acq_mode == kScanMode) {
+  if (ap.acq_mode == kIntensityScanMode) {
     tb_printf("acquireMode ACQUIRE_SCAN is not implemented in %s\n",
               "acquireIntensity:acWindow:acParms:acMat:modMat:rampCalMat:uiErr:");
     *uiErr = kMsgNotImplemented;
@@ -202,7 +202,7 @@ bool App2::acquireIntenStrm(sysInfo* si, const windowInfo* acWindow, acParms* ca
     *uiErr = errorNumToMessage(ERR_INVALID_PARAM);
     return false;
   }
-  if (ap.acq_mode == kPhaseMode || ap.acq_mode == kScanMode) {
+  if (ap.acq_mode == kPhaseMode || ap.acq_mode == kIntensityScanMode) {
     tb_printf("Acquire Mode is not implemented in %s\n", "acquireIntenStrm:acWindow:acParms:acMat:fbMat:uiErr:");
     *uiErr = kMsgNotImplemented;
     return false;

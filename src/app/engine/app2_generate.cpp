@@ -32,7 +32,7 @@
 
 namespace {
 
-constexpr int32_t kLo = -67108864, kHi = 67108863;
+constexpr int32_t kGenerateLo = -67108864, kGenerateHi = 67108863;
 constexpr int32_t kMsgNoCameraRes = 131, kMsgAcqMaskRequired = 19, kMsgMasksRequired = 1098,
                   kMsgEmptyAcqMask = 363, kMsgSphereTooSmall = 1072, kMsgInvalidParameter = 650,
                   kMsgOutOfLimits = 869;
@@ -125,8 +125,8 @@ App2* App2::generateInto(const windowInfo& full, const windowInfo& acq, const ma
           std::snprintf(id, sizeof id, "P_%s_AMPL_%d", axes[a], t + 1);
           amp[a][t] = k * num(childOf(per, id));
         }
-      *err = gen_periodic_surface(dm, wave, scale, period[0], phase[0], amp[0], 2, period[1], phase[1], amp[1], 2, kLo,
-                                  kHi);
+      *err = gen_periodic_surface(dm, wave, scale, period[0], phase[0], amp[0], 2, period[1], phase[1], amp[1], 2, kGenerateLo,
+                                  kGenerateHi);
       break;
     }
     case 4: {

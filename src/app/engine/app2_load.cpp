@@ -90,7 +90,7 @@ void moveFrames(acmat& to, acmat from) {
 }
 
 // Counts per fringe of a phase resolution code.
-double countsPerFringe(int16_t res) { return res == 1 ? 32768.0 : res == 0 ? 4096.0 : 131072.0; }
+double loadCountsPerFringe(int16_t res) { return res == 1 ? 32768.0 : res == 0 ? 4096.0 : 131072.0; }
 
 }  // namespace
 
@@ -208,7 +208,7 @@ rt::CharString* App2::beginLoad(const char*) {
 namespace {
 
 // The key of a selection cell, -1 without the cell.
-int32_t keyOf(App* app, const char* ident) {
+int32_t load_key_of(App* app, const char* ident) {
   ParamCell* c = app->cellWithIdent(ident);
   return c && c->respondsTo(rt::sel<"selectionKey">) ? int32_t(c->perform(rt::sel<"selectionKey">).integer()) : -1;
 }
@@ -221,7 +221,7 @@ bool answersYes(App* app, rt::Sel question) {
 
 int32_t App2::reprocessSnapFringe() {
   constexpr int32_t kOn = 1;
-  if (keyOf(this, "P_EFI_RUN_ONLOAD") != kOn) return 0;
+  if (load_key_of(this, "P_EFI_RUN_ONLOAD") != kOn) return 0;
   acmat* frames = acmatPtr(0);
   datamat* map = cnmatPtr(0);
   datamat scratch{};
@@ -309,7 +309,7 @@ rt::CharString* App2::finishLoad(const char* path, rt::CharString* message, int3
     setCell("A_CAMERA_SIZE_Y", rt::sel<"number:">, camera().height);
     setCell("A_MEASUREMENT_ID", rt::sel<"number:">, measurementId_);
     setCell("A_TIME", rt::sel<"time:">, double(dfattrPtr()->time_stamp));
-    if (kind == LoadKind::kData) setCell("A_EFI_RUN_ONLOAD", rt::sel<"selectionKey:">, keyOf(this, "P_EFI_RUN_ONLOAD"));
+    if (kind == LoadKind::kData) setCell("A_EFI_RUN_ONLOAD", rt::sel<"selectionKey:">, load_key_of(this, "P_EFI_RUN_ONLOAD"));
     if (scan) setScanAttrCells();
     setAttrCellsFromDfAttr(dfattrPtr());
     // Heights are converted with the file's conditions from now on: the phase contexts follow the
@@ -434,9 +434,9 @@ rt::CharString* App2::loadDataFromSubtractDataSubtractAttr(const char* path, dat
   if (!err) {
     const dfAttr& cur = *dfattrPtr();
     // References recorded at another resolution or wavelength are brought to the file's counts.
-    const double factor = countsPerFringe(cur.phase_res) * refAttr->intf_scale_factor * refAttr->obliquity_factor *
+    const double factor = loadCountsPerFringe(cur.phase_res) * refAttr->intf_scale_factor * refAttr->obliquity_factor *
                           refAttr->wavelength_in /
-                          (countsPerFringe(refAttr->phase_res) * cur.intf_scale_factor * cur.obliquity_factor *
+                          (loadCountsPerFringe(refAttr->phase_res) * cur.intf_scale_factor * cur.obliquity_factor *
                            cur.wavelength_in);
     constexpr int32_t kLo = -67108864, kHi = 67108863;
     if (std::fabs(factor - 1) > 1e-6) err = mt_multiply(&work, factor, kLo, kHi);

@@ -19,7 +19,7 @@
 
 namespace {
 
-bool has(rt::Object* o, rt::Sel s) { return o && o->respondsTo(s); }
+bool events_has(rt::Object* o, rt::Sel s) { return o && o->respondsTo(s); }
 
 bool calibrator_is(rt::Object* cal, std::initializer_list<const char*> classes) {
   if (!cal) return false;
@@ -43,7 +43,7 @@ int32_t process_instrument_event(App* app, void* event) {
   switch (e->type) {
     case kEvPendantKey:
       if (code == 2) {
-        if (has(baseLayer, rt::sel<"printScreen">)) baseLayer->perform(rt::sel<"printScreen">);
+        if (events_has(baseLayer, rt::sel<"printScreen">)) baseLayer->perform(rt::sel<"printScreen">);
       } else if (code == 9 || code == 109) {
         (void)uz_video_print(si);
       } else if (code == 11) {
@@ -56,25 +56,25 @@ int32_t process_instrument_event(App* app, void* event) {
       break;
     case kEvAlignView: app_access::setAllAlignViewCtrlsTo(app, code); break;
     case kEvSerial25:
-      if (has(imageZoomMgr, rt::sel<"setImageZoomSelection:">)) imageZoomMgr->perform(rt::sel<"setImageZoomSelection:">, code);
+      if (events_has(imageZoomMgr, rt::sel<"setImageZoomSelection:">)) imageZoomMgr->perform(rt::sel<"setImageZoomSelection:">, code);
       break;
     case kEvSerial26:
-      if (calibrator_is(calibrator, {"VexorCal", "VexorCal2"}) && has(calibrator, rt::sel<"newTurretPos:">))
+      if (calibrator_is(calibrator, {"VexorCal", "VexorCal2"}) && events_has(calibrator, rt::sel<"newTurretPos:">))
         calibrator->perform(rt::sel<"newTurretPos:">, code);
       break;
     case kEvSerial27: app_access::setRingSpotCtrlTo(app, code); break;
     case kEvCan34:
-      if (has(imageZoomMgr, rt::sel<"setImageZoomSelections">)) imageZoomMgr->perform(rt::sel<"setImageZoomSelections">);
-      if (has(imageZoomMgr, rt::sel<"setImageZoomCtrlToMatchHardware">))
+      if (events_has(imageZoomMgr, rt::sel<"setImageZoomSelections">)) imageZoomMgr->perform(rt::sel<"setImageZoomSelections">);
+      if (events_has(imageZoomMgr, rt::sel<"setImageZoomCtrlToMatchHardware">))
         imageZoomMgr->perform(rt::sel<"setImageZoomCtrlToMatchHardware">);
       break;
     case kEvCan35: app_access::userMeasure(app); break;
     case kEvCan38:
-      if (calibrator_is(calibrator, {"VexorCal2"}) && has(calibrator, rt::sel<"promptZoomDoorOpenedUpdateDialog">))
+      if (calibrator_is(calibrator, {"VexorCal2"}) && events_has(calibrator, rt::sel<"promptZoomDoorOpenedUpdateDialog">))
         calibrator->perform(rt::sel<"promptZoomDoorOpenedUpdateDialog">);
       break;
     case kEvCan41:
-      if (rt::Object* encZoomMgr = app_access::encZoomMgr(app); has(encZoomMgr, rt::sel<"processInstrRqiZoomChangeEvent">))
+      if (rt::Object* encZoomMgr = app_access::encZoomMgr(app); events_has(encZoomMgr, rt::sel<"processInstrRqiZoomChangeEvent">))
         encZoomMgr->perform(rt::sel<"processInstrRqiZoomChangeEvent">);
       break;
     default: break;

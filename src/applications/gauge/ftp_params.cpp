@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int32_t kInches = 14, kDegrees = 33;
+constexpr int32_t kParamsInches = 14, kParamsDegrees = 33;
 constexpr std::pair<int32_t, const char*> kSetups[] = {{5, "Right Side  One Meas"}, {9, "Right Side  Two Meas"},
                                                        {6, "Both Sides  One Meas"}, {10, "Both Sides  Two Meas"},
                                                        {21, "Right Side Zero Gage"}, {22, "Both Sides Zero Gage"}};
@@ -62,13 +62,13 @@ App* FTPApp::createParameters() {
     n->defaultWidth(9)->defaultPrec(4);
     intf->addChild(n);
   };
-  position("P_LEFT_ZERO_POINT_POS", "Left Zero Point Pos:", kInches, units().linearUnitsConverter(), true);
-  position("P_RIGHT_ZERO_POINT_POS", "Right Zero Point Pos:", kInches, units().linearUnitsConverter(), true);
-  position("P_LEFT_MEAS_POS", "Left Measure Pos:", kInches, units().linearUnitsConverter(), false);
-  position("P_RIGHT_MEAS_POS_1", "Right Measure Pos 1:", kInches, units().linearUnitsConverter(), false);
-  position("P_RIGHT_MEAS_POS_2", "Right Measure Pos 2:", kInches, units().linearUnitsConverter(), false);
-  position("P_PITCH_MEAS_POS", "Pitch Measure Pos:", kDegrees, units().angleUnitsConverter(), false);
-  position("P_ROLL_MEAS_POS", "Roll Measure Pos:", kDegrees, units().angleUnitsConverter(), false);
+  position("P_LEFT_ZERO_POINT_POS", "Left Zero Point Pos:", kParamsInches, units().linearUnitsConverter(), true);
+  position("P_RIGHT_ZERO_POINT_POS", "Right Zero Point Pos:", kParamsInches, units().linearUnitsConverter(), true);
+  position("P_LEFT_MEAS_POS", "Left Measure Pos:", kParamsInches, units().linearUnitsConverter(), false);
+  position("P_RIGHT_MEAS_POS_1", "Right Measure Pos 1:", kParamsInches, units().linearUnitsConverter(), false);
+  position("P_RIGHT_MEAS_POS_2", "Right Measure Pos 2:", kParamsInches, units().linearUnitsConverter(), false);
+  position("P_PITCH_MEAS_POS", "Pitch Measure Pos:", kParamsDegrees, units().angleUnitsConverter(), false);
+  position("P_ROLL_MEAS_POS", "Roll Measure Pos:", kParamsDegrees, units().angleUnitsConverter(), false);
 
   MnuPC* misc = group(this, "APP/P_MISC");
   if (!misc) return this;
