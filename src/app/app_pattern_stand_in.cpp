@@ -288,7 +288,7 @@ bool app_pattern_align(App* app, SCMgr* sc, AppPatternState& p) {
     if (!host.showCross()) return error(messageText(errorNumToMessage(320)));
     r = sc_generic_align(nominal, ScAlignPt{origin[SC_X], origin[SC_Y]}, rotDeg, false, units, host);
   }
-  // An origin stand_in_taken from the stage stands even when the alignment goes no further.
+  // An origin taken from the stage stands even when the alignment goes no further.
   if (host.newOrigin) {
     p.setup.origin.coords[SC_X] = float(convert_length_units(origin[SC_X], stage.linUnit, units.dispLin));
     p.setup.origin.coords[SC_Y] = float(convert_length_units(origin[SC_Y], stage.linUnit, units.dispLin));

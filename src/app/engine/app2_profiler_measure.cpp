@@ -240,7 +240,7 @@ App2* App2::acquireOptions(int32_t options) {
     msg = kMsgLateralCal;
   auto readZoom = [&]() -> int32_t {
     if (!encZoom || !encZoom->respondsTo(rt::sel<"getRqiEncZoomCurMag:">)) return 0;
-    // The manager prof_answers the message of a failed read itself.
+    // The manager answers the message of a failed read itself.
     return int32_t(encZoom->perform(rt::sel<"getRqiEncZoomCurMag:">, rt::Value::record(&encZoomMag, 0)).integer());
   };
   if (msg) {

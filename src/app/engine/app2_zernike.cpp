@@ -46,7 +46,7 @@ double zernikeNumberIn(ParamCell* c) {
   return c && c->respondsTo(rt::sel<"number">) ? c->perform(rt::sel<"number">).dbl() : 0;
 }
 
-void setNumberIn(ParamCell* c, double v) {
+void zernikeSetNumberIn(ParamCell* c, double v) {
   if (c && c->respondsTo(rt::sel<"number:">)) c->perform(rt::sel<"number:">, v);
 }
 
@@ -78,8 +78,8 @@ void* App2::zerngenInfoPtr() {
 }
 
 App2* App2::resetZernikes() {
-  for (int i = 0; i < kZernikeTerms; ++i) setNumberIn(zernikeCoefCell(i), 0);
-  for (const char* ident : {"P_CENTER_X", "P_CENTER_Y", "P_RADIUS"}) setNumberIn(zernikeCell(ident), -1);
+  for (int i = 0; i < kZernikeTerms; ++i) zernikeSetNumberIn(zernikeCoefCell(i), 0);
+  for (const char* ident : {"P_CENTER_X", "P_CENTER_Y", "P_RADIUS"}) zernikeSetNumberIn(zernikeCell(ident), -1);
   return this;
 }
 
@@ -87,10 +87,10 @@ void App2::setZernikeCells(const zerngenInfo& z, double factor, bool withGeometr
   cellUpdatesEnabled(0);
   if (ParamCell* t = zernikeCell("P_TERMS"); t && t->respondsTo(rt::sel<"selectionKey:">))
     t->perform(rt::sel<"selectionKey:">, int32_t(z.nterms));
-  for (int i = 0; i < kZernikeTerms; ++i) setNumberIn(zernikeCoefCell(i), i < z.nterms ? factor * z.coef[i] : 0.0);
-  setNumberIn(zernikeCell("P_CENTER_X"), withGeometry ? z.center_x : -1);
-  setNumberIn(zernikeCell("P_CENTER_Y"), withGeometry ? z.center_y : -1);
-  setNumberIn(zernikeCell("P_RADIUS"), withGeometry ? std::sqrt(double(z.radius2)) : -1);
+  for (int i = 0; i < kZernikeTerms; ++i) zernikeSetNumberIn(zernikeCoefCell(i), i < z.nterms ? factor * z.coef[i] : 0.0);
+  zernikeSetNumberIn(zernikeCell("P_CENTER_X"), withGeometry ? z.center_x : -1);
+  zernikeSetNumberIn(zernikeCell("P_CENTER_Y"), withGeometry ? z.center_y : -1);
+  zernikeSetNumberIn(zernikeCell("P_RADIUS"), withGeometry ? std::sqrt(double(z.radius2)) : -1);
   cellUpdatesEnabled(1);
   changed(rt::sel<"zerngenInfoPtr">);
 }

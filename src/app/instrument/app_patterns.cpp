@@ -117,7 +117,7 @@ rt::CharString* load_from(App* app, const char* path) {
 }
 
 void open_position_editor(App* app) {
-  // The position editor of the pattern that runs while no editor patterns_answer for one.
+  // The position editor of the pattern that runs while no editor answers for one.
   ScPatternDesc* d = map_window_pattern(app, rt::sel<"openPosEditor">);
   if (!d) return;
   SCPatMap*& w = position_editors()[app];

@@ -14,7 +14,7 @@ namespace {
 
 constexpr double kLowestRpm = 3000, kHighestRpm = 10000;
 
-// A cell of the cells' library disk_made by name; nil when that class is not linked.
+// A cell of the cells' library made by name; nil when that class is not linked.
 template <class... A>
 DataCell* disk_made(const char* cls, rt::Sel factory, A... args) {
   const rt::Class* k = rt::class_named(cls);
