@@ -67,7 +67,6 @@ constexpr int32_t kPhaseLimit = 1 << 26;
 constexpr int32_t kFdaPhase1 = 20;
 constexpr int32_t kSimulatedMode = 6;
 
-bool phase_aborted() { return tb_check_abort && tb_check_abort(nullptr); }
 
 // The connection's settings of the acquisition's record.
 connectParms connect_parms(const acqParms& ap) {
@@ -299,7 +298,7 @@ bool App2::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const windowIn
   auto* regionMap = static_cast<shortmat*>(ap.region_map);
 
   for (int32_t n = 1; n <= N && !err && !msg; ++n) {
-    if (phase_aborted()) {
+    if (app2_parts::aborted()) {
       msg = kPhaseMsgAborted;
       break;
     }
@@ -419,7 +418,7 @@ bool App2::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const windowIn
     }
     datamat* W = cv1;
     if (two) {
-      if (phase_aborted()) {
+      if (app2_parts::aborted()) {
         msg = kPhaseMsgAborted;
         break;
       }
@@ -455,7 +454,7 @@ bool App2::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const windowIn
       if ((err = ac_phase_difference(cv1, cv2))) break;
       W = cv2;
     }
-    if (phase_aborted()) {
+    if (app2_parts::aborted()) {
       msg = kPhaseMsgAborted;
       break;
     }

@@ -53,7 +53,6 @@ constexpr uint16_t kDiskSpeedWaitMs = 10000;
 // The zoom node whose door and position are checked before measuring.
 constexpr int32_t kLensCodedZoom = 0x267215D5;
 
-bool prof_answers(rt::Object* o, rt::Sel op) { return o && o->respondsTo(op) && o->perform(op).integer() != 0; }
 double number(rt::Object* o, rt::Sel op) { return o && o->respondsTo(op) ? o->perform(op).dbl() : 0.0; }
 
 // Power and, on the board with a focus lock, the lock: 0 or the message.
@@ -236,7 +235,7 @@ App2* App2::acquireOptions(int32_t options) {
   else if (!hw->isKindOf(InterfHw::staticClass())) msg = kMsgUnknownInstrument;
   else if (!cal) msg = kMsgNoCalibrator;
   else if (sdc && !(msg = sdc_calibration(cal, &sdcCal)) && !(partRadius > 0)) msg = kMsgSdcRadius;
-  else if (!sdc && number(cal, rt::sel<"resolution">) == 0 && prof_answers(this, rt::sel<"lateralCalRequired">))
+  else if (!sdc && number(cal, rt::sel<"resolution">) == 0 && app2_parts::answers_yes(this, rt::sel<"lateralCalRequired">))
     msg = kMsgLateralCal;
   auto readZoom = [&]() -> int32_t {
     if (!encZoom || !encZoom->respondsTo(rt::sel<"getRqiEncZoomCurMag:">)) return 0;
@@ -248,14 +247,14 @@ App2* App2::acquireOptions(int32_t options) {
   } else if (int32_t m = readZoom()) {
     msg = m;
   } else if (number(cal, rt::sel<"obliquity">) == 0) msg = kMsgNoObjective;
-  else if (prof_answers(this, rt::sel<"acqMaskRequired">) && !editor) msg = kMsgNoMaskEditor;
-  else if (prof_answers(this, rt::sel<"acqMaskRequired">) && !prof_answers(editor, rt::sel<"acqMaskDefined">)) msg = kProfMsgAcqMaskRequired;
-  else if (prof_answers(this, rt::sel<"tstRefMasksRequired">) && !editor) msg = kMsgNoMaskEditor;
-  else if (prof_answers(this, rt::sel<"tstRefMasksRequired">) &&
-           !(prof_answers(editor, rt::sel<"tstMaskDefined">) && prof_answers(editor, rt::sel<"refMaskDefined">)))
+  else if (app2_parts::answers_yes(this, rt::sel<"acqMaskRequired">) && !editor) msg = kMsgNoMaskEditor;
+  else if (app2_parts::answers_yes(this, rt::sel<"acqMaskRequired">) && !app2_parts::answers_yes(editor, rt::sel<"acqMaskDefined">)) msg = kProfMsgAcqMaskRequired;
+  else if (app2_parts::answers_yes(this, rt::sel<"tstRefMasksRequired">) && !editor) msg = kMsgNoMaskEditor;
+  else if (app2_parts::answers_yes(this, rt::sel<"tstRefMasksRequired">) &&
+           !(app2_parts::answers_yes(editor, rt::sel<"tstMaskDefined">) && app2_parts::answers_yes(editor, rt::sel<"refMaskDefined">)))
     msg = kProfMsgMasksRequired;
-  else if (prof_answers(this, rt::sel<"tstRefMasksDisallowed">) &&
-           (prof_answers(editor, rt::sel<"tstMaskDefined">) || prof_answers(editor, rt::sel<"refMaskDefined">)))
+  else if (app2_parts::answers_yes(this, rt::sel<"tstRefMasksDisallowed">) &&
+           (app2_parts::answers_yes(editor, rt::sel<"tstMaskDefined">) || app2_parts::answers_yes(editor, rt::sel<"refMaskDefined">)))
     msg = kMsgMasksDisallowed;
   if (!msg) {
     si = static_cast<InterfHw*>(hw)->sysInfoPtr();

@@ -36,11 +36,6 @@ ParamCell* findBelow(ParamCell* cell, const char* ident) {
   return nullptr;
 }
 
-double zernike_convert(rt::Object* cvtr, int32_t from, int32_t to) {
-  return cvtr && cvtr->respondsTo(rt::sel<"convert:from:to:">)
-             ? cvtr->perform(rt::sel<"convert:from:to:">, 1.0, from, to).dbl()
-             : 1.0;
-}
 
 double zernikeNumberIn(ParamCell* c) {
   return c && c->respondsTo(rt::sel<"number">) ? c->perform(rt::sel<"number">).dbl() : 0;
@@ -50,7 +45,6 @@ void zernikeSetNumberIn(ParamCell* c, double v) {
   if (c && c->respondsTo(rt::sel<"number:">)) c->perform(rt::sel<"number:">, v);
 }
 
-double zernikeCountsPerFringe(int res) { return res == 0 ? 4096.0 : res == 1 ? 32768.0 : 131072.0; }
 
 }  // namespace
 
@@ -101,7 +95,7 @@ rt::CharString* App2::execGetZernikes() {
   map->perform(rt::sel<"requestZernikeInfo">);
   if (!map->respondsTo(rt::sel<"zernikeInfoValid">) || !map->perform(rt::sel<"zernikeInfoValid">).integer())
     return rt::make<rt::CharString>(kNoResults);
-  const double f = zernike_convert(units().heightUnitsConverter(), kUnitQuors, kUnitWaves);
+  const double f = app2_parts::unit_factor(units().heightUnitsConverter(), kUnitQuors, kUnitWaves);
   const zerngenInfo z = *static_cast<const zerngenInfo*>(map->perform(rt::sel<"zerngenInfoPtr">).ptr());
   setZernikeCells(z, f, true);
   return nullptr;
@@ -163,7 +157,7 @@ void App2::zernikeFileRecords(dfAttr* attr, windowInfo* window, zerngenInfo* z) 
     *window = windowInfo{};
     cvtr = units().heightUnitsConverterI();
   }
-  const double g = zernike_convert(cvtr, kUnitWaves, kUnitQuors);
+  const double g = app2_parts::unit_factor(cvtr, kUnitWaves, kUnitQuors);
   *z = *static_cast<zerngenInfo*>(zerngenInfoPtr());
   for (int i = 0; i < z->nterms && i < kZernikeTerms; ++i) z->coef[i] *= g;
 }
@@ -221,7 +215,7 @@ rt::CharString* App2::loadZernikesFrom(const char* path) {
     return rt::make<rt::CharString>(errorNumToText(err));
   }
   releaseFilmMaps();
-  const double c = zernikeCountsPerFringe(attr.phase_res);
+  const double c = App2::countsPerFringe(attr.phase_res);
   const double w = dataValid() ? double(dfattrPtr()->wavelength_in) : zernikeNumberIn(valueCellWithIdent("P_WAVE_IN"));
   const double h = double(attr.intf_scale_factor) * attr.obliquity_factor * attr.wavelength_in / (c * w);
   setZernikeCells(z, h, false);
