@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "app/app.h"
+#include "app/app_asks.h"
 #include "app/build/cell_maker.h"
 #include "core/hooks.h"
 #include "model/cells/datamat_exporter.h"
@@ -41,10 +42,6 @@ ActPC* make_button(const TreeButton& b, rt::Object* client, int32_t key = -1) {
 template <size_t N>
 void add_group_buttons(MnuPC* group, const TreeButton (&list)[N], rt::Object* client, int32_t key = -1) {
   for (const TreeButton& b : list) group->addChild(make_button(b, client, key));
-}
-
-void tree_send(rt::Object* o, rt::Sel op) {
-  if (o && o->respondsTo(op)) o->perform(op);
 }
 
 }  // namespace
@@ -168,7 +165,7 @@ App* App::createActuators() {
     add_group_buttons(group("Focus", "B_FOCUS"), kFocus, this);
   }
   // A7
-  if (f.autoNullFeature) tree_send(autoNullMgr_, rt::sel<"addActuatorsToMasterModel">);
+  if (f.autoNullFeature) app_asks::tell(autoNullMgr_, rt::sel<"addActuatorsToMasterModel">);
   // A8
   if (f.antiVibrationFeature) {
     static constexpr TreeButton kAntiVibration[] = {
@@ -195,7 +192,7 @@ App* App::createActuators() {
     add_group_buttons(group("Auto Tilt", "B_AUTO_TILT"), kAutoTilt, this);
   }
   // A11
-  if (f.radCrvFeature) tree_send(radCrvMgr_, rt::sel<"addActuatorsToMasterModel">);
+  if (f.radCrvFeature) app_asks::tell(radCrvMgr_, rt::sel<"addActuatorsToMasterModel">);
   // A12: offered only with the diagnostic option bit, whatever the diagnostics mode.
   {
     static constexpr TreeButton kRamp[] = {{"Show Ramp Info", "B_SHOW_RAMP_INFO", "userShowRampInfo"},
@@ -209,9 +206,9 @@ App* App::createActuators() {
     add_group_buttons(group("Ramp Diagnostics", "B_RAMP_DIAG", key), kRamp, this, key);
   }
   // A13-A15
-  if (f.dynamicFeature && dynamicMgr_) tree_send(dynamicMgr_, rt::sel<"addActuatorsShared">);
-  tree_send(absWaveMeterMgr_, rt::sel<"addActuatorsToMasterModel">);
-  tree_send(encZoomMgr_, rt::sel<"addActuatorsToMasterModel">);
+  if (f.dynamicFeature && dynamicMgr_) app_asks::tell(dynamicMgr_, rt::sel<"addActuatorsShared">);
+  app_asks::tell(absWaveMeterMgr_, rt::sel<"addActuatorsToMasterModel">);
+  app_asks::tell(encZoomMgr_, rt::sel<"addActuatorsToMasterModel">);
   // A16
   MnuPC* misc = group("Miscellaneous", "B_MISC");
   auto add = [&](const char* label, const char* ident, const char* action, bool when = true, int32_t key = -1) {
