@@ -19,7 +19,6 @@ namespace {
 constexpr int32_t kDispRadians = 36;
 constexpr double kDisperThreshold = 1e-6;
 
-bool disp_known(double v) { return v < DBL_MAX; }
 bool knownDisper(double v) { return v < double(FLT_MAX); }
 
 }  // namespace
@@ -46,7 +45,7 @@ App* FTPApp::setMaterialDisper(SelPC* selection) {
     if (!side.material || !side.disper || (selection && selection != side.material)) continue;
     const ftpMaterial* m = ftp_material_of_key(table, side.material->selectionKey());
     withoutCellReactions([&] {
-      if (m && c >= 0 && disp_known(m->disper[c])) side.disper->numberInUnits(m->disper[c], kDispRadians);
+      if (m && c >= 0 && ftp_parts::known(m->disper[c])) side.disper->numberInUnits(m->disper[c], kDispRadians);
       else side.disper->number(kNoValue);
     });
   }
@@ -63,7 +62,7 @@ App* FTPApp::updateMaterialDisperFromControl(NumPC* cell) {
   ftpMaterial* m = ftp_material_of_key(materialsTable(), own.material->selectionKey());
   if (!m) return this;
   const double v = cell->numberInUnits(kDispRadians);
-  if (!disp_known(v) || (disp_known(m->disper[c]) && std::fabs(v - m->disper[c]) <= kDisperThreshold)) return this;
+  if (!ftp_parts::known(v) || (ftp_parts::known(m->disper[c]) && std::fabs(v - m->disper[c]) <= kDisperThreshold)) return this;
   m->disper[c] = v;
   ftpRecord()->materialsChanged = 1;
   ftpMaterialCells& other = d->materials[1 - side];
@@ -90,7 +89,7 @@ App* FTPApp::updateMaterialDisperFromAcquire() {
     return this;
   }
   auto store = [&](ftpMaterial* m, double v, std::initializer_list<int> sides) {
-    if (disp_known(m->disper[c]) && std::fabs(v - m->disper[c]) <= kDisperThreshold) return;
+    if (ftp_parts::known(m->disper[c]) && std::fabs(v - m->disper[c]) <= kDisperThreshold) return;
     m->disper[c] = v;
     f->materialsChanged = 1;
     withoutCellReactions([&] {
@@ -176,7 +175,7 @@ App* FTPApp::setFtpControlsToMatchCalFile() {
       auto* cell = dynamic_cast<NumPC*>(lookupCell(paths[i]));
       if (!cell) continue;
       const double v = f ? f->zeroPtPos[i] : kNoValue;
-      if (disp_known(v)) cell->numberInUnits(v, kInches);
+      if (ftp_parts::known(v)) cell->numberInUnits(v, kInches);
       else cell->number(kNoValue);
     }
   });

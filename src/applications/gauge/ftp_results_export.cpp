@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "applications/gauge/ftp_app.h"
 #include "applications/gauge/ftp_results_dc.h"
 #include "core/errors.h"
 #include "core/fs/replacing_file.h"
@@ -24,20 +25,13 @@ constexpr int32_t kTransRange = 10;
 constexpr int kSystemGauge = 16, kPositions = 15;
 
 // Blanks, tabs and line ends away at both ends.
-std::string trimmed(const char* s) {
-  std::string t(s ? s : "");
-  const char* ws = " \t\r\n";
-  const size_t a = t.find_first_not_of(ws);
-  if (a == std::string::npos) return "";
-  return t.substr(a, t.find_last_not_of(ws) - a + 1);
-}
 
 }  // namespace
 
 int32_t FTPResultsDC::saveStlAs(const char* given) {
   auto* app = dynamic_cast<App*>(masterModel());
   if (!app) return kMsgInternalError;
-  const std::string name = trimmed(given);
+  const std::string name = ftp_parts::trimmed(given);
   if (name.empty()) return 0;
   // The name is the user's: it stays a file of the working directory.
   if (name.find('/') != std::string::npos || name == "." || name == "..") return kExportMsgCannotCreate;

@@ -44,12 +44,6 @@ constexpr int32_t kThreeZoneNoMode = 721, kNoFNumber = 1129, kImproperMask = 592
                   kNoInstrument = 781, kCannotLoad = 56, kCannotGenerate = 54;
 constexpr const char* kZoneNames[] = {"Inner", "Middle", "Outer"};
 
-NumPC* metres_cell(App* app, const char* ident, const char* label) {
-  NumPC* n = NumPC::internalUnitsUnitsConverterNew(NumPC::staticClass(), kThreeZoneMetres, app->units().linearUnitsConverter());
-  n->labelSTR(label)->identSTR(ident);
-  return n;
-}
-
 NumPC* plain_cell(const char* ident, const char* label) {
   NumPC* n = NumPC::internalUnitsUnitsConverterNew(NumPC::staticClass(), 0, nullptr);
   n->labelSTR(label)->identSTR(ident);
@@ -120,7 +114,7 @@ App* RadSl3ZApp::createParameters() {
   static constexpr const char* kDiameters[][2] = {
       {"P_DIAMETER1", "Inner  Diameter:"}, {"P_DIAMETER2", "Middle Diameter:"}, {"P_DIAMETER3", "Outer  Diameter:"}};
   for (int k = 0; k < 3; ++k) {
-    diameterPC_[k] = metres_cell(this, kDiameters[k][0], kDiameters[k][1]);
+    diameterPC_[k] = procedure::metres_cell(this, kDiameters[k][0], kDiameters[k][1]);
     diameterPC_[k]->minNumber(0);
     diameterPC_[k]->number(0);
     special->addChild(diameterPC_[k]);
@@ -155,7 +149,7 @@ App* RadSl3ZApp::createAttributes() {
   static constexpr const char* kDiameters[][2] = {
       {"A_DIAMETER1", "Inner  Diameter:"}, {"A_DIAMETER2", "Middle Diameter:"}, {"A_DIAMETER3", "Outer  Diameter:"}};
   for (int k = 0; k < 3; ++k) {
-    diameterDisp_[k] = metres_cell(this, kDiameters[k][0], kDiameters[k][1]);
+    diameterDisp_[k] = procedure::metres_cell(this, kDiameters[k][0], kDiameters[k][1]);
     diameterDisp_[k]->readOnly(1);
     special->addChild(diameterDisp_[k]);
   }
