@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "app/app_asks.h"
 #include "core/instrument_types.h"
 #include "core/sys_info.h"
 #include "hardware/camera_view.h"
@@ -32,9 +33,7 @@
 
 namespace {
 
-bool has(rt::Object* o, rt::Sel s) { return o && o->respondsTo(s); }
-
-rt::Value send(rt::Object* o, rt::Sel s) { return has(o, s) ? o->perform(s) : rt::Value(); }
+rt::Value send(rt::Object* o, rt::Sel s) { return app_asks::answers(o, s) ? o->perform(s) : rt::Value(); }
 
 }  // namespace
 
@@ -42,9 +41,9 @@ App* App::instrHardware(rt::Object* hw) {
   if (hw == instrumentLink_.hardware()) return this;
   if (InstrHw* old = instrumentLink_.instrument()) old->removeClientApp(this);
   instrumentLink_.bind(hw);
-  if (has(imageZoomMgr_, rt::sel<"assignInstrHardware:">)) imageZoomMgr_->perform(rt::sel<"assignInstrHardware:">, hw);
+  if (app_asks::answers(imageZoomMgr_, rt::sel<"assignInstrHardware:">)) imageZoomMgr_->perform(rt::sel<"assignInstrHardware:">, hw);
   // The stage manager learns the new hardware's axes (or that there are none).
-  if (has(stage_.controlMgr, rt::sel<"reset">)) stage_.controlMgr->perform(rt::sel<"reset">);
+  if (app_asks::answers(stage_.controlMgr, rt::sel<"reset">)) stage_.controlMgr->perform(rt::sel<"reset">);
   return this;
 }
 
@@ -144,7 +143,7 @@ App* App::setInstrContext() {
   } else if (profiler_cal(wins_.calibrator)) {
     wins_.calibrator->perform(rt::sel<"instrumentId:hardwareType:">, id, type);
   }
-  if (has(wins_.calibrator, rt::sel<"canCalibrate:">)) wins_.calibrator->perform(rt::sel<"canCalibrate:">, int32_t(0));
+  if (app_asks::answers(wins_.calibrator, rt::sel<"canCalibrate:">)) wins_.calibrator->perform(rt::sel<"canCalibrate:">, int32_t(0));
   send(wins_.maskEditor, rt::sel<"newContext">);
   return this;
 }
@@ -214,11 +213,11 @@ namespace {
 // Sets a text cell from the calibrator without the cell's own reaction sending it back.
 void set_quietly(App* app, const char* ident, const char* text) {
   ParamCell* cell = app->cellWithIdent(ident);
-  if (!has(cell, rt::sel<"string:">)) return;
+  if (!app_asks::answers(cell, rt::sel<"string:">)) return;
   app->withoutCellReactions([&] { cell->perform(rt::sel<"string:">, text ? text : ""); });
 }
 
-const char* selection_of(rt::Object* cal) { return has(cal, rt::sel<"selectionSTR">) ? cal->perform(rt::sel<"selectionSTR">).str() : ""; }
+const char* selection_of(rt::Object* cal) { return app_asks::answers(cal, rt::sel<"selectionSTR">) ? cal->perform(rt::sel<"selectionSTR">).str() : ""; }
 }  // namespace
 
 App* App::newObjective() {
@@ -230,7 +229,7 @@ App* App::newObjective() {
 }
 
 App* App::newAperture() {
-  if (sysInfoPtr() && has(wins_.calibrator, rt::sel<"pztDrive">)) {
+  if (sysInfoPtr() && app_asks::answers(wins_.calibrator, rt::sel<"pztDrive">)) {
     instrumentLink_.setContext(int32_t(wins_.calibrator->perform(rt::sel<"pztDrive">).integer()));
     send(this, rt::sel<"setRampGain">);
   }
@@ -242,7 +241,7 @@ App* App::newAperture() {
 namespace {
 void select_in_calibrator(App* app, rt::Object* cal, rt::Sel op, const char* ident) {
   ParamCell* cell = app->cellWithIdent(ident);
-  if (!has(cal, op) || !has(cell, rt::sel<"string">)) return;
+  if (!app_asks::answers(cal, op) || !app_asks::answers(cell, rt::sel<"string">)) return;
   rt::CharString* text = rt::make<rt::CharString>(cell->perform(rt::sel<"string">).str());
   cal->perform(op, text);
   text->free();
@@ -263,7 +262,7 @@ App* App::setInstrumentNameAttrCell() {
   const auto* si = static_cast<const sysInfo*>(sysInfoPtr());
   std::string name = "None";
   if (si) name = si->instrName ? std::string(si->instrName).substr(0, 80) : "";
-  if (ParamCell* cell = cellWithIdent("A_INSTRUMENT_NAME"); has(cell, rt::sel<"string:">))
+  if (ParamCell* cell = cellWithIdent("A_INSTRUMENT_NAME"); app_asks::answers(cell, rt::sel<"string:">))
     cell->perform(rt::sel<"string:">, name.c_str());
   return this;
 }
@@ -271,7 +270,7 @@ App* App::setInstrumentNameAttrCell() {
 double App::indexAir() {
   constexpr double kNominalIndexOfAir = 1.0002713;
   ParamCell* cell = cellWithIdent("P_INDEX_AIR");
-  return has(cell, rt::sel<"number">) ? cell->perform(rt::sel<"number">).dbl() : kNominalIndexOfAir;
+  return app_asks::answers(cell, rt::sel<"number">) ? cell->perform(rt::sel<"number">).dbl() : kNominalIndexOfAir;
 }
 
 App* App::openLLCDialog() {
@@ -286,18 +285,18 @@ App* App::openLLCDialog() {
       return this;
     userResetData();
   }
-  const int32_t format = has(dynamicMgr_, rt::sel<"getLLCFormat">) ? int32_t(send(dynamicMgr_, rt::sel<"getLLCFormat">).integer()) : 0;
+  const int32_t format = app_asks::answers(dynamicMgr_, rt::sel<"getLLCFormat">) ? int32_t(send(dynamicMgr_, rt::sel<"getLLCFormat">).integer()) : 0;
   LLCDialog::newFromLlcFormat(LLCDialog::staticClass(), this, format);
   resetVideoMonitor();
   if (getImageZoomBinding() == 2) setImageZoomCtrlToMatchHardware();
   updateTurretPosition();
-  if (has(dynamicMgr_, rt::sel<"updateLLCInfo">)) send(dynamicMgr_, rt::sel<"updateLLCInfo">);
+  if (app_asks::answers(dynamicMgr_, rt::sel<"updateLLCInfo">)) send(dynamicMgr_, rt::sel<"updateLLCInfo">);
   return this;
 }
 
 App* App::setVectorMotion() {
   ParamCell* cell = cellWithIdent("P_VECTOR_MOTION");
-  return setVectorMotion(has(cell, rt::sel<"state">) ? int32_t(cell->perform(rt::sel<"state">).integer()) : 0);
+  return setVectorMotion(app_asks::answers(cell, rt::sel<"state">) ? int32_t(cell->perform(rt::sel<"state">).integer()) : 0);
 }
 
 App* App::setVectorMotion(int32_t state) {
@@ -386,7 +385,7 @@ App* App::liveDispEventValue(int32_t type, int32_t value) {
   } else {
     for (const LiveCell& c : kLiveCells)
       if (c.eventType == type) {
-        if (rt::Object* cell = ownCell(c.ident); has(cell, rt::sel<"selectionKey:">))
+        if (rt::Object* cell = ownCell(c.ident); app_asks::answers(cell, rt::sel<"selectionKey:">))
           cell->perform(rt::sel<"selectionKey:">, value);
         break;
       }
@@ -396,7 +395,7 @@ App* App::liveDispEventValue(int32_t type, int32_t value) {
 }
 
 App* App::liveDispSetNFRPC(double fringes) {
-  if (rt::Object* cell = ownCell("P_EFI_NUM_FRINGES"); has(cell, rt::sel<"number:">)) cell->perform(rt::sel<"number:">, fringes);
+  if (rt::Object* cell = ownCell("P_EFI_NUM_FRINGES"); app_asks::answers(cell, rt::sel<"number:">)) cell->perform(rt::sel<"number:">, fringes);
   return this;
 }
 
@@ -437,7 +436,7 @@ rt::CharString* App::getImageZoomIdMagSTR() {
 }
 
 App* App::setImageZoomUsingIdMagSTR(const char* text) {
-  if (text && *text && has(imageZoomMgr_, rt::sel<"setImageZoomUsingIdMagSTR:">)) {
+  if (text && *text && app_asks::answers(imageZoomMgr_, rt::sel<"setImageZoomUsingIdMagSTR:">)) {
     rt::CharString* arg = rt::make<rt::CharString>(text);
     imageZoomMgr_->perform(rt::sel<"setImageZoomUsingIdMagSTR:">, arg);
     arg->free();
@@ -446,7 +445,7 @@ App* App::setImageZoomUsingIdMagSTR(const char* text) {
 }
 
 App* App::setImageZoomSelectionUsingParamCell(rt::Object* cell) {
-  if (cell && has(imageZoomMgr_, rt::sel<"setImageZoomSelectionUsingParamCell:">))
+  if (cell && app_asks::answers(imageZoomMgr_, rt::sel<"setImageZoomSelectionUsingParamCell:">))
     imageZoomMgr_->perform(rt::sel<"setImageZoomSelectionUsingParamCell:">, cell);
   return this;
 }
@@ -502,9 +501,9 @@ App* App::updateTurretPosition() {
     app_host().confirmError(messageText(errorNumToMessage(err)));
     return this;
   }
-  if (has(wins_.calibrator, rt::sel<"newTurretPos:">)) wins_.calibrator->perform(rt::sel<"newTurretPos:">, position - 1);
+  if (app_asks::answers(wins_.calibrator, rt::sel<"newTurretPos:">)) wins_.calibrator->perform(rt::sel<"newTurretPos:">, position - 1);
   rt::Object* llc = ownCell("P_TURRET_LLC");
-  if (position > 0 && has(llc, rt::sel<"state">) && llc->perform(rt::sel<"state">).integer() &&
+  if (position > 0 && app_asks::answers(llc, rt::sel<"state">) && llc->perform(rt::sel<"state">).integer() &&
       respondsTo(rt::sel<"adjustLightLevel:">))
     perform(rt::sel<"adjustLightLevel:">, 1);
   return this;
@@ -583,7 +582,7 @@ bool App::instrumentCellUpdate(const std::string& ident, rt::Object* sender) {
   }
   if (ident == "P_EFI_NUM_FRINGES") {
     if (camera_.liveDispEvent == 0) {
-      rt::Value v = has(sender, rt::sel<"number">) ? sender->perform(rt::sel<"number">) : rt::Value();
+      rt::Value v = app_asks::answers(sender, rt::sel<"number">) ? sender->perform(rt::sel<"number">) : rt::Value();
       ld_set_n_fringes(static_cast<int>(v.dbl()));
       ld_run_command(4000);
     }

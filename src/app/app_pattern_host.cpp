@@ -1,6 +1,7 @@
 #include "app/app_pattern_host.h"
 
 #include "script/session.h"
+#include "app/app_asks.h"
 
 #include <unistd.h>
 
@@ -37,13 +38,6 @@
 
 namespace {
 
-std::string taken(rt::CharString* m) {
-  if (!m) return "";
-  std::string s = m->str();
-  m->free();
-  return s;
-}
-
 // A parameter ("P_...") or an attribute, which is a result or a cell.
 rt::Object* cell(App* app, const char* ident) {
   return ident[0] == 'A' ? app->attributeWithIdent(ident) : app->cellWithIdent(ident);
@@ -69,13 +63,13 @@ AppPatternHost::~AppPatternHost() {
 }
 
 int AppPatternHost::moveTo(const float* coords) {
-  moveMessage_ = taken(sc_->gotoCoordsAxesMask(const_cast<float*>(coords), sc_->getCoordSys() == SC_POLAR ? 33u : 3u));
+  moveMessage_ = app_asks::taken(sc_->gotoCoordsAxesMask(const_cast<float*>(coords), sc_->getCoordSys() == SC_POLAR ? 33u : 3u));
   if (moveMessage_.empty()) return 0;
   return userAbortFlag ? kPatErrAborted : ERR_MC_MISC;
 }
 
 int AppPatternHost::waitForStop() {
-  moveMessage_ = taken(sc_->waitForStop());
+  moveMessage_ = app_asks::taken(sc_->waitForStop());
   if (moveMessage_.empty()) return 0;
   return userAbortFlag ? kPatErrAborted : ERR_MC_MISC;
 }
@@ -143,11 +137,11 @@ bool AppPatternHost::runScript(const std::string& file, int* result) {
 int AppPatternHost::prepareStage() {
   mcInfo* mc = sc_->stageInfo().mc;
   if (!mc) return ERR_MC_MISC;
-  moveMessage_ = taken(sc_->waitForStop());
+  moveMessage_ = app_asks::taken(sc_->waitForStop());
   if (!moveMessage_.empty()) return userAbortFlag ? kPatErrAborted : ERR_MC_MISC;
   mc_get_joystick_states(mc, savedJoystick_);
   tookLock_ = !sc_->isLocked();
-  moveMessage_ = taken(sc_->getLock());
+  moveMessage_ = app_asks::taken(sc_->getLock());
   if (!moveMessage_.empty()) {
     tookLock_ = false;
     return ERR_MC_MISC;
@@ -288,7 +282,7 @@ int AppPatternHost::adaptAfterGoodAcquire(PosAryRec& r, const PosAryRec* next, b
   if (centreOn_) {
     for (int slot : {SC_X, SC_Y}) {
       float at = kScNotSet;
-      moveMessage_ = taken(sc_->getCoordIntoAxisNdx(&at, slot));
+      moveMessage_ = app_asks::taken(sc_->getCoordIntoAxisNdx(&at, slot));
       if (!moveMessage_.empty()) return ERR_MC_MISC;
       if (cell_number(app_, slot == SC_X ? "A_AUTO_CENTER_X_ERROR" : "A_AUTO_CENTER_Y_ERROR", lin, &v))
         (slot == SC_X ? c->dx : c->dy) = float(at - r.coords[slot] - v);
@@ -399,13 +393,13 @@ int AppPatternHost::moveCorrected(PosAryRec& r, const PatCorrections& c) {
   for (const auto& a : relative) {
     if (a.d == 0) continue;
     float at = kScNotSet;
-    moveMessage_ = taken(sc_->getCoordIntoAxisNdx(&at, a.slot));
+    moveMessage_ = app_asks::taken(sc_->getCoordIntoAxisNdx(&at, a.slot));
     if (!moveMessage_.empty()) return ERR_MC_MISC;
     r.coords[a.slot] = at + a.d;
     mask |= 1u << a.slot;
   }
   if (mask == 3u || mask == 33u) return moveTo(r.coords);
-  moveMessage_ = taken(sc_->gotoCoordsAxesMask(r.coords, mask));
+  moveMessage_ = app_asks::taken(sc_->gotoCoordsAxesMask(r.coords, mask));
   if (moveMessage_.empty()) return 0;
   return userAbortFlag ? kPatErrAborted : ERR_MC_MISC;
 }
@@ -505,7 +499,7 @@ std::string app_run_stage_pattern(App* app, SCMgr* sc, const ScPatternDesc& d, i
                                   std::string* mapStatuses, const float* originInStageUnits) {
   if (std::string m = sc_pat_validate_description(d); !m.empty()) return m;
   ScPatStage st;
-  if (!taken(sc->verifyActive()).empty()) return ::messageText(errorNumToMessage(ERR_MC_MISC));
+  if (!app_asks::taken(sc->verifyActive()).empty()) return ::messageText(errorNumToMessage(ERR_MC_MISC));
   st.coordSys = uint8_t(sc->getCoordSys());
   st.linUnit = sc->getLinUnit();
   st.angUnit = sc->getAngUnit();
@@ -535,7 +529,7 @@ std::string app_run_stage_pattern(App* app, SCMgr* sc, const ScPatternDesc& d, i
 std::string app_goto_pattern_point(App* app, SCMgr* sc, const ScPatternDesc& d, uint32_t mapPt, const float* originInStageUnits,
                                    AppPatternHost* host, std::string* mapStatuses) {
   if (std::string m = sc_pat_validate_description(d); !m.empty()) return m;
-  if (!taken(sc->verifyActive()).empty()) return ::messageText(errorNumToMessage(ERR_MC_MISC));
+  if (!app_asks::taken(sc->verifyActive()).empty()) return ::messageText(errorNumToMessage(ERR_MC_MISC));
   ScPatStage st;
   st.coordSys = uint8_t(sc->getCoordSys());
   st.linUnit = sc->getLinUnit();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "app/app_asks.h"
 #include "app/app_cell_values.h"
 #include "app/app_pattern_host.h"
 #include "app/pattern/sc_pattern_editor.h"
@@ -43,13 +44,6 @@ bool app_pattern_origin_on_stage(const ScFreePos& o, const ScPatStage& st, float
 }
 
 namespace {
-
-std::string taken(rt::CharString* m) {
-  if (!m) return "";
-  std::string s = m->str();
-  m->free();
-  return s;
-}
 
 // The alignment's dialogs, moves and reads on the application's stage; the align operation is
 // the application's setting.
@@ -102,14 +96,14 @@ class AppAlignHost : public ScAlignHost {
     for (float& v : c) v = kScNotSet;
     c[SC_X] = float(p.x);
     c[SC_Y] = float(p.y);
-    std::string text = taken(sc_->gotoCoordsAxesMask(c, 3u));
-    if (text.empty()) text = taken(sc_->waitForStop());
+    std::string text = app_asks::taken(sc_->gotoCoordsAxesMask(c, 3u));
+    if (text.empty()) text = app_asks::taken(sc_->waitForStop());
     return text;
   }
   std::string read(ScAlignPt* p) override {
     float c[kScSlots];
     for (float& v : c) v = kScNotSet;
-    std::string text = taken(sc_->getCoordsIntoAxesMask(c, 3u));
+    std::string text = app_asks::taken(sc_->getCoordsIntoAxesMask(c, 3u));
     if (text.empty()) *p = ScAlignPt{c[SC_X], c[SC_Y]};
     return text;
   }

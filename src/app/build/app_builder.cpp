@@ -2,6 +2,7 @@
 // order, because application and settings files, scripts and '@' codes address its cells by the
 // idents, labels and order made here.
 #include "app/build/app_builder.h"
+#include "app/app_asks.h"
 
 #include <cstdio>
 #include <cstring>
@@ -37,7 +38,7 @@ int32_t customerLimitsLoaded = 0;
 namespace {
 
 // The message of a record that cannot be allocated.
-constexpr int32_t kMsgOutOfMemory = 809;
+constexpr int32_t kBuilderMsgOutOfMemory = 809;
 
 rt::Object* make_of(const char* className, rt::Sel factory, rt::Object* arg) {
   const rt::Class* cls = rt::class_named(className);
@@ -59,10 +60,6 @@ void find_cells(rt::OrdCltn* list, const char* const* idents, size_t n, rt::Obje
       if (!found[k] && std::strcmp(ident, idents[k]) == 0) found[k] = o;
     if (p) find_cells(p->children(), idents, n, found);
   }
-}
-
-void send(rt::Object* o, rt::Sel op) {
-  if (o && o->respondsTo(op)) o->perform(op);
 }
 
 // The process window's five cells: its three buttons act on the process cell, which hears its two
@@ -288,11 +285,11 @@ App* App::newApp(const rt::Class* cls) {
   b.captureParams();
   b.phaseParams();
   b.correctionParams();
-  if (b.f.radCrvFeature) send(app->radCrvMgr_, rt::sel<"addParametersToMasterModel">);
+  if (b.f.radCrvFeature) app_asks::tell(app->radCrvMgr_, rt::sel<"addParametersToMasterModel">);
   if (b.f.generateFeature) b.genParams();
   b.sysErrParams();
   if (b.f.manipulateFeature) b.manipulateParams();
-  if (b.f.autoNullFeature) send(app->autoNullMgr_, rt::sel<"addParametersToMasterModel">);
+  if (b.f.autoNullFeature) app_asks::tell(app->autoNullMgr_, rt::sel<"addParametersToMasterModel">);
   if (b.f.autoSeqFeature) b.autoSeqParams();
   if (b.f.focusFeature) b.focusParams();
   if (b.f.autoTiltFeature) b.autoTiltParams();
@@ -302,11 +299,11 @@ App* App::newApp(const rt::Class* cls) {
   if (b.f.stitchFeature) b.stitchParams();
   if (b.f.zipScanFeature) b.zipParams();
   if (b.f.scriptFeature) b.scriptParams();
-  if (b.f.dynamicFeature) send(app->dynamicMgr_, rt::sel<"addParamsShared">);
+  if (b.f.dynamicFeature) app_asks::tell(app->dynamicMgr_, rt::sel<"addParamsShared">);
   if (b.f.antiVibrationFeature) b.antiVibrationParams();
   if (b.f.filmsFeature) b.filmsParams();
   b.liveDisplayParams();
-  send(app->absWaveMeterMgr_, rt::sel<"addParametersToMasterModel">);
+  app_asks::tell(app->absWaveMeterMgr_, rt::sel<"addParametersToMasterModel">);
   b.miscParams();
   if (b.f.snapCalFeature) b.snapCalParams();
   b.customParams();
@@ -318,9 +315,9 @@ App* App::newApp(const rt::Class* cls) {
   if (b.kindOf("FTPApp")) app->addMaterialAttributes();
   b.phaseAttribs();
   b.correctionAttribs();
-  if (b.f.radCrvFeature) send(app->radCrvMgr_, rt::sel<"addAttributesToMasterModel">);
+  if (b.f.radCrvFeature) app_asks::tell(app->radCrvMgr_, rt::sel<"addAttributesToMasterModel">);
   b.sysErrAttribs();
-  if (b.f.autoNullFeature) send(app->autoNullMgr_, rt::sel<"addAttributesToMasterModel">);
+  if (b.f.autoNullFeature) app_asks::tell(app->autoNullMgr_, rt::sel<"addAttributesToMasterModel">);
   b.cfrAttribs();
   if (b.f.autoSeqFeature) b.autoSeqAttribs();
   if (b.f.focusFeature) b.focusAttribs();
@@ -330,11 +327,11 @@ App* App::newApp(const rt::Class* cls) {
     b.patternAttribs();
     b.stitchAttribs();
   }
-  if (b.f.dynamicFeature) send(app->dynamicMgr_, rt::sel<"addAttribsShared">);
+  if (b.f.dynamicFeature) app_asks::tell(app->dynamicMgr_, rt::sel<"addAttribsShared">);
   if (b.f.antiVibrationFeature) b.antiVibrationAttribs();
   if (b.f.filmsFeature) b.filmsAttribs();
   b.liveDisplayAttribs();
-  send(app->absWaveMeterMgr_, rt::sel<"addAttributesToMasterModel">);
+  app_asks::tell(app->absWaveMeterMgr_, rt::sel<"addAttributesToMasterModel">);
   b.miscAttribs();
   if (b.f.snapCalFeature) b.snapCalAttribs();
 
@@ -374,7 +371,7 @@ App* App::newApp(const rt::Class* cls) {
   }
   app->createChildren();
   app->createResults();
-  send(app, rt::sel<"createResultsCltn">);
+  app_asks::tell(app, rt::sel<"createResultsCltn">);
   ProcessDC* process = ProcessDC::masterModelNew(ProcessDC::staticClass(), app);
   add_process_cells(process);
   app->addChild(process);
@@ -393,8 +390,8 @@ App* App::newApp(const rt::Class* cls) {
   app->sysErrAttr_ = static_cast<dfAttr*>(dm_calloc(1, sizeof(dfAttr)));
   app->intensSysErrAttr_ = app->sysErrAttr_ ? static_cast<dfAttr*>(dm_calloc(1, sizeof(dfAttr))) : nullptr;
   if (!app->intensSysErrAttr_) {
-    tb_printf("Class : |%s|\nMethod: |%s|\n%s\n", app->name(), "new", messageText(kMsgOutOfMemory));
-    app->errorNum(kMsgOutOfMemory);
+    tb_printf("Class : |%s|\nMethod: |%s|\n%s\n", app->name(), "new", messageText(kBuilderMsgOutOfMemory));
+    app->errorNum(kBuilderMsgOutOfMemory);
     app->free();
     userAbortFlag = 1;
     return nullptr;
@@ -445,13 +442,13 @@ App* App::newInstrHardware(int32_t index) {
   instrHardware(hw);
   // The instrument-dependent choices are refilled by whichever of their operations the
   // application has.
-  for (rt::Sel op : instrumentChoiceRefills()) send(this, op);
+  for (rt::Sel op : instrumentChoiceRefills()) app_asks::tell(this, op);
   if (respondsTo(rt::sel<"setLiveDisplayParams:">)) perform(rt::sel<"setLiveDisplayParams:">, int32_t{1});
-  send(encZoomMgr_, rt::sel<"newInstrHardware">);
-  send(this, rt::sel<"setLiveDisplayModeSelections">);
-  send(this, rt::sel<"setInstrumentNameAttrCell">);
+  app_asks::tell(encZoomMgr_, rt::sel<"newInstrHardware">);
+  app_asks::tell(this, rt::sel<"setLiveDisplayModeSelections">);
+  app_asks::tell(this, rt::sel<"setInstrumentNameAttrCell">);
   if (hw) assumeControlOfInstrHardware();
-  send(stage_.controlMgr, rt::sel<"reset">);
+  app_asks::tell(stage_.controlMgr, rt::sel<"reset">);
   return this;
 }
 

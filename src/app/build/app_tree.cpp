@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "app/app.h"
+#include "app/app_asks.h"
 #include "app/build/cell_maker.h"
 #include "core/hooks.h"
 #include "model/cells/datamat_exporter.h"
@@ -19,18 +20,18 @@
 
 namespace {
 
-constexpr int32_t kPixels = 101;
+constexpr int32_t kTreePixels = 101;
 constexpr int32_t kMillimeters = 19;
 constexpr int32_t kAngstroms = 11;
 
-struct Button {
+struct TreeButton {
   const char* label;
   const char* ident;
   const char* action;
 };
 
 // One button: label, ident, client and action, in that order, then into its list.
-ActPC* make_button(const Button& b, rt::Object* client, int32_t key = -1) {
+ActPC* make_button(const TreeButton& b, rt::Object* client, int32_t key = -1) {
   auto* a = rt::make<ActPC>();
   if (key >= 0) a->menuKey(key);
   a->labelSTR(b.label)->identSTR(b.ident);
@@ -39,12 +40,8 @@ ActPC* make_button(const Button& b, rt::Object* client, int32_t key = -1) {
 }
 
 template <size_t N>
-void add_group_buttons(MnuPC* group, const Button (&list)[N], rt::Object* client, int32_t key = -1) {
-  for (const Button& b : list) group->addChild(make_button(b, client, key));
-}
-
-void send(rt::Object* o, rt::Sel op) {
-  if (o && o->respondsTo(op)) o->perform(op);
+void add_group_buttons(MnuPC* group, const TreeButton (&list)[N], rt::Object* client, int32_t key = -1) {
+  for (const TreeButton& b : list) group->addChild(make_button(b, client, key));
 }
 
 }  // namespace
@@ -61,7 +58,7 @@ App* App::createDataExporters() {
   e->worldCoordExtentSelector(rt::sel<"cameraCoordExtent">);
   e->xyUnitsConverter(units().lateralUnitsConverter());
   e->zUnitsConverter(units().heightUnitsConverter());
-  e->xyUnitIn(kPixels)->xyUnitOut(kMillimeters)->zUnitIn(kUnitQuors)->zUnitOut(kMillimeters);
+  e->xyUnitIn(kTreePixels)->xyUnitOut(kMillimeters)->zUnitIn(kUnitQuors)->zUnitOut(kMillimeters);
   dataExporter_ = e;
   return this;
 }
@@ -86,7 +83,7 @@ App* App::createActuators() {
   };
 
   // A1
-  static constexpr Button kAlways[] = {
+  static constexpr TreeButton kAlways[] = {
       {"MEASURE", "B_MEASURE", "userMeasure"},
       {"Analyze", "B_ANALYZE", "userAnalyze"},
       {"Mask Data", "B_MASKS", "openMaskEditor"},
@@ -98,11 +95,11 @@ App* App::createActuators() {
       {"Load Settings", "B_LOAD_SETTINGS", "loadSettings"},
       {"Reset", "B_RESET", "userReset"},
       {"Reset Data", "B_RESET_DATA", "userResetData"}};
-  for (const Button& b : kAlways) addActuator(make_button(b, this));
+  for (const TreeButton& b : kAlways) addActuator(make_button(b, this));
 
   // A2: these act on the exporter, never on the application.
   if (dataExporter_) {
-    static constexpr Button kExport[] = {
+    static constexpr TreeButton kExport[] = {
         {"Export Height Map", "B_EXPORT_HEIGHT_MAP", "userExportMap"},
         {"Export Height Profile X", "B_EXPORT_HEIGHT_PROFILE_X", "userExportProfileX"},
         {"Export Height Profile Y", "B_EXPORT_HEIGHT_PROFILE_Y", "userExportProfileY"}};
@@ -110,7 +107,7 @@ App* App::createActuators() {
   }
   // A3: the first button repeats the group's ident.
   if (f.generateFeature) {
-    static constexpr Button kGenerate[] = {{"Generate", "B_GENERATE", "userGenerate"},
+    static constexpr TreeButton kGenerate[] = {{"Generate", "B_GENERATE", "userGenerate"},
                                            {"Get Zernikes", "B_GET_ZERNIKES", "userGetZernikes"},
                                            {"Reset Zernikes", "B_RESET_ZERNIKES", "resetZernikes"},
                                            {"Save Zernikes", "B_SAVE_ZERNIKES", "saveZernikes"},
@@ -119,7 +116,7 @@ App* App::createActuators() {
   }
   // A4
   if (f.manipulateFeature) {
-    static constexpr Button kManipulate[] = {
+    static constexpr TreeButton kManipulate[] = {
         {"Add Data", "B_ADD_DATA", "userAddData"},
         {"Subtract Data", "B_SUB_DATA", "userSubtractData"},
         {"Scale Data", "B_SCALE_DATA", "userScaleData"},
@@ -134,10 +131,10 @@ App* App::createActuators() {
         {"Mask Data", "B_MASK_DATA", "userMaskData"},
         {"Connect Data", "B_CONNECT_DATA", "userConnectData"},
         {"Conv Intens To Data", "B_CONV_INTENS_TO_DATA", "userConvIntensToData"}};
-    static constexpr Button kManipulateDiag[] = {{"Static Convert", "B_STATIC_CONVERT", "userStaticConvert"},
+    static constexpr TreeButton kManipulateDiag[] = {{"Static Convert", "B_STATIC_CONVERT", "userStaticConvert"},
                                                  {"Accum Data", "B_ACCUM_DATA", "userAccumData"},
                                                  {"Convert Data", "B_CONVERT_DATA", "userConvertData"}};
-    static constexpr Button kManipulateEnd[] = {{"Translate Data", "B_TRANSLATE_DATA", "userTranslateData"},
+    static constexpr TreeButton kManipulateEnd[] = {{"Translate Data", "B_TRANSLATE_DATA", "userTranslateData"},
                                                 {"Avg LoadData", "B_AVG_LOADDATA", "userAvgLoadData"}};
     MnuPC* m = group("Manipulate", "B_MANIPULATE");
     add_group_buttons(m, kManipulate, this);
@@ -146,7 +143,7 @@ App* App::createActuators() {
   }
   // A5
   if (f.patternFeature) {
-    static constexpr Button kPattern[] = {{"Edit Pattern", "B_EDIT_PATTERN", "openSCPatternEditor"},
+    static constexpr TreeButton kPattern[] = {{"Edit Pattern", "B_EDIT_PATTERN", "openSCPatternEditor"},
                                           {"Edit Pattern Pos", "B_EDIT_PATTERN_POS", "openSCPatternPosEditor"},
                                           {"View Pattern Pos", "B_VIEW_PATTERN_POS", "openSCPatternPosStatusView"},
                                           {"Load Pattern", "B_LOAD_PATTERN", "userLoadSCPattern"},
@@ -157,7 +154,7 @@ App* App::createActuators() {
   }
   // A6
   if (f.focusFeature) {
-    static constexpr Button kFocus[] = {{"Focus", "B_FOCUS", "userAutoFocus"},
+    static constexpr TreeButton kFocus[] = {{"Focus", "B_FOCUS", "userAutoFocus"},
                                         {"Focus / Tilt", "B_FOCUS_TILT", "userAutoFocusAndTilt"},
                                         {"Goto Focus Zero", "B_GOTO_FOCUS_ZERO", "gotoFocusZero"},
                                         {"Set Focus Zero", "B_SET_FOCUS_ZERO", "setFocusZero"},
@@ -168,10 +165,10 @@ App* App::createActuators() {
     add_group_buttons(group("Focus", "B_FOCUS"), kFocus, this);
   }
   // A7
-  if (f.autoNullFeature) send(autoNullMgr_, rt::sel<"addActuatorsToMasterModel">);
+  if (f.autoNullFeature) app_asks::tell(autoNullMgr_, rt::sel<"addActuatorsToMasterModel">);
   // A8
   if (f.antiVibrationFeature) {
-    static constexpr Button kAntiVibration[] = {
+    static constexpr TreeButton kAntiVibration[] = {
         {"Generate Anti-Vibration Cal File", "B_GEN_ANTI_VIBRATION_CAL_FILE", "userGenerateAntiVibrationCalFile"},
         {"Select Anti-Vibration Cal File", "B_SELECT_ANTI_VIBRATION_CAL_FILE", "userSelectAntiVibrationCalFile"},
         {"Select Default Anti-Vibration Cal File", "B_SELECT_DEFAULT_ANTI_VIBRATION_CAL_FILE",
@@ -180,7 +177,7 @@ App* App::createActuators() {
   }
   // A9
   if (f.filmsFeature) {
-    static constexpr Button kFilms[] = {
+    static constexpr TreeButton kFilms[] = {
         {"Generate Sys Char File", "B_GEN_SYSCHAR_FILE", "userGenerateSysCharFile"},
         {"Select Sys Char File", "B_SELECT_SYSCHAR_FILE", "userSelectSysCharFile"},
         {"Select Default Sys Char File", "B_SELECT_DEFAULT_SYSCHAR_FILE", "userSelectDefaultSysCharFile"}};
@@ -188,17 +185,17 @@ App* App::createActuators() {
   }
   // A10
   if (f.autoTiltFeature) {
-    static constexpr Button kAutoTilt[] = {{"Auto Tilt", "B_AUTO_TILT", "userAutoTilt"},
+    static constexpr TreeButton kAutoTilt[] = {{"Auto Tilt", "B_AUTO_TILT", "userAutoTilt"},
                                            {"Goto Tilt Zero", "B_GOTO_TILT_ZERO", "gotoTiltZero"},
                                            {"Set Tilt Zero", "B_SET_TILT_ZERO", "setTiltZero"},
                                            {"Unset Tilt Zero", "B_UNSET_TILT_ZERO", "unsetTiltZero"}};
     add_group_buttons(group("Auto Tilt", "B_AUTO_TILT"), kAutoTilt, this);
   }
   // A11
-  if (f.radCrvFeature) send(radCrvMgr_, rt::sel<"addActuatorsToMasterModel">);
+  if (f.radCrvFeature) app_asks::tell(radCrvMgr_, rt::sel<"addActuatorsToMasterModel">);
   // A12: offered only with the diagnostic option bit, whatever the diagnostics mode.
   {
-    static constexpr Button kRamp[] = {{"Show Ramp Info", "B_SHOW_RAMP_INFO", "userShowRampInfo"},
+    static constexpr TreeButton kRamp[] = {{"Show Ramp Info", "B_SHOW_RAMP_INFO", "userShowRampInfo"},
                                        {"Save Ramp Data", "B_SAVE_RAMP_DATA", "userSaveRampData"},
                                        {"Modify Ramp Data", "B_MODIFY_RAMP_DATA", "userModifyRampData"},
                                        {"Adjust Ramp Slope", "B_ADJUST_RAMP_SLOPE", "userAdjustRampSlope"},
@@ -209,9 +206,9 @@ App* App::createActuators() {
     add_group_buttons(group("Ramp Diagnostics", "B_RAMP_DIAG", key), kRamp, this, key);
   }
   // A13-A15
-  if (f.dynamicFeature && dynamicMgr_) send(dynamicMgr_, rt::sel<"addActuatorsShared">);
-  send(absWaveMeterMgr_, rt::sel<"addActuatorsToMasterModel">);
-  send(encZoomMgr_, rt::sel<"addActuatorsToMasterModel">);
+  if (f.dynamicFeature && dynamicMgr_) app_asks::tell(dynamicMgr_, rt::sel<"addActuatorsShared">);
+  app_asks::tell(absWaveMeterMgr_, rt::sel<"addActuatorsToMasterModel">);
+  app_asks::tell(encZoomMgr_, rt::sel<"addActuatorsToMasterModel">);
   // A16
   MnuPC* misc = group("Miscellaneous", "B_MISC");
   auto add = [&](const char* label, const char* ident, const char* action, bool when = true, int32_t key = -1) {
@@ -255,7 +252,7 @@ App* App::createActuators() {
   add("Close App", "B_CLOSE_APP", "userCloseApp");
   // A17: the labels carry a blank at each end; the second button is the first numbered one.
   if (f.snapCalFeature) {
-    static constexpr Button kSnap[] = {{" Measure 1 ", "B_SNAP_MEAS_START", "snapCalMeasStart"},
+    static constexpr TreeButton kSnap[] = {{" Measure 1 ", "B_SNAP_MEAS_START", "snapCalMeasStart"},
                                        {" Measure 2 ", "B_SNAP_MEAS_ONE", "snapMeas1"},
                                        {" Measure 3 ", "B_SNAP_MEAS_TWO", "snapMeas2"},
                                        {" Measure 4 ", "B_SNAP_MEAS_THREE", "snapMeas3"},
@@ -511,10 +508,10 @@ App* App::createChildren() {
              nullptr);
   if (f.scanFeature) {
     m.attach(m.make("ScanFocusIyMatDC", rt::sel<"masterModel:lateralUnits:lateralUnitsConverter:">,
-                    {rt::Value(int64_t{kPixels}), units().scanFocusLateralUnitsConverter()}),
+                    {rt::Value(int64_t{kTreePixels}), units().scanFocusLateralUnitsConverter()}),
              this, "Scan Focus Intensity Map");
     m.attach(m.make("ScanFocusPhMatDC", rt::sel<"masterModel:lateralUnits:lateralUnitsConverter:heightUnits:heightUnitsConverter:">,
-                    {rt::Value(int64_t{kPixels}), units().scanFocusLateralUnitsConverter(), rt::Value(int64_t{kAngstroms}),
+                    {rt::Value(int64_t{kTreePixels}), units().scanFocusLateralUnitsConverter(), rt::Value(int64_t{kAngstroms}),
                      linear}),
              this, "Scan Focus Height Map");
   }

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr int32_t kInches = 14, kMicroinches = 16, kDegrees = 33;
+constexpr int32_t kFocusInches = 14, kMicroinches = 16, kFocusDegrees = 33;
 
 constexpr std::initializer_list<std::pair<int32_t, const char*>> kModes = {
     {1, "Software"}, {2, "Hardware"}, {3, "Scan"}};
@@ -60,14 +60,14 @@ void AppBuilder::focusParams() {
   sel(m, "P_FOCUS_SURFACE", "Focus Surface:", {{0, "Highest"}, {1, "Largest"}}, 0)->dropDownMenu(0);
   if (!gauge) {
     sel(m, "P_FOCUS_ADAPT", "Focus Adapt:", kAdapt, 0);
-    unit_num(*this, m, "P_FOCUS_X_OFFSET", "Focus/Tilt X Offset:", kInches, ln, 0, -1, 1);
-    unit_num(*this, m, "P_FOCUS_Y_OFFSET", "Focus/Tilt Y Offset:", kInches, ln, 0, -1, 1);
+    unit_num(*this, m, "P_FOCUS_X_OFFSET", "Focus/Tilt X Offset:", kFocusInches, ln, 0, -1, 1);
+    unit_num(*this, m, "P_FOCUS_Y_OFFSET", "Focus/Tilt Y Offset:", kFocusInches, ln, 0, -1, 1);
   }
   NumPC* delay = num(m, "P_FOCUS_TILT_DELAY", "Focus/Tilt Delay:");
   delay->minNumber(0)->maxNumber(5);
   delay->number(0);
   for (const char* ident : {"P_FOCUS_ZERO_POS", "P_FOCUS_LOAD_POS"}) {
-    NumPC* n = num(m, ident, ident[8] == 'Z' ? "Focus Zero Position:" : "Focus Load Position:", kInches, ln);
+    NumPC* n = num(m, ident, ident[8] == 'Z' ? "Focus Zero Position:" : "Focus Load Position:", kFocusInches, ln);
     n->hugeAllowed(1);
     n->number(kNoValue);
     if (ident[8] == 'Z') dep(n);
@@ -82,11 +82,11 @@ void AppBuilder::focusAttribs() {
   rt::Object* ln = app->units().linearUnitsConverter();
   rt::Object* an = app->units().angleUnitsConverter();
   // Width and precision as a result cell is made, unless the error's whole counts.
-  result(m, "A_FOCUS_POS", "Focus Pos:", 0, 10, 2, kInches, ln);
-  result(m, "A_FOCUS_ERROR", "Focus Error:", 0, 8, 0, kInches, ln);
-  result(m, "A_FOCUS_ADJUST", "Focus Adjust:", 0, 10, 2, kInches, ln);
-  result(m, "A_FOCUS_PITCH_ADJUST", "Focus Pitch Adjust:", 0, 10, 2, kDegrees, an);
-  result(m, "A_FOCUS_ROLL_ADJUST", "Focus Roll Adjust:", 0, 10, 2, kDegrees, an);
+  result(m, "A_FOCUS_POS", "Focus Pos:", 0, 10, 2, kFocusInches, ln);
+  result(m, "A_FOCUS_ERROR", "Focus Error:", 0, 8, 0, kFocusInches, ln);
+  result(m, "A_FOCUS_ADJUST", "Focus Adjust:", 0, 10, 2, kFocusInches, ln);
+  result(m, "A_FOCUS_PITCH_ADJUST", "Focus Pitch Adjust:", 0, 10, 2, kFocusDegrees, an);
+  result(m, "A_FOCUS_ROLL_ADJUST", "Focus Roll Adjust:", 0, 10, 2, kFocusDegrees, an);
 }
 
 void AppBuilder::autoTiltParams() {
@@ -97,20 +97,20 @@ void AppBuilder::autoTiltParams() {
   sel(m, "P_AUTO_TILT_MODE", "Auto Tilt Mode:", kModes, 1);
   if (gauge) sel(m, "P_AUTO_TILT_SIDE", "Auto Tilt Side:", {{0, "Left Side "}, {1, "Right Side"}}, 0);
   dep(num(m, "P_AUTO_TILT_MIN_MOD_PCT", "Auto Tilt Min Mod (%):", 2, 0.001, 100, 6, 2));
-  unit_num(*this, m, "P_AUTO_TILT_X", "Auto Tilt Roll Offset:", kDegrees, an, 0, -2, 2, 7, 4);
-  unit_num(*this, m, "P_AUTO_TILT_Y", "Auto Tilt Pitch Offset:", kDegrees, an, 0, -2, 2, 7, 4);
-  unit_num(*this, m, "P_AUTO_TILT_X_TOL", "Auto Tilt Roll Tol:", kDegrees, an, 0.01, 0, 2, 7, 4);
-  unit_num(*this, m, "P_AUTO_TILT_Y_TOL", "Auto Tilt Pitch Tol:", kDegrees, an, 0.01, 0, 2, 7, 4);
-  unit_num(*this, m, "P_AUTO_TILT_ROLL_BACKLASH", "Auto Tilt Roll Backlash:", kDegrees, an, 0, -0.25, 0.25, 7, 4);
-  unit_num(*this, m, "P_AUTO_TILT_PITCH_BACKLASH", "Auto Tilt Pitch Backlash:", kDegrees, an, 0, -0.25, 0.25, 7, 4);
+  unit_num(*this, m, "P_AUTO_TILT_X", "Auto Tilt Roll Offset:", kFocusDegrees, an, 0, -2, 2, 7, 4);
+  unit_num(*this, m, "P_AUTO_TILT_Y", "Auto Tilt Pitch Offset:", kFocusDegrees, an, 0, -2, 2, 7, 4);
+  unit_num(*this, m, "P_AUTO_TILT_X_TOL", "Auto Tilt Roll Tol:", kFocusDegrees, an, 0.01, 0, 2, 7, 4);
+  unit_num(*this, m, "P_AUTO_TILT_Y_TOL", "Auto Tilt Pitch Tol:", kFocusDegrees, an, 0.01, 0, 2, 7, 4);
+  unit_num(*this, m, "P_AUTO_TILT_ROLL_BACKLASH", "Auto Tilt Roll Backlash:", kFocusDegrees, an, 0, -0.25, 0.25, 7, 4);
+  unit_num(*this, m, "P_AUTO_TILT_PITCH_BACKLASH", "Auto Tilt Pitch Backlash:", kFocusDegrees, an, 0, -0.25, 0.25, 7, 4);
   if (!gauge) {
     NumPC* contrast = num(m, "P_AUTO_TILT_MIN_CONTRAST", "Auto Tilt Min Contrast:");
     contrast->minNumber(0)->maxNumber(100);
     contrast->number(20);
-    unit_num(*this, m, "P_AUTO_TILT_DOMAIN", "Auto Tilt Domain:", kDegrees, an, 1.6, 0.01, 2);
+    unit_num(*this, m, "P_AUTO_TILT_DOMAIN", "Auto Tilt Domain:", kFocusDegrees, an, 1.6, 0.01, 2);
     num(m, "P_AUTO_TILT_ITERATIONS", "Auto Tilt Iterations:", 1, 1, 10, 3, 0);
   }
-  unit_num(*this, m, "P_AUTO_TILT_MAX_ADJUST", "Auto Tilt Max Adjust:", kDegrees, an, 2, 0, 4);
+  unit_num(*this, m, "P_AUTO_TILT_MAX_ADJUST", "Auto Tilt Max Adjust:", kFocusDegrees, an, 2, 0, 4);
   if (!gauge) sel(m, "P_AUTO_TILT_ADAPT", "Auto Tilt Adapt:", kAdapt, 0);
 }
 
@@ -119,7 +119,7 @@ void AppBuilder::autoTiltAttribs() {
   rt::Object* an = app->units().angleUnitsConverter();
   ro(flag(m, "A_AUTO_TILT", "Auto Tilt:"));
   auto angle = [&](const char* ident, const char* label, bool narrow) {
-    NumPC* n = ro(num(m, ident, label, kDegrees, an));
+    NumPC* n = ro(num(m, ident, label, kFocusDegrees, an));
     if (narrow) n->defaultWidth(7)->defaultPrec(4);
   };
   angle("A_AUTO_TILT_X", "Auto Tilt Roll Offset:", true);

@@ -11,7 +11,7 @@
 namespace {
 
 constexpr int32_t kMillimetres = 19;
-constexpr int32_t kInches = 14;
+constexpr int32_t kStageInches = 14;
 // The file manager's types whose default names the file cells start with.
 constexpr int32_t kPatternFile = 6;
 constexpr int32_t kScriptFile = 12;
@@ -79,8 +79,8 @@ void AppBuilder::patternAttribs() {
   result(m, "A_PATTERN_FAILED", "Pattern Failed (%):", 0, 6, 2);
   if (!poleTip()) return;
   ro(sel(m, "A_AUTO_CENTER_MODE", "Auto Center Mode:", kCenterModes));
-  result(m, "A_AUTO_CENTER_X_ERROR", "Auto Center X Error:", 0, 10, 2, kInches, ln);
-  result(m, "A_AUTO_CENTER_Y_ERROR", "Auto Center Y Error:", 0, 10, 2, kInches, ln);
+  result(m, "A_AUTO_CENTER_X_ERROR", "Auto Center X Error:", 0, 10, 2, kStageInches, ln);
+  result(m, "A_AUTO_CENTER_Y_ERROR", "Auto Center Y Error:", 0, 10, 2, kStageInches, ln);
 }
 
 void AppBuilder::stitchParams() {

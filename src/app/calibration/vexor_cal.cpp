@@ -39,6 +39,14 @@ using app::Objective;
 
 namespace {
 
+using vexor_turret::any_set;
+using vexor_turret::kCannotSetTrc;
+using vexor_turret::kMsgTrcMotionError;
+using vexor_turret::refusal_text;
+using vexor_turret::kNoObjectiveInPlace;
+using vexor_turret::kTurretEncoded;
+using vexor_turret::kTurretMotorised;
+
 bool toolkitDecide(const char* question, bool warning) {
   return (warning ? Dialog::decideWarningSTR(nullptr, question) : Dialog::decideSTR(nullptr, question)) != 0;
 }
@@ -61,28 +69,12 @@ TurretReference make_reference() {
 }
 TurretReference reference = make_reference();
 
-constexpr const char* kNoObjectiveInPlace = " No objective in current turret position. ";
 constexpr const char* kNoInstrumentReason =
     " There is no active instrument or it is \n incompatible with this application. ";
-constexpr const char* kCannotSetTrc = " Cannot set turret reference coordinates. ";
 
-// A refusal's title and its reason on the next line.
-std::string refusal_text(const char* title, const char* reason) {
-  std::string t = title;
-  t.append("\n").append(reason);
-  return t;
-}
 constexpr const char* kEmptyClears = " No value entered. \n Do you want to remove the calibration \n of the current objective ? ";
 
 constexpr int kMsgTrcOutOfRange = 1131;
-constexpr int kMsgTrcMotionError = 1132;
-constexpr int kTurretMotorised = 1, kTurretEncoded = 2;
-
-bool any_set(const float* six) {
-  int flag = 0;
-  sc_coords_any_set(six, app::kRefCoordCount, &flag);
-  return flag != 0;
-}
 
 rt::CharString* new_text(const char* text) { return rt::CharString::str(rt::CharString::staticClass(), text); }
 

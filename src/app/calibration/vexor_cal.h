@@ -285,3 +285,25 @@ class VexorCal : public InterfCal {
  private:
   int32_t hardwareType_ = 0;
 };
+
+// What the two turret calibrations (one objective a position, or a zoom tube) both tell and test.
+namespace vexor_turret {
+inline constexpr const char* kNoObjectiveInPlace = " No objective in current turret position. ";
+inline constexpr const char* kCannotSetTrc = " Cannot set turret reference coordinates. ";
+inline constexpr int kMsgTrcMotionError = 1132;
+inline constexpr int kTurretMotorised = 1, kTurretEncoded = 2;
+
+// A refusal's title and its reason on the next line.
+inline std::string refusal_text(const char* title, const char* reason) {
+  std::string t = title;
+  t.append("\n").append(reason);
+  return t;
+}
+
+// Whether any of the six reference coordinates is set.
+inline bool any_set(const float* six) {
+  int flag = 0;
+  sc_coords_any_set(six, app::kRefCoordCount, &flag);
+  return flag != 0;
+}
+}  // namespace vexor_turret

@@ -29,21 +29,19 @@ using app::Objective2;
 
 namespace {
 
-constexpr const char* kNoObjectiveInPlace = " No objective in current turret position. ";
+using vexor_turret::any_set;
+using vexor_turret::kCannotSetTrc;
+using vexor_turret::kMsgTrcMotionError;
+using vexor_turret::refusal_text;
+using vexor_turret::kNoObjectiveInPlace;
+using vexor_turret::kTurretEncoded;
+using vexor_turret::kTurretMotorised;
+
 constexpr const char* kNoZoomTube = " No zoom tube is available. ";
-constexpr const char* kCannotSetTrc = " Cannot set turret reference coordinates. ";
-constexpr int kMsgTrcMotionError = 1132;
 constexpr int kMsgZoomDoorOpen = 1208;
-constexpr int kTurretMotorised = 1, kTurretEncoded = 2;
 
 Objective2* zoomed(rt::Object* o) {
   return o && o->isMemberOf(Objective2::staticClass()) ? static_cast<Objective2*>(o) : nullptr;
-}
-
-bool any_set(const float* six) {
-  int flag = 0;
-  sc_coords_any_set(six, app::kRefCoordCount, &flag);
-  return flag != 0;
 }
 
 float nom_of(rt::Object* o) {
@@ -437,7 +435,7 @@ VexorCalCntrlr2* VexorCalCntrlr2::updateStagePosNewZoom() {
 // ---- turret reference coordinates
 
 std::string VexorCalCntrlr2::trcRefusal() {
-  const auto refusal = [](const char* reason) { return std::string(kCannotSetTrc) + "\n" + reason; };
+  const auto refusal = [](const char* reason) { return refusal_text(kCannotSetTrc, reason); };
   VexorCal* c = vexorCal();
   if (!c || c->instrumentId() == -1 || !sysInfo_)
     return refusal(" There is no active instrument or it is \n incompatible with this application. ");
@@ -490,7 +488,7 @@ void VexorCalCntrlr2::storeTrc(const StageCoords s) {
 
 VexorCalCntrlr2* VexorCalCntrlr2::clrTurretRefCoords() {
   const auto refuse = [this](const char* reason) {
-    refuseText((std::string(" Cannot clear turret reference coordinates. ") + "\n" + reason).c_str());
+    refuseText(refusal_text(" Cannot clear turret reference coordinates. ", reason).c_str());
     return this;
   };
   if (nominalMag() == 0) return refuse(kNoObjectiveInPlace);
@@ -506,7 +504,7 @@ VexorCalCntrlr2* VexorCalCntrlr2::clrTurretRefCoords() {
 
 VexorCalCntrlr* VexorCalCntrlr2::clrCurTurretRefCoords() {
   if (nominalMag() == 0) {
-    refuseText((std::string(" Cannot clear turret reference coordinates. ") + "\n" + kNoObjectiveInPlace).c_str());
+    refuseText(refusal_text(" Cannot clear turret reference coordinates. ", kNoObjectiveInPlace).c_str());
     return this;
   }
   rt::Object* o = selection();
@@ -563,7 +561,7 @@ int32_t VexorCalCntrlr2::anyTurretRefCoords() {
 
 VexorCalCntrlr2* VexorCalCntrlr2::clrCalibration() {
   const auto refuse = [this](const char* reason) {
-    refuseText((std::string(" Cannot clear calibration. ") + "\n" + reason).c_str());
+    refuseText(refusal_text(" Cannot clear calibration. ", reason).c_str());
     return this;
   };
   if (nominalMag() == 0) return refuse(kNoObjectiveInPlace);

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "app/app_cell_search.h"
+#include "core/hooks.h"
 #include "model/cells/param_cell.h"
 #include "model/startup/abort_check.h"
 #include "results/numeric/limits_status_mgr.h"
@@ -255,3 +256,19 @@ App2* App2::processLimits() {
   if (passFail && passFail->respondsTo(rt::sel<"number:">)) passFail->perform(rt::sel<"number:">, out ? 0.0 : 1.0);
   return this;
 }
+
+namespace app2_parts {
+bool answers_yes(rt::Object* o, rt::Sel question) {
+  return o && o->respondsTo(question) && o->perform(question).integer() != 0;
+}
+
+double unit_factor(rt::Object* converter, int32_t from, int32_t to) {
+  return converter && converter->respondsTo(rt::sel<"convert:from:to:">)
+             ? converter->perform(rt::sel<"convert:from:to:">, 1.0, from, to).dbl()
+             : 1.0;
+}
+
+rt::CharString* new_text(const char* t) { return rt::make<rt::CharString>(t); }
+
+bool aborted() { return tb_check_abort && tb_check_abort(nullptr); }
+}  // namespace app2_parts

@@ -529,6 +529,11 @@ class App2 : public App {
   // file and their directory, copied into the caller's buffer of kFieldFlatNameBytes (cut to fit
   // it) and answered.
   static constexpr size_t kFieldFlatNameBytes = 260;
+  // The bounds of a phase map's values (27-bit counts: -2^26 to 2^26 - 1), where the data
+  // operations clip their results.
+  static constexpr int32_t kDataLo = -67108864, kDataHi = 67108863;
+  // The counts of one fringe at a phase resolution (0 normal, 1 high, else super).
+  static double countsPerFringe(int res) { return res == 1 ? 32768.0 : res == 0 ? 4096.0 : 131072.0; }
   char* getFieldFlatIDRFileName(char* buffer);
   char* getFieldFlatISEFileName(char* buffer);
   char* getFieldFlatDirName(char* buffer);
@@ -758,3 +763,15 @@ class App2 : public App {
   void* fieldFlatDirName(void* buffer) { return getFieldFlatDirName(static_cast<char*>(buffer)); }
   CalibrationFiles calFiles_;
 };
+
+// Small helpers the engine's sources share.
+namespace app2_parts {
+// Whether the object answers the question with a non-zero (false without it or the question).
+bool answers_yes(rt::Object* o, rt::Sel question);
+// The factor from one unit to another by the converter; 1 without one.
+double unit_factor(rt::Object* converter, int32_t from, int32_t to);
+// A new text object of the text.
+rt::CharString* new_text(const char* t);
+// Whether the user asked to abort (the library's abort check).
+bool aborted();
+}  // namespace app2_parts

@@ -39,11 +39,10 @@ using namespace app_cells;
 namespace {
 
 constexpr int32_t kMsgNotImplemented = 476, kMsgAborted = 916, kMsgNotEnoughData = 774, kMsgProfileWithMask = 330;
-constexpr int32_t kScanMode = 2, kPhaseMode = 0;
+constexpr int32_t kIntensityScanMode = 2, kPhaseMode = 0;
 // The camera whose frames come dark-for-bright.
 constexpr int32_t kInvertedCamera = 14;
 
-bool aborted() { return tb_check_abort && tb_check_abort(nullptr); }
 
 // The local frame records of one acquisition: the queue of a single grab and the 16-bit frames of
 // an averaged one.
@@ -129,7 +128,7 @@ bool App2::acquireIntensity(sysInfo* si, const windowInfo* acWindow, acParms* ca
   }
   int32_t msg = 0;
   int err = 0;
-  if (ap.acq_mode == kScanMode) {
+  if (ap.acq_mode == kIntensityScanMode) {
     tb_printf("acquireMode ACQUIRE_SCAN is not implemented in %s\n",
               "acquireIntensity:acWindow:acParms:acMat:modMat:rampCalMat:uiErr:");
     *uiErr = kMsgNotImplemented;
@@ -155,7 +154,7 @@ bool App2::acquireIntensity(sysInfo* si, const windowInfo* acWindow, acParms* ca
   const float lambda = ap.wavelength_in[first];
   Grab g;
 
-  if (!err && aborted()) msg = kMsgAborted;
+  if (!err && app2_parts::aborted()) msg = kMsgAborted;
   if (!err && !msg && buckets == 1) {
     // The intensity-tilt and image-contrast focus searches of a single frame are the motion
     // library's, which offers none yet: asked for, the acquisition is refused rather than made
@@ -186,7 +185,7 @@ bool App2::acquireIntensity(sysInfo* si, const windowInfo* acWindow, acParms* ca
     if (!msg && !err && acMat) app_acquire::fringe_contrasts(g.fb, &g.frames, ap);
   }
   if (!err && !msg) {
-    if (aborted()) msg = kMsgAborted;
+    if (app2_parts::aborted()) msg = kMsgAborted;
     else ap.wavelength_in[0] = lambda;
   }
   if (!msg && err) msg = errorNumToMessage(err);
@@ -202,7 +201,7 @@ bool App2::acquireIntenStrm(sysInfo* si, const windowInfo* acWindow, acParms* ca
     *uiErr = errorNumToMessage(ERR_INVALID_PARAM);
     return false;
   }
-  if (ap.acq_mode == kPhaseMode || ap.acq_mode == kScanMode) {
+  if (ap.acq_mode == kPhaseMode || ap.acq_mode == kIntensityScanMode) {
     tb_printf("Acquire Mode is not implemented in %s\n", "acquireIntenStrm:acWindow:acParms:acMat:fbMat:uiErr:");
     *uiErr = kMsgNotImplemented;
     return false;
@@ -215,7 +214,7 @@ bool App2::acquireIntenStrm(sysInfo* si, const windowInfo* acWindow, acParms* ca
   acParms ac = *callerAc;
   const int first = ap.wavelen_sel[0] >= 0 && ap.wavelen_sel[0] < 5 ? ap.wavelen_sel[0] : 0;
   const float lambda = ap.wavelength_in[first];
-  if (!err && aborted()) msg = kMsgAborted;
+  if (!err && app2_parts::aborted()) msg = kMsgAborted;
   if (!err && !msg) {
     ac.avg_count = 0;
     ac.n_buckets = n;
@@ -224,7 +223,7 @@ bool App2::acquireIntenStrm(sysInfo* si, const windowInfo* acWindow, acParms* ca
     err = ac_acquire_inten_strm(si, &ac, acWindow, fbMat, &frames);
     dm_free_ac(&frames);
     if (!err && ac.sw_llc) callerAc->light_level = ac.light_level;
-    if (!err && aborted()) msg = kMsgAborted;
+    if (!err && app2_parts::aborted()) msg = kMsgAborted;
     if (!err && !msg) ap.wavelength_in[0] = lambda;
   }
   if (!msg && err) msg = errorNumToMessage(err);

@@ -59,7 +59,7 @@
 
 namespace {
 
-constexpr int32_t kMsgAborted = 916, kMsgAutoWaveFailed = 110, kMsgWavesTooClose = 1187, kMsgInternal = 614,
+constexpr int32_t kPhaseMsgAborted = 916, kMsgAutoWaveFailed = 110, kMsgWavesTooClose = 1187,
                   kMsgNoFocusHardware = 786, kMsgNoTiltHardware = 787, kMsgMoreFringes = 776, kMsgCenteringWithAgc = 90;
 // The answer of a conversion whose iteration is left out of the average.
 constexpr int32_t kDropped = -2;
@@ -67,7 +67,6 @@ constexpr int32_t kPhaseLimit = 1 << 26;
 constexpr int32_t kFdaPhase1 = 20;
 constexpr int32_t kSimulatedMode = 6;
 
-bool aborted() { return tb_check_abort && tb_check_abort(nullptr); }
 
 // The connection's settings of the acquisition's record.
 connectParms connect_parms(const acqParms& ap) {
@@ -144,7 +143,7 @@ int32_t App2::phaseConnect(datamat*, int32_t, datamat* phase, datamat* out, conn
 
 int32_t App2::phaseAutoFocusAndTilt(sysInfo* si, const windowInfo* acWindow, acParms* ac, datamat*) {
   const acqParms& ap = acqParms_;
-  if (!ap.valid || ap.acq_mode != 0 || !si || !ac) return kMsgInternal;
+  if (!ap.valid || ap.acq_mode != 0 || !si || !ac) return kMsgInternalError;
   if (ap.focus && ap.focus_mode == 2) return kMsgNoFocusHardware;
   if (ap.auto_tilt && ap.auto_tilt_mode == 2) return kMsgNoTiltHardware;
   // The search grabs with its own modulation floor: a copy, so the caller's record is untouched.
@@ -299,8 +298,8 @@ bool App2::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const windowIn
   auto* regionMap = static_cast<shortmat*>(ap.region_map);
 
   for (int32_t n = 1; n <= N && !err && !msg; ++n) {
-    if (aborted()) {
-      msg = kMsgAborted;
+    if (app2_parts::aborted()) {
+      msg = kPhaseMsgAborted;
       break;
     }
     if (n > 1 && ap.phase_avg_pause) {
@@ -310,7 +309,7 @@ bool App2::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const windowIn
       prompt(text);
       if ((err = hold.resume())) break;
       if (userAbortFlag) {
-        msg = kMsgAborted;
+        msg = kPhaseMsgAborted;
         break;
       }
     }
@@ -419,8 +418,8 @@ bool App2::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const windowIn
     }
     datamat* W = cv1;
     if (two) {
-      if (aborted()) {
-        msg = kMsgAborted;
+      if (app2_parts::aborted()) {
+        msg = kPhaseMsgAborted;
         break;
       }
       char text[64];
@@ -455,8 +454,8 @@ bool App2::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const windowIn
       if ((err = ac_phase_difference(cv1, cv2))) break;
       W = cv2;
     }
-    if (aborted()) {
-      msg = kMsgAborted;
+    if (app2_parts::aborted()) {
+      msg = kPhaseMsgAborted;
       break;
     }
     if (ap.trim_cnt > 0 &&

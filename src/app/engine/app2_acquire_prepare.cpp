@@ -41,7 +41,6 @@ namespace {
 bool has_wavelength_select(int type) { return type == 3 || type == 6 || type == 19 || type == 27 || type == 30 || type == 32 || type == 33; }
 bool is_wave_monitor(int type) { return type == 19 || type == 27 || type == 30 || type == 32 || type == 33; }
 bool fda_multi_wave(int key) { return key == 20 || key == 21 || key == 22; }
-constexpr int32_t kMsgInternal = 614;
 
 const char* cell_text(App* app, const char* ident) {
   ParamCell* c = app->valueCellWithIdent(ident);
@@ -602,14 +601,14 @@ int32_t App2::autoNullSettings(acqParms* ap, sysInfo* si, uint32_t stage) {
 
 int32_t App2::setAcqParmsSysInfoPtrOptions(void* record, void* sysInfoRecord, uint32_t options) {
   auto* ap = static_cast<acqParms*>(record);
-  if (!ap) return kMsgInternal;
+  if (!ap) return kMsgInternalError;
   if (options == 0) {
     *ap = acqParms{};
     ap->valid = 1;
     return 0;
   }
   auto* si = static_cast<sysInfo*>(sysInfoRecord);
-  if (!si) return kMsgInternal;
+  if (!si) return kMsgInternalError;
   ap->valid = 0;
   rt::Object* cal = windows().calibrator;
   if (!cal) return 788;
@@ -782,7 +781,7 @@ int32_t App2::setAcParmsAcqParmsSysInfoPtr(void* acRecord, void* acqRecord, void
   auto* ac = static_cast<acParms*>(acRecord);
   const auto* ap = static_cast<const acqParms*>(acqRecord);
   auto* si = static_cast<sysInfo*>(sysInfoRecord);
-  if (!ac || !ap || !si || !ap->valid) return kMsgInternal;
+  if (!ac || !ap || !si || !ap->valid) return kMsgInternalError;
   const bool board = si->board_type != kBoardNone;
   if (board) setInstrCameraParams();
   ac->mask = nullptr;

@@ -35,10 +35,10 @@ using namespace app_cells;
 
 namespace {
 
-constexpr int32_t kMsgNoInstrument = 781, kMsgNotInterferometer = 610, kMsgNoFrameGrabber = 798, kMsgAlignMode = 608,
-                  kMsgEmptyMask = 363, kMsgInternal = 614;
-constexpr int32_t kMsgNoMode = 91, kMsgNotImplemented = 92, kMsgWrongInstrument = 93, kMsgLateralCal = 682,
-                  kMsgNoScanData = 828, kMsgNoObjective = 813, kMsgTestMask = 1100, kMsgTestAndRefMasks = 1098;
+constexpr int32_t kCenterMsgNoInstrument = 781, kMsgNotInterferometer = 610, kMsgNoFrameGrabber = 798, kCenterMsgAlignMode = 608,
+                  kCenterMsgEmptyMask = 363;
+constexpr int32_t kMsgNoMode = 91, kMsgNotImplemented = 92, kMsgWrongInstrument = 93, kCenterMsgLateralCal = 682,
+                  kMsgNoScanData = 828, kCenterMsgNoObjective = 813, kMsgTestMask = 1100, kMsgTestAndRefMasks = 1098;
 constexpr int32_t kPhaseMode = 0, kScanMode = 2;
 constexpr int32_t kPoleTip = 2, kMrPoleTip = 4, kMrPtrApp = 5;
 
@@ -185,13 +185,13 @@ App2* App2::execAutoCenter() {
 int32_t App2::execAutoCenterSteps() {
   assumeControlOfInstrHardware();
   rt::Object* hw = instrumentLink().hardware();
-  if (!hw) return kMsgNoInstrument;
+  if (!hw) return kCenterMsgNoInstrument;
   if (!hw->isKindOf(InterfHw::staticClass())) return kMsgNotInterferometer;
   if (hw->respondsTo(rt::sel<"newClientApp:">)) hw->perform(rt::sel<"newClientApp:">, static_cast<rt::Object*>(this));
   sysInfo* si = static_cast<InterfHw*>(hw)->sysInfoPtr();
   if (!si || si->frameGrabberType == 0) return kMsgNoFrameGrabber;
   int err = 0;
-  if (inst_is_in_align_mode(si, &err)) return kMsgAlignMode;
+  if (inst_is_in_align_mode(si, &err)) return kCenterMsgAlignMode;
   if (err) return errorNumToMessage(err);
 
   rt::Object* cal = windows().calibrator;
@@ -208,7 +208,7 @@ int32_t App2::execAutoCenterSteps() {
     if (analysisMode() != 3) return kMsgNoMode;
     ap.auto_center = kPoleTip;
   }
-  if (ap.lateral_res <= 0) return kMsgLateralCal;
+  if (ap.lateral_res <= 0) return kCenterMsgLateralCal;
 
   acParms ac{};
   datamat* input = nullptr;
@@ -223,7 +223,7 @@ int32_t App2::execAutoCenterSteps() {
     const windowInfo camWindow{0, 0, int16_t(camera().width), int16_t(camera().height)};
     uint8_t empty = 0, full = 0, rect = 0;
     if (int e = mt_mask_window_status(acqMask, &camWindow, &window, &empty, &full, &rect)) return errorNumToMessage(e);
-    if (empty) return kMsgEmptyMask;
+    if (empty) return kCenterMsgEmptyMask;
     if (!full) acWindow = &window;
     if (!full && !rect) ac.mask = const_cast<mask*>(acqMask);
   }
@@ -250,12 +250,12 @@ int32_t App2::autoCenter(sysInfo* si, datamat* inputData, const windowInfo* acWi
   acqParms& ap = acqParms_;
   if (!ap.valid) {
     tb_printf("%s: masterModel acqParms structure not set\n", op);
-    return kMsgInternal;
+    return kMsgInternalError;
   }
   if (!si || si->board_type != kBoardVktr) return kMsgWrongInstrument;
   rt::Object* cal = windows().calibrator;
   if (!cal || !cal->respondsTo(rt::sel<"magnification">) || cal->perform(rt::sel<"magnification">).dbl() == 0)
-    return kMsgNoObjective;
+    return kCenterMsgNoObjective;
 
   // The test window: the application that keeps no masks has none to centre on, so it is refused
   // rather than centred on a window it never set.

@@ -69,7 +69,7 @@ void publish(App* app, const char* ident, double value, bool none, int32_t units
 namespace {
 
 constexpr int32_t kMsgNoTiltSurface = 21, kMsgTiltSideAgainstSetup = 109, kMsgOptionNotImplemented = 867;
-constexpr int32_t kMsgInternal = 614, kMsgNoController = 784, kMsgBadStage = 222, kMsgZNotHomed = 224,
+constexpr int32_t kMsgNoController = 784, kMsgBadStage = 222, kMsgZNotHomed = 224,
                   kMsgNoTiltAxes = 168, kMsgNoObjective = 813, kMsgNoFocusHw = 786, kMsgNoTiltHw = 787,
                   kMsgFocusTiltMixed = 517, kMsgNoTiltMethod = 108, kMsgHwFocusMissing = 586,
                   kMsgHwTiltMissing = 587;
@@ -136,9 +136,9 @@ int32_t App2::focusProcedure(int32_t kind, sysInfo* si, const windowInfo* acWind
   acqParms& ap = acqParms_;
   if (!ap.valid) {
     tb_printf("%s: masterModel acqParms structure not set\n", names[kind]);
-    return kMsgInternal;
+    return kMsgInternalError;
   }
-  if (!si || !ac) return kMsgInternal;
+  if (!si || !ac) return kMsgInternalError;
   if (kind == kFocusAndTilt) ap.focus_action = keyOf(this, "P_FOCUS_ACTION");
   if (ap.focus_action < 0 || ap.focus_action > 1) ap.focus_action = 0;
 
@@ -478,9 +478,9 @@ int32_t App2::scanAutoFocusAndTilt(sysInfo* si, const windowInfo* acWindow, acPa
   acqParms& ap = acqParms_;
   if (!ap.valid) {
     tb_printf("scanAutoFocusAndTilt:::::: masterModel acqParms structure not set\n");
-    return kMsgInternal;
+    return kMsgInternalError;
   }
-  if (!si) return kMsgInternal;
+  if (!si) return kMsgInternalError;
   const bool hw = has_focus_hardware(si);
   mcInfo* mc = si->motionCtrlInfo;
   if (ap.focus && si->board_type != kBoardFtp) {

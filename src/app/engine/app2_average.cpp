@@ -30,11 +30,9 @@
 
 namespace {
 
-constexpr int32_t kLo = -67108864, kHi = 67108863;
 constexpr const char* kTooFew =
     " Cannot perform files averaging.\n The number of files loaded is less the minimum required. ";
 
-double countsPerFringe(int res) { return res == 1 ? 32768.0 : res == 0 ? 4096.0 : 131072.0; }
 
 std::string afterLastSeparator(const std::string& path) {
   const size_t at = path.find_last_of("/\\");
@@ -134,7 +132,7 @@ rt::CharString* App2::averageMultiData(const char* path) {
       s.scale = a.intf_scale_factor;
       s.obliquity = a.obliquity_factor;
       s.wavelength = a.wavelength_in;
-      s.counts = countsPerFringe(a.phase_res);
+      s.counts = App2::countsPerFringe(a.phase_res);
       s.nFiducials = 0;
       if (keyOf("P_ALIGNMENT") == 1) {
         s.similarity = keyOf("P_ALIGNMENT_SCALING") != 2;
@@ -202,8 +200,8 @@ rt::CharString* App2::averageMultiData(const char* path) {
     }
     if (!failed) {
       const double k = s.counts * attr.intf_scale_factor * attr.obliquity_factor * attr.wavelength_in /
-                       (countsPerFringe(attr.phase_res) * s.scale * s.obliquity * s.wavelength);
-      if (std::fabs(k - 1) > 1e-6) failed = (err = mt_multiply(&work, k, kLo, kHi)) != 0;
+                       (App2::countsPerFringe(attr.phase_res) * s.scale * s.obliquity * s.wavelength);
+      if (std::fabs(k - 1) > 1e-6) failed = (err = mt_multiply(&work, k, App2::kDataLo, App2::kDataHi)) != 0;
     }
   }
 

@@ -42,7 +42,7 @@ using namespace app_cells;
 
 namespace {
 
-constexpr int32_t kMsgNotSet = 23, kMsgAborted = 916, kMsgNoInstrument = 781, kMsgOutOfMemory = 809,
+constexpr int32_t kMsgNotSet = 23, kEfiMsgAborted = 916, kEfiMsgNoInstrument = 781, kMsgOutOfMemory = 809,
                   kMsgNoCameraBits = 131, kMsgNoFringeDirection = 360;
 constexpr int32_t kPhaseLimit = 1 << 26;
 constexpr int32_t kMetres = 15, kPhaseCounts = 102, kWaves = 23;
@@ -75,9 +75,9 @@ bool App2::acquireEFI(sysInfo* si, const windowInfo* acWindow, acParms* ac, acma
   MsgBox* box = show_busy_box(" ACQUIRING - DO NOT TOUCH INSTRUMENT \n            Snap Fringe ");
   bool grabbed = false;
   if (checkAbort(this)) {
-    *uiErr = kMsgAborted;
+    *uiErr = kEfiMsgAborted;
   } else if (!si || si->board_type == kBoardNone) {
-    *uiErr = kMsgNoInstrument;
+    *uiErr = kEfiMsgNoInstrument;
   } else if (acqParms_.phase_avg_cnt < 2) {
     grabbed = acquireIntensity(si, acWindow, ac, acMat, modMat, rampCalMat, uiErr);
   } else if (!frameStream()) {
@@ -150,7 +150,7 @@ int32_t App2::processEFI(void* sys, const windowInfo* acWindow, acmat* acMat, da
   // The frame of acMat made into the connected map.
   auto connect = [&]() -> int32_t {
     int32_t m = processIntensDatamat(acMat, cvMat1, &efiParms_, bits);
-    if (!m && checkAbort(this)) m = kMsgAborted;
+    if (!m && checkAbort(this)) m = kEfiMsgAborted;
     if (!m) {
       regionList* list = nullptr;
       shortmat* regions = nullptr;

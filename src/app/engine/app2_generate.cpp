@@ -32,7 +32,6 @@
 
 namespace {
 
-constexpr int32_t kLo = -67108864, kHi = 67108863;
 constexpr int32_t kMsgNoCameraRes = 131, kMsgAcqMaskRequired = 19, kMsgMasksRequired = 1098,
                   kMsgEmptyAcqMask = 363, kMsgSphereTooSmall = 1072, kMsgInvalidParameter = 650,
                   kMsgOutOfLimits = 869;
@@ -59,20 +58,14 @@ std::string textOf(ParamCell* c) {
   return c && c->respondsTo(rt::sel<"string">) ? std::string(c->perform(rt::sel<"string">).str()) : std::string();
 }
 
-double convert(rt::Object* cvtr, int32_t from, int32_t to) {
-  return cvtr && cvtr->respondsTo(rt::sel<"convert:from:to:">)
-             ? cvtr->perform(rt::sel<"convert:from:to:">, 1.0, from, to).dbl()
-             : 1.0;
-}
 
-bool answers(rt::Object* o, rt::Sel s) { return o && o->respondsTo(s) && o->perform(s).integer() != 0; }
 
 }  // namespace
 
 App2* App2::generateInto(const windowInfo& full, const windowInfo& acq, const mask* mk, int32_t* err, int32_t* msg) {
   rt::Object* cvtr = units().heightUnitsConverterI();
-  const double k = convert(cvtr, kUnitWaves, kUnitQuors);
-  const double mw = convert(cvtr, kUnitWaves, kUnitMeters);
+  const double k = app2_parts::unit_factor(cvtr, kUnitWaves, kUnitQuors);
+  const double mw = app2_parts::unit_factor(cvtr, kUnitWaves, kUnitMeters);
   ParamCell* gen = cellWithIdent("P_GEN");
   ParamCell* surfType = childOf(gen, "P_SURF_TYPE");
   const int32_t mode = surfType ? keyOf(surfType) : 1;
@@ -125,8 +118,8 @@ App2* App2::generateInto(const windowInfo& full, const windowInfo& acq, const ma
           std::snprintf(id, sizeof id, "P_%s_AMPL_%d", axes[a], t + 1);
           amp[a][t] = k * num(childOf(per, id));
         }
-      *err = gen_periodic_surface(dm, wave, scale, period[0], phase[0], amp[0], 2, period[1], phase[1], amp[1], 2, kLo,
-                                  kHi);
+      *err = gen_periodic_surface(dm, wave, scale, period[0], phase[0], amp[0], 2, period[1], phase[1], amp[1], 2, App2::kDataLo,
+                                  App2::kDataHi);
       break;
     }
     case 4: {
@@ -140,7 +133,7 @@ App2* App2::generateInto(const windowInfo& full, const windowInfo& acq, const ma
       double cx = 0, cy = 0;
       wn_center_d(&acq, &cx, &cy);
       const float centre[3] = {float(cx), float(cy), float(k * (num(childOf(sphere, "P_OFFSET")) - rw))};
-      const double mc = convert(cvtr, kUnitQuors, kUnitMeters);
+      const double mc = app2_parts::unit_factor(cvtr, kUnitQuors, kUnitMeters);
       mt_fill(dm, 0);
       *err = gen_sphere_surface(dm, &dm->window, float(r), centre, lateralRes(), mc);
       break;
@@ -177,11 +170,11 @@ App2* App2::generate() {
   int32_t msg = 0, err = 0;
   const double cameraRes = num(valueCellWithIdent("P_CAMERA_RES"));
   rt::Object* editor = windows().maskEditor;
-  if (cameraRes == 0 && answers(this, rt::sel<"lateralCalRequired">)) msg = kMsgNoCameraRes;
-  else if (editor && answers(this, rt::sel<"acqMaskRequired">) && !answers(editor, rt::sel<"acqMaskDefined">))
+  if (cameraRes == 0 && app2_parts::answers_yes(this, rt::sel<"lateralCalRequired">)) msg = kMsgNoCameraRes;
+  else if (editor && app2_parts::answers_yes(this, rt::sel<"acqMaskRequired">) && !app2_parts::answers_yes(editor, rt::sel<"acqMaskDefined">))
     msg = kMsgAcqMaskRequired;
-  else if (editor && answers(this, rt::sel<"tstRefMasksRequired">) &&
-           !(answers(editor, rt::sel<"tstMaskDefined">) && answers(editor, rt::sel<"refMaskDefined">)))
+  else if (editor && app2_parts::answers_yes(this, rt::sel<"tstRefMasksRequired">) &&
+           !(app2_parts::answers_yes(editor, rt::sel<"tstMaskDefined">) && app2_parts::answers_yes(editor, rt::sel<"refMaskDefined">)))
     msg = kMsgMasksRequired;
   if (msg) {
     errorNum(msg);

@@ -59,7 +59,6 @@ constexpr const char* kLateralCalRequired = " Lateral calibration required. ";
 constexpr const char* kInvalidParameter = " Error. Invalid Parameter. ";
 constexpr const char* kOutOfLimits = " Some result is out of limits. ";
 
-rt::CharString* text(const char* t) { return rt::make<rt::CharString>(t); }
 
 // Reads the file by its kind; 0 or a library error, or -1 (cannot open) / -2 (unsupported).
 int readSets(const char* path, DataSets& s) {
@@ -90,7 +89,6 @@ void moveFrames(acmat& to, acmat from) {
 }
 
 // Counts per fringe of a phase resolution code.
-double countsPerFringe(int16_t res) { return res == 1 ? 32768.0 : res == 0 ? 4096.0 : 131072.0; }
 
 }  // namespace
 
@@ -120,18 +118,18 @@ int32_t App2::supportsMultiData() {
 rt::CharString* App2::loadDataMultiFromOption(const char* path, int32_t) {
   DataSets sets;
   const int err = readSets(path, sets);
-  if (err == -1) return text(messageText(kMsgCannotOpen));
-  if (err == -2) return text(kUnsupported);
-  if (err) return text(errorNumToText(err));
+  if (err == -1) return app2_parts::new_text(messageText(kMsgCannotOpen));
+  if (err == -2) return app2_parts::new_text(kUnsupported);
+  if (err) return app2_parts::new_text(errorNumToText(err));
   char reason[256] = "";
   if (check_data_attrs_multi(sets.attr, sets.ac.data(), sets.cn.data(), 0, sets.count, nullptr, reason)) {
     char msg[512];
     std::snprintf(msg, sizeof msg, kInvalidAttributes, reason);
-    return text(msg);
+    return app2_parts::new_text(msg);
   }
   if (sets.count > 0 && sets.attr[0].lateral_res == 0 && respondsTo(rt::sel<"lateralCalRequired">) &&
       perform(rt::sel<"lateralCalRequired">).integer())
-    return text(kLateralCalRequired);
+    return app2_parts::new_text(kLateralCalRequired);
 
   // The file is good: from here the application's old data are given up.
   // (The acquisition settings record belongs to the measurement engine's acquisition, which
@@ -167,7 +165,7 @@ rt::CharString* App2::loadDataMultiFromOption(const char* path, int32_t) {
       setCnMatValidIndex(0, k);
       measurement().setAcMatValidIndex(0, k);
     }
-    return text(kInvalidParameter);
+    return app2_parts::new_text(kInvalidParameter);
   }
   return nullptr;
 }
@@ -208,7 +206,7 @@ rt::CharString* App2::beginLoad(const char*) {
 namespace {
 
 // The key of a selection cell, -1 without the cell.
-int32_t keyOf(App* app, const char* ident) {
+int32_t load_key_of(App* app, const char* ident) {
   ParamCell* c = app->cellWithIdent(ident);
   return c && c->respondsTo(rt::sel<"selectionKey">) ? int32_t(c->perform(rt::sel<"selectionKey">).integer()) : -1;
 }
@@ -221,7 +219,7 @@ bool answersYes(App* app, rt::Sel question) {
 
 int32_t App2::reprocessSnapFringe() {
   constexpr int32_t kOn = 1;
-  if (keyOf(this, "P_EFI_RUN_ONLOAD") != kOn) return 0;
+  if (load_key_of(this, "P_EFI_RUN_ONLOAD") != kOn) return 0;
   acmat* frames = acmatPtr(0);
   datamat* map = cnmatPtr(0);
   datamat scratch{};
@@ -309,7 +307,7 @@ rt::CharString* App2::finishLoad(const char* path, rt::CharString* message, int3
     setCell("A_CAMERA_SIZE_Y", rt::sel<"number:">, camera().height);
     setCell("A_MEASUREMENT_ID", rt::sel<"number:">, measurementId_);
     setCell("A_TIME", rt::sel<"time:">, double(dfattrPtr()->time_stamp));
-    if (kind == LoadKind::kData) setCell("A_EFI_RUN_ONLOAD", rt::sel<"selectionKey:">, keyOf(this, "P_EFI_RUN_ONLOAD"));
+    if (kind == LoadKind::kData) setCell("A_EFI_RUN_ONLOAD", rt::sel<"selectionKey:">, load_key_of(this, "P_EFI_RUN_ONLOAD"));
     if (scan) setScanAttrCells();
     setAttrCellsFromDfAttr(dfattrPtr());
     // Heights are converted with the file's conditions from now on: the phase contexts follow the
@@ -334,8 +332,8 @@ rt::CharString* App2::finishLoad(const char* path, rt::CharString* message, int3
     if (scan && !message) message = flattenLoadedScan();
   }
   // Completion: a failure found after the read has its own words, never an empty message.
-  if (!message && messageNum) message = text(messageText(messageNum));
-  if (!message && libErr) message = text(errorNumToText(libErr));
+  if (!message && messageNum) message = app2_parts::new_text(messageText(messageNum));
+  if (!message && libErr) message = app2_parts::new_text(errorNumToText(libErr));
   if (message) userAbortFlag = 1;
   if (userAbortFlag) resetAttributes();
   setPhaseContextNotify(1);
@@ -343,7 +341,7 @@ rt::CharString* App2::finishLoad(const char* path, rt::CharString* message, int3
     updateAfterLoadOrGenerate();
     if (userAbortFlag && !(errorReportMode() & 1) && !message) {
       const char* why = errorMessageSTR();
-      if (why && *why) message = text(why);
+      if (why && *why) message = app2_parts::new_text(why);
     }
   }
   if (userAbortFlag) {
@@ -358,7 +356,7 @@ rt::CharString* App2::finishLoad(const char* path, rt::CharString* message, int3
                   : nullptr;
     if (limitsError && limitsError->respondsTo(rt::sel<"state">) && limitsError->perform(rt::sel<"state">).integer() &&
         m && m->outOfLimits())
-      message = text(kOutOfLimits);
+      message = app2_parts::new_text(kOutOfLimits);
   }
   if (!scan && startupSettings.useWindowsDialogs && !userAbortFlag && !message && !avgLoadInProgress()) {
     if (auto* p = static_cast<ProcessDC*>(processDC()); p && p->autoStore() == 2) p->accumulate();
@@ -387,7 +385,7 @@ rt::CharString* App2::loadDataFromSubtractDataSubtractAttr(const char* path, dat
   }
   beginLoad(path);
   char msg[512] = "";
-  auto fail = [&](const char* t) { return finishLoad(path, text(t), 0, 0, LoadKind::kSubtract); };
+  auto fail = [&](const char* t) { return finishLoad(path, app2_parts::new_text(t), 0, 0, LoadKind::kSubtract); };
   int n = 0;
   bool similarity = true;
   if (ParamCell* align = cellWithIdent("P_ALIGNMENT");
@@ -434,13 +432,12 @@ rt::CharString* App2::loadDataFromSubtractDataSubtractAttr(const char* path, dat
   if (!err) {
     const dfAttr& cur = *dfattrPtr();
     // References recorded at another resolution or wavelength are brought to the file's counts.
-    const double factor = countsPerFringe(cur.phase_res) * refAttr->intf_scale_factor * refAttr->obliquity_factor *
+    const double factor = App2::countsPerFringe(cur.phase_res) * refAttr->intf_scale_factor * refAttr->obliquity_factor *
                           refAttr->wavelength_in /
-                          (countsPerFringe(refAttr->phase_res) * cur.intf_scale_factor * cur.obliquity_factor *
+                          (App2::countsPerFringe(refAttr->phase_res) * cur.intf_scale_factor * cur.obliquity_factor *
                            cur.wavelength_in);
-    constexpr int32_t kLo = -67108864, kHi = 67108863;
-    if (std::fabs(factor - 1) > 1e-6) err = mt_multiply(&work, factor, kLo, kHi);
-    if (!err) err = mt_subtract_in_place(cnmatPtr(0), &work, kLo, kHi);
+    if (std::fabs(factor - 1) > 1e-6) err = mt_multiply(&work, factor, App2::kDataLo, App2::kDataHi);
+    if (!err) err = mt_subtract_in_place(cnmatPtr(0), &work, App2::kDataLo, App2::kDataHi);
   }
   dm_free_data(&work);
   if (n > 0 && !err)

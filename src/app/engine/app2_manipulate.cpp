@@ -51,10 +51,9 @@
 
 namespace {
 
-constexpr int32_t kLo = -67108864, kHi = 67108863;
 constexpr int32_t kMsgNoData = 792, kMsgAborted = 916, kMsgBadTranslation = 669, kMsgEmptyMask = 364,
                   kMsgMaskMissesData = 838, kMsgAlignTolerance = 28, kMsgNotEnoughData = 774;
-constexpr const char* kOutOfLimits = " Some result is out of limits. ";
+constexpr const char* kManipulateOutOfLimits = " Some result is out of limits. ";
 // The message the read failures of data files share.
 constexpr int32_t kMsgCannotRead = 1361;
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -142,7 +141,7 @@ rt::CharString* App2::manipulateData(int32_t code, int32_t interactive, void* va
       if (interactive ? !askNumber("scale value", 1, -kInf, kInf, &f) : !value) return earlyExit(kMsgAborted, 0);
       if (!interactive) f = *static_cast<const double*>(value);
       if (f == 1) return nullptr;
-      m.err = mt_multiply(dm, f, kLo, kHi);
+      m.err = mt_multiply(dm, f, App2::kDataLo, App2::kDataHi);
       break;
     }
     case 4:
@@ -433,7 +432,7 @@ rt::CharString* App2::afterDataChange(bool aligned, double alignErr) {
     userAbortFlag = 1;
     return rt::make<rt::CharString>(messageText(kMsgAlignTolerance));
   }
-  if (stateOf(this, "P_LIMITS_ERROR") && mgr && mgr->outOfLimits()) result = rt::make<rt::CharString>(kOutOfLimits);
+  if (stateOf(this, "P_LIMITS_ERROR") && mgr && mgr->outOfLimits()) result = rt::make<rt::CharString>(kManipulateOutOfLimits);
   return result;
 }
 
@@ -550,11 +549,11 @@ rt::CharString* App2::combineWithFile(Manip& m, int32_t interactive, const char*
                    (fringeCounts(file.attr.phase_res) * attr->intf_scale_factor * attr->obliquity_factor *
                     attr->wavelength_in);
   if (std::fabs(k - 1) > 1e-6)
-    if (int err = mt_multiply(fileMap, k, kLo, kHi)) return earlyExit(0, err);
+    if (int err = mt_multiply(fileMap, k, App2::kDataLo, App2::kDataHi)) return earlyExit(0, err);
   if (m.code == 1) {
     m.err = mt_add_into(fileMap, dm);
   } else if (m.code == 2) {
-    m.err = supportsMultiData() ? subtractDataSets(path.c_str(), m) : mt_subtract_in_place(dm, fileMap, kLo, kHi);
+    m.err = supportsMultiData() ? subtractDataSets(path.c_str(), m) : mt_subtract_in_place(dm, fileMap, App2::kDataLo, App2::kDataHi);
     if (m.msg) return earlyExit(m.msg, 0);
   } else {
     windowInfo u{};
@@ -597,7 +596,7 @@ int App2::subtractDataSets(const char* path, Manip& m) {
       return 0;
     }
     if (cnMatValid(slot) && sets.cn[i].matrix)
-      if (int err = mt_subtract_in_place(cnmatPtr(slot), &sets.cn[i], kLo, kHi)) return err;
+      if (int err = mt_subtract_in_place(cnmatPtr(slot), &sets.cn[i], App2::kDataLo, App2::kDataHi)) return err;
   }
   return 0;
 }

@@ -43,17 +43,16 @@ int32_t App2::quietFlag = 0;
 namespace {
 
 constexpr int32_t kMsgNoInstrument = 781, kMsgUnknownInstrument = 1141, kMsgNoCalibrator = 788,
-                  kMsgLateralCal = 679, kMsgNoObjective = 813, kMsgNoMaskEditor = 806, kMsgAcqMaskRequired = 19,
-                  kMsgMasksRequired = 1098, kMsgMasksDisallowed = 1102, kMsgNoLargeAperture = 803,
+                  kMsgLateralCal = 679, kMsgNoObjective = 813, kMsgNoMaskEditor = 806, kProfMsgAcqMaskRequired = 19,
+                  kProfMsgMasksRequired = 1098, kMsgMasksDisallowed = 1102, kMsgNoLargeAperture = 803,
                   kMsgPowerOff = 605, kMsgFocusLock = 519, kMsgZoomDoor = 1208, kMsgNoZoom = 229,
-                  kMsgAlignMode = 608, kMsgAborted = 916, kMsgInternal = 614, kMsgSdcInvalid = 1036,
+                  kMsgAlignMode = 608, kProfMsgAborted = 916, kMsgSdcInvalid = 1036,
                   kMsgSdcRadius = 1037;
 // How long the diffuser disks may take to reach their speed before a measurement.
 constexpr uint16_t kDiskSpeedWaitMs = 10000;
 // The zoom node whose door and position are checked before measuring.
 constexpr int32_t kLensCodedZoom = 0x267215D5;
 
-bool answers(rt::Object* o, rt::Sel op) { return o && o->respondsTo(op) && o->perform(op).integer() != 0; }
 double number(rt::Object* o, rt::Sel op) { return o && o->respondsTo(op) ? o->perform(op).dbl() : 0.0; }
 
 // Power and, on the board with a focus lock, the lock: 0 or the message.
@@ -87,7 +86,7 @@ int32_t self_test(sysInfo* si, bool largeAperture) {
 
 int32_t App2::prepareInstrumentForAcquire(void* sysInfoRecord) {
   auto* si = static_cast<sysInfo*>(sysInfoRecord);
-  if (!si) return kMsgInternal;
+  if (!si) return kMsgInternalError;
   const bool largeAperture = rampMux() == 1;
   if (largeAperture && !si->largeApAvail) return kMsgNoLargeAperture;
   if (si->board_type == kBoardNone) return 0;
@@ -236,7 +235,7 @@ App2* App2::acquireOptions(int32_t options) {
   else if (!hw->isKindOf(InterfHw::staticClass())) msg = kMsgUnknownInstrument;
   else if (!cal) msg = kMsgNoCalibrator;
   else if (sdc && !(msg = sdc_calibration(cal, &sdcCal)) && !(partRadius > 0)) msg = kMsgSdcRadius;
-  else if (!sdc && number(cal, rt::sel<"resolution">) == 0 && answers(this, rt::sel<"lateralCalRequired">))
+  else if (!sdc && number(cal, rt::sel<"resolution">) == 0 && app2_parts::answers_yes(this, rt::sel<"lateralCalRequired">))
     msg = kMsgLateralCal;
   auto readZoom = [&]() -> int32_t {
     if (!encZoom || !encZoom->respondsTo(rt::sel<"getRqiEncZoomCurMag:">)) return 0;
@@ -248,14 +247,14 @@ App2* App2::acquireOptions(int32_t options) {
   } else if (int32_t m = readZoom()) {
     msg = m;
   } else if (number(cal, rt::sel<"obliquity">) == 0) msg = kMsgNoObjective;
-  else if (answers(this, rt::sel<"acqMaskRequired">) && !editor) msg = kMsgNoMaskEditor;
-  else if (answers(this, rt::sel<"acqMaskRequired">) && !answers(editor, rt::sel<"acqMaskDefined">)) msg = kMsgAcqMaskRequired;
-  else if (answers(this, rt::sel<"tstRefMasksRequired">) && !editor) msg = kMsgNoMaskEditor;
-  else if (answers(this, rt::sel<"tstRefMasksRequired">) &&
-           !(answers(editor, rt::sel<"tstMaskDefined">) && answers(editor, rt::sel<"refMaskDefined">)))
-    msg = kMsgMasksRequired;
-  else if (answers(this, rt::sel<"tstRefMasksDisallowed">) &&
-           (answers(editor, rt::sel<"tstMaskDefined">) || answers(editor, rt::sel<"refMaskDefined">)))
+  else if (app2_parts::answers_yes(this, rt::sel<"acqMaskRequired">) && !editor) msg = kMsgNoMaskEditor;
+  else if (app2_parts::answers_yes(this, rt::sel<"acqMaskRequired">) && !app2_parts::answers_yes(editor, rt::sel<"acqMaskDefined">)) msg = kProfMsgAcqMaskRequired;
+  else if (app2_parts::answers_yes(this, rt::sel<"tstRefMasksRequired">) && !editor) msg = kMsgNoMaskEditor;
+  else if (app2_parts::answers_yes(this, rt::sel<"tstRefMasksRequired">) &&
+           !(app2_parts::answers_yes(editor, rt::sel<"tstMaskDefined">) && app2_parts::answers_yes(editor, rt::sel<"refMaskDefined">)))
+    msg = kProfMsgMasksRequired;
+  else if (app2_parts::answers_yes(this, rt::sel<"tstRefMasksDisallowed">) &&
+           (app2_parts::answers_yes(editor, rt::sel<"tstMaskDefined">) || app2_parts::answers_yes(editor, rt::sel<"refMaskDefined">)))
     msg = kMsgMasksDisallowed;
   if (!msg) {
     si = static_cast<InterfHw*>(hw)->sysInfoPtr();
@@ -335,22 +334,22 @@ App2* App2::acquireOptions(int32_t options) {
       else if (stateOf(this, "P_VIBRATION_GEN_ILLUM_PROFILE"))
         msg = acquireIlluminationProfile(si, prepared, &ac, &frames, &text);
       else if (!acquireIntensity(si, &prepared.window, &ac, &frames, nullptr, nullptr, &uiErr))
-        msg = uiErr ? uiErr : kMsgAborted;
+        msg = uiErr ? uiErr : kProfMsgAborted;
     } else if (ap.acq_mode == 8) {
       if (!acquireEFI(si, &prepared.window, &ac, &frames, &cv1, &cn, wantMod ? &mod : nullptr,
                       wantRampCal ? &rampCal : nullptr,
                       prepared.errMat, prepared.errAttr, &uiErr))
-        msg = uiErr ? uiErr : kMsgAborted;
+        msg = uiErr ? uiErr : kProfMsgAborted;
     } else if (!acquirePhase(si, &maxWindow, &prepared.window, &ac, &frames, &cv1, &cv2, &cn,
                              wantStd ? &stdDev : nullptr, wantMod ? &mod : nullptr, wantRampCal ? &rampCal : nullptr,
                              wantRampSlope ? &rampSlope : nullptr, wantPeakFrame ? &peakFrame : nullptr,
                              prepared.errMat, prepared.errAttr, &uiErr)) {
-      msg = uiErr ? uiErr : kMsgAborted;
+      msg = uiErr ? uiErr : kProfMsgAborted;
       if (msg == -1) text = acquireMessage();
     }
     // 15. After the acquisition the stage goes back to its zeros. It starts by clearing the abort
     // flag; an abort the user asked for while the acquisition did not look is kept.
-    if (msg != kMsgAborted) {
+    if (msg != kProfMsgAborted) {
       const int32_t abortAsked = userAbortFlag;
       const int32_t stage = postAcquireStageControl(si, &ap, focusZeroSet(), tiltZeroRoll(), tiltZeroPitch());
       if (abortAsked) userAbortFlag = abortAsked;

@@ -48,7 +48,7 @@ using app_cells::stateOf;
 namespace {
 
 constexpr int32_t kMsgMagMismatch = 972, kMsgFilmRatios = 401, kMsgFringesRemoved = 759;
-constexpr int32_t kExtendedScan = 999, kExternalProfile = 17, kSystemOffsetType = 16;
+constexpr int32_t kScanExtendedScan = 999, kExternalProfile = 17, kSystemOffsetType = 16;
 constexpr int32_t kFdaFilmsNorm = 4, kFdaFilms = 5, kFdaAntiVibration = 7;
 constexpr int32_t kNoFocusError = 0x7FFFFFF8;
 constexpr int32_t kMicrometres = 18, kInches = 14;
@@ -214,7 +214,7 @@ int32_t scan_setup(sysInfo* si, acqParms* ap, bool quiet, ScanSetup* s, int* err
     return -1;
   };
 
-  if (ap->ramp_index == kExtendedScan) {
+  if (ap->ramp_index == kScanExtendedScan) {
     si->rampIndex = -1;
     if (int e = rr_scan_type_fringes_per_frame(ap->scan_type, &s->F)) return fail(e);
     if (int e = rr_fringes_per_frame_code(s->F, &s->q)) return fail(e);

@@ -35,17 +35,17 @@ using namespace app_cells;
 
 namespace {
 
-constexpr int32_t kMsgNotSnapMode = 1, kMsgNoCalibrator = 788, kMsgLateralCalRequired = 679,
-                  kMsgTooFewMeasurements = 250, kMsgCannotCreate = 198, kMsgCannotOpen = 232,
+constexpr int32_t kMsgNotSnapMode = 1, kSnapMsgNoCalibrator = 788, kMsgLateralCalRequired = 679,
+                  kMsgTooFewMeasurements = 250, kMsgCannotCreate = 198, kSnapMsgCannotOpen = 232,
                   kMsgBadErrFile = 453;
 constexpr int32_t kSnapMode = 8, kLiveFringes = 5000, kLiveSnapAlign = 5002;
-constexpr int32_t kPixels = 101, kMetres = 15, kPhaseCounts = 102;
+constexpr int32_t kSnapPixels = 101, kSnapMetres = 15, kSnapPhaseCounts = 102;
 constexpr int kTextFileType = 32;
-constexpr int kComaTerms[8] = {6, 7, 13, 14, 22, 23, 33, 34};
-constexpr int kAstigTerms[8] = {4, 5, 11, 12, 20, 21, 31, 32};
-constexpr double kDegrees = 57.29577951308232;
+constexpr int kSnapComaTerms[8] = {6, 7, 13, 14, 22, 23, 33, 34};
+constexpr int kSnapAstigTerms[8] = {4, 5, 11, 12, 20, 21, 31, 32};
+constexpr double kSnapDegrees = 57.29577951308232;
 constexpr double kTolerance = 3;
-constexpr int kRotateAboutWindowCentre = MT_ROT_SAME_WINDOW | MT_ROT_WINDOW_CENTRE;
+constexpr int kSnapRotateAboutWindowCentre = MT_ROT_SAME_WINDOW | MT_ROT_WINDOW_CENTRE;
 
 double numberIn(rt::Object* c) {
   return c && c->respondsTo(rt::sel<"number">) ? c->perform(rt::sel<"number">).dbl() : 0;
@@ -87,7 +87,7 @@ int32_t App2::snapCalibrationReady() {
   if (!instrumentLink().hardware()) return 0;
   rt::Object* cal = windows().calibrator;
   int32_t msg = 0;
-  if (!cal) msg = kMsgNoCalibrator;
+  if (!cal) msg = kSnapMsgNoCalibrator;
   else if (!cal->respondsTo(rt::sel<"resolution">) || cal->perform(rt::sel<"resolution">).dbl() == 0)
     msg = kMsgLateralCalRequired;
   if (msg) errorNum(msg);
@@ -97,9 +97,9 @@ int32_t App2::snapCalibrationReady() {
 int32_t App2::snapCalcTilt(int32_t slot) {
   auto* lateral = static_cast<UnCvtr*>(units().lateralUnitsConverter());
   auto* height = static_cast<UnCvtr*>(units().heightUnitsConverter());
-  double p = lateral ? lateral->convertFromTo(1, kPixels, kMetres) : DBL_MAX;
+  double p = lateral ? lateral->convertFromTo(1, kSnapPixels, kSnapMetres) : DBL_MAX;
   if (!(p < DBL_MAX) || !height) return kMsgLateralCalRequired;
-  p = height->convertFromTo(p, kMetres, kPhaseCounts);
+  p = height->convertFromTo(p, kSnapMetres, kSnapPhaseCounts);
   DataCell* map = find_data_cell(this, "D_PH_TST_MAT");
   if (map) map->requestData();  // its plane fit is made when the map is
   const auto* plane = map && map->respondsTo(rt::sel<"plnSurfInfoPtr">)
@@ -113,9 +113,9 @@ int32_t App2::snapCalcTilt(int32_t slot) {
 }
 
 int32_t App2::acceptSnapMeasurement(int32_t slot) {
-  const double d = snapCal_.tiltDir[slot] * kDegrees;
+  const double d = snapCal_.tiltDir[slot] * kSnapDegrees;
   datamat* cn = static_cast<datamat*>(cnmatPtr());
-  if (int e = mt_rotate_by_angle(cn, &cn->window, nullptr, nullptr, rotation_target(d) - d, kRotateAboutWindowCentre))
+  if (int e = mt_rotate_by_angle(cn, &cn->window, nullptr, nullptr, rotation_target(d) - d, kSnapRotateAboutWindowCentre))
     return errorNumToMessage(e);
   if (DataCell* map = find_data_cell(this, "D_PH_TST_MAT"); map && map->respondsTo(rt::sel<"dataStale:">))
     map->perform(rt::sel<"dataStale:">, 1);
@@ -166,7 +166,7 @@ App2* App2::snapCalMeasStart() {
     if (userAbortFlag) break;
     snapCal_.startFringes = numberOf(this, "P_EFI_NUM_FRINGES");
     if ((msg = snapCalcTilt(0))) break;
-    const double d = snapCal_.tiltDir[0] * kDegrees;
+    const double d = snapCal_.tiltDir[0] * kSnapDegrees;
     bool accept = within_tolerance(d);
     if (!accept) {
       char q[160];
@@ -214,7 +214,7 @@ App2* App2::snapCalMeasAtIncr(int32_t slot) {
     userMeasure();
     if (userAbortFlag) break;
     if ((msg = snapCalcTilt(slot))) break;
-    const double d = snapCal_.tiltDir[slot] * kDegrees;
+    const double d = snapCal_.tiltDir[slot] * kSnapDegrees;
     bool accept = within_tolerance(d);
     if (!accept) {
       char q[160];
@@ -271,8 +271,8 @@ int32_t App2::calcSnapErrZernInfo() {
       snapCal_.fitConstant[z] = line.offset;
     }
   };
-  fit(kComaTerms, false, snapCal_.fitTilt);
-  fit(kAstigTerms, true, snapCal_.fitSquared);
+  fit(kSnapComaTerms, false, snapCal_.fitTilt);
+  fit(kSnapAstigTerms, true, snapCal_.fitSquared);
   return 0;
 }
 
@@ -325,8 +325,8 @@ int32_t App2::saveSnapErrFileToPath(const char* path) {
     }
     std::fprintf(f, "\n");
   };
-  rows("#coma", kComaTerms);
-  rows("#astigmatism", kAstigTerms);
+  rows("#coma", kSnapComaTerms);
+  rows("#astigmatism", kSnapAstigTerms);
   if (out.commit()) return kMsgCannotCreate;
   setNumber(this, "P_EFI_NUM_FRINGES", c.startFringes);
   setLastSnapErrFilePathSTR(path);
@@ -335,7 +335,7 @@ int32_t App2::saveSnapErrFileToPath(const char* path) {
 
 int32_t App2::readSnapErrFile(const char* path) {
   FILE* f = path && *path ? u_fopen(path, "r") : nullptr;
-  if (!f) return kMsgCannotOpen;
+  if (!f) return kSnapMsgCannotOpen;
   SnapCalibration& c = snapCal_;
   struct Key {
     const char* name;

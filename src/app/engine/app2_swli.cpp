@@ -38,13 +38,12 @@ using app_cells::textOf;
 
 namespace {
 
-constexpr int32_t kMsgNoScan = 832, kMsgLateralCal = 679;
+constexpr int32_t kMsgNoScan = 832, kSwliMsgLateralCal = 679;
 constexpr int32_t kFileTypeSwli = 24;
 constexpr int32_t kFdaFilmsNorm = 4, kFdaFilms = 5, kFdaAntiVibration = 7, kFdaPhase1 = 20;
 constexpr int16_t kFilmSurface = 301;
 constexpr int kFrameStackLimit = 100;
 
-rt::CharString* text(const char* t) { return rt::make<rt::CharString>(t); }
 
 FileManager* fileManagerOf(App* app) {
   rt::Object* fm = app->fileManager();
@@ -106,11 +105,11 @@ App2* App2::userSaveSwli() {
 }
 
 rt::CharString* App2::saveSwliTo(const char* path) {
-  if (!ac_swli_scan_held()) return text(messageText(kMsgNoScan));
+  if (!ac_swli_scan_held()) return app2_parts::new_text(messageText(kMsgNoScan));
   const std::string comment = textOf(this, "P_COMMENT"), lot = textOf(this, "P_PART_LOT_NUM"),
                     part = textOf(this, "P_PART_NAME"), serial = textOf(this, "P_PART_SER_NUM");
   if (int err = ac_swli_save_scan(path, comment.c_str(), lot.c_str(), part.c_str(), serial.c_str()))
-    return text(errorNumToText(err));
+    return app2_parts::new_text(errorNumToText(err));
   setLastSwliFilePathSTR(path);
   return nullptr;
 }
@@ -156,10 +155,10 @@ rt::CharString* App2::loadSwli(const char* path) {
   swliHeader header{};
   swliInfo info{};
   if (int err = ac_swli_read_data_file(path, &header, nullptr, &info, nullptr, nullptr, nullptr, nullptr, nullptr))
-    return text(errorNumToText(err));
+    return app2_parts::new_text(errorNumToText(err));
   if (info.lateral_res == 0 && respondsTo(rt::sel<"lateralCalRequired">) &&
       perform(rt::sel<"lateralCalRequired">).integer())
-    return text(messageText(kMsgLateralCal));
+    return app2_parts::new_text(messageText(kSwliMsgLateralCal));
   std::string parmFile = textOf(this, "P_LOAD_SWLI_PARM_FILE");
   if (parmFile.size() > 20) parmFile.resize(20);
 
@@ -193,7 +192,7 @@ rt::CharString* App2::loadSwli(const char* path) {
   copyCut(an.phase_correction_file, textOf(this, "P_ANTI_VIBRATION_CAL_FILE_NAME"));
 
   if (parms.refl_ratio_filter && parms.min_refl_ratio > parms.max_refl_ratio)
-    return text(" Error. Films min reflectivity ratio is greater than films max reflectivity ratio ");
+    return app2_parts::new_text(" Error. Films min reflectivity ratio is greater than films max reflectivity ratio ");
   // A script replaces a calibration file without asking; the user is asked.
   if (fda == kFdaAntiVibration &&
       !calibrationFileReady(antiVibCalGenerating_, &an.gen_phase_correction, an.phase_correction_file,
@@ -205,7 +204,7 @@ rt::CharString* App2::loadSwli(const char* path) {
     if (mode >= 3 && mode <= 5) {
       const windowInfo cameraWindow{0, 0, int16_t(info.camera_width), int16_t(info.camera_height)};
       for (DataOwner* film : {&work.thickness, &work.bottom})
-        if (int err = film->alloc(cameraWindow, -1)) return text(errorNumToText(err));
+        if (int err = film->alloc(cameraWindow, -1)) return app2_parts::new_text(errorNumToText(err));
       an.thickMat = &work.thickness.m;
       an.bottomMat = &work.bottom.m;
     }
@@ -231,12 +230,12 @@ rt::CharString* App2::loadSwli(const char* path) {
   char why[512] = "";
   if (int err = ac_load_and_process_swli(path, parmFile.c_str(), &parms, acqMask, &work.inten.m, &work.map.m,
                                          &work.attr, why, sizeof why))
-    return text(*why ? why : errorNumToText(err));
+    return app2_parts::new_text(*why ? why : errorNumToText(err));
 
   // The connection of the answered map over the window of its data.
   windowInfo dataWindow{};
-  if (int err = mt_find_data_window(&work.map.m, &work.map.m.window, &dataWindow)) return text(errorNumToText(err));
-  if (int err = work.connected.alloc(dataWindow)) return text(errorNumToText(err));
+  if (int err = mt_find_data_window(&work.map.m, &work.map.m.window, &dataWindow)) return app2_parts::new_text(errorNumToText(err));
+  if (int err = work.connected.alloc(dataWindow)) return app2_parts::new_text(errorNumToText(err));
   regionList* list = nullptr;
   shortmat* regions = nullptr;
   regionRecords(&list, &regions);
@@ -247,12 +246,12 @@ rt::CharString* App2::loadSwli(const char* path) {
   if (diag & kDiagMinArea) parms.connect.min_area_pixels = 1;
   if (fda == kFdaPhase1) {
     // The library's unwrapping stands in for the acquisition engine's connection.
-    if (int err = cn_fconn(&work.map.m, &work.connected.m, &parms.connect, list, regions)) return text(errorNumToText(err));
+    if (int err = cn_fconn(&work.map.m, &work.connected.m, &parms.connect, list, regions)) return app2_parts::new_text(errorNumToText(err));
     if (autoFill) (void)mt_fill_single_holes(&work.connected.m);
   } else {
     if (autoFill) (void)mt_fill_single_holes(&work.map.m);
     if (int err = ac_connect_phase(&work.map.m, &work.connected.m, &parms.connect, list, regions))
-      return text(errorNumToText(err));
+      return app2_parts::new_text(errorNumToText(err));
   }
   if (rt::Object* hw = instrumentLink().hardware(); hw && hw->respondsTo(rt::sel<"removeClientApp:">))
     hw->perform(rt::sel<"removeClientApp:">, static_cast<rt::Object*>(this));
@@ -286,7 +285,7 @@ rt::CharString* App2::flattenLoadedScan() {
   acmat* frames = acmatPtr(0);
   if (!m) m = checkIntensityFieldFlatSWLIFileParams(frames, dfattrPtr(), scanInfo_, scanParms_);
   if (m) return m;
-  if (int err = flattenFrames(frames)) return text(errorNumToText(err));
+  if (int err = flattenFrames(frames)) return app2_parts::new_text(errorNumToText(err));
   dfAttr& a = *dfattrPtr();
   a.intens_field_flat = 1;
   char name[kFieldFlatNameBytes];

@@ -64,7 +64,7 @@ bool confirm(const char* text) {
 }
 
 template <class... A>
-std::string format(const char* f, A... a) {
+std::string sys_char_format(const char* f, A... a) {
   char text[700];
   std::snprintf(text, sizeof text, f, a...);
   return text;
@@ -277,7 +277,7 @@ rt::CharString* App2::generateCalibration(const CalibrationKind& k, const char* 
         return;
       }
       if (u_file_status(name.c_str()) && !script) {
-        if (ask(format(k.replaceQuestion, name.c_str()).c_str()) != Reply::kYes) return;
+        if (ask(sys_char_format(k.replaceQuestion, name.c_str()).c_str()) != Reply::kYes) return;
         removeFile();
       }
       (void)u_file_stamp(name.c_str(), &before);
@@ -308,7 +308,7 @@ rt::CharString* App2::generateCalibration(const CalibrationKind& k, const char* 
     }
     setText(this, k.cell, fileNamePart(name).c_str());
     if (u_file_status(name.c_str()) && !script) {
-      if (ask(format(k.replaceQuestion, name.c_str()).c_str()) != Reply::kYes) return;
+      if (ask(sys_char_format(k.replaceQuestion, name.c_str()).c_str()) != Reply::kYes) return;
       removeFile();
     }
     (void)u_file_stamp(name.c_str(), &before);
@@ -327,8 +327,8 @@ rt::CharString* App2::generateCalibration(const CalibrationKind& k, const char* 
     }
   }();
 
-  if (success && !script) app_host().showFor(format(k.created, name.c_str()).c_str(), 1.0);
-  if (!success && script && !answer) answer = text(format(k.notCreated, name.c_str()));
+  if (success && !script) app_host().showFor(sys_char_format(k.created, name.c_str()).c_str(), 1.0);
+  if (!success && script && !answer) answer = text(sys_char_format(k.notCreated, name.c_str()));
   if (masksParked) {
     // A read that fails is reported even after a success: the user's masks are in the file.
     if (rt::CharString* m = restoreMasks()) replaceAnswer(m);
@@ -378,7 +378,7 @@ rt::CharString* App2::generateFromScanFile(const CalibrationKind& k, const char*
       if (u_file_status(name.c_str())) std::remove(name.c_str());
     } else if (written) {
       success = true;
-      app_host().showFor(format(k.created, name.c_str()).c_str(), 1.0);
+      app_host().showFor(sys_char_format(k.created, name.c_str()).c_str(), 1.0);
     } else {
       result = text(k.missing);
     }
@@ -450,12 +450,12 @@ App2* App2::userSelectDefault(const CalibrationKind& k) {
       name.clear();
     }
     if (name.empty()) {
-      app_host().confirmError(format(k.notFound, "").c_str());
+      app_host().confirmError(sys_char_format(k.notFound, "").c_str());
       return;
     }
     char found[1024] = "";
     (void)ac_find_cal_file(name.c_str(), found, sizeof found);
-    if (!found[0]) app_host().confirmError(format(k.notFound, name.c_str()).c_str());
+    if (!found[0]) app_host().confirmError(sys_char_format(k.notFound, name.c_str()).c_str());
     setText(this, k.cell, name.c_str());
   }();
   if (!script) {

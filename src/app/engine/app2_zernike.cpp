@@ -22,7 +22,7 @@ namespace {
 constexpr const char* kCannotGet = " This application cannot get zernikes. ";
 constexpr const char* kNoResults = " There are no valid zernike results. ";
 constexpr const char* kBadVector = " Invalid Super Oslo spreadsheet vector. ";
-constexpr const char* kUnsupported = " Unsupported data format. ";
+constexpr const char* kZernikeUnsupported = " Unsupported data format. ";
 
 ParamCell* findBelow(ParamCell* cell, const char* ident) {
   rt::OrdCltn* kids = cell ? cell->children() : nullptr;
@@ -36,21 +36,15 @@ ParamCell* findBelow(ParamCell* cell, const char* ident) {
   return nullptr;
 }
 
-double convert(rt::Object* cvtr, int32_t from, int32_t to) {
-  return cvtr && cvtr->respondsTo(rt::sel<"convert:from:to:">)
-             ? cvtr->perform(rt::sel<"convert:from:to:">, 1.0, from, to).dbl()
-             : 1.0;
-}
 
-double numberIn(ParamCell* c) {
+double zernikeNumberIn(ParamCell* c) {
   return c && c->respondsTo(rt::sel<"number">) ? c->perform(rt::sel<"number">).dbl() : 0;
 }
 
-void setNumberIn(ParamCell* c, double v) {
+void zernikeSetNumberIn(ParamCell* c, double v) {
   if (c && c->respondsTo(rt::sel<"number:">)) c->perform(rt::sel<"number:">, v);
 }
 
-double countsPerFringe(int res) { return res == 0 ? 4096.0 : res == 1 ? 32768.0 : 131072.0; }
 
 }  // namespace
 
@@ -69,17 +63,17 @@ void* App2::zerngenInfoPtr() {
   z.nterms = int16_t(terms && terms->respondsTo(rt::sel<"selectionKey">)
                          ? terms->perform(rt::sel<"selectionKey">).integer()
                          : 0);
-  for (int i = 0; i < kZernikeTerms; ++i) z.coef[i] = i < z.nterms ? numberIn(zernikeCoefCell(i)) : 0.0;
-  z.center_x = int16_t(numberIn(zernikeCell("P_CENTER_X")));
-  z.center_y = int16_t(numberIn(zernikeCell("P_CENTER_Y")));
-  const double r = numberIn(zernikeCell("P_RADIUS"));
+  for (int i = 0; i < kZernikeTerms; ++i) z.coef[i] = i < z.nterms ? zernikeNumberIn(zernikeCoefCell(i)) : 0.0;
+  z.center_x = int16_t(zernikeNumberIn(zernikeCell("P_CENTER_X")));
+  z.center_y = int16_t(zernikeNumberIn(zernikeCell("P_CENTER_Y")));
+  const double r = zernikeNumberIn(zernikeCell("P_RADIUS"));
   z.radius2 = r > 0 ? int32_t(r * r + 0.5) : -1;
   return &z;
 }
 
 App2* App2::resetZernikes() {
-  for (int i = 0; i < kZernikeTerms; ++i) setNumberIn(zernikeCoefCell(i), 0);
-  for (const char* ident : {"P_CENTER_X", "P_CENTER_Y", "P_RADIUS"}) setNumberIn(zernikeCell(ident), -1);
+  for (int i = 0; i < kZernikeTerms; ++i) zernikeSetNumberIn(zernikeCoefCell(i), 0);
+  for (const char* ident : {"P_CENTER_X", "P_CENTER_Y", "P_RADIUS"}) zernikeSetNumberIn(zernikeCell(ident), -1);
   return this;
 }
 
@@ -87,10 +81,10 @@ void App2::setZernikeCells(const zerngenInfo& z, double factor, bool withGeometr
   cellUpdatesEnabled(0);
   if (ParamCell* t = zernikeCell("P_TERMS"); t && t->respondsTo(rt::sel<"selectionKey:">))
     t->perform(rt::sel<"selectionKey:">, int32_t(z.nterms));
-  for (int i = 0; i < kZernikeTerms; ++i) setNumberIn(zernikeCoefCell(i), i < z.nterms ? factor * z.coef[i] : 0.0);
-  setNumberIn(zernikeCell("P_CENTER_X"), withGeometry ? z.center_x : -1);
-  setNumberIn(zernikeCell("P_CENTER_Y"), withGeometry ? z.center_y : -1);
-  setNumberIn(zernikeCell("P_RADIUS"), withGeometry ? std::sqrt(double(z.radius2)) : -1);
+  for (int i = 0; i < kZernikeTerms; ++i) zernikeSetNumberIn(zernikeCoefCell(i), i < z.nterms ? factor * z.coef[i] : 0.0);
+  zernikeSetNumberIn(zernikeCell("P_CENTER_X"), withGeometry ? z.center_x : -1);
+  zernikeSetNumberIn(zernikeCell("P_CENTER_Y"), withGeometry ? z.center_y : -1);
+  zernikeSetNumberIn(zernikeCell("P_RADIUS"), withGeometry ? std::sqrt(double(z.radius2)) : -1);
   cellUpdatesEnabled(1);
   changed(rt::sel<"zerngenInfoPtr">);
 }
@@ -101,7 +95,7 @@ rt::CharString* App2::execGetZernikes() {
   map->perform(rt::sel<"requestZernikeInfo">);
   if (!map->respondsTo(rt::sel<"zernikeInfoValid">) || !map->perform(rt::sel<"zernikeInfoValid">).integer())
     return rt::make<rt::CharString>(kNoResults);
-  const double f = convert(units().heightUnitsConverter(), kUnitQuors, kUnitWaves);
+  const double f = app2_parts::unit_factor(units().heightUnitsConverter(), kUnitQuors, kUnitWaves);
   const zerngenInfo z = *static_cast<const zerngenInfo*>(map->perform(rt::sel<"zerngenInfoPtr">).ptr());
   setZernikeCells(z, f, true);
   return nullptr;
@@ -146,12 +140,12 @@ void App2::zernikeFileRecords(dfAttr* attr, windowInfo* window, zerngenInfo* z) 
     if (ParamCell* c = valueCellWithIdent("P_COMMENT"); c && c->respondsTo(rt::sel<"string">))
       std::snprintf(attr->comment, sizeof attr->comment, "%s", c->perform(rt::sel<"string">).str());
     attr->source = 1;
-    attr->intf_scale_factor = float(numberIn(valueCellWithIdent("P_INTF_SF")));
-    attr->wavelength_in = float(numberIn(valueCellWithIdent("P_WAVE_IN")));
-    const double fNumber = numberIn(valueCellWithIdent("P_F_NUMBER"));
+    attr->intf_scale_factor = float(zernikeNumberIn(valueCellWithIdent("P_INTF_SF")));
+    attr->wavelength_in = float(zernikeNumberIn(valueCellWithIdent("P_WAVE_IN")));
+    const double fNumber = zernikeNumberIn(valueCellWithIdent("P_F_NUMBER"));
     attr->num_aperture = fNumber > 0 ? float(1 / (2 * fNumber)) : 0.f;
     attr->obliquity_factor = 1;
-    attr->lateral_res = float(numberIn(valueCellWithIdent("P_CAMERA_RES")));
+    attr->lateral_res = float(zernikeNumberIn(valueCellWithIdent("P_CAMERA_RES")));
     ParamCell* res = valueCellWithIdent("P_PHASE_RES");
     const int32_t key = res && res->respondsTo(rt::sel<"selectionKey">) ? res->perform(rt::sel<"selectionKey">).integer() : 0;
     attr->phase_res = int16_t(key == 0 ? 0 : key == 1 ? 1 : 2);
@@ -159,11 +153,11 @@ void App2::zernikeFileRecords(dfAttr* attr, windowInfo* window, zerngenInfo* z) 
     attr->camera_height = int16_t(camera().height);
     attr->pixel_width = camera().pixelWidth;
     attr->pixel_height = camera().pixelHeight;
-    attr->exit_pupil_diam = float(numberIn(valueCellWithIdent("P_EXIT_PUPIL_DIAM")));
+    attr->exit_pupil_diam = float(zernikeNumberIn(valueCellWithIdent("P_EXIT_PUPIL_DIAM")));
     *window = windowInfo{};
     cvtr = units().heightUnitsConverterI();
   }
-  const double g = convert(cvtr, kUnitWaves, kUnitQuors);
+  const double g = app2_parts::unit_factor(cvtr, kUnitWaves, kUnitQuors);
   *z = *static_cast<zerngenInfo*>(zerngenInfoPtr());
   for (int i = 0; i < z->nterms && i < kZernikeTerms; ++i) z->coef[i] *= g;
 }
@@ -200,7 +194,7 @@ rt::CharString* App2::saveZernikesToAsWith(const char* path, int32_t type, int32
     else
       message = kBadVector;
   } else {
-    message = kUnsupported;
+    message = kZernikeUnsupported;
   }
   if (!message && err) message = messageText(errorNumToMessage(err));
   if (message) {
@@ -221,8 +215,8 @@ rt::CharString* App2::loadZernikesFrom(const char* path) {
     return rt::make<rt::CharString>(errorNumToText(err));
   }
   releaseFilmMaps();
-  const double c = countsPerFringe(attr.phase_res);
-  const double w = dataValid() ? double(dfattrPtr()->wavelength_in) : numberIn(valueCellWithIdent("P_WAVE_IN"));
+  const double c = App2::countsPerFringe(attr.phase_res);
+  const double w = dataValid() ? double(dfattrPtr()->wavelength_in) : zernikeNumberIn(valueCellWithIdent("P_WAVE_IN"));
   const double h = double(attr.intf_scale_factor) * attr.obliquity_factor * attr.wavelength_in / (c * w);
   setZernikeCells(z, h, false);
   return nullptr;

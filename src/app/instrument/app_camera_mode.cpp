@@ -25,7 +25,7 @@ namespace {
 
 constexpr int kInputModes = 6;
 constexpr int32_t kUnknownKey = 0x11;
-constexpr int32_t kScanMode = 2;
+constexpr int32_t kCameraScanMode = 2;
 
 struct Choice {
   int32_t key;
@@ -280,7 +280,7 @@ std::vector<Choice> camera_choices(const sysInfo& si, bool scan) {
   return b.choices;
 }
 
-void send(rt::Object* o, rt::Sel s) {
+void camera_mode_send(rt::Object* o, rt::Sel s) {
   if (o->respondsTo(s)) o->perform(s);
 }
 
@@ -305,7 +305,7 @@ void AppCamera::setModeSelections(App* app) {
   const auto* si = static_cast<const sysInfo*>(app_access::instrumentLink(app).sysInfoPtr());
   std::vector<Choice> choices;
   if (si && si->frameGrabberType != kGrabberNone)
-    choices = camera_choices(*si, app_cells::keyOf(app, "P_ACQUISITION_MODE", -1) == kScanMode);
+    choices = camera_choices(*si, app_cells::keyOf(app, "P_ACQUISITION_MODE", -1) == kCameraScanMode);
   else
     choices.push_back({0, "None"});
   for (const Choice& c : choices) cell->addKeyLabelSTR(c.key, c.label.c_str());
@@ -333,7 +333,7 @@ void AppCamera::setMode(App* app) {
     int err = 0;
     if (e == si->acqSubsample && f - 1 == si->grab_skip && i == si->acqModeSlot) {
       // The grabber already runs this mode: only a new exposure goes out.
-      if (k != si->shutterSel) send(app_access::object(app), rt::sel<"setShutterSpeed">);
+      if (k != si->shutterSel) camera_mode_send(app_access::object(app), rt::sel<"setShutterSpeed">);
     } else {
       si->acqSubsample = int8_t(e);
       si->grab_skip = int8_t(f - 1);
@@ -361,13 +361,13 @@ void AppCamera::changeMode(App* app) {
                     rt::Sel(rt::sel<"setManualShutterRange">), rt::Sel(rt::sel<"setManualShutter">),
                     rt::Sel(rt::sel<"setScanLengthSelections">), rt::Sel(rt::sel<"setInstrContext">),
                     rt::Sel(rt::sel<"setRampGain">)})
-    send(self, s);
+    camera_mode_send(self, s);
   app_access::dataSet(app)->resetAll(0);
   self->changed(rt::sel<"newData">);
   app_access::setPhaseContextNotify(app, 1);
   app_access::resetVideoMonitor(app);
   saveMode(app);
-  for (rt::Sel s : {rt::Sel(rt::sel<"resizeFbmatStream">), rt::Sel(rt::sel<"setSubNyquistShutter">)}) send(self, s);
+  for (rt::Sel s : {rt::Sel(rt::sel<"resizeFbmatStream">), rt::Sel(rt::sel<"setSubNyquistShutter">)}) camera_mode_send(self, s);
   if (self->respondsTo(rt::sel<"checkSubNyquistSettings">))
     if (auto* text = self->perform(rt::sel<"checkSubNyquistSettings">).as<rt::CharString>()) {
       app_host().showFor(text->str(), 2);

@@ -2,6 +2,7 @@
 // ring/spot switches, zoom and turret changes. An event of another instrument is answered 0 so
 // that the desktop passes it on.
 #include "app/instrument/app_events.h"
+#include "app/app_asks.h"
 
 #include "app/app_access.h"
 #include "app/app_cell_values.h"
@@ -18,8 +19,6 @@
 #include "toolkit/platform/gp_event.h"
 
 namespace {
-
-bool has(rt::Object* o, rt::Sel s) { return o && o->respondsTo(s); }
 
 bool calibrator_is(rt::Object* cal, std::initializer_list<const char*> classes) {
   if (!cal) return false;
@@ -43,7 +42,7 @@ int32_t process_instrument_event(App* app, void* event) {
   switch (e->type) {
     case kEvPendantKey:
       if (code == 2) {
-        if (has(baseLayer, rt::sel<"printScreen">)) baseLayer->perform(rt::sel<"printScreen">);
+        if (app_asks::answers(baseLayer, rt::sel<"printScreen">)) baseLayer->perform(rt::sel<"printScreen">);
       } else if (code == 9 || code == 109) {
         (void)uz_video_print(si);
       } else if (code == 11) {
@@ -56,25 +55,25 @@ int32_t process_instrument_event(App* app, void* event) {
       break;
     case kEvAlignView: app_access::setAllAlignViewCtrlsTo(app, code); break;
     case kEvSerial25:
-      if (has(imageZoomMgr, rt::sel<"setImageZoomSelection:">)) imageZoomMgr->perform(rt::sel<"setImageZoomSelection:">, code);
+      if (app_asks::answers(imageZoomMgr, rt::sel<"setImageZoomSelection:">)) imageZoomMgr->perform(rt::sel<"setImageZoomSelection:">, code);
       break;
     case kEvSerial26:
-      if (calibrator_is(calibrator, {"VexorCal", "VexorCal2"}) && has(calibrator, rt::sel<"newTurretPos:">))
+      if (calibrator_is(calibrator, {"VexorCal", "VexorCal2"}) && app_asks::answers(calibrator, rt::sel<"newTurretPos:">))
         calibrator->perform(rt::sel<"newTurretPos:">, code);
       break;
     case kEvSerial27: app_access::setRingSpotCtrlTo(app, code); break;
     case kEvCan34:
-      if (has(imageZoomMgr, rt::sel<"setImageZoomSelections">)) imageZoomMgr->perform(rt::sel<"setImageZoomSelections">);
-      if (has(imageZoomMgr, rt::sel<"setImageZoomCtrlToMatchHardware">))
+      if (app_asks::answers(imageZoomMgr, rt::sel<"setImageZoomSelections">)) imageZoomMgr->perform(rt::sel<"setImageZoomSelections">);
+      if (app_asks::answers(imageZoomMgr, rt::sel<"setImageZoomCtrlToMatchHardware">))
         imageZoomMgr->perform(rt::sel<"setImageZoomCtrlToMatchHardware">);
       break;
     case kEvCan35: app_access::userMeasure(app); break;
     case kEvCan38:
-      if (calibrator_is(calibrator, {"VexorCal2"}) && has(calibrator, rt::sel<"promptZoomDoorOpenedUpdateDialog">))
+      if (calibrator_is(calibrator, {"VexorCal2"}) && app_asks::answers(calibrator, rt::sel<"promptZoomDoorOpenedUpdateDialog">))
         calibrator->perform(rt::sel<"promptZoomDoorOpenedUpdateDialog">);
       break;
     case kEvCan41:
-      if (rt::Object* encZoomMgr = app_access::encZoomMgr(app); has(encZoomMgr, rt::sel<"processInstrRqiZoomChangeEvent">))
+      if (rt::Object* encZoomMgr = app_access::encZoomMgr(app); app_asks::answers(encZoomMgr, rt::sel<"processInstrRqiZoomChangeEvent">))
         encZoomMgr->perform(rt::sel<"processInstrRqiZoomChangeEvent">);
       break;
     default: break;

@@ -185,7 +185,7 @@ namespace {
 
 // The step of the scan saturation check, kept while the program runs.
 float g_agc_step_pct = 3.0f;
-constexpr int32_t kScanMode = 2, kExtendedScan = 999, kMsgNoExtendedSaturationCheck = 1020;
+constexpr int32_t kLightScanMode = 2, kLightExtendedScan = 999, kMsgNoExtendedSaturationCheck = 1020;
 
 // The step the user enters, starting from the last; nothing when cancelled or 0.
 bool ask_step(float* step) {
@@ -217,9 +217,9 @@ void adjust_light_level2(App* app, float step) {
   app_access::assumeControlOfInstrHardware(app);
   auto* si = static_cast<sysInfo*>(app_access::instrumentLink(app).sysInfoPtr());
   if (!si || !inst_has_llc(si)) return;
-  if (app_cells::keyOf(app, "P_ACQUISITION_MODE") != kScanMode) return adjust_light_level(app, 1);
+  if (app_cells::keyOf(app, "P_ACQUISITION_MODE") != kLightScanMode) return adjust_light_level(app, 1);
   si->rampIndex = app_cells::keyOf(app, "P_SCAN_LENGTH", -1);
-  if (si->rampIndex == kExtendedScan) {
+  if (si->rampIndex == kLightExtendedScan) {
     app_access::errorNum(app, kMsgNoExtendedSaturationCheck);
     userAbortFlag = 1;
     return;

@@ -3,6 +3,7 @@
 // field of view follows the camera mode and the calibrated resolution. The zoom logic itself is
 // the zoom manager's.
 #include "app/instrument/app_optics.h"
+#include "app/app_asks.h"
 
 #include "app/app_access.h"
 #include "app/app_instrument_link.h"
@@ -13,13 +14,7 @@
 
 namespace {
 
-bool answers(rt::Object* o, rt::Sel s) { return o && o->respondsTo(s); }
-
-void tell(rt::Object* o, rt::Sel s) {
-  if (answers(o, s)) o->perform(s);
-}
-
-bool on(rt::Object* cell) { return answers(cell, rt::sel<"state">) && cell->perform(rt::sel<"state">).integer(); }
+bool on(rt::Object* cell) { return app_asks::answers(cell, rt::sel<"state">) && cell->perform(rt::sel<"state">).integer(); }
 
 }  // namespace
 
@@ -29,12 +24,12 @@ void new_image_zoom(App* app) {
   if (rt::Object* cal = app_access::windows(app).calibrator) {
     const bool microscope2 = rt::kind_of_named(cal, "VexorCal2");
     // The objectives' magnifications depend on the zoom on microscopes.
-    if (microscope2 || rt::kind_of_named(cal, "VexorCal")) tell(cal, rt::sel<"reloadObjectives">);
-    tell(cal, rt::sel<"newContext">);
-    if (microscope2 && answers(cal, rt::sel<"isZoomMagRequired">) && cal->perform(rt::sel<"isZoomMagRequired">).integer())
-      tell(cal, rt::sel<"updateZoomDependants">);
+    if (microscope2 || rt::kind_of_named(cal, "VexorCal")) app_asks::tell(cal, rt::sel<"reloadObjectives">);
+    app_asks::tell(cal, rt::sel<"newContext">);
+    if (microscope2 && app_asks::answers(cal, rt::sel<"isZoomMagRequired">) && cal->perform(rt::sel<"isZoomMagRequired">).integer())
+      app_asks::tell(cal, rt::sel<"updateZoomDependants">);
   }
-  tell(app_access::windows(app).maskEditor, rt::sel<"newContext">);
+  app_asks::tell(app_access::windows(app).maskEditor, rt::sel<"newContext">);
   app_access::object(app)->changed(rt::sel<"newImageZoom">);
 }
 
@@ -53,7 +48,7 @@ rt::Object* field_of_view(App* app) {
     // Without a camera mode (or the mode "None", undersample 0) there is no field to give.
     if (i >= 0 && i < 6 && p > 0) {
       rt::Object* cal = app_access::windows(app).calibrator;
-      const float r = answers(cal, rt::sel<"resolution">)
+      const float r = app_asks::answers(cal, rt::sel<"resolution">)
                           ? float(cal->perform(rt::sel<"resolution">).dbl())
                           : 0.0f;
       x = r * float(si->modeSizes[i][0] / p);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/instrument/app_patterns.h"
+#include "app/app_asks.h"
 
 #include "app/app_access.h"
 #include "app/app_cell_values.h"
@@ -32,15 +33,9 @@ namespace {
 constexpr int32_t kNoMotion = 784;
 constexpr int32_t kPatternFileType = 6;
 
-bool answers(rt::Object* o, rt::Sel s) { return o && o->respondsTo(s); }
-
-bool stages_present(rt::Object* sc) {
-  return answers(sc, rt::sel<"areStagesPresent">) && sc->perform(rt::sel<"areStagesPresent">).integer();
-}
-
 // The editor's text answer; an editor that cannot do it says so.
 rt::CharString* editor_text(rt::Object* editor, rt::Sel op) {
-  if (!answers(editor, op)) return rt::make<rt::CharString>(messageText(476));
+  if (!app_asks::answers(editor, op)) return rt::make<rt::CharString>(messageText(476));
   return static_cast<rt::CharString*>(editor->perform(op).obj());
 }
 
@@ -89,7 +84,7 @@ std::vector<std::string> pattern_names(const std::string& list) {
 // told why).
 ScPatternDesc* map_window_pattern(App* app, rt::Sel op) {
   rt::Object* e = app_access::createSCPatternEditor(app);
-  if (answers(e, op)) {
+  if (app_asks::answers(e, op)) {
     e->perform(op);
     return nullptr;
   }
@@ -111,7 +106,7 @@ namespace app_patterns {
 
 rt::CharString* load_from(App* app, const char* path) {
   // The editor takes the file as the pattern of its type and makes it current.
-  if (rt::Object* e = app_access::createSCPatternEditor(app); answers(e, rt::sel<"loadPatternFrom:">))
+  if (rt::Object* e = app_access::createSCPatternEditor(app); app_asks::answers(e, rt::sel<"loadPatternFrom:">))
     return static_cast<rt::CharString*>(e->perform(rt::sel<"loadPatternFrom:">, path).obj());
   return app_stand_in_pattern_load(app, path);
 }
@@ -158,7 +153,7 @@ void open_status_view(App* app) {
 
 void user_align(App* app) {
   rt::Object* e = app_access::createSCPatternEditor(app);
-  if (answers(e, rt::sel<"doAlignment">)) e->perform(rt::sel<"doAlignment">);
+  if (app_asks::answers(e, rt::sel<"doAlignment">)) e->perform(rt::sel<"doAlignment">);
   else if (e) app_stand_in_align(app, app_access::stage(app).controlMgr);
 }
 
@@ -167,7 +162,7 @@ void user_load(App* app) {
   {
     AppBusy busy;
     rt::Object* e = app_access::createSCPatternEditor(app);
-    if (answers(e, rt::sel<"loadPattern">)) {
+    if (app_asks::answers(e, rt::sel<"loadPattern">)) {
       e->perform(rt::sel<"loadPattern">);
       message = 0;
     } else if (e && app_access::fileManager(app) && app_access::fileManager(app)->isKindOf(FileManager::staticClass())) {
@@ -186,13 +181,13 @@ void run_command(App* app, bool continuing, bool ownBusyCursor) {
   {
     std::optional<AppBusy> busy;
     if (ownBusyCursor) busy.emplace();
-    if (!stages_present(app_access::stage(app).controlMgr)) {
+    if (!app_asks::stages_present(app_access::stage(app).controlMgr)) {
       failed = true;
     } else {
       app_access::setPhaseContextNotify(app, 0);
       if (rt::OrdCltn* attrs = app_access::dataSet(app)->attributes())
         for (uint32_t i = 0; i < attrs->size(); ++i)
-          if (rt::Object* a = attrs->at(int(i)); answers(a, rt::sel<"resetAll">)) a->perform(rt::sel<"resetAll">);
+          if (rt::Object* a = attrs->at(int(i)); app_asks::answers(a, rt::sel<"resetAll">)) a->perform(rt::sel<"resetAll">);
       app_access::setPhaseContextNotify(app, 1);
       text = continuing ? cont(app) : run(app);
       show_run_statuses(app);
@@ -209,11 +204,11 @@ void run_command(App* app, bool continuing, bool ownBusyCursor) {
 }
 
 rt::CharString* run(App* app) {
-  if (!stages_present(app_access::stage(app).controlMgr)) return nullptr;
+  if (!app_asks::stages_present(app_access::stage(app).controlMgr)) return nullptr;
   rt::Object* editor = app_access::createSCPatternEditor(app);
   const std::vector<std::string> names = pattern_names(app_cells::textOf(app, "P_SC_PATTERN_LIST"));
   if (names.empty()) {
-    if (editor && !answers(editor, rt::sel<"runPattern">)) return app_stand_in_pattern_run(app, app_access::stage(app).controlMgr, false);
+    if (editor && !app_asks::answers(editor, rt::sel<"runPattern">)) return app_stand_in_pattern_run(app, app_access::stage(app).controlMgr, false);
     return editor_text(editor, rt::sel<"runPattern">);
   }
   rt::CharString* text = nullptr;
@@ -222,11 +217,11 @@ rt::CharString* run(App* app) {
   bool stopped = false;
   while (!userAbortFlag && !stopped && !text) {
     for (const std::string& name : names) {
-      if (editor && !answers(editor, rt::sel<"loadPattern:">)) {
+      if (editor && !app_asks::answers(editor, rt::sel<"loadPattern:">)) {
         // The pattern files of the list run as the stand-in pattern.
         if ((text = load_from(app, pattern_path(app, name).c_str()))) break;
         if ((text = app_stand_in_pattern_run(app, app_access::stage(app).controlMgr, false))) break;
-      } else if (!answers(editor, rt::sel<"loadPattern:">) || !editor->perform(rt::sel<"loadPattern:">, name.c_str()).integer()) {
+      } else if (!app_asks::answers(editor, rt::sel<"loadPattern:">) || !editor->perform(rt::sel<"loadPattern:">, name.c_str()).integer()) {
         userAbortFlag = 1;
         break;
       } else if ((text = editor_text(editor, rt::sel<"runPattern">))) {
@@ -242,9 +237,9 @@ rt::CharString* run(App* app) {
 }
 
 rt::CharString* cont(App* app) {
-  if (!stages_present(app_access::stage(app).controlMgr)) return nullptr;
+  if (!app_asks::stages_present(app_access::stage(app).controlMgr)) return nullptr;
   rt::Object* editor = app_access::createSCPatternEditor(app);
-  if (editor && !answers(editor, rt::sel<"continuePattern">)) return app_stand_in_pattern_run(app, app_access::stage(app).controlMgr, true);
+  if (editor && !app_asks::answers(editor, rt::sel<"continuePattern">)) return app_stand_in_pattern_run(app, app_access::stage(app).controlMgr, true);
   return editor_text(editor, rt::sel<"continuePattern">);
 }
 

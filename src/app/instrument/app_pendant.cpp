@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/instrument/app_pendant.h"
+#include "app/app_asks.h"
 
 #include "app/app_access.h"
 #include "app/app_host.h"
@@ -20,12 +21,6 @@
 #include "toolkit/platform/gp_event.h"
 
 namespace {
-
-bool answers(rt::Object* o, rt::Sel s) { return o && o->respondsTo(s); }
-
-void tell(rt::Object* o, rt::Sel s) {
-  if (answers(o, s)) o->perform(s);
-}
 
 bool is_pmac(mcInfo* mc) { return mc_driver_table.controller_kind(mc) == MC_KIND_PMAC; }
 
@@ -119,8 +114,8 @@ void pendant_action(App* app, int32_t action) {
     case 7:
     case 8: {
       rt::Object* cal = app_access::windows(app).calibrator;
-      rt::Object* cntrlr = answers(cal, rt::sel<"cntrlr">) ? cal->perform(rt::sel<"cntrlr">).obj() : nullptr;
-      tell(cntrlr, action == 7 ? rt::Sel(rt::sel<"nextSelection">) : rt::Sel(rt::sel<"previousSelection">));
+      rt::Object* cntrlr = app_asks::answers(cal, rt::sel<"cntrlr">) ? cal->perform(rt::sel<"cntrlr">).obj() : nullptr;
+      app_asks::tell(cntrlr, action == 7 ? rt::Sel(rt::sel<"nextSelection">) : rt::Sel(rt::sel<"previousSelection">));
       break;
     }
     case 16: app_access::homeStage(app); break;
@@ -132,14 +127,14 @@ void pendant_action(App* app, int32_t action) {
     case 22:
     case 23: {
       // The editor moves to its current pattern's origin or load position.
-      tell(app_access::createSCPatternEditor(app), action == 22 ? rt::Sel(rt::sel<"gotoOrigin">) : rt::Sel(rt::sel<"gotoLoad">));
+      app_asks::tell(app_access::createSCPatternEditor(app), action == 22 ? rt::Sel(rt::sel<"gotoOrigin">) : rt::Sel(rt::sel<"gotoLoad">));
       break;
     }
     case 24: app_access::gotoStageOrigin(app); break;
     case 25: app_access::userAnalyze(app); break;
-    case 26: tell(self, rt::sel<"userAutoFocus">); break;
+    case 26: app_asks::tell(self, rt::sel<"userAutoFocus">); break;
     case 27: self->perform(rt::sel<"adjustLightLevel:">, int32_t(1)); break;
-    case 28: tell(self, rt::sel<"adjustLightLevel2">); break;
+    case 28: app_asks::tell(self, rt::sel<"adjustLightLevel2">); break;
     default: break;
   }
 }
@@ -161,7 +156,7 @@ void motion_ctrl_fkey_event(App* app, void* record, int32_t key) {
                            {"FOCS", rt::sel<"userAutoFocus">}};
     if (key >= 1 && key <= 3) {
       (void)mc_driver_table.fkey_label(mc, fixed[key - 1].label);
-      tell(app_access::object(app), fixed[key - 1].op);
+      app_asks::tell(app_access::object(app), fixed[key - 1].op);
     }
     if (is_pmac(mc)) update_pendant_display(mc);
     return;
@@ -201,8 +196,8 @@ int32_t process_motion_ctrl_event(App* app, void* event) {
     case kEvMotionValue: motion_ctrl_fkey_event(app, mc, e->key_code); break;
     case kEvMotion21: {
       rt::Object* editor = app_access::createSCPatternEditor(app);
-      rt::Object* to = answers(editor, rt::sel<"processMotionCtrlEvent">) ? editor : app_access::stage(app).controlMgr;
-      tell(to, rt::sel<"processMotionCtrlEvent">);
+      rt::Object* to = app_asks::answers(editor, rt::sel<"processMotionCtrlEvent">) ? editor : app_access::stage(app).controlMgr;
+      app_asks::tell(to, rt::sel<"processMotionCtrlEvent">);
       break;
     }
     case kEvMotion29: update_pendant_display(mc); break;

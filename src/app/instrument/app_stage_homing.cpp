@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "app/app_access.h"
+#include "app/app_asks.h"
 #include "app/app_features.h"
 #include "app/app_host.h"
 #include "app/app_instrument_link.h"
@@ -27,10 +28,6 @@ namespace {
 rt::CharString* message_of(int number) { return number ? rt::make<rt::CharString>(messageText(number)) : nullptr; }
 
 rt::CharString* library_message(int err) { return err ? message_of(errorNumToMessage(err)) : nullptr; }
-
-bool stages_present(rt::Object* sc) {
-  return sc && sc->respondsTo(rt::sel<"areStagesPresent">) && sc->perform(rt::sel<"areStagesPresent">).integer();
-}
 
 rt::CharString* text_of(rt::Object* sc, rt::Sel op) { return static_cast<rt::CharString*>(sc->perform(op).obj()); }
 
@@ -93,7 +90,7 @@ void AppStage::homeStage(App* app) {
   rt::CharString* text = nullptr;
   {
     AppBusy busy;
-    if (!stages_present(sc)) return fail(app, 784);
+    if (!app_asks::stages_present(sc)) return fail(app, 784);
     if (!confirmed(stage.question)) return;
     StatusBox box(stage.showing);
     text = text_of(sc, stage.search);
@@ -114,7 +111,7 @@ void AppStage::homePRAxes(App* app) {
   rt::CharString* text = nullptr;
   {
     AppBusy busy;
-    if (!stages_present(sc)) return fail(app, 784);
+    if (!app_asks::stages_present(sc)) return fail(app, 784);
     if (!confirmed(pr.question)) return;
     StatusBox box(pr.showing);
     text = text_of(sc, pr.search);
@@ -125,7 +122,7 @@ void AppStage::homePRAxes(App* app) {
 
 rt::CharString* AppStage::execHomeAllAxes(App* app) {
   rt::Object* sc = controlMgr;
-  if (!stages_present(sc)) return message_of(784);
+  if (!app_asks::stages_present(sc)) return message_of(784);
   if (!confirmed(" Move all axes to find home positions ? ")) return nullptr;
   rt::CharString* text = nullptr;
   {
@@ -153,7 +150,7 @@ rt::CharString* AppStage::execHomeZAxis(App* app) {
   if (!si) return message_of(781);
   rt::Object* sc = controlMgr;
   auto* mc = static_cast<mcInfo*>(app_access::instrumentLink(app).mcInfoPtr());
-  if (!stages_present(sc) || !mc) return message_of(784);
+  if (!app_asks::stages_present(sc) || !mc) return message_of(784);
   if (mc->z_axis == MC_AXIS_NOT_FOUND) return message_of(853);
   if (int m = mc_estop_message(mc)) return message_of(m);
   const int16_t t = mc_focus_home_state(mc, uint32_t(si->sysSerial));

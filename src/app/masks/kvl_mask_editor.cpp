@@ -23,11 +23,11 @@ TS_CLASS(KVLMaskEditor, MaskEditor, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS
          TS_OP("loadCalMarkers", loadCalMarkers));
 
 namespace {
-constexpr int32_t kCalMarkersFileType = 30;
-constexpr const char* kNotAFidsFile = " Not a fiducials file, \n requires conversion, \n or is corrupted. ";
+constexpr int32_t kKvlCalMarkersFileType = 30;
+constexpr const char* kKvlNotAFidsFile = " Not a fiducials file, \n requires conversion, \n or is corrupted. ";
 
-rt::Object* message(const char* text) { return rt::CharString::sprintf("%s", text); }
-const char* textOf(rt::Object* o) {
+rt::Object* kvl_message(const char* text) { return rt::CharString::sprintf("%s", text); }
+const char* kvl_text_of(rt::Object* o) {
   return o && o->is<rt::CharString>() ? static_cast<rt::CharString*>(o)->str() : nullptr;
 }
 std::string namePart(const std::string& p) {
@@ -48,7 +48,7 @@ void free_array(flt_pnt2_ary* a) {
 KVLMaskEditor* KVLMaskEditor::newFrom(const rt::Class* cls, rt::Object* client) {
   auto* e = static_cast<KVLMaskEditor*>(MaskEditor::newFrom(cls ? cls : staticClass(), client));
   e->calMarkers_ = rt::make<FidsGroup>();
-  e->calMarkerFileName_ = FileManager::dfltFilenameFor(kCalMarkersFileType);
+  e->calMarkerFileName_ = FileManager::dfltFilenameFor(kKvlCalMarkersFileType);
   return e;
 }
 
@@ -141,17 +141,17 @@ KVLMaskEditor* KVLMaskEditor::newCalMarkerCoords(flt_pnt2_ary* test, flt_pnt2_ar
 }
 
 rt::Object* KVLMaskEditor::saveCalMarkersTo(rt::Object* path) {
-  const char* p = textOf(path);
-  if (!p || !store_mask_file(calMarkers_, p)) return message(" Cannot write file. ");
+  const char* p = kvl_text_of(path);
+  if (!p || !store_mask_file(calMarkers_, p)) return kvl_message(" Cannot write file. ");
   calMarkerFileName_ = namePart(p);
   return nullptr;
 }
 
 rt::Object* KVLMaskEditor::loadCalMarkersFrom(rt::Object* path) {
-  const char* p = textOf(path);
-  if (!p || !u_file_status(p)) return message(" Cannot open file. ");
+  const char* p = kvl_text_of(path);
+  if (!p || !u_file_status(p)) return kvl_message(" Cannot open file. ");
   rt::Owned<rt::Object> root(read_mask_file(p, MaskFileKind::markers).root);
-  if (!root || !root->isMemberOf(FidsGroup::staticClass())) return message(kNotAFidsFile);
+  if (!root || !root->isMemberOf(FidsGroup::staticClass())) return kvl_message(kKvlNotAFidsFile);
   calMarkerFileName_ = namePart(p);
   calMarkers_->free();
   calMarkers_ = static_cast<FidsGroup*>(root.release());
@@ -167,8 +167,8 @@ rt::Object* KVLMaskEditor::loadCalMarkersFrom(rt::Object* path) {
 MaskEditor* KVLMaskEditor::saveCalMarkers() {
   if (FileManager* fm = manager_of(client())) {
     fm->setup()->confirmOverwrite(1)->notify(1)->verbose(1);
-    rt::Object* dflt = message(calMarkerFileName_.c_str());
-    fm->saveForUsing(kCalMarkersFileType, this, rt::sel<"saveCalMarkersTo:">, dflt, 1);
+    rt::Object* dflt = kvl_message(calMarkerFileName_.c_str());
+    fm->saveForUsing(kKvlCalMarkersFileType, this, rt::sel<"saveCalMarkersTo:">, dflt, 1);
     dflt->free();
   }
   return this;
@@ -177,8 +177,8 @@ MaskEditor* KVLMaskEditor::saveCalMarkers() {
 MaskEditor* KVLMaskEditor::loadCalMarkers() {
   if (FileManager* fm = manager_of(client())) {
     fm->setup()->notify(1)->verbose(1);
-    rt::Object* dflt = message(calMarkerFileName_.c_str());
-    fm->loadForUsing(kCalMarkersFileType, this, rt::sel<"loadCalMarkersFrom:">, dflt, 1);
+    rt::Object* dflt = kvl_message(calMarkerFileName_.c_str());
+    fm->loadForUsing(kKvlCalMarkersFileType, this, rt::sel<"loadCalMarkersFrom:">, dflt, 1);
     dflt->free();
   }
   return this;

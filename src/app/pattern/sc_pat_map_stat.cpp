@@ -19,7 +19,7 @@ TS_CLASS(SCPatMapStat, SCPatMap, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FI
 
 namespace {
 
-int32_t index_of(SolidColor* c) { return c ? c->colorIndex() : 0; }
+int32_t stat_color_index(SolidColor* c) { return c ? c->colorIndex() : 0; }
 
 }  // namespace
 
@@ -75,21 +75,21 @@ SCPatMapStat* SCPatMapStat::setLocalMapValAtTo(uint32_t pt, char c) {
 }
 
 int32_t SCPatMapStat::colorIndexForPatPosCharacter(char c) const {
-  if (c == 'I') return index_of(stdWhite);
-  if (c == 'X') return index_of(stdBlue);
-  if (c == 'P') return index_of(stdGreen);
-  if (c == 'F' || c == outOfLimits) return index_of(stdRed);
-  if (c == '?') return index_of(stdYellow);
-  if (c == '#') return index_of(stdGreen);
-  if (c == 'A') return index_of(stdYellow);
+  if (c == 'I') return stat_color_index(stdWhite);
+  if (c == 'X') return stat_color_index(stdBlue);
+  if (c == 'P') return stat_color_index(stdGreen);
+  if (c == 'F' || c == outOfLimits) return stat_color_index(stdRed);
+  if (c == '?') return stat_color_index(stdYellow);
+  if (c == '#') return stat_color_index(stdGreen);
+  if (c == 'A') return stat_color_index(stdYellow);
   if (c != ' ') std::fprintf(stderr, "In %s |%s| aChar has unexpected value %d\n", "SCPatMapStat", "colorIndexForPatPosCharacter:", c);
-  return index_of(stdBlack);
+  return stat_color_index(stdBlack);
 }
 
 void SCPatMapStat::writeMapValAtPoint(char val, PT at) {
   if (val == ' ' || !val) return;
   mapLayer()->textWriteLengthAtFontForegroundBackgroundRuleClipBy(&val, 1, at, cellFont(), colorIndexForPatPosCharacter(val),
-                                                                  index_of(stdBlack), mapLayer()->rule(), mapLayer()->clipList());
+                                                                  stat_color_index(stdBlack), mapLayer()->rule(), mapLayer()->clipList());
 }
 
 bool SCPatMapStat::shown(uint32_t pt) const {

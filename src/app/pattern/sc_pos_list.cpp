@@ -45,7 +45,7 @@ TS_CLASS(SCPosEdit, StdLayer2, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIEL
 
 namespace {
 
-constexpr double kNoNumber = std::numeric_limits<double>::infinity();
+constexpr double kPosNoNumber = std::numeric_limits<double>::infinity();
 constexpr double kPi = 3.141592653589793;
 
 double conv_len(double v, int32_t from, int32_t to) {
@@ -371,7 +371,7 @@ SCPosList* SCPosList::addMany() {
   const double v = f->asDouble();
   const bool escaped = f->wasEscaped() != 0;
   f->deleteLayer();
-  if (escaped || v == kNoNumber) return this;
+  if (escaped || v == kPosNoNumber) return this;
   Cursor::push(Cursor::waitCursor());
   for (int i = 0; i < int(v) && rows_->size() < kMaxRows; ++i) doAdd();
   Cursor::pop();
@@ -707,8 +707,8 @@ void show_value(LabelValueLabel* item, const char* fmt, double v) {
   auto* n = static_cast<NumEdit*>(l);
   const double lo = n->minNumber(), hi = n->maxNumber();
   const int32_t empty = n->noEntryOK();
-  n->minNumber(kNoNumber);
-  n->maxNumber(kNoNumber);
+  n->minNumber(kPosNoNumber);
+  n->maxNumber(kPosNoNumber);
   n->noEntryOK(1);
   n->formatSTR(fmt);
   n->number(v);
@@ -729,13 +729,13 @@ SCPosEdit* SCPosEdit::setPosition(ScFreePos* p) {
   if (Layer* c = comment_->value(); c && c->isKindOf(StringLayer::staticClass()))
     static_cast<StringLayer*>(c)->assignSTR(p->title.c_str());
   const float x = p->coords[SC_X];
-  show_value(x_, lf, sc_is_set(x) ? sign * conv_len(x, p->linUnit, linUnit_) : kNoNumber);
+  show_value(x_, lf, sc_is_set(x) ? sign * conv_len(x, p->linUnit, linUnit_) : kPosNoNumber);
   const bool pol = polar();
   x_->setLabel1STR(pol ? "R Position:  " : "X Position:  ");
   y_->setLabel1STR(pol ? "T Position:  " : "Y Position:  ");
   const float v = p->coords[pol ? SC_T : SC_Y];
   show_value(y_, pol ? af : lf,
-             !sc_is_set(v) ? kNoNumber : sign * (pol ? conv_ang(v, p->angUnit, angUnit_) : conv_len(v, p->linUnit, linUnit_)));
+             !sc_is_set(v) ? kPosNoNumber : sign * (pol ? conv_ang(v, p->angUnit, angUnit_) : conv_len(v, p->linUnit, linUnit_)));
   showing_ = false;
   return this;
 }
@@ -770,7 +770,7 @@ void SCPosEdit::updateBecause(rt::Object* sender, rt::Sel aspect) {
   Layer* field = static_cast<LabelValueLabel*>(sender)->value();
   if (!field || !field->isKindOf(NumEdit::staticClass())) return;
   const double v = static_cast<NumEdit*>(field)->number();
-  if (v == kNoNumber || std::isinf(v)) return;
+  if (v == kPosNoNumber || std::isinf(v)) return;
   if (!pos_->linUnit) pos_->linUnit = linUnit_;
   if (!pos_->angUnit) pos_->angUnit = angUnit_;
   if (sender == x_)

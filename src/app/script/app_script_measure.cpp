@@ -48,7 +48,7 @@ sysInfo* interferometer(const Call& call, App* app) {
 
 namespace {
 
-constexpr int32_t kPixels = 101;
+constexpr int32_t kMeasurePixels = 101;
 constexpr int32_t kMetres = 15;
 constexpr int32_t kMillimetres = 19;
 
@@ -263,7 +263,7 @@ int getCameraSize(const Call& call) {
   for (int k = 0; k < 2; ++k)
     if (const bi_app_arg* r = call.arg(2 + k, 'R')) which = k, out = static_cast<double*>(r->p);
   if (!app || !out) return call.malformed();
-  int32_t code = kPixels;
+  int32_t code = kMeasurePixels;
   double perPixel = 1;
   if (!lateralUnit(call, app, call.text(1), &code, &perPixel)) return 1;
   int32_t w = 0, h = 0;

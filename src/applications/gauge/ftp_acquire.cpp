@@ -59,16 +59,15 @@ using namespace app_cells;
 namespace {
 
 enum : int32_t {
-  kMsgNotFtp = 609,
-  kMsgPowerOff = 605,
-  kMsgNoLateralCal = 679,
-  kMsgNoObjective = 813,
-  kMsgExtScanBothSides = 474,
-  kMsgInternal = 614,
-  kMsgInvalidAcqMode = 615,
-  kMsgNoRampData = 819,
-  kMsgMaskCamera = 718,
-  kMsgEmptyMask = 363,
+  kAcqMsgNotFtp = 609,
+  kAcqMsgPowerOff = 605,
+  kAcqMsgNoLateralCal = 679,
+  kAcqMsgNoObjective = 813,
+  kAcqMsgExtScanBothSides = 474,
+  kAcqMsgInvalidAcqMode = 615,
+  kAcqMsgNoRampData = 819,
+  kAcqMsgMaskCamera = 718,
+  kAcqMsgEmptyMask = 363,
 };
 constexpr uint16_t kAbsent = MC_AXIS_NOT_FOUND;
 
@@ -105,14 +104,14 @@ ftpOutcome FTPApp::ftpInstrumentChecks(ftpRun& run) {
     return o;
   }
   sysInfo* si = run.si = static_cast<sysInfo*>(siv);
-  if (si->board_type != kBoardFtp || !si->ftp) return o.message(kMsgNotFtp);
-  if (!si->instOn) return o.message(kMsgPowerOff);
+  if (si->board_type != kBoardFtp || !si->ftp) return o.message(kAcqMsgNotFtp);
+  if (!si->instOn) return o.message(kAcqMsgPowerOff);
   if (int e = inst_test(si, 0, 1, 1)) {
     si->instOn = 0;
     return o.library(e);
   }
   run.ap->acq_mode = keyOf(this, "P_ACQUISITION_MODE", 2);
-  if (run.ap->acq_mode != 2 && run.ap->acq_mode != 3) return o.message(kMsgInternal);
+  if (run.ap->acq_mode != 2 && run.ap->acq_mode != 3) return o.message(kMsgInternalError);
   if (run.ap->acq_mode == 3) run.scan = false;
   ftpInfo* f = si->ftp;
   if (run.scan) {
@@ -127,8 +126,8 @@ ftpOutcome FTPApp::ftpInstrumentChecks(ftpRun& run) {
     run.joystickPushed = true;
   }
   rt::Object* cal = windows().calibrator;
-  if (calibrator_number(cal, rt::sel<"resolution">) == 0) return o.message(kMsgNoLateralCal);
-  if (calibrator_number(cal, rt::sel<"obliquity">) != 1.0) return o.message(kMsgNoObjective);
+  if (calibrator_number(cal, rt::sel<"resolution">) == 0) return o.message(kAcqMsgNoLateralCal);
+  if (calibrator_number(cal, rt::sel<"obliquity">) != 1.0) return o.message(kAcqMsgNoObjective);
   run.nominalMag = calibrator_number(cal, rt::sel<"nominalMag">);
   if (cal->respondsTo(rt::sel<"cntrlr">)) {
     rt::Object* ctl = cal->perform(rt::sel<"cntrlr">).obj();
@@ -136,7 +135,7 @@ ftpOutcome FTPApp::ftpInstrumentChecks(ftpRun& run) {
         int32_t(ctl->perform(rt::sel<"selectionIndex">).integer()) != f->magIndex) {
       // The calibration of another magnification would scale the whole measurement wrongly.
       tb_printf("fip->magIndex = %d is invalid\n", int(f->magIndex));
-      return o.message(kMsgInternal);
+      return o.message(kMsgInternalError);
     }
   }
   if (run.scan) {
@@ -145,7 +144,7 @@ ftpOutcome FTPApp::ftpInstrumentChecks(ftpRun& run) {
       tb_printf("rampIndex = %d, should be non-negative", int(run.rampIndex));
       return o.library(ERR_INVALID_RAMP_INDEX);
     }
-    if (run.rampIndex >= 999 && (run.setup & 2)) return o.message(kMsgExtScanBothSides);
+    if (run.rampIndex >= 999 && (run.setup & 2)) return o.message(kAcqMsgExtScanBothSides);
   }
   const bool zeroGage = run.scan && (run.setup & 16) && run.rampIndex < 999;
   f->zeroGageAcq = zeroGage ? 1 : 0;
@@ -266,7 +265,7 @@ ftpOutcome FTPApp::ftpAcquireData(ftpRun& run) {
     ap->rem_fringes = 0;
   } else {
     ap->rem_fringes = int8_t(stateOf(this, "P_REMOVE_FRINGES"));
-    if (!valueCellWithIdent("P_SCAN_LENGTH")) return o.message(kMsgInvalidAcqMode);
+    if (!valueCellWithIdent("P_SCAN_LENGTH")) return o.message(kAcqMsgInvalidAcqMode);
     ap->ramp_index = keyOf(this, "P_SCAN_LENGTH", -1);
     if (ap->ramp_index >= 999) {
       ap->ext_scan_len = float(numberOf(this, "P_EXT_SCAN_LEN"));
@@ -276,7 +275,7 @@ ftpOutcome FTPApp::ftpAcquireData(ftpRun& run) {
       ap->ramp_slope = float(si->rampTable[ap->ramp_index].hdr.rampSlope);
       ap->nominal_scan_len = rr_round_scan_length(si->rampTable[ap->ramp_index].scanLength);
     } else {
-      return o.message(kMsgNoRampData);
+      return o.message(kAcqMsgNoRampData);
     }
   }
   windowInfo window = camera;
@@ -290,11 +289,11 @@ ftpOutcome FTPApp::ftpAcquireData(ftpRun& run) {
   if (rt::Object* editor = windows().maskEditor; editor && editor->respondsTo(rt::sel<"acquisitionMask">))
     acqMask = static_cast<mask*>(editor->perform(rt::sel<"acquisitionMask">).ptr());
   if (acqMask) {
-    if (!same_window(acqMask->window, camera)) return o.message(kMsgMaskCamera);
+    if (!same_window(acqMask->window, camera)) return o.message(kAcqMsgMaskCamera);
     windowInfo bounds{};
     uint8_t empty = 0, full = 0, rect = 0;
     if (int e = mt_mask_window_status(acqMask, &window, &bounds, &empty, &full, &rect)) return o.library(e);
-    if (empty) return o.message(kMsgEmptyMask);
+    if (empty) return o.message(kAcqMsgEmptyMask);
     window = bounds;
     if (full || rect) acqMask = nullptr;
   }
@@ -342,7 +341,7 @@ ftpOutcome FTPApp::ftpAcquireData(ftpRun& run) {
       if (focusHeight->matrix) mapValid(kScanFocusHeight, 1);
       if (focusInten->matrix) mapValid(kScanFocusInten, 1);
     }
-    if (!scanned) return o.message(msg ? msg : kMsgInternal);
+    if (!scanned) return o.message(msg ? msg : kMsgInternalError);
     if (int e = pv_peakval(cnmatPtr(0), &cnmatPtr(0)->window, static_cast<peakvalInfo*>(peakvalInfoPtr())))
       return o.library(e);
     setCnMatValidIndex(1, 0);
@@ -350,7 +349,7 @@ ftpOutcome FTPApp::ftpAcquireData(ftpRun& run) {
     ac.n_buckets = 1;
     ac.do_avg = 1;
     ac.avg_count = int16_t(ap->intens_avg_cnt > 1 ? ap->intens_avg_cnt : 0);
-    if (!acquireIntensity(si, &window, &ac, acmatPtr(0), nullptr, nullptr, &msg)) return o.message(msg ? msg : kMsgInternal);
+    if (!acquireIntensity(si, &window, &ac, acmatPtr(0), nullptr, nullptr, &msg)) return o.message(msg ? msg : kMsgInternalError);
   }
   run.agc = ac.sw_llc != 0;
   if (acmatPtr(0)->matrix) measurement().setAcMatValidIndex(1, 0);
@@ -358,7 +357,7 @@ ftpOutcome FTPApp::ftpAcquireData(ftpRun& run) {
     const int32_t meas = ftpData()->measNumber;
     if (meas != 1 && meas != 2) {
       tb_printf("Internal error: measNumber = %d\n", int(meas));
-      return o.message(kMsgInternal);
+      return o.message(kMsgInternalError);
     }
     run.surfType = meas == 1 ? 101 : 102;
     const int slot = meas;

@@ -5,6 +5,7 @@
 #include "applications/app_families.h"
 #include "applications/gauge/ftp_surfaces.h"
 
+#include <cfloat>
 #include <string>
 
 class DataCell;
@@ -253,3 +254,17 @@ extern int32_t (*ftp_scan_acquisition)(rt::Object* app, sysInfo* si, const windo
 TS_LEAST_APP(FTPApp, App2, TS_APP_SYSTEM(16) TS_APP_UNITS(2, 2, 2, 4, 2, 2)
              TS_APP_UNIT_CODES(14, 12, 16, 22, 16, 17, 23, 33, 35, 33, 35, 81, 82, 84, 66, 72, 44, 42, 174, 172,
                                192, 195, 1102, 1201) TS_FTP_APP_MEMBERS);
+
+// Small helpers the gauge's sources share.
+namespace ftp_parts {
+// Whether a value of the materials table is given (an unknown one is the largest double).
+inline bool known(double v) { return v < DBL_MAX; }
+// The text without the blanks, tabs and line ends around it; "" for none.
+inline std::string trimmed(const char* s) {
+  std::string t(s ? s : "");
+  const char* blanks = " \t\r\n";
+  const size_t a = t.find_first_not_of(blanks);
+  if (a == std::string::npos) return "";
+  return t.substr(a, t.find_last_not_of(blanks) - a + 1);
+}
+}  // namespace ftp_parts

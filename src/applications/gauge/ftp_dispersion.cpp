@@ -16,10 +16,9 @@
 
 namespace {
 
-constexpr int32_t kRadians = 36;
+constexpr int32_t kDispRadians = 36;
 constexpr double kDisperThreshold = 1e-6;
 
-bool known(double v) { return v < DBL_MAX; }
 bool knownDisper(double v) { return v < double(FLT_MAX); }
 
 }  // namespace
@@ -46,7 +45,7 @@ App* FTPApp::setMaterialDisper(SelPC* selection) {
     if (!side.material || !side.disper || (selection && selection != side.material)) continue;
     const ftpMaterial* m = ftp_material_of_key(table, side.material->selectionKey());
     withoutCellReactions([&] {
-      if (m && c >= 0 && known(m->disper[c])) side.disper->numberInUnits(m->disper[c], kRadians);
+      if (m && c >= 0 && ftp_parts::known(m->disper[c])) side.disper->numberInUnits(m->disper[c], kDispRadians);
       else side.disper->number(kNoValue);
     });
   }
@@ -62,13 +61,13 @@ App* FTPApp::updateMaterialDisperFromControl(NumPC* cell) {
   ftpMaterialCells& own = d->materials[side];
   ftpMaterial* m = ftp_material_of_key(materialsTable(), own.material->selectionKey());
   if (!m) return this;
-  const double v = cell->numberInUnits(kRadians);
-  if (!known(v) || (known(m->disper[c]) && std::fabs(v - m->disper[c]) <= kDisperThreshold)) return this;
+  const double v = cell->numberInUnits(kDispRadians);
+  if (!ftp_parts::known(v) || (ftp_parts::known(m->disper[c]) && std::fabs(v - m->disper[c]) <= kDisperThreshold)) return this;
   m->disper[c] = v;
   ftpRecord()->materialsChanged = 1;
   ftpMaterialCells& other = d->materials[1 - side];
   if (other.material->selectionKey() == own.material->selectionKey())
-    withoutCellReactions([&] { other.disper->numberInUnits(v, kRadians); });
+    withoutCellReactions([&] { other.disper->numberInUnits(v, kDispRadians); });
   return this;
 }
 
@@ -90,11 +89,11 @@ App* FTPApp::updateMaterialDisperFromAcquire() {
     return this;
   }
   auto store = [&](ftpMaterial* m, double v, std::initializer_list<int> sides) {
-    if (known(m->disper[c]) && std::fabs(v - m->disper[c]) <= kDisperThreshold) return;
+    if (ftp_parts::known(m->disper[c]) && std::fabs(v - m->disper[c]) <= kDisperThreshold) return;
     m->disper[c] = v;
     f->materialsChanged = 1;
     withoutCellReactions([&] {
-      for (int s : sides) d->materials[s].disper->numberInUnits(v, kRadians);
+      for (int s : sides) d->materials[s].disper->numberInUnits(v, kDispRadians);
     });
   };
   if (kA && kB && mA == mB) {
@@ -158,8 +157,8 @@ App* FTPApp::setMaterialInfoFromControls(void* record) {
     std::snprintf(s.name, sizeof s.name, "%s", c.material->selectionSTR());
     s.n = c.n->number();
     s.k = c.k->number();
-    s.pcor = c.pcor->numberInUnits(kRadians);
-    s.disper = c.disper->numberInUnits(kRadians);
+    s.pcor = c.pcor->numberInUnits(kDispRadians);
+    s.disper = c.disper->numberInUnits(kDispRadians);
     s.used = 1;
     s.calculateDisper = knownDisper(s.disper) ? 0 : 1;
   }
@@ -176,7 +175,7 @@ App* FTPApp::setFtpControlsToMatchCalFile() {
       auto* cell = dynamic_cast<NumPC*>(lookupCell(paths[i]));
       if (!cell) continue;
       const double v = f ? f->zeroPtPos[i] : kNoValue;
-      if (known(v)) cell->numberInUnits(v, kInches);
+      if (ftp_parts::known(v)) cell->numberInUnits(v, kInches);
       else cell->number(kNoValue);
     }
   });

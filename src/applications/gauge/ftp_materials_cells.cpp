@@ -24,7 +24,6 @@ namespace {
 constexpr int32_t kMicroradians = 34, kRadians = 36;
 constexpr double kEditThreshold = 1e-4;
 
-bool known(double v) { return v < DBL_MAX; }
 
 }  // namespace
 
@@ -127,10 +126,10 @@ App* FTPApp::setMaterialSelections() {
 App* FTPApp::showMaterial(int side) {
   ftpMaterialCells& c = ftpData()->materials[side];
   const ftpMaterial* m = ftp_material_of_key(materialsTable(), c.material->selectionKey());
-  const bool nk = m && known(m->n) && known(m->k);
+  const bool nk = m && ftp_parts::known(m->n) && ftp_parts::known(m->k);
   withoutCellReactions([&] {
-    c.n->number(m && known(m->n) ? m->n : kNoValue);
-    c.k->number(m && known(m->k) ? m->k : kNoValue);
+    c.n->number(m && ftp_parts::known(m->n) ? m->n : kNoValue);
+    c.k->number(m && ftp_parts::known(m->k) ? m->k : kNoValue);
     if (nk)
       c.pcor->numberInUnits(pcor_normal(m->n, m->k), kRadians);
     else

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int32_t kMsgInternal = 614, kMsgCannotReadMaterials = 242, kMsgNothingToSave = 801;
+constexpr int32_t kMsgCannotReadMaterials = 242, kMsgNothingToSave = 801;
 
 rt::CharString* numbered(int32_t n) { return rt::make<rt::CharString>(messageText(n)); }
 
@@ -90,7 +90,7 @@ rt::CharString* FTPApp::execResaveMaterialsFile() {
   auto* f = static_cast<ftpInfo*>(record);
   if (!result) {
     auto* hw = dynamic_cast<InterfHw*>(instrumentLink().hardware());
-    if (!f->materialsFile[0]) result = numbered(kMsgInternal);
+    if (!f->materialsFile[0]) result = numbered(kMsgInternalError);
     else if (!f->materials || !hw) result = numbered(kMsgNothingToSave);
     else result = hw->saveFtpMaterials(0, 0);
   }
@@ -111,7 +111,7 @@ rt::CharString* FTPApp::execReloadMaterialsFile() {
   void* record = nullptr;
   rt::CharString* result = getFtpInfoPtr(&record);
   auto* f = static_cast<ftpInfo*>(record);
-  if (!result && !f->materialsFile[0]) result = numbered(kMsgInternal);
+  if (!result && !f->materialsFile[0]) result = numbered(kMsgInternalError);
   if (!result) {
     // The reader replaces the table only when the whole file reads; else the old one stays.
     if (const int err = ftp_read_materials_file(f->materialsFile, &f->materials)) {

@@ -33,13 +33,6 @@ enum : int32_t {
 constexpr int kAllAxes = 8;
 constexpr int32_t kAutoMeas = 3;
 
-std::string trimmed(const char* s) {
-  std::string t = s ? s : "";
-  const char* blanks = " \t\n\r";
-  const size_t a = t.find_first_not_of(blanks);
-  if (a == std::string::npos) return "";
-  return t.substr(a, t.find_last_not_of(blanks) - a + 1);
-}
 
 }  // namespace
 
@@ -151,7 +144,7 @@ App* FTPApp::measure() {
     autoPair = true;
     auto* file1 = dynamic_cast<StrPC*>(cellWithIdent("P_POS_1_SETTINGS_FILE"));
     auto* file2 = dynamic_cast<StrPC*>(cellWithIdent("P_POS_2_SETTINGS_FILE"));
-    const std::string name1 = trimmed(file1 ? file1->string() : ""), name2 = trimmed(file2 ? file2->string() : "");
+    const std::string name1 = ftp_parts::trimmed(file1 ? file1->string() : ""), name2 = ftp_parts::trimmed(file2 ? file2->string() : "");
     if (r = loadPositionSettings(name1); r.failed()) return r;
     double left = 0, right = 0, pitch = 0, roll = 0;
     if (setup == kFtpBothTwo) {

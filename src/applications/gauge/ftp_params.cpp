@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int32_t kInches = 14, kDegrees = 33;
+constexpr int32_t kParamsInches = 14, kParamsDegrees = 33;
 constexpr std::pair<int32_t, const char*> kSetups[] = {{5, "Right Side  One Meas"}, {9, "Right Side  Two Meas"},
                                                        {6, "Both Sides  One Meas"}, {10, "Both Sides  Two Meas"},
                                                        {21, "Right Side Zero Gage"}, {22, "Both Sides Zero Gage"}};
@@ -30,7 +30,7 @@ SelPC* setupSelection(const char* ident, const char* label, int count) {
   return s;
 }
 
-MnuPC* group(App* app, const char* path) { return dynamic_cast<MnuPC*>(app->lookupCell(path)); }
+MnuPC* params_group(App* app, const char* path) { return dynamic_cast<MnuPC*>(app->lookupCell(path)); }
 
 template <class T>
 T* named(T* cell, const char* ident, const char* label) {
@@ -43,7 +43,7 @@ T* named(T* cell, const char* ident, const char* label) {
 
 App* FTPApp::createParameters() {
   App2::createParameters();
-  MnuPC* intf = group(this, "APP/P_INTF");
+  MnuPC* intf = params_group(this, "APP/P_INTF");
   if (!intf) return this;
   const bool diag = startupSettings.diagnosticsEnabled != 0;
   SelPC* setup = setupSelection("P_SETUP_TYPE", "Setup Type:", 4);
@@ -62,15 +62,15 @@ App* FTPApp::createParameters() {
     n->defaultWidth(9)->defaultPrec(4);
     intf->addChild(n);
   };
-  position("P_LEFT_ZERO_POINT_POS", "Left Zero Point Pos:", kInches, units().linearUnitsConverter(), true);
-  position("P_RIGHT_ZERO_POINT_POS", "Right Zero Point Pos:", kInches, units().linearUnitsConverter(), true);
-  position("P_LEFT_MEAS_POS", "Left Measure Pos:", kInches, units().linearUnitsConverter(), false);
-  position("P_RIGHT_MEAS_POS_1", "Right Measure Pos 1:", kInches, units().linearUnitsConverter(), false);
-  position("P_RIGHT_MEAS_POS_2", "Right Measure Pos 2:", kInches, units().linearUnitsConverter(), false);
-  position("P_PITCH_MEAS_POS", "Pitch Measure Pos:", kDegrees, units().angleUnitsConverter(), false);
-  position("P_ROLL_MEAS_POS", "Roll Measure Pos:", kDegrees, units().angleUnitsConverter(), false);
+  position("P_LEFT_ZERO_POINT_POS", "Left Zero Point Pos:", kParamsInches, units().linearUnitsConverter(), true);
+  position("P_RIGHT_ZERO_POINT_POS", "Right Zero Point Pos:", kParamsInches, units().linearUnitsConverter(), true);
+  position("P_LEFT_MEAS_POS", "Left Measure Pos:", kParamsInches, units().linearUnitsConverter(), false);
+  position("P_RIGHT_MEAS_POS_1", "Right Measure Pos 1:", kParamsInches, units().linearUnitsConverter(), false);
+  position("P_RIGHT_MEAS_POS_2", "Right Measure Pos 2:", kParamsInches, units().linearUnitsConverter(), false);
+  position("P_PITCH_MEAS_POS", "Pitch Measure Pos:", kParamsDegrees, units().angleUnitsConverter(), false);
+  position("P_ROLL_MEAS_POS", "Roll Measure Pos:", kParamsDegrees, units().angleUnitsConverter(), false);
 
-  MnuPC* misc = group(this, "APP/P_MISC");
+  MnuPC* misc = params_group(this, "APP/P_MISC");
   if (!misc) return this;
   for (auto [ident, label] : {std::pair{"P_POS_1_SETTINGS_FILE", "Pos 1 Settings File:"},
                               {"P_POS_2_SETTINGS_FILE", "Pos 2 Settings File:"}}) {
@@ -97,12 +97,12 @@ App* FTPApp::createParameters() {
 
 App* FTPApp::createAttributes() {
   App2::createAttributes();
-  MnuPC* intf = group(this, "APP/A_INTF");
+  MnuPC* intf = params_group(this, "APP/A_INTF");
   if (!intf) return this;
   SelPC* setup = setupSelection("A_SETUP_TYPE", "Setup Type:", 6);
   setup->readOnly(1);
   intf->addChild(setup);
-  MnuPC* misc = group(this, "APP/A_MISC");
+  MnuPC* misc = params_group(this, "APP/A_MISC");
   if (!misc) return this;
   createDiagnosticAttributes(misc);
   for (auto [ident, label] : {std::pair{"A_POS_1_SETTINGS_FILE", "Pos 1 Settings File:"},

@@ -33,24 +33,24 @@ using namespace app_cells;
 namespace {
 
 enum : int32_t {
-  kMsgNoMeasPos = 722,
-  kMsgNoLeftAxis = 804,
-  kMsgLeftNotHomed = 687,
-  kMsgNoRightAxis = 826,
-  kMsgRightNotHomed = 1014,
-  kMsgNoPitchAxis = 817,
-  kMsgPitchNotHomed = 895,
-  kMsgNoRollAxis = 827,
-  kMsgRollNotHomed = 1015,
-  kMsgNoBoard = 802,
-  kMsgNoTempSensor = 833,
-  kMsgNoZeroPoint = 1207,
-  kMsgOneMeasPos = 1050,
-  kMsgBadNumber = 644,
+  kPosMsgNoMeasPos = 722,
+  kPosMsgNoLeftAxis = 804,
+  kPosMsgLeftNotHomed = 687,
+  kPosMsgNoRightAxis = 826,
+  kPosMsgRightNotHomed = 1014,
+  kPosMsgNoPitchAxis = 817,
+  kPosMsgPitchNotHomed = 895,
+  kPosMsgNoRollAxis = 827,
+  kPosMsgRollNotHomed = 1015,
+  kPosMsgNoBoard = 802,
+  kPosMsgNoTempSensor = 833,
+  kPosMsgNoZeroPoint = 1207,
+  kPosMsgOneMeasPos = 1050,
+  kPosMsgBadNumber = 644,
 };
-constexpr double kZeroPointCoordinate = kFtpZeroPointCoordinate;
-constexpr int kAllAxes = 8;
-constexpr int32_t kInches = 14, kDegrees = 33;
+constexpr double kPosZeroPoint = kFtpZeroPointCoordinate;
+constexpr int kPosAllAxes = 8;
+constexpr int32_t kPosInches = 14, kPosDegrees = 33;
 
 bool set_value(double v) { return v < double(FLT_MAX); }
 bool axis_exists(uint16_t a) { return a != MC_AXIS_NOT_FOUND && a < kMcAxes; }
@@ -71,7 +71,7 @@ struct MotionHold {
   }
   ~MotionHold() {
     if (!mc) return;
-    if (moving) (void)mc_wait_for_stop(mc, kAllAxes);
+    if (moving) (void)mc_wait_for_stop(mc, kPosAllAxes);
     if (joystick) (void)mc_pop_joystick(mc);
     if (reports) (void)mc_pop_pos_report(mc);
   }
@@ -122,8 +122,8 @@ bool FTPApp::gaugeRecords(sysInfo** si, mcInfo** mc, ftpInfo** f) {
 }
 
 ftpOutcome FTPApp::checkGaugeAxis(mcInfo* mc, int role, bool setMode) {
-  static constexpr int32_t kNone[4] = {kMsgNoLeftAxis, kMsgNoRightAxis, kMsgNoPitchAxis, kMsgNoRollAxis};
-  static constexpr int32_t kNotHomed[4] = {kMsgLeftNotHomed, kMsgRightNotHomed, kMsgPitchNotHomed, kMsgRollNotHomed};
+  static constexpr int32_t kNone[4] = {kPosMsgNoLeftAxis, kPosMsgNoRightAxis, kPosMsgNoPitchAxis, kPosMsgNoRollAxis};
+  static constexpr int32_t kNotHomed[4] = {kPosMsgLeftNotHomed, kPosMsgRightNotHomed, kPosMsgPitchNotHomed, kPosMsgRollNotHomed};
   ftpOutcome o;
   const uint16_t axis = gaugeAxis(mc, role);
   if (!axis_exists(axis)) return o.message(kNone[role]);
@@ -143,18 +143,18 @@ App* FTPApp::userGotoZeroPtPos() {
     const bool split = si->splitDir == 1;
     MotionHold hold;
     if (!set_value(f->zeroPtPos[0]) || (split && !set_value(f->zeroPtPos[1]))) {
-      o.message(kMsgNoZeroPoint);
+      o.message(kPosMsgNoZeroPoint);
     } else if (int e = hold.push(mc, true)) {
       o.library(e);
     } else if (o = checkGaugeAxis(mc, 0, true); !o.failed()) {
       if (split && (o = checkGaugeAxis(mc, 1, true)).failed()) {
       } else {
         const uint16_t a = mc->A_axis, b = mc->B_axis;
-        ftpLogMotion(split ? "coordinate" : "point", a, kZeroPointCoordinate);
-        if (split) ftpLogMotion("coordinate", b, kZeroPointCoordinate);
-        int e = split ? mc_coordinate(mc, a, b, float(kZeroPointCoordinate), float(kZeroPointCoordinate))
-                      : mc_point(mc, a, float(kZeroPointCoordinate));
-        if (!e) hold.moving = true, e = mc_wait_for_stop(mc, kAllAxes);
+        ftpLogMotion(split ? "coordinate" : "point", a, kPosZeroPoint);
+        if (split) ftpLogMotion("coordinate", b, kPosZeroPoint);
+        int e = split ? mc_coordinate(mc, a, b, float(kPosZeroPoint), float(kPosZeroPoint))
+                      : mc_point(mc, a, float(kPosZeroPoint));
+        if (!e) hold.moving = true, e = mc_wait_for_stop(mc, kPosAllAxes);
         if (!e) hold.moving = false;
         if (e) o.library(e);
       }
@@ -196,7 +196,7 @@ rt::CharString* FTPApp::execGotoMeasPos(int32_t reportUnset) {
   if (both) (void)measurePosition("P_LEFT_MEAS_POS", &left);
   (void)measurePosition(first ? "P_RIGHT_MEAS_POS_1" : "P_RIGHT_MEAS_POS_2", &right);
   if ((both && !set_value(left)) || !set_value(right)) {
-    if (reportUnset) o.message(kMsgNoMeasPos);
+    if (reportUnset) o.message(kPosMsgNoMeasPos);
     return answer();
   }
   if (first) {
@@ -225,7 +225,7 @@ rt::CharString* FTPApp::execGotoMeasPos(int32_t reportUnset) {
       ftpLogMotion("point", gaugeAxis(mc, 2 + k), angles[k]);
       if (int e = mc_point(mc, gaugeAxis(mc, 2 + k), float(angles[k]))) return r.library(e);
     }
-    if (int e = mc_wait_for_stop(mc, kAllAxes)) return r.library(e);
+    if (int e = mc_wait_for_stop(mc, kPosAllAxes)) return r.library(e);
     hold.moving = false;
     return r;
   };
@@ -253,7 +253,7 @@ App* FTPApp::setPosPC(rt::Object* cell) {
       } else if (!(o = checkGaugeAxis(mc, role, false)).failed()) {
         float pos = 0;
         if (int e = mc_get_pos(mc, gaugeAxis(mc, role), &pos)) o.library(e);
-        else if (double(pos) < double(FLT_MAX)) pc->numberInUnits(pos, role < 2 ? kInches : kDegrees);
+        else if (double(pos) < double(FLT_MAX)) pc->numberInUnits(pos, role < 2 ? kPosInches : kPosDegrees);
         else pc->number(HUGE_VAL);
       }
     }
@@ -278,7 +278,7 @@ App* FTPApp::userEnterPosOffset() {
   const double factor = metric ? 0.03937007874015748 : 1.0;
   std::string failure;
   if (setup == kFtpRightOne) {
-    failure = messageText(kMsgOneMeasPos);
+    failure = messageText(kPosMsgOneMeasPos);
   } else {
     const bool two = setup == kFtpRightTwo || setup == kFtpBothTwo;
     const char* base = two ? "P_RIGHT_MEAS_POS_1" : "P_LEFT_MEAS_POS";
@@ -292,10 +292,10 @@ App* FTPApp::userEnterPosOffset() {
     auto* baseCell = dynamic_cast<NumPC*>(valueCellWithIdent(base));
     auto* targetCell = dynamic_cast<NumPC*>(valueCellWithIdent(target));
     if (end == entered) {
-      failure = messageText(kMsgBadNumber);
+      failure = messageText(kPosMsgBadNumber);
     } else if (baseCell && targetCell) {
-      const double value = baseCell->numberInUnits(kInches) + number * factor;
-      targetCell->numberInUnits(value, kInches);
+      const double value = baseCell->numberInUnits(kPosInches) + number * factor;
+      targetCell->numberInUnits(value, kPosInches);
       const uint16_t right = mc ? mc->B_axis : MC_AXIS_NOT_FOUND;
       if (axis_exists(right)) {
         const mcAxis& a = mc->axis[right];
@@ -338,7 +338,7 @@ App* FTPApp::userSetZeroPtPos() {
           changed = true;
           const char* paths[2] = {"P_LEFT_ZERO_POINT_POS", "P_RIGHT_ZERO_POINT_POS"};
           if (auto* cell = dynamic_cast<NumPC*>(valueCellWithIdent(paths[side])))
-            withoutCellReactions([&] { cell->numberInUnits(f->zeroPtPos[side], kInches); });
+            withoutCellReactions([&] { cell->numberInUnits(f->zeroPtPos[side], kPosInches); });
         }
       }
       if (!o.failed() && changed)
@@ -391,7 +391,7 @@ std::string ftp_dmi_readout_text(int32_t leftCounts, int32_t rightCounts, double
 App* FTPApp::userReadDMIs() {
   ftpReport(with_records(this, kSystem | kMotion | kGauge, [&](ftpOutcome& o, sysInfo* si, mcInfo* mc, ftpInfo* f) {
     if (si->board_type == kBoardNone) {
-      o.message(kMsgNoBoard);
+      o.message(kPosMsgNoBoard);
     } else if (int e = ftp_check_dmi_laser(si)) {
       (void)ftpQdxResetZero(si, nullptr, 1);
       o.library(e);
@@ -415,7 +415,7 @@ App* FTPApp::userReadDMIs() {
 App* FTPApp::userReadTemperature() {
   ftpReport(with_records(this, kSystem, [&](ftpOutcome& o, sysInfo* si, mcInfo*, ftpInfo*) {
     if (!(si->tempSensorType != 0 && si->handles[kSiTempPort] != kClosedHandle)) {
-      o.message(kMsgNoTempSensor);
+      o.message(kPosMsgNoTempSensor);
     } else {
       show_live("   0.00 deg C  ", "Temperature", [&](MsgBox* box) {
         double celsius = 0;

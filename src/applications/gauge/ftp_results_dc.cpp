@@ -67,10 +67,10 @@ TS_CLASS(FTPResultsDC, DataSet, TS_DATASET_DESC, rt::Archivable::no, TS_FIELDS()
 
 namespace {
 
-constexpr int32_t kPixels = 101, kCounts = 102, kRadians = 36, kMetres = 15, kInches = 14;
+constexpr int32_t kPixels = 101, kCounts = 102, kResultsRadians = 36, kMetres = 15, kResultsInches = 14;
 constexpr int32_t kLo = -67108864, kHi = 67108863;
-constexpr int32_t kMsgLateralCal = 679, kMsgInternal = 614, kMsgLeftAxis = 688, kMsgPitchAxis = 896,
-                  kMsgRollAxis = 1016, kMsgRecursion = 1034;
+constexpr int32_t kResultsMsgLateralCal = 679, kResultsMsgLeftAxis = 688, kResultsMsgPitchAxis = 896,
+                  kResultsMsgRollAxis = 1016, kResultsMsgRecursion = 1034;
 
 // An end of the processing that shows no message.
 constexpr int32_t kQuiet = INT32_MIN;
@@ -288,7 +288,7 @@ FTPResultsDC* FTPResultsDC::make(const rt::Class* cls, rt::Object* model, const 
                          Wedge{"D_WEDGE_X3", "WedgeX3", kWedgeX3, false}, Wedge{"D_WEDGE_Y3", "WedgeY3", kWedgeY3, false},
                          Wedge{"D_WEDGE_MAG", "Wedge Mag", kWedgeMag, true},
                          Wedge{"D_WEDGE_ANG", "Wedge Ang", kWedgeAng, true}})
-    if (NumDC* n = number(model, w.ident, w.label, kRadians, angle, &c->results_[w.r], w.menu ? 3 : diagKey)) {
+    if (NumDC* n = number(model, w.ident, w.label, kResultsRadians, angle, &c->results_[w.r], w.menu ? 3 : diagKey)) {
       n->internalPrec(10);
       add(n);
     }
@@ -395,7 +395,7 @@ rt::CharString* FTPResultsDC::autoRunScript() {
   }
   if (recursion_ && recursion_->selectionKey() == 1) return nullptr;
   guard_ = 0;
-  return rt::CharString::sprintf("%s", messageText(kMsgRecursion));
+  return rt::CharString::sprintf("%s", messageText(kResultsMsgRecursion));
 }
 
 int32_t FTPResultsDC::report(int32_t message) {
@@ -458,10 +458,10 @@ int32_t FTPResultsDC::analyse() {
     bValid_ = testB_->dataValid() ? 1 : 0;
   }
   auto* app = dynamic_cast<App*>(masterModel());
-  if (!app) return kMsgInternal;
+  if (!app) return kMsgInternalError;
   // 7.
   const double res = app->lateralRes();
-  if (res == 0) return kMsgLateralCal;
+  if (res == 0) return kResultsMsgLateralCal;
   auto* cv = dynamic_cast<UnCvtr*>(height_);
   auto convert = [cv](double v, int32_t from, int32_t to) { return cv ? cv->convertFromTo(v, from, to) : v; };
   const double s = convert(res, kMetres, kCounts);
@@ -469,18 +469,18 @@ int32_t FTPResultsDC::analyse() {
   auto** attrs = static_cast<dfAttr**>(app->measurement().getDfAttrPtrArrayAddr());
   auto attr_at = [attrs](int32_t i) -> dfAttr* { return attrs && i >= 0 && i < App::kSlots ? attrs[i] : nullptr; };
   dfAttr* dfA = attr_at(attrA_);
-  if (!dfA) return kMsgInternal;
+  if (!dfA) return kMsgInternalError;
   dfAttr* dfB = bValid_ ? attr_at(attrB_) : nullptr;
-  if (bValid_ && !dfB) return kMsgInternal;
+  if (bValid_ && !dfB) return kMsgInternalError;
   // 9.
   const bool split = dfA->ftp_sel_1 > 0;
   const int32_t dx = dfA->ftp_sel_2 - dfA->ftp_sel_1, dy = dfA->ftp_sel_3;
   // 10.
   if (bValid_ && config_ == 5) {
     refFlag_ = refRequest_ && refValid_ && refData_;
-    if (dfA->ftp_result_1 != dfB->ftp_result_1 && split && !refFlag_) return kMsgLeftAxis;
-    if (dfA->ftp_result_3 != dfB->ftp_result_3) return kMsgPitchAxis;
-    if (dfA->ftp_result_4 != dfB->ftp_result_4) return kMsgRollAxis;
+    if (dfA->ftp_result_1 != dfB->ftp_result_1 && split && !refFlag_) return kResultsMsgLeftAxis;
+    if (dfA->ftp_result_3 != dfB->ftp_result_3) return kResultsMsgPitchAxis;
+    if (dfA->ftp_result_4 != dfB->ftp_result_4) return kResultsMsgRollAxis;
   }
   // 11.
   const uint32_t extent = app->cameraCoordExtent();
@@ -550,11 +550,11 @@ int32_t FTPResultsDC::analyse() {
     if (config_ == 5) {
       ftp_correct_stage_tilt(&worldA_, k * dfA->ftp_mag_value_a, k * dfA->ftp_mag_value_b, dfA->ftp_wedge_x,
                              dfA->ftp_wedge_y, 0, s);
-      results_[kDistA] = convert(dfA->ftp_thickness, kInches, kCounts);
+      results_[kDistA] = convert(dfA->ftp_thickness, kResultsInches, kCounts);
     }
     ftp_correct_stage_tilt(&worldB_, k * dfB->ftp_mag_value_a, k * dfB->ftp_mag_value_b, dfB->ftp_wedge_x,
                            dfB->ftp_wedge_y, 0, s);
-    results_[kDistB] = convert(dfB->ftp_thickness, kInches, kCounts);
+    results_[kDistB] = convert(dfB->ftp_thickness, kResultsInches, kCounts);
     results_[kDistDiff] = results_[kDistB] - results_[kDistA];
     if (refFlag_) {
       app->perform(refRequest_);
@@ -643,7 +643,7 @@ int32_t FTPResultsDC::analyse() {
                              (overlapPointsDC_ && overlapPointsDC_->dataNeeded());
   if (bValid_ && config_ == 3 && overlapWanted) {
     if (wn_compare(&worldA_.window, &worldB_.window) != WN_EQUAL || wn_compare(&worldA_.window, &left) != WN_EQUAL)
-      return kMsgInternal;
+      return kMsgInternalError;
     if (int e = dm_resize_data(&overlap_, &left, 1)) return -e;
     const int64_t n = int64_t(left.width) * left.height;
     for (int64_t i = 0; i < n; ++i) {

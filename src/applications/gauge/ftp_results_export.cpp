@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "applications/gauge/ftp_app.h"
 #include "applications/gauge/ftp_results_dc.h"
 #include "core/errors.h"
 #include "core/fs/replacing_file.h"
@@ -19,34 +20,26 @@
 
 namespace {
 
-constexpr int32_t kMsgNoData = 794, kMsgAborted = 916, kMsgCannotCreate = 198, kMsgNotBothSides = 146,
-                  kMsgInternal = 614, kMsgTransPrompt = 369, kMsgTransUnchanged = 133, kMsgTransChanged = 132;
+constexpr int32_t kExportMsgNoData = 794, kExportMsgAborted = 916, kExportMsgCannotCreate = 198, kExportMsgNotBothSides = 146, kExportMsgTransPrompt = 369, kExportMsgTransUnchanged = 133, kExportMsgTransChanged = 132;
 constexpr int32_t kTransRange = 10;
 constexpr int kSystemGauge = 16, kPositions = 15;
 
 // Blanks, tabs and line ends away at both ends.
-std::string trimmed(const char* s) {
-  std::string t(s ? s : "");
-  const char* ws = " \t\r\n";
-  const size_t a = t.find_first_not_of(ws);
-  if (a == std::string::npos) return "";
-  return t.substr(a, t.find_last_not_of(ws) - a + 1);
-}
 
 }  // namespace
 
 int32_t FTPResultsDC::saveStlAs(const char* given) {
   auto* app = dynamic_cast<App*>(masterModel());
-  if (!app) return kMsgInternal;
-  const std::string name = trimmed(given);
+  if (!app) return kMsgInternalError;
+  const std::string name = ftp_parts::trimmed(given);
   if (name.empty()) return 0;
   // The name is the user's: it stays a file of the working directory.
-  if (name.find('/') != std::string::npos || name == "." || name == "..") return kMsgCannotCreate;
+  if (name.find('/') != std::string::npos || name == "." || name == "..") return kExportMsgCannotCreate;
   auto* cv = dynamic_cast<UnCvtr*>(height_);
   const double xy = app->lateralRes() * 1000;
   const double z = cv ? cv->convertFromTo(1, 102, 19) : 1;
   ReplacingFile out;
-  if (out.open(name.c_str()) != 0) return kMsgCannotCreate;
+  if (out.open(name.c_str()) != 0) return kExportMsgCannotCreate;
   int err = stl_write_height_map(out.file(), &worldA_, xy, z, 0);
   if (err == 0 && bValid_ == 1) err = stl_write_height_map(out.file(), &worldB_, xy, z, z * results_[kDistDiff]);
   // A file the writer could not finish is not left behind as if it were one.
@@ -61,13 +54,13 @@ int32_t FTPResultsDC::saveStlAs(const char* given) {
 
 FTPResultsDC* FTPResultsDC::userSaveSTL() {
   if (!dataValid()) {
-    report(kMsgNoData);
+    report(kExportMsgNoData);
     return this;
   }
   char name[kInputNameLength + 1] = "";
   askName(" Enter a file name for STL ", "Data.stl", name);
   if (userAbortFlag) {
-    report(kMsgAborted);
+    report(kExportMsgAborted);
     return this;
   }
   report(saveStlAs(name));
@@ -76,14 +69,14 @@ FTPResultsDC* FTPResultsDC::userSaveSTL() {
 
 FTPResultsDC* FTPResultsDC::userAdjustCameraTrans() {
   if (!dataValid() || config_ != 3) {
-    report(kMsgNotBothSides);
+    report(kExportMsgNotBothSides);
     return this;
   }
   auto* app = dynamic_cast<App*>(masterModel());
   auto** attrs = app ? static_cast<dfAttr**>(app->measurement().getDfAttrPtrArrayAddr()) : nullptr;
   dfAttr* a = attrs && attrA_ >= 0 && attrA_ < App::kSlots ? attrs[attrA_] : nullptr;
   if (!a) {
-    report(kMsgInternal);
+    report(kMsgInternalError);
     return this;
   }
   if (a->ftp_sel_1 <= 0) return this;
@@ -97,7 +90,7 @@ FTPResultsDC* FTPResultsDC::userAdjustCameraTrans() {
   }
   const int32_t x0 = a->ftp_sel_2, y0 = a->ftp_sel_3;
   char prompt[512], initial[32], entry[16];
-  std::snprintf(prompt, sizeof prompt, messageText(kMsgTransPrompt), int(x0), int(y0), int(kTransRange));
+  std::snprintf(prompt, sizeof prompt, messageText(kExportMsgTransPrompt), int(x0), int(y0), int(kTransRange));
   int32_t x = x0, y = y0;
   for (;;) {
     std::snprintf(initial, sizeof initial, "%d,%d", int(x), int(y));
@@ -117,14 +110,14 @@ FTPResultsDC* FTPResultsDC::userAdjustCameraTrans() {
   }
   char text[256];
   if (x == x0 && y == y0) {
-    std::snprintf(text, sizeof text, messageText(kMsgTransUnchanged), int(x0), int(y0));
+    std::snprintf(text, sizeof text, messageText(kExportMsgTransUnchanged), int(x0), int(y0));
   } else {
     if (table) table[0] = int16_t(x), table[1] = int16_t(y);
     a->ftp_sel_2 = int16_t(x);
     a->ftp_sel_3 = int16_t(y);
     dataStale(1);
     updateAll();
-    std::snprintf(text, sizeof text, messageText(kMsgTransChanged), int(x0), int(y0), int(x), int(y));
+    std::snprintf(text, sizeof text, messageText(kExportMsgTransChanged), int(x0), int(y0), int(x), int(y));
   }
   tell(text);
   return this;

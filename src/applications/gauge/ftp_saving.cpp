@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int32_t kMsgNoDataToSave = 794, kMsgInternal = 614, kMsgUnsupportedFormat = 1146;
+constexpr int32_t kMsgNoDataToSave = 794, kMsgUnsupportedFormat = 1146;
 
 }  // namespace
 
@@ -78,7 +78,7 @@ rt::OrdCltn* FTPApp::dataSetMenu(rt::Sel op, rt::Object* receiver) {
 rt::CharString* FTPApp::saveDataToAsWith(const char* path, int32_t code, int32_t option) {
   auto message = [](int32_t n) { return rt::make<rt::CharString>(messageText(n)); };
   if (!anyDataToSave()) return message(kMsgNoDataToSave);
-  if (!path || !*path) return message(kMsgInternal);
+  if (!path || !*path) return message(kMsgInternalError);
   if (!savableFileKind(code)) return message(kMsgUnsupportedFormat);
   // The records are copies; their matrices stay the application's own.
   dfAttr attrs[kSlots]{};
@@ -101,6 +101,6 @@ rt::CharString* FTPApp::saveDataToAsWith(const char* path, int32_t code, int32_t
   } else if (take(0, 0)) {
     count = 1;
   }
-  if (count == 0) return message(kMsgInternal);
+  if (count == 0) return message(kMsgInternalError);
   return saveDataToRecordsAsWith(path, attrs, acs, maps, 1, code, option, count);
 }

@@ -46,22 +46,21 @@ using namespace app_cells;
 namespace {
 
 enum : int32_t {
-  kMsgTempFile = 203,
-  kMsgInternal = 614,
-  kMsgLeftNotHomed = 687,
-  kMsgNoLateralCal = 788,
-  kMsgNoBoard = 802,
-  kMsgNoLeftAxis = 804,
-  kMsgNoMemory = 809,
-  kMsgNoRightAxis = 826,
-  kMsgAborted = 916,
-  kMsgRightNotHomed = 1014,
-  kMsgNotCompleted = 1204,
-  kMsgNoSplit = 1205,
-  kMsgNoZeroPoint = 1207,
+  kZeroMsgTempFile = 203,
+  kZeroMsgLeftNotHomed = 687,
+  kZeroMsgNoLateralCal = 788,
+  kZeroMsgNoBoard = 802,
+  kZeroMsgNoLeftAxis = 804,
+  kZeroMsgNoMemory = 809,
+  kZeroMsgNoRightAxis = 826,
+  kZeroMsgAborted = 916,
+  kZeroMsgRightNotHomed = 1014,
+  kZeroMsgNotCompleted = 1204,
+  kZeroMsgNoSplit = 1205,
+  kZeroMsgNoZeroPoint = 1207,
 };
-constexpr double kZeroPointCoordinate = kFtpZeroPointCoordinate;  // inches: where the taught zero point lies
-constexpr int kAllAxes = 8;
+constexpr double kZeroGageZeroPoint = kFtpZeroPointCoordinate;  // inches: where the taught zero point lies
+constexpr int kZeroAllAxes = 8;
 
 bool position_set(double v) { return v < double(FLT_MAX); }
 
@@ -163,28 +162,28 @@ rt::CharString* FTPApp::execZeroGage() {
     mc = static_cast<mcInfo*>(v);
     if (take(getFtpInfoPtr(&v))) return;
     f = static_cast<ftpInfo*>(v);
-    if (si->board_type == kBoardNone) return void(o.message(kMsgNoBoard));
-    if (si->splitDir != 1) return void(o.message(kMsgNoSplit));
+    if (si->board_type == kBoardNone) return void(o.message(kZeroMsgNoBoard));
+    if (si->splitDir != 1) return void(o.message(kZeroMsgNoSplit));
     rt::Object* cal = windows().calibrator;
-    if (!cal) return void(o.message(kMsgNoLateralCal));
+    if (!cal) return void(o.message(kZeroMsgNoLateralCal));
     const int m = f->magIndex;
     if (cal->respondsTo(rt::sel<"cntrlr">)) {
       rt::Object* ctl = cal->perform(rt::sel<"cntrlr">).obj();
       if (ctl && ctl->respondsTo(rt::sel<"selectionIndex">) &&
           int32_t(ctl->perform(rt::sel<"selectionIndex">).integer()) != m) {
         tb_printf("fip->magIndex = %d is invalid\n", int(m));
-        return void(o.message(kMsgInternal));
+        return void(o.message(kMsgInternalError));
       }
     }
     if (m < 0 || m >= kSysMags) {
       tb_printf("fip->magIndex = %d is invalid\n", int(m));
-      return void(o.message(kMsgInternal));
+      return void(o.message(kMsgInternalError));
     }
     const double size = ftp_mag_to_size(si->nomMags[m]);
-    if (!position_set(f->zeroPtPos[0]) || !position_set(f->zeroPtPos[1])) return void(o.message(kMsgNoZeroPoint));
+    if (!position_set(f->zeroPtPos[0]) || !position_set(f->zeroPtPos[1])) return void(o.message(kZeroMsgNoZeroPoint));
     if (interactive && !startupSettings.diagnosticsEnabled) {
       Dialog::confirmWarningSTR(Dialog::staticClass(), " Ensure that no part or fixture is in the way. ");
-      if (Dialog::wasEscaped()) return void(o.message(kMsgAborted));
+      if (Dialog::wasEscaped()) return void(o.message(kZeroMsgAborted));
     }
     if (ftp_check_dmi_laser(si) || !f->zeroGageDone)
       if (int e = ftpQdxResetZero(si, mc, 3)) return void(o.library(e));
@@ -203,7 +202,7 @@ rt::CharString* FTPApp::execZeroGage() {
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && tmp[0] ? tmp : "/tmp") + "/_setXXXXXX";
     const int fd = mkstemp(pattern.data());
-    if (fd < 0) return void(o.message(kMsgTempFile));
+    if (fd < 0) return void(o.message(kZeroMsgTempFile));
     ::close(fd);
     tempPath = pattern;
     tempNamed = true;
@@ -237,7 +236,7 @@ rt::CharString* FTPApp::execZeroGage() {
         const char* none = " There is no acquisition mask defined for the Zero Gage operation. ";
         if (interactive) {
           const std::string q = std::string(none) + "\n" + " Perform Zero Gage operation anyway ? ";
-          if (Dialog::decideWarningSTR(Dialog::staticClass(), q.c_str()) != 1) return void(o.message(kMsgNotCompleted));
+          if (Dialog::decideWarningSTR(Dialog::staticClass(), q.c_str()) != 1) return void(o.message(kZeroMsgNotCompleted));
         } else {
           errorMessageSTR(none);
           return void(result = none);
@@ -249,10 +248,10 @@ rt::CharString* FTPApp::execZeroGage() {
     saved = std::make_unique<ftpInfo>(*f);
     const uint16_t a = mc->A_axis, b = mc->B_axis;
     auto checkAxes = [&]() -> bool {
-      if (a == MC_AXIS_NOT_FOUND || a >= kMcAxes) return o.message(kMsgNoLeftAxis), false;
-      if (!mc->axis[a].homed) return o.message(kMsgLeftNotHomed), false;
-      if (b == MC_AXIS_NOT_FOUND || b >= kMcAxes) return o.message(kMsgNoRightAxis), false;
-      if (!mc->axis[b].homed) return o.message(kMsgRightNotHomed), false;
+      if (a == MC_AXIS_NOT_FOUND || a >= kMcAxes) return o.message(kZeroMsgNoLeftAxis), false;
+      if (!mc->axis[a].homed) return o.message(kZeroMsgLeftNotHomed), false;
+      if (b == MC_AXIS_NOT_FOUND || b >= kMcAxes) return o.message(kZeroMsgNoRightAxis), false;
+      if (!mc->axis[b].homed) return o.message(kZeroMsgRightNotHomed), false;
       return true;
     };
     if (!checkAxes()) return;
@@ -261,17 +260,17 @@ rt::CharString* FTPApp::execZeroGage() {
     leftBack = pos;
     if (int e = mc_get_pos(mc, b, &pos)) return void(o.library(e));
     rightBack = pos;
-    progress.show(interactive, moveMessage(kZeroPointCoordinate, kZeroPointCoordinate, DBL_MAX, DBL_MAX));
+    progress.show(interactive, moveMessage(kZeroGageZeroPoint, kZeroGageZeroPoint, DBL_MAX, DBL_MAX));
     if (!checkAxes()) return progress.failed();
     for (uint16_t axis : {a, b})
       if (mc->axis[axis].mode != 1)
         if (int e = mc_driver_table.set_mode(mc, axis, 1)) return progress.failed(), void(o.library(e));
-    ftpLogMotion("coordinate", a, kZeroPointCoordinate);
-    ftpLogMotion("coordinate", b, kZeroPointCoordinate);
-    if (int e = mc_coordinate(mc, a, b, float(kZeroPointCoordinate), float(kZeroPointCoordinate)))
+    ftpLogMotion("coordinate", a, kZeroGageZeroPoint);
+    ftpLogMotion("coordinate", b, kZeroGageZeroPoint);
+    if (int e = mc_coordinate(mc, a, b, float(kZeroGageZeroPoint), float(kZeroGageZeroPoint)))
       return progress.failed(), void(o.library(e));
     moving = true;
-    if (int e = mc_wait_for_stop(mc, kAllAxes)) return progress.failed(), void(o.library(e));
+    if (int e = mc_wait_for_stop(mc, kZeroAllAxes)) return progress.failed(), void(o.library(e));
     moving = false;
     progress.succeeded();
     f->tempReading = 0;
@@ -290,7 +289,7 @@ rt::CharString* FTPApp::execZeroGage() {
     if (aborted()) return;
     if (results) results->requestData();
     if (aborted()) return;
-    if (!all || !all->dataValid()) return void(o.message(kMsgInternal));
+    if (!all || !all->dataValid()) return void(o.message(kMsgInternalError));
     std::string sysErr = textOf(this, "P_SYS_ERR_FILE");
     if (!sysErr.empty() && sysErr[0] == '@')
       if (take(genSysErrFileName(sysErr, nullptr))) return;
@@ -322,7 +321,7 @@ rt::CharString* FTPApp::execZeroGage() {
       d.time = now;
       d.mag = si->sysMags[m];
       d.imageRot = f->imageRot;
-      d.leftPos = d.rightPos = kZeroPointCoordinate;
+      d.leftPos = d.rightPos = kZeroGageZeroPoint;
       d.leftMeasDmi = f->leftMeasDmi, d.rightMeasDmi = f->rightMeasDmi;
       ftp_write_diagnostics(d);
     }
@@ -331,7 +330,7 @@ rt::CharString* FTPApp::execZeroGage() {
   };
   run();
   progress.failed();
-  if (moving && mc && mc_wait_for_stop(mc, kAllAxes) == 0) moving = false;
+  if (moving && mc && mc_wait_for_stop(mc, kZeroAllAxes) == 0) moving = false;
   if (tempNamed) {
     progress.show(interactive, " Loading previous settings. ");
     ignoreSomeSettings(1);
@@ -367,7 +366,7 @@ rt::CharString* FTPApp::execZeroGage() {
       ftpLogMotion("point", mc->A_axis, leftBack);
       e = mc_point(mc, mc->A_axis, float(leftBack));
     }
-    if (!e) e = mc_wait_for_stop(mc, kAllAxes);
+    if (!e) e = mc_wait_for_stop(mc, kZeroAllAxes);
     box.keepFor(1.0);
     // Axes that did not come back leave the stage where nobody expects it: the zero gage failed.
     if (e && result.empty() && !o.failed()) {
@@ -375,7 +374,7 @@ rt::CharString* FTPApp::execZeroGage() {
       o.library(e);
     }
   }
-  if (moving && mc) (void)mc_wait_for_stop(mc, kAllAxes);
+  if (moving && mc) (void)mc_wait_for_stop(mc, kZeroAllAxes);
   if (joystickPushed) (void)mc_pop_joystick(mc);
   if (reportPushed) (void)mc_pop_pos_report(mc);
   cellUpdatesEnabled(savedReactions);

@@ -16,7 +16,7 @@ constexpr double kLowestRpm = 3000, kHighestRpm = 10000;
 
 // A cell of the cells' library made by name; nil when that class is not linked.
 template <class... A>
-DataCell* made(const char* cls, rt::Sel factory, A... args) {
+DataCell* disk_made(const char* cls, rt::Sel factory, A... args) {
   const rt::Class* k = rt::class_named(cls);
   rt::Object* o = k && k->respondsTo(factory) ? k->perform(factory, args...).obj() : nullptr;
   if (o && o->isKindOf(DataCell::staticClass())) return static_cast<DataCell*>(o);
@@ -67,21 +67,21 @@ App* DiskFlatApp::createChildren() {
   velCvtr_ = disk_converter("VelUnCvtr", units().phaseContext(1), rpm);
   accCvtr_ = disk_converter("AccUnCvtr", units().phaseContext(1), rpm);
 
-  if (DataCell* iy = made("IyMatDC", rt::sel<"masterModel:lateralUnitsConverter:">, this, units().lateralUnitsConverter())) {
+  if (DataCell* iy = disk_made("IyMatDC", rt::sel<"masterModel:lateralUnitsConverter:">, this, units().lateralUnitsConverter())) {
     iy->dataSelector(rt::sel<"acmatPtr">)->dataValidSelector(rt::sel<"acDataValid">);
     cells_[0] = attach(this, iy, this, "Intensity Map");
     cells_[1] = attach(this,
-           made("IySlcDC", rt::sel<"masterModel:lateralUnitsConverter:heightUnitsConverter:">, this,
+           disk_made("IySlcDC", rt::sel<"masterModel:lateralUnitsConverter:heightUnitsConverter:">, this,
                 units().lateralUnitsConverter(), rt::Value()),
            iy, "Intensity Profile");
   }
   rt::Sel profile = rt::sel<"masterModel:lateralUnitsConverter:lateralSpatFreqUnitsConverter:heightUnitsConverter:">;
-  if (DataCell* runout = made("DiskFlatMat1DC", rt::sel<"masterModel:lateralUnitsConverter:heightUnitsConverter:">,
+  if (DataCell* runout = disk_made("DiskFlatMat1DC", rt::sel<"masterModel:lateralUnitsConverter:heightUnitsConverter:">,
                               this, units().lateralUnitsConverter(), units().heightUnitsConverter())) {
     cells_[2] = attach(this, runout, this, "Runout Map");
     runout->dataSelector(rt::sel<"cnmatPtr">);
     cells_[3] = attach(this,
-           made("DiskFlatSlcDC", profile, this, units().lateralUnitsConverter(), units().lateralSpatFreqUnitsConverter(),
+           disk_made("DiskFlatSlcDC", profile, this, units().lateralUnitsConverter(), units().lateralSpatFreqUnitsConverter(),
                 units().heightUnitsConverter()),
            runout, "Runout Profile");
     masked(runout);
@@ -92,12 +92,12 @@ App* DiskFlatApp::createChildren() {
 // The masked runout map below map 1, its profile, and the axial and radial cells below it.
 void DiskFlatApp::masked(DataCell* runout) {
   using procedure::attach;
-  DataCell* map2 = made("DiskFlatMat2DC", rt::sel<"masterModel:lateralUnitsConverter:linearUnitsConverter:heightUnitsConverter:">,
+  DataCell* map2 = disk_made("DiskFlatMat2DC", rt::sel<"masterModel:lateralUnitsConverter:linearUnitsConverter:heightUnitsConverter:">,
                         this, units().lateralUnitsConverter(), units().linearUnitsConverter(), units().heightUnitsConverter());
   cells_[4] = attach(this, map2, runout, "Runout Map (Masked)");
   if (!map2) return;
   cells_[5] = attach(this,
-                     made("DiskFlatSlcDC", rt::sel<"masterModel:lateralUnitsConverter:lateralSpatFreqUnitsConverter:heightUnitsConverter:">,
+                     disk_made("DiskFlatSlcDC", rt::sel<"masterModel:lateralUnitsConverter:lateralSpatFreqUnitsConverter:heightUnitsConverter:">,
                           this, units().lateralUnitsConverter(), units().lateralSpatFreqUnitsConverter(), units().heightUnitsConverter()),
                      map2, "Runout Profile (Masked)");
   const rt::Class* sl = rt::class_named("SlUnCvtr");
@@ -127,12 +127,12 @@ void DiskFlatApp::masked(DataCell* runout) {
   };
   int slot = 6;
   for (const Pair& p : pairs) {
-    DataCell* map = p.factory == accelMade ? made(p.map, rt::sel<"masterModel:options:">, this, int64_t{0})
-                                           : made(p.map, p.factory, this, units().lateralUnitsConverter(), p.converter);
+    DataCell* map = p.factory == accelMade ? disk_made(p.map, rt::sel<"masterModel:options:">, this, int64_t{0})
+                                           : disk_made(p.map, p.factory, this, units().lateralUnitsConverter(), p.converter);
     cells_[slot] = attach(this, map, map2, p.mapLabel);
     if (map)
       cells_[slot + 1] =
-          attach(this, made(p.profile, p.factory, this, units().lateralUnitsConverter(), p.converter), map, p.profileLabel);
+          attach(this, disk_made(p.profile, p.factory, this, units().lateralUnitsConverter(), p.converter), map, p.profileLabel);
     slot += 2;
   }
 }

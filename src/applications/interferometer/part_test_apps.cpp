@@ -41,14 +41,14 @@ struct Setup {
   bool editable;
 };
 // The external prism's factor is kept with seven decimals, as instruments have always stored it.
-constexpr Setup kSetups[] = {{1, "Wedge (Trans)   ", 1.0, 1.5, 0.5, true},
+constexpr Setup kPartTestSetups[] = {{1, "Wedge (Trans)   ", 1.0, 1.5, 0.5, true},
                              {2, "Wedge (Refl)    ", 1.0, 1.0, 0.5, false},
                              {4, "90 deg Prism Ext", 1.0, 1.0, 0.3535534, false},
                              {6, "90 deg Prism Int", 0.5, 1.5, 0.5, true}};
 
 SelPC* setup_cell(const char* ident) {
   SelPC* c = SelPC::withEntries(ident, "Setup Type:", {});
-  for (const Setup& s : kSetups) c->addKeyLabelSTR(s.key, s.label);
+  for (const Setup& s : kPartTestSetups) c->addKeyLabelSTR(s.key, s.label);
   return c;
 }
 
@@ -123,7 +123,7 @@ App* OrvaneAngApp::removeMaskEditorChildDependents() {
 App* OrvaneAngApp::setParameters() {
   guard_ = 0;
   const int32_t key = setupSel_ ? setupSel_->selectionKey() : 0;
-  for (const Setup& s : kSetups)
+  for (const Setup& s : kPartTestSetups)
     if (s.key == key) {
       set_number(this, "P_RAMP_SCALE", s.pzt);
       set_number(this, "P_REFRACTIVE_INDEX", s.index);

@@ -404,12 +404,11 @@ bool PeraluxApp::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const wi
   if (peraluxInRadius_ || !(ap && ap->phase_processing && rad_crv_group(ap)->rad_crv_measure))
     return OrvaneApp::acquirePhase(si, maxWindow, acWindow, ac, acMat, cv1, cv2, cn, stdDev, mod, rampCal, rampSlope,
                                    peakFrame, errMat, errAttr, uiErr);
-  constexpr int32_t kMsgInternal = 614;
   auto* mgr = dynamic_cast<RadCrvMgr*>(radCrvMgr());
   peraluxInRadius_ = true;
   *uiErr = mgr ? mgr->acquireRadCrv(si, const_cast<windowInfo*>(maxWindow), const_cast<windowInfo*>(acWindow), ac, ap,
                                     errMat, errAttr)
-               : kMsgInternal;
+               : kMsgInternalError;
   peraluxInRadius_ = false;
   if (*uiErr) return false;
   setDataMatsValid();

@@ -63,6 +63,8 @@ extern int (*clear_decision)(const char* question);
 ActPC* button(App* app, const char* label, const char* ident, const char* action);
 // A menu group of the buttons, parameters or attributes.
 MnuPC* group(const char* label, const char* ident);
+// A number parameter kept in metres and shown in the application's linear units.
+NumPC* metres_cell(App* app, const char* ident, const char* label);
 // The buttons every procedure application starts with, up to the mode buttons.
 void common_buttons(App* app, bool settingsButtons);
 // Auto Seq, TessaScript and Remote Access, as the features give them.

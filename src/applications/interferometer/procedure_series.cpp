@@ -13,6 +13,7 @@
 #include "toolkit/dialogs/dialog.h"
 #include "views/params/bool_pc.h"
 #include "views/params/mnu_pc.h"
+#include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
 
 ProcedureSeries::ProcedureSeries(int modes) : count(modes) {
@@ -61,6 +62,13 @@ bool ProcedureSeries::allFiled() const {
 }
 
 namespace procedure {
+
+NumPC* metres_cell(App* app, const char* ident, const char* label) {
+  constexpr int32_t kMetres = 15;
+  NumPC* n = NumPC::internalUnitsUnitsConverterNew(NumPC::staticClass(), kMetres, app->units().linearUnitsConverter());
+  n->labelSTR(label)->identSTR(ident);
+  return n;
+}
 
 int (*clear_decision)(const char* question) = [](const char* q) { return Dialog::decideSTR(nullptr, q); };
 

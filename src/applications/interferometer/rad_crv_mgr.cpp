@@ -59,7 +59,7 @@ namespace {
 
 constexpr int32_t kMillimetres = 19, kMetres = 15, kInches = 14;
 constexpr uint32_t kRadSettings = 0x100, kCalMode = 0x200, kNullSettings = 0x40;
-constexpr int32_t kMsgCamera = 130, kMsgNoMotion = 230, kMsgCannotWrite = 260, kMsgInternal = 614,
+constexpr int32_t kMsgCamera = 130, kMsgNoMotion = 230, kMsgCannotWrite = 260,
                   kMsgCatseyeFactors = 616, kMsgNullFactors = 619, kMsgNominal = 643, kMsgAverages = 646,
                   kMsgRadFactors = 657, kMsgCancelled = 967;
 constexpr float kNoRadius = FLT_MAX;
@@ -195,7 +195,7 @@ RadCrvMgr* RadCrvMgr::addActuatorsToMasterModel() {
 
 int32_t RadCrvMgr::setAcqParmsSysInfoPtrOptions(void* record, void* sysInfoRecord, uint32_t options) {
   auto* ap = static_cast<acqParms*>(record);
-  if (!ap) return kMsgInternal;
+  if (!ap) return kMsgInternalError;
   acqRadCrv& r = *rad_crv_group(ap);
   const auto* si = static_cast<const sysInfo*>(sysInfoRecord);
   if (options & kRadSettings) {
@@ -256,7 +256,7 @@ int32_t RadCrvMgr::checkRadCrvParameters(void* record, void* sysInfoRecord) {
   const auto* ap = static_cast<const acqParms*>(record);
   const auto* si = static_cast<const sysInfo*>(sysInfoRecord);
   if (!si || !si->motionCtrlInfo) return kMsgNoMotion;
-  if (!ap) return kMsgInternal;
+  if (!ap) return kMsgInternalError;
   const acqRadCrv& r = *rad_crv_group(ap);
   if (r.rad_crv_focus_cal == 0 || r.rad_crv_power_cal == 0) return kMsgRadFactors;
   if (r.rad_crv_nominal == 0) return kMsgNominal;
@@ -277,7 +277,7 @@ int32_t RadCrvMgr::getEncoderPosition(float* metres, mcInfo* mc) {
 int32_t RadCrvMgr::setDfAttr(dfAttr* attr, acqParms* ap, acParms* ac, sysInfo* si, int32_t surface,
                              float z) {
   App2* a = app();
-  if (!attr || !ap || !ac) return kMsgInternal;
+  if (!attr || !ap || !ac) return kMsgInternalError;
   if (a) a->setDfAttrFromAcq(attr, ap, ac, si, 0);
   const acqRadCrv& r = *rad_crv_group(ap);
   const acqAutoNull& n = ap->auto_null_block;
@@ -292,7 +292,7 @@ int32_t RadCrvMgr::setDfAttr(dfAttr* attr, acqParms* ap, acParms* ac, sysInfo* s
     if (power == 0 && focus == 0) return kMsgNullFactors;
   } else {
     if (n.auto_null_use_catseye_cal && n.auto_null_catseye_power_cal == 0 && n.auto_null_catseye_focus_cal == 0)
-      return kMsgInternal;
+      return kMsgInternalError;
     if (power == 0 && focus == 0) return kMsgCatseyeFactors;
     if (n.auto_null_use_catseye_cal) power = n.auto_null_catseye_power_cal, focus = n.auto_null_catseye_focus_cal;
   }
@@ -305,12 +305,12 @@ int32_t RadCrvMgr::acquireOne(sysInfo* si, const windowInfo* maxWindow, const wi
                               acmat* acMat, datamat* cn, datamat* errMat, dfAttr* errAttr, datamat* cv1,
                               datamat* cv2) {
   App2* a = app();
-  if (!a) return kMsgInternal;
+  if (!a) return kMsgInternalError;
   int32_t uiErr = 0;
   if (!a->acquirePhase(si, maxWindow, acWindow, ac, acMat, cv1, cv2, cn, nullptr, nullptr, nullptr, nullptr, nullptr,
                        errMat, errAttr, &uiErr)) {
     if (uiErr == -1) a->errorMessageSTR(a->acquireMessage().c_str());
-    return uiErr ? uiErr : kMsgInternal;
+    return uiErr ? uiErr : kMsgInternalError;
   }
   return 0;
 }
@@ -327,7 +327,7 @@ int32_t RadCrvMgr::acquireRadCrv(void* sysInfoRecord, void* maxWindowRecord, voi
   mcInfo* mc = si ? si->motionCtrlInfo : nullptr;
   if (!mc) return kMsgNoMotion;
   App2* a = app();
-  if (!a || !ac || !ap) return kMsgInternal;
+  if (!a || !ac || !ap) return kMsgInternalError;
   // 2. The records of the two positions, and the settings as they came.
   acParms conAc = *ac, catAc = *ac;
   acqParms conAp = *ap, catAp = *ap;
@@ -336,7 +336,7 @@ int32_t RadCrvMgr::acquireRadCrv(void* sysInfoRecord, void* maxWindowRecord, voi
   acmat *conAcMat = nullptr, *catAcMat = nullptr;
   datamat *conCn = nullptr, *catCn = nullptr;
   dfAttr *conAttr = nullptr, *catAttr = nullptr;
-  if (!positionRecords(&conAcMat, &catAcMat, &conCn, &catCn, &conAttr, &catAttr)) return kMsgInternal;
+  if (!positionRecords(&conAcMat, &catAcMat, &conCn, &catCn, &conAttr, &catAttr)) return kMsgInternalError;
   // 5. At the cat's eye the spot fills no mask drawn for the part, and only Z can null it.
   catAc.mask = nullptr;
   acqAutoNull& cn = catAp.auto_null_block;
@@ -440,7 +440,7 @@ int32_t RadCrvMgr::acquireRadCrv(void* sysInfoRecord, void* maxWindowRecord, voi
 
 int32_t RadCrvMgr::getPowerFor(datamat* map, float* waves, acqParms* ap) {
   auto* n = dynamic_cast<AutoNullMgr*>(autoNull_);
-  if (!map || !ap || !n) return kMsgInternal;
+  if (!map || !ap || !n) return kMsgInternalError;
   double power = 0, focus = 0, mag = 0, angle = 0;
   if (int32_t m = n->getAutoNullPower(&power, &focus, &mag, &angle, map, ap)) return m;
   *waves = float(-power);
@@ -449,7 +449,7 @@ int32_t RadCrvMgr::getPowerFor(datamat* map, float* waves, acqParms* ap) {
 
 int32_t RadCrvMgr::getFocusFor(datamat* map, float* waves, acqParms* ap) {
   auto* n = dynamic_cast<AutoNullMgr*>(autoNull_);
-  if (!map || !ap || !n) return kMsgInternal;
+  if (!map || !ap || !n) return kMsgInternalError;
   double power = 0, focus = 0, mag = 0, angle = 0;
   if (int32_t m = n->getAutoNullPower(&power, &focus, &mag, &angle, map, ap)) return m;
   *waves = float(-focus);
@@ -493,7 +493,7 @@ RadCrvMgr* RadCrvMgr::userRadiusCalibrate() {
 int32_t RadCrvMgr::execRadiusCalibrate() {
   calibrating_ = 1;
   App2* a = app();
-  int32_t result = a ? a->checkInstrumentIsInterfHw() : kMsgInternal;
+  int32_t result = a ? a->checkInstrumentIsInterfHw() : kMsgInternalError;
   int32_t count = 0;
   if (!result) result = getNumRadCalAveragesFromUser(&count);
   if (!result) result = doRadiusCalibrate(count);
@@ -521,7 +521,7 @@ int32_t RadCrvMgr::getNumRadCalAveragesFromUser(int32_t* count) {
 int32_t RadCrvMgr::doRadiusCalibrate(int32_t count) {
   App2* a = app();
   auto* si = a ? static_cast<sysInfo*>(a->sysInfoPtr()) : nullptr;
-  if (!si) return kMsgInternal;
+  if (!si) return kMsgInternalError;
   mcInfo* mc = si->motionCtrlInfo;
   if (!mc) return kMsgNoMotion;
   if (!nominal_) return kMsgNominal;
@@ -570,7 +570,7 @@ int32_t RadCrvMgr::doRadiusCalibrate(int32_t count) {
 
 int32_t RadCrvMgr::measureRadCrv(float* power, float* focus) {
   App2* a = app();
-  if (!a) return kMsgInternal;
+  if (!a) return kMsgInternalError;
   auto* ap = static_cast<acqParms*>(a->acqParmsPtr());
   auto* si = static_cast<sysInfo*>(a->sysInfoPtr());
   windowInfo maxWindow{}, acWindow{};
@@ -597,7 +597,7 @@ int32_t RadCrvMgr::measureRadCrv(float* power, float* focus) {
 int32_t RadCrvMgr::setRadiusCalibrateParameters(sysInfo* si, windowInfo* maxWindow, windowInfo* acWindow,
                                                 acParms* ac, acqParms* ap) {
   App2* a = app();
-  if (!si || !a || !ap) return kMsgInternal;
+  if (!si || !a || !ap) return kMsgInternalError;
   if (int32_t m = a->setAcqParmsSysInfoPtrOptions(ap, si, kNullSettings | kRadSettings | kCalMode)) return m;
   // The radius group is this manager's: filled here, whichever application forwards the options.
   setAcqParmsSysInfoPtrOptions(ap, si, kRadSettings | kCalMode);
@@ -611,7 +611,7 @@ int32_t RadCrvMgr::setRadiusCalibrateParameters(sysInfo* si, windowInfo* maxWind
 }
 
 int32_t RadCrvMgr::writeCalFile(sysInfo* si) {
-  if (!si) return kMsgInternal;
+  if (!si) return kMsgInternalError;
   // Only the cat's-eye and confocal instrument's file carries the two factors: anywhere else they
   // would be lost at the next start while the user was told they were kept.
   if (si->system_type != 17) {

@@ -39,7 +39,7 @@
 
 namespace {
 
-constexpr int32_t kMetres = 15, kMillimetres = 19, kAborted = 916;
+constexpr int32_t kScaleAcqMetres = 15, kScaleAcqMillimetres = 19, kScaleAcqAborted = 916;
 constexpr double kMmToInch = 0.03937007874015748;
 constexpr uint8_t kAllJoysticks = 63;
 
@@ -130,9 +130,9 @@ bool RadSlApp::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const wind
   tsFNumber_ = fNumber ? fNumber->number() : 0;
   if (tsFNumber_ == 0) return fail(1129);
   if (tsFNumber_ < 0.5) return fail(1128);
-  nomRadCurv_ = nomRadCurvPC_ ? nomRadCurvPC_->numberInUnits(kMetres) : 0;
+  nomRadCurv_ = nomRadCurvPC_ ? nomRadCurvPC_->numberInUnits(kScaleAcqMetres) : 0;
   auto* diameter = value("P_PART_DIAMETER");
-  partDiameter_ = diameter ? diameter->numberInUnits(kMetres) : 0;
+  partDiameter_ = diameter ? diameter->numberInUnits(kScaleAcqMetres) : 0;
   if (partDiameter_ <= 0) return fail(877);
 
   double p0 = 0;
@@ -175,7 +175,7 @@ bool RadSlApp::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const wind
     }
     if (!dmi) return fail(164);
     if (int32_t e = dmi->initDmi()) return fail(e);
-    if (!dmi->laserStable() && !Dialog::decideWarningSTR(nullptr, messageText(344))) return fail(kAborted);
+    if (!dmi->laserStable() && !Dialog::decideWarningSTR(nullptr, messageText(344))) return fail(kScaleAcqAborted);
     if (dmiTest_ && dmiTest_->respondsTo(rt::sel<"dmiMode">))
       dmi->dmiMode(int8_t(dmiTest_->perform(rt::sel<"dmiMode">).integer()));
     dmi->indexAir(indexAir());
@@ -183,8 +183,8 @@ bool RadSlApp::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const wind
       slideSequence_ = key("P_SLIDE_SEQUENCE");
     } else if (positionPC_[0] && positionPC_[1] && positionPC_[0]->dataValid() &&
                positionPC_[1]->dataValid()) {
-      const double cat = positionPC_[0]->numberInUnits(kMillimetres);
-      const double con = positionPC_[1]->numberInUnits(kMillimetres);
+      const double cat = positionPC_[0]->numberInUnits(kScaleAcqMillimetres);
+      const double con = positionPC_[1]->numberInUnits(kScaleAcqMillimetres);
       slideSequence_ = std::fabs(con - p0) >= std::fabs(cat - p0) ? 0 : 1;
       firstTarget = slideSequence_ == 0 ? cat : con;
       haveTarget = true;
@@ -195,14 +195,14 @@ bool RadSlApp::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const wind
       }
       if (interactiveMode && !scriptRunning_) {
         Dialog::confirmWarningSTR(nullptr, messageText(slideSequence_ == 0 ? 119 : 120));
-        if (Dialog::wasEscaped()) return fail(kAborted);
+        if (Dialog::wasEscaped()) return fail(kScaleAcqAborted);
       }
     } else {
       if ((libErr = push())) return finish();
       slideSequence_ = getSlideSequenceDialog();
       pop();
     }
-    if (userAbortFlag) return fail(kAborted);
+    if (userAbortFlag) return fail(kScaleAcqAborted);
   } else {
     slideSequence_ = setup == 0 ? 2 : 3;
   }
@@ -253,7 +253,7 @@ bool RadSlApp::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const wind
       checkUserInterrupt();
       mc_sleep_ms(10);
     }
-    if (userAbortFlag) return *uiErr = kAborted, false;
+    if (userAbortFlag) return *uiErr = kScaleAcqAborted, false;
     return true;
   };
   auto illuminate = [&](const Position& p) -> bool {
@@ -278,7 +278,7 @@ bool RadSlApp::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const wind
       if ((libErr = push())) return false;
       userAbortFlag = 0;
       Dialog::confirmSTR(nullptr, messageText(p.catseye ? 24 : 25));
-      if (Dialog::wasEscaped()) return *uiErr = kAborted, false;
+      if (Dialog::wasEscaped()) return *uiErr = kScaleAcqAborted, false;
       pop();
     }
     return true;
@@ -305,7 +305,7 @@ bool RadSlApp::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const wind
     if (focusAxis) {
       double z = 0;
       if (int e = radsl_focus_position(si, &z)) libErr = e;
-      else if (positionPC_[p.catseye ? 0 : 1]) positionPC_[p.catseye ? 0 : 1]->numberInUnits(z, kMillimetres);
+      else if (positionPC_[p.catseye ? 0 : 1]) positionPC_[p.catseye ? 0 : 1]->numberInUnits(z, kScaleAcqMillimetres);
     }
     return true;
   };
@@ -319,13 +319,13 @@ bool RadSlApp::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const wind
     MsgBox* box = show_busy_box(text, true);
     while (!checkUserInterrupt()) mc_sleep_ms(10);
     remove_busy_box(box);
-    if (userAbortFlag) return fail(kAborted);
+    if (userAbortFlag) return fail(kScaleAcqAborted);
     pop();
   } else if (slideMotion_ && haveTarget) {
     if (!startMove(firstTarget, first)) return finish();
   }
   if (!illuminate(first) || !arrive(first)) return finish();
-  if (checkAbort(this)) return fail(kAborted);
+  if (checkAbort(this)) return fail(kScaleAcqAborted);
   if (!script(first) || !acquire(first)) return finish();
   if (setup != 2) return finish();
 
@@ -333,7 +333,7 @@ bool RadSlApp::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const wind
     if (int32_t e = dmi->readPos()) return fail(e);
     dmi->sumPos0();
   }
-  if (checkAbort(this)) return fail(kAborted);
+  if (checkAbort(this)) return fail(kScaleAcqAborted);
   if (slideMotion_ != 1) {
     double z = p0;
     if (focusAxis && (libErr = radsl_focus_position(si, &z))) return finish();
@@ -345,7 +345,7 @@ bool RadSlApp::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const wind
     if (!startMove(z + secondMove, second)) return finish();
   }
   if (!illuminate(second)) return finish();
-  if (checkAbort(this)) return fail(kAborted);
+  if (checkAbort(this)) return fail(kScaleAcqAborted);
   if (slideMotion_ == 1) {
     if ((libErr = push())) return finish();
     userAbortFlag = 0;
@@ -360,8 +360,8 @@ bool RadSlApp::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const wind
     if (int32_t e = dmi->readPos()) return fail(e);
     dmi->sumPos1();
   }
-  dmiPosition_ = dmi->lastPosInUnits(kMetres);
-  slideDistance_ = dmi->displacementInUnits(kMetres);
+  dmiPosition_ = dmi->lastPosInUnits(kScaleAcqMetres);
+  slideDistance_ = dmi->displacementInUnits(kScaleAcqMetres);
   if (slideSequence_ == 0) slideDistance_ = -slideDistance_;
 
   datamat* cat = &temporary.m;

@@ -40,13 +40,7 @@ TS_LEAST_APP_CLASS(RadSlApp, OrvaneApp, TS_FACTORY("new", newRadiusScale),
 
 namespace {
 
-constexpr int32_t kMetres = 15, kScriptFileType = 12, kCannotLoad = 56, kCannotGenerate = 54;
-
-NumPC* metres_cell(App* app, const char* ident, const char* label) {
-  NumPC* n = NumPC::internalUnitsUnitsConverterNew(NumPC::staticClass(), kMetres, app->units().linearUnitsConverter());
-  n->labelSTR(label)->identSTR(ident);
-  return n;
-}
+constexpr int32_t kScriptFileType = 12, kScaleCannotLoad = 56, kScaleCannotGenerate = 54;
 
 NumPC* f_number_cell(const char* ident, const char* label) {
   NumPC* n = NumPC::internalUnitsUnitsConverterNew(NumPC::staticClass(), 0, nullptr);
@@ -122,7 +116,7 @@ App* RadSlApp::createParameters() {
   scale->addChild(choice("P_SLIDE_MOTION", "Slide Motion:", {{1, "Manual"}, {2, "Auto"}, {3, "Semi-Auto"}}, 1, false));
   static constexpr const char* kPositions[][2] = {{"P_CATSEYE_POS", "Catseye Pos:"}, {"P_CONFOCAL_POS", "Confocal Pos:"}};
   for (int k = 0; k < 2; ++k) {
-    NumPC* p = positionPC_[k] = metres_cell(this, kPositions[k][0], kPositions[k][1]);
+    NumPC* p = positionPC_[k] = procedure::metres_cell(this, kPositions[k][0], kPositions[k][1]);
     p->dataInvalidWhenFiledIn(1);
     p->hugeAllowed(1);
     p->defaultPrec(4);
@@ -133,11 +127,11 @@ App* RadSlApp::createParameters() {
   f->minNumber(0);
   f->number(0);
   scale->addChild(f);
-  nomRadCurvPC_ = metres_cell(this, "P_NOM_RAD_CURV", "Nominal Radius of Curv:");
+  nomRadCurvPC_ = procedure::metres_cell(this, "P_NOM_RAD_CURV", "Nominal Radius of Curv:");
   nomRadCurvPC_->number(0);
   nomRadCurvPC_->addDependent(this);
   scale->addChild(nomRadCurvPC_);
-  NumPC* diameter = metres_cell(this, "P_PART_DIAMETER", "Part Diameter:");
+  NumPC* diameter = procedure::metres_cell(this, "P_PART_DIAMETER", "Part Diameter:");
   diameter->number(0.1);
   diameter->minNumber(1e-05);
   scale->addChild(diameter);
@@ -174,10 +168,10 @@ App* RadSlApp::createAttributes() {
   scale->addChild(
       shown(SelPC::withEntries("A_SLIDE_MOTION", "Slide Motion:", {{0, "None"}, {1, "Manual"}, {2, "Auto"}, {3, "Semi-Auto"}})));
   scale->addChild(shown(f_number_cell("A_TS_F_NUMBER", "TS f-Number:")));
-  NumPC* radius = metres_cell(this, "A_NOM_RAD_CURV", "Nominal Radius of Curv:");
+  NumPC* radius = procedure::metres_cell(this, "A_NOM_RAD_CURV", "Nominal Radius of Curv:");
   radius->defaultPrec(4);
   scale->addChild(shown(radius));
-  NumPC* diameter = metres_cell(this, "A_PART_DIAMETER", "Part Diameter:");
+  NumPC* diameter = procedure::metres_cell(this, "A_PART_DIAMETER", "Part Diameter:");
   diameter->defaultPrec(4);
   scale->addChild(shown(diameter));
   insert_before(this, attributes(), scale, "APP/A_MISC", false);
@@ -225,7 +219,7 @@ rt::OrdCltn* RadSlApp::dataSetMenu(rt::Sel op, rt::Object* receiver) {
 // ---- operations
 
 DataSet* RadSlApp::loadData() {
-  errorNum(kCannotLoad);
+  errorNum(kScaleCannotLoad);
   return this;
 }
 
@@ -234,7 +228,7 @@ rt::CharString* RadSlApp::loadDataFrom(const char*) {
 }
 
 App2* RadSlApp::generate() {
-  errorNum(kCannotGenerate);
+  errorNum(kScaleCannotGenerate);
   userAbortFlag = 1;
   return this;
 }

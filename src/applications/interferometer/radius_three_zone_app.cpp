@@ -39,16 +39,10 @@ TS_LEAST_APP_CLASS(RadSl3ZApp, OrvaneApp, TS_FACTORY("new", newThreeZone), TS_OP
 
 namespace {
 
-constexpr int32_t kMetres = 15, kCounts = 102;
-constexpr int32_t kNoMode = 721, kNoFNumber = 1129, kImproperMask = 592, kNoDiameter = 877, kAborted = 916,
+constexpr int32_t kThreeZoneMetres = 15, kCounts = 102;
+constexpr int32_t kThreeZoneNoMode = 721, kNoFNumber = 1129, kImproperMask = 592, kNoDiameter = 877, kAborted = 916,
                   kNoInstrument = 781, kCannotLoad = 56, kCannotGenerate = 54;
 constexpr const char* kZoneNames[] = {"Inner", "Middle", "Outer"};
-
-NumPC* metres_cell(App* app, const char* ident, const char* label) {
-  NumPC* n = NumPC::internalUnitsUnitsConverterNew(NumPC::staticClass(), kMetres, app->units().linearUnitsConverter());
-  n->labelSTR(label)->identSTR(ident);
-  return n;
-}
 
 NumPC* plain_cell(const char* ident, const char* label) {
   NumPC* n = NumPC::internalUnitsUnitsConverterNew(NumPC::staticClass(), 0, nullptr);
@@ -120,7 +114,7 @@ App* RadSl3ZApp::createParameters() {
   static constexpr const char* kDiameters[][2] = {
       {"P_DIAMETER1", "Inner  Diameter:"}, {"P_DIAMETER2", "Middle Diameter:"}, {"P_DIAMETER3", "Outer  Diameter:"}};
   for (int k = 0; k < 3; ++k) {
-    diameterPC_[k] = metres_cell(this, kDiameters[k][0], kDiameters[k][1]);
+    diameterPC_[k] = procedure::metres_cell(this, kDiameters[k][0], kDiameters[k][1]);
     diameterPC_[k]->minNumber(0);
     diameterPC_[k]->number(0);
     special->addChild(diameterPC_[k]);
@@ -155,7 +149,7 @@ App* RadSl3ZApp::createAttributes() {
   static constexpr const char* kDiameters[][2] = {
       {"A_DIAMETER1", "Inner  Diameter:"}, {"A_DIAMETER2", "Middle Diameter:"}, {"A_DIAMETER3", "Outer  Diameter:"}};
   for (int k = 0; k < 3; ++k) {
-    diameterDisp_[k] = metres_cell(this, kDiameters[k][0], kDiameters[k][1]);
+    diameterDisp_[k] = procedure::metres_cell(this, kDiameters[k][0], kDiameters[k][1]);
     diameterDisp_[k]->readOnly(1);
     special->addChild(diameterDisp_[k]);
   }
@@ -232,7 +226,7 @@ App* RadSl3ZApp::measure() {
     procedure::refuse(this, n);
     return this;
   };
-  if (measMode_ == -1) return fail(kNoMode);
+  if (measMode_ == -1) return fail(kThreeZoneNoMode);
   if (fNumber() == 0) return fail(kNoFNumber);
   if (masksReady_ == 0) return fail(kImproperMask);
   if (measMode_ > 0 && diameterPC_[measMode_ - 1]->number() <= 0) return fail(kNoDiameter);
@@ -251,7 +245,7 @@ App* RadSl3ZApp::measure() {
     dmi->dmiMode(int8_t(test->perform(rt::sel<"dmiMode">).integer()));
   dmi->indexAir(indexAir());
   if (int32_t e = dmi->readPos()) return fail(e);
-  dmiSum_ = dmi->lastPosInUnits(kMetres);
+  dmiSum_ = dmi->lastPosInUnits(kThreeZoneMetres);
   OrvaneApp::measure();
   if (userAbortFlag) return this;
   tsFNumberDisp_->number(fNumber());
@@ -266,10 +260,10 @@ App* RadSl3ZApp::measure() {
 
 DataCell* RadSl3ZApp::process() {
   lateralRes(0);
-  if (measMode_ < 0 || measMode_ > 3) return procedure::refuse(this, kNoMode), this;
+  if (measMode_ < 0 || measMode_ > 3) return procedure::refuse(this, kThreeZoneNoMode), this;
   auto* dmi = dynamic_cast<DmiCtrl*>(dmiCtrl());
   if (int32_t e = dmi ? dmi->readPos() : kNoInstrument) return procedure::refuse(this, e), this;
-  dmiSum_ += dmi->lastPosInUnits(kMetres);
+  dmiSum_ += dmi->lastPosInUnits(kThreeZoneMetres);
   ZoneRecord& z = zones_[measMode_];
   z.position = dmiSum_ / 2;
   datamat& m = map();
@@ -287,7 +281,7 @@ DataCell* RadSl3ZApp::process() {
     return this;
   }
   lastSag_ = sphere.x2y2_coef * r2;
-  z.sag = convert_units(units().heightUnitsConverter(), lastSag_, kCounts, kMetres);
+  z.sag = convert_units(units().heightUnitsConverter(), lastSag_, kCounts, kThreeZoneMetres);
   z.state = 1;
   if (int32_t n = calc()) procedure::refuse(this, n);
   return this;
@@ -295,7 +289,7 @@ DataCell* RadSl3ZApp::process() {
 
 int32_t RadSl3ZApp::calc() {
   double diameters[3];
-  for (int k = 0; k < 3; ++k) diameters[k] = diameterPC_[k] ? diameterPC_[k]->numberInUnits(kMetres) : 0;
+  for (int k = 0; k < 3; ++k) diameters[k] = diameterPC_[k] ? diameterPC_[k]->numberInUnits(kThreeZoneMetres) : 0;
   return three_zone_reduce(zones_, &reduction_, fNumber(), diameters);
 }
 

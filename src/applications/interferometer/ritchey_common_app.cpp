@@ -54,8 +54,8 @@ constexpr int32_t kNoMode = 721, kBadMode = 984, kNoAngle = 981, kNoDiameter = 9
 }  // namespace msg
 
 constexpr double kDegreesPerRadian = 57.2957795131;
-constexpr double kNone = 1.7976931348623157e308;
-constexpr int32_t kMetres = 15, kDegrees = 33;
+constexpr double kRitcheyNone = 1.7976931348623157e308;
+constexpr int32_t kRitcheyMetres = 15, kDegrees = 33;
 // The limits of a difference of two maps in phase counts.
 constexpr int32_t kDiffLo = -67108864, kDiffHi = 67108863;
 
@@ -141,13 +141,13 @@ App* RitcheyCommonApp::createActuators() {
 
 App* RitcheyCommonApp::createParameters() {
   MnuPC* group = procedure::group("Ritchey Common", "P_RITCHEY_COMMON");
-  distance_ = number_cell("P_PART_DISTANCE", "Part Distance:", kMetres, units().linearUnitsConverter());
+  distance_ = number_cell("P_PART_DISTANCE", "Part Distance:", kRitcheyMetres, units().linearUnitsConverter());
   distance_->minNumber(0);
   orientation_ = orientation_cell("P_PART_ORIENTATION");
   angle_[0] = number_cell("P_PART_ANGLE", "Part Angle 1:", kDegrees, units().angleUnitsConverter());
   angle_[1] = number_cell("P_PART_ANGLE_2", "Part Angle 2:", kDegrees, units().angleUnitsConverter());
   for (NumPC* a : angle_) a->minNumber(0)->maxNumber(90);
-  diameter_ = number_cell("P_PART_DIAMETER", "Part Diameter:", kMetres, units().linearUnitsConverter());
+  diameter_ = number_cell("P_PART_DIAMETER", "Part Diameter:", kRitcheyMetres, units().linearUnitsConverter());
   diameter_->minNumber(0);
   for (ParamCell* c : {static_cast<ParamCell*>(distance_), static_cast<ParamCell*>(orientation_),
                        static_cast<ParamCell*>(angle_[0]), static_cast<ParamCell*>(angle_[1]),
@@ -172,11 +172,11 @@ App* RitcheyCommonApp::createAttributes() {
     doneAttr_[k]->readOnly(1);
     group->addChild(doneAttr_[k]);
   }
-  distanceAttr_ = number_cell("A_PART_DISTANCE", "Part Distance:", kMetres, units().linearUnitsConverter());
+  distanceAttr_ = number_cell("A_PART_DISTANCE", "Part Distance:", kRitcheyMetres, units().linearUnitsConverter());
   orientationAttr_ = orientation_cell("A_PART_ORIENTATION");
   angleAttr_[0] = number_cell("A_PART_ANGLE", "Part Angle 1:", kDegrees, units().angleUnitsConverter());
   angleAttr_[1] = number_cell("A_PART_ANGLE_2", "Part Angle 2:", kDegrees, units().angleUnitsConverter());
-  diameterAttr_ = number_cell("A_PART_DIAMETER", "Part Diameter:", kMetres, units().linearUnitsConverter());
+  diameterAttr_ = number_cell("A_PART_DIAMETER", "Part Diameter:", kRitcheyMetres, units().linearUnitsConverter());
   calcAngleAttr_[0] = number_cell("A_CALC_PART_ANGLE1", "Calc Angle 1: ", kDegrees, units().angleUnitsConverter());
   calcAngleAttr_[1] = number_cell("A_CALC_PART_ANGLE2", "Calc Angle 2: ", kDegrees, units().angleUnitsConverter());
   calcCenterAttr_[0] = number_cell("A_CALC_PART_X_CENTER", "Calc X Center: ", 0, nullptr);
@@ -391,7 +391,7 @@ DataCell* RitcheyCommonApp::reset(int32_t flags) {
     tranxValid_[2] = 0;
     const int32_t key = modeAttr_ ? modeAttr_->selectionKey() : -1;
     for (int k = 0; k < 2; ++k)
-      if (flags == 0 || (flags == 2 && key == k + 2)) tranxValid_[k] = 0, calcAngle_[k] = kNone;
+      if (flags == 0 || (flags == 2 && key == k + 2)) tranxValid_[k] = 0, calcAngle_[k] = kRitcheyNone;
   }
   if (flags == 0) resetSeries();
   return this;

@@ -52,7 +52,7 @@ ActPC* button(App* app, const char* label, const char* ident, const char* action
   return a;
 }
 
-double numberOf(App* app, const char* ident) {
+double step_number_of(App* app, const char* ident) {
   ParamCell* c = app->cellWithIdent(ident);
   return c && c->respondsTo(rt::sel<"number">) ? c->perform(rt::sel<"number">).dbl() : 0;
 }
@@ -197,9 +197,9 @@ App* StepHtApp::userAutoStepCal() {
   const bool english = app_cells::keyOf(this, "P_HT_UNIT_SYS") == 1;
   const int32_t units = english ? kMicroinches : kMicrometers;
   const double perMeter = english ? 1e6 / 0.0254 : 1e6;
-  int32_t n = int32_t(numberOf(this, "P_AUTO_STEP_CAL_AVGS"));
+  int32_t n = int32_t(step_number_of(this, "P_AUTO_STEP_CAL_AVGS"));
   if (n < 1) n = 1;
-  const double nominal = numberOf(this, "P_NOMINAL_STEP_HEIGHT") * perMeter;
+  const double nominal = step_number_of(this, "P_NOMINAL_STEP_HEIGHT") * perMeter;
 
   rt::Object* found = lookupCell("APP/D_REF_TST_MAT/D_AVG_HT");
   auto* average = found && found->isKindOf(NumDC::staticClass()) ? static_cast<NumDC*>(found) : nullptr;

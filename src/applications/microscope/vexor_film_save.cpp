@@ -9,7 +9,7 @@
 namespace {
 
 constexpr int16_t kTopSurface = 301, kThicknessSurface = 302, kSecondarySurface = 303;
-constexpr int32_t kMsgNotImplemented = 476, kMsgNoData = 794, kMsgInternal = 614, kMsgUnsupported = 1146;
+constexpr int32_t kMsgNotImplemented = 476, kMsgNoData = 794, kMsgUnsupported = 1146;
 
 rt::CharString* message(int32_t n) { return rt::make<rt::CharString>(messageText(n)); }
 
@@ -25,7 +25,7 @@ rt::CharString* VexorApp::saveDataToAsWith(const char* path, int32_t code, int32
   if (dfattrPtr()->surface_type != kTopSurface) return App2::saveDataToAsWith(path, code, option);
   if (!respondsTo(rt::sel<"datamatPtr">)) return message(kMsgNotImplemented);
   if (!anyDataToSave()) return message(kMsgNoData);
-  if (!path || !*path) return message(kMsgInternal);
+  if (!path || !*path) return message(kMsgInternalError);
   if (!savableFileKind(code)) return message(kMsgUnsupported);
   // Intensities alone are not a film measurement: say so rather than write nothing silently.
   if (!dataValid()) return message(kMsgNoData);

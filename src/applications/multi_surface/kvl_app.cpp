@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr int32_t kHertz = 1101, kPixels = 101;
+constexpr int32_t kHertz = 1101, kKvlPixels = 101;
 using KvlEntries = std::initializer_list<std::pair<int32_t, const char*>>;
 
 // The makers name the cell, add it to its group and answer it.
@@ -294,8 +294,8 @@ App* KVLApp::createAttributes() {
   if (!(phase = kvl_menu_at(this, "APP/A_PHASE"))) return this;
   MnuPC* pixels = kvl_group(phase, "A_CAL_PIXELS", "Cal Pixels", true);
   rt::Object* lateral = units().lateralUnitsConverter();
-  kvl_ro(kvl_num(pixels, "A_TST_PIX_LOC_X", "Test Pix Loc X:", 0, 32767, 4, 0, kNoValue, kPixels, lateral));
-  kvl_ro(kvl_num(pixels, "A_TST_PIX_LOC_Y", "Test Pix Loc Y:", 0, 32767, 4, 0, kNoValue, kPixels, lateral));
+  kvl_ro(kvl_num(pixels, "A_TST_PIX_LOC_X", "Test Pix Loc X:", 0, 32767, 4, 0, kNoValue, kKvlPixels, lateral));
+  kvl_ro(kvl_num(pixels, "A_TST_PIX_LOC_Y", "Test Pix Loc Y:", 0, 32767, 4, 0, kNoValue, kKvlPixels, lateral));
   removeAttributes();
   return this;
 }

@@ -85,7 +85,7 @@ constexpr const char* kKeepIdent = "P_KEEP_WM_ACQ_DIAG_DATA";
 constexpr const char* kFirstIdent = "P_MON_SENSORS_FIRST_SAMPLE";
 constexpr const char* kLastIdent = "P_MON_SENSORS_LAST_SAMPLE";
 
-rt::CharString* message(int32_t n) { return rt::make<rt::CharString>(messageText(n)); }
+rt::CharString* pre_ext_message(int32_t n) { return rt::make<rt::CharString>(messageText(n)); }
 
 void hide_unless_diagnostics(ParamCell* p) {
   if (p && !startupSettings.diagnosticsEnabled) p->menuKey(0);
@@ -308,7 +308,7 @@ PreExtWmDataDC* PreExtWmDataDC::userSaveAcqData() {
 }
 
 rt::CharString* PreExtWmDataDC::saveAcqDataTo(const char* path) {
-  if (!mgr() || !mgr()->isFbMatValid()) return message(kMsgNoDataToSave);
+  if (!mgr() || !mgr()->isFbMatValid()) return pre_ext_message(kMsgNoDataToSave);
   return mgr()->saveAcqDataTo(path);
 }
 
@@ -322,7 +322,7 @@ PreExtWmDataDC* PreExtWmDataDC::userLoadAcqData() {
 
 rt::CharString* PreExtWmDataDC::loadAcqDataFrom(const char* path) {
   if (!path || !*path) return nullptr;
-  if (!mgr()) return message(kMsgInvalidParam);
+  if (!mgr()) return pre_ext_message(kMsgInvalidParam);
   if (rt::CharString* refused = mgr()->loadAcqDataFrom(path)) return refused;
   if (!lastPath_) lastPath_ = rt::make<rt::CharString>();
   lastPath_->assignSTR(path);
@@ -354,8 +354,8 @@ PreExtWmDataDC* PreExtWmDataDC::userSaveMonSensorsData() {
 }
 
 rt::CharString* PreExtWmDataDC::saveMonSensorsDataTo(const char* path) {
-  if (!sensorsValid_ || sensors_.empty()) return message(kMsgNoSensorData);
-  if (!path || !*path) return message(kMsgInvalidParam);
+  if (!sensorsValid_ || sensors_.empty()) return pre_ext_message(kMsgNoSensorData);
+  if (!path || !*path) return pre_ext_message(kMsgInvalidParam);
   ReplacingFile out;
   if (int e = out.open(path)) return rt::make<rt::CharString>(errorNumToText(e));
   FILE* f = out.file();
@@ -386,7 +386,7 @@ PreExtWmDataDC* PreExtWmDataDC::userAnalyzeAcqDataStd() {
 }
 
 rt::CharString* PreExtWmDataDC::execAnalyzeAcqData() {
-  if (!mgr() || !mgr()->isFbMatValid()) return message(kMsgNoDataToAnalyze);
+  if (!mgr() || !mgr()->isFbMatValid()) return pre_ext_message(kMsgNoDataToAnalyze);
   rt::Object* app = dataSource();
   if (app && analSel_ && app->respondsTo(analSel_)) app->perform(analSel_, dataMgr_);
   return nullptr;
@@ -407,7 +407,7 @@ PreExtWmDataDC* PreExtWmDataDC::userAnalyzeAcqDataGenPeak() {
 }
 
 rt::CharString* PreExtWmDataDC::execAnalyzeAcqDataGenPeak(double metres) {
-  if (!mgr() || !mgr()->isFbMatValid()) return message(kMsgNoDataToAnalyze);
+  if (!mgr() || !mgr()->isFbMatValid()) return pre_ext_message(kMsgNoDataToAnalyze);
   const int32_t kept = mgr()->getAnalyzeState();
   mgr()->setAnalyzeState(kGenericPeakState);
   mgr()->setGenericPeakPos(metres);
@@ -642,15 +642,15 @@ int32_t PreExtWmDataDC::setFtpsiAnalForPeakAnalysis(void* record, void* pixel) {
 
 template <typename F>
 rt::CharString* PreExtWmDataDC::peakQuery(void* pixel, F run) {
-  if (!mgr() || !mgr()->isFbMatValid()) return message(kMsgNoDataToAnalyze);
+  if (!mgr() || !mgr()->isFbMatValid()) return pre_ext_message(kMsgNoDataToAnalyze);
   const int32_t kept = mgr()->getAnalyzeState();
   mgr()->setAnalyzeState(kGenericPeakState);
   ftpsi_param p{};
   rt::CharString* answer = nullptr;
   if (int32_t m = setFtpsiAnalForPeakAnalysis(&p, pixel)) {
-    answer = message(m);
+    answer = pre_ext_message(m);
   } else if (int e = run(p)) {
-    answer = message(errorNumToMessage(e));
+    answer = pre_ext_message(errorNumToMessage(e));
   }
   mgr()->setAnalyzeState(kept);
   return answer;
