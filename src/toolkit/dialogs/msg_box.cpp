@@ -39,7 +39,7 @@ TS_CLASS(MsgBox, BorderLayer, TS_BORDER_LAYER_DESC "@@@s", rt::Archivable::no,
 
 namespace {
 
-constexpr int kMsgFormatBytes = 4096;
+constexpr size_t kMsgBoxTextBytes = 4096;
 constexpr PT kTextAt = (20u << 16) | 20u;
 
 Layer* frontAt(Layer* l, uint32_t i) { return l->frontLayerAtIndex(i); }
@@ -160,7 +160,7 @@ MsgBox* MsgBox::newHelpMessageSTR(const rt::Class* cls, const char* text) {
 
 #define TS_MSG_SPRINTF(Name, Kind)                                     \
   MsgBox* MsgBox::Name(const rt::Class* cls, const char* format, ...) { \
-    char text[kMsgFormatBytes];                                           \
+    char text[kMsgBoxTextBytes];                                           \
     va_list ap;                                                        \
     va_start(ap, format);                                              \
     vformatText(text, sizeof text, format, ap);       \
@@ -229,7 +229,7 @@ MsgBox* MsgBox::messageSTR(const char* text) {
 }
 
 MsgBox* MsgBox::messageSprintf(const char* format, ...) {
-  char text[kMsgFormatBytes];
+  char text[kMsgBoxTextBytes];
   va_list ap;
   va_start(ap, format);
   vformatText(text, sizeof text, format, ap);
