@@ -1,8 +1,9 @@
 # Unity builds: each target's sources compiled in batches, a batch in one compiler run, so the
 # standard and project headers are parsed once a batch instead of once a source. CI's cold builds
-# spend most of their time there. The sources below cannot share a batch (file-local names or
-# macros that another source of their target also defines); they are compiled on their own.
-# A source that breaks a batch joins this list, or better, renames what collides.
+# spend most of their time there. A source compiled alone costs about half as much again as in a
+# batch, so none is: a file-local name or macro that a batch-mate also defines is renamed, shared
+# through a header where the logic is the same, or kept in a namespace named after its file (as
+# every test source does). A source that truly cannot share a batch would be listed below.
 set(TS_UNITY_ALONE
 )
 
