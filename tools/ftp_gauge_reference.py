@@ -29,11 +29,13 @@
       prints: the lateral resolution (m), the part distance of the header (m), then for face A
       and for face B the valid points, the points of the half, the flatness (peak-to-valley after
       the least-squares plane, m) and the true one; then the wedge (the magnitude of face B's
-      plane slope less face A's, radians) and the true one; then the size datum the saved file
+      plane slope less that of face A mirrored across the columns and negated, radians) and the
+      true one; then the size datum the saved file
       gives (the part distance plus the mean of both faces' heights: the faces' heights count
       from their own sides, and a face's plane has the face's mean) and the part's mean
       thickness (its thickness plus the mean of both faces' heights as the world draws them);
-      with "valid" the true flatness is that of the points with data alone
+      with "valid" the true flatness is that of the points with data alone; last the true
+      parallelism of the faces' planes, the peak-to-valley of the wedge's plane over a half (m)
   ftp_gauge_reference.py pcor N K WAVELENGTH
       prints the phase change on reflection at normal incidence from air on a material of
       refractive index N and extinction coefficient K (radians, the phase of -r for the Fresnel
@@ -186,7 +188,9 @@ def faces(a):
     wx, wy = wedge * math.cos(math.radians(angle)), wedge * math.sin(math.radians(angle))
     out = [repr(pitch), repr(dist)]
     slopes, means, true_means = [], [], []
-    for x0, x1, radius, sx, sy in ((0, split, ra, tx, ty), (split, width, rb, tx + wx, ty + wy)):
+    # Face B's half sees the part from behind, mirrored across the columns: a rigid tilt keeps its
+    # sign along x there and turns it along y.
+    for x0, x1, radius, sx, sy in ((0, split, ra, tx, ty), (split, width, rb, tx + wx, -ty + wy)):
         m = s["phase"][:, x0:x1]
         valid = m < NO_DATA
         w = x1 - x0
@@ -204,8 +208,13 @@ def faces(a):
         slopes.append(fit[1:])
         means.append(float(z.mean()))
         true_means.append(float(truth.mean()))
-    out += [repr(float(np.hypot(*(slopes[1] - slopes[0])))), repr(wedge)]
+    # Face A mirrored across the columns and negated, as face B's half sees it: its x slope
+    # stays, its y slope turns; the wedge is B's plane less that one.
+    (ax, ay), (bx, by) = slopes
+    out += [repr(float(np.hypot(bx - ax, by + ay))), repr(wedge)]
     out += [repr(dist + means[0] + means[1]), repr(t + true_means[0] + true_means[1])]
+    w = width - split
+    out += [repr(abs(wx) * (w - 1) * pitch + abs(wy) * (height - 1) * pitch)]
     print(*out)
 
 

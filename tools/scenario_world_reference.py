@@ -79,7 +79,9 @@ def main():
         gx = (xs - x0 - (hw - 1) / 2) * pitch
         wedge, turn = num("gauge_wedge"), num("gauge_wedge_angle") * deg
         tx = num("gauge_tilt_x") + np.where(left, 0.0, wedge * np.cos(turn))
-        ty = num("gauge_tilt_y") + np.where(left, 0.0, wedge * np.sin(turn))
+        # Face B's half sees the part from behind, mirrored across the columns: the part's tilt
+        # along y turns there.
+        ty = np.where(left, num("gauge_tilt_y"), -num("gauge_tilt_y") + wedge * np.sin(turn))
         radius = np.where(left, num("gauge_radius_a"), num("gauge_radius_b"))
         sag = np.divide(gx * gx + py * py, 2 * radius, out=np.zeros_like(gx), where=radius != 0)
         zero = np.where(left, num("gauge_zero_left"), num("gauge_zero_right")) * 0.0254

@@ -347,7 +347,9 @@ struct SimWorld {
   // plane, in focus where the axes stand at zero_left and zero_right. The part, of thickness
   // `thickness` (metres) centred on the reference plane, brings each face thickness / 2 nearer
   // its interferometer; face A is tilted by tilt_x, tilt_y and face B by tilt_x + wedge_x,
-  // tilt_y + wedge_y (radians, each along its own half's columns and rows), and each face is a
+  // -tilt_y + wedge_y (radians, each along its own half's columns and rows: face B's half sees
+  // the part from behind, mirrored across the columns, so a rigid tilt along the rows changes
+  // sign there and the wedge is what remains after face A mirrored and negated), and each face is a
   // sphere of radius_a or radius_b (metres, 0 flat) about its half's centre. The axes count away
   // from the part: an axis moved back by d lowers its half's heights by d, so that a face is in
   // focus with its axis thickness / 2 behind the zero gage's position. The heights replace the

@@ -16,7 +16,10 @@ double SimWorld::gauge_part_height(int x, int y, int width, int height) const {
   const double px = (x - x0 - (w - 1) / 2.0) * pitch, py = (y - (height - 1) / 2.0) * pitch;
   double h = left ? g.left_offset : g.right_offset;
   if (!g.part_in) return h;
-  const double tx = left ? g.tilt_x : g.tilt_x + g.wedge_x, ty = left ? g.tilt_y : g.tilt_y + g.wedge_y;
+  // Face B's half sees the part from behind, its image mirrored across the columns: a tilt of the
+  // rigid part keeps its sign along the columns there and turns it along the rows. The wedge is
+  // given as face B's half shows it against face A mirrored so.
+  const double tx = left ? g.tilt_x : g.tilt_x + g.wedge_x, ty = left ? g.tilt_y : -g.tilt_y + g.wedge_y;
   const double r = left ? g.radius_a : g.radius_b;
   h += tx * px + ty * py;
   if (r != 0) h += (px * px + py * py) / (2 * r);

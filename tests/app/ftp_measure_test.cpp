@@ -1356,7 +1356,9 @@ TEST(FtpGaugeEndToEnd, ZeroGageThenAPlaneParallelPartOnBothSides) {
   const double perCount = double(h->intf_scale_factor) * h->wavelength_in / df_counts_per_fringe(h->phase_res);
   const auto a = plane_slopes(s.height[kFtpSurfA], perCount), b = plane_slopes(s.height[kFtpSurfB], perCount);
   EXPECT_NEAR((b[0] - a[0]) / r.world.pitch, part.wedge_x, 1e-3 * std::fabs(part.wedge_x));
-  EXPECT_NEAR((b[1] - a[1]) / r.world.pitch, part.wedge_y, 1e-3 * std::fabs(part.wedge_y));
+  // Face B's half sees the part from behind, mirrored across the columns: the rigid part's tilt
+  // along y turns sign there, so the wedge along y is what the two slopes leave summed.
+  EXPECT_NEAR((b[1] + a[1]) / r.world.pitch, part.wedge_y, 1e-3 * std::fabs(part.wedge_y));
   // Thickness: against the zero gage each DMI reads half the part's thickness (to two counts).
   EXPECT_NEAR(f->leftDmiDelta, back, 2 * count);
   EXPECT_NEAR(f->rightDmiDelta, back, 2 * count);

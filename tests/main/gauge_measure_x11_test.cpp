@@ -31,6 +31,9 @@ namespace {
 struct Part {
   const char* name;
   double thickness, radius_a, radius_b, tilt_x, tilt_y, wedge, wedge_angle;
+  // The measure positions set for the part's thickness before "Goto Measure Pos", as README
+  // tells a user: each axis the zero point (5.90551 in) plus half the thickness back.
+  bool positionsForThickness = false;
 };
 
 void PrintTo(const Part& p, std::ostream* os) { *os << p.name; }
@@ -66,17 +69,35 @@ class GaugeRun : public xvfb::ProgramOnDisplayTest {
     partFile(false);
     ASSERT_TRUE(remote::parseReply(remote("zerogage")).done) << log();
     partFile(true);
+    if (p && p->positionsForThickness) {
+      char set[256];
+      const double at = 5.90551 * 25.4 + p->thickness / 2 * 1e3;  // mm
+      std::snprintf(set, sizeof set,
+                    "setnum(getid(\"Controls/Interferometer/Left Measure Pos\"), %.6f, \"mm\")\n"
+                    "setnum(getid(\"Controls/Interferometer/Right Measure Pos 1\"), %.6f, \"mm\")\n",
+                    at, at);
+      ASSERT_TRUE(remote::parseReply(remote(set)).done) << log();
+    }
     ASSERT_TRUE(remote::parseReply(remote("clickon(getid(\"Buttons/Goto Measure Pos\"))")).done) << log();
   }
+  // What the window shows after a MEASURE: the size and the planes' parallelism (metres), the
+  // wedge (radians).
+  struct Shown {
+    double size = 0, parallelism = 0, wedge = 0;
+  };
   // MEASURE and Save Data into `saved`; the size shown, in metres.
-  void measureInto(const std::string& saved, double* shownSize) {
-    const std::string out = remote("measure\nsavedata(0, \"" + saved + "\")\n" + remote::printItemValue(kSize, "nm"));
+  void measureInto(const std::string& saved, double* shownSize, Shown* shown = nullptr) {
+    const std::string out = remote("measure\nsavedata(0, \"" + saved + "\")\n" + remote::printItemValue(kSize, "nm") +
+                                   remote::printItemValue(kParallelism, "nm") + remote::printItemValue(kWedge, "urad"));
     const remote::Reply r = remote::parseReply(out);
     ASSERT_TRUE(r.done) << out;
-    ASSERT_EQ(r.numbers.size(), 2u) << r.printed;
+    ASSERT_EQ(r.numbers.size(), 6u) << r.printed;
     *shownSize = r.value(0) * 1e-9;
+    if (shown) *shown = Shown{r.value(0) * 1e-9, r.value(1) * 1e-9, r.value(2) * 1e-6};
   }
   static constexpr const char* kSize = "Results/FTP Results AB/Results/Size AB - Datum";
+  static constexpr const char* kParallelism = "Results/FTP Results AB/Results/Parallelism AB - Datum 2";
+  static constexpr const char* kWedge = "Results/FTP Results AB/Results/Wedge Mag";
   // The saved file read back by tools/ftp_gauge_reference.py against the part (`extra`: its further
   // arguments).
   static std::string referenceFaces(const std::string& saved, const Part& p, const char* extra = "") {
@@ -135,20 +156,25 @@ TEST_P(GaugeMeasure, SavedMapsAndResultsMatchThePart) {
   if (HasFatalFailure()) return;
   const std::string saved = dir_ / "work/part.dat";
   double shownSize = 0;
-  measureInto(saved, &shownSize);
+  Shown shown;
+  measureInto(saved, &shownSize, &shown);
   if (HasFatalFailure()) return;
 
   const std::string out = referenceFaces(saved, p);
   std::istringstream in(out);
-  double pitch = 0, dist = 0, wedge = 0, trueWedge = 0, size = 0, trueSize = 0;
+  double pitch = 0, dist = 0, wedge = 0, trueWedge = 0, size = 0, trueSize = 0, trueParallelism = 0;
   in >> pitch >> dist;
   ASSERT_TRUE(in) << out;
   EXPECT_NEAR(pitch, kPitch, kPitch * 1e-6) << "the lateral resolution saved is not the world's pitch";
   expectFaces(in, out, 0);
   if (HasFatalFailure()) return;
-  in >> wedge >> trueWedge >> size >> trueSize;
+  in >> wedge >> trueWedge >> size >> trueSize >> trueParallelism;
   ASSERT_TRUE(in) << out;
-  EXPECT_NEAR(wedge, trueWedge, 1e-3 * trueWedge + 1e-9);
+  // A tilt of the whole part is no wedge: it may leave a trace of 0.2 % of itself.
+  const double tilt = std::hypot(p.tilt_x, p.tilt_y);
+  EXPECT_NEAR(wedge, trueWedge, 1e-3 * trueWedge + 2e-3 * tilt + 1e-9) << "the saved faces' wedge";
+  EXPECT_NEAR(shown.wedge, trueWedge, 1e-3 * trueWedge + 2e-3 * tilt + 1e-9) << "Wedge Mag";
+  EXPECT_NEAR(shown.parallelism, trueParallelism, 1e-3 * trueParallelism + 0.5e-9) << "Parallelism AB - Datum 2";
   EXPECT_NEAR(size, trueSize, 2 * kDmiCount) << "the saved file's size";
   EXPECT_NEAR(shownSize, trueSize, 2 * kDmiCount) << "Size AB - Datum";
   // What the file gives and what the window shows are one size.
@@ -298,8 +324,20 @@ INSTANTIATE_TEST_SUITE_P(Parts, GaugeMeasure,
 // gauge switches on in the camera's 320-pixel mode (its calibrated split 160) and scans in the
 // 640-pixel one, so a placement counted from the switch-on split puts plane A's tilt 160 pixels
 // off face B and shows a size 47 nm (2.4 DMI counts) low.
+// Parts thinner and thicker than the bundled one, measured at the positions README gives for their
+// thickness: a 2.5 mm part with the bundled spheres and a 4 mm one with a wedge along x.
+INSTANTIATE_TEST_SUITE_P(Thickness, GaugeMeasure,
+                         testing::Values(Part{"t2_5mm", 2.5e-3, 2, -3, 0, 0, 0, 90, true},
+                                         Part{"t4mm", 4e-3, 0, 0, 0, 0, 3e-5, 0, true}),
+                         [](const testing::TestParamInfo<Part>& i) { return std::string(i.param.name); });
+// A rigid parallel plate tilted along x and along y reads no wedge and no parallelism: face B's half
+// sees the part from behind, mirrored across the columns, so the tilt along y turns sign there.
+// A wedge at 30 degrees under a tilt of both directions reads its own magnitude.
 INSTANTIATE_TEST_SUITE_P(Placement, GaugeMeasure,
-                         testing::Values(Part{"tilted_wedge_y", 3.178e-3, 0, 0, 2e-5, 0, 3e-5, 90}),
+                         testing::Values(Part{"tilted_wedge_y", 3.178e-3, 0, 0, 2e-5, 0, 3e-5, 90},
+                                         Part{"plate_tilted_x", 3.175e-3, 0, 0, 1e-5, 0, 0, 90},
+                                         Part{"plate_tilted_y", 3.175e-3, 0, 0, 0, 1e-5, 0, 90},
+                                         Part{"wedge_30_tilted", 3.175e-3, 0, 0, 1e-5, -1e-5, 2.5e-5, 30}),
                          [](const testing::TestParamInfo<Part>& i) { return std::string(i.param.name); });
 
 }  // namespace
