@@ -13,6 +13,16 @@ from every line-level change it can make there:
     bool   && and || swapped, true and false swapped
     drop   a statement that is a call or an assignment dropped
     swap   the two arguments of a two-argument call swapped
+    bound  a constant that is compared, or that a named constant holds, moved by one either way
+           (`n > 19` to `n > 18` and `n > 20`, `kMax = 512` to 511 and 513; a decimal moves by
+           one in its last place)
+    negate an error check's condition negated (`if (bad) return ERR_...` to `if (!(bad))`), where
+           the line or the next one returns an error, false, null or a negative number
+    notify a notification dropped: a statement that calls changed, update... or notify...
+    order  a comparator reversed: `<` and `>` of a comparison lambda's or operator's return, and
+           std::less and std::greater
+    default a default value moved: a member's or a parameter's initial number (by one) or truth
+           value in a header, and the argument of a call that sets a default
 
 Each mutation is applied alone in a copy of the tree (a detached git worktree of HEAD under
 --work, built once as the optimised flavour; the compiler cache makes that quick), then only
@@ -25,6 +35,7 @@ on this project that is 20 s to 3 min a mutation, depending on how many programs
 (the app and cells folders reach the most). Not part of CI.
 """
 import argparse
+import contextlib
 import json
 import os
 import random
@@ -57,8 +68,51 @@ def masked(line):
     return out if cut < 0 else out[:cut] + ' ' * (len(out) - cut)
 
 
-def mutations_of_line(text):
-    """Every (operator, mutated line) of one source line."""
+COMPARED = re.compile(r'(?:[<>]=?|[=!]=)\s*(-?(?:\d+\.\d*|\d+))(?![\w.])|'
+                      r'(?<![\w.])(\d+\.\d*|\d+)\s*(?:[<>]=?|[=!]=)(?!=)')
+NAMED_CONSTANT = re.compile(r'\b(?:k[A-Z]\w*|[A-Z][A-Z0-9_]{2,})\s*(?:=|\{)\s*(-?(?:\d+\.\d*|\d+))(?![\w.])')
+ERROR_RETURN = re.compile(r'\breturn\s+(?:ERR_\w+|k?Err\w*|false\b|nullptr\b|NULL\b|-\d|\w*[Ee]rror\w*)')
+NOTICE = re.compile(r'(?:^|[\s.>:])(?:changed|update\w*|notify\w*|Notify\w*)\s*\(')
+COMPARATOR = re.compile(r'\[[^\]]*\]\s*\([^,()]+,[^,()]+\)|\boperator\s*[<>]\s*\(|\b(?:compare|less|greater|cmp|'
+                        r'before|by_\w+)\w*\s*\(')
+ORDER_FUNCTORS = [('std::less<', 'std::greater<'), ('std::greater<', 'std::less<')]
+MEMBER_DEFAULT = re.compile(r'^\s*(?:const\s+|static\s+|constexpr\s+|inline\s+|mutable\s+)*[\w:<>,]+[\s*&]+\w+\s*'
+                            r'(?:=\s*|\{)(-?(?:\d+\.\d*|\d+)|true|false)\s*\}?\s*;')
+PARAM_DEFAULT = re.compile(r'\w[\w\s*&:<>]*\s\w+\s*=\s*(-?(?:\d+\.\d*|\d+)|true|false)\s*(?=[,)])')
+DEFAULT_CALL = re.compile(r'\b\w*[Dd]efault\w*\s*\(\s*(-?(?:\d+\.\d*|\d+)|true|false)\s*\)')
+
+
+def moved_by_one(value, step):
+    """The number moved by one, in its last place for a decimal (0.25 by -1 is 0.24)."""
+    digits = value.lstrip('-')
+    if '.' not in digits:
+        return str(int(value) + step)
+    places = len(digits.split('.')[1])
+    if places == 0:
+        return repr(float(value) + step)
+    moved = round(float(value) + step * 10 ** -places, places)
+    return f'{moved:.{places}f}'
+
+
+def condition_span(code, start):
+    """(first, end) of the parenthesised condition of the `if` at start, or None."""
+    open_at = code.find('(', start)
+    if open_at < 0:
+        return None
+    depth = 0
+    for i in range(open_at, len(code)):
+        if code[i] == '(':
+            depth += 1
+        elif code[i] == ')':
+            depth -= 1
+            if depth == 0:
+                return open_at + 1, i
+    return None
+
+
+def mutations_of_line(text, next_text='', header=False):
+    """Every (operator, mutated line) of one source line; next_text is the line after it, header
+    whether the file is a header."""
     if SKIP.match(text) or 'TS_' in text[:12]:
         return []
     code = masked(text)
@@ -87,14 +141,55 @@ def mutations_of_line(text):
         if m.group(2) != m.group(3):
             swapped = f'{m.group(1)}({m.group(3)}, {m.group(2)})'
             found.append(('swap', text[:m.start()] + swapped + text[m.end():]))
+    if '<<' not in code and '>>' not in code and 'template' not in code:
+        for m in COMPARED.finditer(code):
+            group = 1 if m.group(1) is not None else 2
+            for step in (-1, 1):
+                found.append(('bound', text[:m.start(group)] + moved_by_one(m.group(group), step) + text[m.end(group):]))
+    for m in NAMED_CONSTANT.finditer(code):
+        for step in (-1, 1):
+            found.append(('bound', text[:m.start(1)] + moved_by_one(m.group(1), step) + text[m.end(1):]))
+    for m in re.finditer(r'\bif\s*\(', code):
+        span = condition_span(code, m.start())
+        if span and (ERROR_RETURN.search(code[span[1]:]) or
+                     (code.rstrip().endswith((')', '{')) and ERROR_RETURN.search(masked(next_text)))):
+            first, end = span
+            found.append(('negate', text[:first] + '!(' + text[first:end] + ')' + text[end:]))
+    if code.rstrip().endswith(';') and NOTICE.search(code) and not DECLARATION.match(code):
+        indent = text[:len(text) - len(text.lstrip())]
+        found.append(('notify', indent + ';  // dropped by the mutation sweep\n'))
+    if COMPARATOR.search(code):
+        r = re.search(r'\breturn\b[^;]*', code)
+        if r:
+            for m in re.finditer(r'(?<![<>=-])([<>])(?![<>=])', code[r.start():r.end()]):
+                at_ = r.start() + m.start()
+                found.append(('order', text[:at_] + ('>' if m.group() == '<' else '<') + text[at_ + 1:]))
+    for old, new in ORDER_FUNCTORS:
+        for m in re.finditer(re.escape(old), code):
+            at(m.start(), old, new, 'order')
+
+    def default(m):
+        value = m.group(1)
+        moved = {'true': 'false', 'false': 'true'}.get(value) or moved_by_one(value, 1)
+        found.append(('default', text[:m.start(1)] + moved + text[m.end(1):]))
+
+    if header:
+        m = MEMBER_DEFAULT.match(code)
+        if m and not NAMED_CONSTANT.search(code):
+            default(m)
+        if '(' in code:
+            for m in PARAM_DEFAULT.finditer(code):
+                default(m)
+    for m in DEFAULT_CALL.finditer(code):
+        default(m)
     return found
 
 
-def candidates(paths):
+def candidates(paths, top=TOP):
     """{folder: [(file, line number, operator, original, mutated)]} for the given paths."""
     by_folder = {}
     for path in paths:
-        full = os.path.join(TOP, path)
+        full = os.path.join(top, path)
         files = []
         if os.path.isdir(full):
             for root, _, names in os.walk(full):
@@ -102,7 +197,7 @@ def candidates(paths):
         else:
             files.append(full)
         for f in sorted(files):
-            rel = os.path.relpath(f, TOP)
+            rel = os.path.relpath(f, top)
             folder = path if os.path.isdir(full) else os.path.dirname(rel)
             with open(f, encoding='utf-8', errors='replace') as fh:
                 lines = fh.readlines()
@@ -115,9 +210,37 @@ def candidates(paths):
                 if stripped.startswith('/*'):
                     in_block_comment = '*/' not in stripped
                     continue
-                for op, new in mutations_of_line(text):
+                after = lines[no] if no < len(lines) else ''
+                for op, new in mutations_of_line(text, after, f.endswith('.h')):
                     by_folder.setdefault(folder, []).append((rel, no, op, text, new))
     return by_folder
+
+
+def draw(paths, seed, per_folder, top=TOP):
+    """The mutations a seeded run tries: per_folder of each folder's, the same for the same seed."""
+    rng = random.Random(seed)
+    drawn = []
+    for folder, cands in sorted(candidates(paths, top).items()):
+        rng.shuffle(cands)
+        drawn += [(folder,) + c for c in cands[:per_folder]]
+    return drawn
+
+
+@contextlib.contextmanager
+def applied(path, no, new):
+    """The file with line no replaced by new while the block runs, restored byte for byte after,
+    however the block ends."""
+    with open(path, 'rb') as fh:
+        original = fh.read()
+    lines = original.decode('utf-8', errors='surrogateescape').splitlines(keepends=True)
+    lines[no - 1] = new
+    try:
+        with open(path, 'wb') as fh:
+            fh.write(''.join(lines).encode('utf-8', errors='surrogateescape'))
+        yield
+    finally:
+        with open(path, 'wb') as fh:
+            fh.write(original)
 
 
 def ninja_graph(build):
@@ -184,11 +307,7 @@ def main():
     ap.add_argument('--json', help='write every result to this file')
     args = ap.parse_args()
 
-    rng = random.Random(args.seed)
-    drawn = []
-    for folder, cands in sorted(candidates(args.paths).items()):
-        rng.shuffle(cands)
-        drawn += [(folder,) + c for c in cands[:args.per_folder]]
+    drawn = draw(args.paths, args.seed, args.per_folder)
     if args.list:
         for folder, rel, no, op, old, new in drawn:
             print(f'{rel}:{no}: {op}: {old.strip()}  ->  {new.strip()}')
@@ -207,17 +326,12 @@ def main():
     results = []
     for folder, rel, no, op, old, new in drawn:
         target = os.path.join(work, rel)
-        with open(target, encoding='utf-8', errors='replace') as fh:
-            lines = fh.readlines()
         programs = test_programs(users, rel)
         t0 = time.time()
         if not programs:
             verdict = 'untested'
         else:
-            lines[no - 1] = new
-            with open(target, 'w', encoding='utf-8') as fh:
-                fh.writelines(lines)
-            try:
+            with applied(target, no, new):
                 rc, _ = run(['ninja', '-C', build] + programs, work, args.timeout)
                 if rc != 0:
                     verdict = 'stillborn'
@@ -226,10 +340,6 @@ def main():
                     rc, _ = run(['ctest', '-j', str(os.cpu_count() or 2), '-R', pattern,
                                  '--stop-on-failure'], build, args.timeout)
                     verdict = 'survived' if rc == 0 else 'killed'
-            finally:
-                lines[no - 1] = old
-                with open(target, 'w', encoding='utf-8') as fh:
-                    fh.writelines(lines)
         seconds = time.time() - t0
         results.append(dict(folder=folder, file=rel, line=no, op=op, old=old.strip(),
                             new=new.strip(), verdict=verdict, seconds=round(seconds, 1),

@@ -18,6 +18,7 @@
 #include "model/startup/startup_options.h"
 #include "runtime/owners.h"
 #include "views/close_window_of_button.h"
+#include "views/plots/profile_plot_vw.h"
 
 using app_cells::collect_tree_params;
 
@@ -41,8 +42,14 @@ App* App::measureCounted(const std::function<void()>& run, bool warn) {
     }
   };
   counters(2, [](rt::Object* p, int64_t) { p->perform(rt::sel<"fromUser">); });
-  resetContextAttributes();
-  run();
+  {
+    // The attributes the Measure resets and sets, and the data it makes, reach the profile plots
+    // together: each draws once, with the new data, not once for every cell on the way. The
+    // reports below see the plots drawn.
+    D2PlotVw::DrawBatch together;
+    resetContextAttributes();
+    run();
+  }
   if (userAbortFlag) return this;
   doReports();
   std::string warning;

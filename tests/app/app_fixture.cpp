@@ -7,6 +7,7 @@
 #include "model/startup/abort_check.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
+#include "views/plots/profile_plot_vw.h"
 
 TS_CLASS(TextPC, ParamCell, TS_PARAMCELL_DESC "*", rt::Archivable::yes, TS_FIELDS(value_), TS_OP("string:", string));
 TS_CLASS(CounterPC, ParamCell, TS_PARAMCELL_DESC "iiii", rt::Archivable::yes, TS_FIELDS(kind_, mode_, value_, fromUser_),
@@ -115,6 +116,7 @@ App* TestApp::resetVideoMonitor() {
 App* TestApp::measure() {
   sent.push_back("measure");
   stateInMeasure_ = {autoSeqFlag(), errorReportMode(), App::sequenceRunning};
+  drawsHeldInMeasure_ = D2PlotVw::batchOpen();
   if (abortInMeasure_ || std::count(sent.begin(), sent.end(), "measure") == abortAtMeasure_) userAbortFlag = 1;
   if (messageInMeasure_ > 0) errorNum(messageInMeasure_);
   return this;

@@ -86,6 +86,7 @@ class TestApp : public App {
   int32_t messageInMeasure_ = 0;  // the message number the measurement ends with, when above 0
   int32_t abortAtMeasure_ = 0;
   std::vector<int32_t> stateInMeasure_;  // the measurement (1, 2, ...) that raises the abort flag
+  bool drawsHeldInMeasure_ = false;  // whether the profile plots' draws wait while it measures
   int32_t abortInReports_ = 0;
 
   TextPC* comment;

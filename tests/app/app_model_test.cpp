@@ -22,6 +22,7 @@
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
+#include "views/plots/profile_plot_vw.h"
 
 namespace {
 
@@ -31,10 +32,12 @@ class Listener : public rt::Object {
  public:
   void updateBecause(rt::Object*, rt::Sel aspect) override {
     heard.push_back(aspect.name());
+    if (std::strcmp(aspect.name(), "doReports") == 0) drawsHeldInReports = D2PlotVw::batchOpen();
     if (abortOn && std::strcmp(aspect.name(), abortOn) == 0) userAbortFlag = 1;
   }
   std::vector<std::string> heard;
   const char* abortOn = nullptr;
+  bool drawsHeldInReports = false;
   bool heardOf(const char* aspect) const { return std::find(heard.begin(), heard.end(), aspect) != heard.end(); }
 };
 
@@ -265,6 +268,25 @@ TEST(AppMeasure, AbortPathsAndCounters) {
     s.app->addDependent(l);
     s.app->execMeasure();
     EXPECT_TRUE(host.has("confirm: Part Ser Num not incremented. \n Auto Save Data File not incremented. \n"));
+    s.app->removeDependent(l);
+    l->free();
+  }
+}
+
+// What a Measure changes reaches the profile plots together: their draws wait while it measures
+// (a good Measure and one the user aborts), and are done before the reports, which print them.
+TEST(AppMeasure, ProfilePlotsDrawOnceWhenTheMeasureIsMade) {
+  for (int32_t abort : {0, 1}) {
+    AppScope s;
+    RecordingHost host;
+    s.app->abortInMeasure_ = abort;
+    auto* l = rt::make<Listener>();
+    s.app->addDependent(l);
+    s.app->execMeasure();
+    EXPECT_TRUE(s.app->drawsHeldInMeasure_) << abort;
+    EXPECT_FALSE(D2PlotVw::batchOpen()) << abort;
+    EXPECT_EQ(l->heardOf("doReports"), abort == 0);
+    EXPECT_FALSE(l->drawsHeldInReports);
     s.app->removeDependent(l);
     l->free();
   }

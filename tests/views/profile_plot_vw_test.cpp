@@ -652,6 +652,51 @@ TEST_F(ProfilePlot, NoDataNoText) {
 }
 
 
+// Changes made together draw once, after they are all made: inside a batch (a Measure), the new
+// data and a second change of the configuration leave the picture as it was and draw nothing;
+// when the outermost batch closes the plot draws once, and shows the new curve. A plot freed
+// while its draw is held back is not drawn.
+TEST_F(ProfilePlot, ChangesMadeTogetherDrawOnceWhenTheyAreAllMade) {
+  const std::vector<double> x = range(201, 0, 0.05);
+  std::vector<double> rising, falling;
+  for (double t : x) rising.push_back(t), falling.push_back(10 - t);
+  D2PlotVw* v = plot({curve(x, rising)}, 300, 200);
+  cfg_->axisTickType(1, 0)->axisTickType(2, 0);
+  v->draw();
+  const std::vector<uint8_t> before = image();
+  const GraphicBuffer* b = v->plotLayer()->imagePtr();
+  const uint32_t green = colour(b, named(&ColorMap::greenIndex));
+  // Where the falling line crosses x = 2 (y = 8), and where the rising one does not.
+  double col = 0, row = 0;
+  pixelOf(2, 8, &col, &row);
+  ASSERT_EQ(near(col, row, green, 2), 0);
+  const uint64_t drawn = D2PlotVw::drawsMade();
+  {
+    D2PlotVw::DrawBatch measure;
+    {
+      D2PlotVw::DrawBatch inner;
+      for (flt_pnt2_ary& c : source_->curves_) dm_free_flt_pnt2_ary(&c);
+      source_->curves_ = {curve(x, falling)};
+      cell_->process();
+    }
+    cfg_->changed();
+    EXPECT_TRUE(D2PlotVw::batchOpen());
+    EXPECT_EQ(D2PlotVw::drawsMade(), drawn) << "a draw inside the batch";
+    EXPECT_EQ(image(), before) << "the picture changed before the batch closed";
+  }
+  EXPECT_FALSE(D2PlotVw::batchOpen());
+  EXPECT_EQ(D2PlotVw::drawsMade(), drawn + 1);
+  EXPECT_GT(near(col, row, green, 2), 0) << "the new curve is not shown";
+  // Held back, then freed before the batch closes.
+  {
+    D2PlotVw::DrawBatch measure;
+    cfg_->changed();
+    dropPlot();
+  }
+  EXPECT_EQ(D2PlotVw::drawsMade(), drawn + 1);
+}
+
+
 // ---- the control panel
 
 class ProfilePanel : public ProfilePlot {

@@ -36,6 +36,8 @@ class DynamicPlotVw : public D2PlotVw {
   explicit DynamicPlotVw(rt::ArchiveInit a) : D2PlotVw(a) {}
   PlotVw* initPlotView() override;
   rt::Object* dynamicMgr() const { return dynamicMgr_; }
+  // It follows its sweep's samples as they come.
+  bool drawsEachChange() const override { return true; }
 
  private:
   rt::Object* dynamicMgr_ = nullptr;

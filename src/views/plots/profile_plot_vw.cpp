@@ -691,7 +691,35 @@ void D2PlotVw::noData(const char* why) {
   if (controlPanel_ && controlPanel_->respondsTo(rt::sel<"clearAll">)) controlPanel_->perform(rt::sel<"clearAll">);
 }
 
+namespace {
+// The open batches and the plots they hold back, in the order first asked (main thread only).
+int g_drawBatchDepth = 0;
+std::vector<D2PlotVw*> g_drawsHeld;
+uint64_t g_drawsMade = 0;
+}  // namespace
+
+D2PlotVw::DrawBatch::DrawBatch() { ++g_drawBatchDepth; }
+
+D2PlotVw::DrawBatch::~DrawBatch() {
+  if (--g_drawBatchDepth > 0) return;
+  // One at a time: a draw may free another held plot, whose terminate takes it off the list.
+  while (!g_drawsHeld.empty()) {
+    D2PlotVw* v = g_drawsHeld.front();
+    g_drawsHeld.erase(g_drawsHeld.begin());
+    if (!v->isReleased()) v->draw();
+  }
+}
+
+bool D2PlotVw::batchOpen() { return g_drawBatchDepth > 0; }
+
+uint64_t D2PlotVw::drawsMade() { return g_drawsMade; }
+
 PlotVw* D2PlotVw::draw() {
+  if (g_drawBatchDepth > 0 && !drawsEachChange()) {
+    if (std::find(g_drawsHeld.begin(), g_drawsHeld.end(), this) == g_drawsHeld.end()) g_drawsHeld.push_back(this);
+    return this;
+  }
+  ++g_drawsMade;
   setUnitsStuff();
   setControlPanel();
   inspectorsValid_ = 0;
@@ -842,6 +870,7 @@ void D2PlotVw::updateBecause(rt::Object* sender, rt::Sel aspect) {
 }
 
 void D2PlotVw::terminate() {
+  g_drawsHeld.erase(std::remove(g_drawsHeld.begin(), g_drawsHeld.end(), this), g_drawsHeld.end());
   D2PlotDC::freeCurves(&vectors_);
   for (flt_pnt2_ary* v : {&overlay_, &overlay2_, &distr_, &limitPsd_, &fitLine1_, &fitLine2_})
     dm_free_flt_pnt2_ary(v);

@@ -49,7 +49,25 @@ class D2PlotVw : public PlotVw {
   D2PlotDC* plotCell() const;
 
   // ---- the draw cycle
+  // Changes made together draw once, after they are all made. A Measure sets dozens of attribute
+  // cells, several of which a profile plot hears of (its units, its configuration), and each would
+  // draw the whole plot of data that is about to be replaced. While a batch is open, a draw is
+  // noted instead, and each plot noted draws once when the outermost batch closes, with what its
+  // cells hold then. A plot freed meanwhile is forgotten. Main thread only, like every view.
+  class DrawBatch {
+   public:
+    DrawBatch();
+    ~DrawBatch();
+    DrawBatch(const DrawBatch&) = delete;
+    DrawBatch& operator=(const DrawBatch&) = delete;
+  };
+  // Whether a batch is open.
+  static bool batchOpen();
+  // Draws made since the program started (the ones a batch held back count once, when done).
+  static uint64_t drawsMade();
   PlotVw* draw() override;
+  // Whether a draw is never held back by a batch.
+  virtual bool drawsEachChange() const { return false; }
   D2PlotVw* drawAgain(int32_t flag);
   D2PlotVw* redraw(int32_t flag);
   D2PlotVw* printPlot();
