@@ -2,6 +2,7 @@
 // 1024 x 1024 two-dimensional fixed-point transform, the point spread function of a 1024 x 1024
 // pupil in both modes, and its transfer function (the transform of the PSF power back).
 // bench/numpy_fixed_fft_bench.py times numpy.fft on the same sizes and this program in one run.
+// BM_MtfLanes compares the transform's two vector widths.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -117,5 +118,18 @@ void BM_Mtf(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Mtf)->ArgName("side")->Arg(512)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond);
+
+// The same chain on vectors of 8 and of 16 lanes (where the processor has 512-bit registers; on
+// another, both rows run 8): the widths' times side by side, measured in one run.
+void BM_MtfLanes(benchmark::State& state) {
+  const int was = fxfft_set_lanes(int(state.range(1)));
+  BM_Mtf(state);
+  state.counters["lanes"] = fxfft_lanes();
+  fxfft_set_lanes(was);
+}
+BENCHMARK(BM_MtfLanes)
+    ->ArgNames({"side", "lanes"})
+    ->ArgsProduct({{512, 1024, 2048}, {8, 16}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -98,9 +98,21 @@ void plain_transform(std::vector<int32_t>& re, std::vector<int32_t>& im, int dir
   }
 }
 
+// Every vector width the build and the processor have (16 lanes where there are 512-bit
+// registers, 8 everywhere), the width restored afterwards.
+std::vector<int> lane_counts() { return fxfft_lanes() == 16 ? std::vector<int>{8, 16} : std::vector<int>{8}; }
+struct LanesFor {
+  explicit LanesFor(int lanes) : was(fxfft_set_lanes(lanes)) {}
+  ~LanesFor() { fxfft_set_lanes(was); }
+  int was;
+};
+
 TEST(FixedFft, TransformGivesThePlainArithmeticsBits) {
+  for (int lanes : lane_counts()) {
+  LanesFor width(lanes);
+  SCOPED_TRACE(testing::Message() << lanes << " lanes");
   std::mt19937 rng(7);
-  for (int n : {4, 8, 64, 2048, 256})
+  for (int n : {4, 8, 32, 64, 2048, 256})
     for (int direction : {1, 0})
       for (int free_stages : {0, 1, 4}) {
         // values up to +-23100 and, with untested first stages, beyond: halvings at many stages
@@ -119,6 +131,7 @@ TEST(FixedFft, TransformGivesThePlainArithmeticsBits) {
         EXPECT_EQ(im, want_im) << n << " " << direction << " " << free_stages;
         EXPECT_EQ(counter[0], want_halvings) << n << " " << direction << " " << free_stages;
       }
+  }
 }
 
 // The two-dimensional transform written out plainly: the guard over both matrices, the rows
@@ -214,10 +227,14 @@ TEST(FixedFft, TwoDimensionsGiveThePlainArithmeticsBits) {
     w.shift = plain_transform_2d(w.re, w.im, c.m, c.direction, c.first_row, c.last_row);
     want.push_back(std::move(w));
   }
-  for (size_t k = 0; k < std::size(cases); ++k) {
-    const Result got = ours(cases[k]);
-    EXPECT_EQ(got.shift, want[k].shift) << cases[k].m;
-    EXPECT_TRUE(got.re == want[k].re && got.im == want[k].im) << cases[k].m << " " << cases[k].first_row;
+  for (int lanes : lane_counts()) {
+    LanesFor width(lanes);
+    for (size_t k = 0; k < std::size(cases); ++k) {
+      const Result got = ours(cases[k]);
+      EXPECT_EQ(got.shift, want[k].shift) << cases[k].m << ", " << lanes << " lanes";
+      EXPECT_TRUE(got.re == want[k].re && got.im == want[k].im)
+          << cases[k].m << " " << cases[k].first_row << ", " << lanes << " lanes";
+    }
   }
   std::vector<std::thread> threads;
   std::vector<std::vector<Result>> each(4);

@@ -1,6 +1,7 @@
 #include "analysis/kernels/fixed_fft.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -101,14 +102,41 @@ void fxfft_bitrev_table(int n) {
 
 // Wider vectors where the processor has them, chosen once at start-up with the same values. Only
 // with GCC: clang 14 names the dispatcher of an external function apart from the function, so
-// callers in other files would not link.
+// callers in other files would not link. The butterflies' vectors are as wide as the processor's
+// registers: sixteen lanes where it has 512-bit ones, eight elsewhere (a vector of sixteen on a
+// processor without them is held in memory and shuffled one value at a time, several times
+// slower; eight on one with them leaves half of each register idle, a tenth slower). Both widths
+// make the same operations on the same values, so the same bits.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define TS_AVX2_CLONES __attribute__((target_clones("avx2", "default")))
 #define TS_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+#define TS_LANES8_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
+#define TS_LANES16_TARGET __attribute__((target("arch=x86-64-v4")))
+#define TS_LANES16 1
 #else
 #define TS_AVX2_CLONES
 #define TS_VECTOR_CLONES
+#define TS_LANES8_CLONES
+#define TS_LANES16 0
 #endif
+
+namespace {
+int widest_lanes() {
+#if TS_LANES16
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("x86-64-v4")) return 16;
+#endif
+  return 8;
+}
+std::atomic<int>& lanes_in_use() {
+  static std::atomic<int> lanes{widest_lanes()};
+  return lanes;
+}
+}  // namespace
+
+int fxfft_lanes() { return lanes_in_use().load(std::memory_order_relaxed); }
+
+int fxfft_set_lanes(int lanes) { return lanes_in_use().exchange(lanes >= 16 ? widest_lanes() : 8); }
 
 namespace {
 
@@ -243,33 +271,53 @@ inline __attribute__((always_inline)) void butterflies(int32_t* __restrict re, i
 }
 
 
-// Eight lanes: one AVX2 register or two SSE2 ones, the same values in each. Every function
-// taking them is inlined into its caller, so no call passes them in registers of one build or
-// another (the compilers' note on that ABI does not apply). Not sixteen: where the processor
-// lacks 512-bit registers the compiler holds a vector of sixteen in memory, moving it in pieces
-// of 16 bytes and its shuffles one value at a time (a transform several times slower).
+// W lanes (8: one AVX2 register or two SSE2 ones; 16: one AVX-512 register), the same values in
+// each. Every function taking them is inlined into its caller, so no call passes them in
+// registers of one build or another (the compilers' note on that ABI does not apply).
 #pragma GCC diagnostic ignored "-Wpsabi"
+// (The compiler takes a vector size only from a constant, not from a template's parameter.)
 using U8 = uint32_t __attribute__((vector_size(32)));
 using I8 = int32_t __attribute__((vector_size(32)));
-
-inline __attribute__((always_inline)) U8 load8(const int32_t* p) {
-  U8 v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-inline __attribute__((always_inline)) void store8(int32_t* p, const U8& v) { std::memcpy(p, &v, sizeof v); }
+using U16 = uint32_t __attribute__((vector_size(64)));
+using I16 = int32_t __attribute__((vector_size(64)));
+template <int W>
+struct VecTypes;
+template <>
+struct VecTypes<8> {
+  using U = U8;
+  using I = I8;
+};
+template <>
+struct VecTypes<16> {
+  using U = U16;
+  using I = I16;
+};
+template <int W>
+struct Vec {
+  using U = typename VecTypes<W>::U;
+  using I = typename VecTypes<W>::I;
+  static inline __attribute__((always_inline)) U load(const int32_t* p) {
+    U v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  }
+  static inline __attribute__((always_inline)) void store(int32_t* p, const U& v) { std::memcpy(p, &v, sizeof v); }
+};
 
 // The extremes of a stage's results lane by lane (with 0), reduced once when the stage is done.
+template <int W>
 struct Extremes {
-  I8 hi{}, lo{};
-  inline __attribute__((always_inline)) void add(const U8& x) {
-    const I8 v = I8(x);
+  using U = typename Vec<W>::U;
+  using I = typename Vec<W>::I;
+  I hi{}, lo{};
+  inline __attribute__((always_inline)) void add(const U& x) {
+    const I v = I(x);
     hi = hi > v ? hi : v;
     lo = lo < v ? lo : v;
   }
   inline __attribute__((always_inline)) void reduce(int32_t* top, int32_t* bottom) const {
     int32_t t = 0, b = 0;
-    for (int l = 0; l < 8; ++l) t = std::max(t, hi[l]), b = std::min(b, lo[l]);
+    for (int l = 0; l < W; ++l) t = std::max(t, hi[l]), b = std::min(b, lo[l]);
     *top = t;
     *bottom = b;
   }
@@ -278,97 +326,106 @@ struct Extremes {
 // A stage whose pairs lie 16 or more apart (half a multiple of 16).
 // Only the pairs j < reach of each block are taken (reach a multiple of 16): the others hold
 // zeros and would give zeros.
-template <bool Track>
+template <int W, bool Track>
 inline __attribute__((always_inline)) void wide_stage(int32_t* __restrict re, int32_t* __restrict im, int n, int half,
                                                       int reach, int shift, const int32_t* __restrict tw_sin,
                                                       const int32_t* __restrict tw_sum,
-                                                      const int32_t* __restrict tw_diff, Extremes& ex) {
+                                                      const int32_t* __restrict tw_diff, Extremes<W>& ex) {
+  using V = Vec<W>;
   for (int base = 0; base < n; base += 2 * half) {
     int32_t* r0 = re + base;
     int32_t* i0 = im + base;
     int32_t* r1 = r0 + half;
     int32_t* i1 = i0 + half;
-    for (int j = 0; j < reach; j += 8) {
-      U8 e, f, g, h;
-      butterfly_lanes<U8, I8>(load8(r0 + j), load8(r1 + j), load8(i0 + j), load8(i1 + j), shift, load8(tw_sin + j),
-                              load8(tw_sum + j), load8(tw_diff + j), e, f, g, h);
-      store8(r0 + j, e), store8(i0 + j, f), store8(r1 + j, g), store8(i1 + j, h);
+    for (int j = 0; j < reach; j += W) {
+      typename V::U e, f, g, h;
+      butterfly_lanes<typename V::U, typename V::I>(V::load(r0 + j), V::load(r1 + j), V::load(i0 + j), V::load(i1 + j),
+                                                    shift, V::load(tw_sin + j), V::load(tw_sum + j),
+                                                    V::load(tw_diff + j), e, f, g, h);
+      V::store(r0 + j, e), V::store(i0 + j, f), V::store(r1 + j, g), V::store(i1 + j, h);
       if constexpr (Track) ex.add(e), ex.add(f), ex.add(g), ex.add(h);
     }
   }
 }
 
-// The lanes of 16 consecutive values (two vectors x, y: lanes 0 .. 7 and 8 .. 15) that a stage
-// of pairs Half apart combines: a() the first of each pair, b() the second, and first() /
+// The lanes of 2 W consecutive values (two vectors x, y: lanes 0 .. W - 1 and W .. 2 W - 1) that
+// a stage of pairs Half apart combines: a() the first of each pair, b() the second, and first() /
 // second() the results (p the first of each pair, q the second) put back in place.
 constexpr int pair_first(int half, int lane) { return lane / half * 2 * half + lane % half; }
-constexpr int put_back(int half, int position) {
+constexpr int put_back(int w, int half, int position) {
   const int block = position / (2 * half), within = position % (2 * half);
-  return within < half ? block * half + within : 8 + block * half + within - half;
+  return within < half ? block * half + within : w + block * half + within - half;
 }
 
-template <int Half>
+template <int W, int Half>
 struct Lanes {
+  using U = typename Vec<W>::U;
   template <size_t... L>
-  static inline __attribute__((always_inline)) U8 a(const U8& x, const U8& y, std::index_sequence<L...>) {
+  static inline __attribute__((always_inline)) U a(const U& x, const U& y, std::index_sequence<L...>) {
     return __builtin_shufflevector(x, y, pair_first(Half, int(L))...);
   }
   template <size_t... L>
-  static inline __attribute__((always_inline)) U8 b(const U8& x, const U8& y, std::index_sequence<L...>) {
+  static inline __attribute__((always_inline)) U b(const U& x, const U& y, std::index_sequence<L...>) {
     return __builtin_shufflevector(x, y, pair_first(Half, int(L)) + Half...);
   }
   template <size_t... L>
-  static inline __attribute__((always_inline)) U8 back(const U8& p, const U8& q, std::index_sequence<L...>) {
-    return __builtin_shufflevector(p, q, put_back(Half, int(L))...);
+  static inline __attribute__((always_inline)) U back(const U& p, const U& q, std::index_sequence<L...>) {
+    return __builtin_shufflevector(p, q, put_back(W, Half, int(L))...);
   }
-  static inline __attribute__((always_inline)) U8 a(const U8& x, const U8& y) {
-    return a(x, y, std::make_index_sequence<8>());
+  template <size_t... L>
+  static inline __attribute__((always_inline)) U back_second(const U& p, const U& q, std::index_sequence<L...>) {
+    return __builtin_shufflevector(p, q, put_back(W, Half, int(L) + W)...);
   }
-  static inline __attribute__((always_inline)) U8 b(const U8& x, const U8& y) {
-    return b(x, y, std::make_index_sequence<8>());
+  static inline __attribute__((always_inline)) U a(const U& x, const U& y) { return a(x, y, std::make_index_sequence<W>()); }
+  static inline __attribute__((always_inline)) U b(const U& x, const U& y) { return b(x, y, std::make_index_sequence<W>()); }
+  static inline __attribute__((always_inline)) U first(const U& p, const U& q) {
+    return back(p, q, std::make_index_sequence<W>());
   }
-  static inline __attribute__((always_inline)) U8 first(const U8& p, const U8& q) {
-    return back(p, q, std::make_index_sequence<8>());
-  }
-  static inline __attribute__((always_inline)) U8 second(const U8& p, const U8& q) {
-    return back(p, q, std::index_sequence<8, 9, 10, 11, 12, 13, 14, 15>());
+  static inline __attribute__((always_inline)) U second(const U& p, const U& q) {
+    return back_second(p, q, std::make_index_sequence<W>());
   }
 };
 
-// A stage whose pairs lie 8, 4, 2 or 1 apart, 16 values of each array at a time (n a multiple of
-// 16); the twiddles repeat every Half lanes.
-template <int Half, bool Track>
+// A stage whose pairs lie 8, 4, 2 or 1 apart, 2 W values of each array at a time (n a multiple
+// of 2 W); the twiddles repeat every Half lanes.
+template <int W, int Half, bool Track>
 inline __attribute__((always_inline)) void narrow_stage(int32_t* re, int32_t* im, int n, int shift,
                                                         const int32_t* tw_sin, const int32_t* tw_sum,
-                                                        const int32_t* tw_diff, Extremes& ex) {
-  U8 sin, sum, diff;
-  for (int l = 0; l < 8; ++l) {
+                                                        const int32_t* tw_diff, Extremes<W>& ex) {
+  using V = Vec<W>;
+  using U = typename V::U;
+  U sin, sum, diff;
+  for (int l = 0; l < W; ++l) {
     sin[l] = uint32_t(tw_sin[l % Half]);
     sum[l] = uint32_t(tw_sum[l % Half]);
     diff[l] = uint32_t(tw_diff[l % Half]);
   }
-  using L = Lanes<Half>;
-  for (int base = 0; base < n; base += 16) {
-    const U8 x = load8(re + base), y = load8(re + base + 8), z = load8(im + base), w = load8(im + base + 8);
-    U8 e, f, g, h;
-    butterfly_lanes<U8, I8>(L::a(x, y), L::b(x, y), L::a(z, w), L::b(z, w), shift, sin, sum, diff, e, f, g, h);
-    store8(re + base, L::first(e, g)), store8(re + base + 8, L::second(e, g));
-    store8(im + base, L::first(f, h)), store8(im + base + 8, L::second(f, h));
+  using L = Lanes<W, Half>;
+  for (int base = 0; base < n; base += 2 * W) {
+    const U x = V::load(re + base), y = V::load(re + base + W), z = V::load(im + base), w = V::load(im + base + W);
+    U e, f, g, h;
+    butterfly_lanes<U, typename V::I>(L::a(x, y), L::b(x, y), L::a(z, w), L::b(z, w), shift, sin, sum, diff, e, f, g,
+                                      h);
+    V::store(re + base, L::first(e, g)), V::store(re + base + W, L::second(e, g));
+    V::store(im + base, L::first(f, h)), V::store(im + base + W, L::second(f, h));
     if constexpr (Track) ex.add(e), ex.add(f), ex.add(g), ex.add(h);
   }
 }
 
-template <bool Track>
+// Pairs 16 or more apart take the wide stage (half a multiple of W there).
+template <int W, bool Track>
 inline __attribute__((always_inline)) void any_stage(int32_t* re, int32_t* im, int n, int half, int reach, int shift,
                                                      const int32_t* tw_sin, const int32_t* tw_sum,
-                                                     const int32_t* tw_diff, Extremes& ex) {
-  switch (half) {
-    case 8: narrow_stage<8, Track>(re, im, n, shift, tw_sin, tw_sum, tw_diff, ex); break;
-    case 4: narrow_stage<4, Track>(re, im, n, shift, tw_sin, tw_sum, tw_diff, ex); break;
-    case 2: narrow_stage<2, Track>(re, im, n, shift, tw_sin, tw_sum, tw_diff, ex); break;
-    case 1: narrow_stage<1, Track>(re, im, n, shift, tw_sin, tw_sum, tw_diff, ex); break;
-    default: wide_stage<Track>(re, im, n, half, reach, shift, tw_sin, tw_sum, tw_diff, ex);
+                                                     const int32_t* tw_diff, Extremes<W>& ex) {
+  if (half <= 8) {
+    switch (half) {
+      case 8: narrow_stage<W, 8, Track>(re, im, n, shift, tw_sin, tw_sum, tw_diff, ex); return;
+      case 4: narrow_stage<W, 4, Track>(re, im, n, shift, tw_sin, tw_sum, tw_diff, ex); return;
+      case 2: narrow_stage<W, 2, Track>(re, im, n, shift, tw_sin, tw_sum, tw_diff, ex); return;
+      default: narrow_stage<W, 1, Track>(re, im, n, shift, tw_sin, tw_sum, tw_diff, ex); return;
+    }
   }
+  wide_stage<W, Track>(re, im, n, half, reach, shift, tw_sin, tw_sum, tw_diff, ex);
 }
 
 // The stages of the transform, without the reordering at its end, for n of 32 or more: each
@@ -376,6 +433,7 @@ inline __attribute__((always_inline)) void any_stage(int32_t* re, int32_t* im, i
 // as the next stage loads its values. Values from extent on are zero: while a stage's pairs lie
 // extent or more apart, every nonzero value lies within extent of its block's start (decimation
 // in frequency keeps it so), and the butterflies of zeros alone are skipped.
+template <int W>
 inline __attribute__((always_inline)) void long_stages(int32_t* re, int32_t* im, int n, int free_stages,
                                                        int16_t* counters, int slot, int extent) {
   extent = std::min(n, (extent + 15) / 16 * 16);
@@ -388,8 +446,8 @@ inline __attribute__((always_inline)) void long_stages(int32_t* re, int32_t* im,
     int shift = 0;
     if (s > free_stages) {
       if (!known) {
-        Extremes ex;
-        for (int k = 0; k < n; k += 8) ex.add(load8(re + k)), ex.add(load8(im + k));
+        Extremes<W> ex;
+        for (int k = 0; k < n; k += W) ex.add(Vec<W>::load(re + k)), ex.add(Vec<W>::load(im + k));
         ex.reduce(&hi, &lo);
       }
       if (hi > kFxLimit || lo < -kFxLimit) {
@@ -409,12 +467,12 @@ inline __attribute__((always_inline)) void long_stages(int32_t* re, int32_t* im,
       }
       tw_sin = gathered_sin, tw_sum = gathered_sum, tw_diff = gathered_diff;
     }
-    Extremes ex;
+    Extremes<W> ex;
     if (track) {
-      any_stage<true>(re, im, n, half, std::min(half, extent), shift, tw_sin, tw_sum, tw_diff, ex);
+      any_stage<W, true>(re, im, n, half, std::min(half, extent), shift, tw_sin, tw_sum, tw_diff, ex);
       ex.reduce(&hi, &lo);
     } else {
-      any_stage<false>(re, im, n, half, std::min(half, extent), shift, tw_sin, tw_sum, tw_diff, ex);
+      any_stage<W, false>(re, im, n, half, std::min(half, extent), shift, tw_sin, tw_sum, tw_diff, ex);
     }
     known = track;
   }
@@ -477,10 +535,11 @@ void short_stages(int32_t* re, int32_t* im, int n, int free_stages, int16_t* cou
 namespace {
 
 // The transform of fxfft_transform, values from extent on being zero.
+template <int W>
 inline __attribute__((always_inline)) void transform_line(int32_t* re, int32_t* im, int n, int free_stages,
                                                           int16_t* counters, int slot, int extent) {
   if (n >= 32)
-    long_stages(re, im, n, free_stages, counters, slot, extent);
+    long_stages<W>(re, im, n, free_stages, counters, slot, extent);
   else
     short_stages(re, im, n, free_stages, counters, slot);
   if (n == bitrev_length) {
@@ -502,11 +561,14 @@ inline __attribute__((always_inline)) void transform_line(int32_t* re, int32_t* 
 
 // One past the last nonzero value of either array (0 when all are zero): the vectors of 16 from
 // the end first (n a multiple of 16 there), then the values of the last one holding any.
+template <int W>
 inline __attribute__((always_inline)) int nonzero_extent(const int32_t* re, const int32_t* im, int n) {
+  using V = Vec<W>;
   while (n >= 16 && n % 16 == 0) {
-    const U8 any = load8(re + n - 16) | load8(im + n - 16) | load8(re + n - 8) | load8(im + n - 8);
+    typename V::U any = V::load(re + n - 16) | V::load(im + n - 16);
+    for (int o = W; o < 16; o += W) any |= V::load(re + n - 16 + o) | V::load(im + n - 16 + o);
     bool zero = true;
-    for (int l = 0; l < 8; ++l) zero &= any[l] == 0;
+    for (int l = 0; l < W; ++l) zero &= any[l] == 0;
     if (!zero) break;
     n -= 16;
   }
@@ -518,9 +580,24 @@ inline __attribute__((always_inline)) int nonzero_extent(const int32_t* re, cons
 
 // Built also for AVX-512 and AVX2 (chosen at load time where the processor has them): the
 // butterflies are 32-bit multiplies, which the baseline instruction set lacks in vector form.
-TS_VECTOR_CLONES
+namespace {
+TS_LANES8_CLONES
+void transform_lanes8(int32_t* re, int32_t* im, int n, int free_stages, int16_t* counters, int slot) {
+  transform_line<8>(re, im, n, free_stages, counters, slot, n);
+}
+#if TS_LANES16
+TS_LANES16_TARGET
+void transform_lanes16(int32_t* re, int32_t* im, int n, int free_stages, int16_t* counters, int slot) {
+  transform_line<16>(re, im, n, free_stages, counters, slot, n);
+}
+#endif
+}  // namespace
+
 void fxfft_transform(int32_t* re, int32_t* im, int n, int free_stages, int16_t* counters, int slot) {
-  transform_line(re, im, n, free_stages, counters, slot, n);
+#if TS_LANES16
+  if (fxfft_lanes() == 16) return transform_lanes16(re, im, n, free_stages, counters, slot);
+#endif
+  transform_lanes8(re, im, n, free_stages, counters, slot);
 }
 
 // Built also for AVX2 like the transform: the extremes and the divisions run four lanes wide.
@@ -550,37 +627,44 @@ void shift_all(int32_t* v, size_t count, int k) {
 
 constexpr int kStrip = 32;
 
-// 8 x 8 values held in 8 vectors, transposed in place: trade_blocks<D> on rows i and i + D
-// trades the off-diagonal D x D blocks of their 2D x 2D blocks, and D = 4, 2, 1 in turn leave
-// every value on the other side of the diagonal.
-constexpr int keep_lane(int d, int j) { return j & d ? 8 + j - d : j; }
-constexpr int trade_lane(int d, int j) { return j & d ? 8 + j : j + d; }
+// W x W values held in W vectors, transposed in place: trade_blocks<D> on rows i and i + D
+// trades the off-diagonal D x D blocks of their 2D x 2D blocks, and D = W / 2, ..., 2, 1 in turn
+// leave every value on the other side of the diagonal.
+constexpr int keep_lane(int w, int d, int j) { return j & d ? w + j - d : j; }
+constexpr int trade_lane(int w, int d, int j) { return j & d ? w + j : j + d; }
 
-template <int D, size_t... J>
-inline __attribute__((always_inline)) void trade_blocks(U8& a, U8& b, std::index_sequence<J...>) {
-  const U8 x = __builtin_shufflevector(a, b, keep_lane(D, int(J))...);
-  b = __builtin_shufflevector(a, b, trade_lane(D, int(J))...);
+template <int W, int D, size_t... J>
+inline __attribute__((always_inline)) void trade_blocks(typename Vec<W>::U& a, typename Vec<W>::U& b,
+                                                        std::index_sequence<J...>) {
+  const typename Vec<W>::U x = __builtin_shufflevector(a, b, keep_lane(W, D, int(J))...);
+  b = __builtin_shufflevector(a, b, trade_lane(W, D, int(J))...);
   a = x;
 }
-template <int D>
-inline __attribute__((always_inline)) void trade_blocks(U8& a, U8& b) {
-  trade_blocks<D>(a, b, std::make_index_sequence<8>());
+
+template <int W, int D>
+inline __attribute__((always_inline)) void trade_rows(typename Vec<W>::U* v) {
+  for (int k = 0; k < W; ++k)
+    if (!(k & D)) trade_blocks<W, D>(v[k], v[k + D], std::make_index_sequence<W>());
+  if constexpr (D > 1) trade_rows<W, D / 2>(v);
 }
 
-inline __attribute__((always_inline)) void transpose8(U8* v) {
-  for (int k : {0, 1, 2, 3}) trade_blocks<4>(v[k], v[k + 4]);
-  for (int k : {0, 1, 4, 5}) trade_blocks<2>(v[k], v[k + 2]);
-  for (int k : {0, 2, 4, 6}) trade_blocks<1>(v[k], v[k + 1]);
+template <int W>
+inline __attribute__((always_inline)) void transpose(typename Vec<W>::U* v) {
+  trade_rows<W, W / 2>(v);
 }
 
-// The column pass of an m x m pair (m a power of two from 32): strips of 16 columns are copied
-// into contiguous lines, 8 x 8 values at a time through registers, transformed as rows and
+// The column pass of an m x m pair (m a power of two from 32): strips of 32 columns are copied
+// into contiguous lines, W x W values at a time through registers, transformed as rows and
 // copied back. The same transforms of the same values as column by column; a strip's lines stay
 // in cache for all their stages, and the matrix is read and written a cache line at a time. Row
 // k is shifted right by row_shift[k] as it is read (the rows' common scale), and the lines'
 // reordering is taken as they are copied back. Rows from extent on hold zeros.
-TS_VECTOR_CLONES
-void column_strips(int32_t* r, int32_t* i, int m, int f, int16_t* counters, const int8_t* row_shift, int extent) {
+template <int W>
+inline __attribute__((always_inline)) void column_strips(int32_t* r, int32_t* i, int m, int f, int16_t* counters,
+                                                         const int8_t* row_shift, int extent) {
+  using V = Vec<W>;
+  using U = typename V::U;
+  using I = typename V::I;
   // Lines a little longer than m, so that the strip's lines do not all fall into one cache set.
   const int w = std::min(kStrip, m);
   const size_t ld = size_t(m) + 16;
@@ -588,27 +672,28 @@ void column_strips(int32_t* r, int32_t* i, int m, int f, int16_t* counters, cons
   if (lines.size() < 2 * size_t(w) * ld) lines.resize(2 * size_t(w) * ld);
   int32_t* const lines_of[2] = {lines.data(), lines.data() + size_t(w) * ld};
   int32_t* const matrix_of[2] = {r, i};
-  U8 v[8];
+  U v[W];
   for (int c0 = 0; c0 < m; c0 += w) {
     // Rows from extent on hold zeros: the lines get zeros there without reading them.
     const int reach = std::min(m, (extent + 15) / 16 * 16);
     for (int a = 0; a < 2; ++a)
       for (int c = 0; c < w && reach < m; ++c) std::fill(lines_of[a] + c * ld + reach, lines_of[a] + c * ld + m, 0);
     for (int a = 0; a < 2; ++a)
-      for (int k0 = 0; k0 < reach; k0 += 8)
-        for (int cb = 0; cb < w; cb += 8) {
-          for (int k = 0; k < 8; ++k)
-            v[k] = U8(I8(load8(matrix_of[a] + size_t(k0 + k) * m + c0 + cb)) >> int(row_shift[k0 + k]));
-          transpose8(v);
-          for (int c = 0; c < 8; ++c) store8(lines_of[a] + (cb + c) * ld + k0, v[c]);
+      for (int k0 = 0; k0 < reach; k0 += W)
+        for (int cb = 0; cb < w; cb += W) {
+          for (int k = 0; k < W; ++k)
+            v[k] = U(I(V::load(matrix_of[a] + size_t(k0 + k) * m + c0 + cb)) >> int(row_shift[k0 + k]));
+          transpose<W>(v);
+          for (int c = 0; c < W; ++c) V::store(lines_of[a] + (cb + c) * ld + k0, v[c]);
         }
-    for (int c = 0; c < w; ++c) long_stages(lines_of[0] + c * ld, lines_of[1] + c * ld, m, f, counters, c0 + c, extent);
+    for (int c = 0; c < w; ++c)
+      long_stages<W>(lines_of[0] + c * ld, lines_of[1] + c * ld, m, f, counters, c0 + c, extent);
     for (int a = 0; a < 2; ++a)
-      for (int p0 = 0; p0 < m; p0 += 8)
-        for (int cb = 0; cb < w; cb += 8) {
-          for (int c = 0; c < 8; ++c) v[c] = load8(lines_of[a] + (cb + c) * ld + p0);
-          transpose8(v);
-          for (int p = 0; p < 8; ++p) store8(matrix_of[a] + size_t(fxfft_bitrev_index[p0 + p]) * m + c0 + cb, v[p]);
+      for (int p0 = 0; p0 < m; p0 += W)
+        for (int cb = 0; cb < w; cb += W) {
+          for (int c = 0; c < W; ++c) v[c] = V::load(lines_of[a] + (cb + c) * ld + p0);
+          transpose<W>(v);
+          for (int p = 0; p < W; ++p) V::store(matrix_of[a] + size_t(fxfft_bitrev_index[p0 + p]) * m + c0 + cb, v[p]);
         }
   }
 }
@@ -679,10 +764,13 @@ int fxfft_guard_stages(datamat* re, datamat* im, int m) {
   return stages;
 }
 
+namespace {
+
 // Built also for AVX-512 and AVX2: the rows' and columns' shifts to a common scale run in vectors.
-TS_VECTOR_CLONES
-int fxfft_transform_2d(datamat* re, datamat* im, int n, int direction, int first_row, int last_row,
-                       int /*window_size*/, bool reduced) {
+template <int W>
+inline __attribute__((always_inline)) int transform_2d(datamat* re, datamat* im, int n, int direction, int first_row,
+                                                       int last_row, bool reduced) {
+  using V = Vec<W>;
   const int m = reduced ? 64 : n;
   int32_t* const r = re->matrix;
   int32_t* const i = im->matrix;
@@ -721,7 +809,7 @@ int fxfft_transform_2d(datamat* re, datamat* im, int n, int direction, int first
     int32_t* pr = r + size_t(row) * m;
     int32_t* pi = i + size_t(row) * m;
     if (!reduced) {
-      transform_line(pr, pi, n, f, counters, row, fused ? nonzero_extent(pr, pi, n) : n);
+      transform_line<W>(pr, pi, n, f, counters, row, fused ? nonzero_extent<W>(pr, pi, n) : n);
       if (fused) {
         row_hi[row] = row_lo[row] = 0;
         extremes_of(pr, size_t(m), &row_hi[row], &row_lo[row]);
@@ -751,7 +839,7 @@ int fxfft_transform_2d(datamat* re, datamat* im, int n, int direction, int first
     // The rows past the last one holding a nonzero value, known from their extremes, are zeros.
     int extent = m;
     while (extent > 0 && row_hi[extent - 1] == 0 && row_lo[extent - 1] == 0) --extent;
-    column_strips(r, i, m, f, counters, row_shift, extent);
+    column_strips<W>(r, i, m, f, counters, row_shift, extent);
   } else {
     for (int row = first_row; row <= last_row; ++row)
       if (counters[row] < top) {
@@ -771,17 +859,19 @@ int fxfft_transform_2d(datamat* re, datamat* im, int n, int direction, int first
   int8_t col_shift[kFxMaxLength];
   bool due = false;
   for (int col = 0; col < m; ++col) col_shift[col] = int8_t(top - counters[col]), due |= col_shift[col] != 0;
-  // Eight columns at a time where they fill vectors (each lane its own shift).
+  // W columns at a time where they fill vectors (each lane its own shift).
   alignas(64) int32_t lane_shift[kFxMaxLength];
   for (int col = 0; col < m; ++col) lane_shift[col] = col_shift[col];
-  const int vector_cols = m % 8 == 0 ? m : 0;
+  const int vector_cols = m % W == 0 ? m : 0;
+  using U = typename V::U;
+  using I = typename V::I;
   for (int row = 0; due && row < m; ++row) {
     int32_t* pr = r + size_t(row) * m;
     int32_t* pi = i + size_t(row) * m;
-    for (int col = 0; col < vector_cols; col += 8) {
-      const I8 k = I8(load8(lane_shift + col));
-      store8(pr + col, U8(I8(load8(pr + col)) >> k));
-      store8(pi + col, U8(I8(load8(pi + col)) >> k));
+    for (int col = 0; col < vector_cols; col += W) {
+      const I k = I(V::load(lane_shift + col));
+      V::store(pr + col, U(I(V::load(pr + col)) >> k));
+      V::store(pi + col, U(I(V::load(pi + col)) >> k));
     }
     for (int col = vector_cols; col < m; ++col) {
       pr[col] >>= col_shift[col];
@@ -790,6 +880,27 @@ int fxfft_transform_2d(datamat* re, datamat* im, int n, int direction, int first
   }
   fxfft_shift_total += top;
   return 0;
+}
+
+TS_LANES8_CLONES
+int transform_2d_lanes8(datamat* re, datamat* im, int n, int direction, int first_row, int last_row, bool reduced) {
+  return transform_2d<8>(re, im, n, direction, first_row, last_row, reduced);
+}
+#if TS_LANES16
+TS_LANES16_TARGET
+int transform_2d_lanes16(datamat* re, datamat* im, int n, int direction, int first_row, int last_row, bool reduced) {
+  return transform_2d<16>(re, im, n, direction, first_row, last_row, reduced);
+}
+#endif
+
+}  // namespace
+
+int fxfft_transform_2d(datamat* re, datamat* im, int n, int direction, int first_row, int last_row,
+                       int /*window_size*/, bool reduced) {
+#if TS_LANES16
+  if (fxfft_lanes() == 16) return transform_2d_lanes16(re, im, n, direction, first_row, last_row, reduced);
+#endif
+  return transform_2d_lanes8(re, im, n, direction, first_row, last_row, reduced);
 }
 
 // Built also for AVX-512 and AVX2. The squares are taken modulo 2^32 in 32-bit lanes: the low 32

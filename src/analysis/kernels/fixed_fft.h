@@ -35,6 +35,11 @@ void fxfft_init_tables();
 // sum x exp(+2 pi i j k / n), direction 1 the opposite sign. Fills the tables first when needed.
 void fxfft_twiddles(int direction, int n);
 void fxfft_bitrev_table(int n);
+// The lanes of the transforms' vectors: 16 where the processor has 512-bit registers (and the
+// build makes that copy), else 8; both give the same bits. fxfft_set_lanes chooses 8, or 16 where
+// there is such a copy, for the whole process (tests compare the two), and answers the former.
+int fxfft_lanes();
+int fxfft_set_lanes(int lanes);
 // In-place transform of n values (natural order in and out, no 1/n factor). The first
 // free_stages stages are not tested for overflow; the halvings of the others are added to
 // counters[slot] when counters is given.
