@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "analysis/kernels/processor_level.h"
 #include "analysis/matrix_filter.h"
 #include "analysis/matrix_filter_work.h"
 #include "analysis/median_network.h"
@@ -15,17 +16,6 @@ namespace median_lanes {
 
 namespace {
 
-int detect() {
-#if defined(__x86_64__) && defined(__GNUC__)
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-      __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl"))
-    return 2;
-  if (__builtin_cpu_supports("avx2")) return 1;
-#endif
-  return 0;
-}
-
 std::atomic<int>& chosen() {
   static std::atomic<int> level{best_level()};
   return level;
@@ -33,10 +23,7 @@ std::atomic<int>& chosen() {
 
 }  // namespace
 
-int best_level() {
-  static const int best = detect();
-  return best;
-}
+int best_level() { return processor_vector_level(); }
 
 int set_level(int level) {
   const int best = best_level();

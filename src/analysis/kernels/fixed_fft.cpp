@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "analysis/kernels/int_arrays.h"
+#include "analysis/kernels/processor_level.h"
 
 int32_t fxfft_sin_table[kFxMaxLength + 1];
 int32_t fxfft_cos_table[kFxMaxLength + 1];
@@ -121,13 +122,7 @@ void fxfft_bitrev_table(int n) {
 #endif
 
 namespace {
-int widest_lanes() {
-#if TS_LANES16
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("x86-64-v4")) return 16;
-#endif
-  return 8;
-}
+int widest_lanes() { return TS_LANES16 && processor_vector_level() == 2 ? 16 : 8; }
 std::atomic<int>& lanes_in_use() {
   static std::atomic<int> lanes{widest_lanes()};
   return lanes;
