@@ -3,6 +3,8 @@
 
 #include <poll.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "app/app_desktop.h"
@@ -31,16 +33,28 @@ bool g_onScreen = false;
 BaseLyr* g_root = nullptr;
 ColorMap* g_colorMap = nullptr;
 
-// An exit request arrives through the signal traps' pipe; the main loop sleeps in the window
-// event read, so a watcher wakes it once the pipe becomes readable.
+// An exit request arrives through the signal traps' pipe; the main thread sleeps in a window
+// event read, the main loop's or a modal loop's (a question, a menu, an editor), so a watcher
+// wakes it once the pipe becomes readable, and again every little while as long as the request
+// is pending: each wake is read as an Escape (the platform layer's), which ends the modal loop it
+// meets, until the main loop, or the start-up between its steps, serves the request.
+constexpr int kExitWakeMs = 200;
+std::atomic<bool> g_exitWatched{false};
 void startExitWatcher() {
   int fd = u_exit_request_fd();
-  if (fd < 0) return;
+  if (fd < 0 || !g_root || !g_root->hasWindow() || g_exitWatched.exchange(true)) return;
   std::thread([fd] {
-    pollfd p{fd, POLLIN, 0};
-    while (poll(&p, 1, -1) < 0) {
+    for (;;) {
+      pollfd p{fd, POLLIN, 0};
+      while (poll(&p, 1, -1) < 0) {
+      }
+      while (u_exit_requested()) {
+        BaseLayer::wakeEventRead();
+        std::this_thread::sleep_for(std::chrono::milliseconds(kExitWakeMs));
+      }
+      // A request forgotten before it was served leaves the pipe emptied, or about to be.
+      std::this_thread::sleep_for(std::chrono::milliseconds(kExitWakeMs));
     }
-    BaseLayer::wakeEventRead();
   }).detach();
 }
 
@@ -125,7 +139,7 @@ void displayControlStart() {
     g_standIn.controlStart();
     return;
   }
-  if (g_root->hasWindow()) startExitWatcher();
+  startExitWatcher();
   g_root->controlStart();
 }
 
@@ -197,6 +211,7 @@ void install_display_desktop(bool onScreen) {
   desktop_services.userRunScript = &displayRunScript;
   desktop_services.showDiagnosticOptions = &displayDiagnostics;
   desktop_services.displayCenter = &displayCentre;
+  desktop_services.watchExitRequests = &startExitWatcher;
   // Between events the desktop serves what other threads asked of the main thread.
   BaseLyr::serveBetweenEvents(&serveMainThreadRequests);
   install_desktop_services();

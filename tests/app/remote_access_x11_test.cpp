@@ -5,14 +5,17 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "served_on_display.h"
+#include "support/run_shell.h"
 #include "test_data.h"
 
 namespace {
@@ -23,7 +26,8 @@ using served::Word;
 // item and the strip says there is no host. The socket's path, or empty.
 class RemoteAccessOnDisplay : public served::ServedOnDisplay {
  protected:
-  std::string serve() {
+  // beforePress runs once the program shows its item, before the person presses it.
+  std::string serve(const std::function<void()>& beforePress = {}) {
     if (xvfb::find_program("tesseract").empty()) return "";
     EXPECT_EQ(served::writeAppWithItem(dir_ / "work", "served.app", "B_REMOTE_ACCESS"), "");
     TempDir::write(dir_ / "cfg/Tessaray.cfg", "# Tessaray default config\n+served.app,-\n");
@@ -42,6 +46,8 @@ class RemoteAccessOnDisplay : public served::ServedOnDisplay {
       ADD_FAILURE() << joined(seen) << "\n" << log();
       return "";
     }
+    if (beforePress) beforePress();
+    if (HasFatalFailure()) return "";
     const Word& w = seen[size_t(at)];
     EXPECT_EQ(xdotool({"mousemove", std::to_string(w.x + w.w), std::to_string(w.y + w.h / 2), "click", "1"}), 0);
     const std::string socket = dir_ / "xdg/tessaray/ras.sock";
@@ -75,6 +81,28 @@ class RemoteAccessOnDisplay : public served::ServedOnDisplay {
                               started() + "', 'w').write('y'); " + after);
   }
   std::string started() { return dir_ / "started.txt"; }
+  // The remote-control server on the endpoint "rasabort", idle from the start, serving the
+  // scripts of the transfer folder.
+  void remoteControl() {
+    TempDir::write(dir_ / "cfg/trc_server.ini",
+                   "[TessarayRemoteControlServer]\nEnabled=yes\nAutoStart=YES\nProtocolSequence=ncalrpc\n"
+                   "EndPoint=rasabort\nScriptDataDirs=" + (dir_ / "transfer") + "\n");
+  }
+  // The remote-control client's command; its output.
+  std::string remote(const std::string& args) {
+    return run_shell("XDG_RUNTIME_DIR=" + (dir_ / "xdg") + " " + TS_REMOTE_BIN + " --endpoint rasabort " + args +
+                     " 2>&1");
+  }
+  // Sends the remote-control abort of the mode until done() says the script it is meant for has
+  // ended (each abort has been taken when its call returns); false when it never ends.
+  bool abortUntil(int mode, const std::function<bool()>& done) {
+    for (int i = 0; i < 60; ++i) {
+      EXPECT_EQ(remote("abort " + std::to_string(mode)).rfind("status 0x00000000", 0), 0u);
+      usleep(300000);
+      if (done()) return true;
+    }
+    return false;
+  }
 };
 
 TEST_F(RemoteAccessOnDisplay, AClientsCommandAndTheTitleStrip) {
@@ -92,6 +120,61 @@ TEST_F(RemoteAccessOnDisplay, AClientsCommandAndTheTitleStrip) {
   std::fputs("\n", c);
   EXPECT_EQ(pclose(c), 0);
   EXPECT_TRUE(stripSays("No Host"));
+}
+
+// A remote-control client's abort, in either mode, ends the script that runs when it comes and
+// nothing after it: a looping script of its own before the program serves remote access, and a
+// remote-access client's looping script while it does; the next script of each runs to its end.
+TEST_F(RemoteAccessOnDisplay, ARemoteControlAbortEndsOnlyTheScriptItCameFor) {
+  remoteControl();
+  const std::string socket = serve([&] {
+    TempDir::write(dir_ / "transfer/loop.scr", "10 x = x + 1\n20 goto 10\n");
+    TempDir::write(dir_ / "transfer/answer.scr", "print 6*7\n");
+    for (int mode : {1, 0}) {
+      SCOPED_TRACE("remote control alone, abort mode " + std::to_string(mode));
+      std::atomic<bool> ended{false};
+      std::string looped;
+      std::thread looping([&] {
+        looped = remote("--app file " + (dir_ / "transfer/loop.scr"));
+        ended = true;
+      });
+      usleep(500000);
+      const bool stopped = abortUntil(mode, [&] { return ended.load(); });
+      if (!stopped) kill(pid_, SIGKILL);
+      looping.join();
+      ASSERT_TRUE(stopped) << log();
+      EXPECT_NE(looped.find("aborted"), std::string::npos) << looped;
+      const std::string next = remote("--app file " + (dir_ / "transfer/answer.scr"));
+      EXPECT_EQ(next.rfind("status 0x00000000 (done)\n", 0), 0u) << next;
+      EXPECT_NE(next.find("result 42"), std::string::npos) << next;
+    }
+    // The client's scripts made the program active: idle again, the person's press counts.
+    EXPECT_EQ(remote("idle").rfind("status 0x00000000", 0), 0u);
+  });
+  if (socket.empty() && !HasFailure()) GTEST_SKIP() << "tesseract is not installed (scripts/setup installs it)";
+  ASSERT_FALSE(socket.empty());
+  for (int mode : {1, 0}) {
+    SCOPED_TRACE("remote access serving, abort mode " + std::to_string(mode));
+    const std::string reply = dir_ / "reply.txt", second = dir_ / "second.txt";
+    unlink(started().c_str());
+    unlink(reply.c_str());
+    unlink(second.c_str());
+    FILE* c = looping(socket, "aborthost",
+                      "k, t = c.result(); open('" + reply + "', 'w').write(k + ':' + t.strip()); sys.stdin.readline(); "
+                      "k, t = c.command('x = 6*7'); open('" + second + "', 'w').write(k + ':' + t.strip()); c.offline()");
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(wait_for([&] { return TempDir::read(started()) == "y"; })) << log();
+    const bool stopped = abortUntil(mode, [&] { return TempDir::read(reply).find(':') != std::string::npos; });
+    if (!stopped) kill(pid_, SIGKILL);
+    ASSERT_TRUE(stopped) << log();
+    EXPECT_NE(TempDir::read(reply).find("aborted"), std::string::npos) << TempDir::read(reply);
+    // No abort comes from here on: the client's next command runs to its end.
+    std::fputs("\n", c);
+    std::fflush(c);
+    EXPECT_TRUE(wait_for([&] { return TempDir::read(second).find(':') != std::string::npos; })) << log();
+    EXPECT_EQ(TempDir::read(second), "output:42");
+    EXPECT_EQ(pclose(c), 0);
+  }
 }
 
 // A client that leaves while its script loops has the script stopped and its session ended: the

@@ -143,6 +143,41 @@ class ProgramOnDisplay : public xvfb::ProgramOnDisplayTest {
     ASSERT_EQ(xdotool({"key", "--window", std::to_string(w), "ctrl+c"}), 0);
   }
 
+  // The bundled simulated camera held by another program of the user's, through its lock in the
+  // user's private runtime directory: the lock's descriptor (the hold ends when it is closed).
+  int holdCamera() {
+    EXPECT_EQ(system((std::string("cp -r ") + TS_BUNDLED_CFG + "/* " + (dir_ / "cfg/")).c_str()), 0);
+    // The bundled list without its demonstration application: these tests are about the instrument.
+    TempDir::write(dir_ / "cfg/Tessaray.cfg", "# Tessaray default config\n");
+    std::string ini = TempDir::read(dir_ / "cfg/Tessaray.ini");  // small FFT plans
+    ini.replace(ini.find("Max2DPower=6"), 12, "Max2DPower=3");
+    ini.replace(ini.find("Max1DPower=8"), 12, "Max1DPower=4");
+    TempDir::write(dir_ / "cfg/Tessaray.ini", ini);
+    EXPECT_EQ(chmod((dir_ / "xdg").c_str(), 0700), 0);
+    EXPECT_EQ(system(("mkdir -p -m 700 " + (dir_ / "xdg/tessaray")).c_str()), 0);
+    int other = open((dir_ / "xdg/tessaray/QUORTSCAL.lock").c_str(), O_RDWR | O_CREAT, 0600);
+    EXPECT_GE(other, 0);
+    EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+    return other;
+  }
+  // The start-up's question about the held camera, an error box with its red title bar, stands
+  // on the window.
+  bool cameraQuestionAsked() {
+    std::vector<uint32_t> p = screen();
+    return std::count(p.data(), p.data() + p.size(), kErrorTitle) > 1000;  // plain pointers: test code is unoptimised
+  }
+  // Waits for the program's main window and the camera question on it; the window, or None.
+  Window cameraQuestion() {
+    const std::string said = "Cannot get exclusive access to frame grabber.";
+    Window w = None;
+    const bool logged =
+        wait_for([&] { return TempDir::read(dir_ / "work/TessaLog.txt").find(said) != std::string::npos; });
+    EXPECT_TRUE(logged) << TempDir::read(dir_ / "work/TessaLog.txt");
+    const bool shown = logged && wait_for([&] { return (w = mainWindow()) != None; });
+    const bool asked = shown && wait_for([&] { return cameraQuestionAsked(); });
+    EXPECT_TRUE(asked) << "the question is not on the screen";
+    return asked ? w : None;
+  }
   // The desktop colour (0.1, 0.2, 0.2) and the confirmer's yellow (0.95, 0.95, 0) in 8-bit
   // components trunc(c x 255 + 0.5).
   static constexpr uint32_t kDesktop = 26 << 16 | 51 << 8 | 51;
@@ -307,32 +342,12 @@ TEST_F(ProgramOnDisplay, ReadOnlyOrLinkedInitialisationFileIsRespected) {
 // The bundled simulated camera held by another program of the user's: the program says so on the
 // screen and goes on without it when the user does not quit.
 TEST_F(ProgramOnDisplay, CameraInUseIsSaidOnTheScreen) {
-  ASSERT_EQ(system((std::string("cp -r ") + TS_BUNDLED_CFG + "/* " + (dir_ / "cfg/")).c_str()), 0);
-  // The bundled list without its demonstration application: these tests are about the instrument.
-  TempDir::write(dir_ / "cfg/Tessaray.cfg", "# Tessaray default config\n");
-  std::string ini = TempDir::read(dir_ / "cfg/Tessaray.ini");  // small FFT plans
-  ini.replace(ini.find("Max2DPower=6"), 12, "Max2DPower=3");
-  ini.replace(ini.find("Max1DPower=8"), 12, "Max1DPower=4");
-  TempDir::write(dir_ / "cfg/Tessaray.ini", ini);
-  // The other program's hold on the lock in the user's private runtime directory.
-  ASSERT_EQ(chmod((dir_ / "xdg").c_str(), 0700), 0);
-  ASSERT_EQ(system(("mkdir -p -m 700 " + (dir_ / "xdg/tessaray")).c_str()), 0);
-  int other = open((dir_ / "xdg/tessaray/QUORTSCAL.lock").c_str(), O_RDWR | O_CREAT, 0600);
+  const int other = holdCamera();
   ASSERT_GE(other, 0);
-  ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
   start({});
-  const std::string said = "Cannot get exclusive access to frame grabber.";
-  ASSERT_TRUE(wait_for([&] { return TempDir::read(dir_ / "work/TessaLog.txt").find(said) != std::string::npos; }))
-      << TempDir::read(dir_ / "work/TessaLog.txt");
-  Window w = None;
-  ASSERT_TRUE(wait_for([&] { return (w = mainWindow()) != None; }));
-  // The question's box, an error box with its red title bar, stands on the window until it is
-  // answered.
-  auto asked = [&] {
-    std::vector<uint32_t> p = screen();
-    return std::count(p.data(), p.data() + p.size(), kErrorTitle) > 1000;  // plain pointers: test code is unoptimised
-  };
-  ASSERT_TRUE(wait_for(asked)) << "the question is not on the screen";
+  const Window w = cameraQuestion();
+  ASSERT_NE(w, None);
+  auto asked = [&] { return cameraQuestionAsked(); };
   // No: go on without it (typed until the question has it).
   ASSERT_TRUE(wait_for([&] {
     if (!asked()) return true;
@@ -350,6 +365,34 @@ TEST_F(ProgramOnDisplay, CameraInUseIsSaidOnTheScreen) {
   closeWindow(mainWindow());
   answerQuit(true);
   EXPECT_EQ(wait_exit(), 0) << TempDir::read(dir_ / "out.txt");
+  close(other);
+}
+
+// An interrupt or termination request while the start-up's question about the held camera is up
+// ends the program through its orderly exit within moments, as at any other time.
+TEST_F(ProgramOnDisplay, ASignalEndsTheProgramWhileTheStartUpAsks) {
+  const int other = holdCamera();
+  ASSERT_GE(other, 0);
+  for (int sig : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(sig == SIGTERM ? "SIGTERM" : "SIGINT");
+    unlink((dir_ / "work/TessaLog.txt").c_str());
+    start({});
+    ASSERT_NE(cameraQuestion(), None) << TempDir::read(dir_ / "out.txt");
+    const auto asked = Clock::now();
+    ASSERT_EQ(kill(pid_, sig), 0);
+    // Timed to the orderly exit's last log line: what the process does after it (the sanitizers'
+    // checks at exit) is no part of honouring the request.
+    const std::string ended = "Program ended on signal " + std::to_string(sig);
+    for (int i = 0; i < 1000 && TempDir::read(dir_ / "work/TessaLog.txt").find(ended) == std::string::npos; ++i)
+      usleep(10000);
+    const double seconds = std::chrono::duration<double>(Clock::now() - asked).count();
+    // A program that went on asking would have to be killed.
+    if (seconds > 9) kill(pid_, SIGKILL);
+    // The orderly exit ends with status 256 + the signal; the parent sees its low byte.
+    EXPECT_EQ(wait_exit(), sig) << TempDir::read(dir_ / "out.txt");
+    EXPECT_LT(seconds, 2.0);
+    EXPECT_TRUE(wait_for([&] { return mainWindow() == None; }));
+  }
   close(other);
 }
 

@@ -610,6 +610,45 @@ TEST_F(RasServer, ReadTimeOutOnAFakeClock) {
   EXPECT_LT(fake.now, 6000);
 }
 
+// A client that completes the handshake and then says nothing holds the server only for the read
+// time-out: its connection is closed then, and the next client is served at once.
+TEST_F(RasServer, ASilentClientIsLetGoAfterTheReadTimeOut) {
+  config.listen.socketPath = (root / "ras.sock").string();
+  config.readTimeout = 1;
+  server = std::make_unique<ras_server>(config, hooks);
+  std::string error;
+  ASSERT_EQ(server->start(&error), 0) << error;
+  std::thread loop([&] {
+    while (server->waitForClient() == ras_server::kSessionEnded) {
+    }
+  });
+  Client silent = connectClient();
+  silent.handshake();
+  silent.put(C(19));
+  ASSERT_EQ(silent.get(4), S(kRasWaitCommand));
+  // Its last message was the status query: from then on nothing.
+  const auto t0 = std::chrono::steady_clock::now();
+  char c;
+  pollfd p{silent.fd, POLLIN, 0};
+  const bool closed = poll(&p, 1, 5000) == 1 && recv(silent.fd, &c, 1, 0) <= 0;
+  const double held = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  EXPECT_TRUE(closed) << "still held after " << held << " s";
+  EXPECT_GE(held, 0.9);
+  EXPECT_LT(held, 2.0);
+  const auto t1 = std::chrono::steady_clock::now();
+  Client next = connectClient();
+  next.handshake();
+  next.put(C(19));
+  EXPECT_EQ(next.get(4, 3000), S(kRasWaitCommand));
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count(), 1.0);
+  next.put(C(93));
+  close(next.fd);
+  close(silent.fd);
+  stopByClient();
+  loop.join();
+  server->stop();
+}
+
 TEST_F(RasServer, ListenerAdmission) {
   FakeClock fake;
   fake.frozen = true;

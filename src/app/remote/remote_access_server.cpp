@@ -24,6 +24,7 @@
 #include "instrument/can/can_sleep_mode.h"
 #include "instrument/motion/motion.h"
 #include "model/startup/abort_check.h"
+#include "model/startup/remote_control.h"
 #include "model/startup/startup_services.h"
 #include "model/startup/startup_options.h"
 #include "platform/ras/ras_compat.h"
@@ -227,6 +228,10 @@ void runClientScript(App* app, const std::string& path, char* result, const ras_
   char output[kScriptTextSize] = "";
   {
     GuiLock lock;
+    // A remote-control client's abort ends the script that runs when it comes: one that came
+    // before this script (during the last one, or while the server waited) is spent. The desktop's
+    // loop, which forgets it between events, does not run while the server serves.
+    clearRemoteAbort();
     tqs_run_script_with_output(app, path.c_str(), 2, output);
     std::snprintf(traServerInfo.resultText, sizeof traServerInfo.resultText, "%s", output);
   }

@@ -244,6 +244,7 @@ void programMain(int32_t count, char** vector) {
   // 16-21: the application list, the traps and hooks, the hardware.
   if (loadListFile) desktop_services.loadConfig();
   u_install_signal_handlers(nullptr);
+  if (desktop_services.watchExitRequests) desktop_services.watchExitRequests();
   tb_check_abort = &checkAbort;
   // The system's motion controller is every application's: the abort check polls its events.
   motionStateHook = [](void* context, int* before) {

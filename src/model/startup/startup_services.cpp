@@ -78,6 +78,8 @@ const char* desktopLoadData(ts_app_view*, const char* dataFile) {
 void desktopScriptFilename(const char*) {}
 void desktopRunScript() { tb_printf("No script interpreter: the start-up script is not run\n"); }
 void* desktopFrontMost() { return nullptr; }
+// Without a window the loop waits on the traps' pipe itself.
+void desktopWatchExitRequests() {}
 int desktopErrorReportMode(void*) { return 1; }
 void desktopSetErrorReportMode(void*, int) {}
 
@@ -166,7 +168,7 @@ ts_desktop_services desktop_services = {
     &desktopLoadData,      &desktopScriptFilename, &desktopRunScript,     &desktopFrontMost,
     &desktopErrorReportMode, &desktopSetErrorReportMode, &desktopControlStart, &desktopSavePlacement,
     &desktopTerminate,     &desktopSetTitle,       &desktopPrintColorScheme, &desktopHasWindow,
-    &desktopLastOpen,
+    &desktopLastOpen,      &desktopWatchExitRequests,
 };
 ts_dialog_services dialog_services = {&dialogConfirmError, &dialogShowMessage, &dialogRemoveMessage};
 int32_t interactiveMode = 1;

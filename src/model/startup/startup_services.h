@@ -41,6 +41,9 @@ struct ts_desktop_services {
   int (*hasWindow)();
   // The application of the last window among the desktop's open application windows, or null.
   void* (*appModelLastOpen)();
+  // Called once the signal traps are in place: from then on an exit request reaches whatever
+  // loop the main thread reads events in, a start-up question's among them.
+  void (*watchExitRequests)();
 };
 extern ts_desktop_services desktop_services;
 

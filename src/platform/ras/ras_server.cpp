@@ -371,7 +371,11 @@ void ras_server::oobThread() {
   }
 }
 
+// A client that says nothing for the read time-out has its session ended, as a read that waits
+// as long for its bytes: the server has room for one client, and a silent one would keep every
+// other out for good. Any message, the keep-alive "53" among them, starts the time again.
 int ras_server::waitForCommand() {
+  const int64_t since = link_.clock->now_ms();
   for (;;) {
     if (hooks_.peekKey) {
       int key = hooks_.peekKey();
@@ -408,6 +412,12 @@ int ras_server::waitForCommand() {
         rxDelay_ = seconds(link_.clock->now_ms() - t0);
         return m == INT32_MIN ? 0 : m;
       }
+    }
+    if (link_.readTimeoutSec >= 0 && link_.clock->now_ms() - since >= int64_t(link_.readTimeoutSec) * 1000) {
+      link_.ioError = true;
+      error_ = "Process has timed out. Unable to read data";
+      log("\n%sNo message from the client for %d seconds: the session ends.", stamp().c_str(), link_.readTimeoutSec);
+      return 0;
     }
     link_.clock->wait(link_.fd, false, kCommandPollMs);
   }

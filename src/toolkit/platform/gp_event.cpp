@@ -1,5 +1,6 @@
 #include "toolkit/platform/gp_event.h"
 
+#include "core/system/signal_trap.h"
 #include "core/system/timer.h"
 #include "platform/win/dev_event.h"
 #include "platform/present/presenter.h"
@@ -241,6 +242,9 @@ int message_event(MSG m, gpEvent* e) {
   }
   if (m.message == kMsgWakeRead) {
     fill_without_message(e);
+    // An exit request is pending: the wake is an Escape, so that a modal loop (a question, a
+    // menu, an editor's wait) ends and the request is served where the program can end cleanly.
+    if (u_exit_requested()) return escape_event(e);
     e->type = kEvNone;
     return kReadNoMessage;
   }
