@@ -157,6 +157,7 @@ const Config kPmi{"VKTR-PMI", 6, 1, 10, {7, 13}};
 const Config kPifoc{"VKTR-PIFOC", 7, 1, 10, {5}};
 const Config kRqi{"CAN-RQI", 23, 8, 12, {7}};
 const Config kNone{"no hardware", 0, 0, 0, {}, false};
+const Config kTarn{"Tarn", kSystemTarn, kBoardTarn, 10, {7}};
 
 TEST(AcquirePrepare, PhaseRecordsOnEachConfiguration) {
   struct Want {
@@ -504,7 +505,6 @@ TEST(SysErrMap, RefusedByEachCheckAndForgotten) {
 TEST(SysErrMap, TheZoomInterferometersSwitchesAreReadAndMatched) {
   TarnRig tarn;
   ASSERT_EQ(tarnHwInit(), 0);
-  const Config kTarn{"Tarn", kSystemTarn, kBoardTarn, 10, {7}};
   const struct {
     int a, b;
     int32_t coherence, filter;
