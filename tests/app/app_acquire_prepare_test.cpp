@@ -18,6 +18,7 @@
 #include "core/region/mask_ops.h"
 #include "core/sys_info.h"
 #include "hardware/interf_hw.h"
+#include "instrument/tarn_rig.h"
 #include "instrument/acquisition/ac_parms.h"
 #include "instrument/acquisition/acq_parms.h"
 #include "instrument/ramps/ramp_entry.h"
@@ -156,6 +157,7 @@ const Config kPmi{"VKTR-PMI", 6, 1, 10, {7, 13}};
 const Config kPifoc{"VKTR-PIFOC", 7, 1, 10, {5}};
 const Config kRqi{"CAN-RQI", 23, 8, 12, {7}};
 const Config kNone{"no hardware", 0, 0, 0, {}, false};
+const Config kTarn{"Tarn", kSystemTarn, kBoardTarn, 10, {7}};
 
 TEST(AcquirePrepare, PhaseRecordsOnEachConfiguration) {
   struct Want {
@@ -495,6 +497,44 @@ TEST(SysErrMap, RefusedByEachCheckAndForgotten) {
   subtract_file(r, kDir, "syserr_hires.dat");
   r.sel("P_PHASE_RES", 1);
   EXPECT_EQ(r.prepare(), 0) << r.message;
+}
+
+// The zoom interferometer's coherence-mode and surface-filter switches, read from its board, go
+// into the acquisition record and are what the system error map's header must match; other
+// systems record 0 for both.
+TEST(SysErrMap, TheZoomInterferometersSwitchesAreReadAndMatched) {
+  TarnRig tarn;
+  ASSERT_EQ(tarnHwInit(), 0);
+  const struct {
+    int a, b;
+    int32_t coherence, filter;
+  } rows[] = {{0, 0, 2, 1}, {1, 1, 1, 2}, {1, 0, 1, 1}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::Message() << "switch a " << row.a << ", b " << row.b);
+    tarn.set("switch_a", row.a);
+    tarn.set("switch_b", row.b);
+    Rig r(kTarn);
+    ASSERT_EQ(r.prepare(), 0) << r.message;
+    EXPECT_EQ(r.ap.instr_switches[0], row.coherence);
+    EXPECT_EQ(r.ap.instr_switches[1], row.filter);
+  }
+  // A map measured in coherence mode 1 without the filter (0): on the zoom interferometer with
+  // coherence 1 the filter is what differs; elsewhere the coherence mode already does.
+  tarn.set("switch_a", 1);
+  tarn.set("switch_b", 0);
+  const std::string kDir = kFixtures;
+  const std::string refused = " System error data file syserr_coherent.dat \n read from directory " + kDir + " \n ";
+  {
+    Rig r(kTarn);
+    subtract_file(r, kDir, "syserr_coherent.dat");
+    EXPECT_EQ(r.prepare(), -1);
+    EXPECT_EQ(r.message, refused + "has mismatched surface filter. ");
+  }
+  Rig r(kPmi);
+  subtract_file(r, kDir, "syserr_coherent.dat");
+  EXPECT_EQ(r.prepare(), -1);
+  EXPECT_EQ(r.message, refused + "has mismatched coherence mode. ");
+  EXPECT_EQ(r.ap.instr_switches[0], 0);
 }
 
 TEST(SysErrMap, CacheKeyedOnPathSizeAndNanosecondTime) {

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <cstring>
 #include <deque>
@@ -67,7 +68,7 @@ class CalClient : public rt::Object {
   rt::Object* calibratorObj = nullptr;
   dfAttr attr{};
   sysInfo* si = nullptr;
-  int resolutionNotices = 0, apertureNotices = 0, objectiveNotices = 0;
+  int resolutionNotices = 0, apertureNotices = 0, objectiveNotices = 0, closeNotices = 0;
   void* sysInfoPtr() { return si; }
   void* cameraParamsPtr() { return &cam; }
   int32_t cameraContext() const { return 2; }
@@ -80,6 +81,7 @@ class CalClient : public rt::Object {
     if (aspect == rt::Sel(rt::sel<"resolution">)) ++resolutionNotices;
     if (aspect == rt::Sel(rt::sel<"aperture:">)) ++apertureNotices;
     if (aspect == rt::Sel(rt::sel<"newObjective">)) ++objectiveNotices;
+    if (aspect == rt::Sel(rt::sel<"close">)) ++closeNotices;
   }
 };
 TS_CLASS(CalClient, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("cameraParamsPtr", cameraParamsPtr),
@@ -806,6 +808,46 @@ TEST_F(StepCalTest, TheTarnZoomStepsAreItsSelections) {
   step->perform(rt::sel<"instrumentId:">, int32_t(-1));
   EXPECT_EQ(p->selectionSTR(), std::string(14, ' '));
   EXPECT_EQ(p->sysInfoRecord(), nullptr);
+}
+
+// The panel's own menu, on the zoom panel and the gauge's: its entries in order, each sent to the
+// panel; the stacking entries move the panel among the calibrator's layers and "Close" closes the
+// calibrator's window (its owner hears "close").
+TEST_F(StepCalTest, ThePanelsMenuIsSentToThePanel) {
+  const std::vector<std::pair<std::string, std::string>> expected{
+      {"Move", "moveFromUser"}, {"Close", "close"}, {"To Front", "toFront"}, {"To Back", "toBack"}};
+  for (int kind = 0; kind < 2; ++kind) {
+    SCOPED_TRACE(kind == 0 ? "Tarn" : "gauge");
+    MagStepCalCntrlr* p = kind == 0 ? make<TarnCal>() : make<FTPCal>();
+    auto* menu = static_cast<Menu*>(p->perform(rt::sel<"defaultMenu">).obj());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_STREQ(menu->str(), "Lateral Calibrator");
+    std::vector<std::pair<std::string, std::string>> seen;
+    std::map<std::string, Menu*> byLabel;
+    for (uint32_t i = 0; menu->children() && i < menu->children()->size(); ++i) {
+      auto* e = static_cast<Menu*>(menu->children()->at(int(i)));
+      seen.emplace_back(e->str(), e->selector().name());
+      byLabel[e->str()] = e;
+      EXPECT_EQ(e->receiver(), p) << e->str();
+      EXPECT_TRUE(p->respondsTo(e->selector())) << e->str();
+    }
+    EXPECT_EQ(seen, expected);
+    Layer* window = p->backLayer();
+    ASSERT_NE(window, nullptr);
+    byLabel["To Back"]->performActionOnWithWith(nullptr, byLabel["To Back"], nullptr);
+    EXPECT_EQ(window->firstFrontLayer(), p);
+    byLabel["To Front"]->performActionOnWithWith(nullptr, byLabel["To Front"], nullptr);
+    EXPECT_EQ(window->lastFrontLayer(), p);
+    const int before = client->closeNotices;
+    byLabel["Close"]->performActionOnWithWith(nullptr, byLabel["Close"], nullptr);
+    EXPECT_EQ(client->closeNotices, before + 1) << "the calibrator's window closed";
+    menu->free();
+    step->removeDependent(client);
+    step->free();
+    step = nullptr;
+    item->free();
+    item = nullptr;
+  }
 }
 
 // The Tarn calibrator on the Tarn board of the simulated register bus (record 0): the zoom's end

@@ -2,7 +2,8 @@
 // the turret panel's rows, turret buttons and commands; the zoom microscope's panel with its zoom
 // columns (cells green where calibrated or with coordinates, yellow for a nominal, white for none;
 // headers white for a column in use and light grey for one without a zoom) and without them; and,
-// on either panel, a real click on turret button 2 that turns the board's turret and moves the stage.
+// on either panel, a real click on turret button 2 that turns the board's turret and moves the stage;
+// and a held right press on the zoom calibrator's panel, which shows the panel's own menu.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -10,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "app/calibration/tarn_cal.h"
 #include "app/calibration/vexor_cal2.h"
 #include "cal_script.h"
 #include "plots/gplatform_hooks.h"
@@ -18,6 +20,7 @@
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/obj_vw.h"
 #include "toolkit/controls/string_layer.h"
+#include "toolkit/layers/graphic_layer.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/layer_fixture.h"
 #include "toolkit/platform/gp_draw.h"
@@ -88,15 +91,20 @@ class ScopePanelsOnX : public gptest::X11Fixture<LayerFixture, kScreenW, kScreen
     dirs.reset();
     plottest::endDrawing(colors, [this] { X11Fixture::TearDown(); });
   }
+  // The calibrator of the class for the client, shown at the desktop's corner.
   template <class Cal>
-  VexorCalCntrlr* open() {
+  Cal* showCal() {
     auto* c = static_cast<Cal*>(Cal::newFrom(Cal::staticClass(), client));
     cal = c;
     c->attachTo(root);
     c->outsideOrigin(pt_make(4, 4));
     c->prepareToOpen();
     c->show();
-    return c->turretPanel();
+    return c;
+  }
+  template <class Cal>
+  VexorCalCntrlr* open() {
+    return showCal<Cal>()->turretPanel();
   }
   xvfb::Xwd shot(const char* name) {
     gp_sync(0);
@@ -276,6 +284,46 @@ TEST_F(ScopePanelsOnX, OnTheZoomPanelAClickOnButtonTwoTurnsTheTurretAndMovesTheS
   static_cast<Objective2*>(p->objectives()->at(0))->setImgZoomMagResetCalResetTrc(2, false, true)->refCoords2(2, kOne);
   static_cast<Objective2*>(p->objectives()->at(1))->setImgZoomMagResetCalResetTrc(2, false, true)->refCoords2(2, kTwo);
   clickTurretButtonTwo(rig, p);
+}
+
+
+// A right press held on the zoom calibrator's panel (beside its buttons) shows the panel's menu at
+// the press point; held on the picture it shows the calibrator's, which has "Enter Cal" above the
+// same four entries: one row more. Releasing away from the menu chooses nothing.
+TEST_F(ScopePanelsOnX, ARightPressOnTheZoomPanelShowsThePanelsMenu) {
+  auto* c = showCal<TarnCal>();
+  MagStepCalCntrlr* p = c->stepPanel();
+  ASSERT_NE(p, nullptr);
+  ASSERT_NE(c->view(), nullptr);
+  // The height of what a held right press at the point put on the screen, right of and below it.
+  const auto menuHeight = [&](int x, int y, const char* name) {
+    const xvfb::Xwd before = shot("before.xwd");
+    const std::string held = (dirs->dir / name);
+    const pid_t press =
+        spawn({"sh", "-c",
+               "xdotool mousemove --sync --window " + std::to_string(xid()) + " " + std::to_string(x) + " " +
+                   std::to_string(y) + " mousedown 3 sleep 0.8; xwd -silent -id " + std::to_string(xid()) +
+                   " -out " + held + "; xdotool mousemove --sync --window " + std::to_string(xid()) +
+                   " 1200 1000 sleep 0.3 mouseup 3"});
+    EXPECT_GT(press, 0);
+    EXPECT_TRUE(readUntilEvent(kEvRightButtonDown)) << "xdotool's press never arrived";
+    root->processEvent();
+    int status = 0;
+    waitpid(press, &status, 0);
+    xvfb::Xwd open;
+    EXPECT_TRUE(xvfb::read_xwd(held, &open));
+    int lowest = -1;
+    for (int yy = y; yy < open.height && yy < before.height; ++yy)
+      for (int xx = x; xx < open.width && xx < x + 200; ++xx)
+        if (open.at(xx, yy) != before.at(xx, yy)) lowest = yy;
+    return lowest < 0 ? 0 : lowest - y + 1;
+  };
+  const int panelMenu = menuHeight(p->left() + 2, p->top() + 2, "panel_menu.xwd");
+  const int calMenu = menuHeight(c->view()->centerX(), c->view()->centerY(), "cal_menu.xwd");
+  EXPECT_GT(panelMenu, 40) << "the panel's menu is shown";
+  EXPECT_NEAR(double(calMenu - panelMenu), double(calMenu) / 6.0, double(calMenu) / 12.0)
+      << "one row fewer than the calibrator's: panel " << panelMenu << ", calibrator " << calMenu;
+  EXPECT_EQ(c->backLayer(), root) << "nothing was chosen";
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include "runtime/char_string.h"
 #include "runtime/class_def.h"
 #include "toolkit/controls/button.h"
+#include "toolkit/controls/menu.h"
+#include "toolkit/controls/pop_up_menu.h"
 #include "toolkit/controls/string_layer.h"
 #include "toolkit/events/event_queue.h"
 
@@ -37,7 +39,8 @@ TS_CLASS(MagStepCalCntrlr, InterfCalCntrlr, TS_BORDER_LAYER_DESC, rt::Archivable
          TS_OP("masterModel:", masterModel), TS_OP("nSelections", nSelections),
          TS_OP("selectionIndex", selectionIndex), TS_OP("updateSelections", updateSelections),
          TS_OP("newSelectionIndex:", newSelectionIndex), TS_OP("updateResBox", updateResBox),
-         TS_OP("userRequest", userRequest), TS_OP("userPushed:", userPushed));
+         TS_OP("userRequest", userRequest), TS_OP("userPushed:", userPushed), TS_OP("defaultMenu", defaultMenu),
+         TS_OP("close", close));
 
 MagStepCalCntrlr* MagStepCalCntrlr::newFrom(const rt::Class* cls, InterfVw* view) {
   auto* p = static_cast<MagStepCalCntrlr*>(InterfVwCntrlr::newFrom(cls, view));
@@ -246,6 +249,27 @@ InterfVwCntrlr* MagStepCalCntrlr::userPushed(rt::Object* b) {
   button->pushIn();
   EventQ::waitNoButton();
   if (view() && view()->respondsTo(a)) view()->perform(a);
+  return this;
+}
+
+Menu1* MagStepCalCntrlr::defaultMenu() {
+  return InterfVw::menuFor(this, "Lateral Calibrator", {{"Move", rt::sel<"moveFromUser">},
+                                                        {"Close", rt::sel<"close">},
+                                                        {"To Front", rt::sel<"toFront">},
+                                                        {"To Back", rt::sel<"toBack">}});
+}
+
+int MagStepCalCntrlr::rightButtonDown() {
+  Menu1* menu = defaultMenu();
+  PersisMenu* popUp = PopUpMenu::createInterfaceForButton(PopUpMenu::staticClass(), menu, 2);
+  if (popUp && popUp->is<PopUpMenu>()) static_cast<PopUpMenu*>(popUp)->openAtObject(EventQ::origin(), this);
+  if (popUp) popUp->free();
+  menu->free();
+  return 1;
+}
+
+MagStepCalCntrlr* MagStepCalCntrlr::close() {
+  closeView();
   return this;
 }
 

@@ -60,6 +60,12 @@ class MagStepCalCntrlr : public InterfCalCntrlr {
   std::string readoutText() const;
   int32_t userRequest() override;
   InterfVwCntrlr* userPushed(rt::Object* button) override;
+  // "Lateral Calibrator": "Move", "Close", "To Front" and "To Back", each sent to the panel; a
+  // right button press on the panel outside its buttons opens it.
+  Menu1* defaultMenu();
+  int rightButtonDown() override;
+  // The panel lives only inside its calibrator: closing it closes the calibrator's window.
+  MagStepCalCntrlr* close();
   Button* fringesButton() const { return fringesButton_; }
   Button* dataButton() const { return dataButton_; }
 

@@ -18,6 +18,7 @@
 #include "core/sys_info.h"
 #include "core/window.h"
 #include "hardware/interf_hw.h"
+#include "instrument/boards/tarn_board.h"
 #include "instrument/acquisition/ac_parms.h"
 #include "instrument/acquisition/acq_parms.h"
 #include "instrument/acquisition/acq_selections.h"
@@ -62,6 +63,16 @@ void point_at_sphere(acqParms* ap, const sysInfo* si) {
 }
 
 }  // namespace
+
+// The coherence-mode and surface-filter switches of the zoom interferometer (1 or 2 each) go with
+// the data and decide which system error map suits it; other systems, and a record without its
+// board (nothing to read), have none (0).
+static int app2_read_instr_switches(sysInfo* si, int32_t switches[2]) {
+  switches[0] = switches[1] = 0;
+  if (!si || si->system_type != kSystemTarn || si->board_type == kBoardNone) return 0;
+  if (int e = tarn_read_switch_a(si, &switches[0])) return e;
+  return tarn_read_switch_b(si, &switches[1]);
+}
 
 int32_t App2::prepareAcquisition(acqParms* ap, acParms* ac, AcqPrepared* out, std::string* text) {
   *ap = acqParms{};
@@ -215,6 +226,7 @@ int32_t App2::prepareAcquisition(acqParms* ap, acParms* ac, AcqPrepared* out, st
     if (si->system_type == kSystemKvl || si->system_type == kSystemKvlCan)
       if (int e = si_select_mode_table(si, 1)) return errorNumToMessage(e);
     out->ringMode = si->ringSpot ? 1 : 0;
+    if (int e = app2_read_instr_switches(si, out->switches)) return errorNumToMessage(e);
     if (valueCellWithIdent("P_DMI_AVG")) ap->dmi_avg = int32_t(numberOf(this, "P_DMI_AVG"));
     ac->mask = out->acqMask;
     // The single-frame acquisition averages as many frames as the phase average asks; read from
@@ -772,7 +784,7 @@ int32_t App2::fillAcqParms(acqParms* ap, sysInfo* si, rt::Object* cal, uint32_t 
   ap->exit_pupil_diam = numberOf(this, "P_EXIT_PUPIL_DIAM");
   ap->part_thickness = numberOf(this, "P_PART_THICKNESS");
   ap->refractive_index = numberOf(this, "P_REFRACTIVE_INDEX");
-  ap->instr_switches[0] = ap->instr_switches[1] = 0;
+  if (int e = app2_read_instr_switches(si, ap->instr_switches)) return errorNumToMessage(e);
   ap->setup_type = keyOf(this, "P_SETUP_TYPE", 0);
   return 0;
 }

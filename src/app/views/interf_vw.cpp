@@ -490,10 +490,15 @@ int32_t InterfVw::sigDecPlacesFor(int32_t unit) {
   return int32_t(std::max(0.0, std::trunc(0.999999 - std::log10(size))));
 }
 
-Menu1* InterfVw::windowMenu(const char* title, std::initializer_list<MenuEntry> entries) {
+Menu1* InterfVw::menuFor(rt::Object* receiver, const char* title, std::initializer_list<MenuEntry> entries) {
   auto* menu = static_cast<Menu1*>(Menu::str(Menu1::staticClass(), title));
-  for (const MenuEntry& e : entries) menu->append(Menu::strSelectorReceiver(Menu1::staticClass(), e.label, e.op, this));
+  for (const MenuEntry& e : entries)
+    menu->append(Menu::strSelectorReceiver(Menu1::staticClass(), e.label, e.op, receiver));
   return menu;
+}
+
+Menu1* InterfVw::windowMenu(const char* title, std::initializer_list<MenuEntry> entries) {
+  return menuFor(this, title, entries);
 }
 
 Menu1* InterfVw::defaultMenu() {

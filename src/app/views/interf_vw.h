@@ -103,6 +103,12 @@ class InterfVw : public StdLayer2 {
   StdLayer2* close() override;
   // "Interferometer View": Move, Close, To Front, To Back and Copy to Clipboard, sent to the view.
   Menu1* defaultMenu() override;
+  // A menu of the title whose entries, labels with their operations, go to the receiver.
+  struct MenuEntry {
+    const char* label;
+    rt::Sel op;
+  };
+  static Menu1* menuFor(rt::Object* receiver, const char* title, std::initializer_list<MenuEntry> entries);
   // The window's picture on the clipboard.
   InterfVw* copytoClipBoard();
   void terminate() override;
@@ -311,10 +317,6 @@ class InterfVw : public StdLayer2 {
   void initFrom(rt::Object* client);
   void createViewComponents();
   // A window menu of the title whose entries, labels with their operations, go to this view.
-  struct MenuEntry {
-    const char* label;
-    rt::Sel op;
-  };
   Menu1* windowMenu(const char* title, std::initializer_list<MenuEntry> entries);
 
  private:

@@ -210,6 +210,24 @@ TEST(ErrorText, EveryNumberTheProgramNamesHasItsOwnText) {
   EXPECT_STREQ(messageText(77), " For FDA Res Phase X, the Discr Mode control must be set to RAM. ");
 }
 
+// Messages the procedures, calibrators and texture analyses answer by number: each shows its own
+// text, not the blank of a number the table lacks.
+TEST(ErrorText, NumberedRefusalsOfTheProceduresShowTheirText) {
+  const std::pair<int, const char*> rows[] = {
+      {56, " This application cannot load data. "},
+      {121, " BEGINNING AUTOMATIC RADIUS MEASURMENT \n Move to the starting position, then \n click on the correct "
+            "slide sequence, \n or press Esc to abort. "},
+      {189, " Cannot calibrate. \n Require phase data. \n (not loaded or generated data) "},
+      {206, " Unable to find cross-hatch angle. "},
+      {651, " Invalid part thickness in data file. "},
+      {658, " Invalid refractive index in data file. "},
+      {863, " One fiducial required. "},
+      {878, " Part not moved. "},
+      {953, " Clear all measurements ? "},
+  };
+  for (const auto& [number, text] : rows) EXPECT_STREQ(messageText(number), text) << number;
+}
+
 TEST(ProgramVersion, ReadsTheBuildsNumbers) {
   EXPECT_TRUE(readProgramVersion());
   EXPECT_NE(programVersion.branch, nullptr);
