@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/engine/app2.h"
+#include "core/system/timer.h"
 #include "model/cells/param_cell.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/startup_options.h"
@@ -219,6 +220,24 @@ TEST_F(Generate, NoiseRepeatsFromItsSeedAndTheSignInvertsLast) {
     std::vector<int32_t> first(app->map().matrix, app->map().matrix + w * h);
     generate(1);
     EXPECT_EQ(std::vector<int32_t>(app->map().matrix, app->map().matrix + w * h), first) << "the same seed";
+    // The noise by its formula, drawn from the library's generator seeded as the application
+    // seeds it: uniform trunc(u a - a / 2); bell-shaped trunc(d), d = (six draws) (a / 2) / 6,
+    // less trunc of the middle of the drawn d's range (from 0 up and from a / 2 down).
+    u_srand(79);
+    std::vector<double> d(first.size());
+    for (double& x : d) {
+      if (type == 2) {
+        x = u_rand() * a - a / 2;
+      } else {
+        double sum = 0;
+        for (int i = 0; i < 6; ++i) sum += u_rand();
+        x = sum * (a / 2) / 6;
+      }
+    }
+    double largest = 0, smallest = a / 2;
+    for (double x : d) largest = std::max(largest, x), smallest = std::min(smallest, x);
+    const int32_t middle = type == 1 ? int32_t((largest - smallest) / 2 + smallest) : 0;
+    for (size_t i = 0; i < d.size(); ++i) ASSERT_EQ(first[i], int32_t(d[i]) - middle) << i;
     int32_t lo = first[0], hi = first[0];
     for (int32_t v : first) lo = std::min(lo, v), hi = std::max(hi, v);
     EXPECT_LE(hi - lo, a) << "within the amplitude";

@@ -10,8 +10,8 @@
 #include "analysis/surf_info_helpers.h"
 #include "analysis/texture/fits/poly4_surface.h"
 #include "analysis/texture/fits/sphere_fit.h"
+#include "analysis/kernels/map_curve_ops.h"
 #include "analysis/kernels/wave_surfaces.h"
-#include "analysis/texture/fits/synthetic_surface.h"
 #include "analysis/texture/fits/zernike_fit.h"
 #include "analysis/texture/fits/zernike_surface.h"
 #include "analysis/texture/statistics/areal_statistics.h"
@@ -164,8 +164,8 @@ App2* App2::generateInto(const windowInfo& full, const windowInfo& acq, const ma
   const double a = k * (ampCell ? num(ampCell) : 0.001);
   ParamCell* typeCell = childOf(noise, "P_NOISE_TYPE");
   const int32_t t = typeCell ? keyOf(typeCell) : 2;
-  if (a != 0 && t == 1) gen_noise_gauss(dm, noiseSeed_, a);
-  if (a != 0 && t == 2) gen_noise_uniform(dm, noiseSeed_, a);
+  if (a != 0 && t == 1) mt_add_gauss_noise(dm, noiseSeed_, a);
+  if (a != 0 && t == 2) mt_add_uniform_noise(dm, noiseSeed_, a);
   if (keyOf(valueCellWithIdent("P_DATA_SIGN")) != 0) *err = mt_negate(dm);
   return this;
 }
