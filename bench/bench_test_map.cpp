@@ -11,8 +11,8 @@
 #include "aperture_map.h"
 
 #include "analysis/texture/filters/areal_gauss_filter.h"
+#include "analysis/texture/statistics/areal_peak_valley.h"
 #include "analysis/texture/statistics/areal_statistics.h"
-#include "analysis/texture/statistics/subwindow_heights.h"
 #include "app/app.h"
 #include "cells/test_map/test_map_cell.h"
 #include "core/fit/surface_fit.h"
@@ -123,7 +123,7 @@ struct Chain {
       case 4: return pv_peakval(a, &w, pv);
       case 5: {
         double v[7];
-        return mt_subwindow_heights(a, &w, 5, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6]);
+        return pv_iso_cells(a, &w, 5, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6]);
       }
     }
     return 0;

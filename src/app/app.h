@@ -379,6 +379,9 @@ class App : public DataSet {
   enum SeqOperation { kSeqNone = 0, kSeqMeasure = 1, kSeqRunScript = 2, kSeqRunPattern = 3, kSeqLoadData = 5 };
   static constexpr int32_t kSeqReportMode = 6;
   App* userAutoSeq();
+  // When the application is brought up: with "Auto Run Script:" on, the file of "Script File:"
+  // runs for it as a user's run does (its outcome in boxes).
+  App* runLoadTimeScript();
   // Raised while an automatic sequence, a stage-pattern run or a multi-measurement calibration
   // runs: acquisition then keeps its informational boxes to itself.
   static int32_t sequenceRunning;

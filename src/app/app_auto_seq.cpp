@@ -18,7 +18,12 @@ double number_of(rt::Object* cell, std::initializer_list<rt::Sel> ops, double ot
   return otherwise;
 }
 
+// A file name cell's own text: its shown value is quoted.
 std::string text_of(ParamCell* cell) {
+  if (cell && cell->respondsTo(rt::sel<"string">)) {
+    const char* own = cell->perform(rt::sel<"string">).str();
+    return own ? own : "";
+  }
   rt::CharString* t = cell ? cell->valueDescr() : nullptr;
   std::string s = t ? t->str() : "";
   if (t) t->free();
@@ -26,6 +31,13 @@ std::string text_of(ParamCell* cell) {
 }
 
 }  // namespace
+
+App* App::runLoadTimeScript() {
+  if (number_of(cellWithIdent("P_AUTO_RUN_SCRIPT"), {rt::sel<"state">}, 0) == 0) return this;
+  const std::string script = text_of(cellWithIdent("P_SCRIPT_FILE"));
+  if (!script.empty()) app_host().runScript(this, script.c_str(), 1);
+  return this;
+}
 
 App* App::userAutoSeq() {
   ParamCell* opCell = cellWithIdent("P_AUTO_SEQ_OP");

@@ -294,6 +294,7 @@ rt::CharString* AppDesktop::loadAppFrom(const char* path, AppIconVw** icon, bool
   AppIconVw* made = addApp(app, cfg);
   if (Entry* e = made ? entryOf(app) : nullptr) e->remote = forRemoteClient;
   if (icon) *icon = made;
+  if (made) app->runLoadTimeScript();
   return nullptr;
 }
 

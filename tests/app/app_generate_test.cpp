@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/engine/app2.h"
+#include "core/system/timer.h"
 #include "model/cells/param_cell.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/startup_options.h"
@@ -123,6 +124,57 @@ TEST_F(Generate, SurfacesAsNumpyComputesThem) {
   EXPECT_EQ(app->dfattrPtr()->source, 1);
 }
 
+// A wave of no period or no amplitude adds nothing and is left out of the amplitude total that
+// must fit the map's range; a period of 8 pixels gives 0, 71, 100, 71, 0, -71, -100, -71 in
+// every row (100 sin(2 pi j / 8), rounded), and the first y wave starts at the bottom row.
+TEST_F(Generate, PeriodicWavesCountOnlyTheWavesThatContribute) {
+  ParamCell* per = below(gen, "P_PERIODIC");
+  key(below(below(gen, "P_NOISE"), "P_NOISE_TYPE"), 0);
+  const double full = double(1 << 26) / k();  // 2^26 counts, in the cells' waves
+  const struct {
+    const char* what;
+    double xPeriod2, xAmp2, yPeriod1, yAmp1;
+    int32_t wave;
+    bool made;
+  } cases[] = {
+      {"second x wave of no period", 0, full, 0, 0, 1, true},
+      {"second x wave of no amplitude", 3e-6, 0, 0, 0, 1, true},
+      {"amplitudes up to 2^26 counts", 3e-6, full, 0, 0, 1, false},
+      {"square y wave of period 4", 0, 0, 4e-6, 40 / k(), 3, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    key(below(per, "P_TYPE"), c.wave);
+    number(below(per, "P_X_PERIOD_1"), c.wave == 1 ? 8e-6 : 0);
+    number(below(per, "P_X_PHASE_1"), 0);
+    number(below(per, "P_X_AMPL_1"), 100 / k());
+    number(below(per, "P_X_PERIOD_2"), c.xPeriod2);
+    number(below(per, "P_X_PHASE_2"), 0);
+    number(below(per, "P_X_AMPL_2"), c.xAmp2);
+    number(below(per, "P_Y_PERIOD_1"), c.yPeriod1);
+    number(below(per, "P_Y_PHASE_1"), 0);
+    number(below(per, "P_Y_AMPL_1"), c.yAmp1);
+    number(below(per, "P_Y_PERIOD_2"), 0);
+    number(below(per, "P_Y_AMPL_2"), 0);
+    generate(3);
+    if (!c.made) {
+      EXPECT_EQ(userAbortFlag, 1);
+      EXPECT_FALSE(app->cnMatValid(0));
+      continue;
+    }
+    ASSERT_EQ(userAbortFlag, 0) << app->errorNum();
+    ASSERT_TRUE(app->cnMatValid(0));
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        // Outside reference: the sine rounded half away from zero; the square wave's first half
+        // cycle (two rows of four) from the bottom row up.
+        const double want = c.wave == 1 ? std::round(100 * std::sin(2 * M_PI * x / 8))
+                                        : ((h - 1 - y) % 4 < 2 ? 40 : -40);
+        ASSERT_EQ(at(x, y), int32_t(want)) << x << "," << y;
+      }
+  }
+}
+
 TEST_F(Generate, CartesianSphereAndRefusals) {
   // A tilted plane: offset + x coefficient times the pixel offset from the centre.
   ParamCell* cart = below(gen, "P_CARTESIAN");
@@ -168,6 +220,24 @@ TEST_F(Generate, NoiseRepeatsFromItsSeedAndTheSignInvertsLast) {
     std::vector<int32_t> first(app->map().matrix, app->map().matrix + w * h);
     generate(1);
     EXPECT_EQ(std::vector<int32_t>(app->map().matrix, app->map().matrix + w * h), first) << "the same seed";
+    // The noise by its formula, drawn from the library's generator seeded as the application
+    // seeds it: uniform trunc(u a - a / 2); bell-shaped trunc(d), d = (six draws) (a / 2) / 6,
+    // less trunc of the middle of the drawn d's range (from 0 up and from a / 2 down).
+    u_srand(79);
+    std::vector<double> d(first.size());
+    for (double& x : d) {
+      if (type == 2) {
+        x = u_rand() * a - a / 2;
+      } else {
+        double sum = 0;
+        for (int i = 0; i < 6; ++i) sum += u_rand();
+        x = sum * (a / 2) / 6;
+      }
+    }
+    double largest = 0, smallest = a / 2;
+    for (double x : d) largest = std::max(largest, x), smallest = std::min(smallest, x);
+    const int32_t middle = type == 1 ? int32_t((largest - smallest) / 2 + smallest) : 0;
+    for (size_t i = 0; i < d.size(); ++i) ASSERT_EQ(first[i], int32_t(d[i]) - middle) << i;
     int32_t lo = first[0], hi = first[0];
     for (int32_t v : first) lo = std::min(lo, v), hi = std::max(hi, v);
     EXPECT_LE(hi - lo, a) << "within the amplitude";

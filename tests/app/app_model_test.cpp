@@ -20,6 +20,7 @@
 #include "support/temp_dir.h"
 #include "views/close_window_scene.h"
 #include "views/params/bool_pc.h"
+#include "views/params/fname_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
 #include "views/plots/profile_plot_vw.h"
@@ -729,9 +730,10 @@ TEST(AppAutoSeq, RunsCountsSavesAndStops) {
     auto* interval = rt::make<NumPC>();
     interval->identSTR("P_AUTO_SEQ_INTERVAL");
     interval->number(5);
-    auto* script = rt::make<TextPC>();
+    // A file name cell, as the application builds it: its shown value is quoted, the file is not.
+    auto* script = static_cast<FNamePC*>(StrPC::newCapacity(FName1PC::staticClass(), 20));
     script->identSTR("P_AUTO_SEQ_SCRIPT_FILE");
-    script->valueDescr("MyScript.scr");
+    script->string("MyScript.scr");
     for (ParamCell* p : std::initializer_list<ParamCell*>{op, save, count, delay, interval, script}) a->autoSeq->addChild(p);
     auto* counted = rt::make<NumPC>();
     counted->identSTR("A_AUTO_SEQ_COUNT");

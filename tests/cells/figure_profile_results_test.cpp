@@ -13,6 +13,7 @@
 
 #include "analysis/texture/fits/zernike_fit.h"
 #include "analysis/texture/profiles/profile_form.h"
+#include "analysis/texture/profiles/roundness.h"
 #include "cells/figure/confocal_test_maps.h"
 #include "cells/figure/confocal_radius.h"
 #include "cells/figure/homogeneity_map.h"
@@ -294,7 +295,7 @@ TEST_F(FigureProfiles, QuadTestTakesTheLargestSpanWithinAQuarterCircle) {
   Profile eight({0, 5, 1, 2, 9, 3, 4, 1});
   peakvalInfo pv{};
   double peak = 0, valley = 0;
-  ASSERT_EQ(quad_test_pv(&eight.s, &pv, &peak, &valley), 0);
+  ASSERT_EQ(sm_quad_test(&eight.s, &pv, &peak, &valley), 0);
   EXPECT_EQ(pv.pv, 7);
   EXPECT_EQ(pv.peak, 9);
   EXPECT_EQ(pv.valley, 2);
@@ -306,17 +307,17 @@ TEST_F(FigureProfiles, QuadTestTakesTheLargestSpanWithinAQuarterCircle) {
   EXPECT_DOUBLE_EQ(valley, 135);
   // The window wraps past the last point; points without data are skipped; ties keep the first.
   Profile wrap({8, 4, 4, 4, 4, 4, 4, 0});
-  ASSERT_EQ(quad_test_pv(&wrap.s, &pv, &peak, &valley), 0);
+  ASSERT_EQ(sm_quad_test(&wrap.s, &pv, &peak, &valley), 0);
   EXPECT_EQ(pv.pv, 8);
   EXPECT_DOUBLE_EQ(peak, 0);
   EXPECT_DOUBLE_EQ(valley, 315);
   Profile holes({kNoData, 3, kNoData, 3, 10, 3, 3, 3, 3, 3});
-  ASSERT_EQ(quad_test_pv(&holes.s, &pv, &peak, &valley), 0);
+  ASSERT_EQ(sm_quad_test(&holes.s, &pv, &peak, &valley), 0);
   EXPECT_EQ(pv.pv, 7);
   EXPECT_DOUBLE_EQ(peak, 144);
   Profile flat({5, 5, 5, 5, 5, 5, 5, 5});
-  EXPECT_EQ(quad_test_pv(&flat.s, &pv, &peak, &valley), ERR_NOT_ENOUGH_DATA);
-  EXPECT_EQ(quad_test_pv(nullptr, &pv, &peak, &valley), ERR_BAD_PARAM);
+  EXPECT_EQ(sm_quad_test(&flat.s, &pv, &peak, &valley), ERR_NOT_ENOUGH_DATA);
+  EXPECT_EQ(sm_quad_test(nullptr, &pv, &peak, &valley), ERR_BAD_PARAM);
 
   // The group: one value per profile, none for a flat one; nothing for straight profiles.
   QuadTestDC* g = QuadTestDC::make(nullptr, app, 102, cvt);

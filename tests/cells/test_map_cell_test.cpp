@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/texture/statistics/subwindow_heights.h"
+#include "analysis/texture/statistics/areal_peak_valley.h"
 #include "app/app.h"
 #include "cells/cell_makers.h"
 #include "cells/test_map/test_map_cell.h"
@@ -350,42 +350,45 @@ TEST_F(TestMap, FitsAreKeptInWorldOrientation) {
   EXPECT_EQ(p.center_y, 63 - 23);
 }
 
-TEST_F(TestMap, SubwindowHeightsOfHandComputedWindows) {
-  // A 7 x 5 window in 2 x 2: q = 3, r = 1, p = 2, s = 1. Sub-windows (column, row): (0,0) x 0..3,
-  // y 0..2 (the one widened); (1,0) x 3..5, y 0..2; (0,1) x 0..2, y 2..3; (1,1) x 3..5, y 2..3.
-  // Column 6 and row 4 are in none. Values x + 10 y.
-  datamat m{};
-  dm_init_data(&m);
-  m.window = {0, 0, 7, 5};
-  ASSERT_EQ(dm_alloc_data(&m), 0);
-  for (int i = 0; i < 35; ++i) m.matrix[i] = (i % 7) + 10 * (i / 7);  // value x + 10 y
-  m.matrix[6] = 1000;                                                   // column 6: in no sub-window
-  double peak, valley, pv, pv2, mx, third, mx2;
-  ASSERT_EQ(mt_subwindow_heights(&m, nullptr, 2, &peak, &valley, &pv, &pv2, &mx, &third, &mx2), 0);
-  // Peaks 23, 25, 32, 35; valleys 0, 3, 20, 23; third highest minus third lowest 21 - 2, 23 - 5,
-  // 30 - 22, 33 - 25.
-  EXPECT_DOUBLE_EQ(peak, (23 + 25 + 32 + 35) / 4.0);
-  EXPECT_DOUBLE_EQ(valley, (0 + 3 + 20 + 23) / 4.0);
-  EXPECT_DOUBLE_EQ(pv, (23 + 22 + 12 + 12) / 4.0);
-  EXPECT_DOUBLE_EQ(pv2, pv);
-  EXPECT_DOUBLE_EQ(mx, 23);
-  EXPECT_DOUBLE_EQ(mx2, 23);
-  EXPECT_DOUBLE_EQ(third, (19 + 18 + 8 + 8) / 4.0);
-  // A sub-window without data is left out; none at all is an error with no values.
-  for (int i = 0; i < 35; ++i) m.matrix[i] = kNoData;
-  m.matrix[0] = 5;
-  ASSERT_EQ(mt_subwindow_heights(&m, nullptr, 2, &peak, nullptr, nullptr, nullptr, &mx, &third, nullptr), 0);
-  EXPECT_EQ(peak, 5);
-  EXPECT_EQ(mx, 0);
-  EXPECT_TRUE(is_no_value(third));
-  m.matrix[0] = kNoData;
-  EXPECT_EQ(mt_subwindow_heights(&m, nullptr, 2, &peak, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
-            ERR_ALL_BAD_DATA);
-  EXPECT_TRUE(is_no_value(peak));
-  windowInfo outside{0, 0, 8, 5};
-  EXPECT_EQ(mt_subwindow_heights(&m, &outside, 2, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
-            ERR_IMPROPER_WINDOW);
-  dm_free_data(&m);
+// The ISO cell parameters come from the filtered map cut into 5 x 5 cells that tile it: on a
+// 12 x 12 map the cells are 3, 3, 2, 2 and 2 wide (and high), starting at 0, 3, 6, 8 and 10.
+TEST_F(TestMap, IsoCellHeightsTileTheMapInFiveByFive) {
+  at<SelPC>("P_REM_SURF_TYPE")->selectionKey(0);
+  dm_free_data(&map);
+  map.window = {0, 0, 12, 12};
+  ASSERT_EQ(dm_alloc_data(&map), 0);
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < 12; ++x) map.matrix[y * 12 + x] = (x * 37 + y * 11 + x * y * 5) % 29 - 10;
+  map.matrix[5 * 12 + 9] = kNoData;
+  source->map_ = &map;
+  run();
+  ASSERT_EQ(cell->dataValid(), 1) << app->errorNum();
+  const int start[] = {0, 3, 6, 8, 10, 12};
+  double peaks = 0, valleys = 0, pvs = 0, largest = 0, r3zs = 0;
+  int cells = 0, r3zCells = 0;
+  for (int cy = 0; cy < 5; ++cy)
+    for (int cx = 0; cx < 5; ++cx) {
+      int32_t hi = INT32_MIN, lo = INT32_MAX;
+      for (int y = start[cy]; y < start[cy + 1]; ++y)
+        for (int x = start[cx]; x < start[cx + 1]; ++x)
+          if (const int32_t v = map.matrix[y * 12 + x]; dm_valid(v)) hi = std::max(hi, v), lo = std::min(lo, v);
+      peaks += hi, valleys += lo, pvs += hi - lo, largest = std::max(largest, double(hi - lo));
+      ++cells;
+      const windowInfo one{int16_t(start[cx]), int16_t(start[cy]), int16_t(start[cx + 1] - start[cx]),
+                           int16_t(start[cy + 1] - start[cy])};
+      double r3z = 0;
+      if (mt_r3zi(&map, &one, &r3z) == 0) r3zs += r3z, ++r3zCells;
+    }
+  EXPECT_DOUBLE_EQ(result("D_ISO_PARAM/D_SRPM_ISO"), peaks / cells);
+  EXPECT_DOUBLE_EQ(result("D_ISO_PARAM/D_SRVM_ISO"), std::fabs(valleys / cells));
+  EXPECT_DOUBLE_EQ(result("D_ISO_PARAM/D_SRZ_ISO"), pvs / cells);
+  EXPECT_DOUBLE_EQ(result("D_ISO_PARAM/D_SRTM_ISO"), pvs / cells);
+  EXPECT_DOUBLE_EQ(result("D_ISO_PARAM/D_SRMAX_ISO"), largest);
+  EXPECT_DOUBLE_EQ(result("D_ISO_PARAM/D_SPT_ISO"), largest) << "no filter: the unfiltered map is the same";
+  if (r3zCells)
+    EXPECT_DOUBLE_EQ(result("D_ISO_PARAM/D_SR3Z_ISO"), r3zs / r3zCells);
+  else
+    EXPECT_TRUE(is_no_value(result("D_ISO_PARAM/D_SR3Z_ISO")));
 }
 
 // ---- filters

@@ -1,6 +1,8 @@
 // The desktop's commands: its questions and switches, scripts, diagnostics, printing the screen,
 // remote control and the main menu's "Desktop" entries.
 #include "desktop/desk_fixture.h"
+#include "app/app_cell_values.h"
+#include "runtime/class.h"
 #include "toolkit/fake_clock.h"
 
 namespace desk_commands_test {
@@ -190,6 +192,45 @@ TEST_F(DeskCommands, ScriptsRunNowOrAfterTheCurrentEvent) {
   EXPECT_TRUE(g_rec.calls.empty());
   run();
   EXPECT_EQ(g_rec.calls, std::vector<std::string>{"debug A debug.tqs"});
+}
+
+// An application file saved with "Auto Run Script:" on runs its "Script File:" for the
+// application, as a user's run, when it is loaded onto the desktop; saved with it off, or with no
+// file named, nothing runs.
+TEST_F(DeskCommands, ALoadedApplicationRunsItsLoadTimeScript) {
+  TempDir dir;
+  const struct {
+    bool on;
+    const char* script;
+    bool runs;
+  } cases[] = {
+      {false, "start.scr", false},
+      {true, "", false},
+      {true, "start.scr", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.on) + " " + c.script);
+    App* made = rt::class_named("OrvaneApp")->perform(rt::sel<"new">).as<App>();
+    ASSERT_NE(made, nullptr);
+    app_cells::setState(made, "P_AUTO_RUN_SCRIPT", c.on);
+    app_cells::setText(made, "P_SCRIPT_FILE", c.script);
+    ASSERT_EQ(app_cells::stateOf(made, "P_AUTO_RUN_SCRIPT"), c.on) << "the application has the cell";
+    auto* cfg = rt::make<AppVwCfg>();
+    cfg->client(made);
+    const std::string path = dir / "loaded.app";
+    rt::CharString* saved = saveAppTo(made, cfg, path.c_str());
+    ASSERT_EQ(saved, nullptr) << saved->str();
+    cfg->freeFrontConfigs();
+    cfg->free();
+    made->free();
+    g_rec.calls.clear();
+    AppIconVw* icon = nullptr;
+    rt::CharString* why = desk->loadAppFrom(path.c_str(), &icon);
+    ASSERT_EQ(why, nullptr) << why->str();
+    ASSERT_NE(icon, nullptr);
+    const std::string run = std::string("run ") + static_cast<App*>(icon->masterModel())->labelSTR() + " start.scr 1";
+    EXPECT_EQ(g_rec.calls, c.runs ? std::vector<std::string>{run} : std::vector<std::string>{});
+  }
 }
 
 TEST_F(DeskCommands, DiagnosticOptionsFileOperationsAndTheLog) {

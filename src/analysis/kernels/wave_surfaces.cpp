@@ -8,7 +8,6 @@
 
 namespace {
 
-
 struct Wave {
   double arg, step, amp;
 };
@@ -59,6 +58,7 @@ double u_wave_sine_half(double t) {
 int mt_generate_waves(datamat* m, wave_shape_fn shape, double cycle, const double* xp, const double* xo,
                       const double* xa, int nx, const double* yp, const double* yo, const double* ya, int ny,
                       int32_t lowest, int32_t highest) {
+  if (!m || !m->matrix || !shape) return ERR_INVALID_PARAM;
   std::vector<Wave> xw, yw;
   double total = 0;
   if (!prepare(xp, xo, xa, nx, cycle, &xw, &total) || !prepare(yp, yo, ya, ny, cycle, &yw, &total))

@@ -19,7 +19,7 @@ double u_wave_sine_half(double t);
 // Writes round(X[column] + Y[row]) over the map's window. The y waves start at the bottom row.
 // A wave with period or amplitude 0 contributes nothing. ERR_PARAM_OUT_OF_RANGE (map untouched)
 // for a negative parameter, more than 10 waves on an axis, or an amplitude total whose rounded
-// range leaves lowest..highest.
+// range leaves lowest..highest; ERR_INVALID_PARAM for no map or no shape.
 [[nodiscard]] int mt_generate_waves(datamat* m, wave_shape_fn shape, double cycle, const double* x_periods,
                                     const double* x_offsets, const double* x_amps, int nx,
                                     const double* y_periods, const double* y_offsets, const double* y_amps,

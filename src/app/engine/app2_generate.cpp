@@ -10,7 +10,8 @@
 #include "analysis/surf_info_helpers.h"
 #include "analysis/texture/fits/poly4_surface.h"
 #include "analysis/texture/fits/sphere_fit.h"
-#include "analysis/texture/fits/synthetic_surface.h"
+#include "analysis/kernels/map_curve_ops.h"
+#include "analysis/kernels/wave_surfaces.h"
 #include "analysis/texture/fits/zernike_fit.h"
 #include "analysis/texture/fits/zernike_surface.h"
 #include "analysis/texture/statistics/areal_statistics.h"
@@ -53,6 +54,9 @@ double num(ParamCell* c, double dflt = 0) {
 int32_t keyOf(ParamCell* c, int32_t dflt = 0) {
   return c && c->respondsTo(rt::sel<"selectionKey">) ? c->perform(rt::sel<"selectionKey">).integer() : dflt;
 }
+
+// The standard library's sine as a wave shape (cycle length 2 pi).
+double sineShape(double t) { return std::sin(t); }
 
 std::string textOf(ParamCell* c) {
   return c && c->respondsTo(rt::sel<"string">) ? std::string(c->perform(rt::sel<"string">).str()) : std::string();
@@ -104,8 +108,8 @@ App2* App2::generateInto(const windowInfo& full, const windowInfo& acq, const ma
       }
       ParamCell* per = childOf(gen, "P_PERIODIC");
       const int32_t type = keyOf(childOf(per, "P_TYPE"), 1);
-      gen_wave_fn wave = type == 2 ? gen_triangle_wave : type == 3 ? gen_square_wave : gen_sine_wave;
-      const double scale = type == 1 ? 2 * std::numbers::pi : 1.0;
+      wave_shape_fn wave = type == 2 ? u_wave_triangle : type == 3 ? u_wave_square : sineShape;
+      const double cycle = type == 2 || type == 3 ? 1.0 : 2 * std::numbers::pi;
       double period[2][2], phase[2][2], amp[2][2];
       const char* axes[] = {"X", "Y"};
       for (int a = 0; a < 2; ++a)
@@ -118,8 +122,8 @@ App2* App2::generateInto(const windowInfo& full, const windowInfo& acq, const ma
           std::snprintf(id, sizeof id, "P_%s_AMPL_%d", axes[a], t + 1);
           amp[a][t] = k * num(childOf(per, id));
         }
-      *err = gen_periodic_surface(dm, wave, scale, period[0], phase[0], amp[0], 2, period[1], phase[1], amp[1], 2, App2::kDataLo,
-                                  App2::kDataHi);
+      *err = mt_generate_waves(dm, wave, cycle, period[0], phase[0], amp[0], 2, period[1], phase[1], amp[1], 2,
+                               App2::kDataLo, App2::kDataHi);
       break;
     }
     case 4: {
@@ -160,8 +164,8 @@ App2* App2::generateInto(const windowInfo& full, const windowInfo& acq, const ma
   const double a = k * (ampCell ? num(ampCell) : 0.001);
   ParamCell* typeCell = childOf(noise, "P_NOISE_TYPE");
   const int32_t t = typeCell ? keyOf(typeCell) : 2;
-  if (a != 0 && t == 1) gen_noise_gauss(dm, noiseSeed_, a);
-  if (a != 0 && t == 2) gen_noise_uniform(dm, noiseSeed_, a);
+  if (a != 0 && t == 1) mt_add_gauss_noise(dm, noiseSeed_, a);
+  if (a != 0 && t == 2) mt_add_uniform_noise(dm, noiseSeed_, a);
   if (keyOf(valueCellWithIdent("P_DATA_SIGN")) != 0) *err = mt_negate(dm);
   return this;
 }

@@ -364,6 +364,8 @@ void tra_parse_config(std::FILE* f, ras_config* c) {
   int32_t scripts = 2, ioMode = 1, tcpPort = 0;
   std::string transfer;
   char buffer[514];
+  // A last line without its line end is read like the others: an editor that leaves the end off
+  // must not lose that line's setting without a word.
   while (std::fgets(buffer, sizeof buffer, f)) {
     std::string line(buffer);
     if (!line.empty() && line.back() != '\n') {

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "analysis/texture/profiles/profile_form.h"
+#include "analysis/texture/profiles/roundness.h"
 #include "cells/cell_makers.h"
 #include "cells/figure/figure_sources.h"
 #include "cells/phase/phase_profile_cell.h"
@@ -116,7 +117,7 @@ DataCell* QuadTestDC::process() {
   for (size_t i = 0; i < n; ++i) {
     peakvalInfo pv{};
     double peak = 0, valley = 0;
-    const bool ok = quad_test_pv((*profiles)[i], &pv, &peak, &valley) == 0;
+    const bool ok = sm_quad_test((*profiles)[i], &pv, &peak, &valley) == 0;
     arrays_[0].v[i] = ok ? double(pv.pv) : kNoValue;
     arrays_[1].v[i] = ok ? peak : kNoValue;
     arrays_[2].v[i] = ok ? valley : kNoValue;

@@ -20,8 +20,8 @@
 #include "analysis/texture/fits/poly4_surface.h"
 #include "analysis/texture/fits/sphere_fit.h"
 #include "analysis/texture/fits/zernike_surface.h"
+#include "analysis/texture/statistics/areal_peak_valley.h"
 #include "analysis/texture/statistics/areal_statistics.h"
-#include "analysis/texture/statistics/subwindow_heights.h"
 #include "cells/managers/clip_mgr.h"
 #include "cells/managers/map_filter_step.h"
 #include "cells/test_map/test_map_cell.h"
@@ -263,14 +263,13 @@ DataCell* TestMapCell::process() {
   if (!message) err = test_map_process_copy_map(&work, &local);
   if (!message && !err) message = processZernikeAndRemove(&local, 0, 0, &window);
   if (!message && !err)
-    err = mt_subwindow_heights(&local, &window, 5, nullptr, nullptr, nullptr, nullptr, &values_[kSptIso], nullptr,
-                               nullptr);
+    err = pv_iso_cells(&local, &window, 5, nullptr, nullptr, nullptr, nullptr, &values_[kSptIso], nullptr, nullptr);
   // 11-13: every other result from the filtered map.
   if (!message && !err) message = filterData(&work, buffer);
   if (!message && !err) message = processZernikeAndRemove(&work, 1, 1, nullptr);
   if (!message && !err)
-    err = mt_subwindow_heights(&work, &window_, 5, &values_[kSrpmIso], &values_[kSrvmIso], &values_[kSrzIso],
-                               &values_[kSrtmIso], &values_[kSrmaxIso], &values_[kSr3zIso], nullptr);
+    err = pv_iso_cells(&work, &window_, 5, &values_[kSrpmIso], &values_[kSrvmIso], &values_[kSrzIso], &values_[kSrtmIso],
+                       &values_[kSrmaxIso], &values_[kSr3zIso], nullptr);
   // 14
   // 15
   if (!message && !err) scriptFailed = finishRun(work, buffer, message);

@@ -76,6 +76,7 @@ int sm_remove_first_harmonic(slice* p) {
 }
 
 int sm_quad_test(const slice* p, peakvalInfo* pv, double* peak_angle, double* valley_angle) {
+  if (!p || !pv || !peak_angle || !valley_angle || (p->count > 0 && !p->items)) return ERR_BAD_PARAM;
   *pv = {};
   *peak_angle = *valley_angle = 0;
   const int32_t n = p->count, len = (n + 2) / 4;

@@ -18,5 +18,6 @@ int u_dft_bins(int sign, int n, int m, double* re, double* im);
 [[nodiscard]] int sm_remove_first_harmonic(slice* profile);
 // Over every window of (n + 2) / 4 consecutive points (round the end), the one with the largest
 // peak-to-valley; angles in degrees of its peak and valley points. ERR_NOT_ENOUGH_DATA when no
-// window has a positive peak-to-valley.
+// window has a positive peak-to-valley (the record and the angles are then 0); ERR_BAD_PARAM without
+// a profile or an output.
 [[nodiscard]] int sm_quad_test(const slice* profile, peakvalInfo* pv, double* peak_angle, double* valley_angle);
