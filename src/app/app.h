@@ -913,6 +913,8 @@ class App : public DataSet {
   rt::OrdCltn* videoMonitorMarkers_ = nullptr;
   AppInstrumentLink instrumentLink_;
   void vectorMotionChanged(rt::Object* cell);
+  // "P_INSTRUMENT" changed: the application binds the instrument the cell selects.
+  void changeInstrument(rt::Object* cell);
   AppWindows wins_;  // app_own_windows.h
   AppStage stage_;  // app_stage.h
   rt::Object* imageZoomMgr_ = nullptr;

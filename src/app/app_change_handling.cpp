@@ -5,6 +5,9 @@
 #include <string>
 
 #include "app/app_host.h"
+#include "app/busy_box.h"
+#include "app/instrument/app_events.h"
+#include "hardware/phase_context.h"
 #include "instrument/motion/motion.h"
 #include "model/cells/cell_text.h"
 #include "model/cells/param_cell.h"
@@ -68,6 +71,23 @@ std::vector<App::PartSend> App::cellReactionPartSends() {
   return list;
 }
 
+// The user's choice of another instrument (or none): the data of the old one go, the application
+// binds the new one with its phase contexts quiet meanwhile, and a live camera context shows it.
+void App::changeInstrument(rt::Object* cell) {
+  StatusBox box(" Changing instrument. ");
+  auto notify = [this](int32_t on) {
+    for (int i : {0, 1})
+      if (rt::Object* pc = units_.phaseContext(i)) static_cast<PhaseContext*>(pc)->setNotify(on);
+  };
+  notify(0);
+  resetAll(0);
+  newInstrHardware(static_cast<int32_t>(cell->perform(rt::sel<"selectionKey">).integer()));
+  notify(1);
+  if (camera_.context == 2 && respondsTo(rt::sel<"newData">)) perform(rt::sel<"newData">);
+  if (rt::Object* process = processDC(); process && process->respondsTo(rt::sel<"clearMemory">))
+    process->perform(rt::sel<"clearMemory">);
+}
+
 // The controller's vector motion follows the cell; the cell then shows what the controller reports,
 // or its previous state when the controller cannot say.
 void App::vectorMotionChanged(rt::Object* cell) {
@@ -108,7 +128,16 @@ void App::updateBecause(rt::Object* sender, rt::Sel aspect) {
     if (sender_valid(sender)) reportText(updateFocusZeroPosition(), false);
     return;
   }
+  // The live display's phase scale follows every notice of these two, valid or not.
+  if (ident == "P_WAVE_IN" || ident == "P_INTF_SF") {
+    app_events::set_live_display_scale(this);
+    return;
+  }
   if (!changedAspect || !sender_valid(sender)) return;
+  if (ident == "P_INSTRUMENT") {
+    changeInstrument(sender);
+    return;
+  }
   if (instrumentCellUpdate(ident, sender)) return;
   if (ident == "P_VECTOR_MOTION") {
     vectorMotionChanged(sender);

@@ -29,6 +29,7 @@
 #include "core/instrument_types.h"
 #include "core/sys_info.h"
 #include "hardware/interf_hw.h"
+#include "hardware/phase_context.h"
 #include "toolkit/platform/gp_event.h"
 #include "views/item_configs.h"
 #include "views/params/bool_pc.h"
@@ -700,6 +701,73 @@ TEST(AppMenus, AnInstrumentTakesTheLiveDisplaySettingsAndOffersTheAlignmentMode)
   all->remove(hw);
   hw->free();
   app->free();
+}
+
+// The live display's phase scale is the scale factor times the input wavelength, with the phase
+// resolution's key: each change of either cell sends it again, whatever the resolution then is.
+TEST(AppMenus, TheLiveDisplayScaleFollowsTheScaleFactorAndTheWavelength) {
+  Options options;
+  LiveLibrary lib;
+  ASSERT_TRUE(lib.bound);
+  App* app = build("OrvaneApp");
+  ASSERT_NE(app, nullptr);
+  auto number = [&](const char* ident, double v) { app->valueCellWithIdent(ident)->perform(rt::sel<"number:">, v); };
+  const struct {
+    const char* ident;
+    double value;
+    int32_t phaseRes;
+    double wave, factor;  // the cells' values after the change
+  } rows[] = {
+      {"P_WAVE_IN", 632.8e-9, 1, 632.8e-9, 0.5},
+      {"P_INTF_SF", 0.25, 1, 632.8e-9, 0.25},
+      {"P_WAVE_IN", 543.5e-9, 2, 543.5e-9, 0.25},
+      {"P_INTF_SF", 2, 0, 543.5e-9, 2},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.ident) + " " + std::to_string(row.value));
+    app->valueCellWithIdent("P_PHASE_RES")->perform(rt::sel<"selectionKey:">, row.phaseRes);
+    number(row.ident, row.value);
+    EXPECT_FLOAT_EQ(float(lib.received("scale")), float(row.factor * row.wave));
+    EXPECT_EQ(lib.received("selection"), row.phaseRes);
+  }
+  app->free();
+}
+
+// The user's choice in "P_INSTRUMENT" binds the application to that instrument, or to none with
+// "None", and its phase contexts notify again afterwards.
+TEST(AppMenus, ChoosingAnotherInstrumentBindsTheApplicationToIt) {
+  Options options;
+  static sysInfo infos[2]{};
+  infos[0].system_type = infos[1].system_type = 1;
+  InterfHw* hw[2];
+  rt::OrdCltn* all = InstrHw::instrHardwareCltn();
+  for (int i = 0; i < 2; ++i) {
+    hw[i] = InterfHw::withSysInfo(InterfHw::staticClass(), &infos[i]);
+    hw[i]->labelSTR(i == 0 ? "First" : "Second");
+    all->add(hw[i]);
+  }
+  App* app = build("OrvaneApp");
+  ASSERT_NE(app, nullptr);
+  auto* instr = static_cast<SelPC*>(app->cellWithIdent("P_INSTRUMENT"));
+  ASSERT_NE(instr, nullptr);
+  ASSERT_EQ(app->instrumentLink().hardware(), hw[0]);
+  const struct {
+    int32_t key;
+    rt::Object* bound;
+  } rows[] = {{1, hw[1]}, {-1, nullptr}, {0, hw[0]}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.key);
+    instr->selectionKey(row.key);
+    EXPECT_EQ(app->instrumentIndex(), row.key);
+    EXPECT_EQ(app->instrumentLink().hardware(), row.bound);
+    for (int i : {0, 1}) EXPECT_EQ(static_cast<PhaseContext*>(app->units().phaseContext(i))->notify(), 1);
+  }
+  app->instrHardware(nullptr);
+  app->free();
+  for (InterfHw* h : hw) {
+    all->remove(h);
+    h->free();
+  }
 }
 
 TEST(AppMenus, ApplicationAndSettingsFilesOfEveryClassRoundTrip) {
