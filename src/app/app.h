@@ -915,6 +915,8 @@ class App : public DataSet {
   void vectorMotionChanged(rt::Object* cell);
   // "P_INSTRUMENT" changed: the application binds the instrument the cell selects.
   void changeInstrument(rt::Object* cell);
+  // A phase, scan or generate cell's own reaction: true when it was one of them.
+  bool phaseCellChanged(const std::string& ident);
   AppWindows wins_;  // app_own_windows.h
   AppStage stage_;  // app_stage.h
   rt::Object* imageZoomMgr_ = nullptr;

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/engine/app2.h"
+#include "runtime/class_def.h"
 #include "app/app_features.h"
 #include "app/application_file.h"
 #include "app_build.h"
@@ -768,6 +770,152 @@ TEST(AppMenus, ChoosingAnotherInstrumentBindsTheApplicationToIt) {
     all->remove(h);
     h->free();
   }
+}
+
+// An application that notes the instrument operations its cell changes send it.
+class ReactionLogApp : public App2 {
+  TS_OBJECT(ReactionLogApp)
+ public:
+  ReactionLogApp() = default;
+  ReactionLogApp(const ReactionLogApp&) = delete;
+  static std::vector<std::string>& log() {
+    static std::vector<std::string> l;
+    return l;
+  }
+  ReactionLogApp* note(const char* op) {
+    log().push_back(op);
+    return this;
+  }
+  ReactionLogApp* saveScanLength() { return note("saveScanLength"); }
+  ReactionLogApp* saveFdaRes() { return note("saveFdaRes"); }
+  ReactionLogApp* setScanLengthSelections() { return note("setScanLengthSelections"); }
+  ReactionLogApp* setRampGain() { return note("setRampGain"); }
+};
+
+// Notes the aspects of the notices it hears.
+class AspectLog : public rt::Object {
+  TS_OBJECT(AspectLog)
+ public:
+  AspectLog() = default;
+  void updateBecause(rt::Object*, rt::Sel aspect) override { heard.push_back(aspect.name()); }
+  int count(const char* aspect) const { return int(std::count(heard.begin(), heard.end(), std::string(aspect))); }
+  std::vector<std::string> heard;
+};
+
+TS_CLASS(ReactionLogApp, App2, TS_DATASET_DESC, rt::Archivable::no, TS_FIELDS(),
+         TS_OP("saveScanLength", saveScanLength), TS_OP("saveFdaRes", saveFdaRes),
+         TS_OP("setScanLengthSelections", setScanLengthSelections), TS_OP("setRampGain", setRampGain));
+TS_CLASS(AspectLog, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS());
+
+// The phase, scan and generate cells the application depends on: each change sends what its menu
+// gives it, and the illumination and Zernike cells change the application's own state.
+TEST(AppMenus, PhaseScanAndGenerateCellsReachTheirOperations) {
+  Options options;
+  LiveLibrary lib;
+  ASSERT_TRUE(lib.bound);
+  // A scanning application with the connection and generate cells.
+  appFeatures* features = App::classFeaturesPtr(ReactionLogApp::staticClass());
+  ASSERT_NE(features, nullptr);
+  features->scanFeature = features->connectAlgFeature = features->generateFeature = features->rampCalFeature =
+      features->multiWavelengthFeature = 1;
+  App* app = build("ReactionLogApp");
+  ASSERT_NE(app, nullptr);
+  auto key = [&](const char* ident, int32_t k) {
+    auto* c = static_cast<SelPC*>(app->valueCellWithIdent(ident));
+    ASSERT_NE(c, nullptr) << ident;
+    if (!c->hasKey(k)) c->addKeyLabelSTR(k, "test");
+    c->selectionKey(k);
+  };
+  auto number = [&](const char* ident, double v) {
+    ParamCell* c = app->valueCellWithIdent(ident);
+    ASSERT_NE(c, nullptr) << ident;
+    c->perform(rt::sel<"number:">, v);
+  };
+  auto state = [&](const char* ident, int32_t on) {
+    auto* c = static_cast<BoolPC*>(app->valueCellWithIdent(ident));
+    ASSERT_NE(c, nullptr) << ident;
+    c->state(on);
+  };
+  // Acquisition modes to choose from, as the instrument would give them.
+  key("P_ACQUISITION_MODE", 3);
+  key("P_ACQUISITION_MODE", 0);
+  key("P_SCAN_TYPE", 1);
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    std::vector<std::string> sent;
+  } rows[] = {
+      {"scan direction", [&] { key("P_SCAN_DIRECTION", 2); }, {"setScanLengthSelections"}},
+      {"scan length", [&] { key("P_SCAN_LENGTH", 7); }, {"saveScanLength"}},
+      {"ramp scale", [&] { number("P_RAMP_SCALE", 1.5); }, {"setRampGain"}},
+      {"FDA resolution", [&] { key("P_FDA_RES", 1); }, {"setScanLengthSelections", "saveFdaRes"}},
+      {"phase resolution", [&] { key("P_PHASE_RES", 2); }, {"setRampGain"}},
+      {"wavelengths, scan type not by wavelength", [&] { app->valueCellWithIdent("P_WAVELEN_SELECT")->perform(rt::sel<"string:">, "1,2"); }, {}},
+      {"wavelengths, scan type by wavelength",
+       [&] {
+         key("P_SCAN_TYPE", 4096);
+         ReactionLogApp::log().clear();
+         app->valueCellWithIdent("P_WAVELEN_SELECT")->perform(rt::sel<"string:">, "1,3");
+       },
+       {"setScanLengthSelections"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    ReactionLogApp::log().clear();
+    row.change();
+    EXPECT_EQ(ReactionLogApp::log(), row.sent);
+  }
+  // The live display hears the phase resolution (also in its scale) and the minimum area.
+  EXPECT_EQ(lib.received("phase_res"), 2);
+  EXPECT_EQ(lib.received("selection"), 2);
+  number("P_MIN_AREA_SIZE", 150);
+  EXPECT_EQ(lib.received("min_area"), 150);
+
+  // Generating an illumination profile is acquisition mode 3; without it a change of the
+  // vibration correction goes back to mode 0.
+  auto mode = [&] { return static_cast<SelPC*>(app->valueCellWithIdent("P_ACQUISITION_MODE"))->selectionKey(); };
+  state("P_VIBRATION_GEN_ILLUM_PROFILE", 1);
+  EXPECT_EQ(mode(), 3);
+  key("P_VIBRATION_CORRECTION", 1);
+  EXPECT_EQ(mode(), 3) << "the profile is still to be generated";
+  state("P_VIBRATION_GEN_ILLUM_PROFILE", 0);
+  EXPECT_EQ(mode(), 0);
+  key("P_ACQUISITION_MODE", 3);
+  key("P_VIBRATION_CORRECTION", 2);
+  EXPECT_EQ(mode(), 0);
+  // Another illumination file: the profile loaded before is no longer the one named.
+  app->illumValid(1);
+  app->valueCellWithIdent("P_ILLUMINATION_FILE")->perform(rt::sel<"string:">, "other.dat");
+  EXPECT_EQ(app->illumValid(), 0);
+
+  // The Zernike generation record changes with the term count, the centre, the radius and the
+  // coefficients the count takes in (9 terms: coefficients 0 to 8).
+  auto* heard = rt::make<AspectLog>();
+  app->addDependent(heard);
+  auto zernike = [&](const char* ident) { return static_cast<App2*>(app)->zernikeCell(ident); };
+  const struct {
+    const char* ident;
+    double value;
+    int notices;
+  } zernikeRows[] = {{"P_COEF_8", 0.25, 1}, {"P_COEF_9", 0.25, 0}, {"P_COEF_36", 1, 0},
+                     {"P_CENTER_X", 12, 1}, {"P_CENTER_Y", 14, 1}, {"P_RADIUS", 30, 1}};
+  for (const auto& row : zernikeRows) {
+    SCOPED_TRACE(row.ident);
+    heard->heard.clear();
+    ParamCell* c = zernike(row.ident);
+    ASSERT_NE(c, nullptr);
+    c->perform(rt::sel<"number:">, row.value);
+    EXPECT_EQ(heard->count("zerngenInfoPtr"), row.notices);
+  }
+  heard->heard.clear();
+  key("P_TERMS", 16);
+  EXPECT_EQ(heard->count("zerngenInfoPtr"), 1);
+  heard->heard.clear();
+  zernike("P_COEF_9")->perform(rt::sel<"number:">, 0.5);
+  EXPECT_EQ(heard->count("zerngenInfoPtr"), 1) << "coefficient 9 is taken in with 16 terms";
+  app->removeDependent(heard);
+  heard->free();
+  app->free();
 }
 
 TEST(AppMenus, ApplicationAndSettingsFilesOfEveryClassRoundTrip) {
