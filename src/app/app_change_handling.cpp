@@ -79,8 +79,9 @@ std::vector<App::PartSend> App::cellReactionPartSends() {
   return list;
 }
 
-// The phase-processing, scan and generate cells whose changes reach the live display, the
-// acquisition mode, the illumination profile or the Zernike generation record. The ones with a
+// The phase-processing, phase-correction, scan and generate cells whose changes reach the live
+// display, the acquisition mode, the illumination profile, the region offsets or the Zernike
+// generation record. The ones with a
 // plain list of operations (kReactions) follow after these.
 bool App::phaseCellChanged(const std::string& ident) {
   using namespace app_cells;
@@ -104,6 +105,10 @@ bool App::phaseCellChanged(const std::string& ident) {
     if (!stateOf(this, "P_VIBRATION_GEN_ILLUM_PROFILE")) acquisitionMode(kPhaseMode);
   } else if (ident == "P_ILLUMINATION_FILE") {
     illumValid(0);
+  } else if (ident == "P_TEST_REGION_OFFSET" || ident == "P_TEST_REGION_N" || ident == "P_TEST_REGION_K") {
+    changed(rt::sel<"testRegionOffset">);
+  } else if (ident == "P_REF_REGION_OFFSET" || ident == "P_REF_REGION_N" || ident == "P_REF_REGION_K") {
+    changed(rt::sel<"refRegionOffset">);
   } else if (ident == "P_TERMS" || ident == "P_CENTER_X" || ident == "P_CENTER_Y" || ident == "P_RADIUS") {
     changed(rt::sel<"zerngenInfoPtr">);
   } else if (ident.rfind("P_COEF_", 0) == 0 && ident.size() > 7 &&

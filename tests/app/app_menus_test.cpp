@@ -807,8 +807,9 @@ TS_CLASS(ReactionLogApp, App2, TS_DATASET_DESC, rt::Archivable::no, TS_FIELDS(),
          TS_OP("setScanLengthSelections", setScanLengthSelections), TS_OP("setRampGain", setRampGain));
 TS_CLASS(AspectLog, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS());
 
-// The phase, scan and generate cells the application depends on: each change sends what its menu
-// gives it, and the illumination and Zernike cells change the application's own state.
+// The phase, phase-correction, scan and generate cells the application depends on: each change
+// sends what its menu gives it, and the illumination, region and Zernike cells change the
+// application's own state.
 TEST(AppMenus, PhaseScanAndGenerateCellsReachTheirOperations) {
   Options options;
   LiveLibrary lib;
@@ -817,7 +818,7 @@ TEST(AppMenus, PhaseScanAndGenerateCellsReachTheirOperations) {
   appFeatures* features = App::classFeaturesPtr(ReactionLogApp::staticClass());
   ASSERT_NE(features, nullptr);
   features->scanFeature = features->connectAlgFeature = features->generateFeature = features->rampCalFeature =
-      features->multiWavelengthFeature = 1;
+      features->multiWavelengthFeature = features->phaseCorrectionFeature = 1;
   App* app = build("ReactionLogApp");
   ASSERT_NE(app, nullptr);
   auto key = [&](const char* ident, int32_t k) {
@@ -907,6 +908,16 @@ TEST(AppMenus, PhaseScanAndGenerateCellsReachTheirOperations) {
     c->perform(rt::sel<"number:">, row.value);
     EXPECT_EQ(heard->count("zerngenInfoPtr"), row.notices);
   }
+  // The region cells of the phase correction: the offset of their region changes.
+  for (const char* region : {"TEST", "REF"})
+    for (const char* what : {"OFFSET", "N", "K"}) {
+      const std::string ident = std::string("P_") + region + "_REGION_" + what;
+      SCOPED_TRACE(ident);
+      heard->heard.clear();
+      number(ident.c_str(), 0.5);
+      EXPECT_EQ(heard->count("testRegionOffset"), region[0] == 'T' ? 1 : 0);
+      EXPECT_EQ(heard->count("refRegionOffset"), region[0] == 'R' ? 1 : 0);
+    }
   heard->heard.clear();
   key("P_TERMS", 16);
   EXPECT_EQ(heard->count("zerngenInfoPtr"), 1);
