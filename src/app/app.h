@@ -777,6 +777,8 @@ class App : public DataSet {
   static const std::vector<rt::Sel>& instrumentChoiceRefills();
   // Switches the notification of the second phase context (the one of heightUnitsConverter).
   App* setPhaseContextNotify(int32_t on);
+  // Both phase contexts quiet (0) or notifying (1), while the instrument's values arrive.
+  void setBothPhaseContextsNotify(int32_t on);
   // The units and converters (app_units.h), which the application owns; each converter is
   // reached there by name.
   using Converter = AppConverter;

@@ -8,7 +8,6 @@
 #include "app/app_host.h"
 #include "app/busy_box.h"
 #include "app/instrument/app_events.h"
-#include "hardware/phase_context.h"
 #include "instrument/live_display.h"
 #include "instrument/motion/motion.h"
 #include "model/cells/cell_text.h"
@@ -125,14 +124,10 @@ bool App::phaseCellChanged(const std::string& ident) {
 // binds the new one with its phase contexts quiet meanwhile, and a live camera context shows it.
 void App::changeInstrument(rt::Object* cell) {
   StatusBox box(" Changing instrument. ");
-  auto notify = [this](int32_t on) {
-    for (int i : {0, 1})
-      if (rt::Object* pc = units_.phaseContext(i)) static_cast<PhaseContext*>(pc)->setNotify(on);
-  };
-  notify(0);
+  setBothPhaseContextsNotify(0);
   resetAll(0);
   newInstrHardware(static_cast<int32_t>(cell->perform(rt::sel<"selectionKey">).integer()));
-  notify(1);
+  setBothPhaseContextsNotify(1);
   if (camera_.context == 2 && respondsTo(rt::sel<"newData">)) perform(rt::sel<"newData">);
   if (rt::Object* process = processDC(); process && process->respondsTo(rt::sel<"clearMemory">))
     process->perform(rt::sel<"clearMemory">);

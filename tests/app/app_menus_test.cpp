@@ -790,6 +790,17 @@ class ReactionLogApp : public App2 {
   ReactionLogApp* saveFdaRes() { return note("saveFdaRes"); }
   ReactionLogApp* setScanLengthSelections() { return note("setScanLengthSelections"); }
   ReactionLogApp* setRampGain() { return note("setRampGain"); }
+  // A scanning application with the connection, generate, ramp, wavelength and phase-correction
+  // cells: its class's own features record.
+  static void* featuresRecord(const rt::Class*) {
+    static appFeatures f = [] {
+      appFeatures r{};
+      r.scanFeature = r.connectAlgFeature = r.generateFeature = r.rampCalFeature = r.multiWavelengthFeature =
+          r.phaseCorrectionFeature = 1;
+      return r;
+    }();
+    return &f;
+  }
 };
 
 // Notes the aspects of the notices it hears.
@@ -804,7 +815,8 @@ class AspectLog : public rt::Object {
 
 TS_CLASS(ReactionLogApp, App2, TS_DATASET_DESC, rt::Archivable::no, TS_FIELDS(),
          TS_OP("saveScanLength", saveScanLength), TS_OP("saveFdaRes", saveFdaRes),
-         TS_OP("setScanLengthSelections", setScanLengthSelections), TS_OP("setRampGain", setRampGain));
+         TS_OP("setScanLengthSelections", setScanLengthSelections), TS_OP("setRampGain", setRampGain),
+         TS_FACTORY("appFeaturesPtr", featuresRecord));
 TS_CLASS(AspectLog, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS());
 
 // The phase, phase-correction, scan and generate cells the application depends on: each change
@@ -814,11 +826,6 @@ TEST(AppMenus, PhaseScanAndGenerateCellsReachTheirOperations) {
   Options options;
   LiveLibrary lib;
   ASSERT_TRUE(lib.bound);
-  // A scanning application with the connection and generate cells.
-  appFeatures* features = App::classFeaturesPtr(ReactionLogApp::staticClass());
-  ASSERT_NE(features, nullptr);
-  features->scanFeature = features->connectAlgFeature = features->generateFeature = features->rampCalFeature =
-      features->multiWavelengthFeature = features->phaseCorrectionFeature = 1;
   App* app = build("ReactionLogApp");
   ASSERT_NE(app, nullptr);
   auto key = [&](const char* ident, int32_t k) {
