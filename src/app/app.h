@@ -780,6 +780,8 @@ class App : public DataSet {
   static const std::vector<rt::Sel>& instrumentChoiceRefills();
   // Switches the notification of the second phase context (the one of heightUnitsConverter).
   App* setPhaseContextNotify(int32_t on);
+  // Both phase contexts quiet (0) or notifying (1), while the instrument's values arrive.
+  void setBothPhaseContextsNotify(int32_t on);
   // The units and converters (app_units.h), which the application owns; each converter is
   // reached there by name.
   using Converter = AppConverter;
@@ -916,6 +918,10 @@ class App : public DataSet {
   rt::OrdCltn* videoMonitorMarkers_ = nullptr;
   AppInstrumentLink instrumentLink_;
   void vectorMotionChanged(rt::Object* cell);
+  // "P_INSTRUMENT" changed: the application binds the instrument the cell selects.
+  void changeInstrument(rt::Object* cell);
+  // A phase, scan or generate cell's own reaction: true when it was one of them.
+  bool phaseCellChanged(const std::string& ident);
   AppWindows wins_;  // app_own_windows.h
   AppStage stage_;  // app_stage.h
   rt::Object* imageZoomMgr_ = nullptr;

@@ -4,10 +4,15 @@
 #include <cstring>
 #include <string>
 
+#include "app/app_cell_values.h"
 #include "app/app_host.h"
+#include "app/busy_box.h"
+#include "app/instrument/app_events.h"
+#include "instrument/live_display.h"
 #include "instrument/motion/motion.h"
 #include "model/cells/cell_text.h"
 #include "model/cells/param_cell.h"
+#include "views/params/sel_pc.h"
 
 namespace {
 
@@ -24,6 +29,11 @@ struct Reaction {
 constexpr Reaction kReactions[] = {
     {"P_ACQUISITION_MODE", {"setAcquireMode", "saveAcquireMode", "resizeFbmatStream"}},
     {"P_PHASE_AVG_CNT", {"resizeFbmatStream"}},
+    {"P_SCAN_DIRECTION", {"setScanLengthSelections"}},
+    {"P_SCAN_LENGTH", {"saveScanLength"}},
+    {"P_RAMP_SCALE", {"setRampGain"}},
+    {"P_FDA_RES", {"setScanLengthSelections", "saveFdaRes"}},
+    {"P_PHASE_RES", {"setRampGain"}},
     {"P_CAMERA_MODE", {"changeCameraMode"}},
     {"P_CAMERA_GAIN", {"updateCameraGain"}},
     {"P_SHUTTER_SPEED", {"setShutterSpeed", "saveShutterSpeed", "checkSubNyquistSettings"}},
@@ -68,6 +78,61 @@ std::vector<App::PartSend> App::cellReactionPartSends() {
   return list;
 }
 
+// The phase-processing, phase-correction, scan and generate cells whose changes reach the live
+// display, the acquisition mode, the illumination profile, the region offsets or the Zernike
+// generation record. The ones with a
+// plain list of operations (kReactions) follow after these.
+bool App::phaseCellChanged(const std::string& ident) {
+  using namespace app_cells;
+  constexpr int32_t kScanTypeByWavelength = 4096;
+  constexpr int32_t kPhaseMode = 0, kIlluminationMode = 3;
+  auto acquisitionMode = [this](int32_t key) {
+    if (SelPC* mode = selectionOf(this, "P_ACQUISITION_MODE")) mode->selectionKey(key);
+  };
+  if (ident == "P_PHASE_RES") {
+    ld_set_phase_res(keyOf(this, "P_PHASE_RES"));
+    app_events::set_live_display_scale(this);
+    return false;  // the ramp gain follows as well
+  }
+  if (ident == "P_MIN_AREA_SIZE") {
+    ld_set_min_area(numberOf(this, "P_MIN_AREA_SIZE"));
+  } else if (ident == "P_WAVELEN_SELECT") {
+    if (keyOf(this, "P_SCAN_TYPE") == kScanTypeByWavelength) perform(rt::sel<"setScanLengthSelections">);
+  } else if (ident == "P_VIBRATION_GEN_ILLUM_PROFILE") {
+    acquisitionMode(stateOf(this, "P_VIBRATION_GEN_ILLUM_PROFILE") ? kIlluminationMode : kPhaseMode);
+  } else if (ident == "P_VIBRATION_CORRECTION") {
+    if (!stateOf(this, "P_VIBRATION_GEN_ILLUM_PROFILE")) acquisitionMode(kPhaseMode);
+  } else if (ident == "P_ILLUMINATION_FILE") {
+    illumValid(0);
+  } else if (ident == "P_TEST_REGION_OFFSET" || ident == "P_TEST_REGION_N" || ident == "P_TEST_REGION_K") {
+    changed(rt::sel<"testRegionOffset">);
+  } else if (ident == "P_REF_REGION_OFFSET" || ident == "P_REF_REGION_N" || ident == "P_REF_REGION_K") {
+    changed(rt::sel<"refRegionOffset">);
+  } else if (ident == "P_TERMS" || ident == "P_CENTER_X" || ident == "P_CENTER_Y" || ident == "P_RADIUS") {
+    changed(rt::sel<"zerngenInfoPtr">);
+  } else if (ident.rfind("P_COEF_", 0) == 0 && ident.size() > 7 &&
+             ident.find_first_not_of("0123456789", 7) == std::string::npos) {
+    // Only the coefficients the generation uses: those below the term count.
+    if (std::stoi(ident.substr(7)) < keyOf(this, "P_TERMS")) changed(rt::sel<"zerngenInfoPtr">);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// The user's choice of another instrument (or none): the data of the old one go, the application
+// binds the new one with its phase contexts quiet meanwhile, and a live camera context shows it.
+void App::changeInstrument(rt::Object* cell) {
+  StatusBox box(" Changing instrument. ");
+  setBothPhaseContextsNotify(0);
+  resetAll(0);
+  newInstrHardware(static_cast<int32_t>(cell->perform(rt::sel<"selectionKey">).integer()));
+  setBothPhaseContextsNotify(1);
+  if (camera_.context == 2 && respondsTo(rt::sel<"newData">)) perform(rt::sel<"newData">);
+  if (rt::Object* process = processDC(); process && process->respondsTo(rt::sel<"clearMemory">))
+    process->perform(rt::sel<"clearMemory">);
+}
+
 // The controller's vector motion follows the cell; the cell then shows what the controller reports,
 // or its previous state when the controller cannot say.
 void App::vectorMotionChanged(rt::Object* cell) {
@@ -108,12 +173,22 @@ void App::updateBecause(rt::Object* sender, rt::Sel aspect) {
     if (sender_valid(sender)) reportText(updateFocusZeroPosition(), false);
     return;
   }
+  // The live display's phase scale follows every notice of these two, valid or not.
+  if (ident == "P_WAVE_IN" || ident == "P_INTF_SF") {
+    app_events::set_live_display_scale(this);
+    return;
+  }
   if (!changedAspect || !sender_valid(sender)) return;
+  if (ident == "P_INSTRUMENT") {
+    changeInstrument(sender);
+    return;
+  }
   if (instrumentCellUpdate(ident, sender)) return;
   if (ident == "P_VECTOR_MOTION") {
     vectorMotionChanged(sender);
     return;
   }
+  if (phaseCellChanged(ident)) return;
   for (const Reaction& r : kReactions) {
     if (ident != r.ident) continue;
     for (const char* op : r.ops) {

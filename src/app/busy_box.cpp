@@ -21,17 +21,6 @@ void remove_busy_box(MsgBox*& box) {
   box = nullptr;
 }
 
-void busy_box_progress(int, void* window, int show) {
-  auto* box = static_cast<MsgBox*>(window);
-  if (!box) return;
-  if (show) {
-    box->setVisible(1);
-    box->repaint();
-  } else {
-    box->erase();
-  }
-}
-
 ReadableBox::ReadableBox(const std::string& text, bool show)
     : box_(show ? show_busy_box(text) : nullptr), shown_(std::chrono::steady_clock::now()) {}
 

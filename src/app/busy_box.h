@@ -11,8 +11,6 @@ class MsgBox;
 MsgBox* show_busy_box(const std::string& text, bool warning = false);
 // Removes the box, if any, and nulls the pointer.
 void remove_busy_box(MsgBox*& box);
-// A scan's progress report: the box it names (made, not yet shown) is shown or taken down.
-void busy_box_progress(int stage, void* box, int show);
 
 // An information box kept on view at least a given time after it appeared, so that it can be
 // read; none when `show` is false or there is no screen.

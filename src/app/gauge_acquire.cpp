@@ -35,6 +35,7 @@
 #include "instrument/ramps/ramp_table.h"
 #include "instrument/scan/scan_acquire.h"
 #include "model/startup/abort_check.h"
+#include "model/startup/acquisition_progress.h"
 #include "model/startup/error_text.h"
 #include "runtime/object.h"
 
@@ -205,7 +206,8 @@ bool scan_once(sysInfo* si, const rampInfo& entry, acqParms* ap, const mask* mk,
   int e = 0;
   {
     e = ac_vk_measure(si, heights, nullptr, discr, ap->rem_fringes, &scan, 64, 0, 0, 1.0, 0, 0,
-                      double(ap->nominal_scan_len), busy_box_progress, run.box, ok, &analysis);
+                      double(ap->nominal_scan_len), acquisitionProgressCallback, static_cast<rt::Object*>(run.box),
+                      static_cast<rt::Object*>(ok), &analysis);
   }
   remove_busy_box(ok);
   if (e) {

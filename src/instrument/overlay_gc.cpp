@@ -171,3 +171,22 @@ uint8_t em_set_message_flags(overlayGc* gc, uint8_t value) {
 void em_clear(overlayGc* gc) {
   if (!gc->colour_override) fg_clear_overlay(gc->camera);
 }
+
+namespace {
+flt_pnt2 unpackOverlayPoint(uint32_t p) {
+  return flt_pnt2{float(int16_t(uint16_t(p >> 16))), float(int16_t(uint16_t(p & 0xFFFF)))};
+}
+}  // namespace
+
+void printPackedPoint(uint32_t point) {
+  const flt_pnt2 p = unpackOverlayPoint(point);
+  tb_printf("(%d,%d)\n", int(p.x), int(p.y));
+}
+
+void drawOverlayArrow(const liveDisplay* camera, uint32_t from, uint32_t to) {
+  overlayGc* gc = em_new_gc(EM_TRANSFORM_NONE, camera);
+  if (!gc) return;
+  constexpr int32_t kArrowColour = 255;
+  (void)em_arrow(gc, unpackOverlayPoint(from), unpackOverlayPoint(to), kArrowColour);
+  em_free_gc(gc);
+}

@@ -44,3 +44,8 @@ uint8_t em_set_colour_override(overlayGc* gc, uint8_t value);
 uint8_t em_set_quiet_clip(overlayGc* gc, uint8_t value);
 uint8_t em_set_message_flags(overlayGc* gc, uint8_t value);
 void em_clear(overlayGc* gc);
+
+// Debugging aids for points packed as x in the high 16 bits and y in the low 16 bits: the point
+// logged as "(x,y)", and an arrow between two of them drawn on the camera's overlay in colour 255.
+void printPackedPoint(uint32_t point);
+void drawOverlayArrow(const liveDisplay* camera, uint32_t from, uint32_t to);

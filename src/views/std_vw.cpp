@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <tuple>
 
 #include "model/cells/cell_text.h"
 #include "runtime/char_string.h"
@@ -10,6 +11,7 @@
 #include "runtime/error_hook.h"
 #include "runtime/ord_cltn.h"
 #include "model/startup/startup_options.h"
+#include "toolkit/layers/attached_layer.h"
 #include "toolkit/layers/base_layer.h"
 #include "toolkit/controls/coop_layer.h"
 #include "toolkit/controls/label_value.h"
@@ -41,7 +43,8 @@ TS_CLASS(StdVw, BorderLayer, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS
          TS_OP("sizeFromUser2", sizeFromUser2), TS_OP("fromUser", fromUser), TS_OP("moveToFront", moveToFront),
          TS_OP("moveToBack", moveToBack), TS_OP("toFront", toFront), TS_OP("toBack", toBack),
          TS_OP("attachToMasterView", attachToMasterView), TS_OP("close", close), TS_OP("delete", deleteWindow),
-         TS_OP("setLock:", setLock), TS_OP("setLockAll:", setLockAll), TS_OP("toggleTitleBar", toggleTitleBar),
+         TS_OP("setLock:", setLock), TS_OP("defaultCloseBox", defaultCloseBox),
+         TS_OP("defaultStretchBox", defaultStretchBox), TS_OP("setLockAll:", setLockAll), TS_OP("toggleTitleBar", toggleTitleBar),
          TS_OP("menuSelection:", menuSelection), TS_OP("closeMenuDialog:", closeMenuDialog),
          TS_OP("freeMenus", freeMenus), TS_OP("requestClose", requestClose), TS_OP("askDelete", askDelete),
          TS_OP("titleFromUser", titleFromUser), TS_OP("showIdentity", showIdentity),
@@ -427,18 +430,12 @@ StdVw* StdVw::deleteWindow() {
 StdVw* StdVw::setLock(int32_t flag) {
   lockFlags_ = flag ? kLockAll : 0;
   if (titleLayer_) {
-    bool changedBoxes = false;
-    for (auto [slot, bit] : {std::pair{&closeBox_, kLockClose}, std::pair{&stretchBox_, kLockStretch}}) {
-      if (*slot && (lockFlags_ & bit)) {
-        release(*slot);
-        changedBoxes = true;
-      } else if (!*slot && !(lockFlags_ & bit)) {
-        *slot = bit == kLockClose ? defaultCloseBox() : defaultStretchBox();
-        if (*slot) {
-          (*slot)->attachTo(titleLayer_);
-          changedBoxes = true;
-        }
-      }
+    int changedBoxes = 0;
+    for (auto [slot, bit, factory] : {std::tuple{&closeBox_, kLockClose, rt::Sel(rt::sel<"defaultCloseBox">)},
+                                      std::tuple{&stretchBox_, kLockStretch, rt::Sel(rt::sel<"defaultStretchBox">)}}) {
+      rt::Object* box = *slot;
+      toggleAttachedLayer(&box, uint32_t(lockFlags_), factory, uint32_t(bit), this, titleLayer_, &changedBoxes);
+      *slot = static_cast<Layer*>(box);
     }
     if (changedBoxes && titleShown()) {
       format();

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/engine/app2.h"
+#include "runtime/class_def.h"
 #include "app/app_features.h"
 #include "app/application_file.h"
 #include "app_build.h"
@@ -29,6 +31,7 @@
 #include "core/instrument_types.h"
 #include "core/sys_info.h"
 #include "hardware/interf_hw.h"
+#include "hardware/phase_context.h"
 #include "toolkit/platform/gp_event.h"
 #include "views/item_configs.h"
 #include "views/params/bool_pc.h"
@@ -699,6 +702,237 @@ TEST(AppMenus, AnInstrumentTakesTheLiveDisplaySettingsAndOffersTheAlignmentMode)
   app->instrHardware(nullptr);
   all->remove(hw);
   hw->free();
+  app->free();
+}
+
+// The live display's phase scale is the scale factor times the input wavelength, with the phase
+// resolution's key: each change of either cell sends it again, whatever the resolution then is.
+TEST(AppMenus, TheLiveDisplayScaleFollowsTheScaleFactorAndTheWavelength) {
+  Options options;
+  LiveLibrary lib;
+  ASSERT_TRUE(lib.bound);
+  App* app = build("OrvaneApp");
+  ASSERT_NE(app, nullptr);
+  auto number = [&](const char* ident, double v) { app->valueCellWithIdent(ident)->perform(rt::sel<"number:">, v); };
+  const struct {
+    const char* ident;
+    double value;
+    int32_t phaseRes;
+    double wave, factor;  // the cells' values after the change
+  } rows[] = {
+      {"P_WAVE_IN", 632.8e-9, 1, 632.8e-9, 0.5},
+      {"P_INTF_SF", 0.25, 1, 632.8e-9, 0.25},
+      {"P_WAVE_IN", 543.5e-9, 2, 543.5e-9, 0.25},
+      {"P_INTF_SF", 2, 0, 543.5e-9, 2},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.ident) + " " + std::to_string(row.value));
+    app->valueCellWithIdent("P_PHASE_RES")->perform(rt::sel<"selectionKey:">, row.phaseRes);
+    number(row.ident, row.value);
+    EXPECT_FLOAT_EQ(float(lib.received("scale")), float(row.factor * row.wave));
+    EXPECT_EQ(lib.received("selection"), row.phaseRes);
+  }
+  app->free();
+}
+
+// The user's choice in "P_INSTRUMENT" binds the application to that instrument, or to none with
+// "None", and its phase contexts notify again afterwards.
+TEST(AppMenus, ChoosingAnotherInstrumentBindsTheApplicationToIt) {
+  Options options;
+  static sysInfo infos[2]{};
+  infos[0].system_type = infos[1].system_type = 1;
+  InterfHw* hw[2];
+  rt::OrdCltn* all = InstrHw::instrHardwareCltn();
+  for (int i = 0; i < 2; ++i) {
+    hw[i] = InterfHw::withSysInfo(InterfHw::staticClass(), &infos[i]);
+    hw[i]->labelSTR(i == 0 ? "First" : "Second");
+    all->add(hw[i]);
+  }
+  App* app = build("OrvaneApp");
+  ASSERT_NE(app, nullptr);
+  auto* instr = static_cast<SelPC*>(app->cellWithIdent("P_INSTRUMENT"));
+  ASSERT_NE(instr, nullptr);
+  ASSERT_EQ(app->instrumentLink().hardware(), hw[0]);
+  const struct {
+    int32_t key;
+    rt::Object* bound;
+  } rows[] = {{1, hw[1]}, {-1, nullptr}, {0, hw[0]}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.key);
+    instr->selectionKey(row.key);
+    EXPECT_EQ(app->instrumentIndex(), row.key);
+    EXPECT_EQ(app->instrumentLink().hardware(), row.bound);
+    for (int i : {0, 1}) EXPECT_EQ(static_cast<PhaseContext*>(app->units().phaseContext(i))->notify(), 1);
+  }
+  app->instrHardware(nullptr);
+  app->free();
+  for (InterfHw* h : hw) {
+    all->remove(h);
+    h->free();
+  }
+}
+
+// An application that notes the instrument operations its cell changes send it.
+class ReactionLogApp : public App2 {
+  TS_OBJECT(ReactionLogApp)
+ public:
+  ReactionLogApp() = default;
+  ReactionLogApp(const ReactionLogApp&) = delete;
+  static std::vector<std::string>& log() {
+    static std::vector<std::string> l;
+    return l;
+  }
+  ReactionLogApp* note(const char* op) {
+    log().push_back(op);
+    return this;
+  }
+  ReactionLogApp* saveScanLength() { return note("saveScanLength"); }
+  ReactionLogApp* saveFdaRes() { return note("saveFdaRes"); }
+  ReactionLogApp* setScanLengthSelections() { return note("setScanLengthSelections"); }
+  ReactionLogApp* setRampGain() { return note("setRampGain"); }
+  // A scanning application with the connection, generate, ramp, wavelength and phase-correction
+  // cells: its class's own features record.
+  static void* featuresRecord(const rt::Class*) {
+    static appFeatures f = [] {
+      appFeatures r{};
+      r.scanFeature = r.connectAlgFeature = r.generateFeature = r.rampCalFeature = r.multiWavelengthFeature =
+          r.phaseCorrectionFeature = 1;
+      return r;
+    }();
+    return &f;
+  }
+};
+
+// Notes the aspects of the notices it hears.
+class AspectLog : public rt::Object {
+  TS_OBJECT(AspectLog)
+ public:
+  AspectLog() = default;
+  void updateBecause(rt::Object*, rt::Sel aspect) override { heard.push_back(aspect.name()); }
+  int count(const char* aspect) const { return int(std::count(heard.begin(), heard.end(), std::string(aspect))); }
+  std::vector<std::string> heard;
+};
+
+TS_CLASS(ReactionLogApp, App2, TS_DATASET_DESC, rt::Archivable::no, TS_FIELDS(),
+         TS_OP("saveScanLength", saveScanLength), TS_OP("saveFdaRes", saveFdaRes),
+         TS_OP("setScanLengthSelections", setScanLengthSelections), TS_OP("setRampGain", setRampGain),
+         TS_FACTORY("appFeaturesPtr", featuresRecord));
+TS_CLASS(AspectLog, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS());
+
+// The phase, phase-correction, scan and generate cells the application depends on: each change
+// sends what its menu gives it, and the illumination, region and Zernike cells change the
+// application's own state.
+TEST(AppMenus, PhaseScanAndGenerateCellsReachTheirOperations) {
+  Options options;
+  LiveLibrary lib;
+  ASSERT_TRUE(lib.bound);
+  App* app = build("ReactionLogApp");
+  ASSERT_NE(app, nullptr);
+  auto key = [&](const char* ident, int32_t k) {
+    auto* c = static_cast<SelPC*>(app->valueCellWithIdent(ident));
+    ASSERT_NE(c, nullptr) << ident;
+    if (!c->hasKey(k)) c->addKeyLabelSTR(k, "test");
+    c->selectionKey(k);
+  };
+  auto number = [&](const char* ident, double v) {
+    ParamCell* c = app->valueCellWithIdent(ident);
+    ASSERT_NE(c, nullptr) << ident;
+    c->perform(rt::sel<"number:">, v);
+  };
+  auto state = [&](const char* ident, int32_t on) {
+    auto* c = static_cast<BoolPC*>(app->valueCellWithIdent(ident));
+    ASSERT_NE(c, nullptr) << ident;
+    c->state(on);
+  };
+  // Acquisition modes to choose from, as the instrument would give them.
+  key("P_ACQUISITION_MODE", 3);
+  key("P_ACQUISITION_MODE", 0);
+  key("P_SCAN_TYPE", 1);
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    std::vector<std::string> sent;
+  } rows[] = {
+      {"scan direction", [&] { key("P_SCAN_DIRECTION", 2); }, {"setScanLengthSelections"}},
+      {"scan length", [&] { key("P_SCAN_LENGTH", 7); }, {"saveScanLength"}},
+      {"ramp scale", [&] { number("P_RAMP_SCALE", 1.5); }, {"setRampGain"}},
+      {"FDA resolution", [&] { key("P_FDA_RES", 1); }, {"setScanLengthSelections", "saveFdaRes"}},
+      {"phase resolution", [&] { key("P_PHASE_RES", 2); }, {"setRampGain"}},
+      {"wavelengths, scan type not by wavelength", [&] { app->valueCellWithIdent("P_WAVELEN_SELECT")->perform(rt::sel<"string:">, "1,2"); }, {}},
+      {"wavelengths, scan type by wavelength",
+       [&] {
+         key("P_SCAN_TYPE", 4096);
+         ReactionLogApp::log().clear();
+         app->valueCellWithIdent("P_WAVELEN_SELECT")->perform(rt::sel<"string:">, "1,3");
+       },
+       {"setScanLengthSelections"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    ReactionLogApp::log().clear();
+    row.change();
+    EXPECT_EQ(ReactionLogApp::log(), row.sent);
+  }
+  // The live display hears the phase resolution (also in its scale) and the minimum area.
+  EXPECT_EQ(lib.received("phase_res"), 2);
+  EXPECT_EQ(lib.received("selection"), 2);
+  number("P_MIN_AREA_SIZE", 150);
+  EXPECT_EQ(lib.received("min_area"), 150);
+
+  // Generating an illumination profile is acquisition mode 3; without it a change of the
+  // vibration correction goes back to mode 0.
+  auto mode = [&] { return static_cast<SelPC*>(app->valueCellWithIdent("P_ACQUISITION_MODE"))->selectionKey(); };
+  state("P_VIBRATION_GEN_ILLUM_PROFILE", 1);
+  EXPECT_EQ(mode(), 3);
+  key("P_VIBRATION_CORRECTION", 1);
+  EXPECT_EQ(mode(), 3) << "the profile is still to be generated";
+  state("P_VIBRATION_GEN_ILLUM_PROFILE", 0);
+  EXPECT_EQ(mode(), 0);
+  key("P_ACQUISITION_MODE", 3);
+  key("P_VIBRATION_CORRECTION", 2);
+  EXPECT_EQ(mode(), 0);
+  // Another illumination file: the profile loaded before is no longer the one named.
+  app->illumValid(1);
+  app->valueCellWithIdent("P_ILLUMINATION_FILE")->perform(rt::sel<"string:">, "other.dat");
+  EXPECT_EQ(app->illumValid(), 0);
+
+  // The Zernike generation record changes with the term count, the centre, the radius and the
+  // coefficients the count takes in (9 terms: coefficients 0 to 8).
+  auto* heard = rt::make<AspectLog>();
+  app->addDependent(heard);
+  auto zernike = [&](const char* ident) { return static_cast<App2*>(app)->zernikeCell(ident); };
+  const struct {
+    const char* ident;
+    double value;
+    int notices;
+  } zernikeRows[] = {{"P_COEF_8", 0.25, 1}, {"P_COEF_9", 0.25, 0}, {"P_COEF_36", 1, 0},
+                     {"P_CENTER_X", 12, 1}, {"P_CENTER_Y", 14, 1}, {"P_RADIUS", 30, 1}};
+  for (const auto& row : zernikeRows) {
+    SCOPED_TRACE(row.ident);
+    heard->heard.clear();
+    ParamCell* c = zernike(row.ident);
+    ASSERT_NE(c, nullptr);
+    c->perform(rt::sel<"number:">, row.value);
+    EXPECT_EQ(heard->count("zerngenInfoPtr"), row.notices);
+  }
+  // The region cells of the phase correction: the offset of their region changes.
+  for (const char* region : {"TEST", "REF"})
+    for (const char* what : {"OFFSET", "N", "K"}) {
+      const std::string ident = std::string("P_") + region + "_REGION_" + what;
+      SCOPED_TRACE(ident);
+      heard->heard.clear();
+      number(ident.c_str(), 0.5);
+      EXPECT_EQ(heard->count("testRegionOffset"), region[0] == 'T' ? 1 : 0);
+      EXPECT_EQ(heard->count("refRegionOffset"), region[0] == 'R' ? 1 : 0);
+    }
+  heard->heard.clear();
+  key("P_TERMS", 16);
+  EXPECT_EQ(heard->count("zerngenInfoPtr"), 1);
+  heard->heard.clear();
+  zernike("P_COEF_9")->perform(rt::sel<"number:">, 0.5);
+  EXPECT_EQ(heard->count("zerngenInfoPtr"), 1) << "coefficient 9 is taken in with 16 terms";
+  app->removeDependent(heard);
+  heard->free();
   app->free();
 }
 

@@ -16,13 +16,15 @@ struct Cmd {
   bool operator==(const Cmd&) const = default;
 };
 
-std::vector<Cmd> sentCommands() {
+template <typename Sent>
+std::vector<Cmd> sentCommandsOf(const Sent& sent) {
   std::vector<Cmd> out;
-  for (const auto& c : fg_take_commands())
+  for (const auto& c : sent)
     out.push_back({fg_command_field(c, 0), fg_command_field(c, 4), fg_command_field(c, 8), fg_command_field(c, 12),
                    fg_command_field(c, 16)});
   return out;
 }
+std::vector<Cmd> sentCommands() { return sentCommandsOf(fg_take_commands()); }
 
 class OverlayGc : public ::testing::Test {
  protected:
@@ -74,6 +76,20 @@ TEST_F(OverlayGc, PointCommandAndClear) {
   sent = fg_take_commands();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(fg_command_field(sent[0], 0), 9);
+}
+
+// The debugging aids take points packed x high, y low, both signed 16-bit: the arrow is the one
+// em_arrow draws between them, in colour 255; the logged point reads "(x,y)".
+TEST_F(OverlayGc, PackedPointAidsLogAndDrawTheirPoints) {
+  auto pack = [](int x, int y) { return (uint32_t(uint16_t(x)) << 16) | uint16_t(y); };
+  drawOverlayArrow(&camera, pack(0, 50), pack(20, 50));
+  auto sent = fg_take_commands();
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(sentCommandsOf(sent), (std::vector<Cmd>{{2, 0, 50, 20, 50}, {2, 12, 42, 20, 50}, {2, 12, 57, 20, 50}}));
+  for (const auto& c : sent) EXPECT_EQ(fg_command_field(c, 40), 255);
+  CapturePrintf log;
+  for (auto [x, y] : {std::pair{-3, 7}, std::pair{640, -480}, std::pair{0, 0}}) printPackedPoint(pack(x, y));
+  EXPECT_EQ(log.text(), "(-3,7)\n(640,-480)\n(0,0)\n");
 }
 
 TEST_F(OverlayGc, ScaleHalvesTheDrawingArea) {

@@ -44,8 +44,8 @@ constexpr double kPitch = 14.8e-6;
 
 class GaugeRun : public xvfb::ProgramOnDisplayTest {
  protected:
-  std::string remote(const std::string& script) {
-    return remote::runScript(TS_REMOTE_BIN, dir_ / "xdg", "gauge", script);
+  std::string remote(const std::string& script, const std::string& options = "") {
+    return remote::runScript(TS_REMOTE_BIN, dir_ / "xdg", "gauge", script, options);
   }
   // The program started on the bundled gauge (with the part of the row, or the bundled one), its
   // zero gage made without the part, the part put back and both faces brought into focus.
@@ -226,6 +226,32 @@ TEST_F(GaugeFaults, EachEndsInItsOwnMessageWithTheSavedFileUnchanged) {
     EXPECT_NE(out.find(f.message), std::string::npos) << out;
     EXPECT_TRUE(TempDir::read(saved) == before) << "the saved file changed";
     partFile(true);
+  }
+  kill(pid_, SIGTERM);
+  ASSERT_NE(wait_exit(), -1);
+}
+
+// A client that asks for the acquisition notices (mask bits 1, 2, 4 and 8) hears the gauge's real
+// scans: each scan starts, ends, its analysis starts and ends, in that order; one that asks only
+// for the starts (1 and 4) hears those alone.
+TEST_F(GaugeFaults, TheClientHearsTheProgressOfTheScansItAskedFor) {
+  startOn(nullptr);
+  if (HasFatalFailure()) return;
+  const struct {
+    const char* mask;
+    const char* cycle;  // the notified codes of one scan
+  } rows[] = {{"0xF", "1 2 3 4 "}, {"0x5", "1 3 "}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.mask);
+    const std::string out = remote("measure\n", std::string("--mask ") + row.mask);
+    EXPECT_NE(out.find("status 0x00000000 (done)\n"), std::string::npos) << out;
+    std::string codes;
+    for (size_t at = out.find("notify 0 0 "); at != std::string::npos; at = out.find("notify 0 0 ", at + 1))
+      codes += out.substr(at + 11, out.find('\n', at) - at - 11) + " ";
+    ASSERT_FALSE(codes.empty()) << out;
+    const std::string cycle = row.cycle;
+    ASSERT_EQ(codes.size() % cycle.size(), 0u) << codes;
+    for (size_t at = 0; at < codes.size(); at += cycle.size()) EXPECT_EQ(codes.substr(at, cycle.size()), cycle) << codes;
   }
   kill(pid_, SIGTERM);
   ASSERT_NE(wait_exit(), -1);

@@ -109,7 +109,7 @@ TEST(AcquisitionStatus, TextsAndProgress) {
     return 0;
   };
   ProbeLayer::log().clear();
-  auto* layer = ProbeLayer::make();
+  rt::Object* layer = ProbeLayer::make();
   for (int code : {1, 2, 3, 4, 0}) acquisitionProgressCallback(code, code == 3 ? layer : nullptr, 1);
   acquisitionProgressCallback(4, layer, 0);
   EXPECT_EQ(reports, std::vector<int>{kStatusFdaStart});

@@ -50,13 +50,13 @@ inline Reply parseReply(const std::string& out) {
   return r;
 }
 
-// What `client --endpoint endpoint --app text 'script'` prints, the program's runtime directory
-// (where its socket lies) being runtimeDir.
+// What `client --endpoint endpoint --app [options] text 'script'` prints, the program's runtime
+// directory (where its socket lies) being runtimeDir.
 inline std::string runScript(const std::string& client, const std::string& runtimeDir, const std::string& endpoint,
-                             const std::string& script) {
+                             const std::string& script, const std::string& options = "") {
   std::string text;
-  const std::string command =
-      "XDG_RUNTIME_DIR=" + runtimeDir + " " + client + " --endpoint " + endpoint + " --app text '" + script + "'";
+  const std::string command = "XDG_RUNTIME_DIR=" + runtimeDir + " " + client + " --endpoint " + endpoint + " --app " +
+                              (options.empty() ? "" : options + " ") + "text '" + script + "'";
   if (FILE* p = popen(command.c_str(), "r")) {
     char buf[512];
     while (size_t n = std::fread(buf, 1, sizeof buf, p)) text.append(buf, n);

@@ -379,11 +379,9 @@ App* App::newApp(const rt::Class* cls) {
   app->processDC(process);
 
   // (18) The contexts stay quiet while the instrument's values arrive.
-  app->setPhaseContextNotify(0);
-  static_cast<PhaseContext*>(app->units_.phaseContext(0))->setNotify(0);
+  app->setBothPhaseContextsNotify(0);
   app->newInstrHardware(b.instrIndex);
-  static_cast<PhaseContext*>(app->units_.phaseContext(0))->setNotify(1);
-  app->setPhaseContextNotify(1);
+  app->setBothPhaseContextsNotify(1);
 
   // (19, 20) The slot records are part of the application; the system-error attribute records are
   // allocated. A failure gives up this application, not the program.
@@ -412,6 +410,11 @@ int32_t App::quorPhaseRes() const {
 App* App::setPhaseContextNotify(int32_t on) {
   if (rt::Object* pc = units_.phaseContext(1)) static_cast<PhaseContext*>(pc)->setNotify(on);
   return this;
+}
+
+void App::setBothPhaseContextsNotify(int32_t on) {
+  if (rt::Object* pc = units_.phaseContext(0)) static_cast<PhaseContext*>(pc)->setNotify(on);
+  setPhaseContextNotify(on);
 }
 
 rt::Object* App::defaultAbsWaveMeterMgr() { return make_of("AbsWaveMeterMgr", rt::sel<"masterModel:">, this); }

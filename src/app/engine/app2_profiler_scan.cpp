@@ -34,6 +34,7 @@
 #include "instrument/ramps/ramp_slots.h"
 #include "instrument/ramps/ramp_table.h"
 #include "instrument/scan/scan_acquire.h"
+#include "model/startup/acquisition_progress.h"
 #include "model/startup/diagnostic_options.h"
 #include "model/startup/error_text.h"
 #include "model/startup/startup_options.h"
@@ -443,7 +444,8 @@ int32_t App2::scanIteration(sysInfo* si, const windowInfo* maxWindow, const wind
       acVkScanAnalysisFn analysis(analyseScan);
       if ((*err = ac_vk_measure(si, cv1, nullptr, ap.discr_mode, ap.rem_fringes, &f, qsize, 0, 0, 1.0,
                                 ap.keypress_shortens_scan, ap.scan_direction, double(ap.nominal_scan_len),
-                                busy_box_progress, pass.acquiring, okToMove, &analysis)))
+                                acquisitionProgressCallback, static_cast<rt::Object*>(pass.acquiring),
+                                static_cast<rt::Object*>(okToMove), &analysis)))
         return -1;
     }
     ap.focus_error = rec.focusError >= kNoFocusError

@@ -88,11 +88,15 @@ void live_display_print() {
 
 // The live display computes its phase view with the application's own settings; the zoom is its
 // command, run only when asked (it would otherwise undo a zoom the user chose in its window).
+void set_live_display_scale(App* app) {
+  using namespace app_cells;
+  ld_set_quor_scale(numberOf(app, "P_INTF_SF"), numberOf(app, "P_WAVE_IN"), keyOf(app, "P_PHASE_RES"));
+}
+
 void set_live_display_params(App* app, int32_t withZoom) {
   using namespace app_cells;
-  const int32_t phaseRes = keyOf(app, "P_PHASE_RES");
-  ld_set_phase_res(phaseRes);
-  ld_set_quor_scale(numberOf(app, "P_INTF_SF"), numberOf(app, "P_WAVE_IN"), phaseRes);
+  ld_set_phase_res(keyOf(app, "P_PHASE_RES"));
+  set_live_display_scale(app);
   ld_set_min_area(numberOf(app, "P_MIN_AREA_SIZE"));
   ld_set_n_fringes(int(numberOf(app, "P_EFI_NUM_FRINGES")));
   if (withZoom == 1 && selectionOf(app, "P_LIVE_DISP_ZOOM")) ld_run_command(keyOf(app, "P_LIVE_DISP_ZOOM"));

@@ -15,6 +15,8 @@ void live_display_print();
 // The phase resolution, scale, minimum area and target fringe number to the live display, and
 // with 1 its zoom command as "P_LIVE_DISP_ZOOM" selects it.
 void set_live_display_params(App* app, int32_t withZoom);
+// The live display's phase scale: the scale factor, the input wavelength and the phase resolution.
+void set_live_display_scale(App* app);
 // The live display's mode choices for the instrument.
 void set_live_display_mode_selections(App* app);
 

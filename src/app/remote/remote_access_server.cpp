@@ -583,6 +583,9 @@ int tra_run_server_mode(App* app) {
     g_config = config;
     openLog();
     g_server = std::make_unique<ras_server>(config, serverHooks(config));
+    // The user's abort of a long task is not the client's: the request loop's waits ignore it
+    // (Escape reaches the loop through its own key check).
+    g_server->link().abortCheck = [] { return noAbortCheck(nullptr) != 0; };
     g_server->setLog(g_log);
     g_server->setServerLogging(traServerInfo.serverLogging != 0);
     if (g_server->start(&error)) {

@@ -4,7 +4,8 @@
 #include "model/startup/remote_control.h"
 #include "model/startup/startup_services.h"
 
-void acquisitionProgressCallback(int code, rt::Object* layer, int show) {
+void acquisitionProgressCallback(int code, void* object, int show) {
+  auto* layer = static_cast<rt::Object*>(object);
   if (!remoteAccessServerRunning(remoteAccessRecord)) {
     trc_notify_acquisition(code);
   } else if (code == ACQ_ANALYSIS_STARTED && remote_access_services.sendStatusReport) {
