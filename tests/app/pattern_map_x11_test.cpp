@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/build/app_builder.h"
 #include "app/pattern/sc_pat_map.h"
 #include "app/pattern/sc_pat_map_stat.h"
 #include "toolkit/controls/button.h"
@@ -383,6 +384,14 @@ TEST_F(PatternMapOnX, StatusesTheirColoursListingAndFile) {
   EXPECT_EQ(w->localMap(), (std::vector<std::string>{"IXI", "III"}));
   EXPECT_EQ(w->loadMapFrom(file.c_str()), nullptr);
   EXPECT_EQ(w->localMap(), (std::vector<std::string>{"?XP", "F?A"}));
+  // With a customer's limits file loaded the class letters it names are saved as they are.
+  customerLimitsLoaded = 1;
+  w->setGridPtStatus(sc_grid_pt(0, 0), 'Z');
+  EXPECT_EQ(w->saveMapTo(file.c_str()), nullptr);
+  customerLimitsLoaded = 0;
+  const ScriptAnswer kept = run_python_cached(std::string(TS_TOOLS_DIR) + "/pattern_file_reader.py", {"grid", script_input(file)});
+  ASSERT_TRUE(kept.ok()) << kept.text();
+  EXPECT_NE(kept.out.find("cells\tZXPF?A\n"), std::string::npos) << kept.out;
 }
 
 }  // namespace
