@@ -429,9 +429,12 @@ rt::CharString* SCPattern::gotoPos(const ScFreePos& p, const char* notSet) {
   if (!sc) return rt::make<rt::CharString>(" There is no active motion controller. ");
   float c[kScSlots];
   if (!app_pattern_origin_on_stage(p, stage(), c)) return rt::make<rt::CharString>(notSet);
+  if (rt::CharString* why = validateState()) return why;
   const uint32_t mask = sc->getCoordSys() == SC_POLAR ? 33u : 3u;
   if (rt::CharString* why = sc->gotoCoordsAxesMask(c, mask)) return why;
-  return sc->waitForStop();
+  if (rt::CharString* why = sc->waitForStop()) return why;
+  // A read-out that follows every move shows where the stage now is.
+  return sc->getReadoutMode() == 2 ? sc->showPositions() : nullptr;
 }
 
 rt::CharString* SCPattern::gotoOriginPosition() { return gotoPos(state_.setup.origin, " The pattern origin is not set. "); }
