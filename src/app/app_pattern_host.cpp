@@ -74,6 +74,10 @@ int AppPatternHost::waitForStop() {
   return userAbortFlag ? kPatErrAborted : ERR_MC_MISC;
 }
 
+std::string AppPatternHost::showPositions() {
+  return app_asks::taken(sc_->refreshReadout());
+}
+
 bool AppPatternHost::step(rt::Sel op) {
   userAbortFlag = 0;
   if (app_->respondsTo(op)) app_->perform(op);
@@ -546,6 +550,7 @@ std::string app_goto_pattern_point(App* app, SCMgr* sc, const ScPatternDesc& d, 
   AppPatternHost own(app, sc);
   PatternRunHost& h = host ? *host : own;
   if (h.moveTo(at->coords) != 0 || h.waitForStop() != 0) return h.errorNumText(ERR_MC_MISC);
+  if (std::string shown = h.showPositions(); !shown.empty()) return shown;
 
   // The pattern's operation at the point, which only an included position gets.
   const int32_t number = app_pattern_number(app);

@@ -27,6 +27,7 @@ class AppPatternHost : public PatternRunHost {
 
   int moveTo(const float* coords) override;
   int waitForStop() override;
+  std::string showPositions() override;
   bool acquire() override;
   bool analyze() override;
   void doReports() override;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "core/record_alloc.h"
 #include "results/unit_converters/un_cvtr.h"
 #include "runtime/ord_cltn.h"
+#include "toolkit/dialogs/msg_box.h"
 #include "units/no_value.h"
 #include "views/params/str_pc.h"
 #include "stage_rig.h"
@@ -234,6 +236,37 @@ TEST(PatternRunStage, GoingToOneGridPoint) {
   r.app->errorMessageSTR("");
   r.app->userContSCPattern();
   EXPECT_STREQ(r.app->errorMessageSTR(), " There is no active instrument. ") << "still continued, not refused";
+}
+
+
+// A read-out that follows every move (mode 2) is refreshed at each position the run stops at, and
+// by a move to one grid point: it ends showing where the stage is (read from the controller).
+TEST(PatternRunStage, AFollowingReadoutShowsEachPositionReached) {
+  Rig r;
+  r.configure();
+  r.home();
+  const std::string path = r.dir / "row.pat";
+  std::ofstream(path) << "Type Rect\nNumRows 1\nNumCols 3\nRowSpc 12.7\nColSpc 25.4\nRectOriginLoc LowerLeft\n"
+                         "Operation None\nBeginMap\n111\nEndMap\n";
+  ASSERT_EQ(r.app->loadSCPatternFrom(path.c_str()), nullptr);
+  const auto shows_stage = [&] {
+    ASSERT_NE(r.sc->readout(), nullptr);
+    EXPECT_TRUE(r.sc->readout()->visible());
+    char x[32];
+    std::snprintf(x, sizeof x, "X: %+10.4f mm", r.sim.position(0) / 100000.0 * 25.4);
+    EXPECT_NE(std::string(r.sc->readout()->messageText()).find(x), std::string::npos)
+        << x << "\n" << r.sc->readout()->messageText();
+  };
+  r.sc->setReadoutMode(2);
+  r.app->errorMessageSTR("");
+  r.app->userRunSCPattern();
+  EXPECT_STREQ(r.app->errorMessageSTR(), "");
+  EXPECT_NE(r.sim.position(0), 0) << "the run moved";
+  shows_stage();
+  r.sc->eraseReadout();
+  EXPECT_EQ(app_stand_in_goto_grid_pt(r.app, r.sc, sc_grid_pt(1, 0)), "");
+  shows_stage();
+  r.sc->setReadoutMode(1);
 }
 
 }  // namespace

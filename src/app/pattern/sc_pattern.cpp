@@ -433,8 +433,7 @@ rt::CharString* SCPattern::gotoPos(const ScFreePos& p, const char* notSet) {
   const uint32_t mask = sc->getCoordSys() == SC_POLAR ? 33u : 3u;
   if (rt::CharString* why = sc->gotoCoordsAxesMask(c, mask)) return why;
   if (rt::CharString* why = sc->waitForStop()) return why;
-  // A read-out that follows every move shows where the stage now is.
-  return sc->getReadoutMode() == 2 ? sc->showPositions() : nullptr;
+  return sc->refreshReadout();
 }
 
 rt::CharString* SCPattern::gotoOriginPosition() { return gotoPos(state_.setup.origin, " The pattern origin is not set. "); }
@@ -622,7 +621,8 @@ rt::CharString* SCPattern::gotoIndex(int32_t n, bool full) {
   std::memcpy(c, p->recs[n - 1].coords, sizeof c);
   const uint32_t mask = sc->getCoordSys() == SC_POLAR ? 33u : 3u;
   if (rt::CharString* why = sc->gotoCoordsAxesMask(c, mask)) return why;
-  return sc->waitForStop();
+  if (rt::CharString* why = sc->waitForStop()) return why;
+  return sc->refreshReadout();
 }
 
 SCPattern* SCPattern::setPatternComplete() {
