@@ -161,7 +161,10 @@ std::string PatternRun::doRun(const PatternRunSettings& s, int32_t* posAryIndex)
       if (err == kPatErrAborted) show(r, 'A');
       goto end;
     }
-    if (result = host_.showPositions(); !result.empty()) goto end;
+    if (std::string shown = host_.showPositions(); !shown.empty()) {
+      result = shown;
+      goto end;
+    }
     double since = host_.now();
     if (!prompt(s, "before", r, posText, &err)) {
       if (err != 0) goto end;
