@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -17,6 +19,7 @@
 #include "app/pattern/sc_pat_map.h"
 #include "app/pattern/sc_pat_map_stat.h"
 #include "toolkit/controls/button.h"
+#include "toolkit/controls/menu.h"
 
 #include "platform/present/x11_presenter.h"
 #include "runtime/char_string.h"
@@ -322,6 +325,19 @@ TEST_F(PatternMapOnX, APositionFileSavedAndLoadedBack) {
   ASSERT_NE(why, nullptr);
   EXPECT_STREQ(why->str(), " No positions to save ");
   why->free();
+  // The window's menu opens with its file entries, then the window's own (moving first), and has
+  // no resize entry: the window has no resize box.
+  Menu1* menu = w->defaultMenu();
+  std::vector<std::string> texts;
+  for (uint32_t i = 0; i < menu->children()->size(); ++i) {
+    std::string t = static_cast<Menu*>(menu->children()->at(int(i)))->str();
+    std::transform(t.begin(), t.end(), t.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    texts.push_back(t);
+  }
+  menu->free();
+  ASSERT_GE(texts.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + 3), (std::vector<std::string>{"save", "load", "move"}));
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "resize"), 0);
 }
 
 // The status window keeps every status the run reports, also while hidden, shows each in its
