@@ -210,6 +210,31 @@ TEST(ErrorText, EveryNumberTheProgramNamesHasItsOwnText) {
   EXPECT_STREQ(messageText(77), " For FDA Res Phase X, the Discr Mode control must be set to RAM. ");
 }
 
+// Messages the pole-tip cells, the procedures, the tuning cavity, the three-zone radius, the
+// remote-access server and the printing report by number (literal numbers or constants not named
+// kMsg): each shows its own text.
+TEST(ErrorText, MessagesReportedByNumberShowTheirTexts) {
+  const std::pair<int, const char*> rows[] = {
+      {531, " Generic Cavity Error. \n Cavity Type: Generic Cavity, is not compatible with Scan Control: Phase Res. "},
+      {651, " Invalid part thickness in data file. "},
+      {658, " Invalid refractive index in data file. "},
+      {757, " Cannot perform empty cavity motion compensation. \n Missing Full Cavity Reference Data. "},
+      {863, " One fiducial required. "},
+      {878, " Part not moved. "},
+      {897, " Defined Test Width must be greater than Pole Tip Region Size X. "},
+      {898, " Pole tip region size value is too large. "},
+      {899, " Pole tip region size value is unreasonably small. "},
+      {910, " Printer not ready. "},
+      {912, " Print failed. "},
+      {924, " Cannot find pole tips. "},
+      {925, " Mask size and available data are incompatible. "},
+      {997, " Reference mask must be subset of data. "},
+      {1038, " Remote Access Server has been terminated "},
+      {1099, " Test mask must be subset of data. "},
+  };
+  for (const auto& [number, text] : rows) EXPECT_STREQ(messageText(number), text) << number;
+}
+
 TEST(ProgramVersion, ReadsTheBuildsNumbers) {
   EXPECT_TRUE(readProgramVersion());
   EXPECT_NE(programVersion.branch, nullptr);
