@@ -230,6 +230,7 @@ TEST(ErrorText, MessagesReportedByNumberShowTheirTexts) {
       {925, " Mask size and available data are incompatible. "},
       {997, " Reference mask must be subset of data. "},
       {1038, " Remote Access Server has been terminated "},
+      {1097, " Test and reference masks intersect. "},
       {1099, " Test mask must be subset of data. "},
   };
   for (const auto& [number, text] : rows) EXPECT_STREQ(messageText(number), text) << number;
