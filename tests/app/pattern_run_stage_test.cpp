@@ -521,6 +521,53 @@ TEST(PatternRunStage, AScriptRunsAtEachPosition) {
   }
 }
 
+// The same operation at one grid point, once the user agrees: the script's stop value 0 gives the
+// point "P"; a script that answers an error or cannot be read records no status; without a script
+// name nothing is asked.
+TEST(PatternRunStage, AScriptRunsAtOneGridPoint) {
+  struct Case {
+    const char* name;
+    const char* script;  // nullptr: no file; "": no script name
+    const char* result;
+    const char* statuses;
+  } cases[] = {
+      {"stop 0 passes", "10 stop 0\n", "", "     P"},
+      {"stop 3 is an error", "10 stop 3\n", " Pattern script returned an error. ", ""},
+      {"no script file", nullptr, " Pattern script fatal error. ", ""},
+      {"no script name", "", " Script filename not specified. ", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig r;
+    r.configure();
+    r.home();
+    struct Asked : Recording {
+      std::vector<std::string> questions;
+      explicit Asked(Rig& rr) : Recording(rr) {}
+      bool decide(const std::string& text, bool* escaped) override {
+        questions.push_back(text);
+        *escaped = false;
+        return true;
+      }
+    } host(r);
+    const std::string path = r.dir / "site.scr";
+    if (c.script && *c.script) std::ofstream(path) << c.script;
+    ScPatternDesc d = grid(5, 7);
+    d.operation = 2;
+    std::string statuses;
+    const std::string m =
+        app_goto_pattern_point(r.app, r.sc, d, sc_grid_pt(2, 1), nullptr, &host, &statuses, c.script && !*c.script ? "" : path);
+    EXPECT_EQ(m.substr(0, std::strlen(c.result)), c.result) << m;
+    EXPECT_EQ(m.empty(), !*c.result) << m;
+    EXPECT_EQ(statuses, c.statuses);
+    if (c.script && !*c.script) {
+      EXPECT_TRUE(host.questions.empty());
+    } else {
+      EXPECT_EQ(host.questions, std::vector<std::string>{" Run script at Row 1  Column 1 ? "});
+    }
+  }
+}
+
 }  // namespace
 
 namespace {
