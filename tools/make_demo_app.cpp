@@ -1,7 +1,8 @@
 // Writes a bundled application with the program's own saver, its windows and items placed through
 // the cell menus a user works with:
 //   make_demo_app <file.app> [--profiler | --peralux | --disk-flatness | --asphere | --advanced-texture
-//                             | --gauge | --tuning two-surface|window|homogeneity]
+//                             | --gauge | --tuning two-surface|window|homogeneity|two-sphere|three-flat
+//                             |polished-homogeneity]
 // Plain, it writes the demonstration (an interferometer application): a control window with the
 // "Load Data", "Align View" and "MEASURE" buttons (its "New Button ..." menu), a data window on the
 // surface map (the application's data-set menu) holding the map's filled plot ("New Plot ...")
@@ -19,8 +20,10 @@
 // bundled profiler, and beside it the objective files of its turret ("objs6b.master",
 // "objs6b.dflt") and the masks file of its reference and test areas ("Step.mas"). --tuning writes
 // one of the bundled wavelength-tuning interferometer's applications: a control window with
-// "MEASURE" and "Save Data" and a data window on each of the application's maps with its filled
-// plot, PV and rms. --gauge writes the bundled flatness gauge's application: "MEASURE", "Save
+// "MEASURE" and "Save Data" (the procedure applications two-sphere, three-flat and
+// polished-homogeneity the buttons of their measurements, "Calculate" and "Clear" too; the last
+// one saves no data) and a data window on each of the application's maps with its filled plot, PV and rms.
+// --gauge writes the bundled flatness gauge's application: "MEASURE", "Save
 // Data", "Zero Gage" and "Goto Measure Pos" (both faces of the bundled part in focus), a data
 // window on each face's test area (A on the camera's left half, B on its right) with its filled
 // plot, and one on the faces' results: each face's flatness, the part's thickness and the faces'
@@ -285,11 +288,21 @@ struct TuningApp {
   const char* cls;
   int32_t setupType;  // the cavity manager's "Cavity Type:" (1 two surfaces, 3 four surfaces)
   std::vector<const char*> maps;
+  std::vector<const char*> buttons;  // below "MEASURE", one under the other
+  std::vector<const char*> results = {"D_PV", "D_RMS"};  // of each map
 };
 const TuningApp kTuningApps[] = {
-    {"two-surface", "KVLTwoSurfApp", 1, {"D_PH_TST_MAT"}},
-    {"window", "KVLPWinApp", 3, {"D_FRONT_PH_TST_MAT", "D_BACK_PH_TST_MAT", "D_FIZEAU_PH_MAT"}},
-    {"homogeneity", "KVLPHomApp", 3, {"D_HOM_PH_MAT"}},
+    {"two-surface", "KVLTwoSurfApp", 1, {"D_PH_TST_MAT"}, {"B_SAVE_DATA"}},
+    {"window", "KVLPWinApp", 3, {"D_FRONT_PH_TST_MAT", "D_BACK_PH_TST_MAT", "D_FIZEAU_PH_MAT"}, {"B_SAVE_DATA"}},
+    {"homogeneity", "KVLPHomApp", 3, {"D_HOM_PH_MAT"}, {"B_SAVE_DATA"}},
+    // The procedures: a button for each of their measurements, "Calculate" and "Clear" (the
+    // polished homogeneity keeps no data files of its own).
+    {"two-sphere", "KVLOrvaneTwoSphereApp", 1, {"D_PH_MAT"},
+     {"B_SAVE_DATA", "B_MEAS_1", "B_MEAS_2", "B_MEAS_3", "B_MEAS_4", "B_MEAS_5", "B_CALC", "B_CLEAR"}},
+    {"three-flat", "KVLOrvaneThreeFlatApp", 1, {"D_PH_MAT"},
+     {"B_SAVE_DATA", "B_MEAS_1", "B_MEAS_2", "B_MEAS_3", "B_MEAS_4", "B_CALC", "B_CLEAR"}},
+    {"polished-homogeneity", "KVLOrvanePHomApp", 1, {"D_MAT"},
+     {"B_MEAS_1", "B_MEAS_2", "B_MEAS_3", "B_MEAS_4", "B_CALC", "B_CLEAR"}, {"D_PV", "D_PHOM", "D_PHOM_RMS"}},
 };
 
 ParamCell* cell_at(App* app, const char* path) {
@@ -306,9 +319,10 @@ bool build_tuning(App* app, AppVwCfg* cfg, const TuningApp& t) {
   cfg->newParamViewConfig();
   rt::OrdCltn* fronts = cfg->frontConfigs();
   auto* controls = static_cast<ItemsVwCfg*>(fronts->at(static_cast<int>(fronts->size() - 1)));
-  controls->origin(uint32_t(pt_make(10, 30)))->extent(uint32_t(pt_make(180, 130)));
+  controls->origin(uint32_t(pt_make(10, 30)))->extent(uint32_t(pt_make(180, int(100 + 30 * t.buttons.size()))));
   if (!choose(controls, controls->actuatorMenuCltn(), "B_MEASURE", pt_make(30, 70))) return false;
-  if (!choose(controls, controls->actuatorMenuCltn(), "B_SAVE_DATA", pt_make(30, 100))) return false;
+  for (size_t k = 0; k < t.buttons.size(); ++k)
+    if (!choose(controls, controls->actuatorMenuCltn(), t.buttons[k], pt_make(30, int(100 + 30 * k)))) return false;
   int row = 0;
   for (const char* ident : t.maps) {
     const int top = 30 + row * 290, left = 200;
@@ -319,8 +333,8 @@ bool build_tuning(App* app, AppVwCfg* cfg, const TuningApp& t) {
     if (!plot) return false;
     plot->extent(uint32_t(pt_make(620, 240)));
     plot->colorFit(0);
-    if (!choose(data, data->resultMenuCltn(), "D_PV", pt_make(left + 700, top + 60))) return false;
-    if (!choose(data, data->resultMenuCltn(), "D_RMS", pt_make(left + 700, top + 110))) return false;
+    for (size_t k = 0; k < t.results.size(); ++k)
+      if (!choose(data, data->resultMenuCltn(), t.results[k], pt_make(left + 700, int(top + 60 + 50 * k)))) return false;
     ++row;
   }
   // The acquisition modes are the instrument's: the tuning instrument's record offers "FTPSI"
@@ -467,7 +481,8 @@ int main(int argc, char** argv) {
     if ((argc == 2 && !*k.option) || (argc == 3 && std::strcmp(argv[2], k.option) == 0)) kind = &k;
   if (!kind && !tuning && !gauge) {
     std::fprintf(stderr, "usage: make_demo_app <file.app> [--profiler | --peralux | --disk-flatness | --asphere | "
-                         "--advanced-texture | --gauge | --tuning two-surface|window|homogeneity]\n");
+                         "--advanced-texture | --gauge | --tuning two-surface|window|homogeneity|two-sphere|three-flat|"
+                         "polished-homogeneity]\n");
     return 2;
   }
   if (!rt::freeze_classes()) return 1;

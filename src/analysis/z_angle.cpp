@@ -5,7 +5,7 @@
 #include <numbers>
 #include <vector>
 
-#include "analysis/kernels/feature_region.h"
+#include "analysis/slider/fiducial.h"
 #include "analysis/texture/statistics/histogram.h"
 #include "analysis/wavelength_tuning/min_encl_rect.h"
 #include "core/errors.h"
@@ -157,10 +157,10 @@ int mt_spacer_z_angle(const datamat* m, double l, double h, double* out) {
   if (!m || !m->matrix || !out) return ERR_INVALID_PARAM;
   const windowInfo& w = m->window;
   windowInfo f{};
-  double area = 0, volume = 0;
-  int err = fid_find_feature_by_level(m, &w, 1, kAutoLevel, 3.0, w.width, w.height, 20, 0, &f, &area, &volume);
-  if (err || area == 0 || volume == 0) {
-    err = fid_find_feature_by_level(m, &w, 1, kAutoLevel, 0.5, w.width, w.height, 10, 0, &f, &area, &volume);
+  double fx = 0, fy = 0;
+  int err = fid_find_feature_by_level(m, &w, 1, kNoData, 3.0, w.width, w.height, 20, 0, &f, &fx, &fy);
+  if (err || fx == 0 || fy == 0) {
+    err = fid_find_feature_by_level(m, &w, 1, kNoData, 0.5, w.width, w.height, 10, 0, &f, &fx, &fy);
     if (err) return err;
   }
   if (f.width == 0 && f.height == 0) return ERR_CANT_CALCULATE;

@@ -74,6 +74,10 @@ int AppPatternHost::waitForStop() {
   return userAbortFlag ? kPatErrAborted : ERR_MC_MISC;
 }
 
+std::string AppPatternHost::showPositions() {
+  return app_asks::taken(sc_->refreshReadout());
+}
+
 bool AppPatternHost::step(rt::Sel op) {
   userAbortFlag = 0;
   if (app_->respondsTo(op)) app_->perform(op);
@@ -527,7 +531,7 @@ std::string app_run_stage_pattern(App* app, SCMgr* sc, const ScPatternDesc& d, i
 }
 
 std::string app_goto_pattern_point(App* app, SCMgr* sc, const ScPatternDesc& d, uint32_t mapPt, const float* originInStageUnits,
-                                   AppPatternHost* host, std::string* mapStatuses) {
+                                   AppPatternHost* host, std::string* mapStatuses, const std::string& scriptFile) {
   if (std::string m = sc_pat_validate_description(d); !m.empty()) return m;
   if (!app_asks::taken(sc->verifyActive()).empty()) return ::messageText(errorNumToMessage(ERR_MC_MISC));
   ScPatStage st;
@@ -546,6 +550,7 @@ std::string app_goto_pattern_point(App* app, SCMgr* sc, const ScPatternDesc& d, 
   AppPatternHost own(app, sc);
   PatternRunHost& h = host ? *host : own;
   if (h.moveTo(at->coords) != 0 || h.waitForStop() != 0) return h.errorNumText(ERR_MC_MISC);
+  if (std::string shown = h.showPositions(); !shown.empty()) return shown;
 
   // The pattern's operation at the point, which only an included position gets.
   const int32_t number = app_pattern_number(app);
@@ -557,19 +562,32 @@ std::string app_goto_pattern_point(App* app, SCMgr* sc, const ScPatternDesc& d, 
   h.setPositionText(text);
   if (d.type == SC_PAT_RECT) h.setRowCol(at->row, at->col);
   if (!included) return "";
-  if (d.operation == 1) {
-    if (!h.hasInstrument()) return h.messageText(kPatMsgNoInstrument);
+  if (d.operation == 2 && scriptFile.empty()) return " Script filename not specified. ";
+  if (d.operation == 1 || d.operation == 2) {
+    if (d.operation == 1 && !h.hasInstrument()) return h.messageText(kPatMsgNoInstrument);
+    const char* what = d.operation == 1 ? "Measure at" : "Run script at";
     char question[96];
-    if (d.type == SC_PAT_RECT) std::snprintf(question, sizeof question, " Measure at Row %d  Column %d ? ", at->row, at->col);
+    if (d.type == SC_PAT_RECT) std::snprintf(question, sizeof question, " %s Row %d  Column %d ? ", what, at->row, at->col);
     else if (d.type == SC_PAT_CIRC)
-      std::snprintf(question, sizeof question, " Measure at Circle %d  Radial %d ? ", at->row, at->col);
-    else std::snprintf(question, sizeof question, " Measure at this position ? ");
+      std::snprintf(question, sizeof question, " %s Circle %d  Radial %d ? ", what, at->row, at->col);
+    else std::snprintf(question, sizeof question, " %s this position ? ", what);
     bool escaped = false;
     if (!h.decide(question, &escaped) || escaped) return "";
     h.askCounters(false);
   }
   std::string result;
   char status = '#';
+  if (d.operation == 2) {
+    // A script that cannot run, or answers an error, records no status.
+    int value = 0;
+    if (!h.runScript(scriptFile, &value)) {
+      result = " Pattern script fatal error. ";
+      if (const std::string why = h.scriptErrorText(); !why.empty()) result += "\n" + why;
+      return result;
+    }
+    if (value != 0) return " Pattern script returned an error. ";
+    status = h.statusAfterScript(a.incl->recs[inclIndex], 'P');
+  }
   if (d.operation == 1) {
     if (number > 0) h.setMeasurementId(number * int32_t(kScPatMaxPositions) + at->id);
     if (!h.acquire() || !h.analyze()) {

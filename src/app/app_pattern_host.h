@@ -27,6 +27,7 @@ class AppPatternHost : public PatternRunHost {
 
   int moveTo(const float* coords) override;
   int waitForStop() override;
+  std::string showPositions() override;
   bool acquire() override;
   bool analyze() override;
   void doReports() override;
@@ -122,12 +123,12 @@ std::string app_run_stage_pattern(App* app, SCMgr* sc, const ScPatternDesc& d, i
                                   const float* originInStageUnits = nullptr);
 
 // Moves the stage to the position of a map point of the pattern and, when the position is
-// included, performs the pattern's operation there (a measurement once the user agrees); answers
-// "" or the failure's text. mapStatuses (as app_run_stage_pattern keeps them) takes the point's
-// status, and the passed and failed shares are counted over them.
+// included, performs the pattern's operation there (a measurement, or the script file, once the
+// user agrees); answers "" or the failure's text. mapStatuses (as app_run_stage_pattern keeps
+// them) takes the point's status, and the passed and failed shares are counted over them.
 std::string app_goto_pattern_point(App* app, SCMgr* sc, const ScPatternDesc& d, uint32_t mapPt,
                                    const float* originInStageUnits = nullptr, AppPatternHost* host = nullptr,
-                                   std::string* mapStatuses = nullptr);
+                                   std::string* mapStatuses = nullptr, const std::string& scriptFile = "");
 
 // A message box with the text and up to three buttons (an empty second or third label shows no
 // button); answers 1, 2 or 3 for the button pressed (Escape: the second, or the first alone).

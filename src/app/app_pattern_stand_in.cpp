@@ -230,7 +230,7 @@ std::string app_pattern_goto_grid_pt(App* app, SCMgr* sc, AppPatternState& p, ui
   const ScPatStage stage{uint8_t(sc->getCoordSys()), sc->getLinUnit(), sc->getAngUnit()};
   float origin[kScSlots];
   const float* o = app_pattern_origin_on_stage(p.setup.origin, stage, origin) ? origin : nullptr;
-  return app_goto_pattern_point(app, sc, p.desc, mapPt, o, &host, &p.statuses);
+  return app_goto_pattern_point(app, sc, p.desc, mapPt, o, &host, &p.statuses, p.setup.scriptFile);
 }
 
 bool app_pattern_ok_to_change(App* app, SCMgr* sc, AppPatternState& p) {

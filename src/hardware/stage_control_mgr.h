@@ -100,6 +100,9 @@ class SCMgr : public InstrumentMgr {
   int32_t getReadoutMode() const { return readoutMode_; }
   int32_t readoutMode() const { return readoutMode_; }
   rt::CharString* showPositions();
+  // After a move of its own: the read-out that follows every move (mode 2) shows the positions
+  // again; none in the other modes.
+  rt::CharString* refreshReadout() { return readoutMode_ == 2 ? showPositions() : nullptr; }
   rt::CharString* showPositionsInLinUnitAngUnit(int32_t lin, int32_t ang);
   SCMgr* eraseReadout();
   int32_t processMotionCtrlEvent();

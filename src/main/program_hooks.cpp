@@ -1,9 +1,11 @@
 #include "main/program_hooks.h"
 
+#include "analysis/phase_change.h"
 #include "analysis/texture/profiles/edge_probe.h"
 #include "analysis/texture/statistics/histogram_peaks.h"
 #include "analysis/white_light/fda_phase.h"
 #include "app/remote/remote_access_server.h"
+#include "files/ftp_materials.h"
 #include "instrument/autofocus/phase_autofocus.h"
 #include "instrument/autofocus/scan_focus.h"
 #include "phase/bucket_phase.h"
@@ -21,4 +23,7 @@ void install_program_hooks() {
   });
   // The scan focus keeps the surface it focuses on by the histogram's peaks.
   af_set_peak_range(&hi_focus_surface_range);
+  // The gauge's materials file is written with each material's phase change on reflection
+  // recomputed from its N and K, so that an edit of N or K is not saved beside a stale PCOR.
+  ftp_pcor_normal = &pcor_normal;
 }

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "analysis/kernels/feature_region.h"
+#include "analysis/slider/fiducial.h"
 #include "analysis/texture/fits/cone_fit.h"
 #include "core/errors.h"
 #include "core/hooks.h"

@@ -782,6 +782,22 @@ TEST(ZAngle, SpacerAngleAcrossTheRingAroundAFeature) {
   EXPECT_NEAR(angle, std::atan2(1000.0, 10.0), 0.003);
   Map flat({0, 0, 30, 30}, 5);
   EXPECT_NE(mt_spacer_z_angle(&flat.m, 1.0, 1.0, &angle), 0);
+  // A small tall bump in its own narrow gap, in a corner beside the central feature. The automatic
+  // level (mean + 3 rms, numpy: 790) leaves the feature's 197 points 210 above it and the bump's
+  // 20 points 2072 above: the feature's volume above the level less one (197 x 211) beats the
+  // bump's (20 x 2073), so the rays start from the feature and cross its ten-pixel gap; scored
+  // from the level itself (197 x 210 < 20 x 2072) they would start from the bump and cross its
+  // three-pixel gap.
+  Map bumped({0, 0, 81, 81});
+  bumped.fill([](int r, int c) {
+    if (r >= 8 && r < 12 && c >= 8 && c < 13) return 2862;
+    if (r >= 5 && r < 15 && c >= 5 && c < 16) return kNoData;
+    double d = std::hypot(c - 50, r - 50);
+    return d <= 8 ? 1000 : d < 18 ? kNoData : 0;
+  });
+  angle = -1;
+  ASSERT_EQ(mt_spacer_z_angle(&bumped.m, 1.0, 1.0, &angle), 0);
+  EXPECT_NEAR(angle, std::atan2(1000.0, 10.0), 0.003);
 }
 
 TEST(RailEdges, TaperLineAtTheStrongestDownwardCurvature) {

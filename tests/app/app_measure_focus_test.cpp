@@ -15,9 +15,11 @@
 #include "app/app_cell_values.h"
 #include "app/data_prompts.h"
 #include "app/masks/mask_editor.h"
+#include "cells/poletip/mr_ptr_cell.h"
 #include "cells/slider/slider_all_cell.h"
 #include "applications/app_families.h"
 #include "model/startup/error_text.h"
+#include "model/startup/startup_options.h"
 #include "masks/figure.h"
 #include "core/map/data_window.h"
 #include "core/frame_queue.h"
@@ -591,6 +593,70 @@ TEST(AutoCenter, TheBrightRegionComesUnderTheTestMask) {
     rr_free_ramp_table(rig.si);
     rig.si->pifoc = nullptr;
   }
+}
+
+// The MR pole-tip application finds its tips itself and need keep no masks: with "Pole Tip"
+// centring and no test mask its Auto Center brings the scan's bright region, in a box of its own
+// recession map's region sizes, to the middle of the camera.
+TEST(AutoCenter, TheMrApplicationWithoutMasksCentresOnTheCamera) {
+  CapturePrintf cap;
+  af_rig::AfRig rig;
+  ASSERT_EQ(rig.result, 0) << cap.text();
+  if (!rig.si->frameGrabberType) rig.si->frameGrabberType = 2;
+  auto& scene = rig.world.focus_scene;
+  scene.spot_x = -70, scene.spot_y = 35, scene.spot_w = 40, scene.spot_h = 30, scene.spot_gain = 2.5;
+  rig.focus_at(0);
+  rig.world.a = 60;
+  resetStartupOptions();
+  auto* app = dynamic_cast<App2*>(rt::class_named("MRPoleTipRecApp")->perform(rt::sel<"new">).as<App>());
+  ASSERT_NE(app, nullptr);
+  auto* ptr = static_cast<MRPoleTipRecMat1DC*>(app->perform(rt::sel<"poleTipRecMat1DC">).obj());
+  static_cast<NumPC*>(ptr->params[MRPoleTipRecMat1DC::kRegionX])->number(40.5 * rig.world.pitch);
+  static_cast<NumPC*>(ptr->params[MRPoleTipRecMat1DC::kRegionY])->number(30.5 * rig.world.pitch);
+  InterfHw* hw = nullptr;
+  MeasureCal* unused = nullptr;
+  measure_bind(app, rig.si, rig.world.wavelength, &hw, &unused);
+  auto* cal = rt::make<CentringCal>();
+  cal->millimetres = rig.world.pitch * 1000;
+  auto* editor = rt::make<CentringEditor>();  // no test mask
+  app->instrumentParts(cal, editor, nullptr, nullptr, nullptr);
+  // The application already drives the instrument in the rig's camera mode.
+  hw->newClientApp(app);
+  const windowInfo camera{0, 0, int16_t(rig.si->acqWidth), int16_t(rig.si->acqHeight)};
+  fbmat fb;
+  dm_init_fbmat(&fb);
+  fb.elem_size = 1, fb.elem_res = 8;
+  windowInfo whole = camera;
+  ASSERT_EQ(dm_resize_fbmat(&fb, &whole, 1, 0), 0);
+  ASSERT_EQ(fg_grab_buckets(rig.si, &fb, 1, 5), 0) << cap.text();
+  auto* inten = static_cast<datamat*>(app->measurement().scanFocusIntenMatPtr());
+  ASSERT_EQ(dm_resize_data(inten, &fb.window, 0), 0);
+  ASSERT_EQ(mt_copy_fb_frame_to_data(&fb, 0, 1, inten), 0);
+  dm_free_fbmat(&fb);
+  // "Pole Tip" centring on the scan's intensity, the modes set as a script sets them.
+  for (const char* ident : {"P_AUTO_CENTER_MODE", "P_ACQUISITION_MODE"}) {
+    auto* c = dynamic_cast<SelPC*>(app->valueCellWithIdent(ident));
+    ASSERT_NE(c, nullptr) << ident;
+    if (!c->hasKey(2)) c->addKeyLabelSTR(2, "2");
+    app->withoutCellReactions([&] { c->selectionKey(2); });
+    ASSERT_EQ(c->selectionKey(), 2) << ident;
+  }
+  userAbortFlag = 0;
+  app->execAutoCenter();
+  EXPECT_EQ(userAbortFlag, 0) << messageText(app->errorNum()) << " " << cap.text();
+  float x = 0, y = 0;
+  ASSERT_EQ(mc_get_pos(rig.mc(), rig.mc()->x_axis, &x), 0);
+  ASSERT_EQ(mc_get_pos(rig.mc(), rig.mc()->y_axis, &y), 0);
+  const double col = camera.width / 2.0 + scene.spot_x + x * 0.0254 / rig.world.pitch;
+  const double line = camera.height / 2.0 + scene.spot_y - y * 0.0254 / rig.world.pitch;
+  EXPECT_NEAR(col, camera.width / 2.0, 1.0);
+  EXPECT_NEAR(line, camera.height / 2.0, 1.0);
+  app->instrumentParts(nullptr, nullptr, nullptr, nullptr, nullptr);
+  userAbortFlag = 0;
+  measure_unbind(app, hw, unused);  // frees the application
+  editor->free();
+  cal->free();
+  resetStartupOptions();
 }
 
 // MR pole tips found in a scan whose masks would leave the acquisition mask: the test and

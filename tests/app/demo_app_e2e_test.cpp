@@ -319,11 +319,13 @@ TEST(DemoAppFile, EveryBundledApplicationIsWhatTheGeneratorWrites) {
   }
 }
 
-// And the wavelength-tuning interferometer's three applications.
+// And the wavelength-tuning interferometer's applications, its three procedures among them.
 TEST(DemoAppFile, TheTuningInterferometersAreWhatTheGeneratorWrites) {
   TempDir dir;
-  for (const auto& [kind, name] : {std::pair{"two-surface", "TwoSurface.app"}, std::pair{"window", "Window.app"},
-                                   std::pair{"homogeneity", "Homogeneity.app"}}) {
+  for (const auto& [kind, name] :
+       {std::pair{"two-surface", "TwoSurface.app"}, std::pair{"window", "Window.app"},
+        std::pair{"homogeneity", "Homogeneity.app"}, std::pair{"two-sphere", "TwoSphere.app"},
+        std::pair{"three-flat", "ThreeFlat.app"}, std::pair{"polished-homogeneity", "PolishedHomogeneity.app"}}) {
     ASSERT_EQ(std::system((std::string(TS_MAKE_DEMO_APP) + " " + (dir / name) + " --tuning " + kind + " 2>/dev/null").c_str()), 0)
         << kind;
     EXPECT_TRUE(TempDir::read(dir / name) == TempDir::read(std::string(TS_BUNDLED_CFG) + "/kvl/" + name))

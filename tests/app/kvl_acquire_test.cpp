@@ -368,6 +368,36 @@ TEST(KvlTwoSurfScan, TheLargestBucketCountTheFrameMemoryHolds) {
   t.app->instrHardware(nullptr);
 }
 
+// The wave monitor's cavity and measurable-OPD answers come from the instrument only while it is
+// on; off, they are the answers of no instrument: a 0.635 monitor OPD, a largest OPD of 3 and no
+// smallest one.
+TEST(KvlTwoSurfScan, WaveMonitorAnswersNeedTheInstrumentOn) {
+  TwoSurf t;
+  ASSERT_NE(t.app, nullptr);
+  Monitor m;
+  m.si.wmCalibrated = 1;
+  m.si.wmMonOpd = 0.25;
+  m.si.wmTuneRate[0] = 2e9, m.si.wmTuneRate[1] = 1.5e9;  // maximum, then minimum
+  m.si.wmTuneRange[0] = 150e9, m.si.wmTuneRange[1] = 1e9;  // maximum, then minimum
+  m.si.wmMonRangeMax = 200e9, m.si.wmMonRateMax = 5e9;  // the monitor's own limits, wider
+  t.app->instrHardware(m.hw);
+  for (const int on : {1, 0}) {
+    SCOPED_TRACE(on);
+    m.si.instOn = on;
+    const double range = t.app->wmGetMaxTuneRange();
+    EXPECT_DOUBLE_EQ(t.app->perform(rt::sel<"wmGetMonCavityOPD">).dbl(), on ? 0.25 : 0.635);
+    EXPECT_DOUBLE_EQ(t.app->perform(rt::sel<"wmGetMaxMeasureableOPD:">, int32_t{0}).dbl(),
+                     on ? 15 * 299792458.0 / (2 * 1.5e9) : 3);
+    if (on) {
+      EXPECT_DOUBLE_EQ(range, 150000e6);
+      EXPECT_DOUBLE_EQ(t.app->perform(rt::sel<"wmGetMinMeasureableOPD">).dbl(), 299792458.0 / (2 * 150000e6));
+    } else {
+      EXPECT_EQ(t.app->perform(rt::sel<"wmGetMinMeasureableOPD">).dbl(), -DBL_MAX);
+    }
+  }
+  t.app->instrHardware(nullptr);
+}
+
 // "Estimate Ramp" of the custom-cavity application without an instrument: 32 buckets per ratio of
 // the gaps, rounded, at most 3800; a tuning range of twice the speed of light over the smallest
 // gap, at most what the monitor allows; gap limits that do not bound a range refused with 529.

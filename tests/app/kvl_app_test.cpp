@@ -740,6 +740,7 @@ struct MonitorBench {
     tb_reset_config_dirs();
     inst_sleep_ms = &sim_board_sleep;
     si.valid = 1;
+    si.instOn = 1;
     si.system_type = 19;
     si.camera_rate = 60;
     si.wmLink = -1;
@@ -774,6 +775,15 @@ TEST(KvlAppCalibration, AnUnstableLaserIsRefusedWhenNoQuestionMayBeAsked) {
   EXPECT_EQ(taken(m.app->execCalWmInstHw(1)),
             " Cannot calibrate wave monitor. \n Laser is not stable (powered time 1.5 min). ");
   EXPECT_EQ(m.board.calibrations, 0) << "no calibration command is sent";
+}
+
+TEST(KvlAppCalibration, AnInstrumentThatIsOffIsNotCalibrated) {
+  MonitorBench m;
+  ASSERT_NE(m.app, nullptr);
+  m.board.status_flags = 0x6000C001;  // a stable laser the monitor would calibrate with
+  m.si.instOn = 0;
+  EXPECT_EQ(taken(m.app->execCalWmInstHw(0)), " There is no active instrument. ");
+  EXPECT_EQ(m.board.calibrations, 0);
 }
 
 TEST(KvlAppCalibration, TheMonitorCalibratesIsReadBackAndLoggedEvenWithLowSignal) {

@@ -285,6 +285,28 @@ TEST_F(PatternEditorTest, OriginAndLoadButtonsOnTheStage) {
   const std::string log = rig->log();
   EXPECT_NE(log.find("Move X 50000"), std::string::npos) << log;
   EXPECT_NE(log.find("Move Y -25000"), std::string::npos) << log;
+  EXPECT_TRUE(!rig->sc->readout() || !rig->sc->readout()->visible()) << "a read-out on request only";
+  // A read-out that follows every move shows where each button took the stage (millimetres).
+  rig->sc->setReadoutMode(2);
+  rig->sim.control("position", 0, -0.125 * kCountsPerInch);
+  rig->sim.control("position", 1, 0.75 * kCountsPerInch);
+  ed->userPushed(ed->button(E::kSetLoadBtn));
+  const struct {
+    int button;
+    const char* x;
+    const char* y;
+  } moves[] = {{E::kGotoOriginBtn, "X:   +12.7000 mm", "Y:    -6.3500 mm"}, {E::kGotoLoadBtn, "X:    -3.1750 mm", "Y:   +19.0500 mm"}};
+  for (const auto& m : moves) {
+    SCOPED_TRACE(m.x);
+    if (rig->sc->readout()) rig->sc->eraseReadout();
+    ed->userPushed(ed->button(m.button));
+    ASSERT_NE(rig->sc->readout(), nullptr);
+    EXPECT_TRUE(rig->sc->readout()->visible());
+    const std::string shownText = rig->sc->readout()->messageText();
+    EXPECT_NE(shownText.find(m.x), std::string::npos) << shownText;
+    EXPECT_NE(shownText.find(m.y), std::string::npos) << shownText;
+  }
+  rig->sc->setReadoutMode(1);
 }
 
 // Save writes the writer's form of the pattern; a grid file loaded while the free pattern is

@@ -7,15 +7,19 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "app/build/app_builder.h"
 #include "app/pattern/sc_pat_map.h"
 #include "app/pattern/sc_pat_map_stat.h"
 #include "toolkit/controls/button.h"
+#include "toolkit/controls/menu.h"
 
 #include "platform/present/x11_presenter.h"
 #include "runtime/char_string.h"
@@ -321,6 +325,19 @@ TEST_F(PatternMapOnX, APositionFileSavedAndLoadedBack) {
   ASSERT_NE(why, nullptr);
   EXPECT_STREQ(why->str(), " No positions to save ");
   why->free();
+  // The window's menu opens with its file entries, then the window's own (moving first), and has
+  // no resize entry: the window has no resize box.
+  Menu1* menu = w->defaultMenu();
+  std::vector<std::string> texts;
+  for (uint32_t i = 0; i < menu->children()->size(); ++i) {
+    std::string t = static_cast<Menu*>(menu->children()->at(int(i)))->str();
+    std::transform(t.begin(), t.end(), t.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    texts.push_back(t);
+  }
+  menu->free();
+  ASSERT_GE(texts.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + 3), (std::vector<std::string>{"save", "load", "move"}));
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "resize"), 0);
 }
 
 // The status window keeps every status the run reports, also while hidden, shows each in its
@@ -383,6 +400,14 @@ TEST_F(PatternMapOnX, StatusesTheirColoursListingAndFile) {
   EXPECT_EQ(w->localMap(), (std::vector<std::string>{"IXI", "III"}));
   EXPECT_EQ(w->loadMapFrom(file.c_str()), nullptr);
   EXPECT_EQ(w->localMap(), (std::vector<std::string>{"?XP", "F?A"}));
+  // With a customer's limits file loaded the class letters it names are saved as they are.
+  customerLimitsLoaded = 1;
+  w->setGridPtStatus(sc_grid_pt(0, 0), 'Z');
+  EXPECT_EQ(w->saveMapTo(file.c_str()), nullptr);
+  customerLimitsLoaded = 0;
+  const ScriptAnswer kept = run_python_cached(std::string(TS_TOOLS_DIR) + "/pattern_file_reader.py", {"grid", script_input(file)});
+  ASSERT_TRUE(kept.ok()) << kept.text();
+  EXPECT_NE(kept.out.find("cells\tZXPF?A\n"), std::string::npos) << kept.out;
 }
 
 }  // namespace

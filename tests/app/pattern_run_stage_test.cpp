@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "core/record_alloc.h"
 #include "results/unit_converters/un_cvtr.h"
 #include "runtime/ord_cltn.h"
+#include "toolkit/dialogs/msg_box.h"
 #include "units/no_value.h"
 #include "views/params/str_pc.h"
 #include "stage_rig.h"
@@ -234,6 +236,37 @@ TEST(PatternRunStage, GoingToOneGridPoint) {
   r.app->errorMessageSTR("");
   r.app->userContSCPattern();
   EXPECT_STREQ(r.app->errorMessageSTR(), " There is no active instrument. ") << "still continued, not refused";
+}
+
+
+// A read-out that follows every move (mode 2) is refreshed at each position the run stops at, and
+// by a move to one grid point: it ends showing where the stage is (read from the controller).
+TEST(PatternRunStage, AFollowingReadoutShowsEachPositionReached) {
+  Rig r;
+  r.configure();
+  r.home();
+  const std::string path = r.dir / "row.pat";
+  std::ofstream(path) << "Type Rect\nNumRows 1\nNumCols 3\nRowSpc 12.7\nColSpc 25.4\nRectOriginLoc LowerLeft\n"
+                         "Operation None\nBeginMap\n111\nEndMap\n";
+  ASSERT_EQ(r.app->loadSCPatternFrom(path.c_str()), nullptr);
+  const auto shows_stage = [&] {
+    ASSERT_NE(r.sc->readout(), nullptr);
+    EXPECT_TRUE(r.sc->readout()->visible());
+    char x[32];
+    std::snprintf(x, sizeof x, "X: %+10.4f mm", r.sim.position(0) / 100000.0 * 25.4);
+    EXPECT_NE(std::string(r.sc->readout()->messageText()).find(x), std::string::npos)
+        << x << "\n" << r.sc->readout()->messageText();
+  };
+  r.sc->setReadoutMode(2);
+  r.app->errorMessageSTR("");
+  r.app->userRunSCPattern();
+  EXPECT_STREQ(r.app->errorMessageSTR(), "");
+  EXPECT_NE(r.sim.position(0), 0) << "the run moved";
+  shows_stage();
+  r.sc->eraseReadout();
+  EXPECT_EQ(app_stand_in_goto_grid_pt(r.app, r.sc, sc_grid_pt(1, 0)), "");
+  shows_stage();
+  r.sc->setReadoutMode(1);
 }
 
 }  // namespace
@@ -485,6 +518,53 @@ TEST(PatternRunStage, AScriptRunsAtEachPosition) {
     const std::string m = app_run_stage_pattern(r.app, r.sc, grid(5, 7), &idx, s, &host);
     EXPECT_EQ(m.substr(0, std::strlen(c.result)), c.result) << m;
     EXPECT_EQ(host.statuses(), c.statuses);
+  }
+}
+
+// The same operation at one grid point, once the user agrees: the script's stop value 0 gives the
+// point "P"; a script that answers an error or cannot be read records no status; without a script
+// name nothing is asked.
+TEST(PatternRunStage, AScriptRunsAtOneGridPoint) {
+  struct Case {
+    const char* name;
+    const char* script;  // nullptr: no file; "": no script name
+    const char* result;
+    const char* statuses;
+  } cases[] = {
+      {"stop 0 passes", "10 stop 0\n", "", "     P"},
+      {"stop 3 is an error", "10 stop 3\n", " Pattern script returned an error. ", ""},
+      {"no script file", nullptr, " Pattern script fatal error. ", ""},
+      {"no script name", "", " Script filename not specified. ", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig r;
+    r.configure();
+    r.home();
+    struct Asked : Recording {
+      std::vector<std::string> questions;
+      explicit Asked(Rig& rr) : Recording(rr) {}
+      bool decide(const std::string& text, bool* escaped) override {
+        questions.push_back(text);
+        *escaped = false;
+        return true;
+      }
+    } host(r);
+    const std::string path = r.dir / "site.scr";
+    if (c.script && *c.script) std::ofstream(path) << c.script;
+    ScPatternDesc d = grid(5, 7);
+    d.operation = 2;
+    std::string statuses;
+    const std::string m =
+        app_goto_pattern_point(r.app, r.sc, d, sc_grid_pt(2, 1), nullptr, &host, &statuses, c.script && !*c.script ? "" : path);
+    EXPECT_EQ(m.substr(0, std::strlen(c.result)), c.result) << m;
+    EXPECT_EQ(m.empty(), !*c.result) << m;
+    EXPECT_EQ(statuses, c.statuses);
+    if (c.script && !*c.script) {
+      EXPECT_TRUE(host.questions.empty());
+    } else {
+      EXPECT_EQ(host.questions, std::vector<std::string>{" Run script at Row 1  Column 1 ? "});
+    }
   }
 }
 

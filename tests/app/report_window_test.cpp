@@ -81,9 +81,11 @@ struct LinePrinter : gdi::PrinterSink {
 struct CountingPrintHost : GpPrintHost {
   int withDialog = 0, withoutDialog = 0;
   LinePrinter* printer = nullptr;
+  bool dialogError = false;  // the platform's print dialog fails
   int printDialog(gdi::HWND, bool useDefault, gdi::HDC* out) override {
     ++(useDefault ? withoutDialog : withDialog);
-    *out = printer ? gdi::CreatePrinterDC(printer) : nullptr;
+    *out = printer && !dialogError ? gdi::CreatePrinterDC(printer) : nullptr;
+    if (dialogError) return GP_PRINT_DIALOG_ERROR;
     return printer ? GP_PRINT_OK : GP_PRINT_CANCELLED;
   }
 };
@@ -468,4 +470,11 @@ TEST_F(ReportWindow, PrintingTakesTheLayoutTheUserSeesWhateverTheFileFormat) {
   EXPECT_EQ(app->errorNum(), 0);
   // The page's footer, then the report's one row as displayed.
   EXPECT_EQ(printer.lines, (std::vector<std::string>{"Page: 1", "  Alpha             Beta"}));
+  // A printer that cannot be had is reported in the program's words.
+  printHost.dialogError = true;
+  cfg->printReportWithoutDialog();
+  printHost.dialogError = false;
+  EXPECT_EQ(app->errorNum(), -1);
+  EXPECT_STREQ(app->errorMessageSTR(), " Error printing report: \n Print failed. ");
+  userAbortFlag = 0;
 }

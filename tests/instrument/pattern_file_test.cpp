@@ -441,6 +441,53 @@ TEST(PatternFileRoundTrip, CommandsKeepTheirQuotesBackslashesAndCommas) {
   EXPECT_EQ(r.endCmd, "open");
 }
 
+// A command is written on one line the reader takes whole (1999 characters, newline included):
+// the longest that fits comes back as itself; one longer, or holding a line end, is refused and
+// the file already there is left as it was, where writing it would have lost the command's tail
+// or read it back as statements of its own.
+TEST(PatternFileRoundTrip, CommandsTooLongForOneLineAreRefused) {
+  struct Case {
+    std::string start, end;
+    bool saved;
+  };
+  // "StartCmd \"" + cmd + "\"\n" is 12 characters more than the command, "EndCmd" two fewer.
+  const std::vector<Case> cases = {
+      {std::string(1987, 's'), std::string(1989, 'e'), true},
+      {std::string(1988, 's'), "", false},
+      {"", std::string(1990, 'e'), false},
+      {std::string(1978, 'x') + "PauseBefore 7 seconds", "", false},
+      {std::string(1990, 'x') + "yy\"", "", false},
+      {"echo one\nPauseBefore 7 seconds", "", false},
+      {"", "echo two\r", false},
+  };
+  const std::string path = scratch("longcmd");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.start.size()) + "/" + std::to_string(c.end.size()));
+    ScPatternSetup before = rect_setup();
+    ASSERT_EQ(sc_pattern_save(before, path), "");
+    const std::string old = slurp(path);
+    ScPatternSetup p = rect_setup();
+    p.startCmd = c.start;
+    p.endCmd = c.end;
+    const std::string msg = sc_pattern_save(p, path);
+    if (!c.saved) {
+      EXPECT_NE(msg, "");
+      EXPECT_EQ(slurp(path), old);
+      continue;
+    }
+    ASSERT_EQ(msg, "");
+    const auto m = read_back("pattern", path);
+    EXPECT_EQ(one(m, "StartCmd"), c.start);
+    EXPECT_EQ(one(m, "EndCmd"), c.end);
+    ScPatternSetup q;
+    ASSERT_EQ(sc_pattern_load(path, &q), "");
+    EXPECT_EQ(q.startCmd, c.start);
+    EXPECT_EQ(q.endCmd, c.end);
+    EXPECT_EQ(q.desc.pauseBefore, p.desc.pauseBefore);
+  }
+  std::remove(path.c_str());
+}
+
 // Every status a run records, written with and without the restrict flag, read by the
 // independent reader and by the window's reader as itself.
 TEST(PositionMapFiles, EveryRunStatusComesBackAsItself) {

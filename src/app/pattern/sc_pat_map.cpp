@@ -1,6 +1,7 @@
 #include "app/pattern/sc_pat_map.h"
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -572,8 +573,14 @@ SCPatMap* SCPatMap::toggleColOption(int32_t col, int option) {
 Menu1* SCPatMap::defaultMenu() {
   Menu1* menu = StdLayer2::defaultMenu();
   if (saveLoadOK_) {
-    menu->append(Menu::strSelectorReceiver(Menu1::staticClass(), "Save", rt::sel<"saveMap">, this));
-    menu->append(Menu::strSelectorReceiver(Menu1::staticClass(), "Load", rt::sel<"loadMap">, this));
+    // The file entries open the menu, before the window's own.
+    rt::OrdCltn* entries = menu->children();
+    Menu* first = entries && entries->size() ? static_cast<Menu*>(entries->at(0)) : nullptr;
+    for (auto [text, op] : {std::pair{"Save", rt::Sel(rt::sel<"saveMap">)}, std::pair{"Load", rt::Sel(rt::sel<"loadMap">)}}) {
+      Menu* entry = Menu::strSelectorReceiver(Menu1::staticClass(), text, op, this);
+      if (first) menu->insertBefore(entry, first);
+      else menu->append(entry);
+    }
   }
   return menu;
 }

@@ -1,6 +1,6 @@
 #include "app/pattern/sc_pat_map_stat.h"
 
-
+#include "app/build/app_builder.h"
 #include "core/errors.h"
 #include "instrument/motion/pattern_map_file.h"
 #include "model/startup/error_text.h"
@@ -129,7 +129,9 @@ rt::CharString* SCPatMapStat::saveMapTo(const char* path) {
       blank = blank || v == ' ';
       cells += blank ? ' ' : v;
     }
-  const int e = sc_write_status_map_file(path ? path : "", cols_, rows_, cells.c_str(), true);
+  // A customer's limits file names its own class letters: with it loaded they are kept as they
+  // are; otherwise a letter no run sets is written as a failed position.
+  const int e = sc_write_status_map_file(path ? path : "", cols_, rows_, cells.c_str(), customerLimitsLoaded == 0);
   if (e) return rt::make<rt::CharString>(::messageText(errorNumToMessage(e)));
   setFileNameFromPath(path);
   return nullptr;

@@ -429,9 +429,11 @@ rt::CharString* SCPattern::gotoPos(const ScFreePos& p, const char* notSet) {
   if (!sc) return rt::make<rt::CharString>(" There is no active motion controller. ");
   float c[kScSlots];
   if (!app_pattern_origin_on_stage(p, stage(), c)) return rt::make<rt::CharString>(notSet);
+  if (rt::CharString* why = validateState()) return why;
   const uint32_t mask = sc->getCoordSys() == SC_POLAR ? 33u : 3u;
   if (rt::CharString* why = sc->gotoCoordsAxesMask(c, mask)) return why;
-  return sc->waitForStop();
+  if (rt::CharString* why = sc->waitForStop()) return why;
+  return sc->refreshReadout();
 }
 
 rt::CharString* SCPattern::gotoOriginPosition() { return gotoPos(state_.setup.origin, " The pattern origin is not set. "); }
@@ -619,7 +621,8 @@ rt::CharString* SCPattern::gotoIndex(int32_t n, bool full) {
   std::memcpy(c, p->recs[n - 1].coords, sizeof c);
   const uint32_t mask = sc->getCoordSys() == SC_POLAR ? 33u : 3u;
   if (rt::CharString* why = sc->gotoCoordsAxesMask(c, mask)) return why;
-  return sc->waitForStop();
+  if (rt::CharString* why = sc->waitForStop()) return why;
+  return sc->refreshReadout();
 }
 
 SCPattern* SCPattern::setPatternComplete() {

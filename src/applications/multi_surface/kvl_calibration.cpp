@@ -73,7 +73,7 @@ rt::CharString* KVLApp::execCalWmInstHw(int32_t mode) {
   void* record = nullptr;
   if (rt::CharString* refusal = getSysInfoPtr(&record)) return refusal;
   auto* si = static_cast<sysInfo*>(record);
-  if (!si || !si_has_wave_monitor(si)) return cal_message(kMsgNoInstrument);
+  if (!si || !si->instOn || !si_has_wave_monitor(si)) return cal_message(kMsgNoInstrument);
   const bool mayAsk = interactiveMode == 1;
   if (int e = wm_read_cal_info(si)) return cal_error(e);
   const double minutes = si->wmPoweredS / 60.0;

@@ -48,7 +48,7 @@ double KVLApp::wmGetMaxTuneRange() {
 
 double KVLApp::wmGetMonCavityOPD() {
   const sysInfo* si = wmSysInfo();
-  return si ? si->wmMonOpd : 0.635;
+  return si && si->instOn ? si->wmMonOpd : 0.635;
 }
 
 int32_t KVLApp::wmGetMaxBuckets() {
@@ -79,13 +79,13 @@ int32_t KVLApp::wmGetMaxBuckets() {
 double KVLApp::wmGetMinMeasureableOPD() {
   const sysInfo* si = wmSysInfo();
   const double range = wmGetMaxTuneRange();
-  if (!si || !si_is_wm_system(si) || range <= 1) return -DBL_MAX;
+  if (!si || !si->instOn || !si_is_wm_system(si) || range <= 1) return -DBL_MAX;
   return kScanC / (2 * range);
 }
 
 double KVLApp::wmGetMaxMeasureableOPD(int32_t) {
   const sysInfo* si = wmSysInfo();
-  if (!si) return 3;
+  if (!si || !si->instOn) return 3;
   if (!si_is_wm_system(si)) return DBL_MAX;
   const double rate = si->wmTuneRate[0] < si->wmTuneRate[1] ? si->wmTuneRate[0] : si->wmTuneRate[1];
   if (!(rate > 0)) return 10;

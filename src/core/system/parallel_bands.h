@@ -12,6 +12,9 @@
 
 using u_band_fn = void (*)(void* ctx, int32_t first, int32_t end);
 
+// From this many points a map kernel's passes are worth spreading over the shared workers.
+constexpr int64_t kParallelSpreadPoints = int64_t(1) << 18;
+
 // Calls body(ctx, first, end) over consecutive bands covering [0, n), each of at least min_band
 // items (except the last), at most 256 of them, on the shared workers and the calling thread;
 // returns when all are done. A call made while the workers serve another call (another thread,

@@ -165,6 +165,20 @@ int sc_format_pattern_file(StagePatternRec* r, int32_t linUnit, int32_t angUnit,
   const std::string lin = linBuf, ang = angBuf;
   sc_pattern_rec_defaults(r);
   if (int e = sc_check_pattern_rec(r, msg)) return e;
+  // The reader takes a line of at most 1999 characters, its newline included: a command that
+  // does not fit on one such line (or holds a line end) would come back cut, its tail read as
+  // statements of its own. Such a record is refused before anything is written.
+  for (const bool start : {true, false}) {
+    if (!(start ? r->hasStartCmd : r->hasEndCmd)) continue;
+    const std::string& cmd = start ? r->startCmd : r->endCmd;
+    const char* key = start ? "StartCmd" : "EndCmd";
+    const size_t line = std::strlen(key) + 2 + cmd.size() + 1 + 1;
+    if (line > kPatFileMaxLine || cmd.find_first_of("\r\n") != std::string::npos) {
+      *msg = fmt(start ? "Start command too long or not on one line (%s characters)" : "End command too long or not on one line (%s characters)",
+                 std::to_string(cmd.size()));
+      return ERR_PARAM_OUT_OF_RANGE;
+    }
+  }
   std::string& o = *text;
   o = "# Quor Tessaray Stage Control Pattern File\n";
   if (r->version < 1 || r->version > 5) {
@@ -231,6 +245,8 @@ int sc_write_pattern_file(const std::string& path, StagePatternRec* r, int32_t l
   sc_pattern_rec_defaults(r);
   if (int e = sc_check_pattern_rec(r, msg)) return e;
   const int e = sc_format_pattern_file(r, linUnit, angUnit, &text, msg);
+  // Refused before its header: the old file stays as it was.
+  if (text.empty()) return e;
   // A refused version or type leaves the lines written before it. The file replaces the old one
   // whole or not at all.
   if (u_replace_file_bytes(path.c_str(), text.data(), text.size()) != 0) {
@@ -265,9 +281,9 @@ std::vector<Line> split_lines(const std::string& s) {
     size_t nl = s.find('\n', i);
     const size_t end = nl == std::string::npos ? s.size() : nl;
     size_t len = end - i;
-    if (len + (nl != std::string::npos) > 1999) {
-      out.push_back({s.substr(i, 1999), false});
-      i += 1999;
+    if (len + (nl != std::string::npos) > kPatFileMaxLine) {
+      out.push_back({s.substr(i, kPatFileMaxLine), false});
+      i += kPatFileMaxLine;
       continue;
     }
     std::string t = s.substr(i, len);

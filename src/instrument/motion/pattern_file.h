@@ -40,6 +40,8 @@ constexpr size_t kPatFileMaxLabel = 511;
 // coordinates come to under 300 KB, and the rest leaves room for the statements, a map and
 // comments. A larger file is refused unread.
 constexpr size_t kPatFileMaxBytes = size_t(1) << 20;
+// The longest line the reader takes in one piece, its newline included.
+constexpr size_t kPatFileMaxLine = 1999;
 
 struct StagePatternRec {
   int32_t version = kPatRecIntNotGiven;

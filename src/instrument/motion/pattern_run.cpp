@@ -161,6 +161,10 @@ std::string PatternRun::doRun(const PatternRunSettings& s, int32_t* posAryIndex)
       if (err == kPatErrAborted) show(r, 'A');
       goto end;
     }
+    if (std::string shown = host_.showPositions(); !shown.empty()) {
+      result = shown;
+      goto end;
+    }
     double since = host_.now();
     if (!prompt(s, "before", r, posText, &err)) {
       if (err != 0) goto end;
@@ -203,7 +207,13 @@ std::string PatternRun::doRun(const PatternRunSettings& s, int32_t* posAryIndex)
       const auto comeBack = [&] {
         if (!ahead) return true;
         ahead = false;
-        if ((err = host_.waitForStop()) == 0 && (err = host_.moveTo(r.coords)) == 0) err = host_.waitForStop();
+        if ((err = host_.waitForStop()) == 0) {
+          if (std::string shown = host_.showPositions(); !shown.empty()) {
+            result = shown;
+            return false;
+          }
+          if ((err = host_.moveTo(r.coords)) == 0) err = host_.waitForStop();
+        }
         if (err == 0) return true;
         if (err == kPatErrAborted) show(r, 'A');
         return false;

@@ -108,6 +108,9 @@ class PatternRunHost {
   virtual std::string coordsText(const PosAryRec& r) { (void)r; return ""; }
   // The client shows the coordinate text of the position being worked on.
   virtual void setCoordsText(const std::string& text) { (void)text; }
+  // After the stage has stopped at a position: a read-out that follows every move is refreshed;
+  // the text of a failure, else "".
+  virtual std::string showPositions() { return ""; }
 };
 
 // The coordinate text of a record in stage coordinates: "X = ..., Y = ..." (Cartesian) or

@@ -150,7 +150,7 @@ int gp_printText(const char* path, int use_dialog) {
   FILE* f = path ? std::fopen(path, "r") : nullptr;
   if (!f) {
     DeleteDC(dc);
-    return ERR_INST_POWER;
+    return kPrintCannotOpen;
   }
   char* text = static_cast<char*>(dm_alloc(kPrintTextLimit));
   if (!text) {

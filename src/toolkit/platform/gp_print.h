@@ -11,7 +11,9 @@ struct GpDibRecord {
   gdi::BITMAPINFO256 info;
 };
 
+// Message numbers of the print failures: " Print failed. " and " Cannot open file. ".
 constexpr int kPrintFailed = 912;
+constexpr int kPrintCannotOpen = 232;
 constexpr int kPrintTextLimit = 80000;
 
 int gp_printCapture(int use_dialog);

@@ -210,20 +210,34 @@ TEST(ErrorText, EveryNumberTheProgramNamesHasItsOwnText) {
   EXPECT_STREQ(messageText(77), " For FDA Res Phase X, the Discr Mode control must be set to RAM. ");
 }
 
-// Messages the procedures, calibrators and texture analyses answer by number: each shows its own
-// text, not the blank of a number the table lacks.
-TEST(ErrorText, NumberedRefusalsOfTheProceduresShowTheirText) {
+// Messages the procedures, calibrators, texture analyses, pole-tip cells, the tuning cavity, the
+// three-zone radius, the remote-access server and the printing answer by number (literal numbers
+// or constants not named kMsg): each shows its own text, not the blank of a number the table lacks.
+TEST(ErrorText, MessagesReportedByNumberShowTheirTexts) {
   const std::pair<int, const char*> rows[] = {
       {56, " This application cannot load data. "},
       {121, " BEGINNING AUTOMATIC RADIUS MEASURMENT \n Move to the starting position, then \n click on the correct "
             "slide sequence, \n or press Esc to abort. "},
       {189, " Cannot calibrate. \n Require phase data. \n (not loaded or generated data) "},
       {206, " Unable to find cross-hatch angle. "},
+      {531, " Generic Cavity Error. \n Cavity Type: Generic Cavity, is not compatible with Scan Control: Phase Res. "},
       {651, " Invalid part thickness in data file. "},
       {658, " Invalid refractive index in data file. "},
+      {757, " Cannot perform empty cavity motion compensation. \n Missing Full Cavity Reference Data. "},
       {863, " One fiducial required. "},
       {878, " Part not moved. "},
+      {897, " Defined Test Width must be greater than Pole Tip Region Size X. "},
+      {898, " Pole tip region size value is too large. "},
+      {899, " Pole tip region size value is unreasonably small. "},
+      {910, " Printer not ready. "},
+      {912, " Print failed. "},
+      {924, " Cannot find pole tips. "},
+      {925, " Mask size and available data are incompatible. "},
       {953, " Clear all measurements ? "},
+      {997, " Reference mask must be subset of data. "},
+      {1038, " Remote Access Server has been terminated "},
+      {1097, " Test and reference masks intersect. "},
+      {1099, " Test mask must be subset of data. "},
   };
   for (const auto& [number, text] : rows) EXPECT_STREQ(messageText(number), text) << number;
 }

@@ -240,8 +240,8 @@ void add_line(float* sx, float* sy, const float* y, int first, int end, const Li
   }
 }
 
-// From this many points the lines' spectra are taken on the shared workers, in chunks of lines.
-constexpr int64_t kSpreadPoints = int64_t(1) << 18;
+// From kParallelSpreadPoints points the lines' spectra are taken on the shared workers, in chunks
+// of this many lines.
 constexpr int kChunkLines = 32;
 
 // Averages the spectra of `lines` profiles of `length` points. A line that cannot be transformed
@@ -288,7 +288,7 @@ int average_psd(const datamat* m, int lines, int length, size_t line_step, size_
       }
     }
   };
-  if (int64_t(lines) * length >= kSpreadPoints)
+  if (int64_t(lines) * length >= kParallelSpreadPoints)
     u_parallel_bands(chunks, 1, take);
   else
     take(0, chunks);

@@ -27,10 +27,8 @@ struct Moments {
   double s1 = 0, s2 = 0, s3 = 0, s4 = 0;
 };
 
-// From this many points the rows' passes are spread over the shared workers; their results are
-// then taken in row order, as one thread takes them.
-constexpr int64_t kSpreadPoints = int64_t(1) << 18;
-
+// From kParallelSpreadPoints points the rows' passes are spread over the shared workers; their
+// results are then taken in row order, as one thread takes them.
 template <int Order, bool Abs>
 Moments row_moments(const int32_t* p, int width, double centre) {
   double s1 = 0, s2 = 0, s3 = 0, s4 = 0;
@@ -53,7 +51,7 @@ Moments moments_of(const datamat* m, const windowInfo* w, double centre) {
   if (window_empty(*w)) return mo;
   auto rows = rows_of(m, w);
   std::vector<Moments> per_row;
-  if (int64_t(w->width) * w->height >= kSpreadPoints) {
+  if (int64_t(w->width) * w->height >= kParallelSpreadPoints) {
     per_row.resize(size_t(w->height));
     auto body = [&](int32_t first, int32_t end) {
       for (int32_t r = first; r < end; ++r) per_row[size_t(r)] = row_moments<Order, Abs>(rows.row(r), w->width, centre);
@@ -123,7 +121,7 @@ void rows_extremes(const int32_t* const* rows, int width, int height, RowExtreme
   auto body = [&](int32_t first, int32_t end) {
     for (int32_t r = first; r < end; ++r) out[r] = row_extremes(rows[r], width);
   };
-  if (int64_t(width) * height >= kSpreadPoints)
+  if (int64_t(width) * height >= kParallelSpreadPoints)
     u_parallel_bands(height, 16, body);
   else
     body(0, height);

@@ -23,8 +23,6 @@ using mt_loops::rows_of;
 namespace {
 
 constexpr int32_t kColourBins = 10000;
-// From this many points a window's rows are passed over on the shared workers.
-constexpr int64_t kDistributionSpreadPoints = int64_t(1) << 18;
 
 // Calls f(v) for every stored value of the window.
 template <typename F>
@@ -146,7 +144,7 @@ int mt_volume_up_down(const datamat* m, const windowInfo* w, int32_t level, doub
       per_row[3 * size_t(r) + 2] = n;
     }
   };
-  if (int64_t(w->width) * w->height >= kDistributionSpreadPoints)
+  if (int64_t(w->width) * w->height >= kParallelSpreadPoints)
     u_parallel_bands(w->height, 16, body);
   else
     body(0, w->height);
@@ -345,7 +343,7 @@ int mt_band_mean(const datamat* m, const windowInfo* w, int32_t lower, int32_t u
       counts[size_t(r)] = int64_t(row_n[0]) + row_n[1] + row_n[2] + row_n[3];
     }
   };
-  if (int64_t(w->width) * w->height >= kDistributionSpreadPoints)
+  if (int64_t(w->width) * w->height >= kParallelSpreadPoints)
     u_parallel_bands(w->height, 16, band);
   else
     band(0, w->height);

@@ -1,0 +1,49 @@
+// The hooks the program installs at its start, compiled from the program's own source: the
+// gauge's materials file, written after an edit of N or K, holds the phase change on reflection
+// of the new N and K.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "core/hooks.h"
+#include "files/ftp_materials.h"
+#include "main/program_hooks.h"
+#include "support/capture_printf.h"
+#include "support/temp_dir.h"
+
+namespace program_hooks_test {
+
+namespace {
+
+TEST(ProgramHooks, MaterialsFileIsWrittenWithThePhaseChangeOfItsEditedConstants) {
+  install_program_hooks();
+  TempDir dir;
+  // A stale PCOR of 0.5 that N = 1.5, K = 3.25 does not give.
+  TempDir::write(dir / "m.txt",
+                 "## Tessaray FTP Materials File - Format 1\n"
+                 "\"Glassy\"                1.500000    3.250000    0.500000   0.000000   0.000000   0.000000   0.000000  # g\n");
+  ftpMaterial* t = nullptr;
+  CapturePrintf cap;
+  ASSERT_EQ(ftp_read_materials_file((dir / "m.txt").c_str(), &t), 0) << cap.text();
+  struct Case {
+    double n, k;
+  };
+  for (const Case c : {Case{1.5, 3.25}, Case{0.25, 0.0}, Case{2.0, 0.0}}) {
+    SCOPED_TRACE(c.n);
+    t[0].n = c.n;
+    t[0].k = c.k;
+    ASSERT_EQ(ftp_write_materials_file((dir / "out.txt").c_str(), t), 0);
+    // The phase change at normal incidence, atan2(2k, n^2 + k^2 - 1) in radians.
+    char want[64];
+    std::snprintf(want, sizeof want, "   %.6f   ", std::atan2(2 * c.k, c.n * c.n + c.k * c.k - 1));
+    const std::string text = TempDir::read(dir / "out.txt");
+    EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
+  }
+  dm_free(t);
+}
+
+}  // namespace
+
+}  // namespace program_hooks_test
