@@ -5,7 +5,7 @@
 #include <numbers>
 #include <vector>
 
-#include "analysis/slider/fiducial.h"
+#include "analysis/texture/statistics/level_features.h"
 #include "analysis/texture/statistics/histogram.h"
 #include "analysis/wavelength_tuning/min_encl_rect.h"
 #include "core/errors.h"

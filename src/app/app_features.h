@@ -52,3 +52,7 @@ static_assert(sizeof(appFeatures) == 40 * sizeof(int32_t));
 static_assert(offsetof(appFeatures, dynamicFeature) == 31 * sizeof(int32_t));
 static_assert(offsetof(appFeatures, filmsFeature) == 33 * sizeof(int32_t));
 static_assert(offsetof(appFeatures, antiVibrationFeature) == 34 * sizeof(int32_t));
+
+// Set once a magnetic-head application loaded the customer limits file "corvale.lim" of the
+// working directory: the stage pattern's status map then keeps every status letter.
+extern int32_t customerLimitsLoaded;

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "analysis/slider/work_map.h"
+#include "analysis/kernels/work_map.h"
 #include "analysis/surf_info_helpers.h"
 #include "analysis/texture/statistics/array_statistics.h"
 #include "analysis/texture/statistics/height_distribution.h"

@@ -4,7 +4,7 @@
 
 #include "analysis/kernels/rail_edges.h"
 #include "analysis/slider/slider_regions.h"
-#include "analysis/slider/work_map.h"
+#include "analysis/kernels/work_map.h"
 #include "core/errors.h"
 #include "core/fit/surface_remove.h"
 #include "core/hooks.h"

@@ -5,7 +5,7 @@
 #include "analysis/matrix_filter.h"
 #include "analysis/slider/fiducial.h"
 #include "analysis/slider/slider_regions.h"
-#include "analysis/slider/work_map.h"
+#include "analysis/kernels/work_map.h"
 #include "analysis/texture/profiles/edge_probe.h"
 #include "core/errors.h"
 #include "core/fit/mode_plane.h"

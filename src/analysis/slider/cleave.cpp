@@ -1,6 +1,6 @@
 #include "analysis/slider/cleave.h"
 
-#include "analysis/slider/work_map.h"
+#include "analysis/kernels/work_map.h"
 #include "core/errors.h"
 #include "core/fit/mode_plane.h"
 #include "core/hooks.h"

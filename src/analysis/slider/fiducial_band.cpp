@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "analysis/slider/work_map.h"
+#include "analysis/kernels/work_map.h"
 #include "core/errors.h"
 #include "core/fit/surface_fit.h"
 #include "core/fit/surface_remove.h"

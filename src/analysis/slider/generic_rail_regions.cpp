@@ -5,7 +5,7 @@
 #include "analysis/kernels/rail_edges.h"
 #include "analysis/slider/slider_regions.h"
 #include "analysis/slider/twist_areas.h"
-#include "analysis/slider/work_map.h"
+#include "analysis/kernels/work_map.h"
 #include "core/errors.h"
 #include "core/fit/surface_remove.h"
 #include "core/map/data_window.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "analysis/box_extremes.h"
-#include "analysis/slider/work_map.h"
+#include "analysis/kernels/work_map.h"
 #include "analysis/texture/statistics/areal_statistics.h"
 #include "core/errors.h"
 #include "core/fit/surface_fit.h"

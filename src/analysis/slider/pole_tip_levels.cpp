@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "analysis/slider/work_map.h"
+#include "analysis/kernels/work_map.h"
 #include "analysis/texture/statistics/areal_statistics.h"
 #include "core/errors.h"
 #include "core/fit/surface_fit.h"

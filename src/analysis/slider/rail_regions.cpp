@@ -10,7 +10,7 @@
 #include "analysis/slider/rail_bands.h"
 #include "analysis/slider/slider_regions.h"
 #include "analysis/slider/twist_areas.h"
-#include "analysis/slider/work_map.h"
+#include "analysis/kernels/work_map.h"
 #include "analysis/texture/statistics/areal_statistics.h"
 #include "analysis/texture/statistics/histogram.h"
 #include "core/errors.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "analysis/box_extremes.h"
-#include "analysis/slider/work_map.h"
+#include "analysis/kernels/work_map.h"
 #include "analysis/texture/statistics/areal_statistics.h"
 #include "core/errors.h"
 #include "core/fit/mode_plane.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "analysis/slider/slider_regions.h"
-#include "analysis/slider/work_map.h"
+#include "analysis/kernels/work_map.h"
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/map/data_extent.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "analysis/slider/work_map.h"
+#include "analysis/kernels/work_map.h"
 #include "core/errors.h"
 #include "core/fit/mode_plane.h"
 #include "core/fit/normal_solve.h"

@@ -15,10 +15,6 @@
 #include "views/params/sel_pc.h"
 #include "views/params/str_pc.h"
 
-// Set once a magnetic-head application loaded the customer limits file "corvale.lim" of the
-// working directory: the stage pattern's status map then keeps every status letter.
-extern int32_t customerLimitsLoaded;
-
 // The entries of a selection cell: (value, text) pairs.
 using Entries = std::initializer_list<std::pair<int32_t, const char*>>;
 

@@ -1,6 +1,6 @@
 #include "app/pattern/sc_pat_map_stat.h"
 
-#include "app/build/app_builder.h"
+#include "app/app_features.h"
 #include "core/errors.h"
 #include "instrument/motion/pattern_map_file.h"
 #include "model/startup/error_text.h"

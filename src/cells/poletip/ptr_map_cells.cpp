@@ -7,7 +7,7 @@
 #include "analysis/kernels/max_radius.h"
 #include "analysis/matrix_filter.h"
 #include "analysis/slider/ptr_region_stats.h"
-#include "analysis/slider/work_map.h"
+#include "analysis/kernels/work_map.h"
 #include "analysis/surf_info_helpers.h"
 #include "analysis/texture/statistics/areal_statistics.h"
 #include "cells/cell_makers.h"

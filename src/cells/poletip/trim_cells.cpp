@@ -8,7 +8,7 @@
 
 #include "analysis/slider/trim_measurements.h"
 #include "analysis/slider/trim_regions.h"
-#include "analysis/slider/work_map.h"
+#include "analysis/kernels/work_map.h"
 #include "analysis/texture/statistics/areal_statistics.h"
 #include "cells/cell_makers.h"
 #include "cells/poletip/field_results.h"

@@ -7,7 +7,7 @@
 #include "analysis/slider/lopoff.h"
 #include "analysis/slider/rail_rows.h"
 #include "analysis/slider/slider_regions.h"
-#include "analysis/slider/work_map.h"
+#include "analysis/kernels/work_map.h"
 #include "analysis/surf_info_helpers.h"
 #include "analysis/texture/statistics/areal_statistics.h"
 #include "cells/cell_makers.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "analysis/slider/fiducial.h"
+#include "analysis/texture/statistics/level_features.h"
 #include "analysis/kernels/lm_minimize.h"
 #include "analysis/kernels/map_curve_ops.h"
 #include "analysis/kernels/point_circles.h"

@@ -1,9 +1,9 @@
-#include "analysis/slider/fiducial.h"
+#include "analysis/texture/statistics/level_features.h"
 
 #include <cmath>
 #include <vector>
 
-#include "analysis/slider/work_map.h"
+#include "analysis/kernels/work_map.h"
 #include "analysis/texture/statistics/height_distribution.h"
 #include "core/errors.h"
 #include "core/fit/surface_fit.h"
