@@ -8,7 +8,9 @@
 
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "core/instrument_types.h"
 #include "instrument/acq_manager.h"
+#include "instrument/camera_control.h"
 #include "instrument/light_level_control.h"
 
 namespace {
@@ -115,6 +117,8 @@ int pl_copy_fb(sysInfo*, fbmat* dest) {
 void pl_stop(sysInfo* si) {
   (void)llc_can_agc_stop(si);
   if (const AcqLibrary* L = acq_library()) L->AcquireStop();
+  // The HLF board gates its camera: a stopped grab closes the gate.
+  if (si->board_type == kBoardHlf && pl_board_link.camera_enable) (void)pl_board_link.camera_enable(si, 0);
   si->acqRunning = 0;
 }
 

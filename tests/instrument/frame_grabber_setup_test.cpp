@@ -382,6 +382,27 @@ TEST(FrameGrabberSetup, ManualShutterReachesTheCameraInItsOwnUnits) {
   }
 }
 
+// A stopped grab closes the HLF board's camera gate (through the hook its board layer installs);
+// other boards have no gate.
+TEST(FrameGrabberSetup, StoppingAGrabClosesTheHlfCameraGate) {
+  CapturePrintf cap;
+  Started s(false);
+  ASSERT_EQ(s.result, 0);
+  static std::vector<int> gate;
+  gate.clear();
+  const auto saved = pl_board_link.camera_enable;
+  pl_board_link.camera_enable = [](sysInfo*, int on) { return gate.push_back(on), 0; };
+  for (int board : {6, 3, 8}) {
+    SCOPED_TRACE(board);
+    s.si->board_type = board;
+    gate.clear();
+    pl_stop(s.si);
+    EXPECT_EQ(gate, board == 6 ? std::vector<int>{0} : std::vector<int>{});
+  }
+  pl_board_link.camera_enable = saved;
+  s.si->board_type = 0;
+}
+
 TEST(FrameGrabberSetup, DisplayOffsetsAndOverlayCursors) {
   CapturePrintf cap;
   Started s(false, 2);  // acquisition 640 x 480
