@@ -403,6 +403,41 @@ TEST(FrameGrabberSetup, StoppingAGrabClosesTheHlfCameraGate) {
   s.si->board_type = 0;
 }
 
+// A frame copy that times out on a CAN instrument tells the bridge to recover its trigger (bit 13
+// of its configuration word); on other boards the bus is left alone.
+TEST(FrameGrabberSetup, AFrameTimeOutOnACanInstrumentRecoversTheBridgesTrigger) {
+  for (int board : {8, 3}) {
+    SCOPED_TRACE(board);
+    CapturePrintf cap;
+    Started s(false);
+    ASSERT_EQ(s.result, 0);
+    SimCan can;
+    sysInfo* si = s.si;
+    si->board_type = board;
+    can_create_info(si);
+    can.set_node(127, 1, 0);
+    can.set<uint16_t>(127, 0x2010, 2, 0x0101);
+    ASSERT_TRUE(can.connect());
+    if (si->acqRunning) {
+      ASSERT_EQ(0, pl_set_live(si, 0));
+    }
+    can.clear_log();
+    fbmat fb;
+    dm_init_fbmat(&fb);
+    const windowInfo w{0, 0, 64, 48};
+    fb.elem_size = 1, fb.elem_res = 8;
+    ASSERT_EQ(0, dm_resize_fbmat(&fb, &w, 1, 0));
+    EXPECT_EQ(ERR_ACQ_TIMEOUT, pl_copy_fb(si, &fb));  // nothing is being acquired
+    EXPECT_EQ(board == 8 ? 0x2101u : 0x0101u, le(can.object(127, 0x2010, 2))) << can.log();
+    can.clear_log();
+    EXPECT_EQ(ERR_ACQ_TIMEOUT, pl_copy_frame(si, &fb, 3, 1));
+    EXPECT_EQ(board == 8, std::string(can.log()).find("sdo 127 2010/2 2 bytes") != std::string::npos) << can.log();
+    dm_free_fbmat(&fb);
+    can_free_info(si);
+    si->board_type = 0;
+  }
+}
+
 TEST(FrameGrabberSetup, DisplayOffsetsAndOverlayCursors) {
   CapturePrintf cap;
   Started s(false, 2);  // acquisition 640 x 480

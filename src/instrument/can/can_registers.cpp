@@ -265,6 +265,13 @@ int can_bridge_set_config_bit13(sysInfo* si) {
   return can_bridge_write_config(si, uint16_t(config | 0x2000));
 }
 
+int can_fg_timeout_recover(sysInfo* si) {
+  if (!si || si->board_type != kBoardCan) return 0;
+  uint16_t config = 0;
+  if (int err = can_bridge_read_config(si, &config)) return err;
+  return can_bridge_write_config(si, uint16_t(config | 0x2000));
+}
+
 int can_write_syncgen(sysInfo*, double hz) {
   if (!(hz >= 0 && hz <= 100000)) return ERR_PARAM_OUT_OF_RANGE;
   return wr(0x2030, 0, 4, float_bits(hz), kRampErr, "can_write_syncgen");
