@@ -260,9 +260,7 @@ int can_bridge_write_config(sysInfo*, uint16_t config) {
 
 int can_bridge_set_config_bit13(sysInfo* si) {
   if (!can_bridge_has_config(si) || !pi_scanner(si)) return 0;
-  uint16_t config = 0;
-  if (int err = can_bridge_read_config(si, &config)) return err;
-  return can_bridge_write_config(si, uint16_t(config | 0x2000));
+  return can_fg_timeout_recover(si);  // a digital scanner is on a CAN board: the same bit
 }
 
 int can_fg_timeout_recover(sysInfo* si) {
