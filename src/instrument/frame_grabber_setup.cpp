@@ -277,8 +277,9 @@ int device_setup_steps(sysInfo* si, uint32_t input, uint32_t mode, int open) {
       return e ? e : ERR_INVALID_PARAM;
     }
   }
-  // The zoom node's diffuser disk turns in step with the new mode's frame rate.
-  if (changed && si->ddZoomAvail) {
+  // The zoom node's diffuser disk turns in step with the new mode's frame rate. The node counts
+  // only while the CAN instrument it was found on is switched on (its record is kept from then).
+  if (changed && si->ddZoomAvail && si->board_type == kBoardCan && si->can) {
     const float velocity = can_dd_target_velocity(si);
     if (velocity != si->ddTargetVel)
       if (int e = can_write_zoom_dd_targetVel(si, velocity)) return e;

@@ -617,6 +617,12 @@ TEST(FrameGrabberSetup, ModeChangesSetTheDiskVelocityAndTheAlignDiode) {
       EXPECT_NE(std::string::npos, cap.text().find("pl_device_setup: ERR_CAN_SDO_ZOOM_ERROR\n")) << cap.text();
     }
     can_free_info(si);
+    // Switched off, the node found at the last switch-on is not asked.
+    if (c.zoom_node) {
+      can.clear_log();
+      ASSERT_EQ(0, pl_set_camera_mode(si, 0)) << cap.text();
+      EXPECT_EQ(std::string::npos, std::string(can.log()).find("sdo 70 ")) << can.log();
+    }
   }
 }
 
