@@ -149,4 +149,6 @@ void install_instrument_binding() {
   instrument_services.initAllInterfHardware = &initHardware;
   instrument_services.clearAllVideoMonitors = &clearVideoMonitors;
   instrument_services.shutdownAllInstruments = &shutdownInstruments;
+  // "-SWLI_Alloc": the scan frames reserved before the first scan.
+  instrument_services.swliAllocFromSpec = &ac_vk_swli_alloc;
 }
