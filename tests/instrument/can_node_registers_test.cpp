@@ -14,6 +14,9 @@
 #include "can_sim.h"
 #include "core/errors.h"
 #include "instrument/can/can_nodes.h"
+#include "instrument/can/can_switch_on.h"
+#include "instrument/inst_dispatch.h"
+#include "instrument/motion/motion.h"
 #include "support/capture_printf.h"
 
 namespace can_node_registers_test {
@@ -374,6 +377,21 @@ TEST(CanNodeRegisters, LightLevelRangeWritesLimitThenVoltage) {
   si->board_type = 3;
   EXPECT_EQ(ERR_WRONG_INSTR_BOARD, can_set_llc_range(si, 0));
   EXPECT_NE(std::string::npos, log.text().find("can_set_llc_range failed: ERR_WRONG_INSTR_BOARD\n")) << log.text();
+}
+
+// Without a motion controller record the Z axis's external closed loop is switched on the bus's
+// closed-loop amplifier (node 20, object 21D6h), through the path the CAN layer installs.
+TEST(CanNodeRegisters, TheZAxisExternalLoopWithoutAMotionControllerGoesToTheAmplifier) {
+  Nodes n;
+  n.sim.set_node(20, 1, 0);
+  can_attach_sequences();
+  ASSERT_EQ(0, mc_set_z_external_closed_loop_enabled(nullptr, true));
+  EXPECT_EQ(le_bytes(2, 2), n.bytes(20, 0x21D6, 0));
+  ASSERT_EQ(0, mc_set_z_external_closed_loop_enabled(nullptr, false));
+  EXPECT_EQ(le_bytes(0, 2), n.bytes(20, 0x21D6, 0));
+  n.sim.set_abort(20, 0x21D6, 0, kAbort);
+  EXPECT_EQ(ERR_CAN_SDO_CLM_ERROR, mc_set_z_external_closed_loop_enabled(nullptr, true));
+  inst_reset_sequences();
 }
 
 }  // namespace
