@@ -12,6 +12,8 @@
 #include "app/file_manager/file_manager.h"
 #include "core/fs/config_dirs.h"
 #include "core/hooks.h"
+#include "core/sys_info.h"
+#include "instrument/can/can_sleep_mode.h"
 #include "app/views/app_vw.h"
 #include "runtime/char_string.h"
 #include "runtime/class_def.h"
@@ -20,6 +22,7 @@
 #include "model/startup/app_list.h"
 #include "model/startup/startup_services.h"
 #include "toolkit/controls/menu.h"
+#include "toolkit/dialogs/dialog.h"
 #include "toolkit/display/cursor.h"
 #include "toolkit/platform/gp_event.h"
 
@@ -122,7 +125,28 @@ void AppDesktop::betweenEvents() {
   runPending();
 }
 
+namespace {
+
+// The instrument's sleep-mode thread asks for sleep once it has been idle its time, and again
+// every second until it sleeps: the desktop puts it to sleep, says so, and wakes it when the user
+// answers. A request that arrives when the instrument is already asleep, or after activity has
+// restarted its time, is let go.
+void sleep_instrument_on_request() {
+  sysInfo* si = &sysInfoTable[0];
+  if (!can_sleep_mode_pending()) return;
+  if (can_enter_sleep_mode(si) != 0) return;  // it has said why and stays awake
+  Dialog::confirmSTR(Dialog::staticClass(),
+                     " The instrument is in sleep mode. \n Click OK or press any key to wake up the instrument. ");
+  (void)can_exit_sleep_mode(si);
+}
+
+}  // namespace
+
 int AppDesktop::processEvent() {
+  if (gp_currentEvent.type == kEvCan36) {
+    sleep_instrument_on_request();
+    return 1;
+  }
   if (deviceEventKind(int32_t(gp_currentEvent.type))) {
     routeDeviceEvent(int32_t(gp_currentEvent.type), &gp_currentEvent);
     return 1;

@@ -4,9 +4,9 @@
 #include <algorithm>
 
 #include "app/app_cell_search.h"
-#include "analysis/white_light/swl_process.h"
 #include "app/app_host.h"
 #include "hardware/interf_hw.h"
+#include "instrument/scan/scan_acquire.h"
 #include "hardware/phase_context.h"
 #include "model/cells/param_cell.h"
 #include "model/startup/abort_check.h"
@@ -108,7 +108,7 @@ App* App::userResetData() {
 }
 
 App* App::userResetSwliMemory() {
-  ac_swli_release_scan();
+  ac_vk_free_globals();
   return this;
 }
 

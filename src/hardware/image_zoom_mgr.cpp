@@ -17,6 +17,7 @@
 #include "instrument/boards/vktr_board.h"
 #include "instrument/can/can_brush_motor.h"
 #include "model/startup/error_text.h"
+#include "model/startup/startup_services.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "runtime/char_string.h"
@@ -391,7 +392,17 @@ int32_t ImageZoomMgr::setImageZoomHardwareTo(int32_t id, const char* mag) {
     }
     return 0;
   }
-  if (int e = izm_zoom_hardware.move_zoom(si, id, 1)) {
+  // The changer takes a while: a box says so while the user may see one.
+  void* box = nullptr;
+  if (interactiveMode && dialog_services.showMessage) {
+    char text[128];
+    if (mag && *mag) std::snprintf(text, sizeof text, " Changing image zoom to %s ", mag);
+    else std::snprintf(text, sizeof text, " Changing image zoom. ");
+    box = dialog_services.showMessage(text, 0);
+  }
+  const int moved = izm_zoom_hardware.move_zoom(si, id, 1);
+  if (box && dialog_services.removeMessage) dialog_services.removeMessage(box);
+  if (int e = moved) {
     tb_printf("|%s| can_move_zoom() failed moving to Zoom ID = %d: %s\n", op, id, tb_err_name(e));
     report(errorNumToMessage(e));
     return 0;

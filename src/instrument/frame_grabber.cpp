@@ -8,7 +8,10 @@
 
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "core/instrument_types.h"
 #include "instrument/acq_manager.h"
+#include "instrument/camera_control.h"
+#include "instrument/can/can_registers.h"
 #include "instrument/light_level_control.h"
 
 namespace {
@@ -67,7 +70,7 @@ static int refuse_unfit_target(const char* op, const AcqLibrary* L, const fbmat*
   return 0;
 }
 
-static int read_into(const char* op, fbmat* dest, void* pixels, int command, int frame,
+static int read_into(sysInfo* si, const char* op, fbmat* dest, void* pixels, int command, int frame,
                      int timeout_ms) {
   const AcqLibrary* L = acq_library();
   if (!L) return ERR_ACQ_DEVICE_CLOSE;
@@ -82,20 +85,25 @@ static int read_into(const char* op, fbmat* dest, void* pixels, int command, int
   r.height = dest->stored.height;
   r.one = 1;
   r.dest = pixels;
-  if (!L->ReadDevice(&r)) return mapped(op, "error reading device", ERR_ACQ_READ);
+  if (!L->ReadDevice(&r)) {
+    const int e = mapped(op, "error reading device", ERR_ACQ_READ);
+    // A CAN bridge that missed the camera's frames is told to recover its trigger.
+    if (e == ERR_ACQ_TIMEOUT && si) (void)can_fg_timeout_recover(si);
+    return e;
+  }
   return 0;
 }
 
-int pl_copy_frame(sysInfo*, fbmat* dest, int frame, int timeout_s) {
+int pl_copy_frame(sysInfo* si, fbmat* dest, int frame, int timeout_s) {
   if (frame < -1) {
     tb_printf("pl_copy_frame: invalid frame number = %d\n", frame);
     return ERR_PARAM_OUT_OF_RANGE;
   }
-  return read_into("pl_copy_frame", dest, dest->matrix, frame == -1 ? kAcqContinuous : kAcqReadFrame, frame < 0 ? 0 : frame,
+  return read_into(si, "pl_copy_frame", dest, dest->matrix, frame == -1 ? kAcqContinuous : kAcqReadFrame, frame < 0 ? 0 : frame,
                    timeout_s * 1000);
 }
 
-int pl_copy_fb(sysInfo*, fbmat* dest) {
+int pl_copy_fb(sysInfo* si, fbmat* dest) {
   // A bounded wait: a copy that cannot get the lock in 10 s reports it rather than hanging. By the
   // system clock: a wait by the steady one takes the lock through pthread_mutex_clocklock, which
   // the thread sanitizer of clang 14 does not see, so that it reports every unlock as wrong.
@@ -106,7 +114,7 @@ int pl_copy_fb(sysInfo*, fbmat* dest) {
     tb_printf("pl_copy_fb: only one frame copy allowed\n");
     e = ERR_PARAM_OUT_OF_RANGE;
   } else {
-    e = read_into("pl_copy_fb", dest, dest->matrix, kAcqContinuous, 0, 1000);
+    e = read_into(si, "pl_copy_fb", dest, dest->matrix, kAcqContinuous, 0, 1000);
   }
   g_copy_lock.unlock();
   return e;
@@ -115,6 +123,8 @@ int pl_copy_fb(sysInfo*, fbmat* dest) {
 void pl_stop(sysInfo* si) {
   (void)llc_can_agc_stop(si);
   if (const AcqLibrary* L = acq_library()) L->AcquireStop();
+  // The HLF board gates its camera: a stopped grab closes the gate.
+  if (si->board_type == kBoardHlf && pl_board_link.camera_enable) (void)pl_board_link.camera_enable(si, 0);
   si->acqRunning = 0;
 }
 
@@ -124,7 +134,7 @@ int fg_grab_buckets(sysInfo* si, fbmat* dest, int count, int timeout_s) {
   if (live) fg_set_live(si, 0);
   int e = pl_grab_frames(si, count, 0);
   for (int k = 0; !e && k < count; ++k)
-    e = read_into("pl_copy_frame", dest, dest->blocks[k], kAcqReadFrame, k, timeout_s * 1000);
+    e = read_into(si, "pl_copy_frame", dest, dest->blocks[k], kAcqReadFrame, k, timeout_s * 1000);
   pl_stop(si);
   // Live video comes back on every path, the failing ones included.
   if (live) {

@@ -41,6 +41,13 @@ void fg_get_shutter_range(const sysInfo* si, double* minimum, double* maximum);
 // the frame period the value is a percentage of the period. ERR_INVALID_PARAM on a camera without
 // a manual shutter.
 int fg_set_manual_shutter(sysInfo* si, double value);
+// Reads the manual shutter back in the same terms: a percentage of the frame period for those
+// cameras, the device's value for the others; ERR_INVALID_PARAM without a manual shutter.
+int fg_get_manual_shutter(sysInfo* si, double* value);
+// The camera's shutter in microseconds; the cameras that count in steps of 20 microseconds get
+// (and give back) their own steps.
+int fg_set_shutter(sysInfo* si, double value);
+int fg_get_shutter(sysInfo* si, double* value);
 int pl_interlaced(sysInfo* si);
 int pl_input_inverted(sysInfo* si);
 bool pl_display_portrait(const sysInfo* si);

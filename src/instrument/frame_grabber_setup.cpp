@@ -17,6 +17,8 @@
 #include "instrument/acq_manager.h"
 #include "instrument/board_link.h"
 #include "instrument/camera_control.h"
+#include "instrument/can/can_nodes.h"
+#include "instrument/can/can_registers.h"
 #include "instrument/frame_grabber.h"
 #include "instrument/inst_dispatch.h"
 #include "instrument/light_level_control.h"
@@ -129,16 +131,56 @@ void fg_get_shutter_range(const sysInfo* si, double* minimum, double* maximum) {
   *maximum = std::min(81900.0, 0.9825 * 1e6 / rate);
 }
 
+namespace frame_grabber_setup_local {
+// Cameras that count their shutter in steps of 20 microseconds.
+bool shutter_in_20us(const sysInfo* si) { return si->cameraType == 21 || si->cameraType == 22 || si->cameraType == 25; }
+bool no_manual_shutter(int type) {
+  return type < 15 || type > 32 || type == 16 || type == 17 || type == 18 || type == 29;
+}
+// Whose manual shutter is a percentage of the frame period; the period in microseconds, 0 when
+// the device does not say its rate.
+bool shutter_in_percent(int type) { return type == 15 || type == 21 || type == 22 || type == 25; }
+double frame_period_us() {
+  double rate = 0;
+  if (acq_library() && query_mode("DATA RATE", &rate) && rate > 0) return 1e6 / rate;
+  return 0;
+}
+}  // namespace frame_grabber_setup_local
+
+int fg_set_shutter(sysInfo* si, double value) {
+  if (frame_grabber_setup_local::shutter_in_20us(si)) value /= 20;
+  int e = pl_set_shutter(si, value);
+  if (e) tb_printf("%s: %s\n", "fg_set_shutter", tb_err_name(e));
+  return e;
+}
+
+int fg_get_shutter(sysInfo* si, double* value) {
+  int e = pl_get_shutter(si, value);
+  if (!e && frame_grabber_setup_local::shutter_in_20us(si)) *value *= 20;
+  return e;
+}
+
 int fg_set_manual_shutter(sysInfo* si, double value) {
   const int type = si->cameraType;
-  if (type < 15 || type > 32 || type == 16 || type == 17 || type == 18 || type == 29) return ERR_INVALID_PARAM;
-  if (type == 15 || type == 21 || type == 22 || type == 25) {
-    double rate = 0;
-    if (acq_library() && frame_grabber_setup_local::query_mode("DATA RATE", &rate) && rate > 0) value = value * (1e6 / rate) / 100;
-  }
+  if (frame_grabber_setup_local::no_manual_shutter(type)) return ERR_INVALID_PARAM;
+  if (frame_grabber_setup_local::shutter_in_percent(type)) value = value * frame_grabber_setup_local::frame_period_us() / 100;
   double lo = 0, hi = 0;
   fg_get_shutter_range(si, &lo, &hi);
-  return pl_set_shutter(si, std::clamp(value, lo, hi));
+  return fg_set_shutter(si, std::clamp(value, lo, hi));
+}
+
+int fg_get_manual_shutter(sysInfo* si, double* value) {
+  const int type = si->cameraType;
+  double shutter = 0;
+  if (int e = fg_get_shutter(si, &shutter)) return e;
+  if (frame_grabber_setup_local::no_manual_shutter(type)) return ERR_INVALID_PARAM;
+  if (frame_grabber_setup_local::shutter_in_percent(type)) {
+    const double period = frame_grabber_setup_local::frame_period_us();
+    if (!(period > 0)) return ERR_INVALID_PARAM;
+    shutter = 100 * shutter / period;
+  }
+  *value = shutter;
+  return 0;
 }
 
 int pl_interlaced(sysInfo*) {
@@ -199,6 +241,7 @@ int device_setup_steps(sysInfo* si, uint32_t input, uint32_t mode, int open) {
     tb_printf("%s: acquisition library not loaded\n", op);
     return ERR_ACQ_DEVICE_CLOSE;
   }
+  const bool changed = input != uint32_t(si->openInputDevice) || mode != uint32_t(si->openInputMode);
   if (input != uint32_t(si->openInputDevice)) {
     if (int e = llc_can_agc_stop(si)) return e;
     L->AcquireStop();
@@ -234,8 +277,16 @@ int device_setup_steps(sysInfo* si, uint32_t input, uint32_t mode, int open) {
       return e ? e : ERR_INVALID_PARAM;
     }
   }
-  // The diffuser disk and the align illumination belong to instruments whose CAN nodes are not
-  // attached here; nothing more to do for the others.
+  // The zoom node's diffuser disk turns in step with the new mode's frame rate. The node counts
+  // only while the CAN instrument it was found on is switched on (its record is kept from then).
+  if (changed && si->ddZoomAvail && si->board_type == kBoardCan && si->can) {
+    const float velocity = can_dd_target_velocity(si);
+    if (velocity != si->ddTargetVel)
+      if (int e = can_write_zoom_dd_targetVel(si, velocity)) return e;
+  }
+  // The align camera of these systems sees by its own diode, lit only while it is in use.
+  if (si->system_type == 30 || si->system_type == 32)
+    return can_set_align_illumination_diode(si, si->primaryCameraActive ? 0 : 1);
   return 0;
 }
 

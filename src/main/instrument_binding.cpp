@@ -8,6 +8,7 @@
 
 #include "core/fs/config_dirs.h"
 #include "core/hooks.h"
+#include "app/engine/app2.h"
 #include "core/system/serial_port.h"
 #include "files/syscal/syscal.h"
 #include "hardware/device_event_readers.h"
@@ -21,6 +22,7 @@
 #include "instrument/motion/drivers/pmac_link.h"
 #include "instrument/motion/drivers/tsx_driver.h"
 #include "instrument/posinstr/usded2.h"
+#include "instrument/scan/scan_acquire.h"
 #include "main/instrument_layers.h"
 #include "model/startup/startup_services.h"
 
@@ -138,6 +140,8 @@ void shutdownInstruments(int) { InterfHw::shutdownAllInstruments(); }
 
 void install_instrument_binding() {
   install_instrument_layers();
+  // A scan's data file is written by the white-light file writer above the instrument layer.
+  ac_vk_write_scan_file = &app_write_scan_file;
   // The instrument's keys, switches and pendant reach the applications as events.
   install_device_event_readers();
   si_read_calibration = &readCalibration;
@@ -145,4 +149,6 @@ void install_instrument_binding() {
   instrument_services.initAllInterfHardware = &initHardware;
   instrument_services.clearAllVideoMonitors = &clearVideoMonitors;
   instrument_services.shutdownAllInstruments = &shutdownInstruments;
+  // "-SWLI_Alloc": the scan frames reserved before the first scan.
+  instrument_services.swliAllocFromSpec = &ac_vk_swli_alloc;
 }

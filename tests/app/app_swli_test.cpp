@@ -1,5 +1,5 @@
-// Scan-data files in the application: the held scan saved with the part's texts (read back by an
-// outside reader of the format), and scan files of known surfaces (written by numpy) analysed
+// Scan-data files in the application: the scan the acquisition module keeps saved with the part's
+// texts through the writer the program installs (read back by an outside reader of the format), and scan files of known surfaces (written by numpy) analysed
 // into the application's data, with the refusals and the intensity record's early release.
 #include <gtest/gtest.h>
 
@@ -18,6 +18,8 @@
 #include "applications/app_families.h"
 #include "core/frame_queue.h"
 #include "core/record_alloc.h"
+#include "instrument/scan/scan_acquire.h"
+#include "instrument/scan/scan_grab.h"
 #include "model/cells/param_cell.h"
 #include "param_cells.h"
 #include "model/startup/abort_check.h"
@@ -101,11 +103,14 @@ class Swli : public ::testing::Test {
  protected:
   void SetUp() override {
     resetStartupOptions();
-    ac_swli_release_scan();
+    ac_vk_free_globals();
+    saved_writer = ac_vk_write_scan_file;
+    ac_vk_write_scan_file = &app_write_scan_file;  // as the program's start-up installs it
     app = make("OrvaneApp");
   }
   void TearDown() override {
-    ac_swli_release_scan();
+    ac_vk_free_globals();
+    ac_vk_write_scan_file = saved_writer;
     if (app) app->free();
     userAbortFlag = 0;
   }
@@ -113,17 +118,32 @@ class Swli : public ::testing::Test {
     userAbortFlag = 0;
     return static_cast<App2*>(rt::class_named(cls)->perform(rt::sel<"new">).as<App>());
   }
-  // Holds the scan of a file as an acquisition would leave it, with its lateral resolution.
+  // Leaves the scan of a file in the acquisition module as a queue scan would leave it, with its
+  // lateral resolution.
   static void hold(const std::string& path, float lateralRes) {
-    fbmat q;
-    datamat pfn;
-    pxfbuf_init(&q);
-    dm_init_data(&pfn);
+    ac_vk_free_globals();
+    ac_vk_init_globals();
+    acVkGlobals& G = ac_vk_globals();
     swliInfo info{};
-    ASSERT_EQ(ac_swli_read_data_file(path.c_str(), nullptr, nullptr, &info, &q, &pfn, nullptr, nullptr, nullptr), 0);
-    info.lateral_res = lateralRes;
-    ASSERT_EQ(ac_swli_hold_scan(&info, &q, &pfn), 0);
+    ASSERT_EQ(ac_swli_read_data_file(path.c_str(), nullptr, nullptr, &info, &G.queue, &G.pfn, nullptr, nullptr, nullptr),
+              0);
+    swliScanHeader& h = G.hdr;
+    h.source = info.source, h.sys_type = info.sys_type, h.sys_board = info.sys_board;
+    h.sys_serial = info.sys_serial, h.inst_id = info.inst_id, h.time_stamp = info.time_stamp;
+    h.camera_width = info.camera_width, h.camera_height = info.camera_height;
+    h.pixel_width = info.pixel_width, h.pixel_height = info.pixel_height, h.lateral_res = lateralRes;
+    h.obj_mag = info.obj_mag;
+    h.wavelength_mean = info.wavelength_mean, h.wavelength_band = info.wavelength_band;
+    h.intf_scale_factor = info.intf_scale_factor, h.sign = info.sign, h.scan_length = info.scan_length;
+    h.motor_scan = info.motor_scan, h.n_frames = info.n_frames, h.fringes_per_frame = info.fringes_per_frame;
+    h.pifoc_gain = info.pifoc_gain, h.ramp_scan_cal = info.ramp_scan_cal, h.sys_scan_cal = info.sys_scan_cal;
+    h.slow_ramp_scaler = info.slow_ramp_scaler, h.light_level_pct = info.light_level_pct;
+    h.num_disper = info.num_disper;
+    G.pfn_valid = G.pfn.matrix != nullptr;
+    G.last_ram = false;
+    G.scan_present = true;
   }
+  acVkWriteScanFileFn saved_writer = nullptr;
   App2* app = nullptr;
   TempDir dir;
 };
@@ -140,7 +160,7 @@ TEST_F(Swli, TheHeldScanIsSavedWithThePartsTexts) {
 
   Scan scan(dir, "tilt");
   hold(scan.path, 1e-6f);
-  ASSERT_TRUE(ac_swli_scan_held());
+  ASSERT_TRUE(ac_vk_scan_data_present());
   cell(app, "P_COMMENT")->perform(rt::sel<"string:">, "flat under test");
   cell(app, "P_PART_LOT_NUM")->perform(rt::sel<"string:">, "L-42");
   cell(app, "P_PART_NAME")->perform(rt::sel<"string:">, "window");
@@ -155,7 +175,7 @@ TEST_F(Swli, TheHeldScanIsSavedWithThePartsTexts) {
   EXPECT_EQ(app->lastSwliFilePath(), out);
   // "Reset SWLI Memory" lets the scan go.
   app->userResetSwliMemory();
-  EXPECT_FALSE(ac_swli_scan_held());
+  EXPECT_FALSE(ac_vk_scan_data_present());
   EXPECT_EQ(take(app->saveSwliTo(out.c_str())), " There is no SWLI data to save. ");
 }
 
@@ -197,7 +217,7 @@ TEST_F(Swli, RefusalsLeaveTheDataAsItWas) {
   // Without a lateral calibration in the scan, an application that needs one refuses it.
   hold(scan.path, 0);
   const std::string uncalibrated = dir / "uncalibrated.swl";
-  ASSERT_EQ(ac_swli_save_scan(uncalibrated.c_str(), "", "", "", ""), 0);
+  ASSERT_EQ(app->saveSwliTo(uncalibrated.c_str()), nullptr);
   App2* calibrated = make("CalibratedApp");
   EXPECT_EQ(take(calibrated->loadSwliFrom(uncalibrated.c_str())), " Lateral calibration required. ");
   EXPECT_EQ(userAbortFlag, 1);

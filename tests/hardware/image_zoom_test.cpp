@@ -4,6 +4,8 @@
 // the lens-coded changer's list, moves and homing.
 #include <gtest/gtest.h>
 
+#include "model/startup/startup_services.h"
+
 #include <algorithm>
 #include <deque>
 #include <string>
@@ -303,6 +305,48 @@ TEST(ImageZoom, LensCodedChangerMovesToAFittedLens) {
     EXPECT_EQ(r.app->errors, c.errors);
     EXPECT_EQ(r.app->texts, c.texts);
   }
+}
+
+// While the changer moves a box says so, with the magnification's text when there is one; with
+// boxes held back (a script or a settings file running) the move goes on without one.
+std::vector<std::string> g_boxes;
+int g_boxes_up = 0;
+bool g_moved_under_box = false;
+void* show_box(const char* text, double) { return g_boxes.push_back(text), ++g_boxes_up, &g_boxes; }
+void remove_box(void*) { --g_boxes_up; }
+int move_lens_seen(sysInfo* si, int32_t id, int wait) {
+  g_moved_under_box = g_boxes_up > 0;
+  return move_lens(si, id, wait);
+}
+
+TEST(ImageZoom, AMoveOfTheChangerShowsItsBoxMeanwhile) {
+  struct Case {
+    const char* mag;
+    int32_t interactive;
+    std::vector<std::string> boxes;
+  } cases[] = {{"0.37X", 1, {" Changing image zoom to 0.37X "}},
+               {nullptr, 1, {" Changing image zoom. "}},
+               {"0.37X", 0, {}}};
+  const auto saved_show = dialog_services.showMessage;
+  const auto saved_remove = dialog_services.removeMessage;
+  const int32_t saved_mode = interactiveMode;
+  dialog_services.showMessage = show_box, dialog_services.removeMessage = remove_box;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.boxes.empty() ? "no boxes" : c.boxes[0]);
+    LensRig r(2, {0.37, 1.0}, {11, 5}, 2);
+    izm_zoom_hardware.move_zoom = move_lens_seen;
+    g_position = 11;
+    r.mgr->assignInstrHardware(r.hw);
+    g_boxes.clear(), g_boxes_up = 0, g_moved_under_box = false;
+    interactiveMode = c.interactive;
+    EXPECT_EQ(r.mgr->setImageZoomHardwareTo(5, c.mag), 1);
+    EXPECT_EQ(g_moves, std::vector<int32_t>{5});
+    EXPECT_EQ(g_boxes, c.boxes);
+    EXPECT_EQ(g_moved_under_box, !c.boxes.empty());
+    EXPECT_EQ(g_boxes_up, 0) << "the box is gone after the move";
+  }
+  interactiveMode = saved_mode;
+  dialog_services.showMessage = saved_show, dialog_services.removeMessage = saved_remove;
 }
 
 TEST(ImageZoom, LensCodedChangerHomingRebuildsTheList) {

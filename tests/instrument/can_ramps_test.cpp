@@ -157,6 +157,55 @@ TEST(CanRamps, StartBySlotAndWaitOnTheNodesStatus) {
   EXPECT_EQ(ERR_INTERNAL_TB, rr_wait_ramp_done(si, 1));
 }
 
+// A digital scanner's profile is checked against its entry before the entry's first run: a
+// profile of another amplitude or velocity leaves the ramp unstarted and sets the bridge's
+// configuration bit 13; an entry started before, or a bridge that cannot check, is not checked.
+TEST(CanRamps, ADigitalScannersProfileIsCheckedBeforeItsFirstRun) {
+  struct Case {
+    const char* name;
+    float amplitude, velocity;
+    int64_t last_used;
+    uint8_t fw_minor;
+    int error;
+  } cases[] = {
+      {"the profile agrees", 40.5f, 0.5f, 0, 3, 0},
+      {"another amplitude", 42.5f, 0, 0, 3, ERR_MISMATCHED_PI_DIG_RAMP_PARAMS},
+      {"another velocity", 40, -1.5f, 0, 3, ERR_MISMATCHED_PI_DIG_RAMP_PARAMS},
+      {"started before", 42.5f, 0, 1700000000, 3, 0},
+      {"a bridge that cannot check", 42.5f, 0, 0, 2, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CanRamps r(22);
+    sysInfo* si = r.si.get();
+    sysPifoc pifoc{};
+    pifoc.type = 1;
+    si->pifoc = &pifoc;
+    can_create_info(si);
+    si->can->fwMajor = 7, si->can->fwMinor = c.fw_minor;
+    rampInfo& e = r.table[0];
+    e.slot = 3, e.lastUsed = c.last_used;
+    e.hdr.scanLen = 40, e.hdr.rampSlope = 0;
+    r.sim.set<float>(127, 0x2041, 2, c.amplitude);
+    r.sim.set<float>(127, 0x2041, 3, c.velocity);
+    r.sim.set<uint16_t>(127, 0x2041, 11, 0);
+    r.sim.set<uint16_t>(127, 0x2010, 2, 0x0101);
+    r.sim.clear_log();
+    EXPECT_EQ(c.error, can_start_ramp(si, 0));
+    const std::string log = r.sim.log();
+    if (c.error) {
+      EXPECT_EQ(0x2101u, r.value(127, 0x2010, 2));
+      EXPECT_EQ(std::string::npos, log.find("sdo 127 2041/6")) << log;  // not started
+      EXPECT_EQ(0, e.lastUsed);
+    } else {
+      EXPECT_EQ(0x0101u, r.value(127, 0x2010, 2));
+      EXPECT_NE(std::string::npos, log.find("sdo 127 2041/6 1 bytes = 1\n")) << log;
+    }
+    can_free_info(si);
+    si->pifoc = nullptr;
+  }
+}
+
 // A ramp of 2200 points at 10 kHz plays 220 000 000 ns of the clock from its start, whatever tick
 // it started on: busy one tick before its end, idle on it. Starts where the end in seconds falls
 // between two ticks are among them.

@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "acq_test_support.h"
+#include "can_sim.h"
 #include "core/errors.h"
 #include "core/fs/config_dirs.h"
 #include "core/text/byte_order.h"
 #include "instrument/acq_manager.h"
 #include "instrument/camera_control.h"
+#include "instrument/can/can_nodes.h"
 #include "instrument/live_display.h"
 #include "instrument/video_overlay.h"
 #include "support/capture_printf.h"
@@ -330,6 +332,112 @@ TEST(FrameGrabberSetup, ManualShutterRangeByCameraType) {
   EXPECT_EQ(hi, 100);
 }
 
+// The manual shutter at the simulated camera's 60 Hz: a percentage of the 16667-microsecond frame
+// period for some cameras, clamped to the camera's range, and in steps of 20 microseconds on the
+// wire for three of them; read back in the same terms.
+TEST(FrameGrabberSetup, ManualShutterReachesTheCameraInItsOwnUnits) {
+  CapturePrintf cap;
+  Started s(true);
+  ASSERT_EQ(s.result, 0);
+  sysInfo* si = s.si;
+  si->instOn = 1;
+  const double period = 1e6 / 60;
+  const double top = 0.9825 * period;
+  const struct {
+    int type;
+    double value;
+    double sent;  // the "MAN SHUTTER" value the device gets
+  } cases[] = {
+      {21, 50, 0.5 * period / 20},  {22, 50, 0.5 * period / 20}, {21, 200, top / 20},
+      {21, 0.01, 20.0 / 20},        {25, 50, 0.5 * period / 20}, {25, 0.1, 100.0 / 20},
+      {15, 50, 0.5 * period},       {15, 120, 16663},            {20, 40, 40},
+      {20, 400, 100},               {32, 0, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "camera " << c.type << " value " << c.value);
+    si->cameraType = c.type;
+    ASSERT_EQ(0, fg_set_manual_shutter(si, c.value));
+    double sent = -1;
+    ASSERT_EQ(0, pl_get_shutter(si, &sent));
+    EXPECT_NEAR(c.sent, sent, 1e-6);
+    double back = -1;
+    ASSERT_EQ(0, fg_get_manual_shutter(si, &back));
+    const bool percent = c.type == 15 || c.type == 21 || c.type == 22 || c.type == 25;
+    const bool steps = c.type == 21 || c.type == 22 || c.type == 25;
+    const double us = steps ? c.sent * 20 : c.sent;
+    EXPECT_NEAR(percent ? 100 * us / period : us, back, 1e-6);
+    // The plain shutter takes and gives microseconds.
+    ASSERT_EQ(0, fg_set_shutter(si, 1000));
+    ASSERT_EQ(0, pl_get_shutter(si, &sent));
+    EXPECT_NEAR(steps ? 50 : 1000, sent, 1e-9);
+    ASSERT_EQ(0, fg_get_shutter(si, &back));
+    EXPECT_NEAR(1000, back, 1e-9);
+  }
+  for (int type : {14, 16, 17, 18, 29, 33}) {
+    SCOPED_TRACE(type);
+    si->cameraType = type;
+    double v = 0;
+    EXPECT_EQ(ERR_INVALID_PARAM, fg_set_manual_shutter(si, 50));
+    EXPECT_EQ(ERR_INVALID_PARAM, fg_get_manual_shutter(si, &v));
+  }
+}
+
+// A stopped grab closes the HLF board's camera gate (through the hook its board layer installs);
+// other boards have no gate.
+TEST(FrameGrabberSetup, StoppingAGrabClosesTheHlfCameraGate) {
+  CapturePrintf cap;
+  Started s(false);
+  ASSERT_EQ(s.result, 0);
+  static std::vector<int> gate;
+  gate.clear();
+  const auto saved = pl_board_link.camera_enable;
+  pl_board_link.camera_enable = [](sysInfo*, int on) { return gate.push_back(on), 0; };
+  for (int board : {6, 3, 8}) {
+    SCOPED_TRACE(board);
+    s.si->board_type = board;
+    gate.clear();
+    pl_stop(s.si);
+    EXPECT_EQ(gate, board == 6 ? std::vector<int>{0} : std::vector<int>{});
+  }
+  pl_board_link.camera_enable = saved;
+  s.si->board_type = 0;
+}
+
+// A frame copy that times out on a CAN instrument tells the bridge to recover its trigger (bit 13
+// of its configuration word); on other boards the bus is left alone.
+TEST(FrameGrabberSetup, AFrameTimeOutOnACanInstrumentRecoversTheBridgesTrigger) {
+  for (int board : {8, 3}) {
+    SCOPED_TRACE(board);
+    CapturePrintf cap;
+    Started s(false);
+    ASSERT_EQ(s.result, 0);
+    SimCan can;
+    sysInfo* si = s.si;
+    si->board_type = board;
+    can_create_info(si);
+    can.set_node(127, 1, 0);
+    can.set<uint16_t>(127, 0x2010, 2, 0x0101);
+    ASSERT_TRUE(can.connect());
+    if (si->acqRunning) {
+      ASSERT_EQ(0, pl_set_live(si, 0));
+    }
+    can.clear_log();
+    fbmat fb;
+    dm_init_fbmat(&fb);
+    const windowInfo w{0, 0, 64, 48};
+    fb.elem_size = 1, fb.elem_res = 8;
+    ASSERT_EQ(0, dm_resize_fbmat(&fb, &w, 1, 0));
+    EXPECT_EQ(ERR_ACQ_TIMEOUT, pl_copy_fb(si, &fb));  // nothing is being acquired
+    EXPECT_EQ(board == 8 ? 0x2101u : 0x0101u, le(can.object(127, 0x2010, 2))) << can.log();
+    can.clear_log();
+    EXPECT_EQ(ERR_ACQ_TIMEOUT, pl_copy_frame(si, &fb, 3, 1));
+    EXPECT_EQ(board == 8, std::string(can.log()).find("sdo 127 2010/2 2 bytes") != std::string::npos) << can.log();
+    dm_free_fbmat(&fb);
+    can_free_info(si);
+    si->board_type = 0;
+  }
+}
+
 TEST(FrameGrabberSetup, DisplayOffsetsAndOverlayCursors) {
   CapturePrintf cap;
   Started s(false, 2);  // acquisition 640 x 480
@@ -436,6 +544,86 @@ TEST(LiveDisplay, ModuleNamedByTheInitialisationFile) {
   if (old) setenv("TB_CONFIG_DIR", keep.c_str(), 1);
   else unsetenv("TB_CONFIG_DIR");
   tb_reset_config_dirs();
+}
+
+
+// On a CAN instrument a new mode sets the zoom node's diffuser disk to the velocity for the
+// acquisition mode's rate (only when it differs from the one last written), and on the systems
+// with a lit align camera the bridge's diode follows the camera in use.
+TEST(FrameGrabberSetup, ModeChangesSetTheDiskVelocityAndTheAlignDiode) {
+  struct Case {
+    const char* name;
+    int system;
+    bool zoom_node;
+    bool diode;
+  } cases[] = {
+      {"interferometer with the zoom node", 23, true, false},
+      {"interferometer without it", 23, false, false},
+      {"system with the align diode", 30, true, true},
+      {"the other one", 32, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CapturePrintf cap;
+    Started s(true, 2, c.system);  // live 320 x 240, acquisition 640 x 480, an align camera
+    ASSERT_EQ(s.result, 0) << cap.text();
+    SimCan can;
+    sysInfo* si = s.si;
+    si->board_type = 8;
+    si->ddZoomAvail = c.zoom_node ? 1 : 0;
+    si->diffDiskRate = -1, si->diffDiskFraction = 0.85f;
+    si->ddTargetVel = 0;
+    can_create_info(si);
+    si->can->fwMajor = 10, si->can->fwMinor = 9;
+    can.set_node(70, 1, 0);
+    can.set_node(127, 1, 0);
+    ASSERT_TRUE(can.connect());
+    const double r = si->modeRates[si->acqModeSlot];
+    ASSERT_GT(r, 0);
+    const float velocity = r <= 30 ? float(r / 0.85) : r <= 75 ? float(r * 0.85) : 64.0f;
+    ASSERT_EQ(0, pl_set_camera_mode(si, 0)) << cap.text();
+    const std::string log = can.log();
+    if (c.zoom_node) {
+      uint32_t bits;
+      std::memcpy(&bits, &velocity, 4);
+      EXPECT_EQ(bits, le(can.object(70, 0x2004, 0))) << log;
+      EXPECT_NEAR(velocity, si->ddTargetVel, 1e-4);
+    } else {
+      EXPECT_EQ(std::string::npos, log.find("sdo 70 ")) << log;
+    }
+    // The view camera in use: the diode dark.
+    EXPECT_EQ(c.diode, log.find("sdo 127 6220/1 1 bytes = 0\n") != std::string::npos) << log;
+    // The same mode again, or another mode of the same velocity: the disk is not written again.
+    can.clear_log();
+    ASSERT_EQ(0, pl_device_setup(si, uint32_t(si->openInputDevice), uint32_t(si->openInputMode), 1));
+    ASSERT_EQ(0, pl_set_camera_mode(si, 1));
+    ASSERT_EQ(0, pl_set_camera_mode(si, 0));
+    EXPECT_EQ(std::string::npos, std::string(can.log()).find("sdo 70 ")) << can.log();
+    // The align camera lights its diode; back at the view camera it goes dark.
+    can.clear_log();
+    ASSERT_EQ(0, pl_set_av_camera_mode(si, 1)) << cap.text();
+    EXPECT_EQ(c.diode, std::string(can.log()).find("sdo 127 6220/1 1 bytes = 1\n") != std::string::npos)
+        << can.log();
+    can.clear_log();
+    ASSERT_EQ(0, pl_set_av_camera_mode(si, 0)) << cap.text();
+    EXPECT_EQ(c.diode, std::string(can.log()).find("sdo 127 6220/1 1 bytes = 0\n") != std::string::npos)
+        << can.log();
+    // A refused velocity write fails the set-up with the zoom node's error.
+    ASSERT_EQ(0, pl_set_live(si, 0));
+    if (c.zoom_node) {
+      si->ddTargetVel = 1;
+      can.set_abort(70, 0x2004, 0, 0x06020000);
+      EXPECT_EQ(ERR_CAN_SDO_ZOOM_ERROR, pl_set_camera_mode(si, 1)) << cap.text();
+      EXPECT_NE(std::string::npos, cap.text().find("pl_device_setup: ERR_CAN_SDO_ZOOM_ERROR\n")) << cap.text();
+    }
+    can_free_info(si);
+    // Switched off, the node found at the last switch-on is not asked.
+    if (c.zoom_node) {
+      can.clear_log();
+      ASSERT_EQ(0, pl_set_camera_mode(si, 0)) << cap.text();
+      EXPECT_EQ(std::string::npos, std::string(can.log()).find("sdo 70 ")) << can.log();
+    }
+  }
 }
 
 }  // namespace

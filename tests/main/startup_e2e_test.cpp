@@ -195,6 +195,31 @@ TEST_F(Program, BundledConfigurationStartsWithTheSimulatedCamera) {
   EXPECT_EQ(l.find("No instrument hardware"), std::string::npos) << l;
 }
 
+// "-SWLI_Alloc" reserves the scan frames it names before the first scan; a specification out of
+// range is refused with its reason and the user is told the reservation failed.
+TEST_F(Program, TheScanFramesAreReservedFromTheCommandLine) {
+  struct Case {
+    const char* spec;
+    const char* first;
+    const char* then;
+    bool failed;
+  } cases[] = {
+      {"10,64,48,2", "SWLI allocation: NumFrames=10, FrameWidth=64, FrameHeight=48, ElemSize=2 ", "OK\n", false},
+      {"10,64,48,5", "ElemSize must be in the range [1,4]\n",
+       "Invalid value in SWLI allocation specification: \"10,64,48,5\"\n", true},
+      {"10,64", "Invalid format for SWLI allocation specification: \"10,64\"\n",
+       "Expected \"NumFrames,FrameWidth,FrameHeight,ElemSize\"\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.spec);
+    Outcome r = run(TS_TESSARAY_BIN, {"-backgroundMode", "-ignore", "-SWLI_Alloc", c.spec});
+    EXPECT_EQ(r.status, 0) << r.out;
+    const std::string l = log();
+    EXPECT_TRUE(inOrder(l, {c.first, c.then})) << l;
+    EXPECT_EQ(l.find("SWLI memory allocation failed.") != std::string::npos, c.failed) << l;
+  }
+}
+
 // The bundled instrument's faults as a user sets them for the simulated camera (the "[Simulation]"
 // section of its library's initialisation file) or meets them (another program holding the frame
 // grabber): a start in the background logs the report and ends with status 1. (Its camera views

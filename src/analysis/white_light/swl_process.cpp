@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -538,65 +537,3 @@ int ac_load_and_process_swli(const char* path, const char* parmFile, swliLoadPar
   return err;
 }
 
-// ---- the held scan
-
-namespace {
-
-struct Held {
-  std::mutex lock;
-  bool held = false;
-  swliInfo info{};
-  fbmat frames{};
-  datamat pfn{};
-};
-
-Held& held() {
-  static Held h;
-  return h;
-}
-
-void releaseLocked(Held& h) {
-  pxfbuf_free(&h.frames);
-  dm_free_data(&h.pfn);
-  h.held = false;
-}
-
-}  // namespace
-
-int ac_swli_hold_scan(const swliInfo* info, const fbmat* frames, const datamat* pfn) {
-  if (!info || !frames || !(frames->matrix || frames->blocks)) return ERR_INVALID_PARAM;
-  Held& h = held();
-  std::lock_guard<std::mutex> g(h.lock);
-  releaseLocked(h);
-  h.info = *info;
-  h.frames = *frames;
-  h.pfn = pfn ? *pfn : datamat{};
-  h.held = true;
-  return 0;
-}
-
-void ac_swli_release_scan() {
-  Held& h = held();
-  std::lock_guard<std::mutex> g(h.lock);
-  releaseLocked(h);
-}
-
-bool ac_swli_scan_held() {
-  Held& h = held();
-  std::lock_guard<std::mutex> g(h.lock);
-  return h.held;
-}
-
-int ac_swli_save_scan(const char* path, const char* comment, const char* lotNum, const char* partNum,
-                      const char* partSerNum) {
-  Held& h = held();
-  std::lock_guard<std::mutex> g(h.lock);
-  if (!h.held) return ERR_INVALID_PARAM;
-  // The texts are cut to their fields less one, so that each stays terminated.
-  std::snprintf(h.info.comment, 84, "%.83s", comment ? comment : "");
-  std::snprintf(h.info.lot_num, 40, "%.39s", lotNum ? lotNum : "");
-  std::snprintf(h.info.part_num, 40, "%.39s", partNum ? partNum : "");
-  std::snprintf(h.info.part_ser_num, 40, "%.39s", partSerNum ? partSerNum : "");
-  return ac_swli_write_data_file(path, nullptr, &h.info, &h.frames, h.pfn.matrix ? &h.pfn : nullptr, nullptr,
-                                 nullptr, nullptr);
-}

@@ -52,15 +52,3 @@ void swli_set_status_report(void (*report)(int number));
 // information block the queue written as "repaired.swl" in the dump directory.
 void swli_repair_signal(swliLoadParms* parms, const swliInfo* info);
 
-// ---- the held scan
-// Takes over a scan as the acquisition leaves it (the frame queue and the peak frames: their
-// blocks are the held scan's from now on), with its information block; the earlier scan is
-// released. 0, or ERR_INVALID_PARAM without frames.
-[[nodiscard]] int ac_swli_hold_scan(const swliInfo* info, const fbmat* frames, const datamat* pfn);
-// "Reset SWLI Memory", and a scan starting: no scan is held after it.
-void ac_swli_release_scan();
-bool ac_swli_scan_held();
-// Writes the held scan with the texts in its header (comment at most 83 characters, the others
-// at most 39): 0, ERR_INVALID_PARAM when no scan is held, or the writer's error.
-[[nodiscard]] int ac_swli_save_scan(const char* path, const char* comment, const char* lotNum, const char* partNum,
-                                    const char* partSerNum);

@@ -1,10 +1,11 @@
-// Scan-data (white-light) files: the scan held after an acquisition written out with the part's
-// texts, and a scan file analysed with the application's settings as if it had just been scanned,
+// Scan-data (white-light) files: the scan the acquisition module keeps after a scan written out
+// with the part's texts (the module's writer is this layer's file writer), and a scan file analysed with the application's settings as if it had just been scanned,
 // its height map connected and made the application's data.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "analysis/white_light/swl_file.h"
 #include "analysis/white_light/swl_process.h"
 #include "analysis/flat_field.h"
 #include "app/engine/app2.h"
@@ -21,6 +22,7 @@
 #include "core/record_alloc.h"
 #include "core/record_owner.h"
 #include "core/region/hole_fill.h"
+#include "instrument/scan/scan_acquire.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/diagnostic_options.h"
 #include "model/startup/error_text.h"
@@ -92,7 +94,7 @@ bool calibrationFileReady(bool generating, int32_t* generateFlag, const char* pa
 // ---- saving
 
 App2* App2::userSaveSwli() {
-  if (!ac_swli_scan_held()) {
+  if (!ac_vk_scan_data_present()) {
     errorNum(kMsgNoScan);
     userAbortFlag = 1;
     return this;
@@ -105,10 +107,10 @@ App2* App2::userSaveSwli() {
 }
 
 rt::CharString* App2::saveSwliTo(const char* path) {
-  if (!ac_swli_scan_held()) return app2_parts::new_text(messageText(kMsgNoScan));
+  if (!ac_vk_scan_data_present()) return app2_parts::new_text(messageText(kMsgNoScan));
   const std::string comment = textOf(this, "P_COMMENT"), lot = textOf(this, "P_PART_LOT_NUM"),
                     part = textOf(this, "P_PART_NAME"), serial = textOf(this, "P_PART_SER_NUM");
-  if (int err = ac_swli_save_scan(path, comment.c_str(), lot.c_str(), part.c_str(), serial.c_str()))
+  if (int err = ac_vk_save_scan_data(path, comment.c_str(), lot.c_str(), part.c_str(), serial.c_str()))
     return app2_parts::new_text(errorNumToText(err));
   setLastSwliFilePathSTR(path);
   return nullptr;
@@ -356,4 +358,33 @@ void App2::setScanAttrCells() {
   } else if (f.fdaType == kFdaAntiVibration) {
     setText(this, "A_FILMS_ANTI_VIBRATION_CAL_FILE_NAME", f.phase_correction_file);
   }
+}
+
+int app_write_scan_file(const char* path, const uint8_t* sw, const swliScanHeader* hdr, const fbmat* frames,
+                        const datamat* pfn, const shortmat* contrast, const mask* msk, const shortmat* region) {
+  static_assert(sizeof(swinfo) == kSwInfoBytes);
+  swinfo id{};
+  std::memcpy(&id, sw, sizeof id);
+  swliInfo info{};
+  info.source = hdr->source;
+  info.sys_type = hdr->sys_type, info.sys_board = hdr->sys_board, info.sys_serial = hdr->sys_serial;
+  info.inst_id = hdr->inst_id;
+  info.time_stamp = int32_t(hdr->time_stamp);
+  info.camera_width = hdr->camera_width, info.camera_height = hdr->camera_height;
+  info.pixel_width = hdr->pixel_width, info.pixel_height = hdr->pixel_height, info.lateral_res = hdr->lateral_res;
+  info.obj_mag = hdr->obj_mag;
+  copyCut(info.lot_num, hdr->lot_num);
+  copyCut(info.part_num, hdr->part_num);
+  copyCut(info.part_ser_num, hdr->part_ser_num);
+  copyCut(info.comment, hdr->comment);
+  info.wavelength_mean = hdr->wavelength_mean, info.wavelength_band = hdr->wavelength_band;
+  info.intf_scale_factor = hdr->intf_scale_factor;
+  info.sign = hdr->sign;
+  info.scan_length = hdr->scan_length;
+  info.motor_scan = hdr->motor_scan, info.n_frames = hdr->n_frames;
+  info.fringes_per_frame = hdr->fringes_per_frame, info.pifoc_gain = hdr->pifoc_gain;
+  info.ramp_scan_cal = hdr->ramp_scan_cal, info.sys_scan_cal = hdr->sys_scan_cal;
+  info.slow_ramp_scaler = hdr->slow_ramp_scaler, info.light_level_pct = hdr->light_level_pct;
+  info.num_disper = hdr->num_disper;
+  return ac_swli_write_data_file(path, &id, &info, frames, pfn, contrast, msk, region);
 }

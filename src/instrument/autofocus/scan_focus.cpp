@@ -403,7 +403,7 @@ struct Restore {
     if (shutter) {
       int e = 0;
       if (shutter_kind == 1) si->shutterSel = int32_t(old_shutter), e = pl_board_setup(si, si->acqRunning);
-      else e = pl_set_shutter(si, old_shutter);
+      else e = fg_set_manual_shutter(si, old_shutter);
       if (e) tb_printf("%s: Error restoring the shutter speed: %s\n", kOp, tb_err_name(e));
     }
     if (live && !si->acqRunning) (void)fg_set_live(si, 1);
@@ -493,7 +493,7 @@ int af_scan_focus_and_tilt(sysInfo* si, const afScanRequest& q) {
     const bool shutter_wanted = !scan_focus_local::keeps_exposure(si) && cam.kind != 0 && cam.new_shutter >= 0;
     if (shutter_wanted) {
       if (cam.kind == 1) old_shutter = si->shutterSel;
-      else if (int r = pl_get_shutter(si, &old_shutter)) return r;
+      else if (int r = fg_get_manual_shutter(si, &old_shutter)) return r;
     }
     uint8_t changed = 0;
     int32_t scale = 0;
@@ -509,7 +509,7 @@ int af_scan_focus_and_tilt(sysInfo* si, const afScanRequest& q) {
         if (int r = pl_board_setup(si, si->acqRunning)) return r;
       } else if (cam.kind == 2 && (changed || std::fabs(cam.new_shutter - old_shutter) > 0.1)) {
         back.shutter_kind = 2, back.old_shutter = old_shutter, back.shutter = true;
-        if (int r = pl_set_shutter(si, cam.new_shutter)) return r;
+        if (int r = fg_set_manual_shutter(si, cam.new_shutter)) return r;
       }
     }
 

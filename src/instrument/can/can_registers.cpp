@@ -260,6 +260,11 @@ int can_bridge_write_config(sysInfo*, uint16_t config) {
 
 int can_bridge_set_config_bit13(sysInfo* si) {
   if (!can_bridge_has_config(si) || !pi_scanner(si)) return 0;
+  return can_fg_timeout_recover(si);  // a digital scanner is on a CAN board: the same bit
+}
+
+int can_fg_timeout_recover(sysInfo* si) {
+  if (!si || si->board_type != kBoardCan) return 0;
   uint16_t config = 0;
   if (int err = can_bridge_read_config(si, &config)) return err;
   return can_bridge_write_config(si, uint16_t(config | 0x2000));
@@ -455,6 +460,14 @@ int can_start_ramp(sysInfo* si, int index) {
   if (!bridge && !inst_has_can_pzt_ramps(si)) return ERR_INTERNAL_TB;
   int err = bridge ? can_write_ramp_select(si, entry->slot) : can_write_pztramp_select(si, entry->slot);
   if (err) return err;
+  // A digital scanner's profile is checked against its entry before its first run; a mismatch
+  // leaves the bridge told so and the ramp unstarted.
+  if (pi_scanner(si) && can_bridge_has_pi_ramp_load(si) && entry->lastUsed == 0) {
+    if ((err = rr_check_pi_ramp(si, entry))) {
+      (void)can_bridge_set_config_bit13(si);
+      return err;
+    }
+  }
   uint8_t valid = 0;
   err = bridge ? can_read_ramp_valid(si, entry->slot, &valid) : can_read_pztramp_valid(si, entry->slot, &valid);
   if (err) return err;

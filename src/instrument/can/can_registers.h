@@ -51,6 +51,9 @@ int can_read_bridge_status(sysInfo* si, uint8_t* status);
 int can_bridge_read_config(sysInfo* si, uint16_t* config);
 int can_bridge_write_config(sysInfo* si, uint16_t config);
 int can_bridge_set_config_bit13(sysInfo* si);
+// After a frame time-out on a CAN instrument: sets bit 13 of the bridge's configuration word,
+// which makes the bridge recover its trigger; 0 and nothing on other boards.
+int can_fg_timeout_recover(sysInfo* si);
 int can_write_syncgen(sysInfo* si, double hz);
 int can_bridge_write_digitalout(sysInfo* si, uint8_t bits);
 int can_bridge_read_digitalout(sysInfo* si, uint8_t* bits);

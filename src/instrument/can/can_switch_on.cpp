@@ -25,6 +25,7 @@
 #include "instrument/inst_dispatch.h"
 #include "instrument/light_level_control.h"
 #include "instrument/motion/drivers/tsx_driver.h"
+#include "instrument/motion/motion.h"
 #include "instrument/phase_acquisition/bad_pixels.h"
 #include "instrument/ramps/ramp_entry.h"
 #include "instrument/ramps/ramp_table.h"
@@ -518,4 +519,9 @@ void can_attach_sequences() {
   inst_sequences.can_reset_bridge = can_reset_bridge;
   // While the motion library owns the bridge it hands the messages on; it gives them back after.
   mc_tsx_can_hooks = mcTsxCanHooks{ReceiveMotionPdoHandler, ReceiveMotionEmcyHandler, can_register_events};
+  // Without a motion controller the Z axis's external loop is the closed-loop amplifier's on the bus.
+  mc_can_sdo_write2 = [](int node, int index, int sub, uint16_t value, const char* label) {
+    const uint8_t b[2] = {uint8_t(value), uint8_t(value >> 8)};
+    return can_sdo_write2(uint8_t(node), uint16_t(index), uint8_t(sub), b, 2, 1, ERR_CAN_SDO_CLM_ERROR, label);
+  };
 }

@@ -156,11 +156,15 @@ int ac_vk_swli_alloc(const char* spec) {
   return e;
 }
 
+bool ac_vk_scan_data_present() {
+  const acVkGlobals& G = ac_vk_globals();
+  return G.scan_present && ((G.last_ram && G.pxf) || G.queue.matrix || G.queue.blocks);
+}
+
 int ac_vk_save_scan_data(const char* path, const char* comment, const char* lot, const char* part,
                          const char* serial) {
   acVkGlobals& G = ac_vk_globals();
-  if (!G.scan_present) return ERR_INVALID_PARAM;
-  if (!(G.last_ram && G.pxf) && !G.queue.matrix) return ERR_INVALID_PARAM;
+  if (!ac_vk_scan_data_present()) return ERR_INVALID_PARAM;
   copy_text(G.hdr.comment, sizeof G.hdr.comment, comment);
   copy_text(G.hdr.lot_num, sizeof G.hdr.lot_num, lot);
   copy_text(G.hdr.part_num, sizeof G.hdr.part_num, part);

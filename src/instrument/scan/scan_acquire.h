@@ -96,6 +96,9 @@ int ac_vk_measure(sysInfo* si, datamat* out, void* unused, int discr_mode, int k
                   acVkProgressFn progress, void* first, void* second, acVkScanAnalysis* analysis);
 int ac_vk_prealloc_pxfbuf(int frames, const windowInfo* window, int bytes);
 void ac_vk_free_globals();
+// Whether the last scan's data are kept and can be saved: its header and frames (all of a RAM
+// scan, else its queue).
+bool ac_vk_scan_data_present();
 int ac_vk_save_scan_data(const char* path, const char* comment, const char* lot, const char* part,
                          const char* serial);
 // The "-SWLI_Alloc" option's text "NumFrames,FrameWidth,FrameHeight,ElemSize".

@@ -138,7 +138,10 @@ void applyOptions(bool* loadListFile, bool* initHardware, bool* runScript) {
       desktop_services.scriptFilename(value);
       if (is("+script")) *runScript = true;
     } else if (is("-SWLI_Alloc")) {
-      if (instrument_services.swliAllocFromSpec(value)) dialog_services.confirmError(" SWLI memory allocation failed. ");
+      // Without an instrument layer to reserve them the frames are not reserved either.
+      const auto alloc = instrument_services.swliAllocFromSpec;
+      if ((!alloc || alloc(value)) && dialog_services.confirmError)
+        dialog_services.confirmError(" SWLI memory allocation failed. ");
     }
   }
 }
