@@ -33,6 +33,11 @@ struct plBoardLink {
   int (*can_digital_out)(sysInfo* si, int value);
   int (*can_sync_gen)(sysInfo* si, double rate);
   int (*can_fg_trigger)(sysInfo* si, int on);  // the bridge's frame-grabber trigger output
+  // The CAN instrument's own steps after a camera mode is set (mode_changed: another mode than
+  // before): its diffuser disk's speed and the align camera's diode.
+  int (*can_camera_mode_set)(sysInfo* si, int mode_changed);
+  // A frame copy timed out: the bridge recovers its trigger.
+  int (*can_frame_timeout)(sysInfo* si);
 };
 extern plBoardLink pl_board_link;
 

@@ -11,7 +11,6 @@
 #include "core/instrument_types.h"
 #include "instrument/acq_manager.h"
 #include "instrument/camera_control.h"
-#include "instrument/can/can_registers.h"
 #include "instrument/light_level_control.h"
 
 namespace {
@@ -88,7 +87,7 @@ static int read_into(sysInfo* si, const char* op, fbmat* dest, void* pixels, int
   if (!L->ReadDevice(&r)) {
     const int e = mapped(op, "error reading device", ERR_ACQ_READ);
     // A CAN bridge that missed the camera's frames is told to recover its trigger.
-    if (e == ERR_ACQ_TIMEOUT && si) (void)can_fg_timeout_recover(si);
+    if (e == ERR_ACQ_TIMEOUT && si && pl_board_link.can_frame_timeout) (void)pl_board_link.can_frame_timeout(si);
     return e;
   }
   return 0;

@@ -17,8 +17,6 @@
 #include "instrument/acq_manager.h"
 #include "instrument/board_link.h"
 #include "instrument/camera_control.h"
-#include "instrument/can/can_nodes.h"
-#include "instrument/can/can_registers.h"
 #include "instrument/frame_grabber.h"
 #include "instrument/inst_dispatch.h"
 #include "instrument/light_level_control.h"
@@ -277,17 +275,7 @@ int device_setup_steps(sysInfo* si, uint32_t input, uint32_t mode, int open) {
       return e ? e : ERR_INVALID_PARAM;
     }
   }
-  // The zoom node's diffuser disk turns in step with the new mode's frame rate. The node counts
-  // only while the CAN instrument it was found on is switched on (its record is kept from then).
-  if (changed && si->ddZoomAvail && si->board_type == kBoardCan && si->can) {
-    const float velocity = can_dd_target_velocity(si);
-    if (velocity != si->ddTargetVel)
-      if (int e = can_write_zoom_dd_targetVel(si, velocity)) return e;
-  }
-  // The align camera of these systems sees by its own diode, lit only while it is in use.
-  if (si->system_type == 30 || si->system_type == 32)
-    return can_set_align_illumination_diode(si, si->primaryCameraActive ? 0 : 1);
-  return 0;
+  return pl_board_link.can_camera_mode_set ? pl_board_link.can_camera_mode_set(si, changed ? 1 : 0) : 0;
 }
 
 }  // namespace frame_grabber_setup_local

@@ -680,10 +680,9 @@ TEST_F(SnapCal, AutoCenterRefusesWhatItCannotCentre) {
   userAbortFlag = 0;
 }
 
-// The MR pole-tip recession application keeps no test and reference windows of its own: its Auto
-// Center is refused before anything moves, where the plain application with the same test mask
-// centres.
-TEST_F(SnapCal, TheMrPoleTipApplicationIsRefusedItsCentring) {
+// The MR pole-tip recession application keeps no test and reference windows of its own: given a
+// test mask, its Auto Center centres on it as the plain application's does.
+TEST_F(SnapCal, TheMrPoleTipApplicationCentresOnItsTestMask) {
   auto* editor = rt::make<ApertureEditor>();
   editor->asTest = true;
   const windowInfo w{0, 0, kSide, kSide};
@@ -697,7 +696,7 @@ TEST_F(SnapCal, TheMrPoleTipApplicationIsRefusedItsCentring) {
     const char* what;
     App2* app;
     int32_t message;
-  } cases[] = {{"the plain application", app, 0}, {"the MR pole-tip application", mr, 1100}};
+  } cases[] = {{"the plain application", app, 0}, {"the MR pole-tip application", mr, 0}};
   for (const auto& k : cases) {
     SCOPED_TRACE(k.what);
     k.app->instrHardware(hw);

@@ -155,14 +155,15 @@ struct ProfilerRig {
     app->setAcquireModeSelections();
     test_cells::sel(app, "P_ACQUISITION_MODE", 2);
     app->setCameraModeSelections()->setScanTypeSelections()->setFdaResSelections()->setScanLengthSelections();
-    auto* length = dynamic_cast<SelPC*>(app->valueCellWithIdent("P_SCAN_LENGTH"));
-    ASSERT_NE(length, nullptr);
-    if (!length->hasKey(ramp)) length->addKeyLabelSTR(ramp, " 20 um");
-    length->selectionKey(ramp);
     test_cells::sel(app, "P_FDA_RES", 1);  // "High": the fringes' phase within the envelope
     test_cells::sel(app, "P_DISCR_MODE", 1);
     test_cells::sel(app, "P_SCAN_TYPE", 1);
     test_cells::sel(app, "P_SCAN_DIRECTION", 1);
+    // The lengths offered follow the direction and the resolution, so the length comes last.
+    auto* length = dynamic_cast<SelPC*>(app->valueCellWithIdent("P_SCAN_LENGTH"));
+    ASSERT_NE(length, nullptr);
+    if (!length->hasKey(ramp)) length->addKeyLabelSTR(ramp, " 20 um");
+    length->selectionKey(ramp);
     test_cells::num(app, "P_WAVE_IN", world.wl_mean);
     test_cells::num(app, "P_BAND_IN", world.wl_band);
     test_cells::num(app, "P_MIN_MOD_PCT", 2);

@@ -16,6 +16,8 @@
 #include "instrument/acq_manager.h"
 #include "instrument/camera_control.h"
 #include "instrument/can/can_nodes.h"
+#include "instrument/can/can_registers.h"
+#include "instrument/ramps/ramp_slots.h"
 #include "instrument/live_display.h"
 #include "instrument/video_overlay.h"
 #include "support/capture_printf.h"
@@ -25,6 +27,16 @@
 namespace frame_grabber_setup_test {
 
 namespace {
+
+// The board links a CAN instrument attaches as it is switched on, given back afterwards.
+struct CanLinksAttached {
+  plBoardLink link = pl_board_link;
+  rrCanRampOps ops = rr_can_ramp_ops;
+  CanLinksAttached() { can_attach_ramps(); }
+  ~CanLinksAttached() { pl_board_link = link, rr_can_ramp_ops = ops; }
+  CanLinksAttached(const CanLinksAttached&) = delete;
+  CanLinksAttached& operator=(const CanLinksAttached&) = delete;
+};
 
 constexpr uint32_t kFull = 0x301, kHalf = 0x302, kAlign = 0x3A1;  // the simulated modes
 constexpr uint32_t kPrimary = 0x201, kSecondary = 0x202;
@@ -415,6 +427,7 @@ TEST(FrameGrabberSetup, AFrameTimeOutOnACanInstrumentRecoversTheBridgesTrigger) 
     sysInfo* si = s.si;
     si->board_type = board;
     can_create_info(si);
+    CanLinksAttached attached;
     can.set_node(127, 1, 0);
     can.set<uint16_t>(127, 0x2010, 2, 0x0101);
     ASSERT_TRUE(can.connect());
@@ -574,6 +587,7 @@ TEST(FrameGrabberSetup, ModeChangesSetTheDiskVelocityAndTheAlignDiode) {
     si->diffDiskRate = -1, si->diffDiskFraction = 0.85f;
     si->ddTargetVel = 0;
     can_create_info(si);
+    CanLinksAttached attached;
     si->can->fwMajor = 10, si->can->fwMinor = 9;
     can.set_node(70, 1, 0);
     can.set_node(127, 1, 0);

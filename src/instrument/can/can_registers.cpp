@@ -11,6 +11,7 @@
 #include "instrument/board_link.h"
 #include "instrument/camera_control.h"
 #include "instrument/can/can_bridge.h"
+#include "instrument/can/can_nodes.h"
 #include "instrument/inst_dispatch.h"
 #include "instrument/ramps/ramp_entry.h"
 #include "instrument/ramps/ramp_slots.h"
@@ -300,6 +301,20 @@ int can_set_align_illumination_diode(sysInfo* si, int on) {
   return wr(0x6220, 1, 1, on ? 1 : 0, kBridgeErr, op);
 }
 
+int can_camera_mode_set(sysInfo* si, int mode_changed) {
+  // The zoom node's diffuser disk turns in step with the new mode's frame rate. The node counts
+  // only while the CAN instrument it was found on is switched on (its record is kept from then).
+  if (mode_changed && si->ddZoomAvail && si->board_type == kBoardCan && si->can) {
+    const float velocity = can_dd_target_velocity(si);
+    if (velocity != si->ddTargetVel)
+      if (int e = can_write_zoom_dd_targetVel(si, velocity)) return e;
+  }
+  // The align camera of these systems sees by its own diode, lit only while it is in use.
+  if (si->system_type == 30 || si->system_type == 32)
+    return can_set_align_illumination_diode(si, si->primaryCameraActive ? 0 : 1);
+  return 0;
+}
+
 int can_pi_max_ramps(const sysInfo* si) {
   if (!si || !si->pifoc) return 0;
   return si->pifoc->scannerKind == 1 ? 15 : si->pifoc->scannerKind == 2 ? 100 : 0;
@@ -519,6 +534,8 @@ void can_attach_ramps() {
   pl_board_link.can_digital_out = [](sysInfo* si, int value) { return can_bridge_write_digitalout(si, uint8_t(value)); };
   pl_board_link.can_sync_gen = can_write_syncgen;
   pl_board_link.can_fg_trigger = can_write_fg_trigger;
+  pl_board_link.can_camera_mode_set = can_camera_mode_set;
+  pl_board_link.can_frame_timeout = can_fg_timeout_recover;
   rr_can_ramp_ops = rrCanRampOps{pzt_download,
                                  can_read_pztramp_status,
                                  can_write_pztramp_gain,

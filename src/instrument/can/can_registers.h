@@ -58,6 +58,11 @@ int can_write_syncgen(sysInfo* si, double hz);
 int can_bridge_write_digitalout(sysInfo* si, uint8_t bits);
 int can_bridge_read_digitalout(sysInfo* si, uint8_t* bits);
 int can_set_align_illumination_diode(sysInfo* si, int on);
+// What a camera-mode change asks of the CAN instrument (the frame grabber's set-up calls it through
+// its board link; mode_changed: another mode than before): the zoom node's diffuser disk set to
+// the new rate's velocity where it differs from the last one written, and on systems 30 and 32
+// the align camera's diode lit while the align camera is the active one.
+int can_camera_mode_set(sysInfo* si, int mode_changed);
 int can_pi_max_ramps(const sysInfo* si);
 int can_write_pi_ramp_select(sysInfo* si, int ramp);
 int can_pi_ramp_start(sysInfo* si);
