@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
+#include "app/engine/scan_file_writer.h"
 #include "core/fs/config_dirs.h"
 #include "core/hooks.h"
-#include "app/engine/app2.h"
 #include "core/system/serial_port.h"
 #include "files/syscal/syscal.h"
 #include "hardware/device_event_readers.h"

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "analysis/white_light/swl_process.h"
+#include "app/engine/scan_file_writer.h"
 #include "app/engine/app2.h"
 #include "app/app_cell_values.h"
 #include "app/app_host.h"

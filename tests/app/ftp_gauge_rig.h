@@ -213,11 +213,6 @@ struct GaugeE2eRig {
       mode->addKeyLabelSTR(2, "Scan")->addKeyLabelSTR(3, "Intens");
       mode->selectionKey(2);
     }
-    auto* length = dynamic_cast<SelPC*>(app->valueCellWithIdent("P_SCAN_LENGTH"));
-    ASSERT_NE(length, nullptr);
-    length->clear();
-    length->addKeyLabelSTR(ramp, " 20 um");
-    length->selectionKey(ramp);
     // The scan's analysis "High" (the fringes' phase within the envelope), the plain discriminator.
     app->setFdaResSelections();
     for (auto [ident, key] : {std::pair{"P_FDA_RES", 1}, std::pair{"P_DISCR_MODE", 1}})
@@ -225,6 +220,12 @@ struct GaugeE2eRig {
         if (!c->hasKey(key)) c->addKeyLabelSTR(key, "High");
         c->selectionKey(key);
       }
+    // The lengths offered follow the resolution, so the length comes after it.
+    auto* length = dynamic_cast<SelPC*>(app->valueCellWithIdent("P_SCAN_LENGTH"));
+    ASSERT_NE(length, nullptr);
+    length->clear();
+    length->addKeyLabelSTR(ramp, " 20 um");
+    length->selectionKey(ramp);
     number("P_WAVE_IN", world.wl_mean);
     number("P_BAND_IN", world.wl_band);
     number("P_MIN_MOD_PCT", 2);

@@ -89,6 +89,15 @@ struct ProfilerRig {
   ProfilerRig(const ProfilerRig&) = delete;
   ProfilerRig& operator=(const ProfilerRig&) = delete;
 
+  // The scan length of the rig's ramp. The lengths offered follow the scan direction and the
+  // resolution, so a test that changes those chooses it again afterwards.
+  bool selectScanRamp() {
+    auto* length = dynamic_cast<SelPC*>(app->valueCellWithIdent("P_SCAN_LENGTH"));
+    if (!length) return false;
+    if (!length->hasKey(ramp)) length->addKeyLabelSTR(ramp, " 20 um");
+    length->selectionKey(ramp);
+    return true;
+  }
  private:
   void set_up(const std::function<void(SimWorld&)>& surface, int width, int height, const char* appClass) {
     // The CAN profiler: its LED, its PIFOC (the generated scan ramps are this PIFOC's) and the
@@ -159,11 +168,7 @@ struct ProfilerRig {
     test_cells::sel(app, "P_DISCR_MODE", 1);
     test_cells::sel(app, "P_SCAN_TYPE", 1);
     test_cells::sel(app, "P_SCAN_DIRECTION", 1);
-    // The lengths offered follow the direction and the resolution, so the length comes last.
-    auto* length = dynamic_cast<SelPC*>(app->valueCellWithIdent("P_SCAN_LENGTH"));
-    ASSERT_NE(length, nullptr);
-    if (!length->hasKey(ramp)) length->addKeyLabelSTR(ramp, " 20 um");
-    length->selectionKey(ramp);
+    ASSERT_TRUE(selectScanRamp()) << "the scan-length cell";
     test_cells::num(app, "P_WAVE_IN", world.wl_mean);
     test_cells::num(app, "P_BAND_IN", world.wl_band);
     test_cells::num(app, "P_MIN_MOD_PCT", 2);

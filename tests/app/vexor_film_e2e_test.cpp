@@ -69,6 +69,7 @@ void measure_film(const Row& row) {
   ASSERT_TRUE(r.ok) << cap.text();
   App2* app = r.app;
   test_cells::sel(app, "P_FDA_RES", 5);
+  ASSERT_TRUE(r.selectScanRamp());
   test_cells::sel(app, "P_FILMS_MODE", 3);  // "Film Thickness"
   // The frame queue of the thickest film looked for fits the 20 um scan's 247 frames.
   test_cells::num(app, "P_FILMS_MAX_THICKNESS", 2.5);

@@ -142,8 +142,10 @@ TEST_F(FigureMaps, FlankAnglesOfTheSwitchedOnAnalyses) {
       {"both off", false, false, disc, {0, 0, 61, 61}, NAN, NAN, NAN, 0},
       {"spacer only", false, true, disc, {0, 0, 61, 61}, untouched, untouched, ring, 0},
       {"MVA only", true, false, stripes, {0, 0, 30, 60}, gap, gap, ring, 0},
+      // The whole flat map stands at the level the feature search takes (its mean), so a feature
+      // is found, and no spacer edge around it.
       {"spacer on a flat map", false, true, [](int, int) { return 5.0; }, {0, 0, 30, 30}, NAN, NAN, NAN,
-       errorNumToMessage(ERR_NOT_ENOUGH_DATA)},
+       errorNumToMessage(ERR_CANT_CALCULATE)},
   };
   for (const Case& k : cases) {
     fill(&source->map_, k.w, k.surface);

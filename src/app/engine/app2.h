@@ -776,8 +776,3 @@ rt::CharString* new_text(const char* t);
 // Whether the user asked to abort (the library's abort check).
 bool aborted();
 }  // namespace app2_parts
-
-// The scan acquisition module's scan-data file writer, which the program's start-up installs
-// (ac_vk_write_scan_file): the module's header and identity bytes as the file's records.
-int app_write_scan_file(const char* path, const uint8_t* sw, const swliScanHeader* hdr, const fbmat* frames,
-                        const datamat* pfn, const shortmat* contrast, const mask* msk, const shortmat* region);

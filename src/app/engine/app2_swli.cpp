@@ -9,6 +9,7 @@
 #include "analysis/white_light/swl_process.h"
 #include "analysis/flat_field.h"
 #include "app/engine/app2.h"
+#include "app/engine/scan_file_writer.h"
 #include "app/app_cell_values.h"
 #include "app/app_host.h"
 #include "app/data_prompts.h"
