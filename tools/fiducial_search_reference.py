@@ -13,7 +13,7 @@ corner nearest the bottom-left, its size, and the centre.
 
 Cases: 'raised' (a disc above a level), 'sunken' (a disc below one), 'holes' (regions without
 data enclosed by data: the largest), 'band' (a block whose height lies in a band over a tilted
-plane) and 'pattern' (a copy of a stored pattern: the best place of skimage's match_template)."""
+plane; 'band_window' the same within a search rectangle) and 'pattern' (a copy of a stored pattern: the best place of skimage's match_template)."""
 import os
 import sys
 
@@ -89,6 +89,11 @@ def main(out, cam_h):
     coef, *_ = np.linalg.lstsq(a, band[ok], rcond=None)
     flat = band - (coef[0] + coef[1] * (yy - cy0) + coef[2] * (xx - cx0))
     answer("band", largest((flat >= 500) & (flat <= 1500)), cam_h)
+    # The same band, tighter, searched in a rectangle the block fills a quarter of: the plane is
+    # still the whole map's.
+    inside = np.zeros((H, W), bool)
+    inside[40:90, 50:110] = True
+    answer("band_window", largest((flat >= 850) & (flat <= 1150) & inside), cam_h)
 
     smooth = ndimage.gaussian_filter(rng.normal(0, 1, size=(H, W)), 3)
     surface = np.round(smooth / np.abs(smooth).max() * 3000)

@@ -43,7 +43,6 @@ TS_CLASS(BaseLyr, BaseLayer, TS_BORDER_LAYER_DESC "i@@", rt::Archivable::no, TS_
 namespace {
 BaseLyr* g_desktop = nullptr;
 void (*g_serve)() = nullptr;
-int32_t g_serverLogging = 0;
 int32_t g_iconAnimation = 1;
 
 constexpr int32_t kKeyF11 = kKeyF1 + 10;
@@ -453,10 +452,13 @@ BaseLyr* BaseLyr::enableDisableTouchScreenOptions() {
   return this;
 }
 BaseLyr* BaseLyr::enableDisableServerLogging() {
-  enableDisable(" Enable or disable remote access server logging ", &g_serverLogging);
+  const int32_t before = startupSettings.serverLogging;
+  enableDisable(" Enable or disable remote access server logging ", &startupSettings.serverLogging);
+  if (startupSettings.serverLogging != before && remote_access_services.serverLoggingChanged)
+    remote_access_services.serverLoggingChanged(startupSettings.serverLogging);
   return this;
 }
-int32_t BaseLyr::serverLogging() { return g_serverLogging; }
+int32_t BaseLyr::serverLogging() { return startupSettings.serverLogging; }
 
 int32_t BaseLyr::echoBoxReadoutsEnabled() const { return startupSettings.echoBox; }
 int32_t BaseLyr::iconAnimation() { return g_iconAnimation; }

@@ -79,7 +79,7 @@ struct FiducialScripts : ::testing::Test {
     std::string name;
     Expected e{};
     while (out >> name >> e.orgx >> e.orgy >> e.sizx >> e.sizy >> e.ctrx >> e.ctry) (*expected)[name] = e;
-    ASSERT_EQ(expected->size(), 5u);
+    ASSERT_EQ(expected->size(), 6u);
   }
   static void TearDownTestSuite() {
     delete dir;
@@ -175,6 +175,17 @@ TEST_F(FiducialScripts, SearchRectangleAndReadOutsInLengths) {
   expect_near(um,
               Expected{(want.orgx - 319.5) * 2.5, (want.orgy - 239.5) * 2.5, want.sizx * 2.5, want.sizy * 2.5, ux, uy},
               1e-3, "micrometres");
+  // A band searched in a rectangle the raised block fills a quarter of: the level is measured
+  // from the plane of the whole map, not of the rectangle (which the block would lift by about
+  // a quarter of its height, out of the band). The rectangle: map columns 50 .. 109 and rows
+  // 40 .. 89, the map lying at (100, 50) on a camera of 480 rows.
+  use("band");
+  ASSERT_EQ(run("10 setfidthresh(4, 850, 1150, \"\")\n"), "");
+  ASSERT_EQ(find("180, 364, 60, 50, \"\""), "");
+  expect_near(readOuts(), expected->at("band_window"), 1e-3, "band in a rectangle");
+  ASSERT_EQ(run("10 setfidthresh(1, 0, 200, \"\")\n"), "");
+  use("raised");
+
   // A rectangle away from the disc finds nothing, and every read-out is 0 afterwards.
   EXPECT_EQ(find("600, 20, 30, 30, \"\""), "200:\n Search region does not intersect with data matrix. \n");
   expect_near(readOuts(), Expected{}, 0, "cleared");

@@ -445,8 +445,9 @@ TEST_F(MaskEditorTest, PolygonCentresAreTheCentroidsOfTheirPixels) {
   g->free();
 }
 
-TEST_F(MaskEditorTest, FiducialsAreCentredOnTheDataUnderThem) {
-  // Two parts: a square with a hole (rows and columns of the matrix) and a small block.
+TEST_F(MaskEditorTest, FiducialsAreCentredOnTheHoleUnderThem) {
+  // Two parts: a square with a hole (rows and columns of the matrix) and a small block. A
+  // fiducial mark shows in the data as a hole; a fiducial put into it moves to the hole's centroid.
   map = rt::make<MapStub>();
   map->values.assign(size_t(W * H), kNoData);
   auto set = [&](int c0, int c1, int r0, int r1, int32_t v) {
@@ -455,6 +456,7 @@ TEST_F(MaskEditorTest, FiducialsAreCentredOnTheDataUnderThem) {
   };
   set(5, 30, 4, 30, 7);
   set(8, 14, 8, 20, kNoData);
+  set(12, 16, 19, 23, kNoData);  // an arm of the hole, so that its centroid is not its box's middle
   set(40, 50, 30, 40, 9);
   map->dm.window = windowInfo{0, 0, int16_t(W), int16_t(H)};
   map->dm.matrix = map->values.data();
@@ -464,16 +466,16 @@ TEST_F(MaskEditorTest, FiducialsAreCentredOnTheDataUnderThem) {
   for (int r = 0; r < H; ++r)
     for (int c = 0; c < W; ++c) grid += map->values[size_t(r * W + c)] == kNoData ? '0' : '1';
   const std::string code = "import numpy as np; from scipy import ndimage; g = np.array([int(c) for c in '" + grid +
-                           "']).reshape(48, 64); l, n = ndimage.label(g); part = ndimage.binary_fill_holes(l == l[25, 20]); "
-                           "print('%.6f %.6f' % ndimage.center_of_mass(part))";
+                           "']).reshape(48, 64); l, n = ndimage.label(g == 0); "
+                           "print('%.6f %.6f' % ndimage.center_of_mass(l == l[10, 10]))";
   std::istringstream out(run_shell("/usr/bin/python3 -c \"" + code + "\""));
   double row = 0, col = 0;
   ASSERT_TRUE(out >> row >> col);
 
   static_cast<MaskEdCntrlr*>(editor->cntrlr())->setBasicMode(1);
-  // Matrix row 25 is camera row 48 - 1 - 25.
+  // Matrix row 10 is camera row 48 - 1 - 10.
   int32_t number = -1;
-  rt::Object* msg = editor->createCrossFidAt(mm(20, H - 1 - 25), 1, &number);
+  rt::Object* msg = editor->createCrossFidAt(mm(10, H - 1 - 10), 1, &number);
   EXPECT_EQ(msg, nullptr);
   EXPECT_EQ(number, 1);
   auto* fid = static_cast<Fiducial*>(editor->currentFidsGroup()->theMasterList()->at(0));
@@ -482,12 +484,18 @@ TEST_F(MaskEditorTest, FiducialsAreCentredOnTheDataUnderThem) {
   EXPECT_NEAR(fid->theCenterY(), want.y, 1e-4 * kPix);
   EXPECT_NEAR(fid->crosshair()->theCenterX(), want.x, 1e-4 * kPix) << "the crosshair moves along";
 
-  msg = editor->createCrossFidAt(mm(60, 5), 1, &number);
-  ASSERT_NE(msg, nullptr) << "off the data";
-  EXPECT_STREQ(static_cast<rt::CharString*>(msg)->str(), errorNumToText(346));
-  msg->free();
-  EXPECT_EQ(number, 0);
-  EXPECT_EQ(editor->currentFidsGroup()->getNumFids(), 1) << "deleted again";
+  // Refused, and the fiducial deleted again: on the data, and off the part.
+  const struct {
+    int col, row, error;
+  } refusals[] = {{20, 25, 127}, {60, 5, 346}};
+  for (const auto& r : refusals) {
+    msg = editor->createCrossFidAt(mm(r.col, H - 1 - r.row), 1, &number);
+    ASSERT_NE(msg, nullptr) << r.col << "," << r.row;
+    EXPECT_STREQ(static_cast<rt::CharString*>(msg)->str(), errorNumToText(r.error));
+    msg->free();
+    EXPECT_EQ(number, 0);
+    EXPECT_EQ(editor->currentFidsGroup()->getNumFids(), 1) << "deleted again";
+  }
   editor->dataCell(nullptr);
   client->phase = nullptr;
 }

@@ -12,11 +12,16 @@
 #include "app/script/app_script_runners.h"
 #include "app/remote/remote_access_record.h"
 #include "app/remote/remote_access_server.h"
+#include "desktop/desktop.h"
+#include "model/startup/startup_options.h"
+#include "runtime/class.h"
 #include "script/session.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+int g_loggingAnswer = 0;
 
 ras_config parse(const std::string& text) {
   std::FILE* f = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
@@ -126,6 +131,32 @@ TEST(RemoteAccessConfig, AClientsScriptIsConfined) {
   EXPECT_EQ(std::string(captured).find("s3cr3t"), std::string::npos) << captured;
   EXPECT_NE(std::string(captured).find("is not allowed in this session"), std::string::npos) << captured;
   fs::remove_all(root);
+}
+
+// The desktop's logging switch is the server's: the program's own installation of the server's
+// services carries each change into the server record, and a question nobody answers changes
+// nothing.
+TEST(RemoteAccessConfig, TheDesktopsLoggingSwitchReachesTheServer) {
+  install_remote_access_services();
+  const BaseLyr::Hooks keep = BaseLyr::hooks;
+  const startupSettingsT keepSettings = startupSettings;
+  BaseLyr::hooks.enableDisable = [](const char*) { return g_loggingAnswer; };
+  BaseLyr* desk = rt::make<BaseLyr>();
+  ASSERT_NE(desk, nullptr);
+  const struct {
+    int answer;
+    uint8_t logging;
+  } steps[] = {{1, 1}, {-1, 1}, {0, 0}, {-1, 0}, {1, 1}};
+  for (const auto& step : steps) {
+    g_loggingAnswer = step.answer;
+    desk->perform(rt::sel<"enableDisableServerLogging">);
+    EXPECT_EQ(traServerInfo.serverLogging.load(), step.logging) << step.answer;
+    EXPECT_EQ(BaseLyr::serverLogging(), step.logging);
+  }
+  desk->free();
+  traServerInfo.serverLogging = 0;
+  startupSettings = keepSettings;
+  BaseLyr::hooks = keep;
 }
 
 }  // namespace

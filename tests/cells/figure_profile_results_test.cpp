@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "analysis/texture/fits/zernike_fit.h"
-#include "analysis/texture/profiles/profile_form.h"
 #include "analysis/texture/profiles/roundness.h"
 #include "cells/figure/confocal_test_maps.h"
 #include "cells/figure/confocal_radius.h"

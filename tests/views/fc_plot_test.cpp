@@ -1954,16 +1954,25 @@ TEST_F(FilledPlot, PanelSetAndResetCopyTheirFields) {
 // ---- the plot with circles
 
 TEST_F(FilledPlot, CirclesSitAboutTheCentreTheAliasAndTheMainPeak) {
-  // A flat spectrum with one blob above and left of the centre (32, 32).
+  // A flat spectrum with a carrier blob below and right of the centre (32, 32) and its twin
+  // through the centre, the twin the stronger: the carrier is looked for in the second half of
+  // the rows only, so the weaker blob at (44, 46) is the main peak.
   constexpr int N = 64;
   std::vector<int32_t> values(N * N);
+  auto blob = [](int x, int y, int cx, int cy) { return std::exp(-((x - cx) * (x - cx) + (y - cy) * (y - cy)) / 8.0); };
   for (int y = 0; y < N; ++y)
     for (int x = 0; x < N; ++x)
-      values[size_t(y * N + x)] = int32_t(10000 * std::exp(-((x - 20) * (x - 20) + (y - 18) * (y - 18)) / 8.0));
+      values[size_t(y * N + x)] = int32_t(12000 * blob(x, y, 20, 18) + 10000 * blob(x, y, 44, 46));
   datamat m{N * N, windowInfo{0, 0, N, N}, values.data(), nullptr};
   int32_t px = 0, py = 0;
   ASSERT_EQ(psd_find_main_peak(&m, &px, &py), 0);
-  EXPECT_LE(std::hypot(px - 20, py - 18), 1.5) << px << "," << py;
+  EXPECT_LE(std::hypot(px - 44, py - 46), 1.5) << px << "," << py;
+  // Window-relative: the same spectrum placed at (100, 200) answers the same point.
+  datamat moved{N * N, windowInfo{100, 200, N, N}, values.data(), nullptr};
+  int32_t mx = 0, my = 0;
+  ASSERT_EQ(psd_find_main_peak(&moved, &mx, &my), 0);
+  EXPECT_EQ(mx, px);
+  EXPECT_EQ(my, py);
   EXPECT_NE(psd_find_main_peak(nullptr, &px, &py), 0);
 
   // The application's own Snap Fringe settings, found by the plot through the application.
@@ -1991,8 +2000,8 @@ TEST_F(FilledPlot, CirclesSitAboutTheCentreTheAliasAndTheMainPeak) {
   const GraphicBuffer* img = v->plotLayer()->imagePtr();
   const std::vector<uint8_t> plain = image_bytes(img);
 
-  // Centre sigma 0: radius r / 3; alias without a value: left out; main peak 5, mirrored below
-  // and right of the centre because both its coordinates are smaller.
+  // Centre sigma 0: radius r / 3; alias without a value: left out; main peak 5 at the carrier,
+  // below and right of the centre (a peak above and left would be mirrored there).
   sigma[0]->number(0);
   sigma[1]->number(-1);
   sigma[2]->number(5);
@@ -2009,7 +2018,7 @@ TEST_F(FilledPlot, CirclesSitAboutTheCentreTheAliasAndTheMainPeak) {
   auto image = [&](double mx, double my, double radius) {
     return Circle{pt_x(o) + mx * mag + mag / 2, pt_y(o) + my * mag + mag / 2, radius * mag};
   };
-  const Circle expected[] = {image(32, 32, r / 3), image(64 - px, 64 - py, 5)};
+  const Circle expected[] = {image(32, 32, r / 3), image(px, py, 5)};
   std::vector<int> near(2, 0);
   int stray = 0;
   const std::vector<uint8_t> circled = image_bytes(img);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "analysis/texture/files/fiducials_csv.h"
-#include "analysis/texture/regions/centroid_at_point.h"
+#include "analysis/texture/regions/data_centre.h"
 #include "app/file_manager/file_manager.h"
 #include "app/masks/mask_editor_parts.h"
 #include "core/errors.h"
@@ -767,7 +767,7 @@ rt::Object* MaskEditor::centroidFromPosition(Figure* f) {
   const float row = flipCameraPixelYCoord(c.y);
   auto* dm = dataCell() ? static_cast<const datamat*>((dataCell()->respondsTo(rt::sel<"datamatPtr">) ? dataCell()->perform(rt::sel<"datamatPtr">).ptr() : nullptr)) : nullptr;
   sizeInfo info{};
-  const int err = dm ? mt_centroid_at_point(dm, nullptr, int32_t(c.x), int32_t(row), &info) : ERR_INVALID_PARAM;
+  const int err = dm ? mt_hole_centroid_at(dm, nullptr, int32_t(c.x), int32_t(row), &info) : ERR_INVALID_PARAM;
   if (err) return message(errorNumToText(err));
   const realPoint p = cameraPixelToCameraRealCoord({float(info.centroid_x), flipCameraPixelYCoord(float(info.centroid_y))});
   workPoint_->x(p.x, p.y);

@@ -554,6 +554,11 @@ void install_remote_access_services() {
     if (g_server) terminateServer();
   };
   remote_access_services.deleteTempFiles = &tra_delete_work_files;
+  // The desktop's logging switch reaches a running server at once.
+  remote_access_services.serverLoggingChanged = [](int on) {
+    traServerInfo.serverLogging = on ? 1 : 0;
+    if (g_server) g_server->setServerLogging(on != 0);
+  };
   // The start-up connects the VisionPro server when asked (nonzero: connected); the exit ends the
   // Sherlock link and its virtual camera.
   remote_access_services.startVisionServer = [] { return VisionProInit() == 0 ? 1 : 0; };
@@ -587,6 +592,7 @@ int tra_run_server_mode(App* app) {
     // (Escape reaches the loop through its own key check).
     g_server->link().abortCheck = [] { return noAbortCheck(nullptr) != 0; };
     g_server->setLog(g_log);
+    traServerInfo.serverLogging = startupSettings.serverLogging ? 1 : 0;
     g_server->setServerLogging(traServerInfo.serverLogging != 0);
     if (g_server->start(&error)) {
       tb_printf("Remote access: %s\n", error.c_str());

@@ -6,14 +6,15 @@
 #include <string>
 
 #include "analysis/slider/fiducial.h"
-#include "analysis/slider/fiducial_band.h"
 #include "analysis/slider/fiducial_match.h"
+#include "analysis/region_lists.h"
 #include "app/app_access.h"
 #include "app/app_units.h"
 #include "app/script/app_script_call.h"
 #include "app/script/app_script_camera.h"
 #include "app/script/app_script_interface.h"
 #include "core/errors.h"
+#include "core/fit/surface_fit.h"
 #include "core/fs/open_beneath.h"
 #include "core/record_owner.h"
 #include "core/window.h"
@@ -263,8 +264,11 @@ int findFiducial(const Call& call) {
       if (!noValue(high) && !toInternal(call, s.highClip, s.clipUnit, internal, converter, "clip parameters",
                                         "high clip parameter", &high))
         return 1;
-      err = fid_find_band(m, &window, noValue(low) ? kNoData : nearest(low), noValue(high) ? kNoData : nearest(high),
-                          maxW, maxH, minArea, maxArea, &box, &cx, &cy);
+      // The plane comes off the whole map, so that a feature filling much of a small search
+      // rectangle does not tilt or lift the level it is measured from.
+      err = fid_find_clipped_region(m, &window, FIT_PLANE, noValue(low) ? kNoData : nearest(low),
+                                    noValue(high) ? kNoData : nearest(high), maxW, maxH, minArea, maxArea, &box,
+                                    &cx, &cy);
       break;
     }
     default:

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <new>
 
-#include "analysis/texture/profiles/profile_form.h"
 #include "analysis/texture/profiles/roundness.h"
+#include "analysis/texture/statistics/profile_spacing.h"
 #include "cells/cell_makers.h"
 #include "cells/figure/figure_sources.h"
 #include "cells/phase/phase_profile_cell.h"
@@ -50,7 +50,12 @@ Sag1DC* Sag1DC::masterModelNew(const rt::Class* cls, rt::Object* model) {
   return static_cast<Sag1DC*>(made(cls ? cls : staticClass(), model, "Sag", "D_SAG"));
 }
 
-double Sag1DC::valueOf(const curvInfo& fit) const { return fit.length <= 0 ? kNoValue : sm_curv_sag(&fit); }
+double Sag1DC::valueOf(const curvInfo& fit) const {
+  if (fit.length <= 0) return kNoValue;
+  double sag = 0;
+  sm_fit_sag(&fit, &sag);
+  return sag;
+}
 
 Rad1DC* Rad1DC::masterModelNew(const rt::Class* cls, rt::Object* model) {
   return static_cast<Rad1DC*>(made(cls ? cls : staticClass(), model, "RadCrv", "D_RAD_CURV"));
@@ -66,7 +71,9 @@ bool Rad1DC::prepare() {
 double Rad1DC::valueOf(const curvInfo& fit) const {
   if (fit.length <= 2) return kNoValue;
   const double d = std::hypot(double(fit.x2) - fit.x1, double(fit.y2) - fit.y1);
-  return sm_curv_radius(&fit, pixel_ * d / (fit.length - 1));
+  double radius = 0;
+  sm_fit_radius(&fit, pixel_ * d / (fit.length - 1), &radius);
+  return radius;
 }
 
 // ---- quad test

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "analysis/region_lists.h"
+#include "analysis/texture/frames/intensity_image.h"
 #include "analysis/texture/maps/data_attr_check.h"
 #include "analysis/texture/statistics/areal_statistics.h"
 #include "cells/cell_makers.h"
@@ -259,9 +260,7 @@ rt::CharString* RegionModelDC::loadModelFrom(rt::Object* pathObject, int32_t fro
       if (frames.matrix && frames.n_frames > 0) {
         work.window = frames.window;
         if ((err = dm_alloc_data(&work))) return;
-        const size_t count = size_t(work.window.width) * size_t(work.window.height);
-        for (size_t k = 0; k < count; ++k)
-          work.matrix[k] = frames.matrix[k] >= 0xFFFF ? kNoData : int32_t(frames.matrix[k]);
+        if ((err = mt_copy_ac_frame_to_data(&frames, 0, 0, &work))) return;
         if ((err = dm_resize_data(&intens_, &hw, 0))) return;
         if ((err = mt_extract(&work, &intens_))) return;
       } else {

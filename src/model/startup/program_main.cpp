@@ -234,6 +234,7 @@ void programMain(int32_t count, char** vector) {
   // 9-12: the desktop, hidden in background mode.
   if (findStartupOption("-backgroundMode")) {
     startupSettings.backgroundMode = 1;
+    startupSettings.serverLogging = 1;
     if (remoteAccessRecord) remoteAccessRecord->backgroundMode = 1;
   }
   desktop_services.create("Tessaray", startupSettings.backgroundMode);

@@ -39,6 +39,10 @@ struct startupSettingsT {
   int32_t diagnosticsEnabled;
   uint32_t diagnosticOptions;
   int32_t backgroundMode;
+  // The remote-access server writes its session log lines ("-backgroundMode", or the desktop's
+  // switch); the server takes it when it starts and hears of every change through
+  // remote_access_services.serverLoggingChanged.
+  int32_t serverLogging;
 };
 extern startupSettingsT startupSettings;
 

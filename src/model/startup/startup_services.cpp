@@ -176,7 +176,7 @@ ts_instrument_services instrument_services = {&instrInit, &instrClear, &instrShu
 ts_script_services script_services = {&scriptRun};
 remoteAccessRecordT* remoteAccessRecord = nullptr;
 ts_remote_access_services remote_access_services = {&raDeleteTempFiles, &raTerminate, &raStartVision,
-                                                    &raShutdownVision, nullptr};
+                                                    &raShutdownVision, nullptr, nullptr};
 int (*dev_wait_hook)(int timeout_ms) = &defaultDevWait;
 
 bool remoteAccessServerRunning(const remoteAccessRecordT* r) {

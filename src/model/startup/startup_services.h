@@ -97,6 +97,8 @@ struct ts_remote_access_services {
   int (*shutdownVisionClient)();
   // Sends a status report (kStatusFdaStart, ...) to the remote-access client.
   int (*sendStatusReport)(int message, int* out);
+  // The session-log switch (startupSettings.serverLogging) changed; null while no server is built.
+  void (*serverLoggingChanged)(int on);
 };
 constexpr int kStatusFdaStart = 2;
 extern ts_remote_access_services remote_access_services;

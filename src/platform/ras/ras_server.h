@@ -186,5 +186,5 @@ class ras_server {
   std::atomic<int> validConnections_{0};
   double rxDelay_ = 0, scriptTime_ = 0, accumulatedDelay_ = 0, accumulatedScript_ = 0;
   std::FILE* log_ = nullptr;
-  bool logging_ = false;
+  std::atomic<bool> logging_{false};  // switched from the desktop while sessions run
 };

@@ -1,10 +1,8 @@
 #include "views/plots/fc_circle_vw.h"
 
 #include <cmath>
-#include <numbers>
-#include <vector>
 
-#include "analysis/texture/profiles/profile_extraction.h"
+#include "analysis/texture/spectra/spectrum_view.h"
 #include "core/errors.h"
 #include "plots/gkernel/gprimitives.h"
 #include "runtime/class.h"
@@ -18,32 +16,14 @@ TS_CLASS(FcCircleVw, FcPlotVw, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIEL
 
 using namespace fcplot;
 
+// The carrier of a centred fringe spectrum, as the spectrum kernels find it (the second half of
+// the rows, rings from radius 9 out), in coordinates relative to the map's window.
 int psd_find_main_peak(const datamat* m, int32_t* x, int32_t* y) {
   if (!m || !x || !y) return ERR_INVALID_PARAM;
-  const windowInfo& w = m->window;
-  const double cx = w.x + w.width / 2, cy = w.y + w.height / 2;
-  const int half = int(std::hypot(double(w.width), double(w.height)) / 2);
-  int32_t best = kNoData;
-  bool found = false;
-  std::vector<slice_pt> points;
-  for (int r = 1; r <= half - 6; ++r) {
-    const int32_t n = int32_t(2 * std::numbers::pi * r);
-    if (n <= 0) continue;
-    points.assign(size_t(n), slice_pt{});
-    slice s{n, n, points.data()};
-    mt_circle_slice(m, cx, cy, double(r), &s);
-    int k = -1;
-    for (int32_t i = 0; i < n; ++i)
-      if (points[size_t(i)].z < kNoData && (k < 0 || points[size_t(i)].z > points[size_t(k)].z)) k = i;
-    if (k < 0 || r < 9 || r > half - 7) continue;
-    if (!found || points[size_t(k)].z > best) {
-      found = true;
-      best = points[size_t(k)].z;
-      *x = points[size_t(k)].x;
-      *y = points[size_t(k)].y;
-    }
-  }
-  if (!found) *x = w.width / 2, *y = w.height / 2;
+  int16_t sx = 0, sy = 0;
+  if (int err = mt_strongest_ring_point(m, &sx, &sy)) return err;
+  *x = sx;
+  *y = sy;
   return 0;
 }
 

@@ -12,6 +12,7 @@
 #include "core/errors.h"
 #include "core/numeric/fft.h"
 #include "core/map/map_statistics.h"
+#include "core/map/matrix_float_arith.h"
 #include "core/numeric/numeric_util.h"
 #include "core/record_alloc.h"
 #include "core/window.h"
@@ -19,8 +20,8 @@
 namespace {
 
 // The stored normalisation reference, kept between calls until released.
-floatmat g_ref_re{}, g_ref_im{};
-float g_mod_level = 0;
+floatmat efi_ref_re{}, efi_ref_im{};
+float efi_mod_level = 0;
 
 windowInfo at_origin(const windowInfo& w) { return windowInfo{0, 0, w.width, w.height}; }
 size_t area(const windowInfo& w) { return size_t(w.width) * w.height; }
@@ -42,7 +43,7 @@ int weigh_and_transform(floatmat* re, floatmat* im, int kind, int shape) {
     weights.m.window = re->window;
     if (int err = dm_alloc_float_zero(&weights.m)) return err;
     if (int err = mt_fft_window_weights(&weights.m, &weights.m.window, shape, kind)) return err;
-    for (size_t k = 0; k < area(re->window); ++k) re->matrix[k] *= weights.m.matrix[k];
+    if (int err = mt_float_mult_mat(&weights.m, re)) return err;
   }
   return u_fft_any(re, im, 0, 2, 0);
 }
@@ -313,27 +314,27 @@ void efi_gauss_carrier(floatmat* re, floatmat* im, double x, double y, double si
 }
 
 int efi_reference(const datamat* m, floatmat** re, floatmat** im, int* mode) {
-  const bool exists = g_ref_re.matrix && g_ref_im.matrix;
+  const bool exists = efi_ref_re.matrix && efi_ref_im.matrix;
   if (*mode < 0) {
     if (exists) *mode = 1;
     return 0;
   }
   if (*mode == 0) {
-    dm_free_float(&g_ref_re);
-    dm_free_float(&g_ref_im);
+    dm_free_float(&efi_ref_re);
+    dm_free_float(&efi_ref_im);
     return 0;
   }
   if (*mode == 1) {
     if (exists) return 0;
-    if (int err = zero_pair(&g_ref_re, &g_ref_im, m->window)) {
-      dm_free_float(&g_ref_re);
-      dm_free_float(&g_ref_im);
+    if (int err = zero_pair(&efi_ref_re, &efi_ref_im, m->window)) {
+      dm_free_float(&efi_ref_re);
+      dm_free_float(&efi_ref_im);
       return err;
     }
     return 0;
   }
-  if (re) *re = &g_ref_re;
-  if (im) *im = &g_ref_im;
+  if (re) *re = &efi_ref_re;
+  if (im) *im = &efi_ref_im;
   return 0;
 }
 
@@ -377,17 +378,17 @@ int efi_normalise_fringes(const datamat* intensity, floatmat* out, int, int bits
     if (mode != 1) {
       mode = 1;
       if (int err = efi_reference(intensity, nullptr, nullptr, &mode)) return err;
-      std::copy(re.m.matrix, re.m.matrix + area(w), g_ref_re.matrix);
-      std::copy(im.m.matrix, im.m.matrix + area(w), g_ref_im.matrix);
-      efi_gauss_carrier(&g_ref_re, &g_ref_im, x, y, f / 3);
-      if (int err = u_fft_any(&g_ref_re, &g_ref_im, 0, 2, 1)) return err;
+      std::copy(re.m.matrix, re.m.matrix + area(w), efi_ref_re.matrix);
+      std::copy(im.m.matrix, im.m.matrix + area(w), efi_ref_im.matrix);
+      efi_gauss_carrier(&efi_ref_re, &efi_ref_im, x, y, f / 3);
+      if (int err = u_fft_any(&efi_ref_re, &efi_ref_im, 0, 2, 1)) return err;
       float lo = 3.4e38f, hi = 0;
       for (size_t k = 0; k < area(w); ++k) {
-        g_ref_re.matrix[k] = std::hypot(g_ref_re.matrix[k], g_ref_im.matrix[k]);
-        lo = std::min(lo, g_ref_re.matrix[k]);
-        hi = std::max(hi, g_ref_re.matrix[k]);
+        efi_ref_re.matrix[k] = std::hypot(efi_ref_re.matrix[k], efi_ref_im.matrix[k]);
+        lo = std::min(lo, efi_ref_re.matrix[k]);
+        hi = std::max(hi, efi_ref_re.matrix[k]);
       }
-      g_mod_level = lo + 0.2f * (hi - lo);
+      efi_mod_level = lo + 0.2f * (hi - lo);
     }
     t = 0.4;
   }
@@ -400,7 +401,7 @@ int efi_normalise_fringes(const datamat* intensity, floatmat* out, int, int bits
     const double b = re.m.matrix[k];
     double v;
     if (mask_flag == 0)
-      v = (g_ref_re.matrix && g_ref_re.matrix[k] < g_mod_level) || b < 1e-10 ? 0.0 : frame[k] / b - 1;
+      v = (efi_ref_re.matrix && efi_ref_re.matrix[k] < efi_mod_level) || b < 1e-10 ? 0.0 : frame[k] / b - 1;
     else
       v = intensity->matrix[k] >= kNoDataMin ? 0.0 : frame[k] / b - 1;
     out->matrix[k] = float(std::max(-1.0, std::min(1.0, v)));

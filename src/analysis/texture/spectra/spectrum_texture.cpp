@@ -37,18 +37,6 @@ int shape(floatmat* m, const windowInfo& w) { return dm_resize_float(m, &w, 1); 
 
 int profile_points(float step) { return int(360.0 / step + 0.5) / 2 + 1; }
 
-// The id of the first listed region whose box holds (x, y) and whose map value there is its id.
-int region_at_point(int x, int y, const regionList& list, const shortmat& map) {
-  const windowInfo& w = map.window;
-  if (x < w.x || y < w.y || x > wn_right(w) || y > wn_bottom(w)) return -1;
-  const int16_t v = map.matrix[size_t(y - w.y) * w.width + (x - w.x)];
-  for (int i = 0; i < list.count; ++i) {
-    const regionInfo& r = list.items[i];
-    if (x >= r.xmin && x <= r.xmax && y >= r.ymin && y <= r.ymax && v == r.region) return r.region;
-  }
-  return -1;
-}
-
 // From this many points the passes over a whole spectrum are spread over the shared workers.
 constexpr size_t kTextureSpreadPoints = size_t(1) << 18;
 
@@ -486,8 +474,8 @@ int mt_autocorr_aspect(const datamat* acf, int level, int side, double fraction,
   ids.window = acf->window;
   int err = dm_alloc_short(&ids);
   if (!err) err = cn_find_regions_min7(&q.m, 1, &list, &ids);
-  int id = -1;
-  if (!err) id = region_at_point(acf->window.x + side / 2, acf->window.y + side / 2, list, ids);
+  int32_t id = -1;
+  if (!err) err = mt_region_id_at(acf->window.x + side / 2, acf->window.y + side / 2, &list, &ids, &id);
   if (!err && id < 0) err = ERR_CANT_CALCULATE;
   if (!err) {
     std::fill(r.m.matrix, r.m.matrix + texture_area(r.m.window), kNoData);
