@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -16,6 +17,7 @@
 
 #include "support/ocr_words.h"
 #include "support/program_on_display.h"
+#include "support/remote_reply.h"
 #include "test_data.h"
 
 namespace tuning_first_contact_x11_test {
@@ -139,6 +141,58 @@ TEST_F(TuningFirstContact, TheTwoSurfaceApplicationMeasuresByItsButtonAlone) {
 
   kill(pid_, SIGTERM);
   EXPECT_NE(wait_exit(), -1);
+}
+
+// The scan plan each bundled application of the family shows, read by a remote client's script as
+// the user reads the items under Controls/Acquisition/Ramp Settings: before a Measure (once the
+// homogeneity application knows which cavity it measures) and after it, the same plan. The
+// figures come from the cavities themselves: with the "High" resolution factor R = 4, the range is
+// R c / (2 d) over the shortest optical path d of the cavity (the bundled 50 mm gap; the window's
+// plate, n t), in R x 8 buckets for two surfaces and R (1 + 3 + 9 + 27) for four.
+TEST_F(TuningFirstContact, EachApplicationShowsItsScanPlanBeforeAndAfterAMeasure) {
+  constexpr double kC = 299792458.0, kR = 4, kGap = 0.05, kPlate = 6e-3 * 1.46;
+  const struct {
+    const char* app;
+    const char* first;  // what the user does before reading the plan
+    double buckets, rangeHz;
+  } cases[] = {
+      {"TwoSurface.app", "", kR * 8, kR * kC / (2 * kGap)},
+      {"Window.app", "", kR * 40, kR * kC / (2 * kPlate)},
+      {"Homogeneity.app", "clickon(getid(\"Buttons/Special/Empty Cavity\"))\n", kR * 40, kR * kC / (2 * kPlate)},
+  };
+  TempDir::write(dir_ / "cfg/Tessaray.cfg", "# Tessaray default config\n");
+  TempDir::write(dir_ / "cfg/trc_server.ini",
+                 "[TessarayRemoteControlServer]\nEnabled=yes\nAutoStart=YES\nProtocolSequence=ncalrpc\n"
+                 "EndPoint=plan\n");
+  const std::string plan = remote::printItemValue("Controls/Acquisition/Ramp Settings/Num Buckets", "") +
+                           remote::printItemValue("Controls/Acquisition/Ramp Settings/Tune Range", "GHz");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.app);
+    start(TS_TESSARAY_BIN, {"+app", c.app});
+    ASSERT_TRUE(wait_for([&] { return log().find(std::string("Opening App ") + c.app) != std::string::npos; },
+                         std::chrono::seconds(180)))
+        << log();
+    auto client = [&](const std::string& script) {
+      return remote::runScript(TS_REMOTE_BIN, dir_ / "xdg", "plan", script);
+    };
+    std::string out;
+    ASSERT_TRUE(wait_for([&] { return remote::parseReply(out = client(std::string(c.first) + plan)).done; })) << out;
+    auto shows = [&](const char* when) {
+      SCOPED_TRACE(when);
+      const remote::Reply r = remote::parseReply(out);
+      ASSERT_TRUE(r.done) << out << log();
+      EXPECT_NEAR(r.value(0), c.buckets, 1e-3) << out;
+      EXPECT_NEAR(r.value(1), c.rangeHz / 1e9, 2e-3) << out;
+    };
+    shows("before the Measure");
+    // The Measure may stop after its scan (the window's plate is not in the bundled cavity): the
+    // plan stays the one scanned.
+    (void)client("measure\n");
+    out = client(plan);
+    shows("after the Measure");
+    kill(pid_, SIGTERM);
+    EXPECT_NE(wait_exit(), -1);
+  }
 }
 
 }  // namespace
