@@ -309,15 +309,17 @@ bool build_tuning(App* app, AppVwCfg* cfg, const TuningApp& t) {
   controls->origin(uint32_t(pt_make(10, 30)))->extent(uint32_t(pt_make(180, 130)));
   if (!choose(controls, controls->actuatorMenuCltn(), "B_MEASURE", pt_make(30, 70))) return false;
   if (!choose(controls, controls->actuatorMenuCltn(), "B_SAVE_DATA", pt_make(30, 100))) return false;
+  // The maps one below the other, the last ending above the message line at the window's foot
+  // (870 pixels down).
   int row = 0;
   for (const char* ident : t.maps) {
-    const int top = 30 + row * 290, left = 200;
+    const int top = 30 + row * 276, left = 200;
     auto* data = static_cast<DataVwCfg*>(choose(cfg, cfg->dataViewMenuCltn(), ident, pt_make(left, top)));
     if (!data) return false;
-    data->extent(uint32_t(pt_make(960, 280)));
+    data->extent(uint32_t(pt_make(960, 268)));
     auto* plot = static_cast<FcPlotVwCfg*>(choose(data, data->plotMenuCltn(), "D_FC_PLOT", pt_make(left + 12, top + 32)));
     if (!plot) return false;
-    plot->extent(uint32_t(pt_make(620, 240)));
+    plot->extent(uint32_t(pt_make(620, 228)));
     plot->colorFit(0);
     if (!choose(data, data->resultMenuCltn(), "D_PV", pt_make(left + 700, top + 60))) return false;
     if (!choose(data, data->resultMenuCltn(), "D_RMS", pt_make(left + 700, top + 110))) return false;

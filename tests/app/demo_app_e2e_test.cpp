@@ -326,8 +326,13 @@ TEST(DemoAppFile, TheTuningInterferometersAreWhatTheGeneratorWrites) {
                                    std::pair{"homogeneity", "Homogeneity.app"}}) {
     ASSERT_EQ(std::system((std::string(TS_MAKE_DEMO_APP) + " " + (dir / name) + " --tuning " + kind + " 2>/dev/null").c_str()), 0)
         << kind;
-    EXPECT_TRUE(TempDir::read(dir / name) == TempDir::read(std::string(TS_BUNDLED_CFG) + "/kvl/" + name))
-        << "cfg/kvl/" << name << " differs from what tools/make_demo_app --tuning " << kind << " writes: run it again";
+    // The plate's applications go with the plate's configuration as well.
+    for (const std::string folder : {"kvl", "kvl_plate"}) {
+      if (folder == "kvl_plate" && std::string(kind) == "two-surface") continue;
+      EXPECT_TRUE(TempDir::read(dir / name) == TempDir::read(std::string(TS_BUNDLED_CFG) + "/" + folder + "/" + name))
+          << "cfg/" << folder << "/" << name << " differs from what tools/make_demo_app --tuning " << kind
+          << " writes: run it again";
+    }
   }
 }
 

@@ -999,16 +999,15 @@ TEST_F(Program, BundledProfilerMeasuresTheKnownStepFromARemoteClient) {
   EXPECT_GT(valid, int64_t(size[0]) * size[1] * 9 / 10);
 }
 
-// The bundled wavelength-tuning interferometer (cfg/kvl) measured from a remote client, each of
-// its three applications on the cavity the scenario describes: the program serves the board and
-// the wave monitor itself, a script places the test calibration marker at the camera's centre,
-// measures twice (the homogeneity plate first without the part, the empty cavity) and saves each
-// result; an outside reader compares every saved map with the cavity's truth (the scale of the
-// map's heights against it, with its sign, and what is left) and the two results to the bit.
+// The bundled wavelength-tuning interferometer measured from a remote client, each of its three
+// applications on the world bundled for it, as it comes: the two-surface application on cfg/kvl's
+// cavity, the window's and the homogeneity's on cfg/kvl_plate's plate. The program serves the
+// board and the wave monitor itself, a script places the test calibration marker at the camera's
+// centre, measures twice (the homogeneity plate first without the part, the empty cavity) and
+// saves each result; an outside reader compares every saved map with the cavity's truth (the
+// scale of the map's heights against it, with its sign, and what is left) and the two results to
+// the bit.
 TEST_F(Program, BundledTuningInterferometerMeasuresItsCavitiesFromARemoteClient) {
-  const std::string plate =
-      "surfaces = 4\ngap = 0.07884\nthickness = 0.006\nreturn_gap = 0.02628\nindex = 1.46\n"
-      "test_sphere = 30e-9\nback_sphere = -20e-9\n";
   struct Map {
     int type;
     double scale, tolerance;  // the heights' scale against the truth (the sign the map shows it with)
@@ -1016,27 +1015,29 @@ TEST_F(Program, BundledTuningInterferometerMeasuresItsCavitiesFromARemoteClient)
   };
   struct Case {
     const char* name;
+    const char* config;  // the bundled configuration
     const char* app;
-    std::string cavity;  // the scenario's cavity lines ("" the bundled one)
     const char* before;  // what the script does before each Measure
     bool emptyFirst;     // an empty-cavity Measure (the part taken out) first
     std::vector<Map> maps;
   } cases[] = {
       // The reference and, 50 mm away, a test surface with 40 nm of sphere: the map is the
       // reference less the test.
-      {"two surfaces", "TwoSurface.app", "", "", false, {{0, -1, 0.02, 0.5e-9}}},
+      {"two surfaces", "kvl", "TwoSurface.app", "", false, {{0, -1, 0.02, 0.5e-9}}},
       // A 6 mm window of index 1.46, its front with 30 nm of sphere and its back -20 nm: front,
       // back and optical thickness from one scan.
-      {"parallel window", "Window.app", plate, "", false,
+      {"parallel window", "kvl_plate", "Window.app", "", false,
        {{1, -1, 0.03, 0.5e-9}, {2, -1, 0.03, 0.5e-9}, {4, 1, 0.03, 0.5e-9}}},
-      // The same plate whose index rises by 2e-6 to the field's edge: the homogeneity map from
+      // The same plate, whose index rises by 2e-6 to the field's edge: the homogeneity map from
       // the empty and the full cavity (the combination's leakage of each map, a few per cent).
-      {"homogeneity", "Homogeneity.app", plate + "inhomogeneity = 2e-6\n",
-       "clickon(getid(\"Buttons/Special/Full Cavity\"))\n", true, {{5, -1, 0.12, 1e-9}}},
+      {"homogeneity", "kvl_plate", "Homogeneity.app", "clickon(getid(\"Buttons/Special/Full Cavity\"))\n", true,
+       {{5, -1, 0.12, 1e-9}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_EQ(system(("rm -rf " + (dir_ / "cfg") + "/* && cp -r " + TS_BUNDLED_CFG + "/kvl/* " + (dir_ / "cfg/")).c_str()),
+    ASSERT_EQ(system(("rm -rf " + (dir_ / "cfg") + "/* && cp -r " + TS_BUNDLED_CFG + "/" + c.config + "/* " +
+                      (dir_ / "cfg/"))
+                         .c_str()),
               0);
     std::string ini = TempDir::read(dir_ / "cfg/Tessaray.ini");
     ASSERT_NE(ini.find("SerialDeviceLibrary=libSimSerialDevices.so"), std::string::npos);
@@ -1045,7 +1046,6 @@ TEST_F(Program, BundledTuningInterferometerMeasuresItsCavitiesFromARemoteClient)
     TempDir::write(dir_ / "cfg/Tessaray.ini", ini);
     TempDir::write(dir_ / "cfg/Tessaray.cfg", std::string("# Tessaray default config\n+") + c.app + "\n");
     const std::string cavity = dir_ / "cfg/sim_cavity.ini";
-    if (!c.cavity.empty()) TempDir::write(cavity, "[cavity]\nwidth = 320\nheight = 240\n" + c.cavity);
     TempDir::write(dir_ / "cfg/trc_server.ini",
                    "[TessarayRemoteControlServer]\nEnabled=yes\nAutoStart=YES\nProtocolSequence=ncalrpc\n"
                    "EndPoint=kvl\nScriptDataDirs=" + (dir_ / "work") + "\n");

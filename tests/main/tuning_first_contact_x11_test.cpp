@@ -143,6 +143,38 @@ TEST_F(TuningFirstContact, TheTwoSurfaceApplicationMeasuresByItsButtonAlone) {
   EXPECT_NE(wait_exit(), -1);
 }
 
+// The window's application opened on the two-surface cavity, a world without its plate: its
+// message line, below its three maps, shows the refusal whole.
+TEST_F(TuningFirstContact, TheWindowApplicationOnTheWrongCavitySaysWhyInFullView) {
+  TempDir::write(dir_ / "cfg/Tessaray.cfg", "# Tessaray default config\n");
+  start(TS_TESSARAY_BIN, {"+app", "Window.app"});
+  xvfb::Xwd s;
+  ASSERT_TRUE(wait_for([&] { return shot(&s) && s.at(kAppX + 300, kAppY + 8) == 0x0000FF; },
+                       std::chrono::seconds(180)))
+      << log();
+  ASSERT_TRUE(wait_for([&] { return log().find("Opening App Window.app") != std::string::npos; })) << log();
+  sleep(1);
+  click(kMeasureX, kMeasureY);
+  std::string message;
+  ASSERT_TRUE(wait_for(
+      [&] {
+        message.clear();
+        for (const served::Word& w : words())
+          if (w.y >= kAppY + kMessageY && w.y < kAppY + kMessageY + 30) message += w.text + " ";
+        return message.find("Pixel.") != std::string::npos;
+      },
+      std::chrono::seconds(60)))
+      << message << "\n" << log();
+  // Once the maps have drawn again after it.
+  sleep(2);
+  message.clear();
+  for (const served::Word& w : words())
+    if (w.y >= kAppY + kMessageY && w.y < kAppY + kMessageY + 30) message += w.text + " ";
+  EXPECT_NE(message.find("Error analyzing Test Calibration Pixel."), std::string::npos) << message;
+  kill(pid_, SIGTERM);
+  EXPECT_NE(wait_exit(), -1);
+}
+
 // The scan plan each bundled application of the family shows, read by a remote client's script as
 // the user reads the items under Controls/Acquisition/Ramp Settings: before a Measure (once the
 // homogeneity application knows which cavity it measures) and after it, the same plan. The
