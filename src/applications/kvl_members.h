@@ -238,6 +238,9 @@ kvlAcqFields* kvl_acq_fields(acqParms* ap);
   /* geometry worked out when the cavity still needs one, else the plan of the settings in force. */        \
   App* showScanPlan();                                                                                      \
   App* showScanPlan(int32_t buckets, double tuneRangeHz);                                                   \
+  /* After a change of the settings: the plan anew, or none while the geometry waits to be worked */     \
+  /* out ("Calculate Geometry" or the next Measure). */                                                    \
+  App* refreshScanPlan();                                                                                   \
   App* setUserRampLimits();                                                                                 \
   /* ---- the instrument's calibrations: the user forms show a refusal, the exec forms answer it */         \
   /* (nil on success or when the user declined). */                                                        \

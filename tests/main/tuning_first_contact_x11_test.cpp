@@ -177,20 +177,26 @@ TEST_F(TuningFirstContact, TheWindowApplicationOnTheWrongCavitySaysWhyInFullView
 
 // The scan plan each bundled application of the family shows, read by a remote client's script as
 // the user reads the items under Controls/Acquisition/Ramp Settings: before a Measure (once the
-// homogeneity application knows which cavity it measures) and after it, the same plan. The
-// figures come from the cavities themselves: with the "High" resolution factor R = 4, the range is
-// R c / (2 d) over the shortest optical path d of the cavity (the bundled 50 mm gap; the window's
-// plate, n t), in R x 8 buckets for two surfaces and R (1 + 3 + 9 + 27) for four.
+// homogeneity application knows which cavity it measures), after a change of the resolution that
+// needs no new geometry, and after the Measure, the plan scanned. The figures come from the
+// cavities themselves: with the resolution factor R ("High" 4), the range is R c / (2 d) over the
+// shortest optical path d of the cavity (the bundled 50 mm gap; the window's plate, n t), in
+// R x 8 buckets for two surfaces and R (1 + 3 + 9 + 27) for four.
 TEST_F(TuningFirstContact, EachApplicationShowsItsScanPlanBeforeAndAfterAMeasure) {
   constexpr double kC = 299792458.0, kR = 4, kGap = 0.05, kPlate = 6e-3 * 1.46;
+  const char* const kFinerScan = "setstr(getid(\"Controls/Phase Processing/Phase Res\"), \"Custom\")\n"
+                                 "setnum(getid(\"Controls/Phase Processing/Res Factor\"), 8, \"\")\n";
   const struct {
     const char* app;
     const char* first;  // what the user does before reading the plan
     double buckets, rangeHz;
+    const char* change;  // a change of the settings then, and the plan it gives
+    double changedBuckets, changedRangeHz;
   } cases[] = {
-      {"TwoSurface.app", "", kR * 8, kR * kC / (2 * kGap)},
-      {"Window.app", "", kR * 40, kR * kC / (2 * kPlate)},
-      {"Homogeneity.app", "clickon(getid(\"Buttons/Special/Empty Cavity\"))\n", kR * 40, kR * kC / (2 * kPlate)},
+      {"TwoSurface.app", "", kR * 8, kR * kC / (2 * kGap), kFinerScan, 8 * 8, 8 * kC / (2 * kGap)},
+      {"Window.app", "", kR * 40, kR * kC / (2 * kPlate), nullptr, 0, 0},
+      {"Homogeneity.app", "clickon(getid(\"Buttons/Special/Empty Cavity\"))\n", kR * 40, kR * kC / (2 * kPlate),
+       nullptr, 0, 0},
   };
   TempDir::write(dir_ / "cfg/Tessaray.cfg", "# Tessaray default config\n");
   TempDir::write(dir_ / "cfg/trc_server.ini",
@@ -209,19 +215,25 @@ TEST_F(TuningFirstContact, EachApplicationShowsItsScanPlanBeforeAndAfterAMeasure
     };
     std::string out;
     ASSERT_TRUE(wait_for([&] { return remote::parseReply(out = client(std::string(c.first) + plan)).done; })) << out;
-    auto shows = [&](const char* when) {
+    auto shows = [&](const char* when, double buckets, double rangeHz) {
       SCOPED_TRACE(when);
       const remote::Reply r = remote::parseReply(out);
       ASSERT_TRUE(r.done) << out << log();
-      EXPECT_NEAR(r.value(0), c.buckets, 1e-3) << out;
-      EXPECT_NEAR(r.value(1), c.rangeHz / 1e9, 2e-3) << out;
+      EXPECT_NEAR(r.value(0), buckets, 1e-3) << out;
+      EXPECT_NEAR(r.value(1), rangeHz / 1e9, 2e-3) << out;
     };
-    shows("before the Measure");
+    shows("before the Measure", c.buckets, c.rangeHz);
+    double buckets = c.buckets, rangeHz = c.rangeHz;
+    if (c.change) {
+      out = client(std::string(c.change) + plan);
+      buckets = c.changedBuckets, rangeHz = c.changedRangeHz;
+      shows("after the change", buckets, rangeHz);
+    }
     // The Measure may stop after its scan (the window's plate is not in the bundled cavity): the
     // plan stays the one scanned.
     (void)client("measure\n");
     out = client(plan);
-    shows("after the Measure");
+    shows("after the Measure", buckets, rangeHz);
     kill(pid_, SIGTERM);
     EXPECT_NE(wait_exit(), -1);
   }

@@ -435,8 +435,12 @@ void KVLApp::updateBecause(rt::Object* sender, rt::Sel aspect) {
   const bool changed = kvl_changed_valid(sender, aspect);
   if (!changed) return;
   rt::Object* mgr = kvl_.cavityMgr;
+  bool cleared = false;
   auto clearGeometry = [&](bool guarded) {
-    if (mgr && (!guarded || kvl_.clearGeomOnChange == 1)) kvl_tell(mgr, rt::sel<"clearGeometrySetup">);
+    if (mgr && (!guarded || kvl_.clearGeomOnChange == 1)) {
+      kvl_tell(mgr, rt::sel<"clearGeometrySetup">);
+      cleared = true;
+    }
   };
   if (sender == ownCell("P_CAMERA_MODE")) {
     clearGeometry(true);
@@ -464,6 +468,7 @@ void KVLApp::updateBecause(rt::Object* sender, rt::Sel aspect) {
       stdRes->changed(rt::sel<"changed">);
     }
   }
+  if (cleared) refreshScanPlan();
 }
 
 void KVLApp::terminate() {

@@ -252,6 +252,12 @@ App* KVLApp::showScanPlan(int32_t buckets, double tuneRangeHz) {
   return this;
 }
 
+App* KVLApp::refreshScanPlan() {
+  FtpsiCavMgr* m = cavMgr();
+  if (m && m->verifyCalculatedGeometry()) return showScanPlan(int32_t(0), kNoValue);
+  return showScanPlan();
+}
+
 App* KVLApp::showScanPlan() {
   FtpsiCavMgr* m = cavMgr();
   if (!m) return this;
