@@ -357,7 +357,17 @@ bool build_tuning(App* app, AppVwCfg* cfg, const TuningApp& t) {
   auto* type = dynamic_cast<SelPC*>(app->lookupCell("APP/P_CAVITY_GEOMETRY/P_CAVITY_SETUP_TYPE"));
   if (type && type->selectionKey() != t.setupType) type->selectionKey(t.setupType);
   if (t.setupType == 1) return set(app->cellWithIdent("P_FTPSI_INTF_CAV_LEN"), "50 mm");
-  return set(cell_at(app, "APP/P_MISC/P_PART_THICKNESS"), "6 mm") && set(cell_at(app, "APP/P_MISC/P_REFRACTIVE_INDEX"), "1.46");
+  // A plate makes six cavities whose peaks the "High" factor of 4 puts only four cycles of the
+  // scan apart: each map then takes about a per cent of its neighbours' shapes (the homogeneity,
+  // a difference of two scans, several). Twice the factor keeps every map within 0.3 % of scale.
+  auto* res = dynamic_cast<SelPC*>(app->cellWithIdent("P_FTPSI_PHASE_RES"));
+  if (!res) {
+    std::fprintf(stderr, "make_demo_app: no cell P_FTPSI_PHASE_RES\n");
+    return false;
+  }
+  res->selectionKey(2);
+  return set(app->cellWithIdent("P_FTPSI_RES_FACTOR"), "8") && set(cell_at(app, "APP/P_MISC/P_PART_THICKNESS"), "6 mm") &&
+         set(cell_at(app, "APP/P_MISC/P_REFRACTIVE_INDEX"), "1.46");
 }
 
 // The bundled flatness gauge's application (see the file's head).

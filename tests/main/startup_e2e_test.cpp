@@ -1008,6 +1008,12 @@ TEST_F(Program, BundledProfilerMeasuresTheKnownStepFromARemoteClient) {
 // scale of the map's heights against it, with its sign, and what is left) and the two results to
 // the bit.
 TEST_F(Program, BundledTuningInterferometerMeasuresItsCavitiesFromARemoteClient) {
+  const std::string kPlate45 =
+      "[cavity]\nwidth = 320\nheight = 240\nsurfaces = 4\ngap = 0.06156\nthickness = 0.0045\nreturn_gap = 0.02052\n"
+      "index = 1.52\ntest_sphere = 30e-9\nback_sphere = -20e-9\ninhomogeneity = 3e-6\nreflectivity = 0.2\n";
+  const std::string kSetPlate45 = "setnum(getid(\"Controls/Miscellaneous/Part Thickness\"), 4.5, \"mm\")\n"
+                                  "setnum(getid(\"Controls/Miscellaneous/Refractive Index\"), 1.52, \"\")\n"
+                                  "setstr(getid(\"Controls/Phase Processing/Phase Res\"), \"Max\")\n";
   struct Map {
     int type;
     double scale, tolerance;  // the heights' scale against the truth (the sign the map shows it with)
@@ -1017,21 +1023,30 @@ TEST_F(Program, BundledTuningInterferometerMeasuresItsCavitiesFromARemoteClient)
     const char* name;
     const char* config;  // the bundled configuration
     const char* app;
+    std::string cavity;  // the cavity's lines in place of the bundled ones ("" the bundled cavity)
+    std::string setup;   // what the script sets first
     const char* before;  // what the script does before each Measure
     bool emptyFirst;     // an empty-cavity Measure (the part taken out) first
     std::vector<Map> maps;
   } cases[] = {
       // The reference and, 50 mm away, a test surface with 40 nm of sphere: the map is the
       // reference less the test.
-      {"two surfaces", "kvl", "TwoSurface.app", "", false, {{0, -1, 0.02, 0.5e-9}}},
+      {"two surfaces", "kvl", "TwoSurface.app", "", "", "", false, {{0, -1, 0.02, 0.5e-9}}},
       // A 6 mm window of index 1.46, its front with 30 nm of sphere and its back -20 nm: front,
       // back and optical thickness from one scan.
-      {"parallel window", "kvl_plate", "Window.app", "", false,
-       {{1, -1, 0.03, 0.5e-9}, {2, -1, 0.03, 0.5e-9}, {4, 1, 0.03, 0.5e-9}}},
+      {"parallel window", "kvl_plate", "Window.app", "", "", "", false,
+       {{1, -1, 0.005, 0.5e-9}, {2, -1, 0.005, 0.5e-9}, {4, 1, 0.005, 0.5e-9}}},
       // The same plate, whose index rises by 2e-6 to the field's edge: the homogeneity map from
-      // the empty and the full cavity (the combination's leakage of each map, a few per cent).
-      {"homogeneity", "kvl_plate", "Homogeneity.app", "clickon(getid(\"Buttons/Special/Full Cavity\"))\n", true,
-       {{5, -1, 0.12, 1e-9}}},
+      // the empty and the full cavity.
+      {"homogeneity", "kvl_plate", "Homogeneity.app", "", "", "clickon(getid(\"Buttons/Special/Full Cavity\"))\n", true,
+       {{5, -1, 0.02, 1e-9}}},
+      // A 4.5 mm plate of index 1.52 whose index rises by 3e-6, the gaps those the application
+      // works out for it (9 and 3 times its optical thickness), scanned over the monitor's whole
+      // range ("Max").
+      {"4.5 mm window", "kvl_plate", "Window.app", kPlate45, kSetPlate45, "", false,
+       {{1, -1, 0.005, 0.5e-9}, {2, -1, 0.005, 0.5e-9}, {4, 1, 0.005, 0.5e-9}}},
+      {"4.5 mm homogeneity", "kvl_plate", "Homogeneity.app", kPlate45, kSetPlate45,
+       "clickon(getid(\"Buttons/Special/Full Cavity\"))\n", true, {{5, -1, 0.02, 1e-9}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1046,6 +1061,7 @@ TEST_F(Program, BundledTuningInterferometerMeasuresItsCavitiesFromARemoteClient)
     TempDir::write(dir_ / "cfg/Tessaray.ini", ini);
     TempDir::write(dir_ / "cfg/Tessaray.cfg", std::string("# Tessaray default config\n+") + c.app + "\n");
     const std::string cavity = dir_ / "cfg/sim_cavity.ini";
+    if (!c.cavity.empty()) TempDir::write(cavity, c.cavity);
     TempDir::write(dir_ / "cfg/trc_server.ini",
                    "[TessarayRemoteControlServer]\nEnabled=yes\nAutoStart=YES\nProtocolSequence=ncalrpc\n"
                    "EndPoint=kvl\nScriptDataDirs=" + (dir_ / "work") + "\n");
@@ -1069,7 +1085,7 @@ TEST_F(Program, BundledTuningInterferometerMeasuresItsCavitiesFromARemoteClient)
     }
     ASSERT_GT(sys_mag, 0);
     const double pitch = 7.4e-6 / sys_mag;
-    script("makekvlcalmark(0, 0, 160, 120, \"\")\n");
+    script("makekvlcalmark(0, 0, 160, 120, \"\")\n" + c.setup);
     if (c.emptyFirst) {
       const std::string full = TempDir::read(cavity);
       TempDir::write(cavity, full + "part = 0\n");

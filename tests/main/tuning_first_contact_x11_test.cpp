@@ -179,11 +179,12 @@ TEST_F(TuningFirstContact, TheWindowApplicationOnTheWrongCavitySaysWhyInFullView
 // the user reads the items under Controls/Acquisition/Ramp Settings: before a Measure (once the
 // homogeneity application knows which cavity it measures), after a change of the resolution that
 // needs no new geometry, and after the Measure, the plan scanned. The figures come from the
-// cavities themselves: with the resolution factor R ("High" 4), the range is R c / (2 d) over the
-// shortest optical path d of the cavity (the bundled 50 mm gap; the window's plate, n t), in
-// R x 8 buckets for two surfaces and R (1 + 3 + 9 + 27) for four.
+// cavities themselves: with the resolution factor R ("High" 4 for two surfaces, the plate's
+// applications 8), the range is R c / (2 d) over the shortest optical path d of the cavity (the
+// bundled 50 mm gap; the window's plate, n t), in R x 8 buckets for two surfaces and
+// R (1 + 3 + 9 + 27) for four.
 TEST_F(TuningFirstContact, EachApplicationShowsItsScanPlanBeforeAndAfterAMeasure) {
-  constexpr double kC = 299792458.0, kR = 4, kGap = 0.05, kPlate = 6e-3 * 1.46;
+  constexpr double kC = 299792458.0, kR = 4, kPlateR = 8, kGap = 0.05, kPlate = 6e-3 * 1.46;
   const char* const kFinerScan = "setstr(getid(\"Controls/Phase Processing/Phase Res\"), \"Custom\")\n"
                                  "setnum(getid(\"Controls/Phase Processing/Res Factor\"), 8, \"\")\n";
   const struct {
@@ -194,9 +195,9 @@ TEST_F(TuningFirstContact, EachApplicationShowsItsScanPlanBeforeAndAfterAMeasure
     double changedBuckets, changedRangeHz;
   } cases[] = {
       {"TwoSurface.app", "", kR * 8, kR * kC / (2 * kGap), kFinerScan, 8 * 8, 8 * kC / (2 * kGap)},
-      {"Window.app", "", kR * 40, kR * kC / (2 * kPlate), nullptr, 0, 0},
-      {"Homogeneity.app", "clickon(getid(\"Buttons/Special/Empty Cavity\"))\n", kR * 40, kR * kC / (2 * kPlate),
-       nullptr, 0, 0},
+      {"Window.app", "", kPlateR * 40, kPlateR * kC / (2 * kPlate), nullptr, 0, 0},
+      {"Homogeneity.app", "clickon(getid(\"Buttons/Special/Empty Cavity\"))\n", kPlateR * 40,
+       kPlateR * kC / (2 * kPlate), nullptr, 0, 0},
   };
   TempDir::write(dir_ / "cfg/Tessaray.cfg", "# Tessaray default config\n");
   TempDir::write(dir_ / "cfg/trc_server.ini",
