@@ -323,15 +323,17 @@ bool build_tuning(App* app, AppVwCfg* cfg, const TuningApp& t) {
   if (!choose(controls, controls->actuatorMenuCltn(), "B_MEASURE", pt_make(30, 70))) return false;
   for (size_t k = 0; k < t.buttons.size(); ++k)
     if (!choose(controls, controls->actuatorMenuCltn(), t.buttons[k], pt_make(30, int(100 + 30 * k)))) return false;
+  // The maps one below the other, the last ending above the message line at the window's foot
+  // (870 pixels down).
   int row = 0;
   for (const char* ident : t.maps) {
-    const int top = 30 + row * 290, left = 200;
+    const int top = 30 + row * 276, left = 200;
     auto* data = static_cast<DataVwCfg*>(choose(cfg, cfg->dataViewMenuCltn(), ident, pt_make(left, top)));
     if (!data) return false;
-    data->extent(uint32_t(pt_make(960, 280)));
+    data->extent(uint32_t(pt_make(960, 268)));
     auto* plot = static_cast<FcPlotVwCfg*>(choose(data, data->plotMenuCltn(), "D_FC_PLOT", pt_make(left + 12, top + 32)));
     if (!plot) return false;
-    plot->extent(uint32_t(pt_make(620, 240)));
+    plot->extent(uint32_t(pt_make(620, 228)));
     plot->colorFit(0);
     for (size_t k = 0; k < t.results.size(); ++k)
       if (!choose(data, data->resultMenuCltn(), t.results[k], pt_make(left + 700, int(top + 60 + 50 * k)))) return false;
@@ -369,7 +371,17 @@ bool build_tuning(App* app, AppVwCfg* cfg, const TuningApp& t) {
   auto* type = dynamic_cast<SelPC*>(app->lookupCell("APP/P_CAVITY_GEOMETRY/P_CAVITY_SETUP_TYPE"));
   if (type && type->selectionKey() != t.setupType) type->selectionKey(t.setupType);
   if (t.setupType == 1) return set(app->cellWithIdent("P_FTPSI_INTF_CAV_LEN"), "50 mm");
-  return set(cell_at(app, "APP/P_MISC/P_PART_THICKNESS"), "6 mm") && set(cell_at(app, "APP/P_MISC/P_REFRACTIVE_INDEX"), "1.46");
+  // A plate makes six cavities whose peaks the "High" factor of 4 puts only four cycles of the
+  // scan apart: each map then takes about a per cent of its neighbours' shapes (the homogeneity,
+  // a difference of two scans, several). Twice the factor keeps every map within 0.3 % of scale.
+  auto* res = dynamic_cast<SelPC*>(app->cellWithIdent("P_FTPSI_PHASE_RES"));
+  if (!res) {
+    std::fprintf(stderr, "make_demo_app: no cell P_FTPSI_PHASE_RES\n");
+    return false;
+  }
+  res->selectionKey(2);
+  return set(app->cellWithIdent("P_FTPSI_RES_FACTOR"), "8") && set(cell_at(app, "APP/P_MISC/P_PART_THICKNESS"), "6 mm") &&
+         set(cell_at(app, "APP/P_MISC/P_REFRACTIVE_INDEX"), "1.46");
 }
 
 // The bundled flatness gauge's application (see the file's head).

@@ -305,6 +305,9 @@ rt::CharString* loadAppFrom(const char* path, App** app, AppVwCfg** cfg) {
   c->engageClientsAll();
   c->restoreImageZoom();
   c->findAndInitSystemConfigs();
+  // An application that shows what it will do before it is asked (the tuning family's scan plan)
+  // brings that up to date once its saved settings are in place.
+  if (a->respondsTo(rt::sel<"showScanPlan">)) a->perform(rt::sel<"showScanPlan">);
   *app = a;
   *cfg = c;
   return nullptr;

@@ -234,6 +234,13 @@ kvlAcqFields* kvl_acq_fields(acqParms* ap);
   /* neither geometry nor scan behind. */                                                                   \
   int32_t calculateCavityGeometry();                                                                        \
   App* userCalculateCavityGeometry();                                                                       \
+  /* The scan the instrument will take, in "Num Buckets:" and "Tune Range:" before it is taken: the */     \
+  /* geometry worked out when the cavity still needs one, else the plan of the settings in force. */        \
+  App* showScanPlan();                                                                                      \
+  App* showScanPlan(int32_t buckets, double tuneRangeHz);                                                   \
+  /* After a change of the settings: the plan anew, or none while the geometry waits to be worked */     \
+  /* out ("Calculate Geometry" or the next Measure). */                                                    \
+  App* refreshScanPlan();                                                                                   \
   App* setUserRampLimits();                                                                                 \
   /* ---- the instrument's calibrations: the user forms show a refusal, the exec forms answer it */         \
   /* (nil on success or when the user declined). */                                                        \

@@ -328,8 +328,14 @@ TEST(DemoAppFile, TheTuningInterferometersAreWhatTheGeneratorWrites) {
         std::pair{"three-flat", "ThreeFlat.app"}, std::pair{"polished-homogeneity", "PolishedHomogeneity.app"}}) {
     ASSERT_EQ(std::system((std::string(TS_MAKE_DEMO_APP) + " " + (dir / name) + " --tuning " + kind + " 2>/dev/null").c_str()), 0)
         << kind;
-    EXPECT_TRUE(TempDir::read(dir / name) == TempDir::read(std::string(TS_BUNDLED_CFG) + "/kvl/" + name))
-        << "cfg/kvl/" << name << " differs from what tools/make_demo_app --tuning " << kind << " writes: run it again";
+    // The plate's applications go with the plate's configuration as well.
+    const bool plates = std::string(kind) == "window" || std::string(kind) == "homogeneity";
+    for (const std::string folder : {"kvl", "kvl_plate"}) {
+      if (folder == "kvl_plate" && !plates) continue;
+      EXPECT_TRUE(TempDir::read(dir / name) == TempDir::read(std::string(TS_BUNDLED_CFG) + "/" + folder + "/" + name))
+          << "cfg/" << folder << "/" << name << " differs from what tools/make_demo_app --tuning " << kind
+          << " writes: run it again";
+    }
   }
 }
 

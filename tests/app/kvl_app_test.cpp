@@ -909,10 +909,16 @@ TEST(KvlAppState, ResetOptionsMeasurementStateAndTheLockedStandardResolution) {
   EXPECT_EQ(buckets->number(), planned) << "and so does the scan planned for it";
   EXPECT_EQ(app->getAcqMeasStatePtr()->valid, 0);
   EXPECT_EQ(app->acqMeasStateChanged(), 1) << "a cleared state makes the next acquisition reset";
+  // A full reset drops the geometry and works it out again for the plate set, so that the plan
+  // is in view before the next Measure; a plate too thin for the monitor's range leaves none.
+  app->reset(0);
+  EXPECT_EQ(app->cavMgr()->getCavityType(), 3);
+  EXPECT_EQ(buckets->number(), planned);
+  EXPECT_EQ(gTraceResets, 1);
+  num_at(app, "APP/P_MISC/P_PART_THICKNESS")->numberInUnits(1e-4, 15);
   app->reset(0);
   EXPECT_EQ(app->cavMgr()->getCavityType(), 0);
   EXPECT_TRUE(is_no_value(buckets->number())) << "the plan goes with the geometry";
-  EXPECT_EQ(gTraceResets, 1);
   // An intensity acquisition never counts as a change of kind.
   auto* ap = static_cast<acqParms*>(app->acqParmsPtr());
   app->getAcqMeasStatePtr()->valid = 1;

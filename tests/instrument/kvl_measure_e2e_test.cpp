@@ -1295,12 +1295,10 @@ TEST(KvlMeasureE2e, ACameraModeChosenByTheUserReplansTheScanAndStartsAfresh) {
   EXPECT_DOUBLE_EQ(k.si->camera_rate, 60);
   EXPECT_EQ(k.app->camera().width, 320);
   EXPECT_EQ(k.app->camera().height, 240);
-  // The old mode's map and the record of how it was taken are gone; the scan cells wait for
-  // the next scan.
+  // The old mode's map and the record of how it was taken are gone; the scan cells show the
+  // scan planned for the new mode (below).
   EXPECT_EQ(k.app->cnMatValid(0), 0);
   EXPECT_EQ(k.app->getAcqMeasStatePtr()->valid, 0);
-  EXPECT_TRUE(!buckets->dataValid() || is_no_value(buckets->number()));
-  EXPECT_TRUE(!range->dataValid() || is_no_value(range->number()));
   // 60 buckets at 60 Hz would tune 20 GHz at 20 GHz per second: 133 keep the rate within 9.
   Limits l = limits(60, 320, 240, 1);
   EXPECT_EQ(frames->minNumber(), l.lo);
@@ -1316,6 +1314,8 @@ TEST(KvlMeasureE2e, ACameraModeChosenByTheUserReplansTheScanAndStartsAfresh) {
   EXPECT_EQ(faster, 39);
   EXPECT_EQ(n, faster);
   EXPECT_NEAR(r, kRange, 1e3);
+  EXPECT_EQ(buckets->number(), faster) << "the plan the user reads before measuring";
+  EXPECT_NEAR(range->numberInUnits(1101), kRange, 1e3);
 
   kvl_measure_flat(k, faster);
   ASSERT_EQ(userAbortFlag, 0) << k.app->errorNum() << "\n" << k.cap.text();

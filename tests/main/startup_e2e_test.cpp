@@ -1024,16 +1024,21 @@ TEST_F(Program, BundledProfilerMeasuresTheKnownStepFromARemoteClient) {
   EXPECT_GT(valid, int64_t(size[0]) * size[1] * 9 / 10);
 }
 
-// The bundled wavelength-tuning interferometer (cfg/kvl) measured from a remote client, each of
-// its three applications on the cavity the scenario describes: the program serves the board and
-// the wave monitor itself, a script places the test calibration marker at the camera's centre,
-// measures twice (the homogeneity plate first without the part, the empty cavity) and saves each
-// result; an outside reader compares every saved map with the cavity's truth (the scale of the
-// map's heights against it, with its sign, and what is left) and the two results to the bit.
+// The bundled wavelength-tuning interferometer measured from a remote client, each of its three
+// applications on the world bundled for it, as it comes: the two-surface application on cfg/kvl's
+// cavity, the window's and the homogeneity's on cfg/kvl_plate's plate. The program serves the
+// board and the wave monitor itself, a script places the test calibration marker at the camera's
+// centre, measures twice (the homogeneity plate first without the part, the empty cavity) and
+// saves each result; an outside reader compares every saved map with the cavity's truth (the
+// scale of the map's heights against it, with its sign, and what is left) and the two results to
+// the bit.
 TEST_F(Program, BundledTuningInterferometerMeasuresItsCavitiesFromARemoteClient) {
-  const std::string plate =
-      "surfaces = 4\ngap = 0.07884\nthickness = 0.006\nreturn_gap = 0.02628\nindex = 1.46\n"
-      "test_sphere = 30e-9\nback_sphere = -20e-9\n";
+  const std::string kPlate45 =
+      "[cavity]\nwidth = 320\nheight = 240\nsurfaces = 4\ngap = 0.06156\nthickness = 0.0045\nreturn_gap = 0.02052\n"
+      "index = 1.52\ntest_sphere = 30e-9\nback_sphere = -20e-9\ninhomogeneity = 3e-6\nreflectivity = 0.2\n";
+  const std::string kSetPlate45 = "setnum(getid(\"Controls/Miscellaneous/Part Thickness\"), 4.5, \"mm\")\n"
+                                  "setnum(getid(\"Controls/Miscellaneous/Refractive Index\"), 1.52, \"\")\n"
+                                  "setstr(getid(\"Controls/Phase Processing/Phase Res\"), \"Max\")\n";
   struct Map {
     int type;
     double scale, tolerance;  // the heights' scale against the truth (the sign the map shows it with)
@@ -1041,27 +1046,38 @@ TEST_F(Program, BundledTuningInterferometerMeasuresItsCavitiesFromARemoteClient)
   };
   struct Case {
     const char* name;
+    const char* config;  // the bundled configuration
     const char* app;
-    std::string cavity;  // the scenario's cavity lines ("" the bundled one)
+    std::string cavity;  // the cavity's lines in place of the bundled ones ("" the bundled cavity)
+    std::string setup;   // what the script sets first
     const char* before;  // what the script does before each Measure
     bool emptyFirst;     // an empty-cavity Measure (the part taken out) first
     std::vector<Map> maps;
   } cases[] = {
       // The reference and, 50 mm away, a test surface with 40 nm of sphere: the map is the
       // reference less the test.
-      {"two surfaces", "TwoSurface.app", "", "", false, {{0, -1, 0.02, 0.5e-9}}},
+      {"two surfaces", "kvl", "TwoSurface.app", "", "", "", false, {{0, -1, 0.02, 0.5e-9}}},
       // A 6 mm window of index 1.46, its front with 30 nm of sphere and its back -20 nm: front,
       // back and optical thickness from one scan.
-      {"parallel window", "Window.app", plate, "", false,
-       {{1, -1, 0.03, 0.5e-9}, {2, -1, 0.03, 0.5e-9}, {4, 1, 0.03, 0.5e-9}}},
-      // The same plate whose index rises by 2e-6 to the field's edge: the homogeneity map from
-      // the empty and the full cavity (the combination's leakage of each map, a few per cent).
-      {"homogeneity", "Homogeneity.app", plate + "inhomogeneity = 2e-6\n",
-       "clickon(getid(\"Buttons/Special/Full Cavity\"))\n", true, {{5, -1, 0.12, 1e-9}}},
+      {"parallel window", "kvl_plate", "Window.app", "", "", "", false,
+       {{1, -1, 0.005, 0.5e-9}, {2, -1, 0.005, 0.5e-9}, {4, 1, 0.005, 0.5e-9}}},
+      // The same plate, whose index rises by 2e-6 to the field's edge: the homogeneity map from
+      // the empty and the full cavity.
+      {"homogeneity", "kvl_plate", "Homogeneity.app", "", "", "clickon(getid(\"Buttons/Special/Full Cavity\"))\n", true,
+       {{5, -1, 0.02, 1e-9}}},
+      // A 4.5 mm plate of index 1.52 whose index rises by 3e-6, the gaps those the application
+      // works out for it (9 and 3 times its optical thickness), scanned over the monitor's whole
+      // range ("Max").
+      {"4.5 mm window", "kvl_plate", "Window.app", kPlate45, kSetPlate45, "", false,
+       {{1, -1, 0.005, 0.5e-9}, {2, -1, 0.005, 0.5e-9}, {4, 1, 0.005, 0.5e-9}}},
+      {"4.5 mm homogeneity", "kvl_plate", "Homogeneity.app", kPlate45, kSetPlate45,
+       "clickon(getid(\"Buttons/Special/Full Cavity\"))\n", true, {{5, -1, 0.02, 1e-9}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_EQ(system(("rm -rf " + (dir_ / "cfg") + "/* && cp -r " + TS_BUNDLED_CFG + "/kvl/* " + (dir_ / "cfg/")).c_str()),
+    ASSERT_EQ(system(("rm -rf " + (dir_ / "cfg") + "/* && cp -r " + TS_BUNDLED_CFG + "/" + c.config + "/* " +
+                      (dir_ / "cfg/"))
+                         .c_str()),
               0);
     std::string ini = TempDir::read(dir_ / "cfg/Tessaray.ini");
     ASSERT_NE(ini.find("SerialDeviceLibrary=libSimSerialDevices.so"), std::string::npos);
@@ -1070,7 +1086,7 @@ TEST_F(Program, BundledTuningInterferometerMeasuresItsCavitiesFromARemoteClient)
     TempDir::write(dir_ / "cfg/Tessaray.ini", ini);
     TempDir::write(dir_ / "cfg/Tessaray.cfg", std::string("# Tessaray default config\n+") + c.app + "\n");
     const std::string cavity = dir_ / "cfg/sim_cavity.ini";
-    if (!c.cavity.empty()) TempDir::write(cavity, "[cavity]\nwidth = 320\nheight = 240\n" + c.cavity);
+    if (!c.cavity.empty()) TempDir::write(cavity, c.cavity);
     TempDir::write(dir_ / "cfg/trc_server.ini",
                    "[TessarayRemoteControlServer]\nEnabled=yes\nAutoStart=YES\nProtocolSequence=ncalrpc\n"
                    "EndPoint=kvl\nScriptDataDirs=" + (dir_ / "work") + "\n");
@@ -1094,7 +1110,7 @@ TEST_F(Program, BundledTuningInterferometerMeasuresItsCavitiesFromARemoteClient)
     }
     ASSERT_GT(sys_mag, 0);
     const double pitch = 7.4e-6 / sys_mag;
-    script("makekvlcalmark(0, 0, 160, 120, \"\")\n");
+    script("makekvlcalmark(0, 0, 160, 120, \"\")\n" + c.setup);
     if (c.emptyFirst) {
       const std::string full = TempDir::read(cavity);
       TempDir::write(cavity, full + "part = 0\n");

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -16,6 +17,7 @@
 
 #include "support/ocr_words.h"
 #include "support/program_on_display.h"
+#include "support/remote_reply.h"
 #include "test_data.h"
 
 namespace tuning_first_contact_x11_test {
@@ -139,6 +141,103 @@ TEST_F(TuningFirstContact, TheTwoSurfaceApplicationMeasuresByItsButtonAlone) {
 
   kill(pid_, SIGTERM);
   EXPECT_NE(wait_exit(), -1);
+}
+
+// The window's application opened on the two-surface cavity, a world without its plate: its
+// message line, below its three maps, shows the refusal whole.
+TEST_F(TuningFirstContact, TheWindowApplicationOnTheWrongCavitySaysWhyInFullView) {
+  TempDir::write(dir_ / "cfg/Tessaray.cfg", "# Tessaray default config\n");
+  start(TS_TESSARAY_BIN, {"+app", "Window.app"});
+  xvfb::Xwd s;
+  ASSERT_TRUE(wait_for([&] { return shot(&s) && s.at(kAppX + 300, kAppY + 8) == 0x0000FF; },
+                       std::chrono::seconds(180)))
+      << log();
+  ASSERT_TRUE(wait_for([&] { return log().find("Opening App Window.app") != std::string::npos; })) << log();
+  sleep(1);
+  click(kMeasureX, kMeasureY);
+  std::string message;
+  ASSERT_TRUE(wait_for(
+      [&] {
+        message.clear();
+        for (const served::Word& w : words())
+          if (w.y >= kAppY + kMessageY && w.y < kAppY + kMessageY + 30) message += w.text + " ";
+        return message.find("Pixel.") != std::string::npos;
+      },
+      std::chrono::seconds(60)))
+      << message << "\n" << log();
+  // Once the maps have drawn again after it.
+  sleep(2);
+  message.clear();
+  for (const served::Word& w : words())
+    if (w.y >= kAppY + kMessageY && w.y < kAppY + kMessageY + 30) message += w.text + " ";
+  EXPECT_NE(message.find("Error analyzing Test Calibration Pixel."), std::string::npos) << message;
+  kill(pid_, SIGTERM);
+  EXPECT_NE(wait_exit(), -1);
+}
+
+// The scan plan each bundled application of the family shows, read by a remote client's script as
+// the user reads the items under Controls/Acquisition/Ramp Settings: before a Measure (once the
+// homogeneity application knows which cavity it measures), after a change of the resolution that
+// needs no new geometry, and after the Measure, the plan scanned. The figures come from the
+// cavities themselves: with the resolution factor R ("High" 4 for two surfaces, the plate's
+// applications 8), the range is R c / (2 d) over the shortest optical path d of the cavity (the
+// bundled 50 mm gap; the window's plate, n t), in R x 8 buckets for two surfaces and
+// R (1 + 3 + 9 + 27) for four.
+TEST_F(TuningFirstContact, EachApplicationShowsItsScanPlanBeforeAndAfterAMeasure) {
+  constexpr double kC = 299792458.0, kR = 4, kPlateR = 8, kGap = 0.05, kPlate = 6e-3 * 1.46;
+  const char* const kFinerScan = "setstr(getid(\"Controls/Phase Processing/Phase Res\"), \"Custom\")\n"
+                                 "setnum(getid(\"Controls/Phase Processing/Res Factor\"), 8, \"\")\n";
+  const struct {
+    const char* app;
+    const char* first;  // what the user does before reading the plan
+    double buckets, rangeHz;
+    const char* change;  // a change of the settings then, and the plan it gives
+    double changedBuckets, changedRangeHz;
+  } cases[] = {
+      {"TwoSurface.app", "", kR * 8, kR * kC / (2 * kGap), kFinerScan, 8 * 8, 8 * kC / (2 * kGap)},
+      {"Window.app", "", kPlateR * 40, kPlateR * kC / (2 * kPlate), nullptr, 0, 0},
+      {"Homogeneity.app", "clickon(getid(\"Buttons/Special/Empty Cavity\"))\n", kPlateR * 40,
+       kPlateR * kC / (2 * kPlate), nullptr, 0, 0},
+  };
+  TempDir::write(dir_ / "cfg/Tessaray.cfg", "# Tessaray default config\n");
+  TempDir::write(dir_ / "cfg/trc_server.ini",
+                 "[TessarayRemoteControlServer]\nEnabled=yes\nAutoStart=YES\nProtocolSequence=ncalrpc\n"
+                 "EndPoint=plan\n");
+  const std::string plan = remote::printItemValue("Controls/Acquisition/Ramp Settings/Num Buckets", "") +
+                           remote::printItemValue("Controls/Acquisition/Ramp Settings/Tune Range", "GHz");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.app);
+    start(TS_TESSARAY_BIN, {"+app", c.app});
+    ASSERT_TRUE(wait_for([&] { return log().find(std::string("Opening App ") + c.app) != std::string::npos; },
+                         std::chrono::seconds(180)))
+        << log();
+    auto client = [&](const std::string& script) {
+      return remote::runScript(TS_REMOTE_BIN, dir_ / "xdg", "plan", script);
+    };
+    std::string out;
+    ASSERT_TRUE(wait_for([&] { return remote::parseReply(out = client(std::string(c.first) + plan)).done; })) << out;
+    auto shows = [&](const char* when, double buckets, double rangeHz) {
+      SCOPED_TRACE(when);
+      const remote::Reply r = remote::parseReply(out);
+      ASSERT_TRUE(r.done) << out << log();
+      EXPECT_NEAR(r.value(0), buckets, 1e-3) << out;
+      EXPECT_NEAR(r.value(1), rangeHz / 1e9, 2e-3) << out;
+    };
+    shows("before the Measure", c.buckets, c.rangeHz);
+    double buckets = c.buckets, rangeHz = c.rangeHz;
+    if (c.change) {
+      out = client(std::string(c.change) + plan);
+      buckets = c.changedBuckets, rangeHz = c.changedRangeHz;
+      shows("after the change", buckets, rangeHz);
+    }
+    // The Measure may stop after its scan (the window's plate is not in the bundled cavity): the
+    // plan stays the one scanned.
+    (void)client("measure\n");
+    out = client(plan);
+    shows("after the Measure", buckets, rangeHz);
+    kill(pid_, SIGTERM);
+    EXPECT_NE(wait_exit(), -1);
+  }
 }
 
 }  // namespace

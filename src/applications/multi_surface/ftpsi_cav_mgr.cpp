@@ -698,7 +698,11 @@ void FtpsiCavMgr::updateBecause(rt::Object* sender, rt::Sel aspect) {
     resFactor();
   } else if (sender == thickness_ || sender == index_ || sender == wavelen2_ || sender == index2_) {
     clearQuietly();
+  } else {
+    return;
   }
+  // The scan planned for the old settings is no longer the one the instrument would take.
+  if (app_ && app_->respondsTo(rt::sel<"refreshScanPlan">)) app_->perform(rt::sel<"refreshScanPlan">);
 }
 
 void FtpsiCavMgr::terminate() {

@@ -94,6 +94,8 @@ int32_t KVLApp::setAcParmsKvl(void* acParmsRecord, void* acqParmsRecord, void* s
   int32_t n = 0;
   double range = 0;
   if (int32_t m = getWmScanSettingsNBucketsTuneRange(ap, &n, &range)) return m;
+  // The cells show the scan as it is taken, whether or not its geometry was worked out afresh.
+  showScanPlan(n, range);
   ac->n_buckets = n;
   ac->tune_range = range;
   const double minMod = app_cells::numberOf(this, "P_MIN_MOD", 0);

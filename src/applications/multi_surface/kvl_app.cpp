@@ -415,13 +415,11 @@ DataCell* KVLApp::reset(int32_t options) {
   if (!(options & 0x40)) resetCalPixTraces(0);
   if (!(options & 0x80)) kvl_tell(kvl_.cavityMgr, rt::sel<"reset">);
   // The scan plan belongs to the cavity's geometry: a reset that keeps the geometry (a Measure's
-  // own) keeps the plan the scan was taken with in view.
-  if (!(options & 0x80))
-    for (const char* ident : {"P_WM_ACQ_NUM_BUCKETS", "P_WM_ACQ_TUNE_RANGE"})
-      if (auto* n = dynamic_cast<NumPC*>(valueCellWithIdent(ident))) n->number(kNoValue);
+  // own) keeps the plan the scan was taken with in view; any other shows the plan anew.
   kvl_.measStates[0] = acqMeasState{};
   setUserRampLimits();
   autoSetResFactor();
+  if (!(options & 0x80)) showScanPlan();
   return this;
 }
 
@@ -437,8 +435,12 @@ void KVLApp::updateBecause(rt::Object* sender, rt::Sel aspect) {
   const bool changed = kvl_changed_valid(sender, aspect);
   if (!changed) return;
   rt::Object* mgr = kvl_.cavityMgr;
+  bool cleared = false;
   auto clearGeometry = [&](bool guarded) {
-    if (mgr && (!guarded || kvl_.clearGeomOnChange == 1)) kvl_tell(mgr, rt::sel<"clearGeometrySetup">);
+    if (mgr && (!guarded || kvl_.clearGeomOnChange == 1)) {
+      kvl_tell(mgr, rt::sel<"clearGeometrySetup">);
+      cleared = true;
+    }
   };
   if (sender == ownCell("P_CAMERA_MODE")) {
     clearGeometry(true);
@@ -466,6 +468,7 @@ void KVLApp::updateBecause(rt::Object* sender, rt::Sel aspect) {
       stdRes->changed(rt::sel<"changed">);
     }
   }
+  if (cleared) refreshScanPlan();
 }
 
 void KVLApp::terminate() {

@@ -41,6 +41,7 @@ TS_LEAST_APP_CLASS(KVLApp, App2, TS_FACTORY("new", newKvl), TS_OP("acqCnMatRequi
                    TS_OP("getWmScanSettings:nBuckets:tuneRange:", getWmScanSettingsNBucketsTuneRange),
                    TS_OP("calculateCavityGeometry", calculateCavityGeometry),
                    TS_OP("userCalculateCavityGeometry", userCalculateCavityGeometry),
+                   TS_OP("showScanPlan", showScanPlan), TS_OP("refreshScanPlan", refreshScanPlan),
                    TS_OP("setUserRampLimits", setUserRampLimits), TS_OP("userCalWmInstHw", userCalWmInstHw),
                    TS_OP("execCalWmInstHw:", execCalWmInstHw), TS_OP("userCameraCal", userCameraCal),
                    TS_OP("execCameraCal:", execCameraCal), TS_OP("setAcqParms:sysInfoPtr:options:", setAcqParmsKvl),

@@ -230,18 +230,46 @@ int32_t KVLApp::calculateCavityGeometry() {
   double range = 0;
   int32_t answer = m->calculateCavityGeometry();
   if (!answer) answer = getWmScanSettingsNBucketsTuneRange(nullptr, &n, &range);
-  auto* buckets = dynamic_cast<NumPC*>(ownCell("P_WM_ACQ_NUM_BUCKETS"));
-  auto* tune = dynamic_cast<NumPC*>(ownCell("P_WM_ACQ_TUNE_RANGE"));
   if (!answer) {
-    if (buckets) buckets->number(n);
-    if (tune) tune->numberInUnits(range, kScanHertz);
+    showScanPlan(n, range);
     return 0;
   }
   // No stale geometry or scan is left behind a failure.
   m->clearGeometrySetup();
-  if (buckets) buckets->number(kNoValue);
-  if (tune) tune->number(kNoValue);
+  showScanPlan(int32_t(0), kNoValue);
   return answer;
+}
+
+App* KVLApp::showScanPlan(int32_t buckets, double tuneRangeHz) {
+  const bool planned = !is_no_value(tuneRangeHz);
+  if (auto* b = dynamic_cast<NumPC*>(ownCell("P_WM_ACQ_NUM_BUCKETS"))) b->number(planned ? double(buckets) : kNoValue);
+  if (auto* t = dynamic_cast<NumPC*>(ownCell("P_WM_ACQ_TUNE_RANGE"))) {
+    if (planned)
+      t->numberInUnits(tuneRangeHz, kScanHertz);
+    else
+      t->number(kNoValue);
+  }
+  return this;
+}
+
+App* KVLApp::refreshScanPlan() {
+  FtpsiCavMgr* m = cavMgr();
+  if (m && m->verifyCalculatedGeometry()) return showScanPlan(int32_t(0), kNoValue);
+  return showScanPlan();
+}
+
+App* KVLApp::showScanPlan() {
+  FtpsiCavMgr* m = cavMgr();
+  if (!m) return this;
+  // What stands in the way is the Measure's to report; here the cells only stay empty.
+  if (m->verifyCalculatedGeometry()) {
+    (void)calculateCavityGeometry();
+    return this;
+  }
+  int32_t n = 0;
+  double range = 0;
+  if (getWmScanSettingsNBucketsTuneRange(nullptr, &n, &range)) return showScanPlan(int32_t(0), kNoValue);
+  return showScanPlan(n, range);
 }
 
 App* KVLApp::userCalculateCavityGeometry() {
