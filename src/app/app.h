@@ -888,6 +888,9 @@ class App : public DataSet {
   bool lateralCalSaid_ = false;
   std::shared_ptr<app_cells::IdentIndex> identIndex_;
   int32_t errorReportMode_ = kReportConfirm;
+  // True while the user's own Measure runs: its end tells of an abort by the user, so the abort's
+  // message is kept, not shown in a box the user would have to answer first.
+  bool userMeasuring_ = false;
   rt::CharString* message_ = nullptr;
   AppMeasurement meas_;  // app_measurement.h
   AppCamera camera_;  // app_camera.h

@@ -383,8 +383,8 @@ TEST_F(FirstContact, TheReadmeMeasuringStepsShowWhatItStates) {
 }
 
 // Escape typed at several moments of a Measure, from right after the press to late in it, ends
-// it in " Measure aborted. " (once the box the abort shows is answered); typed after its end it
-// leaves " Measure done. ". Each Measure ends once, on the message line and in the log. The
+// it in " Measure aborted. ", with no box to answer; typed after its end it leaves " Measure
+// done. ". Each Measure ends once, on the message line and in the log. The
 // Measure is made about a second long (phase averages), timed undisturbed, and the late Escape
 // comes at 0.7 of that: a check that looked once a second would mostly miss it.
 TEST_F(FirstContact, EscapeAtAnyMomentEndsTheMeasureInWords) {
@@ -425,17 +425,27 @@ TEST_F(FirstContact, EscapeAtAnyMomentEndsTheMeasureInWords) {
                          "1", "sleep", row.delay, "key", "Escape"}),
                 0);
     }
+    bool boxed = false;
     ASSERT_TRUE(wait_for([&] {
-      if (shown(kErrorTitle) > 1000) xdotool({"key", "Return"});  // an abort's box, answered
+      if (shown(kErrorTitle) > 1000) {
+        boxed = true;
+        xdotool({"key", "Return"});  // answered, so that the next row starts clean
+      }
       return ends(log()) > before_ends;
     })) << log().substr(earlier.size());
     usleep(1500000);  // no second end follows
+    boxed = boxed || shown(kErrorTitle) > 1000;
+    EXPECT_FALSE(boxed) << "a box stands between the Escape and the Measure's end";
     const std::string now = log();
     EXPECT_EQ(ends(now), before_ends + 1) << now.substr(earlier.size());
     const std::string end = std::string(" Measure ") + row.said + ". ";
     EXPECT_NE(now.find(end, earlier.size()), std::string::npos) << now.substr(earlier.size());
-    EXPECT_TRUE(wait_for([&] { return messageLine().find(row.said) != std::string::npos; }))
-        << row.said << ": " << messageLine();
+    std::string line;
+    EXPECT_TRUE(wait_for([&] { return (line = messageLine()).find(row.said) != std::string::npos; }))
+        << row.said << ": " << line;
+    // The line says it once, in the Measure's words alone.
+    EXPECT_EQ(count(line, row.said), 1u) << line;
+    EXPECT_EQ(line.find("Processing"), std::string::npos) << line;
   }
   quit();
 }
@@ -465,8 +475,8 @@ TEST_F(FirstContact, AFailedMeasureLeavesLaterLoadsDrawingTheMap) {
 }
 
 // On the CAN interferometer a long Measure (many phase averages) shows in the message line that
-// it acquires, and Escape typed on the window ends it within moments: the message line then says
-// it was aborted, and no " Measure done. " follows.
+// it acquires, and Escape typed on the window ends it within moments: the message line and the
+// log then say it was aborted, with no box to answer, and no " Measure done. " follows.
 TEST_F(FirstContact, EscapeAbortsAMeasureOnTheScreen) {
   useCanInterferometer();
   xvfb::Xwd before;
@@ -485,9 +495,8 @@ TEST_F(FirstContact, EscapeAbortsAMeasureOnTheScreen) {
   // machine slows.
   EXPECT_LT(xvfb::Clock::now() - pressed, std::chrono::seconds(15)) << "the Measure went on after Escape";
   EXPECT_EQ(log().find(" Measure done. "), std::string::npos) << log();
-  // The abort's own box, " Processing aborted. ", answered; then the Measure's end is logged.
-  EXPECT_TRUE(answerErrorBox()) << "no box tells of the abort";
   EXPECT_TRUE(wait_for([&] { return log().find(" Measure aborted. ") != std::string::npos; })) << log();
+  EXPECT_EQ(shown(kErrorTitle), 0) << "a box tells of the abort as well";
   quit();
 }
 
@@ -541,7 +550,6 @@ TEST_F(FirstContact, TheMaskEditorLeavesNothingBehindOnClose) {
   ASSERT_TRUE(shot(&during));
   EXPECT_EQ(changed(closed, during, 180, 712, 660, 56), 0) << "the editor's panel is left on the desktop";
   ASSERT_EQ(xdotool({"key", "Escape"}), 0);
-  EXPECT_TRUE(answerErrorBox()) << "no box tells of the abort";
   EXPECT_TRUE(wait_for([&] { return log().find(" Measure aborted. ") != std::string::npos; })) << log();
   quit();
 }
