@@ -415,6 +415,9 @@ class App : public DataSet {
   rt::Object* assumeControlOfInstrHardware();
   // The hardware's system record: null without hardware or when it is no interferometer.
   void* sysInfoPtr() const { return instrumentLink_.sysInfoPtr(); }
+  // What the user is told when the application's instrument is not of a kind it is made for
+  // (its measurements would be another kind's); empty when it suits, or there is none.
+  std::string unsuitedInstrumentText();
   // The hardware's system, motion-controller and gauge records after taking control: null, or
   // the refusal for the caller to show (out cleared): " There is no active instrument. ",
   // " Active instrument is not an interferometer. ", " There is no active motion controller. ",

@@ -474,6 +474,46 @@ TEST_F(FirstContact, AFailedMeasureLeavesLaterLoadsDrawingTheMap) {
   quit();
 }
 
+// An application named on the command line is the one in view, in front of the list's Demo.app
+// that opens after it; on the CAN interferometer, an application made for another kind of
+// instrument says so on its message line as it opens, and one made for it says nothing of it.
+TEST_F(FirstContact, TheNamedApplicationOpensInFrontAndSaysWhetherItsInstrumentSuits) {
+  struct Row {
+    const char* app;
+    const char* title;  // the first word of its window's title
+    bool suits;
+  } const rows[] = {
+      {"Peralux.app", "Peralux", false}, {"DiskFlatness.app", "Disk", true}, {"Demo.app", "RQI", true}};
+  useCanInterferometer();
+  if (HasFatalFailure()) return;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.app);
+    if (pid_ > 0) {
+      quit();
+      if (HasFatalFailure()) return;
+    }
+    std::remove((dir_ / "work/TessaLog.txt").c_str());
+    start(TS_TESSARAY_BIN, {"+app", row.app});
+    xvfb::Xwd shown;
+    ASSERT_TRUE(wait_for([&] {
+      return log().find("Opening App Demo.app") != std::string::npos && shot(&shown) &&
+             shown.at(kAppX + 300, kAppY + 8) == 0x0000FF;
+    })) << log();
+    ASSERT_TRUE(settled(&shown));
+    std::string title;
+    for (const served::Word& w : words())
+      if (w.y < kAppY + 24) title += w.text + " ";
+    EXPECT_NE(title.find(row.title), std::string::npos) << "the window in view: " << title;
+    if (std::string(row.app) != "Demo.app") {
+      EXPECT_EQ(title.find("RQI"), std::string::npos) << title;
+    }
+    const std::string line = messageLine();
+    EXPECT_EQ(line.find("does not suit") == std::string::npos, row.suits) << line;
+    EXPECT_EQ(log().find("does not suit this application") == std::string::npos, row.suits) << log();
+  }
+  quit();
+}
+
 // On the CAN interferometer a long Measure (many phase averages) shows in the message line that
 // it acquires, and Escape typed on the window ends it within moments: the message line and the
 // log then say it was aborted, with no box to answer, and no " Measure done. " follows.

@@ -41,6 +41,8 @@ struct ts_desktop_services {
   int (*hasWindow)();
   // The application of the last window among the desktop's open application windows, or null.
   void* (*appModelLastOpen)();
+  // Brings the open window of the application in front of the desktop's other windows.
+  void (*frontView)(ts_app_view* view);
 };
 extern ts_desktop_services desktop_services;
 
