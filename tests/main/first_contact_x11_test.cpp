@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/served_on_display.h"
+#include "main/pointer_picture.h"
 #include "support/program_on_display.h"
 #include "test_data.h"
 
@@ -511,6 +512,44 @@ TEST_F(FirstContact, TheNamedApplicationOpensInFrontAndSaysWhetherItsInstrumentS
     EXPECT_EQ(line.find("does not suit") == std::string::npos, row.suits) << line;
     EXPECT_EQ(log().find("does not suit this application") == std::string::npos, row.suits) << log();
   }
+  quit();
+}
+
+// From the moment the window shows until the program takes clicks, the pointer over it is the
+// busy one a Measure shows (the start-up's waits drop what is clicked), and then the pointer
+// the window shows when it is idle; a MEASURE clicked at once when the application shows is
+// taken.
+TEST_F(FirstContact, TheStartUpShowsItCannotTakeClicksYet) {
+  useCanInterferometer();
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(xdotool({"mousemove", "900", "700"}), 0);
+  start(TS_TESSARAY_BIN, {});
+  xvfb::Xwd s;
+  std::vector<unsigned long> starting;
+  // The window shows before the start-up reports its diagnostics settings; the picture is taken
+  // then, while the instrument starts, before any application opens.
+  ASSERT_TRUE(wait_for([&] { return log().find("Special diagnostics:") != std::string::npos; })) << log();
+  usleep(100000);
+  starting = pointer_picture(shared_->display());
+  ASSERT_EQ(log().find("Opening App"), std::string::npos) << "the start-up was over before the picture";
+  ASSERT_FALSE(starting.empty());
+  ASSERT_TRUE(wait_for([&] { return shot(&s) && s.at(kAppX + 300, kAppY + 8) == 0x0000FF; })) << log();
+  click(kMeasureX, kMeasureY);
+  ASSERT_TRUE(wait_for([&] { return log().find(" Measure done. ") != std::string::npos; }))
+      << "the click as the application showed was not taken\n" << log();
+  ASSERT_EQ(xdotool({"mousemove", "900", "700"}), 0);
+  usleep(300000);
+  const std::vector<unsigned long> idle = pointer_picture(shared_->display());
+  const std::string set = script("setnum(getid(\"Controls/Phase Processing/Phase Avgs\"), 200, \"\")\n");
+  ASSERT_EQ(set.rfind("status 0x00000000", 0), 0u) << set << log();
+  click(kMeasureX, kMeasureY);
+  ASSERT_EQ(xdotool({"mousemove", "900", "700"}), 0);
+  ASSERT_TRUE(wait_for([&] { return messageLine().find("ACQUIRING") != std::string::npos; })) << messageLine();
+  const std::vector<unsigned long> measuring = pointer_picture(shared_->display());
+  ASSERT_EQ(xdotool({"key", "Escape"}), 0);
+  EXPECT_TRUE(wait_for([&] { return log().find(" Measure aborted. ") != std::string::npos; })) << log();
+  EXPECT_EQ(starting, measuring) << "the start-up's pointer is not the busy one";
+  EXPECT_NE(starting, idle) << "the pointer does not change once clicks are taken";
   quit();
 }
 
