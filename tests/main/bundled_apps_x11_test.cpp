@@ -176,6 +176,14 @@ class BundledApps : public xvfb::ProgramOnDisplayTest, public testing::WithParam
       const std::string line = text.substr(last, text.find('\n', last) - last);
       EXPECT_EQ(line.find(" stays in "), std::string::npos) << line;
     }
+    // The asphere application's optics tables are not bundled: the log says which files are
+    // missing and where they go.
+    if (std::string(f.app) == "Asphere.app") {
+      EXPECT_NE(text.find(" The interferometer's optics tables are not in " + (dir_ / "cfg") +
+                          "/rqi (MainframeTable.csv, TransSphereTable.csv"),
+                std::string::npos)
+          << text;
+    }
     if (std::string(f.app) == "Profiler.app") {
       // Across the middle of the steps map, the reference area left of the step and the test area
       // right of it: each one long run of one colour, the two different.

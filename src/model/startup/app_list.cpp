@@ -215,6 +215,14 @@ void loadStartupApps() {
     if (!view && e.named) {
       ++g_namedFailures;
       terminalErrorPrintf("Cannot load application %s\n", e.appFile);
+      // What to do, where the file is not there at all: said in the log and on the terminal.
+      if (file == e.appFile && !u_file_status(e.appFile)) {
+        const char* cfg = tb_get_config_dir();
+        const char* format = " There is no application file %s in the working directory or in %s: name one of the "
+                             "applications there. \n";
+        tb_printf(format, e.appFile, cfg ? cfg : "the configuration directory");
+        terminalErrorPrintf(format, e.appFile, cfg ? cfg : "the configuration directory");
+      }
     }
     if (!view) continue;
     e.view = view;
