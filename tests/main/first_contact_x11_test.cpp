@@ -207,6 +207,20 @@ class FirstContact : public xvfb::ProgramOnDisplayTest {
   // button at (mx, my), outlined on the included background; or the circle drawn before, filled,
   // on the excluded background. Made the acquisition and test masks, and the editor closed.
   static constexpr int kCircleCx = 307, kCircleCy = 232, kCircleD = 101;
+  // The Circle tool's drag across the circle's box, from its top left corner.
+  void dragCircle() {
+    const int cx = kCircleCx, cy = kCircleCy, d = kCircleD;
+    clickAt(kCircleX, kButtonsY);
+    ASSERT_EQ(xdotool({"mousemove", std::to_string(kPictureX + cx - d / 2), std::to_string(kPictureY + cy - d / 2),
+                       "sleep", "0.1", "mousedown", "1", "sleep", "0.2"}),
+              0);
+    for (int i = 1; i <= 4; ++i)
+      ASSERT_EQ(xdotool({"mousemove", std::to_string(kPictureX + cx - d / 2 + d * i / 4),
+                         std::to_string(kPictureY + cy - d / 2 + d * i / 4), "sleep", "0.1"}),
+                0);
+    ASSERT_EQ(xdotool({"sleep", "0.2", "mouseup", "1"}), 0);
+    usleep(600000);
+  }
   void drawCircleMask(int mx, int my, bool filled) {
     xvfb::Xwd placed;
     ASSERT_TRUE(shot(&placed));
@@ -218,16 +232,7 @@ class FirstContact : public xvfb::ProgramOnDisplayTest {
     ASSERT_TRUE(settled(&open));
     const int cx = kCircleCx, cy = kCircleCy, d = kCircleD;
     if (!filled) {
-      clickAt(kCircleX, kButtonsY);
-      ASSERT_EQ(xdotool({"mousemove", std::to_string(kPictureX + cx - d / 2), std::to_string(kPictureY + cy - d / 2),
-                         "sleep", "0.1", "mousedown", "1", "sleep", "0.2"}),
-                0);
-      for (int i = 1; i <= 4; ++i)
-        ASSERT_EQ(xdotool({"mousemove", std::to_string(kPictureX + cx - d / 2 + d * i / 4),
-                           std::to_string(kPictureY + cy - d / 2 + d * i / 4), "sleep", "0.1"}),
-                  0);
-      ASSERT_EQ(xdotool({"sleep", "0.2", "mouseup", "1"}), 0);
-      usleep(600000);
+      ASSERT_NO_FATAL_FAILURE(dragCircle());
       clickAt(kFillX, kButtonsY + kRowY);  // Unfill: the new figure is the selected one
     } else {
       clickAt(kPickX, kButtonsY);
@@ -605,6 +610,45 @@ TEST_F(FirstContact, MasksDrawnInTheEditorShapeTheMeasurement) {
     EXPECT_LT(check.unlike, long(4 * kCircleD)) << "the measured points are not the drawn circle's";
     EXPECT_LT(check.valid, 640 * 480) << "the mask changed nothing";
     EXPECT_NEAR(pv * 1e-9, check.pv, 0.05e-9);
+  }
+  quit();
+}
+
+// Defined on the included background (the editor's default), a mask of filled figures holds
+// every point, as no mask would: the user is told so, with what to do. Once an outlined figure
+// cuts a hole in it, nothing is said.
+TEST_F(FirstContact, AMaskThatHoldsEveryPointSaysSo) {
+  int mx = 0, my = 0;
+  ASSERT_NO_FATAL_FAILURE(startWithMaskButton(&mx, &my));
+  xvfb::Xwd placed, open;
+  ASSERT_TRUE(shot(&placed));
+  clickAt(mx, my);
+  ASSERT_TRUE(wait_for([&] { return shot(&open) && changed(placed, open, kPictureX, kPictureY, 640, 480) > 640 * 400; }))
+      << "the editor did not open";
+  ASSERT_TRUE(settled(&open));
+  struct Row {
+    const char* name;
+    bool unfill;  // the new circle outlined
+    bool told;
+  } const rows[] = {{"a filled circle", false, true}, {"and an outlined one", true, false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_NO_FATAL_FAILURE(dragCircle());
+    if (row.unfill) clickAt(kFillX, kButtonsY + kRowY);
+    clickAt(kAcqX, kUsageY);
+    ASSERT_EQ(xdotool({"mousemove", std::to_string(kDefineX), std::to_string(kUsageY), "click", "1"}), 0);
+    const auto until = xvfb::Clock::now() + std::chrono::milliseconds(2500);
+    bool said = false;
+    std::string read;
+    while (!said && xvfb::Clock::now() < until) {
+      read.clear();
+      for (const served::Word& w : words()) read += w.text + " ";
+      said = read.find("every point") != std::string::npos && read.find("Excl") != std::string::npos;
+    }
+    EXPECT_EQ(said, row.told) << read;
+    if (said) {
+      EXPECT_TRUE(answerErrorBox());
+    }
   }
   quit();
 }
