@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <ctime>
 #include <cstdint>
 #include <cstdio>
@@ -649,6 +650,54 @@ TEST_F(FirstContact, AMaskThatHoldsEveryPointSaysSo) {
     if (said) {
       EXPECT_TRUE(answerErrorBox());
     }
+  }
+  quit();
+}
+
+// A size typed into the Circle tool's "size:" box (and entered) lights "*Apply*", and Apply draws a circle of
+// that size (3 mm) at the camera's centre: on the screen its outline crosses the picture's middle
+// row and column 3 mm / the pixel's size from the centre, and nowhere much farther out.
+TEST_F(FirstContact, TheCirclesSizeBoxDrawsACircleOfThatSize) {
+  int mx = 0, my = 0;
+  ASSERT_NO_FATAL_FAILURE(startWithMaskButton(&mx, &my));
+  xvfb::Xwd placed, open, drawn;
+  ASSERT_TRUE(shot(&placed));
+  clickAt(mx, my);
+  ASSERT_TRUE(wait_for([&] { return shot(&open) && changed(placed, open, kPictureX, kPictureY, 640, 480) > 640 * 400; }))
+      << "the editor did not open";
+  clickAt(kCircleX, kButtonsY);
+  int sx = 0, sy = 0;
+  ASSERT_TRUE(find_word("size:", &sx, &sy)) << "no size box";
+  clickAt(sx + 60, sy);
+  ASSERT_EQ(xdotool({"type", "--delay", "50", "3"}), 0);
+  ASSERT_EQ(xdotool({"key", "Return"}), 0);
+  usleep(400000);
+  int ax = 0, ay = 0;
+  std::string read;
+  ASSERT_TRUE(wait_for([&] {
+    read.clear();
+    for (const served::Word& w : words()) {
+      read += w.text + " ";
+      if (w.text.find("*Apply") != std::string::npos) ax = w.x + w.w / 2, ay = w.y + w.h / 2;
+    }
+    return ax > 0;
+  }, std::chrono::seconds(10)))
+      << "a typed size does not wait for Apply: " << read;
+  ASSERT_TRUE(settled(&open));
+  clickAt(ax, ay);
+  ASSERT_TRUE(settled(&drawn));
+  // The camera's pixel in mm: the lateral resolution the instrument's calibration gives (its
+  // 7.4 um pixels binned two by two over SysMag).
+  const std::string cal = TempDir::read(dir_ / "cfg/CanRqi.cal");
+  const size_t mag_at = cal.find("\nSysMag");
+  ASSERT_NE(mag_at, std::string::npos);
+  const double pixel_mm = 2 * 7.4e-3 / std::atof(cal.c_str() + mag_at + 7);
+  const int r = int(std::lround(1.5 / pixel_mm));
+  const int cx = kPictureX + 320, cy = kPictureY + 240;
+  auto crossed = [&](int x, int y) { return changed(open, drawn, x - 3, y - 3, 7, 7) > 0; };
+  for (const auto& [dx, dy] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}}) {
+    EXPECT_TRUE(crossed(cx + dx * r, cy + dy * r)) << "no outline " << r << " pixels out along (" << dx << ", " << dy << ")";
+    EXPECT_FALSE(crossed(cx + dx * (r + 20), cy + dy * (r + 20))) << "the figure reaches farther out";
   }
   quit();
 }
