@@ -391,10 +391,12 @@ bool build_gauge(App* app, AppVwCfg* cfg) {
   rt::OrdCltn* fronts = cfg->frontConfigs();
   auto* controls = static_cast<ItemsVwCfg*>(fronts->at(static_cast<int>(fronts->size() - 1)));
   controls->origin(uint32_t(pt_make(10, 30)))->extent(uint32_t(pt_make(180, 170)));
-  if (!choose(controls, controls->actuatorMenuCltn(), "B_MEASURE", pt_make(30, 70))) return false;
-  if (!choose(controls, controls->actuatorMenuCltn(), "B_SAVE_DATA", pt_make(30, 100))) return false;
-  if (!choose(controls, controls->actuatorMenuCltn(), "B_ZERO_GAGE", pt_make(30, 130))) return false;
-  if (!choose(controls, controls->actuatorMenuCltn(), "B_GOTO_MEAS_POS", pt_make(30, 160))) return false;
+  // Nearer the box's left edge than the other applications' buttons: "Goto Measure Pos" is as
+  // wide as the box leaves room for.
+  if (!choose(controls, controls->actuatorMenuCltn(), "B_MEASURE", pt_make(20, 70))) return false;
+  if (!choose(controls, controls->actuatorMenuCltn(), "B_SAVE_DATA", pt_make(20, 100))) return false;
+  if (!choose(controls, controls->actuatorMenuCltn(), "B_ZERO_GAGE", pt_make(20, 130))) return false;
+  if (!choose(controls, controls->actuatorMenuCltn(), "B_GOTO_MEAS_POS", pt_make(20, 160))) return false;
   int column = 0;
   for (const char* ident : {"D_PH_TST_MAT_A1", "D_PH_TST_MAT_B1"}) {
     const int left = 200 + column * 480, top = 30;

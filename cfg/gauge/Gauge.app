@@ -12886,10 +12886,10 @@
 4 #IdArray i4 $0 @12892 @0 @0 @0 
 4 #IdArray i4 $0 @12893 @0 @0 @0 
 4 #IdArray i4 $0 @12894 @12895 @12896 @12897 
-0 #ActVwCfg @1 @0 @12898 @7 @0 l1966150 l2147450879 i0 i1 *7"MEASURE *16"Courier New(-16) i0 i2 *0 
-0 #ActVwCfg @1 @0 @12899 @7 @0 l1966180 l2147450879 i0 i1 *9"Save Data *16"Courier New(-16) i0 i2 *0 
-0 #ActVwCfg @1 @0 @12900 @7 @0 l1966210 l2147450879 i0 i1 *9"Zero Gage *16"Courier New(-16) i0 i2 *0 
-0 #ActVwCfg @1 @0 @12901 @7 @0 l1966240 l2147450879 i0 i1 *16"Goto Measure Pos *16"Courier New(-16) i0 i2 *0 
+0 #ActVwCfg @1 @0 @12898 @7 @0 l1310790 l2147450879 i0 i1 *7"MEASURE *16"Courier New(-16) i0 i2 *0 
+0 #ActVwCfg @1 @0 @12899 @7 @0 l1310820 l2147450879 i0 i1 *9"Save Data *16"Courier New(-16) i0 i2 *0 
+0 #ActVwCfg @1 @0 @12900 @7 @0 l1310850 l2147450879 i0 i1 *9"Zero Gage *16"Courier New(-16) i0 i2 *0 
+0 #ActVwCfg @1 @0 @12901 @7 @0 l1310880 l2147450879 i0 i1 *16"Goto Measure Pos *16"Courier New(-16) i0 i2 *0 
 0 #FcPlotVwCfg @1 @0 @12902 @8 @0 l13893694 l28836210 i0 i1 *11"Filled Plot *11"Filled Plot *0 *0" l2147450879 l2147450879 l2147450879 i0 i0 i1 i0 l262148 l1310744 @0 @0 @0 @0 i0 i0 i0 i0 l0 l0 l0 l0 d0 d0 d0 d0 @12903 @12904 @12905 i2 i0 c0 i1 c0 d0 d0 i0 i0 @12906 f50 f50 f50 f50 c0 i0 d0 i0 d0 
 0 #FcPlotVwCfg @1 @0 @12907 @9 @0 l45350974 l28836210 i0 i1 *11"Filled Plot *11"Filled Plot *0 *0" l2147450879 l2147450879 l2147450879 i0 i0 i1 i0 l262148 l1310744 @0 @0 @0 @0 i0 i0 i0 i0 l0 l0 l0 l0 d0 d0 d0 d0 @12908 @12909 @12910 i2 i0 c0 i1 c0 d0 d0 i0 i0 @12911 f50 f50 f50 f50 c0 i0 d0 i0 d0 
 0 #HtNumVwCfg @1 @0 @12912 @10 @0 l15073780 l2147450879 i0 i1 *16"Flatness A - Std *16"Courier New(-16) i3 i2 @12913 @12914 @0 i10 i2 c102 c1 c0 c0 d0 d0 @12915 @0 i1 c2 i16 i17 i23 

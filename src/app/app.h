@@ -418,6 +418,9 @@ class App : public DataSet {
   rt::Object* assumeControlOfInstrHardware();
   // The hardware's system record: null without hardware or when it is no interferometer.
   void* sysInfoPtr() const { return instrumentLink_.sysInfoPtr(); }
+  // What the user is told when the application's instrument is not of a kind it is made for
+  // (its measurements would be another kind's); empty when it suits, or there is none.
+  std::string unsuitedInstrumentText();
   // The hardware's system, motion-controller and gauge records after taking control: null, or
   // the refusal for the caller to show (out cleared): " There is no active instrument. ",
   // " Active instrument is not an interferometer. ", " There is no active motion controller. ",
@@ -893,6 +896,9 @@ class App : public DataSet {
   bool lateralCalSaid_ = false;
   std::shared_ptr<app_cells::IdentIndex> identIndex_;
   int32_t errorReportMode_ = kReportConfirm;
+  // True while the user's own Measure runs: its end tells of an abort by the user, so the abort's
+  // message is kept, not shown in a box the user would have to answer first.
+  bool userMeasuring_ = false;
   rt::CharString* message_ = nullptr;
   AppMeasurement meas_;  // app_measurement.h
   AppCamera camera_;  // app_camera.h

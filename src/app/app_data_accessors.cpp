@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/hooks.h"
+#include "model/startup/startup_options.h"
 #include "runtime/class.h"
 
 void App::missing(const char* accessor, const char* what) const {
@@ -18,7 +19,9 @@ void* App::acqParmsPtr() {
 
 DataCell* App::intensDataCell() {
   if (!intensDC_) {
-    missing("intensDataCell", "intensity cell");
+    // Asked after every Measure of an application that has none: nothing the user can act on,
+    // so said for diagnosis alone.
+    if (startupSettings.diagnosticsEnabled) missing("intensDataCell", "intensity cell");
     return nullptr;
   }
   intensDC_->perform(rt::sel<"requestData">);

@@ -70,6 +70,12 @@ void openView(ts_app_view* v) {
   AppDesktop::current()->openIcon(icon_of(v));
 }
 
+void frontView(ts_app_view* v) {
+  if (!AppDesktop::current()) return g_before.frontView(v);
+  AppVw* w = v ? icon_of(v)->normalView() : nullptr;
+  if (w && w->backLayer() == AppDesktop::current()) w->toFront();
+}
+
 const char* loadDataFrom(ts_app_view* v, const char* file) {
   if (!AppDesktop::current()) return g_before.loadDataFrom(v, file);
   static std::string message;
@@ -125,6 +131,7 @@ void install_desktop_services() {
   desktop_services.newIconPos = &newIconPos;
   desktop_services.placeIcon = &placeIcon;
   desktop_services.openView = &openView;
+  desktop_services.frontView = &frontView;
   desktop_services.loadDataFrom = &loadDataFrom;
   desktop_services.appModelFrontMost = &frontMost;
   desktop_services.appModelLastOpen = &lastOpen;

@@ -108,6 +108,17 @@ int32_t App::rampMux() {
   return si ? si->rampMux : 0;
 }
 
+std::string App::unsuitedInstrumentText() {
+  const auto* si = static_cast<const sysInfo*>(sysInfoPtr());
+  if (!si || sys_type_compatible(systemType(), si->system_type)) return {};
+  rt::Object* hw = instrumentLink_.hardware();
+  const char* label = hw && hw->isKindOf(InstrHw::staticClass()) ? static_cast<InstrHw*>(hw)->labelSTR() : "";
+  // One line, as the message line shows it.
+  std::string t = " Instrument \"";
+  t.append(label).append("\" does not suit this application: choose another. ");
+  return t;
+}
+
 App* App::setInstrContext() {
   auto* si = static_cast<sysInfo*>(sysInfoPtr());
   int32_t id = -1, type = 0;

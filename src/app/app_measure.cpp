@@ -78,6 +78,11 @@ App* App::userMeasure() {
     // Each grab and processing step looks for an Escape, not only one a second: an Escape typed
     // while the Measure runs ends it, however short the Measure is.
     PromptAbortCheck prompt;
+    userMeasuring_ = true;
+    struct Clear {
+      bool& flag;
+      ~Clear() { flag = false; }
+    } clear{userMeasuring_};
     execMeasure();
   }
   app_host().popBusy();

@@ -2,15 +2,18 @@
 #include "app/app.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "app/app_host.h"
 #include "core/hooks.h"
 #include "model/cells/param_cell.h"
+#include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
 
 namespace {
 constexpr int32_t kMsgLateralCalRequired = 679;
+constexpr int32_t kMsgProcessingAborted = 916;
 }  // namespace
 
 App* App::errorNum(int32_t n) {
@@ -43,6 +46,8 @@ App* App::errorMessageSTR(const char* text) {
     return this;
   }
   if (text != message_->str()) message_->assignSTR(text);
+  if (userMeasuring_ && userAbortFlag && std::strcmp(message_->str(), messageText(kMsgProcessingAborted)) == 0)
+    return this;
   app_host().messageArea(this, message_->str());
   report(message_->str());
   return this;

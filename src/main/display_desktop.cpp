@@ -75,6 +75,16 @@ int windowInputRead(ts_event* out) {
   return 1;
 }
 
+// The busy cursor of the start-up, shown while the window is up and the event loop not yet
+// running; the loop's own cursor follows it.
+bool g_startingBusy = false;
+void endStartingBusy() {
+  if (!g_startingBusy) return;
+  g_startingBusy = false;
+  Cursor::pop();
+  if (Cursor* c = Cursor::selectCursor()) c->beCursor();
+}
+
 // The start-up's status boxes (the instrument's steps, the axes being homed) stand on the
 // desktop while their step runs, as well as in the log.
 void* (*g_logMessage)(const char*, double) = nullptr;
@@ -128,6 +138,10 @@ void displayCreate(const char* title, int hidden) {
   if (g_root) {
     g_root->setVisible(1);
     g_root->display();
+    // Until the event loop runs, a click is not taken (the start-up's waits read and drop the
+    // window's input): the busy cursor says so from the moment the window shows.
+    Cursor::push(Cursor::builtin(Cursor::kBusy));
+    g_startingBusy = true;
   }
   win::UpdateWindow(gp_mainHwnd());
 }
@@ -140,6 +154,7 @@ void displayControlStart() {
     return;
   }
   startExitWatcher();
+  endStartingBusy();
   g_root->controlStart();
 }
 

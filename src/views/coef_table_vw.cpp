@@ -70,9 +70,12 @@ struct Line {
   int32_t y;
   int32_t column = 1;
   Line& operator()(Ink ink, std::string text) {
-    const auto n = int32_t(text.size());
-    out->push_back({column, y, ink, std::move(text)});
-    column += n;
+    // Filled in place: a braced temporary moved into the vector makes g++ 12 warn falsely of a
+    // copy past the end of its short-string buffer.
+    Piece& piece = out->emplace_back();
+    piece.column = column, piece.y = y, piece.ink = ink;
+    column += int32_t(text.size());
+    piece.text = std::move(text);
     return *this;
   }
 };

@@ -606,6 +606,9 @@ TEST(AppAccessors, EveryAccessorWithAndWithoutItsCells) {
       {"dataValid", kNumber, kNumber},
       {"acDataValid", kNumber, kNumber},
   };
+  // The missing intensity cell is logged for diagnosis alone: with the diagnostics on here.
+  const int32_t diagnostics = startupSettings.diagnosticsEnabled;
+  startupSettings.diagnosticsEnabled = 1;
   for (bool full : {false, true}) {
     AppScope s;
     TestApp* a = s.app;
@@ -689,6 +692,14 @@ TEST(AppAccessors, EveryAccessorWithAndWithoutItsCells) {
       linear->free();
     }
   }
+  startupSettings.diagnosticsEnabled = 0;
+  {
+    AppScope s;
+    CapturePrintf quiet;
+    EXPECT_EQ(s.app->intensDataCell(), nullptr);
+    EXPECT_EQ(quiet.text().find("intensDataCell"), std::string::npos) << quiet.text();
+  }
+  startupSettings.diagnosticsEnabled = diagnostics;
 }
 
 TEST(AppAutoSeq, RunsCountsSavesAndStops) {

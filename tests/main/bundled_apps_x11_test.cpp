@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/ocr_words.h"
 #include "support/program_on_display.h"
 #include "support/remote_reply.h"
 #include "test_data.h"
@@ -175,6 +176,14 @@ class BundledApps : public xvfb::ProgramOnDisplayTest, public testing::WithParam
       const std::string line = text.substr(last, text.find('\n', last) - last);
       EXPECT_EQ(line.find(" stays in "), std::string::npos) << line;
     }
+    // The asphere application's optics tables are not bundled: the log says which files are
+    // missing and where they go.
+    if (std::string(f.app) == "Asphere.app") {
+      EXPECT_NE(text.find(" The interferometer's optics tables are not in " + (dir_ / "cfg") +
+                          "/rqi (MainframeTable.csv, TransSphereTable.csv"),
+                std::string::npos)
+          << text;
+    }
     if (std::string(f.app) == "Profiler.app") {
       // Across the middle of the steps map, the reference area left of the step and the test area
       // right of it: each one long run of one colour, the two different.
@@ -219,6 +228,36 @@ INSTANTIATE_TEST_SUITE_P(
                {{"Roughness Waviness Map/Results/Input/Results/Iq", "nm", "step_height", kNm / 4, kScan},
                 {"Roughness Waviness Map/Results/Input/Results/Ia", "nm", "step_height", kNm * 5 / 24, kScan}}}),
     [](const testing::TestParamInfo<Family>& i) { return std::string(i.param.name); });
+
+// The gauge's buttons stand whole inside their "Controls" box: along the row through each
+// label, just inside the box's right border, the box shows its own colour, as it does left of
+// the buttons, not a button cut off by the border.
+class BundledLayout : public xvfb::ProgramOnDisplayTest {};
+
+TEST_F(BundledLayout, TheGaugesButtonsFitTheirBox) {
+  useConfiguration(std::string(TS_BUNDLED_CFG) + "/gauge");
+  if (HasFatalFailure()) return;
+  start(TS_TESSARAY_BIN, {});
+  xvfb::Xwd s;
+  ASSERT_TRUE(wait_for([&] {
+    return log().find("Opening App Gauge.app") != std::string::npos && shot(&s) && s.at(kAppX + 300, 10) == 0x0000FF;
+  })) << log();
+  ASSERT_TRUE(settled(&s));
+  // The box from x 10 to 190 of the window, whose left edge is the screen's (the gauge's window
+  // fills it), its border just right of that.
+  constexpr int kBoxInsideLeft = 14, kBoxInsideRight = 190;
+  int labels = 0;
+  for (const served::Word& w : served::ocr_words(shared_->display(), s, dir_.path())) {
+    if (w.text != "MEASURE" && w.text != "Data" && w.text != "Gage" && w.text != "Pos") continue;
+    ++labels;
+    const int y = w.y + w.h / 2;
+    EXPECT_LT(w.x + w.w, kBoxInsideRight) << w.text;
+    EXPECT_EQ(s.at(kBoxInsideRight, y), s.at(kBoxInsideLeft, y)) << w.text << ": its button runs into the border";
+  }
+  EXPECT_EQ(labels, 4) << "the four buttons' last words";
+  kill(pid_, SIGTERM);
+  ASSERT_NE(wait_exit(), -1);
+}
 
 }  // namespace
 

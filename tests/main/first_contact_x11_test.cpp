@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <ctime>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "app/served_on_display.h"
+#include "main/pointer_picture.h"
 #include "support/program_on_display.h"
 #include "test_data.h"
 
@@ -206,6 +208,20 @@ class FirstContact : public xvfb::ProgramOnDisplayTest {
   // button at (mx, my), outlined on the included background; or the circle drawn before, filled,
   // on the excluded background. Made the acquisition and test masks, and the editor closed.
   static constexpr int kCircleCx = 307, kCircleCy = 232, kCircleD = 101;
+  // The Circle tool's drag across the circle's box, from its top left corner.
+  void dragCircle() {
+    const int cx = kCircleCx, cy = kCircleCy, d = kCircleD;
+    clickAt(kCircleX, kButtonsY);
+    ASSERT_EQ(xdotool({"mousemove", std::to_string(kPictureX + cx - d / 2), std::to_string(kPictureY + cy - d / 2),
+                       "sleep", "0.1", "mousedown", "1", "sleep", "0.2"}),
+              0);
+    for (int i = 1; i <= 4; ++i)
+      ASSERT_EQ(xdotool({"mousemove", std::to_string(kPictureX + cx - d / 2 + d * i / 4),
+                         std::to_string(kPictureY + cy - d / 2 + d * i / 4), "sleep", "0.1"}),
+                0);
+    ASSERT_EQ(xdotool({"sleep", "0.2", "mouseup", "1"}), 0);
+    usleep(600000);
+  }
   void drawCircleMask(int mx, int my, bool filled) {
     xvfb::Xwd placed;
     ASSERT_TRUE(shot(&placed));
@@ -217,16 +233,7 @@ class FirstContact : public xvfb::ProgramOnDisplayTest {
     ASSERT_TRUE(settled(&open));
     const int cx = kCircleCx, cy = kCircleCy, d = kCircleD;
     if (!filled) {
-      clickAt(kCircleX, kButtonsY);
-      ASSERT_EQ(xdotool({"mousemove", std::to_string(kPictureX + cx - d / 2), std::to_string(kPictureY + cy - d / 2),
-                         "sleep", "0.1", "mousedown", "1", "sleep", "0.2"}),
-                0);
-      for (int i = 1; i <= 4; ++i)
-        ASSERT_EQ(xdotool({"mousemove", std::to_string(kPictureX + cx - d / 2 + d * i / 4),
-                           std::to_string(kPictureY + cy - d / 2 + d * i / 4), "sleep", "0.1"}),
-                  0);
-      ASSERT_EQ(xdotool({"sleep", "0.2", "mouseup", "1"}), 0);
-      usleep(600000);
+      ASSERT_NO_FATAL_FAILURE(dragCircle());
       clickAt(kFillX, kButtonsY + kRowY);  // Unfill: the new figure is the selected one
     } else {
       clickAt(kPickX, kButtonsY);
@@ -383,8 +390,8 @@ TEST_F(FirstContact, TheReadmeMeasuringStepsShowWhatItStates) {
 }
 
 // Escape typed at several moments of a Measure, from right after the press to late in it, ends
-// it in " Measure aborted. " (once the box the abort shows is answered); typed after its end it
-// leaves " Measure done. ". Each Measure ends once, on the message line and in the log. The
+// it in " Measure aborted. ", with no box to answer; typed after its end it leaves " Measure
+// done. ". Each Measure ends once, on the message line and in the log. The
 // Measure is made about a second long (phase averages), timed undisturbed, and the late Escape
 // comes at 0.7 of that: a check that looked once a second would mostly miss it.
 TEST_F(FirstContact, EscapeAtAnyMomentEndsTheMeasureInWords) {
@@ -425,17 +432,27 @@ TEST_F(FirstContact, EscapeAtAnyMomentEndsTheMeasureInWords) {
                          "1", "sleep", row.delay, "key", "Escape"}),
                 0);
     }
+    bool boxed = false;
     ASSERT_TRUE(wait_for([&] {
-      if (shown(kErrorTitle) > 1000) xdotool({"key", "Return"});  // an abort's box, answered
+      if (shown(kErrorTitle) > 1000) {
+        boxed = true;
+        xdotool({"key", "Return"});  // answered, so that the next row starts clean
+      }
       return ends(log()) > before_ends;
     })) << log().substr(earlier.size());
     usleep(1500000);  // no second end follows
+    boxed = boxed || shown(kErrorTitle) > 1000;
+    EXPECT_FALSE(boxed) << "a box stands between the Escape and the Measure's end";
     const std::string now = log();
     EXPECT_EQ(ends(now), before_ends + 1) << now.substr(earlier.size());
     const std::string end = std::string(" Measure ") + row.said + ". ";
     EXPECT_NE(now.find(end, earlier.size()), std::string::npos) << now.substr(earlier.size());
-    EXPECT_TRUE(wait_for([&] { return messageLine().find(row.said) != std::string::npos; }))
-        << row.said << ": " << messageLine();
+    std::string line;
+    EXPECT_TRUE(wait_for([&] { return (line = messageLine()).find(row.said) != std::string::npos; }))
+        << row.said << ": " << line;
+    // The line says it once, in the Measure's words alone.
+    EXPECT_EQ(count(line, row.said), 1u) << line;
+    EXPECT_EQ(line.find("Processing"), std::string::npos) << line;
   }
   quit();
 }
@@ -464,9 +481,87 @@ TEST_F(FirstContact, AFailedMeasureLeavesLaterLoadsDrawingTheMap) {
   quit();
 }
 
+// An application named on the command line is the one in view, in front of the list's Demo.app
+// that opens after it; on the CAN interferometer, an application made for another kind of
+// instrument says so on its message line as it opens, and one made for it says nothing of it.
+TEST_F(FirstContact, TheNamedApplicationOpensInFrontAndSaysWhetherItsInstrumentSuits) {
+  struct Row {
+    const char* app;
+    const char* title;  // the first word of its window's title
+    bool suits;
+  } const rows[] = {
+      {"Peralux.app", "Peralux", false}, {"DiskFlatness.app", "Disk", true}, {"Demo.app", "RQI", true}};
+  useCanInterferometer();
+  if (HasFatalFailure()) return;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.app);
+    if (pid_ > 0) {
+      quit();
+      if (HasFatalFailure()) return;
+    }
+    std::remove((dir_ / "work/TessaLog.txt").c_str());
+    start(TS_TESSARAY_BIN, {"+app", row.app});
+    xvfb::Xwd shown;
+    ASSERT_TRUE(wait_for([&] {
+      return log().find("Opening App Demo.app") != std::string::npos && shot(&shown) &&
+             shown.at(kAppX + 300, kAppY + 8) == 0x0000FF;
+    })) << log();
+    ASSERT_TRUE(settled(&shown));
+    std::string title;
+    for (const served::Word& w : words())
+      if (w.y < kAppY + 24) title += w.text + " ";
+    EXPECT_NE(title.find(row.title), std::string::npos) << "the window in view: " << title;
+    if (std::string(row.app) != "Demo.app") {
+      EXPECT_EQ(title.find("RQI"), std::string::npos) << title;
+    }
+    const std::string line = messageLine();
+    EXPECT_EQ(line.find("does not suit") == std::string::npos, row.suits) << line;
+    EXPECT_EQ(log().find("does not suit this application") == std::string::npos, row.suits) << log();
+  }
+  quit();
+}
+
+// From the moment the window shows until the program takes clicks, the pointer over it is the
+// busy one a Measure shows (the start-up's waits drop what is clicked), and then the pointer
+// the window shows when it is idle; a MEASURE clicked at once when the application shows is
+// taken.
+TEST_F(FirstContact, TheStartUpShowsItCannotTakeClicksYet) {
+  useCanInterferometer();
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(xdotool({"mousemove", "900", "700"}), 0);
+  start(TS_TESSARAY_BIN, {});
+  xvfb::Xwd s;
+  std::vector<unsigned long> starting;
+  // The window shows before the start-up reports its diagnostics settings; the picture is taken
+  // then, while the instrument starts, before any application opens.
+  ASSERT_TRUE(wait_for([&] { return log().find("Special diagnostics:") != std::string::npos; })) << log();
+  usleep(100000);
+  starting = pointer_picture(shared_->display());
+  ASSERT_EQ(log().find("Opening App"), std::string::npos) << "the start-up was over before the picture";
+  ASSERT_FALSE(starting.empty());
+  ASSERT_TRUE(wait_for([&] { return shot(&s) && s.at(kAppX + 300, kAppY + 8) == 0x0000FF; })) << log();
+  click(kMeasureX, kMeasureY);
+  ASSERT_TRUE(wait_for([&] { return log().find(" Measure done. ") != std::string::npos; }))
+      << "the click as the application showed was not taken\n" << log();
+  ASSERT_EQ(xdotool({"mousemove", "900", "700"}), 0);
+  usleep(300000);
+  const std::vector<unsigned long> idle = pointer_picture(shared_->display());
+  const std::string set = script("setnum(getid(\"Controls/Phase Processing/Phase Avgs\"), 200, \"\")\n");
+  ASSERT_EQ(set.rfind("status 0x00000000", 0), 0u) << set << log();
+  click(kMeasureX, kMeasureY);
+  ASSERT_EQ(xdotool({"mousemove", "900", "700"}), 0);
+  ASSERT_TRUE(wait_for([&] { return messageLine().find("ACQUIRING") != std::string::npos; })) << messageLine();
+  const std::vector<unsigned long> measuring = pointer_picture(shared_->display());
+  ASSERT_EQ(xdotool({"key", "Escape"}), 0);
+  EXPECT_TRUE(wait_for([&] { return log().find(" Measure aborted. ") != std::string::npos; })) << log();
+  EXPECT_EQ(starting, measuring) << "the start-up's pointer is not the busy one";
+  EXPECT_NE(starting, idle) << "the pointer does not change once clicks are taken";
+  quit();
+}
+
 // On the CAN interferometer a long Measure (many phase averages) shows in the message line that
-// it acquires, and Escape typed on the window ends it within moments: the message line then says
-// it was aborted, and no " Measure done. " follows.
+// it acquires, and Escape typed on the window ends it within moments: the message line and the
+// log then say it was aborted, with no box to answer, and no " Measure done. " follows.
 TEST_F(FirstContact, EscapeAbortsAMeasureOnTheScreen) {
   useCanInterferometer();
   xvfb::Xwd before;
@@ -485,9 +580,8 @@ TEST_F(FirstContact, EscapeAbortsAMeasureOnTheScreen) {
   // machine slows.
   EXPECT_LT(xvfb::Clock::now() - pressed, std::chrono::seconds(15)) << "the Measure went on after Escape";
   EXPECT_EQ(log().find(" Measure done. "), std::string::npos) << log();
-  // The abort's own box, " Processing aborted. ", answered; then the Measure's end is logged.
-  EXPECT_TRUE(answerErrorBox()) << "no box tells of the abort";
   EXPECT_TRUE(wait_for([&] { return log().find(" Measure aborted. ") != std::string::npos; })) << log();
+  EXPECT_EQ(shown(kErrorTitle), 0) << "a box tells of the abort as well";
   quit();
 }
 
@@ -521,6 +615,93 @@ TEST_F(FirstContact, MasksDrawnInTheEditorShapeTheMeasurement) {
   quit();
 }
 
+// Defined on the included background (the editor's default), a mask of filled figures holds
+// every point, as no mask would: the user is told so, with what to do. Once an outlined figure
+// cuts a hole in it, nothing is said.
+TEST_F(FirstContact, AMaskThatHoldsEveryPointSaysSo) {
+  int mx = 0, my = 0;
+  ASSERT_NO_FATAL_FAILURE(startWithMaskButton(&mx, &my));
+  xvfb::Xwd placed, open;
+  ASSERT_TRUE(shot(&placed));
+  clickAt(mx, my);
+  ASSERT_TRUE(wait_for([&] { return shot(&open) && changed(placed, open, kPictureX, kPictureY, 640, 480) > 640 * 400; }))
+      << "the editor did not open";
+  ASSERT_TRUE(settled(&open));
+  struct Row {
+    const char* name;
+    bool unfill;  // the new circle outlined
+    bool told;
+  } const rows[] = {{"a filled circle", false, true}, {"and an outlined one", true, false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_NO_FATAL_FAILURE(dragCircle());
+    if (row.unfill) clickAt(kFillX, kButtonsY + kRowY);
+    clickAt(kAcqX, kUsageY);
+    ASSERT_EQ(xdotool({"mousemove", std::to_string(kDefineX), std::to_string(kUsageY), "click", "1"}), 0);
+    const auto until = xvfb::Clock::now() + std::chrono::milliseconds(2500);
+    bool said = false;
+    std::string read;
+    while (!said && xvfb::Clock::now() < until) {
+      read.clear();
+      for (const served::Word& w : words()) read += w.text + " ";
+      said = read.find("every point") != std::string::npos && read.find("Excl") != std::string::npos;
+    }
+    EXPECT_EQ(said, row.told) << read;
+    if (said) {
+      EXPECT_TRUE(answerErrorBox());
+    }
+  }
+  quit();
+}
+
+// A size typed into the Circle tool's "size:" box (and entered) lights "*Apply*", and Apply draws a circle of
+// that size (3 mm) at the camera's centre: on the screen its outline crosses the picture's middle
+// row and column 3 mm / the pixel's size from the centre, and nowhere much farther out.
+TEST_F(FirstContact, TheCirclesSizeBoxDrawsACircleOfThatSize) {
+  int mx = 0, my = 0;
+  ASSERT_NO_FATAL_FAILURE(startWithMaskButton(&mx, &my));
+  xvfb::Xwd placed, open, drawn;
+  ASSERT_TRUE(shot(&placed));
+  clickAt(mx, my);
+  ASSERT_TRUE(wait_for([&] { return shot(&open) && changed(placed, open, kPictureX, kPictureY, 640, 480) > 640 * 400; }))
+      << "the editor did not open";
+  clickAt(kCircleX, kButtonsY);
+  int sx = 0, sy = 0;
+  ASSERT_TRUE(find_word("size:", &sx, &sy)) << "no size box";
+  clickAt(sx + 60, sy);
+  ASSERT_EQ(xdotool({"type", "--delay", "50", "3"}), 0);
+  ASSERT_EQ(xdotool({"key", "Return"}), 0);
+  usleep(400000);
+  int ax = 0, ay = 0;
+  std::string read;
+  ASSERT_TRUE(wait_for([&] {
+    read.clear();
+    for (const served::Word& w : words()) {
+      read += w.text + " ";
+      if (w.text.find("*Apply") != std::string::npos) ax = w.x + w.w / 2, ay = w.y + w.h / 2;
+    }
+    return ax > 0;
+  }, std::chrono::seconds(10)))
+      << "a typed size does not wait for Apply: " << read;
+  ASSERT_TRUE(settled(&open));
+  clickAt(ax, ay);
+  ASSERT_TRUE(settled(&drawn));
+  // The camera's pixel in mm: the lateral resolution the instrument's calibration gives (its
+  // 7.4 um pixels binned two by two over SysMag).
+  const std::string cal = TempDir::read(dir_ / "cfg/CanRqi.cal");
+  const size_t mag_at = cal.find("\nSysMag");
+  ASSERT_NE(mag_at, std::string::npos);
+  const double pixel_mm = 2 * 7.4e-3 / std::atof(cal.c_str() + mag_at + 7);
+  const int r = int(std::lround(1.5 / pixel_mm));
+  const int cx = kPictureX + 320, cy = kPictureY + 240;
+  auto crossed = [&](int x, int y) { return changed(open, drawn, x - 3, y - 3, 7, 7) > 0; };
+  for (const auto& [dx, dy] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}}) {
+    EXPECT_TRUE(crossed(cx + dx * r, cy + dy * r)) << "no outline " << r << " pixels out along (" << dx << ", " << dy << ")";
+    EXPECT_FALSE(crossed(cx + dx * (r + 20), cy + dy * (r + 20))) << "the figure reaches farther out";
+  }
+  quit();
+}
+
 // The mask editor, which reaches below the application's window, closed and MEASURE pressed at
 // once: while the (long) Measure runs, the desktop where the editor's panel stood shows the
 // desktop again, with nothing of the panel left behind.
@@ -541,7 +722,6 @@ TEST_F(FirstContact, TheMaskEditorLeavesNothingBehindOnClose) {
   ASSERT_TRUE(shot(&during));
   EXPECT_EQ(changed(closed, during, 180, 712, 660, 56), 0) << "the editor's panel is left on the desktop";
   ASSERT_EQ(xdotool({"key", "Escape"}), 0);
-  EXPECT_TRUE(answerErrorBox()) << "no box tells of the abort";
   EXPECT_TRUE(wait_for([&] { return log().find(" Measure aborted. ") != std::string::npos; })) << log();
   quit();
 }

@@ -780,6 +780,13 @@ TEST_F(Program, ExitStatusOfRunsWithoutAWindow) {
     if (c.said) {
       EXPECT_NE(r.out.find(c.said), std::string::npos) << r.out;
     }
+    // A file that is nowhere: the terminal says so, and where applications are looked for.
+    if (line.find("nosuch.app") != std::string::npos) {
+      EXPECT_NE(r.out.find(" There is no application file nosuch.app in the working directory or in " +
+                           (dir_ / "cfg")),
+                std::string::npos)
+          << r.out;
+    }
   }
 }
 

@@ -9,6 +9,7 @@
 #include "core/hooks.h"
 #include "core/sys_info.h"
 #include "hardware/interf_hw.h"
+#include "model/startup/startup_options.h"
 #include "units/unit_table.h"
 #include "runtime/class.h"
 #include "views/params/sel_act_pc.h"
@@ -50,8 +51,10 @@ void AppBuilder::intfParams(MnuPC* menu) {
       chosenInfo = si;
       continue;
     }
-    tb_printf("newApp: instrument %u \"%s\" (system type %d) does not suit an application of family %d\n", i, label,
-              type, family);
+    // The user is told in words when the application opens; the numbers are for diagnosis.
+    if (startupSettings.diagnosticsEnabled)
+      tb_printf("newApp: instrument %u \"%s\" (system type %d) does not suit an application of family %d\n", i,
+                label, type, family);
   }
   if (!found && all->size() > 0) instrIndex = 0;
   instr->addKeyLabelSTR(-1, "None");

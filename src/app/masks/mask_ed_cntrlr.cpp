@@ -6,6 +6,8 @@
 #include <numbers>
 
 #include "app/masks/mask_editor.h"
+#include "masks/figure.h"
+#include "runtime/ord_cltn.h"
 #include "core/key_codes.h"
 #include "core/text/number_format.h"
 #include "model/startup/startup_options.h"
@@ -562,11 +564,29 @@ MaskEdCntrlr* MaskEdCntrlr::setUsageInfo() {
   return this;
 }
 
+namespace {
+// True when the figures drawn leave every point of the field in the mask: the background is
+// included and no figure is an outlined (excluding) one.
+bool maskIsWholeField(MaskEditor* e) {
+  if (!e->bgIncluded()) return false;
+  rt::OrdCltn* list = e->figures();
+  for (uint32_t i = 0; list && i < list->size(); ++i)
+    if (auto* f = static_cast<Figure*>(list->at(int(i))); f && !f->isFilled()) return false;
+  return true;
+}
+}  // namespace
+
 MaskEdCntrlr* MaskEdCntrlr::defineIt() {
   MaskEditor* e = editor();
   if (!defineAction_ || !e) return this;
   e->perform(defineAction_);
   if (usageButton_) usageButton_->highlight();
+  // A mask that takes in the whole field measures as no mask would: the user is told, with the
+  // two ways to make the figures count.
+  if (maskIsWholeField(e) && interactiveMode && dialog_services.confirmError)
+    dialog_services.confirmError(
+        " With \"BG Incl\" this mask holds every point: the figures change nothing. \n"
+        " Push \"BG Excl\" to measure inside them, or \"Unfill\" them to leave them out. ");
   return setUsageInfo();
 }
 

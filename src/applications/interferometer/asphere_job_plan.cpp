@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/fs/config_dirs.h"
 #include "core/hooks.h"
 #include "core/system/timer.h"
 #include "instrument/rqi/rqi_tables.h"
@@ -368,7 +369,8 @@ void AsphereJobDC::build() {
     auto* s = rt::make<SelPC>();
     value_cell(s, label, ident, false);
     std::vector<std::string> got;
-    if (list(&got) == 0 && !got.empty())
+    const int listed = list(&got);
+    if (listed == 0 && !got.empty())
       for (size_t i = 0; i < got.size(); ++i) s->addKeyLabelSTR(int32_t(i), got[i].c_str());
     else
       s->addKeyLabelSTR(0, "None");
@@ -377,6 +379,7 @@ void AsphereJobDC::build() {
     observe(s);
     g->addChild(s);
     keep(s);
+    return listed;
   };
 
   MnuPC* op = group("Operator", "P_OPERATOR");
@@ -389,7 +392,15 @@ void AsphereJobDC::build() {
   MnuPC* setup = group("Setup", "P_GENERAL");
   selection(setup, "Surface Shape:", "P_SURFACE_SHAPE", {{0, "Convex"}, {1, "Concave"}}, 0, false, false);
   numbers(setup, kSetupNums1);
-  names(setup, "Transmission Sphere:", "P_TRANSMISSION_SPHERE", rqi_get_trans_sphere_names);
+  // The choices come from the interferometer's optics tables; without them the user is told
+  // which files are missing and where they go.
+  if (names(setup, "Transmission Sphere:", "P_TRANSMISSION_SPHERE", rqi_get_trans_sphere_names) == ERR_RQI_CONFIG_DATA) {
+    const char* dir = tb_get_config_dir();
+    tb_printf(" The interferometer's optics tables are not in %s/rqi (MainframeTable.csv, TransSphereTable.csv, "
+              "ApertCvtrTable.csv, AccyAdaptTable.csv, Mainframe.txt, ReceptacleOffset.txt, FocusOffset.txt): "
+              "\"Transmission Sphere:\" and \"Aperture Converter:\" offer \"None\" alone until they are there. \n",
+              dir ? dir : ".");
+  }
   names(setup, "Aperture Converter:", "P_APERTURE_CONVERTER", rqi_get_apert_cvtr_names);
   numbers(setup, kSetupNums2);
   addParam(setup);

@@ -97,9 +97,9 @@ rt::Object* visionpro_find_target(const std::string& persistence, const char* de
   if (rt::Object* m = vision_command(false, "LT " + persistence, nullptr)) return m;
   if (rt::Object* m = image_to(false, r, destination)) return m;
   if (rt::Object* m = vision_command(false, "RT", nullptr)) return m;
-  if (rt::Object* m = number_reply(false, std::string(kTool) + "GetPose().TranslationX", x, false)) return m;
-  if (rt::Object* m = number_reply(false, std::string(kTool) + "GetPose().TranslationY", y, false)) return m;
-  return number_reply(false, std::string(kTool) + "Score", score, true);
+  if (rt::Object* m = number_reply(false, std::string(kTool).append("GetPose().TranslationX"), x, false)) return m;
+  if (rt::Object* m = number_reply(false, std::string(kTool).append("GetPose().TranslationY"), y, false)) return m;
+  return number_reply(false, std::string(kTool).append("Score"), score, true);
 }
 
 // A file name from a cell goes into a command line: one name in the working directory, printable.

@@ -215,6 +215,14 @@ void loadStartupApps() {
     if (!view && e.named) {
       ++g_namedFailures;
       terminalErrorPrintf("Cannot load application %s\n", e.appFile);
+      // What to do, where the file is not there at all: said in the log and on the terminal.
+      if (file == e.appFile && !u_file_status(e.appFile)) {
+        const char* cfg = tb_get_config_dir();
+        const char* format = " There is no application file %s in the working directory or in %s: name one of the "
+                             "applications there. \n";
+        tb_printf(format, e.appFile, cfg ? cfg : "the configuration directory");
+        terminalErrorPrintf(format, e.appFile, cfg ? cfg : "the configuration directory");
+      }
     }
     if (!view) continue;
     e.view = view;
@@ -222,26 +230,39 @@ void loadStartupApps() {
   }
 }
 
-void openStartupApps() {
-  if (userAbortFlag) return;
+namespace {
+// Opens the entries marked to open, in order, up to the limit; answers the first one opened that
+// the command line named, or null.
+ts_app_view* openMarkedApps() {
   int opened = 0;
+  ts_app_view* named = nullptr;
   for (int32_t i = 0; i < startupAppList.count; ++i) {
     if (checkAbort(nullptr)) {
       dialog_services.confirmError(" Opening of applications aborted. ");
-      return;
+      return named;
     }
     startupAppEntry& e = startupAppList.entries[i];
     if (!e.view || !e.open) continue;
     if (opened >= kMaxOpenApps) {
       tb_printf("Cannot open more than %d applications\n", kMaxOpenApps);
-      return;
+      return named;
     }
     tb_printf("Opening App %s\n", e.appFile);
     desktop_services.openView(e.view);
     ++opened;
+    if (e.named && !named) named = e.view;
     if (e.dataFile[0]) {
       tb_printf("Loading data file %s\n", e.dataFile);
       if (desktop_services.loadDataFrom(e.view, e.dataFile)) tb_printf("Cannot load data file %s\n", e.dataFile);
     }
   }
+  return named;
+}
+}  // namespace
+
+// The application the user named on the command line is the one in view, in front of those the
+// list opens after it.
+void openStartupApps() {
+  if (userAbortFlag) return;
+  if (ts_app_view* named = openMarkedApps()) desktop_services.frontView(named);
 }

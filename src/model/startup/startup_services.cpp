@@ -103,6 +103,7 @@ void desktopSetTitle(const char* title) { tb_printf("Title: %s\n", title); }
 void desktopPrintColorScheme(int) {}
 int desktopHasWindow() { return 0; }
 void* desktopLastOpen() { return nullptr; }
+void desktopFront(ts_app_view*) {}
 
 // ---- dialogs: boxes through the library's presenter, message boxes as log lines.
 
@@ -168,7 +169,7 @@ ts_desktop_services desktop_services = {
     &desktopLoadData,      &desktopScriptFilename, &desktopRunScript,     &desktopFrontMost,
     &desktopErrorReportMode, &desktopSetErrorReportMode, &desktopControlStart, &desktopSavePlacement,
     &desktopTerminate,     &desktopSetTitle,       &desktopPrintColorScheme, &desktopHasWindow,
-    &desktopLastOpen,      &desktopWatchExitRequests,
+    &desktopLastOpen,      &desktopWatchExitRequests, &desktopFront,
 };
 ts_dialog_services dialog_services = {&dialogConfirmError, &dialogShowMessage, &dialogRemoveMessage};
 int32_t interactiveMode = 1;

@@ -44,6 +44,8 @@ struct ts_desktop_services {
   // Called once the signal traps are in place: from then on an exit request reaches whatever
   // loop the main thread reads events in, a start-up question's among them.
   void (*watchExitRequests)();
+  // Brings the open window of the application in front of the desktop's other windows.
+  void (*frontView)(ts_app_view* view);
 };
 extern ts_desktop_services desktop_services;
 

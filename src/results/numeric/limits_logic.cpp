@@ -73,7 +73,7 @@ bool limits_logic_parse(std::string_view text, const char* file, std::vector<lim
       if (static_cast<unsigned char>(c) < 0x20 && c != '\t') return fail(error, file, number, "a control character");
     if (number == 1) {
       if (raw != kLimitsLogicHeader)
-        return fail(error, file, number, std::string("the first line is not \"") + kLimitsLogicHeader + "\"");
+        return fail(error, file, number, std::string("the first line is not \"").append(kLimitsLogicHeader).append("\""));
       continue;
     }
     Line l{raw};

@@ -102,7 +102,7 @@ std::string checkCustomPlotConfig(const std::string& path) {
   if (!found) {
     tb_printf("Error reading value from INI file: fileName=%s, sectionName=%s, keyName=%s\n", path.c_str(), kSection,
               kTypeKey);
-    return readError(path, std::string("Cannot read key \"") + kTypeKey + "\" in section \"" + kSection + "\"");
+    return readError(path, std::string("Cannot read key \"").append(kTypeKey).append("\" in section \"").append(kSection).append("\""));
   }
   if (strxcmp(type.c_str(), "XY") != 0) return std::string(" Invalid custom plot type \"") + type + "\" ";
   return std::string();
@@ -126,7 +126,7 @@ int customPlotNumberOfClientPath(const char* clientPath, const std::string& fact
   if (slash == std::string::npos || slash + 1 == path.size())
     return fail({invalid, "\tMissing trailing ident string after '/'\n", shown});
   if (!isCustomPlotIdent(path.c_str() + slash + 1))
-    return fail({invalid, std::string("\tExpected ident string beginning with \"") + kCustomPlotPrefix + "\"\n",
+    return fail({invalid, std::string("\tExpected ident string beginning with \"").append(kCustomPlotPrefix).append("\"\n"),
                  shown});
   size_t u = path.rfind('_');
   long n = u == std::string::npos ? 0 : std::strtol(path.c_str() + u + 1, nullptr, 10);

@@ -238,10 +238,10 @@ rt::OrdCltn* NumVw::limitsMenuCltn() {
 rt::OrdCltn* NumVw::limitTypeMenuCltn(bool high) {
   auto* list = rt::make<rt::OrdCltn>();
   const int32_t type = ask_int(limitsMgr_, high ? rt::Sel(rt::sel<"hiLimitType">) : rt::Sel(rt::sel<"loLimitType">), 0);
-  list->add(menu_entry(std::string(type == 1 ? "*" : " ") + "Specification Limit",
+  list->add(menu_entry(std::string(type == 1 ? "*" : " ").append("Specification Limit"),
                        high ? rt::Sel(rt::sel<"hiLimitTypeSpecFromUser">) : rt::Sel(rt::sel<"loLimitTypeSpecFromUser">),
                        this));
-  list->add(menu_entry(std::string(type == 2 ? "*" : " ") + "Natural Boundary   ",
+  list->add(menu_entry(std::string(type == 2 ? "*" : " ").append("Natural Boundary   "),
                        high ? rt::Sel(rt::sel<"hiLimitTypeNaturalBoundFromUser">)
                             : rt::Sel(rt::sel<"loLimitTypeNaturalBoundFromUser">),
                        this));
