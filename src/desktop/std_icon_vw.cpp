@@ -171,7 +171,11 @@ int StdIconVw::leftButtonDown() {
 
 StdIconVw* StdIconVw::setLock(int32_t flag) {
   locked_ = flag ? 1 : 0;
-  if (SolidColor* c = locked_ ? stdRed : stdBlack) color(c);
+  // A locked window that holds a close-window button can still be closed back to its icon; only
+  // an icon whose window has none shows the lock in its label's colour.
+  const bool closable = config_ && config_->respondsTo(rt::sel<"closeWindowButtonExists">) &&
+                        config_->perform(rt::sel<"closeWindowButtonExists">).integer();
+  if (SolidColor* c = locked_ && !closable ? stdRed : stdBlack) color(c);
   if (visible()) display();
   // A window kept while the icon shows is locked with it.
   if (window_ && !window_->backLayer() && window_->respondsTo(rt::sel<"setLockAll:">))

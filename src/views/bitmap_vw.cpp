@@ -21,7 +21,8 @@ TS_CLASS(BitMapVwCfg, StdVwCfg, TS_STD_VW_CFG_DESC "*i", rt::Archivable::yes, TS
          TS_OP("borderWidth", borderWidth), TS_OP("borderWidth:", borderWidth));
 TS_CLASS(BitMapVw, StdVw, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(),
          TS_FACTORY("createViewOf:masterView:", createViewOf), TS_OP("bitmapFromUser", bitmapFromUser),
-         TS_OP("borderWidthFromUser", borderWidthFromUser), TS_OP("updateBitmapLayer", updateBitmapLayer));
+         TS_OP("borderWidthFromUser", borderWidthFromUser), TS_OP("updateBitmapLayer", updateBitmapLayer),
+         TS_OP("defaultBitmapLayer", defaultBitmapLayer), TS_OP("assignBitmapSTR:", assignBitmapSTR));
 
 BitMapVwCfg* BitMapVwCfg::createInterfaceForBitMapFile(const rt::Class* cls, rt::Object* cell, Config* master,
                                                        const char* fileName) {
@@ -57,9 +58,15 @@ BitMapVw* BitMapVw::createViewOf(const rt::Class* cls, StdVwCfg* config, Layer* 
   // A window saved with its title hidden still carries the title layer, under the picture, so
   // that showing the title again finds it.
   if (v->titleLayer() && !v->titleLayer()->backLayer()) v->titleLayer()->attachTo(v);
-  if (b && b->bitmapSTR()) {
-    v->bitmapLayer_ = BitMapLayer::fromBMPFile(nullptr, b->bitmapSTR());
-    v->bitmapLayer_->attachTo(v);
+  // Without a file name the user is asked for one; the name the answer stores in the
+  // configuration may already have rebuilt the picture through this window, which then keeps that
+  // one only.
+  BitMapLayer* picture = v->defaultBitmapLayer();
+  if (v->bitmapLayer_) {
+    if (picture && picture != v->bitmapLayer_) picture->free();
+  } else if (picture) {
+    v->bitmapLayer_ = picture;
+    picture->attachTo(v);
   }
   v->borderWidth(int16_t(b ? b->borderWidth() : 2));
   v->extent(v->defaultExtent());
@@ -143,8 +150,12 @@ std::string BitMapVw::fileNameFromUser(Layer* window, const char* current, const
     return chosen ? cells::text_of(chosen.get(), "str") : std::string();
   }
   manager.reset();
-  FNameEdit* editor = FNameEdit::strMaxValueSize(nullptr, current, 20);
-  editor->editType(FNameEdit::kPlainName);
+  return nameBox(window, current, 20, FNameEdit::kPlainName);
+}
+
+std::string BitMapVw::nameBox(Layer* window, const char* current, int maxSize, int32_t editType) {
+  FNameEdit* editor = FNameEdit::strMaxValueSize(nullptr, current, maxSize);
+  editor->editType(editType);
   LabelValue* box = LabelValue::createInterfaceForLabelSTR(editor, " Enter file name ");
   box->borderWidth(2);
   box->outsideOrigin(pt_make(window->centerX() - box->outsideWidth() / 2, window->centerY()));
@@ -153,6 +164,21 @@ std::string BitMapVw::fileNameFromUser(Layer* window, const char* current, const
   std::string answer = box->valueAsStr() ? box->valueAsStr() : "";
   box->free();
   return answer;
+}
+
+BitMapLayer* BitMapVw::defaultBitmapLayer() {
+  BitMapVwCfg* b = bitmapConfig();
+  if (b && b->bitmapSTR()) return BitMapLayer::fromBMPFile(nullptr, b->bitmapSTR());
+  const std::string name = nameBox(this, "", 80, FNameEdit::kAtName);
+  if (name.empty()) return nullptr;
+  BitMapLayer* picture = BitMapLayer::fromBMPFile(nullptr, name.c_str());
+  if (picture && b) b->bitmapSTR(name.c_str());
+  return picture;
+}
+
+BitMapVw* BitMapVw::assignBitmapSTR(const char* text) {
+  if (BitMapVwCfg* b = bitmapConfig()) b->bitmapSTR(text);
+  return this;
 }
 
 BitMapVw* BitMapVw::bitmapFromUser() {

@@ -56,6 +56,10 @@ class BitMapVw : public StdVw {
   BitMapVw* updateBitmapLayer();
   BitMapVw* resetBitmapLayer();
   BitMapVw* bitmapFromUser();
+  // The picture of the configuration's file; without a file name, the one the user names (none
+  // when the answer is empty), its name then stored in the configuration.
+  BitMapLayer* defaultBitmapLayer();
+  BitMapVw* assignBitmapSTR(const char* text);
   // Asks for a bitmap file name near the window, starting from current (else dflt); "" when the
   // user gave none.
   static std::string fileNameFromUser(Layer* window, const char* current, const char* dflt);
@@ -65,5 +69,8 @@ class BitMapVw : public StdVw {
 
  private:
   BitMapVwCfg* bitmapConfig() const;
+  // The box for a file name of at most maxSize characters of the given edit type, at the
+  // window's centre; "" when the user gave none.
+  static std::string nameBox(Layer* window, const char* current, int maxSize, int32_t editType);
   BitMapLayer* bitmapLayer_ = nullptr;
 };

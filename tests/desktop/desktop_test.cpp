@@ -17,6 +17,8 @@
 #include "plot_cells/plot_data_cells.h"
 #include "support/capture_printf.h"
 #include "views/plots/fc_plot_vw.h"
+#include "views/item_configs.h"
+#include "views/params/bool_pc.h"
 
 namespace desktop_test {
 
@@ -624,6 +626,39 @@ TEST_F(Desk, TheLockShowsOnTheIconAndLocksTheKeptWindow) {
   cfg->lockHash(icon->config()->lockHash());
   EXPECT_TRUE(isRed(desk->addApp(b, cfg)->color()));
   lock_set_hash_cost(0);
+}
+
+// Locked, an application whose window carries a close-window button can still be closed back to
+// its icon: only the icon of one without such a button turns red.
+TEST_F(Desk, ALockedIconIsRedOnlyWhenItsWindowHasNoCloseButton) {
+  App* a = app("A");
+  AppIconVw* icon = desk->iconOf(a);
+  auto* close = rt::make<ActPC>();
+  close->identSTR("B_CLOSE_WIN")->labelSTR("Close");
+  struct Case {
+    bool button;
+    int32_t lock;
+    bool red;
+  };
+  Config* added = nullptr;
+  for (const Case& c : {Case{false, 1, true}, Case{true, 1, false}, Case{true, 0, false}, Case{false, 0, false}}) {
+    if (c.button && !added) {
+      added = Config::createInterfaceFor(ActVwCfg::staticClass(), close, icon->config());
+      icon->config()->addFrontConfig(added);
+    } else if (!c.button && added) {
+      added->removeFromBackConfig();
+      added->free();
+      added = nullptr;
+    }
+    icon->setLock(c.lock);
+    EXPECT_EQ(isRed(icon->color()), c.red) << "button " << c.button << ", locked " << c.lock;
+    EXPECT_EQ(isBlack(icon->color()), !c.red);
+  }
+  if (added) {
+    added->removeFromBackConfig();
+    added->free();
+  }
+  close->free();
 }
 
 namespace {

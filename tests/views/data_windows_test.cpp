@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cctype>
 
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/modal_script.h"
 #include "toolkit/platform/gp_window.h"
+#include "platform/win/win_types.h"
 #include "toolkit/controls/bit_map_layer.h"
 #include "views/bitmap_vw.h"
 #include "views/data_vw.h"
@@ -297,6 +299,44 @@ TEST_F(ItemWindows, ABitmapWindowFollowsItsPicture) {
   EXPECT_EQ(pic->outsideOrigin(), below);
   reopened->toggleTitleBar();
   EXPECT_EQ(reopened->BorderLayer::extent(), withTitle);
+}
+
+// A bitmap window whose configuration names no file asks for one as it is built: the answer is
+// stored in the configuration and the window holds one picture; an empty answer leaves it without.
+TEST_F(ItemWindows, ABitmapWindowWithoutAFileAsksForOne) {
+  struct Case {
+    std::vector<int> keys;
+    const char* stored;  // nullptr: nothing stored, no picture
+  };
+  const std::vector<Case> cases = {{{'P', '7', win::VK_RETURN}, "p7"}, {{win::VK_ESCAPE}, nullptr}};
+  for (const Case& c : cases) {
+    auto* bcfg = static_cast<BitMapVwCfg*>(Config::createInterfaceFor(BitMapVwCfg::staticClass(), cell, nullptr));
+    configs.push_back(bcfg);
+    ASSERT_EQ(bcfg->bitmapSTR(), nullptr);
+    for (int k : c.keys) key(k);
+    auto* b = open<BitMapVw>(bcfg);
+    int pictures = 0;
+    for (uint32_t i = 0; i < b->frontLayerCount(); ++i) pictures += b->frontLayerAtIndex(i)->is<BitMapLayer>();
+    if (c.stored) {
+      ASSERT_NE(bcfg->bitmapSTR(), nullptr);
+      std::string name = bcfg->bitmapSTR();
+      for (char& ch : name) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+      EXPECT_EQ(name, c.stored);
+      EXPECT_EQ(pictures, 1);
+      ASSERT_NE(b->bitmapLayer(), nullptr);
+      EXPECT_EQ(b->bitmapLayer()->backLayer(), b);
+    } else {
+      EXPECT_EQ(bcfg->bitmapSTR(), nullptr);
+      EXPECT_EQ(pictures, 0);
+      EXPECT_EQ(b->bitmapLayer(), nullptr);
+    }
+    // Naming a file afterwards, as the window's own operation, gives it that picture.
+    b->perform(rt::sel<"assignBitmapSTR:">, "other.bmp");
+    EXPECT_STREQ(bcfg->bitmapSTR(), "other.bmp");
+    pictures = 0;
+    for (uint32_t i = 0; i < b->frontLayerCount(); ++i) pictures += b->frontLayerAtIndex(i)->is<BitMapLayer>();
+    EXPECT_EQ(pictures, 1);
+  }
 }
 
 // The multi-surface test map's window opens and closes the map's mask editor on the desktop as

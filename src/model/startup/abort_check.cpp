@@ -6,6 +6,7 @@
 #include "core/hooks.h"
 #include "core/system/signal_trap.h"
 #include "core/system/memory_status.h"
+#include "core/system/message_box.h"
 #include "runtime/dep_object.h"
 #include "model/startup/event_queue.h"
 #include "model/startup/remote_control.h"
@@ -170,5 +171,6 @@ void showMemoryUsage(int full) {
   char text[2048];
   u_memory_status(full, text, sizeof text);
   tb_printf("%s", text);
-  dialog_services.confirmError(text);
+  // A plain confirmation: the report is information, not an error.
+  u_message_box(MB_OK, "Tessaray", "%s", text);
 }

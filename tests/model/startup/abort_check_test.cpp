@@ -4,12 +4,17 @@
 
 #include <csignal>
 #include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
 
+#include "core/system/message_box.h"
 #include "core/system/signal_trap.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/event_queue.h"
 #include "model/startup/remote_control.h"
+#include "support/capture_printf.h"
 
 namespace abort_check_test {
 
@@ -148,6 +153,46 @@ TEST(AllocationCounters, DeltaOfNothingIsZero) {
   EXPECT_NE(std::strstr(b, "Delta   :        0         0         0         0         0 \n"), nullptr) << b;
   formatAllocationCounts(a, sizeof a);
   EXPECT_EQ(std::strncmp(a, "   New: ", 8), 0);
+}
+
+// The memory report goes to the log unchanged and into a plain confirmation box (no error icon),
+// in both forms; the total it gives is the machine's, as the kernel reports it.
+std::vector<std::pair<uint16_t, std::string>> g_boxes;
+int record_box(uint16_t style, const char*, const char* text) {
+  g_boxes.emplace_back(style, text);
+  return IDOK;
+}
+
+TEST(MemoryUsage, IsLoggedAndConfirmedInBothForms) {
+  unsigned long long totalKb = 0;
+  std::ifstream info("/proc/meminfo");
+  for (std::string key; info >> key;) {
+    if (key == "MemTotal:") {
+      info >> totalKb;
+      break;
+    }
+    info.ignore(1 << 12, '\n');
+  }
+  ASSERT_GT(totalKb, 0u);
+  const u_box_presenter_fn keep = u_box_presenter;
+  u_box_presenter = &record_box;
+  for (int full : {0, 1}) {
+    g_boxes.clear();
+    CapturePrintf log;
+    showMemoryUsage(full);
+    ASSERT_EQ(g_boxes.size(), 1u);
+    EXPECT_EQ(g_boxes[0].first & 0xF0, 0) << "no icon: a confirmation";
+    EXPECT_EQ(g_boxes[0].first & 0x0F, MB_OK);
+    EXPECT_EQ(log.text(), g_boxes[0].second);
+    std::istringstream lines(g_boxes[0].second);
+    std::string label, line;
+    unsigned long long total = 0;
+    for (; std::getline(lines, line);)
+      if (line.rfind(" Total RAM Size", 0) == 0) total = std::stoull(line.substr(line.find_last_of(' ', line.size() - 2)));
+    EXPECT_EQ(total, totalKb * 1024) << g_boxes[0].second;
+    EXPECT_EQ(g_boxes[0].second.find("Percent RAM Load") != std::string::npos, full == 1);
+  }
+  u_box_presenter = keep;
 }
 
 }  // namespace
