@@ -61,12 +61,12 @@ BitMapVw* BitMapVw::createViewOf(const rt::Class* cls, StdVwCfg* config, Layer* 
   // Without a file name the user is asked for one; the name the answer stores in the
   // configuration may already have rebuilt the picture through this window, which then keeps that
   // one only.
-  BitMapLayer* picture = v->defaultBitmapLayer();
-  if (v->bitmapLayer_) {
-    if (picture && picture != v->bitmapLayer_) picture->free();
-  } else if (picture) {
-    v->bitmapLayer_ = picture;
-    picture->attachTo(v);
+  rt::Owned<BitMapLayer> picture(v->defaultBitmapLayer());
+  if (v->bitmapLayer_ && picture.get() == v->bitmapLayer_) {
+    (void)picture.release();
+  } else if (!v->bitmapLayer_ && picture.get()) {
+    v->bitmapLayer_ = picture.release();
+    v->bitmapLayer_->attachTo(v);
   }
   v->borderWidth(int16_t(b ? b->borderWidth() : 2));
   v->extent(v->defaultExtent());

@@ -1010,6 +1010,8 @@ TEST(AppMenus, ApplicationAndSettingsFilesOfEveryClassRoundTrip) {
     App* app = build(cls);
     ASSERT_NE(app, nullptr);
     change(app);
+    // The scan a tuning application will take is shown as it opens: the saved one was opened too.
+    if (app->respondsTo(rt::sel<"showScanPlan">)) app->perform(rt::sel<"showScanPlan">);
     const std::string saved = params(app);
     auto* cfg = rt::make<AppVwCfg>();
     cfg->client(app);

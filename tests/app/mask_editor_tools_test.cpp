@@ -46,8 +46,9 @@ class ToolsMap : public rt::Object {
   datamat dm{};
   std::vector<int32_t> values = std::vector<int32_t>(320 * 240, kNoData);
   ToolsMap() {
+    // A block of data with a hole in it: rows and columns 30 to 109 hold none.
     for (int r = 20; r < 120; ++r)
-      for (int c = 20; c < 120; ++c) values[size_t(r * 320 + c)] = 7;
+      for (int c = 20; c < 120; ++c) values[size_t(r * 320 + c)] = r >= 30 && r < 110 && c >= 30 && c < 110 ? kNoData : 7;
     dm.window = windowInfo{0, 0, 320, 240};
     dm.matrix = values.data();
   }
@@ -302,9 +303,9 @@ TEST_F(MaskTools, CrossesAndFiducialsAreNumberedOneAboveTheLast) {
   EXPECT_TRUE(editor->theMasksGroup()->theMasterList()->isEmpty());
 }
 
-// With Data pushed and fiducial centres taken from the data, a cross placed off the data is taken
-// back and its message shown in a box, but not while boxes are off (a script running); placed on
-// the block it moves to the block's centre of mass, matrix row and column 69.5.
+// With Data pushed and fiducial centres taken from the data, a cross placed off the part is taken
+// back and its message shown in a box, but not while boxes are off (a script running); placed in
+// the hole of the block it moves to the hole's centre of mass, matrix row and column 69.5.
 TEST_F(MaskTools, AFiducialThatCannotBeCentredIsTakenBackWithABoxOnlyWhenInteractive) {
   auto* map = rt::make<ToolsMap>();
   client->phase = map;

@@ -242,8 +242,11 @@ int32_t KVLApp::calculateCavityGeometry() {
 
 App* KVLApp::showScanPlan(int32_t buckets, double tuneRangeHz) {
   const bool planned = !is_no_value(tuneRangeHz);
-  if (auto* b = dynamic_cast<NumPC*>(ownCell("P_WM_ACQ_NUM_BUCKETS"))) b->number(planned ? double(buckets) : kNoValue);
-  if (auto* t = dynamic_cast<NumPC*>(ownCell("P_WM_ACQ_TUNE_RANGE"))) {
+  // Without a plan a shown one goes to no value; a cell that never held one (an application just
+  // read from its file) stays as it was read.
+  if (auto* b = dynamic_cast<NumPC*>(ownCell("P_WM_ACQ_NUM_BUCKETS")); b && (planned || b->dataValid()))
+    b->number(planned ? double(buckets) : kNoValue);
+  if (auto* t = dynamic_cast<NumPC*>(ownCell("P_WM_ACQ_TUNE_RANGE")); t && (planned || t->dataValid())) {
     if (planned)
       t->numberInUnits(tuneRangeHz, kScanHertz);
     else
@@ -268,7 +271,9 @@ App* KVLApp::showScanPlan() {
   }
   int32_t n = 0;
   double range = 0;
-  if (getWmScanSettingsNBucketsTuneRange(nullptr, &n, &range)) return showScanPlan(int32_t(0), kNoValue);
+  // No scan of buckets over a range (no instrument to tune) is no plan either.
+  if (getWmScanSettingsNBucketsTuneRange(nullptr, &n, &range) || n <= 0 || !(range > 0))
+    return showScanPlan(int32_t(0), kNoValue);
   return showScanPlan(n, range);
 }
 
