@@ -1,6 +1,7 @@
-// The roughness/waviness map cell's whole processing on 1024 x 1024 and 2048 x 2048 maps with a
-// few holes: plane removal, a 7 x 7 median, hole fill, then one forward FFT shared by the three
-// bands (both cutoffs on, Gaussian edges) with their peak/valley, area and surface-area results.
+// The roughness/waviness map cell's whole processing on 512 x 512, 1024 x 1024 and 2048 x 2048
+// maps with a few holes: plane removal, a 7 x 7 median, hole fill, then one forward FFT shared by
+// the three bands (both cutoffs on, Gaussian edges) with their peak/valley, area and surface-area
+// results.
 // bench/scipy_roughness_waviness_bench.py runs this program and numpy/scipy doing the same steps
 // and prints the ratios.
 #include <benchmark/benchmark.h>
@@ -68,6 +69,6 @@ void BM_Process(benchmark::State& state) {
   app->freeChildren();
   app->free();
 }
-BENCHMARK(BM_Process)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Process)->Arg(512)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

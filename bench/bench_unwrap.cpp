@@ -1,5 +1,5 @@
 // Phase connection of a 1024 x 1024 wrapped sphere (40 fringes, noise sigma 0.3 rad, 5 % holes in
-// a circular aperture) and of the same at 2048 x 2048, on one and on four of the shared workers,
+// a circular aperture) and of the same at 512 x 512 and 2048 x 2048, on one and on four of the shared workers,
 // and the region labelling of the same apertures.
 // bench/skimage_unwrap_bench.py times skimage.restoration.unwrap_phase on the identical 1024 input.
 //
@@ -23,8 +23,12 @@
 
 namespace {
 
-// The input of a side (1024, the peer's, or 2048), made once.
+// The input of a side (512, with half the fringes, 1024, the peer's, or 2048), made once.
 const bench::UnwrapInput& input(int side) {
+  if (side == 512) {
+    static const bench::UnwrapInput in512 = bench::make_unwrap_input(512, 20.0);
+    return in512;
+  }
   static const bench::UnwrapInput in1024 = bench::make_unwrap_input(1024);
   if (side == 1024) return in1024;
   static const bench::UnwrapInput in2048 = bench::make_unwrap_input(2048);
@@ -124,7 +128,7 @@ void BM_FindRegions(benchmark::State& state) {
 
 // Discontinuities retried with a rising noise filter (1) or ignored (2).
 BENCHMARK(BM_PhaseConnect)
-    ->ArgsProduct({{1, 2}, {1, 4}, {1024, 2048}})
+    ->ArgsProduct({{1, 2}, {1, 4}, {512, 1024, 2048}})
     ->ArgNames({"discon", "threads", "side"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

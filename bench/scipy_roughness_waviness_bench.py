@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """numpy/scipy doing the roughness/waviness processing of bench/bench_roughness_waviness.cpp on the
-same 1024 x 1024 and 2048 x 2048 maps, timed in the same run as that program, with the ratios.
+same 512 x 512, 1024 x 1024 and 2048 x 2048 maps, timed in the same run as that program, with the ratios.
 
   plane     least squares over the valid points (numpy.linalg.lstsq, 3 unknowns), rounded and
             subtracted
@@ -107,7 +107,7 @@ def process(base, times):
 
 def main():
     ours = bench_runs.best_real_times(BINARY)
-    for side in (1024, 2048):
+    for side in (512, 1024, 2048):
         base = make_map(side)
         total, times = bench_runs.best_numpy_run(3, process, base)
         cell = ours[f"BM_Process/{side}/real_time"]

@@ -19,11 +19,12 @@ struct UnwrapInput {
 };
 
 // Other sides than 1024 scale the aperture and the sphere with the side: the same fringes from the
-// centre to the edge, so a larger map has gentler slopes.
-inline UnwrapInput make_unwrap_input(int side = kSide) {
+// centre to the edge, so a larger map has gentler slopes; a smaller one may ask for fewer fringes
+// so that its edge stays well below two points a fringe.
+inline UnwrapInput make_unwrap_input(int side = kSide, double edge_fringes = 40.0) {
   const std::vector<int32_t> ap = make_aperture_map(1, false, side);
   const double F = kCountsPerFringe, R = 1000.0, edge = 480.0;
-  const double K = 40.0 / (R - std::sqrt(R * R - edge * edge));  // fringes per unit of sag
+  const double K = edge_fringes / (R - std::sqrt(R * R - edge * edge));  // fringes per unit of sag
   const double noise = 0.3 / (2.0 * 3.141592653589793) * F;      // sigma in counts
   UnwrapInput in;
   in.wrapped.resize(ap.size());

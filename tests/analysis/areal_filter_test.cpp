@@ -288,19 +288,23 @@ TEST(FftMask, LargeSpectrumIsTheSameOnAnyThreads) {
 
 TEST(FftFilter, SinesPassWithTheMaskWeight) {
   // A cosine of bin k comes back scaled by the mask weight at k: the mask treats the positive and
-  // the negative frequency alike, so the filter has no phase.
-  const int n = 64;
-  for (int k : {3, 7, 8, 9, 12}) {
-    std::vector<int32_t> v(size_t(n) * n);
-    for (int y = 0; y < n; ++y)
-      for (int x = 0; x < n; ++x) v[size_t(y) * n + x] = int32_t(std::lround(20000 * std::cos(2 * M_PI * k * x / n + 0.4)));
-    DataMap m(W(0, 0, n, n), v), out(W(0, 0, n, n), 0);
-    Spectrum s;
-    ASSERT_EQ(mt_fft2d_forward(m.p(), 0, 0, &s.re, &s.im), 0);
-    double lo = HUGE_VAL, hi = 8.0 / n;
-    ASSERT_EQ(mt_fft_filter_spectrum(m.p(), &s.re, &s.im, &lo, &hi, 1, FFT_EDGE_SINE, 11, out.p(), nullptr), 0);
-    const double w = fft_sine_edge(k, -1, 8, 11);
-    for (int x = 0; x < n; ++x) EXPECT_NEAR(out.buf[size_t(5) * n + x], w * v[x], 2.0) << k << " " << x;
+  // the negative frequency alike, so the filter has no phase. The sides in turn: each filter
+  // follows one of another side and another sine, whose planes must leave no trace.
+  for (int n : {64, 32, 64}) {
+    for (int k : {3, 7, 8, 9, 12}) {
+      std::vector<int32_t> v(size_t(n) * n);
+      for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x)
+          v[size_t(y) * n + x] = int32_t(std::lround(20000 * std::cos(2 * M_PI * k * x / n + 0.4)));
+      DataMap m(W(0, 0, n, n), v), out(W(0, 0, n, n), 0);
+      Spectrum s;
+      ASSERT_EQ(mt_fft2d_forward(m.p(), 0, 0, &s.re, &s.im), 0);
+      double lo = HUGE_VAL, hi = 8.0 / n;
+      ASSERT_EQ(mt_fft_filter_spectrum(m.p(), &s.re, &s.im, &lo, &hi, 1, FFT_EDGE_SINE, 11, out.p(), nullptr), 0);
+      const double w = fft_sine_edge(k, -1, 8, 11);
+      for (int x = 0; x < n; ++x)
+        EXPECT_NEAR(out.buf[size_t(5) * n + x], w * v[x], 2.0) << n << " " << k << " " << x;
+    }
   }
 }
 

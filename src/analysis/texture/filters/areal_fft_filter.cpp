@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/map/matrix_copy.h"
+#include "core/map/matrix_loops.h"
 #include "core/record_alloc.h"
 #include "core/fit/surface_fit.h"
 #include "core/fit/surface_remove.h"
@@ -166,15 +167,22 @@ int mt_fft_filter_spectrum(const datamat* m, const floatmat* re, const floatmat*
       !same(m->window, out->window) || width % 2 == 0 ||
       (!fft_cutoff_present(*low) && !fft_cutoff_present(*high)))
     return ERR_BAD_PARAM;
-  FloatOwner masked_re, masked_im;
-  masked_re.m.window = masked_im.m.window = re->window;
-  if (int err = dm_alloc_float(&masked_re.m)) return err;
-  if (int err = dm_alloc_float(&masked_im.m)) return err;
-  if (int err = mt_fft_mask_spectrum(re, im, low, high, keep, edge, width, &masked_re.m, &masked_im.m, message))
+  // The masked planes live in memory the thread keeps: a filter runs again and again on maps of
+  // one size (several bands a map), and two fresh planes each time cost a page fault for every
+  // 4 kB of them, faults that the threads of the transforms then wait on one another for. Every
+  // value of both planes is written before it is read.
+  const size_t values = size_t(re->window.width) * size_t(re->window.height);
+  enum Tag { kMaskedRe = 0x4D52, kMaskedIm = 0x4D49 };
+  mt_loops::KeptScratch<float, kMaskedRe> kept_re(values);
+  mt_loops::KeptScratch<float, kMaskedIm> kept_im(values);
+  if (!kept_re.p || !kept_im.p) return ERR_NO_MEM;
+  floatmat masked_re{int32_t(values), re->window, kept_re.p, nullptr};
+  floatmat masked_im{int32_t(values), re->window, kept_im.p, nullptr};
+  if (int err = mt_fft_mask_spectrum(re, im, low, high, keep, edge, width, &masked_re, &masked_im, message))
     return err;
   if (m != out)
     if (int err = mt_copy(m, out)) return err;
-  return mt_fft2d(out, &masked_re.m, &masked_im.m, FFT_WIN_NONE, FFT_SHAPE_RECTANGLE, re->window.width,
+  return mt_fft2d(out, &masked_re, &masked_im, FFT_WIN_NONE, FFT_SHAPE_RECTANGLE, re->window.width,
                   FFT_INVERSE_WRITE);
 }
 
