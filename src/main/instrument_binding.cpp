@@ -21,6 +21,7 @@
 #include "instrument/motion/drivers/pmac_link.h"
 #include "instrument/motion/drivers/tsx_driver.h"
 #include "instrument/posinstr/usded2.h"
+#include "instrument/scan/scan_acquire.h"
 #include "main/instrument_layers.h"
 #include "model/startup/startup_services.h"
 
@@ -145,4 +146,6 @@ void install_instrument_binding() {
   instrument_services.initAllInterfHardware = &initHardware;
   instrument_services.clearAllVideoMonitors = &clearVideoMonitors;
   instrument_services.shutdownAllInstruments = &shutdownInstruments;
+  // "-SWLI_Alloc" reserves the scan frames of the instrument's own acquisition.
+  instrument_services.swliAllocFromSpec = &ac_vk_swli_alloc;
 }
