@@ -14,6 +14,7 @@
 #include "core/errors.h"
 #include "core/record_owner.h"
 #include "core/system/parallel_bands.h"
+#include "support/capture_printf.h"
 #include "support/run_shell.h"
 #include "support/temp_dir.h"
 #include "test_data.h"
@@ -55,6 +56,7 @@ class VisionExport : public testing::Test {
   TempDir dir;
   void TearDown() override {
     sherlockClientSettings.use_camera = 0;
+    sherlockClientSettings.timing = 0;
     u_set_parallel_threads(0);
   }
   // What the reference makes of the picture in file of the map in mode, placed at (ox, oy) of an
@@ -171,6 +173,31 @@ TEST_F(VisionExport, CameraSizedPicturesPlaceTheWindow) {
     EXPECT_EQ(check(file, m.m, r.mode, r.ox, r.oy, 640, 480, 5, 5, r.map.w <= 640), "ok\n")
         << r.what;
   }
+}
+
+// With timing on, the log gives the total and its five steps (making the picture, clearing it,
+// converting, delivering, releasing), each in whole milliseconds: the steps add up to the total
+// but for their roundings. The camera-sized picture is large enough for its clearing to take
+// some milliseconds.
+TEST_F(VisionExport, TimingLogsTheTotalAndEachStep) {
+  ASSERT_EQ(SherlockSetParam("use_camera", "1"), 0);
+  ASSERT_EQ(SherlockSetParam("time", "1"), 0);
+  DataOwner m = make_map({0, 0, 20, 10, MapSpec::Holes});
+  CapturePrintf log;
+  ASSERT_EQ(SaveToBMP(&m.m, nullptr, 6000, 6000, (dir / "timed.bmp").c_str(), kVisionHeightMask, 5, 5, 1), 0);
+  int total = -1, step[5] = {-1, -1, -1, -1, -1};
+  ASSERT_EQ(std::sscanf(log.text().c_str(), "SaveToBMP Timing total: %d ms (%d,%d,%d,%d,%d) (ms)\n", &total, &step[0],
+                        &step[1], &step[2], &step[3], &step[4]),
+            6)
+      << log.text();
+  int sum = 0;
+  for (int s : step) {
+    EXPECT_GE(s, 0) << log.text();
+    sum += s;
+  }
+  EXPECT_LE(sum, total) << log.text();
+  EXPECT_GE(sum, total - 4) << log.text();
+  EXPECT_GE(step[1], 1) << log.text();  // clearing 36 MB
 }
 
 TEST_F(VisionExport, RefusalsMakeNoFile) {

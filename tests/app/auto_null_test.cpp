@@ -1257,3 +1257,15 @@ TEST(RadiusScaleOnTheBench, AFailedPositionScriptEndsTheSequenceCleanly) {
   }
   interactiveMode = interactive;
 }
+
+// What each nulling mode corrects: tilt for "Tilt", "Tilt & Focus" and "Tilt & Power"; the Z axis
+// for "Focus", "Power" and the two mixed modes; nothing for keys outside 1 to 5.
+TEST(AutoNullModes, EachKeyCorrectsItsAxes) {
+  const struct {
+    int key, tilt, z;
+  } keys[] = {{-1, 0, 0}, {0, 0, 0}, {1, 1, 0}, {2, 0, 1}, {3, 0, 1}, {4, 1, 1}, {5, 1, 1}, {6, 0, 0}, {7, 0, 0}};
+  for (const auto& k : keys) {
+    EXPECT_EQ(auto_null_mode_has_tilt(k.key), k.tilt) << k.key;
+    EXPECT_EQ(auto_null_mode_has_z(k.key), k.z) << k.key;
+  }
+}

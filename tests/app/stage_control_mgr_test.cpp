@@ -30,6 +30,7 @@
 #include "instrument/motion_sim.h"
 #include "runtime/char_string.h"
 #include "support/capture_printf.h"
+#include "support/rt_errors.h"
 #include "support/temp_dir.h"
 #include "stage_rig.h"
 #include "toolkit/dialogs/msg_box.h"
@@ -742,6 +743,41 @@ TEST_F(StageReadoutEvents, AnAmplifierFaultEndsTheBurstAndUnhomesItsAxis) {
   EXPECT_EQ(Rig::answer(r.sc->verifyActiveAndHomed()), " The stage has not been homed. ");
   mc_driver_table.get_supports_external_closed_loop = saved_loop;
   mc_driver_table.get_external_closed_loop_amp_fault = saved_fault;
+}
+
+// A position read in a unit: the length units 11 to 22 for X, Y and Z, the angle units 31 to 36
+// for P, R and T; a unit just beside either range is refused with the slot's kind named and the
+// value left in the position's own unit. 25.4 mm is an inch; 90 degrees are 5400 arcminutes.
+TEST(StageControlMgr, PositionUnitsAtTheEdgesOfTheirRanges) {
+  Rig r;
+  r.configure();
+  auto* p = rt::make<SCPosition>();
+  p->setStageControlMgr(r.sc)->setLinUnit(19)->setAngUnit(33);
+  StageCoords c = {25.4f, U, U, U, U, 90, U, U};
+  p->setCoords(c);
+  const struct {
+    bool angle;
+    int32_t unit;
+    double want;  // 0: refused
+  } cases[] = {
+      {false, 10, 0},       {false, 11, 2.54e8},     {false, 14, 1},    {false, 22, 2.54e7},
+      {false, 23, 0},       {false, 31, 0},          {true, 30, 0},     {true, 31, 5400},
+      {true, 33, 90},       {true, 36, M_PI / 2},    {true, 37, 0},     {true, 19, 0},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(testing::Message() << (k.angle ? "T in " : "X in ") << k.unit);
+    RtErrors errors;
+    const float got = k.angle ? p->getTAngleInUnit(k.unit) : p->getXCoordInUnit(k.unit);
+    const bool refused = errors.last().find(k.angle ? "not an angular unit" : "not a linear unit") != std::string::npos;
+    EXPECT_EQ(refused, k.want == 0) << errors.last();
+    EXPECT_EQ(errors.count(), k.want == 0 ? 1u : 0u) << errors.last();
+    if (k.want != 0) {
+      EXPECT_NEAR(got, k.want, 1e-6 * k.want);
+    } else {
+      EXPECT_EQ(got, k.angle ? 90.0f : 25.4f);
+    }
+  }
+  p->free();
 }
 
 }  // namespace

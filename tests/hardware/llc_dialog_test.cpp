@@ -151,6 +151,22 @@ TEST_F(LlcDialogTest, TooManySaturatedPixelsShowAFullPeakAndSetKeepsTheControls)
   EXPECT_EQ(w.back(), 600);
 }
 
+// The dialog keeps the formats 0, 1 and 2 it is opened with and takes any other as 0.
+TEST_F(LlcDialogTest, FormatsBesideZeroToTwoAreTheDefault) {
+  for (auto [given, kept] : {std::pair{-1, 0}, {0, 0}, {1, 1}, {3, 0}}) {
+    SCOPED_TRACE(given);
+    int32_t format = -2;
+    script({[&] {
+      LLCDialog* d = shown();
+      ASSERT_NE(d, nullptr);
+      format = d->llcFormat();
+      screen.press(win::VK_ESCAPE);
+    }});
+    LLCDialog::newFromLlcFormat(nullptr, app_, given);
+    EXPECT_EQ(format, kept);
+  }
+}
+
 TEST_F(LlcDialogTest, FailuresAreShownByTheApplicationAfterwards) {
   app_->hw = nullptr;
   LLCDialog::newFromLlcFormat(nullptr, app_, 0);

@@ -521,6 +521,9 @@ TEST(WhiteLightScanFocus, QueueRampAndFastChoices) {
       {"15 frames", 8 * 5.0e-6 / 15, 1, "nFrames < 16", ERR_PARAM_OUT_OF_RANGE},
       {"fast fraction 0 is not fast", lambda, 0, "discr_mode      = RAM1\n", 0},
       {"fast fraction 1.5 is not fast", lambda, 1.5, "discr_mode      = RAM1\n", 0},
+      {"fast fraction 1 is not fast", lambda, 1, "discr_mode      = RAM1\n", 0},
+      {"fast fraction 0.999", lambda, 0.999, "discr_mode      = NORM\n", 0},
+      {"fast fraction -0.5 is not fast", lambda, -0.5, "discr_mode      = RAM1\n", 0},
       {"fast fraction 0.5", lambda, 0.5, "discr_mode      = NORM\n", 0},
   };
   for (const QueueRow& row : queue_rows) {

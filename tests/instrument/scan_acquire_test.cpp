@@ -360,6 +360,60 @@ TEST(ScanMemory, SizesBeyondFourGigabytes) {
   ac_vk_free_globals();
 }
 
+// Each value's range at its edges (frames, width and height 1 to 10000, element size 1 to 4), the
+// first value out of range named, the separators a user may write, and the longest text.
+TEST(ScanMemory, AllocationValuesAtTheirEdges) {
+  const std::string nearly_long = "1,1,1," + std::string(92, '0') + "1";  // 99 characters
+  const struct Case {
+    std::string spec;
+    int err;
+    const char* said;  // the first line logged
+  } cases[] = {
+      {"1,1,1,1", 0, "SWLI allocation: NumFrames=1, FrameWidth=1, FrameHeight=1, ElemSize=1 "},
+      {"10000,1,1,1", 0, "SWLI allocation: NumFrames=10000, FrameWidth=1, FrameHeight=1, ElemSize=1 "},
+      {"1,10000,1,1", 0, "SWLI allocation: NumFrames=1, FrameWidth=10000, FrameHeight=1, ElemSize=1 "},
+      {"1,1,10000,1", 0, "SWLI allocation: NumFrames=1, FrameWidth=1, FrameHeight=10000, ElemSize=1 "},
+      {"1,1,1,4", 0, "SWLI allocation: NumFrames=1, FrameWidth=1, FrameHeight=1, ElemSize=4 "},
+      {"0,1,1,1", ERR_PARAM_OUT_OF_RANGE, "NumFrames must be in the range [1,10000]\n"},
+      {"10001,1,1,1", ERR_PARAM_OUT_OF_RANGE, "NumFrames must be in the range [1,10000]\n"},
+      {"1,0,1,1", ERR_PARAM_OUT_OF_RANGE, "FrameWidth must be in the range [1,10000]\n"},
+      {"1,10001,1,1", ERR_PARAM_OUT_OF_RANGE, "FrameWidth must be in the range [1,10000]\n"},
+      {"1,1,0,1", ERR_PARAM_OUT_OF_RANGE, "FrameHeight must be in the range [1,10000]\n"},
+      {"1,1,10001,1", ERR_PARAM_OUT_OF_RANGE, "FrameHeight must be in the range [1,10000]\n"},
+      {"1,1,1,0", ERR_PARAM_OUT_OF_RANGE, "ElemSize must be in the range [1,4]\n"},
+      {"1,1,1,5", ERR_PARAM_OUT_OF_RANGE, "ElemSize must be in the range [1,4]\n"},
+      // Checked in order, each as it is read: the first value out of range is the one named.
+      {"0,0,0,0", ERR_PARAM_OUT_OF_RANGE, "NumFrames must be in the range [1,10000]\n"},
+      {"1,1,0,9", ERR_PARAM_OUT_OF_RANGE, "FrameHeight must be in the range [1,10000]\n"},
+      // Blanks separate the values as commas do.
+      {"2 3 4 1", 0, "SWLI allocation: NumFrames=2, FrameWidth=3, FrameHeight=4, ElemSize=1 "},
+      {"2, 3, 4, 1", 0, "SWLI allocation: NumFrames=2, FrameWidth=3, FrameHeight=4, ElemSize=1 "},
+      {nearly_long, 0, "SWLI allocation: NumFrames=1, FrameWidth=1, FrameHeight=1, ElemSize=1 "},
+      {nearly_long + "0", ERR_INVALID_PARAM, "Invalid format for SWLI allocation specification: \""},
+      {"1,1,1", ERR_INVALID_PARAM, "Invalid format for SWLI allocation specification: \"1,1,1\"\n"},
+      {"1,1,1,1,1", ERR_INVALID_PARAM, "Invalid format for SWLI allocation specification: \"1,1,1,1,1\"\n"},
+      {"1,x,1,1", ERR_INVALID_PARAM, "Invalid format for SWLI allocation specification: \"1,x,1,1\"\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.spec);
+    ac_vk_free_globals();
+    CapturePrintf log;
+    EXPECT_EQ(ac_vk_swli_alloc(c.spec.c_str()), c.err);
+    const std::string& t = log.text();
+    EXPECT_EQ(t.substr(0, t.find('\n') + 1).find(c.said), 0u) << t;
+    if (c.err == ERR_PARAM_OUT_OF_RANGE) {
+      EXPECT_NE(t.find("Invalid value in SWLI allocation specification: \"" + c.spec + "\"\n"), std::string::npos) << t;
+    }
+    if (c.err == 0) {
+      EXPECT_EQ(t.substr(t.size() - 3), "OK\n") << t;
+    }
+  }
+  CapturePrintf log;
+  EXPECT_EQ(ac_vk_swli_alloc(nullptr), ERR_INVALID_PARAM);
+  EXPECT_EQ(log.text().find("Invalid format for SWLI allocation specification: \"<NULL>\"\n"), 0u);
+  ac_vk_free_globals();
+}
+
 }  // namespace
 
 namespace {

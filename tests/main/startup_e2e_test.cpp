@@ -485,6 +485,26 @@ TEST_F(Program, HelpAndUnknownOptions) {
   EXPECT_NE(r.out.find("Cannot create log file " + (dir_ / "no/such/dir/x.log")), std::string::npos) << r.out;
 }
 
+// "-SWLI_Alloc" reserves the instrument's scan frames at start-up: the log shows the reservation
+// of the frames the text asks for; a value out of range names its range and start-up goes on.
+TEST_F(Program, ScanAllocationOptionReservesTheScanFrames) {
+  Outcome r = run(TS_TESSARAY_BIN, {"-backgroundMode", "-ignore", "-SWLI_Alloc", "4 64 32 2"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  std::string l = log();
+  EXPECT_TRUE(inOrder(l, {"Desktop: Tessaray (background mode)\n",
+                           "SWLI allocation: NumFrames=4, FrameWidth=64, FrameHeight=32, ElemSize=2 ",
+                           "(16384 bytes)", "OK\n", "Reading config file "}))
+      << l;
+  r = run(TS_TESSARAY_BIN, {"-backgroundMode", "-ignore", "-SWLI_Alloc", "4,64,32,5"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  l = log();
+  EXPECT_TRUE(inOrder(l, {"ElemSize must be in the range [1,4]\n",
+                           "Invalid value in SWLI allocation specification: \"4,64,32,5\"\n",
+                           "Reading config file "}))
+      << l;
+  EXPECT_EQ(l.find("SWLI allocation: "), std::string::npos) << l;
+}
+
 // What the program says at a start and an exit in background mode, row by row: a program that
 // never used the vision server says nothing of stopping it; the CAN interferometer whose
 // configuration folder lacks the bus file names the file it missed, and the program ends with the

@@ -231,6 +231,28 @@ TEST(MaskFiles, FiducialsFileOfOneGroupBecomesFiveGroups) {
   lone->free();
 }
 
+// The version numbers the groups carry from their creation, as the archive writes them: a 16-bit
+// token, first of each record's fields.
+TEST(MaskFiles, GroupsAreWrittenWithTheVersionsOfTheirCreation) {
+  auto count = [](const std::string& text, const std::string& token) {
+    int n = 0;
+    for (size_t at = text.find(token); at != std::string::npos; at = text.find(token, at + 1)) ++n;
+    return n;
+  };
+  FidsGroupCltn* c = FidsGroupCltn::withGroups(5);
+  const std::string fids = mask_file_text(c);
+  EXPECT_EQ(fids.rfind("#AsciiFiler i3 \n", 0), 0u) << fids;
+  EXPECT_EQ(count(fids, " #FidsGroupCltn s1 @"), 1) << fids;
+  EXPECT_EQ(count(fids, " #FidsGroup s4 @"), 5) << fids;
+  c->free();
+  auto* lone = rt::make<FidsGroup>();
+  EXPECT_EQ(count(mask_file_text(lone), " #FidsGroup s4 @"), 1);
+  lone->free();
+  MasksGroup* m = rt::make<MasksGroup>();
+  EXPECT_EQ(count(mask_file_text(m), " #MasksGroup s5 @"), 1);
+  m->free();
+}
+
 std::string replaced(std::string s, const std::string& from, const std::string& to) {
   const size_t at = s.find(from);
   if (at == std::string::npos) return "";

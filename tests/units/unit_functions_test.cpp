@@ -54,6 +54,10 @@ TEST(UnitFunctions, ConversionsAnswerTheDefinedValuesOrNoValue) {
       {"dmi 256 in nanometres", dmi_counts_to_length_256(512, 2, 25, 22), 632.991501},
       {"dmi slot 26", dmi_counts_to_length_254(1, 1, 26, 15), kNoValue},
       {"dmi unit 26", dmi_counts_to_length_254(1, 1, 24, 26), kNoValue},
+      {"dmi slot 23", dmi_counts_to_length_254(1, 1, 23, 15), kNoValue},
+      {"dmi in angstroms, the first length unit", dmi_counts_to_length_254(254, 1, 25, 11), 6329.91501},
+      {"dmi unit 10", dmi_counts_to_length_256(1, 1, 24, 10), kNoValue},
+      {"dmi without an index of air", dmi_counts_to_length_256(1, 0, 24, 15), kNoValue},
   };
   for (const Case& c : cases) {
     if (c.want == kNoValue)

@@ -140,7 +140,8 @@ int ac_vk_swli_alloc(const char* spec) {
   for (int k = 0; k < 4; ++k) {
     char* end = nullptr;
     const long x = std::strtol(p, &end, 10);
-    if (end == p || (k < 3 && *end != ',') || (k == 3 && *end != 0)) return bad_format();
+    // The values stand between commas or blanks.
+    if (end == p || (k < 3 && *end != ',' && *end != ' ') || (k == 3 && *end != 0)) return bad_format();
     if (x < 1 || x > hi[k]) {
       tb_printf("%s must be in the range [%d,%d]\n", names[k], 1, hi[k]);
       tb_printf("Invalid value in SWLI allocation specification: \"%s\"\n", spec);
