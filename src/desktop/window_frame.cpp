@@ -12,6 +12,7 @@
 #include "toolkit/dialogs/dialog.h"
 #include "toolkit/dialogs/print_panels.h"
 #include "toolkit/platform/gp_capture.h"
+#include "toolkit/platform/gp_clipboard.h"
 #include "runtime/class_def.h"
 #include "toolkit/controls/menu.h"
 #include "toolkit/controls/pop_up_menu.h"
@@ -35,7 +36,7 @@ TS_CLASS(StdLayer2, BorderLayer, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FI
          TS_OP("printPanel", printPanel), TS_OP("printPanel:", printPanel), TS_OP("anyDataToPrint", anyDataToPrint),
          TS_OP("printImageTo:", printImageTo), TS_OP("printDataTo:", printDataTo),
          TS_OP("printDataTo:withHeader:useDialog:", printDataToWithHeaderUseDialog),
-         TS_OP("defaultPrintPanel", defaultPrintPanel));
+         TS_OP("defaultPrintPanel", defaultPrintPanel), TS_OP("copytoClipBoard", copytoClipBoard));
 
 // ---- gadgets
 
@@ -190,6 +191,12 @@ Menu1* StdLayer2::defaultMenu() {
     menu->append(Menu::strSelectorReceiver(Menu1::staticClass(), item.label, item.op, this));
   }
   return menu;
+}
+
+StdLayer2* StdLayer2::copytoClipBoard() {
+  const PT o = outsideOrigin(), e = outsideExtent();
+  gp_copyToClipboard(pt_x(o), pt_y(o), pt_x(e), pt_y(e));
+  return this;
 }
 
 PopUpMenu* StdLayer2::windowMenu() {

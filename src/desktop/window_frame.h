@@ -138,6 +138,8 @@ class StdLayer2 : public BorderLayer {
   // The window's menu, built afresh at each press of the right button: move, resize, to front,
   // to back, close; subclasses add their own entries.
   virtual Menu1* defaultMenu();
+  // The window's picture, as the screen shows it, onto the clipboard.
+  StdLayer2* copytoClipBoard();
   // The pop-up of a menu just built (kept until the next one or the end of the frame).
   PopUpMenu* windowMenu();
   int rightButtonDown() override;

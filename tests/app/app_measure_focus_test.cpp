@@ -641,8 +641,23 @@ TEST(AutoCenter, TheMrApplicationWithoutMasksCentresOnTheCamera) {
     app->withoutCellReactions([&] { c->selectionKey(2); });
     ASSERT_EQ(c->selectionKey(), 2) << ident;
   }
+  // The camera in a mode of twice the size binned by two: the grabber's frame is the mode's
+  // whole sensor, the scan's map and the camera parameters the binned frame. The scan's frame is
+  // the mode's size over the binning, so the test window is not stretched onto the sensor.
+  sysInfo* si = rig.si;
+  const int slot = si->acqModeSlot;
+  ASSERT_TRUE(slot >= 0 && slot < 6);
+  const int16_t savedMode[2] = {si->modeSizes[slot][0], si->modeSizes[slot][1]};
+  const int16_t savedAcq[2] = {si->acqWidth, si->acqHeight};
+  const int8_t savedBinning = si->acqSubsample;
+  si->modeSizes[slot][0] = int16_t(2 * camera.width), si->modeSizes[slot][1] = int16_t(2 * camera.height);
+  si->acqWidth = int16_t(2 * camera.width), si->acqHeight = int16_t(2 * camera.height);
+  si->acqSubsample = 2;
   userAbortFlag = 0;
   app->execAutoCenter();
+  si->modeSizes[slot][0] = savedMode[0], si->modeSizes[slot][1] = savedMode[1];
+  si->acqWidth = savedAcq[0], si->acqHeight = savedAcq[1];
+  si->acqSubsample = savedBinning;
   EXPECT_EQ(userAbortFlag, 0) << messageText(app->errorNum()) << " " << cap.text();
   float x = 0, y = 0;
   ASSERT_EQ(mc_get_pos(rig.mc(), rig.mc()->x_axis, &x), 0);

@@ -325,19 +325,27 @@ TEST_F(PatternMapOnX, APositionFileSavedAndLoadedBack) {
   ASSERT_NE(why, nullptr);
   EXPECT_STREQ(why->str(), " No positions to save ");
   why->free();
-  // The window's menu opens with its file entries, then the window's own (moving first), and has
-  // no resize entry: the window has no resize box.
-  Menu1* menu = w->defaultMenu();
-  std::vector<std::string> texts;
-  for (uint32_t i = 0; i < menu->children()->size(); ++i) {
-    std::string t = static_cast<Menu*>(menu->children()->at(int(i)))->str();
-    std::transform(t.begin(), t.end(), t.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    texts.push_back(t);
+  // The window's menu, in its order: the file entries, then the window's own; no resize entry
+  // (the window has no resize box) and no print entry (no print box). The status window has no
+  // file entries and prints.
+  SCPatMapStat* status = SCPatMapStat::forPattern(&d);
+  windows.push_back(status);
+  const struct {
+    SCPatMap* window;
+    std::vector<std::string> entries;
+  } menus[] = {
+      {w, {"Save", "Load", "Move", "Close", "To Front", "To Back", "Copy to Clipboard"}},
+      {status, {"Move", "Close", "To Front", "To Back", "Copy to Clipboard", "Print ..."}},
+  };
+  for (const auto& m : menus) {
+    Menu1* menu = m.window->defaultMenu();
+    std::vector<std::string> texts;
+    for (uint32_t i = 0; i < menu->children()->size(); ++i)
+      texts.push_back(static_cast<Menu*>(menu->children()->at(int(i)))->str());
+    EXPECT_STREQ(menu->str(), m.window->str()) << "titled with the window's title";
+    menu->free();
+    EXPECT_EQ(texts, m.entries);
   }
-  menu->free();
-  ASSERT_GE(texts.size(), 3u);
-  EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + 3), (std::vector<std::string>{"save", "load", "move"}));
-  EXPECT_EQ(std::count(texts.begin(), texts.end(), "resize"), 0);
 }
 
 // The status window keeps every status the run reports, also while hidden, shows each in its

@@ -901,6 +901,65 @@ TEST_F(KvlAveragedScans, EscapeAtThePauseStopsBeforeTheNextScan) {
   EXPECT_EQ(k->app->cnMatValid(0), 0);
 }
 
+// The boxes on the screen while the instrument works: each front box's text, once each time it
+// came to the front, looked for at every abort poll and every wait of the scan.
+std::vector<std::string> g_kvlSeen;
+tb_check_abort_fn g_kvlSavedAbort = nullptr;
+void (*g_kvlSavedSleep)(int32_t) = nullptr;
+void kvl_note_boxes() {
+  MsgBox *box = layertest::shown_front<MsgBox>();
+  const std::string text = box ? box->messageText() : "";
+  if (!text.empty() && (g_kvlSeen.empty() || g_kvlSeen.back() != text))
+    g_kvlSeen.push_back(text);
+}
+int KvlNotingAbortCheck(void *p) {
+  kvl_note_boxes();
+  return g_kvlSavedAbort ? g_kvlSavedAbort(p) : 0;
+}
+void KvlNotingSleep(int32_t ms) {
+  kvl_note_boxes();
+  if (g_kvlSavedSleep)
+    g_kvlSavedSleep(ms);
+}
+
+class KvlScanBoxes : public KvlCavityLengthBox {
+protected:
+  double cavity() const override { return 0.1; }
+  void prepare() override { kvl_flat_rig(*k); }
+};
+
+// Measure with two averaged scans as the user sees it: the "do not touch" box names the scan's
+// buckets and its seconds at the camera's frame rate while each scan's frames are taken, and the
+// analysis box follows each scan; a quiet run shows neither, and no box stays up afterwards.
+TEST_F(KvlScanBoxes, TheScanBoxNamesItsBucketsAndSecondsAndTheAnalysisFollows) {
+  auto *count = dynamic_cast<NumPC *>(k->app->valueCellWithIdent("P_PHASE_AVG_CNT"));
+  ASSERT_NE(count, nullptr);
+  count->number(2);
+  g_kvlSavedAbort = tb_check_abort, g_kvlSavedSleep = inst_sleep_ms;
+  tb_check_abort = KvlNotingAbortCheck, inst_sleep_ms = KvlNotingSleep;
+  for (const bool quiet : {false, true}) {
+    SCOPED_TRACE(quiet);
+    App2::quietFlag = quiet;
+    g_kvlSeen.clear();
+    k->si->rampIndex = -1;
+    k->app->measure();
+    EXPECT_EQ(userAbortFlag, 0) << k->app->errorNum() << "\n" << k->cap.text();
+    std::vector<std::string> want;
+    if (!quiet) {
+      // seconds = buckets / frame rate, rounded, at least one
+      const int seconds = std::max(1, int(std::lround(32 / k->si->camera_rate)));
+      char scan[128];
+      std::snprintf(scan, sizeof scan, " ACQUIRING - DO NOT TOUCH INSTRUMENT \n  %3d bucket wavelength scan (%d sec) ",
+                    32, seconds);
+      want = {scan, " Analyzing acquired data. ", scan, " Analyzing acquired data. "};
+    }
+    EXPECT_EQ(g_kvlSeen, want);
+    EXPECT_EQ(layertest::shown_front<MsgBox>(), nullptr) << "no box stays up";
+  }
+  tb_check_abort = g_kvlSavedAbort, inst_sleep_ms = g_kvlSavedSleep;
+  App2::quietFlag = 0;
+}
+
 }  // namespace
 
 // A system error map measured at another wavelength is taken off slot 0 in counts of the scan's

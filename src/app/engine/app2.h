@@ -608,6 +608,10 @@ class App2 : public App {
   // asked for the axes only with askMotion.
   int32_t fillFocusTiltGroups(acqParms* ap, bool askMotion);
 
+  // The map of a sphere spread evenly along its arc by the spherical distortion calibration of
+  // the record, the part's numerical aperture and the length per pixel along it recorded: 0 or
+  // an error.
+  int correctSphericalDistortion(datamat* cn);
  private:
   struct Manip {
     int32_t code = 16;
@@ -735,10 +739,6 @@ class App2 : public App {
   connectParms efiConnectParms();
   // The aberration the calibration in use predicts for the frame's tilt, removed: 0 or an error.
   int subtractSnapErrFile(const acmat* acMat, datamat* cnMat);
-  // The map of a sphere spread evenly along its arc by the spherical distortion calibration of
-  // the record, the part's numerical aperture and the length per pixel along it recorded: 0 or
-  // an error.
-  int correctSphericalDistortion(datamat* cn);
   // The chosen transmission sphere's stored error, scaled to the fringes of the frame and turned
   // to their direction, removed: 0 or an error; *noFringes, and nothing removed, when the frame
   // shows no fringe direction to follow.

@@ -3,6 +3,7 @@
 // the application names comes under the test window, or the test and reference masks moved onto
 // the MR pole tips found in a scan (the stage moved when they would not fit); the errors found
 // are published.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -217,7 +218,12 @@ int32_t App2::execAutoCenterSteps() {
   if (ap.acq_mode == kScanMode) {
     input = static_cast<datamat*>(measurement().scanFocusIntenMatPtr());
     if (!input->matrix) return kMsgNoScanData;
-    window = windowInfo{0, 0, si->acqWidth, si->acqHeight};
+    // The scan's frame: the camera mode's size over its binning, the frame the camera parameters
+    // describe (the grabber's own size where no mode is chosen).
+    const int slot = si->acqModeSlot, binning = std::max<int>(1, si->acqSubsample);
+    const bool moded = slot >= 0 && slot < 6 && si->modeSizes[slot][0] > 0 && si->modeSizes[slot][1] > 0;
+    window = moded ? windowInfo{0, 0, int16_t(si->modeSizes[slot][0] / binning), int16_t(si->modeSizes[slot][1] / binning)}
+                   : windowInfo{0, 0, int16_t(si->acqWidth / binning), int16_t(si->acqHeight / binning)};
     acWindow = &window;
   } else if (const mask* acqMask = editor_mask(editor, rt::sel<"acquisitionMask">)) {
     const windowInfo camWindow{0, 0, int16_t(camera().width), int16_t(camera().height)};

@@ -571,17 +571,23 @@ SCPatMap* SCPatMap::toggleColOption(int32_t col, int option) {
 // ---- menu, closing, files
 
 Menu1* SCPatMap::defaultMenu() {
-  Menu1* menu = StdLayer2::defaultMenu();
-  if (saveLoadOK_) {
-    // The file entries open the menu, before the window's own.
-    rt::OrdCltn* entries = menu->children();
-    Menu* first = entries && entries->size() ? static_cast<Menu*>(entries->at(0)) : nullptr;
-    for (auto [text, op] : {std::pair{"Save", rt::Sel(rt::sel<"saveMap">)}, std::pair{"Load", rt::Sel(rt::sel<"loadMap">)}}) {
-      Menu* entry = Menu::strSelectorReceiver(Menu1::staticClass(), text, op, this);
-      if (first) menu->insertBefore(entry, first);
-      else menu->append(entry);
-    }
-  }
+  auto* menu = static_cast<Menu1*>(Menu::str(Menu1::staticClass(), str()));
+  const bool files = saveLoadOK_ == 1;
+  const struct {
+    const char* label;
+    rt::Sel op;
+    bool present;
+  } items[] = {{"Save", rt::sel<"saveMap">, files},
+               {"Load", rt::sel<"loadMap">, files},
+               {"Move", rt::sel<"moveFromUser">, true},
+               {"Close", rt::sel<"close">, closeBox() != nullptr},
+               {"Resize", rt::sel<"sizeFromUser">, stretchBox() != nullptr},
+               {"To Front", rt::sel<"toFront">, true},
+               {"To Back", rt::sel<"toBack">, true},
+               {"Copy to Clipboard", rt::sel<"copytoClipBoard">, true},
+               {"Print ...", rt::sel<"printView">, printBox() != nullptr}};
+  for (const auto& item : items)
+    if (item.present) menu->append(Menu::strSelectorReceiver(Menu1::staticClass(), item.label, item.op, this));
   return menu;
 }
 

@@ -3,13 +3,16 @@
 // connected maps of the slots the cavity application asks for, averaged over several scans each
 // scaled to the first one's wavelength, and corrected. Every exit gives back the light level, live
 // video and the hand controls it took, and reports once.
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "app/acquire_instrument.h"
 #include "app/app_cell_values.h"
+#include "app/busy_box.h"
 #include "app/data_prompts.h"
 #include "app/masks/mask_editor.h"
 #include "analysis/wavelength_tuning/ftpsi.h"
@@ -55,6 +58,19 @@
 #include "toolkit/dialogs/dialog.h"
 
 namespace {
+
+// What the box says while the instrument takes frames: a fringe or an intensity grab, or the
+// tuning scan with its length in buckets and about how long it takes.
+std::string kvlAcquiringText(int32_t mode, int buckets, double frameRate) {
+  const bool diagnostics = startupSettings.diagnosticsEnabled != 0;
+  if (mode == 1) return messageText(diagnostics ? 11 : 10);
+  if (mode == 3) return messageText(diagnostics ? 15 : 14);
+  if (mode != 7) return messageText(3);
+  const int seconds = frameRate > 0 ? std::max(1, int(buckets / frameRate + 0.5)) : 1;
+  char text[128];
+  std::snprintf(text, sizeof text, messageText(13), buckets, seconds);
+  return text;
+}
 
 constexpr int32_t kAcqMsgNoAcqParms = 23, kAcqMsgEmptyMask = 363, kAcqMsgNotImplemented = 476,
                   kAcqMsgMaskCamera = 718, kAcqMsgNoInstrument = 781, kAcqMsgAborted = 916,
@@ -460,6 +476,9 @@ bool KVLApp::acquireFtpsi(sysInfo* si, const windowInfo*, const windowInfo* acWi
   const int first = ap->wavelen_sel[0] >= 0 && ap->wavelen_sel[0] < 5 ? ap->wavelen_sel[0] : 0;
   double wave = ap->wavelength_in[first], waveFinal = wave;
   const int32_t count = std::max<int32_t>(1, ap->phase_avg_cnt);
+  const std::string acquiring =
+      App2::quietFlag & 1 ? "" : kvlAcquiringText(mode, mode == 7 ? ac->n_buckets : 1, si ? si->camera_rate : 0);
+  MsgBox* analysing = nullptr;
   for (int32_t j = 1; j <= count && !msg && !err; ++j) {
     if (ap->phase_avg_pause && j > 1) {
       hold.pause();
@@ -474,7 +493,10 @@ bool KVLApp::acquireFtpsi(sysInfo* si, const windowInfo*, const windowInfo* acWi
     }
     if (mode == 7 || mode == 3) {
       if (hold.levelChanged() && copy.llc_settle_time > 0) inst_sleep_ms(copy.llc_settle_time);
-      if ((err = ac_wm_acquire(si, &copy, acWindow, fb, &intensity.m)) != 0) break;
+      MsgBox* box = acquiring.empty() ? nullptr : show_busy_box(acquiring, true);
+      err = ac_wm_acquire(si, &copy, acWindow, fb, &intensity.m);
+      remove_busy_box(box);
+      if (err) break;
       if (copy.sw_llc) ac->light_level = copy.light_level;
       ac->tune_range = copy.tune_range;
       ac->tune_buckets = copy.tune_buckets;
@@ -507,6 +529,7 @@ bool KVLApp::acquireFtpsi(sysInfo* si, const windowInfo*, const windowInfo* acWi
       break;
     }
     if (!phase) continue;
+    if (!(App2::quietFlag & 1)) analysing = show_busy_box(" Analyzing acquired data. ");
     if ((err = phase_contrast_mult(fb, ac->mask, &anal, &cp, cnMat)) != 0) {
       // The calibration pixel's trace stays to be looked at.
       setCalPixLocOnErr(&anal);
@@ -525,6 +548,8 @@ bool KVLApp::acquireFtpsi(sysInfo* si, const windowInfo*, const windowInfo* acWi
       if (!err && count > 1 && j == 1) err = dm_resize_data(&avg[s], &m->window, 0);
       if (!err && count > 1) err = j == 1 ? mt_copy(m, &avg[s]) : mt_add_into(m, &avg[s]);
     }
+    // Up while the maps are worked out only: a pause or the next scan's box is not hidden by it.
+    remove_busy_box(analysing);
   }
   if (!msg && !err && mode == 7) {
     if (phase) {
@@ -543,6 +568,8 @@ bool KVLApp::acquireFtpsi(sysInfo* si, const windowInfo*, const windowInfo* acWi
       if ((err = mt_divide(&avg[s], count)) == 0) std::swap(*cnMat[s], avg[s]);
     }
   }
+  // A two-surface cavity's front map spread evenly along the sphere's arc.
+  if (!msg && !err && phase && ap->sdc && setupType == 1 && cnMat[0]->matrix) err = correctSphericalDistortion(cnMat[0]);
   if (!msg && !err && phase) {
     const bool flip = ((ap->data_sign != 0) != (si->invertData == 1)) != false;
     for (int s = 0; s < kKvlSlots && !err && flip; ++s)
@@ -558,8 +585,7 @@ bool KVLApp::acquireFtpsi(sysInfo* si, const windowInfo*, const windowInfo* acWi
     kvl_acq_fields(ap)->opdMeasured[1] = anal.meas_nt;
     kvl_acq_fields(ap)->opdMeasured[2] = anal.meas_d2;
   }
-  (void)ring;
-  (void)setupType;
+  remove_busy_box(analysing);
   // The frames stay the store's only while the acquisition-data cell keeps them (a new acquisition
   // is no longer the file the cell loaded); without such a cell they stay for a replay.
   if (auto* dc = dynamic_cast<PreExtWmDataDC*>(dataCell)) {
