@@ -83,6 +83,21 @@ TEST_F(ClearDialogTest, MadeAndUpdatedByName) {
   d->deleteLayer();
 }
 
+// The bare form: no title, no information line and empty boxes until the caller fills them; its
+// default title is the turret question's.
+TEST_F(ClearDialogTest, TheBareFormTakesTheTurretTitleByName) {
+  auto* d = VexorCalCntrlr2ClrDiag::staticClass()
+                ->perform(rt::sel<"masterModel:">, static_cast<rt::Object*>(app))
+                .as<VexorCalCntrlr2ClrDiag>();
+  ASSERT_NE(d, nullptr);
+  EXPECT_STREQ(d->titleLayer()->str(), "");
+  EXPECT_EQ(d->infoLine(0), nullptr);
+  for (int i = 0; i < 3; ++i) EXPECT_STREQ(d->checkBox(i)->str(), "") << i;
+  d->perform(rt::sel<"defaultTitle">);
+  EXPECT_STREQ(d->titleLayer()->str(), " Select Clear Turret Reference Coordinates Options ");
+  d->deleteLayer();
+}
+
 TEST_F(ClearDialogTest, TheInformationTextStandsInTwoLinesAboveTheBoxes) {
   VexorCalCntrlr2ClrDiag* d =
       VexorCalCntrlr2ClrDiag::make(app, " Calibrator Warning ", kDoorInfo, " Clear Turret Reference Coordinates ",

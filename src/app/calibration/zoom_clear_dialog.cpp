@@ -18,10 +18,12 @@
 
 namespace {
 VexorCalCntrlr2ClrDiag* shownDialog = nullptr;
+constexpr const char* kTurretClearTitle = " Select Clear Turret Reference Coordinates Options ";
 }  // namespace
 
 TS_CLASS(VexorCalCntrlr2ClrDiag, Dialog, TS_BORDER_LAYER_DESC "@@@s@@@@ii", rt::Archivable::no, TS_FIELDS(),
-         TS_OP("masterModel:", masterModel), TS_OP("showDialogGetResponse", showDialogGetResponse),
+         TS_FACTORY("masterModel:", masterModelNew), TS_OP("masterModel:", masterModel),
+         TS_OP("defaultTitle", defaultTitle), TS_OP("showDialogGetResponse", showDialogGetResponse),
          TS_OP("setDefaultCheckBoxValues", setDefaultCheckBoxValues),
          ::rt::class_op<"masterModel:titleSTR:infoSTR:chkBox1STR:chkBox2STR:chkBox3STR:", &Self::make>(),
          TS_OP("updateCheckBoxes:", updateCheckBoxes));
@@ -42,6 +44,15 @@ VexorCalCntrlr2ClrDiag* VexorCalCntrlr2ClrDiag::make(rt::Object* app, const char
   d->formatFrontLayer();
   d->format();
   return d;
+}
+
+VexorCalCntrlr2ClrDiag* VexorCalCntrlr2ClrDiag::masterModelNew(const rt::Class*, rt::Object* app) {
+  return make(app, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+VexorCalCntrlr2ClrDiag* VexorCalCntrlr2ClrDiag::defaultTitle() {
+  titleSTR(kTurretClearTitle);
+  return this;
 }
 
 VexorCalCntrlr2ClrDiag* VexorCalCntrlr2ClrDiag::masterModel(rt::Object* app) {
@@ -160,7 +171,7 @@ int32_t ask_clear_choice(rt::Object* app, int kind, float nomMag, float zoomMag)
   std::snprintf(current, sizeof current, " Clear Current (%s Objective, %s Zoom) ", n.c_str(), z.c_str());
   std::snprintf(column, sizeof column, " Clear Column (%s Zoom) ", z.c_str());
   const char* title =
-      kind == 1 ? " Select Clear Turret Reference Coordinates Options " : " Select Clear Calibration Options  ";
+      kind == 1 ? kTurretClearTitle : " Select Clear Calibration Options  ";
   return ask(app, title, "", current, column, " Clear All ");
 }
 

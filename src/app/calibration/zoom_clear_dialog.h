@@ -18,7 +18,11 @@ class VexorCalCntrlr2ClrDiag : public Dialog {
   // Null title, information or box texts leave them empty; a nil application is refused.
   static VexorCalCntrlr2ClrDiag* make(rt::Object* app, const char* title, const char* info, const char* box1,
                                       const char* box2, const char* box3);
+  // The same with no title, information or box texts.
+  static VexorCalCntrlr2ClrDiag* masterModelNew(const rt::Class* cls, rt::Object* app);
   VexorCalCntrlr2ClrDiag* masterModel(rt::Object* app);
+  // The title of the question about the turret reference coordinates.
+  VexorCalCntrlr2ClrDiag* defaultTitle();
   // Box 1 checked, shown centred on the display until a button is chosen, then erased.
   int32_t showDialogGetResponse();
   // The dialog waiting for its answer, or null.

@@ -20,7 +20,7 @@
 namespace {
 
 // Maps of fewer points are binned on the calling thread by the threaded variant.
-constexpr int64_t kThreadedPoints = int64_t(1) << 18;
+constexpr int64_t kHistogramThreadedPoints = int64_t(1) << 18;
 
 // The binning rule of one call: bounds, bin count, bin width and the split threshold.
 struct Binning {
@@ -435,8 +435,8 @@ void hi_bin_values_threaded(const datamat* m, int32_t* counts, int32_t min, int3
   // map stays on this thread, where starting the workers and clearing and adding their units
   // would cost more than they save.
   const int64_t points = int64_t(rows_n) * width;
-  int32_t shares = points < kThreadedPoints ? 1 : u_parallel_threads();
-  shares = std::max<int32_t>(1, std::min<int64_t>({shares, rows_n, points / (kThreadedPoints / 4)}));
+  int32_t shares = points < kHistogramThreadedPoints ? 1 : u_parallel_threads();
+  shares = std::max<int32_t>(1, std::min<int64_t>({shares, rows_n, points / (kHistogramThreadedPoints / 4)}));
   if (shares == 1) {
     binned<true>(m->matrix, width, rows_n, width, b, max, counts);
     return;
