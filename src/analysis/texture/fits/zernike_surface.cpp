@@ -15,7 +15,7 @@
 namespace {
 
 // From this many points the 37-term surface is evaluated in bands of rows on the shared workers.
-constexpr int64_t kThreadedPoints = int64_t(1) << 18;
+constexpr int64_t kZernikeThreadedPoints = int64_t(1) << 18;
 
 // Index into the 15 values of zernike_radial_factors that multiplies each term's rho^m angular
 // part (the symmetric terms take the whole value); -1 = factor 1.
@@ -224,7 +224,7 @@ int zernike_surface_37(datamat* m, const zerngenInfo* gen, int subtract) {
       }
     }
   };
-  if (int64_t(w.width) * w.height < kThreadedPoints)
+  if (int64_t(w.width) * w.height < kZernikeThreadedPoints)
     band(0, w.height);
   else
     u_parallel_bands(w.height, 8, band);
