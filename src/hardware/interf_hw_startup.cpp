@@ -335,6 +335,7 @@ const rt::Class* InterfHw::initAllInterfHardware(const rt::Class* cls) {
     hw = g_hw = withSysInfo(staticClass(), si);
     if (si->board_type) instrHardwareCltn()->add(hw);
     if (startupSettings.diagnosticsEnabled) vk_pifoc_exercise_enabled = vk_pifoc_deglitch_enabled = false;
+    vk_pifoc_log_limit = startupSettings.pifocLogMaxSize;
     if (u_exit_requested()) return false;
     if (si->board_type && !switch_on_instrument(si, &quit)) {
       if (!quit) syscal_reset(si);

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <thread>
@@ -30,20 +31,22 @@ namespace {
 
 // Starts the program in the background in the directory's work folder, its output in out.txt:
 // its process, or -1.
-pid_t start_program(const TempDir& dir) {
+pid_t start_program(const TempDir& dir, std::vector<std::string> options = {}) {
   std::vector<std::string> env = program_env(dir, {});
   std::vector<char*> envp;
   for (std::string& s : env) envp.push_back(s.data());
   envp.push_back(nullptr);
   std::string exe = TS_TESSARAY_BIN, mode = "-backgroundMode";
-  char* argv[] = {exe.data(), mode.data(), nullptr};
+  std::vector<char*> argv = {exe.data(), mode.data()};
+  for (std::string& o : options) argv.push_back(o.data());
+  argv.push_back(nullptr);
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_addchdir_np(&fa, (dir / "work").c_str());
   posix_spawn_file_actions_addopen(&fa, 1, (dir / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_adddup2(&fa, 1, 2);
   pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, argv[0], &fa, nullptr, argv, envp.data());
+  const int spawned = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&fa);
   return spawned == 0 ? pid : -1;
 }
@@ -204,6 +207,48 @@ TEST(GeneratedInstrumentsInTheProgram, ATerminationSignalEndsEachPhaseOfTheStart
     last = last.substr(last.rfind('\n') + 1);
     EXPECT_EQ(last, "Program ended on signal " + std::to_string(c.signal) + " (" + c.name + ")") << l;
     EXPECT_NE(l.find("Shutting down all instruments\n"), std::string::npos) << l;
+  }
+}
+
+// The focus piezo's diagnostic log as the command line sets it: the profiler's switch-on, with the
+// piezo's information file from an earlier run, starts the log with its header in the ramps
+// folder, within the default limit or the one "+pifoclog" gives; "-pifoclog" writes none.
+TEST(GeneratedInstrumentsInTheProgram, TheCommandLineSetsThePiezoDiagnosticLog) {
+  struct Case {
+    std::vector<std::string> options;
+    const char* said;  // the log's report of the diagnostic log
+    bool written;
+  } cases[] = {
+      {{}, "(size limited to 1000000 bytes)\n", true},
+      {{"+pifoclog", "5000"}, "(size limited to 5000 bytes)\n", true},
+      {{"-pifoclog"}, "Pifoc diagnostic log disabled\n", false},
+  };
+  const long now = long(time(nullptr));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said);
+    TempDir dir;
+    ASSERT_EQ(generate_profiler(dir, TempDir::read(std::string(TS_SCENARIOS) + "/vktr_pifoc.ini")), "");
+    const ScriptAnswer info = run_python_cached(
+        TS_MAKE_RAMPS, {script_output(dir / "cfg/ramps"), "--serial 100005 --pifoc 4711 --rate 30 --pifoc-info 1000 " +
+                                                              std::to_string(now - 3600)});
+    ASSERT_TRUE(info.ok()) << info.text();
+    ServedBoard board(dir / "cfg/sim_board.ini");
+    ASSERT_FALSE(board.port().empty());
+    write_profiler_ini(dir, board.port());
+    const pid_t pid = start_program(dir, c.options);
+    ASSERT_GT(pid, 0);
+    auto log = [&] { return TempDir::read(dir / "work/TessaLog.txt"); };
+    bool seen = false;
+    for (int i = 0; i < 3000 && !(seen = log().find(c.said) != std::string::npos); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    kill(pid, SIGTERM);
+    wait_program(pid, 30);
+    EXPECT_TRUE(seen) << log();
+    const std::string written = TempDir::read(dir / "cfg/ramps/pifoclog.4711");
+    if (c.written)
+      EXPECT_EQ(written.rfind("#-----", 0), 0u) << written;
+    else
+      EXPECT_EQ(written, "");
   }
 }
 

@@ -46,9 +46,9 @@ const tb_option kOptions[] = {
 };
 
 // Options that command lines written for other installations carry, accepted and without effect
-// here (no heap switch, no dynamic MEMS, unit symbols already plain, no focus stage log size):
+// here (no heap switch, no dynamic MEMS, unit symbols already plain):
 // the help lists only what the program does.
-constexpr const char* kWithoutEffect[] = {"-LFH", "-disableDynamicMEMS", "-DNAUS", "-pifoclog", "+pifoclog"};
+constexpr const char* kWithoutEffect[] = {"-LFH", "-disableDynamicMEMS", "-DNAUS"};
 
 bool withoutEffect(const char* name) {
   for (const char* n : kWithoutEffect)
