@@ -24,7 +24,8 @@
 // polished-homogeneity the buttons of their measurements, "Calculate" and "Clear" too; the last
 // one saves no data) and a data window on each of the application's maps with its filled plot, PV and rms.
 // --gauge writes the bundled flatness gauge's application: "MEASURE", "Save
-// Data", "Zero Gage" and "Goto Measure Pos" (both faces of the bundled part in focus), a data
+// Data", "Zero Gage", "Goto Measure Pos" (both faces of the bundled part in focus) and "Enter Pos
+// Offset" (the nominal thickness of another part), a data
 // window on each face's test area (A on the camera's left half, B on its right) with its filled
 // plot, and one on the faces' results: each face's flatness, the part's thickness and the faces'
 // parallelism; it measures both faces at once in its Scan mode with the bundled gauge's white
@@ -390,13 +391,15 @@ bool build_gauge(App* app, AppVwCfg* cfg) {
   cfg->newParamViewConfig();
   rt::OrdCltn* fronts = cfg->frontConfigs();
   auto* controls = static_cast<ItemsVwCfg*>(fronts->at(static_cast<int>(fronts->size() - 1)));
-  controls->origin(uint32_t(pt_make(10, 30)))->extent(uint32_t(pt_make(180, 170)));
-  // Nearer the box's left edge than the other applications' buttons: "Goto Measure Pos" is as
-  // wide as the box leaves room for.
+  controls->origin(uint32_t(pt_make(10, 30)))->extent(uint32_t(pt_make(180, 200)));
+  // Nearer the box's left edge than the other applications' buttons: "Goto Measure Pos" and
+  // "Enter Pos Offset" are as wide as the box leaves room for.
   if (!choose(controls, controls->actuatorMenuCltn(), "B_MEASURE", pt_make(20, 70))) return false;
   if (!choose(controls, controls->actuatorMenuCltn(), "B_SAVE_DATA", pt_make(20, 100))) return false;
   if (!choose(controls, controls->actuatorMenuCltn(), "B_ZERO_GAGE", pt_make(20, 130))) return false;
   if (!choose(controls, controls->actuatorMenuCltn(), "B_GOTO_MEAS_POS", pt_make(20, 160))) return false;
+  // A part of another thickness: its nominal thickness places the right axis.
+  if (!choose(controls, controls->actuatorMenuCltn(), "B_ENTER_POS_OFFSET", pt_make(20, 190))) return false;
   int column = 0;
   for (const char* ident : {"D_PH_TST_MAT_A1", "D_PH_TST_MAT_B1"}) {
     const int left = 200 + column * 480, top = 30;
@@ -442,14 +445,16 @@ bool build_gauge(App* app, AppVwCfg* cfg) {
   if (!setup) return false;
   setup->selectionKey(6);
   // Where "Goto Measure Pos" takes both axes (inches in the gauge's coordinates, whose zero point
-  // is at 5.90551): each face of the bundled 1/8 inch part in focus, half the thickness back.
-  for (const char* ident : {"P_LEFT_MEAS_POS", "P_RIGHT_MEAS_POS_1"}) {
+  // is at 5.90551): the part rests on face A, so the left axis stays at the zero point, and the
+  // right one stands the bundled part's 1/8 inch further, as "Enter Pos Offset" with that nominal
+  // thickness places it.
+  for (auto [ident, at] : {std::pair{"P_LEFT_MEAS_POS", 5.90551}, std::pair{"P_RIGHT_MEAS_POS_1", 5.90551 + 0.125}}) {
     auto* position = dynamic_cast<NumPC*>(app->cellWithIdent(ident));
     if (!position) {
       std::fprintf(stderr, "make_demo_app: no %s\n", ident);
       return false;
     }
-    position->number(5.90551 + 0.125 / 2);
+    position->number(at);
   }
   return set(app->cellWithIdent("P_WAVE_IN"), "648 nm") && set(app->cellWithIdent("P_BAND_IN"), "250 nm");
 }

@@ -49,7 +49,9 @@ A scenario is an INI file:
                 moves the simulated camera's world, as the flatness gauge's two axes do)
   [axis L]      optional, in stage order: one axis of that stage, labelled L (node, pitch,
                 home_type, zero, min, max, acceleration, velocity, home_seconds, home_found,
-                homed); without them the library's default stage stands
+                homed, gap: 1 makes it a gauge DMI with no motor, reading the separation of the
+                arms, the travels of axes A and B summed); without them the library's default
+                stage stands
                 With a PMAC device (device PMAC1, ...) config is instead the program's motion
                 configuration file: each axis's motor (its PMAC motor number), home_type,
                 steps_per_rev, pitch (revolutions an inch), microstep, min, max, rate and accel;

@@ -69,9 +69,10 @@ def main():
         refl = np.where(outside, refl * num("aperture_outside"), refl)
     if num("gauge_part"):
         # The gauge's split view: face A in the left half of the columns, face B (seen from the
-        # other side) in the right, each about its own half's centre, each half thickness / 2
-        # nearer its interferometer than the reference, whose focus is where the axes stand at
-        # the zero points (inches; the axes stand at 0 without a stage).
+        # other side) in the right, each about its own half's centre; the part rests with face A
+        # on the reference, so face B is the thickness nearer its interferometer, and the
+        # reference's focus is where the axes stand at the zero points (inches; the axes stand at
+        # 0 without a stage).
         split = a.width // 2
         left = xs < split
         x0 = np.where(left, 0, split)
@@ -85,7 +86,7 @@ def main():
         radius = np.where(left, num("gauge_radius_a"), num("gauge_radius_b"))
         sag = np.divide(gx * gx + py * py, 2 * radius, out=np.zeros_like(gx), where=radius != 0)
         zero = np.where(left, num("gauge_zero_left"), num("gauge_zero_right")) * 0.0254
-        h = num("gauge_thickness") / 2 + zero + tx * gx + ty * py + sag
+        h = np.where(left, 0.0, num("gauge_thickness")) + zero + tx * gx + ty * py + sag
     fringe = np.cos(4 * np.pi * h / WAVELENGTH)
     if num("second_reflectivity"):
         fringe += num("second_reflectivity") * np.cos(4 * np.pi * (h + num("second_height")) / WAVELENGTH)

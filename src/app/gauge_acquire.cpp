@@ -81,7 +81,7 @@ int ftpQdxResetZero(sysInfo* si, mcInfo* mc, int32_t flags) {
   }
   if (flags & 2) {
     if (!mc) return ERR_MC_NOT_AVAIL;
-    for (uint16_t axis : {mc->A_axis, mc->B_axis})
+    for (uint16_t axis : {mc->a_axis, mc->b_axis})
       if (int err = mc_driver_table.find_home(mc, axis)) return err;
     log_line(f, "QDX_ZERO", date, time);
   }
@@ -341,7 +341,7 @@ int32_t ftpAcquire(rt::Object* app, sysInfo* si, const windowInfo* compareWindow
   }
   int32_t counts[2] = {};
   for (int side = 0; side < 2; ++side) {
-    if (int e = ftp_read_dmi_pos(si, side == 0 ? mc->A_axis : mc->B_axis, ap->dmi_avg, &counts[side])) {
+    if (int e = ftp_read_dmi_pos(si, side == 0 ? mc->a_axis : mc->b_axis, ap->dmi_avg, &counts[side])) {
       remove_busy_box(run.box);
       run.box = nullptr;
       ftp_clear_dmi_valid(si, -1);

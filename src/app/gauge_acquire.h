@@ -26,8 +26,8 @@ class Object;
 // may be null), and the seconds since 1 January 2001 00:00:00 local time (out may be null).
 void formatLogTime(time_t t, char* date, char* time, int64_t* seconds);
 
-// flags 1 resets the DMI board, 2 finds home on the two gauge axes; a line of the gauge's log
-// records each. 0 or a library error.
+// flags 1 resets the DMI board, 2 zeroes the left and right DMI axes (a home search on each); a
+// line of the gauge's log records each. 0 or a library error.
 int ftpQdxResetZero(sysInfo* si, mcInfo* mc, int32_t flags);
 
 // The gauge's scan acquisition; app hears "scanAutoFocusAndTilt:::::". The heights go to data

@@ -46,6 +46,11 @@ struct Axis : SimAxis {
   bool report = false;
   // The world sees the load's travel scale_error too long.
   double scale_error = 0;
+  // A distance interferometer of the gauge ("gap" in the configuration): it has no motor, and
+  // reads the separation of the two arms, the sum of the A and B axes' travels from their zeros,
+  // at its own pitch; a home search zeroes it where the arms stand.
+  bool gap = false;
+  double gap_zero = 0;
 };
 
 struct Library {
@@ -159,6 +164,15 @@ double stage_axis(char label, double t, const void* context) {
 // is not the time the axes move on.
 double stage_axis_now(char label, double, const void* context) { return stage_axis(label, sim_real_clock(), context); }
 
+// The arms' separation a gauge interferometer reads, in its counts from where it was zeroed.
+double gap_counts(const Library& l, const Axis& a, double t) {
+  return (stage_axis('A', t, l.axis) + stage_axis('B', t, l.axis)) * a.pitch - a.gap_zero;
+}
+
+// What an axis reports as its position: a gauge interferometer the arms' separation, any other
+// axis its motor's.
+double reading(const Library& l, const Axis& a, double t) { return a.gap ? gap_counts(l, a, t) : a.position(t); }
+
 int32_t fail(Library& l, int32_t code, const char* text) {
   l.error_text = text;
   return code;
@@ -236,6 +250,7 @@ void load_config(Library& l, const char* path) {
     else if (k == "home_seconds") a.home_seconds = v;
     else if (k == "home_found") a.home_found = v != 0;
     else if (k == "homed") a.homed = v != 0;
+    else if (k == "gap") a.gap = v != 0;
   }
   std::fclose(f);
   if (!any) return;
@@ -331,10 +346,10 @@ AXIS_GETTER(GetAxisStatus_MWI, int32_t,
             l.kill.on ? 7 : a->moving(now(l)) ? kMoving : a->error ? kStoppedError : kStopped)
 // libMotionWrapper_no_getposition and libMotionWrapper_no_position leave this entry out of their
 // exports (CMakeLists.txt).
-AXIS_GETTER(GetPosition_MWI, double, std::floor(a->position(now(l)) + 0.5))
+AXIS_GETTER(GetPosition_MWI, double, std::floor(reading(l, *a, now(l)) + 0.5))
 // libMotionWrapper_no_position leaves these entries out of its exports (CMakeLists.txt).
-AXIS_GETTER(GetActualPosition_MWI, double, std::floor(a->position(now(l)) + 0.5))
-AXIS_GETTER(GetCommandedPosition_MWI, double, std::floor(a->position(now(l)) + 0.5))
+AXIS_GETTER(GetActualPosition_MWI, double, std::floor(reading(l, *a, now(l)) + 0.5))
+AXIS_GETTER(GetCommandedPosition_MWI, double, std::floor(reading(l, *a, now(l)) + 0.5))
 #undef AXIS_GETTER
 
 #define AXIS_SETTER(Name, T, body)                                          \
@@ -371,6 +386,13 @@ SIM_EXPORT int32_t FindHome_MWI(int64_t, int16_t axis) {
   Guard g(l.lock);
   Axis* a = axis_of(l, axis);
   if (!a) return fail(l, kNotAvailable, "no such axis");
+  if (a->gap) {
+    // Nothing moves: the reading starts again from zero where the arms stand.
+    a->gap_zero += gap_counts(l, *a, now(l));
+    a->homed = true;
+    note(l, "FindHome %c", a->label);
+    return kOk;
+  }
   a->start_home(now(l));
   a->homed = false;
   note(l, "FindHome %c", a->label);

@@ -345,15 +345,15 @@ struct SimWorld {
   // side, through the right half, each half with its own interferometer on a stage axis
   // (left_axis, right_axis, inches). Without the part both halves see the gauge's reference
   // plane, in focus where the axes stand at zero_left and zero_right. The part, of thickness
-  // `thickness` (metres) centred on the reference plane, brings each face thickness / 2 nearer
-  // its interferometer; face A is tilted by tilt_x, tilt_y and face B by tilt_x + wedge_x,
+  // `thickness` (metres), rests with face A on the reference plane, so face B lies `thickness`
+  // nearer its interferometer; face A is tilted by tilt_x, tilt_y and face B by tilt_x + wedge_x,
   // -tilt_y + wedge_y (radians, each along its own half's columns and rows: face B's half sees
   // the part from behind, mirrored across the columns, so a rigid tilt along the rows changes
   // sign there and the wedge is what remains after face A mirrored and negated), and each face is a
   // sphere of radius_a or radius_b (metres, 0 flat) about its half's centre. The axes count away
-  // from the part: an axis moved back by d lowers its half's heights by d, so that a face is in
-  // focus with its axis thickness / 2 behind the zero gage's position. The heights replace the
-  // world's own surface while `on` is set.
+  // from the part: an axis moved back by d lowers its half's heights by d, so that face A is in
+  // focus with its axis at the zero gage's position and face B with its axis `thickness` behind
+  // it. The heights replace the world's own surface while `on` is set.
   struct GaugePart {
     bool on = false;
     bool part_in = false;

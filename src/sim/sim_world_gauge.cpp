@@ -30,8 +30,9 @@ void SimWorld::pose_gauge_part(double t) {
   GaugePart& g = gauge_part;
   if (!g.on) return;
   constexpr double kInch = 0.0254;
-  const double nearer = g.part_in ? g.thickness / 2 : 0.0;
-  g.left_offset = nearer - (stage_at(g.left_axis, t) - g.zero_left) * kInch;
+  // Face A rests on the reference plane; face B stands the part's thickness nearer its side.
+  const double nearer = g.part_in ? g.thickness : 0.0;
+  g.left_offset = -(stage_at(g.left_axis, t) - g.zero_left) * kInch;
   g.right_offset = nearer - (stage_at(g.right_axis, t) - g.zero_right) * kInch;
 }
 

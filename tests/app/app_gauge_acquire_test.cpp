@@ -44,8 +44,8 @@ int axis_position(sysInfo*, int axis, double* p) {
 // The log's lines, "" when there is no log.
 std::string log_of(const std::string& path) { return Slurp(path); }
 
-// A gauge with its board on the link, a motion record whose A and B axes are 0 and 1 (Z is 2),
-// one resident ramp and an acquisition record asking for a scan.
+// A gauge with its board on the link, a motion record whose A and B axes are 0 and 1 (Z is 2) and
+// whose left and right DMI axes are 3 and 4, one resident ramp and an acquisition record asking for a scan.
 struct Gauge {
   Gauge() {
     si = link.si();
@@ -55,8 +55,8 @@ struct Gauge {
     EXPECT_EQ(ftp_alloc_info(si), 0);
     std::snprintf(si->ftp->logFile, sizeof si->ftp->logFile, "%s", (dir / "gauge.log").c_str());
     std::memset(&mc, 0, sizeof mc);
-    mc.A_axis = 0, mc.B_axis = 1, mc.z_axis = 2;
-    mc.x_axis = mc.y_axis = mc.r_axis = mc.p_axis = mc.t_axis = mc.a_axis = mc.b_axis = MC_AXIS_NOT_FOUND;
+    mc.A_axis = 0, mc.B_axis = 1, mc.z_axis = 2, mc.a_axis = 3, mc.b_axis = 4;
+    mc.x_axis = mc.y_axis = mc.r_axis = mc.p_axis = mc.t_axis = MC_AXIS_NOT_FOUND;
     si->motionCtrlInfo = &mc;
     ramp.slot = 3;
     ramp.durationMs = 2600;
@@ -145,10 +145,10 @@ TEST(GaugeAcquire, RefusalsInOrderAndThePreparedScanThatStops) {
   EXPECT_STREQ(g.ap.scan_descr, "X  50 um bipolar");
   EXPECT_EQ(g.si->rampIndex, 0);
   EXPECT_EQ(g.link.board().state.qdx_resets, 0);
-  // The readings, averaged over two, in inches through the calibration's DMI scale: axis B reads
-  // 10 counts.
-  EXPECT_DOUBLE_EQ(g.si->ftp->leftMeasDmi, 0.0);
-  EXPECT_DOUBLE_EQ(g.si->ftp->rightMeasDmi, 10 * 9.88782e-6 / 25.4 * g.si->ftp->dmiScale);
+  // The readings of the DMI axes (not the drive axes A and B), averaged over two, in inches
+  // through the calibration's DMI scale: the left DMI axis reads 30 counts, the right one 40.
+  EXPECT_DOUBLE_EQ(g.si->ftp->leftMeasDmi, 30 * 9.88782e-6 / 25.4 * g.si->ftp->dmiScale);
+  EXPECT_DOUBLE_EQ(g.si->ftp->rightMeasDmi, 40 * 9.88782e-6 / 25.4 * g.si->ftp->dmiScale);
 }
 
 TEST(GaugeAcquire, ExtendedScansLeaveTheMotionRecordAlone) {
@@ -227,7 +227,7 @@ TEST(GaugeAcquire, ResetAndZeroOfTheGaugeAxesWithTheirLogLines) {
   EXPECT_EQ(log_of(log), "") << "nothing logged without the axes";
   EXPECT_EQ(ftpQdxResetZero(g.si, &g.mc, 3), 0);
   EXPECT_EQ(g.link.board().state.qdx_resets, 1);
-  EXPECT_EQ(g_homed, (std::vector<int>{0, 1})) << "the A axis, then the B axis";
+  EXPECT_EQ(g_homed, (std::vector<int>{3, 4})) << "the left DMI axis, then the right one; no drive axis";
   const std::string text = log_of(log);
   const size_t nl = text.find('\n');
   ASSERT_NE(nl, std::string::npos);

@@ -169,7 +169,8 @@ struct GaugeE2eRig {
     world.pitch = 5e-6;
     // The gauge opens the camera's shutter fully (100): that is the world's full exposure.
     ASSERT_EQ(acq.sim.control("full_shutter", 100), 1);
-    // The stage: the two gauge axes count DMI counts, so that a reading is the axis's position.
+    // The stage: the two gauge axes, and the two DMIs that read the arms' separation at half the
+    // counts an inch, so that each DMI's reading is half the separation.
     motion.set_clock(now);
     inst_sleep_ms = sleep_for;
     inst_clock_sec = now;
@@ -178,6 +179,8 @@ struct GaugeE2eRig {
       std::ofstream out(config);
       for (char label : {'A', 'B'})
         out << "[axis " << label << "]\npitch = " << kCountsPerInch << "\nhomed = 1\nmin = -1\nmax = 7\n";
+      for (char label : {'a', 'b'})
+        out << "[axis " << label << "]\npitch = " << kCountsPerInch / 2 << "\ngap = 1\nhomed = 1\nmin = -1\nmax = 7\n";
       for (char label : {'P', 'R'}) out << "[axis " << label << "]\nhomed = 1\nmin = -5\nmax = 5\n";
     }
     si->motionConfig = si_strdup(config.c_str());
@@ -313,8 +316,8 @@ inline std::array<double, 2> plane_slopes(const datamat& m, double metresPerCoun
 
 // What a new user does: the zero gage as a script runs it, from its settings file of
 // magnification 1.7 (size 35), with no part in the gauge, both halves seeing the reference in
-// focus at the zero point; then the part in, each face brought into focus (its axis half the
-// thickness back from the reference's focus), and Measure with both sides at once (unless the
+// focus at the zero point; then the part in, resting on face A, each face brought into focus (the
+// left axis at the reference's focus, the right axis the thickness back from it), and Measure with both sides at once (unless the
 // caller presses it itself: then the setup is chosen and the measurement left to it).
 inline void zero_gage_then_measure(GaugeE2eRig& r, bool measure = true) {
   ftpInfo* f = r.si->ftp;
@@ -355,14 +358,13 @@ inline void zero_gage_then_measure(GaugeE2eRig& r, bool measure = true) {
   EXPECT_NEAR(f->rightZeroPtDmi[2], kZeroPoint, 1e-5);
   si_free_text(&r.si->calFilePath);
 
-  // The part in, each face brought into focus: its axis half the thickness back from the
-  // reference's focus.
+  // The part in, resting on face A: the left axis at the reference's focus, the right axis the
+  // thickness back from it.
   part.part_in = true;
   part.thickness = 2.54e-3;
   part.tilt_x = 2e-4, part.tilt_y = -1e-4, part.wedge_x = 3e-4, part.wedge_y = -2e-4;
   part.radius_a = 0.8, part.radius_b = -1.2;
-  const double back = part.thickness / 2 / kInch;
-  r.move_axes(part.zero_left + back, part.zero_right + back);
+  r.move_axes(part.zero_left, part.zero_right + part.thickness / kInch);
   if (!measure) return r.choose_setup(6);
   ASSERT_EQ(r.measure(6), "") << r.cap.text();
 }

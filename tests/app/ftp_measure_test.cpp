@@ -166,6 +166,8 @@ struct MeasureRig {
     std::string axes;
     for (char label : {'A', 'B', 'P', 'R'})
       axes += std::string("[axis ") + label + "]\nhomed = 1\nmin = -1\nmax = 7\n";
+    // The left and right DMIs, which read the arms' separation.
+    for (char label : {'a', 'b'}) axes += std::string("[axis ") + label + "]\ngap = 1\nhomed = 1\nmin = -1\nmax = 14\n";
     std::ofstream(config) << axes;
     ftp_attach_sequences();
     tsx = std::make_unique<TsxSystem>(config);
@@ -1359,7 +1361,8 @@ TEST(FtpGaugeEndToEnd, ZeroGageThenAPlaneParallelPartOnBothSides) {
   // Face B's half sees the part from behind, mirrored across the columns: the rigid part's tilt
   // along y turns sign there, so the wedge along y is what the two slopes leave summed.
   EXPECT_NEAR((b[1] + a[1]) / r.world.pitch, part.wedge_y, 1e-3 * std::fabs(part.wedge_y));
-  // Thickness: against the zero gage each DMI reads half the part's thickness (to two counts).
+  // Thickness: against the zero gage each DMI reads half the arms' separation, half the part's
+  // thickness (to two counts), though only the right axis moved back.
   EXPECT_NEAR(f->leftDmiDelta, back, 2 * count);
   EXPECT_NEAR(f->rightDmiDelta, back, 2 * count);
   EXPECT_NEAR((f->leftDmiDelta + f->rightDmiDelta) * kInch, part.thickness, 4 * count * kInch);
@@ -1500,9 +1503,9 @@ TEST(FtpGaugeEndToEnd, TheAutomaticPairOfBothSidesGivesAllFourSurfaces) {
   ASSERT_TRUE(r.ok) << r.cap.text();
   ASSERT_NO_FATAL_FAILURE(zero_gage_then_measure(r));
   const SimWorld::GaugePart& part = r.world.gauge_part;
-  const double back = part.thickness / 2 / kInch, further = 2e-6 / kInch;
-  const double right1 = part.zero_right + back, right2 = right1 + further;
-  for (auto [ident, v] : {std::pair{"P_LEFT_MEAS_POS", part.zero_left + back}, std::pair{"P_RIGHT_MEAS_POS_1", right1},
+  const double further = 2e-6 / kInch;
+  const double right1 = part.zero_right + part.thickness / kInch, right2 = right1 + further;
+  for (auto [ident, v] : {std::pair{"P_LEFT_MEAS_POS", part.zero_left}, std::pair{"P_RIGHT_MEAS_POS_1", right1},
                           std::pair{"P_RIGHT_MEAS_POS_2", right2}}) {
     auto* cell = dynamic_cast<NumPC*>(r.app->cellWithIdent(ident));
     ASSERT_NE(cell, nullptr) << ident;
@@ -1535,7 +1538,7 @@ TEST(FtpGaugeEndToEnd, TheAutomaticPairOfBothSidesGivesAllFourSurfaces) {
   EXPECT_EQ(attrs[2]->surface_type, 102);
   EXPECT_NEAR(attrs[1]->ftp_result_2, right1, 1e-5);
   EXPECT_NEAR(attrs[2]->ftp_result_2, right2, 1e-5);
-  EXPECT_NEAR(attrs[1]->ftp_result_1, part.zero_left + back, 1e-5);
+  EXPECT_NEAR(attrs[1]->ftp_result_1, part.zero_left, 1e-5);
 }
 
 // The focus scan before the measurement on the simulated gauge after its zero gage, measuring

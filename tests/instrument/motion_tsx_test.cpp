@@ -432,6 +432,42 @@ TEST(MotionTsx, ScenarioStageThroughTheGenerator) {
   EXPECT_FALSE(mc->axis[1].homed);
 }
 
+// The gauge's left and right DMIs (axes a and b, "gap = 1") have no motor: each reads the
+// separation of the two arms, the travels of A and B from their zeros summed, at its own pitch, and
+// a home search zeroes it where the arms stand without moving anything.
+TEST(MotionTsx, TheGaugeDmisReadTheArmsSeparation) {
+  Fixture f;
+  std::ofstream(f.config) << "[axis A]\npitch = 1000\nhomed = 1\nmin = -1\nmax = 7\n"
+                             "[axis B]\npitch = 1000\nhomed = 1\nmin = -1\nmax = 7\n"
+                             "[axis a]\npitch = 500\ngap = 1\nhomed = 1\nmin = -1\nmax = 14\n"
+                             "[axis b]\npitch = 500\ngap = 1\nhomed = 1\nmin = -1\nmax = 14\n";
+  CapturePrintf cap;
+  TsxSystem sys(f.config);
+  ASSERT_EQ(sys.result, 0) << cap.text();
+  mcInfo* mc = sys.mc();
+  ASSERT_NE(mc->a_axis, MC_AXIS_NOT_FOUND);
+  ASSERT_NE(mc->b_axis, MC_AXIS_NOT_FOUND);
+  auto at = [&](uint16_t axis) {
+    float v = 0;
+    EXPECT_EQ(mc_get_pos(mc, axis, &v), 0) << cap.text();
+    return double(v);
+  };
+  ASSERT_EQ(mc_push_joystick(mc, 0), 0);  // the gauge moves its arms with the joystick off
+  // The separation in the DMI's counts, read back in its units: (A + B) x 500 / 500.
+  ASSERT_EQ(mc_coordinate(mc, mc->A_axis, mc->B_axis, 1.5f, 2.5f), 0) << cap.text();
+  ASSERT_EQ(mc_wait_for_stop(mc, 8), 0) << cap.text();
+  EXPECT_NEAR(at(mc->a_axis), 4.0, 2e-3);
+  EXPECT_NEAR(at(mc->b_axis), 4.0, 2e-3);
+  EXPECT_EQ(mc_pop_joystick(mc), 0);
+  // Zeroed where the arms stand, by the home search the gauge's DMI zero sends; the other DMI keeps
+  // its reading.
+  ASSERT_EQ(mc_driver_table.find_home(mc, mc->a_axis), 0);
+  EXPECT_NEAR(at(mc->A_axis), 1.5, 2e-3) << "zeroing a DMI moves no arm";
+  EXPECT_NEAR(at(mc->B_axis), 2.5, 2e-3);
+  EXPECT_NEAR(at(mc->a_axis), 0, 2e-3);
+  EXPECT_NEAR(at(mc->b_axis), 4.0, 2e-3);
+}
+
 }  // namespace
 
 }  // namespace motion_tsx_test

@@ -31,9 +31,9 @@ namespace {
 struct Part {
   const char* name;
   double thickness, radius_a, radius_b, tilt_x, tilt_y, wedge, wedge_angle;
-  // The measure positions set for the part's thickness before "Goto Measure Pos", as README
-  // tells a user: each axis the zero point (5.90551 in) plus half the thickness back.
-  bool positionsForThickness = false;
+  // The part's nominal thickness entered with "Enter Pos Offset" before "Goto Measure Pos", as
+  // README tells a user: the right measure position then follows the part.
+  bool enterThickness = false;
 };
 
 void PrintTo(const Part& p, std::ostream* os) { *os << p.name; }
@@ -69,14 +69,20 @@ class GaugeRun : public xvfb::ProgramOnDisplayTest {
     partFile(false);
     ASSERT_TRUE(remote::parseReply(remote("zerogage")).done) << log();
     partFile(true);
-    if (p && p->positionsForThickness) {
-      char set[256];
-      const double at = 5.90551 * 25.4 + p->thickness / 2 * 1e3;  // mm
-      std::snprintf(set, sizeof set,
-                    "setnum(getid(\"Controls/Interferometer/Left Measure Pos\"), %.6f, \"mm\")\n"
-                    "setnum(getid(\"Controls/Interferometer/Right Measure Pos 1\"), %.6f, \"mm\")\n",
-                    at, at);
-      ASSERT_TRUE(remote::parseReply(remote(set)).done) << log();
+    if (p && p->enterThickness) {
+      // The button asks for the nominal thickness in the stage's units (millimetres here); the
+      // user types it into the box and presses Return.
+      std::future<std::string> pressed = std::async(std::launch::async, [&] {
+        return remote("clickon(getid(\"Buttons/Enter Pos Offset\"))");
+      });
+      char typed[32];
+      std::snprintf(typed, sizeof typed, "%.4f", p->thickness * 1e3);
+      ASSERT_TRUE(wait_for([&] { return pressed.wait_for(std::chrono::seconds(2)) == std::future_status::ready ||
+                                        (xdotool({"type", "--delay", "60", typed}) == 0 &&
+                                         xdotool({"key", "Return"}) == 0 &&
+                                         pressed.wait_for(std::chrono::seconds(3)) == std::future_status::ready); }))
+          << log();
+      ASSERT_TRUE(remote::parseReply(pressed.get()).done) << log();
     }
     ASSERT_TRUE(remote::parseReply(remote("clickon(getid(\"Buttons/Goto Measure Pos\"))")).done) << log();
   }
@@ -350,8 +356,9 @@ INSTANTIATE_TEST_SUITE_P(Parts, GaugeMeasure,
 // gauge switches on in the camera's 320-pixel mode (its calibrated split 160) and scans in the
 // 640-pixel one, so a placement counted from the switch-on split puts plane A's tilt 160 pixels
 // off face B and shows a size 47 nm (2.4 DMI counts) low.
-// Parts thinner and thicker than the bundled one, measured at the positions README gives for their
-// thickness: a 2.5 mm part with the bundled spheres and a 4 mm one with a wedge along x.
+// Parts thinner and thicker than the bundled one, measured by the buttons alone, their nominal
+// thickness entered with "Enter Pos Offset": a 2.5 mm part with the bundled spheres and a 4 mm one
+// with a wedge along x.
 INSTANTIATE_TEST_SUITE_P(Thickness, GaugeMeasure,
                          testing::Values(Part{"t2_5mm", 2.5e-3, 2, -3, 0, 0, 0, 90, true},
                                          Part{"t4mm", 4e-3, 0, 0, 0, 0, 3e-5, 0, true}),

@@ -399,7 +399,7 @@ App* FTPApp::userReadDMIs() {
       show_live(ftp_dmi_readout_text(0, 0, f->dmiScale), " DMI ", [&](MsgBox* box) {
         int32_t counts[2] = {};
         for (int side = 0; side < 2 && !o.failed(); ++side)
-          if (int e = ftp_read_dmi_pos(si, side == 0 ? mc->A_axis : mc->B_axis, 1, &counts[side])) {
+          if (int e = ftp_read_dmi_pos(si, side == 0 ? mc->a_axis : mc->b_axis, 1, &counts[side])) {
             ftp_clear_dmi_valid(si, -1);
             o.library(e);
           }
