@@ -795,9 +795,15 @@ TEST_F(CameraViewOnX, TheEditorsScreenShowsDataAndFigurePlane) {
   // A filled circle of 60 camera pixels about camera pixel (100.5, 120.5), and a fiducial near
   // (209.5, 169.5).
   e->addCircleOf(0.6f, {(100.5f - 159.5f) * 0.01f, (120.5f - 119.5f) * 0.01f});
-  static_cast<MaskEdCntrlr*>(e->cntrlr())->setBasicMode(1);
+  // The fiducial stands where it is placed: a centre is taken only on a hole, and the surface has
+  // none.
+  auto* panel = static_cast<MaskEdCntrlr*>(e->cntrlr());
+  panel->setBasicMode(1);
+  const bool centred = panel->fidsCentroid() != 0;
+  if (centred) panel->toggleFidsCentroid();
   e->addCrossOf(0.2f, {0.5f, 0.5f});
-  static_cast<MaskEdCntrlr*>(e->cntrlr())->setBasicMode(0);
+  if (centred) panel->toggleFidsCentroid();
+  panel->setBasicMode(0);
   e->updateView();
   EXPECT_EQ(checkPicture(e->figurePlane(), "100.5 120.5 30"), "1\n");
   const xvfb::Xwd s = shot("editor.xwd");
