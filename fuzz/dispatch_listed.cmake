@@ -1,10 +1,11 @@
-# Fails when a source under src/ picks its code by processor at run time but is missing from
+# Fails when a source under src/ picks its code by processor at run time (itself, or by the level
+# analysis/kernels/processor_level.h reads) but is missing from
 # TS_PROCESSOR_DISPATCH_SOURCES (fuzz/CMakeLists.txt), or when a listed source no longer does.
 cmake_minimum_required(VERSION 3.25)
 file(GLOB_RECURSE sources RELATIVE ${TOP} ${TOP}/src/*.cpp ${TOP}/src/*.h)
 set(found)
 foreach(source ${sources})
-  file(STRINGS ${TOP}/${source} hits REGEX "target_clones|__builtin_cpu_supports|__attribute__\\(\\(target\\(|pragma GCC target")
+  file(STRINGS ${TOP}/${source} hits REGEX "target_clones|__builtin_cpu_supports|__attribute__\\(\\(target\\(|pragma GCC target|processor_vector_level\\(")
   if(hits)
     list(APPEND found ${source})
   endif()
