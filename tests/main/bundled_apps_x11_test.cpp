@@ -18,6 +18,7 @@
 #include <fstream>
 #include <ostream>
 #include <set>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -246,15 +247,17 @@ TEST_F(BundledLayout, TheGaugesButtonsFitTheirBox) {
   // The box from x 10 to 190 of the window, whose left edge is the screen's (the gauge's window
   // fills it), its border just right of that.
   constexpr int kBoxInsideLeft = 14, kBoxInsideRight = 190;
-  int labels = 0;
+  // The five buttons' last words ("Pos" twice: "Goto Measure Pos" and "Enter Pos Offset").
+  std::map<std::string, int> labels;
   for (const served::Word& w : served::ocr_words(shared_->display(), s, dir_.path())) {
-    if (w.text != "MEASURE" && w.text != "Data" && w.text != "Gage" && w.text != "Pos") continue;
-    ++labels;
+    if (w.text != "MEASURE" && w.text != "Data" && w.text != "Gage" && w.text != "Pos" && w.text != "Offset") continue;
+    ++labels[w.text];
     const int y = w.y + w.h / 2;
     EXPECT_LT(w.x + w.w, kBoxInsideRight) << w.text;
     EXPECT_EQ(s.at(kBoxInsideRight, y), s.at(kBoxInsideLeft, y)) << w.text << ": its button runs into the border";
   }
-  EXPECT_EQ(labels, 4) << "the four buttons' last words";
+  const std::map<std::string, int> buttons = {{"MEASURE", 1}, {"Data", 1}, {"Gage", 1}, {"Pos", 2}, {"Offset", 1}};
+  EXPECT_EQ(labels, buttons) << "the five buttons' words";
   kill(pid_, SIGTERM);
   ASSERT_NE(wait_exit(), -1);
 }
