@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 #include "app/app_desktop.h"
@@ -40,6 +41,10 @@ ColorMap* g_colorMap = nullptr;
 // meets, until the main loop, or the start-up between its steps, serves the request.
 constexpr int kExitWakeMs = 200;
 std::atomic<bool> g_exitWatched{false};
+// The watcher wakes the main loop under this lock, and the display's teardown stops it under the
+// same lock before the windows go, so no wake reaches a window being torn down.
+std::mutex g_exitWakeLock;
+bool g_exitWakeStopped = false;  // under g_exitWakeLock
 void startExitWatcher() {
   int fd = u_exit_request_fd();
   if (fd < 0 || !g_root || !g_root->hasWindow() || g_exitWatched.exchange(true)) return;
@@ -49,7 +54,11 @@ void startExitWatcher() {
       while (poll(&p, 1, -1) < 0) {
       }
       while (u_exit_requested()) {
-        BaseLayer::wakeEventRead();
+        {
+          std::lock_guard<std::mutex> hold(g_exitWakeLock);
+          if (g_exitWakeStopped) return;
+          BaseLayer::wakeEventRead();
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(kExitWakeMs));
       }
       // A request forgotten before it was served leaves the pipe emptied, or about to be.
@@ -159,6 +168,10 @@ void displayControlStart() {
 }
 
 void displayTerminate() {
+  {
+    std::lock_guard<std::mutex> hold(g_exitWakeLock);
+    g_exitWakeStopped = true;
+  }
   g_standIn.terminate();
   ev_post_wake_hook = nullptr;
   ev_window_input = {nullptr, nullptr};
