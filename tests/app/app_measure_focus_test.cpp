@@ -349,6 +349,66 @@ TEST(FocusTiltProcedures, TheScanMethodFocusesAWhiteLightPart) {
   }
 }
 
+// A measurement in the Intens mode (one frame, no fringes) with automatic focus, and with
+// automatic tilt, on an instrument with a stage: the part is focused by the sharpness of its image
+// and levelled by the light it sends back before the frame is taken, so the frame is grabbed with
+// the simulator's part in focus and at its brightest tilt.
+TEST(FocusTiltProcedures, TheIntensModeFocusesAndLevelsBeforeItsFrame) {
+  struct Row {
+    const char* name;
+    bool tilt;
+    double defocus_uin, peak_roll, peak_pitch;
+  } rows[] = {{"focus", false, 350, 0, 0}, {"focus and tilt", true, -420, 0.6, -0.5}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    CapturePrintf cap;
+    af_rig::AfRig rig;
+    ASSERT_EQ(rig.result, 0) << cap.text();
+    const double depth_uin = rig.world.focus_scene.depth / af_rig::kUin;
+    rig.focus_at(row.defocus_uin);
+    const double roll0 = rig.roll(), pitch0 = rig.pitch();
+    rig.world.focus_scene.roll_level = roll0 + row.peak_roll;
+    rig.world.focus_scene.pitch_level = pitch0 + row.peak_pitch;
+    rig.world.focus_scene.light_width = 2.0;
+    auto* app = rt::make<MeasureApp>();
+    InterfHw* hw = nullptr;
+    MeasureCal* cal = nullptr;
+    measure_bind(app, rig.si, rig.world.wavelength, &hw, &cal);
+    test_cells::sel(app, "P_ACQUISITION_MODE", 3);
+    test_cells::on(app, "P_FOCUS");
+    test_cells::on(app, "P_AUTO_TILT", row.tilt);
+    test_cells::num(app, "P_FOCUS_ADJUST", 1000);
+    test_cells::num(app, "P_FOCUS_OFFSET", 0);
+    test_cells::num(app, "P_AUTO_TILT_MAX_ADJUST", 2);
+    test_cells::num(app, "P_AUTO_TILT_X", 0);
+    test_cells::num(app, "P_AUTO_TILT_Y", 0);
+    auto* ap = static_cast<acqParms*>(app->acqParmsPtr());
+    acParms ac{};
+    App2::AcqPrepared prepared;
+    std::string text;
+    ASSERT_EQ(app->prepareAcquisition(ap, &ac, &prepared, &text), 0) << text << cap.text();
+    ASSERT_TRUE(ap->focus);
+    ASSERT_EQ(ap->auto_tilt != 0, row.tilt);
+    acmat frames;
+    dm_init_ac(&frames);
+    int32_t uiErr = -1;
+    EXPECT_TRUE(app->acquireIntensity(rig.si, &prepared.window, &ac, &frames, nullptr, nullptr, &uiErr))
+        << uiErr << cap.text();
+    EXPECT_EQ(uiErr, 0);
+    EXPECT_EQ(frames.n_frames, 1);
+    dm_free_ac(&frames);
+    EXPECT_LE(std::fabs(rig.focus_error_uin()), depth_uin / 4) << "depth of focus " << depth_uin << " uin";
+    if (row.tilt) {
+      EXPECT_NEAR(rig.roll(), rig.world.focus_scene.roll_level, 0.25);
+      EXPECT_NEAR(rig.pitch(), rig.world.focus_scene.pitch_level, 0.25);
+    } else {
+      EXPECT_EQ(rig.roll(), roll0) << "no tilt asked for";
+      EXPECT_EQ(rig.pitch(), pitch0);
+    }
+    measure_unbind(app, hw, cal);
+  }
+}
+
 // The Focus command of the ABS geometry application in scan mode: its slider's geometry shapes
 // the surface the scan focus keeps, as its scan-focus height map shows. With the slider type
 // "None" the map holds the whole part; with a slider whose pole tips' cut end lies three quarters

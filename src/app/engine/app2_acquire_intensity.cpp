@@ -23,6 +23,7 @@
 #include "core/row_access.h"
 #include "core/window.h"
 #include "files/data_file/data_file.h"
+#include "instrument/autofocus/autofocus.h"
 #include "instrument/phase_acquisition/frame_average.h"
 #include "instrument/acquisition/acq_parms.h"
 #include "instrument/phase_acquisition/phase_acquire.h"
@@ -156,10 +157,14 @@ bool App2::acquireIntensity(sysInfo* si, const windowInfo* acWindow, acParms* ca
 
   if (!err && app2_parts::aborted()) msg = kMsgAborted;
   if (!err && !msg && buckets == 1) {
-    // The intensity-tilt and image-contrast focus searches of a single frame are the motion
-    // library's, which offers none yet: asked for, the acquisition is refused rather than made
-    // untilted or unfocused.
-    if (ap.auto_tilt || ap.focus) err = ERR_NOT_IMPLEMENTED;
+    // One frame has no fringes to judge focus and tilt by: the part is levelled by the light it
+    // sends back and focused by the sharpness of its image before the frame is taken.
+    if (ap.auto_tilt)
+      err = af_intensity_tilt(si, acWindow, true, 0.5, 0.25, ap.auto_tilt_max_adjust, ap.auto_tilt_x, ap.auto_tilt_y, 0);
+    if (!err && ap.focus) {
+      double focusChange = 0;
+      err = af_image_contr_scan_focus(si, acWindow, &focusChange, ap.focus_adjust, ap.focus_offset);
+    }
     if (!err) err = ac_acquire(si, &ac, acWindow, &g.fb, &g.frames);
     if (!err && ac.sw_llc) callerAc->light_level = ac.light_level;
     if (!err && acMat) err = keep_frames(g.fb, &g.frames, single_frame_window(g, *acWindow), 1, fullScale, acMat);
