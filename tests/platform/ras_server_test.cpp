@@ -491,6 +491,31 @@ TEST_F(RasServer, LoadedScriptKillStatusAndSuspension) {
   EXPECT_TRUE(server->exitAfterStop());
 }
 
+// Status reports reach the client while its script runs; once the link has failed, a report is
+// refused with its own reason and nothing more goes out.
+TEST_F(RasServer, StatusReportsOnlyOverAWorkingLink) {
+  write(root / "transfer" / "s.scr", "x = 1\n");
+  block = true;
+  begin();
+  client.handshake();
+  runLoaded("s.scr");
+  std::string error;
+  EXPECT_EQ(server->sendStatusReport(2, &error), 0) << error;
+  EXPECT_EQ(client.get(4), std::string("842\0", 4));
+  server->link().ioError = true;
+  EXPECT_EQ(server->sendStatusReport(3, &error), 4);
+  EXPECT_EQ(error, "Error. Process Timeout.");
+  EXPECT_TRUE(client.quiet());
+  server->link().ioError = false;
+  client.put(C(56) + pad(std::to_string(kRasKillCode), 10));
+  EXPECT_EQ(client.get(4), S(89));
+  block = false;
+  client.put(C(93));
+  EXPECT_EQ(serving.get(), ras_server::kSessionEnded);
+  EXPECT_EQ(server->sendStatusReport(2, &error), 2);
+  EXPECT_EQ(error, "Invalid Handle");
+}
+
 // A client that leaves while its script runs: the script is stopped as for the kill code, the
 // session ends within a second, and the server takes the next client, whose kill code works.
 TEST_F(RasServer, AClientGoneMidScriptEndsItsScriptAndSession) {

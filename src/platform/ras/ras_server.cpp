@@ -99,12 +99,18 @@ int ras_server::sendStatusReport(int number, std::string* error) {
                                        "MOVEY_START", "MOVEY_FINISH", "",           "MOVEZ_START", "MOVEZ_FINISH",
                                        "FOCUS_START", "FOCUS_FINISH"};
   std::lock_guard<std::recursive_mutex> g(link_.interfaceLock);
+  error->clear();
   if (fd_ < 0) {
     *error = "Invalid Handle";
     return 2;
   }
-  if (!send(ras_status_message(number))) {
+  // A link already broken takes no report: the session it served is ending.
+  if (link_.ioError) {
+    *error = "Error. Process Timeout.";
+  } else if (!send(ras_status_message(number))) {
     *error = "Error: Unable to transfer data.";
+  }
+  if (!error->empty()) {
     log("\n%sError. tra_report_operation_status. Status message =  %d -- %s", stamp().c_str(), number,
         error->c_str());
     return 4;
