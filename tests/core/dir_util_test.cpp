@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <filesystem>
 #include <string>
 
 #include "core/errors.h"
@@ -65,6 +66,44 @@ TEST(DirUtil, LongPathsAreRefusedNotCut) {
   EXPECT_NE(log.text().find("u_make_dir_path: path longer than 80 characters"), std::string::npos);
   EXPECT_EQ(u_remove_dir_contents(std::string(kRemoveDirPathMax + 1, 'x').c_str(), "*.*"),
             ERR_INVALID_PARAM);
+}
+
+// An absolute path under base exactly n characters long, in components short enough for any
+// file system.
+std::string path_of_length(const std::string& base, size_t n) {
+  std::string s = base + "/";
+  while (s.size() < n) {
+    size_t left = n - s.size();
+    s += left > 101 ? std::string(100, 'p') + "/" : std::string(left, 'q');
+  }
+  return s;
+}
+
+// The two length limits at their edges: a path of 80 characters is made, of 81 refused; a
+// directory of 260 characters is emptied, of 261 refused with its contents kept.
+TEST(DirUtil, LengthLimitsHoldOnTheEdge) {
+  struct Case {
+    size_t length;
+    bool accepted;
+  };
+  for (Case c : {Case{79, true}, Case{80, true}, Case{81, false}}) {
+    TempDir dir;
+    std::string p = path_of_length(dir.path(), c.length);
+    ASSERT_EQ(p.size(), c.length);
+    CapturePrintf log;
+    EXPECT_EQ(u_make_dir_path(p.c_str()), c.accepted ? 0 : ERR_CANT_CREATE_DIR) << c.length;
+    EXPECT_EQ(u_dir_status(p.c_str()), c.accepted) << c.length;
+  }
+  for (Case c : {Case{259, true}, Case{260, true}, Case{261, false}}) {
+    TempDir dir;
+    std::string p = path_of_length(dir.path(), c.length);
+    ASSERT_EQ(p.size(), c.length);
+    std::filesystem::create_directories(p);
+    TempDir::write(p + "/f.txt", "");
+    EXPECT_EQ(u_remove_dir_contents(p.c_str(), "*.*"), c.accepted ? 0 : ERR_INVALID_PARAM)
+        << c.length;
+    EXPECT_EQ(exists(p + "/f.txt"), !c.accepted) << c.length;
+  }
 }
 
 TEST(DirUtil, RemovesMatchingEntriesAndWholeSubdirectoriesButNeverFollowsLinks) {

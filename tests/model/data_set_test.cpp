@@ -3,6 +3,9 @@
 
 #include <sys/stat.h>
 
+#include <string>
+#include <vector>
+
 #include "cell_tree_fixture.h"
 #include "core/record_alloc.h"
 #include "files/data_file/data_file.h"
@@ -103,6 +106,36 @@ TEST(DataSet, SavingRefusals) {
 
   t.app->setLastDataFilePathSTR("");
   EXPECT_EQ(t.app->getLastDataFilePath(), nullptr);
+}
+
+// The count of data sets is taken from 0 to 10, and more than one only into the binary format:
+// each edge just inside and just outside.
+TEST(DataSet, DataSetCountEdges) {
+  CellTree t;
+  TempDir dir;
+  fill_map(t.app, 0, 0, 100, 50);
+  std::vector<datamat> maps(11, t.app->map());
+  std::vector<dfAttr> attrs(11, *t.app->dfattrPtr());
+  struct Case {
+    int32_t count, code;
+    const char* answer;
+  };
+  const Case cases[] = {
+      {-1, 2, " Internal error "},
+      {10, 2, "(nil)"},
+      {11, 2, " Internal error "},
+      {11, 15, " Internal error "},
+      {1, 15, "(nil)"},
+      {2, 15, " Cannot save multiple data to single file in format other than binary. "},
+  };
+  for (const Case& c : cases) {
+    std::string path = dir / ("n" + std::to_string(c.count) + "_" + std::to_string(c.code));
+    EXPECT_EQ(text(t.app->saveDataToRecordsAsWith(path.c_str(), attrs.data(), nullptr, maps.data(), 0, c.code,
+                                                  0, c.count)),
+              c.answer)
+        << c.count << " " << c.code;
+    EXPECT_EQ(exists(path), std::string(c.answer) == "(nil)") << c.count << " " << c.code;
+  }
 }
 
 TEST(DataSet, BinarySaveThroughTheFileManagerReadsBack) {

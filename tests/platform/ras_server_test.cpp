@@ -355,6 +355,21 @@ TEST_F(RasServer, EmptyFileAndCrcMismatchKeepsTheOldFile) {
 
 // Part of a message and then the client's end closed: the session ends instead of waiting for
 // the rest without end.
+// A message whose pieces arrive apart, with pauses longer than a wait slice but far inside the
+// read time-out, is read whole and answered.
+TEST_F(RasServer, AMessageInPiecesWithPausesIsReadWhole) {
+  begin();
+  client.handshake();
+  const std::string query = C(36);
+  for (size_t i = 0; i < query.size(); ++i) {
+    client.put(query.substr(i, 1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(80));
+  }
+  EXPECT_EQ(client.get(2), "11");
+  client.put(C(93));
+  EXPECT_EQ(serving.get(), ras_server::kSessionEnded);
+}
+
 TEST_F(RasServer, PartOfAMessageThenGone) {
   begin();
   client.handshake();
