@@ -96,11 +96,13 @@ TEST(SplineFilter, CutoffOfThreeSamplesIsTheShortest) {
 
 TEST(SplineFilter, RunsShorterThanFourAreLeftUnwritten) {
   const double X = kNoDouble;
-  std::vector<double> z = {5, 5, 5, X, 1, 2, 3, 4, 5, X, 9, X, 7, 7};
+  // Runs of 3, 5, 1, 2 and 4 finite samples, between and after missing ones.
+  std::vector<double> z = {5, 5, 5, X, 1, 2, 3, 4, 5, X, 9, X, 7, 7, X, X, 2, 4, 6, 8, X};
   std::vector<double> out(z.size(), -1.0);
   EXPECT_TRUE(sm_spline_filter_runs(z.data(), out.data(), 1.0, int(z.size()), 0.01, 0, nullptr));
-  for (int i : {0, 1, 2, 3, 9, 10, 11, 12, 13}) EXPECT_EQ(out[i], -1.0) << i;
+  for (int i : {0, 1, 2, 3, 9, 10, 11, 12, 13, 14, 15, 20}) EXPECT_EQ(out[i], -1.0) << i;
   for (int i = 4; i <= 8; ++i) EXPECT_NEAR(out[i], i - 3, 1e-9);  // a line passes at beta 0
+  for (int i = 16; i <= 19; ++i) EXPECT_NEAR(out[i], 2 * (i - 15), 1e-9) << "a run of four is filtered";
 }
 
 TEST(SplineKernels, PentadiagonalSolveAndMedians) {

@@ -6,6 +6,7 @@
 #include <numbers>
 #include <utility>
 
+#include "analysis/kernels/error_function.h"
 #include "analysis/kernels/spline_line.h"
 #include "analysis/kernels/work_records.h"
 #include "core/errors.h"
@@ -72,22 +73,16 @@ void spline_line(const double* z, double* out, int n, const SplineCoefficients& 
 
 void spline_runs(const double* z, double* out, int n, const SplineCoefficients& k, const double* w,
                  double* work) {
-  int first = 0;
-  while (first < n && !(z[first] < kNoDouble)) ++first;
-  int last = n - 1;
-  while (last > first && !(z[last] < kNoDouble)) --last;
-  if (first >= last) return;
-  int i = first;
-  while (i <= last) {
-    if (!(z[i] < kNoDouble)) {
-      ++i;
-      continue;
-    }
-    int end = i;
-    while (end + 1 <= last && z[end + 1] < kNoDouble) ++end;
-    const int len = end - i + 1;
-    if (len >= 4) spline_line(z + i, out + i, len, k, w ? w + i : nullptr, work);
-    i = end + 1;
+  int32_t first = 0, last = 0;
+  if (u_finite_span(z, n, &first, &last) != 0) return;
+  // Each run of finite values in turn; its "not enough data" answer (under five) is not the
+  // filter's limit: a run of four is filtered.
+  for (int32_t start = first; start <= last;) {
+    int32_t end = last;
+    (void)u_finite_run(z, last + 1, &start, &end);
+    const int len = end - start + 1;
+    if (len >= 4) spline_line(z + start, out + start, len, k, w ? w + start : nullptr, work);
+    start = std::max(end, start) + 1;
   }
 }
 
