@@ -3119,7 +3119,7 @@
 0 #CharString i13 *13"APP/B_MEASURE 
 0 #CharString i15 *15"APP/B_SAVE_DATA 
 0 #CharString i35 *35"APP/D_CONFOCAL_PH_TST_MAT/D_FC_PLOT 
-0 #FcCntrlPnlCfg @1 @0 @0 @0 @0 l2147450879 l2147450879 i0 i1 *11"Filled Plot *9"StdIconVw *0 *0" l2147450879 l2147450879 l2147450879 i0 i0 i1 i0 l262148 l1310744 @0 @0 @0 @0 i0 i0 i0 i0 l0 l0 l0 l0 d0 d0 d0 d0 
+0 #FcCntrlPnlCfg @1 @0 @0 @0 @0 l2147450879 l2147450879 i1 i1 *11"Filled Plot *9"StdIconVw *0 *0" l2147450879 l2147450879 l2147450879 i1 i0 i1 i0 l262148 l1310744 @0 @0 @0 @0 i0 i0 i0 i0 l0 l0 l0 l0 d0 d0 d0 d0 
 0 #LtUnitsMgr @0 i2 i0 i14 i12 i0 i0 i0 i101 i0 i0 i0 i0 
 0 #HtUnitsMgr @0 i3 i0 i16 i17 i23 i0 i0 i0 i0 i0 i0 i0 
 0 #OrdCltn @0 i0 i0 
@@ -3132,6 +3132,6 @@
 0 #ScalarLinMapMgr @0 i0 i0 i1 d1.7976931348623157e+308 d1.7976931348623157e+308 
 0 #QDasRsltDataMgr i17 @0 d0 i0 d0 i0 d0 i0 d0 i0 
 0 #CharString i45 *45"APP/D_CONFOCAL_PH_TST_MAT/D_PH_SLC/D_SLC_PLOT 
-0 #D2CntrlPnlCfg @1 @0 @0 @0 @0 l2147450879 l2147450879 i0 i1 *12"Profile Plot *9"StdIconVw *0 *0" l2147450879 l2147450879 l2147450879 i1 i0 i1 i0 l262148 l1310744 @0 @0 @0 @0 i0 i0 i0 i0 l0 l0 l0 l0 d0 d0 d0 d0 
+0 #D2CntrlPnlCfg @1 @0 @0 @0 @0 l2147450879 l2147450879 i1 i1 *12"Profile Plot *9"StdIconVw *0 *0" l2147450879 l2147450879 l2147450879 i1 i0 i1 i0 l262148 l1310744 @0 @0 @0 @0 i0 i0 i0 i0 l0 l0 l0 l0 d0 d0 d0 d0 
 0 #LtUnitsMgr @0 i2 i0 i14 i12 i0 i0 i0 i101 i0 i0 i0 i0 
 0 #HtUnitsMgr @0 i3 i0 i16 i17 i23 i0 i0 i0 i0 i0 i0 i0 

@@ -827,7 +827,7 @@
 0 #CharString i10 *10"APP/B_CALC 
 0 #CharString i11 *11"APP/B_CLEAR 
 0 #CharString i19 *19"APP/D_MAT/D_FC_PLOT 
-0 #FcCntrlPnlCfg @1 @0 @0 @0 @0 l2147450879 l2147450879 i0 i1 *11"Filled Plot *9"StdIconVw *0 *0" l2147450879 l2147450879 l2147450879 i0 i0 i1 i0 l262148 l1310744 @0 @0 @0 @0 i0 i0 i0 i0 l0 l0 l0 l0 d0 d0 d0 d0 
+0 #FcCntrlPnlCfg @1 @0 @0 @0 @0 l2147450879 l2147450879 i1 i1 *11"Filled Plot *9"StdIconVw *0 *0" l2147450879 l2147450879 l2147450879 i1 i0 i1 i0 l262148 l1310744 @0 @0 @0 @0 i0 i0 i0 i0 l0 l0 l0 l0 d0 d0 d0 d0 
 0 #LtUnitsMgr @0 i2 i0 i14 i12 i0 i0 i0 i101 i0 i0 i0 i0 
 0 #HtUnitsMgr @0 i3 i0 i16 i17 i23 i0 i0 i0 i0 i0 i0 i0 
 0 #OrdCltn @0 i0 i0 

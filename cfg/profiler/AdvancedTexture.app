@@ -1339,7 +1339,7 @@
 0 #CharString i13 *13"APP/B_MEASURE 
 0 #CharString i15 *15"APP/B_SAVE_DATA 
 0 #CharString i40 *40"APP/D_ADV_TEXT_MAT/D_I_PLOTS/D_I_FC_PLOT 
-0 #FcCntrlPnlCfg @1 @0 @0 @0 @0 l2147450879 l2147450879 i0 i1 *17"Input Filled Plot *9"StdIconVw *0 *0" l2147450879 l2147450879 l2147450879 i0 i0 i1 i0 l262148 l1310744 @0 @0 @0 @0 i0 i0 i0 i0 l0 l0 l0 l0 d0 d0 d0 d0 
+0 #FcCntrlPnlCfg @1 @0 @0 @0 @0 l2147450879 l2147450879 i1 i1 *17"Input Filled Plot *9"StdIconVw *0 *0" l2147450879 l2147450879 l2147450879 i1 i0 i1 i0 l262148 l1310744 @0 @0 @0 @0 i0 i0 i0 i0 l0 l0 l0 l0 d0 d0 d0 d0 
 0 #LtUnitsMgr @0 i2 i0 i20 i19 i0 i0 i0 i101 i0 i0 i0 i0 
 0 #HtUnitsMgr @0 i2 i0 i16 i22 i23 i0 i0 i0 i0 i0 i0 i0 
 0 #OrdCltn @0 i0 i0 
@@ -1352,6 +1352,6 @@
 0 #ScalarLinMapMgr @0 i0 i0 i1 d1.7976931348623157e+308 d1.7976931348623157e+308 
 0 #QDasRsltDataMgr i17 @0 d0 i0 d0 i0 d0 i0 d0 i0 
 0 #CharString i38 *38"APP/D_ADV_TEXT_MAT/D_PH_SLC/D_SLC_PLOT 
-0 #D2CntrlPnlCfg @1 @0 @0 @0 @0 l2147450879 l2147450879 i0 i1 *12"Profile Plot *9"StdIconVw *0 *0" l2147450879 l2147450879 l2147450879 i1 i0 i1 i0 l262148 l1310744 @0 @0 @0 @0 i0 i0 i0 i0 l0 l0 l0 l0 d0 d0 d0 d0 
+0 #D2CntrlPnlCfg @1 @0 @0 @0 @0 l2147450879 l2147450879 i1 i1 *12"Profile Plot *9"StdIconVw *0 *0" l2147450879 l2147450879 l2147450879 i1 i0 i1 i0 l262148 l1310744 @0 @0 @0 @0 i0 i0 i0 i0 l0 l0 l0 l0 d0 d0 d0 d0 
 0 #LtUnitsMgr @0 i2 i0 i20 i19 i0 i0 i0 i101 i0 i0 i0 i0 
 0 #HtUnitsMgr @0 i2 i0 i16 i22 i23 i0 i0 i0 i0 i0 i0 i0 

@@ -1218,7 +1218,7 @@
 0 #CharString i15 *15"APP/B_SAVE_DATA 
 0 #CharString i19 *19"APP/B_AUTO_STEP_CAL 
 0 #CharString i27 *27"APP/D_REF_TST_MAT/D_FC_PLOT 
-0 #FcCntrlPnlCfg @1 @0 @0 @0 @0 l2147450879 l2147450879 i0 i1 *11"Filled Plot *9"StdIconVw *0 *0" l2147450879 l2147450879 l2147450879 i0 i0 i1 i0 l262148 l1310744 @0 @0 @0 @0 i0 i0 i0 i0 l0 l0 l0 l0 d0 d0 d0 d0 
+0 #FcCntrlPnlCfg @1 @0 @0 @0 @0 l2147450879 l2147450879 i1 i1 *11"Filled Plot *9"StdIconVw *0 *0" l2147450879 l2147450879 l2147450879 i1 i0 i1 i0 l262148 l1310744 @0 @0 @0 @0 i0 i0 i0 i0 l0 l0 l0 l0 d0 d0 d0 d0 
 0 #LtUnitsMgr @0 i2 i0 i20 i19 i0 i0 i0 i101 i0 i0 i0 i0 
 0 #HtUnitsMgr @0 i2 i0 i16 i22 i23 i0 i0 i0 i0 i0 i0 i0 
 0 #OrdCltn @0 i0 i0 
@@ -1235,6 +1235,6 @@
 0 #ScalarLinMapMgr @0 i0 i0 i1 d1.7976931348623157e+308 d1.7976931348623157e+308 
 0 #QDasRsltDataMgr i17 @0 d0 i0 d0 i0 d0 i0 d0 i0 
 0 #CharString i37 *37"APP/D_REF_TST_MAT/D_PH_SLC/D_SLC_PLOT 
-0 #D2CntrlPnlCfg @1 @0 @0 @0 @0 l2147450879 l2147450879 i0 i1 *12"Profile Plot *9"StdIconVw *0 *0" l2147450879 l2147450879 l2147450879 i1 i0 i1 i0 l262148 l1310744 @0 @0 @0 @0 i0 i0 i0 i0 l0 l0 l0 l0 d0 d0 d0 d0 
+0 #D2CntrlPnlCfg @1 @0 @0 @0 @0 l2147450879 l2147450879 i1 i1 *12"Profile Plot *9"StdIconVw *0 *0" l2147450879 l2147450879 l2147450879 i1 i0 i1 i0 l262148 l1310744 @0 @0 @0 @0 i0 i0 i0 i0 l0 l0 l0 l0 d0 d0 d0 d0 
 0 #LtUnitsMgr @0 i2 i0 i20 i19 i0 i0 i0 i101 i0 i0 i0 i0 
 0 #HtUnitsMgr @0 i2 i0 i16 i22 i23 i0 i0 i0 i0 i0 i0 i0 

@@ -733,6 +733,61 @@ TEST_F(FilledPlot, ControlPanelLivesWithItsPlot) {
   windows->free();
 }
 
+// Every plot panel starts closed under its own title, and attached to the application's windows
+// it is share-counted there: the application freeing its windows leaves it to its plot.
+TEST_F(FilledPlot, PanelConfigurationsStartClosedAndShareWhenAttached) {
+  const struct {
+    const char* cls;
+    const char* title;
+  } kinds[] = {{"FcCntrlPnlCfg", "Filled Plot"},
+               {"FcOvrlyCtlPnlCfg", "Overlay Filled Plot"},
+               {"D2CntrlPnlCfg", "Profile Plot"},
+               {"PolarCntrlPnlCfg", "Polar Plot"}};
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.cls);
+    const rt::Class* cls = rt::class_named(k.cls);
+    ASSERT_NE(cls, nullptr);
+    auto* pc = static_cast<StdVwCfg*>(Config::createInterfaceFor(cls, nullptr, nullptr));
+    ASSERT_NE(pc, nullptr);
+    EXPECT_STREQ(pc->titleSTR(), k.title);
+    EXPECT_EQ(pc->iconized(), 1);
+    auto* windows = static_cast<StdVwCfg*>(Config::createInterfaceFor(StdVwCfg::staticClass(), nullptr, nullptr));
+    pc->attachTo(windows);
+    EXPECT_EQ(pc->shareCount(), 2u);
+    windows->freeFrontConfigs();
+    EXPECT_EQ(pc->backConfig(), nullptr);
+    EXPECT_EQ(pc->shareCount(), 1u);
+    windows->free();
+    pc->free();
+  }
+
+  // Through the plot: its panel attached beside it, the application frees its windows, the
+  // plot's configuration and with it the panel's, once.
+  std::vector<int32_t> values = fixture(40, 30, 5);
+  datamat m{40 * 30, windowInfo{0, 0, 40, 30}, values.data(), nullptr};
+  FcPlotVwCfg* cfg = configFor(&m);
+  auto* windows = static_cast<StdVwCfg*>(Config::createInterfaceFor(StdVwCfg::staticClass(), nullptr, nullptr));
+  cfg->attachTo(windows);
+  auto* pc = static_cast<StdVwCfg*>(cfg->controlPanelConfig());
+  ASSERT_NE(pc, nullptr);
+  EXPECT_EQ(pc->iconized(), 1);
+  auto* v = static_cast<FcPlotVw*>(PlotVw::createViewOf(FcPlotVw::staticClass(), cfg, root));
+  v->attachTo(root);
+  v->show();
+  drag(pt_make(200, 150), pt_make(0, 0));
+  v->activateControlPanel();
+  ASSERT_NE(v->controlPanel(), nullptr);
+  v->controlPanel()->attach();
+  EXPECT_EQ(pc->backConfig(), windows);
+  EXPECT_EQ(pc->shareCount(), 2u);
+  v->removeFromBackLayer();
+  v->free();
+  windows->freeFrontConfigs();
+  windows->free();
+  for (DataCell* c : cells_) c->free();
+  cells_.clear();
+}
+
 TEST_F(FilledPlot, CopiesTheDataUnderAPoint) {
   // Two regions: A (x 2..9, y 3..8) and B (x 20..29, y 10..19); no data elsewhere.
   constexpr int W = 40, H = 30;

@@ -98,6 +98,16 @@ Config* FcOvrlyCtlPnlCfg::initInterface() {
   StdVwCfg::initInterface();
   titleSTR("Overlay Filled Plot");
   iconized(1);
+  sharedWhenAttached(1);
+  return this;
+}
+// A panel starts closed. Attached to the application's windows it takes a share there, so that
+// the application freeing its windows leaves it to the plot configuration that owns it.
+Config* FcCntrlPnlCfg::initInterface() {
+  StdVwCfg::initInterface();
+  titleSTR("Filled Plot");
+  iconized(1);
+  sharedWhenAttached(1);
   return this;
 }
 const rt::Class* FcOvrlyCtlPnlCfg::normalViewClass() { return rt::class_named("FcOvrlyCtlPnl"); }

@@ -165,5 +165,6 @@ class FcCntrlPnlCfg : public StdVwCfg {
  public:
   FcCntrlPnlCfg() = default;
   FcCntrlPnlCfg(const FcCntrlPnlCfg&) = default;
+  Config* initInterface() override;
   const rt::Class* normalViewClass() override;
 };

@@ -77,6 +77,7 @@ Config* PolarCntrlPnlCfg::initInterface() {
   StdVwCfg::initInterface();
   titleSTR("Polar Plot");
   iconized(1);
+  sharedWhenAttached(1);
   return this;
 }
 const rt::Class* PolarCntrlPnlCfg::normalViewClass() { return PolarCntrlPnl::staticClass(); }

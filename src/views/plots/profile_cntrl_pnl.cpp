@@ -109,6 +109,7 @@ Config* D2CntrlPnlCfg::initInterface() {
   StdVwCfg::initInterface();
   titleSTR("Profile Plot");
   iconized(1);
+  sharedWhenAttached(1);
   return this;
 }
 
