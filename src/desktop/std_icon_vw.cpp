@@ -5,6 +5,7 @@
 
 #include "desktop/desktop.h"
 #include "desktop/window_frame.h"
+#include "model/startup/startup_options.h"
 #include "runtime/class_def.h"
 #include "toolkit/echoes/echo_box.h"
 #include "toolkit/events/event_queue.h"
@@ -111,7 +112,8 @@ Quad* StdIconVw::origin(PT p) {
 }
 
 StdIconVw* StdIconVw::glideTo(PT to, PT size) {
-  if (!visible() || !BaseLyr::iconAnimation()) return this;
+  // "-noEchoBox" stops the glide both ways, into the icon and out of it.
+  if (!visible() || !BaseLyr::iconAnimation() || !startupSettings.echoBox) return this;
   EchoBox::glide(outsideOrigin(), outsideExtent(), to, size);
   return this;
 }

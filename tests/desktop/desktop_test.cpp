@@ -466,6 +466,42 @@ TEST_F(Desk, PlainWindowsMinimiseToTheirIconAndOpenAgain) {
   EXPECT_EQ(desk->frontLayerCount(), 0u);
 }
 
+// "-noEchoBox" takes the outline's glide away when an icon opens its window, as it does when the
+// window shrinks into it: the glide paces its steps on the clock, so its absence shows as an
+// open that no longer waits for the steps.
+TEST_F(Desk, NoEchoBoxStopsTheGlideOutOfTheIcon) {
+  auto* w = static_cast<FullFrame*>(DispObject::create(FullFrame::staticClass()));
+  w->assignSTR("Glide");
+  w->outsideOrigin(pt_make(200, 150));
+  w->attachTo(desk);
+  const int32_t saved = startupSettings.echoBox;
+  double opening[2] = {0, 0};
+  for (int echo : {1, 0}) {
+    startupSettings.echoBox = echo;
+    clickOn(w->iconBox());
+    run();
+    StdIconVw* icon = w->iconView();
+    ASSERT_NE(icon, nullptr);
+    ASSERT_TRUE(icon->visible());
+    if (echo) {  // the icon keeps this place afterwards
+      drag(icon->centerX(), icon->centerY(), icon->centerX() + 300, icon->centerY() + 200);
+      run();
+    }
+    EXPECT_EQ(icon->outsideOrigin(), pt_make(500, 350));
+    const auto t0 = std::chrono::steady_clock::now();
+    clickOn(icon);
+    run();
+    opening[echo] = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_EQ(w->backLayer(), desk);
+    EXPECT_EQ(w->outsideOrigin(), pt_make(200, 150));
+  }
+  startupSettings.echoBox = saved;
+  // Some 300 pixels of change: the glide's steps, paced by its clock, take a tenth of a second.
+  EXPECT_GT(opening[1], 0.05);
+  EXPECT_LT(opening[0], opening[1] / 3) << "the icon opens its window without a glide";
+  w->free();
+}
+
 TEST_F(Desk, PrintGadgetPrintsItsWindow) {
   TempDir dir;
   PrintSettings settings;
