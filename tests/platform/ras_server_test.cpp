@@ -498,6 +498,9 @@ TEST_F(RasServer, LoadedScriptKillStatusAndSuspension) {
   EXPECT_EQ(client.get(4), S(44));
   block = false;
   serving = std::async(std::launch::async, [this] { return server->resume(); });
+  // Whoever still reads while the resume begins answers the state: it is asked once resumed.
+  for (int i = 0; i < 500 && server->state() == kRasSuspended; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   client.put(C(19));
   EXPECT_EQ(client.get(4), std::string("702\0", 4));
   // The second stop code ends the server and asks for the program's end.
