@@ -19,15 +19,18 @@ namespace app_phase_connect_test {
 TEST(PhaseConnect, ThePluginPassRunsOnlyWhenAskedAndItsFailureIsAnswered) {
   App2* app = rt::make<App2>();
   const windowInfo w{0, 0, 8, 6};
+  // Where the plug-in is not to be called the counts of a call (phase resolution 2) would differ
+  // from those it kept; where it is, it sees those of phase resolution 1.
   struct Case {
     int32_t spider;
-    const char* library;  // null: the plug-in's own name, which is not installed here
+    const char* library;
+    uint8_t phase_res;
     bool fails;
-    int32_t counts;  // what the simulated plug-in saw afterwards
+    bool called;
   } cases[] = {
-      {0, TS_SIM_SPIDER, false, -1},  // not asked: the plug-in is never loaded
-      {1, "/nonexistent/libTs8TsxAnalysis.so", true, -1},
-      {1, TS_SIM_SPIDER, false, 32768},
+      {0, TS_SIM_SPIDER, 2, false, false},  // not asked
+      {1, "/nonexistent/libTs8TsxAnalysis.so", 2, true, false},
+      {1, TS_SIM_SPIDER, 1, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.spider);
@@ -38,14 +41,15 @@ TEST(PhaseConnect, ThePluginPassRunsOnlyWhenAskedAndItsFailureIsAnswered) {
     ASSERT_EQ(out.alloc(), 0);
     for (int32_t i = 0; i < phase.m.size; ++i) phase.m.matrix[i] = 1000;
     connectParms cp{};
-    cp.phase_res = 1;
+    cp.phase_res = c.phase_res;
     cp.min_area_pixels = 1;
     cp.max_area_pixels = w.width * w.height;
     cp.spider = c.spider;
+    const int32_t before = sim_spider_last_counts();
     CapturePrintf log;
     const int32_t answer = app->phaseConnect(nullptr, 0, &phase.m, &out.m, &cp, nullptr, nullptr);
     EXPECT_EQ(answer != 0, c.fails) << log.text();
-    EXPECT_EQ(sim_spider_last_counts(), c.counts);
+    EXPECT_EQ(sim_spider_last_counts(), c.called ? 32768 : before);
   }
   fda_spider_library(nullptr);
   app->free();
