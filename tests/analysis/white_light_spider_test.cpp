@@ -11,6 +11,7 @@
 #include "core/errors.h"
 #include "core/records.h"
 #include "support/capture_printf.h"
+#include "support/sim_spider.h"
 #include "test_data.h"
 
 namespace white_light_spider_test {
@@ -26,14 +27,6 @@ class Spider : public testing::Test {
     m.size = w * h;
     m.matrix = v.data();
     return m;
-  }
-  static int32_t last_counts() {
-    void* h = dlopen(TS_SIM_SPIDER, RTLD_NOW | RTLD_NOLOAD);
-    if (!h) return -1;
-    auto fn = reinterpret_cast<int32_t (*)()>(dlsym(h, "SimSpiderLastCounts"));
-    const int32_t c = fn ? fn() : -1;
-    dlclose(h);
-    return c;
   }
 };
 
@@ -84,7 +77,7 @@ TEST_F(Spider, PluginConnectsInPlaceWithTheCountsOfThePhaseResolution) {
     cp.phase_res = c.phase_res;
     CapturePrintf log;
     ASSERT_EQ(fda_connect_spider(&m, &cp), 0);
-    EXPECT_EQ(last_counts(), C);
+    EXPECT_EQ(sim_spider_last_counts(), C);
     EXPECT_EQ(v, (std::vector<int32_t>{100, 150, 150 + C / 5, kNoData, 170 + C / 5}));
     // Loaded once for the process: later calls do not load again.
     EXPECT_EQ(log.text().find("Loaded DLL") != std::string::npos, first) << log.text();

@@ -13,6 +13,7 @@
 #include "app/busy_box.h"
 #include "app/app_cell_values.h"
 #include "analysis/wavelength_tuning/sdc_calibration.h"
+#include "analysis/white_light/fda_spider.h"
 #include "core/errors.h"
 #include "core/frame_queue.h"
 #include "core/hooks.h"
@@ -138,6 +139,8 @@ int32_t App2::phaseConnect(datamat*, int32_t, datamat* phase, datamat* out, conn
     statusNum(893);
     e = 0;
   }
+  // The analysis plug-in connects the connected map once more when the settings ask for it.
+  if (!e && parms->spider) e = fda_connect_spider(out, parms);
   return e ? errorNumToMessage(e) : 0;
 }
 
