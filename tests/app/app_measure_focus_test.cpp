@@ -578,6 +578,21 @@ struct CentringBind {
   CentringBind& operator=(const CentringBind&) = delete;
 };
 
+// What a scan focus leaves for a scan-mode Auto Center: one grab of the rig's camera in the
+// application's scan-focus intensity map.
+static void leave_scan_intensity(af_rig::AfRig& rig, App2* app, const windowInfo& camera, CapturePrintf& cap) {
+  fbmat fb;
+  dm_init_fbmat(&fb);
+  fb.elem_size = 1, fb.elem_res = 8;
+  windowInfo whole = camera;
+  ASSERT_EQ(dm_resize_fbmat(&fb, &whole, 1, 0), 0);
+  ASSERT_EQ(fg_grab_buckets(rig.si, &fb, 1, 5), 0) << cap.text();
+  auto* inten = static_cast<datamat*>(app->measurement().scanFocusIntenMatPtr());
+  ASSERT_EQ(dm_resize_data(inten, &fb.window, 0), 0);
+  ASSERT_EQ(mt_copy_fb_frame_to_data(&fb, 0, 1, inten), 0);
+  dm_free_fbmat(&fb);
+}
+
 // Auto Center of a pole-tip application on the simulated stage: the bright region of the part
 // comes under the centre of the test mask, whether it is found in frames grabbed for it (phase
 // mode) or in the scan focus's intensity map (scan mode). Where the region lies is the simulator's
@@ -624,16 +639,7 @@ TEST(AutoCenter, TheBrightRegionComesUnderTheTestMask) {
     test_cells::sel(app, "P_ACQUISITION_MODE", row.acqMode);
     if (row.acqMode == 2) {
       // The scan focus left the part's intensity in its map.
-      fbmat fb;
-      dm_init_fbmat(&fb);
-      fb.elem_size = 1, fb.elem_res = 8;
-      windowInfo whole = camera;
-      ASSERT_EQ(dm_resize_fbmat(&fb, &whole, 1, 0), 0);
-      ASSERT_EQ(fg_grab_buckets(rig.si, &fb, 1, 5), 0) << cap.text();
-      auto* inten = static_cast<datamat*>(app->measurement().scanFocusIntenMatPtr());
-      ASSERT_EQ(dm_resize_data(inten, &fb.window, 0), 0);
-      ASSERT_EQ(mt_copy_fb_frame_to_data(&fb, 0, 1, inten), 0);
-      dm_free_fbmat(&fb);
+      ASSERT_NO_FATAL_FAILURE(leave_scan_intensity(rig, app, camera, cap));
     }
     const af_rig::Found before(rig);
     userAbortFlag = 0;
@@ -683,16 +689,7 @@ TEST(AutoCenter, TheMrApplicationWithoutMasksCentresOnTheCamera) {
   // The application already drives the instrument in the rig's camera mode.
   hw->newClientApp(app);
   const windowInfo camera{0, 0, int16_t(rig.si->acqWidth), int16_t(rig.si->acqHeight)};
-  fbmat fb;
-  dm_init_fbmat(&fb);
-  fb.elem_size = 1, fb.elem_res = 8;
-  windowInfo whole = camera;
-  ASSERT_EQ(dm_resize_fbmat(&fb, &whole, 1, 0), 0);
-  ASSERT_EQ(fg_grab_buckets(rig.si, &fb, 1, 5), 0) << cap.text();
-  auto* inten = static_cast<datamat*>(app->measurement().scanFocusIntenMatPtr());
-  ASSERT_EQ(dm_resize_data(inten, &fb.window, 0), 0);
-  ASSERT_EQ(mt_copy_fb_frame_to_data(&fb, 0, 1, inten), 0);
-  dm_free_fbmat(&fb);
+  ASSERT_NO_FATAL_FAILURE(leave_scan_intensity(rig, app, camera, cap));
   // "Pole Tip" centring on the scan's intensity, the modes set as a script sets them.
   for (const char* ident : {"P_AUTO_CENTER_MODE", "P_ACQUISITION_MODE"}) {
     auto* c = dynamic_cast<SelPC*>(app->valueCellWithIdent(ident));
