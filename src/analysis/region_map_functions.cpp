@@ -8,39 +8,11 @@
 #include "core/map/map_statistics.h"
 #include "core/map/matrix_fill.h"
 #include "core/map/matrix_loops.h"
+#include "core/map/mod_correlation.h"
 #include "core/region/region_ops.h"
 #include "core/window.h"
 
-int mt_remove_linear_dependence(datamat* a, const datamat* b) {
-  if (!a || !b || !a->matrix || !b->matrix) return ERR_BAD_PARAM;
-  mt_loops::Overlap o;
-  if (!mt_loops::overlap_of(a->window, b->window, &o)) return ERR_WINDOWS_DISJOINT;
-  double n = 0, sb = 0, sbb = 0, sa = 0, sab = 0;
-  for (int32_t r = 0; r < o.rows; ++r) {
-    const int32_t* ra = a->matrix + o.a_first + int64_t(r) * a->window.width;
-    const int32_t* rb = b->matrix + o.b_first + int64_t(r) * b->window.width;
-    for (int32_t k = 0; k < o.cols; ++k) {
-      if (ra[k] >= kNoDataMin || rb[k] >= kNoDataMin) continue;
-      const double x = rb[k], y = ra[k];
-      n += 1, sb += x, sbb += x * x, sa += y, sab += x * y;
-    }
-  }
-  const double d = n * sbb - sb * sb;
-  if (d == 0) return ERR_NOT_ENOUGH_DATA;
-  const double slope = (n * sab - sb * sa) / d;
-  const double icpt = (sa * sbb - sab * sb) / d;
-  for (int32_t r = 0; r < o.rows; ++r) {
-    int32_t* ra = a->matrix + o.a_first + int64_t(r) * a->window.width;
-    const int32_t* rb = b->matrix + o.b_first + int64_t(r) * b->window.width;
-    for (int32_t k = 0; k < o.cols; ++k) {
-      if (ra[k] >= kNoDataMin || rb[k] >= kNoDataMin) continue;
-      const double f = slope * rb[k] + icpt;
-      const double v = double(ra[k]) - std::trunc(f < 0 ? f - 0.5 : f + 0.5);
-      ra[k] = v < double(kNoDataMin) && v >= -2147483648.0 ? int32_t(v) : kNoData;
-    }
-  }
-  return 0;
-}
+int mt_remove_linear_dependence(datamat* a, const datamat* b) { return mt_remove_mod_correlation(a, b); }
 
 int mt_region_band_stats(const datamat* s, datamat* o, const shortmat* regions, const int16_t* ids, int n_ids,
                          int match, int horizontal, double* mean, double* band1, double* band2, double* band3,

@@ -7,9 +7,8 @@
 #include "core/records.h"
 
 // Least-squares line a = s b + c over the points valid in both; then a -= round(s b + c) at those
-// points (half away from zero; a result outside the range of valid values becomes no data).
-// ERR_WINDOWS_DISJOINT; ERR_NOT_ENOUGH_DATA when b is constant over them (or there are none),
-// with a unchanged.
+// points: the phase acquisition's removal of the modulation's part (mt_remove_mod_correlation),
+// which this is.
 [[nodiscard]] int mt_remove_linear_dependence(datamat* a, const datamat* b);
 // Copies the data of S where the region map matches one of the ids (match 1 equal, 2 all bits,
 // 3 any bit) into O (all no data first), then over the bounding window W of O's data: the mean,

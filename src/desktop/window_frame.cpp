@@ -175,21 +175,24 @@ Layer* StdLayer2::sizeFromUser() {
 
 Menu1* StdLayer2::defaultMenu() {
   auto* menu = static_cast<Menu1*>(Menu::str(Menu1::staticClass(), str()));
+  appendWindowEntries(menu);
+  return menu;
+}
+
+Menu1* StdLayer2::appendWindowEntries(Menu1* menu) {
   const struct {
     const char* label;
     rt::Sel op;
-    bool can;
-  } items[] = {{"move", rt::sel<"toFrontAndMove">, true},
-               {"resize", rt::sel<"sizeFromUser">, stretch_ != nullptr},
-               {"to front", rt::sel<"moveToFront">, true},
-               {"to back", rt::sel<"moveToBack">, true},
-               {"minimise", rt::sel<"iconize">, icon_ != nullptr},
-               {"print", rt::sel<"printView">, print_ != nullptr},
-               {"close", rt::sel<"close">, close_ != nullptr}};
-  for (const auto& item : items) {
-    if (!item.can) continue;
-    menu->append(Menu::strSelectorReceiver(Menu1::staticClass(), item.label, item.op, this));
-  }
+    bool present;
+  } items[] = {{"Move", rt::sel<"moveFromUser">, true},
+               {"Close", rt::sel<"close">, close_ != nullptr},
+               {"Resize", rt::sel<"sizeFromUser">, stretch_ != nullptr},
+               {"To Front", rt::sel<"toFront">, true},
+               {"To Back", rt::sel<"toBack">, true},
+               {"Copy to Clipboard", rt::sel<"copytoClipBoard">, true},
+               {"Print ...", rt::sel<"printView">, print_ != nullptr}};
+  for (const auto& item : items)
+    if (item.present) menu->append(Menu::strSelectorReceiver(Menu1::staticClass(), item.label, item.op, this));
   return menu;
 }
 

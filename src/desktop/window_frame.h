@@ -135,9 +135,13 @@ class StdLayer2 : public BorderLayer {
   // An icon freed elsewhere (with the desktop) is forgotten.
   StdLayer2* forgetIcon(StdIconVw* icon);
 
-  // The window's menu, built afresh at each press of the right button: move, resize, to front,
-  // to back, close; subclasses add their own entries.
+  // The window's menu, built afresh at each press of the right button and titled with the
+  // window's title: the window entries below; subclasses add their own.
   virtual Menu1* defaultMenu();
+  // The window entries every frame offers, in this order: "Move", "Close" (with a close box),
+  // "Resize" (with a stretch box), "To Front", "To Back", "Copy to Clipboard", "Print ..." (with a
+  // print box).
+  Menu1* appendWindowEntries(Menu1* menu);
   // The window's picture, as the screen shows it, onto the clipboard.
   StdLayer2* copytoClipBoard();
   // The pop-up of a menu just built (kept until the next one or the end of the frame).

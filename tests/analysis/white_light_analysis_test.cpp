@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "analysis/white_light/fda_driver.h"
 #include "analysis/white_light/fda_gfda.h"
 #include "analysis/white_light/fda_intensity.h"
@@ -44,7 +46,7 @@ class WhiteLight : public testing::Test {
  protected:
   void SetUp() override {
     fda_set_diag_dir((dir_ / "diag").c_str());
-    fda_set_override_file(nullptr);
+    fda_set_override_file((dir_ / "fda.txt").c_str());  // none there unless a test writes one
     gTracePixel = -1;
     mathcad_save = 0;
   }
@@ -1068,28 +1070,34 @@ TEST_F(WhiteLightDriver, StepsAndTheirBins) {
   }
 }
 
-TEST_F(WhiteLightDriver, OverrideFileOnlyWhereSetLookedForEveryRunAndLogged) {
+// The working directory of one test, the process's own back after it.
+struct InDir {
+  explicit InDir(const std::string& d) {
+    if (!getcwd(old, sizeof old)) old[0] = '\0';
+    EXPECT_EQ(chdir(d.c_str()), 0);
+  }
+  ~InDir() { EXPECT_EQ(chdir(old), 0); }
+  InDir(const InDir&) = delete;
+  InDir& operator=(const InDir&) = delete;
+  char old[4096];
+};
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST_F(WhiteLightDriver, OverrideFileOfTheWorkingDirectoryLookedForAgainOnlyWithDiagnostics) {
   SynthScan s(dir_, "plane");
   const std::string fda_txt = dir_ / "fda.txt";
   fdaParms p = s.parms(AC_FDA_RES_NONE);
   Out out(s.q.window);
+  InDir here(dir_.path());
+  fda_set_override_file(nullptr);  // the program's own: "fda.txt" where it runs
   {
-    // Not set: a file of that name is never read.
-    TempDir::write(fda_txt, "fdatype test2\n");
-    CapturePrintf log;
-    EXPECT_EQ(ac_fda(&p, &out.m), 0);
-    EXPECT_EQ(log.text(), "");
-  }
-  fda_set_override_file(fda_txt.c_str());
-  std::remove(fda_txt.c_str());
-  EXPECT_EQ(ac_fda(&p, &out.m), 0);
-  {
-    // Missing at one run, present at the next.
+    // The first look of the process happens, and finds the file.
     TempDir::write(fda_txt, "fdatype fast_af\n");
     CapturePrintf log;
     EXPECT_EQ(ac_fda(&p, &out.m), 0);
-    EXPECT_NE(log.text().find(fda_txt + " line 1: fdatype fast_af\n"), std::string::npos) << log.text();
-    EXPECT_NE(log.text().find("Override file: fdaType -2 -> -5\n"), std::string::npos) << log.text();
+    EXPECT_TRUE(has(log.text(), "opened fda.txt file\nProcessing fda.txt file\n")) << log.text();
+    EXPECT_TRUE(has(log.text(), "Override file: fdaType -2 -> -5\n")) << log.text();
     EXPECT_EQ(p.fdaType, AC_FDA_RES_NONE) << "the caller's record keeps its type";
   }
   {
@@ -1097,15 +1105,56 @@ TEST_F(WhiteLightDriver, OverrideFileOnlyWhereSetLookedForEveryRunAndLogged) {
     TempDir::write(fda_txt, "fdatype phase1\n");
     CapturePrintf log;
     EXPECT_EQ(ac_fda(&p, &out.m), 0);
-    EXPECT_NE(log.text().find("ERROR trying to override the FDA Type input was -2 New is (20)\n"), std::string::npos);
+    EXPECT_TRUE(has(log.text(), "ERROR trying to override the FDA Type input was -2 New is (20)\n")) << log.text();
   }
   {
     // A failing file leaves the run as it was.
     TempDir::write(fda_txt, "xyz exit\n");
     CapturePrintf log;
     EXPECT_EQ(ac_fda(&p, &out.m), 0);
-    EXPECT_NE(log.text().find("ProcessOverrideFile Error:  ERR_INVALID_PARAM\n"), std::string::npos) << log.text();
+    EXPECT_TRUE(has(log.text(), "ProcessOverrideFile Error:  ERR_INVALID_PARAM\n")) << log.text();
   }
+  std::remove(fda_txt.c_str());
+  EXPECT_EQ(ac_fda(&p, &out.m), 0);
+  TempDir::write(fda_txt, "fdatype fast_af\n");
+  {
+    // Once a look found none, the file is not looked for again while diagnostics are off ...
+    CapturePrintf log;
+    EXPECT_EQ(ac_fda(&p, &out.m), 0);
+    EXPECT_EQ(log.text(), "");
+  }
+  {
+    // ... and is while they are on.
+    p.saveState = 1;
+    CapturePrintf log;
+    EXPECT_EQ(ac_fda(&p, &out.m), 0);
+    EXPECT_TRUE(has(log.text(), "opened fda.txt file\nProcessing fda.txt file\n")) << log.text();
+  }
+}
+
+TEST_F(WhiteLightDriver, EarlierPixelStatisticsRemovedByARunWithoutDiagnostics) {
+  SynthScan s(dir_, "plane");
+  fdaParms p = s.parms(AC_FDA_RES_MEDIUM);
+  Out out(s.q.window);
+  p.saveState = 1;
+  {
+    CapturePrintf log;
+    ASSERT_EQ(ac_fda(&p, &out.m), 0);
+  }
+  const std::string diag = dir_ / "diag";
+  const std::vector<std::string> stats = {"pixel_ave.dat", "pixel_contrast.dat", "pixel_end.dat", "pixel_fft_range.dat",
+                                          "pixel_inten_ave.dat", "pixel_k0.dat", "pixel_kurt.dat", "pixel_pv.dat",
+                                          "pixel_sat.dat", "pixel_skew.dat", "pixel_start.dat", "pixel_std.dat"};
+  auto present = [&] {
+    std::vector<std::string> found;
+    for (const std::string& e : TempDir::entries_of(diag))
+      if (e.rfind("pixel_", 0) == 0) found.push_back(e);
+    return found;
+  };
+  ASSERT_EQ(present(), stats);
+  p.saveState = 0;
+  ASSERT_EQ(ac_fda(&p, &out.m), 0);
+  EXPECT_EQ(present(), std::vector<std::string>{});
 }
 
 TEST_F(WhiteLightDriver, DiagnosticsOnlyWhenAskedAndReadableByNumpy) {

@@ -29,6 +29,8 @@
 #include "runtime/char_string.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
+#include "analysis/white_light/fda_parm_file.h"
+#include "support/capture_printf.h"
 #include "support/script_cache.h"
 #include "support/run_shell.h"
 #include "support/temp_dir.h"
@@ -319,6 +321,24 @@ struct InDir {
   ~InDir() { EXPECT_EQ(chdir(old), 0); }
   char old[4096];
 };
+
+// An "fda.txt" where the program runs changes the analysis of a scan the user loads, and only
+// that run's: the application's own setting stays.
+TEST_F(Swli, AnFdaTxtInTheWorkingDirectoryOverridesTheLoadedScansAnalysis) {
+  Scan scan(dir, "tilt");
+  const int32_t before = app_cells::keyOf(app, "P_FDA_RES");
+  ASSERT_NE(before, -5);
+  TempDir::write(dir / "fda.txt", "# the analysis wanted for this scan\nfdatype fast_af\n");
+  InDir here(dir.path());
+  fda_set_override_file(nullptr);  // as the program starts: nothing looked for yet
+  CapturePrintf log;
+  ASSERT_EQ(take(app->loadSwliFrom(scan.path.c_str())), "");
+  fda_set_override_file(nullptr);
+  EXPECT_NE(log.text().find("opened fda.txt file\nProcessing fda.txt file\n"), std::string::npos) << log.text();
+  EXPECT_NE(log.text().find("Override file: fdaType " + std::to_string(before) + " -> -5\n"), std::string::npos)
+      << log.text();
+  EXPECT_EQ(app_cells::keyOf(app, "P_FDA_RES"), before);
+}
 
 TEST_F(Swli, CalibrationGenerationPutsTheMasksBackOnEveryPath) {
   Host host;

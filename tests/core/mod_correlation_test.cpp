@@ -123,4 +123,17 @@ TEST(ModCorrelation, RefusalsLeaveThePhase) {
   EXPECT_EQ(mt_remove_mod_correlation(&p, &empty), ERR_BAD_PARAM);
 }
 
+// A phase whose remainder after the line lies beyond the valid values gets no value, not a
+// wrapped one: with the modulation 0, 1, 2 and the phase -2147483638, 2147483637, -2147483638
+// the line is flat at the mean, round(-2147483639 / 3) = -715827880, and the middle point's
+// remainder 2863311517 cannot be held.
+TEST(ModCorrelation, ARemainderBeyondTheValidValuesHasNone) {
+  Map p({0, 0, 3, 1}), m({0, 0, 3, 1});
+  const int32_t lo = -2147483638, hi = 2147483637;
+  p.r.matrix[0] = lo, p.r.matrix[1] = hi, p.r.matrix[2] = lo;
+  for (int i = 0; i < 3; ++i) m.r.matrix[i] = i;
+  ASSERT_EQ(mt_remove_mod_correlation(&p, &m), 0);
+  EXPECT_EQ(p.values(), (std::vector<int32_t>{lo + 715827880, kNoData, lo + 715827880}));
+}
+
 }  // namespace mod_correlation_test

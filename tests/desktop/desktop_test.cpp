@@ -18,6 +18,7 @@
 #include "support/capture_printf.h"
 #include "views/plots/fc_plot_vw.h"
 #include "views/item_configs.h"
+#include "toolkit/controls/menu.h"
 #include "views/params/bool_pc.h"
 
 namespace desktop_test {
@@ -546,6 +547,50 @@ TEST_F(Desk, PrintGadgetPrintsItsWindow) {
   EXPECT_EQ(plain->printBox(), box);
   EXPECT_EQ(plain->titleBar()->outsideWidth(), bar - StdLayer2::kGadget - 2);
   w->free();
+  plain->free();
+}
+
+// The right button's menu of a frame: titled with its title, the window entries its gadgets
+// allow, each sent to the window.
+TEST_F(Desk, WindowMenuOffersTheEntriesOfItsGadgets) {
+  auto* plain = static_cast<StdLayer2*>(DispObject::create(StdLayer2::staticClass()));
+  auto* full = static_cast<StdLayer2*>(DispObject::create(FullFrame::staticClass()));
+  plain->assignSTR("Plain");
+  const struct {
+    StdLayer2* window;
+    std::vector<std::string> entries;
+  } cases[] = {
+      {plain, {"Move", "Close", "Resize", "To Front", "To Back", "Copy to Clipboard"}},
+      {full, {"Move", "Close", "Resize", "To Front", "To Back", "Copy to Clipboard", "Print ..."}},
+  };
+  for (const auto& c : cases) {
+    Menu1* menu = c.window->defaultMenu();
+    std::vector<std::string> texts;
+    for (uint32_t i = 0; i < menu->children()->size(); ++i) {
+      auto* entry = static_cast<Menu*>(menu->children()->at(int(i)));
+      texts.push_back(entry->str());
+      EXPECT_EQ(entry->receiver(), c.window) << entry->str();
+    }
+    EXPECT_STREQ(menu->str(), c.window->str());
+    EXPECT_EQ(texts, c.entries);
+    menu->free();
+  }
+  // "To Back" and "To Front" reorder the windows on the desk.
+  plain->attachTo(desk);
+  full->attachTo(desk);
+  auto choose = [](StdLayer2* w, const char* label) {
+    Menu1* menu = w->defaultMenu();
+    for (uint32_t i = 0; i < menu->children()->size(); ++i)
+      if (auto* e = static_cast<Menu*>(menu->children()->at(int(i))); std::string(e->str()) == label)
+        e->performActionOnWithWith(nullptr, e, nullptr);
+    menu->free();
+  };
+  ASSERT_EQ(desk->lastFrontLayer(), full);
+  choose(full, "To Back");
+  EXPECT_EQ(desk->lastFrontLayer(), plain);
+  choose(full, "To Front");
+  EXPECT_EQ(desk->lastFrontLayer(), full);
+  full->free();
   plain->free();
 }
 

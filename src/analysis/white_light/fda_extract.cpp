@@ -54,9 +54,6 @@ void write_fallback_intensity(const Run& r, int64_t i, uint32_t v) {
 }
 
 enum Stat { kAve, kStd, kSkew, kKurt, kK0, kStart, kEnd, kFftRange, kPv, kSat, kIntenAve, kContrast };
-const char* const kStatNames[kFdaPixelStats] = {
-    "pixel_ave.dat",  "pixel_std.dat", "pixel_skew.dat", "pixel_kurt.dat", "pixel_k0.dat",        "pixel_start.dat",
-    "pixel_end.dat",  "pixel_fft_range.dat", "pixel_pv.dat", "pixel_sat.dat", "pixel_inten_ave.dat", "pixel_contrast.dat"};
 
 void set_stat(const Run& r, Stat k, int64_t i, int32_t v) {
   if (r.stats) r.stats[k].matrix[i] = v;
@@ -302,7 +299,7 @@ int fda_run_pixels(fdaParms* p, datamat* out, pixelFit* fits, int32_t* computed,
   p->satCount = int32_t(r.saturated.load());
   *computed = int32_t(r.computed.load());
   if (r.stats)
-    for (int k = 0; k < kFdaPixelStats; ++k) (void)fda_diag_save(p, kStatNames[k], &r.stats[k]);
+    for (int k = 0; k < kFdaPixelStats; ++k) (void)fda_diag_save(p, fda_pixel_stat_name(k), &r.stats[k]);
   return *computed ? 0 : ERR_ALL_BAD_DATA;
 }
 

@@ -314,10 +314,18 @@ void put(char* msg, size_t size, const std::string& text) {
 }
 
 // Process-wide state of the override file and the run preparation.
-std::string g_override_path;
+// The override file: "fda.txt" of the working directory unless a test points elsewhere. Once a
+// look finds none, later runs look again only while diagnostics are on.
+constexpr const char* kOverrideFileName = "fda.txt";
+std::string g_override_path = kOverrideFileName;
+bool g_override_looked = false;
+bool g_override_seen = false;
 bool g_mm_running = false;
 shortmat g_override_map{};
 datamat g_stats[kFdaPixelStats]{};
+const char* const kPixelStatNames[kFdaPixelStats] = {
+    "pixel_ave.dat",  "pixel_std.dat", "pixel_skew.dat", "pixel_kurt.dat", "pixel_k0.dat",        "pixel_start.dat",
+    "pixel_end.dat",  "pixel_fft_range.dat", "pixel_pv.dat", "pixel_sat.dat", "pixel_inten_ave.dat", "pixel_contrast.dat"};
 bool g_stats_allocated = false;
 
 bool phase_group(int32_t t) { return t == AC_FDA_TEST2 || t == AC_FDA_PHASE1 || t == AC_FDA_PHASE2; }
@@ -454,7 +462,10 @@ int fda_read_parm_file(const char* path, swliLoadParms* rec, bool strict, char* 
   return read_parm(path, rec, strict, msg, msg_size, false);
 }
 
-void fda_set_override_file(const char* path) { g_override_path = path ? path : ""; }
+void fda_set_override_file(const char* path) {
+  g_override_path = path ? path : kOverrideFileName;
+  g_override_looked = g_override_seen = false;
+}
 shortmat* fda_override_region_map() { return &g_override_map; }
 void fda_set_mm_running(bool running) { g_mm_running = running; }
 datamat* fda_pixel_stats() { return g_stats; }
@@ -464,9 +475,13 @@ void ProcessOverrideFile(fdaParms* p) {
   dm_free_short(&g_override_map);
   dm_init_short(&g_override_map);
   if (g_mm_running || g_override_path.empty()) return;
+  if (g_override_looked && !g_override_seen && !p->saveState) return;
+  g_override_looked = true;
   const char* path = g_override_path.c_str();
   FILE* f = std::fopen(path, "r");
+  g_override_seen = f != nullptr;
   if (!f) return;
+  tb_printf("opened fda.txt file\n");
   std::fclose(f);
   const bool was_phase = phase_group(p->fdaType);
   auto* copy = static_cast<swliLoadParms*>(dm_calloc(1, sizeof(swliLoadParms)));
@@ -475,7 +490,7 @@ void ProcessOverrideFile(fdaParms* p) {
     return;
   }
   copy->fda = *p;
-  tb_printf("Processing override file \"%s\"\n", path);
+  tb_printf("Processing fda.txt file\n");
   char msg[kFdaParmMsgBytes];
   int e = read_parm(path, copy, false, msg, sizeof msg, true);
   if (e) {
@@ -497,8 +512,15 @@ void ProcessOverrideFile(fdaParms* p) {
   dm_free(copy);
 }
 
+const char* fda_pixel_stat_name(int k) { return k >= 0 && k < kFdaPixelStats ? kPixelStatNames[k] : ""; }
+
 void fda_prepare_run(fdaParms* p, const datamat* out) {
-  if (out) ProcessOverrideFile(p);
+  if (out) {
+    // A run without diagnostics must not leave an earlier run's statistics looking like its own.
+    const std::string dir = fda_diag_dir();
+    for (const char* name : kPixelStatNames) std::remove((dir.empty() ? std::string(name) : dir + "/" + name).c_str());
+    ProcessOverrideFile(p);
+  }
   if (out && p->saveState) {
     for (datamat& m : g_stats) {
       if (!g_stats_allocated) dm_init_data(&m);

@@ -19,13 +19,15 @@ int fda_read_parm_file(const char* path, swliLoadParms* rec, bool strict, char* 
 // The rule names of the multi-modulation analysis; "MM: UNKNOWN" outside 0 to 6.
 const char* mm_rule_name(int32_t rule);
 
-// The override file applied at the start of each analysis: none unless set (null or empty: none).
-// It is looked for at every run; what it changes is logged.
+// The override file applied at the start of each analysis: "fda.txt" of the working directory
+// (null puts it back; empty: none). The first run of the process looks for it; once a look finds
+// none, later runs look again only while saveState is set. Setting it starts the looks afresh.
 void fda_set_override_file(const char* path);
 
 // Applies the override file to the record of the coming run, when one is set; never fails the run.
 void ProcessOverrideFile(fdaParms* p);
-// The run's preparation: the override file (when there is an output map) and the pixel
+// The run's preparation: the pixel statistics dumps of an earlier run removed and the override
+// file applied (when there is an output map), and the pixel
 // statistics maps (given the output's window, filled with no data, while saveState is set; freed
 // otherwise). A null output only frees them.
 void fda_prepare_run(fdaParms* p, const datamat* out);
@@ -38,5 +40,7 @@ void fda_set_mm_running(bool running);
 // The pixel statistics maps, in the order ave, std, skew, kurt, k0, start, end, fft_range, pv,
 // sat, inten_ave, contrast; allocated only while diagnostics are on.
 constexpr int kFdaPixelStats = 12;
+// The dump file name of statistics map k ("pixel_ave.dat" ...).
+const char* fda_pixel_stat_name(int k);
 datamat* fda_pixel_stats();
 bool fda_pixel_stats_allocated();

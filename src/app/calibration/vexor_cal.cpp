@@ -146,8 +146,7 @@ int turret_stage_read(StageAxisInfo* stage, mcInfo* mc, StageCoords start) {
 int turret_stage_move(StageAxisInfo* stage, const StageCoords start, const StageCoords offset) {
   StageCoords target;
   sc_copy_coords(start, target);
-  for (int j = 0; j < app::kRefCoordCount; ++j)
-    if (sc_is_set(target[j]) && sc_is_set(offset[j])) target[j] += offset[j];
+  (void)sc_add_coords(offset, target);
   const int err = sc_move_to_coords(stage, target, 0, 1);
   if (err) turret_stage_back(stage, start);
   return err;

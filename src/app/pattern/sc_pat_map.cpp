@@ -572,23 +572,11 @@ SCPatMap* SCPatMap::toggleColOption(int32_t col, int option) {
 
 Menu1* SCPatMap::defaultMenu() {
   auto* menu = static_cast<Menu1*>(Menu::str(Menu1::staticClass(), str()));
-  const bool files = saveLoadOK_ == 1;
-  const struct {
-    const char* label;
-    rt::Sel op;
-    bool present;
-  } items[] = {{"Save", rt::sel<"saveMap">, files},
-               {"Load", rt::sel<"loadMap">, files},
-               {"Move", rt::sel<"moveFromUser">, true},
-               {"Close", rt::sel<"close">, closeBox() != nullptr},
-               {"Resize", rt::sel<"sizeFromUser">, stretchBox() != nullptr},
-               {"To Front", rt::sel<"toFront">, true},
-               {"To Back", rt::sel<"toBack">, true},
-               {"Copy to Clipboard", rt::sel<"copytoClipBoard">, true},
-               {"Print ...", rt::sel<"printView">, printBox() != nullptr}};
-  for (const auto& item : items)
-    if (item.present) menu->append(Menu::strSelectorReceiver(Menu1::staticClass(), item.label, item.op, this));
-  return menu;
+  if (saveLoadOK_ == 1) {
+    menu->append(Menu::strSelectorReceiver(Menu1::staticClass(), "Save", rt::sel<"saveMap">, this));
+    menu->append(Menu::strSelectorReceiver(Menu1::staticClass(), "Load", rt::sel<"loadMap">, this));
+  }
+  return appendWindowEntries(menu);
 }
 
 StdLayer2* SCPatMap::close() {

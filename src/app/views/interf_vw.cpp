@@ -20,11 +20,9 @@
 #include "toolkit/controls/coop_layer.h"
 #include "toolkit/controls/scroll_bar3.h"
 #include "toolkit/layers/layer.h"
-#include "toolkit/platform/gp_clipboard.h"
 
 TS_CLASS(InterfVw, StdLayer2, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(), TS_OP("client", client),
          TS_OP("moveFromUser", moveFromUser), TS_OP("toFront", toFront), TS_OP("toBack", toBack),
-         TS_OP("copytoClipBoard", copytoClipBoard),
          TS_OP("setCameraInfo", setCameraInfo), TS_OP("setResolution", setResolution),
          TS_OP("setInstResolution", setInstResolution), TS_OP("setDataResolution", setDataResolution),
          TS_OP("internalUnit", internalUnit), TS_OP("convert:in:to:", convertInTo),
@@ -509,8 +507,3 @@ Menu1* InterfVw::defaultMenu() {
                                             {"Copy to Clipboard", rt::sel<"copytoClipBoard">}});
 }
 
-InterfVw* InterfVw::copytoClipBoard() {
-  const PT o = outsideOrigin(), e = outsideExtent();
-  gp_copyToClipboard(pt_x(o), pt_y(o), pt_x(e), pt_y(e));
-  return this;
-}

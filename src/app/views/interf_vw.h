@@ -109,8 +109,6 @@ class InterfVw : public StdLayer2 {
     rt::Sel op;
   };
   static Menu1* menuFor(rt::Object* receiver, const char* title, std::initializer_list<MenuEntry> entries);
-  // The window's picture on the clipboard.
-  InterfVw* copytoClipBoard();
   void terminate() override;
 
   // The model shown: an application, or a map cell that passes the camera questions on to it.

@@ -1,5 +1,7 @@
 #include "core/map/mod_correlation.h"
 
+#include <cmath>
+
 #include "core/errors.h"
 #include "core/map/matrix_loops.h"
 #include "core/numeric/numeric_util.h"
@@ -31,7 +33,11 @@ int mt_remove_mod_correlation(datamat* phase, const datamat* modulation) {
     int32_t* p = phase->matrix + o.a_first + r * pw;
     const int32_t* m = modulation->matrix + o.b_first + r * mw;
     for (int32_t c = 0; c < o.cols; ++c)
-      if (dm_valid(p[c]) && dm_valid(m[c])) p[c] -= u_round_half_away<int32_t>(a * m[c] + b);
+      if (dm_valid(p[c]) && dm_valid(m[c])) {
+        // A line far outside the map's values must not wrap the result round: it has none.
+        const double v = double(p[c]) - std::round(a * m[c] + b);
+        p[c] = v >= -2147483648.0 && v < double(kNoDataMin) ? int32_t(v) : kNoData;
+      }
   }
   return 0;
 }

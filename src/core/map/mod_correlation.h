@@ -6,7 +6,8 @@
 #include "core/records.h"
 
 // Over the overlap of the two windows, each point valid in both maps loses
-// round(a x modulation + b) (halves away from zero); every other point is left as it is. The
+// round(a x modulation + b) (halves away from zero; a result outside the range of valid values
+// becomes no data); every other point is left as it is. The
 // modulation is read only. ERR_BAD_PARAM for a record without storage, ERR_WINDOWS_DISJOINT when
 // the windows have no point in common, ERR_NOT_ENOUGH_DATA when the common valid points' modulation
 // has no spread (fewer than two distinct values): then the phase is unchanged.
