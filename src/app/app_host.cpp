@@ -5,6 +5,7 @@
 
 #include "app/app.h"
 #include "core/hooks.h"
+#include "core/system/message_box.h"
 #include "core/system/timer.h"
 #include "desktop/desktop.h"
 #include "model/startup/abort_check.h"
@@ -32,6 +33,10 @@ DefaultHost defaultHost;
 AppHost* current = &defaultHost;
 
 }  // namespace
+
+void AppHost::confirmInfo(const char* text) {
+  if (interactiveMode) u_message_box(MB_OK | MB_ICONINFORMATION, "Tessaray", "%s", text ? text : "");
+}
 
 void AppHost::waitAbortable(double seconds) {
   const double end = u_time_sec() + seconds;
