@@ -34,9 +34,15 @@ AppHost* current = &defaultHost;
 
 }  // namespace
 
-void AppHost::confirmInfo(const char* text) {
-  if (interactiveMode) u_message_box(MB_OK | MB_ICONINFORMATION, "Tessaray", "%s", text ? text : "");
+namespace {
+// The boxes of the base host go to the program's box presenter, only while boxes may appear.
+void host_box(uint16_t style, const char* text) {
+  if (interactiveMode) u_message_box(MB_OK | style, "Tessaray", "%s", text ? text : "");
 }
+}  // namespace
+
+void AppHost::confirmInfo(const char* text) { host_box(MB_ICONINFORMATION, text); }
+void AppHost::confirmWarning(const char* text) { host_box(MB_ICONWARNING, text); }
 
 void AppHost::waitAbortable(double seconds) {
   const double end = u_time_sec() + seconds;
