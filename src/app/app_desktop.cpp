@@ -49,6 +49,8 @@ class DesktopHost : public AppHost {
       if (AppVw* w = d->appViewForModel(app)) w->messageArea(text);
   }
   void confirmError(const char* text) override { g_previousHost->confirmError(text); }
+  void confirmInfo(const char* text) override { g_previousHost->confirmInfo(text); }
+  void confirmWarning(const char* text) override { g_previousHost->confirmWarning(text); }
   void showFor(const char* text, double seconds) override { g_previousHost->showFor(text, seconds); }
   void pushBusy() override { Cursor::push(Cursor::builtin(Cursor::kBusy)); }
   void popBusy() override { Cursor::pop(); }

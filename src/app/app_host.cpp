@@ -5,6 +5,7 @@
 
 #include "app/app.h"
 #include "core/hooks.h"
+#include "core/system/message_box.h"
 #include "core/system/timer.h"
 #include "desktop/desktop.h"
 #include "model/startup/abort_check.h"
@@ -32,6 +33,16 @@ DefaultHost defaultHost;
 AppHost* current = &defaultHost;
 
 }  // namespace
+
+namespace {
+// The boxes of the base host go to the program's box presenter, only while boxes may appear.
+void host_box(uint16_t style, const char* text) {
+  if (interactiveMode) u_message_box(MB_OK | style, "Tessaray", "%s", text ? text : "");
+}
+}  // namespace
+
+void AppHost::confirmInfo(const char* text) { host_box(MB_ICONINFORMATION, text); }
+void AppHost::confirmWarning(const char* text) { host_box(MB_ICONWARNING, text); }
 
 void AppHost::waitAbortable(double seconds) {
   const double end = u_time_sec() + seconds;

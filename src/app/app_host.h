@@ -1,5 +1,5 @@
 // What the application model asks of the desktop it lives on: its window's message area, the
-// error boxes, a box shown for a time, the busy cursor and the flush of pending input. The desktop
+// error, warning and information boxes, a box shown for a time, the busy cursor and the flush of pending input. The desktop
 // installs its own host when it starts; until then the default host shows boxes through the
 // start-up's dialog services and only while the program is interactive (interactiveMode).
 #pragma once
@@ -16,6 +16,10 @@ class AppHost {
   virtual void messageArea(App* app, const char* text) = 0;
   // A modal error box.
   virtual void confirmError(const char* text) = 0;
+  // A modal information box: a result to read, not a fault.
+  virtual void confirmInfo(const char* text);
+  // A modal warning box: something the user should know that did not stop the work.
+  virtual void confirmWarning(const char* text);
   // A box shown for the given time without waiting for the user.
   virtual void showFor(const char* text, double seconds) = 0;
   virtual void pushBusy() = 0;

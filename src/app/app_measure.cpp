@@ -61,7 +61,7 @@ App* App::measureCounted(const std::function<void()>& run, bool warn) {
     const char* text = kind == 1 ? " Part Ser Num not incremented. \n" : " Auto Save Data File not incremented. \n";
     if (warning.find(text) == std::string::npos) warning += text;
   });
-  if (warn && !warning.empty()) app_host().confirmError(warning.c_str());
+  if (warn && !warning.empty()) app_host().confirmWarning(warning.c_str());
   return this;
 }
 

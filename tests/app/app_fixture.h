@@ -120,6 +120,7 @@ class RecordingHost : public AppHost {
   ~RecordingHost() override { set_app_host(previous_); }
   void messageArea(App*, const char* text) override { calls.push_back(std::string("area:") + text); }
   void confirmError(const char* text) override { calls.push_back(std::string("confirm:") + text); }
+  void confirmWarning(const char* text) override { calls.push_back(std::string("warning:") + text); }
   void showFor(const char* text, double seconds) override {
     calls.push_back("show:" + std::string(text) + "@" + std::to_string(seconds).substr(0, 3));
   }

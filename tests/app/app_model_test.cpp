@@ -237,7 +237,7 @@ TEST(AppMeasure, AbortPathsAndCounters) {
   } cases[] = {
       {"good", 0, nullptr, true, true, nullptr},
       {"abort in measure", 1, nullptr, false, false, nullptr},
-      {"abort in reports", 0, "doReports", true, false, "confirm: Part Ser Num not incremented. \n"},
+      {"abort in reports", 0, "doReports", true, false, "warning: Part Ser Num not incremented. \n"},
   };
   for (const Case& c : cases) {
     AppScope s;
@@ -268,7 +268,7 @@ TEST(AppMeasure, AbortPathsAndCounters) {
     l->abortOn = "doReports";
     s.app->addDependent(l);
     s.app->execMeasure();
-    EXPECT_TRUE(host.has("confirm: Part Ser Num not incremented. \n Auto Save Data File not incremented. \n"));
+    EXPECT_TRUE(host.has("warning: Part Ser Num not incremented. \n Auto Save Data File not incremented. \n"));
     s.app->removeDependent(l);
     l->free();
   }

@@ -505,6 +505,22 @@ TEST(KvlTwoSurfTraces, APointTraceLessThePedestalScaledByTheFramesIntensity) {
     if (raw[i] == FLT_MAX) EXPECT_EQ(trace.items[i].y, FLT_MAX);
     else EXPECT_NEAR(trace.items[i].y, (raw[i] - 3.0) * 100.0 / intens[i], 1e-4);
   }
+  // With the wave monitor's filter bit the factors follow their least-squares parabola over the
+  // frame index, as the analysis smooths them: numpy's polyfit(i, mean / I_i, 2) at each frame.
+  {
+    uint8_t attr[kWmDataAttrBytes] = {};
+    wmd_put<uint32_t>(attr, kWmdAttrStatusFlags, 0x80000000u);
+    store->setWmDataAttr(attr);
+    ASSERT_EQ(t.app->filterIyVarDataWmd(store), 1);
+    const double fitted[5] = {0.97841357, 0.98864694, 1.00196161, 1.01835758, 1.03783485};
+    for (int i = 0; i < 5; ++i) trace.items[i] = {float(i), raw[i]};
+    EXPECT_EQ(t.app->correctPixTraceIntensVar(&trace, at, store), 0);
+    for (int i = 0; i < 5; ++i) {
+      SCOPED_TRACE(i);
+      if (raw[i] == FLT_MAX) EXPECT_EQ(trace.items[i].y, FLT_MAX);
+      else EXPECT_NEAR(trace.items[i].y, (raw[i] - 3.0) * fitted[i], 1e-4);
+    }
+  }
   iy.count = 4;
   store->setIntensPF(&iy);
   EXPECT_EQ(t.app->correctPixTraceIntensVar(&trace, at, store), 650) << "fewer intensities than points";

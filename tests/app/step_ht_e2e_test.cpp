@@ -287,12 +287,13 @@ TEST_F(StepHeight, AutoStepCalVerdictsThatWriteNothing) {
     const char* name;
     double nominal;
     std::vector<bool> answers;
-    const char* shown;  // the error box's verdict, null for none
+    const char* box;    // the box's kind as the host records it
+    const char* shown;  // its verdict, null for no box
     size_t questions;
   } rows[] = {
-      {"unchanged", measured, {}, " Scale value is unchanged. ", 1},
-      {"out of range", measured / 1.2, {}, " Scale value is out of range. Check", 1},
-      {"declined", measured / 1.05, {true, false}, nullptr, 2},
+      {"unchanged", measured, {}, "info:", " Scale value is unchanged. ", 1},
+      {"out of range", measured / 1.2, {}, "error:", " Scale value is out of range. Check", 1},
+      {"declined", measured / 1.05, {true, false}, nullptr, nullptr, 2},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -304,6 +305,7 @@ TEST_F(StepHeight, AutoStepCalVerdictsThatWriteNothing) {
     EXPECT_EQ(asked.size(), row.questions);
     if (row.shown) {
       ASSERT_EQ(seen.size(), 1u);
+      EXPECT_EQ(seen[0].rfind(row.box, 0), 0u) << seen[0];
       EXPECT_NE(seen[0].find(row.shown), std::string::npos) << seen[0];
     }
     EXPECT_TRUE(scan_cal_of(dir / "syscal.txt").empty()) << "no file written";

@@ -274,7 +274,7 @@ App* StepHtApp::userAutoStepCal() {
                 measured - nominal, 100 * (ratio - 1), scale);
   auto dialog = [&](const char* verdict) { return std::string(results) + "\n" + verdict; };
   if (std::fabs(ratio - 1) < 1e-5) {
-    app_host().confirmError(dialog(" Scale value is unchanged. ").c_str());
+    app_host().confirmInfo(dialog(" Scale value is unchanged. ").c_str());
     return this;
   }
   if (scale < kLowestScale || scale > kHighestScale) {

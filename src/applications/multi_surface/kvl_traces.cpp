@@ -7,6 +7,7 @@
 
 #include "analysis/wavelength_tuning/ftpsi.h"
 #include "analysis/wavelength_tuning/point_extraction.h"
+#include "analysis/wavelength_tuning/wm_phase_helpers.h"
 #include "applications/app_families.h"
 #include "applications/multi_surface/pre_ext_wm_data_mgr.h"
 #include "cells/diagnostics/pt_trace_dc.h"
@@ -25,30 +26,6 @@ constexpr int16_t kTraceMinBuckets = 8;
 constexpr int16_t kTraceNoPixel = 0x7FFF;
 
 bool trace_unset(int16_t x, int16_t y) { return x == kTraceNoPixel || y == kTraceNoPixel; }
-
-// Least-squares parabola over the index: each value replaced by the fitted one.
-void trace_fit_parabola(std::vector<double>& v) {
-  double s[5] = {}, t[3] = {};
-  for (size_t i = 0; i < v.size(); ++i) {
-    const double x = double(i);
-    double p = 1;
-    for (int k = 0; k < 5; ++k, p *= x) {
-      s[k] += p;
-      if (k < 3) t[k] += p * v[i];
-    }
-  }
-  double a[3][4] = {{s[0], s[1], s[2], t[0]}, {s[1], s[2], s[3], t[1]}, {s[2], s[3], s[4], t[2]}};
-  for (int c = 0; c < 3; ++c) {
-    if (a[c][c] == 0) return;  // fewer than three distinct points: nothing to fit
-    for (int r = 0; r < 3; ++r) {
-      if (r == c) continue;
-      const double f = a[r][c] / a[c][c];
-      for (int k = 0; k < 4; ++k) a[r][k] -= f * a[c][k];
-    }
-  }
-  const double c0 = a[0][3] / a[0][0], c1 = a[1][3] / a[1][1], c2 = a[2][3] / a[2][2];
-  for (size_t i = 0; i < v.size(); ++i) v[i] = c0 + c1 * double(i) + c2 * double(i) * double(i);
-}
 
 int32_t trace_source(rt::Object* client) {
   auto* cell = dynamic_cast<PtTraceDC*>(client);
@@ -229,7 +206,11 @@ int32_t KVLApp::correctPixTraceIntensVar(void* traceRecord, rt::Object* origin, 
     if (iy->items[i] == 0) return errorNumToMessage(ERR_INVALID_PARAM);
     factor[size_t(i)] = mean / iy->items[i];
   }
-  if (filterIyVarDataWmd(store)) trace_fit_parabola(factor);
+  // The analysis's own smoothing of the factors, so that the trace shows what the analysis used.
+  if (filterIyVarDataWmd(store) && n > 0) {
+    dbl_ary smoothed{n, n, factor.data()};
+    if (int err = u_quad_smooth_ary(&smoothed)) return errorNumToMessage(err);
+  }
   const int x = int(at->x()), y = int(at->y());
   const windowInfo& w = ped.window;
   if (!ped.matrix || x < w.x || y < w.y || x >= w.x + w.width || y >= w.y + w.height)
