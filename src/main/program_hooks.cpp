@@ -8,7 +8,9 @@
 #include "files/ftp_materials.h"
 #include "instrument/autofocus/phase_autofocus.h"
 #include "instrument/autofocus/scan_focus.h"
+#include "model/startup/abort_check.h"
 #include "phase/bucket_phase.h"
+#include "toolkit/platform/gp_locks.h"
 
 void install_program_hooks() {
   // The white-light phase types take their seven-bucket phase from the phase calculations.
@@ -26,4 +28,10 @@ void install_program_hooks() {
   // The gauge's materials file is written with each material's phase change on reflection
   // recomputed from its N and K, so that an edit of N or K is not saved beside a stale PCOR.
   ftp_pcor_normal = &pcor_normal;
+  // A script or the remote-access server runs on the background thread while the main thread
+  // pumps and paints: the abort checks' event reads and the script operations on the desktop take
+  // their turn at the toolkit through the GUI locks the two threads share. With no background
+  // thread locking is off and a claim is granted at once.
+  claimGuiLockHook = [](int timeout_ms) { return NT_ClaimLaykitLock(timeout_ms); };
+  releaseGuiLockHook = [] { (void)NT_ReleaseLaykitLock(); };
 }

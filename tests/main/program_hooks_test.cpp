@@ -1,17 +1,21 @@
 // The hooks the program installs at its start, compiled from the program's own source: the
 // gauge's materials file, written after an edit of N or K, holds the phase change on reflection
-// of the new N and K.
+// of the new N and K; on a background thread the abort checks' hook and a script operation on the
+// desktop hold the GUI lock they share with the main thread, and give it back.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 #include <string>
 
+#include "app/script/app_script_call.h"
 #include "core/hooks.h"
 #include "files/ftp_materials.h"
 #include "main/program_hooks.h"
+#include "model/startup/abort_check.h"
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
+#include "toolkit/platform/gp_locks.h"
 
 namespace program_hooks_test {
 
@@ -42,6 +46,38 @@ TEST(ProgramHooks, MaterialsFileIsWrittenWithThePhaseChangeOfItsEditedConstants)
     EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
   }
   dm_free(t);
+}
+
+TEST(ProgramHooks, OnTheBackgroundThreadAbortChecksAndScriptOperationsHoldTheGuiLock) {
+  install_program_hooks();
+  struct Seen {
+    int byHook = -1, afterHook = -1, byOperation = -1, afterOperation = -1;
+  } seen;
+  const int32_t code = gp_runInBackground(
+      [](void* a) -> win::DWORD {
+        auto* s = static_cast<Seen*>(a);
+        if (claimGuiLockHook(-1)) {
+          s->byHook = NT_GetNumLaykitLocks();
+          releaseGuiLockHook();
+        }
+        s->afterHook = NT_GetNumLaykitLocks();
+        {
+          script_ops::Locked lock;
+          s->byOperation = lock.held() ? NT_GetNumLaykitLocks() : -2;
+        }
+        s->afterOperation = NT_GetNumLaykitLocks();
+        return 5;
+      },
+      &seen);
+  EXPECT_EQ(code, 5);
+  EXPECT_EQ(seen.byHook, 1);
+  EXPECT_EQ(seen.afterHook, 0);
+  EXPECT_EQ(seen.byOperation, 1);
+  EXPECT_EQ(seen.afterOperation, 0);
+  // Without a background thread locking is off: the claim is granted and nothing is counted.
+  EXPECT_TRUE(claimGuiLockHook(-1));
+  EXPECT_EQ(NT_GetNumLaykitLocks(), 0);
+  releaseGuiLockHook();
 }
 
 }  // namespace

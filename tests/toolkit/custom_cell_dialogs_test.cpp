@@ -15,6 +15,7 @@
 #include "results/numeric/str_dc.h"
 #include "toolkit/controls/check_box.h"
 #include "toolkit/controls/chooser.h"
+#include "toolkit/display/cursor.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/dialogs/choose_dialog.h"
 #include "toolkit/controls/button.h"
@@ -214,6 +215,23 @@ TEST_F(CustomCellDialogTest, CancelAndEscapeAnswerNothingAndOtherKeysWait) {
   ASSERT_NE(cell, nullptr);
   EXPECT_STREQ(labelOf(cell), "Boolean 4:");
   freeCell(cell);
+}
+
+TEST_F(CustomCellDialogTest, WhileTheyWaitThePointerIsTheArrowAndTheStackIsPoppedAfter) {
+  for (bool result : {true, false}) {
+    CustomTypeDialog* d = result ? static_cast<CustomTypeDialog*>(CustomResultDialog::masterModelNew(nullptr, app))
+                                 : CustomControlDialog::masterModelNew(nullptr, app);
+    const uint32_t depth = Cursor::depth();
+    Cursor* waiting = nullptr;
+    then([this, &waiting] {
+      waiting = Cursor::current();
+      screen.press(win::VK_ESCAPE);
+    });
+    EXPECT_EQ(d->newCellWithIdentSTR(result ? "D_CUSTOM_RESULT_1" : "P_CUSTOM_CONTROL_1"), nullptr);
+    d->deleteLayer();
+    EXPECT_EQ(waiting, Cursor::builtin(Cursor::kArrow)) << result;
+    EXPECT_EQ(Cursor::depth(), depth);
+  }
 }
 
 TEST_F(CustomCellDialogTest, TheDialogShowsItsBoxesInTwoColumnsWithTheirUnits) {

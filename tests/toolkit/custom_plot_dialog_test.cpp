@@ -14,6 +14,7 @@
 #include "toolkit/controls/label_value.h"
 #include "toolkit/controls/text_layer.h"
 #include "toolkit/controls/button.h"
+#include "toolkit/display/cursor.h"
 #include "toolkit/modal_script.h"
 
 // A file manager that "picks" one path for a load and hands it to the load operation.
@@ -274,6 +275,20 @@ TEST_F(CustomPlotDialogTest, TheCancelButtonAnswersNothing) {
   clickLayer([d] { return d->noButton(); });
   EXPECT_EQ(d->createCustomPlotDataCellWithIndex(1), nullptr);
   d->deleteLayer();
+}
+
+TEST_F(CustomPlotDialogTest, WhileItWaitsThePointerIsTheArrowAndTheStackIsPoppedAfter) {
+  CustomPlotDialog* d = CustomPlotDialog::masterModelNew(nullptr, app);
+  const uint32_t depth = Cursor::depth();
+  Cursor* waiting = nullptr;
+  then([this, &waiting] {
+    waiting = Cursor::current();
+    screen.press(win::VK_ESCAPE);
+  });
+  EXPECT_EQ(d->createCustomPlotDataCellWithIndex(1), nullptr);
+  d->deleteLayer();
+  EXPECT_EQ(waiting, Cursor::builtin(Cursor::kArrow));
+  EXPECT_EQ(Cursor::depth(), depth);
 }
 
 TEST_F(CustomPlotDialogTest, ATypedNameIsCheckedBeforeItIsOpened) {

@@ -9,6 +9,7 @@
 #include "runtime/class_def.h"
 #include "toolkit/controls/check_box.h"
 #include "toolkit/dialogs/choose_dialog.h"
+#include "toolkit/display/cursor.h"
 #include "toolkit/dialogs/input_dialogs.h"
 #include "runtime/char_string.h"
 #include "runtime/ord_cltn.h"
@@ -211,6 +212,8 @@ void CustomTypeDialog::clickBox(CustomBox b) {
   choice_->click(b);
   syncBoxes();
 }
+
+Cursor* CustomTypeDialog::responseCursor() { return Cursor::builtin(Cursor::kArrow); }
 
 void CustomTypeDialog::pressOutsideButtons(PT p) {
   Dialog::pressOutsideButtons(p);

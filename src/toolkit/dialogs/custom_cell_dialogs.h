@@ -29,6 +29,7 @@ class CustomTypeDialog : public Dialog {
   rt::Object* createNewCellWithIdentSTR(const char* ident);
   // In the modal loop, a click on a box toggles it and keeps each group exclusive.
   void pressOutsideButtons(PT p) override;
+  Cursor* responseCursor() override;
   CustomTypeDialog* setDefaultCheckBoxValues();
 
   LabelCheckBox* checkBox(fdlg::CustomBox b) const { return boxes_[int(b)]; }

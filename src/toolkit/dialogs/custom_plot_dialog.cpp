@@ -9,6 +9,7 @@
 #include "runtime/class_def.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/fname_edit.h"
+#include "toolkit/display/cursor.h"
 #include "toolkit/controls/label_value.h"
 #include "toolkit/graphics/font.h"
 #include "toolkit/choosers/custom_plot_factory.h"
@@ -201,6 +202,8 @@ rt::Object* CustomPlotDialog::createCustomPlotDataCellWithIndex(int32_t n) {
   f->free();
   return cell;
 }
+
+Cursor* CustomPlotDialog::responseCursor() { return Cursor::builtin(Cursor::kArrow); }
 
 void CustomPlotDialog::pressOutsideButtons(PT p) {
   if (gp_currentEvent.left_down && configField_->containsPt(p)) {

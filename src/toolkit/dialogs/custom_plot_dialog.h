@@ -49,6 +49,7 @@ class CustomPlotDialog : public Dialog {
   rt::Object* createCustomPlotDataCellWithIndex(int32_t n);
   // In the modal loop, a press on the field types into it and a click on Browse browses.
   void pressOutsideButtons(PT p) override;
+  Cursor* responseCursor() override;
   CustomPlotDialog* editConfigFilename();
   CustomPlotDialog* browseForConfigFile();
   // The file manager's load operation: the chosen path, whole, becomes the field's text.

@@ -330,7 +330,7 @@ DialogButton* Dialog::forceResponse() {
     return noButton_ ? noButton_ : yesButton_;
   }
   modalWaitNoKeyOrButton();
-  Cursor::push(Cursor::builtin(Cursor::kGlasses));
+  Cursor::push(responseCursor());
   const int looping = loopingOn();
   if (looping && initLoopEvent()) {
     cleanupLoopEvent();
@@ -388,6 +388,8 @@ DialogButton* Dialog::forceResponse() {
   Cursor::pop();
   return answer;
 }
+
+Cursor* Dialog::responseCursor() { return Cursor::builtin(Cursor::kGlasses); }
 
 void Dialog::pressOutsideButtons(PT p) {
   const gpEvent& e = gp_currentEvent;

@@ -12,6 +12,7 @@
 #include "toolkit/dialogs/msg_box.h"
 
 class Button;
+class Cursor;
 class DialogButton;
 class LayerGroup;
 
@@ -85,6 +86,9 @@ class Dialog : public MsgBox {
 
   // The modal loop: answers the button that answered, or nil.
   DialogButton* forceResponse();
+  // The pointer shown while the modal loop waits: the glasses; the dialogs that build a cell from
+  // the user's choices point with the arrow.
+  virtual Cursor* responseCursor();
   // Hooks of dialogs that work between events.
   virtual int loopingOn() { return 0; }
   virtual int initLoopEvent() { return 0; }
