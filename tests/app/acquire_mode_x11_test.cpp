@@ -142,6 +142,7 @@ TEST_F(PifocSwitchOnX, ThePreparationCountsItsTimeDownOnTheScreen) {
   ASSERT_EQ(uz_write_pzt_type(r.si, 2), 0);  // in its phase configuration, not yet prepared
   r.si->phaseShiftKind = 2;
   r.pifoc.cooked = 0;
+  r.pifoc.noGainCorrection = 0;  // one with the time-on gain correction, which is exercised
   auto* app = rt::make<App2>();
   InterfHw* hw = InterfHw::withSysInfo(nullptr, r.si);
   app->instrHardware(hw);

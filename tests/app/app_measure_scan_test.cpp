@@ -164,7 +164,8 @@ struct ScanMeasure : MeasureOn<ScanProfilerRig, ScanApp> {
 // from Phase to Scan the PIFOC is switched to its scan configuration and prepared by its exercise
 // on the simulated board's clock, and the other application sharing the instrument follows; a
 // declined change stays on Phase and touches nothing; a switch the board refuses runs no
-// preparation and is reported.
+// preparation and is reported; a PIFOC without the time-on gain correction is switched but never
+// exercised.
 int g_switch_answer = 0;
 std::vector<std::string> g_switch_questions;
 int switch_question(const char* q) {
@@ -178,9 +179,11 @@ TEST(AcquireModeSwitch, ToScanPreparesThePifocAndEveryApplicationFollows) {
     int answer, refusals;
     bool switched, prepared;
     const char* other;  // the other application's mode afterwards
+    uint8_t no_gain_correction = 0;
   } rows[] = {{"answered yes", 1, 0, true, true, "Scan"},
               {"declined", 0, 0, false, false, "Phase"},
-              {"refused by the board", 1, 50, false, false, "Phase"}};
+              {"refused by the board", 1, 50, false, false, "Phase"},
+              {"without gain correction", 1, 0, true, false, "Scan", 1}};
   const int32_t interactive = interactiveMode;
   interactiveMode = 1;
   App::AskYesNo saved = App::setAcquireModeQuestion(&switch_question);
@@ -193,6 +196,7 @@ TEST(AcquireModeSwitch, ToScanPreparesThePifocAndEveryApplicationFollows) {
     ASSERT_EQ(uz_write_pzt_type(r.si, 2), 0);  // in its phase configuration, not yet prepared
     r.si->phaseShiftKind = 2;
     r.rig.pifoc.cooked = 0;
+    r.rig.pifoc.noGainCorrection = row.no_gain_correction;
     auto* other = rt::make<MeasureApp>();
     other->instrHardware(r.hw);
     other->addParam(SelPC::withEntries("P_ACQUISITION_MODE", "Acquisition Mode:", {}));

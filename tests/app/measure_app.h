@@ -243,7 +243,12 @@ struct CanMonitorRig : MonitorPort, CanRig {
           // The system's tuning limits as the calibration file writes them, maximum first.
           s.wmTuneRange[0] = 2e11, s.wmTuneRange[1] = 0;
           s.wmTuneRate[0] = 1e10, s.wmTuneRate[1] = 0;
-        }) {}
+        }) {
+    // The monitor answers the grab's status polls from its port's own thread, in real time, and
+    // the grab fails a reply later than 8 frames: the frames come no faster than the camera takes
+    // them, as on the instrument, so that a busy machine leaves the replies their time.
+    world.frames_in_real_time = true;
+  }
   ~CanMonitorRig() {
     (void)wm_comm_close(&si->wmLink);
     si_free_text(&si->wmComm);

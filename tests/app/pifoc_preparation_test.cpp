@@ -35,6 +35,7 @@ TEST(PifocPreparation, TheQuickFlagSkipsTheExercise) {
     r.si->phaseShiftKind = 2;
     r.si->expansionBoard = c.quick;
     r.pifoc.cooked = 0;
+    r.pifoc.noGainCorrection = 0;  // one with the time-on gain correction, which is exercised
     auto* app = rt::make<App2>();
     InterfHw* hw = InterfHw::withSysInfo(nullptr, r.si);
     app->instrHardware(hw);

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "instrument/acquisition/acquisition_context.h"
-#include "instrument/acquisition/centroid_window.h"
+#include "core/centroid_window.h"
 
 namespace acquisition_records_test {
 

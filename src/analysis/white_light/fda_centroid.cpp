@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "core/centroid_window.h"
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/window.h"
@@ -226,33 +227,13 @@ int ram1(fdaParms* p, datamat* out) {
 }  // namespace
 
 int ac_fda_queue_window(const uint8_t* queue, uint8_t* window, int32_t* intensity, int32_t B, const fdaParms* p) {
-  const int32_t Q = p->qsizeUsed, half = p->qsizeHalf;
-  if (intensity) *intensity = -1;
-  auto refuse = [&] {
-    if (intensity) {
-      int32_t best = -1;
-      for (int32_t s = 0; s <= Q - 5; ++s)
-        best = std::max(best, (int32_t(queue[s]) + queue[s + 1] + queue[s + 2] + queue[s + 3]) / 4);
-      *intensity = best;
-    }
-    return 1;
-  };
-  if (B < half || B > p->nframes - half) return refuse();
-  for (int32_t i = 0; i < Q; ++i)
-    if (queue[i] == 255) return refuse();
-  const int32_t shift = half - B % Q;
-  for (int32_t i = 0; i < Q; ++i) window[((shift + i) % Q + Q) % Q] = queue[i];
-  for (int32_t k = half - 1; k >= 0; --k) {
-    if (window[k] != 0) continue;
-    const int32_t above = Q - 1 - k;
-    if (above < p->peakOffset) return refuse();
-    int32_t sum = 0;
-    for (int32_t j = k + 1; j < Q; ++j) sum += window[j];
-    for (int32_t j = 0; j <= k; ++j) window[j] = uint8_t(sum / above);
-    break;
-  }
-  if (intensity) *intensity = (int32_t(window[half]) + window[half + 1] + window[half + 2] + window[half + 3]) / 4;
-  return 0;
+  // The queue is the pixel's circular history of qsizeUsed frames; a window may keep no fewer
+  // samples after a gap than peakOffset.
+  const centroidWindowParms cw{p->qsizeUsed, p->qsizeHalf, p->peakOffset, p->nframes};
+  int16_t inten = -1;
+  const bool refused = ac_centroid_window(queue, window, intensity ? &inten : nullptr, B, &cw);
+  if (intensity) *intensity = inten;
+  return refused ? 1 : 0;
 }
 
 int ac_centroid_norm1(fdaParms* p, datamat* out) {

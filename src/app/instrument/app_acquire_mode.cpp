@@ -20,6 +20,7 @@
 #include "core/sys_info.h"
 #include "hardware/interf_hw.h"
 #include "instrument/boards/pifoc.h"
+#include "instrument/inst_dispatch.h"
 #include "model/cells/data_set.h"
 #include "model/startup/error_text.h"
 #include "model/startup/startup_options.h"
@@ -179,7 +180,7 @@ void AppAcquireMode::set(App* app) {
   const int32_t k = cell->selectionKey();
   int prep_err = 0;
   bool switched = false;
-  const bool pifoc_switching = si->system_type == kSystemVexor7 || si->system_type == kSystemVexorCan13;
+  const bool pifoc_switching = inst_can_select_scan_mode(si);
   const bool already = (k == kScan && si->phaseShiftKind == kPifocScan) ||
                        (k == kPhase && si->phaseShiftKind == kPifocPhase) || in(k, {kFringe, kIntens, kSnapFringe});
   if (pifoc_switching && !already) {
@@ -199,7 +200,8 @@ void AppAcquireMode::set(App* app) {
     if (switch_err) {
       // A switch that failed leaves the piezo where it was: no preparation for a scan it cannot run.
       prep_err = switch_err;
-    } else if (k == kScan && p && !p->cooked && !startupSettings.diagnosticsEnabled) {
+    } else if (k == kScan && p && !p->cooked && !p->noGainCorrection && !startupSettings.diagnosticsEnabled) {
+      // A PIFOC run without the time-on gain correction is never exercised: its gain stays 1.
       app_host().pushBusy();
       Preparation prep;
       prep.box = show_busy_box(" Preparing for Scan mode. \n Time remaining:           ");
@@ -221,7 +223,7 @@ void AppAcquireMode::set(App* app) {
       if (rt::OrdCltn* list = static_cast<InterfHw*>(hw)->clientApps())
         for (uint32_t i = 0; i < list->size(); ++i)
           if (App* other = app_access::application(list->at(int(i))); other && other != app) clients.push_back(other);
-  const bool scanning = in(si->system_type, {5, 7, 11, 13, 16, 20, 22, 28, 31, 34});
+  const bool scanning = inst_supports_scan(si);
   const int32_t camera_key = [&] {
     ParamCell* c = app_cells::value_cell(app, "P_CAMERA_MODE");
     return c && c->isKindOf(SelPC::staticClass()) ? static_cast<SelPC*>(c)->selectionKey() : -1;

@@ -52,12 +52,12 @@ constexpr struct {
     {kCanNoPdo, ERR_CAN_NO_PDO},
 };
 
-void pause_ms(int32_t ms) {
+}  // namespace
+
+void can_pause_ms(int32_t ms) {
   inst_sleep_ms(ms);
   tb_flush_events();
 }
-
-}  // namespace
 
 const canLibrary& can_lib() { return can_binding().lib; }
 bool can_library_bound() { return can_binding().handle != nullptr; }
@@ -124,7 +124,7 @@ int find_bridge(canInfo* can) {
       tb_printf_ts("IP  address: %d.%d.%d.%d\n", ip[0], ip[1], ip[2], ip[3]);
       return 0;
     }
-    if (attempt < 3) pause_ms(2000);
+    if (attempt < 3) can_pause_ms(2000);
   }
   tb_printf_ts("CAN bridge with MAC address %s not found on network\n", mac);
   return ERR_CAN_MACADDRESS_ERROR;
@@ -148,7 +148,7 @@ bool wait_for_node_operational(uint8_t node, const char* name) {
   const char* op = "wait_for_node_operational";
   uint8_t state = 0;
   for (int poll = 0; poll < 10; ++poll) {
-    if (poll) pause_ms(200);
+    if (poll) can_pause_ms(200);
     const int32_t status = can_lib().GetNodeState(node, &state);
     if (status != kCanOk) {
       tb_printf_ts("%s: Error waiting for node %s operational: CAN_GetNodeState canErr = %d\n", op, name, status);

@@ -56,6 +56,9 @@ void can_unbind_library();
 void can_read_dll_version(int32_t* major, int32_t* minor);
 
 int can_err_to_errno(int32_t status);
+// The pause between two tries at the bridge or a node: the instrument's sleep, then the user
+// interface drains its events so that the program stays responsive while it waits.
+void can_pause_ms(int32_t ms);
 
 int find_bridge(canInfo* can);
 bool find_node(uint8_t node, const char* name);

@@ -34,11 +34,6 @@ canBrushMotorSwitchOn can_brush_motor_switch_on{};
 
 namespace {
 
-void pause_ms(int32_t ms) {
-  inst_sleep_ms(ms);
-  tb_flush_events();
-}
-
 uint32_t address(const canInfo* c) {
   uint32_t a;
   std::memcpy(&a, c->ipAddress, 4);
@@ -75,7 +70,7 @@ int prepare_bridge(sysInfo* si, canInfo* c) {
   if (node != 127 || rate != 1000) {
     status = lib.SetBridgeConfiguration(127, 1000);
     if (status != kCanOk) return bridge_failure(op, "CAN_SetBridgeConfiguration", status);
-    pause_ms(2000);
+    can_pause_ms(2000);
     if (int err = connect(c, op)) return err;
   }
   uint32_t error = 0;
@@ -85,7 +80,7 @@ int prepare_bridge(sysInfo* si, canInfo* c) {
     if (error == 0) return 0;
     if (resets == 10) break;
     if (int err = can_reset_bridge(si)) return err;
-    pause_ms(2000);
+    can_pause_ms(2000);
     if (int err = connect(c, op)) return err;
   }
   tb_printf_ts("%s: Unable to reset bridge with no errors after 10 tries: ", op);

@@ -1,4 +1,4 @@
-#include "instrument/acquisition/centroid_window.h"
+#include "core/centroid_window.h"
 
 namespace {
 
