@@ -144,7 +144,8 @@ TEST_F(TuningFirstContact, TheTwoSurfaceApplicationMeasuresByItsButtonAlone) {
 }
 
 // The window's application opened on the two-surface cavity, a world without its plate: its
-// message line, below its three maps, shows the refusal whole.
+// message line, below its three maps, shows the refusal whole, and says in words that the cavity
+// is not the one the application measures.
 TEST_F(TuningFirstContact, TheWindowApplicationOnTheWrongCavitySaysWhyInFullView) {
   TempDir::write(dir_ / "cfg/Tessaray.cfg", "# Tessaray default config\n");
   start(TS_TESSARAY_BIN, {"+app", "Window.app"});
@@ -171,6 +172,9 @@ TEST_F(TuningFirstContact, TheWindowApplicationOnTheWrongCavitySaysWhyInFullView
   for (const served::Word& w : words())
     if (w.y >= kAppY + kMessageY && w.y < kAppY + kMessageY + 30) message += w.text + " ";
   EXPECT_NE(message.find("Error analyzing Test Calibration Pixel."), std::string::npos) << message;
+  // (The reader takes a full stop after a word now and then for nothing.)
+  EXPECT_NE(message.find("The cavity does not match Cavity Setup Type"), std::string::npos) << message;
+  EXPECT_NE(message.find("Check the part"), std::string::npos) << message;
   kill(pid_, SIGTERM);
   EXPECT_NE(wait_exit(), -1);
 }
