@@ -20,9 +20,11 @@
 // bundled profiler, and beside it the objective files of its turret ("objs6b.master",
 // "objs6b.dflt") and the masks file of its reference and test areas ("Step.mas"). --tuning writes
 // one of the bundled wavelength-tuning interferometer's applications: a control window with
-// "MEASURE" and "Save Data" (the procedure applications two-sphere, three-flat and
-// polished-homogeneity the buttons of their measurements, "Calculate" and "Clear" too; the last
-// one saves no data) and a data window on each of the application's maps with its filled plot, PV and rms.
+// "MEASURE" and "Save Data" (the homogeneity "Empty Cavity", "Full Cavity" and "Calculate
+// Homogeneity" too, in a box wide enough for the last; the procedure applications two-sphere,
+// three-flat and polished-homogeneity the buttons of their measurements, "Calculate" and "Clear";
+// the last one saves no data) and a data window on each of the application's maps with its filled
+// plot, PV and rms.
 // --gauge writes the bundled flatness gauge's application: "MEASURE", "Save
 // Data", "Zero Gage", "Goto Measure Pos" (both faces of the bundled part in focus) and "Enter Pos
 // Offset" (the nominal thickness of another part), a data
@@ -291,11 +293,14 @@ struct TuningApp {
   std::vector<const char*> maps;
   std::vector<const char*> buttons;  // below "MEASURE", one under the other
   std::vector<const char*> results = {"D_PV", "D_RMS"};  // of each map
+  int controlsWidth = 180;  // wide enough for its buttons' labels; the maps beside it
 };
 const TuningApp kTuningApps[] = {
     {"two-surface", "KVLTwoSurfApp", 1, {"D_PH_TST_MAT"}, {"B_SAVE_DATA"}},
     {"window", "KVLPWinApp", 3, {"D_FRONT_PH_TST_MAT", "D_BACK_PH_TST_MAT", "D_FIZEAU_PH_MAT"}, {"B_SAVE_DATA"}},
-    {"homogeneity", "KVLPHomApp", 3, {"D_HOM_PH_MAT"}, {"B_SAVE_DATA"}},
+    // The homogeneity's two scans each start from the button that says which cavity it takes.
+    {"homogeneity", "KVLPHomApp", 3, {"D_HOM_PH_MAT"},
+     {"B_SAVE_DATA", "B_MEAS_CAVITY", "B_MEAS_PART_PLUS_CAVITY", "B_CALCULATE_HOMOGENEITY"}, {"D_PV", "D_RMS"}, 240},
     // The procedures: a button for each of their measurements, "Calculate" and "Clear" (the
     // polished homogeneity keeps no data files of its own).
     {"two-sphere", "KVLOrvaneTwoSphereApp", 1, {"D_PH_MAT"},
@@ -320,24 +325,27 @@ bool build_tuning(App* app, AppVwCfg* cfg, const TuningApp& t) {
   cfg->newParamViewConfig();
   rt::OrdCltn* fronts = cfg->frontConfigs();
   auto* controls = static_cast<ItemsVwCfg*>(fronts->at(static_cast<int>(fronts->size() - 1)));
-  controls->origin(uint32_t(pt_make(10, 30)))->extent(uint32_t(pt_make(180, int(100 + 30 * t.buttons.size()))));
+  controls->origin(uint32_t(pt_make(10, 30)))->extent(uint32_t(pt_make(t.controlsWidth, int(100 + 30 * t.buttons.size()))));
   if (!choose(controls, controls->actuatorMenuCltn(), "B_MEASURE", pt_make(30, 70))) return false;
   for (size_t k = 0; k < t.buttons.size(); ++k)
     if (!choose(controls, controls->actuatorMenuCltn(), t.buttons[k], pt_make(30, int(100 + 30 * k)))) return false;
   // The maps one below the other, the last ending above the message line at the window's foot
   // (870 pixels down).
+  // Each map's results stand at its right-hand end, its plot filling what is left of it.
   int row = 0;
+  const int left = 20 + t.controlsWidth, width = 1160 - left, resultsAt = width - 260;
   for (const char* ident : t.maps) {
-    const int top = 30 + row * 276, left = 200;
+    const int top = 30 + row * 276;
     auto* data = static_cast<DataVwCfg*>(choose(cfg, cfg->dataViewMenuCltn(), ident, pt_make(left, top)));
     if (!data) return false;
-    data->extent(uint32_t(pt_make(960, 268)));
+    data->extent(uint32_t(pt_make(width, 268)));
     auto* plot = static_cast<FcPlotVwCfg*>(choose(data, data->plotMenuCltn(), "D_FC_PLOT", pt_make(left + 12, top + 32)));
     if (!plot) return false;
-    plot->extent(uint32_t(pt_make(620, 228)));
+    plot->extent(uint32_t(pt_make(resultsAt - 80, 228)));
     plot->colorFit(0);
     for (size_t k = 0; k < t.results.size(); ++k)
-      if (!choose(data, data->resultMenuCltn(), t.results[k], pt_make(left + 700, int(top + 60 + 50 * k)))) return false;
+      if (!choose(data, data->resultMenuCltn(), t.results[k], pt_make(left + resultsAt, int(top + 60 + 50 * k))))
+        return false;
     ++row;
   }
   // The acquisition modes are the instrument's: the tuning instrument's record offers "FTPSI"

@@ -155,6 +155,8 @@ kvlAcqFields* kvl_acq_fields(acqParms* ap);
   virtual int32_t setCalPixTracesFromAcq(fbmat* fb, ftpsi_param* anal);                                     \
   App* setCalPixTraceAtCalMarker();                                                                         \
   App* setCalPixLocOnErr(ftpsi_param* anal);                                                                \
+  /* The message of a failed wavelength-tuning analysis (live or replayed): 0 for none. */                \
+  static int32_t ftpsiAnalysisMessage(int err);                                                             \
   /* A point trace less the pedestal and scaled by the frames' mean intensity over each one's. */          \
   int32_t correctPixTraceIntensVar(void* trace, rt::Object* origin, rt::Object* store);                    \
   int32_t allowIyVarCorrWmd(rt::Object* store);                                                            \

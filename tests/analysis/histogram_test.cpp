@@ -104,7 +104,9 @@ TEST(Histogram, BinnedCountsEqualTheExactRule) {
                {1024, 513, -3000, 2999, 6000}, {700, 760, -100000, 100000, 65536},
                {1024, 513, -5000000, 5000000, 65536},
                // bins wider than the workers' bands of values: several bands add to one bin
-               {1024, 1024, 0, 1999999, 16}};
+               {1024, 1024, 0, 1999999, 16},
+               // ten values over rows of whole vectors: most vectors hold one value twice or more
+               {64, 8, 0, 9, 4}};
   u_srand(46);
   for (const Case& c : cases) {
     Map m(W(0, 0, c.width, c.rows));
@@ -117,18 +119,24 @@ TEST(Histogram, BinnedCountsEqualTheExactRule) {
       m.r.matrix[i] = v[i];
     }
     const auto want = exact_counts(v, c.lo, c.hi, c.bins);
-    std::vector<int32_t> one(size_t(c.bins), 9);
-    int32_t b1 = c.bins;
-    hi_histo(&m, c.lo, c.hi, &b1, one.data());
-    EXPECT_EQ(one, want) << c.width << "x" << c.rows << " " << c.bins << " bins";
-    for (int32_t threads : {1, 3, 8}) {
-      u_set_parallel_threads(threads);
-      std::vector<int32_t> many(size_t(c.bins), 9);
-      int32_t b2 = c.bins;
-      hi_histo_mt(&m, c.lo, c.hi, &b2, many.data());
-      EXPECT_EQ(many, want) << c.width << "x" << c.rows << " " << c.bins << " bins, " << threads << " threads";
+    // The tally's plain loop and its vector copy (where the processor has one).
+    for (int level : {0, 2}) {
+      const int before = hi_set_tally_level(level);
+      std::vector<int32_t> one(size_t(c.bins), 9);
+      int32_t b1 = c.bins;
+      hi_histo(&m, c.lo, c.hi, &b1, one.data());
+      EXPECT_EQ(one, want) << c.width << "x" << c.rows << " " << c.bins << " bins, level " << level;
+      for (int32_t threads : {1, 3, 8}) {
+        u_set_parallel_threads(threads);
+        std::vector<int32_t> many(size_t(c.bins), 9);
+        int32_t b2 = c.bins;
+        hi_histo_mt(&m, c.lo, c.hi, &b2, many.data());
+        EXPECT_EQ(many, want) << c.width << "x" << c.rows << " " << c.bins << " bins, " << threads << " threads, level "
+                              << level;
+      }
+      u_set_parallel_threads(0);
+      hi_set_tally_level(before);
     }
-    u_set_parallel_threads(0);
   }
 }
 

@@ -29,6 +29,7 @@ namespace {
 constexpr int kAppX = 8, kAppY = 8;
 constexpr int kMeasureX = 30 + 20, kMeasureY = 70 + 8;  // inside the "MEASURE" button
 constexpr int kSaveX = 30 + 20, kSaveY = 100 + 8;       // inside the "Save Data" button
+constexpr int kEmptyCavityX = 30 + 20, kEmptyCavityY = 130 + 8;  // the homogeneity's "Empty Cavity"
 constexpr int kPvX = 900, kPvY = 90;                    // the PV item's top left corner
 constexpr int kMessageY = 870;                          // the top of the message line
 constexpr uint32_t kErrorTitle = 230u << 16;            // the title bar of an error box
@@ -144,7 +145,8 @@ TEST_F(TuningFirstContact, TheTwoSurfaceApplicationMeasuresByItsButtonAlone) {
 }
 
 // The window's application opened on the two-surface cavity, a world without its plate: its
-// message line, below its three maps, shows the refusal whole.
+// message line, below its three maps, shows the refusal whole, and says in words that the cavity
+// is not the one the application measures.
 TEST_F(TuningFirstContact, TheWindowApplicationOnTheWrongCavitySaysWhyInFullView) {
   TempDir::write(dir_ / "cfg/Tessaray.cfg", "# Tessaray default config\n");
   start(TS_TESSARAY_BIN, {"+app", "Window.app"});
@@ -171,13 +173,17 @@ TEST_F(TuningFirstContact, TheWindowApplicationOnTheWrongCavitySaysWhyInFullView
   for (const served::Word& w : words())
     if (w.y >= kAppY + kMessageY && w.y < kAppY + kMessageY + 30) message += w.text + " ";
   EXPECT_NE(message.find("Error analyzing Test Calibration Pixel."), std::string::npos) << message;
+  // (The reader takes a full stop after a word now and then for nothing.)
+  EXPECT_NE(message.find("The cavity does not match Cavity Setup Type"), std::string::npos) << message;
+  EXPECT_NE(message.find("Check the part"), std::string::npos) << message;
   kill(pid_, SIGTERM);
   EXPECT_NE(wait_exit(), -1);
 }
 
 // The scan plan each bundled application of the family shows, read by a remote client's script as
 // the user reads the items under Controls/Acquisition/Ramp Settings: before a Measure (once the
-// homogeneity application knows which cavity it measures), after a change of the resolution that
+// homogeneity application knows which cavity it measures, by a click on its window's "Empty
+// Cavity" button), after a change of the resolution that
 // needs no new geometry, and after the Measure, the plan scanned. The figures come from the
 // cavities themselves: with the resolution factor R ("High" 4 for two surfaces, the plate's
 // applications 8), the range is R c / (2 d) over the shortest optical path d of the cavity (the
@@ -189,14 +195,14 @@ TEST_F(TuningFirstContact, EachApplicationShowsItsScanPlanBeforeAndAfterAMeasure
                                  "setnum(getid(\"Controls/Phase Processing/Res Factor\"), 8, \"\")\n";
   const struct {
     const char* app;
-    const char* first;  // what the user does before reading the plan
+    bool emptyCavity;  // the user clicks "Empty Cavity" before reading the plan
     double buckets, rangeHz;
     const char* change;  // a change of the settings then, and the plan it gives
     double changedBuckets, changedRangeHz;
   } cases[] = {
-      {"TwoSurface.app", "", kR * 8, kR * kC / (2 * kGap), kFinerScan, 8 * 8, 8 * kC / (2 * kGap)},
-      {"Window.app", "", kPlateR * 40, kPlateR * kC / (2 * kPlate), nullptr, 0, 0},
-      {"Homogeneity.app", "clickon(getid(\"Buttons/Special/Empty Cavity\"))\n", kPlateR * 40,
+      {"TwoSurface.app", false, kR * 8, kR * kC / (2 * kGap), kFinerScan, 8 * 8, 8 * kC / (2 * kGap)},
+      {"Window.app", false, kPlateR * 40, kPlateR * kC / (2 * kPlate), nullptr, 0, 0},
+      {"Homogeneity.app", true, kPlateR * 40,
        kPlateR * kC / (2 * kPlate), nullptr, 0, 0},
   };
   TempDir::write(dir_ / "cfg/Tessaray.cfg", "# Tessaray default config\n");
@@ -214,8 +220,12 @@ TEST_F(TuningFirstContact, EachApplicationShowsItsScanPlanBeforeAndAfterAMeasure
     auto client = [&](const std::string& script) {
       return remote::runScript(TS_REMOTE_BIN, dir_ / "xdg", "plan", script);
     };
+    if (c.emptyCavity) {
+      sleep(1);  // the window's first drawing
+      click(kEmptyCavityX, kEmptyCavityY);
+    }
     std::string out;
-    ASSERT_TRUE(wait_for([&] { return remote::parseReply(out = client(std::string(c.first) + plan)).done; })) << out;
+    ASSERT_TRUE(wait_for([&] { return remote::parseReply(out = client(plan)).done; })) << out;
     auto shows = [&](const char* when, double buckets, double rangeHz) {
       SCOPED_TRACE(when);
       const remote::Reply r = remote::parseReply(out);

@@ -597,7 +597,7 @@ bool KVLApp::acquireFtpsi(sysInfo* si, const windowInfo*, const windowInfo* acWi
   if (!store) dm_free_fbmat(&localFrames);
   ftpsi_free_correction(&anal);
   if (anal.cand_list) dm_free(anal.cand_list);
-  if (err && !msg) msg = errorNumToMessage(err);
+  if (err && !msg) msg = ftpsiAnalysisMessage(err);
   *uiErr = msg;
   return msg == 0;
 }

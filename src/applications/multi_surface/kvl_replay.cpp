@@ -37,8 +37,6 @@ namespace {
 
 constexpr int32_t kReplayMsgNoAcqParms = 23, kReplayMsgInvalidParam = 650;
 
-int32_t replay_message(int err) { return err ? errorNumToMessage(err) : 0; }
-
 // The text of a cell, kept by the cell for as long as the record needs it.
 const char* replay_text(App* app, const char* ident) {
   ParamCell* c = app->valueCellWithIdent(ident);
@@ -287,7 +285,7 @@ bool KVLApp::acquireFtpsiFromWMD(PreExtWmDataMgr* store, acmat* acMat, datamat**
   }
   ftpsi_free_correction(&anal);
   if (anal.cand_list) dm_free(anal.cand_list);
-  if (err && !msg) msg = replay_message(err);
+  if (err && !msg) msg = ftpsiAnalysisMessage(err);
   *uiErr = msg;
   return msg == 0;
 }

@@ -24,6 +24,8 @@ namespace {
 constexpr int32_t kTraceMsgInvalid = 650, kTraceSourceIntensity = 1, kTraceSourceStore = 2;
 constexpr int16_t kTraceMinBuckets = 8;
 constexpr int16_t kTraceNoPixel = 0x7FFF;
+// No pixel of the test calibration group shows every cavity the setup expects.
+constexpr int32_t kTraceMsgCavitiesNotSeen = 1397;
 
 bool trace_unset(int16_t x, int16_t y) { return x == kTraceNoPixel || y == kTraceNoPixel; }
 
@@ -112,6 +114,11 @@ App* KVLApp::setCalPixLocOnErr(ftpsi_param* anal) {
   fallBack(anal->tst_cal_pixel, anal->tst_wind_cg);
   fallBack(anal->ref_cal_pixel, anal->ref_wind_cg);
   return this;
+}
+
+int32_t KVLApp::ftpsiAnalysisMessage(int err) {
+  if (err == ERR_FTPSI_INVALID_TST_CAL_PIXEL) return kTraceMsgCavitiesNotSeen;
+  return err ? errorNumToMessage(err) : 0;
 }
 
 App* KVLApp::setCalPixTraceAtCalMarker() {

@@ -15,6 +15,22 @@ template <class P, bool Sparse>
 inline __attribute__((always_inline)) bool fringe_scan(const P* __restrict a, const P* __restrict b,
                                                        const uint16_t* __restrict cm, const uint8_t* __restrict sel,
                                                        int n, int32_t threshold, int32_t* sum_out) {
+  if constexpr (sizeof(P) == 1) {
+    // 8-bit frames: the difference and the tests in 8- and 16-bit lanes, four times as many a
+    // vector as in 32 bits. A block's sum stays within 16 bits (at most 64 columns of 255).
+    const uint16_t t = uint16_t(std::clamp(threshold, 0, 256));
+    uint16_t sum = 0;
+    uint8_t any = 0;
+    for (int c = 0; c < n; ++c) {
+      const uint8_t x = uint8_t(a[c] > b[c] ? a[c] - b[c] : b[c] - a[c]);
+      const uint8_t on = Sparse ? uint8_t(-sel[c]) : uint8_t(0xFF);
+      const uint16_t d = x & on;
+      sum = uint16_t(sum + (d >= t ? d : 0));
+      any |= uint8_t(d > cm[c] ? 0xFF : 0);
+    }
+    *sum_out += sum;
+    return any != 0;
+  }
   int32_t sum = 0, any = 0;
   for (int c = 0; c < n; ++c) {
     const int32_t x = int32_t(a[c]) - int32_t(b[c]);

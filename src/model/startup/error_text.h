@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-constexpr int kMessageCount = 1396;
+constexpr int kMessageCount = 1397;
 constexpr int kMsgHardwareProblem = 570;
 constexpr int kMsgInternalError = 614;
 constexpr int kMsgCopyright = 316;

@@ -8,6 +8,11 @@
 #include <numbers>
 #include <vector>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
+#include "analysis/kernels/processor_level.h"
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/map/matrix_arith.h"
@@ -146,20 +151,70 @@ bool tally_pays(int64_t range, int64_t points) {
 // same memory, each waiting for the one before (11-13 % of a call's time at every size; sending
 // them to 16 spare entries in turn measured slower still, and so did two tallies of alternate
 // columns, for the sum of the two that the rule then needs).
+int64_t tally_values(const int32_t* p, int32_t n, int32_t min, int64_t range, uint32_t* tally) {
+  int64_t outside = 0;
+  for (int32_t c = 0; c < n; ++c) {
+    const int32_t v = p[c];
+    if (v >= kNoDataMin) continue;
+    const int64_t d = int64_t(v) - min;
+    const bool inside = uint64_t(d) < uint64_t(range);
+    outside += !inside;
+    tally[inside ? d : range] += inside;
+  }
+  return outside;
+}
+
+// The level the tally runs at: 2 the AVX-512 copy below where the processor has it, else 0.
+std::atomic<int>& tally_level() {
+  static std::atomic<int> level{processor_vector_level() >= 2 ? 2 : 0};
+  return level;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Sixteen values at a time: the tally entries of a vector's values inside the range gathered,
+// raised by one and scattered back, which keeps many more of the entries' cache misses in flight
+// than one increment after another (a map's tally is larger than the first-level cache). A vector
+// with two values of one entry (rare in a measured map, whose neighbours differ) is tallied one by
+// one; the counts are the same either way. The range is below 2^23, so every index fits.
+__attribute__((target("avx512f,avx512cd"))) int64_t tally_values_avx512(const int32_t* p, int32_t n, int32_t min,
+                                                                         int64_t range, uint32_t* tally) {
+  const __m512i lo = _mm512_set1_epi32(min), top = _mm512_set1_epi32(int32_t(range));
+  const __m512i noData = _mm512_set1_epi32(kNoDataMin), one = _mm512_set1_epi32(1);
+  int64_t outside = 0;
+  int32_t c = 0;
+  for (; c + 16 <= n; c += 16) {
+    const __m512i v = _mm512_loadu_si512(p + c);
+    const __mmask16 valid = _mm512_cmplt_epi32_mask(v, noData);
+    if (!valid) continue;
+    // v - min read as unsigned is the distance exactly wherever v >= min.
+    const __m512i d = _mm512_sub_epi32(v, lo);
+    const __mmask16 inside = __mmask16(valid & _mm512_cmpge_epi32_mask(v, lo) & _mm512_cmplt_epu32_mask(d, top));
+    outside += __builtin_popcount(unsigned(valid & ~inside));
+    const __m512i earlier = _mm512_maskz_conflict_epi32(inside, d);
+    if (_mm512_mask_test_epi32_mask(inside, earlier, _mm512_set1_epi32(inside))) {
+      alignas(64) int32_t at[16];
+      _mm512_store_si512(at, d);
+      for (int i = 0; i < 16; ++i)
+        if ((inside >> i) & 1) tally[at[i]] += 1;
+      continue;
+    }
+    const __m512i counts = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), inside, d, tally, 4);
+    _mm512_mask_i32scatter_epi32(tally, inside, d, _mm512_add_epi32(counts, one), 4);
+  }
+  return outside + tally_values(p + c, n - c, min, range, tally);
+}
+#endif
+
 int64_t tally_rows(const int32_t* first, int64_t stride, int32_t rows, int32_t width, int32_t min, int64_t range,
                    uint32_t* tally) {
   int64_t outside = 0;
-  for (int32_t r = 0; r < rows; ++r) {
-    const int32_t* p = first + r * stride;
-    for (int32_t c = 0; c < width; ++c) {
-      const int32_t v = p[c];
-      if (v >= kNoDataMin) continue;
-      const int64_t d = int64_t(v) - min;
-      const bool inside = uint64_t(d) < uint64_t(range);
-      outside += !inside;
-      tally[inside ? d : range] += inside;
-    }
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (tally_level().load(std::memory_order_relaxed) >= 2) {
+    for (int32_t r = 0; r < rows; ++r) outside += tally_values_avx512(first + r * stride, width, min, range, tally);
+    return outside;
   }
+#endif
+  for (int32_t r = 0; r < rows; ++r) outside += tally_values(first + r * stride, width, min, range, tally);
   return outside;
 }
 
@@ -391,6 +446,11 @@ void indexed(const datamat* m, int32_t* bins, int32_t* counts) {
 }
 
 }  // namespace
+
+int hi_set_tally_level(int level) {
+  const int best = processor_vector_level() >= 2 ? 2 : 0;
+  return tally_level().exchange(level >= 2 ? best : 0);
+}
 
 void hi_bin_values(const int32_t* const* rows, int32_t* counts, int32_t min, int32_t max, int32_t bins,
                    int32_t width, int32_t rows_n) {

@@ -21,6 +21,9 @@ void hi_histo(const datamat* m, int32_t min, int32_t max, int32_t* bins, int32_t
 // on the calling thread); the counts are the same as hi_histo's but for values lying exactly on a
 // bin edge, and the same for any number of threads.
 void hi_histo_mt(const datamat* m, int32_t min, int32_t max, int32_t* bins, int32_t* counts);
+// The level the binned mode's per-value tally runs at: 2 its AVX-512 copy (the processor's best
+// when it has one), 0 the plain loop, with the same counts; answers the level before. For tests.
+int hi_set_tally_level(int level);
 // The binned-mode kernel over `rows` rows of `width` values.
 void hi_bin_values(const int32_t* const* rows, int32_t* counts, int32_t min, int32_t max, int32_t bins,
                    int32_t width, int32_t rows_n);
