@@ -83,6 +83,10 @@ struct Library {
   // the ring/spot and auxiliary nodes moves to position 1 or 2 by the sign of its current.
   int home_polls = 2, home_reads = 0;
   bool homing = false, home_fault = false;
+  // After a home search that succeeds the wheel turns on to its initial position: settle_reads
+  // status reads, the one that ends the search included, still show it moving (-1: it never
+  // arrives).
+  int settle_reads = 0, settle_left = 0;
   int dd_speed_reads = 1;
   int dd_reads[128] = {};
   // The world the PZT ramp nodes (62, 52) play their ramps into, on its clock; a started ramp
@@ -319,10 +323,19 @@ void model_read(Library& l, uint8_t node, uint16_t index) {
   }
   if (!motor_node(node)) return;
   Node& n = l.nodes[node];
+  // The wheel still on its way to its initial position: the status's moving bit, set for
+  // settle_left more reads (-1: for ever).
+  auto settling = [&l] {
+    if (l.settle_left == 0) return uint32_t(0x00);
+    if (l.settle_left > 0) --l.settle_left;
+    return uint32_t(0x02);
+  };
   if (index == 0x2021 && node == 64 && l.homing) {
     const bool done = ++l.home_reads > l.home_polls && l.home_polls >= 0;
-    put(n, 0x2021, 0, done ? (l.home_fault ? 0x10 : 0x00) : 0x08, 1);
-    if (done) l.homing = false;
+    if (done) l.homing = false, l.settle_left = l.home_fault ? 0 : l.settle_reads;
+    put(n, 0x2021, 0, !done ? 0x08 : l.home_fault ? 0x10 : settling(), 1);
+  } else if (index == 0x2021 && node == 64 && (get(n, 0x2021, 0) & 0x02)) {
+    put(n, 0x2021, 0, settling(), 1);
   }
   if (index == 0x1002) {
     const bool on = get(n, 0x2000, 0) & 1;
@@ -720,6 +733,7 @@ SIM_EXPORT void SimCanReset() {
   l.resets_until_clear = 0, l.bridge_error = 0;
   l.bus_looked_for = l.bus_from_file = l.joined = false;
   l.home_polls = 2, l.home_reads = 0, l.homing = false, l.home_fault = false, l.dd_speed_reads = 1;
+  l.settle_reads = l.settle_left = 0;
   for (int& r : l.dd_reads) r = 0;
   for (int64_t& t : l.ramp_end) t = 0;
   for (int64_t& o : l.dmi_offset) o = 0;
@@ -860,6 +874,13 @@ SIM_EXPORT void SimCanClearLog() {
 SIM_EXPORT void SimCanSetHoming(int polls, int fault) {
   std::lock_guard<std::mutex> g(lib().lock);
   lib().home_polls = polls, lib().home_fault = fault != 0;
+}
+
+// Status reads after a home search in which the wheel still turns to its initial position
+// (-1 never there).
+SIM_EXPORT void SimCanSetHomeSettle(int reads) {
+  std::lock_guard<std::mutex> g(lib().lock);
+  lib().settle_reads = reads;
 }
 
 // Error-word reads after a diffuser disk is switched on before it is at speed (-1 never).

@@ -230,9 +230,11 @@ TEST(FiducialsCsv, WritesTheExchangeLinesAndPythonCsvReadsThem) {
   std::string path = dir / "f.csv";
   ASSERT_EQ(fid_write_csv_file(path.c_str(), kFiducialsCsvHeader, size, groups), 0);
   EXPECT_EQ(TempDir::read(path),
-            "# Quor Fiducials CSV File\nCameraSize,640,480\nA1,12.5,3\nA2,-1.25,479\nC1,0.333333,1e-07\n");
+            "# Quor Fiducials CSV File\r\nCameraSize,640,480\r\nA1,12.5,3\r\nA2,-1.25,479\r\nC1,0.333333,1e-07\r\n");
   std::string out = run_python(
       "import csv,sys\n"
+      "data=open(sys.argv[1],'rb').read()\n"
+      "assert data.count(b'\\r\\n')==data.count(b'\\n')==5, data\n"
       "rows=list(csv.reader(open(sys.argv[1],newline='')))\n"
       "assert rows[1]==['CameraSize','640','480'], rows\n"
       "assert [r[0] for r in rows[2:]]==['A1','A2','C1'], rows\n"

@@ -33,6 +33,24 @@ TEST(ProfileStatistics, MeansDeviationsAndMoments) {
   EXPECT_EQ(out, 0);
   Profile none({kNoData, 0x7FFFFFFF});
   EXPECT_EQ(sm_mean(&none.s, &out), ERR_ALL_BAD_DATA);
+  // What each deviation leaves in its output when it cannot answer: a profile too short, or one
+  // without a valid value, whose failure the mean reports.
+  struct Case {
+    const char* name;
+    int (*fn)(const slice*, double*);
+    const Profile& p;
+    int err;
+    double left;
+  } const refusals[] = {
+      {"sm_ra", sm_ra, one, ERR_NOT_ENOUGH_DATA, 0},      {"sm_rq", sm_rq, one, ERR_NOT_ENOUGH_DATA, 0},
+      {"sm_rsk", sm_rsk, one, ERR_NOT_ENOUGH_DATA, HUGE_VAL}, {"sm_rku", sm_rku, one, ERR_NOT_ENOUGH_DATA, HUGE_VAL},
+      {"sm_ra", sm_ra, none, ERR_ALL_BAD_DATA, HUGE_VAL}, {"sm_rq", sm_rq, none, ERR_ALL_BAD_DATA, HUGE_VAL},
+  };
+  for (const Case& c : refusals) {
+    out = 5;
+    EXPECT_EQ(c.fn(&c.p.s, &out), c.err) << c.name;
+    EXPECT_EQ(out, c.left) << c.name;
+  }
   Profile p({1, kNoData, 2, 0x7FFFFFFF, 3, 6});  // both no-data forms are missing
   ASSERT_EQ(sm_ra(&p.s, &out), 0);
   EXPECT_EQ(out, 1.5);

@@ -85,7 +85,7 @@ TEST_F(CommaLocale, TextFilesStillUseADecimalPoint) {
   const int16_t camera[2] = {640, 480};
   const std::string fid = dir_ / "f.csv";
   ASSERT_EQ(fid_write_csv_file(fid.c_str(), nullptr, camera, groups), 0);
-  EXPECT_EQ(TempDir::read(fid), "CameraSize,640,480\nA1,122.5,232.25\n");
+  EXPECT_EQ(TempDir::read(fid), "CameraSize,640,480\r\nA1,122.5,232.25\r\n");
   flt_pnt2_ary back{};
   flt_pnt2_ary* read_groups[kFiducialGroups] = {&back};
   int16_t camera_back[2];

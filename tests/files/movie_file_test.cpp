@@ -79,6 +79,34 @@ TEST(MovieFile, ReadsBackWithDerivedCounts) {
   EXPECT_EQ(m.entries[1].phase, 45);
 }
 
+TEST(MovieFile, FrequencyStepsCountedAsTheSweepCountsThem) {
+  // 0 to 50 by 0.1 holds 501 frequencies; the increment is the float nearest 0.1, as written.
+  struct Case {
+    const char *start, *end, *increment;
+    int32_t count;
+  } const cases[] = {
+      {"0.000000", "50.000000", "0.100000", 501},
+      {"0.000000", "0.700000", "0.100000", 8},
+      {"100.000000", "200.000000", "25.000000", 5},
+      {"10.000000", "10.500000", "0.200000", 3},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    std::string text = kText;
+    auto set = [&](const std::string& key, const char* value) {
+      const size_t at = text.find(key + ":\t") + key.size() + 2;
+      text.replace(at, text.find('\n', at) - at, value);
+    };
+    set("Frequency Start", c.start);
+    set("Frequency End", c.end);
+    set("Frequency Increment", c.increment);
+    TempDir::write(dir / "m.mov", text);
+    Movie mv;
+    ASSERT_EQ(dyn_read_movie_file(&mv.m, (dir / "m.mov").c_str()), 0) << c.end;
+    EXPECT_EQ(mv.m.frequencyCount, c.count) << c.start << " to " << c.end << " by " << c.increment;
+  }
+}
+
 TEST(MovieFile, ReadErrors) {
   auto with = [](const std::string& from, const std::string& to, std::string t = kText) {
     t.replace(t.find(from), from.size(), to);

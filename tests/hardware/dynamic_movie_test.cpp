@@ -243,6 +243,23 @@ TEST(DynamicMovie, SweepSavesNumberedFramesAndTheMovieFile) {
   }
 }
 
+// A sweep by a step that no float holds exactly: 100 to 100.5 Hz by 0.1 Hz is six frequencies, and
+// the movie loaded back counts the six frames the sweep saved, so its analysis holds every one.
+TEST(DynamicMovie, LoadedMovieCountsTheFrequenciesTheSweepSaved) {
+  MovieRig r(1, 2);
+  r.num("P_START_FREQUENCY")->number(100);
+  r.num("P_END_FREQUENCY")->number(100.5);
+  r.num("P_FREQUENCY_INCREMENT")->number(0.1);
+  g_answers = {1};
+  ASSERT_EQ(r.sweep(), "");
+  ASSERT_EQ(r.files().size(), size_t(6 + 1));
+  EXPECT_EQ(r.text(r.mgr->execBackMovie()), "");
+  const dynMovie* m = r.mgr->getDynamicMoviePtr();
+  ASSERT_EQ(m->actualMeasureCount, 6u);
+  EXPECT_EQ(m->frequencyCount, 6);
+  EXPECT_EQ(int64_t(m->frequencyCount) * m->phaseCount, int64_t(m->actualMeasureCount));
+}
+
 TEST(DynamicMovie, StepJumpAndPlayback) {
   MovieRig r(5);
   ASSERT_EQ(r.sweep(), "");

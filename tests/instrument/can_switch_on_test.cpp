@@ -143,6 +143,13 @@ TEST(CanSwitchOn, NodeByNodeWithEachFault) {
        {"can_home_ndw: timeout waiting for home search, time=10000 ms\n", "can_rqi_on: Error homing the ND wheel\n"}},
       {"ND wheel home fails", 23, [](Instrument& i) { i.sim.set_homing(3, 1); }, ERR_CAN_NDW_HOME_ERROR,
        {"can_home_ndw: llcHomeStatus=16\n"}},
+      // The search's time and the move after it share the one time-out.
+      {"ND wheel homed, never at its initial position", 23, [](Instrument& i) { i.sim.set_home_settle(-1); },
+       ERR_CAN_NDW_HOME_ERROR,
+       {"can_home_ndw: timeout waiting for move to initial position, time=10000 ms\n",
+        "can_rqi_on: Error homing the ND wheel\n"}},
+      {"ND wheel homed, at its initial position after a while", 23, [](Instrument& i) { i.sim.set_home_settle(5); },
+       0, {"Instrument ON\n"}},
       {"light source of another product", 22, [](Instrument& i) { i.sim.set<uint32_t>(61, 0x1018, 2, 0x26721111); },
        ERR_CAN_INVALID_PRODUCTID, {"can_lv_led_ramp_on: Invalid productID = 645009681 for CAN_NODE_ID_LED\n"}},
       {"light source of the first product", 22,

@@ -218,10 +218,12 @@ int dyn_read_movie_file(dynMovie* m, const char* path) {
   if (m->frequencyIncrement == 0) {
     m->frequencyCount = 1;
   } else {
-    // The count is derived from three numbers of the file: a sweep whose step count does not
-    // fit the record (or is not a number) is a damaged file, not a conversion out of range.
-    const double count = (double(m->frequencyEnd) - m->frequencyStart) / m->frequencyIncrement + 1.0;
-    if (!(count >= INT32_MIN && count <= INT32_MAX)) {
+    // In single precision, as the sweep that wrote the file counted its steps: 0 to 50 by 0.1
+    // is 501 steps there, where the same floats divided in double give 500.99999 and one step
+    // less. The count is derived from three numbers of the file: a sweep whose step count does
+    // not fit the record (or is not a number) is a damaged file, not a conversion out of range.
+    const float count = (m->frequencyEnd - m->frequencyStart) / m->frequencyIncrement + 1.0f;
+    if (!(count >= -2147483648.0f && count < 2147483648.0f)) {
       tb_printf("dyn_read_movie_file: Frequency sweep has no valid step count\n");
       return ERR_CORRUPT_DATA_FILE;
     }

@@ -37,7 +37,8 @@ int dmd_read_as(uint8_t node, uint16_t index, uint8_t sub, const char* op, T* ou
 
 // The ND wheel's state, kept by its status message and read by the home search.
 std::atomic<uint8_t> g_home_state{0};
-std::atomic<bool> g_moving{false}, g_was_moving{false};
+std::atomic<uint8_t> g_moving{0};  // the status bit 0x02: the wheel turns
+std::atomic<bool> g_was_moving{false};
 
 // The three nodes that have wrappers: which availability byte, the missing-node line, the error
 // a node abort becomes.
@@ -171,26 +172,41 @@ int can_home_ndw(sysInfo* si, int poll, int32_t timeout_ms) {
   if (int err = can_check_focus_ndw_node(si, "can_write_ndw_control")) return err;
   if (int err = can_write_dmd_motor2_control(CAN_NODE_ID_FOCUS_NDW, 3)) return err;
   int32_t elapsed = 0;
+  // One 100 ms step of a wait: the node's status read, or the queued status messages handled.
+  auto step = [&](uint8_t mask, std::atomic<uint8_t>* into) {
+    inst_sleep_ms(100);
+    tb_flush_events();
+    elapsed += 100;
+    if (!poll) {
+      (void)can_process_msg_queues(si);
+      return 0;
+    }
+    if (int err = can_check_focus_ndw_node(si, "can_read_ndw_status")) return err;
+    uint8_t status = 0;
+    if (int err = can_read_dmd_motor2_status(CAN_NODE_ID_FOCUS_NDW, &status)) return err;
+    *into = status & mask;
+    return 0;
+  };
   while (g_home_state == 0x08) {
     if (elapsed >= timeout_ms) {
       tb_printf("%s: timeout waiting for home search, time=%d ms\n", op, elapsed);
       return ERR_CAN_NDW_HOME_ERROR;
     }
-    inst_sleep_ms(100);
-    tb_flush_events();
-    elapsed += 100;
-    if (poll) {
-      if (int err = can_check_focus_ndw_node(si, "can_read_ndw_status")) return err;
-      uint8_t status = 0;
-      if (int err = can_read_dmd_motor2_status(CAN_NODE_ID_FOCUS_NDW, &status)) return err;
-      g_home_state = status & 0x18;
-    } else {
-      can_process_msg_queues(si);
-    }
+    if (int err = step(0x18, &g_home_state)) return err;
   }
   if (g_home_state == 0x10) {
     tb_printf("%s: llcHomeStatus=%d\n", op, 16);
     return ERR_CAN_NDW_HOME_ERROR;
+  }
+  // Found home, the wheel turns on to its initial position; it is homed once it is there, and
+  // that move counts against the same time.
+  g_moving = 0x02;
+  while (g_moving) {
+    if (elapsed >= timeout_ms) {
+      tb_printf("%s: timeout waiting for move to initial position, time=%d ms\n", op, elapsed);
+      return ERR_CAN_NDW_HOME_ERROR;
+    }
+    if (int err = step(0x02, &g_moving)) return err;
   }
   return 0;
 }
@@ -198,7 +214,7 @@ int can_home_ndw(sysInfo* si, int poll, int32_t timeout_ms) {
 void can_ndw_pdo_handler(sysInfo*, const canPdoMsg* m) {
   if ((m->cobId & 0x7F) != CAN_NODE_ID_FOCUS_NDW || (m->cobId & 0x780) != 0x280) return;
   g_home_state = m->data[0] & 0x18;
-  g_moving = (m->data[0] & 0x02) != 0;
+  g_moving = m->data[0] & 0x02;
   if (g_moving) {
     g_was_moving = true;
   } else if (g_was_moving) {

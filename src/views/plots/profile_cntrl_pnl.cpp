@@ -840,23 +840,18 @@ double D2CntrlPnl::scaleDataToType(double v, int32_t axis) const {
 }
 
 double D2CntrlPnl::scaleDataToLinear(double v, int32_t axis) const {
-  double r;
   switch (axisScaleType(axis)) {
     case 0:
       return v;
     case 1:
-      r = std::pow(10.0, v);
-      break;
+      return exp_10(v);
     case 2:
-      r = std::exp(v);
-      break;
+      return exp_e(v);
     case 3:
-      r = std::exp(v * 0.69314718056);
-      break;
+      return exp_2(v);
     default:
       return HUGE_VAL;
   }
-  return r < DBL_EPSILON ? HUGE_VAL : r;
 }
 
 // ---- notices

@@ -41,7 +41,10 @@ int fid_write_csv_file(const char* path, const char* header, const int16_t* size
   ReplacingFile out;
   int err = out.open(path);
   if (err) return err;
-  FILE* f = out.file();
+  // Lines end in CR LF, as the programs the file is exchanged with write and expect them.
+  CrLfStream crlf(out.file());
+  FILE* f = crlf.file();
+  if (!f) return ERR_CANT_WRITE_FILE;
   CNumericLocale c_numbers;
   bool ok = true;
   if (header) ok &= std::fprintf(f, "%s\n", header) >= 0;
@@ -52,7 +55,7 @@ int fid_write_csv_file(const char* path, const char* header, const int16_t* size
     for (int32_t i = 0; i < a->count; ++i)
       ok &= std::fprintf(f, "%c%d,%g,%g\n", 'A' + g, i + 1, double(a->items[i].x), double(a->items[i].y)) >= 0;
   }
-  if (!ok) return ERR_CANT_WRITE_FILE;
+  if (!crlf.finish() || !ok) return ERR_CANT_WRITE_FILE;
   return out.commit();
 }
 

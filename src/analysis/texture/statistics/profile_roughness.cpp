@@ -86,8 +86,10 @@ int sm_rms(const slice* s, double* out) {
 
 int sm_ra(const slice* s, double* out) {
   *out = HUGE_VAL;
+  // Too short a profile answers 0, as the forms about zero do; one without a valid value keeps
+  // the mark of no answer.
   double m;
-  if (int err = sm_mean(s, &m)) return err;
+  if (int err = sm_mean(s, &m)) return err == ERR_NOT_ENOUGH_DATA ? (*out = 0, err) : err;
   const ProfileSums p = sums_about(s, m);
   if (!p.n) return *out = 0, ERR_ALL_BAD_DATA;
   *out = p.abs / double(p.n);
@@ -97,7 +99,7 @@ int sm_ra(const slice* s, double* out) {
 int sm_rq(const slice* s, double* out) {
   *out = HUGE_VAL;
   double m;
-  if (int err = sm_mean(s, &m)) return err;
+  if (int err = sm_mean(s, &m)) return err == ERR_NOT_ENOUGH_DATA ? (*out = 0, err) : err;
   const ProfileSums p = sums_about(s, m);
   if (!p.n) return *out = 0, ERR_ALL_BAD_DATA;
   *out = std::sqrt(p.s2 / double(p.n));
