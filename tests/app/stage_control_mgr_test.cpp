@@ -433,6 +433,21 @@ TEST(StageControlMgr, APositionTurnsPolarAndBackAndAddsAcrossSystemsAndUnits) {
   const double radius = std::hypot(1.0, 2.0) + 1, angle = std::atan2(2.0, 1.0) + M_PI / 2;
   EXPECT_NEAR(got[SC_X], radius * std::cos(angle), 1e-4);
   EXPECT_NEAR(got[SC_Y], radius * std::sin(angle), 1e-4);
+  // None, or an object that is not a position, is refused and changes nothing.
+  rt::Object* stranger = rt::make<rt::Object>();
+  for (rt::Object* other : {static_cast<rt::Object*>(nullptr), stranger}) {
+    for (int sign : {1, -1}) {
+      RtErrors errors;
+      sign > 0 ? p->add(other) : p->subtract(other);
+      EXPECT_EQ(errors.count(), 1u);
+      EXPECT_NE(errors.last().find("not an SCPosition"), std::string::npos) << errors.last();
+      StageCoords after;
+      p->getCoordsInto(after);
+      EXPECT_EQ(after[SC_X], got[SC_X]);
+      EXPECT_EQ(after[SC_Y], got[SC_Y]);
+    }
+  }
+  stranger->free();
   o->free();
   p->free();
 }

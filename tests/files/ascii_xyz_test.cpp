@@ -176,8 +176,10 @@ TEST(XyzFile, ReadsPointLinesByTheirCoordinates) {
   head = replace_line(head, 4, "10 20 2 2");
   std::string path = dir / "p.xyz";
   // Any order; a point that no line names has no data; outside the window is passed over;
-  // "No Data " with a blank is a number, 0.
-  TempDir::write(path, head + "11 21 -0.0000001\n10 21 No Data \n99 99 5\n11 20 0.31639999\n#\n");
+  // "No Data " with a blank is a number, 0; blanks before a value count for nothing, however
+  // many, so long as the value itself fits.
+  TempDir::write(path, head + "11 21 -0.0000001\n10 21 No Data \n99 99 5\n11 20" + std::string(500, ' ') +
+                           "0.31639999\n#\n");
   swinfo sw;
   dfAttr a;
   Frames f;

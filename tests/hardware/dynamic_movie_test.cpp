@@ -270,12 +270,17 @@ TEST(DynamicMovie, StepJumpAndPlayback) {
   r.sel("P_MOVIE_PLAYBACK_ACTION")->selectionKey(1);
   EXPECT_EQ(r.text(r.mgr->execForwardMovie()), "");
   EXPECT_EQ(r.app->shown.back(), 1);  // Loop - Repeat wraps to the first frame
-  // Jump to frame 3, then past the end: the cell takes no larger number than the frames.
+  // Jump to frame 3, to the last frame, then past the end: the cell takes no larger number than
+  // the frames.
   r.num("P_JUMP_TO_FRAME")->number(3);
   EXPECT_EQ(r.app->shown.back(), 3);
   EXPECT_EQ(r.num("P_JUMP_TO_FRAME")->number(), HUGE_VAL);
+  r.app->messages.clear();
+  r.num("P_JUMP_TO_FRAME")->number(5);
+  EXPECT_EQ(r.app->shown.back(), 5);
+  EXPECT_EQ(r.app->messages, std::vector<std::string>{});
   r.num("P_JUMP_TO_FRAME")->number(6);
-  EXPECT_EQ(r.app->shown.back(), 3);
+  EXPECT_EQ(r.app->shown.back(), 5);
   // Playback: "Once" from the start shows every frame and stops.
   r.app->shown.clear();
   r.sel("P_MOVIE_PLAYBACK_ACTION")->selectionKey(0);

@@ -167,6 +167,29 @@ TEST_F(LlcDialogTest, FormatsBesideZeroToTwoAreTheDefault) {
   }
 }
 
+// The plot a dialog opens with is the one the last dialog left: 2 the image, 1 the histogram,
+// anything else none.
+TEST_F(LlcDialogTest, TheDialogOpensWithThePlotTheLastOneLeft) {
+  for (int32_t type : {2, 1, 0, 3}) {
+    SCOPED_TRACE(type);
+    LLCDialog::plotType(nullptr, type);
+    const void* shownView = nullptr;
+    const void* image = nullptr;
+    const void* histogram = nullptr;
+    script({[&] {
+      LLCDialog* d = shown();
+      ASSERT_NE(d, nullptr);
+      shownView = d->shownView();
+      image = d->imageView();
+      histogram = d->histView();
+      screen.press(win::VK_ESCAPE);
+    }});
+    LLCDialog::newFromLlcFormat(nullptr, app_, 0);
+    EXPECT_EQ(shownView, type == 2 ? image : type == 1 ? histogram : static_cast<const void*>(nullptr));
+  }
+  LLCDialog::plotType(nullptr, 2);
+}
+
 TEST_F(LlcDialogTest, FailuresAreShownByTheApplicationAfterwards) {
   app_->hw = nullptr;
   LLCDialog::newFromLlcFormat(nullptr, app_, 0);

@@ -20,6 +20,8 @@
 #include "runtime/error_hook.h"
 #include "device.h"
 #include "masks/geometric.h"
+#include "toolkit/graphics/color_map.h"
+#include "toolkit/graphics/solid_color.h"
 #include "masks/mask_raster.h"
 #include "masks/shape_kinds.h"
 
@@ -192,6 +194,33 @@ TEST(Geometric, MovesAndSizes) {
   cursor->resizeYaxisBy(2)->resizeXaxisBy(0.5f);
   expectNear(vertices(cursor), {{-2.5f, -3}, {2.5f, -3}, {2.5f, 3}, {-2.5f, 3}}, "one axis");
   cursor->free();
+}
+
+// Highlighting blinks the outline black and white and leaves it drawn in white, whatever colours
+// the device had; a hidden shape does not blink.
+TEST(Geometric, AHighlightLeavesTheOutlineWhite) {
+  const int dev = memoryDevice(60, 60);
+  line_color_index(dev, 5);
+  perimeter_color_index(dev, 6);
+  rt::OrdCltn* list = pointList({{10, 10}, {40, 10}, {40, 40}, {10, 40}});
+  Geometric* g = Geometric::createFrom(Geometric::staticClass(), list);
+  list->free();
+  g->highlightOn(dev);
+  const int white = stdWhite ? stdWhite->colorIndex() : 1;
+  const gsurface* sf = gdev_surface(dev);
+  int outline = 0, other = 0;
+  for (int r = 0; r < sf->height; ++r)
+    for (int x = 0; x < sf->width; ++x) {
+      const int v = sf->bits[r * sf->row_bytes + x];
+      if (v == white) ++outline;
+      else if (v != 0) ++other;
+    }
+  EXPECT_NEAR(outline, 4 * 30, 8);
+  EXPECT_EQ(other, 0);
+  std::memset(gdev_surface(dev)->bits, 0, size_t(gdev_surface(dev)->row_bytes) * 60);
+  g->isVisible(0)->highlightOn(dev);
+  EXPECT_EQ(inked(dev), 0);
+  g->free();
 }
 
 TEST(Geometric, DrawsFilledOrEdgedAndPicksByItsOutline) {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/cells/config.h"
@@ -16,6 +17,7 @@
 #include "model/cells/data_set.h"
 #include "model/cells/param_cell.h"
 #include "runtime/archive/ascii_filer.h"
+#include "runtime/dep_object.h"
 #include "runtime/error_hook.h"
 #include "runtime/ord_cltn.h"
 #include "support/capture_printf.h"
@@ -167,8 +169,11 @@ TEST_F(HostileArchive, RealClassesRoundTripDeepCopyAndFree) {
 // Archives the fuzzer found whose deep copies leaked: a configuration serving a configuration
 // (its own back, or one serving it in turn), and a layer listed in front of one layer while it
 // names another as its back. Each is refused with its reason; the same layer graph with its links
-// agreeing (the layers controlled across the tree) reads, deep-copies and is let go of as the
-// program does, under the leak checker of the sanitizer build.
+// agreeing reads, deep-copies and is let go of as the program does, under the leak checker of the
+// sanitizer build. Each layer of it is its own controller: a layer that controls another holds it,
+// and a front layer held elsewhere is only detached when its tree is let go of, so a controlled
+// pair outlives the tree. What the test let go of is destroyed before it ends, so the checker
+// judges this test's own release whatever test runs after it.
 TEST_F(HostileArchive, DeepCopiesOfTheFuzzersFindingsLeakNothing) {
   auto fixture = [](const char* name) {
     std::ifstream in(std::string(TS_TEST_DATA) + "/fuzz/fuzz_archive_reader/" + name, std::ios::binary);
@@ -192,15 +197,21 @@ TEST_F(HostileArchive, DeepCopiesOfTheFuzzersFindingsLeakNothing) {
     EXPECT_NE(r.error.find(c.reason), std::string::npos) << r.error;
   }
   std::string agreeing = fixture("layer_graph_deepcopy_leak");
-  const std::string wrong = "0 #Layer i0 i65537 i0 @4 @0 i0 @4 ", right = "0 #Layer i0 i65537 i0 @1 @0 i0 @4 ";
-  ASSERT_NE(agreeing.find(wrong), std::string::npos);
-  agreeing.replace(agreeing.find(wrong), wrong.size(), right);
+  const std::pair<std::string, std::string> edits[] = {
+      {"0 #Layer i0 i65537 i0 @4 @0 i0 @4 ", "0 #Layer i0 i65537 i0 @1 @0 i0 @5 "},  // back: the list's owner
+      {"0 #Layer i0 i65537 i0 @1 @6 i0 @1 ", "0 #Layer i0 i65537 i0 @1 @6 i0 @4 "},
+  };
+  for (const auto& [wrong, right] : edits) {
+    ASSERT_NE(agreeing.find(wrong), std::string::npos) << wrong;
+    agreeing.replace(agreeing.find(wrong), wrong.size(), right);
+  }
   rt::ReadResult r = rt::archive_read_bytes(agreeing, "agreeing");
   ASSERT_NE(r.root, nullptr) << r.error;
   rt::Object* copy = r.root->deepCopy();
   ASSERT_NE(copy, nullptr);
   release(copy);
   release(r.root);
+  rt::detail::flush_quarantine();
   EXPECT_EQ(reports(), std::vector<std::string>{});
 }
 

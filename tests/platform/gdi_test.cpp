@@ -64,6 +64,28 @@ TEST(GdiEdges, FilledRectanglesExcludeRightAndBottomLinesExcludeTheEndPoint) {
   EXPECT_EQ(l.at(0, 0), 0x0000FFu);
 }
 
+// A rectangle with a pen and a brush: the pen's line runs round the inside of the box (right and
+// bottom excluded), the brush fills what the line leaves.
+TEST(GdiEdges, ARectanglesOutlineIsThePensAndItsInsideTheBrushs) {
+  Canvas c(9, 8);
+  HPEN pen = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
+  HBRUSH br = CreateSolidBrush(RGB(0, 0, 255));
+  HGDIOBJ op = SelectObject(c.dc, pen), ob = SelectObject(c.dc, br);
+  Rectangle(c.dc, 1, 1, 7, 6);
+  SelectObject(c.dc, op);
+  SelectObject(c.dc, ob);
+  DeleteObject(pen);
+  DeleteObject(br);
+  const uint32_t red = c.at(1, 1), blue = c.at(3, 3);
+  EXPECT_NE(red, blue);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 9; ++x) {
+      const bool in = x >= 1 && x < 7 && y >= 1 && y < 6;
+      const bool edge = in && (x == 1 || x == 6 || y == 1 || y == 5);
+      EXPECT_EQ(c.at(x, y), edge ? red : in ? blue : 0u) << x << "," << y;
+    }
+}
+
 // A new context maps one to one: both extents start at 1, so in the anisotropic mode a window
 // extent of 2 alone halves every logical coordinate.
 TEST(GdiMapping, ExtentsStartAtOneAndAWindowExtentAloneScales) {

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/system/timer.h"
@@ -348,6 +349,25 @@ TEST(RunControl, StatementCountAndTrace) {
   EXPECT_NE(traced.find(" Begin TessaScript ===\n00-000001\t! remark\n"), std::string::npos) << traced;
   EXPECT_NE(traced.find("-000001\tx = 1/0\nERROR WITHOUT RECOVERY\n=== "), std::string::npos) << traced;
   EXPECT_TRUE(session.state()->ended_by_error);
+
+  // A failed statement with a handler: the trace says how the program recovered.
+  const std::pair<const char*, const char*> handlers[] = {
+      {"10 on error goto 100\n20 x = 1/0\n30 end\n100 end\n", "\tx = 1/0\nERROR RECOVERY VIA GOTO\n"},
+      {"10 on error gosub 100\n20 x = 1/0\n30 end\n100 error return\n", "\tx = 1/0\nERROR RECOVERY VIA GOSUB\n"},
+  };
+  for (const auto& [program, expected] : handlers) {
+    ScriptSession recovering;
+    recovering.Feed(program);
+    trace = open_memstream(&text, &size);
+    bi_set_trace_stream(trace);
+    RunProgram();
+    bi_set_trace_stream(nullptr);
+    fclose(trace);
+    traced.assign(text, size);
+    free(text);
+    EXPECT_NE(traced.find(expected), std::string::npos) << traced;
+    EXPECT_FALSE(recovering.state()->ended_by_error) << program;
+  }
 }
 
 }  // namespace

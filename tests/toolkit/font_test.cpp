@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "runtime/archive/ascii_filer.h"
 #include "support/capture_printf.h"
 #include "toolkit/gp_window_fixture.h"
 #include "toolkit/platform/gp_text.h"
@@ -52,6 +53,21 @@ TEST_F(FontTest, AFaceThatIsNotInstalledFallsBackAndIsLogged) {
   EXPECT_STREQ(f->fontName(), "Courier New(-16)");
   EXPECT_NE(log.text().find("Font: |+fontNameReq:| cannot load font No Such Face(-30)"), std::string::npos);
   f->free();
+}
+
+// A font kept in a file keeps only its name; read back, it is that font again, not the default.
+TEST_F(FontTest, AnArchivedFontComesBackAsItsOwnFace) {
+  Font* large = Font::fontName("Courier New(-36)");
+  ASSERT_NE(large, nullptr);
+  const std::string text = rt::archive_text(large);
+  rt::ReadResult r = rt::archive_read_bytes(text);
+  ASSERT_NE(r.root, nullptr) << r.error;
+  auto* back = static_cast<Font*>(r.root);
+  EXPECT_STREQ(back->fontName(), "Courier New(-36)");
+  EXPECT_EQ(back->height(), large->height());
+  EXPECT_GT(back->height(), Font::defaultFont()->height());
+  back->free();
+  large->free();
 }
 
 TEST_F(FontTest, WidthsFollowTheTextLength) {
