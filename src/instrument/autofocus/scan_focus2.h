@@ -2,6 +2,10 @@
 // and the axes are prepared and a piezo focus ramp chosen for each surface to be focused; the
 // measurement of the two surfaces is not offered here, so a call that gets that far ends with
 // ERR_NOT_IMPLEMENTED without moving a focus axis.
+//
+// The application's scan focus does not call it: a gauge goes to af_gauge_scan_focus_and_tilt
+// below and every other instrument to the white-light af_scan_focus_and_tilt. Sending a
+// two-axis instrument here instead would turn a scan focus that works into one that always fails.
 #pragma once
 #include <cstdint>
 
