@@ -9,13 +9,13 @@
 #include "analysis/matrix_filter.h"
 #include "analysis/texture/statistics/areal_statistics.h"
 #include "analysis/texture/frames/intensity_image.h"
-#include "analysis/texture/maps/move_window.h"
 #include "analysis/wavelength_tuning/ac_frames.h"
 #include "core/errors.h"
 #include "core/fs/config_dirs.h"
 #include "core/map/matrix_convert.h"
 #include "core/map/matrix_fill.h"
 #include "core/map/matrix_float_arith.h"
+#include "core/map/window_shift.h"
 #include "core/record_alloc.h"
 #include "core/system/runtime_config.h"
 #include "core/window.h"
@@ -177,13 +177,12 @@ int mt_ac_flatten(acmat* frames, const acmat* pedestal, const acmat* reference) 
 
 int mt_ac_shift(acmat* frames, int dx, int dy, int fw, int fh) {
   windowInfo& w = frames->window;
-  int32_t x = w.x + dx, y = w.y + dy;
-  if (analysis::moved_off_frame(w, x, y, fw, fh) || w.width > fw || w.height > fh) return ERR_BAD_PARAM;
-  analysis::AxisMove mx = analysis::clamp_axis(x, w.width, fw);
-  analysis::AxisMove my = analysis::clamp_axis(y, w.height, fh);
-  w.x = int16_t(mx.origin);
-  w.y = int16_t(my.origin);
-  if (mx.shift || my.shift)
-    analysis::shift_plane<uint16_t>(frames->matrix, w.width, w.height, mx.shift, my.shift, 0xFFFF);
+  int32_t x0, sx, y0, sy;
+  if (w.width > fw || w.height > fh || !window_shift::place_axis(w.x, w.width, dx, fw, &x0, &sx) ||
+      !window_shift::place_axis(w.y, w.height, dy, fh, &y0, &sy))
+    return ERR_BAD_PARAM;
+  w.x = int16_t(x0);
+  w.y = int16_t(y0);
+  if (sx || sy) window_shift::shift_plane<uint16_t>(frames->matrix, w.width, w.height, sx, sy, 0xFFFF);
   return 0;
 }

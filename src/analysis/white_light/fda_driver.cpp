@@ -306,7 +306,7 @@ int32_t fda_fringe_type(float* step) {
 int ac_fda_peak_inten(const fbmat* q, const int32_t* pfn, bool keep_saturated, acmat* ac) {
   if (wn_compare(&q->window, &ac->window) != WN_EQUAL) return ERR_IMPROPER_WINDOW;
   if (q->elem_res < 1 || q->qsize <= 0) return ERR_BAD_PARAM;
-  const uint32_t full = q->elem_res >= 16 ? 0xFFFFu : (1u << q->elem_res) - 1;
+  const uint32_t full = fda_full_scale(*q);
   const int64_t n = wn_area(q->window);
   for (int64_t i = 0; i < n; ++i) {
     const int64_t s = fbmat_stored_index(q, i);

@@ -230,7 +230,7 @@ int ac_fda_mm(fdaParms* p, datamat* out) {
     if (int e = L.out.alloc(w)) return e;
     std::memcpy(L.out.m.matrix, out->matrix, size_t(n) * sizeof(int32_t));
   }
-  const uint32_t full = ram.elem_res >= 16 ? 0xFFFFu : (1u << ram.elem_res) - 1;
+  const uint32_t full = fda_full_scale(ram);
   // Every pixel writes only its own points of the layers: any number of threads gives the same.
   auto band = [&](int32_t first, int32_t end) {
     std::vector<int32_t> samples(size_t(std::max(ram.qsize, 1))), M(samples.size());

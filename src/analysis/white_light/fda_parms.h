@@ -35,6 +35,9 @@ enum : int32_t {
 // Option bits (fdaOptions): bit 0 searches every transform bin, 1 to 31.
 constexpr int32_t kFdaOptAllBins = 1;
 
+// The full-scale (saturated) value of a frame queue's pixels: all bits of its resolution set.
+inline uint32_t fda_full_scale(const fbmat& q) { return q.elem_res >= 16 ? 0xFFFFu : (1u << q.elem_res) - 1; }
+
 struct fdaParms;
 // The bucket frame of the phase types from the map of peak frames and the envelope positions.
 using fda_gen_peak_frame_fn = int (*)(fdaParms* p, const datamat* peaks, const floatmat* env, int32_t* frame);

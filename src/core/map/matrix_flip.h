@@ -25,3 +25,6 @@ void mt_flip_y(datamat* m);
 // far as the limits allow and the values shift inside it by the rest, the vacated points without
 // data. A limit of 32767 means none. ERR_BAD_PARAM when nothing would remain inside.
 [[nodiscard]] int mt_move_window(datamat* m, int32_t dx, int32_t dy, int32_t x_limit, int32_t y_limit);
+// The move of mt_move_window without its check: the window's origin is held inside the limits and
+// the values shift within it by the rest, the vacated points without data.
+void mt_shift_in_window(datamat* m, int32_t dx, int32_t dy, int32_t x_limit, int32_t y_limit);
