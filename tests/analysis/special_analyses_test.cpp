@@ -587,8 +587,10 @@ TEST(SliderProfiles, CoreAndGlassRecessionReadTheLevelledMap) {
     EXPECT_EQ(g.core_index, w.core_index);
     EXPECT_NEAR(g.core_recession, w.core_recession, 1);
     ASSERT_EQ(got.s.count, want.s.count);
-    for (int32_t i = 0; i < got.s.count; ++i)
-      if (dm_valid(want.s.items[i].z)) EXPECT_NEAR(got.s.items[i].z, want.s.items[i].z, 1) << i;
+    for (int32_t i = 0; i < got.s.count; ++i) {
+      if (!dm_valid(want.s.items[i].z)) continue;
+      EXPECT_NEAR(got.s.items[i].z, want.s.items[i].z, 1) << i;
+    }
   }
 }
 

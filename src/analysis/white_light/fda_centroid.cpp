@@ -22,8 +22,6 @@ const T& sample(const fbmat& q, int32_t frame, int64_t i) {
   return plane[at];
 }
 
-uint32_t full_scale(const fbmat& q) { return q.elem_res >= 16 ? 0xFFFFu : (1u << q.elem_res) - 1; }
-
 // The modulation test at centre c of a series.
 template <typename T>
 bool modulated(const T* x, int32_t c, int64_t threshold) {
@@ -125,7 +123,7 @@ int norm1_16(fdaParms* p, datamat* out) {
   const int32_t width = out->window.width;
   if (int e = check_sampling("ac_centroid_norm1", p, width, 4)) return e;
   p->peakOffset = p->qsizeHalf;
-  const uint32_t F = full_scale(q);
+  const uint32_t F = fda_full_scale(q);
   const int64_t T = mod_threshold(p, F);
   uint16_t x[64];
   int64_t got = 0;
@@ -171,7 +169,7 @@ int ram1(fdaParms* p, datamat* out) {
   if (int e = check_sampling("ac_centroid_ram1", p, width, sizeof(T) == 1 ? 8 : 4)) return e;
   // Frames past the scan in memory are never read.
   const int32_t nframes = std::min(p->nframes, q.qsize);
-  const int64_t T_ = mod_threshold(p, full_scale(q));
+  const int64_t T_ = mod_threshold(p, fda_full_scale(q));
   const double R = p->RamptoPhase;
   std::vector<T> x(size_t(std::max(nframes, 0)));
   // A pixel's series is read only about its peak frame B (its intensity's frames and its

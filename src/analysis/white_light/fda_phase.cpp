@@ -68,8 +68,6 @@ void gather(const fbmat& q, int64_t i, int32_t n, int32_t* s) {
   }
 }
 
-uint32_t full_scale(const fbmat& q) { return q.elem_res >= 16 ? 0xFFFFu : (1u << q.elem_res) - 1; }
-
 // The largest sum of four consecutive samples starting at first .. last (kept within the
 // series), divided by 4.
 uint16_t max4(const int32_t* s, int32_t n, int32_t first, int32_t last) {
@@ -318,7 +316,7 @@ int ac_fda_modulation(fdaParms* p, floatmat* E, datamat* W) {
   const fbmat& ram = p->ramBuf;
   const int32_t n = p->nframes;
   const int64_t pixels = wn_area(ram.window);
-  const int32_t modStrong = int32_t(double(full_scale(ram)) * (double(p->min_mod_pct) * 2) / 100);
+  const int32_t modStrong = int32_t(double(fda_full_scale(ram)) * (double(p->min_mod_pct) * 2) / 100);
   int32_t q = int32_t(pixels / 50), cnt = 0;
   float sum = 0;
   for (; q > 0; q /= 2) {
@@ -431,7 +429,7 @@ int ac_fda_phase_types(fdaParms* p, datamat* out) {
     return ERR_PARAM_OUT_OF_RANGE;
   }
   p->bucketHeight = kNoData;
-  modLevel = int32_t(double(full_scale(ram)) * double(p->min_mod_pct) / 100);
+  modLevel = int32_t(double(fda_full_scale(ram)) * double(p->min_mod_pct) / 100);
   if (!p->gen_peak_frame) p->gen_peak_frame = fda_peak_frame_mid;
   // The working maps of the run, freed on every path.
   DataOwner work(w);
