@@ -277,8 +277,9 @@ put_ref("tpc", "stats", stats)
 # --- Composite recession -------------------------------------------------------------------------
 # Two rails across 500 columns (10-240 and 259-489) joined in rows 0 and 1, on a tilted plane with
 # a little roughness; on each rail a glass dip and a core bump. The profile row is the rail start
-# (row 2) plus the end offset; it is levelled on the line through the highest point of the chosen
-# rail's inner margin and the centroid of the other rail's narrowed part.
+# (row 2) plus the end offset, read from the map less its least-squares plane (each point less
+# its fitted value rounded half away from zero); it is levelled on the line through the highest
+# point of the chosen rail's inner margin and the centroid of the other rail's narrowed part.
 h, w = 12, 500
 y, x = np.mgrid[0:h, 0:w].astype(float)
 on = ((x >= 10) & (x <= 240)) | ((x >= 259) & (x <= 489)) | ((y < 2) & (x >= 10) & (x <= 489))
@@ -295,9 +296,16 @@ def round_away(v):
     return np.floor(v + 0.5) if v >= 0 else np.ceil(v - 0.5)
 
 
+rows_c, cols_c = np.nonzero(on)
+A_c = np.stack([np.ones(len(rows_c)), cols_c.astype(float), rows_c.astype(float)], 1)
+plane_c = np.linalg.lstsq(A_c, comp[rows_c, cols_c].astype(float), rcond=None)[0]
+fitted_c = plane_c[0] + plane_c[1] * x + plane_c[2] * y
+comp_levelled = comp - np.where(fitted_c >= 0, np.floor(fitted_c + 0.5), np.ceil(fitted_c - 0.5))
+
+
 def composite(rail, end_offset, edge=0.2, nominal=177, tolerance=44):
     c = 2 + end_offset
-    p = comp[c].astype(float)
+    p = comp_levelled[c].astype(float)
     ok = comp[c] != NO_DATA
     n = w
     idx = np.nonzero(ok)[0]

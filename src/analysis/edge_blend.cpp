@@ -10,10 +10,10 @@
 #include "analysis/matrix_rotate90.h"
 #include "analysis/texture/statistics/array_statistics.h"
 #include "analysis/texture/fits/profile_fit.h"
-#include "analysis/wavelength_tuning/map_flip.h"
 #include "core/errors.h"
 #include "core/map/map_clone.h"
 #include "core/map/matrix_copy.h"
+#include "core/map/matrix_flip.h"
 #include "core/record_alloc.h"
 #include "core/result_records.h"
 
@@ -320,11 +320,11 @@ int mt_edge_blend(datamat* m, int32_t depth_limit, int fit_type, uint8_t reject_
   err = orient == 1 ? dm_clone(m, &work.m) : mt_rotate90(m, nullptr, &work.m, 90);
   if (err) return err;
   out->as_stored = orient == 1;
-  if (keep == 0) err = mt_flip_x_at(&work.m, -1, 0);
+  if (keep == 0) err = mt_flip_x_at(&work.m, -1.0, 0);
   if (err) return err;
   const Rows w{work.m.matrix, work.m.window.width, work.m.window.height};
   const int result = measure(w, depth_limit, fit_type, reject_rough, scale, show_border, keep, out);
-  if (keep == 0) err = mt_flip_x_at(&work.m, -1, 0);
+  if (keep == 0) err = mt_flip_x_at(&work.m, -1.0, 0);
   if (!err) err = orient == 1 ? mt_copy(&work.m, m) : mt_rotate90(&work.m, nullptr, m, -90);
   return err ? err : result;
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <complex>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "analysis/edge_blend.h"
@@ -554,6 +555,43 @@ TEST(SliderProfiles, CoreAndGlassRecessionAcrossBothRails) {
     return rail && r >= 3 ? 0 : kNoData;
   });
   EXPECT_EQ(mt_core_glass_recession(&narrow.m, &prof.s, &p, &res), SLIDER_NO_RAILS);
+}
+
+TEST(SliderProfiles, CoreAndGlassRecessionReadTheLevelledMap) {
+  // A plane added to the slider is taken out before the profile is read: the peak of the inner
+  // margin is the bump at column 14 whatever the tilt, so every result stays.
+  auto slider = [](double tilt_x, double tilt_y) {
+    return [=](int r, int c) {
+      const bool rail = (c >= 2 && c <= 17) || (c >= 22 && c <= 37);
+      if (!rail || r < 3) return kNoData;
+      const int base = c == 10 ? -300 : c == 6 ? 50 : c == 14 ? 20 : 0;
+      return int32_t(base + std::lround(tilt_x * c + tilt_y * r));
+    };
+  };
+  coreGlassParms p{0, 0.4f, 2, 4, 2, 0.0};
+  Map flat({0, 0, 40, 20});
+  flat.fill(slider(0, 0));
+  Profile want;
+  coreGlassResult w{};
+  ASSERT_EQ(mt_core_glass_recession(&flat.m, &want.s, &p, &w), 0);
+  ASSERT_EQ(w.glass_index, 10);
+  for (const auto& [tx, ty] : {std::pair{40.0, 0.0}, std::pair{-40.0, 15.0}}) {
+    SCOPED_TRACE(tx);
+    Map tilted({0, 0, 40, 20});
+    tilted.fill(slider(tx, ty));
+    Profile got;
+    coreGlassResult g{};
+    ASSERT_EQ(mt_core_glass_recession(&tilted.m, &got.s, &p, &g), 0);
+    EXPECT_EQ(g.glass_index, w.glass_index);
+    EXPECT_NEAR(g.glass_recession, w.glass_recession, 1);
+    EXPECT_EQ(g.core_index, w.core_index);
+    EXPECT_NEAR(g.core_recession, w.core_recession, 1);
+    ASSERT_EQ(got.s.count, want.s.count);
+    for (int32_t i = 0; i < got.s.count; ++i) {
+      if (!dm_valid(want.s.items[i].z)) continue;
+      EXPECT_NEAR(got.s.items[i].z, want.s.items[i].z, 1) << i;
+    }
+  }
 }
 
 // ---- edge probe, spur pruning, fringe frequency ----------------------------------------------

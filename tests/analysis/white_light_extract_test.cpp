@@ -15,6 +15,7 @@
 
 #include "analysis/white_light/fda_driver.h"
 #include "analysis/white_light/fda_extract.h"
+#include "analysis/white_light/fda_gfda.h"
 #include "analysis/white_light/fda_spectrum.h"
 #include "analysis/white_light/lin_solve.h"
 #include "analysis/white_light/swl_file.h"
@@ -445,6 +446,49 @@ TEST(WhiteLightExtract, PixelsLeftOutAndAnyPixelCount) {
   EXPECT_EQ(next_pow2(33), 64u);
   EXPECT_EQ(next_pow2(64), 64u);
   EXPECT_EQ(next_pow2(1), 1u);
+}
+
+TEST(WhiteLightExtract, FramePositionsGiveTheCoarseHeightOfByteFramesOnly) {
+  // The published frame positions of the generalised pass stand for the frame index in the
+  // coarse height of 1-byte frames; 2-byte frames keep RamptoPhase x peak frame.
+  std::vector<double> positions(256);
+  for (size_t f = 0; f < positions.size(); ++f) positions[f] = 1.5 * double(f);
+  fbmat q;
+  pxfbuf_init(&q);
+  q.window = {0, 0, 4, 1};
+  q.qsize = 64;
+  q.elem_size = 2;
+  q.elem_res = 12;
+  ASSERT_EQ(pxfbuf_alloc_queue(&q), 0);
+  std::vector<int32_t> pfn(4, 100);
+  auto* planes = static_cast<uint16_t*>(q.matrix);
+  const int plane = q.stored.width * q.stored.height;
+  for (int i = 0; i < 4; ++i)
+    for (int f = 100 - 32; f < 100 + 32; ++f) {
+      const double v = 2048 + 1400 * std::exp(-std::pow((f - 100) / 12.0, 2)) * std::cos(M_PI / 2 * (f - 100));
+      planes[(f % 64) * plane + i] = uint16_t(std::lround(v));
+    }
+  fdaParms p{};
+  p.pxfbuf = q;
+  p.pfn = pfn.data();
+  p.nframes = 256;
+  p.RamptoPhase = 1024;
+  p.fringeType = 1;
+  p.qsizeUsed = 64;
+  p.mod_thresh = 1e12f;
+  fdaFirstBin = 13, fdaBinCount = 8;
+  fdaSpectrumFn16 = fda_spec16_band;
+  Maps m(q.window);
+  gfdaPositions = positions.data();
+  gfdaPositionCount = int32_t(positions.size());
+  int32_t computed = 0;
+  const int err = fda_run_pixels(&p, &m.out, m.fits.data(), &computed, nullptr);
+  gfdaPositions = nullptr;
+  gfdaPositionCount = -1;
+  ASSERT_EQ(err, 0);
+  EXPECT_EQ(computed, 4);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(m.out.matrix[i], 1024 * 100) << i;
+  pxfbuf_free(&q);
 }
 
 TEST(WhiteLightLinSolve, InverseAndSolutionsEqualNumpy) {

@@ -281,6 +281,8 @@ int mt_clean_pad(datamat* m) {
     auto at = [&](double f) { return sorted[std::clamp(int32_t(f * n) - 1, 0, n - 1)]; };
     const int32_t h1 = at(0.85), h2 = at(0.67);
     dm_free(sorted);
+    // Equal bounds would keep one value, give an rms of 0 and so clean every other point off the
+    // pad: the values are then kept whole.
     if (h2 < h1) (void)mt_clip_range(&q.m, nullptr, h2, h1);
     double mean = 0, rq = 0;
     if ((err = mt_mean(&q.m, nullptr, &mean)) || (err = mt_rq(&q.m, nullptr, &rq))) break;

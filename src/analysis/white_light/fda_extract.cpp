@@ -202,8 +202,10 @@ void one_pixel(Run& r, int64_t i, const T* ring, int64_t* computed, int64_t* sat
   for (int32_t b = j; b < j + fitted; ++b) bins[b].phase = std::atan2(bins[b].im, bins[b].re);
   pixelFit f{};
   fda_phase_fit(bins + j, fitted, &f.slope, &f.phase);
-  r.out[i] = gfdaPositionCount > a ? int32_t(double(p.RamptoPhase) * gfdaPositions[a])
-                                    : int32_t(p.RamptoPhase * float(a));
+  // Only the 1-byte spectra are taken at the published frame positions, so only their coarse
+  // height is.
+  r.out[i] = sizeof(T) == 1 && gfdaPositionCount > a ? int32_t(double(p.RamptoPhase) * gfdaPositions[a])
+                                                     : int32_t(p.RamptoPhase * float(a));
   f.first_bin = j + r.band.first;
   const float pm = bins[h - 1].power, p0 = bins[h].power, pp = bins[h + 1].power;
   f.k0 = float(h + r.band.first) + (pm - pp) / (2 * (pm + pp - 2 * p0));

@@ -16,6 +16,7 @@
 #include "app/data_prompts.h"
 #include "app/masks/mask_editor.h"
 #include "analysis/wavelength_tuning/ftpsi.h"
+#include "analysis/wavelength_tuning/wm_phase_helpers.h"
 #include "applications/app_families.h"
 #include "applications/multi_surface/ftpsi_cav_mgr.h"
 #include "applications/multi_surface/pre_ext_wm_data_dc.h"
@@ -221,7 +222,7 @@ int32_t KVLApp::getAcqDataFromWm(void* analRecord, void* acqParmsRecord, void* a
   // "Generated": the analysis takes the phase of an ideal ramp over the scan's range in place of
   // the monitor's.
   if (ap && kvl_acq_fields(ap)->monitorPhase == 2)
-    if (int e = wm_gen_phase_ramp(store->getPhasePF(), si->wmMonOpd, p->acq_value, p->n_frames)) return acq_message(e);
+    if (int e = wm_ideal_phase_pf(store->getPhasePF(), si->wmMonOpd, p->acq_value, p->n_frames)) return acq_message(e);
   store->setVsyncTimeValid(1);
   store->setPhasePFValid(1);
   store->setIntensPFValid(1);

@@ -234,14 +234,6 @@ int wm_calc_tuned_value(sysInfo* si, double x, const dbl_ary* phase, double* out
   return err;
 }
 
-int wm_gen_phase_ramp(dbl_ary* out, double opd, double range, int32_t count) {
-  if (!out || count < 1) return ERR_INVALID_PARAM;
-  if (int e = dm_resize_dbl_ary(out, count, 0)) return e;
-  out->count = count;
-  for (int32_t i = 0; i < count; ++i) out->items[i] = -2 * kPi * i * opd * range / (count * 299792458.0);
-  return 0;
-}
-
 int wm_get_laser_state(int32_t* link, uint32_t* out) {
   if (!out) return ERR_INVALID_PARAM;
   *out = 0;

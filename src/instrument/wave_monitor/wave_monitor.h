@@ -56,7 +56,3 @@ int wm_read_bucket_data(int32_t* link, int32_t* count, int32_t* header, int_ary*
 // record or out value, x not above 0 or no value, and a table without phases; *out is then the
 // largest double.
 int wm_calc_tuned_value(sysInfo* si, double x, const dbl_ary* phase, double* out);
-// The monitor phase an ideal linear ramp gives: element i of count = -2 pi i opd range / (count c),
-// c the speed of light, for a monitor cavity of opd metres tuned over range Hz. ERR_INVALID_PARAM
-// without an array or for a count below 1.
-int wm_gen_phase_ramp(dbl_ary* out, double opd, double range, int32_t count);

@@ -270,7 +270,9 @@ int mt_core_glass_recession(const datamat* m, slice* profile, const coreGlassPar
   int32_t x0 = 0;
   while (x0 < v.w && !v.ok(rs.rail_row, x0)) ++x0;
   const double e = c - p->angle * x0;
-  err = draw_profile(m, 0, int32_t(e), v.w, int32_t(p->angle * v.w + e), profile);
+  // The profile is read from the levelled copy: the glass peak and the core are found on the
+  // rails, not on their tilt.
+  err = draw_profile(&P.m, 0, int32_t(e), v.w, int32_t(p->angle * v.w + e), profile);
   if (err) return err;
   err = sm_glass_recession(profile, p, result);
   if (!err) err = sm_core_recession(profile, p, result);
