@@ -234,13 +234,10 @@ swinfo App2::softwareRecord() {
 }
 
 App2* App2::setLastZernikesFilePathSTR(const char* path) {
-  lastZernikesPath_ = path ? path : "";
+  lastZernikes_.set(path);
   return this;
 }
 
 rt::CharString* App2::getLastZernikesFilePath() {
-  if (lastZernikesPath_.empty()) return nullptr;
-  if (!lastZernikesText_) lastZernikesText_ = rt::make<rt::CharString>("");
-  lastZernikesText_->assignSTR(lastZernikesPath_.c_str());
-  return lastZernikesText_;
+  return lastZernikes_.text();
 }
