@@ -63,7 +63,18 @@ rt::Object* App::assumeControlOfInstrHardware() {
                        rt::Sel(rt::sel<"setLightLevelToMatchCtrls">), rt::Sel(rt::sel<"setAlignViewCtrlToMatchHw">),
                        rt::Sel(rt::sel<"setRingSpotHwToMatchCtrl">)})
       send(this, op);
+    // Then what the instrument itself holds for the application: its turret, the video monitor's
+    // overlay, the stroboscopic manager's hardware, the focus zero and vector motion.
     send(imageZoomMgr_, rt::sel<"assumeControlOfInstrHardware">);
+    updateTurretPosition();
+    resetVideoMonitor();
+    if (app_asks::answers(dynamicMgr_, rt::sel<"setInstrHardware:">))
+      dynamicMgr_->perform(rt::sel<"setInstrHardware:">, static_cast<rt::Object*>(hw));
+    if (rt::CharString* text = updateFocusZeroPosition()) {
+      tb_printf("Focus zero not set: %s\n", text->str());
+      text->free();
+    }
+    setVectorMotion();
   }
   return hw;
 }
