@@ -262,6 +262,13 @@ class App2 : public App {
   // From the fit of the test-surface map; null or a new message.
   rt::CharString* execGetZernikes();
   App2* userGetZernikes();
+  // The 37 coefficients in waves (double[37]), fitted first, with the user's messages, when the
+  // test-surface map holds no valid fit.
+  App2* getZernikeCoef(void* coefficients);
+  // The fit's centre and radius cells, fitted first (quietly) when the map holds no valid fit.
+  double zernikeCenterXPC();
+  double zernikeCenterYPC();
+  double zernikeRadiusPC();
   App2* saveZernikes();
   App2* loadZernikes();
   rt::CharString* saveZernikesTo(const char* path);
