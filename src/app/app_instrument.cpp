@@ -27,6 +27,7 @@
 #include "model/startup/diagnostic_options.h"
 #include "model/startup/error_text.h"
 #include "model/startup/startup_options.h"
+#include "runtime/owners.h"
 #include "views/params/sel_pc.h"
 #include "toolkit/dialogs/dialog.h"
 #include "toolkit/platform/gp_event.h"
@@ -70,10 +71,8 @@ rt::Object* App::assumeControlOfInstrHardware() {
     resetVideoMonitor();
     if (app_asks::answers(dynamicMgr_, rt::sel<"setInstrHardware:">))
       dynamicMgr_->perform(rt::sel<"setInstrHardware:">, static_cast<rt::Object*>(hw));
-    if (rt::CharString* text = updateFocusZeroPosition()) {
+    if (const rt::Owned<rt::CharString> text(updateFocusZeroPosition()); text)
       tb_printf("Focus zero not set: %s\n", text->str());
-      text->free();
-    }
     setVectorMotion();
   }
   return hw;

@@ -16,6 +16,7 @@
 #include "model/startup/startup_options.h"
 #include "units/unit_table.h"
 #include "runtime/char_string.h"
+#include "runtime/owners.h"
 
 namespace {
 
@@ -115,8 +116,7 @@ bool zernike_fit_valid(App2* app) {
 
 // A geometry cell of the fit, the fit made first when there is none; its refusal is not shown.
 double fitted_zernike_cell(App2* app, const char* ident) {
-  if (!zernike_fit_valid(app))
-    if (rt::CharString* m = app->execGetZernikes()) m->free();
+  if (!zernike_fit_valid(app)) (void)rt::Owned<rt::CharString>(app->execGetZernikes());
   return zernikeNumberIn(app->zernikeCell(ident));
 }
 
