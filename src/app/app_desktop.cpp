@@ -78,8 +78,32 @@ int32_t AppDesktop::deviceEventKind(int32_t type) {
   return 0;
 }
 
+namespace {
+
+// The library's diagnostic plot and its release, shown in the application that is at hand.
+tb_dbg_fc_plot_fn g_dbgPlotBefore = nullptr;
+tb_dbg_fc_plot_free_fn g_dbgPlotFreeBefore = nullptr;
+App* app_desktop_plot_app() {
+  AppDesktop* d = AppDesktop::current();
+  return d ? d->appModelAny() : nullptr;
+}
+void app_desktop_dbg_plot(const datamat* map, int32_t zMax, int32_t zMin, const char* title, uint8_t wait) {
+  if (App* app = app_desktop_plot_app())
+    app->perform(rt::sel<"dbgFcPlotData:zAxisMax:zAxisMin:titleSTR:waitForUser:">,
+                 rt::Value::record(const_cast<datamat*>(map), 0), zMax, zMin, title, int32_t(wait));
+}
+void app_desktop_dbg_plot_free() {
+  if (App* app = app_desktop_plot_app()) app->perform(rt::sel<"dbgFcPlotFree">);
+}
+
+}  // namespace
+
 AppDesktop* AppDesktop::initialize() {
   BaseLyr::initialize();
+  if (tb_dbg_fc_plot != &app_desktop_dbg_plot) {
+    g_dbgPlotBefore = tb_dbg_fc_plot, g_dbgPlotFreeBefore = tb_dbg_fc_plot_free;
+    tb_dbg_fc_plot = &app_desktop_dbg_plot, tb_dbg_fc_plot_free = &app_desktop_dbg_plot_free;
+  }
   fileManager_ = rt::make<FileManager>();
   g_previousHost = &app_host();
   set_app_host(&g_host);
@@ -109,6 +133,8 @@ void AppDesktop::terminate() {
   if (fileManager_) fileManager_->free();
   fileManager_ = nullptr;
   if (&app_host() == &g_host) set_app_host(g_previousHost);
+  if (tb_dbg_fc_plot == &app_desktop_dbg_plot && g_dbgPlotBefore)
+    tb_dbg_fc_plot = g_dbgPlotBefore, tb_dbg_fc_plot_free = g_dbgPlotFreeBefore;
   BaseLyr::terminate();
 }
 

@@ -27,6 +27,7 @@
 #include "model/startup/diagnostic_options.h"
 #include "model/startup/error_text.h"
 #include "model/startup/startup_options.h"
+#include "runtime/owners.h"
 #include "views/params/sel_pc.h"
 #include "toolkit/dialogs/dialog.h"
 #include "toolkit/platform/gp_event.h"
@@ -63,7 +64,16 @@ rt::Object* App::assumeControlOfInstrHardware() {
                        rt::Sel(rt::sel<"setLightLevelToMatchCtrls">), rt::Sel(rt::sel<"setAlignViewCtrlToMatchHw">),
                        rt::Sel(rt::sel<"setRingSpotHwToMatchCtrl">)})
       send(this, op);
+    // Then what the instrument itself holds for the application: its turret, the video monitor's
+    // overlay, the stroboscopic manager's hardware, the focus zero and vector motion.
     send(imageZoomMgr_, rt::sel<"assumeControlOfInstrHardware">);
+    updateTurretPosition();
+    resetVideoMonitor();
+    if (app_asks::answers(dynamicMgr_, rt::sel<"setInstrHardware:">))
+      dynamicMgr_->perform(rt::sel<"setInstrHardware:">, static_cast<rt::Object*>(hw));
+    if (const rt::Owned<rt::CharString> text(updateFocusZeroPosition()); text)
+      tb_printf("Focus zero not set: %s\n", text->str());
+    setVectorMotion();
   }
   return hw;
 }

@@ -81,6 +81,11 @@ class InstrProbe : public rt::Object {
   InstrProbe* setImageZoomHardwareToMatchCtrl() { return note("setImageZoomHardwareToMatchCtrl"), this; }
   InstrProbe* assumeControlOfInstrHardware() { return note("assumeControlOfInstrHardware"), this; }
   InstrProbe* assignInstrHardware(rt::Object*) { return note("assignInstrHardware:"), this; }
+  InstrProbe* setStageControlMgr(rt::Object*) { return note("setStageControlMgr:"), this; }
+  InstrProbe* setInstrHardware(rt::Object* hw) {
+    hardware = hw;
+    return note("setInstrHardware:"), this;
+  }
   InstrProbe* resetFlags(int32_t flags) { return note("reset:" + std::to_string(flags)), this; }
   InstrProbe* setImageZoomUsingIdMagSTR(rt::CharString* t) {
     return note("setImageZoomUsingIdMagSTR:" + std::string(t ? t->str() : "")), this;
@@ -95,6 +100,7 @@ class InstrProbe : public rt::Object {
 
   std::string role;
   rt::Object* button = nullptr;
+  rt::Object* hardware = nullptr;
   int32_t binding = 0;
   std::string zoomText;
 };
@@ -105,7 +111,9 @@ TS_CLASS(InstrProbe, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("
          TS_OP("setImageZoomCtrlToMatchHardware", setImageZoomCtrlToMatchHardware),
          TS_OP("setImageZoomHardwareToMatchCtrl", setImageZoomHardwareToMatchCtrl),
          TS_OP("assumeControlOfInstrHardware", assumeControlOfInstrHardware),
-         TS_OP("assignInstrHardware:", assignInstrHardware), TS_OP("reset:", resetFlags),
+         TS_OP("assignInstrHardware:", assignInstrHardware), TS_OP("setInstrHardware:", setInstrHardware),
+         TS_OP("setStageControlMgr:", setStageControlMgr),
+         TS_OP("reset:", resetFlags),
          TS_OP("setImageZoomUsingIdMagSTR:", setImageZoomUsingIdMagSTR),
          TS_OP("setImageZoomSelectionUsingParamCell:", setImageZoomSelectionUsingParamCell),
          TS_OP("getImageZoomBinding", getImageZoomBinding), TS_OP("getImageZoomIdMagSTR", getImageZoomIdMagSTR),
@@ -128,7 +136,8 @@ class InstrApp : public App {
     editor = InstrProbe::as("editor");
     zoom = InstrProbe::as("zoom");
     dynamic = InstrProbe::as("dynamic");
-    instrumentParts(cal, editor, nullptr, zoom, dynamic);
+    pattern = InstrProbe::as("pattern");
+    instrumentParts(cal, editor, pattern, zoom, dynamic);
   }
   InstrApp(const InstrApp&) = delete;
   int32_t systemType() override { return family; }
@@ -136,19 +145,29 @@ class InstrApp : public App {
     g_log.push_back(std::string(labelSTR()) + ":setMaterialSelections");
     return this;
   }
+  // Heard in the order the new hardware's refill sends them.
+  InstrApp* noteLiveDisplay(int32_t zoom) {
+    g_log.push_back("setLiveDisplayParams:" + std::to_string(zoom));
+    return this;
+  }
+  InstrApp* noteScanTypes() {
+    g_log.push_back("setScanTypeSelections");
+    return this;
+  }
   void terminate() override {
-    for (InstrProbe* p : {cal, editor, zoom, dynamic}) p->free();
+    for (InstrProbe* p : {cal, editor, zoom, dynamic, pattern}) p->free();
     App::terminate();
   }
   BoolPC* masks;
   SelPC* zoomCell;
   SelPC* units;
-  InstrProbe *cal, *editor, *zoom, *dynamic;
+  InstrProbe *cal, *editor, *zoom, *dynamic, *pattern;
   int32_t family = 0;
 };
 
 TS_CLASS(InstrApp, App, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS(),
-         TS_OP("setMaterialSelections", setMaterialSelections));
+         TS_OP("setMaterialSelections", setMaterialSelections),
+         TS_OP("setLiveDisplayParams:", noteLiveDisplay), TS_OP("setScanTypeSelections", noteScanTypes));
 
 namespace {
 
@@ -428,6 +447,64 @@ TEST(InstrumentChanges, VectorMotionFollowsTheCellAndTheCellTheController) {
     EXPECT_EQ(at == std::string::npos ? "" : text.substr(at, want.size()), want);
     mc_reset_driver_table(nullptr, nullptr);
   }
+}
+
+// An application taking the instrument from another hands it, after the image-zoom manager, to
+// its stroboscopic manager and sets the controller's vector motion from its own cell; once it is
+// the active one, asking again changes nothing.
+TEST(InstrumentBinding, TakingTheInstrumentHandsItToTheDynamicManagerAndSetsVectorMotion) {
+  Fixture f;
+  mcInfo mc{};
+  f.si.motionCtrlInfo = &mc;
+  auto* second = rt::make<InstrApp>();
+  second->labelSTR("second");
+  second->instrHardware(f.hw);
+  f.app->instrHardware(f.hw);
+  auto* cell = rt::make<BoolPC>();
+  cell->identSTR("P_VECTOR_MOTION");
+  f.app->addParam(cell);
+  f.app->cellUpdatesEnabled(0);
+  cell->state(1);
+  f.app->cellUpdatesEnabled(1);
+  mc_driver_table.controller_kind = vector_kind;
+  mc_driver_table.vect_motion = vector_set;
+  mc_driver_table.get_vect_motion = vector_get;
+  f.hw->newClientApp(second);
+  g_log.clear();
+  g_vector_set = -1, g_vector_set_error = 0;
+  f.app->dynamic->hardware = nullptr;
+  EXPECT_EQ(f.app->assumeControlOfInstrHardware(), f.hw);
+  EXPECT_EQ(f.hw->activeApp(), f.app);
+  const auto zoom = std::find(g_log.begin(), g_log.end(), "zoom:assumeControlOfInstrHardware");
+  const auto dynamic = std::find(g_log.begin(), g_log.end(), "dynamic:setInstrHardware:");
+  ASSERT_NE(dynamic, g_log.end());
+  EXPECT_LT(zoom, dynamic) << "the zoom manager first";
+  EXPECT_EQ(f.app->dynamic->hardware, f.hw);
+  EXPECT_EQ(g_vector_set, 1) << "the cell's state";
+  g_log.clear();
+  g_vector_set = -1;
+  f.app->assumeControlOfInstrHardware();
+  EXPECT_TRUE(g_log.empty()) << "already the active application";
+  EXPECT_EQ(g_vector_set, -1);
+  mc_reset_driver_table(nullptr, nullptr);
+  f.app->instrHardware(nullptr);
+  second->instrHardware(nullptr);
+  second->free();
+}
+
+// New hardware hands a pattern editor already made the stage manager of the new hardware; the
+// live display takes its settings (with its zoom) after the scan and wavelength choices are made.
+TEST(InstrumentBinding, NewHardwareRebindsThePatternEditor) {
+  Fixture f;
+  InstrHw::instrHardwareCltn()->add(f.hw);
+  const int32_t index = int32_t(InstrHw::instrHardwareCltn()->size()) - 1;
+  g_log.clear();
+  f.app->newInstrHardware(index);
+  InstrHw::instrHardwareCltn()->remove(f.hw);
+  const auto at = [](const char* what) { return std::find(g_log.begin(), g_log.end(), what); };
+  ASSERT_NE(at("setLiveDisplayParams:1"), g_log.end());
+  EXPECT_LT(at("setScanTypeSelections"), at("setLiveDisplayParams:1"));
+  EXPECT_NE(at("pattern:setStageControlMgr:"), g_log.end());
 }
 
 TEST(InstrumentResets, ReachTheZoomTheOtherClientsAndTheDynamicManager) {

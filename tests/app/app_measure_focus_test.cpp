@@ -15,6 +15,7 @@
 #include "app/app_cell_values.h"
 #include "app/data_prompts.h"
 #include "app/masks/mask_editor.h"
+#include "cells/maps/scan_focus_map_cells.h"
 #include "cells/poletip/mr_ptr_cell.h"
 #include "cells/slider/slider_all_cell.h"
 #include "applications/app_families.h"
@@ -149,6 +150,42 @@ TEST(FocusTiltCommands, BuildTheirRecordsAndPublishWhatWasFound) {
   EXPECT_EQ(r.app->errorNum(), 781);
   userAbortFlag = 0;
   r.app->instrHardware(r.hw);
+  r.si->frameGrabberType = grabber;
+}
+
+// The maps the scan method leaves reach the map cells a view shows: the height map's cell, which
+// a window shows, takes the map the procedure left; the intensity map's cell, which no one shows,
+// is left as it was.
+TEST(FocusTiltCommands, TheScanFocusMapCellsAViewShowsTakeTheProceduresMaps) {
+  CapturePrintf cap;
+  MeasureRig r;
+  ASSERT_EQ(r.rig.result, 0) << cap.text();
+  FilterHost host;
+  const int32_t grabber = r.si->frameGrabberType;
+  r.si->frameGrabberType = grabber ? grabber : 2;
+  r.app->ownProcedures = true;
+  r.app->leavesHeightMap = true;
+  auto* intensity = ScanFocusIyMatDC::masterModelLateral(nullptr, r.app, 101, nullptr);
+  auto* height = ScanFocusPhMatDC::masterModelUnits(nullptr, r.app, 101, nullptr, 5, nullptr);
+  ASSERT_NE(intensity, nullptr);
+  ASSERT_NE(height, nullptr);
+  r.app->addChild(intensity);
+  r.app->addChild(height);
+  auto* window = rt::make<rt::Object>();
+  height->addDependent(window);
+  for (App2* (App2::*command)() : {&App2::execAutoFocus, &App2::execAutoTilt}) {
+    height->reset();
+    (r.app->*command)();
+    ASSERT_EQ(userAbortFlag, 0) << r.app->errorNum() << cap.text();
+    ASSERT_EQ(height->dataValid(), 1);
+    const datamat& shown = *height->datamatPtr();
+    ASSERT_EQ(shown.window.width, 8);
+    ASSERT_EQ(shown.window.height, 4);
+    for (int i = 0; i < 32; ++i) EXPECT_EQ(shown.matrix[i], 100 * i) << i;
+    EXPECT_EQ(intensity->dataValid(), 0) << "no view wants it";
+  }
+  height->removeDependent(window);
+  window->free();
   r.si->frameGrabberType = grabber;
 }
 

@@ -2,7 +2,9 @@
 // and Zernike files written and read back at the application's wavelength.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <cstdio>
 #include <string>
 
@@ -88,6 +90,32 @@ TEST_F(Zernikes, TheRecordGathersTheCells) {
   EXPECT_EQ(z.center_x, -1);
   EXPECT_EQ(z.radius2, -1);
   EXPECT_EQ(app->cellUpdatesEnabled(), 1);
+}
+
+// Asked by name, as other commands ask: without a valid fit of the test-surface map the fit is
+// tried first, the coefficients' with the user's message and the geometry's quietly; the answers
+// are the cells' values (waves, pixels).
+TEST_F(Zernikes, TheCoefficientsAndGeometryAskedByNameTryTheFitFirst) {
+  fill(9, 30, 20, 15);
+  app->errorMessageSTR("");
+  const struct {
+    rt::Sel op;
+    const char* ident;
+  } geometry[] = {{rt::sel<"zernikeCenterXPC">, "P_CENTER_X"},
+                  {rt::sel<"zernikeCenterYPC">, "P_CENTER_Y"},
+                  {rt::sel<"zernikeRadiusPC">, "P_RADIUS"}};
+  for (const auto& g : geometry) {
+    SCOPED_TRACE(g.ident);
+    EXPECT_DOUBLE_EQ(app->perform(g.op).dbl(), number(app->zernikeCell(g.ident)));
+    EXPECT_EQ(userAbortFlag, 0) << "the failed fit is not reported";
+    EXPECT_STREQ(app->errorMessageSTR(), "");
+  }
+  double coefficients[kZernikeTerms];
+  std::fill(std::begin(coefficients), std::end(coefficients), -1.0);
+  app->perform(rt::sel<"getZernikeCoef:">, rt::Value::record(coefficients, 0));
+  for (int i = 0; i < kZernikeTerms; ++i) EXPECT_DOUBLE_EQ(coefficients[i], 0.1 * (i + 1)) << i;
+  EXPECT_EQ(userAbortFlag, 1) << "the fit was tried and its refusal reported";
+  EXPECT_STREQ(app->errorMessageSTR(), " There are no valid zernike results. ");
 }
 
 TEST_F(Zernikes, FilesRoundTripAtTheApplicationsWavelength) {

@@ -753,6 +753,8 @@ TEST(AutoNullCalibration, RefusesAxesTheStageLacks) {
     r.home();
     auto* mgr = static_cast<AutoNullMgr*>(r.app->autoNullMgr());
     r.app->errorMessageSTR("");
+    // The application already holds the instrument, as after the user's last command.
+    r.app->assumeControlOfInstrHardware();
     Host host;
     const int32_t answer = c.command == 1   ? mgr->execAutoNullCalibrate()
                            : c.command == 2 ? mgr->execAutoNullCatseyeCalibrate()

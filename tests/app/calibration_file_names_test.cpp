@@ -146,4 +146,34 @@ TEST(CalibrationFileNames, TheLastPathsAndTheStatusShowInTheTree) {
   app->free();
 }
 
+// The default names the file dialogs of scan data, Zernike terms, data manipulation and Snap
+// Fringe error files start from, asked by name as the dialogs and scripts ask: nil until a path is
+// kept and once it is emptied, never an empty text; a nil path keeps the one before; and the text
+// answered is the application's own, the same object each time, so that no caller has to free it.
+TEST(CalibrationFileNames, TheDialogsLastPathsAreTheApplicationsOwnTexts) {
+  App2* app = rt::make<App2>();
+  const struct {
+    rt::Sel set, get;
+  } paths[] = {{rt::sel<"setLastSwliFilePathSTR:">, rt::sel<"getLastSwliFilePath">},
+               {rt::sel<"setLastZernikesFilePathSTR:">, rt::sel<"getLastZernikesFilePath">},
+               {rt::sel<"setLastManipFilePathSTR:">, rt::sel<"getLastManipFilePath">},
+               {rt::sel<"setLastSnapErrFilePathSTR:">, rt::sel<"getLastSnapErrFilePath">}};
+  for (const auto& p : paths) {
+    SCOPED_TRACE(p.get.name());
+    EXPECT_EQ(app->perform(p.get).as<rt::CharString>(), nullptr) << "nothing kept yet";
+    app->perform(p.set, "runs/part1.dat");
+    auto* first = app->perform(p.get).as<rt::CharString>();
+    ASSERT_NE(first, nullptr);
+    EXPECT_STREQ(first->str(), "runs/part1.dat");
+    app->perform(p.set, static_cast<const char*>(nullptr));
+    auto* again = app->perform(p.get).as<rt::CharString>();
+    EXPECT_EQ(again, first) << "the same text, not a new one for each caller";
+    ASSERT_NE(again, nullptr);
+    EXPECT_STREQ(again->str(), "runs/part1.dat") << "nil keeps the path";
+    app->perform(p.set, "");
+    EXPECT_EQ(app->perform(p.get).as<rt::CharString>(), nullptr) << "an empty path is none";
+  }
+  app->free();
+}
+
 }  // namespace

@@ -174,4 +174,33 @@ TEST(CameraControls, ThePlainApplicationsManualShutterReachesTheCamera) {
   app->free();
 }
 
+// The typed time reaches each camera in its own terms: a percentage of the frame period for the
+// camera whose cell runs 1..100, microseconds for the others, on the wire in steps of 20
+// microseconds for the cameras that count so.
+TEST(CameraControls, TheManualShutterIsSentInEachCamerasUnits) {
+  struct Case {
+    int camera;
+    double typed;
+    double wire;  // 0: a fraction of the frame period, from the rate
+    double fraction;
+  } cases[] = {{25, 40, 0, 0.4 / 20}, {21, 5000, 250, 0}, {22, 3000, 150, 0}, {20, 40, 40, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.camera);
+    CapturePrintf cap;
+    ControlsRig r(c.camera, 6);
+    App* app = App::newApp(App::staticClass());
+    ASSERT_NE(app, nullptr);
+    app->instrHardware(r.hw);
+    auto* cell = static_cast<NumPC*>(app->valueCellWithIdent("P_MANUAL_SHUTTER"));
+    ASSERT_NE(cell, nullptr);
+    app->perform(rt::sel<"setManualShutterRange">);
+    cell->enable();
+    cell->perform(rt::sel<"number:">, c.typed);
+    const double wire = c.wire ? c.wire : c.fraction * 1e6 / r.rate();
+    EXPECT_NEAR(r.wire_shutter(), wire, 1e-6) << cap.text();
+    app->instrHardware(nullptr);
+    app->free();
+  }
+}
+
 }  // namespace

@@ -87,11 +87,19 @@ class MeasureApp : public App2 {
   acParms given{};
   bool givenWindow = false;
   std::string ran;
+  // Whether the procedure leaves a height map of 8 by 4 points (100 counts apart) as the scan
+  // method does.
+  bool leavesHeightMap = false;
   bool procedure(const char* name, const windowInfo* w, acParms* ac, int32_t* uiErr) {
     ran = name;
     given = *ac;
     givenWindow = w != nullptr;
     auto* ap = static_cast<acqParms*>(acqParmsPtr());
+    if (auto* height = static_cast<datamat*>(ap->scan_focus_height_mat); height && leavesHeightMap) {
+      height->window = {0, 0, 8, 4};
+      if (dm_alloc_data(height) == 0)
+        for (int i = 0; i < 32; ++i) height->matrix[i] = 100 * i;
+    }
     ap->focus_pos = foundFocus, ap->focus_adjustment = foundAdjust;
     ap->auto_tilt_roll_pos = ap->pitch_adjustment = foundPitch;
     ap->auto_tilt_pitch_pos = ap->roll_adjustment = foundRoll;

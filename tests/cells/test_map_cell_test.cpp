@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <array>
 #include <cmath>
 #include <fstream>
@@ -32,6 +34,7 @@
 #include "units/no_value.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
+#include "runtime/error_hook.h"
 #include "runtime/ord_cltn.h"
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
@@ -1112,6 +1115,15 @@ App* app_of(const char* cls) {
   const rt::Class* c = rt::class_named(cls);
   return c ? static_cast<App*>(c->create()) : nullptr;
 }
+
+// The run time's error report as the program installs it, one that tells and goes on: here it
+// keeps the text.
+std::string g_reported;
+void keep_report(rt::Object*, const char* fmt, va_list args) {
+  char text[256];
+  std::vsnprintf(text, sizeof text, fmt, args);
+  g_reported = text;
+}
 }  // namespace
 
 TEST(TestMapFamilies, TreesFollowTheApplicationFamily) {
@@ -1201,11 +1213,18 @@ TEST_F(TestMap, ModeCellRemovalAndAnUnknownMode) {
   ASSERT_EQ(cell->dataValid(), 1) << orvane->errorNum();
   EXPECT_EQ(cell->zernikeInfoValid(), 1);
   EXPECT_EQ(cell->zernikeInfoPtr()->nterms, 9);
-  // A new mode starts with nothing removed: ask for a removal the unknown mode cannot do.
+  // A new mode starts with nothing removed: ask for a removal the unknown mode cannot do. The
+  // run time's report tells the slip; the map fails without a message of its own on top.
   remove->currentMode(5);
   remove->selectionKey(3);
+  g_reported.clear();
+  const rt::ErrorHook was = rt::set_error_hook(keep_report);
   run();
-  EXPECT_EQ(orvane->errorNum(), 650);
+  rt::set_error_hook(was);
+  EXPECT_EQ(g_reported, "Unknown removeMode=5");
+  EXPECT_EQ(orvane->errorNum(), -1);
+  EXPECT_EQ(userAbortFlag, 1);
+  userAbortFlag = 0;
   EXPECT_EQ(cell->dataValid(), 0);
   EXPECT_EQ(cell->datamatPtr()->matrix, nullptr);
   remake(nullptr);

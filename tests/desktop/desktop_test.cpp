@@ -11,6 +11,7 @@
 
 #include "../instrument/can_sim.h"
 #include "core/errors.h"
+#include "core/hooks.h"
 #include "instrument/can/can_nodes.h"
 #include "instrument/can/can_sleep_mode.h"
 #include "core/record_alloc.h"
@@ -893,10 +894,9 @@ TEST_F(Desk, DiagnosticPlotShowsACopyInTheApplicationsWindow) {
   App* a = app("A");
   AppVw* w = desk->openIcon(desk->iconOf(a));
   ASSERT_NE(w, nullptr);
-  auto show = [&](datamat* m, int32_t zMax, int32_t zMin, const char* title) {
-    a->perform(rt::sel<"dbgFcPlotData:zAxisMax:zAxisMin:titleSTR:waitForUser:">, rt::Value::record(m, 0), zMax, zMin,
-               title, 0);
-  };
+  // The library shows a map through its hook, which the desktop installs for the application at
+  // hand (the front one).
+  auto show = [&](datamat* m, int32_t zMax, int32_t zMin, const char* title) { tb_dbg_fc_plot(m, zMax, zMin, title, 0); };
   datamat m{};
   m.window = {0, 0, 8, 6};
   ASSERT_EQ(dm_alloc_data(&m), 0);
@@ -933,6 +933,14 @@ TEST_F(Desk, DiagnosticPlotShowsACopyInTheApplicationsWindow) {
                               std::string(tb_err_name(ERR_INVALID_PARAM)) + "\n");
   }
   EXPECT_STREQ(view->config()->titleSTR(), "second");
+  // The library's release removes the plot; the next one makes a new window.
+  tb_dbg_fc_plot_free();
+  EXPECT_EQ(a->windows().dbgPlotView, nullptr);
+  m.window = {0, 0, 8, 6};
+  ASSERT_EQ(dm_alloc_data(&m), 0);
+  show(&m, 1, 0, "third");
+  dm_free_data(&m);
+  ASSERT_NE(a->windows().dbgPlotView, nullptr);
   // Closing the application's window removes the plot.
   clickOn(w->closeBox());
   run();

@@ -369,6 +369,8 @@ TEST_F(CameraViewTest, AlignViewTakesTheKnobAndZoomButtonsAndReadsTheTurretAfter
     InterfHw* hw = rig_->hardware();
     ASSERT_NE(hw, nullptr);
     app->instrHardware(hw);
+    // Already the instrument's active application: only the view reads the turret.
+    hw->newClientApp(app);
     app->addDependent(watch);
     uint8_t modeDuring = 0xFF, buttonsDuring = 0xFF;
     script({[&] {

@@ -1313,6 +1313,13 @@ TEST(KvlMeasureE2e, ACameraModeChosenByTheUserReplansTheScanAndStartsAfresh) {
   // A camera whose mode list offers both of the rig's modes: 640 x 480 at 30 Hz in 12 bits
   // (2 bytes a pixel) and 320 x 240 at 60 Hz in 8 bits.
   k.si->cameraType = kCameraSca640;
+  // This camera's manual shutter is a share of the frame period, sent in steps of 20 us: the
+  // longest exposure of the 60 Hz live video (98.25 % of its period) is the simulated camera's
+  // full exposure, at which the flat gives the rig's light.
+  k.rig.acq.sim.control("full_shutter", 0.9825e6 / 60 / 20);
+  k.rig.world.a = 1200, k.rig.world.b = 800;
+  k.app->setManualShutter();
+  EXPECT_NEAR(k.rig.world.exposure, 1, 1e-9) << "the cell's 100 % is the whole frame";
   k.app->setCameraModeSelections();
   auto *modes = dynamic_cast<SelPC *>(k.app->valueCellWithIdent("P_CAMERA_MODE"));
   ASSERT_NE(modes, nullptr);
@@ -1354,6 +1361,7 @@ TEST(KvlMeasureE2e, ACameraModeChosenByTheUserReplansTheScanAndStartsAfresh) {
   EXPECT_DOUBLE_EQ(k.si->camera_rate, 60);
   EXPECT_EQ(k.app->camera().width, 320);
   EXPECT_EQ(k.app->camera().height, 240);
+  EXPECT_NEAR(k.rig.world.exposure, 1, 1e-9) << "a full exposure of the new mode";
   // The old mode's map and the record of how it was taken are gone; the scan cells show the
   // scan planned for the new mode (below).
   EXPECT_EQ(k.app->cnMatValid(0), 0);

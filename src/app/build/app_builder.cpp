@@ -444,7 +444,8 @@ App* App::newInstrHardware(int32_t index) {
   instrumentIndex_ = hw ? index : -1;
   instrHardware(hw);
   // The instrument-dependent choices are refilled by whichever of their operations the
-  // application has.
+  // application has; the live display takes its phase scale once the wavelength cells hold the
+  // new instrument's wavelength.
   for (rt::Sel op : instrumentChoiceRefills()) app_asks::tell(this, op);
   if (respondsTo(rt::sel<"setLiveDisplayParams:">)) perform(rt::sel<"setLiveDisplayParams:">, int32_t{1});
   app_asks::tell(encZoomMgr_, rt::sel<"newInstrHardware">);
@@ -452,6 +453,9 @@ App* App::newInstrHardware(int32_t index) {
   app_asks::tell(this, rt::sel<"setInstrumentNameAttrCell">);
   if (hw) assumeControlOfInstrHardware();
   app_asks::tell(stage_.controlMgr, rt::sel<"reset">);
+  // A pattern editor already made runs its patterns on the manager of the new hardware's stages.
+  if (stage_.patternEditor && stage_.patternEditor->respondsTo(rt::sel<"setStageControlMgr:">))
+    stage_.patternEditor->perform(rt::sel<"setStageControlMgr:">, stage_.controlMgr);
   return this;
 }
 

@@ -15,6 +15,7 @@
 #include "core/record_owner.h"
 #include "core/result_records.h"
 #include "runtime/owners.h"
+#include "app/engine/last_path.h"
 #include "app/scan_setup.h"
 #include "instrument/scan/scan_acquire.h"
 
@@ -166,10 +167,10 @@ class App2 : public App {
   App2* userTrimDataOutside() { return userManipulate(18); }
   App2* userTrimDataInside() { return userManipulate(19); }
   double lastRotationAngle() const { return lastRotationAngle_; }
-  const std::string& lastManipFilePath() const { return lastManipPath_; }
-  rt::CharString* getLastManipFilePath() { return rt::make<rt::CharString>(lastManipPath_.c_str()); }
+  const std::string& lastManipFilePath() const { return lastManip_.path(); }
+  rt::CharString* getLastManipFilePath() { return lastManip_.text(); }
   App2* setLastManipFilePathSTR(const char* path) {
-    lastManipPath_ = path ? path : "";
+    lastManip_.set(path);
     return this;
   }
   // Phase from the intensity frames with the vibration correction of the error-correction
@@ -239,7 +240,7 @@ class App2 : public App {
   const std::string& antiVibCalGenPath() const { return antiVibCalGenPath_; }
   rt::CharString* getLastSwliFilePath();
   App2* setLastSwliFilePathSTR(const char* path);
-  const std::string& lastSwliFilePath() const { return lastSwliPath_; }
+  const std::string& lastSwliFilePath() const { return lastSwli_.path(); }
 
   // ---- the point trace's data source: the frames of the client's acquisition slot
   int32_t ptTraceDataSrcInfoValid();
@@ -261,6 +262,13 @@ class App2 : public App {
   // From the fit of the test-surface map; null or a new message.
   rt::CharString* execGetZernikes();
   App2* userGetZernikes();
+  // The 37 coefficients in waves (double[37]), fitted first, with the user's messages, when the
+  // test-surface map holds no valid fit.
+  App2* getZernikeCoef(void* coefficients);
+  // The fit's centre and radius cells, fitted first (quietly) when the map holds no valid fit.
+  double zernikeCenterXPC();
+  double zernikeCenterYPC();
+  double zernikeRadiusPC();
   App2* saveZernikes();
   App2* loadZernikes();
   rt::CharString* saveZernikesTo(const char* path);
@@ -673,14 +681,13 @@ class App2 : public App {
   void zernikeFileRecords(dfAttr* attr, windowInfo* window, zerngenInfo* z);
   zerngenInfo zerngen_{};
   int32_t noiseSeed_ = 0;
-  std::string lastZernikesPath_;
-  rt::CharString* lastZernikesText_ = nullptr;
+  LastPath lastZernikes_;
   double lastRotationAngle_ = 0;
   int16_t lastTranslation_[2] = {0, 0};
-  std::string lastManipPath_;
+  LastPath lastManip_;
   // The scan-data loads: the last path, the calibration being generated, whether the user (not a
   // script) asked, and the settings of the load running (for its attribute cells).
-  std::string lastSwliPath_;
+  LastPath lastSwli_;
   int32_t sysCharGenerating_ = 0, antiVibCalGenerating_ = 0;
   std::string sysCharGenPath_, antiVibCalGenPath_;
   bool userSwliLoad_ = false;
@@ -744,8 +751,7 @@ class App2 : public App {
   // shows no fringe direction to follow.
   int subtractTransSphere(const acmat* acMat, datamat* cnMat, bool* noFringes);
   SnapCalibration snapCal_;
-  std::string lastSnapErrPath_;
-  rt::Owned<rt::CharString> lastSnapErrText_;
+  LastPath lastSnapErr_;
   // A measurement of the calibration accepted into its slot: 0 or a message number.
   int32_t acceptSnapMeasurement(int32_t slot);
   void finishSnapMeasurement(int32_t message);

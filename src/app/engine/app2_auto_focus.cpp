@@ -27,8 +27,10 @@
 #include "instrument/acquisition_status.h"
 #include "model/startup/startup_options.h"
 #include "runtime/class.h"
+#include "runtime/ord_cltn.h"
 #include "instrument/light_level.h"
 #include "instrument/motion/motion.h"
+#include "model/cells/data_cell.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/diagnostic_options.h"
 #include "model/startup/error_text.h"
@@ -49,6 +51,16 @@ void set_in_units(App* app, const char* ident, double value, int32_t units) {
   ParamCell* c = app->valueCellWithIdent(ident);
   if (c && c->respondsTo(rt::sel<"number:inUnits:">)) c->perform(rt::sel<"number:inUnits:">, value, units);
   else setNumber(app, ident, value);
+}
+
+// The application's map cell of a scan-focus map (the intensity or the height map), nil when
+// its tree has none.
+DataCell* scan_focus_map_cell(App* app, const char* cls) {
+  const rt::Class* k = rt::class_named(cls);
+  rt::OrdCltn* kids = app->children();
+  for (uint32_t i = 0; k && kids && i < kids->size(); ++i)
+    if (rt::Object* c = kids->at(int(i)); c->isMemberOf(k)) return static_cast<DataCell*>(c);
+  return nullptr;
 }
 
 void reset_cell(App* app, const char* ident) {
@@ -343,9 +355,17 @@ int32_t App2::execFocusTilt(int32_t kind) {
   if (int32_t m = fillAcParms(&ac, si, 0, phaseKey, minModPct, app_acquire::camera_full_scale(si), 0, 1, &level)) return m;
   ac.n_sat_skip = 8;
 
-  // The maps the scan method fills start empty.
+  // The maps the scan method fills start empty; their cells (intensity, then height) show what it
+  // leaves when a view wants them.
   auto* heightMap = static_cast<datamat*>(measurement().scanFocusHeightMatPtr());
   auto* intenMap = static_cast<datamat*>(measurement().scanFocusIntenMatPtr());
+  DataCell* const mapCells[2] = {scan_focus_map_cell(this, "ScanFocusIyMatDC"), scan_focus_map_cell(this, "ScanFocusPhMatDC")};
+  bool cellNeeded[2] = {false, false};
+  for (int i = 0; i < 2; ++i)
+    if (mapCells[i]) {
+      mapCells[i]->checkDataNeededAll();
+      cellNeeded[i] = mapCells[i]->dataNeeded() != 0;
+    }
   mapValid(kScanFocusInten, 0)->mapValid(kScanFocusHeight, 0);
   dm_free_data(intenMap);
   dm_free_data(heightMap);
@@ -359,6 +379,8 @@ int32_t App2::execFocusTilt(int32_t kind) {
   publish(this, "A_SCAN_FOCUS_CAMERA_RES", ap.scan_focus_cam_res, ap.scan_focus_cam_res == 0);
   if (intenMap->matrix) mapValid(kScanFocusInten, 1);
   if (heightMap->matrix) mapValid(kScanFocusHeight, 1);
+  for (int i = 0; i < 2; ++i)
+    if (cellNeeded[i]) mapCells[i]->updateAll();
   if (kind != kTilt && ap.focus_pos != HUGE_VAL) setNumber(this, "A_FOCUS_POS", ap.focus_pos);
   if (kind != kFocus) {
     if (ap.auto_tilt_roll_pos != HUGE_VAL) setNumber(this, "A_AUTO_TILT_X_POS", ap.auto_tilt_roll_pos);

@@ -498,7 +498,8 @@ rt::CharString* App2::combineWithFile(Manip& m, int32_t interactive, const char*
     path = chosen->str();
     chosen->free();
   } else {
-    std::string dflt = lastManipPath_.empty() ? "MyData.dat" : lastManipPath_.substr(lastManipPath_.find_last_of("/\\") + 1);
+    const std::string& last = lastManip_.path();
+    std::string dflt = last.empty() ? "MyData.dat" : last.substr(last.find_last_of("/\\") + 1);
     std::string name;
     if (!data_prompts().text(messageText(370), dflt.c_str(), 20, true, &name)) return earlyExit(kMsgAborted, 0);
     char joined[1024];
@@ -512,7 +513,7 @@ rt::CharString* App2::combineWithFile(Manip& m, int32_t interactive, const char*
   FileMaps file;
   if (int err = df_read_data_file(path.c_str(), nullptr, &file.attr, nullptr, &file.map.m))
     return err == ERR_NO_MEM ? earlyExit(0, err) : earlyExit(kMsgCannotRead, 0);
-  lastManipPath_ = path;
+  lastManip_.set(path.c_str());
   char reason[512] = "";
   if (check_data_attrs(&file.attr, nullptr, &file.map.m, 1, reason)) {
     char msg[600];

@@ -281,7 +281,7 @@ App2* App2::saveSnapErrFile() {
     errorNum(msg);
     return this;
   }
-  if (lastSnapErrPath_.empty()) setLastSnapErrFilePathSTR("SnapErr.txt");
+  if (lastSnapErr_.empty()) setLastSnapErrFilePathSTR("SnapErr.txt");
   auto* fm = static_cast<FileManager*>(fileManager());
   if (!fm) return this;
   fm->setup();
@@ -384,13 +384,10 @@ rt::Object* App2::snapErrFilePC() { return valueCellWithIdent("P_SNAP_ERR_FILE")
 rt::Object* App2::efiSubtractPC() { return valueCellWithIdent("P_SNAP_FRINGE_SUB"); }
 
 App2* App2::setLastSnapErrFilePathSTR(const char* path) {
-  if (path) lastSnapErrPath_ = path;
+  lastSnapErr_.set(path);
   return this;
 }
 
 rt::CharString* App2::getLastSnapErrFilePath() {
-  if (lastSnapErrPath_.empty()) return nullptr;
-  if (!lastSnapErrText_) lastSnapErrText_.reset(rt::make<rt::CharString>(""));
-  lastSnapErrText_->assignSTR(lastSnapErrPath_.c_str());
-  return lastSnapErrText_.get();
+  return lastSnapErr_.text();
 }

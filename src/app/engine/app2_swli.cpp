@@ -118,11 +118,11 @@ rt::CharString* App2::saveSwliTo(const char* path) {
 }
 
 rt::CharString* App2::getLastSwliFilePath() {
-  return lastSwliPath_.empty() ? nullptr : rt::make<rt::CharString>(lastSwliPath_.c_str());
+  return lastSwli_.text();
 }
 
 App2* App2::setLastSwliFilePathSTR(const char* path) {
-  lastSwliPath_ = path ? path : "";
+  lastSwli_.set(path);
   return this;
 }
 

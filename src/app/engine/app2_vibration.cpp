@@ -116,7 +116,5 @@ void App2::terminate() {
   invalidateRegionList();
   dm_free_short(&regionMap_);
   endAverage();
-  if (lastZernikesText_) lastZernikesText_->free();
-  lastZernikesText_ = nullptr;
   App::terminate();
 }

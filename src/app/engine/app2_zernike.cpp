@@ -16,6 +16,7 @@
 #include "model/startup/startup_options.h"
 #include "units/unit_table.h"
 #include "runtime/char_string.h"
+#include "runtime/owners.h"
 
 namespace {
 
@@ -104,6 +105,33 @@ rt::CharString* App2::execGetZernikes() {
 App2* App2::userGetZernikes() {
   return runReported([this] { return execGetZernikes(); });
 }
+
+namespace {
+
+// Whether the test-surface map holds a valid Zernike fit.
+bool zernike_fit_valid(App2* app) {
+  DataCell* map = app_cells::find_data_cell(app, "D_PH_TST_MAT");
+  return map && map->respondsTo(rt::sel<"zernikeInfoValid">) && map->perform(rt::sel<"zernikeInfoValid">).integer() != 0;
+}
+
+// A geometry cell of the fit, the fit made first when there is none; its refusal is not shown.
+double fitted_zernike_cell(App2* app, const char* ident) {
+  if (!zernike_fit_valid(app)) (void)rt::Owned<rt::CharString>(app->execGetZernikes());
+  return zernikeNumberIn(app->zernikeCell(ident));
+}
+
+}  // namespace
+
+App2* App2::getZernikeCoef(void* coefficients) {
+  if (!zernike_fit_valid(this)) userGetZernikes();
+  if (auto* out = static_cast<double*>(coefficients))
+    for (int i = 0; i < kZernikeTerms; ++i) out[i] = zernikeNumberIn(zernikeCoefCell(i));
+  return this;
+}
+
+double App2::zernikeCenterXPC() { return fitted_zernike_cell(this, "P_CENTER_X"); }
+double App2::zernikeCenterYPC() { return fitted_zernike_cell(this, "P_CENTER_Y"); }
+double App2::zernikeRadiusPC() { return fitted_zernike_cell(this, "P_RADIUS"); }
 
 App2* App2::saveZernikes() {
   auto* fm = fileManager() && fileManager()->isKindOf(FileManager::staticClass())
@@ -234,13 +262,10 @@ swinfo App2::softwareRecord() {
 }
 
 App2* App2::setLastZernikesFilePathSTR(const char* path) {
-  lastZernikesPath_ = path ? path : "";
+  lastZernikes_.set(path);
   return this;
 }
 
 rt::CharString* App2::getLastZernikesFilePath() {
-  if (lastZernikesPath_.empty()) return nullptr;
-  if (!lastZernikesText_) lastZernikesText_ = rt::make<rt::CharString>("");
-  lastZernikesText_->assignSTR(lastZernikesPath_.c_str());
-  return lastZernikesText_;
+  return lastZernikes_.text();
 }

@@ -128,7 +128,9 @@ void AppExposure::setManualShutter() {
   auto* si = host_.systemRecord();
   NumPC* m = host_.manualShutterCell();
   if (!si || !m || !m->isEnabled() || !camera_has_manual_shutter(si)) return;
-  (void)pl_set_shutter(si, m->number());
+  // This camera's cell holds its manual shutter time; the others' the device's shutter.
+  if (si->cameraType == kCameraTypeFixedRange) (void)fg_set_manual_shutter(si, m->number());
+  else (void)fg_set_shutter(si, m->number());
 }
 
 double AppExposure::subNyquistManualShutter() {

@@ -251,7 +251,9 @@ class TestMapCell : public MatDC {
   // The application's height converter (the spectra take their factor from it).
   rt::Object* model_height_converter();
   // The removal the bits select: 0 a fit record (filled in k.removed), -1 Zernike, -2 sphere, -3 cone,
-  // -4 fourth order, or a message number; also the Zernike term count the pass fits.
+  // -4 fourth order, a message number, or kRemovalModeReported for a mode already reported as a
+  // programming slip; also the Zernike term count the pass fits.
+  static constexpr int32_t kRemovalModeReported = INT32_MIN;
   int32_t removeSurfaces(int32_t mode, int32_t bits, TestMapPass& k);
   // The film maps' factory steps and pipelines.
   void buildFilmManagers(rt::Object* model, rt::Object* lateral, rt::Object* height);

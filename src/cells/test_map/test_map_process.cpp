@@ -586,8 +586,12 @@ int32_t TestMapCell::filterData(datamat* m, char* message) {
 int32_t TestMapCell::removeSurfaces(int32_t mode, int32_t f, TestMapPass& k) {
   using namespace removal;
   if (f <= 0) return 0;
-  // 8: the selection.
-  if (mode < 1 || mode > 4) return kMsgInvalidParameter;
+  // 8: the selection. A mode the removal cells never hold is a programming slip, told by the run
+  // time's error report; the caller ends the pass without a message of its own.
+  if (mode < 1 || mode > 4) {
+    error("Unknown removeMode=%d", mode);
+    return kRemovalModeReported;
+  }
   enum { kFit, kZernike, kSphere, kCone, kFourth } how = kFit;
   surfInfo& s = k.removed;
   if (mode == 2 && (f & (kComa | kSpherical))) {
@@ -684,6 +688,10 @@ int32_t TestMapCell::processZernikeAndRemove(datamat* m, int32_t updateGlobals, 
     split_fits(k.all, k.plane, k.sphere, k.cyl);
     // 8-9
     const int32_t how = removeSurfaces(mode, f, k);
+    if (how == kRemovalModeReported) {
+      msg = -1;
+      return;
+    }
     if (how > 0) {
       msg = how;
       return;
