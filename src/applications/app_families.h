@@ -473,6 +473,9 @@ TS_LEAST_APP(KVLCustomCavApp, KVLApp, TS_KVL_PIX_TRACE_CELLS static App* newCust
              App* removeAttributes() override; App* createChildren() override;
              App* addMaskEditorChildDependents() override; App* removeMaskEditorChildDependents() override;
              int32_t cnMatAryIndexCC() { return 0; } void* windowInfoPtrCC() { return &cnmatPtr(0)->window; }
+             void* cnMatPtrCC() { return cnmatPtr(cnMatAryIndexCC()); }
+             int32_t cnMatValidCC() { return cnMatValid(cnMatAryIndexCC()); }
+             App* setCnMatValidCC(int32_t flag) { return setCnMatValidIndex(flag, cnMatAryIndexCC()); }
              App* no_reftst_segmentingDone() { return this; }
              // "Estimate Ramp": the custom scan's buckets and tuning range from the gap limits.
              App* userGenPeakAcqSetup(); rt::OrdCltn* dataSetMenu(rt::Sel op, rt::Object* receiver);

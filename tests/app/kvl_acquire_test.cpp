@@ -398,6 +398,22 @@ TEST(KvlTwoSurfScan, WaveMonitorAnswersNeedTheInstrumentOn) {
   t.app->instrHardware(nullptr);
 }
 
+// The custom cavity's slot accessors, asked by name as a cell or a script asks them: slot 0's map
+// and its valid flag, which is the application's own data-valid flag.
+TEST(KvlCustomCav, TheSlotAccessorsAnswerSlotZero) {
+  Options options;
+  App* made = build("KVLCustomCavApp");
+  auto* app = dynamic_cast<KVLCustomCavApp*>(made);
+  ASSERT_NE(app, nullptr);
+  EXPECT_EQ(app->perform(rt::intern("cnMatPtrCC")).ptr(), static_cast<void*>(app->cnmatPtr(0)));
+  for (int32_t flag : {1, 0}) {
+    app->perform(rt::intern("setCnMatValidCC:"), int64_t{flag});
+    EXPECT_EQ(app->cnMatValid(0), flag);
+    EXPECT_EQ(app->perform(rt::intern("cnMatValidCC")).integer(), flag);
+  }
+  made->free();
+}
+
 // "Estimate Ramp" of the custom-cavity application without an instrument: 32 buckets per ratio of
 // the gaps, rounded, at most 3800; a tuning range of twice the speed of light over the smallest
 // gap, at most what the monitor allows; gap limits that do not bound a range refused with 529.

@@ -246,6 +246,39 @@ TEST(RadiusScaleMotion, EscapeAtEachWaitEndsTheSequenceCleanly) {
   }
 }
 
+// The box that announces the automatic measurement's first position asks only a user at the
+// window: in an automatic sequence of measurements nobody answers it, and the sequence measures
+// both positions on its own. Interactively the unanswered box is an Escape.
+TEST(RadiusScaleMotion, TheAutomaticStartIsAnnouncedOnlyOutsideASequence) {
+  const struct {
+    const char* name;
+    bool sequence;
+    int32_t message;
+  } rows[] = {{"an automatic sequence of one measurement", true, 0}, {"a Measure at the window", false, kAborted}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    const Interactive quiet(0);  // a confirmation finds nobody to answer
+    interactiveMode = 1;
+    CapturePrintf cap;
+    Scale s;
+    ASSERT_NO_FATAL_FAILURE(s.set_up(0.5, 1.0, 2));
+    const User user([](int) {});
+    if (r.sequence) {
+      ASSERT_NE(s.app->cellWithIdent("P_AUTO_SEQ_OP"), nullptr);
+      set_cell(s.app, "P_AUTO_SEQ_OP", App::kSeqMeasure);
+      set_cell(s.app, "P_AUTO_SEQ_MAX_COUNT", 1);
+      s.app->userAutoSeq();
+      EXPECT_EQ(cell_value(s.app, "A_AUTO_SEQ_COUNT"), 1) << cap.text();
+    } else {
+      s.app->measure();
+    }
+    EXPECT_EQ(userAbortFlag, r.message ? 1 : 0) << cap.text();
+    if (r.message) EXPECT_EQ(s.app->errorNum(), r.message);
+    else EXPECT_NEAR(s.rs->slideDistance(), -0.5e-3, 2e-3 * s.step_mm);
+    userAbortFlag = 0;
+  }
+}
+
 // A position script that measures would start a sequence inside the sequence: the inner
 // measurement is refused with 1035, the script fails, the sequence ends with the position's
 // message, and the next measurement of the same application (from a script too) is not refused.

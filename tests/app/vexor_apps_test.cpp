@@ -34,6 +34,14 @@
 #include "views/params/sel_pc.h"
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
+#include "model/cells/config.h"
+#include "platform/win/window.h"
+#include "results/unit_converters/units.h"
+#include "toolkit/controls/string_layer.h"
+#include "toolkit/platform/gp_window.h"
+#include "views/number/num_vw.h"
+#include "views/number/u_num_vw.h"
+#include "views/number/u_num_vw_cfg.h"
 
 // Records the aspects the application announces.
 class PoleListener : public rt::Object {
@@ -89,7 +97,7 @@ TEST(VexorApps, StepHeightCalibrationCells) {
     NumPC* cell;
     double value, lo, hi;
     int32_t width, prec;
-  } rows[] = {{avgs, 0, 0, 100, 4, 0}, {nominal, 1e-9, 1e-9, kNoValue, 9, 5}};
+  } rows[] = {{avgs, 0, 0, 100, 4, 0}, {nominal, 1e-9, 1e-9, kNoValue, 12, 5}};
   for (const auto& r : rows) {
     EXPECT_EQ(r.cell->number(), r.value) << r.cell->identSTR();
     EXPECT_EQ(r.cell->minNumber(), r.lo) << r.cell->identSTR();
@@ -101,6 +109,43 @@ TEST(VexorApps, StepHeightCalibrationCells) {
   app->perform(rt::sel<"userAutoStepCal">);
   EXPECT_EQ(app->errorNum(), 781);
   app->free();
+  resetStartupOptions();
+}
+
+// The nominal height's item, in the family's nanometres, shows the steps a user calibrates on:
+// "%12.5f" of the height in nm, never the asterisks of a field too narrow for it.
+TEST(VexorApps, TheNominalStepHeightItemShowsMicrometreSteps) {
+  App* app = made("StepHtApp");
+  ASSERT_NE(app, nullptr);
+  auto* nominal = dynamic_cast<NumPC*>(app->lookupCell("APP/P_AUTO_STEP_CAL/P_NOMINAL_STEP_HEIGHT"));
+  ASSERT_NE(nominal, nullptr);
+  const bool toolkitWasUp = gp_isInitialized() != 0;
+  Config* master = rt::make<Config>();
+  master->client(app);
+  auto* cfg = static_cast<UNumVwCfg*>(
+      Config::createInterfaceFor(Units::numVwCfgClass(nominal->unitsConverter()), nominal, master));
+  auto* view = static_cast<UNumVw*>(NumVw::createViewOf(cfg->viewClass(), cfg, nullptr));
+  std::string units = UNumVw::unitsSTR(view->displayUnits());
+  units.erase(0, units.find_first_not_of(' '));
+  units.erase(units.find_last_not_of(' ') + 1);
+  EXPECT_EQ(units, "nm");
+  const struct {
+    double metres;
+    const char* shown;
+  } rows[] = {{1e-9, "     1.00000"}, {1e-6, "  1000.00000"}, {1.8e-6, "  1800.00000"}, {100e-6, "100000.00000"}};
+  for (const auto& r : rows) {
+    nominal->number(r.metres);
+    EXPECT_EQ(view->numLayer()->str(), std::string(r.shown)) << r.metres;
+  }
+  view->free();
+  cfg->free();
+  master->client(nullptr);
+  master->free();
+  app->free();
+  if (!toolkitWasUp && gp_isInitialized()) {
+    gp_shutdown();
+    win::ResetWindowLayer();
+  }
   resetStartupOptions();
 }
 

@@ -193,7 +193,9 @@ bool RadSlApp::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const wind
         if ((libErr = mc_get_dmi_pos(si, true, &d))) return finish();
         dmiTarget = d + (firstTarget - p0);
       }
-      if (interactiveMode && !scriptRunning_) {
+      // Only a user at the window is asked; a script, a remote client or an automatic sequence
+      // measures on without a box nobody would answer.
+      if (interactiveMode && !scriptRunning_ && !App::sequenceRunning) {
         Dialog::confirmWarningSTR(nullptr, messageText(slideSequence_ == 0 ? 119 : 120));
         if (Dialog::wasEscaped()) return fail(kScaleAcqAborted);
       }

@@ -34,6 +34,7 @@ constexpr int32_t kMsgNoFrameGrabber = 798;
 constexpr int32_t kScanMode = 2, kExtendedScan = 999, kRampTypeSelected = 17;
 constexpr int32_t kMicroinches = 16, kMicrometers = 17;
 constexpr double kLowestScale = 0.85, kHighestScale = 1.15;
+constexpr int32_t kStepHtNominalWidth = 12;
 
 constexpr const char* kMetricResults =
     " Auto Step Calibration Results    \n\n  Averages  : %3d \n  Measured  : %9.5f um \n  Nominal   : %9.5f um \n"
@@ -157,7 +158,10 @@ App* StepHtApp::createParameters() {
   menu->addChild(avgs_);
   nominal_ = NumPC::internalUnitsUnitsConverterNew(NumPC::staticClass(), kUnitMeters, units().linearUnitsConverter());
   nominal_->labelSTR("Nominal Step Height:")->identSTR("P_NOMINAL_STEP_HEIGHT");
-  nominal_->minNumber(1e-9)->defaultWidth(9)->defaultPrec(5);
+  // Shown in the family's nanometres, nine places would hold no step of a micrometre or more
+  // (1000.00000 is ten characters, so the item falls back to asterisks): the field holds six
+  // integer digits with the five decimals, up to a millimetre.
+  nominal_->minNumber(1e-9)->defaultWidth(kStepHtNominalWidth)->defaultPrec(5);
   nominal_->number(1e-9);
   menu->addChild(nominal_);
   return this;

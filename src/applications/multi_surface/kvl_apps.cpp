@@ -77,7 +77,9 @@ TS_LEAST_APP_CLASS(KVLTwoSurfApp, KVLApp, TS_FACTORY("new", newTwoSurf),
 TS_LEAST_APP_CLASS(KVLCustomCavApp, KVLApp, TS_FACTORY("new", newCustomCav),
                    TS_OP("dataSetMenuCltnWithSelector:receiver:", dataSetMenu),
                    TS_OP("userGenPeakAcqSetup", userGenPeakAcqSetup), TS_OP("cnMatAryIndexCC", cnMatAryIndexCC),
-                   TS_OP("windowInfoPtrCC", windowInfoPtrCC), TS_OP("no_reftst_segmentingDone", no_reftst_segmentingDone));
+                   TS_OP("windowInfoPtrCC", windowInfoPtrCC), TS_OP("cnMatPtrCC", cnMatPtrCC),
+                   TS_OP("cnMatValidCC", cnMatValidCC), TS_OP("setCnMatValidCC:", setCnMatValidCC),
+                   TS_OP("no_reftst_segmentingDone", no_reftst_segmentingDone));
 
 appFeatures KVLApp::fill() {
   return features_of({&F::alignViewFeature, &F::autoSeqFeature, &F::distortionCorrectionFeature,
