@@ -22,7 +22,9 @@
 #include "instrument/acquisition/ac_parms.h"
 #include "instrument/acquisition/acq_parms.h"
 #include "instrument/ramps/ramp_entry.h"
+#include "core/system/timer.h"
 #include "model/startup/abort_check.h"
+#include "model/startup/diagnostic_options.h"
 #include "model/startup/error_text.h"
 #include "model/startup/startup_options.h"
 #include "runtime/class_def.h"
@@ -204,6 +206,26 @@ TEST(AcquirePrepare, PhaseRecordsOnEachConfiguration) {
   Rig none(kNone);
   EXPECT_EQ(none.prepare(), 819);
   EXPECT_EQ(none.ap.camera_max_count, 0) << "nothing read from an instrument";
+}
+
+// The random light-level diagnostic draws from the library's own 15-bit generator (the sequence
+// 41, 18467, ... of the run-time library's rand from seed 1), never reaching 255.
+TEST(AcquirePrepare, RandomLightLevelDiagnosticUsesTheLibraryGenerator) {
+  Rig r(kPmi);
+  startupSettings.diagnosticOptions = kDiagRandomLightLevel;
+  u_srand(1);
+  ASSERT_EQ(r.prepare(), 0) << r.message;
+  EXPECT_DOUBLE_EQ(r.ap.light_level_value, 41 / 32768.0 * 255) << "not the light-level cell's 100";
+  EXPECT_EQ(r.ac.light_level, 1) << "round(1000 x 41 / 32768) counts over the range 0..1000";
+  // The record a self-acquiring caller asks for draws its level the same way.
+  auto* objective = rt::make<ObjectiveCal>();
+  r.app->instrumentParts(objective, nullptr, nullptr, nullptr, nullptr);
+  u_srand(1);
+  acqParms own{};
+  EXPECT_EQ(r.app->setAcqParmsSysInfoPtrOptions(&own, &r.si, 1), 0);
+  EXPECT_DOUBLE_EQ(own.light_level_value, 41 / 32768.0 * 255);
+  r.app->instrumentParts(nullptr, nullptr, nullptr, nullptr, nullptr);
+  objective->free();
 }
 
 TEST(AcquirePrepare, MeasureReportsTheFirstRefusal) {

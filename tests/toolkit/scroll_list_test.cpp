@@ -13,17 +13,42 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <ctime>
 #include <string>
 #include <vector>
 
 #include "runtime/archive/ascii_filer.h"
+#include "runtime/class_def.h"
+#include "runtime/error_hook.h"
 #include "runtime/ord_cltn.h"
 #include "toolkit/controls/string_layer.h"
 #include "toolkit/layer_fixture.h"
 
+// A list without a title bar, and one whose area hook gives none.
+class TitlelessHookList : public ScrollList {
+  TS_OBJECT(TitlelessHookList)
+ public:
+  StringLayer* defaultTitleBar() override { return nullptr; }
+};
+TS_CLASS(TitlelessHookList, ScrollList, TS_BORDER_LAYER_DESC "@@ii" "@@@@@@@@iii", rt::Archivable::no, TS_FIELDS());
+class AreaLessHookList : public ScrollList {
+  TS_OBJECT(AreaLessHookList)
+ public:
+  BorderLayer* defaultAppLayer() override { return nullptr; }
+};
+TS_CLASS(AreaLessHookList, ScrollList, TS_BORDER_LAYER_DESC "@@ii" "@@@@@@@@iii", rt::Archivable::no, TS_FIELDS());
+
 namespace scroll_list_test {
 namespace {
+
+std::string g_reported;
+void keepReport(rt::Object*, const char* fmt, va_list args) {
+  char text[512];
+  vsnprintf(text, sizeof text, fmt, args);
+  g_reported += text;
+}
 
 int g_answer = 0;
 std::vector<std::string> g_asked;
@@ -110,6 +135,38 @@ TEST_F(ScrollListTest, LaysOutFromStartEndAndAnItem) {
   EXPECT_EQ(m->size(), 9u);
   EXPECT_EQ(next->outsideTop(), after);
   EXPECT_EQ(earlier->outsideTop(), before + 20);
+}
+
+// The title bar and the item area come from the list's hooks: a subclass without a title puts
+// its items at the top, and one whose area hook gives none is reported and keeps the standard area.
+TEST_F(ScrollListTest, TitleAndAreaComeFromTheHooks) {
+  ScrollList* plain = ScrollList::create(ScrollList::staticClass());
+  lists.push_back(plain);
+  EXPECT_EQ(plain->frontLayerCount(), 3u) << "title bar, item area, scroller";
+
+  ScrollList* bare = ScrollList::create(TitlelessHookList::staticClass());
+  lists.push_back(bare);
+  for (ScrollList* l : {plain, bare}) {
+    l->attachTo(root);
+    l->origin(pt_make(10, 10));
+    l->extent(pt_make(150, 200));
+  }
+  EXPECT_STREQ(bare->getTitleSTR(), "");
+  bare->setTitleSTR("ignored");
+  EXPECT_STREQ(bare->getTitleSTR(), "") << "nothing to set without a title bar";
+  EXPECT_EQ(bare->frontLayerCount(), 2u);
+  EXPECT_EQ(bare->itemArea()->top(), bare->top()) << "the area starts where a title would";
+  EXPECT_GT(plain->itemArea()->top(), plain->top());
+
+  rt::ErrorHook saved = rt::set_error_hook(keepReport);
+  g_reported.clear();
+  ScrollList* arealess = ScrollList::create(AreaLessHookList::staticClass());
+  rt::set_error_hook(saved);
+  lists.push_back(arealess);
+  EXPECT_EQ(g_reported, "appLayer is nil");
+  ASSERT_NE(arealess->itemArea(), nullptr);
+  arealess->setList(model(3));
+  EXPECT_EQ(arealess->size(), 3u) << "the list still holds items";
 }
 
 TEST_F(ScrollListTest, SelectsAndDeletesAfterTheQuestion) {

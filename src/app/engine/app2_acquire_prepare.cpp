@@ -16,6 +16,7 @@
 #include "core/region/mask_ops.h"
 #include "core/numeric/numeric_util.h"
 #include "core/sys_info.h"
+#include "core/system/timer.h"
 #include "core/window.h"
 #include "hardware/interf_hw.h"
 #include "instrument/boards/tarn_board.h"
@@ -587,7 +588,7 @@ int32_t App2::fillAcParms(acParms* ac, sysInfo* si, int32_t mode, int32_t phaseR
     ac->min_mod_count = int32_t(numberOf(this, "P_MIN_MOD_CNT"));
   }
   *level = lightLevel();
-  if (startupSettings.diagnosticOptions & kDiagRandomLightLevel) *level = double(std::rand()) / RAND_MAX * 255;
+  if (startupSettings.diagnosticOptions & kDiagRandomLightLevel) *level = u_rand() * 255;
   int counts = 0;
   if (ac_llc_value_to_counts(si, *level, 0, 255, &counts) == 0) ac->light_level = counts;
   if (mode == 2) return 0;
@@ -769,7 +770,7 @@ int32_t App2::fillAcqParms(acqParms* ap, sysInfo* si, rt::Object* cal, uint32_t 
   ap->pixel_width = camera().pixelWidth, ap->pixel_height = camera().pixelHeight;
   ap->light_level_value = lightLevel();
   if (startupSettings.diagnosticOptions & kDiagRandomLightLevel)
-    ap->light_level_value = double(std::rand()) / RAND_MAX * 255;
+    ap->light_level_value = u_rand() * 255;
   ap->camera_max_count = app_acquire::camera_full_scale(si);
   ap->intens_avg_cnt = int32_t(numberOf(this, "P_INTENS_AVG_CNT"));
   ap->codev_type = keyOf(this, "P_CODEV_TYPE");

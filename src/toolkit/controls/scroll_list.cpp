@@ -193,22 +193,36 @@ ScrollList* ScrollList::initialize() {
 ScrollList* ScrollList::createComponents() {
   dropLine_ = rt::make<RubberLine>();
   timer_ = Timer::create(Timer::staticClass());
-  titleBar_ = StringLayer::str(StringLayer::staticClass(), defaultTitleSTR());
-  titleBar_->borderWidth(0);
-  titleBar_->appearsNear(0);
-  addFrontLayer(titleBar_);
-  auto* area = rt::make<ScrollListArea>();
-  area->initialize();
-  area->list = this;
-  area->borderWidth(2);
-  area->appearsNear(0);
-  appLayer_ = area;
+  titleBar_ = defaultTitleBar();
+  if (titleBar_) addFrontLayer(titleBar_);
+  appLayer_ = defaultAppLayer();
+  if (!appLayer_) {
+    // Reported, and the list goes on with the standard area rather than without any.
+    error("appLayer is nil");
+    appLayer_ = ScrollList::defaultAppLayer();
+  }
+  if (appLayer_->is<ScrollListArea>()) static_cast<ScrollListArea*>(appLayer_)->list = this;
   addFrontLayer(appLayer_);
   vScroller_ = static_cast<LayerScroller*>(LayerScroller::newVerticalFor(ListScroller::staticClass(), appLayer_));
   vScroller_->attachTo(this);
   vScrollerShown_ = 1;
   hScrollerShown_ = 0;
   return this;
+}
+
+StringLayer* ScrollList::defaultTitleBar() {
+  StringLayer* bar = StringLayer::str(StringLayer::staticClass(), defaultTitleSTR());
+  bar->borderWidth(0);
+  bar->appearsNear(0);
+  return bar;
+}
+
+BorderLayer* ScrollList::defaultAppLayer() {
+  auto* area = rt::make<ScrollListArea>();
+  area->initialize();
+  area->borderWidth(2);
+  area->appearsNear(0);
+  return area;
 }
 
 const char* ScrollList::getTitleSTR() const { return titleBar_ ? titleBar_->str() : ""; }

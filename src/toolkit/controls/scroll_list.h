@@ -64,6 +64,10 @@ class ScrollList : public OpaqueLayer {
   ScrollList* initialize() override;
   ScrollList* createComponents();
   virtual const char* defaultTitleSTR() const { return "List"; }
+  // The title over the item area (none: a list without a title) and the item area itself, which
+  // every list needs; subclasses give their own.
+  virtual StringLayer* defaultTitleBar();
+  virtual BorderLayer* defaultAppLayer();
   PT defaultExtent() const override { return pt_make(200, 300); }
   const char* getTitleSTR() const;
   ScrollList* setTitleSTR(const char* text);
