@@ -18,6 +18,9 @@
 #include "masks/figure.h"
 #include "files/error_correction.h"
 #include "instrument/acquisition/ac_parms.h"
+#include "instrument/phase_acquisition/bad_pixels.h"
+#include "core/errors.h"
+#include "core/row_access.h"
 #include "instrument/acquisition/acq_parms.h"
 #include "core/window.h"
 #include "hardware/interf_hw.h"
@@ -396,6 +399,51 @@ TEST(AcquisitionRecords, OptionBitsFillTheirGroups) {
   ASSERT_EQ(r.app->setAcParmsAcqParmsSysInfoPtr(&ac, &ap, r.si), 0);
   EXPECT_EQ(ac.n_buckets, 1);
   EXPECT_EQ(ac.min_mod, 0) << "no modulation threshold without phase";
+}
+
+// The camera's bad pixels go with every acquisition record the application fills while bad-pixel
+// correction is in force: the mask of the present camera mode, its bad pixels outside; a mode the
+// bad-pixel information has no block for is refused with its message, and without correction the
+// record carries no bad-pixel mask.
+TEST(AcquisitionRecords, TheBadPixelMaskOfTheModeGoesWithTheRecord) {
+  CapturePrintf cap;
+  MeasureRig r;
+  ASSERT_EQ(r.rig.result, 0) << cap.text();
+  sysInfo* si = r.si;
+  const int16_t bad[][2] = {{5, 7}, {0, 0}, {5, 7}};
+  for (auto& p : si->calBadPixels) p[0] = p[1] = -1;
+  for (size_t i = 0; i < 3; ++i) si->calBadPixels[i][0] = bad[i][0], si->calBadPixels[i][1] = bad[i][1];
+  si->badPixelFileFlag = 0;
+  ASSERT_EQ(cb_load_bad_pix_file(si), 0);
+  ASSERT_EQ(si->badPixelFileFlag, 1);
+  acqParms ap{};
+  ASSERT_EQ(r.app->setAcqParmsSysInfoPtrOptions(&ap, si, 1), 0) << cap.text();
+  acParms ac{};
+  ASSERT_EQ(r.app->setAcParmsAcqParmsSysInfoPtr(&ac, &ap, si), 0) << cap.text();
+  ASSERT_NE(ac.bpix_mask, nullptr);
+  const mask& m = *ac.bpix_mask;
+  const int w = si->acqWidth / std::max<int>(1, si->acqSubsample), h = si->acqHeight / std::max<int>(1, si->acqSubsample);
+  ASSERT_EQ(m.window.width, w);
+  ASSERT_EQ(m.window.height, h);
+  int outside = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) outside += *mt_mask_elem(&m, int16_t(x), int16_t(y)) != m.bits;
+  EXPECT_EQ(outside, 2);
+  EXPECT_NE(*mt_mask_elem(&m, 5, 7), m.bits);
+  EXPECT_NE(*mt_mask_elem(&m, 0, 0), m.bits);
+
+  // Blocks as a bad-pixel file gives them are matched by mode: one recorded at another frame rate
+  // does not describe the present mode.
+  si->calBadPixels[0][0] = -1;
+  static_cast<cbBadInfo*>(si->badPixelInfo)[0].grabRate += 1;
+  ac = acParms{};
+  EXPECT_EQ(r.app->setAcParmsAcqParmsSysInfoPtr(&ac, &ap, si), errorNumToMessage(ERR_PARAM_OUT_OF_RANGE));
+
+  si->badPixelFileFlag = 0;
+  ac = acParms{};
+  ASSERT_EQ(r.app->setAcParmsAcqParmsSysInfoPtr(&ac, &ap, si), 0);
+  EXPECT_EQ(ac.bpix_mask, nullptr);
+  cb_free_bad_pixels(si);
 }
 
 // The Snap Fringe subtraction of a filled record: the chosen transmission sphere's records, as the

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cells/managers/filter_mgr.h"
+#include "cells/managers/map_filter_step.h"
 #include "cells/stub_source.h"
 #include "core/record_alloc.h"
 #include "model/cells/data_set.h"
@@ -168,6 +169,54 @@ TEST_F(Filter, FilteringRecordsItsSettingsAndChangesMakeTheClientStale) {
   EXPECT_EQ(client->dataStale(), 0);
   static_cast<SelPC*>(cell(f, "P_FILTER_TYPE"))->selectionKey(3);
   EXPECT_EQ(client->dataStale(), 1);
+}
+
+// The manager and the map cells' filter step take their cut-offs by one rule: fed the same cells,
+// they answer alike. A wavelength of 0 has no reciprocal: it is no cut-off (a band pass must not
+// quietly turn into a low pass), and without a frequency the filter is refused.
+TEST_F(Filter, BothFilterPathsTakeTheCutoffsAlike) {
+  constexpr double N = kNoValue;
+  struct Row {
+    const char* what;
+    int32_t kind, type;
+    double lowFreq, lowWave, highFreq, highWave;
+    int32_t answer;
+    double lowFreqOut, highFreqOut;  // the recorded frequencies, 1/m
+  } const rows[] = {
+      {"band pass with a low wavelength of 0", 3, 4, N, 0, N, 4e-6, kMsgBadWavelength, N, N},
+      {"high pass with a low wavelength of 0", 2, 4, N, 0, N, N, kMsgBadWavelength, N, N},
+      {"low pass with a high wavelength of 0", 1, 4, N, N, N, 0, kMsgBadWavelength, N, N},
+      {"a frequency beside a wavelength of 0", 2, 4, 2.5e4, 0, N, N, 0, 2.5e4, N},
+      {"band pass from wavelengths", 3, 4, N, 4e-5, N, 4e-6, 0, 2.5e4, 2.5e5},
+      {"auto band pass ignores the cells", 3, 3, N, 0, N, 0, 0, 0.1 / 1e-6, 0.3 / 1e-6},
+  };
+  FilterMgr* f = manager(0x6);
+  model->lateralRes_ = 1e-6;
+  const MapFilterCells cells{cell(f, "P_FILTER"),         cell(f, "P_FILTER_TYPE"),        cell(f, "P_FILTER_TRIM"),
+                             cell(f, "P_FILTER_SIZE"),    cell(f, "P_FILTER_CUTOFF"),      cell(f, "P_FILTER_WINDOW_TYPE"),
+                             cell(f, "P_FILTER_WINDOW_SHAPE"), cell(f, "P_CUTOFF_FREQ"),   cell(f, "P_CUTOFF_WAVE"),
+                             cell(f, "P_HI_CUTOFF_FREQ"), cell(f, "P_HI_CUTOFF_WAVE"),     cell(f, "P_SPLINE_TENSION"),
+                             cell(f, "P_SPLINE_BEATON_COEF"), cell(f, "P_SPLINE_FILL")};
+  auto set = [&](const char* ident, double v) { static_cast<NumPC*>(cell(f, ident))->number(v); };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    static_cast<SelPC*>(cell(f, "P_FILTER"))->selectionKey(r.kind);
+    static_cast<SelPC*>(cell(f, "P_FILTER_TYPE"))->selectionKey(r.type);
+    set("P_CUTOFF_FREQ", r.lowFreq);
+    set("P_CUTOFF_WAVE", r.lowWave);
+    set("P_HI_CUTOFF_FREQ", r.highFreq);
+    set("P_HI_CUTOFF_WAVE", r.highWave);
+    Map byManager(100, 100), byStep(100, 100);
+    ASSERT_EQ(f->filterData(&byManager.m), r.answer);
+    char text[512] = "";
+    MapFilterApplied applied;
+    ASSERT_EQ(map_filter_step(cells, 1e-6, &byStep.m, text, &applied), r.answer) << text;
+    if (r.answer) continue;
+    // The step records the cut-offs as asked.
+    for (auto [got, want] : {std::pair{applied.lowFreq, r.lowFreqOut}, std::pair{applied.highFreq, r.highFreqOut}})
+      if (want == N) EXPECT_LT(got, 0);
+      else EXPECT_NEAR(got, want, 1e-9 * want);
+  }
 }
 
 }  // namespace filter_mgr_test

@@ -403,6 +403,25 @@ TEST(CameraPedestal, FileNames) {
     EXPECT_STREQ(name, c.name);
     EXPECT_EQ(std::string(path), s.dir / c.name);
   }
+  // A path of up to 260 characters is named; a longer one is refused.
+  const std::string name = "cp_2_1_320x240_60.dat";
+  for (size_t length : {size_t(260), size_t(261)}) {
+    SCOPED_TRACE(length);
+    const std::string base = s.dir.path() + "/";
+    setenv("TB_CONFIG_DIR", (base + std::string(length - base.size() - 1 - name.size(), 'd')).c_str(), 1);
+    tb_reset_config_dirs();
+    CapturePrintf cap;
+    char path[kCpPathBytes];
+    if (length <= 260) {
+      ASSERT_EQ(gen_cam_ped_filename(nullptr, nullptr, path, s.si), 0);
+      EXPECT_EQ(std::strlen(path), length);
+    } else {
+      EXPECT_EQ(gen_cam_ped_filename(nullptr, nullptr, path, s.si), ERR_INVALID_PARAM);
+      EXPECT_NE(cap.text().find("camPed: pathname too long. "), std::string::npos);
+    }
+  }
+  setenv("TB_CONFIG_DIR", s.dir.path().c_str(), 1);
+  tb_reset_config_dirs();
   CapturePrintf cap;
   s.si->acqWidth = 0;
   EXPECT_EQ(gen_cam_ped_filename(nullptr, nullptr, nullptr, s.si), ERR_PARAM_OUT_OF_RANGE);

@@ -24,6 +24,7 @@
 #include "instrument/acquisition/acq_parms.h"
 #include "instrument/acquisition/acq_selections.h"
 #include "instrument/light_level_control.h"
+#include "instrument/phase_acquisition/bad_pixels.h"
 #include "instrument/phase_acquisition/frame_average.h"
 #include "instrument/ramps/ramp_entry.h"
 #include "instrument/ramps/ramp_table.h"
@@ -573,6 +574,13 @@ int32_t App2::fillFocusTiltGroups(acqParms* ap, bool askMotion) {
 
 int32_t App2::fillAcParms(acParms* ac, sysInfo* si, int32_t mode, int32_t phaseResKey, double minModPct, double maxCount,
                           int32_t intensAvgCount, int32_t snapFrames, double* level) {
+  // The camera's bad pixels of the present mode stay out of the gain control's statistics; a mode
+  // the bad-pixel information has no block for is reported rather than acquired without it.
+  ac->bpix_mask = nullptr;
+  if (si && si->board_type != kBoardNone && si->badPixelFileFlag) {
+    if (int e = cb_load_bad_pixels(si)) return errorNumToMessage(e);
+    ac->bpix_mask = const_cast<mask*>(cb_get_bad_pixel_mat());
+  }
   if (mode == 0) ac->n_buckets = selectNumBuckets(si, si->camera_rate, si->grab_skip, phaseResKey, rampMux());
   else if (mode == 1 || mode == 3) ac->n_buckets = 1;
   else if (mode == 8) ac->n_buckets = snapFrames;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "analysis/matrix_filter.h"
+#include "cells/managers/map_filter_step.h"
 #include "analysis/texture/filters/areal_fft_filter.h"
 #include "analysis/texture/filters/areal_gauss_filter.h"
 #include "core/errors.h"
@@ -304,23 +305,9 @@ int32_t FilterMgr::transformSettings(const datamat* m) {
   if (!(s_.pixelSize > 0) || filter_none(s_.pixelSize)) return kMsgLateralCalibration;
   int minSide = 0;
   if (int err = mt_min_side(m, &minSide)) return errorNumToMessage(err);
-  if (minSide <= 0) return errorNumToMessage(ERR_ALL_BAD_DATA);
-  const bool automatic = s_.type == filter_mgr::kFftAuto || s_.type == filter_mgr::kGaussAuto || s_.type == filter_mgr::kRobustGaussAuto;
-  // A cut from the frequency when one is set, else from the wavelength; neither is an error.
-  auto cut = [&](double autoCycles, const NumPC* freq, const NumPC* wave, double* out) -> int32_t {
-    if (automatic) {
-      *out = autoCycles / minSide;
-      return 0;
-    }
-    const double f = filter_value_of(freq), w = filter_value_of(wave);
-    if (filter_none(f) && (filter_none(w) || w == 0)) return filter_mgr::kMsgBadWavelength;
-    *out = !filter_none(f) ? f * s_.pixelSize : (1.0 / w) * s_.pixelSize;
-    return 0;
-  };
-  if (s_.kind != filter_mgr::kLowPass)
-    if (int32_t r = cut(10.0, lowFreq_, lowWave_, &s_.lowCut)) return r;
-  if (s_.kind != filter_mgr::kHighPass)
-    if (int32_t r = cut(30.0, highFreq_, highWave_, &s_.highCut)) return r;
+  if (int32_t r = filter_cutoffs(s_.kind, s_.type, minSide, s_.pixelSize, filter_value_of(lowFreq_), filter_value_of(lowWave_),
+                                 filter_value_of(highFreq_), filter_value_of(highWave_), &s_.lowCut, &s_.highCut))
+    return r;
   s_.bandPass = s_.kind != filter_mgr::kBandReject;
   s_.splineRobust = (s_.type == filter_mgr::kGauss || s_.type == filter_mgr::kGaussAuto) ? 1 : (s_.type == filter_mgr::kRobustGauss || s_.type == filter_mgr::kRobustGaussAuto) ? 2 : 0;
   const bool band = s_.kind == filter_mgr::kBandPass || s_.kind == filter_mgr::kBandReject;

@@ -37,6 +37,29 @@ int32_t whole(double v) { return !has_value(v) || !std::isfinite(v) ? 0 : static
 
 }  // namespace
 
+int32_t filter_cutoffs(int32_t kind, int32_t type, int side, double r, double lowFreq, double lowWave, double highFreq,
+                       double highWave, double* low, double* high) {
+  *low = *high = kNoValue;
+  if (side <= 0) return errorNumToMessage(ERR_ALL_BAD_DATA);
+  const bool automatic = type == 3 || type == 7 || type == 8;
+  auto cutoff = [&](double autoCycles, double f, double w, double* out) -> bool {
+    if (automatic) {
+      *out = autoCycles / side;
+      return true;
+    }
+    if (has_value(f)) {
+      *out = f * r;
+      return true;
+    }
+    if (!has_value(w) || w == 0) return false;
+    *out = r / w;
+    return true;
+  };
+  if (kind != 1 && !cutoff(10.0, lowFreq, lowWave, low)) return MAP_FILTER_MSG_WAVELENGTH;
+  if (kind != 2 && !cutoff(30.0, highFreq, highWave, high)) return MAP_FILTER_MSG_WAVELENGTH;
+  return 0;
+}
+
 int32_t map_filter_step(const MapFilterCells& p, double r, datamat* m, char* message, MapFilterApplied* a) {
   *a = MapFilterApplied{};
   const int32_t kind = map_filter_step_key_of(p.kind);
@@ -54,21 +77,9 @@ int32_t map_filter_step(const MapFilterCells& p, double r, datamat* m, char* mes
     if (r == 0) return MAP_FILTER_MSG_LATERAL_CALIBRATION;
     int side = 0;
     if (int err = mt_min_side(m, &side)) return errorNumToMessage(err);
-    const bool automatic = type == 3 || type == 7 || type == 8;
-    // A cut-off in cycles per pixel: a share of the smaller side for the automatic types, else from
-    // the frequency, else from the wavelength.
-    auto cutoff = [&](double autoValue, ParamCell* freqPC, ParamCell* wavePC, double* out) -> bool {
-      if (automatic && side > 0) {
-        *out = autoValue / side;
-        return true;
-      }
-      const double f = map_filter_step_number_of(freqPC), wv = map_filter_step_number_of(wavePC);
-      if (!has_value(f) && !has_value(wv)) return false;
-      *out = has_value(f) ? f * r : r / wv;
-      return true;
-    };
-    if (kind != kLowPass && !cutoff(10.0, p.lowFreq, p.lowWave, &low)) return MAP_FILTER_MSG_WAVELENGTH;
-    if (kind != kHighPass && !cutoff(30.0, p.highFreq, p.highWave, &high)) return MAP_FILTER_MSG_WAVELENGTH;
+    if (int32_t msg = filter_cutoffs(kind, type, side, r, map_filter_step_number_of(p.lowFreq), map_filter_step_number_of(p.lowWave),
+                                     map_filter_step_number_of(p.highFreq), map_filter_step_number_of(p.highWave), &low, &high))
+      return msg;
     int err = 0;
     if (type == 3 || type == 4) {
       // The filter moves the cut-offs to its nearest frequency bins; the record keeps them as asked.

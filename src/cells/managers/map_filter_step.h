@@ -54,6 +54,15 @@ struct MapFilterApplied {
 // number stands for another text, answers that way, and so does an FFT filter that explained its
 // refusal).
 int32_t map_filter_step(const MapFilterCells& params, double res, datamat* m, char* message, MapFilterApplied* applied);
+// The two cut-offs, in cycles per pixel, of an FFT or spline filter of the given kind (1 low pass, 2
+// high pass, 3 band pass, 4 band reject) and type (3 to 8) on a map whose smaller side is `side`
+// pixels, at r metres per pixel: the automatic types 3, 7 and 8 take 10 and 30 cycles a side, the
+// others the frequency (1/m) times r or, without one, r over the wavelength (m). A wavelength of 0
+// has no reciprocal and counts as none, as the cells' own coupling clears it. A cut-off the kind
+// does not use stays none. Answers 0, 633 for a needed cut-off with neither value, or the message
+// of a map without points.
+int32_t filter_cutoffs(int32_t kind, int32_t type, int side, double r, double lowFreq, double lowWave, double highFreq,
+                       double highWave, double* low, double* high);
 // Writes what a step applied into the attribute cells.
 void map_filter_record(const MapFilterApplied& applied, const MapFilterCells& attribs);
 

@@ -97,7 +97,7 @@ int gen_cam_ped_filename(char* name, char* dir, char* path, const sysInfo* si) {
   std::snprintf(n, sizeof n, "cp_%d_%d_%dx%d_%d.dat", int(si->acqModeSlot), int(si->acqSubsample),
                 si->acqWidth / sub, si->acqHeight / sub, int(si->camera_rate + 0.5));
   const int len = std::snprintf(p, sizeof p, "%s/%s", cfg, n);
-  if (len < 0 || size_t(len) >= sizeof p - 1) {
+  if (len < 0 || size_t(len) >= sizeof p) {
     tb_printf("camPed: pathname too long. \n");
     return ERR_INVALID_PARAM;
   }
