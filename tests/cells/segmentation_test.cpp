@@ -810,6 +810,11 @@ TEST(RefTstDataSet, ProcessingDividesAsTheCellsSay) {
   EXPECT_EQ(d.flag("T1_segmentingDone"), 0);
   EXPECT_EQ(d.ds->refValid(), 0);
   EXPECT_EQ(d.flag("T2_dataValid"), 0);
+  // Nothing fills the mask histogram: a valid data set still has none to offer.
+  const auto* hist = static_cast<const flt_pnt2_ary*>(d.ds->perform(rt::sel<"maskHistDataPtr">).ptr());
+  ASSERT_NE(hist, nullptr);
+  EXPECT_EQ(hist->items, nullptr);
+  EXPECT_EQ(d.flag("maskHistDataValid"), 0);
 
   // Islands: T1 the largest, R (peak 2 by default) the next, T2 the third.
   Map islands(W(3, 2, 24, 16));

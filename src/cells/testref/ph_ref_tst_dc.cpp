@@ -11,6 +11,7 @@
 #include "cells/testref/mask_adjust_mgr.h"
 #include "results/numeric/result_groups.h"
 #include "core/fit/surface_fit.h"
+#include "core/record_alloc.h"
 #include "analysis/texture/statistics/areal_statistics.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
@@ -34,7 +35,8 @@
 TS_CLASS(PhRefTstDC, PhMatDC, TS_PHMATDC_DESC, rt::Archivable::yes, TS_FIELDS(),
          ::rt::class_op<"masterModel:lateralUnitsConverter:linearUnitsConverter:heightUnitsConverter:",
                         &PhRefTstDC::masterModelConverters>(),
-         TS_OP("TR_datamatPtr", wholeMap), TS_OP("nominalStepHeight", nominalStepHeight), TS_OP("TR_peakvalDC", wholePeakvalDC), TS_OP("autoRunScript", autoRunScript),
+         TS_OP("TR_datamatPtr", wholeMap), TS_OP("nominalStepHeight", nominalStepHeight), TS_OP("maskHistDataPtr", maskHistDataPtr),
+         TS_OP("maskHistDataValid", maskHistDataValid), TS_OP("TR_peakvalDC", wholePeakvalDC), TS_OP("autoRunScript", autoRunScript),
          TS_OP("userCloseWindow", userCloseWindow), TS_OP("selectTestDataFile:", selectTestDataFile),
          TS_OP("maskEditorL", maskEditorL), TS_OP("maskEditor", maskEditor), TS_OP("openMaskEditor", openMaskEditor),
          TS_OP("closeMaskEditor", closeMaskEditor), TS_OWN_EDITOR_CLIENT_OPS,
@@ -518,6 +520,7 @@ void PhRefTstDC::terminate() {
   localEditor_ = nullptr;
   if (maskAdjustMgr_) maskAdjustMgr_->free();
   maskAdjustMgr_ = nullptr;
+  dm_free_flt_pnt2_ary(&maskHist_);
   // The combined map is the areas' own; the cell must not keep pointing at it.
   datamatPtr(nullptr);
   PhMatDC::terminate();

@@ -60,6 +60,10 @@ class PhRefTstDC : public PhMatDC {
   // The nominal step height in metres that the extended step reads: "P_NOM_STEP_HT" as the last
   // run in diagnostics mode found it, 0 until such a run.
   double nominalStepHeight() const { return nominalStepHeight_; }
+  // The mask histogram: kept and released with the data set, but no run fills it, so it is never
+  // valid.
+  void* maskHistDataPtr() { return &maskHist_; }
+  int32_t maskHistDataValid() { return dataValid() && maskHist_.items ? 1 : 0; }
   const SegAreas& areas() const { return areas_; }
   const RefTstCells& cells() const { return cells_; }
   const RefTstCells& attribs() const { return attribs_; }
@@ -170,6 +174,7 @@ class PhRefTstDC : public PhMatDC {
   SegAreas areas_;
   double values_[kValues] = {};
   double nominalStepHeight_ = 0;
+  flt_pnt2_ary maskHist_{};
   struct TestFile {
     std::string fileName;  // whole: a path has no length of its own here
     int32_t valid = 0;
