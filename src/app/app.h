@@ -319,6 +319,9 @@ class App : public DataSet {
   rt::OrdCltn* staticAttributes() const { return staticAttributes_; }
   App* addStaticAttributesToCltn(rt::Object* cell);
   rt::Object* execReset();
+  // Sent once an application loaded from its file has its settings in place: the process-wide
+  // fringe-analysis settings start from their defaults, as after a reset.
+  rt::Object* awake() override;
   App* userReset();
   virtual App* execResetData();
   App* userResetData();

@@ -5,6 +5,7 @@
 
 #include "app/app_cell_search.h"
 #include "app/app_host.h"
+#include "analysis/texture/frames/spatial_carrier.h"
 #include "hardware/interf_hw.h"
 #include "instrument/scan/scan_acquire.h"
 #include "hardware/phase_context.h"
@@ -67,12 +68,18 @@ App* App::addStaticAttributesToCltn(rt::Object* cell) {
 
 rt::Object* App::execReset() {
   reset(0);
+  (void)af_reset_params();
   setImageZoomSelections();
   illumValid_ = 0;
   forwardToInstrumentClients(rt::sel<"setMaterialSelections">);
   forwardToInstrumentClients(rt::sel<"setFtpControlsToMatchCalFile">);
   changed(rt::sel<"newData">);
   return nullptr;
+}
+
+rt::Object* App::awake() {
+  (void)af_reset_params();
+  return DataSet::awake();
 }
 
 App* App::userReset() {

@@ -308,6 +308,8 @@ rt::CharString* loadAppFrom(const char* path, App** app, AppVwCfg** cfg) {
   // An application that shows what it will do before it is asked (the tuning family's scan plan)
   // brings that up to date once its saved settings are in place.
   if (a->respondsTo(rt::sel<"showScanPlan">)) a->perform(rt::sel<"showScanPlan">);
+  // Its settings in place, the application wakes.
+  a->awake();
   *app = a;
   *cfg = c;
   return nullptr;

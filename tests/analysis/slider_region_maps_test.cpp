@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analysis/kernels/rail_edges.h"
+#include "analysis/texture/profiles/edge_probe.h"
 #include "analysis/slider/slider_regions.h"
 #include "core/errors.h"
 #include "core/record_alloc.h"
@@ -273,12 +274,21 @@ TEST(AabProximityRegions, Errors) {
 }
 
 TEST(LeftEdgeAngle, FortyFiveDegreesAndNoEdge) {
-  // The left data edge moves one column a row: atan(1).
+  // Two probes march from the left end of the middle row of 40, one across rows 14..9, the other
+  // across rows 26..31 (nearest first), each until it has met 2 data pixels. An edge moving one
+  // column a row is met at (15, 10) and (32, 26): atan(17 / 16), the probes' own points rather
+  // than the slope of 1 itself.
   Map m(windowInfo{0, 0, 80, 40}, kNoData);
   m.fill([](int r, int c) { return c >= 5 + r ? 100 : kNoData; });
   double angle = 0;
   ASSERT_EQ(rw_left_edge_angle(&m.m, 8, 6, 50, &angle), 0);
-  EXPECT_NEAR(angle, std::atan(1.0), 1e-12);
+  EXPECT_NEAR(angle, std::atan(17.0 / 16.0), 1e-12);
+  // An edge that slants above the middle and stands upright below it: (15, 10) and (25, 27),
+  // atan(10 / 17); the rows near the top and bottom do not count.
+  Map kinked(windowInfo{0, 0, 80, 40}, kNoData);
+  kinked.fill([](int r, int c) { return c >= std::min(5 + r, 25) ? 100 : kNoData; });
+  ASSERT_EQ(rw_left_edge_angle(&kinked.m, 8, 6, 50, &angle), 0);
+  EXPECT_NEAR(angle, std::atan(10.0 / 17.0), 1e-12);
   Map empty(windowInfo{0, 0, 8, 8}, kNoData);
   angle = 1;
   EXPECT_EQ(rw_left_edge_angle(&empty.m, 8, 6, 50, &angle), 0);

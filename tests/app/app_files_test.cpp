@@ -8,10 +8,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
 
+#include "analysis/texture/frames/spatial_carrier.h"
 #include "app/application_file.h"
 #include "app/file_manager/file_manager.h"
 #include "runtime/archive/ascii_filer.h"
@@ -239,6 +242,36 @@ TEST(AppFile, RoundTripRestoresValuesAndLayout) {
   l.cfg->dumpParameters();
   EXPECT_NE(log.text().find("APP/P_GAIN = 2.5 \n"), std::string::npos) << log.text();
   EXPECT_NE(log.text().find("APP/D_SUB/P_X = 8 \n"), std::string::npos) << log.text();
+}
+
+TEST(AppFile, AWokenApplicationStartsTheFringeSettingsFromTheirDefaults) {
+  TempDir dir;
+  const std::string path = dir / "wake.app";
+  {
+    AppScope s;
+    Layout layout(s.app);
+    ASSERT_EQ(take(saveAppTo(s.app, layout.cfg, path.c_str())), "");
+  }
+  std::memset(&af_params(), 0x5A, sizeof(afParams));
+  Loaded l;
+  ASSERT_EQ(take(loadAppFrom(path.c_str(), &l.app, &l.cfg)), "");
+  const afParams& p = af_params();
+  EXPECT_EQ(p.flag0, 0);
+  EXPECT_EQ(p.flag1, 1);
+  EXPECT_EQ(p.a, 7);
+  EXPECT_EQ(p.b, INT_MAX);
+  EXPECT_EQ(p.c, 0.0f);
+  EXPECT_EQ(p.d, 1);
+  EXPECT_EQ(p.e, 60.0f);
+  EXPECT_EQ(p.f, 4.0f);
+  EXPECT_EQ(p.g, 1);
+  EXPECT_EQ(p.h, 0);
+  EXPECT_EQ(p.i, 1);
+  EXPECT_DOUBLE_EQ(p.j, 9.8876953125e-12);
+  EXPECT_EQ(p.k, 8.0);
+  EXPECT_EQ(p.l, 0.0);
+  EXPECT_EQ(p.m, 5.0);
+  EXPECT_EQ(p.n, 0.0);
 }
 
 TEST(AppFile, DamagedFilesAnswerTheLoadError) {

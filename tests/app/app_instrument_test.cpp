@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/texture/frames/spatial_carrier.h"
 #include "app/app.h"
 #include "app/app_cell_search.h"
 #include "app/application_file.h"
@@ -516,7 +517,11 @@ TEST(InstrumentResets, ReachTheZoomTheOtherClientsAndTheDynamicManager) {
   f.app->instrHardware(f.hw);
   f.hw->newClientApp(f.app);
   g_log.clear();
+  af_params().a = -1;
+  af_params().e = -1;
   f.app->execReset();
+  EXPECT_EQ(af_params().a, 7) << "the fringe settings are back to their defaults";
+  EXPECT_EQ(af_params().e, 60.0f);
   EXPECT_TRUE(logged("zoom:setImageZoomSelections"));
   ASSERT_EQ(std::count_if(g_log.begin(), g_log.end(),
                           [](const std::string& l) { return l.find("setMaterialSelections") != std::string::npos; }),

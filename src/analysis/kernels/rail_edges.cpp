@@ -277,35 +277,6 @@ int rw_find_taper_auto(datamat* m, const windowInfo* window, const int32_t* left
   return rw_find_wall_row(m, window, left, right, middle, taper_rows, cut, side, filter_points);
 }
 
-int rw_left_edge_angle(const datamat* m, int32_t parts, int32_t rows, int32_t percent, double* angle) {
-  *angle = 0;
-  windowInfo d;
-  if (mt_find_data_window(m, nullptr, &d) || parts < 3 || rows < 1) return 0;
-  const Cells c = cells(m);
-  // The mean first data column of `rows` rows about a row; without an edge in enough of them, none.
-  auto edge_at = [&](int32_t centre, double* col) {
-    int32_t found = 0, tried = 0;
-    double sum = 0;
-    for (int32_t r = centre - rows / 2; r < centre - rows / 2 + rows; ++r) {
-      if (r < d.y - m->window.y || r > wn_bottom(d) - m->window.y) continue;
-      ++tried;
-      for (int32_t k = 0; k < m->window.width; ++k)
-        if (dm_valid(c.at(r, k))) {
-          sum += k, ++found;
-          break;
-        }
-    }
-    if (!tried || found * 100 < int64_t(percent) * tried) return false;
-    *col = sum / found;
-    return true;
-  };
-  const int32_t top = d.y - m->window.y + d.height / parts, bottom = wn_bottom(d) - m->window.y - d.height / parts;
-  double a = 0, b = 0;
-  if (bottom <= top || !edge_at(top, &a) || !edge_at(bottom, &b)) return 0;
-  *angle = std::atan((b - a) / double(bottom - top));
-  return 0;
-}
-
 int rw_find_taper_line(datamat* m, const windowInfo* window, double fraction, double* slope, int32_t* line,
                        uint8_t part, int band_width, int filter_points) {
   const windowInfo& w = window ? *window : m->window;

@@ -52,8 +52,3 @@ void rw_invalidate_band(datamat* m, const windowInfo* window, int mode, const in
 // from it. ERR_ALL_BAD_DATA when no taper is found.
 [[nodiscard]] int rw_find_taper_auto(datamat* m, const windowInfo* window, const int32_t* left, const int32_t* right,
                                      const int32_t* middle, int32_t* taper_rows, int cut, int side, int filter_points);
-// The skew of the left data edge: the mean first data column of `rows` rows about the rows one
-// `parts`-th inside the top and the bottom of the data window, each counted when at least
-// `percent` % of those rows have data; angle = atan(column difference / row difference), 0 when
-// an edge is missing.
-[[nodiscard]] int rw_left_edge_angle(const datamat* m, int32_t parts, int32_t rows, int32_t percent, double* angle);

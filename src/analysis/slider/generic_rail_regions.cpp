@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "analysis/kernels/rail_edges.h"
+#include "analysis/texture/profiles/edge_probe.h"
 #include "analysis/slider/slider_regions.h"
 #include "analysis/slider/twist_areas.h"
 #include "analysis/kernels/work_map.h"

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "analysis/texture/spectra/spectrum_texture.h"
 #include "core/record_alloc.h"
 
 TextureLay::TextureLay() {
@@ -245,19 +246,24 @@ int lay_close_radon_gaps(TextureLay& lay) {
 }
 
 void lay_sort_by_line_count(TextureLay& lay) {
+  // The count leads the record: the library's comparator reads it there (a slot without a list,
+  // kNoCount, counting as none).
   struct Moving {
+    int32_t count;
     std::vector<textureLine> lines;
     bool hasList;
     double angle, raw, width, bin, wave;
-    int32_t key;
   };
   std::vector<Moving> v;
   for (int i = 0; i < 4; ++i) {
     LaySlot& s = lay.slot[i];
-    const int32_t c = s.count();
-    v.push_back({std::move(s.lines), s.hasList, s.angle, s.raw, s.width, s.bin, s.wave, c == kNoCount ? 0 : c});
+    v.push_back({s.count(), std::move(s.lines), s.hasList, s.angle, s.raw, s.width, s.bin, s.wave});
   }
-  std::stable_sort(v.begin(), v.end(), [](const Moving& a, const Moving& b) { return a.key > b.key; });
+  // Stable, so that slots of equal counts keep their order.
+  std::stable_sort(v.begin(), v.end(), [](const Moving& a, const Moving& b) {
+    const Moving *pa = &a, *pb = &b;
+    return u_cmp_count_desc(&pa, &pb) < 0;
+  });
   for (int i = 0; i < 4; ++i) {
     LaySlot& s = lay.slot[i];
     Moving& m = v[size_t(i)];

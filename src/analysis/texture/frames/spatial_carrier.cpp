@@ -430,26 +430,12 @@ int efi_process(const datamat* intensity, datamat* phase, efiParams* p, int mode
   return efi_demodulate(phase, &re.m, &im.m, x, y, p);
 }
 
-namespace {
-
-// The process-wide settings block the application resets on reset and wake-up.
-struct afParams {
-  uint8_t flag0, flag1;
-  int32_t a;
-  int32_t b;
-  float c;
-  int32_t d;
-  float e, f;
-  uint8_t g;
-  int64_t h;
-  int32_t i;
-  double j, k, l, m, n;
-};
-afParams g_af{};
-
-}  // namespace
+afParams& af_params() {
+  static afParams block{};
+  return block;
+}
 
 int af_reset_params() {
-  g_af = afParams{0, 1, 7, INT_MAX, 0.0f, 1, 60.0f, 4.0f, 1, 0, 1, 3.24e-7 / 32768, 8.0, 0.0, 5.0, 0.0};
+  af_params() = afParams{0, 1, 7, INT_MAX, 0.0f, 1, 60.0f, 4.0f, 1, 0, 1, 3.24e-7 / 32768, 8.0, 0.0, 5.0, 0.0};
   return 0;
 }

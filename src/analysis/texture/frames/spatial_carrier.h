@@ -49,4 +49,19 @@ void efi_gauss_carrier(floatmat* re, floatmat* im, double x, double y, double si
 // the map's window) when missing; > 1: hands out the pointers.
 [[nodiscard]] int efi_reference(const datamat* m, floatmat** re, floatmat** im, int* mode);
 void efi_swap_quadrants(datamat* m);
+// The process-wide settings block the application puts back to its defaults on reset and when it
+// wakes (af_reset_params): two flags, then the counts, levels and factors in their order.
+struct afParams {
+  uint8_t flag0, flag1;
+  int32_t a;
+  int32_t b;
+  float c;
+  int32_t d;
+  float e, f;
+  uint8_t g;
+  int64_t h;
+  int32_t i;
+  double j, k, l, m, n;
+};
+afParams& af_params();
 int af_reset_params();

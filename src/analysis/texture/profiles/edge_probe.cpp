@@ -112,6 +112,16 @@ int rw_probe_edge_angle(const datamat* m, int a, int b, double percentage, doubl
   return 0;
 }
 
+int rw_left_edge_angle(const datamat* m, int32_t a, int32_t b, int32_t percentage, double* angle) {
+  *angle = 0;
+  const int err = rw_probe_edge_angle(m, a, b, percentage, angle);
+  if (err == ERR_CANT_CALCULATE || err == ERR_BAD_PARAM) {
+    *angle = 0;
+    return 0;
+  }
+  return err;
+}
+
 int mt_region_prune_spurs(shortmat* regions, const windowInfo* window, int16_t region) {
   const windowInfo& w = window ? *window : regions->window;
   if (!wn_inside(&w, &regions->window)) return ERR_IMPROPER_WINDOW;

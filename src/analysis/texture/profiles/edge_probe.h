@@ -17,6 +17,10 @@ constexpr int16_t kSpurRegion = 9;
 // Angle of the data's edge from two probes across the middle row of the map (divisors a and b of
 // the map height, percentage of the probes' reach to count). 0 or the probe's error.
 [[nodiscard]] int rw_probe_edge_angle(const datamat* m, int a, int b, double percentage, double* angle);
+// The rail analysis' skew of the left data edge: the probe's angle with those arguments, and an
+// angle of 0 with result 0 where the probe finds no edge (its count not met, or a map too short
+// to give the probe a pixel count).
+[[nodiscard]] int rw_left_edge_angle(const datamat* m, int32_t a, int32_t b, int32_t percentage, double* angle);
 // Walks from (x, y) (camera pixels) along angle degrees; the left and right probes look across at
 // distances smallest..largest and stop at the count-th pixel of the kind. ERR_BAD_PARAM (with its
 // line), ERR_NO_MEM, ERR_CANT_CALCULATE when a probe falls short.
