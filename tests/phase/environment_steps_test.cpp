@@ -148,6 +148,7 @@ TEST(EnvironmentSteps, PhaseSeriesUnwrapAndRamp) {
       {{0, 90, 180, -90, 0}, 1, 0.25, {0, 0, 0, 0, 0}},
       {{0, -90, 180, 90, 0}, 1, 0.25, {0, 0, 0, 0, 0}},
       {{10, 20}, 0.5, 0, {5, 10}},
+      {{}, 1, 0.25, {}},  // no frames: nothing to take the ramp from
   };
   for (const Case& c : cases) {
     std::vector<flt_pnt2> p;
