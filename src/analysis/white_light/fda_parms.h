@@ -164,10 +164,6 @@ struct swliLoadParms {
 // "AC_FDA_RES_..." for -4 to 7, "UNKNOWN FDA TYPE" for every other value.
 const char* fda_type_name(int32_t type);
 
-// The largest sample of a frame queue, 2^elem_res - 1 (a 16-bit sample at most): a sample there
-// is saturated.
-inline uint32_t fda_full_scale(const fbmat& q) { return q.elem_res >= 16 ? 0xFFFFu : (1u << q.elem_res) - 1; }
-
 // ---- Diagnostics (process-wide; one analysis runs at a time).
 
 // Pixel index (row-major in the scan window) whose steps are traced in the log; -1 for none.
