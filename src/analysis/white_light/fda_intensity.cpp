@@ -98,7 +98,9 @@ void FixACMat(fdaParms* p, const datamat* heights) {
   DataOwner h;
   if (h.alloc(w, kNoData)) return;
   std::memcpy(h.m.matrix, heights->matrix, size_t(n) * sizeof(int32_t));
-  for (int64_t d = 2 * left; left > 0 && d <= n; d *= 2) {
+  // The first pass runs whatever its hole size: with most of the window flagged, 2 x their count
+  // is already beyond the window, and the holes must still be filled once.
+  for (int64_t d = 2 * left;; d *= 2) {
     if (mt_fill_data_holes(&h.m, int32_t(std::min<int64_t>(d, INT32_MAX))) != 0) break;
     for (int64_t i = 0; i < n; ++i) {
       if (p->workMat.matrix[i] != kFlag || !dm_valid(h.m.matrix[i])) continue;
@@ -110,6 +112,7 @@ void FixACMat(fdaParms* p, const datamat* heights) {
       p->workMat.matrix[i] = kNoData;
       --left;
     }
+    if (left == 0 || 2 * d > n) break;
   }
   for (int64_t i = 0; i < n && left > 0; ++i) {
     if (p->workMat.matrix[i] != kFlag) continue;
