@@ -60,15 +60,15 @@ TEST(Cleave, TwoRailsLoseTheCavityRegionsByTheThirtyPercentRule) {
   EXPECT_TRUE(t.has(25, 40));
 }
 
-TEST(Cleave, SizesNotInsideTheDataAreRefusedWithTheirFunctionsName) {
+TEST(Cleave, SizesNotInsideTheDataAreRefusedWithTheirMessages) {
   struct Case {
     int32_t hogout, taper, proximity;
     bool omega;
     const char* line;
   };
   const Case cases[] = {
-      {60, 0, 0, false, "Invalid hogwidth in rw_cleave_cv_2rail()\n"},
-      {20, 50, 0, false, "Invalid taperlen in rw_cleave_cv_2rail()\n"},
+      {60, 0, 0, false, "Invalid hogwidth in rw_cleave_cv_omega()\n"},
+      {20, 50, 0, false, "Invalid taperlen in rw_cleave_cv_omega()\n"},
       {60, 0, 0, true, "Invalid hogout width in rw_cleave_cv_omega()\n"},
       {20, 50, 0, true, "Invalid taper length in rw_cleave_cv_omega()\n"},
       {20, 0, 50, true, "Invalid proximity length in rw_cleave_cv_omega()\n"},

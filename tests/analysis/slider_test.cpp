@@ -504,6 +504,23 @@ TEST(WallAngle, AnalysisRefusalsAndDepthZero) {
             ERR_WINDOWS_MISMATCHED);
 }
 
+TEST(WallAngle, WideWallIsSoughtFromTheMiddleOfItsSlopePlateau) {
+  // A raised band over columns 0-49, a straight wall falling 200 a column over 50-78 and the
+  // recessed band from 79 on; each row carries an offset of its own, which no row slope sees. The
+  // 9-point row slopes are equal over columns 54-74, so the profile's highest point is the mean
+  // of those, column 64. The edge search over 56-72 takes the first largest slope, column 56;
+  // the ABS ends 2 columns before the wall line: 54 columns wide.
+  Map m(W(0, 0, 120, 40));
+  m.fill([](int r, int c) {
+    const int32_t offset = int32_t((r * 7919) % 37) * 3;
+    return offset - 200 * std::clamp(c - 50, 0, 29);
+  });
+  WallRun w(m.m.window);
+  ASSERT_EQ(w.run(m, 5800), 0);
+  EXPECT_EQ(w.flags, 2);
+  EXPECT_DOUBLE_EQ(w.absWidth, 54.0);
+}
+
 }  // namespace
 
 namespace {

@@ -924,9 +924,13 @@ TEST_F(WhiteLightDriver, FlaggedIntensitiesRebuiltFromTheScanInMemory) {
   const windowInfo win{0, 0, 8, 4};
   const int32_t q = 128, n = 32;
   auto value = [](int32_t k, int32_t i) { return (3 * k + 5 * i) % 200 + 10; };
+  // With 20 of the 32 pixels flagged the first hole size, twice their count, is beyond the
+  // window: the holes are still filled once and the pixels rebuilt about their surface frames.
+  for (int32_t flagged : {2, 20})
   for (int32_t cnt : {8, 64}) {
     for (bool heights_known : {true, false}) {
-      SCOPED_TRACE(std::to_string(cnt) + (heights_known ? " heights" : " no heights"));
+      SCOPED_TRACE(std::to_string(flagged) + " flagged, " + std::to_string(cnt) +
+                   (heights_known ? " heights" : " no heights"));
       fdaParms p{};
       pxfbuf_init(&p.ramBuf);
       p.ramBuf.window = win;
@@ -952,6 +956,7 @@ TEST_F(WhiteLightDriver, FlaggedIntensitiesRebuiltFromTheScanInMemory) {
       ASSERT_EQ(dm_alloc_data(&p.workMat), 0);
       std::fill(p.workMat.matrix, p.workMat.matrix + n, kNoData);
       p.workMat.matrix[0] = p.workMat.matrix[9] = 1;
+      for (int32_t i = 10; i < 10 + flagged - 2; ++i) p.workMat.matrix[i] = 1;
       Out h(win);
       for (int32_t i = 0; i < n; ++i) h.m.matrix[i] = heights_known ? (i == 0 ? 2 : 50) * 1024 : kNoData;
       FixACMat(&p, &h.m);
@@ -980,7 +985,7 @@ TEST_F(WhiteLightDriver, FlaggedIntensitiesRebuiltFromTheScanInMemory) {
         EXPECT_EQ(ac.matrix[0], mean(0, 0, 64));
         EXPECT_EQ(ac.matrix[9], mean(9, 19, 64));
       }
-      EXPECT_EQ(ac.matrix[1], 7) << "pixels not flagged keep their intensity";
+      EXPECT_EQ(ac.matrix[31], 7) << "pixels not flagged keep their intensity";
       EXPECT_EQ(p.workMat.matrix[0], kNoData);
       dm_free_ac(&ac);
       dm_free_data(&p.workMat);

@@ -61,11 +61,12 @@ int rw_cleave_cv_2rail(datamat* phase, int32_t hogout, int32_t taper, const conn
   windowInfo d{};
   if (int err = mt_find_data_window(&k.c.m, nullptr, &d)) return err;
   if (hogout >= d.width) {
-    tb_printf("Invalid hogwidth in rw_cleave_cv_2rail()\n");
+    // Both refusals carry the omega cleave's name: logs and scripts match these lines as they are.
+    tb_printf("Invalid hogwidth in rw_cleave_cv_omega()\n");
     return ERR_PARAM_OUT_OF_RANGE;
   }
   if (taper >= d.height) {
-    tb_printf("Invalid taperlen in rw_cleave_cv_2rail()\n");
+    tb_printf("Invalid taperlen in rw_cleave_cv_omega()\n");
     return ERR_PARAM_OUT_OF_RANGE;
   }
   const windowInfo cleave =

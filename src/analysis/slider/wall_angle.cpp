@@ -7,6 +7,7 @@
 
 #include "analysis/kernels/work_map.h"
 #include "core/errors.h"
+#include "core/fit/curve_peaks.h"
 #include "core/fit/mode_plane.h"
 #include "core/fit/normal_solve.h"
 #include "core/fit/surface_fit.h"
@@ -16,6 +17,7 @@
 #include "core/map/matrix_fill.h"
 #include "core/numeric/numeric_util.h"
 #include "core/record_alloc.h"
+#include "core/record_owner.h"
 #include "core/region/hole_fill.h"
 #include "core/window.h"
 
@@ -66,9 +68,32 @@ int rw_wall_edge_rows(const datamat* S, int c0, int s, std::vector<int32_t>& edg
   return counted > H / 3 ? NO_ERROR : ERR_RW_NOT_ENOUGH_WALL_DATA;
 }
 
-int peak_column(const std::vector<double>& y) {
-  return int(std::max_element(y.begin(), y.end()) - y.begin());
-}
+// The column profile as a curve with its derivative, for the peak search of the histogram
+// curves: the highest point's column is the mean index of its equal highest values.
+struct ProfilePeak {
+  CurveOwner curve, slope;
+  int width = 0;
+  // Only a failed allocation ends the analysis: a profile too short for the derivative keeps a
+  // flat one, which the peak column does not use.
+  int derive(const std::vector<double>& y, int s) {
+    width = 8 * s + 1;
+    if (int err = curve.alloc(int32_t(y.size()))) return err;
+    fill(y);
+    const int err = sm_profile_smooth(&curve.a, &slope.a, width);
+    return err == ERR_NO_MEM ? err : NO_ERROR;
+  }
+  void fill(const std::vector<double>& y) {
+    for (size_t i = 0; i < y.size(); ++i) curve.a.items[i] = flt_pnt2{float(i), float(y[i])};
+  }
+  // The fractional column of the highest point of y, searched with the derivative of the profile.
+  float column(const std::vector<double>& y) {
+    fill(y);
+    int32_t peak = 0, cross = 0;
+    float level = 0, refined = 0;
+    sm_profile_find_peak(&curve.a, &slope.a, width, 0, curve.a.count - 1, &peak, &cross, &level, &refined);
+    return level;
+  }
+};
 
 // The column profile of the slopes: each column's sum of valid slopes, normalised to a total of
 // 1; ERR_ALL_BAD_DATA when the total is not above 0.
@@ -87,12 +112,12 @@ int rw_column_profile(const datamat* S, std::vector<double>& y) {
   return NO_ERROR;
 }
 
-// How far the profile's weight lies from its peak c0, in single precision: above 0.0009 the
+// How far the profile's weight lies from its peak column, in single precision: above 0.0009 the
 // profile holds two walls.
-float rw_profile_spread(const std::vector<double>& y, int c0) {
+float rw_profile_spread(const std::vector<double>& y, float peak) {
   const int W = int(y.size());
   float spread = 0;
-  const float x0 = W > 1 ? float(c0) / float(W - 1) : 0.0f;
+  const float x0 = W > 1 ? peak / float(W - 1) : 0.0f;
   for (int i = 0; i < W; ++i) {
     const float xi = W > 1 ? float(i) / float(W - 1) : 0.0f;
     spread += (x0 - xi) * (x0 - xi) * float(y[size_t(i)]) * float(y[size_t(i)]);
@@ -555,16 +580,19 @@ int rw_wall_angle(datamat* m, datamat* abs_map, datamat* left_tpc, datamat* righ
 
   std::vector<double> y;
   if (int err = rw_column_profile(&S.m, y)) return err;
-  const int c0 = peak_column(y);
+  ProfilePeak peak;
+  if (int err = peak.derive(y, s)) return err;
+  const float x0 = peak.column(y);
+  const int c0 = int(x0 + 0.5f);
 
   std::vector<int32_t> edges, e1, e2;
   if (int err = rw_wall_edge_rows(&S.m, c0, s, edges)) return err;
-  if (*flags == -1) *flags = rw_profile_spread(y, c0) > 0.0009f ? 3 : 0;
+  if (*flags == -1) *flags = rw_profile_spread(y, x0) > 0.0009f ? 3 : 0;
   if (int err = line_fill(edges, e1)) return err;
   if (*flags == 0) *flags = rw_tpc_side(&L.m, e1, s);
   if (*flags == 3) {
     rw_profile_clear_peak(y, c0, s);
-    const int c1 = peak_column(y);
+    const int c1 = int(peak.column(y) + 0.5f);
     if (int err = rw_wall_edge_rows(&S.m, c1, s, edges)) return err;
     if (int err = line_fill(edges, e2)) return err;
   }

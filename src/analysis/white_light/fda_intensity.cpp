@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "analysis/white_light/fda_parms.h"
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/record_alloc.h"
@@ -58,7 +59,7 @@ int fda_extract_all(fdaParms* p, datamat* out, pixelFit* fits, int32_t* computed
   }
   if (int e = mt_fill_data_holes(&inten.m, 20)) return e;
   if (p->saveState) (void)fda_diag_save(p, "inten_fix_fill.dat", &inten.m);
-  const int32_t full = (1 << p->pxfbuf.elem_res) - 1;
+  const int32_t full = int32_t(fda_full_scale(p->pxfbuf));
   uint16_t* ac = p->ac_mat->matrix;
   for (int64_t i = 0; i < n; ++i) {
     if (ac[i] == 0xFFFF || dm_valid(own.m.matrix[i])) continue;
@@ -93,12 +94,14 @@ void FixACMat(fdaParms* p, const datamat* heights) {
   if (p->saveState) tb_printf("IN FixACMat cnt=%d\n", int32_t(left));
   if (!left) return;
   const int32_t q = ram.qsize;
-  const int32_t full = ram.elem_res >= 16 ? 0xFFFF : (1 << ram.elem_res) - 1;
+  const uint32_t full = fda_full_scale(ram);
   std::vector<int32_t> v(size_t(std::max(q, 1)));
   DataOwner h;
   if (h.alloc(w, kNoData)) return;
   std::memcpy(h.m.matrix, heights->matrix, size_t(n) * sizeof(int32_t));
-  for (int64_t d = 2 * left; left > 0 && d <= n; d *= 2) {
+  // The first pass runs whatever its hole size: with most of the window flagged, 2 x their count
+  // is already beyond the window, and the holes must still be filled once.
+  for (int64_t d = 2 * left;; d *= 2) {
     if (mt_fill_data_holes(&h.m, int32_t(std::min<int64_t>(d, INT32_MAX))) != 0) break;
     for (int64_t i = 0; i < n; ++i) {
       if (p->workMat.matrix[i] != kFlag || !dm_valid(h.m.matrix[i])) continue;
@@ -106,10 +109,11 @@ void FixACMat(fdaParms* p, const datamat* heights) {
       if (p->topDown) g = q - g;
       g = std::clamp(g, 0, q - 1);
       (void)fbmat_pixel_samples(&ram, int32_t(i), v.data());
-      p->ac_mat->matrix[i] = uint16_t(std::min<uint32_t>(rebuilt(v, q, g, p->fringe_remove_cnt), uint32_t(full)));
+      p->ac_mat->matrix[i] = uint16_t(std::min<uint32_t>(rebuilt(v, q, g, p->fringe_remove_cnt), full));
       p->workMat.matrix[i] = kNoData;
       --left;
     }
+    if (left == 0 || 2 * d > n) break;
   }
   for (int64_t i = 0; i < n && left > 0; ++i) {
     if (p->workMat.matrix[i] != kFlag) continue;
