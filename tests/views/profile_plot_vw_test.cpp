@@ -850,6 +850,8 @@ TEST_F(ProfilePanel, CycleButtonsStepAndNotifyByTheirRules) {
     EXPECT_STREQ(p->button(r.button)->str(), r.text);
     EXPECT_EQ(log_.aspects, r.aspects);
   }
+  EXPECT_EQ(p->working()->axisTickType(1), 0) << "the x ticks the button shows (\"X Ticks 1 \") are the working copy's";
+  EXPECT_EQ(p->working()->axisDataType(2), 2) << "so is the y data (\"Y Max Rel \")";
   // The view reads the working copy: the plot type shows at once.
   p->plotType(0);
   click(D2CntrlPnl::kPlotType);
