@@ -4,6 +4,7 @@
 // mask and the areal spline filter, and the form that both filters keep or remove.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -57,7 +58,8 @@ TEST(Fft2d, WindowedSpectrumMatchesNumpy) {
 TEST(Fft2d, SizesAndRefusals) {
   struct Case {
     int w, h, n;
-  } cases[] = {{640, 480, 1024}, {1024, 1024, 1024}, {5000, 10, 8192}, {1, 1, 1}, {3, 17, 32}};
+  } cases[] = {{640, 480, 1024}, {1024, 1024, 1024}, {5000, 10, 8192}, {1, 1, 1}, {3, 17, 32},
+                 {0, 0, 1},       {2, 0, 2},          {1025, 1, 2048}, {4096, 4097, 8192}};
   for (const Case& c : cases) {
     int n = 0;
     mt_fft_size(c.w, c.h, &n);
@@ -67,6 +69,9 @@ TEST(Fft2d, SizesAndRefusals) {
   big.window = W(0, 0, 9000, 10);
   Spectrum s;
   EXPECT_EQ(mt_fft2d(&big, &s.re, &s.im, 0, 0, 0, FFT_FORWARD), ERR_MATRIX_TOO_LARGE_FOR_FFT);
+  DataMap tiny(W(0, 0, 4, 4), 1);
+  Spectrum given;
+  EXPECT_EQ(mt_fft2d(tiny.p(), &given.re, &given.im, 0, 0, 8193, FFT_FORWARD), ERR_MATRIX_TOO_LARGE_FOR_FFT);
   EXPECT_EQ(mt_fft_size_of(nullptr, &big.size), ERR_BAD_PARAM);
   EXPECT_EQ(mt_fft2d_forward(&big, 0, 0, nullptr, &s.im), ERR_BAD_PARAM);
 
@@ -105,6 +110,26 @@ TEST(Fft2d, WindowWeights) {
   EXPECT_EQ(mt_fft_window_weights(c.p(), &e, 2, FFT_WIN_HANNING), ERR_NOT_IMPLEMENTED);
   EXPECT_EQ(mt_fft_window_weights(c.p(), &e, 3, FFT_WIN_HANNING), ERR_BAD_PARAM);
   EXPECT_EQ(mt_fft_window_weights(c.p(), &e, 0, 8), ERR_BAD_PARAM);
+
+  // The refusals at their edges and in their order: the parameters, then the extent, then the
+  // unbuilt shape; the kinds without a window leave the zero-filled weights alone.
+  struct Refusal {
+    int shape, kind, w, h, error;
+  } const refusals[] = {
+      {0, 7, 3, 3, 0},           {0, 8, 3, 3, ERR_BAD_PARAM},        {1, 5, 3, 3, 0},
+      {2, 2, 3, 3, ERR_NOT_IMPLEMENTED}, {3, 2, 3, 3, ERR_BAD_PARAM}, {0, 2, 3, 2, ERR_WINDOW_TOO_SMALL},
+      {0, 2, 2, 3, ERR_WINDOW_TOO_SMALL}, {1, 3, 3, 3, 0},            {3, 2, 2, 2, ERR_BAD_PARAM},
+      {0, 8, 1, 1, ERR_BAD_PARAM}, {2, 2, 2, 2, ERR_WINDOW_TOO_SMALL},
+  };
+  for (const Refusal& r : refusals) {
+    FloatMap z(W(0, 0, int16_t(std::max(r.w, 3)), int16_t(std::max(r.h, 3))), 0.0f);
+    windowInfo x = W(0, 0, int16_t(r.w), int16_t(r.h));
+    EXPECT_EQ(mt_fft_window_weights(z.p(), &x, r.shape, r.kind), r.error)
+        << "shape " << r.shape << " kind " << r.kind << " " << r.w << "x" << r.h;
+    if (r.error == 0 && r.kind > 4) {
+      for (float v : z.buf) EXPECT_EQ(v, 0.0f) << "kind " << r.kind;
+    }
+  }
 }
 
 TEST(Fft2d, InverseRestoresValidPointsAndCutsBeyondN) {

@@ -241,6 +241,8 @@ TEST(CameraMode, ChoicesOfEachCameraType) {
       {"type 13 within a hertz of its rates", 13, {{640, 480, 119.3, 8}, {640, 480, 238.9, 8}}, false,
        {{0x011, "640x480 119 Hz"}, {0x111, "640x480 239 Hz"}, {0x121, "320x240 239 Hz"}}},
       {"type 13 a hertz and a half off", 13, {{640, 480, 121.5, 8}}, false, {{0x11, "Unknown"}}},
+      {"type 13 a hertz off, on the edge", 13, {{640, 480, 121, 8}}, false, {{0x011, "640x480 121 Hz"}}},
+      {"type 13 just past a hertz below", 13, {{640, 480, 118.9375, 8}}, false, {{0x11, "Unknown"}}},
       {"type 8 in scan without ramps", 8, xc7500s, true,
        {{0x121, "320x240 30 Hz"}, {0x111, "640x480 30 Hz"}, {0x112, "640x480 15 Hz"}}},
       {"type 8 in scan with both ramps", 8, xc7500s, true,

@@ -550,6 +550,45 @@ TEST_F(MaskEditorTest, AddingAndPaintingKeepToTheirListsAndPlanes) {
 
 }
 
+// The by-name entry that adds a made object where the basic mode says: masks mode takes figure
+// and fiducial alike into the masks group, fiducials mode takes only a fiducial into the current
+// group (numbered one above its count), other objects and nil are left alone.
+TEST_F(MaskEditorTest, AddFigureOrFiducialFollowsTheBasicMode) {
+  auto* panel = static_cast<MaskEdCntrlr*>(editor->cntrlr());
+  MasksGroup* masks = editor->theMasksGroup();
+  FidsGroup* fids = editor->currentFidsGroup();
+  auto add = [&](rt::Object* o) { editor->perform(rt::sel<"addFigureOrFiducial:">, o); };
+  struct Case {
+    int mode;
+    bool fiducial;
+    uint32_t masks, fids;  // list sizes afterwards
+  };
+  const Case cases[] = {{0, false, 1, 0}, {0, true, 2, 0}, {1, true, 2, 1}, {1, false, 2, 1}};
+  for (const Case& c : cases) {
+    panel->setBasicMode(c.mode);
+    Figure* f = c.fiducial ? static_cast<Figure*>(editor->makeCrossFiducialOf(0.1f, mm(20, 20)))
+                           : editor->makeCircleFigureOf(float(10 * kPix), mm(20, 20));
+    ASSERT_NE(f, nullptr);
+    const uint32_t before = masks->theMasterList()->size() + uint32_t(fids->getNumFids());
+    add(f);
+    EXPECT_EQ(masks->theMasterList()->size(), c.masks) << "mode " << c.mode << " fiducial " << c.fiducial;
+    EXPECT_EQ(uint32_t(fids->getNumFids()), c.fids) << "mode " << c.mode << " fiducial " << c.fiducial;
+    if (masks->theMasterList()->size() + uint32_t(fids->getNumFids()) == before) {
+      f->free();  // nothing took the share handed over
+      continue;
+    }
+    rt::OrdCltn* selected = c.mode == 0 ? masks->theSelectionList() : fids->theSelectionList();
+    ASSERT_EQ(selected->size(), 1u);
+    EXPECT_EQ(selected->at(0), f);
+    if (c.mode == 1) {
+      EXPECT_EQ(static_cast<Fiducial*>(f)->number(), fids->getNumFids());
+    }
+  }
+  add(nullptr);
+  EXPECT_EQ(masks->theMasterList()->size(), 2u);
+  EXPECT_EQ(fids->getNumFids(), 1);
+}
+
 TEST_F(MaskEditorTest, MasksFilesRoundTripAndRefuseOtherFiles) {
   add("ellipse 1 20 20 16 16");
   add("rect 0 22 22 4 4 0.2");

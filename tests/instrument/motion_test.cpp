@@ -496,6 +496,79 @@ TEST(MotionMoves, HeldStartIsCancelledOnlyWhileHeld) {
   g_fail_move_axis = g_fail_delay_on = -1;
 }
 
+// Axis indices at the last axis and one past it, missing coordinates and the home a move in counts
+// needs: each refusal with its number and the line it logs, before anything reaches the driver.
+TEST(MotionMoves, RefusalsAtTheAxisEdges) {
+  TableReset reset;
+  mc_driver_table.delay_motion = rec_delay;
+  mc_driver_table.cancel_delayed_motion = rec_cancel;
+  mc_driver_table.move = rec_move;
+  struct Case {
+    const char* name;
+    int (*call)(mcInfo*);
+    int error;
+    const char* log;
+  } const cases[] = {
+      {"point on the last axis", [](mcInfo* m) { return mc_point(m, 7, 0.5f); }, 0, ""},
+      {"point past the last axis", [](mcInfo* m) { return mc_point(m, 8, 0.5f); }, ERR_MC_INVALID_AXIS,
+       "mc_point() failed - "},
+      {"coordinate on the last axes", [](mcInfo* m) { return mc_coordinate(m, 7, 7, 0.5f, 0.25f); }, 0, ""},
+      {"coordinate, first axis past", [](mcInfo* m) { return mc_coordinate(m, 8, 0, 0.5f, 0.5f); },
+       ERR_MC_INVALID_AXIS, "mc_coordinate: axis1=8 does not exist\n"},
+      {"coordinate, second axis past", [](mcInfo* m) { return mc_coordinate(m, 0, 8, 0.5f, 0.5f); },
+       ERR_MC_INVALID_AXIS, "mc_coordinate: axis2=8 does not exist\n"},
+      {"absolute move past the last axis", [](mcInfo* m) { return mc_move_axis_abs(m, 8, 0, 0.5, false); },
+       ERR_MC_INVALID_AXIS, "mc_move_axis_abs failed: "},
+      {"move in counts without a home",
+       [](mcInfo* m) {
+         m->axis[0].homed = 0;
+         return mc_move_axis_abs(m, 0, -1, 100, false);
+       },
+       ERR_MC_NO_HOME, "mc_move_axis_abs failed: "},
+      {"X and Y both missing", [](mcInfo* m) { return mc_move_xy_abs(m, double(kMcNoValue), double(kMcNoValue), false); },
+       ERR_PARAM_OUT_OF_RANGE, "mc_move_xy_abs: X and Y position values are invalid\n"},
+      {"roll and pitch both missing",
+       [](mcInfo* m) { return mc_move_rp_abs(m, double(kMcNoValue), double(kMcNoValue), false); },
+       ERR_PARAM_OUT_OF_RANGE, "mc_move_rp_abs: Roll and Pitch position values are invalid\n"},
+      {"Z index past the last axis",
+       [](mcInfo* m) {
+         m->z_axis = 8;
+         return mc_move_z_abs(m, 0.5, false);
+       },
+       ERR_MC_INVALID_AXIS, "mc_move_z_abs failed: "},
+      {"Z inactive",
+       [](mcInfo* m) {
+         m->axis[2].active = 0;
+         return mc_move_z_abs(m, 0.5, false);
+       },
+       ERR_MC_AXIS_INACTIVE, "mc_move_z_abs failed: "},
+      {"focus with Z past the last axis",
+       [](mcInfo* m) {
+         m->z_axis = 8;
+         return mc_adjust_focus(m, 10);
+       },
+       ERR_MC_INVALID_AXIS, ""},
+      {"focus delta missing", [](mcInfo* m) { return mc_adjust_focus(m, double(kMcNoValue)); },
+       ERR_PARAM_OUT_OF_RANGE, "mc_adjust_focus: Z delta value is invalid\n"},
+      {"wait past every axis", [](mcInfo* m) { return mc_wait_for_stop(m, 9); }, ERR_MC_INVALID_AXIS, ""},
+      {"wait below the first axis", [](mcInfo* m) { return mc_wait_for_stop(m, -1); }, ERR_MC_INVALID_AXIS, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    mcInfo mc = make_record();
+    mc.axis[7].active = 1;
+    g_calls.clear();
+    CapturePrintf cap;
+    EXPECT_EQ(c.call(&mc), c.error);
+    if (*c.log) {
+      EXPECT_NE(cap.text().find(c.log), std::string::npos) << cap.text();
+    }
+    if (c.error) {
+      EXPECT_EQ(g_calls, "");
+    }
+  }
+}
+
 }  // namespace
 
 }  // namespace motion_test

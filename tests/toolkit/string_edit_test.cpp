@@ -402,7 +402,9 @@ TEST_F(StringEditTest, TimeTextsAndEntries) {
     double seconds;
   } const reads[] = {{"1:30", true, 5400}, {"::90", true, 90},     {"1.5", true, 5400},  {"0:90", true, 5400},
                      {"1..2", true, 720},  {"1:2:3:4", true, 3723}, {"1 2", true, 3600}, {"   ", true, kInf},
-                     {".", false, 0},      {"1:.:", false, 0},     {"2000000000", false, 0}};
+                     {".", false, 0},      {"1:.:", false, 0},     {"2000000000", false, 0},
+                     // a field's number may reach one thousand million, not pass it
+                     {"::1000000000", true, 1e9}, {"::1000000000.5", false, 0}, {"1000000001", false, 0}};
   for (const Read& r : reads) {
     double t = -1;
     EXPECT_EQ(TimeEdit::readTime(r.text, &t), r.ok) << r.text;

@@ -4,6 +4,7 @@
 // layout menu and the report texts of the view.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "runtime/class.h"
 #include "results/stub_cells.h"
 #include "support/heard_aspects.h"
+#include "support/rt_errors.h"
 #include "toolkit/controls/menu.h"
 #include "toolkit/controls/string_layer.h"
 #include "toolkit/graphics/color_map.h"
@@ -814,6 +816,34 @@ TEST_F(NumberItem, StatisticRowsOfTheMemory) {
   }
   result->free();
   model->free();
+}
+
+// The column operations belong to the multiple modes: asked of a single-value item each reports
+// its programming error by name and answers nothing.
+TEST_F(NumberItem, ColumnOperationsOfASingleValueItemReportTheirMisuse) {
+  auto* cell = rt::make<NumPC>();
+  cell->labelSTR("Gain:");
+  {
+    Item item(cell, 16);
+    RtErrors errors;
+    struct Case {
+      const char* message;
+      std::function<void()> ask;
+    };
+    const Case cases[] = {
+        {"numberAsStrAt: not available for single results", [&] { EXPECT_EQ(item.view->numberAsStrAt(0), ""); }},
+        {"statAsStrAt: not available for single results", [&] { EXPECT_EQ(item.view->statAsStrAt(0), ""); }},
+        {"maxColWidth not available for VIEW_MODE_SINGLE", [&] { EXPECT_EQ(item.view->maxColWidth(), 0); }},
+        {"updateNumbers not valid for single results", [&] { item.view->updateNumbers(); }},
+    };
+    for (const Case& c : cases) {
+      errors.clear();
+      c.ask();
+      ASSERT_EQ(errors.count(), 1u) << c.message;
+      EXPECT_NE(errors.last().find(c.message), std::string::npos) << errors.last();
+    }
+  }
+  cell->free();
 }
 
 // The unit items and the panel button follow a unit-system cell that the application owns, and

@@ -56,6 +56,7 @@ TS_CLASS(MaskEditor, InterfVw, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIEL
          TS_OP("replaceFiguresWith:", replaceFiguresWith), TS_OP("dfltCursorInclude", dfltCursorInclude),
          TS_OP("dfltCursorExclude", dfltCursorExclude), TS_OP("dfltCursorIncluded", dfltCursorIncluded), TS_OP("quadForFigureList:", quadForFigureList),
          TS_OP("addFigure:", addFigure), TS_OP("addFiducial:", addFiducial), TS_OP("addFiducial2:", addFiducial2),
+         TS_OP("addFigureOrFiducial:", addFigureOrFiducial),
          TS_OP("setCenterOfFigure:", setCenterOfFigure), TS_OP("centroidFromPosition:", centroidFromPosition),
          TS_OP("saveMasksTo:", saveMasksTo), TS_OP("loadMasksFrom:", loadMasksFrom),
          TS_OP("saveMasks:", saveMasksNamed), TS_OP("loadMasks:", loadMasksNamed), TS_OP("saveMasks", saveMasks),
@@ -583,12 +584,9 @@ Fiducial* MaskEditor::makePolyIrregFiducialFrom(rt::OrdCltn* points) {
 Fiducial* MaskEditor::makeCurveFiducialFrom(rt::OrdCltn* points) { return centred(asFiducial(curveShape(points))); }
 
 Figure* MaskEditor::added(Figure* figure, Fiducial* fiducial) {
-  if (figure) {
-    addFigure(figure);
-    return figure;
-  }
-  if (fiducial) addFiducial2(fiducial);
-  return fiducial;
+  Figure* made = figure ? figure : fiducial;
+  addFigureOrFiducial(made);
+  return made;
 }
 
 Figure* MaskEditor::addCircleOf(float d, realPoint at) {
@@ -631,6 +629,14 @@ MaskEditor* MaskEditor::addFigure(Figure* f) {
   updateView();
   updateVideoMonitor();
   changed();
+  return this;
+}
+
+MaskEditor* MaskEditor::addFigureOrFiducial(Figure* f) {
+  if (!f) return this;
+  if (basicMode_ == 0) return addFigure(f);
+  // In fiducials mode only a fiducial joins the current group; anything else is left alone.
+  if (basicMode_ == 1 && f->is<Fiducial>()) addFiducial2(static_cast<Fiducial*>(f));
   return this;
 }
 

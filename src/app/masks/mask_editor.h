@@ -203,6 +203,9 @@ class MaskEditor : public InterfVw {
   // deleted again and *number is 0).
   rt::Object* addFiducial3(Fiducial* f, int32_t centre, int32_t* number);
   int32_t addFiducial2(Fiducial* f);
+  // By the basic mode: masks mode adds it as a mask figure, fiducials mode as a fiducial of the
+  // current group; any other mode, and nil, add nothing.
+  MaskEditor* addFigureOrFiducial(Figure* f);
   rt::Object* createCrossFidAt(realPoint at, int32_t centre, int32_t* number);
   MaskEditor* makeDfltMaskFromFigure(Figure* f);
   virtual MaskEditor* drawFiguresSolidOn(int device);

@@ -116,6 +116,10 @@ NumVw* NumVw::firstResultShown(int32_t index) {
 }
 
 std::string NumVw::numberAsStrAt(int index) const {
+  if (!multiple()) {
+    const_cast<NumVw*>(this)->error("numberAsStrAt: not available for single results");
+    return "";
+  }
   if (index < 0 || index >= nResults()) return std::string(size_t(std::max(numWidth_, 0)), ' ');
   const double v = values_[size_t(index)];
   return num_row_text(v, !is_no_value(v), 2, numPrec_, fmtType_, numWidth_, colWidth_);
