@@ -251,6 +251,27 @@ TEST_F(CompassTest, MarkersArePlacedDraggedAndRecoloured) {
   compass->switchOff(0);
 }
 
+// The direction a marker position gives, one point in each quadrant around the marker's home,
+// against values worked out apart (atan2 of the offsets, with the dial's own twelve-decimal pi).
+TEST_F(CompassTest, DirectionOfAPositionInEachQuadrant) {
+  compass->switchOnAtRedGreenBlue(0, 90, 0, 0, 1);
+  CircButton* m = compass->marker(0);
+  const PT top = m->calcMarkerLocation(0), right = m->calcMarkerLocation(90);
+  const int x0 = pt_x(top), y0 = pt_y(right);
+  ASSERT_EQ(pt_x(right) - x0, 80);
+  struct Case {
+    int dx, dy;
+    double degrees;
+  } const cases[] = {{1, -80, 0.7161599454705894},
+                     {-1, -80, 359.2838400545294},
+                     {-3, 79, 182.1747441146106},
+                     {5, 79, 176.37851529588175}};
+  for (const Case& c : cases) {
+    m->findMarkerAngleOnCompass(pt_make(x0 + c.dx, y0 + c.dy));
+    EXPECT_DOUBLE_EQ(m->theta(), c.degrees) << c.dx << "," << c.dy;
+  }
+}
+
 TEST_F(CompassTest, OneRingPerCentreAndRadius) {
   compass->switchOnAtRedGreenBlue(2, 180, 1, 1, 1);
   CirclePoint* ring = compass->circleListPts();

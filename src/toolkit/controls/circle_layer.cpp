@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <numbers>
 
 #include "runtime/class_def.h"
 #include "toolkit/display/display.h"
@@ -39,7 +38,9 @@ TS_CLASS(CircButton, CircleStrLayer, TS_LAYER_DESC "is@iidiii***iii", rt::Archiv
          TS_OP("userPushed:", userPushed), TS_OP("ignore", ignore));
 
 namespace {
-// The constant the angles have always been worked with.
+// The constant the angles have always been worked with: twelve decimals, not the full double, so
+// that a direction read back from the dial keeps the degrees earlier runs gave.
+constexpr double kCirclePi = 3.141592653589;
 const rt::Sel kCircleIgnore = rt::sel<"ignore">;
 
 PT display_origin() {
@@ -134,7 +135,7 @@ PT CircleMarker::calcMarkerLocation(float a) {
   if (a == 270) return pt_make(int(x0 - R), int(y0));
   // The offset within the quadrant in single precision, its radians rounded to single before
   // the trigonometry.
-  auto radians = [](float q) { return double(float(double(q) * (std::numbers::pi / 180.0))); };
+  auto radians = [](float q) { return double(float(double(q) * (kCirclePi / 180.0))); };
   double x, y;
   if (a > 0 && a < 90) {
     const double q = radians(a);
@@ -196,10 +197,10 @@ CircleMarker* CircleMarker::findMarkerAngleOnCompass(PT p) {
   const double t = std::atan2(std::abs(double(dx)), std::abs(double(dy)));
   double r;
   if (dx > 0 && dy < 0) r = t;
-  else if (dx < 0 && dy < 0) r = 2 * std::numbers::pi - t;
-  else if (dx < 0 && dy > 0) r = std::numbers::pi + t;
-  else r = std::numbers::pi - t;
-  return theta(r * (180 / std::numbers::pi));
+  else if (dx < 0 && dy < 0) r = 2 * kCirclePi - t;
+  else if (dx < 0 && dy > 0) r = kCirclePi + t;
+  else r = kCirclePi - t;
+  return theta(r * (180 / kCirclePi));
 }
 
 int CircleMarker::dragFromUser() {
