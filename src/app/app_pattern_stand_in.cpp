@@ -149,8 +149,25 @@ std::map<const App*, AppPatternState>& stand_ins() {
 
 }  // namespace
 
+namespace {
+// A pattern run is an unattended sequence of measurements, as an automatic sequence is: the
+// acquisition's informational boxes stay closed for its length. A run inside a sequence leaves
+// the sequence's flag as it found it.
+class PatternRunSequenceFlag {
+ public:
+  PatternRunSequenceFlag() : was_(App::sequenceRunning) { App::sequenceRunning = 1; }
+  ~PatternRunSequenceFlag() { App::sequenceRunning = was_; }
+  PatternRunSequenceFlag(const PatternRunSequenceFlag&) = delete;
+  PatternRunSequenceFlag& operator=(const PatternRunSequenceFlag&) = delete;
+
+ private:
+  int32_t was_;
+};
+}  // namespace
+
 rt::CharString* app_pattern_run(App* app, SCMgr* sc, AppPatternState& p, bool continuing) {
   if (!sc) return nullptr;
+  const PatternRunSequenceFlag sequence;
   if (p.desc.type == SC_PAT_NONE) {
     p.desc.type = SC_PAT_RECT;
     sc_pat_set_defaults(p.desc, sc->getLinUnit(), sc->getAngUnit(), sc->stageInfo().si != nullptr);

@@ -893,3 +893,38 @@ TEST(PatternRunStage, TheAutomaticSequenceRunsThePattern) {
 }
 
 }  // namespace
+
+namespace {
+
+// A pattern run counts as a running sequence at every position it reaches, so acquisitions keep
+// their start boxes closed; the flag comes down when the run ends, failed or not, and a run
+// inside an automatic sequence leaves the sequence's flag up.
+TEST(PatternRunStage, ARunRaisesTheSequenceFlagForItsLength) {
+  Rig r;
+  r.configure();
+  r.home();
+  const std::string path = r.dir / "row.pat";
+  std::vector<int32_t> seen;
+  const auto run = [&](const char* operation, int32_t before) {
+    std::ofstream(path) << "Type Rect\nNumRows 1\nNumCols 3\nRowSpc 1\nColSpc 1\nOperation " << operation
+                        << "\nBeginMap\n111\nEndMap\n";
+    ASSERT_EQ(r.app->loadSCPatternFrom(path.c_str()), nullptr);
+    state_of(r.app).statusHook = [&](int32_t, int32_t, char) { seen.push_back(App::sequenceRunning); };
+    seen.clear();
+    App::sequenceRunning = before;
+    r.app->errorMessageSTR("");
+    r.app->userRunSCPattern();
+    EXPECT_FALSE(seen.empty()) << operation;
+    for (int32_t flag : seen) EXPECT_EQ(flag, 1) << operation;
+    EXPECT_EQ(App::sequenceRunning, before) << operation;
+    App::sequenceRunning = 0;
+  };
+  run("None", 0);
+  EXPECT_STREQ(r.app->errorMessageSTR(), "");
+  run("Measure", 0);
+  EXPECT_STREQ(r.app->errorMessageSTR(), " There is no active instrument. ") << "a failed run lowers it too";
+  run("None", 1);
+  state_of(r.app).statusHook = nullptr;
+}
+
+}  // namespace
