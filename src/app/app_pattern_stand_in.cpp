@@ -10,6 +10,7 @@
 #include "app/app_asks.h"
 #include "app/app_cell_values.h"
 #include "app/app_pattern_host.h"
+#include "app/engine/app2.h"
 #include "app/pattern/sc_pattern_editor.h"
 #include "hardware/stage_control_mgr.h"
 #include "instrument/motion/pattern_align.h"
@@ -150,18 +151,26 @@ std::map<const App*, AppPatternState>& stand_ins() {
 }  // namespace
 
 namespace {
-// A pattern run is an unattended sequence of measurements, as an automatic sequence is: the
-// acquisition's informational boxes stay closed for its length. A run inside a sequence leaves
-// the sequence's flag as it found it.
+// A pattern run is an unattended sequence of measurements, as an automatic sequence is: for its
+// length nobody is there to answer, so the acquisition's informational boxes stay closed and the
+// steps that would ask or show progress skip it. A run inside a sequence or a quiet acquisition
+// leaves their flags as it found them.
 class PatternRunSequenceFlag {
  public:
-  PatternRunSequenceFlag() : was_(App::sequenceRunning) { App::sequenceRunning = 1; }
-  ~PatternRunSequenceFlag() { App::sequenceRunning = was_; }
+  PatternRunSequenceFlag() : sequenceWas_(App::sequenceRunning), quietWas_(App2::quietFlag) {
+    App::sequenceRunning = 1;
+    App2::quietFlag |= 1;
+  }
+  ~PatternRunSequenceFlag() {
+    App::sequenceRunning = sequenceWas_;
+    App2::quietFlag = quietWas_;
+  }
   PatternRunSequenceFlag(const PatternRunSequenceFlag&) = delete;
   PatternRunSequenceFlag& operator=(const PatternRunSequenceFlag&) = delete;
 
  private:
-  int32_t was_;
+  int32_t sequenceWas_;
+  int32_t quietWas_;
 };
 }  // namespace
 
