@@ -10,6 +10,7 @@
 #include "app/app_asks.h"
 #include "app/app_cell_values.h"
 #include "app/app_pattern_host.h"
+#include "app/engine/app2.h"
 #include "app/pattern/sc_pattern_editor.h"
 #include "hardware/stage_control_mgr.h"
 #include "instrument/motion/pattern_align.h"
@@ -149,8 +150,33 @@ std::map<const App*, AppPatternState>& stand_ins() {
 
 }  // namespace
 
+namespace {
+// A pattern run is an unattended sequence of measurements, as an automatic sequence is: for its
+// length nobody is there to answer, so the acquisition's informational boxes stay closed and the
+// steps that would ask or show progress skip it. A run inside a sequence or a quiet acquisition
+// leaves their flags as it found them.
+class PatternRunSequenceFlag {
+ public:
+  PatternRunSequenceFlag() : sequenceWas_(App::sequenceRunning), quietWas_(App2::quietFlag) {
+    App::sequenceRunning = 1;
+    App2::quietFlag |= 1;
+  }
+  ~PatternRunSequenceFlag() {
+    App::sequenceRunning = sequenceWas_;
+    App2::quietFlag = quietWas_;
+  }
+  PatternRunSequenceFlag(const PatternRunSequenceFlag&) = delete;
+  PatternRunSequenceFlag& operator=(const PatternRunSequenceFlag&) = delete;
+
+ private:
+  int32_t sequenceWas_;
+  int32_t quietWas_;
+};
+}  // namespace
+
 rt::CharString* app_pattern_run(App* app, SCMgr* sc, AppPatternState& p, bool continuing) {
   if (!sc) return nullptr;
+  const PatternRunSequenceFlag sequence;
   if (p.desc.type == SC_PAT_NONE) {
     p.desc.type = SC_PAT_RECT;
     sc_pat_set_defaults(p.desc, sc->getLinUnit(), sc->getAngUnit(), sc->stageInfo().si != nullptr);

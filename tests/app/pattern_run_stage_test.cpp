@@ -14,6 +14,7 @@
 
 #include "app/app_cell_values.h"
 #include "app/app_pattern_host.h"
+#include "app/engine/app2.h"
 #include "core/record_alloc.h"
 #include "results/unit_converters/un_cvtr.h"
 #include "runtime/ord_cltn.h"
@@ -890,6 +891,47 @@ TEST(PatternRunStage, TheAutomaticSequenceRunsThePattern) {
     EXPECT_FALSE(r.sc->isLocked());
     userAbortFlag = 0;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A pattern run counts as a running, unattended sequence at every position it reaches, so
+// acquisitions keep their start boxes and questions closed; both flags come down when the run
+// ends, failed or not, and a run inside an automatic sequence leaves the sequence's flag up.
+TEST(PatternRunStage, ARunRaisesTheSequenceAndUnattendedFlagsForItsLength) {
+  Rig r;
+  r.configure();
+  r.home();
+  const std::string path = r.dir / "row.pat";
+  std::vector<int32_t> seen, quiet;
+  const auto run = [&](const char* operation, int32_t before) {
+    std::ofstream(path) << "Type Rect\nNumRows 1\nNumCols 3\nRowSpc 1\nColSpc 1\nOperation " << operation
+                        << "\nBeginMap\n111\nEndMap\n";
+    ASSERT_EQ(r.app->loadSCPatternFrom(path.c_str()), nullptr);
+    state_of(r.app).statusHook = [&](int32_t, int32_t, char) {
+      seen.push_back(App::sequenceRunning);
+      quiet.push_back(App2::quietFlag & 1);
+    };
+    quiet.clear();
+    seen.clear();
+    App::sequenceRunning = before;
+    r.app->errorMessageSTR("");
+    r.app->userRunSCPattern();
+    EXPECT_FALSE(seen.empty()) << operation;
+    for (int32_t flag : seen) EXPECT_EQ(flag, 1) << operation;
+    for (int32_t flag : quiet) EXPECT_EQ(flag, 1) << operation << ": unattended";
+    EXPECT_EQ(App::sequenceRunning, before) << operation;
+    EXPECT_EQ(App2::quietFlag, 0) << operation;
+    App::sequenceRunning = 0;
+  };
+  run("None", 0);
+  EXPECT_STREQ(r.app->errorMessageSTR(), "");
+  run("Measure", 0);
+  EXPECT_STREQ(r.app->errorMessageSTR(), " There is no active instrument. ") << "a failed run lowers it too";
+  run("None", 1);
+  state_of(r.app).statusHook = nullptr;
 }
 
 }  // namespace
