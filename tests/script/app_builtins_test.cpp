@@ -131,7 +131,9 @@ TEST(AppBuiltins, OperationsGetTheirArgumentsFactorsAndDefaults) {
       {"accumdata(\"d\")", "tqs_manipulate_data(app, 13, \"d\", msg)"},
       {"x = getzoom()", "tqs_get_zoom(app, F, msg)"},
       {"movezoom(1.5)", "tqs_move_zoom(app, f1.5, msg)"},
-      {"loadmcluts(\"Xaxis\", \"l.txt\")", "tqs_load_motion_luts(app, 88, \"l.txt\", msg)"},
+      {"loadmcluts(\"Xaxis\", \"l.txt\")", "tqs_load_axis_luts(app, 88, \"l.txt\", msg)"},
+      {"joyon()", "tqs_joystick(app, 1, msg)"},
+      {"joyoff()", "tqs_joystick(app, 0, msg)"},
       {"tobackapp(3)", ""},  // refused inside an application: no call
       {"x$ = promptstr$(\"a\", \"b\", 0)", "tqs_prompt_text(\"a\", \"b\", 4095, T4096, msg)"},
       {"x$ = promptstr$(\"a\", \"b\", 8)", "tqs_prompt_text(\"a\", \"b\", 8, T9, msg)"},

@@ -351,8 +351,8 @@ const Operation kMotionOperations[] = {
     {"tqs_move_z_by_dmi", moveZByDmi},
     {"tqs_move_turret", moveTurret},
     {"tqs_wait_axes", waitAxes},
-    {"tqs_set_joystick", setJoystick},
-    {"tqs_load_motion_luts", loadAxisLuts},
+    {"tqs_joystick", setJoystick},
+    {"tqs_load_axis_luts", loadAxisLuts},
 };
 const size_t kMotionOperationCount = sizeof kMotionOperations / sizeof kMotionOperations[0];
 
