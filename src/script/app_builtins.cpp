@@ -338,8 +338,8 @@ const Binding kBindings[] = {
     {"writesdoreal64", kInApp, "tqs_write_sdo_real", "app i1 i2 i3 #8 r4", kPlain},
     {"writesdostr", kInApp, "tqs_write_sdo_string", "app i1 i2 i3 s4", kPlain},
     // Outside vision software.
-    {"sherlockcmd", kInApp, "tqs_sherlock_command", "app s1 text", kPlain},
-    {"vpscmd", kInApp, "tqs_visionpro_command", "app s1 text", kPlain},
+    {"sherlockcmd", kInApp, "tqs_sherlock_cmd", "app s1 text", kPlain},
+    {"vpscmd", kInApp, "tqs_visionpro_cmd", "app s1 text", kPlain},
     {"setsherlockparam", kAnywhere, "tqs_set_sherlock_param", "s1 s2", kPlain},
     {"vpsconnect", kInApp, "tqs_visionpro_connect", "app", kPlain},
     {"vpsdisconnect", kInApp, "tqs_visionpro_disconnect", "app", kPlain},

@@ -134,6 +134,8 @@ TEST(AppBuiltins, OperationsGetTheirArgumentsFactorsAndDefaults) {
       {"loadmcluts(\"Xaxis\", \"l.txt\")", "tqs_load_axis_luts(app, 88, \"l.txt\", msg)"},
       {"joyon()", "tqs_joystick(app, 1, msg)"},
       {"joyoff()", "tqs_joystick(app, 0, msg)"},
+      {"x$ = sherlockcmd(\"go\")", "tqs_sherlock_cmd(app, \"go\", T4096, msg)"},
+      {"x$ = vpscmd(\"go\")", "tqs_visionpro_cmd(app, \"go\", T4096, msg)"},
       {"tobackapp(3)", ""},  // refused inside an application: no call
       {"x$ = promptstr$(\"a\", \"b\", 0)", "tqs_prompt_text(\"a\", \"b\", 4095, T4096, msg)"},
       {"x$ = promptstr$(\"a\", \"b\", 8)", "tqs_prompt_text(\"a\", \"b\", 8, T9, msg)"},
