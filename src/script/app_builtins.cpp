@@ -166,8 +166,8 @@ const Binding kBindings[] = {
     {"loadftpsi", kInApp, "tqs_load_ftpsi", "app i1 s2", kPlain},
     {"saveftpsi", kInApp, "tqs_save_ftpsi", "app i1 s2", kPlain},
     {"getftpsipeakpower", kInApp, "tqs_get_ftpsi_peak_power", "app res i1 r2 s3", kPlain},
-    {"getftpsipeakbypos", kInApp, "tqs_get_ftpsi_peak_by_position", "app res i1 r2 r3 s4", kPlain},
-    {"getftpsipeakbynum", kInApp, "tqs_get_ftpsi_peak_by_number", "app res i1 r2 i3 i4 r5 r6 s7", kPlain},
+    {"getftpsipeakbypos", kInApp, "tqs_get_ftpsi_peak_by_pos", "app res i1 r2 r3 s4", kPlain},
+    {"getftpsipeakbynum", kInApp, "tqs_get_ftpsi_peak_by_num", "app res i1 r2 i3 i4 r5 r6 s7", kPlain},
     // Masks.
     {"editmasks", kInApp, "tqs_edit_masks", "app i1", kPlain, kGuiThread},
     {"loadmasks", kInApp, "tqs_load_masks", "app s1", kPlain},
@@ -277,7 +277,7 @@ const Binding kBindings[] = {
     {"unclampstage", kInApp, "tqs_clamp_stage", "app i1 #0", kPlain},
     {"autoclampon", kInApp, "tqs_set_auto_clamp", "app #1", kPlain},
     {"autoclampoff", kInApp, "tqs_set_auto_clamp", "app #0", kPlain},
-    {"resetmc", kInApp, "tqs_reset_motion_controller", "app", kPlain, kGuiThread},
+    {"resetmc", kInApp, "tqs_reset_motion", "app", kPlain, kGuiThread},
     {"loadmcluts", kInApp, "tqs_load_axis_luts", "app c1 s2", kPlain},
     // Automatic focus, tilt and centring.
     {"autocenter", kInApp, "tqs_auto_center", "app", kPlain},
@@ -297,7 +297,7 @@ const Binding kBindings[] = {
     {"setdmiscale", kInApp, "tqs_set_dmi_scale", "app r1", kPlain},
     {"getdmitype$", kInApp, "tqs_get_dmi_type", "app #4095 text", kPlain},
     {"setdmimode", kInApp, "tqs_set_dmi_mode", "app i1 r2", kPlain},
-    {"movezdmi", kInApp, "tqs_move_z_by_dmi", "app L1", kPlain},
+    {"movezdmi", kInApp, "tqs_move_z_dmi", "app L1", kPlain},
     {"readdmi", kInApp, "tqs_read_dmi", "app s1", kPlain, kGuiThread},
     {"resetdmi", kInApp, "tqs_reset_dmi", "app i1|1", kPlain},
     // MicroLYNX motor controller.

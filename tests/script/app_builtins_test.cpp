@@ -134,6 +134,10 @@ TEST(AppBuiltins, OperationsGetTheirArgumentsFactorsAndDefaults) {
       {"loadmcluts(\"Xaxis\", \"l.txt\")", "tqs_load_axis_luts(app, 88, \"l.txt\", msg)"},
       {"joyon()", "tqs_joystick(app, 1, msg)"},
       {"joyoff()", "tqs_joystick(app, 0, msg)"},
+      {"resetmc()", "tqs_reset_motion(app, msg)"},
+      {"movezdmi(1)", "tqs_move_z_dmi(app, 1, msg)"},
+      {"x = getftpsipeakbypos(1, 2, 3, \"um\")", "tqs_get_ftpsi_peak_by_pos(app, R, 1, 2, 3, \"um\", msg)"},
+      {"x = getftpsipeakbynum(1, 2, 3, 4, 5, 6, \"um\")", "tqs_get_ftpsi_peak_by_num(app, R, 1, 2, 3, 4, 5, 6, \"um\", msg)"},
       {"x$ = sherlockcmd(\"go\")", "tqs_sherlock_cmd(app, \"go\", T4096, msg)"},
       {"x$ = vpscmd(\"go\")", "tqs_visionpro_cmd(app, \"go\", T4096, msg)"},
       {"tobackapp(3)", ""},  // refused inside an application: no call
