@@ -205,8 +205,8 @@ const Binding kBindings[] = {
     {"savekvlcalmarkers", kInApp, "tqs_save_cal_markers", "app s1", kPlain},
     {"showcalmarkers", kInApp, "tqs_show_cal_markers", "app", kPlain},
     // Camera, light and instrument settings.
-    {"getcamres", kInApp, "tqs_get_camera_resolution", "app s1 res", kPlain},
-    {"setcamres", kInApp, "tqs_set_camera_resolution", "app r1 s2", kPlain},
+    {"getcamres", kInApp, "tqs_get_camera_res", "app s1 res", kPlain},
+    {"setcamres", kInApp, "tqs_set_camera_res", "app r1 s2", kPlain},
     {"getcamsizx", kInApp, "tqs_get_camera_size", "app s1 o2:0", kPlain},
     {"getcamsizex", kInApp, "tqs_get_camera_size", "app s1 o2:0", kPlain},
     {"getcamsizy", kInApp, "tqs_get_camera_size", "app s1 o2:1", kPlain},

@@ -134,6 +134,8 @@ TEST(AppBuiltins, OperationsGetTheirArgumentsFactorsAndDefaults) {
       {"loadmcluts(\"Xaxis\", \"l.txt\")", "tqs_load_axis_luts(app, 88, \"l.txt\", msg)"},
       {"joyon()", "tqs_joystick(app, 1, msg)"},
       {"joyoff()", "tqs_joystick(app, 0, msg)"},
+      {"x = getcamres(\"um\")", "tqs_get_camera_res(app, \"um\", R, msg)"},
+      {"setcamres(2.5, \"um\")", "tqs_set_camera_res(app, 2.5, \"um\", msg)"},
       {"resetmc()", "tqs_reset_motion(app, msg)"},
       {"movezdmi(1)", "tqs_move_z_dmi(app, 1, msg)"},
       {"x = getftpsipeakbypos(1, 2, 3, \"um\")", "tqs_get_ftpsi_peak_by_pos(app, R, 1, 2, 3, \"um\", msg)"},
