@@ -18,6 +18,7 @@
 #include "app/pattern/sc_pat_map_stat.h"
 #include "platform/win/win_types.h"
 #include "toolkit/controls/button.h"
+#include "toolkit/dialogs/print_panels.h"
 #include "toolkit/modal_script.h"
 
 namespace app_script_pattern_test {
@@ -177,6 +178,25 @@ TEST_F(ScriptPatternModal, TheStatusMapOpensAndTheScriptGoesOn) {
   EXPECT_EQ(rig->run("10 viewpatstatus(0)\n"), "");
   ASSERT_NE(rig->ed->getPosStatusVw(), nullptr);
   EXPECT_TRUE(rig->ed->getPosStatusVw()->visible());
+}
+
+// While the script waits on the status map, the print panel the map opened takes the user's
+// click: its Cancel closes it, and the wait then ends when the user closes the map.
+TEST_F(ScriptPatternModal, TheStatusMapsPrintPanelAnswersWhileTheScriptWaits) {
+  then([this] {
+    SCPatMapStat* map = rig->ed->getPosStatusVw();
+    ASSERT_NE(map, nullptr);
+    map->printView();
+    ASSERT_NE(map->printPanel(), nullptr);
+    clickNow(map->printPanel()->noButton()->outsideCenter());
+  });
+  then([this] {
+    SCPatMapStat* map = rig->ed->getPosStatusVw();
+    EXPECT_EQ(map->printPanel(), nullptr) << "Cancel on the panel was not taken";
+    map->StdLayer2::close();
+    screen.press('A');
+  });
+  EXPECT_EQ(rig->run("10 viewpatstatus(1)\n"), "");
 }
 
 }  // namespace
