@@ -436,9 +436,11 @@ int continuePattern(const Call& call) { return runPattern(call, true); }
 bool offerEvent(Layer* to, uint32_t type) { return type == kEvKeyboard ? to->keyboardEvent() : to->processEvent(); }
 
 // Events go to the window until the user closes it (answers 0) or presses Escape (1); with
-// nobody at the screen to answer, the wait ends as an Escape would. offeredFirst, when given, may
-// take an event before the window sees it.
-int runModally(Layer* window, const std::function<bool(uint32_t type)>& offeredFirst = {}) {
+// nobody at the screen to answer, the wait ends as an Escape would. The window is asked for anew
+// after every event, since closing a map window deletes it; none ends the wait as a close does.
+// offeredFirst, when given, may take an event before the window sees it.
+int runModally(const std::function<Layer*()>& window,
+               const std::function<bool(uint32_t type)>& offeredFirst = {}) {
   Cursor* cursor = Cursor::selectCursor();
   Cursor::push(cursor);
   int escaped = 0;
@@ -452,10 +454,12 @@ int runModally(Layer* window, const std::function<bool(uint32_t type)>& offeredF
       escaped = 1;
       break;
     }
-    if (!window->visible()) break;  // closed meanwhile
+    Layer* shown = window();
+    if (!shown || !shown->visible()) break;  // closed meanwhile
     if (offeredFirst && offeredFirst(type)) continue;
-    if (offerEvent(window, type)) {
-      if (!window->visible()) break;
+    if (offerEvent(shown, type)) {
+      shown = window();
+      if (!shown || !shown->visible()) break;
     } else {
       Cursor::currentCursor(cursor);
     }
@@ -473,7 +477,7 @@ int editPattern(const Call& call) {
     ed->closePosStatusVw();
     app_access::openSCPatternEditor(app);
     userAbortFlag = 0;
-    const int escaped = runModally(ed);
+    const int escaped = runModally([ed]() -> Layer* { return ed; });
     ed->close();
     ed->activateButtons(kEditorButtons);
     return escaped ? call.fail(" Processing aborted. ") : 0;
@@ -544,7 +548,7 @@ int editPatternPositions(const Call& call) {
     map->setSaveLoadOK(0);
     ed->openPosEditor();
     userAbortFlag = 0;
-    const int escaped = runModally(map);
+    const int escaped = runModally([ed]() -> Layer* { return ed->getPosEditor(); });
     if (SCPatMap* left = ed->getPosEditor()) {
       left->setSaveLoadOK(1);
       left->close();
@@ -570,8 +574,9 @@ int viewPatternStatus(const Call& call) {
     // manager's file and directory choosers) must still answer while the script waits: they
     // see each event first, the topmost on the desktop before the others.
     auto* files = fm && fm->isKindOf(FileManager::staticClass()) ? static_cast<FileManager*>(fm) : nullptr;
-    auto panelsFirst = [map, files](uint32_t type) {
-      const Layer* panels[3] = {map->printPanel(), files ? files->currentDialog() : nullptr,
+    auto panelsFirst = [ed, files](uint32_t type) {
+      SCPatMapStat* shown = ed->getPosStatusVw();
+      const Layer* panels[3] = {shown ? shown->printPanel() : nullptr, files ? files->currentDialog() : nullptr,
                                 files ? files->dirDialog() : nullptr};
       for (uint32_t i = baseLayer ? baseLayer->frontLayerCount() : 0; i-- > 0;) {
         Layer* l = baseLayer->frontLayerAtIndex(i);
@@ -580,7 +585,7 @@ int viewPatternStatus(const Call& call) {
       }
       return false;
     };
-    const int escaped = runModally(map, panelsFirst);
+    const int escaped = runModally([ed]() -> Layer* { return ed->getPosStatusVw(); }, panelsFirst);
     if (SCPatMapStat* left = ed->getPosStatusVw()) left->close();
     return escaped ? call.fail(" Processing aborted. ") : 0;
   });
