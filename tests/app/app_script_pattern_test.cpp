@@ -18,6 +18,7 @@
 #include "app/pattern/sc_pat_map_stat.h"
 #include "platform/win/win_types.h"
 #include "toolkit/controls/button.h"
+#include "toolkit/dialogs/print_panels.h"
 #include "toolkit/modal_script.h"
 
 namespace app_script_pattern_test {
@@ -177,6 +178,47 @@ TEST_F(ScriptPatternModal, TheStatusMapOpensAndTheScriptGoesOn) {
   EXPECT_EQ(rig->run("10 viewpatstatus(0)\n"), "");
   ASSERT_NE(rig->ed->getPosStatusVw(), nullptr);
   EXPECT_TRUE(rig->ed->getPosStatusVw()->visible());
+}
+
+// Closing the position editor or the status map while the script waits on it deletes the window;
+// the wait then ends quietly, as for any close, and touches the deleted window no more.
+TEST_F(ScriptPatternModal, AMapWindowClosedDuringTheWaitEndsIt) {
+  struct Case {
+    const char* statement;
+    SCPatMap* (SCPatternEditor::*window)() const;
+  };
+  for (const Case& c : {Case{"10 editpatpos()\n", &SCPatternEditor::getPosEditor},
+                        Case{"10 viewpatstatus(1)\n", nullptr}}) {
+    then([this, c] {
+      SCPatMap* w = c.window ? (rig->ed->*c.window)() : rig->ed->getPosStatusVw();
+      ASSERT_NE(w, nullptr) << c.statement;
+      ASSERT_TRUE(w->visible()) << c.statement;
+      w->close();  // what the window's close gadget does
+      screen.press('A');
+    });
+    EXPECT_EQ(rig->run(c.statement), "") << c.statement;
+    EXPECT_EQ(rig->ed->getPosEditor(), nullptr) << c.statement;
+    EXPECT_EQ(rig->ed->getPosStatusVw(), nullptr) << c.statement;
+  }
+}
+
+// While the script waits on the status map, the print panel the map opened takes the user's
+// click: its Cancel closes it, and the wait then ends when the user closes the map.
+TEST_F(ScriptPatternModal, TheStatusMapsPrintPanelAnswersWhileTheScriptWaits) {
+  then([this] {
+    SCPatMapStat* map = rig->ed->getPosStatusVw();
+    ASSERT_NE(map, nullptr);
+    map->printView();
+    ASSERT_NE(map->printPanel(), nullptr);
+    clickNow(map->printPanel()->noButton()->outsideCenter());
+  });
+  then([this] {
+    SCPatMapStat* map = rig->ed->getPosStatusVw();
+    EXPECT_EQ(map->printPanel(), nullptr) << "Cancel on the panel was not taken";
+    map->StdLayer2::close();
+    screen.press('A');
+  });
+  EXPECT_EQ(rig->run("10 viewpatstatus(1)\n"), "");
 }
 
 }  // namespace

@@ -84,6 +84,7 @@ class MaskEditor : public InterfVw {
   realPoint listCenter(rt::OrdCltn* list);
   realPoint selectionListCenter() { return listCenter(selectionList_); }
   realPoint masterListCenter() { return listCenter(masterList_); }
+  realPoint masterListExtent() { return listExtent(masterList_); }
   realPoint tstMaskCenter() { return listCenter(group_->theTstMaskList()); }
   realPoint refMaskCenter() { return listCenter(group_->theRefMaskList()); }
 

@@ -183,7 +183,7 @@ int getMaskGeometry(const Call& call) {
   const realPoint centre = editor->cameraRealToCameraPixelCoord(
       all ? editor->masterListCenter() : realPoint{f->theCenterX(), f->theCenterY()});
   const realPoint extent = editor->cameraRealToCameraPixelExtent(
-      all ? editor->listExtent(editor->masterList()) : realPoint{f->theWidth(), f->theHeight()});
+      all ? editor->masterListExtent() : realPoint{f->theWidth(), f->theHeight()});
   const float values[4] = {float(frame.fromPixelX(centre.x)), float(frame.fromPixelY(centre.y)),
                            float(frame.fromPixelExtent(extent.x)), float(frame.fromPixelExtent(extent.y))};
   *out = values[which];

@@ -342,17 +342,17 @@ int loadAxisLuts(const Call& call) {
 }  // namespace
 
 const Operation kMotionOperations[] = {
-    {"tqs_reset_motion_controller", resetMotion},
+    {"tqs_reset_motion", resetMotion},
     {"tqs_home_axis", homeAxis},
     {"tqs_get_axis_position", getAxisPosition},
     {"tqs_get_turret_position", getTurretPosition},
     {"tqs_move_axis", moveAxis},
     {"tqs_move_axes", moveAxes},
-    {"tqs_move_z_by_dmi", moveZByDmi},
+    {"tqs_move_z_dmi", moveZByDmi},
     {"tqs_move_turret", moveTurret},
     {"tqs_wait_axes", waitAxes},
-    {"tqs_set_joystick", setJoystick},
-    {"tqs_load_motion_luts", loadAxisLuts},
+    {"tqs_joystick", setJoystick},
+    {"tqs_load_axis_luts", loadAxisLuts},
 };
 const size_t kMotionOperationCount = sizeof kMotionOperations / sizeof kMotionOperations[0];
 

@@ -2,6 +2,7 @@
 // by name (the interpreter's table names each one's set and get operations, carried out here on
 // the editor's pattern), its files and the loaded sub-pattern, moves to its origin and its
 // positions, its runs, and the editor windows run modally for a script.
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -12,6 +13,7 @@
 
 #include "app/app_access.h"
 #include "app/app_pattern_host.h"
+#include "app/file_manager/file_manager.h"
 #include "app/pattern/sc_pat_map.h"
 #include "app/pattern/sc_pat_map_stat.h"
 #include "app/pattern/sc_pattern_editor.h"
@@ -25,6 +27,9 @@
 #include "results/unit_converters/units.h"
 #include "runtime/char_string.h"
 #include "script/session.h"
+#include "toolkit/dialogs/choose_dialog.h"
+#include "toolkit/dialogs/file_choosers.h"
+#include "toolkit/dialogs/print_panels.h"
 #include "toolkit/display/cursor.h"
 #include "toolkit/layers/modal_wait.h"
 #include "toolkit/platform/gp_event.h"
@@ -428,9 +433,14 @@ int continuePattern(const Call& call) { return runPattern(call, true); }
 
 // ---- the editor windows, run modally
 
+bool offerEvent(Layer* to, uint32_t type) { return type == kEvKeyboard ? to->keyboardEvent() : to->processEvent(); }
+
 // Events go to the window until the user closes it (answers 0) or presses Escape (1); with
-// nobody at the screen to answer, the wait ends as an Escape would.
-int runModally(Layer* window) {
+// nobody at the screen to answer, the wait ends as an Escape would. The window is asked for anew
+// after every event, since closing a map window deletes it; none ends the wait as a close does.
+// offeredFirst, when given, may take an event before the window sees it.
+int runModally(const std::function<Layer*()>& window,
+               const std::function<bool(uint32_t type)>& offeredFirst = {}) {
   Cursor* cursor = Cursor::selectCursor();
   Cursor::push(cursor);
   int escaped = 0;
@@ -444,9 +454,12 @@ int runModally(Layer* window) {
       escaped = 1;
       break;
     }
-    if (!window->visible()) break;  // closed meanwhile
-    if (type == kEvKeyboard ? window->keyboardEvent() : window->processEvent()) {
-      if (!window->visible()) break;
+    Layer* shown = window();
+    if (!shown || !shown->visible()) break;  // closed meanwhile
+    if (offeredFirst && offeredFirst(type)) continue;
+    if (offerEvent(shown, type)) {
+      shown = window();
+      if (!shown || !shown->visible()) break;
     } else {
       Cursor::currentCursor(cursor);
     }
@@ -464,7 +477,7 @@ int editPattern(const Call& call) {
     ed->closePosStatusVw();
     app_access::openSCPatternEditor(app);
     userAbortFlag = 0;
-    const int escaped = runModally(ed);
+    const int escaped = runModally([ed]() -> Layer* { return ed; });
     ed->close();
     ed->activateButtons(kEditorButtons);
     return escaped ? call.fail(" Processing aborted. ") : 0;
@@ -535,7 +548,7 @@ int editPatternPositions(const Call& call) {
     map->setSaveLoadOK(0);
     ed->openPosEditor();
     userAbortFlag = 0;
-    const int escaped = runModally(map);
+    const int escaped = runModally([ed]() -> Layer* { return ed->getPosEditor(); });
     if (SCPatMap* left = ed->getPosEditor()) {
       left->setSaveLoadOK(1);
       left->close();
@@ -550,14 +563,29 @@ int viewPatternStatus(const Call& call) {
   return withEditor(call, true, [&](App* app, SCPatternEditor* ed) {
     ed->close();
     ed->closePosEditor();
-    if (rt::Object* fm = app_access::fileManager(app); fm && fm->respondsTo(rt::sel<"closeDialogs">))
-      fm->perform(rt::sel<"closeDialogs">);
+    rt::Object* fm = app_access::fileManager(app);
+    if (fm && fm->respondsTo(rt::sel<"closeDialogs">)) fm->perform(rt::sel<"closeDialogs">);
     SCPatMapStat* map = statusMap(call, ed);
     if (!map) return 1;
     ed->openPosStatusVw();
     if (!wait) return 0;
     userAbortFlag = 0;
-    const int escaped = runModally(map);
+    // The windows the map opens without a wait of their own (its print panel, the file
+    // manager's file and directory choosers) must still answer while the script waits: they
+    // see each event first, the topmost on the desktop before the others.
+    auto* files = fm && fm->isKindOf(FileManager::staticClass()) ? static_cast<FileManager*>(fm) : nullptr;
+    auto panelsFirst = [ed, files](uint32_t type) {
+      SCPatMapStat* shown = ed->getPosStatusVw();
+      const Layer* panels[3] = {shown ? shown->printPanel() : nullptr, files ? files->currentDialog() : nullptr,
+                                files ? files->dirDialog() : nullptr};
+      for (uint32_t i = baseLayer ? baseLayer->frontLayerCount() : 0; i-- > 0;) {
+        Layer* l = baseLayer->frontLayerAtIndex(i);
+        if (!l || !l->visible() || std::find(panels, panels + 3, l) == panels + 3) continue;
+        if (offerEvent(l, type)) return true;
+      }
+      return false;
+    };
+    const int escaped = runModally([ed]() -> Layer* { return ed->getPosStatusVw(); }, panelsFirst);
     if (SCPatMapStat* left = ed->getPosStatusVw()) left->close();
     return escaped ? call.fail(" Processing aborted. ") : 0;
   });

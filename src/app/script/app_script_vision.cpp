@@ -181,8 +181,8 @@ int saveToVisionProCamera(const Call& call) {
 const Operation kVisionOperations[] = {
     {"tqs_get_file_type_dir", getFileTypeDir},
     {"tqs_set_file_type_dir", setFileTypeDir},
-    {"tqs_sherlock_command", sherlockCommand},
-    {"tqs_visionpro_command", visionProCommand},
+    {"tqs_sherlock_cmd", sherlockCommand},
+    {"tqs_visionpro_cmd", visionProCommand},
     {"tqs_set_sherlock_param", setSherlockParam},
     {"tqs_visionpro_connect", visionProConnect},
     {"tqs_visionpro_disconnect", visionProDisconnect},
