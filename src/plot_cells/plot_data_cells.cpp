@@ -598,8 +598,13 @@ TS_CLASS(UCFcPlotDC, FcPlotDC, TS_FCPLOTDC_DESC, rt::Archivable::yes, TS_FIELDS(
          TS_OP("cMatPtr", cMatRecord));
 const rt::Class* UCFcPlotDC::configClass() { return rt::class_named("FcPlotVwCfg"); }
 void UCFcPlotDC::initPlotCell() { FcPlotDC::initPlotCell(); }
-// The same data operation as the map's: the source hands out its image record.
-tg_byte_image* UCFcPlotDC::cMatPtr() { return reinterpret_cast<tg_byte_image*>(datamatPtr()); }
+// The source hands out its image record through the data operation, asked at every call. A
+// direct data pointer is a height map, never an image, so without a source there is no image.
+tg_byte_image* UCFcPlotDC::cMatPtr() {
+  rt::Object* source = dataSource();
+  if (!dataSelector() || !source || !source->respondsTo(dataSelector())) return nullptr;
+  return static_cast<tg_byte_image*>(source->perform(dataSelector()).ptr());
+}
 
 TS_CLASS(SdPlotDC, MatPlotDC, TS_MATPLOTDC_DESC, rt::Archivable::yes, TS_FIELDS(), TS_OP("configClass", configClass));
 void SdPlotDC::initPlotCell() {

@@ -421,6 +421,43 @@ TEST_F(AppLoad, InstrumentLabelFromTheHeader) {
   EXPECT_EQ(textOf(app, "A_INSTRUMENT"), cases[1].label);
 }
 
+// A full header of film data sets the film attributes, the High2G one under the attribute menu
+// (it shares its ident with the parameter); a short header or other data leave them.
+TEST(AppLoadFilms, FilmAttributesOnlyFromAFullFilmHeader) {
+  resetStartupOptions();
+  App2* app = build("VexorApp");
+  ASSERT_NE(app, nullptr);
+  ASSERT_EQ(app->supportsMultiData(), 1);
+  rt::Object* high2g = app->lookupCell("APP/A_FILMS_MNU/P_FILMS_HIGH2G_PROCESSING");
+  ASSERT_NE(high2g, nullptr);
+  auto high2gState = [&] { return high2g->perform(rt::sel<"state">).integer(); };
+  const struct {
+    const char* what;
+    int16_t format, fdaRes, high2g, mode;
+    int64_t wantHigh2g;
+    std::string wantMode;
+  } cases[] = {
+      {"full film header", 3, 5, 1, 2, 1, "2"},
+      {"full header, High2G off", 3, 4, 0, 3, 0, "3"},
+      {"short header", 0, 5, 1, 1, 0, "3"},
+      {"not film data", 3, 2, 1, 1, 0, "3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    dfAttr a{};
+    a.source = 1;
+    a.attr_format = c.format;
+    a.fda_res = c.fdaRes;
+    a.films_high2g_processing = c.high2g;
+    a.films_mode = c.mode;
+    app->setAttrCellsFromDfAttr(&a);
+    EXPECT_EQ(high2gState(), c.wantHigh2g);
+    EXPECT_EQ(keyText(app, "A_FILMS_MODE"), c.wantMode);
+  }
+  app->free();
+  resetStartupOptions();
+}
+
 TEST_F(AppLoad, AnalysisWithoutDataSaysSo) {
   userAbortFlag = 0;
   app->execAnalyze();

@@ -18,6 +18,8 @@
 #include "cells/stub_source.h"
 #include "results/numeric/result_groups.h"
 #include "model/cells/cell_tree_dump.h"
+#include "analysis/kernels/material_probability.h"
+#include "plot_cells/distr_plot_cells.h"
 #include "runtime/class.h"
 #include "model/startup/abort_check.h"
 #include "units/no_value.h"
@@ -455,6 +457,26 @@ TEST_F(ProfileCells, PeakValleyResultsMaterialRatioAndProbability) {
   ASSERT_EQ(c->probInfoValid(), 1) << app->errorMessageSTR();
   EXPECT_NEAR(c->probInfoPtr()->rpq, 100, 10);
   EXPECT_NEAR(c->probInfoPtr()->rvq, 400, 40);
+  // Two inspectors on the probability plot bound the fit: the kernel's answer for their range.
+  c->requestAfcInfo();
+  flt_pnt2_ary curve = c->afcInfoPtr()->curve;
+  curve.count = c->afcInfoPtr()->npoints;
+  probInfo want{};
+  dm_init_flt_pnt2_ary(&want.curve);
+  ASSERT_EQ(calc_prob_info(&curve, &want, -2.0, 1.5), 0);
+  dm_free_flt_pnt2_ary(&want.curve);
+  MatProbPlotDC* plot = nullptr;
+  for (uint32_t i = 0; i < c->children()->size(); ++i)
+    if (auto* k = c->children()->at(int(i)); k->isKindOf(MatProbPlotDC::staticClass()))
+      plot = static_cast<MatProbPlotDC*>(k);
+  ASSERT_NE(plot, nullptr);
+  plot->dataValid(1);
+  plot->setInspector2XvalPoint2({1.5f, 0}, {-2.0f, 0});
+  c->calcProbInfo();
+  ASSERT_EQ(c->probInfoValid(), 1) << app->errorMessageSTR();
+  EXPECT_DOUBLE_EQ(c->probInfoPtr()->std_lpl, want.std_lpl);
+  EXPECT_DOUBLE_EQ(c->probInfoPtr()->std_uvl, want.std_uvl);
+  EXPECT_DOUBLE_EQ(c->probInfoPtr()->rpq, want.rpq);
 }
 
 TEST_F(ProfileCells, CrossSectionAndCurvePeakValleyGroups) {

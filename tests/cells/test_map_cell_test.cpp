@@ -24,6 +24,8 @@
 #include "core/errors.h"
 #include "core/record_alloc.h"
 #include "core/region/mask_ops.h"
+#include "analysis/kernels/material_probability.h"
+#include "plot_cells/distr_plot_cells.h"
 #include "files/data_file/data_file.h"
 #include "runtime/char_string.h"
 #include "support/temp_dir.h"
@@ -1406,6 +1408,38 @@ TEST_F(TestMap, ProbabilityAndAveragedSpectraFollowTheMap) {
   // Processing again leaves all three to be computed anew.
   run();
   EXPECT_EQ(cell->probInfoValid() + cell->avgXPsdValid() + cell->avgYPsdValid(), 0);
+}
+
+// Two inspectors on the material probability plot bound the fit: the cell fits between their
+// x values, the same curve the kernel gives for that range, which differs from the full range's.
+TEST_F(TestMap, ProbabilityFitsBetweenThePlotsInspectors) {
+  use("fourth");
+  app->lateralRes(1e-6);
+  at<SelPC>("P_REM_SURF_TYPE")->selectionKey(0);
+  run();
+  ASSERT_EQ(cell->dataValid(), 1);
+  auto* plot = at<MatProbPlotDC>("D_MATERIAL_PROB_PLOT");
+  ASSERT_NE(plot, nullptr);
+  cell->requestAfcInfo();
+  ASSERT_EQ(cell->afcInfoValid(), 1);
+  flt_pnt2_ary afc = cell->afcInfoPtr()->curve;
+  afc.count = cell->afcInfoPtr()->npoints;
+  auto fit = [&](double lo, double hi) {
+    probInfo p{};
+    dm_init_flt_pnt2_ary(&p.curve);
+    EXPECT_EQ(calc_prob_info(&afc, &p, lo, hi), 0);
+    dm_free_flt_pnt2_ary(&p.curve);
+    return std::array<double, 4>{p.rpq, p.rvq, p.std_lpl, p.std_uvl};
+  };
+  const auto between = fit(-2.0, 1.5), whole = fit(-3.5, 3.5);
+  ASSERT_NE(between, whole);
+  plot->dataValid(1);
+  plot->setInspector2XvalPoint2({1.5f, 0}, {-2.0f, 0});
+  cell->probInfoInvalidate()->requestProbInfo();
+  ASSERT_EQ(cell->probInfoValid(), 1) << app->errorNum();
+  const probInfo& got = *cell->probInfoPtr();
+  const std::array<double, 4> used{got.rpq, got.rvq, got.std_lpl, got.std_uvl};
+  for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(float(used[size_t(i)]), float(between[size_t(i)])) << i;
 }
 
 // A two-process surface with holes (tools/test_map_analyses_reference.py): the probability curve

@@ -2125,9 +2125,15 @@ TEST_F(FilledPlot, ByteImagesShowTheirLevelsAndReadOutTheirBytes) {
   source->image = &image;
   owned_.push_back(source);
   auto* cell = UCFcPlotDC::masterModelUnits(nullptr, model(), 0, nullptr, 0, nullptr);
+  // The image comes from the source alone: a direct data pointer (a height map) is no image.
+  datamat heights{};
+  cell->dataPtr(&heights);
+  EXPECT_EQ(cell->cMatPtr(), nullptr);
+  cell->dataPtr(nullptr);
   cell->dataSource(source);
   cell->dataValidSelector(rt::sel<"dataValid">);
   cell->dataSelector(rt::sel<"matrixPtr">);
+  EXPECT_EQ(cell->cMatPtr(), &image);
   cell->sliceAbility(1);
   cell->zAxisMin(0)->zAxisMax(255)->hiLimit(255)->loLimit(-1);
   cell->process();

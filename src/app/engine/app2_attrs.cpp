@@ -209,6 +209,10 @@ App2* App2::setAttrCellsFromDfAttr(void* record) {
     num("A_FILMS_MAX_REFL_RATIO", a->films_max_refl_ratio);
     setCellText("A_FILMS_SYS_CHAR_FILE_NAME", field(a->films_sys_char_file).c_str());
     key("A_MERIT_MODE", a->merit_mode);
+    // The attribute carries the parameter's ident: only its path tells it apart.
+    if (rt::Object* high2g = lookupCell("APP/A_FILMS_MNU/P_FILMS_HIGH2G_PROCESSING");
+        high2g && high2g->respondsTo(rt::sel<"state:">))
+      high2g->perform(rt::sel<"state:">, int32_t(a->films_high2g_processing != 0));
     num("A_FILMS_FRINGE_REMOVE", a->films_fringe_remove_pct);
   }
   // 8. The anti-vibration calibration file.

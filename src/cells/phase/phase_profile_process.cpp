@@ -690,7 +690,7 @@ PhSlcCore* PhSlcCore::calcAfcInfo() {
 PhSlcCore* PhSlcCore::calcProbInfo() {
   probValid_ = 0;
   if (!dataValid()) return this;
-  float lo = -3.5f, hi = 3.5f;
+  double lo = -3.5, hi = 3.5;  // the plot cell answers in doubles
   if (probPlot_ && probPlot_->dataValid() && probPlot_->respondsTo(rt::sel<"GetInspXVal:point2:">))
     probPlot_->perform(rt::sel<"GetInspXVal:point2:">, rt::Value::record(&lo, 0), rt::Value::record(&hi, 0));
   requestAfcInfo();

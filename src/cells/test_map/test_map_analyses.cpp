@@ -203,10 +203,11 @@ TestMapCell* TestMapCell::calcProbInfo() {
   probLowSigma_ = -3.5f;
   probHighSigma_ = 3.5f;
   if (matProbPlotDC_ && matProbPlotDC_->dataValid() && matProbPlotDC_->respondsTo(rt::sel<"GetInspXVal:point2:">)) {
-    float lo = -3.5f, hi = 3.5f;
+    // The plot cell answers in doubles.
+    double lo = -3.5, hi = 3.5;
     matProbPlotDC_->perform(rt::sel<"GetInspXVal:point2:">, rt::Value::record(&lo, 0), rt::Value::record(&hi, 0));
-    probLowSigma_ = lo;
-    probHighSigma_ = hi;
+    probLowSigma_ = static_cast<float>(lo);
+    probHighSigma_ = static_cast<float>(hi);
   }
   requestAfcInfo();
   const int err = calc_prob_info(&afc_.curve, &prob_, probLowSigma_, probHighSigma_);
