@@ -819,6 +819,47 @@ TEST_F(Spectrum, CellTreeAsListedWithAndWithoutTheEnergyResults) {
   }
 }
 
+// Each slot's two angle parameters start with no value and take 0 to 180 degrees typed, both ends
+// included; a degree past either end is refused with the bound it passes.
+TEST_F(Spectrum, TextureAngleParametersTakeZeroToOneEighty) {
+  SpectMatDC* c = SpectMatDC::make(nullptr, model);
+  const struct {
+    const char* text;
+    double taken;  // the stored number, or no value when refused
+    const char* why;
+  } cases[] = {
+      {"-1", kNoValue, " Value is out of range. It is less than the minimum value 0 "},
+      {"-0.5", kNoValue, " Value is out of range. It is less than the minimum value 0 "},
+      {"0", 0, nullptr},
+      {"1", 1, nullptr},
+      {"179", 179, nullptr},
+      {"180", 180, nullptr},
+      {"180.5", kNoValue, " Value is out of range. It is greater than the maximum value 180 "},
+      {"181", kNoValue, " Value is out of range. It is greater than the maximum value 180 "},
+  };
+  for (const char* slot : {"1", "0", "90"})
+    for (const char* ident : {"P_TEXTURE_MIN_ANGLE", "P_TEXTURE_MAX_ANGLE"})
+      for (const auto& k : cases) {
+        const std::string path = std::string("D_SPECT_MAT/D_TEXTURE_ANGLE_") + slot + "/" + ident;
+        auto* p = static_cast<NumPC*>(c->lookupCell(path.c_str()));
+        ASSERT_NE(p, nullptr) << path;
+        if (&k == cases) EXPECT_TRUE(is_no_value(p->number())) << path;
+        p->number(kNoValue);
+        rt::CharString* why = p->valueDescr(k.text);
+        if (k.why) {
+          ASSERT_NE(why, nullptr) << path << " " << k.text;
+          EXPECT_STREQ(why->str(), k.why) << path << " " << k.text;
+          why->free();
+          EXPECT_TRUE(is_no_value(p->number())) << path << " " << k.text;
+        } else {
+          EXPECT_EQ(why, nullptr) << path << " " << k.text;
+          EXPECT_EQ(p->number(), k.taken) << path << " " << k.text;
+        }
+      }
+  c->freeChildren();
+  c->free();
+}
+
 TEST_F(Spectrum, ChildrenAndDataMenu) {
   Map map(512, 512, hatch(512, 512, {{30, 16, 2000}, {120, 25.6, 1200}}, {}));
   SpectMatDC* c = spectrum(&map.m);
