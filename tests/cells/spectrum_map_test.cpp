@@ -840,10 +840,11 @@ TEST_F(Spectrum, ParameterRangesDefaultsAndNoValue) {
   for (const auto& k : cases) {
     NumPC* p = num(c, k.ident);
     ASSERT_NE(p, nullptr) << k.ident;
-    if (is_no_value(k.first))
+    if (is_no_value(k.first)) {
       EXPECT_EQ(p->dataValid(), 0) << k.ident << " starts unset";
-    else
+    } else {
       EXPECT_EQ(p->number(), k.first) << k.ident;
+    }
     EXPECT_EQ(p->hugeAllowed(), k.huge) << k.ident;
     const double mid = (k.lo + k.hi) / 2;
     for (double v : {k.lo, k.hi}) {
@@ -890,7 +891,9 @@ TEST_F(Spectrum, TextureAngleParametersTakeZeroToOneEighty) {
         const std::string path = std::string("D_SPECT_MAT/D_TEXTURE_ANGLE_") + slot + "/" + ident;
         auto* p = static_cast<NumPC*>(c->lookupCell(path.c_str()));
         ASSERT_NE(p, nullptr) << path;
-        if (&k == cases) EXPECT_TRUE(is_no_value(p->number())) << path;
+        if (&k == cases) {
+          EXPECT_TRUE(is_no_value(p->number())) << path;
+        }
         p->number(kNoValue);
         rt::CharString* why = p->valueDescr(k.text);
         if (k.why) {
