@@ -250,6 +250,23 @@ TEST(DirectionalFilter, KeepsOneOfTwoGratings) {
   EXPECT_EQ(mt_directional_filter(&out.m, &s.re, &s.im, 181, 20, 0, -1, 1.0f), ERR_ANGLE_IS_OUT_OF_RANGE);
 }
 
+// A direction is taken from 0 to 180 degrees, both ends included; a degree past either end is refused.
+TEST(DirectionalFilter, DirectionRangeEnds) {
+  const int n = 16;
+  DataMap m(W(0, 0, n, n), grating(n, 0, 4));
+  Spectrum s;
+  ASSERT_EQ(mt_fft2d_forward(m.p(), 0, 0, &s.re, &s.im), 0);
+  const struct {
+    double angle;
+    int err;
+  } cases[] = {{-1, ERR_ANGLE_IS_OUT_OF_RANGE}, {-0.01, ERR_ANGLE_IS_OUT_OF_RANGE}, {0, 0},
+               {1, 0}, {179, 0}, {180, 0}, {180.01, ERR_ANGLE_IS_OUT_OF_RANGE}, {181, ERR_ANGLE_IS_OUT_OF_RANGE}};
+  for (const auto& c : cases) {
+    Owned out;
+    EXPECT_EQ(mt_directional_filter(&out.m, &s.re, &s.im, c.angle, 20, 0, -1, 1.0f), c.err) << c.angle;
+  }
+}
+
 TEST(SpectralEnergy, QuadraticProfileHasNoExcessAndLogMapOfZeros) {
   flt_pnt2_ary prof, bg;
   dm_init_flt_pnt2_ary(&prof);

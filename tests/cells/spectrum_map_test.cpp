@@ -819,6 +819,97 @@ TEST_F(Spectrum, CellTreeAsListedWithAndWithoutTheEnergyResults) {
   }
 }
 
+// The spectrum cell's numeric parameters: each takes both ends of its range and ignores a value just
+// past either end, keeping what it held; the first value and whether the user may enter no value.
+TEST_F(Spectrum, ParameterRangesDefaultsAndNoValue) {
+  SpectMatDC* c = SpectMatDC::make(nullptr, model);
+  const struct {
+    const char* ident;
+    double lo, hi, past;  // past: how far outside an end the ignored values lie
+    double first;         // no value where the cell gets no first value
+    int huge;
+  } cases[] = {
+      {"P_ANGLE_RANGE_THRESHOLD", 0.0001, 1.0, 0.00005, 0.3, 0},
+      {"P_RADON_EDGE_TRIM", 0, 25, 1, 0, 0},
+      {"P_RADON_HEIGHT_CUTOFF", 0, 10, 1, 0, 1},
+      {"P_RADON_DOMINANT_HEIGHT_CUTOFF", 0, 10, 1, 0, 1},
+      {"P_RADON_ANGLE_TOL", 0, 90, 1, kNoValue, 1},
+      {"P_RADON_ANG_MERGE_TOL", 0, 90, 1, kNoValue, 1},
+      {"P_PSD_AMP_THRESHOLD", 0, 1, 0.01, kNoValue, 1},
+  };
+  for (const auto& k : cases) {
+    NumPC* p = num(c, k.ident);
+    ASSERT_NE(p, nullptr) << k.ident;
+    if (is_no_value(k.first)) {
+      EXPECT_EQ(p->dataValid(), 0) << k.ident << " starts unset";
+    } else {
+      EXPECT_EQ(p->number(), k.first) << k.ident;
+    }
+    EXPECT_EQ(p->hugeAllowed(), k.huge) << k.ident;
+    const double mid = (k.lo + k.hi) / 2;
+    for (double v : {k.lo, k.hi}) {
+      p->number(mid);
+      p->number(v);
+      EXPECT_EQ(p->number(), v) << k.ident << " takes " << v;
+    }
+    for (double v : {k.lo - k.past, k.hi + k.past}) {
+      p->number(mid);
+      p->number(v);
+      EXPECT_EQ(p->number(), mid) << k.ident << " ignores " << v;
+    }
+  }
+  // The threshold's minimum is above 0, and the trim stops at 25.
+  num(c, "P_ANGLE_RANGE_THRESHOLD")->number(0.5)->number(0);
+  EXPECT_EQ(num(c, "P_ANGLE_RANGE_THRESHOLD")->number(), 0.5);
+  num(c, "P_RADON_EDGE_TRIM")->number(3)->number(30);
+  EXPECT_EQ(num(c, "P_RADON_EDGE_TRIM")->number(), 3);
+  c->freeChildren();
+  c->free();
+}
+
+// Each slot's two angle parameters start with no value and take 0 to 180 degrees typed, both ends
+// included; a degree past either end is refused with the bound it passes.
+TEST_F(Spectrum, TextureAngleParametersTakeZeroToOneEighty) {
+  SpectMatDC* c = SpectMatDC::make(nullptr, model);
+  const struct {
+    const char* text;
+    double taken;  // the stored number, or no value when refused
+    const char* why;
+  } cases[] = {
+      {"-1", kNoValue, " Value is out of range. It is less than the minimum value 0 "},
+      {"-0.5", kNoValue, " Value is out of range. It is less than the minimum value 0 "},
+      {"0", 0, nullptr},
+      {"1", 1, nullptr},
+      {"179", 179, nullptr},
+      {"180", 180, nullptr},
+      {"180.5", kNoValue, " Value is out of range. It is greater than the maximum value 180 "},
+      {"181", kNoValue, " Value is out of range. It is greater than the maximum value 180 "},
+  };
+  for (const char* slot : {"1", "0", "90"})
+    for (const char* ident : {"P_TEXTURE_MIN_ANGLE", "P_TEXTURE_MAX_ANGLE"})
+      for (const auto& k : cases) {
+        const std::string path = std::string("D_SPECT_MAT/D_TEXTURE_ANGLE_") + slot + "/" + ident;
+        auto* p = static_cast<NumPC*>(c->lookupCell(path.c_str()));
+        ASSERT_NE(p, nullptr) << path;
+        if (&k == cases) {
+          EXPECT_TRUE(is_no_value(p->number())) << path;
+        }
+        p->number(kNoValue);
+        rt::CharString* why = p->valueDescr(k.text);
+        if (k.why) {
+          ASSERT_NE(why, nullptr) << path << " " << k.text;
+          EXPECT_STREQ(why->str(), k.why) << path << " " << k.text;
+          why->free();
+          EXPECT_TRUE(is_no_value(p->number())) << path << " " << k.text;
+        } else {
+          EXPECT_EQ(why, nullptr) << path << " " << k.text;
+          EXPECT_EQ(p->number(), k.taken) << path << " " << k.text;
+        }
+      }
+  c->freeChildren();
+  c->free();
+}
+
 TEST_F(Spectrum, ChildrenAndDataMenu) {
   Map map(512, 512, hatch(512, 512, {{30, 16, 2000}, {120, 25.6, 1200}}, {}));
   SpectMatDC* c = spectrum(&map.m);
