@@ -306,7 +306,9 @@ TEST(MultiTestMap, InterferometersRemoveNormalOrCylinderAndDiagnosticsShowTheHid
 TEST(MultiTestMap, ValueCellsCarryTheirLimitsAndFields) {
   MultiOn s;
   PhMultiTstNode* n = s.node(2);
-  const double none = NumPC().minNumber();
+  NumPC* fresh = rt::make<NumPC>();
+  const double none = fresh->minNumber();  // the class's own: no lower limit
+  fresh->free();
   struct Row {
     multi_tst::Cell cell;
     double value, min, attribMin;
