@@ -300,6 +300,64 @@ TEST(MultiTestMap, InterferometersRemoveNormalOrCylinderAndDiagnosticsShowTheHid
   startupSettings.diagnosticsEnabled = was;
 }
 
+// Each value cell's limits and field as the node's tables give them (node 2): a parameter's value,
+// lower limit, width and decimals; an attribute's read-only state, the limit only where its row
+// names one, and a value only on the two rows that show one before the first pass.
+TEST(MultiTestMap, ValueCellsCarryTheirLimitsAndFields) {
+  MultiOn s;
+  PhMultiTstNode* n = s.node(2);
+  NumPC* fresh = rt::make<NumPC>();
+  const double none = fresh->minNumber();  // the class's own: no lower limit
+  fresh->free();
+  struct Row {
+    multi_tst::Cell cell;
+    double value, min, attribMin;
+    int32_t width, decimals;
+  };
+  const Row rows[] = {
+      {multi_tst::kTrimCnt, 0, 0, 0, 10, 0},        {multi_tst::kDataFillMax, 25, -1, -1, 5, 0},
+      {multi_tst::kMinArea, 0, 0, 0, 10, 0},        {multi_tst::kTestMinArea, 0, 0, 0, 10, 0},
+      {multi_tst::kTestMaxArea, 0, 0, 0, 10, 0},    {multi_tst::kTestSigma, 0, 0, none, 5, 0},
+      {multi_tst::kTestTrim, 0, 0, 0, 5, 0},        {multi_tst::kRefMinArea, 0, 0, 0, 10, 0},
+      {multi_tst::kRefMaxArea, 0, 0, 0, 10, 0},     {multi_tst::kRefSigma, 0, 0, 0, 5, 0},
+      {multi_tst::kRefTrim, 0, 0, 0, 5, 0},         {multi_tst::kTpsTrimCnt, 0, 0, 0, 10, 0},
+      {multi_tst::kTpsSpikeHt, 7.5, 0, none, 5, 2}, {multi_tst::kTpsMinArea, 0, 0, 0, 10, 0},
+      {multi_tst::kTpsPpcMinArea, 0, 0, 0, 10, 0},  {multi_tst::kTpsDataFillMax, 25, -1, -1, 5, 0},
+  };
+  for (const Row& r : rows) {
+    auto* p = static_cast<NumPC*>(n->param(r.cell));
+    auto* a = static_cast<NumPC*>(n->attrib(r.cell));
+    SCOPED_TRACE(p->identSTR());
+    EXPECT_EQ(p->number(), r.value);
+    EXPECT_EQ(p->minNumber(), r.min);
+    EXPECT_EQ(p->defaultWidth(), r.width);
+    EXPECT_EQ(p->defaultPrec(), r.decimals);
+    EXPECT_EQ(p->readOnly(), 0);
+    EXPECT_EQ(a->readOnly(), 1);
+    EXPECT_EQ(a->minNumber(), r.attribMin);
+    EXPECT_EQ(a->defaultWidth(), r.width);
+    EXPECT_EQ(a->defaultPrec(), r.decimals);
+  }
+  EXPECT_EQ(static_cast<NumPC*>(n->attrib(multi_tst::kTpsSpikeHt))->number(), 7.5);
+  // The trim-mode and fill choices open in place; the surface choices drop down.
+  for (multi_tst::Cell c : {multi_tst::kTrimMode, multi_tst::kDataFill, multi_tst::kTpsTrimMode,
+                            multi_tst::kTpsDataFill, multi_tst::kTestSurface, multi_tst::kRefSurface}) {
+    const bool drops = c == multi_tst::kTestSurface || c == multi_tst::kRefSurface;
+    for (ParamCell* cell : {n->param(c), n->attrib(c)}) {
+      SCOPED_TRACE(cell->identSTR());
+      EXPECT_EQ(static_cast<SelPC*>(cell)->dropDownMenu() != 0, drops);
+    }
+  }
+  for (ParamCell* cell : {n->param(multi_tst::kMaskFile), n->attrib(multi_tst::kMaskFile)}) {
+    auto* f = static_cast<FNamePC*>(cell);
+    SCOPED_TRACE(f->identSTR());
+    EXPECT_EQ(f->maxLen(), 40);
+    EXPECT_EQ(f->defaultWidth(), 20);
+    EXPECT_EQ(f->allBlanksAllowed(), 1);
+  }
+  EXPECT_EQ(n->attrib(multi_tst::kMaskFile)->readOnly(), 1);
+}
+
 // ---- passes
 
 namespace {

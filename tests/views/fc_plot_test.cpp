@@ -1122,6 +1122,56 @@ TEST_F(FilledPlot, SlicesReachTheProfileCellsInCameraPixels) {
   src->free();
 }
 
+// A source that is no cell, as a multi-test node is: it hands out its map and answers its children.
+class NodeSourceStub : public rt::Object {
+  TS_OBJECT(NodeSourceStub)
+ public:
+  datamat map{};
+  rt::OrdCltn* kids = nullptr;
+  int32_t dataValid() const { return 1; }
+  void* datamatRecord() { return &map; }
+  rt::OrdCltn* children() const { return kids; }
+};
+TS_CLASS(NodeSourceStub, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("dataValid", dataValid),
+         TS_OP("datamatPtr", datamatRecord), TS_OP("children", children));
+
+TEST_F(FilledPlot, CrosshairReachesTheProfilesOfASourceThatIsNoCell) {
+  std::vector<int32_t> values(100 * 100, 3);
+  values[0] = 0;
+  auto* src = rt::make<NodeSourceStub>();
+  src->map = datamat{100 * 100, windowInfo{0, 0, 100, 100}, values.data(), nullptr};
+  src->kids = rt::make<rt::OrdCltn>();
+  SlcDC* x = SlcDC::masterModelNew(SlcDC::staticClass(), model());
+  SlcDC* y = SlcDC::masterModelNew(SlcDC::staticClass(), model());
+  x->identSTR("D_PH_SLC_CH_X3");
+  y->identSTR("D_PH_SLC_CH_Y3");
+  src->kids->add(x);
+  src->kids->add(y);
+  FcPlotDC* cell = FcPlotDC::masterModelUnits(nullptr, model(), 0, nullptr, 0, nullptr);
+  cell->dataSource(src);
+  cell->sliceAbility(256);
+  cell->process();
+  cells_.push_back(cell);
+  auto* cfg = static_cast<FcPlotVwCfg*>(Config::createInterfaceFor(FcPlotVwCfg::staticClass(), cell, nullptr));
+  cfg->origin(uint32_t(pt_make(0, 0)));
+  cfg->extent(uint32_t(pt_make(400, 300)));
+  cfg->zoomOn(1)->showScales(0)->sliceMode(8);
+  cfg->setVerSlcTopPct(20)->setVerSlcBtmPct(20)->setHorSlcLftPct(70)->setHorSlcRgtPct(70);
+  FcPlotVw* v = viewOf(cfg);
+  fit(v, 400, 300);
+  v->draw();
+  v->updateSliceDataCell(0);
+  ASSERT_EQ(x->sliceDefs()->size(), 1u);
+  EXPECT_EQ(static_cast<PtPair*>(x->sliceDefs()->at(0))->pt1(), pt_make(0, 70));
+  ASSERT_EQ(y->sliceDefs()->size(), 1u);
+  EXPECT_EQ(static_cast<PtPair*>(y->sliceDefs()->at(0))->pt1(), pt_make(20, 0));
+  release(v, cfg);
+  src->kids->emptyYourself();
+  src->kids->free();
+  for (SlcDC* c : {x, y}) c->free();
+  src->free();
+}
+
 TEST_F(FilledPlot, PanelCyclesAndTakesTypedValuesByItsRules) {
   std::vector<int32_t> values = fixture(40, 30, 5);
   datamat m{40 * 30, windowInfo{0, 0, 40, 30}, values.data(), nullptr};

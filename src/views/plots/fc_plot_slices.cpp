@@ -94,9 +94,11 @@ void FcPlotVw::findSliceCells() {
   sliceCell_ = xSliceCell_ = ySliceCell_ = ptTraceCell_ = polarSliceCell_ = nullptr;
   rt::Object* c = cell();
   if (!c || ask_int(c, rt::sel<"sliceAbility">, 1) == 1) return;
-  auto* source = c->isKindOf(DataCell::staticClass()) ? static_cast<DataCell*>(c)->dataSource() : nullptr;
-  if (!source || !source->isKindOf(DataCell::staticClass())) return;
-  rt::OrdCltn* kids = static_cast<DataCell*>(source)->children();
+  // The source need not be a cell: a multi-test node answers its own children.
+  rt::Object* source = c->isKindOf(DataCell::staticClass()) ? static_cast<DataCell*>(c)->dataSource() : nullptr;
+  if (!source || !source->respondsTo(rt::sel<"children">)) return;
+  rt::Object* list = source->perform(rt::sel<"children">).obj();
+  rt::OrdCltn* kids = list && list->isKindOf(rt::OrdCltn::staticClass()) ? static_cast<rt::OrdCltn*>(list) : nullptr;
   const rt::Class* slc = rt::class_named("SlcDC");
   const rt::Class* trace = rt::class_named("PtTraceDC");
   for (uint32_t i = 0; kids && i < kids->size(); ++i) {
