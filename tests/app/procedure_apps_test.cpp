@@ -16,6 +16,9 @@
 #include "app_build.h"
 #include "applications/interferometer/procedure_apps.h"
 #include "core/record_alloc.h"
+#include "core/sys_info.h"
+#include "instrument/acquisition/acq_parms.h"
+#include "instrument/ramps/ramp_entry.h"
 #include "files/data_file/data_file.h"
 #include "model/startup/abort_check.h"
 #include "runtime/class_def.h"
@@ -47,10 +50,18 @@ class ProcEditor : public rt::Object {
   std::vector<flt_pnt2> fids;
 };
 
+// A lateral calibrator with its objective, which an acquisition's settings read.
+class ProcCalibrator : public rt::Object {
+  TS_OBJECT(ProcCalibrator)
+ public:
+  double obliquity() { return 1; }
+};
+
 }  // namespace
 
 TS_CLASS(ProcEditor, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(),
          TS_OP("getPrimaryFiducialCoords", getPrimaryFiducialCoords), TS_OP("defaultMask", defaultMask));
+TS_CLASS(ProcCalibrator, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("obliquity", obliquity));
 
 namespace {
 
@@ -503,6 +514,27 @@ TEST_F(ProcedureConventions, SetupsSetTheirScaleFactors) {
     EXPECT_DOUBLE_EQ(number(cube, "P_INTF_SF"), factor) << key;
     EXPECT_EQ(cube->perform(rt::sel<"cubeSetup">).integer(), key);
   }
+  // The acquisition records the chosen pass as its setup type (and from there the data file's
+  // header): the cube's choice, not a "Setup Type:" it does not have.
+  auto* calibrator = rt::make<ProcCalibrator>();
+  cube->instrumentParts(calibrator, nullptr, nullptr, nullptr, nullptr);
+  // Phase ramps of every bucket count at the camera's rate, so that whichever the phase
+  // resolution asks for is there.
+  std::vector<rampInfo> ramps(14);
+  for (size_t b = 0; b < ramps.size(); ++b) {
+    ramps[b].hdr.rampType = 1, ramps[b].hdr.nBuckets = int16_t(b + 3), ramps[b].hdr.cameraRate = 30;
+  }
+  for (int key : {1, 0}) {
+    pass->selectionKey(key);
+    sysInfo si{};
+    si.valid = 1, si.camera_rate = 30, si.rampTable = ramps.data(), si.rampCount = int32_t(ramps.size());
+    acqParms ap{};
+    ap.setup_type = -1;
+    ASSERT_EQ(static_cast<App2*>(cube)->setAcqParmsSysInfoPtrOptions(&ap, &si, 1), 0);
+    EXPECT_EQ(ap.setup_type, key);
+  }
+  cube->instrumentParts(nullptr, nullptr, nullptr, nullptr, nullptr);
+  calibrator->free();
   cube->free();
 }
 

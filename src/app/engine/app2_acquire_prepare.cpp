@@ -64,6 +64,16 @@ void point_at_sphere(acqParms* ap, const sysInfo* si) {
   }
 }
 
+// The selection the acquisition records as the setup type: the cell an application keeps as its
+// setup-type cell (one whose choice has a name of its own, such as a cube's pass), else its
+// "P_SETUP_TYPE".
+int32_t acq_prepare_setup_type(App* app) {
+  if (app->respondsTo(rt::sel<"setupTypeCell">))
+    if (rt::Object* c = app->perform(rt::sel<"setupTypeCell">).obj(); c && c->respondsTo(rt::sel<"selectionKey">))
+      return int32_t(c->perform(rt::sel<"selectionKey">).integer());
+  return keyOf(app, "P_SETUP_TYPE", 0);
+}
+
 }  // namespace
 
 // The coherence-mode and surface-filter switches of the zoom interferometer (1 or 2 each) go with
@@ -117,7 +127,7 @@ int32_t App2::prepareAcquisition(acqParms* ap, acParms* ac, AcqPrepared* out, st
   cx.lateralRes = cal_number("resolution") / 1000;
   cx.partThickness = numberOf(this, "P_PART_THICKNESS");
   measurementId_ = int32_t(numberOf(this, "P_MEASUREMENT_ID"));
-  cx.setupType = keyOf(this, "P_SETUP_TYPE", 0);
+  cx.setupType = acq_prepare_setup_type(this);
   cx.materialA = keyOf(this, "P_MATERIAL_A", -1), cx.materialB = keyOf(this, "P_MATERIAL_B", -1);
   cx.phaseResKey = keyOf(this, "P_PHASE_RES");
   cx.phaseResIndex = cx.phaseResKey == 0 ? 0 : cx.phaseResKey == 1 ? 1 : 2;
@@ -794,7 +804,7 @@ int32_t App2::fillAcqParms(acqParms* ap, sysInfo* si, rt::Object* cal, uint32_t 
   ap->part_thickness = numberOf(this, "P_PART_THICKNESS");
   ap->refractive_index = numberOf(this, "P_REFRACTIVE_INDEX");
   if (int e = app2_read_instr_switches(si, ap->instr_switches)) return errorNumToMessage(e);
-  ap->setup_type = keyOf(this, "P_SETUP_TYPE", 0);
+  ap->setup_type = acq_prepare_setup_type(this);
   return 0;
 }
 

@@ -19,7 +19,7 @@ TS_LEAST_APP_CLASS(OrvaneAngApp, OrvaneApp, TS_FACTORY("new", newAngles), TS_OP(
                    TS_OP("angleErrorFactor", angleErrorFactor), TS_OP("acqMaskRequired", acqMaskRequired),
                    TS_OP("dataSetMenuCltnWithSelector:receiver:", dataSetMenu));
 TS_LEAST_APP_CLASS(CornCubeApp, OrvaneApp, TS_FACTORY("new", newCornerCube), TS_OP("cubeSetup", cubeSetup),
-                   TS_OP("setParameters", setParameters), TS_OP("dataSetMenuCltnWithSelector:receiver:", dataSetMenu));
+                   TS_OP("setupTypeCell", setupTypeCell), TS_OP("setParameters", setParameters), TS_OP("dataSetMenuCltnWithSelector:receiver:", dataSetMenu));
 
 namespace {
 

@@ -28,5 +28,5 @@ TS_LEAST_APP(CornCubeApp, OrvaneApp, static App* newCornerCube(const rt::Class* 
              App* createParameters() override; App* createChildren() override;
              App* addMaskEditorChildDependents() override; App* removeMaskEditorChildDependents() override;
              void updateBecause(rt::Object* sender, rt::Sel aspect) override; void terminate() override;
-             App* setParameters(); int32_t cubeSetup(); rt::OrdCltn* dataSetMenu(rt::Sel op, rt::Object* receiver);
+             App* setParameters(); int32_t cubeSetup(); SelPC* setupTypeCell() { return cubeSel_; } rt::OrdCltn* dataSetMenu(rt::Sel op, rt::Object* receiver);
              private: DataCell* maps_[3] = {}; DataCell* profiles_[3] = {}; SelPC* cubeSel_ = nullptr; int32_t guard_ = 1;);

@@ -439,7 +439,7 @@ DataCell* TopAreaFitDC::process() {
       if (int err = (p.fitType == 1 ? fi_top_area_fit : mt_top_area_edges)(m, -1, -1, p.sizeYRakeWidth,
                                                                          p.sizeXRakeWidth, p.lowClip, out))
         return fail(err, true), this;
-      // A band that cuts the cap nowhere figure_map_results_has no mean size.
+      // A band that cuts the cap nowhere has no mean size.
       for (double* mean : {&r.meanSizeX, &r.meanSizeY})
         if (*mean == DBL_MAX) *mean = kNoValue;
       break;
