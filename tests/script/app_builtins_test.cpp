@@ -134,6 +134,19 @@ TEST(AppBuiltins, OperationsGetTheirArgumentsFactorsAndDefaults) {
       {"loadmcluts(\"Xaxis\", \"l.txt\")", "tqs_load_axis_luts(app, 88, \"l.txt\", msg)"},
       {"joyon()", "tqs_joystick(app, 1, msg)"},
       {"joyoff()", "tqs_joystick(app, 0, msg)"},
+      {"rundiag(1, 2)", "tqs_run_diag(app, 1, 2, msg)"},
+      {"x$ = getdiag$(1)", "tqs_get_diag(app, 1, 4095, T4096, msg)"},
+      {"remotectrl()", "tqs_remote_ctrl(app, msg)"},
+      {"trcstatus(1)", "tqs_trc_status(1, msg)"},
+      {"autofocuson()", "tqs_set_auto_focus(app, 1, msg)"},
+      {"autofocusoff()", "tqs_set_auto_focus(app, 0, msg)"},
+      {"x = ismcafenabled()", "tqs_is_af_enabled(app, I, msg)"},
+      {"x = ismcafzeroset()", "tqs_is_af_zero_set(app, I, msg)"},
+      {"setmcafzero()", "tqs_set_af_zero(app, msg)"},
+      {"clearmcafzero()", "tqs_clear_af_zero(app, msg)"},
+      {"x = getdmipos(\"a\")", "tqs_get_dmi_acq_positions(app, \"a\", R, msg)"},
+      {"x = calcrqifocuspos(\"a\", \"b\", 3, \"um\")", "tqs_calc_rqi_focus_pos(app, \"a\", \"b\", 3, \"um\", R, msg)"},
+      {"x = getmicrolynxpos()", "tqs_get_microlynx_pos(app, R, msg)"},
       {"x = getcamres(\"um\")", "tqs_get_camera_res(app, \"um\", R, msg)"},
       {"setcamres(2.5, \"um\")", "tqs_set_camera_res(app, 2.5, \"um\", msg)"},
       {"resetmc()", "tqs_reset_motion(app, msg)"},
@@ -148,7 +161,7 @@ TEST(AppBuiltins, OperationsGetTheirArgumentsFactorsAndDefaults) {
       {"x = readsdoint16(1, 2, 3)", "tqs_read_sdo_int(app, 1, 2, 3, 2, I, msg)"},
       {"writesdoreal64(1, 2, 3, 0.5)", "tqs_write_sdo_real(app, 1, 2, 3, 8, 0.5, msg)"},
       {"x$ = readsdo$(1, 2, 3)", "tqs_read_sdo_string(app, 1, 2, 3, N, T65536, msg)"},  // one transfer
-      {"runscript(0, \"s.scr\")", "tqs_run_script_builtin(app, \"s.scr\", msg)"},
+      {"runscript(0, \"s.scr\")", "tqs_run_script(app, \"s.scr\", msg)"},
       {"x = dialog(\"q\", 3)", "tqs_dialog(\"q\", 3, I, msg)"},
       {"message(\"m\", 1, 2)", "tqs_show_message(\"m\", 1, f2, msg)"},
   };
@@ -188,7 +201,7 @@ TEST(AppBuiltins, GuardsAndFailuresBecomeScriptErrors) {
     EXPECT_EQ(printed, "Error:\nFunction only usable within a Tessaray application\n");
     EXPECT_EQ(desktop.Calls("openapp(1)"), "tqs_open_app(1, msg)");
     // Where there is no application, the handle argument names it.
-    EXPECT_EQ(desktop.Calls("runscript(4, \"s.scr\")"), "tqs_run_script_builtin(4, \"s.scr\", msg)");
+    EXPECT_EQ(desktop.Calls("runscript(4, \"s.scr\")"), "tqs_run_script(4, \"s.scr\", msg)");
   }
   AppSession session;
   std::string printed;

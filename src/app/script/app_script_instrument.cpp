@@ -127,11 +127,11 @@ const Operation kInstrumentOperations[] = {
     {"tqs_home_zoom", homeZoom},
     {"tqs_home_stage", homeStage},
     {"tqs_home_all_axes", homeAllAxes},
-    {"tqs_calc_rqi_focus_position", calcRqiFocusPosition},
+    {"tqs_calc_rqi_focus_pos", calcRqiFocusPosition},
     {"tqs_is_remote_control_active", isRemoteControlActive},
     {"tqs_is_remote_access_active", isRemoteAccessActive},
-    {"tqs_set_remote_control_status", setRemoteControlStatus},
-    {"tqs_remote_control", remoteControl},
+    {"tqs_trc_status", setRemoteControlStatus},
+    {"tqs_remote_ctrl", remoteControl},
 };
 const size_t kInstrumentOperationCount = sizeof kInstrumentOperations / sizeof kInstrumentOperations[0];
 

@@ -445,7 +445,7 @@ const Operation kOperations[] = {
     {"tqs_close_app", closeApp},
     {"tqs_raise_app", appToFrontOrBack},
     {"tqs_resave_app", resaveApp},
-    {"tqs_run_script_builtin", runScriptBuiltin},
+    {"tqs_run_script", runScriptBuiltin},
     {"tqs_load_plugin", loadPlugin},
     {"tqs_run_plugin", runPlugin},
     {"tqs_unload_plugin", loadPlugin},

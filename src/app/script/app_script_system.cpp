@@ -279,8 +279,8 @@ const Operation kSystemOperations[] = {
     {"tqs_get_ring_spot_mode", getRingSpotMode},
     {"tqs_set_align_view_mode", setAlignViewMode},
     {"tqs_set_ring_spot_mode", setRingSpotMode},
-    {"tqs_run_diagnostic", runDiagnostic},
-    {"tqs_get_diagnostic", getDiagnostic},
+    {"tqs_run_diag", runDiagnostic},
+    {"tqs_get_diag", getDiagnostic},
     {"tqs_serial_abort_events", setFileEvents},
 };
 const size_t kSystemOperationCount = sizeof kSystemOperations / sizeof kSystemOperations[0];
