@@ -127,6 +127,142 @@ TEST_F(ProfileCells, FreshCellAndReciprocalCutoffs) {
   EXPECT_EQ(c->dataNeeded(), 1);
 }
 
+TEST_F(ProfileCells, PhaseProfileParameterAndAttributeCellsAsTabled) {
+  PhSlcDC* c = phase();
+  // Numeric cells: unit, lower bound, width, decimals, first value (inf: none), whether no value may be set.
+  const double none = kNoValue;
+  struct NumRow {
+    const char* ident;
+    int32_t units;
+    double min;
+    int32_t width, prec;
+    double value;
+  } const nums[] = {
+      {"P_CUTOFF_FREQ", 115, 0, 11, 5, none},   {"P_CUTOFF_WAVE", 15, 0, 11, 5, none},
+      {"P_HI_CUTOFF_FREQ", 115, 0, 11, 5, none}, {"P_HI_CUTOFF_WAVE", 15, 0, 11, 5, none},
+      {"P_REF_PT1", 19, 0, 9, 3, 0},             {"P_REF_PT2", 19, 0, 9, 3, 0},
+      {"P_TST_PT1", 19, 0, 9, 3, 0},             {"P_TST_PT2", 19, 0, 9, 3, 0},
+      {"P_SPLINE_TENSION", 0, 0, 9, 6, 0.625242}, {"A_SPLINE_TENSION", 0, 0, 9, 3, 0},
+  };
+  for (const NumRow& r : nums) {
+    SCOPED_TRACE(r.ident);
+    NumPC* n = num(c, r.ident);
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->internalUnits(), r.units);
+    EXPECT_EQ(n->minNumber(), r.min);
+    EXPECT_EQ(n->defaultWidth(), r.width);
+    EXPECT_EQ(n->defaultPrec(), r.prec);
+    if (is_no_value(r.value)) {
+      EXPECT_TRUE(is_no_value(n->number()));
+    } else {
+      EXPECT_DOUBLE_EQ(n->number(), r.value);
+    }
+    // A hair below the lower bound is refused; the bound itself is taken (a cutoff of 0 then
+    // counts as none).
+    if (r.ident[0] == 'P') {
+      n->number(0.5);
+      n->number(-1e-9);
+      EXPECT_DOUBLE_EQ(n->number(), 0.5);
+      n->number(0);
+      if (is_no_value(r.value)) {
+        EXPECT_TRUE(is_no_value(n->number()));
+      } else {
+        EXPECT_EQ(n->number(), 0);
+      }
+    }
+  }
+  struct AttrRow {
+    const char* ident;
+    int32_t units, width, prec;
+  } const attrs[] = {
+      {"A_CUTOFF_FREQ", 115, 11, 5}, {"A_CUTOFF_WAVE", 15, 11, 5}, {"A_HI_CUTOFF_FREQ", 115, 11, 5},
+      {"A_HI_CUTOFF_WAVE", 15, 11, 5}, {"A_REF_PT1", 19, 9, 3},     {"A_REF_PT2", 19, 9, 3},
+      {"A_TST_PT1", 19, 9, 3},         {"A_TST_PT2", 19, 9, 3},     {"A_SLICE_WIDTH", 101, 9, 3},
+  };
+  for (const AttrRow& r : attrs) {
+    SCOPED_TRACE(r.ident);
+    NumPC* n = num(c, r.ident);
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->internalUnits(), r.units);
+    EXPECT_EQ(n->defaultWidth(), r.width);
+    EXPECT_EQ(n->defaultPrec(), r.prec);
+    EXPECT_EQ(n->readOnly(), 1);
+  }
+  for (const char* ident : {"P_CUTOFF_FREQ", "P_CUTOFF_WAVE", "P_HI_CUTOFF_FREQ", "P_HI_CUTOFF_WAVE"}) {
+    SCOPED_TRACE(ident);
+    EXPECT_EQ(num(c, ident)->hugeAllowed(), 1);
+  }
+
+  // Selection cells: their keys and labels in the listed order, the first selection, the drop-down.
+  struct SelRow {
+    const char* ident;
+    std::vector<std::pair<int, std::string>> entries;
+    int selected;
+    int dropDown;  // -1: not stated
+  };
+  const std::vector<std::pair<int, std::string>> removals = {{0, "Piston"}, {1, "Line"}, {2, "Circle"}, {3, "None"}};
+  const std::vector<std::pair<int, std::string>> filters = {
+      {0, "Off"}, {1, "Low Pass"}, {2, "High Pass"}, {3, "Band Pass"}, {4, "Band Reject"}};
+  const std::vector<std::pair<int, std::string>> types = {
+      {0, "Average"},      {1, "Median"},       {2, "2 Sigma"},
+      {3, "FFT Auto"},     {4, "FFT Fixed"},    {5, "Gauss Spline"},
+      {7, "Gauss Spline Auto"}, {6, "Robust Gauss Spline"}, {8, "Robust Gauss Spline Auto"}};
+  std::vector<std::pair<int, std::string>> sizes;
+  for (int k = 3; k < 50; k += 2) sizes.emplace_back(k, std::to_string(k));
+  const SelRow sels[] = {
+      {"P_REM", removals, 3, -1},
+      {"P_FILTER", filters, 0, -1},
+      {"P_FILTER_TYPE", types, 0, -1},
+      {"P_FILTER_SIZE", sizes, 3, -1},
+      {"P_FIT", {{0, "First Profile"}, {1, "All Profiles"}}, 1, 0},
+      {"P_LINE_FIT_TYPE", {{0, "Normal"}, {1, "2 Point"}}, 0, 0},
+      {"A_REM", removals, -1, -1},
+      {"A_FILTER_TYPE", types, -1, -1},
+      {"A_FILTER_SIZE", sizes, -1, -1},
+  };
+  for (const SelRow& r : sels) {
+    SCOPED_TRACE(r.ident);
+    SelPC* s = sel(c, r.ident);
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->size(), static_cast<int>(r.entries.size()));
+    for (int k = 0; k < s->size(); ++k) {
+      EXPECT_EQ(s->keyAt(k), r.entries[static_cast<size_t>(k)].first) << k;
+      EXPECT_EQ(std::string(s->labelAt(k)), r.entries[static_cast<size_t>(k)].second) << k;
+    }
+    if (r.selected >= 0) {
+      EXPECT_EQ(s->selectionKey(), r.selected);
+    }
+    if (r.dropDown >= 0) {
+      EXPECT_EQ(s->dropDownMenu(), r.dropDown);
+    }
+  }
+
+  // Every profile parameter but the material-ratio group makes the cell want new data.
+  const char* senders[] = {"P_NORMAL",         "P_LINEAR_INTERPOLATE_SLICE", "P_REM",        "P_FILTER",
+                           "P_FILTER_TYPE",    "P_FILTER_SIZE",              "P_CUTOFF_FREQ", "P_CUTOFF_WAVE",
+                           "P_HI_CUTOFF_FREQ", "P_HI_CUTOFF_WAVE",           "P_LINE_FIT_TYPE", "P_FIT",
+                           "P_USE_REF",        "P_USE_TST",                  "P_REF_PT1",    "P_REF_PT2",
+                           "P_TST_PT1",        "P_TST_PT2",                  "P_SPLINE_TENSION"};
+  for (const char* ident : senders) {
+    SCOPED_TRACE(ident);
+    c->dataNeeded(0);
+    c->updateBecause(c->cell(ident), rt::sel<"changed">);
+    EXPECT_EQ(c->dataNeeded(), 1);
+  }
+  c->dataNeeded(0);
+  c->updateBecause(c->cell("P_BEAR_RATIO"), rt::sel<"changed">);
+  EXPECT_EQ(c->dataNeeded(), 0);
+
+  // The cutoff pair at the edge of a value: a hair above 0 has its reciprocal, 0 has none.
+  NumPC* lowFreq = num(c, "P_CUTOFF_FREQ");
+  NumPC* lowWave = num(c, "P_CUTOFF_WAVE");
+  lowFreq->number(1e-6);
+  EXPECT_DOUBLE_EQ(lowWave->number(), 1e6);
+  lowWave->number(0);
+  EXPECT_TRUE(is_no_value(lowWave->number()));
+  EXPECT_TRUE(is_no_value(lowFreq->number()));
+}
+
 TEST_F(ProfileCells, RemovalOfPistonAndLine) {
   // Rows rise 10 counts a column; row y adds y.
   TestMap map(200, 200, [](int x, int y) { return 10 * x + y; });
