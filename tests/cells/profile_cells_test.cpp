@@ -427,6 +427,13 @@ TEST_F(ProfileCells, OnDemandCurvatureAndArea) {
   double sum = 0;
   for (int x = 0; x <= 40; ++x) sum += (x - 20) * (x - 20);
   EXPECT_NEAR(c->areaArray(0)->items[0], sum * 1e-9 * 1e-6, sum * 1e-15 * 0.05);
+  // Three points of which only two are valid fit no parabola either; with no other profile the
+  // curvature stays invalid.
+  for (int x = 2; x < 60; ++x) map.m.matrix[3 * 60 + x] = kNoData;
+  ASSERT_TRUE(run(c, {segment(0, 3, 4, 3)}, 1)) << message();
+  c->requestCurvInfo();
+  EXPECT_EQ(c->curvInfoCltn()[0]->npoints, 0);
+  EXPECT_EQ(c->curvInfoValid(), 0);
 }
 
 TEST_F(ProfileCells, FilmCellDifferences) {

@@ -568,8 +568,13 @@ PhSlcCore* PhSlcCore::calcCurvInfo() {
   match_count(curv_, slices_.size());
   for (size_t i = 0; i < slices_.size(); ++i) {
     *curv_[i] = curvInfo{};
-    if (slices_[i]->count < 3) continue;
+    if (slices_[i]->count < 1) continue;
     sm_fit_poly(2, slices_[i], curv_[i]);
+    // A parabola needs three valid points; fewer is a fit of nothing (no sag, no radius).
+    if (curv_[i]->npoints < 3) {
+      *curv_[i] = curvInfo{};
+      continue;
+    }
     curvValid_ = 1;
   }
   return this;
