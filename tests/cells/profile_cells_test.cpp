@@ -515,6 +515,64 @@ TEST_F(ProfileCells, RoundnessProfiles) {
   }
 }
 
+TEST_F(ProfileCells, RoundnessRadiusWidthAndTestPointEdges) {
+  TestMap map(200, 200, [](int x, int y) { return 7 * x - 4 * y + 300; });
+  source->map_ = &map.m;
+  RdSlcDC* c = roundness();
+  // The slice length is the radius only above 5 pixels; otherwise the definition's lineLength
+  // (10 here). The profile has trunc(2 pi R) points.
+  struct {
+    double length, radius;
+  } const radii[] = {{0, 10}, {5, 10}, {5.5, 5.5}, {20, 20}, {HUGE_VAL, 10}};
+  for (const auto& r : radii) {
+    SCOPED_TRACE(r.length);
+    ASSERT_TRUE(run(c, {segment(100, 100, 109, 100)}, 1, 0, r.length)) << message();
+    EXPECT_EQ(c->sliceAt(0)->count, int(2 * M_PI * r.radius));
+    EXPECT_DOUBLE_EQ(c->radiusArray()->items[0], r.radius);
+  }
+  // A width of 1 samples the plain circle; above it the wide one, whose width is recorded.
+  for (double width : {0.0, 1.0, 1.5}) {
+    SCOPED_TRACE(width);
+    ASSERT_TRUE(run(c, {segment(100, 100, 109, 100)}, 1, width)) << message();
+    EXPECT_DOUBLE_EQ(num(c, "A_SLICE_WIDTH")->number(), width > 1 ? width : 1);
+    EXPECT_EQ(flag(c, "A_LINEAR_INTERPOLATE_SLICE")->state(), 1);
+  }
+  // Test points: the second must lie above the first (a profile of 6.3 mm).
+  resolution(1e-4);
+  flag(c, "P_USE_TST")->state(1);
+  struct {
+    double t1, t2;
+    bool taken;
+  } const points[] = {{1, 1, false}, {1, 0.999, false}, {1, 1.001, true}};
+  for (const auto& t : points) {
+    SCOPED_TRACE(t.t2);
+    num(c, "P_TST_PT1")->number(t.t1);
+    num(c, "P_TST_PT2")->number(t.t2);
+    EXPECT_EQ(run(c, {segment(100, 100, 109, 100)}, 1), t.taken);
+    EXPECT_EQ(message(), t.taken ? "" : " Tst Pt 1 must be less than Tst Pt 2. ");
+  }
+  // On a profile of 100 points whose length is 10 mm, test points at 1 and 3 mm keep points 10
+  // to 30, and at 1.06 and 2.96 mm (10.6 and 29.6 rounded) points 11 to 30. Radius 15.92: 100
+  // points, arc positions of radius 15 up to round(99 x 2 pi x 15 / 100) = 93, so 94 pixels long.
+  resolution(0.01 / 94);
+  struct {
+    double t1, t2;
+    int lo, hi;
+  } const masks[] = {{1, 3, 10, 30}, {1.06, 2.96, 11, 30}};
+  for (const auto& t : masks) {
+    SCOPED_TRACE(t.t1);
+    num(c, "P_TST_PT1")->number(t.t1);
+    num(c, "P_TST_PT2")->number(t.t2);
+    ASSERT_TRUE(run(c, {segment(100, 100, 109, 100)}, 1, 0, 15.92)) << message();
+    const slice* s = c->sliceAt(0);
+    ASSERT_EQ(s->count, 100);
+    EXPECT_DOUBLE_EQ(c->lengthArray()->items[0], 94);
+    for (int k = 0; k < s->count; ++k) EXPECT_EQ(s->items[k].z < kNoDataMin, k >= t.lo && k <= t.hi) << k;
+    EXPECT_DOUBLE_EQ(num(c, "A_TST_PT1")->number(), t.t1);
+    EXPECT_DOUBLE_EQ(num(c, "A_TST_PT2")->number(), t.t2);
+  }
+}
+
 TEST_F(ProfileCells, NormalisedAndPolylineProfiles) {
   TestMap map(200, 200, [](int x, int y) { return 10 * x + y; });
   source->map_ = &map.m;
