@@ -40,8 +40,30 @@ class MaskEditorStub : public rt::Object {
   void* testMask() { return mask_; }
   mask* mask_ = nullptr;
 };
+// A file manager that saves at once to a given path through the save operation it is handed,
+// passing the chosen data-file kind when the operation takes one, as the program's does.
+class SaveAtOnceManager : public rt::Object {
+  TS_OBJECT(SaveAtOnceManager)
+ public:
+  rt::Object* setup() { return this; }
+  rt::Object* flag(int32_t) { return this; }
+  rt::Object* save(int32_t type, rt::Object* client, rt::Sel op, rt::Object*, int32_t) {
+    type_ = type;
+    auto* path = rt::make<rt::CharString>(path_.c_str());
+    rt::Object* failure = op == rt::sel<"saveDataTo:as:with:"> ? client->perform(op, path, 2, 0).obj()
+                                                               : client->perform(op, path).obj();
+    if (failure) failure->free();
+    path->free();
+    return this;
+  }
+  std::string path_;
+  int32_t type_ = 0;
+};
 #include "runtime/class_def.h"
 TS_CLASS(MaskEditorStub, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("testMask", testMask));
+TS_CLASS(SaveAtOnceManager, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("setup", setup),
+         TS_OP("confirmOverwrite:", flag), TS_OP("notify:", flag), TS_OP("verbose:", flag),
+         TS_OP("save:for:using:dfltName:dirs:", save));
 
 namespace {
 
@@ -445,6 +467,34 @@ TEST_F(IntensityCells, SyntheticFringesEqualNumpyAndSaveAsAFrame) {
   ASSERT_EQ(df_read_data_file(path.c_str(), &sw, &attr, &back, nullptr), 0);
   for (int k = 0; k < 3; ++k) EXPECT_EQ(back.matrix[1 + k], kAcNone) << std::hex << markers[k];
   dm_free_ac(&back);
+
+  // The "Save Data" button writes the same one-frame file, whichever file dialogs are in use.
+  auto* files = rt::make<SaveAtOnceManager>();
+  app->fileManager(files);
+  ParamCell* button = nullptr;
+  for (uint32_t i = 0; i < synth->actuators()->size(); ++i)
+    if (auto* a = static_cast<ParamCell*>(synth->actuators()->at(static_cast<int>(i)));
+        std::string(a->identSTR()) == "B_SAVE_DATA")
+      button = a;
+  ASSERT_NE(button, nullptr);
+  for (int windowsDialogs : {1, 0}) {
+    SCOPED_TRACE(windowsDialogs);
+    startupSettings.useWindowsDialogs = windowsDialogs;
+    files->path_ = dir / ("button" + std::to_string(windowsDialogs) + ".dat");
+    static_cast<ActPC*>(button)->press();
+    EXPECT_EQ(files->type_, 2);
+    dm_init_ac(&back);
+    ASSERT_EQ(df_read_data_file(files->path_.c_str(), &sw, &attr, &back, nullptr), 0);
+    EXPECT_EQ(back.n_frames, 1);
+    EXPECT_EQ(back.range, 0xFFFE);
+    ASSERT_EQ(back.window.width, w);
+    for (int k = 0; k < w * h; ++k)
+      EXPECT_EQ(back.matrix[k], m->matrix[k] >= kNoDataMin ? kAcNone : m->matrix[k]) << k;
+    dm_free_ac(&back);
+  }
+  resetStartupOptions();
+  app->fileManager(nullptr);
+  files->free();
   source->free();
 }
 

@@ -19,7 +19,7 @@
 
 TS_CLASS(SynthFrMatDC, PhMatDC, TS_DATASET_DESC "@@@@@@@@@@@@@@@@@@@@@@@@@dddIII*i@@@@", rt::Archivable::yes,
          TS_FIELDS(scale_, tilt_, direction_, narrow_), TS_FACTORY("masterModel:", masterModelNew),
-         TS_OP("saveDataTo:", saveDataTo));
+         TS_OP("saveData", saveData), TS_OP("saveDataTo:", saveDataTo));
 
 namespace {
 constexpr int32_t kMsgNoDataToSave = 794;
@@ -121,6 +121,11 @@ void SynthFrMatDC::terminate() {
                        static_cast<ParamCell*>(direction_), static_cast<ParamCell*>(narrow_)})
     if (p) p->removeDependent(this);
   PhMatDC::terminate();
+}
+
+SynthFrMatDC* SynthFrMatDC::saveData() {
+  saveDataOfType(2, rt::sel<"saveDataTo:">);
+  return this;
 }
 
 rt::CharString* SynthFrMatDC::saveDataTo(const char* path) {

@@ -26,6 +26,9 @@ class SynthFrMatDC : public PhMatDC {
   DataCell* process() override;
   void updateBecause(rt::Object* sender, rt::Sel aspect) override;
   void terminate() override;
+  // The "Save Data" button: a data file through the file manager, always written by saveDataTo:
+  // (the drawing is the file's intensity frame, whichever file dialogs are in use).
+  SynthFrMatDC* saveData();
   // "saveDataTo:": nil, or the text of what went wrong.
   rt::CharString* saveDataTo(const char* path);
 
