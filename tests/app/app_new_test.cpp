@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -30,6 +31,7 @@
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
 #include "views/params/str_pc.h"
+#include "units/no_value.h"
 #include "app/app_features.h"
 #include "results/numeric/limits_mgr.h"
 #include "results/numeric/num_dc.h"
@@ -934,6 +936,108 @@ TEST(AppNew, FocusAndTiltMenusFollowTheGaugeRule) {
     }
     app->free();
   }
+}
+
+TEST(AppNew, FocusSettingsHoldTheirUnitsBoundsAndFirstValues) {
+  Options options;
+  // An application with automatic focus that is not a gauge: every cell of the menu is there.
+  App* app = build("VexorApp");
+  ASSERT_NE(app, nullptr);
+  rt::Object* ln = app->units().linearUnitsConverter();
+  const double none = kNoValue;
+  struct Num {
+    const char* ident;
+    int32_t units;
+    bool linear;  // bound to the linear converter
+    double value, lo, hi;
+    int32_t width, prec;
+  } const nums[] = {
+      {"P_FOCUS_DROP", 16, true, 600, 0, 1000, 10, 2},
+      {"P_FOCUS_LIGHT_LEVEL_OFFSET_PCT", 0, false, 0, -100, 100, 5, 1},
+      {"P_FOCUS_MIN_MOD_PCT", 0, false, 2, 0.001, 100, 6, 2},
+      {"P_FOCUS_MIN_CONTRAST", 0, false, 10, 0, 100, 10, 2},
+      {"P_FOCUS_DEPTH", 16, true, 1000, 50, 20000, 10, 2},
+      {"P_FOCUS_ADJUST", 16, true, 20000, 0, 100000, 10, 2},
+      {"P_FOCUS_RETRY_ADJUST", 16, true, 0, 0, 100000, 10, 2},
+      {"P_FOCUS_OFFSET", 16, true, 0, -100000, 100000, 10, 2},
+      {"P_FOCUS_N_SURFACES", 0, false, 1, 0, 100, 4, 0},
+      {"P_FOCUS_X_OFFSET", 14, true, 0, -1, 1, 10, 2},
+      {"P_FOCUS_Y_OFFSET", 14, true, 0, -1, 1, 10, 2},
+      {"P_FOCUS_TILT_DELAY", 0, false, 0, 0, 5, 10, 2},
+      {"P_FOCUS_BAILOUT_PCT", 0, false, 100, 0, 100, 4, 0},
+      {"P_FOCUS_ZERO_POS", 14, true, none, -none, none, 10, 2},
+      {"P_FOCUS_LOAD_POS", 14, true, none, -none, none, 10, 2},
+  };
+  for (const Num& c : nums) {
+    SCOPED_TRACE(c.ident);
+    auto* n = static_cast<NumPC*>(app->ownCell(c.ident));
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->internalUnits(), c.units);
+    EXPECT_EQ(n->unitsConverter(), c.linear ? ln : nullptr);
+    EXPECT_EQ(n->defaultWidth(), c.width);
+    EXPECT_EQ(n->defaultPrec(), c.prec);
+    EXPECT_EQ(n->number(), c.value);
+    if (is_no_value(c.value)) {
+      // Starts empty, takes a position and is emptied again.
+      EXPECT_EQ(n->hugeAllowed(), 1);
+      n->number(0.25);
+      EXPECT_EQ(n->number(), 0.25);
+      n->number(kNoValue);
+      EXPECT_TRUE(is_no_value(n->number()));
+      continue;
+    }
+    // Each bound is taken; a hair beyond it is refused and the old value stays.
+    for (double bound : {c.lo, c.hi}) {
+      const double beyond = bound + (bound == c.lo ? -1 : 1) * 1e-6 * std::max(1.0, std::abs(bound));
+      n->number(bound);
+      EXPECT_EQ(n->number(), bound);
+      n->number(beyond);
+      EXPECT_EQ(n->number(), bound) << beyond;
+    }
+  }
+  struct Sel {
+    const char* ident;
+    std::vector<std::pair<int, std::string>> entries;
+    int selected;
+    bool dropDownOff;
+  } const sels[] = {
+      {"P_FOCUS_MODE", {{1, "Software"}, {2, "Hardware"}, {3, "Scan"}}, 1, false},
+      {"P_FOCUS_SCAN_RATE", {{1, "1X"}, {3, "3X"}, {5, "5X"}, {7, "7X"}, {9, "9X"}, {11, "11X"}}, 3, false},
+      {"P_FOCUS_DATA", {{0, "Height"}, {1, "Intens"}}, 0, true},
+      {"P_FOCUS_SURFACE", {{0, "Highest"}, {1, "Largest"}}, 0, true},
+      {"P_FOCUS_ADAPT", {{0, "Off"}, {1, "During Pattern"}, {2, "Pattern On Bar"}}, 0, false},
+      {"P_FOCUS_ACTION", {{0, "Calc. & Move"}, {1, "Calc. Only"}}, 0, false},
+  };
+  for (const Sel& c : sels) {
+    SCOPED_TRACE(c.ident);
+    auto* s = static_cast<SelPC*>(app->ownCell(c.ident));
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->size(), static_cast<int>(c.entries.size()));
+    for (int k = 0; k < s->size(); ++k) {
+      EXPECT_EQ(s->keyAt(k), c.entries[static_cast<size_t>(k)].first) << k;
+      EXPECT_EQ(std::string(s->labelAt(k)), c.entries[static_cast<size_t>(k)].second) << k;
+    }
+    EXPECT_EQ(s->selectionKey(), c.selected);
+    if (c.dropDownOff) {
+      EXPECT_EQ(s->dropDownMenu(), 0);
+    }
+  }
+  app->free();
+  // The gauge's adjustments reach ten times as far.
+  App* gauge = build("FTPApp");
+  ASSERT_NE(gauge, nullptr);
+  for (const char* ident : {"P_FOCUS_ADJUST", "P_FOCUS_RETRY_ADJUST"}) {
+    SCOPED_TRACE(ident);
+    auto* n = static_cast<NumPC*>(gauge->ownCell(ident));
+    ASSERT_NE(n, nullptr);
+    n->number(1000000);
+    EXPECT_EQ(n->number(), 1000000);
+    n->number(1000000.001);
+    EXPECT_EQ(n->number(), 1000000);
+    n->number(-0.001);
+    EXPECT_EQ(n->number(), 1000000);
+  }
+  gauge->free();
 }
 
 TEST(AppNew, AttributeMenusHoldTheMeasuredNumbersAsResultCells) {
