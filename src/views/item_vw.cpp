@@ -518,8 +518,11 @@ ItemVw* ItemVw::snapToGrid(uint32_t margin, uint32_t spacing) {
 ItemVw* ItemVw::snapToGrid() {
   uint32_t margin = 0, spacing = 0;
   Layer* window = backLayer() ? backLayer()->backLayer() : nullptr;
-  if (const rt::Class* std = rt::class_named("StdVw"); !charGridMode_ && window && std && window->isKindOf(std) &&
-                                                        window->perform(rt::sel<"gridAutoAlign">).integer()) {
+  if (charGridMode_) {
+    // An item laid on a character grid snaps to its font's character cells.
+    if (font_) spacing = uint32_t(pt_make(int16_t(font_->widthOfM()), int16_t(font_->height())));
+  } else if (const rt::Class* std = rt::class_named("StdVw"); window && std && window->isKindOf(std) &&
+                                                            window->perform(rt::sel<"gridAutoAlign">).integer()) {
     margin = uint32_t(window->perform(rt::sel<"gridMargin">).integer());
     spacing = uint32_t(window->perform(rt::sel<"gridSpacing">).integer());
   }

@@ -269,6 +269,32 @@ TEST_F(StdVwTest, DrawsTheGridAndItemsSnapToIt) {
   item->snapToGrid();
   EXPECT_EQ(pt_sub(item->outsideOrigin(), app->origin()), pt_make(33, 17));
   item->free();
+
+  // An item laid on a character grid (border width -1, as the report window copies them) snaps to
+  // its font's character cells from the corner of what holds it, whatever the window's grid.
+  auto* gridCfg = static_cast<ItemVwCfg*>(Config::createInterfaceFor(ActVwCfg::staticClass(), nullptr, nullptr));
+  gridCfg->borderWidth(-1);
+  cfg->newConfig(gridCfg);
+  ItemVw* onGrid = ItemVw::createViewOf(ItemVw::staticClass(), gridCfg, nullptr);
+  onGrid->extent(pt_make(10, 10));
+  onGrid->attachTo(app);
+  Font* font = Font::fontName(gridCfg->fontNameSTR());
+  const int cw = font->widthOfM(), ch = font->height();
+  font->free();
+  ASSERT_GT(cw, 1);
+  ASSERT_GT(ch, 1);
+  const struct {
+    PT from, to;
+  } cells[] = {
+      {pt_make(int16_t(cw + cw / 2), int16_t(ch + ch / 2 - 1)), pt_make(int16_t(2 * cw), int16_t(ch))},
+      {pt_make(int16_t(3 * cw + 1), int16_t(2 * ch - 1)), pt_make(int16_t(3 * cw), int16_t(2 * ch))},
+  };
+  for (const auto& r : cells) {
+    onGrid->outsideOrigin(pt_add(app->origin(), r.from));
+    onGrid->snapToGrid();
+    EXPECT_EQ(pt_sub(onGrid->outsideOrigin(), app->origin()), r.to) << pt_x(r.from) << "," << pt_y(r.from);
+  }
+  onGrid->free();
 }
 
 TEST_F(StdVwTest, AButtonActsOnReleaseInsideOnly) {
