@@ -31,7 +31,8 @@ TS_CLASS(StrVw, ValueItemVw, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS
          TS_OP("stringFromUser", stringFromUser), TS_OP("strWidthFromUser", strWidthFromUser));
 TS_CLASS(SelVw, ValueItemVw, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(),
          TS_OP("selectEntry:", selectEntry));
-TS_CLASS(SelActVw, SelVw, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS());
+TS_CLASS(SelActVw, SelVw, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(),
+         TS_FACTORY("createViewOf:masterView:", createViewOf));
 TS_CLASS(BoolVw, ValueItemVw, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(),
          TS_OP("formatMenuCltn", formatMenuCltn), TS_OP("selectFmtType:", selectFmtType));
 TS_CLASS(PassFailVw, BoolVw, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS());
@@ -295,12 +296,34 @@ std::string SelActVw::valueSTR() {
   return v;
 }
 
+SelActVw* SelActVw::createViewOf(const rt::Class* cls, ItemVwCfg* config, Layer* masterView) {
+  if (!cls || !cls->isSubclassOf(staticClass())) cls = staticClass();
+  auto* v = static_cast<SelActVw*>(ValueItemVw::createViewOf(cls, config, masterView));
+  v->appearsNear(1);
+  return v;
+}
+
 int SelActVw::leftButtonDown() {
   if (!config_ || config_->readOnly() || !client_) return 1;
-  if (!pressedInside()) return 1;
+  if (!containsPt(EventQ::origin())) return 1;
+  if (!trackPress()) return 1;
+  appearsNear(1);
+  drawShadow();
   userAbortFlag = 0;  // a command of its own, as a button's press starts
   client_->perform(rt::sel<"actuate">);
   return 1;
+}
+
+Menu1* SelActVw::menu() {
+  auto* m = static_cast<Menu1*>(Menu::str(Menu1::staticClass(), defaultItemTypeSTR()));
+  m->append(entry("Move", rt::sel<"moveFromUser">));
+  m->append(entry("Identify ...", rt::sel<"showIdentity">));
+  if (!charGridMode_) {
+    m->append(fontMenu());
+    m->append(entry("Border ...", rt::sel<"borderWidthFromUser">));
+  }
+  m->append(entry("Delete ...", rt::sel<"askDelete">));
+  return m;
 }
 
 // ---- boolean and pass/fail items

@@ -86,9 +86,15 @@ class SelActVw : public SelVw {
  public:
   SelActVw() = default;
   explicit SelActVw(rt::ArchiveInit a) : SelVw(a) {}
+  // Made like a selection item, then drawn raised: it is pressed like a button.
+  static SelActVw* createViewOf(const rt::Class* cls, ItemVwCfg* config, Layer* masterView);
   // The choice, or the item's label when there is none.
   std::string valueSTR() override;
+  // Pushed in while the pointer is over it and raised again outside; released inside, raised,
+  // then the cell acts.
   int leftButtonDown() override;
+  // Move, Identify, Font and Border (not on a character grid), Delete: no renaming, no layouts.
+  Menu1* menu() override;
 };
 
 // The boolean item's words; the pass/fail item overrides the table and takes no clicks.

@@ -32,6 +32,7 @@
 #include "views/item_vw.h"
 #include "views/menu_entries.h"
 #include "views/params/bool_pc.h"
+#include "views/params/sel_act_pc.h"
 #include "views/params/sel_pc.h"
 #include "views/params/fname_pc.h"
 #include "views/params/str_pc.h"
@@ -607,6 +608,51 @@ TEST_F(ItemWindows, ABooleanItemSwitchesOnAReleaseInside) {
   }
   v->free();
   flag->free();
+}
+
+// The selection-action item is pressed like a button: raised, pushed in only while the pointer is
+// over it, and its cell acts (here, with no client, steps) on a release inside.
+TEST_F(ItemWindows, ASelectionActionItemIsPressedLikeAButton) {
+  auto* toggle = rt::make<SelActPC>();
+  toggle->identSTR("P_ALIGN_VIEW_TOGGLE")->labelSTR("Align/View Mode");
+  toggle->addKeyLabelSTR(0, "Align")->addKeyLabelSTR(1, "View");
+  toggle->selectionKey(0);
+  auto* cfg = static_cast<SelVwCfg*>(Config::createInterfaceFor(SelActVwCfg::staticClass(), toggle, nullptr));
+  configs.push_back(cfg);
+  EXPECT_EQ(cfg->layout(), 2);
+  auto* v = static_cast<SelActVw*>(cfg->viewClass()->perform(rt::sel<"createViewOf:masterView:">, cfg,
+                                                                 static_cast<rt::Object*>(nullptr))
+                                        .obj());
+  ASSERT_NE(v, nullptr);
+  ASSERT_TRUE(v->isKindOf(SelActVw::staticClass()));
+  EXPECT_EQ(v->appearsNear(), 1);
+  v->attachTo(root);
+  v->origin(pt_make(40, 40));
+  v->show();
+  const PT in = pt_make(v->centerX(), v->centerY());
+  const PT out = pt_make(v->outsideRight() + 40, v->centerY());
+  const struct {
+    std::vector<PT> path;
+    int32_t key;
+  } rows[] = {{{in}, 1}, {{in, out}, 1}, {{in, out, in}, 0}};
+  for (const auto& r : rows) {
+    pressAlong(r.path);
+    EXPECT_EQ(v->leftButtonDown(), 1);
+    EXPECT_EQ(toggle->selectionKey(), r.key);
+    EXPECT_EQ(v->appearsNear(), 1);  // raised again either way
+  }
+  // Its menu renames nothing and has no layouts.
+  Menu1* m = v->menu();
+  std::vector<std::string> entries;
+  for (uint32_t i = 0; i < m->children()->size(); ++i) entries.push_back(static_cast<Menu*>(m->children()->at(int(i)))->str());
+  m->free();
+  EXPECT_EQ(entries, (std::vector<std::string>{"Move", "Identify ...", "Font", "Border ...", "Delete ..."}));
+  v->free();
+  // A client without an action name steps too.
+  toggle->client(cfg);
+  toggle->actuate();
+  EXPECT_EQ(toggle->selectionKey(), 1);
+  toggle->free();
 }
 
 }  // namespace

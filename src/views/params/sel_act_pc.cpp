@@ -17,7 +17,12 @@ SelActPC* SelActPC::actionSelector(rt::Sel s) {
 }
 
 SelActPC* SelActPC::actuate() {
-  if (client_ && action_ && client_->respondsTo(action_)) client_->perform(action_);
+  if (client_ && action_) {
+    if (client_->respondsTo(action_)) client_->perform(action_);
+    return this;
+  }
+  // Without an action to perform, a press steps to the next entry.
+  nextSelection();
   return this;
 }
 

@@ -14,7 +14,7 @@ class SelActPC : public SelPC {
   SelActPC* actionSelector(rt::Sel s);
   rt::Sel actionSelector() const { return action_; }
   // The pick's action: the client performs the action operation (what the item's press and a
-  // script's click both do).
+  // script's click both do); a cell without a client or without an action steps to its next entry.
   SelActPC* actuate();
   // The client is the application or one of its cells, bound again when the application is built:
   // a saved copy leaves it out, and a cell read with one is refused.
