@@ -256,6 +256,30 @@ bool SelVw::redrawsOn(rt::Sel aspect) {
 
 Menu1* SelVw::menu() { return standardMenu({}); }
 
+void SelVw::updateBecause(rt::Object* sender, rt::Sel aspect) {
+  ValueItemVw::updateBecause(sender, aspect);
+  if (sender && sender == config_ && redrawsOn(aspect)) setColors();
+}
+
+SelVw* SelVw::setColors() {
+  if (!valueLayer_ || !config_) return this;
+  if (config_->readOnly()) {
+    if (stdBlack) valueLayer_->insideColor(stdBlack);
+    if (labelLayer_) {
+      if (stdText) labelLayer_->color(stdText);
+      if (stdBlack) labelLayer_->insideColor(stdBlack);
+    }
+    return this;
+  }
+  SolidColor* inside = looks3D() == 1 ? stdBackground3D : stdBackground;
+  if (inside) {
+    valueLayer_->insideColor(inside);
+    if (labelLayer_) labelLayer_->insideColor(inside);
+  }
+  if (labelLayer_ && stdText) labelLayer_->color(stdText);
+  return this;
+}
+
 int SelVw::leftButtonDown() {
   if (!config_ || config_->readOnly() || !client_) return 1;
   if (!ask_int(client_, rt::sel<"dropDownMenu">)) {

@@ -73,6 +73,9 @@ class SelVw : public ValueItemVw {
   // A drop-down cell offers its labels; any other steps to the next entry.
   int leftButtonDown() override;
   SelVw* selectEntry(rt::Object* chosen);
+  void updateBecause(rt::Object* sender, rt::Sel aspect) override;
+  // Read-only: black behind the value and the label; else the background the item's look asks.
+  SelVw* setColors();
 
  protected:
   bool redrawsOn(rt::Sel aspect) override;

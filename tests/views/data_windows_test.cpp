@@ -22,6 +22,7 @@
 #include "toolkit/controls/menu.h"
 #include "toolkit/controls/string_layer.h"
 #include "toolkit/graphics/color_map.h"
+#include "toolkit/graphics/solid_color.h"
 #include "toolkit/modal_script.h"
 #include "toolkit/platform/gp_window.h"
 #include "platform/win/win_types.h"
@@ -565,6 +566,20 @@ TEST_F(ItemWindows, ValueItemsShowTheirCellsInEachLayout) {
   EXPECT_STREQ(sv->valueLayer()->str(), "");
   mode->selectionKey(2);
   EXPECT_STREQ(sv->valueLayer()->str(), "Fast");
+  // A cell made read-only shows its next choice on black; writable again, on the 3-D background.
+  const int32_t black = stdBlack->colorIndex();
+  const int32_t background = stdBackground3D->colorIndex();
+  ASSERT_NE(black, background);
+  EXPECT_EQ(sv->valueLayer()->insideColorIndex(), background);
+  mode->readOnly(1);
+  mode->selectionKey(1);
+  EXPECT_EQ(sv->valueLayer()->insideColorIndex(), black);
+  ASSERT_NE(sv->labelLayer(), nullptr);
+  EXPECT_EQ(sv->labelLayer()->insideColorIndex(), black);
+  mode->readOnly(0);
+  mode->selectionKey(2);
+  EXPECT_EQ(sv->valueLayer()->insideColorIndex(), background);
+  EXPECT_EQ(sv->labelLayer()->insideColorIndex(), background);
   // Each item's menu ends with the entry that deletes it.
   for (ValueItemVw* v : std::initializer_list<ValueItemVw*>{tv, sv}) {
     Menu1* m = v->menu();
