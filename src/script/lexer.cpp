@@ -337,6 +337,8 @@ double ReadNumber(const char* text) {
     f = strtod(normal, nullptr);
     if (trace) fprintf(stderr, "next f: %g\n", f);
   }
+  // The value before its sign is applied (integers of up to nine digits are already exact).
+  if (trace) fprintf(stderr, "prev f: %g\n", f);
   if (negative) f = -f;
   if (trace) fprintf(stderr, "returning f: %g\n", f);
   return f;

@@ -437,6 +437,12 @@ TEST_F(Head, PhaseSearchGrowsTheRegionAndFillsOneOrTwoAreas) {
       }
     EXPECT_EQ(wrong, 0);
   }
+  // The cutoff is a depth: a positive one is refused and the last stays, and 0 is taken.
+  NumPC* cutoff = static_cast<NumPC*>(cell->params[C::kPhaseCutoff]);
+  metres(C::kPhaseCutoff, 1.0 / kPixelCounts);
+  EXPECT_DOUBLE_EQ(cutoff->number(), -20.0 * 1e-9);
+  metres(C::kPhaseCutoff, 0);
+  EXPECT_EQ(cutoff->number(), 0.0);
   dm_free_data(&phase);
 }
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "core/errors.h"
 #include "file_test_support.h"
@@ -99,6 +100,34 @@ TEST(SdfFile, WritesTenValuesToALine) {
   EXPECT_EQ(df_write_sdf_file((dir / "none.sdf").c_str(), nullptr, &h.attr, nullptr, nullptr),
             ERR_INVALID_PARAM);
   EXPECT_FALSE(exists(dir / "none.sdf"));
+}
+
+// The offset is the smallest value only when that is below zero; every value from 0x7FFFFFF8 up
+// has no data and is written as the unsigned form of -1.
+TEST(SdfFile, WritesValuesAboveTheOffsetAndMarksPointsWithoutData) {
+  TempDir dir;
+  dfFileHeader h = sample_header();
+  struct Case {
+    std::vector<int32_t> values;
+    const char* offset;
+    const char* line;
+  } cases[] = {
+      {{-1, 0, 0x7FFFFFF6, 0x7FFFFFF7, 0x7FFFFFF8, 0x7FFFFFFF}, "Data Offset = -1",
+       "0 1 2147483639 2147483640 4294967295 4294967295 "},
+      {{0, 5, 2}, "Data Offset = 0", "0 5 2 "},
+      {{1, 5, 2}, "Data Offset = 0", "1 5 2 "},
+  };
+  for (const Case& c : cases) {
+    Map m(W(0, 0, int(c.values.size()), 1));
+    for (size_t i = 0; i < c.values.size(); ++i) m.m.matrix[i] = c.values[i];
+    std::string path = dir / "o.sdf";
+    ASSERT_EQ(df_write_sdf_file(path.c_str(), nullptr, &h.attr, nullptr, &m.m), 0);
+    auto lines = lines_of(TempDir::read(path));
+    ASSERT_GT(lines.size(), 16u);
+    EXPECT_EQ(lines[14], c.line) << c.offset;
+    EXPECT_EQ(lines[15], "*") << c.offset;
+    EXPECT_EQ(lines[16], c.offset);
+  }
 }
 
 TEST(SdfFile, ForeignTextFilesNeedTheTrailer) {
@@ -199,6 +228,14 @@ TEST(SdfFile, ReadsBinaryFiles) {
   TempDir::write(path, "ABCR-1.0\nNumPoints = 1\nNumProfiles = 1\n*\n");
   EXPECT_EQ(df_read_sdf(path.c_str(), &h, nullptr, nullptr), 0);
   EXPECT_EQ(h.cn_width, 1);
+
+  // Any Zresolution of 0 or less stands for 632.8 nm; the smallest positive one is kept.
+  for (double zres : {-1e-9, 5e-324}) {
+    TempDir::write(path, binary_sdf(1, 1, 1e-4, zres, 5, std::string(2, '\0')));
+    ASSERT_EQ(df_read_sdf(path.c_str(), &h, nullptr, nullptr), 0);
+    if (zres < 0) EXPECT_NEAR(h.attr.wavelength_in, 632.8e-9f, 1e-15) << zres;
+    else EXPECT_LT(h.attr.wavelength_in, 1e-300) << zres;
+  }
 }
 
 template <typename T>
@@ -259,6 +296,15 @@ TEST(SdfDates, TurnsDateTextsIntoDigitsAndBack) {
       {"sunday 1 january 45", 2045, 1, 1, 1, -1, -1, -1},
       {"50 6", 2050, -1, 6, -1, -1, -1, -1},
       {"7 80", 1980, -1, 7, -1, -1, -1, -1},
+      {"7 79", 2079, -1, 7, -1, -1, -1, -1},
+      {"1/2/80", 1980, 1, 2, -1, -1, -1, -1},
+      {"1/2/79", 2079, 1, 2, -1, -1, -1, -1},
+      {"31", -1, -1, 31, -1, -1, -1, -1},
+      {"32", 2032, -1, -1, -1, -1, -1, -1},
+      {"80 5", 2080, -1, 5, -1, -1, -1, -1},
+      {"81 5", 1981, -1, 5, -1, -1, -1, -1},
+      {"199 1998", 1998, -1, -1, -1, -1, -1, -1},
+      {"11:05 AM", -1, -1, -1, -1, 11, 5, -1},
   };
   for (const Case& c : cases) {
     int y, mo, d, wd, h, mi, s;

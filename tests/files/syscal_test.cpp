@@ -576,6 +576,38 @@ TEST(SysCalRead, FileLevelRules) {
   EXPECT_EQ(r.read("/dev/null"), ERR_CANT_READ_FILE);
 }
 
+// The reset describes no instrument and a HeNe light, and keeps what start-up and earlier readings
+// own: the system digit, the R flag, the LED limits, the second split value, the custom camera
+// settings and the wave monitor's gain.
+TEST(SysCalRead, ResetDefaultsAndTheFieldsItKeeps) {
+  Record r;
+  sysInfo& s = r.si;
+  s.frameGrabberType = 7, s.boardVersion = 3, s.systemCode = 712, s.sysSerial = 9, s.board_type = 1;
+  s.system_type = 7, s.cameraType = 4, s.lightType = 3, s.wavelengths[0] = {5e-7, 1e-8}, s.magCount = 3;
+  s.nomMags[2] = s.sysMags[2] = 2, s.llc[0].rangeLow = s.llc[0].rangeHigh = 9, s.llc[1].target = 9;
+  s.calFileNum = 2, s.rFlag = 1, s.llc[0].curLimitA = 11, s.llc[1].fwdVoltageB = 12, s.splitSecond = 13;
+  s.cameraCustom[3] = 14, s.wmSysGain = 1.5f;
+  syscal_reset(&s);
+  const struct {
+    const char* field;
+    double got, want;
+  } fields[] = {
+      {"frameGrabberType", double(s.frameGrabberType), 0}, {"boardVersion", double(s.boardVersion), 0},
+      {"systemCode", double(s.systemCode), 0}, {"sysSerial", double(s.sysSerial), 0},
+      {"board_type", double(s.board_type), 0}, {"system_type", double(s.system_type), 0},
+      {"cameraType", double(s.cameraType), 0}, {"lightType", double(s.lightType), 1},
+      {"wavelength 0", s.wavelengths[0].wavelength, 6.328e-7}, {"bandwidth 0", s.wavelengths[0].bandwidth, 0},
+      {"magCount", double(s.magCount), 0}, {"nomMags 2", s.nomMags[2], 0}, {"sysMags 2", s.sysMags[2], 0},
+      {"LLC range low", double(s.llc[0].rangeLow), 0}, {"LLC range high", double(s.llc[0].rangeHigh), 0},
+      {"LLC 2 field", double(s.llc[1].target), 0},
+      {"system digit (kept)", double(s.calFileNum), 2}, {"rFlag (kept)", double(s.rFlag), 1},
+      {"curLimitA (kept)", double(s.llc[0].curLimitA), 11}, {"fwdVoltageB 2 (kept)", double(s.llc[1].fwdVoltageB), 12},
+      {"splitSecond (kept)", double(s.splitSecond), 13}, {"cameraCustom 3 (kept)", double(s.cameraCustom[3]), 14},
+      {"wmSysGain (kept)", s.wmSysGain, 1.5},
+  };
+  for (const auto& f : fields) EXPECT_EQ(f.got, f.want) << f.field;
+}
+
 TEST(SysCalRead, ResetTwiceIsHarmless) {
   Record r;
   ASSERT_EQ(r.read("+Ramp Config myramps.txt"), 0);

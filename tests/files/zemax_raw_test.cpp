@@ -147,6 +147,44 @@ TEST(ZemaxGridFile, DerivativesAreTheCentralDifferencesOfTheMap) {
     }
 }
 
+// The counts per fringe follow the phase resolution (4096, 32768, and 131072 for every other
+// value), and the reference is grid point ((n + 1) / 2 - 1) in each direction, also for an even n.
+TEST(ZemaxGridFile, HeightPerCountAndTheReferencePoint) {
+  TempDir dir;
+  dfFileHeader h = sample_header();
+  Map m(W(0, 0, 41, 41));
+  for (int y = 0; y < 41; ++y)
+    for (int x = 0; x < 41; ++x) m.at(x, y) = 1000 * x + 100000 * y;
+  struct Case {
+    int16_t phase_res;
+    double per_fringe;
+    int ny, nx;
+    int ref_row, ref_col;
+  } const cases[] = {{0, 4096, 5, 5, 2, 2},   {1, 32768, 5, 5, 2, 2}, {2, 131072, 5, 5, 2, 2},
+                     {3, 131072, 5, 5, 2, 2}, {-1, 131072, 5, 5, 2, 2}, {1, 32768, 5, 6, 2, 2},
+                     {1, 32768, 6, 5, 2, 2},  {1, 32768, 4, 4, 1, 1}};
+  const std::string path = dir / "r.zxg";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.phase_res << " " << c.ny << "x" << c.nx);
+    h.attr.phase_res = c.phase_res;
+    ASSERT_EQ(df_write_zemax_grid_file(path.c_str(), &h.attr, &m.m, c.ny, c.nx), 0);
+    const auto lines = crlf_lines(TempDir::read(path));
+    ASSERT_EQ(lines.size(), size_t(1 + c.ny * c.nx));
+    float product = h.attr.intf_scale_factor * h.attr.obliquity_factor;
+    product = product * h.attr.wavelength_in;
+    const double height = double(product) / c.per_fringe * 1000;
+    const double cx = 40.0 / (c.nx - 1), cy = 40.0 / (c.ny - 1);
+    for (int i = 1; i < c.ny - 1; ++i)
+      for (int j = 1; j < c.nx - 1; ++j) {
+        double z;
+        ASSERT_EQ(std::sscanf(lines[size_t(1 + i * c.nx + j)].c_str(), "%lf", &z), 1);
+        const double want = (1000.0 * cx * (j - c.ref_col) + 100000.0 * cy * (i - c.ref_row)) * height;
+        // The reference value is a whole count: off the pixels it may differ by up to one.
+        EXPECT_NEAR(z, want, 1e-5 * std::abs(want) + height) << i << " " << j;
+      }
+  }
+}
+
 TEST(ZemaxGridFile, RefusesWithoutAFile) {
   TempDir dir;
   dfFileHeader h = sample_header();

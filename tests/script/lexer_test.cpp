@@ -160,6 +160,23 @@ TEST(Lexer, Numbers) {
   EXPECT_NE(session.Output().find("Error: Number too large."), std::string::npos);
 }
 
+// With the lexer trace on ("L"), the conversion of a number reports each stage on stderr.
+TEST(Lexer, NumberTraceLines) {
+  ScriptSession session;
+  BIC->options[static_cast<unsigned char>('L')] = 1;
+  testing::internal::CaptureStderr();
+  double f = ReadNumber("-1.5e2");
+  double t = Tenpower(3);
+  std::string trace = testing::internal::GetCapturedStderr();
+  BIC->options[static_cast<unsigned char>('L')] = 0;
+  EXPECT_EQ(f, -150.0);
+  EXPECT_EQ(t, 1000.0);
+  EXPECT_EQ(trace, "next f: 150\nprev f: 150\nreturning f: -150\nTenpower(3) == 1000\n");
+  testing::internal::CaptureStderr();
+  ReadNumber("2");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
 TEST(Lexer, StringsKeepTheirTextInProgramsAndLoseEscapesInInput) {
   ScriptSession session;
   std::vector<bi_yystype> values;

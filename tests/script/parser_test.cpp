@@ -253,6 +253,45 @@ TEST(ErrorDisplay, CaretLinesFollowTheLineAsTheUserSawIt) {
   EXPECT_EQ(console.Output(), "---------------------^--- parse error\n");
 }
 
+// A sample of the operator rows (names repeat; the code tells them apart), the empty row 80, and
+// the limit of 11 child slots a node takes.
+TEST(Parser, OperatorRowsAndNodeLimits) {
+  struct Row {
+    int code;
+    const char* name;
+    const char* tmpl;
+  } const rows[] = {
+      {0, "syntax", "%s"},           {2, "=", "%t = %t"},
+      {6, "DATALIST", "%*%t%?, %t"}, {17, "=", "%o = %o"},
+      {26, "()", "%f(%t)"},          {74, "-", "%o-%o"},
+      {79, "not", "not %o"},         {80, "", ""},
+      {81, "NULL", "(null)"},        {83, "on", "on %t %c %t"},
+      {88, "()", "(%t)"},            {115, "()", "%t(%t)"},
+      {121, "-", "-%o"},             {134, "setpatpos", "setpatpos(%t, %t, %t, %t)"},
+  };
+  EXPECT_EQ(kOpCount, 135);
+  for (const Row& r : rows) {
+    EXPECT_STREQ(bi_operators[r.code].name ? bi_operators[r.code].name : "", r.name) << r.code;
+    EXPECT_STREQ(bi_operators[r.code].tmpl ? bi_operators[r.code].tmpl : "", r.tmpl) << r.code;
+  }
+
+  ScriptSession session;
+  session.Output();
+  // "(null)" releases none of its slots, so plain integers may fill them.
+  bi_node* eleven = Tree(81, {SInt(0), SInt(1), SInt(2), SInt(3), SInt(4), SInt(5), SInt(6), SInt(7),
+                              SInt(8), SInt(9), SInt(10)});
+  ASSERT_NE(eleven, nullptr);
+  EXPECT_EQ(eleven->nchild, 11);
+  EXPECT_EQ(eleven->vtype, 0);
+  FreeTree(eleven);
+  EXPECT_EQ(session.Output(), "");
+  EXPECT_EQ(Tree(81, {SInt(0), SInt(1), SInt(2), SInt(3), SInt(4), SInt(5), SInt(6), SInt(7), SInt(8),
+                      SInt(9), SInt(10), SInt(11)}),
+            nullptr);
+  EXPECT_EQ(session.Output(), "Error: Too many arguments to Tree().\n");
+  BIC->out_of_memory = 0;
+}
+
 TEST(Parser, TreesOfDeletedLinesAreReleased) {
   CountingAllocator counting;
   {

@@ -123,7 +123,31 @@ TEST_F(ModelPlot, ANewConfigurationHasTheDefaultsAndSurvivesTheArchive) {
   }
   EXPECT_EQ(c->xRotation(), -40);
   EXPECT_EQ(c->rollPosition(), 45);
+  const struct {
+    const char* field;
+    double got, want;
+  } created[] = {
+      {"yRotation", c->yRotation(), -120}, {"zRotation", c->zRotation(), 145},
+      {"xFocalPoint", c->xFocalPoint(), 70}, {"yFocalPoint", c->yFocalPoint(), 90},
+      {"zFocalPoint", c->zFocalPoint(), 22.5}, {"ambient", c->ambient(), 0},
+      {"diffuse", c->diffuse(), 0}, {"specular", c->specular(), 0},
+      {"specularPower", c->specularPower(), 0}, {"plotType", double(c->plotType()), 2},
+      {"axesMode", double(c->axesMode()), 0}, {"limitMode", double(c->limitMode()), 0},
+      {"compassOn", double(c->compassOn()), 0}, {"surfaceNorm", c->surfaceNorm(), 0},
+      {"z pair mode", double(c->zFsVals()->mode), 0}, {"z upper set", double(c->zFsVals()->first.set), 0},
+      {"z lower set", double(c->zFsVals()->second.set), 0},
+  };
+  for (const auto& f : created) EXPECT_EQ(f.got, f.want) << f.field;
+  for (int i = 0; i < 7; ++i) {
+    EXPECT_EQ(c->lightIntensity()[i], 100) << i;
+    EXPECT_EQ(c->lightRed()[i], 1.0) << i;
+    EXPECT_EQ(c->lightGreen()[i], 1.0) << i;
+    EXPECT_EQ(c->lightBlue()[i], 1.0) << i;
+  }
   EXPECT_EQ(rt::class_named("D3SModelCntrlPnlCfg"), c->controlPanelConfig()->isA());
+  auto* panel = static_cast<StdVwCfg*>(c->controlPanelConfig());
+  EXPECT_STREQ(panel->titleSTR(), "3D Model");
+  EXPECT_EQ(panel->iconized(), 1);
 
   // Setters store; the step is kept whole, toward zero; arrays are copied.
   c->surfaceNorm(2.9);
@@ -172,6 +196,13 @@ TEST_F(ModelPlot, ANewConfigurationHasTheDefaultsAndSurvivesTheArchive) {
   ASSERT_NE(clamped, nullptr);
   EXPECT_EQ(clamped->colorSetIndex(), 0);
   clamped->free();
+  // The last set of the colour map is kept.
+  c->colorSetIndex(ColorMap::nColorSets() - 1);
+  rt::AsciiFiler w3, r3;
+  auto* last = static_cast<D3SModelPlotVwCfg*>(r3.readBytes(w3.archiveText(c)));
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last->colorSetIndex(), ColorMap::nColorSets() - 1);
+  last->free();
 }
 
 TEST(ModelPlotNumbers, TheStepAndTheNormalsGridFollowTheMapsSize) {
