@@ -613,7 +613,7 @@ TEST_F(ProcedureE2e, RitcheyCommonRecoversTheFlat) {
     struct Centre {
       double dx, dy;
       int message;
-    } centres[] = {{1.9, -1.9}, {-1.9, 1.9}, {2.1, 0, 993}, {0, -2.1, 993}};
+    } centres[] = {{1.9, -1.9, 0}, {-1.9, 1.9, 0}, {2.1, 0, 993}, {0, -2.1, 993}};
     for (const Centre& c : centres) {
       SCOPED_TRACE(c.dx);
       SCOPED_TRACE(c.dy);
