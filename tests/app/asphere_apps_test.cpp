@@ -656,6 +656,108 @@ TEST(AsphereJobFile, ReaderTable) {
   }
 }
 
+// The file with the line of a key inside a section replaced (keys such as focusRegion appear in
+// two sections).
+std::string section_set(std::string text, const std::string& section, const std::string& key,
+                        const std::string& line) {
+  const size_t from = text.find("[" + section + "]");
+  const size_t at = from == std::string::npos ? from : text.find("\n" + key + "=", from);
+  EXPECT_NE(at, std::string::npos) << section << " " << key;
+  if (at == std::string::npos) return text;
+  const size_t end = text.find("\r\n", at + 1);
+  text.replace(at + 1, end + 2 - (at + 1), line.empty() ? "" : line + "\r\n");
+  return text;
+}
+
+// A loaded value outside the range its cell shows becomes no value (the cell held another value
+// before); at either end it is shown. The older optimisation key and the polynomial order's cap.
+TEST(AsphereJobFile, LoadedValuesAtTheEndsOfTheirRanges) {
+  TempDir dir;
+  const std::string path = dir / "edge.asj";
+  // The diameters a file must hold to load.
+  auto ready = [](const Plan& t) {
+    t.at("P_GENERAL/P_PART_DIAM")->number(50.8);
+    t.at("P_GENERAL/P_CLEAR_APERT")->number(48.25);
+  };
+  struct Row {
+    const char* app;
+    const char* section;
+    const char* line;  // the key's line in the file
+    const char* cell;
+    double want;  // kNoValue: no value
+  } rows[] = {
+      {"KinoformAsphereApp", "General", "zoomMagn=0.49", "P_GENERAL/P_ZOOM_MAGN", kNoValue},
+      {"KinoformAsphereApp", "General", "zoomMagn=0.5", "P_GENERAL/P_ZOOM_MAGN", 0.5},
+      {"KinoformAsphereApp", "General", "zoomMagn=6", "P_GENERAL/P_ZOOM_MAGN", 6},
+      {"KinoformAsphereApp", "General", "zoomMagn=6.01", "P_GENERAL/P_ZOOM_MAGN", kNoValue},
+      {"KinoformAsphereApp", "General", "focusZone=-1", "P_GENERAL/P_FOCUS_ZONE", kNoValue},
+      {"KinoformAsphereApp", "General", "focusZone=0", "P_GENERAL/P_FOCUS_ZONE", 0},
+      {"KinoformAsphereApp", "General", "focusZone=999", "P_GENERAL/P_FOCUS_ZONE", 999},
+      {"KinoformAsphereApp", "General", "focusZone=1000", "P_GENERAL/P_FOCUS_ZONE", kNoValue},
+      {"KinoformAsphereApp", "General", "clearApertureDiam=0", "P_GENERAL/P_CLEAR_APERT", kNoValue},
+      {"KinoformAsphereApp", "General", "clearApertureDiam=0.001", "P_GENERAL/P_CLEAR_APERT", 0.001},
+      {"KinoformAsphereApp", "General", "catsEyeOffset=0", "P_GENERAL/P_CATS_EYE_OFFSET", kNoValue},
+      {"KinoformAsphereApp", "General", "catsEyeOffset=-0.5", "P_GENERAL/P_CATS_EYE_OFFSET", -0.5},
+      {"KinoformAsphereApp", "Kinoform", "focusRegion=0", "P_KINOFORM/P_FOCUS_REGION", kNoValue},
+      {"KinoformAsphereApp", "Kinoform", "focusRegion=1", "P_KINOFORM/P_FOCUS_REGION", 1},
+      {"KinoformAsphereApp", "Kinoform", "focusRegion=99", "P_KINOFORM/P_FOCUS_REGION", 99},
+      {"KinoformAsphereApp", "Kinoform", "focusRegion=100", "P_KINOFORM/P_FOCUS_REGION", kNoValue},
+      {"MRAsphereApp", "Multi-Region", "focusRegion=0", "P_MULTI_REGION/P_FOCUS_REGION", kNoValue},
+      {"MRAsphereApp", "Multi-Region", "focusRegion=1", "P_MULTI_REGION/P_FOCUS_REGION", 1},
+      {"MRAsphereApp", "Multi-Region", "focusRegion=5", "P_MULTI_REGION/P_FOCUS_REGION", 5},
+      {"MRAsphereApp", "Multi-Region", "focusRegion=6", "P_MULTI_REGION/P_FOCUS_REGION", kNoValue},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.line);
+    Plan t(r.app);
+    ASSERT_NE(t.plan, nullptr);
+    ready(t);
+    ASSERT_EQ(text_of(t.plan->saveAspJobFile(path.c_str())), "");
+    const std::string key = std::string(r.line).substr(0, std::string(r.line).find('='));
+    TempDir::write(path, section_set(read_text(path), r.section, key, r.line));
+    NumPC* cell = t.at(r.cell);
+    cell->number(2);  // another value shown before
+    ASSERT_FALSE(is_no_value(cell->number()));
+    ASSERT_EQ(text_of(t.plan->loadAspJobFile(path.c_str())), "");
+    if (is_no_value(r.want)) {
+      EXPECT_TRUE(is_no_value(cell->number())) << cell->number();
+    } else {
+      EXPECT_EQ(cell->number(), r.want);
+    }
+  }
+  struct Older {
+    const char* lines;  // replace optimizations=...
+    int optimizations, mode;
+  } older[] = {{"r0_optimization=1", 1, 0}, {"r0_optimization=3", 1, 2}, {"r0_optimization=4", 0, 0},
+               {"r0_optimization=0", 0, 0}, {"optimizations=2\r\noptimizationMode=1", 2, 1}};
+  for (const Older& o : older) {
+    SCOPED_TRACE(o.lines);
+    Plan t("MRAsphereApp");
+    ASSERT_NE(t.plan, nullptr);
+    ready(t);
+    t.at<SelPC>("P_MISCELLANEOUS/P_OPTIMIZATIONS")->selectionKey(3);
+    t.at<SelPC>("P_MISCELLANEOUS/P_OPTIMIZATION_MODE")->selectionKey(2);
+    ASSERT_EQ(text_of(t.plan->saveAspJobFile(path.c_str())), "");
+    std::string text = section_set(read_text(path), "Miscellaneous", "optimizationMode", "");
+    TempDir::write(path, section_set(text, "Miscellaneous", "optimizations", o.lines));
+    ASSERT_EQ(text_of(t.plan->loadAspJobFile(path.c_str())), "");
+    EXPECT_EQ(t.at<SelPC>("P_MISCELLANEOUS/P_OPTIMIZATIONS")->selectionKey(), o.optimizations);
+    EXPECT_EQ(t.at<SelPC>("P_MISCELLANEOUS/P_OPTIMIZATION_MODE")->selectionKey(), o.mode);
+  }
+  for (auto [order, want] : {std::pair{4, 4}, std::pair{5, 4}, std::pair{2, 2}}) {
+    SCOPED_TRACE(order);
+    Plan t("MRAsphereApp");
+    ASSERT_NE(t.plan, nullptr);
+    ready(t);
+    t.at<SelPC>("P_ASP_ADVANCED/P_MAGN_POLYNOMIAL_ORDER")->selectionKey(0);
+    ASSERT_EQ(text_of(t.plan->saveAspJobFile(path.c_str())), "");
+    TempDir::write(path, section_set(read_text(path), "Advanced", "magnPolynomialOrder",
+                                     "magnPolynomialOrder=" + std::to_string(order)));
+    ASSERT_EQ(text_of(t.plan->loadAspJobFile(path.c_str())), "");
+    EXPECT_EQ(t.at<SelPC>("P_ASP_ADVANCED/P_MAGN_POLYNOMIAL_ORDER")->selectionKey(), want);
+  }
+}
+
 // Saving in micrometres writes millimetres and the unit's name; loading it into a plan showing
 // millimetres selects micrometres, shows R0 as saved and scales R0's limits to match. A title
 // with "[" is refused before anything is written; an empty one is written as "".

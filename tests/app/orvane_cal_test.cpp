@@ -533,6 +533,54 @@ TEST_F(PeraluxCalTest, TheZoomsAreItsSelections) {
   EXPECT_EQ(zoom->selectionIndex(), 1u);
 }
 
+// All fifteen magnifications are zooms; a remembered zoom is kept up to the last one and one past
+// it falls back to the first.
+TEST_F(PeraluxCalTest, FifteenZoomsAndTheRememberedOne) {
+  for (int i = 0; i < 15; ++i) si->nomMags[i] = i + 1;
+  cal->instrumentIdPztDrive(3, 0);
+  ASSERT_EQ(zoom->nSelections(), 15u);
+  cal->previousSelection();
+  EXPECT_EQ(zoom->selectionIndex(), 14u);
+  EXPECT_EQ(zoom->selectionSTR(), " 15X Zoom ");
+  si->nomMags[3] = 0;  // the list ends at the first 0
+  struct Row {
+    int32_t remembered;
+    uint32_t selected;
+    bool logged;  // the remembered zoom is not one of the list
+  } rows[] = {{2, 2, false}, {0, 0, false}, {3, 0, true}, {-1, 0, false}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.remembered);
+    cal->nextSelection();  // another zoom shown before
+    static_cast<PeraluxCal*>(cal)->objective(r.remembered);
+    CapturePrintf log;
+    cal->instrumentIdPztDrive(3, 0);
+    ASSERT_EQ(zoom->nSelections(), 3u);
+    EXPECT_EQ(zoom->selectionIndex(), r.selected);
+    EXPECT_EQ(static_cast<PeraluxCal*>(cal)->objective(), int32_t(r.selected));
+    EXPECT_EQ(zoom->selectionSTR(), " " + std::to_string(r.selected + 1) + "X Zoom ");
+    EXPECT_EQ(log.text().find("updateSelections failed") != std::string::npos, r.logged) << log.text();
+  }
+}
+
+// A stored spherical record is usable only with all six sensor coordinates set and both its
+// radius and its diameter.
+TEST_F(PeraluxCalTest, AStoredSphericalRecordNeedsEveryCoordinate) {
+  for (int k = -2; k < 6; ++k) {
+    SCOPED_TRACE(k);
+    sdcInfo s{};
+    s.diamM = 0.006, s.radCrv = 0.02;
+    s.camCenter[0] = s.camCenter[1] = 0, s.camDiamEnd1[0] = -0.3f, s.camDiamEnd1[1] = 0.2f;
+    s.camDiamEnd2[0] = s.camDiamEnd2[1] = 0.2f;
+    float* coords[6] = {&s.camCenter[0],   &s.camCenter[1],   &s.camDiamEnd1[0],
+                        &s.camDiamEnd1[1], &s.camDiamEnd2[0], &s.camDiamEnd2[1]};
+    if (k >= 0) *coords[k] = FLT_MAX;
+    if (k == -2) s.diamM = 0;
+    si->sdcCal[0] = s;
+    cal->instrumentIdPztDrive(3, 0);
+    EXPECT_EQ(cal->sdcCalibration()->valid, k == -1 ? 1 : 0) << "-1: the record with everything set";
+  }
+}
+
 TEST_F(PeraluxCalTest, APlanoCalibrationIsWrittenToTheCalibrationFile) {
   cal->instrumentIdPztDrive(3, 0);
   ASSERT_EQ(cal->getPhaseData(), 1);

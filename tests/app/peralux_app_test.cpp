@@ -18,6 +18,7 @@
 #include "files/data_file/data_file_header.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
+#include "model/startup/startup_options.h"
 #include "runtime/char_string.h"
 #include "support/run_shell.h"
 #include "support/temp_dir.h"
@@ -181,6 +182,34 @@ TEST(PeraluxApp, SlotsAndTheirFlags) {
   p.app->setDataMatsValid();
   EXPECT_EQ(p.app->catseyeDataValid(), 0);
   EXPECT_EQ(p.app->confocalDataValid(), 1);
+}
+
+// Every slot to the last (9) is marked by what it holds and released from the second on; the
+// diagnostic maps are marked only in the special diagnostics mode.
+TEST(PeraluxApp, LastSlotAndDiagnosticMaps) {
+  Peralux p;
+  ASSERT_NE(p.app, nullptr);
+  const windowInfo w{0, 0, 4, 4};
+  ASSERT_EQ(dm_resize_data(p.app->cnmatPtr(9), &w, 0), 0);
+  p.app->setDataMatsValid();
+  EXPECT_EQ(p.app->cnMatValid(9), 1);
+  p.app->freeUnneededDataMats();
+  EXPECT_EQ(p.app->cnmatPtr(9)->matrix, nullptr);
+  EXPECT_EQ(p.app->cnMatValid(9), 0);
+  AppMeasurement& m = p.app->measurement();
+  for (void* map : {m.modMatPtr(), m.scanFocusIntenMatPtr()})
+    ASSERT_EQ(dm_resize_data(static_cast<datamat*>(map), &w, 0), 0);
+  const int32_t saved = startupSettings.diagnosticsEnabled;
+  startupSettings.diagnosticsEnabled = 0;
+  p.app->setDiagnosticDataMatsValid();
+  EXPECT_EQ(m.modDataValid(), 0);
+  EXPECT_EQ(m.scanFocusIntenMatValid(), 0);
+  startupSettings.diagnosticsEnabled = 1;
+  p.app->setDiagnosticDataMatsValid();
+  EXPECT_EQ(m.modDataValid(), 1);
+  EXPECT_EQ(m.scanFocusIntenMatValid(), 1);
+  EXPECT_EQ(m.stdDevDataValid(), 0) << "no matrix, no mark";
+  startupSettings.diagnosticsEnabled = saved;
 }
 
 // The largest acquisition: the camera's pixels times one more than the frames skipped.

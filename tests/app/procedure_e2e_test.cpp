@@ -17,6 +17,7 @@
 
 #include "app/masks/mask_editor.h"
 #include "applications/interferometer/procedure_apps.h"
+#include "analysis/ritchey_common.h"
 #include "applications/interferometer/ritchey_common_app.h"
 #include "support/run_shell.h"
 #include "core/record_alloc.h"
@@ -578,6 +579,51 @@ TEST_F(ProcedureE2e, RitcheyCommonRecoversTheFlat) {
     press("B_MEASURE");
     ASSERT_EQ(app_->errorNum(), 0) << cap_.text();
     ASSERT_EQ(userAbortFlag, 0) << cap_.text();
+  }
+  // An angle measurement's own test angle may differ from the setting by 1 degree; its aperture
+  // centre from the sphere's first group-A fiducial by 2 pixels in x and in y (the sphere has
+  // none here, so the fiducial is given to its record).
+  {
+    {
+      SimWorld& w = rig_->world;
+      std::lock_guard<SimWorldGuard> hold(w.guard);
+      w.surface_map = read_heights(model + "/angle1.bin", size_t(width_) * height_);
+      ++w.surface_map_serial;
+    }
+    auto* rca = static_cast<RitcheyCommonApp*>(static_cast<App*>(app_));
+    double theta = 0, x = 0, y = 0;
+    ASSERT_EQ(rc_measure_angle(rca->cnmatPtr(2), 'S', 0.6, &theta, 0.06), 0);
+    const double measured = theta * 57.2957795131;
+    ASSERT_NEAR(measured, 30, 1.0);
+    struct Angle {
+      double off;
+      int message;
+    } angles[] = {{0.95, 0}, {-0.95, 0}, {1.05, 992}, {-1.05, 992}};
+    press("B_RITCHEY_COMMON/B_MEASURE_ANGLE1");
+    for (const Angle& a : angles) {
+      SCOPED_TRACE(a.off);
+      set_cell(app_, "P_PART_ANGLE", measured + a.off);
+      press("B_MEASURE");
+      EXPECT_EQ(app_->errorNum(), a.message) << cap_.text();
+      EXPECT_EQ(userAbortFlag, a.message ? 1 : 0);
+    }
+    set_cell(app_, "P_PART_ANGLE", 30);
+    ASSERT_EQ(rc_find_center(rca->cnmatPtr(2), 'S', 0.6, 30 / 57.2957795131, 0.06, &x, &y), 0);
+    dfAttr& sphere = *static_cast<dfAttr**>(rca->measurement().getDfAttrPtrArrayAddr())[1];
+    struct Centre {
+      double dx, dy;
+      int message;
+    } centres[] = {{1.9, -1.9, 0}, {-1.9, 1.9, 0}, {2.1, 0, 993}, {0, -2.1, 993}};
+    for (const Centre& c : centres) {
+      SCOPED_TRACE(c.dx);
+      SCOPED_TRACE(c.dy);
+      sphere.n_fiducials_a = 1;
+      sphere.fiducials_a[0] = float(x + c.dx);
+      sphere.fiducials_a[1] = float(y + c.dy);
+      press("B_MEASURE");
+      EXPECT_EQ(app_->errorNum(), c.message) << cap_.text();
+    }
+    sphere.n_fiducials_a = 0;
   }
   testing::internal::CaptureStdout();
   press("B_RITCHEY_COMMON/B_CALC");

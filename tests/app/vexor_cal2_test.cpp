@@ -178,6 +178,10 @@ TEST_F(ZoomBench, TheZoomLayoutAndItsColumns) {
       {{" 2X ", "0.5X"}, 2, 2, {" 2X  zoom ", "0.5X zoom ", " zoom n/a "}, {true, true, false}},
       {{" 2X ", "0.5X"}, 1, 0, {" empty zoom ", " empty zoom ", " zoom n/a "}, {true, true, false}},
       {{}, 2, 2, {" zoom n/a ", " zoom n/a ", " zoom n/a "}, {false, false, false}},
+      {{" 2X ", "0.5X", " Free "}, 0, 0, {" 2X  zoom ", "0.5X zoom ", " Free  zoom "}, {true, true, true}},
+      {{" 2X "}, 2, 2, {" 2X  zoom ", " zoom n/a ", " zoom n/a "}, {true, false, false}},
+      {{" 2X ", "0.5X"}, 1, 2, {" 2X  zoom ", "0.5X zoom ", " zoom n/a "}, {true, true, false}},
+      {{" 2X ", "0.5X"}, 0, 2, {" zoom n/a ", " zoom n/a ", " zoom n/a "}, {true, true, false}},
   };
   for (const auto& b : buttons) {
     SCOPED_TRACE(b.choices.size());

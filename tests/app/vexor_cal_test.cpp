@@ -175,6 +175,24 @@ TEST(TurretOffset, DifferencesWithinToleranceAndInheritedCoordinates) {
        {0.01f, 0, 0, U, U, U}, 1},
       {"only the axes both have", {1, 2, U, U, U, U}, {1.01f, 2.02f, 0.5f, U, U, U}, {U, U, U, U, U, U}, 0,
        {0.01f, 0.02f, U, U, U, U}, U},
+      // Each axis just inside and just outside its own tolerance: X, Y 1 mm, Z 2 mm, P, R 0.5
+      // degree; rotation is never refused.
+      {"X 0.95 mm", {1, 2, 0.5f, U, U, U}, {1.0374016f, 2, 0.5f, U, U, U}, {U, U, U, U, U, U}, 0,
+       {0.0374016f, 0, 0, U, U, U}, U},
+      {"X 1.05 mm", {1, 2, 0.5f, U, U, U}, {1.0413386f, 2, 0.5f, U, U, U}, {U, U, U, U, U, U}, 1131, {}, U},
+      {"Y 0.95 mm", {1, 2, 0.5f, U, U, U}, {1, 1.9625984f, 0.5f, U, U, U}, {U, U, U, U, U, U}, 0,
+       {0, -0.0374016f, 0, U, U, U}, U},
+      {"Y 1.05 mm", {1, 2, 0.5f, U, U, U}, {1, 1.9586614f, 0.5f, U, U, U}, {U, U, U, U, U, U}, 1131, {}, U},
+      {"Z 1.9 mm", {1, 2, 0.5f, U, U, U}, {1, 2, 0.5748031f, U, U, U}, {U, U, U, U, U, U}, 0,
+       {0, 0, 0.0748031f, U, U, U}, U},
+      {"Z 2.1 mm", {1, 2, 0.5f, U, U, U}, {1, 2, 0.5826772f, U, U, U}, {U, U, U, U, U, U}, 1131, {}, U},
+      {"P 0.45 degree", {1, 2, 0.5f, 0, U, U}, {1, 2, 0.5f, 0.45f, U, U}, {U, U, U, U, U, U}, 0,
+       {0, 0, 0, 0.45f, U, U}, U},
+      {"R 0.45 degree", {1, 2, 0.5f, U, 0, U}, {1, 2, 0.5f, U, -0.45f, U}, {U, U, U, U, U, U}, 0,
+       {0, 0, 0, U, -0.45f, U}, U},
+      {"R 0.55 degree", {1, 2, 0.5f, U, 0, U}, {1, 2, 0.5f, U, 0.55f, U}, {U, U, U, U, U, U}, 1131, {}, U},
+      {"T 10 degrees", {1, 2, 0.5f, U, U, 0}, {1, 2, 0.5f, U, U, 10}, {U, U, U, U, U, U}, 0,
+       {0, 0, 0, U, U, 10}, U},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);

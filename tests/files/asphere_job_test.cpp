@@ -233,6 +233,43 @@ TEST(AsphereJob, Sag) {
   EXPECT_NEAR(sag, 0.09 / (1 + std::sqrt(1 - 0.5 * 1e-4 * 9)) + 3e-4 * 9 + 1e-5 * 27 + 2e-6 * 81, 1e-12);
   eq.R0 = 0;
   EXPECT_EQ(asp_calc_sag(&eq, 1, &sag), 1);
+
+  // The ends: s exactly 0 (a sphere at r = R0) still has a sag; C2 counts whatever the highest
+  // index; the terms stop at C20; no value in R0 or K is no sag.
+  struct Case {
+    const char* what;
+    double R0, K;
+    int highest;
+    int index;  // the one coefficient set, 0 for none
+    double coef, h;
+    int result;
+    double want;
+  } cases[] = {
+      {"sphere at r = R0", 100, 0, 2, 0, 0, 100, 0, 100},
+      {"sphere just past R0", 100, 0, 2, 0, 0, 100.000001, 1, HUGE_VAL},
+      {"paraboloid past R0", 100, -1, 2, 0, 0, 150, 0, 150.0 * 150 / 200},
+      {"C2 with highest index 0", 100, -1, 0, 2, 1e-3, 10, 0, 0.5 + 0.1},
+      {"C3 with highest index 2 is left out", 100, -1, 2, 3, 1e-3, 10, 0, 0.5},
+      {"C3 with highest index 3", 100, -1, 3, 3, 1e-3, 10, 0, 0.5 + 1.0},
+      {"C20 with highest index 20", 100, -1, 20, 20, 1e-21, 10, 0, 0.5 + 0.1},
+      {"highest index 25 stops at C20", 100, -1, 25, 20, 1e-21, 10, 0, 0.5 + 0.1},
+      {"R0 without value", HUGE_VAL, 0, 2, 0, 0, 1, 1, HUGE_VAL},
+      {"K without value", 100, HUGE_VAL, 2, 0, 0, 1, 1, HUGE_VAL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    aspEquation e{};
+    e.R0 = c.R0;
+    e.constant = c.K;
+    e.highestOrder = c.highest;
+    if (c.index) e.C[c.index] = c.coef;
+    EXPECT_EQ(asp_calc_sag(&e, c.h, &sag), c.result);
+    if (c.want == HUGE_VAL) {
+      EXPECT_EQ(sag, HUGE_VAL);
+    } else {
+      EXPECT_NEAR(sag, c.want, 1e-12 * std::max(1.0, std::fabs(c.want)));
+    }
+  }
 }
 
 }  // namespace

@@ -98,6 +98,17 @@ TEST(ImageZoom, ListsAndDefaultSelections) {
       {"position drive at position 3 selects key 1", 8, 1, 0x267215D7u, {0.5, 1.0, 2.0}, 3,
        {"0| 0.5X ", "1|   1X ", "2|   2X ", "-2|Free"}, 1, 1.0f, 0.0f, 2},
       {"another CAN zoom: unity only", 8, 2, 0x12345678u, {0.5, 1.0}, 0, {"-1|   1X "}, -1, 1.0f, 1.0f, 1},
+      {"the position drive's product with a motorised zoom: unity only", 8, 2, 0x267215D7u, {0.5, 1.0}, 3,
+       {"-1|   1X "}, -1, 1.0f, 1.0f, 1},
+      {"UZ board with a motorised zoom: listed, the motor not read", 1, 2, 0, {0.5, 1.0}, 7,
+       {"0| 0.5X ", "1|   1X ", "-2|Free"}, 1, 1.0f, 0.0f, 1},
+      // Boards 5 and 9 list their zoom but have no magnification of their own; board 4 lists
+      // nothing yet answers from its (absent) selection.
+      {"board 5 lists the slots", 5, 0, 0, {0.5, 1.0}, 0, {"0| 0.5X ", "1|   1X ", "-2|Free"}, 1, 1.0f, 0.0f, 0},
+      {"board 9 lists the slots", 9, 0, 0, {0.5, 1.0}, 0, {"0| 0.5X ", "1|   1X ", "-2|Free"}, 1, 1.0f, 0.0f, 0},
+      {"board 4: None", 4, 0, 0, {1.0}, 0, {"-3|None"}, -1000, 1.0f, 1.0f, 0},
+      {"board 6: None", 6, 0, 0, {1.0}, 0, {"-3|None"}, -1000, 1.0f, 0.0f, 0},
+      {"board 10: None", 10, 0, 0, {1.0}, 0, {"-3|None"}, -1000, 1.0f, 0.0f, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -121,6 +132,18 @@ TEST(ImageZoom, ListsAndDefaultSelections) {
     EXPECT_EQ(r.app->news, 1) << "the selection is made quietly, then the application is told";
     EXPECT_TRUE(r.app->errors.empty());
   }
+  // A slot's magnification is its nominal one when that is above 0, else its system one.
+  ZoomRig r(1, 0, {0.52, 1.0, 0});
+  r.si.nomMags[0] = 0.5;
+  r.si.nomMags[2] = 2.0;
+  r.mgr->assignInstrHardware(r.hw);
+  EXPECT_EQ(r.entries(), std::vector<std::string>({"0| 0.5X ", "1|   1X ", "2|   2X ", "-2|Free"}));
+  EXPECT_EQ(r.cell->selectionKey(), 1);
+  EXPECT_FLOAT_EQ(r.mgr->getZoomMag(), 1.0f);
+  EXPECT_FLOAT_EQ(r.mgr->getNominalZoomMag(), 0.0f);
+  r.cell->selectionKey(0);
+  EXPECT_FLOAT_EQ(r.mgr->getZoomMag(), 0.52f);
+  EXPECT_FLOAT_EQ(r.mgr->getNominalZoomMag(), 0.5f);
 }
 
 TEST(ImageZoom, HardwarePositionsToSelections) {
@@ -128,10 +151,11 @@ TEST(ImageZoom, HardwarePositionsToSelections) {
     int position;
     int32_t key;  // selected afterwards
     bool refused;
-  } rows[] = {{0, -2, false}, {6, 0, false}, {3, 1, false}, {7, 6, false}, {8, -1000, true}, {-1, -1000, true}};
+  } rows[] = {{0, -2, false}, {1, 3, false}, {2, 2, false}, {3, 1, false}, {4, 5, false},
+              {5, 4, false},  {6, 0, false}, {7, 6, false}, {8, -1000, true}, {-1, -1000, true}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.position);
-    ZoomRig r(8, 1, {0.5, 1.0, 2.0, 0, 0, 0, 3.0});
+    ZoomRig r(8, 1, {0.5, 1.0, 2.0, 2.5, 4.0, 5.0, 3.0});
     r.can.brushMotorProductId = int32_t(0x267215D7u);
     r.si.can = &r.can;
     r.mgr->assignInstrHardware(r.hw);
@@ -146,9 +170,16 @@ TEST(ImageZoom, HardwarePositionsToSelections) {
       EXPECT_TRUE(r.app->errors.empty());
     }
   }
-  // The listed zoom's invalid value 15 switches the zoom off.
+  // The listed zoom's invalid value 15 switches the zoom off; 14 is a slot like any other.
   ZoomRig r(1, 1, {0.5, 1.0});
   r.mgr->assignInstrHardware(r.hw);
+  EXPECT_EQ(r.mgr->imageZoomSelectionsContain(-1), 1) << "position 0 is Free";
+  EXPECT_EQ(r.mgr->imageZoomSelectionsContain(15), 1) << "so is the invalid value";
+  EXPECT_EQ(r.mgr->imageZoomSelectionsContain(1), 1);
+  EXPECT_EQ(r.mgr->imageZoomSelectionsContain(2), 0);
+  r.mgr->setImageZoomSelection(14);
+  EXPECT_EQ(r.si.zoom, 1);
+  EXPECT_TRUE(r.app->errors.empty());
   CapturePrintf cap;
   r.mgr->setImageZoomSelection(15);
   EXPECT_EQ(r.si.zoom, 0);
@@ -189,6 +220,8 @@ TEST(ImageZoom, SavedTextRestoresByLabel) {
       {"x1,1X", 1},            // not a whole number: unchanged
       {"12 1X", 1},            // no comma: unchanged
       {"0,123456789012345678901", 1},  // a label over 20 characters: unchanged
+      {"5,                  2x", 2},   // a label of exactly 20 characters
+      {"5,                   2x", 1},  // 21: unchanged
       {"", 1},
   };
   for (const Row& row : rows) {

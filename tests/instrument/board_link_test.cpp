@@ -114,6 +114,20 @@ TEST(BoardRegisters, VktrBoard) {
        [](const SimBoardState& s) { return s.io[2047] == 7; }},
       {"io 4095 refused", nullptr, Read([](sysInfo* si, int32_t* v) { return uz_read_io(si, 4095, v); }), {}, ERR_PARAM_OUT_OF_RANGE, -7},
       {"io 6144 refused", nullptr, [](sysInfo* si, int64_t*) { return uz_write_io(si, 6144, 1); }, {}, ERR_PARAM_OUT_OF_RANGE, -7},
+      {"io read 4096, the first address", [](SimBoardState& s, sysInfo*) { s.io[0] = 0x33; },
+       Read([](sysInfo* si, int32_t* v) { return uz_read_io(si, 4096, v); }), {4, 29, 0x10, 0x00}, 0, 0x33},
+      {"io read 6143, the last address", [](SimBoardState& s, sysInfo*) { s.io[2047] = 0x44; },
+       Read([](sysInfo* si, int32_t* v) { return uz_read_io(si, 6143, v); }), {4, 29, 0x17, 0xFF}, 0, 0x44},
+      {"io read 6144 refused", nullptr, Read([](sysInfo* si, int32_t* v) { return uz_read_io(si, 6144, v); }), {}, ERR_PARAM_OUT_OF_RANGE, -7},
+      {"io write 4096", nullptr, [](sysInfo* si, int64_t*) { return uz_write_io(si, 4096, 9); }, {5, 30, 0x10, 0x00, 9}, 0, -7,
+       [](const SimBoardState& s) { return s.io[0] == 9; }},
+      {"io write 4095 refused", nullptr, [](sysInfo* si, int64_t*) { return uz_write_io(si, 4095, 1); }, {}, ERR_PARAM_OUT_OF_RANGE, -7},
+      {"camera resolution", nullptr, [](sysInfo* si, int64_t*) { return uz_write_camera_res(si, 2); }, {3, 44, 2}, 0, -7,
+       [](const SimBoardState& s) { return s.camera_res == 2; }},
+      {"camera resolution refused for the custom camera", [](SimBoardState&, sysInfo* si) { si->cameraType = 12; },
+       [](sysInfo* si, int64_t*) { return uz_write_camera_res(si, 2); }, {}, ERR_INVALID_PARAM, -7},
+      {"custom camera refused for another camera", [](SimBoardState&, sysInfo* si) { si->cameraType = 11; },
+       [](sysInfo* si, int64_t*) { return uz_write_custom_camera(si); }, {}, ERR_INVALID_PARAM, -7},
       {"pzt", nullptr, [](sysInfo* si, int64_t*) { return uz_write_pzt(si, 1, 0x200, 0xFFFF); }, {8, 3, 0, 1, 2, 0, 0xFF, 0xFF}, 0, -7,
        [](const SimBoardState& s) { return s.pzt[2] == 0xFFFF; }},
       {"custom camera", [](SimBoardState&, sysInfo* si) {
@@ -133,6 +147,9 @@ TEST(BoardRegisters, VktrBoard) {
        {4, 34, 0, 2, 36, 1, 2, 3, 4, 10}, 0, 0, nullptr, true},
       {"update rate, invalid index", [](SimBoardState& s, sysInfo*) { s.update_rate_status = 23; },
        [](sysInfo* si, int64_t*) { return uz_ramp_update_rate(si, 1, 500); }, {5, 53, 1, 1, 0xF4}, ERR_INVALID_RAMP_INDEX, -7},
+      {"update rate: the other board's invalid index is no fault here", [](SimBoardState& s, sysInfo*) { s.update_rate_status = 19; },
+       [](sysInfo* si, int64_t*) { return uz_ramp_update_rate(si, 1, 500); }, {5, 53, 1, 1, 0xF4}, 0, -7,
+       [](const SimBoardState& s) { return s.slots[1].update_rate == 500; }},
       {"ramp abort", nullptr, [](sysInfo* si, int64_t*) { return uz_ramp_abort(si); }, {2, 36}, 0, -7},
       {"adc channel 1, shift 2", [](SimBoardState& s, sysInfo*) {
          s.adc_value[1] = 0x100;
@@ -199,6 +216,7 @@ TEST(BoardRegisters, RqiAndHlfBoards) {
        {2, 27}, 0, 0b101111111111},
       {"ramp abort: none on this board", nullptr, [](sysInfo* si, int64_t*) { return uz_ramp_abort(si); }, {}, 0, -7},
       {"pzt check", [](SimBoardState& s, sysInfo*) { s.pzt_chk = 1; }, Read(uz_read_pzt_check), {2, 24}, 0, 1},
+      {"camera resolution: RQI code", nullptr, [](sysInfo* si, int64_t*) { return uz_write_camera_res(si, 1); }, {3, 54, 1}, 0, -7},
   };
   RunRows(3, 18, rqi);
   std::vector<Row> hlf = {
@@ -211,6 +229,11 @@ TEST(BoardRegisters, RqiAndHlfBoards) {
       {"llc stable", [](SimBoardState& s, sysInfo*) { s.llc_stable = 0; }, Read(uz_llc_stable), {2, 28}, 0, 0},
       {"pzt power: none", nullptr, [](sysInfo* si, int64_t*) { return uz_write_pzt_power(si, 1); }, {}, ERR_WRONG_INSTR_BOARD, -7},
       {"custom camera: none", nullptr, [](sysInfo* si, int64_t*) { return uz_write_custom_camera(si); }, {}, ERR_WRONG_INSTR_BOARD, -7},
+      {"llc 256 refused", nullptr, [](sysInfo* si, int64_t*) { return uz_write_llc(si, 256); }, {}, ERR_PARAM_OUT_OF_RANGE, -7},
+      {"camera resolution: none", nullptr, [](sysInfo* si, int64_t*) { return uz_write_camera_res(si, 1); }, {}, ERR_WRONG_INSTR_BOARD, -7},
+      {"llc mode: none", nullptr, [](sysInfo* si, int64_t*) { return uz_write_llcMode(si, 1, 2); }, {}, ERR_WRONG_INSTR_BOARD, -7},
+      {"pzt check: none", nullptr, Read(uz_read_pzt_check), {}, ERR_WRONG_INSTR_BOARD, -7},
+      {"update rate: none", nullptr, [](sysInfo* si, int64_t*) { return uz_ramp_update_rate(si, 1, 500); }, {}, ERR_WRONG_INSTR_BOARD, -7},
   };
   RunRows(6, 15, hlf);
   std::vector<Row> ftp = {
@@ -221,10 +244,43 @@ TEST(BoardRegisters, RqiAndHlfBoards) {
       {"llc stable: none, nothing sent", nullptr, Read(uz_llc_stable), {}, 0, -7},
       {"ramp abort", nullptr, [](sysInfo* si, int64_t*) { return uz_ramp_abort(si); }, {2, 32}, 0, -7},
       {"+200 V: none", nullptr, Read(uz_read_adc_p200), {}, ERR_WRONG_INSTR_BOARD, -7},
+      {"llc 3686 refused", nullptr, [](sysInfo* si, int64_t*) { return uz_write_llc(si, 3686); }, {}, ERR_PARAM_OUT_OF_RANGE, -7},
+      {"update rate, invalid index: FTP status", [](SimBoardState& s, sysInfo*) { s.update_rate_status = 19; },
+       [](sysInfo* si, int64_t*) { return uz_ramp_update_rate(si, 1, 500); }, {5, 40, 1, 1, 0xF4}, ERR_INVALID_RAMP_INDEX, -7},
+      {"update rate: the VKTR's invalid index is no fault here", [](SimBoardState& s, sysInfo*) { s.update_rate_status = 23; },
+       [](sysInfo* si, int64_t*) { return uz_ramp_update_rate(si, 1, 500); }, {5, 40, 1, 1, 0xF4}, 0, -7},
+      {"camera resolution: none", nullptr, [](sysInfo* si, int64_t*) { return uz_write_camera_res(si, 1); }, {}, ERR_WRONG_INSTR_BOARD, -7},
+      {"pzt power: none", nullptr, [](sysInfo* si, int64_t*) { return uz_write_pzt_power(si, 1); }, {}, ERR_WRONG_INSTR_BOARD, -7},
       {"pifoc adc: VKTR only", nullptr, Read([](sysInfo* si, int32_t* v) { return uz_pifoc_adcRead(si, 1, v); }), {},
        ERR_WRONG_INSTR_BOARD, -7},
   };
   RunRows(7, 16, ftp);
+}
+
+// The PIFOC commands follow the system type: the VKTR code on the PIFOC profilers, the FTP code
+// (level only) on the gauge, nothing on any other system, whatever the board.
+TEST(BoardRegisters, PifocCommandsBySystemType) {
+  struct Case {
+    int system;
+    int levelCode;  // -1: nothing sent
+    int resetCode;
+  } cases[] = {
+      {4, -1, -1}, {5, 42, 43},  {6, -1, -1},  {7, 42, 43},  {10, -1, -1}, {11, 42, 43}, {12, -1, -1},
+      {13, 42, 43}, {14, -1, -1}, {15, -1, -1}, {16, 37, -1}, {17, -1, -1}, {19, -1, -1}, {20, 42, 43},
+      {21, -1, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.system);
+    const int board = c.system == 16 ? 7 : 1;
+    RunRows(board, c.system,
+            {{"pifoc level", nullptr, [](sysInfo* si, int64_t*) { return uz_pifoc_level(si, 300); },
+              c.levelCode < 0 ? Bytes{} : Bytes{4, uint8_t(c.levelCode), 1, 0x2C}, 0, -7},
+             {"pifoc reset", nullptr, [](sysInfo* si, int64_t*) { return uz_pifoc_reset(si, 0x0102, 3); },
+              c.resetCode < 0 ? Bytes{} : Bytes{5, uint8_t(c.resetCode), 1, 2, 3}, 0, -7,
+              [&c](const SimBoardState& s) {
+                return c.resetCode < 0 || (s.pifoc_reset_value == 0x0102 && s.pifoc_reset_byte == 3);
+              }}});
+  }
 }
 
 TEST(BoardRegisters, WaitsAndMeasurementsOnTheVirtualClock) {

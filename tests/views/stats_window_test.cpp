@@ -326,6 +326,23 @@ TEST_F(StatsWindow, PagingKeysAndTheEnds) {
   }
 }
 
+// The window pages by its first column; a shorter column scrolls along as far as its count
+// (all blank rows there) and no further.
+TEST_F(StatsWindow, AShorterColumnScrollsToItsCountAndNoFurther) {
+  result("A:", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, pt_make(20, 10));
+  result("B:", {1, 2, 3, 4, 5}, pt_make(200, 10));
+  ASSERT_NE(open(), nullptr);
+  ASSERT_EQ(window->columns().size(), 2u);
+  NumVw* b = window->columns()[1];
+  window->pageDn();
+  ASSERT_EQ(window->firstShown(), 5);
+  EXPECT_EQ(b->firstResultShown(), 5) << "its count: the rows past its last value";
+  for (StringLayer* row : b->numberLayers()) EXPECT_EQ(std::string(row->str()).find_first_not_of(' '), std::string::npos);
+  window->pageDn();
+  ASSERT_EQ(window->firstShown(), 10);
+  EXPECT_EQ(b->firstResultShown(), 5) << "past its count: left where it was";
+}
+
 TEST_F(StatsWindow, EndWithFewerValuesThanRowsDoesNothing) {
   result("A:", {1, 2, 3}, pt_make(20, 10));
   ASSERT_NE(open(), nullptr);
