@@ -63,6 +63,14 @@ void make_frames(fbmat* fb, int16_t w, int16_t h, int16_t n) {
   }
 }
 
+// A field of the attribute record at its byte offset.
+template <class T>
+T field(const uint8_t* record, int offset) {
+  T v;
+  std::memcpy(&v, record + offset, sizeof v);
+  return v;
+}
+
 const uint8_t* bucket(const fbmat* fb, int b) {
   const size_t plane = size_t(fb->window.width) * fb->window.height * size_t(fb->elem_size);
   return fb->blocks ? static_cast<const uint8_t*>(fb->blocks[b]) : static_cast<const uint8_t*>(fb->matrix) + plane * b;
@@ -148,22 +156,12 @@ TEST(KvlStore, AGenericPeakAnalysisSeesACustomCavityOfThePeak) {
   uint8_t seen[kWmDataAttrBytes], stored[kWmDataAttrBytes];
   st->getWmDataAnalAttr(seen);
   st->getWmDataAttr(stored);
-  auto i32 = [](const uint8_t* r, int o) {
-    int32_t v;
-    std::memcpy(&v, r + o, 4);
-    return v;
-  };
-  auto f64 = [](const uint8_t* r, int o) {
-    double v;
-    std::memcpy(&v, r + o, 8);
-    return v;
-  };
-  EXPECT_EQ(i32(seen, 820), 5);
-  EXPECT_EQ(f64(seen, 800), 0.05);
-  EXPECT_EQ(i32(seen, 824), 2);
-  EXPECT_EQ(i32(seen, 828), 1);
-  EXPECT_EQ(f64(stored, 800), 0.2);
-  EXPECT_EQ(i32(stored, 824), 3);
+  EXPECT_EQ(field<int32_t>(seen, 820), 5);
+  EXPECT_EQ(field<double>(seen, 800), 0.05);
+  EXPECT_EQ(field<int32_t>(seen, 824), 2);
+  EXPECT_EQ(field<int32_t>(seen, 828), 1);
+  EXPECT_EQ(field<double>(stored, 800), 0.2);
+  EXPECT_EQ(field<int32_t>(stored, 824), 3);
   EXPECT_EQ(st->ringOfFire(), 1);
 }
 
@@ -223,9 +221,7 @@ TEST(KvlStore, EachItemHasItsBitAndTheRingModeIsItsFieldsLow16BitsUnsigned) {
     EXPECT_EQ(st->ringOfFire(), answered) << flag;
     uint8_t a[kWmDataAttrBytes];
     st->getWmDataAttr(a);
-    int32_t field = 0;
-    std::memcpy(&field, a + 868, 4);
-    EXPECT_EQ(field, int32_t(flag)) << "the 16-bit flag widened with its sign";
+    EXPECT_EQ(field<int32_t>(a, 868), int32_t(flag)) << "the 16-bit flag widened with its sign";
     st->setWmDataAttrValid(0);
     EXPECT_EQ(st->ringOfFire(), 0) << flag;
   }
@@ -236,21 +232,6 @@ TEST(KvlStore, EachItemHasItsBitAndTheRingModeIsItsFieldsLow16BitsUnsigned) {
 // truncated, the data inversion the two calibration bytes exclusive-or'ed, no wavelength-meter
 // results unless the control record carries them, and a record not given leaves its group zero.
 TEST(KvlStore, TheAttributeRecordIsFilledByItsLayout) {
-  auto i32 = [](const uint8_t* r, int o) {
-    int32_t v;
-    std::memcpy(&v, r + o, 4);
-    return v;
-  };
-  auto u32 = [](const uint8_t* r, int o) {
-    uint32_t v;
-    std::memcpy(&v, r + o, 4);
-    return v;
-  };
-  auto f32 = [](const uint8_t* r, int o) {
-    float v;
-    std::memcpy(&v, r + o, 4);
-    return v;
-  };
   auto text = [](const uint8_t* r, int o, int n) { return std::string(reinterpret_cast<const char*>(r + o), size_t(n)); };
   sysInfo si{};
   si.board_type = 0xFF;  // -1 as a signed byte
@@ -269,19 +250,19 @@ TEST(KvlStore, TheAttributeRecordIsFilledByItsLayout) {
   st->setWmDataAttrFromAcq(nullptr, &si, &ap, &ac, nullptr, 0);
   uint8_t a[kWmDataAttrBytes];
   st->getWmDataAttr(a);
-  EXPECT_EQ(i32(a, 92), -1);
-  EXPECT_EQ(i32(a, 100), -2);
-  EXPECT_EQ(u32(a, 220), 0x9ABCDEF0u);
-  EXPECT_EQ(u32(a, 260), 0x90000000u);
-  EXPECT_EQ(u32(a, 240), 40000u);
-  EXPECT_EQ(f32(a, 272), float(0.1));
+  EXPECT_EQ(field<int32_t>(a, 92), -1);
+  EXPECT_EQ(field<int32_t>(a, 100), -2);
+  EXPECT_EQ(field<uint32_t>(a, 220), 0x9ABCDEF0u);
+  EXPECT_EQ(field<uint32_t>(a, 260), 0x90000000u);
+  EXPECT_EQ(field<uint32_t>(a, 240), 40000u);
+  EXPECT_EQ(field<float>(a, 272), float(0.1));
   EXPECT_EQ(text(a, 440, 40), std::string(39, 'L') + '\0');
   EXPECT_EQ(text(a, 560, 84), std::string(81, 'C') + std::string(3, '\0'));
-  EXPECT_EQ(i32(a, 836), 4095);
-  EXPECT_EQ(i32(a, 896), 0);
-  for (int k = 0; k < 7; ++k) EXPECT_EQ(f32(a, 900 + 4 * k), 0.0f) << k;
-  EXPECT_EQ(i32(a, 340), 0) << "no camera record, no camera size";
-  EXPECT_EQ(i32(a, 748), 0) << "no analysis record, no frame count";
+  EXPECT_EQ(field<int32_t>(a, 836), 4095);
+  EXPECT_EQ(field<int32_t>(a, 896), 0);
+  for (int k = 0; k < 7; ++k) EXPECT_EQ(field<float>(a, 900 + 4 * k), 0.0f) << k;
+  EXPECT_EQ(field<int32_t>(a, 340), 0) << "no camera record, no camera size";
+  EXPECT_EQ(field<int32_t>(a, 748), 0) << "no analysis record, no frame count";
 
   const struct {
     uint8_t invert, ftpsiInvert;
@@ -292,13 +273,13 @@ TEST(KvlStore, TheAttributeRecordIsFilledByItsLayout) {
     si.ftpsiInvertData = c.ftpsiInvert;
     st->setWmDataAttrFromAcq(nullptr, &si, nullptr, nullptr, nullptr, 0);
     st->getWmDataAttr(a);
-    EXPECT_EQ(i32(a, 852), c.recorded) << int(c.invert) << " " << int(c.ftpsiInvert);
+    EXPECT_EQ(field<int32_t>(a, 852), c.recorded) << int(c.invert) << " " << int(c.ftpsiInvert);
   }
 
   // The time goes into a valid record only.
   st->setWmDataAttrTime(1234);
   st->getWmDataAttr(a);
-  EXPECT_EQ(i32(a, 4), 1234);
+  EXPECT_EQ(field<int32_t>(a, 4), 1234);
 }
 
 // Only the generic-peak state (4) shows an analysis the custom cavity of the peak.
