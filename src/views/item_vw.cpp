@@ -176,15 +176,19 @@ ItemVw* ItemVw::selectFont(rt::Object* chosen) {
   return this;
 }
 
-std::string ItemVw::identityText() {
+std::string ItemVw::identityHead() {
   std::string text = std::string(" ") + defaultItemTypeSTR() + " ";
-  if (!client_) return text;
   std::string label = config_ ? config_->labelSTR() : "";
   if (label.size() > 511) label.resize(511);
   const size_t from = label.find_first_not_of(" \t\n");
   label = from == std::string::npos ? std::string() : label.substr(from, label.find_last_not_of(" \t\n") + 1 - from);
   if (!label.empty()) text += "\n " + label + " ";
-  text += identityUnitsText();
+  return text;
+}
+
+std::string ItemVw::identityText() {
+  if (!client_) return std::string(" ") + defaultItemTypeSTR() + " ";
+  std::string text = identityHead() + identityUnitsText();
   if (client_->respondsTo(rt::sel<"describeContext:">)) {
     auto* s = rt::make<rt::CharString>(text.c_str());
     client_->perform(rt::sel<"describeContext:">, s);

@@ -96,7 +96,9 @@ class ItemVw : public BorderLayer {
   ItemVw* selectFont(rt::Object* chosen);
   // The item's title, its label and its cell's context in a box.
   ItemVw* showIdentity();
-  std::string identityText();
+  virtual std::string identityText();
+  // The title and the label stripped of blanks, tabs and line feeds (when it leaves any).
+  std::string identityHead();
   // What the identity box says of the client's units after its label; nothing in the base.
   virtual std::string identityUnitsText() { return {}; }
   // Asks, then deletes the item on Yes.

@@ -428,7 +428,13 @@ StringLayer* AnnotVw::defaultLabelLayer() {
   return l;
 }
 
-bool AnnotVw::redrawsOn(rt::Sel aspect) { return aspect == rt::Sel(rt::sel<"annotSTR:">); }
+void AnnotVw::updateBecause(rt::Object* sender, rt::Sel aspect) {
+  ItemVw::updateBecause(sender, aspect);
+  if (sender && sender == config_ && aspect == rt::Sel(rt::sel<"annotSTR:">)) whileErased([this] {
+      refresh();
+      doLayout();
+    });
+}
 
 Menu1* AnnotVw::menu() { return standardMenu({}); }
 

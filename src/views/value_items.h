@@ -146,8 +146,11 @@ class AnnotVw : public ValueItemVw {
   // An empty entry is kept as one blank.
   AnnotVw* annotFromUser();
   int leftButtonDown() override;
+  // The title and the label: an annotation has no cell to describe.
+  std::string identityText() override { return identityHead(); }
+  // A new text is laid out again, so that the item fits it.
+  void updateBecause(rt::Object* sender, rt::Sel aspect) override;
 
  protected:
   StringLayer* defaultValueLayer() override;
-  bool redrawsOn(rt::Sel aspect) override;
 };

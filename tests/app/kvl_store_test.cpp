@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analysis/wavelength_tuning/ftpsi.h"
+#include "app_build.h"
 #include "app/app_camera.h"
 #include "applications/app_families.h"
 #include "applications/multi_surface/pre_ext_wm_data_mgr.h"
@@ -60,6 +61,14 @@ void make_frames(fbmat* fb, int16_t w, int16_t h, int16_t n) {
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) p[y * w + x] = uint8_t(x + 3 * y + 7 * b);
   }
+}
+
+// A field of the attribute record at its byte offset.
+template <class T>
+T field(const uint8_t* record, int offset) {
+  T v;
+  std::memcpy(&v, record + offset, sizeof v);
+  return v;
 }
 
 const uint8_t* bucket(const fbmat* fb, int b) {
@@ -147,23 +156,168 @@ TEST(KvlStore, AGenericPeakAnalysisSeesACustomCavityOfThePeak) {
   uint8_t seen[kWmDataAttrBytes], stored[kWmDataAttrBytes];
   st->getWmDataAnalAttr(seen);
   st->getWmDataAttr(stored);
-  auto i32 = [](const uint8_t* r, int o) {
-    int32_t v;
-    std::memcpy(&v, r + o, 4);
-    return v;
-  };
-  auto f64 = [](const uint8_t* r, int o) {
-    double v;
-    std::memcpy(&v, r + o, 8);
-    return v;
-  };
-  EXPECT_EQ(i32(seen, 820), 5);
-  EXPECT_EQ(f64(seen, 800), 0.05);
-  EXPECT_EQ(i32(seen, 824), 2);
-  EXPECT_EQ(i32(seen, 828), 1);
-  EXPECT_EQ(f64(stored, 800), 0.2);
-  EXPECT_EQ(i32(stored, 824), 3);
+  EXPECT_EQ(field<int32_t>(seen, 820), 5);
+  EXPECT_EQ(field<double>(seen, 800), 0.05);
+  EXPECT_EQ(field<int32_t>(seen, 824), 2);
+  EXPECT_EQ(field<int32_t>(seen, 828), 1);
+  EXPECT_EQ(field<double>(stored, 800), 0.2);
+  EXPECT_EQ(field<int32_t>(stored, 824), 3);
   EXPECT_EQ(st->ringOfFire(), 1);
+}
+
+// Each item's validity bit is its own (0x001 attributes up to 0x200 sensor samples; 0x010 the
+// pedestal) and the array setters set theirs; an attribute record that is not valid answers no
+// ring mode whatever its field holds, and the field's low 16 bits are answered unsigned.
+TEST(KvlStore, EachItemHasItsBitAndTheRingModeIsItsFieldsLow16BitsUnsigned) {
+  const struct {
+    PreExtWmDataMgr* (PreExtWmDataMgr::*set)(int32_t);
+    int32_t (PreExtWmDataMgr::*is)() const;
+    int32_t bit;
+  } items[] = {
+      {&PreExtWmDataMgr::setWmDataAttrValid, &PreExtWmDataMgr::isWmDataAttrValid, 0x001},
+      {&PreExtWmDataMgr::setSwInfoValid, &PreExtWmDataMgr::isSwInfoValid, 0x002},
+      {&PreExtWmDataMgr::setFbMatValid, &PreExtWmDataMgr::isFbMatValid, 0x004},
+      {&PreExtWmDataMgr::setMaskValid, &PreExtWmDataMgr::isMaskValid, 0x008},
+      {&PreExtWmDataMgr::setCamPedMatValid, nullptr, 0x010},
+      {&PreExtWmDataMgr::setVsyncTimeValid, &PreExtWmDataMgr::isVsyncTimeValid, 0x020},
+      {&PreExtWmDataMgr::setPhasePFValid, &PreExtWmDataMgr::isPhasePFValid, 0x040},
+      {&PreExtWmDataMgr::setIntensPFValid, &PreExtWmDataMgr::isIntensPFValid, 0x080},
+      {&PreExtWmDataMgr::setMonPhaseValid, &PreExtWmDataMgr::isMonPhaseValid, 0x100},
+      {&PreExtWmDataMgr::setWmSensorsValid, &PreExtWmDataMgr::isWmSensorsValid, 0x200},
+  };
+  for (const auto& item : items) {
+    Store st;
+    (st.s->*item.set)(7);  // any nonzero flag sets
+    EXPECT_EQ(st->validFlags(), item.bit) << std::hex << item.bit;
+    if (item.is) {
+      EXPECT_EQ((st.s->*item.is)(), 1) << std::hex << item.bit;
+    }
+    EXPECT_TRUE(st->isAnyDataValid()) << std::hex << item.bit;
+    (st.s->*item.set)(0);
+    EXPECT_EQ(st->validFlags(), 0) << std::hex << item.bit;
+  }
+  {
+    Store st;
+    int_ary vs;
+    dm_init_int_ary(&vs);
+    ASSERT_EQ(dm_resize_int_ary(&vs, 2, 0), 0);
+    vs.count = 2;
+    st->setVsyncTime(&vs);
+    wm_sensor_ary sensors{};
+    wmSensorSample one{{1, 2, 3, 4}};
+    sensors.capacity = sensors.count = 1;
+    sensors.items = &one;
+    st->setWmSensors(&sensors);
+    EXPECT_EQ(st->validFlags(), 0x220);
+    EXPECT_EQ(st->getWmSensors()->items[0].ch[3], 4);
+    st->setVsyncTime(nullptr);
+    EXPECT_EQ(st->validFlags(), 0x200) << "a nil array clears its bit";
+    dm_free_int_ary(&vs);
+  }
+  const std::pair<int16_t, int32_t> rings[] = {{0, 0}, {1, 1}, {32767, 32767}, {-1, 65535}, {-32768, 32768}};
+  for (const auto& [flag, answered] : rings) {
+    Store st;
+    st->setWmDataAttrFromAcq(nullptr, nullptr, nullptr, nullptr, nullptr, flag);
+    EXPECT_EQ(st->ringOfFire(), answered) << flag;
+    uint8_t a[kWmDataAttrBytes];
+    st->getWmDataAttr(a);
+    EXPECT_EQ(field<int32_t>(a, 868), int32_t(flag)) << "the 16-bit flag widened with its sign";
+    st->setWmDataAttrValid(0);
+    EXPECT_EQ(st->ringOfFire(), 0) << flag;
+  }
+}
+
+// The attribute record by its layout: signed bytes widened, the calibration flags the top four
+// bits of the status word, texts cut to 39 and 81 characters and zero-filled, the full-scale count
+// truncated, the data inversion the two calibration bytes exclusive-or'ed, no wavelength-meter
+// results unless the control record carries them, and a record not given leaves its group zero.
+TEST(KvlStore, TheAttributeRecordIsFilledByItsLayout) {
+  auto text = [](const uint8_t* r, int o, int n) { return std::string(reinterpret_cast<const char*>(r + o), size_t(n)); };
+  sysInfo si{};
+  si.board_type = 0xFF;  // -1 as a signed byte
+  si.sysIndex = -2;
+  si.wmStatusFlags = 0x9ABCDEF0u;
+  si.wmAdcOffs[0] = 40000;
+  si.wmPhsOffs[2] = 0.1;
+  const std::string lot(45, 'L'), comment(90, 'C');
+  acqParms ap{};
+  ap.part_lot_num = lot.c_str();
+  ap.comment = comment.c_str();
+  ap.camera_max_count = 4095.9;
+  acParms ac{};
+  for (int i = 0; i < 7; ++i) ac.awm_results.values[i] = i + 1;  // not carried: awm_enable is 0
+  Store st;
+  st->setWmDataAttrFromAcq(nullptr, &si, &ap, &ac, nullptr, 0);
+  uint8_t a[kWmDataAttrBytes];
+  st->getWmDataAttr(a);
+  EXPECT_EQ(field<int32_t>(a, 92), -1);
+  EXPECT_EQ(field<int32_t>(a, 100), -2);
+  EXPECT_EQ(field<uint32_t>(a, 220), 0x9ABCDEF0u);
+  EXPECT_EQ(field<uint32_t>(a, 260), 0x90000000u);
+  EXPECT_EQ(field<uint32_t>(a, 240), 40000u);
+  EXPECT_EQ(field<float>(a, 272), float(0.1));
+  EXPECT_EQ(text(a, 440, 40), std::string(39, 'L') + '\0');
+  EXPECT_EQ(text(a, 560, 84), std::string(81, 'C') + std::string(3, '\0'));
+  EXPECT_EQ(field<int32_t>(a, 836), 4095);
+  EXPECT_EQ(field<int32_t>(a, 896), 0);
+  for (int k = 0; k < 7; ++k) EXPECT_EQ(field<float>(a, 900 + 4 * k), 0.0f) << k;
+  EXPECT_EQ(field<int32_t>(a, 340), 0) << "no camera record, no camera size";
+  EXPECT_EQ(field<int32_t>(a, 748), 0) << "no analysis record, no frame count";
+
+  const struct {
+    uint8_t invert, ftpsiInvert;
+    int32_t recorded;
+  } inversions[] = {{0, 0, 0}, {1, 0, 1}, {0, 1, 1}, {1, 1, 0}, {1, 3, 2}};
+  for (const auto& c : inversions) {
+    si.invertData = c.invert;
+    si.ftpsiInvertData = c.ftpsiInvert;
+    st->setWmDataAttrFromAcq(nullptr, &si, nullptr, nullptr, nullptr, 0);
+    st->getWmDataAttr(a);
+    EXPECT_EQ(field<int32_t>(a, 852), c.recorded) << int(c.invert) << " " << int(c.ftpsiInvert);
+  }
+
+  // The time goes into a valid record only.
+  st->setWmDataAttrTime(1234);
+  st->getWmDataAttr(a);
+  EXPECT_EQ(field<int32_t>(a, 4), 1234);
+}
+
+// Only the generic-peak state (4) shows an analysis the custom cavity of the peak.
+TEST(KvlStore, OnlyTheGenericPeakStateChangesWhatAnAnalysisSees) {
+  ftpsi_param anal{};
+  anal.cav_len = 0.2;
+  anal.n_surfaces = 3;
+  anal.n_peaks = 3;
+  for (int32_t state : {1, 3, 4, 5}) {
+    Store st;
+    st->setWmDataAttrFromAcq(&anal, nullptr, nullptr, nullptr, nullptr, 0);
+    st->setAnalyzeState(state)->setGenericPeakPos(0.05);
+    uint8_t seen[kWmDataAttrBytes], stored[kWmDataAttrBytes];
+    st->getWmDataAnalAttr(seen);
+    st->getWmDataAttr(stored);
+    EXPECT_EQ(std::memcmp(seen, stored, kWmDataAttrBytes) == 0, state != 4) << state;
+  }
+}
+
+// Every concrete application of the family keeps its scans in a store that allows every item and
+// reaches the application's own pedestal manager.
+TEST(KvlStore, EachConcreteApplicationsStoreAllowsEveryItemAndHasItsPedestal) {
+  Options options;
+  for (const char* cls : {"KVLTwoSurfApp", "KVLCustomCavApp", "KVLPWinApp", "KVLPHomApp", "KVLOrvaneTwoSphereApp"}) {
+    App* made = build(cls);
+    auto* app = dynamic_cast<KVLApp*>(made);
+    ASSERT_NE(app, nullptr) << cls;
+    std::vector<rt::Object*> stores = {app->getAcqPreExtDataMgr()};
+    if (auto* hom = dynamic_cast<KVLPHomApp*>(app)) stores = {hom->getFcAcqPreExtDataMgr(), hom->getEcAcqPreExtDataMgr()};
+    for (rt::Object* o : stores) {
+      auto* store = dynamic_cast<PreExtWmDataMgr*>(o);
+      ASSERT_NE(store, nullptr) << cls;
+      EXPECT_EQ(store->allowedStorage(), 4095) << cls;
+      EXPECT_NE(app->getCamPedestalMgr(), nullptr) << cls;
+      EXPECT_EQ(store->getCamPedDataMgr(), app->getCamPedestalMgr()) << cls;
+    }
+    made->free();
+  }
 }
 
 // An outside reader of the attribute block, written from the record's layout table.

@@ -116,15 +116,19 @@ void kvl_detilted_slot(const KvlInstrument &k, std::vector<double> *got, std::ve
 
 TEST(KvlMeasureE2e, SlotZeroIsTheTestFlat) {
   // Each way of measuring the same flat: one scan, the sign inverted, three
-  // scans averaged, an instrument that inverts its data, alone and with the sign.
+  // scans averaged, an instrument that inverts its data, alone and with the sign, and one whose
+  // two inversions (the general and the multi-surface one) cancel.
   struct Case {
     const char *name;
     int32_t sign;
     int32_t averages;
     int32_t keep;  // the acquisition-data cell's keep switch
-    uint8_t invert = 0;  // the system's data inversion
+    uint8_t invert = 0;       // the system's data inversion ("InvertData")
+    uint8_t ftpsiInvert = 0;  // and the multi-surface one ("FtpsiInvertData"), which it reverses
   } cases[] = {{"one scan", 0, 1, 1},      {"inverted", 1, 1, 1}, {"three averaged", 0, 3, 1}, {"frames let go", 0, 1, 0},
-               {"an inverting instrument", 0, 1, 1, 1}, {"inverted on an inverting instrument", 1, 1, 1, 1}};
+               {"an inverting instrument", 0, 1, 1, 1}, {"inverted on an inverting instrument", 1, 1, 1, 1},
+               {"a multi-surface inverting instrument", 0, 1, 1, 0, 1},
+               {"both inversions of the instrument", 0, 1, 1, 1, 1}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     constexpr double kCavity = 0.1;
@@ -189,6 +193,7 @@ TEST(KvlMeasureE2e, SlotZeroIsTheTestFlat) {
     App2::quietFlag = 1;
     k.si->rampIndex = -1;
     k.si->invertData = c.invert;
+    k.si->ftpsiInvertData = c.ftpsiInvert;
     k.app->measure();
     App2::quietFlag = 0;
     EXPECT_EQ(userAbortFlag, 0) << k.app->errorNum() << "\n"
@@ -252,7 +257,8 @@ TEST(KvlMeasureE2e, SlotZeroIsTheTestFlat) {
     double worst = 0, peak = 0;
     for (size_t i = 0; i < got.size(); ++i) {
       worst =
-          std::max(worst, std::fabs(got[i] - ((c.sign != 0) != (c.invert != 0) ? -truth[i] : truth[i])));
+          std::max(worst, std::fabs(got[i] - ((c.sign != 0) != ((c.invert != 0) != (c.ftpsiInvert != 0)) ? -truth[i]
+                                                                                                       : truth[i])));
       peak = std::max(peak, std::fabs(truth[i]));
     }
     EXPECT_GT(peak, 20e-9) << "the flat's power is there to be measured";
@@ -415,8 +421,13 @@ std::vector<int32_t> kvl_slot_values(App *app, windowInfo *w) {
 // count for count, also when the instrument inverted its data; a store without
 // a scan in it is refused with the serial number left as it was.
 TEST(KvlMeasureE2e, AReplayedScanGivesTheLiveMap) {
-  for (uint8_t invert : {uint8_t(0), uint8_t(1)}) {
-    SCOPED_TRACE(invert ? "an inverting instrument" : "a plain instrument");
+  const struct {
+    uint8_t invert, ftpsiInvert;
+    const char* name;
+  } instruments[] = {{0, 0, "a plain instrument"}, {1, 0, "an inverting instrument"},
+                     {0, 1, "a multi-surface inverting instrument"}};
+  for (const auto& [invert, ftpsiInvert, name] : instruments) {
+    SCOPED_TRACE(name);
     constexpr double kCavity = 0.1;
     TempDir dir;
     const std::string path = dir.path() + "/flat.acq";
@@ -431,6 +442,7 @@ TEST(KvlMeasureE2e, AReplayedScanGivesTheLiveMap) {
       App2::quietFlag = 1;
       k.si->rampIndex = -1;
       k.si->invertData = invert;
+      k.si->ftpsiInvertData = ftpsiInvert;
       k.app->measure();
       App2::quietFlag = 0;
       ASSERT_EQ(userAbortFlag, 0) << k.app->errorNum();

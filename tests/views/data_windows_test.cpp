@@ -670,5 +670,42 @@ TEST_F(ItemWindows, ASelectionActionItemIsPressedLikeAButton) {
   toggle->free();
 }
 
+// A click on an annotation edits its text; the item is laid out again around the new text, which
+// here is three characters longer than "Annotation" in a font of fixed-width characters. Its
+// identity is the title and the label, as the annotation has no cell.
+TEST_F(ItemWindows, AnEditedAnnotationFitsItsTextAndIsIdentifiedByItsLabel) {
+  auto* annot = AnnotVwCfg::masterConfig(nullptr, nullptr);
+  configs.push_back(annot);
+  auto* av = static_cast<AnnotVw*>(ValueItemVw::createViewOf(AnnotVw::staticClass(), annot, nullptr));
+  av->attachTo(root);
+  av->origin(pt_make(40, 40));
+  av->show();
+  const int valueWas = av->valueLayer()->width(), itemWas = av->width();
+  const int perChar = (valueWas - 6) / 10;  // "Annotation" and the 6-pixel margin
+  ASSERT_GT(perChar, 0);
+  for (int i = 0; i < 12; ++i) key(win::VK_BACK);
+  for (char c : std::string("LENS 4 RIM 12")) key(c);
+  key(win::VK_RETURN);
+  const PT in = pt_make(av->centerX(), av->centerY());
+  pressAlong({in});
+  av->leftButtonDown();
+  EXPECT_STREQ(annot->annotSTR(), "lens 4 rim 12");
+  EXPECT_STREQ(av->valueLayer()->str(), "lens 4 rim 12");
+  EXPECT_EQ(av->valueLayer()->width(), valueWas + 3 * perChar);
+  EXPECT_EQ(av->width(), itemWas + 3 * perChar);
+
+  struct Case {
+    const char* label;
+    const char* identity;
+  } cases[] = {{"", " Annotation "}, {" \t ", " Annotation "}, {"  Lens\tside \n", " Annotation \n Lens\tside "}};
+  for (const Case& c : cases) {
+    annot->labelSTR(c.label);
+    EXPECT_EQ(av->identityText(), c.identity) << c.label;
+  }
+  av->erase();
+  av->removeFromBackLayer();
+  av->free();
+}
+
 }  // namespace
 }  // namespace data_windows_test

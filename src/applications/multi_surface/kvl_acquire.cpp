@@ -572,7 +572,7 @@ bool KVLApp::acquireFtpsi(sysInfo* si, const windowInfo*, const windowInfo* acWi
   // A two-surface cavity's front map spread evenly along the sphere's arc.
   if (!msg && !err && phase && ap->sdc && setupType == 1 && cnMat[0]->matrix) err = correctSphericalDistortion(cnMat[0]);
   if (!msg && !err && phase) {
-    const bool flip = ((ap->data_sign != 0) != (si->invertData == 1)) != false;
+    const bool flip = (ap->data_sign != 0) != (kvl_data_inversion(si) != 0);
     for (int s = 0; s < kKvlSlots && !err && flip; ++s)
       if (acqCnMatRequiredAt(s) && cnMat[s]->matrix) err = mt_negate(cnMat[s]);
   }

@@ -100,22 +100,13 @@ appFeatures KVLCustomCavApp::fill() {
 }
 
 
-namespace {
-// The store of an application's last scan, its pedestal the application's.
-PreExtWmDataMgr* kvl_new_store(KVLApp* app) {
-  auto* store = rt::make<PreExtWmDataMgr>();
-  store->setAllowedStorage(4095);
-  store->setCamPedDataMgr(app->getCamPedestalMgr());
-  return store;
-}
-}  // namespace
 
 App* KVLTwoSurfApp::newTwoSurf(const rt::Class* cls) {
   App* made = newKvl(cls ? cls : staticClass());
   auto* app = dynamic_cast<KVLTwoSurfApp*>(made);
   if (!app) return made;
   app->labelSTR("KVL Two Surface Application");
-  app->store_ = kvl_new_store(app);
+  app->store_ = PreExtWmDataMgr::forApplication(app->getCamPedestalMgr());
   app->shareStore(app->store_);
   return app;
 }

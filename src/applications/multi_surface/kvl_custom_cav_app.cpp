@@ -49,9 +49,7 @@ App* KVLCustomCavApp::newCustomCav(const rt::Class* cls) {
   auto* app = dynamic_cast<KVLCustomCavApp*>(made);
   if (!app) return made;
   app->labelSTR("KVL Custom Cavity Application");
-  auto* store = rt::make<PreExtWmDataMgr>();
-  store->setAllowedStorage(4095);
-  store->setCamPedDataMgr(app->getCamPedestalMgr());
+  auto* store = PreExtWmDataMgr::forApplication(app->getCamPedestalMgr());
   app->store_ = store;
   app->shareStore(store);
   return app;

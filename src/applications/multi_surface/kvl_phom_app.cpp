@@ -176,12 +176,8 @@ App* KVLPHomApp::newPHom(const rt::Class* cls) {
   app->labelSTR("KVL Homogeneity Application");
   app->cavity_ = -1;
   if (auto* select = dynamic_cast<SelPC*>(app->ownCell("P_FTPSI_ACQ_SELECT"))) select->selectionKey(-1);
-  for (rt::Object** store : {&app->fcStore_, &app->ecStore_}) {
-    auto* s = rt::make<PreExtWmDataMgr>();
-    s->setAllowedStorage(4095);
-    s->setCamPedDataMgr(app->getCamPedestalMgr());
-    *store = s;
-  }
+  for (rt::Object** store : {&app->fcStore_, &app->ecStore_})
+    *store = PreExtWmDataMgr::forApplication(app->getCamPedestalMgr());
   // Each store is read by its cavity's acquisition-data cell and trace cells.
   DataCell* const readers[][4] = {
       {app->fcData_, app->fcIy_[kIyPtTrace], app->fcIy_[kIyTstTrace], app->fcIy_[kIyRefTrace]},

@@ -108,9 +108,7 @@ App* KVLPWinApp::newPWin(const rt::Class* cls) {
   auto* app = dynamic_cast<KVLPWinApp*>(made);
   if (!app) return made;
   app->labelSTR("KVL Parallel Surface Application");
-  auto* store = rt::make<PreExtWmDataMgr>();
-  store->setAllowedStorage(4095);
-  store->setCamPedDataMgr(app->getCamPedestalMgr());
+  auto* store = PreExtWmDataMgr::forApplication(app->getCamPedestalMgr());
   app->store_ = store;
   // The base's construction starts its slot tables afresh after the tree is built.
   app->acMatDataCells()[app->intensAcMatAryIndex()] = app->pwIntensity_[0];

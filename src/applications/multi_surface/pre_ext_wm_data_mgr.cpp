@@ -69,6 +69,8 @@ CamPedestalMgr* CamPedestalMgr::getCameraPedMat(void* out) {
 
 // ---- the store
 
+int32_t kvl_data_inversion(const sysInfo* si) { return si ? int32_t(si->invertData ^ si->ftpsiInvertData) : 0; }
+
 namespace {
 
 constexpr int32_t kWmdMsgNoData = 794, kWmdMsgNoMemory = 809, kWmdMsgInternal = 614;
@@ -88,6 +90,13 @@ PreExtWmDataMgr::PreExtWmDataMgr() : genericPeakPos_(kNoValue) {
   ac_ftpsi_data_init(&data_);
   std::memset(data_.wm_attr, 0, sizeof data_.wm_attr);
   data_.frames.separate_blocks = 1;
+}
+
+PreExtWmDataMgr* PreExtWmDataMgr::forApplication(rt::Object* pedestalMgr) {
+  auto* store = rt::make<PreExtWmDataMgr>();
+  store->setAllowedStorage(int32_t(kWmdAll));
+  store->setCamPedDataMgr(pedestalMgr);
+  return store;
 }
 
 PreExtWmDataMgr* PreExtWmDataMgr::setAllowedStorage(int32_t mask) {
@@ -256,7 +265,7 @@ PreExtWmDataMgr* PreExtWmDataMgr::setWmDataAttrFromAcq(const ftpsi_param* anal, 
     wmd_put<float>(r, 256, si->wmSysGain);
     wmd_put<uint32_t>(r, 260, si->wmStatusFlags & 0xF0000000u);
     for (int k = 0; k < 3; ++k) wmd_put<float>(r, 264 + 4 * k, float(si->wmPhsOffs[k]));
-    wmd_put<int32_t>(r, kWmdAttrInverted, si->invertData == 1 ? 1 : 0);
+    wmd_put<int32_t>(r, kWmdAttrInverted, kvl_data_inversion(si));
   }
   if (cam) {
     wmd_put<int32_t>(r, kWmdAttrCameraWidth, cam->width);

@@ -107,6 +107,11 @@ T wmd_get(const uint8_t* rec, int32_t offset) {
   return v;
 }
 
+// Whether the system inverts what a wavelength-tuning scan measures: the calibration's general
+// "InvertData" byte exclusive-or its own "FtpsiInvertData". A scan's maps are negated by it (with
+// the data sign), and its acquisition data file records it, so that a replay negates alike.
+int32_t kvl_data_inversion(const sysInfo* si);
+
 // The largest bucket count an acquisition data file may hold for analysis.
 constexpr int32_t kWmdMaxBuckets = 8192;
 
@@ -117,6 +122,8 @@ class PreExtWmDataMgr : public rt::Object {
   PreExtWmDataMgr(const PreExtWmDataMgr&) = delete;
   PreExtWmDataMgr& operator=(const PreExtWmDataMgr&) = delete;
 
+  // The store of a concrete application: every item allowed, the application's pedestal.
+  static PreExtWmDataMgr* forApplication(rt::Object* pedestalMgr);
   PreExtWmDataMgr* setAllowedStorage(int32_t mask);
   int32_t allowedStorage() const { return int32_t(allowed_); }
   PreExtWmDataMgr* setCamPedDataMgr(rt::Object* mgr);
