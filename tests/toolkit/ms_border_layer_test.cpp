@@ -77,7 +77,9 @@ TEST_F(MSBorderLayers, StartsWithoutBorderInTheStandardColours) {
     EXPECT_EQ(l->appearsNear(), 1);
     EXPECT_EQ(index_of(l->insideColor()), c.wantInside);
     EXPECT_EQ(index_of(l->borderColor()), c.wantBorder);
-    if (stdBackground3D) EXPECT_NE(l->insideColor(), static_cast<rt::Object*>(stdBackground3D));  // a copy
+    if (stdBackground3D) {
+      EXPECT_NE(l->insideColor(), static_cast<rt::Object*>(stdBackground3D));  // a copy
+    }
     for (SolidColor* made : {stdBackground3D, stdForeground})
       if (made) made->free();
   }
