@@ -120,7 +120,8 @@ int mt_mva_z_angles(const datamat* m, double* first, double* second, double l, d
     const int px = int(p->x), py = int(p->y);
     prof.draw(m, px, py, px + dx, py + dy);
     const slice_pt* z = prof.s.items;
-    const int32_t B = std::min(int32_t(L), prof.s.count);
+    // The bound is the side's real length: a tilted rectangle's is fractional.
+    const double B = std::min(L, double(prof.s.count));
     int32_t i = 1;
     while (i < B && !dm_valid(z[i].z)) ++i;
     if (i >= B) {

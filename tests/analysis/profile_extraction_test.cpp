@@ -1,7 +1,9 @@
 // Interpolated, wide and circular profiles, the circle-centre search and plot conversions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "analysis/texture/profiles/profile_extraction.h"
@@ -52,6 +54,32 @@ TEST(ProfileExtraction, PlaneInterpolationAndInterpolatedLines) {
   EXPECT_EQ(first, 1);
   EXPECT_EQ(last, 4);
   EXPECT_EQ(p.s.items[4].x, 13);
+}
+
+// Point i of an interpolated line lies at p1 + i * (p2 - p1) / (n - 1): a line of n pixels between
+// whole pixels lands on every pixel, the position and the value being that pixel's, also where a
+// fraction i / (n - 1) taken first would fall short of it (15 / 22 * 22 is 14.999...).
+TEST(ProfileExtraction, InterpolatedLinesLandOnTheirPixels) {
+  Map m(W(0, 0, 30, 30));
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 30; ++x) m.at(x, y) = 10 * x + 1000 * y;
+  struct Case {
+    int x1, y1, x2, y2;
+  };
+  for (const Case c : {Case{0, 1, 22, 1}, Case{0, 0, 23, 23}, Case{2, 26, 2, 0}, Case{26, 3, 0, 3}}) {
+    const int n = std::max(std::abs(c.x2 - c.x1), std::abs(c.y2 - c.y1)) + 1;
+    Profile p(n);
+    int first, last;
+    mt_interp_line_slice(&m, c.x1, c.y1, c.x2, c.y2, &p.s, &first, &last);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(last, n - 1);
+    for (int i = 0; i < n; ++i) {
+      const int x = c.x1 + i * (c.x2 - c.x1) / (n - 1), y = c.y1 + i * (c.y2 - c.y1) / (n - 1);
+      ASSERT_EQ(p.s.items[i].x, x) << c.x1 << "," << c.y1 << " -> " << c.x2 << "," << c.y2 << " point " << i;
+      ASSERT_EQ(p.s.items[i].y, y) << i;
+      ASSERT_EQ(p.s.items[i].z, 10 * x + 1000 * y) << i;
+    }
+  }
 }
 
 TEST(ProfileExtraction, WideLinesNeedMoreThanHalfTheirSamples) {

@@ -132,6 +132,55 @@ TEST(SpatialCarrier, NormalisedFringesStayWithinOne) {
   dm_free_float(&out);
 }
 
+// The demodulation of a given spectrum: the half plane on the carrier's side, the Gaussian window
+// about the carrier, the notches at twice the carrier and at zero (wrapped to the corners), the
+// masked spectrum transformed back and thresholded. The reference is numpy (numpy.fft.fft2 / N
+// for the inverse, float32 where the matrices are floats) following the same steps, for a carrier
+// on either side of the spectrum and one whose double lies past the border; a carrier on an axis
+// is refused.
+TEST(SpatialCarrier, DemodulationMatchesAnOutsideReference) {
+  struct Pick {
+    int row, col, phase;
+  };
+  struct Case {
+    double x, y;
+    int err, valid;
+    int64_t sum;
+    std::vector<Pick> picks;
+  };
+  const Case cases[] = {
+      {4.3, 2.6, 0, 253, 160313,
+       {{0, 2, -251}, {3, 9, -3674}, {6, 6, 8879}, {8, 11, 13687}, {10, 18, -12328}, {13, 5, -10580}}},
+      {19.4, 3.1, 0, 298, -24015,
+       {{0, 3, 10391}, {2, 23, -11624}, {5, 18, 1670}, {8, 5, -625}, {10, 14, -3025}, {13, 6, 11369}}},
+      // twice the carrier lies beyond the border along it: no notch there
+      {8.5, 4.0, 0, 259, 46743,
+       {{0, 3, 3663}, {3, 9, -3683}, {6, 3, -2400}, {8, 8, 14911}, {10, 15, -6507}, {13, 3, 1185}}},
+      {5.0, 0.0, ERR_EFI_ERROR, 0, 0, {}},
+  };
+  constexpr int kW = 24, kH = 16;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
+    FloatMap re(W(0, 0, kW, kH), 0.0f), im(W(0, 0, kW, kH), 0.0f);
+    for (int r = 0; r < kH; ++r)
+      for (int k = 0; k < kW; ++k) {
+        re.buf[size_t(r) * kW + k] = float(((r * 7 + k * 3) % 11) - 5);
+        im.buf[size_t(r) * kW + k] = float(((r * 5 + k * 2) % 7) - 3);
+      }
+    DataMap phase(W(0, 0, kW, kH), 0);
+    efiParams p{1, 5.0, 0, 0, 0};
+    ASSERT_EQ(efi_demodulate(phase.p(), re.p(), im.p(), c.x, c.y, &p), c.err);
+    if (c.err) continue;
+    int valid = 0;
+    int64_t sum = 0;
+    for (int32_t v : phase.buf)
+      if (v < kNoDataMin) ++valid, sum += v;
+    EXPECT_EQ(valid, c.valid);
+    EXPECT_NEAR(double(sum), double(c.sum), 64);  // a count or so per point for rounding
+    for (const Pick& k : c.picks) EXPECT_NEAR(phase.buf[size_t(k.row) * kW + k.col], k.phase, 2) << k.row << "," << k.col;
+  }
+}
+
 }  // namespace
 
 }  // namespace spatial_carrier_test

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/errors.h"
+#include "core/hooks.h"
 #include "core/row_access.h"
 #include "support/counting_alloc.h"
 
@@ -327,6 +328,209 @@ TEST(RecordAlloc, RowBlocks) {
   EXPECT_EQ(counter.live_bytes(), 0u);
   EXPECT_EQ(dm_alloc_rows(0, 4, 8), nullptr);
   EXPECT_EQ(dm_alloc_rows_u(3, 0, 8), nullptr);
+}
+
+struct TypeCodeCase {
+  uint32_t code;
+  int64_t size;
+  uint64_t invalid_bits;  // the no-value value's bytes, little-endian
+};
+
+TEST(RecordAlloc, TypeCodesGiveSizeAndNoValueValue) {
+  double huge = HUGE_VAL;
+  uint64_t huge_bits;
+  std::memcpy(&huge_bits, &huge, 8);
+  const TypeCodeCase cases[] = {
+      {0, 1, 0x7F},       {1, 1, 0xFF},       {2, 2, 0x7FFF},       {3, 2, 0xFFFF},
+      {4, 4, 0x7FFFFFFF}, {5, 4, 0xFFFFFFFF}, {6, 4, 0x7FFFFFFF},   {7, 4, 0xFFFFFFFF},
+      {8, 4, 0x7F7FFFFF}, {9, 8, huge_bits},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    typed_vec* v = typed_vec_new(3, c.code);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->type, c.code);
+    EXPECT_EQ(v->elem_size, c.size);
+    EXPECT_EQ(v->n_alloc, 3);
+    EXPECT_EQ(v->flag, 0);
+    uint64_t bits = 0;
+    std::memcpy(&bits, v->invalid, size_t(c.size));
+    EXPECT_EQ(bits, c.invalid_bits);
+    typed_vec_free(v);
+  }
+  float largest = 3.4028234663852886e38f;
+  uint32_t fbits;
+  std::memcpy(&fbits, &largest, 4);
+  EXPECT_EQ(fbits, 0x7F7FFFFFu);
+  CountingAllocator counter;
+  EXPECT_EQ(typed_vec_new(1, 10), nullptr);  // the partly built record is released
+  EXPECT_EQ(typed_mat_new(2, 2, 10), nullptr);
+  EXPECT_EQ(counter.live_bytes(), 0u);
+  typed_vec* one = typed_vec_new(1, 0);
+  ASSERT_NE(one, nullptr);
+  typed_vec_free(one);
+  typed_vec_free(nullptr);
+}
+
+// One element is the smallest shape an allocation takes; nothing is refused above zero.
+TEST(RecordAlloc, SmallestShapesAllocate) {
+  datamat d;
+  dm_init_data(&d);
+  d.window = W(7, 9, 1, 1);
+  ASSERT_EQ(dm_alloc_data(&d), 0);
+  EXPECT_EQ(d.size, 1);
+  dm_free_data(&d);
+  d.window = W(7, 9, 1, 0);
+  EXPECT_EQ(dm_alloc_data(&d), ERR_PARAM_OUT_OF_RANGE);
+  EXPECT_EQ(d.matrix, nullptr);
+
+  char_ary a;
+  dm_init_char_ary(&a);
+  a.count = 1;
+  ASSERT_EQ(dm_alloc_char_ary(&a), 0);
+  EXPECT_EQ(a.capacity, 1);
+  dm_free_char_ary(&a);
+  EXPECT_EQ(a.count, 0);
+
+  ptr_ary p;
+  dm_init_ptr_ary(&p);
+  p.count = 1;
+  ASSERT_EQ(dm_alloc_ptr_ary(&p), 0);
+  EXPECT_EQ(p.items[0], nullptr);
+  dm_free_ptr_ary(&p);
+  p.count = -1;
+  EXPECT_EQ(dm_alloc_ptr_ary(&p), ERR_PARAM_OUT_OF_RANGE);
+
+  acmat ac;
+  dm_init_ac(&ac);
+  ac.window = W(0, 0, 1, 1);
+  ac.n_frames = 1;
+  ASSERT_EQ(dm_alloc_ac(&ac), 0);
+  dm_free_ac(&ac);
+  EXPECT_EQ(ac.n_frames, 0);
+}
+
+struct MaskWidthCase {
+  int width;
+  int32_t padded;
+};
+
+TEST(RecordAlloc, MaskRowsPadToTheNextMultipleOfFour) {
+  const MaskWidthCase cases[] = {{1, 4}, {3, 4}, {4, 4}, {5, 8}, {8, 8}, {9, 12}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    mask m;
+    dm_init_mask(&m);
+    m.window = W(0, 0, c.width, 2);
+    ASSERT_EQ(dm_alloc_mask(&m), 0);
+    EXPECT_EQ(m.size, 2 * c.padded);
+    EXPECT_EQ(mt_mask_elem(&m, 0, 0) - m.matrix, c.padded);
+    dm_free_mask(&m);
+  }
+}
+
+struct AlignCase {
+  windowInfo from, to;
+};
+
+TEST(RecordAlloc, AlignOnAndBesideTheFourPixelGrid) {
+  const AlignCase cases[] = {
+      {W(4, 8, 4, 4), W(4, 8, 4, 4)},     // already on the grid
+      {W(3, 7, 1, 1), W(0, 4, 4, 4)},     // one short of a multiple
+      {W(4, 8, 5, 1), W(4, 8, 8, 4)},     // far edge one past a multiple
+      {W(7, 11, 1, 1), W(4, 8, 4, 4)},    // far edge on a multiple
+  };
+  for (const auto& c : cases) {
+    datamat d;
+    dm_init_data(&d);
+    d.window = c.from;
+    ASSERT_EQ(dm_align_data(&d), 0);
+    EXPECT_TRUE(same(d.window, c.to)) << d.window.x << "," << d.window.y << "," << d.window.width << ","
+                                      << d.window.height;
+    dm_free_data(&d);
+    doublemat m;
+    dm_init_double(&m);
+    m.window = c.from;
+    ASSERT_EQ(dm_align_double(&m), 0);
+    EXPECT_TRUE(same(m.window, c.to));
+    EXPECT_EQ(m.size, int32_t(c.to.width) * c.to.height);
+    dm_free_double(&m);
+  }
+}
+
+TEST(RecordAlloc, FrameQueueLayoutFieldsAndRefusals) {
+  CountingAllocator counter;
+  fbmat f;
+  dm_init_fbmat(&f);
+  f.window = W(5, 6, 10, 3);
+  f.n_buckets = 2;
+  f.elem_size = 2;
+  f.elem_res = 1;  // the smallest resolution taken
+  ASSERT_EQ(dm_alloc_fbmat(&f), 0);
+  EXPECT_TRUE(same(f.stored, W(4, 4, 12, 8)));
+  EXPECT_TRUE(same(f.alloc_win, W(8, 8, 24, 16)));
+  EXPECT_EQ(f.alloc_blocksize, 12 * 8 * 2);
+  EXPECT_EQ(f.alloc_size, 2 * 12 * 8 * 2);
+  EXPECT_EQ(f.blocksize, 10 * 3 * 2);
+  EXPECT_EQ(f.size, 2 * 10 * 3 * 2);
+  EXPECT_EQ(f.qsize, 2);
+  EXPECT_EQ(f.n_blocks, 2);
+
+  // More buckets than the table holds in one large enough buffer: only the table is replaced.
+  void* buffer = f.matrix;
+  windowInfo tiny = W(0, 0, 4, 4);
+  ASSERT_EQ(dm_resize_fbmat(&f, &tiny, 3, 1), 0);
+  EXPECT_EQ(f.matrix, buffer);
+  EXPECT_EQ(f.alloc_nptrs, 3);
+  EXPECT_EQ(f.alloc_blocks, 2);  // the alloc_ fields keep the last allocation's values
+  EXPECT_EQ(static_cast<uint8_t*>(f.blocks[2]) - static_cast<uint8_t*>(f.blocks[0]), 2 * 4 * 4 * 2);
+  EXPECT_EQ(f.n_buckets, 3);
+  dm_free_fbmat(&f);
+  EXPECT_TRUE(same(f.window, tiny));
+  EXPECT_EQ(f.elem_size, 2);
+  EXPECT_EQ(f.qsize, 3);
+
+  // Separate buffers: more buckets than were allocated means a fresh allocation.
+  f.separate_blocks = 1;
+  ASSERT_EQ(dm_alloc_fbmat(&f), 0);
+  EXPECT_EQ(f.alloc_blocks, 3);
+  windowInfo same_size = W(1, 1, 2, 2);
+  size_t allocations = counter.allocations();
+  ASSERT_EQ(dm_resize_fbmat(&f, &same_size, 3, 0), 0);
+  EXPECT_EQ(counter.allocations(), allocations);  // as many buckets as allocated: all kept
+  ASSERT_EQ(dm_resize_fbmat(&f, &same_size, 4, 1), 0);
+  EXPECT_EQ(f.alloc_blocks, 4);
+  EXPECT_EQ(f.alloc_nptrs, 4);
+  dm_free_fbmat(&f);
+  EXPECT_EQ(counter.live_bytes(), 0u);
+
+  struct Refusal {
+    int32_t elem_size, elem_res;
+    int16_t buckets;
+  };
+  const Refusal refusals[] = {{0, 8, 1}, {2, 0, 1}, {2, 8, 0}, {-1, 8, 1}, {2, -1, 1}, {2, 8, -1}};
+  for (const auto& r : refusals) {
+    SCOPED_TRACE(testing::Message() << r.elem_size << " " << r.elem_res << " " << r.buckets);
+    f.elem_size = r.elem_size;
+    f.elem_res = r.elem_res;
+    f.n_buckets = r.buckets;
+    EXPECT_EQ(dm_alloc_fbmat(&f), ERR_PARAM_OUT_OF_RANGE);
+  }
+  f.elem_size = 2;
+  f.elem_res = 0;
+  EXPECT_EQ(dm_resize_fbmat(&f, &tiny, 1, 0), ERR_PARAM_OUT_OF_RANGE);
+  EXPECT_EQ(dm_resize_fbmat(nullptr, &tiny, 1, 0), ERR_INVALID_PARAM);
+  EXPECT_EQ(counter.live_bytes(), 0u);
+}
+
+TEST(RecordAlloc, DefaultHooksAnswerNoAndDoNothing) {
+  EXPECT_EQ(tb_confirm_default("Go on?"), 0);
+  // The defaults in place before anything runs (this process installs none of its own).
+  EXPECT_EQ(tb_check_abort(nullptr), 0);
+  EXPECT_EQ(tb_check_abort_now(), 0);
+  EXPECT_EQ(tb_confirm, &tb_confirm_default);
+  EXPECT_EQ(tb_printf, &tb_printf_stderr);
+  tb_flush_events();
 }
 
 }  // namespace

@@ -87,6 +87,20 @@ TEST(CellListing, APendingAbortStopsTheRegressionDump) {
   EXPECT_TRUE(ResultCell::log().empty());
 }
 
+TEST(CellListing, AnAbortCheckThatFailsTellsTheApplicationAndMarksTheLine) {
+  CellTree t;
+  tb_check_abort_fn saved = tb_check_abort;
+  tb_check_abort = [](void*) { return 1; };  // pending, but the user-abort flag not raised
+  auto* list = rt::make<rt::OrdCltn>();
+  t.pv->addRegressionTestValuesToCltn(list, 1);
+  tb_check_abort = saved;
+  Lines lines = take_lines(list);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "PV: Value (ERROR:  Processing aborted. )");
+  EXPECT_EQ(t.app->errorNum(), 916);
+  EXPECT_TRUE(ResultCell::log().empty());  // nothing was computed
+}
+
 TEST(CellListing, TreeListing) {
   CellTree t;
   auto* list = rt::make<rt::OrdCltn>();

@@ -104,6 +104,15 @@ TEST(DataSet, SavingRefusals) {
   EXPECT_EQ(text(t.app->saveDataToRecordsAsWith(two.c_str(), attrs, nullptr, maps, 0, 2, 0, 11)),
             " Internal error ");
 
+  // A format the writers do not know, given to the records' form, is remembered as the next
+  // default name all the same (only the refusals before any writer is chosen remember nothing).
+  std::string odd = dir / "odd.x";
+  EXPECT_EQ(text(t.app->saveDataToRecordsAsWith(odd.c_str(), attrs, nullptr, maps, 0, 99, 0, 1)),
+            " Unsupported data format. ");
+  EXPECT_FALSE(exists(odd));
+  ASSERT_NE(t.app->getLastDataFilePath(), nullptr);
+  EXPECT_STREQ(t.app->getLastDataFilePath()->str(), odd.c_str());
+
   t.app->setLastDataFilePathSTR("");
   EXPECT_EQ(t.app->getLastDataFilePath(), nullptr);
 }
@@ -214,6 +223,27 @@ TEST(DataSet, AZemaxGridIsWrittenFromACroppedCopy) {
   t.app->markDataValid(0);
   EXPECT_EQ(text(t.app->saveDataToRecordsAsWith(p.c_str(), t.app->dfattrPtr(), nullptr, &t.app->map(), 0, 18, 5, 1)),
             " There is no data to save. ");
+}
+
+// A script run marks the results below for recomputing, but not a data set below (it keeps its
+// own data), and answers the runner's message or nil.
+TEST(DataSet, RunningAScriptMarksTheResultsStale) {
+  CellTree t;
+  DataSet::ScriptRunner saved = DataSet::scriptRunner;
+  static std::string ran;
+  DataSet::scriptRunner = [](rt::Object*, const char* path, char* error, int size) {
+    ran = path;
+    if (ran == "bad.tqs") snprintf(error, size_t(size), " Script failed. ");
+    return ran == "bad.tqs" ? 1 : 0;
+  };
+  EXPECT_EQ(text(t.app->runScript("good.tqs")), "(nil)");
+  EXPECT_EQ(ran, "good.tqs");
+  EXPECT_EQ(t.pv->dataStale(), 1);
+  EXPECT_EQ(t.detail->dataStale(), 1);
+  EXPECT_EQ(t.sub->dataStale(), 0);
+  EXPECT_EQ(t.rms->dataStale(), 0);
+  EXPECT_EQ(text(t.app->runScript("bad.tqs")), " Script failed. ");
+  DataSet::scriptRunner = saved;
 }
 
 }  // namespace data_set_test

@@ -214,6 +214,8 @@ TEST_F(MSWinLayers, WindowProcedureByName) {
                            int64_t(1), int64_t(2))
                 .integer(),
             -1);
+  // A layer prints no window of its own: the clients that can print theirs answer otherwise.
+  EXPECT_EQ(plain->perform(rt::sel<"printMSWindow:atx:aty:">, rt::Value::record(nullptr, 0), 3, 4).integer(), 0);
   auto* l = rt::make<HandlingLayer>();
   int window = 0;
   MsWinMessage m{reinterpret_cast<win::HWND>(&window), 0x0100, 20, 3};

@@ -77,7 +77,7 @@ rt::CharString* DataCell::getCellDescrForRegressionTest(int32_t level) {
 }
 
 rt::CharString* DataCell::updateCellForRegressionTest() {
-  if (tb_check_abort && tb_check_abort(masterModel_)) return rt::make<rt::CharString>(" Processing aborted. ");
+  if (abortCheckFails()) return rt::make<rt::CharString>(" Processing aborted. ");
   if (masterModel_ && masterModel_->respondsTo(rt::sel<"errorMessageSTR:">))
     masterModel_->perform(rt::sel<"errorMessageSTR:">, static_cast<const char*>(nullptr));
   resetAttributes();

@@ -212,7 +212,6 @@ rt::CharString* write_data_set_file(rt::Object* model, const char* path, dfAttr*
   if (!path || !*path || count < 0 || count > 10) return message(614);
   if (!ac && !dm) return message(794);
   if (count > 1 && code != 2) return message(249);
-  if (code != 2 && code != 15 && code != 16 && code != 17 && code != 18 && code != 20) return message(1146);
 
   // A sag grid is checked, and written from a copy shrunk to its data, before anything else is
   // touched: a refused grid leaves the map and the attribute record as they were.
@@ -295,10 +294,11 @@ rt::CharString* DataSet::getLastDataFilePath() { return lastPath_ && lastPath_->
 DataSet::ScriptRunner DataSet::scriptRunner = nullptr;
 
 rt::CharString* DataSet::runScript(const char* path) {
-  // What the script changes is re-read by the next refresh.
+  // What the script changes is re-read by the next refresh; a data set below keeps its own data.
   if (rt::OrdCltn* list = children())
     for (uint32_t i = 0; i < list->size(); ++i)
-      if (rt::Object* c = list->at(static_cast<int>(i)); c->isKindOf(DataCell::staticClass()))
+      if (rt::Object* c = list->at(static_cast<int>(i));
+          c->isKindOf(DataCell::staticClass()) && !c->isKindOf(staticClass()))
         static_cast<DataCell*>(c)->setDataStaleAll(1);
   if (!scriptRunner) {
     tb_printf("runScript: no script runner for \"%s\"\n", path ? path : "");

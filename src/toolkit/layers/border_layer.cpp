@@ -18,12 +18,6 @@ TS_CLASS(BorderLayer, Layer, TS_BORDER_LAYER_DESC, rt::Archivable::yes,
          TS_OP("paintBackground", paintBackground), TS_OP("drawShadow", drawShadow));
 
 namespace {
-// A shared colour, or a solid colour of the fallback index while no colour map made the shared ones.
-DispObject* shared_or(SolidColor* shared, uint16_t fallback, SolidColor** made) {
-  if (shared) return shared;
-  *made = SolidColor::withColorIndex(fallback);
-  return *made;
-}
 int32_t index_of(rt::Object* c) {
   return c && c->respondsTo(rt::sel<"colorIndex">) ? static_cast<int32_t>(c->perform(rt::sel<"colorIndex">).integer())
                                                    : 0;
@@ -43,12 +37,7 @@ void BorderLayer::setInitialValues() {
   looks3D_ = 1;
   appearsNear_ = 1;
   selected_ = 0;
-  SolidColor* made[3] = {};
-  insideColor(shared_or(stdBackground3D, 7, &made[0]));
-  borderColor(shared_or(stdForeground, 0, &made[1]));
-  selectionColor(shared_or(stdYellow, 11, &made[2]));
-  for (SolidColor* m : made)
-    if (m) m->free();
+  frame_drawing::keepStandardColors(insideColor_, borderColor_, &selectionColor_);
 }
 
 void BorderLayer::terminate() {

@@ -14,6 +14,8 @@ TS_CLASS(MSBorderLayer, MSWinLayer, "#SSiii@@i@@@@iii@$iiiiiiiiis@@ii", rt::Arch
          TS_OP("outsideContainsPt:", outsideContainsPt), TS_OP("highlight", highlight),
          TS_OP("unHighlight", unHighlight), TS_OP("drawShadow", drawShadow));
 
+MSBorderLayer::MSBorderLayer() { frame_drawing::keepStandardColors(insideColor_, borderColor_, nullptr); }
+
 PT MSBorderLayer::outsideOrigin() const { return pt_subScalar(origin(), borderWidth_); }
 
 PT MSBorderLayer::outsideExtent() const { return pt_addScalar(extent(), 2 * borderWidth_); }

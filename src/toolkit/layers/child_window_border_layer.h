@@ -9,7 +9,8 @@ class DispObject;
 class MSBorderLayer : public MSWinLayer {
   TS_OBJECT(MSBorderLayer)
  public:
-  MSBorderLayer() = default;
+  // Starts with the standard inside and border colours of a framed layer.
+  MSBorderLayer();
   explicit MSBorderLayer(rt::ArchiveInit a) : MSWinLayer(a) {}
 
   PT outsideOrigin() const override;

@@ -38,7 +38,8 @@ TS_CLASS(MSWinLayer, Layer, "#SSiii@@i@@@@iii@$iiiiiiiii", rt::Archivable::no,
          TS_OP("isCovered", isCovered), TS_OP("intersectsLayer:", intersectsLayer),
          TS_OP("intersectsVisibleArea:", intersectsVisibleArea), TS_OP("displayMSWindow", displayMSWindow),
          TS_OP("updateDispIfRequired", updateDispIfRequired), TS_OP("fillBackground", fillBackground),
-         TS_OP("printLayer", printLayer), TS_OP("copyLayerImage", copyLayerImage));
+         TS_OP("printLayer", printLayer), TS_OP("copyLayerImage", copyLayerImage),
+         TS_OP("printMSWindow:atx:aty:", printMSWindowAtxAty));
 
 namespace {
 

@@ -34,6 +34,26 @@ void keepCopy(DispObject*& slot, DispObject* c) {
   slot = c ? static_cast<DispObject*>(c->copy()) : nullptr;
 }
 
+namespace {
+// A copy of the shared colour, or of a solid colour of the fallback index while no colour map
+// made the shared ones.
+void keepShared(DispObject*& slot, SolidColor* shared, uint16_t fallback) {
+  if (shared) {
+    keepCopy(slot, shared);
+    return;
+  }
+  SolidColor* made = SolidColor::withColorIndex(fallback);
+  keepCopy(slot, made);
+  made->free();
+}
+}  // namespace
+
+void keepStandardColors(DispObject*& inside, DispObject*& border, DispObject** selection) {
+  keepShared(inside, stdBackground3D, 7);
+  keepShared(border, stdForeground, 0);
+  if (selection) keepShared(*selection, stdYellow, 11);
+}
+
 const char* archivedColorsError(DispObject* const* slots, int count) {
   for (int i = 0; i < count; ++i)
     if (slots[i] && !slots[i]->isKindOf(SolidColor::staticClass()) && !slots[i]->isKindOf(Pattern::staticClass()))

@@ -16,6 +16,10 @@ int covers(Layer* l, Quad* r);
 int coversList(Layer* l, RectList* list);
 // The slot takes a copy of the colour, unless it holds one equal to it already.
 void keepCopy(DispObject*& slot, DispObject* c);
+// The standard colours a framed layer starts with, copied into the slots: the colour map's 3-D
+// background inside, its foreground for the border, its yellow for a selection ring (a null slot
+// is left alone). Before a colour map made them, solid colours of the indexes they stand for.
+void keepStandardColors(DispObject*& inside, DispObject*& border, DispObject** selection);
 // Null when each slot read from an archive is nil or a colour (a solid colour or a pattern); else
 // why not. Any other display object there would be painted with and copied as a colour, and one
 // that holds the layer (the layer itself) would end it again from within its own end.

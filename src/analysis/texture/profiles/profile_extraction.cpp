@@ -108,8 +108,8 @@ void line_slice_rows(const windowInfo& w, const int32_t* const* rows, double x1,
   *first = *last = -1;
   const int32_t n = s->count;
   for (int32_t i = 0; i < n; ++i) {
-    const double t = n > 1 ? double(i) / (n - 1) : 0.0;
-    const double x = x1 + t * (x2 - x1), y = y1 + t * (y2 - y1);
+    // The span is divided last: i / (n - 1) taken first can fall a hair short of a whole pixel.
+    const double x = n > 1 ? x1 + i * (x2 - x1) / (n - 1) : x1, y = n > 1 ? y1 + i * (y2 - y1) / (n - 1) : y1;
     slice_pt& p = s->items[i];
     p = {int32_t(x), int32_t(y), kNoData};
     if (rows && inside(x - w.x, y - w.y, w)) {
