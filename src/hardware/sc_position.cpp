@@ -223,7 +223,9 @@ SCPosition* SCPosition::combine(rt::Object* other, int sign) {
   auto* o = static_cast<SCPosition*>(other);
   StageCoords offset, c;
   sc_clear_coords(offset);
-  for (int s = 0; s < kScSlots; ++s)
+  // The offset is the other position's six axes in this one's units; its spare values stay
+  // not set, so this position's spares never change.
+  for (int s = 0; s < kExchanged; ++s)
     offset[s] = converted(o->coords_[s], s, linear(s) ? o->linUnit_ : o->angUnit_, linear(s) ? linUnit_ : angUnit_);
   sc_copy_coords(coords_, c);
   const int32_t own = coordSys_, theirs = o->coordSys_;

@@ -108,13 +108,17 @@ TEST(ChirpCavity, TraceWindowScaledToTheAcquisition) {
   sysInfo si{};
   si.acqWidth = 1280, si.acqHeight = 960, si.acqSubsample = 2;  // 640 x 480 acquired
   struct Case {
+    int32_t ref_w, ref_h;
     windowInfo in;
     int16_t x, y;
   };
-  // 640 / 1000 x 500 = 320; 480 / 800 x 3 = 1.8 -> 1, below the height 4 -> 5.
-  for (const Case& c : {Case{{500, 3, 6, 4}, 320, 5}, Case{{2, 400, 6, 4}, 7, 240}}) {
+  // 640 / 1000 x 501 = 320.64 -> 320; 480 / 800 x 3 = 1.8 -> 1, below the height 4 -> 5. At the scale of
+  // the acquisition itself a corner as far in as the window is large stays; one pixel less moves.
+  for (const Case& c : {Case{1000, 800, {501, 3, 6, 4}, 320, 5}, Case{1000, 800, {2, 400, 6, 4}, 7, 240},
+                        Case{640, 480, {6, 4, 6, 4}, 6, 4}, Case{640, 480, {5, 3, 6, 4}, 11, 7}}) {
+    SCOPED_TRACE(c.in.x);
     windowInfo w = c.in;
-    ASSERT_EQ(ac_wm_scale_cls_window(&si, 1000, 800, &w), 0);
+    ASSERT_EQ(ac_wm_scale_cls_window(&si, c.ref_w, c.ref_h, &w), 0);
     EXPECT_EQ(w.x, c.x);
     EXPECT_EQ(w.y, c.y);
     EXPECT_EQ(w.width, 6);

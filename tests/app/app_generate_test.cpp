@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "app/engine/app2.h"
+#include "app/keeping_app.h"
+#include "core/result_records.h"
 #include "core/system/timer.h"
 #include "model/cells/param_cell.h"
 #include "model/startup/abort_check.h"
@@ -254,6 +256,45 @@ TEST_F(Generate, NoiseRepeatsFromItsSeedAndTheSignInvertsLast) {
   generate(1);
   EXPECT_EQ(at(3, 3), -plain);
   EXPECT_EQ(app->dfattrPtr()->sign, 1);
+}
+
+// An application keeping regions gets the regions of the generated data: the region map over
+// the map's window, every point with data in a listed region, the list handed to its processing;
+// a message of that processing ends the generation as a failure.
+TEST_F(Generate, ARegionKeepingApplicationGetsTheRegionsOfTheNewData) {
+  auto* keeper = static_cast<KeepingApp*>(rt::class_named("KeepingApp")->perform(rt::sel<"new">).as<App>());
+  ASSERT_NE(keeper, nullptr);
+  ParamCell* g = keeper->cellWithIdent("P_GEN");
+  ASSERT_NE(g, nullptr);
+  number(below(g, "P_CAMERA_SIZE_X"), w);
+  number(below(g, "P_CAMERA_SIZE_Y"), h);
+  number(below(g, "P_CAMERA_RES"), 1e-6);
+  key(below(g, "P_SURF_TYPE"), 1);
+  key(below(below(g, "P_CARTESIAN"), "P_TYPE"), 0);
+  number(below(below(g, "P_NOISE"), "P_NOISE_AMPL"), 0);
+  userAbortFlag = 0;
+  keeper->generate();
+  ASSERT_EQ(userAbortFlag, 0);
+  EXPECT_EQ(keeper->processed, 1);
+  const datamat& map = keeper->map();
+  const shortmat& r = keeper->regions;
+  ASSERT_NE(r.matrix, nullptr);
+  EXPECT_EQ(r.window.width, map.window.width);
+  EXPECT_EQ(r.window.height, map.window.height);
+  int32_t labelled = 0, listed = 0;
+  for (int32_t i = 0; i < map.size; ++i) labelled += r.matrix[i] != kNoRegion;
+  for (int32_t i = 0; i < keeper->list.count; ++i) listed += keeper->list.items[i].npoints;
+  EXPECT_EQ(labelled, w * h) << "a piston has data everywhere";
+  EXPECT_EQ(listed, w * h);
+  EXPECT_EQ(keeper->listSeen, keeper->list.count);
+  keeper->regionMessage = 838;
+  userAbortFlag = 0;
+  keeper->generate();
+  EXPECT_EQ(userAbortFlag, 1);
+  EXPECT_EQ(keeper->errorNum(), 838);
+  EXPECT_FALSE(keeper->cnMatValid(0));
+  keeper->free();
+  userAbortFlag = 0;
 }
 
 }  // namespace

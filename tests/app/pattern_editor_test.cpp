@@ -558,6 +558,13 @@ TEST_F(PositionListTest, SignsRenumberingAndTheEditorWindow) {
   SCPosEdit* pe = row(1)->posEdit();
   ASSERT_NE(pe, nullptr);
   EXPECT_STREQ(pe->xField()->getLabel1STR(), "X Position:  ");
+  EXPECT_STREQ(pe->commentField()->str(), "   Comment:  ");
+  // A comment of at most 10 characters, coordinates of at most 13.
+  const struct {
+    Layer* value;
+    int32_t most;
+  } sizes[] = {{pe->commentField()->value(), 10}, {pe->xField()->value(), 13}, {pe->yField()->value(), 13}};
+  for (const auto& f : sizes) EXPECT_EQ(static_cast<StringEdit*>(f.value)->maxValueSize(), f.most);
   static_cast<NumEdit*>(pe->xField()->value())->assignSTR("5");
   EXPECT_FLOAT_EQ(row(1)->position().coords[SC_X], -5);
   list->select(row(2));

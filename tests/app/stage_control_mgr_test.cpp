@@ -408,21 +408,26 @@ TEST(StageControlMgr, APositionTurnsPolarAndBackAndAddsAcrossSystemsAndUnits) {
   EXPECT_EQ(p->getCoordSys(), SC_CARTESIAN);
   EXPECT_NE(r.cap.text().find("Invalid coordinates"), std::string::npos) << r.cap.text();
 
-  // In its own units: 25.4 mm adds an inch.
-  StageCoords base = {1, 2, U, U, U, U, U, U};
+  // In its own units: 25.4 mm adds an inch. The spare values are no axes: set on both sides,
+  // they still take nothing from the other position.
+  StageCoords base = {1, 2, U, U, U, U, 7, 8};
   p->setCoords(base);
   auto* o = rt::make<SCPosition>();
   o->setStageControlMgr(r.sc)->setLinUnit(19)->setAngUnit(33);
-  StageCoords inch = {25.4f, U, 5, U, U, U, U, U};
+  StageCoords inch = {25.4f, U, 5, U, U, U, 3, 4};
   o->setCoords(inch);
   p->add(o);
   p->getCoordsInto(got);
   EXPECT_NEAR(got[SC_X], 2, 1e-5);
   EXPECT_NEAR(got[SC_Y], 2, 1e-6) << "not set in the offset";
   EXPECT_EQ(got[SC_Z], U) << "not set here";
+  EXPECT_EQ(got[6], 7);
+  EXPECT_EQ(got[7], 8);
   p->subtract(o);
   p->getCoordsInto(got);
   EXPECT_NEAR(got[SC_X], 1, 1e-5);
+  EXPECT_EQ(got[6], 7);
+  EXPECT_EQ(got[7], 8);
   // A polar offset of an inch at 90 degrees lengthens the radius and turns the angle.
   StageCoords turn = {25.4f, U, U, U, U, 90, U, U};
   o->clear()->setCoordSys(SC_POLAR)->setCoords(turn);

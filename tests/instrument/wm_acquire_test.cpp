@@ -158,6 +158,10 @@ TEST(WaveMonitorAcquire, RampsBucketsAndMonitorPhases) {
       {"averaged", 40, 0, 1, false, false, 20e9, 1e12, 30, 40, {"RR=20000,40", "RS=1"}},
       {"masked", 40, 0, 0, true, false, 20e9, 1e12, 30, 40, {"RR=20000,40", "RS=1"}},
       {"single frame", 1, 0, 0, false, true, 20e9, 1e12, 30, 1, {}},
+      {"two buckets, the fewest of a ramp", 2, 0, 0, false, false, 20e9, 1e12, 30, 2, {"RR=20000,2", "RS=1"}},
+      // The board takes whole megahertz: a fraction is dropped, never rounded up.
+      {"a range with a fraction of a megahertz", 40, 0, 0, false, false, 20000.6e6, 1e12, 30, 40, {"RR=20000,40"}},
+      {"the board's whole range", 40, 0, 0, false, false, 150e9, 1e12, 30, 40, {"RR=150000,40", "RS=1"}},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -267,6 +271,8 @@ TEST(WaveMonitorAcquire, Refusals) {
       {"negative averaging", 40, 0, -1, true, nullptr, 20e9, 30, ERR_PARAM_OUT_OF_RANGE, "ac_acquire: avg_count = -1\n"},
       {"no queue to fill", 40, 0, 0, false, nullptr, 20e9, 30, ERR_INVALID_PARAM, nullptr},
       {"range beyond the board's", 40, 0, 0, true, nullptr, 151e9, 30, ERR_WM_TUNE_RANGE_TOO_LARGE, nullptr},
+      // Within the fitting's tolerance, but more than the board may be sent.
+      {"range a hair over the board's", 40, 0, 0, true, nullptr, 150e9 + 0.0005, 30, ERR_WM_TUNE_RANGE_TOO_LARGE, nullptr},
       {"chirp at no frame rate", 40, 1, 0, true, nullptr, 0, 0, ERR_INVALID_PARAM, nullptr},
       {"window outside the camera's", 1, 0, 0, true, &outside, 0, 30, ERR_IMPROPER_WINDOW, nullptr},
   };
@@ -296,6 +302,42 @@ TEST(WaveMonitorAcquire, Refusals) {
     ASSERT_EQ(fg_set_live(si, 0), 0);
     dm_free_fbmat(&fb);
   }
+  // A window may be the camera's whole picture but no pixel more; the queue's window must lie in
+  // the mask's, the mask's edge included.
+  const windowInfo full{0, 0, int16_t(si->acqWidth), int16_t(si->acqHeight)};
+  const windowInfo wider{0, 0, int16_t(si->acqWidth + 1), int16_t(si->acqHeight)};
+  const windowInfo part{40, 20, 32, 8};
+  mask mk;
+  dm_init_mask(&mk);
+  mk.bits = 1;
+  const struct {
+    const char* name;
+    const windowInfo* window;
+    windowInfo masked;  // the mask's window; empty: no mask
+    int result;
+  } windows[] = {
+      {"the whole picture", &full, {}, 0},
+      {"a pixel wider", &wider, {}, ERR_IMPROPER_WINDOW},
+      {"the mask's own window", &part, part, 0},
+      {"a mask a pixel short", &part, {40, 20, 31, 8}, ERR_IMPROPER_WINDOW},
+  };
+  for (const auto& w : windows) {
+    SCOPED_TRACE(w.name);
+    acParms p = request(1, 0, 0, 0);
+    if (w.masked.width > 0) {
+      dm_free_mask(&mk);
+      dm_init_mask(&mk);
+      mk.window = w.masked;
+      mk.bits = 1;
+      ASSERT_EQ(dm_alloc_mask(&mk), 0);
+      p.mask = &mk;
+    }
+    fbmat fb;
+    dm_init_fbmat(&fb);
+    EXPECT_EQ(ac_wm_acquire(si, &p, w.window, &fb, nullptr), w.result) << m.cap.text();
+    dm_free_fbmat(&fb);
+  }
+  dm_free_mask(&mk);
   si->valid = 0;
   acParms p{};
   p.n_buckets = 1;

@@ -589,6 +589,31 @@ TEST_F(FilledPlot, ConfigurationSurvivesTheArchiveAndClampsWhatItReads) {
   cells_.clear();
 }
 
+// Each axis of a map plot is named by its own units manager: lateral coordinates in one unit,
+// heights in another, the names and abbreviations asked by name as a script or window would.
+TEST_F(FilledPlot, EachAxisIsNamedByItsOwnUnitsManager) {
+  std::vector<int32_t> values(64, 1);
+  datamat m{64, windowInfo{0, 0, 8, 8}, values.data(), nullptr};
+  UnCvtr* length = rt::make<LnUnCvtr>();
+  owned_.push_back(length);
+  FcPlotDC* cell = FcPlotDC::masterModelUnits(nullptr, model(), 17, length, 17, length);
+  cell->dataPtr(&m);
+  FcPlotVwCfg* cfg = ownConfigFor(cell);
+  ASSERT_TRUE(static_cast<UnitsMgr*>(cfg->xyUnitsMgr())->currentUnits(19));
+  ASSERT_TRUE(static_cast<UnitsMgr*>(cfg->zUnitsMgr())->currentUnits(22));
+  const struct {
+    rt::Sel op;
+    const char* text;
+  } names[] = {{rt::sel<"xyUnitsNameSTR">, "Millimeters"},
+               {rt::sel<"zUnitsNameSTR">, "Nanometers"},
+               {rt::sel<"xyUnitsAbbrevSTR">, "mm"},
+               {rt::sel<"zUnitsAbbrevSTR">, "nm"}};
+  for (const auto& n : names) EXPECT_STREQ(cfg->perform(n.op).str(), n.text) << n.text;
+  cfg->free();
+  for (DataCell* c : cells_) c->free();
+  cells_.clear();
+}
+
 TEST_F(FilledPlot, NoticesReachTheViewAndThePanelChangesTheDrawing) {
   std::vector<int32_t> values = fixture(40, 30, 3);
   datamat m{40 * 30, windowInfo{0, 0, 40, 30}, values.data(), nullptr};

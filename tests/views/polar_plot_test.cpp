@@ -20,6 +20,7 @@
 #include "test_data.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/label_value.h"
+#include "toolkit/controls/num_edit.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/layer_fixture.h"
 #include "views/plot_fixture.h"
@@ -300,6 +301,93 @@ TEST_F(PolarPlot, PanelRingsRangeAndMeanWithUpdateSetReset) {
   EXPECT_EQ(cfg_->divisionFsVal()->value, 8);
 }
 
+
+// The panel as it is laid out: six buttons of 122 x 25 in two columns of three from (5, 107) of
+// the content area, the four fields of 249 x 22 stacked from the content area's top (also after
+// they took their labels and units), the window closing 5 pixels round button 5; and the limits
+// and formats of its entries.
+TEST_F(PolarPlot, PanelLayoutEntryLimitsAndFormats) {
+  plot({ring({-2, 6}, 9)});
+  PolarCntrlPnl* p = panel();
+  Layer* app = p->applicationLayer();
+  ASSERT_NE(app, nullptr);
+  const int L = app->left(), T = app->top();
+  struct {
+    const char* text;
+    int left, top;
+    int latch;
+  } buttons[] = {{"Update", 5, 107, 0},     {"Reset", 5, 132, 0}, {"Set", 5, 157, 0},
+                 {"Show Mean", 127, 107, 1}, {"", 127, 132, 0},    {"", 127, 157, 0}};
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    Button* b = p->button(i);
+    ASSERT_NE(b, nullptr);
+    EXPECT_STREQ(b->str(), buttons[i].text);
+    EXPECT_EQ(b->outsideExtent(), pt_make(122, 25));
+    EXPECT_EQ(b->borderWidth(), 2);
+    EXPECT_EQ(b->outsideLeft() - L, buttons[i].left);
+    EXPECT_EQ(b->outsideTop() - T, buttons[i].top);
+    EXPECT_EQ(b->latchButton(), buttons[i].latch);
+  }
+  BorderLayer* fields[] = {p->yFirstField(), p->ySecondField(), p->divisionField(), p->scaleField()};
+  int top = T;
+  for (BorderLayer* f : fields) {
+    SCOPED_TRACE(top);
+    EXPECT_EQ(f->outsideExtent(), pt_make(249, 22));
+    EXPECT_EQ(f->borderWidth(), 2);
+    // Centred on the content area while the panel is 262 wide, before it closes round the buttons.
+    EXPECT_NEAR(f->outsideLeft() - L, (262 - 249) / 2.0, 0.5);
+    EXPECT_EQ(f->outsideTop(), top);
+    top = f->adjacentBottom();
+  }
+  EXPECT_STREQ(p->divisionField()->str(), "  Div: ");
+  EXPECT_STREQ(p->scaleField()->getLabel1STR(), "Scale: ");
+  EXPECT_EQ(p->borderWidth(), 3);
+  Button* last = p->button(5);
+  EXPECT_EQ(p->width(), last->outsideRight() + 5 - L);
+  EXPECT_EQ(p->height(), last->outsideBottom() + p->titleLayer()->outsideHeight() + 5 - T);
+
+  // The ring count: at least 4, the bound itself allowed, an empty entry allowed too.
+  auto* div = static_cast<NumEdit*>(p->divisionField()->value());
+  const struct {
+    const char* text;
+    int valid;
+  } counts[] = {{"3", 0}, {"3.9", 0}, {"4", 1}, {"5", 1}, {"", 1}};
+  for (const auto& c : counts) EXPECT_EQ(div->isValidSTR(c.text), c.valid) << '"' << c.text << '"';
+  p->division(8);
+  EXPECT_STREQ(p->divisionField()->valueAsStr(), " 8");
+  EXPECT_DOUBLE_EQ(p->divisionFsVal()->value, 8);
+
+  // The value of a ring in three significant digits; the range in the view's decimals, none below 0.
+  const struct {
+    double v;
+    const char* shown;
+  } scales[] = {{1.23456, "1.23"}, {0.0012345, "0.00123"}, {-98.765, "-98.8"}};
+  for (const auto& s : scales) {
+    p->scale(s.v);
+    EXPECT_STREQ(p->scaleField()->valueAsStr(), s.shown);
+  }
+  const struct {
+    int32_t decimals;
+    const char* shown;
+  } places[] = {{-1, "3"}, {0, "3"}, {1, "2.6"}, {3, "2.625"}};
+  for (const auto& d : places) {
+    p->yDecPlaces(d.decimals);
+    *p->yFsVals() = {0, {1, 2.625}, {0, HUGE_VAL}};
+    p->updateYFsCntrls();
+    EXPECT_STREQ(p->yFirstField()->valueAsStr(), d.shown) << d.decimals << " decimals";
+    EXPECT_STREQ(p->ySecondField()->valueAsStr(), "");
+  }
+  p->yUnitSTR("um");
+  for (LabelValueLabel* f : {p->yFirstField(), p->ySecondField(), p->scaleField()}) EXPECT_STREQ(f->getLabel2STR(), "um");
+  // The panel's window starts closed, titled for a polar plot.
+  auto* pc = static_cast<StdVwCfg*>(Config::createInterfaceFor(PolarCntrlPnlCfg::staticClass(), nullptr, nullptr));
+  ASSERT_NE(pc, nullptr);
+  EXPECT_STREQ(pc->titleSTR(), "Polar Plot");
+  EXPECT_EQ(pc->iconized(), 1);
+  EXPECT_EQ(pc->normalViewClass(), PolarCntrlPnl::staticClass());
+  pc->free();
+}
 // The panel hears of the plot's y converter only while its window is active; a converter that goes
 // while the window is inactive is forgotten all the same, so that the window active again follows
 // none and its entries convert nothing.

@@ -193,9 +193,11 @@ class App2 : public App {
   virtual App2* generate();
   App2* execGenerate() { return generate(); }
   App2* userGenerate();
-  // Fills the data map over the acquisition window (masked when a mask is given): the library
-  // error and the message number of a failure in the outs (the message only on failure).
-  App2* generateInto(const windowInfo& full, const windowInfo& acq, const mask* mk, int32_t* err, int32_t* msg);
+  // Fills the data map over the acquisition window (masked when a mask is given), and finds its
+  // regions into the region list and map given: the library error and the message number of a
+  // failure in the outs (the message only on failure).
+  App2* generateInto(const windowInfo& full, const windowInfo& acq, const mask* mk, int32_t* err, int32_t* msg,
+                     regionList* list = nullptr, shortmat* regions = nullptr);
   // The seed of the generated noise; 0 (the default) seeds from the current time in seconds.
   App2* noiseSeed(int32_t seed) {
     noiseSeed_ = seed;

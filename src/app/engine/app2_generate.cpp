@@ -66,7 +66,8 @@ std::string textOf(ParamCell* c) {
 
 }  // namespace
 
-App2* App2::generateInto(const windowInfo& full, const windowInfo& acq, const mask* mk, int32_t* err, int32_t* msg) {
+App2* App2::generateInto(const windowInfo& full, const windowInfo& acq, const mask* mk, int32_t* err, int32_t* msg,
+                         regionList* list, shortmat* regions) {
   rt::Object* cvtr = units().heightUnitsConverterI();
   const double k = app2_parts::unit_factor(cvtr, kUnitWaves, kUnitQuors);
   const double mw = app2_parts::unit_factor(cvtr, kUnitWaves, kUnitMeters);
@@ -166,7 +167,9 @@ App2* App2::generateInto(const windowInfo& full, const windowInfo& acq, const ma
   const int32_t t = typeCell ? keyOf(typeCell) : 2;
   if (a != 0 && t == 1) mt_add_gauss_noise(dm, noiseSeed_, a);
   if (a != 0 && t == 2) mt_add_uniform_noise(dm, noiseSeed_, a);
-  if (keyOf(valueCellWithIdent("P_DATA_SIGN")) != 0) *err = mt_negate(dm);
+  if (keyOf(valueCellWithIdent("P_DATA_SIGN")) != 0 && (*err = mt_negate(dm)) != 0) return this;
+  // The regions are those of the data as made, noise and sign included.
+  *err = findRegions(list, regions, keyOf(valueCellWithIdent("P_CONNECT_ORDER")));
   return this;
 }
 
@@ -237,7 +240,11 @@ App2* App2::generate() {
       }
     }
   }
-  if (!err && !msg) generateInto(full, acq, mk, &err, &msg);
+  regionList* list = nullptr;
+  shortmat* regions = nullptr;
+  regionRecords(&list, &regions);
+  if (!err && !msg) generateInto(full, acq, mk, &err, &msg, list, regions);
+  if (!err && !msg && list) msg = regionListMessage();
   if (!err && !msg) {
     datamat* dm = cnmatPtr(0);
     err = pv_peakval(dm, &dm->window, static_cast<peakvalInfo*>(peakvalInfoPtr()));

@@ -649,9 +649,9 @@ SCPosEdit* SCPosEdit::forRow(SCPosVw* row, SCPatternEditor* editor, SCMgr* sc) {
 SCPosEdit* SCPosEdit::initialize() {
   StdLayer2::initialize();
   assignSTR(defaultTitleSTR());
-  comment_ = LabelValue::createInterfaceForLabelSTR(StringEdit::strMaxValueSize(nullptr, "", 10), "Comment:  ");
+  comment_ = LabelValue::createInterfaceForLabelSTR(StringEdit::strMaxValueSize(nullptr, "", 10), "   Comment:  ");
   const auto field = [](const char* label) {
-    NumEdit* n = NumEdit::numberFormatSTRMaxValueSize(nullptr, 0, "%12.4f", 14);
+    NumEdit* n = NumEdit::numberFormatSTRMaxValueSize(nullptr, 0, "%12.4f", 13);
     n->minIncludeMaxInclude(-9999, 1, 9999, 1);
     n->noEntryOK(0);
     return LabelValueLabel::createInterfaceForLabel1Label2(n, label, " mm ");

@@ -530,47 +530,43 @@ StdVw* PolarCntrlPnl::createLayers() {
 PolarCntrlPnl* PolarCntrlPnl::initLayers() {
   Layer* app = applicationLayer();
   if (!app) return this;
-  struct Row {
-    const char* text;
-    rt::Sel action;
-    bool latch, delay;
-  };
-  const Row rows[6] = {{"Update", rt::sel<"update">, false, true},          {"Reset", rt::sel<"userReset">, false, true},
-                       {"Set", rt::sel<"saveChanges">, false, true},        {"Show Mean", rt::sel<"toggleShowMean">, true, false},
-                       {"", rt::sel<"ignore">, false, false},               {"", rt::sel<"ignore">, false, false}};
+  static const PanelButton kinds[6] = {{"Update", rt::sel<"update">, 0},          {"Reset", rt::sel<"userReset">, 0},
+                                       {"Set", rt::sel<"saveChanges">, 0},        {"Show Mean", rt::sel<"toggleShowMean">, 2},
+                                       {"", rt::sel<"ignore">, 1},                {"", rt::sel<"ignore">, 1}};
   for (int i = 0; i < 6; ++i) {
     Button* b = buttons_[i] = Button::str(DialogButton::staticClass(), "");
-    b->outsideExtent(pt_make(122, 25));
-    b->borderWidth(2);
     b->client(this);
-    if (rows[i].latch) b->latchButton(1);
-    b->strs(rows[i].text);
-    b->action(rows[i].action);
-    if (rows[i].delay) b->useDelay(1);
     b->attachTo(app);
   }
   borderWidth(3);
   extent(pt_make(262, pt_y(extent())));
   format();
   int y = app->top();
-  const int cx = app->centerX();
-  for (Layer* l : {static_cast<Layer*>(yFirst_), static_cast<Layer*>(ySecond_), static_cast<Layer*>(divisionField_),
-                   static_cast<Layer*>(scaleField_)}) {
-    l->attachTo(app);
-    static_cast<BorderLayer*>(l)->borderWidth(2);
-    l->outsideExtent(pt_make(249, 22));
-    l->outsideOrigin(pt_make(int16_t(cx - 249 / 2), int16_t(y)));
+  for (LabelValueLabel* f : {yFirst_, ySecond_, scaleField_})
+    if (f) f->attachTo(app);
+  if (divisionField_) divisionField_->attachTo(app);
+  for (BorderLayer* l : {static_cast<BorderLayer*>(yFirst_), static_cast<BorderLayer*>(ySecond_),
+                         static_cast<BorderLayer*>(divisionField_), static_cast<BorderLayer*>(scaleField_)}) {
+    l->borderWidth(2);
+    l->outsideExtent(pt_make(kFieldW, kFieldH));
+    l->outsideOrigin(pt_make(int16_t(app->centerX() - kFieldW / 2), int16_t(y)));
     y = l->adjacentBottom();
   }
-  const int L = app->left(), T = app->top();
-  for (int i = 0; i < 6; ++i) {
-    const int col = i / 3, row = i % 3;
-    buttons_[i]->outsideOrigin(pt_make(int16_t(L + 5 + col * 122), int16_t(T + 107 + row * 25)));
-  }
-  extent(pt_make(int16_t(buttons_[5]->outsideLeft() + 122 + 5 - left()),
-                 int16_t(buttons_[5]->adjacentBottom() + 5 - top())));
-  format();
+  for (LabelValueLabel* f : {yFirst_, ySecond_, scaleField_}) refit(f);
+  layOutButtons(buttons_, kinds, 6, 3, 107);
   return this;
+}
+
+// A field that takes a new label is formatted to its contents; the panel's fields keep their
+// frame all the same, so that the column stays one width and no field runs into the next.
+void PolarCntrlPnl::refit(LabelValueLabel* f) {
+  if (!f) return;
+  const PT at = f->outsideOrigin();
+  f->format();
+  f->outsideExtent(pt_make(kFieldW, kFieldH));
+  f->outsideOrigin(at);
+  for (Layer* part : {static_cast<Layer*>(f->label1()), f->value(), static_cast<Layer*>(f->label2())})
+    if (part) part->centerY(f->centerY());
 }
 
 void PolarCntrlPnl::watch(bool on) {
@@ -650,7 +646,7 @@ PolarCntrlPnl* PolarCntrlPnl::userPushed(Button* b) {
 
 PolarCntrlPnl* PolarCntrlPnl::yUnitSTR(const char* t) {
   for (LabelValueLabel* f : {yFirst_, ySecond_, scaleField_})
-    if (f) f->setLabel2STR(t ? t : "")->format();
+    if (f) refit(f->setLabel2STR(t ? t : ""));
   return this;
 }
 
@@ -708,7 +704,7 @@ PolarCntrlPnl* PolarCntrlPnl::updateYFsCntrls() {
       showNumber(fields[i], v, yDecPlaces_);
     else
       writeField(fields[i], "");
-    fields[i]->setLabel1STR(labels[mode][i])->format();
+    refit(fields[i]->setLabel1STR(labels[mode][i]));
   }
   return this;
 }

@@ -171,7 +171,9 @@ class PolarCntrlPnl : public PCntrlPnl {
   void terminate() override;
 
  private:
+  static constexpr int16_t kFieldW = 249, kFieldH = 22;
   PolarCntrlPnl* getInput(int which);
+  void refit(LabelValueLabel* f);
   void watch(bool on);
   PolarPlotVwCfg* polarConfig() const;
 
