@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <fcntl.h>
@@ -414,6 +415,25 @@ TEST(AcquirePrepare, ScanAndSnapFringeFields) {
     ASSERT_EQ(r.prepare(), 0) << r.message;
     EXPECT_EQ(r.ap.nominal_scan_len, 250);
     EXPECT_EQ(r.ap.scan_direction, 1);
+  }
+  {
+    // A scan that focuses first hands the focus scan the intensity map when a centring on it
+    // follows; no window shows either map, so nothing else is asked for.
+    Rig r(kPmi);
+    r.sel("P_ACQUISITION_MODE", 2);
+    r.sel("P_SCAN_LENGTH", r.ramp(0, 64, 145, 80));
+    r.sel("P_FDA_RES", -3);
+    r.sel("P_FOCUS_ACTION", 1);
+    for (const auto& [focus, centre, wanted] :
+         {std::tuple{true, 0, false}, {true, 1, false}, {true, 2, true}, {true, 3, false}, {true, 4, true},
+          {true, 5, true}, {false, 2, false}}) {
+      SCOPED_TRACE(testing::Message() << "focus " << focus << " centring " << centre);
+      r.on("P_FOCUS", focus);
+      r.sel("P_AUTO_CENTER_MODE", centre);
+      ASSERT_EQ(r.prepare(), 0) << r.message;
+      EXPECT_EQ(r.ap.scan_focus_inten_mat, wanted ? r.app->measurement().scanFocusIntenMatPtr() : nullptr);
+      EXPECT_EQ(r.ap.scan_focus_height_mat, nullptr);
+    }
   }
   {
     // The single-frame acquisition averages as many frames as the phase average asks.

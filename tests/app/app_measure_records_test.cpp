@@ -349,6 +349,8 @@ TEST(AcquisitionRecords, OptionBitsFillTheirGroups) {
     EXPECT_EQ(ap.valid, 1);
     EXPECT_EQ(ap.auto_focus_mode, row.focusMode);
     EXPECT_EQ(ap.auto_center, row.center);
+    EXPECT_EQ(ap.auto_focus_mode_on, row.focusMode != 0) << "the mode's flag goes with its key";
+    EXPECT_EQ(ap.auto_center_on, row.center != 0) << "the centring's flag goes with its key";
     EXPECT_EQ(ap.focus, row.focus);
     EXPECT_EQ(ap.focus_mode, row.focusModeStored) << "mode 2 is stored as 1";
     EXPECT_EQ(ap.focus_offset, row.focus ? 1.5 : 0);
@@ -361,6 +363,15 @@ TEST(AcquisitionRecords, OptionBitsFillTheirGroups) {
     EXPECT_DOUBLE_EQ(ap.lateral_res, 2.2e-3);
     EXPECT_DOUBLE_EQ(ap.numeric_aperture, 0.2);
   }
+  // The focus scan gets the intensity map when a centring on it follows the focus.
+  r.sel("P_AUTO_CENTER_MODE", 2);
+  ap = acqParms{};
+  ASSERT_EQ(r.app->setAcqParmsSysInfoPtrOptions(&ap, r.si, 0x4 | 0x8), 0) << cap.text();
+  EXPECT_EQ(ap.scan_focus_inten_mat, r.app->measurement().scanFocusIntenMatPtr());
+  ap = acqParms{};
+  ASSERT_EQ(r.app->setAcqParmsSysInfoPtrOptions(&ap, r.si, 0x4), 0) << cap.text();
+  EXPECT_EQ(ap.scan_focus_inten_mat, nullptr) << "no focus, no focus scan";
+  r.sel("P_AUTO_CENTER_MODE", 3);
   struct Refusal {
     const char* name;
     std::function<void()> inject, undo;

@@ -526,7 +526,9 @@ void App2::fillConnection(acqParms* ap) {
 int32_t App2::fillFocusAndTilt(acqParms* ap) {
   ap->focus = uint8_t(stateOf(this, "P_FOCUS"));
   ap->auto_tilt = uint8_t(stateOf(this, "P_AUTO_TILT"));
-  return fillFocusTiltGroups(ap, true);
+  if (int32_t m = fillFocusTiltGroups(ap, true)) return m;
+  if (ap->focus || ap->auto_tilt) scanFocusMatsFor(ap);
+  return 0;
 }
 
 int32_t App2::fillFocusTiltGroups(acqParms* ap, bool askMotion) {
@@ -750,8 +752,14 @@ int32_t App2::fillAcqParms(acqParms* ap, sysInfo* si, rt::Object* cal, uint32_t 
   ap->snap_trans_sphere = ap->snap_sub == 1 ? keyOf(this, "P_SNAP_FRINGE_TRANS_SPHERE") : 0;
   point_at_sphere(ap, si);
   // 17 to 19. The groups the options ask for.
-  if (options & 0x2) ap->auto_focus_mode = keyOf(this, "P_AUTO_FOCUS_MODE");
-  if (options & 0x4) ap->auto_center = keyOf(this, "P_AUTO_CENTER_MODE");
+  if (options & 0x2) {
+    ap->auto_focus_mode = keyOf(this, "P_AUTO_FOCUS_MODE");
+    ap->auto_focus_mode_on = ap->auto_focus_mode != 0;
+  }
+  if (options & 0x4) {
+    ap->auto_center = keyOf(this, "P_AUTO_CENTER_MODE");
+    ap->auto_center_on = ap->auto_center != 0;
+  }
   if (options & (0x8 | 0x10)) {
     if (int32_t m = fillFocusAndTilt(ap)) return m;
     if (ap->auto_tilt && ap->lateral_res == 0) return 679;
