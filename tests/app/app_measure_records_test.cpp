@@ -38,6 +38,7 @@
 #include "instrument/ramps/ramp_slots.h"
 #include "model/startup/startup_services.h"
 #include "views/params/bool_pc.h"
+#include "views/params/num_pc.h"
 #include "sim/sim_board.h"
 #include "app/scan_setup.h"
 #include "views/params/sel_pc.h"
@@ -410,6 +411,32 @@ TEST(AcquisitionRecords, OptionBitsFillTheirGroups) {
   ASSERT_EQ(r.app->setAcParmsAcqParmsSysInfoPtr(&ac, &ap, r.si), 0);
   EXPECT_EQ(ac.n_buckets, 1);
   EXPECT_EQ(ac.min_mod, 0) << "no modulation threshold without phase";
+}
+
+// The intensity frames averaged are the control's while the mode lets it be set (Intens), none
+// in the Phase and Snap Fringe modes, whose control is disabled.
+TEST(AcquisitionRecords, IntensityAverageFollowsItsControl) {
+  CapturePrintf cap;
+  MeasureRig r;
+  ASSERT_EQ(r.rig.result, 0) << cap.text();
+  // The control of the applications with intensity averaging.
+  NumPC* count = NumPC::internalUnitsUnitsConverterNew(NumPC::staticClass(), 0, nullptr);
+  count->identSTR("P_INTENS_AVG_CNT");
+  count->minNumber(0)->maxNumber(62);
+  r.app->addParam(count);
+  r.num("P_INTENS_AVG_CNT", 4);
+  acqParms ap{};
+  acParms ac{};
+  for (const auto& [mode, count] : {std::pair{3, 4}, {0, 0}, {8, 0}}) {
+    SCOPED_TRACE(mode);
+    r.sel("P_ACQUISITION_MODE", mode);
+    r.app->setIntensAvgCtrlStatus();
+    ac = acParms{};
+    ASSERT_EQ(r.app->setAcqParmsSysInfoPtrOptions(&ap, r.si, 1), 0) << cap.text();
+    EXPECT_EQ(ap.intens_avg_cnt, count);
+    ASSERT_EQ(r.app->setAcParmsAcqParmsSysInfoPtr(&ac, &ap, r.si), 0) << cap.text();
+    EXPECT_EQ(ac.avg_count, count);
+  }
 }
 
 // The camera's bad pixels go with every acquisition record the application fills while bad-pixel

@@ -632,6 +632,14 @@ int32_t App2::autoNullSettings(acqParms* ap, sysInfo* si, uint32_t stage) {
                      .integer());
 }
 
+// The intensity frames to average as the control offers them: none while the control is
+// disabled (the Phase and Snap Fringe modes take no averaged frames).
+int32_t App2::intensAvgCountIfEnabled() {
+  ParamCell* c = valueCellWithIdent("P_INTENS_AVG_CNT");
+  if (!c || (c->respondsTo(rt::sel<"isEnabled">) && !c->perform(rt::sel<"isEnabled">).integer())) return 0;
+  return int32_t(numberOf(this, "P_INTENS_AVG_CNT"));
+}
+
 int32_t App2::setAcqParmsSysInfoPtrOptions(void* record, void* sysInfoRecord, uint32_t options) {
   auto* ap = static_cast<acqParms*>(record);
   if (!ap) return kMsgInternalError;
@@ -798,7 +806,7 @@ int32_t App2::fillAcqParms(acqParms* ap, sysInfo* si, rt::Object* cal, uint32_t 
   if (startupSettings.diagnosticOptions & kDiagRandomLightLevel)
     ap->light_level_value = u_rand() * 255;
   ap->camera_max_count = app_acquire::camera_full_scale(si);
-  ap->intens_avg_cnt = int32_t(numberOf(this, "P_INTENS_AVG_CNT"));
+  ap->intens_avg_cnt = intensAvgCountIfEnabled();
   ap->codev_type = keyOf(this, "P_CODEV_TYPE");
   ap->comment = cell_text(this, "P_COMMENT");
   ap->part_lot_num = cell_text(this, "P_PART_LOT_NUM");
@@ -834,9 +842,7 @@ int32_t App2::setAcParmsAcqParmsSysInfoPtr(void* acRecord, void* acqRecord, void
     if (!full && !rect) ac->mask = ap->acq_mask;
   }
   const double maxCount = board ? app_acquire::camera_full_scale(si) : 255.0;
-  ParamCell* avgCell = valueCellWithIdent("P_INTENS_AVG_CNT");
-  const bool avgEnabled = avgCell && (!avgCell->respondsTo(rt::sel<"enabled">) || avgCell->perform(rt::sel<"enabled">).integer());
-  const int32_t avgCount = avgEnabled ? int32_t(numberOf(this, "P_INTENS_AVG_CNT")) : 0;
+  const int32_t avgCount = intensAvgCountIfEnabled();
   if (ap->acq_mode == 7) return 0;
   double level = 0;
   return fillAcParms(ac, si, ap->acq_mode, ap->phase_res, numberOf(this, "P_MIN_MOD_PCT"), maxCount, avgCount, 1, &level);
