@@ -39,6 +39,7 @@
 #include "model/startup/startup_services.h"
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
+#include "toolkit/platform/gp_layer_hooks.h"
 #include "sim/sim_board.h"
 #include "app/scan_setup.h"
 #include "views/params/sel_pc.h"
@@ -294,6 +295,11 @@ TEST(AcquisitionRecords, SelfTestAndMemberValuesForOtherCallers) {
   r.si.rampMux = 1;
   EXPECT_EQ(r.app->prepareInstrumentForAcquire(&r.si), 803);
   r.si.rampMux = 0, r.si.board_type = 1, r.si.instOn = 1;
+  // While a remote client's command runs the self test is left out (it would fail here).
+  tra_set_executing(true);
+  EXPECT_EQ(r.app->prepareInstrumentForAcquire(&r.si), 0);
+  tra_set_executing(false);
+  EXPECT_EQ(r.si.instOn, 1);
   EXPECT_EQ(r.app->prepareInstrumentForAcquire(&r.si), errorNumToMessage(ERR_WRONG_INSTR_BOARD));
   EXPECT_EQ(r.si.instOn, 0) << "a failed self test marks the instrument off";
   EXPECT_EQ(r.app->prepareInstrumentForAcquire(&r.si), 605);

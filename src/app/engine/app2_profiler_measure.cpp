@@ -35,6 +35,7 @@
 #include "model/startup/error_text.h"
 #include "model/startup/startup_options.h"
 #include "runtime/class.h"
+#include "toolkit/platform/gp_layer_hooks.h"
 
 using namespace app_cells;
 
@@ -91,6 +92,9 @@ int32_t App2::prepareInstrumentForAcquire(void* sysInfoRecord) {
   if (largeAperture && !si->largeApAvail) return kMsgNoLargeAperture;
   if (si->board_type == kBoardNone) return 0;
   if (int32_t m = board_ready(si)) return m;
+  // A remote client's command is not held up by the self test; the instrument was ready when the
+  // checks above passed.
+  if (tra_executing() && !tra_state.ending) return 0;
   return self_test(si, largeAperture);
 }
 
