@@ -308,7 +308,11 @@ TEST(AcquisitionRecords, SelfTestAndMemberValuesForOtherCallers) {
   ap.wavelen_sel[0] = 2;
   ap.wavelength_in[2] = 600e-9f;
   ap.intf_scale_factor = 0.5, ap.lateral_res = 2.2e-6, ap.measurement_id = 17, ap.rem_fringes = 1;
-  EXPECT_EQ(r.app->setMemberVarsFromAcqParms(&ap), errorNumToMessage(ERR_INVALID_PARAM)) << "not filled";
+  {
+    CapturePrintf cap;
+    EXPECT_EQ(r.app->setMemberVarsFromAcqParms(&ap), 23) << "not filled";
+    EXPECT_NE(cap.text().find("masterModel acqParms structure not set"), std::string::npos) << cap.text();
+  }
   ap.valid = 1;
   EXPECT_EQ(r.app->setMemberVarsFromAcqParms(&ap), 0);
   EXPECT_FLOAT_EQ(float(r.app->acqContext().waveIn), 600e-9f);
