@@ -19,6 +19,7 @@
 #include "core/region/mask_ops.h"
 #include "core/sys_info.h"
 #include "hardware/interf_hw.h"
+#include "instrument/inst_dispatch.h"
 #include "instrument/tarn_rig.h"
 #include "instrument/acquisition/ac_parms.h"
 #include "instrument/acquisition/acq_parms.h"
@@ -434,6 +435,24 @@ TEST(AcquirePrepare, ScanAndSnapFringeFields) {
       EXPECT_EQ(r.ap.scan_focus_inten_mat, wanted ? r.app->measurement().scanFocusIntenMatPtr() : nullptr);
       EXPECT_EQ(r.ap.scan_focus_height_mat, nullptr);
     }
+  }
+  {
+    // The data record the illumination the ring/spot switch stands at, not merely that the
+    // instrument has the switch (its reading stands in for the changer's node: 0 ring, 1 spot).
+    static int32_t position = 0;
+    inst_set_can_rs_mode_reader([](sysInfo*, int32_t* mode) {
+      *mode = position;
+      return 0;
+    });
+    Rig r(kRqi);
+    for (const auto& [fitted, at, ring] : {std::tuple{1, 0, 1}, {1, 1, 0}, {0, 0, 0}}) {
+      SCOPED_TRACE(testing::Message() << "switch " << fitted << " at " << at);
+      r.si.ringSpot = uint8_t(fitted);
+      position = at;
+      ASSERT_EQ(r.prepare(), 0) << r.message;
+      EXPECT_EQ(r.out.ringMode, ring);
+    }
+    inst_set_can_rs_mode_reader(nullptr);
   }
   {
     // The single-frame acquisition averages as many frames as the phase average asks.

@@ -446,7 +446,7 @@ TEST(Measure, SavedHeaderHoldsTheAcquisition) {
   EXPECT_FLOAT_EQ(float(as_number(h.at("pixel_width"))), 5e-6f);
   EXPECT_FLOAT_EQ(float(as_number(h.at("min_mod_pct"))), 5.0f);
   EXPECT_EQ(h.at("mod_full_scale"), "4095");
-  EXPECT_EQ(h.at("ring_spot_mode"), std::to_string(r.si->ringSpot ? 1 : 0));
+  EXPECT_EQ(h.at("ring_spot_mode"), "0") << "the profiler has no ring/spot switch to stand at ring";
   // The light level as the percentage of its 0..255 scale that is left (255 is 0 %).
   const double level = r.app->lightLevel();
   ASSERT_GT(level, 0);

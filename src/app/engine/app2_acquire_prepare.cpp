@@ -23,6 +23,7 @@
 #include "instrument/acquisition/ac_parms.h"
 #include "instrument/acquisition/acq_parms.h"
 #include "instrument/acquisition/acq_selections.h"
+#include "instrument/inst_dispatch.h"
 #include "instrument/light_level_control.h"
 #include "instrument/phase_acquisition/bad_pixels.h"
 #include "instrument/phase_acquisition/frame_average.h"
@@ -237,7 +238,8 @@ int32_t App2::prepareAcquisition(acqParms* ap, acParms* ac, AcqPrepared* out, st
     // switch-on left the monitor's own table active.
     if (si->system_type == kSystemKvl || si->system_type == kSystemKvlCan)
       if (int e = si_select_mode_table(si, 1)) return errorNumToMessage(e);
-    out->ringMode = si->ringSpot ? 1 : 0;
+    // The illumination the ring/spot switch stands at now goes with the data.
+    out->ringMode = inst_is_in_ring_mode(si) ? 1 : 0;
     if (int e = app2_read_instr_switches(si, out->switches)) return errorNumToMessage(e);
     if (valueCellWithIdent("P_DMI_AVG")) ap->dmi_avg = int32_t(numberOf(this, "P_DMI_AVG"));
     ac->mask = out->acqMask;
