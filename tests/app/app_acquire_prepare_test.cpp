@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <fcntl.h>
@@ -18,6 +19,7 @@
 #include "core/region/mask_ops.h"
 #include "core/sys_info.h"
 #include "hardware/interf_hw.h"
+#include "instrument/inst_dispatch.h"
 #include "instrument/tarn_rig.h"
 #include "instrument/acquisition/ac_parms.h"
 #include "instrument/acquisition/acq_parms.h"
@@ -414,6 +416,43 @@ TEST(AcquirePrepare, ScanAndSnapFringeFields) {
     ASSERT_EQ(r.prepare(), 0) << r.message;
     EXPECT_EQ(r.ap.nominal_scan_len, 250);
     EXPECT_EQ(r.ap.scan_direction, 1);
+  }
+  {
+    // A scan that focuses first hands the focus scan the intensity map when a centring on it
+    // follows; no window shows either map, so nothing else is asked for.
+    Rig r(kPmi);
+    r.sel("P_ACQUISITION_MODE", 2);
+    r.sel("P_SCAN_LENGTH", r.ramp(0, 64, 145, 80));
+    r.sel("P_FDA_RES", -3);
+    r.sel("P_FOCUS_ACTION", 1);
+    for (const auto& [focus, centre, wanted] :
+         {std::tuple{true, 0, false}, {true, 1, false}, {true, 2, true}, {true, 3, false}, {true, 4, true},
+          {true, 5, true}, {false, 2, false}}) {
+      SCOPED_TRACE(testing::Message() << "focus " << focus << " centring " << centre);
+      r.on("P_FOCUS", focus);
+      r.sel("P_AUTO_CENTER_MODE", centre);
+      ASSERT_EQ(r.prepare(), 0) << r.message;
+      EXPECT_EQ(r.ap.scan_focus_inten_mat, wanted ? r.app->measurement().scanFocusIntenMatPtr() : nullptr);
+      EXPECT_EQ(r.ap.scan_focus_height_mat, nullptr);
+    }
+  }
+  {
+    // The data record the illumination the ring/spot switch stands at, not merely that the
+    // instrument has the switch (its reading stands in for the changer's node: 0 ring, 1 spot).
+    static int32_t position = 0;
+    inst_set_can_rs_mode_reader([](sysInfo*, int32_t* mode) {
+      *mode = position;
+      return 0;
+    });
+    Rig r(kRqi);
+    for (const auto& [fitted, at, ring] : {std::tuple{1, 0, 1}, {1, 1, 0}, {0, 0, 0}}) {
+      SCOPED_TRACE(testing::Message() << "switch " << fitted << " at " << at);
+      r.si.ringSpot = uint8_t(fitted);
+      position = at;
+      ASSERT_EQ(r.prepare(), 0) << r.message;
+      EXPECT_EQ(r.out.ringMode, ring);
+    }
+    inst_set_can_rs_mode_reader(nullptr);
   }
   {
     // The single-frame acquisition averages as many frames as the phase average asks.

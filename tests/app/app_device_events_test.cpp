@@ -13,6 +13,7 @@
 #include "hardware/interf_hw.h"
 #include "instrument/board_fixture.h"
 #include "instrument/can/can_wand.h"
+#include "instrument/inst_dispatch.h"
 #include "instrument/can_rig.h"
 #include "instrument/pmac_rig.h"
 #include "mode_switch_app.h"
@@ -196,6 +197,7 @@ TEST_F(DeviceEvents, TheWandAndTheSwitchesOfACanInterferometerInArrivalOrder) {
     uint8_t at = 255;
     ASSERT_EQ(can_get_rs_mode(si, &at), 0);
     EXPECT_EQ(at, c.mode);
+    EXPECT_EQ(inst_is_in_ring_mode(si), c.mode == 0) << "what a measurement records";
     EXPECT_EQ((current() > 0) - (current() < 0), c.sign);
   }
   for (ModeSwitchApp* a : apps) {

@@ -255,9 +255,9 @@ TEST(Measure, JoysticksAndReportsComeBackOnEveryExit) {
 namespace {
 // A lens-coded zoom changer on the brush-motor node of a brush-motor system, the lens in the light
 // path given by its raw id (15: between lenses).
-void fit_coded_zoom(MeasureOn<CanRig>& r, uint8_t raw) {
+void fit_coded_zoom(MeasureOn<CanRig>& r, uint8_t raw, int32_t kind = 1) {
   r.si->system_type = 22;
-  r.si->zoom = 1;
+  r.si->zoom = kind;
   r.si->can->brushMotorProductId = int32_t(0x267215D5u);
   r.rig.can.set_node(63, 1, 0);
   r.rig.can.set<uint8_t>(63, 0x2012, 0, raw);
@@ -296,6 +296,14 @@ TEST(Measure, TheWandsKeysComeBackOnEveryExit) {
          int32_t codes[8];
          ASSERT_GE(can_decode_pdo(r.si, &door, codes, 8), 1);
          ASSERT_EQ(codes[0], CAN_EVENT_ZOOM_DOOR_OPEN);
+       },
+       1208, false},
+      {"the zoom door open on the second kind of zoom",
+       [](MeasureOn<CanRig>& r) {
+         fit_coded_zoom(r, 3, 2);
+         const canPdoMsg door = pdo(0x2BF, {0x08, 15});
+         int32_t codes[8];
+         ASSERT_GE(can_decode_pdo(r.si, &door, codes, 8), 1);
        },
        1208, false},
       {"no lens in the light path", [](MeasureOn<CanRig>& r) { fit_coded_zoom(r, 15); }, 229, false},

@@ -215,6 +215,7 @@ TEST(FocusTiltProcedures, ChecksInOrderAndTheMethodByAcquisitionMode) {
       {"tilt hardware missing", 2, 0, 1, 1, 2, 0, 10, 787},
       {"focus and tilt: tilt hardware missing", 1, 0, 1, 1, 2, 0, 10, 787},
       {"focus and tilt: one by hardware, one not", 1, 0, 1, 2, 1, 1, 10, 517},
+      {"focus and tilt by the instrument's hardware: the phase method looks for the stage", 1, 0, 1, 2, 2, 1, 10, 784},
   };
   auto* ap = static_cast<acqParms*>(r.app->acqParmsPtr());
   for (const Row& row : rows) {

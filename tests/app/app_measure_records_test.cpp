@@ -38,6 +38,8 @@
 #include "instrument/ramps/ramp_slots.h"
 #include "model/startup/startup_services.h"
 #include "views/params/bool_pc.h"
+#include "views/params/num_pc.h"
+#include "toolkit/platform/gp_layer_hooks.h"
 #include "sim/sim_board.h"
 #include "app/scan_setup.h"
 #include "views/params/sel_pc.h"
@@ -293,6 +295,11 @@ TEST(AcquisitionRecords, SelfTestAndMemberValuesForOtherCallers) {
   r.si.rampMux = 1;
   EXPECT_EQ(r.app->prepareInstrumentForAcquire(&r.si), 803);
   r.si.rampMux = 0, r.si.board_type = 1, r.si.instOn = 1;
+  // While a remote client's command runs the self test is left out (it would fail here).
+  tra_set_executing(true);
+  EXPECT_EQ(r.app->prepareInstrumentForAcquire(&r.si), 0);
+  tra_set_executing(false);
+  EXPECT_EQ(r.si.instOn, 1);
   EXPECT_EQ(r.app->prepareInstrumentForAcquire(&r.si), errorNumToMessage(ERR_WRONG_INSTR_BOARD));
   EXPECT_EQ(r.si.instOn, 0) << "a failed self test marks the instrument off";
   EXPECT_EQ(r.app->prepareInstrumentForAcquire(&r.si), 605);
@@ -301,7 +308,11 @@ TEST(AcquisitionRecords, SelfTestAndMemberValuesForOtherCallers) {
   ap.wavelen_sel[0] = 2;
   ap.wavelength_in[2] = 600e-9f;
   ap.intf_scale_factor = 0.5, ap.lateral_res = 2.2e-6, ap.measurement_id = 17, ap.rem_fringes = 1;
-  EXPECT_EQ(r.app->setMemberVarsFromAcqParms(&ap), errorNumToMessage(ERR_INVALID_PARAM)) << "not filled";
+  {
+    CapturePrintf cap;
+    EXPECT_EQ(r.app->setMemberVarsFromAcqParms(&ap), 23) << "not filled";
+    EXPECT_NE(cap.text().find("masterModel acqParms structure not set"), std::string::npos) << cap.text();
+  }
   ap.valid = 1;
   EXPECT_EQ(r.app->setMemberVarsFromAcqParms(&ap), 0);
   EXPECT_FLOAT_EQ(float(r.app->acqContext().waveIn), 600e-9f);
@@ -349,6 +360,8 @@ TEST(AcquisitionRecords, OptionBitsFillTheirGroups) {
     EXPECT_EQ(ap.valid, 1);
     EXPECT_EQ(ap.auto_focus_mode, row.focusMode);
     EXPECT_EQ(ap.auto_center, row.center);
+    EXPECT_EQ(ap.auto_focus_mode_on, row.focusMode != 0) << "the mode's flag goes with its key";
+    EXPECT_EQ(ap.auto_center_on, row.center != 0) << "the centring's flag goes with its key";
     EXPECT_EQ(ap.focus, row.focus);
     EXPECT_EQ(ap.focus_mode, row.focusModeStored) << "mode 2 is stored as 1";
     EXPECT_EQ(ap.focus_offset, row.focus ? 1.5 : 0);
@@ -361,6 +374,15 @@ TEST(AcquisitionRecords, OptionBitsFillTheirGroups) {
     EXPECT_DOUBLE_EQ(ap.lateral_res, 2.2e-3);
     EXPECT_DOUBLE_EQ(ap.numeric_aperture, 0.2);
   }
+  // The focus scan gets the intensity map when a centring on it follows the focus.
+  r.sel("P_AUTO_CENTER_MODE", 2);
+  ap = acqParms{};
+  ASSERT_EQ(r.app->setAcqParmsSysInfoPtrOptions(&ap, r.si, 0x4 | 0x8), 0) << cap.text();
+  EXPECT_EQ(ap.scan_focus_inten_mat, r.app->measurement().scanFocusIntenMatPtr());
+  ap = acqParms{};
+  ASSERT_EQ(r.app->setAcqParmsSysInfoPtrOptions(&ap, r.si, 0x4), 0) << cap.text();
+  EXPECT_EQ(ap.scan_focus_inten_mat, nullptr) << "no focus, no focus scan";
+  r.sel("P_AUTO_CENTER_MODE", 3);
   struct Refusal {
     const char* name;
     std::function<void()> inject, undo;
@@ -399,6 +421,32 @@ TEST(AcquisitionRecords, OptionBitsFillTheirGroups) {
   ASSERT_EQ(r.app->setAcParmsAcqParmsSysInfoPtr(&ac, &ap, r.si), 0);
   EXPECT_EQ(ac.n_buckets, 1);
   EXPECT_EQ(ac.min_mod, 0) << "no modulation threshold without phase";
+}
+
+// The intensity frames averaged are the control's while the mode lets it be set (Intens), none
+// in the Phase and Snap Fringe modes, whose control is disabled.
+TEST(AcquisitionRecords, IntensityAverageFollowsItsControl) {
+  CapturePrintf cap;
+  MeasureRig r;
+  ASSERT_EQ(r.rig.result, 0) << cap.text();
+  // The control of the applications with intensity averaging.
+  NumPC* count = NumPC::internalUnitsUnitsConverterNew(NumPC::staticClass(), 0, nullptr);
+  count->identSTR("P_INTENS_AVG_CNT");
+  count->minNumber(0)->maxNumber(62);
+  r.app->addParam(count);
+  r.num("P_INTENS_AVG_CNT", 4);
+  acqParms ap{};
+  acParms ac{};
+  for (const auto& [mode, count] : {std::pair{3, 4}, {0, 0}, {8, 0}}) {
+    SCOPED_TRACE(mode);
+    r.sel("P_ACQUISITION_MODE", mode);
+    r.app->setIntensAvgCtrlStatus();
+    ac = acParms{};
+    ASSERT_EQ(r.app->setAcqParmsSysInfoPtrOptions(&ap, r.si, 1), 0) << cap.text();
+    EXPECT_EQ(ap.intens_avg_cnt, count);
+    ASSERT_EQ(r.app->setAcParmsAcqParmsSysInfoPtr(&ac, &ap, r.si), 0) << cap.text();
+    EXPECT_EQ(ac.avg_count, count);
+  }
 }
 
 // The camera's bad pixels go with every acquisition record the application fills while bad-pixel

@@ -48,6 +48,8 @@
 #include "core/fs/dir_util.h"
 #include "core/row_access.h"
 #include "views/params/sel_pc.h"
+#include "views/params/num_pc.h"
+#include "views/params/str_pc.h"
 #include "instrument/surface_check.h"
 #include "instrument/light_level_control.h"
 #include "model/cells/data_cell.h"
@@ -246,6 +248,17 @@ TEST(ScanMeasure, KnownSphereComesBackFromTheScanOfTheApplication) {
   ASSERT_EQ(r.si->rampTable[r.ramp].slot, kRampNoSlot) << "the first scan loads its ramp";
   CapturePrintf cap;
   TempDir dir;
+  // The scan's attribute cells of a scanning application.
+  StrPC* descr = StrPC::newCapacity(StrPC::staticClass(), 20);
+  descr->identSTR("A_SCAN_DESCR");
+  r.app->addAttrib(descr);
+  r.app->addAttrib(SelPC::withEntries("A_FDA_RES", "FDA Res:", {{-3, "Low"}, {0, "High"}, {1, "Normal"}}));
+  r.app->addAttrib(SelPC::withEntries("A_SCAN_DIRECTION", "Scan Direction:", {{1, "Upward"}, {2, "Downward"}}));
+  for (const char* ident : {"A_SCAN_LENGTH", "A_MIN_MOD_PCT"}) {
+    NumPC* n = NumPC::internalUnitsUnitsConverterNew(NumPC::staticClass(), 0, nullptr);
+    n->identSTR(ident);
+    r.app->addAttrib(n);
+  }
   r.app->measure();
   ASSERT_EQ(userAbortFlag, 0) << r.app->errorNum() << " " << cap.text();
   EXPECT_NE(r.si->rampTable[r.ramp].slot, kRampNoSlot);
@@ -263,6 +276,23 @@ TEST(ScanMeasure, KnownSphereComesBackFromTheScanOfTheApplication) {
   char label[24];
   std::snprintf(label, sizeof label, e.hdr.polar == 'b' ? "%3d um bipolar" : "%3d um unipolar", r.ap().nominal_scan_len);
   EXPECT_STREQ(r.ap().scan_descr, label);
+  // So does the saved file's header, as an outside reader sees it: the scan, its resolution, its
+  // direction (1: not upward) and its modulation floor in camera counts.
+  const auto h = saved_header(r.app, dir / "scan.dat");
+  EXPECT_EQ(h.at("scan_descr"), std::to_string(std::strlen(label)) + ":" + label);
+  EXPECT_EQ(h.at("fda_res"), std::to_string(app_cells::keyOf(r.app, "P_FDA_RES")));
+  EXPECT_EQ(h.at("scan_direction"), app_cells::keyOf(r.app, "P_SCAN_DIRECTION") == 1 ? "0" : "1");
+  EXPECT_EQ(h.at("fda_prefilter_mode"), std::to_string(app_cells::keyOf(r.app, "P_FDA_PREFILTER_MODE")));
+  const double pct = app_cells::numberOf(r.app, "P_MIN_MOD_PCT");
+  EXPECT_GT(pct, 0);
+  EXPECT_FLOAT_EQ(float(std::strtod(h.at("min_mod_pct").c_str(), nullptr)), float(pct));
+  EXPECT_EQ(h.at("min_mod"), std::to_string(std::max(1, int(0.01 * float(pct) * r.ap().camera_max_count))));
+  // The attribute cells show the scan the data were taken with.
+  EXPECT_STREQ(app_cells::textOf(r.app, "A_SCAN_DESCR").c_str(), label);
+  EXPECT_EQ(app_cells::keyOf(r.app, "A_FDA_RES"), app_cells::keyOf(r.app, "P_FDA_RES"));
+  EXPECT_EQ(app_cells::keyOf(r.app, "A_SCAN_DIRECTION"), app_cells::keyOf(r.app, "P_SCAN_DIRECTION"));
+  EXPECT_FLOAT_EQ(float(app_cells::numberOf(r.app, "A_SCAN_LENGTH")), float(e.hdr.scanLen));
+  EXPECT_FLOAT_EQ(float(app_cells::numberOf(r.app, "A_MIN_MOD_PCT")), float(pct));
   EXPECT_FLOAT_EQ(r.ap().ramp_slope, e.hdr.rampSlope);
   EXPECT_EQ(r.ap().focus_error, DBL_MAX) << "the scan reported no focus error";
   EXPECT_EQ(r.app->focusCalls, 0);

@@ -26,6 +26,7 @@
 #include "core/map/matrix_copy.h"
 #include "core/result_records.h"
 #include "files/data_file/data_file.h"
+#include "units/no_value.h"
 #include "files/error_correction.h"
 #include "instrument/acquisition/ac_parms.h"
 #include "instrument/acquisition/acq_parms.h"
@@ -46,6 +47,7 @@
 #include "instrument/ramps/ramp_slots.h"
 #include "model/startup/startup_services.h"
 #include "views/params/bool_pc.h"
+#include "views/params/num_pc.h"
 #include "sim/sim_board.h"
 #include "app/scan_setup.h"
 #include "views/params/sel_pc.h"
@@ -365,28 +367,6 @@ TEST(PhaseAverage, FullRangeSumsOfManyMapsDoNotWrap) {
 
 namespace {
 
-// The header fields of a saved file as an outside reader (Python's struct, at the offsets and
-// byte orders of the header table) sees them.
-std::map<std::string, std::string> header_fields(const std::string& path) {
-  std::map<std::string, std::string> fields;
-  std::string out = python("header", path);
-  size_t at = 0;
-  while (at < out.size()) {
-    const size_t end = out.find('\n', at);
-    const std::string line = out.substr(at, end - at);
-    if (const size_t eq = line.find('='); eq != std::string::npos) fields[line.substr(0, eq)] = line.substr(eq + 1);
-    at = end == std::string::npos ? out.size() : end + 1;
-  }
-  return fields;
-}
-
-std::map<std::string, std::string> saved_header(App2* app, const std::string& path) {
-  swinfo sw{};
-  sw.type = 1;
-  EXPECT_EQ(df_write_data_file(path.c_str(), &sw, app->dfattrPtr(), nullptr, &app->map()), 0);
-  return header_fields(path);
-}
-
 double as_number(const std::string& s) { return std::strtod(s.c_str(), nullptr); }
 
 }  // namespace
@@ -446,7 +426,7 @@ TEST(Measure, SavedHeaderHoldsTheAcquisition) {
   EXPECT_FLOAT_EQ(float(as_number(h.at("pixel_width"))), 5e-6f);
   EXPECT_FLOAT_EQ(float(as_number(h.at("min_mod_pct"))), 5.0f);
   EXPECT_EQ(h.at("mod_full_scale"), "4095");
-  EXPECT_EQ(h.at("ring_spot_mode"), std::to_string(r.si->ringSpot ? 1 : 0));
+  EXPECT_EQ(h.at("ring_spot_mode"), "0") << "the profiler has no ring/spot switch to stand at ring";
   // The light level as the percentage of its 0..255 scale that is left (255 is 0 %).
   const double level = r.app->lightLevel();
   ASSERT_GT(level, 0);
@@ -1244,6 +1224,13 @@ TEST(SnapFringe, OneCarrierFrameGivesTheSurfacePhase) {
   MeasureRig r;
   under_carrier(r, kSurfacePi / 4);
   snap_fringe_mode(r);
+  // The filter-width attribute cells of an application with Snap Fringe.
+  for (const char* ident : {"A_EFI_SIGMA_CENTER", "A_EFI_SIGMA_ALIAS", "A_EFI_SIGMA_MAIN_PEAK"}) {
+    NumPC* n = NumPC::internalUnitsUnitsConverterNew(NumPC::staticClass(), 0, nullptr);
+    n->identSTR(ident);
+    n->hugeAllowed(1);
+    r.app->addAttrib(n);
+  }
   r.app->measure();
   ASSERT_EQ(userAbortFlag, 0) << r.app->errorNum() << " " << cap.text();
   const acmat& f = *r.app->acmatPtr();
@@ -1254,6 +1241,25 @@ TEST(SnapFringe, OneCarrierFrameGivesTheSurfacePhase) {
   EXPECT_EQ(valid, int64_t(r.si->acqWidth) * r.si->acqHeight);
   EXPECT_GE(worst, 0);
   EXPECT_LT(worst, 0.1) << cap.text();
+  // The saved header keeps the filter widths the attribute cells show; one that holds no value
+  // (a filter that was off) is the largest float.
+  const auto h = saved_header(r.app, dir / "snap.dat");
+  for (const auto& [field, cell] : {std::pair{"efi_sigma_center", "A_EFI_SIGMA_CENTER"},
+                                    {"efi_sigma_alias", "A_EFI_SIGMA_ALIAS"},
+                                    {"efi_sigma_main_peak", "A_EFI_SIGMA_MAIN_PEAK"}}) {
+    const double shown = app_cells::numberOf(r.app, cell);
+    const float want = is_no_value(shown) ? 3.4028235e38f : float(shown);
+    EXPECT_FLOAT_EQ(float(as_number(h.at(field))), want) << field;
+  }
+  // The attribute cells show the widths the processing used: with the settings left at 0 the
+  // filter takes the carrier's radius about the carrier and a third and a sixth of it for the
+  // centre and alias notches.
+  ASSERT_EQ(app_cells::numberOf(r.app, "P_EFI_SIGMA_CENTER"), 0);
+  const double radius = app_cells::numberOf(r.app, "A_EFI_SIGMA_MAIN_PEAK");
+  EXPECT_GT(radius, 1);
+  EXPECT_FALSE(is_no_value(radius));
+  EXPECT_NEAR(app_cells::numberOf(r.app, "A_EFI_SIGMA_CENTER"), radius / 3, 1e-9 * radius);
+  EXPECT_NEAR(app_cells::numberOf(r.app, "A_EFI_SIGMA_ALIAS"), radius / 6, 1e-9 * radius);
 
   r.num("P_PHASE_AVG_CNT", 3);
   r.app->measure();

@@ -646,9 +646,12 @@ TEST_F(SnapCal, AutoCenterRefusesWhatItCannotCentre) {
     int grabber, board, mode, acqMode;
     double resolution, magnification;
     int32_t message;
+    int32_t analysis = 0;  // the application's analysis mode
   } cases[] = {
       {"no frame grabber", 0, 1, 2, 8, 2, 10, 798},
       {"mode not specified", 8, 1, 0, 8, 2, 10, 91},
+      {"mode not specified in another analysis mode", 8, 1, 0, 8, 2, 10, 91, 2},
+      {"mode not specified in pole-tip recession: Pole Tip, which needs a test mask", 8, 1, 0, 8, 2, 10, 1100, 3},
       {"no lateral calibration", 8, 1, 2, 8, 0, 10, 682},
       {"scan without scan focus data", 8, 1, 2, 2, 2, 10, 828},
       {"not a profiler board", 8, 2, 2, 8, 2, 10, 93},
@@ -665,6 +668,7 @@ TEST_F(SnapCal, AutoCenterRefusesWhatItCannotCentre) {
     acq->selectionKey(k.acqMode);
     cal->resolutionValue = k.resolution;
     cal->magnificationValue = k.magnification;
+    app->analysisMode(k.analysis);
     app_cells::setNumber(app, "A_AUTO_CENTER_X_ERROR", 123);
     userAbortFlag = 0;
     app->errorNum(0);
@@ -677,6 +681,7 @@ TEST_F(SnapCal, AutoCenterRefusesWhatItCannotCentre) {
       EXPECT_EQ(app_cells::numberOf(app, "A_AUTO_CENTER_X_ERROR"), 123);
     }
   }
+  app->analysisMode(0);
   userAbortFlag = 0;
 }
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -170,6 +171,28 @@ inline std::string python(const std::string& mode, const std::string& path, std:
   if (mode == "profile") args.push_back(script_reads(path + ".dat"));  // the data file saved beside it
   args.insert(args.end(), more.begin(), more.end());
   return run_python_cached(TS_MEASURE_REFERENCE, args).out;
+}
+
+// The header fields of a saved file as an outside reader (Python's struct, at the offsets and
+// byte orders of the header table) sees them.
+inline std::map<std::string, std::string> header_fields(const std::string& path) {
+  std::map<std::string, std::string> fields;
+  std::string out = python("header", path);
+  size_t at = 0;
+  while (at < out.size()) {
+    const size_t end = out.find('\n', at);
+    const std::string line = out.substr(at, end - at);
+    if (const size_t eq = line.find('='); eq != std::string::npos) fields[line.substr(0, eq)] = line.substr(eq + 1);
+    at = end == std::string::npos ? out.size() : end + 1;
+  }
+  return fields;
+}
+
+inline std::map<std::string, std::string> saved_header(App2* app, const std::string& path) {
+  swinfo sw{};
+  sw.type = 1;
+  EXPECT_EQ(df_write_data_file(path.c_str(), &sw, app->dfattrPtr(), nullptr, &app->map()), 0);
+  return header_fields(path);
 }
 
 inline void put(FILE* f, const void* p, size_t n) { ASSERT_EQ(std::fwrite(p, 1, n, f), n); }

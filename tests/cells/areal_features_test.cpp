@@ -231,6 +231,25 @@ TEST_F(Features, PeaksAndValleysEqualScipyLabelsAndNumpyMeasures) {
           ASSERT_EQ(fm->matrix[i], ref.map[size_t(i)]) << i;
         }
       }
+      // Each histogram counts the measure it is named for: the values its own source and selector
+      // hand it are the reference's column of that measure.
+      const struct {
+        const char* path;
+        size_t column;  // of the reference rows: area, height, mean
+      } hists[] = {{peaks ? "D_PEAKS_HISTOS/D_PEAK_AREA_HIST" : "D_VALLEYS_HISTOS/D_VALLEY_AREA_HIST", 2},
+                   {peaks ? "D_PEAKS_HISTOS/D_PEAK_HGT_HIST" : "D_VALLEYS_HISTOS/D_VALLEY_HGT_HIST", 3},
+                   {peaks ? "D_PEAKS_HISTOS/D_PEAK_M_HGT_HIST" : "D_VALLEYS_HISTOS/D_VALLEY_M_HGT_HIST", 4}};
+      for (const auto& hs : hists) {
+        auto* h = static_cast<DataCell*>(pv->lookupCell((std::string(pv->identSTR()) + "/" + hs.path).c_str()));
+        ASSERT_NE(h, nullptr) << hs.path;
+        ASSERT_TRUE(h->dataSource() && h->dataSource()->respondsTo(h->dataSelector())) << hs.path;
+        std::vector<double> got = values(static_cast<const dbl_ary*>(h->dataSource()->perform(h->dataSelector()).ptr()));
+        std::vector<double> wantColumn;
+        for (const Row& r : rows) wantColumn.push_back(r[hs.column]);
+        std::sort(got.begin(), got.end());
+        std::sort(wantColumn.begin(), wantColumn.end());
+        EXPECT_EQ(got, wantColumn) << kind << " " << band << " " << hs.path;
+      }
       // The statistics of the measures, published by the result groups.
       const char* group = peaks ? "D_PEAKS_RESULTS/" : "D_VALLES_RESULTS/";
       const struct {

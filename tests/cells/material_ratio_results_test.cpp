@@ -3,6 +3,7 @@
 // formulas, and no value wherever the record has none.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 
 #include "analysis/kernels/material_probability.h"
@@ -135,6 +136,69 @@ TEST_F(RecordGroups, BearingRatioRecordWithVolumesOverThePixelArea) {
   g->free();
   EXPECT_EQ(volumes->shareCount(), 1u);
   volumes->free();
+}
+
+// Each member's units, converter, menu key and digits as the groups' tables give them: the two
+// slopes (Rpq, Rvq) and the bearing-ratio heights in the factory's height unit with its converter,
+// the percentages and limits plain, the areas in unit 107 with the area converter and in no menu,
+// the volumes in cubic metres (65) with the group's own converter at 25 internal decimals.
+TEST_F(RecordGroups, MembersCarryTheirUnitsAndDigits) {
+  rt::Object* areas = rt::make<PlainMetres>();
+  auto* prob = MatProbDC::masterModelUnits(nullptr, app, 15, metres);
+  auto* bear = BearRatioDC::masterModelUnits(nullptr, app, 16, metres, areas);
+  EXPECT_EQ(prob->menuKey(), 3);
+  EXPECT_EQ(bear->menuKey(), 3);
+  EXPECT_STREQ(bear->identSTR(), "D_BEAR_RATIO");
+  EXPECT_STREQ(bear->labelSTR(), "Bearing Ratio");
+  struct Member {
+    const char* ident;
+    int32_t units;
+    rt::Object* converter;  // nullptr: none; &volume: the group's own
+    int32_t menuKey, width, prec;
+  };
+  rt::Object* const own = reinterpret_cast<rt::Object*>(1);
+  const Member probMembers[] = {
+      {"D_MATPROB_RPQ", 15, metres, 3, 10, 2},     {"D_MATPROB_RVQ", 15, metres, 3, 10, 2},
+      {"D_MATPROB_RMQ", 0, nullptr, 3, 6, 2},      {"D_MATPROB_STD_UPL", 0, nullptr, 3, 10, 2},
+      {"D_MATPROB_STD_LPL", 0, nullptr, 3, 10, 2}, {"D_MATPROB_STD_UVL", 0, nullptr, 3, 10, 2},
+      {"D_MATPROB_STD_LVL", 0, nullptr, 3, 10, 2}, {"D_MATPROB_HGT_UPL", 0, nullptr, 3, 10, 2},
+      {"D_MATPROB_HGT_LPL", 0, nullptr, 3, 10, 2}, {"D_MATPROB_HGT_UVL", 0, nullptr, 3, 10, 2},
+      {"D_MATPROB_HGT_LVL", 0, nullptr, 3, 10, 2}};
+  const Member bearMembers[] = {
+      {"D_RK", 16, metres, 3, 10, 2},  {"D_RK_MIDPOINT", 16, metres, 3, 10, 2}, {"D_RPK", 16, metres, 3, 10, 2},
+      {"D_RPK_THRESHOLD", 16, metres, 3, 10, 2}, {"D_RVK", 16, metres, 3, 10, 2},
+      {"D_RVK_THRESHOLD", 16, metres, 3, 10, 2}, {"D_MR1", 0, nullptr, 3, 10, 2}, {"D_MR2", 0, nullptr, 3, 10, 2},
+      {"D_A1", 107, areas, 0, 10, 2}, {"D_A2", 107, areas, 0, 10, 2}, {"D_V1", 65, own, 3, 10, 2},
+      {"D_V2", 65, own, 3, 10, 2}};
+  auto check = [&](DataCell* g, const Member* members, size_t count) {
+    ASSERT_EQ(g->children()->size(), count);
+    for (size_t i = 0; i < count; ++i) {
+      const Member& m = members[i];
+      SCOPED_TRACE(m.ident);
+      auto* n = static_cast<NumDC*>(g->children()->at(int(i)));
+      EXPECT_STREQ(n->identSTR(), m.ident);
+      EXPECT_EQ(n->internalUnits(), m.units);
+      if (m.converter == own) {
+        EXPECT_NE(n->unitsConverter(), nullptr);
+        EXPECT_NE(n->unitsConverter(), metres);
+        EXPECT_NE(n->unitsConverter(), areas);
+        EXPECT_EQ(n->internalPrec(), 25);
+      } else {
+        EXPECT_EQ(n->unitsConverter(), m.converter);
+      }
+      EXPECT_EQ(n->menuKey(), m.menuKey);
+      EXPECT_EQ(n->defaultWidth(), m.width);
+      EXPECT_EQ(n->defaultPrec(), m.prec);
+      EXPECT_EQ(n->dataSource(), g);
+    }
+  };
+  check(prob, probMembers, std::size(probMembers));
+  check(bear, bearMembers, std::size(bearMembers));
+  for (DataCell* g : {static_cast<DataCell*>(prob), static_cast<DataCell*>(bear)}) {
+    g->freeChildren();
+    g->free();
+  }
+  areas->free();
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -309,6 +310,86 @@ TEST_F(TestMap, FreshCellHoldsNoValues) {
   auto* type = at<SelPC>("P_FILTER_TYPE");
   EXPECT_EQ(type->keyAt(6), 7);
   EXPECT_EQ(type->keyAt(7), 6);
+}
+
+// Each numeric parameter's range, its no-value permission and the width and decimals its item is
+// given: a value on a bound is taken, one a hair beyond it is refused (the cell keeps its value). A
+// cut-off's 0 is taken and then read as no value, its reciprocal having none.
+TEST_F(TestMap, NumericParametersKeepTheirRanges) {
+  constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+  const double pi = 3.141592653589793;
+  struct Range {
+    const char* path;
+    double min, max;  // NaN: unbounded on that side
+    int32_t huge, width, prec;
+  };
+  const Range ranges[] = {
+      {"P_MIN_AREA_SIZE", 0, kNone, 0, 10, 0},      {"P_TRIM_CNT", 0, kNone, 0, 10, 0},
+      {"P_SPIKE_HT", 0, kNone, 0, 5, 2},            {"P_CUTOFF_FREQ", 0, kNone, 1, 11, 5},
+      {"P_CUTOFF_WAVE", 0, kNone, 1, 11, 5},        {"P_HI_CUTOFF_FREQ", 0, kNone, 1, 11, 5},
+      {"P_HI_CUTOFF_WAVE", 0, kNone, 1, 11, 5},     {"P_SPLINE_TENSION", 0, 1, 0, 9, 6},
+      {"P_SPLINE_BEATON_COEF", 0, kNone, 0, 9, 6},  {"P_SPLINE_FILL", -2, kNone, 0, 9, 6},
+      {"P_CONE_ANGLE", -pi, pi, 1, 10, 2},          {"P_DATA_FILL_MAX", -1, kNone, 0, 5, 0},
+      {"P_CSA/P_CSA_REF_PERC", 0, 100, 1, 5, 2},
+  };
+  for (const Range& r : ranges) {
+    SCOPED_TRACE(r.path);
+    auto* c = at<NumPC>(r.path);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->hugeAllowed(), r.huge);
+    EXPECT_EQ(c->defaultWidth(), r.width);
+    EXPECT_EQ(c->defaultPrec(), r.prec);
+    const double start = std::isnan(r.min) ? 0.5 : r.min + 0.5;
+    auto takes = [&](double v) {
+      c->number(start);
+      c->number(v);
+      return c->number() != start;
+    };
+    for (double bound : {r.min, r.max}) {
+      if (std::isnan(bound)) continue;
+      const double out = bound == r.min ? bound - 1e-9 : bound + 1e-9;
+      EXPECT_TRUE(takes(bound)) << bound;
+      EXPECT_FALSE(takes(out)) << out;
+    }
+    if (std::isnan(r.max)) {
+      EXPECT_TRUE(takes(1e30));
+    }
+  }
+}
+
+// The entries of the selections, key and label in list order, as the tables give them.
+TEST_F(TestMap, SelectionsOfferTheirEntriesInOrder) {
+  auto entries = [&](const char* path) {
+    std::string s;
+    if (auto* c = at<SelPC>(path))
+      for (int32_t i = 0; i < c->size(); ++i)
+        s += (i ? "|" : "") + std::to_string(c->keyAt(i)) + ":" + c->labelAt(i);
+    return s;
+  };
+  const std::pair<const char*, const char*> want[] = {
+      {"P_TRIM_MODE", "0:All|1:Outside"},
+      {"P_FILTER", "0:Off|1:Low Pass|2:High Pass|3:Band Pass|4:Band Reject"},
+      {"P_FILTER_TYPE", "0:Average|1:Median|2:2 Sigma|3:FFT Auto|4:FFT Fixed|5:Gauss Spline|7:Gauss Spline Auto|"
+                        "6:Robust Gauss Spline|8:Robust Gauss Spline Auto"},
+      {"P_FILTER_WINDOW_TYPE", "0:None|2:Uniform|3:Hanning|4:Hamming"},
+      {"P_FILTER_WINDOW_SHAPE", "0:Rectangle|1:Circle"},
+      {"P_FILTER_CUTOFF", "1:Sinusoid|2:Gaussian"},
+      {"P_REM_SURF_TYPE", "0:None|1:Piston|3:Plane|7:Sphere|15:Cylinder|512:Fix Rad Sphere|2048:Fix Angle Cone|"
+                          "4096:Var Angle Cone|8192:4th Order"},
+      {"P_SUBTRACT", "0:Off|1:Gen Zern"},
+      {"P_ZERN_TERMS", "0:None|3:3|4:4|9:9|16:16|25:25|36:36|37:37"},
+      {"P_ZERN_SAMPLE", "1: 1|2: 2|3: 3|4: 4"},
+      {"P_TOOL_OFFSET_SIGN", "0:Unchanged|1:Changed"},
+      {"P_DATA_FILL", "0:Off|1:On"},
+      {"P_SCRIPT/P_AUTO_RUN_SCRIPT_RECURSION", "0:Disallowed|1:Allowed"},
+      {"P_CSA/P_CSA_REF_TYPE", "0:Area|1:PV"},
+      {"A_REM_SURF_TYPE", "0:None|1:Piston|3:Plane|7:Sphere|15:Cylinder|512:Fix Rad Sphere|1024:Var Rad Sphere|"
+                          "2048:Fix Angle Cone|4096:Var Angle Cone|8192:4th Order"},
+      {"A_SUBTRACT", "0:Off|1:Gen Zern"},
+      {"A_ZERN_SAMPLE", "1: 1|2: 2|3: 3|4: 4"},
+      {"A_FILTER_WINDOW_TYPE", "0:None|2:Uniform|3:Hanning|4:Hamming"},
+  };
+  for (const auto& [path, list] : want) EXPECT_EQ(entries(path), list) << path;
 }
 
 // ---- processing against numpy

@@ -617,6 +617,10 @@ class App2 : public App {
   // The focus group when focus is on and the tilt group when tilt is on; the motion controller is
   // asked for the axes only with askMotion.
   int32_t fillFocusTiltGroups(acqParms* ap, bool askMotion);
+  // The scan-focus maps a focus scan fills: the intensity map when a centring follows the focus
+  // (centring modes 2, 4 and 5) or a window shows it, the height map when a window shows it.
+  void scanFocusMatsFor(acqParms* ap);
+  int32_t intensAvgCountIfEnabled();
 
   // The map of a sphere spread evenly along its arc by the spherical distortion calibration of
   // the record, the part's numerical aperture and the length per pixel along it recorded: 0 or

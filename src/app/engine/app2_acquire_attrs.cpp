@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "app/engine/app2.h"
 #include "app/app_cell_values.h"
@@ -29,6 +30,20 @@ bool has_instrument(App* app) {
 const char* text_or_empty(const char* t) { return t ? t : ""; }
 
 float narrowed(double v) { return v >= double(FLT_MAX) ? FLT_MAX : float(v); }
+
+// A value given in a unit of the table (microinches, degrees) to a cell that converts it to its own.
+void set_attr_in_units(App* app, const char* ident, double value, int32_t units) {
+  ParamCell* c = app->valueCellWithIdent(ident);
+  if (c && c->respondsTo(rt::sel<"number:inUnits:">)) c->perform(rt::sel<"number:inUnits:">, value, units);
+}
+
+std::string attr_selection_text(App* app, const char* ident) {
+  ParamCell* c = app->valueCellWithIdent(ident);
+  const char* t = c && c->respondsTo(rt::sel<"selectionSTR">) ? c->perform(rt::sel<"selectionSTR">).str() : nullptr;
+  return t ? t : "";
+}
+
+constexpr int32_t kAttrMicroinches = 16, kAttrDegrees = 33;
 
 }  // namespace
 
@@ -72,6 +87,28 @@ App2* App2::setAttrCellsFromAcq(acParms* ac, sysInfo* si, int32_t ringOfFire) {
       setNumber(this, "A_FRINGE_THRESHOLD", ap.fringe_threshold);
       setKey(this, "A_FRINGE_ORIENTATION", ap.fringe_orientation);
       setNumber(this, "A_N_FRINGE_CENTERS", ap.fringe_centers);
+    } else if (ap.acq_mode == 2) {
+      setNumber(this, "A_MIN_MOD_PCT", ap.min_mod_pct);
+      setKey(this, "A_FDA_RES", ap.fda_res);
+      setNumber(this, "A_FDA_NOISE_THRESH", ap.fda_noise_thresh);
+      setKey(this, "A_FDA_PREFILTER_MODE", ap.fda_prefilter_mode);
+      const int32_t regionMap = keyOf(this, "P_FDA_DISP_REGION_MAP");
+      setKey(this, "A_FDA_DISP_REGION_MAP", regionMap);
+      setState(this, "A_FDA_DISP_CORR", ap.fda_disp_corr);
+      setState(this, "A_FDA_USE_ALL_BINS", ap.fda_use_all_bins);
+      setNumber(this, "A_FDA_SAT_PTS", ap.fda_sat_pts);
+      if (regionMap == 1) setText(this, "A_FDA_DISP_REGION_MAP_FILE", textOf(this, "P_FDA_DISP_REGION_MAP_FILE").c_str());
+      setState(this, "A_REMOVE_FRINGES_MODE", ap.rem_fringes_mode);
+      setKey(this, "A_REMOVE_FRINGES_COUNT", ap.rem_fringes_count);
+      setText(this, "A_SCAN_DESCR", std::string(ap.scan_descr, strnlen(ap.scan_descr, sizeof ap.scan_descr)).c_str());
+      setNumber(this, "A_FOCUS_ERROR", ap.focus_error);
+      set_attr_in_units(this, "A_FOCUS_ADJUST", ap.focus_adjustment, kAttrMicroinches);
+      set_attr_in_units(this, "A_FOCUS_PITCH_ADJUST", ap.pitch_adjustment, kAttrDegrees);
+      set_attr_in_units(this, "A_FOCUS_ROLL_ADJUST", ap.roll_adjustment, kAttrDegrees);
+      setNumber(this, "A_SCAN_RAMP_SLOPE", ap.ramp_slope);
+      setKey(this, "A_SCAN_DIRECTION", ap.scan_direction);
+      setNumber(this, "A_SCAN_LENGTH", ap.scan_len);
+      setState(this, "A_KEYPRESS_SHORTENS_SCAN", ap.keypress_shortens_scan);
     }
     setKey(this, "A_ACQUIRE_MODE", ap.acq_mode);
     setState(this, "A_AGC", ac->sw_llc);
@@ -86,9 +123,27 @@ App2* App2::setAttrCellsFromAcq(acParms* ac, sysInfo* si, int32_t ringOfFire) {
       setState(this, "A_REMOVE_TILT_BIAS", ap.rem_tilt_bias);
     }
     setKey(this, "A_AUTO_CENTER_MODE", ap.auto_center);
+    if (ap.auto_center != 0) {
+      setNumber(this, "A_AUTO_CENTER_X_ERROR", ap.auto_center_x_error);
+      setNumber(this, "A_AUTO_CENTER_Y_ERROR", ap.auto_center_y_error);
+    }
     setState(this, "A_FOCUS", ap.focus);
     if (ap.focus) setNumber(this, "A_FOCUS_POS", ap.focus_pos);
     setState(this, "A_AUTO_TILT", ap.auto_tilt);
+    if (ap.auto_tilt) {
+      const std::pair<const char*, double> tilt[] = {
+          {"A_AUTO_TILT_X", ap.auto_tilt_x},
+          {"A_AUTO_TILT_Y", ap.auto_tilt_y},
+          {"A_AUTO_TILT_X_TOL", ap.auto_tilt_x_tol},
+          {"A_AUTO_TILT_Y_TOL", ap.auto_tilt_y_tol},
+          {"A_AUTO_TILT_MIN_CONTRAST", ap.auto_tilt_min_contrast},
+          {"A_AUTO_TILT_DOMAIN", ap.auto_tilt_domain},
+          {"A_AUTO_TILT_ITERATIONS", double(ap.auto_tilt_iterations)},
+          {"A_AUTO_TILT_MAX_ADJUST", ap.auto_tilt_max_adjust},
+          {"A_AUTO_TILT_X_POS", ap.auto_tilt_roll_pos},
+          {"A_AUTO_TILT_Y_POS", ap.auto_tilt_pitch_pos}};
+      for (const auto& [ident, value] : tilt) setNumber(this, ident, value);
+    }
     setNumber(this, "A_TARG_RANGE", ac->target_range);
     setNumber(this, "A_MAX_SAT_PTS", ac->n_sat_skip);
   }
@@ -110,12 +165,33 @@ App2* App2::setAttrCellsFromAcq(acParms* ac, sysInfo* si, int32_t ringOfFire) {
     setKey(this, "A_SETUP_TYPE", acqContext_.setupType);
     if (ap.sub_sys_err) setText(this, "A_SYS_ERR_FILE", ap.sys_err_file_name);
     setState(this, "A_SUB_SYS_ERR", ap.sub_sys_err);
+    if (ap.intens_field_flat) {
+      setText(this, "A_INTENS_DARK_REF_FILE", ap.intens_field_flat_files[0]);
+      setText(this, "A_INTENS_SYS_ERR_FILE", ap.intens_field_flat_files[1]);
+      setText(this, "A_INTENS_FIELD_FLAT_DIR", ap.intens_field_flat_files[2]);
+    }
     setState(this, "A_INTENS_FIELD_FLAT", ap.intens_field_flat);
     setNumber(this, "A_TRIM_CNT", ap.trim_cnt);
     setKey(this, "A_TRIM_MODE", ap.trim_mode);
     setKey(this, "A_PHASE_RES", acqContext_.phaseResKey);
     setKey(this, "A_SNAP_FRINGE_SUB", ap.snap_sub);
+    if (ap.snap_sub == 1) setKey(this, "A_SNAP_FRINGE_TRANS_SPHERE", ap.snap_trans_sphere);
+    if (ap.snap_sub == 2) setText(this, "A_SNAP_ERR_FILE", textOf(this, "P_SNAP_ERR_FILE").c_str());
+    if (ap.acq_mode == 7) {
+      setNumber(this, "A_MIN_MOD_PCT", ap.min_mod_pct);
+      setNumber(this, "A_MIN_MOD_CNT", ac->min_mod_count);
+    }
+    if (valueCellWithIdent("A_VIBRATION_CORRECTION"))
+      setKey(this, "A_VIBRATION_CORRECTION", keyOf(this, "P_VIBRATION_CORRECTION"));
   }
+  // The spherical distortion correction the acquisition made (f-numbers as 1/NA).
+  setState(this, "A_SPH_DISTORTION_CORRECTION", ap.sdc);
+  setNumber(this, "A_PART_RADIUS", ap.sdc_part_radius);
+  setNumber(this, "A_PART_NA", ap.sdc_part_na);
+  if (ap.sdc_part_na != 0) setNumber(this, "A_PART_FNUM", 1 / ap.sdc_part_na);
+  setNumber(this, "A_CAL_RADIUS", ap.sdc_cal.sdc_cal_radius);
+  setNumber(this, "A_CAL_NA", ap.sdc_cal.sdc_cal_na);
+  if (ap.sdc_cal.sdc_cal_na != 0) setNumber(this, "A_CAL_FNUM", 1 / ap.sdc_cal.sdc_cal_na);
   if (appFeaturesPtr() && appFeaturesPtr()->autoNullFeature)
     if (rt::Object* m = autoNullMgr(); m && m->respondsTo(rt::sel<"updateAttributes:">))
       m->perform(rt::sel<"updateAttributes:">, rt::Value::record(&acqParms_, 0));
@@ -128,9 +204,12 @@ App2* App2::setAttrCellsFromAcq(acParms* ac, sysInfo* si, int32_t ringOfFire) {
   setNumber(this, "A_F_NUMBER", cx.numericAperture > 0 ? 1 / (2 * cx.numericAperture) : 0);
   setNumber(this, "A_EXIT_PUPIL_DIAM", cx.exitPupilDiam);
   setNumber(this, "A_INTF", cx.intfScaleFactor);
+  setText(this, "A_INSTRUMENT", attr_selection_text(this, "P_INSTRUMENT").c_str());
+  setText(this, "A_IMAGE_ZOOM", attr_selection_text(this, "P_IMAGE_ZOOM").c_str());
   setNumber(this, "A_CAMERA_SIZE_X", camera().width);
   setNumber(this, "A_CAMERA_SIZE_Y", camera().height);
   if (lateralRes() != 0) setNumber(this, "A_LATERAL_RES", lateralRes());
+  if (ap.scan_focus_cam_res != 0) setNumber(this, "A_SCAN_FOCUS_CAMERA_RES", ap.scan_focus_cam_res);
   setKey(this, "A_CODEV_TYPE", ap.codev_type);
   setKey(this, "A_COHERENCE_MODE", ap.instr_switches[0]);
   setKey(this, "A_SURFACE_FILTER", ap.instr_switches[1]);
@@ -143,8 +222,18 @@ App2* App2::setAttrCellsFromAcq(acParms* ac, sysInfo* si, int32_t ringOfFire) {
   setNumber(this, "A_PART_THICKNESS", cx.partThickness);
   setNumber(this, "A_MEASUREMENT_ID", measurementId());
   setNumber(this, "A_REFRACTIVE_INDEX", cx.refractiveIndex);
+  if (ParamCell* shutter = valueCellWithIdent("P_MANUAL_SHUTTER");
+      shutter && shutter->respondsTo(rt::sel<"isEnabled">) && shutter->perform(rt::sel<"isEnabled">).integer())
+    setNumber(this, "A_MANUAL_SHUTTER", numberOf(this, "P_MANUAL_SHUTTER"));
   setCell("A_TIME", rt::sel<"time:">, timeStamp());
+  // The Snap Fringe filter widths of the last processing; a main-peak filter that was off shows
+  // no value.
+  setNumber(this, "A_EFI_SIGMA_CENTER", efiParms_.dc_sigma);
+  setNumber(this, "A_EFI_SIGMA_ALIAS", efiParms_.harmonic_sigma);
+  setNumber(this, "A_EFI_SIGMA_MAIN_PEAK", efiParms_.carrier_sigma < 0 ? HUGE_VAL : efiParms_.carrier_sigma);
   setKey(this, "A_RING_SPOT_MODE", ringOfFire);
+  setKey(this, "A_LIVE_DISP_REMOVE", keyOf(this, "P_LIVE_DISP_REMOVE"));
+  setNumber(this, "A_EFI_NUM_FRINGES", numberOf(this, "P_EFI_NUM_FRINGES"));
   if (respondsTo(rt::sel<"setAppSpecificAttrCells">)) perform(rt::sel<"setAppSpecificAttrCells">);
   return this;
 }
@@ -162,6 +251,21 @@ App2* App2::setDfAttrFromAcq(dfAttr* attr, acqParms* ap, acParms* ac, sysInfo* s
       a.ramp_cal = ac->ramp_cal;
       a.ramp_gain = ac->ramp_gain;
       a.sfac_limit = 3;
+    } else if (ap->acq_mode == 2) {
+      // The scan's modulation floor in camera counts, at least one count.
+      const int32_t m = int32_t(0.01 * double(ap->min_mod_pct) * ap->camera_max_count);
+      a.min_mod = m < 1 ? 1 : m;
+      a.min_mod_pct = ap->min_mod_pct;
+      acq_copy_text(a.scan_descr, std::string(ap->scan_descr, strnlen(ap->scan_descr, sizeof ap->scan_descr)).c_str());
+      a.fda_res = int16_t(ap->fda_res);
+      a.scan_direction = ap->scan_direction == 1 ? 0 : 1;  // 1: the scan did not go upward
+      a.fda_prefilter_mode = int16_t(ap->fda_prefilter_mode);
+    } else if (ap->acq_mode == 8) {
+      // The Snap Fringe filter widths as the attribute cells show them; a filter that was off
+      // holds no value, stored as the largest float.
+      a.efi_sigma_center = narrowed(numberOf(this, "A_EFI_SIGMA_CENTER"));
+      a.efi_sigma_alias = narrowed(numberOf(this, "A_EFI_SIGMA_ALIAS"));
+      a.efi_sigma_main_peak = narrowed(numberOf(this, "A_EFI_SIGMA_MAIN_PEAK"));
     }
     a.acq_type = int16_t(ap->acq_mode);
     a.intens_avg_cnt = int16_t(ap->intens_avg_cnt);
@@ -198,6 +302,13 @@ App2* App2::setDfAttrFromAcq(dfAttr* attr, acqParms* ap, acParms* ac, sysInfo* s
     a.sign = ap->data_sign;
     a.sub_sys_err = int16_t(ap->sub_sys_err);
     if (ap->sub_sys_err) acq_copy_text(a.sys_err_file_name, ap->sys_err_file_name);
+    if (ap->acq_mode == 7) {
+      a.min_mod = ac->min_mod;
+      a.min_mod_count = ac->min_mod_count;
+      a.min_mod_pct = ap->min_mod_pct;
+      a.wm_acq_num_frames = int16_t(ac->n_buckets);
+      a.wm_acq_tune_range = narrowed(ac->tune_range);
+    }
   }
   a.mod_full_scale = int32_t(ap->camera_max_count);
   a.time_stamp = int32_t(timeStamp());
@@ -229,6 +340,8 @@ App2* App2::setDfAttrFromAcq(dfAttr* attr, acqParms* ap, acParms* ac, sysInfo* s
   const appFeatures* features = appFeaturesPtr();
   if (features && features->filmsFeature && (ap->fda_res == 4 || ap->fda_res == 5))
     filmAttrsFromCells(&a, ap->sys_char_file);
+  if (features && features->antiVibrationFeature && ap->fda_res == 7)
+    acq_copy_text(a.films_anti_vib_cal_file, ap->anti_vib_cal_file);
   copyEditorFidsToAttr(&a);
   acq_copy_text(a.comment, text_or_empty(ap->comment));
   acq_copy_text(a.obj_name, text_or_empty(ap->obj_name));

@@ -147,8 +147,9 @@ int32_t App2::phaseConnect(datamat*, int32_t, datamat* phase, datamat* out, conn
 int32_t App2::phaseAutoFocusAndTilt(sysInfo* si, const windowInfo* acWindow, acParms* ac, datamat*) {
   const acqParms& ap = acqParms_;
   if (!ap.valid || ap.acq_mode != 0 || !si || !ac) return kMsgInternalError;
-  if (ap.focus && ap.focus_mode == 2) return kMsgNoFocusHardware;
-  if (ap.auto_tilt && ap.auto_tilt_mode == 2) return kMsgNoTiltHardware;
+  // Hardware focus or tilt is refused only where the instrument has none.
+  if (!si->hasHwAutoFocus && ap.focus && ap.focus_mode == 2) return kMsgNoFocusHardware;
+  if (!si->hasHwAutoFocus && ap.auto_tilt && ap.auto_tilt_mode == 2) return kMsgNoTiltHardware;
   // The search grabs with its own modulation floor: a copy, so the caller's record is untouched.
   acParms copy = *ac;
   const double maxCount = ap.camera_max_count > 0 ? ap.camera_max_count : app_acquire::camera_full_scale(si);

@@ -23,6 +23,7 @@
 #include "instrument/acquisition/ac_parms.h"
 #include "instrument/acquisition/acq_parms.h"
 #include "instrument/acquisition/acq_selections.h"
+#include "instrument/inst_dispatch.h"
 #include "instrument/light_level_control.h"
 #include "instrument/phase_acquisition/bad_pixels.h"
 #include "instrument/phase_acquisition/frame_average.h"
@@ -237,7 +238,8 @@ int32_t App2::prepareAcquisition(acqParms* ap, acParms* ac, AcqPrepared* out, st
     // switch-on left the monitor's own table active.
     if (si->system_type == kSystemKvl || si->system_type == kSystemKvlCan)
       if (int e = si_select_mode_table(si, 1)) return errorNumToMessage(e);
-    out->ringMode = si->ringSpot ? 1 : 0;
+    // The illumination the ring/spot switch stands at now goes with the data.
+    out->ringMode = inst_is_in_ring_mode(si) ? 1 : 0;
     if (int e = app2_read_instr_switches(si, out->switches)) return errorNumToMessage(e);
     if (valueCellWithIdent("P_DMI_AVG")) ap->dmi_avg = int32_t(numberOf(this, "P_DMI_AVG"));
     ac->mask = out->acqMask;
@@ -526,7 +528,9 @@ void App2::fillConnection(acqParms* ap) {
 int32_t App2::fillFocusAndTilt(acqParms* ap) {
   ap->focus = uint8_t(stateOf(this, "P_FOCUS"));
   ap->auto_tilt = uint8_t(stateOf(this, "P_AUTO_TILT"));
-  return fillFocusTiltGroups(ap, true);
+  if (int32_t m = fillFocusTiltGroups(ap, true)) return m;
+  if (ap->focus || ap->auto_tilt) scanFocusMatsFor(ap);
+  return 0;
 }
 
 int32_t App2::fillFocusTiltGroups(acqParms* ap, bool askMotion) {
@@ -628,6 +632,14 @@ int32_t App2::autoNullSettings(acqParms* ap, sysInfo* si, uint32_t stage) {
   return int32_t(m->perform(rt::sel<"setAcqParms:sysInfoPtr:options:">, rt::Value::record(ap, 0),
                             rt::Value::record(si, 0), stage)
                      .integer());
+}
+
+// The intensity frames to average as the control offers them: none while the control is
+// disabled (the Phase and Snap Fringe modes take no averaged frames).
+int32_t App2::intensAvgCountIfEnabled() {
+  ParamCell* c = valueCellWithIdent("P_INTENS_AVG_CNT");
+  if (!c || (c->respondsTo(rt::sel<"isEnabled">) && !c->perform(rt::sel<"isEnabled">).integer())) return 0;
+  return int32_t(numberOf(this, "P_INTENS_AVG_CNT"));
 }
 
 int32_t App2::setAcqParmsSysInfoPtrOptions(void* record, void* sysInfoRecord, uint32_t options) {
@@ -750,8 +762,14 @@ int32_t App2::fillAcqParms(acqParms* ap, sysInfo* si, rt::Object* cal, uint32_t 
   ap->snap_trans_sphere = ap->snap_sub == 1 ? keyOf(this, "P_SNAP_FRINGE_TRANS_SPHERE") : 0;
   point_at_sphere(ap, si);
   // 17 to 19. The groups the options ask for.
-  if (options & 0x2) ap->auto_focus_mode = keyOf(this, "P_AUTO_FOCUS_MODE");
-  if (options & 0x4) ap->auto_center = keyOf(this, "P_AUTO_CENTER_MODE");
+  if (options & 0x2) {
+    ap->auto_focus_mode = keyOf(this, "P_AUTO_FOCUS_MODE");
+    ap->auto_focus_mode_on = ap->auto_focus_mode != 0;
+  }
+  if (options & 0x4) {
+    ap->auto_center = keyOf(this, "P_AUTO_CENTER_MODE");
+    ap->auto_center_on = ap->auto_center != 0;
+  }
   if (options & (0x8 | 0x10)) {
     if (int32_t m = fillFocusAndTilt(ap)) return m;
     if (ap->auto_tilt && ap->lateral_res == 0) return 679;
@@ -790,7 +808,7 @@ int32_t App2::fillAcqParms(acqParms* ap, sysInfo* si, rt::Object* cal, uint32_t 
   if (startupSettings.diagnosticOptions & kDiagRandomLightLevel)
     ap->light_level_value = u_rand() * 255;
   ap->camera_max_count = app_acquire::camera_full_scale(si);
-  ap->intens_avg_cnt = int32_t(numberOf(this, "P_INTENS_AVG_CNT"));
+  ap->intens_avg_cnt = intensAvgCountIfEnabled();
   ap->codev_type = keyOf(this, "P_CODEV_TYPE");
   ap->comment = cell_text(this, "P_COMMENT");
   ap->part_lot_num = cell_text(this, "P_PART_LOT_NUM");
@@ -826,9 +844,7 @@ int32_t App2::setAcParmsAcqParmsSysInfoPtr(void* acRecord, void* acqRecord, void
     if (!full && !rect) ac->mask = ap->acq_mask;
   }
   const double maxCount = board ? app_acquire::camera_full_scale(si) : 255.0;
-  ParamCell* avgCell = valueCellWithIdent("P_INTENS_AVG_CNT");
-  const bool avgEnabled = avgCell && (!avgCell->respondsTo(rt::sel<"enabled">) || avgCell->perform(rt::sel<"enabled">).integer());
-  const int32_t avgCount = avgEnabled ? int32_t(numberOf(this, "P_INTENS_AVG_CNT")) : 0;
+  const int32_t avgCount = intensAvgCountIfEnabled();
   if (ap->acq_mode == 7) return 0;
   double level = 0;
   return fillAcParms(ac, si, ap->acq_mode, ap->phase_res, numberOf(this, "P_MIN_MOD_PCT"), maxCount, avgCount, 1, &level);

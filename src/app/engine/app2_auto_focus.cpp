@@ -276,6 +276,18 @@ App2* App2::userAutoFocus() { return user_command(this, &App2::execAutoFocus, " 
 App2* App2::userAutoFocusAndTilt() { return user_command(this, &App2::execAutoFocusAndTilt, " Focus and tilt done. "); }
 App2* App2::userAutoTilt() { return user_command(this, &App2::execAutoTilt, " Auto tilt done. "); }
 
+void App2::scanFocusMatsFor(acqParms* ap) {
+  auto needed = [this](const char* cls) {
+    DataCell* c = scan_focus_map_cell(this, cls);
+    if (!c) return false;
+    c->checkDataNeededAll();
+    return c->dataNeeded() != 0;
+  };
+  const bool centring = ap->auto_center == 2 || ap->auto_center == 4 || ap->auto_center == 5;
+  ap->scan_focus_inten_mat = centring || needed("ScanFocusIyMatDC") ? measurement().scanFocusIntenMatPtr() : nullptr;
+  ap->scan_focus_height_mat = needed("ScanFocusPhMatDC") ? measurement().scanFocusHeightMatPtr() : nullptr;
+}
+
 int32_t App2::execFocusTilt(int32_t kind) {
   // The instrument.
   assumeControlOfInstrHardware();

@@ -13,6 +13,7 @@
 #include "core/system/timer.h"
 #include "hardware/stage_control.h"
 #include "core/errors.h"
+#include "core/hooks.h"
 #include "core/instrument_types.h"
 #include "core/record_alloc.h"
 #include "core/record_owner.h"
@@ -35,6 +36,7 @@
 #include "model/startup/error_text.h"
 #include "model/startup/startup_options.h"
 #include "runtime/class.h"
+#include "toolkit/platform/gp_layer_hooks.h"
 
 using namespace app_cells;
 
@@ -47,7 +49,7 @@ constexpr int32_t kMsgNoInstrument = 781, kMsgUnknownInstrument = 1141, kMsgNoCa
                   kProfMsgMasksRequired = 1098, kMsgMasksDisallowed = 1102, kMsgNoLargeAperture = 803,
                   kMsgPowerOff = 605, kMsgFocusLock = 519, kMsgZoomDoor = 1208, kMsgNoZoom = 229,
                   kMsgAlignMode = 608, kProfMsgAborted = 916, kMsgSdcInvalid = 1036,
-                  kMsgSdcRadius = 1037;
+                  kMsgSdcRadius = 1037, kMsgAcqParmsNotSet = 23;
 // How long the diffuser disks may take to reach their speed before a measurement.
 constexpr uint16_t kDiskSpeedWaitMs = 10000;
 // The zoom node whose door and position are checked before measuring.
@@ -91,6 +93,9 @@ int32_t App2::prepareInstrumentForAcquire(void* sysInfoRecord) {
   if (largeAperture && !si->largeApAvail) return kMsgNoLargeAperture;
   if (si->board_type == kBoardNone) return 0;
   if (int32_t m = board_ready(si)) return m;
+  // A remote client's command is not held up by the self test; the instrument was ready when the
+  // checks above passed.
+  if (tra_executing() && !tra_state.ending) return 0;
   return self_test(si, largeAperture);
 }
 
@@ -98,7 +103,10 @@ int32_t App2::setMemberVarsFromAcqParms(void* acqParmsRecord) {
   const auto* ap = static_cast<const acqParms*>(acqParmsRecord);
   // Only a filled record describes a measurement; its callers pass no other, and one that does
   // is told so rather than ending the program.
-  if (!ap || !ap->valid) return errorNumToMessage(ERR_INVALID_PARAM);
+  if (!ap || !ap->valid) {
+    tb_printf("setMemberVarsFromAcqParms: masterModel acqParms structure not set\n");
+    return kMsgAcqParmsNotSet;
+  }
   AcqContext& cx = acqContext_;
   cx.phaseResKey = ap->phase_res;
   cx.phaseResIndex = ap->phase_res_index;

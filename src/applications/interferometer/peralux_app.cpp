@@ -355,13 +355,6 @@ bool interf_hw(App* app) {
   return hw && hw->isKindOf(InterfHw::staticClass());
 }
 
-std::string selection_text(App* app, const char* ident) {
-  ParamCell* c = app->valueCellWithIdent(ident);
-  if (!c || !c->respondsTo(rt::sel<"selectionSTR">)) return "";
-  const char* t = c->perform(rt::sel<"selectionSTR">).str();
-  return t ? t : "";
-}
-
 }  // namespace
 
 App2* PeraluxApp::setAttrCellsFromAcq(acParms* ac, sysInfo* si, int32_t ringOfFire) {
@@ -380,17 +373,8 @@ App2* PeraluxApp::setAttrCellsFromAcq(acParms* ac, sysInfo* si, int32_t ringOfFi
     setKey(this, "A_FDA_RES", ap.fda_res);
     setText(this, "A_SCAN_DESCR", ap.scan_descr);
   }
-  setState(this, "A_SPH_DISTORTION_CORRECTION", ap.sdc);
-  setNumber(this, "A_PART_RADIUS", ap.sdc_part_radius);
-  setNumber(this, "A_PART_NA", ap.sdc_part_na);
-  if (ap.sdc_part_na != 0) setNumber(this, "A_PART_FNUM", 1 / ap.sdc_part_na);
-  setNumber(this, "A_CAL_RADIUS", ap.sdc_cal.sdc_cal_radius);
-  setNumber(this, "A_CAL_NA", ap.sdc_cal.sdc_cal_na);
-  if (ap.sdc_cal.sdc_cal_na != 0) setNumber(this, "A_CAL_FNUM", 1 / ap.sdc_cal.sdc_cal_na);
   if (rt::Object* m = radCrvMgr(); m && m->respondsTo(rt::sel<"updateAttributes:">))
     m->perform(rt::sel<"updateAttributes:">, rt::Value::record(static_cast<void*>(acqParmsPtr()), 0));
-  setText(this, "A_INSTRUMENT", selection_text(this, "P_INSTRUMENT").c_str());
-  setText(this, "A_IMAGE_ZOOM", selection_text(this, "P_IMAGE_ZOOM").c_str());
   return this;
 }
 

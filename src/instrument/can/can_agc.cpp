@@ -467,4 +467,10 @@ void can_agc_attach() {
     *mode = m;
     return e;
   });
+  inst_set_can_rs_mode_reader([](sysInfo* si, int32_t* mode) {
+    uint8_t m = 255;
+    const int e = can_get_rs_mode(si, &m);
+    *mode = m;
+    return e;
+  });
 }
