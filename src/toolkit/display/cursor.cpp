@@ -5,6 +5,7 @@
 
 #include "core/hooks.h"
 #include "runtime/class_def.h"
+#include "runtime/owners.h"
 #include "toolkit/display/display.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/solid_color.h"
@@ -204,7 +205,7 @@ void Cursor::terminate() {
   if (state().current == this) state().current = nullptr;
   gp_destroycursor(cursorImage_);
   cursorImage_ = nullptr;
-  if (bitMap_) bitMap_->free();
+  rt::Owned<BitMap> picture(bitMap_);
   bitMap_ = nullptr;
   DispObject::terminate();
 }
@@ -226,7 +227,7 @@ Cursor* Cursor::fromBitMap(BitMap* b) {
 Cursor* Cursor::withBitMap(BitMap* b) { return rt::make<Cursor>()->bitMap(b); }
 
 Cursor* Cursor::bitMap(BitMap* b) {
-  if (bitMap_ && bitMap_ != b) bitMap_->free();
+  rt::Owned<BitMap> old(bitMap_ != b ? bitMap_ : nullptr);
   bitMap_ = b;
   if (b) Quad::extent(b->extent());
   return updateCursorFromImage();
