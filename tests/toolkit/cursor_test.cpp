@@ -167,6 +167,10 @@ TEST_F(Cursors, ThePictureFollowsTheImageAndRemakesThePointerWhenItChanges) {
   EXPECT_EQ(bit(g, g.xor_plane, 7, 0), 1);
   EXPECT_EQ(bit(g, g.xor_plane, 6, 0), 0);
   EXPECT_EQ(bit(g, g.and_plane, 6, 0), 0);
+  // A new size reaches the picture.
+  given->extent(pt_make(32, 4));
+  EXPECT_EQ(given->extent(), pt_make(32, 4));
+  EXPECT_EQ(given->bitMap()->extent(), pt_make(32, 4));
   given->free();
   c->free();
 }

@@ -233,6 +233,12 @@ Cursor* Cursor::bitMap(BitMap* b) {
   return updateCursorFromImage();
 }
 
+Quad* Cursor::extent(PT size) {
+  DispObject::extent(size);
+  if (bitMap_) bitMap_->extent(size);
+  return this;
+}
+
 BitMap* Cursor::asBitMap() { return bitMap_ ? bitMap_->copyWithImage() : nullptr; }
 
 // Made from the picture's 1-bit rows; the cursor's own rows follow, so that the picture and the

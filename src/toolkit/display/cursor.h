@@ -90,6 +90,9 @@ class Cursor : public DispObject {
   // a pixel of it is set, and stays as it is when the picture is only recoloured.
   BitMap* bitMap() const { return bitMap_; }
   Cursor* bitMap(BitMap* b);
+  // The picture takes the new size too.
+  using DispObject::extent;
+  Quad* extent(PT size) override;
   BitMap* asBitMap();
   Cursor* updateCursorFromImage();
   int32_t valueAt(PT p);
