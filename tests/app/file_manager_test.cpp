@@ -577,6 +577,7 @@ TEST_F(FileManagerTest, FileOpsRemovesOnlyWhatTheUserConfirms) {
   file("gone.txt");
   file("ro.txt");
   ::chmod((dir / "ro.txt").c_str(), 0444);
+  check([this] { EXPECT_STREQ(open()->titleLayer()->str(), "Select Files to Remove"); });
   pick("ro.txt");
   key(VK_RETURN);  // " Protected file. "
   pick("keep.txt");

@@ -21,6 +21,7 @@
 #include "toolkit/dialogs/choose_dialog.h"
 #include "toolkit/dialogs/file_choosers.h"
 #include "toolkit/layer_fixture.h"
+#include "toolkit/layers/opaque_layer.h"
 #include "toolkit/layers/border_layer.h"
 
 namespace control_links_test {
@@ -42,6 +43,14 @@ struct Case {
 
 BorderLayer* client_layer() {
   auto* c = rt::make<BorderLayer>();
+  c->initialize();
+  c->originExtent(pt_make(10, 10), pt_make(80, 60));
+  return c;
+}
+
+// What a scroller scrolls: an opaque layer.
+OpaqueLayer* scrolled_layer() {
+  auto* c = rt::make<OpaqueLayer>();
   c->initialize();
   c->originExtent(pt_make(10, 10), pt_make(80, 60));
   return c;
@@ -83,7 +92,7 @@ TEST_F(ControlLinks, AControlReadOrCopiedLeavesWhatItNamesToItsOwnerAndForgetsIt
        [](rt::Object* o) { (void)static_cast<ScrollBar3*>(o)->defaultExtent(); }},
       {"layer scroller's client",
        [] {
-         BorderLayer* c = client_layer();
+         OpaqueLayer* c = scrolled_layer();
          return std::pair<rt::Object*, rt::Object*>(c, Scroller::newVerticalFor(LayerScroller::staticClass(), c));
        },
        [](rt::Object* o) -> rt::Object* { return static_cast<Scroller*>(o)->getClient(); },
@@ -164,7 +173,7 @@ TEST_F(ControlLinks, AControlForgetsAPartDeletedBeforeIt) {
       {"save dialog's editor line", [] { return static_cast<rt::Object*>(SaveDialog::newFromAddDirs(nullptr, 0)); },
        [](rt::Object* l) -> rt::Object* { return static_cast<ChooseDialog*>(l)->editor(); }},
       {"scroller's bar",
-       [] { return static_cast<rt::Object*>(Scroller::newVerticalFor(LayerScroller::staticClass(), client_layer())); },
+       [] { return static_cast<rt::Object*>(Scroller::newVerticalFor(LayerScroller::staticClass(), scrolled_layer())); },
        [](rt::Object* l) -> rt::Object* { return static_cast<Scroller*>(l)->widget(); }},
   };
   for (const auto& c : cases) {
@@ -193,7 +202,7 @@ TEST_F(ControlLinks, AControlForgetsAPartDeletedBeforeIt) {
 TEST_F(ControlLinks, AScrollerReadOrCopiedWithItsBarOnALayerEndsTheBar) {
   for (bool fromFile : {true, false}) {
     SCOPED_TRACE(fromFile ? "read from a file" : "deep-copied");
-    BorderLayer* client = client_layer();
+    OpaqueLayer* client = scrolled_layer();
     BorderLayer* panel = client_layer();
     Scroller* scroller = Scroller::newVerticalFor(LayerScroller::staticClass(), client);
     scroller->attachTo(panel);

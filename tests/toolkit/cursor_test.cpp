@@ -2,10 +2,14 @@
 // the current cursor reaching the window, and the platform planes made from image and mask.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "platform/win/cursor.h"
 #include "toolkit/display/cursor.h"
 #include "toolkit/gp_window_fixture.h"
 #include "toolkit/platform/gp_api.h"
+#include "toolkit/platform/gp_palette.h"
+#include "toolkit/resources/bit_map.h"
 
 namespace cursor_test {
 namespace {
@@ -102,6 +106,73 @@ TEST_F(Cursors, PlanesComeFromImageAndMaskAndASmallCursorSitsTopLeft) {
   EXPECT_EQ(Cursor::sizeCursor()->origin(), pt_make(15, 15));
   EXPECT_EQ(Cursor::originCursor()->origin(), pt_make(1, 1));
   EXPECT_EQ(gp_createcursor(image, mask, 2, 16, 16, 0, 0), nullptr);
+}
+
+
+TEST_F(Cursors, ThePictureFollowsTheImageAndRemakesThePointerWhenItChanges) {
+  // A pixel reads back as the palette index nearest to its colour: compared by colour, within the
+  // palette's closest steps.
+  auto near = [](int a, int b) {
+    uint8_t c[2][3] = {};
+    gp_getRGB(a, &c[0][0], &c[0][1], &c[0][2]);
+    gp_getRGB(b, &c[1][0], &c[1][1], &c[1][2]);
+    for (int k = 0; k < 3; ++k)
+      if (std::abs(int(c[0][k]) - int(c[1][k])) > 8) return false;
+    return true;
+  };
+  // White at (0, 0), black at (9, 1): the picture holds them in the last colour and in black.
+  uint8_t image[32] = {}, mask[32] = {};
+  image[0] = 0x01;
+  mask[0] = 0x01;
+  mask[2 + 1] = 0x02;
+  Cursor* c = Cursor::originExtentCursorDataMaskDataDepth(pt_make(3, 4), pt_make(16, 16), image, mask, 1);
+  ASSERT_NE(c->bitMap(), nullptr);
+  EXPECT_EQ(c->bitMap()->extent(), pt_make(16, 16));
+  EXPECT_TRUE(near(c->valueAt(pt_make(0, 0)), gp_numColors() - 1));
+  EXPECT_TRUE(near(c->valueAt(pt_make(9, 1)), gp_blackIndex()));
+
+  // A pixel set in the picture reaches the pointer: without a mask the whole square shows.
+  c->valueAtPut(pt_make(5, 6), gp_whiteIndex());
+  win::CursorImage p = planes(c);
+  EXPECT_EQ(bit(p, p.and_plane, 5, 6), 0);
+  EXPECT_EQ(bit(p, p.xor_plane, 5, 6), 1);
+  EXPECT_EQ(bit(p, p.xor_plane, 9, 1), 0);
+  EXPECT_EQ(bit(p, p.and_plane, 12, 12), 0);
+
+  // A copy shares the picture and makes its own pointer; a deep copy has a picture of its own.
+  auto* shared = static_cast<Cursor*>(c->copy());
+  EXPECT_EQ(shared->bitMap(), c->bitMap());
+  EXPECT_EQ(c->bitMap()->shareCount(), 2u);
+  EXPECT_EQ(shared->origin(), c->origin());
+  ASSERT_NE(shared->cursorImage(), nullptr);
+  EXPECT_NE(shared->cursorImage(), c->cursorImage());
+  Cursor* deep = c->deepCopy();
+  ASSERT_NE(deep, nullptr);
+  EXPECT_NE(deep->bitMap(), c->bitMap());
+  EXPECT_EQ(deep->origin(), c->origin());
+  win::CursorImage d = planes(deep);
+  EXPECT_EQ(bit(d, d.xor_plane, 5, 6), 1);
+  EXPECT_EQ(bit(d, d.xor_plane, 0, 0), 1);
+  EXPECT_EQ(bit(d, d.xor_plane, 9, 1), 0);
+  shared->free();
+  EXPECT_EQ(c->bitMap()->shareCount(), 1u);
+  EXPECT_TRUE(near(c->valueAt(pt_make(5, 6)), gp_whiteIndex()));
+  deep->free();
+
+  // A cursor given a bitmap takes its size and its pointer from the bitmap's image.
+  uint8_t rows[4] = {0x80, 0x00, 0x00, 0x00};  // 16 x 2, one set bit at (7, 0)
+  Cursor* given = Cursor::withBitMap(BitMap::withImage(pt_make(16, 2), rows, 1));
+  EXPECT_EQ(given->extent(), pt_make(16, 2));
+  win::CursorImage g = planes(given);
+  EXPECT_EQ(bit(g, g.xor_plane, 7, 0), 1);
+  EXPECT_EQ(bit(g, g.xor_plane, 6, 0), 0);
+  EXPECT_EQ(bit(g, g.and_plane, 6, 0), 0);
+  // A new size reaches the picture.
+  given->extent(pt_make(32, 4));
+  EXPECT_EQ(given->extent(), pt_make(32, 4));
+  EXPECT_EQ(given->bitMap()->extent(), pt_make(32, 4));
+  given->free();
+  c->free();
 }
 
 }  // namespace

@@ -81,6 +81,43 @@ TEST_F(GpTest, NewEntriesRebuildThePlatformPaletteChangedOnesAnimateIt) {
   EXPECT_EQ(fiveBitTable[5][0], 33 >> 3);
 }
 
+TEST_F(GpTest, APaletteStillHeldByTheCachedWindowContextIsRemadeInPlace) {
+  // The window context stays cached, its palette selected, after its user ends it; a colour
+  // added then rebuilds the palette when the next memory context begins.
+  HDC win = gp_beginWindowDC(&main_win);
+  ASSERT_NE(win, nullptr);
+  gp_endWindowDC(&main_win, win);
+  HPALETTE held = gp_platformPalette();
+  ASSERT_NE(held, nullptr);
+  ASSERT_EQ(win->st.palette, held);
+  ASSERT_EQ(GetPaletteEntries(held, 0, 0, nullptr), 2u);
+
+  const int added = gp_allocColor(10, 200, 30);
+  ASSERT_EQ(added, 2);
+  HDC mem = gp_beginMemoryDC(nullptr, nullptr);
+  ASSERT_NE(mem, nullptr);
+  // One palette serves both contexts and holds the new colour; the old one is not left behind
+  // (the address sanitizer reports a palette dropped while held).
+  EXPECT_EQ(gp_platformPalette(), held);
+  EXPECT_EQ(mem->st.palette, held);
+  ASSERT_EQ(GetPaletteEntries(win->st.palette, 0, 0, nullptr), 3u);
+  PALETTEENTRY e{};
+  ASSERT_EQ(GetPaletteEntries(win->st.palette, UINT(added), 1, &e), 1u);
+  EXPECT_EQ(e.peRed, 10);
+  EXPECT_EQ(e.peGreen, 200);
+  EXPECT_EQ(e.peBlue, 30);
+  EXPECT_EQ(paletteDirty, 0);
+  EXPECT_EQ(paletteRebuild, 0);
+  gp_endMemoryDC(mem);
+
+  // Once no context holds it, a rebuild replaces it.
+  gp_releaseWindowDC(&main_win, nullptr);
+  gp_allocColor(1, 2, 3);
+  gp_updatePalette(0);
+  ASSERT_NE(gp_platformPalette(), nullptr);
+  EXPECT_EQ(GetPaletteEntries(gp_platformPalette(), 0, 0, nullptr), 4u);
+}
+
 TEST_F(GpTest, ColourCountFollowsTheScreenDepth) {
   struct Case {
     int bpp, depth, colours;

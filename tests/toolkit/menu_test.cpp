@@ -13,6 +13,7 @@
 #include "runtime/ord_cltn.h"
 #include "toolkit/controls/menu_layer.h"
 #include "toolkit/controls/pop_up_menu.h"
+#include "toolkit/display/cursor.h"
 #include "toolkit/display/disp_text.h"
 #include "toolkit/graphics/font.h"
 #include "toolkit/layer_fixture.h"
@@ -459,6 +460,10 @@ TEST_F(MenuLayers, PersistentMenuActsOnceAfterTheReleaseWithItsBackLayer) {
   EXPECT_EQ(r->items[0], gamma);
   EXPECT_EQ(r->arguments[0], root) << "the menu's back layer";
   EXPECT_EQ(menu->returnSelectedItem(), nullptr) << "performed: nothing stays chosen";
+  // While it tracks, the menu shows the menu cursor: 16 x 16, hot spot (7, 8).
+  ASSERT_NE(menu->defaultCursor(), nullptr);
+  EXPECT_EQ(menu->defaultCursor()->origin(), pt_make(7, 8));
+  EXPECT_EQ(menu->defaultCursor()->extent(), pt_make(16, 16));
 }
 
 TEST_F(MenuLayers, ShownMenusFollowTheirModel) {

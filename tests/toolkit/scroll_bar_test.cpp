@@ -142,6 +142,94 @@ TEST_F(ScrollBarTest, PageMarkerBarMapsAndClampsTheVisibleWindow) {
   EventQ::flush();
 }
 
+// The page-marker bar's edges: its sizes, where the bar rests next to and at the data's end, the
+// unit a drag is rounded to in each direction, and the keys each orientation takes.
+TEST_F(ScrollBarTest, PageMarkerBarEdges) {
+  // 20 pixels thick outside; the length follows the client's outside length, the thickness is 16.
+  CoopLayer* wide = client(pt_make(400, 300), pt_make(0, 0), pt_make(400, 300));
+  ScrollBar2* tall = ScrollBar2::verticalInterfaceFor(ScrollBar2::staticClass(), wide);
+  ScrollBar2* flat = ScrollBar2::horizontalInterfaceFor(ScrollBar2::staticClass(), wide);
+  owned.push_back(tall);
+  owned.push_back(flat);
+  EXPECT_EQ(tall->defaultDimension(), 20);
+  EXPECT_EQ(tall->defaultExtent(), pt_make(16, 296));
+  EXPECT_EQ(flat->defaultExtent(), pt_make(396, 16));
+  tall->extent(pt_make(100, 300));
+  flat->extent(pt_make(100, 300));
+  EXPECT_EQ(tall->extent(), pt_make(16, 300));
+  EXPECT_EQ(flat->extent(), pt_make(100, 16));
+
+  // Data 0..399 in a client 100 high, elevator 200: s = 0.5, bar 50. The bar's offset is the
+  // start x 0.5 rounded half up; one short of the end it still follows (150 + 50 reaches the
+  // elevator's end without passing it), at the end it rests one pixel further.
+  CoopLayer* c = client(pt_make(100, 100), pt_make(0, 0), pt_make(100, 400));
+  c->increaseUnitSize(pt_make(10, 10));
+  c->decreaseUnitSize(pt_make(20, 20));
+  ScrollBar2* s = ScrollBar2::verticalInterfaceFor(ScrollBar2::staticClass(), c);
+  s->noPageMarkers();
+  place(s, pt_make(200, 20), pt_make(16, 231));
+  ASSERT_EQ(s->elevatorLength(), 200);
+  ASSERT_EQ(s->barPixelLength(), 50);
+  const int E = s->elevatorStart();
+  struct Rest {
+    int start, offset;
+  } rests[] = {{1, 1}, {3, 2}, {298, 149}, {299, 150}, {300, 151}};
+  for (const Rest& r : rests) {
+    s->scrollBar(pt_make(0, 1000));
+    s->scrollBar(pt_make(0, -r.start));
+    ASSERT_EQ(s->visibleStart(), r.start);
+    EXPECT_EQ(s->bar()->outsideTop() - s->top(), E + r.offset) << r.start;
+  }
+
+  // Towards the far end a drag counts in increase units (-16 is -1.6 units of 10: one), towards
+  // the near end in decrease units (16 is 0.8 units of 20: one); the arrows step by the same.
+  s->scrollBar(pt_make(0, 1000));
+  s->scrollBar(pt_make(0, -100));
+  EXPECT_EQ(s->moveBar(pt_make(0, 8)), pt_make(0, -10));
+  EXPECT_EQ(s->moveBar(pt_make(0, -8)), pt_make(0, 20));
+  owner->deltas.clear();
+  s->increaseArrow();
+  s->decreaseArrow();
+  EXPECT_EQ(owner->deltas, (std::vector<PT>{pt_make(0, -10), pt_make(0, 20)}));
+
+  // A vertical bar takes Up and Down, a horizontal one Left and Right; the others pass on.
+  CoopLayer* across = client(pt_make(100, 100), pt_make(0, 0), pt_make(400, 100));
+  across->increaseUnitSize(pt_make(10, 10));
+  across->decreaseUnitSize(pt_make(20, 20));
+  ScrollBar2* h = ScrollBar2::horizontalInterfaceFor(ScrollBar2::staticClass(), across);
+  h->noPageMarkers();
+  place(h, pt_make(20, 200), pt_make(231, 16));
+  h->scrollBar(pt_make(-100, 0));
+  struct Key {
+    ScrollBar2* bar;
+    int vk, handled;
+    PT first;
+  } presses[] = {{s, win::VK_UP, 1, pt_make(0, 20)},   {s, win::VK_DOWN, 1, pt_make(0, -10)},
+                 {s, win::VK_LEFT, 0, 0},              {s, win::VK_RIGHT, 0, 0},
+                 {h, win::VK_LEFT, 1, pt_make(20, 0)}, {h, win::VK_RIGHT, 1, pt_make(-10, 0)},
+                 {h, win::VK_UP, 0, 0},                {h, win::VK_DOWN, 0, 0}};
+  for (const Key& k : presses) {
+    SCOPED_TRACE(k.vk);
+    k.bar->scrollBar(pt_make(1000, 1000));
+    k.bar->scrollBar(pt_make(-100, -100));
+    owner->deltas.clear();
+    screen.key(k.vk, true);
+    while (EventQ::readEvent() != kEvKeyboard) {
+    }
+    // A key the bar should not take is let go at once, so that a bar taking it stops at once.
+    if (k.handled) fakeclock::releaseAfter(0.3, present::kButtonLeft, k.vk);
+    else screen.key(k.vk, false);
+    EXPECT_EQ(k.bar->keyboardEvent(), k.handled);
+    if (k.handled) {
+      ASSERT_FALSE(owner->deltas.empty());
+      EXPECT_EQ(owner->deltas.front(), k.first);
+    } else {
+      EXPECT_TRUE(owner->deltas.empty());
+    }
+    EventQ::flush();
+  }
+}
+
 TEST_F(ScrollBarTest, PageMarkerBarWithEverythingVisibleScrollsNothing) {
   CoopLayer* c = client(pt_make(100, 100), pt_make(0, 0), pt_make(100, 100));
   ScrollBar2* s = ScrollBar2::verticalInterfaceFor(ScrollBar2::staticClass(), c);

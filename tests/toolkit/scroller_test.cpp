@@ -13,6 +13,8 @@
 #include "toolkit/controls/scroller.h"
 #include "toolkit/layer_fixture.h"
 #include "toolkit/fake_clock.h"
+#include "toolkit/layers/opaque_layer.h"
+#include "support/rt_errors.h"
 
 namespace scroller_test {
 namespace {
@@ -146,7 +148,7 @@ TEST_F(ScrollerTest, UserActionsAreBracketedAndReported) {
 }
 
 TEST_F(ScrollerTest, LayerScrollerMovesTheContentsByTheBarsFraction) {
-  auto* client = rt::make<BorderLayer>();
+  auto* client = rt::make<OpaqueLayer>();
   owned.push_back(client);
   client->initialize();
   client->borderWidth(0);
@@ -181,6 +183,43 @@ TEST_F(ScrollerTest, LayerScrollerMovesTheContentsByTheBarsFraction) {
   const float moved = (before - s->getBarEdgePosition()) * 140;
   EXPECT_GT(moved, 0);
   EXPECT_EQ(content->top(), 60 + int(std::lround(moved)));
+}
+
+// A scroller takes only an opaque layer that answers the contents protocol as its client.
+TEST_F(ScrollerTest, AScrollerRefusesAClientItCannotScroll) {
+  auto* plain = rt::make<BorderLayer>();
+  auto* opaque = rt::make<OpaqueLayer>();
+  owned.push_back(plain);
+  owned.push_back(opaque);
+  plain->initialize();
+  opaque->initialize();
+  auto* other = static_cast<LayerScroller*>(LayerScroller::create(LayerScroller::staticClass()));
+  owned.push_back(other);
+  struct Case {
+    const rt::Class* scroller;
+    rt::Object* client;
+    const char* error;  // null: taken
+  } cases[] = {{Scroller::staticClass(), plain, "bad client"},
+               {Scroller::staticClass(), nullptr, "bad object"},
+               {Scroller::staticClass(), opaque, nullptr},
+               {LayerScroller::staticClass(), plain, "bad client"},
+               {LayerScroller::staticClass(), other, "object does not follow protocol"},
+               {LayerScroller::staticClass(), opaque, nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scroller->name());
+    Scroller* s = Scroller::create(c.scroller);
+    RtErrors errors;
+    s->setClient(c.client);
+    if (c.error) {
+      const std::string said = errors.last();
+      EXPECT_EQ(said.substr(said.rfind('\n') + 1), c.error) << said;
+      EXPECT_EQ(s->getClient(), nullptr);
+    } else {
+      EXPECT_EQ(errors.count(), 0u);
+      EXPECT_EQ(s->getClient(), c.client);
+    }
+    s->free();
+  }
 }
 
 }  // namespace

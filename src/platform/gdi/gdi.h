@@ -197,6 +197,10 @@ HPEN CreatePen(int style, int width, COLORREF c);
 HPALETTE CreatePalette(const LOGPALETTE* lp);
 UINT GetPaletteEntries(HPALETTE pal, UINT start, UINT n, PALETTEENTRY* out);
 BOOL AnimatePalette(HPALETTE pal, UINT start, UINT n, const PALETTEENTRY* in);
+// Grows or shrinks a palette (new entries black); the object, and every context holding it, stays.
+BOOL ResizePalette(HPALETTE pal, UINT n);
+// Sets entries (colour and flags) from start; answers how many were set.
+UINT SetPaletteEntries(HPALETTE pal, UINT start, UINT n, const PALETTEENTRY* in);
 HRGN CreateRectRgn(int left, int top, int right, int bottom);
 int CombineRgn(HRGN dst, HRGN a, HRGN b, int mode);
 int GetRgnBox(HRGN rgn, RECT* out);

@@ -186,6 +186,24 @@ UINT GetPaletteEntries(HPALETTE pal, UINT start, UINT n, PALETTEENTRY* out) {
   return n;
 }
 
+BOOL ResizePalette(HPALETTE pal, UINT n) {
+  if (!pal || n == 0 || n > 0xFFFF) return FALSE;
+  if (n == UINT(pal->count)) return TRUE;
+  auto* e = static_cast<PALETTEENTRY*>(dm_realloc(pal->entries, sizeof(PALETTEENTRY) * n));
+  if (!e) return FALSE;
+  for (UINT i = UINT(pal->count); i < n; ++i) e[i] = PALETTEENTRY{0, 0, 0, 0};
+  pal->entries = e;
+  pal->count = int32_t(n);
+  return TRUE;
+}
+
+UINT SetPaletteEntries(HPALETTE pal, UINT start, UINT n, const PALETTEENTRY* in) {
+  if (!pal || !in || start >= UINT(pal->count)) return 0;
+  if (n > UINT(pal->count) - start) n = UINT(pal->count) - start;
+  std::memcpy(pal->entries + start, in, n * sizeof(PALETTEENTRY));
+  return n;
+}
+
 // Only entries marked for animation change; on a true-colour screen pixels already drawn keep
 // their colours and later drawing takes the new ones.
 BOOL AnimatePalette(HPALETTE pal, UINT start, UINT n, const PALETTEENTRY* in) {

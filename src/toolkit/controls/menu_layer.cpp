@@ -260,8 +260,8 @@ void PersisMenu::updateBecause(rt::Object* sender, rt::Sel aspect) {
   }
 }
 
-// The cursor table has no menu cursor of its own yet; the arrow stands in for it.
-Cursor* PersisMenu::defaultCursor() { return Cursor::builtin(Cursor::kArrow); }
+// The menu cursor: the standard 16 x 16 cursor whose hot spot is at (7, 8), the plus.
+Cursor* PersisMenu::defaultCursor() { return Cursor::plusCursor(); }
 
 int PersisMenu::buttonDown() const {
   switch (button_) {

@@ -3,6 +3,7 @@
 #include "runtime/class_def.h"
 #include "toolkit/controls/scroll_bar.h"
 #include "toolkit/layers/layer.h"
+#include "toolkit/layers/opaque_layer.h"
 
 TS_CLASS(Scroller, rt::Object, "#SS@@i", rt::Archivable::yes, TS_FIELDS(client_, widget_, busy_),
          TS_FACTORY("new", create), TS_FACTORY("newType:client:", newTypeClient),
@@ -44,7 +45,8 @@ Scroller* Scroller::setClient(rt::Object* c) {
     error(rt::sel<"setClient:">, "bad object");
     return this;
   }
-  if (!c->is<Layer>()) {
+  // The contents are the front layers of an opaque layer: it repaints what a scroll uncovers.
+  if (!c->is<OpaqueLayer>()) {
     error(rt::sel<"setClient:">, "bad client");
     return this;
   }

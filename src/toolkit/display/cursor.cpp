@@ -3,20 +3,32 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/hooks.h"
 #include "runtime/class_def.h"
+#include "runtime/owners.h"
 #include "toolkit/display/display.h"
+#include "toolkit/graphics/color_map.h"
+#include "toolkit/graphics/solid_color.h"
+#include "toolkit/platform/gp_palette.h"
+#include "toolkit/resources/bit_map.h"
 #include "toolkit/platform/gp_api.h"
 #include "toolkit/platform/gp_draw.h"
 #include "toolkit/platform/gp_region.h"
 #include "toolkit/platform/gp_window.h"
 
-TS_CLASS(Cursor, DispObject, "#SSiiii", rt::Archivable::no, TS_FIELDS(number_), TS_FACTORY("push:", push),
+TS_CLASS(Cursor, DispObject, "#SSiiii@", rt::Archivable::no, TS_FIELDS(number_, bitMap_), TS_FACTORY("push:", push),
          TS_FACTORY("pop", pop), TS_FACTORY("cursorOff", cursorOff), TS_FACTORY("cursorOn", cursorOn),
          TS_FACTORY("currentCursor", current), TS_FACTORY("currentCursor:", currentCursor),
          TS_FACTORY("sizeCursor", sizeCursor), TS_FACTORY("originCursor", originCursor),
          TS_FACTORY("waitCursor", waitCursor), TS_FACTORY("selectCursor", selectCursor),
          TS_FACTORY("boxCursor", boxCursor), TS_FACTORY("plusCursor", plusCursor),
-         TS_FACTORY("blankCursor", blankCursor), TS_OP("beCursor", beCursor));
+         TS_FACTORY("blankCursor", blankCursor), TS_FACTORY("fromBitMap:", fromBitMap),
+         TS_FACTORY("bitMap:", withBitMap), TS_FACTORY("addColorToCursors", addColorToCursors),
+         TS_OP("beCursor", beCursor), TS_OP("bitMap", bitMap), TS_OP("bitMap:", bitMap), TS_OP("asBitMap", asBitMap),
+         TS_OP("updateCursorFromImage", updateCursorFromImage), TS_OP("valueAt:", valueAt),
+         TS_OP("valueAt:put:", valueAtPut),
+         TS_OP("convertMonoTo:and:", convertMonoToAnd), TS_OP("convertToColor:", convertToColor),
+         TS_OP("convertColor:to:", convertColorTo), TS_OP("copy", copy), TS_OP("deepCopy", deepCopy));
 
 namespace {
 
@@ -162,6 +174,10 @@ Cursor* Cursor::cursorDataMaskDataDepth(const uint8_t* image, const uint8_t* mas
   image_.assign(image, image + bytes);
   mask_.assign(mask, mask + bytes);
   cursorImage_ = gp_createcursor(image, mask, depth, width(), height(), pt_x(origin()), pt_y(origin()));
+  if (!bitMap_) bitMap_ = BitMap::create();
+  bitMap_->extent(extent());
+  bitMap_->imageDataDepth(image, depth);
+  bitMap_->convertToColor(gp_numColors() - 1);
   return this;
 }
 
@@ -171,7 +187,7 @@ Cursor* Cursor::cursorDataDepth(const uint8_t* image, int32_t depth) {
   return cursorDataMaskDataDepth(image, all.data(), depth);
 }
 
-int32_t Cursor::valueAt(PT p) const {
+int32_t Cursor::imageBitAt(PT p) const {
   const int row = ((width() + 15) / 16) * 2, x = pt_x(p), y = pt_y(p);
   if (x < 0 || y < 0 || x >= width() || y >= height() || image_.empty()) return 0;
   return (image_[size_t(y * row + x / 8)] >> (x % 8)) & 1;
@@ -189,7 +205,98 @@ void Cursor::terminate() {
   if (state().current == this) state().current = nullptr;
   gp_destroycursor(cursorImage_);
   cursorImage_ = nullptr;
+  rt::Owned<BitMap> picture(bitMap_);
+  bitMap_ = nullptr;
   DispObject::terminate();
+}
+
+// ---- the picture
+
+Cursor* Cursor::fromBitMap(BitMap* b) {
+  if (!b) return nullptr;
+  Cursor* c = rt::make<Cursor>();
+  c->Quad::extent(b->extent());
+  uint8_t* rows = b->asImageArray(1);
+  if (rows) {
+    c->cursorDataDepth(rows, 1);
+    dm_free(rows);
+  }
+  return c;
+}
+
+Cursor* Cursor::withBitMap(BitMap* b) { return rt::make<Cursor>()->bitMap(b); }
+
+Cursor* Cursor::bitMap(BitMap* b) {
+  rt::Owned<BitMap> old(bitMap_ != b ? bitMap_ : nullptr);
+  bitMap_ = b;
+  if (b) Quad::extent(b->extent());
+  return updateCursorFromImage();
+}
+
+Quad* Cursor::extent(PT size) {
+  DispObject::extent(size);
+  if (bitMap_) bitMap_->extent(size);
+  return this;
+}
+
+BitMap* Cursor::asBitMap() { return bitMap_ ? bitMap_->copyWithImage() : nullptr; }
+
+// Made from the picture's 1-bit rows; the cursor's own rows follow, so that the picture and the
+// pointer show the same image.
+Cursor* Cursor::updateCursorFromImage() {
+  gp_destroycursor(cursorImage_);
+  cursorImage_ = nullptr;
+  uint8_t* rows = bitMap_ ? bitMap_->asImageArray(1) : nullptr;
+  if (!rows) return this;
+  const size_t bytes = size_t(((width() + 15) / 16) * 2) * size_t(height());
+  image_.assign(rows, rows + bytes);
+  mask_.assign(bytes, 0xFF);
+  dm_free(rows);
+  cursorImage_ = gp_createcursor(image_.data(), mask_.data(), 1, width(), height(), pt_x(origin()), pt_y(origin()));
+  return this;
+}
+
+int32_t Cursor::valueAt(PT p) { return bitMap_ ? bitMap_->valueAt(p) : 0; }
+
+Cursor* Cursor::valueAtPut(PT p, int32_t index) {
+  if (!bitMap_) return this;
+  bitMap_->valueAtPut(p, index);
+  return updateCursorFromImage();
+}
+
+uint8_t* Cursor::asImageArray(int32_t depth) { return bitMap_ ? bitMap_->asImageArray(depth) : nullptr; }
+
+Cursor* Cursor::convertMonoToAnd(int32_t zero, int32_t one) {
+  if (bitMap_) bitMap_->convertMonoToAnd(zero, one);
+  return this;
+}
+
+Cursor* Cursor::convertToColor(int32_t index) {
+  if (bitMap_) bitMap_->convertToColor(index);
+  return this;
+}
+
+Cursor* Cursor::convertColorTo(int32_t from, int32_t to) {
+  if (bitMap_) bitMap_->convertColorTo(from, to);
+  return this;
+}
+
+DispObject* Cursor::displayAtSizeRuleClipByOn(PT at, PT size, int32_t rule, Quad* clip, DispMedium* on) {
+  if (bitMap_) bitMap_->displayAtSizeRuleClipByOn(at, size, rule, clip, on);
+  return this;
+}
+
+rt::Object* Cursor::copy() {
+  Cursor* c = static_cast<Cursor*>(isA()->create());
+  c->Quad::origin(origin());
+  if (bitMap_) bitMap_->shared();
+  return c->bitMap(bitMap_);
+}
+
+Cursor* Cursor::deepCopy() {
+  Cursor* c = fromBitMap(bitMap_);
+  if (c) c->Quad::origin(origin());
+  return c;
 }
 
 Cursor* Cursor::builtin(int32_t number) {
@@ -265,4 +372,9 @@ Cursor* Cursor::beCursor() {
   return this;
 }
 
-void Cursor::addColorToCursors() {}
+void Cursor::addColorToCursors() {
+  const int32_t white = stdWhite ? stdWhite->colorIndex() : 0;
+  if (white == 0) return;
+  for (int32_t n = 1; n <= kBuiltins; ++n)
+    if (n != kBox) builtin(n)->convertToColor(white);
+}

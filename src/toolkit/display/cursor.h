@@ -10,6 +10,8 @@
 
 struct gpCursor;
 
+class BitMap;
+
 class Cursor : public DispObject {
   TS_OBJECT(Cursor)
  public:
@@ -44,6 +46,10 @@ class Cursor : public DispObject {
                                                      int32_t depth);
   // Without a mask: every pixel of the image's bounding shape shows (set bits white, the rest black).
   static Cursor* originExtentCursorDataDepth(PT hot, PT size, const uint8_t* image, int32_t depth);
+  // "fromBitMap:": a cursor of the bitmap's size from its 1-bit image rows (no mask).
+  static Cursor* fromBitMap(BitMap* b);
+  // "bitMap:" of the class: a new cursor that keeps the given bitmap.
+  static Cursor* withBitMap(BitMap* b);
   // The standard cursor of that number (nil outside 1..kBuiltins); made on first use.
   static Cursor* builtin(int32_t number);
   static Cursor* sizeCursor() { return builtin(kSize); }
@@ -65,8 +71,8 @@ class Cursor : public DispObject {
   static const rt::Class* cursorOn();
   static int32_t hiddenCount();
   static uint32_t depth();
-  // Once the screen display exists: nothing to do, the standard cursors are drawn in white and
-  // black by the platform.
+  // Once a colour screen display exists: the pictures of the standard cursors (the box cursor
+  // aside) take the colour map's white; a white at index 0 changes none.
   static void addColorToCursors();
 
   Cursor* cursorDataMaskDataDepth(const uint8_t* image, const uint8_t* mask, int32_t depth);
@@ -75,14 +81,36 @@ class Cursor : public DispObject {
   Cursor* beCursor();
   gpCursor* cursorImage() const { return cursorImage_; }
   int32_t number() const { return number_; }
-  // The image's pixel (1 white, 0 black) and whether it shows (mask), at a point of the image.
-  int32_t valueAt(PT p) const;
+  // The image's bit (1 white, 0 black) and whether it shows (mask), at a point of the image.
+  int32_t imageBitAt(PT p) const;
   int32_t maskAt(PT p) const;
+
+  // The cursor's picture: the image in colour form, for drawing the cursor on a medium. The
+  // platform cursor is made again from the picture's 1-bit rows when the picture is replaced or
+  // a pixel of it is set, and stays as it is when the picture is only recoloured.
+  BitMap* bitMap() const { return bitMap_; }
+  Cursor* bitMap(BitMap* b);
+  // The picture takes the new size too.
+  using DispObject::extent;
+  Quad* extent(PT size) override;
+  BitMap* asBitMap();
+  Cursor* updateCursorFromImage();
+  int32_t valueAt(PT p);
+  Cursor* valueAtPut(PT p, int32_t index);
+  uint8_t* asImageArray(int32_t depth);
+  Cursor* convertMonoToAnd(int32_t zero, int32_t one);
+  Cursor* convertToColor(int32_t index);
+  Cursor* convertColorTo(int32_t from, int32_t to);
+  DispObject* displayAtSizeRuleClipByOn(PT at, PT size, int32_t rule, Quad* clip, DispMedium* on) override;
+  // A cursor sharing the picture; deepCopy makes one of a copy of the picture's image.
+  rt::Object* copy() override;
+  Cursor* deepCopy();
 
  private:
   gpCursor* cursorImage_ = nullptr;
   std::vector<uint8_t> image_, mask_;  // toolkit rows
   int32_t number_ = 0;
+  BitMap* bitMap_ = nullptr;
 };
 
 // The busy (wait) cursor for the life of a scope.

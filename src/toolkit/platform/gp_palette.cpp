@@ -62,7 +62,8 @@ int nearest_entry(const paletteEntry* t, int r, int g, int b) {
   return best;
 }
 
-HPALETTE make_palette(const paletteEntry* table, int count, bool keep_flags) {
+// The table's first count entries in platform form; the animated ones keep their mark when asked.
+LOGPALETTE* logical_palette(const paletteEntry* table, int count, bool keep_flags) {
   if (!table || count <= 0) return nullptr;
   count = uint16_t(count);
   if (count == 0) return nullptr;
@@ -74,9 +75,25 @@ HPALETTE make_palette(const paletteEntry* table, int count, bool keep_flags) {
   for (int i = 0; i < count; ++i)
     lp->palPalEntry[i] = PALETTEENTRY{table[i].red, table[i].green, table[i].blue,
                                       BYTE(keep_flags && table[i].flags ? PC_RESERVED : 0)};
+  return lp;
+}
+
+HPALETTE make_palette(const paletteEntry* table, int count, bool keep_flags) {
+  LOGPALETTE* lp = logical_palette(table, count, keep_flags);
+  if (!lp) return nullptr;
   HPALETTE p = CreatePalette(lp);
   dm_free(lp);
   return p;
+}
+
+// The platform palette made again in place, its size and every entry from the table.
+bool refill_palette(HPALETTE p, const paletteEntry* table, int count) {
+  LOGPALETTE* lp = logical_palette(table, count, true);
+  if (!lp) return false;
+  bool ok = ResizePalette(p, lp->palNumEntries) &&
+            SetPaletteEntries(p, 0, lp->palNumEntries, lp->palPalEntry) == lp->palNumEntries;
+  dm_free(lp);
+  return ok;
 }
 }  // namespace
 
@@ -260,8 +277,16 @@ void gp_updatePalette(int animate) {
   GpWindowHost* host = gp_windowHost();
   if (!host->claimPaletteMutex()) return;
   if (g_platform && paletteRebuild) {
-    DeleteObject(g_platform);
-    g_platform = nullptr;
+    if (DeleteObject(g_platform)) {
+      g_platform = nullptr;
+    } else {
+      // Still selected into a context (the cached window context keeps it between uses): the
+      // platform will not delete it, and a new one in its place would lose this one for good.
+      // It is remade in place instead, so that the contexts holding it draw the new colours.
+      if (refill_palette(g_platform, g_display, definedCount)) paletteDirty = paletteRebuild = 0;
+      host->releasePaletteMutex();
+      return;
+    }
   }
   if (!g_platform) {
     g_platform = gp_createPalette(g_display, definedCount);
