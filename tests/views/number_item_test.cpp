@@ -4,6 +4,8 @@
 // layout menu and the report texts of the view.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -49,9 +51,12 @@ class StubMapping : public rt::Object {
   int32_t isAdjustable() const { return 1; }
   double dblScale() const { return 2; }
   double dblOffset() const { return 1; }
+  // The offset of 1 um in a length item's millimetres; any other unit does not convert here.
+  double dblOffsetInUnits(int32_t units) const { return units == 19 ? 0.001 : kNoValue; }
 };
 TS_CLASS(StubMapping, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("isActive", isActive),
-         TS_OP("isAdjustable", isAdjustable), TS_OP("dblScale", dblScale), TS_OP("dblOffset", dblOffset));
+         TS_OP("isAdjustable", isAdjustable), TS_OP("dblScale", dblScale), TS_OP("dblOffset", dblOffset),
+         TS_OP("dblOffsetInUnits:", dblOffsetInUnits));
 
 namespace number_item_test {
 namespace {
@@ -666,6 +671,37 @@ TEST_F(NumberItem, TheUnitsSubmenuSwitchesSystemAndUnit) {
   mgr->free();
 }
 
+// The menu of a unit-aware item: the Units submenu first, the unit beside every value it offers to
+// change, none beside the scale, and the low limit type before the high one.
+TEST_F(NumberItem, TheMenuOfAUnitAwareItem) {
+  UnitScene s;
+  NumDC* r = s.result(17);
+  r->defaultPrec(4);
+  r->mappingMgr(rt::make<StubMapping>());
+  r->limitsMgr()->hiLimit(2000);
+  UItem item(r, s.master);
+  static_cast<LnNumVwCfg*>(item.cfg)->metricUnits(19);
+  auto* menu = static_cast<Menu*>(item.view->menu());
+  const std::vector<std::string> top = entry_texts(menu->children());
+  ASSERT_FALSE(top.empty());
+  EXPECT_EQ(top.front(), "Units");
+  EXPECT_EQ(top.back(), "Delete ...");
+  EXPECT_NE(std::find(top.begin(), top.end(), "Adjustment"), top.end());
+  menu->free();
+  rt::OrdCltn* map = item.view->mapMenuCltn();
+  EXPECT_EQ(entry_texts(map),
+            (std::vector<std::string>{"Scale:     2.0000          ...", "Offset:     0.0010    mm    ..."}));
+  map->freeContents()->free();
+  rt::OrdCltn* limits = item.view->limitsMenuCltn();
+  const std::vector<std::string> l = entry_texts(limits);
+  ASSERT_EQ(l.size(), 7u);
+  EXPECT_EQ(l[0], "High:     2.0000    mm    ...");
+  EXPECT_EQ(l[5], "Low Limit Type ");
+  EXPECT_EQ(l[6], "High Limit Type");
+  limits->freeContents()->free();
+  r->free();
+}
+
 TEST_F(NumberItem, HeightsFollowTheHeightMasterAndMemoryIsConverted) {
   UnitScene s;
   StubPhaseContext* context = StubPhaseContext::with(0, 0.5, 632.8e-9);
@@ -697,6 +733,20 @@ TEST_F(NumberItem, HeightsFollowTheHeightMasterAndMemoryIsConverted) {
     EXPECT_DOUBLE_EQ(column.view->values()[0], 1000.0);
     EXPECT_DOUBLE_EQ(column.view->values()[1], 2500.0);
     EXPECT_TRUE(is_no_value(column.view->values()[2])) << "no value stays no value";
+    // Statistics with units follow the factor; the count and the coefficient of variation do not.
+    int8_t codes[kStatCount];
+    std::fill(codes, codes + kStatCount, int8_t(-1));
+    codes[kStatMean] = 0;
+    codes[kStatCv] = 1;
+    codes[kStatNValid] = 2;
+    column.view->setStatSelections(codes);
+    column.view->updateNumbers();
+    const std::vector<double>& st = column.view->stats();  // one entry a row, in the rows' order
+    ASSERT_EQ(st.size(), 3u);
+    EXPECT_DOUBLE_EQ(st[0], 1750.0) << "the mean, (1 + 2.5) / 2 um in nm";
+    const double sd = std::sqrt((1.0 - 1.75) * (1.0 - 1.75) + (2.5 - 1.75) * (2.5 - 1.75));  // n - 1 = 1
+    EXPECT_NEAR(st[1], 100.0 * sd / 1.75, 1e-9) << "a percentage has no unit";
+    EXPECT_DOUBLE_EQ(st[2], 2.0) << "a count has none either";
   }
   rms->free();
   height->free();
