@@ -702,6 +702,48 @@ TEST_F(NumberItem, TheMenuOfAUnitAwareItem) {
   r->free();
 }
 
+// Each family's Units submenu: its systems in its order, the current one and Master marked; the
+// pixel systems only where a cell can be shown in pixels.
+TEST_F(NumberItem, EachFamilyOffersItsSystemsInItsOrder) {
+  UnitScene s;
+  s.app->lateral_->key_ = 6;  // the lateral master shows camera pixels
+  UnCvtr* voltage = rt::make<VoltageUnCvtr>();
+  UnCvtr* ratio = rt::make<HtRatioUnCvtr>();
+  UnCvtr* area = rt::make<AreaUnCvtr>();
+  UnCvtr* lateral = rt::make<LtUnCvtr>();
+  NumPC* writableArea = NumPC::internalUnitsUnitsConverterNew(nullptr, 48, area);
+  struct Case {
+    const char* what;
+    rt::Object* cell;
+    std::vector<std::string> menu;
+    int32_t shown;  // the display unit; 0: not compared
+  };
+  const Case cases[] = {
+      {"voltage: its one system, no master", s.result(1201, voltage), {"*Voltage "}, 0},
+      {"height ratio", s.result(1001, ratio), {" English", "*Metric ", " Optical", " Ratio", "*Master "}, 22},
+      {"area result", s.result(48, area), {" English", " Metric ", "*Camera", "*Master "}, 107},
+      {"writable area: no pixels offered, still shown in them", writableArea, {" English", " Metric ", "*Master "}, 107},
+      {"lateral length", s.result(17, lateral), {" English", " Metric ", "*Camera ", "*Master "}, 101},
+  };
+  for (const Case& c : cases) {
+    {
+      UItem item(c.cell, s.master);
+      rt::OrdCltn* menu = item.view->unitsMenuCltn();
+      EXPECT_EQ(entry_texts(menu), c.menu) << c.what;
+      if (c.shown) EXPECT_EQ(item.view->displayUnits(), c.shown) << c.what;
+      if (std::string(c.what) == "height ratio") {
+        const std::vector<std::string> units = entry_texts(static_cast<Menu*>(menu->at(3))->children());
+        ASSERT_EQ(units.size(), 4u);
+        EXPECT_EQ(units[0].rfind(" No Units () ", 0), 0u) << "an empty abbreviation: " << units[0];
+        for (const std::string& u : units) EXPECT_EQ(u.size(), units[0].size()) << u;
+      }
+      menu->freeContents()->free();
+    }
+    c.cell->free();
+  }
+  for (UnCvtr* c : {voltage, ratio, area, lateral}) c->free();
+}
+
 TEST_F(NumberItem, HeightsFollowTheHeightMasterAndMemoryIsConverted) {
   UnitScene s;
   StubPhaseContext* context = StubPhaseContext::with(0, 0.5, 632.8e-9);
