@@ -730,7 +730,9 @@ TEST_F(NumberItem, EachFamilyOffersItsSystemsInItsOrder) {
       UItem item(c.cell, s.master);
       rt::OrdCltn* menu = item.view->unitsMenuCltn();
       EXPECT_EQ(entry_texts(menu), c.menu) << c.what;
-      if (c.shown) EXPECT_EQ(item.view->displayUnits(), c.shown) << c.what;
+      if (c.shown) {
+        EXPECT_EQ(item.view->displayUnits(), c.shown) << c.what;
+      }
       if (std::string(c.what) == "height ratio") {
         const std::vector<std::string> units = entry_texts(static_cast<Menu*>(menu->at(3))->children());
         ASSERT_EQ(units.size(), 4u);
@@ -994,7 +996,9 @@ TEST(UnitCellFollowers, ACopyOfTheCellInAnOlderFileIsFreedByTheFirstToLetItGo) {
       while (at && line[at - 1] == ' ') --at;
       // The panel button's own fields: calibrator, cell and the four texts written as none, then
       // the unit system and the reserved integer, and nothing after them.
-      if (button) EXPECT_EQ(line.substr(0, at).substr(at - 23), "@0 @0 *0 *0 *0 *0 c2 i0") << line;
+      if (button) {
+        EXPECT_EQ(line.substr(0, at).substr(at - 23), "@0 @0 *0 *0 *0 *0 c2 i0") << line;
+      }
       for (int k = 0; k < c.fromEnd; ++k) at = line.rfind(' ', at - 1);
       ASSERT_EQ(line.compare(at + 1, 3, "@0 "), 0) << "written nil: " << line;
       line.replace(at + 1, 2, copyRecord);
