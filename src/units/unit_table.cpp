@@ -67,7 +67,7 @@ constexpr unit_row kRows[] = {
     {195, "1/Milliradians", "1/mrad", nullptr},
     {196, "1/Radians", "1/rad", nullptr},
     {303, "Angstrom Square Micrometers", "sq A um", nullptr},
-    {1001, "Ratio", "", nullptr},
+    {1001, "No Units", "", nullptr},
     {1002, "Percent", "%", nullptr},
     {1003, "Parts per Million", "ppm", nullptr},
     {1004, "Parts per Billion", "ppb", nullptr},

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -146,6 +147,32 @@ TEST(DynamicDevices, SelectionsFollowTheHardwareFound) {
     EXPECT_EQ(d.keys("P_GEN_OUTPUT"), c.output);
     EXPECT_EQ(d.mgr->getLLCFormat(), 1);
   }
+}
+
+// An instrument without a generator record never maps the generator's functions: they answer as
+// unmapped ones from the start, so the output offers "Disabled" and reading the light-level
+// information back after the dialog is harmless. Run in a fresh process, where nothing has mapped
+// a generator yet.
+// Binds a manager to an instrument record without a generator, reads the light-level information
+// back, and exits 0 when the output offers "Disabled" alone and nothing was reported.
+[[noreturn]] void bind_without_a_generator() {
+  interf_hw_ui.show = no_box;
+  auto si = std::make_unique<sysInfo>();
+  si->board_type = 8, si->system_type = 22, si->valid = 1;
+  rt::Object* cv[3] = {rt::make<FreqUnCvtr>(), rt::make<AnUnCvtr>(), rt::make<VoltageUnCvtr>()};
+  DynClient* app = rt::make<DynClient>();
+  DynamicMgr* mgr = DynamicMgr::newForModelClient(app, app, cv[0], cv[1], cv[2]);
+  InterfHw* hw = InterfHw::withSysInfo(nullptr, si.get());
+  mgr->setInstrHardware(hw);
+  mgr->updateLLCInfo();
+  auto* out = static_cast<SelPC*>(mgr->cellWithIdent("P_GEN_OUTPUT"));
+  const bool disabled = out->size() == 1 && out->keyAt(0) == 0;
+  std::exit(disabled && app->errors.empty() ? 0 : 1);
+}
+
+TEST(DynamicDevicesDeathTest, WithoutAGeneratorTheFunctionsAnswerAsUnmapped) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(bind_without_a_generator(), ::testing::ExitedWithCode(0), "");
 }
 
 // Switching the sub-mode keeps the pulse: a duty cycle becomes a width at full level, a width a

@@ -4,6 +4,8 @@
 // layout menu and the report texts of the view.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -49,9 +51,12 @@ class StubMapping : public rt::Object {
   int32_t isAdjustable() const { return 1; }
   double dblScale() const { return 2; }
   double dblOffset() const { return 1; }
+  // The offset of 1 um in a length item's millimetres; any other unit does not convert here.
+  double dblOffsetInUnits(int32_t units) const { return units == 19 ? 0.001 : kNoValue; }
 };
 TS_CLASS(StubMapping, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("isActive", isActive),
-         TS_OP("isAdjustable", isAdjustable), TS_OP("dblScale", dblScale), TS_OP("dblOffset", dblOffset));
+         TS_OP("isAdjustable", isAdjustable), TS_OP("dblScale", dblScale), TS_OP("dblOffset", dblOffset),
+         TS_OP("dblOffsetInUnits:", dblOffsetInUnits));
 
 namespace number_item_test {
 namespace {
@@ -666,6 +671,81 @@ TEST_F(NumberItem, TheUnitsSubmenuSwitchesSystemAndUnit) {
   mgr->free();
 }
 
+// The menu of a unit-aware item: the Units submenu first, the unit beside every value it offers to
+// change, none beside the scale, and the low limit type before the high one.
+TEST_F(NumberItem, TheMenuOfAUnitAwareItem) {
+  UnitScene s;
+  NumDC* r = s.result(17);
+  r->defaultPrec(4);
+  r->mappingMgr(rt::make<StubMapping>());
+  r->limitsMgr()->hiLimit(2000);
+  UItem item(r, s.master);
+  static_cast<LnNumVwCfg*>(item.cfg)->metricUnits(19);
+  auto* menu = static_cast<Menu*>(item.view->menu());
+  const std::vector<std::string> top = entry_texts(menu->children());
+  ASSERT_FALSE(top.empty());
+  EXPECT_EQ(top.front(), "Units");
+  EXPECT_EQ(top.back(), "Delete ...");
+  EXPECT_NE(std::find(top.begin(), top.end(), "Adjustment"), top.end());
+  menu->free();
+  rt::OrdCltn* map = item.view->mapMenuCltn();
+  EXPECT_EQ(entry_texts(map),
+            (std::vector<std::string>{"Scale:     2.0000          ...", "Offset:     0.0010    mm    ..."}));
+  map->freeContents()->free();
+  rt::OrdCltn* limits = item.view->limitsMenuCltn();
+  const std::vector<std::string> l = entry_texts(limits);
+  ASSERT_EQ(l.size(), 7u);
+  EXPECT_EQ(l[0], "High:     2.0000    mm    ...");
+  EXPECT_EQ(l[5], "Low Limit Type ");
+  EXPECT_EQ(l[6], "High Limit Type");
+  limits->freeContents()->free();
+  r->free();
+}
+
+// Each family's Units submenu: its systems in its order, the current one and Master marked; the
+// pixel systems only where a cell can be shown in pixels.
+TEST_F(NumberItem, EachFamilyOffersItsSystemsInItsOrder) {
+  UnitScene s;
+  s.app->lateral_->key_ = 6;  // the lateral master shows camera pixels
+  UnCvtr* voltage = rt::make<VoltageUnCvtr>();
+  UnCvtr* ratio = rt::make<HtRatioUnCvtr>();
+  UnCvtr* area = rt::make<AreaUnCvtr>();
+  UnCvtr* lateral = rt::make<LtUnCvtr>();
+  NumPC* writableArea = NumPC::internalUnitsUnitsConverterNew(nullptr, 48, area);
+  struct Case {
+    const char* what;
+    rt::Object* cell;
+    std::vector<std::string> menu;
+    int32_t shown;  // the display unit; 0: not compared
+  };
+  const Case cases[] = {
+      {"voltage: its one system, no master", s.result(1201, voltage), {"*Voltage "}, 0},
+      {"height ratio", s.result(1001, ratio), {" English", "*Metric ", " Optical", " Ratio", "*Master "}, 22},
+      {"area result", s.result(48, area), {" English", " Metric ", "*Camera", "*Master "}, 107},
+      {"writable area: no pixels offered, still shown in them", writableArea, {" English", " Metric ", "*Master "}, 107},
+      {"lateral length", s.result(17, lateral), {" English", " Metric ", "*Camera ", "*Master "}, 101},
+  };
+  for (const Case& c : cases) {
+    {
+      UItem item(c.cell, s.master);
+      rt::OrdCltn* menu = item.view->unitsMenuCltn();
+      EXPECT_EQ(entry_texts(menu), c.menu) << c.what;
+      if (c.shown) {
+        EXPECT_EQ(item.view->displayUnits(), c.shown) << c.what;
+      }
+      if (std::string(c.what) == "height ratio") {
+        const std::vector<std::string> units = entry_texts(static_cast<Menu*>(menu->at(3))->children());
+        ASSERT_EQ(units.size(), 4u);
+        EXPECT_EQ(units[0].rfind(" No Units () ", 0), 0u) << "an empty abbreviation: " << units[0];
+        for (const std::string& u : units) EXPECT_EQ(u.size(), units[0].size()) << u;
+      }
+      menu->freeContents()->free();
+    }
+    c.cell->free();
+  }
+  for (UnCvtr* c : {voltage, ratio, area, lateral}) c->free();
+}
+
 TEST_F(NumberItem, HeightsFollowTheHeightMasterAndMemoryIsConverted) {
   UnitScene s;
   StubPhaseContext* context = StubPhaseContext::with(0, 0.5, 632.8e-9);
@@ -697,6 +777,20 @@ TEST_F(NumberItem, HeightsFollowTheHeightMasterAndMemoryIsConverted) {
     EXPECT_DOUBLE_EQ(column.view->values()[0], 1000.0);
     EXPECT_DOUBLE_EQ(column.view->values()[1], 2500.0);
     EXPECT_TRUE(is_no_value(column.view->values()[2])) << "no value stays no value";
+    // Statistics with units follow the factor; the count and the coefficient of variation do not.
+    int8_t codes[kStatCount];
+    std::fill(codes, codes + kStatCount, int8_t(-1));
+    codes[kStatMean] = 0;
+    codes[kStatCv] = 1;
+    codes[kStatNValid] = 2;
+    column.view->setStatSelections(codes);
+    column.view->updateNumbers();
+    const std::vector<double>& st = column.view->stats();  // one entry a row, in the rows' order
+    ASSERT_EQ(st.size(), 3u);
+    EXPECT_DOUBLE_EQ(st[0], 1750.0) << "the mean, (1 + 2.5) / 2 um in nm";
+    const double sd = std::sqrt((1.0 - 1.75) * (1.0 - 1.75) + (2.5 - 1.75) * (2.5 - 1.75));  // n - 1 = 1
+    EXPECT_NEAR(st[1], 100.0 * sd / 1.75, 1e-9) << "a percentage has no unit";
+    EXPECT_DOUBLE_EQ(st[2], 2.0) << "a count has none either";
   }
   rms->free();
   height->free();
@@ -858,7 +952,7 @@ TEST(UnitCellFollowers, ACopyOfTheCellInAnOlderFileIsFreedByTheFirstToLetItGo) {
   };
   UnitScene s;
   NumDC* r = s.result(17);
-  for (const Case& c : {Case{"LnNumVwCfg", 5}, Case{"PanelButtonVwCfg", 8}}) {
+  for (const Case& c : {Case{"LnNumVwCfg", 5}, Case{"PanelButtonVwCfg", 7}}) {
     SCOPED_TRACE(c.what);
     const bool button = std::string(c.what) == "PanelButtonVwCfg";
     auto make = [&] {
@@ -900,6 +994,11 @@ TEST(UnitCellFollowers, ACopyOfTheCellInAnOlderFileIsFreedByTheFirstToLetItGo) {
       if (line.find(std::string(" #") + c.what + " ") == std::string::npos) continue;
       size_t at = line.size();
       while (at && line[at - 1] == ' ') --at;
+      // The panel button's own fields: calibrator, cell and the four texts written as none, then
+      // the unit system and the reserved integer, and nothing after them.
+      if (button) {
+        EXPECT_EQ(line.substr(0, at).substr(at - 23), "@0 @0 *0 *0 *0 *0 c2 i0") << line;
+      }
       for (int k = 0; k < c.fromEnd; ++k) at = line.rfind(' ', at - 1);
       ASSERT_EQ(line.compare(at + 1, 3, "@0 "), 0) << "written nil: " << line;
       line.replace(at + 1, 2, copyRecord);

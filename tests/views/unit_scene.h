@@ -29,14 +29,17 @@ class UnitApp : public rt::Object {
   int32_t defaultOpticalHeightUnits() const { return 23; }
   rt::Object* masterLinearUnitSystemPC() const { return linear_; }
   rt::Object* masterHeightUnitSystemPC() const { return height_; }
+  rt::Object* masterLateralUnitSystemPC() const { return lateral_; }
   rt::Object* linearUnitsConverter() const { return length_; }
   void terminate() override {
     linear_->free();
     height_->free();
+    lateral_->free();
     rt::Object::terminate();
   }
   StubSelection* linear_ = rt::make<StubSelection>();
   StubSelection* height_ = rt::make<StubSelection>();
+  StubSelection* lateral_ = rt::make<StubSelection>();
   rt::Object* length_ = nullptr;  // the scene's
 };
 TS_CLASS(UnitApp, rt::Object, "#SS@@", rt::Archivable::no, TS_FIELDS(linear_, height_),
@@ -47,6 +50,7 @@ TS_CLASS(UnitApp, rt::Object, "#SS@@", rt::Archivable::no, TS_FIELDS(linear_, he
          TS_OP("defaultOpticalHeightUnits", defaultOpticalHeightUnits),
          TS_OP("masterLinearUnitSystemPC", masterLinearUnitSystemPC),
          TS_OP("masterHeightUnitSystemPC", masterHeightUnitSystemPC),
+         TS_OP("masterLateralUnitSystemPC", masterLateralUnitSystemPC),
          TS_OP("linearUnitsConverter", linearUnitsConverter));
 
 namespace {

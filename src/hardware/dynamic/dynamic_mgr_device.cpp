@@ -169,8 +169,8 @@ DynamicMgr* DynamicMgr::setGeneratorOutputSelections() {
   SelPC* c = dynamic_mgr_device_local::sel(p_[kGeneratorOutput]);
   const int32_t key = c->selectionKey();
   c->clear();
-  // An instrument without a waveform generator never had the generator's functions mapped.
-  if (dwg_function_table.has_output_switch && dwg_function_table.has_output_switch(si)) c->addKeyLabelSTR(0, "Disabled");
+  // An unmapped generator answers that its output can be switched.
+  if (dwg_function_table.has_output_switch(si)) c->addKeyLabelSTR(0, "Disabled");
   if (dynamic_mgr_device_local::driver_node(si) && generatorGate()) c->addKeyLabelSTR(1, "Enabled");
   if (!c->size()) c->addKeyLabelSTR(-1, "None");
   dynamic_mgr_device_local::reselect(c, key, &updatesEnabled_);
@@ -179,7 +179,7 @@ DynamicMgr* DynamicMgr::setGeneratorOutputSelections() {
 
 DynamicMgr* DynamicMgr::setDriverAmplitudeMinimum() {
   sysInfo* si = hwRecord();
-  if (!si || !si->gpibDev || !p_[kAmplitude] || !dwg_function_table.get_min_amplitude) return this;
+  if (!si || !si->gpibDev || !p_[kAmplitude]) return this;
   float minimum = 0;
   if (int e = dwg_function_table.get_min_amplitude(si, &minimum)) {
     reportError(e);

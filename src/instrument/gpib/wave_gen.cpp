@@ -13,8 +13,6 @@
 #include "instrument/gpib/gpib_library.h"
 #include "instrument/library_binding.h"
 
-dynWaveGenFuncs dwg_function_table{};
-
 namespace wave_gen_local {
 
 struct Gpib {
@@ -150,7 +148,15 @@ int stub_error(sysInfo*, int* code, char* text, size_t size) {
 }
 bool stub_switch(sysInfo*) { return true; }
 
+// The table of a generator that is not mapped.
+constexpr dynWaveGenFuncs kUnmapped{stub_apply, stub_int,  stub_function, stub_get,  stub_get,
+                                    stub_get,   stub_get,  stub_set,      stub_set,  stub_set,
+                                    stub_none,  stub_none, stub_error,    stub_switch};
+
 }  // namespace wave_gen_local
+
+// Until a generator is found and mapped, every operation answers that it is not mapped.
+dynWaveGenFuncs dwg_function_table = wave_gen_local::kUnmapped;
 
 void gpib_set_library(const char* name_or_path) {
   gpib_unbind_library();
@@ -245,11 +251,7 @@ int gpib_close_wave_gen(sysInfo* si) {
   return 0;
 }
 
-void dwg_reset_table(sysInfo*) {
-  dwg_function_table = dynWaveGenFuncs{wave_gen_local::stub_apply, wave_gen_local::stub_int, wave_gen_local::stub_function, wave_gen_local::stub_get, wave_gen_local::stub_get,
-                                       wave_gen_local::stub_get,   wave_gen_local::stub_get, wave_gen_local::stub_set,      wave_gen_local::stub_set, wave_gen_local::stub_set,
-                                       wave_gen_local::stub_none,  wave_gen_local::stub_none, wave_gen_local::stub_error,   wave_gen_local::stub_switch};
-}
+void dwg_reset_table(sysInfo*) { dwg_function_table = wave_gen_local::kUnmapped; }
 
 void dwg_map_functions(sysInfo* si) {
   dwg_reset_table(si);

@@ -151,10 +151,11 @@ NumVw* UNumVw::updateNumbers() {
     v = is_no_value(factor) ? cvtr->perform(rt::sel<"convert:from:to:">, v, from, displayUnits_).dbl() : v * factor;
   };
   for (double& v : values_) convert(v);
-  statDescr descr[kStatCount];
-  stat_descrs_init(descr);
-  for (size_t k = 0; k < stats_.size() && k < size_t(kStatCount); ++k)
-    if (descr[k].hasUnits) convert(stats_[k]);
+  // The statistic rows are in the order chosen: each row's own record says whether it has a unit.
+  for (size_t k = 0; k < stats_.size(); ++k) {
+    const statDescr* d = statDescrAt(int32_t(k));
+    if (d && d->hasUnits) convert(stats_[k]);
+  }
   return this;
 }
 
