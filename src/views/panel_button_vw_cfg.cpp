@@ -10,13 +10,15 @@
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 
-TS_CLASS(PanelButtonVwCfg, ItemVwCfg, TS_ITEM_VW_CFG_DESC "@@****ci", rt::Archivable::yes,
-         TS_FIELDS(calibrator_, unitCell_, selection_, zoom_, resolution_, fieldOfView_, unitSystem_, reserved_),
+TS_CLASS(PanelButtonVwCfg, ItemVwCfg, TS_ITEM_VW_CFG_DESC "@@****cii", rt::Archivable::yes,
+         TS_FIELDS(calibrator_, unitCell_, selection_, zoom_, resolution_, fieldOfView_, unitSystem_, reserved_,
+                   layout_),
          TS_FACTORY("createInterfaceFor:masterConfig:", createInterfaceForApp), TS_OP("calibrator:", calibrator),
          TS_OP("calibrator", calibrator), TS_OP("linearUnitSystemPC:", linearUnitSystemPC),
          TS_OP("linearUnitSystemPC", linearUnitSystemPC), TS_OP("strs:", strs), TS_OP("assignSTR:", assignSTR),
          TS_OP("selectionSTR", selectionSTR), TS_OP("zoomSTR", zoomSTR), TS_OP("resSTR", resSTR),
          TS_OP("fovSTR", fovSTR), TS_OP("unitSystem:", unitSystem), TS_OP("unitSystem", unitSystem),
+         TS_OP("layout:", layout), TS_OP("layout", layout),
          TS_OP("performLeftButtonAction", performLeftButtonAction),
          TS_OP("performRightButtonDownAction", performRightButtonDownAction));
 
@@ -103,6 +105,12 @@ PanelButtonVwCfg* PanelButtonVwCfg::unitSystem(int32_t system) {
   return this;
 }
 
+PanelButtonVwCfg* PanelButtonVwCfg::layout(int32_t v) {
+  layout_ = v;
+  changed(rt::sel<"layout:">);
+  return this;
+}
+
 const char* PanelButtonVwCfg::zoomSTR() {
   rt::Object* app = client();
   const sysInfo* si = sys_info_of(app);
@@ -178,7 +186,7 @@ const rt::Class* PanelButtonVwCfg::viewClass() {
     const rt::Class* k = rt::class_named(microscope);
     if (k && calibrator_ && calibrator_->isKindOf(k)) return rt::class_named("VexorPanelButtonVw");
   }
-  layout(0);
+  layout_ = 0;
   return rt::class_named("PanelButtonVw");
 }
 

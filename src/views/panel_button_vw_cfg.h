@@ -34,6 +34,8 @@ class PanelButtonVwCfg : public ItemVwCfg {
   // 1 English, 2 Metric.
   PanelButtonVwCfg* unitSystem(int32_t system);
   int32_t unitSystem() const { return unitSystem_; }
+  PanelButtonVwCfg* layout(int32_t v);
+  int32_t layout() const { return layout_; }
   // The microscope read-outs, each kept in its own text: the nominal zoom ("None" without a frame
   // grabber, "Free" at zoom 0), the lateral resolution and the field of view in mils (English) or
   // micrometres and millimetres (Metric), "Undefined" while the zoom or the calibration is missing.
@@ -67,4 +69,5 @@ class PanelButtonVwCfg : public ItemVwCfg {
   rt::Str fieldOfView_;
   int8_t unitSystem_ = 0;
   int32_t reserved_ = 0;
+  int32_t layout_ = 0;
 };
