@@ -347,8 +347,12 @@ RegionModelDC* RegionModelDC::userLoadModel() {
   fm->perform(rt::sel<"setup">);
   fm->perform(rt::sel<"notify:">, 1);
   fm->perform(rt::sel<"verbose:">, 1);
+  // The chooser starts on the model the parameter names, through a copy of its text.
+  auto* param = static_cast<StrPC*>(fileParam_);
+  auto* dflt = rt::make<rt::CharString>(param && param->string() ? param->string() : "");
   fm->perform(rt::sel<"load:for:using:dfltName:dirs:">, kModelFileType, static_cast<rt::Object*>(this),
-              rt::Sel(rt::sel<"loadModelFrom:">), static_cast<rt::Object*>(nullptr), 1);
+              rt::Sel(rt::sel<"loadModelFrom:">), static_cast<rt::Object*>(dflt), 1);
+  dflt->free();
   return this;
 }
 
