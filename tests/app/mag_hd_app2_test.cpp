@@ -18,6 +18,10 @@
 #include "model/startup/startup_options.h"
 #include "runtime/char_string.h"
 #include "runtime/class.h"
+#include "runtime/ord_cltn.h"
+#include "toolkit/choosers/file_dialog.h"
+#include "views/params/bool_pc.h"
+#include "views/params/str_pc.h"
 #include "support/run_shell.h"
 #include "support/temp_dir.h"
 #include "test_data.h"
@@ -142,6 +146,51 @@ TEST(MagHdApp2, ModelLoadsAndTheFinderListsTheBarsSliders) {
   userAbortFlag = 0;
   all->process();
   EXPECT_EQ(app->errorNum(), 664);
+  userAbortFlag = 0;
+  app->free();
+}
+
+// "Load Model" opens the file dialog on the model the parameter names (not the type's default
+// name), and the file picked there is loaded and becomes the parameter's text.
+struct PickModel : fdlg::FileDialogUser {
+  std::string offered, dir, name;
+  fdlg::Answer run(fdlg::Session& s, uint32_t&) override {
+    offered = s.nameText();
+    s.selectFiles(dir, {name});
+    return fdlg::Answer::Ok;
+  }
+  void message(const std::string&, const std::string&) override {}
+  bool ask(const std::string&) override { return false; }
+};
+
+TEST(MagHdApp2, LoadModelButtonOffersTheParametersModel) {
+  resetStartupOptions();
+  InTempDir here;
+  run_shell("/usr/bin/python3 " + std::string(TS_TEST_DATA) + "/../../tools/region_model_fixtures.py " +
+            here.dir.path());
+  App* app = rt::class_named("MagHdApp2")->perform(rt::sel<"new">).as<App>();
+  ASSERT_NE(app, nullptr);
+  userAbortFlag = 0;
+  auto* model = dynamic_cast<RegionModelDC*>(app->perform(rt::sel<"regionModelDC">).obj());
+  ASSERT_NE(model, nullptr);
+  static_cast<StrPC*>(model->modelFileParam())->string("upper.MDL");
+  ActPC* button = nullptr;
+  for (uint32_t k = 0; model->actuators() && k < model->actuators()->size(); ++k)
+    if (auto* b = dynamic_cast<ActPC*>(model->actuators()->at(int(k))); b && std::string(b->identSTR()) == "B_LOAD_MODEL")
+      button = b;
+  ASSERT_NE(button, nullptr);
+  const int32_t keep = startupSettings.useWindowsDialogs;
+  startupSettings.useWindowsDialogs = 1;
+  PickModel user;
+  user.dir = here.dir.path();
+  user.name = "solid.mdl";
+  fdlg::setFileDialogUser(&user);
+  button->press();
+  fdlg::setFileDialogUser(nullptr);
+  startupSettings.useWindowsDialogs = keep;
+  EXPECT_EQ(user.offered, "upper.MDL");
+  EXPECT_EQ(model->heightMatValid(), 1);
+  EXPECT_STREQ(static_cast<StrPC*>(model->modelFileParam())->string(), "solid.mdl");
   userAbortFlag = 0;
   app->free();
 }

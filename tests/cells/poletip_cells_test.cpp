@@ -265,6 +265,25 @@ TEST_F(PoleTipCells, ReferenceMapRemovesNumpysLeastSquaresSurfaces) {
     EXPECT_EQ(fw.width, 50);
     EXPECT_NEAR(c->radius(), std::hypot(25, 15), 1.0);
   }
+  // The radius is measured from the fit window's integer centre ((x + x + width - 1) / 2, likewise
+  // in y): on a triangle of data filling the upper left of a 10 x 6 window that centre is (4, 2),
+  // the farthest valid point (9, 0) and the radius sqrt(5^2 + 2^2). A centre half a pixel further
+  // on, (5, 3), would put the farthest point at (0, 0), sqrt(34) away.
+  {
+    std::vector<int32_t> tri(60, kNoData);
+    for (int y = 0; y < 6; ++y)
+      for (int x = 0; x < 10; ++x)
+        if (x * 5 + y * 9 <= 45) tri[size_t(y * 10 + x)] = 100 + 3 * x - 2 * y + x * y;
+    datamat t{60, windowInfo{0, 0, 10, 6}, tri.data(), nullptr};
+    parent->map_ = &t;
+    parent->area_ = W(0, 0, 10, 6);
+    c->remove->selectionKey(0);
+    c->process();
+    ASSERT_EQ(c->dataValid(), 1);
+    EXPECT_DOUBLE_EQ(c->radius(), std::sqrt(29.0));
+    parent->map_ = &area.m;
+    parent->area_ = W(5, 5, 50, 30);
+  }
   // Trim "Outside" keeps the 4 x 4 hole; "All" widens it by a layer of its four-neighbours (16 more).
   struct Trim {
     int32_t mode;

@@ -29,6 +29,7 @@
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"
+#include "runtime/owners.h"
 #include "views/params/bool_pc.h"
 #include "views/params/fname_pc.h"
 #include "views/params/num_pc.h"
@@ -347,8 +348,11 @@ RegionModelDC* RegionModelDC::userLoadModel() {
   fm->perform(rt::sel<"setup">);
   fm->perform(rt::sel<"notify:">, 1);
   fm->perform(rt::sel<"verbose:">, 1);
+  // The chooser starts on the model the parameter names, through a copy of its text.
+  auto* param = static_cast<StrPC*>(fileParam_);
+  rt::Owned<rt::CharString> dflt(rt::make<rt::CharString>(param && param->string() ? param->string() : ""));
   fm->perform(rt::sel<"load:for:using:dfltName:dirs:">, kModelFileType, static_cast<rt::Object*>(this),
-              rt::Sel(rt::sel<"loadModelFrom:">), static_cast<rt::Object*>(nullptr), 1);
+              rt::Sel(rt::sel<"loadModelFrom:">), static_cast<rt::Object*>(dflt.get()), 1);
   return this;
 }
 

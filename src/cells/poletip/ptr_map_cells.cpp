@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "analysis/kernels/max_radius.h"
+#include "core/map/data_extent.h"
 #include "analysis/matrix_filter.h"
 #include "analysis/slider/ptr_region_stats.h"
 #include "analysis/kernels/work_map.h"
@@ -534,9 +534,10 @@ int PoleTipRecMat2DC::run(const datamat* src, const windowInfo* area, int flipRo
   if (err) return err;
   fitWindow = fw;
   {
-    std::vector<int32_t*> rows(size_t(fw.height));
-    mt_get_data_rows(&map_, &fw, rows.data());
-    radius_ = std::sqrt(double(mt_max_radius2(fw.height, fw.width, fw.width / 2, fw.height / 2, rows.data())));
+    // Measured from the fit window's integer centre, as every map cell measures its radius.
+    int32_t radius2 = 0;
+    if ((err = mt_max_valid_radius2(&map_, &fw, &radius2))) return err;
+    radius_ = std::sqrt(double(radius2));
   }
   allSurfInfo all{};
   if ((err = fi_fit_all_surfs(&map_, &fw, &all))) return err;
