@@ -15,6 +15,7 @@
 #include "core/errors.h"
 #include "core/system/system_command.h"
 #include "core/system/timer.h"
+#include "files/file_types.h"
 #include "hardware/stage_control_mgr.h"
 #include "instrument/motion/motion.h"
 #include "instrument/motion/pattern_adapt.h"
@@ -119,6 +120,12 @@ std::string AppPatternHost::errorNumText(int err) {
 double AppPatternHost::now() { return u_time_sec(); }
 bool AppPatternHost::checkAbort() { return ::checkAbort(nullptr) != 0; }
 void AppPatternHost::clearAbort() { userAbortFlag = 0; }
+void app_pattern_set_defaults(ScPatternSetup& s, SCMgr* sc, int32_t linUnit, int32_t angUnit) {
+  constexpr int kScriptFiles = 12;
+  sc_pat_set_defaults(s.desc, linUnit, angUnit, sc && sc_has_instrument_board(sc->stageInfo()));
+  s.scriptFile = ftype::row(kScriptFiles).defaultName;
+}
+
 bool AppPatternHost::hasInstrument() { return sc_->stageInfo().si != nullptr; }
 // The script runs for the application; its stop value is the position's result.
 bool AppPatternHost::runScript(const std::string& file, int* result) {

@@ -165,6 +165,9 @@ struct AppPatternState {
   }
 };
 
+// A pattern's defaults for its type, its values in the given units: measured at each position
+// when the manager's system has an instrument board, the file manager's default script.
+void app_pattern_set_defaults(ScPatternSetup& s, SCMgr* sc, int32_t linUnit, int32_t angUnit);
 // A position of a pattern (X and Y, or X and T, in its own units) in the stage's units and
 // coordinate system; false when its X is not set.
 bool app_pattern_origin_on_stage(const ScFreePos& o, const ScPatStage& st, float* out);

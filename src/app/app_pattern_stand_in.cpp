@@ -179,7 +179,7 @@ rt::CharString* app_pattern_run(App* app, SCMgr* sc, AppPatternState& p, bool co
   const PatternRunSequenceFlag sequence;
   if (p.desc.type == SC_PAT_NONE) {
     p.desc.type = SC_PAT_RECT;
-    sc_pat_set_defaults(p.desc, sc->getLinUnit(), sc->getAngUnit(), sc->stageInfo().si != nullptr);
+    app_pattern_set_defaults(p.setup, sc, sc->getLinUnit(), sc->getAngUnit());
   }
   if (continuing && p.posAryIndex < 0) return rt::make<rt::CharString>(" The pattern has not been run \n or it has completed. ");
   if (!continuing) {
@@ -238,7 +238,7 @@ ScPatternDesc* app_stand_in_pattern(App* app, rt::Object* stageControlMgr) {
   if (p.desc.type == SC_PAT_NONE) {
     auto* sc = stageControlMgr && stageControlMgr->isKindOf(SCMgr::staticClass()) ? static_cast<SCMgr*>(stageControlMgr) : nullptr;
     p.desc.type = SC_PAT_RECT;
-    sc_pat_set_defaults(p.desc, sc ? sc->getLinUnit() : 14, sc ? sc->getAngUnit() : 33, sc && sc->stageInfo().si != nullptr);
+    app_pattern_set_defaults(p.setup, sc, sc ? sc->getLinUnit() : 14, sc ? sc->getAngUnit() : 33);
   }
   return &p.desc;
 }
@@ -280,7 +280,7 @@ bool app_pattern_align(App* app, SCMgr* sc, AppPatternState& p) {
   ScPatternDesc& d = p.desc;
   if (d.type == SC_PAT_NONE) {
     d.type = SC_PAT_RECT;
-    sc_pat_set_defaults(d, sc->getLinUnit(), sc->getAngUnit(), sc->stageInfo().si != nullptr);
+    app_pattern_set_defaults(p.setup, sc, sc->getLinUnit(), sc->getAngUnit());
   }
   const auto error = [](const std::string& text) {
     Dialog::confirmErrorSTR(Dialog::staticClass(), text.c_str());

@@ -798,6 +798,29 @@ TEST_F(WhiteLightDriver, EveryResolutionLogsTheMeanDispersionAngleOfEachRegion) 
         EXPECT_NEAR(std::remainder(angle - want[k], 2 * M_PI), 0, 2e-4) << line;
       }
       EXPECT_EQ(seen, 2);
+      if (type == AC_FDA_RES_SMOOTH) continue;
+      // The phase resolutions also log each region's mean spectral peak with its smallest and
+      // largest value and the region's point count (the points of its half of the region map).
+      std::istringstream again(log.text());
+      std::vector<double> means;
+      int spreads = 0;
+      for (std::string line; std::getline(again, line);) {
+        double k0 = 0, scale = 0, inv = 0, lo = 0, hi = 0;
+        int cnt = -1;
+        if (std::sscanf(line.c_str(), "Scale of FDA is k0=%lf scale=%lf inv=%lf", &k0, &scale, &inv) == 3)
+          means.push_back(k0);
+        if (line.rfind("    k0min=", 0) != 0) continue;
+        ASSERT_EQ(std::sscanf(line.c_str(), "    k0min=%lf  k0max=%lf k0cnt=%d", &lo, &hi, &cnt), 3) << line;
+        ASSERT_EQ(means.size(), size_t(spreads + 1)) << "after its region's scale line: " << line;
+        const int64_t in_half = std::count(regions.matrix, regions.matrix + int64_t(w.width) * w.height, int16_t(spreads));
+        EXPECT_EQ(cnt, in_half) << line;
+        EXPECT_GT(lo, 0) << line;
+        EXPECT_LE(lo, means.back()) << line;
+        EXPECT_GE(hi, means.back()) << line;
+        EXPECT_LT(hi, 64) << line;
+        ++spreads;
+      }
+      EXPECT_EQ(spreads, 2);
     }
   dm_free_short(&regions);
 }

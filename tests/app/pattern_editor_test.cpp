@@ -805,6 +805,32 @@ TEST_F(PatternEditorTest, MapPositionsLimitsAndTheBindingCheckByName) {
   }
 }
 
+// The defaults a new pattern takes when it is first bound to the stage manager, and again by
+// name: it measures at each position only when the system has an instrument board, and its script
+// is the file manager's default script name.
+TEST_F(PatternEditorTest, ANewPatternMeasuresOnlyWithAnInstrumentBoard) {
+  ASSERT_EQ(rig->sc->stageInfo().si, rig->sys->si) << "the manager reads the rig's system record";
+  const struct {
+    int board;
+    int operation;
+  } rows[] = {{0, 0}, {1, 1}, {5, 1}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.board);
+    rig->sys->si->board_type = decltype(rig->sys->si->board_type)(r.board);
+    SCPattern* p = SCPattern::newPatternOfType(SC_PAT_RECT);
+    p->setClient(ed);
+    rt::Owned<rt::CharString> why{p->setStageControlMgr(rig->sc)};
+    EXPECT_EQ(p->getOperation(), r.operation);
+    EXPECT_STREQ(p->getScriptFilenameSTR(), "MyScript.scr");
+    p->setOperation(2);
+    p->setScriptFilenameSTR("site.scr");
+    p->perform(rt::sel<"setDefaultValues">);
+    EXPECT_EQ(p->getOperation(), r.operation) << "by name";
+    EXPECT_STREQ(p->getScriptFilenameSTR(), "MyScript.scr");
+    p->free();
+  }
+}
+
 // A position's axes read and written in other units, turned between Cartesian and polar by the
 // stage manager, and copied.
 TEST_F(PatternEditorTest, APositionConvertsEachAxisByName) {

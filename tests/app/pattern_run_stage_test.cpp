@@ -14,6 +14,8 @@
 
 #include "app/app_cell_values.h"
 #include "app/app_pattern_host.h"
+#include "app/pattern/sc_pattern.h"
+#include "app/pattern/sc_pattern_editor.h"
 #include "app/engine/app2.h"
 #include "core/record_alloc.h"
 #include "results/unit_converters/un_cvtr.h"
@@ -111,6 +113,10 @@ TEST(PatternRunStage, TheRunCommandsRunThePattern) {
   Rig r;
   r.configure();
   r.home();
+  // A system without a board makes a new pattern only move: this one is told to measure.
+  rt::Object* editor = r.app->createSCPatternEditor();
+  ASSERT_TRUE(editor && editor->isKindOf(SCPatternEditor::staticClass()));
+  static_cast<SCPattern*>(static_cast<SCPatternEditor*>(editor)->getPattern())->setOperation(1);
   r.app->userContSCPattern();
   EXPECT_STREQ(r.app->errorMessageSTR(), " The pattern has not been run \n or it has completed. ");
   r.app->userRunSCPattern();

@@ -198,11 +198,17 @@ int high2g(fdaParms* p, datamat* out, bool filtered) {
   }
   bool any = false;
   if (!e) {
+    // The spread of the spectral peak over each region, for the log.
+    double k0min[kFdaMaxDisper], k0max[kFdaMaxDisper];
+    std::fill(k0min, k0min + kFdaMaxDisper, 64.0);
+    std::fill(k0max, k0max + kFdaMaxDisper, 0.0);
     for (int64_t i = 0; i < n; ++i) {
       const int16_t id = R.matrix[i];
       if (!dm_valid(out->matrix[i]) || id == kNoRegion || id >= nd) continue;
       ++reg[id].n;
       reg[id].k0 += fits[i].k0;
+      k0min[id] = std::min(k0min[id], double(fits[i].k0));
+      k0max[id] = std::max(k0max[id], double(fits[i].k0));
       reg[id].add_angle(double(dispersion_angle(fits[i])));
     }
     for (int k = 0; k < nd; ++k) {
@@ -213,7 +219,10 @@ int high2g(fdaParms* p, datamat* out, bool filtered) {
       any = true;
       reg[k].K = reg[k].k0 / double(reg[k].n);
       reg[k].angle = reg[k].mean_angle();  // only logged: the registration here works on the gap
-      if (p->saveState) tb_printf("Scale of FDA is k0=%f scale=%f inv=%f\n", reg[k].K, reg[k].K * G, double(G));
+      if (p->saveState) {
+        tb_printf("Scale of FDA is k0=%f scale=%f inv=%f\n", reg[k].K, reg[k].K * G, double(G));
+        tb_printf("    k0min=%f  k0max=%f k0cnt=%d\n", k0min[k], k0max[k], int32_t(reg[k].n));
+      }
     }
     if (!any) e = ERR_ALL_BAD_DATA;
   }

@@ -148,7 +148,7 @@ rt::CharString* SCPattern::setStageControlMgr(rt::Object* mgr) {
   // a file, keeps what the user made.
   if (!initialised_) {
     desc().linUnit = desc().angUnit = 0;
-    sc_pat_set_defaults(desc(), sc->getLinUnit(), sc->getAngUnit(), sc->stageInfo().si != nullptr);
+    app_pattern_set_defaults(state_.setup, sc, sc->getLinUnit(), sc->getAngUnit());
     setPatternComplete();
     initialised_ = 1;
   }
@@ -331,7 +331,7 @@ SCPattern* SCPattern::setDefaultValues() {
   const ScPatStage st = stage();
   SCMgr* sc = stageControlMgr();
   desc().linUnit = desc().angUnit = 0;
-  sc_pat_set_defaults(desc(), st.linUnit, st.angUnit, sc && sc->stageInfo().si != nullptr);
+  app_pattern_set_defaults(state_.setup, sc, st.linUnit, st.angUnit);
   return this;
 }
 

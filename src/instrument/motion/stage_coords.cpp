@@ -5,6 +5,7 @@
 
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "core/sys_info.h"
 
 namespace {
 
@@ -321,3 +322,5 @@ int sc_free_pos_ary(PosAry** ary) {
   *ary = nullptr;
   return 0;
 }
+
+bool sc_has_instrument_board(const StageAxisInfo& info) { return info.si && info.si->board_type != 0; }

@@ -57,6 +57,9 @@ inline bool sc_is_set(float v) { return v != kScNotSet; }
 
 // Axis records.
 int sc_init_stage_info(StageAxisInfo* info);
+// True when the manager's system record names an instrument board: a new pattern then measures
+// at each position by default.
+bool sc_has_instrument_board(const StageAxisInfo& info);
 int sc_set_motion_info(StageAxisInfo* info, mcInfo* mc);
 int sc_get_axis_info(const StageAxisInfo* info, int slot, mcAxis** out);
 
