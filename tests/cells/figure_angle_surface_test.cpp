@@ -49,14 +49,29 @@ class WholeImageEditor : public rt::Object {
     full.bits = 1;
     if (dm_alloc_mask(&full) == 0) mt_fill_mask(&full, 1);
   }
-  ~WholeImageEditor() override { dm_free_mask(&full); }
+  ~WholeImageEditor() override {
+    dm_free_mask(&full);
+    dm_free_mask(&part);
+  }
   void* fullMask() { return &full; }
-  mask full{};
+  // A test mask over the rectangle r only; the reference mask stays the whole image.
+  void testOver(const windowInfo& r) {
+    dm_free_mask(&part);
+    dm_init_mask(&part);
+    part.window = full.window;
+    part.bits = 1;
+    if (dm_alloc_mask(&part) == 0) mt_fill_mask(&part, 0);
+    (void)mt_set_mask_window(&part, &r, 1);
+    testPart = true;
+  }
+  void* testMask() { return testPart ? &part : &full; }
+  mask full{}, part{};
+  bool testPart = false;
 };
 
 }  // namespace
 
-TS_CLASS(WholeImageEditor, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("testMask", fullMask),
+TS_CLASS(WholeImageEditor, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("testMask", testMask),
          TS_OP("referenceMask", fullMask), TS_OP("defaultMask", fullMask));
 
 namespace {
@@ -204,6 +219,27 @@ TEST_F(AngleSurface, FitsInWorldOrientationAndEachRemovalAgainstNumpy) {
   auto* power = static_cast<NumDC*>(map->lookupCell("D_PH_TST_MAT/D_POWER"));
   ASSERT_NE(power, nullptr);
   EXPECT_NEAR(fresh_value(power), want.fits[6] * want.radius * want.radius, 1e-6 * std::fabs(want.fits[6]) * 900);
+}
+
+// A reference mask over the whole image makes the whole data the reference: the map keeps the
+// whole disk, and the test rectangle on the left of a bowl z = dx^2 (whose plane over the symmetric
+// disk is flat) keeps the bowl's falling slope there: numpy's plane of that part of the disk.
+TEST_F(AngleSurface, AWholeImageReferenceIsTheWholeData) {
+  ASSERT_NE(map, nullptr);
+  part(45, 38, 30, [](double x, double) { return x * x; });
+  editor->testOver({15, 28, 25, 20});  // columns 15 to 39: dx from -30 to -6
+  angles->dataStale(1);
+  angles->requestData();
+  ASSERT_TRUE(angles->dataValid()) << app->errorNum();
+  const auto* whole = static_cast<const windowInfo*>(angles->perform(rt::sel<"windowInfoPtr">).ptr());
+  ASSERT_NE(whole, nullptr);
+  EXPECT_EQ(whole->x, 15);
+  EXPECT_EQ(whole->y, 8);
+  EXPECT_EQ(whole->width, 61);
+  EXPECT_EQ(whole->height, 61);
+  const auto* test = static_cast<const surfInfo*>(angles->perform(rt::sel<"plnSurfInfoPtr">).ptr());
+  ASSERT_NE(test, nullptr);
+  EXPECT_NEAR(test->x_coef, -34.8431, 1e-3);
 }
 
 TEST_F(AngleSurface, TrimsTheEdgesAndOutsideLeavesAHoleAlone) {

@@ -229,9 +229,10 @@ int32_t OrvaneAngAngleDC::analyse() {
     if (!testMask || !refMask) return kMasksRequired;
     if (int32_t m = angle_region_of(testMask, data, kEmptyTest, kTestOutside, &test)) return m;
     if (int32_t m = angle_region_of(refMask, data, kEmptyRef, kRefOutside, &ref)) return m;
-    if (test.m && ref.m) wn_union(&test.window, &ref.window, &data);
-    else if (test.m) data = test.window;
-    else if (ref.m) data = ref.window;
+    // A mask over the whole image leaves its region the whole data: the other region's window
+    // alone would cut the map (and the reference plane fitted to it) down to that region.
+    const windowInfo testWin = test.m ? test.window : data, refWin = ref.m ? ref.window : data;
+    wn_union(&testWin, &refWin, &data);
   } else {
     if (testMask || refMask) return kMasksNotAllowed;
     mask* area = mask_of(editor, rt::sel<"defaultMask">);
