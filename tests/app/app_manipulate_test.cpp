@@ -28,8 +28,11 @@
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
 #include "model/startup/startup_options.h"
+#include "results/numeric/limits_mgr.h"
+#include "results/numeric/num_dc.h"
 #include "runtime/char_string.h"
 #include "runtime/class.h"
+#include "runtime/ord_cltn.h"
 #include "support/temp_dir.h"
 #include "test_data.h"
 #include "toolkit/choosers/file_dialog.h"
@@ -695,6 +698,13 @@ struct PickAll : fdlg::FileDialogUser {
   bool ask(const std::string&) override { return false; }
 };
 
+// A result of the test's own, put out of limits by the user-abort check between two files.
+NumDC* g_over = nullptr;
+int raiseOverBetweenFiles(void*, int*) {
+  if (g_over) g_over->number(2);
+  return -1;
+}
+
 TEST_F(Manipulate, SeveralFilesAverageAsNumpyDoes) {
   std::ifstream in(std::string(TS_TEST_DATA) + "/data_ops/average.txt");
   int w = 0, h = 0, n = 0, least = 0;
@@ -724,6 +734,31 @@ TEST_F(Manipulate, SeveralFilesAverageAsNumpyDoes) {
     ASSERT_EQ(got, expect[size_t(i)]) << i;
   }
   EXPECT_EQ(app->avgLoadInProgress(), 0);
+  // A result that goes out of limits only after the first file, with "Limits Error:" on: the
+  // average stays, the file manager hears the message, and the abort flag is up as for every
+  // message the averaging answers.
+  {
+    g_over = NumDC::masterModelOptions(NumDC::staticClass(), app, 6);
+    g_over->labelSTR("over")->identSTR("T_OVER");
+    g_over->limitsMgr()->hiLimit(1)->loLimit(0);
+    g_over->number(0.5);
+    app->resultsCltn()->add(g_over);
+    cell(app, "P_LIMITS_ERROR")->perform(rt::sel<"state:">, 1);
+    auto* const motion = motionStateHook;
+    motionStateHook = &raiseOverBetweenFiles;
+    resetAbortClock();
+    userAbortFlag = 0;
+    app->perform(rt::sel<"userAvgLoadData">);
+    motionStateHook = motion;
+    EXPECT_EQ(g_over->number(), 2) << "the first file was in limits";
+    EXPECT_EQ(userAbortFlag, 1);
+    EXPECT_TRUE(app->cnMatValid(0));
+    EXPECT_EQ(static_cast<FileManager*>(app->fileManager())->lastMessage(), " Some result is out of limits. ");
+    cell(app, "P_LIMITS_ERROR")->perform(rt::sel<"state:">, 0);
+    app->resultsCltn()->remove(g_over);
+    g_over->free();
+    g_over = nullptr;
+  }
   // More files required than chosen: nothing is loaded and the data are reset.
   setNumber(app, "P_AVG_MIN_ACCUM", 4);
   userAbortFlag = 0;

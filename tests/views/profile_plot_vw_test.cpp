@@ -712,10 +712,11 @@ class ProfilePanel : public ProfilePlot {
     ProfilePlot::TearDown();
   }
   // The plot of a short curve with its own panel open; cls is the cell's class.
-  D2CntrlPnl* panelFor(const rt::Class* cls = nullptr, bool lengths = false) {
+  D2CntrlPnl* panelFor(const rt::Class* cls = nullptr, bool lengths = false,
+                       const std::vector<double>& y = {1, 4, 2, 3}) {
     if (panel_) panel_->removeDependent(&log_);
     // Kinds that read another shape of data than plain curves get no source.
-    plot({curve({0, 1, 2, 3}, {1, 4, 2, 3})}, 300, 200, cls, lengths, false, !cls);
+    plot({curve({0, 1, 2, 3}, y)}, 300, 200, cls, lengths, false, !cls);
     view_->draw();
     view_->createControlPanel();
     panel_ = static_cast<D2CntrlPnl*>(view_->controlPanel());
@@ -811,6 +812,19 @@ TEST_F(ProfilePanel, ButtonLayoutFollowsTheClientKind) {
     EXPECT_EQ(p->button(D2CntrlPnl::kSuperPV)->activated(), 0) << "no slice cell";
     EXPECT_EQ(p->button(D2CntrlPnl::kLevel)->activated(), 0) << "the cell cannot level";
   }
+}
+
+// A logarithmic axis over data below its cut-off goes relative: the open panel's data button
+// names the new type, and its working configuration keeps it.
+TEST_F(ProfilePanel, AnAxisThatGoesRelativeIsShownSoOnThePanel) {
+  D2CntrlPnl* p = panelFor(nullptr, false, {-2, 0, 3, 8});
+  p->axisScaleType(2, 1);
+  ASSERT_STREQ(p->button(D2CntrlPnl::kYData)->str(), "Y Absolute");
+  view_->draw();
+  ASSERT_EQ(view_->plotDataValid(), 1);
+  EXPECT_EQ(p->working()->axisDataType(2), 1);
+  EXPECT_STREQ(p->button(D2CntrlPnl::kYData)->str(), "Y Min Rel ");
+  EXPECT_STREQ(p->button(D2CntrlPnl::kXData)->str(), "X Absolute") << "the x data stay above the cut-off";
 }
 
 TEST_F(ProfilePanel, CycleButtonsStepAndNotifyByTheirRules) {

@@ -237,6 +237,9 @@ rt::CharString* App2::averageMultiData(const char* path) {
     doReports();
     loadingData(0);
   }
+  // An answered message (the alignment tolerance, a result out of limits) ends the selection as
+  // an abort, as every other message of the averaging does.
+  if (answer) userAbortFlag = 1;
   setDataStale(0);
   return answer;
 }

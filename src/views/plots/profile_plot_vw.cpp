@@ -362,7 +362,11 @@ bool D2PlotVw::fullAxis(int axis, double lo, double hi, bool fsApplied) {
   const int8_t before = dataType_[k];
   xform_[k] = makeTransform(scaleType_[k], &dataType_[k], dataMin, dataMax);
   if (dataType_[k] != before) {
-    if (D2PlotVwCfg* p = params()) p->axisDataType(axis, dataType_[k]);
+    // The open panel names the new type on its button; without one the configuration keeps it.
+    if (controlPanel_ && controlPanel_->isKindOf(D2CntrlPnl::staticClass()))
+      static_cast<D2CntrlPnl*>(controlPanel_)->axisDataType(axis, dataType_[k]);
+    else if (D2PlotVwCfg* p = params())
+      p->axisDataType(axis, dataType_[k]);
   }
   const AxisTransform& t = xform_[k];
   lo += t.shift;
