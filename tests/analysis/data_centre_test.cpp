@@ -250,7 +250,9 @@ TEST(Apertures, SizesFromOneAndTheRoundingOfEachRectangle) {
   for (const Rect& r : rects) {
     ASSERT_EQ(mask_make_rect_aperture(&a.m, &w, r.cx, 20, r.wi, r.hi, r.wo, r.ho, 0, 1), 0);
     EXPECT_EQ(a.count(), r.count) << r.cx << " " << r.wo << " x " << r.ho;
-    if (r.count) EXPECT_TRUE(same(a.bounds(), r.drawn)) << r.cx << " " << r.wo << " x " << r.ho;
+    if (r.count) {
+      EXPECT_TRUE(same(a.bounds(), r.drawn)) << r.cx << " " << r.wo << " x " << r.ho;
+    }
   }
   // The inner corner is cut down, not rounded: floor(20.6 - 2) = 18, so column 18 is cleared.
   ASSERT_EQ(mask_make_rect_aperture(&a.m, &w, 20.6, 20, 4, 2, 10, 6, 0, 1), 0);

@@ -137,7 +137,9 @@ TEST(FtpMaterials, LimitsAtTheirEnds) {
     std::string log;
     EXPECT_EQ(read(c.text, &count, &log), c.result) << log;
     EXPECT_EQ(count, c.materials) << log;
-    if (*c.message) EXPECT_NE(log.find(c.message), std::string::npos) << log;
+    if (*c.message) {
+      EXPECT_NE(log.find(c.message), std::string::npos) << log;
+    }
     EXPECT_EQ(log.find("Too many errors"), std::string::npos) << log;
   }
   int count = -1;
