@@ -214,6 +214,59 @@ TEST(Apertures, CircleAndRingInPixelsAndPercent) {
   EXPECT_EQ(a.count(), 0);
 }
 
+// A size counts from 1 up: a diameter or side of exactly 1 draws, 0.99 draws nothing.
+TEST(Apertures, SizesFromOneAndTheRoundingOfEachRectangle) {
+  ApertureMask a;
+  windowInfo w = W(0, 0, 40, 40);
+  struct Circle {
+    double inner, outer;
+    uint8_t centre;
+    int count;
+  };
+  const Circle circles[] = {
+      {0, 1, 2, 1},      // radius 0.5: only the centre pixel lies within
+      {0, 0.99, 0, 0},   // below 1: no outer circle, and no inner one either
+      {1, 10, 0, 68},    // inner radius 0.5 takes the centre out (69 points within 5, less one)
+      {0.99, 10, 2, 69}, // below 1 the inner circle is none and the centre stays in
+  };
+  for (const Circle& c : circles) {
+    ASSERT_EQ(mask_make_circle_aperture(&a.m, &w, 20, 20, c.inner, c.outer, 1), 0);
+    EXPECT_EQ(a.at(20, 20), c.centre) << c.inner << " / " << c.outer;
+    EXPECT_EQ(a.count(), c.count) << c.inner << " / " << c.outer;
+  }
+  struct Rect {
+    double cx, wi, hi, wo, ho;
+    windowInfo drawn;
+    int count;
+  };
+  const Rect rects[] = {
+      {20, 0, 0, 1, 1, W(20, 20, 1, 1), 1},
+      {20, 0, 0, 0.99, 5, W(0, 0, 0, 0), 0},
+      {20, 0, 0, 5, 0.99, W(0, 0, 0, 0), 0},
+      // The outer corner rounds to the nearest pixel: floor(20.6 - 5 + 0.5) = 16.
+      {20.6, 0, 0, 10, 6, W(16, 17, 10, 6), 60},
+      {20.4, 0, 0, 10, 6, W(15, 17, 10, 6), 60},
+  };
+  for (const Rect& r : rects) {
+    ASSERT_EQ(mask_make_rect_aperture(&a.m, &w, r.cx, 20, r.wi, r.hi, r.wo, r.ho, 0, 1), 0);
+    EXPECT_EQ(a.count(), r.count) << r.cx << " " << r.wo << " x " << r.ho;
+    if (r.count) {
+      EXPECT_TRUE(same(a.bounds(), r.drawn)) << r.cx << " " << r.wo << " x " << r.ho;
+    }
+  }
+  // The inner corner is cut down, not rounded: floor(20.6 - 2) = 18, so column 18 is cleared.
+  ASSERT_EQ(mask_make_rect_aperture(&a.m, &w, 20.6, 20, 4, 2, 10, 6, 0, 1), 0);
+  EXPECT_EQ(a.at(18, 19), 0);
+  EXPECT_EQ(a.at(21, 19), 0);
+  EXPECT_EQ(a.at(22, 19), 2);
+  EXPECT_EQ(a.count(), 52);
+  // An inner side of 1 still cuts; 0.99 cuts nothing.
+  ASSERT_EQ(mask_make_rect_aperture(&a.m, &w, 20, 20, 1, 1, 10, 6, 0, 1), 0);
+  EXPECT_EQ(a.count(), 59);
+  ASSERT_EQ(mask_make_rect_aperture(&a.m, &w, 20, 20, 1, 0.99, 10, 6, 0, 1), 0);
+  EXPECT_EQ(a.count(), 60);
+}
+
 TEST(Apertures, RectangleFrameAndTurnedRectangle) {
   ApertureMask a;
   windowInfo w = W(0, 0, 40, 40);

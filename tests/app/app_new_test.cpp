@@ -748,6 +748,115 @@ TEST(AppNew, ClassesCarryTheirFamilyAndUnitSystems) {
   }
 }
 
+// Each class's own features record holds exactly the flags its family is built with. The two a
+// command-line option clears stay cleared for the rest of the process once cleared, so they may
+// be clear where the class sets them, never set where it does not.
+TEST(AppNew, EachClassCarriesExactlyItsFeatures) {
+  struct Field {
+    const char* name;
+    int32_t appFeatures::*flag;
+  };
+  const Field fields[] = {
+      {"extScanLen", &appFeatures::extScanLenFeature},
+      {"fringe", &appFeatures::fringeFeature},
+      {"scan", &appFeatures::scanFeature},
+      {"alignView", &appFeatures::alignViewFeature},
+      {"autoNull", &appFeatures::autoNullFeature},
+      {"autoSeq", &appFeatures::autoSeqFeature},
+      {"autoTilt", &appFeatures::autoTiltFeature},
+      {"distortionCorrection", &appFeatures::distortionCorrectionFeature},
+      {"environmental", &appFeatures::environmentalFeature},
+      {"focus", &appFeatures::focusFeature},
+      {"generate", &appFeatures::generateFeature},
+      {"intensAvg", &appFeatures::intensAvgFeature},
+      {"lightLevel", &appFeatures::lightLevelFeature},
+      {"manipulate", &appFeatures::manipulateFeature},
+      {"maskEditor", &appFeatures::maskEditorFeature},
+      {"stageControl", &appFeatures::stageControlFeature},
+      {"multiWavelength", &appFeatures::multiWavelengthFeature},
+      {"connectAlg", &appFeatures::connectAlgFeature},
+      {"phaseCorrection", &appFeatures::phaseCorrectionFeature},
+      {"rampCal", &appFeatures::rampCalFeature},
+      {"radCrv", &appFeatures::radCrvFeature},
+      {"dmi", &appFeatures::dmiFeature},
+      {"ringSpot", &appFeatures::ringSpotFeature},
+      {"script", &appFeatures::scriptFeature},
+      {"pattern", &appFeatures::patternFeature},
+      {"stitch", &appFeatures::stitchFeature},
+      {"zipScan", &appFeatures::zipScanFeature},
+      {"cavityLengthScan", &appFeatures::cavityLengthScanFeature},
+      {"twoSurfaceCavity", &appFeatures::twoSurfaceCavityFeature},
+      {"threeFourSurfaceCavity", &appFeatures::threeFourSurfaceCavityFeature},
+      {"customCavity", &appFeatures::customCavityFeature},
+      {"dynamic", &appFeatures::dynamicFeature},
+      {"snapCal", &appFeatures::snapCalFeature},
+      {"films", &appFeatures::filmsFeature},
+      {"antiVibration", &appFeatures::antiVibrationFeature},
+      {"multiTest", &appFeatures::multiTestFeature},
+      {"asphere", &appFeatures::asphereFeature},
+      {"absWaveMeter", &appFeatures::absWaveMeterFeature},
+      {"encZoom", &appFeatures::encZoomFeature}};
+  struct FeatureRow {
+    const char* cls;
+    const char* set;
+  };
+  const FeatureRow rows[] = {
+      {"OrvaneApp", "fringe alignView autoNull autoSeq autoTilt distortionCorrection environmental focus generate intensAvg lightLevel manipulate maskEditor stageControl connectAlg rampCal dmi ringSpot script pattern stitch zipScan snapCal multiTest absWaveMeter encZoom"},
+      {"AsphereApp", "fringe alignView autoNull autoSeq autoTilt distortionCorrection environmental focus generate intensAvg lightLevel manipulate maskEditor stageControl connectAlg rampCal dmi ringSpot script pattern asphere encZoom"},
+      {"KinoformAsphereApp", "fringe alignView autoNull autoSeq autoTilt distortionCorrection environmental focus generate intensAvg lightLevel manipulate maskEditor stageControl connectAlg rampCal dmi ringSpot script pattern asphere encZoom"},
+      {"MRAsphereApp", "fringe alignView autoNull autoSeq autoTilt distortionCorrection environmental focus generate intensAvg lightLevel manipulate maskEditor stageControl connectAlg rampCal dmi ringSpot script pattern asphere encZoom"},
+      {"CornCubeApp", "fringe alignView autoSeq environmental intensAvg lightLevel maskEditor connectAlg rampCal ringSpot script absWaveMeter encZoom"},
+      {"DiskFlatApp", "fringe alignView autoSeq environmental intensAvg lightLevel maskEditor connectAlg rampCal ringSpot script absWaveMeter encZoom"},
+      {"OrvaneAngApp", "alignView autoSeq environmental intensAvg lightLevel maskEditor connectAlg rampCal ringSpot script absWaveMeter encZoom"},
+      {"PHomApp", "alignView autoSeq environmental intensAvg lightLevel maskEditor connectAlg rampCal ringSpot script absWaveMeter encZoom"},
+      {"ThreeFlatApp", "alignView autoSeq environmental intensAvg lightLevel maskEditor connectAlg rampCal ringSpot script absWaveMeter encZoom"},
+      {"TwoSphereApp", "alignView autoNull autoSeq environmental intensAvg lightLevel maskEditor stageControl connectAlg rampCal ringSpot script absWaveMeter encZoom"},
+      {"RadSlApp", "fringe alignView autoNull autoSeq environmental intensAvg lightLevel maskEditor stageControl connectAlg rampCal dmi ringSpot script absWaveMeter encZoom"},
+      {"RadSl3ZApp", "alignView environmental intensAvg lightLevel maskEditor connectAlg rampCal dmi ringSpot script absWaveMeter encZoom"},
+      {"RitcheyCommonApp", "alignView environmental intensAvg lightLevel maskEditor connectAlg rampCal ringSpot script encZoom"},
+      {"PeraluxApp", "fringe autoNull autoSeq distortionCorrection environmental generate lightLevel manipulate maskEditor stageControl connectAlg rampCal radCrv script pattern"},
+      {"VexorApp", "extScanLen fringe scan autoSeq autoTilt environmental focus generate intensAvg lightLevel manipulate maskEditor stageControl multiWavelength connectAlg phaseCorrection rampCal dmi script pattern stitch zipScan dynamic films antiVibration multiTest"},
+      {"MagHdApp", "extScanLen fringe scan autoSeq autoTilt environmental focus intensAvg lightLevel manipulate maskEditor stageControl multiWavelength connectAlg rampCal script pattern stitch zipScan"},
+      {"MagHdApp2", "extScanLen fringe scan autoSeq autoTilt environmental focus intensAvg lightLevel manipulate maskEditor stageControl multiWavelength connectAlg rampCal script pattern stitch zipScan"},
+      {"PoleTipRecApp", "extScanLen fringe scan autoSeq autoTilt environmental focus intensAvg lightLevel maskEditor stageControl multiWavelength connectAlg phaseCorrection rampCal script pattern stitch zipScan"},
+      {"MRPoleTipRecApp", "extScanLen fringe scan autoSeq autoTilt environmental focus intensAvg lightLevel maskEditor stageControl multiWavelength connectAlg phaseCorrection rampCal script pattern stitch zipScan"},
+      {"EdgeApp", "extScanLen fringe scan autoSeq autoTilt environmental focus intensAvg lightLevel maskEditor stageControl multiWavelength connectAlg rampCal script pattern stitch zipScan"},
+      {"StepHtApp", "extScanLen scan autoSeq autoTilt focus intensAvg lightLevel maskEditor stageControl multiWavelength connectAlg phaseCorrection rampCal script pattern stitch zipScan"},
+      {"AdvTextApp", "extScanLen scan autoSeq autoTilt focus intensAvg lightLevel maskEditor stageControl multiWavelength connectAlg rampCal script pattern stitch zipScan"},
+      {"TrimPtrApp", "extScanLen scan autoSeq intensAvg lightLevel maskEditor stageControl connectAlg phaseCorrection rampCal script pattern stitch zipScan"},
+      {"WallAngApp", "extScanLen scan autoSeq intensAvg lightLevel maskEditor stageControl connectAlg rampCal script pattern stitch zipScan"},
+      {"FTPApp", "extScanLen scan autoSeq autoTilt focus maskEditor stageControl connectAlg script"},
+      {"KVLApp", "alignView autoSeq distortionCorrection environmental lightLevel manipulate maskEditor stageControl connectAlg rampCal ringSpot script cavityLengthScan twoSurfaceCavity threeFourSurfaceCavity multiTest absWaveMeter encZoom"},
+      {"KVLPWinApp", "alignView autoSeq distortionCorrection environmental lightLevel manipulate maskEditor stageControl connectAlg rampCal ringSpot script cavityLengthScan twoSurfaceCavity threeFourSurfaceCavity absWaveMeter encZoom"},
+      {"KVLPHomApp", "alignView autoSeq distortionCorrection environmental lightLevel manipulate maskEditor stageControl connectAlg rampCal ringSpot script cavityLengthScan threeFourSurfaceCavity absWaveMeter encZoom"},
+      {"KVLTwoSurfApp", "alignView autoSeq distortionCorrection environmental generate lightLevel manipulate maskEditor stageControl connectAlg rampCal ringSpot script cavityLengthScan twoSurfaceCavity absWaveMeter encZoom"},
+      {"KVLCustomCavApp", "alignView autoSeq distortionCorrection environmental generate lightLevel manipulate maskEditor stageControl connectAlg ringSpot script cavityLengthScan customCavity absWaveMeter encZoom"},
+      {"KVLOrvaneThreeFlatApp", "alignView autoSeq environmental intensAvg lightLevel maskEditor connectAlg rampCal ringSpot script cavityLengthScan twoSurfaceCavity absWaveMeter encZoom"},
+      {"KVLOrvanePHomApp", "alignView autoSeq environmental intensAvg lightLevel maskEditor connectAlg ringSpot script cavityLengthScan twoSurfaceCavity absWaveMeter encZoom"},
+      {"KVLOrvaneTwoSphereApp", "alignView autoNull autoSeq environmental intensAvg lightLevel maskEditor stageControl connectAlg rampCal ringSpot script cavityLengthScan twoSurfaceCavity absWaveMeter encZoom"},
+      {"App", ""},
+  };
+  for (const FeatureRow& r : rows) {
+    const rt::Class* cls = rt::class_named(r.cls);
+    ASSERT_NE(cls, nullptr) << r.cls;
+    auto* rec = static_cast<const appFeatures*>(cls->perform(rt::sel<"appFeaturesPtr">).ptr());
+    ASSERT_NE(rec, nullptr) << r.cls;
+    std::istringstream names(r.set);
+    std::vector<std::string> want;
+    for (std::string n; names >> n;) want.push_back(n);
+    for (const Field& f : fields) {
+      const bool wanted = std::find(want.begin(), want.end(), f.name) != want.end();
+      const bool has = rec->*f.flag != 0;
+      const bool optional = std::string_view(f.name) == "dynamic" || std::string_view(f.name) == "multiTest";
+      if (optional && wanted) continue;
+      // The head applications' manipulation follows the diagnostics option of their first use.
+      if (std::string_view(r.cls).starts_with("MagHdApp") && std::string_view(f.name) == "manipulate") continue;
+      EXPECT_EQ(has, wanted) << r.cls << " " << f.name;
+    }
+    EXPECT_EQ(rec->reserved38, 0) << r.cls;
+  }
+}
+
 TEST(AppNew, TwoFeatureFlagsFollowTheCommandLineForTheRestOfTheProcess) {
   Options options;
   App* before = build("VexorApp");

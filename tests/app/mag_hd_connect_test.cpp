@@ -272,10 +272,18 @@ TEST_F(AbsConnect, AutoFocusAndTiltBySliderType) {
     double slider, hogout;
     int32_t answer;  // -1: anything but the two refusals
     bool logged;
+    double rail = 0;  // 0: half of what the hogout leaves of the slider
   };
   const Row rows[] = {{1, 1e-3, 9e-4, 516, true},  {2, 1e-3, 9e-4, 516, true},   {5, 1e-3, 9e-4, 516, true},
                       {0, 1e-3, 9e-4, -1, false},  {0, 1e-3, 9.2e-4, 1069, false}, {8, 1e-3, 9.2e-4, 1069, false},
-                      {3, 1e-3, 9.2e-4, 1069, false}, {14, 1e-3, 9.2e-4, -1, false}};
+                      {3, 1e-3, 9.2e-4, 1069, false}, {14, 1e-3, 9.2e-4, -1, false},
+                      // The last key, 15, has rails, as do the keys between the refused ones.
+                      {15, 1e-3, 9e-4, -1, false},
+                      {4, 1e-3, 9e-4, -1, false}, {13, 1e-3, 9.2e-4, 1069, false},
+                      // A rail of 4.7 pixels rounds to 5; 4.4 rounds to 4.
+                      {0, 1e-3, 9.06e-4, -1, false}, {0, 1e-3, 9.12e-4, 1069, false},
+                      // A rail width of its own is taken as it is, whatever the hogout leaves.
+                      {0, 1e-3, 9.2e-4, -1, false, 5e-5}, {0, 1e-3, 9e-4, 1069, false, 4e-5}};
   ap->lateral_res = 1e-5;
   ap->wavelength_in[0] = 6e-7;
   ap->intf_scale_factor = 1;
@@ -284,7 +292,7 @@ TEST_F(AbsConnect, AutoFocusAndTiltBySliderType) {
     static_cast<SelPC*>(cell->sliderTypePC())->selectionKey(row.type);
     static_cast<NumPC*>(cell->sliderWidthPC())->number(row.slider);
     static_cast<NumPC*>(cell->hogoutWidthPC())->number(row.hogout);
-    static_cast<NumPC*>(cell->railWidthPC())->number(0);
+    static_cast<NumPC*>(cell->railWidthPC())->number(row.rail);
     acParms ac{};
     CapturePrintf log;
     const int32_t got = app->phaseAutoFocusAndTilt(nullptr, nullptr, &ac, nullptr);

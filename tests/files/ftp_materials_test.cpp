@@ -97,6 +97,68 @@ TEST(FtpMaterials, Errors) {
   }
 }
 
+// Each limit of the file at its end: the longest line, the last error before the reading gives up,
+// the ends of the value ranges; and the magnification tolerance.
+TEST(FtpMaterials, LimitsAtTheirEnds) {
+  TempDir dir;
+  auto read = [&](const std::string& text, int* count, std::string* log) {
+    TempDir::write(dir / "m.txt", text);
+    Table tab;
+    CapturePrintf cap;
+    const int err = ftp_read_materials_file((dir / "m.txt").c_str(), &tab.t);
+    *count = tab.count();
+    *log = cap.text();
+    return err;
+  };
+  std::string ten;
+  for (int i = 0; i < 10; ++i) ten += "\"Bad\" 1 1 0 0 0 0 99\n";
+  const double two_pi = 6.283185307179586;
+  char ends[160];
+  std::snprintf(ends, sizeof ends, "\"Edge\" 100 0 %.17g %.17g 0 %.17g -0\n", two_pi, -two_pi, two_pi);
+  struct Case {
+    const char* name;
+    std::string text;
+    int result, materials;
+    const char* message;  // or "" for no check
+  } const cases[] = {
+      {"a line of 200", kHead + "## " + std::string(197, 'x') + "\n" + kSample, 0, 1, ""},
+      {"a line of 201", kHead + "## " + std::string(198, 'x') + "\n" + kSample, ERR_FTP_CORRUPT_MATLS_FILE, 0,
+       "Line longer than 200 characters"},
+      {"ten errors", kHead + ten + kSample, 0, 1, "Invalid Disper[3] value \"99\" (field 8)"},
+      {"the ends of the ranges", kHead + ends, 0, 1, ""},
+      {"a phase beyond two pi", kHead + "\"Out\" 1 1 6.2832 0 0 0 0\n" + kSample, 0, 1,
+       "Invalid PCOR value \"6.2832\" (field 4)"},
+      {"N above 100", kHead + "\"X\" 100.001 1 0 0 0 0 0\n" + kSample, 0, 1, "Invalid N value"},
+      {"K below 0", kHead + "\"X\" 1 -0.001 0 0 0 0 0\n" + kSample, 0, 1, "Invalid K value"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int count = -1;
+    std::string log;
+    EXPECT_EQ(read(c.text, &count, &log), c.result) << log;
+    EXPECT_EQ(count, c.materials) << log;
+    if (*c.message) {
+      EXPECT_NE(log.find(c.message), std::string::npos) << log;
+    }
+    EXPECT_EQ(log.find("Too many errors"), std::string::npos) << log;
+  }
+  int count = -1;
+  std::string log;
+  EXPECT_EQ(read(kHead + ten + "\"Bad\" 1 1 0 0 0 0 99\n" + kSample, &count, &log), ERR_FTP_CORRUPT_MATLS_FILE);
+  EXPECT_NE(log.find("Too many errors reading FTP materials file"), std::string::npos) << "the eleventh error";
+
+  sysInfo si{};
+  ftpInfo ftp{};
+  ftp_init_magnifications(ftp.mags);
+  si.magCount = 1;
+  si.nomMags[0] = 1.00095;
+  ASSERT_EQ(ftp_check_magnifications(&si, &ftp), 0);
+  EXPECT_EQ(ftp.disperIndex[0], 1) << "within 0.001 of 1.0";
+  si.nomMags[0] = 1.7 - 0.00105;
+  CapturePrintf cap;
+  EXPECT_EQ(ftp_check_magnifications(&si, &ftp), ERR_FTP_INVALID_MAGNIFICATION);
+}
+
 TEST(FtpMaterials, WriteAndReadBack) {
   ftp_pcor_normal = pcor_normal;  // as start-up installs it
   TempDir dir;

@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "instrument/can/can_agc.h"
 #include "instrument/can/can_events.h"
+#include "instrument/can/can_wand.h"
 #include "instrument/light_level_control.h"
 #include "support/capture_printf.h"
 
@@ -121,6 +122,31 @@ TEST(CanLight, AlignViewPositionByCameraOrAuxiliaryMotor) {
   EXPECT_EQ(1, mode);
   l.sim.set_abort(66, 0x2047, 0, 0x06020000);
   EXPECT_EQ(ERR_CAN_SDO_AUX_MOTOR_ERROR, can_get_av_mode(si, &mode));
+
+  // The motor is driven with 500 toward align and -500 toward view, then polled a quarter second
+  // apart until it stops: 21 polls at most.
+  l.sim.set<uint16_t>(66, 0x2036, 0, 1000);
+  struct Move {
+    int mode;
+    uint8_t status;
+    int err;
+    int16_t current;
+    int64_t slept;
+  } const moves[] = {{1, 0, 0, 500, 250}, {0, 0, 0, -500, 250}, {1, 2, ERR_AV_TIMEOUT, 500, 21 * 250}};
+  for (const Move& m : moves) {
+    l.sim.set<uint8_t>(66, 0x2021, 0, m.status);
+    l.sim.set<int16_t>(66, 0x2034, 0, 0);
+    can_sim::g_slept_ms = 0;
+    EXPECT_EQ(m.err, can_aux_motor_set_av(si, m.mode)) << m.mode << " " << int(m.status);
+    EXPECT_EQ(m.slept, can_sim::g_slept_ms.load()) << m.mode << " " << int(m.status);
+    const std::vector<uint8_t> current = l.sim.object(66, 0x2034, 0);
+    ASSERT_GE(current.size(), 2u);
+    EXPECT_EQ(m.current, int16_t(current[0] | current[1] << 8)) << m.mode;
+  }
+  si->system_type = 25;
+  can_sim::g_slept_ms = 0;
+  EXPECT_EQ(0, can_aux_motor_set_av(si, 1)) << "only system type 26 has the motor";
+  EXPECT_EQ(0, can_sim::g_slept_ms.load());
 }
 
 }  // namespace

@@ -369,6 +369,81 @@ TEST(MotionZeros, UserZerosOfOneAxisAndTheTiltPair) {
   EXPECT_NE(cap.text().find("mc_set_tilt_zero_to: The Roll and/or Pitch axis does is not active"), std::string::npos);
 }
 
+// Each refusal of the user-zero operations, in the order they are checked, leaves the zeros as they were.
+TEST(MotionZeros, RefusalsInOrderLeaveTheZerosAlone) {
+  // The last axis index, 7, takes a zero; 8 is no axis.
+  mcInfo mc = make_record();
+  mc.axis[7].active = 1, mc.axis[7].home_type = 1, mc.axis[7].homed = 1;
+  EXPECT_EQ(mc_set_axis_zero_to(&mc, 7, 0.75f), 0);
+  EXPECT_FLOAT_EQ(mc_get_axis_zero(&mc, 7), 0.75f);
+  EXPECT_TRUE(mc_axis_zero_is_set(&mc, 7));
+  EXPECT_EQ(mc_unset_axis_zero(&mc, 7), 0);
+  EXPECT_FALSE(mc_axis_zero_is_set(&mc, 7));
+  EXPECT_EQ(mc_get_axis_zero(&mc, 7), 0.0f);
+  for (int bad : {8, -1}) {
+    EXPECT_EQ(mc_set_axis_zero_to(&mc, bad, 1), ERR_MC_INVALID_AXIS) << bad;
+    EXPECT_EQ(mc_unset_axis_zero(&mc, bad), ERR_MC_INVALID_AXIS) << bad;
+    EXPECT_FALSE(mc_axis_zero_is_set(&mc, bad)) << bad;
+  }
+  // An inactive axis is refused before its home is looked at.
+  mc.axis[1].active = 0, mc.axis[1].home_type = 0;
+  EXPECT_EQ(mc_set_axis_zero_to(&mc, 1, 1), ERR_MC_AXIS_INACTIVE);
+  EXPECT_EQ(mc_unset_axis_zero(&mc, 1), ERR_MC_AXIS_INACTIVE);
+  // A set zero survives a refused change and is kept while the axis is inactive.
+  ASSERT_EQ(mc_set_axis_zero_to(&mc, 0, 0.5f), 0);
+  mc.axis[0].homed = 0;
+  EXPECT_EQ(mc_set_axis_zero_to(&mc, 0, 0.9f), ERR_MC_AXIS_NOT_HOMED);
+  mc.axis[0].home_type = 0;
+  EXPECT_EQ(mc_set_axis_zero_to(&mc, 0, 0.9f), ERR_MC_NO_HOME) << "no home is refused before not homed";
+  EXPECT_FLOAT_EQ(mc_get_axis_zero(&mc, 0), 0.5f);
+  EXPECT_EQ(mc_unset_axis_zero(&mc, 0), 0) << "clearing needs no home";
+  EXPECT_FALSE(mc_axis_zero_is_set(&mc, 0));
+
+  // The tilt pair: whichever of roll (3) or pitch (4) fails a check refuses both.
+  struct Case {
+    int axis;  // the axis spoiled, 3 or 4
+    const char* field;
+    int err;
+    const char* line;
+  };
+  const Case cases[] = {
+      {3, "index", ERR_MC_INVALID_AXIS, "The Roll and/or Pitch axis does not exist"},
+      {4, "index", ERR_MC_INVALID_AXIS, "The Roll and/or Pitch axis does not exist"},
+      {3, "active", ERR_MC_AXIS_INACTIVE, "The Roll and/or Pitch axis does is not active"},
+      {4, "active", ERR_MC_AXIS_INACTIVE, "The Roll and/or Pitch axis does is not active"},
+      {3, "home_type", ERR_MC_NO_HOME, "The Roll and/or Pitch axis does not have a home"},
+      {4, "home_type", ERR_MC_NO_HOME, "The Roll and/or Pitch axis does not have a home"},
+      {3, "homed", ERR_MC_AXIS_NOT_HOMED, "The Roll and/or Pitch axis has not been homed"},
+      {4, "homed", ERR_MC_AXIS_NOT_HOMED, "The Roll and/or Pitch axis has not been homed"},
+  };
+  for (const Case& c : cases) {
+    mcInfo t = make_record();
+    ASSERT_EQ(mc_set_tilt_zero_to(&t, 0.5f, -0.25f), 0);
+    const std::string f = c.field;
+    if (f == "index") (c.axis == 3 ? t.r_axis : t.p_axis) = 8;
+    if (f == "active") t.axis[c.axis].active = 0;
+    if (f == "home_type") t.axis[c.axis].home_type = 0;
+    if (f == "homed") t.axis[c.axis].homed = 0;
+    CapturePrintf cap;
+    EXPECT_EQ(mc_set_tilt_zero_to(&t, 2, 3), c.err) << c.axis << " " << f;
+    EXPECT_NE(cap.text().find(std::string("mc_set_tilt_zero_to: ") + c.line + "\n"), std::string::npos)
+        << c.axis << " " << f << ": " << cap.text();
+    EXPECT_FLOAT_EQ(t.axis[4].user_zero, 0.5f) << c.axis << " " << f;
+    EXPECT_FLOAT_EQ(t.axis[3].user_zero, -0.25f) << c.axis << " " << f;
+    // Clearing the pair checks only the index and the activity.
+    const int unset_err = f == "index" || f == "active" ? c.err : 0;
+    EXPECT_EQ(mc_unset_tilt_zero(&t), unset_err) << c.axis << " " << f;
+    if (unset_err) {
+      EXPECT_NE(cap.text().find(std::string("mc_unset_tilt_zero: ") + c.line + "\n"), std::string::npos)
+          << c.axis << " " << f << ": " << cap.text();
+      EXPECT_TRUE(t.axis[3].user_zero_set && t.axis[4].user_zero_set) << c.axis << " " << f;
+    } else {
+      EXPECT_FALSE(t.axis[3].user_zero_set || t.axis[4].user_zero_set) << c.axis << " " << f;
+      EXPECT_EQ(t.axis[3].user_zero, 0.0f);
+    }
+  }
+}
+
 TEST(MotionStacks, JoystickPushesAndPopsAsSpecifiedSequences) {
   TableReset reset;
   install_recorder();

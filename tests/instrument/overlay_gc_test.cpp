@@ -126,6 +126,38 @@ TEST_F(OverlayGc, CoordinatesTruncateTowardZero) {
   EXPECT_EQ(sentCommands(), (std::vector<Cmd>{{1, 0, 0, 0, 0}}));
 }
 
+// The area's last row and column take a point and the next ones do not; only bit 0 of the message
+// flags lets a refusal be logged.
+TEST_F(OverlayGc, AreaEdgesAndTheMessageBit) {
+  em_set_quiet_clip(gc, 0);
+  struct Case {
+    float x, y;
+    int answer;
+  };
+  const Case cases[] = {{639, 479, 0}, {640, 479, 1}, {639, 480, 1}, {0, 0, 0}, {0, -1, 1}, {-1, 0, 1}};
+  for (const Case& c : cases) EXPECT_EQ(em_point(gc, {c.x, c.y}, 1), c.answer) << c.x << ", " << c.y;
+  EXPECT_EQ(sentCommands(), (std::vector<Cmd>{{1, 639, 479, 0, 0}, {1, 0, 0, 0, 0}}));
+  for (uint8_t flags : {uint8_t(1), uint8_t(2), uint8_t(0xFE)}) {
+    em_set_message_flags(gc, flags);
+    CapturePrintf log;
+    EXPECT_EQ(em_point(gc, {700, 0}, 1), 1);
+    EXPECT_EQ(log.text(), flags & 1 ? "em_point: invalid coords: (700,0)\n" : "") << int(flags);
+  }
+}
+
+// An arrow is a point only when both offsets are below 2; an offset of 2 in either direction draws it.
+TEST_F(OverlayGc, ArrowBecomesAPointOnlyBelowTwoBothWays) {
+  struct Case {
+    float dx, dy;
+    size_t commands;
+  };
+  const Case cases[] = {{1.9f, 1.9f, 1}, {2, 0, 3}, {0, 2, 3}, {-2, 0, 3}, {1, 5, 3}, {5, 1, 3}, {-1.9f, -1.9f, 1}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(em_arrow(gc, {100, 100}, {100 + c.dx, 100 + c.dy}, 3), 0);
+    EXPECT_EQ(sentCommands().size(), c.commands) << c.dx << ", " << c.dy;
+  }
+}
+
 TEST_F(OverlayGc, TransformedContextDrawsNothing) {
   overlayGc* t = em_new_gc(EM_TRANSFORM_3X3, &camera);
   ASSERT_NE(t, nullptr);

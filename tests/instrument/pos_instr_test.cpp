@@ -472,6 +472,12 @@ TEST(PosInstrCtrl, TextReadoutReplies) {
       {9, "\r\n", ERR_POS_INSTR_COMM, kNoValue, "metronics_read_pos: received empty string\n"},
       {9, std::string(80, '1'), ERR_POS_INSTR_COMM, kNoValue, "metronics_read_pos: received more than 79 chars\n"},
       {9, "\xB1" "1.0 mm\r\n", ERR_POS_INSTR_COMM, kNoValue, "metronics_read_pos: received non-ASCII character 0xB1\n"},
+      // 79 characters and the line's end make the 80 bytes a reply may have; one more is too many.
+      {3, std::string(75, '0') + "12.5\r", 0, 12.5, nullptr},
+      {3, std::string(76, '0') + "12.5\r", ERR_POS_INSTR_COMM, kNoValue, nullptr},
+      {9, std::string(72, '0') + "12.7 mm\r\n", 0, 12.7, nullptr},
+      {9, std::string(73, '0') + "12.7 mm\r\n", ERR_POS_INSTR_COMM, kNoValue,
+       "metronics_read_pos: received more than 79 chars\n"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.reply);

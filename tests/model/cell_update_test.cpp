@@ -150,6 +150,41 @@ TEST(CellUpdate, AParameterChangeRecomputesExactlyTheWatchedCellsInOrder) {
   view->free();
 }
 
+// The passes tell the dependents of a cell whose data went from valid to invalid, as they tell
+// them of new data; a cell invalid before and after says nothing.
+TEST(CellUpdate, APassThatLeavesACellInvalidStillSaysChanged) {
+  CellTree t;
+  Watcher* w = rt::make<Watcher>();
+  t.pv->addDependent(w);
+  ASSERT_EQ(t.pv->dataValid(), 1);
+  w->heard.clear();
+  t.pv->fail_ = 1;
+  t.pv->updateAll();
+  EXPECT_EQ(t.pv->dataValid(), 0);
+  EXPECT_EQ(w->heard, (Log{"D_PV:changed"})) << "updateAll";
+  userAbortFlag = 0;
+
+  t.pv->fail_ = 0;
+  t.pv->requestData();
+  ASSERT_EQ(t.pv->dataValid(), 1);
+  t.pv->dataStale(1);
+  t.pv->fail_ = 1;
+  w->heard.clear();
+  t.pv->refreshAll();
+  EXPECT_EQ(t.pv->dataValid(), 0);
+  EXPECT_EQ(w->heard, (Log{"D_PV:changed"})) << "refreshAll";
+  userAbortFlag = 0;
+
+  w->heard.clear();
+  t.pv->refreshAll();
+  t.pv->updateAll();
+  EXPECT_TRUE(w->heard.empty()) << "invalid before and after";
+  userAbortFlag = 0;
+  t.pv->fail_ = 0;
+  t.pv->removeDependent(w);
+  w->free();
+}
+
 TEST(CellUpdate, AFailingComputationStopsThePass) {
   CellTree t;
   t.app->setDataNeededAllForRegressionTest();

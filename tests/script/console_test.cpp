@@ -124,6 +124,36 @@ TEST(Console, ProgrammingSessionAtATerminal) {
   EXPECT_EQ(TempDir::read(dir / "p.scr"), "  100\tprint \"hi\"\n  110\tinput a\n  120\tprint a*2\n");
 }
 
+// A range takes the lines from the first number up to and including the last; a count repeats a
+// run or a step exactly that many times.
+TEST(Console, RangesAndCountsAtTheirEnds) {
+  TempDir dir;
+  Console c(dir.path());
+  c.Until();
+  for (const char* line : {"10 print \"a\"", "20 print \"b\"", "30 print \"c\"", "40 print \"d\""}) c.Type(line);
+  EXPECT_EQ(c.Type("del 15-30"), "del 15-30\n\t2 lines deleted.\nTessaScript> ");
+  EXPECT_EQ(c.Type("del 11-39"), "del 11-39\nError: No lines in range.\nTessaScript> ");
+  EXPECT_EQ(c.Type("list 10-40"), "list 10-40\n   10\tprint \"a\"\n   40\tprint \"d\"\nTessaScript> ");
+  auto count = [](const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+  };
+  const std::string three = c.Type("run loop 3");
+  EXPECT_EQ(count(three, "\na\n"), 3u) << three;
+  EXPECT_EQ(count(three, "\nd\n"), 3u) << three;
+  const std::string once = c.Type("run loop 1");
+  EXPECT_EQ(count(once, "\na\n"), 1u) << once;
+  EXPECT_EQ(count(once, "\nd\n"), 1u) << once;
+  // Stepping: the next statement, one at a time; "continue 1" runs just one.
+  c.Type("step");
+  const std::string one = c.Type("continue 1");
+  EXPECT_EQ(count(one, "\na\n"), 1u) << one;
+  EXPECT_EQ(count(one, "\nd\n"), 0u) << one;
+  c.Type("quit");
+  EXPECT_EQ(c.Exit(), 0);
+}
+
 }  // namespace
 
 }  // namespace console_test

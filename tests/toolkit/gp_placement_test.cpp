@@ -67,6 +67,12 @@ TEST(Placement, OnlyUsablePlacementsOfElevenNumbersAreApplied) {
       // maximised: it stays maximised and keeps its normal rectangle for later
       {"0,44,3,-1,-1,-1,-1,20,30,420,330", true, 20, 420, "0,44,3,-1,-1,-1,-1,20,30,420,330"},
       {"0,44,1,-1,-1,-1,-1,20,30,420", true, 0, 400, "0,44,3,-1,-1,-1,-1,0,0,400,300"},  // ten numbers
+      // 100 pixels either way on screen is enough; 99 wide is not.
+      {"0,44,1,-1,-1,-1,-1,20,30,420,130", false, 20, 420, "0,44,1,-1,-1,-1,-1,20,30,420,130"},
+      {"0,44,1,-1,-1,-1,-1,20,30,120,330", false, 20, 120, "0,44,1,-1,-1,-1,-1,20,30,120,330"},
+      {"0,44,1,-1,-1,-1,-1,20,30,119,330", true, 0, 400, "0,44,3,-1,-1,-1,-1,0,0,400,300"},
+      // 110 wide, but only 60 of it on the screen
+      {"0,44,1,-1,-1,-1,-1,-50,30,60,330", true, 0, 400, "0,44,3,-1,-1,-1,-1,0,0,400,300"},
   };
   for (const Case& c : cases) {
     std::string saved;

@@ -46,6 +46,20 @@ TEST_F(GpWindowFixture, ChildWindowsAreClampedToTheScreen) {
   EXPECT_EQ(wr.left, 0);
   EXPECT_EQ(wr.right - wr.left, 801) << "cut so that its right edge is the screen width + 1";
   EXPECT_EQ(gp_windowCount(), 2);
+  // The same on the other axis; a window that fits, to its last pixel, keeps its size.
+  GpRect tall{5, -3, 50, 700}, fits{0, 0, 800, 600};
+  windowId* t = gp_create(main, &tall);
+  windowId* f = gp_create(main, &fits);
+  ASSERT_TRUE(t && f);
+  GetWindowRect(t->handle, &wr);
+  EXPECT_EQ(wr.top, 0);
+  EXPECT_EQ(wr.bottom - wr.top, 601);
+  EXPECT_EQ(wr.right - wr.left, 50);
+  GetWindowRect(f->handle, &wr);
+  EXPECT_EQ(wr.right - wr.left, 800);
+  EXPECT_EQ(wr.bottom - wr.top, 600);
+  gp_destroy(f);
+  gp_destroy(t);
   gp_destroy(c);
   EXPECT_EQ(gp_windowCount(), 1);
   MSG m;

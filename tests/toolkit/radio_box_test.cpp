@@ -77,6 +77,9 @@ TEST_F(RadioBoxTest, OneButtonStaysIn) {
 TEST(ObjectiveRow, LinesUpUnderItsHeading) {
   const float none[6] = {FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX};
   float one[6] = {FLT_MAX, FLT_MAX, 1.5f, FLT_MAX, FLT_MAX, FLT_MAX};
+  const float first[6] = {0, FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX};
+  const float sixth[6] = {FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX, -2};
+  const float seventh[7] = {FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX, 3};
   struct Case {
     ObjectiveRow row;
     const char* text;
@@ -86,6 +89,10 @@ TEST(ObjectiveRow, LinesUpUnderItsHeading) {
       {{"10X", "0.30", 10, 0, 9.87f, one}, "         10X  0.30  10.0X    9.87X yes "},
       {{"Zoom", "0.10", 2.5f, 1, 7, one}, "        Zoom  0.10   2.5X "},
       {{"Empty", "", 0, 0, 0, none}, "Empty"},
+      // The first and the sixth coordinate count; a seventh does not.
+      {{"10X", "0.30", 10, 0, 0, first}, "         10X  0.30  10.0X    none  yes "},
+      {{"10X", "0.30", 10, 0, 0, sixth}, "         10X  0.30  10.0X    none  yes "},
+      {{"10X", "0.30", 10, 0, 0, seventh}, "         10X  0.30  10.0X    none   no "},
   };
   for (const Case& c : cases) EXPECT_EQ(objective_row_text(c.row), c.text) << c.text;
 }

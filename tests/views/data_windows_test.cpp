@@ -528,6 +528,12 @@ TEST_F(ItemWindows, ValueItemsShowTheirCellsInEachLayout) {
   EXPECT_STREQ(tv->valueLayer()->str(), "*****");
   text->strWidth(11);
   EXPECT_EQ(text->strWidth(), 5) << "wider than the cell holds";
+  note->string("abcde");
+  EXPECT_STREQ(tv->valueLayer()->str(), "abcde") << "a value of the whole width shows";
+  text->strWidth(10);
+  EXPECT_EQ(text->strWidth(), 10) << "as wide as the cell holds";
+  EXPECT_STREQ(tv->valueLayer()->str(), "abcde     ");
+  text->strWidth(5);
   note->string("ab");
   text->layout(17);
   EXPECT_EQ(tv->asText(1), "\"Note:\",\n\"ab   \",");

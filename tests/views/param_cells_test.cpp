@@ -78,6 +78,7 @@ TEST(ValueTexts, EachKindAcceptsWritesBackAndRefuses) {
       {"text unclosed", [] { return text_cell(8, "x"); }, "\"abc", " Syntax error. ", "\"x\"", false},
       {"text after the quote", [] { return text_cell(8, "x"); }, "\"abc\" d", " Syntax error. ", "\"x\"", false},
       {"text too long", [] { return text_cell(3, "x"); }, "\"abcd\"", StrPC::kTooLong, "\"x\"", false},
+      {"text of the whole capacity", [] { return text_cell(3, "x"); }, "\"abc\"", "<nil>", "\"abc\"", true},
       {"text no capacity", [] { return text_cell(0); }, "\"a\"", StrPC::kTooLong, "?", false},
       {"text same value", [] { return text_cell(8, "abc"); }, "'abc'", "<nil>", "\"abc\"", false},
       // selection cells: labels compared loosely, keys play no part

@@ -38,6 +38,13 @@ TEST(ComputePlotMinMax, Table) {
       {"min: positive range", 3, kAuto, fixed(4), 0, 10, 0, 4, 4},
       {"min: negative range within span", 3, kAuto, fixed(-5), 0, 10, 5, 10, 5},
       {"min: negative range beyond span", 3, kAuto, fixed(-15), 0, 10, 15, 25, 25},
+      // A range of 0 counts as not positive; a negative range exactly the span's length keeps the far end.
+      {"max: zero range", 2, kAuto, fixed(0), 0, 10, 0, 10, 10},
+      {"max: negative range of the span", 2, kAuto, fixed(-10), 0, 10, 0, 0, 0},
+      {"min: zero range", 3, kAuto, fixed(0), 0, 10, 0, 10, 0},
+      {"min: negative range of the span", 3, kAuto, fixed(-10), 0, 10, 10, 10, 10},
+      {"range only, negative", 1, kAuto, fixed(-6), 0, 10, 2, 8, 2},
+      {"max only with reversed data", 2, fixed(5), kAuto, 6, 4, 3, 5, 3},
       {"unknown mode", 7, fixed(1), fixed(2), 0, 10, 0, 10, 2},
   };
   for (const auto& c : cases) {
