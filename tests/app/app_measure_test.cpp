@@ -554,7 +554,8 @@ TEST(Measure, PhaseAcquisitionRefusesAnUnfilledRecord) {
   int32_t msg = 0;
   EXPECT_FALSE(r.app->acquirePhase(r.si, &w, &w, &ac, nullptr, &cv1, &cv2, &cn, nullptr, nullptr, nullptr, nullptr,
                                    nullptr, nullptr, nullptr, &msg));
-  EXPECT_EQ(msg, errorNumToMessage(ERR_INVALID_PARAM));
+  EXPECT_EQ(msg, 23);
+  EXPECT_NE(cap.text().find("masterModel acqParms structure not set"), std::string::npos) << cap.text();
   EXPECT_EQ(cn.matrix, nullptr);
 }
 
