@@ -158,6 +158,10 @@ App2* App2::setAttrCellsFromAcq(acParms* ac, sysInfo* si, int32_t ringOfFire) {
     setNumber(this, "A_DISCON_FILTER", ap.discon_filter);
     setNumber(this, "A_CONNECT_NOISE_THRESH", ap.connect_noise_thresh);
     setKey(this, "A_CONNECT_SPIDER", ap.connect_spider);
+    // The connection algorithm's attribute carries the parameter's ident, so it is found by its
+    // place in the attribute menu: the setting of that ident stays as the user left it.
+    if (rt::Object* alg = lookupCell("APP/A_PHASE/P_CONNECT_ALG"); alg && alg->respondsTo(rt::sel<"selectionKey:">))
+      alg->perform(rt::sel<"selectionKey:">, ap.connect_alg);
     setNumber(this, "A_MIN_AREA_SIZE", ap.min_area);
     setNumber(this, "A_MAX_AREA_SIZE", ap.max_area);
     setState(this, "A_PHASE_MOD_CORRECTION", ap.phase_mod_correction);
