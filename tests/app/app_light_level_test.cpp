@@ -345,3 +345,45 @@ TEST(LightLevel, TheRangeGoesToTheTarnBoard) {
   hw->free();
   inst_reset_sequences();
 }
+
+// The attributes of an acquisition whose automatic gain control chose the level: the light-level
+// controls and the instrument take the level it ended with, and the level is recorded in the pair
+// of the light that measured (the dynamic pair while the dynamic manager drives it). Without
+// automatic gain control the controls stay as the user left them.
+TEST(LightLevel, TheAcquisitionsChosenLevelReachesTheControlsAndItsAttributes) {
+  CapturePrintf cap;
+  LightRig r;
+  ASSERT_EQ(r.rig.result, 0) << cap.text();
+  auto* dyn = rt::make<LightDynamicMgr>();
+  auto* ap = static_cast<acqParms*>(r.app->acqParmsPtr());
+  const struct {
+    bool agc, dynamic;
+  } cases[] = {{true, false}, {false, false}, {true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.agc) + std::to_string(c.dynamic));
+    r.app->instrumentParts(nullptr, nullptr, nullptr, nullptr, c.dynamic ? dyn : nullptr);
+    for (const char* ident : {"A_LIGHT_LEVEL", "A_LIGHT_LEVEL_PCT", "A_DYN_LIGHT_LEVEL", "A_DYN_LIGHT_LEVEL_PCT"})
+      test_cells::num(r.app, ident, -1);
+    r.user_sets(c.dynamic ? "P_DYN_LIGHT_LEVEL_PCT" : "P_LIGHT_LEVEL_PCT", 10);
+    const double before = r.cell(c.dynamic ? "P_DYN_LIGHT_LEVEL" : "P_LIGHT_LEVEL");
+    *ap = acqParms{};
+    ap->valid = 1, ap->n_wavelengths = 1;
+    acParms ac{};
+    ac.sw_llc = c.agc;
+    ac.light_level = 1638;  // 40 % of the board's 0..4095 counts
+    r.app->setAttrCellsFromAcq(&ac, r.si, 0);
+    const char* level = c.dynamic ? "A_DYN_LIGHT_LEVEL" : "A_LIGHT_LEVEL";
+    const char* other = c.dynamic ? "A_LIGHT_LEVEL" : "A_DYN_LIGHT_LEVEL";
+    const double v = r.cell(level);
+    EXPECT_NE(v, -1);
+    EXPECT_NEAR(r.cell(c.dynamic ? "A_DYN_LIGHT_LEVEL_PCT" : "A_LIGHT_LEVEL_PCT"), 100 - v / 2.55, 1e-9);
+    EXPECT_EQ(r.cell(other), -1) << "the other pair is not the measuring light's";
+    const char* control = c.dynamic ? "P_DYN_LIGHT_LEVEL" : "P_LIGHT_LEVEL";
+    EXPECT_NEAR(r.cell(control), c.agc ? v : before, 1e-9);
+    float instrument = 0;
+    ASSERT_EQ(ac_llc_get_level_pct(r.si, &instrument), 0);
+    EXPECT_NEAR(instrument, c.agc ? 100 - v / 2.55 : 10, 0.5) << "the instrument follows the controls";
+  }
+  r.app->instrumentParts(nullptr, nullptr, nullptr, nullptr, nullptr);
+  dyn->free();
+}

@@ -512,7 +512,13 @@ TEST(Measure, TheTreesResultAttributesRecordTheAcquisition) {
   acParms ac{};
   ac.light_level = 102;  // without a board, already on the 0..255 scale
   ac.ramp_gain = 1234;
+  ap->phase_processing = 1, ap->connect_alg = 1;
   app->setAttrCellsFromAcq(&ac, &si, 0);
+  // The connection algorithm's attribute shares the setting's ident; only the attribute follows.
+  rt::Object* algAttr = app->lookupCell("APP/A_PHASE/P_CONNECT_ALG");
+  ASSERT_NE(algAttr, nullptr);
+  EXPECT_EQ(algAttr->perform(rt::sel<"selectionKey">).integer(), 1);
+  EXPECT_EQ(app->lookupCell("APP/P_PHASE/P_CONNECT_ALG")->perform(rt::sel<"selectionKey">).integer(), 0);
   const struct {
     const char* path;
     double want;
@@ -554,7 +560,8 @@ TEST(Measure, PhaseAcquisitionRefusesAnUnfilledRecord) {
   int32_t msg = 0;
   EXPECT_FALSE(r.app->acquirePhase(r.si, &w, &w, &ac, nullptr, &cv1, &cv2, &cn, nullptr, nullptr, nullptr, nullptr,
                                    nullptr, nullptr, nullptr, &msg));
-  EXPECT_EQ(msg, errorNumToMessage(ERR_INVALID_PARAM));
+  EXPECT_EQ(msg, 23);
+  EXPECT_NE(cap.text().find("masterModel acqParms structure not set"), std::string::npos) << cap.text();
   EXPECT_EQ(cn.matrix, nullptr);
 }
 

@@ -26,8 +26,10 @@
 #include "core/hooks.h"
 #include "toolkit/dialogs/msg_box.h"
 #include "measure_e2e.h"
+#include "param_cells.h"
 #include "model/cells/cell_text.h"
 #include "model/startup/abort_check.h"
+#include "model/startup/diagnostic_options.h"
 #include "model/startup/startup_options.h"
 #include "runtime/class.h"
 #include "runtime/ord_cltn.h"
@@ -270,6 +272,71 @@ TEST_F(MeasureOnX, TheDoNotTouchWindowIsUpWhileTheBucketsAreGrabbed) {
     EXPECT_EQ(g_seen, want);
     EXPECT_EQ(shown_front<MsgBox>(), nullptr) << "no box stays up";
   }
+  tb_check_abort = g_savedAbort, inst_sleep_ms = g_savedSleep;
+  App2::quietFlag = 0;
+  measure_unbind(app, hw, cal);
+  resetStartupOptions();
+}
+
+// The Intens mode's grab shows its own "do not touch" window, the bucket wording in diagnostic
+// mode; a quiet run shows none, and none stays up afterwards.
+TEST_F(MeasureOnX, TheDoNotTouchWindowIsUpWhileTheIntensityFrameIsGrabbed) {
+  CapturePrintf cap;
+  userAbortFlag = 0;
+  ASSERT_EQ(rig->result, 0);
+  ASSERT_EQ(rig->use_mode(0), 0);
+  set_surface_for_mode(rig->world, 0);
+  InterfHw* hw = nullptr;
+  MeasureCal* cal = nullptr;
+  App2* app = measuringApp(&hw, &cal);
+  ASSERT_NE(app, nullptr);
+  app->measure();  // the phase mode's measurement first, as a user starts
+  ASSERT_EQ(userAbortFlag, 0) << app->errorNum() << " " << cap.text();
+  // The rig's camera mode lists only the phase mode; the Intens entry is added as an instrument
+  // offering it would list it.
+  auto* mode = static_cast<SelPC*>(app->valueCellWithIdent("P_ACQUISITION_MODE"));
+  ASSERT_NE(mode, nullptr);
+  if (!mode->hasKey(3)) mode->addKeyLabelSTR(3, " Intens ");
+  test_cells::sel(app, "P_ACQUISITION_MODE", 3);
+  ASSERT_EQ(app->phaseProcessing(), 0);
+  g_savedAbort = tb_check_abort, g_savedSleep = inst_sleep_ms;
+  tb_check_abort = NotingAbortCheck, inst_sleep_ms = NotingSleep;
+  const struct {
+    bool diagnostics, quiet;
+    const char* seen;  // null: no box
+  } cases[] = {
+      {false, false, " ACQUIRING - DO NOT TOUCH INSTRUMENT \n            Intensity "},
+      {true, false, " ACQUIRING - DO NOT TOUCH INSTRUMENT \n         1 bucket intensity "},
+      {false, true, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.diagnostics) + std::to_string(c.quiet));
+    startupSettings.diagnosticsEnabled = c.diagnostics;
+    App2::quietFlag = c.quiet;
+    g_seen.clear();
+    app->measure();
+    ASSERT_EQ(userAbortFlag, 0) << app->errorNum() << " " << cap.text();
+    EXPECT_EQ(g_seen, c.seen ? std::vector<std::string>{c.seen} : std::vector<std::string>{});
+    EXPECT_EQ(shown_front<MsgBox>(), nullptr) << "no box stays up";
+  }
+  // Without phase processing the phase mode's buckets are grabbed as intensity, under the phase
+  // wording, also after a ramp the instrument did not hold was loaded first.
+  startupSettings.diagnosticsEnabled = false;
+  App2::quietFlag = 0;
+  test_cells::sel(app, "P_ACQUISITION_MODE", 0);
+  app->measure();  // makes the record's ramp the instrument's
+  ASSERT_EQ(userAbortFlag, 0) << app->errorNum() << " " << cap.text();
+  startupSettings.diagnosticOptions |= kDiagNoPhaseProcessing;
+  ASSERT_EQ(app->phaseProcessing(), 0);
+  ASSERT_GE(rig->si->rampIndex, 0);
+  rampInfo& ramp = rig->si->rampTable[rig->si->rampIndex];
+  ramp.slot = kRampNoSlot;
+  g_seen.clear();
+  app->measure();
+  ASSERT_EQ(userAbortFlag, 0) << app->errorNum() << " " << cap.text();
+  EXPECT_NE(ramp.slot, kRampNoSlot);
+  EXPECT_EQ(g_seen, std::vector<std::string>{" ACQUIRING - DO NOT TOUCH INSTRUMENT \n              Phase "});
+  EXPECT_EQ(shown_front<MsgBox>(), nullptr) << "no box stays up";
   tb_check_abort = g_savedAbort, inst_sleep_ms = g_savedSleep;
   App2::quietFlag = 0;
   measure_unbind(app, hw, cal);

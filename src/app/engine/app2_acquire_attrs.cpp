@@ -110,11 +110,20 @@ App2* App2::setAttrCellsFromAcq(acParms* ac, sysInfo* si, int32_t ringOfFire) {
       setNumber(this, "A_SCAN_LENGTH", ap.scan_len);
       setState(this, "A_KEYPRESS_SHORTENS_SCAN", ap.keypress_shortens_scan);
     }
+    // The level automatic gain control ended with becomes the controls' and the instrument's,
+    // without the controls reacting to it as to the user's change.
+    if (ac->sw_llc)
+      withoutCellReactions([&] {
+        lightLevel(v);
+        lightLevelPct(pct);
+        setLightLevelToMatchCtrls();
+      });
     setKey(this, "A_ACQUIRE_MODE", ap.acq_mode);
     setState(this, "A_AGC", ac->sw_llc);
     setNumber(this, "A_INTENS_AVG_CNT", ap.intens_avg_cnt);
-    setNumber(this, "A_LIGHT_LEVEL", v);
-    setNumber(this, "A_LIGHT_LEVEL_PCT", pct);
+    const bool dynamic = dynamicLightLevel();
+    setNumber(this, dynamic ? "A_DYN_LIGHT_LEVEL" : "A_LIGHT_LEVEL", v);
+    setNumber(this, dynamic ? "A_DYN_LIGHT_LEVEL_PCT" : "A_LIGHT_LEVEL_PCT", pct);
     setNumber(this, "A_LLC_DELAY", ac->llc_settle_time / 1000.0);
     if (ap.phase_processing) {
       setNumber(this, "A_PHASE_AVG_CNT", ap.phase_avg_cnt);
@@ -158,6 +167,10 @@ App2* App2::setAttrCellsFromAcq(acParms* ac, sysInfo* si, int32_t ringOfFire) {
     setNumber(this, "A_DISCON_FILTER", ap.discon_filter);
     setNumber(this, "A_CONNECT_NOISE_THRESH", ap.connect_noise_thresh);
     setKey(this, "A_CONNECT_SPIDER", ap.connect_spider);
+    // The connection algorithm's attribute carries the parameter's ident, so it is found by its
+    // place in the attribute menu: the setting of that ident stays as the user left it.
+    if (rt::Object* alg = lookupCell("APP/A_PHASE/P_CONNECT_ALG"); alg && alg->respondsTo(rt::sel<"selectionKey:">))
+      alg->perform(rt::sel<"selectionKey:">, ap.connect_alg);
     setNumber(this, "A_MIN_AREA_SIZE", ap.min_area);
     setNumber(this, "A_MAX_AREA_SIZE", ap.max_area);
     setState(this, "A_PHASE_MOD_CORRECTION", ap.phase_mod_correction);

@@ -10,6 +10,7 @@
 #include "app/engine/app2.h"
 #include "app/app_cell_values.h"
 #include "app/app_host.h"
+#include "app/busy_box.h"
 #include "analysis/image_contrast.h"
 #include "analysis/texture/frames/intensity_image.h"
 #include "analysis/texture/frames/spatial_carrier.h"
@@ -40,7 +41,7 @@ using namespace app_cells;
 namespace {
 
 constexpr int32_t kMsgNotImplemented = 476, kMsgAborted = 916, kMsgNotEnoughData = 774, kMsgProfileWithMask = 330;
-constexpr int32_t kIntensityScanMode = 2, kPhaseMode = 0;
+constexpr int32_t kIntensityScanMode = 2, kPhaseMode = 0, kSnapFringeMode = 8;
 // The camera whose frames come dark-for-bright.
 constexpr int32_t kInvertedCamera = 14;
 
@@ -81,6 +82,13 @@ int keep_frames(const fbmat& fb, const acmat* frames, const windowInfo& w, int16
   if (int e = dm_resize_ac(out, &w, n, 0)) return e;
   out->range = uint16_t(fullScale);
   return mt_copy_fb_to_ac(&fb, out, false);
+}
+
+// The acquiring window's text: an intensity grab says so, the other modes read as a phase or
+// fringe grab.
+std::string intensity_acquiring_text(int32_t acqMode, int32_t buckets) {
+  if (acqMode == 3) return messageText(startupSettings.diagnosticsEnabled ? 15 : 14);
+  return app_acquire::acquiring_text(acqMode == 1 ? 1 : 0, buckets);
 }
 
 }  // namespace
@@ -143,9 +151,18 @@ bool App2::acquireIntensity(sysInfo* si, const windowInfo* acWindow, acParms* ca
     }
     si->rampIndex = ap.ramp_index;
     buckets = si->rampTable[ap.ramp_index].hdr.nBuckets;
+    if ((err = app_acquire::load_phase_ramp(si, ap.ramp_index, callerAc->ramp_gain, quietFlag & 1))) {
+      *uiErr = errorNumToMessage(err);
+      return false;
+    }
   } else {
     si->rampIndex = -1;
   }
+  // The "do not touch" window while the instrument grabs; a Snap Fringe grab leaves it to its
+  // caller, which shows its own.
+  MsgBox* box = nullptr;
+  if (ap.acq_mode != kSnapFringeMode && !(quietFlag & 1))
+    box = show_busy_box(intensity_acquiring_text(ap.acq_mode, buckets), true);
   const double fullScale = app_acquire::camera_full_scale(si);
   app_acquire::InstrumentHold hold;
   err = hold.begin(si, *callerAc);
@@ -193,6 +210,7 @@ bool App2::acquireIntensity(sysInfo* si, const windowInfo* acWindow, acParms* ca
     if (app2_parts::aborted()) msg = kMsgAborted;
     else ap.wavelength_in[0] = lambda;
   }
+  remove_busy_box(box);
   if (!msg && err) msg = errorNumToMessage(err);
   *uiErr = msg;
   return msg == 0;

@@ -61,7 +61,8 @@
 namespace {
 
 constexpr int32_t kPhaseMsgAborted = 916, kMsgAutoWaveFailed = 110, kMsgWavesTooClose = 1187,
-                  kMsgNoFocusHardware = 786, kMsgNoTiltHardware = 787, kMsgMoreFringes = 776, kMsgCenteringWithAgc = 90;
+                  kMsgNoFocusHardware = 786, kMsgNoTiltHardware = 787, kMsgMoreFringes = 776, kMsgCenteringWithAgc = 90,
+                  kPhaseMsgNotSet = 23;
 // The answer of a conversion whose iteration is left out of the average.
 constexpr int32_t kDropped = -2;
 constexpr int32_t kPhaseLimit = 1 << 26;
@@ -193,7 +194,13 @@ bool App2::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const windowIn
   *uiErr = 0;
   int err = 0;
   int32_t msg = 0;
-  if (!ap.valid || !si) {
+  // An unfilled record describes no measurement: the caller is told so and the program goes on.
+  if (!ap.valid) {
+    tb_printf("acquirePhase: masterModel acqParms structure not set\n");
+    *uiErr = kPhaseMsgNotSet;
+    return false;
+  }
+  if (!si) {
     *uiErr = errorNumToMessage(ERR_INVALID_PARAM);
     return false;
   }

@@ -447,8 +447,9 @@ void FTPApp::ftpRecordAcquisition(ftpRun& run) {
     setKey(this, "A_DISCON_ACTION", ap->discon_action);
     setNumber(this, "A_DISCON_FILTER", ap->discon_filter);
     setNumber(this, "A_CONNECT_NOISE_THRESH", ap->connect_noise_thresh);
-    // The connection algorithm's attribute carries the parameter's ident.
-    if (rt::Object* alg = attributeWithIdent("P_CONNECT_ALG"); alg && alg->respondsTo(rt::sel<"selectionKey:">))
+    // The connection algorithm's attribute carries the parameter's ident, so it is found by its
+    // place in the attribute menu (a look-up by ident finds the setting first).
+    if (rt::Object* alg = lookupCell("APP/A_PHASE/P_CONNECT_ALG"); alg && alg->respondsTo(rt::sel<"selectionKey:">))
       alg->perform(rt::sel<"selectionKey:">, ap->connect_alg);
     setNumber(this, "A_MIN_AREA_SIZE", ap->min_area);
     setNumber(this, "A_MAX_AREA_SIZE", ap->max_area);
