@@ -53,14 +53,16 @@ void set_number(App* app, const char* ident, double v) {
 
 }  // namespace
 
-AppPatternHost::AppPatternHost(App* app, SCMgr* sc) : app_(app), sc_(sc), savedReportMode_(app->errorReportMode()) {
+AppPatternHost::AppPatternHost(App* app, SCMgr* sc) : app_(app), sc_(sc), savedReportMode_(app->errorReportMode()), savedNoticesOff_(noticesOff) {
   app_->errorReportMode(0);
+  noticesOff = 1;
 }
 
 AppPatternHost::~AppPatternHost() {
   unwatch();
   if (watcher_) watcher_->free();
   app_->errorReportMode(savedReportMode_);
+  noticesOff = savedNoticesOff_;
 }
 
 int AppPatternHost::moveTo(const float* coords) {

@@ -90,6 +90,7 @@ class AppPatternHost : public PatternRunHost {
   App* app_;
   SCMgr* sc_;
   int32_t savedReportMode_;
+  int32_t savedNoticesOff_;
   uint8_t savedJoystick_[8] = {};
   bool tookLock_ = false;
   std::string moveMessage_, statuses_, scriptError_;

@@ -18,6 +18,7 @@
 #include "app/pattern/sc_pattern_editor.h"
 #include "app/engine/app2.h"
 #include "core/record_alloc.h"
+#include "model/startup/abort_check.h"
 #include "results/unit_converters/un_cvtr.h"
 #include "runtime/ord_cltn.h"
 #include "toolkit/dialogs/msg_box.h"
@@ -82,6 +83,7 @@ TEST(PatternRunStage, AGridRunVisitsItsPositionsInOrder) {
   EXPECT_EQ(host.statuses(), "#####");
   EXPECT_EQ(idx, 4);
   EXPECT_EQ(r.app->errorReportMode(), 0) << "the run's mode while the host lives";
+  EXPECT_EQ(noticesOff, 1) << "no notice boxes while the host lives";
 }
 
 TEST(PatternRunStage, APositionBeyondTheTravelEndsTheRun) {
@@ -99,6 +101,7 @@ TEST(PatternRunStage, APositionBeyondTheTravelEndsTheRun) {
     EXPECT_EQ(host.visited.size(), 2u) << "the first two positions lie within 2 inches";
   }
   EXPECT_EQ(r.app->errorReportMode(), mode);
+  EXPECT_EQ(noticesOff, 0) << "notice boxes come back when the run ends";
   EXPECT_EQ(idx, 2) << "continuing starts at the position that failed to move";
 }
 

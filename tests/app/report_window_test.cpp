@@ -24,6 +24,7 @@
 #include "support/run_shell.h"
 #include "support/temp_dir.h"
 #include "test_data.h"
+#include "toolkit/events/timer.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/font.h"
 #include "toolkit/modal_script.h"
@@ -353,6 +354,42 @@ TEST_F(ReportWindow, LoggingCreatesDirectoriesAndRunsThePostLogCommandAfterClosi
   EXPECT_EQ(read_file(dir / "seen.rep"), " Quor Tessaray Report \r\nAlpha\r\n");
   EXPECT_STREQ(cfg->logDirnameAttrSTR(), (nested + "/").c_str());
   EXPECT_EQ(userAbortFlag, 0);
+}
+
+// The notice box stays up at least 0.3 s, so a logging that shows it waits on the timer; while a
+// pattern runs or a remote client has turned messages off there is no box and no wait.
+namespace report_window_test {
+double notice_clock_s = 0;
+int32_t notice_slept_ms = 0;
+}  // namespace report_window_test
+using report_window_test::notice_clock_s;
+using report_window_test::notice_slept_ms;
+
+TEST_F(ReportWindow, LoggingShowsItsNoticeOnlyWhileNoticesAreOn) {
+  ReportVwCfg* cfg = newWindow();
+  open(cfg);
+  note("Alpha", 0, 0);
+  logDir(cfg, dir.path());
+  const TimerHooks fake{[] { return notice_clock_s; },
+                        [](int32_t ms) {
+                          notice_slept_ms += ms;
+                          notice_clock_s += ms / 1000.0;
+                        },
+                        nullptr};
+  timer_set_hooks(&fake);
+  for (const int off : {0, 1}) {
+    noticesOff = off;
+    notice_slept_ms = 0;
+    cfg->logReport();
+    noticesOff = 0;
+    EXPECT_EQ(app->errorNum(), 0);
+    if (off) {
+      EXPECT_EQ(notice_slept_ms, 0);
+    } else {
+      EXPECT_GE(notice_slept_ms, 300);
+    }
+  }
+  timer_set_hooks(nullptr);
 }
 
 TEST_F(ReportWindow, EveryLoggingFailureSetsTheErrorTheMessageAndTheAbortFlag) {

@@ -2,7 +2,6 @@
 
 // Zero, as the program starts: no handle yet reads as closed once the server opens one.
 traServerRecord traServerInfo{};
-std::atomic<int32_t> quietMessages{0};
 char traLastScriptError[512] = "";
 const char* traClientDataDirs = nullptr;
 int32_t traClientScriptIsOurs = 0;

@@ -48,10 +48,6 @@ struct traServerRecord {
 
 extern traServerRecord traServerInfo;
 
-// Informational messages to the local user are suppressed (message modes 2 and 4, and others);
-// set by the server's thread, read by any.
-extern std::atomic<int32_t> quietMessages;
-
 // The text of the last run-time error while the program serves remote access (512 bytes); the
 // runners clear it before a run.
 extern char traLastScriptError[512];

@@ -287,7 +287,7 @@ ras_hooks serverHooks(const ras_config& config) {
   };
   h.messageModeChanged = [](int mode) {
     traServerInfo.messageMode = mode;
-    quietMessages = mode == 2 || mode == 4;
+    noticesOff = mode == 2 || mode == 4;
   };
   h.peekKey = [] { return startupSettings.backgroundMode ? 0 : peekKey(); };
   h.abortScript = [] { userAbortFlag = 1; };
@@ -341,7 +341,7 @@ void terminateServer() {
   traServerInfo.suspended = traServerInfo.suspendRequested = traServerInfo.resumeRequested = 0;
   traServerInfo.serverStopped = 1;
   traServerInfo.messageMode = 1;
-  quietMessages = 0;
+  noticesOff = 0;
   tra_state.running = tra_state.executing = tra_state.client_suspended = 0;
   if (remoteAccessRecord) remoteAccessRecord->running1 = 0;
   remoteAccessSetTitle(0, servedWindow());

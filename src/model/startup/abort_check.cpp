@@ -13,6 +13,7 @@
 #include "model/startup/startup_services.h"
 
 std::atomic<int32_t> userAbortFlag{0};
+std::atomic<int32_t> noticesOff{0};
 
 namespace {
 

@@ -13,6 +13,11 @@
 // users stay as they are: a store from one thread is seen by the next check on any other.
 extern std::atomic<int32_t> userAbortFlag;
 
+// Informational notice boxes (a report being logged or printed) are not shown: set while a stage
+// pattern runs and while a remote-access client has turned messages off (its server thread writes
+// it, the main thread reads it).
+extern std::atomic<int32_t> noticesOff;
+
 // 0 nothing new, n >= 1 abort events found (1 when the flag was already set), 2 a remote abort.
 // Looks at the event queue at most once per second. The context (an application) may give the
 // motion controller through motionStateHook.

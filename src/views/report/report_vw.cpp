@@ -85,7 +85,7 @@ void collect_windows(Layer* l, rt::OrdCltn* into) {
 }  // namespace
 
 ReportNotice::ReportNotice(const char* message) {
-  box_ = message ? MsgBox::newMessageSTR(MsgBox::staticClass(), message) : nullptr;
+  box_ = message && !noticesOff ? MsgBox::newMessageSTR(MsgBox::staticClass(), message) : nullptr;
   if (!box_) return;
   timer_ = Timer::create(nullptr);
   box_->saveBackground();
