@@ -466,6 +466,39 @@ TEST_F(MenuLayers, PersistentMenuActsOnceAfterTheReleaseWithItsBackLayer) {
   EXPECT_EQ(menu->defaultCursor()->extent(), pt_make(16, 16));
 }
 
+// A menu worked by the middle or the right button acts on a press of its own button, through that
+// button's handler, and leaves the other's press alone. The middle menu goes first: a handler
+// that took the wrong button would track a press that is never released.
+TEST_F(MenuLayers, MiddleAndRightButtonMenusActOnTheirOwnPressOnly) {
+  const struct {
+    int32_t button;
+    int press;
+    int event;
+  } cases[] = {{3, present::kButtonMiddle, kEvMiddleButtonDown}, {2, present::kButtonRight, kEvRightButtonDown}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    DepMenu* m = model();
+    auto* r = own(rt::make<Recorder>());
+    PersisMenu* menu = own(PersisMenu::createInterfaceForButton(PersisMenu::staticClass(), m, c.button));
+    menu->receiver(r);
+    menu->attachTo(root);
+    menu->outsideOrigin(pt_make(20, 20));
+    menu->show();
+    Layer* beta = menu->frontLayerAtIndex(2);
+    screen.mouseMove(beta->centerX(), beta->centerY());
+    screen.button(c.press, true);
+    while (EventQ::readEvent() != c.event) {
+    }
+    EXPECT_EQ(menu->leftButtonDown(), 0);
+    screen.button(c.press, false);
+    ASSERT_EQ(c.button == 3 ? menu->middleButtonDown() : menu->rightButtonDown(), 1);
+    ASSERT_EQ(r->items.size(), 1u);
+    EXPECT_EQ(r->items[0], beta);
+    menu->erase();
+    menu->removeFromBackLayer();
+  }
+}
+
 TEST_F(MenuLayers, ShownMenusFollowTheirModel) {
   DepMenu* m = model();
   PersisMenu* menu = own(PersisMenu::createInterfaceFor(PersisMenu::staticClass(), m));

@@ -161,8 +161,13 @@ TEST_F(AnglePlot, ThePanelsSwitchesRedrawAtOnceAndSetKeepsThem) {
   EXPECT_TRUE(panel->button(7)->latched());
   EXPECT_EQ(v->shown(1), 1) << "Reset reloads the configuration's switches into the plot";
   panel->userPushed(panel->button(10));
+  panel->userPushed(panel->button(11));
   panel->saveChanges();
-  EXPECT_EQ(cfg->angle5(), 0) << "Set stores the working switch";
+  // Set stores all eight working switches: Angle 0 and Angle 90 off, the others as reset.
+  const int32_t stored[] = {cfg->angle1(), cfg->angle2(), cfg->angle3(), cfg->angle4(), cfg->angle5(),
+                            cfg->angle6(), cfg->ampThres(), cfg->ampBase()};
+  const int32_t expected[] = {1, 1, 1, 1, 0, 0, 1, 1};
+  for (int k = 0; k < 8; ++k) EXPECT_EQ(stored[k], expected[k]) << "switch " << k;
   v->deleteControlPanel();
 }
 
