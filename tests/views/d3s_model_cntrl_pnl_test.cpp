@@ -110,7 +110,9 @@ TEST_F(ModelPanel, OnlyTheCommandsAndTheLightingLatchesShowTheirPress) {
     Button* b = p->button(c.index);
     ASSERT_NE(b, nullptr) << c.text;
     EXPECT_EQ(b->pressDelay() > 0, c.delayed) << c.text;
-    if (c.delayed) EXPECT_FLOAT_EQ(b->pressDelay(), 0.15f) << c.text;
+    if (c.delayed) {
+      EXPECT_FLOAT_EQ(b->pressDelay(), 0.15f) << c.text;
+    }
     EXPECT_EQ(b->latchButton() != 0, c.latch) << c.text;
   }
   EXPECT_NE(p->button(P::kCompass)->toggleButton(), 0);
