@@ -1149,6 +1149,82 @@ TEST(AppNew, FocusSettingsHoldTheirUnitsBoundsAndFirstValues) {
   gauge->free();
 }
 
+// The manipulate, script and anti-vibration settings: their first values, bounds and lengths.
+TEST(AppNew, ManipulateScriptAndAntiVibrationCellsHoldTheirBounds) {
+  Options options;
+  App* app = build("VexorApp");
+  ASSERT_NE(app, nullptr);
+  struct Num {
+    const char* ident;
+    double value;
+    double takes[2];
+    double refuses[2];
+    int32_t width, prec;
+  } const nums[] = {
+      {"P_ALIGNMENT_TOL", 1, {0, 1e6}, {-1e-6, -1}, 4, 1},
+      {"P_AVG_MIN_ACCUM", 1, {1, 100}, {1 - 1e-6, 100 + 1e-4}, 4, 0},
+  };
+  for (const Num& c : nums) {
+    SCOPED_TRACE(c.ident);
+    auto* n = static_cast<NumPC*>(app->ownCell(c.ident));
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->number(), c.value);
+    EXPECT_EQ(n->defaultWidth(), c.width);
+    EXPECT_EQ(n->defaultPrec(), c.prec);
+    for (double v : c.takes) {
+      n->number(v);
+      EXPECT_EQ(n->number(), v);
+      for (double r : c.refuses) {
+        n->number(r);
+        EXPECT_EQ(n->number(), v) << r << " refused";
+      }
+    }
+  }
+  auto* accum = static_cast<NumPC*>(app->ownCell("P_AVG_MIN_ACCUM"));
+  for (double r : {0.0, 101.0}) {
+    accum->number(7);
+    accum->number(r);
+    EXPECT_EQ(accum->number(), 7) << r;
+  }
+  struct Text {
+    const char* ident;
+    const char* value;
+    int32_t length;
+  } const texts[] = {{"P_SCRIPT_FILE", "MyScript.scr", 20}, {"P_ANTI_VIBRATION_CAL_FILE_NAME", "@", 80}};
+  for (const Text& c : texts) {
+    SCOPED_TRACE(c.ident);
+    auto* t = static_cast<StrPC*>(app->ownCell(c.ident));
+    ASSERT_NE(t, nullptr);
+    EXPECT_STREQ(t->string(), c.value);
+    EXPECT_EQ(t->defaultWidth(), 20);
+    const std::string longest(size_t(c.length), 'a');
+    EXPECT_NE(t->string(longest.c_str()), nullptr);
+    EXPECT_EQ(t->string(), longest);
+    EXPECT_EQ(t->string((longest + "b").c_str()), nullptr) << "one character too many";
+    EXPECT_EQ(t->string(), longest);
+  }
+  struct Sel {
+    const char* ident;
+    std::vector<std::pair<int, std::string>> entries;
+    int selected;
+  } const sels[] = {
+      {"P_ALIGNMENT", {{0, "None"}, {1, "Fiducials"}}, 0},
+      {"P_ALIGNMENT_SCALING", {{1, "Isomorphic"}, {2, "Anamorphic"}}, 1},
+  };
+  for (const Sel& c : sels) {
+    SCOPED_TRACE(c.ident);
+    auto* s = static_cast<SelPC*>(app->ownCell(c.ident));
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->size(), static_cast<int>(c.entries.size()));
+    for (int k = 0; k < s->size(); ++k) {
+      EXPECT_EQ(s->keyAt(k), c.entries[static_cast<size_t>(k)].first) << k;
+      EXPECT_EQ(std::string(s->labelAt(k)), c.entries[static_cast<size_t>(k)].second) << k;
+    }
+    EXPECT_EQ(s->selectionKey(), c.selected);
+  }
+  app->free();
+}
+
 TEST(AppNew, AttributeMenusHoldTheMeasuredNumbersAsResultCells) {
   Options options;
   // The microscope family has scanning, light level, phase-shifter calibration, fringe centres and

@@ -11,9 +11,11 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "app/app_host.h"
 #include "app/engine/app2.h"
+#include "app/remote/remote_access_record.h"
 #include "app/remote/remote_access_server.h"
 #include "app/script/app_script_interface.h"
 #include "core/hooks.h"
@@ -91,6 +93,11 @@ for _ in range(600):
 c = r.RasClient(path=socket_path)
 c.handshake("bench-9")
 step(1, str(c.status()))
+# Each message mode: acknowledged before it is taken, so a status request follows it.
+for i, mode in enumerate((2, 3, 4, 1)):
+    c.put(r.msg(mode))
+    ack = c.code()
+    step(11 + i, "%s %s" % (ack, c.status()))
 kind, text = c.command('loadswli("%s")' % scan)
 step(2, "%s|%s|%s" % (kind, text.strip(), " ".join(str(n) for n in c.reports)))
 c.put(r.msg(81))
@@ -164,6 +171,14 @@ TEST(RemoteAccessSession, ReportsTheAnalysisAndGivesTheInstrumentBack) {
   EXPECT_EQ(mc->pos_report_top, reportTop + 1);
   EXPECT_EQ(mc->joystick_top, joystickTop + 1);
   go(1);
+  // Modes 2 and 4 turn the messages to the local user off, 1 and 3 leave them on.
+  EXPECT_EQ(quietMessages.load(), 0) << "the handshake's mode 3";
+  const std::pair<int, int> quietByMode[] = {{2, 1}, {3, 0}, {4, 1}, {1, 0}};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(answer(11 + i), "11 2") << quietByMode[i].first;
+    EXPECT_EQ(quietMessages.load(), quietByMode[i].second) << "message mode " << quietByMode[i].first;
+    go(11 + i);
+  }
   // The scan's analysis tells the client that it starts ("84" and 2) before the reply.
   EXPECT_EQ(answer(2), "none||2") << cap.text();
   go(2);

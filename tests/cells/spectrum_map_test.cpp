@@ -32,6 +32,7 @@
 #include "runtime/ord_cltn.h"
 #include "support/temp_dir.h"
 #include "test_data.h"
+#include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
 
@@ -55,8 +56,31 @@ class SpectModel : public rt::Object {
     messages.push_back(-e);
     return this;
   }
+  rt::Object* fileManager() const { return files; }
   double res = kRes;
   std::vector<int32_t> messages;
+  rt::Object* files = nullptr;
+};
+
+// A file manager that saves at once to a given path through the operation it is handed, passing
+// the chosen data-file kind when the operation takes one, as the program's does.
+class SaveToPathFiles : public rt::Object {
+  TS_OBJECT(SaveToPathFiles)
+ public:
+  rt::Object* setup() { return this; }
+  rt::Object* flag(int32_t) { return this; }
+  rt::Object* save(int32_t type, rt::Object* client, rt::Sel op, rt::Object* dflt, int32_t) {
+    type_ = type;
+    name_ = dflt ? static_cast<rt::CharString*>(dflt)->str() : "";
+    auto* path = rt::make<rt::CharString>(path_.c_str());
+    rt::Object* failure = op == rt::sel<"saveDataTo:as:with:"> ? client->perform(op, path, 2, 0).obj()
+                                                               : client->perform(op, path).obj();
+    if (failure) failure->free();
+    path->free();
+    return this;
+  }
+  std::string path_, name_;
+  int32_t type_ = 0;
 };
 
 // The same without a lateral resolution.
@@ -217,7 +241,10 @@ struct Spectrum : ::testing::Test {
 }  // namespace
 
 TS_CLASS(SpectModel, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("lateralRes", lateralRes),
-         TS_OP("errorNum:", errorNum), TS_OP("tberrNum:", tberrNum));
+         TS_OP("errorNum:", errorNum), TS_OP("tberrNum:", tberrNum), TS_OP("fileManager", fileManager));
+TS_CLASS(SaveToPathFiles, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("setup", setup),
+         TS_OP("confirmOverwrite:", flag), TS_OP("notify:", flag), TS_OP("verbose:", flag),
+         TS_OP("save:for:using:dfltName:dirs:", save));
 TS_CLASS(BareModel, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("errorNum:", errorNum));
 
 // Texture angles within 1 degree of the gratings; the directions, their angle ranges and curve 1
@@ -786,6 +813,31 @@ TEST_F(Spectrum, TextureAngleMapsAreTheBandFilteredMap) {
     f.read(reinterpret_cast<char*>(head), 10);
     EXPECT_EQ((head[0] << 24 | head[1] << 16 | head[2] << 8 | head[3]), int(0x881b036f));
     EXPECT_EQ((head[6] << 24 | head[7] << 16 | head[8] << 8 | head[9]), 834);
+    // The cell's "Save Data" button writes the filtered map, whichever file dialogs are in use.
+    ParamCell* button = nullptr;
+    for (uint32_t i = 0; i < t->actuators()->size(); ++i)
+      if (auto* a = static_cast<ParamCell*>(t->actuators()->at(static_cast<int>(i)));
+          std::string(a->identSTR()) == "B_SAVE_TEXTURE_DATA")
+        button = a;
+    ASSERT_NE(button, nullptr);
+    EXPECT_STREQ(button->labelSTR(), "Save Data");
+    auto* files = rt::make<SaveToPathFiles>();
+    model->files = files;
+    for (int windowsDialogs : {1, 0}) {
+      SCOPED_TRACE(windowsDialogs);
+      startupSettings.useWindowsDialogs = windowsDialogs;
+      files->path_ = dir.path() + "/button" + std::to_string(windowsDialogs) + ".dat";
+      static_cast<ActPC*>(button)->press();
+      EXPECT_EQ(files->type_, 2);
+      EXPECT_EQ(files->name_, "texture.dat");
+      dm_init_data(&back);
+      ASSERT_EQ(df_read_data_file(files->path_.c_str(), nullptr, &attr, nullptr, &back), 0);
+      EXPECT_EQ(std::vector<int32_t>(back.matrix, back.matrix + 64 * 48), before);
+      dm_free_data(&back);
+    }
+    resetStartupOptions();
+    model->files = nullptr;
+    files->free();
   }
   // No direction for the slot: invalid without a message; saving then reports 794.
   client->index = 3;

@@ -116,6 +116,7 @@ TEST_F(ItemCodes, CodesExpandToTheirCells) {
       {"@pr!%ld!", "%ld"},
       {"@pr!%*d!", "%*d"},
       {"@pr!100%%=%d!", "100%=7"},
+      {"@pr!%00000000000000003d!", "007"},  // the longest format taken: 19 characters
   };
   for (const auto& c : cases) EXPECT_EQ(expand(c.text), c.want) << c.text;
 }
@@ -133,6 +134,7 @@ TEST_F(ItemCodes, UserMistakesAnswerMessages) {
       {"@pr", "! The Pattern Row attribute referenced by code \"@pr\" is empty. "},
       {"@sn", "! The Part Ser Num attribute referenced by code \"@sn\" \n does not contain valid data. "},
       {"@pr!%0000000000000000003d!", "! The format specification following code \"@pr\" is too long. "},
+      {"@pr!%000000000000000003d!", "! The format specification following code \"@pr\" is too long. "},  // 20
   };
   for (const auto& c : cases) EXPECT_EQ(expand(c.text), c.want) << c.text;
 }

@@ -56,5 +56,21 @@ TEST_F(PointerPopup, ShowsUntilThePointerMovesAway) {
   EXPECT_EQ(at(110, 110), layertest::kBaseColor) << "erased";
 }
 
+// Exactly 40 pixels away the popup stays; the first position beyond it ends it.
+TEST_F(PointerPopup, FortyPixelsAwayIsStillNear) {
+  layertest::Probe* popup = probe(root, 0, 0, 40, 20, layertest::kRed, false);
+  pointerAt(100, 100);
+  screen.mouseMove(124, 132);  // 24, 32: 40 pixels
+  screen.mouseMove(124, 133);  // 40.8 pixels
+  screen.mouseMove(124, 170);
+  screen.key('K', true);
+  showPointerPopup(popup);
+  EXPECT_EQ(popup->visible(), 0);
+  EXPECT_EQ(gp_currentEvent.position, pt_make(124, 133)) << "ended by the first move beyond 40 pixels";
+  EXPECT_NE(EventQ::readEvent(), kEvKeyboard) << "the later move is still to come";
+  EXPECT_EQ(gp_currentEvent.position, pt_make(124, 170));
+  EXPECT_EQ(EventQ::readEvent(), kEvKeyboard);
+}
+
 }  // namespace
 }  // namespace pointer_popup_test

@@ -88,6 +88,36 @@ TEST_F(ModelPanel, SlidersAndFieldsKeepTheirValuesWithoutEchoingEachOther) {
   EXPECT_EQ(p->lightIntensity()[0], 33) << "the marker's click rounds it through the slider";
 }
 
+// The commands that change what is kept (Update, Reset, Set) and the two lighting latches show
+// their press for a moment; the cycling and display buttons answer at once.
+TEST_F(ModelPanel, OnlyTheCommandsAndTheLightingLatchesShowTheirPress) {
+  P* p = open(false);
+  ASSERT_NE(p, nullptr);
+  struct Case {
+    int index;
+    const char* text;
+    bool delayed;
+    bool latch;
+  };
+  const Case cases[] = {{P::kUpdate, "Update", true, false},       {P::kReset, "Reset", true, false},
+                        {P::kSet, "Set", true, false},             {P::kStep, "Step", false, false},
+                        {P::kColors, "Colors", false, false},      {P::kLimits, "Limits", false, false},
+                        {P::kNorm, "SurfaceNorm", false, false},   {P::kAutoSize, "Auto Size", false, true},
+                        {P::kColorFit, "Color Fit", false, true},  {P::kAxes, "Axes", false, true},
+                        {P::kLegend, "Legend", false, true},       {P::kAutoLight, "Auto Light", true, true},
+                        {P::kFixedLight, "Fixed Light", true, true}, {P::kCompass, "Compass Off", false, false}};
+  for (const Case& c : cases) {
+    Button* b = p->button(c.index);
+    ASSERT_NE(b, nullptr) << c.text;
+    EXPECT_EQ(b->pressDelay() > 0, c.delayed) << c.text;
+    if (c.delayed) {
+      EXPECT_FLOAT_EQ(b->pressDelay(), 0.15f) << c.text;
+    }
+    EXPECT_EQ(b->latchButton() != 0, c.latch) << c.text;
+  }
+  EXPECT_NE(p->button(P::kCompass)->toggleButton(), 0);
+}
+
 TEST_F(ModelPanel, CyclingButtonsWrapRound) {
   P* p = open(false);
   ASSERT_NE(p, nullptr);

@@ -405,6 +405,36 @@ TEST_F(StatsWindow, RowsFollowTheDraggedHeight) {
   }
 }
 
+// The drag itself: the box starts two rows below the first column's top (under the label and
+// units rows) and the extent is the pointer's row - that edge + 1; heights just on and one pixel
+// short of the half-row at which the count goes up tell that edge to the pixel.
+TEST_F(StatsWindow, ADraggedHeightCountsFromBelowTheLabelAndUnitsRows) {
+  result("A:", {1, 2, 3}, pt_make(20, 10));
+  ASSERT_NE(open(), nullptr);
+  NumVw* first = window->columns()[0];
+  const int h = first->layerHeight();
+  ASSERT_GT(h, 2);
+  const int top = first->outsideTop() + 2 * h;
+  const int x = first->outsideLeft() + first->outsideWidth() - 1;
+  struct Case {
+    int extent;
+    int rows;
+  };
+  // Heights of a few rows, so that the pointer stays well inside the layer the box is held in.
+  for (const Case c : {Case{5 * h - h / 2, 5}, Case{5 * h - h / 2 - 1, 4}, Case{6 * h, 6}}) {
+    const int y = top + c.extent - 1;
+    screen.mouseMove(x, top + h);
+    screen.button(present::kButtonLeft, true);
+    EventQ::waitButton();
+    screen.advance(10);
+    screen.mouseMove(x, y);
+    screen.button(present::kButtonLeft, false);
+    window->sizeFromUser();
+    EXPECT_EQ(window->rowsShown(), c.rows) << "a box " << c.extent << " high, rows " << h;
+    EXPECT_EQ(cfg->nResultsShown(), c.rows);
+  }
+}
+
 // The comma and tab forms read back by Python's csv module give the cells of the table.
 TEST_F(StatsWindow, CommaAndTabTablesReadBackCellForCell) {
   result("PV:", {1, 9, 4}, pt_make(20, 10));
