@@ -172,11 +172,11 @@ TEST(RemoteAccessSession, ReportsTheAnalysisAndGivesTheInstrumentBack) {
   EXPECT_EQ(mc->joystick_top, joystickTop + 1);
   go(1);
   // Modes 2 and 4 turn the messages to the local user off, 1 and 3 leave them on.
-  EXPECT_EQ(quietMessages.load(), 0) << "the handshake's mode 3";
+  EXPECT_EQ(noticesOff.load(), 0) << "the handshake's mode 3";
   const std::pair<int, int> quietByMode[] = {{2, 1}, {3, 0}, {4, 1}, {1, 0}};
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(answer(11 + i), "11 2") << quietByMode[i].first;
-    EXPECT_EQ(quietMessages.load(), quietByMode[i].second) << "message mode " << quietByMode[i].first;
+    EXPECT_EQ(noticesOff.load(), quietByMode[i].second) << "message mode " << quietByMode[i].first;
     go(11 + i);
   }
   // The scan's analysis tells the client that it starts ("84" and 2) before the reply.
