@@ -174,6 +174,12 @@ TEST(RitcheyCommonMeasurements, ScaleAngleAndCentreOfTheRim) {
     rc_pad_map(&frame.m);
     ASSERT_EQ(rc_lateral_scale(&frame.m, &scale, kD, kL, theta), 0);
     EXPECT_NEAR(scale, kScale, kScale * 0.025);
+    // The same outline at normal incidence: the angle only corrects the width for the perspective,
+    // by 1 / sqrt(1 - (D sin(theta) / 2L)^2).
+    double flat = 0;
+    ASSERT_EQ(rc_lateral_scale(&frame.m, &flat, kD, kL, 0), 0);
+    const double s = kD * std::sin(theta) / (2 * kL);
+    EXPECT_NEAR(scale / flat, 1 / std::sqrt(1 - s * s), 1e-12);
     double measured = -1;
     ASSERT_EQ(rc_measure_angle(&camera.m, 'S', kL, &measured, kD), 0);
     // At normal incidence the image is a circle whose height and width come from fits to arcs of
