@@ -17,6 +17,8 @@
 #include "analysis/white_light/fda_modes.h"
 #include "core/errors.h"
 #include "core/fit/normal_solve.h"
+#include "core/fit/surface_fit.h"
+#include "core/fit/surface_remove.h"
 #include "core/fs/dir_util.h"
 #include "core/hooks.h"
 #include "core/numeric/numeric_util.h"
@@ -518,13 +520,17 @@ void films_fit_line(const std::vector<Point>& pts, double* t, double* c) {
   *c = (sy * sxx - sxy * sx) / d;
 }
 
-// The top levelled by a tilt about the window's centre.
+// The top levelled by a tilt about the window's centre (cx, cy within the window).
 void level(const datamat* src, double x, double y, double cx, double cy, datamat* dst) {
-  const int32_t w = src->window.width;
-  for (int64_t i = 0, n = wn_area(src->window); i < n; ++i) {
-    const int32_t v = src->matrix[i];
-    dst->matrix[i] = dm_valid(v) ? v - rnd32(x * (double(i % w) - cx) + y * (double(i / w) - cy)) : kNoData;
-  }
+  std::memcpy(dst->matrix, src->matrix, size_t(wn_area(src->window)) * sizeof(int32_t));
+  surfInfo plane{};
+  plane.type = FIT_PLANE;
+  plane.x_coef = x;
+  plane.y_coef = y;
+  plane.center_x = int16_t(std::lround(cx) + src->window.x);
+  plane.center_y = int16_t(std::lround(cy) + src->window.y);
+  dst->window = src->window;
+  (void)mt_subtract_fit(dst, &dst->window, &plane, INT32_MIN, INT32_MAX);
 }
 
 class TipTiltSolve : public SimplexNLSolve {
