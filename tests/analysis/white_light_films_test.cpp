@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
@@ -603,6 +604,51 @@ TEST_F(Films, BottomPlaneOfATiltedFilm) {
         EXPECT_LE(thick.m.matrix[i], 300) << i;
     }
   }
+}
+
+TEST_F(Films, BottomPlaneWithSaveStateDumpsEveryStep) {
+  // Saving the state, the bottom plane leaves the maps of each of its steps in the diagnostic
+  // directory and prints the levels of the film's edge.
+  FilmScan s(dir_, "tfilm");
+  fdaParms p = s.parms(AC_FDA_RES_TOP_SLICE_HIGH, TOP_FILM_MODE1, sysChar_, false);
+  p.saveState = 1;
+  Map out(s.q.window, 0), thick(s.q.window, 0);
+  p.thickMat = &thick.m;
+  CapturePrintf log;
+  ASSERT_EQ(ac_fda(&p, &out.m), 0);
+  for (const char* name : {"film_normal-L0.dat", "film_normal-L1.dat", "film_fine-L0.dat", "film_fine-L1.dat",
+                           "film_thickness_high_orig.dat", "film_thickness_norm_orig.dat", "histogram-0.dat",
+                           "top_plane_remove.dat", "histogram-finial.dat", "slope.dat", "slope_clip.dat",
+                           "slope_seg.dat", "histogram_clip.dat", "path.dat", "tmpTop0.dat", "tmpThick0.dat",
+                           "tmpTop1.dat", "tmpThick1.dat"})
+    EXPECT_TRUE(std::filesystem::exists(dir_ / (std::string("diag/") + name))) << name;
+  // Read by the outside reader: the top of peak 0 lies a frame step above the known top, and the
+  // path marks its points in an otherwise empty histogram.
+  std::istringstream top(run_shell(tool("read_data_file.py") + " " + (dir_ / "diag/film_normal-L0.dat")));
+  int w = 0, h = 0, cw = 0, ch = 0, res = 0;
+  ASSERT_TRUE(top >> w >> h >> cw >> ch >> res);
+  ASSERT_EQ(int64_t(w) * h, s.pixels());
+  int64_t valid = 0;
+  for (int64_t i = 0; i < s.pixels(); ++i) {
+    std::string v;
+    ASSERT_TRUE(top >> v);
+    if (v == "nan") continue;
+    ++valid;
+    EXPECT_NEAR(std::stod(v) - 1024.0, s.top[size_t(i)], 300) << i;
+  }
+  EXPECT_GT(valid, 100);
+  std::istringstream path(run_shell(tool("read_data_file.py") + " " + (dir_ / "diag/path.dat")));
+  ASSERT_TRUE(path >> w >> h >> cw >> ch >> res);
+  int32_t marked = 0, other = 0;
+  for (std::string v; path >> v;) {
+    if (v == "1000") ++marked;
+    else if (v != "0" && v != "nan") ++other;
+  }
+  EXPECT_GE(marked, 2);
+  EXPECT_EQ(other, 0);
+  const std::string& text = CapturePrintf::text();
+  for (const char* line : {"iF1=", "F1=", "Theta = ", "GT=", "SHist maxSlope = ", "x_coef = "})
+    EXPECT_NE(text.find(line), std::string::npos) << line;
 }
 
 TEST_F(Films, SameResultsForAnyNumberOfWorkers) {

@@ -17,6 +17,8 @@
 #include "analysis/white_light/fda_modes.h"
 #include "core/errors.h"
 #include "core/fit/normal_solve.h"
+#include "core/fit/surface_fit.h"
+#include "core/fit/surface_remove.h"
 #include "core/fs/dir_util.h"
 #include "core/hooks.h"
 #include "core/numeric/numeric_util.h"
@@ -518,13 +520,17 @@ void films_fit_line(const std::vector<Point>& pts, double* t, double* c) {
   *c = (sy * sxx - sxy * sx) / d;
 }
 
-// The top levelled by a tilt about the window's centre.
+// The top levelled by a tilt about the window's centre (cx, cy within the window).
 void level(const datamat* src, double x, double y, double cx, double cy, datamat* dst) {
-  const int32_t w = src->window.width;
-  for (int64_t i = 0, n = wn_area(src->window); i < n; ++i) {
-    const int32_t v = src->matrix[i];
-    dst->matrix[i] = dm_valid(v) ? v - rnd32(x * (double(i % w) - cx) + y * (double(i / w) - cy)) : kNoData;
-  }
+  std::memcpy(dst->matrix, src->matrix, size_t(wn_area(src->window)) * sizeof(int32_t));
+  surfInfo plane{};
+  plane.type = FIT_PLANE;
+  plane.x_coef = x;
+  plane.y_coef = y;
+  plane.center_x = int16_t(std::lround(cx) + src->window.x);
+  plane.center_y = int16_t(std::lround(cy) + src->window.y);
+  dst->window = src->window;
+  (void)mt_subtract_fit(dst, &dst->window, &plane, INT32_MIN, INT32_MAX);
 }
 
 class TipTiltSolve : public SimplexNLSolve {
@@ -602,7 +608,21 @@ int bottom_plane(fdaParms* p, datamat* out, pixelFit* fits, PeakList* lists) {
   const double G = std::atan2(ss, sc) * L;
   std::memcpy(T0.m.matrix, T.m.matrix, size_t(n) * sizeof(int32_t));
   if (p->saveState) {
-    (void)fda_diag_save(p, "film_thickness_norm_orig.dat", &H.m);
+    // Each map holds a value at the pixels with two peaks or more.
+    DataOwner D(win);
+    if (int e = D.alloc(win, kNoData)) return e;
+    auto dump = [&](const char* name, int k, auto value) {
+      for (int64_t i = 0; i < n; ++i) D.m.matrix[i] = lists[i].count < 2 ? kNoData : value(lists[i]);
+      (void)(k < 0 ? fda_diag_save(p, name, &D.m) : fda_diag_save_fmt(p, name, k, &D.m));
+    };
+    for (int k = 0; k < 2; ++k) {
+      dump("film_normal-L%d.dat", k, [&](const PeakList& l) { return int32_t(L * l.peaks[k].normSurf) + l.base; });
+      dump("film_fine-L%d.dat", k, [&](const PeakList& l) { return int32_t(L * l.peaks[k].highSurf) + l.base; });
+    }
+    dump("film_thickness_high_orig.dat", -1,
+         [&](const PeakList& l) { return int32_t((l.peaks[0].highSurf - l.peaks[1].highSurf) * L); });
+    dump("film_thickness_norm_orig.dat", -1,
+         [&](const PeakList& l) { return int32_t((l.peaks[0].normSurf - l.peaks[1].normSurf) * L); });
   }
   // Level the top.
   int16_t icx = 0, icy = 0;
@@ -625,6 +645,10 @@ int bottom_plane(fdaParms* p, datamat* out, pixelFit* fits, PeakList* lists) {
   DataOwner S(R.m.m.window);
   if (int e = S.alloc(R.m.m.window, kNoData)) return e;
   if (int e = films_slope_map(&R.m.m, &S.m)) return e;
+  if (p->saveState) {
+    (void)fda_diag_save(p, "histogram-finial.dat", &R.m.m);
+    (void)fda_diag_save(p, "slope.dat", &S.m);
+  }
   const int64_t bins = wn_area(S.m.window);
   int32_t top = 0;
   for (int64_t i = 0; i < bins; ++i) {
@@ -644,6 +668,7 @@ int bottom_plane(fdaParms* p, datamat* out, pixelFit* fits, PeakList* lists) {
   if (p->saveState) {
     tb_printf("SHist maxSlope = %d  histCnt=%d\n", top, counted);
     tb_printf("GT=%d\n", gt);
+    (void)fda_diag_save(p, "slope_clip.dat", &S.m);
   }
   // The path along the film's edge.
   std::vector<Point> path;
@@ -692,6 +717,21 @@ int bottom_plane(fdaParms* p, datamat* out, pixelFit* fits, PeakList* lists) {
     q.data = dm_valid(v) ? v : 0;
     if (p->saveState) tb_printf("Finial Segment %d r=%d c=%d data=%d\n", int32_t(&q - path.data()), q.row, q.col, q.data);
   }
+  if (p->saveState) {
+    const windowInfo rwin = R.m.m.window;
+    DataOwner D(rwin);
+    if (int e = D.alloc(rwin, kNoData)) return e;
+    for (int64_t i = 0; i < bins; ++i) D.m.matrix[i] = dm_valid(S.m.matrix[i]) && S.m.matrix[i] > gt ? S.m.matrix[i] : kNoData;
+    (void)fda_diag_save(p, "slope_seg.dat", &D.m);
+    for (int64_t i = 0; i < bins; ++i) D.m.matrix[i] = dm_valid(R.m.m.matrix[i]) && R.m.m.matrix[i] > 4 ? R.m.m.matrix[i] : kNoData;
+    (void)fda_diag_save(p, "histogram_clip.dat", &D.m);
+    std::fill(D.m.matrix, D.m.matrix + bins, kNoData);
+    for (const Point& q : path)
+      for (int32_t rr = std::max(q.row - 5, 0); rr <= std::min(q.row + 5, rh - 1); ++rr)
+        for (int32_t cc = std::max(q.col - 5, 0); cc <= std::min(q.col + 5, rw - 1); ++cc) D.m.matrix[int64_t(rr) * rw + cc] = 0;
+    for (const Point& q : path) D.m.matrix[int64_t(q.row) * rw + q.col] = 1000;
+    (void)fda_diag_save(p, "path.dat", &D.m);
+  }
   double t = 0, c = 0;
   films_fit_line(path, &t, &c);
   const int32_t c1 = path.front().col, c2 = path.back().col;
@@ -699,8 +739,11 @@ int bottom_plane(fdaParms* p, datamat* out, pixelFit* fits, PeakList* lists) {
   const double T2 = R.topMin + double(rnd32(c1 * t + c)) * w, T1 = R.topMin + double(rnd32(c2 * t + c)) * w;
   const double theta = std::atan2(T2 - T1, F2 - F1);
   if (p->saveState) {
+    tb_printf("iF1=%d iT1=%d iF2=%d iT2=%d\n", int32_t(F1), int32_t(T1), int32_t(F2), int32_t(T2));
     tb_printf("F1=%lf T1=%lf F2=%lf T2=%lf\n", F1 * u, T1 * u, F2 * u, T2 * u);
     tb_printf("Theta = %lg %lg\n", theta, theta * 180 / std::numbers::pi);
+    (void)fda_diag_save(p, "tmpTop0.dat", &T.m);
+    (void)fda_diag_save(p, "tmpThick0.dat", &H.m);
   }
   // The film's points, and the plane of their bottom.
   const double index = p->refractionIndex > 0.1f ? p->refractionIndex : 1.45;
@@ -712,7 +755,10 @@ int bottom_plane(fdaParms* p, datamat* out, pixelFit* fits, PeakList* lists) {
     if (!dm_valid(tv) || !dm_valid(hv)) continue;
     const bool on = (tv - T1) * std::cos(theta) - (hv - F1) * std::sin(theta) < margin && hv >= F1 - margin &&
                     hv <= F2 + margin;
-    if (!on) continue;
+    if (!on) {
+      T.m.matrix[i] = H.m.matrix[i] = kNoData;
+      continue;
+    }
     const double B = T0.m.matrix[i] - hv / index, row = double(i / width), col = double(i % width);
     const double x[3] = {1, row, col};
     for (int r = 0; r < 3; ++r) {
@@ -721,6 +767,10 @@ int bottom_plane(fdaParms* p, datamat* out, pixelFit* fits, PeakList* lists) {
     }
     sb2 += B * B;
     ++count;
+  }
+  if (p->saveState) {
+    (void)fda_diag_save(p, "tmpTop1.dat", &T.m);
+    (void)fda_diag_save(p, "tmpThick1.dat", &H.m);
   }
   double coef[3] = {};
   if (count < 3 || fi_solve_normal(3, 4, A, coef, b)) return ERR_NO_UNIQUE_SOLUTION;
