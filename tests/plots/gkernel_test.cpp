@@ -129,6 +129,57 @@ TEST_F(Kernel, MappingFollowsExtentSurfaceAndModelMatrix) {
   EXPECT_EQ(x, 1.0f);
 }
 
+TEST_F(Kernel, ModelMatricesComposeInTheirModesOrder) {
+  // Translate x by 1, then scale by 2 (or the reverse): 3 goes to 7 when the scale acts first.
+  const float shift[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 1};
+  const float twice[16] = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1};
+  const int dev = memory_device(10, 10);
+  const struct {
+    int mode;
+    float x;
+  } cases[] = {{kConcatBefore, 7}, {kConcatAfter, 8}, {kConcatReplace, 6}, {3, 4}};
+  for (const auto& c : cases) {
+    concat_matrix(dev, shift, kConcatReplace);
+    concat_matrix(dev, twice, c.mode);
+    float x = 0;
+    transform_point(dev, kTransformModel, 3, 0, 0, &x, nullptr, nullptr);
+    EXPECT_EQ(x, c.x) << "mode " << c.mode;
+  }
+  // Without the 3-D bit the matrices are 3 x 3, their translation in the last row.
+  const int flat = gopen("/dev/null", 0, "SMDpixel", 0, 8);
+  const float move[9] = {1, 0, 9, 0, 1, 9, 4, 5, 1};
+  concat_matrix(flat, move, kConcatReplace);
+  float x = 0, y = 0;
+  transform_point(flat, kTransformModel, 1, 1, 0, &x, &y, nullptr);
+  EXPECT_EQ(x, 5.0f);
+  EXPECT_EQ(y, 6.0f);
+}
+
+TEST_F(Kernel, ClipLevelsChooseTheRectangleOrTheWholeSurface) {
+  const int dev = memory_device(10, 8);
+  clip_rectangle(dev, 2, 3, 5, 6);
+  const struct {
+    int level;
+    int16_t box[4];
+  } cases[] = {{1, {2, 3, 5, 6}}, {2, {0, 0, 9, 7}}, {3, {0, 0, 9, 7}}, {4, {2, 3, 5, 6}},
+               {5, {2, 3, 5, 6}}, {0, {2, 3, 5, 6}}, {2, {0, 0, 9, 7}}, {-1, {0, 0, 9, 7}}};
+  for (const auto& c : cases) {
+    clip_indicator(dev, c.level);
+    make_picture_current(dev);  // the next selection recomputes the box
+    ASSERT_NE(gdev_target_surface(dev), nullptr);
+    EXPECT_EQ(gcurrent_target, gdev_surface(dev)) << "level " << c.level;  // an ignored level keeps a usable one
+    EXPECT_EQ(std::vector<int16_t>(gclip_box, gclip_box + 4), std::vector<int16_t>(c.box, c.box + 4))
+        << "level " << c.level;
+  }
+  // A rectangle reaching past the surface is held to its last column and row.
+  clip_rectangle(dev, -3, -3, 40, 40);
+  const int16_t* held = gdev_get(dev)->clip_dc;
+  EXPECT_EQ(std::vector<int16_t>(held, held + 4), (std::vector<int16_t>{0, 0, 9, 7}));
+  clip_indicator(dev, 1);
+  ASSERT_NE(gdev_target_surface(dev), nullptr);
+  EXPECT_EQ(std::vector<int16_t>(gclip_box, gclip_box + 4), (std::vector<int16_t>{0, 0, 9, 7}));
+}
+
 TEST_F(Kernel, AttributeCodesMapAsTheCallersExpect) {
   const int dev = memory_device(4, 4);
   line_type(dev, 1);
