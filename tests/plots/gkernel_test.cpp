@@ -314,6 +314,63 @@ TEST_F(Kernel, TextIsAlignedByFractionsOfItsExtent) {
   text2d(dev, 195, 98, "HHHH");
 }
 
+TEST_F(Kernel, TextDirectionAndAlignmentSelectors) {
+  const int dev = memory_device(200, 100);
+  gdevice* d = gdev_get(dev);
+  const struct {
+    float up_x, up_y;
+    int angle;
+  } ups[] = {{-1, 0, 900}, {0, 1, 0}, {1, 0, -900}, {1, 1, 0}, {-1, 1, 0}, {-2, 1, 900}, {0, -1, 900}};
+  for (const auto& u : ups) {
+    d->text_dirty = 0;
+    text_orientation2d(dev, u.up_x, u.up_y, 0);
+    EXPECT_EQ(d->text_angle, u.angle) << u.up_x << "," << u.up_y;
+    EXPECT_EQ(d->text_dirty, 1);
+  }
+  // Paths: 0 and 1 run along, 2 up, 3 down; others only mark the font for recomputing.
+  const struct {
+    int path, angle, code;
+  } paths[] = {{2, 900, 2}, {4, 900, 2}, {7, 900, 2}, {1, 0, 1}, {3, -900, 3}, {-1, -900, 3}, {0, 0, 0}};
+  for (const auto& p : paths) {
+    d->text_dirty = 0;
+    text_path(dev, p.path);
+    EXPECT_EQ(d->text_angle, p.angle) << "path " << p.path;
+    EXPECT_EQ(d->text_path_code, p.code) << "path " << p.path;
+    EXPECT_EQ(d->text_dirty, 1);
+  }
+  // Alignment kinds; 4 and 6 follow the path, 500 stands for the baseline.
+  const struct {
+    int path, h, v;
+    float halign, valign;
+  } kinds[] = {{0, 2, 0, 1, 1},     {0, 3, 5, 0.25f, 0.75f}, {0, 6, 2, 0.5f, 0.5f}, {0, 0, 8, 0, 0},
+               {0, 1, 4, 0, 0},     {0, 4, 6, 0, 500},       {1, 4, 6, 1, 500},     {2, 4, 6, 0.5f, 500},
+               {3, 4, 6, 0.5f, 1},  {0, 5, 3, 0.5f, 500},    {0, 7, 1, 0.5f, 1000}, {0, 9, 7, 0.5f, 1000}};
+  for (const auto& k : kinds) {
+    text_path(dev, k.path);
+    d->text_dirty = 0;
+    text_alignment(dev, k.h, k.v, 0.25f, 0.75f);
+    EXPECT_EQ(d->text_halign, k.halign) << k.h << "/" << k.v;
+    EXPECT_EQ(d->text_valign, k.valign) << k.h << "/" << k.v;
+    EXPECT_EQ(d->text_dirty, 0);
+  }
+  // The next font computation turns the placeholders into ratios of the font's metrics.
+  text_path(dev, 0);
+  character_height(dev, 20);
+  text_alignment(dev, 0, 3, 0, 0);
+  text2d(dev, 50, 50, "H");
+  const gglyphs& g = gdev_surface(dev)->glyphs;
+  ASSERT_GT(g.atlas_height, 0);
+  EXPECT_FLOAT_EQ(d->text_valign, float(g.descent) / float(g.atlas_height));
+  text_alignment(dev, 0, 1, 0, 0);
+  character_height(dev, 20);
+  text2d(dev, 50, 50, "H");
+  EXPECT_FLOAT_EQ(d->text_valign, float(g.height) / float(g.atlas_height));
+  // Set after the font was computed, with nothing else changed, the placeholder stays.
+  text_alignment(dev, 0, 3, 0, 0);
+  text2d(dev, 50, 50, "H");
+  EXPECT_EQ(d->text_valign, 500.0f);
+}
+
 TEST_F(Kernel, FontsUsedAgainDrawAsWhenFirstBuilt) {
   // Glyph atlases are kept per font between uses: switching sizes and turning the text must
   // still give each font its own glyphs.
