@@ -9,6 +9,7 @@
 #include "plots/gkernel/gdevice.h"
 #include "plots/gkernel/gpick.h"
 #include "plots/gkernel/gprimitives.h"
+#include "toolkit/platform/gp_capture.h"
 
 namespace gkernel_test {
 
@@ -255,6 +256,38 @@ TEST_F(Kernel, SurfaceRowsColoursAndZBuffer) {
   gsurf_free(s24);
   gsurf_free(s8);
   gsurf_free(odd);
+}
+
+TEST_F(Kernel, PrintCaptureCopiesTheBackgroundWhiteAndKeepsTheTable) {
+  gsurface* s = gsurf_create(2, 1, 8);
+  ASSERT_NE(s, nullptr);
+  gsurf_set_color(s, 255, 255, 255, 255);
+  gsurf_set_color(s, 11, 10, 20, 30);
+  s->bits[0] = 0;
+  s->bits[1] = 255;
+  ASSERT_EQ(gp_beginCapture(pt_make(0, 0), pt_make(2, 2), 1), 1);
+  gdi::HBITMAP bm = gsurf_make_ddb(s);
+  gp_endCapture();
+  gp_freeCapture();
+  ASSERT_NE(bm, nullptr);
+  gdi::BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof(gdi::BITMAPINFOHEADER);
+  bi.bmiHeader.biWidth = 2;
+  bi.bmiHeader.biHeight = 1;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  uint32_t px[2] = {1, 1};
+  gdi::HDC dc = gdi::CreateCompatibleDC(nullptr);
+  ASSERT_EQ(gdi::GetDIBits(dc, bm, 0, 1, px, &bi, gdi::DIB_RGB_COLORS), 1);
+  gdi::DeleteDC(dc);
+  gdi::DeleteObject(bm);
+  EXPECT_EQ(px[0] & 0xFFFFFF, 0xFFFFFFu);  // colour 0 printed white
+  EXPECT_EQ(px[1] & 0xFFFFFF, 0u);         // colour 255 printed black
+  const auto* t = reinterpret_cast<const gdi::RGBQUAD*>(s->dib + 40);
+  EXPECT_EQ((std::vector<int>{t[0].rgbRed, t[0].rgbGreen, t[0].rgbBlue}), (std::vector<int>{0, 0, 0}));
+  EXPECT_EQ((std::vector<int>{t[255].rgbRed, t[255].rgbGreen, t[255].rgbBlue}), (std::vector<int>{255, 255, 255}));
+  EXPECT_EQ((std::vector<int>{t[11].rgbRed, t[11].rgbGreen, t[11].rgbBlue}), (std::vector<int>{10, 20, 30}));
+  gsurf_free(s);
 }
 
 TEST_F(Kernel, FontSizeFollowsTheShorterSide) {
