@@ -9,6 +9,7 @@
 #include "plots/gkernel/gdevice.h"
 #include "plots/gkernel/gpick.h"
 #include "plots/gkernel/gprimitives.h"
+#include "plots/raster/gline.h"
 #include "toolkit/platform/gp_capture.h"
 
 namespace gkernel_test {
@@ -288,6 +289,61 @@ TEST_F(Kernel, PrintCaptureCopiesTheBackgroundWhiteAndKeepsTheTable) {
   EXPECT_EQ((std::vector<int>{t[255].rgbRed, t[255].rgbGreen, t[255].rgbBlue}), (std::vector<int>{255, 255, 255}));
   EXPECT_EQ((std::vector<int>{t[11].rgbRed, t[11].rgbGreen, t[11].rgbBlue}), (std::vector<int>{10, 20, 30}));
   gsurf_free(s);
+}
+
+TEST_F(Kernel, DepthLinesStepTheirDepthAndTestByTheirMode) {
+  const int dev = memory_device(12, 3);
+  gsurface* s = gdev_target_surface(dev);  // the clip box is the whole surface
+  ASSERT_NE(s, nullptr);
+  auto row_depths = [&](int n) { return std::vector<int>(s->zbuffer, s->zbuffer + n); };
+  auto reset = [&] {
+    gsurf_free_zbuffer(s);
+    ASSERT_EQ(gsurf_alloc_zbuffer(s), 1);
+    std::memset(s->bits, 0, size_t(s->row_bytes) * 3);
+  };
+  // Depth 100 to 110 in 4 steps: quotient 2, remainder 2 spread by the error term. OR lines
+  // store their depth 32 nearer.
+  reset();
+  gdpoint3 a{0, 0, 100}, b{4, 0, 110};
+  gsurf_line3d_mode(s, &a, &b, 1, kModeOr);
+  EXPECT_EQ(row_depths(5), (std::vector<int>{68, 71, 73, 76, 78}));
+  // The same from the right end: the walk is exchanged and the depths follow the pixels.
+  reset();
+  a = {4, 0, 110};
+  b = {0, 0, 100};
+  gsurf_line3d_mode(s, &a, &b, 1, kModeOr);
+  EXPECT_EQ(row_depths(5), (std::vector<int>{68, 71, 73, 76, 78}));
+  // Ten steps of one.
+  reset();
+  a = {0, 0, 100};
+  b = {10, 0, 110};
+  gsurf_line3d_mode(s, &a, &b, 1, kModeOr);
+  EXPECT_EQ(row_depths(11), (std::vector<int>{68, 69, 70, 71, 72, 73, 74, 75, 76, 77, 78}));
+  // A replace line is drawn over nearer depths and leaves them; one pixel of it is tested strictly.
+  reset();
+  for (int x = 0; x < 12; ++x) s->zbuffer[x] = 50;
+  a = {0, 0, 100};
+  b = {3, 0, 100};
+  gsurf_line3d(s, &a, &b, 7);
+  EXPECT_EQ(std::vector<int>(s->bits, s->bits + 5), (std::vector<int>{7, 7, 7, 7, 0}));
+  EXPECT_EQ(row_depths(4), (std::vector<int>{50, 50, 50, 50}));
+  a = b = {5, 0, 50};
+  gsurf_line3d(s, &a, &b, 7);
+  EXPECT_EQ(s->bits[5], 0);
+  gsurf_line3d_mode(s, &a, &b, 7, kModeXor);
+  EXPECT_EQ(s->bits[5], 7);
+  EXPECT_EQ(s->zbuffer[5], 50);  // a single pixel carries no bias
+  // Under a partial mask the bias is 4, and a line with an end off the surface draws nothing.
+  reset();
+  a = {0, 1, 100};
+  b = {2, 1, 100};
+  gsurf_line3d_masked(s, &a, &b, 0xFF, kModeOr, 0x0F);
+  EXPECT_EQ(std::vector<int>(s->zbuffer + 12, s->zbuffer + 15), (std::vector<int>{96, 96, 96}));
+  EXPECT_EQ(s->bits[s->row_bytes], 0x0F);
+  reset();
+  b = {12, 1, 100};
+  gsurf_line3d_masked(s, &a, &b, 0xFF, kModeOr, 0x0F);
+  EXPECT_EQ(std::vector<int>(s->bits + s->row_bytes, s->bits + s->row_bytes + 12), std::vector<int>(12, 0));
 }
 
 TEST_F(Kernel, FontSizeFollowsTheShorterSide) {
