@@ -9,6 +9,8 @@
 #include "plots/gkernel/gdevice.h"
 #include "plots/gkernel/gpick.h"
 #include "plots/gkernel/gprimitives.h"
+#include "plots/raster/gline.h"
+#include "toolkit/platform/gp_capture.h"
 
 namespace gkernel_test {
 
@@ -129,6 +131,57 @@ TEST_F(Kernel, MappingFollowsExtentSurfaceAndModelMatrix) {
   EXPECT_EQ(x, 1.0f);
 }
 
+TEST_F(Kernel, ModelMatricesComposeInTheirModesOrder) {
+  // Translate x by 1, then scale by 2 (or the reverse): 3 goes to 7 when the scale acts first.
+  const float shift[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 1};
+  const float twice[16] = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1};
+  const int dev = memory_device(10, 10);
+  const struct {
+    int mode;
+    float x;
+  } cases[] = {{kConcatBefore, 7}, {kConcatAfter, 8}, {kConcatReplace, 6}, {3, 4}};
+  for (const auto& c : cases) {
+    concat_matrix(dev, shift, kConcatReplace);
+    concat_matrix(dev, twice, c.mode);
+    float x = 0;
+    transform_point(dev, kTransformModel, 3, 0, 0, &x, nullptr, nullptr);
+    EXPECT_EQ(x, c.x) << "mode " << c.mode;
+  }
+  // Without the 3-D bit the matrices are 3 x 3, their translation in the last row.
+  const int flat = gopen("/dev/null", 0, "SMDpixel", 0, 8);
+  const float move[9] = {1, 0, 9, 0, 1, 9, 4, 5, 1};
+  concat_matrix(flat, move, kConcatReplace);
+  float x = 0, y = 0;
+  transform_point(flat, kTransformModel, 1, 1, 0, &x, &y, nullptr);
+  EXPECT_EQ(x, 5.0f);
+  EXPECT_EQ(y, 6.0f);
+}
+
+TEST_F(Kernel, ClipLevelsChooseTheRectangleOrTheWholeSurface) {
+  const int dev = memory_device(10, 8);
+  clip_rectangle(dev, 2, 3, 5, 6);
+  const struct {
+    int level;
+    int16_t box[4];
+  } cases[] = {{1, {2, 3, 5, 6}}, {2, {0, 0, 9, 7}}, {3, {0, 0, 9, 7}}, {4, {2, 3, 5, 6}},
+               {5, {2, 3, 5, 6}}, {0, {2, 3, 5, 6}}, {2, {0, 0, 9, 7}}, {-1, {0, 0, 9, 7}}};
+  for (const auto& c : cases) {
+    clip_indicator(dev, c.level);
+    make_picture_current(dev);  // the next selection recomputes the box
+    ASSERT_NE(gdev_target_surface(dev), nullptr);
+    EXPECT_EQ(gcurrent_target, gdev_surface(dev)) << "level " << c.level;  // an ignored level keeps a usable one
+    EXPECT_EQ(std::vector<int16_t>(gclip_box, gclip_box + 4), std::vector<int16_t>(c.box, c.box + 4))
+        << "level " << c.level;
+  }
+  // A rectangle reaching past the surface is held to its last column and row.
+  clip_rectangle(dev, -3, -3, 40, 40);
+  const int16_t* held = gdev_get(dev)->clip_dc;
+  EXPECT_EQ(std::vector<int16_t>(held, held + 4), (std::vector<int16_t>{0, 0, 9, 7}));
+  clip_indicator(dev, 1);
+  ASSERT_NE(gdev_target_surface(dev), nullptr);
+  EXPECT_EQ(std::vector<int16_t>(gclip_box, gclip_box + 4), (std::vector<int16_t>{0, 0, 9, 7}));
+}
+
 TEST_F(Kernel, AttributeCodesMapAsTheCallersExpect) {
   const int dev = memory_device(4, 4);
   line_type(dev, 1);
@@ -206,6 +259,93 @@ TEST_F(Kernel, SurfaceRowsColoursAndZBuffer) {
   gsurf_free(odd);
 }
 
+TEST_F(Kernel, PrintCaptureCopiesTheBackgroundWhiteAndKeepsTheTable) {
+  gsurface* s = gsurf_create(2, 1, 8);
+  ASSERT_NE(s, nullptr);
+  gsurf_set_color(s, 255, 255, 255, 255);
+  gsurf_set_color(s, 11, 10, 20, 30);
+  s->bits[0] = 0;
+  s->bits[1] = 255;
+  ASSERT_EQ(gp_beginCapture(pt_make(0, 0), pt_make(2, 2), 1), 1);
+  gdi::HBITMAP bm = gsurf_make_ddb(s);
+  gp_endCapture();
+  gp_freeCapture();
+  ASSERT_NE(bm, nullptr);
+  gdi::BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof(gdi::BITMAPINFOHEADER);
+  bi.bmiHeader.biWidth = 2;
+  bi.bmiHeader.biHeight = 1;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  uint32_t px[2] = {1, 1};
+  gdi::HDC dc = gdi::CreateCompatibleDC(nullptr);
+  ASSERT_EQ(gdi::GetDIBits(dc, bm, 0, 1, px, &bi, gdi::DIB_RGB_COLORS), 1);
+  gdi::DeleteDC(dc);
+  gdi::DeleteObject(bm);
+  EXPECT_EQ(px[0] & 0xFFFFFF, 0xFFFFFFu);  // colour 0 printed white
+  EXPECT_EQ(px[1] & 0xFFFFFF, 0u);         // colour 255 printed black
+  const auto* t = reinterpret_cast<const gdi::RGBQUAD*>(s->dib + 40);
+  EXPECT_EQ((std::vector<int>{t[0].rgbRed, t[0].rgbGreen, t[0].rgbBlue}), (std::vector<int>{0, 0, 0}));
+  EXPECT_EQ((std::vector<int>{t[255].rgbRed, t[255].rgbGreen, t[255].rgbBlue}), (std::vector<int>{255, 255, 255}));
+  EXPECT_EQ((std::vector<int>{t[11].rgbRed, t[11].rgbGreen, t[11].rgbBlue}), (std::vector<int>{10, 20, 30}));
+  gsurf_free(s);
+}
+
+TEST_F(Kernel, DepthLinesStepTheirDepthAndTestByTheirMode) {
+  const int dev = memory_device(12, 3);
+  gsurface* s = gdev_target_surface(dev);  // the clip box is the whole surface
+  ASSERT_NE(s, nullptr);
+  auto row_depths = [&](int n) { return std::vector<int>(s->zbuffer, s->zbuffer + n); };
+  auto reset = [&] {
+    gsurf_free_zbuffer(s);
+    ASSERT_EQ(gsurf_alloc_zbuffer(s), 1);
+    std::memset(s->bits, 0, size_t(s->row_bytes) * 3);
+  };
+  // Depth 100 to 110 in 4 steps: quotient 2, remainder 2 spread by the error term. OR lines
+  // store their depth 32 nearer.
+  reset();
+  gdpoint3 a{0, 0, 100}, b{4, 0, 110};
+  gsurf_line3d_mode(s, &a, &b, 1, kModeOr);
+  EXPECT_EQ(row_depths(5), (std::vector<int>{68, 71, 73, 76, 78}));
+  // The same from the right end: the walk is exchanged and the depths follow the pixels.
+  reset();
+  a = {4, 0, 110};
+  b = {0, 0, 100};
+  gsurf_line3d_mode(s, &a, &b, 1, kModeOr);
+  EXPECT_EQ(row_depths(5), (std::vector<int>{68, 71, 73, 76, 78}));
+  // Ten steps of one.
+  reset();
+  a = {0, 0, 100};
+  b = {10, 0, 110};
+  gsurf_line3d_mode(s, &a, &b, 1, kModeOr);
+  EXPECT_EQ(row_depths(11), (std::vector<int>{68, 69, 70, 71, 72, 73, 74, 75, 76, 77, 78}));
+  // A replace line is drawn over nearer depths and leaves them; one pixel of it is tested strictly.
+  reset();
+  for (int x = 0; x < 12; ++x) s->zbuffer[x] = 50;
+  a = {0, 0, 100};
+  b = {3, 0, 100};
+  gsurf_line3d(s, &a, &b, 7);
+  EXPECT_EQ(std::vector<int>(s->bits, s->bits + 5), (std::vector<int>{7, 7, 7, 7, 0}));
+  EXPECT_EQ(row_depths(4), (std::vector<int>{50, 50, 50, 50}));
+  a = b = {5, 0, 50};
+  gsurf_line3d(s, &a, &b, 7);
+  EXPECT_EQ(s->bits[5], 0);
+  gsurf_line3d_mode(s, &a, &b, 7, kModeXor);
+  EXPECT_EQ(s->bits[5], 7);
+  EXPECT_EQ(s->zbuffer[5], 50);  // a single pixel carries no bias
+  // Under a partial mask the bias is 4, and a line with an end off the surface draws nothing.
+  reset();
+  a = {0, 1, 100};
+  b = {2, 1, 100};
+  gsurf_line3d_masked(s, &a, &b, 0xFF, kModeOr, 0x0F);
+  EXPECT_EQ(std::vector<int>(s->zbuffer + 12, s->zbuffer + 15), (std::vector<int>{96, 96, 96}));
+  EXPECT_EQ(s->bits[s->row_bytes], 0x0F);
+  reset();
+  b = {12, 1, 100};
+  gsurf_line3d_masked(s, &a, &b, 0xFF, kModeOr, 0x0F);
+  EXPECT_EQ(std::vector<int>(s->bits + s->row_bytes, s->bits + s->row_bytes + 12), std::vector<int>(12, 0));
+}
+
 TEST_F(Kernel, FontSizeFollowsTheShorterSide) {
   const int dev = memory_device(400, 300);
   vdc_extent(dev, 0, 0, 0, 1, 1, 0);
@@ -261,6 +401,63 @@ TEST_F(Kernel, TextIsAlignedByFractionsOfItsExtent) {
   EXPECT_LT(ink_of(gdev_surface(dev)).right, 0);
   // A string drawn beyond the top or right edge writes nothing outside the surface (ASan).
   text2d(dev, 195, 98, "HHHH");
+}
+
+TEST_F(Kernel, TextDirectionAndAlignmentSelectors) {
+  const int dev = memory_device(200, 100);
+  gdevice* d = gdev_get(dev);
+  const struct {
+    float up_x, up_y;
+    int angle;
+  } ups[] = {{-1, 0, 900}, {0, 1, 0}, {1, 0, -900}, {1, 1, 0}, {-1, 1, 0}, {-2, 1, 900}, {0, -1, 900}};
+  for (const auto& u : ups) {
+    d->text_dirty = 0;
+    text_orientation2d(dev, u.up_x, u.up_y, 0);
+    EXPECT_EQ(d->text_angle, u.angle) << u.up_x << "," << u.up_y;
+    EXPECT_EQ(d->text_dirty, 1);
+  }
+  // Paths: 0 and 1 run along, 2 up, 3 down; others only mark the font for recomputing.
+  const struct {
+    int path, angle, code;
+  } paths[] = {{2, 900, 2}, {4, 900, 2}, {7, 900, 2}, {1, 0, 1}, {3, -900, 3}, {-1, -900, 3}, {0, 0, 0}};
+  for (const auto& p : paths) {
+    d->text_dirty = 0;
+    text_path(dev, p.path);
+    EXPECT_EQ(d->text_angle, p.angle) << "path " << p.path;
+    EXPECT_EQ(d->text_path_code, p.code) << "path " << p.path;
+    EXPECT_EQ(d->text_dirty, 1);
+  }
+  // Alignment kinds; 4 and 6 follow the path, 500 stands for the baseline.
+  const struct {
+    int path, h, v;
+    float halign, valign;
+  } kinds[] = {{0, 2, 0, 1, 1},     {0, 3, 5, 0.25f, 0.75f}, {0, 6, 2, 0.5f, 0.5f}, {0, 0, 8, 0, 0},
+               {0, 1, 4, 0, 0},     {0, 4, 6, 0, 500},       {1, 4, 6, 1, 500},     {2, 4, 6, 0.5f, 500},
+               {3, 4, 6, 0.5f, 1},  {0, 5, 3, 0.5f, 500},    {0, 7, 1, 0.5f, 1000}, {0, 9, 7, 0.5f, 1000}};
+  for (const auto& k : kinds) {
+    text_path(dev, k.path);
+    d->text_dirty = 0;
+    text_alignment(dev, k.h, k.v, 0.25f, 0.75f);
+    EXPECT_EQ(d->text_halign, k.halign) << k.h << "/" << k.v;
+    EXPECT_EQ(d->text_valign, k.valign) << k.h << "/" << k.v;
+    EXPECT_EQ(d->text_dirty, 0);
+  }
+  // The next font computation turns the placeholders into ratios of the font's metrics.
+  text_path(dev, 0);
+  character_height(dev, 20);
+  text_alignment(dev, 0, 3, 0, 0);
+  text2d(dev, 50, 50, "H");
+  const gglyphs& g = gdev_surface(dev)->glyphs;
+  ASSERT_GT(g.atlas_height, 0);
+  EXPECT_FLOAT_EQ(d->text_valign, float(g.descent) / float(g.atlas_height));
+  text_alignment(dev, 0, 1, 0, 0);
+  character_height(dev, 20);
+  text2d(dev, 50, 50, "H");
+  EXPECT_FLOAT_EQ(d->text_valign, float(g.height) / float(g.atlas_height));
+  // Set after the font was computed, with nothing else changed, the placeholder stays.
+  text_alignment(dev, 0, 3, 0, 0);
+  text2d(dev, 50, 50, "H");
+  EXPECT_EQ(d->text_valign, 500.0f);
 }
 
 TEST_F(Kernel, FontsUsedAgainDrawAsWhenFirstBuilt) {
