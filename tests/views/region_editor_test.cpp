@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "cells/maps/region_cells.h"
@@ -18,7 +19,9 @@
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"
+#include "toolkit/dialogs/msg_box.h"
 #include "toolkit/events/event_queue.h"
+#include "toolkit/events/timer.h"
 #include "toolkit/layer_fixture.h"
 #include "toolkit/layers/graphic_layer.h"
 #include "toolkit/layers/modal_wait.h"
@@ -69,6 +72,12 @@ void scripted_user() {
   if (a.then) a.then();
 }
 
+// The read-out of a held press waits between its looks at the pointer; the script acts there.
+std::function<void()> g_onSleep;
+void sleep_hook(int32_t) {
+  if (g_onSleep) g_onSleep();
+}
+
 class RegionEditorInput : public plottest::Drawing<LayerFixture> {
  protected:
   void SetUp() override {
@@ -98,6 +107,7 @@ class RegionEditorInput : public plottest::Drawing<LayerFixture> {
     res->free();
     model->free();
     userAbortFlag = 0;
+    g_onSleep = nullptr;
     EventQ::flush();
     modalInputSource = nullptr;
     modalServeBetweenEvents = nullptr;
@@ -128,6 +138,34 @@ class RegionEditorInput : public plottest::Drawing<LayerFixture> {
   void end() {
     screen.button(present::kButtonRight, true);
     screen.button(present::kButtonRight, false);
+  }
+  // A selection click on the editor's plot, then the end of the loop: the plot's read-out runs
+  // while the button is held, so the release and the right press come once it follows the
+  // pointer; the texts of its box while held are kept ("-" when hidden).
+  std::vector<std::string> selectThenEnd(FcPlotVw* v, int x, int y) {
+    useFakeClock();
+    static const TimerHooks hooks{fakeclock::clock, sleep_hook, nullptr};
+    timer_set_hooks(&hooks);
+    const PT p = v->plotLayer()->asAbsolute(dataPtToImagePt(pt_make(int16_t(x), int16_t(y)), v->placement()));
+    std::vector<std::string> texts;
+    int looks = 0;
+    g_onSleep = [&] {
+      if (EventQ::eventReady()) return;
+      MsgBox* b = v->readOutBox();
+      if (looks++ == 0) {
+        screen.mouseMove(pt_x(p) + 8, pt_y(p) + 8);
+        return;
+      }
+      texts.push_back(b && b->visible() ? b->messageText() : "-");
+      screen.button(present::kButtonLeft, false);
+      end();
+    };
+    screen.mouseMove(pt_x(p) + 8, pt_y(p) + 8);
+    screen.button(present::kButtonLeft, true);
+    editor->userSelect();
+    g_onSleep = nullptr;
+    EXPECT_EQ(v->readOutBox(), nullptr) << "the release removes the box";
+    return texts;
   }
   NumPC* res = nullptr;
   CopyModel* model = nullptr;
@@ -178,9 +216,10 @@ TEST_F(RegionEditorInput, CopyTwoRegionsWithTypedIdsThenSelectOne) {
   ASSERT_NE(own, nullptr);
   FcPlotVw* mine = show(own, 200);
   ASSERT_EQ(mine->dataPlotted(), 1);
-  click(mine, 25, 15);
-  end();
-  editor->userSelect();
+  // While the button is held the plot reads out the region under the pointer.
+  const std::vector<std::string> held = selectThenEnd(mine, 25, 15);
+  ASSERT_EQ(held.size(), 1u);
+  EXPECT_EQ(held[0], " (  25,  15)  No Name               UserID:    7  Points:  100 ");
   EXPECT_EQ(editor->regionMapInfo()->selectedRegionCount(), 1);
   EXPECT_EQ(editor->regionMapInfo()->isSelectedRegion(1), 1);
   EXPECT_EQ(static_cast<datamat*>(editor->plotRegionMatPtr())->matrix[15 * W + 25], 32);
@@ -223,15 +262,11 @@ TEST_F(RegionEditorInput, CancelledCopyAndSelectModes) {
   FcPlotVw* mine = show(own, 200);
   // "Regions With Same ID": one click selects all three pieces of id 40.
   static_cast<SelPC*>(editor->param("P_SELECT_MODE"))->selectionKey(2);
-  click(mine, 16, 6);
-  end();
-  editor->userSelect();
+  (void)selectThenEnd(mine, 16, 6);
   EXPECT_EQ(editor->regionMapInfo()->selectedRegionCount(), 3);
   // Another select mode starts from no selection; one click then selects one piece.
   static_cast<SelPC*>(editor->param("P_SELECT_MODE"))->selectionKey(1);
-  click(mine, 28, 6);
-  end();
-  editor->userSelect();
+  (void)selectThenEnd(mine, 28, 6);
   EXPECT_EQ(editor->regionMapInfo()->selectedRegionCount(), 1);
   EXPECT_EQ(editor->regionMapInfo()->isSelectedRegion(2), 1);
   // A click outside the editor's plot ends the loop and changes nothing.

@@ -38,8 +38,9 @@ namespace {
 constexpr int32_t kEscape = 27;
 
 // The next left press (its point, shifted by the selection cursor's hot spot); false when the
-// user ends the loop with the right or middle button or Escape.
-bool next_press(PT* at) {
+// user ends the loop with the right or middle button or Escape. The selection leaves the button
+// held for the plot's read-out, which follows the pointer until the release.
+bool next_press(PT* at, bool waitRelease = true) {
   for (;;) {
     EventQ::readEvent();
     const gpEvent* e = eventq_current();
@@ -47,7 +48,7 @@ bool next_press(PT* at) {
     if (e->type == kEvRightButtonDown || e->type == kEvMiddleButtonDown) return false;
     if (e->type == kEvKeyboard && (e->character == kEscape || e->key_code == kEscape)) return false;
     if (e->type == kEvLeftButtonDown) {
-      EventQ::waitNoButton();
+      if (waitRelease) EventQ::waitNoButton();
       *at = pt_make(int16_t(pt_x(e->position) - 8), int16_t(pt_y(e->position) - 8));
       return true;
     }
@@ -229,10 +230,13 @@ RegionMapDC* RegionMapDC::userSelect() {
   EventQ::waitNoButton();
   Cursor::push(Cursor::selectCursor());
   PT p;
-  while (next_press(&p)) {
+  while (next_press(&p, false)) {
     Layer* view = plot_view_at(window, p);
     if (!view || view_cell(view) != static_cast<rt::Object*>(plot_)) break;
     selectionView_ = view;
+    if (view->respondsTo(rt::sel<"interactiveRegionReadout:">))
+      view->perform(rt::sel<"interactiveRegionReadout:">, static_cast<rt::Object*>(this));
+    EventQ::waitNoButton();
     const PT d = view->respondsTo(rt::sel<"dataPtAt:">) ? PT(view->perform(rt::sel<"dataPtAt:">, rt::Value::point(uint32_t(p))).integer())
                                                         : PT(0x7FFF7FFF);
     const int32_t x = pt_x(d), y = pt_y(d);

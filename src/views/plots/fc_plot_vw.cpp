@@ -54,6 +54,7 @@ TS_CLASS(FcPlotVw, PlotVw, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS()
          TS_OP("centerDefsOnData", centerDefsOnData), TS_OP("slicesActive", slicesActive),
          TS_OP("userDefSlice", userDefSlice),
          TS_OP("readOut", readOut), TS_OP("interactiveReadout", interactiveReadout),
+         TS_OP("interactiveRegionReadout:", interactiveRegionReadout),
          TS_OP("endSlicing", endSlicing), TS_OP("endPtReadOut", endPtReadOut),
          TS_OP("interactiveSlice", interactiveSlice), TS_OP("dropSlice", dropSlice),
          TS_OP("interactiveCrosshairSlice", interactiveCrosshairSlice),
