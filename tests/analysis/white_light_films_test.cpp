@@ -620,7 +620,8 @@ TEST_F(Films, BottomPlaneWithSaveStateDumpsEveryStep) {
                            "film_thickness_high_orig.dat", "film_thickness_norm_orig.dat", "histogram-0.dat",
                            "top_plane_remove.dat", "histogram-finial.dat", "slope.dat", "slope_clip.dat",
                            "slope_seg.dat", "histogram_clip.dat", "path.dat", "tmpTop0.dat", "tmpThick0.dat",
-                           "tmpTop1.dat", "tmpThick1.dat"})
+                           "tmpTop1.dat", "tmpThick1.dat", "bottom_surf.dat", "bottom_surf_remove.dat",
+                           "film_thickness_high.dat", "film_thickness_norm.dat"})
     EXPECT_TRUE(std::filesystem::exists(dir_ / (std::string("diag/") + name))) << name;
   // Read by the outside reader: the top of peak 0 lies a frame step above the known top, and the
   // path marks its points in an otherwise empty histogram.
@@ -646,6 +647,28 @@ TEST_F(Films, BottomPlaneWithSaveStateDumpsEveryStep) {
   }
   EXPECT_GE(marked, 2);
   EXPECT_EQ(other, 0);
+  // The bottom less its least-squares plane: the residuals of a fit with an offset sum to zero,
+  // over the same film points as the bottom itself.
+  auto values = [&](const char* name) {
+    std::istringstream in(run_shell(tool("read_data_file.py") + " " + (dir_ / (std::string("diag/") + name))));
+    int a = 0, b = 0, c = 0, d = 0, e = 0;
+    EXPECT_TRUE(in >> a >> b >> c >> d >> e);
+    std::vector<std::string> v;
+    for (std::string x; in >> x;) v.push_back(x);
+    return v;
+  };
+  const std::vector<std::string> bottom = values("bottom_surf.dat"), residual = values("bottom_surf_remove.dat");
+  ASSERT_EQ(bottom.size(), residual.size());
+  double sum = 0;
+  int64_t points = 0;
+  for (size_t i = 0; i < bottom.size(); ++i) {
+    EXPECT_EQ(bottom[i] == "nan", residual[i] == "nan") << i;
+    if (residual[i] == "nan") continue;
+    sum += std::stod(residual[i]);
+    ++points;
+  }
+  ASSERT_GT(points, 2);
+  EXPECT_LT(std::fabs(sum / double(points)), 0.5);
   const std::string& text = CapturePrintf::text();
   for (const char* line : {"iF1=", "F1=", "Theta = ", "GT=", "SHist maxSlope = ", "x_coef = "})
     EXPECT_NE(text.find(line), std::string::npos) << line;

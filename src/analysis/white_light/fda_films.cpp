@@ -780,6 +780,25 @@ int bottom_plane(fdaParms* p, datamat* out, pixelFit* fits, PeakList* lists) {
   gFilmBottomPlane.x_coef = coef[2];
   gFilmBottomPlane.npoints = count;
   gFilmBottomPlane.rms = ms > 0 ? std::sqrt(ms) : 0;
+  if (p->saveState) {
+    // At the film's points: its bottom estimate, that less the fitted plane, and the thickness of
+    // each pass as the unselected dumps above hold it.
+    DataOwner D(win);
+    if (int e = D.alloc(win, kNoData)) return e;
+    auto dump = [&](const char* name, auto value) {
+      for (int64_t i = 0; i < n; ++i) D.m.matrix[i] = dm_valid(H.m.matrix[i]) ? value(i) : kNoData;
+      (void)fda_diag_save(p, name, &D.m);
+    };
+    auto bottom = [&](int64_t i) { return T0.m.matrix[i] - H.m.matrix[i] / index; };
+    dump("bottom_surf.dat", [&](int64_t i) { return rnd32(bottom(i)); });
+    dump("bottom_surf_remove.dat", [&](int64_t i) {
+      return rnd32(bottom(i) - coef[0] - coef[1] * double(i / width) - coef[2] * double(i % width));
+    });
+    dump("film_thickness_high.dat",
+         [&](int64_t i) { return int32_t((lists[i].peaks[0].highSurf - lists[i].peaks[1].highSurf) * L); });
+    dump("film_thickness_norm.dat",
+         [&](int64_t i) { return int32_t((lists[i].peaks[0].normSurf - lists[i].peaks[1].normSurf) * L); });
+  }
   for (int64_t i = 0; i < n; ++i) {
     const PeakList& l = lists[i];
     if (fits) fits[i] = pixelFit{0, 0, 16.0f, 16};
