@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -453,6 +454,44 @@ TEST(AppLoadFilms, FilmAttributesOnlyFromAFullFilmHeader) {
     app->setAttrCellsFromDfAttr(&a);
     EXPECT_EQ(high2gState(), c.wantHigh2g);
     EXPECT_EQ(keyText(app, "A_FILMS_MODE"), c.wantMode);
+  }
+  app->free();
+  resetStartupOptions();
+}
+
+// Measured data of the two-wavelength system switch "Two Wavelength" on only when the header
+// names exactly two wavelengths; three, or two of another system, leave it as it was.
+TEST(AppLoadWavelengths, TwoWavelengthOnlyForExactlyTwoOfThatSystem) {
+  resetStartupOptions();
+  App2* app = build("VexorApp");
+  ASSERT_NE(app, nullptr);
+  rt::Object* two = app->lookupCell("APP/A_CAPTURE/A_TWO_WAVELENGTH");
+  ASSERT_NE(two, nullptr);
+  const struct {
+    const char* what;
+    const char* select;
+    float waves[4];
+    int16_t sysType;
+    int64_t want;
+  } cases[] = {
+      {"two, the two-wavelength system", "1,2", {6.33e-7f, 5.5e-7f, 0, 0}, 3, 1},
+      {"three, the two-wavelength system", "1,2,3", {6.33e-7f, 5.5e-7f, 4.8e-7f, 0}, 3, 0},
+      {"two, another system", "1,2", {6.33e-7f, 5.5e-7f, 0, 0}, 9, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    two->perform(rt::sel<"state:">, int32_t(0));
+    dfAttr a{};
+    a.source = 0;
+    std::snprintf(a.wavelen_select, sizeof a.wavelen_select, "%s", c.select);
+    a.wavelength_in = c.waves[0];
+    a.wavelength_in_1 = c.waves[0];
+    a.wavelength_in_2 = c.waves[1];
+    a.wavelength_in_3 = c.waves[2];
+    a.wavelength_in_4 = c.waves[3];
+    a.sys_type = c.sysType;
+    app->setAttrCellsFromDfAttr(&a);
+    EXPECT_EQ(two->perform(rt::sel<"state">).integer(), c.want);
   }
   app->free();
   resetStartupOptions();
