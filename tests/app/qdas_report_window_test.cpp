@@ -207,7 +207,8 @@ TEST_F(QDasWindow, EventListsAreNormalised) {
   const struct {
     const char* in;
     const char* out;
-  } cases[] = {{"5, 12,5 300 word", "5 12"}, {"007 7 8", "007 8"}, {"\t1\n2\r3", "1 2 3"}, {"", ""}, {"256,255", "255"}};
+  } cases[] = {{"5, 12,5 300 word", "5 12"}, {"007 7 8", "007 8"}, {"\t1\n2\r3", "1 2 3"}, {"", ""}, {"256,255", "255"},
+               {"0000000000005 5 000000000000256", "0000000000005"}, {"000 0", "000"}};
   for (const auto& c : cases) EXPECT_EQ(QDasReportVwCfg::normalizedEvents(c.in), c.out) << c.in;
   QDasReportVwCfg* cfg = newWindow();
   static_cast<StrPC*>(cfg->dataAttrControls()->at(0))->string("5, 12,5 300 word");

@@ -393,8 +393,10 @@ std::string QDasReportVwCfg::normalizedEvents(const char* text) {
   auto take = [&] {
     if (token.empty()) return;
     const bool digits = token.find_first_not_of("0123456789") == std::string::npos;
-    // Leading zeros are kept as written; the value decides.
-    const long v = digits && token.size() <= 9 ? std::stol(token) : 1000;
+    // Leading zeros are kept as written and do not count: the value decides.
+    const size_t first = token.find_first_not_of('0');
+    const std::string significant = first == std::string::npos ? "0" : token.substr(first);
+    const long v = digits && significant.size() <= 3 ? std::stol(significant) : 1000;
     if (digits && v <= 255 && std::find(kept.begin(), kept.end(), int(v)) == kept.end()) {
       kept.push_back(int(v));
       if (!out.empty()) out += ' ';
