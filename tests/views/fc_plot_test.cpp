@@ -516,6 +516,12 @@ TEST_F(FilledPlot, ATypedRadiusMakesTheCircleAboutTheDataCentre) {
   v->redraw(0);
   ASSERT_EQ(v->sliceDefs()->size(), 1u);
   EXPECT_EQ(pt_x(circle()->pt2()) - pt_x(c), (30 - 1) * 3);
+  // Ctrl on the circle deletes it and its typed radius: the panel's radius field empties.
+  clickAlong(v->plotLayer(), {v->plotLayer()->asAbsolute(circle()->pt2())}, kModLeftControl);
+  EXPECT_EQ(v->sliceDefs()->size(), 0u);
+  const double left = panel->working()->sliceLength();
+  EXPECT_TRUE(left <= 1 || left == HUGE_VAL) << left;
+  EXPECT_STREQ(panel->radiusField()->valueAsStr(), "");
   release(v, cfg);
   std::vector<int32_t> square;
   datamat sm{};
