@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/white_light/fda_spider.h"
 #include "app/engine/app2.h"
 #include "app/app_host.h"
 #include "app/data_prompts.h"
@@ -33,6 +34,7 @@
 #include "runtime/char_string.h"
 #include "runtime/class.h"
 #include "runtime/ord_cltn.h"
+#include "support/sim_spider.h"
 #include "support/temp_dir.h"
 #include "test_data.h"
 #include "toolkit/choosers/file_dialog.h"
@@ -441,6 +443,35 @@ TEST_F(Manipulate, FramesBecomeData) {
   EXPECT_NE(run(12), "");
   EXPECT_EQ(userAbortFlag, 1);
   EXPECT_FALSE(app->cnMatValid(0));
+}
+
+// Connecting goes through the application's connection: with "Connect Spider:" on, the analysis
+// plug-in passes over the connected map, and its failure is the command's.
+TEST_F(Manipulate, ConnectingIsTheApplicationsConnection) {
+  ASSERT_NE(app->appFeaturesPtr(), nullptr);
+  ASSERT_TRUE(app->appFeaturesPtr()->connectAlgFeature);
+  const struct {
+    int32_t spider;
+    const char* library;
+    bool fails;
+  } cases[] = {{0, "/nonexistent/libTs8TsxAnalysis.so", false},
+               {1, "/nonexistent/libTs8TsxAnalysis.so", true},
+               {1, TS_SIM_SPIDER, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.spider);
+    SCOPED_TRACE(c.library);
+    load();
+    fda_spider_library(c.library);
+    setKey(app, "P_CONNECT_SPIDER", c.spider);
+    const std::string m = run(10);
+    EXPECT_EQ(m.empty(), !c.fails) << m;
+    EXPECT_EQ(userAbortFlag, c.fails ? 1 : 0);
+  }
+  // The plug-in saw the counts per fringe of the chosen phase resolution.
+  const int32_t counts[3] = {4096, 32768, 131072};
+  ASSERT_LT(uint32_t(app->quorPhaseRes()), 3u);
+  EXPECT_EQ(sim_spider_last_counts(), counts[app->quorPhaseRes()]);
+  fda_spider_library(nullptr);
 }
 
 // ---- the user's side

@@ -516,6 +516,12 @@ TEST_F(FilledPlot, ATypedRadiusMakesTheCircleAboutTheDataCentre) {
   v->redraw(0);
   ASSERT_EQ(v->sliceDefs()->size(), 1u);
   EXPECT_EQ(pt_x(circle()->pt2()) - pt_x(c), (30 - 1) * 3);
+  // Ctrl on the circle deletes it and its typed radius: the panel's radius field empties.
+  clickAlong(v->plotLayer(), {v->plotLayer()->asAbsolute(circle()->pt2())}, kModLeftControl);
+  EXPECT_EQ(v->sliceDefs()->size(), 0u);
+  const double left = panel->working()->sliceLength();
+  EXPECT_TRUE(left <= 1 || left == HUGE_VAL) << left;
+  EXPECT_STREQ(panel->radiusField()->valueAsStr(), "");
   release(v, cfg);
   std::vector<int32_t> square;
   datamat sm{};
@@ -1141,6 +1147,18 @@ TEST_F(FilledPlot, SlicesReachTheProfileCellsInCameraPixels) {
   ASSERT_EQ(poly->size(), 2u);
   EXPECT_EQ(static_cast<PtPair*>(poly->at(0))->pt1(), pt_make(1, 1));
   EXPECT_EQ(static_cast<PtPair*>(poly->at(1))->pt2(), pt_make(21, 1));
+  // A waking application and the panel's "Update" hand the slices over again.
+  general->sliceDefsModeUpdate(nullptr, 0, 0);
+  ASSERT_EQ(general->sliceDefs()->size(), 0u);
+  cfg->deactivate();
+  cfg->activate();
+  EXPECT_EQ(general->sliceDefs()->size(), 1u) << "after activation";
+  FcCntrlPnl* panel = openPanel(v);
+  ASSERT_NE(panel, nullptr);
+  general->sliceDefsModeUpdate(nullptr, 0, 0);
+  panel->update();
+  EXPECT_EQ(general->sliceDefs()->size(), 1u) << "after Update";
+  EXPECT_EQ(general->sliceMode(), 12);
   free_defs(defs);
   release(v, cfg);
   for (SlcDC* c : {general, x, y}) c->free();
@@ -1984,6 +2002,12 @@ TEST_F(FilledPlot, PanelButtonsFieldsAndHighlightFollowTheUser) {
   p->updateUserDefSliceCntrls();
   static_cast<StringLayer*>(p->widthField()->value())->assignSTR("7");
   EXPECT_EQ(w->sliceWidth(), 7);
+  // Other lateral units show the width in them at once.
+  // Other lateral units show the width in them at once.
+  ASSERT_TRUE(xyUnits->currentUnits(19));
+  EXPECT_DOUBLE_EQ(p->widthField()->valueAsDouble(), 0.007);
+  ASSERT_TRUE(xyUnits->currentUnits(17));
+  EXPECT_DOUBLE_EQ(p->widthField()->valueAsDouble(), 7.0);
 
   // The highlight: the colour map's level shows on the slider and as a z value in millimetres;
   // the slider and a typed value set the colour map's level.
@@ -2005,6 +2029,18 @@ TEST_F(FilledPlot, PanelButtonsFieldsAndHighlightFollowTheUser) {
   EXPECT_NEAR(colours_->greyHighlightPercent(), (std::atof(text) - v->zAxisMin()) / (v->zAxisMax() - v->zAxisMin()) * 100, 1e-3);
   colours_->setHighlightMode(0);
   EXPECT_EQ(p->hiliteSlider()->enabled(), 0);
+
+  // Choosing other height units redisplays a typed value in them: with the colour scale shown the
+  // plot redraws first and hands the panel its units.
+  ASSERT_EQ(w->showScales(), 1);
+  ASSERT_TRUE(zUnits->currentUnits(19));
+  v->draw();
+  static_cast<StringLayer*>(p->zFsField(0)->value())->assignSTR("0.002");
+  ASSERT_EQ(w->zFsVals()->first.set, 1);
+  ASSERT_TRUE(zUnits->currentUnits(17));
+  EXPECT_DOUBLE_EQ(p->zFsField(0)->valueAsDouble(), 2.0);
+  ASSERT_TRUE(zUnits->currentUnits(19));
+  EXPECT_DOUBLE_EQ(p->zFsField(0)->valueAsDouble(), 0.002);
   release(v, cfg);
 }
 

@@ -326,12 +326,15 @@ rt::CharString* App2::connect(Manip& m) {
   appFeatures* f = appFeaturesPtr();
   if (!f || !f->connectAlgFeature) return nullptr;
   connectParms p = connectParmsFromCells();
+  p.spider = keyOf(this, "P_CONNECT_SPIDER");
   datamat* dm = cnmatPtr(0);
   datamat work{};
   work.window = dm->window;
   if (int err = dm_alloc_data(&work)) return earlyExit(0, err);
-  m.err = cn_fconn(dm, &work, &p, m.list, m.regions);
-  if (!m.err) m.err = mt_copy(&work, dm);
+  // The application's own connection: the chosen algorithm, the plug-in pass and the family's
+  // way of connecting serve the command as they serve a measurement.
+  m.msg = phaseConnect(nullptr, 0, dm, &work, &p, m.list, m.regions);
+  if (!m.msg) m.err = mt_copy(&work, dm);
   dm_free_data(&work);
   if (!m.err && m.list) m.msg = regionListMessage();
   if (m.err || m.msg) return commonExit(m);

@@ -13,6 +13,7 @@
 #include "toolkit/geometry/pt_pair.h"
 #include "toolkit/layers/graphic_layer.h"
 #include "toolkit/platform/gp_event.h"
+#include "views/plots/fc_cntrl_pnl.h"
 #include "views/plots/fc_plot_vw.h"
 #include "views/plots/fc_plot_vw_cfg.h"
 #include "views/plots/fc_plot_vw_internal.h"
@@ -201,6 +202,17 @@ FcPlotVw* FcPlotVw::newSliceFromUser(PT start) {
 FcPlotVw* FcPlotVw::circleClick(PT click, bool ctrl, bool shift) {
   GraphicLayer* l = plotLayer();
   const bool typed = sliceLength_ > 1 && sliceLength_ != HUGE_VAL;
+  // A deleted circle takes its typed radius with it, and the panel's radius field shows so.
+  auto forgetTypedRadius = [this] {
+    sliceLength_ = 0;
+    if (controlPanel_ && controlPanel_->isKindOf(FcCntrlPnl::staticClass())) {
+      auto* panel = static_cast<FcCntrlPnl*>(controlPanel_);
+      if (FcPlotVwCfg* w = panel->working()) w->sliceLength(0);
+      panel->updateUserDefSliceCntrls();
+    } else if (FcPlotVwCfg* p = params()) {
+      p->sliceLength(0);
+    }
+  };
   const int32_t n = int32_t(sliceDefs_->size());
   for (int32_t i = 0; i < n; ++i) {
     PtPair* s = pairAt(i);
@@ -212,10 +224,7 @@ FcPlotVw* FcPlotVw::circleClick(PT click, bool ctrl, bool shift) {
     const int hit = d < 7 ? 1 : std::fabs(d - r) < 7 ? 2 : 0;
     if (!hit) continue;
     if (ctrl) {
-      if (typed) {
-        if (FcPlotVwCfg* p = params()) p->sliceLength(0);
-        sliceLength_ = 0;
-      }
+      if (typed) forgetTypedRadius();
       return deleteSliceAt(i)->commitSlices();
     }
     if (shift) {
@@ -248,10 +257,7 @@ FcPlotVw* FcPlotVw::circleClick(PT click, bool ctrl, bool shift) {
     return shortLine ? this : commitSlices();
   }
   if (ctrl) {
-    if (typed) {
-      if (FcPlotVwCfg* p = params()) p->sliceLength(0);
-      sliceLength_ = 0;
-    }
+    if (typed) forgetTypedRadius();
     return deleteAllSlices()->commitSlices();
   }
   if (shift) return showMessageSTR(kShiftNothing);

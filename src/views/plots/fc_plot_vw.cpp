@@ -770,9 +770,11 @@ void FcPlotVw::updateBecause(rt::Object* sender, rt::Sel aspect) {
       updateSliceDataCell(0);
       const FcPlotVwCfg* p = params();
       if (p && p->sliceLength() > 1 && p->sliceLength() < HUGE_VAL) userDefSlice();
-    } else if (aspect == rt::Sel(rt::sel<"activate">))
+    } else if (aspect == rt::Sel(rt::sel<"activate">)) {
       watchUnits(true);
-    else if (aspect == rt::Sel(rt::sel<"deactivate">))
+      // The profile cells of a waking application get the slices the map shows.
+      updateSliceDataCell(1);
+    } else if (aspect == rt::Sel(rt::sel<"deactivate">))
       watchUnits(false);
     return;
   }
@@ -792,14 +794,26 @@ void FcPlotVw::updateBecause(rt::Object* sender, rt::Sel aspect) {
     changeOfSliceMode();
     return;
   }
+  // "Update" redraws through the base; the profile cells follow what was drawn.
+  if (sender == controlPanel_ && aspect == rt::Sel(rt::sel<"changed">)) {
+    updateSliceDataCell(1);
+    return;
+  }
+  FcCntrlPnl* panel = controlPanel_ && controlPanel_->isKindOf(FcCntrlPnl::staticClass())
+                          ? static_cast<FcCntrlPnl*>(controlPanel_)
+                          : nullptr;
   if (sender == xyUnitsMgr_ && aspect == rt::Sel(rt::sel<"currentUnits">)) {
     setUnitsStuff();
     if (showScales_ == 1) draw();
+    if (panel) panel->updateUserDefSliceCntrls();
   } else if (sender == xyUnitsConverter_ && aspect == rt::Sel(rt::sel<"changed">)) {
     setUnitsStuff();
   } else if (sender == zUnitsMgr_ && aspect == rt::Sel(rt::sel<"currentUnits">)) {
     setUnitsStuff();
-    if (showScales_ == 1) draw();
+    if (showScales_ == 1) {
+      draw();
+      if (panel) panel->updateZFsCntrls()->updateHiliteViews();
+    }
   } else if (sender == zUnitsConverter_ && aspect == rt::Sel(rt::sel<"changed">)) {
     if (showScales_ == 1) draw();
   }
