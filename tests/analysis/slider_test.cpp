@@ -482,6 +482,12 @@ TEST(WallAngle, AnalysisRefusalsAndDepthZero) {
     for (int r = 0; r < 15; ++r)
       for (int c = 0; c < 140; ++c) sparse.at(r, c) = src.at(r, c);
   }
+  Map third(W(0, 0, 140, 60), kNoData);
+  {
+    RefMap src("walls_both", 0, 0);
+    for (int r = 0; r < 20; ++r)
+      for (int c = 0; c < 140; ++c) third.at(r, c) = src.at(r, c);
+  }
   Map wrongAbs(W(0, 0, 8, 41));
   struct Case {
     const char* what;
@@ -491,6 +497,7 @@ TEST(WallAngle, AnalysisRefusalsAndDepthZero) {
   const Case cases[] = {
       {"narrower than the slope window", &narrow, ERR_INVALID_PARAM},
       {"the wall in a quarter of the rows", &sparse, ERR_RW_NOT_ENOUGH_WALL_DATA},
+      {"the wall in exactly a third of the rows", &third, ERR_RW_NOT_ENOUGH_WALL_DATA},
   };
   for (const Case& c : cases) {
     WallRun w(c.map->m.window);

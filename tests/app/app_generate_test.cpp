@@ -17,6 +17,19 @@
 #include "runtime/class.h"
 #include "test_data.h"
 
+// A mask editor that answers which of its masks are drawn.
+class GenerateMaskFlags : public rt::Object {
+  TS_OBJECT(GenerateMaskFlags)
+ public:
+  GenerateMaskFlags() = default;
+  GenerateMaskFlags(const GenerateMaskFlags&) = delete;
+  int32_t tstMaskDefined() { return test; }
+  int32_t refMaskDefined() { return ref; }
+  int32_t test = 0, ref = 0;
+};
+TS_CLASS(GenerateMaskFlags, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("tstMaskDefined", tstMaskDefined),
+         TS_OP("refMaskDefined", refMaskDefined));
+
 namespace {
 
 ParamCell* below(ParamCell* menu, const char* ident) {
@@ -205,6 +218,34 @@ TEST_F(Generate, CartesianSphereAndRefusals) {
     EXPECT_EQ(app->errorNum(), r.errorNum);
     EXPECT_FALSE(app->cnMatValid(0));
   }
+}
+
+// An application that measures between a test and a reference mask generates only when both are drawn.
+TEST(GenerateMasks, TestAndReferenceMasksAreBothRequired) {
+  resetStartupOptions();
+  auto* step = static_cast<App2*>(rt::class_named("StepHtApp")->perform(rt::sel<"new">).as<App>());
+  ASSERT_NE(step, nullptr);
+  ASSERT_EQ(step->tstRefMasksRequired(), 1);
+  auto* editor = rt::make<GenerateMaskFlags>();
+  step->instrumentParts(nullptr, editor, nullptr, nullptr, nullptr);
+  const struct {
+    int32_t test, ref;
+    bool refused;
+  } cases[] = {{0, 0, true}, {1, 0, true}, {0, 1, true}, {1, 1, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "test " << c.test << " ref " << c.ref);
+    editor->test = c.test, editor->ref = c.ref;
+    step->errorNum(0);
+    userAbortFlag = 0;
+    step->generate();
+    EXPECT_EQ(step->errorNum() == 1098, c.refused) << " Test and reference masks are required. ";
+    EXPECT_EQ(userAbortFlag == 1, c.refused);
+  }
+  step->instrumentParts(nullptr, nullptr, nullptr, nullptr, nullptr);
+  step->free();
+  editor->free();
+  resetStartupOptions();
+  userAbortFlag = 0;
 }
 
 TEST_F(Generate, NoiseRepeatsFromItsSeedAndTheSignInvertsLast) {

@@ -174,9 +174,10 @@ TEST(RunoutProfile, ParabolaFitsPerProfileWithAtLeastThreePoints) {
   userAbortFlag = 0;
   TestApp* app = rt::make<TestApp>();
   auto* source = rt::make<StubSource>();
-  // Row 5: z = 3 (x - 40)^2 everywhere; row 9: only two points of data.
+  // Row 5: z = 3 (x - 40)^2 everywhere; row 9: only two points of data; row 7: exactly three.
   TestMap m(100, 12, [](int x, int y) {
     if (y == 9) return x == 10 || x == 11 ? 7 : kNoData;
+    if (y == 7 && (x < 20 || x > 22)) return kNoData;
     return 3 * (x - 40) * (x - 40);
   });
   source->map_ = &m.m;
@@ -188,13 +189,16 @@ TEST(RunoutProfile, ParabolaFitsPerProfileWithAtLeastThreePoints) {
     free_definitions(list);
     p->process();
   };
-  define({segment(10, 9, 59, 9), segment(10, 5, 59, 5), segment(0, 2, 99, 2)});
+  define({segment(10, 9, 59, 9), segment(10, 5, 59, 5), segment(0, 2, 99, 2), segment(10, 7, 59, 7)});
   ASSERT_EQ(p->dataValid(), 1);
   EXPECT_EQ(p->curvInfoValid(), 0);
   p->requestCurvInfo();
   ASSERT_EQ(p->curvInfoValid(), 1);
-  ASSERT_EQ(p->curvInfoCltn().size(), 3u);
+  ASSERT_EQ(p->curvInfoCltn().size(), 4u);
   EXPECT_EQ(p->curvInfoCltn()[0]->npoints, 0) << "two points give no parabola";
+  // Three points, z(i) = 3 (i - 30)^2 at i = 10, 11, 12, fix the parabola exactly.
+  EXPECT_EQ(p->curvInfoCltn()[3]->npoints, 3);
+  EXPECT_NEAR(p->curvInfoCltn()[3]->x2_coef, 3, 1e-9);
   // z(i) = 3 (i - 30)^2 along the second line: numpy.polyfit(i, z, 2)[0] is 3.
   EXPECT_NEAR(p->curvInfoCltn()[1]->x2_coef, 3, 1e-9);
   EXPECT_EQ(p->curvInfoCltn()[1]->npoints, 50);

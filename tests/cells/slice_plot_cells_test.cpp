@@ -101,7 +101,8 @@ double along(const slice* s, int k, const std::vector<PT>& corners) {
 
 TEST_F(SlicePlots, TheAbscissaFollowsTheSliceGeometry) {
   SlcPlotDC* plot = plotOf(101);
-  const double offset[2] = {40.4, 60.6};
+  // Offsets just below and just above a half, in x and in y: each rounds to the nearest pixel.
+  const double low_x[2] = {40.4, 60.6}, high_x[2] = {40.6, 60.4};
   auto* poly = rt::make<rt::OrdCltn>();
   poly->add(seg(10, 10, 40, 10));
   poly->add(seg(40, 10, 40, 30));
@@ -111,15 +112,16 @@ TEST_F(SlicePlots, TheAbscissaFollowsTheSliceGeometry) {
     const char* what;
     int mode;
     std::vector<rt::Object*> defs;
-    bool offset;
+    const double* offset;
   } cases[] = {
-      {"line: distance from the first point", 1, {seg(20, 30, 150, 90)}, false},
-      {"crosshair with an offset: x and y from the origin", 11, {seg(0, 50, 199, 50), seg(30, 0, 30, 199)}, true},
-      {"crosshair without an offset: the distance rule", 11, {seg(0, 50, 199, 50)}, false},
-      {"polyline: distance along it", 12, {poly}, false},
+      {"line: distance from the first point", 1, {seg(20, 30, 150, 90)}, nullptr},
+      {"crosshair with an offset: x and y from the origin", 11, {seg(0, 50, 199, 50), seg(30, 0, 30, 199)}, low_x},
+      {"crosshair, the offset's other halves", 11, {seg(0, 50, 199, 50), seg(30, 0, 30, 199)}, high_x},
+      {"crosshair without an offset: the distance rule", 11, {seg(0, 50, 199, 50)}, nullptr},
+      {"polyline: distance along it", 12, {poly}, nullptr},
   };
   for (const auto& k : cases) {
-    cell->setCoordOffset(k.offset ? offset : nullptr);
+    cell->setCoordOffset(k.offset);
     auto* defs = rt::make<rt::OrdCltn>();
     for (rt::Object* d : k.defs) defs->add(d);
     cell->sliceDefsModeWidthLengthUpdate(defs, k.mode, 0, 0, 0);
@@ -139,7 +141,8 @@ TEST_F(SlicePlots, TheAbscissaFollowsTheSliceGeometry) {
       for (int j = 0; j < s->count; ++j) {
         double want;
         if (k.mode == 11 && k.offset)
-          want = s->items[0].y == s->items[s->count - 1].y ? s->items[j].x - 40 : s->items[j].y - 61;
+          want = s->items[0].y == s->items[s->count - 1].y ? s->items[j].x - std::round(k.offset[0])
+                                                           : s->items[j].y - std::round(k.offset[1]);
         else if (k.mode == 12)
           want = along(s, j, corners);
         else

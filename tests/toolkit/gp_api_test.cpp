@@ -76,6 +76,28 @@ TEST_F(GpApiTest, PointsLinesAndEllipses) {
   EXPECT_EQ(px(kChildX - 1, kChildY + 4), kMainBackground);
   gp_drawPoint(child, &p, red, 6);  // red xor red
   EXPECT_EQ(cpx(3, 4), RGB(0, 0, 0));
+  // While a capture wider than the window draws every window, the window's own size still
+  // bounds the points: the last column and row are drawn, the next ones are not.
+  paletteEntry* print = gp_printPaletteTable();
+  const paletteEntry kept[2] = {print[kWhite], print[red]};
+  print[kWhite] = paletteEntry{255, 255, 255, 0};
+  print[red] = paletteEntry{.blue = 0, .green = 0, .red = 255, .flags = 0};
+  ASSERT_EQ(gp_beginCapture(pt_make(0, 0), pt_make(kChildW + 4, kChildH + 4), 0), 1);
+  const GpRect around{0, 0, kChildW + 4, kChildH + 4};
+  gp_fillRect(main, &around, kWhite, 3);
+  const GpPoint edges[] = {{kChildW - 1, 4}, {kChildW, 6}, {3, kChildH - 1}, {5, kChildH}};
+  for (const GpPoint& e : edges) gp_drawPoint(child, &e, red, 3);
+  gp_endCapture();
+  HBITMAP shot = nullptr;
+  ASSERT_EQ(gp_captureBitmap(&shot, 0, 0, 0), 0);
+  print[kWhite] = kept[0], print[red] = kept[1];
+  EXPECT_EQ(surface_get(&shot->s, kChildW + 2, 4), 0xFFFFFFu);
+  EXPECT_EQ(surface_get(&shot->s, kChildW - 1, 4), 0xFF0000u);
+  EXPECT_EQ(surface_get(&shot->s, kChildW, 6), 0xFFFFFFu);
+  EXPECT_EQ(surface_get(&shot->s, 3, kChildH - 1), 0xFF0000u);
+  EXPECT_EQ(surface_get(&shot->s, 5, kChildH), 0xFFFFFFu);
+  DeleteObject(shot);
+  gp_freeCapture();
 
   // A line is clipped to its rectangle, both end points drawn.
   GpPoint a{-20, 10}, b{200, 10};

@@ -431,6 +431,17 @@ TEST_F(ItemWindows, SurfaceRemovalItemsShowAndSetTheRemovedTypes) {
   EXPECT_EQ(bank->button(0)->outsideLeft(), bank->left() + 4);
   EXPECT_EQ(bank->button(0)->outsideTop(), bank->top() + pt_y(label->defaultExtent()) + 4);
   EXPECT_EQ(bank->width(), w + 8);
+  // A label wider than six buttons widens the row to the label's width plus 6.
+  cfg->labelSTR("Remove these surface types before the analysis:");
+  cfg->layout(1);
+  label = bank->labelLayer();
+  ASSERT_NE(label, nullptr);
+  const int wide = bank->button(5)->outsideRight() - bank->button(0)->outsideLeft() + 1;
+  ASSERT_GT(pt_x(label->defaultExtent()) + 6, SurfCtl::kButtons * pt_x(bank->button(0)->defaultExtent()) + 8);
+  EXPECT_EQ(wide, pt_x(label->defaultExtent()) + 6);
+  EXPECT_EQ(bank->button(0)->outsideWidth(), wide - 5 * ((wide + 3) / 6));
+  cfg->labelSTR("Remove:");
+  cfg->layout(1);
 
   surf->selectionKey(0x1);
   EXPECT_EQ(latched(), "100000");

@@ -636,6 +636,13 @@ TEST_F(FilledPlot, NoticesReachTheViewAndThePanelChangesTheDrawing) {
   std::this_thread::sleep_for(std::chrono::milliseconds(2));
   cells_.back()->changed(rt::sel<"changed">);
   EXPECT_GT(v->lastDrawTime(), first);
+  // A change heard from anything but the plotted cell is not passed on to the view.
+  const double relayed = v->lastDrawTime();
+  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  rt::Object* stranger = rt::make<rt::Object>();
+  cfg->updateBecause(stranger, rt::sel<"changed">);
+  stranger->free();
+  EXPECT_EQ(v->lastDrawTime(), relayed);
   const GraphicBuffer* img = v->plotLayer()->imagePtr();
   const PT at = v->plotOrigin();
   const uint32_t before = pixel(img, pt_x(at) + 1, pt_y(at) + 1);
