@@ -473,7 +473,7 @@ TEST_F(MenuLayers, MiddleAndRightButtonMenusActOnTheirOwnPressOnly) {
   const struct {
     int32_t button;
     int press;
-    int event;
+    uint32_t event;
   } cases[] = {{3, present::kButtonMiddle, kEvMiddleButtonDown}, {2, present::kButtonRight, kEvRightButtonDown}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.button);
