@@ -263,6 +263,16 @@ TEST_F(SliderCells, PadMapResultsNotAskedForAreNotComputed) {
                            MHPadDC::kCmbAngMedian})
     EXPECT_EQ(cell->value_[v], kNoValue) << v;
   EXPECT_NE(cell->value_[MHPadDC::kCrown], kNoValue);
+  // A three-pad slider whose "Crown 2" nobody asks for publishes the crown in its place.
+  load("pad3", true);
+  const auto& s = ref("pad3", "slider");
+  source->type_ = int32_t(s[0]);
+  source->window_ = {int16_t(s[1]), int16_t(s[2]), int16_t(s[3]), int16_t(s[4])};
+  cell->process();
+  ASSERT_EQ(cell->dataValid(), 1);
+  ASSERT_EQ(cell->C_dataValid(), 1);
+  ASSERT_NE(cell->value_[MHPadDC::kCrown], kNoValue);
+  EXPECT_EQ(cell->value_[MHPadDC::kCrown2], cell->value_[MHPadDC::kCrown]);
 }
 
 TEST_F(SliderCells, PadMapStopsSilentlyOrWithTheMissingPadsMessage) {

@@ -341,7 +341,7 @@ int MHPadDC::shape(Run& r) {
     if (int e = r.turned(F, &c)) return e;
     const double L2 = r.nomLength != 0 ? r.nomLength / r.R : W.height;
     value_[kCrown2] = -c.y2_coef * L2 * L2 / 4;
-  } else if (!r.centre) {
+  } else {
     value_[kCrown2] = value_[kCrown];
   }
   // The higher of the two pads' edges above the slider's plane, signed by the camber angle.
