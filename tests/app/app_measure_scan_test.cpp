@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "analysis/white_light/fda_phase.h"
 #include "app/engine/app2.h"
 #include "app/app_cell_values.h"
 #include "app/app_host.h"
@@ -29,6 +30,7 @@
 #include "core/window.h"
 #include "hardware/interf_hw.h"
 #include "hardware/phase_context.h"
+#include "phase/bucket_phase.h"
 #include "app_build.h"
 #include "instrument/can_rig.h"
 #include "instrument/can/can_events.h"
@@ -414,6 +416,79 @@ TEST(ScanMeasure, DiagnosticsFillThePeakFrameMapOfAnOpenWindow) {
     cell->rt::Object::removeDependent(window);
     window->free();
   }
+}
+
+// A phase scan (analysis 20) connected by its peak frames is guided by them whether or not a
+// window asks for the peak-frame map: the guide is the scan's peak frame of each pixel, one frame
+// per ramp step of surface height, and with the diagnostic window open the same frames are the
+// shown map.
+TEST(ScanMeasure, PhaseScanConnectedByPeakFramesIsGuidedByThem) {
+  // The bucket phase of the analysis, as start-up installs it.
+  fda_set_bucket_phase(&ac_phase_fb);
+  for (const bool shown : {false, true}) {
+    SCOPED_TRACE(shown ? "peak-frame window open" : "no peak-frame window");
+    ScanMeasure r;
+    ASSERT_GE(r.ramp, 0);
+    // The 30 Hz phase ramp (three quarter fringes per frame), followed by the PIFOC.
+    int phaseRamp = -1;
+    for (int k = 0; k < r.si->rampCount && phaseRamp < 0; ++k) {
+      const rampInfo& e = r.si->rampTable[k];
+      if (e.hdr.rampType == 17 && std::fabs(e.hdr.cameraRate - 30) < 0.1 && e.points) phaseRamp = k;
+    }
+    ASSERT_GE(phaseRamp, 0);
+    r.rig.follow_ramp(phaseRamp);
+    auto* length = static_cast<SelPC*>(r.app->valueCellWithIdent("P_SCAN_LENGTH"));
+    length->addKeyLabelSTR(phaseRamp, " 30 um phase");
+    length->selectionKey(phaseRamp);
+    r.sel("P_FDA_RES", 20);
+    r.app->appFeaturesPtr()->connectAlgFeature = 1;  // the applications that choose a guide
+    r.sel("P_CONNECT_OPTION", 2);
+    startupSettings.diagnosticsEnabled = shown ? 1 : 0;
+    DataCell* cell = nullptr;
+    rt::Object* window = rt::make<rt::Object>();
+    if (shown) {
+      cell = rt::class_named("PeakFrameMatDC")
+                 ->perform(rt::sel<"masterModel:lateralUnitsConverter:heightUnitsConverter:">, r.app, rt::Value(),
+                           rt::Value())
+                 .as<DataCell>();
+      ASSERT_NE(cell, nullptr);
+      r.app->addChild(cell);
+      cell->dataSelector(rt::sel<"peakFrameMatPtr">)->dataValidSelector(rt::sel<"peakFrameDataValid">);
+      cell->rt::Object::addDependent(window);
+    }
+    CapturePrintf cap;
+    r.app->measure();
+    ASSERT_EQ(userAbortFlag, 0) << r.app->errorNum() << " " << cap.text();
+    EXPECT_EQ(r.app->errorNum(), 0);
+    EXPECT_EQ(r.app->guideKind, 2);
+    const std::vector<int32_t>& g = r.app->guideValues;
+    ASSERT_EQ(g.size(), size_t(64 * 32));
+    // The sphere's height across the window against the guide, by least squares.
+    const windowInfo w = r.app->window;
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    int valid = 0;
+    for (int y = 0; y < w.height; ++y)
+      for (int x = 0; x < w.width; ++x) {
+        const int32_t v = g[size_t(y) * w.width + x];
+        if (v >= 0x7FFFFFF8) continue;
+        const double h = r.world.surface_phase(w.x + x, w.y + y, r.si->acqWidth, r.si->acqHeight) *
+                         r.world.wavelength / (4 * kSurfacePi) * 1e9;
+        sx += h, sy += v, sxx += h * h, sxy += h * v, ++valid;
+      }
+    // The phase analysis takes its peak frames on a coarse grid of the window's points.
+    ASSERT_GT(valid, 64 * 32 / 20);
+    const double slope = (valid * sxy - sx * sy) / (valid * sxx - sx * sx);
+    // Whole frames over a span of about ten: the fitted step is good to a tenth or so.
+    EXPECT_NEAR(std::fabs(slope) * r.si->rampTable[phaseRamp].hdr.rampSlope, 1.0, 0.15);
+    if (shown) {
+      const auto* pf = static_cast<const datamat*>(r.app->measurement().peakFrameMatPtr());
+      ASSERT_NE(pf->matrix, nullptr);
+      EXPECT_EQ(std::vector<int32_t>(pf->matrix, pf->matrix + g.size()), g);
+      cell->rt::Object::removeDependent(window);
+    }
+    window->free();
+  }
+  fda_set_bucket_phase(nullptr);
 }
 
 // Field flattening of a live scan: with a dark pattern on the camera and calibration files of a

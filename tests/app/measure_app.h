@@ -71,6 +71,10 @@ class MeasureApp : public App2 {
   MeasureApp(const MeasureApp&) = delete;
   int32_t phaseConnect(datamat* guide, int32_t kind, datamat* phase, datamat* out, connectParms* parms,
                        regionList* list, shortmat* regionMap) override {
+    guideKind = kind;
+    guideValues.clear();
+    if (guide && guide->matrix)
+      guideValues.assign(guide->matrix, guide->matrix + int64_t(guide->window.width) * guide->window.height);
     const int32_t m = App2::phaseConnect(guide, kind, phase, out, parms, list, regionMap);
     if (!m) {
       iterations.emplace_back(out->matrix, out->matrix + int64_t(out->window.width) * out->window.height);
@@ -80,6 +84,9 @@ class MeasureApp : public App2 {
   }
   std::vector<std::vector<int32_t>> iterations;
   windowInfo window{};
+  // The guide of the last connection: its kind and values (none without one).
+  int32_t guideKind = -1;
+  std::vector<int32_t> guideValues;
   // The focus and tilt procedures: the base's, or one that records what it was given, reports
   // what it found and answers `answer`.
   bool ownProcedures = false;

@@ -574,6 +574,7 @@ class App2 : public App {
     bool settlePending = false;  // the light level was changed for the acquisition
     int32_t qsize = 64;
     DataOwner intensity;  // the connection's guide
+    DataOwner peakFrames;  // the guide by peak frame of a phase scan, whether or not the caller wants the map
     DataOwner thickness, bottom;
     ScanPass() = default;
     ScanPass(const ScanPass&) = delete;

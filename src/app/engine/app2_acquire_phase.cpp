@@ -497,8 +497,8 @@ bool App2::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const windowIn
       datamat* guide = nullptr;
       if ((option == 1 || option == 4 || option == 5) && holds(&scan.intensity.m))
         guide = &scan.intensity.m;
-      else if (option == 2 && holds(peakFrame))
-        guide = peakFrame;
+      else if (option == 2 && holds(&scan.peakFrames.m))
+        guide = &scan.peakFrames.m;
       else if (option == 3 && holds(mod))
         guide = mod;
       if ((msg = phaseConnect(guide, guide ? option : 0, W, cn, &cp, list, regions))) break;
@@ -574,6 +574,11 @@ bool App2::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const windowIn
     }
   }
 
+  // The scan's own peak frames are the caller's map when there is one.
+  if (peakFrame && scan.peakFrames.m.matrix) {
+    const int e = dm_resize_data(peakFrame, &scan.peakFrames.m.window, 0);
+    if (!err) err = e ? e : mt_copy(&scan.peakFrames.m, peakFrame);
+  }
   // The locals released; the instrument is put back as it was found when the hold goes.
   pa_free(&avg);
   dm_free_fbmat(&fb);

@@ -50,7 +50,8 @@ namespace {
 
 constexpr int32_t kMsgMagMismatch = 972, kMsgFilmRatios = 401, kMsgFringesRemoved = 759;
 constexpr int32_t kScanExtendedScan = 999, kExternalProfile = 17, kSystemOffsetType = 16;
-constexpr int32_t kFdaFilmsNorm = 4, kFdaFilms = 5, kFdaAntiVibration = 7;
+constexpr int32_t kFdaFilmsNorm = 4, kFdaFilms = 5, kFdaAntiVibration = 7, kFdaPhaseScan = 20;
+constexpr int32_t kConnectByPeakFrame = 2;
 constexpr int32_t kNoFocusError = 0x7FFFFFF8;
 constexpr int32_t kMicrometres = 18, kInches = 14;
 constexpr const char* kOkToMove = " OK to move part. ";
@@ -415,7 +416,9 @@ int32_t App2::scanIteration(sysInfo* si, const windowInfo* maxWindow, const wind
     rec.flags = s.q > 1 || ap.fda_use_all_bins ? 1 : 0;
     rec.modMat = mod;
     rec.rampSlopeMat = rampSlope;
-    rec.peakFrameMat = peakFrame;
+    // A phase scan connected by its peak frames keeps them itself; the caller's map gets them at
+    // the end of the acquisition.
+    rec.peakFrameMat = fda == kFdaPhaseScan && ap.connect_option == kConnectByPeakFrame ? &pass.peakFrames.m : peakFrame;
     int32_t qsize = pass.qsize;
     if (filmType(fda)) {
       f.keepScanData = 1;
