@@ -87,8 +87,9 @@ class StubFileManager : public rt::Object {
   bool sharable() const override { return true; }
   rt::Object* setup() { return this; }
   rt::Object* flag(int32_t) { return this; }
-  rt::Object* save(int32_t type, rt::Object* client, rt::Sel op, rt::Object* dflt, int32_t) {
+  rt::Object* save(int32_t type, rt::Object* client, rt::Sel op, rt::Object* dflt, int32_t dirs) {
     type_ = type;
+    dirs_ = dirs;
     dflt_ = dflt ? static_cast<rt::CharString*>(dflt)->str() : "(none)";
     auto* path = rt::make<rt::CharString>(path_.c_str());
     rt::Object* failure = client->perform(op, path).obj();
@@ -97,7 +98,7 @@ class StubFileManager : public rt::Object {
     return this;
   }
   std::string path_, dflt_;
-  int32_t type_ = 0;
+  int32_t type_ = 0, dirs_ = -1;
 };
 
 // The least magnetic-head application the cell asks: converters, mask editor, intensity, fringe
@@ -832,6 +833,7 @@ TEST_F(SliderAll, SaveRegionsAsksForAFileOfTheRegionsType) {
   cell->userSaveRegions();
   EXPECT_EQ(fm->type_, 14);
   EXPECT_EQ(fm->dflt_, "(none)");
+  EXPECT_EQ(fm->dirs_, 0);  // no directory list
   FILE* f = std::fopen(fm->path_.c_str(), "rb");
   EXPECT_NE(f, nullptr);
   if (f) std::fclose(f);

@@ -441,7 +441,8 @@ MHSliderAllDC* MHSliderAllDC::userSaveRegions() {
     return this;
   }
   rt::CharString* name = lastRegionsName_ ? rt::make<rt::CharString>(lastRegionsName_->str()) : nullptr;
-  save_through_file_manager(model, this, name, 14, rt::sel<"saveRegionsTo:">);
+  // The slider's regions file is offered without the directory list the region editor shows.
+  save_through_file_manager(model, this, name, 14, rt::sel<"saveRegionsTo:">, 0);
   if (name) name->free();
   return this;
 }

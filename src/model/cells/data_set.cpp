@@ -158,7 +158,7 @@ rt::Sel data_file_save_selector() {
 }
 
 void save_through_file_manager(rt::Object* model, rt::Object* client, rt::CharString* dfltName, int32_t type,
-                               rt::Sel save) {
+                               rt::Sel save, int32_t dirs) {
   rt::Object* fm = model && model->respondsTo(rt::sel<"fileManager">) ? model->perform(rt::sel<"fileManager">).obj()
                                                                        : nullptr;
   if (!fm) return;
@@ -166,7 +166,7 @@ void save_through_file_manager(rt::Object* model, rt::Object* client, rt::CharSt
   fm->perform(rt::sel<"confirmOverwrite:">, 1);
   fm->perform(rt::sel<"notify:">, 1);
   fm->perform(rt::sel<"verbose:">, 1);
-  fm->perform(rt::sel<"save:for:using:dfltName:dirs:">, type, client, save, dfltName, 1);
+  fm->perform(rt::sel<"save:for:using:dfltName:dirs:">, type, client, save, dfltName, dirs);
 }
 
 rt::CharString* DataSet::saveDataTo(const char* path) { return saveDataToAsWith(path, 2, 0); }

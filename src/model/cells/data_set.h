@@ -83,9 +83,9 @@ class DataSet : public DataCell {
 // dialogs, saveDataTo: (the path alone) through the program's own.
 rt::Sel data_file_save_selector();
 // The file manager's save dialog for files of a type, calling the client back with save; dfltName
-// may be nil.
+// may be nil. dirs 0 leaves the chooser without its directory list.
 void save_through_file_manager(rt::Object* model, rt::Object* client, rt::CharString* dfltName, int32_t type,
-                               rt::Sel save);
+                               rt::Sel save, int32_t dirs = 1);
 
 // Writes one data file of type code (2 binary, 15 ASCII, 16 CVG, 17 SDF, 18 sag grid of width
 // option, 20 XYZ) from the records given: nil, or a new text of what refused or failed. Every
