@@ -118,6 +118,7 @@ TEST(Measure, IntensModeKeepsOneFrameOfTheFringes) {
   EXPECT_EQ(r.app->phaseProcessing(), 1);
   r.sel("P_ACQUISITION_MODE", 3);
   EXPECT_EQ(r.app->phaseProcessing(), 0);
+  r.num("P_BAND_IN", 40e-9);
   r.app->measure();
   ASSERT_EQ(userAbortFlag, 0) << r.app->errorNum() << cap.text();
   const acmat& f = *r.app->acmatPtr();
@@ -126,6 +127,10 @@ TEST(Measure, IntensModeKeepsOneFrameOfTheFringes) {
   EXPECT_EQ(f.window.width, r.si->acqWidth);
   EXPECT_EQ(f.window.height, r.si->acqHeight);
   EXPECT_EQ(static_cast<const acqParms*>(r.app->acqParmsPtr())->phase_processing, 0);
+  // The grab's wavelength and bandwidth are those of the wavelength the user set.
+  const acqParms& ran = *static_cast<const acqParms*>(r.app->acqParmsPtr());
+  EXPECT_FLOAT_EQ(ran.wavelength_in[0], float(app_cells::numberOf(r.app, "P_WAVE_IN")));
+  EXPECT_FLOAT_EQ(ran.bandwidth_in[0], 40e-9f);
   const std::string path = dir / "frame.bin";
   FILE* out = std::fopen(path.c_str(), "wb");
   const int32_t head[2] = {f.window.width, f.window.height};

@@ -39,6 +39,7 @@
 #include "runtime/class_def.h"
 #include "runtime/error_hook.h"
 #include "runtime/ord_cltn.h"
+#include "toolkit/display/cursor.h"
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
@@ -56,12 +57,17 @@ class TestMapSource : public rt::Object {
   bool sharable() const override { return true; }
   void* datamatPtr() { return map_; }
   int32_t dataValid() const { return valid_; }
-  void* windowInfoPtr() { return map_ ? &map_->window : nullptr; }
+  void* windowInfoPtr() {
+    cursorSeen_ = Cursor::current();
+    return map_ ? &map_->window : nullptr;
+  }
   int32_t segmentingDone() const { return 0; }
   uint32_t worldCoordExtent() const { return extent_; }
   datamat* map_ = nullptr;
   int32_t valid_ = 1;
   uint32_t extent_ = (64u << 16) | 64u;
+  // The pointer shown when the map's processing last asked for the data window.
+  Cursor* cursorSeen_ = nullptr;
 };
 
 // The application a test map hangs under, with the generated Zernike surface it may subtract.
@@ -1078,6 +1084,22 @@ TEST_F(TestMap, AnAbortPendingStopsTheZernikeFit) {
   cell->requestZernikeInfo();
   EXPECT_EQ(cell->zernikeInfoValid(), 1);
   EXPECT_EQ(cell->zernikeInfoPtr()->nterms, 9);
+}
+
+// The Zernike fit filters the map and fits under the busy pointer, and gives the previous one back.
+TEST_F(TestMap, TheZernikeFitRunsUnderTheBusyCursor) {
+  use("sphere");
+  app->lateralRes(1e-6);
+  run();
+  ASSERT_EQ(cell->dataValid(), 1);
+  at<SelPC>("P_ZERN_TERMS")->selectionKey(9);
+  Cursor::push(Cursor::selectCursor());
+  source->cursorSeen_ = nullptr;
+  cell->calcZernikeInfo();
+  EXPECT_EQ(source->cursorSeen_, Cursor::waitCursor());
+  EXPECT_EQ(Cursor::current(), Cursor::selectCursor());
+  Cursor::pop();
+  EXPECT_EQ(cell->zernikeInfoValid(), 1);
 }
 
 TEST_F(TestMap, CutoffFrequencyAndWavelengthStayReciprocal) {

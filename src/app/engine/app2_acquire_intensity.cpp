@@ -207,8 +207,13 @@ bool App2::acquireIntensity(sysInfo* si, const windowInfo* acWindow, acParms* ca
     if (!msg && !err && acMat) app_acquire::fringe_contrasts(g.fb, &g.frames, ap);
   }
   if (!err && !msg) {
-    if (app2_parts::aborted()) msg = kMsgAborted;
-    else ap.wavelength_in[0] = lambda;
+    if (app2_parts::aborted()) {
+      msg = kMsgAborted;
+    } else {
+      // Slot 0 holds what the grab ran at: the first selected wavelength and its bandwidth.
+      ap.wavelength_in[0] = lambda;
+      ap.bandwidth_in[0] = ap.bandwidth_in[first];
+    }
   }
   remove_busy_box(box);
   if (!msg && err) msg = errorNumToMessage(err);
@@ -247,7 +252,10 @@ bool App2::acquireIntenStrm(sysInfo* si, const windowInfo* acWindow, acParms* ca
     dm_free_ac(&frames);
     if (!err && ac.sw_llc) callerAc->light_level = ac.light_level;
     if (!err && app2_parts::aborted()) msg = kMsgAborted;
-    if (!err && !msg) ap.wavelength_in[0] = lambda;
+    if (!err && !msg) {
+      ap.wavelength_in[0] = lambda;
+      ap.bandwidth_in[0] = ap.bandwidth_in[first];
+    }
   }
   if (!msg && err) msg = errorNumToMessage(err);
   *uiErr = msg;

@@ -35,6 +35,7 @@
 #include "runtime/char_string.h"
 #include "core/system/timer.h"
 #include "toolkit/dialogs/dialog.h"
+#include "toolkit/display/cursor.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
 #include "cells/message_codes.h"
@@ -88,6 +89,8 @@ TestMapCell* TestMapCell::calcZernikeInfo() {
   char buffer[512] = "";
   datamat m{};
   dm_init_data(&m);
+  // The filtering and the fit take a while on a large map.
+  Cursor::push(Cursor::waitCursor());
   int32_t message = preZernikeProcess(&m, buffer, nullptr, 1);
   int err = 0;
   if (!message) {
@@ -104,6 +107,7 @@ TestMapCell* TestMapCell::calcZernikeInfo() {
       zernikeValid_ = 1;
     }
   }
+  Cursor::pop();
   if (!message && err) message = errorNumToMessage(err);
   if (message) reportMessage(message, buffer);
   dm_free_data(&m);
