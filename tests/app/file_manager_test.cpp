@@ -233,10 +233,9 @@ class FileManagerTest : public ChooserScreen<LayerFixture, 1280, 800> {
       press(VK_ESCAPE);
     });
   }
-  // A key that closes a box, and the line typed into the question that follows it.
-  void answerThenType(int vk, const std::string& line) {
-    g_script.push_back([this, vk, line] {
-      press(vk);
+  // A line typed into the input box that is waiting, accepted with Return.
+  void answer(const std::string& line) {
+    g_script.push_back([this, line] {
       typeText(line);
       press(VK_RETURN);
     });
@@ -604,6 +603,11 @@ TEST_F(FileManagerTest, DirectoriesDialogMovesTheChooserAndMakesDirectories) {
     std::function<void(FileManagerTest&)> input;
     std::string path;  // the editor line afterwards
   };
+  // A directory whose path is 39 characters long, entered by name.
+  ASSERT_LT(root.size() + 5, 39u);
+  const std::string deepName(39 - (root.size() + 5), 'd');
+  const std::string deep = root + "/sub/" + deepName;
+  fs::create_directories(deep);
   button("Dirs");
   check([&] { EXPECT_EQ(std::string(open()->editor()->valueAsStr()), root); });
   const Step steps[] = {
@@ -622,25 +626,40 @@ TEST_F(FileManagerTest, DirectoriesDialogMovesTheChooserAndMakesDirectories) {
          t.key(VK_RETURN);  // the error box; the line is put back
        },
        root + "/sub"},
-      {[](FileManagerTest& t) { t.button("New", [] { return std::string("made"); }); }, root + "/sub"},
+      {[](FileManagerTest& t) {
+         t.button("New");
+         t.answer("made");
+       },
+       root + "/sub"},
       {[](FileManagerTest& t) {
          // A name that is there already is refused and asked for again.
-         t.button("New", [] { return std::string("made"); });
-         t.answerThenType(VK_RETURN, "other");
+         t.button("New");
+         t.answer("made");
+         t.key(VK_RETURN);  // " A directory with that name already exists. "
+         t.answer("other");
        },
        root + "/sub"},
+      {[&deepName](FileManagerTest& t) { t.type(deepName); }, deep},
       {[](FileManagerTest& t) {
-         t.button("New", [] { return std::string(48, 'x'); });
-         t.key(VK_RETURN);  // " Path name is too long. "
+         // The directory, its separator and the longest name the box takes come to 60.
+         t.button("New");
+         t.answer(std::string(20, 'x'));
+         t.key(VK_RETURN);
+         t.check([&t] { EXPECT_EQ(t.fm->status(), " Path name is too long. "); });
        },
-       root + "/sub"},
+       deep},
+      {[](FileManagerTest& t) {
+         t.button("New");
+         t.answer(std::string(19, 'y'));
+       },
+       deep},
+      {[](FileManagerTest& t) { t.pick(".."); }, root + "/sub"},
   };
   for (const Step& s : steps) {
     s.input(*this);
     check([this, path = s.path] { EXPECT_EQ(std::string(open()->editor()->valueAsStr()), path); });
   }
-  check([this] { EXPECT_EQ(fm->status(), " Path name is too long. "); });
-  check([this] { EXPECT_EQ(items(), (std::vector<std::string>{"..", "made", "other"})); });
+  check([&] { EXPECT_EQ(items(), (std::vector<std::string>{"..", deepName, "made", "other"})); });
   button("Done");  // the directories dialog
   check([this] { EXPECT_EQ(items(), (std::vector<std::string>{"inner.set"})) << "the save chooser moved along"; });
   type("next.set");
@@ -648,8 +667,9 @@ TEST_F(FileManagerTest, DirectoriesDialogMovesTheChooserAndMakesDirectories) {
   fm->saveForUsing(9, client, rt::sel<"saveTo:">, nullptr, 1);
   EXPECT_TRUE(fs::is_directory(dir / "sub/made"));
   EXPECT_TRUE(fs::is_directory(dir / "sub/other"));
-  for (const auto& e : fs::directory_iterator(dir / "sub"))
-    EXPECT_LT(e.path().filename().string().size(), 40u) << "the path that was too long was not made";
+  std::vector<std::string> madeDeep;
+  for (const auto& e : fs::directory_iterator(deep)) madeDeep.push_back(e.path().filename());
+  EXPECT_EQ(madeDeep, std::vector<std::string>{std::string(19, 'y')}) << "the path that was too long was not made";
   EXPECT_EQ(client->saved, (std::vector<std::string>{root + "/sub/next.set"}));
   // A change of directory moves every type there but the configuration, which stays at the start.
   for (int t = 0; t < FileManager::kTypes; ++t)

@@ -3,6 +3,7 @@
 // its list and nothing in the slots after them; a real click on a name loads that file, and a
 // click on "Done" ends the request.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <deque>
@@ -22,7 +23,10 @@
 #include "support/xvfb.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/chooser.h"
+#include "toolkit/dialogs/edit_box.h"
 #include "toolkit/dialogs/file_choosers.h"
+#include "toolkit/controls/string_edit.h"
+#include "toolkit/controls/string_layer.h"
 #include "toolkit/layer_fixture.h"
 #include "toolkit/layers/base_layer.h"
 #include "toolkit/layers/layer_group.h"
@@ -100,6 +104,23 @@ class ChooserOnScreen : public gptest::X11Fixture<ChooserScreen<LayerFixture, kW
                                       std::to_string(pt_y(p)), "click", "1"});
     const auto until = xvfb::Clock::now() + xvfb::kPatience;
     while (!EventQ::eventReady() && xvfb::Clock::now() < until) usleep(10000);
+  }
+  // A text typed by the user with the pointer at a point of the window, and the wait until the
+  // first key has arrived.
+  static void typeAt(PT p, const std::string& text) {
+    gp_sync(0);
+    const std::string id = std::to_string(x11_->nativeWindow(gp_mainHwnd()));
+    xvfb::run_on(server_->display(), {"xdotool", "mousemove", "--window", id, std::to_string(pt_x(p)),
+                                      std::to_string(pt_y(p)), "type", text});
+    const auto until = xvfb::Clock::now() + xvfb::kPatience;
+    while (!EventQ::eventReady() && xvfb::Clock::now() < until) usleep(10000);
+  }
+  static PT buttonOf(ChooseDialog* d, const std::string& label) {
+    LayerGroup* g = d->buttonGroup();
+    for (uint32_t i = 0; i < g->frontLayerCount(); ++i)
+      if (auto* k = static_cast<Button*>(g->frontLayerAtIndex(i)); k->str() && label == k->str()) return k->center();
+    ADD_FAILURE() << "no button " << label;
+    return 0;
   }
   static void nextStep() {
     if (steps_.empty()) return;
@@ -182,6 +203,61 @@ TEST_F(ChooserOnScreen, TheLoadChooserShowsTheTypesFilesAndARealClickLoadsOne) {
     else
       EXPECT_GT(drawn, 20) << "no name drawn";
   }
+}
+
+// "New" in the directories dialog asks for the name in a box of its own, titled "Enter Directory
+// Name" and set beside the dialog, whose field takes no more than 20 characters: of 25 keys typed
+// the first 20 name the directory made.
+TEST_F(ChooserOnScreen, NewDirectoryAsksInTheTitledBoxOfTwentyCharacters) {
+  EditBox* box = nullptr;
+  std::string title;
+  long titleMarks = 0;
+  PT newButton = 0, dialogCentre = 0, boxCentre = 0;
+  // The box with the name typed into it, then accepted.
+  auto read = [&] {
+    for (uint32_t i = 0; baseLayer && i < baseLayer->frontLayerCount(); ++i)
+      if (auto* l = baseLayer->frontLayerAtIndex(i); l->is<EditBox>()) box = static_cast<EditBox*>(l);
+    ASSERT_NE(box, nullptr) << "no input box";
+    title = box->titleLayer()->str();
+    boxCentre = box->outsideCenter();
+    const xvfb::Xwd s = shot();
+    StringLayer* t = box->titleLayer();
+    const PT mid = t->center();
+    titleMarks = marks(s, pt_x(mid) - t->width() / 2, pt_y(mid) - t->height() / 2, t->width(), t->height());
+    xvfb::run_on(server_->display(), {"xdotool", "key", "Return"});
+    const auto until = xvfb::Clock::now() + xvfb::kPatience;
+    while (!EventQ::eventReady() && xvfb::Clock::now() < until) usleep(10000);
+  };
+  steps_ = {
+      [&] { clickAt(buttonOf(fm->currentDialog(), "Dirs")); },
+      [&] {
+        ChooseDialog* d = fm->dirDialog();
+        ASSERT_NE(d, nullptr);
+        dialogCentre = d->outsideCenter();
+        newButton = buttonOf(d, "New");
+        clickAt(newButton);
+      },
+      [&] { typeAt(newButton, "abcdefghijklmnopqrstuvwxy"); },
+      read,
+      [&] { clickAt(buttonOf(fm->dirDialog(), "Done")); },
+      [&] {
+        xvfb::run_on(server_->display(), {"xdotool", "key", "Escape"});
+        const auto until = xvfb::Clock::now() + xvfb::kPatience;
+        while (!EventQ::eventReady() && xvfb::Clock::now() < until) usleep(10000);
+      },
+  };
+  modalInputSource = [] { nextStep(); };
+  // The directories dialog of a save chooser offers "New"; the chooser is left with Escape.
+  fm->saveForUsing(9, client, rt::sel<"loadFrom:">, nullptr, 1);
+  EXPECT_TRUE(steps_.empty());
+  EXPECT_EQ(fm->currentDialog(), nullptr) << "Escape closed the chooser";
+
+  EXPECT_EQ(title, "Enter Directory Name");
+  EXPECT_GT(titleMarks, 20) << "no title drawn";
+  EXPECT_NE(boxCentre, dialogCentre) << "set beside the dialog, not over it";
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"abcdefghijklmnopqrst"});
+  struct stat st {};
+  EXPECT_TRUE(::stat((dir / "abcdefghijklmnopqrst").c_str(), &st) == 0 && S_ISDIR(st.st_mode));
 }
 
 }  // namespace

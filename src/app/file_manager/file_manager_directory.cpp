@@ -26,6 +26,7 @@
 #include "toolkit/controls/label_value.h"
 #include "toolkit/dialogs/dialog.h"
 #include "toolkit/dialogs/file_choosers.h"
+#include "toolkit/dialogs/input_dialogs.h"
 #include "toolkit/dialogs/msg_box.h"
 #include "toolkit/events/timer.h"
 #include "toolkit/layers/modal_wait.h"
@@ -35,20 +36,6 @@ using namespace fmgr;
 // ---- the directory's entries
 
 namespace {
-
-// Asks for a line of text under a prompt; empty when the user leaves with Escape.
-std::string askLine(const std::string& prompt) {
-  if (modalBackground()) return std::string();
-  MsgBox* box = MsgBox::newMessageSTR(nullptr, prompt.c_str());
-  box->show();
-  FNameEdit* field = FNameEdit::createMaxValueSize(nullptr, kMaxPathnameChars);
-  field->editType(FNameEdit::kPlainName);
-  edit_popped_up(field, pt_make(box->outsideLeft(), box->outsideTop() + box->outsideHeight() + 4));
-  std::string text = field->wasEscaped() ? std::string() : std::string(field->str());
-  field->free();
-  box->deleteLayer();
-  return text;
-}
 
 // Dictionary order: letters and digits only, case-blind; the name that runs out first comes
 // first. Names equal so keep the order of their bytes, so that a listing is always the same.
@@ -320,12 +307,14 @@ FileManager* FileManager::createNewDirectory() {
   const std::string here = currentPath_;
   char prompt[PATH_MAX + 80];
   std::snprintf(prompt, sizeof prompt, " Enter a name for a new directory to create in \n %s \n", here.c_str());
+  // Without a screen there is nobody to ask.
+  if (modalBackground()) return this;
   for (;;) {
-    std::string name = askLine(prompt);
-    std::vector<char> buf(name.begin(), name.end());
-    buf.push_back('\0');
-    strtrim(buf.data());
-    name = buf.data();
+    char typed[kInputNameLength + 1] = "";
+    getDirectoryNameFromUser(prompt, "", typed, dirDialog_);
+    if (userAbortFlag) return this;
+    strtrim(typed);
+    const std::string name = typed;
     if (name.empty()) return this;
     if (here.size() + 1 + name.size() >= size_t(kMaxPathnameChars)) {
       failure(" Path name is too long. ");
