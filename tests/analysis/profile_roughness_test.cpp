@@ -221,4 +221,147 @@ TEST(ProfileStatistics, AboutZeroTotalHeightAndSegments) {
 
 }  // namespace
 
+namespace {
+
+// The edges each statistic states: two points are enough, fewer are not; only values below the
+// no-data value count; the overflow limit of peak-to-valley; the order of the refusals.
+TEST(ProfileStatistics, EdgesOfCountsAndRefusals) {
+  Profile two({1, 4});
+  struct Fn {
+    const char* name;
+    int (*fn)(const slice*, double*);
+    double want;
+  } const twos[] = {
+      {"sm_mean", sm_mean, 2.5},          {"sm_ra", sm_ra, 1.5},
+      {"sm_rq", sm_rq, 1.5},              {"sm_ra_zero", sm_ra_zero, 2.5},
+      {"sm_rms", sm_rms, std::sqrt(17 / 2.0)}, {"sm_rsk", sm_rsk, 0},
+      {"sm_rku", sm_rku, 1},              {"sm_rsk_zero", sm_rsk_zero, (1 + 64) / (2 * std::pow(17 / 2.0, 1.5))},
+      {"sm_rku_zero", sm_rku_zero, (1 + 256) / (2 * std::pow(17 / 2.0, 2))},
+  };
+  for (const Fn& f : twos) {
+    double out = -1;
+    EXPECT_EQ(f.fn(&two.s, &out), 0) << f.name << ": two points are enough";
+    EXPECT_NEAR(out, f.want, 1e-12) << f.name;
+  }
+  // The moments about zero look for a valid point before the length: one missing point is 27,
+  // one valid point is a skewness of 0 and no kurtosis.
+  Profile lone_missing({kNoData}), lone({7}), zeros({0, 0});
+  double out = 5;
+  EXPECT_EQ(sm_rsk_zero(&lone_missing.s, &out), ERR_ALL_BAD_DATA);
+  EXPECT_EQ(out, 0);
+  out = 5;
+  EXPECT_EQ(sm_rku_zero(&lone_missing.s, &out), ERR_ALL_BAD_DATA);
+  EXPECT_EQ(out, 0);
+  out = 5;
+  EXPECT_EQ(sm_rsk_zero(&lone.s, &out), 0);
+  EXPECT_EQ(out, 0);
+  out = 5;
+  EXPECT_EQ(sm_rku_zero(&lone.s, &out), ERR_CANT_CALCULATE);
+  EXPECT_EQ(out, HUGE_VAL);
+  out = 5;
+  EXPECT_EQ(sm_rsk_zero(&zeros.s, &out), 0);
+  EXPECT_EQ(out, 0) << "no spread";
+
+  // Peak-to-valley up to 2147483647 is kept; one more overflows and clears the record.
+  struct Pv {
+    int32_t peak, valley;
+    int err;
+  } const spans[] = {{2147483000, -647, 0}, {2147483000, -648, ERR_PEAKVAL_OVERFLOW}, {0x7FFFFFF7, 0, 0}};
+  for (const Pv& c : spans) {
+    Profile p({c.valley, c.peak});
+    peakvalInfo pv;
+    EXPECT_EQ(pv_peakval_1d(&p.s, &pv), c.err) << c.peak << " " << c.valley;
+    EXPECT_EQ(pv.peak, c.err ? 0 : c.peak);
+    EXPECT_EQ(pv.npoints, c.err ? 0 : 2);
+    EXPECT_EQ(double(pv.pv), c.err ? 0.0 : double(c.peak) - c.valley);
+  }
+  Profile missing({kNoData, 0x7FFFFFF9});
+  peakvalInfo pv;
+  EXPECT_EQ(pv_peakval_1d(&missing.s, &pv), ERR_ALL_BAD_DATA);
+  EXPECT_EQ(pv.npoints, 0);
+
+  // A float profile without a point below the cutoff; a point at the cutoff does not count.
+  flt_pnt2 fp[] = {{0, 3.0f}, {1, 3.0f}};
+  flt_pnt2_ary f{2, 2, fp};
+  dpeakvalInfo dpv;
+  EXPECT_EQ(sm_profile_peakval(&f, 3.0f, &dpv), ERR_ALL_BAD_DATA);
+  EXPECT_EQ(dpv.npoints, 0);
+  ASSERT_EQ(sm_profile_peakval(&f, 3.5f, &dpv), 0);
+  EXPECT_EQ(dpv.npoints, 2);
+  EXPECT_EQ(dpv.peak_x, 0) << "ties go to the first point";
+  // The float band count takes every y below 2^31, compared with the levels as floats.
+  flt_pnt2 big[] = {{0, 2147483648.0f}, {1, 2147483520.0f}, {2, 5.0f}, {3, 4.0f}};
+  flt_pnt2_ary fb{4, 4, big};
+  int32_t a = -1, b = -1, between = -1, t = -1;
+  ASSERT_EQ(sm_profile_count_bands(&fb, 0.0f, 5, 5, &a, &b, &between, &t), 0);
+  EXPECT_EQ(t, 3);
+  EXPECT_EQ(a, 1);
+  EXPECT_EQ(between, 1) << "a value equal to both levels";
+  EXPECT_EQ(b, 1);
+
+  // Band counts and cross sections of profiles without a point or without a valid one.
+  Profile empty({}), all_missing({kNoData, kNoData});
+  a = b = between = t = -1;
+  EXPECT_EQ(sm_count_bands(&empty.s, 1, 0, &a, &b, &between, &t), ERR_ALL_BAD_DATA);
+  EXPECT_EQ(a + b + between + t, 0);
+  a = b = between = t = -1;
+  EXPECT_EQ(sm_count_bands(&all_missing.s, 1, 0, &a, &b, &between, &t), ERR_ALL_BAD_DATA);
+  EXPECT_EQ(a + b + between + t, 0);
+  crossSectionInfo area;
+  EXPECT_EQ(sm_cross_section_area(&empty.s, 0, &area), ERR_NOT_ENOUGH_DATA);
+  EXPECT_EQ(sm_cross_section_area(&all_missing.s, 0, &area), ERR_ALL_BAD_DATA);
+  EXPECT_EQ(area.total, 0);
+}
+
+TEST(ProfileStatistics, PeakToValleyLevelsAndSegmentLimits) {
+  // Mean -50/70: the level is the mean truncated toward zero, 0, and points at the level are out
+  // of both searches, so the zeros part the five hills of 10 and the five dales of -20. A level
+  // of -1 (the floor) or points at the level kept would join the hills into one run.
+  std::vector<int32_t> z;
+  for (int k = 0; k < 5; ++k) z.insert(z.end(), {10, 0});
+  for (int k = 0; k < 5; ++k) z.insert(z.end(), {-20, 0});
+  z.insert(z.end(), 50, 0);
+  Profile p(z);
+  double out = -1;
+  ASSERT_EQ(sm_rzi(&p.s, &out), 0);
+  EXPECT_EQ(out, (50 + 100) / 5.0);
+  ASSERT_EQ(sm_r3zi(&p.s, &out), 0);
+  EXPECT_EQ(out, 30);
+  for (int32_t n : {2, 4, 6}) EXPECT_EQ(sm_rz_points(&p.s, &out, n), ERR_INVALID_PARAM) << n;
+
+  // A segment of RzD without a valid point: not enough data.
+  Profile gap({kNoData, kNoData, 0, 1, 0, 2, 0, 3, 0, 4, 5});
+  EXPECT_EQ(sm_rzd(&gap.s, &out), ERR_NOT_ENOUGH_DATA);
+  EXPECT_EQ(out, 0);
+
+  // Sampling lengths: at least one, on a profile of more than ten points; the length is looked at
+  // first. No segment with a valid point leaves every output at HUGE_VAL and still answers 0.
+  Profile eleven({0, 1, 0, 2, 0, 3, 0, 4, 0, 5, 9}), ten(std::vector<int32_t>(10, 1));
+  double peak = 5;
+  EXPECT_EQ(pv_iso_segments_1d(&eleven.s, 0, &peak, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+            ERR_INVALID_PARAM);
+  EXPECT_EQ(pv_iso_segments_1d(&eleven.s, -1, &peak, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+            ERR_INVALID_PARAM);
+  EXPECT_EQ(pv_iso_segments_1d(&ten.s, 0, &peak, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+            ERR_NOT_ENOUGH_DATA);
+  double largest = 0;
+  ASSERT_EQ(pv_iso_segments_1d(&eleven.s, 1, &peak, nullptr, nullptr, nullptr, &largest, nullptr, nullptr), 0);
+  EXPECT_EQ(peak, 9);
+  EXPECT_EQ(largest, 9);
+  Profile none(std::vector<int32_t>(11, kNoData));
+  double r3z = 5;
+  ASSERT_EQ(pv_iso_segments_1d(&none.s, 5, &peak, nullptr, nullptr, nullptr, &largest, &r3z, nullptr), 0);
+  EXPECT_EQ(peak, HUGE_VAL);
+  EXPECT_EQ(largest, HUGE_VAL);
+  EXPECT_EQ(r3z, HUGE_VAL);
+  // Six-point segments hold two runs above their mean, too few for R3z: that output stays unset
+  // while the peak outputs are written.
+  Profile seg({0, 5, -3, 2, 1, -1, 4, -6, 2, 3, 0, 1});
+  ASSERT_EQ(pv_iso_segments_1d(&seg.s, 2, &peak, nullptr, nullptr, nullptr, nullptr, &r3z, nullptr), 0);
+  EXPECT_EQ(peak, 4.5);
+  EXPECT_EQ(r3z, HUGE_VAL);
+}
+
+}  // namespace
+
 }  // namespace profile_roughness_test

@@ -2,9 +2,10 @@
 // mean), the peak/valley record, band counts, cross-section areas and the peak-to-valley family
 // (Rz from separate peaks and valleys, the five-segment RzD, per-segment ISO parameters).
 //
-// A profile point is missing at or above the no-data value for the mean, peak/valley, bands,
-// cross-section and Rz functions; the deviation and moment functions (and sm_count_valid, in
-// core/line_slice.h) treat only the exact no-data value as missing. Outputs preset to HUGE_VAL
+// A profile point is missing at or above the no-data value, for every function here (and for
+// sm_count_valid, in core/line_slice.h): a stray value above it is never summed into a deviation
+// or moment as a height. The library writes exactly the no-data value, so on its own profiles
+// this is the same as taking only that value as missing. Outputs preset to HUGE_VAL
 // stay there when the parameter could not be determined. Re-entrant; the caller's profile is
 // never changed.
 #pragma once
