@@ -272,4 +272,114 @@ TEST(HeightDistribution, LargeWindowVolumesAreThePointByPointSumsOnAnyThreads) {
 
 }  // namespace
 
+namespace {
+
+// The limits each function states, just inside, on and just outside.
+TEST(HeightDistribution, PercentAndFractionLimits) {
+  // Percentile heights take percents strictly between 0 and 100; a refusal leaves both outputs 0.
+  ValuesMap ten({4, 9, 1, 7, 3, 8, 2, 6, 10, 5});
+  struct Pct {
+    double upper, lower;
+    int err;
+    int32_t up, lo;
+  } const pcts[] = {
+      {0, 5, ERR_PARAM_OUT_OF_RANGE, 0, 0},   {100, 5, ERR_PARAM_OUT_OF_RANGE, 0, 0},
+      {5, 0, ERR_PARAM_OUT_OF_RANGE, 0, 0},   {5, 100, ERR_PARAM_OUT_OF_RANGE, 0, 0},
+      {-1, 5, ERR_PARAM_OUT_OF_RANGE, 0, 0},  {5, 101, ERR_PARAM_OUT_OF_RANGE, 0, 0},
+      // trunc(9.9999) - 1 = 8 both ways, and trunc(0.0001) - 1 = -1 clamped to the smallest.
+      {0.001, 99.999, 0, 9, 9},               {99.999, 0.001, 0, 1, 1},
+      // trunc(9) - 1 = 8 and trunc(1) - 1 = 0.
+      {10, 10, 0, 9, 1},
+  };
+  for (const Pct& c : pcts) {
+    int32_t up = -7, lo = -7;
+    EXPECT_EQ(mt_percentile_heights(&ten.m, nullptr, c.upper, &up, c.lower, &lo, 0), c.err) << c.upper << " " << c.lower;
+    EXPECT_EQ(up, c.up) << c.upper << " " << c.lower;
+    EXPECT_EQ(lo, c.lo) << c.upper << " " << c.lower;
+  }
+
+  // Quantile fractions: 0 <= a <= b <= 1. The map form clears its output on a refusal, the profile
+  // form leaves it alone.
+  std::vector<int32_t> tens;
+  for (int i = 0; i <= 10; ++i) tens.push_back(10 * i);
+  Profile t(tens);
+  ValuesMap tm(tens);
+  struct Frac {
+    double a, b;
+    int err;
+    double range;
+  } const fracs[] = {
+      {0, 1, 0, 100},       {0.5, 0.5, 0, 0},         {0.1, 0.95, 0, 85},
+      {-1e-9, 0.5, ERR_BAD_PARAM, 0}, {0.5, 1 + 1e-9, ERR_BAD_PARAM, 0}, {0.5, 0.5 - 1e-9, ERR_BAD_PARAM, 0},
+  };
+  for (const Frac& c : fracs) {
+    double r = -1;
+    EXPECT_EQ(mt_quantile_range(&tm.m, nullptr, c.a, c.b, &r), c.err) << c.a << " " << c.b;
+    EXPECT_NEAR(r, c.range, 1e-9) << c.a << " " << c.b;
+    r = -1;
+    EXPECT_EQ(sm_quantile_range(&t.s, c.a, c.b, &r), c.err) << c.a << " " << c.b;
+    EXPECT_NEAR(r, c.err ? -1 : c.range, 1e-9) << c.a << " " << c.b;
+  }
+  double r = -1;
+  ASSERT_EQ(mt_swht(&tm.m, nullptr, &r), 0);
+  EXPECT_EQ(r, 85) << "Q(0.95) - Q(0.1)";
+
+  // The colour range: an upper percent just above the lower is taken; a map without a valid value
+  // is refused with both levels marked missing.
+  Map m(W(0, 0, 100, 100));
+  for (int i = 0; i < 10000; ++i) m.r.matrix[i] = i;
+  int32_t up = 0, lo = 0;
+  EXPECT_EQ(mt_hist_percentile_range(&m, 50.0001, &up, 50, &lo, 0), 0);
+  m.fill(kNoData);
+  EXPECT_EQ(mt_hist_percentile_range(&m, 99.5, &up, 0.5, &lo, 0), ERR_ALL_BAD_DATA);
+  EXPECT_EQ(up, kNoData);
+  EXPECT_EQ(lo, kNoData);
+}
+
+TEST(HeightDistribution, BandAndVolumeLevelsAreInclusiveWhereStated) {
+  // Values at either level count as between.
+  ValuesMap vm({-10, -11, 10, 11, 0});
+  int32_t above, below, between, total;
+  ASSERT_EQ(mt_count_bands(&vm.m, nullptr, 10, -10, &above, &below, &between, &total), 0);
+  EXPECT_EQ(above, 1);
+  EXPECT_EQ(below, 1);
+  EXPECT_EQ(between, 3);
+  EXPECT_EQ(total, 5);
+
+  // The volume below a level takes only values strictly below it; the highest level allowed is
+  // one below the no-data value.
+  ValuesMap v3({3, -1, 0});
+  double vol = 5;
+  EXPECT_EQ(mt_volume_below(&v3.m, nullptr, -1, &vol), ERR_ALL_BAD_DATA) << "-1 is at the level";
+  EXPECT_EQ(vol, 0);
+  ASSERT_EQ(mt_volume_below(&v3.m, nullptr, 0, &vol), 0);
+  EXPECT_EQ(vol, 1);
+  ASSERT_EQ(mt_volume_below(&v3.m, nullptr, kNoDataMin - 1, &vol), 0);
+  EXPECT_EQ(vol, 3 * double(kNoDataMin - 1) - 2);
+  EXPECT_EQ(mt_volume_below(&v3.m, nullptr, kNoDataMin, &vol), ERR_INVALID_PARAM);
+
+  // The band mean of a profile includes both bounds.
+  Profile p({3, -1, 0, 10, 11, -11, 5});
+  struct Band {
+    int32_t lower, upper;
+    int err;
+    double mean;
+  } const bands[] = {{0, 10, 0, 18 / 4.0}, {11, 20, 0, 11}, {-11, -11, 0, -11}, {12, 20, ERR_ALL_BAD_DATA, 0},
+                     {-20, -12, ERR_ALL_BAD_DATA, 0}};
+  for (const Band& b : bands) {
+    double mean = 5;
+    EXPECT_EQ(sm_band_mean(&p.s, b.lower, b.upper, &mean), b.err) << b.lower << " " << b.upper;
+    EXPECT_DOUBLE_EQ(mean, b.mean) << b.lower << " " << b.upper;
+  }
+  // Percents of no requested height are not an error, a negative count is.
+  const int32_t none[] = {kNoData};
+  double per[1] = {5};
+  EXPECT_EQ(sm_tp_percents(&p.s, none, per, 1), 0);
+  EXPECT_EQ(per[0], HUGE_VAL);
+  EXPECT_EQ(sm_tp_percents(&p.s, none, per, -1), ERR_INVALID_PARAM);
+  EXPECT_EQ(sm_tp_percents(&p.s, nullptr, per, 1), ERR_INVALID_PARAM);
+}
+
+}  // namespace
+
 }  // namespace height_distribution_test
