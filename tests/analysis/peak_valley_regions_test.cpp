@@ -1,8 +1,10 @@
 // Peak and valley regions: limits, areas, region records, sort orders and failures.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cfloat>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "analysis/texture/regions/peak_valley_regions.h"
@@ -182,6 +184,120 @@ TEST(PeakValleyRegions, SortOrders) {
   items[1].height = kNoData;
   pv_sort_regions(&l, 0, 0);
   EXPECT_EQ(items[0].height, kNoData) << "no value first";
+}
+
+}  // namespace
+
+namespace {
+
+// The level is half the threshold rounded up (one more for valleys), a point at the level, at the
+// lower limit or at the upper limit stays, and both area limits are inclusive.
+TEST(PeakValleyRegions, LevelAndLimitEdges) {
+  Map src(W(0, 0, 8, 6)), work(W(0, 0, 8, 6));
+  make_map(src);
+  Found f;
+  struct Case {
+    bool peaks;
+    int32_t threshold, upper, lower, min_area, max_area;
+    int err;
+    std::vector<uint32_t> areas;
+  };
+  const int32_t none = kNoData, vnone = -kNoData;
+  const Case cases[] = {
+      {true, 8, none, none, 1, 0, 0, {9, 2}},   // level 4 keeps the corners of 4
+      {true, 9, none, none, 1, 0, 0, {5, 2}},   // level ceil(4.5) = 5 drops them
+      {true, 4, 9, none, 1, 0, 0, {9, 2}},      // the top at the upper limit stays
+      {true, 4, 8, none, 1, 0, 0, {8, 2}},
+      {true, 4, none, 4, 1, 0, 0, {9, 2}},      // the corners at the lower limit stay
+      {true, 4, none, 9, 1, 0, 0, {1}},
+      {true, 4, none, none, 2, 0, 0, {9, 2}},   // the ridge of two at the smallest area
+      {true, 4, none, none, 1, 9, 0, {9, 2}},   // the hill of nine at the largest area
+      {true, 4, none, none, 1, 8, 0, {2}},
+      {true, 4, none, none, 1, 1, ERR_ALL_BAD_DATA, {}},
+      // The pit (-3, -7) is a hill of 3 and 7 at level ceil(t / 2) + 1.
+      {false, 4, vnone, vnone, 1, 0, 0, {2}},   // level 3 keeps the 3
+      {false, 5, vnone, vnone, 1, 0, 0, {1}},   // level 4 drops it
+      {false, 12, vnone, vnone, 1, 0, 0, {1}},  // level 7 keeps the 7
+      {false, 13, vnone, vnone, 1, 0, ERR_ALL_BAD_DATA, {}},
+      {false, 4, -7, vnone, 1, 0, 0, {2}},      // a depth at the limit stays
+      {false, 4, -6, vnone, 1, 0, 0, {1}},
+      {false, 4, vnone, -3, 1, 0, 0, {2}},
+      {false, 4, vnone, -4, 1, 0, 0, {1}},
+  };
+  for (const Case& c : cases) {
+    const int err = c.peaks ? pv_find_peaks(&src, c.threshold, c.upper, c.lower, c.min_area, c.max_area, 10, &work, &f.l, 0)
+                            : pv_find_valleys(&src, c.threshold, c.upper, c.lower, c.min_area, c.max_area, 10, &work,
+                                              &f.l, 0);
+    std::vector<uint32_t> areas;
+    for (uint32_t i = 0; i < f.l.count; ++i) areas.push_back(f.l.items[i].area);
+    EXPECT_EQ(err, c.err) << c.peaks << " " << c.threshold << " " << c.upper << " " << c.lower << " " << c.min_area << " "
+                          << c.max_area;
+    EXPECT_EQ(areas, c.areas) << c.peaks << " " << c.threshold << " " << c.upper << " " << c.lower << " " << c.min_area
+                              << " " << c.max_area;
+  }
+  // A capacity of exactly the number of regions is enough.
+  ASSERT_EQ(pv_find_peaks(&src, 4, none, none, 1, 0, 2, &work, &f.l, 0), 0);
+  EXPECT_EQ(f.l.count, 2u);
+}
+
+TEST(PeakValleyRegions, EveryKeyAndItsMissingValue) {
+  pvRegionInfo items[3] = {};
+  for (int i = 0; i < 3; ++i) items[i].x = int16_t(i);
+  pvRegionList l{};
+  l.items = items;
+  l.count = 3;
+  auto xs = [&] {
+    std::vector<int> v;
+    for (auto& it : items) v.push_back(it.x);
+    return v;
+  };
+  // Item x = 0, 1, 2 get the values a, b, c of the key's field; ascending order is 1, 2, 0.
+  struct Key {
+    int key;
+    std::function<void(pvRegionInfo&, int)> set;
+  };
+  const Key keys[] = {
+      {0, [](pvRegionInfo& p, int k) { p.height = std::array<int32_t, 3>{9, 1, 5}[size_t(k)]; }},
+      {1, [](pvRegionInfo& p, int k) { p.mean = std::array<int32_t, 3>{kNoData, kNoData + 1, 5}[size_t(k)]; }},
+      {2, [](pvRegionInfo& p, int k) { p.area = std::array<uint32_t, 3>{0xFFFFFFFEu, 0xFFFFFFFFu, 1}[size_t(k)]; }},
+      {4, [](pvRegionInfo& p, int k) { p.slope = std::array<int32_t, 3>{9, kNoData, 5}[size_t(k)]; }},
+      {5, [](pvRegionInfo& p, int k) { p.rad_curv = std::array<float, 3>{9, FLT_MAX, 5}[size_t(k)]; }},
+      {8, [](pvRegionInfo& p, int k) { p.min_ext = std::array<float, 3>{9, 1, 5}[size_t(k)]; }},
+      {9, [](pvRegionInfo& p, int k) { p.max_ext = std::array<float, 3>{9, 1, 5}[size_t(k)]; }},
+      {10, [](pvRegionInfo& p, int k) { p.aspect = std::array<float, 3>{9, 1, 5}[size_t(k)]; }},
+  };
+  for (const Key& k : keys) {
+    for (auto& it : items) k.set(it, it.x);
+    pv_sort_regions(&l, k.key, 0);
+    EXPECT_EQ(xs(), (std::vector<int>{1, 2, 0})) << "key " << k.key;
+    pv_sort_regions(&l, k.key, 1);
+    EXPECT_EQ(xs(), (std::vector<int>{0, 2, 1})) << "key " << k.key << " decreasing";
+  }
+  // Positions: 0x7FFF has no value.
+  items[0].x = 0x7FFF;
+  pv_sort_regions(&l, 6, 0);
+  EXPECT_EQ(items[0].x, 0x7FFF);
+  for (int i = 0; i < 3; ++i) items[i].y = int16_t(3 - i);
+  pv_sort_regions(&l, 7, 0);
+  EXPECT_EQ(items[0].y, 1);
+  items[2].y = 0x7FFF;
+  pv_sort_regions(&l, 7, 0);
+  EXPECT_EQ(items[0].y, 0x7FFF);
+  // Keys outside 0 .. 10 change nothing.
+  for (int i = 0; i < 3; ++i) items[i].aspect = float(i);
+  items[0].aspect = 7;
+  const std::vector<int> before = xs();
+  pv_sort_regions(&l, 11, 0);
+  pv_sort_regions(&l, -1, 0);
+  EXPECT_EQ(xs(), before);
+  // Valleys turn the direction for the height and the mean, not for the others.
+  for (int i = 0; i < 3; ++i) items[i].mean = std::array<int32_t, 3>{-3, -7, -5}[size_t(i)], items[i].min_ext = float(i);
+  pv_sort_valley_regions(&l, 1, 1);
+  EXPECT_EQ(items[0].mean, -7) << "deepest mean first";
+  pv_sort_valley_regions(&l, 1, 0);
+  EXPECT_EQ(items[0].mean, -3);
+  pv_sort_valley_regions(&l, 8, 1);
+  EXPECT_EQ(items[0].min_ext, 2.0f);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Summits of height maps, the statistics of value arrays, and the sort orders of feature lists.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <vector>
@@ -188,6 +189,88 @@ TEST(ArrayStats, IntAndDoubleArrays) {
   dbl_ary empty{0, 0, nullptr};
   EXPECT_EQ(dbl_ary_stats(&empty, &lo, &hi, &mean, &sd), 0);
   EXPECT_EQ(mean, HUGE_VAL);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Summits, EdgesOfTheSearchAndTheKeptShare) {
+  Map m(W(0, 0, 3, 3));
+  set_rows(m, {{0, 0, 0}, {0, 10, 0}, {0, 0, 0}});
+  summitInfo s[2];
+  int32_t n = -1;
+  // A summit at exactly the minimum height counts; one unit above it does not.
+  ASSERT_EQ(mt_find_summits(&m, 1.0f, 9, 10, 2, s, &n), 0);
+  EXPECT_EQ(n, 1);
+  ASSERT_EQ(mt_find_summits(&m, 1.0f, 9, 11, 2, s, &n), 0);
+  EXPECT_EQ(n, 0);
+  // Threshold 1 is the least allowed; a capacity of exactly the number found is enough.
+  ASSERT_EQ(mt_find_summits(&m, 1.0f, 1, 0, 1, s, &n), 0);
+  EXPECT_EQ(n, 1);
+  EXPECT_EQ(mt_find_summits(&m, 1.0f, -1, 0, 1, s, &n), ERR_PARAM_OUT_OF_RANGE);
+  // A radius of curvature beyond the float range is stored as FLT_MAX and stays out of the mean.
+  List list;
+  ASSERT_EQ(mt_summits(&m, 1e20f, 9, 0, 1, 1.0f, &list.l), 0);
+  ASSERT_EQ(list.l.count, 1);
+  EXPECT_EQ(list.l.items[0].rad_curv, FLT_MAX);
+  EXPECT_EQ(list.l.avg_rad_curv, 0);
+  EXPECT_EQ(list.l.avg_height, 10);
+  // Two rows are too few to hold a summit: no error.
+  Map flat(W(0, 0, 3, 2));
+  flat.fill(0);
+  flat.at(1, 0) = 50;
+  n = -1;
+  ASSERT_EQ(mt_find_summits(&flat, 1.0f, 1, 0, 2, s, &n), 0);
+  EXPECT_EQ(n, 0);
+
+  // Ten summits 10, 20, ... 100: the kept share trunc(10 * keep), the product in single precision
+  // (10 * 0.7f is 7 in float, 6.99999988 in double).
+  Map ten(W(0, 0, 21, 3));
+  ten.fill(0);
+  for (int k = 0; k < 10; ++k) ten.at(1 + 2 * k, 1) = 10 * (10 - k);
+  struct Keep {
+    float keep;
+    int32_t count;
+  } const keeps[] = {{0.7f, 7}, {0.39f, 3}, {0.4f, 4}, {1.0f, 10}, {0.09f, 0}, {0.1f, 1}};
+  for (const Keep& k : keeps) {
+    ASSERT_EQ(mt_summits(&ten, 1.0f, 1, 0, 10, k.keep, &list.l), 0) << k.keep;
+    ASSERT_EQ(list.l.count, k.count) << k.keep;
+    for (int32_t i = 0; i < list.l.count; ++i) EXPECT_EQ(list.l.items[i].height, 10 * (i + 1)) << "the lowest first";
+  }
+}
+
+TEST(Summits, SortKeysWithoutValues) {
+  summitInfo items[3] = {};
+  for (int i = 0; i < 3; ++i) items[i].x = int16_t(i), items[i].y = int16_t(i);
+  summitList l{};
+  l.items = items;
+  l.count = 3;
+  auto xs = [&] {
+    std::vector<int> v;
+    for (auto& it : items) v.push_back(it.x);
+    return v;
+  };
+  // Item 1 has no value, item 2 the smaller one: ascending 1, 2, 0.
+  for (auto& it : items) {
+    const size_t k = size_t(it.x);
+    it.height = std::array<int32_t, 3>{9, kNoData, 5}[k];
+    it.mean_height = std::array<int32_t, 3>{kNoDataMin - 1, kNoDataMin + 1, 5}[k];
+    it.slope = std::array<int32_t, 3>{9, kNoData, 5}[k];
+    it.rad_curv = std::array<float, 3>{9, FLT_MAX, 5}[k];
+  }
+  for (int key : {0, 1, 2, 3}) {
+    pv_sort_summits(&l, key, 0);
+    EXPECT_EQ(xs(), (std::vector<int>{1, 2, 0})) << "key " << key;
+    pv_sort_summits(&l, key, 1);
+    EXPECT_EQ(xs(), (std::vector<int>{0, 2, 1})) << "key " << key;
+  }
+  // Rows, with 0x7FFF for none.
+  for (auto& it : items) it.y = std::array<int16_t, 3>{9, 0x7FFF, 5}[size_t(it.x)];
+  pv_sort_summits(&l, 5, 0);
+  EXPECT_EQ(xs(), (std::vector<int>{1, 2, 0}));
+  pv_sort_summits(&l, -1, 1);
+  EXPECT_EQ(xs(), (std::vector<int>{1, 2, 0})) << "an unknown key leaves the order";
 }
 
 }  // namespace
