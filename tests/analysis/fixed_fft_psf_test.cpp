@@ -405,6 +405,93 @@ TEST(FixedFft, PhaseLoadingFractionsAndWindows) {
   EXPECT_EQ(v[16], 1000);
 }
 
+// Every band edge of the free-stage count, on and one outside; the prescale to full scale; the
+// window types that build nothing or are refused; the phase types and the rounding of the scale;
+// the quadrant swap.
+TEST(FixedFft, BandEdgesScalesAndTypes) {
+  struct Band {
+    int32_t peak;
+    int stages;
+  } const bands[] = {{23100, 1}, {11501, 1}, {11500, 2}, {6201, 2}, {6200, 3}, {3121, 3}, {3120, 4},
+                     {1599, 4},  {1598, 5},  {790, 5},   {789, 6},  {400, 6},  {399, 7},  {201, 7},
+                     {200, 8},   {101, 8},   {100, 9},   {-11501, 1}, {-11500, 2}};
+  for (const Band& b : bands) {
+    DataMap re(W(0, 0, 4, 4), 0), im(W(0, 0, 4, 4), 0);
+    re.buf[3] = b.peak;
+    fxfft_shift_total = 0;
+    EXPECT_EQ(fxfft_guard_stages(re.p(), im.p(), 4), b.stages) << b.peak;
+    EXPECT_EQ(fxfft_shift_total, 0) << b.peak;
+  }
+
+  // The largest magnitude of either array becomes 23100, up as well as down; zeros stay.
+  struct Pre {
+    std::vector<int32_t> re, im, want_re, want_im;
+  } const pres[] = {
+      {{46200, -100, 3}, {0, 0, 0}, {23100, -50, 1}, {0, 0, 0}},
+      {{100, 7, 0}, {-46200, 0, 5}, {50, 3, 0}, {-23100, 0, 2}},
+      {{11550, -3, 0}, {1, 0, 0}, {23100, -6, 0}, {2, 0, 0}},
+      {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}},
+  };
+  for (const Pre& p : pres) {
+    std::vector<int32_t> re = p.re, im = p.im;
+    fxfft_prescale(re.data(), im.data(), 3);
+    EXPECT_EQ(re, p.want_re);
+    EXPECT_EQ(im, p.want_im);
+  }
+
+  // Types 0, 2 and 5 answer 0 and leave the last table; 1 and 8 are refused and leave it too.
+  ASSERT_EQ(fxfft_window_table(3, 5), 0);
+  const std::vector<int32_t> hann(fxfft_window_values, fxfft_window_values + 5);
+  EXPECT_EQ(hann, (std::vector<int32_t>{0, 16384, 32768, 16384, 0}));
+  for (int type : {0, 2, 5, 1, 8}) {
+    EXPECT_EQ(fxfft_window_table(type, 5), type == 1 || type == 8 ? 1 : 0) << type;
+    EXPECT_EQ(std::vector<int32_t>(fxfft_window_values, fxfft_window_values + 5), hann) << type;
+  }
+  ASSERT_EQ(fxfft_window_table(7, 5), 0);
+  EXPECT_EQ(fxfft_window_values[2], int32_t(11755.6 + 16000.3 + 4629.5 + 382.7 + 0.5)) << "theta = pi";
+  // (w v + 2^14) >> 15: half of 6 is 3, half of 3 is 1.5 taken up to 2, the whole of -6 stays.
+  std::vector<int32_t> v = {6, 6, -6, 3, -6};
+  fxfft_window_table(3, 5);
+  fxfft_apply_window(v.data(), 5, 3);
+  EXPECT_EQ(v, (std::vector<int32_t>{0, 3, -6, 2, 0}));
+  std::vector<int32_t> kept = {6, 6, 6, 6, 6};
+  fxfft_apply_window(kept.data(), 5, 8);
+  EXPECT_EQ(kept, (std::vector<int32_t>(5, 6))) << "a refused type changes nothing";
+
+  // One fringe is 2^12 counts for type 0 (and any unknown type), 2^17 for type 2; a quarter fringe
+  // lands on sin = 1. The scale 1/2 rounds g / 2 away from zero: 3 -> 2 (index 1), -5 -> -3
+  // (index 2046).
+  struct Phase {
+    int type;
+    int32_t g;
+    double scale;
+    int index;
+  } const phases[] = {{0, 4096, 1, 0},       {0, 1024, 1, 512},  {7, 1024, 1, 512}, {2, 131072, 1, 0},
+                      {2, 32768, 1, 512},    {2, 1024, 1, 16},   {0, 3, 0.5, 1},    {0, -5, 0.5, 2046},
+                      {1, -8192, 1, 1536}};
+  for (const Phase& p : phases) {
+    int32_t g = p.g, z = 9;
+    int32_t* pr[1] = {&g};
+    int32_t* ir[1] = {&z};
+    ASSERT_EQ(fxfft_load_rows(pr, ir, p.scale, 1, p.type), 0);
+    EXPECT_EQ(g, fxfft_cos_table[p.index]) << p.type << " " << p.g;
+    EXPECT_EQ(z, fxfft_sin_table[p.index]) << p.type << " " << p.g;
+  }
+
+  // The zero frequency moves to the centre: (r, c) takes ((r + 2) mod 4, (c + 2) mod 4).
+  DataMap q(W(0, 0, 4, 4), 0), qi(W(0, 0, 4, 4), 0);
+  for (int k = 0; k < 16; ++k) q.buf[size_t(k)] = k, qi.buf[size_t(k)] = -k;
+  fxfft_swap_quadrants(q.p(), qi.p());
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) {
+      EXPECT_EQ(q.buf[size_t(r * 4 + c)], ((r + 2) % 4) * 4 + (c + 2) % 4) << r << " " << c;
+      EXPECT_EQ(qi.buf[size_t(r * 4 + c)], -(((r + 2) % 4) * 4 + (c + 2) % 4)) << r << " " << c;
+    }
+  DataMap one(W(0, 0, 1, 1), 5);
+  fxfft_swap_quadrants(one.p(), nullptr);
+  EXPECT_EQ(one.buf[0], 5);
+}
+
 // A source map holding a flat (or aberrated) circular pupil of diameter 32 in a 32 x 32 window.
 struct Pupil {
   DataMap map{W(0, 0, 40, 40), kNoData};
