@@ -197,4 +197,121 @@ TEST(CurvePeaks, SuppressionPrefersTheChosenSide) {
 
 }  // namespace
 
+namespace {
+
+// The crossing walks towards the nearer flank below a third of the steepest rise (a tie walks up),
+// looks for the largest slope only between the end points and below 2^31, and of two neighbours
+// of equal magnitude takes the one before the zero.
+TEST(CurvePeaks, CrossingThresholdTiesAndSkippedValues) {
+  struct Case {
+    const char* what;
+    std::vector<float> s;
+    int32_t want;
+  } const cases[] = {
+      {"-4 is below -9 / 3: flanks 2 away both ways, walk up", {0, -20, 1, 9, 8, -4, 7, 6, 5, 4, 0}, 5},
+      {"-3 is not below -9 / 3: only the lower flank, walk down", {0, -20, 1, 9, 8, -3, 7, 6, 5, 4, 0}, 2},
+      {"the last point is not searched", {0, -20, 1, 9, 8, -4, 7, 6, 5, 4, 50}, 5},
+      {"3e9 is not searched", {0, -20, 1, 9, 8, -4, 3e9f, 6, 5, 4, 0}, 5},
+      {"5 and -5: the one before the zero", {0, 0, 10, 5, -5, -20, 0}, 3},
+  };
+  for (const Case& c : cases) {
+    Curve s(c.s);
+    int32_t k = -1;
+    sm_slope_zero_crossing(&s.c, &k);
+    EXPECT_EQ(k, c.want) << c.what;
+  }
+}
+
+TEST(CurvePeaks, PeakEdgesAndSuppressionLimits) {
+  int32_t peak = -1, cross = -1;
+  float level = -1, refined = -1;
+  // Two points, the first higher: the start level at index 0.
+  Curve down(std::vector<float>{4, 3}), ds;
+  sm_profile_find_peak(&down.c, &ds.c, 3, 5, 9, &peak, &cross, &level, &refined);
+  EXPECT_EQ(peak, 0);
+  EXPECT_EQ(level, 5.0f);
+  EXPECT_EQ(refined, 5.0f);
+  // A largest value of exactly 0 has no level: the mean index of the highest points, levels 0.
+  Curve flat(std::vector<float>{0, -1, 0, -2}), fs;
+  ASSERT_EQ(sm_profile_smooth(&flat.c, &fs.c, 3), 0);
+  sm_profile_find_peak(&flat.c, &fs.c, 3, 5, 35, &peak, &cross, &level, &refined);
+  EXPECT_EQ(peak, 1);
+  EXPECT_EQ(level, 0.0f);
+  EXPECT_EQ(refined, 0.0f);
+  // A value of 2^31 or more takes no part: the peak is the 7 at index 2 (levels 0 .. 40).
+  Curve big(std::vector<float>{0, 1, 7, 1, 0, 3e9f, 0}), bs;
+  ASSERT_EQ(sm_profile_smooth(&big.c, &bs.c, 3), 0);
+  sm_profile_find_peak(&big.c, &bs.c, 3, 0, 60, &peak, &cross, &level, &refined);
+  EXPECT_EQ(peak, 2);
+  EXPECT_EQ(level, 20.0f);
+
+  // Slope filter widths: at least 1 and below the count.
+  Curve src(std::vector<float>{0, 1, 4, 9, 16, 25});
+  for (int32_t width : {0, -1, 6}) {
+    Curve dst;
+    EXPECT_EQ(sm_profile_smooth(&src.c, &dst.c, width), ERR_PARAM_OUT_OF_RANGE) << width;
+  }
+  Curve five;
+  ASSERT_EQ(sm_profile_smooth(&src.c, &five.c, 5), 0);
+  // weights -2 .. 2 over 0 1 4 9 16 and 1 4 9 16 25
+  EXPECT_EQ(five.y(), (std::vector<float>{0, 0, 40, 60, 0, 0}));
+  Curve one;
+  ASSERT_EQ(sm_profile_smooth(&src.c, &one.c, 1), 0);
+  EXPECT_EQ(one.y(), std::vector<float>(6, 0.0f));
+
+  // Suppression clears (width + 1) / 2 on each side of the steepest rise in the copy before it
+  // looks for the second, and needs the second strictly above factor times the first.
+  struct Sup {
+    const char* what;
+    std::vector<std::pair<int, float>> rises;
+    double factor;
+    bool suppressed;
+  } const sups[] = {
+      {"the 9 at 7 is inside the cleared 3 .. 7", {{5, 10}, {7, 9}, {20, 2}}, 0.5, false},
+      {"the 9 at 8 is outside it", {{5, 10}, {8, 9}, {20, 2}}, 0.5, true},
+      {"5 is not above 10 * 0.5", {{5, 10}, {20, 5}}, 0.5, false},
+      {"5.01 is", {{5, 10}, {20, 5.01f}}, 0.5, true},
+  };
+  for (const Sup& c : sups) {
+    std::vector<float> slope(30, 0.0f);
+    for (auto [at, v] : c.rises) slope[size_t(at)] = v;
+    Curve sc(slope);
+    ASSERT_EQ(sm_suppress_peak(&sc.c, 3, 1, c.factor), 0);
+    EXPECT_EQ(sc.c.items[5].y, c.suppressed ? 0.0f : 10.0f) << c.what;
+    if (c.suppressed) {
+      for (int i = 3; i <= 7; ++i) EXPECT_EQ(sc.c.items[i].y, 0.0f) << c.what << " " << i;
+    }
+  }
+}
+
+TEST(SavitzkyGolay, PointCountLimits) {
+  struct Case {
+    int m, kind, err;
+  } const cases[] = {{1, 0, ERR_PARAM_OUT_OF_RANGE}, {2, 0, ERR_INVALID_PARAM}, {3, 0, 0},  {15, 0, 0},
+                     {15, 3, 0},                    {16, 0, ERR_INVALID_PARAM}, {17, 1, ERR_PARAM_OUT_OF_RANGE},
+                     {3, 2, 0},                     {3, 3, ERR_PARAM_OUT_OF_RANGE}, {5, 3, 0}};
+  for (const Case& c : cases) {
+    Curve keep(std::vector<float>(20, 1.0f));
+    EXPECT_EQ(sm_savgol_filter(&keep.c, c.m, c.kind), c.err) << c.m << " " << c.kind;
+    if (c.err) {
+      EXPECT_EQ(keep.y(), std::vector<float>(20, 1.0f)) << c.m << " " << c.kind;
+    } else {
+      const size_t half = size_t(c.m - 1) / 2;
+      EXPECT_EQ(keep.y()[half - 1], kNoFloat) << c.m << " " << c.kind;
+      EXPECT_NE(keep.y()[half], kNoFloat) << c.m << " " << c.kind;
+    }
+  }
+  // One point more than the window: only the middle point gets a value.
+  Curve eight(std::vector<float>(8, 2.0f));
+  ASSERT_EQ(sm_savgol_filter(&eight.c, 7, 0), 0);
+  EXPECT_EQ(eight.y(), (std::vector<float>{kNoFloat, kNoFloat, kNoFloat, 2, 2, kNoFloat, kNoFloat, kNoFloat}));
+  // A row of the lowest integer keeps it: -2^31 is inside the range a value is written back from.
+  Map low(W(0, 0, 5, 1)), out(W(0, 0, 5, 1));
+  for (int i = 0; i < 5; ++i) low.r.matrix[i] = INT32_MIN;
+  ASSERT_EQ(mt_savgol_rows(&low, &out, 3, 0), 0);
+  EXPECT_EQ(out.values(), (std::vector<int32_t>{kNoData, INT32_MIN, INT32_MIN, INT32_MIN, kNoData}));
+}
+
+}  // namespace
+
 }  // namespace curve_peaks_test
