@@ -176,4 +176,109 @@ TEST(RegionLists, ExtractAndCornerCubeOrder) {
 
 }  // namespace
 
+namespace {
+
+TEST(RegionLists, IdRangeAreaAndSizeLimitsAtTheirEdges) {
+  // Ids run 0 .. 32767: -1 and 32768 are no ids.
+  struct Id {
+    int32_t v;
+    bool id;
+  } const ids_tried[] = {{0, true}, {32767, true}, {-1, false}, {32768, false}};
+  for (const Id& c : ids_tried) {
+    Map m(W(0, 0, 2, 1));
+    m.r.matrix[0] = 7;
+    m.r.matrix[1] = c.v;
+    regionList list{0, nullptr};
+    EXPECT_EQ(region_map_to_list(&m, &list, 0), c.id ? 0 : ERR_INVALID_REGION_ID) << c.v;
+    EXPECT_EQ(list.count, c.id ? 2 : 0) << c.v;
+    if (c.id && list.count == 2) {
+      EXPECT_EQ(list.items[c.v == 0 ? 0 : 1].region, c.v);
+    }
+    region_list_empty(&list);
+  }
+
+  // A plateau of exactly the minimum area stays; a dropped region frees its id for the next.
+  Map p(W(0, 0, 5, 2));
+  p.fill(kNoData);
+  p.at(0, 0) = 1;
+  p.at(2, 0) = p.at(3, 0) = p.at(2, 1) = p.at(3, 1) = 6;
+  Shorts ids(W(0, 0, 5, 2));
+  regionList list{0, nullptr};
+  struct Area {
+    int32_t min_area;
+    int count;
+  } const areas[] = {{1, 2}, {2, 1}, {4, 1}, {5, 0}};
+  for (const Area& a : areas) {
+    ASSERT_EQ(mt_label_equal_regions(&p, nullptr, a.min_area, &ids, &list), 0) << a.min_area;
+    EXPECT_EQ(list.count, a.count) << a.min_area;
+    if (a.count == 1) {
+      EXPECT_EQ(list.items[0].value, 6);
+      EXPECT_EQ(ids.at(2, 0), 0) << "the plateau takes the id of the dropped point";
+      EXPECT_EQ(ids.at(0, 0), kNoRegion);
+    }
+  }
+  region_list_empty(&list);
+
+  // Size limits are inclusive: a 6 x 4 block (24 points), a 3 x 3 block (9), a 1 x 5 bar (5).
+  Map m(W(100, 50, 20, 10));
+  m.fill(kNoData);
+  for (int y = 51; y < 55; ++y)
+    for (int x = 101; x < 107; ++x) m.at(x, y) = 10;
+  for (int y = 52; y < 55; ++y)
+    for (int x = 110; x < 113; ++x) m.at(x, y) = 20;
+  for (int y = 50; y < 55; ++y) m.at(118, y) = 30;
+  struct Case {
+    int32_t max_w, max_h, min_a, max_a;
+    int err;
+    windowInfo want;
+  } const cases[] = {
+      {3, 0, 0, 0, 0, W(110, 52, 3, 3)},  {2, 0, 0, 0, 0, W(118, 50, 1, 5)},  {6, 0, 0, 0, 0, W(101, 51, 6, 4)},
+      {0, 4, 0, 0, 0, W(101, 51, 6, 4)},  {0, 0, 0, 9, 0, W(110, 52, 3, 3)},  {0, 0, 0, 24, 0, W(101, 51, 6, 4)},
+      {0, 0, 0, 23, 0, W(110, 52, 3, 3)}, {0, 0, 9, 9, 0, W(110, 52, 3, 3)},  {4, 0, 10, 0, ERR_NOT_ENOUGH_DATA, W(0, 0, 0, 0)},
+      {0, 0, 10, 9, ERR_PARAM_OUT_OF_RANGE, W(0, 0, 0, 0)}, {0, 0, -1, 0, ERR_PARAM_OUT_OF_RANGE, W(0, 0, 0, 0)},
+      {0, 0, 0, -1, ERR_PARAM_OUT_OF_RANGE, W(0, 0, 0, 0)}, {0, -1, 0, 0, ERR_PARAM_OUT_OF_RANGE, W(0, 0, 0, 0)},
+  };
+  for (const Case& c : cases) {
+    windowInfo box = W(1, 1, 1, 1);
+    double cx = -1, cy = -1;
+    EXPECT_EQ(fid_find_sized_region(&m, nullptr, c.max_w, c.max_h, c.min_a, c.max_a, &box, &cx, &cy), c.err)
+        << c.max_w << " " << c.max_h << " " << c.min_a << " " << c.max_a;
+    EXPECT_TRUE(WindowIs(box, c.want)) << c.max_w << " " << c.max_h << " " << c.min_a << " " << c.max_a;
+    if (c.err) {
+      EXPECT_EQ(cx, 0);
+    }
+  }
+}
+
+TEST(RegionLists, CornerCubeCountsAndIntegerBoxCentres) {
+  auto rec = [](int id, int x0, int x1, int y) {
+    regionInfo r{};
+    r.region = id;
+    r.xmin = int16_t(x0), r.xmax = int16_t(x1), r.ymin = r.ymax = int16_t(y);
+    return r;
+  };
+  // The box 10 .. 13 has its centre at 11 (integer division), level with the box 11 .. 11: the
+  // lower id of the two, 2, joins the right three.
+  regionInfo items[6] = {rec(3, 10, 13, 40), rec(5, 5, 5, 60), rec(0, 41, 41, 10), rec(2, 11, 11, 30),
+                         rec(4, 5, 5, 50), rec(1, 40, 40, 20)};
+  regionList list{6, items};
+  ASSERT_EQ(mt_sort_corner_cube_regions(&list), 0);
+  std::vector<int> got;
+  for (const regionInfo& r : items) got.push_back(r.region);
+  EXPECT_EQ(got, (std::vector<int>{0, 1, 2, 5, 4, 3}));
+  // Three facets: rightmost three, top to bottom.
+  regionInfo three[3] = {rec(0, 1, 1, 9), rec(1, 2, 2, 3), rec(2, 3, 3, 6)};
+  regionList l3{3, three};
+  ASSERT_EQ(mt_sort_corner_cube_regions(&l3), 0);
+  EXPECT_EQ(three[0].region, 1);
+  EXPECT_EQ(three[1].region, 2);
+  EXPECT_EQ(three[2].region, 0);
+  for (int32_t n : {2, 5, 7}) {
+    list.count = n;
+    EXPECT_EQ(mt_sort_corner_cube_regions(&list), ERR_INVALID_PARAM) << n;
+  }
+}
+
+}  // namespace
+
 }  // namespace region_lists_test
