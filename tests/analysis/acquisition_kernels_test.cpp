@@ -130,6 +130,75 @@ TEST(IntensityImage, FrameStoreBucketsAndSingleFrameCopies) {
   EXPECT_EQ(m.at(0, 2), kNoData);
 }
 
+// The saturation level is 2^res - 1 (one below it is a value); 16-bit stores without a resolution
+// take 16, and eleven buckets are tested for a mean of eight.
+TEST(IntensityImage, SaturationLevelsAndResolutionsAtTheirEdges) {
+  struct Case {
+    int elem_size, elem_res, buckets;
+    uint32_t below, level;
+    int res_after, averaged;
+  } const cases[] = {
+      {1, 8, 5, 254, 255, 8, 4},   {1, 0, 5, 254, 255, 8, 4},         {2, 0, 11, 65534, 65535, 16, 8},
+      {2, 12, 5, 4094, 4095, 12, 4}, {2, 0, 9, 65534, 65535, 16, 4}, {1, 0, 10, 254, 255, 8, 8},
+  };
+  for (const Case& c : cases) {
+    fbmat f{};
+    f.window = {0, 0, 4, 1};  // stored window the same
+    f.n_buckets = int16_t(c.buckets);
+    f.elem_size = int16_t(c.elem_size);
+    f.elem_res = int16_t(c.elem_res > 0 ? c.elem_res : 8);
+    ASSERT_EQ(dm_alloc_fbmat(&f), 0);
+    f.elem_res = int16_t(c.elem_res);
+    const int tested = std::min(c.buckets, c.averaged == 8 ? 11 : 5);  // never past the last bucket
+    // pixel 0: one below the level in every bucket; pixel 1: the level in the last tested bucket;
+    // pixel 2: the level in the first bucket past the tested ones; pixel 3: 8 * b.
+    const int64_t plane = int64_t(f.stored.width) * f.stored.height;
+    auto put = [&](int b, int px, uint32_t v) {
+      if (c.elem_size < 2) static_cast<uint8_t*>(f.matrix)[b * plane + px] = uint8_t(v);
+      else static_cast<uint16_t*>(f.matrix)[b * plane + px] = uint16_t(v);
+    };
+    for (int b = 0; b < c.buckets; ++b) {
+      put(b, 0, c.below);
+      put(b, 1, 1);
+      put(b, 2, 2);
+      put(b, 3, uint32_t(8 * b));
+    }
+    put(tested - 1, 1, c.level);
+    if (c.buckets > tested) put(tested, 2, c.level);
+    Ac dst(f.stored, 1);
+    uint8_t sat = 9;
+    ASSERT_EQ(mt_fb_intensity(&f, &dst.m, &sat), 0) << c.buckets << " " << c.elem_res;
+    EXPECT_EQ(f.elem_res, c.res_after);
+    EXPECT_EQ(sat, 1);
+    EXPECT_EQ(dst.m.matrix[0], uint16_t(c.below)) << c.buckets << " " << c.elem_res;
+    EXPECT_EQ(dst.m.matrix[1], 0xFFFF) << c.buckets << " " << c.elem_res;
+    EXPECT_EQ(dst.m.matrix[2], 2) << c.buckets << " " << c.elem_res;
+    uint32_t sum = 0;
+    for (int b = 0; b < c.averaged; ++b) sum += uint32_t(8 * b);
+    EXPECT_EQ(dst.m.matrix[3], sum / uint32_t(c.averaged)) << c.buckets << " " << c.elem_res;
+
+    // A single bucket: below the level kept, the level kept as itself or dropped.
+    f.elem_res = int16_t(c.res_after);
+    Map keep(f.window), drop(f.window);
+    ASSERT_EQ(mt_copy_fb_frame_to_data(&f, tested - 1, 1, &keep.m), 0);
+    ASSERT_EQ(mt_copy_fb_frame_to_data(&f, tested - 1, 0, &drop.m), 0);
+    EXPECT_EQ(keep.at(0, 0), int32_t(c.below));
+    EXPECT_EQ(drop.at(0, 0), int32_t(c.below));
+    EXPECT_EQ(keep.at(0, 1), int32_t(c.level));  // row 0, column 1
+    EXPECT_EQ(drop.at(0, 1), kNoData);
+    EXPECT_EQ(mt_copy_fb_frame_to_data(&f, -1, 0, &drop.m), ERR_BAD_PARAM);
+    f.elem_res = 0;
+    EXPECT_EQ(mt_copy_fb_frame_to_data(&f, 0, 0, &drop.m), ERR_BAD_PARAM) << "no resolution";
+    dm_free_fbmat(&f);
+  }
+  Ac ac({0, 0, 3, 1}, 2);
+  Map m({0, 0, 3, 1}, 5);
+  EXPECT_EQ(mt_copy_ac_frame_to_data(&ac.m, -1, 0, &m.m), ERR_PARAM_OUT_OF_RANGE);
+  Map other({1, 0, 3, 1}, 5);
+  EXPECT_EQ(mt_copy_ac_frame_to_data(&ac.m, 0, 0, &other.m), ERR_WINDOWS_MISMATCHED);
+  EXPECT_EQ(m.at(0, 0), 5);
+}
+
 // ---- pedestal and flat field -----------------------------------------------------------------
 
 TEST(FlatField, PedestalSubtractionOverTheOverlapClampsBelowZero) {
