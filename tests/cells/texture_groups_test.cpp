@@ -562,6 +562,39 @@ TEST_F(TextureGroups, IsoFiguresAgreeWithNumpy) {
   release(g);
 }
 
+// The sampling lengths through the group: ten points are too few; eleven are cut 3, 2, 2, 2, 2
+// and thirteen 3, 3, 3, 2, 2; a length without a valid point is left out of every mean.
+TEST_F(TextureGroups, IsoSamplingLengthsAtTheirEdges) {
+  const int32_t X = kNoData;
+  struct Case {
+    const char* what;
+    std::vector<int32_t> z;
+    // Rpm Rvm Rz Rtm Rmax R3z
+    std::vector<double> want;
+  } const cases[] = {
+      {"ten points", std::vector<int32_t>(10, 3), std::vector<double>(6, kNoValue)},
+      {"eleven missing points", std::vector<int32_t>(11, X), std::vector<double>(6, kNoValue)},
+      // {0 5 0} {0 7 0} {0 9 -1} {3 0} {0 -2}
+      {"thirteen points", {0, 5, 0, 0, 7, 0, 0, 9, -1, 3, 0, 0, -2}, {24 / 5.0, 3 / 5.0, 27 / 5.0, 27 / 5.0, 10, kNoValue}},
+      // {X 4 X} {6 X} {X -2} {8 X} {X X}: one value a length, the last length none
+      {"one value a length", {X, 4, X, 6, X, X, -2, 8, X, X, X}, {4, 4, 0, 0, 0, kNoValue}},
+  };
+  Pv1IsoDC* g = Pv1IsoDC::masterModelUnits(nullptr, app, 101, nullptr, 102, counts);
+  g->dataSource(cell);
+  std::vector<ReferenceProfile> profiles;
+  for (const Case& c : cases) profiles.emplace_back(c.z);
+  for (auto& p : profiles) cell->profiles.push_back(&p.s);
+  refresh(g);
+  ASSERT_TRUE(g->dataValid());
+  for (size_t i = 0; i < std::size(cases); ++i)
+    for (int k = 0; k < 6; ++k) {
+      auto* n = static_cast<Num1DC*>(member(g, k));
+      EXPECT_EQ(n->valueAt(int32_t(i)), cases[i].want[size_t(k)]) << cases[i].what << ", " << n->labelSTR();
+    }
+  cell->profiles.clear();
+  release(g);
+}
+
 // On maps and profiles whose mean is 0 the figures taken about zero are those about the mean line:
 // ISO 25178-2 and ISO 4287 in numpy, and Gwyddion's statistics of the same data. Gwyddion's
 // data-line skewness and kurtosis are the ISO ones times sqrt((n + 1) / n) and (n + 1) / n.
