@@ -6,6 +6,8 @@
 // the Radon profile cells, and the cell tree.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -651,6 +653,67 @@ TEST(TextureLayRules, MergeSortAndIncludedAngles) {
   EXPECT_TRUE(is_no_value(lay.included[1]));
   lay.slot[1].angle = kNoValue;
   EXPECT_FALSE(lay_included_angles(lay));
+}
+
+// The edges of the trim's rounding, of the cutoff (a point at it is not below it) and of the
+// merge window (both ends inside it, centred on the first direction for every later one).
+TEST(TextureLayRules, TrimCutoffAndMergeWindowEdges) {
+  std::vector<int32_t> ten(10);
+  for (int i = 0; i < 10; ++i) ten[size_t(i)] = i;
+  slice s = profile(ten);
+  slice t;
+  dm_init_slice(&t);
+  struct Trim {
+    double percent;
+    int g;
+  } const trims[] = {{25, 3}, {15, 2}, {14, 1}, {4, 0}, {5, 1}};  // trunc(p / 100 x 10 + 0.5)
+  for (const Trim& c : trims) {
+    EXPECT_EQ(lay_trim(s, c.percent, &t), c.g) << c.percent;
+    EXPECT_EQ(t.count, 10 - 2 * c.g) << c.percent;
+    EXPECT_EQ(t.items[0].x, c.g) << c.percent;
+  }
+  dm_free_slice(&t);
+  dm_free_slice(&s);
+
+  slice at = profile({-3, -2, -2, -3});
+  EXPECT_EQ(pairs(lay_find_lines(at, 0, -2)), (std::vector<std::pair<int, int>>{{0, 1}, {3, 3}}));
+  dm_free_slice(&at);
+  // A dominant multiple of 1 is a multiple; 0 and below fall back to the height cutoff.
+  TextureLay lay;
+  EXPECT_EQ(lay_cutoff(lay, 0, 10, 1, 3), -10);
+  EXPECT_EQ(lay_cutoff(lay, 2, 40, 1, 3), -10);
+  EXPECT_EQ(lay_cutoff(lay, 2, 40, -1, 3), -120);
+  EXPECT_EQ(lay_cutoff(lay, 2, 40, kNoValue, 0), 0);
+
+  auto angles = [&](std::initializer_list<double> a) {
+    directions(lay, {});
+    lay.count = 0;
+    for (double x : a) {
+      LaySlot& sl = lay.slot[lay.count++];
+      sl.angle = x, sl.raw = x < 0 ? x + 180 : x;
+      sl.hasList = true;
+      sl.lines = {{lay.count * 10, lay.count * 10 + 2}};
+      sl.radonValid = 1;
+    }
+  };
+  struct Merge {
+    std::initializer_list<double> a;
+    double tol;
+    std::vector<bool> kept;  // which slots keep their angle
+  } const merges[] = {
+      {{10, 13, 40, 7}, 3, {true, false, true, false}},   // 13 and 7 at the window's ends
+      {{10, 13.5, 40, 6.5}, 3, {true, true, true, true}},  // just outside
+      {{10, 13, 16}, 3, {true, false, true}},              // 16 is 6 from 10: the window stays on 10
+      {{-88, -85}, 3, {true, false}},
+  };
+  for (const Merge& m : merges) {
+    angles(m.a);
+    const bool any = lay_merge_angles(lay, m.tol);
+    std::vector<bool> kept;
+    for (int i = 0; i < lay.count; ++i) kept.push_back(!is_no_value(lay.slot[i].angle));
+    EXPECT_EQ(kept, m.kept) << *m.a.begin() << " .. tol " << m.tol;
+    EXPECT_EQ(any, std::count(m.kept.begin(), m.kept.end(), false) > 0);
+  }
 }
 
 // A grating's lines at cutoff 0 lie at the dips of skimage's Radon projection of the same map.
