@@ -381,6 +381,50 @@ void islands_map(Map& m) {
     for (int x = 15; x < 17; ++x) put(x, y);  // 2 x 3
 }
 
+// The switches at their edges: an offset of 1 is applied; a largest area alone reconnects; spike
+// removal is on for 1 only; no bits (0 or below) is a piston; modes other than 1 and 3 refused.
+TEST(SegAreaChains, SwitchesAtTheirEdges) {
+  Map k(W(0, 0, 10, 8));
+  ramp(k);
+  ASSERT_EQ(seg_process_area(&k, 0, 0, 0, 0, 1, 0.0, FIT_PLANE, 0, 0), 0);
+  EXPECT_EQ(k.r.matrix[7], 8);
+
+  // Islands of 30, 14, 9 and 6 points: a largest area of 10 alone keeps the 9 and the 6.
+  Map isl(W(3, 2, 24, 16));
+  islands_map(isl);
+  ASSERT_EQ(seg_process_area(&isl, 0, 0, 0, 0, 0, 0.0, FIT_PLANE, 0, 10), 0);
+  int valid = 0;
+  for (int32_t v : isl.values()) valid += v != kNoData;
+  EXPECT_EQ(valid, 9 + 6);
+
+  // A plane with one spike far above it: spike removal 1 takes it, 2 and 0 leave it.
+  for (int32_t spikes : {0, 1, 2}) {
+    Map p(W(0, 0, 12, 12));
+    for (int y = 0; y < 12; ++y)
+      for (int x = 0; x < 12; ++x) p.at(x, y) = 100 + 3 * x + 2 * y + (x * 7 + y * 3) % 5;
+    p.at(6, 6) = 100000;
+    ASSERT_EQ(seg_trim_despike_connect(&p, 0, 0, spikes, 3.0, 0), 0) << spikes;
+    EXPECT_EQ(p.at(6, 6), spikes == 1 ? kNoData : 100000) << spikes;
+  }
+
+  Map m(W(0, 0, 12, 12));
+  surface(m);
+  surfInfo s, before;
+  std::memset(&s, 0x55, sizeof s);
+  before = s;
+  ASSERT_EQ(seg_removal_fit(&m, nullptr, &s, -1, 0, 0), 0) << "bits below 0 are none";
+  EXPECT_EQ(s.type, FIT_PISTON);
+  EXPECT_EQ(s.offset, before.offset);
+  for (int32_t mode : {-1, 4}) {
+    surfInfo r = before;
+    EXPECT_EQ(seg_removal_fit(&m, nullptr, &r, SEG_REM_TLT, mode, 0), ERR_INVALID_PARAM) << mode;
+    EXPECT_EQ(std::memcmp(&r, &before, sizeof r), 0) << mode;
+  }
+  surfInfo r3 = before;
+  EXPECT_EQ(seg_removal_fit(&m, nullptr, &r3, SEG_REM_TLT, 3, 0), 0);
+  EXPECT_EQ(r3.type, FIT_PLANE);
+}
+
 TEST(SegDivideAreas, IslandsAgainstScipyLabel) {
   Map src(W(3, 2, 24, 16));
   islands_map(src);
