@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "cells/stub_source.h"
 #include "core/record_alloc.h"
 #include "model/cells/data_set.h"
+#include "model/startup/startup_options.h"
 #include "runtime/class.h"
 #include "units/no_value.h"
 #include "views/params/bool_pc.h"
@@ -218,5 +221,124 @@ TEST_F(Filter, BothFilterPathsTakeTheCutoffsAlike) {
       else EXPECT_NEAR(got, want, 1e-9 * want);
   }
 }
+
+namespace {
+
+// The values each map filter is handed: the window keys only in diagnostics mode, the pass or
+// reject of the band, the robust kind of the automatic robust spline, the pixel size in
+// micrometres, the edge kept while the trim is off, and five outside trim passes after an FFT or
+// spline filter. Each is seen in the filtered map (or what the step records), not in the call.
+struct Plane {
+  datamat m;
+  Plane(int16_t w, int16_t h, const std::function<int32_t(int, int)>& z) {
+    dm_init_data(&m);
+    m.window = {0, 0, w, h};
+    if (dm_alloc_data(&m)) std::abort();
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) m.matrix[y * w + x] = z(x, y);
+  }
+  ~Plane() { dm_free_data(&m); }
+  int valid() const {
+    int n = 0;
+    for (int i = 0; i < m.window.width * m.window.height; ++i) n += m.matrix[i] < kNoDataMin;
+    return n;
+  }
+  double rms() const {
+    double s = 0, s2 = 0;
+    int n = 0;
+    for (int i = 0; i < m.window.width * m.window.height; ++i)
+      if (m.matrix[i] < kNoDataMin) s += m.matrix[i], s2 += double(m.matrix[i]) * m.matrix[i], ++n;
+    return n ? std::sqrt(s2 / n - (s / n) * (s / n)) : 0;
+  }
+};
+
+TEST_F(Filter, StepHandsEachFilterItsSettings) {
+  FilterMgr* f = manager(0x6);
+  const MapFilterCells cells{cell(f, "P_FILTER"),         cell(f, "P_FILTER_TYPE"),        cell(f, "P_FILTER_TRIM"),
+                             cell(f, "P_FILTER_SIZE"),    cell(f, "P_FILTER_CUTOFF"),      cell(f, "P_FILTER_WINDOW_TYPE"),
+                             cell(f, "P_FILTER_WINDOW_SHAPE"), cell(f, "P_CUTOFF_FREQ"),   cell(f, "P_CUTOFF_WAVE"),
+                             cell(f, "P_HI_CUTOFF_FREQ"), cell(f, "P_HI_CUTOFF_WAVE"),     cell(f, "P_SPLINE_TENSION"),
+                             cell(f, "P_SPLINE_BEATON_COEF"), cell(f, "P_SPLINE_FILL")};
+  auto choose = [&](int32_t kind, int32_t type, int32_t trim) {
+    static_cast<SelPC*>(cell(f, "P_FILTER"))->selectionKey(kind);
+    static_cast<SelPC*>(cell(f, "P_FILTER_TYPE"))->selectionKey(type);
+    static_cast<BoolPC*>(cell(f, "P_FILTER_TRIM"))->state(trim);
+  };
+  const double res = 1e-6;
+  char text[512] = "";
+  MapFilterApplied a;
+
+  // Hidden window keys: taken only in diagnostics mode.
+  static_cast<SelPC*>(cell(f, "P_FILTER_WINDOW_TYPE"))->selectionKey(3);
+  static_cast<SelPC*>(cell(f, "P_FILTER_WINDOW_SHAPE"))->selectionKey(1);
+  const int32_t was = startupSettings.diagnosticsEnabled;
+  for (int32_t diag : {0, 1}) {
+    startupSettings.diagnosticsEnabled = diag;
+    choose(1, 3, 0);
+    Plane p(64, 64, [](int x, int y) { return 100 * x + 7 * y; });
+    ASSERT_EQ(map_filter_step(cells, res, &p.m, text, &a), 0) << text;
+    EXPECT_EQ(a.windowType, diag ? 3 : 0);
+    EXPECT_EQ(a.windowShape, diag ? 1 : 0);
+  }
+  startupSettings.diagnosticsEnabled = was;
+  static_cast<SelPC*>(cell(f, "P_FILTER_WINDOW_TYPE"))->selectionKey(0);
+  static_cast<SelPC*>(cell(f, "P_FILTER_WINDOW_SHAPE"))->selectionKey(0);
+
+  // A wave of 0.2 cycles a pixel lies inside the automatic band 0.1 .. 0.3 of a 100-pixel side:
+  // the band pass keeps it, the band reject takes it out.
+  auto wave = [](int x, int) { return int32_t(std::lround(1000 * std::sin(2 * M_PI * 0.2 * x))); };
+  for (int32_t kind : {3, 4}) {
+    choose(kind, 3, 0);
+    Plane p(100, 100, wave);
+    const double before = p.rms();
+    ASSERT_EQ(map_filter_step(cells, res, &p.m, text, &a), 0) << text;
+    if (kind == 3) EXPECT_GT(p.rms(), 0.8 * before) << "band pass";
+    else EXPECT_LT(p.rms(), 0.2 * before) << "band reject";
+  }
+
+  // A high pass keeps a spike over a flat map; the robust automatic spline does not let it pull
+  // the mean line down around it, the plain one does.
+  for (int32_t type : {7, 8}) {
+    choose(2, type, 0);
+    Plane p(60, 60, [](int x, int y) { return x == 30 && y == 30 ? 20000 : 500; });
+    ASSERT_EQ(map_filter_step(cells, res, &p.m, text, &a), 0) << text;
+    const int32_t beside = p.m.matrix[30 * 60 + 32];
+    if (type == 8) EXPECT_LE(std::abs(beside), 2) << "robust";
+    else EXPECT_LT(beside, -5) << "plain";
+  }
+
+  // A wave of 120 pixels against a high pass of 12 pixels (12 um on 1 um pixels): taken out.
+  // On pixels read a thousand times smaller the cut-off would be 12000 pixels and keep it.
+  choose(2, 5, 0);
+  static_cast<NumPC*>(cell(f, "P_CUTOFF_WAVE"))->number(12 * res);
+  {
+    Plane p(240, 60, [](int x, int) { return int32_t(std::lround(1000 * std::sin(2 * M_PI * x / 120.0))); });
+    const double before = p.rms();
+    ASSERT_EQ(map_filter_step(cells, res, &p.m, text, &a), 0) << text;
+    EXPECT_LT(p.rms(), 0.1 * before);
+  }
+  static_cast<NumPC*>(cell(f, "P_CUTOFF_WAVE"))->number(kNoValue);
+
+  // A 5 x 5 average keeps its edges while the trim is off and trims them (two pixels a side)
+  // while it is on, without trimming afterwards.
+  static_cast<SelPC*>(cell(f, "P_FILTER_SIZE"))->selectionKey(5);
+  for (int32_t trim : {0, 1}) {
+    choose(1, 0, trim);
+    Plane p(20, 20, [](int x, int y) { return 10 * x + y; });
+    ASSERT_EQ(map_filter_step(cells, res, &p.m, text, &a), 0) << text;
+    EXPECT_EQ(p.valid(), trim ? 16 * 16 : 20 * 20) << trim;
+  }
+  // After a spline filter the trim takes five layers from the outside: a 20 x 20 island becomes
+  // 10 x 10.
+  static_cast<NumPC*>(cell(f, "P_HI_CUTOFF_WAVE"))->number(8 * res);
+  for (int32_t trim : {0, 1}) {
+    choose(1, 5, trim);
+    Plane p(40, 40, [](int x, int y) { return x >= 10 && x < 30 && y >= 10 && y < 30 ? 300 + x : kNoData; });
+    ASSERT_EQ(map_filter_step(cells, res, &p.m, text, &a), 0) << text;
+    EXPECT_EQ(p.valid(), trim ? 10 * 10 : 20 * 20) << trim;
+  }
+}
+
+}  // namespace
 
 }  // namespace filter_mgr_test
