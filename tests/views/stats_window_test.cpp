@@ -519,7 +519,9 @@ TEST_F(StatsWindow, ColumnTablesPadEveryColumnToItsWidth) {
     EXPECT_EQ(lines[i].size(), lines[1].size()) << "every cell padded, the last one too";
     EXPECT_EQ(lines[i][label], ' ');
     EXPECT_EQ(lines[i][second - 1], ' ');
-    if (i >= 3 && i <= 5) EXPECT_NE(lines[i][label + 1], ' ') << "a value cell is left-aligned";
+    if (i >= 3 && i <= 5) {
+      EXPECT_NE(lines[i][label + 1], ' ') << "a value cell is left-aligned";
+    }
   }
   EXPECT_EQ(lines[3].substr(0, label + 1), "1       ");
   EXPECT_EQ(lines[6].substr(0, label + 1), "Range   ");
