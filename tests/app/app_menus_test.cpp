@@ -384,6 +384,11 @@ TEST(AppMenus, CellsKeepTheirBoundsCapacitiesAndFormats) {
       {vexor, "APP/P_ZIPSCAN/P_ZIP_LWR_OVERLAP", {9.99, 90.01}, 10, 2, 0},
       {vexor, "APP/P_ZIPSCAN/P_ZIP_UPR_OVERLAP", {9.99, 90.01}, 10, 2, 0},
       {vexor, "APP/P_ZIPSCAN/P_ZIP_UPR_Y_SIZE", {-1e-6, -1}, 2, 10, 2},
+      {vexor, "APP/P_ZIPSCAN/P_ZIP_LWR_OVERLAP", {9.99, 90.01}, 90, 2, 0},
+      {vexor, "APP/P_ZIPSCAN/P_ZIP_UPR_OVERLAP", {9.99, 90.01}, 90, 2, 0},
+      {vexor, "APP/P_ZIPSCAN/P_ZIP_LWR_X_SIZE", {-1e-6, -1}, 0, 10, 2},
+      {vexor, "APP/P_ZIPSCAN/P_ZIP_LWR_Y_SIZE", {-1e-6, -1}, 0, 10, 2},
+      {vexor, "APP/P_ZIPSCAN/P_ZIP_UPR_X_SIZE", {-1e-6, -1}, 0, 10, 2},
       {vexor, "APP/P_FILMS_MNU/P_FILMS_MAX_THICKNESS", {50.001, -1}, 50, 10, 4},
       {vexor, "APP/P_FILMS_MNU/P_FILMS_MIN_MOD", {1.99, 100.01}, 2, 10, 6},
       {vexor, "APP/P_FILMS_MNU/P_FILMS_INDEX_OF_REFRACTION", {0.99, 0}, 1.5, 10, 6},
@@ -412,6 +417,12 @@ TEST(AppMenus, CellsKeepTheirBoundsCapacitiesAndFormats) {
     n->number(-123.0);
     EXPECT_EQ(n->number(), -123.0) << path;
   }
+  for (const char* path : {"APP/P_ZIPSCAN/P_ZIP_LWR_L_L_OFF", "APP/P_ZIPSCAN/P_ZIP_UPR_L_L_OFF"}) {
+    auto* n = static_cast<NumPC*>(vexor->lookupCell(path));
+    ASSERT_NE(n, nullptr) << path;
+    EXPECT_EQ(n->defaultWidth(), 3) << path;
+    EXPECT_EQ(n->defaultPrec(), 0) << path;
+  }
   // The internal units of the lengths: metres, micrometres for film thickness, millimetres for
   // the within-field position, inches for the centring errors, radians for the calibration tilts.
   struct Unit {
@@ -435,6 +446,7 @@ TEST(AppMenus, CellsKeepTheirBoundsCapacitiesAndFormats) {
                {"APP/A_PATTERN/A_PATTERN_COORDS", 33},     {"APP/A_PATTERN/A_PATTERN_POSITION", 12},
                {"APP/P_STITCH/P_STITCH_SEQ_FILE", 20},     {"APP/A_STITCH/A_STITCH_NUM", 12},
                {"APP/P_ZIPSCAN/P_ZIP_MASK_FILE", 20},      {"APP/P_ZIPSCAN/P_PZIP_FILE", 20},
+               {"APP/P_ZIPSCAN/P_ZIPL_SEQ_FILE", 20},      {"APP/P_ZIPSCAN/P_ZIPU_SEQ_FILE", 20},
                {"APP/P_FILMS_MNU/P_FILMS_SYS_CHAR_FILE_NAME", 80}};
   for (const Text& t : texts) {
     auto* s = static_cast<StrPC*>(vexor->lookupCell(t.path));

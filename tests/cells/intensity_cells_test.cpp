@@ -278,6 +278,63 @@ TEST_F(IntensityCells, BucketButtons) {
   EXPECT_EQ(map->bucketParam()->number(), 1);
 }
 
+// The bucket asked for counts from 1 to the number acquired, its fraction dropped; outside that
+// the parameter is emptied and the first bucket with data shown. The automatic sequence keeps the
+// last bucket in a parameter that had a value, and stops after the bucket an abort came in; a
+// change of a watched parameter marks the map stale.
+TEST_F(IntensityCells, BucketEdgesSequenceAndStaleness) {
+  frames(2, 2, 5, 0, [](int b, int, int) { return b == 1 ? kAcNone : static_cast<uint16_t>(10 * b); });
+  IyMatDC* map = intensityMap();
+  struct {
+    double asked;
+    int shown;
+    bool emptied;
+  } const cases[] = {{1, 1, false}, {4.9, 4, false}, {5, 5, false}, {5.5, 5, false}, {6, 2, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.asked);
+    map->bucketParam()->number(c.asked);
+    map->process();
+    if (c.shown == 1) {
+      EXPECT_EQ(map->dataValid(), 0) << "a bucket without data shows nothing";
+      EXPECT_EQ(map->bucketParam()->number(), 1);
+      continue;
+    }
+    ASSERT_EQ(map->dataValid(), 1);
+    EXPECT_EQ(map->shownBucket(), c.shown);
+    EXPECT_EQ(map->dataAt(0, 0), 10 * c.shown);
+    EXPECT_EQ(is_no_value(map->bucketParam()->number()), c.emptied);
+  }
+  map->bucketParam()->number(2);
+  map->userAutoSeqBuckets();
+  EXPECT_EQ(map->bucketParam()->number(), 5);
+  map->process();
+  EXPECT_EQ(map->shownBucket(), 5);
+  map->bucketParam()->number(2);
+  userAbortFlag = 1;
+  map->userAutoSeqBuckets();
+  EXPECT_EQ(map->bucketParam()->number(), 1) << "stopped after the first bucket";
+  userAbortFlag = 0;
+  // Next from the last but one reaches the last, and no further.
+  map->bucketParam()->number(4);
+  map->userNextBucket();
+  EXPECT_EQ(map->bucketParam()->number(), 5);
+  map->userNextBucket();
+  EXPECT_EQ(map->bucketParam()->number(), 5);
+  map->bucketParam()->number(2);
+  map->userPrevBucket();
+  EXPECT_EQ(map->bucketParam()->number(), 1);
+
+  map->bucketParam()->number(3);
+  map->process();
+  ASSERT_EQ(map->dataValid(), 1);
+  map->dataStale(0);
+  map->scaleRangeParam()->selectionKey(1);
+  EXPECT_EQ(map->dataStale(), 1);
+  map->dataStale(0);
+  map->bucketParam()->number(4);
+  EXPECT_EQ(map->dataStale(), 1);
+}
+
 IyMatDC* scriptMap = nullptr;
 int scriptRuns = 0;
 // A script that analyses the map again, as a script that refreshes the application would.
@@ -314,6 +371,14 @@ TEST_F(IntensityCells, AutoRunScriptGuardsAgainstRecursion) {
   map->process();
   EXPECT_EQ(map->dataValid(), 0);
   EXPECT_STREQ(app->errorMessageSTR(), " Error running script 'x'. ");
+  // A long text is shown as its first 511 characters.
+  DataSet::scriptRunner = [](rt::Object*, const char*, char* error, int size) {
+    const std::string text = std::string(300, 'a') + std::string(300, 'b');
+    std::snprintf(error, size_t(size), "%s", text.c_str());
+    return 1;
+  };
+  map->process();
+  EXPECT_EQ(std::string(app->errorMessageSTR()), std::string(300, 'a') + std::string(211, 'b'));
 }
 
 TEST_F(IntensityCells, TestAreaFollowsTheTestMask) {

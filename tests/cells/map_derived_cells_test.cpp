@@ -205,6 +205,73 @@ TEST_F(DerivedCells, ImageContrastOfAFrame) {
   source->free();
 }
 
+// The cutoff keeps values at it and drops those below, its fraction ignored; intensities up to
+// 0xFFFE take part, 0xFFFF leaves its neighbourhoods invalid.
+TEST_F(DerivedCells, ImageContrastCutoffAndSaturationEdges) {
+  auto* source = rt::make<FramesSource>();
+  acmat ac;
+  dm_init_ac(&ac);
+  ac.window = {0, 0, 3, 2};
+  ac.n_frames = 1;
+  ASSERT_EQ(dm_alloc_ac(&ac), 0);
+  // (0, 0): 1000 x (|100 - 300| + |100 - 100|) / 600 = 333; (1, 0): 1000 x (|100 - e| + |b - 300|)
+  // / (400 + b + e), with the upper right b and lower right e of each case.
+  source->ac_ = &ac;
+  ImageContrMatDC* c = keep(ImageContrMatDC::masterModelNew(nullptr, app), source);
+  struct {
+    double cutoff;
+    uint16_t b, e;
+    int32_t first, second;
+  } const cases[] = {
+      {0, 200, 100, 333, 142},
+      {142, 200, 100, 333, 142},
+      {142.9, 200, 100, 333, 142},
+      {143, 200, 100, 333, kNoData},
+      {333, 200, 100, 333, kNoData},
+      {334, 200, 100, kNoData, kNoData},
+      {0, 0xFFFE, 0xFFFE, 333, int32_t(1000LL * ((0xFFFE - 100) + (0xFFFE - 300)) / (2 * 0xFFFE + 400))},
+      {0, 0xFFFF, 100, 333, kNoData},
+      {0, 200, 0xFFFF, 333, kNoData},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.cutoff << " " << k.b << " " << k.e);
+    const uint16_t frame[6] = {100, 100, k.b, 100, 300, k.e};
+    std::copy(frame, frame + 6, ac.matrix);
+    c->cutoffParam()->number(k.cutoff);
+    app->errorNum(0);
+    c->process();
+    if (k.first == kNoData && k.second == kNoData) {
+      EXPECT_EQ(c->dataValid(), 0);
+      EXPECT_EQ(app->errorNum(), errorNumToMessage(ERR_ALL_BAD_DATA));
+      continue;
+    }
+    ASSERT_EQ(c->dataValid(), 1);
+    EXPECT_EQ(c->dataAt(0, 0), k.first);
+    EXPECT_EQ(c->dataAt(1, 0), k.second);
+    EXPECT_EQ(c->dataAt(2, 0), kNoData);
+    EXPECT_EQ(c->dataAt(0, 1), kNoData);
+  }
+  // 0xFFFF at each place in turn: the neighbourhoods holding it are invalid.
+  for (int p = 0; p < 6; ++p) {
+    SCOPED_TRACE(p);
+    uint16_t frame[6] = {100, 100, 200, 100, 300, 100};
+    frame[p] = 0xFFFF;
+    std::copy(frame, frame + 6, ac.matrix);
+    c->cutoffParam()->number(0);
+    c->process();
+    const bool first = p % 3 != 2, second = p % 3 != 0;  // the columns each neighbourhood reads
+    if (first && second) {
+      EXPECT_EQ(c->dataValid(), 0);
+      continue;
+    }
+    ASSERT_EQ(c->dataValid(), 1);
+    EXPECT_EQ(c->dataAt(0, 0), first ? kNoData : 333);
+    EXPECT_EQ(c->dataAt(1, 0), second ? kNoData : 142);
+  }
+  dm_free_ac(&ac);
+  source->free();
+}
+
 TEST_F(DerivedCells, CameraFrameWithTheWrongHardware) {
   auto* notHardware = rt::make<TestConverter>();
   app->hardware_ = notHardware;

@@ -334,6 +334,74 @@ TEST_F(ProfileCells, ReferenceAndTestPoints) {
   for (int k : {0, 20, 50, 81, 100}) EXPECT_EQ(c->sliceAt(0)->items[k].z, (k - 50) * (k - 50) - (880 + k)) << k;
 }
 
+// Where a reference point falls on a profile of 101 points over 10 mm decides the removal: the
+// first point at index N - 3 leaves three points to fit, at N - 2 two (too few), at N - 1 it is
+// outside the data. Equal points are refused, and without a removal no point rule applies.
+TEST_F(ProfileCells, ReferencePointEdges) {
+  resolution(0.01 / 101);
+  TestMap map(120, 20, [](int x, int) { return 10 * x; });
+  source->map_ = &map.m;
+  PhSlcDC* c = phase();
+  sel(c, "P_REM")->selectionKey(ph_slc::kLine);
+  flag(c, "P_USE_REF")->state(1);
+  struct {
+    double ref1, ref2;
+    const char* message;  // empty: processed
+  } const cases[] = {
+      {98 / 10.1, 9.99, ""},
+      {99 / 10.1, 9.99, " Unable to remove Line from profile. \n Not enough data. "},
+      {100 / 10.1, 9.999, " Unable to remove Line from profile. \n Ref Pts are outside the data. "},
+      {3, 3, " Ref Pt 1 must be less than Ref Pt 2. "},
+      {3, 2.999, " Ref Pt 1 must be less than Ref Pt 2. "},
+      {3, 3.5, ""},
+  };
+  for (const auto& r : cases) {
+    SCOPED_TRACE(testing::Message() << r.ref1 << " " << r.ref2);
+    num(c, "P_REF_PT1")->number(r.ref1);
+    num(c, "P_REF_PT2")->number(r.ref2);
+    userAbortFlag = 0;
+    EXPECT_EQ(run(c, {segment(0, 3, 100, 3)}, 1), r.message[0] == 0);
+    EXPECT_EQ(message(), r.message);
+    EXPECT_EQ(userAbortFlag, r.message[0] == 0 ? 0 : 1);
+  }
+  // With the piston the name in the message is the removal's.
+  sel(c, "P_REM")->selectionKey(ph_slc::kPiston);
+  num(c, "P_REF_PT1")->number(100 / 10.1);
+  num(c, "P_REF_PT2")->number(9.999);
+  EXPECT_FALSE(run(c, {segment(0, 3, 100, 3)}, 1));
+  EXPECT_EQ(message(), " Unable to remove Piston from profile. \n Ref Pts are outside the data. ");
+  // No removal: the reference points and the two-point line are not looked at.
+  sel(c, "P_REM")->selectionKey(ph_slc::kNone);
+  flag(c, "P_USE_REF")->state(0);
+  sel(c, "P_LINE_FIT_TYPE")->selectionKey(1);
+  EXPECT_TRUE(run(c, {segment(0, 3, 100, 3)}, 1)) << message();
+  // A profile of two valid points fits no line.
+  sel(c, "P_REM")->selectionKey(ph_slc::kLine);
+  sel(c, "P_LINE_FIT_TYPE")->selectionKey(0);
+  sel(c, "P_FIT")->selectionKey(0);
+  for (int n : {2, 3}) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(run(c, {segment(0, 3, n - 1, 3)}, 1), n >= 3);
+    EXPECT_EQ(message(), n >= 3 ? "" : " Unable to remove Line from profile. \n Not enough data. ");
+  }
+}
+
+// A moving-window low pass records its window as the high cutoff.
+TEST_F(ProfileCells, WindowFilterLowPassRecordsTheHighCutoff) {
+  const double res = 1e-6;
+  resolution(res);
+  TestMap map(260, 20, [](int x, int y) { return 50 * (x % 7) + y; });
+  source->map_ = &map.m;
+  PhSlcDC* c = phase();
+  sel(c, "P_FILTER")->selectionKey(1);
+  sel(c, "P_FILTER_TYPE")->selectionKey(1);
+  sel(c, "P_FILTER_SIZE")->selectionKey(7);
+  ASSERT_TRUE(run(c, {segment(0, 2, 199, 2)}, 1)) << message();
+  EXPECT_DOUBLE_EQ(num(c, "A_HI_CUTOFF_WAVE")->number(), 7 * res);
+  EXPECT_DOUBLE_EQ(num(c, "A_HI_CUTOFF_FREQ")->number(), 1 / (7 * res));
+  EXPECT_NE(num(c, "A_CUTOFF_WAVE")->number(), 7 * res) << "the low pair is not written";
+}
+
 TEST_F(ProfileCells, FiltersAndTheirRecordedCutoffs) {
   const double res = 1e-6;
   resolution(res);

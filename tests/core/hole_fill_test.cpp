@@ -1,7 +1,10 @@
 // Hole filling, bad-point maps, and the region search behind them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "core/errors.h"
@@ -194,6 +197,110 @@ TEST(HoleFill, ApertureAndEdgeRegions) {
     }
     else EXPECT_NEAR(p.m.at(0, 9), PlaneMap::z(0, 9), 1);
   }
+}
+
+// The truncated mean of the plane over a frame, without the points that are holes.
+int32_t plane_mean(int fx, int fy, int fw, int fh, std::vector<std::pair<int, int>> holes) {
+  int64_t sum = 0, n = 0;
+  for (int y = fy; y < fy + fh; ++y)
+    for (int x = fx; x < fx + fw; ++x)
+      if (std::find(holes.begin(), holes.end(), std::make_pair(x, y)) == holes.end()) sum += PlaneMap::z(x, y), ++n;
+  return int32_t(sum / n);  // all positive: truncation is the floor
+}
+
+// A one-point region that the single passes cannot reach takes the mean of its frame, which
+// shows the frame's every edge: one pixel before the region and three after it, short of the
+// map's last two columns and rows; for the areal variant one pixel around it, cut at the edges.
+TEST(HoleFill, OnePointRegionsTakeTheMeanOfTheirFrame) {
+  struct {
+    const char* what;
+    bool areal;
+    int x, y;
+    int fx, fy, fw, fh;  // the frame, camera pixels
+  } cases[] = {
+      {"first row, inside", false, 9, 0, 8, 0, 5, 5},
+      {"first row, near the right edge", false, 16, 0, 15, 0, 3, 5},
+      {"first column, near the bottom", false, 0, 12, 0, 11, 5, 3},
+      {"areal, top-left corner", true, 0, 0, 0, 0, 3, 3},
+      {"areal, bottom-right corner", true, 19, 15, 18, 14, 2, 2},
+      {"areal, top-right corner", true, 19, 0, 18, 0, 2, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlaneMap p;
+    p.m.at(c.x, c.y) = kNoData;
+    ASSERT_EQ((c.areal ? mt_fill_data_holes2 : mt_fill_data_holes)(&p.m, -1), 0);
+    EXPECT_EQ(p.m.at(c.x, c.y), plane_mean(c.fx, c.fy, c.fw, c.fh, {{c.x, c.y}}));
+  }
+  // The last column of a map is beyond any frame the first filler makes: the point stays.
+  PlaneMap q;
+  q.m.at(19, 0) = kNoData;
+  ASSERT_EQ(mt_fill_data_holes(&q.m, -1), 0);
+  EXPECT_EQ(q.m.at(19, 0), kNoData);
+}
+
+// The size limit is the largest region filled; -1 has none, and 0 fills nothing.
+TEST(HoleFill, SizeLimitIsTheLargestRegionFilled) {
+  struct {
+    int32_t limit;
+    bool filled;
+  } cases[] = {{8, false}, {9, true}, {10, true}, {-1, true}, {0, false}};
+  for (auto fill : {mt_fill_data_holes, mt_fill_data_holes2})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << "limit " << c.limit);
+      PlaneMap p;
+      p.hole(5, 5, 3, 3);  // 9 points
+      ASSERT_EQ(fill(&p.m, c.limit), 0);
+      if (c.filled) {
+        EXPECT_NEAR(p.m.at(6, 6), PlaneMap::z(6, 6), 1);
+      } else {
+        EXPECT_EQ(p.m.at(6, 6), kNoData);
+      }
+    }
+}
+
+// With -2 the areal variant leaves a region that touches any one of the four edges.
+TEST(HoleFill, EdgeRegionsKeptOnEveryEdge) {
+  struct {
+    const char* edge;
+    int x, y;  // a 2 x 2 notch
+  } cases[] = {{"left", 0, 7}, {"top", 9, 0}, {"right", 18, 7}, {"bottom", 9, 14}, {"one in", 1, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.edge);
+    PlaneMap p;
+    p.hole(c.x, c.y, 2, 2);
+    ASSERT_EQ(mt_fill_data_holes2(&p.m, -2), 0);
+    if (std::string(c.edge) == "one in") {
+      EXPECT_NEAR(p.m.at(c.x, c.y), PlaneMap::z(c.x, c.y), 1);
+    } else {
+      EXPECT_EQ(p.m.at(c.x, c.y), kNoData);
+    }
+  }
+}
+
+// The diagonal fill's second pattern: valid upper-left and lower-right, the others invalid.
+TEST(HoleFill, DiagonalFillFromTheOtherCorners) {
+  const int32_t N = kNoData;
+  struct {
+    int32_t v[9];
+    int32_t want;  // the centre after the fill
+  } cases[] = {
+      {{4, N, N, N, N, N, N, N, 9}, 6},   // (4 + 9) / 2
+      {{-4, N, N, N, N, N, N, N, -9}, -6},
+      {{N, N, 8, N, N, N, 4, N, N}, 6},
+      {{4, N, 1, N, N, N, N, N, 9}, N},   // a third corner valid
+      {{4, N, N, N, N, N, 1, N, 9}, N},
+      {{4, N, N, N, N, N, N, N, N}, N},
+  };
+  // The centre at each place of a row: inside a vector of points and in the row's tail.
+  for (const auto& c : cases)
+    for (int cx = 1; cx <= 9; ++cx) {
+      Map d(W(0, 0, 11, 3));
+      d.fill(N);
+      for (int k = 0; k < 9; ++k) d.at(cx - 1 + k % 3, k / 3) = c.v[k];
+      EXPECT_EQ(mt_fill_holes_diag(&d), c.want == N ? 0 : 1) << cx;
+      EXPECT_EQ(d.at(cx, 1), c.want) << cx;
+    }
 }
 
 TEST(HoleFill, WindowsAwayFromTheOrigin) {

@@ -28,6 +28,22 @@ TEST(NumberFormat, ChoosesFixedOrExponentFormatsThatFitTheField) {
       {{1.0}, 9, 0, -2, "%0.0f"},              // negative decimals count as 0
       {{123456789.0}, 9, 0, 2, "%0.0f"},
       {{-123456789.0}, 9, 0, 2, "%+0.1e"},     // the sign needs a column
+      // Each edge from just inside to just outside, width 9.
+      {{1234567890.0}, 9, 0, 2, "%+0.1e"},     // one digit more than the width
+      {{-12345678.0}, 9, 0, 2, "%+0.0f"},      // a negative value of width - 1 digits fits
+      {{2e-7}, 9, 0, 9, "%0.6f"},              // 7 places below 1: the last that fits
+      {{2e-8}, 9, 0, 9, "%+0.1e"},
+      {{0.05}, 9, 0, 7, "%0.6f"},              // below 1: width - 3 decimals, not more
+      {{123456.0}, 9, 0, 3, "%0.1f"},          // width - 3 digits: width - digits - 2 decimals
+      {{1, 1234567.0}, 9, 0, 3, "%0.0f"},      // more digits than width - 3: none
+      {{1, 123456.0}, 9, 0, 3, "%0.3f"},       // decimals from the first value that fits
+      {{9.99}, 9, 0, 9, "%0.6f"},
+      {{10.0}, 9, 0, 9, "%0.5f"},              // 10 has two integer digits
+      {{1.0}, 9, 0, 9, "%0.6f"},
+      {{-0.5, 250}, 9, 0, 6, "%+0.4f"},        // mixed: width - largest digits - 2
+      {{0.5, 1234567.0}, 9, 0, 3, "%0.0f"},
+      {{0, 0.05}, 9, 0, 9, "%0.6f"},           // 0 counts one digit
+      {{0, 0}, 9, 9, 12, "%9.8f"},
   };
   for (const Case& c : cases) {
     char fmt[kNumberFormatBytes];

@@ -257,6 +257,9 @@ TEST(CanNodeRegisters, LightSourceRegistersAndTheirLimits) {
     EXPECT_EQ(le_bytes(float_word(16.78f), 4), n.bytes(61, 0x2010, 0));
     EXPECT_EQ(ERR_PARAM_OUT_OF_RANGE, can_write_llc_plswidth(si, 16.79f));
     EXPECT_EQ(ERR_PARAM_OUT_OF_RANGE, can_write_llc_plswidth(si, -0.01f));
+    ASSERT_EQ(0, can_write_llc_plswidth(si, 0.0f));
+    EXPECT_EQ(le_bytes(float_word(0.0f), 4), n.bytes(61, 0x2010, 0));
+    ASSERT_EQ(0, can_write_llc_plswidth(si, 16.78f));
     float w = 0;
     ASSERT_EQ(0, can_read_llc_plswidth(si, &w));
     EXPECT_FLOAT_EQ(16.78f, w);

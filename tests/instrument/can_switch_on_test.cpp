@@ -235,6 +235,21 @@ TEST(CanNodes, DiffuserDisksReachSpeed) {
     EXPECT_EQ(c.error, can_wait_for_dd_at_speed(inst.si.get(), 10000));
     EXPECT_EQ(c.waits * 500, can_sim::g_slept_ms.load());
   }
+  // The wait looks while the time spent is below the time-out, in steps of 500 ms.
+  const struct {
+    uint16_t timeout;
+    int waits;
+  } timeouts[] = {{0, 0}, {1, 1}, {500, 1}, {501, 2}, {65500, 131}};
+  for (const auto& t : timeouts) {
+    SCOPED_TRACE(t.timeout);
+    Instrument inst(23);
+    inst.sim.set_disk_speed_reads(-1);
+    ASSERT_EQ(0, can_inst_on(inst.si.get()));
+    can_sim::g_sleeps = 0, can_sim::g_slept_ms = 0;
+    ASSERT_EQ(0, can_enable_dd(inst.si.get(), 1));
+    EXPECT_EQ(ERR_CAN_DD_NOT_AT_SPEED, can_wait_for_dd_at_speed(inst.si.get(), t.timeout));
+    EXPECT_EQ(t.waits * 500, can_sim::g_slept_ms.load());
+  }
 }
 
 TEST(CanNodes, LightSourceRegisters) {

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -200,6 +201,87 @@ TEST(InstDispatch, SwitchOnChecksCameraFrameGrabberAndLight) {
     EXPECT_EQ(si.instOn, c.result ? 0 : 1);
     EXPECT_EQ(si.noIntensAvg, c.no_avg);
   }
+}
+
+// Every camera type against every frame-grabber family, as the lists of accepted cameras give
+// them (on a board that needs no version check), and the board software versions just below and
+// at each minimum.
+TEST(InstDispatch, EachCameraAgainstEachFrameGrabber) {
+  Restore restore;
+  const std::vector<int> analog = {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 13, 14, 15, 16, 19};
+  const struct {
+    std::vector<int> grabbers;
+    std::vector<int> accepted;  // camera types; 12 on the analog grabbers is the custom camera
+  } families[] = {
+      {{2, 3, 4, 5, 6, 12}, analog},
+      {{7}, {17, 18, 21, 22, 24, 25}},
+      {{8}, {12, 13, 15, 19, 20, 23, 26, 27, 29, 32}},
+      {{9}, {12}},
+      {{10}, {12, 28, 30, 31}},
+      {{11}, {12, 16}},
+  };
+  for (const auto& f : families)
+    for (int fg : f.grabbers)
+      for (int cam = 1; cam <= 32; ++cam) {
+        if (cam == 12 && (fg <= 6 || fg == 12)) continue;  // the custom camera's set-up, below
+        SCOPED_TRACE(testing::Message() << "grabber " << fg << " camera " << cam);
+        Record();
+        sysInfo si = Rec(9, 21);
+        si.frameGrabberType = fg;
+        si.cameraType = cam;
+        CapturePrintf log;
+        const bool ok = std::find(f.accepted.begin(), f.accepted.end(), cam) != f.accepted.end();
+        EXPECT_EQ(inst_on(&si, 0), ok ? 0 : ERR_SB_INST_CONFIG);
+        EXPECT_EQ(log.text(), ok ? "" : std::string(si_frame_grabber_name(fg)) +
+                                            " frame grabber is incompatible with camera type " +
+                                            si_camera_type_name(cam) + "\n");
+      }
+  // No grabber, the unused type 1 and types past 12 check nothing.
+  for (int fg : {0, 1, 13})
+    for (int cam = 1; cam <= 32; ++cam) {
+      Record();
+      sysInfo si = Rec(9, 21);
+      si.frameGrabberType = fg;
+      si.cameraType = cam;
+      EXPECT_EQ(inst_on(&si, 0), 0) << fg << " " << cam;
+    }
+  const struct {
+    int board, version, camera, result;
+  } versions[] = {
+      {1, 6, 7, ERR_SB_INST_CONFIG}, {1, 7, 7, 0}, {3, 5, 8, ERR_SB_INST_CONFIG}, {3, 6, 8, 0},
+      {1, 12, 12, ERR_SB_INST_CONFIG}, {3, 7, 12, ERR_SB_INST_CONFIG},
+  };
+  for (const auto& v : versions) {
+    SCOPED_TRACE(testing::Message() << "board " << v.board << " version " << v.version << " camera " << v.camera);
+    Record();
+    sysInfo si = Rec(v.board, 6);
+    si.frameGrabberType = 2;
+    si.boardVersion = uint8_t(v.version);
+    si.cameraType = v.camera;
+    CapturePrintf log;
+    EXPECT_EQ(inst_on(&si, 0), v.result);
+  }
+  // Averaging of intensities is refused for the cameras 4, 10 and 11 on the boards 1, 3 and 6,
+  // and for every camera on board 5.
+  for (int board : {1, 3, 5, 6, 7, 8, 9})
+    for (int cam : {3, 4, 5, 9, 10, 11, 12, 20}) {
+      SCOPED_TRACE(testing::Message() << "board " << board << " camera " << cam);
+      Record();
+      sysInfo si = Rec(board, board == 5 ? 14 : 6);
+      si.cameraType = cam;
+      ASSERT_EQ(inst_on(&si, 0), 0);
+      const bool refused = board == 5 || ((board == 1 || board == 3 || board == 6) && (cam == 4 || cam == 10 || cam == 11));
+      EXPECT_EQ(si.noIntensAvg, refused ? 1 : 0);
+    }
+  // A value past its table is named as entry 0.
+  EXPECT_STREQ(si_camera_type_name(32), "A504K");
+  EXPECT_STREQ(si_camera_type_name(33), si_camera_type_name(0));
+  EXPECT_STREQ(si_board_type_name(9), "NOTNEEDED");
+  EXPECT_STREQ(si_board_type_name(10), "None");
+  EXPECT_STREQ(si_light_type_name(5), "LED");
+  EXPECT_STREQ(si_light_type_name(6), "Unknown");
+  EXPECT_STRNE(si_system_type_name(35), si_system_type_name(0));
+  EXPECT_STREQ(si_system_type_name(36), "Unknown");
 }
 
 // A board whose EEPROM and the record agree (a VKTR-PMI identity).

@@ -41,9 +41,14 @@ TEST(BitmapPreview, ShowsSizeColoursAndFileSizeOfBitmapsOnly) {
       {33, 2, 1, "Colors: 2 (monocromatic)", "Size: 0 Kb"},
       {16, 16, 8, "Colors: 256", "Size: 1 Kb"},            // 1078 + 256 bytes
       {300, 200, 32, "", "Size: 234 Kb"},                  // a 32-bit file: no colours line
+      {32, 32, 4, "Colors: 16", "Size: 0 Kb"},             // 118 + 512 bytes
+      {64, 16, 16, "Colors: 65,536", "Size: 2 Kb"},        // 54 + 2048 bytes
+      {100, 10, 8, "Colors: 256", "Size: 2 Kb"},           // 1078 + 1000 bytes
+      {341, 1, 24, "Colors: 16 millions", "Size: 1 Kb"},   // 54 + 1024 bytes: one Kb and 54 more
+      {322, 1, 24, "Colors: 16 millions", "Size: 0 Kb"},   // 54 + 968 bytes: 2 short of one Kb
   };
   for (const auto& c : cases) {
-    std::string path = dir / ("p" + std::to_string(c.bits) + ".bmp");
+    std::string path = dir / ("p" + std::to_string(c.w) + "x" + std::to_string(c.bits) + ".bmp");
     TempDir::write(path, bmp(c.w, c.h, c.bits));
     auto t = fdlg::previewTexts(path);
     EXPECT_EQ(t[0], "Width: " + std::to_string(c.w) + " pixels");
@@ -51,6 +56,9 @@ TEST(BitmapPreview, ShowsSizeColoursAndFileSizeOfBitmapsOnly) {
     EXPECT_EQ(t[2], c.colors);
     EXPECT_EQ(t[3], c.size);
   }
+  // Whole Kb of the file's own size, bytes after the picture included: 1023 bytes are 0 Kb.
+  TempDir::write(dir / "tail.bmp", bmp(322, 1, 24) + '\0');
+  EXPECT_EQ(fdlg::previewTexts(dir / "tail.bmp")[3], "Size: 0 Kb");
   TempDir::write(dir / "text.bmp", "not a bitmap");
   const std::array<std::string, 4> none{};
   EXPECT_EQ(fdlg::previewTexts(dir / "text.bmp"), none);

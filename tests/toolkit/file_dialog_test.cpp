@@ -350,10 +350,26 @@ TEST(FileDialog, CentringKeepsTheDialogInsideTheWorkArea) {
       {200, 100, {100, 100, 701, 501}, 300, 250},
       {400, 300, {-300, -100, 100, 100}, 0, 0},
       {400, 300, {1200, 900, 1400, 1100}, 880, 700},
+      {400, 300, {880, 700, 1280, 1000}, 880, 700},  // just fits at the right and bottom edges
+      {400, 300, {881, 701, 1281, 1001}, 880, 700},  // one over
+      {400, 300, {0, 0, 400, 300}, 0, 0},            // just fits at the left and top edges
   };
   for (const Case& c : cases) {
     int x = 0, y = 0;
     fdlg::centerOver(c.w, c.h, c.owner, work, x, y);
+    EXPECT_EQ(x, c.x);
+    EXPECT_EQ(y, c.y);
+  }
+  // A work area away from the screen's corner (a task bar at the left and top).
+  const fdlg::Rect shifted{60, 40, 1340, 1040};
+  const Case away[] = {
+      {400, 300, {0, 0, 200, 100}, 60, 40},
+      {400, 300, {1300, 1000, 1500, 1200}, 940, 740},
+      {200, 100, {100, 100, 701, 501}, 300, 250},
+  };
+  for (const Case& c : away) {
+    int x = 0, y = 0;
+    fdlg::centerOver(c.w, c.h, c.owner, shifted, x, y);
     EXPECT_EQ(x, c.x);
     EXPECT_EQ(y, c.y);
   }

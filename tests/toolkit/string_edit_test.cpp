@@ -500,6 +500,47 @@ TEST_F(StringEditTest, PatternsMatchAsFnmatchDoes) {
   EXPECT_EQ(errors.last(), "not a regular expression editor");
 }
 
+// A new editor takes any text and refuses an empty one; a pattern editor takes an empty entry
+// without being told, keeps its pattern trimmed and cut to 127 characters, and an edit type past
+// the four it knows is a programming error.
+TEST_F(StringEditTest, FileNameEditorDefaultsAndPatternEdges) {
+  RtErrors errors;
+  auto* e = place(FNameEdit::createMaxValueSize(nullptr, 300));
+  EXPECT_EQ(e->editType(), -1);
+  EXPECT_EQ(e->allBlanksAllowed(), 0);
+  EXPECT_EQ(e->isValidCharAt('\t', 0), 1);
+  EXPECT_EQ(e->isValidSTR(""), 0);
+  EXPECT_STREQ(e->errorMsg(), " All blanks not allowed. ");
+  EXPECT_EQ(e->isValidSTR("x"), 1);
+  EXPECT_STREQ(e->errorMsg() ? e->errorMsg() : "", "") << "a new check drops the old message";
+
+  e->editType(FNameEdit::kPattern);
+  EXPECT_EQ(e->isValidSTR(""), 1);
+  EXPECT_EQ(e->isMatch(""), 1);
+  EXPECT_EQ(e->isMatch("a"), 0);
+  e->assignSTR(" \t*.dat \n");
+  EXPECT_STREQ(e->matchPattern(), "*.dat");
+  EXPECT_EQ(e->isMatch("A.dat"), 1);
+  EXPECT_EQ(e->isValidSTR("\n?.asc  "), 1);
+  EXPECT_STREQ(e->matchPattern(), "?.asc");
+  EXPECT_EQ(e->isMatch("b.ASC"), 1);
+  for (size_t n : {126u, 127u, 128u}) {
+    const std::string p = std::string(n - 1, 'a') + "*";  // the star is the n-th character
+    e->assignSTR(p.c_str());
+    EXPECT_EQ(std::string(e->matchPattern()), p.substr(0, 127)) << n;
+    EXPECT_EQ(e->isMatch((std::string(n - 1, 'a') + "tail").c_str()), n <= 127 ? 1 : 0) << n;
+  }
+  e->isValidSTR(std::string(128, 'b').c_str());
+  EXPECT_EQ(std::strlen(e->matchPattern()), 127u);
+  EXPECT_EQ(errors.count(), 0u);
+  for (int type : {-2, 4}) {
+    e->editType(type);
+    EXPECT_EQ(e->isValidCharAt('a', 0), 0);
+    EXPECT_EQ(errors.last(), "unknown editType = " + std::to_string(type));
+    EXPECT_EQ(e->isValidSTR("a"), 0) << type;
+  }
+}
+
 TEST_F(StringEditTest, LongTextsAreNotCutTo16Bits) {
   const std::string text(40000, 'k');
   auto* e = StringEdit::str(nullptr, text.c_str());

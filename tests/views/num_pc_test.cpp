@@ -292,6 +292,42 @@ TEST(NdxAirPC, FollowsItsInputsAndAgreesWithThePublishedFormula) {
   h->free();
 }
 
+// The instrument's fixed-wavelength form with its constants exactly as written (the expected
+// values are that form evaluated by python3 in double precision): every constant shows at 1e-13.
+// The item shows 9 characters with 7 decimals; the cell has no limits; an input that is freed is
+// forgotten and the last index stays.
+TEST(NdxAirPC, UsesItsConstantsAsWrittenAndForgetsAFreedInput) {
+  auto* t = rt::make<NumPC>();
+  auto* p = rt::make<NumPC>();
+  auto* h = rt::make<NumPC>();
+  NdxAirPC* n = NdxAirPC::temperaturePCPressurePCHumidityPC(nullptr, t, p, h);
+  const struct {
+    double t, p, h, index;
+  } cases[] = {
+      {20, 760, 50, 1.000271295918177},   {0, 760, 0, 1.0002917466789372},   {0, 760, 100, 1.0002915179535203},
+      {40, 600, 100, 1.0001977413532852}, {-10, 800, 100, 1.0003188486951065}, {40, 600, 0, 1.0002008153600375},
+      {25, 1000, 30, 1.0003512412266242}, {1, 1, 1, 1.0000003797026731},
+  };
+  for (const auto& c : cases) {
+    t->number(c.t);
+    p->number(c.p);
+    h->number(c.h);
+    EXPECT_NEAR(n->number(), c.index, 1e-13) << c.t << " " << c.p << " " << c.h;
+  }
+  EXPECT_EQ(n->defaultWidth(), 9);
+  EXPECT_EQ(n->perform(rt::sel<"limitsMgr">).obj(), nullptr);
+  EXPECT_EQ(n->perform(rt::sel<"userLimits">).integer(), 0);
+  EXPECT_EQ(n->perform(rt::sel<"isAdjusted">).integer(), 0);
+  const double kept = n->number();
+  h->free();
+  EXPECT_EQ(n->humidityPC(), nullptr);
+  t->number(30);
+  EXPECT_EQ(n->number(), kept);
+  n->free();
+  t->free();
+  p->free();
+}
+
 // An outside sanity check over the working range: the modified Edlen equation
 // (tools/modified_edlen.py, at 632.8 nm) agrees to a few parts in 10^7; a vacuum is exactly 1.
 TEST(NdxAirPC, StaysNearTheModifiedEdlenEquationAndIsOneInAVacuum) {

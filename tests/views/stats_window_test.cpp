@@ -497,6 +497,75 @@ TEST_F(StatsWindow, ColumnTablesPadTheLabelColumn) {
   }
 }
 
+// In columns every cell of a column is padded to the column's width, the last column too, with
+// one blank between cells; the label column is one more than "StdDev", and the header's first
+// cells are blanks of that width.
+TEST_F(StatsWindow, ColumnTablesPadEveryColumnToItsWidth) {
+  result("PV:", {1, 9, 4}, pt_make(20, 10));
+  result("rms:", {0.5, 0.25, 12}, pt_make(200, 10));
+  ASSERT_NE(open(), nullptr);
+  const std::string text = written(0, 0, 2, 1);
+  std::vector<std::string> lines;
+  for (size_t a = 0, b; (b = text.find('\n', a)) != std::string::npos; a = b + 1) lines.push_back(text.substr(a, b - a));
+  ASSERT_EQ(lines.size(), 1u + 2 + 3 + 4);
+  EXPECT_EQ(lines[0], "Process Stats");
+  const size_t label = 7;
+  const size_t second = lines[1].find("rms:");  // where the second column starts
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_EQ(lines[1].substr(0, label + 1 + 3), std::string(label + 1, ' ') + "PV:");
+  EXPECT_EQ(lines[2].substr(0, label + 1), std::string(label + 1, ' '));
+  for (size_t i = 1; i < lines.size(); ++i) {
+    SCOPED_TRACE(lines[i]);
+    EXPECT_EQ(lines[i].size(), lines[1].size()) << "every cell padded, the last one too";
+    EXPECT_EQ(lines[i][label], ' ');
+    EXPECT_EQ(lines[i][second - 1], ' ');
+    if (i >= 3 && i <= 5) {
+      EXPECT_NE(lines[i][label + 1], ' ') << "a value cell is left-aligned";
+    }
+  }
+  EXPECT_EQ(lines[3].substr(0, label + 1), "1       ");
+  EXPECT_EQ(lines[6].substr(0, label + 1), "Range   ");
+  EXPECT_EQ(lines[8].substr(0, label + 1), "StdDev  ");
+}
+
+// A range chosen backwards in the print panel is refused before anything is written.
+TEST_F(StatsWindow, ABackwardRangeIsRefused) {
+  result("PV:", {1, 9, 4}, pt_make(20, 10));
+  ASSERT_NE(open(), nullptr);
+  auto* panel = static_cast<RangePrintPanel*>(window->defaultPrintPanel());
+  ASSERT_NE(panel, nullptr);
+  window->printPanel(panel);
+  panel->pushed(panel->button(fdlg::PanelButton::Data));
+  panel->pushed(panel->rangeBox()->selectedButton());
+  char dir[] = "/tmp/stats_range_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string path = std::string(dir) + "/t.txt";
+  struct {
+    int32_t first, last;
+    const char* message;  // null: written
+  } const cases[] = {{3, 2, " Invalid Data Range specification "}, {2, 2, nullptr}, {1, 3, nullptr}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.first << " .. " << c.last);
+    panel->firstIndexLastIndex(c.first, c.last);
+    ASSERT_EQ(panel->firstIndex(), c.first);
+    ASSERT_EQ(panel->lastIndex(), c.last);
+    rt::CharString* name = rt::make<rt::CharString>(path.c_str());
+    rt::CharString* m = window->printDataToWithHeaderUseDialog(name, 0, 0);
+    name->free();
+    if (c.message) {
+      ASSERT_NE(m, nullptr);
+      EXPECT_STREQ(m->str(), c.message);
+      m->free();
+      continue;
+    }
+    EXPECT_EQ(m, nullptr) << (m ? m->str() : "");
+    const std::string t = run_shell("cat " + path);
+    EXPECT_EQ(std::count(t.begin(), t.end(), '\n'), long(c.last - c.first + 1 + 4));
+  }
+  window->printPanel(nullptr);
+  run_shell(std::string("rm -rf ") + dir);
+}
+
 TEST_F(StatsWindow, MessagesAndThePrintedTemporaryFile) {
   result("PV:", {}, pt_make(20, 10));
   ASSERT_NE(open(), nullptr);

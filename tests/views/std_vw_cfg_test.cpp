@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <string>
 #include <vector>
 
@@ -164,6 +166,24 @@ TEST(StdVwCfg, ButtonItemRecordsKeepTheirCommandScriptAndBitmap) {
     }
     rt::AsciiFiler writer;
     EXPECT_EQ(writer.archiveText(o), r.record);
+    o->free();
+  }
+}
+
+// Two font names of old files are read as their present names; others, near ones included, stay.
+TEST(StdVwCfg, LegacyItemFontNamesAreRenamedOnLoading) {
+  const struct {
+    const char* font;
+    const char* loaded;
+  } rows[] = {{"cour.12x20b", "cr.12x20b"}, {"kilter28", "fg1-25"}, {"cr.12x20b", "cr.12x20b"},
+              {"kilter2", "kilter2"},       {"cour.12x20", "cour.12x20"}, {"fg1-25", "fg1-25"}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.font);
+    const std::string record = std::string("#AsciiFiler i3 \n0 #ExecVwCfg @0 @0 @0 @0 @0 l0 l0 i0 i1 *4\"Make *") +
+                               std::to_string(std::strlen(r.font)) + "\"" + r.font + " i3 i2 *4\"make *0 \n";
+    rt::Object* o = read_record(record.c_str());
+    ASSERT_NE(o, nullptr) << record;
+    EXPECT_STREQ(static_cast<ItemVwCfg*>(o)->fontNameSTR(), r.loaded);
     o->free();
   }
 }

@@ -14,6 +14,7 @@
 
 #include "desktop/std_icon_vw.h"
 #include "model/cells/param_cell.h"
+#include "support/heard_aspects.h"
 #include "runtime/char_string.h"
 #include "runtime/class_def.h"
 #include "support/capture_printf.h"
@@ -707,6 +708,57 @@ TEST_F(StdVwTest, ALockedItemConsumesButIgnoresMiddleAndRightPresses) {
   EXPECT_EQ(item->outsideOrigin(), at);
   item->free();
   act->free();
+}
+
+// The item's title from the first letter of its cell's ident; any other letter, or no ident,
+// titles it by whether the configuration is read-only. A new configuration has an empty label,
+// its font, border width 2 and layout 0, and a change to the value it has tells no one.
+TEST_F(StdVwTest, ItemTitlesAndConfigurationDefaults) {
+  struct {
+    const char* ident;
+    bool readOnly;
+    const char* title;
+  } const cases[] = {
+      {"P_GAP", false, "Control Box"},   {"P_GAP", true, "Control Box"},    {"A_GAP", false, "Attribute Box"},
+      {"D_GAP", true, "Result Box"},     {"B_GAP", false, "Control Box"},   {"B_GAP", true, "Attribute Box"},
+      {"p_GAP", true, "Attribute Box"},  {"", false, "Control Box"},        {"", true, "Attribute Box"},
+      {"Q_GAP", false, "Control Box"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "'" << c.ident << "' " << c.readOnly);
+    auto* p = rt::make<ParamCell>();
+    p->identSTR(c.ident)->labelSTR("Gap");
+    p->readOnly(c.readOnly ? 1 : 0);
+    auto* cfg = static_cast<ItemVwCfg*>(Config::createInterfaceFor(ActVwCfg::staticClass(), p, nullptr));
+    ItemVw* item = ItemVw::createViewOf(ItemVw::staticClass(), cfg, nullptr);
+    EXPECT_STREQ(item->defaultItemTypeSTR(), c.title);
+    item->free();
+    cfg->free();
+    p->free();
+  }
+  auto* cfg = static_cast<ItemVwCfg*>(Config::createInterfaceFor(ItemVwCfg::staticClass(), nullptr, nullptr));
+  ASSERT_NE(cfg, nullptr);
+  EXPECT_STREQ(cfg->labelSTR(), "");
+  EXPECT_STREQ(cfg->fontNameSTR(), "Courier New(-16)");
+  EXPECT_EQ(cfg->borderWidth(), 2);
+  EXPECT_EQ(cfg->layout(), 0);
+  cfg->labelSTR("Gap");
+  cfg->layout(4);
+  auto* ear = rt::make<HeardAspects>();
+  cfg->addDependent(ear);
+  cfg->labelSTR("Gap");
+  cfg->fontNameSTR("Courier New(-16)");
+  cfg->layout(4);
+  cfg->borderWidth(2);
+  EXPECT_TRUE(ear->heard.empty()) << "equal values tell no one";
+  cfg->labelSTR("Gaps");
+  cfg->fontNameSTR("Courier New(-24)");
+  cfg->layout(5);
+  cfg->borderWidth(3);
+  EXPECT_EQ(ear->heard, (std::vector<std::string>{"labelSTR:", "fontNameSTR:", "layout:", "borderWidth:"}));
+  cfg->removeDependent(ear);
+  ear->free();
+  cfg->free();
 }
 
 TEST_F(StdVwTest, AButtonReportsItsLabelInEachFormat) {

@@ -146,6 +146,155 @@ TEST_F(AbortCheck, PostedAbortBecomesEscape) {
   EXPECT_EQ(checkAbort(nullptr), 1);
 }
 
+// What counts as an abort, event by event: checkAbort reads an Escape from the event's value,
+// checkUserInterrupt from its key code; any press or key interrupts a wait.
+TEST_F(AbortCheck, EachEventKindAgainstBothChecks) {
+  struct {
+    ts_event event;
+    int aborts;       // checkAbort's answer
+    bool interrupts;  // checkUserInterrupt's answer
+    bool sets_flag;   // by checkUserInterrupt
+  } cases[] = {
+      {{EV_KEYBOARD, 27, 27}, 1, true, true},
+      {{EV_KEYBOARD, 0, 27}, 1, true, false},
+      {{EV_KEYBOARD, 27, 0}, 0, true, true},
+      {{EV_KEYBOARD, 26, 26}, 0, true, false},
+      {{EV_KEYBOARD, 28, 28}, 0, true, false},
+      {{EV_KEYPAD, 27, 27}, 1, true, true},
+      {{EV_KEYPAD, 0, 0}, 0, true, false},
+      {{EV_POSTED_REQUEST, 27, 27}, 1, true, true},
+      {{EV_MOTION_1, 0, 0}, 1, true, true},
+      {{EV_MOTION_2, 0, 0}, 1, true, true},
+      {{EV_RIGHT_DOWN, 27, 27}, 0, true, false},
+      {{EV_LEFT_DOWN, 0, 0}, 0, true, false},
+      {{EV_MIDDLE_DOWN, 0, 0}, 0, true, false},
+      {{EV_TIMEOUT, 27, 27}, 0, false, false},
+      {{3, 27, 27}, 0, false, false},
+      {{5, 0, 0}, 0, false, false},
+      {{7, 0, 0}, 0, false, false},
+      {{29, 0, 0}, 0, false, false},
+      {{31, 0, 0}, 0, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "type " << c.event.type << " key " << c.event.key << " value "
+                                    << c.event.value);
+    userAbortFlag = 0;
+    fakeNow += 5;
+    ev_put_event(c.event);
+    EXPECT_EQ(checkAbort(nullptr), c.aborts);
+    EXPECT_EQ(userAbortFlag, c.aborts > 0 ? 1 : 0);
+    EXPECT_EQ(ev_event_ready(), 0);
+    userAbortFlag = 0;
+    ev_put_event(c.event);
+    EXPECT_EQ(checkUserInterrupt(), c.interrupts);
+    EXPECT_EQ(userAbortFlag, c.sets_flag ? 1 : 0);
+    EXPECT_EQ(ev_event_ready(), 0);
+  }
+}
+
+// The events are looked at only when the clock is past the second of the last look; a clock
+// that went back counts as the same second.
+TEST_F(AbortCheck, OnlyALaterSecondLooks) {
+  fakeNow = 5000;
+  EXPECT_EQ(checkAbort(nullptr), 0);
+  struct {
+    time_t now;
+    int answer;
+  } steps[] = {{4999, 0}, {5000, 0}, {5001, 1}};
+  for (const auto& s : steps) {
+    fakeNow = s.now;
+    escape();
+    EXPECT_EQ(checkAbort(nullptr), s.answer) << s.now;
+    ev_reset();
+  }
+}
+
+// The motion controller counts one abort when its poll turned it to the kill switch (state 2).
+int g_before, g_after;
+void* g_context_seen;
+int fakeMotion(void* context, int* before) {
+  g_context_seen = context;
+  *before = g_before;
+  return g_after;
+}
+
+TEST_F(AbortCheck, MotionControllerKillSwitchCountsOnce) {
+  int (*keep)(void*, int*) = motionStateHook;
+  motionStateHook = &fakeMotion;
+  int app = 0;
+  struct {
+    int before, after, aborts;
+  } cases[] = {{0, 2, 1}, {1, 2, 1}, {2, 2, 0}, {0, 1, 0}, {2, 0, 0}, {0, 3, 0}, {0, -1, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.before << " -> " << c.after);
+    userAbortFlag = 0;
+    fakeNow += 5;
+    g_before = c.before, g_after = c.after;
+    EXPECT_EQ(checkAbort(&app), c.aborts);
+    EXPECT_EQ(g_context_seen, &app);
+    EXPECT_EQ(userAbortFlag, c.aborts);
+    // With an Escape as well, both are counted.
+    userAbortFlag = 0;
+    fakeNow += 5;
+    escape();
+    EXPECT_EQ(checkAbort(&app), c.aborts + 1);
+  }
+  // Without a context the controller is not asked.
+  g_context_seen = nullptr;
+  g_before = 0, g_after = 2;
+  userAbortFlag = 0;
+  fakeNow += 5;
+  EXPECT_EQ(checkAbort(nullptr), 0);
+  EXPECT_EQ(g_context_seen, nullptr);
+  motionStateHook = keep;
+}
+
+// Building and freeing cells drains the queue once more than a second has passed since the last
+// look (a difference of two whole seconds), and that drain counts as the look.
+TEST_F(AbortCheck, FlushIfDueAfterTwoSeconds) {
+  fakeNow = 6000;
+  EXPECT_EQ(checkAbort(nullptr), 0);
+  struct {
+    time_t now;
+    bool drained;
+  } steps[] = {{6001, false}, {6002, true}, {6003, false}, {6004, true}};
+  for (const auto& s : steps) {
+    fakeNow = s.now;
+    click();
+    flushEventsIfDue();
+    EXPECT_EQ(ev_event_ready(), s.drained ? 0 : 1) << s.now;
+    ev_reset();
+  }
+  // The drain at 6004 was the look of that second: an Escape now waits for the next one.
+  escape();
+  EXPECT_EQ(checkAbort(nullptr), 0);
+  fakeNow = 6005;
+  EXPECT_EQ(checkAbort(nullptr), 1);
+}
+
+allocationCounts g_counts;
+allocationCounts fakeCounts() { return g_counts; }
+
+TEST(AllocationCounters, LineAndTableFromTheCounters) {
+  allocationCounts (*keep)() = allocationCountsHook;
+  allocationCountsHook = &fakeCounts;
+  g_counts = {0, 0, 0, 0};
+  char a[512];
+  formatAllocationDelta(a, sizeof a);  // remembers zeros
+  g_counts = {120, 7, 30, 4};          // New, Rect, Freed, Dep
+  formatAllocationCounts(a, sizeof a);
+  EXPECT_STREQ(a, "   New:    120  Rect:      7  Freed:     30  Net:     83  Dep:      4");
+  formatAllocationDelta(a, sizeof a);
+  g_counts = {150, 9, 31, 2};
+  formatAllocationDelta(a, sizeof a);
+  EXPECT_STREQ(a,
+               "               New      Rect     Freed       Net       Dep \n"
+               "Previous:      120         7        30        83         4 \n"
+               "Current :      150         9        31       110         2 \n"
+               "Delta   :       30         2         1        27        -2 \n");
+  allocationCountsHook = keep;
+}
+
 TEST(AllocationCounters, DeltaOfNothingIsZero) {
   char a[512], b[512];
   formatAllocationDelta(a, sizeof a);
