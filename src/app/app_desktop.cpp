@@ -49,6 +49,7 @@ class DesktopHost : public AppHost {
       if (AppVw* w = d->appViewForModel(app)) w->messageArea(text);
   }
   void confirmError(const char* text) override { g_previousHost->confirmError(text); }
+  bool confirm(const char* text) override { return g_previousHost->confirm(text); }
   void confirmInfo(const char* text) override { g_previousHost->confirmInfo(text); }
   void confirmWarning(const char* text) override { g_previousHost->confirmWarning(text); }
   void showFor(const char* text, double seconds) override { g_previousHost->showFor(text, seconds); }

@@ -10,6 +10,7 @@
 #include "desktop/desktop.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/startup_services.h"
+#include "toolkit/dialogs/dialog.h"
 
 namespace {
 
@@ -43,6 +44,11 @@ void host_box(uint16_t style, const char* text) {
 
 void AppHost::confirmInfo(const char* text) { host_box(MB_ICONINFORMATION, text); }
 void AppHost::confirmWarning(const char* text) { host_box(MB_ICONWARNING, text); }
+
+bool AppHost::confirm(const char* text) {
+  Dialog::confirmSTR(nullptr, text);
+  return Dialog::wasEscaped() != 0;
+}
 
 void AppHost::waitAbortable(double seconds) {
   const double end = u_time_sec() + seconds;

@@ -16,6 +16,9 @@ class AppHost {
   virtual void messageArea(App* app, const char* text) = 0;
   // A modal error box.
   virtual void confirmError(const char* text) = 0;
+  // A modal message box with one button, for a pause or a step the user must take; answers true
+  // when the user left it with Escape (which the callers take as the user's abort).
+  virtual bool confirm(const char* text);
   // A modal information box: a result to read, not a fault.
   virtual void confirmInfo(const char* text);
   // A modal warning box: something the user should know that did not stop the work.

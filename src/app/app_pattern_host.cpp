@@ -10,6 +10,7 @@
 
 #include "app/app.h"
 #include "app/app_cell_values.h"
+#include "app/app_host.h"
 #include "app/app_pattern_fit.h"
 #include "app/script/app_script_runners.h"
 #include "core/errors.h"
@@ -102,8 +103,7 @@ std::string AppPatternHost::errorText() {
 }
 
 void AppPatternHost::confirm(const std::string& text, bool* escaped) {
-  Dialog::confirmSTR(Dialog::staticClass(), text.c_str());
-  *escaped = Dialog::wasEscaped() != 0;
+  *escaped = app_host().confirm(text.c_str());
 }
 
 bool AppPatternHost::decide(const std::string& text, bool* escaped) {

@@ -369,6 +369,28 @@ TEST_F(Manipulate, RefusalsAndNothingToDo) {
   EXPECT_TRUE(app->cnMatValid(0));
 }
 
+// A result out of limits after a change, with "Limits Error:" on, is said, but the change stays
+// and the abort flag stays down; with it off nothing is said.
+TEST_F(Manipulate, AResultOutOfLimitsIsSaidWithoutAnAbort) {
+  load();
+  NumDC* over = NumDC::masterModelOptions(NumDC::staticClass(), app, 6);
+  over->labelSTR("over")->identSTR("T_OVER");
+  over->limitsMgr()->hiLimit(1)->loLimit(0);
+  over->number(2);
+  app->resultsCltn()->add(over);
+  for (int32_t on : {1, 0}) {
+    SCOPED_TRACE(on);
+    cell(app, "P_LIMITS_ERROR")->perform(rt::sel<"state:">, on);
+    const int32_t first = app->map().matrix[0];
+    EXPECT_EQ(run(4), on ? " Some result is out of limits. " : "");
+    EXPECT_EQ(userAbortFlag, 0);
+    EXPECT_TRUE(app->cnMatValid(0));
+    EXPECT_EQ(app->map().matrix[0], -first) << "the negated data stay";
+  }
+  app->resultsCltn()->remove(over);
+  over->free();
+}
+
 // An application keeping regions finds them again after the operations that move, cut or
 // replace points, in the order of "Connection Order:", and only after those.
 TEST_F(Manipulate, RegionsFollowTheOperationsThatChangeThePoints) {

@@ -265,6 +265,9 @@ TEST(Measure, EveryExitReportsOnceAndKeepsTheData) {
     const bool abort = std::string(c.name) == "abort during the grab";
     const bool escape = std::string(c.name) == "escape the acquisition did not see";
     {
+      // The operator answers the filter prompts of the two-wavelength case.
+      FilterHost host;
+      host.world = &r.world;
       AbortHook hook(abort ? 1 : -1, escape ? 1 : -1);
       r.app->measure();
     }
@@ -1040,6 +1043,35 @@ TEST(Measure, PausesBetweenAveragesAskAndEscapeEnds) {
     if (escape) {
       EXPECT_EQ(r.app->errorNum(), 916);
     }
+    userAbortFlag = 0;
+  }
+}
+
+// Escape at either filter prompt of a two-wavelength measurement is the user's abort: the
+// measurement ends with " Processing aborted. " before it connects any phase.
+TEST(Measure, EscapeAtAFilterPromptEnds) {
+  CapturePrintf cap;
+  const std::vector<std::string> asked = {" Set 632.8 nm filter ", " Set 600 nm filter "};
+  for (size_t escape : {size_t(1), size_t(2)}) {
+    SCOPED_TRACE(escape);
+    MeasureRig r;
+    ASSERT_EQ(r.rig.result, 0) << cap.text();
+    FilterHost host;
+    host.world = &r.world;
+    host.escapeAt = escape;
+    const int32_t interactive = interactiveMode;
+    interactiveMode = 1;
+    r.text("P_WAVELEN_SELECT", "1,2");
+    r.num("P_WAVE_IN_1", 632.8e-9);
+    r.num("P_SEC_WAVE_IN", 600e-9);
+    r.app->measure();
+    interactiveMode = interactive;
+    ASSERT_GE(host.prompts.size(), escape);
+    EXPECT_EQ(std::vector<std::string>(host.prompts.begin(), host.prompts.begin() + long(escape)),
+              std::vector<std::string>(asked.begin(), asked.begin() + long(escape)));
+    EXPECT_EQ(userAbortFlag, 1);
+    EXPECT_EQ(r.app->errorNum(), 916) << cap.text();
+    EXPECT_TRUE(r.app->iterations.empty());
     userAbortFlag = 0;
   }
 }

@@ -37,6 +37,7 @@
 #include "runtime/class_def.h"
 #include "model/startup/startup_options.h"
 #include "panel_push.h"
+#include "support/rt_errors.h"
 #include "support/run_shell.h"
 #include "support/temp_dir.h"
 #include "support/xvfb.h"
@@ -284,6 +285,17 @@ TEST_F(CameraViewOnX, ThePictureIsTheIndexRuleZoomedAtEveryZoom) {
   ASSERT_EQ(v->getPhaseData(), 1);
   EXPECT_EQ(checkPicture(0), "1\n");
   EXPECT_EQ(v->currentDataType(), 3);
+}
+
+// A camera too narrow for a plot buffer: each attempt at one reports that there is no memory for
+// it, and the view goes on without a picture.
+TEST_F(CameraViewOnX, NoPlotBufferIsReportedAndTheViewGoesOn) {
+  surface(1, 48);
+  RtErrors errors;
+  auto* v = open<InterfVw>(InterfVw::staticClass());
+  ASSERT_GE(errors.count(), 1u);
+  for (const std::string& m : errors.messages()) EXPECT_EQ(m, " Out of memory. ");
+  EXPECT_EQ(v->getPhaseData(), 1);
 }
 
 // The grey levels straight from the drawing kernel against numpy's index rule, for values inside

@@ -311,7 +311,7 @@ struct AbortHook {
 };
 
 // The operator of the two-wavelength tests: a filter prompt puts that filter in (the world's
-// wavelength follows); every prompt is counted.
+// wavelength follows); every prompt and error box is counted.
 struct FilterHost : AppHost {
   SimWorld* world = nullptr;
   std::vector<std::string> prompts;
@@ -319,12 +319,13 @@ struct FilterHost : AppHost {
   ~FilterHost() override { set_app_host(saved); }
   void messageArea(App*, const char*) override {}
   size_t escapeAt = 0;  // the prompt (counted from 1) the user answers with Escape; 0 none
-  void confirmError(const char* text) override {
+  bool confirm(const char* text) override {
     prompts.push_back(text);
-    if (prompts.size() == escapeAt) userAbortFlag = 1;
     double nm = 0;
-    if (std::sscanf(text, " Set %lf nm filter", &nm) == 1) world->wavelength = nm * 1e-9;
+    if (prompts.size() != escapeAt && std::sscanf(text, " Set %lf nm filter", &nm) == 1) world->wavelength = nm * 1e-9;
+    return prompts.size() == escapeAt;
   }
+  void confirmError(const char* text) override { prompts.push_back(text); }
   std::vector<std::string> shown;
   void showFor(const char* text, double) override { shown.push_back(text); }
   void pushBusy() override {}

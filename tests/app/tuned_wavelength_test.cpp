@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app_build.h"
@@ -126,6 +127,13 @@ TEST(TunedWavelength, TheMeasurementRecordsTheLasersWavelengthAtMidRamp) {
     ASSERT_EQ(attr->awm_valid, 1);
     const double x = attr->awm_air_wavelength * 1e-9;
     EXPECT_NEAR(x, world.wavelength / world.index_of_air(), 1e-13);
+    // The meter's own attribute cells show the readings of this measurement (in nm).
+    for (const auto& [ident, nm] : {std::pair{"A_AWM_VACUUM_WAVELENGTH", world.wavelength * 1e9},
+                                    std::pair{"A_AWM_AIR_WAVELENGTH", world.wavelength / world.index_of_air() * 1e9}}) {
+      rt::Object* cell = app->attributeWithIdent(ident);
+      ASSERT_NE(cell, nullptr) << ident;
+      EXPECT_NEAR(cell->perform(rt::sel<"number">).dbl(), nm, 1e-4) << ident;
+    }
     const double recorded = static_cast<acqParms*>(app->acqParmsPtr())->wavelength_in[0];
     if (row.system == 19) {
       // The middle of five buckets is the third: the laser two steps on from x.

@@ -494,6 +494,30 @@ TEST(MultiTestMap, FirstFailureStopsThePass) {
   EXPECT_STREQ(s.app->errorMessageSTR(), "");
 }
 
+// A mask adjustment that finds no target fails the pass before any node: the manager's words,
+// once, and no node keeps data.
+TEST(MultiTestMap, AMaskAdjustmentWithoutATargetFailsThePass) {
+  MultiOn s;
+  fill_source(s.app);
+  write_masks(s, s.dir / "ok1.mas", {{40, 20, 16, 16}}, {{12, 24, 14, 30}});
+  s.maskFile(1)->string("ok1.mas");
+  s.pass();
+  ASSERT_STREQ(s.app->errorMessageSTR(), "");
+  ASSERT_EQ(s.node(1)->testValid(), 1);
+  // A search window sized in metres on a map without a pixel size cannot be placed.
+  auto* method = dynamic_cast<SelPC*>(s.app->cellWithIdent("P_ADJUST_METHOD"));
+  auto* width = dynamic_cast<NumPC*>(s.app->cellWithIdent("P_PEAK_REGION_SEARCH_WIN_WIDTH"));
+  ASSERT_NE(method, nullptr);
+  ASSERT_NE(width, nullptr);
+  method->selectionKey(3);
+  width->number(1e-3);
+  s.pass();
+  EXPECT_EQ(s.app->errorNum(), -1);
+  EXPECT_EQ(std::string(s.app->errorMessageSTR()), " Error finding target for mask adjust. \n Cannot calculate result. ");
+  EXPECT_EQ(userAbortFlag, 1);
+  EXPECT_EQ(s.ds->anyDataValid(), 0);
+}
+
 // ---- validity and staleness
 
 namespace {

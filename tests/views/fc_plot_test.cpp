@@ -1172,6 +1172,41 @@ TEST_F(FilledPlot, SlicesReachTheProfileCellsInCameraPixels) {
   src->free();
 }
 
+// The window's completion hands the new view's slices to the profile cells at once: a slice cell
+// still holding another window's polyline is given the view's own (none yet, in mode 0).
+TEST_F(FilledPlot, CompletingTheWindowHandsItsSlicesToTheProfileCells) {
+  std::vector<int32_t> values(100 * 100, 3);
+  values[0] = 0;
+  auto* src = rt::make<MapStubDC>();
+  src->masterModel(model());
+  src->map = datamat{100 * 100, windowInfo{0, 0, 100, 100}, values.data(), nullptr};
+  src->process();
+  SlcDC* general = SlcDC::masterModelNew(SlcDC::staticClass(), model());
+  general->identSTR("D_PH_SLC");
+  src->addChild(general);
+  FcPlotDC* cell = FcPlotDC::masterModelUnits(nullptr, model(), 0, nullptr, 0, nullptr);
+  cell->dataSource(src);
+  cell->sliceAbility(0x1FFF);
+  cell->process();
+  cells_.push_back(cell);
+  auto* stale = rt::make<rt::OrdCltn>();
+  stale->add(polyline({pt_make(1, 1), pt_make(20, 20)}));
+  general->sliceDefsModeUpdate(stale, 12, 0);
+  ASSERT_EQ(general->sliceDefs()->size(), 1u);
+  auto* cfg = static_cast<FcPlotVwCfg*>(Config::createInterfaceFor(FcPlotVwCfg::staticClass(), cell, nullptr));
+  cfg->origin(uint32_t(pt_make(0, 0)));
+  cfg->extent(uint32_t(pt_make(400, 300)));
+  FcPlotVw* v = viewOf(cfg);
+  fit(v, 400, 300);
+  v->viewComplete();
+  EXPECT_EQ(general->sliceDefs()->size(), 0u);
+  EXPECT_EQ(general->sliceMode(), 0);
+  free_defs(stale);
+  release(v, cfg);
+  general->free();
+  src->free();
+}
+
 // A source that is no cell, as a multi-test node is: it hands out its map and answers its children.
 class NodeSourceStub : public rt::Object {
   TS_OBJECT(NodeSourceStub)

@@ -166,6 +166,21 @@ TEST_F(ObliquePlot, AFailedCallIsLoggedUnderItsNameAndLeavesThePlotErased) {
     EXPECT_EQ(err[0].rfind("tg_report_error tg_init_plot_oblique ", 0), 0u) << err[0];
     drop();
   }
+  {
+    // Two failing set-up calls: the report names the first one's code, not a mix of the two.
+    Recording rec;
+    plotrec::failObliqueInit() = 1001;
+    ObPlotVw* v = plot(10, 0, {}, std::vector<int32_t>(200, 0x7FFFFFF8));
+    cfg()->colorFit(1);
+    v->draw();
+    plotrec::failObliqueInit() = 0;
+    const auto hist = Recording::of("mt_hist_percentile_range");
+    ASSERT_EQ(hist.size(), 1u);
+    EXPECT_NE(hist[0], "mt_hist_percentile_range 0") << "the histogram fails too";
+    EXPECT_EQ(Recording::of("tg_report_error"), std::vector<std::string>{"tg_report_error tg_init_plot_oblique 1001"});
+    EXPECT_TRUE(Recording::of("tg_do_plot_oblique").empty());
+    drop();
+  }
   struct Case {
     int code;
     size_t reports;

@@ -18,6 +18,10 @@ inline int& failOblique() {
   static int code = 0;
   return code;
 }
+inline int& failObliqueInit() {
+  static int code = 0;
+  return code;
+}
 inline int& failPlot3d() {
   static int code = 0;
   return code;
@@ -37,6 +41,7 @@ inline const PlotLibCalls& recorder() {
       [](int dev, const tg_colors* c, int s1, int s2, tg_color_table* t1, tg_color_table* t2) {
         write("tg_init_plot_oblique sets %d %d data %d..%d levels %d %d / %d %d", s1, s2, t1->min_value,
               t1->max_value, t1->low_clip, t1->high_clip, t2->low_clip, t2->high_clip);
+        if (failObliqueInit()) return failObliqueInit();
         return plot_lib_real().init_plot_oblique(dev, c, s1, s2, t1, t2);
       },
       [](int dev, const datamat* m, int32_t lo, int32_t hi, double x0, double x1, double y0, double y1, double z0,

@@ -73,6 +73,10 @@ App2* App2::setAttrCellsFromAcq(acParms* ac, sysInfo* si, int32_t ringOfFire) {
       if (ap.bandwidth_in[i] != 0) setNumber(this, band, ap.bandwidth_in[i]);
     }
     setText(this, "A_WAVELEN_SELECT", formatWavelengthSelect(ap.wavelen_sel, ap.n_wavelengths).c_str());
+    // The wavelength meter read during the grab: its manager shows the readings in its own cells.
+    if (rt::Object* awm = absWaveMeterMgr();
+        ac->awm_enable == 1 && awm && awm->respondsTo(rt::sel<"AWM_setAttrCellsFromAwmResults:">))
+      awm->perform(rt::sel<"AWM_setAttrCellsFromAwmResults:">, rt::Value::record(ac->awm_results.values, 0));
     if (ap.acq_mode == 0) {
       setNumber(this, "A_MIN_MOD_PCT", ap.min_mod_pct);
       setNumber(this, "A_MIN_MOD_CNT", ac->min_mod_count);

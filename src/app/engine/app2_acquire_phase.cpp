@@ -89,9 +89,10 @@ connectParms connect_parms(const acqParms& ap) {
 }
 
 // A prompt that waits for the user only when one may be asked; a script or a quiet run takes the
-// default answer (go on) without asking.
-void prompt(const char* text) {
-  if (interactiveMode && !(App2::quietFlag & 1)) app_host().confirmError(text);
+// default answer (go on) without asking. Escape is the user's abort: answers whether it is raised.
+bool prompt_aborts(const char* text) {
+  if (interactiveMode && !(App2::quietFlag & 1) && app_host().confirm(text)) userAbortFlag = 1;
+  return userAbortFlag != 0;
 }
 
 // The buckets as 16-bit frames: the averaged frames when the grab made them, else the frame
@@ -317,7 +318,7 @@ bool App2::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const windowIn
       hold.pause();
       char text[80];
       std::snprintf(text, sizeof text, " Paused before phase averaging iteration %d of %d. ", int(n), int(N));
-      prompt(text);
+      prompt_aborts(text);
       if ((err = hold.resume())) break;
       if (userAbortFlag) {
         msg = kPhaseMsgAborted;
@@ -326,13 +327,12 @@ bool App2::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const windowIn
     }
     if (n > 1 && !ap.phase_avg_pause) ac.ramp_cal = 0;
     // The wrapped phase W of this iteration, at the first wavelength.
-    if (two) {
+    if (two && (!ap.auto_wavelength || n > 1)) {
       char text[64];
-      if (!ap.auto_wavelength) {
-        std::snprintf(text, sizeof text, " Set %g nm filter ", l1 * 1e9);
-        prompt(text);
-      } else if (n > 1) {
-        prompt(" Switch filters ");
+      std::snprintf(text, sizeof text, ap.auto_wavelength ? " Switch filters " : " Set %g nm filter ", l1 * 1e9);
+      if (prompt_aborts(text)) {
+        msg = kPhaseMsgAborted;
+        break;
       }
     }
     if (scanMode) {
@@ -435,7 +435,10 @@ bool App2::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const windowIn
       }
       char text[64];
       std::snprintf(text, sizeof text, ap.auto_wavelength ? " Switch filters " : " Set %g nm filter ", l2 * 1e9);
-      prompt(text);
+      if (prompt_aborts(text)) {
+        msg = kPhaseMsgAborted;
+        break;
+      }
       ac.ramp_gain = int16_t(callerAc->ramp_gain * l2 / l1);
       MsgBox* box = acquiringBox(true);
       err = ac_acquire(si, &ac, acWindow, &fb, &frames16);

@@ -43,7 +43,7 @@ using namespace app_cells;
 namespace {
 
 constexpr int32_t kMsgNotSet = 23, kEfiMsgAborted = 916, kEfiMsgNoInstrument = 781, kMsgOutOfMemory = 809,
-                  kMsgNoCameraBits = 131, kMsgNoFringeDirection = 360;
+                  kMsgNoCameraBits = 131, kMsgNoFringeDirection = 360, kEfiMsgAcquiring = 9;
 constexpr int32_t kPhaseLimit = 1 << 26;
 constexpr int32_t kMetres = 15, kPhaseCounts = 102, kWaves = 23;
 constexpr int kComaTerms[8] = {6, 7, 13, 14, 22, 23, 33, 34};
@@ -72,7 +72,7 @@ bool App2::acquireEFI(sysInfo* si, const windowInfo* acWindow, acParms* ac, acma
     *uiErr = kMsgNotSet;
     return false;
   }
-  MsgBox* box = show_busy_box(" ACQUIRING - DO NOT TOUCH INSTRUMENT \n            Snap Fringe ");
+  MsgBox* box = show_busy_box(messageText(kEfiMsgAcquiring));
   bool grabbed = false;
   if (checkAbort(this)) {
     *uiErr = kEfiMsgAborted;

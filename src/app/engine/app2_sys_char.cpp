@@ -59,8 +59,7 @@ Reply ask(const char* question) {
 // An OK to go on: false when the user left with Escape.
 bool confirm(const char* text) {
   if (data_prompts().decide) return data_prompts().decide(text);
-  Dialog::confirmSTR(nullptr, text);
-  return !Dialog::wasEscaped();
+  return !app_host().confirm(text);
 }
 
 template <class... A>

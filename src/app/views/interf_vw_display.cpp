@@ -129,9 +129,9 @@ InterfVw* InterfVw::setResources() {
   plotBuf_.width = view_.visibleWidth;
   plotBuf_.height = view_.visibleHeight;
   if (plotDevice_ < 0 || tg_smd_alloc(plotDevice_, &plotBuf_) != 0) {
-    // Without a buffer the view shows nothing but keeps working.
-    tb_printf_stderr("InterfVw: no plot buffer of %d x %d\n", view_.visibleWidth, view_.visibleHeight);
+    // Reported, and without a buffer the view shows nothing but keeps working.
     plotBuf_ = tg_smd_buffer{};
+    error(" Out of memory. ");
   }
   picture_g_->extent(view_.pictureExtent);
   picture_g_->mappingMode(1)->drawingMode(3)->clipIndicator(2);

@@ -56,7 +56,7 @@
 #include "model/startup/startup_options.h"
 #include "model/startup/startup_services.h"
 #include "runtime/class.h"
-#include "toolkit/dialogs/dialog.h"
+#include "app/app_host.h"
 
 namespace {
 
@@ -89,8 +89,7 @@ int32_t acq_message(int err) { return err ? errorNumToMessage(err) : 0; }
 bool pauseConfirmed(const char* text) {
   if (data_prompts().decide) return data_prompts().decide(text);
   if (interactiveMode != 1 || (App2::quietFlag & 1)) return true;
-  Dialog::confirmSTR(Dialog::staticClass(), text);
-  return Dialog::wasEscaped() == 0;
+  return !app_host().confirm(text);
 }
 
 }  // namespace

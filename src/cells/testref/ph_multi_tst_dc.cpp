@@ -252,8 +252,9 @@ DataCell* PhMultiTstDC::process() {
   // 4
   if (maskAdjustMgr_ && maskAdjustMgr_->respondsTo(rt::sel<"findTarget">))
     if (rt::Owned<rt::Object> t(maskAdjustMgr_->perform(rt::sel<"findTarget">).obj()); t) {
-      const char* cause = t->isKindOf(rt::CharString::staticClass()) ? static_cast<rt::CharString*>(t.get())->str() : "";
-      failure.reset(rt::CharString::sprintf(" Error finding target for mask adjust. %s", cause));
+      // The manager's text already leads with " Error finding target for mask adjust. ".
+      const char* text = t->isKindOf(rt::CharString::staticClass()) ? static_cast<rt::CharString*>(t.get())->str() : "";
+      failure.reset(rt::CharString::sprintf("%s", text));
     }
   // 5-6
   if (!failure) {

@@ -141,7 +141,10 @@ PlotVw* FcPlotVw::initPlotView() {
 PlotVw* FcPlotVw::viewComplete() {
   PlotVw::viewComplete();
   setSliceMode();
-  return this;
+  // Once the window is whole its slices are the profile cells' slices, before any drawing.
+  if (sliceMode_ != 0)
+    if (FcPlotVwCfg* p = params()) sliceDefs(p->sliceDefs());
+  return updateSliceDataCell(0);
 }
 
 Layer* FcPlotVw::defaultApplicationLayer() {

@@ -130,6 +130,7 @@ TEST(ErrorText, ErrorsMapToTheMessageNumbersCellsAddress) {
   }
   // Numbers used directly by callers keep their own texts.
   EXPECT_STREQ(messageText(232), " Cannot open file. ");
+  EXPECT_STREQ(messageText(9), " ACQUIRING - DO NOT TOUCH INSTRUMENT \n            Snap Fringe ");
   EXPECT_STREQ(messageText(198), " Cannot create file. ");
   EXPECT_STREQ(messageText(85), " Test Window Controlled auto aperture mask is empty. \n ");
   EXPECT_STREQ(messageText(117), " Select FFT Filter Type when using this Filter control setting. ");

@@ -244,10 +244,13 @@ ObPlotVw* ObPlotVw::render() {
   }
   int err = lib.init_plot_oblique(dev, &plotColors_, colorSetIndex_, colorSetIndex2_, &colorTable_, &colorTable2_);
   if (colorFit_) {
+    // The first failure of the set-up is the one reported: two error numbers do not combine.
     int32_t fitHi = kTgNone, fitLo = kTgNone;
-    err |= lib.hist_percentile_range(map, 99.5, &fitHi, 0.5, &fitLo, 0);
+    const int histErr = lib.hist_percentile_range(map, 99.5, &fitHi, 0.5, &fitLo, 0);
+    if (!err) err = histErr;
     if (err) fitHi = fitLo = kTgNone;
-    err |= lib.make_color_table(colorSetIndex_, &plotColors_, &colorTable_, 0, fitLo, fitHi);
+    const int tableErr = lib.make_color_table(colorSetIndex_, &plotColors_, &colorTable_, 0, fitLo, fitHi);
+    if (!err) err = tableErr;
   }
   if (err) {
     lib.report_error("tg_init_plot_oblique", err);
