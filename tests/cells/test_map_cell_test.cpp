@@ -879,7 +879,9 @@ TEST_F(TestMap, ToolOffsetIsTheSlopeAtTheCentreTimesTheNominalRadius) {
   } const rows[] = {{1e-6, 1e-3, 0, -3e-6, 0},
                     {1e-6, 1e-3, 1, 3e-6, 0},
                     {1e-6, -2e-3, 0, 6e-6, 0},
+                    {1e-6, 1e-6, 0, -3e-9, 0},
                     {1e-6, 5e-7, 0, kNoValue, 761},
+                    {1e-6, -9.99e-7, 0, kNoValue, 761},
                     {0, 1e-3, 0, kNoValue, 679}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.radius);
