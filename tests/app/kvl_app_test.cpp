@@ -674,6 +674,10 @@ TEST(KvlAppGeometry, InputChangesClearTheGeometryAndOutputsKeepNoForeignValue) {
       {"phase resolution", [](KVLApp* a) { sel_at(a, "APP/P_PHASE/P_FTPSI_PHASE_RES")->selectionKey(2); }, true},
       {"factor by the user", [](KVLApp* a) { num_at(a, "APP/P_PHASE/P_FTPSI_RES_FACTOR")->number(5); }, true},
       {"factor by the scan", [](KVLApp* a) { a->setFtpsiPhaseResBlClrCurrGeom(5, 0); }, false},
+      {"factor by the cavity manager", [](KVLApp* a) { a->setFtpsiPhaseResBlClrCurrGeom(5, 1); }, true},
+      {"the same factor again", [](KVLApp* a) {
+         a->setFtpsiPhaseResBlClrCurrGeom(num_at(a, "APP/P_PHASE/P_FTPSI_RES_FACTOR")->number(), 1);
+       }, false},
       {"total OPD", [](KVLApp* a) { num_at(a, "APP/P_CAVITY_GEOMETRY/P_GEOM_DIST_TOTAL_OPD")->numberInUnits(1, 15); }, false},
       {"camera mode by the user", [](KVLApp* a) { camera_modes(a)->selectionKey(0x111); }, true},
       {"camera mode by the application", [](KVLApp* a) {
@@ -881,6 +885,11 @@ TEST(KvlAppScan, TwoSurfaceScanAndTheUserLimitsWithoutAnInstrument) {
   sel_at(app, "APP/P_PHASE/P_FTPSI_PHASE_RES")->selectionKey(0);
   EXPECT_EQ(factor->readOnly(), 1);
   EXPECT_EQ(factor->number(), 4);
+  EXPECT_EQ(factor->minNumber(), 1);
+  // "Max" locks it too: the scan settings set it.
+  sel_at(app, "APP/P_PHASE/P_FTPSI_PHASE_RES")->selectionKey(2);
+  sel_at(app, "APP/P_PHASE/P_FTPSI_PHASE_RES")->selectionKey(1);
+  EXPECT_EQ(factor->readOnly(), 1);
 }
 
 TEST(KvlAppScan, AValueTheScanNeedsLeftEmptyRefusesTheScan) {
