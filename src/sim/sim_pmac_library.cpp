@@ -64,6 +64,7 @@ struct Library {
   bool never_complete = false;  // the action's busy bits never clear
   double action_seconds = 0;
   bool arm_fails = false;
+  bool open_fails = false;  // the library device cannot be opened
   bool kill_during_homing = false;
   bool file_looked_for = false;
   // The host interrupt: the eventfd and the thread that signals it.
@@ -280,7 +281,7 @@ void defaults(Library& l) {
   l.kill = SimKillSwitch{};
   l.pending = 0, l.busy = false, l.done_at = 0;
   l.toggle_mode = 0, l.never_complete = false, l.action_seconds = 0;
-  l.arm_fails = false, l.kill_during_homing = false;
+  l.arm_fails = false, l.open_fails = false, l.kill_during_homing = false;
   l.file_looked_for = false;
   var(l, 'P', 1) = 3, var(l, 'P', 2) = 2;
   var(l, 'P', 12) = 1;
@@ -318,8 +319,9 @@ SIM_EXPORT int32_t OpenPmacDevice(uint32_t device) {
   Guard g(l.lock);
   load_settings(l);
   ++l.open_calls;
-  ++l.opens[device];
   note(l, "open %u", device);
+  if (l.open_fails) return 0;
+  ++l.opens[device];
   return 1;
 }
 
@@ -472,7 +474,7 @@ SIM_EXPORT void SimPmacFailRead(char letter, uint32_t number, int count) {
 // Knobs: "version" (slot major, value minor: P1, P2), "kill" (the kill switch: every motor stops,
 // P27 answers 21, output 5), "needs_reset" (output 3), "output" (one character), "key" (the
 // pendant's key `value`: P996, and output 14, or 2 and P995 on programs before 2.0),
-// "toggle" (0 toggles, 1 stuck, 2 reads 0), "never_complete", "action_seconds", "arm_fails",
+// "toggle" (0 toggles, 1 stuck, 2 reads 0), "never_complete", "action_seconds", "arm_fails", "open_fails",
 // "kill_during_homing"; per motor (slot 1..8): "home_seconds", "home_found", "skip_home_ok"
 // (finishes without its P23 bit), "joystick_stuck", "position" (counts, stopped there).
 SIM_EXPORT int SimPmacControl(const char* knob, int slot, double value) {
@@ -500,6 +502,7 @@ SIM_EXPORT int SimPmacControl(const char* knob, int slot, double value) {
   if (k == "never_complete") return l.never_complete = value != 0, 0;
   if (k == "action_seconds") return l.action_seconds = value, 0;
   if (k == "arm_fails") return l.arm_fails = value != 0, 0;
+  if (k == "open_fails") return l.open_fails = value != 0, 0;
   if (k == "kill_during_homing") return l.kill_during_homing = value != 0, 0;
   if (slot < 1 || slot > kMotors) return -1;
   Motor& m = l.motor[slot - 1];

@@ -13,6 +13,7 @@
 #include "analysis/wavelength_tuning/fb_copies.h"
 #include "core/errors.h"
 #include "core/frame_queue.h"
+#include "core/map/matrix_flip.h"
 #include "core/record_alloc.h"
 #include "core/record_owner.h"
 #include "core/window.h"
@@ -215,5 +216,80 @@ TEST(AcquisitionCopies, UnderSamplingKeepsEvenColumnsOfEvenRows) {
   EXPECT_EQ(cap.text(), "mt_under_sample_crunch_ac: width = 5  or height = 4 not a mult of 2\n");
   EXPECT_EQ(odd.m.window.width, 5);
 }
+
+}  // namespace acquisition_copies_test
+
+namespace acquisition_copies_test {
+
+namespace {
+
+// A one-row map over columns x0 .. x0 + n - 1 with the values 1, 2, ..., n, and what it holds
+// after a mirror: its window's origin and its values in order.
+struct Row {
+  DataOwner d;
+  Row(int16_t x0, int16_t n) : d(windowInfo{x0, 0, n, 1}) {
+    EXPECT_EQ(d.alloc(), 0);
+    for (int i = 0; i < n; ++i) d.m.matrix[i] = i + 1;
+  }
+  std::vector<int32_t> values() const { return std::vector<int32_t>(d.m.matrix, d.m.matrix + d.m.window.width); }
+};
+
+// The mirror of column c about x is 2x - c: columns 5..8 about 10.5 land on 16..13, so the values
+// read 4 3 2 1 from column 13. Where the limit cuts the mirrored columns the window stops at the
+// limit and the values move inside it; where nothing would be left inside, the map is unchanged.
+TEST(AcquisitionCopies, MirrorAboutAPosition) {
+  constexpr int32_t N = kNoData;
+  struct Case {
+    const char* what;
+    double x;
+    int32_t limit;
+    int err;
+    int16_t x0;
+    std::vector<int32_t> values;
+  } const cases[] = {
+      {"about 10.5", 10.5, 100, 0, 13, {4, 3, 2, 1}},
+      {"about 10.49996, taken as 10.5", 10.49996, 100, 0, 13, {4, 3, 2, 1}},
+      {"about 10.4999", 10.4999, 100, 0, 12, {4, 3, 2, 1}},
+      {"about 10.5 up to 15", 10.5, 15, 0, 11, {N, N, 4, 3}},
+      {"about 10.5 up to 14", 10.5, 14, 0, 10, {N, N, N, 4}},
+      {"about 10.5 up to 13", 10.5, 13, ERR_BAD_PARAM, 5, {1, 2, 3, 4}},
+      {"about 6.5, on itself", 6.5, 100, 0, 5, {4, 3, 2, 1}},
+      {"about 3.0, cut at column 0", 3.0, 100, 0, 0, {2, 1, N, N}},
+      {"about 2.0: all left of column 0", 2.0, 100, ERR_BAD_PARAM, 5, {1, 2, 3, 4}},
+      {"within its window", -1.0, 0, 0, 5, {4, 3, 2, 1}},
+      {"within its window, truncated", -1.7, 0, 0, 5, {4, 3, 2, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Row r(5, 4);
+    EXPECT_EQ(mt_flip_x_at(&r.d.m, c.x, c.limit), c.err);
+    EXPECT_EQ(r.d.m.window.x, c.x0);
+    EXPECT_EQ(r.values(), c.values);
+  }
+  // Within the bounding window of the valid values: the blanks at the ends stay where they are;
+  // -1.7 is -1 (truncated), the whole window.
+  Row whole(5, 5);
+  whole.d.m.matrix[0] = N;
+  EXPECT_EQ(mt_flip_x_at(&whole.d.m, -1.7, 0), 0);
+  EXPECT_EQ(whole.values(), (std::vector<int32_t>{5, 4, 3, 2, N}));
+  Row data(5, 5);
+  data.d.m.matrix[0] = N;
+  EXPECT_EQ(mt_flip_x_at(&data.d.m, -2.0, 0), 0);
+  EXPECT_EQ(data.values(), (std::vector<int32_t>{N, 5, 4, 3, 2}));
+  std::fill(data.d.m.matrix, data.d.m.matrix + 5, N);
+  EXPECT_EQ(mt_flip_x_at(&data.d.m, -2.0, 0), ERR_ALL_BAD_DATA);
+  // The same about a row: rows 5..8 about 10.5 from row 13.
+  DataOwner col(windowInfo{0, 5, 1, 4});
+  ASSERT_EQ(col.alloc(), 0);
+  for (int i = 0; i < 4; ++i) col.m.matrix[i] = i + 1;
+  EXPECT_EQ(mt_flip_y_at(&col.m, 10.5, 100), 0);
+  EXPECT_EQ(col.m.window.y, 13);
+  EXPECT_EQ(std::vector<int32_t>(col.m.matrix, col.m.matrix + 4), (std::vector<int32_t>{4, 3, 2, 1}));
+  // Mirrored back onto rows 5..8, all of them at or past a limit of 5: refused, left in place.
+  EXPECT_EQ(mt_flip_y_at(&col.m, 10.5, 5), ERR_BAD_PARAM);
+  EXPECT_EQ(col.m.window.y, 13);
+}
+
+}  // namespace
 
 }  // namespace acquisition_copies_test

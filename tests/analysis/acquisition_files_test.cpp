@@ -281,6 +281,12 @@ TEST(FiducialsCsv, ReadsWhatPythonCsvWrites) {
 
 TEST(FiducialsCsv, ReadingRulesAndRefusals) {
   static const std::string overlong = "A1,1," + std::string(600, '2') + "\n";
+  // Fiducial numbers run 1 to 999: a full run of 1000 lines keeps 999 points.
+  static const std::string thousand = [] {
+    std::string s;
+    for (int i = 1; i <= 1000; ++i) s += "A" + std::to_string(i) + ",1,2\n";
+    return s;
+  }();
   struct Case {
     const char* name;
     const char* text;
@@ -303,6 +309,16 @@ TEST(FiducialsCsv, ReadingRulesAndRefusals) {
       {"empty", "", ERR_CANT_READ_FILE, 0, ""},
       {"only empty lines", "\n\r\n\n", ERR_CANT_READ_FILE, 0, ""},
       {"overlong line", overlong.c_str(), ERR_CANT_READ_FILE, 0, ""},
+      {"numbers 1 to 999", thousand.c_str(), 0, 999, "", {1, 2}, {1, 2}},
+      {"blank-led and signed numbers", "A 1,1,2\nA+2,3,4\nA-3,5,6\n", 0, 2, "", {1, 2}, {3, 4}},
+      {"two cells pass over", "A1,5\nA1,1,2\nA2,7\n", 0, 1, "", {1, 2}},
+      {"single-precision range", "A1,3.4028234663852886e38,-3.4028234663852886e38\n", 0, 1, "",
+       {3.4028234663852886e38f, -3.4028234663852886e38f}},
+      {"beyond single precision", "A1,3.4028236e38,2\n", ERR_INVALID_CONFIG_FILE, 0, "\"3.4028236e38\""},
+      {"below single precision", "A1,1,-3.4028236e38\n", ERR_INVALID_CONFIG_FILE, 0, "\"-3.4028236e38\""},
+      {"cut at the carriage return", "A1,1,2\r,junk\n", 0, 1, "", {1, 2}},
+      {"width 1", "CameraSize,1,1\n", 0, 0, ""},
+      {"negative width", "CameraSize,-640,480\n", ERR_INVALID_CONFIG_FILE, 0, "\"-640\""},
   };
   TempDir dir;
   std::string path = dir / "r.csv";

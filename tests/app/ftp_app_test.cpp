@@ -466,6 +466,21 @@ TEST(FtpApp, SavingTwoMeasurements) {
             "101 32 16 " + std::to_string(sum(1)) + " 0 \n102 32 16 " + std::to_string(sum(2)) + " 0 \n");
   EXPECT_EQ(answer(g.app->saveDataToAsWith(xyz.c_str(), 20, 0)), "");
   EXPECT_NE(TempDir::read(xyz), "");
+  // The formats: 2, 15 to 18 and 20; their neighbours are refused.
+  for (int32_t type : {1, 3, 14, 15, 16, 17, 18, 19, 21}) {
+    const bool offered = type >= 15 && type <= 18;
+    const std::string path = dir / ("f" + std::to_string(type));
+    const std::string got = answer(g.app->saveDataToAsWith(path.c_str(), type, 0));
+    EXPECT_EQ(got == " Unsupported data format. ", !offered) << type << ": " << got;
+  }
+  // Setup 9 with only measurement 2: one data set, from slot 2.
+  auto** attrs = static_cast<dfAttr**>(g.app->measurement().getDfAttrPtrArrayAddr());
+  for (int k = 1; k <= 2; ++k) attrs[k]->setup_type = kFtpRightTwo;
+  g.app->acqContextSetupType(kFtpRightTwo);
+  g.app->setCnMatValidIndex(0, 1);
+  const std::string second = dir / "second.dat";
+  EXPECT_EQ(answer(g.app->saveDataToAsWith(second.c_str(), 2, 0)), "");
+  EXPECT_EQ(run_shell(reader + second), "102 32 16 " + std::to_string(sum(2)) + " 0 \n");
   const std::string one = dir / "one.dat";
   g.app->setCnMatValidIndex(0, 1);
   g.app->setCnMatValidIndex(0, 2);

@@ -431,6 +431,38 @@ TEST(KvlAppSlots, ASubclassAnswersEveryQuestionWithoutAReport) {
   EXPECT_TRUE(gReports.empty()) << gReports.front();
 }
 
+// After an acquisition each slot with a valid map or intensity gets its record: slot 0 is the
+// application's own, the others a whole copy of it with the slot's surface code; a slot with
+// neither keeps its record as it was.
+TEST(KvlAppSlots, SlotRecordsAreCopiesOfTheApplicationsRecordWithTheirSurface) {
+  Built b(base_features());
+  ASSERT_NE(b.app, nullptr);
+  auto* app = static_cast<KVLTestApp*>(b.app);
+  auto** attrs = static_cast<dfAttr**>(app->measurement().getDfAttrPtrArrayAddr());
+  ASSERT_EQ(attrs[0], app->dfattrPtr());
+  app->dfattrPtr()->z_position = 7.5f;
+  for (int32_t slot = 0; slot < 10; ++slot) {
+    app->setCnMatValidIndex(0, slot);
+    app->measurement().setAcMatValidIndex(0, slot);
+  }
+  attrs[4]->z_position = -1, attrs[4]->surface_type = -7;
+  app->setCnMatValidIndex(1, 0);
+  app->setCnMatValidIndex(1, 1);
+  app->setCnMatValidIndex(1, 9);
+  app->measurement().setAcMatValidIndex(1, 5);
+  app->setSlotRecordsAfterAcq();
+  EXPECT_EQ(attrs[0]->surface_type, 1);
+  EXPECT_EQ(attrs[0]->z_position, 7.5f);
+  for (int32_t slot : {1, 5, 9}) {
+    SCOPED_TRACE(slot);
+    EXPECT_EQ(attrs[slot]->z_position, 7.5f) << "a whole copy";
+  }
+  EXPECT_EQ(attrs[1]->surface_type, 2);
+  EXPECT_EQ(attrs[9]->surface_type, 10);
+  EXPECT_EQ(attrs[4]->z_position, -1) << "neither valid: untouched";
+  EXPECT_EQ(attrs[4]->surface_type, -7);
+}
+
 }  // namespace
 
 namespace {
@@ -642,6 +674,10 @@ TEST(KvlAppGeometry, InputChangesClearTheGeometryAndOutputsKeepNoForeignValue) {
       {"phase resolution", [](KVLApp* a) { sel_at(a, "APP/P_PHASE/P_FTPSI_PHASE_RES")->selectionKey(2); }, true},
       {"factor by the user", [](KVLApp* a) { num_at(a, "APP/P_PHASE/P_FTPSI_RES_FACTOR")->number(5); }, true},
       {"factor by the scan", [](KVLApp* a) { a->setFtpsiPhaseResBlClrCurrGeom(5, 0); }, false},
+      {"factor by the cavity manager", [](KVLApp* a) { a->setFtpsiPhaseResBlClrCurrGeom(5, 1); }, true},
+      {"the same factor again", [](KVLApp* a) {
+         a->setFtpsiPhaseResBlClrCurrGeom(num_at(a, "APP/P_PHASE/P_FTPSI_RES_FACTOR")->number(), 1);
+       }, false},
       {"total OPD", [](KVLApp* a) { num_at(a, "APP/P_CAVITY_GEOMETRY/P_GEOM_DIST_TOTAL_OPD")->numberInUnits(1, 15); }, false},
       {"camera mode by the user", [](KVLApp* a) { camera_modes(a)->selectionKey(0x111); }, true},
       {"camera mode by the application", [](KVLApp* a) {
@@ -849,6 +885,11 @@ TEST(KvlAppScan, TwoSurfaceScanAndTheUserLimitsWithoutAnInstrument) {
   sel_at(app, "APP/P_PHASE/P_FTPSI_PHASE_RES")->selectionKey(0);
   EXPECT_EQ(factor->readOnly(), 1);
   EXPECT_EQ(factor->number(), 4);
+  EXPECT_EQ(factor->minNumber(), 1);
+  // "Max" locks it too: the scan settings set it.
+  sel_at(app, "APP/P_PHASE/P_FTPSI_PHASE_RES")->selectionKey(2);
+  sel_at(app, "APP/P_PHASE/P_FTPSI_PHASE_RES")->selectionKey(1);
+  EXPECT_EQ(factor->readOnly(), 1);
 }
 
 TEST(KvlAppScan, AValueTheScanNeedsLeftEmptyRefusesTheScan) {

@@ -408,6 +408,25 @@ TEST_F(PatternEditorTest, QuestionsWithUpToThreeButtons) {
     clickNow(third->center());
   });
   EXPECT_EQ(ed->userQueryFirstSecondThird(" Which ? ", " Column ", " Row ", " Both "), 3);
+  // The two-button form: " OK " alone unless a first text is given; its second button answers 2.
+  EXPECT_EQ(ed->userQueryFirstSecond("", " Yes ", " No "), 0) << "no text, no dialog";
+  std::string yes;
+  then([this, &yes] {
+    Dialog* d = layertest::shown_front<Dialog>();
+    ASSERT_NE(d, nullptr);
+    yes = d->yesButton()->str();
+    EXPECT_EQ(d->noButton(), nullptr);
+    screen.press(win::VK_RETURN);
+  });
+  EXPECT_EQ(ed->userQueryFirstSecond(" Done. ", "", ""), 1);
+  EXPECT_EQ(yes, " OK ");
+  then([this] {
+    Dialog* d = layertest::shown_front<Dialog>();
+    ASSERT_NE(d, nullptr);
+    Layer* g = d->buttonGroup();
+    clickNow(g->frontLayerAtIndex(g->frontLayerCount() - 1)->center());
+  });
+  EXPECT_EQ(ed->userQueryFirstSecond(" Keep ? ", " Keep ", " Drop "), 2);
 }
 
 // A script at each position sets the status of the position it runs at (and may set another's);
@@ -446,6 +465,23 @@ TEST_F(PatternEditorTest, ScriptsSetStatusesAndFreePositions) {
   EXPECT_EQ(ed->curPattern()->positions[0].linUnit, 14);
   EXPECT_FLOAT_EQ(ed->curPattern()->positions[1].coords[SC_Y], -2);
   EXPECT_EQ(ed->getPosLister()->list()->size(), 2u);
+  // Seen from the part the positions are negated; a grid pattern current takes none.
+  rig->sc->setPov(1);
+  const double px[1] = {1.5}, py[1] = {-2};
+  ed->setFreePatternPositions(px, py, 1, 14);
+  ASSERT_EQ(ed->curPattern()->positions.size(), 1u);
+  EXPECT_FLOAT_EQ(ed->curPattern()->positions[0].coords[SC_X], -1.5f);
+  EXPECT_FLOAT_EQ(ed->curPattern()->positions[0].coords[SC_Y], 2);
+  rig->sc->setPov(0);
+  ed->selectPatternType(1);
+  ed->setFreePatternPositions(px, py, 1, 14);
+  ed->selectPatternType(3);
+  EXPECT_EQ(ed->curPattern()->positions.size(), 1u);
+  EXPECT_FLOAT_EQ(ed->curPattern()->positions[0].coords[SC_X], -1.5f);
+  // Without the map windows: a blank grid point and ten free columns.
+  EXPECT_EQ(ed->getPosStatusVw(), nullptr);
+  EXPECT_EQ(ed->getGridPt((1u << 16) | 1u), ' ');
+  EXPECT_EQ(ed->getNumFreePatCols(), 10);
 }
 
 // ---- the position list

@@ -224,6 +224,8 @@ TEST(StageControlMgr, TravelChecksAndClampedReadings) {
   } checks[] = {
       {SC_X, 1.0000005f, ""},
       {SC_X, -1.0000005f, ""},
+      {SC_X, 1.000005f, " Coordinate out of range on the X axis\n value: 1.000 (min = -1.000, max = 1.000) "},
+      {SC_X, -1.000005f, " Coordinate out of range on the X axis\n value: -1.000 (min = -1.000, max = 1.000) "},
       {SC_X, 1.01f, " Coordinate out of range on the X axis\n value: 1.010 (min = -1.000, max = 1.000) "},
       {SC_X, -1.5f, " Coordinate out of range on the X axis\n value: -1.500 (min = -1.000, max = 1.000) "},
       {SC_T, 1e6f, ""},  // both limits 0: no check
@@ -243,7 +245,8 @@ TEST(StageControlMgr, TravelChecksAndClampedReadings) {
   const struct {
     double counts;
     float expect;
-  } readings[] = {{10000005, float(10000005 / 1e7)}, {10100000, 1.0f}, {-10100000, -1.0f}, {5000000, 0.5f}};
+  } readings[] = {{10000005, float(10000005 / 1e7)}, {10000050, 1.0f},   {-10000005, float(-10000005 / 1e7)},
+                  {-10000050, -1.0f}, {10100000, 1.0f}, {-10100000, -1.0f}, {5000000, 0.5f}};
   for (const auto& rd : readings) {
     SCOPED_TRACE(rd.counts);
     r.sim.control("position", 0, rd.counts);

@@ -3,7 +3,8 @@
 // columns (cells green where calibrated or with coordinates, yellow for a nominal, white for none;
 // headers white for a column in use and light grey for one without a zoom) and without them; and,
 // on either panel, a real click on turret button 2 that turns the board's turret and moves the stage;
-// and a held right press on the zoom calibrator's panel, which shows the panel's own menu.
+// and a held right press on the zoom calibrator's panel, which shows the panel's own menu; and the
+// question of what to clear, whose width-keeping message stays invisible.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -13,11 +14,14 @@
 
 #include "app/calibration/tarn_cal.h"
 #include "app/calibration/vexor_cal2.h"
+#include "app/calibration/zoom_clear_dialog.h"
 #include "cal_script.h"
 #include "plots/gplatform_hooks.h"
 #include "scope_fixture.h"
 #include "support/xvfb.h"
 #include "toolkit/controls/button.h"
+#include "toolkit/controls/check_box.h"
+#include "toolkit/controls/text_layer.h"
 #include "toolkit/controls/obj_vw.h"
 #include "toolkit/controls/string_layer.h"
 #include "toolkit/layers/graphic_layer.h"
@@ -324,6 +328,43 @@ TEST_F(ScopePanelsOnX, ARightPressOnTheZoomPanelShowsThePanelsMenu) {
   EXPECT_NEAR(double(calMenu - panelMenu), double(calMenu) / 6.0, double(calMenu) / 12.0)
       << "one row fewer than the calibrator's: panel " << panelMenu << ", calibrator " << calMenu;
   EXPECT_EQ(c->backLayer(), root) << "nothing was chosen";
+}
+
+// The clearing question as the X server shows it: the blank message that keeps it 600 pixels
+// wide is drawn in the dialog's own colour, so nothing of it shows between the information lines;
+// the first box stands 15 pixels under the second line's bottom plus 5.
+TEST_F(ScopePanelsOnX, TheClearingQuestionShowsOnlyItsTextsAndBoxes) {
+  VexorCalCntrlr2ClrDiag* d = VexorCalCntrlr2ClrDiag::make(
+      client, " Calibrator Warning ",
+      " Replacing or changing 2X zoom tube will require new \n turret reference coordinates and may require "
+      "recalibration. ",
+      " Clear Turret Reference Coordinates ", " Clear Lateral Cal ", " Clear Both ");
+  d->setDefaultCheckBoxValues();
+  d->attachTo(root);
+  d->outsideOrigin(pt_make(20, 20));
+  d->show();
+  const xvfb::Xwd s = shot("clear.xwd");
+  Layer* spacer = d->textLayer();
+  ASSERT_NE(spacer, nullptr);
+  // The dialog's ground: right of the last box's label, inside the dialog.
+  const uint32_t ground = s.at(d->checkBox(2)->right() + 20, d->checkBox(2)->centerY());
+  auto under_text = [&](int x, int y) {
+    for (int i = 0; i < 2; ++i) {
+      Layer* l = d->infoLine(i);
+      if (l && x >= l->outsideLeft() && x < l->outsideLeft() + l->outsideWidth() && y >= l->outsideTop() &&
+          y < l->adjacentBottom())
+        return true;
+    }
+    return false;
+  };
+  int shown = 0;
+  for (int y = spacer->outsideTop(); y < spacer->adjacentBottom(); ++y)
+    for (int x = spacer->outsideLeft(); x < spacer->outsideLeft() + spacer->outsideWidth(); ++x)
+      if (!under_text(x, y) && s.at(x, y) != ground) ++shown;
+  EXPECT_EQ(shown, 0) << "pixels of the blank message that differ from the dialog";
+  EXPECT_EQ(d->checkBox(0)->outsideTop() - d->infoLine(1)->adjacentBottom(), 5 + 15);
+  d->erase();
+  d->deleteLayer();
 }
 
 }  // namespace

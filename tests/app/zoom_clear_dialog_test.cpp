@@ -9,6 +9,7 @@
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/check_box.h"
 #include "toolkit/controls/string_layer.h"
+#include "toolkit/controls/text_layer.h"
 #include "toolkit/modal_script.h"
 
 namespace layertest {
@@ -118,6 +119,37 @@ TEST_F(ClearDialogTest, TheInformationTextStandsInTwoLinesAboveTheBoxes) {
   }
   key(win::VK_ESCAPE);
   EXPECT_EQ(d->showDialogGetResponse(), 0);
+  d->deleteLayer();
+}
+
+// Without information the first box stands 15 pixels under the title; the invisible message keeps
+// the dialog 600 pixels wide; a third line of information is dropped; a checked box that is
+// disabled answers nothing.
+TEST_F(ClearDialogTest, LayoutWithoutInformationAndADisabledBox) {
+  VexorCalCntrlr2ClrDiag* d = VexorCalCntrlr2ClrDiag::make(app, " T ", nullptr, " A ", " B ", " C ");
+  EXPECT_EQ(d->infoLine(0), nullptr);
+  EXPECT_EQ(d->checkBox(0)->outsideTop() - d->titleLayer()->adjacentBottom(), 15);
+  ASSERT_NE(d->textLayer(), nullptr);
+  EXPECT_EQ(d->textLayer()->outsideWidth(), 600);
+  EXPECT_EQ(d->textLayer()->rowText(0), std::string(40, ' '));
+  EXPECT_GE(d->outsideWidth(), 600);
+  d->deleteLayer();
+
+  // One line of information: the first box 5 + 15 under it.
+  d = VexorCalCntrlr2ClrDiag::make(app, " T ", " only ", " A ", " B ", " C ");
+  ASSERT_NE(d->infoLine(0), nullptr);
+  EXPECT_EQ(d->infoLine(1), nullptr);
+  EXPECT_EQ(d->infoLine(0)->outsideTop() - d->titleLayer()->adjacentBottom(), 15);
+  EXPECT_EQ(d->checkBox(0)->outsideTop() - d->infoLine(0)->adjacentBottom(), 5 + 15);
+  d->deleteLayer();
+
+  d = VexorCalCntrlr2ClrDiag::make(app, " T ", " one\n two\n three", " A ", " B ", " C ");
+  ASSERT_NE(d->infoLine(1), nullptr);
+  EXPECT_STREQ(d->infoLine(0)->str(), " one");
+  EXPECT_STREQ(d->infoLine(1)->str(), " two");
+  d->checkBox(0)->enabled(0);
+  key(win::VK_RETURN);
+  EXPECT_EQ(d->showDialogGetResponse(), 0) << "box 1 checked but disabled";
   d->deleteLayer();
 }
 

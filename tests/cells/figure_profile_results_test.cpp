@@ -193,12 +193,12 @@ TEST_F(FigureProfiles, SagAndRadiusOfSingleFits) {
   // Pixels of a micrometre, 1000 counts; an end-to-end distance of 50 pixels over 26 points is a
   // spacing of 2 pixels.
   source->setFits({fit(-0.5, 26, 0, 0, 30, 40), fit(0.5, 26, 0, 0, 30, 40), fit(0, 26, 0, 0, 30, 40),
-                   fit(-1, 2, 0, 0, 1, 0), fit(-1, 3, 0, 0, 2, 0), fit(-1, 0)});
+                   fit(-1, 2, 0, 0, 1, 0), fit(-1, 3, 0, 0, 2, 0), fit(-1, 0), fit(-1, 1)});
   refresh(sag);
   refresh(rad);
-  const double sagWant[] = {0.5 * 26 * 26 / 4, -0.5 * 26 * 26 / 4, 0, 0.25 * 2 * 2, 0.25 * 3 * 3, NAN};
-  const double radWant[] = {2000.0 * 2000 / 1.0, -2000.0 * 2000 / 1.0, 0, NAN, 1000.0 * 1000 / 2, NAN};
-  for (int i = 0; i < 6; ++i) {
+  const double sagWant[] = {0.5 * 26 * 26 / 4, -0.5 * 26 * 26 / 4, 0, 0.25 * 2 * 2, 0.25 * 3 * 3, NAN, 0.25};
+  const double radWant[] = {2000.0 * 2000 / 1.0, -2000.0 * 2000 / 1.0, 0, NAN, 1000.0 * 1000 / 2, NAN, NAN};
+  for (int i = 0; i < 7; ++i) {
     SCOPED_TRACE(i);
     if (std::isnan(sagWant[i]))
       EXPECT_TRUE(is_no_value(sag->valueAt(i)));
@@ -209,7 +209,7 @@ TEST_F(FigureProfiles, SagAndRadiusOfSingleFits) {
     else
       EXPECT_NEAR(rad->valueAt(i), radWant[i], 1e-6);
   }
-  EXPECT_EQ(sag->nValid(), 5);
+  EXPECT_EQ(sag->nValid(), 6);
   EXPECT_EQ(rad->nValid(), 4);
   EXPECT_DOUBLE_EQ(rad->number(), rad->valueAt(0));
   EXPECT_GT(source->requests, 0);

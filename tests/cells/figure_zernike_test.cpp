@@ -551,6 +551,19 @@ TEST_F(FigureRecords, GroupsFitWhenAskedAndKeepTheirRecordsWhenTheFitFails) {
       EXPECT_NEAR(r.kept(), r.value, 1e-12 * std::fabs(r.value));
     }
   }
+  // A flat cylinder fit along x gives a radius of 0, not no value; a sphere fit of the other sign
+  // a radius of the other sign.
+  source->valid = 1;
+  source->all.sph_x2y2_coef = 0.5;
+  rad->setDataStaleAll(1);
+  auto* flat = static_cast<NumDC*>(rad->lookupCell("D_RADCRV/D_RADCRV_X"));
+  ASSERT_NE(flat, nullptr);
+  flat->requestData();
+  EXPECT_EQ(flat->dataValid(), 1);
+  EXPECT_EQ(flat->number(), 0.0);
+  auto* sphere = static_cast<NumDC*>(rad->lookupCell("D_RADCRV/D_RADCRV"));
+  sphere->requestData();
+  EXPECT_NEAR(sphere->number(), -1000.0 * 1000 / (2 * 0.5), 1e-6);
   cvt->free();
 }
 

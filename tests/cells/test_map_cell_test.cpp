@@ -879,7 +879,9 @@ TEST_F(TestMap, ToolOffsetIsTheSlopeAtTheCentreTimesTheNominalRadius) {
   } const rows[] = {{1e-6, 1e-3, 0, -3e-6, 0},
                     {1e-6, 1e-3, 1, 3e-6, 0},
                     {1e-6, -2e-3, 0, 6e-6, 0},
+                    {1e-6, 1e-6, 0, -3e-9, 0},
                     {1e-6, 5e-7, 0, kNoValue, 761},
+                    {1e-6, -9.99e-7, 0, kNoValue, 761},
                     {0, 1e-3, 0, kNoValue, 679}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.radius);
@@ -938,6 +940,22 @@ TEST_F(TestMap, VolumesAboveBelowAndUnderTheReference) {
   reference->number(2e-9);
   EXPECT_EQ(at<DataCell>("D_VOLUME")->dataStale(), 1);
   EXPECT_NEAR(fresh("D_CELL_VOL")->number(), 128e-21, 1e-30);
+  // The reference rounded to whole counts, halves away from zero: 2.5 is 3 (7 + 61 x 3), -2.5 is
+  // -3 (only the -4 below it, by 1).
+  reference->number(2.5e-9);
+  EXPECT_NEAR(fresh("D_CELL_VOL")->number(), 190e-21, 1e-30);
+  reference->number(-2.5e-9);
+  EXPECT_NEAR(fresh("D_CELL_VOL")->number(), 1e-21, 1e-30);
+  // The highest level a map value can be below is 0x7FFFFFF7 counts; one more is refused.
+  reference->number(2147483639e-9);
+  app->errorNum(0);
+  EXPECT_NEAR(fresh("D_CELL_VOL")->number(), (63 * 2147483639.0 - 6) * 1e-21, 1e-6 * 63 * 2147483639.0 * 1e-21);
+  EXPECT_EQ(app->errorNum(), 0);
+  reference->number(2147483640e-9);
+  EXPECT_EQ(fresh("D_CELL_VOL")->dataValid(), 0);
+  EXPECT_EQ(app->errorNum(), errorNumToMessage(ERR_INVALID_PARAM));
+  EXPECT_EQ(userAbortFlag, 1);
+  userAbortFlag = 0;
   // Below every height: nothing to measure, reported.
   reference->number(-5e-9);
   app->errorNum(0);

@@ -20,6 +20,7 @@
 #include "model/startup/error_text.h"
 #include "runtime/class.h"
 #include "runtime/ord_cltn.h"
+#include "support/capture_printf.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
 #include "runtime/class_def.h"
@@ -276,6 +277,34 @@ TEST_F(TrimCells, PoleCellsMeasureTheDerivedMaps) {
   EXPECT_LE(iw.x + iw.width, 46);
   EXPECT_GE(iw.y, 15);
   EXPECT_LE(iw.y + iw.height, 30);
+}
+
+// The ABS band's length in whole pixels: below one pixel the bottom two thirds, from one pixel
+// on that many rows; one pixel less than the map is taken, the map's height is refused.
+TEST_F(TrimCells, AbsBandLengths) {
+  struct Length {
+    double pixels;
+    int bandRows;  // rows of region 5 at the bottom, 0: not looked at
+  } const lengths[] = {{0.5, kRows * 2 / 3}, {1.5, 1}, {2.5, 2}, {kRows - 0.5, 0}, {kRows + 0.5, 0}};
+  for (const Length& c : lengths) {
+    SCOPED_TRACE(c.pixels);
+    userAbortFlag = 0;
+    app->errorNum(0);
+    cell->absRef->number(c.pixels * 1e-6);
+    cell->process();
+    const int32_t tooLong = errorNumToMessage(ERR_RW_REF_REGION_TOO_LONG);
+    if (c.pixels > kRows) {
+      EXPECT_EQ(app->errorNum(), tooLong);
+    } else {
+      EXPECT_NE(app->errorNum(), tooLong);
+    }
+    if (c.bandRows > 0) {
+      int rows = 0;
+      while (rows < kRows && region(40, kRows - 1 - rows) == 5) ++rows;
+      EXPECT_EQ(rows, c.bandRows);
+    }
+  }
+  userAbortFlag = 0;
 }
 
 TEST_F(TrimCells, Refusals) {

@@ -123,6 +123,64 @@ TEST(ImageScanRules, TargetArithmeticMousePressAndNoContrast) {
   EXPECT_EQ(af_image_contr_scan_focus_and_tilt(rig.si, &w, 0, &change, false, 1000, 0, false, 0, 0, 0, 0, 0), 0);
 }
 
+// The light level the scan runs at, seen from its user poll: 50 below the level when already in
+// acquisition mode 1, 50 above it from another mode; the level comes back either way.
+int g_level_at_poll = -1;
+sysInfo* g_polled_si = nullptr;
+int note_level() {
+  g_level_at_poll = inst_current_camera(g_polled_si)->light_level;
+  return 0;
+}
+
+TEST(ImageScanRules, ScanLightFollowsTheCameraMode) {
+  AfRig rig;
+  ASSERT_EQ(rig.result, 0);
+  g_polled_si = rig.si;
+  tb_check_abort_now = note_level;
+  const windowInfo w{16, 16, 64, 64};
+  for (int slot : {1, 0}) {
+    SCOPED_TRACE(slot);
+    acqWindowSettings req{slot, 0, 1, {}};
+    ASSERT_EQ(0, pl_set_acq_window(rig.si, nullptr, &req, nullptr, nullptr));
+    ASSERT_EQ(0, pl_update_sysinfo(rig.si, 0));
+    ASSERT_EQ(slot, rig.si->acqModeSlot);
+    const int level = inst_current_camera(rig.si)->light_level;
+    g_level_at_poll = -1;
+    double change = 0;
+    ASSERT_EQ(0, af_image_contr_scan_focus(rig.si, &w, &change, 50, 0));
+    EXPECT_EQ(slot == 1 ? level - 50 : level + 50, g_level_at_poll);
+    EXPECT_EQ(level, inst_current_camera(rig.si)->light_level);
+    EXPECT_EQ(slot, rig.si->acqModeSlot) << "the camera mode back";
+  }
+  // The refusals' lines and numbers.
+  EXPECT_EQ(271, ERR_MC_INVALID_CONFIG);
+  EXPECT_EQ(242, ERR_INVALID_PARAM);
+  EXPECT_EQ(298, ERR_MC_Z_NO_HOME);
+  EXPECT_EQ(38, ERR_AUTO_TILT_FAILED);
+  double change = 0;
+  {
+    CapturePrintf log;
+    EXPECT_EQ(ERR_INVALID_PARAM, af_image_contr_scan_focus_live(rig.si, &w, &change, 1000, 0));
+    EXPECT_EQ("af_image_contr_scan_focus_live: sip->grabLive == NO\n", log.text());
+  }
+  const int z = rig.mc()->z_axis;
+  rig.mc()->z_axis = MC_AXIS_NOT_FOUND;
+  {
+    CapturePrintf log;
+    EXPECT_EQ(ERR_MC_INVALID_CONFIG, af_image_contr_scan_focus(rig.si, &w, &change, 1000, 0));
+    EXPECT_EQ("af_image_contr_scan_focus_and_tilt: no z axis\n", log.text());
+  }
+  ASSERT_EQ(0, fg_set_live(rig.si, 1));
+  {
+    CapturePrintf log;
+    EXPECT_EQ(ERR_MC_INVALID_CONFIG, af_image_contr_scan_focus_live(rig.si, &w, &change, 1000, 0));
+    EXPECT_EQ("af_image_contr_scan_focus_live: no z axis\n", log.text());
+  }
+  rig.mc()->z_axis = z;
+  EXPECT_EQ(0, fg_set_live(rig.si, 0));
+  EXPECT_EQ(0, change);
+}
+
 TEST(ImageScanRules, TiltFromTheCoarseHeightMapLevelsThePart) {
   AfRig rig;
   ASSERT_EQ(rig.result, 0);

@@ -14,6 +14,7 @@
 #include "core/errors.h"
 #include "instrument/can/can_brush_motor.h"
 #include "instrument/can/can_events.h"
+#include "instrument/can/can_nodes.h"
 #include "instrument/can/can_switch_on.h"
 #include "support/capture_printf.h"
 
@@ -106,6 +107,7 @@ TEST(CanEvents, MessagesThatGiveNoEvent) {
       {"ring/spot while its switch is busy", 23, pdo(0x2C4, {2, 0, 1})},
       {"ring/spot position 3", 23, pdo(0x2C4, {0, 0, 3})},
       {"wand key 4", 23, pdo(0x1C8, {4})},
+      {"wand key 0", 23, pdo(0x1C8, {0})},
       {"focus report on a type 25", 25, pdo(0x1C0, {})},
       {"ring/spot on a type 26", 26, pdo(0x2C4, {0, 0, 1})},
       {"unregistered turret message", 23, pdo(0x1BF, {0x81, 2})},
@@ -197,6 +199,31 @@ TEST(CanEvents, NdWheelStopWakesAnotherThread) {
   EXPECT_EQ(1, woke.load());
   can_ndw_event_close();
   EXPECT_FALSE(can_ndw_event_wait(0));
+}
+
+// The decoders by COB-ID, as the dispatcher hands them any message: the wand keys only from
+// transmit PDO 1 of nodes 72 and 73, the ND wheel's state (bits 3 and 4 its home state) only from
+// transmit PDO 2 of node 64.
+TEST(CanEvents, DecodersTakeOnlyTheirOwnMessages) {
+  sysInfo si{};
+  si.board_type = 8, si.system_type = 23;
+  struct Case {
+    canPdoMsg msg;
+    int32_t event;  // -1 none
+    uint8_t home_state;
+  } cases[] = {{pdo(0x2C0, {0x00}), -1, 0x00}, {pdo(0x1C8, {1}), CAN_EVENT_WAND_KEY1, 0},
+               {pdo(0x1C9, {3}), CAN_EVENT_WAND_KEY3, 0}, {pdo(0x1CA, {1}), -1, 0},
+               {pdo(0x1C7, {1}), -1, 0}, {pdo(0x2C8, {1}), -1, 0}, {pdo(0x148, {1}), -1, 0},
+               {pdo(0x2C0, {0xFF}), -1, 0x18}, {pdo(0x2C0, {0x08}), -1, 0x08}, {pdo(0x2C1, {0x10}), -1, 0x08},
+               {pdo(0x240, {0x10}), -1, 0x08}, {pdo(0x3C0, {0x10}), -1, 0x08}, {pdo(0x2C0, {0x17}), -1, 0x10}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.msg.cobId);
+    int32_t codes[4] = {-1, -1, -1, -1};
+    const int n = can_decode_pdo(&si, &c.msg, codes, 4);
+    EXPECT_EQ(c.event == -1 ? 0 : 1, n);
+    EXPECT_EQ(c.event, codes[0]);
+    EXPECT_EQ(c.home_state, can_ndw_home_state());
+  }
 }
 
 TEST(CanEvents, FailedPdoFetchSkipsOnlyThatMessage) {

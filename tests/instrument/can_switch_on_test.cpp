@@ -252,6 +252,42 @@ TEST(CanNodes, DiffuserDisksReachSpeed) {
   }
 }
 
+// The motor-drive refusals as the caller sees them: the error number, the log line or none, and
+// a refused ND-wheel level that releases its waiter at once.
+TEST(CanNodes, MotorDriveRefusals) {
+  EXPECT_EQ(242, ERR_INVALID_PARAM);
+  EXPECT_EQ(84, ERR_CAN_SDO_DMD_ERROR);
+  EXPECT_EQ(91, ERR_CAN_SDO_NDW_ERROR);
+  EXPECT_EQ(76, ERR_CAN_NODE_NOT_AVAIL);
+  EXPECT_EQ(73, ERR_CAN_NDW_HOME_ERROR);
+  Instrument inst(23);
+  ASSERT_EQ(0, can_inst_on(inst.si.get()));
+  sysInfo* si = inst.si.get();
+  {
+    CapturePrintf log;
+    EXPECT_EQ(ERR_INVALID_PARAM, can_write_zoom_dd_mode(si, 5));
+    EXPECT_EQ("can_write_dmd_motor1_mode: invalid mode=5\n", log.text());
+  }
+  for (float v : {9.9f, 10000.5f}) {
+    CapturePrintf log;
+    EXPECT_EQ(ERR_INVALID_PARAM, can_write_zoom_dd_targetVel(si, v)) << v;
+    EXPECT_EQ("", log.text()) << v;
+  }
+  can_ndw_event_reset();
+  inst.sim.set_abort(64, 0x2028, 0, 0x06010000);
+  EXPECT_EQ(ERR_CAN_SDO_NDW_ERROR, can_write_ndw_llcLevel(si, 100, 0));
+  EXPECT_TRUE(can_ndw_event_wait(0));
+  si->focusNdwAvail = 0;
+  inst.sim.clear_log();
+  CapturePrintf log;
+  uint16_t level = 0;
+  EXPECT_EQ(ERR_CAN_NODE_NOT_AVAIL, can_read_ndw_llcLevel(si, &level, 0));
+  EXPECT_NE(std::string::npos, log.text().find("can_read_ndw_llcLevel: CAN Focus and ND Wheel node is not available\n"))
+      << log.text();
+  EXPECT_EQ("", std::string(inst.sim.log()));
+  si->focusNdwAvail = 1;
+}
+
 TEST(CanNodes, LightSourceRegisters) {
   Instrument inst(22);
   ASSERT_EQ(0, can_inst_on(inst.si.get()));

@@ -1,6 +1,7 @@
 // The PMAC communication library's binding, the device table, the link of a motion record and the
 // variable map, against the simulated library and an outside transcription of the variable lists.
 #include <gtest/gtest.h>
+#include <dlfcn.h>
 #include <sys/eventfd.h>
 
 #include <cstdio>
@@ -144,6 +145,61 @@ TEST(PmacLink, DeviceTableCountsOpensAndHoldsThree) {
   EXPECT_EQ(pmac_close_device(1), 0) << "the last close unbinds";
   EXPECT_FALSE(pmac_library_bound());
   EXPECT_EQ(pmac_close_device(1), 0) << "nothing bound";
+}
+
+TEST(PmacLink, DeviceFailuresAndTheirNumbers) {
+  // The numbers the log shows for each refusal.
+  EXPECT_EQ(ERR_MC_COMM, 264);
+  EXPECT_EQ(ERR_MC_WRONG_MC, 295);
+  EXPECT_EQ(ERR_PMAC_CLOSE_DEVICE, 338);
+  EXPECT_EQ(ERR_PMAC_DEVICE_NOT_OPENED, 339);
+  EXPECT_EQ(ERR_PMAC_DEVICE_STILL_OPEN, 340);
+  EXPECT_EQ(ERR_PMAC_FUNCTION_MAP, 341);
+  EXPECT_EQ(ERR_PMAC_NO_DLL, 342);
+  EXPECT_EQ(ERR_PMAC_OPEN_DEVICE, 343);
+  EXPECT_EQ(ERR_PMAC_TOO_MANY_PMAC_BOARDS, 344);
+  PmacRig rig;
+  CapturePrintf cap;
+  int32_t state = 0;
+  rig.control("open_fails", 0, 1);
+  EXPECT_EQ(pmac_open_device(4, &state), ERR_PMAC_OPEN_DEVICE);
+  EXPECT_NE(cap.text().find("Failed to open PMAC Device 4\n"), std::string::npos) << cap.text();
+  rig.control("open_fails", 0, 0);
+  // The failed open took no entry: three other devices still fit.
+  for (uint32_t d = 0; d < 3; ++d) ASSERT_EQ(pmac_open_device(d, &state), 0) << d;
+  EXPECT_EQ(pmac_close_device(7), ERR_PMAC_DEVICE_NOT_OPENED);
+  // The library device already gone: the close fails and the entry stays as it was.
+  auto close_library_device = reinterpret_cast<int32_t (*)(uint32_t)>(dlsym(rig.handle, "ClosePmacDevice"));
+  ASSERT_NE(close_library_device, nullptr);
+  ASSERT_EQ(close_library_device(2), 1);
+  EXPECT_EQ(pmac_close_device(2), ERR_PMAC_CLOSE_DEVICE);
+  EXPECT_NE(cap.text().find("Failed to close PMAC Device 2\n"), std::string::npos) << cap.text();
+  EXPECT_EQ(pmac_close_device(2), ERR_PMAC_CLOSE_DEVICE) << "still held";
+  EXPECT_TRUE(pmac_library_bound());
+  // The library device back, so that the last close unbinds the library.
+  auto open_library_device = reinterpret_cast<int32_t (*)(uint32_t)>(dlsym(rig.handle, "OpenPmacDevice"));
+  ASSERT_NE(open_library_device, nullptr);
+  ASSERT_EQ(open_library_device(2), 1);
+  EXPECT_EQ(pmac_close_device(0), ERR_PMAC_DEVICE_STILL_OPEN);
+  EXPECT_EQ(pmac_close_device(1), ERR_PMAC_DEVICE_STILL_OPEN);
+  EXPECT_EQ(pmac_close_device(2), 0);
+  EXPECT_FALSE(pmac_library_bound());
+}
+
+TEST(PmacLink, LinkOfAnotherKindIsRefusedAndTheInterruptMask) {
+  Linked l;
+  EXPECT_NE(std::string(l.rig.log()).find("interrupt 1 mask 0xDF\n"), std::string::npos) << l.rig.log();
+  l.mc->kind = MC_KIND_NOVA;
+  EXPECT_EQ(mc_open_comm_pmac(l.rig.si(), "PMAC1", 1, 0), ERR_MC_WRONG_MC);
+  EXPECT_EQ(mc_close_comm_pmac(l.rig.si(), l.mc), ERR_MC_WRONG_MC);
+  EXPECT_NE(l.mc->comm_handle, -1) << "the link stays open";
+  l.mc->kind = MC_KIND_PMAC;
+  // Flushing discards the output waiting: its kill-switch character never reaches the state.
+  l.rig.control("output", 0, 5);
+  EXPECT_EQ(mc_flush_comm_pmac(l.mc->comm_handle), 0);
+  int32_t v = 0;
+  EXPECT_EQ(mc_pmac_get_general_var_long(l.mc, 33, &v), 0);
+  EXPECT_EQ(l.mc->state, MC_STATE_READY);
 }
 
 TEST(PmacLink, BindingFailures) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/hooks.h"
 #include "core/sys_info.h"
 #include "files/syscal/syscal.h"
 #include "instrument/wavemeter/awm.h"
@@ -110,6 +111,9 @@ std::vector<double> python_air_wavelengths(double vacuum_nm, const std::vector<d
 }
 
 TEST_F(Wavemeter, BindingFailuresAreRefusedWithTheirTexts) {
+  EXPECT_EQ(ERR_AWM_INITIALIZE_FAILED, 41);
+  EXPECT_EQ(ERR_AWM_ACQUIRE_FAILED, 42);
+  EXPECT_EQ(ERR_AWM_SHUTDOWN_FAILED, 43);
   SimMeter failing(TS_SIM_AWM);
   ASSERT_TRUE(failing.ok());
   failing.control("fail_initialize", 1);
@@ -205,6 +209,17 @@ TEST_F(Wavemeter, AcquisitionFailuresCarryTheMetersMessage) {
   EXPECT_EQ(awm_acquire(&r.si), ERR_AWM_ACQUIRE_FAILED);
   EXPECT_TRUE(std::regex_match(last_error(), std::regex(kStamp + R"( \n AWM acquire failed\. )"))) << last_error();
 
+  // A long message is asked for with the room left of 502 characters: what the text holds before
+  // it, the message cut to that room less its terminator, then the blank.
+  sim.error(std::string(600, 'm').c_str());
+  EXPECT_EQ(awm_acquire(&r.si), ERR_AWM_ACQUIRE_FAILED);
+  {
+    const std::string text = last_error();
+    const size_t used = text.find(": \n ");
+    ASSERT_NE(used, std::string::npos) << text;
+    EXPECT_EQ(text.substr(used), ": \n " + std::string(502 - used - 1, 'm') + " ");
+  }
+
   // A short buffer takes size - 1 characters and the terminator.
   char small[10];
   std::memset(small, 'x', sizeof small);
@@ -278,6 +293,12 @@ TEST_F(Wavemeter, HostServicesAnswerOnlyTheInitialisingThread) {
   EXPECT_EQ(sim.ask(1, true, "hello", 3), 0);
   EXPECT_EQ(sim.ask(2, true, "sure?", 4), 0);
   EXPECT_EQ(g_box_calls, 1);
+  // The abort check answers 1 for an abort, on the initialising thread only.
+  int (*saved_abort)(void*) = tb_check_abort;
+  tb_check_abort = [](void*) { return 1; };
+  EXPECT_EQ(sim.ask(0, false, "", 0), 1);
+  EXPECT_EQ(sim.ask(0, true, "", 0), 0);
+  tb_check_abort = saved_abort;
   CapturePrintf log;
   sim.ask(3, true, "from elsewhere\n", 0);
   sim.ask(3, false, "meter says hi\n", 0);

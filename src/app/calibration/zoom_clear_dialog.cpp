@@ -81,10 +81,10 @@ VexorCalCntrlr2ClrDiag* VexorCalCntrlr2ClrDiag::createTextLayers(const char* inf
 }
 
 VexorCalCntrlr2ClrDiag* VexorCalCntrlr2ClrDiag::formatFrontLayer() {
-  // Everything left-aligned with the message, from the top of the content under the title.
+  // Everything left-aligned with the message, measured down from the title's bottom edge.
   Layer* message = textLayer() ? static_cast<Layer*>(textLayer()) : applicationLayer();
   const int16_t x = message->outsideLeft();
-  int16_t b = applicationLayer()->top();
+  int16_t b = titleLayer() ? titleLayer()->adjacentBottom() : applicationLayer()->top();
   if (info_[0]) {
     info_[0]->outsideOrigin(pt_make(x, int16_t(b + 15)));
     b = int16_t(info_[0]->adjacentBottom() + 5);

@@ -164,7 +164,10 @@ Dialog* Dialog::okCancelWithSpacer(int16_t width) {
   if (TextLayer* t = textLayer()) {
     t->borderWidth(0);
     if (width > 0) t->outsideExtent(pt_make(width, t->outsideHeight()));
-    if (stdBackground3D) t->color(stdBackground3D)->insideColor(stdBackground3D);
+    if (stdBackground3D) {
+      t->color(stdBackground3D)->insideColor(stdBackground3D);
+      t->backgroundColor(stdBackground3D);
+    }
   }
   return this;
 }

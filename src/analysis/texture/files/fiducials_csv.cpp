@@ -80,7 +80,10 @@ int get_camera_size(const stringGrid* grid, int16_t* size) {
 }
 
 int get_fiducial_coords_for_group(const stringGrid* grid, char letter, flt_pnt2_ary* out) {
-  std::vector<float> xs(kMaxFiducialNumber + 1, FLT_MAX), ys(kMaxFiducialNumber + 1, FLT_MAX);
+  // Which numbers have a line is kept apart from the values: every single-precision value,
+  // the largest included, is a valid coordinate.
+  std::vector<float> xs(kMaxFiducialNumber + 1), ys(kMaxFiducialNumber + 1);
+  std::vector<bool> given(kMaxFiducialNumber + 1, false);
   for (const auto& row : grid->rows) {
     if (row.size() < 3 || row[0].empty() || row[0][0] != letter) continue;
     long number;
@@ -96,9 +99,10 @@ int get_fiducial_coords_for_group(const stringGrid* grid, char letter, flt_pnt2_
     }
     xs[size_t(number)] = float(xy[0]);
     ys[size_t(number)] = float(xy[1]);
+    given[size_t(number)] = true;
   }
   int32_t run = 0;
-  while (run < kMaxFiducialNumber && xs[size_t(run) + 1] != FLT_MAX && ys[size_t(run) + 1] != FLT_MAX) ++run;
+  while (run < kMaxFiducialNumber && given[size_t(run) + 1]) ++run;
   if (run == 0) return 0;
   int err = dm_resize_flt_pnt2_ary(out, run, 0);
   if (err) return err;
