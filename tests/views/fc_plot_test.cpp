@@ -35,6 +35,7 @@
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"
+#include "support/capture_printf.h"
 #include "support/temp_dir.h"
 #include "test_data.h"
 #include "toolkit/controls/button.h"
@@ -2165,6 +2166,89 @@ TEST_F(FilledPlot, PanelButtonsFieldsAndHighlightFollowTheUser) {
   EXPECT_DOUBLE_EQ(p->zFsField(0)->valueAsDouble(), 2.0);
   ASSERT_TRUE(zUnits->currentUnits(19));
   EXPECT_DOUBLE_EQ(p->zFsField(0)->valueAsDouble(), 0.002);
+  release(v, cfg);
+}
+
+// The panel's edges: every cycle wraps at both ends (slice modes 12 → 0 and 0 → 12 when the cell
+// slices in all of them, highlight modes 3 → 0 → 3), Set keeps the slices of both crosshair modes
+// (8 and 11) but not of mode 12, the middle button does nothing on a cycle button and acts on a
+// latch one, and the slice and limit buttons are live exactly when the cell can slice or limit.
+TEST_F(FilledPlot, PanelWrapsAtBothEndsAndTheMiddleButtonOnlyActsOnLatches) {
+  std::vector<int32_t> values = fixture(40, 30, 11);
+  datamat m{40 * 30, windowInfo{0, 0, 40, 30}, values.data(), nullptr};
+  FcPlotDC* cell = FcPlotDC::masterModelUnits(nullptr, model(), 0, nullptr, 0, nullptr);
+  cell->dataPtr(&m);
+  cell->sliceAbility(0x1FFF);
+  cell->process();
+  FcPlotVwCfg* cfg = ownConfigFor(cell);
+  FcPlotVw* v = viewOf(cfg);
+  v->draw();
+  FcCntrlPnl* p = openPanel(v);
+  ASSERT_NE(p, nullptr);
+  p->outsideOrigin(pt_make(0, 0));
+  FcPlotVwCfg* w = p->working();
+  EXPECT_TRUE(p->button(FcCntrlPnl::kSliceMode)->activated());
+  EXPECT_EQ(p->button(FcCntrlPnl::kLimitMode)->activated() != 0, cell->limitAbility() != 0);
+
+  w->sliceMode(11);
+  for (int want : {12, 0}) {
+    p->changeSliceMode(0);
+    EXPECT_EQ(w->sliceMode(), want);
+  }
+  p->changeSliceMode(1);
+  EXPECT_EQ(w->sliceMode(), 12);
+  EXPECT_STREQ(p->button(FcCntrlPnl::kSliceMode)->str(), "Poly");
+  colours_->setHighlightMode(3);
+  p->changeHiliteMode(0);
+  EXPECT_EQ(colours_->highlightMode(), 0);
+  EXPECT_STREQ(p->button(FcCntrlPnl::kHiliteMode)->str(), "HiliteOff");
+  p->changeHiliteMode(1);
+  EXPECT_EQ(colours_->highlightMode(), 3);
+  p->changeHiliteMode(1);
+  EXPECT_EQ(colours_->highlightMode(), 2);
+  colours_->setHighlightMode(0);
+
+  for (int mode : {11, 12}) {
+    auto* defs = rt::make<rt::OrdCltn>();
+    defs->add(segment(1, 2, 30, 40 + mode));
+    cfg->sliceDefs(nullptr);
+    w->sliceMode(mode)->sliceDefs(defs);
+    defs->freeContents()->free();
+    p->saveChanges();
+    EXPECT_EQ(cfg->sliceDefs()->size(), mode == 11 ? 0u : 1u) << mode;
+  }
+
+  auto middle = [&](int i) {
+    Button* b = p->button(i);
+    pressAt(b->outsideCenter(), present::kButtonMiddle);
+    LayerFixture::release(present::kButtonMiddle);
+    b->middleButtonDown();
+    EventQ::flush();
+  };
+  w->limitMode(1);
+  middle(FcCntrlPnl::kLimitMode);
+  EXPECT_EQ(w->limitMode(), 1) << "a cycle button has no middle-button action";
+  const int pv = w->showPV();
+  middle(FcCntrlPnl::kShowPV);
+  EXPECT_EQ(w->showPV(), 1 - pv);
+  release(v, cfg);
+
+  // A cell that cannot slice: the slice-mode button is inactive and a cycle asked anyway changes
+  // nothing.
+  FcPlotDC* flat = FcPlotDC::masterModelUnits(nullptr, model(), 0, nullptr, 0, nullptr);
+  flat->dataPtr(&m);
+  flat->sliceAbility(1);
+  flat->process();
+  cfg = ownConfigFor(flat);
+  v = viewOf(cfg);
+  v->draw();
+  p = openPanel(v);
+  ASSERT_NE(p, nullptr);
+  EXPECT_FALSE(p->button(FcCntrlPnl::kSliceMode)->activated());
+  CapturePrintf log;
+  p->changeSliceMode(0);
+  EXPECT_EQ(p->working()->sliceMode(), 0);
+  EXPECT_NE(log.text().find("no slice ability"), std::string::npos) << log.text();
   release(v, cfg);
 }
 
