@@ -1,6 +1,7 @@
 #include "core/system/console_prompt.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -82,6 +83,30 @@ TEST(ConsolePrompt, YesNoAndText) {
   EXPECT_EQ(con.prompts(), "Tilt (n)? Tilt (y)? Name [old]: ");
 }
 
+// The first character of the answer decides, in either case; anything else, an empty line or
+// the end of input keeps the flag.
+TEST(ConsolePrompt, YesNoByTheFirstCharacter) {
+  const struct Case {
+    const char* answer;
+    uint8_t before;
+    bool stored;
+    uint8_t after;
+  } cases[] = {{"n\n", 1, true, 0}, {"N\n", 1, true, 0}, {"0\n", 1, true, 0},
+               {"y\n", 0, true, 1}, {"Y\n", 0, true, 1}, {"1\n", 0, true, 1},
+               {"2\n", 1, false, 1}, {"x\n", 0, false, 0}, {" y\n", 0, false, 0},
+               {"\n", 1, false, 1}, {"", 1, false, 1}};
+  for (const Case& c : cases) {
+    Console con(c.answer);
+    uint8_t flag = c.before;
+    EXPECT_EQ(u_prompt_yes_no(nullptr, &flag), c.stored) << c.answer;
+    EXPECT_EQ(flag, c.after) << c.answer;
+  }
+  char text[8] = "kept";
+  Console none("");
+  EXPECT_FALSE(u_prompt_text(nullptr, text, sizeof text));
+  EXPECT_STREQ(text, "kept");
+}
+
 TEST(PrintFile, ListsEachLineWithItsPrefix) {
   TempDir dir;
   TempDir::write(dir / "cfg.txt", "first\r\nsecond\nlast without end");
@@ -95,6 +120,12 @@ TEST(PrintFile, ListsEachLineWithItsPrefix) {
     CapturePrintf log;  // a line too long for the listing ends it
     u_print_file((dir / "long.txt").c_str(), nullptr);
     EXPECT_EQ(log.text(), std::string(511, 'x') + "\n");
+  }
+  {
+    CapturePrintf log;  // 510 characters and the line feed fit: the listing goes on
+    TempDir::write(dir / "fits.txt", std::string(510, 'y') + "\nafter\n");
+    u_print_file((dir / "fits.txt").c_str(), nullptr);
+    EXPECT_EQ(log.text(), std::string(510, 'y') + "\nafter\n");
   }
   {
     CapturePrintf log;
@@ -133,6 +164,46 @@ TEST(VmReport, ListsTheAddressSpace) {
   EXPECT_EQ(u_vm_report(0, 0, (dir / "no/vm.txt").c_str()), ERR_CANT_CREATE_FILE);
   // A report the disk does not take is no report.
   EXPECT_EQ(u_vm_report(0, 0, "/dev/full"), ERR_CANT_WRITE_FILE);
+}
+
+// The size bounds take regions of exactly their size; a bound of 0 or below is none and is not
+// printed. A page of its own protection is a region of 4096 bytes at a known address; the free
+// regions count towards the totals whether listed or not.
+TEST(VmReport, SizeBoundsAreInclusiveAndFreeRegionsCountUnlisted) {
+  char* pages = static_cast<char*>(mmap(nullptr, 3 * 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(pages, MAP_FAILED);
+  ASSERT_EQ(mprotect(pages + 4096, 4096, PROT_NONE), 0);
+  ASSERT_EQ(mprotect(pages + 8192, 4096, PROT_READ | PROT_WRITE), 0);
+  char row[64];
+  std::snprintf(row, sizeof row, "0x%8.8X       1000         4096   ",
+                unsigned(reinterpret_cast<uintptr_t>(pages + 4096) & 0xFFFFFFFFu));
+  static char buf[1 << 22];
+  auto report = [&](int32_t min, int32_t max) {
+    FILE* s = fmemopen(buf, sizeof buf, "w");
+    EXPECT_EQ(u_vm_report_to(min, max, s), 0);
+    std::fclose(s);
+    return std::string(buf);
+  };
+  auto tot_free = [](const std::string& text) { return text.substr(text.find("\nTot Free")); };
+  const struct Case {
+    int32_t min, max;
+    bool listed;
+    const char* head;
+  } cases[] = {{4096, 4096, true, "Min Size         1000         4096\nMax Size         1000         4096\n  Address"},
+               {4095, 4097, true, "Min Size          FFF         4095\nMax Size         1001         4097\n  Address"},
+               {4097, 0, false, "Min Size         1001         4097\n  Address"},
+               {0, 4095, false, "Max Size          FFF         4095\n  Address"},
+               {-1, -1, true, "  Address"},
+               {1, 0, true, "Min Size            1            1\n  Address"}};
+  const std::string whole = report(0, 0);
+  for (const Case& c : cases) {
+    const std::string text = report(c.min, c.max);
+    SCOPED_TRACE(std::to_string(c.min) + ".." + std::to_string(c.max));
+    EXPECT_EQ(text.rfind(c.head, 0), 0u) << text.substr(0, 120);
+    EXPECT_EQ(text.find(row) != std::string::npos, c.listed);
+    EXPECT_EQ(tot_free(text), tot_free(whole));
+  }
+  munmap(pages, 3 * 4096);
 }
 
 TEST(VmReport, ToTheStandardOutputBetweenMarkers) {

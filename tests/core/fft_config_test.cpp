@@ -123,6 +123,21 @@ TEST_F(FftConfig, AnAbortedCreationIsStillSaved) {
   EXPECT_EQ(TempDir::read(path).rfind("(fftw-3", 0), 0u);
 }
 
+// The abort hook is asked after every plan: four plans a size, two-dimensional sizes 1 .. 2^K
+// (here K = 0) and every one-dimensional size 1 .. 2^14.
+TEST_F(FftConfig, TheAbortHookIsAskedAfterEachPlanOfEveryOneDimensionalSize) {
+  static int asked;
+  asked = 0;
+  tb_check_abort = [](void*) { return ++asked, 0; };
+  tb_set_fft_config_limits(0, -1);
+  CapturePrintf log;
+  EXPECT_EQ(tb_create_fft_config(), 0);
+  tb_destroy_fft_plans();
+  EXPECT_EQ(asked, 4 * 1 + 4 * 15);
+  EXPECT_EQ(log.text().rfind("Created FFT configuration (", 0), 0u) << log.text();
+  EXPECT_NE(log.text().find(" sec)\n"), std::string::npos) << log.text();
+}
+
 // The disk fills while the plans are saved (at exit, as a rule): a file may grow to 16 bytes in the
 // death test's process. The save answers the error and logs it, naming the file, and the old file
 // stays as it was.

@@ -1,6 +1,7 @@
 #include "core/numeric/fft.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -325,9 +326,15 @@ TEST(Fft, RefusesBadArgumentsWithoutTouchingTheData) {
                {re.data(), im.data(), 8, 3}, {re.data(), im.data(), 32768, 1},
                {&small.m, &small.m, 16384, 2}, {&small.m, &small.m, 3, 2}};
   for (const Case& c : cases) EXPECT_EQ(u_fft(c.r, c.i, c.n, c.dims, 0), ERR_BAD_PARAM) << c.n;
+  EXPECT_EQ(u_fft(re.data(), nullptr, 8, 1, 0), ERR_BAD_PARAM);
+  EXPECT_EQ(u_fft(re.data(), im.data(), 8, 0, 0), ERR_BAD_PARAM);
   EXPECT_EQ(u_fft_any(re.data(), im.data(), 0, 1, 0), ERR_BAD_PARAM);
-  FloatMap empty(0, 0);
+  EXPECT_EQ(u_fft_any(&small.m, &small.m, 2, 3, 0), ERR_BAD_PARAM);
+  EXPECT_EQ(u_fft_any(&small.m, &small.m, 2, 0, 0), ERR_BAD_PARAM);
+  FloatMap empty(0, 0), no_rows(0, 3), no_cols(3, 0);
   EXPECT_EQ(u_fft_any(&empty.m, &empty.m, 1, 2, 0), ERR_BAD_PARAM);
+  EXPECT_EQ(u_fft_any(&no_rows.m, &no_rows.m, 3, 2, 0), ERR_BAD_PARAM);
+  EXPECT_EQ(u_fft_any(&no_cols.m, &no_cols.m, 0, 2, 0), ERR_BAD_PARAM);
   EXPECT_EQ(re, std::vector<float>(8, 3.0f));
   EXPECT_EQ(im, std::vector<float>(8, 4.0f));
 }
@@ -337,6 +344,27 @@ TEST(Fft, TheLargestOneDimensionalSizeIsAccepted) {
   re[0] = 1;
   ASSERT_EQ(u_fft(re.data(), im.data(), 32767, 1, 0), 0);
   EXPECT_FLOAT_EQ(re[32766], 1.0f);
+  // The smallest sizes: one value transforms to itself in both directions.
+  float r1 = 2.5f, i1 = -1.5f;
+  ASSERT_EQ(u_fft(&r1, &i1, 1, 1, 0), 0);
+  ASSERT_EQ(u_fft_any(&r1, &i1, 1, 1, 1), 0);
+  EXPECT_EQ(r1, 2.5f);
+  EXPECT_EQ(i1, -1.5f);
+}
+
+// 16384 x 16384 is one size too large for the two-dimensional wrapper even when the maps hold
+// every value: it is refused before any value is read (the pages are never touched).
+TEST(Fft, TwoDimensionsRefuseSixteenThousandThreeHundredAndEightyFourOnWholeMaps) {
+  constexpr int kSide = 16384;
+  const size_t bytes = size_t(kSide) * kSide * sizeof(float);
+  void* pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  ASSERT_NE(pages, MAP_FAILED);
+  floatmat whole{};
+  whole.size = kSide * kSide;
+  whole.window = {0, 0, int16_t(kSide - 1), int16_t(kSide - 1)};
+  whole.matrix = static_cast<float*>(pages);
+  EXPECT_EQ(u_fft(&whole, &whole, kSide, 2, 0), ERR_BAD_PARAM);
+  munmap(pages, bytes);
 }
 
 TEST(Fft, RepeatedTransformsOfOneSizeNeverPlanAgain) {

@@ -44,7 +44,14 @@ TEST(ByteDump, HexTextsAndPhaseResolutionNames) {
   EXPECT_STREQ(u_hex_bytes(bytes, 3, 1), "0x0102FF");
   EXPECT_STREQ(u_hex_bytes(bytes + 2, 3, -1), "0xFF0201");
   EXPECT_STREQ(u_hex_bytes(bytes, 49, 1), "0x*");
+  uint8_t many[48];
+  for (int i = 0; i < 48; ++i) many[i] = uint8_t(i);
+  std::string all48 = "0x";
+  for (int i = 0; i < 48; ++i) all48 += "0123456789ABCDEF"[i / 16] + std::string(1, "0123456789ABCDEF"[i % 16]);
+  EXPECT_EQ(u_hex_bytes(many, 48, 1), all48);  // the most it shows
   EXPECT_STREQ(u_phase_res_name(2), "SUPER (2)");
+  EXPECT_STREQ(u_phase_res_name(1), "HI (1)");
+  EXPECT_STREQ(u_phase_res_name(3), "UNKNOWN (3)");
   EXPECT_STREQ(u_phase_res_name(0), "LO (0)");
   EXPECT_STREQ(u_phase_res_name(7), "UNKNOWN (7)");
   EXPECT_STREQ(u_phase_res_name(-1), "UNKNOWN (-1)");
@@ -59,6 +66,11 @@ TEST(ByteDump, BytesTenPerLineInFourBases) {
   EXPECT_EQ(dumped([&](FILE* s) { u_dump_bytes(s, bytes + 1, 1, 2); }), "    0 027\n");
   EXPECT_EQ(dumped([&](FILE* s) { u_dump_bytes(s, bytes + 11, 1, 3); }), "    0 11111101\n");
   EXPECT_EQ(dumped([&](FILE* s) { u_dump_bytes(s, bytes, 0, 0); }), "");
+  // Ten bytes fill one line exactly; the eleventh opens the next.
+  EXPECT_EQ(dumped([&](FILE* s) { u_dump_bytes(s, bytes, 10, 0); }),
+            "    0   0  23  46  69  92 115 138 161 184 207\n");
+  EXPECT_EQ(dumped([&](FILE* s) { u_dump_bytes(s, bytes, 11, 1); }),
+            "    0 00 17 2e 45 5c 73 8a a1 b8 cf\n   10 e6\n");
 }
 
 TEST(StructDump, MatricesWindowsAndMasks) {

@@ -257,6 +257,73 @@ TEST(BoardRegisters, RqiAndHlfBoards) {
   RunRows(7, 16, ftp);
 }
 
+// The RQI and HLF registers at the edges of their tests: software version 12 against 13, modes
+// just outside 0 and 1, the ring/spot flag, system 18's diffuser disc; and on every board that
+// lacks a command, nothing sent, success and the output left alone.
+TEST(BoardRegisters, RqiAndHlfVersionModeAndBoardEdges) {
+  auto version = [](int v) { return [v](SimBoardState&, sysInfo* si) { si->boardVersion = uint8_t(v); }; };
+  auto no_changer = [](SimBoardState&, sysInfo* si) { si->ringSpot = 0; };
+  auto set_av = [](int mode) { return [mode](sysInfo* si, int64_t*) { return uz_set_av_mode(si, mode, 0); }; };
+  auto set_rs = [](int mode) { return [mode](sysInfo* si, int64_t*) { return uz_set_rs_mode(si, mode, 0); }; };
+  RunRows(3, 4, {
+      {"align/view 0 at version 13", version(13), set_av(0), {3, 59, 0}, 0, -7},
+      {"align/view -1 refused", nullptr, set_av(-1), {}, ERR_INVALID_PARAM, -7},
+      {"align/view moving at version 13", version(13), Read(uz_av_moving), {2, 61}, 0, 0},
+      {"align/view moving at version 12", version(12), Read(uz_av_moving), {}, ERR_NOT_IMPLEMENTED, -7},
+      {"ring/spot 1 at version 13", version(13), set_rs(1), {3, 58, 1}, 0, -7},
+      {"ring/spot at version 12", version(12), set_rs(1), {}, ERR_NOT_IMPLEMENTED, -7},
+      {"ring/spot 2 refused", nullptr, set_rs(2), {}, ERR_INVALID_PARAM, -7},
+      {"ring/spot -1 refused", nullptr, set_rs(-1), {}, ERR_INVALID_PARAM, -7},
+      {"ring/spot moving", version(13), Read(uz_rs_moving), {2, 62}, 0, 0},
+      {"ring/spot moving at version 12: 0 first", version(12), Read(uz_rs_moving), {}, ERR_NOT_IMPLEMENTED, 0},
+      {"ring/spot moving without the changer", no_changer, Read(uz_rs_moving), {}, 0, 0},
+      {"ring/spot mode", [](SimBoardState& s, sysInfo*) { s.rs_mode = 1; }, Read(uz_rs_mode), {2, 60}, 0, 1},
+      {"ring/spot mode without the changer", no_changer, Read(uz_rs_mode), {}, 0, -7},
+      {"diffuser disc on system 4", [](SimBoardState& s, sysInfo*) { s.dd_voltchk = 5; }, Read(uz_read_dd_voltchk), {2, 51}, 0, 5},
+      {"shutter state: HLF only", nullptr, [](sysInfo* si, int64_t*) { return uz_hlf_shutter_state(si, 1); }, {}, 0, -7},
+      {"shutter output: HLF only", nullptr, [](sysInfo* si, int64_t*) { return uz_hlf_shutter_output(si, 1); }, {}, 0, -7},
+  });
+  const std::vector<std::pair<const char*, std::function<int(sysInfo*, int64_t*)>>> rqi_only = {
+      {"set align/view", set_av(1)},
+      {"align/view moving", Read(uz_av_moving)},
+      {"ring/spot mode", Read(uz_rs_mode)},
+      {"set ring/spot", set_rs(1)},
+      {"pelta init", [](sysInfo* si, int64_t*) { return uz_pelta_init(si); }},
+      {"pelta position", Read([](sysInfo* si, int32_t* v) { return uz_read_pelta_pos(si, v, v, v); })},
+      {"pelta", Read(uz_read_pelta)},
+      {"pzt3", Read(uz_read_pzt3)},
+      {"pzt3 reset", [](sysInfo* si, int64_t*) { return uz_pzt3_reset(si); }},
+      {"pzt3 power check", Read(uz_read_pzt3_pwrchk)},
+      {"pzt3 status", Read(uz_read_pzt3_status)},
+      {"pzt3 ramp", [](sysInfo* si, int64_t*) { return uz_pzt3_ramp(si, 1, 2, 3); }},
+      {"diffuser disc", Read(uz_read_dd_voltchk)},
+  };
+  const std::vector<std::pair<const char*, std::function<int(sysInfo*, int64_t*)>>> rqi_and_hlf = {
+      {"align/view mode", Read(uz_av_mode)},
+      {"wand", [](sysInfo* si, int64_t*) { return uz_write_wand(si, 3); }},
+      {"wand motion", Read(uz_read_wand_motion)},
+      {"focus lock", [](sysInfo* si, int64_t*) { return uz_set_focus_lock(si, 1); }},
+      {"video print", [](sysInfo* si, int64_t*) { return uz_video_print(si); }},
+      {"shutter output", [](sysInfo* si, int64_t*) { return uz_hlf_shutter_output(si, 1); }},
+      {"shutter state", [](sysInfo* si, int64_t*) { return uz_hlf_shutter_state(si, 1); }},
+  };
+  for (auto [board, system] : {std::pair{1, 7}, std::pair{7, 16}, std::pair{6, 15}}) {
+    SCOPED_TRACE("board " + std::to_string(board));
+    std::vector<Row> rows;
+    for (const auto& [what, call] : rqi_only) rows.push_back({what, nullptr, call, {}, 0, -7});
+    if (board != 6)
+      for (const auto& [what, call] : rqi_and_hlf) rows.push_back({what, nullptr, call, {}, 0, -7});
+    RunRows(board, system, rows);
+  }
+  RunRows(6, 15, {
+      {"wand", nullptr, [](sysInfo* si, int64_t*) { return uz_write_wand(si, 3); }, {3, 27, 3}, 0, -7},
+      {"wand motion", nullptr, Read(uz_read_wand_motion), {2, 32}, 0, 0},
+      {"focus lock", nullptr, [](sysInfo* si, int64_t*) { return uz_set_focus_lock(si, 1); }, {3, 31, 1}, 0, -7},
+      {"video print", nullptr, [](sysInfo* si, int64_t*) { return uz_video_print(si); }, {2, 30}, 0, -7},
+      {"shutter state", nullptr, [](sysInfo* si, int64_t*) { return uz_hlf_shutter_state(si, 1); }, {3, 2, 1}, 0, -7},
+  });
+}
+
 // The PIFOC commands follow the system type: the VKTR code on the PIFOC profilers, the FTP code
 // (level only) on the gauge, nothing on any other system, whatever the board.
 TEST(BoardRegisters, PifocCommandsBySystemType) {
@@ -291,6 +358,20 @@ TEST(BoardRegisters, WaitsAndMeasurementsOnTheVirtualClock) {
     EXPECT_EQ(uz_set_av_mode(link.si(), 1, 1), ERR_AV_TIMEOUT);
     EXPECT_EQ(link.board().received.size(), 502u);
     EXPECT_NEAR(link.clock().now(), 501 * 0.25, 1e-9);
+  }
+  {
+    // Moving for 500 reads, still at rest on the 501st: that read ends the wait all the same;
+    // at rest on the 500th is in time.
+    for (auto [moving, result] : {std::pair{500, int(ERR_AV_TIMEOUT)}, std::pair{499, 0}}) {
+      Link link(3, 4);
+      link.board().state.av_moving_reads = moving;
+      EXPECT_EQ(uz_set_av_mode(link.si(), 1, 1), result) << moving;
+      EXPECT_EQ(link.board().received.size(), 1u + unsigned(moving) + 1u) << moving;
+    }
+    Link link(3, 4);
+    link.board().state.rs_moving_reads = 100000;
+    EXPECT_EQ(uz_set_rs_mode(link.si(), 1, 1), ERR_RS_TIMEOUT);
+    EXPECT_EQ(link.board().received.size(), 502u);
   }
   {
     Link link(3, 4);

@@ -230,6 +230,22 @@ TEST(CanRamps, ARampEndsOnTheTickOfItsLastPoint) {
   }
 }
 
+// A scan ramp held by a CAN node and given a new slope gives its slot up: the next use downloads
+// it at the new clock.
+TEST(CanRamps, AdjustedSlopeFreesTheNodesSlot) {
+  CanRamps r(23);
+  sysInfo* si = r.si.get();
+  si->rampIndex = 1;
+  ASSERT_EQ(0, rr_load_ramp(si, 1));
+  const int slot = r.table[1].slot;
+  ASSERT_NE(slot, kRampNoSlot);
+  ASSERT_NE(si->rampSlots[slot], 0xFF);
+  ASSERT_EQ(0, rr_adjust_ramp_slope(si, 1, 1.02));
+  EXPECT_FLOAT_EQ(r.table[1].hdr.sampleClkFreq, 10 * 1.02f);
+  EXPECT_EQ(r.table[1].slot, kRampNoSlot);
+  EXPECT_EQ(si->rampSlots[slot], 0xFF);
+}
+
 TEST(CanRamps, SegmentGainsAreFourTimesTheBoardsWithinTheNodesRange) {
   CanRamps r(23);
   sysInfo* si = r.si.get();

@@ -264,6 +264,45 @@ TEST(MotionCompensation, LookupTableFiles) {
   EXPECT_EQ(mc_free_axis_luts(&mc, 1), 0);
 }
 
+// The checks in their order at each edge: the last axis is 7; an inactive axis is refused before
+// its file name is looked at, a missing name before the homing; a load that fails drops the
+// tables the axis had; only 999999 itself is the marker.
+TEST(MotionCompensation, LookupTableChecksInOrderAndAFailedLoadLeavesNoTables) {
+  TempDir dir;
+  const std::string good = dir / "good.txt", near_marker = dir / "near.txt", two = dir / "two.txt";
+  std::ofstream(good) << "0 0\n10 1\n999999 0\n0 0\n10 2\n";
+  std::ofstream(near_marker) << "0 0\n10 1\n999998 0\n0 0\n10 2\n";
+  std::ofstream(two) << "0 0\n5 1\n999999 0\n0 0\n999999 1\n10 2\n";
+  mcInfo mc = make_record();
+  mc.axis[7].active = 1;
+  mc.axis[7].homed = 1;
+  EXPECT_EQ(mc_load_axis_lut_file(&mc, 7, good.c_str()), 0);
+  EXPECT_NE(mc.axis[7].inv_comp_table, nullptr);
+  EXPECT_EQ(mc_free_axis_luts(&mc, 7), 0);
+  EXPECT_EQ(mc.axis[7].comp_table, nullptr);
+  EXPECT_EQ(mc.axis[7].inv_comp_table, nullptr);
+  EXPECT_EQ(mc_free_axis_luts(&mc, 8), ERR_MC_INVALID_AXIS);
+  EXPECT_EQ(mc_free_axis_luts(nullptr, 0), ERR_MC_NOT_AVAIL);
+  EXPECT_EQ(mc_load_axis_lut_file(&mc, 0, ""), ERR_INVALID_PARAM);
+  EXPECT_EQ(mc_load_axis_lut_file(&mc, 0, nullptr), ERR_INVALID_PARAM);
+  mc.axis[0].homed = 0;
+  EXPECT_EQ(mc_load_axis_lut_file(&mc, 0, ""), ERR_INVALID_PARAM);
+  mc.axis[0].active = 0;
+  EXPECT_EQ(mc_load_axis_lut_file(&mc, 0, ""), ERR_MC_AXIS_INACTIVE);
+  mc.axis[0].active = 1;
+  mc.axis[0].homed = 1;
+  for (const std::string& bad : {two, near_marker}) {
+    SCOPED_TRACE(bad);
+    ASSERT_EQ(mc_load_axis_lut_file(&mc, 0, good.c_str()), 0);
+    CapturePrintf cap;
+    EXPECT_EQ(mc_load_axis_lut_file(&mc, 0, bad.c_str()), ERR_INVALID_MC_LUT_FILE);
+    EXPECT_EQ(mc.axis[0].comp_table, nullptr);
+    EXPECT_EQ(mc.axis[0].inv_comp_table, nullptr);
+    EXPECT_EQ(cap.text(), bad == two ? "LUT file " + bad + " contains multiple marker values (999999)\n"
+                                     : "LUT file " + bad + " missing marker value (999999) to separate the two tables\n");
+  }
+}
+
 TEST(MotionPositions, UnitsToCountsRoundsHalfAwayFromZero) {
   mcInfo mc = make_record(1000);
   mc.axis[3].pitch = 3600;  // R: 3600 counts per turn, 10 per degree

@@ -909,12 +909,65 @@ TEST(RampGain, SegmentsOnTheBoard) {
   EXPECT_EQ(rr_setRampGain(si, 100), ERR_NO_RAMP_INFO);
 }
 
+// Which boards take a gain at all, and which systems' gains go to the wave monitor instead of the
+// board or the CAN nodes; a segment gain of exactly 4095 fits the board, rounded to the nearest.
+TEST(RampGain, BoardTypesWaveMonitorSystemsAndTheBoardsLargestSegment) {
+  RampRig rig;
+  CapturePrintf log;
+  ASSERT_EQ(rr_get_ramp_info(rig.si()), 0);
+  sysInfo* si = rig.si();
+  si->rampIndex = 0;
+  rampInfo& e = si->rampTable[0];
+  e.hdr.rampTriple[0] = 1.0f;
+  e.hdr.rampTriple[1] = 0.5f;
+  e.hdr.rampTriple[2] = 0.25f;
+  const int board = si->board_type, system = si->system_type;
+  constexpr int kMonitor = 777;  // what the stand-in for the monitor's tuning answers
+  int (*saved)(sysInfo*, int32_t) = rr_wm_tuning;
+  rr_wm_tuning = [](sysInfo*, int32_t) { return kMonitor; };
+  const struct Case {
+    int board, system;
+    bool invalid, monitor;
+  } cases[] = {{0, 19, true, false},  {2, 19, true, false},   {4, 19, true, false},   {9, 19, true, false},
+               {1, 19, false, true},  {1, 27, false, true},   {3, 19, false, true},   {6, 27, false, true},
+               {7, 19, false, true},  {8, 30, false, true},   {8, 32, false, true},   {8, 33, false, true},
+               {1, 18, false, false}, {1, 20, false, false},  {1, 26, false, false},  {1, 28, false, false},
+               {1, 30, false, false}, {8, 19, false, false},  {8, 29, false, false},  {8, 31, false, false},
+               {8, 34, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("board " + std::to_string(c.board) + ", system " + std::to_string(c.system));
+    si->board_type = c.board;
+    si->system_type = c.system;
+    log.clear();
+    const int err = rr_setRampGain(si, 100);
+    if (c.invalid) {
+      EXPECT_EQ(err, ERR_WRONG_INSTR_BOARD);
+      EXPECT_EQ(log.text(), "rr_setRampGain: invalid instrBdType " + std::to_string(c.board) + "\n");
+    } else {
+      EXPECT_EQ(err == kMonitor, c.monitor) << err;
+    }
+  }
+  rr_wm_tuning = saved;
+  si->board_type = board;
+  si->system_type = system;
+
+  ASSERT_EQ(rr_setRampGain(si, 4095), 0);
+  SimBoardState& state = rig.link.board().state;
+  EXPECT_EQ(state.pzt[0], 4095);
+  EXPECT_EQ(state.pzt[1], 2048);  // 2047.5 rounds up
+  EXPECT_EQ(state.pzt[2], 1024);  // 1023.75
+  log.clear();
+  EXPECT_EQ(rr_setRampGain(si, 4096), ERR_PARAM_OUT_OF_RANGE);
+  EXPECT_EQ(log.text(), "rr_setRampGain: g[0]=4096 is out of range [0,4095]  gain=4096  t[0]=1.000\n");
+  EXPECT_EQ(e.gain, 4095);
+}
+
 TEST(RampGain, SlopeAdjustment) {
   struct Row {
     int version;
     bool resident_after;  // new firmware changes the rate in place; old loses the slot
   };
-  for (Row r : {Row{14, true}, Row{11, false}}) {
+  for (Row r : {Row{14, true}, Row{12, true}, Row{11, false}}) {
     SCOPED_TRACE(r.version);
     RampRig rig;
     CapturePrintf log;
@@ -939,6 +992,8 @@ TEST(RampGain, SlopeAdjustment) {
       EXPECT_EQ(held.update_rate, 64752);
     }
     EXPECT_EQ(rr_adjust_ramp_slope(si, 0, 1.02), ERR_INVALID_PARAM);  // a PMI ramp
+    EXPECT_EQ(rr_adjust_ramp_slope(si, si->rampCount, 1.02), ERR_INVALID_RAMP_INDEX);
+    EXPECT_EQ(rr_adjust_ramp_slope(si, -1, 1.02), ERR_INVALID_RAMP_INDEX);
   }
 }
 
@@ -983,6 +1038,79 @@ TEST(RampGain, InterlaceAndTilt) {
   EXPECT_EQ(plane.center_x, -1);
   ASSERT_EQ(rr_get_ext_scan_tilt_info(&si, 0, 2, 0.25, &plane), 0);
   EXPECT_DOUBLE_EQ(plane.y_coef, 4096 * 27.0 / 500 / 360);
+}
+
+// The edges of the tilt and the interlace correction: which cameras read out while the ramp
+// moves, the direction's sign, the whole frame when there is no camera-mode time, the three
+// resolutions' counts, the refusals of no fringes; the half-frame offset rounded half away from
+// zero, over the grab skip, and a corrected value equal to the counts kept.
+TEST(RampGain, TiltAndInterlaceEdges) {
+  sysInfo si{};
+  si.camera_rate = 30;
+  si.integrationPeriod = 10;  // 0.3 of the frame
+  si.vertPeriod = 500;
+  si.horzPeriod = 800;
+  si.acqSubsample = 1;
+  rr_ramp_hdr_t h{};
+  h.fringesPerFrame = 0.25f;
+  h.rampType = 1;
+  surfInfo plane;
+  for (int camera = 0; camera <= 17; ++camera) {
+    si.cameraType = camera;
+    const bool tilts = camera == 3 || camera == 4 || camera == 5 || camera == 10 || camera == 11 || camera == 16;
+    ASSERT_EQ(rr_get_ramp_tilt_info(&si, &h, 0, &plane), 0);
+    EXPECT_EQ(plane.type, tilts ? 1 : 0) << camera;
+    EXPECT_EQ(plane.y_coef != 0, tilts) << camera;
+    ASSERT_EQ(rr_get_ext_scan_tilt_info(&si, 0, 0, 0.25, &plane), 0);
+    EXPECT_EQ(plane.y_coef != 0, tilts) << camera;
+  }
+  si.cameraType = 3;
+  const struct Tilt {
+    int resolution, direction, integration;
+    double degrees;  // over the readout
+    int32_t counts;
+  } tilts[] = {{0, 1, 10, -27, 4096}, {0, 0, 10, 27, 4096}, {1, -1, 10, 27, 32768},
+               {2, 0, 0, 90, 131072}, {0, 0, -5, 90, 4096}};
+  for (const Tilt& t : tilts) {
+    si.integrationPeriod = t.integration;
+    ASSERT_EQ(rr_get_ext_scan_tilt_info(&si, t.resolution, t.direction, 0.25, &plane), 0);
+    EXPECT_DOUBLE_EQ(plane.y_coef, t.counts * t.degrees / 500 / 360) << t.resolution << " " << t.direction;
+  }
+  CapturePrintf log;
+  for (float f : {0.0f, -0.25f}) {
+    log.clear();
+    h.fringesPerFrame = f;
+    EXPECT_EQ(rr_get_ramp_tilt_info(&si, &h, 0, &plane), ERR_INVALID_PARAM);
+    EXPECT_EQ(rr_get_ext_scan_tilt_info(&si, 0, 0, f, &plane), ERR_INVALID_PARAM);
+    char want[160];
+    std::snprintf(want, sizeof want,
+                  "rr_get_ramp_tilt_info: invalid fringesPerFrame %g\nrr_get_ext_scan_tilt_info: invalid fringes_per_frame %g\n",
+                  double(f), double(f));
+    EXPECT_EQ(log.text(), want);
+  }
+
+  const struct Interlace {
+    float fringes;
+    int grab_skip, resolution;
+    int32_t value, corrected;
+  } cases[] = {{0.25f, 0, 0, 3584, 4096},          // 3584 + 512 is the counts: kept
+               {0.25f, 0, 0, 3585, 1},             // one above: wrapped
+               {0.25f, 1, 0, 100, 356},            // two frames a grab: half the offset, 256
+               {1.0f / 4096, 0, 0, 100, 101},      // 0.5 rounds away from zero
+               {0.25f, 0, 1, 100, 100 + 4096},     // 32768 counts: offset 4096
+               {0.25f, 0, 2, 100, 100 + 16384}};   // 131072 counts
+  for (const Interlace& c : cases) {
+    int32_t values[2] = {7, c.value};
+    datamat m{};
+    m.window = {0, 0, 1, 2};  // camera rows 0 and 1
+    m.matrix = values;
+    m.size = 2;
+    h.fringesPerFrame = c.fringes;
+    h.grabSkip = c.grab_skip;
+    ASSERT_EQ(rr_remove_interlace(&m, &h, c.resolution), 0);
+    EXPECT_EQ(values[0], 7) << "an even row";
+    EXPECT_EQ(values[1], c.corrected) << c.fringes << " " << c.grab_skip << " " << c.resolution;
+  }
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "instrument/ramps/ramp_gain.h"
+#include "instrument/ramps/ramp_entry.h"
 #include "support/capture_printf.h"
 #include "tarn_rig.h"
 
@@ -162,6 +164,38 @@ TEST(TarnBoard, RampLoadsAndTheirRefusals) {
   // The slot of a load that stopped part-way cannot be started.
   EXPECT_EQ(tarnRampStart(3), kTarnSlotNotLoaded);
   EXPECT_EQ(tarn_ramp_load(rig.si, 3, 4095, 65136, 3, bad), ERR_RAMP_LOAD);
+}
+
+// The board scales a ramp as it stores it: the gain it already holds sends nothing, a new one
+// downloads the ramp again at that gain, and a ramp not resident takes no gain.
+TEST(TarnBoard, RampGainIsANewDownloadOnlyWhenItChanges) {
+  TarnRig rig;
+  ASSERT_EQ(tarnHwInit(), 0);
+  ASSERT_EQ(tarn_set_pzt_power(rig.si, 1), 0);
+  uint16_t points[] = {1000, 2000, 3000, 4000};
+  ASSERT_EQ(tarn_ramp_load(rig.si, 0, 4095, 65136, 4, points), 0);
+  rampInfo e{};
+  e.slot = 0;
+  e.gain = 4095;
+  e.hdr.updateRate = 65136;
+  e.hdr.nPoints = 4;
+  e.points = points;
+  rig.si->rampTable = &e;
+  rig.si->rampCount = 1;
+  rig.si->rampIndex = 0;
+  rig.bus.clear_trace();
+  EXPECT_EQ(rr_setRampGain(rig.si, 4095), 0);
+  EXPECT_EQ(rig.trace(), "");
+  EXPECT_EQ(rr_setRampGain(rig.si, 2048), 0);
+  EXPECT_EQ(e.gain, 2048);
+  EXPECT_EQ(rig.bus.tarn_word(0, 0), (500 - 7692) & 0x3FFF);  // 1000 x 2048 / 4095, rounded
+  e.slot = kRampNoSlot;
+  CapturePrintf log;
+  EXPECT_EQ(rr_setRampGain(rig.si, 100), ERR_INVALID_PARAM);
+  EXPECT_EQ(log.text(), "rr_setRampGain: ramp not loaded\n");
+  EXPECT_EQ(e.gain, 2048);
+  rig.si->rampTable = nullptr;
+  rig.si->rampCount = 0;
 }
 
 TEST(TarnBoard, RampStartAndTheStatusFlags) {

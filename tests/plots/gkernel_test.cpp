@@ -1,6 +1,7 @@
 // The graphics kernel's devices, coordinates, attributes, surfaces and pick mode.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "plots/gkernel/gprimitives.h"
 #include "plots/raster/gline.h"
 #include "toolkit/platform/gp_capture.h"
+#include "toolkit/platform/gp_palette.h"
 
 namespace gkernel_test {
 
@@ -129,6 +131,103 @@ TEST_F(Kernel, MappingFollowsExtentSurfaceAndModelMatrix) {
   pop_matrix_all(dev);
   transform_point(dev, kTransformModel, 1, 0, 0, &x, nullptr, nullptr);
   EXPECT_EQ(x, 1.0f);
+}
+
+// What gopen sets: the defaults of the record, the depth (1, 8 and 24 kept, anything else the
+// display's), the colour table size (the smaller of 2^depth and the palette's colours) and the
+// device's own table exactly when that is 256.
+TEST_F(Kernel, OpenedDevicesStartFromTheirDefaults) {
+  const int white = gp_findColorIndex(255, 255, 255);
+  for (int depth : {1, 8, 24, 0, 2, 7, 9, 16, 23, 25, 32}) {
+    SCOPED_TRACE(depth);
+    const int dev = gopen("/dev/null", 0, "SMDpixel", depth == 8 ? kOpenMatrices3d : 3, depth);
+    const gdevice* d = gdev_get(dev);
+    ASSERT_NE(d, nullptr);
+    const int want_depth = depth == 1 || depth == 8 || depth == 24 ? depth : gp_displayDepth();
+    EXPECT_EQ(d->depth, want_depth);
+    const int64_t colours = std::min<int64_t>(int64_t(1) << want_depth, gp_numColors());
+    EXPECT_EQ(d->color_table_size, colours);
+    EXPECT_EQ(d->own_color_table != 0, colours == 256);
+    EXPECT_EQ(d->color_table != nullptr, colours == 256);
+    EXPECT_EQ(d->color_entries, colours == 256 ? 256 : 0);
+    EXPECT_EQ(d->matrices_3d, depth == 8 ? 1 : 0);  // only the bit of 4 (3 has bits 1 and 2)
+    EXPECT_EQ(d->surface, nullptr);
+    EXPECT_EQ(d->in_use, 1);
+    EXPECT_EQ(d->stack_depth, 0);
+    EXPECT_EQ(d->window_device, 0);
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_EQ(d->vdc_min[k], 0.0f);
+      EXPECT_EQ(d->vdc_max[k], 1.0f);
+    }
+    EXPECT_EQ(d->interior_flags, 3u);
+    EXPECT_EQ(d->line_style, 0);
+    EXPECT_EQ(d->pattern_phase, 0);
+    EXPECT_EQ(d->text_color, white);
+    EXPECT_EQ(d->line_color, white);
+    EXPECT_EQ(d->perimeter_color, white);
+    EXPECT_EQ(d->fill_color, 0);
+    EXPECT_EQ(d->background_color, 0);
+    EXPECT_EQ(d->char_height, 0.02f);
+    EXPECT_EQ(d->raster_op, 0);
+    EXPECT_EQ(d->write_mask, 255);
+    EXPECT_EQ(d->text_dirty, 1);
+    EXPECT_EQ(d->font_pixels, 0);
+    EXPECT_EQ(d->text_angle, 0);
+    EXPECT_EQ(std::vector<float>(d->clip_vdc, d->clip_vdc + 4), (std::vector<float>{0, 0, 1, 1}));
+    EXPECT_EQ(std::vector<float>(d->pick_box, d->pick_box + 4), (std::vector<float>{0, 0, 1, 1}));
+    EXPECT_EQ(std::vector<int16_t>(d->clip_dc, d->clip_dc + 4), (std::vector<int16_t>{0, 0, 0, 0}));
+    EXPECT_EQ(d->clip_level, 2);
+    EXPECT_EQ(d->pick_on, 0);
+    EXPECT_EQ(d->first_pixel, 0);
+    EXPECT_EQ(d->line_width_vdc, 0.0f);
+    gclose(dev);
+  }
+}
+
+// The band around w = 1 inside which x and y are not divided, just inside and outside each end;
+// a push in the base mode saves only into an empty stack; pop takes the top off; a viewport on a
+// memory device changes nothing.
+TEST_F(Kernel, TheUndividedBandOfWTheStackAndTheViewportOfAMemoryDevice) {
+  const int dev = memory_device(10, 10);
+  const struct {
+    float w;
+    bool divided;
+  } cases[] = {{0.99985f, true}, {0.99995f, false}, {1.00005f, false}, {1.00015f, true}, {-1.0f, true}};
+  for (const auto& c : cases) {
+    float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, c.w};
+    concat_matrix(dev, m, kConcatReplace);
+    float x = 0, y = 0, z = 0;
+    transform_point(dev, kTransformModel, 3, 5, 7, &x, &y, &z);
+    EXPECT_EQ(x, c.divided ? 3 / c.w : 3.0f) << c.w;
+    EXPECT_EQ(y, c.divided ? 5 / c.w : 5.0f) << c.w;
+    EXPECT_EQ(z, 7.0f) << c.w;
+  }
+  vdc_extent(dev, 0, 0, 0, 10, 10, 1);
+  const float twice[16] = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1};
+  const float thrice[16] = {3, 0, 0, 0, 0, 3, 0, 0, 0, 0, 3, 0, 0, 0, 0, 1};
+  float x = 0;
+  push_concat_matrix(dev, twice, 0, kPushBase);   // saves the identity, then x2
+  push_concat_matrix(dev, thrice, 0, kPushBase);  // the stack is not empty: no save, x6
+  EXPECT_EQ(gdev_get(dev)->stack_depth, 1);
+  push_concat_matrix(dev, twice, 0, kPushFrame);  // saves x6, then x12
+  transform_point(dev, kTransformModel, 1, 0, 0, &x, nullptr, nullptr);
+  EXPECT_EQ(x, 12.0f);
+  pop_matrix(dev);
+  transform_point(dev, kTransformModel, 1, 0, 0, &x, nullptr, nullptr);
+  EXPECT_EQ(x, 6.0f);
+  pop_matrix(dev);
+  transform_point(dev, kTransformModel, 1, 0, 0, &x, nullptr, nullptr);
+  EXPECT_EQ(x, 1.0f);
+  pop_matrix(dev);  // empty: the model matrix stays
+  transform_point(dev, kTransformModel, 1, 0, 0, &x, nullptr, nullptr);
+  EXPECT_EQ(x, 1.0f);
+  push_concat_matrix(dev, twice, 0, kPushFrame);
+  view_port(dev, 0, 0.25f, 0.25f, 0, 0.75f, 0.75f);  // no window: nothing, the model stays
+  transform_point(dev, kTransformModel, 1, 0, 0, &x, nullptr, nullptr);
+  EXPECT_EQ(x, 2.0f);
+  EXPECT_EQ(gdev_get(dev)->stack_depth, 1);
+  transform_point(dev, kTransformToDevice, 5, 5, 0, &x, nullptr, nullptr);
+  EXPECT_EQ(x, 10.0f);
 }
 
 TEST_F(Kernel, ModelMatricesComposeInTheirModesOrder) {

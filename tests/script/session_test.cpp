@@ -73,6 +73,34 @@ TEST(Session, CapturedOutputIsTheFirstTenLinesInEightyColumns) {
   EXPECT_EQ(r.output, "a       b\n" + std::string(80, 'x') + "\n");
 }
 
+// The output text's edges: six lines of 80 columns leave 26 characters of its 512, so a seventh
+// line of 25 characters and its line feed does not fit while one of 24 does; a character that
+// cannot be printed is a blank, a carriage return ends the line, and a tab near the end fills
+// only to the 80th column.
+TEST(Session, CapturedOutputFillsTheTextToItsLastCharacter) {
+  const std::string full(80, 'w');
+  std::string six;
+  for (int i = 0; i < 6; ++i) six += "print \"" + full + "\"\n";
+  TempDir dir;
+  for (auto [last, fits] : {std::pair{25, false}, std::pair{24, true}}) {
+    SCOPED_TRACE(last);
+    TempDir::write(dir / "room.scr", six + "print \"" + std::string(size_t(last), 'z') + "\"\nprint \"after\"\n");
+    Outcome r = RunScript(dir / "room.scr");
+    EXPECT_EQ(r.status, 0);
+    std::string want;
+    for (int i = 0; i < 6; ++i) want += full + "\n";
+    if (fits) want += std::string(size_t(last), 'z') + "\n";
+    EXPECT_EQ(r.output, want);
+  }
+  TempDir::write(dir / "odd.scr",
+                 "print \"a\" & chr$(1) & \"b\" & chr$(127) & \"c\"\n"
+                 "print \"kept\" & chr$(13) & \"dropped\"\n"
+                 "print \"" + std::string(77, 'y') + "\" & chr$(9) & \"q\"\n");
+  Outcome r = RunScript(dir / "odd.scr");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.output, "a b c\nkept\n" + std::string(77, 'y') + "   \n");
+}
+
 TEST(Session, StringStopValuesBelongToTheCaller) {
   Outcome r = RunScript(Data("stop_string.scr"));
   ASSERT_EQ(r.stop.type, BI_STRING);

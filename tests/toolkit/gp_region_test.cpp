@@ -90,6 +90,23 @@ TEST_F(GpRegionTest, EqualRegionLeavesWindowAndRegionAlone) {
   DeleteObject(now);
 }
 
+// A window given a new region comes to the top of its siblings; a window that has no region
+// yet takes even an empty one.
+TEST_F(GpRegionTest, ANewRegionRaisesTheWindowAndAnyRegionIsNewToAWindowWithout) {
+  GpRect over{kChildX + 20, kChildY + 10, 40, 30};
+  windowId* sibling = gp_create(main, &over);
+  ASSERT_NE(sibling, nullptr);
+  ASSERT_EQ(at(kChildX + 30, kChildY + 20), sibling->handle);
+  ASSERT_EQ(gp_setWindowRegion(child->handle, gp_createRectRegion(0, 0, kChildW, kChildH)), 1);
+  EXPECT_EQ(at(kChildX + 30, kChildY + 20), child->handle);
+  EXPECT_EQ(gp_setWindowRegion(sibling->handle, gp_createRectRegion(0, 0, 0, 0)), 1);
+  HRGN now = CreateRectRgn(0, 0, 1, 1);
+  EXPECT_EQ(win::GetWindowRgn(sibling->handle, now), NULLREGION);
+  DeleteObject(now);
+  gp_releaseWindowDC(sibling->handle, nullptr);
+  gp_destroy(sibling);
+}
+
 TEST_F(GpRegionTest, MissingWindowOrRegionChangesNothing) {
   HRGN r = gp_createRectRegion(0, 0, 5, 5);
   EXPECT_EQ(gp_setWindowRegion(nullptr, r), 0);
@@ -213,6 +230,30 @@ TEST_F(GpRegionTest, SmallCursorSitsInCornerOfTransparentCursor) {
       EXPECT_EQ(img.xor_plane[y * 4 + b], copied ? xor16[y * 2 + b] : 0) << y << "," << b;
     }
   EXPECT_EQ(gp_destroySystemCursor(c), 0);
+
+  // A cursor 24 wide and 8 high: rows of 3 bytes go to the start of the prepared 4-byte rows.
+  std::vector<uint8_t> and24(24), xor24(24);
+  for (int i = 0; i < 24; ++i) {
+    and24[i] = uint8_t(0x40 | i);
+    xor24[i] = uint8_t(0x20 | i);
+  }
+  c = gp_cursorFromBits(nullptr, 0, 0, 8, 24, and24.data(), xor24.data());
+  ASSERT_TRUE(win::GetCursorImage(c, &img));
+  for (int y = 0; y < 32; ++y)
+    for (int b = 0; b < 4; ++b) {
+      bool copied = y < 8 && b < 3;
+      EXPECT_EQ(img.and_plane[y * 4 + b], copied ? and24[y * 3 + b] : 0xFF) << y << "," << b;
+      EXPECT_EQ(img.xor_plane[y * 4 + b], copied ? xor24[y * 3 + b] : 0) << y << "," << b;
+    }
+  gp_destroySystemCursor(c);
+  // Only both sides at the system's size take the planes as they are: 32 x 16 is prepared.
+  std::vector<uint8_t> and_wide(64, 0x0F), xor_wide(64, 0xF0);
+  c = gp_cursorFromBits(nullptr, 0, 0, 16, 32, and_wide.data(), xor_wide.data());
+  ASSERT_TRUE(win::GetCursorImage(c, &img));
+  EXPECT_EQ(img.and_plane[15 * 4 + 3], 0x0F);
+  EXPECT_EQ(img.and_plane[16 * 4], 0xFF);
+  EXPECT_EQ(img.xor_plane[16 * 4], 0);
+  gp_destroySystemCursor(c);
 
   // The system's own size is taken as it is.
   std::vector<uint8_t> and32(128, 0x0F), xor32(128, 0xF0);

@@ -342,6 +342,43 @@ TEST_F(PrintPanelTest, RangeBoxOperationsByName) {
   r->deleteLayer();
 }
 
+// maxIndex: 1 is the least that offers data; 0 or below takes the data away while it is chosen
+// (back to Image, the Image Format box active again for a file) and leaves the range's upper
+// bound where it was.
+TEST_F(PrintPanelTest, OneIndexOffersDataAndNoneTakesItAway) {
+  owner->lo = 1;
+  owner->hi = 1;
+  auto* p = open<RangePrintPanel>();
+  RangeBox* r = p->rangeBox();
+  ASSERT_TRUE(p->button(B::Data)->activated());
+  clickOn(p->button(B::Data));
+  EXPECT_EQ(p->printData(), 1);
+  EXPECT_TRUE(r->allButton()->activated());
+  EXPECT_EQ(p->lastIndex(), 1);
+  p->perform(rt::sel<"maxIndex:">, 6);
+  EXPECT_EQ(p->lastIndex(), 6);
+  for (const bool file : {false, true}) {
+    SCOPED_TRACE(file ? "to a file" : "to the printer");
+    if (file) clickOn(p->button(B::File));
+    for (const int none : {0, -1}) {
+      p->perform(rt::sel<"maxIndex:">, 6);
+      clickOn(p->button(B::Data));
+      ASSERT_EQ(p->printData(), 1);
+      p->perform(rt::sel<"maxIndex:">, none);
+      EXPECT_EQ(p->maxIndex(), none);
+      EXPECT_EQ(p->printImage(), 1) << none;
+      EXPECT_EQ(p->printData(), 0) << none;
+      EXPECT_FALSE(p->button(B::Data)->activated()) << none;
+      EXPECT_FALSE(p->button(B::Tabs)->activated()) << none;
+      EXPECT_FALSE(r->allButton()->activated()) << none;
+      EXPECT_EQ(p->button(B::Tif)->activated() != 0, file) << none;
+      EXPECT_TRUE(p->button(B::Color)->activated()) << none;
+      EXPECT_EQ(p->lastIndex(), 6) << none;
+    }
+  }
+  p->deleteLayer();
+}
+
 TEST_F(PrintPanelTest, AnOwnerWithoutDataKeepsTheImage) {
   owner->hi = 0;
   auto* p = open<RangePrintPanel>();

@@ -94,6 +94,86 @@ TEST_F(ScrollerTest, BarLayoutAndFractions) {
   EXPECT_FLOAT_EQ(u->getBarLength(), 0.3f);
 }
 
+// The defaults of a new bar, and every clamp at, just inside and just outside its edge (a
+// trough of 200 pixels: the shortest bar drawn is 9 / 200 of it).
+TEST_F(ScrollerTest, BarDefaultsAndClampsAtTheirEdges) {
+  ScrollBar* fresh = ScrollBar::newVertical(ScrollBar::staticClass());
+  owned.push_back(fresh);
+  EXPECT_EQ(fresh->getBarLength(), 1.0f);
+  EXPECT_EQ(fresh->getBarEdgePosition(), 0.0f);
+  EXPECT_EQ(fresh->getScrollUnit(), 0.1f);
+  EXPECT_EQ(fresh->getDelay(), 0.25f);
+  EXPECT_EQ(fresh->getType(), 0);
+  EXPECT_EQ(fresh->getMinDimension(), 20);
+
+  ScrollBar* t = bar(pt_make(40, 0), 240);
+  ASSERT_EQ(t->trough()->height(), 200);
+  const struct Length {
+    float asked, kept;
+    int pixels;
+  } lengths[] = {{9.0f / 200, 9.0f / 200, 9}, {8.0f / 200, 8.0f / 200, 9}, {10.0f / 200, 10.0f / 200, 10},
+                 {0.3125f, 0.3125f, 63},     {1, 1, 200},                  {1.0001f, 1, 200}};
+  for (const Length& c : lengths) {
+    t->setBarLength(c.asked);
+    EXPECT_FLOAT_EQ(t->getBarLength(), c.kept) << c.asked;
+    EXPECT_EQ(t->barPixelLength(), c.pixels) << c.asked;
+  }
+  t->setBarLength(0.25f);
+  const struct Edge {
+    float asked, kept;
+    int pixels;  // below the trough's inside top
+  } edges[] = {{0, 0, 0}, {-0.0001f, 0, 0}, {0.0125f, 0.0125f, 3}, {0.74f, 0.74f, 148}, {0.75f, 0.75f, 150}, {0.7501f, 0.75f, 150}};
+  for (const Edge& c : edges) {
+    t->setBarEdgePosition(c.asked);
+    EXPECT_FLOAT_EQ(t->getBarEdgePosition(), c.kept) << c.asked;
+    EXPECT_EQ(t->barPixelPosition(), t->trough()->top() + c.pixels) << c.asked;
+  }
+  t->setBarPosition(0.5f);  // the centre
+  EXPECT_FLOAT_EQ(t->getBarEdgePosition(), 0.375f);
+  EXPECT_FLOAT_EQ(t->getBarPosition(), 0.5f);
+  for (auto [asked, kept] : {std::pair{-0.1f, 0.0f}, std::pair{0.0f, 0.0f}, std::pair{0.5f, 0.5f},
+                             std::pair{1.0f, 1.0f}, std::pair{1.5f, 1.0f}}) {
+    t->setScrollUnit(asked);
+    t->setDelay(asked);
+    EXPECT_EQ(t->getScrollUnit(), kept) << asked;
+    EXPECT_EQ(t->getDelay(), kept) << asked;
+  }
+
+  RtErrors errors;
+  for (int bad : {2, -1}) {
+    t->setType(bad);
+    EXPECT_EQ(errors.last(), "Class : |ScrollBar|\nMethod: |setType:|\nbad type: " + std::to_string(bad));
+    EXPECT_EQ(t->getType(), 0);
+  }
+  t->setType(1);
+  EXPECT_EQ(errors.count(), 2u);
+  EXPECT_EQ(t->getType(), 1);
+}
+
+// A bar moved by a program reports positionChanged only when a pixel moved, the flag is set and
+// the bar is visible.
+TEST_F(ScrollerTest, ProgramUpdatesReportOnlyVisibleMoves) {
+  ScrollBar* s = bar(pt_make(10, 0), 240);
+  s->setBarLength(0.25f);
+  s->setBarEdgePosition(0);
+  s->update(0);
+  watcher->aspects.clear();
+  s->setBarEdgePosition(0.5f);
+  s->update(1);
+  EXPECT_EQ(watcher->aspects, std::vector<std::string>{"positionChanged"});
+  s->update(1);  // nothing moved
+  s->setBarEdgePosition(0.501f);  // a fifth of a pixel
+  s->update(1);
+  s->setBarEdgePosition(0.25f);
+  s->update(0);
+  EXPECT_EQ(watcher->aspects, std::vector<std::string>{"positionChanged"});
+  s->erase();
+  s->setBarEdgePosition(0.5f);
+  s->update(1);
+  EXPECT_EQ(watcher->aspects, std::vector<std::string>{"positionChanged"});
+  EXPECT_EQ(s->bar()->outsideTop(), s->trough()->top() + 100) << "a hidden bar still follows";
+}
+
 TEST_F(ScrollerTest, UserActionsAreBracketedAndReported) {
   ScrollBar* s = bar(pt_make(10, 0), 240);
   // A whole bar: presses do nothing.

@@ -35,6 +35,7 @@
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"
+#include "support/capture_printf.h"
 #include "support/temp_dir.h"
 #include "test_data.h"
 #include "toolkit/controls/button.h"
@@ -1686,6 +1687,123 @@ TEST_F(FilledPlot, ClicksAndKeysPlaceMoveAndDeleteSlices) {
   release(v, cfg);
 }
 
+// The slicing rules at their edges: a line of exactly 20 pixels is taken and one of 19 refused
+// (a line's length counts both end pixels), a drop while dragging needs the same length and is
+// refused in modes 6 and 9, a point is near below 10 (approximate distance) and a circle's
+// centre or edge below 7 (lengths again: a click 5 pixels off the centre is 6 away), the typed-in circle
+// needs a length of at least 5, and each arrow key moves its own way while other codes are not
+// taken.
+TEST_F(FilledPlot, SlicingEdgesOfLengthNearnessDropsAndKeys) {
+  std::vector<int32_t> values;
+  datamat m{};
+  FcPlotVwCfg* cfg = nullptr;
+  FcPlotVw* v = squarePicture(&values, &m, 1, &cfg);
+  ASSERT_EQ(v->magnifyFactor(), 3);
+  quickClock();
+  GraphicLayer* l = v->plotLayer();
+  auto abs = [l](int x, int y) { return l->asAbsolute(pt_make(int16_t(x), int16_t(y))); };
+  auto set_defs = [&](std::initializer_list<PtPair*> pairs) {
+    auto* placed = rt::make<rt::OrdCltn>();
+    for (PtPair* p : pairs) placed->add(p);
+    cfg->sliceDefs(placed);
+    free_defs(placed);
+    v->draw();
+  };
+  auto mode = [&](int n) {
+    cfg->sliceMode(n);
+    v->draw();
+  };
+  const std::string too_short = " Line is too short \n Try again ";
+  const struct Drag {
+    const char* what;
+    int mode;
+    std::vector<PT> path;
+    std::vector<bool> corners;
+    size_t count;
+    bool refused;
+  } drags[] = {
+      {"20 pixels", 1, {abs(250, 100), abs(260, 100), abs(269, 100)}, {}, 1, false},
+      {"19 pixels", 1, {abs(250, 100), abs(260, 100), abs(268, 100)}, {}, 0, true},
+      {"two drops and the release", 1, {abs(250, 100), abs(280, 100), abs(290, 120), abs(300, 130)},
+       {false, true, true, false}, 3, false},
+      {"a drop at 19 pixels is none", 1, {abs(250, 100), abs(268, 100), abs(300, 100)}, {false, true, false}, 1, false},
+      {"a drop at 20 pixels", 1, {abs(250, 100), abs(269, 100), abs(300, 100)}, {false, true, false}, 2, false},
+      {"no drops in mode 9", 9, {abs(250, 100), abs(280, 100), abs(300, 130)}, {false, true, false}, 1, false},
+      {"no drops in mode 6", 6, {abs(250, 100), abs(280, 100), abs(300, 130)}, {false, true, false}, 1, false},
+      {"drops in mode 3", 3, {abs(250, 100), abs(280, 100), abs(300, 130)}, {false, true, false}, 2, false},
+  };
+  for (const Drag& d : drags) {
+    SCOPED_TRACE(d.what);
+    mode(d.mode);
+    set_defs({});
+    const std::string told = v->lastMessage();
+    clickAlong(l, d.path, 0, d.corners);
+    EXPECT_EQ(cfg->sliceDefs()->size(), d.count);
+    EXPECT_EQ(v->lastMessage(), d.refused ? too_short : told);
+  }
+
+  // Ctrl near B's end (9) deletes B alone; at 10 it is empty ground and deletes both lines.
+  mode(1);
+  for (auto [dy, left] : {std::pair{9, 1u}, std::pair{10, 0u}}) {
+    set_defs({segment(60, 20, 160, 20), segment(100, 200, 200, 260)});
+    clickAlong(l, {abs(160, 20 + dy)}, kModLeftControl);
+    EXPECT_EQ(cfg->sliceDefs()->size(), left) << dy;
+  }
+
+  // A circle of radius 40 about the data centre: its edge is hit within 6 pixels, not at 7 (the
+  // click then asks for a second group); in mode 5 its centre is hit within 6 pixels.
+  const std::string second = " Cannot create second group \n in this slice mode ";
+  const std::string locked = " Slice not movable when \n locked to center of data ";
+  const PT c = v->dataCenterAsImagePt();
+  const int cx = pt_x(c), cy = pt_y(c);
+  const struct Press {
+    int mode, dx;
+    const std::string* message;  // null: none
+  } presses[] = {{4, 46, nullptr}, {4, 47, &second}, {4, 34, nullptr}, {4, 33, &second},
+                 {5, 5, &locked},  {5, 6, &second}};
+  for (const Press& p : presses) {
+    SCOPED_TRACE(std::to_string(p.mode) + " at " + std::to_string(p.dx));
+    mode(p.mode);
+    set_defs({segment(cx, cy, cx + 40, cy)});
+    const std::string told = v->lastMessage();
+    clickAlong(l, {abs(cx + p.dx, cy)}, 0);
+    EXPECT_EQ(v->lastMessage(), p.message ? *p.message : told);
+    EXPECT_EQ(cfg->sliceDefs()->size(), 1u);
+  }
+
+  // The typed-in circle of mode 5 takes a length of 5, not one below it.
+  mode(5);
+  for (auto [length, made] : {std::pair{4.9, false}, std::pair{5.0, true}}) {
+    set_defs({});
+    cfg->sliceLength(length);
+    v->perform(rt::sel<"userDefSlice">);
+    ASSERT_EQ(v->sliceDefs()->size(), made ? 1u : 0u) << length;
+    if (made) {
+      EXPECT_EQ(pt_x(static_cast<PtPair*>(v->sliceDefs()->at(0))->pt2()) - cx, (5 - 1) * 3);
+    }
+  }
+  cfg->sliceLength(0);
+
+  mode(1);
+  set_defs({segment(200, 150, 230, 190)});
+  auto first = [&] { return static_cast<PtPair*>(cfg->sliceDefs()->at(0))->pt1(); };
+  const struct Key {
+    int code, taken;
+    PT pt1;
+  } keys[] = {{264, 1, pt_make(197, 150)}, {267, 1, pt_make(197, 153)}, {263, 0, pt_make(197, 153)},
+              {268, 0, pt_make(197, 153)}, {266, 1, pt_make(200, 153)}, {265, 1, pt_make(200, 150)}};
+  for (const Key& k : keys) {
+    gp_currentEvent.key_code = k.code;
+    EXPECT_EQ(v->keyboardEvent(), k.taken) << k.code;
+    EXPECT_EQ(first(), k.pt1) << k.code;
+  }
+  set_defs({});
+  ASSERT_EQ(v->slicesActive(), 0);
+  gp_currentEvent.key_code = 266;
+  EXPECT_EQ(v->keyboardEvent(), 0) << "nothing on the picture to move";
+  release(v, cfg);
+}
+
 TEST_F(FilledPlot, CrosshairAndTracePointsFollowThePointer) {
   // The drags poll every 0.15 s of the fake clock.
   std::vector<int32_t> values;
@@ -2083,6 +2201,89 @@ TEST_F(FilledPlot, PanelButtonsFieldsAndHighlightFollowTheUser) {
   EXPECT_DOUBLE_EQ(p->zFsField(0)->valueAsDouble(), 2.0);
   ASSERT_TRUE(zUnits->currentUnits(19));
   EXPECT_DOUBLE_EQ(p->zFsField(0)->valueAsDouble(), 0.002);
+  release(v, cfg);
+}
+
+// The panel's edges: every cycle wraps at both ends (slice modes 12 → 0 and 0 → 12 when the cell
+// slices in all of them, highlight modes 3 → 0 → 3), Set keeps the slices of both crosshair modes
+// (8 and 11) but not of mode 12, the middle button does nothing on a cycle button and acts on a
+// latch one, and the slice and limit buttons are live exactly when the cell can slice or limit.
+TEST_F(FilledPlot, PanelWrapsAtBothEndsAndTheMiddleButtonOnlyActsOnLatches) {
+  std::vector<int32_t> values = fixture(40, 30, 11);
+  datamat m{40 * 30, windowInfo{0, 0, 40, 30}, values.data(), nullptr};
+  FcPlotDC* cell = FcPlotDC::masterModelUnits(nullptr, model(), 0, nullptr, 0, nullptr);
+  cell->dataPtr(&m);
+  cell->sliceAbility(0x1FFF);
+  cell->process();
+  FcPlotVwCfg* cfg = ownConfigFor(cell);
+  FcPlotVw* v = viewOf(cfg);
+  v->draw();
+  FcCntrlPnl* p = openPanel(v);
+  ASSERT_NE(p, nullptr);
+  p->outsideOrigin(pt_make(0, 0));
+  FcPlotVwCfg* w = p->working();
+  EXPECT_TRUE(p->button(FcCntrlPnl::kSliceMode)->activated());
+  EXPECT_EQ(p->button(FcCntrlPnl::kLimitMode)->activated() != 0, cell->limitAbility() != 0);
+
+  w->sliceMode(11);
+  for (int want : {12, 0}) {
+    p->changeSliceMode(0);
+    EXPECT_EQ(w->sliceMode(), want);
+  }
+  p->changeSliceMode(1);
+  EXPECT_EQ(w->sliceMode(), 12);
+  EXPECT_STREQ(p->button(FcCntrlPnl::kSliceMode)->str(), "Poly");
+  colours_->setHighlightMode(3);
+  p->changeHiliteMode(0);
+  EXPECT_EQ(colours_->highlightMode(), 0);
+  EXPECT_STREQ(p->button(FcCntrlPnl::kHiliteMode)->str(), "HiliteOff");
+  p->changeHiliteMode(1);
+  EXPECT_EQ(colours_->highlightMode(), 3);
+  p->changeHiliteMode(1);
+  EXPECT_EQ(colours_->highlightMode(), 2);
+  colours_->setHighlightMode(0);
+
+  for (int mode : {11, 12}) {
+    auto* defs = rt::make<rt::OrdCltn>();
+    defs->add(segment(1, 2, 30, 40 + mode));
+    cfg->sliceDefs(nullptr);
+    w->sliceMode(mode)->sliceDefs(defs);
+    defs->freeContents()->free();
+    p->saveChanges();
+    EXPECT_EQ(cfg->sliceDefs()->size(), mode == 11 ? 0u : 1u) << mode;
+  }
+
+  auto middle = [&](int i) {
+    Button* b = p->button(i);
+    pressAt(b->outsideCenter(), present::kButtonMiddle);
+    LayerFixture::release(present::kButtonMiddle);
+    b->middleButtonDown();
+    EventQ::flush();
+  };
+  w->limitMode(1);
+  middle(FcCntrlPnl::kLimitMode);
+  EXPECT_EQ(w->limitMode(), 1) << "a cycle button has no middle-button action";
+  const int pv = w->showPV();
+  middle(FcCntrlPnl::kShowPV);
+  EXPECT_EQ(w->showPV(), 1 - pv);
+  release(v, cfg);
+
+  // A cell that cannot slice: the slice-mode button is inactive and a cycle asked anyway changes
+  // nothing.
+  FcPlotDC* flat = FcPlotDC::masterModelUnits(nullptr, model(), 0, nullptr, 0, nullptr);
+  flat->dataPtr(&m);
+  flat->sliceAbility(1);
+  flat->process();
+  cfg = ownConfigFor(flat);
+  v = viewOf(cfg);
+  v->draw();
+  p = openPanel(v);
+  ASSERT_NE(p, nullptr);
+  EXPECT_FALSE(p->button(FcCntrlPnl::kSliceMode)->activated());
+  CapturePrintf log;
+  p->changeSliceMode(0);
+  EXPECT_EQ(p->working()->sliceMode(), 0);
+  EXPECT_NE(log.text().find("no slice ability"), std::string::npos) << log.text();
   release(v, cfg);
 }
 

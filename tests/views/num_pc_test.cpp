@@ -123,6 +123,42 @@ TEST(NumPC, ABoundTypedAsItPrintsIsTheBound) {
   }
 }
 
+// A new cell's defaults; the range takes its ends and refuses the next double past either; the
+// pixels of a typed area are square pixels for the first and the last area unit alike.
+TEST(NumPC, DefaultsRangeEndsAndTheAreaUnitsOfPixels) {
+  auto* cell = rt::make<NumPC>();
+  EXPECT_EQ(cell->internalUnits(), 0);
+  EXPECT_EQ(cell->unitsConverter(), nullptr);
+  EXPECT_EQ(cell->number(), 0.0);
+  EXPECT_EQ(cell->maxNumber(), kNoValue);
+  EXPECT_EQ(cell->minNumber(), -kNoValue);
+  EXPECT_EQ(cell->defaultWidth(), 10);
+  EXPECT_EQ(cell->defaultPrec(), 2);
+  EXPECT_EQ(cell->hugeAllowed(), 0);
+  EXPECT_EQ(cell->isEnabled(), 1);
+  EXPECT_FALSE(cell->dataValid());
+  cell->minNumber(-2);
+  cell->maxNumber(3);
+  const struct Case {
+    double value;
+    bool taken;
+  } cases[] = {{3, true}, {std::nextafter(3.0, 4.0), false}, {-2, true}, {std::nextafter(-2.0, -3.0), false}};
+  for (const Case& c : cases) {
+    cell->number(0.5);
+    cell->number(c.value);
+    EXPECT_EQ(cell->number(), c.taken ? c.value : 0.5) << c.value;
+  }
+  cell->free();
+
+  Cells k;
+  for (auto [unit, want] : {std::pair{41, 3 * 4e-12 / 1e-20}, std::pair{52, 3 * 4e-12 / 1e-18}}) {
+    NumPC* area = NumPC::internalUnitsUnitsConverterNew(nullptr, unit, k.area);
+    EXPECT_EQ(take_string(area->valueDescr("3 pix")), "<nil>") << unit;
+    EXPECT_NEAR(area->number(), want, 1e-9 * want) << unit;
+    area->free();
+  }
+}
+
 TEST(NumPC, ValueTextReadsBack) {
   Cells k;
   NumPC* cell = NumPC::internalUnitsUnitsConverterNew(nullptr, kMicrometres, k.length);
@@ -150,12 +186,18 @@ TEST(NumPC, NotificationsOfValueBoundsAndEnabling) {
   EXPECT_FALSE(cell->dataValid());
   cell->number(kNoValue);  // no value passes any range
   EXPECT_TRUE(cell->dataValid());
+  cell->minNumber(-5);
   cell->number(1);
   cell->number(1);
   cell->disable();
   cell->disable();
   EXPECT_EQ(cell->isEnabled(), 0);
   EXPECT_EQ(ear->heard, (std::vector<std::string>{"maxNumber:", "minNumber:", "changed", "changed", "changed", "changed"}));
+  ear->heard.clear();
+  cell->enable();
+  cell->enable();
+  EXPECT_EQ(cell->isEnabled(), 1);
+  EXPECT_EQ(ear->heard, (std::vector<std::string>{"changed", "changed"}));
   cell->removeDependent(ear);
   ear->free();
   cell->free();
