@@ -66,6 +66,11 @@ class FileClient : public rt::Object {
     ++done;
     return this;
   }
+  // A button it is the client of was pressed.
+  FileClient* userPushed(rt::Object*) {
+    ++pushed;
+    return this;
+  }
   FileClient* averaged(int32_t n) {
     log.push_back("done " + std::to_string(n));
     return this;
@@ -76,11 +81,11 @@ class FileClient : public rt::Object {
   }
   std::vector<std::string> saved, loaded, log;
   std::string failWith;
-  int done = 0;
+  int done = 0, pushed = 0;
 };
 TS_CLASS(FileClient, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("saveTo:", saveTo),
          TS_OP("saveTo:as:with:", saveToAsWith),
-         TS_OP("loadFrom:", loadFrom), TS_OP("loadDone", loadDone), TS_OP("averaged:", averaged),
+         TS_OP("loadFrom:", loadFrom), TS_OP("loadDone", loadDone), TS_OP("averaged:", averaged), TS_OP("userPushed:", userPushed),
          TS_OP("avgLoadInProgress:", avgLoadInProgress));
 
 namespace layertest {
@@ -250,6 +255,13 @@ class FileManagerTest : public ChooserScreen<LayerFixture, 1280, 800> {
       if (*c->buttonAt(i)->str()) v.push_back(c->buttonAt(i)->str());
     return v;
   }
+  // A request through an own dialog answers at once with the dialog open; the desktop's loop then
+  // serves it, as the script works it, until every dialog of the manager is closed.
+  void served(int32_t shown = 1) {
+    EXPECT_EQ(shown, 1) << "the request answers with its dialog shown";
+    EXPECT_NE(fm->openDialog(), nullptr) << "the dialog stays open after the request";
+    EXPECT_TRUE(BaseLayer::serveUntil([this] { return !fm->openDialog() && !fm->dirDialog(); }));
+  }
   // A look at the dialogs between inputs; the input after it follows at once (a wait needs one).
   void check(std::function<void()> f) {
     g_script.push_back([f] {
@@ -313,7 +325,7 @@ TEST_F(FileManagerTest, SaveChooserChecksThePathAndAsksBeforeReplacing) {
     });
     c.script(*this);
     button("Done");
-    fm->saveForUsing(9, client, rt::sel<"saveTo:">, nullptr, 0);
+    served(fm->saveForUsing(9, client, rt::sel<"saveTo:">, nullptr, 0));
     EXPECT_EQ(fm->currentDialog(), nullptr);
     if (c.savedName.empty()) {
       EXPECT_TRUE(client->saved.empty());
@@ -327,6 +339,51 @@ TEST_F(FileManagerTest, SaveChooserChecksThePathAndAsksBeforeReplacing) {
       EXPECT_EQ(fm->status(), c.status);
     }
   }
+}
+
+// The own chooser is no modal wait: the request answers with it open, the other windows go on
+// answering, each name the user enters is saved, and only Done ends the request, with the done
+// operation once. A new request while it is open closes it first; its client still hears done.
+TEST_F(FileManagerTest, OwnChooserStaysOpenWhileTheDesktopGoesOn) {
+  FileClient* bystander = rt::make<FileClient>();
+  Button* other = Button::str(Button::staticClass(), " Other window ");
+  other->client(bystander)->leftButtonAction(rt::sel<"loadDone">);
+  other->attachTo(baseLayer, pt_make(8, 8));
+  other->show();
+  EXPECT_EQ(fm->saveForSaveSelectorDoneSelector(9, client, rt::sel<"saveTo:">, rt::sel<"loadDone">, nullptr, 0), 1);
+  ASSERT_NE(fm->currentDialog(), nullptr);
+  EXPECT_TRUE(fm->currentDialog()->is<SaveDialog>() && fm->currentDialog()->visible());
+  EXPECT_TRUE(client->saved.empty());
+  EXPECT_EQ(client->done, 0) << "the done operation waits for the chooser's Done";
+  g_script.push_back([this, other] { clickAt(other->center()); });
+  type("one.set");
+  type("two.set");
+  check([&] {
+    EXPECT_EQ(bystander->pushed, 1) << "another window answers while the chooser is open";
+    EXPECT_EQ(client->saved, (std::vector<std::string>{dir / "one.set", dir / "two.set"}));
+    EXPECT_EQ(client->done, 0);
+    ASSERT_NE(fm->currentDialog(), nullptr);
+    EXPECT_TRUE(fm->currentDialog()->visible()) << "shown again after each save";
+  });
+  button("Done");
+  EXPECT_TRUE(BaseLayer::serveUntil([this] { return !fm->openDialog(); }));
+  EXPECT_EQ(client->done, 1);
+  EXPECT_EQ(fm->currentDialog(), nullptr);
+
+  // A load asked for while the save chooser is open replaces it.
+  fm->saveForSaveSelectorDoneSelector(9, client, rt::sel<"saveTo:">, rt::sel<"loadDone">, nullptr, 0);
+  file("three.set");
+  EXPECT_EQ(fm->loadForUsing(9, bystander, rt::sel<"loadFrom:">, nullptr, 0), 1);
+  EXPECT_EQ(client->done, 2) << "the closed chooser's client hears its done operation";
+  ASSERT_NE(fm->currentDialog(), nullptr);
+  EXPECT_TRUE(fm->currentDialog()->is<LoadDialog>());
+  pick("three.set");
+  button("Done");
+  served();
+  EXPECT_EQ(bystander->loaded, (std::vector<std::string>{dir / "three.set"}));
+  EXPECT_EQ(bystander->done, 0) << "the load has no done operation";
+  other->free();
+  bystander->free();
 }
 
 // The text of the box in front (a question, an error), as the user reads it.
@@ -357,7 +414,7 @@ TEST_F(FileManagerTest, ProgressAndCompletionBoxesStayTheirTimeOnTheClock) {
        [](FileManagerTest& t) {
          t.type("run.set");
          t.button("Done");
-         t.fm->saveForUsing(9, t.client, rt::sel<"saveTo:">, nullptr, 0);
+         t.served(t.fm->saveForUsing(9, t.client, rt::sel<"saveTo:">, nullptr, 0));
        },
        {{" Saving Settings file \n     run.set \n to directory \n     " + root + " ", 1.0},
         {" Save complete ", 0.3}}},
@@ -365,7 +422,7 @@ TEST_F(FileManagerTest, ProgressAndCompletionBoxesStayTheirTimeOnTheClock) {
        [](FileManagerTest& t) {
          t.type("run2.set");
          t.button("Done");
-         t.fm->saveForUsing(9, t.client, rt::sel<"saveTo:">, nullptr, 0);
+         t.served(t.fm->saveForUsing(9, t.client, rt::sel<"saveTo:">, nullptr, 0));
        },
        {}},
       {"a named load", 1,
@@ -381,7 +438,7 @@ TEST_F(FileManagerTest, ProgressAndCompletionBoxesStayTheirTimeOnTheClock) {
          t.pick("x.set");
          t.key(VK_ESCAPE);
          t.button("Done");
-         t.fm->saveForUsing(9, t.client, rt::sel<"saveTo:">, nullptr, 0);
+         t.served(t.fm->saveForUsing(9, t.client, rt::sel<"saveTo:">, nullptr, 0));
        },
        {{" Save cancelled ", 0.3}}},
   };
@@ -415,18 +472,18 @@ TEST_F(FileManagerTest, ListingsFollowTheRequestAndSortInDictionaryOrder) {
   };
   const Case cases[] = {
       {"save: the type's extension, exactly",
-       [](FileManagerTest& t) { t.fm->saveForUsing(2, t.client, rt::sel<"saveTo:">, nullptr, 0); },
+       [](FileManagerTest& t) { t.served(t.fm->saveForUsing(2, t.client, rt::sel<"saveTo:">, nullptr, 0)); },
        {"a_1.dat", "A.dat", "b10.dat", "B2.dat"}},
       {"save with the type verified from the first bytes",
        [](FileManagerTest& t) {
          t.fm->setup()->verifyFileType(1);
-         t.fm->saveForUsing(2, t.client, rt::sel<"saveTo:">, nullptr, 0);
+         t.served(t.fm->saveForUsing(2, t.client, rt::sel<"saveTo:">, nullptr, 0));
        },
        {"A.dat", "D"}},
       {"load: the template, case-blind",
-       [](FileManagerTest& t) { t.fm->loadForUsing(2, t.client, rt::sel<"loadFrom:">, nullptr, 0); },
+       [](FileManagerTest& t) { t.served(t.fm->loadForUsing(2, t.client, rt::sel<"loadFrom:">, nullptr, 0)); },
        {"a_1.dat", "A.dat", "b10.dat", "B2.dat", "B.DAT"}},
-      {"file operations: every file", [](FileManagerTest& t) { t.fm->doFileOpsDialog(); },
+      {"file operations: every file", [](FileManagerTest& t) { t.served(t.fm->doFileOpsDialog()); },
        {"a_1.dat", "A.dat", "b10.dat", "B2.dat", "B.DAT", "C.dat.bak", "D"}},
   };
   for (const Case& c : cases) {
@@ -553,7 +610,10 @@ TEST_F(FileManagerTest, LoadChooserLoadsPickedFilesAndNarrowsByTemplate) {
     client->done = 0;
     c.script(*this);
     button("Done");
-    fm->loadForLoadSelectorDoneSelector(2, client, rt::sel<"loadFrom:">, rt::sel<"loadDone">, nullptr, 1);
+    const int32_t shown =
+        fm->loadForLoadSelectorDoneSelector(2, client, rt::sel<"loadFrom:">, rt::sel<"loadDone">, nullptr, 1);
+    EXPECT_TRUE(client->loaded.empty() && client->done == 0) << "nothing is loaded or done before the user acts";
+    served(shown);
     std::vector<std::string> want;
     for (const std::string& n : c.loaded) want.push_back(dir / n);
     EXPECT_EQ(client->loaded, want);
@@ -565,7 +625,9 @@ TEST_F(FileManagerTest, LoadChooserLoadsPickedFilesAndNarrowsByTemplate) {
   pick("f00.dat");
   key(VK_RETURN);  // the failure box
   button("Done");
-  EXPECT_EQ(fm->loadForUsing(2, client, rt::sel<"loadFrom:">, nullptr, 0), 0);
+  client->loaded.clear();
+  served(fm->loadForUsing(2, client, rt::sel<"loadFrom:">, nullptr, 0));
+  EXPECT_EQ(client->loaded, (std::vector<std::string>{dir / "f00.dat"}));
   EXPECT_EQ(fm->lastMessage(), " Not a data file ");
   EXPECT_EQ(fm->status(), " Unable to load  Data file \n     f00.dat \n from directory \n     " +
                               fs::canonical(dir.path()).string() + " \n Not a data file ");
@@ -586,7 +648,7 @@ TEST_F(FileManagerTest, FileOpsRemovesOnlyWhatTheUserConfirms) {
   check([this] { EXPECT_EQ(items(), (std::vector<std::string>{"keep.txt", "ro.txt"})) << "the list follows"; });
   button("Done");
   fm->setPathForTypeTo(23, dir.path().c_str());
-  fm->doFileOpsDialog();
+  served(fm->doFileOpsDialog());
   EXPECT_TRUE(fs::exists(dir / "keep.txt"));
   EXPECT_TRUE(fs::exists(dir / "ro.txt"));
   EXPECT_FALSE(fs::exists(dir / "gone.txt"));
@@ -664,7 +726,7 @@ TEST_F(FileManagerTest, DirectoriesDialogMovesTheChooserAndMakesDirectories) {
   check([this] { EXPECT_EQ(items(), (std::vector<std::string>{"inner.set"})) << "the save chooser moved along"; });
   type("next.set");
   button("Done");
-  fm->saveForUsing(9, client, rt::sel<"saveTo:">, nullptr, 1);
+  served(fm->saveForUsing(9, client, rt::sel<"saveTo:">, nullptr, 1));
   EXPECT_TRUE(fs::is_directory(dir / "sub/made"));
   EXPECT_TRUE(fs::is_directory(dir / "sub/other"));
   std::vector<std::string> madeDeep;
@@ -789,10 +851,11 @@ TEST_F(FileManagerTest, PathsDialogShowsTheTypesThatHaveADirectory) {
     EXPECT_STREQ(p->rowAt(1)->valueAsStr(), "/home/settings/long/path");
     EXPECT_EQ(fm->perform(rt::sel<"setPaths">).obj(), fm);
   });
-  key(VK_RETURN);
+  g_script.push_back([this] { clickAt(fm->pathsDialog()->yesButton()->center()); });
+  fm->doPathsDialog();
+  served();
   // The dialog only shows: its close keeps the directories.
   EXPECT_EQ(fm->pathForType(9), "/home/settings/long/path");
-  fm->doPathsDialog();
   EXPECT_EQ(fm->pathsDialog(), nullptr);
 }
 
@@ -977,6 +1040,7 @@ TEST_F(FileManagerTest, SettingsButtonsSaveAndLoadThroughTheChoosers) {
   type("mine.set");
   button("Done");
   s.app->perform(rt::sel<"saveSettings">);
+  served();
   const std::string path = dir / "mine.set";
   EXPECT_EQ(slurp(path).rfind("# Tessaray Settings File Version 1.0\n", 0), 0u);
   EXPECT_NE(slurp(path).find("Comment = first"), std::string::npos);
@@ -988,6 +1052,7 @@ TEST_F(FileManagerTest, SettingsButtonsSaveAndLoadThroughTheChoosers) {
   pick("mine.set");
   button("Done");
   s.app->perform(rt::sel<"loadSettings">);
+  served();
   EXPECT_EQ(s.app->comment->value_.text(), std::string("first"));
   EXPECT_EQ(interactiveMode, 1);
 
@@ -998,6 +1063,7 @@ TEST_F(FileManagerTest, SettingsButtonsSaveAndLoadThroughTheChoosers) {
   button("Done");
   s.app->comment->valueDescr("third");
   s.app->perform(rt::sel<"saveSettings">);
+  served();
   EXPECT_NE(slurp(path).find("Comment = first"), std::string::npos) << "not replaced unasked";
   s.app->fileManager(nullptr);
 }

@@ -135,8 +135,8 @@ class FileManager : public rt::Object {
   // file dialog, being modal, sends none).
   int32_t saveForSaveSelectorDoneSelector(int32_t type, rt::Object* target, rt::Sel op, rt::Sel done,
                                           rt::Object* defaultName, int32_t dirs);
-  FileManager* loadForLoadSelectorDoneSelector(int32_t type, rt::Object* target, rt::Sel op, rt::Sel done,
-                                               rt::Object* defaultName, int32_t dirs);
+  int32_t loadForLoadSelectorDoneSelector(int32_t type, rt::Object* target, rt::Sel op, rt::Sel done,
+                                          rt::Object* defaultName, int32_t dirs);
   // "average:for:using:done:": the user picks several files of the type; the object hears
   // "avgLoadInProgress:" 1, the operation once per file, "avgLoadInProgress:" 0, and then the
   // done operation with the number of files loaded.
@@ -190,6 +190,8 @@ class FileManager : public rt::Object {
   void updateBecause(rt::Object* sender, rt::Sel aspect) override;
   // The open chooser (save, load or file operations), or null.
   ChooseDialog* currentDialog() const { return chooser_; }
+  // "currentDialog" by name: whichever own dialog is current, the paths dialog included.
+  rt::Object* openDialog() const;
   DirectoryDialog* dirDialog() const { return dirDialog_; }
   PathsDialog* pathsDialog() const { return pathsDialog_; }
 
@@ -211,7 +213,8 @@ class FileManager : public rt::Object {
   void terminate() override;
 
  private:
-  int32_t run(int32_t type, rt::Object* target, rt::Sel op, rt::Object* defaultName, bool save, int32_t dirs);
+  int32_t run(int32_t type, rt::Object* target, rt::Sel op, rt::Sel done, rt::Object* defaultName, bool save,
+              int32_t dirs);
   int32_t named(int32_t type, rt::Object* target, rt::Sel op, rt::Object* name, bool save);
   // The failure box's text: the verb, the type's name, the file, the directory and the reason.
   std::string unableText(bool save, const std::string& name, const std::string& where,
@@ -220,8 +223,6 @@ class FileManager : public rt::Object {
   bool runFileDialog(int32_t type, bool save, const std::string& dflt, std::vector<std::string>& paths,
                      const std::string& openName = std::string());
   int32_t runChooser(bool save, const std::string& dflt, int32_t dirs);
-  // Reads events into the open dialogs until none of the given kind is open.
-  void serve(const std::function<bool()>& open);
   // Sends the operation with the path, and with chosenForm what the file dialog's chosen type
   // adds for operations that take it; the answer's text goes to lastMessage.
   void sendPath(const std::string& path, bool chosenForm);
@@ -287,12 +288,11 @@ class FileManager : public rt::Object {
   DirectoryDialog* dirDialog_ = nullptr;
   PathsDialog* pathsDialog_ = nullptr;
   bool chooserIsSave_ = false;
-  int32_t chooserDone_ = 0;  // what the open chooser saved or loaded: 1 when it succeeded
   int32_t dirDialogWanted_ = 0;
   // Packed points where each kind of dialog was last closed, kNoOrigin while never.
   static constexpr int32_t kNoOrigin = 0x7FFF7FFF;
   int32_t saveLoadOrigin_ = kNoOrigin, fileOpsOrigin_ = kNoOrigin, dirOrigin_ = kNoOrigin, pathsOrigin_ = kNoOrigin;
   MsgBox* progress_ = nullptr;
   Timer* progressTimer_ = nullptr;
-  std::vector<Dialog*> closing_;  // closed during an event, freed after it
+  std::vector<Dialog*> closing_;  // closed, and deleted after the event that closed them
 };

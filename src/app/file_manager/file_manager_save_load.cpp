@@ -44,7 +44,6 @@ int32_t FileManager::aside(bool own, const std::function<int32_t()>& work) {
   if (own) showChoosers();
   endProgress(false);
   app_host().popBusy();
-  if (ok && own) chooserDone_ = 1;
   return ok;
 }
 
