@@ -9,9 +9,11 @@
 // and Zernike saves, the bitmap preview), 0 the toolkit's own choosers (SaveDialog, LoadDialog),
 // which stay open while the user works: a pick saves or loads, the template line re-reads the
 // listing, "Dirs" opens the directories dialog, and "Done" ends the request. The file operations
-// dialog (removing files) and the paths dialog are always the own ones. The manager runs the
-// choosers' events itself until they are closed, so a request returns when the user is done and
-// answers what was done; headless tests drive it through the modal input source.
+// dialog (removing files) and the paths dialog are always the own ones. The own dialogs are not
+// modal: a request answers as soon as its dialog is shown, the desktop's loop serves the dialog
+// beside every other window, each pick saves or loads, and Done ends the request (its client
+// hears the done operation then). The file dialog is modal: its request answers after the save or
+// load.
 //
 // A path set with nextPath: is taken without any chooser (scripts and remote control).
 #pragma once
@@ -128,11 +130,13 @@ class FileManager : public rt::Object {
   // "save:for:using:dfltName:dirs:" and "load:for:using:dfltName:dirs:": sends the operation to the
   // object with the chosen path (once per file of a multi-selection); the operation answers nil or
   // a message text, kept as lastMessage. dirs 1 offers the "Dirs" button of the own choosers.
-  // Each answers 1 when a file was saved (loaded) and every operation succeeded, else 0.
+  // Through the file dialog each answers 1 when the user confirmed it, 0 when cancelled; through
+  // the own chooser 1 when it is shown (the saves and loads follow the user's picks), 0 when the
+  // directory could not be listed.
   int32_t saveForUsing(int32_t type, rt::Object* target, rt::Sel op, rt::Object* defaultName, int32_t dirs);
   int32_t loadForUsing(int32_t type, rt::Object* target, rt::Sel op, rt::Object* defaultName, int32_t dirs);
   // The forms with a done operation: it is sent to the object when its own chooser closes (the
-  // file dialog, being modal, sends none).
+  // file dialog, being modal, sends none). They answer as the forms without.
   int32_t saveForSaveSelectorDoneSelector(int32_t type, rt::Object* target, rt::Sel op, rt::Sel done,
                                           rt::Object* defaultName, int32_t dirs);
   int32_t loadForLoadSelectorDoneSelector(int32_t type, rt::Object* target, rt::Sel op, rt::Sel done,
@@ -146,10 +150,10 @@ class FileManager : public rt::Object {
   // several files: the callers take one). The type's directory follows the choice, except the
   // configuration's. A path set with nextPath: is answered without a dialog.
   rt::CharString* getFileNameForDfltName(int32_t type, rt::Object* requester, rt::Object* defaultName);
-  // The file operations dialog (remove files) in the directory of any type; returns when closed.
-  // 1 when it was shown, 0 when the directory could not be listed.
+  // The file operations dialog (remove files) in the directory of any type, left open for the
+  // user: 1 when it was shown, 0 when the directory could not be listed.
   int32_t doFileOpsDialog();
-  // The paths dialog: the directory of each type that has one; returns when closed.
+  // The paths dialog, left open: the directory of each type that has one.
   FileManager* doPathsDialog();
   // What the paths dialog shows: the directory of every type that has one, in type order, and
   // beside it the type's directory label.
