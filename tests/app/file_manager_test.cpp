@@ -382,6 +382,25 @@ TEST_F(FileManagerTest, OwnChooserStaysOpenWhileTheDesktopGoesOn) {
   served();
   EXPECT_EQ(bystander->loaded, (std::vector<std::string>{dir / "three.set"}));
   EXPECT_EQ(bystander->done, 0) << "the load has no done operation";
+
+  // A client that goes away (freed, closed, deactivated) takes its open chooser with it, unheard.
+  for (const char* aspect : {"free", "close", "deactivate"}) {
+    SCOPED_TRACE(aspect);
+    FileClient* going = rt::make<FileClient>();
+    EXPECT_EQ(fm->saveForSaveSelectorDoneSelector(9, going, rt::sel<"saveTo:">, rt::sel<"loadDone">, nullptr, 0), 1);
+    ASSERT_NE(fm->currentDialog(), nullptr);
+    if (std::string(aspect) == "free") {
+      going->free();
+      going = nullptr;
+    } else {
+      going->changed(rt::intern(aspect));
+    }
+    EXPECT_EQ(fm->currentDialog(), nullptr);
+    if (going) {
+      EXPECT_EQ(going->done, 0) << "no done operation for a client that went";
+      going->free();
+    }
+  }
   other->free();
   bystander->free();
 }
