@@ -60,6 +60,7 @@ class FileClient : public rt::Object {
   }
   rt::CharString* loadFrom(const char* path) {
     loaded.push_back(path);
+    abortAtLoad.push_back(userAbortFlag);
     return failWith.empty() ? nullptr : rt::make<rt::CharString>(failWith.c_str());
   }
   FileClient* loadDone() {
@@ -81,6 +82,7 @@ class FileClient : public rt::Object {
   }
   std::vector<std::string> saved, loaded, log;
   std::string failWith;
+  std::vector<int32_t> abortAtLoad;  // the user-abort flag as each load began
   int done = 0, pushed = 0;
 };
 TS_CLASS(FileClient, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("saveTo:", saveTo),
@@ -377,10 +379,14 @@ TEST_F(FileManagerTest, OwnChooserStaysOpenWhileTheDesktopGoesOn) {
   EXPECT_EQ(client->done, 2) << "the closed chooser's client hears its done operation";
   ASSERT_NE(fm->currentDialog(), nullptr);
   EXPECT_TRUE(fm->currentDialog()->is<LoadDialog>());
+  // A command elsewhere that failed meanwhile leaves the abort flag raised; the pick is a command
+  // of its own all the same.
+  check([] { userAbortFlag = 1; });
   pick("three.set");
   button("Done");
   served();
   EXPECT_EQ(bystander->loaded, (std::vector<std::string>{dir / "three.set"}));
+  EXPECT_EQ(bystander->abortAtLoad, std::vector<int32_t>{0});
   EXPECT_EQ(bystander->done, 0) << "the load has no done operation";
 
   // A client that goes away (freed, closed, deactivated) takes its open chooser with it, unheard.
