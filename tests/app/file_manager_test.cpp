@@ -421,6 +421,31 @@ std::string frontBoxText() {
   return text;
 }
 
+// A directory that cannot be listed opens no dialog: the request answers 0 after saying why.
+TEST_F(FileManagerTest, ADirectoryThatCannotBeListedOpensNoDialog) {
+  // A file where the directory should be (a missing one would fall back to the working one).
+  file("plain");
+  fm->setPathForTypeTo(-1, (dir / "plain").c_str());
+  struct Case {
+    const char* what;
+    std::function<int32_t(FileManagerTest&)> ask;
+  };
+  const Case cases[] = {
+      {"save", [](FileManagerTest& t) { return t.fm->saveForUsing(9, t.client, rt::sel<"saveTo:">, nullptr, 1); }},
+      {"load", [](FileManagerTest& t) { return t.fm->loadForUsing(9, t.client, rt::sel<"loadFrom:">, nullptr, 1); }},
+      {"file operations", [](FileManagerTest& t) { return t.fm->doFileOpsDialog(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    check([] { EXPECT_EQ(frontBoxText().rfind(" Unable to open directory ", 0), 0u) << frontBoxText(); });
+    key(VK_RETURN);
+    EXPECT_EQ(c.ask(*this), 0);
+    EXPECT_TRUE(g_script.empty()) << "the failure was shown";
+    EXPECT_EQ(fm->openDialog(), nullptr);
+    EXPECT_EQ(fm->dirDialog(), nullptr);
+  }
+}
+
 TEST_F(FileManagerTest, ProgressAndCompletionBoxesStayTheirTimeOnTheClock) {
   const std::string root = fs::canonical(dir.path());
   file("x.set");
