@@ -389,6 +389,14 @@ TEST_F(FileManagerTest, OwnChooserStaysOpenWhileTheDesktopGoesOn) {
   EXPECT_EQ(bystander->abortAtLoad, std::vector<int32_t>{0});
   EXPECT_EQ(bystander->done, 0) << "the load has no done operation";
 
+  // Closed from outside by the next request's setup, the chooser still tells its client.
+  client->done = 0;
+  EXPECT_EQ(fm->saveForSaveSelectorDoneSelector(9, client, rt::sel<"saveTo:">, rt::sel<"loadDone">, nullptr, 0), 1);
+  ASSERT_NE(fm->currentDialog(), nullptr);
+  fm->setup();
+  EXPECT_EQ(fm->currentDialog(), nullptr);
+  EXPECT_EQ(client->done, 1);
+
   // A client that goes away (freed, closed, deactivated) takes its open chooser with it, unheard.
   for (const char* aspect : {"free", "close", "deactivate"}) {
     SCOPED_TRACE(aspect);
