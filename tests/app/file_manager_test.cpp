@@ -41,6 +41,8 @@
 #include "toolkit/layer_fixture.h"
 #include "toolkit/layers/layer_group.h"
 #include "toolkit/platform/gp_window.h"
+#include "views/params/num_pc.h"
+#include "views/params/sel_pc.h"
 #include "platform/win/window.h"
 
 namespace fs = std::filesystem;
@@ -1123,6 +1125,34 @@ TEST_F(FileManagerTest, SettingsButtonsSaveAndLoadThroughTheChoosers) {
   s.app->perform(rt::sel<"saveSettings">);
   served();
   EXPECT_NE(slurp(path).find("Comment = first"), std::string::npos) << "not replaced unasked";
+  s.app->fileManager(nullptr);
+}
+
+// The automatic sequence's "Load Data" runs end at the chooser's Done: the sequence waits for the
+// user there before it counts the run.
+TEST_F(FileManagerTest, AutoSequenceLoadWaitsForTheChoosersDone) {
+  AppScope s;
+  RecordingHost host;
+  s.app->fileManager(fm);
+  auto* op = SelPC::withEntries("P_AUTO_SEQ_OP", "Auto Seq Operation:", {{5, "Load Data"}});
+  op->selectionKey(App::kSeqLoadData);
+  auto* count = rt::make<NumPC>();
+  count->identSTR("P_AUTO_SEQ_MAX_COUNT");
+  count->number(1);
+  s.app->autoSeq->addChild(op);
+  s.app->autoSeq->addChild(count);
+  auto* counted = rt::make<NumPC>();
+  counted->identSTR("A_AUTO_SEQ_COUNT");
+  s.app->addAttrib(counted);
+  check([this, counted] {
+    ASSERT_NE(fm->currentDialog(), nullptr);
+    EXPECT_TRUE(fm->currentDialog()->is<LoadDialog>());
+    EXPECT_EQ(counted->number(), 0) << "the run is not counted before the user is done";
+  });
+  button("Done");
+  s.app->userAutoSeq();
+  EXPECT_EQ(fm->currentDialog(), nullptr);
+  EXPECT_EQ(counted->number(), 1);
   s.app->fileManager(nullptr);
 }
 
