@@ -664,6 +664,9 @@ class App : public DataSet {
   static constexpr int32_t kSettingsFileType = 9;
   App* saveSettings();
   App* loadSettings();
+  // The request's end, when the file dialog has answered or the own chooser is closed: the last
+  // failure becomes the application's error.
+  App* settingsChooserDone();
 
   // ---- the preserved parameters: copies of every parameter cell of the data cells, custom
   // parameters left out (a new collection the caller frees with its members).

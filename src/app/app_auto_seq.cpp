@@ -4,9 +4,11 @@
 
 #include "app/app.h"
 #include "app/app_host.h"
+#include "app/file_manager/file_manager.h"
 #include "core/hooks.h"
 #include "model/cells/param_cell.h"
 #include "model/startup/abort_check.h"
+#include "toolkit/layers/base_layer.h"
 
 int32_t App::sequenceRunning = 0;
 
@@ -79,7 +81,16 @@ App* App::userAutoSeq() {
         }
         break;
       case kSeqRunPattern: execRunSCPattern(); break;
-      case kSeqLoadData: loadData(); break;
+      case kSeqLoadData:
+        loadData();
+        // The program's own chooser loads while it is open and ends at its Done: the run waits
+        // for that, the desktop serving the chooser and every other window meanwhile.
+        if (auto* fm = files_.manager && files_.manager->isKindOf(FileManager::staticClass())
+                           ? static_cast<FileManager*>(files_.manager)
+                           : nullptr;
+            fm && fm->currentDialog())
+          BaseLayer::serveUntil([fm] { return fm->currentDialog() == nullptr; });
+        break;
       default: break;
     }
     if (userAbortFlag) break;

@@ -196,12 +196,24 @@ App* App::loadSettings() { return settingsThroughFileManager(false); }
 App* App::settingsThroughFileManager(bool save) {
   if (!files_.manager) return this;
   rt::Sel op = save ? rt::Sel(rt::sel<"saveSettingsTo:">) : rt::Sel(rt::sel<"loadSettingsFrom:">);
-  rt::Sel run = save ? rt::Sel(rt::sel<"save:for:using:dfltName:dirs:">) : rt::Sel(rt::sel<"load:for:using:dfltName:dirs:">);
-  files_.manager->perform(run, kSettingsFileType, static_cast<rt::Object*>(this), op,
-                        static_cast<rt::Object*>(files_.lastSettingsPath), 1);
-  if (files_.manager->isKindOf(FileManager::staticClass())) {
-    const std::string& message = static_cast<FileManager*>(files_.manager)->lastMessage();
-    if (!message.empty()) errorNum(-1)->errorMessageSTR(message.c_str());
+  if (!files_.manager->isKindOf(FileManager::staticClass())) {
+    rt::Sel run = save ? rt::Sel(rt::sel<"save:for:using:dfltName:dirs:">) : rt::Sel(rt::sel<"load:for:using:dfltName:dirs:">);
+    files_.manager->perform(run, kSettingsFileType, static_cast<rt::Object*>(this), op,
+                            static_cast<rt::Object*>(files_.lastSettingsPath), 1);
+    return this;
   }
+  auto* fm = static_cast<FileManager*>(files_.manager);
+  const rt::Sel done = rt::sel<"settingsChooserDone">;
+  const int32_t shown = save ? fm->saveForSaveSelectorDoneSelector(kSettingsFileType, this, op, done, files_.lastSettingsPath, 1)
+                             : fm->loadForLoadSelectorDoneSelector(kSettingsFileType, this, op, done, files_.lastSettingsPath, 1);
+  // The file dialog has saved or loaded by now; the own chooser ends at its Done.
+  if (!shown || !fm->currentDialog()) settingsChooserDone();
+  return this;
+}
+
+App* App::settingsChooserDone() {
+  if (!files_.manager || !files_.manager->isKindOf(FileManager::staticClass())) return this;
+  const std::string& message = static_cast<FileManager*>(files_.manager)->lastMessage();
+  if (!message.empty()) errorNum(-1)->errorMessageSTR(message.c_str());
   return this;
 }

@@ -41,6 +41,8 @@
 #include "toolkit/layer_fixture.h"
 #include "toolkit/layers/layer_group.h"
 #include "toolkit/platform/gp_window.h"
+#include "views/params/num_pc.h"
+#include "views/params/sel_pc.h"
 #include "platform/win/window.h"
 
 namespace fs = std::filesystem;
@@ -60,10 +62,16 @@ class FileClient : public rt::Object {
   }
   rt::CharString* loadFrom(const char* path) {
     loaded.push_back(path);
+    abortAtLoad.push_back(userAbortFlag);
     return failWith.empty() ? nullptr : rt::make<rt::CharString>(failWith.c_str());
   }
   FileClient* loadDone() {
     ++done;
+    return this;
+  }
+  // A button it is the client of was pressed.
+  FileClient* userPushed(rt::Object*) {
+    ++pushed;
     return this;
   }
   FileClient* averaged(int32_t n) {
@@ -76,11 +84,12 @@ class FileClient : public rt::Object {
   }
   std::vector<std::string> saved, loaded, log;
   std::string failWith;
-  int done = 0;
+  std::vector<int32_t> abortAtLoad;  // the user-abort flag as each load began
+  int done = 0, pushed = 0;
 };
 TS_CLASS(FileClient, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("saveTo:", saveTo),
          TS_OP("saveTo:as:with:", saveToAsWith),
-         TS_OP("loadFrom:", loadFrom), TS_OP("loadDone", loadDone), TS_OP("averaged:", averaged),
+         TS_OP("loadFrom:", loadFrom), TS_OP("loadDone", loadDone), TS_OP("averaged:", averaged), TS_OP("userPushed:", userPushed),
          TS_OP("avgLoadInProgress:", avgLoadInProgress));
 
 namespace layertest {
@@ -250,6 +259,13 @@ class FileManagerTest : public ChooserScreen<LayerFixture, 1280, 800> {
       if (*c->buttonAt(i)->str()) v.push_back(c->buttonAt(i)->str());
     return v;
   }
+  // A request through an own dialog answers at once with the dialog open; the desktop's loop then
+  // serves it, as the script works it, until every dialog of the manager is closed.
+  void served(int32_t shown = 1) {
+    EXPECT_EQ(shown, 1) << "the request answers with its dialog shown";
+    EXPECT_NE(fm->openDialog(), nullptr) << "the dialog stays open after the request";
+    EXPECT_TRUE(BaseLayer::serveUntil([this] { return !fm->openDialog() && !fm->dirDialog(); }));
+  }
   // A look at the dialogs between inputs; the input after it follows at once (a wait needs one).
   void check(std::function<void()> f) {
     g_script.push_back([f] {
@@ -313,7 +329,7 @@ TEST_F(FileManagerTest, SaveChooserChecksThePathAndAsksBeforeReplacing) {
     });
     c.script(*this);
     button("Done");
-    fm->saveForUsing(9, client, rt::sel<"saveTo:">, nullptr, 0);
+    served(fm->saveForUsing(9, client, rt::sel<"saveTo:">, nullptr, 0));
     EXPECT_EQ(fm->currentDialog(), nullptr);
     if (c.savedName.empty()) {
       EXPECT_TRUE(client->saved.empty());
@@ -329,6 +345,82 @@ TEST_F(FileManagerTest, SaveChooserChecksThePathAndAsksBeforeReplacing) {
   }
 }
 
+// The own chooser is no modal wait: the request answers with it open, the other windows go on
+// answering, each name the user enters is saved, and only Done ends the request, with the done
+// operation once. A new request while it is open closes it first; its client still hears done.
+TEST_F(FileManagerTest, OwnChooserStaysOpenWhileTheDesktopGoesOn) {
+  FileClient* bystander = rt::make<FileClient>();
+  Button* other = Button::str(Button::staticClass(), " Other window ");
+  other->client(bystander)->leftButtonAction(rt::sel<"loadDone">);
+  other->attachTo(baseLayer, pt_make(8, 8));
+  other->show();
+  EXPECT_EQ(fm->saveForSaveSelectorDoneSelector(9, client, rt::sel<"saveTo:">, rt::sel<"loadDone">, nullptr, 0), 1);
+  ASSERT_NE(fm->currentDialog(), nullptr);
+  EXPECT_TRUE(fm->currentDialog()->is<SaveDialog>() && fm->currentDialog()->visible());
+  EXPECT_TRUE(client->saved.empty());
+  EXPECT_EQ(client->done, 0) << "the done operation waits for the chooser's Done";
+  g_script.push_back([this, other] { clickAt(other->center()); });
+  type("one.set");
+  type("two.set");
+  check([&] {
+    EXPECT_EQ(bystander->pushed, 1) << "another window answers while the chooser is open";
+    EXPECT_EQ(client->saved, (std::vector<std::string>{dir / "one.set", dir / "two.set"}));
+    EXPECT_EQ(client->done, 0);
+    ASSERT_NE(fm->currentDialog(), nullptr);
+    EXPECT_TRUE(fm->currentDialog()->visible()) << "shown again after each save";
+  });
+  button("Done");
+  EXPECT_TRUE(BaseLayer::serveUntil([this] { return !fm->openDialog(); }));
+  EXPECT_EQ(client->done, 1);
+  EXPECT_EQ(fm->currentDialog(), nullptr);
+
+  // A load asked for while the save chooser is open replaces it.
+  fm->saveForSaveSelectorDoneSelector(9, client, rt::sel<"saveTo:">, rt::sel<"loadDone">, nullptr, 0);
+  file("three.set");
+  EXPECT_EQ(fm->loadForUsing(9, bystander, rt::sel<"loadFrom:">, nullptr, 0), 1);
+  EXPECT_EQ(client->done, 2) << "the closed chooser's client hears its done operation";
+  ASSERT_NE(fm->currentDialog(), nullptr);
+  EXPECT_TRUE(fm->currentDialog()->is<LoadDialog>());
+  // A command elsewhere that failed meanwhile leaves the abort flag raised; the pick is a command
+  // of its own all the same.
+  check([] { userAbortFlag = 1; });
+  pick("three.set");
+  button("Done");
+  served();
+  EXPECT_EQ(bystander->loaded, (std::vector<std::string>{dir / "three.set"}));
+  EXPECT_EQ(bystander->abortAtLoad, std::vector<int32_t>{0});
+  EXPECT_EQ(bystander->done, 0) << "the load has no done operation";
+
+  // Closed from outside by the next request's setup, the chooser still tells its client.
+  client->done = 0;
+  EXPECT_EQ(fm->saveForSaveSelectorDoneSelector(9, client, rt::sel<"saveTo:">, rt::sel<"loadDone">, nullptr, 0), 1);
+  ASSERT_NE(fm->currentDialog(), nullptr);
+  fm->setup();
+  EXPECT_EQ(fm->currentDialog(), nullptr);
+  EXPECT_EQ(client->done, 1);
+
+  // A client that goes away (freed, closed, deactivated) takes its open chooser with it, unheard.
+  for (const char* aspect : {"free", "close", "deactivate"}) {
+    SCOPED_TRACE(aspect);
+    FileClient* going = rt::make<FileClient>();
+    EXPECT_EQ(fm->saveForSaveSelectorDoneSelector(9, going, rt::sel<"saveTo:">, rt::sel<"loadDone">, nullptr, 0), 1);
+    ASSERT_NE(fm->currentDialog(), nullptr);
+    if (std::string(aspect) == "free") {
+      going->free();
+      going = nullptr;
+    } else {
+      going->changed(rt::intern(aspect));
+    }
+    EXPECT_EQ(fm->currentDialog(), nullptr);
+    if (going) {
+      EXPECT_EQ(going->done, 0) << "no done operation for a client that went";
+      going->free();
+    }
+  }
+  other->free();
+  bystander->free();
+}
+
 // The text of the box in front (a question, an error), as the user reads it.
 std::string frontBoxText() {
   Layer* root = baseLayer;
@@ -337,6 +429,31 @@ std::string frontBoxText() {
     if (auto* l = root->frontLayerAtIndex(i); l->is<MsgBox>() || l->isKindOf(Dialog::staticClass()))
       if (l->visible() && !l->isKindOf(ChooseDialog::staticClass())) text = static_cast<MsgBox*>(l)->messageText();
   return text;
+}
+
+// A directory that cannot be listed opens no dialog: the request answers 0 after saying why.
+TEST_F(FileManagerTest, ADirectoryThatCannotBeListedOpensNoDialog) {
+  // A file where the directory should be (a missing one would fall back to the working one).
+  file("plain");
+  fm->setPathForTypeTo(-1, (dir / "plain").c_str());
+  struct Case {
+    const char* what;
+    std::function<int32_t(FileManagerTest&)> ask;
+  };
+  const Case cases[] = {
+      {"save", [](FileManagerTest& t) { return t.fm->saveForUsing(9, t.client, rt::sel<"saveTo:">, nullptr, 1); }},
+      {"load", [](FileManagerTest& t) { return t.fm->loadForUsing(9, t.client, rt::sel<"loadFrom:">, nullptr, 1); }},
+      {"file operations", [](FileManagerTest& t) { return t.fm->doFileOpsDialog(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    check([] { EXPECT_EQ(frontBoxText().rfind(" Unable to open directory ", 0), 0u) << frontBoxText(); });
+    key(VK_RETURN);
+    EXPECT_EQ(c.ask(*this), 0);
+    EXPECT_TRUE(g_script.empty()) << "the failure was shown";
+    EXPECT_EQ(fm->openDialog(), nullptr);
+    EXPECT_EQ(fm->dirDialog(), nullptr);
+  }
 }
 
 TEST_F(FileManagerTest, ProgressAndCompletionBoxesStayTheirTimeOnTheClock) {
@@ -357,7 +474,7 @@ TEST_F(FileManagerTest, ProgressAndCompletionBoxesStayTheirTimeOnTheClock) {
        [](FileManagerTest& t) {
          t.type("run.set");
          t.button("Done");
-         t.fm->saveForUsing(9, t.client, rt::sel<"saveTo:">, nullptr, 0);
+         t.served(t.fm->saveForUsing(9, t.client, rt::sel<"saveTo:">, nullptr, 0));
        },
        {{" Saving Settings file \n     run.set \n to directory \n     " + root + " ", 1.0},
         {" Save complete ", 0.3}}},
@@ -365,7 +482,7 @@ TEST_F(FileManagerTest, ProgressAndCompletionBoxesStayTheirTimeOnTheClock) {
        [](FileManagerTest& t) {
          t.type("run2.set");
          t.button("Done");
-         t.fm->saveForUsing(9, t.client, rt::sel<"saveTo:">, nullptr, 0);
+         t.served(t.fm->saveForUsing(9, t.client, rt::sel<"saveTo:">, nullptr, 0));
        },
        {}},
       {"a named load", 1,
@@ -381,7 +498,7 @@ TEST_F(FileManagerTest, ProgressAndCompletionBoxesStayTheirTimeOnTheClock) {
          t.pick("x.set");
          t.key(VK_ESCAPE);
          t.button("Done");
-         t.fm->saveForUsing(9, t.client, rt::sel<"saveTo:">, nullptr, 0);
+         t.served(t.fm->saveForUsing(9, t.client, rt::sel<"saveTo:">, nullptr, 0));
        },
        {{" Save cancelled ", 0.3}}},
   };
@@ -415,18 +532,18 @@ TEST_F(FileManagerTest, ListingsFollowTheRequestAndSortInDictionaryOrder) {
   };
   const Case cases[] = {
       {"save: the type's extension, exactly",
-       [](FileManagerTest& t) { t.fm->saveForUsing(2, t.client, rt::sel<"saveTo:">, nullptr, 0); },
+       [](FileManagerTest& t) { t.served(t.fm->saveForUsing(2, t.client, rt::sel<"saveTo:">, nullptr, 0)); },
        {"a_1.dat", "A.dat", "b10.dat", "B2.dat"}},
       {"save with the type verified from the first bytes",
        [](FileManagerTest& t) {
          t.fm->setup()->verifyFileType(1);
-         t.fm->saveForUsing(2, t.client, rt::sel<"saveTo:">, nullptr, 0);
+         t.served(t.fm->saveForUsing(2, t.client, rt::sel<"saveTo:">, nullptr, 0));
        },
        {"A.dat", "D"}},
       {"load: the template, case-blind",
-       [](FileManagerTest& t) { t.fm->loadForUsing(2, t.client, rt::sel<"loadFrom:">, nullptr, 0); },
+       [](FileManagerTest& t) { t.served(t.fm->loadForUsing(2, t.client, rt::sel<"loadFrom:">, nullptr, 0)); },
        {"a_1.dat", "A.dat", "b10.dat", "B2.dat", "B.DAT"}},
-      {"file operations: every file", [](FileManagerTest& t) { t.fm->doFileOpsDialog(); },
+      {"file operations: every file", [](FileManagerTest& t) { t.served(t.fm->doFileOpsDialog()); },
        {"a_1.dat", "A.dat", "b10.dat", "B2.dat", "B.DAT", "C.dat.bak", "D"}},
   };
   for (const Case& c : cases) {
@@ -553,7 +670,10 @@ TEST_F(FileManagerTest, LoadChooserLoadsPickedFilesAndNarrowsByTemplate) {
     client->done = 0;
     c.script(*this);
     button("Done");
-    fm->loadForLoadSelectorDoneSelector(2, client, rt::sel<"loadFrom:">, rt::sel<"loadDone">, nullptr, 1);
+    const int32_t shown =
+        fm->loadForLoadSelectorDoneSelector(2, client, rt::sel<"loadFrom:">, rt::sel<"loadDone">, nullptr, 1);
+    EXPECT_TRUE(client->loaded.empty() && client->done == 0) << "nothing is loaded or done before the user acts";
+    served(shown);
     std::vector<std::string> want;
     for (const std::string& n : c.loaded) want.push_back(dir / n);
     EXPECT_EQ(client->loaded, want);
@@ -565,7 +685,9 @@ TEST_F(FileManagerTest, LoadChooserLoadsPickedFilesAndNarrowsByTemplate) {
   pick("f00.dat");
   key(VK_RETURN);  // the failure box
   button("Done");
-  EXPECT_EQ(fm->loadForUsing(2, client, rt::sel<"loadFrom:">, nullptr, 0), 0);
+  client->loaded.clear();
+  served(fm->loadForUsing(2, client, rt::sel<"loadFrom:">, nullptr, 0));
+  EXPECT_EQ(client->loaded, (std::vector<std::string>{dir / "f00.dat"}));
   EXPECT_EQ(fm->lastMessage(), " Not a data file ");
   EXPECT_EQ(fm->status(), " Unable to load  Data file \n     f00.dat \n from directory \n     " +
                               fs::canonical(dir.path()).string() + " \n Not a data file ");
@@ -586,7 +708,7 @@ TEST_F(FileManagerTest, FileOpsRemovesOnlyWhatTheUserConfirms) {
   check([this] { EXPECT_EQ(items(), (std::vector<std::string>{"keep.txt", "ro.txt"})) << "the list follows"; });
   button("Done");
   fm->setPathForTypeTo(23, dir.path().c_str());
-  fm->doFileOpsDialog();
+  served(fm->doFileOpsDialog());
   EXPECT_TRUE(fs::exists(dir / "keep.txt"));
   EXPECT_TRUE(fs::exists(dir / "ro.txt"));
   EXPECT_FALSE(fs::exists(dir / "gone.txt"));
@@ -664,7 +786,7 @@ TEST_F(FileManagerTest, DirectoriesDialogMovesTheChooserAndMakesDirectories) {
   check([this] { EXPECT_EQ(items(), (std::vector<std::string>{"inner.set"})) << "the save chooser moved along"; });
   type("next.set");
   button("Done");
-  fm->saveForUsing(9, client, rt::sel<"saveTo:">, nullptr, 1);
+  served(fm->saveForUsing(9, client, rt::sel<"saveTo:">, nullptr, 1));
   EXPECT_TRUE(fs::is_directory(dir / "sub/made"));
   EXPECT_TRUE(fs::is_directory(dir / "sub/other"));
   std::vector<std::string> madeDeep;
@@ -789,10 +911,11 @@ TEST_F(FileManagerTest, PathsDialogShowsTheTypesThatHaveADirectory) {
     EXPECT_STREQ(p->rowAt(1)->valueAsStr(), "/home/settings/long/path");
     EXPECT_EQ(fm->perform(rt::sel<"setPaths">).obj(), fm);
   });
-  key(VK_RETURN);
+  g_script.push_back([this] { clickAt(fm->pathsDialog()->yesButton()->center()); });
+  fm->doPathsDialog();
+  served();
   // The dialog only shows: its close keeps the directories.
   EXPECT_EQ(fm->pathForType(9), "/home/settings/long/path");
-  fm->doPathsDialog();
   EXPECT_EQ(fm->pathsDialog(), nullptr);
 }
 
@@ -977,6 +1100,7 @@ TEST_F(FileManagerTest, SettingsButtonsSaveAndLoadThroughTheChoosers) {
   type("mine.set");
   button("Done");
   s.app->perform(rt::sel<"saveSettings">);
+  served();
   const std::string path = dir / "mine.set";
   EXPECT_EQ(slurp(path).rfind("# Tessaray Settings File Version 1.0\n", 0), 0u);
   EXPECT_NE(slurp(path).find("Comment = first"), std::string::npos);
@@ -988,6 +1112,7 @@ TEST_F(FileManagerTest, SettingsButtonsSaveAndLoadThroughTheChoosers) {
   pick("mine.set");
   button("Done");
   s.app->perform(rt::sel<"loadSettings">);
+  served();
   EXPECT_EQ(s.app->comment->value_.text(), std::string("first"));
   EXPECT_EQ(interactiveMode, 1);
 
@@ -998,7 +1123,36 @@ TEST_F(FileManagerTest, SettingsButtonsSaveAndLoadThroughTheChoosers) {
   button("Done");
   s.app->comment->valueDescr("third");
   s.app->perform(rt::sel<"saveSettings">);
+  served();
   EXPECT_NE(slurp(path).find("Comment = first"), std::string::npos) << "not replaced unasked";
+  s.app->fileManager(nullptr);
+}
+
+// The automatic sequence's "Load Data" runs end at the chooser's Done: the sequence waits for the
+// user there before it counts the run.
+TEST_F(FileManagerTest, AutoSequenceLoadWaitsForTheChoosersDone) {
+  AppScope s;
+  RecordingHost host;
+  s.app->fileManager(fm);
+  auto* op = SelPC::withEntries("P_AUTO_SEQ_OP", "Auto Seq Operation:", {{5, "Load Data"}});
+  op->selectionKey(App::kSeqLoadData);
+  auto* count = rt::make<NumPC>();
+  count->identSTR("P_AUTO_SEQ_MAX_COUNT");
+  count->number(1);
+  s.app->autoSeq->addChild(op);
+  s.app->autoSeq->addChild(count);
+  auto* counted = rt::make<NumPC>();
+  counted->identSTR("A_AUTO_SEQ_COUNT");
+  s.app->addAttrib(counted);
+  check([this, counted] {
+    ASSERT_NE(fm->currentDialog(), nullptr);
+    EXPECT_TRUE(fm->currentDialog()->is<LoadDialog>());
+    EXPECT_EQ(counted->number(), 0) << "the run is not counted before the user is done";
+  });
+  button("Done");
+  s.app->userAutoSeq();
+  EXPECT_EQ(fm->currentDialog(), nullptr);
+  EXPECT_EQ(counted->number(), 1);
   s.app->fileManager(nullptr);
 }
 

@@ -182,7 +182,11 @@ TEST_F(ChooserOnScreen, TheLoadChooserShowsTheTypesFilesAndARealClickLoadsOne) {
       [&] { clickAt(done); },
   };
   modalInputSource = [] { nextStep(); };
+  // The request answers with the chooser open; the desktop's loop serves it until Done.
   EXPECT_EQ(fm->loadForUsing(2, client, rt::sel<"loadFrom:">, nullptr, 1), 1);
+  ASSERT_NE(fm->currentDialog(), nullptr);
+  EXPECT_TRUE(client->loaded.empty()) << "nothing loaded before the user picks";
+  EXPECT_TRUE(BaseLayer::serveUntil([this] { return fm->currentDialog() == nullptr; }));
   EXPECT_TRUE(steps_.empty());
   EXPECT_EQ(fm->currentDialog(), nullptr) << "Done closed the chooser";
 
@@ -241,14 +245,20 @@ TEST_F(ChooserOnScreen, NewDirectoryAsksInTheTitledBoxOfTwentyCharacters) {
       read,
       [&] { clickAt(buttonOf(fm->dirDialog(), "Done")); },
       [&] {
-        xvfb::run_on(server_->display(), {"xdotool", "key", "Escape"});
+        // Escape with the pointer on the chooser, which the desktop's loop gives the key.
+        gp_sync(0);
+        const PT at = fm->currentDialog()->titleLayer()->center();
+        xvfb::run_on(server_->display(), {"xdotool", "mousemove", "--window",
+                                          std::to_string(x11_->nativeWindow(gp_mainHwnd())),
+                                          std::to_string(pt_x(at)), std::to_string(pt_y(at)), "key", "Escape"});
         const auto until = xvfb::Clock::now() + xvfb::kPatience;
         while (!EventQ::eventReady() && xvfb::Clock::now() < until) usleep(10000);
       },
   };
   modalInputSource = [] { nextStep(); };
   // The directories dialog of a save chooser offers "New"; the chooser is left with Escape.
-  fm->saveForUsing(9, client, rt::sel<"loadFrom:">, nullptr, 1);
+  EXPECT_EQ(fm->saveForUsing(9, client, rt::sel<"loadFrom:">, nullptr, 1), 1);
+  EXPECT_TRUE(BaseLayer::serveUntil([this] { return fm->currentDialog() == nullptr; }));
   EXPECT_TRUE(steps_.empty());
   EXPECT_EQ(fm->currentDialog(), nullptr) << "Escape closed the chooser";
 

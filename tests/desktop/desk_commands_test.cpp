@@ -3,6 +3,7 @@
 #include "desktop/desk_fixture.h"
 #include "app/app_cell_values.h"
 #include "runtime/class.h"
+#include "toolkit/layers/base_layer.h"
 #include "toolkit/fake_clock.h"
 
 namespace desk_commands_test {
@@ -60,8 +61,9 @@ int recordLibraryBox(uint16_t, const char*, const char* text) {
 
 class DeskCommands : public Desk {
  protected:
-  // Runs the call with a chooser of the desktop's file manager closed by its Done button: answers
-  // whether the chooser came up (and was closed again).
+  // Runs the call, which answers with a chooser of the desktop's file manager open, then the
+  // desktop's loop until the chooser's Done button closes it: answers whether the chooser came up
+  // (and was closed again).
   bool chooserShown(const std::function<void()>& call) {
     g_screen = &screen;
     g_chooserWaits = 0;
@@ -70,9 +72,15 @@ class DeskCommands : public Desk {
     const int32_t dialogs = startupSettings.useWindowsDialogs;
     startupSettings.useWindowsDialogs = 0;
     call();
+    const bool open = desk->fileManager()->currentDialog() != nullptr;
+    // The desktop as its loop shows it (its main loop is not running here).
+    const int shown = desk->visible();
+    desk->setVisibleFlag(1);
+    const bool closed = BaseLayer::serveUntil([this] { return desk->fileManager()->currentDialog() == nullptr; });
+    desk->setVisibleFlag(shown);
     startupSettings.useWindowsDialogs = dialogs;
     modalInputSource = nullptr;
-    return g_chooserWaits > 0 && desk->fileManager()->currentDialog() == nullptr;
+    return open && closed && g_chooserWaits > 0;
   }
   void SetUp() override {
     Desk::SetUp();

@@ -175,6 +175,35 @@ TEST_F(Desk, GadgetsWorkWithThePointer) {
   EXPECT_TRUE(icon->visible());
 }
 
+// An application's own file chooser is no modal wait: the desktop's loop serves it beside the
+// other windows, and it closes with the application's window.
+TEST_F(Desk, AnApplicationsChooserLeavesTheDesktopWorkingAndClosesWithItsWindow) {
+  App* a = app("A");
+  App* b = app("B");
+  ASSERT_NE(desk->openIcon(desk->iconOf(a)), nullptr);
+  AppVw* w = desk->appViewForModel(a);
+  ASSERT_NE(w, nullptr);
+  auto* fm = static_cast<FileManager*>(a->fileManager());
+  const int32_t dialogs = startupSettings.useWindowsDialogs;
+  startupSettings.useWindowsDialogs = 0;
+  a->perform(rt::sel<"saveSettings">);
+  ChooseDialog* chooser = fm->currentDialog();
+  ASSERT_NE(chooser, nullptr) << "the request answers with the chooser open";
+  // Out of the way of the icon and the gadget the user presses.
+  chooser->outsideOrigin(pt_make(chooser->outsideLeft(), w->closeBox()->outsideBottom() + 4));
+  AppIconVw* other = desk->iconOf(b);
+  for (PT p : {other->center(), w->closeBox()->center()}) ASSERT_FALSE(chooser->outsideContainsPt(p));
+  clickOn(other);
+  run();
+  EXPECT_NE(desk->appViewForModel(b), nullptr) << "another icon opens its window meanwhile";
+  EXPECT_EQ(fm->currentDialog(), chooser);
+  clickOn(w->closeBox());
+  run();
+  EXPECT_EQ(desk->appViewForModel(a), nullptr);
+  EXPECT_EQ(fm->currentDialog(), nullptr) << "the chooser closed with its application's window";
+  startupSettings.useWindowsDialogs = dialogs;
+}
+
 // "Close App" closes the application's own window once the event that asked is over.
 TEST_F(Desk, CloseAppClosesTheApplicationsWindow) {
   App* a = app("A");

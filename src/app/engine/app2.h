@@ -211,6 +211,8 @@ class App2 : public App {
   rt::CharString* saveSwliTo(const char* path);
   // A scan file the user picks analysed as if just scanned; a refused request sets the abort flag.
   App2* userLoadSwli();
+  // The end of that request: the file dialog has answered, or the own chooser is closed.
+  App2* userSwliLoadDone();
   // The scan file analysed with the application's settings and made its data: null, or a new
   // message (the abort flag is then set).
   virtual rt::CharString* loadSwliFrom(const char* path);

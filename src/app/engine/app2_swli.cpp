@@ -133,9 +133,17 @@ App2* App2::userLoadSwli() {
   if (!fm) return this;
   fm->setup()->notify(1)->verbose(1);
   userSwliLoad_ = true;
-  const int32_t done = fm->loadForUsing(kFileTypeSwli, this, rt::sel<"loadSwliFrom:">, nullptr, 1);
+  // The own chooser loads each file the user picks until its Done, which ends the request.
+  const int32_t shown =
+      fm->loadForLoadSelectorDoneSelector(kFileTypeSwli, this, rt::sel<"loadSwliFrom:">, rt::sel<"userSwliLoadDone">,
+                                          nullptr, 1);
+  if (!shown || !fm->currentDialog()) userSwliLoadDone();
+  if (!shown) userAbortFlag = 1;
+  return this;
+}
+
+App2* App2::userSwliLoadDone() {
   userSwliLoad_ = false;
-  if (!done) userAbortFlag = 1;
   return this;
 }
 

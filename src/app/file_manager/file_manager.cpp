@@ -27,6 +27,7 @@
 #include "toolkit/dialogs/file_choosers.h"
 #include "toolkit/dialogs/msg_box.h"
 #include "toolkit/events/timer.h"
+#include "toolkit/layers/base_layer.h"
 #include "toolkit/layers/modal_wait.h"
 
 TS_CLASS(FileManager, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("setup", setup),
@@ -50,6 +51,7 @@ TS_CLASS(FileManager, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP(
          TS_OP("createNewDirectory", createNewDirectory), TS_OP("saveLoadDialogDone", saveLoadDialogDone),
          TS_OP("fileOpsDialogDone", fileOpsDialogDone), TS_OP("dirDialogDone", dirDialogDone),
          TS_OP("pathsDialogDone", pathsDialogDone), TS_OP("currentDialogDone", currentDialogDone),
+         TS_OP("currentDialog", openDialog),
          TS_OP("closeDialogs", closeDialogs), TS_OP("setPathsTo:", setPathsTo),
          TS_FACTORY("maxFilenameChars", maxFilenameChars), TS_FACTORY("defaultName:", defaultNameOf),
          TS_OP("getPathForType:", getPathForType), TS_OP("getFileName:for:dfltName:", getFileNameForDfltName),
@@ -453,6 +455,9 @@ template <class D>
 void FileManager::closeDialog(D*& d) {
   if (!d) return;
   d->erase();
+  // Done is pressed inside the dialog's own event: it is deleted once that event is over.
+  std::erase_if(closing_, [](Dialog* c) { return !BaseLayer::waitsForDeletion(c); });
+  BaseLayer::deleteAfterEvent(d);
   closing_.push_back(d);
   d = nullptr;
 }
@@ -510,6 +515,10 @@ FileManager* FileManager::pathsDialogDone() {
   return this;
 }
 
+rt::Object* FileManager::openDialog() const {
+  return chooser_ ? static_cast<rt::Object*>(chooser_) : static_cast<rt::Object*>(pathsDialog_);
+}
+
 FileManager* FileManager::currentDialogDone() {
   if (chooser_ && chooser_->is<FileOpsDialog>()) return fileOpsDialogDone();
   if (pathsDialog_) return pathsDialogDone();
@@ -535,12 +544,11 @@ void FileManager::terminate() {
   target_ = nullptr;
   done_ = {};
   endProgress(false);
-  for (Dialog* d : closing_) d->deleteLayer();
-  closing_.clear();
   closeDialog(dirDialog_);
   closeDialog(chooser_);
   closeDialog(pathsDialog_);
-  for (Dialog* d : closing_) d->deleteLayer();
+  // The dialogs closed and not yet deleted go with the manager, their client.
+  for (Dialog* d : closing_) BaseLayer::deleteIfWaiting(d);
   closing_.clear();
   for (rt::CharString*& p : paths_) {
     p->free();

@@ -9,9 +9,11 @@
 // and Zernike saves, the bitmap preview), 0 the toolkit's own choosers (SaveDialog, LoadDialog),
 // which stay open while the user works: a pick saves or loads, the template line re-reads the
 // listing, "Dirs" opens the directories dialog, and "Done" ends the request. The file operations
-// dialog (removing files) and the paths dialog are always the own ones. The manager runs the
-// choosers' events itself until they are closed, so a request returns when the user is done and
-// answers what was done; headless tests drive it through the modal input source.
+// dialog (removing files) and the paths dialog are always the own ones. The own dialogs are not
+// modal: a request answers as soon as its dialog is shown, the desktop's loop serves the dialog
+// beside every other window, each pick saves or loads, and Done ends the request (its client
+// hears the done operation then). The file dialog is modal: its request answers after the save or
+// load.
 //
 // A path set with nextPath: is taken without any chooser (scripts and remote control).
 #pragma once
@@ -128,15 +130,17 @@ class FileManager : public rt::Object {
   // "save:for:using:dfltName:dirs:" and "load:for:using:dfltName:dirs:": sends the operation to the
   // object with the chosen path (once per file of a multi-selection); the operation answers nil or
   // a message text, kept as lastMessage. dirs 1 offers the "Dirs" button of the own choosers.
-  // Each answers 1 when a file was saved (loaded) and every operation succeeded, else 0.
+  // Through the file dialog each answers 1 when the user confirmed it, 0 when cancelled; through
+  // the own chooser 1 when it is shown (the saves and loads follow the user's picks), 0 when the
+  // directory could not be listed.
   int32_t saveForUsing(int32_t type, rt::Object* target, rt::Sel op, rt::Object* defaultName, int32_t dirs);
   int32_t loadForUsing(int32_t type, rt::Object* target, rt::Sel op, rt::Object* defaultName, int32_t dirs);
   // The forms with a done operation: it is sent to the object when its own chooser closes (the
-  // file dialog, being modal, sends none).
+  // file dialog, being modal, sends none). They answer as the forms without.
   int32_t saveForSaveSelectorDoneSelector(int32_t type, rt::Object* target, rt::Sel op, rt::Sel done,
                                           rt::Object* defaultName, int32_t dirs);
-  FileManager* loadForLoadSelectorDoneSelector(int32_t type, rt::Object* target, rt::Sel op, rt::Sel done,
-                                               rt::Object* defaultName, int32_t dirs);
+  int32_t loadForLoadSelectorDoneSelector(int32_t type, rt::Object* target, rt::Sel op, rt::Sel done,
+                                          rt::Object* defaultName, int32_t dirs);
   // "average:for:using:done:": the user picks several files of the type; the object hears
   // "avgLoadInProgress:" 1, the operation once per file, "avgLoadInProgress:" 0, and then the
   // done operation with the number of files loaded.
@@ -146,10 +150,10 @@ class FileManager : public rt::Object {
   // several files: the callers take one). The type's directory follows the choice, except the
   // configuration's. A path set with nextPath: is answered without a dialog.
   rt::CharString* getFileNameForDfltName(int32_t type, rt::Object* requester, rt::Object* defaultName);
-  // The file operations dialog (remove files) in the directory of any type; returns when closed.
-  // 1 when it was shown, 0 when the directory could not be listed.
+  // The file operations dialog (remove files) in the directory of any type, left open for the
+  // user: 1 when it was shown, 0 when the directory could not be listed.
   int32_t doFileOpsDialog();
-  // The paths dialog: the directory of each type that has one; returns when closed.
+  // The paths dialog, left open: the directory of each type that has one.
   FileManager* doPathsDialog();
   // What the paths dialog shows: the directory of every type that has one, in type order, and
   // beside it the type's directory label.
@@ -190,6 +194,8 @@ class FileManager : public rt::Object {
   void updateBecause(rt::Object* sender, rt::Sel aspect) override;
   // The open chooser (save, load or file operations), or null.
   ChooseDialog* currentDialog() const { return chooser_; }
+  // "currentDialog" by name: whichever own dialog is current, the paths dialog included.
+  rt::Object* openDialog() const;
   DirectoryDialog* dirDialog() const { return dirDialog_; }
   PathsDialog* pathsDialog() const { return pathsDialog_; }
 
@@ -211,7 +217,8 @@ class FileManager : public rt::Object {
   void terminate() override;
 
  private:
-  int32_t run(int32_t type, rt::Object* target, rt::Sel op, rt::Object* defaultName, bool save, int32_t dirs);
+  int32_t run(int32_t type, rt::Object* target, rt::Sel op, rt::Sel done, rt::Object* defaultName, bool save,
+              int32_t dirs);
   int32_t named(int32_t type, rt::Object* target, rt::Sel op, rt::Object* name, bool save);
   // The failure box's text: the verb, the type's name, the file, the directory and the reason.
   std::string unableText(bool save, const std::string& name, const std::string& where,
@@ -220,8 +227,6 @@ class FileManager : public rt::Object {
   bool runFileDialog(int32_t type, bool save, const std::string& dflt, std::vector<std::string>& paths,
                      const std::string& openName = std::string());
   int32_t runChooser(bool save, const std::string& dflt, int32_t dirs);
-  // Reads events into the open dialogs until none of the given kind is open.
-  void serve(const std::function<bool()>& open);
   // Sends the operation with the path, and with chosenForm what the file dialog's chosen type
   // adds for operations that take it; the answer's text goes to lastMessage.
   void sendPath(const std::string& path, bool chosenForm);
@@ -287,12 +292,11 @@ class FileManager : public rt::Object {
   DirectoryDialog* dirDialog_ = nullptr;
   PathsDialog* pathsDialog_ = nullptr;
   bool chooserIsSave_ = false;
-  int32_t chooserDone_ = 0;  // what the open chooser saved or loaded: 1 when it succeeded
   int32_t dirDialogWanted_ = 0;
   // Packed points where each kind of dialog was last closed, kNoOrigin while never.
   static constexpr int32_t kNoOrigin = 0x7FFF7FFF;
   int32_t saveLoadOrigin_ = kNoOrigin, fileOpsOrigin_ = kNoOrigin, dirOrigin_ = kNoOrigin, pathsOrigin_ = kNoOrigin;
   MsgBox* progress_ = nullptr;
   Timer* progressTimer_ = nullptr;
-  std::vector<Dialog*> closing_;  // closed during an event, freed after it
+  std::vector<Dialog*> closing_;  // closed, and deleted after the event that closed them
 };

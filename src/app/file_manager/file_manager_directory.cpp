@@ -294,11 +294,8 @@ FileManager* FileManager::doDirDialog() {
   dirDialog_->assignSTR(currentPath_.c_str());
   giveItems(dirDialog_, dirItems_);
   if (dirOrigin_ != kNoOrigin) dirDialog_->outsideOrigin(PT(dirOrigin_));
-  dirDialog_->mustDo(1);
   dirDialog_->show();
   dirDialogWanted_ = 1;
-  // Opened from a chooser, the chooser's loop serves it; on its own it is served here.
-  if (!chooser_) serve([this] { return dirDialog_ != nullptr; });
   return this;
 }
 

@@ -16,6 +16,7 @@
 #include "toolkit/dialogs/file_choosers.h"
 #include "toolkit/choosers/file_dialog.h"
 #include "toolkit/dialogs/file_dialog_layer.h"
+#include "toolkit/layers/base_layer.h"
 #include "toolkit/layers/modal_wait.h"
 #include "toolkit/platform/gp_event.h"
 
@@ -72,16 +73,13 @@ int32_t FileManager::loadForLoadSelectorDoneSelectorName(int32_t type, rt::Objec
   return named(type, target, op, name, false);
 }
 
-int32_t FileManager::run(int32_t type, rt::Object* target, rt::Sel op, rt::Object* dflt, bool save,
+int32_t FileManager::run(int32_t type, rt::Object* target, rt::Sel op, rt::Sel done, rt::Object* dflt, bool save,
                          int32_t dirs) {
-  if (chooser_ || pathsDialog_) {
-    // A new request closes the open chooser first; its client still hears its done operation.
-    const rt::Sel done = done_;
-    done_ = {};
-    currentDialogDone();
-    done_ = done;
-  }
+  // A new request closes the open chooser first; its client still hears its done operation.
+  if (chooser_ || pathsDialog_) currentDialogDone();
   ++calls_;
+  // Only the own chooser sends the done operation, when it closes: the file dialog is modal.
+  done_ = done;
   lastType_ = type_ = type;
   target_ = target;
   op_ = op;
@@ -96,10 +94,12 @@ int32_t FileManager::run(int32_t type, rt::Object* target, rt::Sel op, rt::Objec
   selected_ = 1;
   if (!next_.empty()) {
     // A path given beforehand (scripts, remote control) is taken as it is.
+    done_ = {};
     sendPath(next_, false);
     return lastMessage_.empty() ? 1 : 0;
   }
   if (!startupSettings.useWindowsDialogs) return runChooser(save, name, dirs);
+  done_ = {};
   if (modalBackground() && fdlg::fileDialogUser() == &drawnUser()) {
     tb_printf("FileManager: no file chosen for \"%s\" in the background\n",
               save ? saveTitleFor(type) : loadTitleFor(type));
@@ -169,7 +169,6 @@ int32_t FileManager::runChooser(bool save, const std::string& dflt, int32_t dirs
   }
   fileName_ = namePart(dflt);
   chooserIsSave_ = save;
-  chooserDone_ = 0;
   app_host().pushBusy();
   ChooseDialog* d = save ? static_cast<ChooseDialog*>(SaveDialog::newFromAddDirs(this, dirs))
                          : static_cast<ChooseDialog*>(LoadDialog::newFromAddDirs(this, dirs));
@@ -181,6 +180,7 @@ int32_t FileManager::runChooser(bool save, const std::string& dflt, int32_t dirs
   if (rt::Owned<rt::CharString> why(readDirectory()); why) {
     if (notify_ == 1) failure(why->str());
     chooser_ = nullptr;
+    done_ = {};
     d->deleteLayer();
     app_host().popBusy();
     return 0;
@@ -198,29 +198,12 @@ int32_t FileManager::runChooser(bool save, const std::string& dflt, int32_t dirs
     target_->addDependent(this);
     dependent_ = true;
   }
-  d->mustDo(1);
+  // The chooser takes no event from the other windows: the desktop's loop serves them all.
   d->show();
   if (dirs == 1 && dirDialogWanted_ == 1) doDirDialog();
   app_host().popBusy();
-  serve([this] { return chooser_ != nullptr; });
-  return chooserDone_;
-}
-
-void FileManager::serve(const std::function<bool()>& open) {
-  while (open()) {
-    const uint32_t type = modalRead();
-    Dialog* top = pathsDialog_ ? static_cast<Dialog*>(pathsDialog_)
-                  : dirDialog_ ? static_cast<Dialog*>(dirDialog_)
-                               : static_cast<Dialog*>(chooser_);
-    if (top) {
-      if (type == kEvKeyboard)
-        top->keyboardEvent();
-      else if (type == kEvLeftButtonDown || type == kEvMiddleButtonDown || type == kEvRightButtonDown)
-        if (!top->processEvent() && chooser_ && top != chooser_) chooser_->processEvent();
-    }
-    for (Dialog* d : closing_) d->deleteLayer();
-    closing_.clear();
-  }
+  // The saves and loads happen as the user picks, and the request ends at Done.
+  return 1;
 }
 
 
@@ -244,27 +227,21 @@ void FileManager::showChoosers() {
 // ---- requests with a chooser
 
 int32_t FileManager::saveForUsing(int32_t type, rt::Object* target, rt::Sel op, rt::Object* dflt, int32_t dirs) {
-  return run(type, target, op, dflt, true, dirs);
+  return run(type, target, op, {}, dflt, true, dirs);
 }
 
 int32_t FileManager::loadForUsing(int32_t type, rt::Object* target, rt::Sel op, rt::Object* dflt, int32_t dirs) {
-  return run(type, target, op, dflt, false, dirs);
+  return run(type, target, op, {}, dflt, false, dirs);
 }
 
 int32_t FileManager::saveForSaveSelectorDoneSelector(int32_t type, rt::Object* target, rt::Sel op, rt::Sel done,
                                                      rt::Object* dflt, int32_t dirs) {
-  done_ = done;
-  const int32_t ok = run(type, target, op, dflt, true, dirs);
-  done_ = {};
-  return ok;
+  return run(type, target, op, done, dflt, true, dirs);
 }
 
-FileManager* FileManager::loadForLoadSelectorDoneSelector(int32_t type, rt::Object* target, rt::Sel op, rt::Sel done,
-                                                          rt::Object* dflt, int32_t dirs) {
-  done_ = done;
-  run(type, target, op, dflt, false, dirs);
-  done_ = {};
-  return this;
+int32_t FileManager::loadForLoadSelectorDoneSelector(int32_t type, rt::Object* target, rt::Sel op, rt::Sel done,
+                                                     rt::Object* dflt, int32_t dirs) {
+  return run(type, target, op, done, dflt, false, dirs);
 }
 
 FileManager* FileManager::averageForUsingDone(int32_t type, rt::Object* target, rt::Sel op, rt::Sel done) {
@@ -321,18 +298,18 @@ int32_t FileManager::doFileOpsDialog() {
   chooser_ = FileOpsDialog::newFrom(this);
   chooser_->assignSTR("*");
   if (!updateFiles()) {
+    Dialog* d = chooser_;
     fileOpsDialogDone();
-    for (Dialog* d : closing_) d->deleteLayer();
-    closing_.clear();
+    // Never shown, it is in no event of its own.
+    BaseLayer::deleteIfWaiting(d);
     app_host().popBusy();
     return 0;
   }
   if (fileOpsOrigin_ != kNoOrigin) chooser_->outsideOrigin(PT(fileOpsOrigin_));
-  chooser_->mustDo(1);
   chooser_->show();
   if (dirDialogWanted_ == 1) doDirDialog();
   app_host().popBusy();
-  serve([this] { return chooser_ != nullptr; });
+  // The user removes files until Done; the desktop's loop serves the dialog meanwhile.
   return 1;
 }
 
@@ -372,9 +349,7 @@ FileManager* FileManager::doPathsDialog() {
     pathsDialog_->outsideOrigin(PT(pathsOrigin_));
   else
     pathsDialog_->outsideCenter(desktopCenter());
-  pathsDialog_->mustDo(1);
   pathsDialog_->show();
-  serve([this] { return pathsDialog_ != nullptr; });
   return this;
 }
 

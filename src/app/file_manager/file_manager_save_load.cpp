@@ -13,6 +13,7 @@
 #include "app/app_host.h"
 #include "app/file_manager/file_manager_internal.h"
 #include "files/file_types.h"
+#include "model/startup/abort_check.h"
 #include "model/startup/startup_options.h"
 #include "runtime/char_string.h"
 #include "runtime/owners.h"
@@ -44,7 +45,6 @@ int32_t FileManager::aside(bool own, const std::function<int32_t()>& work) {
   if (own) showChoosers();
   endProgress(false);
   app_host().popBusy();
-  if (ok && own) chooserDone_ = 1;
   return ok;
 }
 
@@ -62,6 +62,9 @@ bool FileManager::directoryOpens() {
 int32_t FileManager::doSave() {
   const bool own = ownChooser();
   if (own && !takePick(true)) return 0;
+  // A pick in the open chooser is a command of the user's own, as a button's press is: what a
+  // command in another window raised meanwhile is no reason for this one to skip its work.
+  if (own) userAbortFlag = 0;
   return aside(own, [this, own] { return saveOne(own); });
 }
 
@@ -145,6 +148,7 @@ int32_t FileManager::loadOne(const std::string& name, const std::string& path) {
 int32_t FileManager::doLoad() {
   const bool own = ownChooser();
   if (own && !takePick(false)) return 0;
+  if (own) userAbortFlag = 0;
   return aside(own, [this] { return loadOne(fileName_, filePath_); });
 }
 

@@ -223,7 +223,16 @@ AppVw* AppVw::resaveApp() {
   return this;
 }
 
+namespace {
+// The application's own file dialogs do not outlive its window.
+void closeFileDialogsOf(App* app) {
+  rt::Object* fm = app ? app->fileManager() : nullptr;
+  if (fm && fm->respondsTo(rt::sel<"closeDialogs">)) fm->perform(rt::sel<"closeDialogs">);
+}
+}  // namespace
+
 StdLayer2* AppVw::close() {
+  closeFileDialogsOf(app_);
   if (AppDesktop* d = AppDesktop::current()) d->closeLater(this);
   return this;
 }
@@ -234,6 +243,7 @@ StdLayer2* AppVw::iconize() {
 }
 
 void AppVw::terminate() {
+  closeFileDialogsOf(app_);
   if (app_) app_->removeDependent(this);
   if (cfg_) cfg_->removeDependent(this);
   if (g_clientWindow == this) g_clientWindow = nullptr;

@@ -231,7 +231,8 @@ CustomPlotDialog* CustomPlotDialog::browseForConfigFile() {
   if (fm->respondsTo(rt::sel<"notify:">)) fm->perform(rt::sel<"notify:">, 0);
   if (fm->respondsTo(rt::sel<"verbose:">)) fm->perform(rt::sel<"verbose:">, 0);
   rt::CharString* dflt = rt::make<rt::CharString>("CustomPlot.ini");
-  // The manager runs its chooser until the user is done; the picked path arrives whole.
+  // The picked path arrives whole; the file dialog has answered when the request returns, the
+  // manager's own chooser at its Done (the done operation).
   fileDialog_ = fm;
   if (withDone)
     fm->perform(rt::sel<"load:for:loadSelector:doneSelector:dfltName:dirs:">, kConfigFileType, this,
@@ -239,7 +240,8 @@ CustomPlotDialog* CustomPlotDialog::browseForConfigFile() {
   else
     fm->perform(rt::sel<"load:for:using:dfltName:dirs:">, kConfigFileType, this,
                 rt::Sel(rt::sel<"setConfigFilename:">), dflt, 0);
-  fileDialogDone();
+  if (!withDone || !fm->respondsTo(rt::sel<"currentDialog">) || !fm->perform(rt::sel<"currentDialog">).obj())
+    fileDialogDone();
   dflt->free();
   return this;
 }

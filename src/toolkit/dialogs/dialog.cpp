@@ -418,7 +418,7 @@ int Dialog::processEvent() {
 
 int Dialog::keyboardEvent() {
   g_escaped = 0;
-  if (mustDo_ != 1 || !visible()) return 0;
+  if ((mustDo_ != 1 && !keysWithoutModalLoop()) || !visible()) return 0;
   DialogButton* b = nullptr;
   switch (gp_currentEvent.key_code) {
     case kKeyLineFeed:

@@ -98,6 +98,9 @@ class Dialog : public MsgBox {
   // the title strip, moves the dialog. Dialogs with controls of their own take their presses here.
   virtual void pressOutsideButtons(PT p);
 
+  // Whether the dialog answers Return and Escape while the desktop's loop serves it, outside any
+  // modal loop of its own (the file manager's dialogs, which stay open while the user works on).
+  virtual bool keysWithoutModalLoop() const { return false; }
   // A button's notice that it was clicked: its client performs its action.
   Dialog* userPushed(Button* b);
   Dialog* ignore() { return this; }

@@ -21,6 +21,7 @@ class SaveDialog : public ChooseDialog {
   TS_OBJECT(SaveDialog)
  public:
   SaveDialog() = default;
+  bool keysWithoutModalLoop() const override { return true; }
   // "Dirs" is added only when addDirs is exactly 1.
   static SaveDialog* newFromAddDirs(rt::Object* client, int32_t addDirs);
   // The grid's size is the chooser's own; the generic factory is refused.
@@ -33,6 +34,7 @@ class LoadDialog : public ChooseDialog {
   TS_OBJECT(LoadDialog)
  public:
   LoadDialog() = default;
+  bool keysWithoutModalLoop() const override { return true; }
   static LoadDialog* newFromAddDirs(rt::Object* client, int32_t addDirs);
   static rt::Object* rowsColsChoiceLenRefused(const rt::Class* cls, int32_t rows, int32_t cols, int32_t len);
   rt::Object* doDirDialog();
@@ -43,6 +45,7 @@ class FileOpsDialog : public ChooseDialog {
   TS_OBJECT(FileOpsDialog)
  public:
   FileOpsDialog() = default;
+  bool keysWithoutModalLoop() const override { return true; }
   static FileOpsDialog* newFrom(rt::Object* client);
   FileOpsDialog* doDirDialog();
   LabelValue* defaultEditor() override;
@@ -52,6 +55,7 @@ class DirectoryDialog : public ChooseDialog {
   TS_OBJECT(DirectoryDialog)
  public:
   DirectoryDialog() = default;
+  bool keysWithoutModalLoop() const override { return true; }
   // "New" joins the buttons for any flag other than 0.
   static DirectoryDialog* newFromAddNewBtn(rt::Object* client, int32_t addNew);
   DirectoryDialog* theItems(rt::OrdCltn* items);
@@ -67,6 +71,7 @@ class PathsDialog : public Dialog {
   TS_OBJECT(PathsDialog)
  public:
   PathsDialog() = default;
+  bool keysWithoutModalLoop() const override { return true; }
   // One read-only row per index whose label and path are both present and not empty; every row
   // is as wide as the longest path.
   static PathsDialog* newFromPathsLabels(rt::Object* client, rt::OrdCltn* paths, rt::OrdCltn* labels);

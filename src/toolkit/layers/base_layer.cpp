@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "core/hooks.h"
 #include "model/startup/startup_services.h"
@@ -13,6 +14,7 @@
 #include "toolkit/graphics/font.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/solid_color.h"
+#include "toolkit/layers/modal_wait.h"
 #include "toolkit/platform/gp_api.h"
 #include "toolkit/platform/gp_event.h"
 #include "toolkit/platform/gp_layer_hooks.h"
@@ -136,6 +138,52 @@ void BaseLayer::terminate() {
 
 // ---- the main loop
 
+namespace {
+// Layers closed during an event, in the order they were closed.
+std::vector<Layer*> g_afterEvent;
+
+// Deletes the layers closed since mark: the events that closed them are over.
+void deleteClosedSince(size_t mark) {
+  while (g_afterEvent.size() > mark) {
+    Layer* l = g_afterEvent.back();
+    g_afterEvent.pop_back();
+    l->deleteLayer();
+  }
+}
+}  // namespace
+
+void BaseLayer::deleteAfterEvent(Layer* l) {
+  if (l && std::find(g_afterEvent.begin(), g_afterEvent.end(), l) == g_afterEvent.end()) g_afterEvent.push_back(l);
+}
+
+void BaseLayer::deleteIfWaiting(Layer* l) {
+  auto at = std::find(g_afterEvent.begin(), g_afterEvent.end(), l);
+  if (at == g_afterEvent.end()) return;
+  g_afterEvent.erase(at);
+  l->deleteLayer();
+}
+
+bool BaseLayer::waitsForDeletion(const Layer* l) {
+  return std::find(g_afterEvent.begin(), g_afterEvent.end(), l) != g_afterEvent.end();
+}
+
+bool BaseLayer::serveUntil(const std::function<bool()>& done) {
+  while (!done()) {
+    if (modalNobodyToAnswer()) return false;
+    // Only what this wait's own events closed: an event further out may still be in a handler of
+    // a layer closed before the wait began.
+    const size_t mark = g_afterEvent.size();
+    modalRead();
+    // The desktop routes as its main loop does; a bare root layer (no desktop) by position.
+    if (BaseLayer* root = current())
+      root->route();
+    else if (baseLayer)
+      baseLayer->processEvent();
+    deleteClosedSince(mark);
+  }
+  return true;
+}
+
 void BaseLayer::route() {
   if (processEvent()) return;
   rt::Sel op(gp_currentEvent.operation);
@@ -157,6 +205,7 @@ Layer* BaseLayer::controlStart() {
       EventQ::sync();
       EventQ::readEvent();
       route();
+      deleteClosedSince(0);
       betweenEvents();
     }
     quitAsked_ = false;

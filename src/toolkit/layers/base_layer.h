@@ -4,6 +4,7 @@
 // and adds its own work between events.
 #pragma once
 #include <cstdint>
+#include <functional>
 
 #include "toolkit/layers/border_layer.h"
 
@@ -55,6 +56,15 @@ class BaseLayer : public BorderLayer {
   virtual int confirmQuit();
   // Work done after each event the loop (or a modal wait) reads; nothing here.
   virtual void betweenEvents() {}
+  // The desktop's own handling of events, every window answering as in the main loop, until
+  // done answers true; false when nobody can answer any more (no display, no scripted input). A
+  // script or remote request that needs what a non-modal window finishes waits through this.
+  static bool serveUntil(const std::function<bool()>& done);
+  // A layer closed during one of its own events is hidden at once and deleted once the event that
+  // closed it is over; deleteIfWaiting deletes it at once when its owner goes away first.
+  static void deleteAfterEvent(Layer* l);
+  static void deleteIfWaiting(Layer* l);
+  static bool waitsForDeletion(const Layer* l);
   // The question of the quit confirmation.
   virtual const char* quitQuestion() const { return "Do you really want to quit?"; }
 
