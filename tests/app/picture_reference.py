@@ -7,7 +7,8 @@ DATA: the map, W x H little-endian int32, matrix rows from the top (camera y = H
 at 0x7FFFFFF8 and above. PICTURE: the picture's memory image, PW x PH bytes, rows bottom-up padded
 to 4. The shown part starts at camera pixel (OX, OY) and is VW x VH; ZOOM is the view's zoom code.
 Grey levels: 2000 levels stretched over the valid values of the shown part, entry i of the table
-being SET_START + trunc(float32(i) * float32(SET_SIZE / 2000)); no data BLACK. With PLANE, a filled
+being SET_START + floor(i * SET_SIZE / 2000), a value taking entry
+floor((value - valley) * 2000 / (peak - valley + 1)); no data BLACK. With PLANE, a filled
 circle of centre (CX, CY) and radius R (camera pixels) sets that bit and the rest of the picture
 has it cleared; view pixels within 2 camera pixels of its edge are not compared (the outline).
 With ignore, view pixels within HALF camera pixels of camera point (X, Y) across or up are not
@@ -28,9 +29,8 @@ def main(a):
     valid = part < 0x7FFFFFF8
     peak, valley = part[valid].max(), part[valid].min()
     hi = peak + 1 if peak == valley else peak
-    table = start + (np.arange(2000, dtype=np.float32) * np.float32(np.float32(size) / np.float32(2000))).astype(np.int64)
-    idx = np.floor((part - valley) * (2000.0 / (hi - valley + 1))).astype(np.int64)
-    idx = np.clip(idx, 0, 1999)
+    table = start + np.arange(2000, dtype=np.int64) * size // 2000
+    idx = np.clip((np.clip(part, valley, hi) - valley) * 2000 // (hi - valley + 1), 0, 1999)
     grey = np.where(valid, table[idx], black)
     buf = np.flipud(grey)  # bottom-up, as the plot buffer holds it
     if z >= 2:
