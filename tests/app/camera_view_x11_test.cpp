@@ -52,6 +52,7 @@
 #include "toolkit/platform/gp_draw.h"
 #include "toolkit/platform/gp_event.h"
 #include "toolkit/platform/gp_locks.h"
+#include "plots/gkernel/gdevice.h"
 #include "plots/tidegraph/tg_buffer.h"
 #include "toolkit/x11_window_fixture.h"
 #include "test_data.h"
@@ -238,6 +239,32 @@ class CameraViewOnX : public gptest::X11Fixture<LayerFixture, kScreenW, kScreenH
     return run_shell(std::string("/usr/bin/python3 ") + TS_PICTURE_REFERENCE + " " + (dir / "data.raw") + " " + (dir / "picture.raw") +
                      " " + args.str());
   }
+  // The picture as the X server shows it, for checkPicture: its screen pixels and the colours of
+  // the picture's 256 indexes (its memory device's colour table, blue, green, red and a spare byte
+  // each).
+  std::string screenArgs(const std::string& name) {
+    const xvfb::Xwd s = shot((name + ".xwd").c_str());
+    const GraphicBuffer* g = view->view()->imagePtr();
+    // The window's stretch box stands over the picture's bottom-right corner: its pixels are
+    // marked as not to be compared.
+    const Layer* box = view->stretchBox();
+    std::vector<uint32_t> shown;
+    for (int y = 0; y < g->height; ++y)
+      for (int x = 0; x < g->width; ++x) {
+        const int sx = view->view()->left() + x, sy = view->view()->top() + y;
+        const bool covered = box && sx >= box->outsideLeft() && sx <= box->outsideRight() && sy >= box->outsideTop() &&
+                             sy <= box->outsideBottom();
+        shown.push_back(covered ? 0xFFFFFFFFu : s.at(sx, sy));
+      }
+    std::vector<uint32_t> palette(256);
+    if (const auto* quads = static_cast<const uint8_t*>(gdev_dib_colors(g->device)))
+      for (int i = 0; i < 256; ++i)
+        palette[size_t(i)] = uint32_t(quads[4 * i + 2]) << 16 | uint32_t(quads[4 * i + 1]) << 8 | quads[4 * i];
+    const std::string screen = dir / (name + ".screen"), colours = dir / "palette.raw";
+    std::ofstream(screen, std::ios::binary).write(reinterpret_cast<const char*>(shown.data()), std::streamsize(shown.size() * 4));
+    std::ofstream(colours, std::ios::binary).write(reinterpret_cast<const char*>(palette.data()), 256 * 4);
+    return "screen " + screen + " " + colours;
+  }
   // Data (or Fringes) pushed on the editor's panel.
   static void pushData(MaskEditor* e, MaskEdCntrlr::Slot slot = MaskEdCntrlr::kData) { pushOnPanel(e, slot); }
   // The simulated acquisition device's frame grabber under the client, with the surface over its
@@ -263,6 +290,7 @@ class CameraViewOnX : public gptest::X11Fixture<LayerFixture, kScreenW, kScreenH
   InterfVw* view = nullptr;
 };
 
+// At every zoom the memory image and the X server's screen show numpy's picture of the phase map.
 TEST_F(CameraViewOnX, ThePictureIsTheIndexRuleZoomedAtEveryZoom) {
   surface(2400, 1800);
   auto* v = open<InterfVw>(InterfVw::staticClass());
@@ -274,7 +302,7 @@ TEST_F(CameraViewOnX, ThePictureIsTheIndexRuleZoomedAtEveryZoom) {
     ASSERT_EQ(v->getViewInfo().zoomCode, zoom);
     EXPECT_EQ(v->zoomReadoutText(), readout);
     ASSERT_EQ(v->getPhaseData(), 1);
-    EXPECT_EQ(checkPicture(0), "1\n");
+    EXPECT_EQ(checkPicture(0, screenArgs("zoom" + std::to_string(zoom))), "1\n");
     v->zoomInOnCenterPnt({1000.5f, 700});
   }
   view->free();
@@ -283,7 +311,7 @@ TEST_F(CameraViewOnX, ThePictureIsTheIndexRuleZoomedAtEveryZoom) {
   v = open<InterfVw>(InterfVw::staticClass());
   ASSERT_EQ(v->getViewInfo().zoomCode, 3);
   ASSERT_EQ(v->getPhaseData(), 1);
-  EXPECT_EQ(checkPicture(0), "1\n");
+  EXPECT_EQ(checkPicture(0, screenArgs("zoom3")), "1\n");
   EXPECT_EQ(v->currentDataType(), 3);
 }
 
