@@ -44,7 +44,6 @@
 
 namespace {
 
-constexpr int32_t kLevels = 2000;
 constexpr int32_t kGreySet = 6;  // the colour set "Mask Low"
 
 int32_t blackIndex() { return stdBlack ? stdBlack->colorIndex() : 0; }
@@ -420,7 +419,7 @@ InterfVw* InterfVw::plotDataToBuffer(const datamat* m, const peakvalInfo* given,
   scale_.max_value = given->peak == given->valley ? given->peak + 1 : given->peak;
   scale_.min_value = given->valley;
   scale_.high_clip = scale_.low_clip = kTgNone;
-  scale_.count = kLevels;
+  scale_.count = int32_t(scaleEntries_.size());
   scale_.entries = scaleEntries_.data();
   tg_colors colours{};
   colours.plot_background = colours.no_data_color = blackIndex();
