@@ -313,13 +313,15 @@ TEST_F(PlotLibrary, CopiesPainterAndMaskTableFollowNumpy) {
       ++n_cases;
     }
   }
-  // A 9 x 6 map over the range -40..59 in 7 entries, with values at and beyond both ends and
-  // without data (the marker and above).
-  std::vector<int32_t> values(54);
-  for (int i = 0; i < 54; ++i) values[size_t(i)] = -47 + i * 2;
+  // A 40 x 30 map over the range -40..59 in 7 entries (large enough for the painter to look its
+  // levels up in a table), with values at and beyond both ends and without data (the marker and
+  // above).
+  constexpr int kMw = 40, kMh = 30;
+  std::vector<int32_t> values(kMw * kMh);
+  for (int i = 0; i < kMw * kMh; ++i) values[size_t(i)] = -47 + (i * 7) % 113;
   values[3] = -40, values[4] = 59, values[5] = 60, values[6] = -41, values[7] = INT32_MIN;
-  values[10] = kTgNone, values[11] = 0x7FFFFFF9, values[12] = INT32_MAX;
-  datamat m{54, windowInfo{3, 2, 9, 6}, values.data(), nullptr};
+  for (int i = 10; i < kMw * kMh; i += 37) values[size_t(i)] = i % 3 ? kTgNone : i % 2 ? 0x7FFFFFF9 : INT32_MAX;
+  datamat m{kMw * kMh, windowInfo{3, 2, kMw, kMh}, values.data(), nullptr};
   std::vector<int32_t> entries = {10, 11, 12, 13, 14, 15, 16};
   tg_color_table t{59, -40, kTgNone, kTgNone, 7, 0, entries.data()};
   std::string palette, list, csv;
@@ -332,10 +334,11 @@ TEST_F(PlotLibrary, CopiesPainterAndMaskTableFollowNumpy) {
   for (int32_t e : entries) list += (list.empty() ? "" : ",") + std::to_string(e);
   for (int32_t v : values) csv += (csv.empty() ? "" : ",") + std::to_string(v);
   for (int depth : {8, 24})
-    for (auto [xo, yo] : {std::pair{0, 0}, {-3, -2}, {18, 13}, {20, -4}, {-5, 14}, {30, 3}}) {
-      OwnBuffer before(23, 17, depth, 0x5A), b(23, 17, depth, 0x5A);
+    for (auto [xo, yo] : {std::pair{0, 0}, {5, 4}, {-3, -2}, {18, 13}, {20, -4}, {-5, 14}}) {
+      OwnBuffer before(53, 41, depth, 0x5A), b(53, 41, depth, 0x5A);
       tg_map_to_buffer_unzoomed(&m, &m.window, &colors_, &t, &b.b, xo, yo);
-      cases << "paint " << depth / 8 << " 23 17 " << xo << ' ' << yo << " 9 6 -40 59 77 " << list << ' ' << csv << ' '
+      cases << "paint " << depth / 8 << " 53 41 " << xo << ' ' << yo << ' ' << kMw << ' ' << kMh << " -40 59 77 " << list
+            << ' ' << csv << ' '
             << palette << ' ' << before.hex() << ' ' << b.hex() << '\n';
       ++n_cases;
     }

@@ -135,18 +135,24 @@ void paint(int width, int height, const windowInfo* w, int zoom, const tg_colors
       const auto px = pixel_row(y);
       if (block == 1 && byte_of_level) {
         // One byte per pixel, one output row per image row: the level's byte goes straight in.
-        uint8_t* p = b->data + size_t(b->height - 1 - row0) * size_t(out.stride) + size_t(x_off + ox0);
-        auto byte_at = [&](int x) {
+        // The unzoomed picture of a frame is the hot path. Everything the pixel loop reads is
+        // copied into locals first: a byte store may alias anything held by reference, which
+        // would make the compiler load it again for every pixel.
+        uint8_t* const p = b->data + size_t(b->height - 1 - row0) * size_t(out.stride) + size_t(x_off + ox0);
+        const int64_t first_level = lo, last_level = hi, top = top_level;
+        const uint8_t* const lvl = byte_of_level;
+        const uint8_t nd = no_data_byte;
+        const int x0 = ox0, n = ox1 - ox0, k_step = step;
+        auto byte_at = [px, first_level, last_level, top, lvl, nd](int x) {
           int64_t v = 0;
           const bool has = px(x, &v);
-          const int64_t k = v < lo ? 0 : v > hi ? top_level : v - lo;
-          return has ? byte_of_level[k] : no_data_byte;
+          const int64_t k = v < first_level ? 0 : v > last_level ? top : v - first_level;
+          return has ? lvl[k] : nd;
         };
-        // The unzoomed picture of a frame is the hot path: a plain loop the compiler can tighten.
-        if (step == 1)
-          for (int x = ox0; x < ox1; ++x) p[x - ox0] = byte_at(x);
+        if (k_step == 1)
+          for (int i = 0; i < n; ++i) p[i] = byte_at(x0 + i);
         else
-          for (int ox = ox0; ox < ox1; ++ox) p[ox - ox0] = byte_at(ox * step);
+          for (int i = 0; i < n; ++i) p[i] = byte_at((x0 + i) * k_step);
         continue;
       }
       auto pen_at = [&](int ox) {
