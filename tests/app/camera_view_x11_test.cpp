@@ -53,6 +53,8 @@
 #include "toolkit/platform/gp_draw.h"
 #include "toolkit/platform/gp_event.h"
 #include "toolkit/platform/gp_locks.h"
+#include "plots/gkernel/gdevice.h"
+#include "plots/tidegraph/tg_buffer.h"
 #include "toolkit/x11_window_fixture.h"
 #include "test_data.h"
 #include "views/plot_fixture.h"
@@ -238,6 +240,32 @@ class CameraViewOnX : public gptest::X11Fixture<LayerFixture, kScreenW, kScreenH
     return run_shell(std::string("/usr/bin/python3 ") + TS_PICTURE_REFERENCE + " " + (dir / "data.raw") + " " + (dir / "picture.raw") +
                      " " + args.str());
   }
+  // The picture as the X server shows it, for checkPicture: its screen pixels and the colours of
+  // the picture's 256 indexes (its memory device's colour table, blue, green, red and a spare byte
+  // each).
+  std::string screenArgs(const std::string& name) {
+    const xvfb::Xwd s = shot((name + ".xwd").c_str());
+    const GraphicBuffer* g = view->view()->imagePtr();
+    // The window's stretch box stands over the picture's bottom-right corner: its pixels are
+    // marked as not to be compared.
+    const Layer* box = view->stretchBox();
+    std::vector<uint32_t> shown;
+    for (int y = 0; y < g->height; ++y)
+      for (int x = 0; x < g->width; ++x) {
+        const int sx = view->view()->left() + x, sy = view->view()->top() + y;
+        const bool covered = box && sx >= box->outsideLeft() && sx <= box->outsideRight() && sy >= box->outsideTop() &&
+                             sy <= box->outsideBottom();
+        shown.push_back(covered ? 0xFFFFFFFFu : s.at(sx, sy));
+      }
+    std::vector<uint32_t> palette(256);
+    if (const auto* quads = static_cast<const uint8_t*>(gdev_dib_colors(g->device)))
+      for (int i = 0; i < 256; ++i)
+        palette[size_t(i)] = uint32_t(quads[4 * i + 2]) << 16 | uint32_t(quads[4 * i + 1]) << 8 | quads[4 * i];
+    const std::string screen = dir / (name + ".screen"), colours = dir / "palette.raw";
+    std::ofstream(screen, std::ios::binary).write(reinterpret_cast<const char*>(shown.data()), std::streamsize(shown.size() * 4));
+    std::ofstream(colours, std::ios::binary).write(reinterpret_cast<const char*>(palette.data()), 256 * 4);
+    return "screen " + screen + " " + colours;
+  }
   // Data (or Fringes) pushed on the editor's panel.
   static void pushData(MaskEditor* e, MaskEdCntrlr::Slot slot = MaskEdCntrlr::kData) { pushOnPanel(e, slot); }
   // The simulated acquisition device's frame grabber under the client, with the surface over its
@@ -263,6 +291,7 @@ class CameraViewOnX : public gptest::X11Fixture<LayerFixture, kScreenW, kScreenH
   InterfVw* view = nullptr;
 };
 
+// At every zoom the memory image and the X server's screen show numpy's picture of the phase map.
 TEST_F(CameraViewOnX, ThePictureIsTheIndexRuleZoomedAtEveryZoom) {
   surface(2400, 1800);
   auto* v = open<InterfVw>(InterfVw::staticClass());
@@ -274,7 +303,7 @@ TEST_F(CameraViewOnX, ThePictureIsTheIndexRuleZoomedAtEveryZoom) {
     ASSERT_EQ(v->getViewInfo().zoomCode, zoom);
     EXPECT_EQ(v->zoomReadoutText(), readout);
     ASSERT_EQ(v->getPhaseData(), 1);
-    EXPECT_EQ(checkPicture(0), "1\n");
+    EXPECT_EQ(checkPicture(0, screenArgs("zoom" + std::to_string(zoom))), "1\n");
     v->zoomInOnCenterPnt({1000.5f, 700});
   }
   view->free();
@@ -283,7 +312,7 @@ TEST_F(CameraViewOnX, ThePictureIsTheIndexRuleZoomedAtEveryZoom) {
   v = open<InterfVw>(InterfVw::staticClass());
   ASSERT_EQ(v->getViewInfo().zoomCode, 3);
   ASSERT_EQ(v->getPhaseData(), 1);
-  EXPECT_EQ(checkPicture(0), "1\n");
+  EXPECT_EQ(checkPicture(0, screenArgs("zoom3")), "1\n");
   EXPECT_EQ(v->currentDataType(), 3);
 }
 
@@ -298,27 +327,39 @@ TEST_F(CameraViewOnX, NoPlotBufferIsReportedAndTheViewGoesOn) {
   EXPECT_EQ(v->getPhaseData(), 1);
 }
 
-// The grey levels straight from the drawing kernel against numpy's index rule, for values inside
-// and beyond the peak and valley given, in a narrow range (a camera frame's) and a wide one, all
-// equal, with points without data, and a matrix reaching past the buffer on two sides.
+// The view's grey levels against numpy's index rule, for values inside and beyond the peak and
+// valley given, in a narrow range (a camera frame's) and a wide one, all equal, with points without
+// data, and matrices reaching past the plot buffer on each side. The grey scale is 2000 levels of
+// "Mask Low", level i taking the set's colour floor(i x size / 2000); a value takes level
+// floor((value - valley) x 2000 / (peak - valley + 1)), clamped to the table.
 TEST_F(CameraViewOnX, GreyLevelsFollowTheIndexRuleBeyondThePeakAndValleyToo) {
+  surface(300, 40);
+  auto* v = open<InterfVw>(InterfVw::staticClass());
+  const tg_smd_buffer& b = v->plotBuffer();
+  ASSERT_EQ(b.width, 300) << "the whole camera shown";
+  ASSERT_EQ(b.height, 40);
   struct Case {
     const char* name;
-    int w, h, bw, bh, ox, oy;
+    int w, h, ox, oy;
     std::function<int32_t(int, int)> value;
     bool ownExtremes;
     int32_t peak, valley;
   } cases[] = {
-      {"a frame within its own extremes", 300, 7, 300, 7, 0, 0,
+      {"a frame within its own extremes", 300, 7, 0, 0,
        [](int r, int c) { return int32_t(2048 + 1500 * std::sin(c * 0.02 + r * 0.3)); }, true, 0, 0},
-      {"beyond a narrower peak and valley, with no data", 100, 40, 100, 40, 0, 0,
+      {"beyond a narrower peak and valley, with no data", 100, 40, 0, 0,
        [](int r, int c) { return (r * 100 + c) % 97 == 0 ? (c % 2 ? kNoData : INT32_MAX) : int32_t(r * 100 + c); }, false,
        3000, 1000},
-      {"a wide range beyond its peak and valley", 100, 40, 100, 40, 0, 0,
+      {"a wide range beyond its peak and valley", 100, 40, 7, 0,
        [](int r, int c) { return int32_t((r * 100 + c - 2000) * 2500); }, false, 4000000, -4000000},
-      {"all equal", 9, 5, 9, 5, 0, 0, [](int, int) { return int32_t(77); }, true, 0, 0},
-      {"past the buffer's left and bottom", 10, 10, 9, 8, -3, 5, [](int r, int c) { return int32_t(r * 10 + c); }, true, 0,
+      // Over 3880 values, 679 starts level 350 exactly (and with it the set's twelfth grey): a
+      // product with 2000 / 3880 rounded to a double falls just short of it.
+      {"a value on a level's edge", 200, 30, 50, 5, [](int r, int c) { return int32_t((r * 200 + c) % 4000); }, false,
+       3879, 0},
+      {"all equal", 9, 5, 0, 0, [](int, int) { return int32_t(77); }, true, 0, 0},
+      {"past the buffer's left and bottom", 10, 10, -3, 35, [](int r, int c) { return int32_t(r * 10 + c); }, true, 0,
        0},
+      {"past the buffer's right and top", 20, 12, 290, -4, [](int r, int c) { return int32_t(r * 20 - c); }, true, 0, 0},
   };
   std::string args;
   std::vector<std::vector<uint8_t>> got;
@@ -332,35 +373,31 @@ TEST_F(CameraViewOnX, GreyLevelsFollowTheIndexRuleBeyondThePeakAndValleyToo) {
     m.matrix = values.data();
     peakvalInfo pv{};
     pv.peak = k.peak, pv.valley = k.valley;
-    if (k.ownExtremes) { ASSERT_TRUE(iv_valid_extremes(&m, &pv.peak, &pv.valley)) << k.name; }
-    const int rb = (k.bw + 3) & ~3;
-    got.emplace_back(size_t(rb) * k.bh, 0xEE);
-    tg_smd_buffer b{int16_t(k.bw), int16_t(k.bh), got.back().data(), 8, -1};
-    ivGreyLevels levels;
-    iv_plot_grey(&m, pv, pt_make(int16_t(k.ox), int16_t(k.oy)), &b, levels);
+    v->clearPlotBuf();
+    v->plotDataToBuffer(&m, k.ownExtremes ? nullptr : &pv, pt_make(int16_t(k.ox), int16_t(k.oy)));
+    got.emplace_back(b.data, b.data + size_t(tg_smd_row_bytes(&b)) * b.height);
     const std::string raw = dir / ("values" + std::to_string(i) + ".raw");
     std::ofstream(raw, std::ios::binary).write(reinterpret_cast<const char*>(values.data()), std::streamsize(values.size() * 4));
-    args += " " + raw + " " + std::to_string(k.w) + "," + std::to_string(k.h) + "," + std::to_string(k.bw) + "," +
-            std::to_string(k.bh) + "," + std::to_string(k.ox) + "," + std::to_string(k.oy) + "," +
+    args += " " + raw + " " + std::to_string(k.w) + "," + std::to_string(k.h) + "," + std::to_string(b.width) + "," +
+            std::to_string(b.height) + "," + std::to_string(k.ox) + "," + std::to_string(k.oy) + "," +
             std::to_string(k.ownExtremes ? 1 : 0) + "," + std::to_string(pv.peak) + "," + std::to_string(pv.valley);
   }
-  // numpy: the extremes of the valid values where the kernel found its own, and each buffer byte.
+  // numpy: the extremes of the valid values where the view finds its own, and each buffer byte.
   const std::string code = R"(
 import sys, numpy as np
 start, size, black = map(int, sys.argv[1:4])
-table = start + (np.arange(2000, dtype=np.float32) * np.float32(np.float32(size) / np.float32(2000))).astype(np.int64)
+table = start + np.arange(2000, dtype=np.int64) * size // 2000
 a = sys.argv[4:]
 for i in range(0, len(a), 2):
     w, h, bw, bh, ox, oy, own, peak, valley = map(int, a[i + 1].split(','))
     v = np.fromfile(a[i], '<i4').reshape(h, w).astype(np.int64)
     valid = v < 0x7FFFFFF8
     if own:
-        print(int(v[valid].max() == peak and v[valid].min() == valley), end=' ')
+        peak, valley = v[valid].max(), v[valid].min()
     hi = peak + 1 if peak == valley else peak
-    t = np.floor((v - valley) * (2000.0 / (hi - valley + 1)))
-    idx = np.where(v > hi, 1999, np.where(v < valley, 0, np.minimum(t, 1999))).astype(np.int64)
+    idx = np.clip((np.clip(v, valley, hi) - valley) * 2000 // (hi - valley + 1), 0, 1999)
     grey = np.where(valid, table[idx], black)
-    buf = np.full((bh, (bw + 3) & ~3), 0xEE, np.int64)
+    buf = np.zeros((bh, (bw + 3) & ~3), np.int64)
     for r in range(h):
         if 0 <= oy + r < bh:
             for c in range(w):
@@ -377,10 +414,6 @@ for i in range(0, len(a), 2):
     SCOPED_TRACE(cases[i].name);
     std::string line;
     ASSERT_TRUE(std::getline(out, line)) << "numpy gave no answer";
-    if (cases[i].ownExtremes) {
-      EXPECT_EQ(line.substr(0, 2), "1 ") << "the extremes of the values with data";
-      line = line.substr(2);
-    }
     std::string hex;
     for (uint8_t x : got[i]) {
       char two[3];

@@ -2,16 +2,19 @@
 """The camera view's picture by numpy, independently of the program.
 
 Run as: picture_reference.py DATA PICTURE W H OX OY VW VH ZOOM PW PH SET_START SET_SIZE BLACK PLANE
-  [CX CY R] [ignore X Y HALF]
+  [CX CY R] [ignore X Y HALF] [screen SCREEN PALETTE]
 DATA: the map, W x H little-endian int32, matrix rows from the top (camera y = H - 1 - row), no data
 at 0x7FFFFFF8 and above. PICTURE: the picture's memory image, PW x PH bytes, rows bottom-up padded
 to 4. The shown part starts at camera pixel (OX, OY) and is VW x VH; ZOOM is the view's zoom code.
 Grey levels: 2000 levels stretched over the valid values of the shown part, entry i of the table
-being SET_START + trunc(float32(i) * float32(SET_SIZE / 2000)); no data BLACK. With PLANE, a filled
+being SET_START + floor(i * SET_SIZE / 2000), a value taking entry
+floor((value - valley) * 2000 / (peak - valley + 1)); no data BLACK. With PLANE, a filled
 circle of centre (CX, CY) and radius R (camera pixels) sets that bit and the rest of the picture
 has it cleared; view pixels within 2 camera pixels of its edge are not compared (the outline).
 With ignore, view pixels within HALF camera pixels of camera point (X, Y) across or up are not
-compared either (a fiducial's cross and numbers).
+compared either (a fiducial's cross and numbers). With screen, the picture as the X server shows it
+is compared too: SCREEN holds PW x PH little-endian 0x00RRGGBB words, rows from the top (0xFFFFFFFF
+where something else stands over the picture), and PALETTE the 256 colour indexes' 0x00RRGGBB words.
 Prints 1 when the picture equals, else the count of differing pixels and the first of them.
 """
 import sys
@@ -28,9 +31,8 @@ def main(a):
     valid = part < 0x7FFFFFF8
     peak, valley = part[valid].max(), part[valid].min()
     hi = peak + 1 if peak == valley else peak
-    table = start + (np.arange(2000, dtype=np.float32) * np.float32(np.float32(size) / np.float32(2000))).astype(np.int64)
-    idx = np.floor((part - valley) * (2000.0 / (hi - valley + 1))).astype(np.int64)
-    idx = np.clip(idx, 0, 1999)
+    table = start + np.arange(2000, dtype=np.int64) * size // 2000
+    idx = np.clip((np.clip(part, valley, hi) - valley) * 2000 // (hi - valley + 1), 0, 1999)
     grey = np.where(valid, table[idx], black)
     buf = np.flipud(grey)  # bottom-up, as the plot buffer holds it
     if z >= 2:
@@ -55,16 +57,27 @@ def main(a):
     if rest[:1] == ["ignore"]:
         x, y, half = map(float, rest[1:4])
         ignore |= (np.abs(camx - x) <= half) & (np.abs(camy - y) <= half)
+        rest = rest[4:]
     rb = (pw + 3) & ~3
     got = pic.reshape(ph, rb)[:, :pw].astype(np.int64)
-    bad = (got[:img.shape[0], :img.shape[1]] != img) & ~ignore
     if img.shape != (ph, pw):
         print("shape", img.shape, (ph, pw))
-    elif bad.sum() == 0:
-        print(1)
-    else:
+        return
+    bad = (got != img) & ~ignore
+    if bad.sum():
         y, x = np.argwhere(bad)[0]
         print(int(bad.sum()), "first at row", y, "column", x, "got", got[y, x], "want", img[y, x])
+        return
+    if rest[:1] == ["screen"]:
+        screen = np.fromfile(rest[1], "<u4").reshape(ph, pw).astype(np.int64)
+        palette = np.fromfile(rest[2], "<u4").astype(np.int64)
+        want = np.flipud(palette[img & 255])  # the screen's rows run from the top
+        off = (screen != want) & ~np.flipud(ignore) & (screen != 0xFFFFFFFF)
+        if off.sum():
+            y, x = np.argwhere(off)[0]
+            print(int(off.sum()), "on the screen, first at row", y, "column", x, "got %06x want %06x" % (screen[y, x], want[y, x]))
+            return
+    print(1)
 
 
 if __name__ == "__main__":

@@ -1,10 +1,13 @@
 // Plot buffers, colour-index tables, painting maps into buffers and the library's error texts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,7 @@
 #include "files/data_file/data_file.h"
 #include "plots/tidegraph/tg_render_file.h"
 #include "support/capture_printf.h"
+#include "support/script_cache.h"
 #include "support/temp_dir.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/platform/gp_palette.h"
@@ -202,6 +206,172 @@ TEST_F(PlotLibrary, PaintingClipsAtTheBufferEdgesAndScalesExactly) {
                 << "count " << r.count << " zoom " << zoom << " at " << xo << "," << yo << " pixel " << col << "," << row;
       }
   }
+}
+
+// numpy's side of the copies, the unzoomed painter and the mask colour table: one case a line of
+// the input file, one answer a line ("ok", or what differs). Rows are stored bottom-up and padded
+// to 4 bytes; only pixel bytes of a copy are compared, every byte of a painted buffer.
+constexpr const char* kLibraryReference = R"(
+import sys
+import numpy as np
+
+def stride(w, bpp):
+    return (w * bpp + 3) & ~3
+
+def hexbytes(h, rows, w, bpp):
+    return np.frombuffer(bytes.fromhex(h), np.uint8).reshape(rows, stride(w, bpp))
+
+def answer(ok, what):
+    print('ok' if ok else 'bad ' + what)
+
+for line in open(sys.argv[1]):
+    f = line.split()
+    if f[0] == 'copy':
+        kind, fx, fy, bpp, w, h, dw, dh = f[1], *map(int, f[2:9])
+        src = hexbytes(f[9], h, w, bpp)[:, :w * bpp].reshape(h, w, bpp)
+        got = hexbytes(f[10], dh, dw, bpp)[:, :dw * bpp].reshape(dh, dw, bpp)
+        if kind == 'zoom':
+            want = np.repeat(np.repeat(src, fy, 0), fx, 1)
+        elif kind == 'subsample':
+            want = src[::fy, ::fx][:dh, :dw]
+        else:
+            want = src
+        answer(want.shape == got.shape and (want == got).all(), kind + ' ' + f[2] + ' ' + f[3] + ' ' + f[4])
+    elif f[0] == 'paint':
+        bpp, bw, bh, ox, oy, mw, mh, lo, hi, nodata = map(int, f[1:11])
+        entries = np.array(list(map(int, f[11].split(','))), np.int64)
+        values = np.array(list(map(int, f[12].split(','))), np.int64).reshape(mh, mw)
+        rgb = {int(k): tuple(map(int, v.split(':'))) for k, v in (p.split('=') for p in f[13].split(','))}
+        want = hexbytes(f[14], bh, bw, bpp).copy()
+        got = hexbytes(f[15], bh, bw, bpp)
+        n = len(entries)
+        idx = np.clip((np.clip(values, lo, hi) - lo) * n // (hi - lo + 1), 0, n - 1)
+        colour = np.where(values >= 0x7FFFFFF8, nodata, entries[idx])
+        for r in range(mh):
+            for c in range(mw):
+                x, y = ox + c, oy + r
+                if 0 <= x < bw and 0 <= y < bh:
+                    px = [colour[r, c]] if bpp == 1 else list(reversed(rgb[colour[r, c]]))
+                    want[bh - 1 - y, x * bpp:(x + 1) * bpp] = px
+        bad = np.argwhere(want != got)
+        answer(len(bad) == 0, 'paint %d at %d,%d: %s' % (bpp, ox, oy, bad[:3].tolist()))
+    elif f[0] == 'table':
+        start, size, count = map(int, f[1:4])
+        got = np.array(list(map(int, f[4].split(','))), np.int64)
+        want = start + np.arange(count, dtype=np.int64) * size // count
+        answer((want == got).all(), 'table %d over %d' % (count, size))
+)";
+
+std::string hex_of(const uint8_t* p, size_t n) {
+  std::string s;
+  char two[3];
+  for (size_t i = 0; i < n; ++i) {
+    std::snprintf(two, sizeof two, "%02x", p[i]);
+    s += two;
+  }
+  return s;
+}
+
+// A pixel buffer held by the test: its record and its bytes.
+struct OwnBuffer {
+  std::vector<uint8_t> bytes;
+  tg_smd_buffer b;
+  OwnBuffer(int w, int h, int depth, uint8_t fill) : b{int16_t(w), int16_t(h), nullptr, depth, -1} {
+    bytes.assign(size_t(tg_smd_row_bytes(&b)) * size_t(h), fill);
+    b.data = bytes.data();
+  }
+  std::string hex() const { return hex_of(bytes.data(), bytes.size()); }
+};
+
+// The copies in both depths (a zoom whose factors differ, a subsampling that leaves rows and
+// columns over), the unzoomed painter placed inside and past each edge of the buffer with values
+// beyond the table and without data, and the mask colour table over every colour set, each against
+// numpy. The table's counts include ones where a single-precision step (size / count) would
+// truncate some entries one colour short.
+TEST_F(PlotLibrary, CopiesPainterAndMaskTableFollowNumpy) {
+  std::ostringstream cases;
+  int n_cases = 0;
+  for (int depth : {8, 24}) {
+    OwnBuffer src(13, 7, depth, 0);
+    uint32_t seed = 99;
+    for (auto& byte : src.bytes) byte = uint8_t((seed = seed * 1664525u + 1013904223u) >> 24);
+    struct Copy {
+      const char* kind;
+      int fx, fy;
+    } copies[] = {{"copy", 1, 1}, {"zoom2", 2, 2}, {"zoom", 3, 3}, {"zoom", 4, 2}, {"zoom", 1, 3},
+                  {"subsample", 2, 2}, {"subsample", 3, 2}, {"subsample", 1, 4}};
+    for (const Copy& k : copies) {
+      const bool sub = std::string(k.kind) == "subsample";
+      OwnBuffer dst(sub ? 13 / k.fx : 13 * k.fx, sub ? 7 / k.fy : 7 * k.fy, depth, 0xEE);
+      if (std::string(k.kind) == "copy") tg_smd_copy(&src.b, &dst.b);
+      else if (std::string(k.kind) == "zoom2") tg_smd_copy_zoom2(&src.b, &dst.b);
+      else if (sub) tg_smd_copy_subsample(&src.b, &dst.b, k.fx, k.fy);
+      else tg_smd_copy_zoom(&src.b, &dst.b, k.fx, k.fy);
+      cases << "copy " << (sub ? "subsample" : k.fx == 1 && k.fy == 1 ? "copy" : "zoom") << ' ' << k.fx << ' ' << k.fy
+            << ' ' << depth / 8 << " 13 7 " << dst.b.width << ' ' << dst.b.height << ' ' << src.hex() << ' ' << dst.hex()
+            << '\n';
+      ++n_cases;
+    }
+  }
+  // A 40 x 30 map over the range -40..59 in 7 entries (large enough for the painter to look its
+  // levels up in a table), with values at and beyond both ends and without data (the marker and
+  // above).
+  constexpr int kMw = 40, kMh = 30;
+  std::vector<int32_t> values(kMw * kMh);
+  for (int i = 0; i < kMw * kMh; ++i) values[size_t(i)] = -47 + (i * 7) % 113;
+  values[3] = -40, values[4] = 59, values[5] = 60, values[6] = -41, values[7] = INT32_MIN;
+  for (int i = 10; i < kMw * kMh; i += 37) values[size_t(i)] = i % 3 ? kTgNone : i % 2 ? 0x7FFFFFF9 : INT32_MAX;
+  datamat m{kMw * kMh, windowInfo{3, 2, kMw, kMh}, values.data(), nullptr};
+  std::vector<int32_t> entries = {10, 11, 12, 13, 14, 15, 16};
+  tg_color_table t{59, -40, kTgNone, kTgNone, 7, 0, entries.data()};
+  std::string palette, list, csv;
+  for (int idx : {10, 11, 12, 13, 14, 15, 16, 77}) {
+    uint8_t r = 0, g = 0, bl = 0;
+    gp_getRGB(idx, &r, &g, &bl);
+    palette += (palette.empty() ? "" : ",") + std::to_string(idx) + "=" + std::to_string(r) + ":" + std::to_string(g) +
+               ":" + std::to_string(bl);
+  }
+  for (int32_t e : entries) list += (list.empty() ? "" : ",") + std::to_string(e);
+  for (int32_t v : values) csv += (csv.empty() ? "" : ",") + std::to_string(v);
+  for (int depth : {8, 24})
+    for (auto [xo, yo] : {std::pair{0, 0}, {5, 4}, {-3, -2}, {18, 13}, {20, -4}, {-5, 14}}) {
+      OwnBuffer before(53, 41, depth, 0x5A), b(53, 41, depth, 0x5A);
+      tg_map_to_buffer_unzoomed(&m, &m.window, &colors_, &t, &b.b, xo, yo);
+      cases << "paint " << depth / 8 << " 53 41 " << xo << ' ' << yo << ' ' << kMw << ' ' << kMh << " -40 59 77 " << list
+            << ' ' << csv << ' '
+            << palette << ' ' << before.hex() << ' ' << b.hex() << '\n';
+      ++n_cases;
+    }
+  for (int set = 0; set < 8; ++set)
+    for (int count : {2000, 203, 74, 185, 82}) {
+      std::vector<int32_t> got(size_t(count), -1);
+      tg_color_table mask{1, 0, kTgNone, kTgNone, count, 0, got.data()};
+      ASSERT_EQ(tg_make_maskcolor_table(set, set + 1, nullptr, &mask), 0);
+      EXPECT_EQ(mask.set_size, ColorMap::colorSetSize(set));
+      std::string e;
+      for (int32_t x : got) e += (e.empty() ? "" : ",") + std::to_string(x);
+      cases << "table " << ColorMap::colorSetStart(set) << ' ' << ColorMap::colorSetSize(set) << ' ' << count << ' ' << e
+            << '\n';
+      ++n_cases;
+    }
+  ASSERT_EQ(ColorMap::colorSetSize(6), 63) << "the camera view's grey set";
+  TempDir tmp;
+  std::ofstream(tmp / "library.py") << kLibraryReference;
+  std::ofstream(tmp / "cases.txt") << cases.str();
+  const ScriptAnswer ref = run_python_cached(tmp / "library.py", {script_input(tmp / "cases.txt")});
+  ASSERT_TRUE(ref.ok()) << ref.text();
+  EXPECT_EQ(ref.out, [&] {
+    std::string all;
+    for (int i = 0; i < n_cases; ++i) all += "ok\n";
+    return all;
+  }());
+  // Sizes the copies refuse: nothing is written.
+  OwnBuffer src(13, 7, 8, 1), zoomed(39, 20, 8, 0xEE), sub(7, 3, 8, 0xEE), deep(26, 14, 24, 0xEE);
+  tg_smd_copy_zoom(&src.b, &zoomed.b, 3, 3);
+  tg_smd_copy_subsample(&src.b, &sub.b, 2, 2);
+  tg_smd_copy_zoom2(&src.b, &deep.b);
+  for (const OwnBuffer* d : {&zoomed, &sub, &deep})
+    EXPECT_EQ(std::count(d->bytes.begin(), d->bytes.end(), 0xEE), std::ptrdiff_t(d->bytes.size()));
 }
 
 TEST(PlotErrors, TextsAndReports) {

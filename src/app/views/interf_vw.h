@@ -60,27 +60,9 @@ struct viewInfo {
   int32_t canPanX, canPanY;
 };
 
-// The colours of one grey drawing, kept by the caller from drawing to drawing so that a live frame
-// allocates nothing: the 2000 levels' colour indexes and, when the values span at most
-// kDirectValues (camera frames do), the colour of each value from the valley up, worked out once
-// per drawing by the index rule instead of once per pixel.
-struct ivGreyLevels {
-  static constexpr int32_t kDirectValues = 1 << 16;
-  int32_t table[2000] = {};
-  std::vector<uint8_t> direct = std::vector<uint8_t>(size_t(kDirectValues) + 1);
-};
-
-// The grey levels of a matrix into a plot buffer (rows bottom-up) at an offset from its top-left
-// corner: 2000 levels of the colour set "Mask Low" between the valley and the peak (raised by one
-// when they are equal), no data black; parts beyond the buffer are left out. levels receives the
-// levels' colour indexes. Large matrices are drawn in bands on the shared workers; the picture is
-// the same for any number of them.
-void iv_plot_grey(const datamat* m, const peakvalInfo& pv, PT offset, tg_smd_buffer* b, ivGreyLevels& levels);
 // The largest and smallest value with data of the whole matrix, as the grey drawing of a frame
 // needs them; false when no value has data. Allocates nothing.
 bool iv_valid_extremes(const datamat* m, int32_t* peak, int32_t* valley);
-// A plot buffer into a picture of w x h bytes (rows bottom-up, padded to 4) by the zoom code.
-void iv_zoom_copy(const tg_smd_buffer& from, uint8_t* to, int32_t w, int32_t h, int32_t zoom);
 
 class InterfVw : public StdLayer2 {
   TS_OBJECT(InterfVw)
@@ -354,7 +336,9 @@ class InterfVw : public StdLayer2 {
   ScrollBar3* vertBar_ = nullptr;
   int32_t plotDevice_ = -1;
   tg_smd_buffer plotBuf_{};
-  ivGreyLevels grey_;
+  // The grey scale: 2000 levels between the drawing's valley and peak, rebuilt for every drawing.
+  tg_color_table scale_{};
+  std::vector<int32_t> scaleEntries_ = std::vector<int32_t>(2000);
   datamat dataCopy_{};
   std::vector<int32_t> dataCopyValues_;
   int32_t dataState_ = 2;

@@ -44,7 +44,6 @@
 
 namespace {
 
-constexpr int32_t kLevels = 2000;
 constexpr int32_t kGreySet = 6;  // the colour set "Mask Low"
 
 int32_t blackIndex() { return stdBlack ? stdBlack->colorIndex() : 0; }
@@ -363,7 +362,7 @@ int32_t InterfVw::getDataAndPlotIt() {
 }
 
 namespace {
-// From this many values a grey drawing or a search for the extremes is spread over the workers.
+// From this many values the search for the extremes is spread over the workers.
 constexpr int64_t kSpreadValues = int64_t(1) << 18;
 constexpr int32_t kBandRows = 16;
 
@@ -377,67 +376,7 @@ void raise(std::atomic<int32_t>& to, int32_t v) {
   }
 }
 
-// Rows [first, end) of the matrix (columns [c0, c1)) into the buffer, each value's colour found by
-// colourOf. Branch-free per pixel so that the compiler keeps the loop tight.
-template <class ColourOf>
-void grey_rows(const datamat* m, tg_smd_buffer* b, int32_t ox, int32_t oy, int32_t c0, int32_t c1, int32_t first,
-               int32_t end, uint8_t black, const ColourOf& colourOf) {
-  const int32_t bh = b->height, rb = rowBytes(b->width);
-  for (int32_t r = first; r < end; ++r) {
-    const int32_t* v = m->matrix + int64_t(r) * m->window.width + c0;
-    uint8_t* out = b->data + size_t(bh - 1 - (oy + r)) * size_t(rb) + size_t(ox + c0);
-    for (int32_t c = 0; c < c1 - c0; ++c) {
-      const int32_t x = v[c];
-      const uint8_t colour = colourOf(x);
-      out[c] = x >= kNoDataMin ? black : colour;
-    }
-  }
-}
 }  // namespace
-
-void iv_plot_grey(const datamat* m, const peakvalInfo& pv, PT offset, tg_smd_buffer* b, ivGreyLevels& levels) {
-  int32_t* table = levels.table;
-  const int32_t max = pv.peak == pv.valley ? pv.peak + 1 : pv.peak, min = pv.valley;
-  const int32_t start = ColorMap::colorSetStart(kGreySet);
-  const float step = float(ColorMap::colorSetSize(kGreySet)) / float(kLevels);
-  for (int32_t i = 0; i < kLevels; ++i) table[i] = start + int32_t(float(i) * step);
-  const double factor = double(kLevels) / (double(max) - double(min) + 1);
-  const uint8_t black = uint8_t(blackIndex());
-  const int32_t bw = b->width, bh = b->height;
-  const int32_t ox = pt_x(offset), oy = pt_y(offset);
-  // Parts of the matrix beyond the buffer are left out.
-  const int32_t c0 = std::max(0, -ox), c1 = std::min<int32_t>(m->window.width, bw - ox);
-  const int32_t r0 = std::max(0, -oy), r1 = std::min<int32_t>(m->window.height, bh - oy);
-  if (r1 <= r0 || c1 <= c0) return;
-  // The index rule: below the valley the first level, above the peak the last, else the level of
-  // (value - valley) x 2000 / (peak - valley + 1) truncated; clamping the product before the
-  // truncation gives exactly that.
-  auto level = [&](int32_t x) {
-    const double t = std::clamp((double(x) - double(min)) * factor, 0.0, double(kLevels - 1));
-    return uint8_t(table[int32_t(t)]);
-  };
-  const int64_t span = int64_t(max) - int64_t(min) + 1;
-  const bool direct = span <= ivGreyLevels::kDirectValues && levels.direct.size() > size_t(span);
-  if (direct) {
-    // Entry k is the colour of valley + k; the entry after the peak's stands for every value above.
-    uint8_t* d = levels.direct.data();
-    for (int64_t k = 0; k <= span; ++k) d[k] = level(int32_t(std::min<int64_t>(int64_t(min) + k, INT32_MAX)));
-  }
-  const uint8_t* d = levels.direct.data();
-  auto band = [&](int32_t first, int32_t end) {
-    first += r0, end += r0;
-    if (direct) {
-      grey_rows(m, b, ox, oy, c0, c1, first, end, black, [&](int32_t x) {
-        const int64_t k = std::clamp<int64_t>(int64_t(x) - min, 0, span);
-        return d[k];
-      });
-    } else {
-      grey_rows(m, b, ox, oy, c0, c1, first, end, black, level);
-    }
-  };
-  if (int64_t(c1 - c0) * (r1 - r0) >= kSpreadValues) u_parallel_bands(r1 - r0, kBandRows, band);
-  else band(0, r1 - r0);
-}
 
 bool iv_valid_extremes(const datamat* m, int32_t* peak, int32_t* valley) {
   const int32_t w = m->window.width, h = m->window.height;
@@ -468,31 +407,6 @@ bool iv_valid_extremes(const datamat* m, int32_t* peak, int32_t* valley) {
   return true;
 }
 
-void iv_zoom_copy(const tg_smd_buffer& from, uint8_t* to, int32_t dw, int32_t dh, int32_t zoom) {
-  const int32_t sw = from.width, sh = from.height, srb = rowBytes(sw), drb = rowBytes(dw);
-  // Rows of both run bottom-up: a zoomed-in pixel repeats in a block, a zoomed-out picture takes
-  // the bottom-left pixel of each block.
-  const int32_t up = zoom >= 2 ? zoom : 1, down = zoom <= -2 ? -zoom : 1;
-  for (int32_t y = 0; y < dh; ++y) {
-    const int32_t sy = y * down / up;
-    if (sy >= sh) break;
-    const uint8_t* src = from.data + size_t(sy) * size_t(srb);
-    uint8_t* dst = to + size_t(y) * size_t(drb);
-    if (up == 1 && down == 1) {
-      std::memcpy(dst, src, size_t(std::min(sw, dw)));
-    } else if (down > 1) {
-      const int32_t n = std::min(dw, (sw + down - 1) / down);
-      for (int32_t x = 0; x < n; ++x) dst[x] = src[x * down];
-    } else {
-      for (int32_t x = 0; x < dw; ++x) {
-        const int32_t sx = x / up;
-        if (sx >= sw) break;
-        dst[x] = src[sx];
-      }
-    }
-  }
-}
-
 InterfVw* InterfVw::plotDataToBuffer(const datamat* m, const peakvalInfo* given, PT offset) {
   if (!m || !m->matrix || !plotBuf_.data) return this;
   peakvalInfo own{};
@@ -500,7 +414,17 @@ InterfVw* InterfVw::plotDataToBuffer(const datamat* m, const peakvalInfo* given,
     if (!iv_valid_extremes(m, &own.peak, &own.valley)) return this;
     given = &own;
   }
-  iv_plot_grey(m, *given, offset, &plotBuf_, grey_);
+  // 2000 levels of "Mask Low" between the valley and the peak (raised by one when they are equal);
+  // points without data black.
+  scale_.max_value = given->peak == given->valley ? given->peak + 1 : given->peak;
+  scale_.min_value = given->valley;
+  scale_.high_clip = scale_.low_clip = kTgNone;
+  scale_.count = int32_t(scaleEntries_.size());
+  scale_.entries = scaleEntries_.data();
+  tg_colors colours{};
+  colours.plot_background = colours.no_data_color = blackIndex();
+  tg_make_maskcolor_table(kGreySet, kGreySet + 1, &colours, &scale_);
+  tg_map_to_buffer_unzoomed(m, &m->window, &colours, &scale_, &plotBuf_, pt_x(offset), pt_y(offset));
   return this;
 }
 
@@ -517,7 +441,14 @@ InterfVw* InterfVw::clearView() {
 
 InterfVw* InterfVw::copyPlotBufToView(int32_t zoom) {
   GraphicBuffer* g = picture_g_ && picture_g_->isAwake() ? picture_g_->imagePtr() : nullptr;
-  if (plotBuf_.data && g && g->data) iv_zoom_copy(plotBuf_, g->data, g->width, g->height, zoom);
+  if (!plotBuf_.data || !g || !g->data) return this;
+  // The picture is the buffer's pixels repeated in blocks, or every n-th pixel of every n-th row
+  // from the bottom-left corner; setResources sized it for the zoom.
+  tg_smd_buffer picture{g->width, g->height, g->data, g->depth, g->device};
+  if (zoom >= 3) tg_smd_copy_zoom(&plotBuf_, &picture, zoom, zoom);
+  else if (zoom == 2) tg_smd_copy_zoom2(&plotBuf_, &picture);
+  else if (zoom == 1) tg_smd_copy(&plotBuf_, &picture);
+  else tg_smd_copy_subsample(&plotBuf_, &picture, -zoom, -zoom);
   return this;
 }
 

@@ -85,6 +85,20 @@ void tg_smd_copy(const tg_smd_buffer* src, tg_smd_buffer* dst) {
   std::memmove(dst->data, src->data, size_t(tg_smd_row_bytes(src)) * size_t(src->height));
 }
 
+namespace {
+// One stored row of a zoomed copy: every pixel fx times (Bpp bytes each).
+template <int Bpp>
+void zoom_row(const uint8_t* s, uint8_t* d, int width, int fx) {
+  for (int x = 0; x < width; ++x, s += Bpp)
+    for (int k = 0; k < fx; ++k, d += Bpp) std::memcpy(d, s, Bpp);
+}
+// One stored row of a subsampled copy: every sx-th pixel.
+template <int Bpp>
+void subsample_row(const uint8_t* s, uint8_t* d, int width, int sx) {
+  for (int i = 0; i < width; ++i, d += Bpp, s += size_t(sx) * Bpp) std::memcpy(d, s, Bpp);
+}
+}  // namespace
+
 // Every source pixel (one or three bytes) becomes an fx x fy block; also used for 24-bit buffers.
 void tg_smd_copy_zoom(const tg_smd_buffer* src, tg_smd_buffer* dst, int fx, int fy) {
   if (!src || !dst || !src->data || !dst->data || src->depth != dst->depth) return;
@@ -95,8 +109,8 @@ void tg_smd_copy_zoom(const tg_smd_buffer* src, tg_smd_buffer* dst, int fx, int 
   for (int y = 0; y < src->height; ++y) {
     const uint8_t* s = src->data + size_t(y) * size_t(ss);
     uint8_t* first = dst->data + size_t(y) * size_t(fy) * size_t(ds);
-    for (int x = 0; x < src->width; ++x)
-      for (int k = 0; k < fx; ++k) std::memcpy(first + (size_t(x) * fx + size_t(k)) * bpp, s + size_t(x) * bpp, size_t(bpp));
+    if (bpp == 1) zoom_row<1>(s, first, src->width, fx);
+    else zoom_row<3>(s, first, src->width, fx);
     for (int r = 1; r < fy; ++r) std::memcpy(first + size_t(r) * size_t(ds), first, size_t(ds));
   }
 }
@@ -110,8 +124,10 @@ void tg_smd_copy_subsample(const tg_smd_buffer* src, tg_smd_buffer* dst, int sx,
   if (int64_t(dst->width) * sx > src->width || int64_t(dst->height) * sy > src->height) return;
   copy_palette(src, dst);
   const int bpp = tg_smd_pixel_bytes(src), ss = tg_smd_row_bytes(src), ds = tg_smd_row_bytes(dst);
-  for (int j = 0; j < dst->height; ++j)
-    for (int i = 0; i < dst->width; ++i)
-      std::memcpy(dst->data + size_t(j) * size_t(ds) + size_t(i) * bpp,
-                  src->data + size_t(j) * size_t(sy) * size_t(ss) + size_t(i) * size_t(sx) * bpp, size_t(bpp));
+  for (int j = 0; j < dst->height; ++j) {
+    const uint8_t* s = src->data + size_t(j) * size_t(sy) * size_t(ss);
+    uint8_t* d = dst->data + size_t(j) * size_t(ds);
+    if (bpp == 1) subsample_row<1>(s, d, dst->width, sx);
+    else subsample_row<3>(s, d, dst->width, sx);
+  }
 }
