@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/engine/app2.h"
+#include "cells/figure/mtf_map.h"
 #include "views/params/num_pc.h"
 #include "core/record_alloc.h"
 #include "core/records.h"
@@ -2506,6 +2507,120 @@ TEST_F(FilledPlot, TheLegendNamesTheValleyBelowAndThePeakAbove) {
   // "Valley" (V, a, l, l, e, y) is drawn with about a quarter more ink than "Peak".
   EXPECT_GT(double(ink[1]), 1.1 * double(ink[0])) << "upper " << ink[0] << ", lower " << ink[1];
   EXPECT_LT(double(ink[1]), 1.6 * double(ink[0])) << "upper " << ink[0] << ", lower " << ink[1];
+}
+
+// The slice-width line under the colour scale: only for a slice wider than 1 (not the no-value
+// width) on a plot with a lateral converter, its decimals the lateral ones held to 1 .. 5. What the
+// line adds is read from the strip under the scale's bands, against the same plot without it.
+TEST_F(FilledPlot, TheSliceWidthLineNeedsAWideSliceAndHoldsItsDecimals) {
+  std::vector<int32_t> values = fixture(60, 60, 9);
+  datamat m{60 * 60, windowInfo{0, 0, 60, 60}, values.data(), nullptr};
+  UnCvtr* length = rt::make<LnUnCvtr>();
+  owned_.push_back(length);
+  auto strip = [&](double width, int prec, bool converter) {
+    FcPlotDC* cell = converter ? FcPlotDC::masterModelUnits(nullptr, model(), 17, length, 17, length)
+                               : FcPlotDC::masterModelUnits(nullptr, model(), 0, nullptr, 17, length);
+    cell->dataPtr(&m);
+    cell->internalXYPrec(prec);
+    cell->process();
+    FcPlotVwCfg* cfg = ownConfigFor(cell);
+    if (cfg->xyUnitsMgr()) static_cast<UnitsMgr*>(cfg->xyUnitsMgr())->currentUnits(17);
+    cfg->zoomOn(1)->showScales(1)->showPV(0)->sliceWidth(width);
+    FcPlotVw* v = viewOf(cfg);
+    fit(v, 540, 400);
+    v->show();
+    v->draw();
+    std::vector<uint32_t> out;
+    const GraphicBuffer* img = v->plotLayer()->imagePtr();
+    EXPECT_NE(img, nullptr);
+    if (img) {
+      const int W = img->width, H = img->height, A = int(float(W) * 100.0f / 135.0f);
+      for (int y = H - H * 7 / 100; y < H; ++y)
+        for (int x = A; x < W; ++x) out.push_back(pixel(img, x, y));
+    }
+    release(v, cfg);
+    return out;
+  };
+  const std::vector<uint32_t> none = strip(0, 2, true);
+  ASSERT_FALSE(none.empty());
+  struct Case {
+    const char* name;
+    double width;
+    bool converter, drawn;
+  } const cases[] = {{"width 0.5", 0.5, true, false},      {"width 1", 1.0, true, false},
+                     {"width 1.5", 1.5, true, true},       {"no-value width", HUGE_VAL, true, false},
+                     {"no lateral converter", 2.5, false, false}};
+  const std::vector<uint32_t> noneUnconverted = strip(0, 2, false);
+  for (const Case& c : cases)
+    EXPECT_EQ(strip(c.width, 2, c.converter) != (c.converter ? none : noneUnconverted), c.drawn) << c.name;
+  // Decimals 0 and 1 write the same line, 2 another; 5 and 6 the same, 4 another.
+  const auto d0 = strip(2.5, 0, true), d1 = strip(2.5, 1, true), d2 = strip(2.5, 2, true);
+  const auto d4 = strip(2.5, 4, true), d5 = strip(2.5, 5, true), d6 = strip(2.5, 6, true);
+  EXPECT_EQ(d0, d1);
+  EXPECT_NE(d1, d2);
+  EXPECT_NE(d4, d5);
+  EXPECT_EQ(d5, d6);
+}
+
+// The scale's end labels give the z range, except under a modulation-transfer map, whose labels
+// are 1 and 0 whatever the range: read from the scale's column right of its bands.
+TEST_F(FilledPlot, AModulationTransferMapsScaleReadsOneAndZero) {
+  std::vector<int32_t> narrow = fixture(60, 60, 4), wide = narrow;
+  for (int32_t& v : wide)
+    if (v != kNoData) v *= 3;
+  UnCvtr* length = rt::make<LnUnCvtr>();
+  owned_.push_back(length);
+  int inkTop = 0, inkBottom = 0;
+  auto labels = [&](std::vector<int32_t>& values, bool mtf) {
+    const int32_t scale = values == narrow ? 1 : 3;
+    auto* source = rt::make<MapStubDC>();
+    source->masterModel(model());
+    source->map = datamat{60 * 60, windowInfo{0, 0, 60, 60}, values.data(), nullptr};
+    source->info.peak = 19999 * scale, source->info.valley = -20000 * scale;
+    source->info.peak_x = 58, source->info.peak_y = 59, source->info.valley_x = 1, source->info.valley_y = 0;
+    owned_.push_back(source);
+    FcPlotDC* cell = FcPlotDC::masterModelUnits(nullptr, model(), 0, nullptr, 17, length);
+    MtfMatDC* parent = mtf ? MtfMatDC::make(nullptr, model()) : nullptr;
+    if (parent) parent->addChild(cell);
+    cell->dataSource(source);
+    cell->peakvalDCSelector(rt::Sel());
+    cell->peakvalInfoSelector(rt::sel<"peakvalInfoPtr">);
+    cell->process();
+    EXPECT_EQ(cell->dataValid(), 1);
+    FcPlotVwCfg* cfg = ownConfigFor(cell);
+    if (cfg->zUnitsMgr()) static_cast<UnitsMgr*>(cfg->zUnitsMgr())->currentUnits(17);
+    cfg->zoomOn(1)->showScales(1)->showPV(0);
+    FcPlotVw* v = viewOf(cfg);
+    fit(v, 540, 400);
+    v->show();
+    v->draw();
+    std::vector<uint32_t> out;
+    if (const GraphicBuffer* img = v->plotLayer()->imagePtr()) {
+      const int W = img->width, H = img->height, A = int(float(W) * 100.0f / 135.0f);
+      const uint32_t back = pixel(img, W - 1, H / 2);
+      for (int y = 0; y < H; ++y)
+        for (int x = A + (W - A) * 14 / 100; x < W; ++x) {
+          out.push_back(pixel(img, x, y));
+          // The ink of the labels at the top (y 90 of 100) and the bottom (y 10) of the scale.
+          if (mtf && out.back() != back && std::abs(y - H / 10) <= H * 4 / 100) ++inkTop;
+          if (mtf && out.back() != back && std::abs(y - H * 9 / 10) <= H * 4 / 100) ++inkBottom;
+        }
+    }
+    if (parent) cell->removeFromParent();
+    release(v, cfg);
+    if (parent) parent->free();
+    return out;
+  };
+  const auto plainNarrow = labels(narrow, false), plainWide = labels(wide, false);
+  const auto mtfNarrow = labels(narrow, true);
+  // A 1 is drawn with less ink than a 0: the 1 stands at the top.
+  EXPECT_GT(inkTop, 0);
+  EXPECT_LT(inkTop, inkBottom) << "the top label 1, the bottom 0";
+  const auto mtfWide = labels(wide, true);
+  ASSERT_FALSE(plainNarrow.empty());
+  EXPECT_NE(plainNarrow, plainWide) << "the labels follow the z range";
+  EXPECT_EQ(mtfNarrow, mtfWide) << "1 and 0 whatever the range";
+  EXPECT_NE(mtfNarrow, plainNarrow);
 }
 
 }  // namespace
