@@ -319,8 +319,9 @@ TEST(CalibrationFileNames, TheSysErrNameFromTheSettingsOrTheMeasuredData) {
     m = app->genAntiVibrationFileName(name, &si, record);
     EXPECT_EQ(m == nullptr, c.antiVibration != nullptr);
     EXPECT_EQ(name, c.antiVibration ? c.antiVibration : "");
-    if (m && c.board == 1)
+    if (m && c.board == 1) {
       EXPECT_STREQ(m->str(), " Cannot automatically generate an anti-vibration calibration file name \n with no Image Zoom value. ");
+    }
     if (m) m->free();
   }
   app->instrumentParts(nullptr, nullptr, nullptr, nullptr, nullptr);

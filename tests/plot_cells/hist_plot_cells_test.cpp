@@ -271,7 +271,9 @@ TEST_F(HistCells, ProbabilityOverlaysFollowTheFittedRanges) {
     EXPECT_EQ(second->overlayVector()->count, 0);
     EXPECT_EQ(second->overlayValid2(), k.count > 0 ? 1 : 0);
     ASSERT_EQ(second->overlayVector2()->count, k.count) << "second line " << k.start << ".." << k.end;
-    if (k.count) EXPECT_EQ(second->overlayVector2()->items[0].x, pts[k.first].x);
+    if (k.count) {
+      EXPECT_EQ(second->overlayVector2()->items[0].x, pts[k.first].x);
+    }
   }
   // The fit range from the inspectors, in increasing order; -3.5..3.5 until both are placed.
   auto* c = cells.back();

@@ -2263,7 +2263,9 @@ TEST_F(FilledPlot, CircleDefaultsEdgesAndScale) {
     int32_t px = 0, py = 0;
     ASSERT_EQ(psd_find_main_peak(&m, &px, &py), 0);
     ASSERT_LE(std::hypot(px - c.bx, py - c.by), 1.5);
-    if (c.bx >= 48 || c.bx < 32) ASSERT_EQ(px, c.bx) << "the alias's x 2 px - 32 as meant";
+    if (c.bx >= 48 || c.bx < 32) {
+      ASSERT_EQ(px, c.bx) << "the alias's x 2 px - 32 as meant";
+    }
     const double r = std::hypot(px - 32, py - 32);
     std::vector<Circle> want;
     if (c.s[0] >= 0) want.push_back({32, 32, c.s[0] == 0 ? r / 3 : c.s[0]});
@@ -2294,7 +2296,9 @@ TEST_F(FilledPlot, CircleDefaultsEdgesAndScale) {
       v->draw();
     }
     const int mag = v->magnifyFactor(), reduce = v->reduceFactor();
-    if (c.plotW < 64) EXPECT_EQ(reduce, 2);
+    if (c.plotW < 64) {
+      EXPECT_EQ(reduce, 2);
+    }
     const PT o = v->plotOrigin();
     const std::vector<uint8_t> circled = image_bytes(img);
     const int bpp = img->depth > 8 ? 3 : 1, stride = (img->width * bpp + 3) & ~3;
@@ -2318,8 +2322,11 @@ TEST_F(FilledPlot, CircleDefaultsEdgesAndScale) {
     EXPECT_EQ(stray, 0) << "changed pixels off the circles expected";
     for (size_t k = 0; k < want.size(); ++k) EXPECT_GT(near[k], 0) << "circle " << k;
     // The centre and alias circles are black; the main peak's is white, exclusive-or.
-    if (c.s[2] < 0) EXPECT_EQ(notBlack, 0);
-    else EXPECT_GT(notBlack, 0);
+    if (c.s[2] < 0) {
+      EXPECT_EQ(notBlack, 0);
+    } else {
+      EXPECT_GT(notBlack, 0);
+    }
     release(v, cfg);
   }
 }

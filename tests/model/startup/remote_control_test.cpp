@@ -543,7 +543,9 @@ TEST(RemoteControlConfig, EnabledOnlyWithYesAndBothAddressesAndSaysSo) {
       EXPECT_NE(found, std::string::npos) << line << " in\n" << text;
       if (found != std::string::npos) at = found + line.size();
     }
-    if (c.absent) EXPECT_EQ(text.find(c.absent), std::string::npos) << text;
+    if (c.absent) {
+      EXPECT_EQ(text.find(c.absent), std::string::npos) << text;
+    }
   }
   // No file: nothing enabled, nothing logged.
   CapturePrintf log;
