@@ -28,14 +28,20 @@ rt::CharString* refuse(std::string& name, const char* text) {
   return rt::make<rt::CharString>(text);
 }
 
-// The number at the start of a valid attribute's text, else 0.
+// The number at the start of a valid attribute's text, else 0. A text cell is read as its own
+// text: its description is quoted, and a number after a quote reads as 0.
 double attr_number(App* app, const char* ident, bool* named) {
   ParamCell* c = app->cellWithIdent(ident);
   if (named) *named = false;
   if (!c || !c->dataValid()) return 0;
-  rt::CharString* t = c->valueDescr();
-  const std::string text = t ? t->str() : "";
-  if (t) t->free();
+  std::string text;
+  if (c->respondsTo(rt::sel<"string">)) {
+    const char* own = c->perform(rt::sel<"string">).str();
+    text = own ? own : "";
+  } else if (rt::CharString* t = c->valueDescr()) {
+    text = t->str();
+    t->free();
+  }
   if (named) *named = text == "Empty" || text == "Free";
   return std::atof(text.c_str());
 }

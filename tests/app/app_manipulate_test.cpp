@@ -39,6 +39,7 @@
 #include "test_data.h"
 #include "toolkit/choosers/file_dialog.h"
 #include "toolkit/fake_clock.h"
+#include "views/params/bool_pc.h"
 
 namespace app_manipulate_test {
 
@@ -579,6 +580,74 @@ TEST_F(Manipulate, CommandsReportTheirMessageAsTheApplicationsError) {
     EXPECT_EQ(host.depth, 0) << "the busy cursor is popped";
   }
   EXPECT_EQ(host.pushes, 4);
+}
+
+// The user's buttons of the "Manipulate" group, pressed as the group offers them: each runs its
+// own operation (the flips, the inversion, the reversal and the scaling by the number answered),
+// and Escape at a prompt of any of them is reported as " Processing aborted. ".
+TEST_F(Manipulate, EachButtonRunsItsOwnOperation) {
+  using Expect = int32_t (*)(int x, int y);
+  const struct {
+    const char* ident;
+    double answer;  // a scripted number; 0: none asked
+    Expect expect;
+  } cases[] = {
+      {"B_FLIP_DATA_X", 0, [](int x, int y) { return value(W - 1 - x, y); }},
+      {"B_FLIP_DATA_Y", 0, [](int x, int y) { return value(x, H - 1 - y); }},
+      {"B_INVERT_DATA", 0, [](int x, int y) { return value(x, y) == kNoData ? kNoData : -value(x, y); }},
+      {"B_REVERSE_DATA", 0, [](int x, int y) { return value(x, y) == kNoData ? 1 : kNoData; }},
+      {"B_SCALE_DATA", 3, [](int x, int y) { return value(x, y) == kNoData ? kNoData : 3 * value(x, y); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ident);
+    load();
+    auto* button = static_cast<ActPC*>(app->lookupCell((std::string("APP/B_MANIPULATE/") + c.ident).c_str()));
+    ASSERT_NE(button, nullptr);
+    if (c.answer != 0) g_numbers = {c.answer};
+    button->actuate();
+    EXPECT_EQ(userAbortFlag, 0);
+    ASSERT_TRUE(app->cnMatValid(0));
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) ASSERT_EQ(at(app->map(), x, y), c.expect(x, y)) << x << "," << y;
+  }
+  // The two trims by one pass: from the outside the border goes, the other keeps the border
+  // points away from the holes.
+  for (const char* ident : {"B_TRIM_DATA_OUTSIDE", "B_TRIM_DATA_INSIDE"}) {
+    SCOPED_TRACE(ident);
+    const bool outside = std::strcmp(ident, "B_TRIM_DATA_OUTSIDE") == 0;
+    load();
+    g_numbers = {1};
+    static_cast<ActPC*>(app->lookupCell((std::string("APP/B_MANIPULATE/") + ident).c_str()))->actuate();
+    EXPECT_EQ(userAbortFlag, 0);
+    int checked = 0;
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) {
+        bool near_hole = false;
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx)
+            if (x + dx >= 0 && y + dy >= 0 && x + dx < W && y + dy < H && value(x + dx, y + dy) == kNoData)
+              near_hole = true;
+        const bool border = x == 0 || y == 0 || x == W - 1 || y == H - 1;
+        if (!border || near_hole || (x == W - 1 && y == H - 1)) continue;
+        EXPECT_EQ(at(app->map(), x, y), outside ? kNoData : value(x, y)) << x << "," << y;
+        ++checked;
+      }
+    EXPECT_GT(checked, 4);
+  }
+  app->errorReportMode(0);
+  for (const char* ident : {"B_ROTATE_DATA", "B_TRANSLATE_DATA", "B_TRIM_DATA_OUTSIDE"}) {
+    SCOPED_TRACE(ident);
+    load();
+    g_numbers = {std::nan("")};
+    g_texts = {"\x1b"};
+    app->errorNum(55);
+    static_cast<ActPC*>(app->lookupCell((std::string("APP/B_MANIPULATE/") + ident).c_str()))->actuate();
+    EXPECT_EQ(userAbortFlag, 1);
+    EXPECT_EQ(app->errorNum(), -1);
+    EXPECT_STREQ(app->errorMessageSTR(), " Processing aborted. ");
+    g_numbers.clear();
+    g_texts.clear();
+  }
 }
 
 // ---- arithmetic with data files

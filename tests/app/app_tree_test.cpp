@@ -249,6 +249,22 @@ TEST(AppTree, RepeatedGroupIdentsReachTheGroupThenItsFirstButton) {
             "B_FLIP_DATA_Y B_TRIM_DATA B_TRIM_DATA_OUTSIDE B_TRIM_DATA_INSIDE B_MASK_DATA B_CONNECT_DATA "
             "B_CONV_INTENS_TO_DATA B_STATIC_CONVERT B_ACCUM_DATA B_CONVERT_DATA B_TRANSLATE_DATA B_AVG_LOADDATA");
   app->free();
+  // Static Convert, Accum Data and Convert Data get a menu key only in diagnostics; their
+  // neighbours have theirs either way.
+  for (int diag : {0, 1}) {
+    SCOPED_TRACE(diag);
+    startupSettings.diagnosticsEnabled = diag;
+    App* a = build("OrvaneApp");
+    ASSERT_NE(a, nullptr);
+    auto keyOf = [&](const char* ident) {
+      return static_cast<ParamCell*>(a->lookupCell((std::string("APP/B_MANIPULATE/") + ident).c_str()))->menuKey();
+    };
+    for (const char* ident : {"B_STATIC_CONVERT", "B_ACCUM_DATA", "B_CONVERT_DATA"})
+      EXPECT_EQ(keyOf(ident) != 0, diag == 1) << ident;
+    for (const char* ident : {"B_CONV_INTENS_TO_DATA", "B_TRANSLATE_DATA"}) EXPECT_NE(keyOf(ident), 0) << ident;
+    a->free();
+  }
+  startupSettings.diagnosticsEnabled = 0;
 }
 
 TEST(AppTree, TheExportGroupExistsWithTheExporterAndActsOnIt) {

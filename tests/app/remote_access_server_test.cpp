@@ -70,6 +70,40 @@ TEST(RemoteAccessConfig, KeysAndTheirSpellings) {
   EXPECT_FALSE(parse("").listen.tcp);      // no TCP unless asked for
 }
 
+// The numeric keys of the server record at their edges: the buffer size kept from 1 to 512 and
+// 256 outside, the serial port from the value's digits, a value cut to 20 characters, the
+// connection time-out's INFINITE, the log file's time stamp switch and the defaults of a file
+// without them.
+TEST(RemoteAccessConfig, NumbersOfTheServerRecordAtTheirEdges) {
+  struct {
+    const char* text;
+    int32_t bufferSize, serialPort, baudRate, connection, timestamp;
+  } cases[] = {
+      {"", 256, 1, 57600, 1296000000, 0},
+      {"BUFFERSIZE 1\n", 1, 1, 57600, 1296000000, 0},
+      {"BUFFERSIZE 512\n", 512, 1, 57600, 1296000000, 0},
+      {"BUFFERSIZE 513\n", 256, 1, 57600, 1296000000, 0},
+      {"BUFFERSIZE\n", 256, 1, 57600, 1296000000, 0},
+      {"PORT COM3\nBAUDRATE 9600\n", 256, 3, 9600, 1296000000, 0},
+      {"PORT COM                7\n", 256, 7, 57600, 1296000000, 0},   // the 7 is the 20th character
+      {"PORT COM                 7\n", 256, 1, 57600, 1296000000, 0},  // the 21st: cut off
+      {"CONNECTION TIMEOUT INFINITE\n", 256, 1, 57600, -1, 0},
+      {"LOGFILE TIMESTAMP = 1\n", 256, 1, 57600, 1296000000, 1},
+      {"LOGFILE TIMESTAMP = 0\n", 256, 1, 57600, 1296000000, 0},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    ras_config got = parse(c.text);
+    EXPECT_EQ(traServerInfo.bufferSize, c.bufferSize);
+    EXPECT_EQ(traServerInfo.serialPort, c.serialPort);
+    EXPECT_EQ(traServerInfo.baudRate, c.baudRate);
+    EXPECT_EQ(got.connectionTimeout, c.connection);
+    EXPECT_EQ(traServerInfo.logfileTimestamp, c.timestamp);
+    EXPECT_EQ(traServerInfo.interfaceSetting, 1);
+  }
+  EXPECT_EQ(parse("SCRIPTS ALLOWED NONE\n").scriptsAllowed, 2) << "neither word: the default";
+}
+
 TEST(RemoteAccessConfig, TitlesOfTheStates) {
   const char* expected[] = {
       "[ Remote Access Offline ] ",
@@ -84,6 +118,13 @@ TEST(RemoteAccessConfig, TitlesOfTheStates) {
   for (int s = 0; s < 8; ++s) EXPECT_EQ(tra_title_text(s, "bench-42"), expected[s]) << s;
   EXPECT_EQ(tra_title_text(6, ""), "[ Remote Access Control - Resumed ] ");
   EXPECT_EQ(tra_title_text(9, "x"), "");
+  // Without a window only the state is kept: 0 to 7, and 9 (a result being sent); nothing else.
+  const int16_t kept = traServerInfo.serverState;
+  for (auto [given, stored] : {std::pair{3, 3}, {8, 3}, {9, 9}, {7, 7}, {-1, 7}, {0, 0}}) {
+    remoteAccessSetTitle(given, nullptr);
+    EXPECT_EQ(traServerInfo.serverState, stored) << given;
+  }
+  traServerInfo.serverState = kept;
 }
 
 // Resuming after a suspension, by the permission the client set and whether it is still there.

@@ -1561,6 +1561,18 @@ TEST_F(TestMap, ProbabilityFitsBetweenThePlotsInspectors) {
   const probInfo& got = *cell->probInfoPtr();
   const std::array<double, 4> used{got.rpq, got.rvq, got.std_lpl, got.std_uvl};
   for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(float(used[size_t(i)]), float(between[size_t(i)])) << i;
+  // The inspectors made the probability result stale, so the plot was handed the fitted lines.
+  EXPECT_NE(got.slope1, 0.0);
+  EXPECT_EQ(plot->offset1(), got.offset1);
+  EXPECT_EQ(plot->slope1(), got.slope1);
+  EXPECT_EQ(plot->offset2(), got.offset2);
+  EXPECT_EQ(plot->slope2(), got.slope2);
+  // A plot without valid data is not asked: the whole range again.
+  plot->dataValid(0);
+  cell->probInfoInvalidate()->requestProbInfo();
+  ASSERT_EQ(cell->probInfoValid(), 1);
+  EXPECT_FLOAT_EQ(float(cell->probInfoPtr()->rpq), float(whole[0]));
+  EXPECT_FLOAT_EQ(float(cell->probInfoPtr()->std_uvl), float(whole[3]));
 }
 
 // A two-process surface with holes (tools/test_map_analyses_reference.py): the probability curve

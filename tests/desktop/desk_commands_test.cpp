@@ -392,6 +392,25 @@ TEST_F(DeskCommands, F11AndRequestEventsGoToRemoteControl) {
   f11(true);
   run();
   EXPECT_EQ(getRemoteControlState(), kRemoteOff);
+  // Shift is no Ctrl, Ctrl+F11 while active is ignored, and the right Ctrl counts as the left
+  // does. Each run ends with the Ctrl+C that ends the loop, which leaves the active state.
+  auto held = [&](int32_t key) {
+    screen.key(key, true);
+    screen.press(win::VK_F11);
+    screen.key(key, false);
+  };
+  held(win::VK_SHIFT);     // off -> idle
+  held(win::VK_SHIFT);     // idle -> active
+  held(win::VK_CONTROL);   // active: nothing (were it idle now, the next would turn it off)
+  held(win::VK_CONTROL);   // active: nothing
+  run();                   // Ctrl+C: active -> idle
+  EXPECT_EQ(getRemoteControlState(), kRemoteIdle);
+  held(win::VK_RCONTROL);  // idle -> off
+  run();
+  EXPECT_EQ(getRemoteControlState(), kRemoteOff);
+  held(win::VK_CONTROL);   // off: nothing
+  run();
+  EXPECT_EQ(getRemoteControlState(), kRemoteOff);
   remoteControlEnabled = keepEnabled;
   if (keptRuntime.empty())
     unsetenv("XDG_RUNTIME_DIR");

@@ -15,6 +15,7 @@
 #include "instrument/motion/motion.h"
 #include "llc_dialog_fixture.h"
 #include "model/startup/error_text.h"
+#include "plot_cells/hist_plot_cells.h"
 #include "toolkit/controls/label_value.h"
 #include "toolkit/controls/slider_panel.h"
 
@@ -205,6 +206,86 @@ TEST_F(LlcDialogTest, FailuresAreShownByTheApplicationAfterwards) {
       << app_->messages[0];
 }
 
+// Each refusal before the dialog shows, in the application's words afterwards.
+TEST_F(LlcDialogTest, EachRefusalHasItsMessage) {
+  rt::Object* stranger = rt::make<LlcMaskEditor>();
+  struct Case {
+    const char* name;
+    rt::Object* hw;
+    int grabber;
+    const char* message;
+  } const cases[] = {
+      {"not an interferometer", stranger, si()->frameGrabberType, " Active instrument is not an interferometer. "},
+      {"no frame grabber", hw_, 0, " There is no frame grabber. "},
+  };
+  const int grabber = si()->frameGrabberType;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app_->messages.clear();
+    app_->hw = c.hw;
+    si()->frameGrabberType = c.grabber;
+    script({});
+    LLCDialog::newFromLlcFormat(nullptr, app_, 0);
+    si()->frameGrabberType = grabber;
+    ASSERT_EQ(app_->messages.size(), 1u);
+    EXPECT_EQ(app_->messages[0], std::string(" Error in Light Level dialog: \n ") + c.message + " ");
+  }
+  app_->hw = hw_;
+  stranger->free();
+}
+
+// One light level serves viewing and measuring when live video and acquisition share a mode and
+// bit 0 of the options is set: then the title says so and "Set" leaves the instrument at the
+// adjusted level; otherwise "Set" returns it to its viewing level (40 %, 600 counts).
+TEST_F(LlcDialogTest, OneLevelForViewingAndMeasuringOrTwo) {
+  struct Case {
+    int slot, options;
+    bool single;
+  } const cases[] = {{1, 1, false}, {0, 0, false}, {0, 1, true}, {0, 2, false}, {0, 3, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "slot " << c.slot << " options " << c.options);
+    if (c.slot != si()->acqModeSlot) useAcqMode(c.slot);
+    si()->llcOptions = c.options;
+    ASSERT_EQ(ac_llc_set_level(si(), 600), 0);
+    camview::g_led_writes.clear();
+    app_->matched = 0;
+    std::string title;
+    script({[&] {
+              title = shown()->title();
+              screen.press(win::VK_MULTIPLY);
+            },
+            [&] { screen.press(win::VK_RETURN); }});
+    LLCDialog::newFromLlcFormat(nullptr, app_, 0);
+    EXPECT_EQ(title, c.single ? "        Light Level        " : "  Light Level For Measure  ");
+    EXPECT_EQ(app_->matched, 1);
+    ASSERT_FALSE(camview::g_led_writes.empty());
+    EXPECT_EQ(camview::g_led_writes.back(), c.single ? 700 - 10 : 600);
+  }
+  si()->llcOptions = 0;
+}
+
+// The lowest acceptable peak is (1 - target range) x 255 cut to a whole level: a peak on it is
+// green, one below it is not.
+TEST_F(LlcDialogTest, TheTargetLevelIsTheRangeBelowFullScale) {
+  const int peak = expectedCounts().peak;
+  ASSERT_GT(peak, 10);
+  struct Case {
+    double target;  // (1 - range) x 255
+    int green;
+  } const cases[] = {{peak - 0.5, 1}, {peak + 0.5, 1}, {peak + 1.25, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    app_->range = 1 - c.target / 255;
+    int32_t green = -1;
+    script({[&] {
+      green = shown()->peakGreen();
+      screen.press(win::VK_ESCAPE);
+    }});
+    LLCDialog::newFromLlcFormat(nullptr, app_, 0);
+    EXPECT_EQ(green, c.green);
+  }
+}
+
 // The stage's position reports are switched off on the motion controller's report stack while the
 // dialog runs and the state from before is sent again when it closes.
 std::string g_reports;
@@ -245,7 +326,8 @@ TEST_F(LlcDialogTest, TheAcquisitionMaskChoosesThePixelsCounted) {
     int slot;          // the acquisition mode
     int first, count;  // pixels from first (row-major index) on
     int histStep;
-  } const cases[] = {{1, 130 * 320, 81 * 320, 1}, {1, 0, 65000, 1}, {1, 0, 65001, 2}, {0, 0, 300000, 4}};
+  } const cases[] = {{1, 130 * 320, 81 * 320, 1}, {1, 0, 65000, 1}, {1, 0, 65001, 2},
+                     {0, 0, 250000, 2},           {0, 0, 250001, 4}, {0, 0, 300000, 4}};
   auto* editor = rt::make<LlcMaskEditor>();
   app_->editor = editor;
   for (const Case& c : cases) {
@@ -275,12 +357,14 @@ TEST_F(LlcDialogTest, TheAcquisitionMaskChoosesThePixelsCounted) {
     editor->m = &m;
     uint32_t sat = 0;
     int level = -1, step = -1;
+    double histTop = -1;
     std::string readout;
     script({[&] {
               LLCDialog* d = shown();
               sat = d->satCount();
               level = d->peakLevel();
               step = d->histStep();
+              histTop = d->histCell()->yAxisMax();
               readout = d->saturationItem()->valueAsStr();
             },
             [&] { screen.press(win::VK_ESCAPE); }});
@@ -289,6 +373,7 @@ TEST_F(LlcDialogTest, TheAcquisitionMaskChoosesThePixelsCounted) {
     EXPECT_EQ(sat, saturated);
     EXPECT_EQ(level, peak);
     EXPECT_EQ(step, c.histStep);
+    EXPECT_EQ(histTop, double((c.count / c.histStep) / 4)) << "a quarter of the samples taken";
     char text[40];
     std::snprintf(text, sizeof text, "%6.2f", std::min(100.0f, float(saturated) / float(c.count) * 100.0f));
     EXPECT_EQ(readout, text);

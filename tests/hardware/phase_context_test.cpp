@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 
 #include "hardware/phase_context.h"
 #include "results/stub_cells.h"
@@ -109,6 +110,71 @@ TEST(PhaseContext, ResolutionCodesAndAFreedCell) {
   obliquity->free();
   EXPECT_EQ(pc->obliquityFactor(), 0.9);
   pc->free();
+}
+
+// Rebinding compares each of the four values, not the cells: one value differing is one
+// notification, other cells with the same values none. A cell's change refreshes its own value
+// only; a sender that is none of the cells, or another aspect, is not passed on.
+TEST(PhaseContext, EachValueOnRebindingAndEachCellsChange) {
+  Cells cells;
+  StubNumber* obliquity = StubNumber::with(0.9);
+  StubNumber* scale2 = StubNumber::with(2.0);
+  StubNumber* scaleSame = StubNumber::with(1.0);
+  StubNumber* wave2 = StubNumber::with(550e-9);
+  StubSelection* res2 = rt::make<StubSelection>();
+  res2->key_ = 0;
+  Listener* l = rt::make<Listener>();
+  struct Bind {
+    const char* name;
+    rt::Object *scale, *wave, *res, *obliquity;
+    int heard;
+  } binds[] = {
+      {"the same cells", cells.scale, cells.wave, cells.res, obliquity, 0},
+      {"another cell, the same value", scaleSame, cells.wave, cells.res, obliquity, 0},
+      {"the scale factor", scale2, cells.wave, cells.res, obliquity, 1},
+      {"the wavelength", cells.scale, wave2, cells.res, obliquity, 1},
+      {"the resolution key", cells.scale, cells.wave, res2, obliquity, 1},
+      {"no obliquity cell: 1 for 0.9", cells.scale, cells.wave, cells.res, nullptr, 1},
+  };
+  for (const Bind& b : binds) {
+    SCOPED_TRACE(b.name);
+    PhaseContext* pc = PhaseContext::newWithCells(nullptr, cells.scale, cells.wave, cells.res, obliquity);
+    pc->addDependent(l);
+    l->heard = 0;
+    pc->bindCells(b.scale, b.wave, b.res, b.obliquity);
+    EXPECT_EQ(l->heard, b.heard);
+    pc->removeDependent(l);
+    pc->free();
+  }
+
+  PhaseContext* pc = PhaseContext::newWithCells(nullptr, cells.scale, cells.wave, cells.res, obliquity);
+  pc->addDependent(l);
+  l->heard = 0;
+  cells.scale->number(3.0);
+  cells.wave->number(480e-9);
+  cells.res->selectionKey(2);
+  obliquity->number(0.8);
+  EXPECT_EQ(l->heard, 4);
+  EXPECT_EQ(pc->intfScaleFactor(), 3.0);
+  EXPECT_EQ(pc->wavelengthIn(), 480e-9);
+  EXPECT_EQ(pc->userPhaseRes(), 2);
+  EXPECT_EQ(pc->obliquityFactor(), 0.8);
+  l->heard = 0;
+  pc->updateBecause(scale2, rt::sel<"changed">);
+  cells.scale->changed(rt::sel<"value">);
+  EXPECT_EQ(l->heard, 0) << "a stranger's change, or another aspect";
+  EXPECT_EQ(pc->intfScaleFactor(), 3.0);
+  pc->removeDependent(l);
+  pc->free();
+
+  // Missing cells among the first three read as 0, a missing obliquity cell as 1.
+  PhaseContext* bare = PhaseContext::newWithCells(nullptr, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(bare->intfScaleFactor(), 0.0);
+  EXPECT_EQ(bare->wavelengthIn(), 0.0);
+  EXPECT_EQ(bare->userPhaseRes(), 0);
+  EXPECT_EQ(bare->obliquityFactor(), 1.0);
+  bare->free();
+  for (rt::Object* o : std::initializer_list<rt::Object*>{obliquity, scale2, scaleSame, wave2, res2, l}) o->free();
 }
 
 }  // namespace

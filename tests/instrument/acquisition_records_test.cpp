@@ -74,6 +74,66 @@ TEST(CentroidWindow, RejectionsAndTheGapBeforeTheScan) {
   EXPECT_TRUE(ac_centroid_window(h.data(), w.data(), &inten, 9, &p)) << "12 samples after the gap are too few";
 }
 
+// Each edge the window is cut at, just inside, on and just outside: the peak frame between H and
+// S - H, a saturated sample only at 255, d samples after a gap at least M, the walk reaching
+// window index 0, and the brightest four starting no later than N - 5.
+TEST(CentroidWindow, EdgesOfTheCut) {
+  std::vector<uint8_t> w(16);
+  struct Peak {
+    int32_t v;
+    bool reject;
+  } peaks[] = {{5, true}, {6, false}, {7, false}, {93, false}, {94, false}, {95, true}};
+  for (const Peak& c : peaks) {
+    centroidWindowParms p{16, 6, 6, 100};
+    std::vector<uint8_t> h = history();
+    EXPECT_EQ(ac_centroid_window(h.data(), w.data(), nullptr, c.v, &p), c.reject) << "peak frame " << c.v;
+  }
+  struct Sample {
+    uint8_t value;
+    bool reject;
+  } samples[] = {{254, false}, {255, true}};
+  for (const Sample& c : samples) {
+    centroidWindowParms p{16, 6, 6, 100};
+    std::vector<uint8_t> h = history();
+    h[1] = c.value;
+    EXPECT_EQ(ac_centroid_window(h.data(), w.data(), nullptr, 20, &p), c.reject) << int(c.value);
+  }
+  // Window frames 1 .. 16 with frames 1 .. 4 not taken: d = 12.
+  struct Gap {
+    int32_t M;
+    bool reject;
+  } gaps[] = {{11, false}, {12, false}, {13, true}};
+  for (const Gap& c : gaps) {
+    centroidWindowParms p{16, 8, c.M, 100};
+    std::vector<uint8_t> h = history();
+    for (int f = 1; f <= 4; ++f) h[size_t(f)] = 0;
+    EXPECT_EQ(ac_centroid_window(h.data(), w.data(), nullptr, 9, &p), c.reject) << "M " << c.M;
+  }
+  {
+    // A 0 only at window index 0 (frame 1): the fifteen after it fill it.
+    centroidWindowParms p{16, 8, 8, 100};
+    std::vector<uint8_t> h = history();
+    h[1] = 0;
+    ASSERT_FALSE(ac_centroid_window(h.data(), w.data(), nullptr, 9, &p));
+    int sum = 0;
+    for (int f = 2; f <= 16; ++f) sum += h[size_t(f % 16)];
+    EXPECT_EQ(w[0], sum / 15);
+  }
+  // A rejected pixel's intensity: four bright samples starting at 11 count, at 12 they do not
+  // (the best start is then 11, taking three of them).
+  struct Bright {
+    int start, want;
+  } bright[] = {{11, (200 + 201 + 202 + 203) / 4}, {12, (21 + 200 + 201 + 202) / 4}};
+  for (const Bright& c : bright) {
+    centroidWindowParms p{16, 6, 6, 100};
+    std::vector<uint8_t> h = history();
+    for (int k = 0; k < 4; ++k) h[size_t(c.start + k)] = uint8_t(200 + k);
+    int16_t inten = 0;
+    ASSERT_TRUE(ac_centroid_window(h.data(), w.data(), &inten, 3, &p));
+    EXPECT_EQ(inten, c.want) << "bright four at " << c.start;
+  }
+}
+
 }  // namespace
 
 }  // namespace acquisition_records_test

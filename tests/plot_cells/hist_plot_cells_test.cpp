@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -259,6 +260,20 @@ TEST_F(HistCells, ProbabilityOverlaysFollowTheFittedRanges) {
     EXPECT_EQ(c->overlayVector2()->count, 0);
     expect_limits(c, {-3.5, 3.5, 5, 40}, "probability");
     EXPECT_EQ(c->barBaseHeight(), 5.0);
+    // The second line, by its own parameter and range, with the first not fitted.
+    info.rpq = HUGE_VAL;
+    info.rvq = k.parameter;
+    info.std_uvl = k.start;
+    info.std_lvl = k.end;
+    info.std_upl = -3.5, info.std_lpl = 3.5;
+    auto* second = make<MatProbPlotDC>(0);
+    second->process();
+    EXPECT_EQ(second->overlayVector()->count, 0);
+    EXPECT_EQ(second->overlayValid2(), k.count > 0 ? 1 : 0);
+    ASSERT_EQ(second->overlayVector2()->count, k.count) << "second line " << k.start << ".." << k.end;
+    if (k.count) {
+      EXPECT_EQ(second->overlayVector2()->items[0].x, pts[k.first].x);
+    }
   }
   // The fit range from the inspectors, in increasing order; -3.5..3.5 until both are placed.
   auto* c = cells.back();
@@ -270,6 +285,14 @@ TEST_F(HistCells, ProbabilityOverlaysFollowTheFittedRanges) {
   static_cast<MatProbPlotDC*>(c)->GetInspXValPoint2(&lo, &hi);
   EXPECT_FLOAT_EQ(float(lo), -0.8f);
   EXPECT_FLOAT_EQ(float(hi), 1.2f);
+  // One inspector not placed (its x the largest float): the whole range.
+  const float none = std::numeric_limits<float>::max();
+  for (auto [p1, p2] : {std::pair{flt_pnt2{1.2f, 0}, flt_pnt2{none, 0}}, {flt_pnt2{none, 0}, flt_pnt2{-0.8f, 0}}}) {
+    c->setInspector2XvalPoint2(p1, p2);
+    static_cast<MatProbPlotDC*>(c)->GetInspXValPoint2(&lo, &hi);
+    EXPECT_EQ(lo, -3.5);
+    EXPECT_EQ(hi, 3.5);
+  }
 }
 
 TEST_F(HistCells, BearingRatioBaselineByReference) {
@@ -277,7 +300,7 @@ TEST_F(HistCells, BearingRatioBaselineByReference) {
   const struct {
     int32_t refMode, npoints;
     double baseline, lastX, lowY;
-  } cases[] = {{3, 5, 0, 100, -12}, {0, 5, -4.5, 100, -12}, {1, 3, -4.5, 50, -6}};
+  } cases[] = {{3, 5, 0, 100, -12}, {0, 5, -4.5, 100, -12}, {1, 3, -4.5, 50, -6}, {2, 5, -4.5, 100, -12}, {4, 5, -4.5, 100, -12}};
   for (const auto& k : cases) {
     afcInfo info{};
     info.curve = {5, 5, pts};

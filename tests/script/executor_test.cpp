@@ -76,6 +76,13 @@ TEST(Executor, ForLoops) {
                     "40 for j% = 1 to 2 step 0.6\n50 print j%;\n60 next j%\n70 print\n"
                     "80 for k = 1 to 0 step -0.5\n90 print k;\n100 next k\n"),
             "12\n10.50");
+  // An integer variable's step 2.5 is 3 (half away from zero), and so is its start less the step
+  // rounded: 0 - 2.5 gives -3, the first pass 0.
+  ScriptSession half;
+  EXPECT_EQ(RunText(half, "10 for j% = 0 to 7 step 2.5\n20 print j%;\n30 next j%\n"
+                          "40 for k% = 0 to -7 step -2.5\n50 print k%;\n60 next k%\n"
+                          "70 for m% = 1.4 to 3 step 0.6\n80 print m%;\n90 next m%\n"),
+            "036" "0-3-6" "23");  // 1.4 - 0.6 = 0.8 rounds to 1, so the first pass is 2
   // Leaving a loop by goto and entering it again 300 times starts it afresh each time.
   ScriptSession again;
   EXPECT_EQ(RunText(again, "1 n = 0\n2 for i = 1 to 3\n3 n = n + 1\n4 if n < 300 then 2\n5 next i\n6 print n\n"),
@@ -89,6 +96,13 @@ TEST(Executor, ForLimits) {
   for (int k = 11; k >= 1; --k) nested += std::to_string(100 - k) + " next v" + std::to_string(k) + "\n";
   std::string out = RunText(session, nested);
   EXPECT_NE(out.find("'for' stack overflow: too many nested 'for' statements."), std::string::npos) << out;
+  // Ten nested loops are within the bound: 2^10 passes of the innermost body.
+  ScriptSession ten;
+  std::string ten_deep = "1 n = 0\n";
+  for (int k = 1; k <= 10; ++k) ten_deep += std::to_string(k + 1) + " for v" + std::to_string(k) + " = 1 to 2\n";
+  ten_deep += "50 n = n + 1\n";
+  for (int k = 10; k >= 1; --k) ten_deep += std::to_string(100 - k) + " next v" + std::to_string(k) + "\n";
+  EXPECT_EQ(RunText(ten, ten_deep + "100 print n\n"), "1024\n");
   ScriptSession other;
   EXPECT_EQ(RunText(other, "10 for i = 1 to 2\n20 print i\n"),
             "Error executing line 10\n   10\tfor i = 1 to 2\n'for i' has no corresp 'next i' statement.\n");
@@ -112,6 +126,10 @@ TEST(Executor, OnGotoAndGosub) {
   session.Feed("10 on k goto 100, 200\n20 end\n100 print \"one\"\n110 end\n200 print \"two\"\n");
   session.Do("k = 2");
   EXPECT_EQ(session.Do("goto 10"), "two\n");
+  session.Do("k = 1");
+  EXPECT_EQ(session.Do("goto 10"), "one\n");
+  session.Do("k = 1.9");
+  EXPECT_EQ(session.Do("goto 10"), "one\n") << "the value truncated";
   session.Do("k = 0");
   EXPECT_EQ(session.Do("goto 10"), "Error executing line 10\n   10\ton k goto 100, 200\n'on N go' value < 0, N = 0.\n");
   session.Do("k = 3");
@@ -163,6 +181,54 @@ TEST(Executor, Assignments) {
   v.value.d = -1;
   StoreNumber(ref, v);
   EXPECT_EQ(u, 65535);
+  // Every numeric reference kind, from a Real and from an Integer (C's conversions and the low
+  // bits of the two's complement).
+  union {
+    double d;
+    float f;
+    int32_t i;
+    int16_t h;
+    uint16_t uh;
+    int8_t c;
+    uint8_t uc;
+  } cellv;
+  struct Row {
+    int32_t kind;
+    bool real;
+    double d;
+    int32_t i;
+    double want;  // read back as the kind's own type
+  } const rows[] = {
+      {T_REAL_PTR, true, -2.75, 0, -2.75},       {T_REAL_PTR, false, 0, -7, -7},
+      {T_FLOAT_PTR, true, 0.1, 0, double(0.1f)}, {T_FLOAT_PTR, false, 0, 16777217, 16777216},
+      {T_INT_PTR, true, 2.9, 0, 2},              {T_INT_PTR, true, -2.9, 0, -2},
+      {T_INT_PTR, false, 0, -123456, -123456},   {T_SHORT_PTR, true, 70000.9, 0, 4464},
+      {T_SHORT_PTR, true, -1.5, 0, -1},          {T_SHORT_PTR, false, 0, 40000, -25536},
+      {T_USHORT_PTR, true, 65537.5, 0, 1},       {T_USHORT_PTR, false, 0, -2, 65534},
+      {T_CHAR_PTR, true, -129.5, 0, 127},        {T_CHAR_PTR, false, 0, 200, -56},
+      {T_UCHAR_PTR, true, -1.9, 0, 255},         {T_UCHAR_PTR, false, 0, 257, 1},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.kind << (r.real ? " real " : " integer ") << r.d << " " << r.i);
+    std::memset(&cellv, 0, sizeof cellv);
+    bi_value to{r.kind, 0, {}, 0, 0};
+    to.value.p = &cellv;
+    bi_value from{r.real ? T_REAL : T_INTEGER, 0, {}, 0, 0};
+    if (r.real) from.value.d = r.d;
+    else from.value.i = r.i;
+    StoreNumber(to, from);
+    double got = 0;
+    switch (r.kind) {
+      case T_REAL_PTR: got = cellv.d; break;
+      case T_FLOAT_PTR: got = cellv.f; break;
+      case T_INT_PTR: got = cellv.i; break;
+      case T_SHORT_PTR: got = cellv.h; break;
+      case T_USHORT_PTR: got = cellv.uh; break;
+      case T_CHAR_PTR: got = cellv.c; break;
+      default: got = cellv.uc; break;
+    }
+    EXPECT_EQ(got, r.want);
+  }
   EXPECT_EQ(RunText(session, "60 lbl: x = 1\n70 lbl = 2\n"),
             "Error executing line 70\n   70\tlbl = 2\nCannot have LineNum 'lbl' here.\n");
 }
@@ -314,6 +380,15 @@ TEST(RunControl, BreakpointsStepsAndContinue) {
   session.Feed("step\n\n\n", -1);
   EXPECT_EQ(session.Output(), "Next statement:\n   10\tprint \"a\"\na\nNext statement:\n   20\tprint \"b\"\nb\n"
                               "Next statement:\n   30\tend\n");
+}
+
+// A pause writes "PAUSE" and stops after itself, showing the statement that comes next.
+TEST(RunControl, PauseStopsAfterItselfAndShowsTheNextStatement) {
+  ScriptSession session;
+  EXPECT_EQ(RunText(session, "10 print \"a\"\n20 pause\n30 print \"b\"\n40 end\n"),
+            "a\nPAUSE\nNext statement:\n   30\tprint \"b\"\n");
+  session.Feed("continue\n", -1);
+  EXPECT_EQ(session.Output(), "b\nNext statement:\n   40\tend\n");
 }
 
 TEST(RunControl, StatementsTypedAtThePrompt) {

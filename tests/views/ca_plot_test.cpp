@@ -4,16 +4,20 @@
 // archive round trip.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "runtime/archive/ascii_filer.h"
 #include "support/temp_dir.h"
 #include "toolkit/controls/button.h"
+#include "toolkit/graphics/color_map.h"
+#include "toolkit/platform/gp_palette.h"
 #include "views/plots/relief/ca_plot_vw.h"
 #include "test_data.h"
 #include "views/lay_source_stub.h"
@@ -41,7 +45,7 @@ class AnglePlot : public relieftest::ReliefPlot {
   }
   // A plot W x H of the amplitudes (point p: direction p, or p - 180 beyond 90).
   CaPlotVw* plot(const std::vector<float>& amp, std::vector<double> dirs = {-60, -30, 10, 45, 12.4, 90}, int W = 500,
-                 int H = 300) {
+                 int H = 300, int off = -1) {
     lay_ = rt::make<LaySourceStub>();
     lay_->masterModel(model());
     for (int i = 0; i < 6; ++i) lay_->angles[i] = dirs[size_t(i)];
@@ -52,6 +56,7 @@ class AnglePlot : public relieftest::ReliefPlot {
     EXPECT_EQ(cell->dataValid(), 1);
     cell_ = cell;
     cfg_ = static_cast<PlotVwCfg*>(Config::createInterfaceFor(cell->configClass(), cell, nullptr));
+    if (off >= 0) static_cast<CaPlotVwCfg*>(cfg_)->angle(off, 0);
     auto* v = static_cast<CaPlotVw*>(viewOf(cfg_));
     fit(v, W, H);
     v->draw();
@@ -109,6 +114,11 @@ TEST_F(AnglePlot, TheProfileIsWhereTheFormulasPutIt) {
   const int32_t base = v->lastGeometry().base, top = v->largestRadius();
   EXPECT_GT(top, base);
   EXPECT_EQ(v->threshRadius(), int32_t((top - base) * 0.5 + base));
+  // A threshold without a value (the largest double) is drawn on the base arc.
+  lay_->threshold = std::numeric_limits<double>::max();
+  v->draw();
+  EXPECT_EQ(v->largestRadius(), top);
+  EXPECT_EQ(v->threshRadius(), base);
 }
 
 TEST_F(AnglePlot, AShortOrFlatProfileDrawsAxesAndArcsOnly) {
@@ -169,6 +179,80 @@ TEST_F(AnglePlot, ThePanelsSwitchesRedrawAtOnceAndSetKeepsThem) {
   const int32_t expected[] = {1, 1, 1, 1, 0, 0, 1, 1};
   for (int k = 0; k < 8; ++k) EXPECT_EQ(stored[k], expected[k]) << "switch " << k;
   v->deleteControlPanel();
+}
+
+// The spokes and legends of the directions shown: a direction within -90 .. 90 (both ends
+// included) gets both, one outside (90.5, or 1024 for none) neither. What a direction adds is the
+// difference to the same plot with its switch off: its spoke in its spoke colour,
+// its legend in its legend colour, starting at its own place whatever the others show
+// (0.8333 - 0.1667 per direction before it, from the right).
+TEST_F(AnglePlot, EachDirectionsSpokeAndLegendInTheirColoursAndPlaces) {
+  constexpr int W = 500, H = 300;
+  const std::vector<double> dirs = {-90, -30, 90.5, 45, 1024, 90};
+  auto picture = [&](int off) {
+    CaPlotVw* v = plot(amplitudes(), dirs, W, H, off);
+    const GraphicBuffer* g = v->plotLayer()->imagePtr();
+    EXPECT_NE(g, nullptr);
+    std::vector<uint32_t> px;
+    if (g && g->data) {
+      EXPECT_EQ(g->width, W);
+      const int bpp = g->depth > 8 ? 3 : 1, stride = (g->width * bpp + 3) & ~3;
+      for (int y = 0; y < g->height; ++y)
+        for (int x = 0; x < g->width; ++x) {
+          const uint8_t* p = g->data + size_t(g->height - 1 - y) * size_t(stride) + size_t(x * bpp);
+          px.push_back(bpp == 1 ? p[0] : uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]);
+        }
+    }
+    release();
+    return px;
+  };
+  auto pixelOf = [&](int16_t index) {
+    const int32_t c = colours()->colorIndexAt(index);
+    uint8_t r = 0, gr = 0, b = 0;
+    gp_getRGB(c, &r, &gr, &b);
+    return std::pair{uint32_t(c) & 0xFF, uint32_t(r) << 16 | uint32_t(gr) << 8 | b};
+  };
+  ColorMap* cm = colours();
+  const int16_t spoke[6] = {cm->greenIndex(), cm->redIndex(), cm->cyanIndex(), cm->blueIndex(), cm->blackIndex(),
+                            cm->yellowIndex()};
+  const int16_t legend[6] = {cm->greenIndex(), cm->blueIndex(), cm->magentaIndex(), cm->redIndex(), cm->blackIndex(),
+                             cm->cyanIndex()};
+  const std::vector<uint32_t> all = picture(-1);
+  ASSERT_EQ(all.size(), size_t(W * H));
+  const int cy = int(H * 0.85);
+  for (int k = 0; k < 6; ++k) {
+    SCOPED_TRACE(testing::Message() << "direction " << k + 1 << " at " << dirs[size_t(k)]);
+    const std::vector<uint32_t> without = picture(k);
+    ASSERT_EQ(without.size(), all.size());
+    const bool drawn = std::fabs(dirs[size_t(k)]) <= 90;
+    const auto [spoke8, spoke24] = pixelOf(spoke[k]);
+    const auto [legend8, legend24] = pixelOf(legend[k]);
+    int spokePixels = 0, spokeColoured = 0, legendPixels = 0, legendColoured = 0, leftmost = W;
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) {
+        const size_t i = size_t(y * W + x);
+        if (all[i] == without[i]) continue;
+        if (y <= cy + 1) {  // a spoke at 90 degrees lies along the centre's row
+          ++spokePixels;
+          spokeColoured += all[i] == spoke8 || all[i] == spoke24;
+        } else if (y > cy + 4) {
+          ++legendPixels;
+          legendColoured += all[i] == legend8 || all[i] == legend24;
+          leftmost = std::min(leftmost, x);
+        }
+      }
+    if (!drawn) {
+      EXPECT_EQ(spokePixels + legendPixels, 0);
+      continue;
+    }
+    EXPECT_GT(spokePixels, 20);
+    EXPECT_GT(spokeColoured * 10, spokePixels * 8) << "in the spoke colour";
+    EXPECT_GT(legendPixels, 20);
+    EXPECT_GT(legendColoured * 10, legendPixels * 8) << "in the legend colour";
+    const double start = (0.8333 - 0.1667 * (5 - k)) * W;
+    EXPECT_GE(leftmost, int(start) - 1);
+    EXPECT_LE(leftmost, int(start) + 6) << "the legend starts at its place";
+  }
 }
 
 TEST_F(AnglePlot, ConfigurationSurvivesTheArchive) {

@@ -397,6 +397,34 @@ TEST_F(ModelPlot, TheNativeWindowLiesBelowTheTitleBarsLines) {
   view->toggleTitleBar();
 }
 
+// Without the 3-D look the frame is a border of the border colour up to a width of 2, and from 3 a
+// double border (the border colour's outer and inner lines about the inside colour); the child
+// window then starts right under the title layer.
+TEST_F(ModelPlot, WithoutTheThreeDLookTheFrameIsABorderOrADoubleBorder) {
+  D3SModelPlotVw* view = shownWindow();
+  view->looks3D(0);
+  auto index = [](rt::Object* colour) { return int(colour->perform(rt::sel<"colorIndex">).integer()); };
+  const int border = index(view->borderColor()), inside = index(view->insideColor());
+  ASSERT_NE(border, inside);
+  struct Case {
+    int width;
+    std::vector<bool> ringIsBorder;  // from the outside in
+  } const cases[] = {{2, {true, true}}, {3, {true, false, true}}, {4, {true, false, false, true}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    view->borderWidth(int16_t(c.width));
+    view->format();
+    view->show();
+    EventQ::sync();
+    const int y = view->centerY();
+    for (size_t k = 0; k < c.ringIsBorder.size(); ++k)
+      EXPECT_EQ(at(view->outsideLeft() + int(k), y), c.ringIsBorder[k] ? border : inside) << "ring " << k;
+    StringLayer* title = view->titleLayer();
+    EXPECT_EQ(view->applicationLayer()->outsideTop(), title->outsideTop() + title->outsideHeight())
+        << "no 3-D look: no lines under the title";
+  }
+}
+
 // A native-window view of no particular kind answers none of the child window's questions; the
 // window shows and takes a press inside without them.
 TEST_F(ModelPlot, AnyNativeWindowViewShowsAndTakesAPressWithoutAPlot) {

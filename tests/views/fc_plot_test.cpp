@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/engine/app2.h"
+#include "cells/figure/mtf_map.h"
 #include "views/params/num_pc.h"
 #include "core/record_alloc.h"
 #include "core/records.h"
@@ -2454,6 +2455,118 @@ TEST_F(FilledPlot, CirclesSitAboutTheCentreTheAliasAndTheMainPeak) {
   release(v, cfg);
 }
 
+// The three circles with every sigma 0 (radii r / 3, r / 6 and r about the centre, the alias and
+// the main peak, r their distance), an alias on the far edge of the map's window drawn and one
+// beyond it left out, a radius divided by the decimation step, and the panel's Reset drawing at
+// once. Each drawing is read against the plot without circles: every changed pixel lies on one of
+// the circles expected, and each of those has its pixels.
+TEST_F(FilledPlot, CircleDefaultsEdgesAndScale) {
+  constexpr int N = 64;
+  App2* app = rt::make<App2>();
+  owned_.push_back(app);
+  NumPC* sigma[3] = {};
+  const char* idents[3] = {"P_EFI_SIGMA_CENTER", "P_EFI_SIGMA_ALIAS", "P_EFI_SIGMA_MAIN_PEAK"};
+  for (int k = 0; k < 3; ++k) {
+    sigma[k] = rt::make<NumPC>();
+    sigma[k]->identSTR(idents[k]);
+    app->addParam(sigma[k]);
+  }
+  struct Circle {
+    double x, y, radius;  // map points
+  };
+  struct Case {
+    const char* name;
+    int bx, by;            // the main peak's blob (its twin through the centre is stronger)
+    double s[3];           // the sigmas
+    int plotW, plotH;      // the plot layer's size
+    bool reset;            // drawn by the panel's Reset
+  } const cases[] = {
+      {"every sigma 0", 44, 46, {0, 0, 0}, 400, 300, false},
+      {"the alias on the window's far edge", 48, 40, {-1, 2, -1}, 400, 300, false},
+      {"the alias beyond it", 49, 40, {-1, 2, 4}, 400, 300, false},
+      {"a peak left of the centre only: not mirrored", 20, 46, {-1, 3, 4}, 400, 300, false},
+      {"reduced by 2", 44, 46, {10, -1, -1}, 40, 34, false},
+      {"the panel's Reset", 44, 46, {6, -1, -1}, 400, 300, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<int32_t> values(N * N);
+    auto blob = [](int x, int y, int cx, int cy) { return std::exp(-((x - cx) * (x - cx) + (y - cy) * (y - cy)) / 8.0); };
+    for (int y = 0; y < N; ++y)
+      for (int x = 0; x < N; ++x)
+        values[size_t(y * N + x)] = int32_t(12000 * blob(x, y, N - c.bx, N - c.by) + 10000 * blob(x, y, c.bx, c.by));
+    datamat m{N * N, windowInfo{0, 0, N, N}, values.data(), nullptr};
+    int32_t px = 0, py = 0;
+    ASSERT_EQ(psd_find_main_peak(&m, &px, &py), 0);
+    ASSERT_LE(std::hypot(px - c.bx, py - c.by), 1.5);
+    if (c.bx >= 48 || c.bx < 32) {
+      ASSERT_EQ(px, c.bx) << "the alias's x 2 px - 32 as meant";
+    }
+    const double r = std::hypot(px - 32, py - 32);
+    std::vector<Circle> want;
+    if (c.s[0] >= 0) want.push_back({32, 32, c.s[0] == 0 ? r / 3 : c.s[0]});
+    if (c.s[1] >= 0 && 2 * px - 32 <= N) want.push_back({2.0 * px - 32, 2.0 * py - 32, c.s[1] == 0 ? r / 6 : c.s[1]});
+    if (c.s[2] >= 0) want.push_back({double(px), double(py), c.s[2] == 0 ? r : c.s[2]});
+    for (int k = 0; k < 3; ++k) sigma[k]->number(c.s[k]);
+
+    FcPlotDC* cell = FcCircleDC::masterModelUnits(nullptr, app, 0, nullptr, 0, nullptr);
+    cell->dataPtr(&m);
+    cell->process();
+    FcPlotVwCfg* cfg = ownConfigFor(cell);
+    cfg->zoomOn(1)->showScales(0);
+    auto* v = static_cast<FcPlotVw*>(PlotVw::createViewOf(cfg->normalViewClass(), cfg, nullptr));
+    v->attachTo(root);
+    fit(v, c.plotW, c.plotH);
+    v->show();
+    v->draw();
+    const GraphicBuffer* img = v->plotLayer()->imagePtr();
+    const std::vector<uint8_t> plain = image_bytes(img);
+    if (c.reset) {
+      FcCntrlPnl* p = openPanel(v);
+      ASSERT_NE(p, nullptr);
+      static_cast<FcCircleVwCfg*>(cfg)->circle(1);
+      p->userReset();  // the panel takes the configuration's switch again and tells the plot
+      ASSERT_EQ(p->button(FcCntrlPnl::kCircles)->latched(), 1);
+    } else {
+      static_cast<FcCircleVwCfg*>(cfg)->circle(1);
+      v->draw();
+    }
+    const int mag = v->magnifyFactor(), reduce = v->reduceFactor();
+    if (c.plotW < 64) {
+      EXPECT_EQ(reduce, 2);
+    }
+    const PT o = v->plotOrigin();
+    const std::vector<uint8_t> circled = image_bytes(img);
+    const int bpp = img->depth > 8 ? 3 : 1, stride = (img->width * bpp + 3) & ~3;
+    std::vector<int> near(want.size(), 0);
+    int stray = 0, notBlack = 0;
+    const uint32_t black = as_pixel(colours_->colorIndexAt(colours_->blackIndex()), img->depth);
+    for (int y = 0; y < img->height; ++y)
+      for (int x = 0; x < img->width; ++x) {
+        const size_t at = size_t(img->height - 1 - y) * size_t(stride) + size_t(x * bpp);
+        if (std::memcmp(&plain[at], &circled[at], size_t(bpp)) == 0) continue;
+        notBlack += pixel(img, x, y) != black;
+        bool any = false;
+        for (size_t k = 0; k < want.size(); ++k) {
+          const double cx = reduce > 1 ? pt_x(o) + want[k].x / reduce : pt_x(o) + want[k].x * mag + mag / 2.0;
+          const double cy = reduce > 1 ? pt_y(o) + want[k].y / reduce : pt_y(o) + want[k].y * mag + mag / 2.0;
+          const double radius = reduce > 1 ? want[k].radius / reduce : want[k].radius * mag;
+          if (std::abs(std::hypot(x - cx, y - cy) - radius) <= mag / 2.0 + 1.5) ++near[k], any = true;
+        }
+        stray += !any;
+      }
+    EXPECT_EQ(stray, 0) << "changed pixels off the circles expected";
+    for (size_t k = 0; k < want.size(); ++k) EXPECT_GT(near[k], 0) << "circle " << k;
+    // The centre and alias circles are black; the main peak's is white, exclusive-or.
+    if (c.s[2] < 0) {
+      EXPECT_EQ(notBlack, 0);
+    } else {
+      EXPECT_GT(notBlack, 0);
+    }
+    release(v, cfg);
+  }
+}
+
 // ---- the 8-bit plot
 
 // The light-level dialog's side of the 8-bit plot: an image it hands out while valid.
@@ -2742,6 +2855,120 @@ TEST_F(FilledPlot, TheLegendNamesTheValleyBelowAndThePeakAbove) {
   // "Valley" (V, a, l, l, e, y) is drawn with about a quarter more ink than "Peak".
   EXPECT_GT(double(ink[1]), 1.1 * double(ink[0])) << "upper " << ink[0] << ", lower " << ink[1];
   EXPECT_LT(double(ink[1]), 1.6 * double(ink[0])) << "upper " << ink[0] << ", lower " << ink[1];
+}
+
+// The slice-width line under the colour scale: only for a slice wider than 1 (not the no-value
+// width) on a plot with a lateral converter, its decimals the lateral ones held to 1 .. 5. What the
+// line adds is read from the strip under the scale's bands, against the same plot without it.
+TEST_F(FilledPlot, TheSliceWidthLineNeedsAWideSliceAndHoldsItsDecimals) {
+  std::vector<int32_t> values = fixture(60, 60, 9);
+  datamat m{60 * 60, windowInfo{0, 0, 60, 60}, values.data(), nullptr};
+  UnCvtr* length = rt::make<LnUnCvtr>();
+  owned_.push_back(length);
+  auto strip = [&](double width, int prec, bool converter) {
+    FcPlotDC* cell = converter ? FcPlotDC::masterModelUnits(nullptr, model(), 17, length, 17, length)
+                               : FcPlotDC::masterModelUnits(nullptr, model(), 0, nullptr, 17, length);
+    cell->dataPtr(&m);
+    cell->internalXYPrec(prec);
+    cell->process();
+    FcPlotVwCfg* cfg = ownConfigFor(cell);
+    if (cfg->xyUnitsMgr()) static_cast<UnitsMgr*>(cfg->xyUnitsMgr())->currentUnits(17);
+    cfg->zoomOn(1)->showScales(1)->showPV(0)->sliceWidth(width);
+    FcPlotVw* v = viewOf(cfg);
+    fit(v, 540, 400);
+    v->show();
+    v->draw();
+    std::vector<uint32_t> out;
+    const GraphicBuffer* img = v->plotLayer()->imagePtr();
+    EXPECT_NE(img, nullptr);
+    if (img) {
+      const int W = img->width, H = img->height, A = int(float(W) * 100.0f / 135.0f);
+      for (int y = H - H * 7 / 100; y < H; ++y)
+        for (int x = A; x < W; ++x) out.push_back(pixel(img, x, y));
+    }
+    release(v, cfg);
+    return out;
+  };
+  const std::vector<uint32_t> none = strip(0, 2, true);
+  ASSERT_FALSE(none.empty());
+  struct Case {
+    const char* name;
+    double width;
+    bool converter, drawn;
+  } const cases[] = {{"width 0.5", 0.5, true, false},      {"width 1", 1.0, true, false},
+                     {"width 1.5", 1.5, true, true},       {"no-value width", HUGE_VAL, true, false},
+                     {"no lateral converter", 2.5, false, false}};
+  const std::vector<uint32_t> noneUnconverted = strip(0, 2, false);
+  for (const Case& c : cases)
+    EXPECT_EQ(strip(c.width, 2, c.converter) != (c.converter ? none : noneUnconverted), c.drawn) << c.name;
+  // Decimals 0 and 1 write the same line, 2 another; 5 and 6 the same, 4 another.
+  const auto d0 = strip(2.5, 0, true), d1 = strip(2.5, 1, true), d2 = strip(2.5, 2, true);
+  const auto d4 = strip(2.5, 4, true), d5 = strip(2.5, 5, true), d6 = strip(2.5, 6, true);
+  EXPECT_EQ(d0, d1);
+  EXPECT_NE(d1, d2);
+  EXPECT_NE(d4, d5);
+  EXPECT_EQ(d5, d6);
+}
+
+// The scale's end labels give the z range, except under a modulation-transfer map, whose labels
+// are 1 and 0 whatever the range: read from the scale's column right of its bands.
+TEST_F(FilledPlot, AModulationTransferMapsScaleReadsOneAndZero) {
+  std::vector<int32_t> narrow = fixture(60, 60, 4), wide = narrow;
+  for (int32_t& v : wide)
+    if (v != kNoData) v *= 3;
+  UnCvtr* length = rt::make<LnUnCvtr>();
+  owned_.push_back(length);
+  int inkTop = 0, inkBottom = 0;
+  auto labels = [&](std::vector<int32_t>& values, bool mtf) {
+    const int32_t scale = values == narrow ? 1 : 3;
+    auto* source = rt::make<MapStubDC>();
+    source->masterModel(model());
+    source->map = datamat{60 * 60, windowInfo{0, 0, 60, 60}, values.data(), nullptr};
+    source->info.peak = 19999 * scale, source->info.valley = -20000 * scale;
+    source->info.peak_x = 58, source->info.peak_y = 59, source->info.valley_x = 1, source->info.valley_y = 0;
+    owned_.push_back(source);
+    FcPlotDC* cell = FcPlotDC::masterModelUnits(nullptr, model(), 0, nullptr, 17, length);
+    MtfMatDC* parent = mtf ? MtfMatDC::make(nullptr, model()) : nullptr;
+    if (parent) parent->addChild(cell);
+    cell->dataSource(source);
+    cell->peakvalDCSelector(rt::Sel());
+    cell->peakvalInfoSelector(rt::sel<"peakvalInfoPtr">);
+    cell->process();
+    EXPECT_EQ(cell->dataValid(), 1);
+    FcPlotVwCfg* cfg = ownConfigFor(cell);
+    if (cfg->zUnitsMgr()) static_cast<UnitsMgr*>(cfg->zUnitsMgr())->currentUnits(17);
+    cfg->zoomOn(1)->showScales(1)->showPV(0);
+    FcPlotVw* v = viewOf(cfg);
+    fit(v, 540, 400);
+    v->show();
+    v->draw();
+    std::vector<uint32_t> out;
+    if (const GraphicBuffer* img = v->plotLayer()->imagePtr()) {
+      const int W = img->width, H = img->height, A = int(float(W) * 100.0f / 135.0f);
+      const uint32_t back = pixel(img, W - 1, H / 2);
+      for (int y = 0; y < H; ++y)
+        for (int x = A + (W - A) * 14 / 100; x < W; ++x) {
+          out.push_back(pixel(img, x, y));
+          // The ink of the labels at the top (y 90 of 100) and the bottom (y 10) of the scale.
+          if (mtf && out.back() != back && std::abs(y - H / 10) <= H * 4 / 100) ++inkTop;
+          if (mtf && out.back() != back && std::abs(y - H * 9 / 10) <= H * 4 / 100) ++inkBottom;
+        }
+    }
+    if (parent) cell->removeFromParent();
+    release(v, cfg);
+    if (parent) parent->free();
+    return out;
+  };
+  const auto plainNarrow = labels(narrow, false), plainWide = labels(wide, false);
+  const auto mtfNarrow = labels(narrow, true);
+  // A 1 is drawn with less ink than a 0: the 1 stands at the top.
+  EXPECT_GT(inkTop, 0);
+  EXPECT_LT(inkTop, inkBottom) << "the top label 1, the bottom 0";
+  const auto mtfWide = labels(wide, true);
+  ASSERT_FALSE(plainNarrow.empty());
+  EXPECT_NE(plainNarrow, plainWide) << "the labels follow the z range";
+  EXPECT_EQ(mtfNarrow, mtfWide) << "1 and 0 whatever the range";
+  EXPECT_NE(mtfNarrow, plainNarrow);
 }
 
 }  // namespace

@@ -496,6 +496,66 @@ TEST(RemoteControlTcp, LongTokensAreTakenWholeOrRefusedClearly) {
   remoteControlEnabled = false;
 }
 
+// The configuration file's keys: Enabled and AutoStart compared as "YES" case-blind with blanks and
+// colons ignored; both ProtocolSequence and EndPoint required; each outcome in its log lines.
+TEST(RemoteControlConfig, EnabledOnlyWithYesAndBothAddressesAndSaysSo) {
+  TempDir dir;
+  const std::string both = "ProtocolSequence=ncalrpc\nEndPoint=config-test\n";
+  struct Case {
+    const char* name;
+    std::string keys;
+    bool enabled, autoStart;
+    std::vector<std::string> lines;  // expected in the log, in this order
+    const char* absent;              // a line that must not be written
+  } const cases[] = {
+      {"lower case, no AutoStart", "Enabled=yes\n" + both, true, false,
+       {"Remote control: AutoStart = No\n", "Remote control: ProtocolSequence = ncalrpc\n",
+        "Remote control: EndPoint = config-test\n", "Remote control: Enabled = Yes\n"},
+       "Missing or invalid"},
+      {"blanks and a colon, AutoStart yes", "Enabled= Y:es \nAutoStart=yes\n" + both, true, true,
+       {"Remote control: AutoStart = Yes\n", "Remote control: Enabled = Yes\n"}, "Missing or invalid"},
+      {"AutoStart NO", "Enabled=YES\nAutoStart=NO\n" + both, true, false, {"Remote control: AutoStart = No\n"}, nullptr},
+      {"Enabled YE", "Enabled=YE\n" + both, false, false, {"Remote control: Enabled = No\n"}, "AutoStart ="},
+      {"Enabled NO", "Enabled=NO\nAutoStart=YES\n" + both, false, false, {"Remote control: Enabled = No\n"},
+       "AutoStart ="},
+      {"no Enabled", both, false, false,
+       {"Error reading value from INI file", "Remote control: Enabled = No\n"}, "AutoStart ="},
+      {"no EndPoint", "Enabled=YES\nProtocolSequence=ncalrpc\n", false, false,
+       {"Remote control: ProtocolSequence = ncalrpc\n", "Missing or invalid EndPoint value\n",
+        "Remote control: Enabled = No\n"},
+       nullptr},
+      {"no ProtocolSequence", "Enabled=YES\nEndPoint=config-test\n", false, false,
+       {"Missing or invalid ProtocolSequence value\n", "Remote control: Enabled = No\n"}, "EndPoint ="},
+  };
+  const std::string path = dir / "trc_server.ini";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir::write(path, "[TessarayRemoteControlServer]\n" + c.keys);
+    CapturePrintf log;
+    readRemoteControlIni(path.c_str());
+    EXPECT_EQ(remoteControlEnabled, c.enabled);
+    EXPECT_EQ(remoteControlAutoStart, c.autoStart);
+    const std::string& text = log.text();
+    EXPECT_EQ(text.rfind("Remote control: Reading configuration file " + path + "\n", 0), 0u) << text;
+    size_t at = 0;
+    for (const std::string& line : c.lines) {
+      const size_t found = text.find(line, at);
+      EXPECT_NE(found, std::string::npos) << line << " in\n" << text;
+      if (found != std::string::npos) at = found + line.size();
+    }
+    if (c.absent) {
+      EXPECT_EQ(text.find(c.absent), std::string::npos) << text;
+    }
+  }
+  // No file: nothing enabled, nothing logged.
+  CapturePrintf log;
+  readRemoteControlIni((dir / "none.ini").c_str());
+  EXPECT_FALSE(remoteControlEnabled);
+  EXPECT_EQ(log.text(), "");
+  remoteControlEnabled = remoteControlAutoStart = false;
+  trc_set_tcp_options("", "");
+}
+
 TEST(RemoteControlOff, ServerRefusesAnUnplainEndpointAndStaysOff) {
   CapturePrintf log;
   trc_set_protocol_sequence("ncalrpc");
