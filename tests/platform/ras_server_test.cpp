@@ -470,6 +470,71 @@ TEST_F(RasServer, ConfinementTable) {
   serving.get();
 }
 
+// A fetched file is announced by the first of the kinds its name holds, in a fixed order.
+TEST_F(RasServer, FileKindsInTheirOrder) {
+  struct { const char* name; int kind; } cases[] = {
+      {"a.scr", 88},           {"a.scr.dat", 88},      {"singletqs.tqx.scr", 88},       {"x.singletqs.tqx", 36},
+      {"singletqs.tqx.dat", 36}, {"execErrors.dat", 42}, {"scriptOutput.dat", 54},      {"execErrors_scriptOutput", 42},
+      {"b.dat", 51},           {"c.txt", 0}};
+  for (auto& c : cases) write(root / "transfer" / c.name, "k");
+  begin();
+  client.handshake();
+  const std::string crc = ras_crc_field(u_crc32_update(0, "k", 1));
+  for (auto& c : cases) {
+    client.put(C(37) + pad(c.name, 256));
+    EXPECT_EQ(client.get(2), "11") << c.name;
+    if (c.kind) {
+      EXPECT_EQ(client.get(4), S(c.kind)) << c.name;
+    }
+    EXPECT_TRUE(client.quiet()) << c.name;  // no kind, or the one kind alone, until the client's 49
+    client.put(C(49));
+    EXPECT_EQ(client.get(18), S(71) + pad("1", 10) + S(33)) << c.name;
+    client.put(C(49));
+    EXPECT_EQ(client.get(20), "k" + S(-2) + S(25) + crc) << c.name;
+    client.put(C(25) + crc);
+  }
+  client.put(C(93));
+  serving.get();
+}
+
+// The communications test echoes 33 numbers; a 27 or a 64-1 ends it early, and what follows is a
+// command again (a state query here, answered only once the test is over).
+TEST_F(RasServer, CommunicationTestRoundsAndSuspendPermission) {
+  begin();
+  client.handshake();
+  struct { int echoes; int end; } cases[] = {{33, 0}, {2, 27}, {0, -1}, {32, 19}};
+  for (auto& c : cases) {
+    client.put(C(48));
+    EXPECT_EQ(client.get(2), "11");
+    for (int i = 0; i < c.echoes; ++i) {
+      const std::string number = pad(std::to_string(1000 + i), 11);
+      client.put(C(22) + number);
+      EXPECT_EQ(client.get(15), S(33) + number) << c.echoes << " round " << i;
+    }
+    // A 34th number, or the message that ends the test, is not echoed.
+    if (c.end == 0) {
+      client.put(C(19));
+    } else if (c.end == 19) {
+      client.put(C(19) + C(19));  // a round that reads anything else uses itself up
+    } else {
+      client.put(C(c.end) + C(19));
+    }
+    EXPECT_EQ(client.get(4), std::string("702\0", 4)) << c.echoes << " then " << c.end;
+    EXPECT_TRUE(client.quiet()) << c.echoes << " then " << c.end;
+  }
+  // Message 14 takes the next message as the permission: 1 or 2, anything else is 0.
+  struct { int sent; int permission; } permissions[] = {{2, 2}, {1, 1}, {3, 0}, {1, 1}, {0, 0}, {1, 1}, {-1, 0}};
+  for (auto& p : permissions) {
+    client.put(C(14));
+    EXPECT_EQ(client.get(2), "11");
+    client.put(C(p.sent) + C(19));
+    EXPECT_EQ(client.get(4), std::string("702\0", 4));
+    EXPECT_EQ(server->suspendPermission(), p.permission) << p.sent;
+  }
+  client.put(C(93));
+  serving.get();
+}
+
 TEST_F(RasServer, LoadedScriptKillStatusAndSuspension) {
   write(root / "transfer" / "s.scr", "x = 1\n");
   block = true;
