@@ -268,6 +268,71 @@ TEST(RasWire, CrcIsZlibsAsSignedNumber) {
   }
 }
 
+// A clock on which the waiting bytes become readable only at a given time, one millisecond a
+// wait, so that a deadline can be met on the millisecond.
+struct ArrivalClock : ras_clock {
+  int64_t now = 0, arrival = 0;
+  int64_t now_ms() override { return now; }
+  int wait(int fd, bool out, int) override {
+    if (now < arrival) {
+      ++now;
+      return 0;
+    }
+    pollfd p{fd, short(out ? POLLOUT : POLLIN), 0};
+    return poll(&p, 1, 0) > 0 ? 1 : 0;
+  }
+  void sleep(int ms) override { now += ms; }
+};
+
+TEST(RasLink, ReadDeadlineParametersAndByteCounts) {
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+  ArrivalClock clock;
+  ras_link link;
+  link.fd = sv[1];
+  link.clock = &clock;
+  std::string error;
+  char buf[8];
+  // A count of 0 is refused in either direction, and leaves the link usable.
+  EXPECT_EQ(ras_read(link, buf, 0, &error), 1);
+  EXPECT_EQ(error, "Invalid Parameter.");
+  error.clear();
+  EXPECT_EQ(ras_write(link, buf, 0, &error), 1);
+  EXPECT_EQ(error, "Invalid Parameter.");
+  EXPECT_FALSE(link.ioError);
+  // The read time-out in seconds: bytes that arrive before it are read, at it they are too late.
+  struct { int timeoutSec; int64_t arrival; bool read; } cases[] = {
+      {5, 0, true}, {5, 4999, true}, {5, 5000, false}, {1, 999, true}, {1, 1000, false}, {-1, 200000, true}};
+  for (auto& c : cases) {
+    link.readTimeoutSec = c.timeoutSec;
+    link.ioError = false;
+    ras_drain(link);
+    ASSERT_EQ(::send(sv[0], "6477", 4, MSG_NOSIGNAL), 4);
+    clock.now = 0;
+    clock.arrival = c.arrival;
+    error.clear();
+    const uint64_t before = link.bytesReceived;
+    EXPECT_EQ(ras_read(link, buf, 4, &error), c.read ? 0 : 1) << c.timeoutSec << " s, at " << c.arrival;
+    EXPECT_EQ(link.ioError.load(), !c.read) << c.timeoutSec << " s, at " << c.arrival;
+    EXPECT_EQ(error, c.read ? "" : "Process has timed out. Unable to read data") << c.arrival;
+    EXPECT_EQ(link.bytesReceived - before, c.read ? 4u : 0u) << c.arrival;
+  }
+  // A pending abort or I/O error reads nothing.
+  link.ioError = true;
+  EXPECT_EQ(ras_read(link, buf, 4, &error), 1);
+  EXPECT_EQ(error, "Process has been aborted. Unable to read data");
+  link.ioError = false;
+  const uint64_t sent = link.bytesSent;
+  clock.arrival = 0;
+  EXPECT_EQ(ras_write(link, std::string("7067"), &error), 0);
+  EXPECT_EQ(link.bytesSent - sent, 4u);
+  link.fd = -1;
+  EXPECT_EQ(ras_read(link, buf, 4, &error), 1);
+  EXPECT_EQ(error, "Invalid Handle");
+  close(sv[0]);
+  close(sv[1]);
+}
+
 TEST_F(RasServer, HandshakeAndSingleCommandReply) {
   begin();
   client.handshake(3);
