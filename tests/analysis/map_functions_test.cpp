@@ -161,6 +161,28 @@ TEST(SurfInfoHelpers, SplitAndPeak) {
   EXPECT_EQ(fi_peakval(&cap, &x, &y, &z), ERR_COEF_OUT_OF_RANGE);
   cap.xy_coef = 0, cap.x2_coef = 1;
   EXPECT_EQ(fi_peakval(&cap, &x, &y, &z), ERR_COEF_OUT_OF_RANGE);
+  // On the edges of the two tests: a flat sphere term, a determinant of 0 with x2 <= 0, and x2 of
+  // 0, all pass (and have no finite top); x2 just above 0 does not.
+  struct Edge {
+    const char* what;
+    int type;
+    double x2y2, x2, xy, y2;
+    int result;
+  } const edges[] = {{"sphere term 0", 2, 0, 0, 0, 0, 0},
+                     {"sphere term just above 0", 2, 1e-12, 0, 0, 0, ERR_COEF_OUT_OF_RANGE},
+                     {"determinant 0", 3, 0, -1, 2, -1, 0},
+                     {"determinant just below 0", 3, 0, -1, 2.000001, -1, ERR_COEF_OUT_OF_RANGE},
+                     {"x2 of 0", 3, 0, 0, 0, -1, 0},
+                     {"x2 just above 0", 3, 0, 1e-12, 0, 1, ERR_COEF_OUT_OF_RANGE}};
+  for (const Edge& e : edges) {
+    surfInfo f{};
+    f.type = e.type, f.offset = 1, f.x_coef = 2, f.y_coef = 3;
+    f.x2y2_coef = e.x2y2, f.x2_coef = e.x2, f.xy_coef = e.xy, f.y2_coef = e.y2;
+    EXPECT_EQ(fi_peakval(&f, &x, &y, &z), e.result) << e.what;
+    if (e.result == 0) {
+      EXPECT_FALSE(std::isfinite(x) && std::isfinite(y) && std::isfinite(z)) << e.what;
+    }
+  }
 }
 
 TEST(SurfInfoHelpers, AxisAngleAndTurnedAxes) {
@@ -169,6 +191,16 @@ TEST(SurfInfoHelpers, AxisAngleAndTurnedAxes) {
   double a = 1;
   ASSERT_EQ(fi_cyl_axis_angle(&c, &a), 0);
   EXPECT_DOUBLE_EQ(a, std::numbers::pi / 4);
+  // Otherwise half the arc tangent of xy over x2 - y2, of either sign.
+  struct Angle {
+    double x2, y2, xy, want;
+  } const angles[] = {{3, 1, 2, std::numbers::pi / 8}, {1, 3, 2, -std::numbers::pi / 8}, {2, 2, 0, std::numbers::pi / 4},
+                      {1, 2, 0, 0}};
+  for (const Angle& g : angles) {
+    c.x2_coef = g.x2, c.y2_coef = g.y2, c.xy_coef = g.xy;
+    ASSERT_EQ(fi_cyl_axis_angle(&c, &a), 0);
+    EXPECT_NEAR(a, g.want, 1e-15) << g.x2 << " " << g.y2 << " " << g.xy;
+  }
   c.type = 2;
   EXPECT_EQ(fi_cyl_axis_angle(&c, &a), ERR_INVALID_PARAM);
   EXPECT_EQ(a, 0);
@@ -194,6 +226,16 @@ TEST(SurfInfoHelpers, AxisAngleAndTurnedAxes) {
   p.type = 0, p.x_coef = 5;
   EXPECT_EQ(fi_rotate_surf_info(&p, 1.0), ERR_INVALID_PARAM);
   EXPECT_EQ(p.x_coef, 5);
+  p.type = 4;
+  EXPECT_EQ(fi_rotate_surf_info(&p, 1.0), ERR_INVALID_PARAM);
+  EXPECT_EQ(p.x_coef, 5);
+  // A plane keeps its offset and turns its tilt.
+  surfInfo q{};
+  q.type = 1, q.offset = 7, q.x_coef = 1, q.y_coef = 0;
+  ASSERT_EQ(fi_rotate_surf_info(&q, std::numbers::pi / 2), 0);
+  EXPECT_NEAR(q.x_coef, 0, 1e-15);
+  EXPECT_NEAR(q.y_coef, -1, 1e-15);
+  EXPECT_EQ(q.offset, 7);
   surfInfo s{};
   s.type = 2, s.x_coef = 1, s.x2y2_coef = 0.25, s.x2_coef = 9;
   ASSERT_EQ(fi_rotate_surf_info(&s, std::numbers::pi / 2), 0);

@@ -181,6 +181,14 @@ TEST(PointExtraction, RefusalsAndTheirLines) {
          mt_pt_extract_fb16(&q8.f, 0, 0, 0, 4, b16, sat));
   expect({"16-bit index past the end", ERR_PARAM_OUT_OF_RANGE, (" mt_pt_extract_fb16: " + past).c_str()},
          mt_pt_extract_fb16(&q16.f, pixels, 0, 0, 4, b16, sat));
+  expect({"negative index", ERR_PARAM_OUT_OF_RANGE, " mt_pt_extract_fb8: invalid pixel index: -1.\n"},
+         mt_pt_extract_fb8(&q8.f, -1, 0, 0, 4, b8, sat));
+  expect({"negative 16-bit index", ERR_PARAM_OUT_OF_RANGE, " mt_pt_extract_fb16: invalid pixel index: -1.\n"},
+         mt_pt_extract_fb16(&q16.f, -1, 0, 0, 4, b16, sat));
+  expect({"the last pixel", 0, ""}, mt_pt_extract_fb16(&q16.f, pixels - 1, 0, 0, 4, b16, sat));
+  expect({"the last window pixel", 0, ""}, mt_pt_extract_fb8(&q8.f, 13 * 5 - 1, 1, 0, 4, b8, sat));
+  expect({"a negative batch index", ERR_PARAM_OUT_OF_RANGE, " mt_pt_extract_fb8: invalid pixel index: -1.\n"},
+         mt_mult_pt_extract_fb8(&q8.f, -1, 0, 4, &count, b8, sat));
   expect({"window index outside the window", ERR_PARAM_OUT_OF_RANGE, ""},
          mt_pt_extract_fb8(&q8.f, 13 * 5, 1, 0, 4, b8, sat));
   expect({"longer than a trace", ERR_PARAM_OUT_OF_RANGE, " mt_pt_extract_fb8: invalid bucket range: 0 + 8193.\n"},
@@ -247,6 +255,8 @@ TEST(PointExtraction, FramesRecordTraces) {
   EXPECT_EQ(v[1], 1000 + 7 + 7);
   EXPECT_DOUBLE_EQ(mean, (1007 + 1014) / 2.0);
   EXPECT_EQ(mt_pt_trace_ac_index(&ac, 15, 0, 2, v, &mean, 0), ERR_PARAM_OUT_OF_RANGE);
+  EXPECT_EQ(mt_pt_trace_ac_index(&ac, -1, 0, 2, v, &mean, 0), ERR_PARAM_OUT_OF_RANGE);
+  EXPECT_EQ(mt_pt_trace_ac_index(&ac, 14, 0, 2, v, &mean, 0), 0);
   EXPECT_EQ(mt_pt_trace_ac_index(&ac, 0, 0, 0, v, &mean, 0), ERR_PARAM_OUT_OF_RANGE);  // no mean
   EXPECT_EQ(mt_pt_trace_ac_index(&ac, 0, 5, 3, v, &mean, 0), ERR_PARAM_OUT_OF_RANGE);  // frames past the record
   EXPECT_EQ(mt_pt_trace_ac(&ac, 15 | (21 << 16), 0, 2, v, &mean, 0), ERR_PARAM_OUT_OF_RANGE);

@@ -157,6 +157,14 @@ TEST_F(VisionExport, CameraSizedPicturesPlaceTheWindow) {
       {"mask inside", {100, 50, 200, 100, MapSpec::Holes}, kVisionHeightMask, 0, 100, 50},
       {"past the right edge", {500, 50, 200, 100, MapSpec::Noise}, kVisionScaledHeight, ERR_IMPROPER_WINDOW, 0, 0},
       {"past the bottom", {0, 400, 100, 100, MapSpec::Noise}, kVisionHeightMask, ERR_IMPROPER_WINDOW, 0, 0},
+      // On the picture's edges (inside or equal is inside), and one past them.
+      {"on the right edge", {440, 50, 200, 100, MapSpec::Holes}, kVisionScaledHeight, 0, 440, 50},
+      {"one past the right edge", {441, 50, 200, 100, MapSpec::Noise}, kVisionScaledHeight, ERR_IMPROPER_WINDOW, 0, 0},
+      {"on the bottom edge", {0, 380, 100, 100, MapSpec::Holes}, kVisionHeightMask, 0, 0, 380},
+      {"one past the bottom edge", {0, 381, 100, 100, MapSpec::Noise}, kVisionHeightMask, ERR_IMPROPER_WINDOW, 0, 0},
+      // As wide as the picture but lower, or as high but narrower: still placed at the window.
+      {"full width, lower", {0, 100, 640, 100, MapSpec::Holes}, kVisionScaledHeight, 0, 0, 100},
+      {"full height, narrower", {30, 0, 100, 480, MapSpec::Holes}, kVisionHeightMask, 0, 30, 0},
       // Larger than the camera both ways: drawn from the corner, nothing written outside.
       {"larger than the camera", {0, 0, 700, 500, MapSpec::Noise}, kVisionScaledHeight, 0, 0, 0},
   };
@@ -207,6 +215,13 @@ TEST_F(VisionExport, RefusalsMakeNoFile) {
   EXPECT_EQ(SaveToBMP(nullptr, nullptr, 0, 0, file.c_str(), kVisionScaledHeight, 5, 5, 1), ERR_HEIGHT_REQUIRED);
   EXPECT_EQ(SaveToBMP(&m.m, nullptr, 0, 0, file.c_str(), kVisionIntensity, 5, 5, 1), ERR_INTENSITY_REQUIRED);
   EXPECT_EQ(SaveToBMP(&m.m, nullptr, 0, 0, file.c_str(), kVisionScaledHeight, 60, 50, 1), ERR_PARAM_OUT_OF_RANGE);
+  // The two clips may not reach 100 together.
+  EXPECT_EQ(SaveToBMP(&m.m, nullptr, 0, 0, file.c_str(), kVisionScaledHeight, 50, 50, 1), ERR_PARAM_OUT_OF_RANGE);
+  EXPECT_EQ(SaveToBMP(&m.m, nullptr, 0, 0, file.c_str(), kVisionScaledHeight, 30, 70, 1), ERR_PARAM_OUT_OF_RANGE);
+  EXPECT_FALSE(std::ifstream(file).good());
+  EXPECT_EQ(SaveToBMP(&m.m, nullptr, 0, 0, file.c_str(), kVisionScaledHeight, 49.5, 50, 1), 0);
+  EXPECT_TRUE(std::ifstream(file).good());
+  std::remove(file.c_str());
   EXPECT_EQ(SaveToBMP(&m.m, nullptr, 0, 0, "virtual", kVisionScaledHeight, 5, 5, 1),
             ERR_SET_VCAM_BEFORE_SHERLOCK_INIT);
   EXPECT_FALSE(std::ifstream(file).good());

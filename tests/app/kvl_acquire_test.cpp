@@ -398,6 +398,55 @@ TEST(KvlTwoSurfScan, WaveMonitorAnswersNeedTheInstrumentOn) {
   t.app->instrHardware(nullptr);
 }
 
+// The monitor's filter flag (bit 31 of its status) decides: with it, the intensity variation is
+// filtered, and corrected only over a scan of at least 150 GHz; without it, always corrected and
+// never filtered.
+TEST(KvlTwoSurfScan, IntensityVariationSwitchesAndTheOpdLimits) {
+  TwoSurf t;
+  ASSERT_NE(t.app, nullptr);
+  sysInfo si{};
+  acParms ac{};
+  struct Case {
+    uint32_t flags;
+    double range;
+    int32_t allow, filter;
+  } cases[] = {{0, 1e9, 1, 0},           {0x7FFFFFFFu, 1e9, 1, 0},     {0x80000000u, 1.5e11 - 1, 0, 1},
+               {0x80000000u, 1.5e11, 1, 1}, {0xFFFFFFFFu, 2e11, 1, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.flags) + " " + std::to_string(c.range));
+    si.wmStatusFlags = c.flags;
+    ac.tune_range = c.range;
+    EXPECT_EQ(t.app->allowIyVarCorrAcq(&si, &ac), c.allow);
+    EXPECT_EQ(t.app->filterIyVarDataAcq(&si), c.filter);
+  }
+  EXPECT_EQ(t.app->filterIyVarDataAcq(nullptr), 0);
+  EXPECT_EQ(t.app->allowIyVarCorrAcq(nullptr, &ac), 1);
+  // The largest measurable OPD is 15 c over twice the smallest rate, never above 10; another
+  // system than the wave monitor's has no limit.
+  Monitor m;
+  m.si.wmCalibrated = 1;
+  m.si.instOn = 1;
+  m.si.wmTuneRange[0] = 150e9, m.si.wmTuneRange[1] = 1e9;
+  m.si.wmMonRangeMax = 200e9, m.si.wmMonRateMax = 5e9;
+  t.app->instrHardware(m.hw);
+  struct Rate {
+    double rate;
+    double want;
+  } rates[] = {{0.23e9, 4496886870.0 / 0.46e9}, {4496886870.0 / 20, 10}, {0.2e9, 10}};
+  for (const Rate& r : rates) {
+    m.si.wmTuneRate[0] = 2e9, m.si.wmTuneRate[1] = r.rate;
+    EXPECT_DOUBLE_EQ(t.app->wmGetMaxMeasureableOPD(0), r.want) << r.rate;
+    m.si.wmTuneRate[0] = r.rate, m.si.wmTuneRate[1] = 2e9;  // the smaller, wherever it stands
+    EXPECT_DOUBLE_EQ(t.app->wmGetMaxMeasureableOPD(0), r.want) << r.rate;
+  }
+  m.si.system_type = 30;
+  EXPECT_DOUBLE_EQ(t.app->wmGetMaxMeasureableOPD(0), 10);
+  m.si.system_type = 18;
+  EXPECT_EQ(t.app->wmGetMaxMeasureableOPD(0), DBL_MAX);
+  EXPECT_EQ(t.app->wmGetMinMeasureableOPD(), -DBL_MAX);
+  t.app->instrHardware(nullptr);
+}
+
 // The custom cavity's slot accessors, asked by name as a cell or a script asks them: slot 0's map
 // and its valid flag, which is the application's own data-valid flag.
 TEST(KvlCustomCav, TheSlotAccessorsAnswerSlotZero) {

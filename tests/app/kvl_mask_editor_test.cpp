@@ -10,6 +10,7 @@
 
 #include "app/app.h"
 #include "core/record_alloc.h"
+#include "runtime/archive/ascii_filer.h"
 #include "runtime/char_string.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
@@ -89,10 +90,19 @@ TEST_F(CalMarkers, CoordinatesByKind) {
   EXPECT_EQ(numbers(), (std::vector<int>{65001}));
   editor->delRefCalMarkers();
   EXPECT_EQ(numbers(), std::vector<int>{});
+  // Positions left of or above the camera's first pixel truncate toward zero, not down.
+  editor->newTstCalMarkerCoords(points({{-0.75f, -1.5f}}));
+  ASSERT_EQ(editor->tstCalMarkerCoords(out), 0);
+  EXPECT_EQ(out[0], 0);
+  EXPECT_EQ(out[1], -1);
 }
 
 TEST_F(CalMarkers, FilesKeepTheMarkersAndRefuseOthers) {
+  EXPECT_EQ(editor->calMarkerFileName(), "MyCalMarkers.clm");
   editor->newCalMarkerCoords(points({{100.5f, 120.5f}}), points({{300, 320}}));
+  // A file that cannot be written is refused and leaves the name as it was.
+  EXPECT_EQ(call(&KVLMaskEditor::saveCalMarkersTo, dir / "none/x.clm"), " Cannot write file. ");
+  EXPECT_EQ(editor->calMarkerFileName(), "MyCalMarkers.clm");
   const std::string path = dir / "Markers.clm";
   EXPECT_EQ(call(&KVLMaskEditor::saveCalMarkersTo, path), "");
   EXPECT_EQ(editor->calMarkerFileName(), "Markers.clm");
@@ -106,6 +116,14 @@ TEST_F(CalMarkers, FilesKeepTheMarkersAndRefuseOthers) {
   EXPECT_EQ(call(&KVLMaskEditor::loadCalMarkersFrom, dir / "none.clm"), " Cannot open file. ");
   std::ofstream(dir / "bad.clm") << "#AsciiFiler i3 \n0 #FidsGroup 9\n";
   EXPECT_EQ(call(&KVLMaskEditor::loadCalMarkersFrom, dir / "bad.clm"),
+            " Not a fiducials file, \n requires conversion, \n or is corrupted. ");
+  EXPECT_EQ(numbers(), (std::vector<int>{65000, 65001}));
+  EXPECT_EQ(editor->calMarkerFileName(), "Markers.clm");
+  // A sound archive of something other than a fiducial group is refused the same way.
+  auto* text = rt::make<rt::CharString>("not markers");
+  ASSERT_TRUE(rt::archive_store(text, (dir / "text.clm").c_str()));
+  text->free();
+  EXPECT_EQ(call(&KVLMaskEditor::loadCalMarkersFrom, dir / "text.clm"),
             " Not a fiducials file, \n requires conversion, \n or is corrupted. ");
   EXPECT_EQ(numbers(), (std::vector<int>{65000, 65001}));
   EXPECT_EQ(editor->calMarkerFileName(), "Markers.clm");

@@ -463,6 +463,63 @@ TEST_F(VexorCalTest, TurretChangesCorrectTheStage) {
   EXPECT_FLOAT_EQ(turret_reference().coords[SC_X], 1.0f);
 }
 
+// Clearing the current objective keeps its values as the reference for the next change; clearing
+// all leaves no reference at all. Each asks first, and what it does is written.
+TEST_F(VexorCalTest, ClearingTurretReferenceCoordinates) {
+  TurretRig rig;
+  client->si = rig.si;
+  write_files(cfg(), "objs4b", kMaster, {{" 10X Mirau ", 10, 1}, {" 20X Mirau ", 20, 2}, {"   Empty   ", 0, 0}});
+  cal->instrumentIdHardwareType(3, 12);
+  ASSERT_EQ(panel->turretPosition(), 0);
+  Objective* one = static_cast<Objective*>(panel->objectives()->at(0));
+  Objective* two = static_cast<Objective*>(panel->objectives()->at(1));
+  coords(one, 1.0f, 2.0f, 0.5f);
+  coords(two, 1.02f, 2.01f, 0.51f);
+  const std::string clearCur = " Do you want to clear turret reference \n coordinates for the current objective ? ";
+  script.answers = {false};
+  panel->clrCurTurretRefCoords();
+  EXPECT_EQ(script.questions.back(), clearCur);
+  EXPECT_TRUE(sc_is_set(one->refCoords()[SC_X])) << "declined";
+  script.answers = {true};
+  panel->clrCurTurretRefCoords();
+  EXPECT_FALSE(sc_is_set(one->refCoords()[SC_X]));
+  EXPECT_NE(row(0).find(" no"), std::string::npos) << row(0);
+  EXPECT_FLOAT_EQ(turret_reference().coords[SC_X], 1.0f);
+  EXPECT_FLOAT_EQ(turret_reference().coords[SC_Z], 0.5f);
+  rt::OrdCltn* back = reread(cfg() + "/objs4b.3");
+  ASSERT_NE(back, nullptr);
+  EXPECT_FALSE(sc_is_set(static_cast<Objective*>(back->at(0))->refCoords()[SC_X]));
+  EXPECT_NEAR(static_cast<Objective*>(back->at(1))->refCoords()[SC_X], 1.02, 1e-6);
+  back->freeContents(), back->free();
+  // The change away from the cleared objective still corrects the stage against its values.
+  rig.at(0.3, -0.2, 0.1);
+  ASSERT_EQ(panel->newTurretPos(1), 0);
+  EXPECT_NEAR(rig.x() - 0.3, 0.02, 2e-5);
+  EXPECT_NEAR(rig.z() - 0.1, 0.01, 2e-5);
+  // An empty position has nothing to clear and asks nothing.
+  ASSERT_EQ(panel->newTurretPos(2), 0);
+  script.questions.clear();
+  panel->clrCurTurretRefCoords();
+  EXPECT_EQ(lastError(), " Cannot clear turret reference coordinates. \n No objective in current turret position. ");
+  EXPECT_TRUE(script.questions.empty());
+  // Clear All: declined, nothing; accepted, every objective and the reference.
+  const std::string clearAll = " Do you want to clear turret reference \n coordinates for all objectives ? ";
+  script.answers = {false};
+  panel->clrAllTurretRefCoords();
+  EXPECT_EQ(script.questions.back(), clearAll);
+  EXPECT_TRUE(sc_is_set(two->refCoords()[SC_X]));
+  EXPECT_TRUE(sc_is_set(turret_reference().coords[SC_X]));
+  script.answers = {true};
+  panel->clrAllTurretRefCoords();
+  EXPECT_FALSE(sc_is_set(two->refCoords()[SC_X]));
+  EXPECT_NE(row(1).find(" no"), std::string::npos) << row(1);
+  for (int j = 0; j < 6; ++j) EXPECT_FALSE(sc_is_set(turret_reference().coords[j])) << j;
+  back = reread(cfg() + "/objs4b.3");
+  ASSERT_NE(back, nullptr);
+  EXPECT_FALSE(sc_is_set(static_cast<Objective*>(back->at(1))->refCoords()[SC_X]));
+  back->freeContents(), back->free();
+}
+
 TEST_F(VexorCalTest, SettingTurretReferenceCoordinates) {
   const std::string refuse = " Cannot set turret reference coordinates. \n";
   // Refusals: no instrument, no motion controller, a turret that is not motorised, no objective.

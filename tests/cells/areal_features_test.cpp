@@ -273,6 +273,57 @@ TEST_F(Features, PeaksAndValleysEqualScipyLabelsAndNumpyMeasures) {
   }
 }
 
+// The two tables: nine columns of the units, width and decimals their measure calls for, each row
+// the feature of that row of the sorted list, the aspect its length over its width.
+TEST_F(Features, StatisticsTablesMirrorTheSortedFeatures) {
+  const Reference& ref = reference();
+  Map m(ref.w, ref.h, 0);
+  std::copy(ref.map.begin(), ref.map.end(), m.m.matrix);
+  static_cast<BoolPC*>(pv->cell("P_CALC_EXTS"))->state(1);
+  num(pv, "P_MAX_PEAKS_VALLEYS")->number(10000);
+  num(pv, "P_REFERENCE_BAND")->number(4e-9);
+  ASSERT_EQ(run(pv, &m.m), 1);
+  const struct {
+    const char* label;
+    int32_t units;  // 0: none
+  } columns[] = {{"Height", 102}, {"Mean", 102}, {"Area", 107},    {"Slope", 85},  {"X", 101},
+                 {"Y", 101},      {"Max Ext", 101}, {"Min Ext", 101}, {"Aspect", 0}};
+  for (bool peaks : {true, false}) {
+    auto* table = static_cast<DataCell*>(pv->lookupCell(peaks ? "D_PEAKS_VALLEYS/D_PEAKS_STATS" : "D_PEAKS_VALLEYS/D_VALLEYS_STATS"));
+    ASSERT_NE(table, nullptr);
+    table->dataStale(1);
+    table->requestData();
+    EXPECT_EQ(table->dataValid(), 1);
+    const pvRegionList* list = peaks ? pv->peaksList() : pv->valleysList();
+    ASSERT_GT(list->count, 2u);
+    ASSERT_EQ(int(table->children()->size()), 9);
+    for (int c = 0; c < 9; ++c) {
+      auto* col = static_cast<NumDC*>(table->children()->at(c));
+      const std::string what = std::string(peaks ? "peaks " : "valleys ") + columns[c].label;
+      EXPECT_STREQ(col->labelSTR(), columns[c].label) << what;
+      EXPECT_EQ(col->internalUnits(), columns[c].units) << what;
+      EXPECT_EQ(col->unitsConverter() != nullptr, columns[c].units != 0) << what;
+      EXPECT_EQ(col->defaultWidth(), 7) << what;
+      EXPECT_EQ(col->defaultPrec(), 2) << what;
+      ASSERT_TRUE(col->dataSource() && col->dataSource()->respondsTo(col->dataSelector())) << what;
+      const auto* a = static_cast<const dbl_ary*>(col->dataSource()->perform(col->dataSelector()).ptr());
+      ASSERT_NE(a, nullptr) << what;
+      ASSERT_EQ(uint32_t(a->count), list->count) << what;
+      for (uint32_t i = 0; i < list->count; ++i) {
+        const pvRegionInfo& f = list->items[i];
+        const double want[9] = {double(f.height), double(f.mean), double(f.area),
+                                f.slope == kNoData ? kNoValue : double(f.slope), double(f.x), double(f.y),
+                                double(f.max_ext), double(f.min_ext), double(f.max_ext) / double(f.min_ext)};
+        if (std::isfinite(want[c])) {
+          EXPECT_NEAR(a->items[i], want[c], 1e-5 * (1 + std::fabs(want[c]))) << what << " row " << i;
+        } else {
+          EXPECT_EQ(a->items[i], want[c]) << what << " row " << i;
+        }
+      }
+    }
+  }
+}
+
 TEST_F(Features, SummitsEqualNumpyMaxima) {
   const Reference& ref = reference();
   Map m(ref.w, ref.h, 0);

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -275,6 +276,77 @@ TEST_F(PvrMap, TypedBand) {
     }
     EXPECT_GE(onLimit, 1);
     EXPECT_EQ(pvr->clippedCount(), out);
+  }
+}
+
+// The parameters as the user meets them, and every one of them making the next request recompute.
+TEST_F(PvrMap, ParametersAndWhatMakesItStale) {
+  auto* n = param<NumPC>("P_PVR_N");
+  EXPECT_EQ(n->minNumber(), 1);
+  EXPECT_EQ(n->maxNumber(), 6);
+  EXPECT_EQ(n->number(), 3);
+  EXPECT_EQ(n->defaultWidth(), 5);
+  EXPECT_EQ(n->defaultPrec(), 0);
+  for (const char* ident : {"P_PVR_MAX_CLIP", "P_PVR_MIN_CLIP"}) {
+    auto* c = param<NumPC>(ident);
+    EXPECT_EQ(c->internalUnits(), 102) << ident;
+    EXPECT_EQ(c->defaultWidth(), 11) << ident;
+    EXPECT_EQ(c->defaultPrec(), 5) << ident;
+    EXPECT_EQ(c->hugeAllowed(), 1) << ident;
+    EXPECT_TRUE(is_no_value(c->number())) << ident;
+  }
+  const Reference r = references().front();
+  load(r);
+  recompute();
+  ASSERT_EQ(pvr->dataValid(), 1);
+  struct Row {
+    const char* ident;
+    std::function<void()> change;
+  } const rows[] = {
+      {"P_PVR_CLIP_MODE", [&] { param<SelPC>("P_PVR_CLIP_MODE")->selectionKey(PvrDC::kEqual); }},
+      {"P_PVR_N", [&] { param<NumPC>("P_PVR_N")->number(2); }},
+      {"P_PVR_MAX_CLIP", [&] { param<NumPC>("P_PVR_MAX_CLIP")->number(100); }},
+      {"P_PVR_MIN_CLIP", [&] { param<NumPC>("P_PVR_MIN_CLIP")->number(-100); }},
+      {"P_PVR_CHART_PV_SCALE", [&] { param<SelPC>("P_PVR_CHART_PV_SCALE")->selectionKey(1); }},
+      {"P_PVR_REMOVE_RESIDUAL", [&] { param<SelPC>("P_PVR_REMOVE_RESIDUAL")->selectionKey(0); }},
+  };
+  for (const Row& row : rows) {
+    pvr->dataStale(0);
+    row.change();
+    EXPECT_EQ(pvr->dataStale(), 1) << row.ident;
+  }
+  // Another aspect of a parameter leaves it as it is.
+  pvr->dataStale(0);
+  pvr->updateBecause(param<NumPC>("P_PVR_N"), rt::sel<"number">);
+  EXPECT_EQ(pvr->dataStale(), 0);
+}
+
+// A flat map with tall spikes: a small residual rms against a large PV, and hardly any form.
+// With N = 5 the PVr is below 6 residual rms and implausible; with N = 6 it is not.
+TEST_F(PvrMap, APVrBelowSixResidualRmsIsImplausible) {
+  source->map.window = {0, 0, 100, 100};
+  ASSERT_EQ(dm_resize_data(&source->map, &source->map.window, 0), 0);
+  // Spikes on a lattice, their signs alternating like a chessboard: nothing a low order can follow.
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 100; ++x)
+      source->map.matrix[y * 100 + x] = x % 7 == 3 && y % 7 == 3 ? ((x / 7 + y / 7) % 2 ? 1000 : -1000) : 0;
+  for (double n : {5.0, 6.0}) {
+    SCOPED_TRACE(n);
+    param<NumPC>("P_PVR_N")->number(n);
+    CapturePrintf log;
+    recompute();
+    ASSERT_EQ(pvr->fitDataValid(), 1);
+    const double rms = value("D_ZERNIKE_RES_RMS"), fitPv = value("D_ZERNIKE_PV");
+    ASSERT_LT(fitPv, rms) << "the form must be smaller than the residual for the case to mean anything";
+    ASSERT_LT(fitPv + n * rms, 2000.0);
+    ASSERT_EQ(fitPv + n * rms < 6 * rms, n == 5.0);
+    if (n == 5.0) {
+      EXPECT_TRUE(is_no_value(value("D_PV_R")));
+      EXPECT_NE(log.text().find("PVr is less than 6x residual rms."), std::string::npos) << log.text();
+    } else {
+      EXPECT_NEAR(value("D_PV_R"), fitPv + n * rms, 1e-6 * rms);
+      EXPECT_EQ(log.text().find("PVr is less than"), std::string::npos) << log.text();
+    }
   }
 }
 

@@ -123,6 +123,9 @@ TEST_F(Steps, RowStepsAgainstTheRule) {
       {"noisy step, wide trim", 64, 40, 320, 9, 1 << 30, 6},
       {"some rows too short", 60, 30, 500, 5, 20, 0},
       {"trim of one pixel counts as none", 60, 30, 500, 5, 1 << 30, 1},
+      // The trim in pixels is rounded: 3.49 is 3 (one point each side), 3.5 is 4 (two).
+      {"trim just under a half", 64, 40, 320, 9, 1 << 30, 3.49},
+      {"trim of a half rounds up", 64, 40, 320, 9, 1 << 30, 3.5},
   };
   for (const Row& r : rows) {
     Map m(W(0, 0, r.w, r.h));
@@ -156,8 +159,11 @@ TEST_F(Steps, RowStepsAgainstTheRule) {
   EXPECT_EQ(g->dataValid(), 0);
   EXPECT_TRUE(model->errors.empty());
   EXPECT_EQ(userAbortFlag, 0);
-  // A new trim makes the group stale; an uncalibrated application computes nothing.
+  // A new trim makes the group stale, another change of the application does not; an
+  // uncalibrated application computes nothing.
   g->process();
+  model->changed(rt::sel<"lateralRes">);
+  EXPECT_EQ(g->dataStale(), 0);
   model->changed(rt::sel<"stepTrim">);
   EXPECT_EQ(g->dataStale(), 1);
   parent->map_ = &tall.r;
@@ -190,6 +196,20 @@ TEST_F(Steps, ExtendedStepOverWholeFringes) {
   // Through the cell: the test map's mean 90 counts (90 nm), nominal 2.3 fringes.
   ExtStepHtDC* g = ExtStepHtDC::masterModelConverters(nullptr, model, nm, nullptr);
   parent->addChild(g);
+  // The extended step in height counts, the wavelength error in metres to 11 decimals.
+  const struct {
+    const char* path;
+    int32_t units, prec;
+  } results[] = {{"D_EXT_STEP_HT/D_EXT_STEP_HT", 102, -1}, {"D_EXT_STEP_HT/D_AWE", 15, 11}};
+  for (const auto& r : results) {
+    auto* n = static_cast<NumDC*>(g->lookupCell(r.path));
+    ASSERT_NE(n, nullptr) << r.path;
+    EXPECT_EQ(n->internalUnits(), r.units) << r.path;
+    EXPECT_EQ(n->dataType(), 'd') << r.path;
+    if (r.prec >= 0) {
+      EXPECT_EQ(n->internalPrec(), r.prec) << r.path;
+    }
+  }
   Map t(W(0, 0, 10, 10));
   t.fill(90);
   parent->map_ = &t.r;
@@ -240,6 +260,21 @@ TEST_F(Steps, OneStepPerLineProfile) {
     if (!is_no_value(c->valueAt(i))) sum += c->valueAt(i);
   EXPECT_NEAR(sum / c->nValid(), ref[0], 1e-9);
   EXPECT_TRUE(is_no_value(c->valueAt(11)));
+  // The trim of a profile is rounded from the fraction of pixels: 3.5 pixels on a profile of one
+  // point a pixel is 4 points, 3.49 is 3.
+  for (double trim : {3.5, 3.49}) {
+    model->trim = trim * kRes;
+    model->changed(rt::sel<"stepTrim">);
+    c->process();
+    const std::vector<double> r = testref::reference("rowsteps " + std::to_string(int(trim + 0.5)), {&m.r});
+    ASSERT_EQ(r.size(), 5u);
+    double total = 0;
+    for (int i = 0; i < c->nValues(); ++i)
+      if (!is_no_value(c->valueAt(i))) total += c->valueAt(i);
+    EXPECT_EQ(c->nValid(), int32_t(r[4])) << trim;
+    EXPECT_NEAR(total / c->nValid(), r[0], 1e-9) << trim;
+  }
+  model->trim = 4 * kRes;
   // Circles, or an uncalibrated application: nothing computed, and the earlier values are gone.
   define(4);
   c->process();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -218,6 +219,10 @@ TEST_F(StepsMap, MaskChecks) {
        " Improper reference mask. "},
       {"test mask beside the data", [](int x, int) { return x < 30; }, [](int x, int y) { return x > 70 && y > 30; },
        " No valid data points in test mask region. "},
+      {"empty reference mask", [](int, int) { return false; }, [](int x, int) { return x > 50; },
+       " Improper reference mask. "},
+      {"reference mask beside the data", [](int x, int y) { return x > 70 && y > 30; }, [](int x, int) { return x < 30; },
+       " No valid data points in reference mask region. "},
       // They touch only where the map has no data: no intersection.
       {"touching outside the data", [](int x, int) { return x <= 40; }, [](int x, int) { return x >= 40; }, ""},
   };
@@ -238,7 +243,7 @@ TEST_F(StepsMap, MaskChecks) {
     for (int y = 0; y < H_; ++y)
       for (int x = 65; x < W_; ++x)
         if (y > 30) map.at(x, y) = kNoData;
-    if (std::string(r.name) == "test mask beside the data")
+    if (std::string(r.name) == "test mask beside the data" || std::string(r.name) == "reference mask beside the data")
       for (int y = 31; y < H_; ++y)
         for (int x = 0; x < W_; ++x) map.at(x, y) = kNoData;
     app->errorMessageSTR("");
@@ -261,6 +266,49 @@ TEST_F(StepsMap, MaskChecks) {
   // Changes that make the map stale.
   steps->directionPC()->selectionKey(1);
   EXPECT_EQ(steps->dataStale(), 1);
+}
+
+// The changes the map follows, and the ones it leaves alone; an uncalibrated application
+// computes nothing and reports nothing.
+TEST_F(StepsMap, WhatMakesItStaleAndTheDefaults) {
+  EXPECT_EQ(steps->removePC()->selectionKey(), 1);
+  EXPECT_EQ(steps->directionPC()->selectionKey(), 0);
+  EXPECT_EQ(steps->directionPC()->dropDownMenu(), 0);
+  EXPECT_EQ(steps->removedAC()->selectionKey(), -1);
+  EXPECT_EQ(steps->directionAC()->selectionKey(), -1);
+  struct Row {
+    const char* what;
+    std::function<void()> change;
+    int stale;
+  } const rows[] = {
+      {"test offset", [&] { app->changed(rt::sel<"testRegionOffset">); }, 1},
+      {"reference offset", [&] { app->changed(rt::sel<"refRegionOffset">); }, 1},
+      {"another aspect of the application", [&] { app->changed(rt::sel<"lateralRes">); }, 0},
+      {"the application's changed", [&] { app->changed(rt::sel<"changed">); }, 0},
+      {"the masks", [&] { steps->updateBecause(editor, rt::sel<"changed">); }, 1},
+      {"another aspect of the editor", [&] { steps->updateBecause(editor, rt::sel<"testRegionOffset">); }, 0},
+      {"the surface", [&] { steps->removePC()->selectionKey(2); }, 1},
+      {"the direction", [&] { steps->directionPC()->selectionKey(1); }, 1},
+  };
+  for (const Row& r : rows) {
+    steps->dataStale(0);
+    r.change();
+    EXPECT_EQ(steps->dataStale(), r.stale) << r.what;
+  }
+  paint(ref, [](int x, int) { return x < 34; });
+  paint(test, [](int x, int) { return x >= 40; });
+  levels(200);
+  app->lateralRes(0);
+  app->errorMessageSTR("");
+  steps->process();
+  EXPECT_EQ(steps->dataValid(), 0);
+  EXPECT_EQ(message(), "");
+  EXPECT_EQ(userAbortFlag, 0);
+  app->lateralRes(1e-6);
+  steps->process();
+  EXPECT_EQ(steps->dataValid(), 1) << message();
+  EXPECT_EQ(steps->removedAC()->selectionKey(), 2);
+  EXPECT_EQ(steps->directionAC()->selectionKey(), 1);
 }
 
 TEST_F(StepsMap, OnlyTheStepApplicationMakesOne) {

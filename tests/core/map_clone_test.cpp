@@ -45,6 +45,18 @@ TEST(MapClone, ShortMapsAndPointArrays) {
   ASSERT_EQ(dm_clone_short(s.p(), &t), 0);
   EXPECT_EQ(std::vector<int16_t>(t.matrix, t.matrix + 6), s.buf);
   dm_free_short(&t);
+  // An empty window allocates nothing; a failed allocation leaves a 16-bit map of no size.
+  CountingAllocator alloc;
+  ShortMap none(W(1, 1, 3, 0), std::vector<int16_t>{});
+  EXPECT_EQ(dm_clone_short(none.p(), &t), ERR_PARAM_OUT_OF_RANGE);
+  EXPECT_EQ(alloc.allocations(), 0u);
+  EXPECT_EQ(t.matrix, nullptr);
+  alloc.fail_after(0);
+  EXPECT_EQ(dm_clone_short(s.p(), &t), ERR_NO_MEM);
+  EXPECT_EQ(t.matrix, nullptr);
+  EXPECT_EQ(t.window.width, 0);
+  EXPECT_EQ(t.window.height, 0);
+  alloc.fail_after(-1);
 
   flt_pnt2 pts[4] = {{1, 2}, {3, 4}, {5, 6}, {7, 8}};
   flt_pnt2_ary a{4, 3, pts};  // capacity 4, count 3

@@ -64,6 +64,32 @@ TEST(Qedmi, ConfigurationFileCases) {
       {"filter cut-off 8", "Version 3\nChannel 1 0 0 0 0 8 0 1 a\n", ERR_QEDMI_CONFIG,
        "Expected 'filter cutoff frequency' an integer value in the range [0,7]", 0, 0},
       {"an unknown keyword", "Version 3\nChannels 1\n", ERR_QEDMI_CONFIG, "Unrecognized token \"Channels\"\r\n", 0, 0},
+      // Each field at the ends of its range and one past them.
+      {"version 1", "Version 1\n", ERR_QEDMI_CONFIG, "This program requires a version 2 or 3", 0, 0},
+      {"version 99", "Version 99\n", ERR_QEDMI_CONFIG, "This program requires a version 2 or 3", 0, 0},
+      {"channel IDs 1 to 3", "Version 3\nChannel 1 1 0 0 0 0 0 1 a\nChannel 3 0 0 0 0 0 0 1 b\nChannel 2 0 0 0 0 0 0 1 c\n", 0,
+       nullptr, 0, 3},
+      {"channel ID 0", "Version 3\nChannel 0 0 0 0 0 0 0 1 a\n", ERR_QEDMI_CONFIG,
+       "Expected 'channel ID' an integer value in the range [1,3]", 0, 0},
+      {"channel ID 4", "Version 3\nChannel 4 0 0 0 0 0 0 1 a\n", ERR_QEDMI_CONFIG,
+       "Expected 'channel ID' an integer value in the range [1,3]", 0, 0},
+      {"the largest values", "Version 3\nChannel 2 1 1 1 3 7 3 99 abcdefghij\nChannel 1 0 0 0 0 0 0 -99 a\n", 0,
+       nullptr, 0, 1},
+      {"disabled 2", "Version 3\nChannel 1 2 0 0 0 0 0 1 a\n", ERR_QEDMI_CONFIG,
+       "Expected 'disabled' an integer value in the range [0,1]", 0, 0},
+      {"output type 2", "Version 3\nChannel 1 0 2 0 0 0 0 1 a\n", ERR_QEDMI_CONFIG,
+       "Expected 'output type' an integer value in the range [0,1]", 0, 0},
+      {"polarity 2", "Version 3\nChannel 1 0 0 2 0 0 0 1 a\n", ERR_QEDMI_CONFIG,
+       "Expected 'polarity' an integer value in the range [0,1]", 0, 0},
+      {"resolution 4", "Version 3\nChannel 1 0 0 0 4 0 0 1 a\n", ERR_QEDMI_CONFIG,
+       "Expected 'resolution' an integer value in the range [0,3]", 0, 0},
+      {"data rate 4", "Version 3\nChannel 1 0 0 0 0 0 4 1 a\n", ERR_QEDMI_CONFIG,
+       "Expected 'nominal data rate' an integer value in the range [0,3]", 0, 0},
+      {"a scale factor too small", "Version 3\nChannel 1 0 0 0 0 0 0 -99.5 a\n", ERR_QEDMI_CONFIG,
+       "Expected 'scale factor' a floating point value in the range [-99,99]", 0, 0},
+      {"AvgChannels 0", "Version 3\nAvgChannels 0\n", ERR_QEDMI_CONFIG, "Invalid channel number 0.\r\n", 0, 0},
+      // A number past 256 is no number of these lists: it ends them without a word.
+      {"DiagOpts ends at 257", "Version 3\nDiagOpts 2 257 1\n", 0, nullptr, 0x2, 0},
   };
   TempDir dir;
   for (const Row& r : rows) {
@@ -85,6 +111,13 @@ TEST(Qedmi, ConfigurationFileCases) {
   }
   qedmiInfo record{};
   char message[kQedmiMessageRoom];
+  // The channels chosen for averaging, the list ending at 257.
+  std::ofstream(dir / "avg.cfg") << "Version 3\nAvgChannels 3 1 257 2\n";
+  ASSERT_EQ(qedmi_read_config_file((dir / "avg.cfg").c_str(), &record, message), 0) << message;
+  EXPECT_EQ(record.avgChannels, 1);
+  EXPECT_EQ(record.chan[0].average, 1);
+  EXPECT_EQ(record.chan[1].average, 0);
+  EXPECT_EQ(record.chan[2].average, 1);
   EXPECT_EQ(qedmi_read_config_file((dir / "none.cfg").c_str(), &record, message), ERR_CANT_OPEN_FILE);
   EXPECT_EQ(std::string(message), "Cannot open QEDMI configuration file \"" + dir / "none.cfg" + "\"\r\n");
   EXPECT_EQ(qedmi_read_config_file("", &record, message), ERR_INVALID_PARAM);

@@ -268,6 +268,71 @@ TEST(RasWire, CrcIsZlibsAsSignedNumber) {
   }
 }
 
+// A clock on which the waiting bytes become readable only at a given time, one millisecond a
+// wait, so that a deadline can be met on the millisecond.
+struct ArrivalClock : ras_clock {
+  int64_t now = 0, arrival = 0;
+  int64_t now_ms() override { return now; }
+  int wait(int fd, bool out, int) override {
+    if (now < arrival) {
+      ++now;
+      return 0;
+    }
+    pollfd p{fd, short(out ? POLLOUT : POLLIN), 0};
+    return poll(&p, 1, 0) > 0 ? 1 : 0;
+  }
+  void sleep(int ms) override { now += ms; }
+};
+
+TEST(RasLink, ReadDeadlineParametersAndByteCounts) {
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+  ArrivalClock clock;
+  ras_link link;
+  link.fd = sv[1];
+  link.clock = &clock;
+  std::string error;
+  char buf[8];
+  // A count of 0 is refused in either direction, and leaves the link usable.
+  EXPECT_EQ(ras_read(link, buf, 0, &error), 1);
+  EXPECT_EQ(error, "Invalid Parameter.");
+  error.clear();
+  EXPECT_EQ(ras_write(link, buf, 0, &error), 1);
+  EXPECT_EQ(error, "Invalid Parameter.");
+  EXPECT_FALSE(link.ioError);
+  // The read time-out in seconds: bytes that arrive before it are read, at it they are too late.
+  struct { int timeoutSec; int64_t arrival; bool read; } cases[] = {
+      {5, 0, true}, {5, 4999, true}, {5, 5000, false}, {1, 999, true}, {1, 1000, false}, {-1, 200000, true}};
+  for (auto& c : cases) {
+    link.readTimeoutSec = c.timeoutSec;
+    link.ioError = false;
+    ras_drain(link);
+    ASSERT_EQ(::send(sv[0], "6477", 4, MSG_NOSIGNAL), 4);
+    clock.now = 0;
+    clock.arrival = c.arrival;
+    error.clear();
+    const uint64_t before = link.bytesReceived;
+    EXPECT_EQ(ras_read(link, buf, 4, &error), c.read ? 0 : 1) << c.timeoutSec << " s, at " << c.arrival;
+    EXPECT_EQ(link.ioError.load(), !c.read) << c.timeoutSec << " s, at " << c.arrival;
+    EXPECT_EQ(error, c.read ? "" : "Process has timed out. Unable to read data") << c.arrival;
+    EXPECT_EQ(link.bytesReceived - before, c.read ? 4u : 0u) << c.arrival;
+  }
+  // A pending abort or I/O error reads nothing.
+  link.ioError = true;
+  EXPECT_EQ(ras_read(link, buf, 4, &error), 1);
+  EXPECT_EQ(error, "Process has been aborted. Unable to read data");
+  link.ioError = false;
+  const uint64_t sent = link.bytesSent;
+  clock.arrival = 0;
+  EXPECT_EQ(ras_write(link, std::string("7067"), &error), 0);
+  EXPECT_EQ(link.bytesSent - sent, 4u);
+  link.fd = -1;
+  EXPECT_EQ(ras_read(link, buf, 4, &error), 1);
+  EXPECT_EQ(error, "Invalid Handle");
+  close(sv[0]);
+  close(sv[1]);
+}
+
 TEST_F(RasServer, HandshakeAndSingleCommandReply) {
   begin();
   client.handshake(3);
@@ -467,6 +532,71 @@ TEST_F(RasServer, ConfinementTable) {
   EXPECT_EQ(client.get(3), "out");
   client.get(19);
   client.put(C(25) + ras_crc_field(u_crc32_update(0, "out", 3)) + C(93));
+  serving.get();
+}
+
+// A fetched file is announced by the first of the kinds its name holds, in a fixed order.
+TEST_F(RasServer, FileKindsInTheirOrder) {
+  struct { const char* name; int kind; } cases[] = {
+      {"a.scr", 88},           {"a.scr.dat", 88},      {"singletqs.tqx.scr", 88},       {"x.singletqs.tqx", 36},
+      {"singletqs.tqx.dat", 36}, {"execErrors.dat", 42}, {"scriptOutput.dat", 54},      {"execErrors_scriptOutput", 42},
+      {"b.dat", 51},           {"c.txt", 0}};
+  for (auto& c : cases) write(root / "transfer" / c.name, "k");
+  begin();
+  client.handshake();
+  const std::string crc = ras_crc_field(u_crc32_update(0, "k", 1));
+  for (auto& c : cases) {
+    client.put(C(37) + pad(c.name, 256));
+    EXPECT_EQ(client.get(2), "11") << c.name;
+    if (c.kind) {
+      EXPECT_EQ(client.get(4), S(c.kind)) << c.name;
+    }
+    EXPECT_TRUE(client.quiet()) << c.name;  // no kind, or the one kind alone, until the client's 49
+    client.put(C(49));
+    EXPECT_EQ(client.get(18), S(71) + pad("1", 10) + S(33)) << c.name;
+    client.put(C(49));
+    EXPECT_EQ(client.get(20), "k" + S(-2) + S(25) + crc) << c.name;
+    client.put(C(25) + crc);
+  }
+  client.put(C(93));
+  serving.get();
+}
+
+// The communications test echoes 33 numbers; a 27 or a 64-1 ends it early, and what follows is a
+// command again (a state query here, answered only once the test is over).
+TEST_F(RasServer, CommunicationTestRoundsAndSuspendPermission) {
+  begin();
+  client.handshake();
+  struct { int echoes; int end; } cases[] = {{33, 0}, {2, 27}, {0, -1}, {32, 19}};
+  for (auto& c : cases) {
+    client.put(C(48));
+    EXPECT_EQ(client.get(2), "11");
+    for (int i = 0; i < c.echoes; ++i) {
+      const std::string number = pad(std::to_string(1000 + i), 11);
+      client.put(C(22) + number);
+      EXPECT_EQ(client.get(15), S(33) + number) << c.echoes << " round " << i;
+    }
+    // A 34th number, or the message that ends the test, is not echoed.
+    if (c.end == 0) {
+      client.put(C(19));
+    } else if (c.end == 19) {
+      client.put(C(19) + C(19));  // a round that reads anything else uses itself up
+    } else {
+      client.put(C(c.end) + C(19));
+    }
+    EXPECT_EQ(client.get(4), std::string("702\0", 4)) << c.echoes << " then " << c.end;
+    EXPECT_TRUE(client.quiet()) << c.echoes << " then " << c.end;
+  }
+  // Message 14 takes the next message as the permission: 1 or 2, anything else is 0.
+  struct { int sent; int permission; } permissions[] = {{2, 2}, {1, 1}, {3, 0}, {1, 1}, {0, 0}, {1, 1}, {-1, 0}};
+  for (auto& p : permissions) {
+    client.put(C(14));
+    EXPECT_EQ(client.get(2), "11");
+    client.put(C(p.sent) + C(19));
+    EXPECT_EQ(client.get(4), std::string("702\0", 4));
+    EXPECT_EQ(server->suspendPermission(), p.permission) << p.sent;
+  }
+  client.put(C(93));
   serving.get();
 }
 
