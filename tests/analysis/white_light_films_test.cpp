@@ -287,11 +287,11 @@ TEST(TopSurface, DefaultsThresholdsAndTheFixedWidthFromTen) {
   struct Default {
     const char* name;
     double got, want;
-  } defaults[] = {{"flagDebug", d.cta.flagDebug, 0},         {"n_sys", double(d.cta.n_sys), -1},
-                  {"flagCentreTemplate", d.cta.flagCentreTemplate, 1},
-                  {"flagFindThickness", d.cta.flagFindThickness, 0},
-                  {"flagRectWindow", d.cta.flagRectWindow, 0}, {"peakMode", double(d.cta.peakMode), 0},
-                  {"flagPrescan", d.cta.flagPrescan, 1},     {"FlagIncrement", double(d.cta.FlagIncrement), 4},
+  } defaults[] = {{"flagDebug", double(d.cta.flagDebug), 0},         {"n_sys", double(d.cta.n_sys), -1},
+                  {"flagCentreTemplate", double(d.cta.flagCentreTemplate), 1},
+                  {"flagFindThickness", double(d.cta.flagFindThickness), 0},
+                  {"flagRectWindow", double(d.cta.flagRectWindow), 0}, {"peakMode", double(d.cta.peakMode), 0},
+                  {"flagPrescan", double(d.cta.flagPrescan), 1},     {"FlagIncrement", double(d.cta.FlagIncrement), 4},
                   {"bandThreshold", d.cta.bandThreshold, 0.3}, {"bandEdge", d.cta.bandEdge, 0.0625},
                   {"bandExtend", d.cta.bandExtend, 2.0},     {"envelopeEdge", d.cta.envelopeEdge, 0.0625},
                   {"templateWidth", double(d.cta.templateWidth), 21},
