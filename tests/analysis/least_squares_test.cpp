@@ -1,6 +1,7 @@
 // Least-squares lines and parabolas, resampling, four-point interpolation and the small helpers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "units/stage_units.h"
 #include "core/errors.h"
 #include "core/fit/normal_solve.h"
+#include "core/sys_info.h"
 
 namespace least_squares_test {
 
@@ -29,6 +31,50 @@ TEST(LeastSquares, SolverPivotsAndRefusals) {
   double y[3];
   ASSERT_EQ(fi_solve_normal(3, 3, a, y, b), 0);
   for (int i = 0; i < 3; ++i) EXPECT_NEAR(a[3 * i] * y[0] + a[3 * i + 1] * y[1] + a[3 * i + 2] * y[2], b[i], 1e-12);
+}
+
+TEST(LeastSquares, ThePivotThresholdIsAbsoluteAtOneTenBillionth) {
+  struct Case {
+    double pivot;
+    bool solved;
+  } cases[] = {{9.99e-11, false}, {1e-10, true}, {1.01e-10, true}, {-9.99e-11, false}, {-1e-10, true}};
+  for (const Case& c : cases) {
+    const double a[4] = {1, 0, 0, c.pivot}, rhs[2] = {3, c.pivot * 2};
+    double x[2] = {7, 7};
+    const int err = fi_solve_normal(2, 2, a, x, rhs);
+    EXPECT_EQ(err, c.solved ? 0 : ERR_NO_UNIQUE_SOLUTION) << c.pivot;
+    if (c.solved) {
+      EXPECT_DOUBLE_EQ(x[0], 3);
+      EXPECT_DOUBLE_EQ(x[1], 2);
+    } else {
+      EXPECT_EQ(x[1], 7) << "not written";
+    }
+  }
+}
+
+TEST(LeastSquares, FittedValuesRoundHalfAwayFromZero) {
+  // Through (0, 0) and (2, -1), or (2, 1): the line is exactly -0.5 or 0.5 at 1 and -1.5 or 1.5 at 3.
+  struct Case {
+    int32_t end;
+    std::vector<int32_t> line;
+  } cases[] = {{-1, {0, -1, -1, -2}}, {1, {0, 1, 1, 2}}};
+  for (const Case& c : cases) {
+    const int32_t v[4] = {0, kNoData, c.end, kNoData};
+    std::vector<int32_t> line(4, 99);
+    int32_t n = 0;
+    ASSERT_EQ(u_fit_line_values(v, line.data(), 4, &n), 0);
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(line, c.line) << c.end;
+    double slope, intercept, sigma;
+    std::fill(line.begin(), line.end(), 99);
+    ASSERT_EQ(u_fit_line_sigma(v, line.data(), 4, &slope, &intercept, &sigma, &n), 0);
+    EXPECT_EQ(line, c.line) << c.end;
+    EXPECT_DOUBLE_EQ(sigma, 0.5);  // the spread of 0 and +-1 about their mean
+    // Removed from the values, the rounded line leaves 0 at both points.
+    int32_t res[4] = {5, 5, 5, 5};
+    ASSERT_EQ(u_fit_line(v, res, 0, 4, &n, nullptr, nullptr), 0);
+    EXPECT_EQ(std::vector<int32_t>(res, res + 4), (std::vector<int32_t>{0, 5, 0, 5}));
+  }
 }
 
 TEST(LeastSquares, LineFitsSkipInvalidValues) {
@@ -304,6 +350,32 @@ TEST(LeastSquares, PowersSwapsAndUnitTables) {
   EXPECT_EQ(std::vector<int32_t>(&a[0][0], &a[0][0] + 6), (std::vector<int32_t>{3, 5, 4, 6, 2, 1}));
   EXPECT_EQ(is_scan_type_20_22(21), 1);
   EXPECT_EQ(is_scan_type_20_22(23), 0);
+}
+
+// A new CAN record: first bytes of the addresses 255, the zoom positions and the current zoom -2,
+// the product ids -1, all else zero; a second call keeps the record it finds.
+TEST(CanInfo, ANewRecordHoldsTheNotKnownMarks) {
+  sysInfo si{};
+  ASSERT_EQ(can_create_info(&si), 0);
+  ASSERT_NE(si.can, nullptr);
+  const canInfo& c = *si.can;
+  EXPECT_EQ(std::vector<int>(c.ipAddress, c.ipAddress + 4), (std::vector<int>{255, 0, 0, 0}));
+  EXPECT_EQ(std::vector<int>(c.macAddress, c.macAddress + 6), (std::vector<int>{255, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(std::vector<int32_t>(c.zoomIds, c.zoomIds + 6), std::vector<int32_t>(6, -2));
+  EXPECT_EQ(c.zoomPos, -2);
+  EXPECT_EQ(c.ledProductId, -1);
+  EXPECT_EQ(c.brushMotorProductId, -1);
+  EXPECT_EQ(c.fwMajor + c.fwMinor + c.rsKeypressMode + c.zoomKeypressMode + c.focusKeypressMode, 0);
+  EXPECT_EQ(c.wandStack, nullptr);
+  EXPECT_EQ(c.wandTop + c.wandCapacity, 0);
+  canInfo* first = si.can;
+  first->zoomPos = 3;
+  ASSERT_EQ(can_create_info(&si), 0);
+  EXPECT_EQ(si.can, first);
+  EXPECT_EQ(si.can->zoomPos, 3);
+  can_free_info(&si);
+  EXPECT_EQ(si.can, nullptr);
+  can_free_info(&si);
 }
 
 }  // namespace

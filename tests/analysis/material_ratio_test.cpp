@@ -125,6 +125,55 @@ TEST(MaterialRatio, AreaUnderACurve) {
   EXPECT_EQ(afc_area_between_f(&c, 4, 60, 50, &area), ERR_PARAM_OUT_OF_RANGE);
 }
 
+TEST(MaterialRatio, TheCoreSecantsLimitsAndTheLevelCrossings) {
+  // A secant spans at least 40 %: the one of exactly 40 % counts, and of two equally flat the
+  // first stays. Worked out: the secant 0..1 (gradient 1, tied with 1..3), line 100 - x.
+  // A secant starts below 60 %: the flatter one from 60 % is not taken; the line is the least
+  // squares one through (45, 50), (60, 45), (100, 44) (numpy.polyfit).
+  struct Case {
+    std::vector<dbl_pnt2> curve;
+    double s0x, s1x, l0, l100;
+  } cases[] = {
+      {{{0, 100}, {40, 60}, {50, 59}, {100, 0}}, 0, 40, 100, 0},
+      {{{0, 100}, {45, 50}, {60, 45}, {100, 44}}, 45, 100, 52.60309278350515, 43.42783505154638},
+  };
+  for (const Case& c : cases) {
+    dbl_pnt2 s0{}, s1{}, l0{}, l100{};
+    ASSERT_EQ(afc_core_line(c.curve.data(), int32_t(c.curve.size()), &s0, &s1, &l0, &l100), 0);
+    EXPECT_EQ(s0.x, c.s0x);
+    EXPECT_EQ(s1.x, c.s1x);
+    EXPECT_NEAR(l0.y, c.l0, 1e-9) << c.s0x;
+    EXPECT_NEAR(l100.y, c.l100, 1e-9) << c.s0x;
+    EXPECT_EQ(l100.x, 100);
+  }
+  // Where the curve {0, 10} {20, 6} {60, 2} {100, 0} falls to a level.
+  const std::vector<dbl_pnt2> c = {{0, 10}, {20, 6}, {60, 2}, {100, 0}};
+  struct Level {
+    double level, ratio;
+  } levels[] = {{11, 0}, {10, 0}, {9, 5}, {6, 20}, {4, 40}, {0, 100}, {-1, 0}};
+  for (const Level& l : levels) {
+    double r = -1;
+    ASSERT_EQ(afc_ratio_at_level(c.data(), 4, l.level, &r), 0);
+    EXPECT_DOUBLE_EQ(r, l.ratio) << l.level;
+  }
+}
+
+TEST(MaterialRatio, BinsFollowTheRangeUpToThePointsAsked) {
+  // Evenly spread values over R levels with 11 points asked: B = min(10, R), npoints B + 1; three
+  // levels are the fewest accepted.
+  struct Case {
+    int32_t levels, npoints, err;
+  } cases[] = {{9, 10, 0}, {10, 11, 0}, {11, 11, 0}, {3, 4, 0}, {2, 0, ERR_NOT_ENOUGH_DATA}};
+  for (const Case& k : cases) {
+    Map m(W(0, 0, 30, 11));
+    for (int i = 0; i < 330; ++i) m.r.matrix[i] = i % k.levels;
+    Curve c;
+    c.a.npoints = 11;
+    EXPECT_EQ(calc_afc_info_auto(&m, &c.a), k.err) << k.levels;
+    EXPECT_EQ(c.a.npoints, k.npoints) << k.levels;
+  }
+}
+
 TEST(MapCurveOps, RootsAbsoluteValuesNoiseAndSplines) {
   Map m(W(0, 0, 3, 2));
   const int32_t in[6] = {-4, 2, 3, 10, kNoData, 0};

@@ -330,6 +330,52 @@ TEST(MovingWindowFilters, WorkedCases) {
   }
 }
 
+TEST(MovingWindowFilters, WindowSizesAndTheRulesForMissingData) {
+  const int32_t X = kNoData;
+  // Window sizes: odd and at least 3; the profile at least twice the window.
+  struct Size {
+    int n, k, err;
+  } sizes[] = {{6, 3, 0}, {5, 3, ERR_NOT_ENOUGH_DATA}, {10, 1, ERR_BAD_PARAM}, {10, 2, ERR_BAD_PARAM},
+               {14, 7, 0}, {13, 7, ERR_NOT_ENOUGH_DATA}, {12, 6, ERR_BAD_PARAM}};
+  for (const Size& c : sizes)
+    for (int type : {WINDOW_AVERAGE, WINDOW_MEDIAN, WINDOW_2SIGMA}) {
+      std::vector<int32_t> v(size_t(c.n), 4);
+      EXPECT_EQ(sm_window_filter_core(v.data(), c.n, c.k, type), c.err) << c.n << " " << c.k << " " << type;
+    }
+  // Windows of 3 over one profile: what each filter makes of windows with one, two or no values.
+  const std::vector<int32_t> in = {X, 7, X, X, X, 4, 10, X};
+  struct Case {
+    int type;
+    std::vector<int32_t> out;
+  } cases[] = {
+      // average: the truncated mean, no data for an empty window
+      {WINDOW_AVERAGE, {X, 7, 7, X, 4, 7, 7, X}},
+      // median: one value or none keeps the input; of two the upper one
+      {WINDOW_MEDIAN, {X, 7, X, X, X, 10, 10, X}},
+      // two-sigma: no value keeps the input; one value is its own mean
+      {WINDOW_2SIGMA, {X, 7, 7, X, 4, 7, 7, X}},
+  };
+  for (const Case& c : cases) {
+    std::vector<int32_t> v = in;
+    ASSERT_EQ(sm_window_filter_core(v.data(), 8, 3, c.type), 0);
+    // The first and last point lose their data whatever the window held.
+    std::vector<int32_t> want = c.out;
+    want.front() = want.back() = X;
+    EXPECT_EQ(v, want) << c.type;
+  }
+  // Negative means truncate towards zero: (-3 - 4 - 4) / 3 = -3.67 gives -3.
+  std::vector<int32_t> neg = {-3, -4, -4, -3, -4, -4};
+  ASSERT_EQ(sm_window_filter_core(neg.data(), 6, 3, WINDOW_AVERAGE), 0);
+  EXPECT_EQ(neg, (std::vector<int32_t>{X, -3, -3, -3, -3, X}));
+  // Only mode 1 is a high pass; 0 and 2 are low passes.
+  for (int mode : {0, 1, 2}) {
+    SliceOwner p;
+    fill(p, std::vector<int32_t>(8, 50));
+    ASSERT_EQ(sm_filter_average(&p.a, 3, mode), 0);
+    EXPECT_EQ(p.a.items[3].z, mode == 1 ? 0 : 50) << mode;
+  }
+}
+
 TEST(ProfileFftFilter, LowPassKeepsTheParabolaAndHighPassRemovesIt) {
   const int n = 256;
   std::vector<int32_t> v(n), form(n);
@@ -368,6 +414,46 @@ TEST(ProfileFftFilter, WeightsAreTheSameForAFrequencyAndItsNegative) {
   std::vector<float> r(n), ri(n);
   ASSERT_EQ(sm_fft_weights(one.data(), zero.data(), &lo2, &hi2, n, 0, 11, r.data(), ri.data(), nullptr), 0);
   for (int i = 0; i < n; ++i) EXPECT_NEAR(r[i], 1.0f - w[i], 1e-6);
+}
+
+TEST(ProfileFftFilter, RaisedSineEdgesAtTheirBins) {
+  // N = 64, width 11 (h = 5), low cut-off bin 6, high cut-off bin 20, from the transmission's own
+  // words: zero below e - h, the rising half sine from e - h up to e + h, one in the band, the
+  // falling half sine above g - h up to g + h, zero above.
+  const int n = 64, e = 6, g = 20, h = 5, width = 11;
+  std::vector<float> one(n, 1.0f), zero(n, 0.0f), w(n), wi(n);
+  double lo = double(e) / n, hi = double(g) / n;
+  ASSERT_EQ(sm_fft_weights(one.data(), zero.data(), &lo, &hi, n, 1, width, w.data(), wi.data(), nullptr), 0);
+  for (int i = 0; i < n / 2; ++i) {
+    double want = 1;
+    if (i < e - h) want = 0;
+    else if (i < e + h) want = (std::sin(double(i - (e - h)) / width * M_PI - M_PI / 2) + 1) / 2;
+    if (i > g + h) want = 0;
+    else if (i > g - h) want = (std::sin(double(i - (g - h)) / width * M_PI + M_PI / 2) + 1) / 2;
+    EXPECT_NEAR(w[size_t(i)], want, 1e-6) << i;
+  }
+  EXPECT_EQ(w[0], 0.0f);
+  EXPECT_GT(w[2], 0.0f) << "the rising edge starts from 0 at e - h";
+  EXPECT_LT(w[10], 1.0f);
+  EXPECT_EQ(w[11], 1.0f) << "e + h is in the band";
+  EXPECT_EQ(w[15], 1.0f) << "g - h is in the band";
+  EXPECT_GT(w[25], 0.0f);
+  EXPECT_EQ(w[26], 0.0f) << "above g + h nothing passes";
+}
+
+TEST(ProfileFftFilter, TheShortestProfileIsEightPoints) {
+  for (int span : {7, 8}) {
+    SliceOwner p;
+    std::vector<int32_t> v(static_cast<size_t>(span));
+    for (int i = 0; i < span; ++i) v[size_t(i)] = 100 * i;
+    fill(p, v);
+    double lo = HUGE_VAL, hi = 0.25;
+    const int err = sm_filter_fft(&p.a, &lo, &hi, 1, 0, nullptr);
+    if (span == 7)
+      EXPECT_EQ(err, ERR_NOT_ENOUGH_DATA);
+    else
+      EXPECT_NE(err, ERR_NOT_ENOUGH_DATA);
+  }
 }
 
 TEST(UnevenSpectrum, EvenSamplesReduceToTheTrapezoidRule) {

@@ -721,6 +721,38 @@ TEST(TrimMeasurements, WriteGapAndAbsRoughness) {
 
 namespace {
 
+// The gap row search: rows from the fourth to the fourth from last, each with more than 5 points.
+TEST(TrimMeasurements, TheGapRowsSearchedAndTheirLeastCount) {
+  struct Case {
+    const char* what;
+    int16_t width, height;
+    std::vector<int> dark;  // pole rows made dark (500 against 1000)
+    int track;              // -1: no gap row
+    double alignment;       // centroid row less the gap row
+  } cases[] = {
+      {"seven rows: row 3 only, the darker row 2 not tried", 20, 7, {2}, 20, 3.0 - 3.0},
+      {"seven rows: row 3 when it is the dark one", 20, 7, {3}, 20, 3.0 - 3.0},
+      {"six points a row are enough", 6, 10, {5}, 6, 4.5 - 5.0},
+      {"five points a row are not", 5, 10, {5}, -1, 0},
+  };
+  for (const Case& c : cases) {
+    Map intensity(W(0, 0, 40, 30), 1000);
+    for (int r : c.dark)
+      for (int x = 0; x < 40; ++x) intensity.at(10 + r, x) = 500;
+    Map pole(W(10, 10, c.width, c.height), 100);
+    poleGapInfo gap{};
+    ASSERT_EQ(rw_pole_gap(&pole.m, &intensity.m, &gap), 0) << c.what;
+    EXPECT_EQ(gap.track_width, c.track) << c.what;
+    EXPECT_DOUBLE_EQ(gap.alignment, c.alignment) << c.what;
+  }
+  // The smallest pixel size accepted is 1.
+  Map step(W(0, 0, 30, 20));
+  step.fill([](int, int col) { return col < 15 ? 0 : -1; });
+  double a = -1;
+  EXPECT_EQ(rw_trim_wall_angle(&step.m, &step.m.window, 1, &a), 0);
+  EXPECT_NEAR(a, std::atan(1.0), 1e-12);
+}
+
 TEST(PoleTipAreas, GrowsTheRecessedAreasBelowTheLevel) {
   // A plane with a 5 x 5 dip 500 deep and a 4 x 4 dip 300 deep inside the region (10, 20, 40, 20).
   Map m(W(0, 0, 60, 60));

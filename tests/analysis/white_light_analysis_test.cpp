@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -30,6 +31,7 @@
 #include "support/script_cache.h"
 #include "support/capture_printf.h"
 #include "support/counting_alloc.h"
+#include "core/record_owner.h"
 #include "support/run_shell.h"
 #include "support/temp_dir.h"
 #include "test_data.h"
@@ -58,6 +60,49 @@ class WhiteLight : public testing::Test {
   }
   TempDir dir_;
 };
+
+TEST(FdaTypes, NamesForMinusFourToSevenOnly) {
+  const std::pair<int32_t, const char*> names[] = {
+      {-101, "UNKNOWN FDA TYPE"}, {-100, "UNKNOWN FDA TYPE"}, {-5, "UNKNOWN FDA TYPE"},
+      {-4, "AC_FDA_RES_SMOOTH"},  {-3, "AC_FDA_RES_CENTROID"}, {-2, "AC_FDA_RES_NONE"},
+      {-1, "AC_FDA_RES_FINE_OLD"}, {0, "AC_FDA_RES_MEDIUM"},   {1, "AC_FDA_RES_FINE"},
+      {2, "UNKNOWN FDA TYPE"},    {3, "AC_FDA_RES_HIGH_2G"},  {4, "AC_FDA_RES_TOP_SLICE_NORM"},
+      {5, "AC_FDA_RES_TOP_SLICE_HIGH"}, {6, "AC_FDA_RES_GFDA_NORM"}, {7, "AC_FDA_RES_GFDA_HIGH"},
+      {8, "UNKNOWN FDA TYPE"},    {10, "UNKNOWN FDA TYPE"},   {11, "UNKNOWN FDA TYPE"},
+      {20, "UNKNOWN FDA TYPE"},   {22, "UNKNOWN FDA TYPE"}};
+  for (const auto& [type, name] : names) EXPECT_STREQ(fda_type_name(type), name) << type;
+}
+
+// A dump's header gives the camera as the larger of the record's camera and the map, and the
+// phase resolution of the record; a 16-bit map's two extremes are no data. Read back with numpy.
+TEST_F(WhiteLight, DumpsRecordTheLargerSizeAndMarkTheSixteenBitExtremes) {
+  fdaParms p{};
+  p.cameraWidth = 640;
+  p.cameraHeight = 480;
+  p.QuorRes = 2;
+  p.lateralRes = 1e-6f;
+  struct Case {
+    const char* name;
+    int16_t w, h;
+    const char* head;
+  } cases[] = {{"small.dat", 3, 2, "3 2 640 480 2"}, {"wide.dat", 700, 1, "700 1 700 480 2"},
+               {"tall.dat", 1, 500, "1 500 640 500 2"}, {"edge.dat", 640, 1, "640 1 640 480 2"}};
+  for (const Case& c : cases) {
+    DataOwner m(windowInfo{0, 0, c.w, c.h});
+    ASSERT_EQ(dm_alloc_data(&m.m), 0);
+    std::fill(m.m.matrix, m.m.matrix + int64_t(c.w) * c.h, 5);
+    ASSERT_EQ(fda_diag_save(&p, c.name, &m.m), 0);
+    const std::string out = run_shell(tool("read_data_file.py") + " " + (dir_ / "diag") + "/" + c.name);
+    EXPECT_EQ(out.substr(0, out.find('\n')), c.head) << c.name;
+  }
+  ShortOwner sm(windowInfo{0, 0, 4, 1});
+  ASSERT_EQ(dm_alloc_short(&sm.m), 0);
+  const int16_t v[4] = {-32768, -32767, 32766, 32767};
+  std::copy(v, v + 4, sm.m.matrix);
+  ASSERT_EQ(fda_diag_save_short(&p, "short.dat", &sm.m), 0);
+  EXPECT_EQ(run_shell(tool("read_data_file.py") + " " + (dir_ / "diag") + "/short.dat"),
+            "4 1 640 480 2\nnan -32767 32766 nan\n");
+}
 
 struct ParmCase {
   const char* what;

@@ -282,6 +282,71 @@ TEST(TopSurface, SetUpEdgeCases) {
   EXPECT_EQ(hann.cta.secondMax2, 1000);
 }
 
+TEST(TopSurface, DefaultsThresholdsAndTheFixedWidthFromTen) {
+  TopSurfaceAnalysis d;
+  struct Default {
+    const char* name;
+    double got, want;
+  } defaults[] = {{"flagDebug", double(d.cta.flagDebug), 0},         {"n_sys", double(d.cta.n_sys), -1},
+                  {"flagCentreTemplate", double(d.cta.flagCentreTemplate), 1},
+                  {"flagFindThickness", double(d.cta.flagFindThickness), 0},
+                  {"flagRectWindow", double(d.cta.flagRectWindow), 0}, {"peakMode", double(d.cta.peakMode), 0},
+                  {"flagPrescan", double(d.cta.flagPrescan), 1},     {"FlagIncrement", double(d.cta.FlagIncrement), 4},
+                  {"bandThreshold", d.cta.bandThreshold, 0.3}, {"bandEdge", d.cta.bandEdge, 0.0625},
+                  {"bandExtend", d.cta.bandExtend, 2.0},     {"envelopeEdge", d.cta.envelopeEdge, 0.0625},
+                  {"templateWidth", double(d.cta.templateWidth), 21},
+                  {"patternThreshold", d.cta.patternThreshold, 0.4}, {"n_ex", double(d.cta.n_ex), -1},
+                  {"meritStep", double(d.cta.meritStep), 3}, {"leftLimit", double(d.cta.leftLimit), 3},
+                  {"rightLimit", double(d.cta.rightLimit), 3}, {"minThick", d.cta.minThick, 1e-6},
+                  {"secondMax2", d.cta.secondMax2, 10},     {"maxPeaks", double(d.cta.maxPeaks), 2},
+                  {"LSQ", double(d.cta.LSQ), 0},             {"minMod", d.cta.minMod, 0.03},
+                  {"grayMax", d.cta.grayMax, 255},           {"scanStep", d.cta.scanStep, 80.66142199128e-9},
+                  {"offset", double(d.ctaVar.offset), -100}};
+  for (const Default& c : defaults) EXPECT_EQ(c.got, c.want) << c.name;
+  EXPECT_EQ(TopSurfaceAnalysis::MaxSamples(), 4096);
+
+  // The prescan threshold by phase step class, and the merit threshold of each method.
+  const double G = 255, m = 0.03;
+  struct Threshold {
+    int increment, lsq;
+    double gl, merit;
+  } thresholds[] = {{3, 0, 1.5 * G * G * m * m, m * m},
+                    {4, 0, G * G * m * m, m * m},
+                    {8, 0, std::pow(2 * G * std::sin(3 * M_PI / 8), 2) * m * m, m * m},
+                    {4, 1, G * G * m * m, G * G / 4 * m * m}};
+  for (const Threshold& t : thresholds) {
+    TopSurfaceAnalysis a;
+    characterise(a, {t.lsq, -1, 0, 0, 3, 0});
+    a.cta.FlagIncrement = t.increment;
+    ASSERT_FALSE(a.SetUp(kNex));
+    EXPECT_NEAR(a.ctaVar.MinModGL, t.gl, 1e-9 * t.gl) << t.increment;
+    EXPECT_NEAR(a.ctaVar.MinMod2, t.merit, 1e-12 * t.merit) << t.lsq;
+  }
+
+  // A width of 9 still searches the envelope; from 10 on the width is fixed: numpy's template
+  // limits for both.
+  const Signals& s = signals();
+  for (int width : {9, 10}) {
+    TopSurfaceAnalysis a;
+    characterise(a, {0, width, 0, 0, 3, 0});
+    ASSERT_FALSE(a.SetUp(kNex));
+    std::ostringstream args;
+    args << " eval " << s.dir.path() << " 0 " << width << " 0 0 3 0";
+    std::istringstream ref(run_shell(tool("top_surface_reference.py") + args.str()));
+    int kMin, kMax, zmin, zmax;
+    double k0;
+    ref >> kMin >> kMax >> k0 >> zmin >> zmax;
+    ASSERT_TRUE(ref);
+    EXPECT_EQ(a.ctaVar.zmin, zmin) << width;
+    EXPECT_EQ(a.ctaVar.zmax, zmax) << width;
+    if (width == 10) {
+      EXPECT_EQ(a.ctaVar.zwidth, 10);
+    } else {
+      EXPECT_NE(a.ctaVar.zwidth, 9);
+    }
+  }
+}
+
 // The film system's characterisation file is saved as every whole file is: a failed or killed
 // save leaves the old characterisation whole.
 TEST(TopSurface, SystemCharacterisationSaverFaultTable) {

@@ -189,6 +189,47 @@ TEST_F(PatternMapOnX, LayoutScrollBarsAndWhatEachCornerShows) {
   panel->free();
 }
 
+TEST_F(PatternMapOnX, LimitsFontsScrollBarsAndTheNarrowestWindow) {
+  EXPECT_EQ(SCPatMap::getMaxPositions(), 9990);
+  EXPECT_EQ(SCPatMap::getMaxFreeRectPositions(), 480);
+  EXPECT_EQ(SCPatMap::getMaxRows(), 999);
+  EXPECT_EQ(SCPatMap::getMaxCols(), 999);
+  EXPECT_EQ(SCPatMap::getMaxCircles(), 10);
+  EXPECT_EQ(SCPatMap::getMaxRadials(), 24);
+  // The small font above 28 rows or columns (8 circles or 18 radials); the scroll bars above 40
+  // rows and 48 columns.
+  struct Case {
+    int8_t type;
+    uint32_t rows, cols;
+    const char* font;
+    bool vBar, hBar;
+  } cases[] = {
+      {SC_PAT_RECT, 28, 28, "Courier New(-18B)", false, false}, {SC_PAT_RECT, 5, 29, "Courier New(-12)", false, false},
+      {SC_PAT_RECT, 29, 5, "Courier New(-12)", false, false},   {SC_PAT_RECT, 40, 48, "Courier New(-12)", false, false},
+      {SC_PAT_RECT, 40, 49, "Courier New(-12)", false, true},   {SC_PAT_RECT, 41, 49, "Courier New(-12)", true, true},
+      {SC_PAT_CIRC, 8, 18, "Courier New(-18B)", false, false},  {SC_PAT_CIRC, 9, 18, "Courier New(-12)", false, false},
+      {SC_PAT_CIRC, 8, 19, "Courier New(-12)", false, false},
+  };
+  for (const Case& c : cases) {
+    ScPatternDesc d = c.type == SC_PAT_RECT ? rect(c.rows, c.cols) : ScPatternDesc{};
+    if (c.type == SC_PAT_CIRC) {
+      d.type = SC_PAT_CIRC;
+      sc_pat_set_defaults(d, 19, 33, true);
+      sc_pat_set_size(d, c.rows, c.cols);
+    }
+    SCPatMap* w = open(&d);
+    EXPECT_STREQ(w->cellFont()->fontName(), c.font) << c.rows << " x " << c.cols;
+    EXPECT_EQ(w->vScrollShown(), c.vBar) << c.rows << " x " << c.cols;
+    EXPECT_EQ(w->hScrollShown(), c.hBar) << c.rows << " x " << c.cols;
+    w->erase();
+  }
+  // One position, or three in a row: the application area asked of the window is held at 340
+  // pixels wide (the window's inside; the application layer's border comes off that).
+  ScPatternDesc one = rect(1, 1), three = rect(1, 3);
+  EXPECT_EQ(open(&one)->width(), 340);
+  EXPECT_EQ(open(&three)->width(), 340);
+}
+
 TEST_F(PatternMapOnX, FreePatternBlanksAndCircularHitTests) {
   ScPatternDesc free;
   free.type = SC_PAT_FREE_RECT;

@@ -72,7 +72,8 @@ struct Procedure {
   bool clearKeepsMode;
 };
 constexpr Procedure kProcedures[] = {
-    {"TwoSphereApp", 5, "A_M_MODE", false}, {"ThreeFlatApp", 4, "A_M_MODE", false}, {"PHomApp", 4, "P_M_MODE", true}};
+    {"TwoSphereApp", 5, "A_M_MODE", false}, {"ThreeFlatApp", 4, "A_M_MODE", false}, {"PHomApp", 4, "P_M_MODE", true},
+    {"KVLOrvaneTwoSphereApp", 5, "A_M_MODE", false}};
 
 int key(App* app, const char* ident) {
   auto* c = dynamic_cast<SelPC*>(app->cellWithIdent(ident));
@@ -330,6 +331,32 @@ TEST_F(ProcedureCalculate, RefusalsAreTheirMessages) {
   }
 }
 
+// The surface choice and the window rule make the last result out of date; other settings do
+// not.
+TEST_F(ProcedureCalculate, TwoSphereSettingsThatMakeTheResultStale) {
+  for (const char* cls : {"TwoSphereApp", "KVLOrvaneTwoSphereApp"}) {
+    SCOPED_TRACE(cls);
+    App* app = build(cls);
+    ASSERT_NE(app, nullptr);
+    struct Setting {
+      const char* ident;
+      int value;
+      bool stale;
+    } settings[] = {{"P_ANAL", 1, true}, {"P_USE_INTERSECT", 0, true}, {"A_M_MODE", 2, false}, {"A_ANAL", 1, false}};
+    for (const Setting& st : settings) {
+      app->dataStale(0);
+      ParamCell* c = app->cellWithIdent(st.ident);
+      ASSERT_NE(c, nullptr) << st.ident;
+      if (auto* b = dynamic_cast<BoolPC*>(c))
+        b->state(st.value);
+      else
+        static_cast<SelPC*>(c)->selectionKey(st.value);
+      EXPECT_EQ(app->dataStale() != 0, st.stale) << st.ident;
+    }
+    app->free();
+  }
+}
+
 // Reset keeps the series: the calculation after it uses the filed pairs and fills both profiles.
 TEST_F(ProcedureCalculate, ResetKeepsTheSeries) {
   const MapFile good(dir.path() + "/g.dat", {0, 0, 40, 30}, [](int x, int y) { return 5 * x + 3 * y; });
@@ -437,7 +464,8 @@ TEST_F(ProcedureConventions, FeatureRecordsArePerClass) {
               {"CornCubeApp", {1, 3, 5, 8, 11, 12, 14, 17, 19, 22, 23, 38, 39}},
               {"RitcheyCommonApp", {3, 8, 11, 12, 14, 17, 19, 22, 23, 39}},
               {"RadSl3ZApp", {3, 8, 11, 12, 14, 17, 19, 21, 22, 23, 38, 39}},
-              {"RadSlApp", {1, 3, 4, 5, 8, 11, 12, 14, 15, 17, 19, 21, 22, 23, 38, 39}}};
+              {"RadSlApp", {1, 3, 4, 5, 8, 11, 12, 14, 15, 17, 19, 21, 22, 23, 38, 39}},
+              {"KVLOrvaneTwoSphereApp", {3, 4, 5, 8, 11, 12, 14, 15, 17, 19, 22, 23, 27, 28, 38, 39}}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.cls);
     const rt::Class* cls = rt::class_named(r.cls);

@@ -179,6 +179,45 @@ TEST_F(SliderMap, TwistAndCamberAngleFromTheRailPlanes) {
   EXPECT_EQ(cell->peakValue_, kNoValue);
 }
 
+// Twist height, camber height and the rail area difference, the rails' planes fitted here: the
+// camber height takes the larger rail height and the sign of the camber angle; the area
+// difference is the same whichever rail is the shorter.
+TEST_F(SliderMap, TwistAndCamberHeightsAndTheAreaOfEitherRail) {
+  struct Case {
+    double leftX, rightX;
+    int leftRows, rightRows;
+  } cases[] = {{0.5, 0.0, 40, 36}, {0.0, 0.5, 36, 40}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.leftX);
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const bool left = x >= 5 && x < 15 && y < c.leftRows, right = x >= 45 && x < 55 && y < c.rightRows;
+        source->regions_.matrix[y * kW + x] = int16_t(left ? 130 : right ? 144 : 0);
+        source->map_.matrix[y * kW + x] = left    ? int32_t(std::lround(2.0 * y + c.leftX * x))
+                                          : right ? int32_t(std::lround(-1.0 * y + c.rightX * (x - 45)))
+                                                  : kNoData;
+      }
+    for (const char* id : {"D_CMB_ANG", "D_TWIST_HEIGHT", "D_CAMBER_HEIGHT", "D_TWIST_HT_COEF"}) need(id);
+    cell->process();
+    ASSERT_EQ(cell->dataValid(), 1);
+    const double p = 1000, res = 1e-6;  // 1 um pixels in 1 nm counts
+    double lx = 0, rx = 0, cx = 0;
+    const double ly = world_y_slope(source->map_, 5, 15, &lx), ry = world_y_slope(source->map_, 45, 55, &rx);
+    (void)world_y_slope(source->map_, 0, kW, &cx);
+    const double twist = std::atan2(ly, p) - std::atan2(ry, p), cmb = std::atan2(lx, p) - std::atan2(rx, p);
+    EXPECT_NEAR(cell->shape_[MHSliderDC::kTwist], twist, 1e-9);
+    // Length: the mean column span, 38 rows over the twenty rail columns.
+    EXPECT_NEAR(cell->shape_[MHSliderDC::kTwistHt], 38 * res * std::sin(twist) * 1e9, 1e-6);
+    const double a = std::atan2(cx, p);
+    const double hL = 10 * res * std::sin(std::fabs(std::atan2(lx, p) - a)),
+                 hR = 10 * res * std::sin(std::fabs(std::atan2(rx, p) - a));
+    EXPECT_NEAR(cell->shape_[MHSliderDC::kCamberHt], std::max(hL, hR) * 1e9 * (cmb < 0 ? -1 : 1), 1e-6);
+    EXPECT_EQ(cell->shape_[MHSliderDC::kCamberHt] < 0, cmb < 0);
+    EXPECT_DOUBLE_EQ(cell->shape_[MHSliderDC::kTwistHtCoef2], cell->shape_[MHSliderDC::kTwistHtCoef] / -4.0);
+    EXPECT_NEAR(cell->railAreaDiff_, 10.0, 1e-12);
+  }
+}
+
 TEST_F(SliderMap, ProximityCentreRailIsSplitAfterItsProximityRows) {
   // "Proximity 3": a centre rail over columns 25-34 and all 40 rows, a proximity length of 10.
   make([](int x, int y) { return 3.0 * x - 2.0 * y; });

@@ -465,6 +465,32 @@ TEST_F(Lengths, WorkedCases) {
   cell->profiles.clear();
 }
 
+TEST_F(Lengths, TheShortestProfilesAndAZeroPixelSize) {
+  // 1 um per pixel, 1 nm per count: two points 10 pixels apart and 1000 counts (1 um) apart make
+  // one step of 10 um, developed sqrt(10^2 + 1^2) um; one point makes none.
+  ReferenceProfile two({0, 1000}, 0, 0, 10, 0), one({5}, 3, 0, 3, 0);
+  cell->profiles = {&two.s, &one.s};
+  app->lateralRes_ = 1e-6;
+  counts->metres = 1e-9;
+  std::vector<double> got = row(0);
+  EXPECT_NEAR(got[0], 1e-5, 1e-18);
+  EXPECT_NEAR(got[1], std::hypot(1e-5, 1e-6), 1e-18);
+  EXPECT_NEAR(got[2], std::hypot(10.0, 1.0) / 10, 1e-12);
+  got = row(1);
+  EXPECT_EQ(got[0], 0);
+  EXPECT_EQ(got[1], 0);
+  EXPECT_TRUE(is_no_value(got[2]));
+  // A pixel size of 0 is not refused: the group is valid with lengths of 0 and no ratios.
+  app->lateralRes_ = 0;
+  got = row(0);
+  EXPECT_TRUE(g->dataValid());
+  EXPECT_EQ(got[0], 0);
+  EXPECT_NEAR(got[1], 1e-6, 1e-18) << "the height step alone";
+  EXPECT_TRUE(is_no_value(got[2]));
+  app->lateralRes_ = 1e-6;
+  cell->profiles.clear();
+}
+
 TEST_F(Lengths, NamesAndUnits) {
   EXPECT_STREQ(g->labelSTR(), "Profile Length");
   EXPECT_STREQ(g->identSTR(), "D_PROF_LEN");

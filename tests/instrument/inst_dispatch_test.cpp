@@ -13,6 +13,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/errors.h"
@@ -21,6 +22,7 @@
 #include "instrument/align_view.h"
 #include "instrument/board_link.h"
 #include "instrument/board_registers.h"
+#include "instrument/light_level_control.h"
 #include "platform/win/dev_event.h"
 #include "sim/sim_board.h"
 #include "support/script_cache.h"
@@ -461,6 +463,164 @@ TEST(InstCapability, TestsByBoardSystemCameraAndOptions) {
   EXPECT_EQ(inst_get_av_mode(&tarn, &err), 255);
   EXPECT_EQ(err, ERR_BAD_PARAM);
   EXPECT_EQ(log.text(), "");
+}
+
+// Every board, system, option and version against the capability table written out again from
+// its own words: a type number moved into or out of any set, or a limit moved by one, differs on
+// some record.
+TEST(InstCapability, EveryBoardAndSystemAgainstTheWrittenTable) {
+  using Set = std::initializer_list<int>;
+  const auto in = [](int v, Set set) { return std::find(set.begin(), set.end(), v) != set.end(); };
+  const Set avRqi = {4, 8, 18, 19, 27}, avCan = {23, 25, 26, 30, 32, 33},
+            profiler = {11, 13, 22, 28, 29, 31, 34, 35};
+  struct Row {
+    const char* name;
+    std::function<bool(const sysInfo*)> test;
+    std::function<bool(int b, int s, const sysInfo& si)> want;
+  };
+  const Row rows[] = {
+      {"inst_has_auto_llc", [](const sysInfo* si) { return inst_has_auto_llc(si) != 0; },
+       [&](int b, int s, const sysInfo&) { return b == 3 || (b == 8 && in(s, avCan)); }},
+      {"inst_has_llc_range", inst_has_llc_range, [&](int b, int s, const sysInfo&) { return b == 5 || (b == 8 && in(s, profiler)); }},
+      {"inst_has_fixed_shutter", inst_has_fixed_shutter,
+       [&](int, int, const sysInfo& si) { return si.lightType == 5 && (si.llc[0].config & 4) != 0; }},
+      {"inst_has_align_view", inst_has_align_view,
+       [&](int b, int s, const sysInfo&) { return (b == 3 && in(s, avRqi)) || (b == 8 && in(s, avCan)); }},
+      {"inst_can_select_align_view", inst_can_select_align_view,
+       [&](int b, int s, const sysInfo& si) {
+         return (b == 3 && in(s, avRqi) && si.boardVersion > 12) || (b == 8 && in(s, avCan));
+       }},
+      {"inst_has_ring_spot", inst_has_ring_spot,
+       [&](int b, int s, const sysInfo& si) {
+         return si.ringSpot && ((b == 3 && in(s, {4, 8, 19, 27})) || (b == 8 && in(s, {23, 30, 32})));
+       }},
+      {"inst_can_select_ring_spot", inst_can_select_ring_spot,
+       [&](int b, int s, const sysInfo& si) {
+         return si.ringSpot && ((b == 3 && in(s, {4, 8, 19, 27}) && si.boardVersion > 12) ||
+                                (b == 8 && in(s, {23, 30, 32}) && si.ddRsAvail == 1));
+       }},
+      {"inst_has_shutter_speed", inst_has_shutter_speed,
+       [&](int b, int s, const sysInfo& si) { return in(si.cameraType, {6, 8, 13}) && (b != 8 || in(s, profiler)); }},
+      {"camera_has_manual_shutter", camera_has_manual_shutter,
+       [&](int, int, const sysInfo& si) {
+         return si.cameraType == 15 || (si.cameraType >= 19 && si.cameraType <= 28) || si.cameraType == 30 ||
+                si.cameraType == 31;
+       }},
+      {"sys_type_uses_frame_list", sys_type_uses_frame_list,
+       [&](int, int s, const sysInfo&) { return in(s, {3, 6, 7, 12, 13, 20, 22, 28, 29, 31, 34, 35}); }},
+      {"inst_supports_scan", inst_supports_scan,
+       [&](int b, int s, const sysInfo&) { return b != 0 && in(s, {5, 7, 11, 13, 16, 20, 22, 28, 31, 34}); }},
+      {"inst_has_pi_scanner", inst_has_pi_scanner,
+       [&](int b, int, const sysInfo& si) { return b == 8 && si.pifoc && (si.pifoc->type == 1 || si.pifoc->type == 2); }},
+      {"inst_has_pi_scanner_kind1", inst_has_pi_scanner_kind1,
+       [&](int b, int, const sysInfo& si) { return b == 8 && si.pifoc && si.pifoc->type == 1; }},
+      {"inst_has_pi_scanner_kind2", inst_has_pi_scanner_kind2,
+       [&](int b, int, const sysInfo& si) { return b == 8 && si.pifoc && si.pifoc->type == 2; }},
+      {"inst_has_pzt_shifter", inst_has_pzt_shifter,
+       [&](int b, int s, const sysInfo&) {
+         return b != 0 && in(s, {4, 6, 7, 8, 12, 13, 14, 17, 18, 21, 23, 25, 26, 29, 35});
+       }},
+      {"inst_can_select_scan_mode", inst_can_select_scan_mode,
+       [&](int b, int s, const sysInfo&) { return b != 0 && (s == 7 || s == 13); }},
+      {"inst_has_beam_attenuator", inst_has_beam_attenuator,
+       [&](int b, int s, const sysInfo&) { return b == 8 && in(s, {23, 30, 32, 33}); }},
+      {"inst_is_rqi_kind", inst_is_rqi_kind,
+       [&](int b, int s, const sysInfo&) { return b == 3 || (b == 8 && in(s, {23, 30, 32, 33})); }},
+      {"inst_is_rqi_can", inst_is_rqi_can, [&](int b, int s, const sysInfo&) { return b == 8 && in(s, {23, 25, 30, 32}); }},
+      {"sys_type_has_align_view", sys_type_has_align_view,
+       [&](int, int s, const sysInfo&) { return in(s, {4, 8, 18, 19, 23, 25, 26, 27, 30, 32, 33}); }},
+      {"inst_has_wand", inst_has_wand, [&](int b, int s, const sysInfo& si) { return b == 8 && si.useWand && in(s, avCan); }},
+      {"inst_has_nd_wheel_llc", inst_has_nd_wheel_llc, [&](int b, int s, const sysInfo&) { return b == 8 && in(s, avCan); }},
+      {"inst_uses_focus_ndw", inst_uses_focus_ndw, [&](int b, int, const sysInfo& si) { return b == 8 && si.useFocusNdw == 1; }},
+      {"inst_has_llc", inst_has_llc,
+       [&](int b, int s, const sysInfo& si) {
+         if (in(b, {1, 3, 5, 6})) return true;
+         if (b == 8) return si.lightType == 5 || (in(s, avCan) && si.useFocusNdw == 1);
+         if (b == 9) return s != 21;
+         return false;
+       }},
+      {"inst_has_can_pifoc_ramps", inst_has_can_pifoc_ramps,
+       [&](int b, int s, const sysInfo&) { return b == 8 && in(s, {11, 13, 22, 28, 31, 34}); }},
+      {"inst_has_can_pzt_ramps", inst_has_can_pzt_ramps,
+       [&](int b, int s, const sysInfo&) { return b == 8 && in(s, {23, 25, 26, 29, 35}); }},
+      {"sys_type_is_wm_system", sys_type_is_wm_system, [&](int, int s, const sysInfo&) { return in(s, {19, 27, 30, 32, 33}); }},
+      {"sys_type_is_phase_type", sys_type_is_phase_type,
+       [&](int, int s, const sysInfo&) { return s >= 4 && s <= 35 && !in(s, {5, 9, 10, 11, 16, 20, 22, 24, 28, 31, 34}); }},
+      {"sys_type_is_scan_profiler", sys_type_is_scan_profiler,
+       [&](int, int s, const sysInfo&) { return in(s, {5, 7, 11, 13, 22, 28, 31, 34}); }},
+      {"inst_has_llc_dialog", inst_has_llc_dialog,
+       [&](int, int s, const sysInfo&) {
+         return in(s, {5, 6, 7, 10, 11, 12, 13, 14, 15, 17, 20, 21, 22, 28, 29, 31, 34, 35});
+       }},
+      {"inst_has_enc_zoom", inst_has_enc_zoom,
+       [&](int, int, const sysInfo& si) { return si.encZoom && (si.encZoom->config & 1); }},
+      {"inst_has_brush_motor", inst_has_brush_motor,
+       [&](int b, int s, const sysInfo& si) {
+         return b == 8 && (s == 11 || s == 13 || (in(s, {22, 28, 29, 31, 34, 35}) && si.useDualBrushMotor));
+       }},
+      {"inst_is_can", inst_is_can, [&](int b, int, const sysInfo&) { return b == 8; }},
+  };
+  static sysPifoc pifoc[3]{};
+  static sysEncZoom zoom[2]{};
+  for (int k = 0; k < 3; ++k) pifoc[k].type = uint8_t(k);
+  zoom[0].config = 2;
+  zoom[1].config = 3;
+  int differences = 0;
+  for (int b = 0; b <= 10; ++b)
+    for (int s = 0; s <= 40; ++s)
+      for (int v = 0; v < 48; ++v) {
+        sysInfo si = Rec(b, s);
+        si.boardVersion = uint8_t(12 + (v & 1));
+        const uint8_t option = (v >> 1) & 1;
+        si.ringSpot = si.useWand = si.useDualBrushMotor = option;
+        si.useFocusNdw = uint8_t((v >> 2) & 1);
+        si.ddRsAvail = uint8_t(v % 3);
+        si.lightType = v & 8 ? 5 : 1;
+        si.llc[0].config = uint8_t(v % 8);
+        si.cameraType = (s + v) % 36;
+        si.pifoc = v % 4 == 3 ? nullptr : &pifoc[v % 3];
+        si.encZoom = v % 5 == 4 ? nullptr : &zoom[v % 2];
+        for (const Row& r : rows) {
+          const bool got = r.test(&si), want = r.want(b, s, si);
+          if (got != want && ++differences <= 20)
+            ADD_FAILURE() << r.name << " board " << b << " system " << s << " camera " << si.cameraType << " light "
+                          << si.lightType << " config " << int(si.llc[0].config) << " version "
+                          << int(si.boardVersion) << " options " << int(option) << " focus "
+                          << int(si.useFocusNdw) << " disc " << int(si.ddRsAvail) << ": " << got;
+        }
+      }
+  EXPECT_EQ(differences, 0);
+}
+
+// A reader that fails is logged under its own name and answered as not known.
+TEST(InstCapability, AFailedAlignViewReadIsLoggedUnderItsReadersName) {
+  struct Readers {
+    ~Readers() { inst_set_av_mode_readers(&uz_av_mode, nullptr); }
+  } restore;
+  inst_set_av_mode_readers([](sysInfo*, int32_t*) { return int(ERR_INVALID_PARAM); },
+                           [](sysInfo*, int32_t*) { return int(ERR_INVALID_PARAM); });
+  const std::string name = tb_err_name(ERR_INVALID_PARAM);
+  for (auto [board, system, reader] : {std::tuple{3, 4, "uz_av_mode"}, std::tuple{8, 23, "can_get_av_mode"}}) {
+    sysInfo si = Rec(board, system);
+    CapturePrintf log;
+    int err = 0;
+    EXPECT_EQ(inst_get_av_mode(&si, &err), 255);
+    EXPECT_EQ(err, ERR_INVALID_PARAM);
+    const std::string line = std::string(reader) + " failed: " + name + "\n";
+    ASSERT_GE(log.text().size(), line.size()) << reader;
+    EXPECT_EQ(log.text().substr(log.text().size() - line.size()), line);
+    err = -1;
+    EXPECT_EQ(inst_is_in_align_mode(&si, &err), 0);
+    EXPECT_EQ(err, ERR_INVALID_PARAM);
+  }
+  EXPECT_EQ(ERR_BAD_PARAM, 46);
+  // Without an align/view switch nothing is read and no error is answered.
+  sysInfo plain = Rec(3, 5);
+  int err = -1;
+  CapturePrintf quiet;
+  EXPECT_EQ(inst_is_in_align_mode(&plain, &err), 0);
+  EXPECT_EQ(err, 0);
+  EXPECT_EQ(quiet.text(), "");
 }
 
 }  // namespace

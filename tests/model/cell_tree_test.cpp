@@ -204,6 +204,33 @@ TEST(CellTree, DuplicatesRemovalAndRecursion) {
   EXPECT_EQ(t.pv->children()->size(), 1u);
 }
 
+TEST(CellTree, ParameterCellRefusalsAndTheLabelLookUpPastItsEnd) {
+  CellTree t;
+  RtErrors errors;
+  CapturePrintf printed;
+  // The receiver's own parent is refused like the receiver itself.
+  t.zMin->addChild(t.zAngles);
+  EXPECT_EQ(t.zMin->children(), nullptr);
+  EXPECT_EQ(printed.text(), " paramCell recursion: P_Z\n");
+  // A cell without an ident is reported and, under a hook that only logs, still added.
+  auto* nameless = rt::make<TextParam>();
+  t.zAngles->addChild(nameless);
+  EXPECT_EQ(errors.messages(), (std::vector<std::string>{"ParamCell recursion",
+                                                         "Class : |TextParam|\nMethod: |addChild:|\nident not assigned"}));
+  EXPECT_EQ(t.zAngles->children()->size(), 3u);
+  EXPECT_EQ(nameless->parent(), t.zAngles);
+
+  // A level past the last one answers nil even where the label matches; a failure level already
+  // higher than the one reached is kept.
+  rt::OrdCltn* l = labels({"Z Angles", "Min"});
+  int32_t fail = 5;
+  EXPECT_EQ(t.zAngles->lookupCellViaLabelCltn(l, 0, 1, &fail), t.zMin);
+  EXPECT_EQ(t.zAngles->lookupCellViaLabelCltn(l, 1, 0, &fail), nullptr);
+  EXPECT_EQ(t.zMin->lookupCellViaLabelCltn(l, 1, 0, &fail), nullptr);
+  EXPECT_EQ(fail, 5);
+  free_labels(l);
+}
+
 TEST(CellTree, DataSourceFallsBackToTheParent) {
   CellTree t;
   EXPECT_EQ(t.detail->dataSource(), t.pv);

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/win/dev_event.h"
@@ -130,6 +132,8 @@ TEST_F(DisplayTest, NewOpensTheMainWindowWithItsColourMap) {
   EXPECT_EQ(display->colorMap()->window(), display);
   EXPECT_EQ(display->displayArea(), display->displayArea());
   EXPECT_EQ(Display::blackPixelValue(), 0);
+  EXPECT_EQ(Display::defaultOrigin(), pt_make(0, 0));
+  EXPECT_EQ(Display::defaultExtent(), pt_make(600, 600));
 }
 
 TEST_F(DisplayTest, GeometryChangesAreAnnouncedOnce) {
@@ -146,6 +150,15 @@ TEST_F(DisplayTest, GeometryChangesAreAnnouncedOnce) {
   EXPECT_EQ(s->origin(), 0);
   EXPECT_EQ(s->extent(), pt_make(500, 400));
   s->free();
+  // A size the platform changed behind the display's back: the next look answers 1 and announces
+  // it once, the one after that answers 0.
+  GpPoint size{450, 350};
+  gp_sizeWindow(display->windowId(), &size);
+  EXPECT_EQ(display->windowChanged(), 1);
+  EXPECT_EQ(l->heard, 2);
+  EXPECT_EQ(display->extent(), pt_make(450, 350));
+  EXPECT_EQ(display->windowChanged(), 0);
+  EXPECT_EQ(l->heard, 2);
   display->removeDependent(l);
   l->free();
 }
@@ -196,6 +209,41 @@ TEST_F(DisplayTest, CirclesFollowTheMidpointSteps) {
   display->drawCircleRadiusColorIndexRuleClipBy(pt_make(200, 100), 3, m->blueIndex(), 3, right);
   EXPECT_EQ(count(m->blueIndex()), 9);  // x = 200 .. 203: 2 + 2 + 2 + 3 pixels
   right->free();
+}
+
+TEST_F(DisplayTest, CircleOutlinesOfSeveralRadiiMatchTheMidpointSteps) {
+  // The (i, y) pairs of one octant worked by hand from d = 3 - 2r, d += 4i + 6 while d < 0, else
+  // d += 4(i - y) + 10 with y - 1, and the closing pair when i meets y.
+  struct Case {
+    int r;
+    std::vector<std::pair<int, int>> octant;
+    int pixels;
+  } cases[] = {
+      {4, {{0, 4}, {1, 4}, {2, 3}, {3, 3}}, 24},
+      {6, {{0, 6}, {1, 6}, {2, 6}, {3, 5}, {4, 4}}, 32},
+      {11, {{0, 11}, {1, 11}, {2, 11}, {3, 11}, {4, 10}, {5, 10}, {6, 9}, {7, 8}, {8, 8}}, 64},
+      {14, {{0, 14}, {1, 14}, {2, 14}, {3, 14}, {4, 13}, {5, 13}, {6, 13}, {7, 12}, {8, 11}, {9, 11}, {10, 10}}, 80},
+  };
+  ColorMap* m = display->colorMap();
+  const int cx = 100, cy = 100;
+  for (const Case& c : cases) {
+    display->fillColorIndex(int16_t(m->blackIndex()));
+    display->drawCircleRadiusColorIndex(pt_make(cx, cy), int16_t(c.r), m->redIndex());
+    std::set<std::pair<int, int>> want;
+    for (auto [i, y] : c.octant)
+      for (int sx : {-1, 1})
+        for (int sy : {-1, 1}) {
+          want.insert({sx * i, sy * y});
+          want.insert({sx * y, sy * i});
+        }
+    ASSERT_EQ(int(want.size()), c.pixels) << c.r;
+    std::set<std::pair<int, int>> lit;
+    for (int dy = -20; dy <= 20; ++dy)
+      for (int dx = -20; dx <= 20; ++dx)
+        if (at(cx + dx, cy + dy) == m->redIndex()) lit.insert({dx, dy});
+    EXPECT_EQ(lit, want) << "radius " << c.r;
+    EXPECT_EQ(count(m->redIndex()), c.pixels) << c.r;
+  }
 }
 
 TEST_F(DisplayTest, ImagesCopyThroughClipsAndMasksDrawNothing) {

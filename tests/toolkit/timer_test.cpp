@@ -2,6 +2,8 @@
 // pending input.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "toolkit/events/timer.h"
@@ -98,6 +100,52 @@ TEST_F(TimerTest, TheSleepingWaitSleepsInShortStepsUntilTheTime) {
   EXPECT_GT(g_sleeps, 150);
   EXPECT_LE(g_sleeps, 200);
   t->free();
+}
+
+// A clock counted in whole milliseconds, so that an elapsed time can equal the limit exactly.
+int64_t g_ms = 0;
+int64_t g_msPerReading = 0;
+int g_readings = 0;
+std::vector<int32_t> g_slept;
+double ms_clock() {
+  ++g_readings;
+  g_ms += g_msPerReading;
+  return static_cast<double>(g_ms) / 1000.0;
+}
+void ms_sleep(int32_t ms) {
+  g_slept.push_back(ms);
+  g_ms += ms;
+}
+int never_ready() { return 0; }
+
+TEST_F(TimerTest, AWaitEndsOnItsLimitOrJustPastIt) {
+  TimerHooks h{&ms_clock, &ms_sleep, &never_ready};
+  timer_set_hooks(&h);
+  struct Case {
+    float limit;
+    std::vector<int32_t> slept;  // 50 ms steps until the elapsed time is more than the limit
+  } cases[] = {
+      {0.0f, {50}}, {0.1f, {50, 50, 50}}, {0.15f, {50, 50, 50, 50}}, {0.149f, {50, 50, 50}}, {0.151f, {50, 50, 50, 50}},
+  };
+  for (const Case& c : cases) {
+    g_ms = 0;
+    g_msPerReading = 0;
+    g_slept.clear();
+    Timer* t = Timer::create(Timer::staticClass());
+    EXPECT_EQ(t->waitNoEvents(c.limit), 1) << c.limit;
+    EXPECT_EQ(g_slept, c.slept) << c.limit;
+    t->free();
+  }
+  // The busy wait stops on the first reading that is no longer below the limit.
+  for (int limit_ms : {0, 1, 5}) {
+    g_ms = 0;
+    g_msPerReading = 1;
+    Timer* t = Timer::create(Timer::staticClass());  // start reads the clock at 1 ms
+    g_readings = 0;
+    t->waitUntil(static_cast<float>(limit_ms / 1000.0));
+    EXPECT_EQ(g_ms, 1 + (limit_ms == 0 ? 1 : limit_ms)) << limit_ms;
+    t->free();
+  }
 }
 
 }  // namespace
