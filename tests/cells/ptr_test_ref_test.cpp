@@ -68,7 +68,8 @@ class HeadApp : public TestApp {
   int32_t extent() const { return (96 << 16) | 80; }
   int32_t zero() const { return 0; }
   int32_t testOffset() const { return testOffset_; }
-  int32_t testOffset_ = 0;
+  int32_t poleOffset() const { return poleOffset_; }
+  int32_t testOffset_ = 0, poleOffset_ = 0;
   datamat* phase_ = nullptr;
   rt::Object* editor_ = nullptr;
   DataCell* intens_ = nullptr;
@@ -91,7 +92,7 @@ TS_CLASS(HeadApp, TestApp, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable
          TS_OP("cnmatPtr", phase), TS_OP("maskEditor", editor), TS_OP("intensDataCell", intensity),
          TS_OP("removeFringes", fringesRemoved), TS_OP("dataValid", valid), TS_OP("requestData", request),
          TS_OP("errorNum:", message), TS_OP("tberrNum:", libraryError), TS_OP("cameraCoordExtent", extent),
-         TS_OP("testRegionOffset", testOffset), TS_OP("refRegionOffset", zero), TS_OP("poleRegionOffset", zero));
+         TS_OP("testRegionOffset", testOffset), TS_OP("refRegionOffset", zero), TS_OP("poleRegionOffset", poleOffset));
 
 namespace {
 
@@ -485,9 +486,9 @@ TEST_F(Head, APoleOfFourRowsIsNotFound) {
       // the offset difference go, while a negative factor keeps them.
       for (double factor : {-1.0, 0.0}) {
         static_cast<NumPC*>(cell->params[C::kReject])->number(factor);
-        app->testOffset_ = -200;
+        app->poleOffset_ = 200;
         ASSERT_EQ(run(), 0) << factor;
-        app->testOffset_ = 0;
+        app->poleOffset_ = 0;
         const datamat* tr = static_cast<const datamat*>(cell->TR_datamatPtr());
         int valid = 0;
         for (int y = recess.y; y < recess.y + recess.height; ++y)
