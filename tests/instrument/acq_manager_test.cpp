@@ -210,7 +210,7 @@ TEST(AcqManager, EveryErrorCodeAndTheModeCountLimits) {
     s.sim.control("reported_modes", c.modes);
     EXPECT_EQ(acq_getinputmodes(s.si), c.result) << c.modes;
     EXPECT_EQ(s.si->primaryModeCount, c.counted) << c.modes;
-    if (*c.message) EXPECT_NE(cap.text().find(c.message), std::string::npos) << cap.text();
+    if (*c.message) { EXPECT_NE(cap.text().find(c.message), std::string::npos) << cap.text(); }
   }
   s.sim.control("reported_modes", -1);
 }
