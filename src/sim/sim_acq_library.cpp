@@ -80,6 +80,7 @@ struct Library {
   // The video display the device drives ("DISPLAY TYPE" 0: none).
   int display_type = 0, display_w = 0, display_h = 0;
   int onboard_proc = 0;  // "ONBOARD PROC": nonzero for a board that processes frames itself
+  int reported_modes = -1;  // a mode count the camera claims beyond the modes it names; -1 the true count
   // Calls that change the device's state, counted for the tests.
   int64_t changing_calls = 0;
   // faults: the grab frame number that fails, or -1
@@ -729,7 +730,9 @@ SIM_EXPORT int AcqInputDeviceSet(const char*, void*) { return fail(lib(), kErrIn
 
 SIM_EXPORT int GetNumInputModes() {
   Camera* c = camera_of(lib(), lib().current_input);
-  return c ? int(c->modes.size()) : 0;
+  if (!c) return 0;
+  const int claimed = lib().reported_modes;
+  return claimed >= 0 ? claimed : int(c->modes.size());
 }
 SIM_EXPORT const char* GetFirstInputModeName() {
   Library& l = lib();
@@ -873,6 +876,7 @@ int apply_knob(Library& l, const std::string& k, double value) {
   else if (k == "display_width") l.display_w = int(value);
   else if (k == "display_height") l.display_h = int(value);
   else if (k == "onboard_proc") l.onboard_proc = int(value);
+  else if (k == "reported_modes") l.reported_modes = int(value);
   else if (k == "lose_live") l.lose_live = value != 0;
   else if (k == "grab_noise") l.grab_noise = value != 0;
   // The world the frames show: the surface, the light and the phase shifter's sensitivity.
@@ -904,6 +908,7 @@ int apply_knob(Library& l, const std::string& k, double value) {
     l.world = SimWorld{};
     l.secondary = l.init_fails = l.live_fails = l.started_up = l.mega = l.cache = l.lose_live = l.grab_noise = false;
     l.display_type = l.display_w = l.display_h = l.onboard_proc = 0;
+    l.reported_modes = -1;
     l.x_scale = l.y_scale = 1;
     l.lost_frame = l.timeout_frame = l.never_frame = -1;
     l.live_ratio = 1;

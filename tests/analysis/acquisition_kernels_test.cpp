@@ -294,6 +294,14 @@ TEST(MoveWindow, ValuesLandOnTheirRequestedFramePositions) {
       {"past the left edge", 0, 0, 10, 4, -3, 0, 40, 30, 0, 0},
       {"past the right edge", 28, 2, 10, 4, 5, 0, 40, 30, 30, 2},
       {"past bottom and left", 1, 24, 10, 4, -4, 3, 40, 30, 0, 26},
+      // At the edges of the frame: touching it moves the window alone; one column or row left
+      // inside keeps the window in the frame and that one column or row of values.
+      {"touching the right edge", 5, 0, 10, 4, 25, 0, 40, 30, 30, 0},
+      {"touching the bottom", 0, 5, 10, 4, 0, 21, 40, 30, 0, 26},
+      {"one column left on the right", 0, 0, 10, 4, 39, 0, 40, 30, 30, 0},
+      {"one column left on the left", 0, 0, 10, 4, -9, 0, 40, 30, 0, 0},
+      {"one row left at the bottom", 0, 0, 10, 4, 0, 29, 40, 30, 0, 26},
+      {"one row left at the top", 0, 0, 10, 4, 0, -3, 40, 30, 0, 0},
   };
   for (const Case& c : cases) {
     windowInfo w0{c.x, c.y, c.w, c.h};
@@ -316,6 +324,14 @@ TEST(MoveWindow, ValuesLandOnTheirRequestedFramePositions) {
         ASSERT_EQ(m.at(r, col), has ? 1000 * src_r + src_c : kNoData) << c.name << " " << r << "," << col;
         ASSERT_EQ(a.at(0, r, col), has ? 1000 * src_r + src_c : 0xFFFF) << c.name;
       }
+  }
+  // Nothing of the moved window left in the frame, by one column or row on each side.
+  for (auto [dx, dy] : {std::pair{40, 0}, std::pair{-10, 0}, std::pair{0, 30}, std::pair{0, -4}}) {
+    Map m({0, 0, 10, 4}, 3);
+    EXPECT_EQ(mt_move_window(&m.m, dx, dy, 40, 30), ERR_BAD_PARAM) << dx << "," << dy;
+    EXPECT_EQ(m.m.window.x, 0);
+    EXPECT_EQ(m.m.window.y, 0);
+    EXPECT_EQ(m.at(3, 9), 3);
   }
   Map m({0, 0, 10, 10}, 3);
   EXPECT_EQ(mt_move_window(&m.m, 640, 0, 640, 480), ERR_BAD_PARAM);

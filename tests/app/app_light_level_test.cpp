@@ -150,6 +150,38 @@ TEST(LightLevel, CellsFollowTheInstrumentInRawAndPercent) {
   }
 }
 
+// Without its cells the application aims at a range of 0.2 and tolerates no saturated point; the
+// tolerated count is the cell's number cut to a whole one. Without a board, and on board type 7,
+// neither the cells follow the instrument nor the instrument the cells.
+TEST(LightLevel, DefaultsWithoutCellsAndTheBoardsLeftAlone) {
+  CapturePrintf cap;
+  LightRig r;
+  ASSERT_EQ(r.rig.result, 0) << cap.text();
+  EXPECT_DOUBLE_EQ(r.app->targetRange(), 0.2);
+  EXPECT_EQ(r.app->maxSatPnts(), 0);
+  for (auto [v, want] : {std::pair{7.9, 7}, std::pair{8.0, 8}, std::pair{0.99, 0}}) {
+    test_cells::num(r.app, "P_MAX_SAT_PTS", v);
+    EXPECT_EQ(r.app->maxSatPnts(), want) << v;
+  }
+  const sysLlcSet& set = *inst_current_llc(r.si);
+  const int32_t board = r.si->board_type;
+  const int counts = set.rangeLow + (set.rangeHigh - set.rangeLow) / 4;
+  for (int32_t type : {0, 7, board}) {
+    SCOPED_TRACE(type);
+    ASSERT_EQ(ac_llc_set_level(r.si, counts), 0) << cap.text();
+    r.app->valueCellWithIdent("P_LIGHT_LEVEL")->perform(rt::sel<"number:">, 10.0);
+    ASSERT_EQ(ac_llc_set_level(r.si, counts), 0) << cap.text();
+    r.si->board_type = type;
+    r.app->setCtrlsToMatchLightLevel();
+    const bool follows = type == board;
+    EXPECT_EQ(r.cell("P_LIGHT_LEVEL") != 10.0, follows) << r.cell("P_LIGHT_LEVEL");
+    test_cells::num(r.app, "P_LIGHT_LEVEL_PCT", 50);
+    r.app->setLightLevelToMatchCtrls();
+    r.si->board_type = board;
+    EXPECT_EQ(inst_current_camera(r.si)->light_level != counts, follows) << inst_current_camera(r.si)->light_level;
+  }
+}
+
 TEST(LightLevel, AUserCellDrivesTheInstrumentAndItsPartner) {
   CapturePrintf cap;
   LightRig r;

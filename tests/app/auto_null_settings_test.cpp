@@ -272,5 +272,29 @@ TEST(AutoNullSettings, TheAttributesShowTheSettingsAgain) {
   round_trip();
   EXPECT_EQ(shown(app, "A_AUTO_NULL_FILTER_SIZE"), 11);
   EXPECT_EQ(shown(app, "A_AUTO_NULL_FILTER_CUTOFF"), 2) << "a kernel filter has no cut-off shape";
+  // The first FFT type and the last kernel type, on either side of that line.
+  set(app, "P_AUTO_NULL_FILTER_TYPE", 3);
+  set(app, "P_AUTO_NULL_FILTER_SIZE", 13);
+  round_trip();
+  EXPECT_EQ(shown(app, "A_AUTO_NULL_FILTER_CUTOFF"), 1) << "FFT Auto";
+  EXPECT_EQ(shown(app, "A_AUTO_NULL_FILTER_SIZE"), 11) << "FFT Auto";
+  set(app, "P_AUTO_NULL_FILTER_TYPE", 2);
+  set(app, "P_AUTO_NULL_FILTER_CUTOFF", 2);
+  round_trip();
+  EXPECT_EQ(shown(app, "A_AUTO_NULL_FILTER_SIZE"), 13) << "2 Sigma";
+  EXPECT_EQ(shown(app, "A_AUTO_NULL_FILTER_CUTOFF"), 1) << "2 Sigma";
+  // Without spike removal the spike height is not shown again; with nulling off only its flag is.
+  set(app, "P_AUTO_NULL_SPIKES", 0);
+  set(app, "P_AUTO_NULL_SPIKE_HT", 2.5);
+  round_trip();
+  EXPECT_EQ(shown(app, "A_AUTO_NULL_SPIKES"), 0);
+  EXPECT_EQ(shown(app, "A_AUTO_NULL_SPIKE_HT"), 4.25);
+  set(app, "P_AUTO_NULL", 0);
+  set(app, "P_AUTO_NULL_MODE", 2);
+  set(app, "P_AUTO_NULL_SPIKES", 1);
+  round_trip();
+  EXPECT_EQ(shown(app, "A_AUTO_NULL"), 0);
+  EXPECT_EQ(shown(app, "A_AUTO_NULL_OP"), 4);
+  EXPECT_EQ(shown(app, "A_AUTO_NULL_SPIKES"), 0);
   app->free();
 }

@@ -240,6 +240,25 @@ TEST_F(MaskTools, PolygonAndCurveToolsTakeTheirPoints) {
          return v;
        }(),
        {}},
+      {"a stroke of one move: two points, nothing, silently",
+       [](MaskTools* t) {
+         t->pressAt(t->at(100, 100));
+         t->moveTo(t->at(120, 100));
+         t->release();
+       },
+       &MaskEditor::curveFromUser,
+       {},
+       {}},
+      {"a stroke of two moves: the three points",
+       [](MaskTools* t) {
+         t->pressAt(t->at(100, 100));
+         t->moveTo(t->at(120, 100));
+         t->moveTo(t->at(120, 130));
+         t->release();
+       },
+       &MaskEditor::curveFromUser,
+       {{100, 100}, {120, 100}, {120, 130}},
+       {}},
       {"a click with the curve tool: nothing, silently",
        [](MaskTools* t) {
          t->pressAt(t->at(100, 100));

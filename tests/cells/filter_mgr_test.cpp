@@ -222,6 +222,98 @@ TEST_F(Filter, BothFilterPathsTakeTheCutoffsAlike) {
   }
 }
 
+// The defaults and bounds of the cells, the kinds and types on either side of the line between
+// the moving-window and the transform filters, and the five outside trim passes of the manager's
+// own filtering.
+TEST_F(Filter, DefaultsBoundsAndTheEdgesBetweenFilterFamilies) {
+  FilterMgr* f = manager(0x6);
+  std::string sizes;
+  for (int k = 3; k <= 49; k += 2) sizes += std::to_string(k) + " ";
+  EXPECT_EQ(keys(f, "P_FILTER_SIZE"), sizes);
+  EXPECT_EQ(keys(f, "P_FILTER_CUTOFF"), "1 2 ");
+  EXPECT_EQ(keys(f, "P_FILTER_WINDOW_SHAPE"), "0 1 ");
+  for (auto [ident, key] : {std::pair{"P_FILTER", 0}, std::pair{"P_FILTER_TYPE", 0}, std::pair{"P_FILTER_SIZE", 3},
+                            std::pair{"P_FILTER_CUTOFF", 1}, std::pair{"P_FILTER_WINDOW_TYPE", 0},
+                            std::pair{"P_FILTER_WINDOW_SHAPE", 0}})
+    EXPECT_EQ(static_cast<SelPC*>(cell(f, ident))->selectionKey(), key) << ident;
+  EXPECT_EQ(cell(f, "P_FILTER_WINDOW_SHAPE")->menuKey(), 0);
+  EXPECT_EQ(static_cast<BoolPC*>(cell(f, "P_FILTER_TRIM"))->state(), 1);
+  constexpr double N = kNoValue;
+  struct Bound {
+    const char* ident;
+    double value, min, max;
+  } const bounds[] = {
+      {"P_SPLINE_TENSION", 0.625242, 0, 1},   {"P_SPLINE_BEATON_COEF", 4.447806654, 0, N},
+      {"P_SPLINE_FILL", 100, -2, N},          {"P_CUTOFF_FREQ", N, 0, N},
+      {"P_CUTOFF_WAVE", N, 0, N},             {"P_HI_CUTOFF_FREQ", N, 0, N},
+      {"P_HI_CUTOFF_WAVE", N, 0, N},
+  };
+  for (const Bound& b : bounds) {
+    auto* c = static_cast<NumPC*>(cell(f, b.ident));
+    EXPECT_DOUBLE_EQ(c->number(), b.value) << b.ident;
+    EXPECT_DOUBLE_EQ(c->minNumber(), b.min) << b.ident;
+    EXPECT_DOUBLE_EQ(c->maxNumber(), b.max) << b.ident;
+  }
+
+  // kind, type -> answer, band-pass flag, spline pass, spline robustness.
+  model->lateralRes_ = 1e-6;
+  struct Row {
+    int32_t kind, type, answer, bandPass, pass, robust;
+  } const rows[] = {
+      {3, 2, kMsgBandNeedsFft, 0, 0, 0}, {4, 0, kMsgBandNeedsFft, 0, 0, 0}, {4, 2, kMsgBandNeedsFft, 0, 0, 0},
+      {3, 3, 0, 1, 2, 0},                {4, 3, 0, 0, 3, 0},                {1, 7, 0, 1, 0, 1},
+      {2, 7, 0, 1, 1, 1},                {3, 5, 0, 1, 2, 1},                {4, 6, 0, 0, 3, 2},
+      {3, 8, 0, 1, 2, 2},
+  };
+  static_cast<NumPC*>(cell(f, "P_CUTOFF_WAVE"))->number(4e-5);
+  static_cast<NumPC*>(cell(f, "P_HI_CUTOFF_WAVE"))->number(4e-6);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.kind) + " " + std::to_string(r.type));
+    static_cast<SelPC*>(cell(f, "P_FILTER"))->selectionKey(r.kind);
+    static_cast<SelPC*>(cell(f, "P_FILTER_TYPE"))->selectionKey(r.type);
+    Map m(60, 60);
+    ASSERT_EQ(f->getFilterParams(&m.m), r.answer);
+    if (r.answer) continue;
+    EXPECT_EQ(f->settings().bandPass, r.bandPass);
+    EXPECT_EQ(f->settings().splinePass, r.pass);
+    EXPECT_EQ(f->settings().splineRobust, r.robust);
+    EXPECT_EQ(f->settings().trimPasses, 5);
+  }
+
+  // The attributes of the first transform type take the cut-off shape, those of the last moving
+  // window type the window size.
+  static_cast<SelPC*>(cell(f, "P_FILTER_CUTOFF"))->selectionKey(2);
+  static_cast<SelPC*>(cell(f, "P_FILTER_SIZE"))->selectionKey(7);
+  for (int32_t type : {3, 2}) {
+    static_cast<SelPC*>(cell(f, "P_FILTER"))->selectionKey(1);
+    static_cast<SelPC*>(cell(f, "P_FILTER_TYPE"))->selectionKey(type);
+    static_cast<SelPC*>(cell(f, "A_FILTER_SIZE"))->selectionKey(3);
+    static_cast<SelPC*>(cell(f, "A_FILTER_CUTOFF"))->selectionKey(1);
+    Map m(60, 60);
+    ASSERT_EQ(f->getFilterParams(&m.m), 0);
+    f->setAttributes();
+    EXPECT_EQ(static_cast<SelPC*>(cell(f, "A_FILTER_CUTOFF"))->selectionKey(), type == 3 ? 2 : 1) << type;
+    EXPECT_EQ(static_cast<SelPC*>(cell(f, "A_FILTER_SIZE"))->selectionKey(), type == 3 ? 3 : 7) << type;
+  }
+
+  // The manager's own spline filtering trims five layers from the outside while the trim is on:
+  // a 20 x 20 island becomes 10 x 10.
+  static_cast<NumPC*>(cell(f, "P_HI_CUTOFF_WAVE"))->number(8e-6);
+  for (int32_t trim : {0, 1}) {
+    static_cast<SelPC*>(cell(f, "P_FILTER"))->selectionKey(1);
+    static_cast<SelPC*>(cell(f, "P_FILTER_TYPE"))->selectionKey(5);
+    static_cast<BoolPC*>(cell(f, "P_FILTER_TRIM"))->state(trim);
+    Map m(40, 40);
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 40; ++x)
+        if (x < 10 || x >= 30 || y < 10 || y >= 30) m.m.matrix[y * 40 + x] = kNoData;
+    ASSERT_EQ(f->filterData(&m.m), 0);
+    int valid = 0;
+    for (int i = 0; i < 40 * 40; ++i) valid += m.m.matrix[i] < kNoDataMin;
+    EXPECT_EQ(valid, trim ? 10 * 10 : 20 * 20) << trim;
+  }
+}
+
 namespace {
 
 // The values each map filter is handed: the window keys only in diagnostics mode, the pass or

@@ -68,7 +68,8 @@ class HeadApp : public TestApp {
   int32_t extent() const { return (96 << 16) | 80; }
   int32_t zero() const { return 0; }
   int32_t testOffset() const { return testOffset_; }
-  int32_t testOffset_ = 0;
+  int32_t poleOffset() const { return poleOffset_; }
+  int32_t testOffset_ = 0, poleOffset_ = 0;
   datamat* phase_ = nullptr;
   rt::Object* editor_ = nullptr;
   DataCell* intens_ = nullptr;
@@ -91,7 +92,7 @@ TS_CLASS(HeadApp, TestApp, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable
          TS_OP("cnmatPtr", phase), TS_OP("maskEditor", editor), TS_OP("intensDataCell", intensity),
          TS_OP("removeFringes", fringesRemoved), TS_OP("dataValid", valid), TS_OP("requestData", request),
          TS_OP("errorNum:", message), TS_OP("tberrNum:", libraryError), TS_OP("cameraCoordExtent", extent),
-         TS_OP("testRegionOffset", testOffset), TS_OP("refRegionOffset", zero), TS_OP("poleRegionOffset", zero));
+         TS_OP("testRegionOffset", testOffset), TS_OP("refRegionOffset", zero), TS_OP("poleRegionOffset", poleOffset));
 
 namespace {
 
@@ -444,6 +445,65 @@ TEST_F(Head, PhaseSearchGrowsTheRegionAndFillsOneOrTwoAreas) {
   metres(C::kPhaseCutoff, 0);
   EXPECT_EQ(cutoff->number(), 0.0);
   dm_free_data(&phase);
+}
+
+// A pole found over four rows or fewer cannot be split: five rows can.
+TEST_F(Head, APoleOfFourRowsIsNotFound) {
+  using C = PoleTipRecMat1DC;
+  for (int rows : {4, 5}) {
+    SCOPED_TRACE(rows);
+    datamat phase{};
+    dm_init_data(&phase);
+    phase.window = {0, 0, 96, 80};
+    ASSERT_EQ(dm_alloc_data(&phase), 0);
+    const windowInfo recess{34, 34, 12, int16_t(rows)};
+    for (int y = 0; y < 80; ++y)
+      for (int x = 0; x < 96; ++x) {
+        const bool in = x >= recess.x && x < recess.x + recess.width && y >= recess.y && y < recess.y + recess.height;
+        phase.matrix[y * 96 + x] = in ? -100 : 0;
+      }
+    Rects test(1, {{20, 20, 40, 40}}), refm(8, {{20, 64, 40, 10}});
+    app->phase_ = &phase;
+    editor->test_ = &test.k;
+    editor->ref_ = &refm.k;
+    key(C::kPoles, 2);
+    key(C::kSearch, 2);
+    metres(C::kRegionX, 12);
+    metres(C::kRegionY, 12);
+    metres(C::kPhaseCutoff, -20.0 / kPixelCounts);
+    app->errors_.clear();
+    const int answer = run();
+    if (rows == 4) {
+      EXPECT_EQ(answer, 924);
+    } else {
+      EXPECT_NE(answer, 924);
+      const mask* all = static_cast<const mask*>(cell->poleTipMaskAll());
+      int marked = 0;
+      for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 96; ++x) marked += inside(all, x, y);
+      EXPECT_EQ(marked, 12 * 5);
+      // A reject factor of 0 still rejects: pole points raised above the surroundings' fit by
+      // the offset difference go, while a negative factor keeps them.
+      for (double factor : {-1.0, 0.0}) {
+        static_cast<NumPC*>(cell->params[C::kReject])->number(factor);
+        app->poleOffset_ = 200;
+        ASSERT_EQ(run(), 0) << factor;
+        app->poleOffset_ = 0;
+        const datamat* tr = static_cast<const datamat*>(cell->TR_datamatPtr());
+        int valid = 0;
+        for (int y = recess.y; y < recess.y + recess.height; ++y)
+          for (int x = recess.x; x < recess.x + recess.width; ++x) {
+            const int dx = x - tr->window.x, dy = y - tr->window.y;
+            if (dx >= 0 && dy >= 0 && dx < tr->window.width && dy < tr->window.height)
+              valid += tr->matrix[dy * tr->window.width + dx] < kNoData;
+          }
+        EXPECT_EQ(valid, factor < 0 ? 12 * 5 : 0) << factor;
+      }
+      static_cast<NumPC*>(cell->params[C::kReject])->number(-1);
+    }
+    app->phase_ = nullptr;
+    dm_free_data(&phase);
+  }
 }
 
 // Automatic and defined areas: the test area re-centred on the poles found, the reference band

@@ -268,8 +268,15 @@ TEST_F(TrimCells, PoleCellsMeasureTheDerivedMaps) {
   tby->process();
   EXPECT_EQ(tby->dataValid(), 0);
   EXPECT_EQ(app->errorNum(), errorNumToMessage(ERR_IMPROPER_WINDOW));
+  EXPECT_EQ(userAbortFlag, 1) << "a library error stops the run";
   EXPECT_EQ(tby->trackWidth, kNone);
+  EXPECT_EQ(tby->gapAlign, kNone);
+  EXPECT_EQ(tby->gapBandRms, kNone);
   intensity.m.window = whole;
+  // A pass already stopped measures nothing.
+  tby->process();
+  EXPECT_EQ(tby->dataValid(), 0);
+  EXPECT_EQ(tby->trackWidth, kNone);
   userAbortFlag = 0;
   // The unetched pole's intensity is shrunk to the pole.
   const windowInfo iw = static_cast<const datamat*>(cell->polesTbyIntensMatPtr())->window;

@@ -35,7 +35,13 @@ TEST(ErrorCorrection, PluginResults) {
   const struct {
     double fraction;
     int result;
-  } cases[] = {{0.0, 0}, {0.10, ERR_TOO_FEW_FRINGES}, {0.03, ERR_CANT_CALCULATE}};
+  } cases[] = {{0.0, 0},
+               {0.10, ERR_TOO_FEW_FRINGES},
+               {0.03, ERR_CANT_CALCULATE},
+               {0.09, ERR_CANT_CALCULATE},
+               {0.11, ERR_CANT_CALCULATE},
+               {-0.10, ERR_CANT_CALCULATE},
+               {-0.01, ERR_CANT_CALCULATE}};
   for (const auto& k : cases) EXPECT_EQ(c.run(k.fraction), k.result) << k.fraction;
   EXPECT_EQ(c.out.matrix[5], 5042);  // the arguments reached the plug-in
   ec_set_library(nullptr);

@@ -149,6 +149,72 @@ TEST(AcqManager, ErrorMapping) {
   }
 }
 
+// The whole table of the library's error codes, the codes on either side of it, and the mode
+// count a camera may claim: one to six, where a name the camera then does not give is no mode.
+TEST(AcqManager, EveryErrorCodeAndTheModeCountLimits) {
+  Started s;
+  ASSERT_EQ(s.result, 0);
+  struct Code {
+    int code;
+    const char* text;
+    int error;
+  } const codes[] = {
+      {-1, "Unknown", 421},
+      {1, "Device Open", 11},
+      {2, "Control File", 8},
+      {3, "Host Resource", 8},
+      {4, "Input Device Open", 11},
+      {5, "Device Busy", 9},
+      {6, "Device Closed", 10},
+      {7, "Device Not Ready", 8},
+      {8, "Device Buffer", 8},
+      {9, "Out Of Memory", 8},
+      {10, "Invalid Device Mode Specified", 15},
+      {11, "Invalid Device Specified", 8},
+      {12, "Invalid Parameter", 8},
+      {13, "Missing Parameter", 8},
+      {14, "System", 8},
+      {15, "System Resource", 8},
+      {16, "Timed Out Waiting for Frames", 18},
+      {17, "Frame Buffer Overflow", 250},
+      {18, "Data Corrupt", 171},
+      {19, "Unknown", 8},
+      {20, "Device", 8},
+      {21, "Missed Frame", 250},
+      {22, "Device Initialize", 8},
+      {23, "Configuration File Invalid", 7},
+      {24, "Cannot Find File", 120},
+      {25, "Field Drop", 250},
+      {26, "Attempt to use unsupported functionality", 8},
+      {27, "Unknown", 421},
+  };
+  for (const Code& c : codes) {
+    CapturePrintf cap;
+    s.sim.control("last_error", c.code);
+    EXPECT_EQ(acq_get_last_error(), c.error) << c.code;
+    EXPECT_EQ(cap.text(), std::string("Acq Error: ") + c.text + "\n") << c.code;
+  }
+  s.sim.control("last_error", 0);
+
+  struct Claim {
+    int modes, result, counted;
+    const char* message;
+  } const claims[] = {
+      {0, ERR_ACQ_INVALID_DEVICE, 0, "acq_getinputmodes: No valid input modes\n"},
+      {1, 0, 1, ""},
+      {6, 0, 2, ""},
+      {7, ERR_ACQ_INVALID_DEVICE, 0, "acq_getinputmodes: Number of input modes exceeds maximum\n"},
+  };
+  for (const Claim& c : claims) {
+    CapturePrintf cap;
+    s.sim.control("reported_modes", c.modes);
+    EXPECT_EQ(acq_getinputmodes(s.si), c.result) << c.modes;
+    EXPECT_EQ(s.si->primaryModeCount, c.counted) << c.modes;
+    if (*c.message) { EXPECT_NE(cap.text().find(c.message), std::string::npos) << cap.text(); }
+  }
+  s.sim.control("reported_modes", -1);
+}
+
 TEST(AcqManager, SecondProcessWaitsThenFails) {
   Started s;
   ASSERT_EQ(s.result, 0);

@@ -222,7 +222,10 @@ INSTANTIATE_TEST_SUITE_P(
     Requests, Find,
     testing::Values(FindCase{"nothing", false, 0, false, 0, 0, false, 0, 0, ERR_INVALID_PARAM, "", false},
                     FindCase{"find_mode_0", true, 0, false, 0, 0, false, 0, 0, ERR_INVALID_PARAM, "", false},
+                    FindCase{"find_mode_3", true, 3, false, 0, 0, false, 0, 0, ERR_INVALID_PARAM, "", false},
+                    FindCase{"focus_mode_0", false, 0, true, 0, 1, false, 0, 0, ERR_INVALID_PARAM, "", false},
                     FindCase{"focus_mode_4", false, 0, true, 4, 1, false, 0, 0, ERR_INVALID_PARAM, "", false},
+                    FindCase{"tilt_mode_0", false, 0, false, 0, 0, true, 0, 1, ERR_INVALID_PARAM, "", false},
                     FindCase{"tilt_mode_3", false, 0, false, 0, 0, true, 3, 1, ERR_INVALID_PARAM, "", false},
                     FindCase{"find_software", true, 1, true, 1, 1, true, 1, 1, ERR_NOT_IMPLEMENTED, kSoftware.c_str(),
                              false},
@@ -252,6 +255,15 @@ TEST(FindRules, AxesTheRequestNeedsAndLiveVideo) {
   EXPECT_LE(std::fabs(rig.focus_error_uin()), rig.world.focus_scene.depth / kUin / 4);
   q.tilt = true, q.tilt_mode = 1, q.tilt_method = 1, q.tilt_max_adjust = 2;
   EXPECT_EQ(aft_auto_find_focus_and_tilt(rig.si, nullptr, q), ERR_MC_INVALID_CONFIG);
+  // Either tilt axis alone missing is enough to refuse, before any mode is looked at.
+  for (int32_t mode : {1, 2})
+    for (bool roll_missing : {true, false}) {
+      mc->r_axis = roll_missing ? MC_AXIS_NOT_FOUND : r_axis;
+      mc->p_axis = roll_missing ? p_axis : MC_AXIS_NOT_FOUND;
+      q.tilt_mode = mode;
+      EXPECT_EQ(aft_auto_find_focus_and_tilt(rig.si, nullptr, q), ERR_MC_INVALID_CONFIG) << roll_missing << mode;
+    }
+  q.tilt_mode = 1;
   mc->r_axis = r_axis, mc->p_axis = p_axis;
   const uint16_t z_axis = mc->z_axis;
   mc->z_axis = MC_AXIS_NOT_FOUND;

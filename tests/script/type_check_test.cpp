@@ -32,6 +32,12 @@ TEST(TypeCheck, RefusedLinesNameTheirFault) {
       {"y = sin(1, 2)", "Function sin passed 2 args, needs 1"},
       {"y = sin()", "Function sin passed 0 arg, needs 1"},
       {"x = autolatcal(1, 2)", "Function autolatcal passed 2 args, needs 3 to 4"},
+      {"x = autolatcal(1, 2, 3, 4, 5)", "Function autolatcal passed 5 args, needs 3 to 4"},
+      {"y = pos(\"a\")", "Function pos passed 1 arg, needs 2"},
+      {"if a$ > 1 then 100", "Operands of '>' do not match."},
+      {"if 1 <> a$ then 100", "Operands of '<>' do not match."},
+      {"x = y$ ^ 2", "Operands of '^' do not match."},
+      {"x = 2 / \"a\"", "Operands of '/' do not match."},
       {"y = len(5)", "Function len arg 1 is Real, should be String"},
       {"y = pos(\"a\", 1)", "Function pos arg 2 is Real, should be String"},
       {"s$ = x$[\"a\"]", "Operand(s) of '<substr>' should be numeric."},
@@ -51,8 +57,15 @@ TEST(TypeCheck, RefusedLinesNameTheirFault) {
 
 TEST(TypeCheck, MatchingOperandsPassAndStringOperatorsAreChosen) {
   ScriptSession session;
-  session.Feed("10 x = 1 + 2.5\n20 c$ = a$ + b$\n30 mat a = sin(b)\n40 if a$ = \"x\" then 10\n50 a$ = b$\n");
+  session.Feed("10 x = 1 + 2.5\n20 c$ = a$ + b$\n30 mat a = sin(b)\n40 if a$ = \"x\" then 10\n50 a$ = b$\n"
+               "60 if a$ >= b$ then 10\n70 if a$ > b$ then 10\n80 if a$ <= b$ then 10\n90 if a$ < b$ then 10\n"
+               "100 if a$ <> b$ then 10\n110 if 2 < 2.5 then 10\n");
   EXPECT_EQ(session.Output(), "");
+  // Each comparison of strings becomes its string operator; one of numbers stays.
+  const int32_t string_ops[] = {bi::OP_STR_GE, bi::OP_STR_GT, bi::OP_STR_LE, bi::OP_STR_LT, bi::OP_STR_NE};
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(Child(session.state()->lines[5 + i].stmt, 0)->op, string_ops[i]) << i;
+  EXPECT_EQ(Child(session.state()->lines[10].stmt, 0)->op, bi::OP_LT);
   const bi::bi_line* lines = session.state()->lines;
   EXPECT_EQ(Child(lines[3].stmt, 0)->op, bi::OP_STR_EQ);
   EXPECT_EQ(lines[4].stmt->op, bi::OP_STRING_ASS);

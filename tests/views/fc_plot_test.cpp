@@ -309,6 +309,13 @@ TEST_F(FilledPlot, LayoutReducesMagnifiesAndCentres) {
       {100, 80, 500, 300, 1, 1, 3, 3, 35, 30, 300, 240},
       {1000, 1000, 500, 300, 0, 4, 1, -4, 125, 25, 250, 250},
       {500, 300, 500, 300, 0, 1, 1, 0, 0, 0, 500, 300},
+      // The magnification stops at 50, and only a whole factor that fits both ways is taken.
+      {2, 1, 500, 300, 0, 1, 50, 50, 200, 125, 100, 50},
+      {250, 150, 500, 300, 0, 1, 2, 2, 0, 0, 500, 300},
+      {251, 150, 500, 300, 0, 1, 1, 0, 125, 75, 251, 150},
+      // One pixel too many either way halves the picture, rounded up.
+      {501, 300, 500, 300, 0, 2, 1, -2, 125, 75, 251, 150},
+      {500, 301, 500, 300, 0, 2, 1, -2, 125, 75, 250, 151},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(std::to_string(r.w) + " x " + std::to_string(r.h));
@@ -330,6 +337,15 @@ TEST_F(FilledPlot, LayoutReducesMagnifiesAndCentres) {
     EXPECT_EQ(v->plotSize(), pt_make(r.pw, r.ph));
     release(v, cfg);
   }
+  // A map of one value: the colour table runs from the value to the value plus one.
+  std::vector<int32_t> flat(size_t(20 * 10), 7);
+  datamat m{20 * 10, windowInfo{0, 0, 20, 10}, flat.data(), nullptr};
+  FcPlotVwCfg* cfg = configFor(&m);
+  FcPlotVw* v = viewOf(cfg);
+  v->draw();
+  EXPECT_EQ(v->zAxisMin(), 7);
+  EXPECT_EQ(v->zAxisMax(), 8);
+  release(v, cfg);
 }
 
 TEST(FilledPlotPoints, ConversionsFollowTheIntegerRules) {

@@ -58,6 +58,44 @@ TS_CLASS(StubMapping, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP(
          TS_OP("isAdjustable", isAdjustable), TS_OP("dblScale", dblScale), TS_OP("dblOffset", dblOffset),
          TS_OP("dblOffsetInUnits:", dblOffsetInUnits));
 
+// A result that answers the counts, the statistics and the four managers a number item reads,
+// and records what the item asks of it.
+class CountsResult : public rt::Object {
+  TS_OBJECT(CountsResult)
+ public:
+  int32_t saved = 4, values = 6, stale = 0, limitChecks = 0;
+  int memStats = 0, valStats = 0;
+  rt::Object* managers[4] = {};
+  int32_t nSaved() const { return saved; }
+  int32_t nValues() const { return values; }
+  void* multiMemStats() { return &memStats; }
+  void* multiValStats() { return &valStats; }
+  CountsResult* dataStale(int32_t v) {
+    stale = v;
+    return this;
+  }
+  CountsResult* checkLimits() {
+    ++limitChecks;
+    return this;
+  }
+  rt::Object* limitsMgr() { return managers[0]; }
+  rt::Object* qDasRsltDataMgr() { return managers[1]; }
+  rt::Object* mappingMgr() { return managers[2]; }
+  rt::Object* normalizationMgr() { return managers[3]; }
+};
+TS_CLASS(CountsResult, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("nSaved", nSaved),
+         TS_OP("nValues", nValues), TS_OP("multiMemStats", multiMemStats), TS_OP("multiValStats", multiValStats),
+         TS_OP("dataStale:", dataStale), TS_OP("checkLimits", checkLimits), TS_OP("limitsMgr", limitsMgr),
+         TS_OP("qDasRsltDataMgr", qDasRsltDataMgr), TS_OP("mappingMgr", mappingMgr),
+         TS_OP("normalizationMgr", normalizationMgr));
+
+class SharedManagerStub : public rt::Object {
+  TS_OBJECT(SharedManagerStub)
+ public:
+  bool sharable() const override { return true; }
+};
+TS_CLASS(SharedManagerStub, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS());
+
 namespace number_item_test {
 namespace {
 
@@ -139,6 +177,61 @@ TEST(NumVwCfg, SavedLimitsGoBackIntoTheLiveManager) {
   cfg->free();
   result->free();
   model->free();
+}
+
+// What each view mode counts and reads, the client's aspects the item passes on (and those it
+// keeps), and what each manager's change makes of the client.
+TEST(NumVwCfg, ModesAspectsAndManagerChanges) {
+  auto* result = rt::make<CountsResult>();
+  for (auto*& m : result->managers) m = rt::make<SharedManagerStub>();
+  NumVwCfg* cfg = config_for(result);
+  RtErrors errors;
+  struct Mode {
+    int32_t mode, inUse;
+    void* stats;
+  } const modes[] = {{0, 0, nullptr},
+                     {1, 6, &result->valStats},
+                     {2, 4, &result->memStats},
+                     {3, 4, &result->memStats}};
+  for (const Mode& m : modes) {
+    cfg->viewMode(m.mode);
+    EXPECT_EQ(cfg->viewMode(), m.mode);
+    EXPECT_EQ(cfg->nResultsInUse(), m.inUse) << m.mode;
+    errors.clear();
+    EXPECT_EQ(cfg->statDescrs(), m.stats) << m.mode;
+    EXPECT_EQ(errors.count() ? errors.last() : "", m.mode == 0 ? "bad view mode" : "") << m.mode;
+  }
+
+  auto* ear = rt::make<HeardAspects>();
+  cfg->addDependent(ear);
+  cfg->fmtType('f');  // unchanged: nothing
+  cfg->numPrec(3);
+  for (const char* a : {"nSaved:", "accumulate::", "restoreLast", "clearMemory", "nValues:", "minNumber:",
+                        "maxNumber:", "changed", "number:", "dataValid:"})
+    result->changed(rt::Sel(rt::intern(a)));
+  EXPECT_EQ(ear->heard, (std::vector<std::string>{"numPrec:", "nSaved:", "accumulate::", "restoreLast", "clearMemory",
+                                                  "nValues:", "minNumber:", "maxNumber:", "changed"}))
+      << "the base passes on the client's changed; the other aspects stop here";
+
+  // limits: re-judged and told; Q-DAS: stale and told; mapping and normalization: stale, untold.
+  struct Change {
+    int slot;
+    int32_t stale, checks;
+    const char* told;
+  } const changes[] = {{0, 0, 1, "limitsMgr"}, {1, 1, 0, "qDasRsltDataMgr"}, {2, 1, 0, ""}, {3, 1, 0, ""}};
+  for (const Change& c : changes) {
+    result->stale = result->limitChecks = 0;
+    ear->heard.clear();
+    result->managers[c.slot]->changed(rt::sel<"changed">);
+    EXPECT_EQ(result->stale, c.stale) << c.slot;
+    EXPECT_EQ(result->limitChecks, c.checks) << c.slot;
+    EXPECT_EQ(ear->heard, c.told[0] ? std::vector<std::string>{c.told} : std::vector<std::string>{}) << c.slot;
+  }
+  cfg->removeDependent(ear);
+  ear->free();
+  cfg->free();
+  for (auto* m : result->managers) m->free();
+  result->free();
 }
 
 // Expected texts from Python's % formatting, the exponent then written with three digits.
