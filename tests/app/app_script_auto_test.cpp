@@ -156,6 +156,10 @@ TEST(AutoScripts, AnnotationsFoundByLabel) {
   EXPECT_EQ(find("LOTNUMBER"), std::to_string(other) + "\n");
   EXPECT_EQ(find("Serial"), "200:\n Cannot find annotation with name \n 'Serial' \n");
   EXPECT_EQ(run_script_lines(app, "10 print getannotid(999999, \"x\")\n"), "200:\n Invalid window id \n");
+  nested->removeFromBackConfig();
+  nested->free();
+  text->removeFromBackConfig();
+  text->free();
   window->free();
   app->free();
 }
