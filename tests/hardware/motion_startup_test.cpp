@@ -262,8 +262,12 @@ TEST(HwStageControl, EachSwitchAndZeroDecidesWhatMoves) {
     EXPECT_EQ(log.find("Move P") != std::string::npos, c.pitch_moves) << log;
     // Each tilt axis is driven from its reading (0) towards its zero: up for the roll, down for
     // the pitch (a random tilt zero, within 0.005 of them, drives the same way).
-    if (c.roll_moves) EXPECT_NE(log.find("Move R 1\n"), std::string::npos) << log;
-    if (c.pitch_moves) EXPECT_NE(log.find("Move P -1\n"), std::string::npos) << log;
+    if (c.roll_moves) {
+      EXPECT_NE(log.find("Move R 1\n"), std::string::npos) << log;
+    }
+    if (c.pitch_moves) {
+      EXPECT_NE(log.find("Move P -1\n"), std::string::npos) << log;
+    }
   }
 }
 
