@@ -45,6 +45,79 @@ TEST(ErrorFunction, AgreesWithTheLibraryErfAndRuns) {
   EXPECT_EQ(u_finite_span(one, 3, &first, &last), ERR_NOT_ENOUGH_DATA);
 }
 
+// ln Gamma by the six-term Lanczos sum as written (evaluated by python3 from its constants), the
+// incomplete gamma function's two halves against scipy.special.gammainc / gammaincc at the
+// accuracy asked of them, and the edges of the finite runs.
+TEST(ErrorFunction, GammaKernelsAndRunEdges) {
+  gammaParms p;
+  u_gamma_params_init(&p);
+  EXPECT_EQ(p.eps, 3e-7);
+  EXPECT_EQ(p.fpmin, 1e-30);
+  const struct {
+    double x, lanczos;
+  } lns[] = {{0.5, 0.572364942924743},  {2.5, 0.2846828704729183}, {4.5, 2.453736570842444},
+             {10.0, 12.801827480081961}, {30.0, 71.25703896719452}};
+  for (const auto& c : lns) EXPECT_DOUBLE_EQ(u_gamma_ln(c.x), c.lanczos) << c.x;
+  const struct {
+    double a, x, P;
+  } series[] = {{0.5, 0.2, 0.47291074313446196}, {0.5, 1.2, 0.8786647496415179},
+                {2.0, 1.0, 0.2642411176571153},  {3.5, 2.0, 0.22022259152428406}};
+  for (const auto& c : series) {
+    double P = -1, gln = 0;
+    u_gamma_series(&p, &P, c.a, c.x, &gln);
+    EXPECT_NEAR(P, c.P, 3e-7 * c.P) << c.a << " " << c.x;
+    EXPECT_NEAR(gln, std::lgamma(c.a), 1e-9);
+  }
+  double P = -1, gln = 0;
+  u_gamma_series(&p, &P, 0.5, 0, &gln);
+  EXPECT_EQ(P, 0);
+  const struct {
+    double a, x, Q;
+  } fractions[] = {{0.5, 1.6, 0.07363827012030258}, {0.5, 4.0, 0.004677734981047276},
+                   {2.0, 5.0, 0.04042768199451279}, {3.5, 8.0, 0.02511636074685276}};
+  for (const auto& c : fractions) {
+    double Q = -1;
+    u_gamma_cfrac(&p, &Q, c.a, c.x, &gln);
+    EXPECT_NEAR(Q, c.Q, 3e-7 * c.Q) << c.a << " " << c.x;
+  }
+
+  // FLT_MAX and above are missing; the largest float below it is a value.
+  const double below = std::nextafter(double(FLT_MAX), 0.0);
+  const struct {
+    const char* what;
+    std::vector<double> v;
+    int32_t start;
+    int answer, start_after, last;
+  } runs[] = {
+      {"a run to the end of the line", {FLT_MAX, 1, 2, 3, 4, 5}, 0, 0, 1, 5},
+      {"the largest value below FLT_MAX counts", {FLT_MAX, 1, 2, 3, 4, below, FLT_MAX}, 0, 0, 1, 5},
+      {"above FLT_MAX is missing too", {1, 2, 3, 4, 5, DBL_MAX, 7}, 0, 0, 0, 4},
+      {"from a later start", {1, FLT_MAX, 1, 2, 3, 4, 5}, 1, 0, 2, 6},
+      {"nothing found: the start stays, and ends the run at once", {FLT_MAX, FLT_MAX, FLT_MAX}, 1, ERR_NOT_ENOUGH_DATA, 1, 0},
+  };
+  for (const auto& r : runs) {
+    SCOPED_TRACE(r.what);
+    int32_t start = r.start, last = -9;
+    EXPECT_EQ(u_finite_run(r.v.data(), int32_t(r.v.size()), &start, &last), r.answer);
+    EXPECT_EQ(start, r.start_after);
+    EXPECT_EQ(last, r.last);
+  }
+  const struct {
+    std::vector<double> v;
+    int answer, first, last;
+  } spans[] = {
+      {{FLT_MAX, FLT_MAX}, ERR_NOT_ENOUGH_DATA, 0, 0},
+      {{FLT_MAX, 3, 4}, 0, 1, 2},
+      {{5, FLT_MAX, FLT_MAX, below}, 0, 0, 3},
+  };
+  for (const auto& s : spans) {
+    int32_t first = -9, last = -9;
+    EXPECT_EQ(u_finite_span(s.v.data(), int32_t(s.v.size()), &first, &last), s.answer);
+    EXPECT_EQ(first, s.first);
+    EXPECT_EQ(last, s.last);
+  }
+}
+
 // A two-process surface on the probability scale: a plateau of slope -100 per sigma and a valley
 // of slope -400, joined smoothly at sigma 1 (their straight continuations cross there).
 double two_process_height(double s) {

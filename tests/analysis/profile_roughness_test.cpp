@@ -178,6 +178,65 @@ TEST(ProfileFit, PistonLineAndParabola) {
 
 namespace {
 
+// Fits of each order against numpy.polyfit over the valid points (their indices as abscissa),
+// higher orders taken as the parabola, the no-data edge, and removal of each order's terms only.
+TEST(ProfileFits, EachOrderAgainstNumpyPolyfit) {
+  const std::vector<int32_t> z = {5, 9, 4, kNoData, 12, 7, 15, kNoData, 8, 20};
+  Profile p(z);
+  const struct {
+    int order;
+    double c0, c1, c2;
+  } cases[] = {
+      {0, 9.999999999999996, 0, 0},
+      {1, 5.025380710659901, 1.1370558375634519, 0},
+      {2, 5.959295929592967, 0.3639036980621114, 0.08629516797833661},
+      {3, 5.959295929592967, 0.3639036980621114, 0.08629516797833661},
+      {-1, 5.959295929592967, 0.3639036980621114, 0.08629516797833661},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.order);
+    curvInfo fit{};
+    sm_fit_poly(c.order, &p.s, &fit);
+    EXPECT_EQ(fit.type, c.order);
+    EXPECT_EQ(fit.npoints, 8);
+    EXPECT_NEAR(fit.offset, c.c0, 1e-9);
+    EXPECT_NEAR(fit.x_coef, c.c1, 1e-11);
+    EXPECT_NEAR(fit.x2_coef, c.c2, 1e-12);
+  }
+  // The largest value with data is one below the no-data marker.
+  Profile edge({0x7FFFFFF7, 0x7FFFFFF8, 0x7FFFFFFF, 6});
+  curvInfo fit{};
+  sm_fit_poly(2, &edge.s, &fit);
+  EXPECT_EQ(fit.npoints, 2);
+  EXPECT_EQ(fit.x2, 103);
+  EXPECT_EQ(fit.length, 4);
+  Profile one({kNoData, 7, kNoData});
+  sm_fit_poly(2, &one.s, &fit);
+  EXPECT_EQ(fit.npoints, 1);
+  EXPECT_EQ(fit.offset, 7);
+  EXPECT_EQ(fit.x_coef, 0);
+
+  // Removal uses the terms of the fit's type only; a half rounds away from zero either way.
+  const struct {
+    int32_t type;
+    std::vector<int32_t> after;  // of {0, 0, 0, no data} less 2.5 + 1 i + 0.5 i^2
+  } removals[] = {
+      {0, {-3, -3, -3, kNoData}},
+      {1, {-3, -4, -5, kNoData}},
+      {2, {-3, -4, -7, kNoData}},
+      {5, {-3, -4, -7, kNoData}},
+  };
+  for (const auto& r : removals) {
+    SCOPED_TRACE(r.type);
+    Profile q({0, 0, 0, kNoData});
+    curvInfo f{};
+    f.type = r.type;
+    f.offset = 2.5, f.x_coef = 1, f.x2_coef = 0.5;
+    sm_remove_fit(&q.s, &f);
+    for (size_t i = 0; i < r.after.size(); ++i) EXPECT_EQ(q.s.items[i].z, r.after[i]) << i;
+  }
+}
+
 TEST(ProfileStatistics, AboutZeroTotalHeightAndSegments) {
   // About zero rather than about the mean (2.75 here): the mean |z| and the root mean square.
   Profile p({1, kNoData, 2, 3, 5});

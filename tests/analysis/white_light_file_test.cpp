@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "analysis/white_light/swl_file.h"
@@ -505,6 +506,17 @@ TEST(SwlFile, ChecksOfTheInformationBlockAndTheWindows) {
       {[](swliInfo* i) { i->sign = 2; }, ERR_INVALID_PARAM, " Sign is 2, should be +1 or -1. "},
       {[](swliInfo* i) { i->n_frames = 0; }, ERR_PARAM_OUT_OF_RANGE, " Number of frames is less than or equal to zero. "},
       {[](swliInfo* i) { i->sign = 0, i->n_frames = 0; }, ERR_INVALID_PARAM, " Sign is 0, should be +1 or -1. "},
+      // Each bound on its edge: zero refused, the least above it taken; both signs of the scan.
+      {[](swliInfo* i) { i->sign = 1; }, 0, ""},
+      {[](swliInfo* i) { i->sign = -2; }, ERR_INVALID_PARAM, " Sign is -2, should be +1 or -1. "},
+      {[](swliInfo* i) { i->camera_width = 0; }, ERR_IMPROPER_WINDOW, " Camera width or height less than or equal to zero. "},
+      {[](swliInfo* i) { i->camera_width = 1, i->camera_height = 1; }, 0, ""},
+      {[](swliInfo* i) { i->wavelength_mean = 1e-12f; }, 0, ""},
+      {[](swliInfo* i) { i->intf_scale_factor = 0; }, ERR_PARAM_OUT_OF_RANGE,
+       " Interferometric scale factor is less than or equal to zero. "},
+      {[](swliInfo* i) { i->n_frames = 1; }, 0, ""},
+      {[](swliInfo* i) { i->fringes_per_frame = 0; }, ERR_PARAM_OUT_OF_RANGE, " Fringe-per-frame is less than or equal to zero. "},
+      {[](swliInfo* i) { i->fringes_per_frame = 1e-6f; }, 0, ""},
   };
   for (const InfoCase& c : info_cases) {
     swliInfo info = sample_info();
@@ -525,10 +537,25 @@ TEST(SwlFile, ChecksOfTheInformationBlockAndTheWindows) {
   EXPECT_EQ(ac_swli_check_matrices(&info, &s.q, nullptr, nullptr, nullptr, nullptr, true, msg, sizeof msg),
             ERR_INVALID_PARAM);
   EXPECT_STREQ(msg, " Matrix window is inconsistent with camera. ");
+  // The frame window (3, 2, 5, 3) fits a camera of 8 x 5 to its edges, not one a pixel smaller.
+  for (const auto& [w, h, err] : {std::tuple{8, 5, 0}, std::tuple{7, 5, int(ERR_INVALID_PARAM)}, std::tuple{8, 4, int(ERR_INVALID_PARAM)}}) {
+    info.camera_width = w, info.camera_height = h;
+    EXPECT_EQ(ac_swli_check_matrices(&info, &s.q, &s.pfn, nullptr, nullptr, nullptr, true, msg, sizeof msg), err)
+        << w << " x " << h;
+  }
   info.camera_width = 0, info.camera_height = 0;
   EXPECT_EQ(ac_swli_check_matrices(&info, &s.q, &s.pfn, &s.contrast, nullptr, nullptr, true, msg, sizeof msg),
             ERR_IMPROPER_WINDOW);
   EXPECT_EQ(ac_swli_check_matrices(&info, &s.q, &s.pfn, &s.contrast, nullptr, nullptr, false, msg, sizeof msg), 0);
+  // Either size zero skips the camera test when not strict.
+  for (const auto& [w, h] : {std::pair{640, 0}, std::pair{0, 480}}) {
+    info.camera_width = w, info.camera_height = h;
+    EXPECT_EQ(ac_swli_check_matrices(&info, &s.q, &s.pfn, nullptr, nullptr, nullptr, false, msg, sizeof msg), 0)
+        << w << " x " << h;
+    EXPECT_EQ(ac_swli_check_matrices(&info, &s.q, &s.pfn, nullptr, nullptr, nullptr, true, msg, sizeof msg),
+              ERR_IMPROPER_WINDOW)
+        << w << " x " << h;
+  }
   info.camera_width = -1;
   EXPECT_EQ(ac_swli_check_matrices(&info, nullptr, nullptr, nullptr, nullptr, nullptr, false, msg, sizeof msg),
             ERR_IMPROPER_WINDOW);

@@ -9,6 +9,8 @@
 #include "app/app.h"
 #include "app/masks/mask_editor.h"
 #include "app_build.h"
+#include "hardware/interf_hw.h"
+#include "instrument/acq_test_support.h"
 #include "applications/app_families.h"
 #include "model/startup/abort_check.h"
 #include "runtime/char_string.h"
@@ -85,6 +87,45 @@ TEST(AutoScripts, FindAndResetsSucceed) {
   app->free();
 }
 
+// A camera's set-up is repeated only where the board reaches the camera over its serial link: on
+// the simulated board it succeeds without a change; without a frame grabber it is refused.
+TEST(AutoScripts, ResetCameraNeedsAFrameGrabber) {
+  Options options;
+  App* app = build("OrvaneApp");
+  ASSERT_NE(app, nullptr);
+  {
+    Started s(false, 9);
+    ASSERT_EQ(s.result, 0);
+    InterfHw* hw = InterfHw::withSysInfo(nullptr, s.si);
+    app->instrHardware(hw);
+    const int32_t grabber = s.si->frameGrabberType;
+    s.si->frameGrabberType = 0;
+    EXPECT_EQ(run_script_lines(app, "10 resetcamera\n"), "200:\n There is no frame grabber. \n");
+    s.si->frameGrabberType = grabber ? grabber : 2;
+    EXPECT_EQ(run_script_lines(app, "10 resetcamera\n20 print \"reset\"\n"), "reset\n");
+    app->instrHardware(nullptr);
+    hw->free();
+  }
+  app->free();
+}
+
+// The search starts with the abort flag clear: one left set by an earlier Escape does not fail it.
+TEST(AutoScripts, AStaleAbortDoesNotFailASearch) {
+  Options options;
+  auto* app = static_cast<SearchingApp*>(rt::class_named("SearchingApp")->perform(rt::sel<"new">).as<App>());
+  ASSERT_NE(app, nullptr);
+  rt::CharString* old = rt::make<rt::CharString>(" An earlier message. ");
+  app->errorMessage(old);
+  old->free();
+  for (const char* keyword : {"autofocus", "autotilt", "autofocustilt", "autocenter", "autofind"}) {
+    SCOPED_TRACE(keyword);
+    userAbortFlag = 1;
+    EXPECT_EQ(run_script_lines(app, std::string("10 ") + keyword + "\n20 print \"ok\"\n"), "ok\n");
+    EXPECT_EQ(userAbortFlag, 0);
+  }
+  app->free();
+}
+
 TEST(AutoScripts, AnnotationsFoundByLabel) {
   Options options;
   App* app = build("OrvaneApp");
@@ -99,6 +140,14 @@ TEST(AutoScripts, AnnotationsFoundByLabel) {
   annotation("Part Name");
   const int32_t second = annotation("Part: Name");
   const int32_t other = annotation("Lot/Number");
+  // An item of another kind with the label, after them, is no annotation.
+  auto* text = rt::make<StrVwCfg>();
+  text->labelSTR("Part Name");
+  window->addFrontConfig(text);
+  // An annotation inside an item is not one of the window's own.
+  auto* nested = rt::make<AnnotVwCfg>();
+  nested->labelSTR("Serial");
+  text->addFrontConfig(nested);
   const int32_t w = script_id_of(window);
   auto find = [&](const char* label) {
     return run_script_lines(app, "10 print getannotid(" + std::to_string(w) + ", \"" + label + "\")\n");
@@ -107,6 +156,10 @@ TEST(AutoScripts, AnnotationsFoundByLabel) {
   EXPECT_EQ(find("LOTNUMBER"), std::to_string(other) + "\n");
   EXPECT_EQ(find("Serial"), "200:\n Cannot find annotation with name \n 'Serial' \n");
   EXPECT_EQ(run_script_lines(app, "10 print getannotid(999999, \"x\")\n"), "200:\n Invalid window id \n");
+  nested->removeFromBackConfig();
+  nested->free();
+  text->removeFromBackConfig();
+  text->free();
   window->free();
   app->free();
 }

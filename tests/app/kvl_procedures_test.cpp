@@ -68,6 +68,33 @@ TEST(KvlOrvanePHom, MeasureRefusesInOrder) {
     EXPECT_EQ(userAbortFlag, 1);
   }
   EXPECT_EQ(dynamic_cast<SelPC*>(t.app->valueCellWithIdent("P_M_MODE"))->selectionKey(), 0);
+  // Only the exact starting values are refused: an index just above 1 is looked past to the
+  // thickness, a thickness just above 0 to the measurement itself. Each MEASURE forgets a result.
+  const struct {
+    double index, thickness;
+    bool refused;
+    int32_t message;
+  } edges[] = {{1.0001, 0.0, true, 879}, {0.9999, 0.0, true, 879}, {1.5, 1e-6, false, 0}};
+  for (const auto& e : edges) {
+    SCOPED_TRACE(testing::Message() << e.index << " " << e.thickness);
+    t.number("P_REFRACTIVE_INDEX", e.index);
+    t.number("P_PART_THICKNESS", e.thickness);
+    t.app->errorNum(0);
+    t.file(0, 1), t.file(1, 1), t.file(2, 1), t.file(3, 1);
+    datamat& own = t.app->map();
+    dm_free_data(&own);
+    own.window = {0, 0, 8, 6};
+    ASSERT_EQ(dm_alloc_data(&own), 0);
+    ASSERT_EQ(t.app->calc(), 0);
+    ASSERT_EQ(t.app->phomValid(), 1);
+    t.app->measure();
+    EXPECT_EQ(t.app->phomValid(), 0);
+    if (e.refused) {
+      EXPECT_EQ(t.app->errorNum(), e.message);
+    } else {
+      for (int32_t m : {721, 996, 879}) EXPECT_NE(t.app->errorNum(), m);
+    }
+  }
 }
 
 TEST(KvlOrvanePHom, CalculateCombinesTheFourAtTheIndexOfTheMoment) {
@@ -107,6 +134,28 @@ TEST(KvlOrvanePHom, ProcessFilesOnlyWithAModeAndThePartsValues) {
   // No data file gave the map its part's values.
   EXPECT_EQ(t.app->errorNum(), t.app->dfattrPtr()->refractive_index == 1.0f ? 658 : 651);
   EXPECT_EQ(t.app->series.valid[1], 0);
+  // A loaded map's own part values, the index looked at first, only the exact 1 and 0 refused.
+  const struct {
+    float index, thickness;
+    int32_t message;
+  } files[] = {{1.0f, 0.006f, 658}, {1.0f, 0.0f, 658}, {1.5f, 0.0f, 651}, {1.0001f, 0.006f, 0}, {1.5f, 1e-6f, 0}, {1.5f, -1e-6f, 0}, {0.9999f, 0.006f, 0}};
+  for (const auto& f : files) {
+    SCOPED_TRACE(testing::Message() << f.index << " " << f.thickness);
+    t.app->dfattrPtr()->refractive_index = f.index;
+    t.app->dfattrPtr()->part_thickness = f.thickness;
+    datamat& own = t.app->map();
+    dm_free_data(&own);
+    own.window = {0, 0, 4, 3};
+    ASSERT_EQ(dm_alloc_data(&own), 0);
+    for (int i = 0; i < 12; ++i) own.matrix[i] = 7;
+    t.app->series.valid[1] = 0;
+    t.app->errorNum(0);
+    userAbortFlag = 0;
+    t.app->process();
+    EXPECT_EQ(t.app->errorNum(), f.message);
+    EXPECT_EQ(t.app->series.valid[1], f.message ? 0 : 1);
+    EXPECT_EQ(userAbortFlag, f.message ? 1 : 0);
+  }
 }
 
 // A measured map is filed without its plane: piston and both tilts go, whatever they were.

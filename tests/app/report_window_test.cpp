@@ -195,6 +195,65 @@ TEST_F(ReportWindow, TheApplicationMenuMakesAWindowWithItsEightDefaultItems) {
   EXPECT_EQ(appCfg->frontConfigs()->size(), before + 1);
 }
 
+// The window's own cells as a new window makes them, and which settings keep its items live.
+TEST_F(ReportWindow, ItsOwnCellsAndWhenTheyStayLive) {
+  ReportVwCfg* cfg = newWindow();
+  ASSERT_NE(cfg, nullptr);
+  ASSERT_EQ(cfg->parameters()->capacity(), 6u);
+  ASSERT_EQ(cfg->attributes()->capacity(), 2u);
+  ASSERT_EQ(cfg->actuators()->capacity(), 4u);
+  const struct {
+    uint32_t slot;
+    const char* cls;
+    const char* label;
+    int32_t maxLen, width;
+  } texts[] = {{1, "FNamePC", "Log File:", 40, 20}, {2, "StrPC", "Post-log Command:", 60, 60},
+               {5, "DirNamePC", "Log Dir:", 80, 40}};
+  for (const auto& t : texts) {
+    SCOPED_TRACE(t.label);
+    auto* c = static_cast<StrPC*>(param(cfg, t.slot));
+    EXPECT_TRUE(c->isMemberOf(rt::class_named(t.cls)));
+    EXPECT_STREQ(c->labelSTR(), t.label);
+    EXPECT_EQ(c->maxLen(), t.maxLen);
+    EXPECT_EQ(c->defaultWidth(), t.width);
+  }
+  auto entries = [](ParamCell* c) {
+    auto* s = static_cast<SelPC*>(c);
+    std::vector<std::pair<int32_t, std::string>> e;
+    for (int32_t i = 0; i < s->nSelections(); ++i) e.emplace_back(s->keyAt(i), s->labelAt(i));
+    return e;
+  };
+  using Entries = std::vector<std::pair<int32_t, std::string>>;
+  EXPECT_EQ(entries(param(cfg, 0)), (Entries{{0, "Off"}, {1, "On"}, {2, "On Load"}}));
+  EXPECT_EQ(static_cast<SelPC*>(param(cfg, 0))->dropDownMenu(), 1);
+  EXPECT_EQ(entries(param(cfg, 3)),
+            (Entries{{0, "As Displayed"}, {1, "Comma Separated"}, {2, "Tab Separated"}, {3, "On Single Line"}}));
+  EXPECT_STREQ(param(cfg, 4)->labelSTR(), "Printing:");
+  EXPECT_EQ(static_cast<BoolPC*>(param(cfg, 4))->state(), 0);
+  for (uint32_t slot : {0u, 1u}) {
+    auto* a = static_cast<StrPC*>(cfg->attributes()->at(slot));
+    EXPECT_STREQ(a->labelSTR(), slot == 0 ? "Log File:" : "Log Dir:");
+    EXPECT_EQ(a->maxLen(), 80);
+    EXPECT_EQ(a->defaultWidth(), 40);
+    EXPECT_EQ(a->readOnly(), 1);
+    EXPECT_EQ(a->dataValid(), 0);
+  }
+  // Only with logging off and printing off does the window let its items go.
+  const struct {
+    int logging, printing;
+    bool staysActive;
+  } live[] = {{0, 0, false}, {1, 0, true}, {2, 0, true}, {0, 1, true}, {2, 1, true}};
+  for (const auto& l : live) {
+    SCOPED_TRACE(testing::Message() << l.logging << " " << l.printing);
+    static_cast<SelPC*>(param(cfg, 0))->selectionKey(l.logging);
+    static_cast<BoolPC*>(param(cfg, 4))->state(l.printing);
+    cfg->activateAll();
+    ASSERT_EQ(cfg->active(), 1);
+    cfg->deactivateAll();
+    EXPECT_EQ(cfg->active(), l.staysActive ? 1 : 0);
+  }
+}
+
 TEST_F(ReportWindow, ALoadedWindowHasItsListsRepaired) {
   ReportVwCfg* cfg = newWindow();
   ASSERT_NE(cfg, nullptr);
@@ -211,6 +270,7 @@ TEST_F(ReportWindow, ALoadedWindowHasItsListsRepaired) {
   static_cast<ActPC*>(cfg->actuators()->at(1))->actionSelector(rt::Sel());
   cfg->logFilenameAttrSTR("Old.rep");
   static_cast<StrPC*>(param(cfg, 1))->string("Kept.rep");
+  static_cast<StrPC*>(param(cfg, 1))->maxLen(12);
   cfg->removeFromBackConfig();
   rt::AsciiFiler writer;
   const std::string text = writer.archiveText(cfg);
@@ -231,6 +291,7 @@ TEST_F(ReportWindow, ALoadedWindowHasItsListsRepaired) {
   EXPECT_EQ(loaded->reportFormatType(), 3);
   EXPECT_STREQ(static_cast<ParamCell*>(param(loaded, 2))->labelSTR(), "Post-log Command:");
   EXPECT_STREQ(loaded->logFilenameParamSTR(), "Kept.rep");
+  EXPECT_EQ(static_cast<StrPC*>(param(loaded, 1))->maxLen(), 40) << "the log file's limit restored";
   EXPECT_STREQ(loaded->logFilenameAttrSTR(), "");
   EXPECT_EQ(static_cast<ActPC*>(loaded->actuators()->at(1))->actionSelector(), rt::intern("logReport"));
   // The items find their own cells again.

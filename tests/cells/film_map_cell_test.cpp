@@ -278,6 +278,74 @@ TEST_F(Films, ThicknessFilterAndUncalibratedRuns) {
   EXPECT_EQ(thick->dataValid(), 0);
 }
 
+// The thickness map's fixed FFT low pass cuts at the asked frequency (cycles a metre: times the
+// pixel in cycles a pixel); without a cut-off it is refused. Only the high pair of attributes is
+// set. (The automatic one's 30 cycles over a side of 48 lie past the map's Nyquist frequency.)
+TEST_F(Films, ThicknessFftLowPassCutoffs) {
+  const struct {
+    const char* what;
+    int32_t type;
+    double hiFreq;  // "P_HI_CUTOFF_FREQ", cycles a metre; HUGE_VAL none
+    int32_t message;
+    double freqAttr;
+  } rows[] = {
+      {"fixed at the asked frequency", 4, 20000, 0, 20000},
+      {"fixed at a quarter of the Nyquist frequency", 4, 0.125 / kRes, 0, 0.125 / kRes},
+      {"fixed without a cut-off", 4, HUGE_VAL, 633, 0},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    app->errorNum(0);
+    at<SelPC>(thick, "P_FILTER")->selectionKey(1);
+    at<SelPC>(thick, "P_FILTER_TYPE")->selectionKey(r.type);
+    at<NumPC>(thick, "P_HI_CUTOFF_FREQ")->number(r.hiFreq);
+    at<NumPC>(thick, "P_HI_CUTOFF_WAVE")->number(r.hiFreq == HUGE_VAL ? HUGE_VAL : 1 / r.hiFreq);
+    for (const char* a : {"A_CUTOFF_FREQ", "A_CUTOFF_WAVE", "A_HI_CUTOFF_FREQ", "A_HI_CUTOFF_WAVE"})
+      at<NumPC>(thick, a)->number(HUGE_VAL);
+    run(thick);
+    if (r.message) {
+      EXPECT_EQ(app->errorNum(), r.message);
+      EXPECT_EQ(thick->dataValid(), 0);
+      continue;
+    }
+    ASSERT_EQ(thick->dataValid(), 1) << app->errorNum();
+    EXPECT_NEAR(at<NumPC>(thick, "A_HI_CUTOFF_FREQ")->number(), r.freqAttr, 1e-9 * r.freqAttr);
+    EXPECT_NEAR(at<NumPC>(thick, "A_HI_CUTOFF_WAVE")->number(), 1 / r.freqAttr, 1e-9 / r.freqAttr);
+    EXPECT_TRUE(is_no_value(at<NumPC>(thick, "A_CUTOFF_FREQ")->number()));
+    EXPECT_TRUE(is_no_value(at<NumPC>(thick, "A_CUTOFF_WAVE")->number()));
+    EXPECT_EQ(at<SelPC>(thick, "A_FILTER_TYPE")->selectionKey(), r.type);
+  }
+}
+
+// The masks file's errors: an empty name or directory, a file that is not there (its path joined
+// from the directory and the name).
+TEST_F(Films, LoadingMasksRefusesWhatItCannotUse) {
+  const std::string missing = " Error loading masks file \n     " + std::string(dir.path()) + "/missing.msk \n Cannot open file. ";
+  auto text = [](const char* s) { return s ? rt::CharString::str(rt::CharString::staticClass(), s) : nullptr; };
+  const struct {
+    const char* file;
+    const char* directory;
+    std::string message;
+  } rows[] = {
+      {"missing.msk", dir.path().c_str(), missing},
+      {"part.msk", "", " Error. Invalid Parameter. "},
+      {"", "/tmp", " Error. Invalid Parameter. "},
+      {nullptr, "/tmp", " Error. Invalid Parameter. "},
+      {"part.msk", nullptr, " Error. Invalid Parameter. "},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(std::string(r.file ? r.file : "nil") + " in " + (r.directory ? r.directory : "nil"));
+    rt::CharString* f = text(r.file);
+    rt::CharString* d = text(r.directory);
+    rt::Object* m = thick->perform(rt::sel<"loadMasks:maskDir:">, f, d).obj();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(static_cast<rt::CharString*>(m)->str(), r.message);
+    m->free();
+    if (f) f->free();
+    if (d) d->free();
+  }
+}
+
 // ---- the bottom surface
 
 TEST_F(Films, BottomSurfaceFitsAndZernikeTermsAsNumpyLeastSquares) {

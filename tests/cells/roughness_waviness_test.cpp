@@ -727,6 +727,24 @@ TEST_F(RoughnessWaviness, ProfilesThroughTheBands) {
   EXPECT_EQ(p->sliceAt(0)->count, 126);
   p->requestAutocovInfo();
   EXPECT_EQ(p->autocovInfoValid(), 0);
+  // The slice length is the radius only above 5 (at 5 the definition's length + 0.5, as at 4).
+  for (const auto& [length, radius] : {std::pair{5.0, r}, std::pair{5.5, 5.5}, std::pair{6.0, 6.0}}) {
+    define({segment(80, 60, 90, 60), segment(80, 60, 90, 60)}, 4, length);
+    EXPECT_DOUBLE_EQ(p->radiusArray()->items[0], radius) << length;
+    EXPECT_EQ(p->sliceAt(0)->count, int(2 * M_PI * radius + 0.5)) << length;
+  }
+  // A parabola needs three valid points: a line that leaves the map after two has no curvature,
+  // however many places it has.
+  define({segment(158, 60, 170, 60)}, 1);
+  ASSERT_EQ(p->dataValid(), 1);
+  ASSERT_GE(p->sliceAt(0)->count, 3);
+  p->requestCurvInfo();
+  EXPECT_EQ(p->curvInfoValid(), 0);
+  for (curvInfo* c : p->curvInfoCltn()) EXPECT_EQ(c->npoints, 0);
+  define({segment(157, 60, 170, 60)}, 1);
+  p->requestCurvInfo();
+  EXPECT_EQ(p->curvInfoValid(), 1);
+  EXPECT_EQ(p->curvInfoCltn()[0]->npoints, 3);
   // "AvgRad Ctr" is not cut.
   define({segment(10, 60, 149, 60)}, 6);
   EXPECT_EQ(p->dataValid(), 0);

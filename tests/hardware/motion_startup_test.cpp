@@ -8,6 +8,8 @@
 #include "core/errors.h"
 #include "hardware/hw_fixture.h"
 #include "hardware/stage_control.h"
+#include "model/startup/abort_check.h"
+#include "model/startup/diagnostic_options.h"
 #include "platform/win/dev_event.h"
 
 namespace motion_startup_test {
@@ -199,6 +201,73 @@ TEST(HwStageControl, RecordsAndReturnsTheStage) {
       EXPECT_LE(std::fabs(rig.motion.position(1)), spread + 1);
     }
     for (int i = 0; i < 4; ++i) EXPECT_EQ(rig.motion.joystick(i), 1) << "joysticks given back " << i;
+  }
+}
+
+// Which switch, zero and option moves which axis, and where a tilt axis ends: at its zero, the
+// difference from where it stood applied in its own direction.
+TEST(HwStageControl, EachSwitchAndZeroDecidesWhatMoves) {
+  constexpr double none = HUGE_VAL;
+  const struct {
+    const char* name;
+    int8_t focus, auto_tilt;
+    int focus_zero_set, stage_control;
+    uint32_t diag;
+    double roll_zero, pitch_zero;
+    bool z_recorded, tilt_recorded, z_moves, roll_moves, pitch_moves;
+  } cases[] = {
+      {"all on", 1, 1, 1, 1, 0, 0.5, -0.25, true, true, true, true, true},
+      {"focus off: Z neither read nor moved", 0, 1, 1, 1, 0, 0.5, -0.25, false, true, false, true, true},
+      {"auto tilt off: neither tilt axis read nor moved", 1, 0, 1, 1, 0, 0.5, -0.25, true, false, true, false, false},
+      {"no focus zero set", 1, 1, 0, 1, 0, none, none, true, true, false, false, false},
+      {"a focus zero flag other than 1", 1, 1, 2, 1, 0, none, none, true, true, false, false, false},
+      {"random focus zero without a focus zero", 1, 1, 0, 0, kDiagRandomFocusZero, none, none, true, true, false, false,
+       false},
+      {"random tilt zero moves the tilt without stage control", 1, 1, 1, 0, kDiagRandomTiltZero, 0.5, -0.25, true, true,
+       false, true, true},
+      {"random tilt zero does not move the focus", 1, 1, 1, 0, kDiagRandomTiltZero, none, none, true, true, false, false,
+       false},
+      {"random focus zero does not move the tilt", 1, 1, 1, 0, kDiagRandomFocusZero, 0.5, -0.25, true, true, true, false,
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StageRig rig;
+    ASSERT_TRUE(rig.rig_ok);
+    ASSERT_EQ(mc_set_focus_zero_to(rig.mc(), 0), 0);
+    ASSERT_EQ(mc_push_joystick(rig.mc(), 0), 0);
+    ASSERT_EQ(mc_move_z_abs(rig.mc(), 0.1f, true), 0);
+    ASSERT_EQ(mc_pop_joystick(rig.mc()), 0);
+    rig.motion.clear_log();
+    rig.p.focus = c.focus;
+    rig.p.auto_tilt = c.auto_tilt;
+    stageControlActive = c.stage_control;
+    const uint32_t diag = startupSettings.diagnosticOptions;
+    startupSettings.diagnosticOptions |= c.diag;
+    userAbortFlag = 1;
+    EXPECT_EQ(postAcquireStageControl(rig.si, &rig.p, c.focus_zero_set, c.roll_zero, c.pitch_zero), 0);
+    stageControlActive = 0;
+    startupSettings.diagnosticOptions = diag;
+    EXPECT_EQ(userAbortFlag, 0);
+    if (c.z_recorded) {
+      EXPECT_FLOAT_EQ(float(rig.p.focus_pos), 0.1f);
+    } else {
+      EXPECT_EQ(rig.p.focus_pos, HUGE_VAL);
+    }
+    EXPECT_EQ(rig.p.auto_tilt_roll_pos, c.tilt_recorded ? 0.0 : HUGE_VAL);
+    EXPECT_EQ(rig.p.auto_tilt_pitch_pos, c.tilt_recorded ? 0.0 : HUGE_VAL);
+    const std::string log = rig.log();
+    EXPECT_EQ(log.find("Move Z") != std::string::npos, c.z_moves) << log;
+    EXPECT_EQ(log.find("Move R") != std::string::npos, c.roll_moves) << log;
+    EXPECT_EQ(log.find("Move P") != std::string::npos, c.pitch_moves) << log;
+    // Each tilt axis is driven from its reading (0) towards its zero: up for the roll, down for
+    // the pitch (a random tilt zero, within 0.005 of them, drives the same way).
+    if (c.roll_moves) {
+      EXPECT_NE(log.find("Move R 1\n"), std::string::npos) << log;
+    }
+    if (c.pitch_moves) {
+      EXPECT_NE(log.find("Move P -1\n"), std::string::npos) << log;
+    }
   }
 }
 

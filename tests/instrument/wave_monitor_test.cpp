@@ -541,6 +541,14 @@ TEST(WaveMonitorRamp, ScansFittedAndRampsVerified) {
   } rows[] = {
       {"fits", &monitor, 160, 9.5e9, 0, 160, 0, ""},
       {"the largest range", &monitor, 160, 19e9, 0, 160, 0, ""},
+      // Limits are compared with a tolerance of a thousandth.
+      {"a range within the tolerance", &monitor, 160, 19e9 + 0.0009, 0, 160, 0, ""},
+      {"a range just past the tolerance", &monitor, 160, 19e9 + 0.002, ERR_WM_TUNE_RANGE_TOO_LARGE, 160,
+       ERR_WM_TUNE_RANGE_TOO_LARGE, "wm_verify_ramp_in_limits: req_range = 1.9e+10 too large\n"},
+      {"a rate within the tolerance of the slowest", &monitor, 400, 1e9 + 0.005, ERR_WM_TUNE_RATE_TOO_SLOW, 400,
+       ERR_WM_TUNE_RATE_TOO_SLOW, "wm_verify_ramp_in_limits: req_rate = 1e+08 is too slow\n"},
+      {"a rate just past the tolerance of the slowest", &monitor, 400, 1e9 + 0.02, 0, 400, 0, ""},
+      {"no record, a range within the tolerance", nullptr, 3800, 1.5e11 + 0.0009, 0, 3800, ERR_INVALID_PARAM, ""},
       {"a range 1 Hz too large", &monitor, 160, 19e9 + 1, ERR_WM_TUNE_RANGE_TOO_LARGE, 160,
        ERR_WM_TUNE_RANGE_TOO_LARGE, "wm_verify_ramp_in_limits: req_range = 1.9e+10 too large\n"},
       {"too fast", &monitor, 80, 19e9, 0, 160, ERR_WM_TUNE_RANGE_TOO_LARGE,

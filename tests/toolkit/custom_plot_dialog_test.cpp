@@ -161,6 +161,9 @@ TEST_F(CustomPlotTest, ASavedWindowGetsItsCellAgainOrTheDiagnostics) {
   } cases[] = {
       {"APP/D_RESULTS/D_CUSTOM_PLOT_3", 3, ""},
       {"APP/D_CUSTOM_PLOT_12", 12, ""},
+      {"APP/D_CUSTOM_PLOT_1", 1, ""},
+      {"APP/D_CUSTOM_PLOT_-1", 0,
+       head + invalid + "\tExepected a number > 0 after last '_'\n\tclientPathName = APP/D_CUSTOM_PLOT_-1\n"},
       {nullptr, 0, head + "\tInstance of CustomD2PlotVwCfg returned clientPathName = nil\n"},
       {"APP/", 0, head + invalid + "\tMissing trailing ident string after '/'\n\tclientPathName = APP/\n"},
       {"D_CUSTOM_PLOT_3", 0,

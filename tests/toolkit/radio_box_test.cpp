@@ -6,6 +6,7 @@
 
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/obj_vw.h"
+#include "toolkit/controls/string_layer.h"
 
 #include <cfloat>
 #include "toolkit/layer_fixture.h"
@@ -57,6 +58,96 @@ TEST_F(RadioBoxTest, ColumnsAndRowsAroundTheirTitle) {
   EXPECT_EQ(bare->gap(), 0);
   EXPECT_EQ(bare->buttons()[1]->outsideTop(), bare->buttons()[0]->adjacentBottom());
   bare->deleteLayer();
+}
+
+// The box's size against its buttons' and title's extents, for each layout: a column or a row
+// (any flag but 1 is a row), with a border or without, with a title or without.
+TEST_F(RadioBoxTest, EveryLayoutSizesItselfFromItsGap) {
+  const struct {
+    const char* title;
+    int border, vertical;
+    int wGaps, hGaps;  // the gaps beyond the widest element (column) or last right edge (row)
+  } cases[] = {
+      {"Destination", 2, 1, 2, 1}, {"Destination", 1, 1, 2, 1}, {"Destination", 0, 1, 4, 2},
+      {"Format", 2, 2, 1, 2},      {"Format", 0, 2, 4, 4},      {"Format", 1, 0, 1, 2},
+      {"Format", 2, -1, 1, 2},     {nullptr, 0, 1, 4, 2},       {nullptr, 2, 2, 1, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.title ? c.title : "untitled") + " border " + std::to_string(c.border) + " vertical " +
+                 std::to_string(c.vertical));
+    RadioBox* r = box(c.title, 3, c.border, c.vertical);
+    StringLayer* t = r->titleLabel();
+    const int g = t ? t->outsideHeight() / 2 : 0;
+    EXPECT_EQ(r->gap(), g);
+    const auto& b = r->buttons();
+    int W = 0, H = 0;
+    for (Layer* l : b) W = std::max<int>(W, l->outsideWidth()), H = std::max<int>(H, l->outsideHeight());
+    for (Layer* l : b) EXPECT_EQ(l->outsideExtent(), pt_make(int16_t(W), int16_t(H)));
+    if (c.vertical == 1) {
+      if (t) W = std::max<int>(W, t->outsideWidth());
+      EXPECT_EQ(r->width(), W + c.wGaps * g);
+      EXPECT_EQ(r->height(), b[2]->adjacentBottom() + c.hGaps * g - r->top());
+      const int first = t ? (c.border ? g : 0) : 0;
+      EXPECT_EQ((t ? static_cast<Layer*>(t) : b[0])->outsideTop(), r->top() + first);
+      for (Layer* l : b) EXPECT_EQ(l->centerX(), r->centerX());
+    } else {
+      if (t) H = std::max<int>(H, t->outsideHeight());
+      EXPECT_EQ(r->height(), H + c.hGaps * g);
+      EXPECT_EQ(r->width(), b[2]->adjacentRight() + c.wGaps * g - r->left());
+      EXPECT_EQ((t ? static_cast<Layer*>(t) : b[0])->outsideLeft(), r->left() + g);
+      EXPECT_EQ(b[1]->outsideLeft(), b[0]->adjacentRight() + g);
+      for (Layer* l : b) EXPECT_EQ(l->centerY(), r->centerY());
+    }
+    r->deleteLayer();
+  }
+}
+
+TEST_F(RadioBoxTest, NewLooksSunkenInAColumnAndRefusesWhatIsNoButton) {
+  RadioBox* r = RadioBox::create();
+  EXPECT_EQ(r->appearsNear(), 0);
+  EXPECT_EQ(r->looks3D(), 1);
+  EXPECT_EQ(r->borderWidth(), 2);
+  EXPECT_EQ(r->gap(), 0);
+  EXPECT_EQ(r->titleLabel(), nullptr);
+  r->attachTo(root);
+  for (const char* text : {"Color", "White"}) r->addButton(Button::str(DialogButton::staticClass(), text));
+  r->format();
+  EXPECT_EQ(r->buttons()[1]->outsideTop(), r->buttons()[0]->adjacentBottom());  // a column
+  {
+    RtErrors errors;
+    Layer* notAButton = rt::make<Layer>();
+    r->addButton(notAButton);
+    EXPECT_EQ(errors.messages(), std::vector<std::string>{"bad button"});
+    EXPECT_EQ(r->buttons().size(), 2u);
+    notAButton->free();
+  }
+  r->deleteLayer();
+}
+
+// Without a border the box draws its frame in yellow, gap pixels inside its edges.
+TEST_F(RadioBoxTest, ABorderlessBoxDrawsItsFrameAGapInside) {
+  RadioBox* r = box("Destination", 2, 0);
+  r->show();
+  const int g = r->gap(), w = r->width(), h = r->height();
+  ASSERT_GT(g, 1);
+  const int x0 = r->left(), y0 = r->top();
+  const int yellow = at(x0 + g, y0 + h / 2);
+  EXPECT_NE(yellow, r->insideColorIndex());
+  const struct {
+    int x, y;
+    bool frame;
+  } points[] = {
+      {g, h / 2, true},          {g - 1, h / 2, false},         {g + 1, h / 2, false},
+      {w - 1 - g, h / 2, true},  {w - g, h / 2, false},         {w - 2 - g, h / 2, false},
+      {w / 2, h - 1 - g, true},  {w / 2, h - g, false},         {w / 2, h - 2 - g, false},
+      {g, h - 1 - g, true},      {w - 1 - g, h - 1 - g, true},
+      // the corners beside the title, which covers the middle of the top line
+      {w - 1 - g, g + 1, true},  {w - g, g + 1, false},         {w - 2 - g, g, true},
+      {w - 2 - g, g - 1, false}, {g + 1, g, true},              {g, g + 1, true},
+  };
+  for (const auto& p : points)
+    EXPECT_EQ(at(x0 + p.x, y0 + p.y) == yellow, p.frame) << p.x << "," << p.y;
+  r->deleteLayer();
 }
 
 TEST_F(RadioBoxTest, OneButtonStaysIn) {

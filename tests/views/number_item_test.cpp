@@ -17,6 +17,7 @@
 #include "support/heard_aspects.h"
 #include "support/rt_errors.h"
 #include "toolkit/controls/menu.h"
+#include "toolkit/controls/num_edit.h"
 #include "toolkit/controls/string_layer.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/solid_color.h"
@@ -483,6 +484,133 @@ TEST_F(NumberItem, MenusOfAResult) {
   item.view->selectFmtType(as->children()->at(2));
   EXPECT_EQ(item.cfg->fmtType(), 'E');
   format->freeContents()->free();
+  result->free();
+  model->free();
+}
+
+// The report text of every layout of a plain item in the separated formats: which parts each
+// layout gives, which are quoted, and where a line is broken.
+TEST_F(NumberItem, ReportTextsOfEveryLayout) {
+  auto* model = rt::make<StubModel>();
+  NumDC* result = NumDC::masterModelOptions(nullptr, model, 2 | 4);
+  result->labelSTR("PV");
+  result->identSTR("D_PV");
+  result->defaultWidth(8);
+  result->defaultPrec(3);
+  result->limitsMgr()->loLimit(0);
+  result->limitsMgr()->hiLimit(0.2);
+  result->number(0.123);
+  auto* param = rt::make<NumPC>();
+  param->labelSTR("Gap:");
+  param->minNumber(-1)->maxNumber(100);
+  param->number(12.5);
+  const struct {
+    rt::Object* cell;
+    int32_t layout;
+    const char* comma;
+    const char* tab;
+  } cases[] = {
+      {result, 0x01, "\"PV\",0.123,", "\"PV\"\t0.123\t"},
+      {result, 0x51, "\"PV\",0.123,", "\"PV\"\t0.123\t"},
+      {result, 0x05, "\"PV\",0.123,\"P\",", "\"PV\"\t0.123\t\"P\"\t"},
+      {result, 0x09, "\"PV\",0.123,0,0.200,", "\"PV\"\t0.123\t0\t0.200\t"},
+      {result, 0x11, "\"PV\",\n0.123,", "\"PV\"\t\n0.123\t"},
+      {result, 0x10, "0.123,", "0.123\t"},
+      {result, 0x03, "0.123,", "0.123\t"},
+      {param, 0x81, "\"Gap:\",12.50,-1.00,100.00,", "\"Gap:\"\t12.50\t-1.00\t100.00\t"},
+      {param, 0x01, "\"Gap:\",12.50,", "\"Gap:\"\t12.50\t"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.layout);
+    Item item(c.cell, c.layout);
+    EXPECT_EQ(item.view->asText(1), c.comma);
+    EXPECT_EQ(item.view->asText(2), c.tab);
+  }
+  param->free();
+  result->free();
+  model->free();
+}
+
+// Each entry dialog of a plain item: its prompt names the range it takes.
+class NumberEntry : public layertest::ModalScriptFixture {};
+
+TEST_F(NumberEntry, EachDialogAsksWithinItsRange) {
+  auto* model = rt::make<StubModel>();
+  NumDC* result = NumDC::masterModelOptions(nullptr, model, 2 | 4);
+  result->labelSTR("PV");
+  result->identSTR("D_PV");
+  result->number(0.5);
+  auto* param = rt::make<NumPC>();
+  param->labelSTR("Gap:");
+  param->minNumber(-2)->maxNumber(7);
+  param->number(1);
+  const struct {
+    rt::Object* cell;
+    const char* op;
+    const char* prompt;
+  } cases[] = {
+      {param, "numberFromUser", " Enter number (-2 to +7) "},
+      {result, "hiLimitFromUser", " Enter high limit  "},
+      {result, "loLimitFromUser", " Enter low limit  "},
+      {result, "nominalValueFromUser", " Enter nominal value  "},
+      {result, "hiAllowanceFromUser", " Enter high allowace (min: +0) "},
+      {result, "loAllowanceFromUser", " Enter low allowance (max: +0) "},
+      {result, "numWidthFromUser", " Enter width (+1 to +40) "},
+      {result, "numPrecFromUser", " Enter precision (+0 to +25) "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.op);
+    Item item(c.cell, 0x01);
+    std::string prompt;
+    then([this, &prompt] {
+      if (auto* f = layertest::shown_front<NumField>()) prompt = f->promptLayer()->str();
+      screen.press(win::VK_ESCAPE);
+    });
+    item.view->perform(rt::intern(c.op));
+    EXPECT_EQ(prompt, c.prompt);
+  }
+  param->free();
+  result->free();
+  model->free();
+}
+
+// What an entry dialog does with the number typed, or with none.
+TEST_F(NumberEntry, TypedValuesReachTheirSettings) {
+  auto* model = rt::make<StubModel>();
+  NumDC* result = NumDC::masterModelOptions(nullptr, model, 2 | 4);
+  result->identSTR("D_PV");
+  result->number(0.5);
+  result->limitsMgr()->hiLimit(0.2);
+  Item item(result, 0x09);
+  auto typed = [this](const std::string& text) {
+    for (char c : text) key(c == '.' ? 0xBE : c == '-' ? 0xBD : c);
+    key(win::VK_RETURN);
+  };
+  typed("40");
+  item.view->numWidthFromUser();
+  EXPECT_EQ(item.cfg->numWidth(), 40);
+  auto emptied = [this] {
+    for (int i = 0; i < 30; ++i) key(win::VK_BACK);
+    key(win::VK_RETURN);
+  };
+  emptied();
+  item.view->numWidthFromUser();
+  EXPECT_EQ(item.cfg->numWidth(), 40) << "no number: the width stays";
+  typed("0");
+  item.view->numPrecFromUser();
+  EXPECT_EQ(item.cfg->numPrec(), 0);
+  typed("25");
+  item.view->numPrecFromUser();
+  EXPECT_EQ(item.cfg->numPrec(), 25);
+  typed("0.3");
+  item.view->hiLimitFromUser();
+  EXPECT_EQ(result->limitsMgr()->hiLimitValid(), 1);
+  EXPECT_DOUBLE_EQ(result->limitsMgr()->hiLimit(), 0.3);
+  // A field left empty answers no number: the limit is cleared.
+  for (int i = 0; i < 30; ++i) key(win::VK_BACK);
+  key(win::VK_RETURN);
+  item.view->hiLimitFromUser();
+  EXPECT_EQ(result->limitsMgr()->hiLimitValid(), 0);
   result->free();
   model->free();
 }

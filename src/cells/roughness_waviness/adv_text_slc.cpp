@@ -236,9 +236,13 @@ AdvTextSlcDC* AdvTextSlcDC::calcCurvInfo() {
   }
   for (size_t i = 0; i < slices_.size(); ++i) {
     *curv_[i] = curvInfo{};
-    if (slices_[i]->count < 3) continue;
+    // A parabola needs three valid points; the places a profile has do not count.
+    if (slices_[i]->count == 0) continue;
     sm_fit_poly(2, slices_[i], curv_[i]);
-    curvValid_ = 1;
+    if (curv_[i]->npoints < 3)
+      curv_[i]->npoints = 0;
+    else
+      curvValid_ = 1;
   }
   return this;
 }
