@@ -166,6 +166,22 @@ ColorMap* ColorMap::setLowMasksFrom(int16_t n, int16_t start) {
   return this;
 }
 
+void ColorMap::maskScales(float* rgb256) {
+  if (!rgb256) return;
+  auto* m = static_cast<ColorMap*>(ColorArray::create(staticClass(), 256));
+  if (!m) return;
+  m->offPalette_ = true;
+  m->setLowMasksFrom(int16_t(kMaskRows[0].size), int16_t(kMaskRows[0].start));
+  m->setHiMasksFrom(int16_t(kMaskRows[1].size), int16_t(kMaskRows[1].start));
+  for (const colorSetRow& row : kMaskRows)
+    for (int32_t i = 0; i < row.size; ++i) {
+      const int32_t index = int32_t(row.start) + i;
+      float* c = rgb256 + 3 * index;
+      c[0] = m->redValueAt(index), c[1] = m->greenValueAt(index), c[2] = m->blueValueAt(index);
+    }
+  m->free();
+}
+
 ColorMap* ColorMap::setSpectrumFrom(int16_t n, int16_t start) {
   if (n == 15) {
     tableColors(uint16_t(start), kBands, 15);
