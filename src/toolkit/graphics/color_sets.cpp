@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "toolkit/graphics/color_map.h"
+#include "runtime/owners.h"
 #include "toolkit/platform/gp_palette.h"
 
 struct colorSetRow {
@@ -168,7 +169,8 @@ ColorMap* ColorMap::setLowMasksFrom(int16_t n, int16_t start) {
 
 void ColorMap::maskScales(float* rgb256) {
   if (!rgb256) return;
-  auto* m = static_cast<ColorMap*>(ColorArray::create(staticClass(), 256));
+  rt::Owned<ColorMap> scratch(static_cast<ColorMap*>(ColorArray::create(staticClass(), 256)));
+  ColorMap* m = scratch.get();
   if (!m) return;
   m->offPalette_ = true;
   m->setLowMasksFrom(int16_t(kMaskRows[0].size), int16_t(kMaskRows[0].start));
@@ -179,7 +181,6 @@ void ColorMap::maskScales(float* rgb256) {
       float* c = rgb256 + 3 * index;
       c[0] = m->redValueAt(index), c[1] = m->greenValueAt(index), c[2] = m->blueValueAt(index);
     }
-  m->free();
 }
 
 ColorMap* ColorMap::setSpectrumFrom(int16_t n, int16_t start) {
