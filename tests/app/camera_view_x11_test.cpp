@@ -242,7 +242,7 @@ class CameraViewOnX : public gptest::X11Fixture<LayerFixture, kScreenW, kScreenH
   }
   // The picture as the X server shows it, for checkPicture: its screen pixels and the colours of
   // the picture's 256 indexes (its memory device's colour table, blue, green, red and a spare byte
-  // each).
+  // each), the mask scales' indexes held to their builders' greys and golds.
   std::string screenArgs(const std::string& name) {
     const xvfb::Xwd s = shot((name + ".xwd").c_str());
     const GraphicBuffer* g = view->view()->imagePtr();
@@ -264,7 +264,7 @@ class CameraViewOnX : public gptest::X11Fixture<LayerFixture, kScreenW, kScreenH
     const std::string screen = dir / (name + ".screen"), colours = dir / "palette.raw";
     std::ofstream(screen, std::ios::binary).write(reinterpret_cast<const char*>(shown.data()), std::streamsize(shown.size() * 4));
     std::ofstream(colours, std::ios::binary).write(reinterpret_cast<const char*>(palette.data()), 256 * 4);
-    return "screen " + screen + " " + colours;
+    return "screen " + screen + " " + colours + " masks";
   }
   // Data (or Fringes) pushed on the editor's panel.
   static void pushData(MaskEditor* e, MaskEdCntrlr::Slot slot = MaskEdCntrlr::kData) { pushOnPanel(e, slot); }
@@ -851,6 +851,8 @@ TEST_F(CameraViewOnX, TheEditorsScreenShowsDataAndFigurePlane) {
   panel->setBasicMode(0);
   e->updateView();
   EXPECT_EQ(checkPicture(e->figurePlane(), "100.5 120.5 30"), "1\n");
+  // Grey levels outside the circle, golds inside it.
+  EXPECT_EQ(checkPicture(e->figurePlane(), "100.5 120.5 30 " + screenArgs("editor")), "1\n");
   const xvfb::Xwd s = shot("editor.xwd");
   // The test mask, undefined, shows nothing; defined with the background outlined it shows the
   // circle's fill in the figure plane on an empty field.

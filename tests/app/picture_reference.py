@@ -15,6 +15,9 @@ With ignore, view pixels within HALF camera pixels of camera point (X, Y) across
 compared either (a fiducial's cross and numbers). With screen, the picture as the X server shows it
 is compared too: SCREEN holds PW x PH little-endian 0x00RRGGBB words, rows from the top (0xFFFFFFFF
 where something else stands over the picture), and PALETTE the 256 colour indexes' 0x00RRGGBB words.
+With masks after them, the mask scales' indexes are held to the colours of their builders in place
+of PALETTE's: 64 black, 65-126 greys (red = green = blue) from 0.2 to 0.95, 192-254 golds from
+(0.55, 0, 0) to (1, 1, 0), both ends included, each component taken as floor(255 v) within 1.
 Prints 1 when the picture equals, else the count of differing pixels and the first of them.
 """
 import sys
@@ -71,8 +74,26 @@ def main(a):
     if rest[:1] == ["screen"]:
         screen = np.fromfile(rest[1], "<u4").reshape(ph, pw).astype(np.int64)
         palette = np.fromfile(rest[2], "<u4").astype(np.int64)
-        want = np.flipud(palette[img & 255])  # the screen's rows run from the top
+        index = np.flipud(img & 255)  # the screen's rows run from the top
+        want = palette[index]
         off = (screen != want) & ~np.flipud(ignore) & (screen != 0xFFFFFFFF)
+        if rest[3:4] == ["masks"]:
+            rgb = np.stack([(palette >> 16) & 255, (palette >> 8) & 255, palette & 255], 1)
+            k = np.arange(62)
+            low = np.floor((0.2 + k * (0.95 - 0.2) / 61) * 255)
+            rgb[64] = 0
+            rgb[65:127] = low[:, None]
+            k = np.arange(63)
+            rgb[192:255, 0] = np.floor((0.55 + k * 0.45 / 62) * 255)
+            rgb[192:255, 1] = np.floor(k / 62 * 255)
+            rgb[192:255, 2] = 0
+            got = np.stack([(screen >> 16) & 255, (screen >> 8) & 255, screen & 255], -1)
+            scale = ((index >= 64) & (index <= 126)) | ((index >= 192) & (index <= 254))
+            near = (np.abs(got - rgb[index]) <= 1).all(-1)
+            grey = (got[..., 0] == got[..., 1]) & (got[..., 1] == got[..., 2])
+            near &= np.where((index >= 64) & (index <= 126), grey, True)
+            off = np.where(scale, ~near, off) & ~np.flipud(ignore) & (screen != 0xFFFFFFFF)
+            want = (rgb[index, 0] << 16) | (rgb[index, 1] << 8) | rgb[index, 2]
         if off.sum():
             y, x = np.argwhere(off)[0]
             print(int(off.sum()), "on the screen, first at row", y, "column", x, "got %06x want %06x" % (screen[y, x], want[y, x]))

@@ -258,6 +258,31 @@ TEST_F(ColorMapTest, RefusedSetSizesAreFatalAndStoreNothing) {
   EXPECT_EQ(rgb(16), (std::vector<int>{64, 64, 64}));
 }
 
+// The mask scales for an 8-bit memory device: black, then greys from 0.2 to 0.95 at 64-126, golds
+// from (0.55, 0, 0) to (1, 1, 0) at 192-254; the rest of the table and the screen's own colours at
+// those indexes (the neons with many colours) stay.
+TEST_F(ColorMapTest, MaskScalesFillATableAndLeaveThePaletteAlone) {
+  make(24);
+  std::vector<std::vector<int>> before;
+  for (int i = 0; i < 256; ++i) before.push_back(rgb(i));
+  std::vector<float> table(256 * 3, -1.0f);
+  ColorMap::maskScales(table.data());
+  for (int i = 0; i < 256; ++i) EXPECT_EQ(rgb(i), before[size_t(i)]) << i;
+  auto at = [&](int i) { return std::vector<float>(table.begin() + 3 * i, table.begin() + 3 * i + 3); };
+  const struct {
+    int index;
+    float r, g, b;
+  } cases[] = {{63, -1, -1, -1}, {64, 0, 0, 0}, {65, 0.2f, 0.2f, 0.2f}, {95, 0.2f + 30 * 0.75f / 61, 0.2f + 30 * 0.75f / 61, 0.2f + 30 * 0.75f / 61},
+               {126, 0.95f, 0.95f, 0.95f}, {127, -1, -1, -1}, {191, -1, -1, -1}, {192, 0.55f, 0, 0},
+               {223, 0.55f + 31 * 0.45f / 62, 0.5f, 0}, {254, 1, 1, 0}, {255, -1, -1, -1}};
+  for (const auto& k : cases) {
+    const std::vector<float> c = at(k.index);
+    EXPECT_NEAR(c[0], k.r, 1e-5) << k.index;
+    EXPECT_NEAR(c[1], k.g, 1e-5) << k.index;
+    EXPECT_NEAR(c[2], k.b, 1e-5) << k.index;
+  }
+}
+
 // The grey set with 256 colours is 64..126; p % is index trunc(64 + 62 p / 100
 // + 0.5): 50 % is 95, 25 % (79.5) rounds up to 80 and 30 % (82.6) to 83, 10 %
 // (70.2) stays 70.

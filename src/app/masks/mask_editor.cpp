@@ -116,6 +116,7 @@ MaskEditor* MaskEditor::newFrom(const rt::Class* cls, rt::Object* client) {
   if (e->maskDevice_ < 0) {
     tb_printf("MaskEditor: gopen failed\n");
   } else {
+    loadMaskColors(e->maskDevice_);
     clip_indicator(e->maskDevice_, 2);
     drawing_mode(e->maskDevice_, 3);
     mapping_mode(e->maskDevice_, 1);

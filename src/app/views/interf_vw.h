@@ -220,6 +220,9 @@ class InterfVw : public StdLayer2 {
   InterfVw* allocResources();
   InterfVw* deallocResources();
   virtual InterfVw* setResources();
+  // An 8-bit memory device the view or its mask editor paints on shows the mask scales: greys
+  // (black first) for the levels outside the figures, golds for those inside.
+  static void loadMaskColors(int device);
   InterfVw* doLayout();
   // The scroller's contents: the whole camera at this zoom, the shown part's start and size, one
   // camera pixel a step (with scroll bars only).

@@ -125,6 +125,7 @@ InterfVw* InterfVw::setResources() {
   if (plotDevice_ >= 0) gclose(plotDevice_);
   plotBuf_ = tg_smd_buffer{};
   plotDevice_ = gopen("/dev/null", 0, "SMDpixel", 64, 8);
+  loadMaskColors(plotDevice_);
   plotBuf_.width = view_.visibleWidth;
   plotBuf_.height = view_.visibleHeight;
   if (plotDevice_ < 0 || tg_smd_alloc(plotDevice_, &plotBuf_) != 0) {
@@ -136,6 +137,15 @@ InterfVw* InterfVw::setResources() {
   picture_g_->mappingMode(1)->drawingMode(3)->clipIndicator(2);
   picture_g_->vdcExtent(view_.realLeft, view_.realBottom, 0, view_.realRight, view_.realTop, 1);
   return this;
+}
+
+void InterfVw::loadMaskColors(int device) {
+  if (device < 0 || inquire_color_table_size(device) != 256) return;
+  // The device's own entries stay for no data (0 and 128) and the outlines (255).
+  std::vector<float> table(256 * 3, 0.0f);
+  ColorMap::maskScales(table.data());
+  define_color_table(device, 64, 63, table.data() + 3 * 64);
+  define_color_table(device, 192, 63, table.data() + 3 * 192);
 }
 
 InterfVw* InterfVw::deallocResources() {

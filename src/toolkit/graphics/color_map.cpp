@@ -135,7 +135,7 @@ int32_t ColorMap::findColorIndex(int32_t index) const {
 }
 
 int32_t ColorMap::setColorAtTo(int32_t index, float r, float g, float b) {
-  if (gp_setcolor(window_record(window_), index, color_byte(r), color_byte(g), color_byte(b)) == -1) return -1;
+  if (!offPalette_ && gp_setcolor(window_record(window_), index, color_byte(r), color_byte(g), color_byte(b)) == -1) return -1;
   return ColorArray::setColorAtTo(index, r, g, b) == -1 ? -1 : 0;
 }
 

@@ -119,6 +119,10 @@ class ColorMap : public ColorArray {
   // The mask scales: the high masks are the golds; the low masks black at start, then greys.
   ColorMap* setHiMasksFrom(int16_t n, int16_t start) { return setGoldsFrom(n, start); }
   ColorMap* setLowMasksFrom(int16_t n, int16_t start);
+  // The two mask scales as an 8-bit memory device shows them: the low masks' colours in entries
+  // 64-126 and the high masks' in 192-254 of a table of 256 red, green, blue triplets, built
+  // without touching the palette; the other entries are left as they are.
+  static void maskScales(float* rgb256);
   ColorMap* setSpectrumFrom(int16_t n, int16_t start);
   ColorMap* setNeonsFrom(int16_t n, int16_t start);
   ColorMap* setPastelsFrom(int16_t n, int16_t start);
@@ -154,6 +158,8 @@ class ColorMap : public ColorArray {
   void tableColors(int32_t start, const float (*table)[3], int32_t n);
 
   DispMedium* window_ = nullptr;
+  // A scratch map whose entries never reach the platform palette.
+  bool offPalette_ = false;
 #define TS_RT_NAMED_FIELD(name, object, inverse) int16_t name##Index_ = 0;
   TS_COLOR_MAP_NAMES(TS_RT_NAMED_FIELD)
 #undef TS_RT_NAMED_FIELD

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "toolkit/graphics/color_map.h"
+#include "runtime/owners.h"
 #include "toolkit/platform/gp_palette.h"
 
 struct colorSetRow {
@@ -164,6 +165,22 @@ ColorMap* ColorMap::setLowMasksFrom(int16_t n, int16_t start) {
   setColorAtTo(uint16_t(start), 0, 0, 0);
   rampColors(n - 1, uint16_t(start) + 1, kLowFrom, kLowTo);
   return this;
+}
+
+void ColorMap::maskScales(float* rgb256) {
+  if (!rgb256) return;
+  rt::Owned<ColorMap> scratch(static_cast<ColorMap*>(ColorArray::create(staticClass(), 256)));
+  ColorMap* m = scratch.get();
+  if (!m) return;
+  m->offPalette_ = true;
+  m->setLowMasksFrom(int16_t(kMaskRows[0].size), int16_t(kMaskRows[0].start));
+  m->setHiMasksFrom(int16_t(kMaskRows[1].size), int16_t(kMaskRows[1].start));
+  for (const colorSetRow& row : kMaskRows)
+    for (int32_t i = 0; i < row.size; ++i) {
+      const int32_t index = int32_t(row.start) + i;
+      float* c = rgb256 + 3 * index;
+      c[0] = m->redValueAt(index), c[1] = m->greenValueAt(index), c[2] = m->blueValueAt(index);
+    }
 }
 
 ColorMap* ColorMap::setSpectrumFrom(int16_t n, int16_t start) {
