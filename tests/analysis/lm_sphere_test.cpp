@@ -183,6 +183,48 @@ TEST(SphereFit, FootprintLowerHalfAndLimits) {
   EXPECT_EQ(fi_sphere_fixed_radius(&m, nullptr, 5e-7f, fit, 1e-5, 1e-9), ERR_PARAM_OUT_OF_RANGE);
 }
 
+// Each radius limit on, and either side of, its edge: the variable fit refuses a pixel larger than
+// the radius's size (the same size is fitted), the fixed fit a size below 1e-6, the surface a
+// size of 1e-6 or less; and a window equal to the map's is inside it.
+TEST(SphereFit, RadiusLimitsAtTheirEdges) {
+  const tb_printf_fn saved = tb_printf;
+  tb_printf = quiet;
+  Map m(W(0, 0, 21, 21));
+  m.fill(5);
+  const float s[3] = {10, 10, 100};
+  ASSERT_EQ(gen_sphere_surface(&m, nullptr, 8.0f, s, 1.0, 1.0), 0);
+  const struct {
+    double pixel;
+    float radius;
+    bool refused;
+  } conic[] = {{0.5, 0.5f, false}, {0.5, -0.5f, false}, {0.50000001, 0.5f, true}, {0.50000001, -0.5f, true}};
+  for (const auto& c : conic) {
+    float r = c.radius, fit[3] = {-1, -1, -1};
+    EXPECT_EQ(fi_conic(&m, nullptr, &r, fit, c.pixel, 1.0) == ERR_PARAM_OUT_OF_RANGE, c.refused) << c.pixel << " " << c.radius;
+  }
+  const struct {
+    float radius;
+    bool fixedRefused, surfaceRefused;
+  } sizes[] = {{0.99e-6f, true, true}, {-0.99e-6f, true, true}, {1e-6f, false, true},
+               {-1e-6f, false, true},  {1.01e-6f, false, false}, {-1.01e-6f, false, false}};
+  for (const auto& c : sizes) {
+    SCOPED_TRACE(c.radius);
+    float fit[3] = {-1, -1, -1};
+    EXPECT_EQ(fi_sphere_fixed_radius(&m, nullptr, c.radius, fit, 1e-7, 1e-9) == ERR_PARAM_OUT_OF_RANGE, c.fixedRefused);
+    Map g(W(0, 0, 5, 5));
+    g.fill(0);
+    EXPECT_EQ(gen_sphere_surface(&g, nullptr, c.radius, s, 1e-7, 1e-9) == ERR_PARAM_OUT_OF_RANGE, c.surfaceRefused);
+  }
+  const windowInfo same = W(0, 0, 21, 21), wider = W(0, 0, 22, 21);
+  EXPECT_EQ(gen_sphere_surface(&m, &same, 8.0f, s, 1.0, 1.0), 0);
+  EXPECT_EQ(gen_sphere_surface(&m, &wider, 8.0f, s, 1.0, 1.0), ERR_IMPROPER_WINDOW);
+  float fit[3];
+  EXPECT_EQ(fi_sphere_fixed_radius(&m, &wider, 8.0f, fit, 1.0, 1.0), ERR_IMPROPER_WINDOW);
+  float r = 8.0f;
+  EXPECT_EQ(fi_conic(&m, &wider, &r, fit, 1.0, 1.0), ERR_IMPROPER_WINDOW);
+  tb_printf = saved;
+}
+
 int always_abort(void*) { return 1; }
 
 TEST(SphereFit, AbortWritesNeitherSphereNorRadius) {

@@ -242,6 +242,74 @@ TEST(TemplateMatch, ParameterAndWindowRefusalsAndAngleSearch) {
   EXPECT_EQ(y, 14);
 }
 
+// The decimations at their limits (16 the coarsest, 1 the finest, the coarsest not below the
+// finest), a sampled template of fewer than 2 by 2 points (a width or height divided by the
+// decimation, rounded down), and a search window at, and one point
+// short of, the template's size or past the image.
+TEST(TemplateMatch, DecimationsAndWindowsAtTheirEdges) {
+  Map image({0, 0, 96, 96}), big({0, 0, 32, 32}), nine({0, 0, 9, 9}), sixteen({0, 0, 16, 16}), fifteen({0, 0, 15, 15});
+  Map thin({0, 0, 1, 9});
+  smooth_surface(&image, 7);
+  cut(&image, 40, 40, &thin);
+  cut(&image, 32, 32, &big);
+  cut(&image, 40, 40, &nine);
+  cut(&image, 40, 40, &sixteen);
+  cut(&image, 40, 40, &fifteen);
+  const struct {
+    const char* what;
+    const Map* t;
+    int32_t D, E;
+    int error;
+  } cases[] = {
+      {"16 and 16", &big, 16, 16, 0},
+      {"17", &big, 17, 16, ERR_PARAM_OUT_OF_RANGE},
+      {"1 and 1", &nine, 1, 1, 0},
+      {"finest 0", &nine, 1, 0, ERR_PARAM_OUT_OF_RANGE},
+      {"coarsest below finest", &nine, 2, 3, ERR_PARAM_OUT_OF_RANGE},
+      {"16 points by 8: 2 by 2", &sixteen, 8, 8, 0},
+      {"15 points by 8: 1 by 1", &fifteen, 8, 8, ERR_IMPROPER_WINDOW},
+      {"a template one point wide, not sampled", &thin, 1, 1, ERR_IMPROPER_WINDOW},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    double score = -1, x = -1, y = -1, angle = -1;
+    EXPECT_EQ(mt_match_template(&image.m, nullptr, &c.t->m, 0, 0, 0, c.D, c.E, 1, &score, &x, &y, &angle), c.error);
+    if (!c.error) {
+      EXPECT_NEAR(score, 1.0, 1e-12);
+    }
+  }
+  double zero = 0;
+  dbl_ary angles{1, 1, &zero};
+  const struct {
+    windowInfo w;
+    int error;
+  } windows[] = {{{40, 40, 9, 9}, 0},
+                 {{40, 40, 8, 9}, ERR_IMPROPER_WINDOW},
+                 {{40, 40, 9, 8}, ERR_IMPROPER_WINDOW},
+                 {{87, 40, 9, 9}, 0},
+                 {{88, 40, 9, 9}, ERR_IMPROPER_WINDOW}};
+  for (const auto& c : windows) {
+    SCOPED_TRACE(c.w.x * 1000 + c.w.width * 10 + c.w.height);
+    double score = -1, x = -1, y = -1, angle = -1;
+    EXPECT_EQ(mt_match_over_angles(&image.m, &nine.m, &c.w, &angles, 1, &score, &x, &y, &angle), c.error);
+    if (c.w.x == 40 && !c.error) {
+      EXPECT_NEAR(score, 1.0, 1e-12);
+      EXPECT_EQ(x, 40 + 4.5);
+      EXPECT_EQ(y, 40 + 4.5);
+    }
+  }
+  // Rotations and extractions refuse what they cannot work on.
+  Map out;
+  datamat empty{};
+  EXPECT_EQ(mt_rotate_about_center(nullptr, &out.m, 5), ERR_INVALID_PARAM);
+  EXPECT_EQ(mt_rotate_about_center(&empty, &out.m, 5), ERR_INVALID_PARAM);
+  EXPECT_EQ(mt_rotate_about_center(&image.m, nullptr, 5), ERR_INVALID_PARAM);
+  const int32_t keep[1] = {2};
+  EXPECT_EQ(mt_extract_regions(&image.m, &image.m, keep, -1, &out.m), ERR_INVALID_PARAM);
+  EXPECT_EQ(mt_extract_regions(&image.m, &image.m, nullptr, 1, &out.m), ERR_INVALID_PARAM);
+  EXPECT_EQ(mt_extract_regions(&image.m, &image.m, keep, 1, &out.m), 0);
+}
+
 TEST(TemplateMatch, ExtractRegionsKeepsTheChosenIds) {
   Map data({0, 0, 4, 3}), ids({1, 0, 4, 3}), out;
   data.fill([](int r, int c) { return 10 * r + c; });

@@ -1386,6 +1386,63 @@ TEST(SnapFringe, LoadedFramesAreProcessedFromTheirCells) {
   EXPECT_DOUBLE_EQ(app->efiHeightPerCount(), 0.5 * 632.8e-9 / 131072);
   EXPECT_EQ(app->dfattrPtr()->discon_filter, 0.0f) << "a filter only for the filtering action";
   EXPECT_EQ(app->dfattrPtr()->wrapped, 0);
+  // Counts per wave by the phase resolution, the filter by the action, the depth by the range.
+  const struct {
+    int32_t phaseRes, action;
+    uint32_t range;
+    double perCount;
+    float filter;
+    int32_t message;
+  } cases[] = {{0, 1, 255, 1.0 / 4096, 60, 0},    {1, 0, 511, 1.0 / 32768, 0, 0}, {1, 2, 256, 1.0 / 32768, 0, 0},
+               {2, 1, 4095, 1.0 / 131072, 60, 0}, {0, 1, 127, 1.0 / 4096, 60, 131}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.range);
+    test_cells::sel(app, "P_PHASE_RES", c.phaseRes);
+    test_cells::sel(app, "P_DISCON_ACTION", c.action);
+    frames.range = c.range;
+    app->connectGiven.discon_filter = -1;
+    app->processEFI(nullptr, &w, &frames, &cv, &cn, nullptr, nullptr, &uiErr);
+    EXPECT_EQ(uiErr, c.message) << cap.text();
+    EXPECT_DOUBLE_EQ(app->efiHeightPerCount(), 0.5 * 632.8e-9 * c.perCount);
+    if (!c.message) {
+      EXPECT_EQ(app->connectGiven.discon_filter, c.filter);
+      EXPECT_EQ(app->connectGiven.discon_action, c.action);
+      EXPECT_EQ(app->connectGiven.phase_res, c.phaseRes);
+    }
+  }
+  test_cells::sel(app, "P_PHASE_RES", 2);
+  test_cells::sel(app, "P_DISCON_ACTION", 2);
+  frames.range = 255;
+  // Without an instrument the data keep their sign when the record asks for sign 0, and are
+  // negated for sign 1.
+  ap->wavelength_in[0] = 632.8e-9f;
+  for (const int32_t sign : {0, 1}) {
+    ap->data_sign = sign;
+    ASSERT_EQ(app->processEFI(nullptr, &w, &frames, &cv, &cn, nullptr, nullptr, &uiErr), 1);
+    const std::vector<int32_t>& connected = app->iterations.back();
+    int compared = 0;
+    for (int i = 0; i < 128 * 128; ++i)
+      if (connected[size_t(i)] != kNoData && connected[size_t(i)] != 0) {
+        ++compared;
+        ASSERT_EQ(cn.matrix[i], sign ? -connected[size_t(i)] : connected[size_t(i)]) << i << " sign " << sign;
+      }
+    EXPECT_GT(compared, 1000);
+  }
+  ap->data_sign = 0;
+  // An error map of another wavelength is scaled to this one beyond one part in a million of
+  // difference, and within it is taken as it is.
+  datamat err{};
+  ASSERT_EQ(dm_resize_data(&err, &w, 0), 0);
+  for (int i = 0; i < 128 * 128; ++i) err.matrix[i] = 1000;
+  for (const double part : {0.8e-6, 1.2e-6, -0.8e-6, -1.2e-6}) {
+    SCOPED_TRACE(part);
+    dfAttr errAttr{};
+    errAttr.wavelength_in = float(632.8e-9 * (1 + part));
+    const float given = errAttr.wavelength_in;
+    ASSERT_EQ(app->processEFI(nullptr, &w, &frames, &cv, &cn, &err, &errAttr, &uiErr), 1) << uiErr;
+    EXPECT_EQ(errAttr.wavelength_in, std::fabs(part) > 1e-6 ? ap->wavelength_in[0] : given);
+  }
+  dm_free_data(&err);
   dm_free_data(&cv);
   dm_free_data(&cn);
   dm_free_ac(&frames);

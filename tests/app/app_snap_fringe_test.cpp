@@ -275,6 +275,15 @@ TEST_F(SnapCal, StartMeasurementsAreTurnedOntoTheirDiagonal) {
       {"-44 degrees, within tolerance: turned by -1", {-44}, {}, 1, -44, -45},
       {"132.5 degrees, within tolerance", {132.5}, {}, 1, 132.5, 135},
       {"-50 degrees, measured again at -46", {-50, -46}, {true}, 2, -46, -45},
+      // The band's four edges, 3 degrees either side of each diagonal.
+      {"-47.9 degrees, inside the band below -45", {-47.9}, {}, 1, -47.9, -45},
+      {"-48.1 degrees, outside the band below -45", {-48.1}, {false}, 1, -48.1, -45},
+      {"-42.1 degrees, inside the band above -45", {-42.1}, {}, 1, -42.1, -45},
+      {"-41.9 degrees, outside the band above -45", {-41.9}, {false}, 1, -41.9, -45},
+      {"132.1 degrees, inside the band below 135", {132.1}, {}, 1, 132.1, 135},
+      {"131.9 degrees, outside the band below 135", {131.9}, {false}, 1, 131.9, 135},
+      {"137.9 degrees, inside the band above 135", {137.9}, {}, 1, 137.9, 135},
+      {"138.1 degrees, outside the band above 135", {138.1}, {false}, 1, 138.1, 135},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.what);
@@ -412,6 +421,11 @@ TEST_F(SnapCal, LineFitsAreNumpysAndTheErrorFileReadsBack) {
   app->shots = {Shot{-45, 700, 70, 0}};
   app->snapMeas2();
   EXPECT_DOUBLE_EQ(app_cells::numberOf(app, "P_EFI_NUM_FRINGES"), 40) << "30 + 2 increments of 5";
+  // Index 2 (its label says 3) shows its measurement; index 1 is still not measured.
+  EXPECT_EQ(doneKey(2), 1);
+  EXPECT_DOUBLE_EQ(number(app->snapCalTiltAngleCell(2)), c().tiltDir[2]);
+  EXPECT_DOUBLE_EQ(number(app->snapCalTiltMagCell(2)), c().tiltMag[2]);
+  EXPECT_EQ(doneKey(1), 0);
   app->shots = {Shot{135, 1000, -100, 0}};
   app->snapMeas4();
   ASSERT_EQ(c().measured[2], 1);
@@ -473,9 +487,39 @@ TEST_F(SnapCal, LineFitsAreNumpysAndTheErrorFileReadsBack) {
     EXPECT_EQ(c().measured[s], 0);
     EXPECT_EQ(c().tiltMag[s], DBL_MAX);
     EXPECT_EQ(doneKey(s), 0);
+    EXPECT_EQ(number(app->snapCalTiltAngleCell(s)), HUGE_VAL) << "no value shown";
+    EXPECT_EQ(number(app->snapCalTiltMagCell(s)), HUGE_VAL) << "no value shown";
   }
   EXPECT_NE(c().fitTilt[6], 0.0);
   EXPECT_NE(c().inB[6], 0.0);
+}
+
+// An increment measurement outside the band is asked about (in its own words); Yes measures again,
+// and a fringe increment of 1 asks for one fringe more at each increment.
+TEST_F(SnapCal, AnIncrementOutsideTheBandIsMeasuredAgainOnYes) {
+  g_answers = {true};
+  app_cells::setNumber(app, "P_EFI_NUM_FRINGES", 30);
+  app_cells::setNumber(app, "P_SNAP_FR_INCREMENT", 1);
+  app->shots = {Shot{-45, 400, 0, 0}};
+  app->snapCalMeasStart();
+  ASSERT_EQ(c().measured[0], 1);
+  for (const double d : {131.9, 138.1, -48.1, -41.9}) {
+    SCOPED_TRACE(d);
+    app->shots = {Shot{d, 700, 0, 0}, Shot{135, 700, 0, 0}};
+    g_answers = {true};
+    g_questions.clear();
+    app->measured = 0;
+    app->snapMeas3();
+    EXPECT_DOUBLE_EQ(app_cells::numberOf(app, "P_EFI_NUM_FRINGES"), 33) << "30 + 3 increments of 1";
+    EXPECT_EQ(app->measured, 2);
+    ASSERT_EQ(g_questions.size(), 1u);
+    char head[32];
+    std::snprintf(head, sizeof head, "Tilt angle is %3.1lf", d);  // the measured direction, to 0.05
+    EXPECT_EQ(g_questions[0].rfind(head, 0), 0u) << g_questions[0];
+    EXPECT_NE(g_questions[0].find(" deg and not within 3 deg tolerance. \nDo you want to repeat measurement?"), std::string::npos);
+    EXPECT_EQ(doneKey(3), 1);
+    EXPECT_NEAR(c().tiltDir[3] * 180 / kPi, 135, 0.05) << "the second measurement is the one kept";
+  }
 }
 
 // Three measurements of one tilt leave the lines undetermined: every coefficient 0.

@@ -91,6 +91,11 @@ TEST_F(CameraView, FitsEachCameraByItsLayoutCase) {
   EXPECT_EQ(InterfVw::fitZoom(10, 640), 32);
   EXPECT_EQ(InterfVw::fitZoom(1024, 776), -2) << "reduced at least by 2";
   EXPECT_EQ(InterfVw::fitZoom(2000, 640), -3);
+  // A camera that just fits is not reduced; one pixel more is reduced by 2.
+  EXPECT_EQ(InterfVw::fitZoom(640, 640), 1);
+  EXPECT_EQ(InterfVw::fitZoom(641, 640), -2);
+  EXPECT_EQ(InterfVw::fitZoom(214, 640), 3) << "2.99 to the nearest";
+  EXPECT_EQ(InterfVw::fitZoom(257, 640), 2) << "2.49 to the nearest";
   picture = rt::make<BorderLayer>();
   picture->borderWidth(3);
   view->pictureLayer(picture);
@@ -109,6 +114,15 @@ TEST_F(CameraView, FitsEachCameraByItsLayoutCase) {
       {"D: 700 x 400 keeps zoom 1", 700, 400, 0, 0, 1, 32, 700 + frame, 400 + frame, 700, 400},
       {"a camera lower than 200 and narrower than the panel", 640, 40, 700, 0, 1, 32, 700 + frame, 200 + frame, 640,
        40},
+      // Each case's edges: A only for sizes that divide the 640 x 480 room, B for 480 x 160 only,
+      // C up to 640 x 576, D beyond.
+      {"A: 160 x 160, the height's fit wins", 160, 160, 0, 0, 3, 32, 480 + frame, 480 + frame, 480, 480},
+      {"C: 160 x 200, 480 not divided", 160, 200, 0, 0, 3, 32, 480 + frame, 600 + frame, 480, 600},
+      {"C: 480 x 161, not B", 480, 161, 0, 0, 1, 32, 480 + frame, 200 + frame, 480, 161},
+      {"C: 640 x 576 at the edge", 640, 576, 0, 0, 1, 32, 640 + frame, 576 + frame, 640, 576},
+      {"D: 640 x 577 beyond it", 640, 577, 0, 0, -2, 32, 320 + frame, 288 + frame, 320, 288},
+      {"D: 641 x 100", 641, 100, 0, 0, 1, 32, 641 + frame, 200 + frame, 641, 100},
+      {"D: 1023 wide, halved, zooms in to 32", 1023, 100, 0, 0, -2, 32, 511 + frame, 200 + frame, 511, 50},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -259,6 +273,19 @@ TEST_F(CameraView, KeepsItsCameraRecordAndLateralUnits) {
   EXPECT_EQ(c.cameraWindow.width, 640);
   camera(640, 480, 7.4e-6f);
   EXPECT_EQ(view->cameraChanged(), 0) << "the same camera again";
+  // Pixel sizes two floats apart (0.93e-9 mm, as stored) are the same camera; three floats apart
+  // (1.4e-9 mm) a new one.
+  float nearby = 7.4e-6f;
+  for (int i = 0; i < 2; ++i) nearby = std::nextafter(nearby, 1.0f);
+  camera(640, 480, nearby);
+  EXPECT_EQ(view->cameraChanged(), 0) << "less than 1e-9 mm";
+  camera(640, 480, 7.4e-6f);
+  camera(640, 480, std::nextafter(nearby, 1.0f));
+  EXPECT_EQ(view->cameraChanged(), 1) << "more than 1e-9 mm";
+  camera(640, 480, 7.4e-6f);
+  camera(640, 481, 7.4e-6f);
+  EXPECT_EQ(view->cameraChanged(), 1) << "another size";
+  camera(640, 480, 7.4e-6f);
   // Pixels that are not square are refused: the record and the program stay.
   client->cam = cameraParams{7.4e-6f, 7.5e-6f, 320, 240};
   EXPECT_EQ(view->setCameraInfo(), 0);
@@ -286,6 +313,18 @@ TEST_F(CameraView, KeepsItsCameraRecordAndLateralUnits) {
   EXPECT_EQ(view->sigDecPlacesFor(19), 3) << "0.0011 mm shown to three places";
   EXPECT_NEAR(view->minLateralVal(), 0.0011, 1e-9);
   EXPECT_EQ(view->sigDecPlacesFor(101), 0);
+  // Decimal places from log10 of one pixel's size in the unit, 1e-6 short of a whole power.
+  const struct {
+    double metres;
+    int32_t unit, places;
+  } places[] = {{1e-6, 19, 3}, {1e-5, 19, 2}, {9.9e-6, 19, 3}, {1e-6, 20, 2}, {1e-6, 18, 0}, {2e-7, 18, 1}};
+  for (const auto& c : places) {
+    client->dataRes = c.metres;
+    view->setResolution();
+    EXPECT_EQ(view->sigDecPlacesFor(c.unit), c.places) << c.metres << " in " << c.unit;
+  }
+  client->dataRes = 1.1e-6;
+  view->setResolution();
   EXPECT_DOUBLE_EQ(view->convertInTo(1, 19, 20), 1 / 0.0254);
   EXPECT_EQ(view->convertInTo(1, 19, 101), kNoValue);
   EXPECT_EQ(view->convertInTo(5, 101, 101), 5);

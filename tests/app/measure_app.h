@@ -72,6 +72,7 @@ class MeasureApp : public App2 {
   int32_t phaseConnect(datamat* guide, int32_t kind, datamat* phase, datamat* out, connectParms* parms,
                        regionList* list, shortmat* regionMap) override {
     guideKind = kind;
+    connectGiven = *parms;
     guideValues.clear();
     if (guide && guide->matrix)
       guideValues.assign(guide->matrix, guide->matrix + int64_t(guide->window.width) * guide->window.height);
@@ -87,6 +88,8 @@ class MeasureApp : public App2 {
   // The guide of the last connection: its kind and values (none without one).
   int32_t guideKind = -1;
   std::vector<int32_t> guideValues;
+  // The connection settings the last connection was given.
+  connectParms connectGiven{};
   // The focus and tilt procedures: the base's, or one that records what it was given, reports
   // what it found and answers `answer`.
   bool ownProcedures = false;

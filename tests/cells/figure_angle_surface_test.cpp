@@ -183,9 +183,16 @@ TEST_F(AngleSurface, FitsInWorldOrientationAndEachRemovalAgainstNumpy) {
     int32_t key;
     int column;  // of the residual PVs
   } const rows[] = {{"nothing", 0, 0}, {"piston", 1, 1}, {"plane", 3, 2}, {"sphere", 7, 3}, {"cylinder", 15, 4}};
+  // A new map trims nothing, from every edge, and removes the plane.
+  EXPECT_EQ(param<NumPC>("P_TRIM_CNT")->number(), 0);
+  EXPECT_EQ(param<SelPC>("P_TRIM_MODE")->selectionKey(), 0);
+  EXPECT_EQ(param<SurfPC>("P_REM_SURF_TYPE")->selectionKey(), 3);
+  param<NumPC>("P_TRIM_CNT")->number(-1);
+  EXPECT_EQ(param<NumPC>("P_TRIM_CNT")->number(), 0) << "no fewer than 0 passes";
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     param<SurfPC>("P_REM_SURF_TYPE")->selectionKey(r.key);
+    ASSERT_EQ(param<SurfPC>("P_REM_SURF_TYPE")->selectionKey(), r.key);
     ASSERT_TRUE(run()) << app->errorNum();
     EXPECT_NEAR(map->peakvalInfoPtr()->pv, want.pv[size_t(r.column)], 1);
     EXPECT_EQ(param<SurfPC>("A_REM_SURF_TYPE")->selectionKey(), r.key);
@@ -240,6 +247,30 @@ TEST_F(AngleSurface, AWholeImageReferenceIsTheWholeData) {
   const auto* test = static_cast<const surfInfo*>(angles->perform(rt::sel<"plnSurfInfoPtr">).ptr());
   ASSERT_NE(test, nullptr);
   EXPECT_NEAR(test->x_coef, -34.8431, 1e-3);
+  // That part lies above the disk's plane: removing the piston takes its level away, as the
+  // plane's removal does; nothing removed keeps it.
+  const auto mean = [&] {
+    const datamat* m = map->datamatPtr();
+    double sum = 0;
+    int n = 0;
+    for (int i = 0; i < m->window.width * m->window.height; ++i)
+      if (m->matrix[i] != kNoData) sum += m->matrix[i], ++n;
+    return n ? sum / n : HUGE_VAL;
+  };
+  const struct {
+    int32_t key;
+    bool level;
+  } removals[] = {{0, true}, {1, false}, {3, false}};
+  for (const auto& r : removals) {
+    SCOPED_TRACE(r.key);
+    param<SurfPC>("P_REM_SURF_TYPE")->selectionKey(r.key);
+    ASSERT_TRUE(run()) << app->errorNum();
+    if (r.level) {
+      EXPECT_GT(std::fabs(mean()), 100);
+    } else {
+      EXPECT_LT(std::fabs(mean()), 1);
+    }
+  }
 }
 
 TEST_F(AngleSurface, TrimsTheEdgesAndOutsideLeavesAHoleAlone) {
@@ -265,10 +296,11 @@ TEST_F(AngleSurface, TrimsTheEdgesAndOutsideLeavesAHoleAlone) {
     const char* name;
     int32_t mode;
     bool holeGrows;
-  } const rows[] = {{"outside only", 1, false}, {"every edge", 0, true}};
+    int passes;
+  } const rows[] = {{"outside only", 1, false, 2}, {"every edge", 0, true, 2}, {"one pass from every edge", 0, true, 1}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
-    param<NumPC>("P_TRIM_CNT")->number(2);
+    param<NumPC>("P_TRIM_CNT")->number(r.passes);
     param<SelPC>("P_TRIM_MODE")->selectionKey(r.mode);
     EXPECT_TRUE(map->dataStale());
     ASSERT_TRUE(run()) << app->errorNum();
@@ -277,7 +309,7 @@ TEST_F(AngleSurface, TrimsTheEdgesAndOutsideLeavesAHoleAlone) {
       EXPECT_LT(count(nearHole), holeRing);
     else
       EXPECT_EQ(count(nearHole), holeRing);
-    EXPECT_EQ(param<NumPC>("A_TRIM_CNT")->number(), 2);
+    EXPECT_EQ(param<NumPC>("A_TRIM_CNT")->number(), r.passes);
     EXPECT_EQ(param<SelPC>("A_TRIM_MODE")->selectionKey(), r.mode);
   }
 }

@@ -422,6 +422,24 @@ TEST_F(RadiusGroups, DistanceMovedAndTheRadiiCorrectedByTheNullErrors) {
     EXPECT_NEAR(member_value(nulls, "D_CATSEYE_FOCUS_ERR"), r.catFocus / 100, 1e-7);
   }
   EXPECT_GT(catseye->requests, 0);
+  // Each measurement's own multipliers scale its null errors: the confocal power by 2 and focus
+  // by 3, the cat's eye power by 0.5 and focus by 4; a sequence of -1 is no sequence.
+  app->con.rad_crv_measure_seq = 0;
+  app->con.rad_crv_pwr_cal_factor = app->con.rad_crv_foc_cal_factor = 1;
+  app->con.rad_crv_value_a = 2, app->con.rad_crv_value_b = 3;
+  app->cat.rad_crv_value_a = 0.5f, app->cat.rad_crv_value_b = 4;
+  confocal->fit.x2y2_coef = 5.0 / 100, catseye->fit.x2y2_coef = 2.0 / 100;
+  confocal->seid.focusMag = 2, catseye->seid.focusMag = 1;
+  EXPECT_NEAR(member_value(radius, "D_CONFOCAL_POWER_ERR"), 2 * 0.05, 1e-7);
+  EXPECT_NEAR(member_value(radius, "D_CONFOCAL_FOCUS_ERR"), 3 * 0.02, 1e-7);
+  EXPECT_NEAR(member_value(radius, "D_RADIUS_CURVATURE_POWER"), 0.25 + 0.5 * 0.02 - 2 * 0.05, 1e-6);
+  EXPECT_NEAR(member_value(radius, "D_RADIUS_CURVATURE_FOCUS"), 0.25 + 4 * 0.01 - 3 * 0.02, 1e-6);
+  EXPECT_NEAR(member_value(nulls, "D_CATSEYE_POWER_ERR"), 0.5 * 0.02, 1e-7);
+  EXPECT_NEAR(member_value(nulls, "D_CATSEYE_FOCUS_ERR"), 4 * 0.01, 1e-7);
+  EXPECT_NEAR(member_value(nulls, "D_CATSEYE_PWR_ERR_MULTIPLIER"), 0.5, 1e-7);
+  EXPECT_NEAR(member_value(radius, "D_FOC_ERR_MULTIPLIER"), 3, 1e-7);
+  app->con.rad_crv_measure_seq = -1;
+  EXPECT_TRUE(is_no_value(member_value(radius, "D_CONFOCAL_DISTANCE_MOVED")));
 }
 
 TEST_F(RadiusGroups, EitherDataSetMissingLeavesBothGroupsInvalid) {

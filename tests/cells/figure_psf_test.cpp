@@ -195,6 +195,24 @@ TEST_F(PsfMap, HighResolutionShowsTheCentre) {
   EXPECT_NEAR(first - 32, 1.22 * 1024 / 64, 1.0);
 }
 
+// The map's width by the numeric aperture: wavelength x 32 / (2 NA) micrometres above 1e-10,
+// 16 wavelengths over the aperture at exactly 0, none at or below 1e-10 otherwise.
+TEST_F(PsfMap, TheWidthFollowsTheNumericAperture) {
+  wavefront(0, 0);
+  size(64);
+  const struct {
+    double na, width;
+  } rows[] = {{0.1, 0.6328 * 32 / 0.2}, {0.2, 0.6328 * 32 / 0.4}, {0, 16}, {1e-10, 0}, {-0.1, 0}, {-1e-11, 0},
+              {2e-10, 0.6328 * 32 / 4e-10}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.na);
+    app->na = r.na;
+    computed();
+    EXPECT_NEAR(psf->psf().extent, r.width, 1e-9 * std::max(1.0, r.width));
+    EXPECT_EQ(psf->psf().numeric_aperture, r.na);
+  }
+}
+
 // The saved text: n lines of n numbers that numpy reads, the largest the Strehl ratio; a cell not
 // computed refuses.
 TEST_F(PsfMap, SavedTextReadsAsTheStrehlScaledMap) {

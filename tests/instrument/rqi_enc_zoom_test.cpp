@@ -2,6 +2,7 @@
 // piecewise-linear conversions, moves kept to the programmed limits, the lock and the firmware.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -72,6 +73,55 @@ TEST(RqiEncZoom, CalibrationFileRules) {
   const std::string missing = dir / "none.txt";
   EXPECT_EQ(ERR_RQI_ENC_ZOOM_CANT_OPEN_CAL_FILE, rqi_enc_zoom_read_cal_file(missing.c_str(), &none, msg));
   EXPECT_EQ(" Cannot open RQI encoded zoom magnification calibration file \"" + missing + "\" \n", std::string(msg));
+}
+
+// Files just inside and just outside each rule: 100 pairs, magnifications 0.5 and 6, position 0
+// and the largest single-precision number, a line of 512 characters; and the order of the
+// magnifications.
+TEST(RqiEncZoom, CalibrationFileRulesAtTheirEdges) {
+  TempDir dir;
+  std::string hundred = "title 1 2 3\n";
+  for (int i = 1; i <= 100; ++i) hundred += std::to_string(i * 10) + " " + std::to_string(0.5 + i * 0.01) + "\n";
+  std::string line512 = "1000 1";
+  line512.resize(512, ' ');
+  std::string line513 = line512 + " ";
+  struct Case {
+    const char* name;
+    std::string body;
+    int pairs;  // 0: refused with the detail
+    std::string detail;
+  } cases[] = {
+      {"100 pairs", hundred, 100, ""},
+      {"magnifications 0.5 and 6", "t\n0 0.5\n2000 6\n", 2, ""},
+      {"magnification 0.499", "t\n0 0.499\n2000 6\n", 0, " Magnification value is out of range [0.5,6] \n Error in line 2: \n  0 0.499 \n"},
+      {"magnification 6.001", "t\n0 1\n2000 6.001\n", 0, " Magnification value is out of range [0.5,6] \n Error in line 3: \n  2000 6.001 \n"},
+      {"the largest position", "t\n0 1\n3.4028234663852886e38 2\n", 2, ""},
+      {"a position past the largest", "t\n0 1\n3.41e38 2\n", 0, " Magnitude of number is unreasonable. \n Error in line 3"},
+      {"a magnification past the largest", "t\n0 1\n5 -3.41e38\n", 0, " Magnitude of number is unreasonable. \n Error in line 3"},
+      {"position -0.001", "t\n-0.001 1\n1000 2\n", 0, " Position value is out of range [0,3.40282e+38] \n Error in line 2"},
+      {"a line of 512 characters", "t\n" + line512 + "\n2000 2\n", 2, ""},
+      {"a line of 513 characters", "t\n" + line513 + "\n2000 2\n", 0, " Line longer than 512 characters \n Error in line 2 \n"},
+      {"equal magnifications", "t\n1000 2\n2000 2\n", 0,
+       " Magnification values are not in strictly increasing order. \n Error in line 3: \n  2000 2 \n"},
+      {"a falling magnification", "t\n1000 2\n2000 1.5\n", 0,
+       " Magnification values are not in strictly increasing order. \n Error in line 3: \n  2000 1.5 \n"},
+      {"an empty file", "", 0, " Too few position and magnification value pairs (minimum is 2) \n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = write_file(dir, c.body);
+    flt_pnt2_ary pairs{};
+    char msg[kEncZoomMsgBytes] = {};
+    const int err = rqi_enc_zoom_read_cal_file(path.c_str(), &pairs, msg);
+    if (c.pairs) {
+      EXPECT_EQ(0, err) << msg;
+      EXPECT_EQ(c.pairs, pairs.count);
+    } else {
+      EXPECT_EQ(ERR_RQI_ENC_ZOOM_INVALID_CAL_FILE, err);
+      EXPECT_NE(std::string::npos, std::string(msg).find(c.detail)) << msg;
+    }
+    dm_free_flt_pnt2_ary(&pairs);
+  }
 }
 
 struct Zoom {
@@ -157,6 +207,90 @@ TEST(RqiEncZoom, MovesKeepToTheProgrammedLimits) {
   EXPECT_NE(std::string::npos, log.text().find("rqi_enc_zoom_move_to_pos: ERR_RQI_ENC_ZOOM_MOVE_TIMEOUT, targ_pos = 4000"));
 }
 
+// The magnification now keeps a reading to the programmed limits as a move keeps its target:
+// within 100 counts it is clamped, beyond it refused; a node whose backlash compensation is not
+// done gives no reading.
+TEST(RqiEncZoom, ReadingsKeepToTheProgrammedLimits) {
+  Zoom z;
+  sysInfo* si = z.si.get();
+  char msg[kEncZoomMsgBytes] = {};
+  struct Case {
+    int32_t at;
+    int error;
+    double mag;
+  } cases[] = {{899, ERR_RQI_ENC_ZOOM_POS_OUT_OF_RANGE_LOW, 0}, {900, 0, 1.0},  {1500, 0, 1.5},
+               {50100, 0, 98.0},                                {50101, ERR_RQI_ENC_ZOOM_POS_OUT_OF_RANGE_HIGH, 0}};
+  for (const Case& c : cases) {
+    z.sim.set<int32_t>(64, 0x6064, 0, c.at);
+    double mag = -1;
+    EXPECT_EQ(c.error, rqi_enc_zoom_get_cur_mag(si, 3, &mag, msg)) << c.at;
+    EXPECT_DOUBLE_EQ(c.mag, mag) << c.at;
+  }
+  z.sim.set<uint8_t>(64, 0x200F, 0, 1);  // in position, compensation not done
+  double pos = -1;
+  EXPECT_EQ(ERR_RQI_ENC_ZOOM_BACKLASH_COMP, rqi_enc_zoom_get_cur_hw_pos(5, &pos));
+  EXPECT_EQ(0, pos);
+}
+
+// How a move ends by the node's two status bytes: a limit (bit 6 or 7) before a following error
+// (bit 2) before not in position (bit 0 clear); every end back in the wand's mode.
+TEST(RqiEncZoom, AMoveEndsByTheNodesStatus) {
+  Zoom z;
+  sysInfo* si = z.si.get();
+  char msg[kEncZoomMsgBytes] = {};
+  struct Case {
+    uint8_t motion, position;
+    int error;
+  } cases[] = {{0x00, 0x03, 0},
+               {0x40, 0x03, ERR_RQI_ENC_ZOOM_MOVE_HIT_LIMIT},
+               {0x80, 0x03, ERR_RQI_ENC_ZOOM_MOVE_HIT_LIMIT},
+               {0xC4, 0x02, ERR_RQI_ENC_ZOOM_MOVE_HIT_LIMIT},
+               {0x04, 0x02, ERR_RQI_ENC_ZOOM_MOVE_FOLLOWING_ERROR},
+               {0x04, 0x03, ERR_RQI_ENC_ZOOM_MOVE_FOLLOWING_ERROR},
+               {0x00, 0x02, ERR_RQI_ENC_ZOOM_MOVE_NOT_IN_POSITION},
+               {0x39, 0x03, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.motion) * 256 + c.position);
+    z.sim.set<uint8_t>(64, 0x2001, 0, c.motion);
+    z.sim.set<uint8_t>(64, 0x200F, 0, c.position);
+    z.sim.set<uint8_t>(64, 0x2002, 0, 3);
+    EXPECT_EQ(c.error, rqi_enc_zoom_move_to_pos(si, 2000, msg));
+    EXPECT_EQ(3u, le(z.sim.object(64, 0x2002, 0)));
+    EXPECT_EQ(55000u, le(z.sim.object(64, 0x607D, 2))) << "the wand's limits again";
+  }
+  // Already in program mode: the move leaves the mode as it was.
+  z.sim.set<uint8_t>(64, 0x2001, 0, 0);
+  z.sim.set<uint8_t>(64, 0x200F, 0, 3);
+  z.sim.set<uint8_t>(64, 0x2002, 0, 4);
+  z.sim.clear_log();
+  EXPECT_EQ(0, rqi_enc_zoom_move_to_pos(si, 2100, msg));
+  EXPECT_EQ(4u, le(z.sim.object(64, 0x2002, 0)));
+  EXPECT_EQ(2100, z.at());
+  // The smallest magnification: the low limit, else position 0; the range as positions.
+  z.sim.set<uint8_t>(64, 0x2002, 0, 3);
+  ASSERT_EQ(0, rqi_enc_zoom_set_min_mag(si, msg));
+  EXPECT_EQ(1000, z.at());
+  double low = -1, high = -1;
+  ASSERT_EQ(0, rqi_enc_zoom_get_mag_range(si, 0, &low, &high, msg));
+  EXPECT_EQ(1000, low);
+  EXPECT_EQ(50000, high);
+  si->encZoom->progLimLow = 0;
+  ASSERT_EQ(0, rqi_enc_zoom_set_min_mag(si, msg));
+  EXPECT_EQ(0, z.at());
+  ASSERT_EQ(0, rqi_enc_zoom_get_mag_range(si, 0, &low, &high, msg));
+  EXPECT_EQ(0, low);
+  EXPECT_EQ(50000, high);
+  // Locking takes the node from the wand: program mode with no software limits, until unlocked.
+  ASSERT_EQ(0, rqi_enc_zoom_lock(si, 1));
+  EXPECT_EQ(4u, le(z.sim.object(64, 0x2002, 0)));
+  EXPECT_EQ(0u, le(z.sim.object(64, 0x607D, 1)));
+  EXPECT_EQ(0u, le(z.sim.object(64, 0x607D, 2)));
+  ASSERT_EQ(0, rqi_enc_zoom_lock(si, 0));
+  EXPECT_EQ(3u, le(z.sim.object(64, 0x2002, 0)));
+  EXPECT_EQ(500u, le(z.sim.object(64, 0x607D, 1)));
+  EXPECT_EQ(55000u, le(z.sim.object(64, 0x607D, 2)));
+}
+
 TEST(RqiEncZoom, RangeAndFirmware) {
   Zoom z;
   sysInfo* si = z.si.get();
@@ -174,13 +308,17 @@ TEST(RqiEncZoom, RangeAndFirmware) {
   struct Case {
     uint32_t version;
     int error;
-  } firmware[] = {{0x00040002, ERR_RQI_ENC_ZOOM_FIRMWARE_VERSION_OLD}, {0x00040003, 0}, {0x00050000, 0}};
+  } firmware[] = {{0x00040002, ERR_RQI_ENC_ZOOM_FIRMWARE_VERSION_OLD}, {0x00040003, 0}, {0x00050000, 0},
+                  {0x00030009, ERR_RQI_ENC_ZOOM_FIRMWARE_VERSION_OLD}, {0x00040010, 0}};
   for (const Case& c : firmware) {
     z.sim.set<uint32_t>(64, 0x1018, 3, c.version);
     CapturePrintf log;
     EXPECT_EQ(c.error, rqi_enc_zoom_check_firmware(si));
     if (c.error) {
-      EXPECT_EQ("RQI encoded zoom firmware version 4.2 is old; version 4.3 or later is required\n", log.text());
+      char line[96];
+      std::snprintf(line, sizeof line, "RQI encoded zoom firmware version %u.%u is old; version 4.3 or later is required\n",
+                    c.version >> 16, c.version & 0xFFFF);
+      EXPECT_EQ(line, log.text());
     }
   }
   // A calibration that cannot be found: not an error at initialisation, but for a conversion.

@@ -147,6 +147,23 @@ TEST(ZDmiMoves, ConvergesOrGivesUp) {
   }
 }
 
+// A first reading within the target tolerance moves nothing; a negative looser tolerance is none.
+TEST(ZDmiMoves, AlreadyThereOrNoLooserTolerance) {
+  {
+    ZRig rig;
+    rig.si()->intfRadiusScale = sysRadiusScale{1, 1, 0.0005, 0, 10, 0};
+    double mm = 0;
+    ASSERT_EQ(mc_read_stepnet_settled(rig.si(), false, &mm), 0);
+    EXPECT_EQ(mc_move_z_dmi(rig.si(), mm + 0.0004), 0);
+    EXPECT_TRUE(rig.z_moves().empty()) << rig.motion.log();
+  }
+  ZRig rig(Mechanics{0, 0.3, {}});
+  rig.si()->intfRadiusScale = sysRadiusScale{1, 1, 0.0005, 0, 1, -1};
+  CapturePrintf log;
+  EXPECT_EQ(mc_move_z_dmi(rig.si(), 0.5), ERR_MC_MISC);
+  EXPECT_NE(log.text().find(", targTol = 0.0005, numAdjust >= 1\n"), std::string::npos) << log.text();
+}
+
 // With a backlash of 0.05 mm a correction of +0.02 mm overshoots by 0.02 mm and comes back.
 TEST(ZDmiMoves, BacklashTakeUp) {
   ZRig rig;
@@ -171,6 +188,8 @@ TEST(ZDmiMoves, SettledReads) {
       {"still: one wait", 0, 0.25},
       {"0.0005 mm apart: one wait", 0.0005e-3 / 0.25, 0.25},
       {"drifting 0.0025 mm a wait: five readings", 0.0025e-3 / 0.25, 1.0},
+      {"0.00099 mm apart: one wait", 0.00099e-3 / 0.25, 0.25},
+      {"0.00101 mm apart: five readings", 0.00101e-3 / 0.25, 1.0},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -216,7 +235,11 @@ TEST(ZDmiMoves, SmartZHome) {
     bool homed_first;
     bool searched;
   };
-  const Row rows[] = {{4, true, true}, {23, true, true}, {17, true, true}, {1, true, false}, {1, false, true}};
+  const Row rows[] = {{4, true, true},   {23, true, true},  {17, true, true},  {1, true, false},  {1, false, true},
+                      // The edges of the controller-homed ranges 4-7, 11-13, 19-23 and 27-35.
+                      {3, true, false},  {7, true, true},   {8, true, false},  {10, true, false}, {11, true, true},
+                      {13, true, true},  {14, true, false}, {16, true, false}, {18, true, false}, {19, true, true},
+                      {24, true, false}, {26, true, false}, {27, true, true},  {35, true, true},  {36, true, false}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.system_type);
     ZRig rig;

@@ -156,6 +156,27 @@ TEST(Geometric, TurnsAboutTheCentreAndAboutPoints) {
   for (XY p : start) want.push_back(turned(p, {2, 1}, -0.25));
   expectNear(vertices(g), want, "rotateTo another");
   g->free();
+  // The stored sum takes a turn reduced only from outside (-pi, pi]; rotateTo compares with that
+  // unreduced sum, so a sum of 9 asked for its own reduced angle turns by the difference.
+  const struct {
+    float turn;
+    double stored;
+  } direct[] = {{7.0f, 7 - 2 * kPi}, {-7.0f, -(7 - 2 * kPi)}, {3.0f, 3}, {-3.0f, -3}, {4.0f, 4}};
+  for (const auto& d : direct) {
+    Geometric* h = rectangleShape();
+    h->rotatePointsBy(d.turn);
+    EXPECT_NEAR(h->storedRotation(), d.stored, 1e-5) << d.turn;
+    h->free();
+  }
+  g = rectangleShape();
+  for (int i = 0; i < 3; ++i) g->rotateBy(3.0f);
+  ASSERT_NEAR(g->storedRotation(), 9, 1e-5);
+  g->rotateTo(9.0f);
+  EXPECT_NEAR(g->storedRotation(), 9 - 2 * kPi, 1e-5) << "turned by the reduced angle less the stored sum";
+  want.clear();
+  for (XY p : start) want.push_back(turned(p, {2, 1}, 9 - 2 * kPi));
+  expectNear(vertices(g), want, "rotateTo after three turns");
+  g->free();
   // About another point: vertices and centre turn, the rotation stays.
   g = rectangleShape();
   PointF p(10, 0);

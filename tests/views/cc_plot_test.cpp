@@ -178,6 +178,10 @@ TEST_F(ControlChart, EqualValuesFixedLimitsAndTheLegend) {
       {"fixed UCL", {1, 2, 3}, 4, 1, 0, 10, 0, 0.8, 11, 10, kEmpty, "UCL = 10"},
       {"fixed LCL", {1, 2, 3}, 4, 0, 1, 0, -10, -11, 3.2, kEmpty, -10, "LCL = -10"},
       {"fixed none", {1, 2, 3}, 4, 0, 0, 0, 0, 0.8, 3.2, kEmpty, kEmpty, ""},
+      // Equal fixed limits: 10 % of the limit's size beyond it.
+      {"fixed equal", {1, 2, 3}, 4, 1, 1, 10, 10, 0.8, 11, 10, 10, "UCL = 10  LCL = 10"},
+      {"fixed equal below", {1, 2, 3}, 4, 1, 1, -10, -10, -11, 3.2, -10, -10, "UCL = -10  LCL = -10"},
+      {"equal negatives", {-5, -5}, 1, 0, 0, 0, 0, -5.5, -4.5, kEmpty, kEmpty, ""},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -218,10 +222,38 @@ TEST_F(ControlChart, TickLabelsFallOnWholeMeasurements) {
   } rows[] = {{1, 9, 5, "%0.0f"}, {1, 11, 5, "%0.1f"}, {2, 11, 5, "%0.0f"}, {1, 7, 7, "%0.0f"}, {0, 8, 7, "%0.1f"}};
   for (const Row& r : rows)
     EXPECT_STREQ(CCPlotVw::xTickFormatFor(r.tickType, r.points, r.ticks), r.format) << r.points << " " << r.ticks;
+  // The tick counts by the plot area's height to its width: above 1, below 0.6, between.
+  const struct {
+    int W, H, xTicks, yTicks;
+  } areas[] = {{300, 300, 5, 7}, {300, 303, 3, 7}, {300, 180, 5, 7}, {300, 177, 5, 5}};
+  for (const auto& a : areas) {
+    CCPlotVw* v = chart({1, 2, 3}, 3, a.W, a.H);
+    EXPECT_EQ(v->xMajorTicks(), a.xTicks) << a.H;
+    EXPECT_EQ(v->yMajorTicks(), a.yTicks) << a.H;
+  }
   CCPlotVw* v = chart({4}, 3);
   EXPECT_EQ(v->xAxisMax(), 2.0) << "one slot spans 1 .. 2";
   v = chart({4, 5, 6, 5, 4, 5, 6, 5, 4}, 3, 300, 200);
   EXPECT_STREQ(v->xTickFormat(), "%0.0f");
+}
+
+// A new configuration limits at 3 sigma with no precision chosen; a precision given in minutes or
+// seconds of arc is kept with one place more, in any other unit as given.
+TEST_F(ControlChart, NewChartsAndPrecisionsInTheirUnits) {
+  chart({1, 2, 3}, 3);
+  auto* fresh = static_cast<CCPlotVwCfg*>(Config::createInterfaceFor(chart_->configClass(), chart_, nullptr));
+  EXPECT_EQ(fresh->cLineMode(), 3);
+  EXPECT_EQ(fresh->yPrec(), 26u);
+  fresh->free();
+  const int32_t own = chart_->internalYUnits();
+  ASSERT_TRUE(own < 30 || own > 33) << own;
+  const struct {
+    int32_t units, kept;
+  } rows[] = {{own, 3}, {30, 3}, {31, 4}, {32, 4}, {33, 3}};
+  for (const auto& r : rows) {
+    chart_->internalYPrecInUnits(3, r.units);
+    EXPECT_EQ(chart_->internalYPrec(), r.kept) << r.units;
+  }
 }
 
 TEST_F(ControlChart, PanelStepsTheLimitModeAndSetsIt) {

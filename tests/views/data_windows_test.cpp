@@ -15,6 +15,7 @@
 #include "cells/spectrum/radon_profile_cell.h"
 #include "cells/spectrum/spectrum_map_cell.h"
 #include "model/cells/data_set.h"
+#include "model/startup/startup_options.h"
 #include "model/startup/startup_services.h"
 #include "results/numeric/bool_dc.h"
 #include "runtime/archive/ascii_filer.h"
@@ -301,6 +302,68 @@ TEST_F(ItemWindows, ABitmapWindowFollowsItsPicture) {
   EXPECT_EQ(pic->outsideOrigin(), below);
   reopened->toggleTitleBar();
   EXPECT_EQ(reopened->BorderLayer::extent(), withTitle);
+}
+
+// "Border ..." takes whole widths from 0 to 10 (a fraction cut off, Escape keeping the width), and
+// an equal width tells the window nothing; "File ..." without the system dialogs takes at most 20
+// characters of a plain name.
+TEST_F(ItemWindows, ABitmapWindowsDialogsTakeWhatTheyAllow) {
+  gp_backgroundModeFlag = 1;
+  auto* cfg = configFor<DataVwCfg>(cell);
+  auto* w = open<DataVw>(cfg);
+  cfg->newBitmap("no-such-picture.bmp");
+  auto* b = static_cast<BitMapVw*>(w->applicationLayer()->frontLayerAtIndex(0));
+  ASSERT_TRUE(b->is<BitMapVw>());
+  auto* bcfg = static_cast<BitMapVwCfg*>(b->config());
+  gp_backgroundModeFlag = 0;
+  constexpr int kMinus = 0xBD, kPeriod = 0xBE;  // the keyboard's "-" and "."
+  const struct {
+    std::vector<int> keys;
+    int32_t width;
+  } borders[] = {
+      {{'5', win::VK_RETURN}, 5},
+      {{'1', '0', win::VK_RETURN}, 10},
+      {{'1', '1', win::VK_RETURN, win::VK_RETURN, win::VK_BACK, win::VK_RETURN}, 1},  // 11 refused
+      {{'0', win::VK_RETURN}, 0},
+      {{kMinus, '1', win::VK_RETURN, win::VK_RETURN, win::VK_BACK, win::VK_BACK, '4', win::VK_RETURN}, 4},  // -1 refused
+      {{'3', kPeriod, '7', win::VK_RETURN}, 3},
+      {{'9', win::VK_ESCAPE}, 3},
+  };
+  for (const auto& c : borders) {
+    SCOPED_TRACE(c.width);
+    for (int k : c.keys) key(k);
+    b->borderWidthFromUser();
+    EXPECT_TRUE(layertest::scriptSteps().empty()) << "the dialog ended early";
+    layertest::scriptSteps().clear();
+    EXPECT_EQ(bcfg->borderWidth(), c.width);
+    EXPECT_EQ(b->borderWidth(), c.width);
+  }
+  b->borderWidth(7);
+  bcfg->borderWidth(3);
+  EXPECT_EQ(b->borderWidth(), 7) << "an equal width is not announced";
+  bcfg->borderWidth(6);
+  EXPECT_EQ(b->borderWidth(), 6);
+
+  const int32_t keepDialogs = startupSettings.useWindowsDialogs;
+  startupSettings.useWindowsDialogs = 0;
+  const struct {
+    const char* typed;
+    const char* stored;
+  } names[] = {
+      {"abcdefghijklmnopqrst", "abcdefghijklmnopqrst"},
+      {"abcdefghijklmnopqrstu", "abcdefghijklmnopqrst"},
+  };
+  for (const auto& n : names) {
+    SCOPED_TRACE(n.typed);
+    for (const char* t = n.typed; *t; ++t) key(std::toupper(static_cast<unsigned char>(*t)));
+    key(win::VK_RETURN);
+    b->bitmapFromUser();
+    ASSERT_NE(bcfg->bitmapSTR(), nullptr);
+    std::string name = bcfg->bitmapSTR();
+    for (char& ch : name) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    EXPECT_EQ(name, n.stored);
+  }
+  startupSettings.useWindowsDialogs = keepDialogs;
 }
 
 // A bitmap window whose configuration names no file asks for one as it is built: the answer is

@@ -66,6 +66,15 @@ TS_CLASS(ZoomApp, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("sys
          TS_OP("nominalZoomMag", nominalZoomMag), TS_OP("zoomMag", zoomMag), TS_OP("getFieldOfView", getFieldOfView),
          TS_OP("calibrator", calibrator));
 
+// Records the aspects it is told of.
+class AspectLog : public rt::Object {
+  TS_OBJECT(AspectLog)
+ public:
+  void updateBecause(rt::Object*, rt::Sel aspect) override { seen.push_back(aspect); }
+  std::vector<rt::Sel> seen;
+};
+TS_CLASS(AspectLog, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS());
+
 namespace {
 
 struct Bound {
@@ -102,6 +111,12 @@ TEST(PanelButtonReadouts, ZoomResolutionAndFieldOfViewInBothUnitSystems) {
       {2, false, 3, 2.5f, 1, 0.001f, 1, 1, "None", "Undefined", "Undefined      "},
       {2, true, 3, 2.5f, 0, 0.001f, 1, 1, "2.50 X", "Undefined", "Undefined      "},
       {2, true, 3, 2.5f, 1, 0, 0, 0, "2.50 X", "Undefined", "Undefined      "},
+      // Two decimals below 10, one below 100, none from 100 on; either side alone not 0 is a field.
+      {2, true, 3, 2.5f, 1, 0.001f, 10, 100, "2.50 X", "1.00 um", "10.0 x  100 mm "},
+      {2, true, 3, 2.5f, 1, 0.001f, 9.99f, 99.9f, "2.50 X", "1.00 um", "9.99 x 99.9 mm "},
+      {2, true, 3, 2.5f, 1, 0.001f, 0, 0.5f, "2.50 X", "1.00 um", "0.00 x 0.50 mm "},
+      {2, true, 3, 2.5f, 1, 0.001f, 0.5f, 0, "2.50 X", "1.00 um", "0.50 x 0.00 mm "},
+      {2, true, 3, -1.5f, 1, 0.001f, 1, 1, "-1.50 X", "1.00 um", "1.00 x 1.00 mm "},
   };
   for (const Case& c : cases) {
     b.cfg->unitSystem(c.units);
@@ -116,6 +131,22 @@ TEST(PanelButtonReadouts, ZoomResolutionAndFieldOfViewInBothUnitSystems) {
     EXPECT_STREQ(b.cfg->resSTR(), c.resText) << c.resText;
     EXPECT_STREQ(b.cfg->fovSTR(), c.fovText) << c.fovText;
   }
+}
+
+// What the application tells the button about its zoom and camera reaches the button's own
+// dependents (the microscope view); other aspects of the application do not.
+TEST(PanelButtonReadouts, TheZoomAndCameraNewsOfTheApplicationArePassedOn) {
+  Bound b;
+  auto* log = rt::make<AspectLog>();
+  b.cfg->addDependent(log);
+  b.app->changed(rt::sel<"newImageZoom">);
+  b.app->changed(rt::sel<"setCameraMode">);
+  b.app->changed(rt::sel<"zoomMag">);
+  ASSERT_EQ(log->seen.size(), 2u);
+  EXPECT_EQ(log->seen[0], rt::Sel(rt::sel<"newImageZoom">));
+  EXPECT_EQ(log->seen[1], rt::Sel(rt::sel<"setCameraMode">));
+  b.cfg->removeDependent(log);
+  log->free();
 }
 
 using namespace layertest;
