@@ -338,4 +338,44 @@ TEST(FiducialsCsv, ReadingRulesAndRefusals) {
   }
 }
 
+TEST(FiducialsCsv, SizeLineHeaderAndGroupsLeftAlone) {
+  TempDir dir;
+  const std::string path = dir / "s.csv";
+  // The first size line counts and ends the search; a later one, good or bad, is not read.
+  struct Size {
+    const char* text;
+    int err;
+    int16_t w, h;
+  } sizes[] = {{"CameraSize,640,480\nCameraSize,320,240\n", 0, 640, 480},
+               {"CameraSize,640,480\nCameraSize,0,0\n", 0, 640, 480},
+               {"CameraSize,1,2\n", 0, 1, 2},
+               {"A1,1,2\n", 0, 0, 0}};
+  for (const Size& c : sizes) {
+    TempDir::write(path, c.text);
+    CapturePrintf log;
+    int16_t size[2] = {-7, -7};
+    EXPECT_EQ(fid_read_csv_file(path.c_str(), nullptr, size, nullptr), c.err) << c.text;
+    EXPECT_EQ(size[0], c.w) << c.text;
+    EXPECT_EQ(size[1], c.h) << c.text;
+  }
+  // The header buffer takes the first line, at most 511 characters; the grid reader then
+  // refuses that line as longer than its 510.
+  char header[512];
+  TempDir::write(path, std::string(511, 'h') + "\nA1,1,2\n");
+  EXPECT_EQ(fid_read_csv_file(path.c_str(), header, nullptr, nullptr), ERR_CANT_READ_FILE);
+  EXPECT_EQ(std::string(header), std::string(511, 'h'));
+  EXPECT_EQ(fid_read_csv_file((dir / "none.csv").c_str(), header, nullptr, nullptr), ERR_CANT_OPEN_FILE);
+  // A group the file does not name keeps what the array held.
+  TempDir::write(path, "CameraSize,640,480\nB1,1,2\n");
+  Groups r;
+  r.set(0, {{5, 6}});
+  ASSERT_EQ(fid_read_csv_file(path.c_str(), nullptr, nullptr, r.ptr), 0);
+  ASSERT_EQ(r.g[0].count, 1);
+  EXPECT_EQ(r.g[0].items[0].x, 5);
+  EXPECT_EQ(r.g[1].count, 1);
+  // A file that cannot be made.
+  EXPECT_EQ(fid_write_csv_file((dir / "no/such/dir/f.csv").c_str(), kFiducialsCsvHeader, nullptr, nullptr),
+            ERR_CANT_CREATE_FILE);
+}
+
 }  // namespace acquisition_files_test

@@ -52,7 +52,9 @@ TEST(Poly4Surface, ResidualRmsDoesNotDependOnThePiston) {
     poly4Info fit;
     ASSERT_EQ(fi_poly4_surface(&m, nullptr, &fit), 0);
     if (p == 0) base = fit;
-    EXPECT_GT(fit.rms, 1.3);
+    // numpy's least squares over the 4095 points: sqrt(residual sum / (4095 - 15)).
+    EXPECT_NEAR(fit.rms, 1.416806940, 1e-6);
+    EXPECT_EQ(fit.npoints, 4095);
     EXPECT_EQ(fit.rms, base.rms);
     EXPECT_NEAR(fit.coef[0] - p, base.coef[0], 1e-6);
     EXPECT_NEAR(fit.coef[3], base.coef[3], 1e-12);
@@ -73,6 +75,37 @@ TEST(Poly4Surface, ConstantsCountsAndFlips) {
   poly4Info fit;
   EXPECT_EQ(fi_poly4_surface(&m, nullptr, &fit), ERR_NOT_ENOUGH_DATA);
   EXPECT_EQ(fit.npoints, 14);
+  {
+    // Fifteen points are enough for the fifteen terms: the lattice c + r <= 4 of a 5 x 5 map
+    // determines a fourth-order surface, here the constant 7.
+    Map t(W(0, 0, 5, 5));
+    for (int r = 0; r < 5; ++r)
+      for (int c = 0; c < 5; ++c) t.at(c, r) = c + r <= 4 ? 7 : kNoData;
+    ASSERT_EQ(fi_poly4_surface(&t, nullptr, &fit), 0);
+    EXPECT_EQ(fit.npoints, 15);
+    EXPECT_NEAR(fit.coef[0], 7, 1e-6);
+    // The map's own window given as the window is inside it.
+    EXPECT_EQ(fi_poly4_surface(&t, &t.r.window, &fit), 0);
+  }
+  {
+    // Twenty points on four rows: y^4 is a sum of lower powers of y there, no unique solution.
+    Map flat(W(0, 0, 5, 4));
+    for (int i = 0; i < 20; ++i) flat.r.matrix[i] = 1;
+    EXPECT_EQ(fi_poly4_surface(&flat, nullptr, &fit), ERR_NO_UNIQUE_SOLUTION);
+  }
+  {
+    // Exact members of the family leave no residual, whatever the rounding of the sums.
+    for (int k = 1; k < kPoly4Terms; ++k) {
+      poly4Info g{};
+      g.coef[0] = 100;
+      g.coef[k] = 3;
+      g.center_x = g.center_y = -1;
+      Map e(W(0, 0, 9, 9));
+      ASSERT_EQ(poly4_surface_generate(&e, &g), 0);
+      ASSERT_EQ(fi_poly4_surface(&e, nullptr, &fit), 0);
+      EXPECT_LT(fit.rms, 1e-3) << k;  // NaN fails too
+    }
+  }
   windowInfo beyond = W(0, 0, 6, 4);
   EXPECT_EQ(fi_poly4_surface(&m, &beyond, &fit), ERR_IMPROPER_WINDOW);
   EXPECT_EQ(poly4_surface_remove(&m, &beyond, &fit), ERR_IMPROPER_WINDOW);
@@ -89,6 +122,9 @@ TEST(Poly4Surface, ConstantsCountsAndFlips) {
   g.center_y = -1;
   poly4_info_flip_y(&g, 99);
   EXPECT_EQ(g.center_y, -1);
+  g.center_y = -2;  // only -1 stands for the window centre here
+  poly4_info_flip_y(&g, 99);
+  EXPECT_EQ(g.center_y, 101);
 }
 
 // Turned, the record describes the same surface seen with y the other way up: generated from it,

@@ -938,7 +938,9 @@ TEST(AppNew, InstrumentChoiceTakesTheFirstSuitableOneElseTheFirst) {
     int instruments;  // the first ones of hw in the process
     int index;
   } cases[] = {{"OrvaneApp", 3, 0},  {"VexorApp", 3, 1},   {"FTPApp", 3, 2},    {"KVLApp", 3, 0},
-               {"PeraluxApp", 3, 0}, {"AsphereApp", 3, 0}, {"AsphereApp", 4, 3}, {"OrvaneApp", 0, -1}};
+               {"PeraluxApp", 3, 0}, {"AsphereApp", 3, 0}, {"AsphereApp", 4, 3}, {"OrvaneApp", 0, -1},
+               // One instrument, not suitable: still the first one.
+               {"KVLApp", 1, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.cls) + " of " + std::to_string(c.instruments));
     for (int i = 0; i < c.instruments; ++i) InstrHw::instrHardwareCltn()->add(hw[i]);
@@ -1147,6 +1149,85 @@ TEST(AppNew, FocusSettingsHoldTheirUnitsBoundsAndFirstValues) {
     EXPECT_EQ(n->number(), 1000000);
   }
   gauge->free();
+}
+
+// The interferometer settings and their attributes: first values, bounds, formats and lengths.
+TEST(AppNew, InterferometerCellsHoldTheirBoundsFormatsAndLengths) {
+  Options options;
+  // A family with the extra wavelengths, so that every numeric cell of the menu is there.
+  App* app = build("VexorApp");
+  ASSERT_NE(app, nullptr);
+  const double none = kNoValue;
+  struct Num {
+    const char* ident;
+    double value, lo, hi;
+    int32_t prec;
+  } const nums[] = {
+      {"P_INTF_SF", 0.5, 0.125, 10, 3},         {"P_WAVE_IN", none, 1e-7, 1e-4, 4},
+      {"P_WAVE_IN_1", 6.328e-7, 1e-7, 1e-4, 4}, {"P_SEC_WAVE_IN", 6.328e-7, 1e-7, 1e-4, 4},
+      {"P_WAVE_IN_3", 6.328e-7, 1e-7, 1e-4, 4}, {"P_WAVE_IN_4", 6.328e-7, 1e-7, 1e-4, 4},
+      {"P_BAND_IN", none, 0, 1e-6, 4},          {"P_BAND_IN_1", 0, 0, 1e-6, 4},
+      {"P_BAND_IN_2", 0, 0, 1e-6, 4},           {"P_BAND_IN_3", 0, 0, 1e-6, 4},
+      {"P_BAND_IN_4", 0, 0, 1e-6, 4},
+  };
+  for (const Num& c : nums) {
+    SCOPED_TRACE(c.ident);
+    auto* n = static_cast<NumPC*>(app->ownCell(c.ident));
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->defaultPrec(), c.prec);
+    // A cell without a first value takes the instrument's when the application is bound to one.
+    if (!is_no_value(c.value)) {
+      EXPECT_EQ(n->number(), c.value);
+    }
+    // Each bound is taken; a millionth beyond it is refused and the old value stays.
+    for (double bound : {c.lo, c.hi}) {
+      const double out = bound == c.lo ? -1 : 1;
+      const double beyond = bound == 0 ? out * 1e-15 : bound * (1 + out * 1e-6);
+      n->number(bound);
+      EXPECT_EQ(n->number(), bound);
+      n->number(beyond);
+      EXPECT_EQ(n->number(), bound) << beyond;
+    }
+  }
+  EXPECT_EQ(static_cast<NumPC*>(app->ownCell("P_INTF_SF"))->defaultWidth(), 5);
+  EXPECT_EQ(static_cast<NumPC*>(app->ownCell("P_MANUAL_SHUTTER"))->defaultPrec(), 0);
+  EXPECT_EQ(static_cast<SelPC*>(app->ownCell("P_INSTRUMENT"))->maxLen(), 30);
+  struct Format {
+    const char* ident;
+    int32_t width, prec;
+  } const formats[] = {{"A_INTF", 5, 3},           {"A_CAMERA_SIZE_X", 4, 0}, {"A_CAMERA_SIZE_Y", 4, 0},
+                       {"A_MANUAL_SHUTTER", 3, 0}, {"A_OBL_FACTOR", 5, 3}};
+  for (const Format& c : formats) {
+    SCOPED_TRACE(c.ident);
+    // The scale factor's attribute repeats its menu's ident.
+    auto* n = static_cast<NumPC*>(app->lookupCell((std::string("APP/A_INTF/") + c.ident).c_str()));
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->defaultWidth(), c.width);
+    EXPECT_EQ(n->defaultPrec(), c.prec);
+  }
+  for (const char* ident : {"A_WAVE_IN", "A_WAVE_IN_1", "A_SEC_WAVE_IN", "A_WAVE_IN_3", "A_WAVE_IN_4", "A_BAND_IN",
+                            "A_BAND_IN_1", "A_BAND_IN_2", "A_BAND_IN_3", "A_BAND_IN_4"}) {
+    auto* n = static_cast<NumPC*>(app->ownCell(ident));
+    ASSERT_NE(n, nullptr) << ident;
+    EXPECT_EQ(n->defaultPrec(), 4) << ident;
+  }
+  struct Text {
+    const char* ident;
+    int32_t length, width;
+  } const texts[] = {{"P_OBJECTIVE", 11, 11}, {"P_APERTURE", 11, 11},         {"A_INSTRUMENT", 30, 30},
+                     {"A_INSTRUMENT_NAME", 80, 40}, {"A_IMAGE_ZOOM", 6, 6}, {"A_OBJECTIVE", 11, 11}};
+  for (const Text& c : texts) {
+    SCOPED_TRACE(c.ident);
+    auto* t = static_cast<StrPC*>(app->ownCell(c.ident));
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->defaultWidth(), c.width);
+    const std::string longest(size_t(c.length), 'a');
+    EXPECT_NE(t->string(longest.c_str()), nullptr);
+    EXPECT_EQ(t->string(), longest);
+    EXPECT_EQ(t->string((longest + "b").c_str()), nullptr) << "one character too many";
+    EXPECT_EQ(t->string(), longest);
+  }
+  app->free();
 }
 
 // The manipulate, script and anti-vibration settings: their first values, bounds and lengths.

@@ -540,6 +540,8 @@ TEST(PreConnectExtract, PlacesTheModelWhereOpenCvFindsTheSlider) {
       // Unturned at (38, 33): the rails' corner points are the model's.
       EXPECT_TRUE(dm_valid(phase.m.matrix[(33 + 5) * 120 + 38 + 6]));
       EXPECT_FALSE(dm_valid(phase.m.matrix[(33 + 4) * 120 + 38 + 6]));
+      // The centre 59.5 less half the width 22 rounds to column 38, not 37.
+      EXPECT_FALSE(dm_valid(phase.m.matrix[(33 + 5) * 120 + 38 + 5]));
     }
   }
   DataOwner image = load_map(ref.maps.at("shifted"));
@@ -554,6 +556,26 @@ TEST(PreConnectExtract, PlacesTheModelWhereOpenCvFindsTheSlider) {
   int kept = 0;
   for (int i = 0; i < 120 * 100; ++i) kept += dm_valid(phase.m.matrix[i]);
   EXPECT_EQ(kept, 120 * 100) << "a refusal leaves the phase";
+  // A score equal to the threshold is enough.
+  {
+    DataOwner scratch(image.m.window);
+    ASSERT_EQ(scratch.alloc(image.m.window, int32_t(1000)), 0);
+    SliderLocation first;
+    ASSERT_EQ(pre_connect_extract(model, 1e-5, &image.m, 5, &scratch.m, &first), 0);
+    model.threshold = first.score;
+    DataOwner again(image.m.window);
+    ASSERT_EQ(again.alloc(image.m.window, int32_t(1000)), 0);
+    EXPECT_EQ(pre_connect_extract(model, 1e-5, &image.m, 5, &again.m, &at), 0);
+    model.threshold = 0.5;
+  }
+  // Resolutions 1e-8 apart still match (0 and 1e-8 are exact); 1.5e-8 apart do not.
+  for (auto [res, want] : {std::pair{1e-8, 0}, std::pair{1.5e-8, 735}}) {
+    DataOwner scratch(image.m.window);
+    ASSERT_EQ(scratch.alloc(image.m.window, int32_t(1000)), 0);
+    model.lateralRes = res;
+    EXPECT_EQ(pre_connect_extract(model, 0.0, &image.m, 4, &scratch.m, &at), want) << res;
+  }
+  model.lateralRes = 1e-5;
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
 #include "model/startup/startup_options.h"
+#include "results/numeric/num_dc.h"
 #include "runtime/char_string.h"
 #include "support/run_shell.h"
 #include "support/temp_dir.h"
@@ -133,6 +134,21 @@ TEST(PeraluxApp, TreeOfBothDataSets) {
   // The confocal map relates itself to the cat's-eye map.
   EXPECT_TRUE(p.app->surfaceMap(0)->isMemberOf(rt::class_named("ConfocalDC")));
   EXPECT_TRUE(p.app->surfaceMap(1)->isMemberOf(rt::class_named("CatseyeDC")));
+  // The radius results are lengths shown through the application's linear converter.
+  rt::Object* linear = p.app->units().linearUnitsConverter();
+  ASSERT_NE(linear, nullptr);
+  for (const char* group :
+       {"APP/D_CONFOCAL_PH_TST_MAT/D_RADIUS_CURVATURE", "APP/D_CATSEYE_PH_TST_MAT/D_CATSEYE_NULL_ERROR"}) {
+    auto* g = dynamic_cast<DataCell*>(p.app->lookupCell(group));
+    ASSERT_NE(g, nullptr) << group;
+    ASSERT_NE(g->children(), nullptr) << group;
+    ASSERT_GT(g->children()->size(), 0u) << group;
+    for (uint32_t i = 0; i < g->children()->size(); ++i) {
+      auto* r = dynamic_cast<NumDC*>(g->children()->at(int(i)));
+      ASSERT_NE(r, nullptr) << group << " " << i;
+      EXPECT_EQ(r->unitsConverter(), linear) << r->identSTR();
+    }
+  }
 }
 
 // Two entries, confocal first, nested as the golden listing shows; every leaf sends the caller's

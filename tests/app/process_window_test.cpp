@@ -19,6 +19,7 @@
 #include "results/numeric/result_groups.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
+#include "runtime/error_hook.h"
 #include "runtime/ord_cltn.h"
 #include "toolkit/modal_script.h"
 #include "toolkit/platform/gp_window.h"
@@ -27,7 +28,9 @@
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
+#include "views/params/str_pc.h"
 #include "views/process_vw.h"
+#include "views/menu_entries.h"
 #include "views/stats/stats_vw_cfg.h"
 
 namespace {
@@ -42,6 +45,13 @@ class CountingResult : public NumDC {
   }
   int computed = 0;
 };
+
+std::vector<std::string> reported;
+void keep_report(rt::Object*, const char* fmt, va_list args) {
+  char text[512];
+  std::vsnprintf(text, sizeof text, fmt, args);
+  reported.emplace_back(text);
+}
 
 bool depends_on(rt::Object* cell, rt::Object* dependent) {
   rt::OrdCltn* d = cell->dependents();
@@ -233,13 +243,16 @@ TEST_F(ProcessWindow, CopyOutputBoxCopiesResultBoxesUntilARightClick) {
   auto* resultBox = static_cast<NumVwCfg*>(item(r, other, 0));
   auto* memoryBox = static_cast<NumVwCfg*>(item(r, other, 0));
   memoryBox->viewMode(2);
+  auto* multiBox = static_cast<NumVwCfg*>(item(r, other, 0));
+  multiBox->viewMode(1);
   rt::Object* gain = app->lookupCell("APP/D_PROCESS/P_RSLTS_MEM_WNDW_SIZ");
   Config* controlBox = item(gain, other, 0);
-  const std::vector<Layer*> boxes = show_item_column({resultBox, memoryBox, controlBox}, root, 620, 350);
+  const std::vector<Layer*> boxes = show_item_column({resultBox, memoryBox, controlBox, multiBox}, root, 620, 300);
   made.insert(made.end(), boxes.begin(), boxes.end());
   auto inside = [](Layer* l) { return pt_make(l->centerX(), l->centerY()); };
   click(inside(boxes[2]));  // a control: nothing
   click(inside(boxes[1]));  // a memory list: nothing
+  click(inside(boxes[3]));  // several values: nothing
   click(inside(boxes[0]));  // the result: copied
   click(inside(boxes[0]));  // and again
   then([&] {
@@ -258,4 +271,65 @@ TEST_F(ProcessWindow, CopyOutputBoxCopiesResultBoxesUntilARightClick) {
   }
   EXPECT_EQ(w->applicationLayer()->frontLayerCount(), 7u) << "the copies' views are in the window";
   for (Layer* l : boxes) l->erase();
+}
+
+TEST_F(ProcessWindow, TheWindowMenuOffersTheProcessCellsOwnCellsInItsOrder) {
+  // A plot (menu key 2) and a result (key 3) of the process cell besides its buttons and controls.
+  CountingResult* plot = result("A Plot");
+  CountingResult* shown = result("A Result");
+  plot->menuKey(2);
+  shown->menuKey(3);
+  process->addChild(plot);
+  process->addChild(shown);
+  auto* noted = rt::make<StrPC>();
+  noted->labelSTR("An Attribute");
+  process->addAttrib(noted);
+  ProcessVwCfg* cfg = newWindow();
+  ASSERT_NE(cfg, nullptr);
+  ProcessVw* w = open(cfg);
+  Menu1* menu = w->defaultMenu();
+  const std::string texts = menu_entries(menu);
+  menu->free();
+  const std::string head =
+      "Process Window ... [New Button ... [ Store ,  Undo  ,  Clear ], New Control ... [Auto Store:, Window Size:], "
+      "Copy Output Box, New Plot ... [A Plot], New Result ... [A Result], New Attribute ... [An Attribute], "
+      "New Annotation, New Bitmap, "
+      "Copy to Clipboard, Window Control [";
+  EXPECT_EQ(texts.substr(0, head.size()), head) << texts;
+  process->children()->remove(plot);
+  process->children()->remove(shown);
+  process->attributes()->remove(noted);
+  noted->free();
+}
+
+TEST_F(ProcessWindow, AFixedCellTheClientLacksIsReportedByItsPath) {
+  // A client that is not a process cell: none of the five paths resolves.
+  CountingResult* notProcess = result("Not a process cell");
+  reported.clear();
+  rt::ErrorHook before = rt::set_error_hook(keep_report);
+  auto* cfg = static_cast<ProcessVwCfg*>(
+      Config::createInterfaceFor(ProcessVwCfg::staticClass(), notProcess, appCfg->masterConfig()));
+  appCfg->addFrontConfig(cfg);
+  rt::set_error_hook(before);
+  EXPECT_EQ(reported, (std::vector<std::string>{"D_PROCESS/B_PROC_ACCUM not found", "D_PROCESS/B_PROC_UNDO not found",
+                                                "D_PROCESS/B_PROC_CLEAR not found",
+                                                "D_PROCESS/P_AUTO_SAVE_PROC_DATA not found",
+                                                "D_PROCESS/P_RSLTS_MEM_WNDW_SIZ not found"}));
+  EXPECT_TRUE(!cfg->frontConfigs() || cfg->frontConfigs()->size() == 0);
+  cfg->removeFromBackConfig();
+  cfg->free();
+}
+
+TEST_F(ProcessWindow, AMiddleClickEndsCopyOutputBoxToo) {
+  gp_backgroundModeFlag = 1;
+  ProcessVwCfg* cfg = newWindow();
+  ASSERT_NE(cfg, nullptr);
+  ProcessVw* w = open(cfg);
+  then([&] {
+    screen.mouseMove(700, 20);
+    screen.click(present::kButtonMiddle);
+  });
+  const uint32_t before = cfg->frontConfigs()->size();
+  w->cloneNumVw();
+  EXPECT_EQ(cfg->frontConfigs()->size(), before);
 }

@@ -12,7 +12,9 @@ namespace {
 TEST(AcquisitionContext, SamplingStepAndWhatIsHeld) {
   struct Case {
     int32_t step, width, height, want;
-  } cases[] = {{0, 80, 50, 1}, {0, 1000, 1000, 15}, {7, 1000, 1000, 7}, {-3, 640, 480, 8}, {0, 10, 10, 1}};
+  } cases[] = {{0, 80, 50, 1}, {0, 1000, 1000, 15}, {7, 1000, 1000, 7}, {-3, 640, 480, 8}, {0, 10, 10, 1},
+               // A step of 1 is the caller's own; 200 x 80 is 4 x 4000 pixels, one pixel less is not.
+               {1, 1000, 1000, 1}, {0, 200, 80, 2}, {0, 199, 80, 1}};
   for (const Case& c : cases)
     EXPECT_EQ(ac_sampling_step(c.step, windowInfo{0, 0, int16_t(c.width), int16_t(c.height)}), c.want)
         << c.step << " " << c.width << "x" << c.height;
@@ -26,8 +28,10 @@ TEST(AcquisitionContext, SamplingStepAndWhatIsHeld) {
   EXPECT_EQ(ctx.light_level, 77u);
   EXPECT_EQ(ctx.grab_count, 0);
   EXPECT_EQ(ctx.awm_enable, 0);
-  ac_init_context(&ctx, nullptr, &fb, &frames, 4, nullptr, 77, 3, windowInfo{0, 0, 10, 10}, nullptr);
-  EXPECT_EQ(ctx.frames, &frames);
+  for (int32_t avg : {1, 4}) {
+    ac_init_context(&ctx, nullptr, &fb, &frames, avg, nullptr, 77, 3, windowInfo{0, 0, 10, 10}, nullptr);
+    EXPECT_EQ(ctx.frames, &frames) << avg;
+  }
 }
 
 // History of 16 frames: frame f at f mod 16, each sample 10 + f unless set.

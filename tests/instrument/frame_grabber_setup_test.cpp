@@ -523,10 +523,13 @@ TEST(LiveDisplay, ModuleNamedByTheInitialisationFile) {
     const char* name;
     std::string ini;
     bool bound;
+    bool unreachable;  // a named module that cannot be loaded is reported
   } cases[] = {
-      {"no module key: the default name, absent here", "[ACQDEVICE1]\n", false},
-      {"a module without RunLDCommand", std::string("[ACQDEVICE1]\nMODULE=") + TS_SIM_LIVE_DISPLAY_BROKEN + "\n", false},
-      {"the simulated module", std::string("[ACQDEVICE1]\nMODULE=") + TS_SIM_LIVE_DISPLAY + "\n", true},
+      {"no module key: the default name, absent here", "[ACQDEVICE1]\n", false, false},
+      {"a module without RunLDCommand", std::string("[ACQDEVICE1]\nMODULE=") + TS_SIM_LIVE_DISPLAY_BROKEN + "\n", false,
+       false},
+      {"a named module that is not there", "[ACQDEVICE1]\nMODULE=" + (cfg / "libnone.so") + "\n", false, true},
+      {"the simulated module", std::string("[ACQDEVICE1]\nMODULE=") + TS_SIM_LIVE_DISPLAY + "\n", true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -536,6 +539,13 @@ TEST(LiveDisplay, ModuleNamedByTheInitialisationFile) {
     ASSERT_EQ(s.result, 0) << cap.text();  // the acquisition library stays bound either way
     EXPECT_EQ(ld_bound(), c.bound);
     EXPECT_EQ(cap.text().find("live display settings is not enabled") == std::string::npos, c.bound) << cap.text();
+    EXPECT_EQ(cap.text().find("ts_ld_init: unable to access frame grabber DLL\n") != std::string::npos, c.unreachable)
+        << cap.text();
+    // A module that lacks an entry point is unloaded again.
+    if (void* kept = dlopen(TS_SIM_LIVE_DISPLAY_BROKEN, RTLD_NOW | RTLD_NOLOAD)) {
+      ADD_FAILURE() << "the incomplete module stays loaded";
+      dlclose(kept);
+    }
     double calls = received("calls");
     ld_set_n_fringes(12);
     ld_set_quor_scale(0.5, 632.8, 3);

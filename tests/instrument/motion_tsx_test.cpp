@@ -131,6 +131,27 @@ TEST(MotionTsx, SetUpFillsTheAxesHomesFocusAndCloses) {
   EXPECT_EQ(mc_close(sys.si, mc), 0);  // kind 0: nothing to do
 }
 
+// The register values at their clamps: a rate register of exactly 0x8000 or 0x4000 is cut to
+// the largest one, a value that rounds to 0 becomes 1; node -1 stays -1, node 0 becomes motor 1.
+TEST(MotionTsx, RegisterValuesAtTheirEdges) {
+  Fixture f;
+  std::ofstream(f.config) << "[axis X]\nnode = -1\nacceleration = 1863.4682405502897\nvelocity = 250003.0517578125\n"
+                             "[axis Y]\nnode = 0\nacceleration = 1e9\nvelocity = 0\n";
+  CapturePrintf cap;
+  TsxSystem sys(f.config);
+  ASSERT_EQ(sys.result, 0) << cap.text();
+  const mcAxis& x = sys.mc()->axis[0];
+  const mcAxis& y = sys.mc()->axis[1];
+  ASSERT_EQ(x.label, 'X');
+  ASSERT_EQ(y.label, 'Y');
+  EXPECT_EQ(x.prog_accel, 0x7FFF);  // 977000000 / (a x 16) is 32768.2
+  EXPECT_EQ(x.prog_rate, 0x3FFF);   // v x 16 x 32768 / 8000000 is 16384.2
+  EXPECT_EQ(y.prog_accel, 1);
+  EXPECT_EQ(y.prog_rate, 1);
+  EXPECT_EQ(x.motor_num, -1);
+  EXPECT_EQ(y.motor_num, 1);
+}
+
 TEST(MotionTsx, OpeningWaitsInSecondStepsAndMapsTheLibrarysCodes) {
   struct Case {
     const char* name;

@@ -67,6 +67,8 @@ TEST(NovaDriver, SetUpFailsOnAConfigurationMismatch) {
     const char* line;
   } const cases[] = {
       {"name", nova_config("otherstage"), "file name\n"},
+      {"name differing only in case", nova_config("NovaStage"), "file name\n"},
+      {"major version", nova_config("novastage", 2, 0), "vers number\n"},
       {"version", nova_config("novastage", 1, 1), "vers number\n"},
   };
   for (const Case& c : cases) {
@@ -77,6 +79,20 @@ TEST(NovaDriver, SetUpFailsOnAConfigurationMismatch) {
     EXPECT_TRUE(logged(cap.text(), c.line));
     EXPECT_EQ(rig.mc(), nullptr);
   }
+}
+
+// The focus calibration divides the focus axis's pitch alone; without an X axis, one labelled r
+// is the x axis.
+TEST(NovaDriver, FocusCalibrationAndTheAxisThatStandsForX) {
+  std::string config = nova_config();
+  config.replace(config.find("NAME X"), 6, "NAME r");
+  NovaRig rig;
+  CapturePrintf cap;
+  ASSERT_EQ(rig.set_up(config, 1, 2), 0) << cap.text();
+  const mcInfo* mc = rig.mc();
+  EXPECT_EQ(mc->x_axis, 0);
+  EXPECT_EQ(mc->axis[1].pitch, mc->axis[0].pitch);
+  EXPECT_FLOAT_EQ(mc->axis[2].pitch, mc->axis[0].pitch / 2);
 }
 
 TEST(NovaDriver, ConfigurationNameLongerThanTheCallersBufferIsCut) {

@@ -80,14 +80,14 @@ class NovaRig {
     return mc;
   }
   // The whole set-up from the configuration text: its result.
-  int set_up(const std::string& config_text = nova_config(), uint32_t serial = 1) {
+  int set_up(const std::string& config_text = nova_config(), uint32_t serial = 1, double z_cal = 1) {
     const std::string path = dir_ / "nova.cfg";
     std::ofstream(path) << config_text;
     si_->motionConfig = si_strdup(path.c_str());
     si_->motionDevice = si_strdup("COM7");
     si_->system_type = 1;
     si_->sysSerial = int32_t(serial);
-    si_->zAxisCal = 1;
+    si_->zAxisCal = decltype(si_->zAxisCal)(z_cal);
     registered_ = true;
     return mc_setup(si_, 0);
   }

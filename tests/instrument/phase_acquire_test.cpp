@@ -261,6 +261,51 @@ TEST(RampCalibration, ConvergesToTheSimulatorsQuarterWaveGain) {
   }
 }
 
+// The calibration also gives up once the acquisition has grabbed 99 times in all (the gain
+// control's grabs count too): from 98 one more grab, from 97 two.
+TEST(RampCalibration, GivesUpAtTheNinetyNinthGrabOfTheAcquisition) {
+  struct Case {
+    int32_t grabbed;
+    int tries;
+  } cases[] = {{98, 1}, {97, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.grabbed);
+    CapturePrintf cap;
+    PhaseRig rig;
+    ASSERT_EQ(rig.result, 0) << cap.text();
+    ASSERT_EQ(rig.use_mode(0), 0);
+    rig.world.radius = 0.3;
+    rig.world.epsilon = 0.05;
+    const windowInfo win{160, 120, 320, 240};
+    // A plain acquisition first makes the five-bucket ramp resident.
+    rig.si->rampIndex = -1;
+    acParms first{};
+    first.n_buckets = 5;
+    first.ramp_gain = first.ramp_gain_dflt = 2048;
+    {
+      fbmat fb;
+      dm_init_fbmat(&fb);
+      ASSERT_EQ(ac_acquire(rig.si, &first, &win, &fb, nullptr), 0) << cap.text();
+      dm_free_fbmat(&fb);
+    }
+    Buckets b(win, 5, 2, 12);
+    acContext ctx;
+    ac_init_context(&ctx, rig.si, &b.fb, nullptr, 0, nullptr, 0, 0, win, nullptr);
+    ASSERT_EQ(ac_grab_buckets(&ctx, 0, 0), 0) << cap.text();
+    cap.clear();
+    ctx.grab_count = c.grabbed;
+    acParms p{};
+    p.n_buckets = 5;
+    p.ramp_gain = p.ramp_gain_dflt = 2048;
+    p.sfac_limit = -1;  // never met
+    EXPECT_EQ(ac_ramp_calibrate(&ctx, &p), ERR_AC_CANT_CALIBRATE) << cap.text();
+    EXPECT_NE(cap.text().find("ac_ramp_calibrate_5_11: giving up after " + std::to_string(c.tries) + " tries\n"),
+              std::string::npos)
+        << cap.text();
+    EXPECT_EQ(ctx.grab_count, 99);
+  }
+}
+
 // Where ac_acquire ends, by knob: its error, live video as found, and the outputs emptied on
 // failure.
 TEST(PhaseAcquire, ExitPaths) {

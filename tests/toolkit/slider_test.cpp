@@ -43,6 +43,15 @@ class Recorder : public rt::Object {
 TS_CLASS(Recorder, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("changedValue", changedValue),
          TS_OP("endOfDrag", endOfDrag), TS_OP("held", held));
 
+// A dependent that keeps the aspects it is told about, by name.
+class AspectLog : public rt::Object {
+  TS_OBJECT(AspectLog)
+ public:
+  void updateBecause(rt::Object*, rt::Sel aspect) override { aspects.push_back(aspect.name()); }
+  std::vector<std::string> aspects;
+};
+TS_CLASS(AspectLog, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS());
+
 using layertest::kBlue;
 using layertest::kGreen;
 using layertest::kRed;
@@ -109,6 +118,141 @@ TEST_F(SliderTest, SetValueClampsAndIgnoresSmallChanges) {
   EXPECT_EQ(s->leftButtonDown(), 0);
   screen.button(present::kButtonLeft, false);
   EventQ::flush();
+}
+
+TEST_F(SliderTest, DefaultsAndTheEdgesOfSetValue) {
+  Slider* fresh = Slider::create(Slider::staticClass());
+  owned.push_back(fresh);
+  EXPECT_EQ(fresh->currentValue(), 0);
+  EXPECT_FLOAT_EQ(fresh->smallestChange(), 0.001f);
+  EXPECT_EQ(fresh->verticalLayout(), 1);
+  EXPECT_EQ(fresh->enabled(), 1);
+  EXPECT_EQ(fresh->weight(), 0);
+  EXPECT_EQ(fresh->increasing(), 0);
+  EXPECT_FALSE(fresh->updateSelector());
+  EXPECT_FALSE(fresh->loopingSelector());
+  // Bordered layers look 3D by default: a sunken border two wide.
+  EXPECT_EQ(fresh->borderWidth(), 2);
+  EXPECT_EQ(fresh->appearsNear(), 0);
+
+  // Threshold 0.25 keeps every sum exact: a change of exactly the threshold is not larger than it.
+  Slider* s = slider(pt_make(20, 20), pt_make(20, 200));
+  struct Case {
+    float threshold, from, to, expected;
+  } cases[] = {
+      {0.25f, 0.5f, 0.75f, 0.5f},        {0.25f, 0.5f, 0.25f, 0.5f},        {0.25f, 0.5f, 0.7500001f, 0.7500001f},
+      {0.25f, 0.5f, 0.2499999f, 0.2499999f},
+      // 0 and 1 themselves are in range, so the threshold still applies to them.
+      {0.001f, 0.0005f, 0.0f, 0.0005f},  {0.001f, 0.9995f, 1.0f, 0.9995f},
+      {0.001f, 0.0005f, -1e-6f, 0.0f},   {0.001f, 0.9995f, 1.000001f, 1.0f},
+  };
+  for (const Case& c : cases) {
+    s->smallestChange(0);
+    s->setValue(c.from);
+    s->smallestChange(c.threshold);
+    s->setValue(c.to);
+    EXPECT_FLOAT_EQ(s->currentValue(), c.expected) << c.from << " -> " << c.to;
+  }
+
+  // updateValue announces also when the value stays.
+  AspectLog* log = rt::make<AspectLog>();
+  owned.push_back(log);
+  s->addDependent(log);
+  s->smallestChange(0.001f);
+  s->updateValue(s->currentValue());
+  EXPECT_EQ(log->aspects, (std::vector<std::string>{"changed"}));
+  s->removeDependent(log);
+
+  // Whole degrees truncate toward zero: 0.0027 turn is 0.972 degree.
+  char buf[16];
+  struct Text {
+    float value;
+    const char *degrees, *decimals;
+  } texts[] = {{0.0027f, "  0", "0.003"}, {0.9999f, "359", "1.000"}, {0.25f, " 90", "0.250"}};
+  for (const Text& t : texts) {
+    s->smallestChange(0);
+    s->setValue(t.value);
+    EXPECT_STREQ(s->asIntSTRMaxSize(buf, sizeof buf), t.degrees) << t.value;
+    EXPECT_STREQ(s->asFltSTRMaxSize(buf, sizeof buf), t.decimals) << t.value;
+  }
+}
+
+TEST_F(SliderTest, DrawnLevelRoundsToTheNearestPixelOnBothLayouts) {
+  // 5/16 of 8 pixels is 2.5: the vertical slider leaves nearest(5.5) = 6 rows empty, the
+  // horizontal one fills nearest(2.5) = 3 columns.
+  Slider* v = slider(pt_make(20, 20), pt_make(6, 8));
+  v->setValue(0.3125f);
+  EXPECT_EQ(onRows(v), 2);
+  Slider* h = slider(pt_make(60, 20), pt_make(8, 6));
+  h->verticalLayout(0);
+  h->setValue(0.3125f);
+  h->repaint();
+  int columns = 0;
+  for (int x = h->left(); x <= h->right() && at(x, h->top() + 1) == kRed; ++x) ++columns;
+  EXPECT_EQ(columns, 3);
+  EXPECT_EQ(at(h->left() + 3, h->top() + 1), kBlue);
+}
+
+TEST_F(SliderTest, DragEdgesOnBothLayouts) {
+  AspectLog* log = rt::make<AspectLog>();
+  owned.push_back(log);
+  auto drag = [&](Slider* s, PT from, PT to) {
+    log->aspects.clear();
+    pressAt(from);
+    screen.mouseMove(pt_x(to), pt_y(to));
+    screen.button(present::kButtonLeft, false);
+    EXPECT_EQ(s->leftButtonDown(), 1);
+    EventQ::flush();
+  };
+  // Vertical, 8 rows: a level of 0.3125 starts 3 rows full (2.5 + 0.5), so a press on the
+  // row 3 above the bottom changes nothing; the top row itself and anything above it is full;
+  // the bottom row and anything below it is empty.
+  Slider* v = slider(pt_make(20, 20), pt_make(6, 8));
+  v->addDependent(log);
+  v->updateSelector(rt::sel<"endOfDrag">);
+  const int x = v->left() + 2, T = v->top(), B = v->bottom();
+  v->setValue(0.3125f);
+  drag(v, pt_make(x, B - 3), pt_make(x, B - 3));
+  EXPECT_EQ(log->aspects, (std::vector<std::string>{"endOfDrag"}));
+  EXPECT_FLOAT_EQ(v->currentValue(), 3.0f / 8);
+  struct Case {
+    int to;
+    float value;
+    int rows;
+  } vcases[] = {{T - 1, 1, 8}, {T, 1, 8}, {T + 1, 6.0f / 8, 6}, {B - 1, 1.0f / 8, 1}, {B, 0, 0}, {B + 1, 0, 0}};
+  for (const Case& c : vcases) {
+    v->setValue(0.5f);
+    v->repaint();
+    drag(v, pt_make(x, B - 4), pt_make(x, c.to));
+    EXPECT_FLOAT_EQ(v->currentValue(), c.value) << c.to - T;
+    EXPECT_EQ(onRows(v), c.rows) << c.to - T;
+    EXPECT_EQ(log->aspects.back(), "endOfDrag");
+  }
+
+  // Horizontal, 8 columns: the left column and anything left of it is empty, the right column
+  // and anything right of it is full.
+  Slider* h = slider(pt_make(60, 20), pt_make(8, 6));
+  h->verticalLayout(0);
+  h->addDependent(log);
+  const int y = h->top() + 2, L = h->left(), R = h->right();
+  auto columns = [&] {
+    int n = 0;
+    for (int cx = h->left(); cx <= h->right() && at(cx, h->top() + 1) == kRed; ++cx) ++n;
+    return n;
+  };
+  Case hcases[] = {{L - 1, 0, 0}, {L, 0, 0}, {L + 1, 1.0f / 8, 1}, {R - 1, 6.0f / 8, 6}, {R, 1, 8}, {R + 1, 1, 8}};
+  for (const Case& c : hcases) {
+    h->setValue(0.5f);
+    h->repaint();
+    drag(h, pt_make(L + 4, y), pt_make(c.to, y));
+    EXPECT_FLOAT_EQ(h->currentValue(), c.value) << c.to - L;
+    EXPECT_EQ(columns(), c.rows) << c.to - L;
+    EXPECT_EQ(log->aspects, (std::vector<std::string>{"changed"})) << c.to - L;
+    // The pointer ends at the filled end, half way down.
+    EXPECT_EQ(EventQ::origin(), pt_make(L + c.rows, h->top() + h->height() / 2)) << c.to - L;
+  }
+  v->removeDependent(log);
+  h->removeDependent(log);
 }
 
 TEST_F(SliderTest, PanelMapsLevelsToRoundedValues) {

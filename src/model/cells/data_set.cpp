@@ -61,9 +61,14 @@ rt::Object* DataSet::menuWithSelectorReceiver(rt::Sel op, rt::Object* receiver) 
 }
 
 rt::OrdCltn* DataSet::menuCltnSelectorReceiver(int32_t key, rt::Sel op, rt::Object* receiver) {
+  return childMenuCltn(this, key, op, receiver);
+}
+
+rt::OrdCltn* DataSet::childMenuCltn(DataCell* parent, int32_t key, rt::Sel op, rt::Object* receiver) {
   rt::OrdCltn* out = nullptr;
-  for (uint32_t i = 0; children() && i < children()->size(); ++i) {
-    auto* c = static_cast<DataCell*>(children()->at(static_cast<int>(i)));
+  rt::OrdCltn* children = parent ? parent->children() : nullptr;
+  for (uint32_t i = 0; children && i < children->size(); ++i) {
+    auto* c = static_cast<DataCell*>(children->at(static_cast<int>(i)));
     if (c->isKindOf(staticClass()) || c->menuKey() != key) continue;
     if (rt::Object* e = c->menuWithSelectorReceiver(op, receiver)) {
       if (!out) out = rt::make<rt::OrdCltn>();
@@ -74,6 +79,10 @@ rt::OrdCltn* DataSet::menuCltnSelectorReceiver(int32_t key, rt::Sel op, rt::Obje
 }
 
 rt::OrdCltn* DataSet::menuCltnWithSelectorReceiverFromList(rt::Sel op, rt::Object* receiver, rt::OrdCltn* list) {
+  return listMenuCltn(op, receiver, list);
+}
+
+rt::OrdCltn* DataSet::listMenuCltn(rt::Sel op, rt::Object* receiver, rt::OrdCltn* list) {
   rt::OrdCltn* out = nullptr;
   for (uint32_t i = 0; list && i < list->size(); ++i) {
     rt::Object* m = list->at(static_cast<int>(i));

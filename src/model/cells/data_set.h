@@ -23,6 +23,10 @@ class DataSet : public DataCell {
   rt::Object* menuWithSelectorReceiver(rt::Sel op, rt::Object* receiver) override;
   rt::OrdCltn* menuCltnSelectorReceiver(int32_t key, rt::Sel op, rt::Object* receiver);
   rt::OrdCltn* menuCltnWithSelectorReceiverFromList(rt::Sel op, rt::Object* receiver, rt::OrdCltn* list);
+  // The same two lists for any cell that keeps buttons, parameters, attributes and result
+  // children without being a data set (the process cell).
+  static rt::OrdCltn* childMenuCltn(DataCell* parent, int32_t key, rt::Sel op, rt::Object* receiver);
+  static rt::OrdCltn* listMenuCltn(rt::Sel op, rt::Object* receiver, rt::OrdCltn* list);
   rt::OrdCltn* actuatorMenuCltnWithSelectorReceiver(rt::Sel op, rt::Object* receiver);
   rt::OrdCltn* paramMenuCltnWithSelectorReceiver(rt::Sel op, rt::Object* receiver);
   rt::OrdCltn* attribMenuCltnWithSelectorReceiver(rt::Sel op, rt::Object* receiver);

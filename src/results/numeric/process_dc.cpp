@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "model/cells/data_set.h"
 #include "model/cells/param_cell.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
@@ -12,7 +13,11 @@ TS_CLASS(ProcessDC, DataCell, TS_DATACELL_DESC, rt::Archivable::yes,
          TS_FIELDS(), TS_FACTORY("masterModel:", masterModelNew),
          TS_OP("autoStore", autoStore), TS_OP("autoStore:", autoStore), TS_OP("windowSize", windowSize),
          TS_OP("windowSize:", windowSize), TS_OP("accumulate", accumulate), TS_OP("restoreLast", restoreLast),
-         TS_OP("clearMemory", clearMemory));
+         TS_OP("clearMemory", clearMemory),
+         TS_OP("actuatorMenuCltnWithSelector:receiver:", actuatorMenuCltnWithSelectorReceiver),
+         TS_OP("paramMenuCltnWithSelector:receiver:", paramMenuCltnWithSelectorReceiver),
+         TS_OP("attribMenuCltnWithSelector:receiver:", attribMenuCltnWithSelectorReceiver),
+         TS_OP("menuCltn:selector:receiver:", menuCltnSelectorReceiver));
 
 ProcessDC* ProcessDC::masterModelNew(const rt::Class* cls, rt::Object* app) {
   DataCell* d = DataCell::masterModelNew(cls ? cls : staticClass(), app);
@@ -131,3 +136,16 @@ DataCell* ProcessDC::process() {
 }
 
 const rt::Class* ProcessDC::configClass() { return rt::class_named("ProcessVwCfg"); }
+
+rt::OrdCltn* ProcessDC::actuatorMenuCltnWithSelectorReceiver(rt::Sel op, rt::Object* receiver) {
+  return DataSet::listMenuCltn(op, receiver, actuators());
+}
+rt::OrdCltn* ProcessDC::paramMenuCltnWithSelectorReceiver(rt::Sel op, rt::Object* receiver) {
+  return DataSet::listMenuCltn(op, receiver, parameters());
+}
+rt::OrdCltn* ProcessDC::attribMenuCltnWithSelectorReceiver(rt::Sel op, rt::Object* receiver) {
+  return DataSet::listMenuCltn(op, receiver, attributes());
+}
+rt::OrdCltn* ProcessDC::menuCltnSelectorReceiver(int32_t key, rt::Sel op, rt::Object* receiver) {
+  return DataSet::childMenuCltn(this, key, op, receiver);
+}

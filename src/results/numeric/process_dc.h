@@ -30,6 +30,12 @@ class ProcessDC : public DataCell {
   void updateBecause(rt::Object* sender, rt::Sel aspect) override;
   void terminate() override;
   const rt::Class* configClass() override;
+  // The window's cell menus: the buttons, parameters and attributes, and the result children of
+  // a menu key, as a data set offers them.
+  rt::OrdCltn* actuatorMenuCltnWithSelectorReceiver(rt::Sel op, rt::Object* receiver);
+  rt::OrdCltn* paramMenuCltnWithSelectorReceiver(rt::Sel op, rt::Object* receiver);
+  rt::OrdCltn* attribMenuCltnWithSelectorReceiver(rt::Sel op, rt::Object* receiver);
+  rt::OrdCltn* menuCltnSelectorReceiver(int32_t key, rt::Sel op, rt::Object* receiver);
 
  private:
   // Performs op on every result of the application's "resultsCltn" that answers it.
