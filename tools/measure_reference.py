@@ -22,6 +22,9 @@ profile FILE: the averaged frame (x, y, width, height, uint16) and the program's
   from numpy's profile (each valid value over the largest valid value, 0 elsewhere, over the
   frame's window widened to multiples of 4), and the number of points where the saved map is not
   the frame's raw values (0 in the widening).
+avgcount FILE: width, height and number of intensity frames (int32), then their uint16 values;
+  prints the averaging count of an illumination profile, 40000 over the reference (the value at
+  position trunc(0.01 n) - 1 of the values other than 0xFFFF in descending order), integer division.
 pupil FILE: width, height, a flag, then float64 centre x and y (window pixels; negative: the
   window's centre), sine s, calibrated diameter and sphere radius, then the map (int32) and the
   program's remapped map (int32). numpy remaps the map so that the image radius follows the arc:
@@ -209,6 +212,15 @@ HEADER = [
     ('efi_sigma_main_peak', 810, '<f'), ('scan_direction', 814, 'B'), ('fda_prefilter_mode', 816, '>h'), ('awm_valid', 1218, '<i'), ('awm_vacuum_wavelength', 1222, '<f'),
     ('awm_input_power', 1246, '<f'),
 ]
+
+
+def avgcount(path):
+    raw = open(path, 'rb').read()
+    fw, fh, frames = np.frombuffer(raw[:12], '<i4')
+    v = np.frombuffer(raw[12:12 + 2 * fw * fh * frames], '<u2')
+    n = int(0.01 * v.size) - 1
+    ref = np.sort(v[v != 0xFFFF])[::-1][n]
+    print(40000 // int(ref))
 
 
 def header(path):
@@ -409,6 +421,6 @@ def steperror(buckets, epsilon):
 
 if __name__ == '__main__':
     {'surface': surface, 'average': average, 'header': header, 'frame': frame,
-     'modulation': modulation, 'profile': profile, 'pupil': pupil,
+     'modulation': modulation, 'profile': profile, 'avgcount': avgcount, 'pupil': pupil,
      'wrapped': wrapped, 'modcorr': modcorr, 'regions': regions, 'sphere': sphere,
      'steperror': steperror}[sys.argv[1]](*sys.argv[2:])

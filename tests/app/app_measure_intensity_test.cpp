@@ -236,10 +236,36 @@ TEST(IntensityAcquisition, RefusesWhatItDoesNotServe) {
   EXPECT_EQ(uiErr, errorNumToMessage(ERR_INVALID_PARAM));
 }
 
+// An application that keeps the frames of its intensity acquisitions and the camera clock's time
+// when each ended: the live frames averaged after one advance that clock one frame period each.
+class ClockedIntensApp : public MeasureApp {
+  TS_OBJECT(ClockedIntensApp)
+ public:
+  ClockedIntensApp() = default;
+  ClockedIntensApp(const ClockedIntensApp&) = delete;
+  bool acquireIntensity(sysInfo* si, const windowInfo* w, acParms* ac, acmat* frames, datamat* mod, datamat* ramp,
+                        int32_t* uiErr) override {
+    const bool ok = MeasureApp::acquireIntensity(si, w, ac, frames, mod, ramp, uiErr);
+    if (ok && frames) {
+      width = frames->window.width, height = frames->window.height, count = frames->n_frames;
+      values.assign(frames->matrix, frames->matrix + int64_t(width) * height * count);
+    }
+    if (clock) endedAt = clock->ticks();
+    return ok;
+  }
+  SimClock* clock = nullptr;
+  int64_t endedAt = -1;
+  int32_t width = 0, height = 0, count = 0;
+  std::vector<uint16_t> values;
+};
+TS_CLASS(ClockedIntensApp, MeasureApp, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS());
+
 // The illumination profile in the Intens mode: the averaged frame over its largest value on the
 // frame's window widened to multiples of 4 (numpy), the raw frame saved where the illumination
-// file names, the settings recorded and the request switched off. A field too dark for its
-// average count (a reference of 0, or one whose count would leave the record) is refused.
+// file names, the settings recorded and the request switched off. The average is of as many live
+// frames as 40000 over the brightest 1 % boundary of the first frames (numpy), which the camera
+// clock counts. A field too dark for its average count (a reference of 0, or one whose count
+// would leave the record) is refused.
 TEST(Measure, IlluminationProfileFromTheIntensModeAgreesWithNumpy) {
   CapturePrintf cap;
   TempDir dir;
@@ -250,8 +276,10 @@ TEST(Measure, IlluminationProfileFromTheIntensModeAgreesWithNumpy) {
   } cases[] = {{"lit", 0.8, 20, false}, {"dark", 0, 0, true}, {"a count beyond the field", 0, 1, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    MeasureRig r;
+    MeasureOn<PhaseRig, ClockedIntensApp> r;
     ASSERT_EQ(r.rig.result, 0) << cap.text();
+    ASSERT_TRUE(r.rig.acq.sim.clock);
+    r.app->clock = r.rig.acq.sim.clock();
     r.world.light = c.light;
     r.world.set_light(c.light, 0);
     r.world.pedestal = c.pedestal;
@@ -295,6 +323,17 @@ TEST(Measure, IlluminationProfileFromTheIntensModeAgreesWithNumpy) {
     EXPECT_FALSE(app_cells::stateOf(r.app, "P_VIBRATION_GEN_ILLUM_PROFILE")) << "switched off once made";
     EXPECT_TRUE(app_cells::stateOf(r.app, "A_VIBRATION_GEN_ILLUM_PROFILE"));
     EXPECT_EQ(app_cells::textOf(r.app, "A_ILLUMINATION_FILE"), file);
+    const std::string first = dir / "first.bin";
+    out = std::fopen(first.c_str(), "wb");
+    const int32_t ihead[3] = {r.app->width, r.app->height, r.app->count};
+    put(out, ihead, sizeof ihead);
+    put(out, r.app->values.data(), 2 * r.app->values.size());
+    std::fclose(out);
+    const int want = std::atoi(python("avgcount", first).c_str());
+    ASSERT_GT(want, 1);
+    // The rig's camera mode streams 30 frames a second.
+    const double averaged = 30 * SimClock::seconds_of(r.rig.acq.sim.clock()->ticks() - r.app->endedAt);
+    EXPECT_NEAR(averaged, want, 0.01) << "live frames averaged";
   }
 }
 

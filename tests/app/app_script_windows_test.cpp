@@ -300,6 +300,31 @@ TEST_F(ScriptWindows, PrintwinAndSaveprocstatsOfARestrictedSessionStayInItsDataD
   }
 }
 
+// tofrontapp raises an application's window above the desktop's other windows and tobackapp
+// lowers it beneath them, whichever it was; an id that names no application is refused.
+TEST_F(ScriptWindows, AppsAreRaisedAndLoweredOnTheDesktop) {
+  const std::string file = dir_ / "b.app";
+  ASSERT_EQ(desktop_test::write_app_file(file, "b"), "");
+  EXPECT_EQ(run_script_lines(nullptr, "10 loadapp(\"" + file + "\")\n20 openapp(getappid(\"" + file + "\"))\n"), "");
+  Layer* under = window_->backLayer();
+  ASSERT_NE(under, nullptr);
+  ASSERT_GE(under->frontLayerCount(), 2u) << "another window beside the application's";
+  const std::string mine = "getappid(\"" + std::string(cfg_->appFilenameSTR()) + "\")";
+  auto at = [&] {
+    for (uint32_t i = 0; i < under->frontLayerCount(); ++i)
+      if (under->frontLayerAtIndex(int(i)) == window_) return int(i);
+    return -1;
+  };
+  const int top = int(under->frontLayerCount()) - 1;
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(run_script_lines(nullptr, "10 tobackapp(" + mine + ")\n"), "");
+    EXPECT_EQ(at(), 0) << "lowered";
+    EXPECT_EQ(run_script_lines(nullptr, "10 tofrontapp(" + mine + ")\n"), "");
+    EXPECT_EQ(at(), top) << "raised";
+  }
+  EXPECT_EQ(run_script_lines(nullptr, "10 tofrontapp(999999)\n"), "200:\n Invalid app id \n");
+}
+
 // A remote client that loads an application and closes it, over and over, leaves the memory as
 // it found it: closing the icon of an application a restricted session loaded takes it off the
 // desktop. The user's own application only closes to its icon, and its icon stays.

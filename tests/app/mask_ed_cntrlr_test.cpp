@@ -285,7 +285,7 @@ TEST_F(MaskPanel, EveryButtonAsTheTablesSayInEachState) {
   EXPECT_EQ(dump(), want(0, 0, false)) << "back in masks mode";
   const struct {
     int n, s;
-  } states[] = {{1, 1}, {3, 1}, {3, 3}, {3, 0}, {3, 2}};
+  } states[] = {{1, 1}, {2, 1}, {2, 2}, {3, 1}, {3, 3}, {3, 0}, {3, 2}};
   for (auto st : states) {
     SCOPED_TRACE(std::to_string(st.s) + " of " + std::to_string(st.n));
     figures(st.n, st.s);

@@ -572,6 +572,84 @@ TEST(GainControl, SettlesFromEitherEndOfTheRange) {
   w.pedestal = 20;
 }
 
+// The static gain control's target: a frame whose level (the brightest but the tolerated pixels)
+// is 3950 of 4095 counts is bright enough for every target from 96 % (L = trunc(0.96 x 4095 +
+// 0.5) = 3931) up, as a target above 96 % counts as 96 %, so the light level stays; a 97 % target
+// taken as it is (L = 3972) would turn the light up. At 3910 counts even the 96 % it becomes is
+// not reached, and the light goes up. Targets below 0 or above 100 % are refused.
+TEST(GainControl, StaticTargetAbove96IsTakenAs96) {
+  CapturePrintf cap;
+  PhaseRig rig;
+  ASSERT_EQ(rig.result, 0) << cap.text();
+  ASSERT_EQ(rig.use_mode(0), 0);
+  sysInfo* si = rig.si;
+  si->llc[0].rangeLow = 0;
+  si->llc[0].rangeHigh = 4095;
+  SimWorld& w = rig.world;
+  w.radius = 0.6;
+  w.pedestal = 20;
+  const int n_sat_skip = 10;
+  int start = 0;
+  ASSERT_EQ(ac_llc_pct_to_count(si, 50, &start), 0);
+  acParms base{};
+  base.n_buckets = 1;
+  base.ramp_gain = base.ramp_gain_dflt = 2048;
+  base.light_level = start;
+  base.n_sat_skip = n_sat_skip;
+  si->rampIndex = -1;
+  // The frame's level at the start, with the light level held.
+  auto level = [&] {
+    acParms p = base;
+    p.sw_llc = 0;
+    EXPECT_EQ(ac_llc_set_level_and_wait(si, start), 0);
+    fbmat fb;
+    dm_init_fbmat(&fb);
+    EXPECT_EQ(ac_acquire(si, &p, nullptr, &fb, nullptr), 0) << cap.text();
+    std::vector<int> samples;
+    const windowInfo& st = fb.stored;
+    for (int r = 0; r < fb.window.height; ++r)
+      for (int col = 0; col < fb.window.width; ++col)
+        samples.push_back(
+            static_cast<const uint16_t*>(fb.blocks[0])[(fb.window.y - st.y + r) * st.width + fb.window.x - st.x + col]);
+    dm_free_fbmat(&fb);
+    return kth_largest(samples, n_sat_skip);
+  };
+  w.gain = 1;
+  const int at_one = level();
+  ASSERT_GT(at_one, 100);
+  const struct {
+    int counts;
+    double target_pct;
+    int result;
+    bool kept;
+  } cases[] = {{3950, 95, 0, true},
+               {3950, 96, 0, true},
+               {3950, 96.5, 0, true},
+               {3950, 97, 0, true},
+               {3950, 100, 0, true},
+               {3950, 100.5, ERR_PARAM_OUT_OF_RANGE, true},
+               {3950, -0.5, ERR_PARAM_OUT_OF_RANGE, true},
+               {3910, 95, 0, true},
+               {3910, 100, 0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.counts) + " counts, target " + std::to_string(c.target_pct));
+    w.gain = (c.counts - 20.0) / (at_one - 20);
+    const int lit = level();
+    ASSERT_GE(lit, c.counts - 10);
+    ASSERT_LE(lit, c.counts + 10);
+    ASSERT_EQ(ac_llc_set_level_and_wait(si, start), 0);
+    acParms p = base;
+    p.sw_llc = 1;
+    p.target_range = 1 - c.target_pct / 100;
+    fbmat fb;
+    dm_init_fbmat(&fb);
+    EXPECT_EQ(ac_acquire(si, &p, nullptr, &fb, nullptr), c.result) << cap.text();
+    dm_free_fbmat(&fb);
+    EXPECT_EQ(inst_current_camera(si)->light_level == start, c.kept) << "the light level stays";
+  }
+  w.gain = 1;
+}
+
 // The sample plans of the four-frame measure.
 TEST(GainControl, SamplePlans) {
   struct Case {

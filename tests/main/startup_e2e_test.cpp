@@ -1003,6 +1003,11 @@ TEST_F(Program, BundledProfilerMeasuresTheKnownStepFromARemoteClient) {
   EXPECT_EQ(finish(pid, out).status, SIGTERM);
   ASSERT_EQ(access(data.c_str(), R_OK), 0) << log();
   EXPECT_TRUE(inOrder(log(), {"Found CAN bridge\n", "Instrument ON\n", "Opening App Profiler.app\n"}));
+  // The objective in place (the turret reports position 3; the bundled objective file has its
+  // 1X objective at every position) is recorded with the data, as the outside reader sees it.
+  Outcome header = run("/usr/bin/python3", {TS_MEASURE_REFERENCE, "header", data});
+  ASSERT_EQ(header.status, 0) << header.out;
+  EXPECT_NE(header.out.find("\nobj_name=2:1X\n"), std::string::npos) << header.out;
   // The world the bundled camera library shows: its knobs over the simulator's defaults.
   SimWorld world;
   world.pitch = one_x;

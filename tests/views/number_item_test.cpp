@@ -422,6 +422,28 @@ TEST_F(NumberItem, AResultIsJudgedColouredAndReported) {
   EXPECT_EQ(v->passFailSTR(), "F");
   result->number(kNoValue);
   EXPECT_EQ(v->asText(2), "\"PV\"\t9.9e+99\t0\t0.200\t");
+  // A nominal value with allowances alone: the low allowance is an offset below the nominal
+  // (negative), so a value passes from nominal + low allowance to nominal + high allowance.
+  result->limitsMgr()->hiLimitValid(0)->loLimitValid(0);
+  result->limitsMgr()->nominalValue(1)->hiAllowance(0.5)->loAllowance(-0.25);
+  const struct {
+    double value;
+    const char* mark;
+  } judged[] = {{1.5, "P"}, {1.5000001, "F"}, {0.75, "P"}, {0.7499999, "F"}, {1.1, "P"}, {0.9, "P"}};
+  for (const auto& j : judged) {
+    result->number(j.value);
+    EXPECT_EQ(v->passFailSTR(), j.mark) << j.value;
+    EXPECT_EQ(v->insideColor(), static_cast<rt::Object*>(*j.mark == 'P' ? stdGreen : stdRed)) << j.value;
+  }
+  // Either allowance judges on its own.
+  result->limitsMgr()->hiAllowanceValid(0);
+  result->number(0.7);
+  EXPECT_EQ(v->passFailSTR(), "F") << "below the low allowance alone";
+  result->limitsMgr()->hiAllowance(0.5)->loAllowanceValid(0);
+  result->number(1.6);
+  EXPECT_EQ(v->passFailSTR(), "F") << "above the high allowance alone";
+  result->number(0.7);
+  EXPECT_EQ(v->passFailSTR(), "P") << "no low allowance";
   result->free();
   model->free();
 }

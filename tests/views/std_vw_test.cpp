@@ -298,6 +298,51 @@ TEST_F(StdVwTest, DrawsTheGridAndItemsSnapToIt) {
   onGrid->free();
 }
 
+// The grid's margins and spacings are asked for in a number field from 0 (margins) or 1 (spacings)
+// to 50: a number typed within is stored in its own half of the packed point, the other half
+// kept; one outside is refused (its message answered) and the field escaped, which keeps both.
+TEST_F(StdVwTest, GridMarginsAndSpacingsAreAskedWithinTheirLimits) {
+  StdVwCfg* cfg = configFor(cell);
+  StdVw* w = open(cfg);
+  using Ask = StdVw* (StdVw::*)();
+  const struct Row {
+    const char* name;
+    Ask ask;
+    bool margin, xHalf;
+    const char* typed;
+    int stored;  // -1: refused
+  } rows[] = {{"left margin 50", &StdVw::gridLeftMarginFromUser, true, true, "50", 50},
+              {"left margin 51", &StdVw::gridLeftMarginFromUser, true, true, "51", -1},
+              {"top margin 0", &StdVw::gridTopMarginFromUser, true, false, "0", 0},
+              {"top margin -1", &StdVw::gridTopMarginFromUser, true, false, "-1", -1},
+              {"top margin 50", &StdVw::gridTopMarginFromUser, true, false, "50", 50},
+              {"horizontal spacing 0", &StdVw::gridHorizSpacingFromUser, false, true, "0", -1},
+              {"horizontal spacing 1", &StdVw::gridHorizSpacingFromUser, false, true, "1", 1},
+              {"horizontal spacing 50", &StdVw::gridHorizSpacingFromUser, false, true, "50", 50},
+              {"vertical spacing 51", &StdVw::gridVertSpacingFromUser, false, false, "51", -1},
+              {"vertical spacing 49", &StdVw::gridVertSpacingFromUser, false, false, "49", 49}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const uint32_t before = (7u << 16) | 9u;
+    cfg->gridMargin(before);
+    cfg->gridSpacing(before);
+    for (const char* c = r.typed; *c; ++c) key(*c == '-' ? 0xBD : int(*c));  // 0xBD: the minus key
+    key(win::VK_RETURN);
+    if (r.stored < 0) {
+      key(win::VK_RETURN);  // the message
+      key(win::VK_ESCAPE);
+    }
+    (w->*r.ask)();
+    EXPECT_TRUE(layertest::scriptSteps().empty()) << "keys left over";
+    const uint32_t want = r.stored < 0 ? before
+                          : r.xHalf   ? (uint32_t(r.stored) << 16) | 9u
+                                      : (7u << 16) | uint32_t(r.stored);
+    EXPECT_EQ(r.margin ? cfg->gridMargin() : cfg->gridSpacing(), want);
+    EXPECT_EQ(r.margin ? cfg->gridSpacing() : cfg->gridMargin(), before) << "the other setting";
+    layertest::scriptSteps().clear();
+  }
+}
+
 TEST_F(StdVwTest, AButtonActsOnReleaseInsideOnly) {
   StdVw* w = open(configFor(cell));
   w->origin(pt_make(10, 10));

@@ -174,8 +174,16 @@ int32_t InterfCalCntrlr::calibrateByTypedResolution(bool escapeRefuses) {
   return shownFailure(resolutionSet(float(typed))) ? 0 : 1;
 }
 
+namespace {
+// The acquisition and the calibration files ask for the selection's name by name, as a C string.
+rt::Value interf_cal_selection_text(rt::Object* self, rt::Sel, const rt::Value*) {
+  return rt::Value(static_cast<InterfCal*>(self)->selectionText());
+}
+}  // namespace
+
 TS_CLASS(InterfCal, InterfVw, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(), TS_FACTORY("newFrom:", newFrom),
          TS_OP("nominalMag", nominalMag), TS_OP("magnification", magnification), TS_OP("resolution", resolution),
+         rt::OpDef{"selectionSTR", 0, &interf_cal_selection_text, nullptr},
          TS_OP("magnification:", magnificationSet), TS_OP("obliquity", obliquity), TS_OP("nextSelection", nextSelection),
          TS_OP("previousSelection", previousSelection), TS_OP("instrumentId", instrumentId),
          TS_OP("instrumentId:", instrumentId), TS_OP("pztDrive", pztDrive), TS_OP("canCalibrate", canCalibrate),
@@ -220,6 +228,11 @@ InterfCal* InterfCal::magnificationSet(float m) {
 }
 float InterfCal::obliquity() { return calPanel() ? calPanel()->obliquity() : 1.0f; }
 std::string InterfCal::selectionSTR() { return calPanel() ? calPanel()->selectionSTR() : ""; }
+const char* InterfCal::selectionText() {
+  if (!calPanel()) return nullptr;
+  selectionText_ = calPanel()->selectionSTR();
+  return selectionText_.c_str();
+}
 std::string InterfCal::resolutionSTR() {
   return calPanel() ? calPanel()->resToDisplaySTR(calPanel()->resolution()) : "undefined";
 }

@@ -112,6 +112,9 @@ class InterfCal : public InterfVw {
   InterfCal* magnificationSet(float m);
   float obliquity();
   std::string selectionSTR();
+  // The selection's name for a caller by name: the text lives until the next such call, null
+  // without a panel.
+  const char* selectionText();
   std::string resolutionSTR();
   InterfCal* nextSelection();
   InterfCal* previousSelection();
@@ -145,4 +148,5 @@ class InterfCal : public InterfVw {
   int32_t instrumentId_ = -1;
   int32_t canCalibrate_ = 0;
   rt::Watch<rt::Object> panelButton_;
+  std::string selectionText_;
 };
