@@ -11,7 +11,7 @@
 namespace {
 
 void BM_MapAllocFree(benchmark::State& state) {
-  const int side = int(state.range(0));
+  const auto side = int16_t(state.range(0));
   datamat m;
   for (auto _ : state) {
     dm_init_data(&m);
