@@ -33,5 +33,9 @@ extern tb_flush_events_fn tb_flush_events;
 extern tb_dbg_fc_plot_fn tb_dbg_fc_plot;
 extern tb_dbg_fc_plot_free_fn tb_dbg_fc_plot_free;
 
+// The usable size in bytes of a block the default allocation hooks handed out and have not taken
+// back; -1 for any other pointer (no heap block, freed, or from an allocator swapped in).
+int64_t dm_hook_block_size(const void* p);
+
 // The question hook's default until the desktop installs its dialog: it asks nobody and answers no.
 int tb_confirm_default(const char* fmt, ...);

@@ -463,6 +463,67 @@ TEST(FiducialRegistration, RotationScaleAndAffineFitsAndTheirRefusals) {
   EXPECT_EQ(b.at(0, 0), 5);
 }
 
+// Fits of five fiducials that no model carries exactly: coefficients and residuals as numpy's
+// least squares gives them (rms over n, not n - 1); then the pair counts at their limits.
+TEST(FiducialRegistration, ResidualsAndPairCountsAtTheirLimits) {
+  const double cx[5] = {0, 10, 0, 10, 5}, cy[5] = {0, 0, 10, 10, 3};
+  const double lx[5] = {1.0, 11.3, 0.8, 11.0, 6.1}, ly[5] = {-2.0, -1.9, 8.2, 8.0, 1.3};
+  fidXform f{};
+  f.n_pairs = 5;
+  ASSERT_EQ(fi_fit_fiducials(cx, cy, lx, ly, 1, &f), 0);
+  EXPECT_NEAR(f.sim_s, 0.01043307, 1e-8);
+  EXPECT_NEAR(f.sim_c, 1.01299213, 1e-8);
+  EXPECT_NEAR(f.shift_x, 1.0230315, 1e-7);
+  EXPECT_NEAR(f.shift_y, -1.99192913, 1e-7);
+  EXPECT_NEAR(f.max_resid, 0.24715270516204643, 1e-9);
+  EXPECT_NEAR(f.rms_resid, 0.16945953922122783, 1e-9);
+  ASSERT_EQ(fi_fit_fiducials(cx, cy, lx, ly, 0, &f), 0);
+  EXPECT_NEAR(f.aff_ax, 1.025, 1e-9);
+  EXPECT_NEAR(f.aff_ay, -0.0253876, 1e-7);
+  EXPECT_NEAR(f.aff_bx, -0.005, 1e-9);
+  EXPECT_NEAR(f.aff_by, 1.00135659, 1e-8);
+  EXPECT_NEAR(f.shift_x, 1.03178295, 1e-8);
+  EXPECT_NEAR(f.shift_y, -1.86124031, 1e-8);
+  EXPECT_NEAR(f.max_resid, 0.18319848524180535, 1e-9);
+  EXPECT_NEAR(f.rms_resid, 0.11687135974515847, 1e-9);
+
+  // One pair is too few for a similarity, two for an affine fit; 28 pairs are allowed, 29 not.
+  struct Count {
+    int similarity;
+    int32_t n;
+    int err;
+  } counts[] = {{1, 1, ERR_PARAM_OUT_OF_RANGE}, {1, 2, 0}, {0, 2, ERR_PARAM_OUT_OF_RANGE}, {0, 3, 0}};
+  for (const Count& c : counts) {
+    fidXform g{};
+    g.n_pairs = c.n;
+    EXPECT_EQ(fi_fit_fiducials(cx, cy, lx, ly, c.similarity, &g), c.err) << c.similarity << " " << c.n;
+  }
+  std::vector<double> gx(29), gy(29), hx(29), hy(29);
+  for (int i = 0; i < 29; ++i) {
+    gx[size_t(i)] = i % 6;
+    gy[size_t(i)] = i / 6;
+    hx[size_t(i)] = gx[size_t(i)] + 1;
+    hy[size_t(i)] = gy[size_t(i)];
+  }
+  Map loaded({0, 0, 8, 8}, 40), out({0, 0, 4, 4}, 5);
+  fidXform g{};
+  g.n_pairs = 28;
+  ASSERT_EQ(mt_register_by_fiducials(gx.data(), gy.data(), hx.data(), hy.data(), 1, &g, &loaded.m, &out.m), 0);
+  EXPECT_NEAR(g.shift_x, 1, 1e-9);
+  EXPECT_EQ(out.at(0, 0), 40);
+  g = fidXform{};
+  g.n_pairs = 29;
+  EXPECT_EQ(fi_fit_similarity(gx.data(), gy.data(), hx.data(), hy.data(), &g), ERR_PARAM_OUT_OF_RANGE);
+  EXPECT_EQ(fi_fit_affine(gx.data(), gy.data(), hx.data(), hy.data(), &g), ERR_PARAM_OUT_OF_RANGE);
+  g.n_pairs = 28;
+  EXPECT_EQ(fi_fit_affine(gx.data(), gy.data(), hx.data(), hy.data(), &g), 0);
+  // Coincident current fiducials make the similarity's equations singular.
+  const double same[2] = {4, 4};
+  g = fidXform{};
+  g.n_pairs = 2;
+  EXPECT_EQ(fi_fit_fiducials(same, same, lx, ly, 1, &g), ERR_INVALID_FIDUCIALS);
+}
+
 TEST(FiducialRegistration, CoincidentFiducialsCopyTheOverlapWithoutAFit) {
   const double x[2] = {1, 5}, y[2] = {2, 6};
   fidXform f{};

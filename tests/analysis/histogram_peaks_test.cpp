@@ -261,6 +261,15 @@ TEST(HistogramPeaks, EdgeCasesAndRefusals) {
   EXPECT_EQ(hi_get_peak_list(nullptr, 5, nullptr, 2, 0, 0, 0, &list, 0), ERR_INVALID_PARAM);
   EXPECT_EQ(hi_get_peak_list(&two.m, 5, nullptr, 2, 0, 0, 0, nullptr, 0), ERR_INVALID_PARAM);
 
+  // The automatic bin count is one per hundred valid points, but at least 127.
+  for (auto [points, bins] : {std::pair{12799, 127}, std::pair{12899, 128}, std::pair{12900, 129}}) {
+    Map many({0, 0, 100, 130}, kNoData);
+    for (int i = 0; i < points; ++i) many.m.matrix[i] = (i * 37) % 1000;
+    histoPeakList auto_bins;
+    ASSERT_EQ(run(many, {5, 0.01, true, 2, 0, 0, 0}, &auto_bins), 0);
+    EXPECT_EQ(auto_bins.nbins, bins) << points;
+  }
+
   // A bin count above the value range is held to one bin per height.
   EXPECT_EQ(run(two, {5, 0.01, true, 2, 0, 2000000000, 0}, &list), 0);
   EXPECT_EQ(list.nbins, list.max - list.min + 1);

@@ -587,6 +587,39 @@ TEST(SliderProfiles, SkiJumpIsTheHighestPointNearTheProfileStart) {
   EXPECT_EQ(mt_ski_jump(&one_rail.m, &p, &p1.s, &p2.s, &res), SLIDER_NO_RAILS);
 }
 
+// On the rails of two_rails (shrunk: 55 rows, rails in columns 0..11 and 20..31, profile start
+// row 2): the reference band and the profile may reach the end of the map but not pass it, and
+// the trim of a rail is edge / 2 x 11 + 0.5 truncated, at least 1.
+TEST(SliderProfiles, SkiJumpControlLimitsAndRailTrims) {
+  Map m({0, 0, 40, 60});
+  two_rails(&m, 5);
+  struct Case {
+    int rail;
+    float edge;
+    int end_offset, a1, b;
+    int err;
+    int x1, x2;  // the profile columns, on success
+  } cases[] = {
+      {0, 0.0f, 2, 53, 5, 0, 1, 10},  {0, 0.0f, 2, 54, 5, SLIDER_BAD_CONTROL, 0, 0},
+      {0, 0.0f, 2, 20, 53, 0, 1, 10}, {0, 0.0f, 2, 20, 54, SLIDER_BAD_CONTROL, 0, 0},
+      // The profile start must be a row of the map: the last row (54) is one, 55 is not.
+      {0, 0.0f, 54, 20, 5, SLIDER_BAD_CONTROL, 0, 0}, {0, 0.0f, 55, 20, 5, SLIDER_BAD_END_OFFSET, 0, 0},
+      {0, 0.26f, 2, 20, 5, 0, 1, 10}, {0, 0.28f, 2, 20, 5, 0, 2, 9},
+      {1, 0.0f, 2, 20, 5, 0, 21, 30}, {1, 0.28f, 2, 20, 5, 0, 22, 29},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "rail " << c.rail << " edge " << c.edge << " offset " << c.end_offset << " a1 "
+                                    << c.a1 << " b " << c.b);
+    skiJumpParms p{c.rail, c.edge, c.end_offset, c.a1, 10, c.b, 0, 0.0};
+    Profile p1, p2;
+    skiJumpResult res{};
+    ASSERT_EQ(mt_ski_jump(&m.m, &p, &p1.s, &p2.s, &res), c.err);
+    if (c.err) continue;
+    EXPECT_EQ(p1.s.items[0].x, c.x1);
+    EXPECT_EQ(p2.s.items[0].x, c.x2);
+  }
+}
+
 TEST(SliderProfiles, CoreAndGlassRecessionAcrossBothRails) {
   Map m({0, 0, 40, 20});
   m.fill([](int r, int c) {

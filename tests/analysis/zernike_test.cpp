@@ -432,6 +432,56 @@ TEST(ZernikeSurface, DefaultsAndRoundingOfTheTwoEvaluators) {
   for (int32_t v : m.values()) ASSERT_EQ(v, kNoData);
 }
 
+// The default centres on an even window differ by one pixel: ((width - 1) >> 1) for the fast
+// evaluator, width / 2 for the 37-term one; the fast one takes the default only when both
+// coordinates are -1. Halves round away from zero there and are cut toward zero in the other.
+TEST(ZernikeSurface, DefaultCentresAndHalves) {
+  struct Case {
+    int nterms, cx, cy;  // the record's centre
+    double piston;
+    int want_cx, want_cy;  // the circle's centre, or -100 for none in the window
+    int32_t value;
+  } cases[] = {
+      {9, -1, -1, 2.5, 12, 12, 3},    {9, -1, -1, -2.5, 12, 12, -3},  {37, -1, -1, 2.5, 13, 13, 2},
+      {37, -1, -1, -2.5, 13, 13, -2}, {9, -1, 12, 2.5, -100, 0, 0},   {37, -1, 7, 2.5, 13, 13, 2},
+      {9, 8, 9, 2.49, 8, 9, 2},       {37, 8, 9, 2.99, 8, 9, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.nterms << " (" << c.cx << "," << c.cy << ") " << c.piston);
+    Map m(W(3, 5, 20, 16));
+    zerngenInfo rec{};
+    rec.nterms = int16_t(c.nterms);
+    rec.coef[0] = c.piston;
+    rec.center_x = int16_t(c.cx);
+    rec.center_y = int16_t(c.cy);
+    rec.radius2 = 9;
+    ASSERT_EQ(zernike_surface(&m, &rec, 0), 0);
+    for (int y = 5; y < 21; ++y)
+      for (int x = 3; x < 23; ++x) {
+        const int dx = x - c.want_cx, dy = y - c.want_cy;
+        const bool inside = c.want_cx != -100 && dx * dx + dy * dy <= 9;
+        ASSERT_EQ(m.at(x, y), inside ? c.value : kNoData) << x << "," << y;
+      }
+  }
+}
+
+// A record of fewer than three terms is evaluated with three: its tilt terms count.
+TEST(ZernikeSurface, FewerThanThreeTermsCountAsThree) {
+  for (int n : {0, 1, 2}) {
+    Map m(W(0, 0, 21, 21));
+    zerngenInfo rec{};
+    rec.nterms = int16_t(n);
+    rec.coef[1] = 40;
+    rec.coef[2] = 40;
+    rec.center_x = rec.center_y = -1;
+    rec.radius2 = 100;
+    ASSERT_EQ(zernike_surface(&m, &rec, 0), 0);
+    EXPECT_NE(m.at(20, 10), 0) << n;
+    EXPECT_EQ(m.at(20, 10), -m.at(0, 10)) << n;
+    EXPECT_NE(m.at(10, 20), 0) << n;
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -76,10 +76,12 @@ TEST(PointTrace, TracesThePixelOverTheFramesOfItsSlot) {
   };
   frames(0, 7);
   frames(3, 8);
+  frames(9, 8);
   const struct {
     int32_t source, slot, valid;
     bool window;
-  } cases[] = {{1, 0, 0, true}, {1, 3, 1, true}, {4, 3, 0, true}, {2, 3, 0, false}, {1, 10, 0, false}, {1, 5, 0, false}};
+  } cases[] = {{1, 0, 0, true}, {1, 3, 1, true}, {4, 3, 0, true}, {2, 3, 0, false}, {1, 10, 0, false}, {1, 5, 0, false},
+                 {1, 9, 1, true},  {4, 9, 0, true},  {1, -1, 0, false}, {0, 3, 0, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.source * 100 + c.slot);
     client->source = c.source;
@@ -100,11 +102,19 @@ TEST(PointTrace, TracesThePixelOverTheFramesOfItsSlot) {
   client->point->x(40, 3);
   app->getPtTraceAtForClient(0, client);
   for (int j = 0; j < 8; ++j) EXPECT_EQ(client->list.items[j].y, 65535.f) << j;
-  // A slot outside the ten leaves the list alone.
-  client->slot = 10;
-  client->list.items[0].y = 7;
+  // The last of the ten slots traces; a slot outside them, or the window-only source, leaves the
+  // list alone.
+  client->slot = 9;
+  client->point->x(4.7f, 3.2f);
   app->getPtTraceAtForClient(0, client);
-  EXPECT_EQ(client->list.items[0].y, 7);
+  EXPECT_EQ(client->list.items[7].y, intensity(7, 4, 3));
+  for (auto [source, slot] : {std::pair{1, 10}, std::pair{1, -1}, std::pair{4, 3}}) {
+    client->source = source;
+    client->slot = slot;
+    client->list.items[0].y = 7;
+    app->getPtTraceAtForClient(0, client);
+    EXPECT_EQ(client->list.items[0].y, 7) << source << " " << slot;
+  }
   client->free();
   app->free();
   userAbortFlag = 0;

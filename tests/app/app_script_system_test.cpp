@@ -110,6 +110,20 @@ TEST(ScriptSystem, SystemDistanceAndScanCalibrationInTheirRanges) {
   EXPECT_EQ(r.si.scanCal[0], 1.15);
 }
 
+// Both ends of each range are inside it; the next digit beyond either is refused.
+TEST(ScriptSystem, RangeEndsAreInside) {
+  CalRig r;
+  ASSERT_EQ(ftp_alloc_info(&r.si), 0);
+  EXPECT_EQ(r.run("10 english\n20 setdistsys(-1)\n30 print getdistsys()\n40 setdistsys(1)\n50 print getdistsys()\n"
+                  "60 setdistsys(1.00001)\n70 setdistsys(-1.00001)\n80 print getdistsys()\n"),
+            "-1\n1\n" + failed("1.00001 is out of range [-1,1]") + failed("-1.00001 is out of range [-1,1]") + "1\n");
+  EXPECT_EQ(r.run("10 setscancal(0.85)\n20 print getscancal()\n30 setscancal(0.84999)\n40 setscancal(1.15001)\n"
+                  "50 print getscancal()\n"),
+            "0.85\n" + failed("0.84999 is out of range [0.85,1.15]") +
+                failed("1.15001 is out of range [0.85,1.15]") + "0.85\n");
+  EXPECT_EQ(r.run("10 print len(getdiag$(1))\n20 print getdiag$(-1)\n"), "0\n" + failed(" Invalid option value "));
+}
+
 // Calibration lines reset to the defaults; a text longer than the reader takes is refused; the
 // file written reads back with the values set.
 TEST(ScriptSystem, CalibrationLinesAndTheFileWritten) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace point_pair_fits_test {
@@ -37,6 +39,12 @@ TEST(PointPairFits, PolynomialsThroughExactData) {
       {"equal x: singular line", 1, {{2, 1}, {2, 5}, {2, 9}}, 0, 0, 0, 3},
       {"missing values skipped", 1, {{0, 1}, {1, kNoFloat}, {kNoFloat, 3}, {2, 5}}, 1, 2, 0, 2},
       {"nothing usable", 0, {{kNoFloat, 1}}, 0, 0, 0, 0},
+      {"equal x: singular parabola", 2, {{2, 1}, {2, 5}, {2, 9}}, 0, 0, 0, 3},
+      {"two pairs of equal x: singular line", 2, {{2, 1}, {2, 5}}, 0, 0, 0, 2},
+      // The largest float and above (infinity) mean no value; the float just below it is one.
+      {"just below the largest float", 0, {{0, 1}, {std::nextafter(kNoFloat, 0.0f), 3}}, 2, 0, 0, 2},
+      {"infinity", 0, {{0, 1}, {1, std::numeric_limits<float>::infinity()}, {-std::numeric_limits<float>::infinity(), 9}},
+       (1.0 + 9.0) / 2, 0, 0, 2},
   };
   for (const Case& c : cases) {
     Pairs p(c.pts);

@@ -944,6 +944,12 @@ TEST_F(Desk, DiagnosticPlotShowsACopyInTheApplicationsWindow) {
   ASSERT_NE(copy, &m);
   ASSERT_EQ(copy->size, m.size);
   EXPECT_EQ(copy->matrix[47], 470);
+  // A limit just below the no-value mark is a limit; on the mark the plot takes its own.
+  show(&m, 0x7FFFFFF7, 0x7FFFFFF8, nullptr);
+  EXPECT_EQ(cell->zAxisMax(), 0x7FFFFFF7);
+  EXPECT_EQ(cell->zAxisMin(), cell->zDataMin());
+  EXPECT_EQ(cell->zDataMin(), 0);
+  EXPECT_STREQ(view->config()->titleSTR(), "fit") << "no title keeps the last";
   // The library frees its map; the next plot reuses the window, with the plot's own upper limit.
   for (int32_t i = 0; i < m.size; ++i) m.matrix[i] = 5 - i;
   show(&m, 0x7FFFFFF8, -50, "second");

@@ -104,6 +104,44 @@ TEST(AsciiFile, ReadsFormatOneAndPassesOverIntensityWithoutARecord) {
   EXPECT_EQ(m.m.matrix[24], 4096);
 }
 
+// The serial number on line 9: above 65535 it is the 32-bit number with its low 16 bits beside
+// it; up to 65535 the 16-bit field alone. The writer picks the form by the 32-bit field.
+TEST(AsciiFile, SerialNumbersEitherSideOfSixteenBits) {
+  TempDir dir;
+  const std::string good = fixture("sample.asc");
+  struct Case {
+    const char* item;
+    int16_t serial;
+    int32_t serial2;
+  } cases[] = {{"65535", -1, 0}, {"65536", 0, 65536}, {"65537", 1, 65537}, {"100000", -31072, 100000}, {"0", 0, 0}};
+  for (const Case& c : cases) {
+    const std::string path = dir / "serial.asc";
+    TempDir::write(path, replace_line(good, 9, std::string("640 480 7 8 ") + c.item + " 9 \"20x Mirau  \""));
+    swinfo sw;
+    dfAttr a;
+    Frames f;
+    Map m;
+    ASSERT_EQ(df_read_ascii_file(path.c_str(), &sw, &a, &f.a, &m.m), 0) << c.item;
+    EXPECT_EQ(a.sys_serial, c.serial) << c.item;
+    EXPECT_EQ(a.sys_serial2, c.serial2) << c.item;
+  }
+  TextSample s;
+  struct Written {
+    int16_t serial;
+    int32_t serial2;
+    const char* line;
+  } written[] = {{-1, 0, "640 480 7 8 -1 9 "}, {4464, 1, "640 480 7 8 1 9 "}, {4464, 0, "640 480 7 8 4464 9 "}};
+  for (const Written& w : written) {
+    s.h.attr.sys_serial = w.serial;
+    s.h.attr.sys_serial2 = w.serial2;
+    const std::string path = dir / "w.asc";
+    ASSERT_EQ(df_write_ascii_file(path.c_str(), &s.h.sw, &s.h.attr, nullptr, &s.m.m), 0);
+    EXPECT_NE(TempDir::read(path).find(std::string("\n") + w.line + "\""), std::string::npos) << w.line;
+  }
+  EXPECT_EQ(df_write_ascii_file((dir / "no/such/dir.asc").c_str(), &s.h.sw, &s.h.attr, nullptr, &s.m.m),
+            ERR_CANT_CREATE_FILE);
+}
+
 TEST(AsciiFile, RefusesDamagedFiles) {
   TempDir dir;
   std::string good = fixture("sample.asc");

@@ -36,6 +36,30 @@ class RecordingMedium : public DispMedium {
     calls.push_back("image " + pt(at) + pt(size) + pt(from));
     return this;
   }
+  DispMedium* drawEllipsePoint2BorderEdgeClrIdxInsideClrIdxRuleClipBy(PT p1, PT p2, int32_t border, int32_t edge,
+                                                                      int32_t inside, int32_t, Quad*) override {
+    calls.push_back("ellipse " + pt(p1) + pt(p2) + " b" + std::to_string(border) + " e" + std::to_string(edge) +
+                    " i" + std::to_string(inside));
+    return this;
+  }
+  DispMedium* drawCircleRadiusColorIndexRuleClipBy(PT center, int16_t radius, int32_t, int32_t, Quad*) override {
+    calls.push_back("circle " + pt(center) + " r" + std::to_string(radius));
+    return this;
+  }
+  DispMedium* readImageAtSizeIntoAt(PT at, PT size, void*, PT into) override {
+    calls.push_back("read " + pt(at) + pt(size) + pt(into));
+    return this;
+  }
+  DispMedium* fillPatternOfSizeAtSizeRuleClipBy(void*, PT patternSize, PT at, PT size, int32_t, Quad*) override {
+    calls.push_back("pattern " + pt(patternSize) + pt(at) + pt(size));
+    return this;
+  }
+  DispMedium* textWriteLengthAtFontForegroundBackgroundRuleClipBy(const char* text, int16_t length, PT at,
+                                                                  rt::Object*, int32_t, int32_t, int32_t,
+                                                                  Quad*) override {
+    calls.push_back("text " + std::string(text, size_t(length)) + " " + pt(at));
+    return this;
+  }
   DispMedium* lock(Quad* area) override {
     calls.push_back("lock " + pt(area->origin()));
     return this;
@@ -159,6 +183,23 @@ TEST_F(LayerMediumTest, OutsideSettersMoveOrResize) {
   }
 }
 
+// The outside rectangle of (10, 20) extent (5, 4) runs to the corner (14, 23), both ends included.
+TEST_F(LayerMediumTest, OutsideContainsRectOnAndBeyondEachEdge) {
+  struct Case {
+    int x0, y0, x1, y1;
+    int in;
+  } cases[] = {
+      {10, 20, 14, 23, 1}, {11, 21, 13, 22, 1}, {9, 20, 14, 23, 0},
+      {10, 19, 14, 23, 0}, {10, 20, 15, 23, 0}, {10, 20, 14, 24, 0},
+  };
+  Quad* q = rt::make<Quad>();
+  for (const Case& c : cases) {
+    q->originCorner(pt_make(int16_t(c.x0), int16_t(c.y0)), pt_make(int16_t(c.x1), int16_t(c.y1)));
+    EXPECT_EQ(layer_->outsideContainsRect(q), c.in) << c.x0 << "," << c.y0 << " " << c.x1 << "," << c.y1;
+  }
+  q->free();
+}
+
 TEST_F(LayerMediumTest, ABorderOverrideCarriesThroughEveryOutsideOperation) {
   auto* b = rt::make<Bordered>();
   b->originExtent(pt_make(10, 20), pt_make(5, 4));  // outside (8, 18) extent (9, 8)
@@ -200,6 +241,21 @@ TEST_F(LayerMediumTest, PrimitivesAreTranslatedOntoTheCurrentMedium) {
                                 "lock (10,20)",
                                 "line (0,0)(4,0) c5 t1 r3",
                             }));
+  // The other primitives translate only the points on the medium.
+  medium_->calls.clear();
+  medium_->origin(pt_make(1, 2));
+  layer_->drawEllipsePoint2BorderEdgeClrIdxInsideClrIdxRuleClipBy(pt_make(0, 0), pt_make(3, 2), 1, 4, 5, 3, layer_);
+  layer_->drawCircleRadiusColorIndexRuleClipBy(pt_make(2, 1), 6, 4, 3, layer_);
+  layer_->readImageAtSizeIntoAt(pt_make(1, 1), pt_make(2, 2), nullptr, pt_make(7, 7));
+  layer_->fillPatternOfSizeAtSizeRuleClipBy(nullptr, pt_make(8, 8), pt_make(-1, 0), pt_make(3, 3), 3, layer_);
+  layer_->textWriteLengthAtFontForegroundBackgroundRuleClipBy("abc", 2, pt_make(0, -1), nullptr, 1, 0, 3, layer_);
+  EXPECT_EQ(medium_->calls, (std::vector<std::string>{
+                                "ellipse (9,18)(12,20) b1 e4 i5",
+                                "circle (11,19) r6",
+                                "read (10,19)(2,2)(7,7)",
+                                "pattern (8,8)(8,18)(3,3)",
+                                "text ab (9,17)",
+                            }));
   RtErrors errors;
   layer_->displayAtSizeRuleClipByOnOffsetBy(0, 0, 3, layer_, medium_, 0);
   EXPECT_EQ(errors.last(), "displayAt: behavior is not appropriate.\n");
@@ -211,8 +267,16 @@ TEST_F(LayerMediumTest, BordersPaintBandsThenOutlines) {
   layer_->originExtent(pt_make(10, 20), pt_make(20, 10));
   medium_->origin(pt_make(1, 1));
 
-  layer_->drawBorderColor(0, color);
+  for (int16_t none : {0, -1}) {
+    layer_->drawBorderColor(none, color);
+    layer_->drawDoubleBorderColorLineColor(none, color, line);
+  }
   EXPECT_TRUE(color->bands.empty());
+  EXPECT_TRUE(medium_->calls.empty());
+  layer_->drawBorderColor(1, color);
+  EXPECT_EQ(color->bands, (std::vector<std::string>{"(9,19)(20,1) r3", "(9,28)(20,1) r3", "(9,20)(1,8) r3",
+                                                    "(28,20)(1,8) r3"}));
+  color->bands.clear();
   layer_->drawDoubleBorderColorLineColor(2, color, line);
   EXPECT_EQ(color->bands, (std::vector<std::string>{"(9,19)(20,2) r3", "(9,27)(20,2) r3", "(9,21)(2,6) r3",
                                                     "(27,21)(2,6) r3"}));

@@ -343,6 +343,54 @@ TEST_F(StatsWindow, AShorterColumnScrollsToItsCountAndNoFurther) {
   EXPECT_EQ(b->firstResultShown(), 5) << "past its count: left where it was";
 }
 
+// Paging needs two values; End needs more values than rows; the arrows step one row and stop
+// at either end.
+TEST_F(StatsWindow, ScrollingEdgesByTheCountOfValues) {
+  result("A:", {1, 2}, pt_make(20, 10));
+  ASSERT_NE(open(), nullptr);
+  window->pageDn();
+  EXPECT_EQ(window->firstShown(), 1) << "two values page";
+  window->pageEnd();
+  EXPECT_EQ(window->firstShown(), 1) << "two values, five rows: End does nothing";
+  struct Key {
+    int vk;
+    int32_t first;
+  };
+  for (const Key k : {Key{0x26, 0}, Key{0x26, 0}, Key{0x28, 1}, Key{0x28, 1}, Key{0x25, 1}, Key{0x27, 1}}) {
+    keys({k.vk});
+    EventQ::readEvent();
+    window->keyboardEvent();
+    EXPECT_EQ(window->firstShown(), k.first) << k.vk;
+    EXPECT_EQ(window->columns()[0]->firstResultShown(), k.first) << k.vk;
+  }
+}
+
+TEST_F(StatsWindow, EndWithOneValueMoreThanRowsShowsTheLastRows) {
+  NumDC* r = result("A:", {1, 2, 3, 4, 5, 6}, pt_make(20, 10));
+  ASSERT_NE(open(), nullptr);
+  window->pageEnd();
+  EXPECT_EQ(window->firstShown(), 1) << "six values in five rows";
+  window->pageHome();
+  r->restoreLast();
+  window->pageEnd();
+  EXPECT_EQ(window->firstShown(), 0) << "five values in five rows";
+}
+
+// After an undo or a clear of the memory the first row comes back to the last value, or to 0.
+TEST_F(StatsWindow, AnUndoOrAClearBringsTheFirstRowBack) {
+  NumDC* r = result("A:", {1, 2, 3, 4, 5, 6, 7}, pt_make(20, 10));
+  ASSERT_NE(open(), nullptr);
+  window->pageDn();
+  ASSERT_EQ(window->firstShown(), 5);
+  r->restoreLast();
+  r->restoreLast();
+  window->autoScroll();
+  EXPECT_EQ(window->firstShown(), 4) << "five values left: the last in the first row";
+  r->clearMemory();
+  window->autoScroll();
+  EXPECT_EQ(window->firstShown(), 0);
+}
+
 TEST_F(StatsWindow, EndWithFewerValuesThanRowsDoesNothing) {
   result("A:", {1, 2, 3}, pt_make(20, 10));
   ASSERT_NE(open(), nullptr);

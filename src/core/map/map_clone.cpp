@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/errors.h"
+#include "core/hooks.h"
 #include "core/map/matrix_copy.h"
 #include "core/record_alloc.h"
 
@@ -44,3 +45,8 @@ int dm_clone_flt_pnt2_ary(const flt_pnt2_ary* src, flt_pnt2_ary* dst) {
 
 // The profile code's name for the same copy.
 int dm_copy_flt_pnt2_ary(const flt_pnt2_ary* src, flt_pnt2_ary* dst) { return dm_clone_flt_pnt2_ary(src, dst); }
+
+void dm_block_size(const void* p, int64_t* size) {
+  if (!size) return;
+  *size = dm_hook_block_size(p);  // -1 unless p is a live block of the default hooks
+}

@@ -19,3 +19,9 @@
 [[nodiscard]] int dm_clone_flt_pnt2_ary(const flt_pnt2_ary* src, flt_pnt2_ary* dst);
 // The same copy under the name the profile code uses.
 [[nodiscard]] int dm_copy_flt_pnt2_ary(const flt_pnt2_ary* src, flt_pnt2_ary* dst);
+
+// *size := -1, then the usable size in bytes of the heap block at p. Only blocks the default
+// allocation hooks handed out and have not taken back are asked about, so a pointer that is no
+// live block of ours (a stack or static address, a freed block, one from plain malloc or from an
+// allocator swapped in for a call) leaves -1 without being touched.
+void dm_block_size(const void* p, int64_t* size);
