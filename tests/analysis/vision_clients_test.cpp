@@ -200,8 +200,12 @@ TEST(SherlockSettings, ValuesAndTheirRanges) {
     sherlockClientSettings = {9, 7, 5};
     EXPECT_EQ(SherlockSetParam(c.name, c.value), c.result);
     EXPECT_EQ(sherlockClientSettings.use_camera, c.use_camera);
-    if (std::string(c.name) == "debug") EXPECT_EQ(sherlockClientSettings.debug, c.debug);
-    if (std::string(c.name) == "time") EXPECT_EQ(sherlockClientSettings.timing, c.timing);
+    if (std::string(c.name) == "debug") {
+      EXPECT_EQ(sherlockClientSettings.debug, c.debug);
+    }
+    if (std::string(c.name) == "time") {
+      EXPECT_EQ(sherlockClientSettings.timing, c.timing);
+    }
   }
   EXPECT_EQ(SherlockUseVirtualCam(0), 0);
   sherlockClientSettings = saved;
