@@ -174,6 +174,43 @@ TEST_F(VisionLink, SherlockSettingsAreTrimmedAndChecked) {
   EXPECT_TRUE(has(lines_of(log), "S: DEBUG 2 -> OK"));
 }
 
+// Each setting's range, read as a leading decimal integer: a value without one is a bad value.
+// No link is needed for any of them.
+TEST(SherlockSettings, ValuesAndTheirRanges) {
+  const sherlockSettings saved = sherlockClientSettings;
+  struct {
+    const char* name;
+    const char* value;
+    int result;
+    int32_t use_camera, debug;
+    uint8_t timing;
+  } cases[] = {
+      {"use_camera", "1", 0, 1, 0, 0},   {"use_camera", "0", 0, 0, 0, 0},   {"use_camera", "1x", 0, 1, 0, 0},
+      {"use_camera", "2", 2, 9, 0, 0},   {"use_camera", "-1", 2, 9, 0, 0},  {"use_camera", "abc", 2, 9, 0, 0},
+      {"use_camera", "", 2, 9, 0, 0},    {"USE_CAMERA", "0", 0, 0, 0, 0},   {"time", "1", 0, 9, 0, 1},
+      {"time", "2", 0, 9, 0, 0},         {"time", "0", 0, 9, 0, 0},         {"time", "x", 2, 9, 0, 7},
+      {"debug", "3", 0, 9, 3, 0},        {"debug", "0", 0, 9, 0, 0},        {"debug", "-2", 0, 9, -2, 0},
+      {"debug", "z", ERR_INVALID_PARAM, 9, 5, 0},
+      {"virtual", "0", 0, 9, 0, 0},      {"virtual", "2", ERR_INVALID_PARAM, 9, 0, 0},
+      {"virtual", "-1", ERR_INVALID_PARAM, 9, 0, 0}, {"virtual", "no", ERR_INVALID_PARAM, 9, 0, 0},
+      {"debugs", "1", 1, 9, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + "=" + c.value);
+    sherlockClientSettings = {9, 7, 5};
+    EXPECT_EQ(SherlockSetParam(c.name, c.value), c.result);
+    EXPECT_EQ(sherlockClientSettings.use_camera, c.use_camera);
+    if (std::string(c.name) == "debug") {
+      EXPECT_EQ(sherlockClientSettings.debug, c.debug);
+    }
+    if (std::string(c.name) == "time") {
+      EXPECT_EQ(sherlockClientSettings.timing, c.timing);
+    }
+  }
+  EXPECT_EQ(SherlockUseVirtualCam(0), 0);
+  sherlockClientSettings = saved;
+}
+
 TEST_F(VisionLink, SherlockVirtualCameraCarriesTheExportedFrame) {
   sherlock("--vcam");
   runtimeConfig.use_vcam = 1;

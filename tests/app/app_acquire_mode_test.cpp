@@ -117,8 +117,74 @@ TEST(AcquireMode, ChoicesOfEachSystemTypeForEachFamily) {
   EXPECT_EQ(none.cell->selectionKey(), 0);
 }
 
+// Every system type of each group, with the range's ends, for a family that takes every mode
+// (without and with the diagnostic mode), the gauge family and the wavelength-tuning family.
+TEST(AcquireMode, EverySystemTypeOfEachGroup) {
+  const Labels none{" None "};
+  struct Group {
+    std::vector<int> types;
+    Labels plain, diagnostic, gauge;
+  };
+  const Group groups[] = {
+      {{2, 3, 6, 12, 29, 35},
+       {"Phase", "Intens", "Snap Fringe"},
+       {"Phase", "Intens", "Snap Fringe", "Fringe"},
+       {"Intens", "Snap Fringe"}},
+      {{5, 11, 22, 28, 31, 34},
+       {"Scan", "Intens", "Snap Fringe"},
+       {"Scan", "Intens", "Snap Fringe", "Fringe"},
+       {"Scan", "Intens", "Snap Fringe"}},
+      {{7, 13, 20},
+       {"Scan", "Phase", "Intens", "Snap Fringe"},
+       {"Scan", "Phase", "Intens", "Snap Fringe", "Fringe"},
+       {"Scan", "Intens", "Snap Fringe"}},
+      {{9, 10, 0, -1, 36}, none, none, none},
+      {{16}, {"Scan", "Intens"}, {"Scan", "Intens"}, {"Scan", "Intens"}},
+      {{21},
+       {"Phase", "Fringe", "Snap Fringe", "Intens"},
+       {"Phase", "Fringe", "Snap Fringe", "Intens"},
+       {"Snap Fringe", "Intens"}},
+      {{23, 25, 26},
+       {"Phase", "Fringe", "Intens", "Snap Fringe"},
+       {"Phase", "Fringe", "Intens", "Snap Fringe"},
+       {"Intens", "Snap Fringe"}},
+      {{24}, {"Snap Fringe", "Fringe", "Intens"}, {"Snap Fringe", "Fringe", "Intens"}, {"Snap Fringe", "Fringe", "Intens"}},
+      {{1, 4, 8, 14, 15, 17, 18, 27, 32, 33},
+       {"Phase", "Fringe", "Intens", "Snap Fringe"},
+       {"Phase", "Fringe", "Intens", "Snap Fringe"},
+       {"Intens", "Snap Fringe"}},
+      {{19, 30}, {"Intens", "Phase", "Snap Fringe"}, {"Intens", "Phase", "Snap Fringe"}, {"Intens", "Phase", "Snap Fringe"}},
+  };
+  for (const Group& g : groups)
+    for (int type : g.types) {
+      struct {
+        const char* family;
+        bool diagnostics;
+        const Labels& want;
+      } runs[] = {{"OrvaneApp", false, g.plain}, {"OrvaneApp", true, g.diagnostic}, {"FTPApp", true, g.gauge}};
+      for (const auto& run : runs) {
+        Rig r(run.family, type, 5);
+        startupSettings.diagnosticsEnabled = run.diagnostics;
+        r.si.triplePztAvail = 1;
+        r.app->setAcquireModeSelections();
+        EXPECT_EQ(r.labels(), run.want) << run.family << (run.diagnostics ? " (diagnostic)" : "") << " on " << type;
+      }
+      Rig k("KVLApp", type, 5);
+      k.app->setAcquireModeSelections();
+      const Labels tuning = type == 19 || type == 30 ? Labels{"FTPSI", "Phase", "Intens", "Snap Fringe"} : none;
+      EXPECT_EQ(k.labels(), tuning) << "KVLApp on " << type;
+    }
+  // Without a phase-shifter node the bus instruments offer no "Phase".
+  for (int type : {23, 25, 26}) {
+    Rig r("OrvaneApp", type, 5);
+    r.app->setAcquireModeSelections();
+    EXPECT_EQ(r.labels(), (Labels{"Fringe", "Intens", "Snap Fringe"})) << type;
+  }
+}
+
 TEST(AcquireMode, TheSavedChoiceComesBackWhenTheListHasIt) {
   Rig r("VexorApp", 7);
+  EXPECT_EQ(r.app->savedAcquireMode(), 0x7FFFFFFF);  // never saved
   r.app->setAcquireModeSelections();
   r.cell->selectionKey(3);  // "Intens"
   r.app->saveAcquireMode();

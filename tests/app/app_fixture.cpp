@@ -16,7 +16,8 @@ TS_CLASS(CounterPC, ParamCell, TS_PARAMCELL_DESC "iiii", rt::Archivable::yes, TS
 TS_CLASS(TestApp, App, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS(),
          TS_OP("snapClearAll", snapClearAll), TS_OP("setFocusLock", setFocusLock),
          TS_OP("setShutterSpeed", setShutterSpeed), TS_OP("saveShutterSpeed", saveShutterSpeed),
-         TS_OP("checkSubNyquistSettings", checkSubNyquistSettings));
+         TS_OP("checkSubNyquistSettings", checkSubNyquistSettings), TS_OP("setAcquireMode", setAcquireMode),
+         TS_OP("saveAcquireMode", saveAcquireMode), TS_OP("resizeFbmatStream", resizeFbmatStream));
 
 rt::CharString* TextPC::valueDescr(const char* text) {
   value_.assign(text ? text : "");
@@ -141,6 +142,18 @@ TestApp* TestApp::setShutterSpeed() {
 }
 TestApp* TestApp::saveShutterSpeed() {
   sent.push_back("saveShutterSpeed");
+  return this;
+}
+TestApp* TestApp::setAcquireMode() {
+  sent.push_back("setAcquireMode");
+  return this;
+}
+TestApp* TestApp::saveAcquireMode() {
+  sent.push_back("saveAcquireMode");
+  return this;
+}
+TestApp* TestApp::resizeFbmatStream() {
+  sent.push_back("resizeFbmatStream");
   return this;
 }
 rt::CharString* TestApp::checkSubNyquistSettings() {

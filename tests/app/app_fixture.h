@@ -76,6 +76,9 @@ class TestApp : public App {
   TestApp* setFocusLock();
   TestApp* setShutterSpeed();
   TestApp* saveShutterSpeed();
+  TestApp* setAcquireMode();
+  TestApp* saveAcquireMode();
+  TestApp* resizeFbmatStream();
   rt::CharString* checkSubNyquistSettings();
 
   TestApp* setDataSize(int16_t width);

@@ -161,6 +161,63 @@ TEST(Random, FifteenBitSequencePerThread) {
   EXPECT_GE(u_rand_int(), 0);
 }
 
+// Both scalings at the generator's ends and in between: seeds whose first 15-bit value is 32767,
+// 0 and 41 (seed 1), with the expected values worked from value / 32768 and
+// value * 2147483647 / 32767 truncated.
+TEST(Random, ScalingsAtTheGeneratorEnds) {
+  struct {
+    int32_t seed;
+    int value;
+    double unit;
+    int32_t whole;
+  } cases[] = {
+      {30091, 32767, 32767.0 / 32768.0, 2147483647},
+      {20057, 0, 0.0, 0},
+      {1, 41, 41.0 / 32768.0, 2687058},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.seed);
+    u_srand(c.seed);
+    EXPECT_EQ(u_rand15(), c.value);
+    u_srand(c.seed);
+    EXPECT_EQ(u_rand(), c.unit);
+    u_srand(c.seed);
+    EXPECT_EQ(u_rand_int(), c.whole);
+  }
+}
+
+// Microseconds between two readings round half away from zero, on both sides of zero.
+TEST(Timers, CounterIntervalRoundsHalfAwayFromZero) {
+  const int64_t a = u_perf_counter();
+  struct {
+    int64_t nanoseconds;
+    int32_t usec;
+  } cases[] = {
+      {0, 0}, {499, 0}, {500, 1}, {1499, 1}, {1500, 2}, {2500, 3}, {-499, 0}, {-500, -1}, {-1500, -2}, {-2500, -3},
+  };
+  for (const auto& c : cases) EXPECT_EQ(u_perf_usec_between(a, a + c.nanoseconds), c.usec) << c.nanoseconds;
+}
+
+// A stream that fails to read reports 1 and leaves the running value (the start value, as no
+// block was read); a path that opens but cannot be read (a directory) is not a checksum.
+TEST(Checksums, ReadErrorIsReported) {
+  TempDir dir;
+  std::string path = dir / "write_only.bin";
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fputs("abc", f);
+  uint32_t crc = 0;
+  EXPECT_EQ(u_crc32_stream(f, &crc), 1);
+  EXPECT_EQ(crc, 0xFFFFFFFFu);
+  std::fclose(f);
+  f = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(u_crc32_stream(f, &crc), 0);
+  EXPECT_EQ(crc, 0x352441C2u);
+  std::fclose(f);
+  EXPECT_FALSE(u_file_crc32(dir.path().c_str(), &crc));
+}
+
 }  // namespace
 
 }  // namespace timer_test

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/errors.h"
+#include "core/window_split.h"
 #include "support/capture_printf.h"
 
 namespace window_test {
@@ -166,6 +167,66 @@ TEST(WindowAlgebra, MapBetweenFrames) {
   EXPECT_EQ(sx, -4);
   EXPECT_EQ(wn_map_window(nullptr, nullptr, &b, nullptr, &sx), ERR_INVALID_PARAM);
   EXPECT_EQ(sx, 0);
+}
+
+// A frame 640 wide splits between its quarters (160 and 480, both allowed); a gap takes half of
+// itself, rounded up, from each side.
+TEST(WindowAlgebra, SplitIntoLeftAndRight) {
+  struct {
+    int split;
+    int16_t gap;
+    int result;
+    windowInfo left, right;
+    const char* log;
+  } cases[] = {
+      {0, 0, 0, W(0, 0, 320, 48), W(320, 0, 320, 48), ""},
+      {-7, 0, 0, W(0, 0, 320, 48), W(320, 0, 320, 48), ""},
+      {0, 5, 0, W(0, 0, 317, 48), W(323, 0, 317, 48), ""},
+      {0, 2, 0, W(0, 0, 319, 48), W(321, 0, 319, 48), ""},
+      {0, 1, 0, W(0, 0, 319, 48), W(321, 0, 319, 48), ""},
+      {0, -3, 0, W(0, 0, 320, 48), W(320, 0, 320, 48), ""},
+      {160, 0, 0, W(0, 0, 160, 48), W(160, 0, 480, 48), ""},
+      {480, 4, 0, W(0, 0, 478, 48), W(482, 0, 158, 48), ""},
+      {159, 0, ERR_PARAM_OUT_OF_RANGE, W(-1, -1, -1, -1), W(-1, -1, -1, -1),
+       "Unreasonable split X coordinate = 159\n"},
+      {481, 0, ERR_PARAM_OUT_OF_RANGE, W(-1, -1, -1, -1), W(-1, -1, -1, -1),
+       "Unreasonable split X coordinate = 481\n"},
+      {100, 0, ERR_PARAM_OUT_OF_RANGE, W(-1, -1, -1, -1), W(-1, -1, -1, -1),
+       "Unreasonable split X coordinate = 100\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.split);
+    SCOPED_TRACE(c.gap);
+    windowInfo left = W(-1, -1, -1, -1), right = W(-1, -1, -1, -1);
+    CapturePrintf cap;
+    EXPECT_EQ(wn_split_window(640, 48, c.split, c.gap, &left, &right), c.result);
+    expect_window(left, c.left);
+    expect_window(right, c.right);
+    EXPECT_EQ(cap.text(), c.log);
+  }
+  EXPECT_EQ(ERR_PARAM_OUT_OF_RANGE, 333);
+}
+
+// Bounds of rotated windows, y up; expected boxes from numpy with the same corner rule and
+// rounding half away from zero.
+TEST(WindowAlgebra, RotatedBounds) {
+  const double pi = 3.14159265358979323846;
+  struct {
+    windowInfo w;
+    double cx, cy, a;
+    windowInfo bounds;
+  } cases[] = {
+      {W(0, 0, 3, 1), 1, 0, pi / 2, W(1, -1, 1, 3)},      // counter-clockwise with y up
+      {W(0, 0, 2, 2), 0.25, 0.25, pi, W(-1, -1, 3, 3)},  // corners land on 0.5 and -0.5
+      {W(10, 20, 30, 40), 25, 40, pi / 6, W(2, 16, 46, 49)},
+      {W(10, 20, 30, 40), 25, 40, -pi / 6, W(3, 15, 45, 49)},
+      {W(5, 5, 1, 1), 0, 0, 0, W(5, 5, 1, 1)},
+  };
+  for (const auto& c : cases) {
+    windowInfo w = c.w;
+    wn_rotate_bounds(&w, c.cx, c.cy, c.a);
+    expect_window(w, c.bounds);
+  }
 }
 
 }  // namespace

@@ -356,6 +356,64 @@ TEST(CellArchive, ConfigurationTreeAndGeometry) {
   other->free();
 }
 
+// Origins order by y, then x, each half a signed 16-bit value; an unset origin moves nothing,
+// not even the configurations in front of it.
+TEST(CellArchive, OriginOrderIsSignedAndAnUnsetOriginHoldsItsSubtree) {
+  struct {
+    uint32_t p, q;
+    int32_t order;
+  } cases[] = {
+      {0x000A0005, 0x00000006, -1},  // smaller y first, whatever x
+      {0x00000006, 0x000A0005, 1},
+      {0x0000FFFF, 0x00000001, -1},  // y -1 above y 1
+      {0x00000000, 0x0000FFFF, 1},
+      {0x00000005, 0x000A0005, -1},  // equal y: smaller x first
+      {0xFFFF0005, 0x00010005, -1},  // x -1 left of x 1
+      {0x00010005, 0xFFFF0005, 1},
+      {0x80007FFF, 0x7FFF7FFF, -1},  // x -32768 against 32767
+      {0x00030004, 0x00030004, 0},
+  };
+  auto* p = rt::make<Config>();
+  auto* q = rt::make<Config>();
+  for (const auto& c : cases) {
+    p->origin(c.p);
+    q->origin(c.q);
+    EXPECT_EQ(p->originCompare(q), c.order) << std::hex << c.p << " " << c.q;
+  }
+  p->free();
+  q->free();
+
+  auto* back = rt::make<Config>();
+  auto* front = rt::make<Config>();
+  EXPECT_EQ(back->active(), 1);
+  back->addFrontConfig(front);
+  front->origin(0x00020003);
+  back->moveBy(0x00010001);
+  EXPECT_EQ(back->origin(), Config::kUnset);
+  EXPECT_EQ(front->origin(), 0x00020003u);
+  back->origin(0x7FFF7FFE);  // one short of unset in y: set, and it moves
+  back->moveBy(0x00000001);
+  EXPECT_EQ(back->origin(), Config::kUnset);
+  EXPECT_EQ(front->origin(), 0x00020004u);
+  back->freeFrontConfigs();
+  back->free();
+}
+
+TEST(CellArchive, AnEmptyPathIsLoggedAsNull) {
+  CellTree t;
+  Config* master = Config::createInterfaceFor(StdVwCfg::staticClass(), t.app, nullptr);
+  master->masterConfig(master);
+  auto* blank = rt::make<NumVwCfg>();
+  blank->clientPathNameSTR("");
+  master->addFrontConfig(blank);
+  blank->masterConfig(master);
+  CapturePrintf printed;
+  EXPECT_EQ(master->engageClientsAll(), 0);
+  EXPECT_EQ(printed.text(), "In NumVwCfg |lookupClients|\n\tNumVwCfg client path name is NULL\n");
+  master->disengageClientsAll();
+  master->deleteConfig();
+}
+
 namespace {
 
 // Two results under the sub set that share one identifier, as a cell's tilt of its test and of

@@ -513,24 +513,30 @@ int SherlockSetParam(const char* name, const char* value) {
   std::string n;
   for (const char* p = name ? name : ""; *p; ++p)
     if (!std::strchr(" \t\r\n", *p)) n += char(std::tolower(static_cast<unsigned char>(*p)));
-  const int v = std::atoi(value ? value : "");
+  // A value is its leading decimal integer; a text without one is no value at all (not 0).
+  const char* text = value ? value : "";
+  char* end = nullptr;
+  const long parsed = std::strtol(text, &end, 10);
+  const bool integer = end != text;
+  const int v = integer ? int(parsed) : 0;
   if (n == "use_camera") {
-    if (v != 0 && v != 1) return 2;
+    if (!integer || (v != 0 && v != 1)) return 2;
     sherlockClientSettings.use_camera = v;
     return 0;
   }
   if (n == "virtual") {
-    if (v != 0 && v != 1) return ERR_INVALID_PARAM;
+    if (!integer || (v != 0 && v != 1)) return ERR_INVALID_PARAM;
     if (v == 1 && sh().running && !sh().vcamRunning) return ERR_SET_VCAM_BEFORE_SHERLOCK_INIT;
     return SherlockUseVirtualCam(v);
   }
   if (n == "time") {
+    if (!integer) return 2;
     u_timer_start();
     sherlockClientSettings.timing = v == 1;
     return 0;
   }
   if (n == "debug") {
-    if (v < 0) return ERR_INVALID_PARAM;
+    if (!integer) return ERR_INVALID_PARAM;
     sherlockClientSettings.debug = v;
     if (sh().running) SherlockDebug(v);
     return 0;
