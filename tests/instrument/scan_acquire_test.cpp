@@ -388,6 +388,9 @@ TEST(RampScan, LiveVideoComesBackAfterAFailedGrab) {
 
 // Memory of all frames is sized in 64 bits: a scan of more than 4 GB is counted, not wrapped.
 TEST(ScanMemory, SizesBeyondFourGigabytes) {
+  // A scan run earlier in this process leaves the scan memory set up, which the allocation
+  // below must come before.
+  ac_vk_free_globals();
   const windowInfo big{0, 0, 10000, 10000};
   EXPECT_EQ(ac_vk_pxfbuf_bytes(10000, &big, 4), 4000000000000ull);
   const windowInfo vga{0, 0, 640, 480};
