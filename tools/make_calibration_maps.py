@@ -16,7 +16,7 @@ intensities follow closed formulas that the tests repeat:
   tools/make_calibration_maps.py regions PATH WIDTH HEIGHT [regions=N] [gap=G]
 
 Keys: phase_res, coherence_mode, surface_filter, rem_fringes (integers), pixel (float, metres,
-both pixel sizes), wavelength (float, metres, the map's wavelength; 6.328e-7 unless given), obj_name, zoom_descr (texts), range (intensity range, default 4095).
+both pixel sizes), pixel_width, pixel_height (one of them), wavelength (float, metres, the map's wavelength; 6.328e-7 unless given), obj_name, zoom_descr (texts), range (intensity range, default 4095).
 The simulated instrument's acquisitions subtract such a map; a map for any camera size is made
 by one call. Run from the repository root without arguments to rewrite the test fixtures.
 """
@@ -83,6 +83,9 @@ def data_file(kind, width, height, opts):
             values[key] = int(opts.pop(key))
     if 'pixel' in opts:
         values['pixel_width'] = values['pixel_height'] = float(opts.pop('pixel'))
+    for key in ('pixel_width', 'pixel_height'):
+        if key in opts:
+            values[key] = float(opts.pop(key))
     if 'wavelength' in opts:
         values['wavelength_in'] = float(opts.pop('wavelength'))
     for name, value in values.items():
@@ -106,6 +109,7 @@ def fixtures():
     write('syserr', d + 'syserr_32x24.dat', 32, 24)
     write('syserr', d + 'syserr_hires.dat', 32, 24, phase_res=1)
     write('syserr', d + 'syserr_40x24.dat', 40, 24)
+    write('syserr', d + 'syserr_32x30.dat', 32, 30)
     write('syserr', d + 'syserr_coherent.dat', 32, 24, coherence_mode=1)
     write('syserr', d + 'syserr_filtered.dat', 32, 24, surface_filter=2)
     write('empty', d + 'syserr_nomap.dat', 32, 24)
@@ -115,6 +119,10 @@ def fixtures():
     write('empty', d + 'ff_dark_noint.dat', 32, 24, **flat)
     write('ise', d + 'ff_ise_range.dat', 32, 24, range=1023, **flat)
     write('ise', d + 'ff_ise_zoom.dat', 32, 24, **dict(flat, zoom_descr='2.0X'))
+    write('ise', d + 'ff_ise_32x30.dat', 32, 30, **flat)
+    write('ise', d + 'ff_ise_pixel_w.dat', 32, 24, **dict(flat, pixel_width=2.3e-5))
+    write('ise', d + 'ff_ise_pixel_h.dat', 32, 24, **dict(flat, pixel_height=2.3e-5))
+    write('ise', d + 'ff_ise_objective.dat', 32, 24, **dict(flat, obj_name='20X'))
     write('regions', d + 'regions_32x24.dat', 32, 24, regions=4)
     write('regions', d + 'regions_gap.dat', 32, 24, regions=3, gap=1)
     write('regions', d + 'regions_16x12.dat', 16, 12, regions=2)

@@ -536,10 +536,12 @@ TEST(SysErrMap, RefusedByEachCheckAndForgotten) {
       {"syserr_nomap.dat", refusal("syserr_nomap.dat", "does not contain a height map. ")},
       {"syserr_hires.dat", refusal("syserr_hires.dat", "has mismatched phase resolution. ")},
       {"syserr_40x24.dat", refusal("syserr_40x24.dat", "has mismatched camera size. ")},
+      {"syserr_32x30.dat", refusal("syserr_32x30.dat", "has mismatched camera size. ")},
       {"syserr_coherent.dat", refusal("syserr_coherent.dat", "has mismatched coherence mode. ")},
       {"syserr_filtered.dat", refusal("syserr_filtered.dat", "has mismatched surface filter. ")},
       {"missing.dat", " Cannot read system error file missing.dat \n from directory " + kDir + " "},
       {"a_name_of_21_letters_", " Sys Err File name is longer than 20 characters. "},
+      {"name_of_20_letters__", " Cannot read system error file name_of_20_letters__ \n from directory " + kDir + " "},
   };
   for (const Case& c : cases) {
     Rig r(kPmi);
@@ -734,6 +736,19 @@ TEST(FieldFlattening, RefusalsInTheirOrder) {
        " Range must match for Intensity Field Flattening files. "},
       {"files of other zooms", [](Rig& r) { field_flat(r, "ff_dark.dat", "ff_ise_zoom.dat"); },
        " Image Zoom must match for Intensity Field Flattening. "},
+      {"files of other camera heights", [](Rig& r) { field_flat(r, "ff_dark.dat", "ff_ise_32x30.dat"); },
+       " Camera Mode must match for Intensity Field Flattening files. "},
+      {"files of other pixel widths", [](Rig& r) { field_flat(r, "ff_dark.dat", "ff_ise_pixel_w.dat"); },
+       " Camera Mode must match for Intensity Field Flattening files. "},
+      {"files of other pixel heights", [](Rig& r) { field_flat(r, "ff_dark.dat", "ff_ise_pixel_h.dat"); },
+       " Camera Mode must match for Intensity Field Flattening files. "},
+      // The instrument has the system error file's objective: only the dark reference differs.
+      {"files of other objectives",
+       [](Rig& r) {
+         field_flat(r, "ff_dark.dat", "ff_ise_objective.dat");
+         r.cal->name = "20X";
+       },
+       " Objective must match for Intensity Field Flattening. "},
       {"fringes kept", [](Rig& r) { field_flat(r), r.on("P_REMOVE_FRINGES", false); },
        " Intensity data must have fringes removed. "},
       {"another camera size", [](Rig& r) { field_flat(r), small_camera(r, 40); },

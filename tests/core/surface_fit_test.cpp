@@ -270,6 +270,14 @@ TEST(SurfaceFit, PistonIsTheMeanWithThePopulationDeviation) {
   EXPECT_DOUBLE_EQ(fit.offset, 3.0);
   EXPECT_DOUBLE_EQ(fit.rms, std::sqrt((4 + 1 + 0 + 9) / 4.0));
   EXPECT_EQ(fit.npoints, 4);
+  // The no-data floor is 0x7FFFFFF8: the value just below it is a height like any other.
+  Map top(W(0, 0, 3, 1));
+  const int32_t near_floor[3] = {0x7FFFFFF7, kNoData, 0x7FFFFFF7 - 4};
+  for (int i = 0; i < 3; ++i) top.r.matrix[i] = near_floor[i];
+  ASSERT_EQ(fi_fit_poly_surf(&top, nullptr, FIT_PISTON, &fit, nullptr), 0);
+  EXPECT_EQ(fit.npoints, 2);
+  EXPECT_DOUBLE_EQ(fit.offset, double(0x7FFFFFF7 - 2));
+  EXPECT_DOUBLE_EQ(fit.rms, 2.0);
   // A constant map: the rms quotient is exactly 0, not a tiny negative's square root.
   m.fill(-7);
   ASSERT_EQ(fi_fit_poly_surf(&m, nullptr, FIT_PISTON, &fit, nullptr), 0);
@@ -398,8 +406,10 @@ TEST(SurfaceFit, ValueAtAPixelRoundsHalfAwayFromZero) {
   int32_t v;
   ASSERT_EQ(mt_fit_value_at(&fit, 12, 21, &v), 0);  // 1 + 0.5*2*1 + 0.25*4 - 1 = 2
   EXPECT_EQ(v, 2);
-  fit.type = 4;
-  EXPECT_EQ(mt_fit_value_at(&fit, 0, 0, &v), ERR_PARAM_OUT_OF_RANGE);
+  for (int bad : {-1, 4}) {
+    fit.type = bad;
+    EXPECT_EQ(mt_fit_value_at(&fit, 0, 0, &v), ERR_PARAM_OUT_OF_RANGE) << bad;
+  }
   // Far beyond the 32-bit range the value saturates instead of overflowing.
   fit.type = FIT_PLANE;
   fit.x_coef = 1e12;
@@ -455,10 +465,13 @@ TEST(SurfaceFit, TiltHeightAcrossTheTurnedData) {
   CapturePrintf cap;
   EXPECT_EQ(fi_tilt_z_mag(nullptr, &t, 2.0, &z), ERR_BAD_PARAM);
   EXPECT_EQ(cap.text(), " error in fi_tilt_z_mag \n");
+  EXPECT_EQ(fi_tilt_z_mag(&m, nullptr, 2.0, &z), ERR_BAD_PARAM);
   Map none(W(0, 0, 4, 4));
   none.fill(kNoData);
   t.tilt_mag = 0.2;
   EXPECT_EQ(fi_tilt_z_mag(&none, &t, 2.0, &z), ERR_ALL_BAD_DATA);
+  const std::string line = " error in fi_tilt_z_mag \n";
+  EXPECT_EQ(cap.text(), line + line + line) << "each refusal writes the line once";
 }
 
 TEST(SurfaceFit, SquareSumTable) {
@@ -482,6 +495,10 @@ TEST(NormalSolve, PivotingAndSingularSystems) {
   // A pivot of 5e-11 is refused even though scaling would make the system fine.
   const double tiny[1] = {5e-11}, one[1] = {1};
   EXPECT_EQ(fi_solve_normal(1, 1, tiny, x, one), ERR_NO_UNIQUE_SOLUTION);
+  // A pivot of exactly 1e-10 is still taken.
+  const double limit[1] = {1e-10};
+  ASSERT_EQ(fi_solve_normal(1, 1, limit, x, limit), 0);
+  EXPECT_EQ(x[0], 1);
   // A zero leading entry needs the row exchange; matrix and right side stay unchanged.
   double m3[9] = {0, 2, 1, 1, 1, 1, 2, 1, 3};
   const double b3[3] = {7, 6, 13};

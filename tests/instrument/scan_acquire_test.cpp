@@ -254,6 +254,61 @@ INSTANTIATE_TEST_SUITE_P(
 namespace {
 
 // Set-up faults end the scan before the instrument moves: no ramp was started.
+// The discriminator for each scan: the first row that applies wins, for 1 and 2 bytes a pixel.
+TEST(RampScan, DiscriminatorChoice) {
+  datamat out1{};
+  const discrFunc none = nullptr;
+  struct Case {
+    const char* what;
+    int mode, focus, bailout, type, sampling, top_slice;
+    bool with_out1;
+    discrFunc eight, sixteen;  // sixteen = none with refused: the 16-bit choice is refused
+    bool refused16;
+  } const cases[] = {
+      {"bail-out before focus sampling", kDiscrNorm, 1, 1, 20, 1, 0, false, discr_peak_diff8_pts,
+       discr_peak_diff16_pts, false},
+      {"bail-out in RAM", kDiscrRamWorker, 0, 1, 4, 0, 0, false, discr_peak_diff8_pts, discr_peak_diff16_pts, false},
+      {"focus sampling", kDiscrNorm, 1, 0, 0, 1, 0, false, discr_focus_sample8, none, true},
+      {"focus, NORM", kDiscrNorm, 1, 0, 20, 0, 0, false, discr_abs_diff8, discr_peak_diff16, false},
+      {"focus sampling outside NORM", kDiscrRamWorker, 1, 0, 0, 1, 0, false, discr_peak_diff8, discr_peak_diff16,
+       false},
+      {"focus outside NORM", kDiscrRamAfter, 1, 0, 0, 0, 0, false, discr_peak_diff8, discr_peak_diff16, false},
+      {"type 20 without the first output", kDiscrNorm, 0, 0, 20, 0, 0, false, discr_peak_only8, discr_peak_only16,
+       false},
+      {"type 20 with the first output", kDiscrNorm, 0, 0, 20, 0, 0, true, discr_peak_diff8, discr_peak_diff16, false},
+      {"type 19", kDiscrNorm, 0, 0, 19, 0, 0, false, discr_peak_diff8, discr_peak_diff16, false},
+      {"type 21", kDiscrNorm, 0, 0, 21, 0, 0, false, discr_peak_diff8, discr_peak_diff16, false},
+      {"type 4, RAM worker", kDiscrRamWorker, 0, 0, 4, 0, 0, false, none, none, false},
+      {"type 5, RAM after", kDiscrRamAfter, 0, 0, 5, 0, 0, false, none, none, false},
+      {"type 4, NORM", kDiscrNorm, 0, 0, 4, 0, 0, false, discr_peak_diff8, discr_peak_diff16, false},
+      {"type 4, top slice in RAM", kDiscrRamWorker, 0, 0, 4, 0, 1, false, discr_peak_diff8, discr_peak_diff16, false},
+      {"type 3, RAM", kDiscrRamWorker, 0, 0, 3, 0, 0, false, discr_peak_diff8, discr_peak_diff16, false},
+      {"type 6, RAM", kDiscrRamAfter, 0, 0, 6, 0, 0, false, discr_peak_diff8, discr_peak_diff16, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fda_anal f{};
+    f.fdaType = c.type;
+    f.focusSampling = c.sampling;
+    f.topSliceRam = c.top_slice;
+    f.fdaOut1 = c.with_out1 ? &out1 : nullptr;
+    gl_discr_func = discr_peak_only16;
+    ASSERT_EQ(select_discr_func(&f, c.mode, c.focus, c.bailout, 1), 0);
+    EXPECT_EQ(gl_discr_func, c.eight);
+    CapturePrintf log;
+    gl_discr_func = discr_peak_only8;
+    const int e = select_discr_func(&f, c.mode, c.focus, c.bailout, 2);
+    if (c.refused16) {
+      EXPECT_EQ(e, ERR_PARAM_OUT_OF_RANGE);
+      EXPECT_EQ(log.text(), "select_discr_func: Focus sampling not implemented for 16-bit acquisition\n");
+    } else {
+      EXPECT_EQ(e, 0);
+      EXPECT_EQ(gl_discr_func, c.sixteen);
+      EXPECT_EQ(log.text(), "");
+    }
+  }
+}
+
 TEST(RampScan, SetUpChecks) {
   ScanRig rig;
   ASSERT_EQ(rig.result, 0);
@@ -333,6 +388,9 @@ TEST(RampScan, LiveVideoComesBackAfterAFailedGrab) {
 
 // Memory of all frames is sized in 64 bits: a scan of more than 4 GB is counted, not wrapped.
 TEST(ScanMemory, SizesBeyondFourGigabytes) {
+  // A scan run earlier in this process leaves the scan memory set up, which the allocation
+  // below must come before.
+  ac_vk_free_globals();
   const windowInfo big{0, 0, 10000, 10000};
   EXPECT_EQ(ac_vk_pxfbuf_bytes(10000, &big, 4), 4000000000000ull);
   const windowInfo vga{0, 0, 640, 480};

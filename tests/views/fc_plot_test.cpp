@@ -1382,6 +1382,41 @@ TEST_F(FilledPlot, PanelCyclesAndTakesTypedValuesByItsRules) {
   release(v, cfg);
 }
 
+// The display units reach the panel: lateral micrometres shown in the chosen millimetres with
+// three more decimals, heights without a converter in their internal unit and decimals, and a
+// cell's own abbreviation whatever the unit.
+TEST_F(FilledPlot, DisplayUnitsReachThePanel) {
+  std::vector<int32_t> values = fixture(40, 30, 5);
+  datamat m{40 * 30, windowInfo{0, 0, 40, 30}, values.data(), nullptr};
+  UnCvtr* length = rt::make<LnUnCvtr>();
+  owned_.push_back(length);
+  FcPlotDC* cell = FcPlotDC::masterModelUnits(nullptr, model(), 17, length, 17, nullptr);
+  cell->dataPtr(&m);
+  cell->internalXYPrec(2)->internalZPrec(1);
+  cell->sliceAbility(1 | 1 << 4);
+  cell->process();
+  FcPlotVwCfg* cfg = ownConfigFor(cell);
+  ASSERT_TRUE(static_cast<UnitsMgr*>(cfg->xyUnitsMgr())->currentUnits(19));
+  FcPlotVw* v = viewOf(cfg);
+  v->draw();
+  FcCntrlPnl* panel = openPanel(v);
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(v->xyUnit(), 19);
+  EXPECT_DOUBLE_EQ(v->xyScaleFactor(), 1e-3);
+  EXPECT_EQ(v->zScaleFactor(), 1.0);
+  EXPECT_EQ(panel->xyUnit(), 19);
+  EXPECT_EQ(panel->xyDecPlaces(), 2 + 3 + 1);
+  EXPECT_STREQ(panel->xyUnitSTR(), "mm");
+  EXPECT_EQ(panel->zUnit(), 17);
+  EXPECT_EQ(panel->zDecPlaces(), 1 + 1);
+  EXPECT_STREQ(panel->zUnitSTR(), "um");
+  cell->xyLabelAbbrev("px");
+  v->draw();
+  EXPECT_STREQ(panel->xyUnitSTR(), "px");
+  EXPECT_EQ(panel->xyUnit(), 19);
+  release(v, cfg);
+}
+
 TEST_F(FilledPlot, ReadOutsShowTheSliceAndThePointInTheirFormats) {
   // An 800 x 600 map decimated by 2 into the 400 x 300 layer: one picture pixel is 2 map pixels.
   std::vector<int32_t> values = fixture(800, 600, 3);

@@ -217,7 +217,9 @@ std::vector<double> range(int n, double from, double step) {
 TEST_F(ProfilePlot, TickCountsFollowTheWindowShape) {
   const struct {
     int W, H, x, y;
-  } cases[] = {{300, 200, 5, 7}, {300, 150, 5, 5}, {200, 300, 3, 7}};
+  } cases[] = {{300, 200, 5, 7}, {300, 150, 5, 5}, {200, 300, 3, 7},
+               // The band edges: a square is not above 1, a ratio of 0.6 is not below 0.6.
+               {300, 300, 5, 7}, {300, 301, 3, 7}, {300, 180, 5, 7}, {300, 179, 5, 5}};
   for (const auto& k : cases) {
     D2PlotVw* v = plot({curve({0, 1, 2}, {0, 1, 0})}, k.W, k.H);
     v->draw();
@@ -375,6 +377,13 @@ TEST_F(ProfilePlot, VectorsTakeTheirColoursByIndex) {
   v->draw();
   EXPECT_EQ(v->vectorColor(0), named(&ColorMap::greenIndex));
   EXPECT_EQ(v->vectorColor(1), named(&ColorMap::cyanIndex));
+  EXPECT_EQ(v->vectorColor(2), named(&ColorMap::blueIndex));
+  EXPECT_EQ(v->vectorColor(3), named(&ColorMap::redIndex));
+  EXPECT_EQ(v->vectorColor(4), named(&ColorMap::orangeIndex));
+  EXPECT_EQ(v->vectorColor(5), named(&ColorMap::yellowIndex));
+  EXPECT_EQ(v->vectorColor(6), named(&ColorMap::whiteIndex));
+  EXPECT_EQ(v->vectorColor(7), named(&ColorMap::lightGreyIndex));
+  EXPECT_EQ(v->vectorColor(8), named(&ColorMap::darkGreyIndex));
   EXPECT_EQ(v->vectorColor(9), ColorMap::current()->colorIndexAt(12));
   EXPECT_EQ(v->vectorColor(10), named(&ColorMap::redIndex));
   EXPECT_EQ(v->vectorColor(11), named(&ColorMap::redIndex));

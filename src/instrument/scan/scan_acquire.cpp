@@ -110,7 +110,7 @@ void ac_vk_free_globals() {
   dm_free_short(&G.contrast);
   dm_free_mask(&G.msk);
   dm_free_short(&G.region);
-  G.worker_threshold = 307200;
+  G.worker_threshold = kWorkerThresholdStart;
   G.scan_present = G.pfn_valid = G.contrast_valid = G.last_ram = false;
   G.initialised = false;
 }

@@ -84,6 +84,10 @@ int acquire_to_ram(sysInfo* si, scanGrab* g, int mode);
 int acquire_onboard(sysInfo* si, scanGrab* g);
 int alloc_globals(sysInfo* si, int32_t frames, const windowInfo* w, int32_t bytes, int32_t bits);
 
+// Scans of at least this many pixels (640 x 480) start the discriminator worker below normal
+// priority until a worker that fell behind lowers it.
+constexpr int32_t kWorkerThresholdStart = 307200;
+
 // The module state (one per process).
 struct acVkGlobals {
   bool initialised = false, scan_present = false, pfn_valid = false, contrast_valid = false, last_ram = false;
@@ -102,7 +106,7 @@ struct acVkGlobals {
   shortmat region{};
   swliScanHeader hdr{};
   uint8_t sw[kSwInfoBytes]{};
-  int32_t worker_threshold = 307200;
+  int32_t worker_threshold = kWorkerThresholdStart;
   int64_t norm_grabs = 0, ram_grabs = 0;
   // Whether the last worker ran below normal priority (for the tests).
   bool worker_below_normal = false;

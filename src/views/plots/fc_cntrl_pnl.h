@@ -57,6 +57,10 @@ class FcCntrlPnl : public PCntrlPnl {
   FcCntrlPnl* zDecPlaces(int32_t n);
   int32_t zDecPlaces() const { return zDecPlaces_; }
   int32_t xyUnit() const { return xyUnit_; }
+  int32_t zUnit() const { return zUnit_; }
+  int32_t xyDecPlaces() const { return xyDecPlaces_; }
+  const char* xyUnitSTR() const { return xyUnitSTR_; }
+  const char* zUnitSTR() const { return zUnitSTR_; }
 
   Slider* hiliteSlider() const { return slider_; }
   LabelValueLabel* hiliteValueField() const { return valueField_; }
