@@ -381,6 +381,11 @@ TEST(AppMenus, CellsKeepTheirBoundsCapacitiesAndFormats) {
       {vexor, "APP/P_STITCH/P_STITCH_OVERLAP", {9, 91}, 90, 2, 0},
       {vexor, "APP/P_STITCH/P_STITCH_X_SIZE", {-1e-6, -1}, 1e6, 10, 2},
       {vexor, "APP/P_STITCH/P_OUTER_RAD", {-1e-6, -1}, 0, 10, 2},
+      {vexor, "APP/P_STITCH/P_STITCH_COLS", {0, 51}, 1, 2, 0},
+      {vexor, "APP/P_STITCH/P_STITCH_ROWS", {0, 51}, 50, 2, 0},
+      {vexor, "APP/P_STITCH/P_STITCH_OVERLAP", {9, 91}, 10, 2, 0},
+      {vexor, "APP/P_STITCH/P_STITCH_Y_SIZE", {-1e-6, -1}, 0, 10, 2},
+      {vexor, "APP/P_STITCH/P_INNER_RAD", {-1e-6, -1}, 1e9, 10, 2},
       {vexor, "APP/P_ZIPSCAN/P_ZIP_LWR_OVERLAP", {9.99, 90.01}, 10, 2, 0},
       {vexor, "APP/P_ZIPSCAN/P_ZIP_UPR_OVERLAP", {9.99, 90.01}, 10, 2, 0},
       {vexor, "APP/P_ZIPSCAN/P_ZIP_UPR_Y_SIZE", {-1e-6, -1}, 2, 10, 2},
@@ -408,6 +413,19 @@ TEST(AppMenus, CellsKeepTheirBoundsCapacitiesAndFormats) {
     EXPECT_EQ(n->number(), c.taken) << c.path;
     EXPECT_EQ(n->defaultWidth(), c.width) << c.path;
     EXPECT_EQ(n->defaultPrec(), c.prec) << c.path;
+  }
+  // The stitch attributes' formats: the grid two wide, the memory twelve, the sizes the defaults.
+  struct Format {
+    const char* path;
+    int width, prec;
+  } formats[] = {{"APP/A_STITCH/A_STITCH_COLS", 2, 0},      {"APP/A_STITCH/A_STITCH_ROWS", 2, 0},
+                 {"APP/A_STITCH/A_STITCH_OVERLAP", 2, 0},   {"APP/A_STITCH/A_STITCH_X_SIZE", 10, 2},
+                 {"APP/A_STITCH/A_STITCH_RAM_RQD", 12, 0},  {"APP/A_STITCH/A_STITCH_RAM_AVAIL", 12, 0}};
+  for (const Format& f : formats) {
+    auto* n = static_cast<NumPC*>(vexor->lookupCell(f.path));
+    ASSERT_NE(n, nullptr) << f.path;
+    EXPECT_EQ(n->defaultWidth(), f.width) << f.path;
+    EXPECT_EQ(n->defaultPrec(), f.prec) << f.path;
   }
   // Distances, offsets and light-level offsets take values of either sign.
   for (const char* path : {"APP/P_ZIPSCAN/P_ZIP_DIST", "APP/P_ZIPSCAN/P_ZIP_UPR_X_OFF", "APP/P_ZIPSCAN/P_ZIP_UPR_Y_OFF",

@@ -330,6 +330,56 @@ TEST_F(MenuLayers, SubMenuOpensAtTheRightSixthAndReportsTheDeepChoice) {
   EXPECT_EQ(sub->savedUnder(), nullptr);
 }
 
+// Where a cascading sub-menu stands once opened: just right of its row, its first row one pixel
+// above the row's top (the row's top minus 1, minus the menu border of 2).
+TEST_F(MenuLayers, AnOpenedSubMenuStandsRightOfItsRowOnePixelHigher) {
+  DepMenu* m = model();
+  PopUpMenu* p = own(popup(m));
+  const PT at = pt_make(40, 40);
+  p->outsideOrigin(at);
+  auto* beta = static_cast<SRItem*>(p->frontLayerAtIndex(2));
+  PopUpMenu* sub = beta->subMenu();
+  sub->outsideOrigin(pt_make(0, 0));
+  pressRightAt(at);
+  move(pt_make(beta->outsideRight() - 2, beta->outsideTop() + 3));
+  screen.button(present::kButtonRight, false);
+  p->openAtObject(at, nullptr);
+  EXPECT_EQ(sub->outsideLeft(), beta->outsideRight() + 1);
+  EXPECT_EQ(sub->outsideTop(), beta->outsideTop() - 1 - 2);
+  EXPECT_EQ(sub->frontLayerAtIndex(0)->outsideTop(), beta->outsideTop() - 1);
+}
+
+// The slop rule on its edges: less than 100 ms since the event before, strictly lower than the
+// start, and strictly right (towards a sub-menu on the right) or strictly left.
+TEST_F(MenuLayers, SlopHoldsOnlyForFastMovesDownAndSideways) {
+  DepMenu* m = model();
+  PopUpMenu* p = own(popup(m));
+  p->outsideOrigin(pt_make(40, 40));
+  auto* beta = static_cast<SRItem*>(p->frontLayerAtIndex(2));
+  PopUpMenu* sub = beta->subMenu();
+  const PT start = pt_make(beta->outsideLeft() + 10, beta->outsideTop() + 3);
+  struct Case {
+    int dx, dy, elapsed;
+    bool subRight;
+    int expected;
+  };
+  const Case cases[] = {
+      {1, 1, 99, true, 1},   {1, 1, 100, true, 0},   {1, 1, 0, true, 1},     {1, 0, 20, true, 0},
+      {1, -1, 20, true, 0},  {0, 1, 20, true, 0},    {-1, 1, 20, true, 1},   {1, 1, 20, false, 0},
+      {-1, 1, 20, false, 1}, {0, 1, 20, false, 0},   {5, 9, 20, true, 1},
+  };
+  for (const Case& c : cases) {
+    // On the right: its inside left on the row's last column; else one column short of it.
+    const int16_t subLeft = int16_t(c.subRight ? beta->right() : beta->right() - 1);
+    sub->outsideOrigin(pt_make(subLeft - sub->borderWidth(), 10));
+    ASSERT_EQ(sub->left(), subLeft);
+    gp_currentEvent.position = pt_make(pt_x(start) + c.dx, pt_y(start) + c.dy);
+    gp_currentEvent.elapsed = c.elapsed;
+    EXPECT_EQ(beta->consumeSlop(start), c.expected)
+        << c.dx << "," << c.dy << " after " << c.elapsed << " ms, sub-menu right " << c.subRight;
+  }
+}
+
 TEST_F(MenuLayers, FastMovesTowardsTheSubMenuKeepItOpen) {
   DepMenu* m = model();
   auto* r = own(rt::make<Recorder>());

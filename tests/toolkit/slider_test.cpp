@@ -421,5 +421,76 @@ TEST_F(SliderTest, BarMeterShowsLevelAlarmsAndPeak) {
   EXPECT_EQ(m->level(), 0);
 }
 
+// The meter's edges: its defaults, the update threshold on and beside 0.001 of the level, the
+// half-row rounding of both layouts, the alarm that wins when both match, and the peak line.
+TEST_F(SliderTest, BarMeterEdgesAndDefaults) {
+  BarMeter* m = BarMeter::create(BarMeter::staticClass());
+  owned.push_back(m);
+  EXPECT_EQ(m->borderWidth(), 2);
+  EXPECT_EQ(m->appearsNear(), 0) << "sunken";
+  EXPECT_EQ(m->scaleFactor(), 1);
+  EXPECT_EQ(m->currentColor(), nullptr);
+  m->barColor(color(kGreen));
+  m->hiAlarmColor(color(kRed));
+  m->loAlarmColor(color(kBlue));
+  // No alarm levels by default: any value, however far out, takes the bar colour.
+  for (double x : {1e300, -1e300, 0.0}) {
+    m->dblValue(x);
+    EXPECT_EQ(m->currentColor()->colorIndex(), kGreen) << x;
+  }
+  m->dblHiAlarm(0.5);
+  m->dblLoAlarm(0.5);
+  m->dblValue(0.5);
+  EXPECT_EQ(m->currentColor()->colorIndex(), kRed) << "both alarms match: the high one wins";
+
+  // Threshold: a step of less than 0.001 is ignored, one of exactly 0.001 is taken.
+  m->dblValue(0);
+  struct Step {
+    double value;
+    double level;
+  } steps[] = {{0.0009, 0}, {0.001, 0.001}, {0.0015, 0.001}, {0.0021, 0.0021}, {0.0012, 0.0021}};
+  for (const Step& st : steps) {
+    m->dblValue(st.value);
+    EXPECT_DOUBLE_EQ(m->level(), st.level) << st.value;
+  }
+
+  // Rounding to the nearest row: 0.125 of 20 rows is 2.5, which rounds up to 3.
+  m->insideColorIndex(kBlue);
+  m->dblHiAlarm(2);
+  m->dblLoAlarm(-2);
+  m->peakColor(color(kRed));
+  m->extent(pt_make(20, 20));
+  m->attachTo(root);
+  m->origin(pt_make(300, 10));
+  m->show();
+  auto run = [&](int x0, int y0, int dx, int dy, int colour) {
+    int n = 0;
+    for (int x = x0, y = y0; at(x, y) == colour && n < 40; x += dx, y += dy) ++n;
+    return n;
+  };
+  m->dblValue(0.875);  // the inside colour fills nearest(0.125 x 20) = 3 rows at the top
+  EXPECT_EQ(run(m->left() + 3, m->top(), 0, 1, kBlue), 3);
+  EXPECT_EQ(run(m->left() + 3, m->bottom(), 0, -1, kGreen), 17);
+  m->verticalLayout(0);
+  m->dblValue(0.125);  // the bar fills nearest(2.5) = 3 columns from the left
+  EXPECT_EQ(run(m->left(), m->top() + 3, 1, 0, kGreen), 3);
+  EXPECT_EQ(run(m->right(), m->top() + 3, -1, 0, kBlue), 17);
+
+  // The peak line, drawn only with peak hold, at nearest((1 - peak) x H) rows from the top.
+  m->verticalLayout(1);
+  m->peakValue(0.5);
+  m->dblValue(0.25);
+  const double peak = m->peakValue();
+  EXPECT_DOUBLE_EQ(peak, 0.497);
+  m->repaint();
+  const int y = m->top() + int(std::floor((1 - peak) * 20 + 0.5));
+  EXPECT_NE(at(m->left() + 3, y), kRed) << "no marker without peak hold";
+  m->peakHold(1);
+  m->repaint();
+  EXPECT_EQ(at(m->left() + 3, y), kRed);
+  EXPECT_NE(at(m->left() + 3, y - 1), kRed);
+  EXPECT_NE(at(m->left() + 3, y + 1), kRed);
+}
+
 }  // namespace
 }  // namespace slider_test

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -516,6 +518,40 @@ TEST_F(StdVwTest, AScriptButtonRunsEditsAndDebugsItsFileForTheApplication) {
   if (keepVisual) setenv("VISUAL", keep.c_str(), 1);
   else unsetenv("VISUAL");
   item->free();
+  scriptCell->free();
+}
+
+// The prompts keep at most 80 characters of a command line and 20 of a script file name.
+TEST_F(StdVwTest, CommandAndScriptPromptsKeepTheirCapacities) {
+  StdVwCfg* wcfg = configFor(cell);
+  StdVw* w = open(wcfg);
+  auto* execCell = rt::make<ExecPC>();
+  execCell->identSTR("B_UNIX_CMD")->labelSTR("System Command");
+  auto* scriptCell = rt::make<ScriptPC>();
+  scriptCell->identSTR("B_TESSASCRIPT")->labelSTR("TessaScript");
+  auto* ecfg = static_cast<ExecVwCfg*>(Config::createInterfaceFor(ExecVwCfg::staticClass(), execCell, wcfg));
+  auto* scfg = static_cast<ScriptVwCfg*>(Config::createInterfaceFor(ScriptVwCfg::staticClass(), scriptCell, wcfg));
+  auto* exec = place<ExecVw>(w, ecfg, pt_make(10, 10));
+  auto* script = place<ScriptVw>(w, scfg, pt_make(10, 40));
+  auto typed = [&](int n) {
+    for (int i = 0; i < n; ++i) key('A');
+    key(win::VK_RETURN);
+  };
+  for (int n : {79, 80, 81}) {
+    ecfg->sysCmdSTR("");
+    typed(n);
+    exec->sysCmdFromUser();
+    EXPECT_EQ(std::strlen(ecfg->sysCmdSTR()), size_t(std::min(n, 80))) << n;
+  }
+  for (int n : {19, 20, 21}) {
+    scfg->scriptFilenameSTR("");
+    typed(n);
+    script->scriptFilenameFromUser();
+    EXPECT_EQ(std::strlen(scfg->scriptFilenameSTR()), size_t(std::min(n, 20))) << n;
+  }
+  exec->free();
+  script->free();
+  execCell->free();
   scriptCell->free();
 }
 
