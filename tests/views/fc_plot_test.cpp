@@ -3007,7 +3007,8 @@ TEST_F(FilledPlot, AModulationTransferMapsScaleReadsOneAndZero) {
     }
     if (parent) cell->removeFromParent();
     release(v, cfg);
-    if (parent) parent->free();
+    // The MTF map made its own optical plots as children; they go with it.
+    if (parent) parent->freeChildren()->free();
     return out;
   };
   const auto plainNarrow = labels(narrow, false), plainWide = labels(wide, false);
