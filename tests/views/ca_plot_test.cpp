@@ -206,13 +206,13 @@ TEST_F(AnglePlot, EachDirectionsSpokeAndLegendInTheirColoursAndPlaces) {
     release();
     return px;
   };
+  ColorMap* cm = colours_;  // the fixture's own, made at set-up
   auto pixelOf = [&](int16_t index) {
-    const int32_t c = colours()->colorIndexAt(index);
+    const int32_t c = cm->colorIndexAt(index);
     uint8_t r = 0, gr = 0, b = 0;
     gp_getRGB(c, &r, &gr, &b);
     return std::pair{uint32_t(c) & 0xFF, uint32_t(r) << 16 | uint32_t(gr) << 8 | b};
   };
-  ColorMap* cm = colours();
   const int16_t spoke[6] = {cm->greenIndex(), cm->redIndex(), cm->cyanIndex(), cm->blueIndex(), cm->blackIndex(),
                             cm->yellowIndex()};
   const int16_t legend[6] = {cm->greenIndex(), cm->blueIndex(), cm->magentaIndex(), cm->redIndex(), cm->blackIndex(),
