@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <filesystem>
 #include <cstdlib>
 #include <string>
 
@@ -122,6 +123,38 @@ TEST_F(ConfigDirs, InitialisationFileFoundOrCreated) {
   EXPECT_EQ(found, 0);
   EXPECT_STREQ(path, "./Tessaray.ini");
   EXPECT_EQ(TempDir::read(dir_ / "Tessaray.ini"), "");
+}
+
+// The found path is copied whole up to 259 characters (with its zero, the 260-byte buffer); a
+// longer one is refused rather than cut.
+TEST_F(ConfigDirs, InitialisationFilePathLengthEdge) {
+  struct Case {
+    size_t length;
+    bool taken;
+  };
+  for (Case c : {Case{258, true}, Case{259, true}, Case{260, false}}) {
+    SCOPED_TRACE(c.length);
+    tb_reset_config_dirs();
+    // cfg + "/Tessaray.ini" is c.length characters long.
+    std::string cfg = dir_.path() + "/";
+    const size_t tail = std::string("/Tessaray.ini").size();
+    while (cfg.size() + tail < c.length) {
+      size_t left = c.length - tail - cfg.size();
+      cfg += left > 101 ? std::string(100, 'd') + "/" : std::string(left, 'e');
+    }
+    ASSERT_EQ(cfg.size() + tail, c.length);
+    std::error_code ec;
+    std::filesystem::create_directories(cfg, ec);
+    ASSERT_FALSE(ec);
+    TempDir::write(cfg + "/Tessaray.ini", "");
+    setenv("TB_CONFIG_DIR", cfg.c_str(), 1);
+    CapturePrintf log;
+    int found = -1;
+    char path[kIniPathBytes] = "junk";
+    EXPECT_EQ(tb_get_tessaray_ini_file_path(&found, 0, path), c.taken ? 0 : ERR_PARAM_OUT_OF_RANGE);
+    EXPECT_EQ(found, c.taken ? 1 : 0);
+    EXPECT_EQ(std::string(path), c.taken ? cfg + "/Tessaray.ini" : std::string());
+  }
 }
 
 TEST_F(ConfigDirs, InitialisationFileThatCannotBeCreated) {
