@@ -286,6 +286,27 @@ TEST_F(LayerDisplay, ToBackRedrawsTheLayersNowInFront) {
   EXPECT_EQ(root->lastFrontLayer(), b);
 }
 
+// Bringing a hidden layer forward announces the front codes; one already in front announces
+// nothing. An index places a layer among its siblings, counted from the back.
+TEST_F(LayerDisplay, RestackingAnnouncesAndPlacesByIndex) {
+  Probe* a = probe(root, 10, 10, 50, 50, kRed);
+  Probe* b = probe(root, 30, 30, 50, 50, kGreen);
+  Probe* c = probe(root, 200, 30, 20, 20, kBlue);
+  root->listen();
+  a->toFront();
+  EXPECT_EQ(root->codes(), (std::vector<int>{7, 8, 15}));
+  root->notes.clear();
+  a->toFront();
+  EXPECT_TRUE(root->notes.empty());
+  EXPECT_EQ(root->lastFrontLayer(), a);
+  for (int index : {0, 1, 2}) {
+    SCOPED_TRACE(index);
+    c->moveToBackLayerOffset(index);
+    EXPECT_EQ(c->backLayeroffset(), index);
+  }
+  EXPECT_EQ(b->backLayeroffset(), 0);
+}
+
 // Thousands of separate changes (a long list laid out again) keep the pending invalid area to a
 // few rectangles that still cover every change, out to the far coordinates where long lists park
 // their items; what is drawn afterwards is still right.

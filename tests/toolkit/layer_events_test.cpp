@@ -222,6 +222,35 @@ TEST_F(LayerEvents, TheUserSizesALayerByItsCorner) {
   EXPECT_EQ(root->codes(), (std::vector<int>{3, 4, 15}));
 }
 
+// A layer brought to the front but not moved is still redrawn, with the front codes; a rectangle
+// dragged up and left of its start is normalised to its top-left corner.
+TEST_F(LayerEvents, BringingToFrontWithoutMovingRedrawsAndSizingNormalises) {
+  Probe* a = make<Probe>(root, 20, 20, 50, 50);
+  Probe* b = make<Probe>(root, 40, 40, 50, 50);
+  a->insideColorIndex(kRed);
+  b->insideColorIndex(kGreen);
+  a->repaint();
+  b->repaint();
+  EXPECT_EQ(at(45, 45), kGreen);
+  screen.mouseMove(30, 30);
+  screen.button(present::kButtonLeft, true);
+  screen.button(present::kButtonLeft, false);
+  root->listen();
+  a->toFrontAndMove();
+  EXPECT_EQ(a->origin(), pt_make(20, 20));
+  EXPECT_EQ(root->lastFrontLayer(), a);
+  EXPECT_EQ(at(45, 45), kRed);
+  EXPECT_EQ(root->codes(), (std::vector<int>{7, 8, 15}));
+
+  screen.mouseMove(69, 69);
+  screen.button(present::kButtonLeft, true);
+  drag({{10, 12}});
+  screen.button(present::kButtonLeft, false);
+  a->sizeFromUser();
+  EXPECT_EQ(a->origin(), pt_make(10, 12));
+  EXPECT_EQ(a->extent(), pt_make(10, 8));  // up to the old origin
+}
+
 }  // namespace layertest
 
 }  // namespace
