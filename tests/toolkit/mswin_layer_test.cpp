@@ -154,6 +154,35 @@ TEST_F(MSWinLayers, AWindowOutsideItsBackLayerStaysHidden) {
   EXPECT_EQ(r.width, 5);
 }
 
+// A clip rectangle reaching past the inside origin gives a region that starts at 0 and still ends
+// where the rectangle ends; an empty list or one of no rectangle gives no region.
+TEST_F(MSWinLayers, RegionRectanglesAreClampedAtTheInsideOrigin) {
+  MSWinLayer* l = child(root, 50, 40, 100, 80);
+  const struct {
+    int x, y, w, h;
+    gdi::RECT box;
+  } rows[] = {
+      {45, 40, 20, 10, {0, 0, 15, 10}},   // 5 left of the origin
+      {50, 35, 20, 10, {0, 0, 20, 5}},    // 5 above it
+      {49, 39, 1, 1, {0, 0, 0, 0}},       // ends on the origin: nothing left
+      {50, 40, 20, 10, {0, 0, 20, 10}},   // on it
+      {51, 41, 20, 10, {1, 1, 21, 11}},   // one inside
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.x * 1000 + r.y);
+    RectList* list = RectList::node(pt_make(r.x, r.y), pt_make(r.w, r.h));
+    auto region = static_cast<gdi::HRGN>(l->BuildClipRegion(list));
+    ASSERT_NE(region, nullptr);
+    gdi::RECT box{-1, -1, -1, -1};
+    gdi::GetRgnBox(region, &box);
+    EXPECT_EQ(std::vector<long>({box.left, box.top, box.right, box.bottom}),
+              std::vector<long>({r.box.left, r.box.top, r.box.right, r.box.bottom}));
+    gp_deleteObject(region);
+    RectList::release(list);
+  }
+  EXPECT_EQ(l->BuildClipRegion(nullptr), nullptr);
+}
+
 TEST_F(MSWinLayers, DrawingDisablesCountAndNeverGoBelowZero) {
   MSWinLayer* l = MSWinLayer::newFrom(MSWinLayer::staticClass(), nullptr);
   windows.push_back(l);
