@@ -159,7 +159,9 @@ TEST_F(GpTest, AllocationFindsNearestAndWithin) {
   EXPECT_EQ(gp_nearestColorIndex(240, 240, 240), 1);
   EXPECT_EQ(gp_findColorWithin(nullptr, 12, 2, 198, 2, 30, 0), 2);
   EXPECT_EQ(gp_findColorWithin(nullptr, 12, 1, 198, 2, 30, 0), -1);
-  gp_setPaletteEntry(gp_numColors() - 2, 9, 9, 9);
+  gp_setPaletteEntry(gp_numColors() - 3, 9, 9, 9);
+  EXPECT_EQ(gp_allocColor(4, 5, 6), gp_numColors() - 2);  // one short of full: still appended
+  EXPECT_EQ(definedCount, gp_numColors() - 1);
   EXPECT_EQ(gp_allocColor(1, 2, 3), gp_numColors() - 1);  // full: the last index, nothing stored
   uint8_t r, g, b;
   gp_getRGB(gp_numColors() - 1, &r, &g, &b);
