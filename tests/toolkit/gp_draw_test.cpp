@@ -1,6 +1,7 @@
 #include "toolkit/platform/gp_draw.h"
 
 #include <cstring>
+#include <vector>
 
 #include "gp_fakes.h"
 #include "toolkit/platform/gp_bitmap.h"
@@ -196,6 +197,28 @@ TEST_F(GpTest, CopyRectCutAtTheSourceEdge) {
   EXPECT_EQ(surface_get(&dst->s, 2, 0), 1u);
   EXPECT_EQ(surface_get(&dst->s, 4, 0), 3u);
   EXPECT_EQ(surface_get(&dst->s, 5, 0), 0u);
+  // The cut also takes from the destination's room: 5 columns of room less 3 cut leave 2; a
+  // rectangle past the source's right edge is cut there.
+  struct Case {
+    GpRect rect;
+    int point_x;
+    std::vector<uint32_t> row;  // dst columns 0..9 after the copy
+  } cases[] = {
+      {{-3, 0, 10, 1}, 5, {0, 0, 0, 0, 0, 1, 2, 0, 0, 0}},
+      {{-2, 0, 10, 1}, 5, {0, 0, 0, 0, 0, 1, 2, 3, 0, 0}},
+      {{0, 0, 10, 1}, 5, {0, 0, 0, 0, 0, 1, 2, 3, 4, 5}},
+      {{8, 0, 5, 1}, 0, {9, 10, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {{0, 0, 3, 1}, 10, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rect.x * 100 + c.point_x);
+    HBITMAP small = filled(10, 1, 0);
+    gp_copyBitmapRect(small, src, &c.rect, pt_make(int16_t(c.point_x), 0), SRCCOPY);
+    std::vector<uint32_t> row;
+    for (int x = 0; x < 10; ++x) row.push_back(surface_get(&small->s, x, 0));
+    EXPECT_EQ(row, c.row);
+    DeleteObject(small);
+  }
   DeleteObject(src);
   DeleteObject(dst);
 }
