@@ -144,6 +144,16 @@ TEST_F(DialogTest, DecideAnswersYesOnlyForReturnOrTheYesButton) {
   }
 }
 
+// The modal loop's key answers by key code: line feed and Return say YES, Escape and the comma
+// (44, posted by other code; no key makes it) say NO, every other code says nothing.
+TEST(DialogKeys, ModalKeyAnswersByCode) {
+  const struct {
+    int32_t code, answer;
+  } rows[] = {{9, -1},  {10, 1},  {11, -1}, {12, -1}, {13, 1},  {14, -1},
+              {26, -1}, {27, 0},  {28, -1}, {43, -1}, {44, 0},  {45, -1}, {0, -1}};
+  for (const auto& r : rows) EXPECT_EQ(modalKeyAnswer(r.code), r.answer) << r.code;
+}
+
 TEST_F(DialogTest, EnableDisableAnswersOneOnlyForEnable) {
   const char* text = " Enable or disable touch screen options ";
   Dialog* d = Dialog::create(nullptr);
