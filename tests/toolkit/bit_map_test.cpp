@@ -188,6 +188,34 @@ TEST_F(BitMapTest, CopiesShareOnePixmap) {
   z->free();
 }
 
+// Resizing keeps the top-left part and adds blank area; reads and writes outside the image are
+// ignored (0), on its last row and column they count.
+TEST_F(BitMapTest, ResizingKeepsTheTopLeftPartAndPixelsOutsideAreIgnored) {
+  const uint16_t red = uint16_t(layertest::kRed), black = uint16_t(gp_blackIndex());
+  BitMap* b = BitMap::withImage(pt_make(4, 4), nullptr, 0);
+  EXPECT_EQ(b->rule(), 3);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) b->valueAtPut(pt_make(x, y), black);
+  b->valueAtPut(pt_make(3, 3), red);
+  b->valueAtPut(pt_make(2, 2), red);
+  b->valueAtPut(pt_make(4, 0), red);   // one past the right edge: ignored
+  b->valueAtPut(pt_make(0, -1), red);  // one above: ignored
+  const struct {
+    int x, y;
+    uint16_t want;
+  } before[] = {{3, 3, red}, {2, 2, red}, {3, 0, black}, {0, 0, black}, {4, 3, 0}, {3, 4, 0}, {-1, 0, 0}};
+  for (const auto& c : before) EXPECT_EQ(b->valueAt(pt_make(c.x, c.y)), c.want) << c.x << "," << c.y;
+  b->extent(pt_make(3, 3));
+  EXPECT_EQ(b->valueAt(pt_make(2, 2)), red);
+  EXPECT_EQ(b->valueAt(pt_make(3, 3)), 0) << "cut off";
+  b->extent(pt_make(5, 5));
+  EXPECT_EQ(b->valueAt(pt_make(2, 2)), red);
+  EXPECT_NE(b->valueAt(pt_make(3, 3)), red) << "the grown area is blank";
+  EXPECT_NE(b->valueAt(pt_make(4, 4)), red);
+  EXPECT_EQ(b->valueAt(pt_make(1, 1)), black);
+  b->free();
+}
+
 TEST_F(BitMapTest, DrawsThroughClipListsAndMasks) {
   const int white = gp_whiteIndex(), black = gp_blackIndex();
   BitMap* b = BitMap::withImage(pt_make(20, 10), nullptr, 0);
