@@ -66,6 +66,29 @@ TEST(ColorArray, SlotsPreferTheirOwnIndexAndAreNeverGivenAway) {
   b->free();
 }
 
+// An index held in two slots is found in its own slot first; the slot search starts at 0.
+TEST(ColorArray, AnIndexIsLookedForInItsOwnSlotFirst) {
+  ColorArray* a = ColorArray::withCapacity(5);
+  EXPECT_EQ(a->setIndexAtWithColorIndexTo(1, 3, 0.1f, 0, 0), 1);
+  EXPECT_EQ(a->setIndexAtWithColorIndexTo(3, 3, 0.9f, 0, 0), 3);
+  EXPECT_EQ(a->findColorIndex(3), 3);
+  EXPECT_FLOAT_EQ(a->redValueAt(3), 0.9f);
+  EXPECT_EQ(a->setIndexAtWithColorIndexTo(0, 1, 0, 0, 0), 0);
+  EXPECT_EQ(a->findColorIndex(1), 0);  // slot 1 holds 3: searched from slot 0
+  EXPECT_EQ(a->setIndexAtWithColorIndexTo(4, 4, 0, 0, 0), 4);
+  EXPECT_EQ(a->setIndexAtWithColorIndexTo(2, 4, 0, 0, 0), 2);
+  EXPECT_EQ(a->findColorIndex(4), 4);  // the last slot is its own
+  ColorArray* b = ColorArray::withCapacity(3);
+  EXPECT_EQ(b->setIndexAtWithColorIndexTo(0, 1, 0, 0, 0), 0);
+  EXPECT_EQ(b->setIndexAtWithColorIndexTo(1, 1, 0.5f, 0, 0), 1);
+  EXPECT_EQ(b->findColorIndex(1), 1);  // index 1 in slot 1, though slot 0 holds it too
+  EXPECT_EQ(b->newColorIndex(2), 2);   // its own slot, free
+  EXPECT_EQ(b->newColorIndex(0), 2);   // own slot taken: the first free one
+  EXPECT_EQ(b->newColorIndex(3), 2);   // one past the last slot: searched
+  a->free();
+  b->free();
+}
+
 TEST(ColorArray, ArchivesItsEntriesAndReadsThemBack) {
   ColorArray* a = ColorArray::withCapacity(3);
   a->setColorAtTo(1, 0.25f, 0.5f, 0.75f);
