@@ -9,6 +9,7 @@
 
 #include "runtime/class_def.h"
 #include "model/startup/startup_options.h"
+#include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/font.h"
 #include "toolkit/graphics/solid_color.h"
 #include "toolkit/layer_fixture.h"
@@ -60,7 +61,9 @@ class ButtonTest : public layertest::LayerFixture {
   void pressAt(PT p, int which = present::kButtonLeft) {
     screen.mouseMove(pt_x(p), pt_y(p));
     screen.button(which, true);
-    const uint32_t type = which == present::kButtonLeft ? kEvLeftButtonDown : kEvRightButtonDown;
+    const uint32_t type = which == present::kButtonLeft     ? kEvLeftButtonDown
+                          : which == present::kButtonMiddle ? kEvMiddleButtonDown
+                                                            : kEvRightButtonDown;
     while (EventQ::readEvent() != type) {
     }
   }
@@ -126,6 +129,16 @@ TEST_F(ButtonTest, FollowsThePressUntilTheRelease) {
     EXPECT_EQ(client->pushes.back().action, expected);
     b->popOut();
   }
+
+  // The middle button: button 3 and its own action.
+  const rt::Sel third = rt::sel<"third">;
+  b->middleButtonAction(third);
+  pressAt(in, present::kButtonMiddle);
+  screen.button(present::kButtonMiddle, false);
+  EXPECT_EQ(b->middleButtonDown(), 1);
+  EXPECT_EQ(client->pushes.back().button, 3);
+  EXPECT_EQ(client->pushes.back().action, third);
+  b->popOut();
 
   // Told at the press: the look does not change.
   b->waitWhileMouseButtonDown(0);
@@ -215,11 +228,30 @@ TEST_F(ButtonTest, LatchesTogglesAndActivates) {
 
   SolidColor* red = SolidColor::withColorIndex(layertest::kRed);
   l->color(red);
+  ColorMap* colors = ColorMap::createFor(display);
+  colors->putColorMap();
   l->deactivate();
+  EXPECT_EQ(l->activated(), 0);
+  EXPECT_EQ(l->colorIndex(), stdLightGrey->colorIndex()) << "an inactive button's text is light grey";
   l->deactivate();
   l->activate();
   EXPECT_EQ(l->colorIndex(), layertest::kRed);
+  // Highlighting takes the highlight colour for the inside, and unhighlighting gives back the
+  // normal one; a second call of either changes nothing.
+  Button* h = button("Hi", pt_make(50, 200));
+  EXPECT_EQ(h->insideColorIndex(), stdBackground3D->colorIndex());
+  SolidColor* green = SolidColor::withColorIndex(layertest::kGreen);
+  h->highlightColor(green);
+  h->highlight();
+  EXPECT_EQ(h->highlighted(), 1);
+  EXPECT_EQ(h->insideColorIndex(), layertest::kGreen);
+  h->unhighlight();
+  h->unhighlight();
+  EXPECT_EQ(h->highlighted(), 0);
+  EXPECT_EQ(h->insideColorIndex(), stdBackground3D->colorIndex());
+  green->free();
   red->free();
+  colors->free();
 }
 
 }  // namespace
