@@ -64,6 +64,42 @@ TEST_F(TextLayerTest, WordWrapBreaksAtBlanksOrInsideLongWords) {
   t->free();
 }
 
+// Edges of the wrap and of the cell writes: a word that fills its row exactly is broken there
+// (the blank after it starts the next row); a column or row of -1 is ignored. A block made by
+// rows and columns is sized by M widths with a margin on each side.
+TEST_F(TextLayerTest, WrapAndCellEdges) {
+  TextLayer* t = TextLayer::rowsCols(3, 10);
+  Font* f = t->font();
+  const int d = int(0.1 * f->height());
+  EXPECT_EQ(t->extent(), pt_make(10 * f->widthOfM() + 2 * d, d + (f->height() + d) * 3));
+  struct Case {
+    const char* text;
+    const char* rows[3];
+  } const cases[] = {
+      {"abcdefghi jk", {"abcdefghi ", "jk        ", "          "}},  // 9 + blank: fits
+      {"abcdefghij kl", {"abcdefghij", " kl       ", "          "}},  // 10: broken at the scan
+      {"abcdefghijk lm", {"abcdefghij", "k lm      ", "          "}},
+      {"ab cdefghijk", {"ab        ", "cdefghijk ", "          "}},  // back to the last blank
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    t->assignSTR(c.text);
+    for (int r = 0; r < 3; ++r) EXPECT_EQ(t->rowText(r), c.rows[r]) << r;
+  }
+  t->assignSTR("");
+  const struct {
+    int col, row;
+    const char* row0;
+  } puts[] = {{-1, 1, "          "}, {0, -1, "          "}, {0, 3, "          "},
+              {10, 0, "          "}, {0, 0, "Q         "}, {9, 0, "Q        Q"}};
+  for (const auto& p : puts) {
+    t->atColRowPutSTR(pt_make(p.col, p.row), "Q");
+    EXPECT_EQ(t->rowText(0), p.row0) << p.col << "," << p.row;
+  }
+  EXPECT_EQ(t->rowText(2), "          ");
+  t->free();
+}
+
 TEST_F(TextLayerTest, WideMessagesKeepAMarkOnEveryRow) {
   const char16_t text[] = {0xFEFF, u'a', u'b', u'\n', u'c', 0};
   TextLayer* t = TextLayer::str(reinterpret_cast<const char*>(text));
