@@ -13,6 +13,7 @@
 #include "toolkit/controls/slider.h"
 #include "toolkit/controls/slider_panel.h"
 #include "toolkit/controls/string_layer.h"
+#include "toolkit/graphics/font.h"
 #include "toolkit/graphics/solid_color.h"
 #include "toolkit/layer_fixture.h"
 
@@ -293,6 +294,34 @@ TEST_F(SliderTest, PanelMapsLevelsToRoundedValues) {
   // Equal limits: no range to divide by.
   p->minValue(100);
   EXPECT_EQ(p->valueToSlider(50), 0);
+}
+
+// Without limits a level is the value itself, rounded to the resolution half away from zero on
+// both sides of zero. The smallest standard font labels the limits; a horizontal slider has them
+// under its two ends, on the value's line.
+TEST_F(SliderTest, PanelRoundsHalvesAwayFromZeroAndLaysOutAHorizontalSlider) {
+  SliderPanel* p = SliderPanel::create(SliderPanel::staticClass());
+  owned.push_back(p);
+  const struct {
+    float level, value;
+  } rows[] = {{2.5f, 3}, {-2.5f, -3}, {2.4f, 2}, {-2.4f, -2}, {0.5f, 1}, {-0.5f, -1}, {-0.4f, 0}, {0, 0}};
+  for (const auto& r : rows) EXPECT_FLOAT_EQ(p->sliderToValue(r.level), r.value) << r.level;
+
+  ASSERT_NE(p->smallestFont(), nullptr);
+  EXPECT_STREQ(p->smallestFont()->fontName(), "Courier New(-12)");
+  Slider* s = p->slider();
+  s->verticalLayout(0);
+  s->extent(pt_make(200, 20));
+  p->minValue(0);
+  p->maxValue(100);
+  EXPECT_STREQ(p->minLayer()->font()->fontName(), "Courier New(-12)");
+  p->setValue(50);
+  p->format();
+  EXPECT_EQ(p->minLayer()->outsideLeft(), s->outsideLeft());
+  EXPECT_EQ(p->maxLayer()->outsideRight(), s->outsideRight());
+  EXPECT_EQ(p->minLayer()->outsideTop(), s->outsideBottom() + 1 + 5);
+  EXPECT_EQ(p->maxLayer()->outsideTop(), s->outsideBottom() + 1 + 5);
+  EXPECT_EQ(p->valueLayer()->outsideTop(), s->outsideBottom() + 1 + 5);
 }
 
 TEST_F(SliderTest, ScriptedDragDrivesThePanelAndItsClients) {
