@@ -272,6 +272,48 @@ TEST_F(CompassTest, DirectionOfAPositionInEachQuadrant) {
   }
 }
 
+// A marker's origin for an angle, at the quarter points and inside each quadrant, wrapped above
+// 360 and not below 0, each sum truncated toward zero; offsets from the home origin worked out
+// apart (the quadrant rules in single-precision radians of the twelve-decimal pi, numpy). And the
+// disc test: a point whose distance truncates to the radius is inside.
+TEST_F(CompassTest, MarkerOriginForEachAngleAndTheDiscEdge) {
+  compass->switchOnAtRedGreenBlue(0, 90, 0, 0, 1);
+  CircButton* m = compass->marker(0);
+  const PT top = m->calcMarkerLocation(0), right = m->calcMarkerLocation(90);
+  const int x0 = pt_x(top), y0 = pt_y(right);
+  struct Case {
+    float angle;
+    double dx, dy, theta;
+  } const cases[] = {
+      {0, 0, -80, 0},
+      {90, 80, 0, 90},
+      {180, 0, 80, 180},
+      {270, -80, 0, 270},
+      {360, 0, -80, 0},
+      {450, 80, 0, 90},
+      {30, 40.000001009471305, -69.28203171993655, 30},
+      {135, 56.568541258578975, 56.568543731268605, 135},
+      {225, -56.568543731268605, 56.568541258578975, 225},
+      {315, -56.568541258578975, -56.568543731268605, 315},
+      {-30, -39.99999357658924, -69.28203601131263, -30},
+      {359.9f, -0.13963342559842104, -79.99987814057253, 359.9f},
+      {0.5f, 0.6981228344621365, -79.9969538451809, 0.5f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.angle);
+    const PT at = m->calcMarkerLocation(c.angle);
+    EXPECT_EQ(pt_x(at), int(x0 + c.dx));
+    EXPECT_EQ(pt_y(at), int(y0 + c.dy));
+    EXPECT_NEAR(m->theta(), c.theta, 1e-3);
+  }
+  const int cx = pt_x(m->origin()) + 10, cy = pt_y(m->origin()) + 10;
+  const struct {
+    int dx, dy, inside;
+  } disc[] = {{0, 0, 1}, {10, 0, 1}, {11, 0, 0}, {0, -10, 1}, {0, -11, 0}, {7, 8, 1}, {8, 8, 0}, {-6, 8, 1}};
+  for (const auto& d : disc)
+    EXPECT_EQ(m->containsPt(pt_make(cx + d.dx, cy + d.dy)), d.inside) << d.dx << "," << d.dy;
+}
+
 TEST_F(CompassTest, OneRingPerCentreAndRadius) {
   compass->switchOnAtRedGreenBlue(2, 180, 1, 1, 1);
   CirclePoint* ring = compass->circleListPts();
