@@ -249,6 +249,16 @@ TEST_F(CompassTest, MarkersArePlacedDraggedAndRecoloured) {
   compass->switchOff(0);
   EXPECT_EQ(compass->buttonExist(0), 0);
   compass->switchOff(0);
+
+  // The last slot is 6; each component is scaled by 255 and truncated (0.5 gives 127).
+  compass->switchOnAtRedGreenBlue(6, 0, 0.5, 0.25, 1);
+  EXPECT_EQ(compass->buttonExist(6), 1);
+  EXPECT_EQ(compass->marker(6)->fillColor(), 127u | 63u << 8 | 255u << 16);
+  EXPECT_STREQ(compass->marker(6)->numStr(), "7");
+  compass->switchOff(7);
+  EXPECT_EQ(compass->buttonExist(6), 1);
+  compass->switchOff(6);
+  EXPECT_EQ(compass->buttonExist(6), 0);
 }
 
 // The direction a marker position gives, one point in each quadrant around the marker's home,
