@@ -302,6 +302,60 @@ TEST_F(Pipeline, NoneAndPistonRemoval) {
   c->free();
 }
 
+// With bit-set keys (None 0, Piston 1, Plane 3, Sphere 7, Cylinder 15) the highest bit chooses
+// the model: 8 the cylinder, 4 the sphere, 2 the plane, any other the piston. On a tilted
+// parabola in x the cylinder removes everything, the sphere and the plane leave residues of their
+// own, the piston leaves the tilt, None leaves the map.
+TEST_F(Pipeline, BitSetRemovalKeysChooseTheModelByTheirHighestBit) {
+  std::vector<int32_t> z;
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 5; ++x) z.push_back(40 * (x - 2) * (x - 2) + 30 * y);
+  std::map<int, std::vector<int32_t>> out;
+  for (int key : {0, 1, 3, 7, 15}) {
+    Map in(0, 0, 5, 5, z);
+    source->map_ = &in.m;
+    PhMatDC* c = made(kRemoveSurface | kSurfaceBits, 0);
+    param<SelPC>(c, "P_REM_SURF_TYPE")->selectionKey(key);
+    c->process();
+    ASSERT_EQ(c->dataValid(), 1) << key;
+    out[key] = values(c->datamatPtr());
+    EXPECT_EQ(param<SelPC>(c, "A_REM_SURF_TYPE")->selectionKey(), key);
+    c->freeChildren();
+    c->free();
+  }
+  EXPECT_EQ(out[0], z);
+  for (int32_t v : out[15]) EXPECT_LE(std::abs(v), 1) << "the cylinder takes the whole parabola";
+  EXPECT_NE(out[7], out[3]);
+  EXPECT_NE(out[3], out[1]);
+  EXPECT_NE(out[7], out[15]);
+  EXPECT_EQ(out[1][5] - out[1][0], 30) << "the piston keeps the tilt";
+  EXPECT_EQ(out[3][5] - out[3][0], 0) << "the plane takes it";
+}
+
+// The spike threshold is the factor times the rms about zero, rounded: a 30 spike in a 3 x 3 map
+// of zeros has rms 10, so 2.96 gives 29.6 -> 30 (the spike, not above it, stays) and 2.94 gives
+// 29.4 -> 29 (it goes).
+TEST_F(Pipeline, SpikeThresholdIsTheRoundedMultipleOfTheRms) {
+  const struct {
+    double factor;
+    bool kept;
+  } rows[] = {{2.94, false}, {2.96, true}, {3.0, true}, {2.5, false}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.factor);
+    Map in(0, 0, 3, 3, {0, 0, 0, 0, 30, 0, 0, 0, 0});
+    source->map_ = &in.m;
+    PhMatDC* c = made(kSpikes, 0);
+    param<BoolPC>(c, "P_SPIKES")->state(1);
+    param<NumPC>(c, "P_SPIKE_VAL")->number(r.factor);
+    c->process();
+    ASSERT_EQ(c->dataValid(), 1);
+    EXPECT_EQ(values(c->datamatPtr())[4], r.kept ? 30 : kNoData);
+    EXPECT_DOUBLE_EQ(param<NumPC>(c, "A_SPIKE_VAL")->number(), r.factor);
+    c->freeChildren();
+    c->free();
+  }
+}
+
 TEST_F(Pipeline, ParameterChangesMarkTheCellForAnotherRun) {
   Map in(0, 0, 6, 6, std::vector<int32_t>(36, 9));
   source->map_ = &in.m;
