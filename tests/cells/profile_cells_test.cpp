@@ -533,6 +533,18 @@ TEST_F(ProfileCells, FilmCellDifferences) {
   sel(c, "P_FILTER_TYPE")->selectionKey(3);
   ASSERT_TRUE(run(c, {segment(0, 2, 199, 2)}, 1)) << app->errorMessageSTR();
   EXPECT_NEAR(num(c, "A_HI_CUTOFF_FREQ")->number() * res, 30.0 / 200, 1.0 / 256);
+  // FFT Auto band pass: the low cutoff is 10 / N.
+  sel(c, "P_FILTER")->selectionKey(3);
+  ASSERT_TRUE(run(c, {segment(0, 2, 199, 2)}, 1)) << app->errorMessageSTR();
+  EXPECT_NEAR(num(c, "A_CUTOFF_FREQ")->number() * res, 10.0 / 200, 1.0 / 256);
+  // A band filter of a window type is refused for want of an FFT type.
+  for (int band : {3, 4}) {
+    sel(c, "P_FILTER")->selectionKey(band);
+    sel(c, "P_FILTER_TYPE")->selectionKey(0);
+    EXPECT_FALSE(run(c, {segment(0, 2, 199, 2)}, 1)) << band;
+    EXPECT_EQ(message(), " Select FFT Filter Type when using this Filter control setting. ") << band;
+  }
+  sel(c, "P_FILTER")->selectionKey(0);
   // Polylines are not processed: invalid, without a message.
   const int32_t errors = app->errorCount();
   auto* poly = rt::make<rt::OrdCltn>();
