@@ -177,6 +177,23 @@ TEST_F(DerivedCells, StepHeightProfiles) {
   EXPECT_EQ(c->sliceCount(), 1);
   EXPECT_EQ(c->testCltn().size(), 1u);
   EXPECT_EQ(c->resultArray(5)->count, 1);
+  // Every mode whose profiles are straight lines is taken, and only those: Linear, Radial Ctr,
+  // Radial, AvgRad Ctr, Crosshair, AvgRad and Cross Ctr.
+  for (int mode = -1; mode <= 13; ++mode) {
+    const bool line = mode == 1 || mode == 2 || mode == 3 || mode == 6 || mode == 8 || mode == 9 || mode == 11;
+    define({segment(0, 4, 119, 4)}, 4);  // a circular mode in between: nothing taken
+    define({segment(0, 5, 119, 5)}, mode);
+    EXPECT_EQ(c->dataValid(), line ? 1 : 0) << mode;
+  }
+  // An uncalibrated application, or no lines: nothing.
+  define({segment(0, 5, 119, 5)}, 1);
+  ASSERT_EQ(c->dataValid(), 1);
+  app->res_ = 0;
+  c->process();
+  EXPECT_EQ(c->dataValid(), 0);
+  app->res_ = 1e-6;
+  define({}, 1);
+  EXPECT_EQ(c->dataValid(), 0);
   source->free();
 }
 
