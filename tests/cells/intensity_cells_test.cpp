@@ -563,6 +563,34 @@ TEST_F(IntensityCells, SyntheticFringesEqualNumpyAndSaveAsAFrame) {
   source->free();
 }
 
+// Scale and tilt fringes take nothing below 0 (0 itself is taken); the direction has no minimum.
+// A changed parameter marks the map for another drawing.
+TEST_F(IntensityCells, FringeParameterLimits) {
+  SynthFrMatDC* synth = keep(SynthFrMatDC::masterModelNew(nullptr, app));
+  EXPECT_DOUBLE_EQ(synth->scaleParam()->number(), 1.0);
+  EXPECT_EQ(synth->narrowParam()->state(), 0);
+  const struct {
+    double value;
+    bool taken;
+  } rows[] = {{-1e-6, false}, {0, true}, {2.5, true}};
+  for (const auto& r : rows) {
+    synth->scaleParam()->number(7);
+    synth->tiltParam()->number(7);
+    synth->scaleParam()->number(r.value);
+    synth->tiltParam()->number(r.value);
+    EXPECT_DOUBLE_EQ(synth->scaleParam()->number(), r.taken ? r.value : 7) << r.value;
+    EXPECT_DOUBLE_EQ(synth->tiltParam()->number(), r.taken ? r.value : 7) << r.value;
+  }
+  synth->directionParam()->number(-45);
+  EXPECT_DOUBLE_EQ(synth->directionParam()->number(), -45);
+  for (ParamCell* p : {static_cast<ParamCell*>(synth->scaleParam()), static_cast<ParamCell*>(synth->tiltParam()),
+                       static_cast<ParamCell*>(synth->directionParam()), static_cast<ParamCell*>(synth->narrowParam())}) {
+    synth->setDataStaleAll(0);
+    p->changed();
+    EXPECT_EQ(synth->dataStale(), 1) << p->identSTR();
+  }
+}
+
 TEST_F(IntensityCells, FringeEdgeCases) {
   // With no tilt and scale 1 a point a quarter fringe (C / 4 counts) above the plane is a maximum,
   // a point on it half way; ten tilt fringes on a flat map vary along x only.
