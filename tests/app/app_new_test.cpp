@@ -1230,6 +1230,54 @@ TEST(AppNew, InterferometerCellsHoldTheirBoundsFormatsAndLengths) {
   app->free();
 }
 
+// The phase processing settings: each bound is taken and a step beyond it refused (a lower bound
+// alone where the menu sets only a minimum).
+TEST(AppNew, PhaseProcessingCellsHoldTheirBounds) {
+  Options options;
+  App* app = build("VexorApp");
+  ASSERT_NE(app, nullptr);
+  const double none = kNoValue;
+  struct Num {
+    const char* ident;
+    double lo, hi;
+    bool needed;  // made whatever the features
+  } const nums[] = {
+      {"P_FRINGE_THRESHOLD", 0, 1, false},   {"P_FRINGE_LIMIT", 0, 10, false},
+      {"P_FRINGE_SPACING", 0, 1, false},     {"P_EFI_SIGMA_CENTER", 0, none, true},
+      {"P_EFI_SIGMA_ALIAS", 0, none, true},  {"P_EFI_SIGMA_MAIN_PEAK", 0, none, true},
+      {"P_TRIM_CNT", 0, none, true},         {"P_PHASE_AVG_CNT", 0, 1024, true},
+      {"P_PHASE_AVG_MIN_N_PCT", 1, 100, true}, {"P_FDA_NOISE_THRESH", 1, 100, false},
+      {"P_MIN_AREA_SIZE", 7, 10000000, false}, {"P_MAX_AREA_SIZE", 7, 10000000, false},
+      {"P_PRE_CONNECT_FILTER", 0, 100, false}, {"P_CONNECT_NOISE_THRESH", 0, 100, false},
+      {"P_DISCON_FILTER", 0, 100, false},
+  };
+  int seen = 0;
+  for (const Num& c : nums) {
+    SCOPED_TRACE(c.ident);
+    auto* n = static_cast<NumPC*>(app->valueCellWithIdent(c.ident));
+    if (!n) {
+      EXPECT_FALSE(c.needed);
+      continue;
+    }
+    ++seen;
+    for (double bound : {c.lo, c.hi}) {
+      if (is_no_value(bound)) continue;
+      const double out = bound == c.lo ? -1 : 1;
+      const double beyond = bound == 0 ? out * 1e-9 : bound * (1 + out * 1e-6);
+      n->number(bound);
+      EXPECT_EQ(n->number(), bound);
+      n->number(beyond);
+      EXPECT_EQ(n->number(), bound) << beyond;
+    }
+    if (is_no_value(c.hi)) {
+      n->number(1e300);
+      EXPECT_EQ(n->number(), 1e300) << "no upper bound";
+    }
+  }
+  EXPECT_GE(seen, 10);
+  app->free();
+}
+
 // The manipulate, script and anti-vibration settings: their first values, bounds and lengths.
 TEST(AppNew, ManipulateScriptAndAntiVibrationCellsHoldTheirBounds) {
   Options options;
