@@ -218,6 +218,53 @@ TEST(StdVwCfg, NewConfigurationsTakeTheClientsLabelAndTheDefaults) {
   bare->free();
 }
 
+// The text setters tell the dependents under their own names; an iconized window is built as its
+// icon view.
+TEST(StdVwCfg, TextSettersNotifyAndAnIconizedWindowShowsItsIcon) {
+  auto* c = static_cast<StdVwCfg*>(Config::createInterfaceFor(StdVwCfg::staticClass(), nullptr, nullptr));
+  HeardAspects heard;
+  c->addDependent(&heard);
+  c->titleSTR("Surface");
+  c->iconLabelSTR("Surf");
+  c->iconBitmapSTR("surf.bmp");
+  EXPECT_EQ(heard.heard, (std::vector<std::string>{"titleSTR:", "iconLabelSTR:", "iconBitmapSTR:"}));
+  EXPECT_STREQ(c->titleSTR(), "Surface");
+  EXPECT_STREQ(c->iconLabelSTR(), "Surf");
+  EXPECT_STREQ(c->iconBitmapSTR(), "surf.bmp");
+  c->removeDependent(&heard);
+  EXPECT_EQ(c->viewClass(), rt::class_named("StdVw"));
+  c->iconized(1);
+  EXPECT_EQ(c->viewClass(), rt::class_named("StdIconVw"));
+  c->free();
+}
+
+// Only a button item, of that class exactly, whose cell is "B_CLOSE_WIN" counts as the window's
+// close button.
+TEST(StdVwCfg, TheCloseButtonIsAButtonItemOfTheCloseCell) {
+  ParamCell* close = cell(TestCell::staticClass(), "B_CLOSE_WIN", "Close");
+  ParamCell* other = cell(TestCell::staticClass(), "B_OTHER", "Other");
+  const struct {
+    const char* cls;
+    ParamCell* client;
+    int32_t exists;
+  } rows[] = {{"ActVwCfg", close, 1}, {"ActVwCfg", other, 0}, {"ExecVwCfg", close, 0}, {"ActVwCfg", nullptr, 0}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.cls);
+    auto* w = rt::make<StdVwCfg>();
+    EXPECT_EQ(w->closeWindowButtonExists(), 0);
+    const rt::Class* cls = rt::class_named(r.cls);
+    ASSERT_NE(cls, nullptr);
+    auto* item = static_cast<Config*>(cls->create());
+    if (r.client) item->client(r.client);
+    w->newConfig(item);
+    EXPECT_EQ(w->closeWindowButtonExists(), r.exists);
+    if (r.client) r.client->removeDependent(item);
+    w->free();
+  }
+  close->free();
+  other->free();
+}
+
 TEST(StdVwCfg, KeepsNoIconFontNameForTheDefault) {
   const char* kDefault = "Courier New(-16)";
   const struct {
