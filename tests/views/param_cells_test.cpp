@@ -280,6 +280,60 @@ TEST(SelPC, SteppingWrapsAndRevertGoesBackToTheValueLastSaved) {
   c->free();
 }
 
+// What each operation tells the dependents, and the edges of the entry list: a key added twice
+// keeps its first label, the longest label sets the width and removing it does not narrow it, the
+// last entry is the last index answered, and a choice made by stepping is no revert point.
+TEST(SelPC, EachOperationNotifiesItsAspectAndKeepsTheEntryEdges) {
+  SelPC* c = rt::make<SelPC>();
+  HeardAspects heard;
+  c->addDependent(&heard);
+  EXPECT_EQ(c->selectionIndex(), -1);
+  EXPECT_EQ(c->selectionKey(), -1);
+  EXPECT_EQ(take_string(c->valueDescr()), "?");
+  c->addKeyLabelSTR(5, "abc")->addKeyLabelSTR(6, "abcdefg")->addKeyLabelSTR(5, "longer than any");
+  EXPECT_EQ(heard.heard, (std::vector<std::string>{"addKey:labelSTR:", "addKey:labelSTR:"}));
+  EXPECT_EQ(c->nSelections(), 2);
+  EXPECT_EQ(c->maxLen(), 7);
+  EXPECT_FALSE(c->dataValid()) << "adding entries makes no choice";
+  c->addKeyLabelSTR(7, "z");
+  heard.heard.clear();
+
+  c->nextSelection();  // to index 0, not a revert point
+  EXPECT_EQ(heard.heard, (std::vector<std::string>{"changed"}));
+  c->selectionIndex(2);
+  EXPECT_EQ(c->selectionKey(), 7) << "the last entry is in range";
+  c->revert();
+  EXPECT_EQ(c->selectionKey(), 7) << "a choice made by stepping sets no revert point";
+  heard.heard.clear();
+  c->selectionIndex(2);
+  c->selectionKey(7);
+  c->selectionSTR("Z");
+  EXPECT_TRUE(heard.heard.empty()) << "choosing the current entry of a valid cell";
+  c->reset();
+  heard.heard.clear();
+  c->selectionIndex(2);
+  EXPECT_EQ(heard.heard, (std::vector<std::string>{"changed"})) << "the same index on a cell not valid";
+  c->selectionIndex(0);
+  c->revert();
+  EXPECT_EQ(c->selectionIndex(), 2) << "the first choice of a cell not valid is its revert point";
+
+  EXPECT_STREQ(c->iSelectionSTR(2), "z");
+  EXPECT_STREQ(c->iSelectionSTR(3), "");
+  EXPECT_STREQ(c->iSelectionSTR(-1), "");
+  heard.heard.clear();
+  c->removeKey(8);
+  EXPECT_TRUE(heard.heard.empty()) << "an absent key";
+  c->removeKey(6);
+  EXPECT_EQ(heard.heard, (std::vector<std::string>{"removeKey:"}));
+  EXPECT_EQ(c->maxLen(), 7) << "removing the longest label keeps the width";
+  c->clear();
+  EXPECT_EQ(heard.heard, (std::vector<std::string>{"removeKey:", "clear"}));
+  EXPECT_EQ(c->maxLen(), 0);
+  EXPECT_EQ(c->selectionIndex(), -1);
+  c->removeDependent(&heard);
+  c->free();
+}
+
 TEST(SelPC, WithoutDropDownMenusEveryCellSteps) {
   SelPC* c = camera_modes();
   EXPECT_EQ(c->dropDownMenu(), 1);
