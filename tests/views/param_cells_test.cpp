@@ -124,6 +124,7 @@ TEST(ValueTexts, EachKindAcceptsWritesBackAndRefuses) {
       // time cells: a number at the start (strtod's forms), whatever follows ignored
       {"time seconds", [] { return time_cell(5); }, " 12.5 s", "<nil>", "12.5", true},
       {"time exponent", [] { return time_cell(5); }, "3e2x", "<nil>", "300", true},
+      {"time six digits written", [] { return time_cell(5); }, "1234567890", "<nil>", "1.23457e+09", true},
       {"time no number", [] { return time_cell(5); }, "abc", " Syntax error. ", "5", false},
       {"time blanks only", [] { return time_cell(5); }, "   ", " Syntax error. ", "5", false},
   };
