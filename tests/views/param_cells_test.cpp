@@ -197,6 +197,45 @@ TEST(SurfPC, KeysFollowTheRuleOfTheCurrentMode) {
   cell->free();
 }
 
+// The revert point: the first value set (by key or by text), the enabled modes as they are set, and
+// a copy from a saved cell, which also brings its mode but keeps the modes this owner enables.
+TEST(SurfPC, RevertGoesToTheFirstValueOrTheCopyAndTellsOnlyAChange) {
+  SurfPC* keyed = SurfPC::newCell(nullptr);
+  keyed->enabledModes(0xF0);
+  keyed->selectionKey(0x3);
+  keyed->selectionKey(0x1);
+  HeardAspects heard;
+  keyed->addDependent(&heard);
+  keyed->revert();
+  EXPECT_EQ(keyed->selectionKey(), 0x3);
+  EXPECT_EQ(keyed->controlBits(), 0xF1) << "the enabled modes set are part of the revert point";
+  keyed->revert();
+  EXPECT_EQ(heard.heard, (std::vector<std::string>{"changed"})) << "a revert that changes nothing tells nothing";
+  keyed->removeDependent(&heard);
+
+  SurfPC* texted = SurfPC::newCell(nullptr);
+  texted->enabledModes(0xF0);
+  EXPECT_EQ(take_string(texted->valueDescr("pst tlt pwr")), "<nil>");
+  texted->selectionKey(0x1);
+  texted->revert();
+  EXPECT_EQ(take_string(texted->valueDescr()), "PST TLT PWR");
+
+  SurfPC* saved = surf_cell(0xF0, 3, 0x40);
+  SurfPC* live = surf_cell(0x50, 1, 0x1);
+  live->addDependent(&heard);
+  heard.heard.clear();
+  live->copyContentsFrom(saved);
+  EXPECT_TRUE(heard.heard.empty()) << "a copy tells nothing";
+  EXPECT_EQ(live->controlBits(), 0x53) << "the saved mode, this owner's enabled modes";
+  EXPECT_EQ(live->selectionKey(), 0x40);
+  live->currentMode(1);
+  live->revert();
+  EXPECT_EQ(live->currentMode(), 3);
+  EXPECT_EQ(live->selectionKey(), 0x40);
+  live->removeDependent(&heard);
+  for (SurfPC* c : {keyed, texted, saved, live}) c->free();
+}
+
 TEST(SurfPC, AModeOutOfRangeInAFileIsBroughtIntoRange) {
   for (int32_t mode : {0, 5, 9, 15}) {
     SurfPC* cell = surf_cell(0xF0, 2, 0x11);
