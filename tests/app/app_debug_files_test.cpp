@@ -54,9 +54,10 @@ struct Map {
 std::string g_caption, g_default, g_answer;
 bool g_escape = false;
 int g_prompts = 0;
-bool answer(const char* caption, const char* dflt, int, bool, std::string* out) {
+int g_max_chars = 0;
+bool answer(const char* caption, const char* dflt, int max_chars, bool, std::string* out) {
   ++g_prompts;
-  g_caption = caption, g_default = dflt;
+  g_caption = caption, g_default = dflt, g_max_chars = max_chars;
   if (g_escape) return false;
   *out = g_answer;
   return true;
@@ -128,6 +129,8 @@ TEST(DebugFiles, TheDebugNamePromptAndItsAnswers) {
   } cases[] = {
       {"short description", true, false, "phase", "phase.dat", "one.dat", true},
       {"blanks among the first ten", true, false, "raw  wrapped phase", "rawwrapp.dat", "two.dat", true},
+      {"exactly ten", true, false, "abcdefghij", "abcdefghij.dat", "ten.dat", true},
+      {"eleven", true, false, "abcdefghijk", "abcdefghij.dat", "eleven.dat", true},
       {"escape", true, true, "phase", "phase.dat", "three.dat", false},
       {"no valid data", false, false, "phase", "", "four.dat", false},
   };
@@ -140,6 +143,7 @@ TEST(DebugFiles, TheDebugNamePromptAndItsAnswers) {
     EXPECT_EQ(g_default, c.dflt);
     if (*c.dflt) {
       EXPECT_EQ(g_caption, std::string(" Enter file name to save ") + c.descr + " data for debugging or Esc to skip ");
+      EXPECT_EQ(g_max_chars, 20);
     }
     EXPECT_EQ(exists(c.typed), c.written);
   }
