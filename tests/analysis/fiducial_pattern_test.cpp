@@ -159,6 +159,18 @@ TEST(FiducialPattern, EdgeCases) {
   (void)fid_find_pattern(&m.m, &corner, &pat.m, 100, &corr, &x, &y);  // the peak may sit where no sphere fits
   EXPECT_GE(corr.matrix[2 * 7 + 2], kNoDataMin);  // offset (0, 0) covers (0, 0)
   EXPECT_LT(corr.matrix[3 * 7 + 3], kNoDataMin);
+  // The minimum count is the whole part of the pattern's share: 12 of 25 pairs valid reach 50 %
+  // (12.5 pixels) and 51 % (12.75), not 52 % (13).
+  Map holed(W(0, 0, 5, 5), 0);
+  for (int k = 0; k < 13; ++k) holed.at(k / 5, k % 5) = kNoData;
+  const struct {
+    double percent;
+    bool scored;
+  } shares[] = {{50, true}, {51, true}, {52, false}};
+  for (const auto& sh : shares) {
+    (void)fid_find_pattern(&holed.m, &holed.m.window, &pat.m, sh.percent, &corr, &x, &y);
+    EXPECT_EQ(corr.matrix[2 * 5 + 2] < kNoDataMin, sh.scored) << sh.percent;
+  }
   dm_free_data(&corr);
 }
 

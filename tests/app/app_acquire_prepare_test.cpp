@@ -163,6 +163,22 @@ const Config kRqi{"CAN-RQI", 23, 8, 12, {7}};
 const Config kNone{"no hardware", 0, 0, 0, {}, false};
 const Config kTarn{"Tarn", kSystemTarn, kBoardTarn, 10, {7}};
 
+// The surface removed before connection and the phase-resolution index, from their keys.
+TEST(AcquirePrepare, SurfaceFitAndPhaseResolutionIndexFromTheirKeys) {
+  const struct {
+    int key;
+    int32_t fit;
+  } surfaces[] = {{0, -1}, {1, 0}, {2, 3}, {3, 1}, {4, 3}, {7, 2}, {8, 3}, {20, 3}};
+  for (const auto& sf : surfaces) {
+    SCOPED_TRACE(sf.key);
+    Rig r(kPmi);
+    r.sel("P_REM_SURF_TYPE", sf.key);
+    ASSERT_EQ(r.prepare(), 0) << r.message;
+    EXPECT_EQ(r.ap.rem_surf_key, sf.key);
+    EXPECT_EQ(r.ap.rem_surf_fit, sf.fit);
+  }
+}
+
 TEST(AcquirePrepare, PhaseRecordsOnEachConfiguration) {
   struct Want {
     const Config* config;

@@ -54,9 +54,10 @@ struct Map {
 std::string g_caption, g_default, g_answer;
 bool g_escape = false;
 int g_prompts = 0;
-bool answer(const char* caption, const char* dflt, int, bool, std::string* out) {
+int g_max_chars = 0;
+bool answer(const char* caption, const char* dflt, int max_chars, bool, std::string* out) {
   ++g_prompts;
-  g_caption = caption, g_default = dflt;
+  g_caption = caption, g_default = dflt, g_max_chars = max_chars;
   if (g_escape) return false;
   *out = g_answer;
   return true;
@@ -128,6 +129,8 @@ TEST(DebugFiles, TheDebugNamePromptAndItsAnswers) {
   } cases[] = {
       {"short description", true, false, "phase", "phase.dat", "one.dat", true},
       {"blanks among the first ten", true, false, "raw  wrapped phase", "rawwrapp.dat", "two.dat", true},
+      {"exactly ten", true, false, "abcdefghij", "abcdefghij.dat", "ten.dat", true},
+      {"eleven", true, false, "abcdefghijk", "abcdefghij.dat", "eleven.dat", true},
       {"escape", true, true, "phase", "phase.dat", "three.dat", false},
       {"no valid data", false, false, "phase", "", "four.dat", false},
   };
@@ -140,6 +143,7 @@ TEST(DebugFiles, TheDebugNamePromptAndItsAnswers) {
     EXPECT_EQ(g_default, c.dflt);
     if (*c.dflt) {
       EXPECT_EQ(g_caption, std::string(" Enter file name to save ") + c.descr + " data for debugging or Esc to skip ");
+      EXPECT_EQ(g_max_chars, 20);
     }
     EXPECT_EQ(exists(c.typed), c.written);
   }
@@ -170,6 +174,12 @@ class NotingFileManager : public rt::Object {
                     (name ? static_cast<rt::CharString*>(name)->str() : "nil") + " " + std::to_string(dirs));
     return 0;
   }
+  // The user cancels the load dialog.
+  int32_t load(int32_t type, rt::Object*, rt::Sel op, rt::Object* name, int32_t dirs) {
+    asked.push_back("load " + std::to_string(type) + " " + op.name() + " " +
+                    (name ? static_cast<rt::CharString*>(name)->str() : "nil") + " " + std::to_string(dirs));
+    return 0;
+  }
   std::vector<std::string> asked;
 };
 
@@ -194,7 +204,7 @@ bool yes_noting(const char* q) {
 
 TS_CLASS(NotingFileManager, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("setup", setup),
          TS_OP("confirmOverwrite:", confirmOverwrite), TS_OP("notify:", notify), TS_OP("verbose:", verbose),
-         TS_OP("save:for:using:dfltName:dirs:", save));
+         TS_OP("save:for:using:dfltName:dirs:", save), TS_OP("load:for:using:dfltName:dirs:", load));
 
 TEST(SysErrData, SavedUnderTheFileNameOrRefusedWithItsReason) {
   AppScope s;
@@ -227,6 +237,26 @@ TEST(SysErrData, SavedUnderTheFileNameOrRefusedWithItsReason) {
                                       "save 2 saveDataTo: SysErr.dat 1"};
   EXPECT_EQ(fm->asked, want);
   EXPECT_EQ(userAbortFlag, 0);
+  s.app->fileManager(nullptr);
+  fm->free();
+}
+
+// "Load Data" empties the context attributes first, even when the user then cancels the dialog,
+// and asks the file manager for a data file with messages on.
+TEST(LoadData, EmptiesTheContextAttributesAndAsksForADataFile) {
+  AppScope s;
+  StrPC* context = StrPC::newCapacity(StrPC::staticClass(), 20);
+  context->identSTR("A_CONTEXT_NOTE");
+  s.app->addAttrib(context);
+  s.app->contextAttributes()->add(context);
+  context->string("before");
+  auto* fm = rt::make<NotingFileManager>();
+  s.app->fileManager(fm);
+  s.app->perform(rt::sel<"loadData">);
+  EXPECT_FALSE(context->dataValid());
+  const std::vector<std::string> want{"setup", "notify:", "verbose:", "load 2 loadDataFrom: nil 1"};
+  EXPECT_EQ(fm->asked, want);
+  s.app->contextAttributes()->remove(context);
   s.app->fileManager(nullptr);
   fm->free();
 }

@@ -465,6 +465,34 @@ TEST(Measure, LargeCountsAndMeterResultsReachTheLongHeader) {
   EXPECT_FLOAT_EQ(float(as_number(h.at("awm_input_power"))), FLT_MAX);
 }
 
+// A scan's modulation floor in camera counts is the whole part of its percentage of the largest
+// count, at least 1; its direction is stored as "not upward".
+TEST(Measure, AScanStoresItsModulationFloorAndDirection) {
+  CapturePrintf cap;
+  MeasureRig r;
+  ASSERT_EQ(r.rig.result, 0) << cap.text();
+  const struct {
+    float pct;
+    int32_t direction;
+    int32_t min_mod;
+    int scan_down;
+  } rows[] = {{0.05f, 1, 1, 0}, {0.39f, 0, 1, 1}, {0.4f, 2, 1, 1}, {0.79f, 1, 2, 0}, {1.0f, 1, 2, 0}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.pct);
+    acqParms ap{};
+    ap.acq_mode = 2;
+    ap.camera_max_count = 255;
+    ap.min_mod_pct = row.pct;
+    ap.scan_direction = row.direction;
+    acParms ac{};
+    dfAttr a{};
+    r.app->setDfAttrFromAcq(&a, &ap, &ac, r.si, 0);
+    EXPECT_EQ(a.min_mod, row.min_mod);  // numpy: max(1, trunc(0.01 * pct * 255))
+    EXPECT_EQ(a.scan_direction, row.scan_down);
+    EXPECT_FLOAT_EQ(a.min_mod_pct, row.pct);
+  }
+}
+
 // The attribute cells of a measurement: what the records held, the instrument's light level on
 // its 0..255 scale and as a percentage, and the optical and identification values.
 TEST(Measure, AttributeCellsRecordTheAcquisition) {

@@ -535,6 +535,34 @@ TEST(AppPatterns, ListRunsRoundUntilStoppedAndEndOnAFailedLoadOrAText) {
   }
 }
 
+// Running or continuing a pattern starts with the application's attributes emptied, so that each
+// position records its own.
+TEST(AppPatterns, RunAndContinueEmptyTheAttributesFirst) {
+  {
+    // The list holds up to 60 characters and starts empty.
+    PatternRig r;
+    auto* list = static_cast<StrPC*>(r.app->cellWithIdent("P_SC_PATTERN_LIST"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_STREQ(list->string(), "");
+    const std::string longest(60, 'a');
+    EXPECT_NE(list->string(longest.c_str()), nullptr);
+    EXPECT_EQ(list->string((longest + "b").c_str()), nullptr) << "one character too many";
+    EXPECT_EQ(std::string(list->string()), longest);
+  }
+  for (const char* button : {"B_RUN_PATTERN", "B_CONT_PATTERN"}) {
+    SCOPED_TRACE(button);
+    PatternRig r;
+    r.list("");
+    StrPC* note = StrPC::newCapacity(StrPC::staticClass(), 10);
+    note->identSTR("A_PATTERN_NOTE");
+    r.app->addAttrib(note);
+    note->string("x");
+    ASSERT_TRUE(note->dataValid());
+    r.pressPattern(button);
+    EXPECT_FALSE(note->dataValid());
+  }
+}
+
 TEST(AppPatterns, AStopAskedForFromOutsideEndsAListRun) {
   // A remote client ending a script asks the program to stop: the abort check reports it without
   // raising the user-abort flag, and the list run still ends with the pass it stopped.

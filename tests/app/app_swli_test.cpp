@@ -393,6 +393,32 @@ TEST_F(Swli, CalibrationGenerationPutsTheMasksBackOnEveryPath) {
     app->instrumentParts(nullptr, nullptr, nullptr, nullptr, nullptr);
     editor->free();
   }
+  // The FDA resolutions each file is made with, beside their neighbours, and the modes just
+  // outside 1..3; a name to build while loading is what the accepted ones get to.
+  const struct {
+    bool antiVibration;
+    int32_t fda, mode;
+    const char* answer;
+  } fdas[] = {
+      {false, 3, 2, " Error. FDA mode must be set to Films. "},
+      {false, 4, 2, " Cannot auto generate system characterization file name when loading SWLI. "},
+      {false, 5, 2, " Cannot auto generate system characterization file name when loading SWLI. "},
+      {false, 7, 2, " Error. FDA mode must be set to Films. "},
+      {true, 5, 2, " Error. FDA mode must be set to Anti-vibration. "},
+      {true, 8, 2, " Error. FDA mode must be set to Anti-vibration. "},
+      {false, 4, 0, " Error. Invalid Parameter. "},
+      {true, 7, 0, " Error. Invalid Parameter. "},
+  };
+  for (const auto& f : fdas) {
+    SCOPED_TRACE(testing::Message() << f.antiVibration << " " << f.fda << " " << f.mode);
+    test_cells::sel(app, "P_FDA_RES", f.fda);
+    const std::string answer = take(f.antiVibration ? app->generateAntiVibrationCal("@", "", f.mode)
+                                                    : app->generateSysChar("@", "", f.mode));
+    EXPECT_EQ(answer, f.answer);
+    EXPECT_EQ(app->sysCharGenerating(), 0);
+    EXPECT_EQ(app->antiVibCalGenerating(), 0);
+  }
+
   // An analysis that writes the file counts as made and the masks come back, even when their
   // read fails (which is then the answer); an old file left as it was is not taken for made.
   struct Made {

@@ -14,6 +14,7 @@
 #include "core/sys_info.h"
 #include "files/data_file/data_file_header.h"
 #include "hardware/abs_wave_meter_mgr.h"
+#include "instrument/acquisition/ac_parms.h"
 #include "instrument/wavemeter/awm.h"
 #include "results/numeric/num_dc.h"
 #include "runtime/class_def.h"
@@ -202,6 +203,23 @@ TEST(AbsWaveMeterMgr, ReadingsOfADataFile) {
   a.awm_valid = 0;
   r.mgr->AWM_setAttrCellsFromDfAttr(&a);
   for (int i = 0; i < 7; ++i) EXPECT_EQ(r.value(i), kNoValue) << kAttrIdents[i];
+}
+
+// Each reading a meter delivers just below, on and above 0: the wavelengths must be above 0, the
+// temperature may be anything, the other readings at least 0.
+TEST(AbsWaveMeterMgr, EachReadingAcceptedOnItsSideOfZero) {
+  MeterRig r;
+  for (int reading = 0; reading < 7; ++reading)
+    for (double v : {-0.5, 0.0, 0.5}) {
+      SCOPED_TRACE(testing::Message() << kAttrIdents[reading] << " " << v);
+      awmResults results;
+      for (double& x : results.values) x = kAwmNoValue;
+      results.values[reading] = v;
+      r.mgr->AWM_setAttrCellsFromAwmResults(&results);
+      const bool wavelength = reading == 0 || reading == 1, temperature = reading == 3;
+      const bool kept = temperature || (wavelength ? v > 0 : v >= 0);
+      for (int i = 0; i < 7; ++i) EXPECT_EQ(r.value(i), i == reading && kept ? v : kNoValue) << kAttrIdents[i];
+    }
 }
 
 }  // namespace

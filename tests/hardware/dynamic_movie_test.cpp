@@ -345,6 +345,13 @@ TEST(DynamicMovie, ReferenceFrameSubtracted) {
   r.mgr->unloadDynamicMovie();
   r.num("P_REFERENCE_MEASURMENT")->number(7);
   EXPECT_EQ(r.text(r.mgr->execForwardMovie()), " Invalid Reference Measurement. \n Must be between 1 and 3. ");
+  r.mgr->unloadDynamicMovie();
+  r.num("P_REFERENCE_MEASURMENT")->number(4);
+  EXPECT_EQ(r.text(r.mgr->execForwardMovie()), " Invalid Reference Measurement. \n Must be between 1 and 3. ");
+  r.mgr->unloadDynamicMovie();
+  r.num("P_REFERENCE_MEASURMENT")->number(3);
+  EXPECT_EQ(r.text(r.mgr->execForwardMovie()), "") << "the last frame as the reference";
+  r.mgr->unloadDynamicMovie();
   r.num("P_REFERENCE_MEASURMENT")->number(HUGE_VAL);
   r.app->shown.clear();
   EXPECT_EQ(r.text(r.mgr->execForwardMovie()), "");
@@ -432,6 +439,7 @@ TEST(DynamicMovie, AviAsTheOutsideReaderSeesIt) {
       {0, 2, "", "width=8\nheight=6\nr_frame_rate=2/1\nnb_read_frames=5\n"},
       {2, 5, "", "width=8\nheight=6\nr_frame_rate=5/1\nnb_read_frames=9\n"},
       {0, 6, " Invalid Frames Per Sec. \n Must be between 1 and 5. ", ""},
+      {1, 1, "", "width=8\nheight=6\nr_frame_rate=1/1\nnb_read_frames=5\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fps);

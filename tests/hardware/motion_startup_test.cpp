@@ -138,6 +138,48 @@ TEST(HwMotionStartUp, HomingQuestionAndTheSerialNumberRule) {
   }
 }
 
+// The systems whose kind-5 Z axis from serial number 50000 on is only logged, beside their
+// neighbours, which home it; the Z scale divided by the calibration factor; the backlash settings
+// of the systems that take them (greater than 0 only).
+TEST(HwMotionStartUp, SystemsThatLeaveZUnhomedScaleAndBacklash) {
+  for (int type : {4, 5, 6, 7, 8, 10, 11, 12, 13, 14, 19, 20, 21, 22, 23, 30, 31, 32}) {
+    SCOPED_TRACE(type);
+    const bool logged = type == 5 || type == 6 || type == 7 || type == 11 || type == 12 || type == 13 ||
+                        type == 20 || type == 22 || type == 31;
+    MotionRig rig(type, 50000);
+    interactiveMode = 0;
+    CapturePrintf cap;
+    rig.hw->initMotionCtrl(1);
+    interactiveMode = 1;
+    ASSERT_NE(rig.mc(), nullptr) << cap.text();
+    EXPECT_EQ(cap.text().find("Z Axis not homed.\n") != std::string::npos, logged) << cap.text();
+    EXPECT_EQ(rig.log().find("FindHome Z") != std::string::npos, !logged) << rig.log();
+  }
+  const struct {
+    int type;
+    double x, z;
+    float x_after, z_after;  // the backlash each axis ends with (0: its configured one, none)
+  } backlash[] = {{17, 0.01, 0.02, 0.01f, 0.02f}, {18, 0.01, 0, 0.01f, 0}, {26, -0.01, 0.03, 0, 0.03f},
+                  {16, 0.01, 0.02, 0, 0},         {19, 0.01, 0.02, 0, 0}, {25, 0.01, 0.02, 0, 0}};
+  for (const auto& b : backlash) {
+    SCOPED_TRACE(b.type);
+    MotionRig rig(b.type, 100001);
+    rig.si->xAxisBacklash = b.x;
+    rig.si->zAxisBacklash = b.z;
+    rig.si->zAxisCal = 0.8f;
+    interactiveMode = 0;
+    CapturePrintf cap;
+    rig.hw->initMotionCtrl(1);
+    interactiveMode = 1;
+    ASSERT_NE(rig.mc(), nullptr) << cap.text();
+    mcInfo* mc = rig.mc();
+    EXPECT_FLOAT_EQ(mc->axis[mc->x_axis].backlash, b.x_after);
+    EXPECT_FLOAT_EQ(mc->axis[mc->z_axis].backlash, b.z_after);
+    EXPECT_NEAR(mc->axis[mc->z_axis].pitch, 200000 / 0.8, 1);
+    EXPECT_NEAR(mc->axis[mc->x_axis].pitch, 100000, 1e-6);
+  }
+}
+
 // ---- post-acquisition stage control
 
 struct StageRig : MotionRig {

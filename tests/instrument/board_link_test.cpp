@@ -433,7 +433,16 @@ TEST(BoardLink, FaultCodesAndCommandNames) {
                       {20, 7, ERR_INVALID_PARAM, "Error:  Invalid motor position\n"},
                       {12, 6, ERR_HW_FAIL, "Error: LCA no done\n"},
                       {13, 6, ERR_UNKNOWN, "Error: Unrecognized instrument board error 13\n"},
-                      {1, 5, ERR_UNKNOWN, "Error: Unrecognized instrument board error 1\n"}};
+                      {1, 5, ERR_UNKNOWN, "Error: Unrecognized instrument board error 1\n"},
+                      // each table's first and last entries, and the code after the last
+                      {1, 1, ERR_TURRET_TIMEOUT, "Error: Motor movement has timed out\n"},
+                      {23, 1, ERR_INVALID_PARAM, "Error: Invalid ramp index\n"},
+                      {1, 3, ERR_PZT_STACK_FAULT, "Error: PZT stack fault\n"},
+                      {20, 3, ERR_HW_FAIL, "Error: Attenuator in out position\n"},
+                      {21, 3, ERR_UNKNOWN, "Error: Unrecognized instrument board error 21\n"},
+                      {1, 7, ERR_TURRET_TIMEOUT, "Error: Motor movement has timed out\n"},
+                      {21, 7, ERR_UNKNOWN, "Error: Unrecognized instrument board error 21\n"},
+                      {1, 6, ERR_INST_POWER, "Error: Over voltage +12 volt power supply\n"}};
   for (const F& f : faults) {
     SCOPED_TRACE(f.line);
     CapturePrintf log;
@@ -551,7 +560,11 @@ TEST(BoardLink, ReportsAreDeviceEventsInOrder) {
       uint8_t code, value;
       int result, kind;
     };
-    const E events[] = {{135, 8, 0, 0}, {155, 1, 0, 1}, {157, 0, 0, 2}, {135, 5, ERR_UZ_RECV_FAILED, 0}, {155, 2, ERR_UZ_RECV_FAILED, 1}};
+    const E events[] = {{135, 8, 0, 0},  {155, 1, 0, 1},  {157, 0, 0, 2},  {135, 5, ERR_UZ_RECV_FAILED, 0},
+                        {155, 2, ERR_UZ_RECV_FAILED, 1},  {135, 2, 0, 0}, {135, 9, 0, 0}, {135, 12, 0, 0},
+                        {135, 1, ERR_UZ_RECV_FAILED, 0},  {135, 3, ERR_UZ_RECV_FAILED, 0},
+                        {135, 10, ERR_UZ_RECV_FAILED, 0}, {135, 13, ERR_UZ_RECV_FAILED, 0}, {157, 1, 0, 2},
+                        {157, 2, ERR_UZ_RECV_FAILED, 2}};
     for (const E& e : events) link.port().send_report(e.code, e.value);
     for (const E& e : events) {
       int kind = -1, value = -1;
@@ -563,12 +576,20 @@ TEST(BoardLink, ReportsAreDeviceEventsInOrder) {
   }
   {
     Link link(6, 15);
-    link.port().send_report(129, 108);
+    const struct {
+      uint8_t code, value;
+      int result, kind;
+    } keys[] = {{129, 108, 0, 10}, {129, 102, 0, 10}, {129, 109, 0, 10}, {129, 112, 0, 10},
+                {129, 101, ERR_UZ_RECV_FAILED, 10}, {129, 110, ERR_UZ_RECV_FAILED, 10},
+                {129, 113, ERR_UZ_RECV_FAILED, 10}, {139, 0, 0, 11}, {139, 2, ERR_UZ_RECV_FAILED, 11}};
+    for (const auto& k : keys) link.port().send_report(k.code, k.value);
     link.port().send_report(139, 1);
     int kind = -1, value = -1;
-    EXPECT_EQ(uz_read_hlf_event(link.si(), &kind, &value), 0);
-    EXPECT_EQ(kind, 10);
-    EXPECT_EQ(value, 108);
+    for (const auto& k : keys) {
+      EXPECT_EQ(uz_read_hlf_event(link.si(), &kind, &value), k.result) << int(k.value);
+      EXPECT_EQ(kind, k.kind);
+      EXPECT_EQ(value, k.value);
+    }
     EXPECT_EQ(uz_read_event(link.si(), &value), 0);
     EXPECT_EQ(value, 1);
   }

@@ -67,6 +67,11 @@ TEST(CanEvents, RegistrationsBySystemType) {
       {26, "pdo 1C8\npdo 1C9\npdo 2C0\n"},
       {28, ""},
       {34, ""},
+      {30, "pdo 1C0\npdo 1C8\npdo 1C9\npdo 2C0\npdo 2C4\n"},
+      {32, "pdo 1C0\npdo 1C8\npdo 1C9\npdo 2C0\npdo 2C4\n"},
+      {33, "pdo 1C0\npdo 1C8\npdo 1C9\npdo 2C0\npdo 2C4\n"},
+      {24, ""},
+      {27, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.system_type);
@@ -106,6 +111,7 @@ TEST(CanEvents, MessagesThatGiveNoEvent) {
   } cases[] = {
       {"ring/spot while its switch is busy", 23, pdo(0x2C4, {2, 0, 1})},
       {"ring/spot position 3", 23, pdo(0x2C4, {0, 0, 3})},
+      {"ring/spot position 0", 23, pdo(0x2C4, {0, 0, 0})},
       {"wand key 4", 23, pdo(0x1C8, {4})},
       {"wand key 0", 23, pdo(0x1C8, {0})},
       {"focus report on a type 25", 25, pdo(0x1C0, {})},

@@ -143,6 +143,8 @@ TEST(ExternalRampGrab, RingEndsAndRetries) {
        {"ac_wm_grab_frames: ramp error, cur_bucket=56, n_tries=4, aborting\n"}},
       {"a mode hop in four attempts", 40, 15, 12, true, {}, 0, true, true, ERR_HW_FAIL, 50, -1, 0, 4,
        {"ac_wm_grab_frames: mode hop, cur_bucket=56, n_tries=4, aborting\n"}},
+      // 100 requested: a ring of 110 over 500 frames, the last 110 of them kept
+      {"a ramp never reported done", 100, 0, 390, true, {}, 0, false, false, 0, 100, 390, 499, 1, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -203,6 +205,41 @@ TEST(ExternalRampGrab, RingEndsAndRetries) {
   }
   si->absWaveMeterMode = 0;
   si_free_text(&si->absWaveMeterPort);
+}
+
+// The end check runs on every 6th bucket below the requested count and every 2nd from it on; a
+// reply may take up to 8 buckets.
+TEST(ExternalRampGrab, TheEndCheckKeepsItsPeriodsAndLatencyLimit) {
+  Scripted s;
+  sysInfo si{};
+  g.replies = false;
+  const struct {
+    int32_t k;
+    bool asks;
+  } periods[] = {{35, false}, {36, true}, {38, false}, {39, false}, {40, true}, {41, false}, {42, true}};
+  for (const auto& p : periods) {
+    extRampTrack t{40, 6, 2, 8, 0, 0, 0, 0, 0};
+    g.calls = 0;
+    EXPECT_EQ(ac_wm_check_ext_ramp_end(&si, &t, p.k), 0) << p.k;
+    EXPECT_EQ(t.query_outstanding, p.asks ? 1 : 0) << p.k;
+    EXPECT_EQ(g.calls > 0, p.asks) << p.k;
+  }
+  CapturePrintf cap;
+  extRampTrack t{40, 6, 2, 8, 0, 1, 36, 0, 0};
+  EXPECT_EQ(ac_wm_check_ext_ramp_end(&si, &t, 44), 0) << "8 buckets late is within the limit";
+  EXPECT_EQ(t.largest_latency, 8);
+  EXPECT_EQ(cap.text(), "");
+  EXPECT_EQ(ac_wm_check_ext_ramp_end(&si, &t, 46), ERR_HW_FAIL);
+  EXPECT_EQ(cap.text(),
+            "ac_wm_check_ext_ramp_end: latency exceeded limit: cur_bucket=46, send_bucket=36, latency=10, "
+            "latency_limit=8\n");
+  // A reply ends the wait; one that says the ramp is done ends the ramp.
+  g.replies = true;
+  g.done_at_reply = 1;
+  extRampTrack r{40, 6, 2, 8, 0, 1, 36, 0, 0};
+  EXPECT_EQ(ac_wm_check_ext_ramp_end(&si, &r, 42), 0);
+  EXPECT_EQ(r.ended, 1);
+  EXPECT_EQ(r.reply_bucket, 42);
 }
 
 // Without a current ramp no wave-monitor call is made: the buffer's buckets, in order; a ramp of

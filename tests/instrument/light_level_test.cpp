@@ -72,8 +72,33 @@ TEST(LightLevel, PercentScale) {
   EXPECT_EQ(ac_llc_counts_to_value(&si, 10, 0, 255, &value), 0);
   EXPECT_EQ(value, 0);
   EXPECT_EQ(ac_llc_pct_step(nullptr, 1), 1.0f);
-  si.system_type = 28;
-  EXPECT_EQ(ac_llc_pct_step(&si, 0), 0.01f);
+  EXPECT_EQ(ac_llc_pct_step(nullptr, 0), 0.2f);
+  // The profilers' finer steps, their neighbouring system types the usual ones.
+  for (int type : {21, 22, 23, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36}) {
+    const bool profiler = type == 22 || type == 28 || type == 29 || type == 31 || type == 34 || type == 35;
+    si.system_type = type;
+    EXPECT_EQ(ac_llc_pct_step(&si, 1), profiler ? 0.5f : 1.0f) << type;
+    EXPECT_EQ(ac_llc_pct_step(&si, 0), profiler ? 0.01f : 0.2f) << type;
+  }
+  // Half a count rounds away from zero; values and counts beyond their scales are clamped.
+  si.llc[0].rangeLow = 0;
+  si.llc[0].rangeHigh = 100;
+  const struct {
+    double v;
+    int count;
+  } to_counts[] = {{1, 1}, {3, 2}, {0.9, 0}, {-5, 0}, {200, 100}, {201, 100}};
+  for (const auto& r : to_counts) {
+    ASSERT_EQ(ac_llc_value_to_counts(&si, r.v, 0, 200, &count), 0);
+    EXPECT_EQ(count, r.count) << r.v;
+  }
+  const struct {
+    int count;
+    double v;
+  } to_values[] = {{5, 10}, {0, 0}, {-1, 0}, {100, 200}, {101, 200}};
+  for (const auto& r : to_values) {
+    ASSERT_EQ(ac_llc_counts_to_value(&si, r.count, 0, 200, &value), 0);
+    EXPECT_EQ(value, r.v) << r.count;
+  }
 }
 
 // Whatever the register encoding, more percent is more light in the world, settling with its
@@ -182,6 +207,9 @@ TEST(LightLevel, SettleWaits) {
       {"RQI manual, stable", 3, 10, 159, 0, 0, 0, 0.25},
       {"RQI Auto, steady readings", 3, 10, 159, 1, 0, 0, 0.5},
       {"RQI Auto, readings that keep moving", 3, 10, 159, 1, 3, ERR_HW_FAIL, 20.25},
+      {"RQI Auto, readings 2 apart", 3, 10, 159, 1, 2, 0, 0.5},
+      {"RQI AutoHi, steady readings", 3, 10, 159, 2, 0, 0, 0.5},
+      {"RQI AutoHi, readings that keep moving", 3, 10, 159, 2, 3, ERR_HW_FAIL, 20.0},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -201,12 +229,13 @@ TEST(LightLevel, SettleWaits) {
     }
   }
   // Setting the present level: nothing on the VKTR board, written and waited for on the RQI.
-  for (int board : {1, 3}) {
-    LightRig rig(board, board == 1 ? 0 : 10, board == 1 ? 4095 : 159);
+  for (int board : {1, 3, 6, 7}) {
+    const bool wide = board == 1 || board == 7;
+    LightRig rig(board, wide ? 0 : 10, wide ? 3685 : 159);
     rig.si()->cameras[0].light_level = 100;
     const size_t before = rig.link.board().received.size();
     EXPECT_EQ(ac_llc_set_level_and_wait(rig.si(), 100), 0);
-    EXPECT_EQ(rig.link.board().received.size() > before, board == 3) << board;
+    EXPECT_EQ(rig.link.board().received.size() > before, board == 3 || board == 6) << board;
   }
 }
 

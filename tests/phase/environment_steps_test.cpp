@@ -148,6 +148,9 @@ TEST(EnvironmentSteps, PhaseSeriesUnwrapAndRamp) {
       {{0, 90, 180, -90, 0}, 1, 0.25, {0, 0, 0, 0, 0}},
       {{0, -90, 180, 90, 0}, 1, 0.25, {0, 0, 0, 0, 0}},
       {{10, 20}, 0.5, 0, {5, 10}},
+      {{0, 180}, 1, 0, {0, 180}},    // a step of exactly half a turn is taken as it is
+      {{0, -180}, 1, 0, {0, -180}},
+      {{0, 180.5f}, 1, 0, {0, -179.5f}},
       {{}, 1, 0.25, {}},  // no frames: nothing to take the ramp from
   };
   for (const Case& c : cases) {
@@ -182,6 +185,18 @@ TEST(EnvironmentSteps, ModulatedMiddleOfAScan) {
   EXPECT_FLOAT_EQ(trace.items[300].x, float(500 / 50.0));
   // 40 + 0.01 i^2 less the mean over 200..500: numpy's mean of the same values.
   EXPECT_NEAR(trace.items[0].y, 40 + 400 - (40 + 0.01 * (500.0 * 501 * 1001 - 199.0 * 200 * 399) / 6 / 301), 0.02);
+
+  // A frame is modulated when its rows' peak-to-valley is above a quarter of full scale (63.75 of
+  // 255, 1023.75 of 4095): frames 2 and 7 are just above, the others just below.
+  for (int elem : {1, 2}) {
+    const double quarter = elem == 1 ? 63.75 : 1023.75;
+    Frames edges(16, 2, 10, elem, [&](int f, int x, int) {
+      return x % 2 ? 100.0 : 100.0 + (f == 2 || f == 7 ? std::ceil(quarter) : std::floor(quarter));
+    });
+    ASSERT_EQ(et_find_modulation(&edges.fb, 10, &first, &last), 0) << elem;
+    EXPECT_EQ(first, 3) << elem;  // 2 + 0.2 x 5
+    EXPECT_EQ(last, 6) << elem;
+  }
 
   CapturePrintf cap;
   Frames flat(128, 2, 150, 2, [](int, int, int) { return 1500.0; });

@@ -673,6 +673,23 @@ TEST(UNumVwCfg, FollowsTheMasterUnitSystemUntilFixed) {
   EXPECT_EQ(cfg->masterUnitSystemPC(), nullptr);
   cfg->accessMasterUnitSystemPC();
   EXPECT_EQ(cfg->masterUnitSystemPC(), s.app->linear_) << "found again";
+
+  // Engaged again (as after reading a file) it finds the master and keeps its own system.
+  cfg->useMasterUnitSystem(0);
+  cfg->unitSystem(1);
+  cfg->disengageClients();
+  EXPECT_EQ(cfg->masterUnitSystemPC(), nullptr);
+  cfg->client(r);  // the client found by its path
+  ASSERT_EQ(cfg->engageClients(), 1);
+  EXPECT_EQ(cfg->masterUnitSystemPC(), s.app->linear_) << "found again when engaged";
+  EXPECT_EQ(cfg->unitSystem(), 1) << "not read from the master";
+  // A copy listens to the same master.
+  auto* copy = static_cast<UNumVwCfg*>(cfg->copy());
+  copy->useMasterUnitSystem(1);
+  EXPECT_EQ(copy->unitSystem(), 2);
+  s.app->linear_->selectionKey(1);
+  EXPECT_EQ(copy->unitSystem(), 1) << "the copy follows the master";
+  copy->free();
   r->free();
 }
 

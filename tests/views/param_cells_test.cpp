@@ -124,6 +124,7 @@ TEST(ValueTexts, EachKindAcceptsWritesBackAndRefuses) {
       // time cells: a number at the start (strtod's forms), whatever follows ignored
       {"time seconds", [] { return time_cell(5); }, " 12.5 s", "<nil>", "12.5", true},
       {"time exponent", [] { return time_cell(5); }, "3e2x", "<nil>", "300", true},
+      {"time six digits written", [] { return time_cell(5); }, "1234567890", "<nil>", "1.23457e+09", true},
       {"time no number", [] { return time_cell(5); }, "abc", " Syntax error. ", "5", false},
       {"time blanks only", [] { return time_cell(5); }, "   ", " Syntax error. ", "5", false},
   };
@@ -194,6 +195,45 @@ TEST(SurfPC, KeysFollowTheRuleOfTheCurrentMode) {
   EXPECT_EQ(cell->maxValueDescrLen(), 23);
   cell->removeDependent(&heard);
   cell->free();
+}
+
+// The revert point: the first value set (by key or by text), the enabled modes as they are set, and
+// a copy from a saved cell, which also brings its mode but keeps the modes this owner enables.
+TEST(SurfPC, RevertGoesToTheFirstValueOrTheCopyAndTellsOnlyAChange) {
+  SurfPC* keyed = SurfPC::newCell(nullptr);
+  keyed->enabledModes(0xF0);
+  keyed->selectionKey(0x3);
+  keyed->selectionKey(0x1);
+  HeardAspects heard;
+  keyed->addDependent(&heard);
+  keyed->revert();
+  EXPECT_EQ(keyed->selectionKey(), 0x3);
+  EXPECT_EQ(keyed->controlBits(), 0xF1) << "the enabled modes set are part of the revert point";
+  keyed->revert();
+  EXPECT_EQ(heard.heard, (std::vector<std::string>{"changed"})) << "a revert that changes nothing tells nothing";
+  keyed->removeDependent(&heard);
+
+  SurfPC* texted = SurfPC::newCell(nullptr);
+  texted->enabledModes(0xF0);
+  EXPECT_EQ(take_string(texted->valueDescr("pst tlt pwr")), "<nil>");
+  texted->selectionKey(0x1);
+  texted->revert();
+  EXPECT_EQ(take_string(texted->valueDescr()), "PST TLT PWR");
+
+  SurfPC* saved = surf_cell(0xF0, 3, 0x40);
+  SurfPC* live = surf_cell(0x50, 1, 0x1);
+  live->addDependent(&heard);
+  heard.heard.clear();
+  live->copyContentsFrom(saved);
+  EXPECT_TRUE(heard.heard.empty()) << "a copy tells nothing";
+  EXPECT_EQ(live->controlBits(), 0x53) << "the saved mode, this owner's enabled modes";
+  EXPECT_EQ(live->selectionKey(), 0x40);
+  live->currentMode(1);
+  live->revert();
+  EXPECT_EQ(live->currentMode(), 3);
+  EXPECT_EQ(live->selectionKey(), 0x40);
+  live->removeDependent(&heard);
+  for (SurfPC* c : {keyed, texted, saved, live}) c->free();
 }
 
 TEST(SurfPC, AModeOutOfRangeInAFileIsBroughtIntoRange) {
@@ -277,6 +317,60 @@ TEST(SelPC, SteppingWrapsAndRevertGoesBackToTheValueLastSaved) {
   c->clear();
   EXPECT_FALSE(c->dataValid());
   EXPECT_EQ(c->size(), 0);
+  c->free();
+}
+
+// What each operation tells the dependents, and the edges of the entry list: a key added twice
+// keeps its first label, the longest label sets the width and removing it does not narrow it, the
+// last entry is the last index answered, and a choice made by stepping is no revert point.
+TEST(SelPC, EachOperationNotifiesItsAspectAndKeepsTheEntryEdges) {
+  SelPC* c = rt::make<SelPC>();
+  HeardAspects heard;
+  c->addDependent(&heard);
+  EXPECT_EQ(c->selectionIndex(), -1);
+  EXPECT_EQ(c->selectionKey(), -1);
+  EXPECT_EQ(take_string(c->valueDescr()), "?");
+  c->addKeyLabelSTR(5, "abc")->addKeyLabelSTR(6, "abcdefg")->addKeyLabelSTR(5, "longer than any");
+  EXPECT_EQ(heard.heard, (std::vector<std::string>{"addKey:labelSTR:", "addKey:labelSTR:"}));
+  EXPECT_EQ(c->nSelections(), 2);
+  EXPECT_EQ(c->maxLen(), 7);
+  EXPECT_FALSE(c->dataValid()) << "adding entries makes no choice";
+  c->addKeyLabelSTR(7, "z");
+  heard.heard.clear();
+
+  c->nextSelection();  // to index 0, not a revert point
+  EXPECT_EQ(heard.heard, (std::vector<std::string>{"changed"}));
+  c->selectionIndex(2);
+  EXPECT_EQ(c->selectionKey(), 7) << "the last entry is in range";
+  c->revert();
+  EXPECT_EQ(c->selectionKey(), 7) << "a choice made by stepping sets no revert point";
+  heard.heard.clear();
+  c->selectionIndex(2);
+  c->selectionKey(7);
+  c->selectionSTR("Z");
+  EXPECT_TRUE(heard.heard.empty()) << "choosing the current entry of a valid cell";
+  c->reset();
+  heard.heard.clear();
+  c->selectionIndex(2);
+  EXPECT_EQ(heard.heard, (std::vector<std::string>{"changed"})) << "the same index on a cell not valid";
+  c->selectionIndex(0);
+  c->revert();
+  EXPECT_EQ(c->selectionIndex(), 2) << "the first choice of a cell not valid is its revert point";
+
+  EXPECT_STREQ(c->iSelectionSTR(2), "z");
+  EXPECT_STREQ(c->iSelectionSTR(3), "");
+  EXPECT_STREQ(c->iSelectionSTR(-1), "");
+  heard.heard.clear();
+  c->removeKey(8);
+  EXPECT_TRUE(heard.heard.empty()) << "an absent key";
+  c->removeKey(6);
+  EXPECT_EQ(heard.heard, (std::vector<std::string>{"removeKey:"}));
+  EXPECT_EQ(c->maxLen(), 7) << "removing the longest label keeps the width";
+  c->clear();
+  EXPECT_EQ(heard.heard, (std::vector<std::string>{"removeKey:", "clear"}));
+  EXPECT_EQ(c->maxLen(), 0);
+  EXPECT_EQ(c->selectionIndex(), -1);
+  c->removeDependent(&heard);
   c->free();
 }
 

@@ -516,6 +516,11 @@ TEST(MousePC, HandsItsSettingsToThePlatform) {
   MousePC* m = MousePC::newCell(nullptr);
   EXPECT_STREQ(m->identSTR(), "P_MOUSE");
   EXPECT_STREQ(m->labelSTR(), "Mouse");
+  for (NumPC* c : {m->mouseThreshold(), m->mouseAcceleration()}) {
+    EXPECT_EQ(c->defaultWidth(), 3) << c->identSTR();
+    EXPECT_EQ(c->defaultPrec(), 0) << c->identSTR();
+    EXPECT_EQ(c->internalUnits(), 0) << c->identSTR();
+  }
   int threshold = 0, acceleration = 0;
   gp_getMouseParams(&threshold, &acceleration);
   EXPECT_EQ(threshold, 1);
@@ -525,7 +530,9 @@ TEST(MousePC, HandsItsSettingsToThePlatform) {
     bool thresholdCell;
     double value;
     int threshold, acceleration;
-  } rows[] = {{true, 4.7, 4, 2}, {true, 150, 4, 2}, {false, 49.9, 4, 49}, {false, 0.5, 4, 49}, {true, 0, 0, 49}};
+  } rows[] = {{true, 4.7, 4, 2},     {true, 150, 4, 2},      {true, 100, 100, 2},  {true, 101, 100, 2},
+              {false, 49.9, 100, 49}, {false, 50, 100, 50},   {false, 51, 100, 50}, {false, 1, 100, 1},
+              {false, 0.5, 100, 1},   {true, 0, 0, 1},        {true, -1, 0, 1},     {false, 49.9, 0, 49}};
   for (const auto& r : rows) {
     (r.thresholdCell ? m->mouseThreshold() : m->mouseAcceleration())->number(r.value);
     gp_getMouseParams(&threshold, &acceleration);

@@ -89,8 +89,16 @@ TEST(TimeCell, SavedTimeRevertAndCopy) {
   auto* other = rt::make<TimePC>();
   auto* never = rt::make<TimePC>();
   other->copyContentsFrom(never);  // an invalid source
-  never->free();
   EXPECT_FALSE(other->dataValid());
+  // A cell never set takes even the value it holds as new: it becomes valid and tells.
+  auto* zero = rt::make<Listener>();
+  never->addDependent(zero);
+  never->time(never->time());
+  EXPECT_EQ(zero->heard, 1);
+  EXPECT_TRUE(never->dataValid());
+  never->removeDependent(zero);
+  zero->free();
+  never->free();
   other->copyContentsFrom(t);
   other->time(9);
   other->revert();
@@ -225,6 +233,10 @@ TEST_F(TimeItem, FormatMenuAndChange) {
   EXPECT_EQ(cfg->formatKey(), 3);
   v->selectFormat(special->children()->at(0));
   EXPECT_EQ(cfg->formatKey(), -1);
+  v->selectFormat(list->at(4));
+  EXPECT_EQ(cfg->formatKey(), 4) << "the last standard format";
+  v->selectFormat(list->at(5));
+  EXPECT_EQ(cfg->formatKey(), -1) << "\"Special\" itself is the user format";
   v->selectFormat(list->at(0));
   list->freeContents()->free();
 
