@@ -445,6 +445,32 @@ TEST_F(Kernel, DepthLinesStepTheirDepthAndTestByTheirMode) {
   EXPECT_EQ(std::vector<int>(s->bits + s->row_bytes, s->bits + s->row_bytes + 12), std::vector<int>(12, 0));
 }
 
+// The phase is the number of pattern bits still to come: the next pixel takes bit 32 - phase, and
+// a phase of 0 starts the word afresh like 32.
+TEST_F(Kernel, DashedLinesContinueTheirPatternFromThePhase) {
+  const int dev = memory_device(16, 1);
+  gsurface* s = gdev_target_surface(dev);  // the clip box is the whole surface
+  ASSERT_NE(s, nullptr);
+  const uint32_t pattern = 0x80000005u;  // bits 0, 2 and 31
+  const struct {
+    int32_t phase;
+    std::vector<int> drawn;  // pixels 0..9
+    int32_t after;
+  } cases[] = {
+      {32, {1, 0, 1, 0, 0, 0, 0, 0, 0, 0}, 22},
+      {0, {1, 0, 1, 0, 0, 0, 0, 0, 0, 0}, 22},
+      {1, {1, 1, 0, 1, 0, 0, 0, 0, 0, 0}, 23},
+      {3, {0, 0, 1, 1, 0, 1, 0, 0, 0, 0}, 25},
+      {10, {0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, 32},
+  };
+  for (const auto& c : cases) {
+    std::memset(s->bits, 0, size_t(s->row_bytes));
+    const int32_t after = gsurf_line_dashed(s, gd_pack(0, 0), gd_pack(9, 0), 1, kModeReplace, pattern, c.phase, 1);
+    EXPECT_EQ(std::vector<int>(s->bits, s->bits + 10), c.drawn) << "phase " << c.phase;
+    EXPECT_EQ(after, c.after) << "phase " << c.phase;
+  }
+}
+
 TEST_F(Kernel, FontSizeFollowsTheShorterSide) {
   const int dev = memory_device(400, 300);
   vdc_extent(dev, 0, 0, 0, 1, 1, 0);
