@@ -516,6 +516,19 @@ TEST_F(ProfilePlot, LevellingRemovesTheTiltWithinItsLimits) {
   EXPECT_NEAR(a.x, v->vdcLowerLeft().x + (v->vdcUpperRight().x - v->vdcLowerLeft().x) / 3, 1e-3);
   v->levelData();
   EXPECT_NE(v->levelAngle(), 0);
+  // The 45 degree limit on either side of level.
+  for (const double deg : {44.9, -44.9, 45.1, -45.1}) {
+    const double s = std::tan(deg / 57.2957795131);
+    std::vector<double> ty;
+    for (double t : x) ty.push_back(s * t + 5);
+    D2PlotVw* w = plot({curve(x, ty)}, 300, 200, nullptr, true, true);
+    openPanel();
+    cell_->canLevel(1);
+    cfg_->inspectMode(2);
+    w->draw();
+    ASSERT_EQ(w->inspectorsValid(), 1);
+    EXPECT_EQ(w->doLevelData(), std::fabs(deg) < 45 ? 1 : 0) << deg;
+  }
 }
 
 TEST_F(ProfilePlot, LevellingRefusesEqualX) {
@@ -615,6 +628,22 @@ TEST_F(ProfilePlot, ThePeakIsClimbedFromAPointAndNoneLeftOfTheData) {
   EXPECT_NE(image(), bare);
   v->drawPeakLocation(found);
   EXPECT_EQ(image(), bare);
+  // The climb takes at most 1000 steps, and a point at a data extreme is not climbed from.
+  std::vector<double> rx = range(1200, 0, 1);
+  v = plot({curve(rx, rx)}, 400, 250);
+  cfg_->axisTickType(1, 0);
+  v->draw();
+  // (A pixel spans three points here: the climb starts at the first point not left of the pressed one.)
+  const PT press = v->ptPosOf({50.0f, 500.0f});
+  const float start = std::ceil(v->getPeakVdcPosAt(press, 0, 0).x);
+  EXPECT_FLOAT_EQ(v->getPeakVdcPosAt(press, 1, 0).x, start + 1000);
+  EXPECT_FLOAT_EQ(v->getPeakVdcPosAt(v->ptPosOf({1100.0f, 500.0f}), 1, 0).x, 1199);
+  v = plot({curve({0, 1, 2, 3, 4}, {4, 2, 0, 2, 4})}, 400, 250);
+  cfg_->axisTickType(1, 0);
+  v->draw();
+  const flt_pnt2 bottom = v->getPeakVdcPosAt(v->ptPosOf({1.5f, 1.0f}), 1, 0);
+  EXPECT_FLOAT_EQ(bottom.x, 2);
+  EXPECT_FLOAT_EQ(bottom.y, 0);
 }
 
 // The plotted values, after units and a log axis, as comma-separated text that numpy reads back.
