@@ -21,6 +21,7 @@
 #include "plot_cells/spectrum_plot_cells.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/label_value.h"
+#include "toolkit/controls/num_edit.h"
 #include "toolkit/events/event_queue.h"
 #include "toolkit/events/timer.h"
 #include "plots/gplatform_hooks.h"
@@ -968,6 +969,24 @@ TEST_F(ProfilePanel, SetResetAndTogglesCopyByTheirRules) {
   EXPECT_STREQ(p->button(D2CntrlPnl::kXScale)->str(), "X Linear  ");
   EXPECT_EQ(p->numOfBins(), 12);
   EXPECT_EQ(std::string(static_cast<StringLayer*>(p->binsField()->value())->str()).substr(0, 2), "12");
+  {
+    // At least one bin, empty allowed; a limit factor from 0 to 10000, never empty.
+    auto* bins = static_cast<NumEdit*>(p->binsField()->value());
+    auto* limit = static_cast<NumEdit*>(p->limitFactorField()->value());
+    const struct {
+      NumEdit* e;
+      double x;
+      int ok;
+    } bounds[] = {{bins, 1, 1}, {bins, 0.999, 0}, {bins, 1e6, 1}, {limit, 0, 1}, {limit, -0.001, 0},
+                  {limit, 10000, 1}, {limit, 10000.001, 0}};
+    for (const auto& b : bounds) EXPECT_EQ(b.e->isValidNumber(b.x) != 0, b.ok != 0) << b.x;
+    EXPECT_EQ(bins->noEntryOK(), 1);
+    EXPECT_EQ(limit->noEntryOK(), 0);
+    // Range fields and read-outs hold at most 9 characters.
+    for (LabelValueLabel* f : {p->yFirstField(), p->ySecondField(), p->xFirstField(), p->xSecondField(),
+                               p->yReadout(), p->xReadout(), p->angleReadout()})
+      EXPECT_EQ(static_cast<NumEdit*>(f->value())->maxValueSize(), 9);
+  }
   EXPECT_EQ(p->axesCtl(), 1) << "kept until the panel is rebuilt";
   // The same edits again, then Set: every one is stored; an empty bins field stores 0.
   click(D2CntrlPnl::kSlot15);
@@ -1017,6 +1036,14 @@ TEST_F(ProfilePanel, RangeFieldsConvertAndStepTheirModes) {
   type(p->yFirstField(), "");
   EXPECT_EQ(p->yFsVals()->first.set, 0);
   EXPECT_EQ(shown(p->yFirstField()), "");
+  // One place shows one decimal; none or fewer than none shows none.
+  for (const auto& [n, text] : {std::pair{1, "5.0"}, std::pair{0, "5"}, std::pair{-1, "5"}}) {
+    p->yDecPlaces(n);
+    type(p->yFirstField(), "");
+    type(p->yFirstField(), "5");
+    EXPECT_EQ(shown(p->yFirstField()), text) << n;
+  }
+  p->yDecPlaces(2);
 
   // Millimetres (code 19) shown for micrometres kept: a typed 0.25 is kept as 250.
   cell->xUnitsConverter(kMicrons, length_);
