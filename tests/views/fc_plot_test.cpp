@@ -554,6 +554,20 @@ TEST_F(FilledPlot, ConfigurationSurvivesTheArchiveAndClampsWhatItReads) {
   std::vector<int32_t> values(64, 1);
   datamat m{64, windowInfo{0, 0, 8, 8}, values.data(), nullptr};
   FcPlotVwCfg* cfg = configFor(&m);
+  // A new configuration: the cell's colour set (Bands), limits and slices off, colour fit on, the
+  // crosshair at the middle.
+  EXPECT_EQ(cfg->colorSetIndex(), 2);
+  EXPECT_EQ(cfg->limitMode(), 0);
+  EXPECT_EQ(cfg->sliceMode(), 0);
+  EXPECT_EQ(cfg->sliceWidth(), 0.0);
+  EXPECT_EQ(cfg->sliceLength(), 0.0);
+  EXPECT_EQ(cfg->showPV(), 0);
+  EXPECT_EQ(cfg->colorFit(), 1);
+  EXPECT_EQ(cfg->zFsVals()->mode, 0);
+  EXPECT_EQ(cfg->zFsVals()->first.set + cfg->zFsVals()->second.set, 0);
+  EXPECT_EQ(std::vector<float>({cfg->getVerSlcTopPct(), cfg->getVerSlcBtmPct(), cfg->getHorSlcLftPct(),
+                                cfg->getHorSlcRgtPct()}),
+            std::vector<float>(4, 50.0f));
   cfg->colorSetIndex(4)->limitMode(2)->sliceMode(3)->sliceWidth(2.5)->sliceLength(HUGE_VAL)->showPV(1);
   cfg->setVerSlcTopPct(150)->setHorSlcLftPct(-3);
   EXPECT_EQ(cfg->getVerSlcTopPct(), 100.0f);
@@ -601,6 +615,28 @@ TEST_F(FilledPlot, ConfigurationSurvivesTheArchiveAndClampsWhatItReads) {
     auto* loaded = static_cast<FcPlotVwCfg*>(r.readBytes(w.archiveText(cfg)));
     ASSERT_NE(loaded, nullptr) << b.what;
     EXPECT_EQ(b.get(loaded), 0) << b.what;
+    loaded->free();
+  }
+  // The last index of each range is kept, the one after it is not.
+  const int32_t sets = ColorMap::nColorSets();
+  const struct Edge {
+    int32_t value, kept;
+    void (*set)(FcPlotVwCfg*, int32_t);
+    int32_t (*get)(FcPlotVwCfg*);
+  } edges[] = {
+      {sets - 1, sets - 1, [](FcPlotVwCfg* c, int32_t v) { c->colorSetIndex(v); }, [](FcPlotVwCfg* c) { return c->colorSetIndex(); }},
+      {sets, 0, [](FcPlotVwCfg* c, int32_t v) { c->colorSetIndex(v); }, [](FcPlotVwCfg* c) { return c->colorSetIndex(); }},
+      {3, 3, [](FcPlotVwCfg* c, int32_t v) { c->limitMode(v); }, [](FcPlotVwCfg* c) { return int32_t(c->limitMode()); }},
+      {4, 0, [](FcPlotVwCfg* c, int32_t v) { c->limitMode(v); }, [](FcPlotVwCfg* c) { return int32_t(c->limitMode()); }},
+      {12, 12, [](FcPlotVwCfg* c, int32_t v) { c->sliceMode(v); }, [](FcPlotVwCfg* c) { return int32_t(c->sliceMode()); }},
+      {13, 0, [](FcPlotVwCfg* c, int32_t v) { c->sliceMode(v); }, [](FcPlotVwCfg* c) { return int32_t(c->sliceMode()); }},
+  };
+  for (const Edge& e : edges) {
+    e.set(cfg, e.value);
+    rt::AsciiFiler w, r;
+    auto* loaded = static_cast<FcPlotVwCfg*>(r.readBytes(w.archiveText(cfg)));
+    ASSERT_NE(loaded, nullptr) << e.value;
+    EXPECT_EQ(e.get(loaded), e.kept) << e.value;
     loaded->free();
   }
   // A copy owns its own panel configuration, units managers and slice definitions.
