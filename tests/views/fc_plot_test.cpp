@@ -363,6 +363,8 @@ TEST(FilledPlotPoints, ConversionsFollowTheIntegerRules) {
       {"magnified 4, offset -4", {{0, 0}, o, 1, 4, 1}, pt_make(96, 26), pt_make(-2, -2), pt_make(-2, -2)},
       {"magnified 4, offset -8", {{0, 0}, o, 1, 4, 1}, pt_make(92, 22), pt_make(-3, -3), pt_make(-3, -3)},
       {"reduced 3, offset 2", {{0, 0}, o, 3, 1, 1}, pt_make(102, 32), pt_make(7, 7), pt_make(7, 7)},
+      {"magnified 2, offsets 3 and -1", {{0, 0}, o, 1, 2, 1}, pt_make(103, 29), pt_make(1, -1), pt_make(1, -1)},
+      {"reduced 2, offset 3", {{0, 0}, o, 2, 1, 1}, pt_make(103, 30), pt_make(7, 1), pt_make(7, 1)},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -372,6 +374,7 @@ TEST(FilledPlotPoints, ConversionsFollowTheIntegerRules) {
   const FcPlacement reduced{{0, 0}, o, 3, 1, 1};
   EXPECT_EQ(dataPtToImagePt(pt_make(7, 7), reduced), pt_make(102, 32)) << "(7 + 1) / 3 = 2";
   EXPECT_EQ(dataPtToImagePt(pt_make(-7, 0), reduced), pt_make(98, 30)) << "-((1 + 7) / 3) = -2";
+  EXPECT_EQ(dataPtToImagePt(pt_make(1, -1), (FcPlacement{{0, 0}, o, 1, 2, 1})), pt_make(103, 27)) << "2 + 1, -2 - 1";
   const FcPlacement magnified{{10, 20}, o, 1, 4, 0};
   EXPECT_EQ(dataPtToImagePt(pt_make(1, 0), magnified), pt_make(100 + 4 * 11 + 2, 30 + 4 * 20 + 2));
   EXPECT_EQ(worldPtToImagePt(pt_make(-1, 2), magnified), pt_make(100 - 4 - 2, 30 + 8 + 2));
