@@ -275,7 +275,7 @@ TEST_F(Manipulate, TrimmingRemovesTheEdgePointsOfTheData) {
   const struct {
     int32_t code;
     double passes;
-  } cases[] = {{8, 1}, {8, 0.6}};
+  } cases[] = {{8, 1}, {8, 0.6}, {8, 0.5}};  // passes are rounded to the nearest whole number
   for (const auto& c : cases) {
     load();
     EXPECT_EQ(run(c.code, c.passes), "");
@@ -304,6 +304,11 @@ TEST_F(Manipulate, TrimmingRemovesTheEdgePointsOfTheData) {
         }
       }
   }
+  // Just under half a pass rounds to none: nothing changes.
+  load();
+  EXPECT_EQ(run(8, 0.49), "");
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) ASSERT_EQ(at(app->map(), x, y), value(x, y)) << x << "," << y;
   // Trimming from the outside takes the window's border; the trim that leaves the border keeps
   // its points away from the holes (and but the bottom-right corner, which goes when alone).
   for (const int32_t code : {18, 19}) {
