@@ -98,6 +98,7 @@ struct Asked {
   std::string text;
   double dflt, lo, hi;
   std::string dfltText;
+  int chars = 0;  // a text prompt's width
 };
 std::deque<double> g_numbers;  // NaN stands for Escape
 std::deque<std::string> g_texts;  // "\x1b" stands for Escape
@@ -116,8 +117,8 @@ bool scriptedNumber(const char* text, double dflt, double lo, double hi, double*
   return true;
 }
 
-bool scriptedText(const char* caption, const char* dflt, int, bool, std::string* out) {
-  g_asked.push_back({caption, 0, 0, 0, dflt});
+bool scriptedText(const char* caption, const char* dflt, int chars, bool, std::string* out) {
+  g_asked.push_back({caption, 0, 0, 0, dflt, chars});
   if (g_texts.empty()) {
     ADD_FAILURE() << "asked for a text too many";
     return false;
@@ -540,7 +541,19 @@ TEST_F(Manipulate, PromptsAskUntilAnswered) {
   ASSERT_EQ(g_asked.size(), 3u);
   EXPECT_EQ(g_asked[0].text, " Enter translation coordinate pair in pixels ");
   EXPECT_EQ(g_asked[0].dfltText, "0,0");
+  EXPECT_EQ(g_asked[0].chars, 12);
   EXPECT_EQ(g_asked[2].dfltText, "1,0");
+  // The data file name: 20 characters, first offered as "MyData.dat".
+  g_asked.clear();
+  g_texts = {"\x1b"};
+  const int32_t dialogs = startupSettings.useWindowsDialogs;
+  startupSettings.useWindowsDialogs = 0;
+  EXPECT_EQ(ask(1), " Processing aborted. ");
+  startupSettings.useWindowsDialogs = dialogs;
+  ASSERT_EQ(g_asked.size(), 1u);
+  EXPECT_EQ(g_asked[0].text, " Enter data file name ");
+  EXPECT_EQ(g_asked[0].dfltText, "MyData.dat");
+  EXPECT_EQ(g_asked[0].chars, 20);
 }
 
 struct Host : AppHost {
@@ -676,6 +689,8 @@ TEST_F(Manipulate, FilesAreCheckedBeforeTheDataChange) {
       {1, 1, 2, 2, dir / "same.dat", " Three or more fiducials required. "},
       {13, 1, 1, 1, dir / "same.dat", " Two or more fiducials required. "},
       {2, 1, 1, 2, dir / "same.dat",
+       " The number of fiducials defined does not match \n the number of fiducials in the data file. "},
+      {1, 1, 2, 3, dir / "same.dat",  // three are enough for an anamorphic alignment
        " The number of fiducials defined does not match \n the number of fiducials in the data file. "},
   };
   auto* ed = rt::make<FidEditor>();
