@@ -827,6 +827,41 @@ TEST_F(Manipulate, VibrationCorrectedConversionAnswersThePlugin) {
   EXPECT_EQ(app->illumValid(), 0);
 }
 
+// A profile of 12 x 8 at the origin serves frames inside it only when it is wider and taller
+// and the frames start elsewhere; a smaller window at the same origin does not do.
+TEST_F(Manipulate, VibrationProfileMustBeLargerThanTheFramesAndElsewhere) {
+  File illum(W, 8);
+  for (int i = 0; i < W * 8; ++i) illum.dm.matrix[i] = 1000;
+  illum.write(dir / "illum.dat");
+  cell(app, "P_ILLUMINATION_FILE")->perform(rt::sel<"string:">, (dir / "illum.dat").c_str());
+  const std::string mismatch = " Illumination data resolution does not match vibration data resolution. ";
+  const struct {
+    windowInfo frames;
+    std::string message;
+  } cases[] = {
+      {{4, 4, 8, 4}, ""},
+      {{4, 0, 8, 4}, ""},
+      {{0, 0, 8, 4}, mismatch},  // same origin
+      {{0, 4, 12, 4}, mismatch},  // as wide as the profile
+      {{0, 0, 12, 8}, ""},        // the profile's own window
+  };
+  ec_set_library(TS_EC_PLUGIN);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.frames.x) + "," + std::to_string(c.frames.y) + " " + std::to_string(c.frames.width));
+    load();
+    acmat* ac = app->acmatPtr();
+    dm_free_ac(ac);
+    ASSERT_EQ(dm_resize_ac(ac, &c.frames, 5, 0), 0);
+    ac->range = 4095;
+    for (int32_t i = 0; i < int32_t(c.frames.width) * c.frames.height * 5; ++i) ac->matrix[i] = 100;
+    app->measurement().setAcMatValidIndex(1, 0);
+    setKey(app, "P_VIBRATION_CORRECTION", 1);
+    setNumber(app, "P_MIN_MOD_PCT", 0.4);
+    EXPECT_EQ(run(14), c.message);
+  }
+  ec_set_library(nullptr);
+}
+
 // ---- averaging
 
 struct PickAll : fdlg::FileDialogUser {
