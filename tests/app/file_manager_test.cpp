@@ -8,7 +8,9 @@
 #include <utime.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <deque>
 #include <filesystem>
@@ -843,6 +845,28 @@ TEST_F(FileManagerTest, TableLookupsAndPathTestsByName) {
     return s;
   };
   EXPECT_EQ(text(c->perform(rt::sel<"errorMsg:">, 2)), " Some component of pathname does not exist. ");
+  // Every number worded specially, the volume test's "not ready", and the C library's own words
+  // for the rest (0 included).
+  for (const auto& [n, words] : std::initializer_list<std::pair<int32_t, std::string>>{
+           {ENOMEM, " Ran out of memory during processing. "},
+           {EACCES, " Access permission denied.\n Owner has protected this file or directory. "},
+           {EEXIST, " File exists. "},
+           {ENOTDIR, " Some component of pathname is not a directory. "},
+           {EISDIR, " Name refers to a directory. "},
+           {ENFILE, " Too many open files on system. "},
+           {EMFILE, " Too many open files for process. "},
+           {EFBIG, " File too large for system. "},
+           {ENOSPC, " No space left on storage device. "},
+           {ENAMETOOLONG, " Pathname too long for system. "},
+           {ENOTEMPTY, " Directory not empty. "},
+           {1112, " Drive not ready. "},
+           {EPERM, " " + std::string(std::strerror(EPERM)) + ". "},
+           {0, " " + std::string(std::strerror(0)) + ". "},
+           {1111, " " + std::string(std::strerror(1111)) + ". "},
+       })
+    EXPECT_EQ(text(c->perform(rt::sel<"errorMsg:">, n)), words) << n;
+  EXPECT_EQ(c->perform(rt::sel<"maxFilenameChars">).integer(), 20);
+  EXPECT_EQ(c->perform(rt::sel<"maxPathnameChars">).integer(), 60);
   EXPECT_EQ(text(c->perform(rt::sel<"sysErrorMsg:">, 28)), " No space left on storage device. ");
   TempDir dir;
   const std::string file = dir / "here.txt";
