@@ -522,7 +522,8 @@ TEST_F(FileManagerTest, ProgressAndCompletionBoxesStayTheirTimeOnTheClock) {
 }
 
 TEST_F(FileManagerTest, ListingsFollowTheRequestAndSortInDictionaryOrder) {
-  for (const char* n : {"b10.dat", "B2.dat", "a_1.dat", "B.DAT", "C.dat.bak", ".hidden.dat"}) file(n, "text");
+  for (const char* n : {"b10.dat", "B2.dat", "a_1.dat", "B.DAT", "C.dat.bak", ".hidden.dat", "a b.dat"}) file(n, "text");
+  // (A blank is passed over like any other character but a letter or digit: "a b" is "ab".)
   // Two files begin as binary data files do, one of them without the extension.
   for (const char* n : {"A.dat", "D"}) file(n, std::string("\x88\x1B\x03\x71", 4));
   fs::create_directories(dir / "sub");
@@ -535,7 +536,7 @@ TEST_F(FileManagerTest, ListingsFollowTheRequestAndSortInDictionaryOrder) {
   const Case cases[] = {
       {"save: the type's extension, exactly",
        [](FileManagerTest& t) { t.served(t.fm->saveForUsing(2, t.client, rt::sel<"saveTo:">, nullptr, 0)); },
-       {"a_1.dat", "A.dat", "b10.dat", "B2.dat"}},
+       {"a_1.dat", "a b.dat", "A.dat", "b10.dat", "B2.dat"}},
       {"save with the type verified from the first bytes",
        [](FileManagerTest& t) {
          t.fm->setup()->verifyFileType(1);
@@ -544,9 +545,9 @@ TEST_F(FileManagerTest, ListingsFollowTheRequestAndSortInDictionaryOrder) {
        {"A.dat", "D"}},
       {"load: the template, case-blind",
        [](FileManagerTest& t) { t.served(t.fm->loadForUsing(2, t.client, rt::sel<"loadFrom:">, nullptr, 0)); },
-       {"a_1.dat", "A.dat", "b10.dat", "B2.dat", "B.DAT"}},
+       {"a_1.dat", "a b.dat", "A.dat", "b10.dat", "B2.dat", "B.DAT"}},
       {"file operations: every file", [](FileManagerTest& t) { t.served(t.fm->doFileOpsDialog()); },
-       {"a_1.dat", "A.dat", "b10.dat", "B2.dat", "B.DAT", "C.dat.bak", "D"}},
+       {"a_1.dat", "a b.dat", "A.dat", "b10.dat", "B2.dat", "B.DAT", "C.dat.bak", "D"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
