@@ -539,6 +539,25 @@ TEST(SysCalRead, EntriesAsText) {
   }
 }
 
+// A token holds at most 81 characters, a quoted one at most 80: the rest is the next token.
+TEST(SysCalRead, LongTokensAreCutAtTheirLimits) {
+  const struct {
+    std::string entry, token;
+  } cases[] = {
+      {"+" + std::string(81, 'f'), std::string(81, 'f')},
+      {"+" + std::string(82, 'f'), std::string(81, 'f')},
+      {"+\"" + std::string(80, 'q') + "\"", std::string(80, 'q')},
+      {"+\"" + std::string(81, 'q') + "\"", std::string(80, 'q')},
+  };
+  for (const auto& c : cases) {
+    CapturePrintf cap;
+    Record r;
+    EXPECT_EQ(r.read(c.entry.c_str()), ERR_SB_CALFILE_SYNTAX) << c.entry.size();
+    EXPECT_NE(cap.text().find("Unrecognized token \"" + c.token + "\""), std::string::npos)
+        << c.entry.size() << ": " << cap.text();
+  }
+}
+
 TEST(SysCalRead, EntryValues) {
   CapturePrintf cap;
   Record r;
