@@ -98,6 +98,7 @@ struct Asked {
   std::string text;
   double dflt, lo, hi;
   std::string dfltText;
+  int chars = 0;  // a text prompt's width
 };
 std::deque<double> g_numbers;  // NaN stands for Escape
 std::deque<std::string> g_texts;  // "\x1b" stands for Escape
@@ -116,8 +117,8 @@ bool scriptedNumber(const char* text, double dflt, double lo, double hi, double*
   return true;
 }
 
-bool scriptedText(const char* caption, const char* dflt, int, bool, std::string* out) {
-  g_asked.push_back({caption, 0, 0, 0, dflt});
+bool scriptedText(const char* caption, const char* dflt, int chars, bool, std::string* out) {
+  g_asked.push_back({caption, 0, 0, 0, dflt, chars});
   if (g_texts.empty()) {
     ADD_FAILURE() << "asked for a text too many";
     return false;
@@ -275,7 +276,7 @@ TEST_F(Manipulate, TrimmingRemovesTheEdgePointsOfTheData) {
   const struct {
     int32_t code;
     double passes;
-  } cases[] = {{8, 1}, {8, 0.6}};
+  } cases[] = {{8, 1}, {8, 0.6}, {8, 0.5}};  // passes are rounded to the nearest whole number
   for (const auto& c : cases) {
     load();
     EXPECT_EQ(run(c.code, c.passes), "");
@@ -304,6 +305,11 @@ TEST_F(Manipulate, TrimmingRemovesTheEdgePointsOfTheData) {
         }
       }
   }
+  // Just under half a pass rounds to none: nothing changes.
+  load();
+  EXPECT_EQ(run(8, 0.49), "");
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) ASSERT_EQ(at(app->map(), x, y), value(x, y)) << x << "," << y;
   // Trimming from the outside takes the window's border; the trim that leaves the border keeps
   // its points away from the holes (and but the bottom-right corner, which goes when alone).
   for (const int32_t code : {18, 19}) {
@@ -535,7 +541,19 @@ TEST_F(Manipulate, PromptsAskUntilAnswered) {
   ASSERT_EQ(g_asked.size(), 3u);
   EXPECT_EQ(g_asked[0].text, " Enter translation coordinate pair in pixels ");
   EXPECT_EQ(g_asked[0].dfltText, "0,0");
+  EXPECT_EQ(g_asked[0].chars, 12);
   EXPECT_EQ(g_asked[2].dfltText, "1,0");
+  // The data file name: 20 characters, first offered as "MyData.dat".
+  g_asked.clear();
+  g_texts = {"\x1b"};
+  const int32_t dialogs = startupSettings.useWindowsDialogs;
+  startupSettings.useWindowsDialogs = 0;
+  EXPECT_EQ(ask(1), " Processing aborted. ");
+  startupSettings.useWindowsDialogs = dialogs;
+  ASSERT_EQ(g_asked.size(), 1u);
+  EXPECT_EQ(g_asked[0].text, " Enter data file name ");
+  EXPECT_EQ(g_asked[0].dfltText, "MyData.dat");
+  EXPECT_EQ(g_asked[0].chars, 20);
 }
 
 struct Host : AppHost {
@@ -672,6 +690,8 @@ TEST_F(Manipulate, FilesAreCheckedBeforeTheDataChange) {
       {13, 1, 1, 1, dir / "same.dat", " Two or more fiducials required. "},
       {2, 1, 1, 2, dir / "same.dat",
        " The number of fiducials defined does not match \n the number of fiducials in the data file. "},
+      {1, 1, 2, 3, dir / "same.dat",  // three are enough for an anamorphic alignment
+       " The number of fiducials defined does not match \n the number of fiducials in the data file. "},
   };
   auto* ed = rt::make<FidEditor>();
   app->instrumentParts(nullptr, ed, nullptr, nullptr, nullptr);
@@ -805,6 +825,41 @@ TEST_F(Manipulate, VibrationCorrectedConversionAnswersThePlugin) {
   cell(app, "P_ILLUMINATION_FILE")->perform(rt::sel<"string:">, "");
   EXPECT_EQ(app->getIlluminationFromFile(), " Cannot read illumination profile file. ");
   EXPECT_EQ(app->illumValid(), 0);
+}
+
+// A profile of 12 x 8 at the origin serves frames inside it only when it is wider and taller
+// and the frames start elsewhere; a smaller window at the same origin does not do.
+TEST_F(Manipulate, VibrationProfileMustBeLargerThanTheFramesAndElsewhere) {
+  File illum(W, 8);
+  for (int i = 0; i < W * 8; ++i) illum.dm.matrix[i] = 1000;
+  illum.write(dir / "illum.dat");
+  cell(app, "P_ILLUMINATION_FILE")->perform(rt::sel<"string:">, (dir / "illum.dat").c_str());
+  const std::string mismatch = " Illumination data resolution does not match vibration data resolution. ";
+  const struct {
+    windowInfo frames;
+    std::string message;
+  } cases[] = {
+      {{4, 4, 8, 4}, ""},
+      {{4, 0, 8, 4}, ""},
+      {{0, 0, 8, 4}, mismatch},  // same origin
+      {{0, 4, 12, 4}, mismatch},  // as wide as the profile
+      {{0, 0, 12, 8}, ""},        // the profile's own window
+  };
+  ec_set_library(TS_EC_PLUGIN);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.frames.x) + "," + std::to_string(c.frames.y) + " " + std::to_string(c.frames.width));
+    load();
+    acmat* ac = app->acmatPtr();
+    dm_free_ac(ac);
+    ASSERT_EQ(dm_resize_ac(ac, &c.frames, 5, 0), 0);
+    ac->range = 4095;
+    for (int32_t i = 0; i < int32_t(c.frames.width) * c.frames.height * 5; ++i) ac->matrix[i] = 100;
+    app->measurement().setAcMatValidIndex(1, 0);
+    setKey(app, "P_VIBRATION_CORRECTION", 1);
+    setNumber(app, "P_MIN_MOD_PCT", 0.4);
+    EXPECT_EQ(run(14), c.message);
+  }
+  ec_set_library(nullptr);
 }
 
 // ---- averaging

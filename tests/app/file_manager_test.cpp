@@ -8,7 +8,9 @@
 #include <utime.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <deque>
 #include <filesystem>
@@ -520,7 +522,8 @@ TEST_F(FileManagerTest, ProgressAndCompletionBoxesStayTheirTimeOnTheClock) {
 }
 
 TEST_F(FileManagerTest, ListingsFollowTheRequestAndSortInDictionaryOrder) {
-  for (const char* n : {"b10.dat", "B2.dat", "a_1.dat", "B.DAT", "C.dat.bak", ".hidden.dat"}) file(n, "text");
+  for (const char* n : {"b10.dat", "B2.dat", "a_1.dat", "B.DAT", "C.dat.bak", ".hidden.dat", "a b.dat"}) file(n, "text");
+  // (A blank is passed over like any other character but a letter or digit: "a b" is "ab".)
   // Two files begin as binary data files do, one of them without the extension.
   for (const char* n : {"A.dat", "D"}) file(n, std::string("\x88\x1B\x03\x71", 4));
   fs::create_directories(dir / "sub");
@@ -533,7 +536,7 @@ TEST_F(FileManagerTest, ListingsFollowTheRequestAndSortInDictionaryOrder) {
   const Case cases[] = {
       {"save: the type's extension, exactly",
        [](FileManagerTest& t) { t.served(t.fm->saveForUsing(2, t.client, rt::sel<"saveTo:">, nullptr, 0)); },
-       {"a_1.dat", "A.dat", "b10.dat", "B2.dat"}},
+       {"a_1.dat", "a b.dat", "A.dat", "b10.dat", "B2.dat"}},
       {"save with the type verified from the first bytes",
        [](FileManagerTest& t) {
          t.fm->setup()->verifyFileType(1);
@@ -542,9 +545,9 @@ TEST_F(FileManagerTest, ListingsFollowTheRequestAndSortInDictionaryOrder) {
        {"A.dat", "D"}},
       {"load: the template, case-blind",
        [](FileManagerTest& t) { t.served(t.fm->loadForUsing(2, t.client, rt::sel<"loadFrom:">, nullptr, 0)); },
-       {"a_1.dat", "A.dat", "b10.dat", "B2.dat", "B.DAT"}},
+       {"a_1.dat", "a b.dat", "A.dat", "b10.dat", "B2.dat", "B.DAT"}},
       {"file operations: every file", [](FileManagerTest& t) { t.served(t.fm->doFileOpsDialog()); },
-       {"a_1.dat", "A.dat", "b10.dat", "B2.dat", "B.DAT", "C.dat.bak", "D"}},
+       {"a_1.dat", "a b.dat", "A.dat", "b10.dat", "B2.dat", "B.DAT", "C.dat.bak", "D"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -843,6 +846,28 @@ TEST_F(FileManagerTest, TableLookupsAndPathTestsByName) {
     return s;
   };
   EXPECT_EQ(text(c->perform(rt::sel<"errorMsg:">, 2)), " Some component of pathname does not exist. ");
+  // Every number worded specially, the volume test's "not ready", and the C library's own words
+  // for the rest (0 included).
+  for (const auto& [n, words] : std::initializer_list<std::pair<int32_t, std::string>>{
+           {ENOMEM, " Ran out of memory during processing. "},
+           {EACCES, " Access permission denied.\n Owner has protected this file or directory. "},
+           {EEXIST, " File exists. "},
+           {ENOTDIR, " Some component of pathname is not a directory. "},
+           {EISDIR, " Name refers to a directory. "},
+           {ENFILE, " Too many open files on system. "},
+           {EMFILE, " Too many open files for process. "},
+           {EFBIG, " File too large for system. "},
+           {ENOSPC, " No space left on storage device. "},
+           {ENAMETOOLONG, " Pathname too long for system. "},
+           {ENOTEMPTY, " Directory not empty. "},
+           {1112, " Drive not ready. "},
+           {EPERM, " " + std::string(std::strerror(EPERM)) + ". "},
+           {0, " " + std::string(std::strerror(0)) + ". "},
+           {1111, " " + std::string(std::strerror(1111)) + ". "},
+       })
+    EXPECT_EQ(text(c->perform(rt::sel<"errorMsg:">, n)), words) << n;
+  EXPECT_EQ(c->perform(rt::sel<"maxFilenameChars">).integer(), 20);
+  EXPECT_EQ(c->perform(rt::sel<"maxPathnameChars">).integer(), 60);
   EXPECT_EQ(text(c->perform(rt::sel<"sysErrorMsg:">, 28)), " No space left on storage device. ");
   TempDir dir;
   const std::string file = dir / "here.txt";

@@ -982,15 +982,30 @@ TEST_F(TestMap, SphereAndConeRemovalNeedTheirSettings) {
     double radius, angle;
     int32_t message;
     const char* text;
+    bool passes = false;  // just inside the limit: the message must not come
   } const rows[] = {
       {"sphere without calibration", 0, 512, 0.01, 0, 679, " Lateral calibration required. "},
+      {"cone without calibration", 0, 2048, 0, 30 * M_PI / 180, 679, " Lateral calibration required. "},
       {"sphere radius too small", 1e-6, 512, 1e-7, 0, 1072, " Sphere Radius magnitude is too small. "},
+      {"sphere radius just below a micrometre", 1e-6, 512, 0.99e-6, 0, 1072, " Sphere Radius magnitude is too small. "},
+      {"negative sphere radius just below a micrometre", 1e-6, 512, -0.99e-6, 0, 1072,
+       " Sphere Radius magnitude is too small. "},
+      {"sphere radius just above a micrometre", 1e-6, 512, 1.01e-6, 0, 1072, "", true},
+      {"negative sphere radius just above a micrometre", 1e-6, 512, -1.01e-6, 0, 1072, "", true},
       {"cone without an angle", 1e-6, 2048, 0, HUGE_VAL, 625, " Invalid Cone Angle. "},
       {"cone of 4 degrees", 1e-6, 2048, 0, 4 * M_PI / 180, 312, " Cone Angle magnitude is too small. "},
+      {"cone just under 5 degrees", 1e-6, 2048, 0, 4.99 * M_PI / 180, 312, " Cone Angle magnitude is too small. "},
+      {"cone just under -5 degrees", 1e-6, 2048, 0, -4.99 * M_PI / 180, 312, " Cone Angle magnitude is too small. "},
+      {"cone just over 5 degrees", 1e-6, 2048, 0, 5.01 * M_PI / 180, 312, "", true},
+      {"cone just over -5 degrees", 1e-6, 2048, 0, -5.01 * M_PI / 180, 312, "", true},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
     removeWith(r.res, r.key, r.radius, r.angle);
+    if (r.passes) {
+      EXPECT_NE(app->errorNum(), r.message);
+      continue;
+    }
     EXPECT_EQ(app->errorNum(), r.message);
     EXPECT_STREQ(app->errorMessageSTR(), r.text);
     EXPECT_EQ(cell->dataValid(), 0);

@@ -309,6 +309,13 @@ TEST(ZrsFile, WritesTheBlockOfTheStorageLetter) {
   EXPECT_EQ(values[1101], 4.0);
   EXPECT_EQ(values[1108], -0.25);  // no lateral block: the coefficients follow at once
   EXPECT_EQ(df_write_zrs_file(path.c_str(), &h.attr, &z, &w, 'g'), ERR_INVALID_PARAM);
+  // A long comment: its first 78 characters follow the letter and the blank, the 81st byte is zero.
+  const std::string longComment = std::string(70, 'a') + "bcdefghXYZ";
+  std::strcpy(h.attr.comment, longComment.c_str());
+  ASSERT_EQ(df_write_zrs_file(path.c_str(), &h.attr, &z, &w, 'c'), 0);
+  bytes = TempDir::read(path);
+  EXPECT_EQ(std::string(bytes.c_str()), "c " + longComment.substr(0, 78));
+  EXPECT_EQ(bytes[80], '\0');
 }
 
 }  // namespace

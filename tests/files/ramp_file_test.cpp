@@ -87,6 +87,7 @@ TEST(RampFile, ReadErrors) {
       {"missing point", ramp_bytes(5, 4), ERR_CORRUPT_RAMP_FILE},
       {"count beyond the file", huge, ERR_CORRUPT_RAMP_FILE},
       {"empty", "", ERR_PREMATURE_EOF},
+      {"three bytes of the magic", "RAM", ERR_PREMATURE_EOF},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -101,6 +102,20 @@ TEST(RampFile, ReadErrors) {
   uint16_t* pts = static_cast<uint16_t*>(dm_alloc(8));
   EXPECT_EQ(rr_read_ramp_file((dir / "none").c_str(), &h, &pts), ERR_CANT_OPEN_FILE);
   EXPECT_EQ(pts, nullptr);
+  // One point is read; a count of 0 reads the header only.
+  for (const int n : {1, 0}) {
+    std::string path = dir / "n.ramp";
+    TempDir::write(path, ramp_bytes(n, n));
+    ASSERT_EQ(rr_read_ramp_file(path.c_str(), &h, &pts), 0) << n;
+    if (n == 1) {
+      ASSERT_NE(pts, nullptr);
+      EXPECT_EQ(pts[0], 0x1234);
+      dm_free(pts);
+      pts = nullptr;
+    } else {
+      EXPECT_EQ(pts, nullptr);
+    }
+  }
 }
 
 TEST(RampFile, WriterGivesTheSameBytes) {
@@ -142,6 +157,10 @@ TEST(RampFile, Dump) {
   EXPECT_NE(text.find("#  85- 88  polar              = P\n"), std::string::npos);
   EXPECT_NE(text.find("#  69- 72  rampTriple[0]      = 0\n"), std::string::npos);
   EXPECT_NE(text.find("# 169-172  fringesPerFrame    = 0.75\n"), std::string::npos);
+  for (const char* line : {"#  17- 20  nPoints            = 12\n", "#  77- 80  rampTriple[2]      = 0\n",
+                           "# 137-140  leakage            = 0\n", "# 161-164  scanCal            = 1.25\n",
+                           "# 177-180  wavelenSelect      = 3\n"})
+    EXPECT_NE(text.find(line), std::string::npos) << line;
   EXPECT_NE(text.find("# 197-328  spare             \n# sizeof rr_ramp_hdr_t = 328\n"), std::string::npos);
   // 12 points: the first alone, then ten, then the last
   std::string tail = text.substr(text.find("= 328\n") + 6);

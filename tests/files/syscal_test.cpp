@@ -513,6 +513,48 @@ const EntryCase kEntryCases[] = {
     {"period of 100 days", "", "+FTPZeroGagePer 100", 0, ""},
     {"period a second longer", "", "+FTPZeroGagePer 100:0:0:1", ERR_SB_CALFILE_VALUE_RANGE, "Value out-of-range."},
     {"mac not hex", "", "+MacAddress 00 11 22 zz 44 55", ERR_SB_CALFILE_SYNTAX, "Syntax error."},
+    {"unit high end", "", "+Unit 7", 0, ""},
+    {"camera dark high end", "", "+Camera Dark 32767", 0, ""},
+    {"camera dark above", "", "+Camera Dark 32768", ERR_SB_CALFILE_VALUE_RANGE, "out of range [0,32767]"},
+    {"camera options high end", "", "+Camera Options 268435455", 0, ""},
+    {"camera options above", "", "+Camera Options 268435456", ERR_SB_CALFILE_VALUE_RANGE, "out of range [0,268435455]"},
+    {"camera pll above", "", "+Camera Pll 2", ERR_SB_CALFILE_VALUE_RANGE, "out of range [0,1]"},
+    {"split high end", "", "+Camera SplitX 2047 10", 0, ""},
+    {"split first below", "", "+Camera SplitY 0 0", ERR_SB_CALFILE_VALUE_RANGE, "out of range [1,2047]"},
+    {"split first above", "", "+Camera SplitX 2048 0", ERR_SB_CALFILE_VALUE_RANGE, "out of range [1,2047]"},
+    {"split second above", "", "+Camera SplitX 1 11", ERR_SB_CALFILE_VALUE_RANGE, "out of range [0,10]"},
+    {"bad pixel corner", "", "+Camera Bad [700,484]", 0, ""},
+    {"bad pixel x above", "", "+Camera Bad [701,0]", ERR_SB_CALFILE_VALUE_RANGE, "out of range [0,700]"},
+    {"bad pixel y above", "", "+Camera Bad [0,485]", ERR_SB_CALFILE_VALUE_RANGE, "out of range [0,484]"},
+    {"llc range ends", "", "+LLC Range 0 65535 4096 0", 0, ""},
+    {"llc range above", "", "+LLC Range 0 65536", ERR_SB_CALFILE_VALUE_RANGE, "out of range [0,65535]"},
+    {"llc second range above", "", "+LLC Range 0 1 4097 0", ERR_SB_CALFILE_VALUE_RANGE, "out of range [0,4096]"},
+    {"llc target low end", "", "+LLC Target 64", 0, ""},
+    {"llc target below", "", "+LLC Target 63", ERR_SB_CALFILE_VALUE_RANGE, "out of range [64,255]"},
+    {"llc target above", "", "+LLC Target 256", ERR_SB_CALFILE_VALUE_RANGE, "out of range [64,255]"},
+    {"llc freq high end", "", "+LLC Freq 1000000", 0, ""},
+    {"llc freq above", "", "+LLC Freq 1000001", ERR_SB_CALFILE_VALUE_RANGE, "out of range [0,1000000]"},
+    {"llc align high end", "", "+LLC AlignModePct 100", 0, ""},
+    {"llc align above", "", "+LLC AlignModePct 100.1", ERR_SB_CALFILE_VALUE_RANGE, "out of range [0,100]"},
+    {"llc current above", "", "+LLC AvgCurLimit 0 1001", ERR_SB_CALFILE_VALUE_RANGE, "out of range [0,1000]"},
+    {"llc voltage high end", "", "+LLC FwdVoltage 10000 10000 10000 10000", 0, ""},
+    {"llc voltage above", "", "+LLC FwdVoltage 10001 0", ERR_SB_CALFILE_VALUE_RANGE, "out of range [0,10000]"},
+    {"adc clock high end", "", "+ADC Clock 511", 0, ""},
+    {"adc clock above", "", "+ADC Clock 512", ERR_SB_CALFILE_VALUE_RANGE, "out of range [0,511]"},
+    {"nommag high end", "", "+NomMag 100", 0, ""},
+    {"nommag above", "", "+NomMag 100.1", ERR_SB_CALFILE_VALUE_RANGE, "out of range [0,100]"},
+    {"scancal second below", "", "+ScanCal 1 0.849", ERR_SB_CALFILE_VALUE_RANGE, "out of range [0.85,1.15]"},
+    {"invert high end", "", "+InvertData 255", 0, ""},
+    {"invert above", "", "+InvertData 256", ERR_SB_CALFILE_VALUE_RANGE, "out of range [0,255]"},
+    {"pifoc polarity low end", "", "+PifocPolarity -1", 0, ""},
+    {"pifoc polarity below", "", "+PifocPolarity -2", ERR_SB_CALFILE_VALUE_RANGE, "out of range [-1,1]"},
+    {"pifoc type high end", "", "+PifocType 2", 0, ""},
+    {"pifoc type above", "", "+PifocType 3", ERR_SB_CALFILE_VALUE_RANGE, "out of range [0,2]"},
+    {"pztid high end", "", "+PZTID 99999", 0, ""},
+    {"pztid above", "", "+PZTID 100000", ERR_SB_CALFILE_VALUE_RANGE, "out of range [0,99999]"},
+    {"pifoc id above", "", "+Pifoc 1000000", ERR_SB_CALFILE_VALUE_RANGE, "out of range [0,999999]"},
+    {"pifoc scale ends", "", "+Pifoc 1 2 0.1", 0, ""},
+    {"pifoc scale below", "", "+Pifoc 1 0.49 0", ERR_SB_CALFILE_VALUE_RANGE, "out of range [0.5,2]"},
     {"too many bad pixels", "",
      "+Camera Bad [1,1] [2,1] [3,1] [4,1] [5,1] [6,1] [7,1] [8,1] [9,1] [10,1] [11,1] [12,1] "
      "[13,1] [14,1] [15,1] [16,1] [17,1] [18,1] [19,1] [20,1] [21,1] [22,1] [23,1] [24,1] [25,1] "
@@ -536,6 +578,25 @@ TEST(SysCalRead, EntriesAsText) {
     } else {
       EXPECT_EQ(cap.text(), "");
     }
+  }
+}
+
+// A token holds at most 81 characters, a quoted one at most 80: the rest is the next token.
+TEST(SysCalRead, LongTokensAreCutAtTheirLimits) {
+  const struct {
+    std::string entry, token;
+  } cases[] = {
+      {"+" + std::string(81, 'f'), std::string(81, 'f')},
+      {"+" + std::string(82, 'f'), std::string(81, 'f')},
+      {"+\"" + std::string(80, 'q') + "\"", std::string(80, 'q')},
+      {"+\"" + std::string(81, 'q') + "\"", std::string(80, 'q')},
+  };
+  for (const auto& c : cases) {
+    CapturePrintf cap;
+    Record r;
+    EXPECT_EQ(r.read(c.entry.c_str()), ERR_SB_CALFILE_SYNTAX) << c.entry.size();
+    EXPECT_NE(cap.text().find("Unrecognized token \"" + c.token + "\""), std::string::npos)
+        << c.entry.size() << ": " << cap.text();
   }
 }
 

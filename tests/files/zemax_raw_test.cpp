@@ -418,6 +418,12 @@ TEST(DatasetFiles, AppendsAndSplits) {
   std::string full = dir / "full.dat";
   EXPECT_EQ(df_append_dataset_file(multi.c_str(), single.c_str(), full.c_str(), 0), ERR_PARAM_OUT_OF_RANGE);
   EXPECT_FALSE(exists(full));
+  // 29 take the thirtieth.
+  ASSERT_EQ(df_w_mult_bin_dataset(multi.c_str(), 29, nullptr, 1, nullptr, attrs30, nullptr, thirty), 0);
+  EXPECT_EQ(df_append_dataset_file(multi.c_str(), single.c_str(), full.c_str(), 0), 0);
+  ASSERT_EQ(df_split_dataset_file(full.c_str(), base.c_str(), 0), 0);
+  EXPECT_TRUE(exists(dir / "part_29.dat"));
+  EXPECT_FALSE(exists(dir / "part_30.dat"));
   EXPECT_EQ(df_append_dataset_file((dir / "missing.dat").c_str(), single.c_str(), full.c_str(), 0),
             ERR_CANT_OPEN_FILE);
 }

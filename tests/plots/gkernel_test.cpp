@@ -445,6 +445,32 @@ TEST_F(Kernel, DepthLinesStepTheirDepthAndTestByTheirMode) {
   EXPECT_EQ(std::vector<int>(s->bits + s->row_bytes, s->bits + s->row_bytes + 12), std::vector<int>(12, 0));
 }
 
+// The phase is the number of pattern bits still to come: the next pixel takes bit 32 - phase, and
+// a phase of 0 starts the word afresh like 32.
+TEST_F(Kernel, DashedLinesContinueTheirPatternFromThePhase) {
+  const int dev = memory_device(16, 1);
+  gsurface* s = gdev_target_surface(dev);  // the clip box is the whole surface
+  ASSERT_NE(s, nullptr);
+  const uint32_t pattern = 0x80000005u;  // bits 0, 2 and 31
+  const struct {
+    int32_t phase;
+    std::vector<int> drawn;  // pixels 0..9
+    int32_t after;
+  } cases[] = {
+      {32, {1, 0, 1, 0, 0, 0, 0, 0, 0, 0}, 22},
+      {0, {1, 0, 1, 0, 0, 0, 0, 0, 0, 0}, 22},
+      {1, {1, 1, 0, 1, 0, 0, 0, 0, 0, 0}, 23},
+      {3, {0, 0, 1, 1, 0, 1, 0, 0, 0, 0}, 25},
+      {10, {0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, 32},
+  };
+  for (const auto& c : cases) {
+    std::memset(s->bits, 0, size_t(s->row_bytes));
+    const int32_t after = gsurf_line_dashed(s, gd_pack(0, 0), gd_pack(9, 0), 1, kModeReplace, pattern, c.phase, 1);
+    EXPECT_EQ(std::vector<int>(s->bits, s->bits + 10), c.drawn) << "phase " << c.phase;
+    EXPECT_EQ(after, c.after) << "phase " << c.phase;
+  }
+}
+
 TEST_F(Kernel, FontSizeFollowsTheShorterSide) {
   const int dev = memory_device(400, 300);
   vdc_extent(dev, 0, 0, 0, 1, 1, 0);
@@ -626,6 +652,31 @@ TEST_F(Kernel, PickModeReportsHitsWithoutDrawing) {
   EXPECT_EQ(gdev_get(dev)->pick_hits, 0);
 }
 
+// Spans are clamped to the surface: a point right of it is moved onto the last column unwritten,
+// the row below 0 is left out, and the left end is written when it lands on the last column.
+TEST(EllipseSpans, RowsAreClampedToTheSurface) {
+  gsurface* s = gsurf_create(8, 6, 8);
+  ASSERT_NE(s, nullptr);
+  auto rows = [&] {
+    std::vector<std::string> out;
+    for (int row = 0; row < 6; ++row) {
+      std::string r;
+      for (int x = 0; x < 8; ++x) r += *gsurf_pixel(s, x, row) ? '#' : '.';
+      out.push_back(r);
+    }
+    return out;
+  };
+  const gellipse_point near_right[] = {{0, 2}, {1, 1}, {2, 0}};
+  std::memset(s->bits, 0, size_t(s->row_bytes) * 6);
+  gsurf_ellipse_spans(s, near_right, gd_pack(6, 1), 1, 1, kModeReplace, 255, 3);
+  EXPECT_EQ(rows(), (std::vector<std::string>{".....###", "....####", ".....###", "......#.", "........", "........"}));
+  const gellipse_point beyond_right[] = {{0, 1}, {2, 0}};
+  std::memset(s->bits, 0, size_t(s->row_bytes) * 6);
+  gsurf_ellipse_spans(s, beyond_right, gd_pack(9, 2), 1, 1, kModeReplace, 255, 2);
+  EXPECT_EQ(rows(), (std::vector<std::string>{"........", "........", ".......#", "........", "........", "........"}));
+  gsurf_free(s);
+}
+
 TEST(PickTests, SegmentsRectanglesAndEllipses) {
   const grect16 a{10, 10, 20, 20};
   const struct {
@@ -650,6 +701,27 @@ TEST(PickTests, SegmentsRectanglesAndEllipses) {
   EXPECT_EQ(gpick_ellipse({0, 0, 30, 30}, {13, 13, 17, 17}), 2);
   EXPECT_EQ(gpick_ellipse({0, 0, 30, 30}, {0, 0, 2, 2}), 0);  // in the box's corner, outside the ellipse
   EXPECT_EQ(gpick_ellipse({0, 0, 30, 30}, {25, 13, 35, 17}), 1);
+  // On the edges: limits are inclusive, the "past both sides" answer needs the aperture strictly
+  // beyond them, a corner on the ellipse counts, and the centre column test is half open.
+  EXPECT_EQ(gpick_segment(a, gd_pack(0, 30), gd_pack(40, 10)), 1);  // touches the corner (20, 20)
+  const struct {
+    grect16 r;
+    int hit;
+  } rects[] = {
+      {{20, 20, 30, 30}, 2},  // shares the corner (20, 20)
+      {{21, 10, 30, 20}, 0},  // one column right of the aperture
+      {{12, 15, 20, 30}, 2},  // right side on the aperture's right limit
+      {{10, 15, 18, 30}, 2},  // left side on the aperture's left limit
+      {{12, 10, 18, 20}, 2},  // top and bottom on the aperture's
+      {{12, 11, 18, 20}, 1},
+  };
+  for (const auto& r : rects)
+    EXPECT_EQ(gpick_rect(r.r, a), r.hit) << r.r.x1 << "," << r.r.y1 << " " << r.r.x2 << "," << r.r.y2;
+  // Box 0..20: P = Q = 100, centre (10, 10); (16, 18) lies on the ellipse.
+  EXPECT_EQ(gpick_ellipse_corners({0, 0, 20, 20}, {16, 18, 19, 19}), 1);
+  EXPECT_EQ(gpick_ellipse({0, 0, 20, 20}, {16, 18, 19, 19}), 1);
+  EXPECT_EQ(gpick_ellipse({0, 0, 20, 20}, {10, -5, 12, 25}), 1);  // from the centre column on
+  EXPECT_EQ(gpick_ellipse({0, 0, 20, 20}, {8, -5, 10, 25}), 0);   // up to it only
   // Boxes whose products pass 32 bits are still tested correctly.
   EXPECT_EQ(gpick_ellipse({0, 0, 30000, 30000}, {14990, 14990, 15010, 15010}), 2);
 }

@@ -111,6 +111,33 @@ TEST_F(PlotLibrary, ColourTablesSpreadTheSetAndClip) {
   EXPECT_EQ(t.entries[lo], 902);
   EXPECT_EQ(t.entries[lo + 1], 901);
   EXPECT_EQ(t.entries[255], 901);
+  // Clip levels on the range's ends still clip; one past them does not. A high clip below the
+  // lower level clips the whole table. Unclipped, entry 255 is colour int(255 x size / 256) of
+  // the set, or with the lower level at 255 the set's first colour (one entry spans the set).
+  const int32_t top = map_->colorIndexAt(start + int(255 * double(size) / 256));
+  const struct {
+    int32_t high, low, lower;
+    int first, last;  // entries 0 and 255
+  } edges[] = {
+      {999, kTgNone, kTgNone, map_->colorIndexAt(start), 901},
+      {1000, kTgNone, kTgNone, map_->colorIndexAt(start), top},
+      {kTgNone, 0, kTgNone, 902, top},
+      {kTgNone, -1, kTgNone, map_->colorIndexAt(start), top},
+      {100, kTgNone, 500, 901, 901},
+      {kTgNone, kTgNone, 999, map_->colorIndexAt(start), map_->colorIndexAt(start)},
+  };
+  for (const auto& e : edges) {
+    tg_color_table c = table(0, 999, 256);
+    c.high_clip = e.high;
+    c.low_clip = e.low;
+    ASSERT_EQ(tg_make_color_table(set, &colors_, &c, 0, e.lower, kTgNone), 0);
+    EXPECT_EQ(c.entries[0], e.first) << e.high << " " << e.low << " " << e.lower;
+    EXPECT_EQ(c.entries[255], e.last) << e.high << " " << e.low << " " << e.lower;
+    if (e.lower == 999) {
+      // The lower level at the top of the range: every entry below int(999 x 256 / 1000) = 255 is the first colour.
+      EXPECT_EQ(c.entries[254], map_->colorIndexAt(start));
+    }
+  }
   tg_color_table bad = table(5, 5, 4);
   EXPECT_EQ(tg_make_simple_color_table(set, &colors_, &bad, 0), ERR_INVALID_PARAM);
   EXPECT_EQ(tg_make_color_table(set, &colors_, &bad, 0, kTgNone, kTgNone), ERR_BAD_COLOR_TABLE);
@@ -386,6 +413,21 @@ TEST(PlotErrors, TextsAndReports) {
   CapturePrintf::clear();
   tg_print_error(2000);
   EXPECT_EQ(out.text(), "Tidegraph: Invalid error number 2000\n");
+  // Core numbers 1..462 are named by the core table, the next one is not a core number.
+  const struct {
+    int err;
+    std::string line;
+  } reports[] = {
+      {1, std::string("r: ") + tb_err_name(1) + "\n"},
+      {462, std::string("r: ") + tb_err_name(462) + "\n"},
+      {463, "r: Tidegraph: Invalid error number 463\n"},
+      {0, "r\n"},
+  };
+  for (const auto& r : reports) {
+    CapturePrintf::clear();
+    tg_report_error("r", r.err);
+    EXPECT_EQ(out.text(), r.line) << r.err;
+  }
 }
 
 }  // namespace

@@ -32,6 +32,10 @@ TEST(NiceNumbers, AxisWidensToNiceIncrements) {
   EXPECT_EQ(tg_nice_axis(bad, 5), ERR_BAD_PARAM);
   double few[2] = {0, 1};
   EXPECT_EQ(tg_nice_axis(few, 1), ERR_BAD_PARAM);
+  double two[2] = {0.3, 9.7};
+  ASSERT_EQ(tg_nice_axis(two, 2), 0);  // two ticks are enough: increment nice(10) = 10
+  EXPECT_DOUBLE_EQ(two[0], 0);
+  EXPECT_DOUBLE_EQ(two[1], 10);
 }
 
 TEST(NiceNumbers, TickStepsByTheRangesLeadingDigits) {
@@ -74,6 +78,8 @@ TEST(NiceNumbers, MinorDivisionsSplitTheMajorStepEvenly) {
       {0, 3, 5, 5},     // step 0.75 -> 750: divisible by 250, the first rule
       {0, 7, 5, 0},     // step 1.75 -> 175
       {0, 1, 4, 0},     // step 0.333... not three digits
+      {0, 4.00002, 5, 4},  // step 1.000005 -> 100.0005: within 0.001 of three digits
+      {0, 4.00008, 5, 0},  // step 1.00002 -> 100.002: not
   };
   for (const auto& c : cases) {
     const double r[2] = {c.lo, c.hi};

@@ -86,6 +86,36 @@ TEST_F(Plot2d, DataWindowGrowsByMarginsScaledForTheAspect) {
   EXPECT_FLOAT_EQ(ur[0], 11.4f);
 }
 
+// The axis numbers' height: c = 1 - 0.293 (a - 1) for a >= 1, else 1 + 0.414 (1/a - 1), times
+// 0.05 ys, or with the percentage axis 0.04 ys below aspect 0.9, 0.035 ys + 0.032 xs from 1, else 0.03 ys.
+TEST_F(Plot2d, AxisTextHeightFollowsTheAspectAndThePercentageAxis) {
+  const double xs = 10, ys = 5;
+  auto c = [](double a) { return a >= 1 ? 1 - 0.293 * (a - 1) : 1 + 0.414 * (1 / a - 1); };
+  const struct {
+    double aspect;
+    int16_t distr;
+    double height;
+  } cases[] = {
+      {1, 0, 0.05 * ys},
+      {2, 0, c(2) * 0.05 * ys},
+      {0.5, 0, c(0.5) * 0.05 * ys},
+      {0.89, 1, c(0.89) * 0.04 * ys},
+      {0.9, 1, c(0.9) * 0.03 * ys},
+      {0.99, 1, c(0.99) * 0.03 * ys},
+      {1, 1, 0.035 * ys + 0.032 * xs},
+      {1.5, 1, c(1.5) * (0.035 * ys + 0.032 * xs)},
+  };
+  for (const auto& k : cases) {
+    tg_set_distr_curve(k.distr);
+    const int dev = open(120, 90);
+    ASSERT_EQ(tg_init_plot_2d(dev, k.aspect, 0, 0, xs, ys, 0, 0, 3, 3, "%g", "%g", nullptr, nullptr, nullptr,
+                              &colors_, 1, nullptr, nullptr),
+              0);
+    EXPECT_NEAR(gdev_get(dev)->char_height, k.height, 1e-5) << k.aspect << " " << k.distr;
+    gclose(dev);
+  }
+}
+
 TEST_F(Plot2d, BadRangesAnswerBadParamAndDrawNothing) {
   const int dev = open(40, 30);
   clear_view_surface(dev);

@@ -87,6 +87,15 @@ TEST_F(Plot3d, SamplingTakesEveryNthValue) {
   dm_free_data(&dst);
   datamat small{};
   EXPECT_EQ(tg_sample_data(&src, &small, 40), ERR_PARAM_OUT_OF_RANGE);
+  // Two columns are enough, one is not.
+  datamat tall{int32_t(v.size()), windowInfo{0, 0, 60, 100}, v.data(), nullptr};
+  datamat narrow{};
+  ASSERT_EQ(tg_sample_data(&tall, &narrow, 30), 0);
+  EXPECT_EQ(narrow.window.width, 2);
+  EXPECT_EQ(narrow.window.height, 3);
+  dm_free_data(&narrow);
+  datamat one{};
+  EXPECT_EQ(tg_sample_data(&tall, &one, 31), ERR_PARAM_OUT_OF_RANGE);
 }
 
 TEST_F(Plot3d, BadArgumentsAbortAndDrawing) {

@@ -363,6 +363,8 @@ TEST(FilledPlotPoints, ConversionsFollowTheIntegerRules) {
       {"magnified 4, offset -4", {{0, 0}, o, 1, 4, 1}, pt_make(96, 26), pt_make(-2, -2), pt_make(-2, -2)},
       {"magnified 4, offset -8", {{0, 0}, o, 1, 4, 1}, pt_make(92, 22), pt_make(-3, -3), pt_make(-3, -3)},
       {"reduced 3, offset 2", {{0, 0}, o, 3, 1, 1}, pt_make(102, 32), pt_make(7, 7), pt_make(7, 7)},
+      {"magnified 2, offsets 3 and -1", {{0, 0}, o, 1, 2, 1}, pt_make(103, 29), pt_make(1, -1), pt_make(1, -1)},
+      {"reduced 2, offset 3", {{0, 0}, o, 2, 1, 1}, pt_make(103, 30), pt_make(7, 1), pt_make(7, 1)},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -372,6 +374,7 @@ TEST(FilledPlotPoints, ConversionsFollowTheIntegerRules) {
   const FcPlacement reduced{{0, 0}, o, 3, 1, 1};
   EXPECT_EQ(dataPtToImagePt(pt_make(7, 7), reduced), pt_make(102, 32)) << "(7 + 1) / 3 = 2";
   EXPECT_EQ(dataPtToImagePt(pt_make(-7, 0), reduced), pt_make(98, 30)) << "-((1 + 7) / 3) = -2";
+  EXPECT_EQ(dataPtToImagePt(pt_make(1, -1), (FcPlacement{{0, 0}, o, 1, 2, 1})), pt_make(103, 27)) << "2 + 1, -2 - 1";
   const FcPlacement magnified{{10, 20}, o, 1, 4, 0};
   EXPECT_EQ(dataPtToImagePt(pt_make(1, 0), magnified), pt_make(100 + 4 * 11 + 2, 30 + 4 * 20 + 2));
   EXPECT_EQ(worldPtToImagePt(pt_make(-1, 2), magnified), pt_make(100 - 4 - 2, 30 + 8 + 2));
@@ -554,6 +557,20 @@ TEST_F(FilledPlot, ConfigurationSurvivesTheArchiveAndClampsWhatItReads) {
   std::vector<int32_t> values(64, 1);
   datamat m{64, windowInfo{0, 0, 8, 8}, values.data(), nullptr};
   FcPlotVwCfg* cfg = configFor(&m);
+  // A new configuration: the cell's colour set (Bands), limits and slices off, colour fit on, the
+  // crosshair at the middle.
+  EXPECT_EQ(cfg->colorSetIndex(), 2);
+  EXPECT_EQ(cfg->limitMode(), 0);
+  EXPECT_EQ(cfg->sliceMode(), 0);
+  EXPECT_EQ(cfg->sliceWidth(), 0.0);
+  EXPECT_EQ(cfg->sliceLength(), 0.0);
+  EXPECT_EQ(cfg->showPV(), 0);
+  EXPECT_EQ(cfg->colorFit(), 1);
+  EXPECT_EQ(cfg->zFsVals()->mode, 0);
+  EXPECT_EQ(cfg->zFsVals()->first.set + cfg->zFsVals()->second.set, 0);
+  EXPECT_EQ(std::vector<float>({cfg->getVerSlcTopPct(), cfg->getVerSlcBtmPct(), cfg->getHorSlcLftPct(),
+                                cfg->getHorSlcRgtPct()}),
+            std::vector<float>(4, 50.0f));
   cfg->colorSetIndex(4)->limitMode(2)->sliceMode(3)->sliceWidth(2.5)->sliceLength(HUGE_VAL)->showPV(1);
   cfg->setVerSlcTopPct(150)->setHorSlcLftPct(-3);
   EXPECT_EQ(cfg->getVerSlcTopPct(), 100.0f);
@@ -601,6 +618,28 @@ TEST_F(FilledPlot, ConfigurationSurvivesTheArchiveAndClampsWhatItReads) {
     auto* loaded = static_cast<FcPlotVwCfg*>(r.readBytes(w.archiveText(cfg)));
     ASSERT_NE(loaded, nullptr) << b.what;
     EXPECT_EQ(b.get(loaded), 0) << b.what;
+    loaded->free();
+  }
+  // The last index of each range is kept, the one after it is not.
+  const int32_t sets = ColorMap::nColorSets();
+  const struct Edge {
+    int32_t value, kept;
+    void (*set)(FcPlotVwCfg*, int32_t);
+    int32_t (*get)(FcPlotVwCfg*);
+  } edges[] = {
+      {sets - 1, sets - 1, [](FcPlotVwCfg* c, int32_t v) { c->colorSetIndex(v); }, [](FcPlotVwCfg* c) { return c->colorSetIndex(); }},
+      {sets, 0, [](FcPlotVwCfg* c, int32_t v) { c->colorSetIndex(v); }, [](FcPlotVwCfg* c) { return c->colorSetIndex(); }},
+      {3, 3, [](FcPlotVwCfg* c, int32_t v) { c->limitMode(v); }, [](FcPlotVwCfg* c) { return int32_t(c->limitMode()); }},
+      {4, 0, [](FcPlotVwCfg* c, int32_t v) { c->limitMode(v); }, [](FcPlotVwCfg* c) { return int32_t(c->limitMode()); }},
+      {12, 12, [](FcPlotVwCfg* c, int32_t v) { c->sliceMode(v); }, [](FcPlotVwCfg* c) { return int32_t(c->sliceMode()); }},
+      {13, 0, [](FcPlotVwCfg* c, int32_t v) { c->sliceMode(v); }, [](FcPlotVwCfg* c) { return int32_t(c->sliceMode()); }},
+  };
+  for (const Edge& e : edges) {
+    e.set(cfg, e.value);
+    rt::AsciiFiler w, r;
+    auto* loaded = static_cast<FcPlotVwCfg*>(r.readBytes(w.archiveText(cfg)));
+    ASSERT_NE(loaded, nullptr) << e.value;
+    EXPECT_EQ(e.get(loaded), e.kept) << e.value;
     loaded->free();
   }
   // A copy owns its own panel configuration, units managers and slice definitions.

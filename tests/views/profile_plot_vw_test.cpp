@@ -21,6 +21,7 @@
 #include "plot_cells/spectrum_plot_cells.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/label_value.h"
+#include "toolkit/controls/num_edit.h"
 #include "toolkit/events/event_queue.h"
 #include "toolkit/events/timer.h"
 #include "plots/gplatform_hooks.h"
@@ -516,6 +517,19 @@ TEST_F(ProfilePlot, LevellingRemovesTheTiltWithinItsLimits) {
   EXPECT_NEAR(a.x, v->vdcLowerLeft().x + (v->vdcUpperRight().x - v->vdcLowerLeft().x) / 3, 1e-3);
   v->levelData();
   EXPECT_NE(v->levelAngle(), 0);
+  // The 45 degree limit on either side of level.
+  for (const double deg : {44.9, -44.9, 45.1, -45.1}) {
+    const double s = std::tan(deg / 57.2957795131);
+    std::vector<double> ty;
+    for (double t : x) ty.push_back(s * t + 5);
+    D2PlotVw* w = plot({curve(x, ty)}, 300, 200, nullptr, true, true);
+    openPanel();
+    cell_->canLevel(1);
+    cfg_->inspectMode(2);
+    w->draw();
+    ASSERT_EQ(w->inspectorsValid(), 1);
+    EXPECT_EQ(w->doLevelData(), std::fabs(deg) < 45 ? 1 : 0) << deg;
+  }
 }
 
 TEST_F(ProfilePlot, LevellingRefusesEqualX) {
@@ -615,6 +629,22 @@ TEST_F(ProfilePlot, ThePeakIsClimbedFromAPointAndNoneLeftOfTheData) {
   EXPECT_NE(image(), bare);
   v->drawPeakLocation(found);
   EXPECT_EQ(image(), bare);
+  // The climb takes at most 1000 steps, and a point at a data extreme is not climbed from.
+  std::vector<double> rx = range(1200, 0, 1);
+  v = plot({curve(rx, rx)}, 400, 250);
+  cfg_->axisTickType(1, 0);
+  v->draw();
+  // (A pixel spans three points here: the climb starts at the first point not left of the pressed one.)
+  const PT press = v->ptPosOf({50.0f, 500.0f});
+  const float start = std::ceil(v->getPeakVdcPosAt(press, 0, 0).x);
+  EXPECT_FLOAT_EQ(v->getPeakVdcPosAt(press, 1, 0).x, start + 1000);
+  EXPECT_FLOAT_EQ(v->getPeakVdcPosAt(v->ptPosOf({1100.0f, 500.0f}), 1, 0).x, 1199);
+  v = plot({curve({0, 1, 2, 3, 4}, {4, 2, 0, 2, 4})}, 400, 250);
+  cfg_->axisTickType(1, 0);
+  v->draw();
+  const flt_pnt2 bottom = v->getPeakVdcPosAt(v->ptPosOf({1.5f, 1.0f}), 1, 0);
+  EXPECT_FLOAT_EQ(bottom.x, 2);
+  EXPECT_FLOAT_EQ(bottom.y, 0);
 }
 
 // The plotted values, after units and a log axis, as comma-separated text that numpy reads back.
@@ -939,6 +969,24 @@ TEST_F(ProfilePanel, SetResetAndTogglesCopyByTheirRules) {
   EXPECT_STREQ(p->button(D2CntrlPnl::kXScale)->str(), "X Linear  ");
   EXPECT_EQ(p->numOfBins(), 12);
   EXPECT_EQ(std::string(static_cast<StringLayer*>(p->binsField()->value())->str()).substr(0, 2), "12");
+  {
+    // At least one bin, empty allowed; a limit factor from 0 to 10000, never empty.
+    auto* bins = static_cast<NumEdit*>(p->binsField()->value());
+    auto* limit = static_cast<NumEdit*>(p->limitFactorField()->value());
+    const struct {
+      NumEdit* e;
+      double x;
+      int ok;
+    } bounds[] = {{bins, 1, 1}, {bins, 0.999, 0}, {bins, 1e6, 1}, {limit, 0, 1}, {limit, -0.001, 0},
+                  {limit, 10000, 1}, {limit, 10000.001, 0}};
+    for (const auto& b : bounds) EXPECT_EQ(b.e->isValidNumber(b.x) != 0, b.ok != 0) << b.x;
+    EXPECT_EQ(bins->noEntryOK(), 1);
+    EXPECT_EQ(limit->noEntryOK(), 0);
+    // Range fields and read-outs hold at most 9 characters.
+    for (LabelValueLabel* f : {p->yFirstField(), p->ySecondField(), p->xFirstField(), p->xSecondField(),
+                               p->yReadout(), p->xReadout(), p->angleReadout()})
+      EXPECT_EQ(static_cast<NumEdit*>(f->value())->maxValueSize(), 9);
+  }
   EXPECT_EQ(p->axesCtl(), 1) << "kept until the panel is rebuilt";
   // The same edits again, then Set: every one is stored; an empty bins field stores 0.
   click(D2CntrlPnl::kSlot15);
@@ -988,6 +1036,14 @@ TEST_F(ProfilePanel, RangeFieldsConvertAndStepTheirModes) {
   type(p->yFirstField(), "");
   EXPECT_EQ(p->yFsVals()->first.set, 0);
   EXPECT_EQ(shown(p->yFirstField()), "");
+  // One place shows one decimal; none or fewer than none shows none.
+  for (const auto& [n, text] : {std::pair{1, "5.0"}, std::pair{0, "5"}, std::pair{-1, "5"}}) {
+    p->yDecPlaces(n);
+    type(p->yFirstField(), "");
+    type(p->yFirstField(), "5");
+    EXPECT_EQ(shown(p->yFirstField()), text) << n;
+  }
+  p->yDecPlaces(2);
 
   // Millimetres (code 19) shown for micrometres kept: a typed 0.25 is kept as 250.
   cell->xUnitsConverter(kMicrons, length_);
