@@ -569,6 +569,17 @@ TEST(DataAttrCheck, RulesInOrderWithTheirReasons) {
       {"wavelength 0 without phase", [](dfAttr* a) { a->wavelength_in = 0; }, 1, false, 0, ""},
       {"camera narrower than data", [](dfAttr* a) { a->camera_width = 639; }, 1, true, ERR_IMPROPER_WINDOW,
        "Camera width or height inconsistent with data."},
+      {"lateral zero", [](dfAttr* a) { a->lateral_res = 0; }, 1, true, 0, ""},
+      {"camera height 0 strict", [](dfAttr* a) { a->camera_height = 0; }, 1, true, ERR_IMPROPER_WINDOW,
+       "Camera width or height less than or equal to zero."},
+      {"scale factor 0", [](dfAttr* a) { a->intf_scale_factor = 0; }, 1, true, ERR_PARAM_OUT_OF_RANGE,
+       "Interferometric scale factor less than or equal to zero."},
+      {"scale factor tiny", [](dfAttr* a) { a->intf_scale_factor = 1e-6f; }, 1, true, 0, ""},
+      {"obliquity 0", [](dfAttr* a) { a->obliquity_factor = 0; }, 1, true, ERR_PARAM_OUT_OF_RANGE,
+       "Obliquity factor less than or equal to zero."},
+      {"camera as tall as the data", [](dfAttr* a) { a->camera_height = 2; }, 1, true, 0, ""},
+      {"camera shorter than data", [](dfAttr* a) { a->camera_height = 1; }, 1, true, ERR_IMPROPER_WINDOW,
+       "Camera width or height inconsistent with data."},
   };
   for (const Case& c : cases) {
     dfAttr a = good();
@@ -609,7 +620,11 @@ TEST(DataAttrCheck, RegionMapsLoadWithTheirNumberRange) {
   EXPECT_EQ(rm.matrix[1 * 8 + 5], 3);
   EXPECT_EQ(rm.matrix[1 * 8 + 4], int16_t(0x8000));
   EXPECT_EQ(rm.matrix[0], int16_t(0x8000));
-  for (int32_t bad : {40000, -1}) {
+  p = write({0, 32767});
+  ASSERT_EQ(df_load_region_map(p.c_str(), &rm, &lo, &hi, &n), 0);
+  EXPECT_EQ(hi, 32767);
+  EXPECT_EQ(n, 2);
+  for (int32_t bad : {40000, 32768, -1}) {
     p = write({0, bad});
     EXPECT_EQ(df_load_region_map(p.c_str(), &rm, &lo, &hi, &n), ERR_INVALID_REGION_ID) << bad;
     EXPECT_EQ(rm.matrix, nullptr);

@@ -114,6 +114,25 @@ TEST(PeakValley, FailuresLeaveTheRecordAllZero) {
   m.fill(kNoData);
   EXPECT_EQ(pv_peakval(&m, nullptr, &p), ERR_ALL_BAD_DATA);
   EXPECT_TRUE(all_zero(p));
+  // The largest valid value is 2147483639 (0x7FFFFFF7); a peak-to-valley of 2147483647 is kept,
+  // one more overflows.
+  struct Edge {
+    int32_t valley;
+    int expected;
+  } edges[] = {{-7, 0}, {-8, 0}, {-9, ERR_PEAKVAL_OVERFLOW}};
+  for (const Edge& e : edges) {
+    m.fill(kNoData);
+    m.at(1, 1) = 2147483639;
+    m.at(2, 1) = e.valley;
+    EXPECT_EQ(pv_peakval(&m, nullptr, &p), e.expected) << e.valley;
+    if (e.expected == 0) {
+      EXPECT_EQ(p.peak, 2147483639);
+      EXPECT_EQ(int64_t(p.pv), 2147483639LL - e.valley);
+      EXPECT_EQ(p.npoints, 2);
+    } else {
+      EXPECT_TRUE(all_zero(p));
+    }
+  }
   // Every valid value the most negative integer: no peak is found, whatever the count.
   m.fill(INT32_MIN);
   m.at(0, 0) = kNoData;

@@ -239,6 +239,21 @@ TEST(MapCurveOps, RootsAbsoluteValuesNoiseAndSplines) {
   EXPECT_EQ(u_spline_natural(xs.data(), ys.data(), 1, dd.data()), ERR_NOT_ENOUGH_DATA);
   const double same[3] = {1, 1, 1};
   EXPECT_EQ(u_spline_eval(same, ys.data(), dd.data(), 3, 1, &v), 1);
+
+  // Uneven knots against scipy's CubicSpline(bc_type='natural'): its second derivatives at the
+  // knots, and its values inside and beyond both ends.
+  const double kx[6] = {0, 0.5, 1.7, 2.0, 3.6, 4.1}, ky[6] = {1.0, -0.5, 2.25, 0.75, 3.0, -1.0};
+  const double scipy_d2[6] = {0, 17.730364138130629, -23.777698391370102, 21.022194027845252, -21.445954867750583, 0};
+  double kd[6];
+  ASSERT_EQ(u_spline_natural(kx, ky, 6, kd), 0);
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(kd[i], scipy_d2[i], 1e-12) << i;
+  const struct {
+    double x, y;
+  } at[] = {{1.1, 1.4192600827915542}, {3.0, 2.7506659871807484}, {-0.4, 2.4127643696575687}, {4.5, -4.4573514584130116}};
+  for (const auto& a : at) {
+    ASSERT_EQ(u_spline_eval(kx, ky, kd, 6, a.x, &v), 0);
+    EXPECT_NEAR(v, a.y, 1e-12) << a.x;
+  }
 }
 
 }  // namespace

@@ -95,6 +95,9 @@ std::vector<flt_pnt2> hull_of(std::vector<flt_pnt2> pts) {
 TEST(ConvexHull, CountsDistinctVerticesAndDegenerateSets) {
   EXPECT_EQ(hull_of({{0, 0}, {0, 2}, {1, 1}, {2, 0}, {2, 2}}).size(), 4u) << "the centre is not a vertex";
   EXPECT_EQ(hull_of({{0, 0}, {1, 1}, {2, 2}}).size(), 2u) << "collinear";
+  // A point in the middle of a hull edge is no vertex, on the lower and on the upper chain.
+  EXPECT_EQ(hull_of({{0, 0}, {1, -1}, {2, -2}, {2, 2}, {4, 0}}).size(), 4u) << "lower";
+  EXPECT_EQ(hull_of({{0, 0}, {1, 1}, {2, -2}, {2, 2}, {4, 0}}).size(), 4u) << "upper";
   EXPECT_EQ(hull_of({{3, 0}, {3, 1}, {3, 5}}).size(), 2u) << "one vertical line";
   EXPECT_EQ(hull_of({{3, 4}}).size(), 1u);
   EXPECT_EQ(hull_of({}).size(), 0u);

@@ -4,7 +4,9 @@
 // spectral energy of a quadratic profile.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "analysis/texture/spectra/fft2d.h"
@@ -231,7 +233,22 @@ TEST(Radon, BoxesAndColumnMeans) {
   ASSERT_EQ(mt_radon_projection(&s, m.p(), 90, true), 0);
   EXPECT_EQ(s.count, 13);  // the height plus one
   EXPECT_EQ(mt_radon_projection(&s, m.p(), 90.5, true), ERR_ANGLE_IS_OUT_OF_RANGE);
+  EXPECT_EQ(mt_radon_projection(&s, m.p(), -90, true), 0);
+  EXPECT_EQ(mt_radon_projection(&s, m.p(), -90.5, true), ERR_ANGLE_IS_OUT_OF_RANGE);
   dm_free_slice(&s);
+}
+
+// Direction results sort by line count, largest first; a count never found (INT_MAX) counts as 0.
+TEST(Radon, DirectionsSortByTheirCountLargestFirst) {
+  int32_t counts[] = {3, INT_MAX, 7, 0, 5};
+  std::vector<int32_t*> order;
+  for (int32_t& c : counts) order.push_back(&c);
+  std::qsort(order.data(), order.size(), sizeof(int32_t*), u_cmp_count_desc);
+  EXPECT_EQ(*order[0], 7);
+  EXPECT_EQ(*order[1], 5);
+  EXPECT_EQ(*order[2], 3);
+  EXPECT_TRUE((*order[3] == 0 || *order[3] == INT_MAX) && (*order[4] == 0 || *order[4] == INT_MAX));
+  EXPECT_EQ(u_cmp_count_desc(&order[3], &order[4]), 0);
 }
 
 TEST(DirectionalFilter, KeepsOneOfTwoGratings) {

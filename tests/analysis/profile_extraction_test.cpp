@@ -131,6 +131,10 @@ TEST(ProfileExtraction, CirclesAndTheirCentre) {
   EXPECT_EQ(valid, int(2 * M_PI * 12));
   ASSERT_EQ(mt_find_circle_center(&cone, 90, 30, &cx, &cy, &pv, &valid), ERR_NOT_ENOUGH_DATA);
   EXPECT_EQ(cx, HUGE_VAL);
+  // A circle is taken when more than the percentage of its points are valid: all of them are
+  // never more than 100 percent.
+  EXPECT_EQ(mt_find_circle_center(&cone, 99, 12, &cx, &cy, &pv, &valid), 0);
+  EXPECT_EQ(mt_find_circle_center(&cone, 100, 12, &cx, &cy, &pv, &valid), ERR_NOT_ENOUGH_DATA);
   // An apex that only the fourth refinement round (steps of 1/16 pixel) reaches.
   Map fine(W(0, 0, 61, 41));
   for (int y = 0; y < 41; ++y)

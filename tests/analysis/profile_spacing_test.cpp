@@ -38,6 +38,8 @@ TEST(ProfileSpacing, MeanSpacingOfElements) {
       // not counted (upward crossings at 0.5, 4.5, 14.5 and 18.5).
       {"gap breaks the chain", {0, 10, 10, 10, 0, 10, 10, X, X, 10, 10, 10, 10, 0, 10, 10, 10, 0, 10, 10}, 0, 4.0},
       {"two points", {0, 10}, ERR_NOT_ENOUGH_DATA, HUGE_VAL},
+      // A value equal to the mean starts an upward crossing (z_j <= m < z_j+1), at the point itself.
+      {"values on the mean", {5, 10, 0, 5, 10, 0, 5, 10, 0}, 0, 3.0},
   };
   for (const Case& c : cases) {
     Profile p(c.z);
@@ -58,6 +60,14 @@ TEST(ProfileSpacing, PeakSpacingThresholdAndGaps) {
   Profile gap({0, 1000, 0, 100, 0, 100, 0, X, X, X, 0, 200, 0, 150, 0, 150, 0});
   ASSERT_EQ(sm_peak_spacing(&gap.s, &s), 0);
   EXPECT_DOUBLE_EQ(s, 2.0);
+  // Flat bottoms and flat tops: the first point of a level valley is the valley (z <= the next),
+  // the first of a level top the peak (z >= the next).
+  Profile bottoms({0, 1000, 0, 0, 1000, 0, 0, 1000, 0});
+  ASSERT_EQ(sm_peak_spacing(&bottoms.s, &s), 0);
+  EXPECT_DOUBLE_EQ(s, 3.0);
+  Profile tops({1000, 0, 1000, 1000, 0, 1000, 1000, 0});
+  ASSERT_EQ(sm_peak_spacing(&tops.s, &s), 0);
+  EXPECT_DOUBLE_EQ(s, 3.0);
   Profile flat({5, 5, 5, 5});
   EXPECT_EQ(sm_peak_spacing(&flat.s, &s), ERR_NOT_ENOUGH_DATA);
   EXPECT_EQ(s, HUGE_VAL);

@@ -248,6 +248,14 @@ TEST(ZernikeFit, SeidelTermsFromCoefficients) {
   EXPECT_DOUBLE_EQ(s.comaMag, 3 * std::hypot(1.0, 0.25));
   EXPECT_DOUBLE_EQ(s.comaAng, std::atan2(0.25, 1.0));
   EXPECT_DOUBLE_EQ(s.sphAberr, 3);
+  // Eight terms are enough for the Seidel values; with seven the record is all zero.
+  zernike_seidel(c, 8, &s);
+  EXPECT_EQ(s.nterms, 8);
+  EXPECT_DOUBLE_EQ(s.focusMag, 1);
+  zernike_seidel(c, 7, &s);
+  EXPECT_EQ(s.nterms, 0);
+  for (double v : {s.tiltMag, s.tiltAng, s.focusMag, s.astigMag, s.astigAng, s.comaMag, s.comaAng, s.sphAberr})
+    EXPECT_EQ(v, 0);
   const double zero[37] = {};
   zernike_seidel(zero, 16, &s);
   EXPECT_EQ(s.tiltAng, 0);

@@ -50,6 +50,49 @@ TEST_F(ScriptDialogs, DecisionsAnswerYesNoAndEscapeFails) {
             "1\n0\n200:\n Processing aborted. \n7\n0\n");
 }
 
+// Each type shows its own box: the title names an error or a warning, and the yes/no kinds have a
+// no button; Return answers yes.
+TEST_F(ScriptDialogs, EachTypeShowsItsBox) {
+  struct Box {
+    std::string title;
+    bool decides;
+  };
+  std::vector<Box> shown;
+  for (int type = 0; type <= 7; ++type) {
+    then([&] {
+      Dialog* d = shown_front<Dialog>();
+      ASSERT_NE(d, nullptr);
+      shown.push_back({d->title(), d->noButton() != nullptr});
+      screen.press(win::VK_RETURN);
+    });
+  }
+  std::string script;
+  for (int type = 0; type <= 7; ++type)
+    script += std::to_string(10 + type) + " print dialog(\"Box\", " + std::to_string(type) + ")\n";
+  EXPECT_EQ(run(script), "0\n0\n0\n0\n1\n1\n1\n0\n");
+  const std::string plain = shown.empty() ? "" : shown[0].title;
+  const std::vector<std::pair<std::string, bool>> want = {
+      {plain, false},           {plain, false},          {"Error Message", false}, {"Warning Message", false},
+      {plain, true},            {"Error Message", true}, {"Warning Message", true}, {plain, false}};
+  ASSERT_EQ(shown.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(shown[i].title, want[i].first) << "type " << i;
+    EXPECT_EQ(shown[i].decides, want[i].second) << "type " << i;
+  }
+  EXPECT_NE(plain, "Error Message");
+  EXPECT_NE(plain, "Warning Message");
+}
+
+// In a debug session nobody at the script's thread can answer a prompt: refused, no box shown.
+TEST_F(ScriptDialogs, PromptsAreRefusedInADebugSession) {
+  const std::string refused = "200:\nOperation not available during debug\n";
+  EXPECT_EQ(run("10 promptentry(987654)\n"), "200:\n Invalid item id \n");
+  scriptDebugSession = 1;
+  EXPECT_EQ(run("10 promptentry(987654)\n20 r$ = promptstr$(\"Name\", \"x\", 5)\n"), refused + refused);
+  scriptDebugSession = 0;
+  EXPECT_EQ(shown_front<Dialog>(), nullptr);
+}
+
 TEST_F(ScriptDialogs, TheTextPromptCutsToItsLength) {
   std::string offered;
   then([&] {
@@ -80,6 +123,30 @@ TEST_F(ScriptDialogs, AMessageStaysUpForItsSecondsThenTheScriptGoesOn) {
   EXPECT_GE(shownFor, 3.0);
   EXPECT_LT(shownFor, 3.5);
   EXPECT_EQ(shown_front<MsgBox>(), nullptr);
+
+  // The kind picks the box: 2 an error, 3 a warning, anything else a plain message.
+  static std::string title;
+  static const TimerHooks looking{fakeclock::clock, [](int32_t ms) {
+                                    if (MsgBox* box = shown_front<MsgBox>()) title = box->title();
+                                    fakeclock::now += ms / 1000.0;
+                                  },
+                                  nullptr};
+  timer_set_hooks(&looking);
+  std::vector<std::string> titles;
+  for (int kind : {1, 2, 3, 4, 7}) {
+    title = "none";
+    EXPECT_EQ(run("10 message(\"Hot\", " + std::to_string(kind) + ", 1)\n"), "");
+    titles.push_back(title);
+  }
+  timer_set_hooks(&hooks);
+  ASSERT_EQ(titles.size(), 5u);
+  EXPECT_EQ(titles[1], "Error Message");
+  EXPECT_EQ(titles[2], "Warning Message");
+  for (size_t i : {size_t(0), size_t(3), size_t(4)}) {
+    EXPECT_NE(titles[i], "none") << i;
+    EXPECT_NE(titles[i], "Error Message") << i;
+    EXPECT_NE(titles[i], "Warning Message") << i;
+  }
 }
 
 TEST_F(ScriptDialogs, TheChooserFlagsEveryChoiceWhosePaddedTextWasChosen) {

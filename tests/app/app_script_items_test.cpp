@@ -158,6 +158,11 @@ TEST_F(ScriptItems, SelectionsStatesTextsAndResults) {
       {"setnum(s, 0, \"\")", "200:  Invalid selection index "},
       {("setnum(s, " + std::to_string(n + 1) + ", \"\")").c_str(), "200:  Invalid selection index "},
       {"print getval(s, \"\")", "1"},
+      // Entries count from 1 and the integer part of the number names one.
+      {"setnum(s, 0.9, \"\")", "200:  Invalid selection index "},
+      {("setnum(s, " + std::to_string(n) + ".9, \"\")").c_str(), ""},
+      {"print getval(s, \"\")", std::to_string(n)},
+      {"setnum(s, 1.9, \"\")", ""},
       {"b = getid(\"Controls/Acquisition/AGC\")", ""},
       {"setnum(b, 5, \"\")", ""},
       {"print getval(b, \"\"); getstr$(b)", "1Yes"},
@@ -179,6 +184,37 @@ TEST_F(ScriptItems, SelectionsStatesTextsAndResults) {
   });
   EXPECT_EQ(orientation->selectionIndex(), 0);
   EXPECT_EQ(userAbortFlag, 0);
+}
+
+// A read-only item is set by a script only when its ident marks it as one scripts keep: by the
+// prefix for stitching, within-field and (numbers only) radius-of-curvature items, anywhere for
+// custom ones.
+TEST_F(ScriptItems, ReadOnlyItemsThatScriptsMaySet) {
+  auto* wave = static_cast<NumPC*>(app_->lookupCell("APP/P_INTF/P_WAVE_IN"));
+  const std::vector<std::string> id = run(app_, {{"print getid(\"Controls/Acquisition/Wavelength Select\")", ""}});
+  ASSERT_FALSE(id.empty());
+  auto* text = static_cast<StrPC*>(script_object_of(std::stoi(id[0]), StrPC::staticClass()));
+  ASSERT_NE(wave, nullptr);
+  ASSERT_NE(text, nullptr);
+  wave->readOnly(1);
+  text->readOnly(1);
+  const std::string refused = "200:  Item is read-only ";
+  struct Case {
+    const char* ident;
+    bool number, words;
+  } cases[] = {{"A_STITCH_X", true, true},           {"A_WITHIN_FIELD_PATTERN_X", true, true},
+               {"A_RAD_CRV_X", true, false},         {"P_CUSTOM_X", true, true},
+               {"X_A_STITCH", false, false},         {"A_STITC", false, false},
+               {"A_RAD_CR", false, false},           {"P_CUSTOM", false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ident);
+    wave->identSTR(c.ident);
+    text->identSTR(c.ident);
+    expectPrinted(app_, {{"w = getid(\"Controls/Interferometer/Wavelength-In\")", ""},
+                         {"t = getid(\"Controls/Acquisition/Wavelength Select\")", ""},
+                         {"setnum(w, 600, \"nm\")", c.number ? "" : refused},
+                         {"setstr(t, \"xy\")", c.words ? "" : refused}});
+  }
 }
 
 // A text item holding marked wide text reads as the code page's text, through a conversion of

@@ -12,6 +12,7 @@
 
 #include "app/app.h"
 #include "app/calibration/orvane_cal.h"
+#include "app/masks/mask_ed_cntrlr.h"
 #include "app/masks/mask_editor.h"
 #include "app_build.h"
 #include "core/record_alloc.h"
@@ -122,6 +123,17 @@ TEST_F(MaskScripts, MovedTurnedResizedAndAdjusted) {
   EXPECT_EQ(run(line("10 adjustmask(%d, 25, 50, \"um\")\n", a)), "");
   EXPECT_NEAR(number(run(line("10 print getmasksizx(%d, \"\")\n", a))), 25 / kUm, 1e-3);
   EXPECT_NEAR(number(run(line("10 print getmasksizy(%d, \"\")\n", a))), 50 / kUm, 1e-3);
+
+  // Every change brings the editor's panel up to date, which also drops a typed value not yet
+  // applied.
+  MaskEdCntrlr* panel = editor->panel();
+  ASSERT_NE(panel, nullptr);
+  for (const char* change : {"movemask(%d, 10, 20, \"\")", "resizemask(%d, 90)", "rotatemask(%d, 5, \"\")",
+                             "adjustmask(%d, 30, 15, \"\")", "movemask(0, 1, 2, \"um\")"}) {
+    panel->setApplyPending();
+    EXPECT_EQ(run(line((std::string("10 ") + change + "\n").c_str(), a)), "");
+    EXPECT_EQ(panel->applyPending(), 0) << change;
+  }
 }
 
 TEST_F(MaskScripts, NearestFigureAndRefusals) {

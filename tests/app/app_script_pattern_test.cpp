@@ -76,6 +76,25 @@ TEST(ScriptPattern, ValuesSetByNameInTheUnitsNamed) {
                   "40 getpatval(\"ORIGINX\", x, \"mm\")\n50 print x\n60 getpatval(\"ScriptFilename\", f$, \"\")\n70 print f$\n"
                   "80 getpatval(\"LoadX\", l, \"mm\")\n"),
             "9\n25.4\na.scr\n" + failed(" LoadX has not been set. "));
+
+  // Lengths take the units from Angstroms to Nanometers, angles those from Minutes to Radians.
+  struct Case {
+    const char* name;
+    const char* unit;
+    std::string answer;
+  } units[] = {
+      {"OriginX", "A", ""},
+      {"OriginX", "nm", ""},
+      {"OriginX", "wave", failed(" Invalid unit specification 'wave'. Expected a linear unit. ")},
+      {"OriginX", "min", failed(" Invalid unit specification 'min'. Expected a linear unit. ")},
+      {"Rotation", "min", ""},
+      {"Rotation", "rad", ""},
+      {"Rotation", "wave", failed(" Invalid unit specification 'wave'. Expected an angle unit. ")},
+      {"Rotation", "sq A", failed(" Invalid unit specification 'sq A'. Expected an angle unit. ")},
+      {"Rotation", "nm", failed(" Invalid unit specification 'nm'. Expected an angle unit. ")},
+  };
+  for (const Case& c : units)
+    EXPECT_EQ(r.run(std::string("10 setpatval(\"") + c.name + "\", 1, \"" + c.unit + "\")\n"), c.answer) << c.name << " " << c.unit;
 }
 
 // An array longer than the pattern: the pattern's positions fill its head, converted; the rest

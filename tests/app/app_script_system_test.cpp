@@ -23,6 +23,7 @@
 #include "hardware/interf_hw.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/event_queue.h"
+#include "model/startup/startup_services.h"
 #include "script/session.h"
 #include "script_run.h"
 #include "support/temp_dir.h"
@@ -248,6 +249,27 @@ TEST(ScriptSystem, ALoopEndsAtTheStatementAfterAnEscapeOrAnInterrupt) {
   abortClockHook = keep;
   userAbortFlag = 0;
   ev_reset();
+  app->free();
+}
+
+// While the remote-access server runs, each run-time error's message is what its clients read back,
+// cut to 511 characters; otherwise that text is left alone.
+TEST(ScriptSystem, RemoteClientsReadTheLastScriptError) {
+  App* app = build("OrvaneApp");
+  remoteAccessRecordT record{};
+  remoteAccessRecordT* keep = remoteAccessRecord;
+  remoteAccessRecord = &record;
+  std::memset(traLastScriptError, 0, sizeof traLastScriptError);
+  runWithHooks(app, "10 x = 1/0\n");
+  EXPECT_STREQ(traLastScriptError, "");
+  record.running1 = 1;
+  runWithHooks(app, "10 x = 1/0\n");
+  EXPECT_STREQ(traLastScriptError, "Attempt to divide by zero.");
+  const std::string part(200, 'x');
+  runWithHooks(app, "10 dim a$[200], b$[700]\n20 a$ = \"" + part + "\"\n30 b$ = a$ & a$ & a$\n40 error b$\n");
+  EXPECT_EQ(std::string(traLastScriptError), (part + part + part).substr(0, 511));
+  remoteAccessRecord = keep;
+  std::memset(traLastScriptError, 0, sizeof traLastScriptError);
   app->free();
 }
 

@@ -286,6 +286,17 @@ TEST_F(MaterialRatio, ProfileResultsMatchNumpyRowByRow) {
   g->clear();
   EXPECT_EQ(static_cast<Tp1DC*>(g)->resultArray(0)->count, 0);
   EXPECT_EQ(static_cast<Tp1DC*>(g)->resultArray(0)->items, nullptr);
+  // After a computed run, a source without profiles leaves every array empty and the group valid.
+  g->dataStale(1);
+  g->requestData();
+  ASSERT_EQ(static_cast<Tp1DC*>(g)->resultArray(0)->count, r.h);
+  const counted_array<peakvalInfo> keep = source->pvArray_;
+  source->pvArray_.count = 0;
+  g->dataStale(1);
+  g->requestData();
+  EXPECT_EQ(g->dataValid(), 1);
+  for (int i = 0; i < kTpResults; ++i) EXPECT_EQ(static_cast<Tp1DC*>(g)->resultArray(i)->count, 0) << i;
+  source->pvArray_ = keep;
   g->freeChildren();
   g->free();
 }

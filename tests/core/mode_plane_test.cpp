@@ -91,7 +91,9 @@ TEST(ModePlane, BinCountsAndDegenerateMaps) {
   Map m(W(0, 0, 40, 30));
   stepped_plane(m, 320, 110, 100, 0);
   surfInfo p;
+  // The fine histogram's smoothing takes at least 5 bins a side: 10 bins leave one, 9 none.
   EXPECT_EQ(fi_plane_by_mode(&m, nullptr, &p, 9), ERR_PARAM_OUT_OF_RANGE);
+  EXPECT_EQ(fi_plane_by_mode(&m, nullptr, &p, 10), 0);
   EXPECT_EQ(fi_plane_by_mode(&m, nullptr, &p, 12), 0);
   windowInfo beyond = W(0, 0, 41, 30);
   EXPECT_EQ(fi_plane_by_mode(&m, &beyond, &p, 500), ERR_IMPROPER_WINDOW);

@@ -230,6 +230,20 @@ TEST(PhaseConnect, UnwrappingRuleAndRegionBasics) {
   EXPECT_EQ(ids.at(1, 1), kNoRegion);
   EXPECT_EQ(ids.at(5, 1), 0);
   region_list_empty(&list);
+  // The area limits keep regions of exactly their size: 9 and 15 points.
+  struct Limits {
+    int32_t min, max;
+    int kept;
+  } limits[] = {{9, 15, 2}, {9, 14, 1}, {10, 15, 1}, {16, 100, 0}};
+  for (const Limits& l : limits) {
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 9; ++x) d2.at(x, y) = x < 3 ? 5 : x > 3 ? 7 : kNoData;
+    p.min_area_pixels = l.min;
+    p.max_area_pixels = l.max;
+    cn_fconn(&d2, &o2, &p, &list, &ids);
+    EXPECT_EQ(list.count, l.kept) << l.min << ".." << l.max;
+    region_list_empty(&list);
+  }
 }
 
 // A map whose regions keep a discontinuity whatever the noise threshold: two one-pixel rings
@@ -330,6 +344,18 @@ TEST(PhaseConnect, NoiseFilter) {
       EXPECT_EQ(data.at(x, y), out.at(x, y)) << "the data is cleaned in place";
     }
   EXPECT_EQ(cn_remove_noise(&data, &out, 100.5f, 0), ERR_BAD_PARAM);
+  EXPECT_EQ(cn_remove_noise(&data, &out, -0.5f, 0), ERR_BAD_PARAM);
+  EXPECT_EQ(cn_remove_noise(&data, &out, 100, 0), 0);
+  EXPECT_EQ(cn_remove_noise(&data, &out, 0, 0), 0);
+
+  // At 50 percent of a half fringe of 2048 the threshold is 1024: a spike of 512 on a flat row
+  // bends it by exactly 1024 and stays; one of 513 goes with its neighbours.
+  for (int32_t spike : {512, 513, -512, -513}) {
+    Map flat(W(0, 0, 6, 1)), fout(W(0, 0, 6, 1));
+    for (int i = 0; i < 6; ++i) flat.at(i, 0) = i == 2 ? spike : 0;
+    ASSERT_EQ(cn_remove_noise(&flat, &fout, 50, 0), 0);
+    EXPECT_EQ(fout.at(2, 0) == kNoData, std::abs(spike) > 512) << spike;
+  }
 
   // A 1 x N map: row 0 is tested along the row; its first and last points are never centres.
   Map row(W(0, 0, 6, 1)), rout(W(0, 0, 6, 1));
@@ -571,6 +597,8 @@ TEST(PhaseConnect, BandedGrowthGivesWhatOneThreadGives) {
       {"connected, discontinuities ignored", fconn(2, 0, 1, 2147483647)},
       {"connected, retried on discontinuities, by distance", fconn(1, 3, 30, 2147483647)},
       {"connected, discontinuous regions deleted, 30 to 400 points", fconn(0, 0, 30, 400)},
+      // Both limits at the size of the full window's one region, which is kept.
+      {"connected, only regions of the window's 288000 points", fconn(2, 0, 600 * 480, 600 * 480)},
       {"regions found", [](Map& data, Map&, regionList* list, Shorts& ids, float*) {
          return cn_find_regions(&data, 1, 1, list, &ids);
        }},

@@ -93,6 +93,25 @@ TEST(RuntimeConfig, ReadsFlagsNumbersAndTexts) {
   EXPECT_EQ(c.vp_show_window, 6);
 }
 
+// The vision server's names hold 1 to 20 characters and its program name 1 to 80; a longer value
+// gives the default rather than a cut name.
+TEST(RuntimeConfig, VisionProNamesKeepTheirLengthLimits) {
+  for (size_t n : {size_t(1), size_t(19), size_t(20), size_t(21)}) {
+    const std::string v(n, 'v');
+    const tbRuntimeConfig c = read("[VisionPro]\nHostname=" + v + "\nPort=" + v + "\nCameraname=" + v + "\n");
+    const bool kept = n <= 20;
+    EXPECT_STREQ(c.vp_hostname, kept ? v.c_str() : "localhost") << n;
+    EXPECT_STREQ(c.vp_port, kept ? v.c_str() : "11000") << n;
+    EXPECT_STREQ(c.vp_camera_name, kept ? v.c_str() : "VpsSharedMemory") << n;
+  }
+  for (size_t n : {size_t(1), size_t(80), size_t(81)}) {
+    const std::string v(n, 'a');
+    EXPECT_STREQ(read("[VisionPro]\nApplicationName=" + v + "\n").vp_application_name,
+                 n <= 80 ? v.c_str() : "VisionProServer.exe")
+        << n;
+  }
+}
+
 TEST(RuntimeConfig, CameraSizeIsReadOnlyWithTheVirtualCamera) {
   tbRuntimeConfig c = read("[Sherlock]\nUseVCam=no\nVCamWidth=800\n[IntensityFieldFlattening]\n"
                            "Filter=YES\n[VisionPro]\nShowWindow=Normal\n");

@@ -334,6 +334,23 @@ TEST(Lexer, Numbers) {
   Tokens("1" + std::string(200, '0'), &values);
   EXPECT_EQ(values[0].num, 0.0);
   EXPECT_NE(session.Output().find("Error: Number too large."), std::string::npos);
+
+  // The number text may hold 198 characters; the 199th is refused.
+  for (int length : {197, 198, 199}) {
+    values.clear();
+    Tokens(std::string(static_cast<size_t>(length), '0'), &values);
+    EXPECT_EQ(session.Output().find("Number too large.") != std::string::npos, length > 198) << length;
+  }
+  // The exponent of d.ddd runs from -39 to 37, whichever way the number is written.
+  struct Edge {
+    const char* text;
+    double value;
+  } edges[] = {{"9.9e37", 9.9e37}, {"99e36", 99e36}, {"0.1e-38", 1e-39}, {"10e-40", 1e-39}};
+  for (const Edge& e : edges) EXPECT_EQ(ReadNumber(e.text), e.value) << e.text;
+  EXPECT_EQ(session.Output(), "");
+  EXPECT_EQ(ReadNumber("10e37"), 0.0);
+  EXPECT_EQ(ReadNumber("0.9e-39"), 0.0);
+  EXPECT_EQ(session.Output(), "Error: Exponent too large: 38\nError: Exponent too small: -40\n");
 }
 
 // With the lexer trace on ("L"), the conversion of a number reports each stage on stderr.
@@ -378,6 +395,10 @@ TEST(Lexer, StringsKeepTheirTextInProgramsAndLoseEscapesInInput) {
   Tokens("\"" + std::string(300, 'x') + "\"", &values);
   EXPECT_EQ(strlen(values[0].text), 255u);
   EXPECT_NE(session.Output().find("Error: String too long."), std::string::npos);
+  values.clear();
+  Tokens("\"" + std::string(254, 'x') + "\"", &values);
+  EXPECT_EQ(strlen(values[0].text), 254u);
+  EXPECT_EQ(session.Output(), "");
   values.clear();
   Tokens("\"open", &values);
   EXPECT_STREQ(values[0].text, "open");

@@ -115,12 +115,38 @@ TEST(Temporaries, ThreeFullStringsFitAndAFourthDoesNot) {
   ResetTemps();
   for (int i = 0; i < 3; ++i) strcpy(StringTemp(), "short");
   EXPECT_EQ(Reported(session, [] { StringTemp(); }), "");
+
+  // The area holds 12,295 characters; a temporary is granted while its end stays below that.
+  const std::string refused = "Error:\nToo much string temporary space used.\n";
+  struct Case {
+    int32_t n;
+    bool granted;
+  } sized[] = {{12291, true}, {12292, true}, {12293, false}};
+  for (const Case& c : sized) {
+    ResetTemps();
+    EXPECT_EQ(Reported(session, [&] { StringTempN(c.n); }), c.granted ? "" : refused) << c.n;
+  }
+  // A full temporary after a text of 8197 characters starts at 8199 and ends at 12294.
+  for (const Case& c : {Case{8197, true}, Case{8198, false}}) {
+    ResetTemps();
+    char* text = StringTempN(c.n);
+    memset(text, 't', static_cast<size_t>(c.n));
+    text[c.n] = '\0';
+    EXPECT_EQ(Reported(session, [] { StringTemp(); }), c.granted ? "" : refused) << c.n;
+  }
+  ResetTemps();
 }
 
 TEST(Temporaries, NumericArraysAreOneAtATimeAndFreedAtTheNextStatement) {
   ScriptSession session;
   double* d = DoubleTemp(4);
   EXPECT_EQ(Reported(session, [] { DoubleTemp(2); }), "Basic interpreter error:\nDoubleTemp called twice.\n");
+  // An inconsistency of the interpreter is never left to the script's handler.
+  bi_node handler{};
+  session.state()->error_handler = &handler;
+  EXPECT_EQ(Reported(session, [] { DoubleTemp(2); }), "Basic interpreter error:\nDoubleTemp called twice.\n");
+  EXPECT_EQ(session.state()->recovery_count, 0);
+  session.state()->error_handler = nullptr;
   EXPECT_EQ(Reported(session, [] { FreeIntTemp(nullptr); }),
             "Basic interpreter error:\nFreeIntTemp: invalid pointer.\n");
   FreeDoubleTemp(d);

@@ -14,6 +14,7 @@
 
 #include "app/app_access.h"
 #include "app/app_instrument_link.h"
+#include "app/remote/remote_access_record.h"
 #include "app/script/app_script_call.h"
 #include "app/script/app_script_hooks.h"
 #include "app/script/app_script_interface.h"
@@ -29,6 +30,7 @@
 #include "instrument/motion/motion.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
+#include "model/startup/startup_services.h"
 #include "platform/win/dev_event.h"
 #include "script/session.h"
 
@@ -296,9 +298,22 @@ void tqs_raise_abort_flag() { userAbortFlag = 1; }
 
 int tqs_check_abort(void* app) { return checkAbort(app); }
 
+namespace {
+
+int tqs_remote_access_running() { return remoteAccessServerRunning(remoteAccessRecord) ? 1 : 0; }
+
+// The interpreter hands the message already cut to what the clients read.
+void tqs_set_script_error_text(const char* text) {
+  std::snprintf(traLastScriptError, sizeof traLastScriptError, "%s", text);
+}
+
+}  // namespace
+
 void app_script_hooks(bi_host* host) {
   host->flush_events = &tqs_flush_events;
   host->request_abort = &tqs_raise_abort_flag;
   host->check_abort = &tqs_check_abort;
   host->app_call = &app_script_call;
+  host->remote_access_running = &tqs_remote_access_running;
+  host->set_script_error_text = &tqs_set_script_error_text;
 }
