@@ -56,6 +56,7 @@ class HistPlotDC : public D2PlotDC {
   static HistPlotDC* masterModelUnits(const rt::Class* cls, rt::Object* model, int32_t x, rt::Object* xc);
   int32_t plotType() const override { return 2; }
   HistPlotDC* peakvalInfoSelector(rt::Sel s) { return peakvalSel_ = s, this; }
+  rt::Sel peakvalInfoSelector() const { return peakvalSel_; }
   DataCell* process() override;
 
  protected:

@@ -306,6 +306,13 @@ TEST_F(CameraViewOnX, ThePictureIsTheIndexRuleZoomedAtEveryZoom) {
     EXPECT_EQ(checkPicture(0, screenArgs("zoom" + std::to_string(zoom))), "1\n");
     v->zoomInOnCenterPnt({1000.5f, 700});
   }
+  // Stepping out goes back the same way, 1 to -2, and no further than the fit.
+  for (int zoom : {4, 2, 1, -2, -3}) {
+    EXPECT_EQ(v->zoomOutOnCenterPnt({1000.5f, 700}), 1) << zoom;
+    EXPECT_EQ(v->getViewInfo().zoomCode, zoom);
+  }
+  EXPECT_EQ(v->zoomOutOnCenterPnt({1000.5f, 700}), 0);
+  EXPECT_EQ(v->getViewInfo().zoomCode, -3);
   view->free();
   view = nullptr;
   surface(200, 150);
@@ -623,9 +630,13 @@ TEST_F(CameraViewOnX, ZoomStepsButtonsReadoutsAndPanning) {
 
   e->toggleZoomMode();
   EXPECT_TRUE(e->zoomButton()->highlighted());
+  EXPECT_TRUE(e->zoomInButton()->activated());
+  EXPECT_FALSE(e->zoomOutButton()->activated()) << "at the smallest zoom";
   for (int z : {2, 4, 8, 16, 32}) {
     e->zoomIn();
     EXPECT_EQ(e->getViewInfo().zoomCode, z);
+    EXPECT_EQ(e->zoomInButton()->activated(), z < 32) << z;
+    EXPECT_TRUE(e->zoomOutButton()->activated()) << z;
   }
   EXPECT_FALSE(e->zoomInButton()->activated()) << "at the largest zoom";
   EXPECT_EQ(e->zoomInOnCenterPnt(e->getViewCenterPnt()), 0);

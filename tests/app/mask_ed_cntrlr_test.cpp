@@ -25,6 +25,7 @@
 #include "support/temp_dir.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/label_value.h"
+#include "toolkit/controls/num_edit.h"
 #include "toolkit/dialogs/confirmer.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/solid_color.h"
@@ -492,6 +493,56 @@ TEST_F(MaskPanel, EntryBoxesShowAndApplyTheNumbers) {
   EXPECT_FALSE(low->isEnabled());
   EXPECT_EQ(std::string(up->getLabel1STR()), "          ");
   EXPECT_EQ(value(up), "");
+}
+
+// Each mode's bounds: sizes from 0 up, positions and angles unbounded, percentages 0 to 1000;
+// an empty lower box and a zero width are refused with their messages.
+TEST_F(MaskPanel, EntryBoxBoundsAndRefusals) {
+  figures(1, 1);
+  LabelValueLabel *up = panel->upperBox(), *low = panel->lowerBox();
+  auto edit = [](LabelValueLabel* box) { return static_cast<NumEdit*>(box->value()); };
+  const double inf = INFINITY;
+  const struct {
+    P::Slot button;
+    double upLo, upHi, lowLo, lowHi;  // lower box: NAN where the mode leaves it unchanged
+  } modes[] = {{P::kCircle, 0, inf, NAN, NAN},    {P::kRectangle, 0, inf, 0, inf},
+               {P::kMove, -inf, inf, -inf, inf}, {P::kResize, 0, 1000, NAN, NAN},
+               {P::kRotate, -inf, inf, NAN, NAN}, {P::kAdjust, 0, inf, 0, inf}};
+  for (const auto& m : modes) {
+    push(m.button);
+    EXPECT_EQ(edit(up)->minNumber(), m.upLo) << int(m.button);
+    EXPECT_EQ(edit(up)->maxNumber(), m.upHi) << int(m.button);
+    if (!std::isnan(m.lowLo)) {
+      EXPECT_EQ(edit(low)->minNumber(), m.lowLo) << int(m.button);
+      EXPECT_EQ(edit(low)->maxNumber(), m.lowHi) << int(m.button);
+    }
+  }
+  push(P::kRectangle);
+  errors.clear();
+  type(up, "10");
+  type(low, "");
+  panel->setApplyPending();
+  push(panel->applyButton());
+  EXPECT_EQ(errors, std::vector<std::string>{" Improper value in lower box. "});
+  errors.clear();
+  type(up, "0");
+  type(low, "10");
+  push(panel->applyButton());
+  EXPECT_EQ(errors, std::vector<std::string>{" Zero dimension not allowed. "});
+  EXPECT_EQ(editor->numFiguresAvailable(), 1) << "nothing made";
+  // Adjust to a zero height: refused, the figure keeps its size.
+  Figure* f = static_cast<Figure*>(editor->drawList()->at(0));
+  editor->clearSelectionList();
+  editor->selectionList()->add(f->shared());
+  panel->updateButtons();
+  push(P::kAdjust);
+  const float w = f->theWidth();
+  errors.clear();
+  type(up, "10");
+  type(low, "0");
+  push(panel->applyButton());
+  EXPECT_EQ(errors, std::vector<std::string>{" Zero dimension not allowed. "});
+  EXPECT_EQ(f->theWidth(), w);
 }
 
 // The keys: Tab steps through the figures, the arrows nudge, resize or stretch the selection.

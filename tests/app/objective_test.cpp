@@ -380,7 +380,17 @@ TEST_F(ObjectivePlaces, LookupAndStorePaths) {
                {31, 1, true, false, 0, "objs7bzm"},  {0, 1, false, false, 0, "objsb"},
                {99, 1, true, false, 0, "objsb"},     {-4, 1, false, false, 0, "objsb"},
                {3, -1, false, false, 0, "objs4b"},   {3, -1, true, false, 31, "objs4b"},
-               {3, -1, true, true, 0, "objs6bzm"},   {3, -1, true, true, 31, "objs7bzm"}};
+               {3, -1, true, true, 0, "objs6bzm"},   {3, -1, true, true, 31, "objs7bzm"},
+               // Every type of each group, and the neighbours of the groups, which have none.
+               {6, 1, false, false, 0, "objs3b"},    {7, 1, false, false, 0, "objs3b"},
+               {12, 1, false, false, 0, "objs4b"},   {29, 1, false, false, 0, "objs6b"},
+               {34, 1, false, false, 0, "objs6b"},   {35, 1, false, false, 0, "objs6b"},
+               {29, 1, true, false, 0, "objsb"},     {2, 1, false, false, 0, "objsb"},
+               {4, 1, false, false, 0, "objsb"},     {8, 1, false, false, 0, "objsb"},
+               {9, 1, false, false, 0, "objsb"},     {14, 1, false, false, 0, "objsb"},
+               {21, 1, false, false, 0, "objsb"},    {27, 1, false, false, 0, "objsb"},
+               {30, 1, false, false, 0, "objsb"},    {32, 1, false, false, 0, "objsb"},
+               {36, 1, false, false, 0, "objsb"}};
   for (const auto& b : bases)
     EXPECT_STREQ(app::objective_base_name(b.type, b.id, b.zoomPanel, b.zoomRequired, b.sysType), b.want)
         << b.type << " " << b.id << " " << b.zoomPanel;

@@ -598,6 +598,133 @@ TEST_F(Features, SummitThresholdCutoffsAndLimit) {
   EXPECT_FALSE(su->cell("A_MAX_SUMMITS")->dataValid());
 }
 
+// The stated edges of the summit parameters and of the search they drive, each just inside, on
+// and just outside.
+TEST_F(Features, SummitEdges) {
+  // The parameters' limits: a value outside is refused and the previous one stays.
+  const struct {
+    const char* ident;
+    double prior, value, want;
+  } limits[] = {{"P_MAX_SUMMITS", 5000, 1, 1},         {"P_MAX_SUMMITS", 5000, 0, 5000},
+                {"P_MAX_SUMMITS", 5000, 50000, 50000}, {"P_MAX_SUMMITS", 5000, 50001, 5000},
+                {"P_THRESHOLD", 1e-9, 1e-11, 1e-11},   {"P_THRESHOLD", 1e-9, 0.9e-11, 1e-9},
+                {"P_REL_CUTOFF", 50, 0, 0},            {"P_REL_CUTOFF", 50, -1, 50},
+                {"P_REL_CUTOFF", 50, 100, 100},        {"P_REL_CUTOFF", 50, 101, 50}};
+  for (const auto& l : limits) {
+    num(su, l.ident)->number(l.prior);
+    num(su, l.ident)->number(l.value);
+    EXPECT_EQ(num(su, l.ident)->number(), l.want) << l.ident << " " << l.value;
+  }
+  // Five summits of heights 10..50, each 2 counts above its four neighbours.
+  Map m(24, 5, 0);
+  for (int i = 0; i < 5; ++i) {
+    const int x = 2 + 4 * i;
+    m.at(x, 2) = 10 * (i + 1);
+    for (auto [dx, dy] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}}) m.at(x + dx, 2 + dy) = 10 * (i + 1) - 2;
+  }
+  const struct {
+    double threshold, maxSummits;
+    int mode;
+    double rel, abs;
+    std::vector<double> heights;  // decreasing; empty with ok false: too many summits
+    bool ok;
+  } cases[] = {
+      // The threshold rounds to whole counts (1.5 counts is 2) and must be exceeded.
+      {1.4e-9, 5000, 1, 100, 0, {50, 40, 30, 20, 10}, true},
+      {1.5e-9, 5000, 1, 100, 0, {}, true},
+      // The absolute cutoff keeps the summits at least as high as it, rounded to counts.
+      {1e-9, 5000, 0, 100, 30e-9, {50, 40, 30}, true},
+      {1e-9, 5000, 0, 100, 30.4e-9, {50, 40, 30}, true},
+      {1e-9, 5000, 0, 100, 30.5e-9, {50, 40}, true},
+      {1e-9, 5000, 0, 100, 31e-9, {50, 40}, true},
+      // The relative cutoff keeps trunc(count x fraction) of the lowest.
+      {1e-9, 5000, 1, 59, 0, {20, 10}, true},
+      {1e-9, 5000, 1, 60, 0, {30, 20, 10}, true},
+      {1e-9, 5000, 1, 99, 0, {40, 30, 20, 10}, true},
+      {1e-9, 5000, 1, 19, 0, {}, true},
+      {1e-9, 5000, 1, 20, 0, {10}, true},
+      // The maximum is the number that may be stored.
+      {1e-9, 5, 1, 100, 0, {50, 40, 30, 20, 10}, true},
+      {1e-9, 4, 1, 100, 0, {}, false},
+  };
+  for (const auto& c : cases) {
+    num(su, "P_THRESHOLD")->number(c.threshold);
+    num(su, "P_MAX_SUMMITS")->number(c.maxSummits);
+    sel(su, "P_CUTOFF_MODE")->selectionKey(c.mode);
+    num(su, "P_REL_CUTOFF")->number(c.rel);
+    num(su, "P_ABS_CUTOFF")->number(c.abs);
+    const std::string what = std::to_string(c.threshold) + " " + std::to_string(c.maxSummits) + " " +
+                             std::to_string(c.rel) + " " + std::to_string(c.abs);
+    ASSERT_EQ(run(su, &m.m), int32_t(c.ok)) << what;
+    if (!c.ok) {
+      EXPECT_EQ(app->errorNum(), errorNumToMessage(ERR_TOO_MANY_SUMMITS)) << what;
+      continue;
+    }
+    EXPECT_EQ(values(su->array(uHgt)), c.heights) << what;
+  }
+  // Summits on the window's border, or beside a point without data, are never found.
+  Map b(6, 4, 0);
+  b.at(0, 1) = 50, b.at(5, 2) = 50, b.at(2, 0) = 50, b.at(3, 3) = 50;
+  b.at(2, 2) = 40, b.at(1, 2) = kNoData;
+  b.at(3, 1) = 30;
+  num(su, "P_MAX_SUMMITS")->number(5000);
+  sel(su, "P_CUTOFF_MODE")->selectionKey(1);
+  num(su, "P_REL_CUTOFF")->number(100);
+  ASSERT_EQ(run(su, &b.m), 1);
+  EXPECT_EQ(values(su->array(uHgt)), (std::vector<double>{30}));
+  EXPECT_EQ(values(su->array(uX)), (std::vector<double>{3}));
+  EXPECT_EQ(values(su->array(uY)), (std::vector<double>{1}));
+}
+
+// The summit table: six columns in the user's units, each row one summit of the sorted list; no
+// values while the summits cell is not valid.
+TEST_F(Features, SummitTableShowsTheSortedSummits) {
+  // Three summits; the steepest (slope round(sqrt(8 * 4 * 10^2)) = 57) is neither the highest nor
+  // the lowest. Its radius is 2 s^2 / 40 with s the 1000-count pixel.
+  Map m(13, 5, 0);
+  const int tops[3][3] = {{2, 10, 8}, {6, 20, 10}, {10, 30, 27}};  // column, height, neighbours
+  for (const auto& t : tops) {
+    m.at(t[0], 2) = t[1];
+    for (auto [dx, dy] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}}) m.at(t[0] + dx, 2 + dy) = t[2];
+  }
+  sel(su, "P_SORT_KEY")->selectionKey(2);
+  sel(su, "P_SORT_DIR")->selectionKey(1);
+  ASSERT_EQ(run(su, &m.m), 1);
+  auto* table = static_cast<DataCell*>(su->lookupCell("D_SUMMITS/D_SUMMITS_STATS"));
+  ASSERT_NE(table, nullptr);
+  const struct {
+    const char* label;
+    int32_t units;
+    double first;
+    std::vector<double> all;
+  } columns[] = {{"Height", 102, 20, {20, 30, 10}},  {"Mean", 102, 10, {10, 3, 2}},
+                 {"Slope", 85, 57, {57, 17, 11}},     {"RadCurv", 102, 50000, {50000, 2e6 / 12, 2e6 / 8}},
+                 {"X", 101, 6, {6, 10, 2}},           {"Y", 101, 2, {2, 2, 2}}};
+  ASSERT_EQ(int(table->children()->size()), 6);
+  for (int c = 0; c < 6; ++c) {
+    auto* col = static_cast<Num1DC*>(table->children()->at(c));
+    EXPECT_STREQ(col->labelSTR(), columns[c].label);
+    EXPECT_EQ(col->internalUnits(), columns[c].units) << columns[c].label;
+    EXPECT_EQ(col->defaultWidth(), 7) << columns[c].label;
+    EXPECT_EQ(col->defaultPrec(), 2) << columns[c].label;
+    col->dataStale(1);
+    col->requestData();
+    ASSERT_EQ(col->nValues(), 3) << columns[c].label;
+    for (int i = 0; i < 3; ++i)
+      EXPECT_NEAR(col->valueAt(i), columns[c].all[size_t(i)], 1e-6 * columns[c].all[size_t(i)]) << columns[c].label << " row " << i;
+  }
+  EXPECT_EQ(table->dataValid(), 1);
+  // No source data: the summits cell and the table are not valid, the columns show nothing.
+  source->valid_ = 0;
+  su->dataStale(1);
+  table->dataStale(1);
+  auto* height = static_cast<Num1DC*>(table->children()->at(0));
+  height->dataStale(1);
+  height->requestData();
+  EXPECT_EQ(table->dataValid(), 0);
+  EXPECT_EQ(height->dataValid(), 0);
+}
+
 // A failure to size the per-feature arrays is reported and leaves the run invalid.
 TEST_F(Features, ArraysThatCannotBeSizedAreReported) {
   CountingAllocator counting;

@@ -254,6 +254,14 @@ TEST_F(FigureGroups, WedgeOfATransmittedPlane) {
     else
       EXPECT_NEAR(beam, r.beam * mag / r.factor, 1e-15);
   }
+  // All five in radians, kept to 11 places but the direction, kept to 4.
+  for (auto [ident, prec] : {std::pair{"D_WEDGE_MAG", 11}, {"D_WEDGE_ANG", 4}, {"D_WEDGE_X", 11}, {"D_WEDGE_Y", 11},
+                             {"D_BEAM_DEVIATION", 11}}) {
+    auto* n = static_cast<NumDC*>(w->lookupCell((std::string("D_WEDGE/") + ident).c_str()));
+    ASSERT_NE(n, nullptr) << ident;
+    EXPECT_EQ(n->internalUnits(), 36) << ident;
+    EXPECT_EQ(n->internalPrec(), prec) << ident;
+  }
   // Valid again and again, the group is in the video monitor's list once.
   EXPECT_EQ(app->videoMonitorMarkers()->size(), 1u);
   EXPECT_TRUE(app->videoMonitorMarkers()->contains(w));

@@ -335,6 +335,10 @@ TEST_F(FigureProfiles, QuadTestTakesTheLargestSpanWithinAQuarterCircle) {
   EXPECT_DOUBLE_EQ(valleys->valueAt(0), 135);
   for (Num1DC* n : {pvs, peaks, valleys}) EXPECT_TRUE(is_no_value(n->valueAt(1)));
   EXPECT_EQ(peaks->internalUnits(), 33);
+  EXPECT_EQ(valleys->internalUnits(), 33);
+  EXPECT_EQ(pvs->internalUnits(), 102);
+  EXPECT_EQ(peaks->internalPrec(), 2);
+  EXPECT_EQ(valleys->internalPrec(), 2);
   source->slices = {&flat.s};
   refresh(g);
   EXPECT_EQ(g->dataValid(), 0);

@@ -262,6 +262,31 @@ TEST_F(FigureRecords, SeidelTermsOfKnownCoefficients) {
   zernike_seidel(four, 4, &source->seid);
   EXPECT_TRUE(is_no_value(member_value(g, "D_FOCUS_MAG")));
   EXPECT_EQ(g->dataValid(), 0);
+  // Eight terms are the fewest that make one.
+  const double eight[9] = {0, 0, 0, 1, 0, 0, 0, 0, 0};
+  for (int16_t n : {7, 8}) {
+    zernike_seidel(eight, n, &source->seid);
+    EXPECT_EQ(is_no_value(member_value(g, "D_FOCUS_MAG")), n < 8) << n;
+    if (n == 8) { EXPECT_NEAR(member_value(g, "D_FOCUS_MAG"), 2, 1e-12); }
+  }
+  // Magnitudes in the map's height unit, angles in radians shown to 3 places, kept to 11 (tilt)
+  // and 4 (astigmatism, coma) places.
+  const struct {
+    const char* ident;
+    int32_t units, internalPrec;  // 0: the class's own precision
+  } shown[] = {{"D_TILT_MAG", 102, 0},  {"D_TILT_ANG", 36, 11}, {"D_FOCUS_MAG", 102, 0},
+               {"D_ASTIG_MAG", 102, 0}, {"D_ASTIG_ANG", 36, 4}, {"D_COMA_MAG", 102, 0},
+               {"D_COMA_ANG", 36, 4},   {"D_SPH_ABERR", 102, 0}};
+  NumDC* plain = rt::make<NumDC>();
+  const int32_t own = plain->internalPrec();
+  plain->free();
+  for (const auto& r : shown) {
+    auto* n = static_cast<NumDC*>(g->lookupCell((std::string(g->identSTR()) + "/" + r.ident).c_str()));
+    ASSERT_NE(n, nullptr) << r.ident;
+    EXPECT_EQ(n->internalUnits(), r.units) << r.ident;
+    EXPECT_EQ(n->defaultPrec(), 3) << r.ident;
+    EXPECT_EQ(n->internalPrec(), r.internalPrec ? r.internalPrec : own) << r.ident;
+  }
 }
 
 // ---- astigmatism, power, sag, radius, homogeneity

@@ -22,6 +22,7 @@
 #include "core/record_alloc.h"
 #include "core/system/parallel_bands.h"
 #include "model/cells/cell_tree_dump.h"
+#include "plot_cells/hist_plot_cells.h"
 #include "plot_cells/plot_data_cells.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
@@ -599,6 +600,40 @@ TEST_F(RoughnessWaviness, CellTreesAsListed) {
     }
   }
   EXPECT_EQ(plots, 29);
+  // Each group's plots read its own map and validity; the map plots in pixels and counts, the
+  // histograms and depth curves in counts.
+  const struct {
+    const char* group;
+    const char *scale, *histScale, *valid, *data;
+  } reads[] = {{"D_I_PLOTS", "srcPvDC", "srcPvInfoPtr", "srcDataValid", "srcMatPtr"},
+               {"D_REF_PLOTS", "refPvDC", "refPvInfoPtr", "refDataValid", "refMatPtr"},
+               {"D_N_PLOTS", "sumPvDC", "sumPvInfoPtr", "hiDataValid", "hiMatPtr"},
+               {"D_R_PLOTS", "sumPvDC", "sumPvInfoPtr", "midDataValid", "midMatPtr"},
+               {"D_W_PLOTS", "sumPvDC", "sumPvInfoPtr", "loDataValid", "loMatPtr"}};
+  for (const auto& r : reads) {
+    auto* group = static_cast<DataCell*>(map->lookupCell((std::string("D_ADV_TEXT_MAT/") + r.group).c_str()));
+    ASSERT_NE(group, nullptr) << r.group;
+    for (uint32_t i = 0; i < group->children()->size(); ++i) {
+      auto* p = static_cast<DataCell*>(group->children()->at(int(i)));
+      const std::string what = std::string(r.group) + " " + p->identSTR();
+      EXPECT_EQ(p->dataSource(), map) << what;
+      if (p->isKindOf(MatPlotDC::staticClass())) {
+        auto* m = static_cast<MatPlotDC*>(p);
+        EXPECT_STREQ(m->peakvalDCSelector().name(), r.scale) << what;
+        EXPECT_EQ(m->internalXYUnits(), 101) << what;
+        EXPECT_EQ(m->internalZUnits(), 102) << what;
+      } else if (p->isKindOf(HistPlotDC::staticClass())) {
+        auto* h = static_cast<HistPlotDC*>(p);
+        EXPECT_STREQ(h->peakvalInfoSelector().name(), r.histScale) << what;
+        EXPECT_EQ(h->internalXUnits(), 102) << what;
+      } else {
+        EXPECT_EQ(static_cast<D2PlotDC*>(p)->internalYUnits(), 102) << what;
+        continue;  // the depth curves keep their class's own data operations
+      }
+      EXPECT_STREQ(p->dataValidSelector().name(), r.valid) << what;
+      EXPECT_STREQ(p->dataSelector().name(), r.data) << what;
+    }
+  }
   EXPECT_EQ(map->radius(), 0);
   map->freeChildren();
   map->free();

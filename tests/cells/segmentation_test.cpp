@@ -1571,6 +1571,7 @@ TEST(RefTstDataSet, DataFileNamesAndTheChoice) {
     EXPECT_EQ(d.ds->isTestWinDataFnValid(3), n.valid) << '"' << n.text << '"';
   }
   EXPECT_EQ(d.ds->isTestWinDataFnValid(6), 0);
+  EXPECT_EQ(d.ds->isTestWinDataFnValid(1), 0);
 
   auto choose = [&](int32_t test, const std::string& path) {
     d.ds->perform(rt::intern("selectTest" + std::to_string(test) + "Data"));
@@ -1588,6 +1589,15 @@ TEST(RefTstDataSet, DataFileNamesAndTheChoice) {
   for (int i = 0; deep.size() < 560; ++i) {
     deep += "/" + std::string(100, char('a' + i));
     ASSERT_EQ(mkdir(deep.c_str(), 0700), 0);
+  }
+  // Elsewhere, a path of up to 80 characters is shown as it is; one more shows the stars.
+  for (size_t length : {79, 80, 81}) {
+    std::string p = "/elsewhere/";
+    p += std::string(length - p.size() - 4, 'p') + ".dat";
+    ASSERT_EQ(p.size(), length);
+    choose(3, p);
+    EXPECT_EQ(std::string(file->string()), length > 80 ? std::string(100, '*') : p) << length;
+    EXPECT_EQ(d.ds->testFileName(3), p) << length;
   }
   const std::string far = deep + "/far.dat";
   choose(3, far);

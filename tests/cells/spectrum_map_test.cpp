@@ -400,6 +400,29 @@ TEST_F(Spectrum, OutwardStatesAndTheirAttributes) {
   }
   model->messages.clear();
   {
+    // The band's bins on 512 points of 1 um: upper = 512 um / minimum, lower = 512 um / maximum,
+    // rounded; a band of no bin is refused, one of a single bin is searched (and here holds no
+    // direction).
+    SCOPED_TRACE("band edges");
+    const struct {
+      double lo, hi;  // wavelengths
+      int32_t message;
+    } bands[] = {{4e-6, 4e-6, 670},                     // lower = upper = 128
+                 {4e-6, 512e-6 / 127.0, 206},           // lower 127
+                 {4e-6, 512e-6 / 127.51, 670},          // 127.51 rounds to 128
+                 {512e-6 / 128.49, 512e-6 / 127.51, 670},  // upper 128.49 rounds down to 128
+                 {512e-6 / 128.5, 512e-6 / 127.51, 206}};  // upper 129
+    for (const auto& b : bands) {
+      model->messages.clear();
+      SpectMatDC* c = spectrum(&grating.m);
+      num(c, "P_TEXTURE_WAVELEN_MIN")->number(b.lo);
+      num(c, "P_TEXTURE_WAVELEN_MAX")->number(b.hi);
+      run(c);
+      EXPECT_EQ(model->messages, std::vector<int32_t>{b.message}) << b.lo << " " << b.hi;
+    }
+  }
+  model->messages.clear();
+  {
     SCOPED_TRACE("no direction in the band");
     SpectMatDC* c = spectrum(&grating.m);
     num(c, "P_TEXTURE_WAVELEN_MIN")->number(4e-6);
@@ -509,6 +532,9 @@ TEST(TextureLayRules, ZeroAndNinetyDegreeSlots) {
       {{88, 30, 93}, 1, 3, 88, {30}},                // the stronger goes, the later one is dropped
       {{10, 20, 30, 40, 90}, 1, 0, kNoValue, {10, 20, 30, 40}},  // the fifth qualifier is dropped
       {{3, 60}, 0, 5, 3, {60}},
+      {{86, 30}, 1, 3, kNoValue, {86, 30}},  // one degree outside the tolerance
+      {{4, 60}, 0, 3, kNoValue, {4, 60}},
+      {{10, 20, 30, 90}, 1, 0, 90, {10, 20, 30}},  // the fourth qualifier still goes
   };
   for (const Case& c : cases) {
     directions(lay, c.raws);

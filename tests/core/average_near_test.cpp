@@ -9,6 +9,7 @@
 #include "core/errors.h"
 #include "core/map/avg_filter.h"
 #include "core/record_alloc.h"
+#include "core/records.h"
 #include "core/system/parallel_bands.h"
 #include "test_data.h"
 
@@ -84,6 +85,32 @@ TEST(AverageNear, Refusals) {
   const windowInfo outside{50, 0, 20, 10};
   EXPECT_EQ(mt_filter_average_near(&map.m, &outside, 3, 3, 0, 1), ERR_IMPROPER_WINDOW);
   EXPECT_EQ(map.values(), std::vector<int32_t>(60 * 55, 7));
+}
+
+// The edges: the largest box, the step that is still averaged across, and the count a box needs.
+TEST(AverageNear, Edges) {
+  Map big(60, 55, std::vector<int32_t>(60 * 55, 7));
+  EXPECT_EQ(mt_filter_average_near(&big.m, nullptr, 49, 49, 0, 1), 0);
+  EXPECT_EQ(big.values(), std::vector<int32_t>(60 * 55, 7));
+  // A 3 x 3 field of 0 with one neighbour of the centre at +65535 (counted: 65535 / 9, truncated)
+  // or +65536 (left out).
+  for (auto [step, centre] : {std::pair{65535, 65535 / 9}, {65536, 0}, {-65535, -65535 / 9}}) {
+    std::vector<int32_t> v(9, 0);
+    v[5] = step;
+    Map map(3, 3, v);
+    ASSERT_EQ(mt_filter_average_near(&map.m, nullptr, 3, 3, 0, 1), 0);
+    EXPECT_EQ(map.values()[4], centre) << step;
+  }
+  // A box counts only with more than (3 x 3) / 8 = 1 values: one valid pixel alone stays without
+  // data, two side by side take their mean.
+  for (int valid : {1, 2}) {
+    std::vector<int32_t> v(25, kNoData);
+    v[12] = 100;
+    if (valid == 2) v[13] = 200;
+    Map map(5, 5, v);
+    ASSERT_EQ(mt_filter_average_near(&map.m, nullptr, 3, 3, 0, 1), 0);
+    EXPECT_EQ(map.values()[12], valid == 1 ? kNoData : 150) << valid;
+  }
 }
 
 }  // namespace

@@ -39,6 +39,16 @@ TEST(RailRects, FromTheModulatedAreaAndTheNominalSlider) {
       {"taper 300, head 20, area 400 high", 400, 400, 400, 50, 20, 300, 0, 50, 280},
       {"taper 300, head 20, area 200 high", 400, 200, 400, 50, 20, 300, ERR_RW_CANT_FIND_RAILS, 0, 0},
       {"no higher than the head", 400, 20, 400, 50, 20, 0, ERR_RW_CANT_FIND_RAILS, 0, 0},
+      {"one row above the head", 400, 21, 400, 50, 20, 0, 0, 50, 1},
+      // The width's 20 % both ways, on and one pixel past.
+      {"ratio 1.2", 480, 300, 400, 40, 0, 0, 0, 48, 300},
+      {"ratio 1.2025", 481, 300, 400, 40, 0, 0, ERR_RW_CANT_FIND_RAILS, 0, 0},
+      {"ratio 0.8", 320, 300, 400, 40, 0, 0, 0, 40, 300},
+      {"ratio 0.7975", 319, 300, 400, 40, 0, 0, ERR_RW_CANT_FIND_RAILS, 0, 0},
+      {"ratio 1.15 rounds 51.75 up", 460, 300, 400, 45, 0, 0, 0, 52, 300},
+      // The taper's 20 %: rails of 224 of 280 rows are found, of 223 not.
+      {"rails of 0.8 of the taper", 400, 244, 400, 50, 20, 300, 0, 50, 224},
+      {"rails just short of 0.8 of the taper", 400, 243, 400, 50, 20, 300, ERR_RW_CANT_FIND_RAILS, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

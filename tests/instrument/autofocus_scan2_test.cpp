@@ -160,6 +160,10 @@ TEST(ScanFocus2, RampChoice) {
       {"other codes: -2", {scan_ramp("a", 60, 300, 64, 400, 0.25f, 97)}, 7, ERR_NOT_IMPLEMENTED, -2, 0, 0},
       {"31 frames", {scan_ramp("a", 60, 300, 31, 400)}, 1, ERR_NOT_IMPLEMENTED, -1, 0, 0},
       {"no file name", {scan_ramp("", 60, 300, 64, 400)}, 1, ERR_NOT_IMPLEMENTED, -1, 0, 0},
+      {"32 frames", {scan_ramp("a", 60, 300, 32, 400)}, 1, 0, 0, 32, 32},
+      {"63 frames", {scan_ramp("a", 60, 300, 63, 400)}, 1, 0, 0, 63, 32},
+      {"just the wanted length", {scan_ramp("a", 60, 100, 64, 400)}, 1, 0, 0, 64, 64},
+      {"1.5 Hz off the camera", {scan_ramp("a", 61.5, 300, 64, 400)}, 1, ERR_NOT_IMPLEMENTED, -1, 0, 0},
   };
   CapturePrintf cap;
   for (Case& c : cases) {
@@ -171,7 +175,7 @@ TEST(ScanFocus2, RampChoice) {
     EXPECT_EQ(index, c.index);
     EXPECT_EQ(frames, c.frames);
     EXPECT_EQ(queue, c.queue);
-    EXPECT_EQ(l1, c.result ? 100 : 300);
+    EXPECT_EQ(l1, c.result ? 100 : c.table[0].hdr.scanLen);
   }
   si.rampTable = nullptr, si.rampCount = 0;
 }

@@ -591,6 +591,29 @@ TEST(WhiteLightScanFocus, QueueRampAndFastChoices) {
     EXPECT_NE(log.text().find(row.line), std::string::npos) << log.text();
     if (row.want) { EXPECT_EQ(e, row.want); } else { EXPECT_NE(e, ERR_PARAM_OUT_OF_RANGE); }
   }
+  // The rate codes' fringes per frame; without a ramp only up to 0.75 can be scanned by the motor.
+  const struct {
+    int32_t code;
+    const char* fringes;
+    int refused;
+  } rates[] = {{1, "0.25", 0},  {2, "0.25", 0}, {3, "0.75", 0},
+               {5, nullptr, ERR_NO_RAMP_DATA_FOR_FOCUS_SCAN_RATE}, {11, nullptr, ERR_NO_RAMP_DATA_FOR_FOCUS_SCAN_RATE}};
+  for (const auto& r : rates) {
+    SCOPED_TRACE(r.code);
+    afScanRequest q = request(lambda, 400, 1);
+    q.rate_code = r.code;
+    CapturePrintf log;
+    const int e = af_scan_focus_and_tilt(si, q);
+    if (r.refused) {
+      EXPECT_EQ(e, r.refused) << log.text();
+    } else {
+      EXPECT_NE(e, ERR_NO_RAMP_DATA_FOR_FOCUS_SCAN_RATE);
+      EXPECT_NE(log.text().find(std::string("fringesPerFrame = ") + r.fringes + "\n"), std::string::npos) << log.text();
+    }
+  }
+  // The fast-focus queue by sub-Nyquist code (four times the fringes per frame).
+  for (auto [code, size] : {std::pair{1, 64}, {3, 64}, {5, 32}, {7, 16}, {9, 16}, {2, 16}})
+    EXPECT_EQ(af_fast_focus_qsize(code), size) << code;
   // RAM scans hold width x height x frames below 32000000: 1000 frames of a 200 x 160 window are
   // a NORM scan, of 200 x 156 a RAM one (a 100 um motor scan at 0.1 um a frame).
   for (auto [height, line] : {std::pair{160, "discr_mode      = NORM\n"}, {156, "discr_mode      = RAM1\n"}}) {

@@ -234,6 +234,79 @@ TEST(MotionConfig, FaultsGiveTheirErrorAndLine) {
   }
 }
 
+// Each range the file's keywords accept, at both ends and one step outside each.
+TEST(MotionConfig, RangesAtTheirEdges) {
+  Calibration cal;
+  struct Case {
+    const char* keyword;
+    double lo, hi, step;
+    const char* rest;  // further values the line needs
+  } const cases[] = {
+      {"LIMIT_DELAY", 0, 7, 1, ""},          {"DRIVE_ON", 0, 3, 1, ""},
+      {"STICK_DEAD", 0, 31, 1, ""},          {"STICK_CROSS", 0, 127, 1, ""},
+      {"STICK_K", 1, 3, 1, ""},              {"MAN_SS_RATE", 1, 5000, 1, ""},
+      {"AVOID_HI", 1, 16383, 1, ""},         {"FINE_RATE", 1, 1600, 1, ""},
+      {"MULT", 2, 16383, 1, ""},             {"HOME_LOC", 0, 16777215, 1, ""},
+      {"BACKLASH", 0, 1677721, 1, ""},       {"PD_TIME", 0, 255, 1, ""},
+      {"LIMIT_LOC", 100, 50000, 1, ""},      {"STEPS_PER_REV", 200, 50000, 1, ""},
+      {"PROG_RATE", 1, 16777215, 1, ""},     {"MAN_ACCEL", 1, 16777215, 1, ""},
+      {"DIVISORS", 1, 4000, 1, " 1 1 1"},    {"Z_RANGE", 0, 4, 1, ""},
+      {"SCLK_TYPE", 0, 7, 1, ""},            {"Z_ENC_TYPE", 0, 3, 1, ""},
+      {"HJOYSTICK", -1, 7, 1, " -1 -1"},     {"LJOYSTICK", -2, 7, 1, " 2"},
+      {"AXIS_GROUP", 1, 8, 1, ""},           {"ENC_DECODE", 0, 8, 1, ""},
+      {"PD_PERCENT", 0, 100, 1, ""},         {"OUTPUT_MODE_SELECT", 0, 3, 1, ""},
+      {"DEADBAND_GAIN_FACTOR", -32768, 32767, 1, ""},
+      {"NUM_COMMUTATION_CYCLES", 0, 255, 1, ""},
+      {"ENC_CTS_PER_COMMUTATION_CYCLES", 0, 8388607, 1, ""},
+      {"COMMUTATION_PHASE_ANGLE", 0, 359, 1, ""},
+      {"FIRST_PHASE_OFFSET", -32768, 32767, 1, ""},
+      {"MAX_PHASE_FREQ", 0, 65535, 1, ""},   {"SERVO_CLOCK_FREQ", 0, 15, 1, ""},
+      {"HW_CLOCK_CTRL_5_8", 0, 4095, 1, ""}, {"DAC_STROBE_WORD_1_4", 0, 16777215, 1, ""},
+      {"PARK_DELAY", 0, 5000, 0.001, ""},    {"DEADBAND_SIZE", 0, 2047.9375, 0.001, ""},
+  };
+  auto line = [](const Case& c, double v) {
+    char text[128];
+    std::snprintf(text, sizeof text, "AXIS 0\n%s %.10g%s\n", c.keyword, v, c.rest);
+    return std::string(text);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keyword);
+    for (double v : {c.lo, c.hi}) {
+      Read r(line(c, v));
+      EXPECT_EQ(r.result, 0) << v << "\n" << r.log;
+    }
+    for (double v : {c.lo - c.step, c.hi + c.step}) {
+      Read r(line(c, v));
+      EXPECT_EQ(r.result, ERR_PARAM_OUT_OF_RANGE) << v << "\n" << r.log;
+    }
+  }
+  // A rate or acceleration past the register's reach keeps 0 there and its full value beside.
+  const struct {
+    const char* text;
+    uint16_t reg;
+    uint32_t full;
+  } wide[] = {{"PROG_RATE 16383", 16383, 16383}, {"PROG_RATE 16384", 0, 16384},
+              {"PROG_ACCEL 32767", 32767, 32767}, {"PROG_ACCEL 32768", 0, 32768}};
+  for (const auto& w : wide) {
+    Read r(std::string("AXIS 0\n") + w.text + "\n");
+    ASSERT_EQ(r.result, 0) << w.text << "\n" << r.log;
+    const bool rate = std::string(w.text).rfind("PROG_RATE", 0) == 0;
+    EXPECT_EQ(rate ? r.cfg.axis[0].prog_rate : r.cfg.axis[0].prog_accel, w.reg) << w.text;
+    EXPECT_EQ(rate ? r.cfg.servo[0].prog_rate_full : r.cfg.servo[0].prog_accel_full, w.full) << w.text;
+  }
+  // The encoder step's least value by its unit.
+  const struct {
+    const char* text;
+    int result;
+  } steps[] = {{"0.05 MICRONS", 0},     {"0.049 MICRONS", ERR_PARAM_OUT_OF_RANGE},
+               {"1.9685 MICROINCHES", 0}, {"1.968 MICROINCHES", ERR_PARAM_OUT_OF_RANGE},
+               {"0 RATIO", 0},           {"-0.001 RATIO", ERR_PARAM_OUT_OF_RANGE}};
+  for (const auto& s : steps) {
+    Read r(std::string("AXIS 0\nENC_STEPS ") + s.text + "\n");
+    EXPECT_EQ(r.result, s.result) << s.text << "\n" << r.log;
+  }
+}
+
 TEST(MotionConfig, EncoderEntries) {
   struct Case {
     uint32_t entry;

@@ -117,8 +117,16 @@ TEST(NovaDriver, SettingsRangesAndWhatIsSent) {
     int result;
     const char* sent;  // null: nothing sent
   } const cases[] = {
+      {"acceleration 1", [](mcInfo* m, int a, int v) { return mc_driver_table.set_accel(m, a, uint16_t(v)); }, 3, 1, 0, "AA 3 1 "},
+      {"acceleration 32767", [](mcInfo* m, int a, int v) { return mc_driver_table.set_accel(m, a, uint16_t(v)); }, 3, 32767, 0, "AA 3 32767 "},
+      {"acceleration 32768", [](mcInfo* m, int a, int v) { return mc_driver_table.set_accel(m, a, uint16_t(v)); }, 3, 32768, ERR_PARAM_OUT_OF_RANGE, nullptr},
       {"acceleration of all axes goes as axis 6", [](mcInfo* m, int a, int v) { return mc_driver_table.set_accel(m, a, uint16_t(v)); }, 8, 500, 0, "AA 6 500 "},
       {"acceleration 0", [](mcInfo* m, int a, int v) { return mc_driver_table.set_accel(m, a, uint16_t(v)); }, 0, 0, ERR_PARAM_OUT_OF_RANGE, nullptr},
+      {"rate 0", [](mcInfo* m, int a, int v) { return mc_driver_table.set_velocity(m, a, uint16_t(v)); }, 1, 0, ERR_PARAM_OUT_OF_RANGE, nullptr},
+      {"rate 1", [](mcInfo* m, int a, int v) { return mc_driver_table.set_velocity(m, a, uint16_t(v)); }, 1, 1, 0, "AR 1 1 "},
+      {"single step 0", [](mcInfo* m, int a, int v) { return mc_driver_table.set_ss_vel(m, a, uint16_t(v)); }, 0, 0, ERR_PARAM_OUT_OF_RANGE, nullptr},
+      {"single step 1", [](mcInfo* m, int a, int v) { return mc_driver_table.set_ss_vel(m, a, uint16_t(v)); }, 0, 1, 0, "AS 0 1 "},
+      {"all axes as 6", [](mcInfo* m, int a, int v) { return mc_driver_table.set_ss_vel(m, a, uint16_t(v)); }, 6, 7, 0, "AS 6 7 "},
       {"rate 16383", [](mcInfo* m, int a, int v) { return mc_driver_table.set_velocity(m, a, uint16_t(v)); }, 1, 16383, 0, "AR 1 16383 "},
       {"rate 16384", [](mcInfo* m, int a, int v) { return mc_driver_table.set_velocity(m, a, uint16_t(v)); }, 1, 16384, ERR_PARAM_OUT_OF_RANGE, nullptr},
       {"single step 5000", [](mcInfo* m, int a, int v) { return mc_driver_table.set_ss_vel(m, a, uint16_t(v)); }, 0, 5000, 0, "AS 0 5000 "},
@@ -171,6 +179,8 @@ TEST(NovaDriver, StatusErrorsAndPositionsRequests) {
     EXPECT_EQ(mc_driver_table.get_status(r.mc, 0, status), 0);
     EXPECT_TRUE(logged(cap.text(), "mc_get_status_nova retry\n"));
   }
+  r.rig.nova().faults.silent = 4;
+  EXPECT_EQ(mc_driver_table.get_status(r.mc, 0, status), 0) << "the fifth try still counts";
   r.rig.nova().faults.silent = 5;
   {
     CapturePrintf cap;

@@ -973,6 +973,66 @@ TEST(WaveMonitor, ProtocolAgainstAPyserialPeer) {
   }
 }
 
+// The link's four answer kinds over a pseudo-terminal: the bytes kept, the lengths L, N x E + L + 5,
+// the closing ACK or NAK, and the details a refusal logs.
+TEST(WaveMonitor, AnswerKindsOverAPty) {
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  termios raw{};
+  ASSERT_EQ(tcgetattr(slave, &raw), 0);
+  cfmakeraw(&raw);
+  ASSERT_EQ(tcsetattr(slave, TCSANOW, &raw), 0);
+  ASSERT_EQ(sio_configure(master, "115200,8,0,1"), 0);
+  ASSERT_EQ(sio_set_timeout(master, 2), 0);
+  struct Row {
+    const char* name;
+    std::string bytes;
+    int kind, len, item;
+    int result;
+    int stored;          // bytes in the answer array on success
+    const char* detail;  // logged on failure
+  };
+  const std::string ack = "\x06", nak = "\x15";
+  const Row rows[] = {
+      {"ACK", ack, WM_RESP_ACK, 0, 0, 0, 1, nullptr},
+      {"NAK", nak, WM_RESP_ACK, 0, 0, ERR_WM_NAK, 0, ": WM_RESP_ACK: received NAK\n"},
+      {"another byte", "A", WM_RESP_ACK, 0, 0, ERR_WM_READ, 0,
+       ": WM_RESP_ACK: invalid response 0x41, expected ACK or NAK\n"},
+      {"read of no bytes", "A", WM_RESP_READ, 0, 0, ERR_WM_READ, 0, ": WM_RESP_READ: invalid respLen = 0\n"},
+      {"read of one byte", "A", WM_RESP_READ, 1, 0, 0, 2, nullptr},
+      {"read and ACK of no bytes", "A", WM_RESP_READ_ACK, 0, 0, ERR_WM_READ, 0,
+       ": WM_RESP_READ_ACK: invalid respLen = 0\n"},
+      {"read of four and ACK", std::string("\x01\x02\x03\x04", 4) + ack, WM_RESP_READ_ACK, 4, 0, 0, 5, nullptr},
+      {"read of four and NAK", std::string("\x01\x02\x03\x04", 4) + nak, WM_RESP_READ_ACK, 4, 0, ERR_WM_NAK, 0,
+       ": WM_RESP_READ_ACK: received NAK\n"},
+      {"count 0", std::string("\0\0\0\0\x09\x09", 6) + ack, WM_RESP_SIZE_READ_ACK, 2, 8, 0, 7, nullptr},
+      {"count 2 of 3", std::string("\x02\0\0\0", 4) + "abcdefg" + ack, WM_RESP_SIZE_READ_ACK, 1, 3, 0, 12, nullptr},
+      {"count 1 and NAK", std::string("\x01\0\0\0", 4) + "ab" + nak, WM_RESP_SIZE_READ_ACK, 1, 1, ERR_WM_NAK, 0,
+       ": WM_RESP_SIZE_READ_ACK: received NAK\n"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    ASSERT_EQ(write(slave, r.bytes.data(), r.bytes.size()), ssize_t(r.bytes.size()));
+    CapturePrintf cap;
+    char_ary answer;
+    dm_init_char_ary(&answer);
+    EXPECT_EQ(wm_comm_read(&master, &answer, r.len, r.item, r.kind, 0), r.result) << cap.text();
+    if (r.result == 0) {
+      ASSERT_EQ(answer.count, r.stored);
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(answer.items), r.bytes.size()), r.bytes);
+    } else {
+      EXPECT_NE(cap.text().find(r.detail), std::string::npos) << cap.text();
+    }
+    dm_free_char_ary(&answer);
+    tcflush(master, TCIFLUSH);
+    int32_t standing = 0;
+    ASSERT_EQ(sio_get_timeout(master, &standing), 0);
+    EXPECT_EQ(standing, 2) << "the standing time-out back in force";
+  }
+  close(slave);
+  close(master);
+}
+
 // The board's faults on one command each (the status read): the error, and the link serving the
 // next command once the fault is gone.
 TEST(WaveMonitor, KnobsGiveTheLinksErrors) {

@@ -123,6 +123,22 @@ TEST(Fiducial, CrossFiducialDrawsItsCrosshairAndPicksThroughIt) {
   gclose(dev);
 }
 
+// A fiducial's outline is drawn in the full index, not in the perimeter colour the caller left
+// set (here 0, which would draw nothing).
+TEST(Fiducial, OutlineIsDrawnInTheFullIndex) {
+  const int dev = memoryDevice(60, 60);
+  auto* f = static_cast<Fiducial*>(rt::make<Fiducial>()->geometric(ClosedCurve::circleOfRadius(20)));
+  PointF at(30, 30);
+  f->translateTo(&at);
+  line_color_index(dev, 0);  // crosshair and labels in 0: only the outline inks the surface
+  text_color_index(dev, 0);
+  perimeter_color_index(dev, 0);
+  f->drawOutlinedOn(dev);
+  EXPECT_GT(inked(dev), 100);  // about 2 pi 20 pixels
+  f->free();
+  gclose(dev);
+}
+
 TEST(Fiducial, LabelsSitBesideTheShapeAtTheLabelDistance) {
   // A 40-wide cross fiducial at (100, 100) with labels 15 beyond its half-size: the four labels
   // centred on (65, 100), (135, 100), (100, 135) and (100, 65).
