@@ -528,6 +528,36 @@ TEST_F(ProcedureConventions, SetupsSetTheirScaleFactors) {
   EXPECT_EQ(app->perform(rt::sel<"isTstRefSetup">).integer(), 1);
   EXPECT_EQ(app->perform(rt::sel<"wedgeValid">).integer(), 0);
   EXPECT_EQ(app->perform(rt::sel<"angleErrorValid">).integer(), 0);
+  // The results' answers follow the set-up recorded with the acquisition (0: none yet), the mask
+  // the set-up chosen for the coming acquisition: the wedges need one; every set-up needs the
+  // lateral calibration.
+  struct Answers {
+    int32_t setup, tstRef, wedge, angleErr, beamDev;
+    double factor;  // with the index of 1.5
+    int32_t mask;  // chosen rather than recorded
+  } const answers[] = {
+      {0, 1, 0, 0, 0, 1.0, 0}, {1, 1, 1, 0, 1, 1.0, 1}, {2, 1, 1, 0, 0, 1.0, 1}, {3, 1, 0, 0, 0, 1.0, 0},
+      {4, 1, 0, 1, 0, 4.0, 0}, {5, 1, 0, 0, 0, 1.0, 0}, {6, 0, 0, 1, 0, 6.0, 0}, {7, 1, 0, 0, 0, 1.0, 0},
+  };
+  setup->selectionKey(6);
+  dynamic_cast<NumPC*>(app->valueCellWithIdent("P_REFRACTIVE_INDEX"))->number(1.5);
+  for (const Answers& a : answers) {
+    SCOPED_TRACE(a.setup);
+    static_cast<App2*>(app)->acqContextSetupType(a.setup);
+    EXPECT_EQ(app->perform(rt::sel<"isTstRefSetup">).integer(), a.tstRef);
+    EXPECT_EQ(app->perform(rt::sel<"wedgeValid">).integer(), a.wedge);
+    EXPECT_EQ(app->perform(rt::sel<"angleErrorValid">).integer(), a.angleErr);
+    EXPECT_EQ(app->perform(rt::sel<"beamDeviationValid">).integer(), a.beamDev);
+    EXPECT_DOUBLE_EQ(app->perform(rt::sel<"angleErrorFactor">).dbl(), a.factor);
+  }
+  static_cast<App2*>(app)->acqContextSetupType(1);
+  for (const Answers& a : answers) {
+    if (a.setup != 1 && a.setup != 2 && a.setup != 4 && a.setup != 6) continue;
+    SCOPED_TRACE(a.setup);
+    setup->selectionKey(a.setup);
+    EXPECT_EQ(static_cast<App2*>(app)->acqMaskRequired(), a.mask);
+    EXPECT_EQ(static_cast<App2*>(app)->lateralCalRequired(), 1);
+  }
   app->free();
 
   App* cube = build("CornCubeApp");
