@@ -1571,6 +1571,18 @@ TEST(AppNew, CorrectionMenusEqualTheTranscribedListings) {
         EXPECT_EQ(cell->unitsConverter(), app->units().linearUnitsConverter()) << ident;
       }
     }
+    // The pole-tip kinds centre on the poles: the pattern's scalers of the centring error take a
+    // fraction of it, all of it by default.
+    for (const char* ident : {"P_AUTO_CENTER_X_ERROR_SCALER", "P_AUTO_CENTER_Y_ERROR_SCALER"}) {
+      auto* scaler = static_cast<NumPC*>(app->valueCellWithIdent(ident));
+      if (std::string(c.cls).find("PoleTip") == std::string::npos) continue;
+      ASSERT_NE(scaler, nullptr) << c.cls << " " << ident;
+      EXPECT_EQ(scaler->number(), 1) << ident;
+      EXPECT_EQ(scaler->minNumber(), 0) << ident;
+      EXPECT_EQ(scaler->maxNumber(), 1) << ident;
+      EXPECT_EQ(scaler->defaultWidth(), 4) << ident;
+      EXPECT_EQ(scaler->defaultPrec(), 2) << ident;
+    }
     app->free();
   }
 }
