@@ -872,6 +872,28 @@ TEST(KvlAppScan, TwoSurfaceScanAndTheUserLimitsWithoutAnInstrument) {
   ASSERT_EQ(app->getWmScanSettingsNBucketsTuneRange(nullptr, &n, &range), 0);
   EXPECT_EQ(n, 32);
   EXPECT_NEAR(range, 4 * kC / (2 * 0.1), 1e-3);
+  // Each fringe increment takes its own buckets per unit of the factor R (the range is
+  // R c / (2 d)), rounded: 100 degrees 3.6, 90 degrees 4, 45 degrees 8, "Auto" on a short cavity 8.
+  SelPC* increment = sel_at(app, "APP/P_PHASE/P_FRINGE_SHIFT_INCREMENT");
+  const struct {
+    double metres;
+    int key;
+    double perUnit;
+  } increments[] = {{0.1, 3, 3.6},
+                    {0.1, 1, 4},
+                    {0.1, 2, 8},
+                    {0.1, 0, 8}};
+  for (const auto& r : increments) {
+    SCOPED_TRACE(testing::Message() << r.metres << " m, key " << r.key);
+    app->cavMgr()->set2SCavLenInUnits(r.metres, 15);
+    increment->selectionKey(r.key);
+    ASSERT_EQ(app->getWmScanSettingsNBucketsTuneRange(nullptr, &n, &range), 0);
+    const double factor = range * 2 * r.metres / kC;
+    ASSERT_NEAR(factor, std::round(factor), 1e-6) << "a whole factor";
+    EXPECT_EQ(n, int32_t(std::floor(std::round(factor) * r.perUnit + 0.5)));
+  }
+  increment->selectionKey(0);
+  app->cavMgr()->set2SCavLenInUnits(100, 19);
   // Without an instrument the user's bucket count is capped at 3800.
   NumPC* frames = num_at(app, "APP/P_CAPTURE/P_FTPSI_RAMP_SETTINGS/P_WM_USER_ACQ_NUM_FRAMES");
   EXPECT_EQ(frames->maxNumber(), 3800);
