@@ -274,6 +274,30 @@ TEST(CavityGeometry, ScanBucketsAndRange) {
     EXPECT_NEAR(m.resFactor, want > cap ? r * cap / want : r, 1e-12);
   }
 
+  // "Auto" takes 8 buckets per unit of R up to a cavity of (frame rate c / (2 L1)) / 9 and 3.6
+  // beyond; the fixed increments 3.6, 4 and 8 whatever the cavity.
+  {
+    const double edge = (60 * kC / (2 * 2e8)) / 9;
+    const struct {
+      double opd;
+      int increment;
+      double factor;
+      int want;  // round(factor x per unit)
+    } rows[] = {{edge * (1 - 1e-9), 0, 4, 32}, {edge, 0, 4, 32},   {edge * (1 + 1e-9), 0, 10, 36},
+                {edge * (1 + 1e-9), 2, 4, 32}, {0.1, 3, 10, 36}, {0.1, 1, 4, 16}};
+    for (const auto& r : rows) {
+      SCOPED_TRACE(testing::Message() << r.opd << " m, increment " << r.increment);
+      scanInput s = two;
+      s.minCavityOpd = r.opd;
+      s.increment = r.increment;
+      s.resFactor = r.factor;
+      s.frameRate = 60;
+      s.tuneRateL1 = 2e8;
+      ASSERT_EQ(scan_buckets(s, n, scaled), 0);
+      EXPECT_EQ(n, r.want);
+    }
+  }
+
   // Plates: R (1 + F + F^2 [+ F^3]) g with F = FSO + 1.
   scanInput three;
   three.setupType = kThreeSurface;

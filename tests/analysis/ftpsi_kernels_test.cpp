@@ -96,6 +96,17 @@ TEST(FtpsiPeaks, CandidatesOfAWindow) {
   DataOwner small;
   ASSERT_EQ(small.alloc(windowInfo{0, 0, 8, 8}, 0), 0);
   EXPECT_EQ(wind_to_cg(&cg, &stack, &small.m, &p), ERR_WINDOWS_MISMATCHED);
+  // The list holds max_cand pixels: 50 fit, the 51st is refused with the 50 stored.
+  DataOwner wide;
+  ASSERT_EQ(wide.alloc(windowInfo{0, 0, 17, 8}, 0), 0);
+  const windowInfo wideStack{0, 0, 17, 8};
+  cg = {0, 0, 10, 5};
+  ASSERT_EQ(wind_to_cg(&cg, &wideStack, &wide.m, &p), 0);
+  EXPECT_EQ(p.n_cand, 50);
+  EXPECT_EQ(list[49], ftpsi_pack(9, 4));
+  cg = {0, 0, 17, 3};
+  EXPECT_EQ(wind_to_cg(&cg, &wideStack, &wide.m, &p), ERR_PARAM_OUT_OF_RANGE);
+  EXPECT_EQ(list[49], ftpsi_pack(15, 2));
 }
 
 namespace {

@@ -538,6 +538,16 @@ TEST(FtpsiCalPixel, LaterCandidatesReplaceByPowerOrQualityOnly) {
   p.multi_peak_search = 0;
   ASSERT_EQ(select_cal_pixel(&f, &p, &cg, &valid.m, pos, value, &pixel), 0);
   EXPECT_EQ(pixel, ftpsi_pack(2, 0));
+  // Below the power rule's five times: a second candidate 4.8 times as strong as the first, its
+  // peak no better separated, stays out (the others as the first).
+  p.multi_peak_search = 1;
+  const double below[4] = {20, 20 * 4.8, 20, 20};
+  for (int k = 0; k < n; ++k)
+    for (int c = 0; c < 4; ++c)
+      static_cast<uint16_t*>(f.blocks[k])[c] = uint16_t(std::lround(1000 + below[c] * std::cos(1 + 0.5 * 0.8 * k)));
+  ASSERT_EQ(select_cal_pixel(&f, &p, &cg, &valid.m, pos, value, &pixel), 0);
+  EXPECT_EQ(pixel, ftpsi_pack(0, 0));
+  p.multi_peak_search = 0;
   // Every candidate saturated: both choices answer 184.
   for (int c = 0; c < 4; ++c) static_cast<uint16_t*>(f.blocks[9])[c] = 4095;
   CapturePrintf log;

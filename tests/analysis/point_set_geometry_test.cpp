@@ -215,6 +215,41 @@ TEST(MinEnclosingRect, RandomPointSetsAsOpenCvFindsThem) {
   EXPECT_EQ(sets, 40);
 }
 
+// Chords across a 20 x 10 block (columns 5 to 24, rows 5 to 14): the rows measure the long side,
+// the columns the short one, each from its first to its last point with data, plus one. A chord
+// counts only when longer than half the side it measures; with none counting the mean keeps the
+// value it had.
+TEST(MinEnclosingRect, MeanChordsAcrossEachDirection) {
+  auto block = [](int x, int y) { return x >= 5 && x <= 24 && y >= 5 && y <= 14; };
+  Map m(W(0, 0, 30, 20));
+  paint(m, block);
+  minRectInfo r{};
+  ASSERT_EQ(mt_min_encl_rect(&m, &r), 0);
+  EXPECT_NEAR(r.max_length, 20, 1e-4);
+  EXPECT_NEAR(r.min_length, 10, 1e-4);
+  EXPECT_NEAR(r.angle, 0, 1e-4);
+  double major = -1, minor = -1;
+  ASSERT_EQ(mt_min_encl_rect_maj_mean(&m, &r, &major), 0);
+  ASSERT_EQ(mt_min_encl_rect_min_mean(&m, &r, &minor), 0);
+  EXPECT_NEAR(major, 20, 1e-9);
+  EXPECT_NEAR(minor, 10, 1e-9);
+  // Row 7 starts at column 13 (12 long, counted), row 8 at column 16 (9 long, not above 10): the
+  // rectangle is the same, the rows' mean (8 x 20 + 12) / 9; every column still spans 10 rows.
+  paint(m, [&](int x, int y) { return block(x, y) && !(y == 7 && x <= 12) && !(y == 8 && x <= 15); });
+  ASSERT_EQ(mt_min_encl_rect_maj_mean(&m, &r, &major), 0);
+  ASSERT_EQ(mt_min_encl_rect_min_mean(&m, &r, &minor), 0);
+  EXPECT_NEAR(major, (8 * 20 + 12) / 9.0, 1e-9);
+  EXPECT_NEAR(minor, 10, 1e-9);
+  // Every row 10 long, just half of the long side: nothing counts and the mean is left alone; 11
+  // long rows all count.
+  for (const auto& [last, want] : {std::pair{14, -1.0}, std::pair{15, 11.0}}) {
+    paint(m, [&](int x, int y) { return block(x, y) && x <= last; });
+    major = -1;
+    ASSERT_EQ(mt_min_encl_rect_maj_mean(&m, &r, &major), 0) << last;
+    EXPECT_NEAR(major, want, 1e-9) << last;
+  }
+}
+
 TEST(MinEnclosingRect, RejectsTooLittleData) {
   minRectInfo r{};
   EXPECT_EQ(mt_min_encl_rect(nullptr, &r), ERR_NO_DATA);

@@ -27,6 +27,7 @@
 #include "runtime/class_def.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/startup_options.h"
+#include "support/rt_errors.h"
 #include "support/temp_dir.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
@@ -744,6 +745,36 @@ TEST(AppNew, ClassesCarryTheirFamilyAndUnitSystems) {
     EXPECT_STREQ(surf, c.type == 1 || c.type == 4 || c.type == 19 ? "SurfPC" : "SurfSelPC") << c.cls;
     // Nulling needs the stages.
     EXPECT_EQ(app->autoNullMgr() != nullptr, c.type == 1 || c.type == 4) << c.cls;
+    app->free();
+  }
+}
+
+// The interferometer family's unit of each quantity and system, as every member inherits it:
+// metric lateral lengths in centimetres, optical heights in waves; App's own spatial-frequency and
+// power-density answers stay, and the height-ratio unit is left unanswered.
+TEST(AppNew, TheInterferometerFamilyAnswersItsDefaultUnits) {
+  Options options;
+  const std::pair<const char*, int32_t> units[] = {
+      {"defaultLateralUnitSystem", 2},      {"defaultEnglishLateralUnits", 14}, {"defaultMetricLateralUnits", 12},
+      {"defaultLinearUnitSystem", 2},       {"defaultEnglishLinearUnits", 16},  {"defaultMetricLinearUnits", 22},
+      {"defaultHeightUnitSystem", 3},       {"defaultEnglishHeightUnits", 16},  {"defaultMetricHeightUnits", 17},
+      {"defaultOpticalHeightUnits", 23},    {"defaultAngleUnitSystem", 4},      {"defaultDegreeAngleUnits", 33},
+      {"defaultRadianAngleUnits", 35},      {"defaultSlopeUnitSystem", 3},      {"defaultDegreeSlopeUnits", 33},
+      {"defaultRadianSlopeUnits", 35},      {"defaultEnglishSlopeUnits", 81},   {"defaultMetricSlopeUnits", 82},
+      {"defaultOpticalSlopeUnits", 84},     {"defaultVolumeUnitSystem", 2},     {"defaultEnglishVolumeUnits", 66},
+      {"defaultMetricVolumeUnits", 72},     {"defaultEnglishAreaUnits", 44},    {"defaultMetricAreaUnits", 42},
+      {"defaultEnglishInvAreaUnits", 174},  {"defaultMetricInvAreaUnits", 172}, {"defaultDegreeInvAngleUnits", 192},
+      {"defaultRadianInvAngleUnits", 195},  {"defaultFrequencyUnits", 1102},    {"defaultVoltageUnits", 1201},
+      {"defaultEnglishSpatialFreqUnits", 120}, {"defaultMetricSpatialFreqUnits", 119},
+      {"defaultMetricPowerDensityUnits", 303},
+  };
+  for (const char* cls : {"OrvaneApp", "TwoSphereApp"}) {
+    App* app = build(cls);
+    ASSERT_NE(app, nullptr) << cls;
+    for (const auto& [op, code] : units) EXPECT_EQ(app->perform(rt::intern(op)).integer(), code) << cls << " " << op;
+    RtErrors errors;
+    EXPECT_EQ(app->perform(rt::sel<"defaultRatioHeightUnits">).integer(), 0) << cls;
+    EXPECT_NE(errors.last().find("|defaultRatioHeightUnits|"), std::string::npos) << cls << ": " << errors.last();
     app->free();
   }
 }
@@ -1587,6 +1618,18 @@ TEST(AppNew, CorrectionMenusEqualTheTranscribedListings) {
         EXPECT_EQ(cell->internalUnits(), 15) << ident;
         EXPECT_EQ(cell->unitsConverter(), app->units().linearUnitsConverter()) << ident;
       }
+    }
+    // The pole-tip kinds centre on the poles: the pattern's scalers of the centring error take a
+    // fraction of it, all of it by default.
+    for (const char* ident : {"P_AUTO_CENTER_X_ERROR_SCALER", "P_AUTO_CENTER_Y_ERROR_SCALER"}) {
+      auto* scaler = static_cast<NumPC*>(app->valueCellWithIdent(ident));
+      if (std::string(c.cls).find("PoleTip") == std::string::npos) continue;
+      ASSERT_NE(scaler, nullptr) << c.cls << " " << ident;
+      EXPECT_EQ(scaler->number(), 1) << ident;
+      EXPECT_EQ(scaler->minNumber(), 0) << ident;
+      EXPECT_EQ(scaler->maxNumber(), 1) << ident;
+      EXPECT_EQ(scaler->defaultWidth(), 4) << ident;
+      EXPECT_EQ(scaler->defaultPrec(), 2) << ident;
     }
     app->free();
   }

@@ -490,7 +490,11 @@ TEST(KvlCustomCav, EstimateRampSetsTheScanFromTheGapLimits) {
                {0.04, 0.1256875, 0, 101, 1.49896229e10},
                {0.001, 0.1, 0, 3200, maxTune},
                {0.0005, 0.1, 0, 3800, maxTune},
-               {0.1, 0.02, 529, 0, 0}};
+               // 3799 buckets, then 3801 cut to 3800.
+               {0.0008, 0.094975, 0, 3799, maxTune},
+               {0.0008, 0.095025, 0, 3800, maxTune},
+               {0.1, 0.02, 529, 0, 0},
+               {0.05, 0.05, 529, 0, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.min);
     frames->number(60);

@@ -324,6 +324,38 @@ TEST(KvlAppCells, ChoicesInTheirOwnOrderAndCalMarkersAfterFiducials) {
   ASSERT_NE(range, nullptr);
   EXPECT_EQ(range->number(), 2e10);
   EXPECT_EQ(range->internalUnits(), 1101);
+  // The numbers' bounds and display (no bound: the cell's no value); the attributes keep what a
+  // file records, so theirs are wider. The user's tune range takes the wave monitor's limits.
+  const struct {
+    const char* path;
+    double lo, hi;
+    int32_t width, prec;
+  } bounds[] = {
+      {"APP/P_CAPTURE/P_FTPSI_CLS/P_CLS_LIGHT_LEVEL_PCT", 0, 100, 5, 1},
+      {"APP/P_CAPTURE/P_FTPSI_CLS/P_CLS_TARG_RANGE", 0, 1, 4, 2},
+      {"APP/P_CAPTURE/P_FTPSI_RAMP_SETTINGS/P_WM_ACQ_NUM_BUCKETS", 0, 3800, 4, 0},
+      {"APP/P_CAPTURE/P_FTPSI_RAMP_SETTINGS/P_WM_ACQ_TUNE_RANGE", 0, kNoValue, 6, 2},
+      {"APP/P_CAPTURE/P_FTPSI_RAMP_SETTINGS/P_WM_USER_ACQ_NUM_FRAMES", 0, 3800, 4, 0},
+      {"APP/P_PHASE/P_FTPSI_RES_FACTOR", 1, kNoValue, 5, 2},
+      {"APP/A_CAPTURE/A_FTPSI_CLS/A_CLS_LIGHT_LEVEL_PCT", 0, 100, 5, 1},
+      {"APP/A_CAPTURE/A_FTPSI_CLS/A_CLS_TARG_RANGE", 0, 1, 4, 2},
+      {"APP/A_CAPTURE/A_FTPSI_RAMP_SETTINGS/A_WM_ACQ_NUM_FRAMES", 0, 8192, 4, 0},
+      {"APP/A_CAPTURE/A_FTPSI_RAMP_SETTINGS/A_WM_ACQ_TUNE_RANGE", 0, kNoValue, 6, 2},
+      {"APP/A_PHASE/A_FTPSI_RES_FACTOR", 1, kNoValue, 5, 2},
+      {"APP/A_PHASE/A_CAL_PIXELS/A_TST_PIX_LOC_X", 0, 32767, 4, 0},
+      {"APP/A_PHASE/A_CAL_PIXELS/A_TST_PIX_LOC_Y", 0, 32767, 4, 0},
+  };
+  for (const auto& c : bounds) {
+    auto* n = dynamic_cast<NumPC*>(b.app->lookupCell(c.path));
+    ASSERT_NE(n, nullptr) << c.path;
+    EXPECT_EQ(n->minNumber(), c.lo) << c.path;
+    EXPECT_EQ(n->maxNumber(), c.hi) << c.path;
+    EXPECT_EQ(n->defaultWidth(), c.width) << c.path;
+    EXPECT_EQ(n->defaultPrec(), c.prec) << c.path;
+  }
+  auto number = [&](const char* path) { return dynamic_cast<NumPC*>(b.app->lookupCell(path))->number(); };
+  EXPECT_EQ(number("APP/P_CAPTURE/P_FTPSI_RAMP_SETTINGS/P_WM_USER_ACQ_NUM_FRAMES"), 60);
+  EXPECT_EQ(number("APP/P_CAPTURE/P_FTPSI_CLS/P_CLS_TARG_RANGE"), 0.4);
   // "Cal Markers" is the group right after "Fiducials" among the parameter groups.
   rt::OrdCltn* groups = b.app->parameters();
   const int fid = groups->offsetOf(b.app->lookupCell("APP/P_FIDUCIALS"));
@@ -872,6 +904,28 @@ TEST(KvlAppScan, TwoSurfaceScanAndTheUserLimitsWithoutAnInstrument) {
   ASSERT_EQ(app->getWmScanSettingsNBucketsTuneRange(nullptr, &n, &range), 0);
   EXPECT_EQ(n, 32);
   EXPECT_NEAR(range, 4 * kC / (2 * 0.1), 1e-3);
+  // Each fringe increment takes its own buckets per unit of the factor R (the range is
+  // R c / (2 d)), rounded: 100 degrees 3.6, 90 degrees 4, 45 degrees 8, "Auto" on a short cavity 8.
+  SelPC* increment = sel_at(app, "APP/P_PHASE/P_FRINGE_SHIFT_INCREMENT");
+  const struct {
+    double metres;
+    int key;
+    double perUnit;
+  } increments[] = {{0.1, 3, 3.6},
+                    {0.1, 1, 4},
+                    {0.1, 2, 8},
+                    {0.1, 0, 8}};
+  for (const auto& r : increments) {
+    SCOPED_TRACE(testing::Message() << r.metres << " m, key " << r.key);
+    app->cavMgr()->set2SCavLenInUnits(r.metres, 15);
+    increment->selectionKey(r.key);
+    ASSERT_EQ(app->getWmScanSettingsNBucketsTuneRange(nullptr, &n, &range), 0);
+    const double factor = range * 2 * r.metres / kC;
+    ASSERT_NEAR(factor, std::round(factor), 1e-6) << "a whole factor";
+    EXPECT_EQ(n, int32_t(std::floor(std::round(factor) * r.perUnit + 0.5)));
+  }
+  increment->selectionKey(0);
+  app->cavMgr()->set2SCavLenInUnits(100, 19);
   // Without an instrument the user's bucket count is capped at 3800.
   NumPC* frames = num_at(app, "APP/P_CAPTURE/P_FTPSI_RAMP_SETTINGS/P_WM_USER_ACQ_NUM_FRAMES");
   EXPECT_EQ(frames->maxNumber(), 3800);

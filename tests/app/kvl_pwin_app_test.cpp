@@ -144,6 +144,15 @@ TEST(KvlPWinSave, RefusalsLeaveNothingWritten) {
   EXPECT_EQ(t.app->anyDataToSave(), 1);
   EXPECT_EQ(take(t.app->saveDataToAsWith("", 2, 0)), messageText(614));
   EXPECT_EQ(take(t.app->saveDataToAsWith("/tmp/never.dat", 7, 0)), messageText(1146));
+  // The formats taken are the data file (2), ASCII, CVG, SDF, ZEMAX (15 to 18) and XYZ (20); their
+  // neighbours are not.
+  for (int32_t type : {1, 3, 14, 19, 21}) EXPECT_EQ(take(t.app->saveDataToAsWith("/tmp/never.dat", type, 0)),
+                                                   messageText(1146)) << type;
+  TempDir dir;
+  for (int32_t type : {15, 16, 17, 18, 20})
+    EXPECT_NE(take(t.app->saveDataToAsWith((dir / ("t" + std::to_string(type))).c_str(), type, 0)),
+              messageText(1146))
+        << type;
   t.app->setCnMatValidIndex(0, 3);
 }
 

@@ -93,10 +93,11 @@ void press(App* app, const char* ident) {
   b->press();
 }
 
-// A binary data file of one map, measured with a part of index 1.5 and thickness 1 cm unless told.
+// A binary data file of one map, measured with a part of index 1.5 and thickness 1 cm unless told,
+// on a camera of no recorded size unless told.
 struct MapFile {
   MapFile(const std::string& path, windowInfo w, std::function<int32_t(int, int)> f, float index = 1.5f,
-          float thickness = 0.01f)
+          float thickness = 0.01f, int16_t cameraWidth = 0, int16_t cameraHeight = 0)
       : path(path) {
     datamat m{};
     dm_init_data(&m);
@@ -114,6 +115,7 @@ struct MapFile {
     attr.phase_res = 1;
     attr.refractive_index = index;
     attr.part_thickness = thickness;
+    attr.camera_width = cameraWidth, attr.camera_height = cameraHeight;
     EXPECT_EQ(df_write_data_file(path.c_str(), &sw, &attr, nullptr, &m), 0);
     dm_free_data(&m);
   }
@@ -331,6 +333,60 @@ TEST_F(ProcedureCalculate, RefusalsAreTheirMessages) {
   }
 }
 
+// The turns are about the fiducial, its y counted up from the camera's last row: a single raised
+// point of the 180-degree confocal map, all else alike, lands at (2 cx - x, 2 cy - y) with at most a
+// quarter of its height (S takes half of the turned map, the result half of S).
+TEST_F(ProcedureCalculate, TwoSphereTurnsAboutTheFiducial) {
+  App* app = build("TwoSphereApp");
+  ASSERT_NE(app, nullptr);
+  const uint32_t extent = app->cameraCoordExtent();
+  const int width = int(extent >> 16), height = int(extent & 0xFFFF);
+  // About the camera's middle, where the result's profile looks.
+  const int ox = width / 2 - 20, oy = height / 2 - 15;
+  const windowInfo wide{int16_t(ox), int16_t(oy), 40, 30};
+  const int bx = ox + 10, by = oy + 8, bump = 4000;
+  // Every measurement the same surface, the 180-degree one with the raised point: the surface
+  // cancels in both pairs.
+  auto surface = [&](int x, int y) { return 5 * (x - ox) + 3 * (y - oy) + (x - ox - 20) * (y - oy - 15); };
+  const MapFile flat(dir.path() + "/f.dat", wide, surface, 1.5f, 0.01f, int16_t(width), int16_t(height));
+  const MapFile raised(
+      dir.path() + "/r.dat", wide, [&](int x, int y) { return surface(x, y) + (x == bx && y == by ? bump : 0); },
+      1.5f, 0.01f, int16_t(width), int16_t(height));
+  auto* editor = rt::make<ProcEditor>();
+  app->instrumentParts(nullptr, editor, nullptr, nullptr, nullptr);
+  struct Row {
+    int cx, cy;  // the rotation centre in map columns and rows
+  } const rows[] = {{ox + 18, oy + 12}, {ox + 19, oy + 11}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.cx - ox) + "," + std::to_string(r.cy - oy));
+    const MapFile* files[5] = {&flat, &flat, &flat, &raised, &flat};
+    for (int k = 0; k < 5; ++k) {
+      press(app, ("B_MEAS_" + std::to_string(k + 1)).c_str());
+      ASSERT_EQ(load(app, *files[k]), 0) << k << cap.text();
+    }
+    // Fiducials a little off the pixel round to it.
+    editor->fids = {{float(r.cx) - 0.4f, float(height - 1 - r.cy) - 0.4f}};
+    ASSERT_EQ(app->cameraCoordExtent(), extent) << "the files' camera";
+    app->errorNum(0);
+    press(app, "B_CALC");
+    ASSERT_EQ(app->errorNum(), 0) << cap.text();
+    const datamat& m = app->map();
+    int best = 0, bestX = -1, bestY = -1;
+    for (int y = 0; y < m.window.height; ++y)
+      for (int x = 0; x < m.window.width; ++x)
+        if (const int32_t v = m.matrix[y * m.window.width + x]; v != kNoData && v > best)
+          best = v, bestX = m.window.x + x, bestY = m.window.y + y;
+    EXPECT_EQ(bestX, 2 * r.cx - bx);
+    EXPECT_EQ(bestY, 2 * r.cy - by);
+    // A quarter of the bump less the plane fitted through it and the flat rest.
+    EXPECT_GT(best, bump / 8);
+    EXPECT_LE(best, bump / 4);
+  }
+  app->instrumentParts(nullptr, nullptr, nullptr, nullptr, nullptr);
+  app->free();
+  editor->free();
+}
+
 // The surface choice and the window rule make the last result out of date; other settings do
 // not.
 TEST_F(ProcedureCalculate, TwoSphereSettingsThatMakeTheResultStale) {
@@ -528,6 +584,36 @@ TEST_F(ProcedureConventions, SetupsSetTheirScaleFactors) {
   EXPECT_EQ(app->perform(rt::sel<"isTstRefSetup">).integer(), 1);
   EXPECT_EQ(app->perform(rt::sel<"wedgeValid">).integer(), 0);
   EXPECT_EQ(app->perform(rt::sel<"angleErrorValid">).integer(), 0);
+  // The results' answers follow the set-up recorded with the acquisition (0: none yet), the mask
+  // the set-up chosen for the coming acquisition: the wedges need one; every set-up needs the
+  // lateral calibration.
+  struct Answers {
+    int32_t setup, tstRef, wedge, angleErr, beamDev;
+    double factor;  // with the index of 1.5
+    int32_t mask;  // chosen rather than recorded
+  } const answers[] = {
+      {0, 1, 0, 0, 0, 1.0, 0}, {1, 1, 1, 0, 1, 1.0, 1}, {2, 1, 1, 0, 0, 1.0, 1}, {3, 1, 0, 0, 0, 1.0, 0},
+      {4, 1, 0, 1, 0, 4.0, 0}, {5, 1, 0, 0, 0, 1.0, 0}, {6, 0, 0, 1, 0, 6.0, 0}, {7, 1, 0, 0, 0, 1.0, 0},
+  };
+  setup->selectionKey(6);
+  dynamic_cast<NumPC*>(app->valueCellWithIdent("P_REFRACTIVE_INDEX"))->number(1.5);
+  for (const Answers& a : answers) {
+    SCOPED_TRACE(a.setup);
+    static_cast<App2*>(app)->acqContextSetupType(a.setup);
+    EXPECT_EQ(app->perform(rt::sel<"isTstRefSetup">).integer(), a.tstRef);
+    EXPECT_EQ(app->perform(rt::sel<"wedgeValid">).integer(), a.wedge);
+    EXPECT_EQ(app->perform(rt::sel<"angleErrorValid">).integer(), a.angleErr);
+    EXPECT_EQ(app->perform(rt::sel<"beamDeviationValid">).integer(), a.beamDev);
+    EXPECT_DOUBLE_EQ(app->perform(rt::sel<"angleErrorFactor">).dbl(), a.factor);
+  }
+  static_cast<App2*>(app)->acqContextSetupType(1);
+  for (const Answers& a : answers) {
+    if (a.setup != 1 && a.setup != 2 && a.setup != 4 && a.setup != 6) continue;
+    SCOPED_TRACE(a.setup);
+    setup->selectionKey(a.setup);
+    EXPECT_EQ(static_cast<App2*>(app)->acqMaskRequired(), a.mask);
+    EXPECT_EQ(static_cast<App2*>(app)->lateralCalRequired(), 1);
+  }
   app->free();
 
   App* cube = build("CornCubeApp");

@@ -294,6 +294,14 @@ TEST_F(StepHeight, AutoStepCalVerdictsThatWriteNothing) {
       {"unchanged", measured, {}, "info:", " Scale value is unchanged. ", 1},
       {"out of range", measured / 1.2, {}, "error:", " Scale value is out of range. Check", 1},
       {"declined", measured / 1.05, {true, false}, nullptr, nullptr, 2},
+      // The edges: a ratio within 1e-5 of 1 changes nothing; a new scale of 0.85 to 1.15 is put to
+      // the user (here declined), beyond it refused. The system's scale is 1, the new one 1 / ratio.
+      {"ratio 1 + 5e-6", measured / (1 + 5e-6), {}, "info:", " Scale value is unchanged. ", 1},
+      {"ratio 1 + 2e-5", measured / (1 + 2e-5), {true, false}, nullptr, nullptr, 2},
+      {"scale 0.84", measured * 0.84, {}, "error:", " Scale value is out of range. Check", 1},
+      {"scale 0.86", measured * 0.86, {true, false}, nullptr, nullptr, 2},
+      {"scale 1.14", measured * 1.14, {true, false}, nullptr, nullptr, 2},
+      {"scale 1.16", measured * 1.16, {}, "error:", " Scale value is out of range. Check", 1},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);

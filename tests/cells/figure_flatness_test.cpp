@@ -7,6 +7,8 @@
 #include "cells/figure/flatness_results.h"
 #include "cells/profile_support.h"
 #include "cells/result_values.h"
+#include "core/errors.h"
+#include "model/startup/error_text.h"
 #include "model/startup/abort_check.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
@@ -117,6 +119,14 @@ TEST_F(Flatness, MinimumZoneAndItsTiltAsScipyFindsThem) {
   app->res_ = 0;
   EXPECT_TRUE(is_no_value(member_value(g, "D_ISO_FLATNESS")));
   EXPECT_EQ(app->errorNum(), 0);
+  // A map without a valid point: the search's error is the application's message, and the
+  // measurement is not aborted.
+  app->res_ = 1e-5;
+  map(6, 5, [](int, int) { return kNoData; });
+  EXPECT_TRUE(is_no_value(member_value(g, "D_ISO_FLATNESS")));
+  EXPECT_EQ(g->dataValid(), 0);
+  EXPECT_EQ(app->errorNum(), errorNumToMessage(ERR_ALL_BAD_DATA));
+  EXPECT_EQ(userAbortFlag, 0);
 }
 
 // Rails: the left plane rises a count a column from 10 across a window 10 wide, the right lies at
@@ -150,11 +160,22 @@ TEST_F(Flatness, RailFlatnessAtTheCornersOfTheRailWindows) {
     EXPECT_DOUBLE_EQ(member_value(without, "D_HIGH_PT"), r.high2);
     EXPECT_DOUBLE_EQ(member_value(without, "D_FLATNESS"), r.high2 - r.low2);
   }
+  // Planes leaning along y are turned to world orientation about the extent's last row (100 rows,
+  // e = 99) and taken at the windows' pixel corners: the left rail leans 2 a row, the slider 1, so
+  // at the top corners (y 0) the left rail stands 10 + x + e above the slider and the right -5 - e.
+  source->planes[2].offset = -5;
+  source->planes[0].y_coef = 1;
+  source->planes[1].y_coef = 2;
+  const double e = 99;
+  EXPECT_DOUBLE_EQ(member_value(without, "D_HIGH_PT"), 10 + 9 + e);
+  EXPECT_DOUBLE_EQ(member_value(without, "D_LOW_PT"), -5 - e);
+  source->planes[0].y_coef = source->planes[1].y_coef = 0;
   // A plane of no known type is the library's error, and stops the analysis.
   source->planes[1].type = 7;
   with->dataStale(1);
   with->requestData();
   EXPECT_EQ(with->dataValid(), 0);
+  EXPECT_EQ(app->errorNum(), errorNumToMessage(333));
   EXPECT_EQ(userAbortFlag, 1);
 }
 

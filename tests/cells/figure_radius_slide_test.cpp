@@ -279,6 +279,46 @@ TEST_F(RadiusSlide, RefusesFocusErrorsThatHaveNoNumber) {
   }
 }
 
+// The results as the data window lists them: order, labels, units, the converter that shows them,
+// the flag that makes each valid and the digits kept internally and shown.
+TEST_F(RadiusSlide, ResultsCarryTheirUnitsValidFlagsAndPrecisions) {
+  NumDC* plain = NumDC::masterModelInternalUnitsUnitsConverter(NumDC::staticClass(), app, 0, nullptr);
+  const int32_t defInternal = plain->internalPrec(), defDisplay = plain->defaultPrec();
+  plain->free();
+  struct Row {
+    const char *ident, *label;
+    int32_t units;
+    const char* valid;  // dataValid: the map's own
+    int32_t internal, display;  // -1: the result's default
+  } const rows[] = {
+      {"D_RAD_CURV", "Radius of Curv", 15, "radiusInfoValid", 9, -1},
+      {"D_CONFOCAL_POWER", "Confocal Power", 102, "confocalInfoValid", -1, -1},
+      {"D_CONFOCAL_ERROR", "Confocal Error", 15, "confocalInfoValid", 9, -1},
+      {"D_CONFOCAL_POINTS", "Confocal Points", 0, "confocalInfoValid", -1, 0},
+      {"D_CATSEYE_POWER", "Catseye Power", 102, "catseyeInfoValid", -1, -1},
+      {"D_CATSEYE_ERROR", "Catseye Error", 15, "catseyeInfoValid", 9, -1},
+      {"D_CATSEYE_POINTS", "Catseye Points", 0, "catseyeInfoValid", -1, 0},
+      {"D_DMI_POSITION", "DMI Position", 15, "dataValid", 9, 5},
+      {"D_SLIDE_DISTANCE", "Slide Distance", 15, "dataValid", 9, -1},
+  };
+  int last = -1;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.ident);
+    NumDC* n = result(r.ident);
+    ASSERT_NE(n, nullptr);
+    const int at = map->children()->offsetOf(n);
+    EXPECT_GT(at, last) << "out of order";
+    last = at;
+    EXPECT_STREQ(n->labelSTR(), r.label);
+    EXPECT_EQ(n->menuKey(), 3);
+    EXPECT_EQ(n->internalUnits(), r.units);
+    EXPECT_EQ(n->unitsConverter(), r.units ? static_cast<rt::Object*>(app->counts) : nullptr);
+    EXPECT_EQ(n->dataValidSelector(), rt::intern(r.valid));
+    EXPECT_EQ(n->internalPrec(), r.internal < 0 ? defInternal : r.internal);
+    EXPECT_EQ(n->defaultPrec(), r.display < 0 ? defDisplay : r.display);
+  }
+}
+
 TEST_F(RadiusSlide, InvalidApplicationDataLeaveTheMapNotValidWithoutMessage) {
   disk(36, 60, 50, [](double x, double y) { return x * x + y * y; });
   run();
