@@ -1172,6 +1172,40 @@ TEST(FtpAcquireSettings, TextsAndTheAnalysisValuesOfTheRun) {
   EXPECT_EQ(r.app->intfScaleFactor(), r.seen[0].settings.intf_scale_factor);
 }
 
+// The codes the scan is handed for each key of their selections: the phase resolution's code (0,
+// 1, else 2) and the removed surface's fit code (0 gives -1, 1 gives 0, 3 gives 1, 7 gives 2,
+// any other 3); a scan length that names no ramp of the table stops the run before the scan.
+TEST(FtpAcquireSettings, CodesTheScanIsHandedForEachKey) {
+  struct Case {
+    const char* ident;
+    int32_t key, want;
+  } cases[] = {{"P_PHASE_RES", 0, 0},     {"P_PHASE_RES", 1, 1},     {"P_PHASE_RES", 2, 2},
+               {"P_PHASE_RES", 3, 2},     {"P_REM_SURF_TYPE", 0, -1}, {"P_REM_SURF_TYPE", 1, 0},
+               {"P_REM_SURF_TYPE", 2, 3}, {"P_REM_SURF_TYPE", 3, 1},  {"P_REM_SURF_TYPE", 4, 3},
+               {"P_REM_SURF_TYPE", 6, 3}, {"P_REM_SURF_TYPE", 7, 2},  {"P_REM_SURF_TYPE", 8, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.ident << " " << c.key);
+    MeasureRig r;
+    SelPC* choice = r.sel(c.ident);
+    ASSERT_NE(choice, nullptr);
+    if (!choice->hasKey(c.key)) choice->addKeyLabelSTR(c.key, "key");
+    choice->selectionKey(c.key);
+    ASSERT_EQ(r.measure(6, 3), "") << r.cap.text();
+    ASSERT_EQ(r.seen.size(), 1u);
+    const acqParms& ap = r.seen[0].settings;
+    EXPECT_EQ(c.ident[2] == 'P' ? int32_t(ap.phase_res_index) : int32_t(ap.rem_surf_fit), c.want);
+  }
+  for (int32_t key : {-1, 1}) {
+    SCOPED_TRACE(key);
+    MeasureRig r;
+    r.si->ftp->zeroGageScanLen[2] = 0;  // the zero gage was made with no ramp either
+    r.sel("P_SCAN_LENGTH")->addKeyLabelSTR(key, "none")->selectionKey(key);
+    EXPECT_EQ(r.measure(6, 3), " No ramp data. ");
+    EXPECT_EQ(r.seen.size(), 0u);
+    EXPECT_EQ(userAbortFlag, 1);
+  }
+}
+
 // The attributes record the run as it went: the scan's description and length, the tilt's
 // settings and where it left the stage, the phase connection, the part's texts and numbers, the
 // instrument, objective and time of the data.
