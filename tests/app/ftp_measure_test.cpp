@@ -334,6 +334,17 @@ TEST(FtpMeasure, EachSetupAndMeasurementNumber) {
   }
 }
 
+// The header's minimum modulation in counts of the 16-bit full scale, truncated, and at least one.
+TEST(FtpMeasure, TheMinimumModulationInCounts) {
+  for (auto [pct, counts] : {std::pair{50.0, 32767}, std::pair{100.0, 65535}, std::pair{0.001, 1}}) {
+    SCOPED_TRACE(pct);
+    MeasureRig r;
+    r.position("P_MIN_MOD_PCT", pct);
+    ASSERT_EQ(r.measure(6, 3), "") << r.cap.text();
+    EXPECT_EQ(r.app->dfattrPtr()->min_mod, counts);
+  }
+}
+
 TEST(FtpMeasure, TheSurfacesOfAPartMeasuredOnBothSides) {
   MeasureRig r;
   if (auto* mod = dynamic_cast<NumPC*>(r.app->valueCellWithIdent("P_MIN_MOD_PCT"))) mod->number(12);
