@@ -580,6 +580,23 @@ TEST(FtpZeroGage, AFailureLeavesTheRecordSettingsAndStageAsTheyWere) {
        " Cannot read Zero Gage settings file ZeroGage35.set ", false},
       {"right axis not homed", [](ZeroGageRig& r) { r.tsx->mc()->axis[r.tsx->mc()->B_axis].homed = 0; },
        " The right axis has not been homed. ", false},
+      // The settings file is named by the field of view of a magnification matched within 0.01.
+      {"magnification 0.8", [](ZeroGageRig& r) { r.si->nomMags[2] = 0.8; },
+       " Cannot read Zero Gage settings file ZeroGage75.set ", false},
+      {"magnification 1.0", [](ZeroGageRig& r) { r.si->nomMags[2] = 1.0; },
+       " Cannot read Zero Gage settings file ZeroGage65.set ", false},
+      {"magnification 4.0", [](ZeroGageRig& r) { r.si->nomMags[2] = 4.0; },
+       " Cannot read Zero Gage settings file ZeroGage15.set ", false},
+      {"magnification just outside the table", [](ZeroGageRig& r) { r.si->nomMags[2] = 1.7 + 0.011; },
+       " Cannot read Zero Gage settings file ZeroGage 0.set ", false},
+      {"magnification just below the table", [](ZeroGageRig& r) { r.si->nomMags[2] = 1.7 - 0.011; },
+       " Cannot read Zero Gage settings file ZeroGage 0.set ", false},
+      {"magnification within the table, right axis not homed",
+       [](ZeroGageRig& r) {
+         r.si->nomMags[2] = 1.7 - 0.009;
+         r.tsx->mc()->axis[r.tsx->mc()->B_axis].homed = 0;
+       },
+       " The right axis has not been homed. ", false},
       {"the acquisition stops", [](ZeroGageRig& r) { r.failAt = 1; }, " Processing aborted. ", true},
   };
   for (const Case& c : cases) {
