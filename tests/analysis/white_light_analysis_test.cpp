@@ -220,6 +220,57 @@ TEST_F(WhiteLightParm, FileTableOfGoodAndBadLines) {
   gTracePixel = -1;
 }
 
+// Each range of the keyword table at its two ends: on the end read, just past it refused.
+TEST_F(WhiteLightParm, RangesAtTheirEnds) {
+  struct Range {
+    const char* keyword;
+    double lo, hi, step;  // step: how far past an end is refused
+  } ranges[] = {
+      {"repair_signal", 0, 1, 1},          {"num_disper", 0, 10, 1},         {"LoopCount", 1, 100, 1},
+      {"mmMinPeakSep", 32, 5000, 1},       {"surfaceType", 0, 6, 1},         {"meritStep", 1, 5, 1},
+      {"templateWidth", -1, 31, 1},        {"norm_pre_filter", -1, 21, 1},   {"qsize", 64, 2048, 1},
+      {"trace", 0, 1048576, 1},            {"useSecondPeakLogic", 0, 1, 1},  {"full_fft", 0, 1, 1},
+      {"percent_drop", 0, 20, 1e-3},       {"noise_thresh", 0, 100, 1e-3},   {"min_mod_pct", 0.0001, 100, 1e-5},
+      {"patternThreshold", 0.0001, 1, 1e-5}, {"fringesPerFrame", 0, 3, 1e-3}, {"refractionIndex", 0, 100, 1e-3},
+      {"phase_correction_threshold", 0, 100, 1e-3}, {"secondFilmMax", 0, 100, 1e-3},
+  };
+  const std::string path = dir_ / "range.txt";
+  for (const Range& r : ranges) {
+    for (auto [value, ok] : {std::pair{r.lo - r.step, false}, std::pair{r.lo, true}, std::pair{r.hi, true},
+                             std::pair{r.hi + r.step, false}}) {
+      char line[96];
+      std::snprintf(line, sizeof line, "%s %.10g\n", r.keyword, value);
+      SCOPED_TRACE(line);
+      TempDir::write(path, line);
+      static swliLoadParms rec;
+      std::memset(&rec, 0, sizeof rec);
+      rec.fda.scanWindow.width = 640;
+      char msg[kFdaParmMsgBytes];
+      EXPECT_EQ(fda_read_parm_file(path.c_str(), &rec, true, msg, sizeof msg), ok ? 0 : ERR_INVALID_PARAM) << msg;
+    }
+  }
+  gTracePixel = -1;
+  // Indexed values: an index past its range skips the line, a value past its range is refused.
+  struct Indexed {
+    const char* text;
+    int err;
+  } lines[] = {{"mmScales 9 10\n", 0},  {"mmScales 10 1\n", 0}, {"mmScales -1 1\n", 0},
+               {"mmScales 0 10.001\n", ERR_INVALID_PARAM}, {"mmScales 0 -0.001\n", ERR_INVALID_PARAM},
+               {"num_disper 2\nsys_avg_k0 1 32\n", 0}, {"num_disper 2\nsys_avg_k0 1 32.001\n", ERR_INVALID_PARAM},
+               {"num_disper 2\nmatl_pcor 1 -3.2\n", ERR_INVALID_PARAM}, {"num_disper 2\nmatl_disper 2 9\n", 0}};
+  for (const Indexed& l : lines) {
+    SCOPED_TRACE(l.text);
+    TempDir::write(path, l.text);
+    static swliLoadParms rec;
+    std::memset(&rec, 0, sizeof rec);
+    char msg[kFdaParmMsgBytes];
+    EXPECT_EQ(fda_read_parm_file(path.c_str(), &rec, true, msg, sizeof msg), l.err) << msg;
+    if (std::strncmp(l.text, "mmScales 9", 10) == 0) {
+      EXPECT_EQ(rec.fda.mmScales[9], 10);
+    }
+  }
+}
+
 TEST_F(WhiteLightParm, OpenFailuresAndExtraLines) {
   swliLoadParms rec{};
   char msg[kFdaParmMsgBytes] = "x";
