@@ -1176,7 +1176,9 @@ TEST_F(WhiteLightDriver, StepsAndTheirBins) {
     float step, analysed;
     int32_t type, first, count;
   } cases[] = {{0.1f, 0.25f, 1, 13, 8},  {0.25f, 0.25f, 1, 13, 8}, {0.5f, 0.5f, 1, 13, 8}, {1.0f, 1.0f, 1, 13, 8},
-               {0.75f, 0.75f, 3, 1, 31}, {1.25f, 1.25f, 5, 1, 31}, {2.75f, 2.75f, 11, 1, 31}, {5.25f, 5.25f, 21, 1, 31}};
+               {0.75f, 0.75f, 3, 1, 31}, {1.25f, 1.25f, 5, 1, 31}, {2.75f, 2.75f, 11, 1, 31}, {5.25f, 5.25f, 21, 1, 31},
+               {0.26f, 0.26f, 1, 13, 8},  {0.7499f, 0.7499f, 1, 13, 8}, {1.75f, 1.75f, 7, 1, 31},
+               {2.25f, 2.25f, 9, 1, 31},  {5.0f, 5.0f, 1, 13, 8}};
   SynthScan s(dir_, "plane");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.step);
@@ -1191,6 +1193,16 @@ TEST_F(WhiteLightDriver, StepsAndTheirBins) {
     EXPECT_EQ(p.fringesPerFrame, c.step) << "the caller's step is not rewritten";
     EXPECT_EQ(fdaFirstBin, c.first);
     EXPECT_EQ(fdaBinCount, c.count);
+  }
+  // Bit 0 of the options asks for every bin; the other bits do not.
+  for (auto [options, first, count] : {std::tuple{1, 1, 31}, std::tuple{3, 1, 31}, std::tuple{2, 13, 8}}) {
+    SCOPED_TRACE(options);
+    fdaParms p = s.parms(AC_FDA_RES_NONE);
+    p.fdaOptions = options;
+    Out out(s.q.window);
+    ASSERT_EQ(ac_fda(&p, &out.m), 0);
+    EXPECT_EQ(fdaFirstBin, first);
+    EXPECT_EQ(fdaBinCount, count);
   }
 }
 
