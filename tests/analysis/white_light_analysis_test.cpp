@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <sstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -475,6 +476,35 @@ TEST_F(WhiteLightDriver, FineHeightsOfKnownSurfaces) {
     EXPECT_LE(hi - lo, 12) << lo << " " << hi;
     EXPECT_GE(lo, c.type == -1 ? -64 : -16);
     EXPECT_LE(hi, c.type == -1 ? 64 : 16);
+  }
+}
+
+// The old fine resolution: each point's phase height at its peak frequency, its fringe order
+// from the map's most frequent phase: every point of a plane and of a tilt lies on the known
+// surface shifted by one whole number of fringes (4096 counts) common to the map.
+TEST_F(WhiteLightDriver, OldFineHeightsShareOneFringeOrder) {
+  for (const char* kind : {"plane", "tilt"}) {
+    SCOPED_TRACE(kind);
+    SynthScan s(dir_, kind);
+    const windowInfo& w = s.q.window;
+    fdaParms p = s.parms(AC_FDA_RES_FINE_OLD);
+    p.min_mod_pct = 2;
+    Out out(w);
+    ASSERT_EQ(ac_fda(&p, &out.m), 0);
+    int64_t lo = INT64_MAX, hi = INT64_MIN, valid = 0;
+    std::set<int64_t> orders;
+    for (int64_t i = 0; i < int64_t(w.width) * w.height; ++i) {
+      if (!dm_valid(out.m.matrix[i])) continue;
+      const int64_t d = int64_t(out.m.matrix[i]) - s.truth[size_t(i)];
+      const int64_t order = (d + 2048 + 4096 * 16) / 4096 - 16;
+      orders.insert(order);
+      const int64_t r = d - 4096 * order;
+      lo = std::min(lo, r), hi = std::max(hi, r), ++valid;
+    }
+    EXPECT_GT(valid, int64_t(w.width) * w.height * 9 / 10);
+    EXPECT_EQ(orders.size(), 1u);
+    EXPECT_GE(lo, -64);
+    EXPECT_LE(hi, 64);
   }
 }
 
