@@ -1021,6 +1021,10 @@ TEST_F(WhiteLightDriver, SmoothRegionsAndRefusals) {
   } cases[] = {{"ids past num_disper end as no data", 2, 0, w, 0},
                {"id 10", 2, 10, w, ERR_INVALID_PARAM},
                {"eleven regions", 11, 0, w, ERR_INVALID_PARAM},
+               {"a negative region count", -1, 0, w, ERR_INVALID_PARAM},
+               {"id -2", 2, -2, w, ERR_INVALID_PARAM},
+               {"id 9 past num_disper", 2, 9, w, 0},
+               {"id -32768 in no region", 2, -32768, w, 0},
                {"map short of the window", 2, 0, {w.x, w.y, int16_t(w.width - 1), w.height}, ERR_IMPROPER_WINDOW}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1038,7 +1042,7 @@ TEST_F(WhiteLightDriver, SmoothRegionsAndRefusals) {
     regions.window = keep;
     if (c.err) continue;
     for (int64_t i = 0; i < n; ++i)
-      EXPECT_EQ(dm_valid(out.m.matrix[i]), i % w.width < w.width / 3) << i;
+      EXPECT_EQ(dm_valid(out.m.matrix[i]), i % w.width < w.width / 3 && !(i == 7 && c.odd_id)) << i;
     // Region 1 has no points: its table is not given; region 0 is registered.
     EXPECT_EQ(p.sys_disper[1], kNoFloat);
     EXPECT_EQ(p.matl_pcor[1], kNoFloat);
