@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <sstream>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -725,6 +726,61 @@ TEST_F(WhiteLightDriver, High2gStepsKeepTheirFringeOrder) {
       EXPECT_NEAR(std::fabs(std::remainder(double(p.sys_disper[1]) - p.sys_disper[0], 2 * M_PI)), 0.8, 0.05);
     }
     dm_free_short(&regions);
+  }
+}
+
+// The high-2G normal pre-filter: none for a negative setting, a 3 x 3 mean for 0, 7 x 7 for 7 and
+// 5 x 5 for any other positive setting. The filtered map (its dump) against the mean of the
+// square around each interior point of the unfiltered one (dumped while the text matrices are on).
+TEST_F(WhiteLightDriver, NormalPreFilterSizeBySetting) {
+  SynthScan s(dir_, "dome");
+  const windowInfo& w = s.q.window;
+  auto map = [&](const char* name, std::vector<double>* values) {
+    std::istringstream in(run_shell(tool("read_data_file.py") + " " + (dir_ / "diag") + "/" + name));
+    int width = 0, height = 0, cw = 0, ch = 0, res = 0;
+    if (!(in >> width >> height >> cw >> ch >> res)) return false;
+    values->clear();
+    for (std::string v; in >> v;) values->push_back(v == "nan" ? NAN : std::stod(v));
+    return width == w.width && height == w.height && values->size() == size_t(width) * height;
+  };
+  for (auto [setting, size] : {std::pair{-1, 0}, std::pair{1, 5}, std::pair{5, 5}, std::pair{6, 5}, std::pair{7, 7},
+                               std::pair{9, 5}}) {
+    SCOPED_TRACE(setting);
+    std::filesystem::remove_all(dir_ / "diag");
+    fdaParms p = s.parms(AC_FDA_RES_HIGH_2G);
+    p.min_mod_pct = 2;
+    p.saveState = 1;
+    p.norm_pre_filter = setting;
+    mathcad_save = 1;
+    Out out(w);
+    {
+      CapturePrintf quiet;
+      ASSERT_EQ(ac_fda(&p, &out.m), 0);
+    }
+    mathcad_save = 0;
+    std::vector<double> orig, filtered;
+    ASSERT_TRUE(map("fda0_norm_orig.dat", &orig));
+    if (size == 0) {
+      EXPECT_FALSE(map("fda0_norm_filter.dat", &filtered));
+      continue;
+    }
+    ASSERT_TRUE(map("fda0_norm_filter.dat", &filtered));
+    const int r = size / 2;
+    int64_t checked = 0;
+    for (int y = r; y < w.height - r; ++y)
+      for (int x = r; x < w.width - r; ++x) {
+        double sum = 0;
+        int cnt = 0;
+        for (int dy = -r; dy <= r; ++dy)
+          for (int dx = -r; dx <= r; ++dx) {
+            const double v = orig[size_t((y + dy) * w.width + x + dx)];
+            if (!std::isnan(v)) sum += v, ++cnt;
+          }
+        if (cnt != size * size) continue;
+        EXPECT_NEAR(filtered[size_t(y * w.width + x)], sum / cnt, 1.0) << x << " " << y;
+        ++checked;
+      }
+    EXPECT_GT(checked, 100);
   }
 }
 
