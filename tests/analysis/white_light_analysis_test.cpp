@@ -2272,6 +2272,27 @@ TEST_F(WhiteLightDriver, ScanPositionEdgeCases) {
     for (int32_t j = 0; j < 256; ++j) ASSERT_DOUBLE_EQ(p.scanPositions[j], j);
     release(p);
   }
+  {
+    // The correction needs at least 4 centre frames: a surface at two heights 7 frames apart
+    // leaves frames 102 to 105 about the centre (±2 frames of each group trimmed), 3 apart; 8
+    // frames apart leave 4.
+    for (auto [apart, err] : {std::pair{7, int(ERR_INVALID_PARAM)}, std::pair{8, 0}}) {
+      SCOPED_TRACE(apart);
+      fdaParms p = s.ram_parms(AC_FDA_RES_GFDA_NORM);
+      p.percent_drop = 0;
+      p.sys_avg_k0[0] = 16;
+      Out out(w);
+      const double step = p.RamptoPhase;
+      for (size_t i = 0; i < s.truth.size(); ++i)
+        out.m.matrix[i] = int32_t(step * (i % 2 ? 100 + apart : 100));
+      p.ac_mat = &ac.m;
+      CapturePrintf log;
+      EXPECT_EQ(ac_gfda_scan_positions(&p, &out.m), err);
+      EXPECT_EQ(log.text().find("Not enought tilt in Correction Calculation\n") != std::string::npos, err != 0)
+          << log.text();
+      release(p);
+    }
+  }
   struct Group {
     double threshold, offset;
   } groups[] = {{0, 2}, {M_PI, 1}, {0.5, 1}, {6 * M_PI / 2, 3}};
