@@ -189,6 +189,11 @@ TEST(TopSurface, EdgeCasesOfTheEvaluation) {
   EXPECT_EQ(r.raw, -1);
   for (int i = 0; i < kNex; ++i) t.signal[size_t(i)] = 128 + 5 * std::cos(M_PI / 2 * i);
   EXPECT_GE(a.PreScan(t, 3).raw, a.cta.leftLimit);
+  // The prescan value is four times the squared amplitude: 4.2 gives 70.56, 4.25 gives 72.25.
+  for (auto [amplitude, kept] : {std::pair{4.2, false}, std::pair{4.25, true}}) {
+    for (int i = 0; i < kNex; ++i) t.signal[size_t(i)] = 128 + amplitude * std::cos(M_PI / 2 * i);
+    EXPECT_EQ(a.PreScan(t, 3).raw >= a.cta.leftLimit, kept) << amplitude;
+  }
 
   // One position without modulation on the slope of a solid surface's merit peak breaks the run:
   // no peak is kept at the grid positions that needed it (its neighbours' merits change too, so
