@@ -550,6 +550,42 @@ TEST_F(PositionListTest, AddingCapturesTheStageUpToTheLimit) {
   expectInStep();
 }
 
+// The list's menu offers what the list and the stage allow: nothing of the rows while none is
+// selected, nothing to clear or delete in an empty list, no capture or move while the stage is
+// not homed; a row added then is cleared instead of captured.
+TEST_F(PositionListTest, TheMenuOffersWhatTheListAndTheStageAllow) {
+  // Selectable in each state: the list empty; a row selected; that row with the stage not homed;
+  // rows but none selected.
+  struct Entry {
+    const char* text;
+    bool on[4];
+  } entries[] = {{"Add One", {true, true, true, true}},       {"Add Many", {true, true, true, true}},
+                 {"Clear All", {false, true, true, true}},    {"Delete All", {false, true, true, true}},
+                 {"View/Edit", {false, true, true, false}},   {"Capture", {false, true, false, false}},
+                 {"Move", {false, true, false, false}},       {"Clear", {false, true, true, false}},
+                 {"Delete", {false, true, true, false}}};
+  auto check = [&](int state) {
+    Menu* m = list->defaultMenu();
+    EXPECT_STREQ(m->str(), "Position List");
+    for (const Entry& e : entries) EXPECT_EQ(selectable(m, e.text), e.on[state]) << e.text << " in state " << state;
+    m->free();
+  };
+  check(0);
+  stageAt(0.5, -0.25);
+  list->addOne();
+  list->select(row(0));
+  check(1);
+  rig->mc()->axis[0].homed = 0;
+  check(2);
+  list->addOne();
+  ASSERT_EQ(list->list()->size(), 2u);
+  EXPECT_EQ(row(1)->position().coords[SC_X], 0.0f) << "cleared, not captured";
+  EXPECT_EQ(row(1)->position().coords[SC_Y], 0.0f);
+  rig->mc()->axis[0].homed = 1;
+  list->select(nullptr);
+  check(3);
+}
+
 TEST_F(PositionListTest, CaptureThenMoveComesBackWithOriginAndRotation) {
   stageAt(1, 1);
   ed->setOrigin();
