@@ -672,6 +672,28 @@ TEST_F(PositionListTest, ThePositionEditorShowsUnsetAndLargeValues) {
   EXPECT_FLOAT_EQ(row(0)->position().coords[SC_X], 12000) << "showing wrote nothing back";
 }
 
+// The editor's coordinates take -9999 to 9999, both ends included (a number past them the field
+// refuses as the user types it); each end entered is stored.
+TEST_F(PositionListTest, ThePositionEditorTakesCoordinatesWithinItsRange) {
+  list->addPositionCoords(std::vector<double>{2}.data(), std::vector<double>{3}.data(), 1, 19, 1);
+  list->select(row(0));
+  list->selectionModify();
+  SCPosEdit* pe = row(0)->posEdit();
+  ASSERT_NE(pe, nullptr);
+  EXPECT_STREQ(pe->defaultTitleSTR(), "Position Editor");
+  for (LabelValueLabel* f : {pe->xField(), pe->yField()}) {
+    auto* n = static_cast<NumEdit*>(f->value());
+    EXPECT_EQ(n->minNumber(), -9999);
+    EXPECT_EQ(n->maxNumber(), 9999);
+  }
+  for (const char* typed : {"9999", "-9999", "9998.5"}) {
+    SCOPED_TRACE(typed);
+    static_cast<NumEdit*>(pe->xField()->value())->assignSTR(typed);
+    EXPECT_FLOAT_EQ(row(0)->position().coords[SC_X], std::strtof(typed, nullptr));
+    EXPECT_FLOAT_EQ(row(0)->position().coords[SC_Y], 3);
+  }
+}
+
 TEST_F(PositionListTest, APolarPositionEditorShowsRadiusAndAngle) {
   ed->curPattern()->patCoordSys = SC_POLAR;
   list->addPositionCoords(std::vector<double>{1}.data(), std::vector<double>{0}.data(), 1, 19, 1);
