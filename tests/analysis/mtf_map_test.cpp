@@ -85,6 +85,59 @@ TEST(MtfMap, NoDataAndBadArguments) {
   EXPECT_EQ(mtf_compute_map(&src, &outside, &out, 1, 1.0, &info), ERR_BAD_PARAM);
 }
 
+// A map falling linearly from 50000 at the centre, with a different slope along each of the four
+// directions, shows which trace each profile follows, where its samples lie (1.6 i on the axes,
+// 32 i / 29 on the diagonals) and that each trace ends on a zero at the map's edge. Row 0 and
+// column 0 are zero, as the map computation leaves them.
+TEST(MtfMap, ProfilesFollowTheirDirectionsToTheEdge) {
+  Map map(W(0, 0, 64, 64));
+  for (int r = 0; r < 64; ++r)
+    for (int c = 0; c < 64; ++c) map.at(c, r) = r == 0 || c == 0 ? 0 : 50000 - 500 * (c - 32) - 300 * (32 - r);
+  const int32_t* rows[64];
+  for (int r = 0; r < 64; ++r) rows[r] = &map.at(0, r);
+  mtfInfo info{};
+  mtf_extract_profiles(rows, &info);
+  ASSERT_EQ(info.zero_frequency, 50000);
+  // Fall per trace step: 0 degrees along increasing column, 45 towards decreasing row and
+  // increasing column, 90 along decreasing row, -45 towards increasing row and column.
+  const double fall[4] = {500, 800, 300, 200};
+  for (int p = 0; p < 4; ++p) {
+    SCOPED_TRACE(p);
+    const bool axis = p % 2 == 0;
+    const int samples = axis ? 21 : 30;
+    for (int i = 0; i < kMtfProfileLength; ++i) {
+      const double pos = axis ? 1.6 * i : 32.0 * i / 29;
+      const double want = i >= samples ? 0 : i == samples - 1 ? 0 : 1 - fall[p] * pos / 50000;
+      EXPECT_NEAR(info.profile[p][i], want, 2.5e-5) << i;
+    }
+  }
+}
+
+// Linear interpolation between the samples at frequency / 0.05, the mean of the four, and the range
+// 0 <= x < 30.
+TEST(MtfMap, InterpolationBetweenSamplesAndItsRange) {
+  mtfInfo info{};
+  for (int p = 0; p < 4; ++p)
+    for (int i = 0; i < kMtfProfileLength; ++i) info.profile[p][i] = (p + 1) * i * i;
+  struct Case {
+    double f;
+    int err;
+    double x;  // the sample position answered
+  } cases[] = {{0, 0, 0},         {0.0725, 0, 1.45},  {0.05, 0, 1},   {1.0, 0, 20}, {1.45, 0, 29},
+               {-1e-9, ERR_PARAM_OUT_OF_RANGE, 0}, {1.5, ERR_PARAM_OUT_OF_RANGE, 0},
+               {2.0, ERR_PARAM_OUT_OF_RANGE, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.f);
+    double v[5] = {-1, -1, -1, -1, -1};
+    ASSERT_EQ(mtf_interpolate_profiles(&info, c.f, &v[0], &v[1], &v[2], &v[3], &v[4]), c.err);
+    if (c.err) continue;
+    const int i0 = int(std::floor(c.x + 1e-9));
+    const double t = c.x - i0, base = i0 * i0 + t * ((i0 + 1) * (i0 + 1) - i0 * i0);
+    for (int p = 0; p < 4; ++p) EXPECT_NEAR(v[p], (p + 1) * base, 1e-6) << p;
+    EXPECT_NEAR(v[4], 2.5 * base, 1e-6);
+  }
+}
+
 }  // namespace
 
 }  // namespace mtf_map_test

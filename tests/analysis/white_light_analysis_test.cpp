@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 #include <sstream>
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -220,6 +222,57 @@ TEST_F(WhiteLightParm, FileTableOfGoodAndBadLines) {
   gTracePixel = -1;
 }
 
+// Each range of the keyword table at its two ends: on the end read, just past it refused.
+TEST_F(WhiteLightParm, RangesAtTheirEnds) {
+  struct Range {
+    const char* keyword;
+    double lo, hi, step;  // step: how far past an end is refused
+  } ranges[] = {
+      {"repair_signal", 0, 1, 1},          {"num_disper", 0, 10, 1},         {"LoopCount", 1, 100, 1},
+      {"mmMinPeakSep", 32, 5000, 1},       {"surfaceType", 0, 6, 1},         {"meritStep", 1, 5, 1},
+      {"templateWidth", -1, 31, 1},        {"norm_pre_filter", -1, 21, 1},   {"qsize", 64, 2048, 1},
+      {"trace", 0, 1048576, 1},            {"useSecondPeakLogic", 0, 1, 1},  {"full_fft", 0, 1, 1},
+      {"percent_drop", 0, 20, 1e-3},       {"noise_thresh", 0, 100, 1e-3},   {"min_mod_pct", 0.0001, 100, 1e-5},
+      {"patternThreshold", 0.0001, 1, 1e-5}, {"fringesPerFrame", 0, 3, 1e-3}, {"refractionIndex", 0, 100, 1e-3},
+      {"phase_correction_threshold", 0, 100, 1e-3}, {"secondFilmMax", 0, 100, 1e-3},
+  };
+  const std::string path = dir_ / "range.txt";
+  for (const Range& r : ranges) {
+    for (auto [value, ok] : {std::pair{r.lo - r.step, false}, std::pair{r.lo, true}, std::pair{r.hi, true},
+                             std::pair{r.hi + r.step, false}}) {
+      char line[96];
+      std::snprintf(line, sizeof line, "%s %.10g\n", r.keyword, value);
+      SCOPED_TRACE(line);
+      TempDir::write(path, line);
+      static swliLoadParms rec;
+      std::memset(&rec, 0, sizeof rec);
+      rec.fda.scanWindow.width = 640;
+      char msg[kFdaParmMsgBytes];
+      EXPECT_EQ(fda_read_parm_file(path.c_str(), &rec, true, msg, sizeof msg), ok ? 0 : ERR_INVALID_PARAM) << msg;
+    }
+  }
+  gTracePixel = -1;
+  // Indexed values: an index past its range skips the line, a value past its range is refused.
+  struct Indexed {
+    const char* text;
+    int err;
+  } lines[] = {{"mmScales 9 10\n", 0},  {"mmScales 10 1\n", 0}, {"mmScales -1 1\n", 0},
+               {"mmScales 0 10.001\n", ERR_INVALID_PARAM}, {"mmScales 0 -0.001\n", ERR_INVALID_PARAM},
+               {"num_disper 2\nsys_avg_k0 1 32\n", 0}, {"num_disper 2\nsys_avg_k0 1 32.001\n", ERR_INVALID_PARAM},
+               {"num_disper 2\nmatl_pcor 1 -3.2\n", ERR_INVALID_PARAM}, {"num_disper 2\nmatl_disper 2 9\n", 0}};
+  for (const Indexed& l : lines) {
+    SCOPED_TRACE(l.text);
+    TempDir::write(path, l.text);
+    static swliLoadParms rec;
+    std::memset(&rec, 0, sizeof rec);
+    char msg[kFdaParmMsgBytes];
+    EXPECT_EQ(fda_read_parm_file(path.c_str(), &rec, true, msg, sizeof msg), l.err) << msg;
+    if (std::strncmp(l.text, "mmScales 9", 10) == 0) {
+      EXPECT_EQ(rec.fda.mmScales[9], 10);
+    }
+  }
+}
+
 TEST_F(WhiteLightParm, OpenFailuresAndExtraLines) {
   swliLoadParms rec{};
   char msg[kFdaParmMsgBytes] = "x";
@@ -424,6 +477,35 @@ TEST_F(WhiteLightDriver, FineHeightsOfKnownSurfaces) {
     EXPECT_LE(hi - lo, 12) << lo << " " << hi;
     EXPECT_GE(lo, c.type == -1 ? -64 : -16);
     EXPECT_LE(hi, c.type == -1 ? 64 : 16);
+  }
+}
+
+// The old fine resolution: each point's phase height at its peak frequency, its fringe order
+// from the map's most frequent phase: every point of a plane and of a tilt lies on the known
+// surface shifted by one whole number of fringes (4096 counts) common to the map.
+TEST_F(WhiteLightDriver, OldFineHeightsShareOneFringeOrder) {
+  for (const char* kind : {"plane", "tilt"}) {
+    SCOPED_TRACE(kind);
+    SynthScan s(dir_, kind);
+    const windowInfo& w = s.q.window;
+    fdaParms p = s.parms(AC_FDA_RES_FINE_OLD);
+    p.min_mod_pct = 2;
+    Out out(w);
+    ASSERT_EQ(ac_fda(&p, &out.m), 0);
+    int64_t lo = INT64_MAX, hi = INT64_MIN, valid = 0;
+    std::set<int64_t> orders;
+    for (int64_t i = 0; i < int64_t(w.width) * w.height; ++i) {
+      if (!dm_valid(out.m.matrix[i])) continue;
+      const int64_t d = int64_t(out.m.matrix[i]) - s.truth[size_t(i)];
+      const int64_t order = (d + 2048 + 4096 * 16) / 4096 - 16;
+      orders.insert(order);
+      const int64_t r = d - 4096 * order;
+      lo = std::min(lo, r), hi = std::max(hi, r), ++valid;
+    }
+    EXPECT_GT(valid, int64_t(w.width) * w.height * 9 / 10);
+    EXPECT_EQ(orders.size(), 1u);
+    EXPECT_GE(lo, -64);
+    EXPECT_LE(hi, 64);
   }
 }
 
@@ -644,6 +726,61 @@ TEST_F(WhiteLightDriver, High2gStepsKeepTheirFringeOrder) {
       EXPECT_NEAR(std::fabs(std::remainder(double(p.sys_disper[1]) - p.sys_disper[0], 2 * M_PI)), 0.8, 0.05);
     }
     dm_free_short(&regions);
+  }
+}
+
+// The high-2G normal pre-filter: none for a negative setting, a 3 x 3 mean for 0, 7 x 7 for 7 and
+// 5 x 5 for any other positive setting. The filtered map (its dump) against the mean of the
+// square around each interior point of the unfiltered one (dumped while the text matrices are on).
+TEST_F(WhiteLightDriver, NormalPreFilterSizeBySetting) {
+  SynthScan s(dir_, "dome");
+  const windowInfo& w = s.q.window;
+  auto map = [&](const char* name, std::vector<double>* values) {
+    std::istringstream in(run_shell(tool("read_data_file.py") + " " + (dir_ / "diag") + "/" + name));
+    int width = 0, height = 0, cw = 0, ch = 0, res = 0;
+    if (!(in >> width >> height >> cw >> ch >> res)) return false;
+    values->clear();
+    for (std::string v; in >> v;) values->push_back(v == "nan" ? NAN : std::stod(v));
+    return width == w.width && height == w.height && values->size() == size_t(width) * height;
+  };
+  for (auto [setting, size] : {std::pair{-1, 0}, std::pair{1, 5}, std::pair{5, 5}, std::pair{6, 5}, std::pair{7, 7},
+                               std::pair{9, 5}}) {
+    SCOPED_TRACE(setting);
+    std::filesystem::remove_all(dir_ / "diag");
+    fdaParms p = s.parms(AC_FDA_RES_HIGH_2G);
+    p.min_mod_pct = 2;
+    p.saveState = 1;
+    p.norm_pre_filter = setting;
+    mathcad_save = 1;
+    Out out(w);
+    {
+      CapturePrintf quiet;
+      ASSERT_EQ(ac_fda(&p, &out.m), 0);
+    }
+    mathcad_save = 0;
+    std::vector<double> orig, filtered;
+    ASSERT_TRUE(map("fda0_norm_orig.dat", &orig));
+    if (size == 0) {
+      EXPECT_FALSE(map("fda0_norm_filter.dat", &filtered));
+      continue;
+    }
+    ASSERT_TRUE(map("fda0_norm_filter.dat", &filtered));
+    const int r = size / 2;
+    int64_t checked = 0;
+    for (int y = r; y < w.height - r; ++y)
+      for (int x = r; x < w.width - r; ++x) {
+        double sum = 0;
+        int cnt = 0;
+        for (int dy = -r; dy <= r; ++dy)
+          for (int dx = -r; dx <= r; ++dx) {
+            const double v = orig[size_t((y + dy) * w.width + x + dx)];
+            if (!std::isnan(v)) sum += v, ++cnt;
+          }
+        if (cnt != size * size) continue;
+        EXPECT_NEAR(filtered[size_t(y * w.width + x)], sum / cnt, 1.0) << x << " " << y;
+        ++checked;
+      }
+    EXPECT_GT(checked, 100);
   }
 }
 
@@ -940,6 +1077,10 @@ TEST_F(WhiteLightDriver, SmoothRegionsAndRefusals) {
   } cases[] = {{"ids past num_disper end as no data", 2, 0, w, 0},
                {"id 10", 2, 10, w, ERR_INVALID_PARAM},
                {"eleven regions", 11, 0, w, ERR_INVALID_PARAM},
+               {"a negative region count", -1, 0, w, ERR_INVALID_PARAM},
+               {"id -2", 2, -2, w, ERR_INVALID_PARAM},
+               {"id 9 past num_disper", 2, 9, w, 0},
+               {"id -32768 in no region", 2, -32768, w, 0},
                {"map short of the window", 2, 0, {w.x, w.y, int16_t(w.width - 1), w.height}, ERR_IMPROPER_WINDOW}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -957,7 +1098,7 @@ TEST_F(WhiteLightDriver, SmoothRegionsAndRefusals) {
     regions.window = keep;
     if (c.err) continue;
     for (int64_t i = 0; i < n; ++i)
-      EXPECT_EQ(dm_valid(out.m.matrix[i]), i % w.width < w.width / 3) << i;
+      EXPECT_EQ(dm_valid(out.m.matrix[i]), i % w.width < w.width / 3 && !(i == 7 && c.odd_id)) << i;
     // Region 1 has no points: its table is not given; region 0 is registered.
     EXPECT_EQ(p.sys_disper[1], kNoFloat);
     EXPECT_EQ(p.matl_pcor[1], kNoFloat);
@@ -1125,7 +1266,9 @@ TEST_F(WhiteLightDriver, StepsAndTheirBins) {
     float step, analysed;
     int32_t type, first, count;
   } cases[] = {{0.1f, 0.25f, 1, 13, 8},  {0.25f, 0.25f, 1, 13, 8}, {0.5f, 0.5f, 1, 13, 8}, {1.0f, 1.0f, 1, 13, 8},
-               {0.75f, 0.75f, 3, 1, 31}, {1.25f, 1.25f, 5, 1, 31}, {2.75f, 2.75f, 11, 1, 31}, {5.25f, 5.25f, 21, 1, 31}};
+               {0.75f, 0.75f, 3, 1, 31}, {1.25f, 1.25f, 5, 1, 31}, {2.75f, 2.75f, 11, 1, 31}, {5.25f, 5.25f, 21, 1, 31},
+               {0.26f, 0.26f, 1, 13, 8},  {0.7499f, 0.7499f, 1, 13, 8}, {1.75f, 1.75f, 7, 1, 31},
+               {2.25f, 2.25f, 9, 1, 31},  {5.0f, 5.0f, 1, 13, 8}};
   SynthScan s(dir_, "plane");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.step);
@@ -1140,6 +1283,16 @@ TEST_F(WhiteLightDriver, StepsAndTheirBins) {
     EXPECT_EQ(p.fringesPerFrame, c.step) << "the caller's step is not rewritten";
     EXPECT_EQ(fdaFirstBin, c.first);
     EXPECT_EQ(fdaBinCount, c.count);
+  }
+  // Bit 0 of the options asks for every bin; the other bits do not.
+  for (auto [options, first, count] : {std::tuple{1, 1, 31}, std::tuple{3, 1, 31}, std::tuple{2, 13, 8}}) {
+    SCOPED_TRACE(options);
+    fdaParms p = s.parms(AC_FDA_RES_NONE);
+    p.fdaOptions = options;
+    Out out(s.q.window);
+    ASSERT_EQ(ac_fda(&p, &out.m), 0);
+    EXPECT_EQ(fdaFirstBin, first);
+    EXPECT_EQ(fdaBinCount, count);
   }
 }
 
@@ -2118,6 +2271,27 @@ TEST_F(WhiteLightDriver, ScanPositionEdgeCases) {
     EXPECT_NE(log.text().find(" Not enough fringes for measurement, using standard technique\n"), std::string::npos);
     for (int32_t j = 0; j < 256; ++j) ASSERT_DOUBLE_EQ(p.scanPositions[j], j);
     release(p);
+  }
+  {
+    // The correction needs at least 4 centre frames: a surface at two heights 7 frames apart
+    // leaves frames 102 to 105 about the centre (±2 frames of each group trimmed), 3 apart; 8
+    // frames apart leave 4.
+    for (auto [apart, err] : {std::pair{7, int(ERR_INVALID_PARAM)}, std::pair{8, 0}}) {
+      SCOPED_TRACE(apart);
+      fdaParms p = s.ram_parms(AC_FDA_RES_GFDA_NORM);
+      p.percent_drop = 0;
+      p.sys_avg_k0[0] = 16;
+      Out out(w);
+      const double step = p.RamptoPhase;
+      for (size_t i = 0; i < s.truth.size(); ++i)
+        out.m.matrix[i] = int32_t(step * (i % 2 ? 100 + apart : 100));
+      p.ac_mat = &ac.m;
+      CapturePrintf log;
+      EXPECT_EQ(ac_gfda_scan_positions(&p, &out.m), err);
+      EXPECT_EQ(log.text().find("Not enought tilt in Correction Calculation\n") != std::string::npos, err != 0)
+          << log.text();
+      release(p);
+    }
   }
   struct Group {
     double threshold, offset;

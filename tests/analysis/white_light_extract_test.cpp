@@ -543,6 +543,13 @@ TEST(WhiteLightLinSolve, InverseAndSolutionsEqualNumpy) {
   EXPECT_EQ(fi_lin_solve(ra, 3, rb, 1), ERR_NO_UNIQUE_SOLUTION);
   EXPECT_EQ(fi_lin_solve(nullptr, 3, rb, 1), ERR_BAD_PARAM);
   EXPECT_EQ(fi_lin_solve(ra, 3, rb, 0), ERR_BAD_PARAM);
+  EXPECT_EQ(fi_lin_solve(ra, 0, rb, 1), ERR_BAD_PARAM);
+  EXPECT_EQ(fi_lin_solve(ra, 3, nullptr, 1), ERR_BAD_PARAM);
+  // Entries that are not numbers offer no pivot.
+  std::vector<double> nan(9, NAN), nb{1, 1, 1};
+  double* rn[3] = {&nan[0], &nan[3], &nan[6]};
+  double* rnb[3] = {&nb[0], &nb[1], &nb[2]};
+  EXPECT_EQ(fi_lin_solve(rn, 3, rnb, 1), ERR_BAD_PARAM);
 }
 
 }  // namespace white_light_extract_test

@@ -189,6 +189,11 @@ TEST(TopSurface, EdgeCasesOfTheEvaluation) {
   EXPECT_EQ(r.raw, -1);
   for (int i = 0; i < kNex; ++i) t.signal[size_t(i)] = 128 + 5 * std::cos(M_PI / 2 * i);
   EXPECT_GE(a.PreScan(t, 3).raw, a.cta.leftLimit);
+  // The prescan value is four times the squared amplitude: 4.2 gives 70.56, 4.25 gives 72.25.
+  for (auto [amplitude, kept] : {std::pair{4.2, false}, std::pair{4.25, true}}) {
+    for (int i = 0; i < kNex; ++i) t.signal[size_t(i)] = 128 + amplitude * std::cos(M_PI / 2 * i);
+    EXPECT_EQ(a.PreScan(t, 3).raw >= a.cta.leftLimit, kept) << amplitude;
+  }
 
   // One position without modulation on the slope of a solid surface's merit peak breaks the run:
   // no peak is kept at the grid positions that needed it (its neighbours' merits change too, so
@@ -803,6 +808,92 @@ TEST_F(Films, SetUpRefusals) {
   EXPECT_STREQ(films_surface_type_name(7), "FILM: UNKNOWN");
   EXPECT_STREQ(films_surface_type_name(-1), "FILM: UNKNOWN");
   EXPECT_STREQ(films_surface_type_name(5), "TOP_FILM_MODE1");
+}
+
+// The films parameters the set-up hands the analysis, each only past its own test (a factor
+// above 0.1, a merit threshold above 1 %, a positive step, an LSQ template width of 10 to 30),
+// else the analysis keeps its default; and the flags of every surface type, any type outside 1 to
+// 6 acting as a solid surface.
+TEST_F(Films, SetUpAppliesEachParameterPastItsTest) {
+  FilmScan s(dir_, "tfilm");
+  const TopSurfaceParms def{};
+  struct Case {
+    const char* what;
+    void (*change)(fdaParms* p);
+    void (*check)(const TopSurfaceParms& c, const TopSurfaceParms& def);
+  } cases[] = {
+      {"index 0.1", [](fdaParms* p) { p->refractionIndex = 0.1f; },
+       [](const TopSurfaceParms& c, const TopSurfaceParms& d) { EXPECT_EQ(c.FilmIndex, d.FilmIndex); }},
+      {"index 0.11", [](fdaParms* p) { p->refractionIndex = 0.11f; },
+       [](const TopSurfaceParms& c, const TopSurfaceParms&) { EXPECT_EQ(c.FilmIndex, double(0.11f)); }},
+      {"obliquity 0.1", [](fdaParms* p) { p->obliquityCorrection = 0.1f; },
+       [](const TopSurfaceParms& c, const TopSurfaceParms& d) { EXPECT_EQ(c.ObliquityCorrection, d.ObliquityCorrection); }},
+      {"obliquity 0.11", [](fdaParms* p) { p->obliquityCorrection = 0.11f; },
+       [](const TopSurfaceParms& c, const TopSurfaceParms&) { EXPECT_EQ(c.ObliquityCorrection, double(0.11f)); }},
+      {"merit threshold 1 %", [](fdaParms* p) { p->meritThreshold = 1; },
+       [](const TopSurfaceParms& c, const TopSurfaceParms& d) { EXPECT_EQ(c.MeritThreshold, d.MeritThreshold); }},
+      {"merit threshold 1.5 %", [](fdaParms* p) { p->meritThreshold = 1.5f; },
+       [](const TopSurfaceParms& c, const TopSurfaceParms&) { EXPECT_NEAR(c.MeritThreshold, 0.015, 1e-9); }},
+      {"merit step 0", [](fdaParms* p) { p->meritStep = 0; },
+       [](const TopSurfaceParms& c, const TopSurfaceParms& d) { EXPECT_EQ(c.meritStep, d.meritStep); }},
+      {"merit step 1", [](fdaParms* p) { p->meritStep = 1; },
+       [](const TopSurfaceParms& c, const TopSurfaceParms&) { EXPECT_EQ(c.meritStep, 1); }},
+      {"LSQ width 9", [](fdaParms* p) { p->meritMethod = 1, p->templateWidth = 9; },
+       [](const TopSurfaceParms& c, const TopSurfaceParms& d) { EXPECT_EQ(c.templateWidth, d.templateWidth); }},
+      {"LSQ width 10", [](fdaParms* p) { p->meritMethod = 1, p->templateWidth = 10; },
+       [](const TopSurfaceParms& c, const TopSurfaceParms&) { EXPECT_EQ(c.templateWidth, 10); }},
+      {"LSQ width 30", [](fdaParms* p) { p->meritMethod = 1, p->templateWidth = 30; },
+       [](const TopSurfaceParms& c, const TopSurfaceParms&) { EXPECT_EQ(c.templateWidth, 30); }},
+      {"LSQ width 31", [](fdaParms* p) { p->meritMethod = 1, p->templateWidth = 31; },
+       [](const TopSurfaceParms& c, const TopSurfaceParms& d) { EXPECT_EQ(c.templateWidth, d.templateWidth); }},
+      {"LSQ width -1", [](fdaParms* p) { p->meritMethod = 1, p->templateWidth = -1; },
+       [](const TopSurfaceParms& c, const TopSurfaceParms&) { EXPECT_EQ(c.templateWidth, -1); }},
+      {"Normal merit, width 20", [](fdaParms* p) { p->meritMethod = 0, p->templateWidth = 20; },
+       [](const TopSurfaceParms& c, const TopSurfaceParms&) {
+         EXPECT_EQ(c.templateWidth, -1);
+         EXPECT_EQ(c.LSQ, 0);
+       }},
+      {"minimum modulation 0", [](fdaParms* p) { p->min_mod_pct = 0; },
+       [](const TopSurfaceParms& c, const TopSurfaceParms& d) { EXPECT_EQ(c.minMod, d.minMod); }},
+      {"minimum modulation 5 %", [](fdaParms* p) { p->min_mod_pct = 5; },
+       [](const TopSurfaceParms& c, const TopSurfaceParms&) { EXPECT_NEAR(c.minMod, 0.05, 1e-9); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fdaParms p = s.parms(AC_FDA_RES_TOP_SLICE_NORM, TOP_SURFACE, sysChar_, false);
+    c.change(&p);
+    Map out(s.q.window, 0);
+    ASSERT_EQ(ac_films_setup(&p, &out.m), 0);
+    ASSERT_NE(films_current(), nullptr);
+    c.check(films_current()->cta, def);
+  }
+  struct Flags {
+    int32_t type;
+    int top, thick, centre, peakMode, multi, peaks;
+  } types[] = {{0, 0, 0, 0, 0, 0, 2}, {1, 1, 0, 0, 1, 0, 2}, {2, 0, 1, 0, 0, 0, 2}, {3, 0, 1, 0, 0, 0, 2},
+               {4, 1, 1, 0, 1, 0, 5}, {5, 1, 1, 0, 1, 1, 5}, {6, 1, 0, 1, 1, 0, 2}, {7, 0, 0, 0, 0, 0, 2},
+               {-1, 0, 0, 0, 0, 0, 2}};
+  for (const Flags& f : types) {
+    SCOPED_TRACE(f.type);
+    fdaParms p = s.parms(AC_FDA_RES_TOP_SLICE_NORM, f.type, sysChar_, false);
+    Map out(s.q.window, 0);
+    ASSERT_EQ(ac_films_setup(&p, &out.m), 0);
+    const TopSurfaceParms& c = films_current()->cta;
+    EXPECT_EQ(c.flagTopSurface, f.top);
+    EXPECT_EQ(c.flagFindThickness, f.thick);
+    EXPECT_EQ(c.flagCentreTemplate, f.centre);
+    EXPECT_EQ(c.peakMode, f.peakMode);
+    EXPECT_EQ(c.multiPeak, f.multi);
+    EXPECT_EQ(c.maxPeaks, f.peaks);
+  }
+  // A films run ends with no analysis left, also one refused at once.
+  windowInfo other = s.q.window;
+  other.width = int16_t(other.width - 1);
+  Map small(other, 0), out(s.q.window, 0);
+  fdaParms p = s.parms(AC_FDA_RES_TOP_SLICE_NORM, TOP_FILM, sysChar_, false);
+  p.thickMat = &small.m;
+  EXPECT_EQ(ac_fda(&p, &out.m), ERR_IMPROPER_WINDOW);
+  EXPECT_EQ(films_current(), nullptr);
 }
 
 TEST_F(Films, FramesPerPixelSaturationAndSelfCharacterisation) {

@@ -623,6 +623,51 @@ TEST(FtpApp, ResetBeforeAMeasurement) {
   }
 }
 
+// The one-measurement setups forget their own surfaces and answer 0; in a pair the answer is
+// whether the other measurement's data remain, each by the flags its analysis reads: in setup 9
+// either flag of the other side's surface, in setup 10 the other side's intensity (C or D) or its
+// height (A or B). Surfaces are bits A 1, B 2, C 4, D 8.
+TEST(FtpApp, ResetAnswersByTheOtherMeasurementsFlags) {
+  struct Case {
+    int32_t setup, meas;
+    int ac, height;  // the flags set before the reset
+    int32_t answer;
+    int keptAc, keptHeight;  // the flags after it
+  } cases[] = {
+      {kFtpRightOne, 1, 15, 15, 0, 14, 14},  {kFtpRightZero, 0, 15, 15, 0, 14, 14},
+      {kFtpBothZero, 0, 15, 15, 0, 12, 12},  {kFtpRightTwo, 3, 15, 15, 0, 15, 15},
+      {kFtpRightTwo, 1, 2, 0, 1, 2, 0},      {kFtpRightTwo, 1, 0, 2, 1, 0, 2},
+      {kFtpRightTwo, 1, 13, 13, 0, 12, 12},  {kFtpRightTwo, 2, 1, 0, 1, 1, 0},
+      {kFtpRightTwo, 2, 0, 1, 1, 0, 1},      {kFtpRightTwo, 2, 14, 14, 0, 12, 12},
+      {kFtpBothTwo, 1, 8, 0, 1, 8, 0},       {kFtpBothTwo, 1, 0, 2, 1, 0, 2},
+      {kFtpBothTwo, 1, 7, 13, 0, 2, 8},      {kFtpBothTwo, 2, 4, 0, 1, 4, 0},
+      {kFtpBothTwo, 2, 0, 1, 1, 0, 1},       {kFtpBothTwo, 2, 11, 14, 0, 1, 4},
+  };
+  Gauge g;
+  ASSERT_NE(g.app, nullptr);
+  auto& s = g.app->ftpData()->surfaces;
+  auto** attrs = static_cast<dfAttr**>(g.app->measurement().getDfAttrPtrArrayAddr());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.setup << "/" << c.meas << " ac " << c.ac << " height " << c.height);
+    for (int i = 0; i < 4; ++i) s.acValid[i] = c.ac >> i & 1, s.heightValid[i] = c.height >> i & 1;
+    for (int k = 0; k < 3; ++k) attrs[k]->setup_type = int16_t(c.setup);
+    g.app->ftpData()->measNumber = c.meas;
+    EXPECT_EQ(g.app->ftpReset(), c.answer);
+    int ac = 0, height = 0;
+    for (int i = 0; i < 4; ++i) ac |= (s.acValid[i] ? 1 : 0) << i, height |= (s.heightValid[i] ? 1 : 0) << i;
+    EXPECT_EQ(ac, c.keptAc);
+    EXPECT_EQ(height, c.keptHeight);
+  }
+  // An inactive gauge keeps its flags through a reset.
+  for (int i = 0; i < 4; ++i) s.acValid[i] = s.heightValid[i] = 1;
+  s.dcValid = 1;
+  g.app->deactivate();
+  g.app->reset(0);
+  g.app->activate();
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(s.acValid[i] && s.heightValid[i]) << i;
+  EXPECT_TRUE(s.dcValid);
+}
+
 // The dispersion of the objective in use follows the chosen material; edits and calculated values
 // go into the table, one material on both sides taking the circular mean of its two values.
 TEST(FtpApp, DispersionOfTheObjectiveInUse) {

@@ -147,6 +147,7 @@ TEST(FtpDmiResults, TiltsAndDistanceAgainstNumpyAndZeroWhereNoneAreMeasured) {
       {"zero gage, both sides", 22, 1, 0.3, 0.5, 0.1, 0.0, 0.0, true},
       {"right side, one", 5, 1, 0.3, 0.5, 0.1, 0.0, 0.0, true},
       {"no zero gage", 6, 0, 0.3, 0.5, 0.1, 0.0, 0.0, true},
+      {"zero gage marked otherwise", 6, 2, 0.3, 0.5, 0.1, 0.0, 0.0, true},
   };
   const double sep = 2.75, distSys = 0.4375;
   std::vector<double> readings;

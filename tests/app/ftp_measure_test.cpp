@@ -334,6 +334,17 @@ TEST(FtpMeasure, EachSetupAndMeasurementNumber) {
   }
 }
 
+// The header's minimum modulation in counts of the 16-bit full scale, truncated, and at least one.
+TEST(FtpMeasure, TheMinimumModulationInCounts) {
+  for (auto [pct, counts] : {std::pair{50.0, 32767}, std::pair{100.0, 65535}, std::pair{0.001, 1}}) {
+    SCOPED_TRACE(pct);
+    MeasureRig r;
+    r.position("P_MIN_MOD_PCT", pct);
+    ASSERT_EQ(r.measure(6, 3), "") << r.cap.text();
+    EXPECT_EQ(r.app->dfattrPtr()->min_mod, counts);
+  }
+}
+
 TEST(FtpMeasure, TheSurfacesOfAPartMeasuredOnBothSides) {
   MeasureRig r;
   if (auto* mod = dynamic_cast<NumPC*>(r.app->valueCellWithIdent("P_MIN_MOD_PCT"))) mod->number(12);
@@ -568,6 +579,23 @@ TEST(FtpZeroGage, AFailureLeavesTheRecordSettingsAndStageAsTheyWere) {
       {"no settings file", [](ZeroGageRig&) { ::unlink("ZeroGage35.set"); },
        " Cannot read Zero Gage settings file ZeroGage35.set ", false},
       {"right axis not homed", [](ZeroGageRig& r) { r.tsx->mc()->axis[r.tsx->mc()->B_axis].homed = 0; },
+       " The right axis has not been homed. ", false},
+      // The settings file is named by the field of view of a magnification matched within 0.01.
+      {"magnification 0.8", [](ZeroGageRig& r) { r.si->nomMags[2] = 0.8; },
+       " Cannot read Zero Gage settings file ZeroGage75.set ", false},
+      {"magnification 1.0", [](ZeroGageRig& r) { r.si->nomMags[2] = 1.0; },
+       " Cannot read Zero Gage settings file ZeroGage65.set ", false},
+      {"magnification 4.0", [](ZeroGageRig& r) { r.si->nomMags[2] = 4.0; },
+       " Cannot read Zero Gage settings file ZeroGage15.set ", false},
+      {"magnification just outside the table", [](ZeroGageRig& r) { r.si->nomMags[2] = 1.7 + 0.011; },
+       " Cannot read Zero Gage settings file ZeroGage 0.set ", false},
+      {"magnification just below the table", [](ZeroGageRig& r) { r.si->nomMags[2] = 1.7 - 0.011; },
+       " Cannot read Zero Gage settings file ZeroGage 0.set ", false},
+      {"magnification within the table, right axis not homed",
+       [](ZeroGageRig& r) {
+         r.si->nomMags[2] = 1.7 - 0.009;
+         r.tsx->mc()->axis[r.tsx->mc()->B_axis].homed = 0;
+       },
        " The right axis has not been homed. ", false},
       {"the acquisition stops", [](ZeroGageRig& r) { r.failAt = 1; }, " Processing aborted. ", true},
   };
@@ -1170,6 +1198,40 @@ TEST(FtpAcquireSettings, TextsAndTheAnalysisValuesOfTheRun) {
   EXPECT_EQ(r.app->obliquityFactor(), 1.0);
   EXPECT_EQ(r.app->userPhaseRes(), 1);
   EXPECT_EQ(r.app->intfScaleFactor(), r.seen[0].settings.intf_scale_factor);
+}
+
+// The codes the scan is handed for each key of their selections: the phase resolution's code (0,
+// 1, else 2) and the removed surface's fit code (0 gives -1, 1 gives 0, 3 gives 1, 7 gives 2,
+// any other 3); a scan length that names no ramp of the table stops the run before the scan.
+TEST(FtpAcquireSettings, CodesTheScanIsHandedForEachKey) {
+  struct Case {
+    const char* ident;
+    int32_t key, want;
+  } cases[] = {{"P_PHASE_RES", 0, 0},     {"P_PHASE_RES", 1, 1},     {"P_PHASE_RES", 2, 2},
+               {"P_PHASE_RES", 3, 2},     {"P_REM_SURF_TYPE", 0, -1}, {"P_REM_SURF_TYPE", 1, 0},
+               {"P_REM_SURF_TYPE", 2, 3}, {"P_REM_SURF_TYPE", 3, 1},  {"P_REM_SURF_TYPE", 4, 3},
+               {"P_REM_SURF_TYPE", 6, 3}, {"P_REM_SURF_TYPE", 7, 2},  {"P_REM_SURF_TYPE", 8, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.ident << " " << c.key);
+    MeasureRig r;
+    SelPC* choice = r.sel(c.ident);
+    ASSERT_NE(choice, nullptr);
+    if (!choice->hasKey(c.key)) choice->addKeyLabelSTR(c.key, "key");
+    choice->selectionKey(c.key);
+    ASSERT_EQ(r.measure(6, 3), "") << r.cap.text();
+    ASSERT_EQ(r.seen.size(), 1u);
+    const acqParms& ap = r.seen[0].settings;
+    EXPECT_EQ(c.ident[2] == 'P' ? int32_t(ap.phase_res_index) : int32_t(ap.rem_surf_fit), c.want);
+  }
+  for (int32_t key : {-1, 1}) {
+    SCOPED_TRACE(key);
+    MeasureRig r;
+    r.si->ftp->zeroGageScanLen[2] = 0;  // the zero gage was made with no ramp either
+    r.sel("P_SCAN_LENGTH")->addKeyLabelSTR(key, "none")->selectionKey(key);
+    EXPECT_EQ(r.measure(6, 3), " No ramp data. ");
+    EXPECT_EQ(r.seen.size(), 0u);
+    EXPECT_EQ(userAbortFlag, 1);
+  }
 }
 
 // The attributes record the run as it went: the scan's description and length, the tilt's

@@ -550,6 +550,42 @@ TEST_F(PositionListTest, AddingCapturesTheStageUpToTheLimit) {
   expectInStep();
 }
 
+// The list's menu offers what the list and the stage allow: nothing of the rows while none is
+// selected, nothing to clear or delete in an empty list, no capture or move while the stage is
+// not homed; a row added then is cleared instead of captured.
+TEST_F(PositionListTest, TheMenuOffersWhatTheListAndTheStageAllow) {
+  // Selectable in each state: the list empty; a row selected; that row with the stage not homed;
+  // rows but none selected.
+  struct Entry {
+    const char* text;
+    bool on[4];
+  } entries[] = {{"Add One", {true, true, true, true}},       {"Add Many", {true, true, true, true}},
+                 {"Clear All", {false, true, true, true}},    {"Delete All", {false, true, true, true}},
+                 {"View/Edit", {false, true, true, false}},   {"Capture", {false, true, false, false}},
+                 {"Move", {false, true, false, false}},       {"Clear", {false, true, true, false}},
+                 {"Delete", {false, true, true, false}}};
+  auto check = [&](int state) {
+    Menu* m = list->defaultMenu();
+    EXPECT_STREQ(m->str(), "Position List");
+    for (const Entry& e : entries) EXPECT_EQ(selectable(m, e.text), e.on[state]) << e.text << " in state " << state;
+    m->free();
+  };
+  check(0);
+  stageAt(0.5, -0.25);
+  list->addOne();
+  list->select(row(0));
+  check(1);
+  rig->mc()->axis[0].homed = 0;
+  check(2);
+  list->addOne();
+  ASSERT_EQ(list->list()->size(), 2u);
+  EXPECT_EQ(row(1)->position().coords[SC_X], 0.0f) << "cleared, not captured";
+  EXPECT_EQ(row(1)->position().coords[SC_Y], 0.0f);
+  rig->mc()->axis[0].homed = 1;
+  list->select(nullptr);
+  check(3);
+}
+
 TEST_F(PositionListTest, CaptureThenMoveComesBackWithOriginAndRotation) {
   stageAt(1, 1);
   ed->setOrigin();
@@ -634,6 +670,28 @@ TEST_F(PositionListTest, ThePositionEditorShowsUnsetAndLargeValues) {
   static_cast<NumEdit*>(pe->yField()->value())->assignSTR("-3");
   EXPECT_FLOAT_EQ(row(0)->position().coords[SC_Y], -3);
   EXPECT_FLOAT_EQ(row(0)->position().coords[SC_X], 12000) << "showing wrote nothing back";
+}
+
+// The editor's coordinates take -9999 to 9999, both ends included (a number past them the field
+// refuses as the user types it); each end entered is stored.
+TEST_F(PositionListTest, ThePositionEditorTakesCoordinatesWithinItsRange) {
+  list->addPositionCoords(std::vector<double>{2}.data(), std::vector<double>{3}.data(), 1, 19, 1);
+  list->select(row(0));
+  list->selectionModify();
+  SCPosEdit* pe = row(0)->posEdit();
+  ASSERT_NE(pe, nullptr);
+  EXPECT_STREQ(pe->defaultTitleSTR(), "Position Editor");
+  for (LabelValueLabel* f : {pe->xField(), pe->yField()}) {
+    auto* n = static_cast<NumEdit*>(f->value());
+    EXPECT_EQ(n->minNumber(), -9999);
+    EXPECT_EQ(n->maxNumber(), 9999);
+  }
+  for (const char* typed : {"9999", "-9999", "9998.5"}) {
+    SCOPED_TRACE(typed);
+    static_cast<NumEdit*>(pe->xField()->value())->assignSTR(typed);
+    EXPECT_FLOAT_EQ(row(0)->position().coords[SC_X], std::strtof(typed, nullptr));
+    EXPECT_FLOAT_EQ(row(0)->position().coords[SC_Y], 3);
+  }
 }
 
 TEST_F(PositionListTest, APolarPositionEditorShowsRadiusAndAngle) {

@@ -771,6 +771,45 @@ TEST_F(StageReadoutEvents, AnAmplifierFaultEndsTheBurstAndUnhomesItsAxis) {
 // A position read in a unit: the length units 11 to 22 for X, Y and Z, the angle units 31 to 36
 // for P, R and T; a unit just beside either range is refused with the slot's kind named and the
 // value left in the position's own unit. 25.4 mm is an inch; 90 degrees are 5400 arcminutes.
+// A new position: nothing set, no units, active, map value '1'. A value that is not
+// set is read and written with any unit argument, a refused one too, unchanged and without a
+// complaint; any one of the eight values set makes the position set.
+TEST(StageControlMgr, ANewPositionAndItsUnsetValues) {
+  Rig r;
+  r.configure();
+  auto* p = rt::make<SCPosition>();
+  EXPECT_EQ(p->isSet(), 0);
+  EXPECT_EQ(p->getLinUnit(), 0);
+  EXPECT_EQ(p->getAngUnit(), 0);
+  EXPECT_EQ(p->getActive(), 1);
+  EXPECT_EQ(p->getMapVal(), '1');
+  p->setStageControlMgr(r.sc)->setLinUnit(19)->setAngUnit(33);
+  {
+    RtErrors errors;
+    EXPECT_EQ(p->getXCoordInUnit(99), U);
+    EXPECT_EQ(p->getTAngleInUnit(5), U);
+    p->setZCoordInUnit(U, 99);
+    p->setRAngleInUnit(U, 5);
+    EXPECT_EQ(p->getZCoord(), U);
+    EXPECT_EQ(p->getRAngle(), U);
+    EXPECT_EQ(errors.count(), 0u) << errors.last();
+  }
+  // Its own unit: stored and answered as given.
+  p->setYCoordInUnit(1.2345678f, 19);
+  EXPECT_EQ(p->getYCoord(), 1.2345678f);
+  EXPECT_EQ(p->getYCoordInUnit(19), 1.2345678f);
+  for (int k = 0; k < 8; ++k) {
+    SCOPED_TRACE(k);
+    StageCoords c = {U, U, U, U, U, U, U, U};
+    p->setCoords(c);
+    EXPECT_EQ(p->isSet(), 0);
+    c[k] = 0;
+    p->setCoords(c);
+    EXPECT_NE(p->isSet(), 0);
+  }
+  p->free();
+}
+
 TEST(StageControlMgr, PositionUnitsAtTheEdgesOfTheirRanges) {
   Rig r;
   r.configure();

@@ -246,6 +246,76 @@ TEST(MovieRecord, FilterInputOfTheSmallestSweep) {
   EXPECT_EQ(cap.text(), "dyn_alloc_filter_input: NULL sweep pointer\n");
 }
 
+// The sizes each allocation refuses, and what a second allocation keeps: the entry list starts
+// again from the sweep's count with nothing else of the sweep kept; the filter input without the
+// from-sweep flag takes the sizes the record already holds.
+TEST(MovieRecord, AllocationRefusesEmptySizesAndStartsAgain) {
+  Movie mv;
+  dynMovie& m = mv.m;
+  CapturePrintf cap;
+  EXPECT_EQ(dyn_alloc_movie_entries(&m), ERR_BAD_PARAM);
+  EXPECT_EQ(dyn_alloc_movie_entries(nullptr), ERR_BAD_PARAM);
+  EXPECT_EQ(dyn_append_movie_entry(nullptr, "a.dat", 1, 0), ERR_BAD_PARAM);
+  EXPECT_EQ(cap.text(), "dyn_alloc_movie_entries: Desired Measure Count = 0\n"
+                        "dyn_alloc_movie_entries: NULL pointer\n"
+                        "dyn_append_movie_entry: NULL pointer\n");
+  EXPECT_EQ(m.entries, nullptr);
+
+  m.desiredMeasureCount = 1, m.frequencyStart = 50, m.phaseCount = 1, m.frequencyCount = 1;
+  ASSERT_EQ(dyn_alloc_movie_entries(&m), 0);
+  ASSERT_EQ(dyn_append_movie_entry(&m, "a.dat", 50, 0), 0);
+  m.desiredMeasureCount = 2;
+  ASSERT_EQ(dyn_alloc_movie_entries(&m), 0);
+  EXPECT_EQ(m.desiredMeasureCount, 2u);
+  EXPECT_EQ(m.actualMeasureCount, 0u);
+  EXPECT_EQ(m.frequencyStart, 0.0f);
+  EXPECT_EQ(m.referenceIndex, -2);
+  EXPECT_EQ(dyn_append_movie_entry(&m, "b.dat", 60, 0), 0);
+  EXPECT_EQ(dyn_append_movie_entry(&m, "c.dat", 70, 0), 0);
+  EXPECT_STREQ(m.entries[1].fileName, "c.dat");
+
+  struct Case {
+    int32_t input, output;
+    int want;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, 1, ERR_BAD_PARAM, "dyn_alloc_filter_input: Input Size = 0\n"},
+      {1, 0, ERR_BAD_PARAM, "dyn_alloc_filter_input: Output Size = 0\n"},
+      {1, 1, 0, ""},
+      {6, 2, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.input << " x " << c.output);
+    dynFilterInput f;
+    dyn_init_filter_input(&f);
+    f.inputSize = c.input, f.outputSize = c.output;
+    cap.clear();
+    EXPECT_EQ(dyn_alloc_filter_input(&f, false), c.want);
+    EXPECT_EQ(cap.text(), c.text);
+    if (c.want == 0) {
+      EXPECT_EQ(f.inputSize, c.input);
+      EXPECT_EQ(f.outputSize, c.output);
+      EXPECT_EQ(f.inputCount, 0);
+      EXPECT_EQ(f.real[c.input - 1], 0.0);
+    }
+    dyn_free_filter_input(&f);
+  }
+  cap.clear();
+  EXPECT_EQ(dyn_alloc_filter_input(nullptr, false), ERR_BAD_PARAM);
+  EXPECT_EQ(cap.text(), "dyn_alloc_filter_input: NULL pointer\n");
+  // A sweep of 4 phases at 3 frequencies sizes the input 12 and the output 3.
+  dynFilterInput f;
+  dyn_init_filter_input(&f);
+  m.phaseCount = 4, m.frequencyCount = 3;
+  f.sweep = &m;
+  ASSERT_EQ(dyn_alloc_filter_input(&f, true), 0);
+  EXPECT_EQ(f.inputSize, 12);
+  EXPECT_EQ(f.outputSize, 3);
+  EXPECT_EQ(f.sweep, &m);
+  dyn_free_filter_input(&f);
+}
+
 }  // namespace
 
 }  // namespace movie_file_test

@@ -360,6 +360,44 @@ TEST(PatternRetry, RemeasuresOnlyTheFailedPositionsAndRestoresTheMap) {
   std::remove(mapPath.c_str());
 }
 
+// What each retry mode runs again (1 "?", 2 the out-of-limits character, 3 "F", 4 all three; 0
+// nothing, not even the kept map), and how many passes a position that keeps failing gets: the
+// number of retries, and one when that is 0 or 1.
+TEST(PatternRetry, EachModeSelectsItsStatusesForItsPasses) {
+  const std::string mapPath = "/tmp/ts_pattern_retry_modes_" + std::to_string(getpid()) + ".tmp";
+  struct Case {
+    int mode, passes;
+    const char* first;  // the map of the first pass, none for no pass
+    size_t runs;
+  } cases[] = {{0, 2, nullptr, 0}, {1, 2, "01000", 2}, {2, 2, "00100", 2}, {3, 2, "00010", 2},
+               {4, 2, "01110", 2}, {3, 0, "00010", 1}, {3, 1, "00010", 1}, {3, 3, "00010", 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", " << c.passes << " passes");
+    ScPatternDesc d = rect(1, 5, 0, 0);
+    d.map = {"11111"};
+    // 'L' is the out-of-limits character here; "O" means nothing to this client.
+    const std::string before = "P?LFO";
+    std::string statuses = before;
+    std::vector<std::string> maps;
+    std::remove(mapPath.c_str());
+    // Every position run fails again as it did.
+    EXPECT_EQ(sc_pat_auto_retry(d, statuses, c.mode, c.passes, 'L', mapPath, [&](ScPatternDesc& p, std::string& st) {
+                maps.push_back(p.map[0]);
+                for (size_t j = 0; j < st.size(); ++j)
+                  if (p.map[0][j] == '1') st[j] = before[j];
+                return std::string();
+              }),
+              "");
+    ASSERT_EQ(maps.size(), c.runs);
+    if (c.first) {
+      EXPECT_EQ(maps[0], c.first);
+    }
+    EXPECT_EQ(d.map, std::vector<std::string>{"11111"});
+    EXPECT_EQ(access(mapPath.c_str(), F_OK) == 0, c.mode != 0);
+    std::remove(mapPath.c_str());
+  }
+}
+
 }  // namespace
 
 }  // namespace pattern_layout_test

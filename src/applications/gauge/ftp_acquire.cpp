@@ -322,10 +322,8 @@ ftpOutcome FTPApp::ftpAcquireData(ftpRun& run) {
     ap->rem_tilt_bias = int8_t(stateOf(this, "P_REMOVE_TILT_BIAS"));
     ap->trim_cnt = int16_t(numberOf(this, "P_TRIM_CNT"));
     ap->trim_mode = int8_t(keyOf(this, "P_TRIM_MODE"));
-    const int32_t surf = ap->rem_surf_key = keyOf(this, "P_REM_SURF_TYPE");
-    ap->rem_surf_fit = surf == 0 ? -1 : surf == 1 ? 0 : surf == 3 ? 1 : surf == 7 ? 2 : 3;
     ap->data_sign = int8_t(keyOf(this, "P_DATA_SIGN"));
-    fillConnection(ap);
+    fillConnection(ap);  // the phase connection and the removed surface's codes
     if (!ap->sub_sys_err || sysErr) ap->auto_data_fill = int8_t(stateOf(this, "P_AUTO_DATA_FILL"));
   }
   ap->valid = 1;
