@@ -426,6 +426,68 @@ TEST(PatternFileReader, MessagesOfFaultyFiles) {
   });
 }
 
+// Each range the reader checks, on and either side of its edge.
+TEST(PatternFileReader, RangesAtTheirEdges) {
+  check_reads({
+      {"Version 1\nType Rect\n", 0, ""},
+      {"Version 5\nType Rect\n", 0, ""},
+      {"Version 0\nType Rect\n", 242, "Line 1: File Version '0' incorrect\n"},
+      {"Type Rect\nNumRows 999\n", 0, ""},
+      {"Type Rect\nNumRows 1\n", 0, ""},
+      {"Type Circ\nNumCircles 10\n", 0, ""},
+      {"Type Rect\nNumCols 999\n", 0, ""},
+      {"Type Rect\nNumCols 1000\n", 333, "Line 2: Number of columns out of bounds\n"},
+      {"Type Rect\nNumCols 0\n", 0, ""},
+      {"Type Rect\nNumCols -1\n", 333, "Line 2: NumColsOrRadials data cannot be less than zero\n"},
+      {"Type FreeRect\nNumCols 3\n", 242, "Line 2: don't use NumColsOrRadials for this type!\n"},
+      {"Type Rect\nRowSpc 0\n", 0, ""},
+      {"Type Rect\nRowSpc 9999.5 mm\n", 0, ""},
+      {"Type Rect\nRowSpc 10000 mm\n", 333, "Line 2: Row spacing must be less than 10000\n"},
+      {"Type Rect\nRowSpc 393.7 in\n", 0, ""},      // 9999.98 mm
+      {"Type Rect\nRowSpc 393.71 in\n", 333, "Line 2: Row spacing must be less than 10000\n"},  // 10000.2 mm
+      {"Type Rect\nColSpc 10000\n", 333, "Line 2: Column spacing must be less than 10000\n"},
+      {"Type Rect\nColSpc 9999.5\n", 0, ""},
+      {"Type Circ\nRadius1 10000\n", 333, "Line 2: Radius1 must be less than 10000\n"},
+      {"Type Circ\nRadius2 10000\n", 333, "Line 2: Radius2 must be less than 10000\n"},
+      {"Type Circ\nRadius2 9999.5\n", 0, ""},
+      {"Type FreeRect\nRowSpc 1\n", 242, "Line 2: RowSpcOrRad1 field must be null\n"},
+      {"Type Rect\nSecNumRows 999\n", 0, ""},
+      {"Type Rect\nSecNumRows 1000\n", 333, "Line 2: Number of secondary rows out of valid range\n"},
+      {"Type Rect\nSecNumRows 0\n", 0, ""},
+      {"Type Rect\nSecNumRows -1\n", 333, "Line 2: SecNumRows data cannot be less than zero\n"},
+      {"Type Rect\nSecNumCols 1000\n", 333, "Line 2: Number of secondary columns out of valid range\n"},
+      {"Type Rect\nSecNumCols 999\n", 0, ""},
+      {"Type Rect\nSecRowSpc 10000\n", 333, "Line 2: Secondary row spacing out of valid range\n"},
+      {"Type Rect\nSecRowSpc 9999.5\n", 0, ""},
+      {"Type Rect\nSecRowSpc 3.4028235e38\n", 0, ""},  // the largest float, as it is usually written
+      {"Type Rect\nSecRowSpc 3.5e38\n", 242, "Line 2: SecRowSpc data must be a float, not '3.5e38'\n"},
+      {"Type Rect\nSecColSpc 10000\n", 333, "Line 2: Secondary column spacing out of valid range\n"},
+      {"Type Rect\nSecColSpc -1\n", 333, "Line 2: SecColSpc data cannot be less than zero\n"},
+      {"Type Rect\nRectOriginLoc LowerRight\n", 0, ""},
+      {"Type Rect\nRectOriginLoc FreeCirc\n", 333, "Line 2: RectOriginLoc is invalid\n"},
+      {"Type Rect\nOrder ColsSerp\n", 0, ""},
+      {"Type Rect\nOrder FreeCirc\n", 333, "Line 2: Order invalid for RECT\n"},
+      {"Type Circ\nOrder Radial\n", 0, ""},
+      {"Type Circ\nOrder RowsSerp\n", 333, "Line 2: Order invalid for CIRC\n"},
+      {"Type Rect\nOperation None\n", 0, ""},
+      {"Type Rect\nOperation Run Script\n", 0, ""},
+      {"Type Rect\nPrompt Both\n", 0, ""},
+      {"Type Rect\nPrompt FreeCirc\n", 333, "Line 2: Incorrect Prompt\n"},
+      {"Type Rect\nFailAction Continue\n", 0, ""},
+      {"Type Rect\nFailAction RunSubpat\n", 333, "Line 2: FailAction invalid\n"},
+      {"Type Rect\nPauseBefore 0 seconds\n", 0, ""},
+      {"Type Rect\nPauseBefore 9.9e13 seconds\n", 0, ""},
+      {"Type Rect\nPauseAfter -0.001 seconds\n", 333, "Line 2: Pause After out of valid range\n"},
+      {"Type Rect\nOperation RunScript\nScriptFileName abcdefghijklmnop.scr\n", 0, ""},  // 20 characters
+      {"Type Rect\nOperation RunScript\nScriptFileName 1a!#%+-_.\n", 0, ""},
+      {"Type Rect\nOperation RunScript\nScriptFileName ab$c\n", 242,
+       "Line 3: Script filename 'ab$c' contains an invalid character at position 3\n"},
+      {"Type Rect\nOriginY 1\nOriginT 3 deg\n", 242, "Line 3: Origin coordinate system error\n"},
+      {"Type Rect\nLoadT 3 deg\nLoadY 1\n", 242, "Line 3: Load coordinate system error\n"},
+      {"Type Rect\nLoadY 1\nLoadT 3\n", 242, "Line 3: Load coordinate system error\n"},
+  });
+}
+
 TEST(PatternFileReader, UnitsLabelsAndCommands) {
   StagePatternRec r;
   int32_t lin = 0, ang = 0;
