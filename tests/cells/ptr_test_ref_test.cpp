@@ -3,6 +3,8 @@
 // search and number of poles, and the messages of its refusals.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -889,6 +891,66 @@ TEST_F(MRHead, WindowsFollowTheTipsAndGeometryChangesRebuildThem) {
   const windowInfo r2 = window(mr->referenceWindow());
   EXPECT_EQ(r2.y, t1.y + t1.height + 5);
   EXPECT_EQ(r2.x, t1.x);
+}
+
+// Each of the sixteen parameters asks for a new run; only the nine lengths of the windows'
+// geometry make the next run rebuild the windows.
+TEST_F(MRHead, EveryParameterAsksForARunTheNineGeometryLengthsRebuildTheWindows) {
+  const std::set<C::Param> nine = {C::kRefDistance, C::kRefLength,    C::kTopGap, C::kTopHeight, C::kBottomGap,
+                                   C::kBottomHeight, C::kWidth,       C::kRegionX, C::kRegionY};
+  for (int k = 0; k < C::kParamCount; ++k) {
+    const auto param = C::Param(k);
+    SCOPED_TRACE(mr->params[param]->labelSTR());
+    geometry();
+    ASSERT_EQ(mr->makeMRPoleTipMasks(), 0);
+    ASSERT_EQ(mr->ptrMRMaskValid(), 1);
+    mr->dataStale(0);
+    ParamCell* cell = mr->params[param];
+    if (param == C::kRemove) {
+      pick(param, 3);
+    } else if (param == C::kSearch) {
+      pick(param, 2);
+    } else if (param == C::kSpikes) {
+      static_cast<BoolPC*>(cell)->state(1);
+    } else {
+      auto* n = static_cast<NumPC*>(cell);
+      const bool plain = param == C::kSep12 || param == C::kSep23 || param == C::kSpikeHt;
+      const double v = plain ? 5 : 5e-9;  // a length in metres
+      n->number(n->number() == v ? 2 * v : v);
+    }
+    EXPECT_EQ(mr->dataStale(), 1);
+    EXPECT_EQ(mr->ptrMRMaskValid(), nine.count(param) ? 0 : 1);
+  }
+}
+
+// The lengths take 0 to 1 m ("Nominal P1 Width:" has no upper limit), the separations 0 to 99 %,
+// the spike height at least 1.
+TEST_F(MRHead, ParameterLimitsAtTheirEdges) {
+  const struct {
+    C::Param p;
+    double lo, hi;  // hi < 0: no upper limit
+  } cases[] = {{C::kRefDistance, 0, 1}, {C::kRefLength, 0, 1}, {C::kTopGap, 0, 1},   {C::kTopHeight, 0, 1},
+               {C::kBottomGap, 0, 1},   {C::kBottomHeight, 0, 1}, {C::kWidth, 0, 1}, {C::kRegionX, 0, 1},
+               {C::kRegionY, 0, 1},     {C::kP1Width, 0, -1},  {C::kSep12, 0, 99},   {C::kSep23, 0, 99},
+               {C::kSpikeHt, 1, -1}};
+  for (const auto& c : cases) {
+    auto* n = static_cast<NumPC*>(mr->params[c.p]);
+    SCOPED_TRACE(n->labelSTR());
+    const double step = c.hi == 1 || c.p == C::kP1Width ? 1e-6 : 0.5;
+    n->number(c.lo);
+    EXPECT_EQ(n->number(), c.lo);
+    n->number(c.lo - step);
+    EXPECT_EQ(n->number(), c.lo) << "below the lowest";
+    if (c.hi >= 0) {
+      n->number(c.hi);
+      EXPECT_EQ(n->number(), c.hi);
+      n->number(c.hi + step);
+      EXPECT_EQ(n->number(), c.hi) << "above the highest";
+    } else {
+      n->number(1e6);
+      EXPECT_EQ(n->number(), 1e6) << "no upper limit";
+    }
+  }
 }
 
 // Both phase searches give the same results, and the attribute records which one ran: on a height
