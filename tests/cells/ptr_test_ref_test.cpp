@@ -1154,13 +1154,17 @@ TEST_F(MRHead, BaseLayerEdgeCases) {
   glass->dataSelector(rt::sel<"cnmatPtr">);
   glass->dataSource(parent);
   static_cast<SelPC*>(glass->params[BaseLyrRecMatDC::kRemove])->selectionKey(3);
-  parent->defined_ = {28, 20, 40, 35};
-  app->errors_.clear();
-  glass->process();
-  ASSERT_TRUE(app->errors_.empty()) << app->errors_.front();
-  ASSERT_EQ(glass->dataValid(), 1);
-  EXPECT_NEAR(glass->centre[0], ref("mr", "blrtop1")[0], 0.6);
-  EXPECT_NEAR(glass->centre[1], ref("mr", "blr")[7], 0.6);
+  // The band's top above the test window's top, or on it: a top strip of the window's first row.
+  for (const windowInfo defined : {windowInfo{28, 20, 40, 35}, windowInfo{28, 26, 40, 29}}) {
+    SCOPED_TRACE(defined.y);
+    parent->defined_ = defined;
+    app->errors_.clear();
+    glass->process();
+    ASSERT_TRUE(app->errors_.empty()) << app->errors_.front();
+    ASSERT_EQ(glass->dataValid(), 1);
+    EXPECT_NEAR(glass->centre[0], ref("mr", "blrtop1")[0], 0.6);
+    EXPECT_NEAR(glass->centre[1], ref("mr", "blr")[7], 0.6);
+  }
   parent->defined_ = {28, 29, 40, 26};
   parent->ref_ = {28, 75, 40, 8};
   userAbortFlag = 0;
