@@ -1048,6 +1048,59 @@ TEST_F(MRHead, BadInputsGiveTheirMessages) {
   intens = head;
 }
 
+// Each size check one pixel inside its limit does not give its message (the run may stop later
+// for another reason); on the 96 x 80 map the geometry's test window is 33 rows high.
+TEST_F(MRHead, SizeChecksOnePixelInsideTheirLimits) {
+  Map phase("mr.phase"), iy("mr.intensity");
+  app->phase_ = &phase.m;
+  intensity(&iy.m);
+  struct Case {
+    const char* what;
+    std::function<void(MRHead&)> set;
+    int notMessage;
+  } const cases[] = {
+      {"region two rows high", [](MRHead& h) { h.px(C::kRegionY, 2); }, 899},
+      {"region two columns wide", [](MRHead& h) { h.px(C::kRegionX, 2); }, 899},
+      {"region one column narrower than the test area", [](MRHead& h) { h.px(C::kRegionX, 39); }, 898},
+      {"only a top recession band", [](MRHead& h) { h.px(C::kBottomHeight, 0); }, 367},
+      {"only a bottom recession band", [](MRHead& h) { h.px(C::kTopHeight, 0); }, 367},
+      {"reference and distance as tall as the map", [](MRHead& h) { h.px(C::kRefLength, 78); }, 997},
+      {"test as wide as the map", [](MRHead& h) { h.px(C::kWidth, 96); }, 1099},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fresh();
+    geometry();
+    c.set(*this);
+    EXPECT_NE(go(), c.notMessage);
+  }
+  // And one pixel beyond, each gives it.
+  const Case beyond[] = {
+      {"reference and distance a row taller than the map", [](MRHead& h) { h.px(C::kRefLength, 79); }, 997},
+      {"test a column wider than the map", [](MRHead& h) { h.px(C::kWidth, 97); }, 1099},
+  };
+  for (const Case& c : beyond) {
+    SCOPED_TRACE(c.what);
+    fresh();
+    geometry();
+    c.set(*this);
+    EXPECT_EQ(go(), c.notMessage);
+  }
+  // The search itself: test, distance and reference as tall as the map fit; a row more does not
+  // (a run would also fail in the move that follows).
+  for (const auto& [length, message] : {std::pair{45, 0}, std::pair{46, 925}}) {
+    SCOPED_TRACE(length);
+    fresh();
+    geometry();
+    px(C::kRefLength, length);
+    ASSERT_EQ(mr->makeMRPoleTipMasks(), 0);
+    int16_t pos[2] = {};
+    int32_t level = 0, found = 0;
+    EXPECT_EQ(mr->findMRPoleTip(&iy.m, pos, &level, &found), message);
+    EXPECT_EQ(found, message ? 0 : 1);
+  }
+}
+
 // With intensity search the percentages divide by the intensity map's points: where it has none
 // in the reference window the reference percentage has no value and the run still succeeds.
 // Spike removal at the default factor keeps nearly every point.
