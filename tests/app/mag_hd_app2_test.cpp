@@ -269,6 +269,16 @@ TEST(MagHdApp2, ShowKeysSavedAreasAndAMissingCentrePad) {
                {6, {R::kCavity}},
                {11, {R::kLeftPad, R::kRightPad, R::kCentrePad}},
                {1, {R::kLeftAbs, R::kRightAbs, R::kCentreAbs}},
+               {3, {R::kRightAbs}},
+               {4, {R::kCentreAbs}},
+               {5, {R::kLeftAbs, R::kRightAbs, R::kCentreAbs, R::kLeftPad, R::kRightPad, R::kCentrePad}},
+               {7, {R::kLeftEtch, R::kRightEtch, R::kCentreEtch}},
+               {8, {R::kLeftEtch}},
+               {9, {R::kRightEtch}},
+               {10, {R::kCentreEtch}},
+               {12, {R::kLeftPad}},
+               {13, {R::kRightPad}},
+               {14, {R::kCentrePad}},
                {0, {R::kLeftAbs, R::kRightAbs, R::kCentreAbs, R::kCavity, R::kLeftPad, R::kRightPad, R::kCentrePad,
                     R::kLeftEtch, R::kRightEtch, R::kCentreEtch}}};
   for (const auto& s : shows) {
@@ -280,7 +290,9 @@ TEST(MagHdApp2, ShowKeysSavedAreasAndAMissingCentrePad) {
     int32_t want = 0;
     for (R::Region r : s.maps) want += b.points(*b.all->regionMat(r));
     EXPECT_EQ(b.points(*b.all->datamatPtr()), want);
-    EXPECT_GT(want, 0);
+    // The model has pads on the left and centre rails and an etch on the right one only: "Etch
+    // Left", "Etch Center" and "Pad Right" show nothing.
+    EXPECT_EQ(want > 0, s.key != 8 && s.key != 10 && s.key != 13);
   }
   // Show "All" has separate areas: area0 is the whole map, area1.. its parts, largest first, as
   // scipy's 4-connected labels of the map's valid points.
@@ -324,6 +336,23 @@ TEST(MagHdApp2, ShowKeysSavedAreasAndAMissingCentrePad) {
   EXPECT_EQ(b.all->value("D_CTR_PAD_HEIGHT"), kNoValue);
   EXPECT_EQ(b.all->value("D_CTR_PAD_POINTS"), kNoValue);
   EXPECT_EQ(b.all->regionMat(R::kCentrePad)->matrix, nullptr);
+}
+
+// The focus error is half the scan length less the ABS plane's offset (about 0 once the slider is
+// levelled on it); without a scan length there is none.
+TEST(MagHdApp2, FocusErrorIsHalfTheScanLengthFromTheAbsPlane) {
+  BarApp b;
+  ASSERT_NE(b.all, nullptr);
+  rt::Object* scan = b.app->attributeWithIdent("A_SCAN_LENGTH");
+  ASSERT_NE(scan, nullptr);
+  scan->perform(rt::sel<"number:inUnits:">, 40.0, int32_t(18));
+  b.all->result("D_FOCUS_ERROR")->dataNeeded(1);
+  b.run();
+  ASSERT_EQ(b.all->dataValid(), 1) << b.app->errorMessageSTR();
+  EXPECT_NEAR(b.all->value("D_FOCUS_ERROR"), 20, 0.05);
+  scan->perform(rt::sel<"number:">, kNoValue);
+  b.run();
+  EXPECT_EQ(b.all->value("D_FOCUS_ERROR"), kNoValue);
 }
 
 // A slider the measurement's pre-connect extraction located is the finder's one slider: its place

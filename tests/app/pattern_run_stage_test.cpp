@@ -786,6 +786,73 @@ TEST(PatternRunStage, CentringMovesTheNextPositionAgainstTheErrorFound) {
 
 namespace {
 
+// Centring needs a rectangular pattern: on a circular one the errors found move nothing.
+TEST(PatternRunStage, CentringLeavesACircularPatternAlone) {
+  Rig r("PoleTipRecApp");
+  App* a = homed(r);
+  app_cells::setKey(a, "P_AUTO_CENTER_ADAPT", 1);
+  std::vector<std::vector<double>> runs[2];
+  for (int withErrors : {0, 1}) {
+    r.sim.control("position", 0, 0);
+    r.sim.control("position", 1, 0);
+    Adapting host(r);
+    host.results = [&](size_t) {
+      for (const char* id : {"A_AUTO_CENTER_X_ERROR", "A_AUTO_CENTER_Y_ERROR"})
+        a->attributeWithIdent(id)->perform(rt::sel<"number:inUnits:">, withErrors ? 0.01 : 0.0, int32_t(14));
+    };
+    PatternRunSettings s;
+    s.operation = 1;
+    ScPatternDesc d;
+    d.type = SC_PAT_CIRC;
+    sc_pat_set_defaults(d, 14, 33, false);
+    sc_pat_set_size(d, 1, 4);
+    s.type = d.type;
+    int32_t idx = -1;
+    EXPECT_EQ(app_run_stage_pattern(a, r.sc, d, &idx, s, &host), "");
+    runs[withErrors] = host.at;
+  }
+  ASSERT_EQ(runs[0].size(), runs[1].size());
+  ASSERT_GE(runs[0].size(), 2u);
+  for (size_t k = 0; k < runs[0].size(); ++k) {
+    EXPECT_NEAR(runs[1][k][0], runs[0][k][0], 1e-5) << k;
+    EXPECT_NEAR(runs[1][k][1], runs[0][k][1], 1e-5) << k;
+  }
+}
+
+// Focus adaptation is on for "During Pattern" and "Pattern On Bar" only, and only when the run
+// starts with the application's own focus finding off; the finding state it starts with comes back.
+TEST(PatternRunStage, FocusAdaptationNeedsItsKeyAndFindingOffAtTheStart) {
+  struct Case {
+    int32_t key;
+    bool findingAtStart;
+    bool corrects;
+  } cases[] = {{0, false, false}, {1, false, true}, {2, false, true}, {1, true, false}, {2, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "key " << c.key << " finding " << c.findingAtStart);
+    Rig r;
+    App* a = homed(r);
+    app_cells::setKey(a, "P_FOCUS_ADAPT", c.key);
+    app_cells::setState(a, "P_FOCUS", c.findingAtStart);
+    const double limit = setting_in(a, "P_FOCUS_ADJUST", 14);
+    ASSERT_GT(limit, 0);
+    Adapting host(r);
+    host.results = [&](size_t) {
+      a->attributeWithIdent("A_FOCUS_ERROR")->perform(rt::sel<"number:inUnits:">, 0.5 * limit, int32_t(14));
+    };
+    PatternRunSettings s;
+    s.operation = 1;
+    int32_t idx = -1;
+    EXPECT_EQ(app_run_stage_pattern(a, r.sc, one_line(3), &idx, s, &host), "");
+    ASSERT_EQ(host.at.size(), 3u);
+    for (size_t k = 1; k < 3; ++k) EXPECT_NEAR(host.at[k][2] - host.at[k - 1][2], c.corrects ? -0.5 * limit : 0, 1e-4) << k;
+    EXPECT_EQ(app_cells::stateOf(a, "P_FOCUS"), c.findingAtStart);
+  }
+}
+
+}  // namespace
+
+namespace {
+
 // "Pattern On Bar" without a slider analysis through a whole run: each acquisition leaves a tilted
 // plane as the height map, and the next move corrects focus, roll and pitch by what that plane
 // predicts at the next position (the field's rows counting down against the stage's Y, the roll

@@ -234,6 +234,82 @@ TEST_F(QDasWindow, ARunningStudyUndoesChangesToWatchedControls) {
   EXPECT_EQ(cfg->numberOfParts(), 10);
 }
 
+// The length limits of the text fields and the ranges of the counts, on and just past each edge.
+TEST_F(QDasWindow, FieldLimitsAtTheirEdges) {
+  QDasReportVwCfg* cfg = newWindow();
+  enum List { kParts, kResults, kData };
+  const auto list = [&](List l) { return l == kParts ? cfg->partsControls() : l == kResults ? cfg->resultsControls() : cfg->dataAttrControls(); };
+  const struct {
+    List l;
+    uint32_t slot;
+    size_t limit;
+  } texts[] = {{kParts, 0, 30},   {kParts, 1, 80},   {kParts, 2, 20},   {kParts, 3, 40},  {kParts, 4, 40},
+               {kParts, 5, 40},   {kParts, 6, 40},   {kResults, 0, 40}, {kResults, 1, 40}, {kResults, 2, 20},
+               {kResults, 3, 40}, {kData, 1, 14},    {kData, 4, 255}};
+  for (const auto& t : texts) {
+    SCOPED_TRACE(testing::Message() << t.l << " " << t.slot);
+    auto* c = static_cast<StrPC*>(list(t.l)->at(t.slot));
+    ASSERT_TRUE(c && c->isKindOf(StrPC::staticClass()));
+    c->string(std::string(t.limit, 'a').c_str());
+    EXPECT_EQ(std::string(c->string()), std::string(t.limit, 'a'));
+    c->string(std::string(t.limit + 1, 'b').c_str());
+    EXPECT_EQ(std::string(c->string()), std::string(t.limit, 'a')) << "one past the limit is refused";
+  }
+  auto* events = static_cast<StrPC*>(cfg->dataAttrControls()->at(0));
+  EXPECT_EQ(events->maxLen(), 1024);
+  EXPECT_EQ(param<StrPC>(cfg, 2)->maxLen(), 60);
+  EXPECT_EQ(param<StrPC>(cfg, 1)->maxLen(), 40);
+  EXPECT_EQ(param<StrPC>(cfg, 5)->maxLen(), 80);
+  const struct {
+    List l;
+    uint32_t slot;
+    double below, lowest, high, above;  // above: refused; high: taken
+  } counts[] = {
+      {kResults, 4, 0, 1, 65535, 65536},     {kResults, 5, 0, 1, 65535, 65536},     {kResults, 6, 0, 1, 65535, 65536},
+      {kResults, 7, 0, 1, 65535, 65536},     {kData, 2, 0, 1, 524287, 524288},      {kData, 3, 0, 1, 524287, 524288},
+      {kData, 5, 0, 1, 524287, 524288},      {kData, 6, 0, 1, 524287, 524288},      {kData, 7, 0, 1, 1e9, kNoValue},
+      {kResults, 8, -1e-9, 0, 1e-3, kNoValue},
+  };
+  for (const auto& n : counts) {
+    SCOPED_TRACE(testing::Message() << n.l << " " << n.slot);
+    auto* c = static_cast<NumPC*>(list(n.l)->at(n.slot));
+    ASSERT_TRUE(c && c->isKindOf(NumPC::staticClass()));
+    c->number(n.lowest);
+    EXPECT_EQ(c->number(), n.lowest);
+    c->number(n.below);
+    EXPECT_EQ(c->number(), n.lowest) << "below the lowest is refused";
+    c->number(n.high);
+    EXPECT_EQ(c->number(), n.high);
+    if (n.above != kNoValue) {
+      c->number(n.above);
+      EXPECT_EQ(c->number(), n.high) << "above the highest is refused";
+    }
+    c->number(kNoValue);
+    EXPECT_TRUE(is_no_value(c->number())) << "no value allowed";
+  }
+}
+
+// The controls a running study does not block: "Split Data File:", the parts controls, "Cost
+// Area:", "Test Location:" and "System Resolution:"; "Standard Number:" is blocked.
+TEST_F(QDasWindow, ARunningStudyLeavesTheUnwatchedControlsFree) {
+  QDasReportVwCfg* cfg = newWindow();
+  cfg->resultText(2, "S0");
+  cfg->gageRunning(1);
+  param<BoolPC>(cfg, 6)->state(0);
+  EXPECT_EQ(cfg->splitDataFile(), 0);
+  cfg->partText(6, "Me");
+  EXPECT_STREQ(cfg->partText(6), "Me");
+  cfg->resultText(0, "CA");
+  cfg->resultText(1, "TL");
+  EXPECT_STREQ(cfg->resultText(0), "CA");
+  EXPECT_STREQ(cfg->resultText(1), "TL");
+  cfg->systemResolutionCell()->number(2e-6);
+  EXPECT_DOUBLE_EQ(cfg->systemResolutionCell()->number(), 2e-6);
+  key(win::VK_RETURN);  // the error box of the one blocked change
+  cfg->resultText(2, "SN");
+  EXPECT_STREQ(cfg->resultText(2), "S0");
+}
+
 TEST_F(QDasWindow, ALoadedConfigurationHasItsCellsRepaired) {
   QDasReportVwCfg* cfg = newWindow();
   param<SelPC>(cfg, 3)->selectionKey(3);

@@ -479,4 +479,16 @@ TEST_F(PoleTipCells, WallAngleCellReportsTheSyntheticWalls) {
   c->process();
   EXPECT_EQ(c->dataValid(), 0);
   EXPECT_EQ(app->errorNum(), errorNumToMessage(ERR_INVALID_PARAM));
+  // A camera of more than 300 rows doubles the analysis's windows: a 16-column map then is too
+  // narrow for the 17-point slope window, while at 300 rows its 9 points fit.
+  TestMap sixteen(16, 40, [](int x, int y) { return x * 374 - y * 126 + (x * 71 + y * 13) % 500; });
+  parent->map_ = &sixteen.m;
+  for (const uint32_t rows : {300u, 301u}) {
+    SCOPED_TRACE(rows);
+    app->worldCoordExtent((640u << 16) | rows);
+    app->errorNum(0);
+    userAbortFlag = 0;
+    c->process();
+    EXPECT_EQ(app->errorNum() == errorNumToMessage(ERR_INVALID_PARAM), rows > 300) << app->errorNum();
+  }
 }

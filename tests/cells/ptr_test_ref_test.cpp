@@ -3,6 +3,8 @@
 // search and number of poles, and the messages of its refusals.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -891,6 +893,66 @@ TEST_F(MRHead, WindowsFollowTheTipsAndGeometryChangesRebuildThem) {
   EXPECT_EQ(r2.x, t1.x);
 }
 
+// Each of the sixteen parameters asks for a new run; only the nine lengths of the windows'
+// geometry make the next run rebuild the windows.
+TEST_F(MRHead, EveryParameterAsksForARunTheNineGeometryLengthsRebuildTheWindows) {
+  const std::set<C::Param> nine = {C::kRefDistance, C::kRefLength,    C::kTopGap, C::kTopHeight, C::kBottomGap,
+                                   C::kBottomHeight, C::kWidth,       C::kRegionX, C::kRegionY};
+  for (int k = 0; k < C::kParamCount; ++k) {
+    const auto param = C::Param(k);
+    SCOPED_TRACE(mr->params[param]->labelSTR());
+    geometry();
+    ASSERT_EQ(mr->makeMRPoleTipMasks(), 0);
+    ASSERT_EQ(mr->ptrMRMaskValid(), 1);
+    mr->dataStale(0);
+    ParamCell* cell = mr->params[param];
+    if (param == C::kRemove) {
+      pick(param, 3);
+    } else if (param == C::kSearch) {
+      pick(param, 2);
+    } else if (param == C::kSpikes) {
+      static_cast<BoolPC*>(cell)->state(1);
+    } else {
+      auto* n = static_cast<NumPC*>(cell);
+      const bool plain = param == C::kSep12 || param == C::kSep23 || param == C::kSpikeHt;
+      const double v = plain ? 5 : 5e-9;  // a length in metres
+      n->number(n->number() == v ? 2 * v : v);
+    }
+    EXPECT_EQ(mr->dataStale(), 1);
+    EXPECT_EQ(mr->ptrMRMaskValid(), nine.count(param) ? 0 : 1);
+  }
+}
+
+// The lengths take 0 to 1 m ("Nominal P1 Width:" has no upper limit), the separations 0 to 99 %,
+// the spike height at least 1.
+TEST_F(MRHead, ParameterLimitsAtTheirEdges) {
+  const struct {
+    C::Param p;
+    double lo, hi;  // hi < 0: no upper limit
+  } cases[] = {{C::kRefDistance, 0, 1}, {C::kRefLength, 0, 1}, {C::kTopGap, 0, 1},   {C::kTopHeight, 0, 1},
+               {C::kBottomGap, 0, 1},   {C::kBottomHeight, 0, 1}, {C::kWidth, 0, 1}, {C::kRegionX, 0, 1},
+               {C::kRegionY, 0, 1},     {C::kP1Width, 0, -1},  {C::kSep12, 0, 99},   {C::kSep23, 0, 99},
+               {C::kSpikeHt, 1, -1}};
+  for (const auto& c : cases) {
+    auto* n = static_cast<NumPC*>(mr->params[c.p]);
+    SCOPED_TRACE(n->labelSTR());
+    const double step = c.hi == 1 || c.p == C::kP1Width ? 1e-6 : 0.5;
+    n->number(c.lo);
+    EXPECT_EQ(n->number(), c.lo);
+    n->number(c.lo - step);
+    EXPECT_EQ(n->number(), c.lo) << "below the lowest";
+    if (c.hi >= 0) {
+      n->number(c.hi);
+      EXPECT_EQ(n->number(), c.hi);
+      n->number(c.hi + step);
+      EXPECT_EQ(n->number(), c.hi) << "above the highest";
+    } else {
+      n->number(1e6);
+      EXPECT_EQ(n->number(), 1e6) << "no upper limit";
+    }
+  }
+}
+
 // Both phase searches give the same results, and the attribute records which one ran: on a height
 // map raised where the intensity is bright the tips are found where the intensity finds them.
 TEST_F(MRHead, BothPhaseSearchesAgree) {
@@ -984,6 +1046,59 @@ TEST_F(MRHead, BadInputsGiveTheirMessages) {
   }
   for (IntensCell* i : made) i->free();
   intens = head;
+}
+
+// Each size check one pixel inside its limit does not give its message (the run may stop later
+// for another reason); on the 96 x 80 map the geometry's test window is 33 rows high.
+TEST_F(MRHead, SizeChecksOnePixelInsideTheirLimits) {
+  Map phase("mr.phase"), iy("mr.intensity");
+  app->phase_ = &phase.m;
+  intensity(&iy.m);
+  struct Case {
+    const char* what;
+    std::function<void(MRHead&)> set;
+    int notMessage;
+  } const cases[] = {
+      {"region two rows high", [](MRHead& h) { h.px(C::kRegionY, 2); }, 899},
+      {"region two columns wide", [](MRHead& h) { h.px(C::kRegionX, 2); }, 899},
+      {"region one column narrower than the test area", [](MRHead& h) { h.px(C::kRegionX, 39); }, 898},
+      {"only a top recession band", [](MRHead& h) { h.px(C::kBottomHeight, 0); }, 367},
+      {"only a bottom recession band", [](MRHead& h) { h.px(C::kTopHeight, 0); }, 367},
+      {"reference and distance as tall as the map", [](MRHead& h) { h.px(C::kRefLength, 78); }, 997},
+      {"test as wide as the map", [](MRHead& h) { h.px(C::kWidth, 96); }, 1099},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fresh();
+    geometry();
+    c.set(*this);
+    EXPECT_NE(go(), c.notMessage);
+  }
+  // And one pixel beyond, each gives it.
+  const Case beyond[] = {
+      {"reference and distance a row taller than the map", [](MRHead& h) { h.px(C::kRefLength, 79); }, 997},
+      {"test a column wider than the map", [](MRHead& h) { h.px(C::kWidth, 97); }, 1099},
+  };
+  for (const Case& c : beyond) {
+    SCOPED_TRACE(c.what);
+    fresh();
+    geometry();
+    c.set(*this);
+    EXPECT_EQ(go(), c.notMessage);
+  }
+  // The search itself: test, distance and reference as tall as the map fit; a row more does not
+  // (a run would also fail in the move that follows).
+  for (const auto& [length, message] : {std::pair{45, 0}, std::pair{46, 925}}) {
+    SCOPED_TRACE(length);
+    fresh();
+    geometry();
+    px(C::kRefLength, length);
+    ASSERT_EQ(mr->makeMRPoleTipMasks(), 0);
+    int16_t pos[2] = {};
+    int32_t level = 0, found = 0;
+    EXPECT_EQ(mr->findMRPoleTip(&iy.m, pos, &level, &found), message);
+    EXPECT_EQ(found, message ? 0 : 1);
+  }
 }
 
 // With intensity search the percentages divide by the intensity map's points: where it has none
@@ -1092,13 +1207,17 @@ TEST_F(MRHead, BaseLayerEdgeCases) {
   glass->dataSelector(rt::sel<"cnmatPtr">);
   glass->dataSource(parent);
   static_cast<SelPC*>(glass->params[BaseLyrRecMatDC::kRemove])->selectionKey(3);
-  parent->defined_ = {28, 20, 40, 35};
-  app->errors_.clear();
-  glass->process();
-  ASSERT_TRUE(app->errors_.empty()) << app->errors_.front();
-  ASSERT_EQ(glass->dataValid(), 1);
-  EXPECT_NEAR(glass->centre[0], ref("mr", "blrtop1")[0], 0.6);
-  EXPECT_NEAR(glass->centre[1], ref("mr", "blr")[7], 0.6);
+  // The band's top above the test window's top, or on it: a top strip of the window's first row.
+  for (const windowInfo defined : {windowInfo{28, 20, 40, 35}, windowInfo{28, 26, 40, 29}}) {
+    SCOPED_TRACE(defined.y);
+    parent->defined_ = defined;
+    app->errors_.clear();
+    glass->process();
+    ASSERT_TRUE(app->errors_.empty()) << app->errors_.front();
+    ASSERT_EQ(glass->dataValid(), 1);
+    EXPECT_NEAR(glass->centre[0], ref("mr", "blrtop1")[0], 0.6);
+    EXPECT_NEAR(glass->centre[1], ref("mr", "blr")[7], 0.6);
+  }
   parent->defined_ = {28, 29, 40, 26};
   parent->ref_ = {28, 75, 40, 8};
   userAbortFlag = 0;

@@ -208,25 +208,57 @@ TEST_F(Regions, UndoAndRedoKeepTenAndRestoreTheIds) {
 }
 
 TEST_F(Regions, TooManyRegionsAndIds) {
-  // 101 separate 5-pixel regions of one id, then 33 ids.
-  std::vector<std::string> rows(2 * 11, std::string(60, '.'));
-  int made = 0;
-  for (int r = 0; r < 11 && made < 101; ++r)
-    for (int c = 0; c < 10 && made < 101; ++c, ++made) rows[size_t(2 * r)].replace(size_t(6 * c), 5, "11111");
-  paint(rows);
-  EXPECT_EQ(app->errorNum(), 1119);
-  EXPECT_EQ(editor->dataValid(), 0);
-  auto* info = rt::make<RegionMapInfo>();
-  const windowInfo w{0, 0, 33 * 6, 1};
-  ASSERT_EQ(info->dataWindowMaxUniqRegionIDs(&w, 100), 0);
-  for (int k = 0; k < 33; ++k)
-    for (int i = 0; i < 5; ++i) info->regionMatPtr()->matrix[6 * k + i] = k;
-  userAbortFlag = 0;
-  editor->regionMapInfo(info);
-  editor->myUpdateAll();
-  EXPECT_EQ(app->errorNum(), 1121);
-  EXPECT_EQ(editor->dataValid(), 0);
-  EXPECT_EQ(editor->regionMapInfo()->regionListPtr()->count, 0);
+  // 100 separate 5-pixel regions of one id are the most; 101 are too many.
+  for (const int count : {100, 101}) {
+    SCOPED_TRACE(count);
+    std::vector<std::string> rows(2 * 11, std::string(60, '.'));
+    int made = 0;
+    for (int r = 0; r < 11 && made < count; ++r)
+      for (int c = 0; c < 10 && made < count; ++c, ++made) rows[size_t(2 * r)].replace(size_t(6 * c), 5, "11111");
+    userAbortFlag = 0;
+    app->errorNum(0);
+    paint(rows);
+    EXPECT_EQ(app->errorNum(), count > 100 ? 1119 : 0);
+    EXPECT_EQ(editor->dataValid(), count > 100 ? 0 : 1);
+    if (count == 100) EXPECT_EQ(editor->regionCount(), 100);
+  }
+  // 32 distinct ids are the most; 33 are too many.
+  for (const int ids : {32, 33}) {
+    SCOPED_TRACE(ids);
+    auto* info = rt::make<RegionMapInfo>();
+    const windowInfo w{0, 0, int16_t(ids * 6), 1};
+    ASSERT_EQ(info->dataWindowMaxUniqRegionIDs(&w, 100), 0);
+    for (int k = 0; k < ids; ++k)
+      for (int i = 0; i < 5; ++i) info->regionMatPtr()->matrix[6 * k + i] = k;
+    userAbortFlag = 0;
+    app->errorNum(0);
+    editor->regionMapInfo(info);
+    editor->myUpdateAll();
+    EXPECT_EQ(app->errorNum(), ids > 32 ? 1121 : 0);
+    EXPECT_EQ(editor->dataValid(), ids > 32 ? 0 : 1);
+    EXPECT_EQ(editor->regionMapInfo()->regionListPtr()->count, ids > 32 ? 0 : 32);
+    if (ids == 32) {
+      // The last of 32 slots shows trunc(31 / 32 * 32 + 0.5) + 1 = 32.
+      EXPECT_EQ(editor->identValues()[31], 32);
+      EXPECT_EQ(editor->identValues()[0], 1);
+    }
+  }
+}
+
+// "Min Region Size:" takes 5 to 10000000; a piece of exactly the minimum is a region.
+TEST_F(Regions, MinimumRegionSizeAndItsRange) {
+  auto* size = static_cast<NumPC*>(editor->param("P_MIN_REGION_SIZE"));
+  ASSERT_NE(size, nullptr);
+  EXPECT_EQ(size->number(), 5);
+  const std::pair<double, double> sets[] = {{4, 5}, {10000000, 10000000}, {10000001, 10000000}, {6, 6}};
+  for (auto [v, want] : sets) {
+    size->number(v);
+    EXPECT_EQ(size->number(), want) << v;
+  }
+  // Minimum 6: the 6-pixel piece is a region, the 5-pixel one is not.
+  paint({"111111.22222", "............"});
+  EXPECT_EQ(editor->regionCount(), 1);
+  EXPECT_EQ(picture()[0], "111111......");
 }
 
 TEST_F(Regions, RegionsFileWrittenAndReadBack) {
@@ -757,7 +789,7 @@ TEST_F(Finder, FoundSlidersMapHoldsTheHeightsInTheRegions) {
 }
 
 TEST(RegionIdText, LeadingDigitsInRange) {
-  const std::pair<const char*, int32_t> cases[] = {{"12abc", 12}, {"0", 0},    {"32767", 32767}, {"40000", -1},
+  const std::pair<const char*, int32_t> cases[] = {{"12abc", 12}, {"0", 0},    {"32767", 32767}, {"40000", -1}, {"32768", -1},
                                                    {"-1", -1},    {"abc", -1}, {"", -1},         {" 7", 7}};
   for (auto [text, id] : cases) EXPECT_EQ(RegionMapDC::parseRegionIdText(text), id) << text;
 }

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <functional>
+#include <set>
 
 #include "cells/profile_support.h"
 #include "cells/slider/slider_map_cell.h"
@@ -379,6 +380,91 @@ TEST_F(SliderMap, MaterialRatioOfTheRailsForTheBearingRatioPlot) {
   cell->perform(rt::sel<"requestAfcInfo">);
   EXPECT_EQ(cell->afcInfoValid(), 0);
   EXPECT_EQ(app->errorNum(), 0);
+}
+
+// The slider type decides the centre rail (three-rail types) and the ABS high point; "None" (14)
+// processes nothing and reports nothing.
+TEST_F(SliderMap, SliderTypesChooseTheCentreRailAndTheHighPoint) {
+  const auto z = [](int x, int y) { return -double((x - 30) * (x - 30) + 2 * (y - 20) * (y - 20)); };
+  make(z);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 25; x < 35; ++x) {
+      source->regions_.matrix[y * kW + x] = 136;
+      source->map_.matrix[y * kW + x] = int32_t(std::lround(z(x, y)));
+    }
+  const std::set<int> three = {1, 7, 8, 10, 11, 13, 15}, highPoint = {1, 7, 8, 10, 13, 15};
+  for (int type = 0; type <= 16; ++type) {
+    SCOPED_TRACE(type);
+    source->type_ = type;
+    userAbortFlag = 0;
+    app->errorNum(0);
+    need("D_SPH_PEAK_X");
+    cell->process();
+    EXPECT_EQ(userAbortFlag, 0);
+    EXPECT_EQ(app->errorNum(), 0);
+    if (type == 14) {
+      EXPECT_EQ(cell->dataValid(), 0);
+      continue;
+    }
+    ASSERT_EQ(cell->dataValid(), 1);
+    EXPECT_EQ(cell->C_dataValid(), three.count(type) ? 1 : 0);
+    EXPECT_EQ(cell->CR_dataValid(), three.count(type) ? 1 : 0);
+    EXPECT_EQ(cell->hiPtX_ != kNoValue, highPoint.count(type) == 1) << cell->hiPtX_;
+  }
+}
+
+// A proximity length shorter than the centre rail's window splits it; one as long or longer
+// leaves the whole rail in CR and no row of C2 empty.
+TEST_F(SliderMap, AProximityLengthAsLongAsTheRailSplitsNothing) {
+  make([](int x, int y) { return 3.0 * x - 2.0 * y; });
+  for (int y = 0; y < kH; ++y)
+    for (int x = 25; x < 35; ++x) {
+      source->regions_.matrix[y * kW + x] = 136;
+      source->map_.matrix[y * kW + x] = 3 * x - 2 * y;
+    }
+  source->type_ = 13;
+  for (const int n : {kH - 1, kH, kH + 1, 0, 1}) {
+    SCOPED_TRACE(n);
+    source->prox_ = n;
+    cell->process();
+    ASSERT_EQ(cell->CR_dataValid(), 1);
+    const auto* crw = static_cast<const windowInfo*>(cell->CR_windowInfoPtr());
+    EXPECT_EQ(crw->height, n > 0 && n < kH ? n : kH);
+    const auto* c2 = static_cast<const datamat*>(cell->C2_datamatPtr());
+    int emptyRows = 0;
+    for (int y = 0; y < c2->window.height; ++y) {
+      int valid = 0;
+      for (int x = 0; x < c2->window.width; ++x) valid += c2->matrix[y * c2->window.width + x] != kNoData;
+      emptyRows += valid == 0;
+    }
+    EXPECT_EQ(emptyRows, n > 0 && n < kH ? 1 : 0);
+  }
+}
+
+// Each missing rail has its own message; a two-rail slider needs no centre rail.
+TEST_F(SliderMap, EachMissingRailHasItsMessage) {
+  const struct {
+    int16_t drop;
+    int type;
+    int32_t message;
+  } cases[] = {{130, 0, 208}, {144, 0, 212}, {144, 1, 212}, {136, 1, 205}, {136, 0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.drop << " type " << c.type);
+    make([](int, int) { return 0.0; });
+    for (int y = 0; y < kH; ++y)
+      for (int x = 25; x < 35; ++x) source->regions_.matrix[y * kW + x] = 136, source->map_.matrix[y * kW + x] = 0;
+    for (int i = 0; i < kW * kH; ++i)
+      if (source->regions_.matrix[i] == c.drop) source->regions_.matrix[i] = 0;
+    source->type_ = c.type;
+    userAbortFlag = 0;
+    app->errorNum(0);
+    cell->process();
+    EXPECT_EQ(cell->dataValid(), c.message ? 0 : 1);
+    EXPECT_EQ(app->errorNum(), c.message);
+    EXPECT_EQ(userAbortFlag, c.message ? 1 : 0);
+  }
+  EXPECT_STREQ(messageText(212), " Cannot find right ABS. ");
+  EXPECT_STREQ(messageText(205), " Cannot find center rail. ");
 }
 
 TEST_F(SliderMap, MissingRailIsReported) {

@@ -510,7 +510,7 @@ TEST_F(SliderCells, TpcOtherTypesAreSilentAndAMissingRegionIsReported) {
   TpcDC* cell = keep(TpcDC::masterModelConverters(nullptr, app, cvt, cvt, cvt));
   cell->dataSource(source);
   cell->dataSelector(rt::sel<"datamatPtr">);
-  for (int32_t type : {0, 1, 14}) {
+  for (int32_t type : {0, 1, 3, 4, 6, 14}) {
     source->type_ = type;
     cell->process();
     EXPECT_EQ(cell->dataValid(), 0);
@@ -528,6 +528,23 @@ TEST_F(SliderCells, TpcOtherTypesAreSilentAndAMissingRegionIsReported) {
   cell->scalarPC()->number(1.5);
   cell->updateBecause(cell->scalarPC(), rt::sel<"changed">);
   EXPECT_EQ(cell->dataStale(), 1);
+}
+
+// "TPC Scalar:" takes 0.5 to 2 (default 1), "TPC Offset:" -1 um to 1 um (default 0).
+TEST_F(SliderCells, TpcScalarAndOffsetRanges) {
+  TpcDC* cell = keep(TpcDC::masterModelConverters(nullptr, app, cvt, cvt, cvt));
+  EXPECT_EQ(cell->scalarPC()->number(), 1);
+  EXPECT_EQ(cell->offsetPC()->number(), 0);
+  const struct {
+    NumPC* pc;
+    double set, want;
+  } cases[] = {{cell->scalarPC(), 0.5, 0.5},    {cell->scalarPC(), 0.49, 0.5},   {cell->scalarPC(), 2, 2},
+               {cell->scalarPC(), 2.01, 2},     {cell->offsetPC(), -1e-6, -1e-6}, {cell->offsetPC(), -1.01e-6, -1e-6},
+               {cell->offsetPC(), 1e-6, 1e-6},  {cell->offsetPC(), 1.01e-6, 1e-6}};
+  for (const auto& c : cases) {
+    c.pc->number(c.set);
+    EXPECT_DOUBLE_EQ(c.pc->number(), c.want) << c.set;
+  }
 }
 
 // ---- ski jump

@@ -73,6 +73,12 @@ TEST(SystemCommand, ALineLongerThanTheRunnerTakesIsRefusedNotCut) {
   EXPECT_EQ(sc_run_system_command(line.c_str(), nullptr, 0, message), ERR_PARAM_OUT_OF_RANGE);
   EXPECT_STREQ(message, "System command failed");
   EXPECT_NE(access(cut.c_str(), F_OK), 0);
+  // 511 characters are the most a line may hold.
+  for (const size_t n : {510, 511, 512}) {
+    SCOPED_TRACE(n);
+    const std::string colon = ": " + std::string(n - 2, 'x');
+    EXPECT_EQ(sc_run_system_command(colon.c_str(), nullptr, 0, message), n <= 511 ? 0 : ERR_PARAM_OUT_OF_RANGE);
+  }
   // Blanks around a line that fits do not count.
   const std::string fits = std::string(300, ' ') + "touch '" + cut + "'" + std::string(300, ' ');
   EXPECT_EQ(sc_run_system_command(fits.c_str(), nullptr, 0, message), 0);

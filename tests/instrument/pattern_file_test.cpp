@@ -164,6 +164,166 @@ TEST(PatternFileWriter, GoldenFiles) {
   }
 }
 
+// The completion of a record: each field at, just inside and just outside the values it keeps.
+TEST(PatternFileRecord, DefaultsKeepWhatIsInRangeAndCompleteTheRest) {
+  struct Case {
+    const char* what;
+    void (*set)(StagePatternRec&);
+    bool (*want)(const StagePatternRec&);
+  } cases[] = {
+      {"no version: 5", [](StagePatternRec&) {}, [](const StagePatternRec& r) { return r.version == 5; }},
+      {"version 3 kept", [](StagePatternRec& r) { r.version = 3; }, [](const StagePatternRec& r) { return r.version == 3; }},
+      {"rotation 1000 kept", [](StagePatternRec& r) { r.rotation = 1000; }, [](const StagePatternRec& r) { return r.rotation == 1000; }},
+      {"rotation -1000 kept", [](StagePatternRec& r) { r.rotation = -1000; }, [](const StagePatternRec& r) { return r.rotation == -1000; }},
+      {"rotation 1000.5 dropped", [](StagePatternRec& r) { r.rotation = 1000.5f; }, [](const StagePatternRec& r) { return r.rotation == 0; }},
+      {"rotation -1000.5 dropped", [](StagePatternRec& r) { r.rotation = -1000.5f; }, [](const StagePatternRec& r) { return r.rotation == 0; }},
+      {"rotation 1500 dropped", [](StagePatternRec& r) { r.rotation = 1500; }, [](const StagePatternRec& r) { return r.rotation == 0; }},
+      {"no rotation: 0", [](StagePatternRec&) {}, [](const StagePatternRec& r) { return r.rotation == 0; }},
+      {"operation 0 kept", [](StagePatternRec& r) { r.operation = 0; }, [](const StagePatternRec& r) { return r.operation == 0; }},
+      {"operation 3 kept", [](StagePatternRec& r) { r.operation = 3; }, [](const StagePatternRec& r) { return r.operation == 3; }},
+      {"operation 4: Measure", [](StagePatternRec& r) { r.operation = 4; }, [](const StagePatternRec& r) { return r.operation == 1; }},
+      {"operation 7: Measure", [](StagePatternRec& r) { r.operation = 7; }, [](const StagePatternRec& r) { return r.operation == 1; }},
+      {"operation -1: Measure", [](StagePatternRec& r) { r.operation = -1; }, [](const StagePatternRec& r) { return r.operation == 1; }},
+      {"no operation: Measure", [](StagePatternRec&) {}, [](const StagePatternRec& r) { return r.operation == 1; }},
+      {"prompt 7 kept", [](StagePatternRec& r) { r.prompt = 7; }, [](const StagePatternRec& r) { return r.prompt == 7; }},
+      {"no prompt: None", [](StagePatternRec&) {}, [](const StagePatternRec& r) { return r.prompt == 0; }},
+      {"fail action 0 kept", [](StagePatternRec& r) { r.failAction = 0; }, [](const StagePatternRec& r) { return r.failAction == 0; }},
+      {"fail action 2 kept", [](StagePatternRec& r) { r.failAction = 2; }, [](const StagePatternRec& r) { return r.failAction == 2; }},
+      {"fail action 3: Retry", [](StagePatternRec& r) { r.failAction = 3; }, [](const StagePatternRec& r) { return r.failAction == 1; }},
+      {"fail action -1: Retry", [](StagePatternRec& r) { r.failAction = -1; }, [](const StagePatternRec& r) { return r.failAction == 1; }},
+      {"no fail action: Retry", [](StagePatternRec&) {}, [](const StagePatternRec& r) { return r.failAction == 1; }},
+      {"largest secondary rows: none", [](StagePatternRec& r) { r.secNumRows = 2147483647; }, [](const StagePatternRec& r) { return r.secNumRows == 0; }},
+      {"secondary rows 2147483646 kept", [](StagePatternRec& r) { r.secNumRows = 2147483646; }, [](const StagePatternRec& r) { return r.secNumRows == 2147483646; }},
+      {"largest secondary columns: none", [](StagePatternRec& r) { r.secNumCols = 2147483647; }, [](const StagePatternRec& r) { return r.secNumCols == 0; }},
+      {"largest float spacing: none", [](StagePatternRec& r) { r.secRowSpc = 3.4028235e38f; r.secColSpc = 3.4028235e38f; },
+       [](const StagePatternRec& r) { return r.secRowSpc == 0 && r.secColSpc == 0; }},
+      {"largest float pauses: 0", [](StagePatternRec& r) { r.pauseBefore = 3.4028235e38f; r.pauseAfter = 3.4028235e38f; },
+       [](const StagePatternRec& r) { return r.pauseBefore == 0 && r.pauseAfter == 0; }},
+      {"no pauses: 0", [](StagePatternRec&) {}, [](const StagePatternRec& r) { return r.pauseBefore == 0 && r.pauseAfter == 0; }},
+      {"no origin or load: not set", [](StagePatternRec&) {},
+       [](const StagePatternRec& r) {
+         for (float v : {r.originX, r.originY, r.originT, r.loadX, r.loadY, r.loadT})
+           if (v != 3.4028235e38f) return false;
+         return true;
+       }},
+      {"no script: MyScript.scr", [](StagePatternRec&) {}, [](const StagePatternRec& r) { return r.scriptFileName == "MyScript.scr"; }},
+      {"rect corner: LowerLeft, order RowsRast", [](StagePatternRec&) {},
+       [](const StagePatternRec& r) { return r.RectOriginLoc == 1 && r.order == 0; }},
+      {"circ order: Radial", [](StagePatternRec& r) { r.type = SC_PAT_CIRC; }, [](const StagePatternRec& r) { return r.order == 1; }},
+      {"free positions: 0", [](StagePatternRec& r) { r.type = SC_PAT_FREE_CIRC; }, [](const StagePatternRec& r) { return r.numCoords == 0; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StagePatternRec r;
+    r.type = SC_PAT_RECT;
+    c.set(r);
+    EXPECT_EQ(sc_pattern_rec_defaults(&r), 0);
+    EXPECT_TRUE(c.want(r));
+  }
+}
+
+// The writer's edges: which versions it takes, and when an optional statement is written.
+TEST(PatternFileWriter, OptionalStatementsAndVersionsAtTheirEdges) {
+  struct Case {
+    const char* what;
+    void (*set)(StagePatternRec&);
+    int result;
+    const char* line;  // a line the file holds
+    bool present;
+  } cases[] = {
+      {"version 1", [](StagePatternRec& r) { r.version = 1; }, 0, "Version 1\n", true},
+      {"version 5", [](StagePatternRec& r) { r.version = 5; }, 0, "Version 5\n", true},
+      {"version 6", [](StagePatternRec& r) { r.version = 6; }, ERR_PARAM_OUT_OF_RANGE, "Version", false},
+      {"prompt 1", [](StagePatternRec& r) { r.prompt = 1; }, 0, "Prompt Before\n", true},
+      {"prompt 3", [](StagePatternRec& r) { r.prompt = 3; }, 0, "Prompt Before&After\n", true},
+      {"prompt 0", [](StagePatternRec& r) { r.prompt = 0; }, 0, "Prompt", false},
+      {"prompt 4", [](StagePatternRec& r) { r.prompt = 4; }, 0, "Prompt", false},
+      {"secondary rows 1", [](StagePatternRec& r) { r.secNumRows = 1; }, 0, "SecNumRows 1\n", true},
+      {"secondary rows 0", [](StagePatternRec& r) { r.secNumRows = 0; }, 0, "SecNumRows", false},
+      {"secondary columns 1", [](StagePatternRec& r) { r.secNumCols = 1; }, 0, "SecNumCols 1\n", true},
+      {"secondary row spacing 0.5", [](StagePatternRec& r) { r.secRowSpc = 0.5f; }, 0, "SecRowSpc 0.5 in\n", true},
+      {"secondary row spacing 0", [](StagePatternRec& r) { r.secRowSpc = 0; }, 0, "SecRowSpc", false},
+      {"secondary column spacing -1", [](StagePatternRec& r) { r.secColSpc = -1; }, 0, "SecColSpc", false},
+      {"pause before 0", [](StagePatternRec& r) { r.pauseBefore = 0; }, 0, "PauseBefore", false},
+      {"pause after 0.5", [](StagePatternRec& r) { r.pauseAfter = 0.5f; }, 0, "PauseAfter 0.5 seconds\n", true},
+      {"operation Measure: no script", [](StagePatternRec& r) { r.operation = 1; }, 0, "ScriptFileName", false},
+      {"operation RunScript", [](StagePatternRec& r) { r.operation = 2; }, 0, "ScriptFileName MyScript.scr\n", true},
+      {"rotation 0", [](StagePatternRec& r) { r.rotation = 0; }, 0, "Rotation", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StagePatternRec r;
+    r.type = SC_PAT_RECT;
+    r.numRowsOrCircles = r.numColsOrRadials = 2;
+    r.rowSpcOrRad1 = r.colSpcOrRad2 = 1;
+    c.set(r);
+    const std::string path = scratch("edges");
+    std::string msg;
+    EXPECT_EQ(sc_write_pattern_file(path, &r, kInches, kDeg, &msg), c.result) << msg;
+    if (c.result) EXPECT_EQ(msg, "File Version '6' incorrect");
+    EXPECT_EQ(slurp(path).find(c.line) != std::string::npos, c.present) << slurp(path);
+    std::remove(path.c_str());
+  }
+}
+
+// The check names the first missing size of a grid, the free map that does not match its positions.
+TEST(PatternFileRecord, CheckNamesTheFirstMissingField) {
+  struct Case {
+    int8_t type;
+    int missing;  // 0..3: which of rows, row spacing, columns, column spacing is missing first; -1 none
+    const char* message;
+  } cases[] = {
+      {SC_PAT_RECT, -1, ""},
+      {SC_PAT_RECT, 0, "type 'Rect' NumRowsOrCircles error"},
+      {SC_PAT_RECT, 1, "type 'Rect' RowSpcOrRad1 error"},
+      {SC_PAT_RECT, 2, "type 'Rect' NumColsOrRadials error"},
+      {SC_PAT_RECT, 3, "type 'Rect' ColSpcOrRad2 error"},
+      {SC_PAT_CIRC, 0, "type 'Circ' NumRowsOrCircles error"},
+      {SC_PAT_CIRC, 3, "type 'Circ' ColSpcOrRad2 error"},
+      {SC_PAT_NONE, -1, "error"},
+      {kPatRecCodeNotGiven, -1, "error"},
+      {5, -1, "error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    StagePatternRec r;
+    r.type = c.type;
+    r.numRowsOrCircles = r.numColsOrRadials = 2;
+    r.rowSpcOrRad1 = r.colSpcOrRad2 = 1;
+    // Every field after the first missing one is missing too: the first is the one named.
+    const auto gone = [&](int k) { return c.missing >= 0 && c.missing <= k; };
+    if (gone(0)) r.numRowsOrCircles = kPatRecIntNotGiven;
+    if (gone(1)) r.rowSpcOrRad1 = pat_rec_float_not_given();
+    if (gone(2)) r.numColsOrRadials = kPatRecIntNotGiven;
+    if (gone(3)) r.colSpcOrRad2 = pat_rec_float_not_given();
+    std::string msg = "stale";
+    EXPECT_EQ(sc_check_pattern_rec(&r, &msg), *c.message ? 1 : 0);
+    EXPECT_EQ(msg, c.message);
+  }
+  struct Free {
+    int8_t type;
+    int32_t numCoords;
+    const char* map;
+    int result;
+  } frees[] = {
+      {SC_PAT_FREE_RECT, 12, "11111111111", 1}, {SC_PAT_FREE_RECT, 12, "1111111111111", 1},
+      {SC_PAT_FREE_RECT, 12, "111111111111", 0}, {SC_PAT_FREE_CIRC, 12, "11111111111", 1},
+      {SC_PAT_FREE_RECT, 0, "11111111111", 0},   {SC_PAT_FREE_RECT, 1, "11", 1},
+      {SC_PAT_FREE_RECT, kPatRecIntNotGiven, "1", 0},
+  };
+  for (const Free& f : frees) {
+    SCOPED_TRACE(testing::Message() << int(f.type) << " " << f.numCoords << " " << f.map);
+    StagePatternRec r;
+    r.type = f.type;
+    r.numCoords = f.numCoords;
+    r.hasMap = true;
+    r.map = f.map;
+    std::string msg;
+    EXPECT_EQ(sc_check_pattern_rec(&r, &msg), f.result);
+    EXPECT_EQ(msg, f.result ? "'Free' type NumCoords or map length error" : "");
+  }
+}
+
 TEST(PatternFileWriter, AnIndependentReaderGetsTheValuesBack) {
   StagePatternRec r = full_rect();
   r.rowSpcOrRad1 = 123.4567f;
@@ -263,6 +423,68 @@ TEST(PatternFileReader, MessagesOfFaultyFiles) {
       {longLabel.c_str(), 333, "Line 3: Coordinate label longer than 511 characters\n"},
       {"# header\n   \n    # indented comment\n\tType Rect\r\nNumRows 2\r\n", 0, ""},
       {"Type Rect\n         NumRows 2\n", 242, "Line 2: Statement 'NumRows' not found\n"},
+  });
+}
+
+// Each range the reader checks, on and either side of its edge.
+TEST(PatternFileReader, RangesAtTheirEdges) {
+  check_reads({
+      {"Version 1\nType Rect\n", 0, ""},
+      {"Version 5\nType Rect\n", 0, ""},
+      {"Version 0\nType Rect\n", 242, "Line 1: File Version '0' incorrect\n"},
+      {"Type Rect\nNumRows 999\n", 0, ""},
+      {"Type Rect\nNumRows 1\n", 0, ""},
+      {"Type Circ\nNumCircles 10\n", 0, ""},
+      {"Type Rect\nNumCols 999\n", 0, ""},
+      {"Type Rect\nNumCols 1000\n", 333, "Line 2: Number of columns out of bounds\n"},
+      {"Type Rect\nNumCols 0\n", 0, ""},
+      {"Type Rect\nNumCols -1\n", 333, "Line 2: NumColsOrRadials data cannot be less than zero\n"},
+      {"Type FreeRect\nNumCols 3\n", 242, "Line 2: don't use NumColsOrRadials for this type!\n"},
+      {"Type Rect\nRowSpc 0\n", 0, ""},
+      {"Type Rect\nRowSpc 9999.5 mm\n", 0, ""},
+      {"Type Rect\nRowSpc 10000 mm\n", 333, "Line 2: Row spacing must be less than 10000\n"},
+      {"Type Rect\nRowSpc 393.7 in\n", 0, ""},      // 9999.98 mm
+      {"Type Rect\nRowSpc 393.71 in\n", 333, "Line 2: Row spacing must be less than 10000\n"},  // 10000.2 mm
+      {"Type Rect\nColSpc 10000\n", 333, "Line 2: Column spacing must be less than 10000\n"},
+      {"Type Rect\nColSpc 9999.5\n", 0, ""},
+      {"Type Circ\nRadius1 10000\n", 333, "Line 2: Radius1 must be less than 10000\n"},
+      {"Type Circ\nRadius2 10000\n", 333, "Line 2: Radius2 must be less than 10000\n"},
+      {"Type Circ\nRadius2 9999.5\n", 0, ""},
+      {"Type FreeRect\nRowSpc 1\n", 242, "Line 2: RowSpcOrRad1 field must be null\n"},
+      {"Type Rect\nSecNumRows 999\n", 0, ""},
+      {"Type Rect\nSecNumRows 1000\n", 333, "Line 2: Number of secondary rows out of valid range\n"},
+      {"Type Rect\nSecNumRows 0\n", 0, ""},
+      {"Type Rect\nSecNumRows -1\n", 333, "Line 2: SecNumRows data cannot be less than zero\n"},
+      {"Type Rect\nSecNumCols 1000\n", 333, "Line 2: Number of secondary columns out of valid range\n"},
+      {"Type Rect\nSecNumCols 999\n", 0, ""},
+      {"Type Rect\nSecRowSpc 10000\n", 333, "Line 2: Secondary row spacing out of valid range\n"},
+      {"Type Rect\nSecRowSpc 9999.5\n", 0, ""},
+      {"Type Rect\nSecRowSpc 3.4028235e38\n", 0, ""},  // the largest float, as it is usually written
+      {"Type Rect\nSecRowSpc 3.5e38\n", 242, "Line 2: SecRowSpc data must be a float, not '3.5e38'\n"},
+      {"Type Rect\nSecColSpc 10000\n", 333, "Line 2: Secondary column spacing out of valid range\n"},
+      {"Type Rect\nSecColSpc -1\n", 333, "Line 2: SecColSpc data cannot be less than zero\n"},
+      {"Type Rect\nRectOriginLoc LowerRight\n", 0, ""},
+      {"Type Rect\nRectOriginLoc FreeCirc\n", 333, "Line 2: RectOriginLoc is invalid\n"},
+      {"Type Rect\nOrder ColsSerp\n", 0, ""},
+      {"Type Rect\nOrder FreeCirc\n", 333, "Line 2: Order invalid for RECT\n"},
+      {"Type Circ\nOrder Radial\n", 0, ""},
+      {"Type Circ\nOrder RowsSerp\n", 333, "Line 2: Order invalid for CIRC\n"},
+      {"Type Rect\nOperation None\n", 0, ""},
+      {"Type Rect\nOperation Run Script\n", 0, ""},
+      {"Type Rect\nPrompt Both\n", 0, ""},
+      {"Type Rect\nPrompt FreeCirc\n", 333, "Line 2: Incorrect Prompt\n"},
+      {"Type Rect\nFailAction Continue\n", 0, ""},
+      {"Type Rect\nFailAction RunSubpat\n", 333, "Line 2: FailAction invalid\n"},
+      {"Type Rect\nPauseBefore 0 seconds\n", 0, ""},
+      {"Type Rect\nPauseBefore 9.9e13 seconds\n", 0, ""},
+      {"Type Rect\nPauseAfter -0.001 seconds\n", 333, "Line 2: Pause After out of valid range\n"},
+      {"Type Rect\nOperation RunScript\nScriptFileName abcdefghijklmnop.scr\n", 0, ""},  // 20 characters
+      {"Type Rect\nOperation RunScript\nScriptFileName 1a!#%+-_.\n", 0, ""},
+      {"Type Rect\nOperation RunScript\nScriptFileName ab$c\n", 242,
+       "Line 3: Script filename 'ab$c' contains an invalid character at position 3\n"},
+      {"Type Rect\nOriginY 1\nOriginT 3 deg\n", 242, "Line 3: Origin coordinate system error\n"},
+      {"Type Rect\nLoadT 3 deg\nLoadY 1\n", 242, "Line 3: Load coordinate system error\n"},
+      {"Type Rect\nLoadY 1\nLoadT 3\n", 242, "Line 3: Load coordinate system error\n"},
   });
 }
 

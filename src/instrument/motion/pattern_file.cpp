@@ -335,8 +335,11 @@ bool parse_float(const std::string& t, float* v) {
   if (b == e) return false;
   double d;
   auto r = std::from_chars(b, e, d, std::chars_format::general);
-  if (r.ec != std::errc() || r.ptr != e || !std::isfinite(d) || std::fabs(d) > FLT_MAX) return false;
-  *v = float(d);
+  // A token that rounds to the largest float (as "3.4028235e38", the not-set value, is written)
+  // is that float; one beyond it does not fit.
+  const double halfUlpAboveMax = double(FLT_MAX) + std::ldexp(1.0, 103);
+  if (r.ec != std::errc() || r.ptr != e || !std::isfinite(d) || std::fabs(d) >= halfUlpAboveMax) return false;
+  *v = std::fabs(d) > FLT_MAX ? (d > 0 ? FLT_MAX : -FLT_MAX) : float(d);
   return true;
 }
 
