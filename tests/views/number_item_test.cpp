@@ -669,12 +669,8 @@ TEST(UNumVwCfg, FollowsTheMasterUnitSystemUntilFixed) {
   cfg->removeDependent(ear);
   ear->free();
 
-  cfg->disengageClients();
-  EXPECT_EQ(cfg->masterUnitSystemPC(), nullptr);
-  cfg->accessMasterUnitSystemPC();
-  EXPECT_EQ(cfg->masterUnitSystemPC(), s.app->linear_) << "found again";
-
-  // Engaged again (as after reading a file) it finds the master and keeps its own system.
+  // Disengaged and engaged again (as around saving and reading a file) it finds the master and
+  // keeps its own system.
   cfg->useMasterUnitSystem(0);
   cfg->unitSystem(1);
   cfg->disengageClients();
@@ -690,6 +686,11 @@ TEST(UNumVwCfg, FollowsTheMasterUnitSystemUntilFixed) {
   s.app->linear_->selectionKey(1);
   EXPECT_EQ(copy->unitSystem(), 1) << "the copy follows the master";
   copy->free();
+
+  cfg->disengageClients();
+  EXPECT_EQ(cfg->masterUnitSystemPC(), nullptr);
+  cfg->accessMasterUnitSystemPC();
+  EXPECT_EQ(cfg->masterUnitSystemPC(), s.app->linear_) << "found again";
   r->free();
 }
 
