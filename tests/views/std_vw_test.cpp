@@ -192,6 +192,39 @@ TEST_F(StdVwTest, IsBuiltFromItsConfigurationAndWritesItsGeometryBack) {
   EXPECT_EQ(app->outsideTop(), w->top() + belowTop);
 }
 
+// The boxes sit half the height they leave free in from the title bar's ends (a half pixel
+// rounded up), and a window whose back layer moves takes its icon's saved place along.
+TEST_F(StdVwTest, BoxesAreInsetByHalfTheFreeHeightAndTheIconPlaceFollowsTheBackLayer) {
+  StdVwCfg* cfg = configFor(cell);
+  cfg->closePosition(pt_make(250, 200));
+  StdVw* w = open(cfg);
+  StringLayer* title = w->titleLayer();
+  int odd = 0;
+  for (int32_t slot = 0; slot <= Font::kStandardFontLevel; ++slot) {
+    Font* f = Font::standard(slot);
+    if (!f) continue;
+    title->font(f);
+    title->extent(title->defaultExtent());
+    w->format();
+    for (Layer* box : {static_cast<Layer*>(w->closeBox()), static_cast<Layer*>(w->stretchBox())}) {
+      ASSERT_NE(box, nullptr);
+      const int gap = title->outsideHeight() - box->outsideHeight();
+      const int inset = gap > 0 ? gap / 2 + gap % 2 : 0;
+      odd += gap > 0 && gap % 2;
+      if (box == w->closeBox())
+        EXPECT_EQ(box->outsideLeft(), title->outsideLeft() + inset) << f->fontName();
+      else
+        EXPECT_EQ(box->outsideLeft() + box->outsideWidth(), title->outsideLeft() + title->outsideWidth() - inset)
+            << f->fontName();
+    }
+  }
+  EXPECT_GT(odd, 0) << "some title font leaves an odd free height";
+  const PT at = w->BorderLayer::origin();
+  w->backLayerMovedBy(pt_make(7, -3));
+  EXPECT_EQ(w->BorderLayer::origin(), pt_make(pt_x(at) + 7, pt_y(at) - 3));
+  EXPECT_EQ(cfg->closePosition(), (257u << 16) | 197u);
+}
+
 TEST_F(StdVwTest, LockingTakesTheBoxesAwayAndUnlockingBringsThemBack) {
   StdVw* w = open(configFor(cell));
   const PT closeAt = w->closeBox()->outsideOrigin();
