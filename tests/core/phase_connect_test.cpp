@@ -240,7 +240,7 @@ TEST(PhaseConnect, UnwrappingRuleAndRegionBasics) {
       for (int x = 0; x < 9; ++x) d2.at(x, y) = x < 3 ? 5 : x > 3 ? 7 : kNoData;
     p.min_area_pixels = l.min;
     p.max_area_pixels = l.max;
-    cn_fconn(&d2, &o2, &p, &list, &ids);
+    EXPECT_EQ(cn_fconn(&d2, &o2, &p, &list, &ids), 0) << l.min << ".." << l.max;
     EXPECT_EQ(list.count, l.kept) << l.min << ".." << l.max;
     region_list_empty(&list);
   }
