@@ -242,11 +242,12 @@ TEST(MinEnclosingRect, MeanChordsAcrossEachDirection) {
   EXPECT_NEAR(minor, 10, 1e-9);
   // Every row 10 long, just half of the long side: nothing counts and the mean is left alone; 11
   // long rows all count.
-  for (const auto& [last, want] : {std::pair{14, -1.0}, std::pair{15, 11.0}}) {
+  for (const std::pair<int, double>& c : {std::pair{14, -1.0}, std::pair{15, 11.0}}) {
+    const int last = c.first;
     paint(m, [&](int x, int y) { return block(x, y) && x <= last; });
     major = -1;
     ASSERT_EQ(mt_min_encl_rect_maj_mean(&m, &r, &major), 0) << last;
-    EXPECT_NEAR(major, want, 1e-9) << last;
+    EXPECT_NEAR(major, c.second, 1e-9) << last;
   }
 }
 

@@ -492,7 +492,7 @@ TEST(PreExtWmDataPeaks, TheRecordTakesTheGroupCentreForANegativePixelAndSizesIts
   struct Case {
     int frames;
     int32_t spectrum;
-  } cases[] = {{30, 100}, {400, 1000}};
+  } cases[] = {{30, 100}, {40, 100}, {41, 102}, {400, 1000}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.frames);
     Rig r;
