@@ -33,6 +33,16 @@ TEST(IniFile, LoadSaveKeepsCommentsAndOrder) {
             "top=1\r\n# about S\r\n[S]\r\nkey=value\r\n;old=2\r\n#[Hidden]\r\nh=3\r\n");
   EXPECT_FALSE(ini.load((dir / "none.ini").c_str()));
   EXPECT_EQ(ini.getValue("key", "S"), "value");  // unchanged
+  // A line with neither "[" nor "=" is an empty section, unless comment lines wait for the next
+  // entry: then it is dropped and they stay with that entry.
+  for (const auto& [in, out] : {std::pair<std::string, std::string>{"plain\nk=1\n", "[]\r\nk=1\r\n"},
+                                {"# note\nplain\nk=1\n", "# note\r\nk=1\r\n"}}) {
+    TempDir::write(dir / "c.ini", in);
+    CIniFile plain;
+    ASSERT_TRUE(plain.load((dir / "c.ini").c_str()));
+    ASSERT_TRUE(plain.save((dir / "d.ini").c_str()));
+    EXPECT_EQ(TempDir::read(dir / "d.ini"), out) << in;
+  }
 }
 
 TEST(IniFile, SetValueOrder) {
@@ -48,6 +58,11 @@ TEST(IniFile, SetValueOrder) {
   EXPECT_TRUE(ini.setEntryComment("# c", "B", "New"));
   EXPECT_EQ(ini.findEntry("B", "New")[0].commentLines, "# c\n");
   EXPECT_FALSE(ini.setEntryComment("# c", "Z", "New"));
+  // A line end is added to a text of two characters or more that lacks one.
+  for (const auto& [in, out] : {std::pair<std::string, std::string>{"#c", "#c\n"}, {"#", "#"}, {"# c\n", "# c\n"}}) {
+    EXPECT_TRUE(ini.setEntryComment(in, "C", "New"));
+    EXPECT_EQ(ini.findEntry("C", "New")[0].commentLines, out) << in;
+  }
 }
 
 void sample_job(aspJob* job) {
