@@ -33,6 +33,16 @@ TEST(IniFile, LoadSaveKeepsCommentsAndOrder) {
             "top=1\r\n# about S\r\n[S]\r\nkey=value\r\n;old=2\r\n#[Hidden]\r\nh=3\r\n");
   EXPECT_FALSE(ini.load((dir / "none.ini").c_str()));
   EXPECT_EQ(ini.getValue("key", "S"), "value");  // unchanged
+  // A line with neither "[" nor "=" is an empty section, unless comment lines wait for the next
+  // entry: then it is dropped and they stay with that entry.
+  for (const auto& [in, out] : {std::pair<std::string, std::string>{"plain\nk=1\n", "[]\r\nk=1\r\n"},
+                                {"# note\nplain\nk=1\n", "# note\r\nk=1\r\n"}}) {
+    TempDir::write(dir / "c.ini", in);
+    CIniFile plain;
+    ASSERT_TRUE(plain.load((dir / "c.ini").c_str()));
+    ASSERT_TRUE(plain.save((dir / "d.ini").c_str()));
+    EXPECT_EQ(TempDir::read(dir / "d.ini"), out) << in;
+  }
 }
 
 TEST(IniFile, SetValueOrder) {
@@ -48,6 +58,11 @@ TEST(IniFile, SetValueOrder) {
   EXPECT_TRUE(ini.setEntryComment("# c", "B", "New"));
   EXPECT_EQ(ini.findEntry("B", "New")[0].commentLines, "# c\n");
   EXPECT_FALSE(ini.setEntryComment("# c", "Z", "New"));
+  // A line end is added to a text of two characters or more that lacks one.
+  for (const auto& [in, out] : {std::pair<std::string, std::string>{"#c", "#c\n"}, {"#", "#"}, {"# c\n", "# c\n"}}) {
+    EXPECT_TRUE(ini.setEntryComment(in, "C", "New"));
+    EXPECT_EQ(ini.findEntry("C", "New")[0].commentLines, out) << in;
+  }
 }
 
 void sample_job(aspJob* job) {
@@ -121,6 +136,109 @@ TEST(AsphereJob, SaveLoadAndOutsideReader) {
   // the comment line stands before its key
   std::string text = TempDir::read(path);
   EXPECT_NE(text.find("[General]\r\n# Part Title\r\ntitle=Lens 7"), std::string::npos);
+}
+
+// The defaults of every number, by group: B (basic) only when asked for, A always.
+TEST(AsphereJob, DefaultsOfEveryNumber) {
+  struct Row {
+    const char* key;
+    double actual, expected;
+    char group;
+  };
+  auto rows = [](const aspJob& job) {
+    return std::vector<Row>{
+      {"shape", double(job.shape), 0, 'B'},
+      {"surfErrDir", double(job.surfErrDir), 0, 'B'},
+      {"partDiam", double(job.partDiam), -1.0, 'B'},
+      {"clearApertureDiam", double(job.clearApertureDiam), -1.0, 'B'},
+      {"testInnerDiam", double(job.testInnerDiam), -1.0, 'B'},
+      {"testOuterDiam", double(job.testOuterDiam), -1.0, 'B'},
+      {"referenceDiam", double(job.referenceDiam), -1.0, 'B'},
+      {"catsEyeOffset", double(job.catsEyeOffset), 0.0, 'B'},
+      {"zCatsEyePosition", double(job.zCatsEyePosition), HUGE_VAL, 'B'},
+      {"zLoadPosition", double(job.zLoadPosition), HUGE_VAL, 'B'},
+      {"zoomMagn", double(job.zoomMagn), 0.0, 'B'},
+      {"focusZone", double(job.focusZone), -1, 'B'},
+      {"preserveComa", double(job.preserveComa), 0, 'A'},
+      {"minComaZoneWidth", double(job.minComaZoneWidth), 12, 'A'},
+      {"radialSlicePos", double(job.radialSlicePos), 100, 'A'},
+      {"nCoeffPolynomials", double(job.nCoeffPolynomials), 5, 'A'},
+      {"vertexRadius", double(job.vertexRadius), 20, 'A'},
+      {"zoneSlopeLimit", double(job.zoneSlopeLimit), 0.1, 'A'},
+      {"imageDiam", double(job.imageDiam), 980, 'B'},
+      {"minAreaCoef", double(job.minAreaCoef), 3, 'A'},
+      {"diagOpts", double(job.diagOpts), 1, 'A'},
+      {"optimizations", double(job.optimizations), 0, 'A'},
+      {"optimizationMode", double(job.optimizationMode), 0, 'A'},
+      {"vertexUncertLimit", double(job.vertexUncertLimit), 2e-6, 'A'},
+      {"vMin", double(job.vMin), 0.001, 'A'},
+      {"modulationCoeff", double(job.modulationCoeff), 1.0, 'A'},
+      {"maxIterHofHPix", double(job.maxIterHofHPix), 20, 'A'},
+      {"nZonesSuper", double(job.nZonesSuper), -1, 'A'},
+      {"dpFractMax", double(job.dpFractMax), 0.35, 'A'},
+      {"vertexMinPixels", double(job.vertexMinPixels), 7, 'A'},
+      {"dhMinCoeff", double(job.dhMinCoeff), 0.1, 'A'},
+      {"histThresholdVertex", double(job.histThresholdVertex), 0.2, 'A'},
+      {"histThreshold", double(job.histThreshold), 0.3, 'A'},
+      {"radZoneErrTolPix", double(job.radZoneErrTolPix), 100.0, 'A'},
+      {"hToleranceZone", double(job.hToleranceZone), 0.001, 'A'},
+      {"hTolerance", double(job.hTolerance), 1e-9, 'A'},
+      {"radFit", double(job.radFit), 5, 'A'},
+      {"radSliceSizeTol", double(job.radSliceSizeTol), 3.0, 'A'},
+      {"circPtsGoodThreshold", double(job.circPtsGoodThreshold), 4, 'A'},
+      {"circPts", double(job.circPts), 120, 'A'},
+      {"hOrderApprox", double(job.hOrderApprox), 5, 'A'},
+      {"vOffsetIndex", double(job.vOffsetIndex), 0.0, 'A'},
+      {"testPlanMode", double(job.testPlanMode), 1, 'A'},
+      {"zoneFindingMethod", double(job.zoneFindingMethod), 1, 'A'},
+      {"computeMagn", double(job.computeMagn), 1, 'A'},
+      {"magnMethod", double(job.magnMethod), 1, 'A'},
+      {"magnDeltaQ", double(job.magnDeltaQ), 0.0003, 'A'},
+      {"magnDeltaV", double(job.magnDeltaV), 0.01, 'A'},
+      {"magnPolynomialOrder", double(job.magnPolynomialOrder), 2, 'A'},
+      {"magnClippingPasses", double(job.magnClippingPasses), 3, 'A'},
+      {"magnClippingSigma", double(job.magnClippingSigma), 2.0, 'A'},
+      {"magnSamplingWindow", double(job.magnSamplingWindow), 50, 'A'},
+      {"reconSlopeLimit", double(job.reconSlopeLimit), 0.3, 'A'},
+      {"reconSlopeFilter", double(job.reconSlopeFilter), 0.5, 'A'},
+      {"computeSuperposition", double(job.computeSuperposition), 0, 'A'},
+      {"alignType", double(job.alignType), 2, 'B'},
+      {"alignRetries", double(job.alignRetries), 3, 'B'},
+      {"radSlicePointsAlg", double(job.radSlicePointsAlg), 200, 'A'},
+      {"tuneZero", double(job.tuneZero), 0, 'B'},
+      {"tuneZeroZones", double(job.tuneZeroZones), 4, 'B'},
+      {"twoZoneTolerance", double(job.twoZoneTolerance), 0.01, 'B'},
+      {"threeZoneTolerance", double(job.threeZoneTolerance), 0.1, 'B'},
+      {"tuneZeroZoneUpdates", double(job.tuneZeroZoneUpdates), 0, 'B'},
+      {"tuneZeroRetries", double(job.tuneZeroRetries), 3, 'B'},
+      {"tuneZeroTolerance", double(job.tuneZeroTolerance), 0.1, 'B'},
+      {"alignZone1", double(job.alignZone1), 1, 'B'},
+      {"alignZone2", double(job.alignZone2), 1, 'B'},
+      {"alignZone3", double(job.alignZone3), 1, 'B'},
+    };
+  };
+  for (const bool basic : {true, false}) {
+    aspJob job;
+    std::memset(&job, 0, sizeof job);
+    asp_set_defaults(&job, true, basic);  // (job, equation, basic)
+    for (const Row& r : rows(job)) {
+      const double want = r.group == 'B' && !basic ? 0.0 : r.expected;
+      EXPECT_EQ(r.actual, want) << r.key << (basic ? " with the basic group" : " without it");
+    }
+    EXPECT_STREQ(job.testplanfile, basic ? "Asphere.txt" : "");
+    EXPECT_STREQ(job.transmissionSphere, basic ? "None" : "");
+  }
+  aspJob job;
+  std::memset(&job, 0, sizeof job);
+  asp_set_defaults(&job, true, false);
+  EXPECT_STREQ(job.equation.displayUnits, "Millimeters");
+  EXPECT_EQ(job.equation.highestOrder, 2);
+  EXPECT_EQ(job.H[0], HUGE_VAL);
+  std::memset(&job, 0, sizeof job);
+  asp_set_defaults(&job, false, false);
+  EXPECT_STREQ(job.equation.displayUnits, "");  // the equation only with its flag
+  EXPECT_EQ(job.equation.highestOrder, 0);
+  EXPECT_EQ(job.vertexUncertLimit, 2e-6);
 }
 
 TEST(AsphereJob, LoadRules) {

@@ -65,6 +65,12 @@ TEST(Workspace, LoadsubFilesAreNumberedPastTheProgram) {
   EXPECT_EQ(AddLoadsubFile("other.scr"), 1);
   EXPECT_EQ(RunProgram(), 0);
   EXPECT_EQ(session.Output(), "in sub\n");
+  // 99 names in all; the hundredth has no slot.
+  for (int k = 2; k < 99; ++k) EXPECT_EQ(AddLoadsubFile(("f" + std::to_string(k) + ".scr").c_str()), k);
+  session.Output();
+  EXPECT_EQ(AddLoadsubFile("one-too-many.scr"), -1);
+  EXPECT_NE(session.Output().find("Too many loadsub files"), std::string::npos);
+  EXPECT_EQ(AddLoadsubFile("f98.scr"), 98) << "a name already there keeps its slot";
 }
 
 TEST(Workspace, LastLineWithoutLineFeedIsRead) {
@@ -91,6 +97,17 @@ TEST(Workspace, OverlongLinesAreCutAndTheRestSkipped) {
   std::string out = session.Output();
   EXPECT_NE(out.find("\nInput line too long!\n"), std::string::npos);
   EXPECT_EQ(session.state()->lines[FindLine(20)].number, 20);
+  // 4094 characters with the line feed are one line; one more is too long.
+  for (const int length : {4094, 4095}) {
+    ScriptSession fresh;
+    const std::string head = "10 x$ = \"";
+    std::string line = head + std::string(size_t(length) - head.size() - 2, 'b') + "\"\n";
+    ASSERT_EQ(line.size(), size_t(length));
+    fresh.Feed(line + "20 y = 2\n");
+    const bool cut = fresh.Output().find("Input line too long!") != std::string::npos;
+    EXPECT_EQ(cut, length > 4094) << length;
+    EXPECT_EQ(fresh.state()->lines[FindLine(20)].number, 20) << length;
+  }
 }
 
 TEST(Workspace, SavedProgramLoadsBackTheSame) {
