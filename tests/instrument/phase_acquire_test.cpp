@@ -111,6 +111,65 @@ TEST(RampSfac, MaskChoosesThePixels) {
   dm_free_mask(&m);
 }
 
+// One pixel's admission and quotient at the edges: the intensity sum of the first four frames
+// (15 counts, 14 does not), their contrast (9 counts, 8 does not), a value at the saturated 4095
+// in any frame used, the branch chosen on a tie, the quotient's accepted range and its truncation
+// toward zero. Expected values worked by hand from 128 (I1 - I4) / (I2 - I3) and its kin.
+TEST(RampSfac, OnePixelAtTheEdges) {
+  constexpr int32_t kNone = kSfacNone;
+  struct Case {
+    const char* name;
+    int buckets;
+    int v[7];
+    int32_t want;
+  } cases[] = {
+      // five frames: the ideal quarter step, q = 128
+      {"ideal", 5, {3000, 2000, 1000, 2000, 3000}, 0},
+      {"sum 15", 5, {5, 0, 0, 10, 0}, -128},
+      {"sum 14", 5, {4, 0, 0, 10, 0}, kNone},
+      {"contrast 9", 5, {2005, 2000, 1996, 2000, 2004}, 0},
+      {"contrast 8", 5, {2004, 2000, 1996, 2000, 2004}, kNone},
+      {"value 4094 used", 5, {3000, 2000, 1000, 2000, 4094}, 140},
+      {"value 4095 used", 5, {3000, 2000, 1000, 2000, 4095}, kNone},
+      {"I0 at 4095", 5, {4095, 2000, 1000, 2000, 3000}, kNone},
+      {"tie takes the second quotient", 5, {2100, 2000, 1900, 2000, 2300}, 256},
+      {"q 384 counts", 5, {2000, 1872, 1872, 2000, 2256}, 256},
+      {"q 385 does not", 5, {2000, 1872, 1872, 2000, 2257}, kNone},
+      {"q -128 counts", 5, {2000, 1872, 1872, 2000, 1744}, -256},
+      {"q -129 does not", 5, {2000, 1872, 1872, 2000, 1743}, kNone},
+      {"q -85.3 truncates to -85", 5, {2100, 1997, 1997, 2000, 1995}, -213},
+      // seven frames: F = 2 (I5 + I1) - 4 I3 = 256 with T = 0, q = I6 + I0 - I4 - I2
+      {"7: q 256 counts", 7, {2000, 2064, 2000, 2000, 2000, 2064, 2256}, 256},
+      {"7: q 257 does not", 7, {2000, 2064, 2000, 2000, 2000, 2064, 2257}, kNone},
+      {"7: q -256 counts", 7, {2000, 2064, 2000, 2000, 2000, 2064, 1744}, -256},
+      {"7: q -257 does not", 7, {2000, 2064, 2000, 2000, 2000, 2064, 1743}, kNone},
+      // |F| = |T| = 256 takes the F quotient (36); the T one would give 256 * 20 / 128 = 40
+      {"7: tie takes F", 7, {2000, 2074, 2064, 2000, 2000, 2054, 2100}, 36},
+      // |F| = 216 < |T| = 256: 256 (I1 - I5) / (T / 2) = 40
+      {"7: T quotient over T / 2", 7, {2000, 2074, 2064, 2010, 2000, 2054, 2100}, 40},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Buckets b(windowInfo{0, 0, 1, 1}, c.buckets, 2, 12);
+    for (int k = 0; k < c.buckets; ++k) b.set(k, 0, k < 7 ? c.v[k] : 0);
+    EXPECT_EQ(ac_ramp_sfac(&b.fb, nullptr, 1), c.want);
+  }
+}
+
+// The staggered grid of step 2 over a 4 x 4 window uses (0,0), (2,0), (1,2) and (3,2) only: those
+// pixels step a quarter fringe (s 0), every other pixel a sixth (q 384, s 256).
+TEST(RampSfac, StaggeredGridPicksItsPixels) {
+  Buckets b(windowInfo{0, 0, 4, 4}, 5, 2, 12);
+  const int quarter[5] = {3000, 2000, 1000, 2000, 3000}, other[5] = {2000, 1872, 1872, 2000, 2256};
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) {
+      const bool used = (y == 0 && (x == 0 || x == 2)) || (y == 2 && (x == 1 || x == 3));
+      for (int k = 0; k < 5; ++k) b.set(k, size_t(y) * 4 + size_t(x), used ? quarter[k] : other[k]);
+    }
+  EXPECT_EQ(ac_ramp_sfac(&b.fb, nullptr, 2), 0);
+  EXPECT_EQ(ac_ramp_sfac(&b.fb, nullptr, 1), 256 * 12 / 16);  // all sixteen: (4 x 0 + 12 x 256) / 16
+}
+
 // The abort check runs at the start of every pass: here it gives each pass its own noise, so the
 // averages can be checked against the frames the world renders for each pass.
 std::vector<uint64_t> g_seeds;
@@ -304,6 +363,137 @@ TEST(RampCalibration, GivesUpAtTheNinetyNinthGrabOfTheAcquisition) {
         << cap.text();
     EXPECT_EQ(ctx.grab_count, 99);
   }
+}
+
+// The calibration's trace, replayed: the gain range and first-step factor from the default gain
+// (m = 90 % of it; factor 4 above 1200), the first step g + factor x s, then secant steps rounded
+// half away from zero (5 and 11 buckets), or g (1 + 2x / (pi - 2x)) + 0.5 with x = s / 256 clamped
+// into the range (7 and 13). A gain out of the range ends with its message, the trace off or on.
+TEST(RampCalibration, TraceFollowsTheGainRule) {
+  struct Case {
+    int buckets;
+    int16_t dflt;
+    int32_t lo, hi, factor;
+    int8_t debug;
+    int16_t start = 2048;
+    double epsilon = 0.05;
+  } cases[] = {
+      {5, 0, 0, 4095, 4, 1},      {5, 1000, 100, 1900, 2, 1}, {5, 1200, 120, 2280, 2, 1},
+      {5, 1201, 121, 2281, 4, 1}, {5, 3000, 300, 4095, 4, 1}, {5, 1000, 100, 1900, 2, 0},
+      {7, 2000, 200, 3800, 0, 1}, {7, 1000, 100, 1900, 0, 1},
+      // A quarter fringe near gain 400: the first step overshoots, the secant steps come back
+      // with the estimate's sign turned.
+      {5, 0, 0, 4095, 4, 1, 450, 4.12},
+  };
+  int secants = 0;
+  std::string traced_ending;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.buckets) + " buckets, default " + std::to_string(c.dflt) + ", trace " +
+                 std::to_string(c.debug));
+    CapturePrintf cap;
+    PhaseRig rig;
+    ASSERT_EQ(rig.result, 0) << cap.text();
+    ASSERT_EQ(rig.use_mode(0), 0);
+    rig.world.radius = 0.3;
+    rig.world.epsilon = c.epsilon;
+    const windowInfo win{160, 120, 320, 240};
+    rig.si->rampIndex = -1;
+    acParms p{};
+    p.n_buckets = c.buckets;
+    p.ramp_gain = c.start;
+    p.ramp_gain_dflt = c.dflt;
+    p.sfac_limit = 3;
+    p.ramp_cal = 1;
+    p.ramp_cal_debug = c.debug;
+    fbmat fb;
+    dm_init_fbmat(&fb);
+    const int result = ac_acquire(rig.si, &p, &win, &fb, nullptr);
+    dm_free_fbmat(&fb);
+    const std::string text = cap.text();
+    const std::string name = c.buckets == 5 ? "ac_ramp_calibrate_5_11" : "ac_ramp_calibrate_7_13";
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < text.size();) {
+      const size_t nl = text.find('\n', at);
+      lines.push_back(text.substr(at, nl - at));
+      at = nl == std::string::npos ? text.size() : nl + 1;
+    }
+    if (!c.debug) {
+      // No trace, but the ending message the traced run of the same case gave.
+      EXPECT_EQ(text.find("Begin "), std::string::npos) << text;
+      EXPECT_EQ(text.find("count="), std::string::npos) << text;
+      ASSERT_FALSE(traced_ending.empty());
+      EXPECT_NE(text.find(traced_ending + "\n"), std::string::npos) << text;
+      EXPECT_EQ(result, ERR_AC_CANT_CALIBRATE);
+      EXPECT_EQ(p.ramp_gain, c.start);
+      continue;
+    }
+    const auto begin = std::find(lines.begin(), lines.end(), "Begin " + name);
+    const auto end = std::find(begin, lines.end(), "End " + name);
+    ASSERT_NE(end, lines.end()) << text;
+    lines = std::vector<std::string>(begin, end + 1);
+    ASSERT_GE(lines.size(), 3u) << text;
+    char want[160];
+    std::snprintf(want, sizeof want, "cur_gain=%d  dflt_gain=%d  min_gain=%d  max_gain=%d", c.start, c.dflt, c.lo, c.hi);
+    EXPECT_EQ(lines[1], want);
+    int32_t g = c.start, g_prev = c.start, s_prev = 0;
+    size_t i = 2;
+    bool ended = false;
+    for (int tries = 0; i + 1 < lines.size() && !ended; ++tries) {
+      int t = -1, s = 0;
+      if (c.buckets == 7 && tries == 5) {
+        EXPECT_EQ(lines[i], "ac_ramp_calibrate_7_13: giving up after 5 tries");
+        EXPECT_EQ(result, ERR_AC_CANT_CALIBRATE);
+        EXPECT_EQ(p.ramp_gain, c.start);
+        ended = true;
+        break;
+      }
+      if (c.buckets == 5) {
+        ASSERT_EQ(std::sscanf(lines[i].c_str(), "count=%d sfac=%d", &t, &s), 2) << lines[i];
+      } else {
+        ASSERT_EQ(std::sscanf(lines[i].c_str(), "i=%d  sfac=%d", &t, &s), 2) << lines[i];
+      }
+      EXPECT_EQ(t, tries);
+      ++i;
+      const int tolerance = c.buckets == 5 ? 3 : 9;
+      if (std::abs(s) <= tolerance) {
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(p.ramp_gain, g);
+        ended = true;
+        break;
+      }
+      int32_t next;
+      if (c.buckets == 5) {
+        if (tries == 0 || s == s_prev || g == g_prev) {
+          next = g + c.factor * s;
+        } else {
+          const double q = double(s) * (g - g_prev) / double(s_prev - s);
+          next = g + int32_t(q < 0 ? std::ceil(q - 0.5) : std::floor(q + 0.5));
+          secants += s * (g - g_prev) < 0 ? 1 : 0;
+        }
+      } else {
+        const double x = s / 256.0;
+        next = int32_t(std::floor((1 + 2 * x / (kPi - 2 * x)) * g + 0.5));
+      }
+      ASSERT_LT(i, lines.size());
+      EXPECT_EQ(lines[i], (c.buckets == 5 ? "gain=" : "new gain = ") + std::to_string(next)) << text;
+      ++i;
+      if (c.buckets == 5 && (next < c.lo || next > c.hi)) {
+        char out[160];
+        std::snprintf(out, sizeof out, "ac_ramp_calibrate_5_11: gain=%d out of range [%d,%d]", next, c.lo, c.hi);
+        ASSERT_LT(i, lines.size());
+        EXPECT_EQ(lines[i], out);
+        traced_ending = out;
+        EXPECT_EQ(result, ERR_AC_CANT_CALIBRATE);
+        EXPECT_EQ(p.ramp_gain, c.start);
+        ended = true;
+        break;
+      }
+      g_prev = g, s_prev = s;
+      g = c.buckets == 5 ? next : std::clamp(next, c.lo, c.hi);
+    }
+    EXPECT_TRUE(ended) << text;
+  }
+  EXPECT_GT(secants, 0);  // a secant step with a negative numerator was replayed
 }
 
 // Where ac_acquire ends, by knob: its error, live video as found, and the outputs emptied on

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "plots/gkernel/gpick.h"
 #include "plots/gkernel/gprimitives.h"
 #include "plots/raster/gline.h"
+#include "plots/raster/gwindow.h"
 #include "toolkit/platform/gp_capture.h"
 #include "toolkit/platform/gp_palette.h"
 
@@ -583,6 +585,102 @@ TEST_F(Kernel, TextDirectionAndAlignmentSelectors) {
   text_alignment(dev, 0, 3, 0, 0);
   text2d(dev, 50, 50, "H");
   EXPECT_EQ(d->text_valign, 500.0f);
+}
+
+// A hand-made atlas: every cell 32 columns, glyphs 3 wide (4 for 'B') and 2 rows high. 'A' inks
+// column 0 of row 0 and column 3 (its spacing column) of row 1; 'B' inks column 1 of row 1.
+struct TinyAtlas {
+  gglyphs g{};
+  std::vector<uint8_t> bits;
+  explicit TinyAtlas(int orientation) : bits(size_t(256 * 32 / 8) * 2, 0xFF) {
+    g.orientation = int16_t(orientation);
+    g.atlas_height = 2;
+    g.atlas_width = 256 * 32;
+    for (int c = 0; c < 256; ++c) {
+      gglyph& e = g.glyph[c];
+      e.code = c;
+      e.glyph_width = c == 'B' ? 4 : 3;
+      e.glyph_height = 2;
+      e.cell_width = 32;
+      e.cell_right = 32 * (c + 1);
+    }
+    const size_t row = 256 * 32 / 8;
+    bits['A' * 4] = 0x7F;        // row 0, column 0
+    bits[row + 'A' * 4] = 0xEF;  // row 1, column 3
+    bits[row + 'B' * 4] = 0xBF;  // row 1, column 1
+    g.bits = bits.data();
+  }
+};
+
+// The inked pixels of an 8-bit surface, as "x,row" in row order.
+std::vector<std::string> inked(const gsurface* s) {
+  std::vector<std::string> out;
+  for (int r = 0; r < s->height; ++r)
+    for (int x = 0; x < s->width; ++x)
+      if (*gsurf_pixel(s, x, r)) out.push_back(std::to_string(x) + "," + std::to_string(r));
+  return out;
+}
+
+// Masks and placements worked by hand from the atlas above: across, a glyph's spacing column is
+// copied and the width rounds up to 4; turned, the width is code 0's and only the glyph's own
+// columns are copied, running downward in reverse order. Alignment products truncate toward zero;
+// columns left of 0 are cut, rows below 0 are not.
+TEST_F(Kernel, TextMasksFromTheAtlasAndTheirPlacement) {
+  struct Case {
+    const char* name;
+    int orientation;
+    const char* text;
+    int x, y;
+    float h, v;
+    int row_length, rows;
+    std::vector<std::string> ink;
+  } cases[] = {
+      {"A at the point", 0, "A", 10, 5, 0, 0, 4, 2, {"10,5", "13,6"}},
+      {"AB across", 0, "AB", 10, 5, 0, 0, 12, 2, {"10,5", "13,6", "15,6"}},
+      {"centred: 12 x 0.5", 0, "AB", 10, 5, 0.5f, 0.5f, 12, 2, {"4,4", "7,5", "9,5"}},
+      {"ends at x", 0, "AB", 20, 5, 1.0f, 0, 12, 2, {"8,5", "11,6", "13,6"}},
+      {"12 x 0.3 truncates to 3", 0, "AB", 10, 5, 0.3f, 0, 12, 2, {"7,5", "10,6", "12,6"}},
+      {"x -3 cuts three columns", 0, "AA", -3, 5, 0, 0, 8, 2, {"1,5", "0,6", "4,6"}},
+      {"y -3 starts at row 0 uncut", 0, "AA", 0, -3, 0, 0, 8, 2, {"0,0", "4,0", "3,1", "7,1"}},
+      {"upward", 1, "AB", 10, 5, 0.25f, 0.25f, 4, 4, {"7,2", "8,5"}},
+      {"downward, reversed", 2, "AB", 10, 5, 0.25f, 0.25f, 4, 4, {"8,5", "7,6"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TinyAtlas a(c.orientation);
+    gtext_mask m;
+    gglyphs_compose(&m, c.text, &a.g);
+    ASSERT_NE(m.bytes, nullptr);
+    EXPECT_EQ(m.row_length, c.row_length);
+    EXPECT_EQ(m.rows, c.rows);
+    std::free(m.bytes);
+    gsurface* s = gsurf_create(24, 10, 8);
+    std::memset(s->bits, 0, size_t(s->row_bytes) * 10);
+    EXPECT_EQ(gsurf_draw_text(c.text, c.x, c.y, s, &a.g, 9, c.h, c.v), 1);
+    EXPECT_EQ(inked(s), c.ink);
+    gsurf_free(s);
+  }
+  // No atlas: nothing drawn, 0.
+  gglyphs none{};
+  gsurface* s = gsurf_create(4, 4, 8);
+  EXPECT_EQ(gsurf_draw_text("A", 0, 0, s, &none, 9, 0, 0), 0);
+  gsurf_free(s);
+}
+
+// The font's escapement chooses the atlas's direction: above 450 upward, -450 and below downward.
+TEST_F(Kernel, EscapementChoosesTheTextDirection) {
+  const struct {
+    int escapement, orientation;
+  } cases[] = {{0, 0}, {450, 0}, {451, 1}, {900, 1}, {-449, 0}, {-450, 2}, {-900, 2}};
+  gsurface* s = gsurf_create(8, 8, 8);
+  for (const auto& c : cases) {
+    gsurf_set_font(s, "Arial", 12, 0, 0, 0, 0, c.escapement);
+    ASSERT_NE(s->glyphs.bits, nullptr) << c.escapement;
+    EXPECT_EQ(s->glyphs.orientation, c.orientation) << c.escapement;
+  }
+  // Turned, a glyph's width is the character's height: the same for every code.
+  EXPECT_EQ(s->glyphs.glyph[int('i')].glyph_width, s->glyphs.glyph[int('W')].glyph_width);
+  gsurf_free(s);
 }
 
 TEST_F(Kernel, FontsUsedAgainDrawAsWhenFirstBuilt) {

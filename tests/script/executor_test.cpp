@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/system/timer.h"
 #include "script_fixture.h"
+#include "support/temp_dir.h"
 
 namespace executor_test {
 
@@ -317,6 +320,53 @@ TEST(Executor, PrintZonesAndSeparators) {
   EXPECT_EQ(session.Do("print"), "\n");
   std::string long_text(70, 'x');
   EXPECT_EQ(session.Do("print \"" + long_text + "\"; \"yyyyyyyyyyyyy\""), long_text + "\nyyyyyyyyyyyyy\n");
+}
+
+// The 80-column wrap counts the text about to be written: 70 + 9 stays on the line, 70 + 10
+// starts a new one; nothing breaks at column 0, however long the item.
+TEST(Executor, PrintWrapsBeforeColumnEighty) {
+  ScriptSession session;
+  const std::string x70(70, 'x'), x85(85, 'x');
+  const struct {
+    std::string statement, printed;
+  } cases[] = {
+      {"print \"" + x70 + "\"; \"" + std::string(9, 'y') + "\"", x70 + std::string(9, 'y') + "\n"},
+      {"print \"" + x70 + "\"; \"" + std::string(10, 'y') + "\"", x70 + "\n" + std::string(10, 'y') + "\n"},
+      {"print \"" + x85 + "\"", x85 + "\n"},
+      {"print \"" + x85 + "\"; 1", x85 + "\n1\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(session.Do(c.statement), c.printed) << c.statement;
+}
+
+// File names and modes an assign refuses, with their messages; colons, backslashes and slashes
+// pass the name check (and then fail to open here).
+TEST(Executor, AssignRefusesBadFileNamesAndModes) {
+  ScriptSession session;
+  const struct {
+    const char* statement;
+    const char* message;
+  } cases[] = {
+      {"assign @f to \"a*b\"", "File name contains invalid character '*'."},
+      {"assign @f to \"a<b\"", "File name contains invalid character '<'."},
+      {"assign @f to \"a>b\"", "File name contains invalid character '>'."},
+      {"assign @f to \"a?b\"", "File name contains invalid character '?'."},
+      {"assign @f to \"a|b\"", "File name contains invalid character '|'."},
+      {"assign @f to \"/proc/none:\\\\d/x\"", "Cannot open '/proc/none:\\d/x' for mode 'r': No such file or directory"},
+      {"assign @f to \"/proc/none/x\" \"x\"", "File access mode string must be 'w', 'r' or 'a'"},
+      {"assign @f to \"/proc/none/x\" \"W\"", "File access mode string must be 'w', 'r' or 'a'"},
+      {"assign @f to \"com1x\"", "Cannot open 'com1x' for mode 'r': No such file or directory"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(session.Do(c.statement), std::string("Error:\n") + c.message + "\n") << c.statement;
+  // Only the mode's first letter counts: "ax" appends.
+  TempDir dir;
+  const std::string path = dir / "log.txt";
+  { std::ofstream(path) << "a\n"; }
+  EXPECT_EQ(session.Do("assign @f to \"" + path + "\" \"ax\""), "");
+  session.Do("output @f; \"b\"");
+  session.Do("assign @f to \"\"");
+  std::ifstream in(path);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "a\nb\n");
 }
 
 TEST(ErrorReporting, HandlersCatchWhatTheyMay) {

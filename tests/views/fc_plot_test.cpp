@@ -26,6 +26,7 @@
 #include "core/result_records.h"
 #include "toolkit/platform/gp_host.h"
 #include "toolkit/platform/gp_region.h"
+#include "plots/gkernel/gdevice.h"
 #include "plots/gplatform_hooks.h"
 #include "plot_cells/plot_data_cells.h"
 #include "results/numeric/limits_mgr.h"
@@ -2900,6 +2901,57 @@ TEST_F(FilledPlot, OverlayDrawsTheLayLinesOfTheDirectionsSwitchedOn) {
     lay->counts[t.n] = 0;
   }
   release(v, cfg);
+}
+
+// The overlay's line width: one pixel unless the map as plotted (shrunk or enlarged by the zoom)
+// is at least 320 both ways, then 6, and 8 for a lay strictly between 80 and 90 degrees.
+TEST_F(FilledPlot, OverlayLineWidthFollowsThePlottedSizeAndTheAngle) {
+  struct Case {
+    int W, H;
+    bool zoom;
+    uint32_t extent_w, extent_h;
+    float angle;
+  } const cases[] = {
+      {320, 320, false, 420, 420, 0},   {319, 400, false, 420, 500, 0},   {400, 319, false, 500, 420, 0},
+      {320, 320, false, 420, 420, 85},  {320, 320, false, 420, 420, 80},  {320, 320, false, 420, 420, 90},
+      {320, 320, false, 420, 420, -85}, {320, 320, false, 420, 420, 89.5f}, {320, 320, false, 420, 420, -80.5f},
+      {319, 400, false, 420, 500, 85},  {640, 640, true, 400, 400, 0},    {638, 700, true, 400, 400, 0},
+      {80, 80, true, 360, 360, 0},      {79, 90, true, 360, 360, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.W) + " x " + std::to_string(c.H) + (c.zoom ? " zoomed" : "") + " at " +
+                 std::to_string(c.angle));
+    std::vector<int32_t> values(size_t(c.W) * size_t(c.H));
+    for (size_t i = 0; i < values.size(); ++i) values[i] = int32_t((i * 7919) % 1000);
+    datamat m{c.W * c.H, windowInfo{0, 0, int16_t(c.W), int16_t(c.H)}, values.data(), nullptr};
+    auto* lay = rt::make<LayStub>();
+    owned_.push_back(lay);
+    auto* cell = FcOvrlyDC::masterModelUnits(nullptr, lay, 0, nullptr, 0, nullptr);
+    cell->dataPtr(&m);
+    cell->thickLine(1);
+    cell->process();
+    cells_.push_back(cell);
+    auto* cfg = static_cast<FcOvrlyVwCfg*>(Config::createInterfaceFor(cell->configClass(), cell, nullptr));
+    cfg->extent(uint32_t(pt_make(int16_t(c.extent_w), int16_t(c.extent_h))));
+    cfg->zoomOn(c.zoom ? 1 : 0)->showScales(0)->colorFit(0);
+    auto* v = static_cast<FcOvrlyVw*>(PlotVw::createViewOf(cfg->normalViewClass(), cfg, nullptr));
+    v->attachTo(root);
+    fit(v, int(c.extent_w), int(c.extent_h));
+    v->show();
+    v->draw();
+    const int z = v->zoomCode();
+    if (!c.zoom) EXPECT_EQ(z, 0);
+    else EXPECT_NE(z, 0);
+    // The plotted size, by the zoom's own rule.
+    const int pw = z == 0 ? c.W : z < 0 ? c.W / -z : c.W * z, ph = z == 0 ? c.H : z < 0 ? c.H / -z : c.H * z;
+    int want = pw <= 319 || ph <= 319 ? 1 : 6;
+    const float mag = std::fabs(c.angle);
+    if (want == 6 && mag > 80 && mag < 90) want = 8;
+    const int32_t at = 5;
+    v->drawThickLineAt(c.angle, &at, 1, stdRed->colorIndex());
+    EXPECT_EQ(gdev_get(v->plotLayer()->memory())->line_width_vdc, float(want)) << "zoom " << z;
+    release(v, cfg);
+  }
 }
 
 // The peak/valley legend beside the colour scale: "Valley" by the low end of the scale (the
