@@ -64,10 +64,11 @@ TEST(RailRows, ARowNeedsThreeQuartersOfTheAverageWidth) {
       for (int c = 0; c < (r == 3 ? points : 20); ++c) rail.at(r, c) = 2 * c + 7 * r;
     std::vector<double> slopes(10);
     rw_row_slopes(&rail.m, slopes.data());
-    if (counts)
+    if (counts) {
       EXPECT_NEAR(slopes[3], 2, 1e-9);
-    else
+    } else {
       EXPECT_EQ(slopes[3], double(FLT_MAX));
+    }
     EXPECT_NEAR(slopes[0], 2, 1e-9);
   }
 }
