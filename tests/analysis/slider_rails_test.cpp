@@ -6,6 +6,8 @@
 #include <cmath>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "analysis/slider/rail_rows.h"
 #include "core/errors.h"
@@ -49,6 +51,26 @@ TEST(RailRows, MedianSlopeDifferenceMatchesNumpy) {
   EXPECT_EQ(slopes[5], double(FLT_MAX));
   EXPECT_EQ(slopes[17], double(FLT_MAX));
   EXPECT_NEAR(slopes[10], 3.0 + 0.11 * 10, 1.0);
+}
+
+// A row's slope counts when it holds at least 75 % of the rail's average width (rounded): nine
+// rows of 20 points and one of 15 average 19.5, so 15 points (14.625 rounded) are enough; with
+// one of 14 the average is 19.4 and 15 are needed.
+TEST(RailRows, ARowNeedsThreeQuartersOfTheAverageWidth) {
+  for (const auto& [points, counts] : {std::pair{15, true}, std::pair{14, false}}) {
+    SCOPED_TRACE(points);
+    Map rail(W(0, 0, 20, 10), kNoData);
+    for (int r = 0; r < 10; ++r)
+      for (int c = 0; c < (r == 3 ? points : 20); ++c) rail.at(r, c) = 2 * c + 7 * r;
+    std::vector<double> slopes(10);
+    rw_row_slopes(&rail.m, slopes.data());
+    if (counts) {
+      EXPECT_NEAR(slopes[3], 2, 1e-9);
+    } else {
+      EXPECT_EQ(slopes[3], double(FLT_MAX));
+    }
+    EXPECT_NEAR(slopes[0], 2, 1e-9);
+  }
 }
 
 TEST(RailRows, NoCommonRowHasNoAngle) {

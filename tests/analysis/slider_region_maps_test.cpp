@@ -111,6 +111,14 @@ TEST(RailSliderRegions, ErrorsAndWhatTheyLeave) {
       {"fixed cut at 0 rows", {0, 5, 3, 0, 2, 0, 0}, ERR_RW_INVALID_TAPER_LOC},
       {"twist mode 4, after edges and taper", {0, 5, 3, 0, 2, 30, 4}, ERR_INVALID_PARAM},
       {"three rails on a two-rail slider: four bands", {1, 5, 0, 0, 0, 0, 0}, ERR_RW_TOO_FEW_EDGES},
+      {"slider type 4 is not a rail slider", {4, 5, 0, 0, 0, 0, 0}, ERR_INVALID_PARAM},
+      {"slider type 6 is not a rail slider", {6, 5, 0, 0, 0, 0, 0}, ERR_INVALID_PARAM},
+      {"TPC cut thickness 0", {5, 5, 0, 0, 0, 0, 0}, ERR_INVALID_PARAM},
+      {"TPC cut thickness 6", {2, 5, 0, 6, 0, 0, 0}, ERR_INVALID_PARAM},
+      {"taper cut thickness 2 with fixed cut", {0, 5, 2, 0, 2, 30, 0}, ERR_INVALID_PARAM},
+      {"taper cut thickness 6 with auto cut", {0, 5, 6, 0, 1, 0, 0}, ERR_INVALID_PARAM},
+      {"fixed cut at -1 rows", {0, 5, 3, 0, 2, -1, 0}, ERR_RW_INVALID_TAPER_LOC},
+      {"twist mode -1, after edges and taper", {0, 5, 3, 0, 2, 30, -1}, ERR_INVALID_PARAM},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -121,8 +129,21 @@ TEST(RailSliderRegions, ErrorsAndWhatTheyLeave) {
     EXPECT_EQ(skew, 99);
     EXPECT_TRUE(std::equal(two.v.begin(), two.v.end(), s.data.m.matrix)) << "the caller's data is unchanged";
     // The checks come before the region map is cleared.
-    const bool checked_first = c.err == ERR_INVALID_PARAM && c.args[6] != 4;
+    const bool checked_first = c.err == ERR_INVALID_PARAM && c.args[6] >= 0 && c.args[6] <= 3;
     EXPECT_EQ(s.regions.matrix[0], checked_first || c.err == ERR_RW_INVALID_TAPER_LOC ? 7 : 0);
+  }
+  // Just inside each check: a cut thickness of 1 or 5, a fixed cut at 1 row, the thirds twist.
+  const Case accepted[] = {
+      {"TPC cut thickness 1", {2, 5, 0, 1, 0, 0, 0}, 0},       {"TPC cut thickness 5", {2, 5, 0, 5, 0, 0, 0}, 0},
+      {"taper cut thickness 1", {0, 5, 1, 0, 2, 30, 0}, 0},    {"taper cut thickness 5", {0, 5, 5, 0, 2, 30, 0}, 0},
+      {"fixed cut at 1 row", {0, 5, 3, 0, 2, 1, 0}, 0},        {"twist mode 3", {0, 5, 3, 0, 2, 30, 3}, 0},
+      {"any taper cut without a taper cut mode", {0, 5, 4, 0, 0, 0, 0}, 0},
+  };
+  for (const Case& c : accepted) {
+    SCOPED_TRACE(c.what);
+    Slider s(c.args[0] == 2 ? fixture().maps.at("tpc1") : two);
+    double skew = 99;
+    EXPECT_EQ(s.run(c.args, &skew), c.err);
   }
   // One rail left: two bands are too few.
   SliderMap one = two;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
 #include "analysis/slider/twist_areas.h"
 #include "core/errors.h"
@@ -60,6 +61,24 @@ TEST(TwistAreas, BoxesNearBothEndsOfBothRails) {
   EXPECT_EQ(skew.code(53, 27) & 1024, 1024);
   EXPECT_EQ(skew.code(57, 27) & 1024, 0);
   EXPECT_EQ(g.code(53, 27) & 1024, 0);
+}
+
+// Rails of 15 columns: size (int)(0.6 * 15) = 9, inset (int)(0.2 * 15) = 3, so a 9-square whose
+// inside is 7 x 7 about row 3 + 9 / 2 = 7 at the top and 60 - 3 - 4 = 53 at the bottom.
+TEST(TwistAreas, SizeAndInsetFollowTheRailWidth) {
+  Generic g;
+  for (int r = 0; r < 60; ++r)
+    for (int c = 0; c < 40; ++c) g.code(r, c) = c >= 5 && c < 20 ? 130 : c >= 25 ? 144 : 0;
+  ASSERT_EQ(rw_four_pt_twist_areas(&g.data.m, &g.regions, 0, 1, 0), 0);
+  EXPECT_EQ(g.count(1024), 49);
+  EXPECT_EQ(g.count(512), 3 * 49);
+  for (const auto& [r, c, in] : {std::tuple{4, 12, true}, {10, 12, true}, {3, 12, false}, {11, 12, false},
+                                 {7, 9, true}, {7, 8, false}, {7, 15, true}, {7, 16, false}}) {
+    EXPECT_EQ((g.code(r, c) & 512) != 0, in) << r << "," << c;
+  }
+  for (const auto& [r, c, in] : {std::tuple{50, 32, true}, {56, 32, true}, {49, 32, false}, {57, 32, false}}) {
+    EXPECT_EQ((g.code(r, c) & 1024) != 0, in) << r << "," << c;
+  }
 }
 
 TEST(TwistAreas, CirclesAndModes) {
