@@ -206,6 +206,10 @@ TEST(FocusTiltProcedures, ChecksInOrderAndTheMethodByAcquisitionMode) {
     int32_t want;
   } rows[] = {
       {"no stage to move", 0, 0, 0, 1, 1, 0, 10, 784},
+      // An action outside 0 .. 1 counts as 0, "Calc. & Move", which needs a stage.
+      {"action 2 calculates and moves", 0, 1, 2, 1, 1, 0, 10, 784},
+      {"action -1 calculates and moves", 0, 1, -1, 1, 1, 0, 10, 784},
+      {"focus and tilt, action 2 from its cell", 1, 1, 2, 1, 1, 0, 10, 784},
       {"tilt with no stage to move", 2, 1, 0, 1, 1, 0, 10, 784},
       {"no objective on the profiler", 0, 1, 1, 1, 1, 0, 0, 813},
       {"fringe mode: nothing to adjust", 0, 1, 1, 1, 1, 0, 10, 0},

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <algorithm>
 #include <string>
 
@@ -85,7 +86,8 @@ struct ShutterRig {
     manual->identSTR("P_MANUAL_SHUTTER");
     app->addParam(manual);
     app->addParam(SelPC::withEntries("P_SCAN_TYPE", "Scan Type:",
-                                     {{1, "Bipolar"}, {5, "3X Bipolar"}, {9, "5X Bipolar"}, {17, "7X Bipolar"}}));
+                                     {{1, "Bipolar"}, {5, "3X Bipolar"}, {9, "5X Bipolar"}, {17, "7X Bipolar"},
+                                      {33, "9X Bipolar"}, {65, "11X Bipolar"}}));
   }
   ~ShutterRig() {
     app->instrHardware(nullptr);
@@ -178,6 +180,100 @@ TEST(Shutter, SubNyquistScansAskForTheirExposure) {
     EXPECT_EQ(r.check(), " Manual Shutter must be set to 333.333 for the current sub-nyquist scan. ");
     startupSettings.diagnosticsEnabled = 1;
     EXPECT_EQ(r.check(), "");
+  }
+}
+
+// Each choice but the first needs a frame rate strictly below its bound: half a hertz under the
+// bound offers it, the bound itself does not.
+TEST(Shutter, EachSpeedNeedsARateBelowItsBound) {
+  const struct {
+    int camera;
+    double rate;
+    const char* labels;
+  } cases[] = {
+      {6, 359.5, "OFF,1/180,1/360,1/500"}, {6, 360, "OFF,1/360,1/500"},   {6, 499.5, "OFF,1/360,1/500"},
+      {6, 500, "OFF,1/500"},               {6, 599.5, "OFF,1/500"},         {6, 600, "OFF"},
+      {8, 124.5, "OFF,1/125,1/250,1/500"}, {8, 125, "OFF,1/250,1/500"},     {8, 249.5, "OFF,1/250,1/500"},
+      {8, 250, "OFF,1/500"},               {8, 499.5, "OFF,1/500"},         {8, 500, "OFF"},
+      {13, 124.5, "OFF,1/125,1/250,1/500,1/1000,1/2000"},
+      {13, 125, "OFF,1/250,1/500,1/1000,1/2000"},
+      {13, 249.5, "OFF,1/250,1/500,1/1000,1/2000"},
+      {13, 250, "OFF,1/500,1/1000,1/2000"},
+      {13, 299.5, "OFF,1/500,1/1000,1/2000"},
+      {13, 300, "OFF,1/1000,1/2000"},
+      {13, 999.5, "OFF,1/1000,1/2000"},
+      {13, 1000, "OFF,1/2000"},
+      {13, 1999.5, "OFF,1/2000"},
+      {13, 2000, "OFF"},
+  };
+  for (const auto& c : cases) {
+    ShutterRig r(c.camera, c.rate);
+    r.app->setShutterSpeedSelections();
+    EXPECT_EQ(r.labels(), c.labels) << c.camera << " at " << c.rate;
+  }
+  // The keys that go with the labels of camera 8, whose order runs against its keys.
+  ShutterRig r(8, 100);
+  r.app->setShutterSpeedSelections();
+  for (const auto& [key, label] : {std::pair{12, "OFF"}, {8, "1/125"}, {4, "1/250"}, {0, "1/500"}}) {
+    r.speed->selectionKey(key);
+    EXPECT_STREQ(r.speed->selectionSTR(), label) << key;
+  }
+}
+
+// The undersampling factor of each sub-Nyquist scan divides the manual shutter's maximum; an
+// ordinary scan leaves it whole.
+TEST(Shutter, SubNyquistFactorsByScanType) {
+  ShutterRig r(20, 30);
+  r.manual->maxNumber(990);
+  for (const auto& [key, factor] : {std::pair{1, 1}, {5, 3}, {9, 5}, {17, 7}, {33, 9}, {65, 11}}) {
+    test_cells::sel(r.app, "P_SCAN_TYPE", key);
+    EXPECT_DOUBLE_EQ(r.app->getSubNyquistManualShutter(), 990.0 / factor) << key;
+  }
+}
+
+// The label nearest the wanted exposure: the frame rate truncated before it is multiplied, the
+// earlier of two equally near, "1/0" and labels without "1/" passed over; with none of those the
+// saved choice or "OFF", and the second message when that label is not offered.
+TEST(Shutter, NearestSubNyquistLabel) {
+  auto nearest = [](double rate, std::initializer_list<const char*> labels) {
+    ShutterRig r(13, rate);
+    r.speed->clear();
+    int32_t key = 0;
+    for (const char* l : labels) r.speed->addKeyLabelSTR(key++, l);
+    test_cells::sel(r.app, "P_SCAN_TYPE", 9);  // 5X
+    rt::CharString* got = r.app->getSubNyquistShutterSpeedSTR();
+    std::string s = got->str();
+    got->free();
+    return s;
+  };
+  EXPECT_EQ(nearest(60.9, {"1/302", "1/304"}), "1/302") << "60.9 Hz counts as 60: 1/300 wanted";
+  EXPECT_EQ(nearest(60, {"1/200", "1/400"}), "1/200") << "a tie goes to the earlier";
+  EXPECT_EQ(nearest(60, {"1/0", "2/300", "1/900"}), "1/900");
+  EXPECT_EQ(nearest(60, {"OFF", "None"}), "OFF");
+  ShutterRig r(13, 60);
+  r.speed->clear()->addKeyLabelSTR(0, "None");
+  r.speed->selectionIndex(0);
+  test_cells::sel(r.app, "P_SCAN_TYPE", 5);
+  EXPECT_EQ(r.check(), " The proper Shutter Speed value (OFF) is not \n available for the current sub-nyquist scan. ");
+}
+
+// Camera 25's manual shutter runs from 1 to 100; a saved time outside the range comes back at its
+// nearer end, nothing saved at the maximum.
+TEST(Shutter, ManualShutterRangeClampsTheSavedTime) {
+  const struct {
+    double saved;  // HUGE_VAL: none
+    double want;
+  } cases[] = {{HUGE_VAL, 100}, {0.5, 1}, {1, 1}, {40, 40}, {100, 100}, {150, 100}};
+  for (const auto& c : cases) {
+    ShutterRig r(25, 30);
+    if (c.saved < HUGE_VAL) {
+      r.manual->number(c.saved);
+      r.app->saveShutterSpeed();
+    }
+    r.app->setManualShutterRange();
+    EXPECT_EQ(r.manual->minNumber(), 1);
+    EXPECT_EQ(r.manual->maxNumber(), 100);
+    EXPECT_EQ(r.manual->number(), c.want) << c.saved;
   }
 }
 

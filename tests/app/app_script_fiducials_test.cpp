@@ -200,6 +200,7 @@ TEST_F(FiducialScripts, SettingsAndTheirRefusals) {
     const char* printed;
   } cases[] = {
       {"10 setfidthresh(5, 0, 0, \"\")\n", "200:\n Mode value must be in the range [0,4] \n"},
+      {"10 setfidthresh(-1, 0, 0, \"\")\n", "200:\n Mode value must be in the range [0,4] \n"},
       {"10 setfidthresh(1, 0, 0, \"furlong\")\n", "200:\n Unknown unit specification 'furlong' \n"},
       {"10 setfidsize(0, 0, 1, 1, \"deg\")\n", "200:\n Incompatible unit specification 'deg'; internal unit is Meters \n"},
       {"10 setfidsize(0, 0, 1, 1, \"furlong\")\n", "200:\n Unknown unit specification 'furlong' \n"},
@@ -227,6 +228,9 @@ TEST_F(FiducialScripts, SettingsAndTheirRefusals) {
   expect_near(readOuts(), expected->at("holes"), 1e-3, "mode 0 after a refusal");
   // A width of 2.7 pixels keeps 2: neither hole (21 and 11 wide) fits; a minimum area of -3 is 1.
   ASSERT_EQ(run("10 setfidsize(-3, 0, 2.7, 0, \"\")\n"), "");
+  EXPECT_EQ(find().substr(0, 28), "200:\n Cannot find fiducial: ");
+  // 10.9 keeps its whole part, 10: the 11-wide hole does not fit (rounded, 11 would).
+  ASSERT_EQ(run("10 setfidsize(-3, 0, 10.9, 0, \"\")\n"), "");
   EXPECT_EQ(find().substr(0, 28), "200:\n Cannot find fiducial: ");
   ASSERT_EQ(run("10 setfidsize(-3, 0, 11.9, 0, \"\")\n"), "");
   ASSERT_EQ(find(), "");

@@ -77,6 +77,11 @@ TEST(ScriptMotion, AxesThatAreNotThereAreNamed) {
   EXPECT_EQ(r.run("10 print getpos(5, 0)\n20 print getpos(\"Q\", 0)\n30 homeaxis(\"T\")\n"),
             std::string("200:\n Axis ") + label5 + " (5) is not available. \n200:\n Axis Q (-1) is not available. \n"
                 "200:\n Axis T (-1) is not available. \n");
+  // 7 is the last index; 8 is already a letter (the character 8), looked up as one.
+  const char label7 = r.mc()->axis[7].label;
+  ASSERT_FALSE(r.mc()->axis[7].active);
+  EXPECT_EQ(r.run("10 print getpos(7, 0)\n20 print getpos(8, 0)\n"),
+            std::string("200:\n Axis ") + label7 + " (7) is not available. \n200:\n Axis \b (-1) is not available. \n");
 }
 
 TEST(ScriptMotion, MovesTakeTheSessionsUnitsAndLeaveOutNoValue) {
@@ -102,6 +107,14 @@ TEST(ScriptMotion, MovesTakeTheSessionsUnitsAndLeaveOutNoValue) {
             "200:\n Invalid stage position(s). \n");
   EXPECT_DOUBLE_EQ(r.at(2), 0.1 * kZCountsPerInch);
   EXPECT_DOUBLE_EQ(r.at(0), 1234);
+  // The largest float is no value too.
+  EXPECT_EQ(r.run("10 f = 16777215 * 2 ^ 104\n20 movexy(f, f)\n"), "200:\n Invalid stage position(s). \n");
+  // movexyz takes X, Y and Z in that order; a T move on a stage without a T axis is refused.
+  EXPECT_EQ(r.run("10 english\n20 movexyz(0.1, 0.2, 0.05)\n30 movet(1)\n"),
+            std::string("200:\n") + errorNumToText(ERR_MC_INVALID_AXIS) + "\n");
+  EXPECT_DOUBLE_EQ(r.at(0), 0.1 * kCountsPerInch);
+  EXPECT_DOUBLE_EQ(r.at(1), 0.2 * kCountsPerInch);
+  EXPECT_DOUBLE_EQ(r.at(2), 0.05 * kZCountsPerInch);
 }
 
 // Without wait the move returns while the axis travels and leaves every joystick off; with wait
@@ -154,6 +167,17 @@ TEST(ScriptMotion, LookupTablesAndTheTurret) {
   EXPECT_EQ(r.mc()->axis[0].comp_table, nullptr);
   EXPECT_EQ(r.run("10 loadmcluts(\"Q\", \"\")\n20 movetur(2)\n"),
             std::string("200:\n") + errorNumToText(ERR_MC_INVALID_AXIS) + "\n200:\n There is no active instrument. \n");
+  // On an instrument board, only turret kind 1 is motorised.
+  sysInfo* si = r.sys->si;
+  const auto board = si->board_type;
+  const auto turret = si->turret;
+  si->board_type = 1;
+  for (int kind : {0, 2}) {
+    si->turret = decltype(si->turret)(kind);
+    EXPECT_EQ(r.run("10 movetur(2)\n"), "200:\n No motorized turret. \n") << kind;
+  }
+  si->board_type = board;
+  si->turret = turret;
 }
 
 // A remote client's move goes to the log with the client it came from; the program's own does not.

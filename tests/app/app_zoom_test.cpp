@@ -69,7 +69,7 @@ class OpticsApp : public App {
     zoomLLC->identSTR("P_ZOOM_LLC");
     turretLLC = rt::make<BoolPC>();
     turretLLC->identSTR("P_TURRET_LLC");
-    cameraMode = SelPC::withEntries("P_CAMERA_MODE", "Camera Mode:", {{0x121, "M1/2"}, {0x100, "None"}});
+    cameraMode = SelPC::withEntries("P_CAMERA_MODE", "Camera Mode:", {{0x121, "M1/2"}, {0x131, "M1/3"}, {0x100, "None"}});
     cameraMode->selectionKey(0x121);
     for (ParamCell* p : std::initializer_list<ParamCell*>{zoomLLC, turretLLC, cameraMode}) addParam(p);
     cal = OpticsProbe::as("cal");
@@ -176,6 +176,7 @@ TEST(Optics, FieldOfViewFromCameraModeInputModeAndResolution) {
       {"key 0x121, 640 x 480, resolution 2", 0x121, 1, 2, 640, 480},
       {"no zoom magnification", 0x121, 0, 2, 0, 0},
       {"undersample 0", 0x100, 1, 2, 0, 0},
+      {"undersample 3: 640 / 3 and 480 / 3 in integers", 0x131, 1, 2.5f, 2.5f * 213, 2.5f * 160},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cstdarg>
 #include <cstdio>
 #include <array>
@@ -21,6 +22,7 @@
 #include "app/app.h"
 #include "cells/cell_makers.h"
 #include "cells/test_map/test_map_cell.h"
+#include "cells/texture/areal_material_ratio.h"
 #include "core/hooks.h"
 #include "core/errors.h"
 #include "core/record_alloc.h"
@@ -1792,6 +1794,97 @@ TEST_F(TestMap, CrossSectionAreaReferenceIsTakenOverTheValidHeights) {
     cell->calcCsaX();
     EXPECT_EQ(cell->csaRefHeight(), r.level);
   }
+}
+
+// Areas above the level: the sum of the heights over it along each row (column), scaled by the
+// lateral resolution; a row with nothing above has no value; the level is rounded to the nearest
+// count; without a lateral calibration nothing is valid.
+TEST_F(TestMap, CrossSectionAreasOfEachRowAndColumn) {
+  dm_free_data(&map);
+  map.window = {0, 0, 4, 3};
+  ASSERT_EQ(dm_alloc_data(&map), 0);
+  const int32_t heights[12] = {10, 20, 30, 40, 0, 0, 0, 0, 5, 5, 5, 5};
+  std::copy(heights, heights + 12, map.matrix);
+  source->map_ = &map;
+  app->lateralRes(1e-6);
+  at<SelPC>("P_REM_SURF_TYPE")->selectionKey(0);
+  run();
+  ASSERT_EQ(cell->dataValid(), 1);
+  ASSERT_EQ(cell->datamatPtr()->matrix[3], 40) << "the map as given";
+  // The valley (0) as the level: row sums 100, none, 20; column sums 15, 25, 35, 45.
+  at<NumPC>("P_CSA/P_CSA_REF_PERC")->number(kNoValue);
+  cell->calcCsaX();
+  cell->calcCsaY();
+  ASSERT_EQ(cell->csaXValid(), 1);
+  ASSERT_EQ(cell->csaYValid(), 1);
+  const flt_pnt2_ary* xs = cell->csaXVector();
+  const flt_pnt2_ary* ys = cell->csaYVector();
+  ASSERT_EQ(xs->count, 3);
+  ASSERT_EQ(ys->count, 4);
+  const double scale = xs->items[0].y / 100.0;
+  EXPECT_GT(scale, 0);
+  EXPECT_EQ(xs->items[1].y, FLT_MAX) << "a row at the level has no area above it";
+  EXPECT_FLOAT_EQ(xs->items[2].y, float(20 * scale));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(xs->items[i].x, float(i));
+  for (int j = 0; j < 4; ++j) {
+    EXPECT_EQ(ys->items[j].x, float(j));
+    EXPECT_FLOAT_EQ(ys->items[j].y, float((15 + 10 * j) * scale)) << j;
+  }
+  // PV 51.25 %: level 20.5, taken as 21: row 0 holds 9 + 19 above it, rows 1 and 2 nothing.
+  at<SelPC>("P_CSA/P_CSA_REF_TYPE")->selectionKey(1);
+  at<NumPC>("P_CSA/P_CSA_REF_PERC")->number(51.25);
+  cell->calcCsaX();
+  EXPECT_EQ(cell->csaRefHeight(), 20.5);
+  EXPECT_FLOAT_EQ(xs->items[0].y, float(28 * scale));
+  EXPECT_EQ(xs->items[2].y, FLT_MAX);
+  // Twice the lateral resolution, twice the area.
+  app->lateralRes(2e-6);
+  cell->calcCsaX();
+  EXPECT_FLOAT_EQ(xs->items[0].y, float(56 * scale));
+  // Area 100 %: the highest height (index n - 1); nothing lies above it.
+  at<SelPC>("P_CSA/P_CSA_REF_TYPE")->selectionKey(0);
+  at<NumPC>("P_CSA/P_CSA_REF_PERC")->number(100);
+  cell->calcCsaX();
+  EXPECT_EQ(cell->csaXValid(), 0);
+  EXPECT_EQ(cell->csaRefHeight(), kNoValue) << "no row has an area";
+  app->lateralRes(0);
+  at<NumPC>("P_CSA/P_CSA_REF_PERC")->number(kNoValue);
+  cell->calcCsaY();
+  EXPECT_EQ(cell->csaYValid(), 0) << "no lateral calibration";
+}
+
+// The material-ratio curve: with the reference "Mean" each of its points is raised by peak - mean
+// (40 - 10 here), the other references leave the curve as computed.
+TEST_F(TestMap, MaterialRatioCurveRaisedToTheMeanReference) {
+  dm_free_data(&map);
+  map.window = {0, 0, 4, 3};
+  ASSERT_EQ(dm_alloc_data(&map), 0);
+  const int32_t heights[12] = {10, 20, 30, 40, 0, 0, 0, 0, 5, 5, 5, 5};
+  std::copy(heights, heights + 12, map.matrix);
+  source->map_ = &map;
+  app->lateralRes(1e-6);
+  at<SelPC>("P_REM_SURF_TYPE")->selectionKey(0);
+  run();
+  ASSERT_EQ(cell->dataValid(), 1);
+  SelPC* reference = at<TpDC>("D_BEAR_RATIO/D_TP")->TpReferencePC();
+  ASSERT_NE(reference, nullptr);
+  auto curve = [&](int32_t key) {
+    reference->selectionKey(key);
+    cell->calcAfcInfo();
+    EXPECT_EQ(cell->afcInfoValid(), 1);
+    const afcInfo* a = cell->afcInfoPtr();
+    EXPECT_EQ(a->ref_mode, key);
+    EXPECT_GT(a->npoints, 1);
+    std::vector<float> y;
+    for (int32_t i = 0; i < a->npoints && i < a->curve.count; ++i) y.push_back(a->curve.items[i].y);
+    return y;
+  };
+  const std::vector<float> peak = curve(0);
+  ASSERT_FALSE(peak.empty());
+  for (int32_t key : {1, 2}) EXPECT_EQ(curve(key), peak) << key;
+  const std::vector<float> mean = curve(3);
+  ASSERT_EQ(mean.size(), peak.size());
+  for (size_t i = 0; i < mean.size(); ++i) ASSERT_FLOAT_EQ(mean[i], peak[i] + 30.0f) << i;
 }
 
 TEST_F(TestMap, EachRegionIsSavedInAFileOfItsOwn) {

@@ -152,6 +152,98 @@ TEST(MovieFile, ReadErrors) {
   EXPECT_EQ(mv.m.actualMeasureCount, 0u);
 }
 
+// Each failed read names its cause in one diagnostic line (three for a wrong title).
+TEST(MovieFile, ReadDiagnostics) {
+  auto with = [](const std::string& from, const std::string& to, std::string t = kText) {
+    t.replace(t.find(from), from.size(), to);
+    return t;
+  };
+  const std::string p = "dyn_read_movie_file: ";
+  struct Case {
+    const char* name;
+    std::string text;
+    int result;
+    std::string said;
+  } cases[] = {
+      {"wrong title", with("Version 1", "Version 2"), ERR_NOT_A_DYN_FILE,
+       p + "File error when reading the header\n                     Expected \"# Quor Dynamic Movie File - Version 1\"\n"
+           "                     Received \"# Quor Dynamic Movie File - Version 2\"\n"},
+      {"empty file", "", ERR_PREMATURE_EOF, p + "Encountered end-of-file when reading the header\n"},
+      {"unknown header", with("Phase End:", "Phase End :"), ERR_CORRUPT_DATA_FILE,
+       p + "Unknown header line \"Phase End :\t90\"\n"},
+      {"empty header line", with(" Driver Custom Number:\t7\n", "\n"), ERR_PREMATURE_EOF,
+       p + "Encountered end-of-file when reading the header\n"},
+      {"bad float", with("\t2.500000", "\tbig"), ERR_CORRUPT_DATA_FILE,
+       p + "Cannot parse Driver Amplitude: value \"big\"\n"},
+      {"bad phase", with("Phase End:\t90", "Phase End:\tx90"), ERR_CORRUPT_DATA_FILE,
+       p + "Cannot parse Phase End: value \"x90\"\n"},
+      {"entry without comma", with("step1.dat, 100.000000, 0", "step1.dat"), ERR_CORRUPT_DATA_FILE,
+       p + "Cannot parse data file from entry line \"step1.dat\"\n"},
+      {"entry without its phase", with("step1.dat, 100.000000, 0", "step1.dat, 100.0"), ERR_CORRUPT_DATA_FILE,
+       p + "Cannot parse entry line \"step1.dat\"\n"},
+      {"empty entry line", with("step1.dat, 100.000000, 0", ""), ERR_CORRUPT_DATA_FILE,
+       p + "Cannot parse data file from entry line \"\"\n"},
+      {"missing entry", with("dir/step 2.dat, 125.000000, 45\n", ""), ERR_PREMATURE_EOF,
+       p + "Encountered end-of-file when reading the entries\n"},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CapturePrintf cap;
+    TempDir::write(dir / "m.mov", c.text);
+    Movie mv;
+    EXPECT_EQ(dyn_read_movie_file(&mv.m, (dir / "m.mov").c_str()), c.result);
+    EXPECT_EQ(cap.text(), c.said);
+  }
+  CapturePrintf cap;
+  Movie mv;
+  const std::string none = dir / "none";
+  EXPECT_EQ(dyn_read_movie_file(&mv.m, none.c_str()), ERR_CANT_OPEN_FILE);
+  EXPECT_EQ(dyn_read_movie_file(nullptr, none.c_str()), ERR_BAD_PARAM);
+  EXPECT_EQ(cap.text(), p + "Cannot open file \"" + none + "\"\n" + p + "NULL pointer\n");
+}
+
+// The words of each sweep type and driver shape, any other read as 0 and written back as
+// "Unknown"; the title matched without regard to case; a phase count from its increment; comment
+// lines among the entries skipped and nothing read after the last entry.
+TEST(MovieFile, WordsCountsAndEntryLines) {
+  auto with = [](const std::string& from, const std::string& to, std::string t = kText) {
+    t.replace(t.find(from), from.size(), to);
+    return t;
+  };
+  TempDir dir;
+  const struct {
+    const char *sweep, *shape;
+    int32_t sweepType, driverShape;
+  } words[] = {{"Frequency", "Sine", 1, 1},   {"PHASE", "triangle", 2, 2},   {"Frequency & Phase", "Square", 3, 3},
+               {"Phase", "Custom", 2, 20},    {"Spiral", "Sawtooth", 0, 0}, {"Frequency &", "Unknown", 0, 0}};
+  for (const auto& w : words) {
+    SCOPED_TRACE(w.sweep);
+    std::string text = with("Frequency & Phase", w.sweep, with("\tSquare", std::string("\t") + w.shape));
+    TempDir::write(dir / "m.mov", text);
+    Movie mv;
+    ASSERT_EQ(dyn_read_movie_file(&mv.m, (dir / "m.mov").c_str()), 0);
+    EXPECT_EQ(mv.m.sweepType, w.sweepType);
+    EXPECT_EQ(mv.m.driverShape, w.driverShape);
+    if (w.sweepType == 0) {
+      ASSERT_EQ(dyn_write_movie_file(&mv.m, (dir / "back.mov").c_str()), 0);
+      const std::string back = TempDir::read(dir / "back.mov");
+      EXPECT_NE(back.find("           Sweep Type:\tUnknown\n"), std::string::npos) << back;
+      EXPECT_NE(back.find("         Driver Shape:\tUnknown\n"), std::string::npos) << back;
+    }
+  }
+  std::string text = with("# Quor Dynamic Movie File", "# QUOR DYNAMIC movie file");
+  text = with("Phase Increment:\t0", "Phase Increment:\t30", text);
+  text = with("dir/step 2.dat", "# between\ndir/step 2.dat", text);
+  text += "not, an entry\n";
+  TempDir::write(dir / "m.mov", text);
+  Movie mv;
+  ASSERT_EQ(dyn_read_movie_file(&mv.m, (dir / "m.mov").c_str()), 0);
+  EXPECT_EQ(mv.m.phaseCount, 4) << "0 to 90 by 30";
+  ASSERT_EQ(mv.m.actualMeasureCount, 2u);
+  EXPECT_STREQ(mv.m.entries[1].fileName, "dir/step 2.dat");
+}
+
 // A "Frequency & Phase" sweep of 3 frequencies at 0..360 degrees in steps of 90: 5 phases per
 // frequency, 15 measurements.
 TEST(MovieRecord, EntriesFillToTheSweepsCountAndNoFurther) {

@@ -12,6 +12,7 @@
 #include "recording_host.h"
 #include "core/sys_info.h"
 #include "runtime/class_def.h"
+#include "views/params/bool_pc.h"
 
 class ObjectiveProbe : public rt::Object {
   TS_OBJECT(ObjectiveProbe)
@@ -20,6 +21,23 @@ class ObjectiveProbe : public rt::Object {
   std::vector<int32_t> told;
 };
 TS_CLASS(ObjectiveProbe, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("newTurretPos:", newTurretPos));
+
+// An application with the "Turret LLC:" switch that notes the light-level adjustments asked of it.
+class TurretLlcApp : public App {
+  TS_OBJECT(TurretLlcApp)
+ public:
+  TurretLlcApp() {
+    llc = rt::make<BoolPC>();
+    llc->identSTR("P_TURRET_LLC");
+    addParam(llc);
+  }
+  TurretLlcApp(const TurretLlcApp&) = delete;
+  TurretLlcApp* adjustLightLevelNoted(int32_t how) { return asked.push_back(how), this; }
+  BoolPC* llc;
+  std::vector<int32_t> asked;
+};
+TS_CLASS(TurretLlcApp, App, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS(),
+         TS_OP("adjustLightLevel:", adjustLightLevelNoted));
 
 namespace app_turret_test {
 namespace {
@@ -31,13 +49,16 @@ TEST(AppTurret, TheCanTurretsPositionReachesTheCalibrator) {
     const char* name;
     int32_t kind;
     uint8_t status, position;
-    std::vector<int32_t> told;
+    bool llc;
+    std::vector<int32_t> told, asked;
     const char* error;
   } cases[] = {
-      {"in position 4", 2, 0xC0, 4, {3}, nullptr},
-      {"between positions", 1, 0x50, 4, {-1}, nullptr},
-      {"no turret", 0, 0xC0, 4, {}, nullptr},
-      {"a kind the node does not drive", 3, 0xC0, 4, {}, " Internal error "},
+      {"in position 4", 2, 0xC0, 4, true, {3}, {1}, nullptr},
+      {"in position 1", 2, 0x80, 1, true, {0}, {1}, nullptr},
+      {"in position 4, switch off", 2, 0xC0, 4, false, {3}, {}, nullptr},
+      {"between positions", 1, 0x50, 4, true, {-1}, {}, nullptr},
+      {"no turret", 0, 0xC0, 4, true, {}, {}, nullptr},
+      {"a kind the node does not drive", 3, 0xC0, 4, true, {}, {}, " Internal error "},
   };
   std::vector<std::string> boxes;
   RecordingHost host(&boxes);
@@ -53,12 +74,14 @@ TEST(AppTurret, TheCanTurretsPositionReachesTheCalibrator) {
     ASSERT_TRUE(can.connect());
     InterfHw* hw = InterfHw::withSysInfo(nullptr, si.get());
     auto* calibrator = rt::make<ObjectiveProbe>();
-    App* app = rt::make<App>();
+    auto* app = rt::make<TurretLlcApp>();
+    app->llc->state(c.llc);
     app->instrumentParts(calibrator, nullptr, nullptr, nullptr, nullptr);
     app->instrHardware(hw);
     boxes.clear();
     app->updateTurretPosition();
     EXPECT_EQ(calibrator->told, c.told);
+    EXPECT_EQ(app->asked, c.asked) << "the light level after a move into a position, with the switch on";
     EXPECT_EQ(boxes, c.error ? std::vector<std::string>{std::string("error:") + c.error} : std::vector<std::string>{});
     hw->removeClientApp(app);
     app->instrHardware(nullptr);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/errors.h"
@@ -136,6 +137,40 @@ TEST(SingleFramePhase, Failures) {
     DataMap phase(W(0, 0, 320, 4), 0);
     EXPECT_EQ(ac_single_frame_phase(f.p(), phase.p(), 0.2, 1.5, 1.0, 0, 0, nullptr), ERR_CV_BAD_CONTRAST);
   }
+}
+
+// The limits on either side of each edge: widths and turned heights up to 1024 are taken, a
+// spectral peak from bin 5 on, a period from 4 pixels on, and a contrast of exactly one half.
+TEST(SingleFramePhase, EdgesOfTheLimits) {
+  auto run = [](int w, int h, int rotate, int code, const std::vector<uint16_t>& s, int* crossings = nullptr) {
+    AcFrames f(W(0, 0, w, h), 1, 4095, s);
+    DataMap phase(W(0, 0, w, h), 0);
+    return ac_single_frame_phase(f.p(), phase.p(), 0.2, 1.5, 1.0, rotate, code, crossings);
+  };
+  EXPECT_EQ(run(1024, 4, 0, 0, fringes(1024, 4, 16, 0)), 0) << "1024 wide";
+  EXPECT_EQ(run(8, 1024, 1, 0, fringes(8, 1024, 16, 0, true)), 0) << "1024 high, turned";
+  EXPECT_EQ(run(8, 1025, 1, 0, fringes(8, 1025, 16, 0, true)), ERR_MATRIX_TOO_LARGE_FOR_FFT);
+  EXPECT_EQ(run(128, 1100, 0, 0, fringes(128, 1100, 16, 0)), 0) << "height is no limit unturned";
+  EXPECT_EQ(run(64, 4, 0, -1, {}), ERR_BAD_PARAM) << "resolution code -1";
+  // 1024 samples: four fringes peak at bin 4, five at bin 5.
+  EXPECT_EQ(run(1024, 4, 0, 0, fringes(1024, 4, 1024.0 / 4, 0)), ERR_CV_TOO_FEW_FRINGES);
+  EXPECT_NE(run(1024, 4, 0, 0, fringes(1024, 4, 1024.0 / 5, 0)), ERR_CV_TOO_FEW_FRINGES);
+  EXPECT_EQ(run(1024, 4, 0, 0, fringes(1024, 4, 3.9, 0)), ERR_CV_FRINGES_TOO_CLOSE);
+  EXPECT_NE(run(1024, 4, 0, 0, fringes(1024, 4, 4.1, 0)), ERR_CV_FRINGES_TOO_CLOSE);
+  // Samples 1000 .. 2000: (max - min) / max is exactly 0.5 and passes; raising the minimum to
+  // 1001 fails. The row's last sample takes no part in max and min.
+  std::vector<uint16_t> half(size_t(320) * 4);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 320; ++x)
+      half[size_t(y * 320 + x)] = uint16_t(std::lround(1500 - 500 * std::cos(2 * M_PI * x / 20)));
+  EXPECT_EQ(run(320, 4, 0, 0, half), 0);
+  std::vector<uint16_t> raised = half;
+  for (auto& v : raised) v = std::max<uint16_t>(v, 1001);
+  int crossings = -1;
+  EXPECT_EQ(run(320, 4, 0, 0, raised, &crossings), ERR_CV_BAD_CONTRAST);
+  EXPECT_EQ(crossings, 0) << "the count is cleared before the work";
+  for (int y = 0; y < 4; ++y) raised[size_t(y * 320 + 319)] = 100;
+  EXPECT_EQ(run(320, 4, 0, 0, raised), ERR_CV_BAD_CONTRAST) << "last sample counted";
 }
 
 }  // namespace

@@ -447,6 +447,85 @@ TEST_F(Kernel, DepthLinesStepTheirDepthAndTestByTheirMode) {
   EXPECT_EQ(std::vector<int>(s->bits + s->row_bytes, s->bits + s->row_bytes + 12), std::vector<int>(12, 0));
 }
 
+// The depth tests at their edges: a biased line is drawn where its depth less the bias (32 on all
+// planes, 4 under a partial mask) is at or above the stored depth and not one nearer; a masked
+// replace line ignores depths; a mode outside 0..3 draws nothing; a masked line with both ends on
+// the surface is drawn up to its last column and row.
+TEST_F(Kernel, DepthTestEdgesOfEachEntry) {
+  const int dev = memory_device(12, 3);
+  gsurface* s = gdev_target_surface(dev);
+  ASSERT_NE(s, nullptr);
+  const struct {
+    const char* what;
+    int entry;  // 0 replace, 1 by mode, 2 masked
+    int16_t mode;
+    int16_t stored;
+    bool drawn;
+    int16_t after;  // the stored depth afterwards
+  } cases[] = {
+      {"or, stored = 100 - 32", 1, kModeOr, 68, true, 68},
+      {"or, stored = 100 - 33", 1, kModeOr, 67, false, 67},
+      {"and, stored far", 1, kModeAnd, 500, true, 68},
+      {"replace by mode, biased too", 1, kModeReplace, 68, true, 68},
+      {"replace by mode, stored = 100 - 33", 1, kModeReplace, 67, false, 67},
+      {"mode 4", 1, 4, 500, false, 500},
+      {"mode -1", 1, -1, 500, false, 500},
+      {"masked or, stored = 100 - 4", 2, kModeOr, 96, true, 96},
+      {"masked or, stored = 100 - 5", 2, kModeOr, 95, false, 95},
+      {"masked replace, stored near", 2, kModeReplace, 10, true, 10},
+      {"masked mode 4", 2, 4, 500, false, 500},
+      {"replace, stored near", 0, kModeReplace, 10, true, 10},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    gsurf_free_zbuffer(s);
+    ASSERT_EQ(gsurf_alloc_zbuffer(s), 1);
+    std::memset(s->bits, 0, size_t(s->row_bytes) * 3);
+    for (int i = 0; i < 36; ++i) s->zbuffer[i] = c.stored;
+    // A one-colour surface row: the AND of 0 stays 0, so AND starts from all bits set.
+    if (c.mode == kModeAnd) std::memset(s->bits, 0xFF, size_t(s->row_bytes) * 3);
+    gdpoint3 a{0, 2, 100}, b{11, 2, 100};
+    if (c.entry == 0) gsurf_line3d(s, &a, &b, 6);
+    else if (c.entry == 1) gsurf_line3d_mode(s, &a, &b, 6, c.mode);
+    else gsurf_line3d_masked(s, &a, &b, 6, c.mode, 0x0F);
+    const uint8_t* row = s->bits + 2 * s->row_bytes;
+    const int want = c.drawn ? 6 : c.mode == kModeAnd ? 0xFF : 0;
+    for (int x : {0, 11}) {
+      EXPECT_EQ(row[x], want) << x;
+      EXPECT_EQ(s->zbuffer[24 + x], c.after) << x;
+    }
+  }
+  // A masked line from the bottom-left corner to the top-right one is on the surface and drawn.
+  gsurf_free_zbuffer(s);
+  ASSERT_EQ(gsurf_alloc_zbuffer(s), 1);
+  std::memset(s->bits, 0, size_t(s->row_bytes) * 3);
+  gdpoint3 a{0, 2, 100}, b{11, 0, 100};
+  gsurf_line3d_masked(s, &a, &b, 6, kModeOr, 0x0F);
+  EXPECT_EQ(s->bits[2 * s->row_bytes], 6);
+  EXPECT_EQ(s->bits[11], 6);
+  // One row below the surface: nothing.
+  std::memset(s->bits, 0, size_t(s->row_bytes) * 3);
+  a = {0, 3, 100};
+  gsurf_line3d_masked(s, &a, &b, 6, kModeOr, 0x0F);
+  EXPECT_EQ(s->bits[11], 0);
+  a = {-1, 2, 100};
+  gsurf_line3d_masked(s, &a, &b, 6, kModeOr, 0x0F);
+  EXPECT_EQ(s->bits[11], 0) << "one column left of the surface";
+}
+
+// A clipped end takes its share of the depth difference, rounded: half of 201 above 0 is 100.5,
+// stored as 101 (a truncation would give 100).
+TEST_F(Kernel, ClippedEndsTakeTheirRoundedDepth) {
+  const int dev = memory_device(12, 3);
+  ASSERT_NE(gdev_target_surface(dev), nullptr);
+  gdpoint3 a{-11, 1, 0}, b{11, 1, 201};
+  ASSERT_EQ(gsurf_clip_line3d(&a, &b), 0);
+  EXPECT_EQ(a.x, 0);
+  EXPECT_EQ(a.z, 101);
+  gdpoint3 c{0, 5, 0}, d{11, 5, 10};
+  EXPECT_EQ(gsurf_clip_line3d(&c, &d), 1) << "below the clip box";
+}
+
 // The phase is the number of pattern bits still to come: the next pixel takes bit 32 - phase, and
 // a phase of 0 starts the word afresh like 32.
 TEST_F(Kernel, DashedLinesContinueTheirPatternFromThePhase) {
