@@ -14,6 +14,7 @@
 #include "app/app_cell_search.h"
 #include "applications/app_families.h"
 #include "applications/interferometer/radius_scale_app.h"
+#include "cells/diagnostics/pt_trace_dc.h"
 #include "cells/map_cell.h"
 #include "core/record_alloc.h"
 #include "model/cells/cell_tree_dump.h"
@@ -285,6 +286,19 @@ TEST(AppTree, TheExportGroupExistsWithTheExporterAndActsOnIt) {
       // The three asphere cells follow the test/reference map's siblings.
       for (const char* ident : {"APP/D_ASPHERE_TEST_PLAN", "APP/D_ASPHERE_ANALYSIS", "APP/D_ASPHERE_ROT_VAR_MAP"})
         EXPECT_NE(app->lookupCell(ident), nullptr) << ident;
+      // Phase counts to millimetres in height through the application's own converter; laterally
+      // pixels, which stay pixels while the fresh application knows no camera resolution.
+      double x0, y0, z0 = 0, xs, ys, zs;
+      const char *xyA = nullptr, *zA = nullptr;
+      auto* exporter = static_cast<DatamatExporter*>(app->dataExporter());
+      exporter->getOffsetsAndScalersForOriginAtCenter(&x0, &y0, &z0, &xs, &ys, &zs, &xyA, &zA);
+      EXPECT_STREQ(xyA, "pix");
+      EXPECT_DOUBLE_EQ(xs, 1.0);
+      EXPECT_STREQ(zA, "mm");
+      const double quorMm =
+          app->units().heightUnitsConverter()->perform(rt::sel<"convert:from:to:">, 1.0, 102, 19).dbl();
+      EXPECT_DOUBLE_EQ(zs, quorMm);
+      EXPECT_NE(zs, 1.0);
       app->freeDataExporters();
       EXPECT_EQ(app->dataExporter(), nullptr);
     }
@@ -395,6 +409,16 @@ TEST(AppTree, StandardChildrenInCreationOrder) {
   ASSERT_NE(app->units().slopeUnitsConverter(), nullptr);
   ASSERT_TRUE(app->units().slopeUnitsConverter()->isKindOf(SlUnCvtr::staticClass()));
   EXPECT_EQ(static_cast<SlUnCvtr*>(app->units().slopeUnitsConverter())->client(), t1);
+  // The point trace is made with options 0xF01 and two plots and fetches from the application.
+  auto* trace = dynamic_cast<PtTraceDC*>(app->lookupCell("APP/D_IY_MAT/D_PT_HIST_TRACE"));
+  ASSERT_NE(trace, nullptr);
+  EXPECT_EQ(trace->options(), 0xF01u);
+  EXPECT_EQ(trace->plots(), 2u);
+  EXPECT_EQ(trace->acSrcIndex(), 0);
+  EXPECT_EQ(trace->dataSource(), app);
+  EXPECT_STREQ(trace->dataSelector().name(), "getPtTraceAt:forClient:");
+  EXPECT_STREQ(trace->dataValidSelector().name(), "ptTraceDataSrcInfoValid");
+  EXPECT_STREQ(trace->windowInfoSelector().name(), "ptTraceWindowInfoPtr:");
   app->free();
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "core/errors.h"
@@ -46,6 +47,17 @@ TEST(IntensityInvert, RobustRangeAndExcludedOutliers) {
   EXPECT_EQ(f.at(98), 0xFFFF);
   EXPECT_EQ(f.at(4), 195 - 104);
   EXPECT_EQ(f.at(95), 0);
+
+  // Pixels already at the excluded value are neither counted nor changed: with four of them
+  // beside the same hundred values the robust range stays 104 .. 195.
+  v.insert(v.end(), 4, uint16_t(0xFFFF));
+  Frames g(W(0, 1, 8, 13), 1, v);
+  ASSERT_EQ(mt_invert_ac(&g.m), 0);
+  EXPECT_EQ(g.m.range, 91);
+  EXPECT_EQ(g.at(50), 195 - 150);
+  EXPECT_EQ(g.at(95), 0);
+  EXPECT_EQ(g.at(96), 0xFFFF);
+  for (int i = 100; i < 104; ++i) EXPECT_EQ(g.at(i), 0xFFFF);
 }
 
 TEST(IntensityInvert, FewPixelsAndCameraRowZero) {
@@ -78,6 +90,17 @@ TEST(IntensityInvert, QueueChecks) {
   uint16_t range = 7;
   EXPECT_EQ(mt_invert_fb(nullptr, &range), ERR_INVALID_PARAM);
   EXPECT_EQ(range, 0);
+  fb.elem_size = 2;
+  fb.elem_res = 16;
+  range = 7;
+  EXPECT_EQ(mt_invert_fb(&fb, &range), ERR_INVALID_PARAM) << "no storage";
+  EXPECT_EQ(range, 0);
+  EXPECT_EQ(mt_invert_ac(nullptr), ERR_INVALID_PARAM);
+  acmat bare;
+  dm_init_ac(&bare);
+  bare.range = 9;
+  EXPECT_EQ(mt_invert_ac(&bare), ERR_INVALID_PARAM) << "no storage";
+  EXPECT_EQ(bare.range, 9);
   fb.elem_size = 1;
   fb.elem_res = 8;
   windowInfo w = W(0, 2, 4, 2);
@@ -126,7 +149,9 @@ TEST(AcquisitionMath, InterlaceOffset) {
 
 TEST(AcquisitionMath, ResScaleAndScanParameters) {
   EXPECT_EQ(u_res_scale(2, 3, 0.5f, 4.0f, 2.0f, 1.5f, 0.25f), 131072.0f * 3 * 0.5f / 4 * 2 * 1.5f * 0.25f);
-  EXPECT_EQ(u_res_scale(7, 1, 1, 1, 1, 1, 1), 4096.0f);
+  // Codes other than 1 and 2 mean 4096 counts per fringe.
+  const std::pair<int, float> codes[] = {{-1, 4096}, {0, 4096}, {1, 32768}, {2, 131072}, {3, 4096}, {7, 4096}};
+  for (auto [code, counts] : codes) EXPECT_EQ(u_res_scale(code, 1, 1, 1, 1, 1, 1), counts) << code;
 
   sysInfo si{};
   si.grab_skip = 1;
@@ -149,6 +174,12 @@ TEST(AcquisitionMath, ResScaleAndScanParameters) {
   EXPECT_DOUBLE_EQ(offset, -57.5);
   EXPECT_DOUBLE_EQ(start, 67.5);
   EXPECT_EQ(count, 30);
+  // Only direction code 2 negates the offset.
+  for (int dir : {0, 1, 3}) {
+    len = 100;
+    ac_calc_swli_scan(&si, &len, 0.6e-6, 0.25, dir, 1, nullptr, nullptr, nullptr, nullptr, nullptr, &offset);
+    EXPECT_DOUBLE_EQ(offset, 57.5) << dir;
+  }
 }
 
 }  // namespace

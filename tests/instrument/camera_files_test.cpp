@@ -391,7 +391,9 @@ TEST(CameraPedestal, FileNames) {
     const char* name;
   } cases[] = {{1, 2, 1024, 1024, 30.0, "cp_1_2_512x512_30.dat"},
                {0, 1, 640, 480, 29.97, "cp_0_1_640x480_30.dat"},
-               {2, 1, 320, 240, 59.82, "cp_2_1_320x240_60.dat"}};
+               {2, 1, 320, 240, 59.82, "cp_2_1_320x240_60.dat"},
+               {0, 1, 640, 480, 29.5, "cp_0_1_640x480_30.dat"},
+               {0, 1, 640, 480, 29.49, "cp_0_1_640x480_29.dat"}};
   for (const Case& c : cases) {
     s.si->acqModeSlot = int8_t(c.slot);
     s.si->acqSubsample = int8_t(c.sub);
@@ -426,6 +428,14 @@ TEST(CameraPedestal, FileNames) {
   s.si->acqWidth = 0;
   EXPECT_EQ(gen_cam_ped_filename(nullptr, nullptr, nullptr, s.si), ERR_PARAM_OUT_OF_RANGE);
   EXPECT_NE(cap.text().find("gen_cam_ped_filename: invalid camera description."), std::string::npos);
+  s.si->acqWidth = 640;
+  for (int h : {0, -1}) {
+    s.si->acqHeight = int16_t(h);
+    EXPECT_EQ(gen_cam_ped_filename(nullptr, nullptr, nullptr, s.si), ERR_PARAM_OUT_OF_RANGE) << h;
+  }
+  s.si->acqHeight = 1;
+  char path[kCpPathBytes];
+  EXPECT_EQ(gen_cam_ped_filename(nullptr, nullptr, path, s.si), 0) << "one row is a camera";
 }
 
 // The pedestal loaded from dark frames of the simulated camera equals the camera's dark level to
@@ -500,6 +510,8 @@ TEST(CameraPedestal, LoadedFromDarkFrames) {
     int w, h, count;
     int result;
   } bad[] = {{"another frame size", 32, 24, 10, ERR_CAM_PED_FILE_CAMERA_MISMATCHED},
+             {"another width", 63, 48, 10, ERR_CAM_PED_FILE_CAMERA_MISMATCHED},
+             {"another height", 64, 49, 10, ERR_CAM_PED_FILE_CAMERA_MISMATCHED},
              {"no frames summed", 64, 48, 0, ERR_PARAM_OUT_OF_RANGE},
              {"a negative count", 64, 48, -3, ERR_PARAM_OUT_OF_RANGE}};
   for (const Bad& b : bad) {

@@ -576,6 +576,28 @@ TEST(PhaseAcquire, ExitPaths) {
   p.n_buckets = 1;
   EXPECT_EQ(ac_acquire(rig.si, &p, nullptr, &fb, nullptr), ERR_INVALID_PARAM);
   EXPECT_NE(cap.text().find("ac_acquire: ramp_cal and n_buckets==1\n"), std::string::npos);
+  // The records each average count needs, and a system record that is missing or not valid.
+  p.ramp_cal = 0;
+  p.n_buckets = 5;
+  acmat frames;
+  dm_init_ac(&frames);
+  p.avg_count = 0;
+  EXPECT_EQ(ac_acquire(rig.si, &p, nullptr, nullptr, &frames), ERR_INVALID_PARAM) << "no frame buffer";
+  p.avg_count = 1;
+  EXPECT_EQ(ac_acquire(rig.si, &p, nullptr, &fb, nullptr), ERR_INVALID_PARAM) << "no frames record";
+  EXPECT_EQ(ac_acquire(nullptr, &p, nullptr, &fb, &frames), ERR_SYS_INFO_NOT_AVAIL);
+  const auto valid = rig.si->valid;
+  rig.si->valid = 0;
+  EXPECT_EQ(ac_acquire(rig.si, &p, nullptr, &fb, &frames), ERR_SYS_INFO_NOT_AVAIL);
+  EXPECT_EQ(ac_acquire_inten_strm(rig.si, &p, nullptr, &fb, &frames), ERR_SYS_INFO_NOT_AVAIL);
+  rig.si->valid = valid;
+  // One row more than the full camera window is refused.
+  rig.si->rampIndex = -1;
+  p.avg_count = 0;
+  const windowInfo taller{0, 0, int16_t(rig.si->acqWidth / rig.si->acqSubsample),
+                          int16_t(rig.si->acqHeight / rig.si->acqSubsample + 1)};
+  EXPECT_EQ(ac_acquire(rig.si, &p, &taller, &fb, nullptr), ERR_IMPROPER_WINDOW);
+  dm_free_ac(&frames);
   dm_free_fbmat(&fb);
 }
 

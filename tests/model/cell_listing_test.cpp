@@ -57,6 +57,38 @@ TEST(CellListing, RegressionValuesOfTheApplication) {
                                      "\\\\ PV: Value", "\\\\\\ Detail", "#", "Sub Set", "\\ Results", "\\\\ RMS"}));
 }
 
+TEST(CellListing, RegressionHeadsByLevelKeyAndUpdateMode) {
+  CellTree t;
+  t.pv->labelSTR(" \tPV: Value \n");
+  struct Case {
+    int level, key, mode;
+    const char* head;
+  } cases[] = {
+      {-1, 3, 0, "PV: Value"},
+      {0, 3, 0, "PV: Value"},
+      {1, 3, 0, "PV: Value"},
+      {2, 3, 0, "\\ PV: Value"},
+      {3, 3, 0, "\\\\ PV: Value"},
+      {1, 0, 0, "PV: Value (menuKey=0)"},
+      {1, 1, 0, "PV: Value"},
+      {1, 3, 1, "PV: Value (updateMode=1)"},
+      {1, 3, -1, "PV: Value (updateMode=-1)"},
+      {2, 0, 2, "\\ PV: Value (menuKey=0) (updateMode=2)"},
+  };
+  for (const Case& c : cases) {
+    t.pv->menuKey(c.key)->updateMode(c.mode);
+    rt::Owned<rt::CharString> head(t.pv->getCellDescrForRegressionTest(c.level));
+    EXPECT_STREQ(head->str(), c.head) << c.level << " " << c.key << " " << c.mode;
+  }
+  // The application is its own master model and never carries either suffix.
+  ASSERT_EQ(t.app->masterModel(), t.app);
+  t.app->menuKey(0)->updateMode(2);
+  rt::Owned<rt::CharString> head(t.app->getCellDescrForRegressionTest(1));
+  EXPECT_STREQ(head->str(), "Test App");
+  t.pv->menuKey(3)->updateMode(0);
+  t.app->menuKey(1)->updateMode(0);
+}
+
 TEST(CellListing, ARegressionLineCarriesTheErrorAndTheDumpGoesOn) {
   CellTree t;
   t.pv->fail_ = 1;

@@ -156,6 +156,86 @@ TEST(CellTree, CustomResultsGoFirstInNumberOrderAndJoinTheSource) {
   t.app->addChild(holder);
 }
 
+TEST(CellTree, CustomIdentKindsNumberTiesAndTheirReports) {
+  CellTree t;
+  auto make = [&](const char* ident) {
+    auto* c = rt::make<ResultCell>();
+    c->identSTR(ident);
+    return c;
+  };
+  auto* holder = make("D_HOLDER");
+  holder->dataSource(t.pv);
+  auto* plain = make("D_PV");
+  holder->addChild(plain);
+  // A custom result ident need only contain its prefix; a custom plot ident must begin with it.
+  auto* inner = make("X_D_CUSTOM_RESULT_5");
+  auto* notPlot = make("X_D_CUSTOM_PLOT_1");
+  auto* plot = make("D_CUSTOM_PLOT_5");
+  auto* bad = make("D_CUSTOM_RESULT_X");
+  RtErrors errors;
+  holder->addChild(inner);
+  holder->addChild(notPlot);
+  holder->addChild(plot);  // the same number goes ahead of the one already there
+  EXPECT_EQ(errors.count(), 0u);
+  holder->addChild(bad);   // no digits: reported, and it counts as 0
+  EXPECT_EQ(errors.messages(),
+            (std::vector<std::string>{"Class : |ResultCell|\nMethod: |addChild:|\ninvalid custom result or plot number"}));
+  rt::OrdCltn* kids = holder->children();
+  ASSERT_EQ(kids->size(), 5u);
+  EXPECT_EQ(kids->at(0), bad);
+  EXPECT_EQ(kids->at(1), plot);
+  EXPECT_EQ(kids->at(2), inner);
+  EXPECT_EQ(kids->at(3), plain);
+  EXPECT_EQ(kids->at(4), notPlot);
+  EXPECT_EQ(t.pv->customChildren()->size(), 3u);
+
+  // Without a data source field the registration is reported and skipped; the cell is still placed.
+  errors.clear();
+  auto* orphanHolder = make("D_ORPHAN");
+  auto* lone = make("D_CUSTOM_RESULT_1");
+  orphanHolder->addChild(lone);
+  EXPECT_EQ(errors.messages(),
+            (std::vector<std::string>{"Class : |ResultCell|\nMethod: |addChild:|\nResultCell dataSource is nil\n"}));
+  EXPECT_EQ(lone->parent(), orphanHolder);
+  EXPECT_EQ(t.pv->customChildren()->size(), 3u);
+
+  // addChild:after: refuses the receiver and its parent with its own report.
+  errors.clear();
+  holder->addChildAfter(holder, plain);
+  plain->addChildAfter(holder, nullptr);
+  EXPECT_EQ(errors.messages(), (std::vector<std::string>{"DataCell recursion", "DataCell recursion"}));
+  EXPECT_EQ(plain->children(), nullptr);
+  EXPECT_EQ(holder->children()->size(), 5u);
+
+  // A cell without master model names itself and its path; with one, nothing is said.
+  errors.clear();
+  plain->masterModelNilInMethod(rt::sel<"update">);
+  holder->masterModel(t.app)->masterModelNilInMethod(rt::sel<"update">);
+  EXPECT_EQ(errors.messages(), (std::vector<std::string>{
+                                   "Class : |ResultCell|\nMethod: |update|\nDataCell has masterModel = nil, pathName = "
+                                   "D_HOLDER/D_PV"}));
+  t.app->addChild(holder);
+  t.app->addChild(orphanHolder);
+}
+
+TEST(CellTree, CreationDefaults) {
+  CellTree t;
+  auto* bare = rt::make<ResultCell>();
+  EXPECT_EQ(bare->masterModel(), nullptr);
+  EXPECT_EQ(bare->dataValidSelector(), rt::Sel{});
+  EXPECT_EQ(bare->dataRequestSelector(), rt::Sel{});
+  EXPECT_EQ(bare->menuKey(), 0);
+  EXPECT_EQ(bare->active(), 1);
+  EXPECT_STREQ(bare->identSTR(), "");
+  EXPECT_STREQ(bare->labelSTR(), "");
+  bare->free();
+  auto* made = static_cast<ResultCell*>(ResultCell::masterModelNew(ResultCell::staticClass(), t.app));
+  EXPECT_EQ(made->masterModel(), t.app);
+  EXPECT_EQ(made->dataValidSelector(), rt::sel<"dataValid">);
+  EXPECT_EQ(made->dataRequestSelector(), rt::sel<"requestData">);
+  made->free();
+}
+
 TEST(CellTree, CustomControlsGoFirstInNumberOrderAndReachTheDataCell) {
   CellTree t;
   ParamCell* custom[3];

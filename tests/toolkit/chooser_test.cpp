@@ -9,6 +9,7 @@
 #include "runtime/ord_cltn.h"
 #include "model/startup/startup_options.h"
 #include "toolkit/controls/button.h"
+#include "toolkit/graphics/font.h"
 #include "toolkit/layer_fixture.h"
 
 namespace chooser_test {
@@ -50,6 +51,33 @@ TEST_F(ChooserTest, AGridOfEqualButtonsDownTheColumns) {
   EXPECT_GE(pt_x(touch->buttonAt(3)->extent()), 38);
   EXPECT_GE(pt_y(touch->buttonAt(3)->extent()), 38);
   touch->free();
+}
+
+TEST_F(ChooserTest, ButtonsFitTheChoiceLengthInTheStandardFont) {
+  Font* f = Font::standard(0);
+  ASSERT_NE(f, nullptr);
+  EXPECT_STREQ(f->fontName(), "Courier New(-16)");
+  const int h = f->height() + 4;
+  struct Case {
+    int choiceLen, blanks;
+  } cases[] = {{1, 1}, {12, 12}, {256, 256}, {300, 256}};
+  for (const Case& k : cases) {
+    Chooser* c = Chooser::rowsColsChoiceLen(1, 2, k.choiceLen);
+    const int w = f->widthOf(std::string(size_t(k.blanks), ' ').c_str()) + 8;
+    EXPECT_EQ(c->buttonAt(1)->extent(), pt_make(w, h)) << k.choiceLen;
+    c->free();
+  }
+  // The touch screen raises each side to 38 and no further.
+  startupSettings.touchScreen = 1;
+  Chooser* small = Chooser::rowsColsChoiceLen(1, 1, 1);
+  Chooser* wide = Chooser::rowsColsChoiceLen(1, 1, 12);
+  startupSettings.touchScreen = 0;
+  ASSERT_LT(f->widthOf(" ") + 8, 38);
+  ASSERT_LT(h, 38);
+  EXPECT_EQ(small->buttonAt(0)->extent(), pt_make(38, 38));
+  EXPECT_EQ(wide->buttonAt(0)->extent(), pt_make(f->widthOf(std::string(12, ' ').c_str()) + 8, 38));
+  small->free();
+  wide->free();
 }
 
 TEST_F(ChooserTest, ChoicesLatchAndReport) {

@@ -161,6 +161,30 @@ TEST_F(LayerDisplay, ScreenBoundsStopAtEveryBackLayerAndTheDisplay) {
   RectList::release(s);
 }
 
+TEST_F(LayerDisplay, ScreenBoundsOfOneColumnOrRowAreEmpty) {
+  Probe* a = probe(root, 10, 10, 100, 100, kRed);  // inside 10 .. 109 both ways
+  struct Case {
+    int x, y, w, h;
+    Rects want;
+  } cases[] = {
+      {108, 20, 50, 10, {{108, 20, 109, 29}}},  // two columns left inside
+      {109, 20, 50, 10, {}},                    // one column: empty
+      {110, 20, 50, 10, {}},
+      {20, 108, 10, 50, {{20, 108, 29, 109}}},
+      {20, 109, 10, 50, {}},
+      {-40, 20, 52, 10, {{10, 20, 11, 29}}},   // the left edge the same way
+      {-40, 20, 51, 10, {}},
+      {20, 20, 2, 2, {{20, 20, 21, 21}}},
+      {20, 20, 1, 5, {}},                       // a layer one column wide itself
+  };
+  for (const Case& c : cases) {
+    Probe* b = probe(a, c.x, c.y, c.w, c.h, kGreen);
+    RectList* s = b->screenBounds();
+    EXPECT_EQ(rects(s), c.want) << c.x << "," << c.y << " " << c.w << "x" << c.h;
+    RectList::release(s);
+  }
+}
+
 TEST_F(LayerDisplay, DisplayWithinOutsideTheLayerDrawsNothingAndKeepsTheClipList) {
   Probe* a = probe(root, 10, 10, 50, 50, kRed);
   RectList* kept = a->clipList();

@@ -172,6 +172,45 @@ TEST_F(RubberLines, MovingStopsAtTheBoundsAndMiddlePressesAreAnnounced) {
   line->free();
 }
 
+TEST_F(RubberLines, MovingStopsAtTheRightAndBottomEdgesAndRightPressesAreAnnounced) {
+  RubberLine2* line = RubberLine2::newOriginEndPt(nullptr, pt_make(10, 10), pt_make(50, 10));
+  line->boundsOriginExtent(0, pt_make(100, 80));  // right edge 99, bottom 79
+  auto* watcher = rt::make<LineWatcher>();
+  line->addDependent(watcher);
+  pressLeftAt(60, 40);
+  screen.mouseMove(110, 40);  // 50 to the right, one past the edge: only 49 fit
+  screen.button(present::kButtonRight, true);  // announced; its release does not end the drag
+  screen.button(present::kButtonRight, false);
+  screen.mouseMove(110, 110);  // 70 down, one past the edge: only 69 fit; no room to the right
+  screen.button(present::kButtonLeft, false);
+  line->moveFromUser();
+  EXPECT_EQ(watcher->aspects, std::vector<std::string>{"rightButtonDown"});
+  EXPECT_EQ(line->origin(), pt_make(59, 79));
+  EXPECT_EQ(line->endPt(), pt_make(99, 79));
+  EXPECT_EQ(EventQ::origin(), pt_make(109, 109));
+  EXPECT_EQ(changedPixels(), 0);
+  line->removeDependent(watcher);
+  watcher->free();
+  line->free();
+}
+
+TEST_F(RubberLines, APivotStepThatLeavesTheBoundsIsIgnored) {
+  RubberLine2* line = RubberLine2::newOriginEndPt(nullptr, pt_make(50, 50), pt_make(59, 50));  // length 10
+  line->boundsOriginExtent(pt_make(45, 0), pt_make(100, 100));
+  auto* watcher = rt::make<LineWatcher>();
+  line->client(watcher)->updateSelector(rt::sel<"lineMoved:">);
+  pressLeftAt(59, 50);
+  screen.mouseMove(20, 50);  // left of the origin: (40, 50) lies outside
+  screen.mouseMove(50, 20);  // above it: (50, 40) lies inside
+  screen.button(present::kButtonLeft, false);
+  line->pivotFromUser();
+  EXPECT_EQ(watcher->ends, (std::vector<PT>{pt_make(59, 50), pt_make(50, 40)}));
+  EXPECT_EQ(line->endPt(), pt_make(50, 40));
+  EXPECT_EQ(changedPixels(), 0);
+  line->free();
+  watcher->free();
+}
+
 TEST_F(RubberLines, PivotingKeepsTheLengthAndTellsTheClient) {
   RubberLine2* line = RubberLine2::newOriginEndPt(nullptr, pt_make(50, 50), pt_make(59, 50));  // length 10
   auto* watcher = rt::make<LineWatcher>();

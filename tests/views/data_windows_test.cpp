@@ -682,6 +682,66 @@ TEST_F(ItemWindows, ValueItemsShowTheirCellsInEachLayout) {
 }
 
 // The boolean item switches its cell on a release inside it; the result shown read-only does not.
+TEST_F(ItemWindows, TwoStateItemsShowTheWordOfEachFormatAndOfferThemAll) {
+  auto* flag = rt::make<BoolPC>();
+  flag->labelSTR("OK:");
+  auto* bcfg = configFor<BoolVwCfg>(flag);
+  auto* bv = static_cast<BoolVw*>(ValueItemVw::createViewOf(BoolVw::staticClass(), bcfg, nullptr));
+  made.push_back(bv);
+  auto* verdict = rt::make<PassFailPC>();
+  auto* pcfg = configFor<PassFailVwCfg>(verdict);
+  auto* pv = static_cast<PassFailVw*>(ValueItemVw::createViewOf(PassFailVw::staticClass(), pcfg, nullptr));
+  made.push_back(pv);
+  EXPECT_EQ(bcfg->fmtType(), 0);
+  EXPECT_EQ(pcfg->fmtType(), 0);
+  EXPECT_EQ(bcfg->layout(), 16);
+  struct Case {
+    bool passFail;
+    int fmt, state;
+    const char* word;
+  } cases[] = {
+      {false, 0, 1, " On  "}, {false, 0, 0, " Off "}, {false, 1, 1, " Yes "}, {false, 1, 0, " No  "},
+      {false, 2, 1, "True "}, {false, 2, 0, "False"}, {false, 0, -3, " On  "},
+      {true, 0, 1, " Pass "}, {true, 0, 0, " Fail "}, {true, 1, 1, "Accept"}, {true, 1, 0, "Reject"},
+      {true, 0, 7, " Pass "},
+  };
+  for (const Case& c : cases) {
+    if (c.passFail) {
+      pcfg->fmtType(int8_t(c.fmt));
+      verdict->state(c.state);
+      EXPECT_STREQ(pv->valueLayer()->str(), c.word) << c.fmt << " " << c.state;
+    } else {
+      bcfg->fmtType(int8_t(c.fmt));
+      flag->state(c.state);
+      EXPECT_STREQ(bv->valueLayer()->str(), c.word) << c.fmt << " " << c.state;
+      rt::CharString* descr = flag->valueDescr();
+      EXPECT_STREQ(descr->str(), c.state ? "Yes" : "No") << "the cell's text ignores the format";
+      descr->free();
+    }
+  }
+  // "Display As": one entry per format, the current one starred; choosing one sets the format.
+  const std::vector<std::vector<std::string>> entries = {{" On/Off    ", " Yes/No    ", " True/False"},
+                                                         {" Pass/Fail    ", " Accept/Reject"}};
+  for (int which = 0; which < 2; ++which) {
+    BoolVw* v = which ? pv : bv;
+    auto* cfg = static_cast<BoolVwCfg*>(v->config());
+    const int current = which ? 1 : 2;
+    cfg->fmtType(int8_t(current));
+    rt::OrdCltn* list = v->formatMenuCltn();
+    ASSERT_EQ(list->size(), entries[size_t(which)].size());
+    for (size_t k = 0; k < list->size(); ++k) {
+      std::string want = entries[size_t(which)][k];
+      if (int(k) == current) want[0] = '*';
+      EXPECT_EQ(static_cast<Menu*>(list->at(int(k)))->str(), want) << which << " " << k;
+    }
+    v->selectFmtType(list->at(0));
+    EXPECT_EQ(cfg->fmtType(), 0) << which;
+    list->freeContents()->free();
+  }
+  flag->free();
+  verdict->free();
+}
+
 TEST_F(ItemWindows, ABooleanItemSwitchesOnAReleaseInside) {
   auto* flag = rt::make<BoolPC>();
   flag->state(0);
