@@ -260,7 +260,9 @@ TEST(PatternFileWriter, OptionalStatementsAndVersionsAtTheirEdges) {
     const std::string path = scratch("edges");
     std::string msg;
     EXPECT_EQ(sc_write_pattern_file(path, &r, kInches, kDeg, &msg), c.result) << msg;
-    if (c.result) EXPECT_EQ(msg, "File Version '6' incorrect");
+    if (c.result) {
+      EXPECT_EQ(msg, "File Version '6' incorrect");
+    }
     EXPECT_EQ(slurp(path).find(c.line) != std::string::npos, c.present) << slurp(path);
     std::remove(path.c_str());
   }
