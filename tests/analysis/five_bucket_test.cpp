@@ -73,6 +73,18 @@ TEST(FiveBucket, ClosedFormPerFrequency) {
   }
 }
 
+TEST(FiveBucket, IncrementalModeAnalysesOnlyTheNewestBlock) {
+  Sweep s(0, 360, 90, 3);
+  s.add(5, 2, 0.4);
+  ASSERT_EQ(dyn_five_bucket(&s.in, false), 0);
+  s.in.amplitude[0] = -1;  // a block already analysed keeps what it holds
+  s.add(5, 3, 0.4);
+  ASSERT_EQ(dyn_five_bucket(&s.in, false), 0);
+  EXPECT_EQ(s.in.outputCount, 2);
+  EXPECT_EQ(s.in.amplitude[0], -1);
+  EXPECT_NEAR(s.in.amplitude[1], 3, 1e-12);
+}
+
 TEST(FiveBucket, RecomputeDetrendsTheWholeSweep) {
   Sweep s(0, 360, 90, 3);
   for (int j = 0; j < 3; ++j) s.add(0, 0, 0, 0.75);  // a straight line alone
@@ -135,6 +147,28 @@ TEST(FiveBucket, SweepsTheAnalysisSkips) {
     if (k.check) {
       EXPECT_EQ(s.in.outputCount, 7) << "skipped: nothing changes";
     }
+  }
+  // The check alone, its edges and its order: the type first, then the range as an unsigned
+  // 16-bit difference (an end below the start wraps round to a long range), then the increment.
+  struct Edge {
+    int type;
+    uint16_t start, end;
+    uint16_t inc;
+    int check;
+  } edges[] = {
+      {3, 0, 359, 1, ERR_DYN_ANALYSIS_PHASE_RANGE}, {3, 0, 360, 1, 0},   {3, 0, 361, 1, 0},
+      {3, 10, 369, 90, ERR_DYN_ANALYSIS_PHASE_RANGE}, {3, 10, 370, 90, 0}, {3, 350, 10, 90, 0},
+      {3, 0, 360, 89, ERR_DYN_ANALYSIS_PHASE_INC}, {3, 0, 360, 91, ERR_DYN_ANALYSIS_PHASE_INC},
+      {3, 0, 360, 180, ERR_DYN_ANALYSIS_PHASE_INC}, {3, 0, 360, 18, 0},
+      {2, 0, 359, 40, ERR_DYN_ANALYSIS_SWEEP_TYPE}, {4, 0, 360, 90, ERR_DYN_ANALYSIS_SWEEP_TYPE},
+      {3, 0, 359, 40, ERR_DYN_ANALYSIS_PHASE_RANGE},
+  };
+  for (const Edge& e : edges) {
+    dynMovie m;
+    dyn_init_movie(&m);
+    m.sweepType = e.type, m.phaseStart = e.start, m.phaseEnd = e.end, m.phaseIncrement = e.inc;
+    EXPECT_EQ(dyn_check_five_bucket_sweep(&m), e.check) << e.type << " " << e.start << ".." << e.end << " by " << e.inc;
+    dyn_free_movie(&m);
   }
   // Fewer samples than a block: no output.
   Sweep s(0, 360, 30, 2);

@@ -267,4 +267,20 @@ TEST(SliderRegionFunctions, CleanPadDropsLowOutliersAndSpikesPartByPart) {
   EXPECT_EQ(mt_clean_pad(&empty.m), ERR_NOT_ENOUGH_DATA);
 }
 
+// The low cut lies six rms below the mean. k equal low points of depth d among N flat ones sit
+// d (1 - p) below the mean with an rms of d sqrt(p (1 - p)), p = k / N: they go while
+// 1 - p > 36 p (a little less with the rms over N - 1), so two of 80 go and three of 96 stay;
+// side by side they are no spikes either.
+TEST(SliderRegionFunctions, CleanPadCutsSixRmsBelowTheMean) {
+  Map pad(30, 10);
+  pad.box(1, 1, 10, 8, {1000});
+  pad.box(16, 1, 12, 8, {1000});
+  const std::vector<int> two = {4 * 30 + 5, 4 * 30 + 6}, three = {4 * 30 + 21, 4 * 30 + 22, 4 * 30 + 23};
+  for (int i : two) pad.m.matrix[i] = -1000;
+  for (int i : three) pad.m.matrix[i] = -1000;
+  ASSERT_EQ(mt_clean_pad(&pad.m), 0);
+  for (int i : two) EXPECT_EQ(pad.m.matrix[i], kNoData) << i;
+  for (int i : three) EXPECT_EQ(pad.m.matrix[i], -1000) << i;
+}
+
 }  // namespace slider_region_functions_test

@@ -1846,6 +1846,15 @@ TEST_F(WhiteLightDriver, PhaseTypesRefusalsAndEdges) {
     log.clear();
     EXPECT_EQ(ac_fda(&p, &out.m), ERR_PARAM_OUT_OF_RANGE);
     EXPECT_EQ(log.text(), "nframes=300 beyond the 256 frames held\n");
+    // The queue size in use: 599 is taken, 600 refused.
+    for (auto [qsize, err] : {std::pair{599, 0}, std::pair{600, int(ERR_PARAM_OUT_OF_RANGE)}}) {
+      p = phase_parms(s, AC_FDA_PHASE2, 0, 256, pfn);
+      p.qsizeUsed = qsize;
+      Out each(w);
+      log.clear();
+      EXPECT_EQ(ac_fda_phase_types(&p, &each.m), err) << qsize;
+      EXPECT_EQ(log.text().find("qsize must be < 600\n") != std::string::npos, err != 0) << qsize;
+    }
   }
   {
     // Types 21 and 22 need 1.5 envelope windows of frames (the window the last run measured):

@@ -393,6 +393,63 @@ TEST_F(Reload, RefusalsAndTheirMessages) {
   EXPECT_EQ(ac_load_and_process_swli(p.c_str(), nullptr, &r, nullptr, nullptr, nullptr, nullptr, nullptr, 0), 0);
 }
 
+// The types the load takes, each side of every gap in their list, and the 64-frame queue the
+// types that need one must have (a type that works from fewer frames passes with 32).
+TEST_F(Reload, TheTypesAndQueueSizesTheLoadTakes) {
+  const std::string p = dir_ / "tilt.swl";
+  for (int type : {-102, -101, -100, -99, -6, -5, -1, 0, 1, 2, 3, 7, 8, 19, 20, 22, 23}) {
+    SCOPED_TRACE(type);
+    Scan s(dir_, "tilt");
+    swliLoadParms r = settings(type);
+    r.skip_fda = 1;
+    char msg[1024] = "";
+    const int e = reload(s, &r, nullptr, nullptr, msg);
+    const bool supported = !(type == -102 || type == -99 || type == -6 || type == 2 || type == 8 || type == 19 || type == 23);
+    char unsupported[64];
+    std::snprintf(unsupported, sizeof unsupported, " Unsupported FDA type %d ", type);
+    if (supported) {
+      EXPECT_NE(std::string(msg), unsupported);
+    } else {
+      EXPECT_EQ(e, ERR_INVALID_PARAM);
+      EXPECT_EQ(std::string(msg), unsupported);
+    }
+  }
+  struct Case {
+    int frames, type, err;
+  } cases[] = {
+      {63, AC_FDA_RES_MEDIUM, ERR_NOT_A_DATA_FILE}, {64, AC_FDA_RES_MEDIUM, 0},
+      {32, AC_FDA_RES_TOP_SLICE_HIGH, ERR_NOT_A_DATA_FILE}, {32, AC_FDA_RES_GFDA_NORM, 0},
+      {32, AC_FDA_RES_GFDA_HIGH, 0}, {32, AC_FDA_TEST2, ERR_CANT_CALCULATE}, {32, AC_FDA_PHASE1, ERR_CANT_CALCULATE},
+      {32, AC_FDA_PHASE3, ERR_CANT_CALCULATE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.frames) + " frames, type " + std::to_string(c.type));
+    Scan s(dir_, "tilt");
+    ASSERT_GT(s.info.n_frames, 64);
+    fbmat shorter;
+    pxfbuf_init(&shorter);
+    shorter.window = s.q.window, shorter.elem_size = 1, shorter.elem_res = 8, shorter.qsize = c.frames;
+    ASSERT_EQ(pxfbuf_alloc_queue(&shorter), 0);
+    for (int k = 0; k < shorter.qsize; ++k)
+      std::memset(shorter.blocks[k], 0, size_t(shorter.stored.width) * size_t(shorter.stored.height));
+    std::swap(shorter, s.q);
+    s.write(1, 1, 1, 1);
+    std::swap(shorter, s.q);
+    pxfbuf_free(&shorter);
+    swliLoadParms r = settings(c.type);
+    r.skip_fda = 1;
+    char msg[1024] = "";
+    EXPECT_EQ(reload(s, &r, nullptr, nullptr, msg), c.err) << msg;
+    if (c.err == ERR_NOT_A_DATA_FILE) {
+      char want[1024];
+      std::snprintf(want, sizeof want,
+                    " SWLI data file \"%s\": \n The pxfbuf matrix contains only %d frames. \n (64 frames required) ",
+                    p.c_str(), c.frames);
+      EXPECT_EQ(std::string(msg), want);
+    }
+  }
+}
+
 TEST_F(Reload, PassesParameterFileAndSkippedAnalysis) {
   Scan s(dir_, "tilt");
   s.info.num_disper = 3;

@@ -269,6 +269,53 @@ TEST(PointTrace, TheIntensityMapTracesPlacedPointsWithTheirStatisticsSpectraAndL
   userAbortFlag = 0;
 }
 
+// An intensity of 65535 or more is no value; 65534 still is one. The spectrum settings start
+// unnormalised with the Blackman window.
+TEST(PointTrace, TheLargestIntensityIsNoValueAndOneBelowIt) {
+  resetStartupOptions();
+  auto* app = static_cast<App2*>(rt::class_named("OrvaneApp")->perform(rt::sel<"new">).as<App>());
+  ASSERT_NE(app, nullptr);
+  app->camera().width = 640;
+  app->camera().height = 480;
+  PtTraceDC* trace = trace_cell(app);
+  ASSERT_NE(trace, nullptr);
+  auto* window = static_cast<SelPC*>(trace->parameters()->at(1));
+  ASSERT_STREQ(window->identSTR(), "P_SPECT_PLOT_WIN_TYPE");
+  EXPECT_EQ(window->selectionKey(), 5);
+  auto* normalise = static_cast<BoolPC*>(trace->parameters()->at(0));
+  ASSERT_STREQ(normalise->identSTR(), "P_SPECT_PLOT_NORMALIZE");
+  EXPECT_EQ(normalise->state(), 0);
+  const windowInfo win{0, 0, 4, 4};
+  acmat* ac = app->acmatPtr(0);
+  ASSERT_EQ(dm_resize_ac(ac, &win, 8, 0), 0);
+  for (int f = 0; f < 8; ++f)
+    for (int i = 0; i < 16; ++i) ac->matrix[f * 16 + i] = uint16_t(100 + f);
+  ac->matrix[2 * 16 + 5] = 65534;
+  ac->matrix[3 * 16 + 5] = 65535;
+  app->measurement().setAcMatValidIndex(1, 0);
+  // A window shows the trace plot, so the traces are needed.
+  DataCell* tracePlot = child(trace, "D_PIX_TRACE_PLOT");
+  ASSERT_NE(tracePlot, nullptr);
+  auto* watcher = rt::make<rt::Object>();
+  tracePlot->addDependent(watcher);
+  auto* points = rt::make<rt::OrdCltn>();
+  points->add(PointF::newXY(1, 1));
+  userAbortFlag = 0;
+  trace->traceCoordCltnUpdate(points, 1);
+  points->freeContents()->free();
+  tracePlot->removeDependent(watcher);
+  watcher->free();
+  ASSERT_EQ(trace->dataValid(), 1);
+  const auto& t = (*static_cast<CurveCltn*>(trace->traceInfoCltn()))[0];
+  EXPECT_EQ(t.items[2].y, 65534.f);
+  EXPECT_EQ(t.items[3].y, kNoFloat);
+  EXPECT_EQ(trace->traceInfoOverallPeak(), 65534);
+  EXPECT_EQ(trace->traceInfoOverallValley(), 100);
+  EXPECT_EQ(static_cast<dbl_ary*>(trace->traceSizeArray())->items[0], 8) << "an inner gap keeps the span";
+  app->free();
+  userAbortFlag = 0;
+}
+
 // A multi-surface point trace with OPD and FDA plots: the OPD spectrum over the wave monitor's
 // phases peaks at the OPD of the pixel's fringe, up to 1.5 times the cavity's OPD.
 TEST(PointTrace, TheOpdSpectrumPeaksAtTheFringeOpdOverTheMonitorPhases) {

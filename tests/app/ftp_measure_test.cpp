@@ -775,6 +775,19 @@ TEST(FtpPositions, TheDmiReadoutEndsWhenTheUserInterrupts) {
   ftp_attach_sequences();
 }
 
+// A setup with one measure position has no second one to compute: refused before any question.
+TEST(FtpPositions, AnOffsetNeedsASetupOfTwoPositions) {
+  MeasureRig r;
+  r.sel("P_SETUP_TYPE")->selectionKey(5);
+  r.app->errorMessageSTR("");
+  userAbortFlag = 0;
+  r.app->userEnterPosOffset();
+  EXPECT_STREQ(r.app->errorMessageSTR(), " The current Setup Type does not require two measurement positions. ");
+  EXPECT_EQ(userAbortFlag, 1);
+  EXPECT_NEAR(dynamic_cast<NumPC*>(r.app->valueCellWithIdent("P_RIGHT_MEAS_POS_1"))->numberInUnits(14), 0.75, 1e-9);
+  userAbortFlag = 0;
+}
+
 TEST(FtpPositions, MoveMessageAndDmiReadoutTexts) {
   MeasureRig r;
   if (SelPC* units = r.sel("P_STAGE_UNITS")) units->selectionKey(2);

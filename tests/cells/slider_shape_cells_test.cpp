@@ -801,6 +801,27 @@ TEST_F(SliderCells, CompositeRecessionOfEachRailAtTheDefaultCoreWindow) {
 
 // On a tilted, rough slider the profile is levelled on its reference line before the glass and
 // the core are read: the numpy levelling of the same profile row.
+// The cell's settings as a new application has them, with their limits.
+TEST_F(SliderCells, CompositeRecessionSettingsAndTheirLimits) {
+  CMHRecDC* cell = keep(CMHRecDC::masterModelConverters(nullptr, app, cvt, cvt, cvt));
+  EXPECT_EQ(static_cast<SelPC*>(cell->param("P_CORE_RAIL"))->selectionKey(), 0);
+  struct Row {
+    const char* ident;
+    double value, min, max;
+  } rows[] = {{"P_EDGE_DIM", 20, 0, 50},
+              {"P_END_OFFSET", 1.27e-4, 0, kNoValue},
+              {"P_CORE_NOM_LOC", 1.77e-4, 0, kNoValue},
+              {"P_CORE_LOC_TOL", 4.42e-5, 0, kNoValue}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.ident);
+    auto* n = static_cast<NumPC*>(cell->param(r.ident));
+    ASSERT_NE(n, nullptr);
+    EXPECT_DOUBLE_EQ(n->number(), r.value);
+    EXPECT_EQ(n->minNumber(), r.min);
+    EXPECT_EQ(n->maxNumber(), r.max);
+  }
+}
+
 TEST_F(SliderCells, CompositeRecessionAgainstNumpyLevelling) {
   load("composite", false);
   for (int32_t rail : {0, 1})

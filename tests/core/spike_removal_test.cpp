@@ -78,6 +78,11 @@ TEST(SpikeRemoval, NeighbourCountsAndThresholds) {
   ASSERT_EQ(mt_remove_spikes(zero.p(), 0), 0);
   EXPECT_EQ(at(zero, 1, 1), N);
   EXPECT_EQ(at(zero, 0, 0), 7);  // mean of seven 7s and an 8 truncates to 7
+  // A negative neighbour mean truncates toward zero: -13 / 8 is -1, so the centre's 1 stands 2
+  // away, not beyond a threshold of 2 (rounded down it would stand 3 away); the -13 goes.
+  DataMap negative(W(0, 0, 3, 3), std::vector<int32_t>{-13, 0, 0, 0, 1, 0, 0, 0, 0});
+  ASSERT_EQ(mt_remove_spikes(negative.p(), 2), 0);
+  EXPECT_EQ(negative.buf, (std::vector<int32_t>{N, 0, 0, 0, 1, 0, 0, 0, 0}));
 
   for (windowInfo w : {W(0, 0, 2, 9), W(0, 0, 9, 2)}) {
     DataMap thin(w, 0);

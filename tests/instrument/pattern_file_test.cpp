@@ -628,6 +628,35 @@ TEST(PatternFileRoundTrip, RectCircAndFreePatternsLoadBackEqual) {
   EXPECT_EQ(sc_pattern_load(missing, &q), "File " + missing + " is  Not a pattern file. ");
 }
 
+// A loaded free pattern's map has ten cells a row and as many rows as its positions fill.
+TEST(PatternFileRoundTrip, AFreePatternsMapRowsFollowItsPositions) {
+  const std::string path = scratch("rows");
+  for (auto [n, rows] : {std::pair{1u, 1u}, {10u, 1u}, {11u, 2u}, {20u, 2u}, {21u, 3u}}) {
+    SCOPED_TRACE(n);
+    ScPatternSetup p;
+    p.desc.type = SC_PAT_FREE_RECT;
+    sc_pat_set_defaults(p.desc, kMm, kDeg, true);
+    for (uint32_t i = 0; i < n; ++i) {
+      ScFreePos fp;
+      for (float& v : fp.coords) v = kScNotSet;
+      fp.coords[SC_X] = float(i), fp.coords[SC_Y] = 1;
+      fp.linUnit = kMm;
+      fp.mapVal = '1';
+      p.desc.positions.push_back(fp);
+    }
+    p.desc.numRowsOrCircles = 0;
+    sc_pat_set_size(p.desc, (n + 9) / 10, 10);
+    ASSERT_EQ(sc_pattern_save(p, path), "");
+    ScPatternSetup q;
+    ASSERT_EQ(sc_pattern_load(path, &q), "");
+    EXPECT_EQ(q.desc.positions.size(), n);
+    EXPECT_EQ(q.desc.numRowsOrCircles, rows);
+    ASSERT_EQ(q.desc.map.size(), rows);
+    EXPECT_EQ(q.desc.map.back(), std::string(n - (rows - 1) * 10, '1') + std::string(rows * 10 - n, ' '));
+  }
+  std::remove(path.c_str());
+}
+
 // Commands the file's quotes could cut: each one saved as the start and (reversed) the end
 // command, read by the independent reader and loaded back whole.
 TEST(PatternFileRoundTrip, CommandsKeepTheirQuotesBackslashesAndCommas) {

@@ -128,6 +128,20 @@ TEST(PatternRun, VisitsIncludedPositionsInOrderWithStatuses) {
   EXPECT_EQ(h.ids[2], 5 * 998001 + 4);
   EXPECT_EQ(h.ids.back(), 0);
   EXPECT_EQ(idx, 3);
+  // Pattern number 1 numbers from 998001; without a pattern number no identifier is written.
+  for (int32_t number : {1, 0}) {
+    Host g;
+    s.patternNumber = number;
+    idx = -1;
+    PatternRun again(g, l.a.incl);
+    EXPECT_EQ(again.doRun(s, &idx), "");
+    if (number) {
+      ASSERT_EQ(g.ids.size(), 5u);
+      EXPECT_EQ(g.ids[0], 998001 + 1);
+    } else {
+      EXPECT_TRUE(g.ids.empty());
+    }
+  }
 }
 
 TEST(PatternRun, StatusKinds) {
