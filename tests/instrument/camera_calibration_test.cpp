@@ -200,9 +200,11 @@ TEST(CameraCalibration, PedestalFilesOfEveryConfiguration) {
     ASSERT_EQ(sum.window.height, c.height);
     // A mode of 8 bits reads 255/4095 of the 12-bit counts; a subsampled pixel is the mean of
     // its camera pixels' levels. The read noise of a sum of 100 frames is 10 x 16 counts over
-    // the subsampled pixels (rounding adds at most half a count a frame).
+    // the subsampled pixels (rounding adds at most half a count a frame). The noise follows the
+    // grabs made before in the process, and the largest of 300,000 normal deviates passes five
+    // of their deviations in a few runs in a hundred: six keep the bound out of the noise.
     const double scale = c.bits == 8 ? 255.0 / 4095 : 1.0;
-    const double tolerance = 100 * (5 * 16 * scale / 10 / c.factor + 0.5);
+    const double tolerance = 100 * (6 * 16 * scale / 10 / c.factor + 0.5);
     double worst = 0;
     for (int y = 0; y < c.height; ++y)
       for (int x = 0; x < c.width; ++x) {
