@@ -376,7 +376,8 @@ constexpr const char* kOrvaneMenus =
 
 // The interferometer and acquisition attributes of a microscope class outside diagnostic mode:
 // the four extra wavelengths and bandwidths, the scan, two-wavelength and averaging records and
-// the measured numbers as result cells.
+// the measured numbers as result cells. Built without an instrument, the class has the microscope
+// calibrator, so the objective attribute is labelled "Objective:".
 constexpr const char* kVexorAttributes =
     "APP/A_INTF\tMnuPC\tInterferometer\t2\tAr\t-\n"
     "APP/A_INTF/A_INSTRUMENT\tStrPC\tInstrument:\t2\tPr\t-\n"
@@ -393,7 +394,7 @@ constexpr const char* kVexorAttributes =
     "APP/A_INTF/A_BAND_IN_2\tNumPC\tBandwidth-In 2:\t2\tPr\t-\n"
     "APP/A_INTF/A_BAND_IN_3\tNumPC\tBandwidth-In 3:\t2\tPr\t-\n"
     "APP/A_INTF/A_BAND_IN_4\tNumPC\tBandwidth-In 4:\t2\tPr\t-\n"
-    "APP/A_INTF/A_OBJECTIVE\tStrPC\tAperture:\t2\tPr\t-\n"
+    "APP/A_INTF/A_OBJECTIVE\tStrPC\tObjective:\t2\tPr\t-\n"
     "APP/A_INTF/A_CAMERA_SIZE_X\tNumPC\tCamera Size X:\t2\tPr\t-\n"
     "APP/A_INTF/A_CAMERA_SIZE_Y\tNumPC\tCamera Size Y:\t2\tPr\t-\n"
     "APP/A_INTF/A_LATERAL_RES\tNumPC\tCamera Res:\t2\tPr\t-\n"

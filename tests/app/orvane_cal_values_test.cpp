@@ -81,6 +81,12 @@ TEST(CalibratorChoice, FamilyAndInstrumentTable) {
       {CalFamily::kMicroscope, inst(true, 22, 8, 0), "VexorCal", "VexorCalCntrlr"},   // no zoom changer
       {CalFamily::kMicroscope, inst(true, 3, 8, 1), "VexorCal", "VexorCalCntrlr"},
       {CalFamily::kMicroscope, inst(true, 16), "FTPCal", "FTPCalCntrlr"},
+      // The microscope types keep the microscope calibrator even when no instrument suits the
+      // application; only the CAN board with a zoom changer brings the second one.
+      {CalFamily::kMicroscope, inst(false, 0), "VexorCal", "VexorCalCntrlr"},
+      {CalFamily::kMicroscope, inst(false, 22, 8, 0), "VexorCal", "VexorCalCntrlr"},
+      {CalFamily::kMicroscope, inst(false, 31, 1, 1), "VexorCal", "VexorCalCntrlr"},
+      {CalFamily::kMicroscope, inst(false, 0, 8, 1), "VexorCal2", "VexorCalCntrlr2"},
       {CalFamily::kMicroscope, inst(false, 3), "OrvaneCal", "OrvaneCalCntrlr"},
       {CalFamily::kMicroscope, inst(false, 3, 1, 0, true), "VexorCal", "VexorCalCntrlr"},
       {CalFamily::kInterferometer, inst(true, 14), "TarnCal", "TarnCalCntrlr"},

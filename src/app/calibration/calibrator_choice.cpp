@@ -21,8 +21,10 @@ CalChoice calibrator_class_choice(CalFamily family, const CalInstrument& inst) {
   switch (family) {
     case CalFamily::kMicroscope: {
       const int t = inst.hardwareType;
-      if ((t == 0 || t == 22 || t == 31) && inst.boardType == kBoardCan && inst.zoomChangerKind != 0)
-        return {"VexorCal2", "VexorCalCntrlr2"};
+      if (t == 0 || t == 22 || t == 31) {
+        if (inst.boardType == kBoardCan && inst.zoomChangerKind != 0) return {"VexorCal2", "VexorCalCntrlr2"};
+        return {"VexorCal", "VexorCalCntrlr"};
+      }
       if (t == 16) return kFtp;
       if (!inst.compatible && !inst.useVexorCal) return kOrvane;
       return {"VexorCal", "VexorCalCntrlr"};
