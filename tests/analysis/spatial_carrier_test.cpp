@@ -101,7 +101,9 @@ TEST(SpatialCarrier, CarrierSearchNeedsTwoRowsFromTheAxis) {
     pr.buf[size_t(10) * 64 + 30] = 10;
     x = y = -1;
     EXPECT_EQ(efi_find_carrier(pr.p(), pi.p(), k.radius, &x, &y), k.err) << k.radius << ": " << k.col << "," << k.row;
-    if (!k.err) EXPECT_DOUBLE_EQ(x, k.want_x) << k.radius << ": " << k.col << "," << k.row;
+    if (!k.err) {
+      EXPECT_DOUBLE_EQ(x, k.want_x) << k.radius << ": " << k.col << "," << k.row;
+    }
   }
 }
 

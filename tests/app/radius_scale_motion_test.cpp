@@ -273,7 +273,9 @@ TEST(RadiusScaleMotion, TheAutomaticStartIsAnnouncedOnlyOutsideASequence) {
       s.app->measure();
     }
     EXPECT_EQ(userAbortFlag, r.message ? 1 : 0) << cap.text();
-    if (r.message) EXPECT_EQ(s.app->errorNum(), r.message);
+    if (r.message) {
+      EXPECT_EQ(s.app->errorNum(), r.message);
+    }
     else EXPECT_NEAR(s.rs->slideDistance(), -0.5e-3, 2e-3 * s.step_mm);
     userAbortFlag = 0;
   }

@@ -220,7 +220,9 @@ TEST_F(Regions, TooManyRegionsAndIds) {
     paint(rows);
     EXPECT_EQ(app->errorNum(), count > 100 ? 1119 : 0);
     EXPECT_EQ(editor->dataValid(), count > 100 ? 0 : 1);
-    if (count == 100) EXPECT_EQ(editor->regionCount(), 100);
+    if (count == 100) {
+      EXPECT_EQ(editor->regionCount(), 100);
+    }
   }
   // 32 distinct ids are the most; 33 are too many.
   for (const int ids : {32, 33}) {

@@ -690,7 +690,9 @@ TEST_F(RoughnessWaviness, ResultCellsReadTheirOwnData) {
     auto* n = static_cast<NumDC*>(map->lookupCell((std::string("D_ADV_TEXT_MAT/") + c.path).c_str()));
     ASSERT_NE(n, nullptr) << c.path;
     EXPECT_EQ(n->hasOwnDataSource(), c.own) << c.path;
-    if (c.own) EXPECT_EQ(n->dataSource(), map) << c.path;
+    if (c.own) {
+      EXPECT_EQ(n->dataSource(), map) << c.path;
+    }
     EXPECT_STREQ(n->dataRequestSelector().name(), c.request) << c.path;
     EXPECT_STREQ(n->dataValidSelector().name(), c.valid) << c.path;
     if (*c.data) {
