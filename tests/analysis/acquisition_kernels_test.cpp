@@ -218,6 +218,17 @@ TEST(FlatField, PedestalSubtractionOverTheOverlapClampsBelowZero) {
   EXPECT_EQ(f2.at(0, 0, 1), 400);
   Ac far({10, 10, 2, 2}, 1);
   EXPECT_EQ(mt_ac_subtract(&f2.m, &far.m, 0, 0xFFFF), ERR_WINDOWS_DISJOINT);
+
+  // Both limits are inclusive: a difference on either limit is in range, one past it is not.
+  struct Edge {
+    uint16_t diff;
+    int want;
+  } edges[] = {{399, ERR_SUBTRACT_OVERFLOW}, {400, 0}, {401, 0}, {499, 0}, {500, 0}, {501, ERR_SUBTRACT_OVERFLOW}};
+  for (const Edge& e : edges) {
+    Ac f({0, 0, 1, 1}, 1, uint16_t(100 + e.diff)), p({0, 0, 1, 1}, 1, 100);
+    EXPECT_EQ(mt_ac_subtract(&f.m, &p.m, 400, 500), e.want) << e.diff;
+    EXPECT_EQ(f.at(0, 0, 0), e.diff);
+  }
 }
 
 TEST(FlatField, MultiplierFromAUniformReferenceAndItsInvalidPixels) {
@@ -329,6 +340,10 @@ TEST(MoveWindow, ValuesLandOnTheirRequestedFramePositions) {
   for (auto [dx, dy] : {std::pair{40, 0}, std::pair{-10, 0}, std::pair{0, 30}, std::pair{0, -4}}) {
     Map m({0, 0, 10, 4}, 3);
     EXPECT_EQ(mt_move_window(&m.m, dx, dy, 40, 30), ERR_BAD_PARAM) << dx << "," << dy;
+    Ac a({0, 0, 10, 4}, 1, 3);
+    EXPECT_EQ(mt_ac_shift(&a.m, dx, dy, 40, 30), ERR_BAD_PARAM) << dx << "," << dy;
+    EXPECT_EQ(a.m.window.x, 0);
+    EXPECT_EQ(a.at(0, 3, 9), 3);
     EXPECT_EQ(m.m.window.x, 0);
     EXPECT_EQ(m.m.window.y, 0);
     EXPECT_EQ(m.at(3, 9), 3);

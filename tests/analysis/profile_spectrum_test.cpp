@@ -473,6 +473,21 @@ TEST(UnevenSpectrum, EvenSamplesReduceToTheTrapezoidRule) {
   double peak = 0;
   ASSERT_EQ(nonuniform_spectrum(constant.data(), t.data(), n, 0, 1, 4, 0, 0, amp.data(), &peak), 0);
   EXPECT_NEAR(amp[0], 3 * n * h / 2, 1e-12);
+  // The frequencies step by (end - start) / count, so the end itself is never evaluated; each
+  // amplitude is the modulus of the trapezoid sum with every inner weight h / 2 and both ends h / 2.
+  ASSERT_EQ(nonuniform_spectrum(v.data(), t.data(), n, 0, 1, 4, 0, 0, amp.data(), &peak), 0);
+  double top = 0;
+  for (int i = 0; i < 4; ++i) {
+    double re = 0, im = 0;
+    for (int k = 0; k < n; ++k) re += v[k] * h / 2 * std::cos(0.25 * i * t[k]), im += v[k] * h / 2 * std::sin(0.25 * i * t[k]);
+    EXPECT_NEAR(amp[i], std::hypot(re, im), 1e-9) << i;
+    top = std::max(top, std::hypot(re, im));
+  }
+  EXPECT_NEAR(peak, top, 1e-9);
+  std::vector<double> zeros(n, 0.0);
+  ASSERT_EQ(nonuniform_spectrum(zeros.data(), t.data(), n, 0, 1, 4, 0, 1, amp.data(), &peak), 0);
+  EXPECT_EQ(peak, 0.0);
+  EXPECT_EQ(amp, (std::vector<double>(4, 0.0))) << "nothing to normalise by";
   std::vector<double> f(4);
   EXPECT_EQ(linspace(4, 0, 1, f.data()), 4);
   EXPECT_EQ(f, (std::vector<double>{0, 0.25, 0.5, 0.75}));
@@ -514,6 +529,10 @@ TEST(PixelIndices, PositionsAndScaling) {
   EXPECT_EQ(index, 30 * 40 - 1);
   EXPECT_EQ(wn_pixel_index(&w, pack(40, 59), &index), ERR_PARAM_OUT_OF_RANGE);
   EXPECT_EQ(wn_pixel_index(&w, pack(9, 20), &index), ERR_PARAM_OUT_OF_RANGE);
+  EXPECT_EQ(wn_pixel_index(&w, pack(39, 60), &index), ERR_PARAM_OUT_OF_RANGE);
+  EXPECT_EQ(wn_pixel_index(&w, pack(10, 19), &index), ERR_PARAM_OUT_OF_RANGE);
+  EXPECT_EQ(wn_pixel_index(&w, pack(10, 20), &index), 0);
+  EXPECT_EQ(index, 0);
 
   fbmat f{};
   f.window = W(13, 21, 10, 6);
@@ -523,6 +542,13 @@ TEST(PixelIndices, PositionsAndScaling) {
   EXPECT_EQ(mt_fb_buffer_index(&f, pack(14, 23), &index), 0);
   EXPECT_EQ(index, 2 + 12 * 3);
   EXPECT_EQ(mt_fb_window_index(&f, 60, &index), ERR_PARAM_OUT_OF_RANGE);
+  EXPECT_EQ(mt_fb_window_index(&f, -1, &index), ERR_PARAM_OUT_OF_RANGE);
+  EXPECT_EQ(mt_fb_window_index(&f, 59, &index), 0);
+  EXPECT_EQ(index, 1 + 9 + 12 * (1 + 5));
+  EXPECT_EQ(mt_fb_pixel_index(&f, pack(22, 26), &index), 0);
+  EXPECT_EQ(index, 1 + 9 + 12 * (1 + 5));
+  EXPECT_EQ(mt_fb_pixel_index(&f, pack(23, 26), &index), ERR_PARAM_OUT_OF_RANGE);
+  EXPECT_EQ(mt_fb_pixel_index(&f, pack(22, 27), &index), ERR_PARAM_OUT_OF_RANGE);
 
   std::vector<double> factors = {2, 3, 4}, v = {11, 12, 13};
   dbl_ary scaler{3, 3, factors.data()};

@@ -82,6 +82,29 @@ TEST(SpatialCarrier, CarrierSearchNeedsTwoRowsFromTheAxis) {
   FloatMap re(W(0, 0, 64, 64), 0.0f), im(W(0, 0, 64, 64), 0.0f);
   double x = 0, y = 0;
   EXPECT_EQ(efi_find_carrier(re.p(), im.p(), 10, &x, &y), ERR_EFI_BAD_DATA_FROM_SETUP);
+
+  // The cleared block reaches the radius itself (rows 0..r, columns 0..r and W-r..W-1) and the
+  // 5 x 5 block about the peak must lie inside the half spectrum of 64 x 32: columns 2..61, rows
+  // 2..29. A weaker decoy at (30, 10) is found when the strong peak is cleared.
+  struct Peak {
+    int radius, col, row;
+    int err;
+    double want_x;
+  } peaks[] = {
+      {4, 4, 3, 0, 30},  {4, 5, 3, 0, 5},   {4, 2, 4, 0, 30},  {4, 2, 5, 0, 2},   {4, 60, 3, 0, 30},
+      {4, 59, 3, 0, 59}, {0, 1, 9, ERR_EFI_BAD_DATA_FROM_SETUP, 0}, {0, 61, 9, 0, 61},
+      {0, 62, 9, ERR_EFI_BAD_DATA_FROM_SETUP, 0}, {0, 20, 29, 0, 20}, {0, 20, 30, ERR_EFI_BAD_DATA_FROM_SETUP, 0},
+  };
+  for (const Peak& k : peaks) {
+    FloatMap pr(W(0, 0, 64, 64), 0.0f), pi(W(0, 0, 64, 64), 0.0f);
+    pr.buf[size_t(k.row) * 64 + k.col] = 1000;
+    pr.buf[size_t(10) * 64 + 30] = 10;
+    x = y = -1;
+    EXPECT_EQ(efi_find_carrier(pr.p(), pi.p(), k.radius, &x, &y), k.err) << k.radius << ": " << k.col << "," << k.row;
+    if (!k.err) {
+      EXPECT_DOUBLE_EQ(x, k.want_x) << k.radius << ": " << k.col << "," << k.row;
+    }
+  }
 }
 
 TEST(SpatialCarrier, NotchAndThreshold) {
@@ -115,6 +138,15 @@ TEST(SpatialCarrier, NotchAndThreshold) {
   re.buf[0] = 16;
   ASSERT_EQ(efi_spectrum_phase(out2.p(), re.p(), im.p(), 0, 0, true, &p), 0);
   for (int32_t v : out2.buf) EXPECT_EQ(v, 1024);  // atan2(1, 0) = a quarter fringe of 4096
+  // A quarter fringe in each phase resolution's counts.
+  for (auto [res, quarter] : {std::pair{0, 1024}, std::pair{1, 8192}, std::pair{2, 32768}, std::pair{3, 1024}}) {
+    FloatMap qr(W(0, 0, 4, 4), 0.0f), qi(W(0, 0, 4, 4), 0.0f);
+    qr.buf[0] = 16;
+    DataMap q(W(0, 0, 4, 4), 0);
+    efiParams pq{res, 50.0, 1, 1, 1};
+    ASSERT_EQ(efi_spectrum_phase(q.p(), qr.p(), qi.p(), 0, 0, true, &pq), 0);
+    EXPECT_EQ(q.buf[5], quarter) << res;
+  }
 }
 
 TEST(SpatialCarrier, NormalisedFringesStayWithinOne) {
@@ -171,6 +203,25 @@ TEST(SpatialCarrier, DemodulationMatchesAnOutsideReference) {
     efiParams p{1, 5.0, 0, 0, 0};
     ASSERT_EQ(efi_demodulate(phase.p(), re.p(), im.p(), c.x, c.y, &p), c.err);
     if (c.err) continue;
+    // Only a sigma in [0, 1e-10) is taken as unset and replaced from the carrier radius.
+    const double radius = std::hypot(c.x < kW / 2 ? c.x : c.x - kW, c.y);
+    EXPECT_DOUBLE_EQ(p.dc_sigma, radius / 3);
+    EXPECT_DOUBLE_EQ(p.harmonic_sigma, radius / 6);
+    EXPECT_DOUBLE_EQ(p.carrier_sigma, radius);
+    {
+      FloatMap r2(W(0, 0, kW, kH), 0.0f), i2(W(0, 0, kW, kH), 0.0f);
+      for (int r = 0; r < kH; ++r)
+        for (int k = 0; k < kW; ++k) {
+          r2.buf[size_t(r) * kW + k] = float(((r * 7 + k * 3) % 11) - 5);
+          i2.buf[size_t(r) * kW + k] = float(((r * 5 + k * 2) % 7) - 3);
+        }
+      DataMap ph2(W(0, 0, kW, kH), 0);
+      efiParams kept{1, 5.0, 1e-10, 0.99e-10, -1e-12};
+      ASSERT_EQ(efi_demodulate(ph2.p(), r2.p(), i2.p(), c.x, c.y, &kept), 0);
+      EXPECT_EQ(kept.dc_sigma, 1e-10);
+      EXPECT_DOUBLE_EQ(kept.harmonic_sigma, radius / 6);
+      EXPECT_EQ(kept.carrier_sigma, -1e-12);
+    }
     int valid = 0;
     int64_t sum = 0;
     for (int32_t v : phase.buf)

@@ -91,6 +91,8 @@ TEST(StepsOneProfile, Failures) {
 
   Profile few(11, [](int) { return 0; });
   EXPECT_EQ(st_steps_1d(&few.s, &few.s, 1.0, &st), ERR_NOT_ENOUGH_DATA);
+  Profile twelve(12, [](int) { return 0; });
+  EXPECT_EQ(st_steps_1d(&twelve.s, &twelve.s, 1.0, &st), ERR_BAD_PARAM) << "12 points pass the count";
   Profile other_len(41, [](int) { return 0; });
   EXPECT_EQ(st_steps_1d(&a.s, &other_len.s, 1.0, &st), ERR_BAD_PARAM);
   Profile shifted(40, [](int) { return 0; });

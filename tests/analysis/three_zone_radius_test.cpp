@@ -39,6 +39,10 @@ TEST(ThreeZoneRadius, ReductionEqualsNumpyMeasurementByMeasurement) {
       {"the outer zone waits for the middle", 1.5,
        {{0, 0.001, 1e-7}, {1, -0.2, 2e-6}, {3, -0.215, 4e-6}, {2, -0.21, 3e-6}}, {0, 0, 0, 0}},
       {"a zone not moved from the cat's eye", 1.5, {{0, 0.001, 1e-7}, {1, 0.00105, 2e-6}}, {0, 878}},
+      // A slide of 0.1 mm is enough, either way; just under it is not.
+      {"slid exactly 0.1 mm", 1.5, {{0, 0, 0}, {1, 0.0001, 2e-9}}, {0, 0}},
+      {"slid exactly 0.1 mm back", 1.5, {{0, 0, 0}, {1, -0.0001, 2e-9}}, {0, 0}},
+      {"slid just under 0.1 mm", 1.5, {{0, 0, 0}, {1, -0.0000999, 2e-9}}, {0, 878}},
       {"an f-number of 0.4: no focus error at the cat's eye", 0.4, {{0, 0.001, 1e-7}, {1, -0.2, 2e-6}}, {171, 171}},
       // The inner zone's centre is nearer than the middle zone's rim half-diameter: no real
       // centre for the middle zone.

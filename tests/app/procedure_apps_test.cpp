@@ -261,6 +261,14 @@ TEST_F(ProcedureConventions, HomogeneityNeedsThePartsIndexAndThickness) {
   EXPECT_EQ(load(app, noIndex), 658);
   EXPECT_EQ(load(app, noThickness), 651);
   EXPECT_EQ(done(app, 4), (std::vector<int>{0, 0, 0, 0}));
+  // Only the exact values a file without the part's values carries are refused.
+  const MapFile lowIndex(dir.path() + "/l.dat", {0, 0, 20, 20}, [](int x, int) { return x; }, 0.999f, 0.01f);
+  const MapFile negative(dir.path() + "/d.dat", {0, 0, 20, 20}, [](int x, int) { return x; }, 1.5f, -0.01f);
+  EXPECT_EQ(load(app, lowIndex), 0);
+  EXPECT_EQ(done(app, 4), (std::vector<int>{0, 1, 0, 0}));
+  press(app, "B_MEAS_3");
+  EXPECT_EQ(load(app, negative), 0);
+  EXPECT_EQ(done(app, 4), (std::vector<int>{0, 1, 1, 0}));
   app->free();
 }
 

@@ -273,7 +273,9 @@ TEST(RadiusScaleMotion, TheAutomaticStartIsAnnouncedOnlyOutsideASequence) {
       s.app->measure();
     }
     EXPECT_EQ(userAbortFlag, r.message ? 1 : 0) << cap.text();
-    if (r.message) EXPECT_EQ(s.app->errorNum(), r.message);
+    if (r.message) {
+      EXPECT_EQ(s.app->errorNum(), r.message);
+    }
     else EXPECT_NEAR(s.rs->slideDistance(), -0.5e-3, 2e-3 * s.step_mm);
     userAbortFlag = 0;
   }
@@ -405,6 +407,17 @@ TEST(ThreeZoneRadiusOnTheBench, EachZoneMeasuredWhereItIsConfocalGivesTheSpheres
         if (look == 0) press(13);
       });
       zones->catsEyeMode();
+      if (moved) {
+        // Only an f-number of exactly 0 is refused before acquiring.
+        set_cell(s.app, "P_TS_F_NUMBER", 0.0);
+        zones->measure();
+        EXPECT_EQ(s.app->errorNum(), 1129);
+        EXPECT_EQ(userAbortFlag, 1);
+        EXPECT_EQ(zones->zone(0).state, 0) << "nothing filed";
+        userAbortFlag = 0;
+        s.app->errorNum(0);
+        set_cell(s.app, "P_TS_F_NUMBER", f_number);
+      }
       zones->measure();
     }
     ASSERT_EQ(userAbortFlag, 0) << s.app->errorNum() << " " << cap.text();
@@ -425,6 +438,17 @@ TEST(ThreeZoneRadiusOnTheBench, EachZoneMeasuredWhereItIsConfocalGivesTheSpheres
       if (k == 2) zones->zone2Mode();
       if (k == 3) zones->zone3Mode();
       ASSERT_EQ(zones->measMode(), k) << s.app->errorNum() << " " << cap.text();
+      if (moved && k == 1) {
+        // A zone needs its diameter.
+        set_cell(s.app, idents[0], 0.0);
+        zones->measure();
+        EXPECT_EQ(s.app->errorNum(), 877);
+        EXPECT_EQ(userAbortFlag, 1);
+        EXPECT_EQ(zones->zone(1).state, 0) << "nothing filed";
+        userAbortFlag = 0;
+        s.app->errorNum(0);
+        set_cell(s.app, idents[0], diameters[0]);
+      }
       zones->measure();
       if (!moved) break;
       ASSERT_EQ(userAbortFlag, 0) << s.app->errorNum() << " " << cap.text();

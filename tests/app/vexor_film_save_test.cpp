@@ -153,6 +153,13 @@ TEST_F(VexorFilmSave, OtherMeasurementsAndRefusals) {
                        .as<rt::CharString>()),
               r.answer);
   }
+  // The film save takes the data, ASCII, CVG, SDF, ZEMAX and XYZ kinds; every kind but data
+  // refuses several surfaces in one file, and the kinds next to them are not saved at all.
+  for (int32_t type : {1, 3, 14, 16, 17, 18, 19, 20, 21}) {
+    const bool kind = type == 16 || type == 17 || type == 18 || type == 20;
+    EXPECT_EQ(save("film.kind", type), kind ? std::string(messageText(249)) : std::string(" Unsupported data format. "))
+        << type;
+  }
   EXPECT_NE(std::string(messageText(249)).find("multiple data"), std::string::npos) << messageText(249);
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"measured.dat"});
 

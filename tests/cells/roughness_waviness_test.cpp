@@ -4,6 +4,7 @@
 // cases and the cell trees.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -639,6 +640,102 @@ TEST_F(RoughnessWaviness, CellTreesAsListed) {
   map->free();
   profile->freeChildren();
   profile->free();
+  bare->free();
+}
+
+// How each result cell reaches its data: its own source or the group's, the request and validity
+// operations, the map or the stored double it reads, its units and its width and decimals.
+TEST_F(RoughnessWaviness, ResultCellsReadTheirOwnData) {
+  auto* bare = rt::make<App>();
+  AdvTextMatDC* map = AdvTextMatDC::masterModelNew(nullptr, bare);
+  const struct {
+    const char* path;
+    bool own;
+    const char *request, *valid, *data;  // data "" for a stored double
+    int units, width, prec;              // width 0: the class's own
+  } cells[] = {
+      {"D_INPUT/D_I_SIZE_X", false, "requestData", "dataValid", "", 101, 0, 0},
+      {"D_INPUT/D_I_SIZE_Y", false, "requestData", "dataValid", "", 101, 0, 0},
+      {"D_INPUT/D_I_PV", true, "requestData", "dataValid", "", 102, 9, 2},
+      {"D_INPUT/D_RA", true, "requestData", "dataValid", "srcMatPtr", 102, 0, 0},
+      {"D_INPUT/D_RMS", true, "requestData", "dataValid", "srcMatPtr", 102, 0, 0},
+      {"D_INPUT/D_NP", true, "requestData", "dataValid", "srcMatPtr", 0, 0, 0},
+      {"D_INPUT/D_I_AREA", true, "requestData", "dataValid", "", 107, 14, 10},
+      {"D_INPUT/D_I_SURFACE_AREA", true, "requestData", "dataValid", "", 107, 14, 10},
+      {"D_INPUT/D_I_AREA_RATIO", true, "requestData", "dataValid", "", 0, 9, 2},
+      {"D_ROUGHNESS/D_ADV_R_ISOFLATNESS", true, "requestData", "dataValid", "midMatPtr", 102, 0, 0},
+      {"D_ROUGHNESS/D_RMAX", true, "requestData", "dataValid", "midMatPtr", 102, 0, 0},
+      {"D_ROUGHNESS/D_RA", true, "requestData", "dataValid", "midMatPtr", 102, 0, 0},
+      {"D_ROUGHNESS/D_RQ", true, "requestData", "dataValid", "midMatPtr", 102, 0, 0},
+      {"D_ROUGHNESS/D_RZD", true, "requestData", "dataValid", "midMatPtr", 102, 0, 0},
+      {"D_ROUGHNESS/D_RZI", true, "requestData", "dataValid", "midMatPtr", 102, 0, 0},
+      {"D_ROUGHNESS/D_R3ZI", true, "requestData", "dataValid", "midMatPtr", 102, 0, 0},
+      {"D_ROUGHNESS/D_SW_HT", true, "requestData", "dataValid", "midMatPtr", 102, 0, 0},
+      {"D_ROUGHNESS/D_R_AREA", true, "requestData", "dataValid", "", 107, 14, 10},
+      {"D_ROUGHNESS/D_R_SURFACE_AREA", true, "requestData", "dataValid", "", 107, 14, 10},
+      {"D_ROUGHNESS/D_R_AREA_RATIO", true, "requestData", "dataValid", "", 0, 9, 2},
+      {"D_ROUGHNESS/D_VOLUME", true, "requestRVolumeInfo", "rVolumeInfoValid", "", 68, 0, 0},
+      {"D_WAVINESS/D_WMAX", true, "requestData", "loDataValid", "loMatPtr", 102, 0, 0},
+      {"D_WAVINESS/D_WA", true, "requestData", "loDataValid", "loMatPtr", 102, 0, 0},
+      {"D_WAVINESS/D_WQ", true, "requestData", "loDataValid", "loMatPtr", 102, 0, 0},
+      {"D_WAVINESS/D_W_AREA", true, "requestData", "dataValid", "", 107, 14, 10},
+      {"D_WAVINESS/D_W_SURFACE_AREA", true, "requestData", "dataValid", "", 107, 14, 10},
+      {"D_WAVINESS/D_W_AREA_RATIO", true, "requestData", "dataValid", "", 0, 14, 10},
+      {"D_HI_FREQ/D_HF_MAX", true, "requestData", "hiDataValid", "hiMatPtr", 102, 0, 0},
+      {"D_HI_FREQ/D_HI_A", true, "requestData", "hiDataValid", "hiMatPtr", 102, 0, 0},
+      {"D_HI_FREQ/D_HI_Q", true, "requestData", "hiDataValid", "hiMatPtr", 102, 0, 0},
+  };
+  std::vector<const void*> stores;
+  for (const auto& c : cells) {
+    auto* n = static_cast<NumDC*>(map->lookupCell((std::string("D_ADV_TEXT_MAT/") + c.path).c_str()));
+    ASSERT_NE(n, nullptr) << c.path;
+    EXPECT_EQ(n->hasOwnDataSource(), c.own) << c.path;
+    if (c.own) {
+      EXPECT_EQ(n->dataSource(), map) << c.path;
+    }
+    EXPECT_STREQ(n->dataRequestSelector().name(), c.request) << c.path;
+    EXPECT_STREQ(n->dataValidSelector().name(), c.valid) << c.path;
+    if (*c.data) {
+      EXPECT_STREQ(n->dataSelector().name(), c.data) << c.path;
+    } else {
+      EXPECT_EQ(n->dataType(), 'd') << c.path;
+      ASSERT_NE(n->dataPtr(), nullptr) << c.path;
+      stores.push_back(n->dataPtr());
+    }
+    EXPECT_EQ(n->internalUnits(), c.units) << c.path;
+    if (c.width) {
+      EXPECT_EQ(n->defaultWidth(), c.width) << c.path;
+      EXPECT_EQ(n->defaultPrec(), c.prec) << c.path;
+    }
+  }
+  std::sort(stores.begin(), stores.end());
+  EXPECT_EQ(std::adjacent_find(stores.begin(), stores.end()), stores.end()) << "each value has its own store";
+  // The peak/valley groups: the hidden three in no menu, the visible four each on its band.
+  const struct {
+    rt::Object* group;
+    const char *valid, *data;
+    int key;
+  } groups[] = {{map->srcPvDC(), "srcDataValid", "srcPvInfoPtr", 0},     {map->refPvDC(), "refDataValid", "refPvInfoPtr", 0},
+                {map->sumPvDC(), "midDataValid", "sumPvInfoPtr", 0},     {map->inputPvDC(), "srcDataValid", "inputPvInfoPtr", 3},
+                {map->roughPvDC(), "midDataValid", "roughPvInfoPtr", 3}, {map->waveyPvDC(), "loDataValid", "waveyPvInfoPtr", 3},
+                {map->highfPvDC(), "hiDataValid", "highfPvInfoPtr", 3}};
+  for (const auto& g : groups) {
+    auto* pv = static_cast<DataCell*>(g.group);
+    ASSERT_NE(pv, nullptr) << g.data;
+    EXPECT_EQ(pv->dataSource(), map) << g.data;
+    EXPECT_STREQ(pv->dataRequestSelector().name(), "requestData") << g.data;
+    EXPECT_STREQ(pv->dataValidSelector().name(), g.valid) << g.data;
+    EXPECT_STREQ(pv->dataSelector().name(), g.data) << g.data;
+    EXPECT_EQ(pv->menuKey(), g.key) << g.data;
+  }
+  auto* custom = static_cast<DataCell*>(map->lookupCell("D_ADV_TEXT_MAT/D_CUSTOM"));
+  ASSERT_NE(custom, nullptr);
+  EXPECT_TRUE(custom->hasOwnDataSource());
+  EXPECT_EQ(custom->dataSource(), map);
+  for (const char* g : {"D_INPUT", "D_ROUGHNESS", "D_WAVINESS", "D_HI_FREQ"})
+    EXPECT_FALSE(static_cast<DataCell*>(map->lookupCell((std::string("D_ADV_TEXT_MAT/") + g).c_str()))->hasOwnDataSource()) << g;
+  map->freeChildren();
+  map->free();
   bare->free();
 }
 

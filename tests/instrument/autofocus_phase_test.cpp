@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "analysis/texture/profiles/edge_probe.h"
@@ -324,7 +325,8 @@ TEST(PhaseContrast, ModulationOfTheChosenFramesOnTheSamplingGrid) {
   struct Case {
     int w, h, n, elem_size, bits, step;
   } cases[] = {{127, 128, 5, 2, 12, 1}, {128, 128, 5, 2, 12, 2}, {200, 150, 10, 1, 8, 2}, {200, 200, 10, 2, 12, 3},
-               {300, 240, 5, 1, 8, 4}};
+               {300, 240, 5, 1, 8, 4}, {255, 128, 9, 1, 8, 2}, {256, 128, 5, 1, 8, 3}, {255, 256, 5, 1, 8, 3},
+               {256, 256, 5, 1, 8, 4}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
     Frames f(c.w, c.h, c.n, c.elem_size, c.bits);
@@ -364,6 +366,27 @@ TEST(PhaseContrast, ModulationOfTheChosenFramesOnTheSamplingGrid) {
   double contrast = 0;
   int32_t count = 0;
   EXPECT_EQ(af_contrast(cx, &three.fb, 10, &contrast, &count), ERR_PARAM_OUT_OF_RANGE);
+  // The threshold is on |d1| + |d2| and includes its value; a value one below full scale still
+  // counts. I0 - I2 = 6 and I1 - I3 = -4 on every pixel: modulation sqrt(52).
+  for (auto [threshold, top, valid] : {std::tuple{10, 4094, true}, std::tuple{11, 4094, false}, std::tuple{10, 4095, false}}) {
+    Frames edge(16, 16, 4, 2, 12);
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) {
+        edge.set(0, x, y, top);
+        edge.set(1, x, y, 4000);
+        edge.set(2, x, y, top - 6);
+        edge.set(3, x, y, 4004);
+      }
+    ASSERT_EQ(af_contrast(cx, &edge.fb, threshold, &contrast, &count), 0);
+    EXPECT_EQ(count, valid ? 256 : 0) << threshold << " " << top;
+    EXPECT_NEAR(contrast, valid ? 100 * std::sqrt(52.0) / 4095 : 0, 1e-9) << threshold << " " << top;
+  }
+  // The 5 % and 8 % thresholds truncate: 255 x 5 / 100 = 12.75, 4095 x 8 / 100 = 327.6.
+  for (auto [bits, percent, want] : {std::tuple{8, 5, 12}, std::tuple{8, 8, 20}, std::tuple{12, 5, 204}, std::tuple{12, 8, 327},
+                                     std::tuple{10, 5, 51}}) {
+    Frames t(4, 4, 4, bits > 8 ? 2 : 1, bits);
+    EXPECT_EQ(af_threshold(&t.fb, percent), want) << bits << " bits, " << percent << " %";
+  }
   Frames no_bits(16, 16, 5, 2, 12);
   no_bits.fb.elem_res = 0;
   EXPECT_EQ(af_contrast(cx, &no_bits.fb, 10, &contrast, &count), ERR_BAD_PARAM);

@@ -543,6 +543,88 @@ TEST(MotionStacks, StacksGrowByTenAndReportsAreAlwaysSent) {
   dm_free(mc.pos_report_stack);
 }
 
+// A queue that refuses one axis, or the execution of the queue (axis -2).
+int g_refuse_queue_axis = -1;
+int rec_queue_refusing(mcInfo* mc, int axis, int request) {
+  const int err = rec_queue(mc, axis, request);
+  if (request <= 1 && axis == g_refuse_queue_axis) return ERR_MC_MISC;
+  if (request == 2 && g_refuse_queue_axis == -2) return ERR_MC_MISC;
+  return err;
+}
+
+TEST(MotionStacks, StackIndexEdgesAndRefusedQueues) {
+  TableReset reset;
+  install_recorder();
+  const std::string misc = tb_err_name(ERR_MC_MISC);
+  struct Case {
+    const char* name;
+    bool joystick, push;
+    int32_t top, size;
+    bool storage;
+    int err;
+    const char* log;
+    const char* calls;
+    int32_t top_after;
+  } cases[] = {
+      {"push below -1", true, true, -2, 0, false, 0, "mc_push_joystick: invalid stack index -2\n", "", -1},
+      {"pop of -1", true, false, -1, 10, true, 0, "mc_pop_joystick: invalid stack index -1\n", "", -1},
+      {"pop at the size", true, false, 10, 10, true, ERR_INTERNAL_TB, "mc_pop_joystick: stack index 10 >= stack size 10\n", "", 10},
+      {"pop below the size", true, false, 9, 10, true, 0, "", "enable 8;", 8},
+      {"pop without storage", true, false, 0, 10, false, 0, "mc_pop_joystick: joystick_stack is NULL\n", "", 0},
+      {"report push below -1", false, true, -2, 0, false, 0, "mc_push_pos_report: invalid stack index -2\n", "report off;", 0},
+      {"report pop of -1", false, false, -1, 10, true, 0, "mc_pop_pos_report: invalid stack index -1\n", "", -1},
+      {"report pop at the size", false, false, 10, 10, true, ERR_INTERNAL_TB,
+       "mc_pop_pos_report: stack index 10 >= stack size 10\n", "", 10},
+      {"report pop below the size", false, false, 9, 10, true, 0, "", "report on;", 8},
+      {"report pop without storage", false, false, 0, 10, false, 0, "mc_pop_pos_report: stack is NULL\n", "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    mcInfo mc = make_record();
+    mc.joystick_bits = 0x3F;
+    mc.pos_report_on = 1;
+    uint8_t*& stack = c.joystick ? mc.joystick_stack : mc.pos_report_stack;
+    (c.joystick ? mc.joystick_top : mc.pos_report_top) = c.top;
+    (c.joystick ? mc.joystick_size : mc.pos_report_size) = c.size;
+    if (c.storage) {
+      stack = static_cast<uint8_t*>(dm_alloc(size_t(c.size)));
+      for (int i = 0; i < c.size; ++i) stack[i] = c.joystick ? 0 : 1;
+      stack[9] = c.joystick ? 0x3F : 1;
+    }
+    g_calls.clear();
+    mc.joystick_bits = 0;
+    mc.pos_report_on = 0;
+    CapturePrintf cap;
+    const int err = c.joystick ? (c.push ? mc_push_joystick(&mc, 0x3F) : mc_pop_joystick(&mc))
+                               : (c.push ? mc_push_pos_report(&mc, false) : mc_pop_pos_report(&mc));
+    EXPECT_EQ(err, c.err);
+    EXPECT_EQ(cap.text(), c.log);
+    EXPECT_EQ(g_calls, c.calls);
+    EXPECT_EQ(c.joystick ? mc.joystick_top : mc.pos_report_top, c.top_after);
+    dm_free(mc.joystick_stack);
+    dm_free(mc.pos_report_stack);
+  }
+
+  // A refused queueing or execution clears the queue, logs, and pushes nothing.
+  for (int refuse : {2, -2}) {
+    mcInfo mc = make_record();
+    mc.joystick_bits = 0x03;
+    g_refuse_queue_axis = refuse;
+    mc_driver_table.queue_joystick = rec_queue_refusing;
+    g_calls.clear();
+    CapturePrintf cap;
+    EXPECT_EQ(mc_push_joystick(&mc, 0x05), ERR_MC_MISC) << refuse;
+    EXPECT_EQ(g_calls, refuse == 2 ? "queue 1 1;queue 2 0;queue 0 3;" : "queue 1 1;queue 2 0;queue 0 2;queue 0 3;") << refuse;
+    EXPECT_EQ(cap.text(), (refuse == 2 ? std::string("mc_push_joystick: error queuing joysticks, axis 2\n")
+                                       : std::string("mc_push_joystick: error executing queue_joystick\n")) +
+                              "mc_push_joystick() failed - " + misc + "\n")
+        << refuse;
+    EXPECT_EQ(mc.joystick_top, -1) << refuse;
+    dm_free(mc.joystick_stack);
+  }
+  g_refuse_queue_axis = -1;
+}
+
 TEST(MotionStacks, RestoreEnablesOnlyTheFlaggedAxes) {
   TableReset reset;
   install_recorder();
