@@ -65,6 +65,21 @@ struct Stack {
   }
 };
 
+// 20000 pixels of 12 bits: ranges 55 and 65 (mean 60, deviation 5: limits 30 and 90), means 1005
+// and 1015 (1010 and 5: limits 980 and 1055, nine deviations above).
+struct QuietMaps {
+  static constexpr int kW = 200, kH = 100, kN = kW * kH;
+  fbmat fb;
+  std::vector<int32_t> lowest = std::vector<int32_t>(kN, 1000), highest = std::vector<int32_t>(kN);
+  std::vector<float> mean = std::vector<float>(kN);
+  QuietMaps() {
+    dm_init_fbmat(&fb);
+    fb.stored = {0, 0, kW, kH};
+    fb.elem_res = 12;
+    for (int i = 0; i < kN; ++i) highest[size_t(i)] = 1000 + (i % 2 ? 65 : 55), mean[size_t(i)] = i % 2 ? 1015.0f : 1005.0f;
+  }
+};
+
 }  // namespace
 
 TEST(CameraPixelStats, PlantedPixelsAsNumpyClassifiesThem) {
@@ -158,19 +173,11 @@ TEST(CameraPixelStats, ClippingBoundaryAndTheReport) {
   dm_free_slice(&out);
 }
 
-// The limits straight on the per-pixel maps, 20000 pixels of 12 bits: ranges 55 and 65 (mean 60,
-// deviation 5: limits 30 and 90), means 1005 and 1015 (1010 and 5: limits 980 and 1055, nine
-// deviations above). Pixels 2 inside and 2 outside each limit; range probes carry a negative mean
+// The limits straight on the per-pixel maps: pixels 2 inside and 2 outside each limit; range probes carry a negative mean
 // and mean probes a lowest of 0, so each stays out of the other statistic.
 TEST(CameraPixelStats, RangeAndMeanLimitsOnTheMaps) {
-  constexpr int kW = 200, kH = 100, kN = kW * kH;
-  fbmat fb;
-  dm_init_fbmat(&fb);
-  fb.stored = {0, 0, kW, kH};
-  fb.elem_res = 12;
-  std::vector<int32_t> lowest(kN, 1000), highest(kN);
-  std::vector<float> mean(kN);
-  for (int i = 0; i < kN; ++i) highest[size_t(i)] = 1000 + (i % 2 ? 65 : 55), mean[size_t(i)] = i % 2 ? 1015.0f : 1005.0f;
+  QuietMaps m;
+  auto& [fb, lowest, highest, mean] = m;
   const struct {
     int pixel, range;
     float mean;
@@ -189,7 +196,7 @@ TEST(CameraPixelStats, RangeAndMeanLimitsOnTheMaps) {
   }
   slice out;
   dm_init_slice(&out);
-  std::vector<int32_t> flags(kN);
+  std::vector<int32_t> flags(QuietMaps::kN);
   CapturePrintf cap;
   ASSERT_EQ(cam_bad_pix_classify(&fb, lowest.data(), highest.data(), mean.data(), &out, flags.data()), 0);
   constexpr int32_t kLimitBits = CAM_PIX_RANGE_LO | CAM_PIX_RANGE_HI | CAM_PIX_MEAN_LO | CAM_PIX_MEAN_HI;
@@ -204,17 +211,11 @@ TEST(CameraPixelStats, RangeAndMeanLimitsOnTheMaps) {
 // Heavy clipping needs strictly more than 0.05 % of the pixels, dead or saturated: 10 of 20000 is
 // not, 11 is (and then no statistics are made).
 TEST(CameraPixelStats, HeavyClippingStartsAboveTheTwentiethOfAPercent) {
-  constexpr int kW = 200, kH = 100, kN = kW * kH;
-  fbmat fb;
-  dm_init_fbmat(&fb);
-  fb.stored = {0, 0, kW, kH};
-  fb.elem_res = 12;
   for (const bool saturated : {false, true})
     for (int clipped : {10, 11}) {
       SCOPED_TRACE(testing::Message() << (saturated ? "saturated " : "dead ") << clipped);
-      std::vector<int32_t> lowest(kN, 1000), highest(kN);
-      std::vector<float> mean(kN);
-      for (int i = 0; i < kN; ++i) highest[size_t(i)] = 1000 + (i % 2 ? 65 : 55), mean[size_t(i)] = i % 2 ? 1015.0f : 1005.0f;
+      QuietMaps m;
+      auto& [fb, lowest, highest, mean] = m;
       for (int k = 0; k < clipped; ++k) (saturated ? highest : lowest)[size_t(100 + 7 * k)] = saturated ? 4095 : 0;
       slice out;
       dm_init_slice(&out);
