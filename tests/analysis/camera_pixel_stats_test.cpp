@@ -65,6 +65,21 @@ struct Stack {
   }
 };
 
+// 20000 pixels of 12 bits: ranges 55 and 65 (mean 60, deviation 5: limits 30 and 90), means 1005
+// and 1015 (1010 and 5: limits 980 and 1055, nine deviations above).
+struct QuietMaps {
+  static constexpr int kW = 200, kH = 100, kN = kW * kH;
+  fbmat fb;
+  std::vector<int32_t> lowest = std::vector<int32_t>(kN, 1000), highest = std::vector<int32_t>(kN);
+  std::vector<float> mean = std::vector<float>(kN);
+  QuietMaps() {
+    dm_init_fbmat(&fb);
+    fb.stored = {0, 0, kW, kH};
+    fb.elem_res = 12;
+    for (int i = 0; i < kN; ++i) highest[size_t(i)] = 1000 + (i % 2 ? 65 : 55), mean[size_t(i)] = i % 2 ? 1015.0f : 1005.0f;
+  }
+};
+
 }  // namespace
 
 TEST(CameraPixelStats, PlantedPixelsAsNumpyClassifiesThem) {
@@ -156,6 +171,62 @@ TEST(CameraPixelStats, ClippingBoundaryAndTheReport) {
   EXPECT_EQ(cam_bad_pix_stats(&big.f, &out), ERR_PARAM_OUT_OF_RANGE);
   EXPECT_EQ(out.count, 0);
   dm_free_slice(&out);
+}
+
+// The limits straight on the per-pixel maps: pixels 2 inside and 2 outside each limit; range probes carry a negative mean
+// and mean probes a lowest of 0, so each stays out of the other statistic.
+TEST(CameraPixelStats, RangeAndMeanLimitsOnTheMaps) {
+  QuietMaps m;
+  auto& [fb, lowest, highest, mean] = m;
+  const struct {
+    int pixel, range;
+    float mean;
+    int32_t flags;  // of the range and mean bits
+  } probes[] = {
+      {10, 28, -1010, CAM_PIX_RANGE_LO}, {12, 32, -1010, 0}, {14, 88, -1010, 0}, {16, 92, -1010, CAM_PIX_RANGE_HI},
+      {20, -1, 978, CAM_PIX_MEAN_LO},    {22, -1, 982, 0},   {24, -1, 1053, 0}, {26, -1, 1057, CAM_PIX_MEAN_HI},
+      {28, -1, 0, 0},  // a mean of 0 is no MEAN_LO
+  };
+  for (const auto& p : probes) {
+    if (p.range >= 0)
+      highest[size_t(p.pixel)] = 1000 + p.range;
+    else
+      lowest[size_t(p.pixel)] = 0;
+    mean[size_t(p.pixel)] = p.mean;
+  }
+  slice out;
+  dm_init_slice(&out);
+  std::vector<int32_t> flags(QuietMaps::kN);
+  CapturePrintf cap;
+  ASSERT_EQ(cam_bad_pix_classify(&fb, lowest.data(), highest.data(), mean.data(), &out, flags.data()), 0);
+  constexpr int32_t kLimitBits = CAM_PIX_RANGE_LO | CAM_PIX_RANGE_HI | CAM_PIX_MEAN_LO | CAM_PIX_MEAN_HI;
+  for (const auto& p : probes) {
+    EXPECT_EQ(flags[size_t(p.pixel)] & kLimitBits, p.flags) << "pixel " << p.pixel;
+    EXPECT_EQ((flags[size_t(p.pixel)] & CAM_PIX_CLIP0) != 0, p.range < 0) << "pixel " << p.pixel;
+  }
+  EXPECT_EQ(out.count, 7);  // the four flagged probes and the three mean probes with a lowest of 0
+  dm_free_slice(&out);
+}
+
+// Heavy clipping needs strictly more than 0.05 % of the pixels, dead or saturated: 10 of 20000 is
+// not, 11 is (and then no statistics are made).
+TEST(CameraPixelStats, HeavyClippingStartsAboveTheTwentiethOfAPercent) {
+  for (const bool saturated : {false, true})
+    for (int clipped : {10, 11}) {
+      SCOPED_TRACE(testing::Message() << (saturated ? "saturated " : "dead ") << clipped);
+      QuietMaps m;
+      auto& [fb, lowest, highest, mean] = m;
+      for (int k = 0; k < clipped; ++k) (saturated ? highest : lowest)[size_t(100 + 7 * k)] = saturated ? 4095 : 0;
+      slice out;
+      dm_init_slice(&out);
+      CapturePrintf cap;
+      ASSERT_EQ(cam_bad_pix_classify(&fb, lowest.data(), highest.data(), mean.data(), &out, nullptr), 0);
+      const bool heavy = clipped == 11;
+      EXPECT_EQ(cap.text().find("       mean|        0.00        0.00\n") != std::string::npos, heavy) << cap.text();
+      EXPECT_EQ(cap.text().find("Clip0!!!\n") != std::string::npos, heavy && !saturated) << cap.text();
+      EXPECT_EQ(out.count, heavy && !saturated ? 0 : clipped);  // heavy clipping flags saturation only
+      dm_free_slice(&out);
+    }
 }
 
 TEST(CameraPixelStats, FloatStatisticsCountOnlyInsideTheBounds) {

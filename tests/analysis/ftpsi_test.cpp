@@ -591,6 +591,12 @@ TEST(FtpsiMaps, ConnectionTreatsDiscontinuitiesAsSuccess) {
   p.type = 0, p.discon_action = 1, p.discon_filter = 10;
   EXPECT_EQ(phaseConnect(&p, &src.m, &dst.m), 0);
   EXPECT_NE(log.text().find("phaseConnect: exited with discontinuity\n"), std::string::npos) << log.text();
+  // Any other failure is handed back as it is, with no line of its own.
+  fill();
+  p.discon_filter = 101;
+  CapturePrintf quiet;
+  EXPECT_EQ(phaseConnect(&p, &src.m, &dst.m), ERR_PARAM_OUT_OF_RANGE);
+  EXPECT_EQ(quiet.text().find("phaseConnect:"), std::string::npos) << quiet.text();
   // Any algorithm but 0 is the noise-tolerant routine.
   DataOwner smooth, a, b;
   ASSERT_EQ(smooth.alloc(w, 0), 0);
@@ -600,14 +606,19 @@ TEST(FtpsiMaps, ConnectionTreatsDiscontinuitiesAsSuccess) {
   }
   ASSERT_EQ(a.alloc(w, 0), 0);
   ASSERT_EQ(b.alloc(w, 0), 0);
-  connectParms q{};
-  q.algorithm = 2, q.phase_res = 1, q.min_area_pixels = 1, q.max_area_pixels = 2147483647, q.discon_action = 1;
-  q.noise_thresh = 50;
-  connectParms q2 = q;
-  ASSERT_EQ(phaseConnect(&q, &smooth.m, &a.m), 0);
-  ASSERT_EQ(cn_fconnect_noise(&smooth.m, &b.m, &q2, nullptr, nullptr), 0);
-  EXPECT_EQ(std::vector<int32_t>(a.m.matrix, a.m.matrix + 176), std::vector<int32_t>(b.m.matrix, b.m.matrix + 176));
-  EXPECT_EQ(a.m.matrix[21] - a.m.matrix[0], 21 * 5000);  // connected across the wraps
+  for (uint8_t algorithm : {1, 2}) {
+    SCOPED_TRACE(int(algorithm));
+    connectParms q{};
+    q.algorithm = algorithm, q.phase_res = 1, q.min_area_pixels = 1, q.max_area_pixels = 2147483647;
+    q.discon_action = 1, q.noise_thresh = 50;
+    connectParms q2 = q;
+    std::fill(a.m.matrix, a.m.matrix + 176, 0);
+    std::fill(b.m.matrix, b.m.matrix + 176, 0);
+    ASSERT_EQ(phaseConnect(&q, &smooth.m, &a.m), 0);
+    ASSERT_EQ(cn_fconnect_noise(&smooth.m, &b.m, &q2, nullptr, nullptr), 0);
+    EXPECT_EQ(std::vector<int32_t>(a.m.matrix, a.m.matrix + 176), std::vector<int32_t>(b.m.matrix, b.m.matrix + 176));
+    EXPECT_EQ(a.m.matrix[21] - a.m.matrix[0], 21 * 5000);  // connected across the wraps
+  }
 }
 
 TEST(FtpsiCorrection, FactorsOffsetsAndADriftingLaser) {

@@ -150,6 +150,7 @@ TEST_F(RadCrvApp, TheCellsStartAsTheUserExpects) {
   ASSERT_EQ(sequence->size(), 2);
   EXPECT_STREQ(sequence->labelAt(0), "Confocal->Catseye");
   EXPECT_STREQ(sequence->labelAt(1), "Catseye->Confocal");
+  EXPECT_EQ(sequence->dropDownMenu(), 0);
   EXPECT_EQ(nominal->minNumber(), -1000);
   EXPECT_EQ(nominal->maxNumber(), 1000);
   auto* calibrate = dynamic_cast<ActPC*>(app->lookupCell("APP/B_RAD_CRV/B_RAD_CALIBRATE"));
@@ -205,6 +206,30 @@ TEST_F(RadCrvApp, SettingsAndAttributesFollowTheOptions) {
   mgr->updateAttributes(&ap);
   EXPECT_EQ(cell<BoolPC>("A_RAD_CRV_MEASURE")->state(), 0);
   EXPECT_NEAR(cell<NumPC>("A_RAD_CRV_PWR_CAL_FACTOR")->number(), 0.97, 1e-6);
+}
+
+// Loaded data show the sequence and the two factors stored with them; whether a radius was measured
+// and its nominal value stay as the last acquisition left them.
+TEST_F(RadCrvApp, LoadedDataShowTheirSequenceAndFactors) {
+  acqParms ap{};
+  cell<BoolPC>("P_RAD_CRV_MEASURE")->state(1);
+  auto* nominal = cell<NumPC>("P_RAD_CRV_NOMINAL");
+  nominal->number(nominal->convertToInternalFromUnits(125, 19));
+  sysInfo si{};
+  si.radCrvFocCal = 1.02f, si.radCrvPwrCal = 0.97f;
+  ASSERT_EQ(mgr->setAcqParmsSysInfoPtrOptions(&ap, &si, 0x100), 0);
+  mgr->updateAttributes(&ap);
+  const double shownNominal = cell<NumPC>("A_RAD_CRV_NOMINAL")->number();
+  dfAttr d{};
+  d.rad_crv_measure_seq = 0;
+  d.rad_crv_foc_cal_factor = 1.5f, d.rad_crv_pwr_cal_factor = 0.25f;
+  app->perform(rt::sel<"setAttrCellsFromDfAttr:">, rt::Value::record(&d, 0));
+  EXPECT_EQ(cell<SelPC>("A_MEASURMENT_SEQUENCE")->selectionKey(), 0);
+  EXPECT_DOUBLE_EQ(cell<NumPC>("A_RAD_CRV_FOC_CAL_FACTOR")->number(), 1.5);
+  EXPECT_DOUBLE_EQ(cell<NumPC>("A_RAD_CRV_PWR_CAL_FACTOR")->number(), 0.25);
+  EXPECT_EQ(cell<BoolPC>("A_RAD_CRV_MEASURE")->state(), 1);
+  EXPECT_EQ(cell<NumPC>("A_RAD_CRV_NOMINAL")->number(), shownNominal);
+  EXPECT_NE(shownNominal, 0);
 }
 
 // What refuses a measurement, in order, and what refuses a position's attributes: the nulling

@@ -274,6 +274,19 @@ TEST_F(VexorCalTest, TypedMagnificationsByImageZoom) {
   ASSERT_NE(a, nullptr);
   EXPECT_STREQ(static_cast<rt::CharString*>(a)->str(), " Resolution 2000 millimeters is unreasonable. ");
   a->free();
+  // The resolution's own range is 1e-6 to 1000 mm, both ends inside: there the magnification they
+  // would make is what is refused.
+  for (const auto& [r, ownRange] : {std::pair{1000.0f, false}, std::pair{1001.0f, true}, std::pair{1e-6f, false},
+                                    std::pair{0.99e-6f, true}}) {
+    SCOPED_TRACE(r);
+    a = panel->resolutionSet(r);
+    ASSERT_NE(a, nullptr);
+    const std::string text = static_cast<rt::CharString*>(a)->str();
+    a->free();
+    EXPECT_EQ(text.rfind(" Resolution ", 0) == 0, ownRange) << text;
+    EXPECT_EQ(text.find("Magnification") != std::string::npos, !ownRange) << text;
+  }
+  EXPECT_FLOAT_EQ(panel->currentSelection()->calMag(), -25);
   client->zoom = 2;
   cal->newContext();
   ASSERT_EQ(panel->magnificationSet(20), nullptr);  // 10 at zoom 2
@@ -368,6 +381,16 @@ TEST_F(VexorCalTest, LineTypedValueAndDotGridCalibrations) {
   EXPECT_TRUE(script.errors.empty()) << lastError();
   EXPECT_EQ(script.captions.back(), "Enter length (um) ");
   EXPECT_NEAR(panel->currentSelection()->calMag(), 30.0 * 10 / 28, 1e-4);
+  // Pitches below 2 um are not lengths; 2 um itself is taken and makes a magnification out of range.
+  for (const auto& [pitch, badLength] : {std::pair{1.5, true}, std::pair{1.99, true}, std::pair{2.0, false}}) {
+    SCOPED_TRACE(pitch);
+    script.errors.clear();
+    script.numbers = {{pitch, false}};
+    panel->doAutoCal();
+    EXPECT_EQ(lastError() == " Cannot calibrate. \n Invalid length entered. \n Try again. ", badLength) << lastError();
+    EXPECT_EQ(lastError().find("Magnification") != std::string::npos, !badLength) << lastError();
+    EXPECT_NEAR(panel->currentSelection()->calMag(), 30.0 * 10 / 28, 1e-4);
+  }
   grid(3, 8, 55);
   panel->doAutoCal();
   EXPECT_EQ(lastError(), " Cannot calibrate. \n Too few regions. ");

@@ -488,6 +488,53 @@ TEST_F(Features, MaximumCountIsALimit) {
   EXPECT_EQ(result(pv, "D_PEAKS_RESULTS/D_PEAK_AREA/D_MEAN_PEAK_AREA"), 1);
 }
 
+// Units, widths and decimals of the summary results, as a results table shows them.
+TEST_F(Features, SummaryResultsFormats) {
+  struct Row {
+    const char* path;
+    int32_t units;
+    int width, prec, internal;
+    char type;
+  };
+  const Row rows[] = {
+      {"D_N_PEAKS", 0, 5, 0, 0, 'i'},           {"D_N_VALLEYS", 0, 5, 0, 0, 'i'},
+      {"D_PEAK_AREA", 107, 7, 2, 6, 'd'},       {"D_PEAK_DENSITY", 108, 7, 2, 6, 'd'},
+      {"D_PEAK_SPACING", 101, 7, 4, 0, 'd'},    {"D_VALLEY_AREA", 107, 7, 2, 6, 'd'},
+      {"D_VALLEY_DENSITY", 108, 7, 2, 6, 'd'},  {"D_VALLEY_SPACING", 101, 7, 4, 0, 'd'},
+  };
+  for (const Row& r : rows) {
+    auto* n = static_cast<NumDC*>(pv->lookupCell((std::string("D_PEAKS_VALLEYS/") + r.path).c_str()));
+    ASSERT_NE(n, nullptr) << r.path;
+    EXPECT_EQ(n->internalUnits(), r.units) << r.path;
+    EXPECT_EQ(n->unitsConverter() != nullptr, r.units != 0) << r.path;
+    EXPECT_EQ(n->defaultWidth(), r.width) << r.path;
+    EXPECT_EQ(n->defaultPrec(), r.prec) << r.path;
+    EXPECT_EQ(n->internalPrec(), r.internal) << r.path;
+    EXPECT_EQ(n->dataType(), r.type) << r.path;
+  }
+  // Every statistic: its group's unit, 7 wide with 2 decimals, read from the features cell.
+  const std::pair<const char*, int32_t> groups[] = {
+      {"D_PEAKS_RESULTS/D_PEAK_HGT", 102},    {"D_PEAKS_RESULTS/D_PEAK_MEAN", 102},
+      {"D_PEAKS_RESULTS/D_PEAK_AREA", 107},   {"D_PEAKS_RESULTS/D_PEAK_SLOPE", 85},
+      {"D_VALLES_RESULTS/D_VALLEY_HGT", 102}, {"D_VALLES_RESULTS/D_VALLEY_MEAN", 102},
+      {"D_VALLES_RESULTS/D_VALLEY_AREA", 107}, {"D_VALLES_RESULTS/D_VALLEY_SLOPE", 85},
+  };
+  for (const auto& [path, units] : groups) {
+    auto* g = static_cast<DataCell*>(pv->lookupCell((std::string("D_PEAKS_VALLEYS/") + path).c_str()));
+    ASSERT_NE(g, nullptr) << path;
+    ASSERT_EQ(int(g->children()->size()), 4) << path;
+    for (int i = 0; i < 4; ++i) {
+      auto* n = static_cast<NumDC*>(g->children()->at(i));
+      EXPECT_EQ(n->internalUnits(), units) << path << " " << i;
+      EXPECT_NE(n->unitsConverter(), nullptr) << path << " " << i;
+      EXPECT_EQ(n->defaultWidth(), 7) << path << " " << i;
+      EXPECT_EQ(n->defaultPrec(), 2) << path << " " << i;
+      EXPECT_EQ(n->dataType(), 'd') << path << " " << i;
+      EXPECT_EQ(n->dataSource(), pv) << path << " " << i;
+    }
+  }
+}
+
 TEST_F(Features, DensityAndSpacing) {
   Map m(40, 25, 0);  // 1000 valid points
   for (int i = 0; i < 20; ++i) m.at(2 * (i % 10) + 5, 2 * (i / 10) + 5) = 30;
