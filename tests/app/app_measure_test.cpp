@@ -15,6 +15,9 @@
 #include <vector>
 
 #include "app/engine/app2.h"
+#include "results/numeric/limits_mgr.h"
+#include "results/numeric/num_dc.h"
+#include "results/numeric/process_dc.h"
 #include "app/app_cell_values.h"
 #include "app/app_host.h"
 #include "app/data_prompts.h"
@@ -68,6 +71,7 @@
 #include "param_cells.h"
 #include "test_data.h"
 #include "measure_app.h"
+#include "measure_e2e.h"
 
 TEST(Measure, KnownSurfaceComesBackConnected) {
   CapturePrintf cap;
@@ -78,6 +82,91 @@ TEST(Measure, KnownSurfaceComesBackConnected) {
   // "Inverted" data are the surface upside down.
   r.sel("P_DATA_SIGN", 1);
   expect_known_surface(r, dir / "surface.bin", cap, -1);
+}
+
+namespace app_measure_test {
+// A dependent of the application that keeps the aspects it hears.
+class AspectListener : public rt::Object {
+  TS_OBJECT(AspectListener)
+ public:
+  void updateBecause(rt::Object*, rt::Sel aspect) override { heard.push_back(aspect.name()); }
+  std::vector<std::string> heard;
+  size_t count(const char* aspect) const { return size_t(std::count(heard.begin(), heard.end(), aspect)); }
+};
+TS_CLASS(AspectListener, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS());
+}  // namespace app_measure_test
+
+// The analysis that follows an acquisition tells the application's dependents of the new data
+// once; a refused acquisition is not analysed, so they hear nothing.
+TEST(Measure, TheAnalysisTellsTheDependentsOfTheNewData) {
+  CapturePrintf cap;
+  for (const bool refused : {false, true}) {
+    MeasureRig r;
+    ASSERT_EQ(r.rig.result, 0) << cap.text();
+    auto* l = rt::make<app_measure_test::AspectListener>();
+    r.app->addDependent(l);
+    if (refused) r.app->instrHardware(nullptr);
+    r.app->measure();
+    EXPECT_EQ(userAbortFlag != 0, refused) << r.app->errorNum() << " " << cap.text();
+    EXPECT_EQ(l->count("newData"), refused ? 0u : 1u) << (refused ? "refused" : "measured");
+    r.app->removeDependent(l);
+    userAbortFlag = 0;
+  }
+}
+
+// After the limits are evaluated, the results are stored only when "Auto Store:" is "On" (key 1,
+// not "Off" 0 or "On Load" 2), each with the pass/fail state just evaluated; "Limits Error:" on
+// turns a result out of limits, and only such a result, into message 869 and the abort.
+TEST(Measure, TheAnalysisStoresWithAutoStoreOnAndRaisesTheLimitsError) {
+  CapturePrintf cap;
+  struct Case {
+    int32_t autoStore;
+    bool limitsError;
+    double value;  // the result's value against limits 0 .. 1
+    bool stored, raised;
+  } cases[] = {
+      {0, false, 0.5, false, false}, {1, false, 0.5, true, false}, {2, false, 0.5, false, false},
+      {1, false, 2, true, false},    {1, true, 0.5, true, false},  {1, true, 2, true, true},
+      {0, true, 2, false, true},     {2, true, -1, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "auto store " << c.autoStore << " limits error " << c.limitsError << " value "
+                                    << c.value);
+    MeasureRig r;
+    ASSERT_EQ(r.rig.result, 0) << cap.text();
+    // A built application, with its process cell, limits status and "Limits Error:", on the rig.
+    auto* app = static_cast<App2*>(rt::class_named("OrvaneApp")->perform(rt::sel<"new">).as<App>());
+    ASSERT_NE(app, nullptr);
+    userAbortFlag = 0;
+    InterfHw* hw = nullptr;
+    MeasureCal* cal = nullptr;
+    bind(app, r.si, r.world.wavelength, &hw, &cal);
+    auto* process = static_cast<ProcessDC*>(app->processDC());
+    ASSERT_NE(process, nullptr);
+    process->autoStore(c.autoStore);
+    ASSERT_NE(app->cellWithIdent("P_LIMITS_ERROR"), nullptr);
+    test_cells::on(app, "P_LIMITS_ERROR", c.limitsError);
+    NumDC* over = NumDC::masterModelOptions(NumDC::staticClass(), app, 6);
+    over->labelSTR("over")->identSTR("T_OVER");
+    over->limitsMgr()->hiLimit(1)->loLimit(0);
+    over->number(c.value);
+    app->resultsCltn()->add(over);
+    auto* l = rt::make<app_measure_test::AspectListener>();
+    process->addDependent(l);
+    app->measure();
+    EXPECT_EQ(userAbortFlag != 0, c.raised) << cap.text();
+    EXPECT_EQ(app->errorNum(), c.raised ? 869 : 0);
+    EXPECT_EQ(l->count("accumulate"), c.stored ? 1u : 0u);
+    EXPECT_EQ(over->nSaved(), c.stored ? 1 : 0);
+    const bool outside = c.value < 0 || c.value > 1;
+    if (c.stored && over->nSaved() == 1)
+      EXPECT_EQ(static_cast<const uint8_t*>(over->flagsArray())[0] & 1, outside ? 1 : 0);
+    process->removeDependent(l);
+    app->resultsCltn()->remove(over);
+    over->free();
+    userAbortFlag = 0;
+    measure_unbind(app, hw, cal);
+  }
 }
 
 // Each instrument (the VKTR profiler's 5 buckets, the CAN interferometer's 7) averaging N
