@@ -488,6 +488,40 @@ TEST_F(Program, HelpAndUnknownOptions) {
   EXPECT_NE(r.out.find("Cannot create log file " + (dir_ / "no/such/dir/x.log")), std::string::npos) << r.out;
 }
 
+// The application list file is read at start-up unless "-cfg" switches it off; "+cfg" switches
+// it off too and reads the file it names in its place.
+TEST_F(Program, TheCfgSwitchesDecideWhichApplicationListFileIsRead) {
+  const std::string own = dir_ / "other.cfg";
+  TempDir::write(own, "# another list\n");
+  struct Case {
+    std::vector<std::string> args;
+    const char* read;  // the one list file read, nullptr: none
+  } cases[] = {
+      {{}, "Tessaray.cfg"},
+      {{"-cfg"}, nullptr},
+      {{"+cfg", own}, "other.cfg"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"-backgroundMode", "-ignore"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    SCOPED_TRACE(c.args.empty() ? std::string("no switch") : c.args[0]);
+    Outcome r = run(TS_TESSARAY_BIN, args);
+    EXPECT_EQ(r.status, 0) << r.out;
+    const std::string l = log();
+    std::vector<std::string> reads;
+    for (size_t at = l.find("Reading config file "); at != std::string::npos;
+         at = l.find("Reading config file ", at + 1))
+      reads.push_back(l.substr(at, l.find('\n', at) - at));
+    if (!c.read) {
+      EXPECT_TRUE(reads.empty()) << l;
+      continue;
+    }
+    ASSERT_EQ(reads.size(), 1u) << l;
+    const std::string name = std::string("/") + c.read;
+    EXPECT_EQ(reads[0].compare(reads[0].size() - name.size(), name.size(), name), 0) << reads[0];
+  }
+}
+
 // "-SWLI_Alloc" reserves the instrument's scan frames at start-up: the log shows the reservation
 // of the frames the text asks for; a value out of range names its range and start-up goes on.
 TEST_F(Program, ScanAllocationOptionReservesTheScanFrames) {
