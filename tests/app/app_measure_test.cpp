@@ -159,8 +159,9 @@ TEST(Measure, TheAnalysisStoresWithAutoStoreOnAndRaisesTheLimitsError) {
     EXPECT_EQ(l->count("accumulate"), c.stored ? 1u : 0u);
     EXPECT_EQ(over->nSaved(), c.stored ? 1 : 0);
     const bool outside = c.value < 0 || c.value > 1;
-    if (c.stored && over->nSaved() == 1)
+    if (c.stored && over->nSaved() == 1) {
       EXPECT_EQ(static_cast<const uint8_t*>(over->flagsArray())[0] & 1, outside ? 1 : 0);
+    }
     process->removeDependent(l);
     app->resultsCltn()->remove(over);
     over->free();
