@@ -818,6 +818,18 @@ TEST_F(FileManagerTest, DirectoriesDialogComesBackUnlessItsOwnDoneClosedIt) {
     });
   };
   auto dirsShown = [this](bool shown) { check([this, shown] { EXPECT_EQ(fm->dirDialog() != nullptr, shown); }); };
+  // Only beside a save dialog does the directories dialog offer "New".
+  auto offersNew = [this](bool offered) {
+    check([this, offered] {
+      ASSERT_NE(fm->dirDialog(), nullptr);
+      LayerGroup* g = fm->dirDialog()->buttonGroup();
+      bool found = false;
+      for (uint32_t i = 0; i < g->frontLayerCount(); ++i)
+        if (auto* k = static_cast<Button*>(g->frontLayerAtIndex(i)); k->str() && std::string(k->str()) == "New")
+          found = true;
+      EXPECT_EQ(found, offered);
+    });
+  };
   struct Round {
     const char* what;
     std::function<int32_t(FileManagerTest&)> ask;
@@ -844,6 +856,7 @@ TEST_F(FileManagerTest, DirectoriesDialogComesBackUnlessItsOwnDoneClosedIt) {
       button("Dirs");
       dirsShown(true);
     }
+    if (r.reopened || r.clickDirs) offersNew(std::string(r.what).rfind("save", 0) == 0);
     if (r.closeItself) {
       button("Done");
       dirsShown(false);
