@@ -313,8 +313,10 @@ TEST(CircleFit, ThreePointsAndTooFew) {
   Slice s;
   s.s.count = 4;
   ASSERT_EQ(dm_alloc_slice(&s.s), 0);
-  s.s.items[0] = {105, 200, 0};
-  s.s.items[1] = {100, 205, 0};
+  // The value only selects: a negative one and the last below the no-data mark count (without
+  // either, two points are left), the mark itself does not.
+  s.s.items[0] = {105, 200, -7};
+  s.s.items[1] = {100, 205, 0x7FFFFFF7};
   s.s.items[2] = {95, 200, 0};
   s.s.items[3] = {0, 0, kNoData};
   double cx = 0, cy = 0, r = 0;
@@ -322,8 +324,15 @@ TEST(CircleFit, ThreePointsAndTooFew) {
   EXPECT_NEAR(cx, 100, 1e-9);
   EXPECT_NEAR(cy, 200, 1e-9);
   EXPECT_NEAR(r, 5, 1e-9);
+  // A failure leaves the results as they were.
+  cx = cy = r = -3;
   s.s.count = 2;
   EXPECT_EQ(u_fit_circle_slice(&s.s, &cx, &cy, &r), ERR_CANT_CALCULATE);
+  s.s.count = 0;
+  EXPECT_EQ(u_fit_circle_slice(&s.s, &cx, &cy, &r), ERR_CANT_CALCULATE);
+  EXPECT_EQ(cx, -3);
+  EXPECT_EQ(cy, -3);
+  EXPECT_EQ(r, -3);
 }
 
 TEST(CircleFit, ElevenRoughPointsAgreeWithNumpy) {

@@ -801,6 +801,72 @@ TEST_F(FileManagerTest, DirectoriesDialogMovesTheChooserAndMakesDirectories) {
     EXPECT_EQ(fm->pathForType(t), t == 0 ? std::string(fm->startDir()->str()) : root + "/sub") << t;
 }
 
+// The directories dialog closed together with its companion comes back with the next save, load
+// (with "Dirs" asked for) or file operations dialog; closed by its own Done it stays away.
+TEST_F(FileManagerTest, DirectoriesDialogComesBackUnlessItsOwnDoneClosedIt) {
+  file("a.set");
+  // A click on the Done of the save, load or file operations dialog, the directories dialog open
+  // beside it or not.
+  auto companionDone = [this] {
+    g_script.push_back([this] {
+      LayerGroup* g = fm->currentDialog()->buttonGroup();
+      for (uint32_t i = 0; i < g->frontLayerCount(); ++i)
+        if (auto* k = static_cast<Button*>(g->frontLayerAtIndex(i)); k->str() && std::string(k->str()) == "Done")
+          return clickAt(k->center());
+      ADD_FAILURE() << "no Done";
+      press(VK_ESCAPE);
+    });
+  };
+  auto dirsShown = [this](bool shown) { check([this, shown] { EXPECT_EQ(fm->dirDialog() != nullptr, shown); }); };
+  // Only beside a save dialog does the directories dialog offer "New".
+  auto offersNew = [this](bool offered) {
+    check([this, offered] {
+      ASSERT_NE(fm->dirDialog(), nullptr);
+      LayerGroup* g = fm->dirDialog()->buttonGroup();
+      bool found = false;
+      for (uint32_t i = 0; i < g->frontLayerCount(); ++i)
+        if (auto* k = static_cast<Button*>(g->frontLayerAtIndex(i)); k->str() && std::string(k->str()) == "New")
+          found = true;
+      EXPECT_EQ(found, offered);
+    });
+  };
+  struct Round {
+    const char* what;
+    std::function<int32_t(FileManagerTest&)> ask;
+    bool reopened;     // the directories dialog opened with the request
+    bool clickDirs;    // the user opens it with "Dirs"
+    bool closeItself;  // its own Done before the companion's
+  };
+  const Round rounds[] = {
+      {"save, Dirs clicked, closed with the save dialog",
+       [](FileManagerTest& t) { return t.fm->saveForUsing(9, t.client, rt::sel<"saveTo:">, nullptr, 1); }, false, true,
+       false},
+      {"file operations: back, closed with it", [](FileManagerTest& t) { return t.fm->doFileOpsDialog(); }, true,
+       false, false},
+      {"load: back, closed by its own Done",
+       [](FileManagerTest& t) { return t.fm->loadForUsing(9, t.client, rt::sel<"loadFrom:">, nullptr, 1); }, true,
+       false, true},
+      {"save: stays away", [](FileManagerTest& t) { return t.fm->saveForUsing(9, t.client, rt::sel<"saveTo:">, nullptr, 1); },
+       false, false, false},
+  };
+  for (const Round& r : rounds) {
+    SCOPED_TRACE(r.what);
+    dirsShown(r.reopened);
+    if (r.clickDirs) {
+      button("Dirs");
+      dirsShown(true);
+    }
+    if (r.reopened || r.clickDirs) offersNew(std::string(r.what).rfind("save", 0) == 0);
+    if (r.closeItself) {
+      button("Done");
+      dirsShown(false);
+    }
+    companionDone();
+    served(r.ask(*this));
+    EXPECT_EQ(fm->dirDialog(), nullptr);
+  }
+}
+
 // Each file type's own operations, by name: its default file name from the class, its directory
 // from the manager (the slot itself, which a directory change fills).
 TEST_F(FileManagerTest, EachTypeAnswersItsDefaultNameAndDirectoryByName) {

@@ -365,6 +365,44 @@ TEST(RampCalibration, GivesUpAtTheNinetyNinthGrabOfTheAcquisition) {
   }
 }
 
+// The routine goes by the bucket count of the frame buffer: 5 and 11 to the secant search, 7, 8
+// and 13 to the quarter-wave scaling; any other count is refused before either routine runs.
+TEST(RampCalibration, RoutineChosenByBucketCount) {
+  CapturePrintf cap;
+  PhaseRig rig;
+  ASSERT_EQ(rig.result, 0) << cap.text();
+  struct Case {
+    int buckets;
+    const char* routine;  // none: refused
+  } cases[] = {
+      {4, nullptr},  {5, "ac_ramp_calibrate_5_11"}, {6, nullptr}, {7, "ac_ramp_calibrate_7_13"},
+      {8, "ac_ramp_calibrate_7_13"}, {9, nullptr}, {10, nullptr}, {11, "ac_ramp_calibrate_5_11"},
+      {12, nullptr}, {13, "ac_ramp_calibrate_7_13"}, {14, nullptr},
+  };
+  const windowInfo win{0, 0, 16, 8};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.buckets);
+    Buckets b(win, c.buckets, 2, 12);
+    acContext ctx;
+    ac_init_context(&ctx, rig.si, &b.fb, nullptr, 0, nullptr, 0, 0, win, nullptr);
+    acParms p{};
+    p.n_buckets = c.buckets;
+    p.ramp_gain = p.ramp_gain_dflt = 2048;
+    p.sfac_limit = 32767;  // the dark frames' first estimate ends either routine without a grab
+    p.ramp_cal_debug = 1;
+    cap.clear();
+    const int result = ac_ramp_calibrate(&ctx, &p);
+    if (!c.routine) {
+      EXPECT_EQ(result, ERR_INVALID_PARAM);
+      EXPECT_EQ(cap.text(), "");
+    } else {
+      EXPECT_NE(result, ERR_INVALID_PARAM);
+      EXPECT_EQ(cap.text().rfind(std::string("Begin ") + c.routine + "\n", 0), 0u) << cap.text();
+    }
+    EXPECT_EQ(ctx.grab_count, 0);
+  }
+}
+
 // The calibration's trace, replayed: the gain range and first-step factor from the default gain
 // (m = 90 % of it; factor 4 above 1200), the first step g + factor x s, then secant steps rounded
 // half away from zero (5 and 11 buckets), or g (1 + 2x / (pi - 2x)) + 0.5 with x = s / 256 clamped

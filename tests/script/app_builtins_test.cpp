@@ -229,6 +229,31 @@ TEST(AppBuiltins, GuardsAndFailuresBecomeScriptErrors) {
             "200: Boom. :\nError executing line 110\n  110\tif errl(20) = 1 then runscript(0, \"x\")\n Boom. \n");
 }
 
+// The chooser statement hands the dialog its rows and columns, at most 10 of each; a larger array,
+// or selections of another shape, are refused before the application is asked.
+TEST(AppBuiltins, ChooserTakesAtMostTenRowsAndTenColumns) {
+  const struct {
+    const char* dims;
+    const char* calls;
+    const char* printed;
+  } cases[] = {
+      {"t$(10)[4], n%(10)", "tqs_choose(\"Pick\", 0, 10, 1, ?P, ?P, msg)", ""},
+      {"t$(11)[4], n%(11)", "", "Error:\nString array 't$' dimension 11 exceeds maximum of 10 chooser rows\n"},
+      {"t$(10,10)[4], n%(10,10)", "tqs_choose(\"Pick\", 0, 10, 10, ?P, ?P, msg)", ""},
+      {"t$(9,11)[4], n%(9,11)", "", "Error:\nString array 't$' dimension 11 exceeds maximum of 10 chooser columns\n"},
+      {"t$(11,10)[4], n%(11,10)", "", "Error:\nString array 't$' dimension 11 exceeds maximum of 10 chooser rows\n"},
+      {"t$(4)[4], n%(3)", "", "Error:\nArray variables 't$' and 'n%' must have matching dimensions\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dims);
+    AppSession session;
+    session.Do(std::string("dim ") + c.dims);
+    std::string printed;
+    EXPECT_EQ(session.Calls("chooser \"Pick\" 0 t$ n%", &printed), c.calls);
+    EXPECT_EQ(printed, c.printed);
+  }
+}
+
 // Every application keyword of the table is bound to an operation.
 TEST(AppBuiltins, EveryApplicationKeywordIsBound) {
   AppSession session;
