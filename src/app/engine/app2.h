@@ -617,6 +617,8 @@ class App2 : public App {
   void fillConnection(acqParms* ap);
   // The same values from the cells whatever the features say (a replay takes them as they stand).
   void connectionFromCells(acqParms* ap);
+  // The fit removed from the maps ("Remove:") and its code for the analysis.
+  void fillRemovedSurface(acqParms* ap);
   // The focus group when focus is on and the tilt group when tilt is on; the motion controller is
   // asked for the axes only with askMotion.
   int32_t fillFocusTiltGroups(acqParms* ap, bool askMotion);

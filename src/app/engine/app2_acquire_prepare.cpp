@@ -521,6 +521,10 @@ void App2::fillConnection(acqParms* ap) {
                          intensity->perform(rt::sel<"fringeContrastNeeded">).integer();
   ap->fringe_contrast_mats[0] = contrasts ? fringeContrastSlot(0) : nullptr;
   ap->fringe_contrast_mats[1] = contrasts ? fringeContrastSlot(1) : nullptr;
+  fillRemovedSurface(ap);
+}
+
+void App2::fillRemovedSurface(acqParms* ap) {
   const int32_t surf = ap->rem_surf_key = keyOf(this, "P_REM_SURF_TYPE");
   ap->rem_surf_fit = surf == 0 ? -1 : surf == 1 ? 0 : surf == 3 ? 1 : surf == 7 ? 2 : 3;
 }

@@ -151,8 +151,7 @@ int32_t KVLApp::setAcqParmsFromWmd(PreExtWmDataMgr* store, acqParms* ap, int32_t
   ap->auto_data_fill = int8_t(valueCellWithIdent("P_AUTO_DATA_FILL") ? stateOf(this, "P_AUTO_DATA_FILL") : 1);
   // The fit removed from the maps: the same choice, and the same codes, as the live measurement's.
   ap->rem_tilt_bias = int8_t(stateOf(this, "P_REMOVE_TILT_BIAS"));
-  const int32_t surf = ap->rem_surf_key = keyOf(this, "P_REM_SURF_TYPE");
-  ap->rem_surf_fit = surf == 0 ? -1 : surf == 1 ? 0 : surf == 3 ? 1 : surf == 7 ? 2 : 3;
+  fillRemovedSurface(ap);
   ap->phase_processing = 1;
   ap->phase_avg_cnt = 1;
   ap->valid = 1;
