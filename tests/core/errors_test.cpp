@@ -49,6 +49,12 @@ TEST(Errors, TimeStampedLines) {
   ASSERT_EQ(cap.text().size(), 20u + 8u);
   EXPECT_EQ(cap.text().substr(19), " hello 7\n");
   EXPECT_EQ(cap.text()[4], '-');
+  // The formatted text goes through a 512-byte buffer: 511 characters come out whole.
+  for (size_t len : {510u, 511u}) {
+    CapturePrintf::clear();
+    tb_printf_ts("%s", std::string(len, 'x').c_str());
+    EXPECT_EQ(cap.text().size(), 20u + len) << len;
+  }
 }
 
 TEST(Errors, StandardStreams) {
@@ -69,6 +75,12 @@ TEST(Errors, SystemErrorTexts) {
   EXPECT_STREQ(text, "System error code 0x12345678");
   u_sys_err_text(0xABCDEF01u, text);
   EXPECT_STREQ(text, "System error code 0xABCDEF01");
+  // Eight digits always, zero-padded.
+  u_sys_err_text(0x1000u, text);
+  EXPECT_STREQ(text, "System error code 0x00001000");
+  CapturePrintf cap;
+  u_print_sys_err(0x1000u);
+  EXPECT_EQ(cap.text(), "System error code 0x00001000\n");
 }
 
 TEST(ErrorsDeathTest, FatalErrorEndsTheProcess) {

@@ -32,6 +32,21 @@ TEST(WindowAlgebra, Compare) {
       {W(3, 4, 5, 6), W(3, 4, 5, 6), WN_EQUAL},
       {W(0, 0, 10, 10), W(0, 0, 10, 5), WN_B_IN_A},  // sharing three edges
       {W(-5, -5, 3, 3), W(-3, -3, 3, 3), WN_OVERLAP},  // one shared corner pixel
+      // Each disjointness test on its own, with the windows either way round: one pixel apart
+      // is disjoint, touching in one column or row overlaps.
+      {W(9, 9, 5, 5), W(0, 0, 10, 10), WN_OVERLAP},
+      {W(10, 0, 5, 5), W(0, 0, 10, 10), WN_DISJOINT},
+      {W(0, 10, 5, 5), W(0, 0, 10, 10), WN_DISJOINT},
+      {W(0, 9, 5, 5), W(0, 0, 10, 10), WN_OVERLAP},
+      {W(0, 0, 10, 10), W(0, 9, 5, 5), WN_OVERLAP},
+      // Inside with shared edges counts as inside, on each side.
+      {W(0, 0, 10, 5), W(0, 0, 10, 10), WN_A_IN_B},
+      {W(0, 5, 10, 5), W(0, 0, 10, 10), WN_A_IN_B},
+      {W(0, 0, 10, 10), W(0, 5, 10, 5), WN_B_IN_A},
+      {W(0, 0, 10, 10), W(3, 0, 7, 10), WN_B_IN_A},
+      {W(0, 0, 10, 10), W(0, 0, 11, 10), WN_A_IN_B},
+      {W(0, 0, 10, 10), W(-1, 0, 11, 10), WN_A_IN_B},
+      {W(0, 0, 10, 10), W(1, -1, 10, 10), WN_OVERLAP},
   };
   for (const auto& c : cases) EXPECT_EQ(wn_compare(&c.a, &c.b), c.want);
 }
@@ -74,6 +89,10 @@ TEST(WindowAlgebra, CentresCornersAndOffsets) {
   wn_center(&neg, &x, &y);
   EXPECT_EQ(x, -3);  // -5 shifted right rounds toward minus infinity
   EXPECT_EQ(y, 0);
+  windowInfo negy = W(0, -3, 1, 2);
+  wn_center(&negy, &x, &y);
+  EXPECT_EQ(x, 0);
+  EXPECT_EQ(y, -3);
 
   int16_t corners[8];
   windowInfo b = W(1, 2, 3, 4);
@@ -88,6 +107,12 @@ TEST(WindowAlgebra, CentresCornersAndOffsets) {
   EXPECT_EQ(t, 20);
   EXPECT_EQ(r, 2);
   EXPECT_EQ(bo, 22);
+  // The y origin stands for the centre (21) likewise; an origin of 0 is a plain origin.
+  wn_offsets(&c, 0, -1, &l, &t, &r, &bo);
+  EXPECT_EQ(l, 10);
+  EXPECT_EQ(t, -1);
+  EXPECT_EQ(r, 14);
+  EXPECT_EQ(bo, 1);
 }
 
 TEST(WindowAlgebra, AlignAndExpand) {
@@ -100,10 +125,30 @@ TEST(WindowAlgebra, AlignAndExpand) {
   windowInfo c = W(0, 5, 1, 10);
   wn_align4_y(&c);
   expect_window(c, W(0, 4, 1, 12));
+  // Rounding down for negative positions; windows already on the boundary stay.
+  windowInfo d = W(-3, 0, 2, 1);
+  wn_align4_x(&d);
+  expect_window(d, W(-4, 0, 4, 1));
+  windowInfo e = W(8, 4, 8, 4);
+  wn_align4_x(&e);
+  wn_align4_y(&e);
+  expect_window(e, W(8, 4, 8, 4));
+  windowInfo f = W(8, 0, 9, 1);
+  wn_align8_x(&f);
+  expect_window(f, W(8, 0, 16, 1));
 
   windowInfo outer = W(0, 0, 10, 10), inner = W(0, 3, 4, 4);
   ASSERT_EQ(wn_expand_within(&outer, &inner), 0);
   expect_window(inner, W(0, 2, 5, 6));
+  // On the right and bottom edges of outer nothing grows; a window equal to outer stays.
+  windowInfo corner = W(5, 6, 5, 4);
+  ASSERT_EQ(wn_expand_within(&outer, &corner), 0);
+  expect_window(corner, W(4, 5, 6, 5));
+  windowInfo same = outer;
+  ASSERT_EQ(wn_expand_within(&outer, &same), 0);
+  expect_window(same, outer);
+  windowInfo around = W(-1, 0, 12, 10);
+  EXPECT_EQ(wn_expand_within(&outer, &around), ERR_IMPROPER_WINDOW);
   windowInfo outside = W(8, 8, 5, 5);
   EXPECT_EQ(wn_expand_within(&outer, &outside), ERR_IMPROPER_WINDOW);
   expect_window(outside, W(8, 8, 5, 5));
