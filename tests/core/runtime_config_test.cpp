@@ -112,6 +112,78 @@ TEST(RuntimeConfig, VisionProNamesKeepTheirLengthLimits) {
   }
 }
 
+// Every key of the file, alone in its section, reaches its own field and no other: flags from
+// "YES" (Filter: "ON"), numbers from a decimal value.
+TEST(RuntimeConfig, EachKeyFillsItsField) {
+  using Get = int32_t (*)(const tbRuntimeConfig&);
+  struct {
+    const char* section;
+    const char* key;
+    const char* value;
+    Get get;
+    int32_t want;
+  } cases[] = {
+      {"Sherlock", "UseVCam", "YES", [](const tbRuntimeConfig& c) -> int32_t { return c.use_vcam; }, 1},
+      {"Tessascript", "CacheScripts", "YES", [](const tbRuntimeConfig& c) -> int32_t { return c.cache_scripts; }, 1},
+      {"MaskEditor", "CacheMasks", "YES", [](const tbRuntimeConfig& c) -> int32_t { return c.cache_masks; }, 1},
+      {"Analysis", "MultiThread", "YES", [](const tbRuntimeConfig& c) -> int32_t { return c.multi_thread; }, 1},
+      {"PhMultiTstDC", "Time", "YES", [](const tbRuntimeConfig& c) -> int32_t { return c.dc_time; }, 1},
+      {"PhMultiTstDC", "Debug", "YES", [](const tbRuntimeConfig& c) -> int32_t { return c.dc_debug; }, 1},
+      {"PhMultiTstNode", "Time", "YES", [](const tbRuntimeConfig& c) -> int32_t { return c.node_time; }, 1},
+      {"Acquisition", "ScanPhaseAvgIntensity", "YES",
+       [](const tbRuntimeConfig& c) -> int32_t { return c.scan_phase_avg_intensity; }, 1},
+      {"PhMultiTstNode", "LoadSettingsClearsMasks", "YES",
+       [](const tbRuntimeConfig& c) -> int32_t { return c.load_settings_clears_masks; }, 1},
+      {"LiveDisplay", "CrossHairLineThickness", "17",
+       [](const tbRuntimeConfig& c) { return c.cross_hair_line_thickness; }, 17},
+      {"LiveDisplay", "CrossHairLineColor", "17", [](const tbRuntimeConfig& c) { return c.cross_hair_line_color; }, 17},
+      {"LiveDisplay", "CrossHairTickThickness", "17",
+       [](const tbRuntimeConfig& c) { return c.cross_hair_tick_thickness; }, 17},
+      {"LiveDisplay", "CrossHairTickColor", "17", [](const tbRuntimeConfig& c) { return c.cross_hair_tick_color; }, 17},
+      {"LiveDisplay", "CrossHairTextColor", "17", [](const tbRuntimeConfig& c) { return c.cross_hair_text_color; }, 17},
+      {"LiveDisplay", "XAxisPosition", "17", [](const tbRuntimeConfig& c) { return c.x_axis_position; }, 17},
+      {"LiveDisplay", "YAxisPosition", "17", [](const tbRuntimeConfig& c) { return c.y_axis_position; }, 17},
+      {"IntensityFieldFlattening", "Debug", "YES", [](const tbRuntimeConfig& c) -> int32_t { return c.iff_debug; }, 1},
+      {"IntensityFieldFlattening", "Time", "YES", [](const tbRuntimeConfig& c) -> int32_t { return c.iff_time; }, 1},
+      {"IntensityFieldFlattening", "Filter", "ON", [](const tbRuntimeConfig& c) -> int32_t { return c.iff_filter; }, 1},
+      {"Acquisition", "AcquisitionEarlyBailoutDebug", "YES",
+       [](const tbRuntimeConfig& c) -> int32_t { return c.early_bailout_debug; }, 1},
+      {"Acquisition", "AcquisitionEarlyBailoutDiscrDebug", "YES",
+       [](const tbRuntimeConfig& c) -> int32_t { return c.early_bailout_discr_debug; }, 1},
+      {"Acquisition", "FocusBailoutDebug", "YES",
+       [](const tbRuntimeConfig& c) -> int32_t { return c.focus_bailout_debug; }, 1},
+      {"Films", "MinModWideRange", "YES", [](const tbRuntimeConfig& c) -> int32_t { return c.min_mod_wide_range; }, 1},
+      {"VisionPro", "CamWidth", "17", [](const tbRuntimeConfig& c) { return c.vp_cam_width; }, 17},
+      {"VisionPro", "CamHeight", "17", [](const tbRuntimeConfig& c) { return c.vp_cam_height; }, 17},
+      {"VisionPro", "Debug", "YES", [](const tbRuntimeConfig& c) -> int32_t { return c.vp_debug; }, 1},
+      {"VisionPro", "Time", "YES", [](const tbRuntimeConfig& c) -> int32_t { return c.vp_time; }, 1},
+      {"VisionPro", "AutoStart", "YES", [](const tbRuntimeConfig& c) -> int32_t { return c.vp_auto_start; }, 1},
+      {"VisionPro", "ConnectWait", "17", [](const tbRuntimeConfig& c) { return c.vp_connect_wait; }, 17},
+      {"VisionPro", "CommandTimeout", "17", [](const tbRuntimeConfig& c) { return c.vp_command_timeout; }, 17},
+  };
+  tbRuntimeConfig defaults = read("");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.section) + "/" + c.key);
+    tbRuntimeConfig got = read(std::string("[") + c.section + "]\n" + c.key + "=" + c.value + "\n");
+    EXPECT_EQ(c.get(got), c.want);
+    // Nothing else moved.
+    for (const auto& o : cases)
+      if (&o != &c && o.get(got) != o.get(defaults)) ADD_FAILURE() << "also moved: " << o.section << "/" << o.key;
+    EXPECT_EQ(c.get(defaults), c.key == std::string("ConnectWait")      ? 5000
+                               : c.key == std::string("CommandTimeout") ? 2000
+                               : c.key == std::string("CamWidth")       ? 640
+                               : c.key == std::string("CamHeight")      ? 480
+                                                                        : 0);
+  }
+  // A number that does not begin with a decimal keeps the default, one that does is taken.
+  EXPECT_EQ(read("[VisionPro]\nConnectWait=x250\n").vp_connect_wait, 5000);
+  EXPECT_EQ(read("[VisionPro]\nCommandTimeout=250ms\n").vp_command_timeout, 250);
+  // Flags are exactly YES: YESS, Y and ON are no.
+  for (const char* v : {"YESS", "Y", "ON", "1"})
+    EXPECT_EQ(read(std::string("[Analysis]\nMultiThread=") + v + "\n").multi_thread, 0) << v;
+  EXPECT_EQ(read("[IntensityFieldFlattening]\nFilter= o n \n").iff_filter, 1);
+}
+
 TEST(RuntimeConfig, CameraSizeIsReadOnlyWithTheVirtualCamera) {
   tbRuntimeConfig c = read("[Sherlock]\nUseVCam=no\nVCamWidth=800\n[IntensityFieldFlattening]\n"
                            "Filter=YES\n[VisionPro]\nShowWindow=Normal\n");
