@@ -206,6 +206,9 @@ TEST(MatrixArith, SubtractLimits) {
   } cases[] = {
       {"one above hi", {10, 20, 30, 40}, {0, 0, 0, 0}, 0, 25, {10, 20, -1, -1},
        ERR_SUBTRACT_OVERFLOW, {10, 20, 30, 40}, ERR_SUBTRACT_OVERFLOW},
+      {"on lo and on hi", {-1, kHi26}, {kHi26, 0}, kLo26, kHi26, {kLo26, kHi26}, 0, {kLo26, kHi26}, 0},
+      {"one above hi at the end", {0, kHi26 + 1}, {0, 0}, kLo26, kHi26, {0, -1}, ERR_SUBTRACT_OVERFLOW,
+       {0, kHi26 + 1}, ERR_SUBTRACT_OVERFLOW},
       {"at lo + 1 within 2^26", {0, 5, 0}, {kHi26, 1, 0}, kLo26, kHi26, {-kHi26, 4, 0}, 0,
        {-kHi26, 4, 0}, 0},
       {"one below lo", {-1, 5, 0}, {kHi26 + 1, 1, 0}, kLo26, kHi26, {-1, -1, -1},
@@ -266,6 +269,11 @@ TEST(MatrixArith, MultiplyRoundsAndStopsAtTheFirstResultOutOfRange) {
        "mt_multiply: 30 out of range [0,25]\n"},
       {{-1, -3}, 10.0, -25, 25, {-10, -3}, ERR_MULTIPLY_OVERFLOW,
        "mt_multiply: -30 out of range [-25,25]\n"},
+      // The limits are inclusive: results on them are stored, one beyond is not.
+      {{kLo26, kHi26, -7}, 1.0, kLo26, kHi26, {kLo26, kHi26, -7}, 0, ""},
+      {{kHi26, kLo26 - 1, 4}, 1.0, kLo26, kHi26, {kHi26, kLo26 - 1, 4}, ERR_MULTIPLY_OVERFLOW,
+       "mt_multiply: -67108865 out of range [-67108864,67108863]\n"},
+      {{-5, 25}, -5.0, -125, 25, {25, -125}, 0, ""},
       // Invalid values are neither checked nor changed.
       {{ND, 2}, 1e9, 0, 2147483647, {ND, 2000000000}, 0, ""},
       // A product beyond 32 bits fails even against the widest limits.
