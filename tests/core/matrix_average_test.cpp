@@ -121,6 +121,16 @@ TEST(MatrixAverage, DoubleAccumulationAndAverage) {
   EXPECT_EQ(sum.buf, (std::vector<double>{2, big + step, 1}));
   EXPECT_EQ(count.buf, (std::vector<int16_t>{2, 1, 1}));
 
+  // A new sum exactly at +-FLT_MAX overflows too; a sum below it does not.
+  for (double half : {DM / 2, -DM / 2}) {
+    const double under = half / 2;
+    DoubleMap at(W(0, 0, 2, 1), std::vector<double>{under, half}), add(W(0, 0, 2, 1), half);
+    ShortMap n(W(0, 0, 2, 1), std::vector<int16_t>{1, 1});
+    EXPECT_EQ(mt_accumulate_double(add.p(), at.p(), n.p()), ERR_FP_OVERFLOW) << half;
+    EXPECT_EQ(at.buf, (std::vector<double>{under + half, 2 * half})) << half;
+    EXPECT_EQ(n.buf, (std::vector<int16_t>{2, 1})) << half;
+  }
+
   DoubleMap s2(W(0, 0, 4, 1), std::vector<double>{6, 6, DM, 5});
   ShortMap c2(W(0, 0, 4, 1), std::vector<int16_t>{2, 0, 3, 1});
   for (int16_t min_count : {0, 1}) {

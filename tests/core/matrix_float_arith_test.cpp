@@ -103,6 +103,10 @@ TEST(MatrixFloatArith, DoubleElementRules) {
       {"subtract: both invalid", &subtract, DM, DM, DM},
       {"subtract: difference beyond FLT_MAX", &subtract, 1e38, -3e38, DM},
       {"subtract: difference at -FLT_MAX", &subtract, -DM, 0.0, DM},
+      {"subtract: difference just below FLT_MAX", &subtract, std::nextafter(DM, 0.0), 0.0,
+       std::nextafter(DM, 0.0)},
+      {"mult: smallest normal kept", &mult, FLT_MIN, 1.0, FLT_MIN},
+      {"mult: just below the smallest normal flushed", &mult, FLT_MIN, 0.5, 0.0},
       {"scale", &scale, 3.0, 0.25, 0.75},
       {"scale: invalid unchanged", &scale, 1e300, 0.0, 1e300},
   };
@@ -138,6 +142,16 @@ TEST(MatrixFloatArith, OverflowStopsAtTheFailingPoint) {
         b(W(0, 0, 3, 1), std::vector<double>{3, 1e19, 3});
     EXPECT_EQ(mt_double_mult_mat(a.p(), b.p()), ERR_FP_OVERFLOW);
     EXPECT_EQ(b.buf, (std::vector<double>{6, 1e19, 3}));
+  }
+  // A double product exactly at +FLT_MAX or -FLT_MAX fails; the double under it does not.
+  for (double v : {DM / 2, -DM / 2}) {
+    DoubleMap m(W(0, 0, 1, 1), std::vector<double>{v});
+    EXPECT_EQ(mt_double_scale(m.p(), 2.0), ERR_FP_OVERFLOW) << v;
+    DoubleMap a(W(0, 0, 1, 1), std::vector<double>{2.0}), b(W(0, 0, 1, 1), std::vector<double>{v});
+    EXPECT_EQ(mt_double_mult_mat(a.p(), b.p()), ERR_FP_OVERFLOW) << v;
+    DoubleMap under(W(0, 0, 1, 1), std::vector<double>{std::nextafter(v, 0.0)});
+    EXPECT_EQ(mt_double_scale(under.p(), 2.0), 0) << v;
+    EXPECT_EQ(under.buf[0], 2.0 * std::nextafter(v, 0.0));
   }
   // Far into a large map, past the chunks that are checked as a whole.
   std::vector<float> big(3000, 1.0f);
