@@ -232,7 +232,7 @@ TEST(MatrixCrop, IntensityFramesHonourTheFrameCount) {
   ASSERT_EQ(dm_resize_ac(&ac, &own, 3, 0), 0);
   struct Case {
     int frames, err, cropped;
-  } cases[] = {{4, ERR_PARAM_OUT_OF_RANGE, 0}, {-1, ERR_PARAM_OUT_OF_RANGE, 0}, {1, 0, 1}, {0, 0, 3}};
+  } cases[] = {{4, ERR_PARAM_OUT_OF_RANGE, 0}, {3, 0, 3}, {-1, ERR_PARAM_OUT_OF_RANGE, 0}, {1, 0, 1}, {0, 0, 3}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.frames);
     for (int i = 0; i < 36; ++i) ac.matrix[i] = uint16_t(i);
@@ -257,6 +257,10 @@ TEST(MatrixCrop, FrameBuffersWriteTheirNoPixelValue) {
       {"separate buffers, first bucket only", 2, 16, 1, 1, 0, 0xFFFF},
       {"resolution 0", 1, 0, 0, 0, ERR_BAD_PARAM, 0},
       {"too many buckets", 1, 8, 0, 3, ERR_PARAM_OUT_OF_RANGE, 0},
+      {"every bucket named", 1, 8, 0, 2, 0, 255},
+      {"negative bucket count", 1, 8, 0, -1, ERR_PARAM_OUT_OF_RANGE, 0},
+      {"resolution 1", 1, 1, 0, 0, 0, 1},
+      {"10-bit", 2, 10, 0, 0, 0, 1023},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
