@@ -158,6 +158,13 @@ TEST(MatrixUnderSample, CrunchKeepsEvenRowsAndColumnsInPlace) {
     EXPECT_EQ(cap.text(), "mt_under_sample_crunch_data: width = 5  or height = 2 not a mult of 2\n");
   }
   EXPECT_TRUE(WindowIs(odd.r.window, W(0, 0, 5, 2)));
+  Map odd_rows(W(0, 0, 4, 3));
+  {
+    CapturePrintf cap;
+    EXPECT_EQ(mt_under_sample_crunch_data(&odd_rows), ERR_INVALID_PARAM);
+    EXPECT_EQ(cap.text(), "mt_under_sample_crunch_data: width = 4  or height = 3 not a mult of 2\n");
+  }
+  EXPECT_TRUE(WindowIs(odd_rows.r.window, W(0, 0, 4, 3)));
 }
 
 TEST(MatrixUnderSample, StepsAndWindows) {
