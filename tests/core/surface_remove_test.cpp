@@ -10,6 +10,7 @@
 
 #include "core/errors.h"
 #include "core/fit/surface_fit.h"
+#include "core/fit/mode_plane.h"
 #include "core/fit/surface_remove.h"
 #include "matrix_test_maps.h"
 
@@ -218,8 +219,10 @@ TEST(SurfaceRemoval, SubtractFitChecksAndLeavesOutsidePoints) {
   surfInfo fit = make_fit(FIT_PISTON, 10, 0, 0, 0, 0, 0, 0, 0, 0);
   windowInfo inner = W(1, 1, 4, 3), outside = W(3, 3, 4, 4);
   EXPECT_EQ(mt_subtract_fit(&m, &outside, &fit, 0, 0), ERR_IMPROPER_WINDOW);
-  fit.type = 9;
-  EXPECT_EQ(mt_subtract_fit(&m, &inner, &fit, 0, 0), ERR_INVALID_PARAM);
+  for (int type : {-1, 4, 9}) {
+    fit.type = type;
+    EXPECT_EQ(mt_subtract_fit(&m, &inner, &fit, 0, 0), ERR_INVALID_PARAM) << type;
+  }
   EXPECT_EQ(m.values(), before);
   fit.type = FIT_PISTON;
   // The limits are not applied: every difference is stored.
@@ -239,6 +242,8 @@ TEST(SurfaceRemoval, FitRemoveAndTilt) {
   const std::vector<int32_t> before = m.values();
   tiltInfo t;
   EXPECT_EQ(u_surf_tilt(&m, 0.0, &t), ERR_LATERAL_RES_UNKNOWN);
+  EXPECT_EQ(u_surf_tilt(&m, -1.5, &t), ERR_LATERAL_RES_UNKNOWN);
+  EXPECT_EQ(u_surf_tilt(&m, 1e-9, &t), 0);
   ASSERT_EQ(u_surf_tilt(&m, 1.5, &t), 0);
   EXPECT_EQ(m.values(), before);
   surfInfo plane;
@@ -250,6 +255,22 @@ TEST(SurfaceRemoval, FitRemoveAndTilt) {
   ASSERT_EQ(u_fit_remove(&m, FIT_MODE_PLANE, &out), 0);
   EXPECT_EQ(out.type, FIT_PLANE);
   EXPECT_EQ(out.npoints, 63);
+
+  // The robust plane is the histogram-mode plane of 500 bins: on a rough map a histogram one bin
+  // coarser or finer gives another plane.
+  Map rough(W(0, 0, 40, 30));
+  std::mt19937 gen(5);
+  std::uniform_int_distribution<int32_t> noise(-400, 400);
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x) rough.at(x, y) = 20 * x - 13 * y + noise(gen);
+  surfInfo by500, by499;
+  ASSERT_EQ(fi_plane_by_mode(&rough, nullptr, &by500, 500), 0);
+  ASSERT_EQ(fi_plane_by_mode(&rough, nullptr, &by499, 499), 0);
+  ASSERT_NE(by500.x_coef, by499.x_coef);
+  ASSERT_EQ(u_fit_remove(&rough, FIT_MODE_PLANE, &out), 0);
+  EXPECT_EQ(out.x_coef, by500.x_coef);
+  EXPECT_EQ(out.y_coef, by500.y_coef);
+  EXPECT_EQ(out.offset, by500.offset);
 
   Map empty(W(0, 0, 4, 4));
   empty.fill(kNoData);
@@ -263,8 +284,11 @@ TEST(SurfaceRemoval, NegatingTwiceRestores) {
   a.npoints = 12;
   surfInfo b = a;
   mt_negate_fit(&b);
-  EXPECT_EQ(b.offset, -1);
-  EXPECT_EQ(b.y2_coef, -7);
+  const double coefs[7] = {b.offset, b.x_coef, b.y_coef, b.x2y2_coef, b.xy_coef, b.x2_coef, b.y2_coef};
+  const double want[7] = {-1, 2, -3, 4, -5, 6, -7};
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(coefs[i], want[i]) << i;
+  EXPECT_EQ(b.type, FIT_CYLINDER);
+  EXPECT_EQ(b.npoints, 12);
   EXPECT_EQ(b.rms, 11);
   EXPECT_EQ(b.center_x, 8);
   mt_negate_fit(&b);
