@@ -66,6 +66,11 @@ TEST(Clip, RangesAndOpenBounds) {
   EXPECT_EQ(m.values(), (std::vector<int32_t>{0, 1, 2, 3, 1000, kNoData, kNoData, 1003, 2000, 2001, 2002, 2003}));
   ASSERT_EQ(mt_clip_above(&m, nullptr, 2001), 0);
   EXPECT_EQ(m.at(2, 2), kNoData);
+  EXPECT_EQ(m.at(1, 2), 2001) << "a value on the limit stays";
+  EXPECT_EQ(m.at(0, 2), 2000);
+  ASSERT_EQ(mt_clip_below(&m, nullptr, 2000), 0);
+  EXPECT_EQ(m.at(0, 2), 2000) << "a value on the limit stays";
+  EXPECT_EQ(m.at(3, 1), kNoData);
   EXPECT_EQ(m.at(1, 1), kNoData) << "invalid points are rewritten as the no-data value";
 }
 
@@ -116,6 +121,14 @@ TEST(Clip, OutlierPasses) {
     ASSERT_EQ(mt_clip_outliers_spikes(&m, FIT_PLANE, 1, 3.0, 0.0, 1), 0);
     EXPECT_EQ(m.at(6, 3), kNoData);
     EXPECT_EQ(m.at(5, 3), 500 + ((5 * 7 + 3 * 3) % 5) - 2);
+    // The spike filter runs only for a flag of 1; with neither it nor clipping nothing goes.
+    for (uint8_t flag : {0, 2}) {
+      Map q(W(0, 0, 10, 10));
+      flat_with_outlier(q);
+      const auto kept = q.values();
+      ASSERT_EQ(mt_clip_outliers_spikes(&q, FIT_PLANE, flag, 3.0, 0.0, 1), 0);
+      EXPECT_EQ(q.values(), kept) << int(flag);
+    }
     Map empty(W(0, 0, 4, 4));
     empty.fill(kNoData);
     EXPECT_EQ(mt_clip_outliers_spikes(&empty, FIT_PLANE, 1, 3.0, 1.0, 1), ERR_NO_UNIQUE_SOLUTION);
@@ -158,6 +171,19 @@ TEST(Clip, PercentileBand) {
   make(m);
   EXPECT_EQ(mt_percentile_band(&m, 20, 10, 0), ERR_PARAM_OUT_OF_RANGE);
   EXPECT_EQ(mt_percentile_band(&m, -1, 10, 0), ERR_PARAM_OUT_OF_RANGE);
+  // The band's own check (0 <= low < high <= 100) refuses before the map is touched; a high of
+  // 100 passes it and is refused by the percentile function after the cylinder is removed.
+  struct {
+    double low, high;
+    bool touched;
+  } refused[] = {{10, 10, false}, {10, 100.5, false}, {0, 0, false}, {-0.5, 50, false}, {10, 100, true}};
+  for (const auto& c : refused) {
+    Map r(W(0, 0, 25, 4)), untouched(W(0, 0, 25, 4));
+    make(r);
+    make(untouched);
+    EXPECT_EQ(mt_percentile_band(&r, c.low, c.high, 0), ERR_PARAM_OUT_OF_RANGE) << c.low << ".." << c.high;
+    EXPECT_EQ(r.values() != untouched.values(), c.touched) << c.low << ".." << c.high;
+  }
   Map before(W(0, 0, 25, 4)), residual(W(0, 0, 25, 4));
   make(before);
   make(residual);
