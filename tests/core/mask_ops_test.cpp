@@ -95,9 +95,9 @@ TEST(MaskOps, Combining) {
   EXPECT_EQ(c.at(0, 0), 0x00);
   EXPECT_EQ(c.at(2, 1), 0x01) << "only the dst bits are cleared";
   // The copy takes the source's bits with its bytes.
-  Mask d(W(0, 0, 3, 2), 0x80);
-  ASSERT_EQ(mt_copy_mask(&b, &d), 0);
-  EXPECT_EQ(d.r.bits, 0x02);
+  Mask copy(W(0, 0, 3, 2), 0x80);
+  ASSERT_EQ(mt_copy_mask(&b, &copy), 0);
+  EXPECT_EQ(copy.r.bits, 0x02);
   Mask self(W(0, 0, 3, 2), 0x01);
   ASSERT_EQ(mt_copy_mask(&a, &self), 0);
   ASSERT_EQ(mt_mask_and(&a, &self), 0);
