@@ -122,6 +122,47 @@ TEST(MaskApply, BinnedMaskExcludesBlocks) {
   dm_free_fbmat(&fb);
 }
 
+// Frame and bucket counts run from 0 (all) to the record's own count; bins start at 1; a pixel
+// resolution of 1 excludes with the value 1.
+TEST(MaskApply, CountAndBinLimits) {
+  Mask k(W(0, 0, 2, 1));
+  k.at(0, 0) = 1;  // (1, 0) outside
+  acmat ac;
+  dm_init_ac(&ac);
+  ac.window = k.r.window;
+  ac.n_frames = 3;
+  ASSERT_EQ(dm_alloc_ac(&ac), 0);
+  for (auto [frames, err] : {std::pair<int, int>{-1, ERR_PARAM_OUT_OF_RANGE}, {3, 0}, {4, ERR_PARAM_OUT_OF_RANGE}}) {
+    for (int i = 0; i < 6; ++i) ac.matrix[i] = 7;
+    EXPECT_EQ(mt_mask_ac(&k, &ac, frames), err) << frames;
+    EXPECT_EQ(ac.matrix[5], err ? 7 : 0xFFFF) << frames;
+  }
+  dm_free_ac(&ac);
+
+  fbmat fb;
+  dm_init_fbmat(&fb);
+  fb.elem_size = 2;
+  fb.elem_res = 1;
+  ASSERT_EQ(dm_resize_fbmat(&fb, &k.r.window, 2, 0), 0);
+  struct {
+    int bin, buckets, err;
+  } cases[] = {
+      {0, -1, ERR_PARAM_OUT_OF_RANGE}, {0, 2, 0}, {0, 3, ERR_PARAM_OUT_OF_RANGE},  // bin 0: mt_mask_fbmat
+      {1, -1, ERR_PARAM_OUT_OF_RANGE}, {1, 2, 0}, {1, 3, ERR_PARAM_OUT_OF_RANGE},
+      {-1, 2, ERR_PARAM_OUT_OF_RANGE},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "bin " << c.bin << ", buckets " << c.buckets);
+    std::memset(fb.matrix, 0, size_t(fb.alloc_size));
+    EXPECT_EQ(c.bin == 0 ? mt_mask_fbmat(&k, &fb, c.buckets) : mt_mask_fbmat_binned(&k, c.bin, &fb, c.buckets), c.err);
+    void* last;
+    mt_get_fb_buckets(&fb, nullptr, 1, 1, &last);
+    EXPECT_EQ(static_cast<uint16_t*>(last)[1], c.err ? 0 : 1);
+    EXPECT_EQ(static_cast<uint16_t*>(last)[0], 0);
+  }
+  dm_free_fbmat(&fb);
+}
+
 // A map of ones over (0, 0, 20, 16) and a mask with a filled circle.
 struct ApplyCase {
   Map m{W(0, 0, 20, 16)};
