@@ -245,6 +245,38 @@ TEST(RegionOps, Reconnection) {
   EXPECT_EQ(m.at(5, 6), 106);
 }
 
+// The re-connection leaves discontinuities alone: a step of more than half a fringe between two
+// halves of a map stays as it is (neither a search for a noise threshold nor the deletion of the
+// region). Its regions are listed by size, largest first, and not by the distance from the largest.
+TEST(RegionOps, ReconnectionResolutionAndOrder) {
+  struct {
+    int32_t step, want;
+  } cases[] = {{4096, 4096}, {16000, 16000}, {20000, 20000}, {40000, 40000}};
+  for (const auto& c : cases) {
+    Map m(W(0, 0, 6, 3));
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 6; ++x) m.at(x, y) = x < 3 ? 0 : c.step;
+    ASSERT_EQ(cn_reconnect(&m, nullptr, 1), 0);
+    EXPECT_EQ(m.at(4, 1) - m.at(1, 1), c.want) << c.step;
+  }
+  // Largest L (12 points), a middle-sized one far from it (6), a small one beside it (2).
+  Map m(W(0, 0, 16, 8));
+  m.fill(kNoData);
+  for (int y = 1; y < 4; ++y)
+    for (int x = 4; x < 8; ++x) m.at(x, y) = 9;
+  for (int y = 6; y < 8; ++y)
+    for (int x = 13; x < 16; ++x) m.at(x, y) = 7;
+  m.at(9, 2) = m.at(10, 2) = 5;
+  regionList list{0, nullptr};
+  Shorts map(W(0, 0, 16, 8));
+  ASSERT_EQ(cn_reconnect_regions(&m, nullptr, 1, 0, &list, &map), 0);
+  ASSERT_EQ(list.count, 3);
+  EXPECT_EQ(list.items[0].npoints, 12);
+  EXPECT_EQ(list.items[1].npoints, 6);
+  EXPECT_EQ(list.items[2].npoints, 2);
+  region_list_empty(&list);
+}
+
 }  // namespace
 
 }  // namespace region_ops_test
