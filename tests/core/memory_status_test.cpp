@@ -47,6 +47,23 @@ TEST(MemoryStatus, FilledAllocationAndHeapReport) {
                                                 "max_size    7FFFFFFF  2147483647\n"
                                                 "HEAPEND\n=== HEAP USAGE END\n")))
       << buf;
+  // Only a negative minimum and a maximum of 0 or less take the defaults.
+  struct {
+    int32_t min, max;
+    const char* lines;
+  } limits[] = {
+      {0, -1, "min_size           0          0\nmax_size    7FFFFFFF  2147483647\n"},
+      {4095, 1, "min_size         FFF       4095\nmax_size           1          1\n"},
+  };
+  for (const auto& c : limits) {
+    FILE* g = tmpfile();
+    u_heap_report(c.min, c.max, g, nullptr);
+    rewind(g);
+    char text[1024] = {0};
+    fread(text, 1, sizeof text - 1, g);
+    fclose(g);
+    EXPECT_NE(std::string(text).find(c.lines), std::string::npos) << text;
+  }
 }
 
 TEST(LoadedModules, ListsTheSharedObjectsWithTheirVersions) {
