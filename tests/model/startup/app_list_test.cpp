@@ -83,8 +83,40 @@ TEST_F(AppListFile, LongLineIsOneRecord) {
   std::string name(120, 'a');
   EXPECT_TRUE(read("# t\n+" + name + ".app,-,7\n"));
   ASSERT_EQ(startupAppList.count, 1);
-  EXPECT_EQ(std::string(startupAppList.entries[0].appFile), name.substr(0, kAppNameChars));
+  EXPECT_EQ(std::string(startupAppList.entries[0].appFile), name.substr(0, 80));
   EXPECT_EQ(startupAppList.entries[0].position, 7u);
+}
+
+// Names keep 80 characters; the 81st goes.
+TEST_F(AppListFile, NamesKeepEightyCharacters) {
+  for (size_t n : {79u, 80u, 81u}) {
+    const std::string app(n, 'a'), data(n, 'd');
+    startupAppEntry e;
+    ASSERT_TRUE(parseAppConfigLine((app + "," + data).c_str(), &e));
+    EXPECT_EQ(std::string(e.appFile), app.substr(0, 80)) << n;
+    EXPECT_EQ(std::string(e.dataFile), data.substr(0, 80)) << n;
+  }
+}
+
+// A bad record ends the file with its line number, comments and blank lines counted; the records
+// before it stay.
+TEST_F(AppListFile, BadRecordNamesItsLine) {
+  CapturePrintf log;
+  EXPECT_FALSE(read("# t\n\nok.app\n  ,, \nlater.app\n"));
+  EXPECT_EQ(startupAppList.count, 1);
+  EXPECT_NE(log.text().find("Error at line 4 in config file\n"), std::string::npos) << log.text();
+}
+
+TEST_F(AppListFile, HundredRecordsFitAndOptionsStopAtTheFullList) {
+  CapturePrintf log;
+  std::string text;
+  for (int i = 0; i < 100; ++i) text += "a" + std::to_string(i) + ".app\n";
+  EXPECT_TRUE(read(text));
+  EXPECT_EQ(startupAppList.count, 100);
+  EXPECT_EQ(log.text().find("Too many Apps to load"), std::string::npos);
+  addStartupApp("+app", "more.app");
+  EXPECT_EQ(startupAppList.count, 100);
+  EXPECT_STREQ(startupAppList.entries[99].appFile, "a99.app");
 }
 
 TEST_F(AppListFile, HundredAndFirstRecordIsRefused) {
