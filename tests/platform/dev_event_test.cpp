@@ -126,6 +126,30 @@ TEST_F(DevEvent, AMotionControllerEventIsFoundAndReset) {
   close(fd);
 }
 
+// The seven type bits are the only types; failures are logged under the operation's name.
+TEST_F(DevEvent, TypeBitsAndLoggedFailures) {
+  CapturePrintf cap;
+  for (int32_t t : {1, 2, 4, 8, 16, 32, 64}) EXPECT_TRUE(dev_type_valid(t)) << t;
+  for (int32_t t : {0, 3, 6, 128, 0xFFFF, -1}) EXPECT_FALSE(dev_type_valid(t)) << t;
+  cap.clear();
+  EXPECT_EQ(dev_add_device(128, 1, nullptr), ERR_DEV_CNTRL);
+  EXPECT_EQ(cap.text(), "dev_type_valid: dev_type=128 is invalid\ndev_add_device failed: err=ERR_DEV_CNTRL\n");
+  cap.clear();
+  EXPECT_EQ(dev_remove_device(77), ERR_PARAM_OUT_OF_RANGE);
+  EXPECT_EQ(cap.text(), "dev_remove_device failed: err=ERR_PARAM_OUT_OF_RANGE\n");
+  ASSERT_EQ(dev_add_device(8, 300, nullptr), 0);
+  for (int32_t state : {-1, 2}) EXPECT_EQ(dev_set_event_state(300, state), ERR_INVALID_PARAM) << state;
+  for (int32_t state : {0, 1}) EXPECT_EQ(dev_set_event_state(300, state), 0) << state;
+  EXPECT_EQ(dev_set_event_state(kDevNoHandle, 1), ERR_INVALID_PARAM);
+  cap.clear();
+  EXPECT_EQ(dev_data_read(128, nullptr, 0), 0);
+  EXPECT_EQ(cap.text(), "dev_type_valid: dev_type=128 is invalid\ndev_data_read: ERR_DEV_CNTRL\n");
+  // Any type, or one valid bit, is a read; nothing here has data.
+  devInfo got{};
+  EXPECT_EQ(dev_data_read(0xFFFF, &got, 0), 0x10000);
+  EXPECT_EQ(dev_data_read(8, &got, 0), 0x10000);
+}
+
 TEST_F(DevEvent, TableErrors) {
   CapturePrintf cap;
   EXPECT_EQ(dev_add_device(3, 1, nullptr), ERR_DEV_CNTRL);
