@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -10,6 +11,7 @@
 #include "core/errors.h"
 #include "model/startup/error_text.h"
 #include "support/capture_printf.h"
+#include "support/temp_dir.h"
 #include "test_data.h"
 
 namespace error_text_test {
@@ -35,6 +37,53 @@ TEST(ErrorText, NumbersOutsideBothTables) {
   EXPECT_EQ(std::string(errorNumToText(0)), " Internal error \n Invalid Tidebase or Tidegraph error number: 0 ");
   EXPECT_EQ(std::string(errorNumToText(1008)), " Internal error \n Invalid Tidebase or Tidegraph error number: 1008 ");
   EXPECT_EQ(std::string(errorNumToText(1006)), " Internal error \n Tidegraph: ERR_TIDEGRAPH_ABORTED ");
+}
+
+// The library's names run from 1 to 462 and the plot library's from 1001 to 1007; numbers either
+// side of each range are invalid.
+TEST(ErrorText, EndsOfBothNameRanges) {
+  CapturePrintf log;
+  const std::pair<int, const char*> rows[] = {
+      {462, " Internal error \n Tidebase: ERR_ZOOM_TIMEOUT "},
+      {463, " Internal error \n Invalid Tidebase or Tidegraph error number: 463 "},
+      {-1, " Internal error \n Invalid Tidebase or Tidegraph error number: -1 "},
+      {1000, " Internal error \n Invalid Tidebase or Tidegraph error number: 1000 "},
+      {1001, " Internal error \n Tidegraph: ERR_BAD_COLOR_SET "},
+      {1007, " Internal error \n Tidegraph: ERR_UNSUPPORTED_VIDEO "},
+  };
+  for (const auto& [err, text] : rows) {
+    CapturePrintf::clear();
+    EXPECT_EQ(std::string(errorNumToText(err)), text) << err;
+    EXPECT_EQ(log.text().rfind(" Internal error \n", 0), 0u) << err;
+  }
+}
+
+// The editor named by the initialisation file must be an existing regular file; a directory is
+// refused with its line and the default editor stays.
+TEST(ErrorText, TextEditorPathFromTheInitialisationFile) {
+  TempDir dir;
+  const char* old = std::getenv("TB_CONFIG_DIR");
+  const std::string saved = old ? old : "";
+  setenv("TB_CONFIG_DIR", dir.path().c_str(), 1);
+  const std::string editor = dir / "editor";
+  TempDir::write(editor, "#!/bin/sh\n");
+  struct {
+    std::string value, log, kept;
+  } cases[] = {
+      {dir.path(), "Invalid text editor path: " + dir.path() + "\n", ""},
+      {editor, "Text editor path: " + editor + "\n", editor},
+      {dir / "missing", "Invalid text editor path: " + (dir / "missing") + "\n", ""},
+  };
+  for (const auto& c : cases) {
+    TempDir::write(dir / "Tessaray.ini", "[TextEditor]\nPath=" + c.value + "\n");
+    CapturePrintf log;
+    initTextEditorPath();
+    EXPECT_EQ(log.text(), c.log);
+    EXPECT_EQ(std::string(textEditorPath), c.kept);
+  }
+  if (old) setenv("TB_CONFIG_DIR", saved.c_str(), 1);
+  else unsetenv("TB_CONFIG_DIR");
+  textEditorPath[0] = 0;
 }
 
 TEST(ErrorText, OrdinaryMessages) {
