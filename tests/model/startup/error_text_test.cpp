@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/errors.h"
+#include "core/fs/config_dirs.h"
 #include "model/startup/error_text.h"
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
@@ -65,6 +66,7 @@ TEST(ErrorText, TextEditorPathFromTheInitialisationFile) {
   const char* old = std::getenv("TB_CONFIG_DIR");
   const std::string saved = old ? old : "";
   setenv("TB_CONFIG_DIR", dir.path().c_str(), 1);
+  tb_reset_config_dirs();
   const std::string editor = dir / "editor";
   TempDir::write(editor, "#!/bin/sh\n");
   struct {
@@ -83,6 +85,7 @@ TEST(ErrorText, TextEditorPathFromTheInitialisationFile) {
   }
   if (old) setenv("TB_CONFIG_DIR", saved.c_str(), 1);
   else unsetenv("TB_CONFIG_DIR");
+  tb_reset_config_dirs();
   textEditorPath[0] = 0;
 }
 

@@ -183,6 +183,13 @@ TEST_F(RemoteControl, StatesAndTitles) {
   EXPECT_EQ(interactiveMode, 1);  // 1 after the active state, whatever it was
   c = run({"noop"});
   EXPECT_EQ(c.status, 0);
+  // A target that is no state is answered 0 and changes nothing.
+  lastTitle.clear();
+  for (int32_t target : {-1, 3}) {
+    EXPECT_EQ(setRemoteControlState(target), 0) << target;
+    EXPECT_EQ(getRemoteControlState(), kRemoteIdle) << target;
+  }
+  EXPECT_EQ(lastTitle, "");
 }
 
 // The socket is the user's alone (0600 in a 0700 directory) whatever the umask, and starting the
@@ -326,6 +333,19 @@ TEST_F(RemoteControl, AbortModes) {
   EXPECT_EQ(ev_current.type, EV_KEYBOARD);
   EXPECT_EQ(ev_current.key, 27);
   clearRemoteAbort();
+  // Mode 0 posts the Escape without the flag; any mode above 1 does nothing.
+  c = startClient({"abort", "0"});
+  serveUntilDone({&c}, false);
+  EXPECT_EQ(c.status, 0);
+  EXPECT_EQ(getRemoteAbort(), 0);
+  ASSERT_TRUE(ev_read_event());
+  EXPECT_EQ(ev_current.type, EV_KEYBOARD);
+  EXPECT_EQ(ev_current.key, 27);
+  c = startClient({"abort", "2"});
+  serveUntilDone({&c}, false);
+  EXPECT_EQ(c.status, 0);
+  EXPECT_EQ(getRemoteAbort(), 0);
+  EXPECT_FALSE(ev_read_event());
   exitStatus = 0;
   c = startClient({"abort", "-1"});
   serveUntilDone({&c}, false);
