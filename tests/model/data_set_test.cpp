@@ -212,6 +212,17 @@ TEST(DataSet, AZemaxGridIsWrittenFromACroppedCopy) {
   for (int w : {4, -1, 101})
     EXPECT_EQ(text(t.app->saveDataToAsWith((dir / "bad.zxg").c_str(), 18, w)), " Invalid sag grid width. ") << w;
   EXPECT_FALSE(exists(dir / "bad.zxg"));
+  // A grid of w + 2 columns may be as wide as the data, not wider: 99 columns of data take
+  // w = 97 (rows 97 * 49 / 99 = 48, made odd 49, + 2) but not w = 99.
+  {
+    CellTree u;
+    fill_map(u.app, 0, 0, 99, 49);
+    std::string q = dir / "edge.zxg";
+    EXPECT_EQ(text(u.app->saveDataToAsWith(q.c_str(), 18, 97)), "(nil)");
+    EXPECT_EQ(TempDir::read(q).substr(0, 6), "99 51 ");
+    EXPECT_EQ(text(u.app->saveDataToAsWith((dir / "wide.zxg").c_str(), 18, 99)), " Invalid sag grid width. ");
+    EXPECT_FALSE(exists(dir / "wide.zxg"));
+  }
 
   // Data in a part of the map: the grid comes from the part, the live map keeps its window.
   fill_map(t.app, 20, 10, 40, 20);
