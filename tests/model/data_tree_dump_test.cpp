@@ -92,6 +92,76 @@ TEST(DataTreeDump, CellTypes) {
   d->free();
 }
 
+// Every configuration class of the cell type table gives its component; item configurations take
+// the operation from the cell (here a writable result), window configurations their own word.
+TEST(DataTreeDump, EveryRowOfTheCellTypeTable) {
+  struct Row {
+    const char* config;
+    const char* component;
+    const char* operation;
+  } rows[] = {
+      {"ActVwCfg", "Button", "Input Result"},
+      {"AnnotVwCfg", "Annotation", "Input Result"},
+      {"BoolVwCfg", "Boolean Box", "Input Result"},
+      {"ExecVwCfg", "Button", "Input Result"},
+      {"IsoCntrlCfg", "List Box", "Input Result"},
+      {"NumVwCfg", "Number Box", "Input Result"},
+      {"UNumVwCfg", "Number Box", "Input Result"},
+      {"AccNumVwCfg", "Number Box", "Input Result"},
+      {"AnNumVwCfg", "Number Box", "Input Result"},
+      {"AreaNumVwCfg", "Number Box", "Input Result"},
+      {"InvAngNumVwCfg", "Number Box", "Input Result"},
+      {"InvAreaNumVwCfg", "Number Box", "Input Result"},
+      {"LnNumVwCfg", "Number Box", "Input Result"},
+      {"HtNumVwCfg", "Number Box", "Input Result"},
+      {"LtNumVwCfg", "Number Box", "Input Result"},
+      {"SfNumVwCfg", "Number Box", "Input Result"},
+      {"SlNumVwCfg", "Number Box", "Input Result"},
+      {"VelNumVwCfg", "Number Box", "Input Result"},
+      {"VoNumVwCfg", "Number Box", "Input Result"},
+      {"PassFailVwCfg", "Pass/Fail Box", "Input Result"},
+      {"ScriptVwCfg", "Button", "Input Result"},
+      {"SelVwCfg", "List Box", "Input Result"},
+      {"StrVwCfg", "Text Box", "Input Result"},
+      {"FName1VwCfg", "Filename Box", "Input Result"},
+      {"FNameVwCfg", "Filename Box", "Input Result"},
+      {"SerNumVwCfg", "Text Box", "Input Result"},
+      {"SurfCtlCfg", "Selection Box", "Input Result"},
+      {"SurfVwCfg", "List Box", "Input Result"},
+      {"TimeVwCfg", "Time Box", "Input Result"},
+      {"MtfTableVwCfg", "MTF Table", "Output Graphic"},
+      {"D2PlotVwCfg", "X-Y Plot", "Output Graphic"},
+      {"CCPlotVwCfg", "Control Chart", "Output Graphic"},
+      {"D3PlotVwCfg", "3D Plot", "Output Graphic"},
+      {"FcPlotVwCfg", "Filled Plot", "Output Graphic"},
+      {"ObPlotVwCfg", "Oblique Plot", "Output Graphic"},
+      {"SdPlotVwCfg", "Solid Plot", "Output Graphic"},
+      {"SlcPlotVwCfg", "Slice Plot", "Output Graphic"},
+      {"SeidVwCfg", "Seidel Table", "Output"},
+      {"StatsVwCfg", "Statistics Table", "Output"},
+      {"AdvTxtStatsVwCfg", "Statistics Table", "Output"},
+      {"ProcStatsVwCfg", "Statistics Table", "Output"},
+      {"SlcStatsVwCfg", "Statistics Table", "Output"},
+      {"ZernVwCfg", "Zernike Table", "Output"},
+  };
+  CellTree t;
+  auto* d = rt::make<DataTreeDumper>();
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.config);
+    const rt::Class* cls = rt::class_named(r.config);
+    ASSERT_NE(cls, nullptr);
+    t.pv->config_ = cls;
+    auto* c = rt::make<rt::CharString>();
+    auto* o = rt::make<rt::CharString>();
+    d->getCellTypeInfo(t.pv, c, o);
+    EXPECT_STREQ(c->str(), r.component);
+    EXPECT_STREQ(o->str(), r.operation);
+    c->free();
+    o->free();
+  }
+  d->free();
+}
+
 TEST(DataTreeDump, AResultHoldingADataSetListsOnlyItself) {
   CellTree t;
   t.sub->removeFromParent();
