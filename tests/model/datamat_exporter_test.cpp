@@ -176,4 +176,28 @@ TEST(DatamatExporter, ProfilesThatMissTheMapOrHoldNoData) {
   EXPECT_EQ(e.t.files->calls(), 1);
 }
 
+// The profiles run through the world centre (2, 2) of the 5 x 5 extent: a map reaches it when
+// the centre's column (row) lies from its first to its last column (row), both included.
+TEST(DatamatExporter, ProfileEdgesOfTheMap) {
+  struct {
+    int16_t x, y, w, h;
+    int32_t direction, message;
+  } cases[] = {
+      {2, 0, 2, 5, 1, 0},   {0, 0, 3, 5, 1, 0},   {0, 0, 2, 5, 1, 1167}, {3, 0, 2, 5, 1, 1167},
+      {0, 2, 5, 2, 0, 0},   {0, 0, 5, 3, 0, 0},   {0, 0, 5, 2, 0, 585},  {0, 3, 5, 2, 0, 585},
+  };
+  for (const auto& c : cases) {
+    Export e;
+    e.map(c.x, c.y, c.w, c.h);
+    EXPECT_EQ(e.ex->createSlice(c.direction), c.message)
+        << c.x << "," << c.y << " " << c.w << "x" << c.h << " direction " << c.direction;
+  }
+  // A column through the centre without data.
+  Export e;
+  e.map(0, 0, 5, 5);
+  for (int r = 0; r < 5; ++r) e.t.app->map().matrix[r * 5 + 2] = kNoData;
+  EXPECT_EQ(e.ex->createSlice(1), 1166);
+  EXPECT_EQ(e.ex->createSlice(0), 0);
+}
+
 }  // namespace datamat_exporter_test
