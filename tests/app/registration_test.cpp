@@ -29,3 +29,34 @@ TEST(LabelsMatch, CaseBlindIgnoringBlanksColonsAndSlashes) {
     EXPECT_EQ(cells::labels_match(c.a, c.b), c.match) << c.a << " / " << c.b;
   }
 }
+
+#include "runtime/object.h"
+
+// The classes whose objects may have several owners, and those that say no again below a sharable
+// base; every other object refuses a share.
+TEST(Shares, WhichClassesMayBeShared) {
+  ASSERT_TRUE(rt::freeze_classes());
+  struct {
+    const char* name;
+    bool sharable;
+  } rows[] = {
+      {"ParamCell", true},     {"Config", true},         {"DataCell", true},      {"Quad", true},
+      {"CharString", true},    {"ColorArray", true},     {"Menu", true},          {"Font", true},
+      {"EventQ", true},        {"Timer", true},          {"TransCtlr", true},     {"RubberLine", true},
+      {"RubberLine2", true},   {"DropItem", true},       {"MappingMgr", true},    {"LimitsMgr", true},
+      {"Geometric", true},     {"Figure", true},         {"Objective", true},     {"Objective2", true},
+      {"SCPosition", true},    {"QDasRsltDataMgr", true}, {"RectList", false},    {"ColorMap", false},
+      {"SCPosEdit", false},    {"SCPatternEditor", false}, {"SCPatMap", false},   {"OrdCltn", false},
+  };
+  for (const auto& r : rows) {
+    const rt::Class* cls = rt::class_named(r.name);
+    if (!cls) {
+      ADD_FAILURE() << r.name << " does not resolve";
+      continue;
+    }
+    rt::Object* o = cls->create();
+    ASSERT_NE(o, nullptr) << r.name;
+    EXPECT_EQ(o->sharable(), r.sharable) << r.name;
+    o->free();
+  }
+}

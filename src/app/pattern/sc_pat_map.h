@@ -38,6 +38,8 @@ class SCPatMap : public StdLayer2 {
   static std::string tooLargeText(const ScPatternDesc& d);
 
   SCPatMap() = default;
+  // One owner only, like the pattern editor that opens it.
+  bool sharable() const override { return false; }
   explicit SCPatMap(rt::ArchiveInit a) : StdLayer2(a) {}
   static SCPatMap* forPattern(ScPatternDesc* pattern);
 

@@ -135,6 +135,8 @@ class SCPosEdit : public StdLayer2 {
   SCPosEdit* initialize() override;
   const char* defaultTitleSTR() const override { return "Position Editor"; }
   bool hasStretchBox() const override { return false; }
+  // One owner only, like the pattern editor that opens it.
+  bool sharable() const override { return false; }
   SCPosEdit* setLinUnit(int32_t u);
   SCPosEdit* setAngUnit(int32_t u);
   SCPosEdit* setPosition(ScFreePos* p);
