@@ -1,6 +1,8 @@
 // Writing the text archive: the records, their numbering and every token, byte for byte.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -96,7 +98,32 @@ TEST(ArchiveWrite, EveryKindOfFieldWritesItsToken) {
   EXPECT_NE(rt::archive_text(p).find(" d1.7976931348623157e+308 "), std::string::npos);
   p->d_ = std::nan("");
   EXPECT_NE(rt::archive_text(p).find(" dnan "), std::string::npos);
+  // Precisions 8, 17 and 32, each one digit short of changing these values' texts.
+  p->f_ = 1.2345678f;
+  p->d_ = 1.0 / 3.0;
+  p->e_ = 0.1;
+  text = rt::archive_text(p);
+  EXPECT_NE(text.find(" f1.2345678 d0.33333333333333331 e0.10000000000000000555111512312578 "), std::string::npos)
+      << text;
   p->free();
+}
+
+// Numbers in a pointer record are written with the precisions of the fields.
+TEST(ArchiveWrite, PointerRecordNumbersKeepTheirPrecision) {
+  auto* a = rt::make<Probe>();
+  ASSERT_TRUE(a->block_.make("fde", 1));
+  auto* bytes = static_cast<unsigned char*>(a->block_.data());
+  const float f = 1.2345678f;
+  const double d = 1.0 / 3.0, e = 0.1;
+  std::memcpy(bytes, &f, 4);
+  std::memcpy(bytes + 8, &d, 8);  // doubles align on 8 bytes
+  std::memcpy(bytes + 16, &e, 8);
+  a->registers_ = &a->block_;
+  std::vector<std::string> l = lines(rt::archive_text(a));
+  ASSERT_EQ(l.size(), 3u);
+  EXPECT_EQ(l[2], "1 #{fde f1.2345678 d0.33333333333333331 e0.10000000000000000555111512312578 ");
+  a->registers_ = nullptr;
+  a->free();
 }
 
 TEST(ArchiveWrite, SharedAndCyclicReferencesWriteOneRecordEach) {
