@@ -191,6 +191,11 @@ TEST(ArchiveRead, AcceptedVariantsOfTheFormat) {
   EXPECT_EQ(c->kind(), -5);
   EXPECT_EQ(c->radius(), -HUGE_VAL);
   c->free();
+  // A number token may hold 80 characters.
+  c = read_as<Circle>("#AsciiFiler i3 \n0 #Circle i0 d1." + std::string(78, '0') + " \n");
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->radius(), 1.0);
+  c->free();
   c = read_as<Circle>("#AsciiFiler i3 \n0 #Circle i0 d-nan \n");
   EXPECT_TRUE(std::isnan(c->radius()));
   c->free();
@@ -292,6 +297,10 @@ TEST(ArchiveRead, DamagedOrHostileFilesAreLoadErrors) {
        "IdArray is not sharable but is referred to 2 times"},
       {"broken invariant", H + "0 #OrdCltn @0 i0 i5 \n", "OrdCltn: collection counters without contents"},
       {"token too long", H + "0 #Circle i" + std::string(100, '1') + " d0 \n", "Token too long"},
+      {"number token of 81 characters", H + "0 #Circle i0 d1." + std::string(79, '0') + " \n", "Token too long"},
+      {"text of 1,000,000 bytes", H + "0 #CharString i5 *1000000\"abc \n",
+       "Memory allocation of 1000000 bytes is unreasonable"},
+      {"text of 999,999 bytes", H + "0 #CharString i5 *999999\"abc \n", "Premature EOF"},
       {"end inside a token", H + "0 #Circle i1", "Premature EOF"},
       {"pointer record of texts", H + "0 #Holder @0 @0 @0 \n1 #{* *0 \n", "cannot be read"},
       {"pointer record too large", H + "0 #Holder @0 @0 @0 \n1 #{[1048576!]i i1 \n", "too large"},
