@@ -172,6 +172,13 @@ TEST_F(StringEditTest, KeystrokeScriptsOfThePlainField) {
       {"Backspace removes the selection", "abc", 6, {kBack}, "", 0, -1, "abc", 0, 1},
       {"Delete at the cursor", "abc", 6, {kHome, kDel}, "bc", 0, -1, "abc", 0, 1},
       {"Backspace in the middle", "abc", 6, {kEnd, kLeft, kBack}, "ac", 1, -1, "abc", 0, 1},
+      {"space and tilde are typed, 31 is not", "", 6, {C(' '), C('~'), {31, 0, 0}}, " ~", 2, -1, "", 0, 1},
+      {"127 deletes as the Delete key", "abc", 6, {kHome, {127, 0, 0}}, "bc", 0, -1, "abc", 0, 1},
+      {"Ctrl+J (10) accepts", "abc", 6, {kEnd, {10, 0, 0}}, "abc", 3, -1, "abc", 1, 0},
+      {"Shift with Ctrl moves Left by one", "abc", 6, {kEnd, {0, 264, kModShift | kModLeftControl}}, "abc", 2, -1,
+       "abc", 0, 1},
+      {"Shift with Ctrl moves Right by one", "abc", 6, {kHome, {0, 266, kModShift | kModLeftControl}}, "abc", 1, -1,
+       "abc", 0, 1},
   };
   for (const Case& c : cases) {
     auto* e = StringEdit::strMaxValueSize(nullptr, c.start, c.max);
