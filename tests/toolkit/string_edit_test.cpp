@@ -318,6 +318,11 @@ TEST_F(StringEditTest, NumberEntriesAndTheirMessages) {
       {kInf, kInf, 1, 1, 1, "-1e999", " Not a valid number. ", ""},
       {kInf, kInf, 1, 1, 0, "  ", " A number is required. ", ""},
       {kInf, kInf, 1, 1, 1, "  ", "", ""},
+      {0, 10, 1, 1, 1, "0", "", "0"},
+      {0, 10, 0, 1, 1, "0", " 0 is too small. \n The number must be greater than 0 ", ""},
+      {0, 10, 1, 0, 1, "9.99999", "", "9.99999"},
+      {10, 0, 1, 1, 1, "5", " 5 is too large. \n The number must be less than or equal to 0 ", ""},  // both fail
+      {-kInf, kInf, 1, 1, 1, "-1e300", "", "-1e+300"},  // minus infinity is no lower limit
   };
   for (const Case& c : cases) {
     auto* e = place(NumEdit::number(nullptr, kInf));
@@ -350,6 +355,16 @@ TEST_F(StringEditTest, NumbersShrinkToFitAndFormatsAreChecked) {
   auto* e = place(NumEdit::numberFormatSTRMaxValueSize(nullptr, 3.14159, "%.17g", 6));
   EXPECT_STREQ(e->str(), "3.1416");
   EXPECT_EQ(e->number(), 3.14159);
+  // A new editor: "%g" in 40 characters. number: goes through its twelve-digit text, so the
+  // field shows 0.3 to seventeen digits while the number stays the sum itself.
+  auto* fresh = place(NumEdit::number(nullptr, kInf));
+  EXPECT_STREQ(fresh->formatSTR(), "%g");
+  EXPECT_EQ(fresh->maxValueSize(), 40);
+  EXPECT_EQ(fresh->number(), kInf);
+  auto* sum = place(NumEdit::numberFormatSTR(nullptr, 0.0, "%.17g"));
+  sum->number(0.1 + 0.2);
+  EXPECT_STREQ(sum->str(), "0.29999999999999999");
+  EXPECT_EQ(sum->number(), 0.1 + 0.2);
   auto* tenth = place(NumEdit::number(nullptr, 0.1));
   EXPECT_STREQ(tenth->str(), "0.1");
   EXPECT_EQ(tenth->number(), 0.1);
