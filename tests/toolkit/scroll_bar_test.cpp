@@ -384,9 +384,13 @@ TEST_F(ScrollBarTest, CooperatingLayerHandsScrollsToOwnerAndCompanions) {
   v->scrollContentsSelector(rt::sel<"scrolled:">);
   c->horizontalScrollClient(h);
   c->verticalScrollClient(v);
-  for (PT d : {pt_make(0, 7), pt_make(7, 0), pt_make(7, 7)}) c->scrollContents(d);
-  EXPECT_EQ(owner->deltas, (std::vector<PT>{pt_make(0, 7), pt_make(7, 0), pt_make(7, 7)}));
-  EXPECT_EQ(down->deltas, (std::vector<PT>{pt_make(0, 7)}));
+  for (PT d : {pt_make(0, 7), pt_make(7, 0), pt_make(7, 7), pt_make(0, 0)}) c->scrollContents(d);
+  EXPECT_EQ(owner->deltas, (std::vector<PT>{pt_make(0, 7), pt_make(7, 0), pt_make(7, 7), pt_make(0, 0)}));
+  EXPECT_EQ(down->deltas, (std::vector<PT>{pt_make(0, 7), pt_make(0, 0)})) << "no movement: the vertical one";
+  // A new cooperating layer steps 5 pixels either way and starts at (0, 0).
+  EXPECT_EQ(h->increaseUnitSize(), pt_make(5, 5));
+  EXPECT_EQ(h->decreaseUnitSize(), pt_make(5, 5));
+  EXPECT_EQ(h->contentsStart(), pt_make(0, 0));
   EXPECT_EQ(across->deltas, (std::vector<PT>{pt_make(7, 0)}));
 
   // The same bounds again: no notification; new bounds: the bars follow.
