@@ -670,6 +670,23 @@ TEST_F(StringEditTest, LabelValueItemsLayOutPromptAndReadBack) {
   EXPECT_EQ(below->dispText()->origin(), pt_make(2 + (wide->width() - pt_x(bc)) / 2, 2));
   EXPECT_EQ(wide->outsideTop() - below->top(), pt_y(bc) + 4);
   below->deleteLayer();
+  // A caption wider than its value: the caption at (2, 2), the value centred under it.
+  auto* narrow = StringEdit::strMaxValueSize(nullptr, "", 2);
+  LabelValue* over = LabelValue::verticalInterfaceForLabelSTR(narrow, " A caption wider than two ");
+  const PT oc = over->dispText()->extent();
+  ASSERT_GT(pt_x(oc), narrow->width());
+  EXPECT_EQ(over->dispText()->origin(), pt_make(2, 2));
+  EXPECT_EQ(narrow->outsideLeft() - over->left(), 2 + (pt_x(oc) - narrow->width()) / 2);
+  EXPECT_EQ(narrow->outsideTop() - over->top(), pt_y(oc) + 4);
+  EXPECT_EQ(over->extent(), pt_make(pt_x(oc) + 4, pt_y(oc) + narrow->height() + 6));
+  over->deleteLayer();
+  // Without a value of its own: an empty field of 10 characters and the caption "Enter: ".
+  LabelValue* plain = LabelValue::createInterfaceForLabelSTR(nullptr, nullptr);
+  EXPECT_STREQ(plain->str(), "Enter: ");
+  ASSERT_TRUE(plain->value()->is<StringEdit>());
+  EXPECT_EQ(static_cast<StringEdit*>(plain->value())->maxValueSize(), 10);
+  EXPECT_STREQ(plain->valueAsStr(), "");
+  plain->deleteLayer();
 }
 
 TEST_F(StringEditTest, TimeFieldsKeepTheirDaysAndAddTheirParts) {
@@ -726,7 +743,27 @@ TEST_F(StringEditTest, LabelValueLabelsLineUpTheirParts) {
   EXPECT_EQ(bare->width(), pt_x(bare->value()->defaultExtent()) + 6);
   EXPECT_STREQ(bare->getLabel1STR(), "");
   EXPECT_EQ(bare->value()->outsideLeft(), bare->left() + 2);
+  EXPECT_EQ(bare->height(), pt_y(bare->value()->defaultExtent()) + 4);
+  ASSERT_TRUE(bare->value()->is<StringEdit>());
+  EXPECT_EQ(static_cast<StringEdit*>(bare->value())->maxValueSize(), 10);
   bare->deleteLayer();
+  // A caption and a value: w1 + vw + 6 wide, as high as the taller part + 4.
+  auto* big = StringEdit::strMaxValueSize(nullptr, "", 4);
+  big->font(Font::fontName("Courier New(-24)"));
+  big->extent(big->defaultExtent());
+  LabelValueLabel* one = LabelValueLabel::createInterfaceForLabel1Label2(big, " Gain: ", "");
+  ASSERT_NE(one->label1(), nullptr);
+  EXPECT_EQ(one->label2(), nullptr);
+  EXPECT_EQ(one->width(), pt_x(one->label1()->defaultExtent()) + pt_x(big->defaultExtent()) + 6);
+  EXPECT_EQ(one->height(), std::max(pt_y(one->label1()->defaultExtent()), pt_y(big->defaultExtent())) + 4);
+  EXPECT_GT(pt_y(big->defaultExtent()), pt_y(one->label1()->defaultExtent()));
+  one->deleteLayer();
+  {
+    RtErrors errors;
+    LabelValueLabel* bad = LabelValueLabel::createInterfaceForLabel1Label2(nullptr, nullptr, "");
+    EXPECT_NE(errors.last().find("NULL string"), std::string::npos) << errors.last();
+    if (bad) bad->deleteLayer();
+  }
 }
 
 }  // namespace
