@@ -1594,13 +1594,48 @@ TEST(AppNew, CorrectionMenusEqualTheTranscribedListings) {
                           "APP/A_DISTORTION_CORRECTION"})
       seen += dump_under(all, m);
     EXPECT_EQ(seen, c.expected) << c.cls;
-    // The bounds of the optical constants.
+    // The bounds of the optical constants, their display, and the offsets in metres.
     if (auto* n = static_cast<NumPC*>(app->valueCellWithIdent("P_TEST_REGION_N"))) {
       EXPECT_EQ(n->minNumber(), 0.1);
       EXPECT_EQ(n->maxNumber(), 10);
       auto* k = static_cast<NumPC*>(app->valueCellWithIdent("P_TEST_REGION_K"));
       EXPECT_EQ(k->minNumber(), -10);
       EXPECT_EQ(k->maxNumber(), 10);
+      auto* rn = static_cast<NumPC*>(app->valueCellWithIdent("P_REF_REGION_N"));
+      auto* rk = static_cast<NumPC*>(app->valueCellWithIdent("P_REF_REGION_K"));
+      EXPECT_EQ(rn->minNumber(), 0.1);
+      EXPECT_EQ(rn->maxNumber(), 10);
+      EXPECT_EQ(rk->minNumber(), -10);
+      EXPECT_EQ(rk->maxNumber(), 10);
+      for (const char* ident : {"P_TEST_REGION_N", "P_TEST_REGION_K", "P_REF_REGION_N", "P_REF_REGION_K",
+                                "A_TEST_REGION_N", "A_TEST_REGION_K", "A_REF_REGION_N", "A_REF_REGION_K"}) {
+        auto* cell = static_cast<NumPC*>(app->ownCell(ident));
+        ASSERT_NE(cell, nullptr) << ident;
+        EXPECT_EQ(cell->defaultWidth(), 8) << ident;
+        EXPECT_EQ(cell->defaultPrec(), 4) << ident;
+        EXPECT_EQ(cell->internalUnits(), 0) << ident;
+      }
+      for (const char* ident : {"P_TEST_REGION_OFFSET", "P_REF_REGION_OFFSET", "A_TEST_REGION_OFFSET",
+                                "A_REF_REGION_OFFSET"}) {
+        auto* cell = static_cast<NumPC*>(app->ownCell(ident));
+        ASSERT_NE(cell, nullptr) << ident;
+        EXPECT_EQ(cell->internalUnits(), 15) << ident;
+        EXPECT_EQ(cell->unitsConverter(), app->units().linearUnitsConverter()) << ident;
+      }
+    }
+    // The distortion attributes: radii in metres, apertures and f-numbers 4 wide with 2 decimals.
+    if (app->ownCell("A_PART_NA")) {
+      for (const char* ident : {"A_PART_NA", "A_PART_FNUM", "A_CAL_NA", "A_CAL_FNUM"}) {
+        auto* cell = static_cast<NumPC*>(app->ownCell(ident));
+        EXPECT_EQ(cell->defaultWidth(), 4) << ident;
+        EXPECT_EQ(cell->defaultPrec(), 2) << ident;
+        EXPECT_EQ(cell->internalUnits(), 0) << ident;
+      }
+      for (const char* ident : {"P_PART_RADIUS", "A_PART_RADIUS", "A_CAL_RADIUS"}) {
+        auto* cell = static_cast<NumPC*>(app->ownCell(ident));
+        EXPECT_EQ(cell->internalUnits(), 15) << ident;
+        EXPECT_EQ(cell->unitsConverter(), app->units().linearUnitsConverter()) << ident;
+      }
     }
     // The pole region's: the same bounds and display, the offset in metres on the linear units.
     if (auto* n = static_cast<NumPC*>(app->valueCellWithIdent("P_POLE_REGION_N"))) {
