@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <sstream>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -992,6 +993,63 @@ TEST(AppNew, InstrumentChoiceTakesTheFirstSuitableOneElseTheFirst) {
   }
   for (InterfHw* h : hw) h->free();
   EXPECT_EQ(InstrHw::instrHardwareCltn()->size(), 0u);
+}
+
+// Scan direction: downward for system types 22, 28, 31 and 34 only (a single instrument is the one
+// read, suitable or not).
+TEST(AppNew, ScanDirectionStartsDownwardForItsFourSystemTypes) {
+  Options options;
+  for (int type : {21, 22, 23, 27, 28, 29, 30, 31, 32, 33, 34, 35}) {
+    sysInfo info{};
+    info.system_type = type;
+    InterfHw* hw = InterfHw::withSysInfo(InterfHw::staticClass(), &info);
+    InstrHw::instrHardwareCltn()->add(hw);
+    App* app = build("VexorApp");
+    ASSERT_NE(app, nullptr);
+    auto* dir = static_cast<SelPC*>(app->cellWithIdent("P_SCAN_DIRECTION"));
+    ASSERT_NE(dir, nullptr);
+    const bool down = type == 22 || type == 28 || type == 31 || type == 34;
+    EXPECT_EQ(dir->selectionKey(), down ? 2 : 1) << type;
+    app->free();
+    InstrHw::instrHardwareCltn()->remove(hw);
+    hw->free();
+  }
+}
+
+// The acquisition parameters' bounds and display, as the acquisition menu's table lists them.
+TEST(AppNew, AcquisitionCellsHoldTheirBoundsAndDisplay) {
+  Options options;
+  const double inf = HUGE_VAL;
+  const struct {
+    const char* ident;
+    double lo, hi;
+    int width, prec;
+  } rows[] = {
+      {"P_EXT_SCAN_LEN", 75, 20000, 4, 0},     {"P_INTENS_AVG_CNT", 0, 62, 2, 0},
+      {"P_CAMERA_INTEG", -1, 15, 3, 0},        {"P_LIGHT_LEVEL", 0, 255, 3, 0},
+      {"P_LIGHT_LEVEL_PCT", 0, 100, 5, 1},     {"P_LLC_DELAY", 0, 10, 4, 1},
+      {"P_TARG_RANGE", 0, 1, 4, 2},            {"P_MAX_SAT_PTS", 0, inf, 4, 0},
+      {"P_IGNORE_BRIGHT_PTS", 0, inf, 4, 0},   {"P_DYN_LIGHT_LEVEL", 0, 255, 3, 0},
+      {"P_DYN_LIGHT_LEVEL_PCT", 0, 100, 5, 1}, {"P_RAMP_GAIN", 0, 4095, 5, 0},
+      {"P_RAMP_SCALE", 0.125, 2, 5, 3},        {"P_MIN_MOD_PCT", 0.001, 100, 6, 3},
+      {"P_MIN_MOD_CNT", 0, 999999, 4, 0},
+  };
+  std::set<std::string> seen;
+  for (const char* cls : {"OrvaneApp", "VexorApp", "FTPApp", "KVLApp", "PeraluxApp", "AsphereApp"}) {
+    App* app = build(cls);
+    ASSERT_NE(app, nullptr) << cls;
+    for (const auto& r : rows) {
+      auto* n = static_cast<NumPC*>(app->ownCell(r.ident));
+      if (!n) continue;
+      seen.insert(r.ident);
+      EXPECT_EQ(n->minNumber(), r.lo) << cls << " " << r.ident;
+      EXPECT_EQ(n->maxNumber(), r.hi) << cls << " " << r.ident;
+      EXPECT_EQ(n->defaultWidth(), r.width) << cls << " " << r.ident;
+      EXPECT_EQ(n->defaultPrec(), r.prec) << cls << " " << r.ident;
+    }
+    app->free();
+  }
+  for (const auto& r : rows) EXPECT_TRUE(seen.count(r.ident)) << r.ident << " in none of the classes";
 }
 
 TEST(AppNew, CoupledCellsFollowEachOtherWithoutEcho) {
