@@ -1052,6 +1052,46 @@ TEST(AppNew, AcquisitionCellsHoldTheirBoundsAndDisplay) {
   for (const auto& r : rows) EXPECT_TRUE(seen.count(r.ident)) << r.ident << " in none of the classes";
 }
 
+// The calibration file names: each cell takes a name up to its capacity and keeps its previous
+// one for a longer name; the sphere choices of the Snap Fringe correction.
+TEST(AppNew, SystemErrorAndFlatteningNamesHoldTheirCapacities) {
+  Options options;
+  App* app = build("OrvaneApp");
+  ASSERT_NE(app, nullptr);
+  const struct {
+    const char* ident;
+    int capacity, width;
+  } rows[] = {
+      {"P_SYS_ERR_FILE", 20, 20},         {"P_SYS_ERR_DIR", 256, 40},         {"P_SNAP_ERR_FILE", 20, 20},
+      {"P_INTENS_DARK_REF_FILE", 41, 20}, {"P_INTENS_SYS_ERR_FILE", 41, 20}, {"P_INTENS_FIELD_FLAT_DIR", 80, 40},
+      {"A_SYS_ERR_FILE", 20, 20},         {"A_SNAP_ERR_FILE", 20, 20},        {"A_INTENS_DARK_REF_FILE", 41, 20},
+      {"A_INTENS_SYS_ERR_FILE", 41, 20}, {"A_INTENS_FIELD_FLAT_DIR", 80, 40},
+  };
+  for (const auto& r : rows) {
+    auto* c = static_cast<StrPC*>(app->ownCell(r.ident));
+    ASSERT_NE(c, nullptr) << r.ident;
+    EXPECT_EQ(c->maxLen(), r.capacity) << r.ident;
+    EXPECT_EQ(c->defaultWidth(), r.width) << r.ident;
+    if (r.ident[0] != 'P') continue;
+    const std::string fits = std::string(size_t(r.capacity - 4), 'a') + ".dat";
+    EXPECT_NE(c->string(fits.c_str()), nullptr) << r.ident;
+    EXPECT_EQ(c->string(), fits) << r.ident;
+    EXPECT_EQ(c->string(("b" + fits).c_str()), nullptr) << r.ident << ": one more is refused";
+    EXPECT_EQ(c->string(), fits) << r.ident;
+  }
+  for (const char* ident : {"P_SNAP_FRINGE_TRANS_SPHERE", "A_SNAP_FRINGE_TRANS_SPHERE"}) {
+    auto* sphere = static_cast<SelPC*>(app->ownCell(ident));
+    std::string keys;
+    for (int i = 0; i < sphere->size(); ++i) keys += std::to_string(sphere->keyAt(i)) + "=" + sphere->labelAt(i) + " ";
+    EXPECT_EQ(keys, "1=f/0.58 2=f/0.7 3=f/1.0 4=f/1.5 5=f/2.4 6=f/3.3 7=f/4.8 8=25mm-6mm AC ") << ident;
+  }
+  auto* sub = static_cast<SelPC*>(app->ownCell("A_SNAP_FRINGE_SUB"));
+  std::string keys;
+  for (int i = 0; i < sub->size(); ++i) keys += std::to_string(sub->keyAt(i)) + "=" + sub->labelAt(i) + " ";
+  EXPECT_EQ(keys, "0=Off 1=Snapfringe TS 2=Snapfringe Error File ");
+  app->free();
+}
+
 TEST(AppNew, CoupledCellsFollowEachOtherWithoutEcho) {
   Options options;
   // class, cell set, value, partner, the partner's value then (from the level and percentage
