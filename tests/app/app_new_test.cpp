@@ -1092,6 +1092,53 @@ TEST(AppNew, SystemErrorAndFlatteningNamesHoldTheirCapacities) {
   app->free();
 }
 
+// The generate menu: its numbers' bounds, units and display, the surface kinds diagnostic mode
+// adds after "Zernike", and the sub-menus offered only then.
+TEST(AppNew, GenerateCellsHoldTheirBoundsAndTheSurfaceKinds) {
+  Options options;
+  const double inf = HUGE_VAL;
+  const struct {
+    const char* path;
+    double lo, hi;
+    int units, width, prec;  // width or precision -1: not checked
+  } rows[] = {
+      {"P_GEN_SETUP_TYPE", -99, 99, 0, 3, 0},          {"P_CAMERA_SIZE_X", 50, 32767, 0, 4, 0},
+      {"P_CAMERA_SIZE_Y", 50, 32767, 0, 4, 0},         {"P_CAMERA_RES", 0, inf, 15, -1, -1},
+      {"P_NOISE/P_NOISE_AMPL", 0, inf, 23, -1, -1},    {"P_CARTESIAN/P_X2Y2_COEF", -inf, inf, 23, -1, 3},
+      {"P_SPHERE/P_RADIUS", -inf, inf, 23, -1, 3},     {"P_ZERNIKE/P_CENTER_X", -inf, inf, 0, 4, 1},
+      {"P_ZERNIKE/P_CENTER_Y", -inf, inf, 0, 4, 1},    {"P_ZERNIKE/P_RADIUS", -inf, inf, 0, 5, 1},
+      {"P_ZERNIKE/P_COEFS_16_36/P_COEF_36", -inf, inf, 23, -1, 3},
+      {"P_PERIODIC/P_X_PERIOD_1", 0, inf, 15, -1, -1}, {"P_PERIODIC/P_Y_AMPL_2", 0, inf, 23, -1, -1},
+      {"P_4TH_ORDER/P_COEF_14", -inf, inf, 23, -1, 3},
+  };
+  for (int diag : {0, 1}) {
+    startupSettings.diagnosticsEnabled = diag;
+    App* app = build("VexorApp");
+    ASSERT_NE(app, nullptr);
+    for (const auto& r : rows) {
+      const std::string path = std::string("APP/P_GEN/") + r.path;
+      auto* n = dynamic_cast<NumPC*>(app->lookupCell(path.c_str()));
+      ASSERT_NE(n, nullptr) << path;
+      EXPECT_EQ(n->minNumber(), r.lo) << path;
+      EXPECT_EQ(n->maxNumber(), r.hi) << path;
+      EXPECT_EQ(n->internalUnits(), r.units) << path;
+      if (r.width >= 0) EXPECT_EQ(n->defaultWidth(), r.width) << path;
+      if (r.prec >= 0) EXPECT_EQ(n->defaultPrec(), r.prec) << path;
+    }
+    auto* kinds = static_cast<SelPC*>(app->lookupCell("APP/P_GEN/P_SURF_TYPE"));
+    std::string keys;
+    for (int i = 0; i < kinds->size(); ++i) keys += std::to_string(kinds->keyAt(i)) + " ";
+    EXPECT_EQ(keys, diag ? "2 1 4 3 5 " : "2 ");
+    EXPECT_EQ(kinds->selectionKey(), 2);
+    for (const char* menu : {"P_NOISE", "P_CARTESIAN", "P_SPHERE", "P_PERIODIC", "P_4TH_ORDER", "P_GEN_COORD_SYS"})
+      EXPECT_EQ(static_cast<ParamCell*>(app->lookupCell((std::string("APP/P_GEN/") + menu).c_str()))->menuKey(),
+                diag ? 2 : 0)
+          << menu;
+    EXPECT_EQ(static_cast<ParamCell*>(app->lookupCell("APP/P_GEN/P_ZERNIKE"))->menuKey(), 2);
+    app->free();
+  }
+}
+
 TEST(AppNew, CoupledCellsFollowEachOtherWithoutEcho) {
   Options options;
   // class, cell set, value, partner, the partner's value then (from the level and percentage
