@@ -374,6 +374,9 @@ TEST(AppMenus, CellsKeepTheirBoundsCapacitiesAndFormats) {
   } nums[] = {
       {vexor, "APP/P_PATTERN/P_PATTERN_NUMBER", {-1, 100}, 99, 3, 0},
       {vexor, "APP/P_PATTERN/P_PATTERN_SITE_RETRIES", {0, 6}, 5, 3, 0},
+      {vexor, "APP/P_PATTERN/P_PATTERN_SITE_RETRIES", {0, 6}, 1, 3, 0},
+      {vexor, "APP/P_PATTERN/P_PATTERN_NUMBER", {-1, 100}, 0, 3, 0},
+      {poleTip, "APP/P_PATTERN/P_AUTO_CENTER_X_ERROR_SCALER", {-0.01, 1.01}, 1, 4, 2},
       {poleTip, "APP/P_PATTERN/P_AUTO_CENTER_X_ERROR_SCALER", {-0.01, 1.01}, 0, 4, 2},
       {poleTip, "APP/P_PATTERN/P_AUTO_CENTER_Y_ERROR_SCALER", {-0.01, 1.01}, 0.5, 4, 2},
       {vexor, "APP/P_STITCH/P_STITCH_COLS", {0, 51}, 50, 2, 0},
@@ -423,6 +426,18 @@ TEST(AppMenus, CellsKeepTheirBoundsCapacitiesAndFormats) {
                  {"APP/A_STITCH/A_STITCH_RAM_RQD", 12, 0},  {"APP/A_STITCH/A_STITCH_RAM_AVAIL", 12, 0}};
   for (const Format& f : formats) {
     auto* n = static_cast<NumPC*>(vexor->lookupCell(f.path));
+    ASSERT_NE(n, nullptr) << f.path;
+    EXPECT_EQ(n->defaultWidth(), f.width) << f.path;
+    EXPECT_EQ(n->defaultPrec(), f.prec) << f.path;
+  }
+  // The pattern attributes that are result cells: their display.
+  const Format patternFormats[] = {
+      {"APP/A_PATTERN/A_PATTERN_NUMBER", 3, 0},           {"APP/A_PATTERN/A_PATTERN_ROW", 4, 0},
+      {"APP/A_PATTERN/A_PATTERN_COL", 4, 0},              {"APP/A_PATTERN/A_WITHIN_FIELD_PATTERN_X", 12, 4},
+      {"APP/A_PATTERN/A_WITHIN_FIELD_PATTERN_Y", 12, 4}, {"APP/A_PATTERN/A_PATTERN_PASSED", 6, 2},
+      {"APP/A_PATTERN/A_PATTERN_FAILED", 6, 2}};
+  for (const Format& f : patternFormats) {
+    auto* n = dynamic_cast<NumDC*>(vexor->lookupCell(f.path));
     ASSERT_NE(n, nullptr) << f.path;
     EXPECT_EQ(n->defaultWidth(), f.width) << f.path;
     EXPECT_EQ(n->defaultPrec(), f.prec) << f.path;
@@ -485,6 +500,11 @@ TEST(AppMenus, CellsKeepTheirBoundsCapacitiesAndFormats) {
   EXPECT_EQ(keys(vexor->ownCell("P_PATTERN_UNITS")), (std::vector<int32_t>{2, 1}));
   EXPECT_EQ(keys(vexor->ownCell("P_STITCH_TYPE")), (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6}));
   EXPECT_EQ(keys(poleTip->ownCell("P_AUTO_CENTER_MODE")), (std::vector<int32_t>{0, 2, 4, 5}));
+  EXPECT_EQ(keys(poleTip->ownCell("A_AUTO_CENTER_MODE")), (std::vector<int32_t>{0, 2, 4, 5}));
+  EXPECT_EQ(keys(poleTip->ownCell("P_AUTO_CENTER_ADAPT")), (std::vector<int32_t>{0, 1}));
+  EXPECT_EQ(keys(vexor->ownCell("P_AUTO_PATTERN_RETRY")), (std::vector<int32_t>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(keys(vexor->ownCell("P_ALIGN_PAT_OPERATION")), (std::vector<int32_t>{0, 1, 2}));
+  EXPECT_EQ(vexor->ownCell("P_AUTO_CENTER_MODE"), nullptr) << "centring only in the pole-tip kinds";
   EXPECT_EQ(keys(vexor->ownCell("A_FILMS_MODE")), (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6}));
   EXPECT_EQ(keys(vexor->ownCell("P_LIVE_DISP_SET_ZERO_PLANE")), (std::vector<int32_t>{5006, 5005}));
   EXPECT_EQ(keys(vexor->ownCell("P_LIVE_DISP_ZOOM")), (std::vector<int32_t>{2000, 2001, 2002, 2003, 2004, 2005}));
