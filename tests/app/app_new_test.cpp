@@ -10,6 +10,7 @@
 #include <sstream>
 #include <set>
 #include <string>
+#include <tuple>
 #include <string_view>
 #include <vector>
 
@@ -641,6 +642,66 @@ TEST(AppNew, MiscellaneousStageCellsResultsAndRatioConverter) {
     EXPECT_STREQ(ratio->name(), "HtRatioUnCvtr");
     app->free();
   }
+}
+
+// The miscellaneous numbers' bounds, units and display, and the capacity of every text.
+TEST(AppNew, MiscellaneousCellsHoldTheirBoundsAndCapacities) {
+  Options options;
+  const double inf = HUGE_VAL;
+  App* app = build("VexorApp");
+  ASSERT_NE(app, nullptr);
+  const struct {
+    const char* ident;
+    double value, lo, hi;
+    int units, width, prec;  // -1: not checked
+  } nums[] = {
+      {"P_F_NUMBER", 0, 0, inf, 0, 7, 3},           {"P_EXIT_PUPIL_DIAM", 0, 0, inf, 15, -1, -1},
+      {"P_REFRACTIVE_INDEX", 1, 0, inf, 0, 8, 6},   {"P_PART_THICKNESS", 0, 0, inf, 15, -1, -1},
+      {"P_INTF_PATH_LENGTH", 0.005, 0.0035, 10, 15, -1, -1}, {"P_STEP_TRIM", 0, 0, inf, 15, -1, -1},
+      {"P_MEASUREMENT_ID", 0, 0, 99999999, 0, 8, 0},
+  };
+  for (const auto& n : nums) {
+    auto* c = static_cast<NumPC*>(app->lookupCell((std::string("APP/P_MISC/") + n.ident).c_str()));
+    ASSERT_NE(c, nullptr) << n.ident;
+    EXPECT_EQ(c->number(), n.value) << n.ident;
+    EXPECT_EQ(c->minNumber(), n.lo) << n.ident;
+    EXPECT_EQ(c->maxNumber(), n.hi) << n.ident;
+    EXPECT_EQ(c->internalUnits(), n.units) << n.ident;
+    if (n.width >= 0) EXPECT_EQ(c->defaultWidth(), n.width) << n.ident;
+    if (n.prec >= 0) EXPECT_EQ(c->defaultPrec(), n.prec) << n.ident;
+  }
+  for (const auto& [ident, width, prec] : {std::tuple{"A_F_NUMBER", 7, 3}, std::tuple{"A_REFRACTIVE_INDEX", 8, 6},
+                                           std::tuple{"A_ALIGNMENT_ERR", 5, 2}}) {
+    auto* c = static_cast<NumPC*>(app->lookupCell((std::string("APP/A_MISC/") + ident).c_str()));
+    ASSERT_NE(c, nullptr) << ident;
+    EXPECT_EQ(c->defaultWidth(), width) << ident;
+    EXPECT_EQ(c->defaultPrec(), prec) << ident;
+  }
+  const struct {
+    const char* path;
+    int capacity, width;
+  } texts[] = {
+      {"P_MISC/P_PART_LOT_NUM", 39, 39}, {"P_MISC/P_PART_NAME", 39, 39},        {"P_MISC/P_PART_SER_NUM", 39, 39},
+      {"P_MISC/P_OPER_ID", 15, 15},      {"P_MISC/P_COMMENT", 81, 81},          {"P_MISC/P_SC_PATTERN_LIST", 60, 60},
+      {"P_MISC/P_GRR_OUTPUT_FILE", 27, 27}, {"P_MISC/P_LOAD_SWLI_PARM_FILE", 20, 20},
+      {"A_MISC/A_PART_LOT_NUM", 39, 39}, {"A_MISC/A_OPER_ID", 15, 15},          {"A_MISC/A_COMMENT", 81, 81},
+      {"A_MISC/A_STATUS", 80, 80},       {"A_MISC/A_DATA_FILE", 260, 20},      {"A_MISC/A_SETTINGS_FILE", 260, 20},
+      {"A_MISC/A_LIMITS_STATUS", 80, 80},
+  };
+  for (const auto& t : texts) {
+    auto* c = static_cast<StrPC*>(app->lookupCell((std::string("APP/") + t.path).c_str()));
+    ASSERT_NE(c, nullptr) << t.path;
+    EXPECT_EQ(c->maxLen(), t.capacity) << t.path;
+    EXPECT_EQ(c->defaultWidth(), t.width) << t.path;
+  }
+  auto* id = static_cast<NumDC*>(app->lookupCell("APP/A_MISC/A_MEASUREMENT_ID"));
+  EXPECT_EQ(id->defaultWidth(), 8);
+  EXPECT_EQ(id->defaultPrec(), 0);
+  auto* passFail = static_cast<NumDC*>(app->lookupCell("APP/A_MISC/A_PASS_FAIL"));
+  EXPECT_EQ(passFail->defaultWidth(), 2);
+  EXPECT_EQ(passFail->defaultPrec(), 0);
+  EXPECT_EQ(static_cast<SelPC*>(app->lookupCell("APP/P_MISC/P_STAGE_READOUT"))->selectionKey(), 1);
+  app->free();
 }
 
 TEST(AppNew, MiscellaneousCellsReachTheStagesAndTheStepTrim) {
