@@ -401,6 +401,12 @@ TEST(AppMenus, CellsKeepTheirBoundsCapacitiesAndFormats) {
       {vexor, "APP/P_FILMS_MNU/P_FILMS_MIN_MOD", {1.99, 100.01}, 2, 10, 6},
       {vexor, "APP/P_FILMS_MNU/P_FILMS_INDEX_OF_REFRACTION", {0.99, 0}, 1.5, 10, 6},
       {vexor, "APP/P_FILMS_MNU/P_FILMS_MAX_REFL_RATIO", {400.5, -0.1}, 400, 10, 6},
+      {vexor, "APP/P_FILMS_MNU/P_FILMS_MIN_REFL_RATIO", {400.01, -0.01}, 0, 10, 6},
+      {vexor, "APP/P_FILMS_MNU/P_FILMS_FRINGE_REMOVE", {100.01, -0.01}, 100, 10, 6},
+      {vexor, "APP/P_FILMS_MNU/P_FILMS_COHERENCE_OBLIQUITY_CORRECTION", {-0.01, -1}, 0, 10, 6},
+      {vexor, "APP/P_FILMS_MNU/P_FILMS_MIN_THICKNESS", {-0.01, -1}, 0, 10, 4},
+      {vexor, "APP/P_FILMS_MNU/P_FILMS_MIN_MOD", {1.99, 100.01}, 100, 10, 6},
+      {vexor, "APP/P_FILMS_MNU/P_FILMS_INDEX_OF_REFRACTION", {0.99, 0}, 1, 10, 6},
       {vexor, "APP/P_LIVE_DISPLAY_MNU/P_EFI_NUM_FRINGES", {9.99, -30}, 10, 10, 0},
       {orvane, "APP/P_SNAP_CAL/P_SNAP_FR_INCREMENT", {0.99, -5}, 1, 10, 0},
   };
@@ -429,6 +435,15 @@ TEST(AppMenus, CellsKeepTheirBoundsCapacitiesAndFormats) {
     ASSERT_NE(n, nullptr) << f.path;
     EXPECT_EQ(n->defaultWidth(), f.width) << f.path;
     EXPECT_EQ(n->defaultPrec(), f.prec) << f.path;
+  }
+  // The films attributes record their parameters at six decimals, the thicknesses too.
+  for (const char* ident : {"A_FILMS_COHERENCE_OBLIQUITY_CORRECTION", "A_FILMS_INDEX_OF_REFRACTION",
+                            "A_FILMS_MIN_THICKNESS", "A_FILMS_MAX_THICKNESS", "A_FILMS_MIN_MOD",
+                            "A_FILMS_FRINGE_REMOVE", "A_FILMS_MIN_REFL_RATIO", "A_FILMS_MAX_REFL_RATIO"}) {
+    auto* n = static_cast<NumPC*>(vexor->lookupCell((std::string("APP/A_FILMS_MNU/") + ident).c_str()));
+    ASSERT_NE(n, nullptr) << ident;
+    EXPECT_EQ(n->defaultWidth(), 10) << ident;
+    EXPECT_EQ(n->defaultPrec(), 6) << ident;
   }
   // The pattern attributes that are result cells: their display.
   const Format patternFormats[] = {
@@ -506,6 +521,9 @@ TEST(AppMenus, CellsKeepTheirBoundsCapacitiesAndFormats) {
   EXPECT_EQ(keys(vexor->ownCell("P_ALIGN_PAT_OPERATION")), (std::vector<int32_t>{0, 1, 2}));
   EXPECT_EQ(vexor->ownCell("P_AUTO_CENTER_MODE"), nullptr) << "centring only in the pole-tip kinds";
   EXPECT_EQ(keys(vexor->ownCell("A_FILMS_MODE")), (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(keys(vexor->lookupCell("APP/P_FILMS_MNU/P_FILMS_MODE")), (std::vector<int32_t>{1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(keys(vexor->lookupCell("APP/P_FILMS_MNU/P_MERIT_MODE")), (std::vector<int32_t>{0, 1}));
+  EXPECT_EQ(keys(vexor->lookupCell("APP/A_FILMS_MNU/A_MERIT_MODE")), (std::vector<int32_t>{0, 1}));
   EXPECT_EQ(keys(vexor->ownCell("P_LIVE_DISP_SET_ZERO_PLANE")), (std::vector<int32_t>{5006, 5005}));
   EXPECT_EQ(keys(vexor->ownCell("P_LIVE_DISP_ZOOM")), (std::vector<int32_t>{2000, 2001, 2002, 2003, 2004, 2005}));
   EXPECT_STREQ(static_cast<SelPC*>(vexor->ownCell("A_LIVE_DISP_REMOVE"))->labelAt(1), "Zero Plane");
