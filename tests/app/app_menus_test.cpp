@@ -526,6 +526,15 @@ TEST(AppMenus, CellsKeepTheirBoundsCapacitiesAndFormats) {
   EXPECT_EQ(keys(vexor->lookupCell("APP/A_FILMS_MNU/A_MERIT_MODE")), (std::vector<int32_t>{0, 1}));
   EXPECT_EQ(keys(vexor->ownCell("P_LIVE_DISP_SET_ZERO_PLANE")), (std::vector<int32_t>{5006, 5005}));
   EXPECT_EQ(keys(vexor->ownCell("P_LIVE_DISP_ZOOM")), (std::vector<int32_t>{2000, 2001, 2002, 2003, 2004, 2005}));
+  EXPECT_EQ(keys(vexor->ownCell("P_LIVE_DISP_WIN")), (std::vector<int32_t>{9000, 9001}));
+  EXPECT_EQ(keys(vexor->ownCell("P_LIVE_DISP_REMOVE")), (std::vector<int32_t>{5100, 5101, 5102, 5103, 5104, 5105}));
+  EXPECT_EQ(keys(vexor->ownCell("A_LIVE_DISP_REMOVE")), (std::vector<int32_t>{5100, 5101, 5102, 5103, 5104, 5105}));
+  EXPECT_EQ(keys(vexor->ownCell("P_LIVE_DISP_SUB_SAMPLE")), (std::vector<int32_t>{5200, 5201, 5202}));
+  // The window and zero-plane choices are not drop-down menus; the other three are.
+  for (const auto& [ident, drop] : {std::pair{"P_LIVE_DISP_WIN", 0}, std::pair{"P_LIVE_DISP_SET_ZERO_PLANE", 0},
+                                    std::pair{"P_LIVE_DISP_REMOVE", 1}, std::pair{"P_LIVE_DISP_ZOOM", 1},
+                                    std::pair{"P_LIVE_DISP_SUB_SAMPLE", 1}})
+    EXPECT_EQ(static_cast<SelPC*>(vexor->ownCell(ident))->dropDownMenu(), drop) << ident;
   EXPECT_STREQ(static_cast<SelPC*>(vexor->ownCell("A_LIVE_DISP_REMOVE"))->labelAt(1), "Zero Plane");
   EXPECT_STREQ(static_cast<SelPC*>(vexor->ownCell("P_LIVE_DISP_REMOVE"))->labelAt(1), "Zero-Plane");
   // The High2G attribute carries the parameter's ident; its menu tells the two apart.
