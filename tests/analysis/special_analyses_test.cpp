@@ -85,6 +85,38 @@ TEST(SlopeMaps, PlaneInvalidPointsRangeAndWindows) {
   EXPECT_EQ(moved.at(2, 2), 9);
 }
 
+TEST(SlopeMaps, SlopeLimitsJustInsideAndOutside) {
+  // x and y slopes: 2 (right - left) kept from -67108865 to 67108862 (doubles are even, so
+  // -67108864 is the lowest reachable).
+  const struct {
+    int32_t rise;
+    bool valid;
+  } steps[] = {{33554431, true}, {33554432, false}, {-33554432, true}, {-33554433, false}};
+  for (const auto& st : steps) {
+    Map row({0, 0, 3, 1}, 0), out({0, 0, 3, 1}, 5);
+    row.at(0, 2) = st.rise;
+    ASSERT_EQ(mt_slope_x_map(&row.m, &out.m), 0);
+    EXPECT_EQ(out.at(0, 1), st.valid ? 2 * int64_t(st.rise) : kNoData) << st.rise;
+    Map col({0, 0, 1, 3}, 0), o2({0, 0, 1, 3}, 5);
+    col.at(0, 0) = st.rise;  // previous row minus next row
+    ASSERT_EQ(mt_slope_y_map(&col.m, &o2.m), 0);
+    EXPECT_EQ(o2.at(1, 0), st.valid ? 2 * int64_t(st.rise) : kNoData) << st.rise;
+  }
+  // Magnitude: trunc(2 sqrt(dx^2 + dy^2) + 0.5) kept up to 67108863; with dx = 33554431 that
+  // holds up to dy = 7094 and fails from 7095 on (figures from double precision outside).
+  const struct {
+    int32_t dy;
+    int32_t want;
+  } mags[] = {{7094, 67108863}, {7095, kNoData}};
+  for (const auto& mg : mags) {
+    Map m({0, 0, 3, 3}, 0), out({0, 0, 3, 3}, 5);
+    m.at(1, 0) = 33554431;  // left of the centre
+    m.at(0, 1) = mg.dy;     // the row before it
+    ASSERT_EQ(mt_slope_map(&m.m, &out.m), 0);
+    EXPECT_EQ(out.at(1, 1), mg.want) << mg.dy;
+  }
+}
+
 // ---- rotational derivative maps --------------------------------------------------------------
 
 TEST(RotationalDerivative, PlaneAndConeAboutTheCentre) {

@@ -374,6 +374,9 @@ TEST(AppMenus, CellsKeepTheirBoundsCapacitiesAndFormats) {
   } nums[] = {
       {vexor, "APP/P_PATTERN/P_PATTERN_NUMBER", {-1, 100}, 99, 3, 0},
       {vexor, "APP/P_PATTERN/P_PATTERN_SITE_RETRIES", {0, 6}, 5, 3, 0},
+      {vexor, "APP/P_PATTERN/P_PATTERN_SITE_RETRIES", {0, 6}, 1, 3, 0},
+      {vexor, "APP/P_PATTERN/P_PATTERN_NUMBER", {-1, 100}, 0, 3, 0},
+      {poleTip, "APP/P_PATTERN/P_AUTO_CENTER_X_ERROR_SCALER", {-0.01, 1.01}, 1, 4, 2},
       {poleTip, "APP/P_PATTERN/P_AUTO_CENTER_X_ERROR_SCALER", {-0.01, 1.01}, 0, 4, 2},
       {poleTip, "APP/P_PATTERN/P_AUTO_CENTER_Y_ERROR_SCALER", {-0.01, 1.01}, 0.5, 4, 2},
       {vexor, "APP/P_STITCH/P_STITCH_COLS", {0, 51}, 50, 2, 0},
@@ -398,6 +401,12 @@ TEST(AppMenus, CellsKeepTheirBoundsCapacitiesAndFormats) {
       {vexor, "APP/P_FILMS_MNU/P_FILMS_MIN_MOD", {1.99, 100.01}, 2, 10, 6},
       {vexor, "APP/P_FILMS_MNU/P_FILMS_INDEX_OF_REFRACTION", {0.99, 0}, 1.5, 10, 6},
       {vexor, "APP/P_FILMS_MNU/P_FILMS_MAX_REFL_RATIO", {400.5, -0.1}, 400, 10, 6},
+      {vexor, "APP/P_FILMS_MNU/P_FILMS_MIN_REFL_RATIO", {400.01, -0.01}, 0, 10, 6},
+      {vexor, "APP/P_FILMS_MNU/P_FILMS_FRINGE_REMOVE", {100.01, -0.01}, 100, 10, 6},
+      {vexor, "APP/P_FILMS_MNU/P_FILMS_COHERENCE_OBLIQUITY_CORRECTION", {-0.01, -1}, 0, 10, 6},
+      {vexor, "APP/P_FILMS_MNU/P_FILMS_MIN_THICKNESS", {-0.01, -1}, 0, 10, 4},
+      {vexor, "APP/P_FILMS_MNU/P_FILMS_MIN_MOD", {1.99, 100.01}, 100, 10, 6},
+      {vexor, "APP/P_FILMS_MNU/P_FILMS_INDEX_OF_REFRACTION", {0.99, 0}, 1, 10, 6},
       {vexor, "APP/P_LIVE_DISPLAY_MNU/P_EFI_NUM_FRINGES", {9.99, -30}, 10, 10, 0},
       {orvane, "APP/P_SNAP_CAL/P_SNAP_FR_INCREMENT", {0.99, -5}, 1, 10, 0},
   };
@@ -423,6 +432,27 @@ TEST(AppMenus, CellsKeepTheirBoundsCapacitiesAndFormats) {
                  {"APP/A_STITCH/A_STITCH_RAM_RQD", 12, 0},  {"APP/A_STITCH/A_STITCH_RAM_AVAIL", 12, 0}};
   for (const Format& f : formats) {
     auto* n = static_cast<NumPC*>(vexor->lookupCell(f.path));
+    ASSERT_NE(n, nullptr) << f.path;
+    EXPECT_EQ(n->defaultWidth(), f.width) << f.path;
+    EXPECT_EQ(n->defaultPrec(), f.prec) << f.path;
+  }
+  // The films attributes record their parameters at six decimals, the thicknesses too.
+  for (const char* ident : {"A_FILMS_COHERENCE_OBLIQUITY_CORRECTION", "A_FILMS_INDEX_OF_REFRACTION",
+                            "A_FILMS_MIN_THICKNESS", "A_FILMS_MAX_THICKNESS", "A_FILMS_MIN_MOD",
+                            "A_FILMS_FRINGE_REMOVE", "A_FILMS_MIN_REFL_RATIO", "A_FILMS_MAX_REFL_RATIO"}) {
+    auto* n = static_cast<NumPC*>(vexor->lookupCell((std::string("APP/A_FILMS_MNU/") + ident).c_str()));
+    ASSERT_NE(n, nullptr) << ident;
+    EXPECT_EQ(n->defaultWidth(), 10) << ident;
+    EXPECT_EQ(n->defaultPrec(), 6) << ident;
+  }
+  // The pattern attributes that are result cells: their display.
+  const Format patternFormats[] = {
+      {"APP/A_PATTERN/A_PATTERN_NUMBER", 3, 0},           {"APP/A_PATTERN/A_PATTERN_ROW", 4, 0},
+      {"APP/A_PATTERN/A_PATTERN_COL", 4, 0},              {"APP/A_PATTERN/A_WITHIN_FIELD_PATTERN_X", 12, 4},
+      {"APP/A_PATTERN/A_WITHIN_FIELD_PATTERN_Y", 12, 4}, {"APP/A_PATTERN/A_PATTERN_PASSED", 6, 2},
+      {"APP/A_PATTERN/A_PATTERN_FAILED", 6, 2}};
+  for (const Format& f : patternFormats) {
+    auto* n = dynamic_cast<NumDC*>(vexor->lookupCell(f.path));
     ASSERT_NE(n, nullptr) << f.path;
     EXPECT_EQ(n->defaultWidth(), f.width) << f.path;
     EXPECT_EQ(n->defaultPrec(), f.prec) << f.path;
@@ -485,9 +515,26 @@ TEST(AppMenus, CellsKeepTheirBoundsCapacitiesAndFormats) {
   EXPECT_EQ(keys(vexor->ownCell("P_PATTERN_UNITS")), (std::vector<int32_t>{2, 1}));
   EXPECT_EQ(keys(vexor->ownCell("P_STITCH_TYPE")), (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6}));
   EXPECT_EQ(keys(poleTip->ownCell("P_AUTO_CENTER_MODE")), (std::vector<int32_t>{0, 2, 4, 5}));
+  EXPECT_EQ(keys(poleTip->ownCell("A_AUTO_CENTER_MODE")), (std::vector<int32_t>{0, 2, 4, 5}));
+  EXPECT_EQ(keys(poleTip->ownCell("P_AUTO_CENTER_ADAPT")), (std::vector<int32_t>{0, 1}));
+  EXPECT_EQ(keys(vexor->ownCell("P_AUTO_PATTERN_RETRY")), (std::vector<int32_t>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(keys(vexor->ownCell("P_ALIGN_PAT_OPERATION")), (std::vector<int32_t>{0, 1, 2}));
+  EXPECT_EQ(vexor->ownCell("P_AUTO_CENTER_MODE"), nullptr) << "centring only in the pole-tip kinds";
   EXPECT_EQ(keys(vexor->ownCell("A_FILMS_MODE")), (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(keys(vexor->lookupCell("APP/P_FILMS_MNU/P_FILMS_MODE")), (std::vector<int32_t>{1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(keys(vexor->lookupCell("APP/P_FILMS_MNU/P_MERIT_MODE")), (std::vector<int32_t>{0, 1}));
+  EXPECT_EQ(keys(vexor->lookupCell("APP/A_FILMS_MNU/A_MERIT_MODE")), (std::vector<int32_t>{0, 1}));
   EXPECT_EQ(keys(vexor->ownCell("P_LIVE_DISP_SET_ZERO_PLANE")), (std::vector<int32_t>{5006, 5005}));
   EXPECT_EQ(keys(vexor->ownCell("P_LIVE_DISP_ZOOM")), (std::vector<int32_t>{2000, 2001, 2002, 2003, 2004, 2005}));
+  EXPECT_EQ(keys(vexor->ownCell("P_LIVE_DISP_WIN")), (std::vector<int32_t>{9000, 9001}));
+  EXPECT_EQ(keys(vexor->ownCell("P_LIVE_DISP_REMOVE")), (std::vector<int32_t>{5100, 5101, 5102, 5103, 5104, 5105}));
+  EXPECT_EQ(keys(vexor->ownCell("A_LIVE_DISP_REMOVE")), (std::vector<int32_t>{5100, 5101, 5102, 5103, 5104, 5105}));
+  EXPECT_EQ(keys(vexor->ownCell("P_LIVE_DISP_SUB_SAMPLE")), (std::vector<int32_t>{5200, 5201, 5202}));
+  // The window and zero-plane choices are not drop-down menus; the other three are.
+  for (const auto& [ident, drop] : {std::pair{"P_LIVE_DISP_WIN", 0}, std::pair{"P_LIVE_DISP_SET_ZERO_PLANE", 0},
+                                    std::pair{"P_LIVE_DISP_REMOVE", 1}, std::pair{"P_LIVE_DISP_ZOOM", 1},
+                                    std::pair{"P_LIVE_DISP_SUB_SAMPLE", 1}})
+    EXPECT_EQ(static_cast<SelPC*>(vexor->ownCell(ident))->dropDownMenu(), drop) << ident;
   EXPECT_STREQ(static_cast<SelPC*>(vexor->ownCell("A_LIVE_DISP_REMOVE"))->labelAt(1), "Zero Plane");
   EXPECT_STREQ(static_cast<SelPC*>(vexor->ownCell("P_LIVE_DISP_REMOVE"))->labelAt(1), "Zero-Plane");
   // The High2G attribute carries the parameter's ident; its menu tells the two apart.

@@ -8,7 +8,9 @@
 #include <cmath>
 #include <cstring>
 #include <sstream>
+#include <set>
 #include <string>
+#include <tuple>
 #include <string_view>
 #include <vector>
 
@@ -642,6 +644,66 @@ TEST(AppNew, MiscellaneousStageCellsResultsAndRatioConverter) {
   }
 }
 
+// The miscellaneous numbers' bounds, units and display, and the capacity of every text.
+TEST(AppNew, MiscellaneousCellsHoldTheirBoundsAndCapacities) {
+  Options options;
+  const double inf = HUGE_VAL;
+  App* app = build("VexorApp");
+  ASSERT_NE(app, nullptr);
+  const struct {
+    const char* ident;
+    double value, lo, hi;
+    int units, width, prec;  // -1: not checked
+  } nums[] = {
+      {"P_F_NUMBER", 0, 0, inf, 0, 7, 3},           {"P_EXIT_PUPIL_DIAM", 0, 0, inf, 15, -1, -1},
+      {"P_REFRACTIVE_INDEX", 1, 0, inf, 0, 8, 6},   {"P_PART_THICKNESS", 0, 0, inf, 15, -1, -1},
+      {"P_INTF_PATH_LENGTH", 0.005, 0.0035, 10, 15, -1, -1}, {"P_STEP_TRIM", 0, 0, inf, 15, -1, -1},
+      {"P_MEASUREMENT_ID", 0, 0, 99999999, 0, 8, 0},
+  };
+  for (const auto& n : nums) {
+    auto* c = static_cast<NumPC*>(app->lookupCell((std::string("APP/P_MISC/") + n.ident).c_str()));
+    ASSERT_NE(c, nullptr) << n.ident;
+    EXPECT_EQ(c->number(), n.value) << n.ident;
+    EXPECT_EQ(c->minNumber(), n.lo) << n.ident;
+    EXPECT_EQ(c->maxNumber(), n.hi) << n.ident;
+    EXPECT_EQ(c->internalUnits(), n.units) << n.ident;
+    if (n.width >= 0) EXPECT_EQ(c->defaultWidth(), n.width) << n.ident;
+    if (n.prec >= 0) EXPECT_EQ(c->defaultPrec(), n.prec) << n.ident;
+  }
+  for (const auto& [ident, width, prec] : {std::tuple{"A_F_NUMBER", 7, 3}, std::tuple{"A_REFRACTIVE_INDEX", 8, 6},
+                                           std::tuple{"A_ALIGNMENT_ERR", 5, 2}}) {
+    auto* c = static_cast<NumPC*>(app->lookupCell((std::string("APP/A_MISC/") + ident).c_str()));
+    ASSERT_NE(c, nullptr) << ident;
+    EXPECT_EQ(c->defaultWidth(), width) << ident;
+    EXPECT_EQ(c->defaultPrec(), prec) << ident;
+  }
+  const struct {
+    const char* path;
+    int capacity, width;
+  } texts[] = {
+      {"P_MISC/P_PART_LOT_NUM", 39, 39}, {"P_MISC/P_PART_NAME", 39, 39},        {"P_MISC/P_PART_SER_NUM", 39, 39},
+      {"P_MISC/P_OPER_ID", 15, 15},      {"P_MISC/P_COMMENT", 81, 81},          {"P_MISC/P_SC_PATTERN_LIST", 60, 60},
+      {"P_MISC/P_GRR_OUTPUT_FILE", 27, 27}, {"P_MISC/P_LOAD_SWLI_PARM_FILE", 20, 20},
+      {"A_MISC/A_PART_LOT_NUM", 39, 39}, {"A_MISC/A_OPER_ID", 15, 15},          {"A_MISC/A_COMMENT", 81, 81},
+      {"A_MISC/A_STATUS", 80, 80},       {"A_MISC/A_DATA_FILE", 260, 20},      {"A_MISC/A_SETTINGS_FILE", 260, 20},
+      {"A_MISC/A_LIMITS_STATUS", 80, 80},
+  };
+  for (const auto& t : texts) {
+    auto* c = static_cast<StrPC*>(app->lookupCell((std::string("APP/") + t.path).c_str()));
+    ASSERT_NE(c, nullptr) << t.path;
+    EXPECT_EQ(c->maxLen(), t.capacity) << t.path;
+    EXPECT_EQ(c->defaultWidth(), t.width) << t.path;
+  }
+  auto* id = static_cast<NumDC*>(app->lookupCell("APP/A_MISC/A_MEASUREMENT_ID"));
+  EXPECT_EQ(id->defaultWidth(), 8);
+  EXPECT_EQ(id->defaultPrec(), 0);
+  auto* passFail = static_cast<NumDC*>(app->lookupCell("APP/A_MISC/A_PASS_FAIL"));
+  EXPECT_EQ(passFail->defaultWidth(), 2);
+  EXPECT_EQ(passFail->defaultPrec(), 0);
+  EXPECT_EQ(static_cast<SelPC*>(app->lookupCell("APP/P_MISC/P_STAGE_READOUT"))->selectionKey(), 1);
+  app->free();
+}
+
 TEST(AppNew, MiscellaneousCellsReachTheStagesAndTheStepTrim) {
   Options options;
   App* app = build("OrvaneApp");
@@ -992,6 +1054,150 @@ TEST(AppNew, InstrumentChoiceTakesTheFirstSuitableOneElseTheFirst) {
   }
   for (InterfHw* h : hw) h->free();
   EXPECT_EQ(InstrHw::instrHardwareCltn()->size(), 0u);
+}
+
+// Scan direction: downward for system types 22, 28, 31 and 34 only (a single instrument is the one
+// read, suitable or not).
+TEST(AppNew, ScanDirectionStartsDownwardForItsFourSystemTypes) {
+  Options options;
+  for (int type : {21, 22, 23, 27, 28, 29, 30, 31, 32, 33, 34, 35}) {
+    sysInfo info{};
+    info.system_type = type;
+    InterfHw* hw = InterfHw::withSysInfo(InterfHw::staticClass(), &info);
+    InstrHw::instrHardwareCltn()->add(hw);
+    App* app = build("VexorApp");
+    ASSERT_NE(app, nullptr);
+    auto* dir = static_cast<SelPC*>(app->cellWithIdent("P_SCAN_DIRECTION"));
+    ASSERT_NE(dir, nullptr);
+    const bool down = type == 22 || type == 28 || type == 31 || type == 34;
+    EXPECT_EQ(dir->selectionKey(), down ? 2 : 1) << type;
+    app->free();
+    InstrHw::instrHardwareCltn()->remove(hw);
+    hw->free();
+  }
+}
+
+// The acquisition parameters' bounds and display, as the acquisition menu's table lists them.
+TEST(AppNew, AcquisitionCellsHoldTheirBoundsAndDisplay) {
+  Options options;
+  const double inf = HUGE_VAL;
+  const struct {
+    const char* ident;
+    double lo, hi;
+    int width, prec;
+  } rows[] = {
+      {"P_EXT_SCAN_LEN", 75, 20000, 4, 0},     {"P_INTENS_AVG_CNT", 0, 62, 2, 0},
+      {"P_CAMERA_INTEG", -1, 15, 3, 0},        {"P_LIGHT_LEVEL", 0, 255, 3, 0},
+      {"P_LIGHT_LEVEL_PCT", 0, 100, 5, 1},     {"P_LLC_DELAY", 0, 10, 4, 1},
+      {"P_TARG_RANGE", 0, 1, 4, 2},            {"P_MAX_SAT_PTS", 0, inf, 4, 0},
+      {"P_IGNORE_BRIGHT_PTS", 0, inf, 4, 0},   {"P_DYN_LIGHT_LEVEL", 0, 255, 3, 0},
+      {"P_DYN_LIGHT_LEVEL_PCT", 0, 100, 5, 1}, {"P_RAMP_GAIN", 0, 4095, 5, 0},
+      {"P_RAMP_SCALE", 0.125, 2, 5, 3},        {"P_MIN_MOD_PCT", 0.001, 100, 6, 3},
+      {"P_MIN_MOD_CNT", 0, 999999, 4, 0},
+  };
+  std::set<std::string> seen;
+  for (const char* cls : {"OrvaneApp", "VexorApp", "FTPApp", "KVLApp", "PeraluxApp", "AsphereApp"}) {
+    App* app = build(cls);
+    ASSERT_NE(app, nullptr) << cls;
+    for (const auto& r : rows) {
+      auto* n = static_cast<NumPC*>(app->ownCell(r.ident));
+      if (!n) continue;
+      seen.insert(r.ident);
+      EXPECT_EQ(n->minNumber(), r.lo) << cls << " " << r.ident;
+      EXPECT_EQ(n->maxNumber(), r.hi) << cls << " " << r.ident;
+      EXPECT_EQ(n->defaultWidth(), r.width) << cls << " " << r.ident;
+      EXPECT_EQ(n->defaultPrec(), r.prec) << cls << " " << r.ident;
+    }
+    app->free();
+  }
+  for (const auto& r : rows) EXPECT_TRUE(seen.count(r.ident)) << r.ident << " in none of the classes";
+}
+
+// The calibration file names: each cell takes a name up to its capacity and keeps its previous
+// one for a longer name; the sphere choices of the Snap Fringe correction.
+TEST(AppNew, SystemErrorAndFlatteningNamesHoldTheirCapacities) {
+  Options options;
+  App* app = build("OrvaneApp");
+  ASSERT_NE(app, nullptr);
+  const struct {
+    const char* ident;
+    int capacity, width;
+  } rows[] = {
+      {"P_SYS_ERR_FILE", 20, 20},         {"P_SYS_ERR_DIR", 256, 40},         {"P_SNAP_ERR_FILE", 20, 20},
+      {"P_INTENS_DARK_REF_FILE", 41, 20}, {"P_INTENS_SYS_ERR_FILE", 41, 20}, {"P_INTENS_FIELD_FLAT_DIR", 80, 40},
+      {"A_SYS_ERR_FILE", 20, 20},         {"A_SNAP_ERR_FILE", 20, 20},        {"A_INTENS_DARK_REF_FILE", 41, 20},
+      {"A_INTENS_SYS_ERR_FILE", 41, 20}, {"A_INTENS_FIELD_FLAT_DIR", 80, 40},
+  };
+  for (const auto& r : rows) {
+    auto* c = static_cast<StrPC*>(app->ownCell(r.ident));
+    ASSERT_NE(c, nullptr) << r.ident;
+    EXPECT_EQ(c->maxLen(), r.capacity) << r.ident;
+    EXPECT_EQ(c->defaultWidth(), r.width) << r.ident;
+    if (r.ident[0] != 'P') continue;
+    const std::string fits = std::string(size_t(r.capacity - 4), 'a') + ".dat";
+    EXPECT_NE(c->string(fits.c_str()), nullptr) << r.ident;
+    EXPECT_EQ(c->string(), fits) << r.ident;
+    EXPECT_EQ(c->string(("b" + fits).c_str()), nullptr) << r.ident << ": one more is refused";
+    EXPECT_EQ(c->string(), fits) << r.ident;
+  }
+  for (const char* ident : {"P_SNAP_FRINGE_TRANS_SPHERE", "A_SNAP_FRINGE_TRANS_SPHERE"}) {
+    auto* sphere = static_cast<SelPC*>(app->ownCell(ident));
+    std::string keys;
+    for (int i = 0; i < sphere->size(); ++i) keys += std::to_string(sphere->keyAt(i)) + "=" + sphere->labelAt(i) + " ";
+    EXPECT_EQ(keys, "1=f/0.58 2=f/0.7 3=f/1.0 4=f/1.5 5=f/2.4 6=f/3.3 7=f/4.8 8=25mm-6mm AC ") << ident;
+  }
+  auto* sub = static_cast<SelPC*>(app->ownCell("A_SNAP_FRINGE_SUB"));
+  std::string keys;
+  for (int i = 0; i < sub->size(); ++i) keys += std::to_string(sub->keyAt(i)) + "=" + sub->labelAt(i) + " ";
+  EXPECT_EQ(keys, "0=Off 1=Snapfringe TS 2=Snapfringe Error File ");
+  app->free();
+}
+
+// The generate menu: its numbers' bounds, units and display, the surface kinds diagnostic mode
+// adds after "Zernike", and the sub-menus offered only then.
+TEST(AppNew, GenerateCellsHoldTheirBoundsAndTheSurfaceKinds) {
+  Options options;
+  const double inf = HUGE_VAL;
+  const struct {
+    const char* path;
+    double lo, hi;
+    int units, width, prec;  // width or precision -1: not checked
+  } rows[] = {
+      {"P_GEN_SETUP_TYPE", -99, 99, 0, 3, 0},          {"P_CAMERA_SIZE_X", 50, 32767, 0, 4, 0},
+      {"P_CAMERA_SIZE_Y", 50, 32767, 0, 4, 0},         {"P_CAMERA_RES", 0, inf, 15, -1, -1},
+      {"P_NOISE/P_NOISE_AMPL", 0, inf, 23, -1, -1},    {"P_CARTESIAN/P_X2Y2_COEF", -inf, inf, 23, -1, 3},
+      {"P_SPHERE/P_RADIUS", -inf, inf, 23, -1, 3},     {"P_ZERNIKE/P_CENTER_X", -inf, inf, 0, 4, 1},
+      {"P_ZERNIKE/P_CENTER_Y", -inf, inf, 0, 4, 1},    {"P_ZERNIKE/P_RADIUS", -inf, inf, 0, 5, 1},
+      {"P_ZERNIKE/P_COEFS_16_36/P_COEF_36", -inf, inf, 23, -1, 3},
+      {"P_PERIODIC/P_X_PERIOD_1", 0, inf, 15, -1, -1}, {"P_PERIODIC/P_Y_AMPL_2", 0, inf, 23, -1, -1},
+      {"P_4TH_ORDER/P_COEF_14", -inf, inf, 23, -1, 3},
+  };
+  for (int diag : {0, 1}) {
+    startupSettings.diagnosticsEnabled = diag;
+    App* app = build("VexorApp");
+    ASSERT_NE(app, nullptr);
+    for (const auto& r : rows) {
+      const std::string path = std::string("APP/P_GEN/") + r.path;
+      auto* n = dynamic_cast<NumPC*>(app->lookupCell(path.c_str()));
+      ASSERT_NE(n, nullptr) << path;
+      EXPECT_EQ(n->minNumber(), r.lo) << path;
+      EXPECT_EQ(n->maxNumber(), r.hi) << path;
+      EXPECT_EQ(n->internalUnits(), r.units) << path;
+      if (r.width >= 0) EXPECT_EQ(n->defaultWidth(), r.width) << path;
+      if (r.prec >= 0) EXPECT_EQ(n->defaultPrec(), r.prec) << path;
+    }
+    auto* kinds = static_cast<SelPC*>(app->lookupCell("APP/P_GEN/P_SURF_TYPE"));
+    std::string keys;
+    for (int i = 0; i < kinds->size(); ++i) keys += std::to_string(kinds->keyAt(i)) + " ";
+    EXPECT_EQ(keys, diag ? "2 1 4 3 5 " : "2 ");
+    EXPECT_EQ(kinds->selectionKey(), 2);
+    for (const char* menu : {"P_NOISE", "P_CARTESIAN", "P_SPHERE", "P_PERIODIC", "P_4TH_ORDER", "P_GEN_COORD_SYS"})
+      EXPECT_EQ(static_cast<ParamCell*>(app->lookupCell((std::string("APP/P_GEN/") + menu).c_str()))->menuKey(),
+                diag ? 2 : 0)
+          << menu;
+    EXPECT_EQ(static_cast<ParamCell*>(app->lookupCell("APP/P_GEN/P_ZERNIKE"))->menuKey(), 2);
+    app->free();
+  }
 }
 
 TEST(AppNew, CoupledCellsFollowEachOtherWithoutEcho) {
@@ -1594,13 +1800,48 @@ TEST(AppNew, CorrectionMenusEqualTheTranscribedListings) {
                           "APP/A_DISTORTION_CORRECTION"})
       seen += dump_under(all, m);
     EXPECT_EQ(seen, c.expected) << c.cls;
-    // The bounds of the optical constants.
+    // The bounds of the optical constants, their display, and the offsets in metres.
     if (auto* n = static_cast<NumPC*>(app->valueCellWithIdent("P_TEST_REGION_N"))) {
       EXPECT_EQ(n->minNumber(), 0.1);
       EXPECT_EQ(n->maxNumber(), 10);
       auto* k = static_cast<NumPC*>(app->valueCellWithIdent("P_TEST_REGION_K"));
       EXPECT_EQ(k->minNumber(), -10);
       EXPECT_EQ(k->maxNumber(), 10);
+      auto* rn = static_cast<NumPC*>(app->valueCellWithIdent("P_REF_REGION_N"));
+      auto* rk = static_cast<NumPC*>(app->valueCellWithIdent("P_REF_REGION_K"));
+      EXPECT_EQ(rn->minNumber(), 0.1);
+      EXPECT_EQ(rn->maxNumber(), 10);
+      EXPECT_EQ(rk->minNumber(), -10);
+      EXPECT_EQ(rk->maxNumber(), 10);
+      for (const char* ident : {"P_TEST_REGION_N", "P_TEST_REGION_K", "P_REF_REGION_N", "P_REF_REGION_K",
+                                "A_TEST_REGION_N", "A_TEST_REGION_K", "A_REF_REGION_N", "A_REF_REGION_K"}) {
+        auto* cell = static_cast<NumPC*>(app->ownCell(ident));
+        ASSERT_NE(cell, nullptr) << ident;
+        EXPECT_EQ(cell->defaultWidth(), 8) << ident;
+        EXPECT_EQ(cell->defaultPrec(), 4) << ident;
+        EXPECT_EQ(cell->internalUnits(), 0) << ident;
+      }
+      for (const char* ident : {"P_TEST_REGION_OFFSET", "P_REF_REGION_OFFSET", "A_TEST_REGION_OFFSET",
+                                "A_REF_REGION_OFFSET"}) {
+        auto* cell = static_cast<NumPC*>(app->ownCell(ident));
+        ASSERT_NE(cell, nullptr) << ident;
+        EXPECT_EQ(cell->internalUnits(), 15) << ident;
+        EXPECT_EQ(cell->unitsConverter(), app->units().linearUnitsConverter()) << ident;
+      }
+    }
+    // The distortion attributes: radii in metres, apertures and f-numbers 4 wide with 2 decimals.
+    if (app->ownCell("A_PART_NA")) {
+      for (const char* ident : {"A_PART_NA", "A_PART_FNUM", "A_CAL_NA", "A_CAL_FNUM"}) {
+        auto* cell = static_cast<NumPC*>(app->ownCell(ident));
+        EXPECT_EQ(cell->defaultWidth(), 4) << ident;
+        EXPECT_EQ(cell->defaultPrec(), 2) << ident;
+        EXPECT_EQ(cell->internalUnits(), 0) << ident;
+      }
+      for (const char* ident : {"P_PART_RADIUS", "A_PART_RADIUS", "A_CAL_RADIUS"}) {
+        auto* cell = static_cast<NumPC*>(app->ownCell(ident));
+        EXPECT_EQ(cell->internalUnits(), 15) << ident;
+        EXPECT_EQ(cell->unitsConverter(), app->units().linearUnitsConverter()) << ident;
+      }
     }
     // The pole region's: the same bounds and display, the offset in metres on the linear units.
     if (auto* n = static_cast<NumPC*>(app->valueCellWithIdent("P_POLE_REGION_N"))) {

@@ -27,6 +27,7 @@
 #include "units/no_value.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
+#include "runtime/ord_cltn.h"
 #include "support/rt_errors.h"
 #include "support/temp_dir.h"
 #include "views/params/bool_pc.h"
@@ -779,6 +780,61 @@ TEST(AppTree, DefaultUnitsConvertersAndAccessors) {
   text->free();
   EXPECT_EQ(app->datasets()->at(0), app);
   app->free();
+}
+
+// Each converter accessor answers its quantity's class; the abstract answers of the base class
+// report themselves and answer 0; the parameter collection holds parameters only.
+TEST(AppTree, ConverterClassesAbstractAnswersAndTheParameterCollection) {
+  Options options;
+  App* app = build("OrvaneApp");
+  ASSERT_NE(app, nullptr);
+  const std::pair<const char*, const char*> converters[] = {
+      {"angleUnitsConverter", "AnUnCvtr"},          {"areaUnitsConverter", "AreaUnCvtr"},
+      {"heightUnitsConverter", "HtUnCvtr"},         {"heightUnitsConverterI", "HtUnCvtr"},
+      {"invAngleUnitsConverter", "InvAngUnCvtr"},   {"invAreaUnitsConverter", "InvAreaUnCvtr"},
+      {"lateralSpatFreqUnitsConverter", "LtSfUnCvtr"}, {"lateralUnitsConverter", "LtUnCvtr"},
+      {"scanFocusLateralUnitsConverter", "LtUnCvtr"}, {"linearUnitsConverter", "LnUnCvtr"},
+      {"slopeUnitsConverter", "SlUnCvtr"},          {"spatialFreqUnitsConverter", "SfUnCvtr"},
+      {"powerDensityUnitsConverter", "PwrDensUnCvtr"}, {"volumeUnitsConverter", "VoUnCvtr"},
+      {"phomHtRatioUnitsConverter", "HtRatioUnCvtr"}, {"frequencyUnitsConverter", "FreqUnCvtr"},
+      {"voltageUnitsConverter", "VoltageUnCvtr"},
+  };
+  for (const auto& [accessor, cls] : converters) {
+    rt::Object* c = app->perform(rt::intern(accessor)).obj();
+    ASSERT_NE(c, nullptr) << accessor;
+    EXPECT_STREQ(c->name(), cls) << accessor;
+  }
+  EXPECT_NE(app->perform(rt::sel<"heightUnitsConverter">).obj(), app->perform(rt::sel<"heightUnitsConverterI">).obj())
+      << "two phase contexts, two converters";
+  for (const char* accessor : {"accelerationUnitsConverter", "velocityUnitsConverter"}) {
+    RtErrors errors;
+    EXPECT_EQ(app->perform(rt::intern(accessor)).obj(), nullptr) << accessor;
+    EXPECT_NE(errors.last().find(std::string("|") + accessor + "|"), std::string::npos) << errors.last();
+  }
+  rt::OrdCltn* params = app->masterParameterCltn();
+  ASSERT_NE(params, nullptr);
+  EXPECT_GT(params->size(), 0u);
+  for (uint32_t i = 0; i < params->size(); ++i) {
+    auto* c = static_cast<ParamCell*>(params->at(int(i)));
+    EXPECT_NE(std::string(c->identSTR()).rfind("A_", 0), 0u) << c->identSTR() << ": an attribute";
+    EXPECT_NE(std::string(c->identSTR()).rfind("B_", 0), 0u) << c->identSTR() << ": a button";
+  }
+  params->freeContents();
+  params->free();
+  app->free();
+  // The base class answers only the spatial-frequency and power-density units itself; a unit of
+  // a family's reports its absence.
+  App* base = build("App");
+  ASSERT_NE(base, nullptr);
+  for (const char* op : {"defaultEnglishLateralUnits", "defaultMetricHeightUnits", "defaultVoltageUnits",
+                         "defaultRadianInvAngleUnits"}) {
+    RtErrors errors;
+    EXPECT_EQ(base->perform(rt::intern(op)).integer(), 0) << op;
+    ASSERT_EQ(errors.count(), 1u) << op;
+    EXPECT_NE(errors.last().find(std::string("Should have implemented the |") + op + "| method."), std::string::npos)
+        << errors.last();
+  }
+  base->free();
 }
 
 // A file name longer than its cell holds is refused, and a settings file that names one says so

@@ -32,6 +32,7 @@
 #include "support/temp_dir.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/chooser.h"
+#include "toolkit/controls/fname_edit.h"
 #include "toolkit/controls/label_value.h"
 #include "toolkit/controls/string_layer.h"
 #include "toolkit/dialogs/file_choosers.h"
@@ -1029,6 +1030,12 @@ TEST_F(FileManagerTest, PathsDialogRowsAndTheirMismatchReport) {
   }
   EXPECT_STREQ(d->rowAt(0)->valueAsStr(), "/x");
   EXPECT_STREQ(d->rowAt(1)->valueAsStr(), "/y");
+  // The longest path shown (4 characters of "/ccc") sets the length of every row; rows stack
+  // 4 apart in one column.
+  for (int i = 0; i < 2; ++i)
+    EXPECT_EQ(static_cast<FNameEdit*>(d->rowAt(i)->value())->maxValueSize(), 4) << i;
+  EXPECT_EQ(pt_x(d->rowAt(1)->origin()), pt_x(d->rowAt(0)->origin()));
+  EXPECT_EQ(pt_y(d->rowAt(1)->origin()), pt_y(d->rowAt(0)->origin()) + d->rowAt(0)->outsideHeight() + 4);
   d->deleteLayer();
   for (rt::OrdCltn* c : {paths, labels, three}) {
     c->freeContents();
@@ -1039,18 +1046,30 @@ TEST_F(FileManagerTest, PathsDialogRowsAndTheirMismatchReport) {
     const char* what;
     ChooseDialog* d;
     const char* extra;  // the button after Done, Next and Prev, or null
+    int32_t rows, cols;
+    const char* label;  // the editor line's
+    int32_t maxChars, kind;
+    const char* text;   // what the editor starts with
   };
   const Row rows[] = {
-      {"save with 1", SaveDialog::newFromAddDirs(fm, 1), "Dirs"},
-      {"save with 2", SaveDialog::newFromAddDirs(fm, 2), nullptr},
-      {"load with 1", LoadDialog::newFromAddDirs(fm, 1), "Dirs"},
-      {"load with 0", LoadDialog::newFromAddDirs(fm, 0), nullptr},
-      {"file ops", FileOpsDialog::newFrom(fm), "Dirs"},
-      {"directories with 2", DirectoryDialog::newFromAddNewBtn(fm, 2), "New"},
-      {"directories with 0", DirectoryDialog::newFromAddNewBtn(fm, 0), nullptr},
+      {"save with 1", SaveDialog::newFromAddDirs(fm, 1), "Dirs", 8, 4, " Current Selection: ", 20, 0, ""},
+      {"save with 2", SaveDialog::newFromAddDirs(fm, 2), nullptr, 8, 4, " Current Selection: ", 20, 0, ""},
+      {"load with 1", LoadDialog::newFromAddDirs(fm, 1), "Dirs", 8, 4, " Template: ", 20, 2, "*"},
+      {"load with 0", LoadDialog::newFromAddDirs(fm, 0), nullptr, 8, 4, " Template: ", 20, 2, "*"},
+      {"file ops", FileOpsDialog::newFrom(fm), "Dirs", 8, 4, " Template: ", 20, 2, "*"},
+      {"directories with 2", DirectoryDialog::newFromAddNewBtn(fm, 2), "New", 4, 4, "", 60, 1, ""},
+      {"directories with 0", DirectoryDialog::newFromAddNewBtn(fm, 0), nullptr, 4, 4, "", 60, 1, ""},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
+    EXPECT_EQ(r.d->theChooser()->rows(), r.rows);
+    EXPECT_EQ(r.d->theChooser()->columns(), r.cols);
+    ASSERT_NE(r.d->editor(), nullptr);
+    EXPECT_STREQ(r.d->editor()->str() ? r.d->editor()->str() : "", r.label);
+    auto* e = static_cast<FNameEdit*>(r.d->editor()->value());
+    EXPECT_EQ(e->maxValueSize(), r.maxChars);
+    EXPECT_EQ(e->editType(), r.kind);
+    EXPECT_STREQ(e->str() ? e->str() : "", r.text);
     LayerGroup* g = r.d->buttonGroup();
     std::string last = static_cast<Button*>(g->frontLayerAtIndex(g->frontLayerCount() - 1))->str();
     EXPECT_EQ(last, r.extra ? r.extra : "Prev");

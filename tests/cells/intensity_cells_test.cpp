@@ -427,6 +427,25 @@ TEST_F(IntensityCells, TestAreaFollowsTheTestMask) {
         EXPECT_EQ(test->dataAt(x, y), cleared ? kNoData : 10 * y + x) << x << "," << y;
       }
   }
+  // A mask whose set bits lie wholly outside the map's window: no valid point in the mask region.
+  mask away;
+  dm_init_mask(&away);
+  away.window = windowInfo{0, 0, 40, 40};
+  away.bits = 1;
+  ASSERT_EQ(dm_alloc_mask(&away), 0);
+  mt_fill_mask(&away, 0);
+  const windowInfo far{20, 20, 4, 4};
+  ASSERT_EQ(mt_set_mask_window(&away, &far, 1), 0);
+  editor->mask_ = &away;
+  userAbortFlag = 0;
+  app->errorNum(0);
+  test->process();
+  EXPECT_EQ(app->errorNum(), 840);
+  EXPECT_EQ(test->dataValid(), 0);
+  EXPECT_EQ(userAbortFlag, 1);
+  userAbortFlag = 0;
+  editor->mask_ = &mk;
+  dm_free_mask(&away);
   app->instrumentParts(nullptr, nullptr, nullptr, nullptr, nullptr);
   dm_free_mask(&mk);
   editor->free();
@@ -456,6 +475,13 @@ TEST_F(IntensityCells, SpectrumEqualsNumpy) {
   auto crop = f.words();
   const int cw = std::stoi(crop[2]), ch = std::stoi(crop[3]);
   const std::vector<int64_t> cut = f.rows(cw, ch, 0);
+  // The view area: 1 % to 100 %, whole numbers, a value required; 100 % at first.
+  NumPC* area = psd->viewAreaParam();
+  EXPECT_EQ(area->number(), 100.0);
+  EXPECT_EQ(area->minNumber(), 1.0);
+  EXPECT_EQ(area->maxNumber(), 100.0);
+  EXPECT_EQ(area->defaultPrec(), 0);
+  EXPECT_EQ(area->hugeAllowed(), 0);
   psd->viewAreaParam()->number(50);
   EXPECT_EQ(psd->dataStale(), 1);
   psd->process();

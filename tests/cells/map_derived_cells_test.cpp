@@ -130,6 +130,20 @@ TEST_F(DerivedCells, SlopeMaps) {
   EXPECT_EQ(sx->height(), 25);
   EXPECT_EQ(sx->dataAt(10, 10), 12);
   EXPECT_EQ(sx->sampleAttrib()->number(), 2);
+  // The step is truncated: 2.9 thins by 2, 1.9 (below 2) not at all.
+  const struct {
+    double step;
+    int width, attrib;
+  } steps[] = {{2.9, 50, 2}, {1.9, 101, 1}, {3, 33, 3}};
+  for (const auto& st : steps) {
+    sx->sampleParam()->number(st.step);
+    sx->process();
+    ASSERT_EQ(sx->dataValid(), 1) << st.step;
+    EXPECT_EQ(sx->width(), st.width) << st.step;
+    EXPECT_EQ(sx->sampleAttrib()->number(), st.attrib) << st.step;
+  }
+  EXPECT_EQ(sx->sampleParam()->minNumber(), 1);
+  EXPECT_EQ(sx->sampleParam()->defaultPrec(), 0);
   // A step that leaves fewer than 2 rows: the library error goes to the application.
   sx->sampleParam()->number(30);
   sx->process();

@@ -9,6 +9,7 @@
 #include "results/unit_converters/lateral_cvtrs.h"
 #include "units/no_value.h"
 #include "results/unit_converters/un_cvtr.h"
+#include "results/unit_converters/unit_text.h"
 #include "results/unit_converters/units.h"
 #include "support/rt_errors.h"
 #include "views/params/num_pc.h"
@@ -100,6 +101,31 @@ TEST_F(Mapping, PixelsMeanSquarePixelsForAnArea) {
   res->free();
 }
 
+TEST_F(Mapping, PixelsAreSquarePixelsForEveryAreaUnitAndNoOther) {
+  // The area units are codes 41 to 52.
+  const struct {
+    int32_t internal, read;
+  } rows[] = {{40, 101}, {41, 107}, {52, 107}, {53, 101}};
+  for (const auto& r : rows) {
+    int32_t u = -1;
+    EXPECT_EQ(read_unit_text("pix", r.internal, true, &u), "") << r.internal;
+    EXPECT_EQ(u, r.read) << r.internal;
+  }
+}
+
+TEST_F(Mapping, ScaleOneOrOffsetZeroAloneLeavesTheMappingInactive) {
+  const struct {
+    double scale, offset;
+    int active;
+  } rows[] = {{1, kNoValue, 0}, {kNoValue, 0, 0}, {1, 0.5, 1}, {0.999, 0, 1}, {kNoValue, -1, 1}};
+  for (const auto& r : rows) {
+    ScalarLinMapMgr* m = linear();
+    m->dblScale(r.scale)->dblOffset(r.offset);
+    EXPECT_EQ(m->isActive(), r.active) << r.scale << " " << r.offset;
+    m->free();
+  }
+}
+
 TEST_F(Mapping, NormalisationAndItsEmptyInterval) {
   auto* n = static_cast<ScalarNormalMgr*>(rt::make<ScalarNormalMgr>());
   n->dblSrcMin(0)->dblSrcMax(10)->dblDstMin(0);
@@ -125,5 +151,15 @@ TEST_F(Mapping, GuardsAreProgrammingErrors) {
   EXPECT_EQ(m->dblScale(), kNoValue);
   m->internalUnitsUnitsConverter(0, length);
   EXPECT_NE(errors.last().find("aUnit == NO_UNITS && aUnitsConverter != nil"), std::string::npos);
+  m->internalUnitsUnitsConverter(unit("nm"), nullptr);
+  EXPECT_NE(errors.last().find("aUnit != NO_UNITS && aUnitsConverter == nil"), std::string::npos);
   m->free();
+  auto* n = static_cast<ScalarNormalMgr*>(rt::make<ScalarNormalMgr>());
+  (void)n->dblNormalize(1);
+  EXPECT_NE(errors.last().find("normalization not active"), std::string::npos);
+  n->isAdjustable(0);
+  n->dblSrcMin(3);
+  EXPECT_NE(errors.last().find("normalization not adjustable"), std::string::npos);
+  EXPECT_EQ(n->dblSrcMin(), kNoValue);
+  n->free();
 }

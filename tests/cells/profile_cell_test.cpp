@@ -80,6 +80,10 @@ TEST_F(Profiles, LineAndCircleCounts) {
       {"circle of the definition's radius", 4, 100, 100, 110, 100, 0, 0, 69, 11, 2 * M_PI * 11, HUGE_VAL},
       {"circle of the slice length", 4, 100, 100, 110, 100, 0, 20, 126, 20, 2 * M_PI * 20, HUGE_VAL},
       {"slice length 5 means the definition's", 4, 100, 100, 110, 100, 0, 5, 69, 11, 2 * M_PI * 11, HUGE_VAL},
+      {"slice length just over 5 is the radius", 4, 100, 100, 110, 100, 0, 5.5, 35, 5.5, 2 * M_PI * 5.5, HUGE_VAL},
+      {"slice length infinity means the definition's", 4, 100, 100, 110, 100, 0, HUGE_VAL, 69, 11, 2 * M_PI * 11,
+       HUGE_VAL},
+      {"a point trace is cut as a circle", 10, 100, 100, 110, 100, 0, 0, 69, 11, 2 * M_PI * 11, HUGE_VAL},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -94,6 +98,20 @@ TEST_F(Profiles, LineAndCircleCounts) {
   const slice* s = cell->sliceAt(0);
   EXPECT_EQ(s->items[1].x, int(1 * 2 * M_PI * 11 / 69 + 0.5));
   EXPECT_EQ(s->items[68].x, int(68 * 2 * M_PI * 11 / 69 + 0.5));
+}
+
+TEST_F(Profiles, OnlyTheLineModesAreLinear) {
+  // Type 1 (line): Linear, Radial Ctr, Radial, AvgRad Ctr, Crosshair, AvgRad, Cross Ctr.
+  const int linear[13] = {0, 1, 1, 1, 0, 0, 1, 0, 1, 1, 0, 1, 0};
+  for (int mode = 0; mode <= 12; ++mode) {
+    auto* list = rt::make<rt::OrdCltn>();
+    list->add(seg(0, 0, 4, 0));
+    cell->sliceDefsModeUpdate(list, mode, 0);
+    list->freeContents();
+    list->free();
+    EXPECT_EQ(cell->sliceMode(), mode);
+    EXPECT_EQ(cell->linear(), linear[mode]) << mode;
+  }
 }
 
 TEST_F(Profiles, CentredCircleUsesTheMapCentre) {

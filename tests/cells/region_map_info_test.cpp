@@ -2,6 +2,8 @@
 // full selection that answers an error, lookups and copies.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "cells/maps/region_map_info.h"
 #include "core/errors.h"
 #include "core/hooks.h"
@@ -43,6 +45,32 @@ TEST_F(Regions, SizingAndSelectionSlots) {
   info->toggleSelectedRegion(7);
   info->toggleSelectedRegion(7);
   EXPECT_EQ(info->selectedRegionCount(), 1);
+}
+
+TEST_F(Regions, EveryPointStartsEmptyAndAnIdTakesTheFirstFreeSlot) {
+  for (int k = 0; k < 20; ++k) {
+    EXPECT_EQ(info->regionMatPtr()->matrix[k], 0x7FFFFFF8) << k;
+    EXPECT_EQ(info->regionMapPtr()->matrix[k], int16_t(0x8000)) << k;
+  }
+  auto slots = [&] {
+    std::vector<int> v;
+    const short_ary* a = info->selectedRegionsPtr();
+    for (int32_t i = 0; i < a->count; ++i) v.push_back(a->items[i]);
+    return v;
+  };
+  const int F = -32768;
+  EXPECT_EQ(slots(), (std::vector<int>{F, F, F, F}));
+  info->setSelectedRegion(3);
+  info->setSelectedRegion(5);
+  EXPECT_EQ(slots(), (std::vector<int>{3, 5, F, F}));
+  info->toggleSelectedRegion(3);
+  EXPECT_EQ(slots(), (std::vector<int>{F, 5, F, F}));
+  info->toggleSelectedRegion(7);
+  info->setSelectedRegion(9);
+  EXPECT_EQ(slots(), (std::vector<int>{7, 5, 9, F}));
+  info->reset();
+  EXPECT_EQ(slots(), (std::vector<int>{F, F, F, F}));
+  EXPECT_EQ(info->selectedRegionCount(), 0);
 }
 
 // With every slot taken a further region is refused, and the selection stays as it was.

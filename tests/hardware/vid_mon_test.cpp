@@ -47,8 +47,11 @@ TEST_F(VidMonTest, CoordinateExtents) {
       {"fixed display", live(640, 480, 1, 2, 1024, 768), pt_make(339, 400), pt_make(256, 192), pt_make(256, 192)},
       {"fixed display bit among others", live(640, 480, 1, 10, 768, 576), pt_make(339, 400), pt_make(256, 192),
        pt_make(256, 192)},
+      {"334 x 300: halved", live(334, 300), pt_make(339, 400), pt_make(167, 150), pt_make(334, 300)},
       {"too narrow", live(640, 480), pt_make(99, 400), pt_make(320, 240), 0},
+      {"just wide enough", live(640, 480), pt_make(100, 400), pt_make(320, 240), pt_make(91, 68)},
       {"too low", live(640, 480), pt_make(339, 179), pt_make(320, 240), 0},
+      {"just high enough", live(640, 480), pt_make(339, 180), pt_make(320, 240), pt_make(128, 96)},
       {"no display", live(0, 0), pt_make(339, 400), 0, 0},
   };
   for (Row& r : rows) {

@@ -19,6 +19,7 @@
 #include "platform/gdi/surface.h"
 #include "support/temp_dir.h"
 #include "test_data.h"
+#include "toolkit/graphics/disp_medium.h"
 #include "toolkit/graphics/font.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/layer_fixture.h"
@@ -341,6 +342,36 @@ TEST_F(BitMapTest, LayerShowsAFileCentredOrNamesTheFileItCannotLoad) {
   Font* f = Font::defaultFont();
   const int w = std::max(f->widthOf("Unable to load bitmap file: "), f->widthOf(missing.c_str())) + 10;
   EXPECT_EQ(l->extent(), pt_make(w, 2 * f->height() + 15));
+  // The lines stand at (5, 5) and (5, h + 10) in the text colour on the background: each matches
+  // the same text written alone at (0, 0), and the 5-pixel margins are background.
+  BitMap* pic = l->bitmap();
+  Font* courier = Font::fontName("Courier New(-16)");
+  const int h = courier->height(), bg = default_background_index();
+  auto lineAt = [&](const char* text, int x0, int y0) {
+    const int tw = courier->widthOf(text);
+    BitMap* ref = BitMap::withImage(pt_make(tw, h), nullptr, 8);
+    ref->fillColorIndexAtSizeRuleClipBy(int16_t(bg), 0, ref->extent(), 3, ref);
+    ref->textWriteLengthAtFontForegroundBackgroundRuleClipBy(text, int16_t(std::strlen(text)), 0, courier,
+                                                             default_text_index(), bg, 3, ref);
+    int wrong = 0, ink = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < tw; ++x) {
+        wrong += pic->valueAt(pt_make(x0 + x, y0 + y)) != ref->valueAt(pt_make(x, y));
+        ink += ref->valueAt(pt_make(x, y)) != bg;
+      }
+    ref->free();
+    EXPECT_GT(ink, 0) << text;
+    return wrong;
+  };
+  EXPECT_EQ(lineAt("Unable to load bitmap file: ", 5, 5), 0);
+  EXPECT_EQ(lineAt(missing.c_str(), 5, h + 10), 0);
+  int margin = 0;
+  for (int i = 0; i < 5; ++i)
+    for (int j = 0; j < pt_x(pic->extent()); ++j) margin += (pic->valueAt(pt_make(j, i)) != bg);
+  for (int j = 0; j < pt_y(pic->extent()); ++j)
+    for (int i = 0; i < 5; ++i) margin += (pic->valueAt(pt_make(i, j)) != bg);
+  EXPECT_EQ(margin, 0);
+  courier->free();
   l->free();
 }
 

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "toolkit/display/disp_text.h"
+#include "toolkit/graphics/color_map.h"
+#include "toolkit/graphics/solid_color.h"
 #include "toolkit/layer_fixture.h"
 
 namespace check_box_test {
@@ -53,6 +55,47 @@ TEST_F(CheckBoxTest, ClicksFlipTheBoxAndTheMarkFollows) {
   click(in, in);
   EXPECT_EQ(b->leftButtonDown(), 1);
   EXPECT_EQ(b->isChecked(), 1) << "a disabled box does not flip";
+}
+
+// The mark as drawn on paper: X is ink (colour index 0), a dot the box's white.
+const char* const kMarkRows[12] = {
+    "............", "............", ".........XX.", "........XXX.", ".......XXX..", ".X....XXX...",
+    ".XX..XXX....", ".XXXXXX.....", "..XXXX......", "...XX.......", "............", "............",
+};
+
+TEST_F(CheckBoxTest, TheInsideIsWhiteWithTheMarkOrLightGreyWhenDisabled) {
+  // Stand-ins for the named colours, told apart from the fixture's own.
+  SolidColor* white = stdWhite;
+  SolidColor* grey = stdLightGrey;
+  stdWhite = SolidColor::withColorIndex(layertest::kBlue);
+  stdLightGrey = SolidColor::withColorIndex(layertest::kGreen);
+  CheckBoxLayer* b = CheckBoxLayer::create();
+  made.push_back(b);
+  b->attachTo(root);
+  b->outsideOrigin(pt_make(30, 30));
+  b->show();
+  const struct {
+    int checked, enabled;
+    bool mark;
+    int colour;
+  } cases[] = {{0, 1, false, layertest::kBlue}, {1, 1, true, layertest::kBlue}, {1, 0, false, layertest::kGreen},
+               {0, 0, false, layertest::kGreen}};
+  for (const auto& c : cases) {
+    b->checked(c.checked);
+    b->enabled(c.enabled);
+    b->drawCheck();
+    int wrong = 0;
+    for (int y = 0; y < 12; ++y)
+      for (int x = 0; x < 12; ++x) {
+        const int want = c.mark && kMarkRows[y][x] == 'X' ? 0 : c.colour;
+        wrong += at(b->left() + x, b->top() + y) != want;
+      }
+    EXPECT_EQ(wrong, 0) << "checked " << c.checked << " enabled " << c.enabled;
+  }
+  stdWhite->free();
+  stdLightGrey->free();
+  stdWhite = white;
+  stdLightGrey = grey;
 }
 
 TEST_F(CheckBoxTest, TheLabelCarriesItsBoxAndFlipsIt) {

@@ -96,6 +96,34 @@ TEST_F(ChooserTest, AnUnchangedFontComesBackInTheWritersLetterOrder) {
   EXPECT_EQ(user.lastFont.start.orientation, -900);
 }
 
+TEST_F(ChooserTest, TheChosenWeightAndOrientationGiveTheirLettersAtTheirEdges) {
+  // Bold from weight 600 up; V above 0 tenths of a degree, v below it.
+  const struct {
+    int32_t weight, orientation;
+    const char* text;
+  } cases[] = {
+      {599, 0, "Helv(10)"}, {600, 0, "Helv(10b)"}, {601, 1, "Helv(10bV)"}, {400, -1, "Helv(10v)"},
+  };
+  for (const auto& c : cases) {
+    user.font = [&c](FontRequest& r, uint32_t&) {
+      r.chosen = r.start;
+      r.chosen.weight = c.weight;
+      r.chosen.orientation = c.orientation;
+      return true;
+    };
+    char buf[32] = "Helv(10)";
+    ASSERT_EQ(win_choose_font(buf, sizeof buf), 1);
+    EXPECT_STREQ(buf, c.text);
+  }
+  const int calls = user.fontCalls;
+  char buf[32] = "Helv(10)";
+  EXPECT_EQ(win_choose_font(buf, -1), 0);
+  EXPECT_EQ(user.fontCalls, calls);  // nothing shown
+  EXPECT_EQ(win_choose_font(buf, 1), 0);
+  EXPECT_EQ(user.fontCalls, calls + 1);  // shown, but nothing fits one character
+  EXPECT_STREQ(buf, "Helv(10)");
+}
+
 TEST_F(ChooserTest, AFaceNameIsCutToItsRecordWithoutSplittingACharacter) {
   std::string longName(30, 'a');
   longName += "\xC3\xA9\xC3\xA9";  // the 31st byte falls inside the first é
@@ -133,8 +161,20 @@ TEST_F(ChooserTest, FailuresShowTheirTextAndACancelShowsNothing) {
   const std::pair<uint32_t, const char*> cases[] = {
       {0, nullptr},
       {1, "Invalid structure size passed to Common Dialog."},
+      {2, "Failure initializing Common Dialog."},
+      {3, "Failure finding custom template for Common Dialog."},
+      {4, "Instance handle not passed to Common Dialog."},
+      {5, "Failure loading specified string."},
+      {6, "Failure finding specified resource."},
+      {7, "Failure loading specified resource."},
+      {8, "Failure locking specified resource."},
+      {9, "Failure allocating memory for internal Common Dialog structure."},
+      {10, "Failure locking memory for internal Common Dialog structure."},
       {11, "No hook function passed to Common Dialog but ENABLEHOOK\n\r was passed as a flag."},
       {12, "Unknown error."},
+      {0x2000, "Unknown error."},
+      {0x2003, "Unknown error."},
+      {0xFFFE, "Unknown error."},
       {0x2001, "No fonts exist."},
       {0x2002, "Font max size specified is smaller than min size."},
       {0xFFFF, "Creation of Common Dialog failed on call to DialogBox()."},

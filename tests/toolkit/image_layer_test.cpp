@@ -1,5 +1,6 @@
 // Image and histogram layers: the cell layout of a magnified bitmap, the pixels it puts on the
 // screen, the screen/image coordinate mapping, one-cell updates, and the bars of known counts.
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -58,7 +59,10 @@ TEST_F(ImageLayerTest, LayoutAndPixelsFollowTheCellSizeGridAndOffsets) {
   };
   // 100 x 70 with grid 1: s = min(99/16, 69/16) = 4 > 3, so the grid shows; offsets (100-64-1)/2
   // and (70-64-1)/2. Grid 2 is dropped (4 is not above 4). A layer under twice the image: s = 1.
-  const Case cases[] = {{100, 70, 1, 4, 1, 17, 2, 65}, {100, 70, 2, 4, 0, 18, 3, 64}, {20, 30, 1, 1, 0, 2, 7, 0}};
+  // 33 x 33 with grid 1 is the first size that magnifies ((33-1)/16 = 2; the grid needs s > 3),
+  // 32 x 32 the last that does not; a layer under the image gets offsets 0, not negative ones.
+  const Case cases[] = {{100, 70, 1, 4, 1, 17, 2, 65}, {100, 70, 2, 4, 0, 18, 3, 64}, {20, 30, 1, 1, 0, 2, 7, 0},
+                        {33, 33, 1, 2, 0, 0, 0, 32},    {32, 32, 1, 1, 0, 8, 8, 0},     {10, 12, 0, 1, 0, 0, 0, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << " grid " << c.grid);
     ImageLayer* l = shown(10, 20, c.w, c.h, c.grid);
@@ -69,6 +73,8 @@ TEST_F(ImageLayerTest, LayoutAndPixelsFollowTheCellSizeGridAndOffsets) {
     if (c.big) {
       ASSERT_NE(l->bigImage(), nullptr);
       EXPECT_EQ(l->bigImage()->extent(), pt_make(c.big, c.big));
+    } else {
+      EXPECT_EQ(l->bigImage(), nullptr);
     }
     const int grid_colour = 0;  // the text colour without a colour map
     int wrong = 0;
@@ -133,6 +139,22 @@ TEST_F(ImageLayerTest, AChangedRegionOfTheBitmapIsRedrawn) {
 }
 
 class HistogramTest : public LayerFixture {
+ public:
+  // Every pixel of a w x h layer against bars drawn from the rule: w / n wide, (w % n) / 2 in,
+  // each trunc(h / max * count) tall on the bottom edge.
+  int wrongPixels(int w, int h, const std::vector<uint32_t>& counts) {
+    const int n = int(counts.size()), bw = w / n, start = (w % n) / 2;
+    const double m = *std::max_element(counts.begin(), counts.end());
+    int wrong = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        int want = kInside;
+        if (x >= start && x < start + bw * n && y >= h - int(h / m * counts[size_t((x - start) / bw)])) want = kGreen;
+        wrong += at(30 + x, 40 + y) != want;
+      }
+    return wrong;
+  }
+
  protected:
   HistogramLayer* bars(int w, int h, const uint32_t* counts, uint32_t bins) {
     HistogramLayer* l = HistogramLayer::create();
@@ -163,6 +185,27 @@ TEST_F(HistogramTest, TenBinsInTwentyFivePixelsStandCentredOnTheBottom) {
       wrong += at(30 + x, 40 + y) != want;
     }
   EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(HistogramTest, BarHeightsTruncateAndAsManyBinsAsPixelsStillDraw) {
+  struct Case {
+    int w, h;
+    std::vector<uint32_t> counts;
+  } cases[] = {
+      {25, 20, {1, 2, 3}},     // 20/3 x 1 = 6.67 and x 2 = 13.3: 6 and 13 pixels, not rounded up
+      {5, 20, {3, 0, 6, 1, 6}},  // one bin a pixel: the width equals the number of bins
+      {24, 7, {2, 7, 5}},      // no margin: 24 % 3 = 0
+  };
+  for (const Case& c : cases) {
+    HistogramLayer* l = bars(c.w, c.h, c.counts.data(), uint32_t(c.counts.size()));
+    SolidColor* green = SolidColor::withColorIndex(kGreen);
+    l->barColor(green);
+    green->free();
+    smear(kRed);
+    l->show();
+    EXPECT_EQ(wrongPixels(c.w, c.h, c.counts), 0) << c.w << " x " << c.h;
+    l->erase();
+  }
 }
 
 TEST_F(HistogramTest, TooManyBinsOrNoCountsShowOnlyTheInside) {

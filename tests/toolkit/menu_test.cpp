@@ -91,6 +91,22 @@ TEST_F(MenuModel, DefaultsAndNotices) {
   EXPECT_TRUE(d->isEqualSTR("Renamed"));
   EXPECT_FALSE(d->isEqualSTR("renamed"));
   EXPECT_FALSE(d->isEqualSTR("Renamed "));
+  // The rest of the setters that tell: the operation, the receiver, an insertion after an entry
+  // (told as an addition); an empty entry's remove tells nothing.
+  r->heard.clear();
+  Menu* c = Menu::str(Menu::staticClass(), "c");
+  d->selector(kChose);
+  d->receiver(r);
+  d->insertAfter(c, b);
+  Menu* empty = Menu::str(DepMenu::staticClass(), "empty");
+  empty->addDependent(r);
+  EXPECT_EQ(empty->remove(b), nullptr);
+  empty->removeDependent(r);
+  empty->free();
+  EXPECT_EQ(r->heard, (std::vector<std::string>{"selector:", "receiver:", "append:"}));
+  ASSERT_EQ(d->size(), 2u);
+  EXPECT_EQ(static_cast<Menu*>(d->children()->at(1)), c) << "just after b";
+  EXPECT_EQ(d->delayFormat(), 0);
   d->removeDependent(r);
   d->free();  // frees b and its image, not the recorder
   r->free();

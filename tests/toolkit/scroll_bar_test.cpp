@@ -384,9 +384,13 @@ TEST_F(ScrollBarTest, CooperatingLayerHandsScrollsToOwnerAndCompanions) {
   v->scrollContentsSelector(rt::sel<"scrolled:">);
   c->horizontalScrollClient(h);
   c->verticalScrollClient(v);
-  for (PT d : {pt_make(0, 7), pt_make(7, 0), pt_make(7, 7)}) c->scrollContents(d);
-  EXPECT_EQ(owner->deltas, (std::vector<PT>{pt_make(0, 7), pt_make(7, 0), pt_make(7, 7)}));
-  EXPECT_EQ(down->deltas, (std::vector<PT>{pt_make(0, 7)}));
+  for (PT d : {pt_make(0, 7), pt_make(7, 0), pt_make(7, 7), pt_make(0, 0)}) c->scrollContents(d);
+  EXPECT_EQ(owner->deltas, (std::vector<PT>{pt_make(0, 7), pt_make(7, 0), pt_make(7, 7), pt_make(0, 0)}));
+  EXPECT_EQ(down->deltas, (std::vector<PT>{pt_make(0, 7), pt_make(0, 0)})) << "no movement: the vertical one";
+  // A new cooperating layer steps 5 pixels either way and starts at (0, 0).
+  EXPECT_EQ(h->increaseUnitSize(), pt_make(5, 5));
+  EXPECT_EQ(h->decreaseUnitSize(), pt_make(5, 5));
+  EXPECT_EQ(h->contentsStart(), pt_make(0, 0));
   EXPECT_EQ(across->deltas, (std::vector<PT>{pt_make(7, 0)}));
 
   // The same bounds again: no notification; new bounds: the bars follow.
@@ -406,6 +410,50 @@ TEST_F(ScrollBarTest, CooperatingLayerHandsScrollsToOwnerAndCompanions) {
 
 // A click on a page button scrolls by the client's page (its extent): the more button on, the
 // less button back.
+TEST_F(ScrollBarTest, ArrowAndPageBarScaleLengthAndPositionAtTheirEdges) {
+  // Elevator 200 pixels. The scale is elevator / data length while less than the data shows,
+  // exactly 1 once all of it does; the bar length and the position are rounded, not truncated.
+  const struct {
+    int visible, data, start;
+    double scale;
+    int length, position;
+  } cases[] = {
+      {100, 300, 1, 200.0 / 300, 67, 1},    // 66.7 -> 67, 0.67 -> 1
+      {100, 300, 5, 200.0 / 300, 67, 3},    // 3.33 -> 3
+      {999, 1000, 500, 0.2, 200, 100},      // one short of all: still scaled
+      {1000, 1000, 0, 1.0, 200, 0},         // all of it: scale 1, the whole elevator
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.visible << " of " << k.data << " from " << k.start);
+    CoopLayer* c = client(pt_make(k.visible, 50), pt_make(0, 0), pt_make(k.data, 50));
+    c->contentsStart(pt_make(k.start, 0));
+    ScrollBar3* s = ScrollBar3::horizontalInterfaceFor(ScrollBar3::staticClass(), c);
+    s->noPageButtons();
+    place(s, pt_make(20, 200), pt_make(233, 16));
+    s->format();
+    ASSERT_EQ(s->elevatorLength(), 200);
+    EXPECT_DOUBLE_EQ(s->scaleFactor(), k.scale);
+    EXPECT_EQ(s->barPixelLength(), k.length);
+    EXPECT_EQ(s->getBarPosInElevator(), k.position);
+    // Moved back past the start, the bar stops at 0.
+    s->moveBarBy(-1000);
+    EXPECT_EQ(s->getBarPosInElevator(), 0);
+    s->erase();
+  }
+  // Not yet sized (1 x 1 or less): format lays nothing out.
+  CoopLayer* c = client(pt_make(250, 50), pt_make(0, 0), pt_make(1000, 50));
+  for (PT e : {pt_make(1, 1), pt_make(0, 0)}) {
+    ScrollBar3* s = ScrollBar3::horizontalInterfaceFor(ScrollBar3::staticClass(), c);
+    s->noPageButtons();
+    owned.push_back(s);
+    s->attachTo(root);
+    s->extent(e);
+    s->format();
+    EXPECT_EQ(s->elevatorLength(), 0);
+    EXPECT_EQ(s->barPixelLength(), 0);
+  }
+}
+
 TEST_F(ScrollBarTest, ArrowAndPageBarPageButtonsStepByTheClientsExtent) {
   owner->keepsStart = true;
   CoopLayer* c = client(pt_make(250, 50), pt_make(0, 0), pt_make(1000, 50));

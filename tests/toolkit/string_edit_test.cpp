@@ -172,6 +172,13 @@ TEST_F(StringEditTest, KeystrokeScriptsOfThePlainField) {
       {"Backspace removes the selection", "abc", 6, {kBack}, "", 0, -1, "abc", 0, 1},
       {"Delete at the cursor", "abc", 6, {kHome, kDel}, "bc", 0, -1, "abc", 0, 1},
       {"Backspace in the middle", "abc", 6, {kEnd, kLeft, kBack}, "ac", 1, -1, "abc", 0, 1},
+      {"space and tilde are typed, 31 is not", "", 6, {C(' '), C('~'), {31, 0, 0}}, " ~", 2, -1, "", 0, 1},
+      {"127 deletes as the Delete key", "abc", 6, {kHome, {127, 0, 0}}, "bc", 0, -1, "abc", 0, 1},
+      {"Ctrl+J (10) accepts", "abc", 6, {kEnd, {10, 0, 0}}, "abc", 3, -1, "abc", 1, 0},
+      {"Shift with Ctrl moves Left by one", "abc", 6, {kEnd, {0, 264, kModShift | kModLeftControl}}, "abc", 2, -1,
+       "abc", 0, 1},
+      {"Shift with Ctrl moves Right by one", "abc", 6, {kHome, {0, 266, kModShift | kModLeftControl}}, "abc", 1, -1,
+       "abc", 0, 1},
   };
   for (const Case& c : cases) {
     auto* e = StringEdit::strMaxValueSize(nullptr, c.start, c.max);
@@ -311,6 +318,11 @@ TEST_F(StringEditTest, NumberEntriesAndTheirMessages) {
       {kInf, kInf, 1, 1, 1, "-1e999", " Not a valid number. ", ""},
       {kInf, kInf, 1, 1, 0, "  ", " A number is required. ", ""},
       {kInf, kInf, 1, 1, 1, "  ", "", ""},
+      {0, 10, 1, 1, 1, "0", "", "0"},
+      {0, 10, 0, 1, 1, "0", " 0 is too small. \n The number must be greater than 0 ", ""},
+      {0, 10, 1, 0, 1, "9.99999", "", "9.99999"},
+      {10, 0, 1, 1, 1, "5", " 5 is too large. \n The number must be less than or equal to 0 ", ""},  // both fail
+      {-kInf, kInf, 1, 1, 1, "-1e300", "", "-1e+300"},  // minus infinity is no lower limit
   };
   for (const Case& c : cases) {
     auto* e = place(NumEdit::number(nullptr, kInf));
@@ -343,6 +355,16 @@ TEST_F(StringEditTest, NumbersShrinkToFitAndFormatsAreChecked) {
   auto* e = place(NumEdit::numberFormatSTRMaxValueSize(nullptr, 3.14159, "%.17g", 6));
   EXPECT_STREQ(e->str(), "3.1416");
   EXPECT_EQ(e->number(), 3.14159);
+  // A new editor: "%g" in 40 characters. number: goes through its twelve-digit text, so the
+  // field shows 0.3 to seventeen digits while the number stays the sum itself.
+  auto* fresh = place(NumEdit::number(nullptr, kInf));
+  EXPECT_STREQ(fresh->formatSTR(), "%g");
+  EXPECT_EQ(fresh->maxValueSize(), 40);
+  EXPECT_EQ(fresh->number(), kInf);
+  auto* sum = place(NumEdit::numberFormatSTR(nullptr, 0.0, "%.17g"));
+  sum->number(0.1 + 0.2);
+  EXPECT_STREQ(sum->str(), "0.29999999999999999");
+  EXPECT_EQ(sum->number(), 0.1 + 0.2);
   auto* tenth = place(NumEdit::number(nullptr, 0.1));
   EXPECT_STREQ(tenth->str(), "0.1");
   EXPECT_EQ(tenth->number(), 0.1);
@@ -648,6 +670,23 @@ TEST_F(StringEditTest, LabelValueItemsLayOutPromptAndReadBack) {
   EXPECT_EQ(below->dispText()->origin(), pt_make(2 + (wide->width() - pt_x(bc)) / 2, 2));
   EXPECT_EQ(wide->outsideTop() - below->top(), pt_y(bc) + 4);
   below->deleteLayer();
+  // A caption wider than its value: the caption at (2, 2), the value centred under it.
+  auto* narrow = StringEdit::strMaxValueSize(nullptr, "", 2);
+  LabelValue* over = LabelValue::verticalInterfaceForLabelSTR(narrow, " A caption wider than two ");
+  const PT oc = over->dispText()->extent();
+  ASSERT_GT(pt_x(oc), narrow->width());
+  EXPECT_EQ(over->dispText()->origin(), pt_make(2, 2));
+  EXPECT_EQ(narrow->outsideLeft() - over->left(), 2 + (pt_x(oc) - narrow->width()) / 2);
+  EXPECT_EQ(narrow->outsideTop() - over->top(), pt_y(oc) + 4);
+  EXPECT_EQ(over->extent(), pt_make(pt_x(oc) + 4, pt_y(oc) + narrow->height() + 6));
+  over->deleteLayer();
+  // Without a value of its own: an empty field of 10 characters and the caption "Enter: ".
+  LabelValue* plain = LabelValue::createInterfaceForLabelSTR(nullptr, nullptr);
+  EXPECT_STREQ(plain->str(), "Enter: ");
+  ASSERT_TRUE(plain->value()->is<StringEdit>());
+  EXPECT_EQ(static_cast<StringEdit*>(plain->value())->maxValueSize(), 10);
+  EXPECT_STREQ(plain->valueAsStr(), "");
+  plain->deleteLayer();
 }
 
 TEST_F(StringEditTest, TimeFieldsKeepTheirDaysAndAddTheirParts) {
@@ -704,7 +743,27 @@ TEST_F(StringEditTest, LabelValueLabelsLineUpTheirParts) {
   EXPECT_EQ(bare->width(), pt_x(bare->value()->defaultExtent()) + 6);
   EXPECT_STREQ(bare->getLabel1STR(), "");
   EXPECT_EQ(bare->value()->outsideLeft(), bare->left() + 2);
+  EXPECT_EQ(bare->height(), pt_y(bare->value()->defaultExtent()) + 4);
+  ASSERT_TRUE(bare->value()->is<StringEdit>());
+  EXPECT_EQ(static_cast<StringEdit*>(bare->value())->maxValueSize(), 10);
   bare->deleteLayer();
+  // A caption and a value: w1 + vw + 6 wide, as high as the taller part + 4.
+  auto* big = StringEdit::strMaxValueSize(nullptr, "", 4);
+  big->font(Font::fontName("Courier New(-24)"));
+  big->extent(big->defaultExtent());
+  LabelValueLabel* one = LabelValueLabel::createInterfaceForLabel1Label2(big, " Gain: ", "");
+  ASSERT_NE(one->label1(), nullptr);
+  EXPECT_EQ(one->label2(), nullptr);
+  EXPECT_EQ(one->width(), pt_x(one->label1()->defaultExtent()) + pt_x(big->defaultExtent()) + 6);
+  EXPECT_EQ(one->height(), std::max(pt_y(one->label1()->defaultExtent()), pt_y(big->defaultExtent())) + 4);
+  EXPECT_GT(pt_y(big->defaultExtent()), pt_y(one->label1()->defaultExtent()));
+  one->deleteLayer();
+  {
+    RtErrors errors;
+    LabelValueLabel* bad = LabelValueLabel::createInterfaceForLabel1Label2(nullptr, nullptr, "");
+    EXPECT_NE(errors.last().find("NULL string"), std::string::npos) << errors.last();
+    if (bad) bad->deleteLayer();
+  }
 }
 
 }  // namespace

@@ -357,6 +357,16 @@ TEST_F(PlacesDialog, TypedPlacesReachTheConfiguration) {
     key(win::VK_ESCAPE);
     v->perform(rt::sel<"numPrecFromUser">);
     EXPECT_EQ(cfg->numPrec(), 12) << "escaped: " << cls->name();
+    // 25 places at most: 25 is taken; 26 is refused (its box answered), and the escape keeps 25.
+    key('2'), key('5'), key(win::VK_RETURN);
+    v->perform(rt::sel<"numPrecFromUser">);
+    EXPECT_EQ(cfg->numPrec(), 25) << cls->name();
+    key('2'), key('6'), key(win::VK_RETURN), key(win::VK_RETURN), key(win::VK_ESCAPE);
+    v->perform(rt::sel<"numPrecFromUser">);
+    EXPECT_EQ(cfg->numPrec(), 25) << "26: " << cls->name();
+    key('0'), key(win::VK_RETURN);
+    v->perform(rt::sel<"numPrecFromUser">);
+    EXPECT_EQ(cfg->numPrec(), 0) << "none: " << cls->name();
     v->free();
     cfg->free();
   }

@@ -138,6 +138,12 @@ TEST_F(ItemWindows, DataAndControlWindowsOfferTheCellsTheyHold) {
   EXPECT_EQ(head(controls->defaultMenu()),
             "Control Window ... [New Control Window, New Control ... [Note:], New Annotation, New Bitmap, "
             "Copy to Clipboard");
+  // With an attribute its entry follows the controls'.
+  cell->addAttrib(new_text_cell(StrPC::staticClass(), "A_NOTE", "Noted:", 10, 5, "cd"));
+  EXPECT_EQ(head(controls->defaultMenu()),
+            "Control Window ... [New Control Window, New Control ... [Note:], New Attribute ... [Noted:], "
+            "New Annotation, New Bitmap, Copy to Clipboard");
+  EXPECT_EQ(controls->canUseGrid(), 1);
 }
 
 TEST_F(ItemWindows, ItemsPlacedFromTheMenuComeBackOnceTheWindowHasBeenPlaced) {

@@ -442,6 +442,9 @@ TEST(NameCells, NumberedAndSerialIncrements) {
       {true, "SN12  ", "SN13", false},              {true, "0099", "100", false},
       {true, "SN12a", "SN12a", false},              {true, "   ", "   ", false},
       {true, "LOT999999", "LOT999999", true},  // LOT1000000 is longer than the 9 allowed
+      // At most 15 digits count: of a 1 and sixteen 9s, the last fifteen.
+      {false, "a19999999999999999.x", "a19000000000000000.x", true},
+      {true, "SN19999999999999999", "SN191000000000000000", false},
   };
   tb_printf_fn saved = tb_printf;
   tb_printf = log_into;
