@@ -717,6 +717,25 @@ TEST(FrameAverage, LiveAverageIsNumpysMeanWithoutSaturatedSamples) {
   EXPECT_EQ(frames.matrix, nullptr);
   p.avg_count = 258;  // 258 x 254 stays below 65535
   EXPECT_EQ(ac_acquire_avg(rig.si, &p, &win, &fb, &frames), 0) << cap.text();
+  // A copy that times out is tried once more for the same frame; a second time-out ends the average
+  // with the time-out and no frame. No frames asked for: none copied, the frame sized.
+  struct Retry {
+    int timeouts, result;
+  } retries[] = {{1, 0}, {2, ERR_ACQ_TIMEOUT}};
+  p.avg_count = 4;
+  for (const Retry& r : retries) {
+    SCOPED_TRACE(r.timeouts);
+    ASSERT_EQ(rig.acq.sim.control("live_timeouts", r.timeouts), 1);
+    EXPECT_EQ(ac_acquire_avg(rig.si, &p, &win, &fb, &frames), r.result) << cap.text();
+    EXPECT_EQ(frames.matrix == nullptr, r.result != 0);
+    (void)rig.acq.sim.control("live_timeouts", 0);
+  }
+  p.avg_count = 0;  // two time-outs in wait would fail any copy
+  ASSERT_EQ(rig.acq.sim.control("live_timeouts", 2), 1);
+  EXPECT_EQ(ac_acquire_avg(rig.si, &p, &win, &fb, &frames), 0) << cap.text();
+  EXPECT_NE(frames.matrix, nullptr);
+  EXPECT_EQ(frames.window.width, win.width);
+  (void)rig.acq.sim.control("live_timeouts", 0);
   dm_free_fbmat(&fb);
   dm_free_ac(&frames);
 }
