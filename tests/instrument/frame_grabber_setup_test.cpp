@@ -530,6 +530,30 @@ TEST(FrameGrabberSetup, DisplayOffsetsAndOverlayCursors) {
   EXPECT_EQ(fg_draw_overlay_cursor(si, &right, 7, 255), ERR_INVALID_PARAM);
   EXPECT_EQ(s.sim.graphics_count(), n);
   EXPECT_EQ(fg_show_overlay_image(si, nullptr, 0, 0), ERR_NOT_IMPLEMENTED);
+  // The image is 640 x 480: a cursor touching its first or last column or row is drawn, one that
+  // ends just before it or starts just past it is refused.
+  si->displayType = 8;
+  struct Edge {
+    windowInfo cursor;
+    int result;
+  } edges[] = {{{639, 10, 20, 20}, 0},   {{640, 10, 1, 1}, ERR_INVALID_PARAM},
+               {{-19, 10, 20, 20}, 0},   {{-20, 10, 20, 20}, ERR_INVALID_PARAM},
+               {{10, 479, 5, 5}, 0},     {{10, 480, 5, 5}, ERR_INVALID_PARAM},
+               {{10, -4, 5, 5}, 0},      {{10, -5, 5, 5}, ERR_INVALID_PARAM}};
+  for (const Edge& e : edges) {
+    SCOPED_TRACE(testing::Message() << e.cursor.x << "," << e.cursor.y);
+    const int before = s.sim.graphics_count();
+    EXPECT_EQ(fg_draw_overlay_cursor(si, &e.cursor, kCursorWindow, 255), e.result);
+    EXPECT_EQ(s.sim.graphics_count(), before + (e.result == 0));
+  }
+  // The window form: any flag but 0 draws the window, 0 clears; without a display of its own the
+  // clearing covers the acquisition frame before subsampling.
+  const windowInfo box{10, 20, 100, 50};
+  ASSERT_EQ(fg_draw_overlay_window(si, &box, 3, 255), 0);
+  EXPECT_EQ(last(), (std::vector<int32_t>{4, 10, 20, 109, 69, 0, 0, 0, 1, 2, 255, 1, 0}));
+  si->displayType = 0;
+  ASSERT_EQ(fg_draw_overlay_window(si, &box, 0, 255), 0);
+  EXPECT_EQ(last(), (std::vector<int32_t>{9, 0, 0, 640, 480, 0, 0, 0, 1, 2, 0, 1, 0}));
   // While live video runs in a mode of half the size the cursor is mapped onto the live image.
   si->displayType = 8;
   ASSERT_EQ(pl_set_live(si, 1), 0);
