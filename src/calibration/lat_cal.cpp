@@ -233,6 +233,10 @@ int cal_sort_dot_grid(const regionList* list, const shortmat* region_map, dotGri
   int32_t row_start = best([](const sizeInfo&) { return true; },
                            [](const sizeInfo& d) { return d.centroid_x + d.centroid_y; });
   int32_t nrows = 0, ncols = 0;
+  // A dot that fell out of its row leaves that row short, and a dot of a row below may fill the
+  // count back up: every row must be as long as the first, or the spacing would read a slot that
+  // this sort never filled.
+  bool ragged = false;
   while (row_start >= 0) {
     if (nrows == kDotGridRows) return ERR_AUTO_LAT_CAL_SORTING_FAILED;
     int32_t c = 0;
@@ -246,6 +250,7 @@ int cal_sort_dot_grid(const regionList* list, const shortmat* region_map, dotGri
                 [](const sizeInfo& d) { return d.centroid_x; });
     }
     if (nrows == 0) ncols = c;
+    ragged = ragged || c != ncols;
     ++nrows;
     const sizeInfo first = dots[size_t(row_start)];
     row_start = best([&](const sizeInfo& d) {
@@ -255,7 +260,7 @@ int cal_sort_dot_grid(const regionList* list, const shortmat* region_map, dotGri
   }
   s.rows = *rows = nrows;
   s.columns = *columns = ncols;
-  return int64_t(nrows) * ncols == int64_t(kept.size()) ? 0 : ERR_AUTO_LAT_CAL_SORTING_FAILED;
+  return !ragged && int64_t(nrows) * ncols == int64_t(kept.size()) ? 0 : ERR_AUTO_LAT_CAL_SORTING_FAILED;
 }
 
 int cal_find_dot_grid(const datamat* target, double* spacing) {

@@ -101,6 +101,7 @@ struct Library {
   // last question is "ONBOARD PROC") the camera's modes answer nothing.
   bool live_fails = false, started_up = false;
   bool mega = false;        // a 1024 x 1024 mode first (benchmarks)
+  bool one_mode = false;    // the primary camera offers its full mode alone
   // The frame rates of the primary camera's full and half modes (Hz), as the camera of the
   // scenario runs them.
   double full_rate = 30, half_rate = 60;
@@ -111,6 +112,7 @@ struct Library {
   double pitch = 0, sys_mag = 0;
   bool cache = false;       // render once and copy afterwards (measures the copy path alone)
   bool lose_live = false;   // every live frame is missed
+  int live_timeouts = 0;    // the next live reads that time out
   std::vector<uint8_t> cached;  // bytes of the mode's pixels
   int cached_w = 0, cached_h = 0;
   size_t cached_px = 0;
@@ -152,6 +154,7 @@ void reset_cameras(Library& l) {
                        {{"Full 640x480 12-bit", 0x301, 640, 480, l.full_rate, 12, 2},
                         {"Half 320x240 8-bit", 0x302, 320, 240, l.half_rate, 8, 1}},
                        kPrimaryPixelSize});
+  if (l.one_mode) l.cameras[0].modes.resize(1);
   if (l.mega) {
     auto& modes = l.cameras[0].modes;
     modes.insert(modes.begin(), Mode{"Mega 1024x1024 8-bit", 0x2FF, 1024, 1024, 100.0, 8});
@@ -435,6 +438,7 @@ SIM_EXPORT int ReadDevice(void* request) {
     live = l.command == kAcqContinuous;
     if (l.command == 0) return fail(l, kErrTimedOut);
     if (live && l.lose_live) return fail(l, kErrMissedFrame);
+    if (live && l.live_timeouts > 0) return --l.live_timeouts, fail(l, kErrTimedOut);
     frame = l.command == kAcqContinuous ? l.live_frame++ : l.grab_count - 1;
     if (l.command == kAcqContinuous) l.clock.advance(l.live_ratio / m->rate);
   } else if (r->command == kAcqReadFrame) {
@@ -801,8 +805,9 @@ SIM_EXPORT SimClock* SimAcqClock() { return &lib().clock; }
 // "lost_frame", "timeout_frame", "never_frame" (a grab frame number, -1 = none), "lost_repeats"
 // (how many grabs in a row lose lost_frame, 1 unless set), "live_ratio" (camera frames per live read, 1 unless set), "live_frame" (the number of the next
 // live frame, which decides its noise), "grab_noise" (0/1: every grab its own noise), "last_error"
-// (the code GetLastAcqError answers next), "lose_live" (0/1: every live frame is missed), "mega" (a 1024 x 1024 mode in slot 0, at the next
-// initialisation), "full_rate" and "half_rate" (the frame rates of the primary camera's two
+// (the code GetLastAcqError answers next), "lose_live" (0/1: every live frame is missed), "live_timeouts"
+// (the next that many live reads time out), "mega" (a 1024 x 1024 mode in slot 0, at the next
+// initialisation), "one_mode" (the primary camera's full mode alone, at the next initialisation), "full_rate" and "half_rate" (the frame rates of the primary camera's two
 // modes, Hz, at the next initialisation), "full_shutter" (the "MAN SHUTTER" value of a full
 // exposure, 1 unless set), "cache" (frames rendered once, then copied), "reset"; and the world's
 // "radius", "tilt_x", "tilt_y", "piston" (metres, radians), the single-frame tilt carrier's
@@ -868,6 +873,7 @@ int apply_knob(Library& l, const std::string& k, double value) {
   else if (k == "never_frame") l.never_frame = int64_t(value);
   else if (k == "last_error") l.last_error = int(value);
   else if (k == "mega") l.mega = value != 0;
+  else if (k == "one_mode") l.one_mode = value != 0;
   else if (k == "full_rate" && value > 0) l.full_rate = value;
   else if (k == "half_rate" && value > 0) l.half_rate = value;
   else if (k == "full_shutter" && value > 0) l.full_shutter = value;
@@ -878,6 +884,7 @@ int apply_knob(Library& l, const std::string& k, double value) {
   else if (k == "onboard_proc") l.onboard_proc = int(value);
   else if (k == "reported_modes") l.reported_modes = int(value);
   else if (k == "lose_live") l.lose_live = value != 0;
+  else if (k == "live_timeouts" && value >= 0) l.live_timeouts = int(value);
   else if (k == "grab_noise") l.grab_noise = value != 0;
   // The world the frames show: the surface, the light and the phase shifter's sensitivity.
   else if (k == "radius") l.world.radius = value;
@@ -906,8 +913,8 @@ int apply_knob(Library& l, const std::string& k, double value) {
   }
   else if (k == "reset") {
     l.world = SimWorld{};
-    l.secondary = l.init_fails = l.live_fails = l.started_up = l.mega = l.cache = l.lose_live = l.grab_noise = false;
-    l.display_type = l.display_w = l.display_h = l.onboard_proc = 0;
+    l.secondary = l.init_fails = l.live_fails = l.started_up = l.mega = l.one_mode = l.cache = l.lose_live = l.grab_noise = false;
+    l.display_type = l.display_w = l.display_h = l.onboard_proc = l.live_timeouts = 0;
     l.reported_modes = -1;
     l.x_scale = l.y_scale = 1;
     l.lost_frame = l.timeout_frame = l.never_frame = -1;

@@ -74,6 +74,16 @@ TEST(CameraParams, FromTheDataAttributes) {
   } sizes[] = {{4, 241, 1.1e-5f}, {4, 240, 2.0e-5f}, {23, 100, 2.0e-5f}, {33, 480, 1.1e-5f}, {5, 480, 1.1e-5f},
                {31, 240, 2.2e-5f}, {14, 300, 1.1e-5f}, {9, 480, 1.5e-5f}, {0, 240, 2.2e-5f}, {34, 241, 1.5e-5f}};
   for (const Case& c : sizes) EXPECT_EQ(AppCamera::attrPixelSize(c.sys_type, c.height), c.want) << c.sys_type << " " << c.height;
+  // Every type of the middle row, and the neighbours of both lists that belong to neither.
+  for (int t : {5, 6, 7, 8, 11, 12, 13, 14, 17, 20, 21, 22, 31}) {
+    EXPECT_EQ(AppCamera::attrPixelSize(t, 481), 1.1e-5f) << t;
+    EXPECT_EQ(AppCamera::attrPixelSize(t, 240), 2.2e-5f) << t;
+  }
+  for (int t : {4, 23, 33}) EXPECT_EQ(AppCamera::attrPixelSize(t, 240), 2.0e-5f) << t;
+  for (int t : {3, 10, 15, 16, 18, 19, 24, 30, 32}) {
+    EXPECT_EQ(AppCamera::attrPixelSize(t, 241), 1.5e-5f) << t;
+    EXPECT_EQ(AppCamera::attrPixelSize(t, 240), 2.2e-5f) << t;
+  }
 
   App2* app = rt::make<App2>();
   dfAttr* a = app->dfattrPtr();
@@ -104,7 +114,13 @@ TEST(CameraParams, FromTheInstrumentsCameraMode) {
                  {1, 2, 30, false, 2},     {8, 1, 30, false, 1},    {9, 0, 30, false, 4}, {9, 1, 30, false, 2},
                  {9, 2, 30, false, 1},     {19, 0, 211.8, false, 2}, {19, 0, 383, false, 2}, {19, 0, 300, false, 1},
                  {20, 0, 30, false, 2},    {28, 1, 30, false, 1},   {7, 0, 30, true, 1},  {32, 0, 30, true, 1},
-                 {3, 0, 30, true, 2},      {3, 1, 30, true, 1},     {3, 0, 30, false, 1}};
+                 {3, 0, 30, true, 2},      {3, 1, 30, true, 1},     {3, 0, 30, false, 1},
+                 // within 1 Hz on either side; every camera of each row
+                 {23, 0, 394.1, false, 2}, {23, 0, 393.9, false, 1}, {19, 0, 210.1, false, 2}, {19, 0, 209.9, false, 1},
+                 {19, 0, 383.9, false, 2}, {19, 0, 384.1, false, 1}, {6, 1, 30, false, 1},    {13, 0, 30, false, 2},
+                 {1, 0, 30, false, 2},     {1, 1, 30, false, 1},     {8, 0, 30, false, 2},    {8, 2, 30, false, 2},
+                 {28, 0, 30, false, 2},    {30, 0, 30, false, 2},    {30, 1, 30, false, 1},   {20, 1, 30, false, 1},
+                 {25, 0, 30, true, 1},     {31, 0, 30, true, 1}};
   for (const Factor& f : factors)
     EXPECT_EQ(AppCamera::undersampledModeFactor(f.camera_type, f.index, f.rate, f.flag), f.want)
         << "camera " << f.camera_type << " index " << f.index << " rate " << f.rate;

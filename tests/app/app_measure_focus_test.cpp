@@ -150,6 +150,28 @@ TEST(FocusTiltCommands, BuildTheirRecordsAndPublishWhatWasFound) {
   EXPECT_EQ(r.app->errorNum(), 781);
   userAbortFlag = 0;
   r.app->instrHardware(r.hw);
+  // The smallest focus modulation still asks for one count.
+  r.app->ownProcedures = true;
+  r.app->answer = 0;
+  r.num("P_FOCUS_MIN_MOD_PCT", 0.001);
+  r.app->execAutoFocus();
+  ASSERT_EQ(userAbortFlag, 0) << r.app->errorNum();
+  EXPECT_EQ(r.app->given.min_mod, 1);
+  // Without a lateral calibration neither focus nor tilt runs, each with its message.
+  r.cal->resolutionValue = 0;
+  struct Uncalibrated {
+    App2* (App2::*command)();
+    int32_t message;
+  } uncalibrated[] = {{&App2::execAutoFocus, 679}, {&App2::execAutoFocusAndTilt, 679}, {&App2::execAutoTilt, 683}};
+  for (const Uncalibrated& u : uncalibrated) {
+    r.app->ran.clear();
+    (r.app->*u.command)();
+    EXPECT_EQ(userAbortFlag, 1);
+    EXPECT_EQ(r.app->errorNum(), u.message);
+    EXPECT_EQ(r.app->ran, "") << "the procedure did not run";
+    userAbortFlag = 0;
+  }
+  r.cal->resolutionValue = 2.2;
   r.si->frameGrabberType = grabber;
 }
 

@@ -517,6 +517,19 @@ TEST(AcquisitionRecords, OptionBitsFillTheirGroups) {
   ASSERT_EQ(r.app->setAcParmsAcqParmsSysInfoPtr(&ac, &ap, r.si), 0);
   EXPECT_EQ(ac.n_buckets, 1);
   EXPECT_EQ(ac.min_mod, 0) << "no modulation threshold without phase";
+  // The smallest modulation percentage still asks for one count; the system-error file name keeps
+  // its first 27 characters.
+  r.sel("P_ACQUISITION_MODE", 0);
+  r.num("P_MIN_MOD_PCT", 0.001);
+  r.on("P_SUB_SYS_ERR");
+  const std::string forty(40, 'n');
+  r.text("P_SYS_ERR_FILE", forty.c_str());
+  ac = acParms{};
+  ASSERT_EQ(r.app->setAcqParmsSysInfoPtrOptions(&ap, r.si, 1), 0) << cap.text();
+  EXPECT_EQ(std::string(ap.sys_err_file_name), forty.substr(0, 27));
+  ASSERT_EQ(r.app->setAcParmsAcqParmsSysInfoPtr(&ac, &ap, r.si), 0) << cap.text();
+  EXPECT_EQ(ac.min_mod, 1);
+  r.on("P_SUB_SYS_ERR", false);
 }
 
 // The intensity frames averaged are the control's while the mode lets it be set (Intens), none

@@ -1134,6 +1134,27 @@ TEST(Measure, TwoWavelengthPromptsWaitForNobodyInAScript) {
   EXPECT_TRUE(host.prompts.empty());
 }
 
+// Two wavelengths half a nanometre apart or more are measured; closer ones are refused.
+TEST(Measure, WavelengthsLessThanHalfANanometreApartAreRefused) {
+  CapturePrintf cap;
+  for (const auto& [l2, refused] : {std::pair{632.25e-9, false}, {632.35e-9, true}}) {
+    SCOPED_TRACE(l2);
+    MeasureRig r;
+    ASSERT_EQ(r.rig.result, 0) << cap.text();
+    FilterHost host;
+    host.world = &r.world;
+    const int32_t interactive = interactiveMode;
+    interactiveMode = 0;
+    r.text("P_WAVELEN_SELECT", "1,2");
+    r.num("P_WAVE_IN_1", 632.8e-9);
+    r.num("P_SEC_WAVE_IN", l2);
+    r.app->execAcquireFlags(0);
+    interactiveMode = interactive;
+    EXPECT_EQ(r.app->errorNum() == 1187, refused) << r.app->errorNum();
+    userAbortFlag = 0;
+  }
+}
+
 // Averaging with pauses: before every iteration after the first the user is asked, with the
 // iteration's number; Escape at the second pause ends the measurement before its third grab.
 TEST(Measure, PausesBetweenAveragesAskAndEscapeEnds) {

@@ -277,6 +277,19 @@ TEST(RampDiag, AFaultyFileLeavesTheRampAsItWas) {
     EXPECT_EQ(r.ramps[0].slot, 4) << c.name;
     EXPECT_EQ(rr_ramp_modified_word(r.ramps[0].hdr), 0) << c.name;
   }
+  {
+    // At the edges: a line of exactly 80 characters, the values 0 and 65535.
+    std::string edge = "0\n65535\n" + std::string("7") + std::string(79, ' ') + "\n";
+    for (int i = 3; i < 50; ++i) edge += "1\n";
+    Rig r;
+    write("edge.txt", edge);
+    r.user.answers = {"edge.txt"};
+    EXPECT_EQ(r.diag(3), "");
+    ASSERT_GE(r.ramps[0].hdr.nPoints, 3);
+    EXPECT_EQ(r.ramps[0].points[0], 0);
+    EXPECT_EQ(r.ramps[0].points[1], 65535);
+    EXPECT_EQ(r.ramps[0].points[2], 7);
+  }
   Rig r;
   r.user.answers = {"missing.txt"};
   EXPECT_EQ(r.diag(3), " Cannot open file. ");
@@ -302,6 +315,13 @@ TEST(RampDiag, SlopeIsAskedUntilItIsInRange) {
   Rig again;
   again.user.answers = {"5"};
   EXPECT_EQ(again.diag(4), " Processing aborted. ");
+  // The lower end is accepted, just below it asked again.
+  Rig low;
+  low.ramps[0].slot = kRampNoSlot;
+  low.user.answers = {"9.99", "10"};
+  EXPECT_EQ(low.diag(4), "");
+  EXPECT_EQ(low.user.prompts.size(), 2u);
+  EXPECT_FLOAT_EQ(low.ramps[0].hdr.rampSlope, 10);
 }
 
 TEST(RampDiag, AFailedRunTakesItsBoxAway) {

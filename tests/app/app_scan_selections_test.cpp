@@ -257,6 +257,36 @@ TEST(ScanSelections, ScanLengthListAndLabels) {
   EXPECT_EQ(rig.labels("P_SCAN_LENGTH"), std::vector<std::string>{"None"});
 }
 
+// At the edges of what a scan ramp must be: fringes per frame within 0.001 of the scan type's,
+// 64 buckets or more, a camera rate less than 1 from the camera's (30 Hz here); the scan time
+// rounded to whole seconds.
+TEST(ScanSelections, ScanRampsAtTheirEdges) {
+  Rig rig;
+  rig.scan_ramp(10, 0.2509f);
+  rig.scan_ramp(20, 0.2511f);
+  rig.scan_ramp(30);
+  rig.ramps[2].hdr.nBuckets = 64;
+  rig.scan_ramp(40);
+  rig.ramps[3].hdr.nBuckets = 63;
+  rig.scan_ramp(50);
+  rig.ramps[4].hdr.cameraRate = 30.9f;
+  rig.scan_ramp(60);
+  rig.ramps[5].hdr.cameraRate = 31;
+  rig.scan_ramp(70);
+  rig.ramps[6].hdr.cameraRate = 29.1f;
+  rig.scan_ramp(80, 0.2491f);
+  rig.ramps[7].durationMs = 2500;
+  rig.scan_ramp(90, 0.2489f);
+  rig.scan_ramp(110);
+  rig.ramps[9].durationMs = 2499;
+  rig.rebuild();
+  EXPECT_EQ(rig.keys("P_SCAN_LENGTH"), (Keys{0, 2, 4, 6, 7, 9}));
+  const std::vector<std::string> labels = rig.labels("P_SCAN_LENGTH");
+  ASSERT_EQ(labels.size(), 6u);
+  EXPECT_EQ(labels[4], "  80 um bipolar (3 sec) ");
+  EXPECT_EQ(labels[5], " 110 um bipolar (2 sec) ");
+}
+
 TEST(ScanSelections, PhaseScanLengthsAndObjectiveRamps) {
   Rig rig;
   rig.cal->mag = 10;

@@ -714,7 +714,8 @@ TEST(AppPendant, EachMenuActionRunsItsCommand) {
       {16, "FINDING\nXY HOME", "XY", false},   {17, "FINDING\nTILT HOME", "RP", false},
       {18, "FINDING\nZ HOME", "Z", false},     {19, "FINDING\nALL HOMES", "XYZRP", false},
       {24, "GOING TO\nSTAGE ORIGIN", "", true}, {5, "FEATURE\nNOT IMPLEMENTED", "", false},
-      {12, "FEATURE\nNOT IMPLEMENTED", "", false},
+      {12, "FEATURE\nNOT IMPLEMENTED", "", false}, {9, "FEATURE\nNOT IMPLEMENTED", "", false},
+      {15, "FEATURE\nNOT IMPLEMENTED", "", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.action);
@@ -735,6 +736,17 @@ TEST(AppPendant, EachMenuActionRunsItsCommand) {
     // The origin of the stage: X, Y and the tilt axes at 0, the focus left where it stood.
     const float at_origin[5] = {0, 0, 3, 0, 0};
     for (int i = 0; i < 5; ++i) EXPECT_EQ(r.fake.target[i], c.origin ? at_origin[i] : float(i + 1)) << i;
+  }
+  // Past the table's last action, and before its first: nothing shown, nothing refreshed.
+  for (int32_t action : {31, 0}) {
+    SCOPED_TRACE(action);
+    PatternRig r;
+    Menus m;
+    m.buttons[0].action = action;
+    r.fake.kind = MC_KIND_PMAC;
+    gpEvent key1 = motion_event(kEvMotionValue, 1);
+    r.app->processMotionCtrlEvent(&key1);
+    EXPECT_TRUE(labels(r.fake).empty());
   }
 }
 

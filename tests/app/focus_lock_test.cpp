@@ -193,6 +193,10 @@ TEST(ModeSwitches, TheControlsFollowTheRqiBoardAndRingSpotMovesItOnlyWhenItDiffe
       {kEvPendantKey, 11, own, 1, 1, 1, 1},    // light level: a box for half a second only
       {kEvCan35, 0, own, 1, 1, 2, 1},          // the CAN measure key
       {kEvPendantKey, 7, own, 1, 1, 2, 1},     // an unused key
+      {kEvPendantKey, 109, own, 1, 1, 2, 2},   // the video print's second code
+      {kEvPendantKey, 112, own, 1, 1, 3, 2},   // the measure key's second code
+      {kEvPendantKey, 13, own, 1, 1, 3, 2},    // next to the measure key: unused
+      {kEvPendantKey, 10, own, 1, 1, 3, 2},    // next to the video print: unused
   };
   for (const Step& st : steps) {
     SCOPED_TRACE(std::to_string(st.type) + "/" + std::to_string(st.code));
@@ -204,7 +208,7 @@ TEST(ModeSwitches, TheControlsFollowTheRqiBoardAndRingSpotMovesItOnlyWhenItDiffe
   EXPECT_EQ(board_rs(), 0) << "a switch event moves nothing back";
   si->board_type = 8;
   EXPECT_EQ(event(kEvCan35, 0, own + 1), 1) << "a CAN instrument's events come from its nodes";
-  EXPECT_EQ(app->measured, 3);
+  EXPECT_EQ(app->measured, 4);
   si->board_type = 0;
   EXPECT_EQ(event(kEvCan35, 0, own), 0) << "no instrument board";
 

@@ -241,6 +241,13 @@ TEST(LatCal, GridOutcomesByLayout) {
       {"large region dropped among 100", 146, 146, 10, 10, 14, 10, 5, 16, -1, 0, 10, 10, 10, ""},
       {"large region kept among 25", 104, 104, 5, 5, 14, 24, 5, 2, -1, ERR_AUTO_LAT_CAL_SORTING_FAILED, 5, 5, 0,
        "Rows: 5 Cols: 5 Regions: 26\n"},
+      // The area bounds lie 7.5 standard deviations from the mean (numpy: 64 dots and the outline
+      // give an upper bound of 9392, 49 give 10694; at 6.5 and 8.5 the outcomes swap).
+      {"large region dropped among 64", 118, 118, 8, 8, 14, 10, 5, 16, -1, 0, 8, 8, 8, ""},
+      {"large region kept among 49", 104, 104, 7, 7, 14, 10, 5, 2, -1, ERR_AUTO_LAT_CAL_SORTING_FAILED, 0, 0, 0,
+       nullptr},
+      // Sixteen dots are enough.
+      {"sixteen", 140, 140, 4, 4, 30, 25, 8, 0, -1, 0, 4, 4, 4, ""},
       {"61 columns", 489, 25, 3, 61, 8, 4, 2.5, 0, -1, ERR_AUTO_LAT_CAL_SORTING_FAILED, 0, 0, 0, nullptr},
       {"2760 dots", 481, 369, 46, 60, 8, 4, 2.5, 0, -1, ERR_AUTO_LAT_CAL_SORTING_FAILED, 0, 0, 0, nullptr},
       {"46 rows", 41, 369, 46, 5, 8, 4, 2.5, 0, -1, ERR_AUTO_LAT_CAL_SORTING_FAILED, 0, 0, 0, nullptr},
@@ -270,6 +277,32 @@ TEST(LatCal, GridOutcomesByLayout) {
     EXPECT_NEAR(spacing, c.p, 1e-12);
     EXPECT_NEAR(s.ovl_max, c.p, 1e-12);
     EXPECT_NEAR(s.ovl_min, c.p, 1e-12);
+  }
+}
+
+// Dots 15 pixels wide: a row's next dot lies less than 5 pixels (a third of the width) above or
+// below the dot before it, and a row's first dot less than 5 pixels beside the first of the row
+// above; one shifted by 4 stays in its place, one shifted by 5 breaks the grid. A dot left out of
+// the middle of its row fails the sort though the rows times the first row's length still count
+// every dot: the short row would leave a slot of the grid unfilled.
+TEST(LatCal, RowAndColumnBandsAreAThirdOfTheDotWidth) {
+  struct Case {
+    int row, col, dx, dy, result;
+  } cases[] = {{2, 2, 0, 4, 0}, {2, 2, 0, 5, ERR_AUTO_LAT_CAL_SORTING_FAILED},
+               {2, 2, 0, -4, 0}, {2, 2, 0, -5, ERR_AUTO_LAT_CAL_SORTING_FAILED},
+               {2, 0, 4, 0, 0}, {2, 0, 5, 0, ERR_AUTO_LAT_CAL_SORTING_FAILED}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.row << "," << c.col << " by " << c.dx << "," << c.dy);
+    Target t(190, 190);
+    for (int i = 0; i < 5; ++i)
+      for (int k = 0; k < 5; ++k) {
+        const bool moved = i == c.row && k == c.col;
+        t.dot(30 + k * 30 + (moved ? c.dx : 0), 30 + i * 30 + (moved ? c.dy : 0), 7.5, true);
+      }
+    DataMap map(W(0, 0, 190, 190), t.image(2300, 300));
+    CapturePrintf log;
+    double spacing = -1;
+    EXPECT_EQ(cal_find_dot_grid(map.p(), &spacing), c.result);
   }
 }
 

@@ -397,6 +397,32 @@ TEST(MaxValidRadius2, CornersCentreAndWindowChecks) {
   EXPECT_EQ(mt_max_valid_radius2(&m, &outside, &r2), ERR_IMPROPER_WINDOW);
 }
 
+// Values below 0x7FFFFFF8 are data; the window may equal the map's or lie inside it, never
+// reach past any of its edges.
+TEST(MaxValidRadius2, DataLimitAndWindowEdges) {
+  Map m(W(10, 20, 5, 5));
+  m.fill(kNoData);
+  int32_t r2 = -1;
+  for (int32_t v : {0x7FFFFFF7, -5, 0}) {
+    m.at(10, 20) = v;
+    EXPECT_EQ(mt_max_valid_radius2(&m, nullptr, &r2), 0) << v;
+    EXPECT_EQ(r2, 8);
+  }
+  m.at(10, 20) = 0x7FFFFFF8;
+  EXPECT_EQ(mt_max_valid_radius2(&m, nullptr, &r2), ERR_ALL_BAD_DATA);
+  m.at(13, 22) = 4;  // the centre's right neighbour: one pixel is a radius
+  EXPECT_EQ(mt_max_valid_radius2(&m, nullptr, &r2), 0);
+  EXPECT_EQ(r2, 1);
+  m.at(13, 22) = kNoData;
+  m.at(10, 20) = 1;
+  struct Case { windowInfo w; int error; } cases[] = {
+      {W(10, 20, 5, 5), 0}, {W(10, 20, 4, 4), 0}, {W(11, 21, 4, 4), ERR_ALL_BAD_DATA},
+      {W(10, 20, 6, 5), ERR_IMPROPER_WINDOW}, {W(10, 20, 5, 6), ERR_IMPROPER_WINDOW},
+      {W(10, 19, 5, 5), ERR_IMPROPER_WINDOW}, {W(11, 20, 5, 5), ERR_IMPROPER_WINDOW}};
+  for (const Case& c : cases)
+    EXPECT_EQ(mt_max_valid_radius2(&m, &c.w, &r2), c.error) << c.w.x << "," << c.w.y << " " << c.w.width << "x" << c.w.height;
+}
+
 TEST(MaxValidRadius2, RandomMapsAgreeWithBruteForce) {
   std::mt19937 rng(70);
   struct Case { windowInfo map, win; double keep; };

@@ -181,6 +181,58 @@ TEST(SerialPort, SettingsStringsAsTheOutsideToolSeesThem) {
   EXPECT_STREQ(sio_open_failure(), "Cannot open serial port /nonexistent/tty: No such file or directory");
 }
 
+// Every field at the edges of what it accepts: each baud rate of the table and its neighbours,
+// data bits 5 to 8, parity 0 to 2 given as a digit, stop bits 1, 1.5 and 2; the six file-open
+// modes are the defaults with the line that says so.
+TEST(SerialPort, SettingsFieldsAtTheirEdges) {
+  Pty pty;
+  int32_t port = -1;
+  ASSERT_EQ(sio_open(pty.path().c_str(), &port), 0);
+  for (int baud : {150, 300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200}) {
+    const std::string text = std::to_string(baud) + ",8,0,1";
+    EXPECT_EQ(sio_configure(port, text.c_str()), 0) << text;
+    sioState s{};
+    ASSERT_EQ(sio_get_state(port, &s), 0);
+    EXPECT_EQ(s.BaudRate, baud);
+    EXPECT_EQ(s.XonLim, 100);
+  }
+  struct Case {
+    const char* text;
+    int result;
+  } cases[] = {
+      {"149,8,0,1", ERR_INVALID_PARAM},    {"151,8,0,1", ERR_INVALID_PARAM},
+      {"115201,8,0,1", ERR_INVALID_PARAM}, {"230400,8,0,1", ERR_INVALID_PARAM},
+      {"0,8,0,1", ERR_INVALID_PARAM},      {"9600,4,0,1", ERR_INVALID_PARAM},
+      {"9600,5,0,1", 0},                   {"9600,8,0,1", 0},
+      {"9600,8,2,1", 0},                   {"9600,8,-1,1", ERR_PARAM_OUT_OF_RANGE},
+      {"9600,8,0,2", 0},                   {"9600,8,0,0", ERR_PARAM_OUT_OF_RANGE},
+      {"9600,8,0,2.5", ERR_PARAM_OUT_OF_RANGE}, {"9600,8,0,1.4", ERR_PARAM_OUT_OF_RANGE},
+      {"9600,8,0,1.6", ERR_PARAM_OUT_OF_RANGE}, {"9600,8,0,", ERR_PARAM_OUT_OF_RANGE},
+  };
+  for (const Case& c : cases) {
+    CapturePrintf quiet;
+    EXPECT_EQ(sio_configure(port, c.text), c.result) << c.text;
+  }
+  for (const char* mode : {"r", "r+", "w", "w+", "a", "a+"}) {
+    ASSERT_EQ(sio_configure(port, "19200,7,2,2"), 0);
+    CapturePrintf log;
+    EXPECT_EQ(sio_configure(port, mode), 0) << mode;
+    EXPECT_EQ(log.text(), "Com Settings Parameter: " + std::string(mode) + " is ignored.\n");
+    sioState s{};
+    ASSERT_EQ(sio_get_state(port, &s), 0);
+    EXPECT_EQ(s.BaudRate, 9600);
+    EXPECT_EQ(s.ByteSize, 8);
+    EXPECT_EQ(s.Parity, 0);
+    EXPECT_EQ(s.StopBits, 0);
+  }
+  // Other short strings are no modes: a settings string they do not make.
+  for (const char* text : {"rw", "x", "a++"}) {
+    CapturePrintf quiet;
+    EXPECT_EQ(sio_configure(port, text), ERR_INVALID_PARAM) << text;
+  }
+  ASSERT_EQ(sio_close(&port), 0);
+}
+
 // A port that cannot be opened is named with its device and the system's reason.
 TEST(SerialPort, AnOpenThatFailsSaysWhichPortAndWhy) {
   Pty pty;

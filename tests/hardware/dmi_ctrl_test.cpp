@@ -166,6 +166,20 @@ TEST_F(DmiCtrlTest, SumsAndGetPos) {
   EXPECT_NEAR(rig.dmi->avgPos0(), (0.1 + 0.2 + 0.6) / 3, 1e-4);
   EXPECT_NEAR(rig.dmi->avgPos1(), (5.0 + 6.0) / 2, 1e-4);
   EXPECT_NEAR(rig.dmi->displacement(), 5.5 - 0.3, 1e-4);
+  // The displacement in micrometres by kind: the read-outs of millimetres (3, 4, 6 to 12) are
+  // converted, kind 5 and kinds past 12 keep the raw value, kind 0 has none.
+  const double d = rig.dmi->displacement();
+  struct Kind {
+    int32_t kind;
+    double um;
+  } kinds[] = {{3, d * 1000}, {4, d * 1000}, {6, d * 1000}, {12, d * 1000}, {5, d}, {13, d}};
+  for (const Kind& k : kinds) {
+    rig.readout.si.posInstrType = k.kind;
+    EXPECT_NEAR(rig.dmi->displacementInUnits(17), k.um, 1e-9) << k.kind;
+  }
+  rig.readout.si.posInstrType = 0;
+  EXPECT_TRUE(is_no_value(rig.dmi->displacementInUnits(17)));
+  rig.readout.si.posInstrType = 3;
   ASSERT_EQ(rig.dmi->initDmi(), 0);
   EXPECT_EQ(rig.dmi->avgPos0(), 0.0);
   EXPECT_EQ(rig.dmi->avgPos1(), 0.0);

@@ -147,6 +147,16 @@ TEST(DynamicDevices, SelectionsFollowTheHardwareFound) {
     EXPECT_EQ(d.keys("P_GEN_OUTPUT"), c.output);
     EXPECT_EQ(d.mgr->getLLCFormat(), 1);
   }
+  // The format: 2 in the dynamic mode on the CAN board, 0 on any other board in either mode.
+  DynDevices d(1);
+  d.dynamic();
+  EXPECT_EQ(d.mgr->getLLCMode(), 1);
+  EXPECT_EQ(d.mgr->getLLCFormat(), 2);
+  for (int board : {7, 9}) {
+    d.si->board_type = board;
+    EXPECT_EQ(d.mgr->getLLCFormat(), 0) << board;
+  }
+  d.si->board_type = 8;
 }
 
 // An instrument without a generator record never maps the generator's functions: they answer as

@@ -216,7 +216,8 @@ TEST(DynamicMovie, SweepSavesNumberedFramesAndTheMovieFile) {
     int phases, frequencies;
     const char* first;
     const char* last;
-  } cases[] = {{9, 1, "MyMovie1.dat", "MyMovie9.dat"}, {5, 5, "MyMovie01.dat", "MyMovie25.dat"}};
+  } cases[] = {{9, 1, "MyMovie1.dat", "MyMovie9.dat"}, {10, 1, "MyMovie01.dat", "MyMovie10.dat"},
+               {5, 5, "MyMovie01.dat", "MyMovie25.dat"}};
   for (const auto& c : cases) {
     MovieRig r(c.phases, c.frequencies);
     // Both swept over less than a turn: the analysis plots cannot follow, and the user goes on.

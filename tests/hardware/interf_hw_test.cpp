@@ -7,6 +7,9 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "core/errors.h"
 #include "core/system/serial_port.h"
@@ -248,6 +251,35 @@ TEST(HwStartUp, StepsQuestionsAndAnswersOnEachConfiguration) {
   }
 }
 
+// Which start-up errors are the calibration file's: those get the calibration report, every other
+// one (389, the order error, among them) the frame grabber's question.
+TEST(HwStartUp, CalibrationErrorsGetTheReportOthersTheQuestion) {
+  const int report[] = {ERR_CAN_ZOOM_IDS, ERR_INVALID_PARAM, ERR_NO_MEM, ERR_SB_CALFILE_INCOMPLETE,
+                        ERR_SB_CALFILE_INCONSISTENT, ERR_SB_CALFILE_INVALID, ERR_SB_CALFILE_SYNTAX,
+                        ERR_SB_CALFILE_VALUE_RANGE};
+  const int question[] = {ERR_CAN_ZOOM_IDS - 1, ERR_CAN_ZOOM_IDS + 1, ERR_INVALID_PARAM - 1, ERR_INVALID_PARAM + 1,
+                          ERR_NO_MEM - 1,       ERR_NO_MEM + 1,       ERR_SB_CALFILE_INCOMPLETE - 1,
+                          ERR_SB_CALFILE_ORDER, ERR_SB_CALFILE_VALUE_RANGE + 1};
+  for (bool reported : {true, false})
+    for (int code : reported ? std::vector<int>(std::begin(report), std::end(report))
+                             : std::vector<int>(std::begin(question), std::end(question))) {
+      SCOPED_TRACE(code);
+      HwRig rig;
+      rig.scenario("sim_instrument.ini");
+      hold_code = code, si_read_calibration = fail_calibration;
+      g_answers.assign({0});
+      CapturePrintf cap;
+      InterfHw::initAllInterfHardware();
+      ASSERT_GE(g_shown.size(), 2u) << joined(g_shown);
+      EXPECT_EQ(g_shown[1].rfind(reported ? "ask:                    Error reading system calibration file. "
+                                          : "ask: Error initializing frame grabber. \n",
+                                 0),
+                0u)
+          << g_shown[1];
+      si_read_calibration = hw_test::read_calibration;
+    }
+}
+
 TEST(HwStartUp, BackgroundModeReportsInsteadOfAsking) {
   struct Case {
     const char* name;
@@ -458,6 +490,24 @@ TEST(HwLabels, LabelForCases) {
     EXPECT_LE(std::strlen(s->str()), 30u);
     s->free();
   }
+  // Types 1 to 35 but 9 and 10 have model names, 31 of them distinct: 5 and 7 share one, 11 and 13
+  // another; 36 has none.
+  auto name = [](int type) {
+    rt::CharString* s = InterfHw::labelFor(nullptr, type, 0, 0, 0);
+    std::string n = std::string(s->str()).substr(0, 11);
+    s->free();
+    return n;
+  };
+  std::set<std::string> names;
+  for (int type = 1; type <= 36; ++type) {
+    SCOPED_TRACE(type);
+    const bool unnamed = type == 9 || type == 10 || type == 36;
+    EXPECT_EQ(name(type) == "Unknown    ", unnamed);
+    if (!unnamed) names.insert(name(type));
+  }
+  EXPECT_EQ(names.size(), 31u);
+  EXPECT_EQ(name(5), name(7));
+  EXPECT_EQ(name(11), name(13));
 }
 
 TEST(HwMotionQueries, TiltAndFocusNeedTheirAxes) {

@@ -7,11 +7,13 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "core/errors.h"
 #include "core/record_alloc.h"
 #include "core/row_access.h"
 #include "instrument/frame_grabber.h"
+#include "instrument/light_level_control.h"
 #include "instrument/motion/motion.h"
 #include "llc_dialog_fixture.h"
 #include "model/startup/error_text.h"
@@ -150,6 +152,36 @@ TEST_F(LlcDialogTest, TooManySaturatedPixelsShowAFullPeakAndSetKeepsTheControls)
   const std::vector<int>& w = camview::g_led_writes;
   EXPECT_NE(std::find(w.begin(), w.end(), 700 - 10), w.end());
   EXPECT_EQ(w.back(), 600);
+}
+
+// The light-level keys: digits 1 to 9 are 10 to 90 percent and 0 is 100; keypad + and * raise the
+// level by the fine and the coarse step, - and / lower it by them; Tab takes the mode's default.
+TEST_F(LlcDialogTest, EachLightKeyMovesTheLevelItsWay) {
+  std::vector<float> levels;
+  auto level = [&] { levels.push_back(shown()->lightLevelSlider()->getValue()); };
+  script({[&] { screen.press('0'); }, [&] { level(), screen.press('1'); }, [&] { level(), screen.press('9'); },
+          [&] { level(), screen.press('5'); }, [&] { level(), screen.press(win::VK_ADD); },
+          [&] { level(), screen.press(win::VK_SUBTRACT); }, [&] { level(), screen.press(win::VK_MULTIPLY); },
+          [&] { level(), screen.press(win::VK_DIVIDE); }, [&] { level(), screen.press(win::VK_TAB); },
+          [&] { level(), screen.press(win::VK_ESCAPE); }});
+  LLCDialog::newFromLlcFormat(nullptr, app_, 0);
+  ASSERT_EQ(levels.size(), 9u);
+  EXPECT_FLOAT_EQ(levels[0], 100);
+  EXPECT_FLOAT_EQ(levels[1], 10);
+  EXPECT_FLOAT_EQ(levels[2], 90);
+  EXPECT_FLOAT_EQ(levels[3], 50);
+  const float fine = levels[4] - 50, coarse = levels[6] - levels[5];
+  EXPECT_GT(fine, 0);
+  EXPECT_FLOAT_EQ(levels[5], 50);
+  EXPECT_GT(coarse, fine);
+  EXPECT_FLOAT_EQ(levels[7], 50);
+  // The default level of the mode: its target count, within the mode's range.
+  const sysLlcSet* mode = inst_current_llc(si());
+  ASSERT_GE(mode->target, int(mode->rangeLow));
+  ASSERT_LE(mode->target, int(mode->rangeHigh));
+  EXPECT_NE(std::find(camview::g_led_writes.begin(), camview::g_led_writes.end(), mode->target),
+            camview::g_led_writes.end());
+  EXPECT_NE(levels[8], 50);
 }
 
 // The dialog keeps the formats 0, 1 and 2 it is opened with and takes any other as 0.

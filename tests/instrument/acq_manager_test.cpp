@@ -354,6 +354,20 @@ TEST(FrameGrabber, FaultsEndInTheirErrorWithLiveVideoRestored) {
   EXPECT_EQ(pl_copy_frame(s.si, &fb.fb, -2, 1), ERR_PARAM_OUT_OF_RANGE);
   FrameBuffer two(windowInfo{0, 0, 8, 8}, 2);
   EXPECT_EQ(pl_copy_fb(s.si, &two.fb), ERR_PARAM_OUT_OF_RANGE);
+  // The refused copy gave the copy lock back; frame -1 is the current frame.
+  ASSERT_EQ(fg_set_live(s.si, 1), 0);
+  EXPECT_EQ(pl_copy_fb(s.si, &fb.fb), 0);
+  EXPECT_EQ(pl_copy_frame(s.si, &fb.fb, -1, 1), 0);
+  // On-board results are commands 5 to 7 only; no on-board processing, no start.
+  for (int32_t command : {4, 8}) {
+    acqReadRequest r{};
+    r.command = command;
+    EXPECT_EQ(pl_read_onboard_result(s.si, &r), ERR_INVALID_PARAM) << command;
+  }
+  s.si->onboardProc = 0;
+  const windowInfo w{0, 0, 8, 8};
+  EXPECT_EQ(pl_start_onboard_proc(s.si, 1, &w, false), ERR_INVALID_PARAM);
+  ASSERT_EQ(fg_set_live(s.si, 0), 0);
   s.si->openInputMode = 0;
   EXPECT_EQ(pl_grab_frames(s.si, 1, 0), ERR_ACQ_DEVICE_CLOSE);
 }

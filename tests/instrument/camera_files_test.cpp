@@ -79,6 +79,17 @@ TEST(BadPixelFile, ReaderTable) {
       {"y beyond the frame", "[ 0 1 640 480 30 ]\n2\t480\n", ERR_CB_FILE_INVALID, 0, {}, "'coord y'"},
       {"a mode slot out of range", "[ 11 1 640 480 30 ]\n", ERR_CB_FILE_INVALID, 0, {}, "'grab mode'"},
       {"a rate out of range", "[ 0 1 640 480 501 ]\n", ERR_CB_FILE_INVALID, 0, {}, "'grab rate'"},
+      {"the largest of each header item", "[ 10 10 32767 32767 500 ]\n32766 32766\n", 0, 1, {{32766, 32766}}, ""},
+      {"the smallest of each header item", "[ 0 0 0 0 0 ]\n", 0, 1, {}, ""},
+      {"a subsampling out of range", "[ 0 11 640 480 30 ]\n", ERR_CB_FILE_INVALID, 0, {}, "'grab under'"},
+      {"a negative mode slot", "[ -1 1 640 480 30 ]\n", ERR_CB_FILE_INVALID, 0, {}, "'grab mode'"},
+      {"a negative subsampling", "[ 0 -1 640 480 30 ]\n", ERR_CB_FILE_INVALID, 0, {}, "'grab under'"},
+      {"a width out of range", "[ 0 1 32768 480 30 ]\n", ERR_CB_FILE_INVALID, 0, {}, "'size x'"},
+      {"a height out of range", "[ 0 1 640 32768 30 ]\n", ERR_CB_FILE_INVALID, 0, {}, "'size y'"},
+      {"a negative rate", "[ 0 1 640 480 -0.5 ]\n", ERR_CB_FILE_INVALID, 0, {}, "'grab rate'"},
+      {"a negative x", "[ 0 1 640 480 30 ]\n-1\t2\n", ERR_CB_FILE_INVALID, 0, {}, "'coord x'"},
+      {"a negative y", "[ 0 1 640 480 30 ]\n2\t-1\n", ERR_CB_FILE_INVALID, 0, {}, "'coord y'"},
+      {"the last column and row", "[ 0 1 640 480 30 ]\n639\t479\n", 0, 1, {{639, 479}}, ""},
       {"a missing size", "[ 0 1 640 ]\n", ERR_CB_FILE_INVALID, 0, {}, "Not a number.\nExpected 'size y'"},
       {"a header cut short", "[ 0 1", ERR_CB_FILE_INVALID, 0, {}, "Missing number.\nExpected 'size x'"},
       {"a line over 100 characters", std::string(kHead) + long_line, ERR_CB_FILE_INVALID, 0, {},
@@ -316,6 +327,27 @@ TEST(BadPixelFile, BlockOfTheModeAndItsMask) {
   si->badPixelFileName = si_strdup(std::string(300, 'n').c_str());
   EXPECT_EQ(cb_load_bad_pix_file(si), ERR_INVALID_PARAM);
   si_free_text(&si->badPixelFileName);
+}
+
+// A block matches a camera rate less than 0.02 frames per second from its own, in single
+// precision (numpy: |29.97 - 29.9899| = 0.0199, |29.97 - 29.99001| = 0.02001).
+TEST(BadPixelFile, RateMatchesWithinTwoHundredths) {
+  struct Case {
+    const char* rate;
+    int result;
+  } cases[] = {{"29.9899", 0}, {"29.99001", ERR_PARAM_OUT_OF_RANGE}, {"29.9501", 0},
+               {"29.9499", ERR_PARAM_OUT_OF_RANGE}, {"29.97", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rate);
+    CapturePrintf cap;
+    BadPixelSystem s;
+    write(s.dir / "bpix_4711.dat", std::string(kHead) + "[ 0 1 640 480 " + c.rate + " ]\n1 1\n");
+    s.si->badPixelFileFlag = 1;
+    ASSERT_EQ(cb_load_bad_pix_file(s.si), 0) << cap.text();
+    int32_t index = 9;
+    EXPECT_EQ(cb_mgr_get_bad_info_index(s.si, &index), c.result);
+    EXPECT_EQ(index, c.result ? -1 : 0);
+  }
 }
 
 // The calibration's short list makes one block of the current mode and turns the correction on.

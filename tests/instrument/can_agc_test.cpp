@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,24 @@ TEST(CanAgc, HoldOffsNestAndTheUserOverrideBlocksThem) {
   EXPECT_NE(std::string::npos, cap.text().find("can_agc_start: CAN AGC is not applicable\n"));
   EXPECT_FALSE(can_agc_is_running());
   si->useFocusNdw = 1;
+}
+
+// The gain control serves the CAN board of systems 23, 25, 26, 30, 32 and 33 with the ND wheel
+// in use, nothing else.
+TEST(CanAgc, AppliesToTheCanSystemsWithTheWheel) {
+  struct Case {
+    int board, system, ndw;
+    bool applies;
+  } cases[] = {{8, 23, 1, true},  {8, 25, 1, true},  {8, 26, 1, true},  {8, 30, 1, true},
+               {8, 32, 1, true},  {8, 33, 1, true},  {8, 22, 1, false}, {8, 24, 1, false},
+               {8, 27, 1, false}, {8, 29, 1, false}, {8, 31, 1, false}, {8, 34, 1, false},
+               {7, 23, 1, false}, {9, 23, 1, false}, {8, 23, 0, false}, {8, 23, 2, false}};
+  for (const Case& c : cases) {
+    const auto si = std::make_unique<sysInfo>();
+    si->board_type = c.board, si->system_type = c.system, si->useFocusNdw = uint8_t(c.ndw);
+    EXPECT_EQ(can_agc_applicable(si.get()), c.applies) << c.board << " " << c.system << " " << c.ndw;
+  }
+  EXPECT_FALSE(can_agc_applicable(nullptr));
 }
 
 TEST(CanAgc, TenLostFramesInARowEndTheThread) {

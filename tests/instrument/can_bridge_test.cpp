@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -291,6 +292,101 @@ TEST(CanRegisters, PztGainIsCheckedBeforeNarrowing) {
   CapturePrintf log;
   EXPECT_EQ(ERR_CAN_NODE_NOT_AVAIL, can_write_pztramp_gain(r.si.get(), 1, 1, 10));
   EXPECT_EQ("The triple PZT node is not available\n", log.text());
+}
+
+// Every PZT ramp node operation chooses its node first (board 8, the node of rampMux present),
+// then checks its own arguments: slots 0 to 3, 1 to 16384 points, segments 1 to 3; nothing
+// refused reaches the bus.
+TEST(CanRegisters, PztRampNodeOperationsChooseTheNodeThenCheckTheirArguments) {
+  SimCan sim;
+  ASSERT_TRUE(sim.connect());
+  sim.set_node(62, 1, 0);
+  sim.set_node(52, 1, 0);
+  std::vector<uint16_t> points(16385, 7);
+  rampInfo entry{};
+  entry.hdr.sampleClkFreq = 10, entry.hdr.cameraRate = 30, entry.hdr.trigStartAddr = 2000;
+  using Op = std::function<int(sysInfo*)>;
+  struct Named {
+    const char* name;
+    bool writes;
+    Op op;
+  };
+  // What the reads find: slot 0 valid, no ramp running, no fault.
+  for (uint8_t node : {62, 52}) {
+    sim.set<uint8_t>(node, 0x2000, 0, 0);
+    sim.set<uint8_t>(node, 0x2003, 1, 1);
+    sim.set<uint32_t>(node, 0x1002, 0, 0);
+  }
+  uint8_t byte = 0;
+  const Named ops[] = {
+      {"start", true, [&](sysInfo* s) { return can_pztramp_start(s); }},
+      {"status", false, [&](sysInfo* s) { return can_read_pztramp_status(s, &byte); }},
+      {"select", true, [&](sysInfo* s) { return can_write_pztramp_select(s, 3); }},
+      {"valid", false, [&](sysInfo* s) { return can_read_pztramp_valid(s, 0, &byte); }},
+      {"trigger", true, [&](sysInfo* s) { return can_write_pztramp_trigger(s, 3, &entry); }},
+      {"rate", true, [&](sysInfo* s) { return can_write_pztramp_rate(s, 0, 10); }},
+      {"data", true, [&](sysInfo* s) { return can_write_pztramp_data(s, 3, points.data(), 16384); }},
+      {"gain", true, [&](sysInfo* s) { return can_write_pztramp_gain(s, 0, 1, 5); }},
+      {"errchk", false, [&](sysInfo* s) { return can_read_pztramp_errchk(s, &byte); }},
+  };
+  for (const Named& o : ops) {
+    SCOPED_TRACE(o.name);
+    CanRecord r;
+    sysInfo* si = r.si.get();
+    si->triplePztAvail = 1, si->largeApAvail = 1;
+    for (int mux : {0, 1}) {
+      si->rampMux = mux;
+      sim.clear_log();
+      EXPECT_EQ(0, o.op(si)) << mux;
+      if (o.writes) {
+        EXPECT_NE(std::string::npos, std::string(sim.log()).find(mux ? "sdo 52 " : "sdo 62 ")) << sim.log();
+      }
+    }
+    struct Refusal {
+      int board, mux, triple, large, error;
+      const char* line;
+    } refusals[] = {{7, 0, 1, 1, ERR_WRONG_INSTR_BOARD, ""},
+                    {8, 2, 1, 1, ERR_INVALID_PARAM, "Invalid parameter si->rampMux=2\n"},
+                    {8, -1, 1, 1, ERR_INVALID_PARAM, "Invalid parameter si->rampMux=-1\n"},
+                    {8, 0, 0, 1, ERR_CAN_NODE_NOT_AVAIL, "The triple PZT node is not available\n"},
+                    {8, 1, 1, 0, ERR_CAN_NODE_NOT_AVAIL, "The large aperture PZT power node is not available\n"}};
+    for (const Refusal& f : refusals) {
+      si->board_type = f.board, si->rampMux = f.mux, si->triplePztAvail = uint8_t(f.triple), si->largeApAvail = uint8_t(f.large);
+      sim.clear_log();
+      CapturePrintf log;
+      EXPECT_EQ(f.error, o.op(si)) << f.board << " " << f.mux;
+      EXPECT_EQ(f.line, log.text());
+      EXPECT_STREQ("", sim.log());
+    }
+  }
+  CanRecord r;
+  sysInfo* si = r.si.get();
+  si->triplePztAvail = 1;
+  const std::function<int()> bad[] = {
+      [&] { return can_write_pztramp_select(si, 4); },
+      [&] { return can_write_pztramp_select(si, -1); },
+      [&] { return can_read_pztramp_valid(si, 4, &byte); },
+      [&] { return can_read_pztramp_valid(si, -1, &byte); },
+      [&] { return can_write_pztramp_trigger(si, 4, &entry); },
+      [&] { return can_write_pztramp_rate(si, -1, 10); },
+      [&] { return can_write_pztramp_data(si, -1, points.data(), 10); },
+      [&] { return can_write_pztramp_gain(si, -1, 1, 5); },
+      [&] { return can_write_pztramp_trigger(si, -1, &entry); },
+      [&] { return can_write_pztramp_rate(si, 4, 10); },
+      [&] { return can_write_pztramp_data(si, 4, points.data(), 10); },
+      [&] { return can_write_pztramp_data(si, 0, points.data(), 16385); },
+      [&] { return can_write_pztramp_data(si, 0, points.data(), 0); },
+      [&] { return can_write_pztramp_gain(si, 4, 1, 5); },
+      [&] { return can_write_pztramp_gain(si, 0, 0, 5); },
+  };
+  for (size_t i = 0; i < std::size(bad); ++i) {
+    sim.clear_log();
+    EXPECT_EQ(ERR_PARAM_OUT_OF_RANGE, bad[i]()) << i;
+    EXPECT_STREQ("", sim.log()) << i;
+  }
+  // 16384 points are 32768 bytes to slot 3; the trigger frame (6) to slot 3 too.
+  EXPECT_EQ(32768u, sim.object(62, 0x2006, 5).size());
+  EXPECT_EQ((std::vector<uint8_t>{6, 0}), sim.object(62, 0x2006, 2));
 }
 
 TEST(CanBridge, PowerStatus) {

@@ -182,6 +182,25 @@ TEST(CanSwitchOn, NodeByNodeWithEachFault) {
   }
 }
 
+// The bridge is reconfigured, and reconnected, only when it is not already node 127 at 1000.
+TEST(CanSwitchOn, BridgeReconfiguredOnlyAwayFromNode127At1000) {
+  struct Case {
+    uint8_t node;
+    uint32_t rate;
+    bool reconfigured;
+  } cases[] = {{127, 1000, false}, {126, 1000, true}, {128, 1000, true},
+               {127, 999, true},   {127, 1001, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.node) << " " << c.rate);
+    Instrument inst(23);
+    inst.sim.set_configuration(c.node, c.rate);
+    can_attach_sequences();
+    ASSERT_EQ(0, inst_on(inst.si.get(), 0));
+    inst_reset_sequences();
+    EXPECT_EQ(c.reconfigured, std::string(inst.sim.log()).find("configure 127 1000\n") != std::string::npos);
+  }
+}
+
 TEST(CanSwitchOn, InterferometerNodesAfterSwitchOn) {
   Instrument inst(23);
   inst.sim.set_configuration(5, 500);

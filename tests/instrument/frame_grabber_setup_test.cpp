@@ -49,6 +49,13 @@ TEST(FrameGrabberSetup, ModeSlotsFollowTheCameraType) {
   } cases[] = {
       {20, 6, 1, 1, 320, 320}, {2, 6, 1, 0, 320, 640}, {12, 24, 0, 0, 640, 640},
       {12, 6, 1, 1, 320, 320}, {5, 6, 0, 0, 640, 640},
+      // every type of the half-size pair, and their neighbours that keep slot 0
+      {1, 6, 1, 1, 320, 320},  {6, 6, 1, 1, 320, 320},  {8, 6, 1, 1, 320, 320},  {9, 6, 1, 1, 320, 320},
+      {11, 6, 1, 1, 320, 320}, {13, 6, 1, 1, 320, 320}, {19, 6, 1, 1, 320, 320}, {23, 6, 1, 1, 320, 320},
+      {29, 6, 1, 1, 320, 320}, {3, 6, 1, 0, 320, 640},  {12, 25, 0, 0, 640, 640}, {12, 23, 1, 1, 320, 320},
+      {4, 6, 0, 0, 640, 640},  {7, 6, 0, 0, 640, 640},  {10, 6, 0, 0, 640, 640}, {14, 6, 0, 0, 640, 640},
+      {18, 6, 0, 0, 640, 640}, {21, 6, 0, 0, 640, 640}, {22, 6, 0, 0, 640, 640}, {24, 6, 0, 0, 640, 640},
+      {28, 6, 0, 0, 640, 640}, {30, 6, 0, 0, 640, 640},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "camera " << c.camera << " system " << c.system);
@@ -63,6 +70,20 @@ TEST(FrameGrabberSetup, ModeSlotsFollowTheCameraType) {
     // start-up leaves the device open in the live mode, free running
     EXPECT_EQ(uint32_t(s.si->openInputMode), s.si->modeIds[c.live_slot]);
     EXPECT_EQ(s.sim.setting("TRIGGER MODE"), 1);
+  }
+  // A camera of one mode uses it for both, whatever its type (started again with that camera).
+  for (int camera : {20, 2, 12}) {
+    SCOPED_TRACE(camera);
+    CapturePrintf cap;
+    Started s(false, camera, 6);
+    ASSERT_EQ(s.sim.control("one_mode", 1), 1);
+    acq_mgrclose(s.si);
+    s.si->cameraType = camera;
+    ASSERT_EQ(acq_mgrinit(1, nullptr), 0) << cap.text();
+    EXPECT_EQ(s.si->primaryModeCount, 1);
+    EXPECT_EQ(s.si->liveModeSlot, 0);
+    EXPECT_EQ(s.si->acqModeSlot, 0);
+    (void)s.sim.control("one_mode", 0);
   }
 }
 
@@ -222,6 +243,13 @@ TEST(FrameGrabberSetup, CameraControlCodes) {
       {8, PL_CODE_CAN, 8, 29.97, 4, 0, 5},      {8, PL_CODE_BOARD, 1, 59.82, 1, 0, 4},
       {6, PL_CODE_CAN, 8, 130, -8, 0, 254},     // an arithmetic shift of a negative selection
       {6, PL_CODE_CAN, 8, 90, 0, ERR_ACQ_INVALID_MODE, -1},
+      // within one frame per second of the camera's rate, not beyond
+      {6, PL_CODE_CAN, 8, 121.0, 5, 0, 9},      {6, PL_CODE_CAN, 8, 119.0, 5, 0, 9},
+      {6, PL_CODE_CAN, 8, 121.1, 5, ERR_ACQ_INVALID_MODE, -1}, {6, PL_CODE_BOARD, 1, 58.9, 0, ERR_ACQ_INVALID_MODE, -1},
+      {8, PL_CODE_CAN, 8, 60.8, 0, 0, 12},      {8, PL_CODE_CAN, 8, 31.0, 0, ERR_ACQ_INVALID_MODE, -1},
+      {6, PL_CODE_BOARD, 1, 221.6, 4, 0, 6},    {6, PL_CODE_BOARD, 1, 130, 4, 0, 4},
+      {8, PL_CODE_BOARD, 1, 29.97, 4, 0, 6},    {8, PL_CODE_BOARD, 6, 29.97, 4, 0, 6},
+      {6, PL_CODE_CAN, 8, 60, 8, 0, 14},        {6, PL_CODE_CAN, 8, 221.6, 255, 0, 67},
       {8, PL_CODE_BOARD, 3, 29.97, 0, ERR_ACQ_INVALID_MODE, -1},  // the RQI board: a rate selection
       {13, PL_CODE_CAN, 8, 30, 0, ERR_ACQ_INVALID_MODE, -1},
   };
@@ -502,6 +530,30 @@ TEST(FrameGrabberSetup, DisplayOffsetsAndOverlayCursors) {
   EXPECT_EQ(fg_draw_overlay_cursor(si, &right, 7, 255), ERR_INVALID_PARAM);
   EXPECT_EQ(s.sim.graphics_count(), n);
   EXPECT_EQ(fg_show_overlay_image(si, nullptr, 0, 0), ERR_NOT_IMPLEMENTED);
+  // The image is 640 x 480: a cursor touching its first or last column or row is drawn, one that
+  // ends just before it or starts just past it is refused.
+  si->displayType = 8;
+  struct Edge {
+    windowInfo cursor;
+    int result;
+  } edges[] = {{{639, 10, 20, 20}, 0},   {{640, 10, 1, 1}, ERR_INVALID_PARAM},
+               {{-19, 10, 20, 20}, 0},   {{-20, 10, 20, 20}, ERR_INVALID_PARAM},
+               {{10, 479, 5, 5}, 0},     {{10, 480, 5, 5}, ERR_INVALID_PARAM},
+               {{10, -4, 5, 5}, 0},      {{10, -5, 5, 5}, ERR_INVALID_PARAM}};
+  for (const Edge& e : edges) {
+    SCOPED_TRACE(testing::Message() << e.cursor.x << "," << e.cursor.y);
+    const int before = s.sim.graphics_count();
+    EXPECT_EQ(fg_draw_overlay_cursor(si, &e.cursor, kCursorWindow, 255), e.result);
+    EXPECT_EQ(s.sim.graphics_count(), before + (e.result == 0));
+  }
+  // The window form: any flag but 0 draws the window, 0 clears; without a display of its own the
+  // clearing covers the acquisition frame before subsampling.
+  const windowInfo box{10, 20, 100, 50};
+  ASSERT_EQ(fg_draw_overlay_window(si, &box, 3, 255), 0);
+  EXPECT_EQ(last(), (std::vector<int32_t>{4, 10, 20, 109, 69, 0, 0, 0, 1, 2, 255, 1, 0}));
+  si->displayType = 0;
+  ASSERT_EQ(fg_draw_overlay_window(si, &box, 0, 255), 0);
+  EXPECT_EQ(last(), (std::vector<int32_t>{9, 0, 0, 640, 480, 0, 0, 0, 1, 2, 0, 1, 0}));
   // While live video runs in a mode of half the size the cursor is mapped onto the live image.
   si->displayType = 8;
   ASSERT_EQ(pl_set_live(si, 1), 0);

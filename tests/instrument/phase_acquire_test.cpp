@@ -717,6 +717,25 @@ TEST(FrameAverage, LiveAverageIsNumpysMeanWithoutSaturatedSamples) {
   EXPECT_EQ(frames.matrix, nullptr);
   p.avg_count = 258;  // 258 x 254 stays below 65535
   EXPECT_EQ(ac_acquire_avg(rig.si, &p, &win, &fb, &frames), 0) << cap.text();
+  // A copy that times out is tried once more for the same frame; a second time-out ends the average
+  // with the time-out and no frame. No frames asked for: none copied, the frame sized.
+  struct Retry {
+    int timeouts, result;
+  } retries[] = {{1, 0}, {2, ERR_ACQ_TIMEOUT}};
+  p.avg_count = 4;
+  for (const Retry& r : retries) {
+    SCOPED_TRACE(r.timeouts);
+    ASSERT_EQ(rig.acq.sim.control("live_timeouts", r.timeouts), 1);
+    EXPECT_EQ(ac_acquire_avg(rig.si, &p, &win, &fb, &frames), r.result) << cap.text();
+    EXPECT_EQ(frames.matrix == nullptr, r.result != 0);
+    (void)rig.acq.sim.control("live_timeouts", 0);
+  }
+  p.avg_count = 0;  // two time-outs in wait would fail any copy
+  ASSERT_EQ(rig.acq.sim.control("live_timeouts", 2), 1);
+  EXPECT_EQ(ac_acquire_avg(rig.si, &p, &win, &fb, &frames), 0) << cap.text();
+  EXPECT_NE(frames.matrix, nullptr);
+  EXPECT_EQ(frames.window.width, win.width);
+  (void)rig.acq.sim.control("live_timeouts", 0);
   dm_free_fbmat(&fb);
   dm_free_ac(&frames);
 }
@@ -909,6 +928,9 @@ TEST(GainControl, SamplePlans) {
   } cases[] = {
       {13, 0.125f, {0, 1, 5, 6}}, {11, 0.125f, {0, 1, 3, 4}}, {7, 0.25f, {0, 3}}, {5, 0.25f, {0, 1}},
       {4, 0.25f, {0}},            {8, 0.125f, {0, 1}},        {5, 0.3f, {0}},     {6, 0.125f, {0}},
+      // the intervals are known within 0.001
+      {13, 0.1259f, {0, 1, 5, 6}}, {13, 0.1241f, {0, 1, 5, 6}}, {13, 0.1262f, {0}}, {7, 0.2509f, {0, 3}},
+      {7, 0.2488f, {0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.buckets) + " buckets at " + std::to_string(c.interval));
@@ -920,6 +942,76 @@ TEST(GainControl, SamplePlans) {
     EXPECT_EQ(n, int(c.starts.size()));
     dm_free_short_ary(&s);
   }
+}
+
+// The judgement at each of its edges, 12-bit frames (two thirds of full scale: 2730), target 3000
+// and at least 100 modulated pixels: from an OK set, one field moved onto and just past its limit.
+TEST(GainControl, JudgementAtItsEdges) {
+  acParms p{};
+  p.min_mod_count = 100;
+  const agQuality ok{2000, 0, 2000, 3000, 1980, 100};  // avg n_sat avg_mod max_mod avg_mod_depth n_mod_depth
+  struct Case {
+    const char* name;
+    void (*change)(agQuality&);
+    int bits;
+  } cases[] = {
+      {"as it is", [](agQuality&) {}, kAgOk},
+      {"intensity 40 over modulation, bright", [](agQuality& q) { q.avg_mod = 2020, q.avg = 3001; }, kAgOk},
+      {"41 over modulation, brighter than the target", [](agQuality& q) { q.avg_mod = 2021, q.avg = 3001; }, kAgTooBright},
+      {"41 over modulation at the target", [](agQuality& q) { q.avg_mod = 2021, q.avg = 3000; }, kAgOk},
+      {"too few modulated at two thirds", [](agQuality& q) { q.n_mod_depth = 99, q.avg = 2730; }, kAgTooBright},
+      {"too few modulated below two thirds", [](agQuality& q) { q.n_mod_depth = 99, q.avg = 2729; }, kAgTooDark},
+      {"enough modulated at two thirds", [](agQuality& q) { q.avg = 2730; }, kAgOk},
+      {"one saturated", [](agQuality& q) { q.n_sat = 1; }, kAgTooBright},
+      {"peak one short of the target", [](agQuality& q) { q.max_mod = 2999; }, kAgTooDark},
+  };
+  for (const Case& c : cases) {
+    agQuality q = ok;
+    c.change(q);
+    EXPECT_EQ(ag_judge_quality(&p, 3000, 4095, &q), c.bits) << c.name;
+  }
+}
+
+// The min/max measure's reduction: pixels without both extremes take no part, a largest sample at
+// full scale is saturated, modulation must exceed min_mod, and the counts scale by the step.
+TEST(GainControl, QualityFromExtremes) {
+  fbmat fb;
+  dm_init_fbmat(&fb);
+  fb.elem_res = 8;
+  const windowInfo w{0, 0, 5, 1};
+  datamat hi, lo;
+  dm_init_data(&hi);
+  dm_init_data(&lo);
+  ASSERT_EQ(dm_resize_data(&hi, &w, 0), 0);
+  ASSERT_EQ(dm_resize_data(&lo, &w, 0), 0);
+  const int32_t his[] = {255, -1, 100, 11, 254}, los[] = {5, 3, 0x7FFFFFF8, 0, 200};
+  std::copy(his, his + 5, hi.matrix);
+  std::copy(los, los + 5, lo.matrix);
+  struct Case {
+    int step, skip;
+    agQuality want;
+  } cases[] = {
+      // mids 130, 5, 227; modulated (over 11): 250 and 54
+      {1, 0, {362 / 3, 1, 357 / 2, 255, 304 / 2, 2}},
+      {1, 1, {362 / 3, 0, 357 / 2, 255, 304 / 2, 2}},
+      {2, 0, {362 / 3, 4, 357 / 2, 255, 304 / 2, 8}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "step " << c.step << " skip " << c.skip);
+    acParms p{};
+    p.min_mod = 11;
+    p.n_sat_skip = c.skip;
+    agQuality q{};
+    ASSERT_EQ(ag_quality_from_extremes(&p, &fb, c.step, &hi, &lo, &q), 0);
+    EXPECT_EQ(q.avg, c.want.avg);
+    EXPECT_EQ(q.n_sat, c.want.n_sat);
+    EXPECT_EQ(q.avg_mod, c.want.avg_mod);
+    EXPECT_EQ(q.max_mod, c.want.max_mod);
+    EXPECT_EQ(q.avg_mod_depth, c.want.avg_mod_depth);
+    EXPECT_EQ(q.n_mod_depth, c.want.n_mod_depth);
+  }
+  dm_free_data(&hi);
+  dm_free_data(&lo);
 }
 
 // The four-frame measure's saturated count: the tolerated samples come off the top first, the

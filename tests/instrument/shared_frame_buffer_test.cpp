@@ -46,6 +46,38 @@ TEST(SharedFrameBuffer, HeaderRowsAndPermissions) {
   EXPECT_EQ(smfb_write(&b, small.data(), 320, 240), 0);  // closed
 }
 
+// Each row of an image of another size lands in its own row: the source advances by its own row
+// length, the buffer by its; rows and bytes beyond the smaller of the two are left alone. Opening
+// a buffer that still held an image gives a clear one and signals the event.
+TEST(SharedFrameBuffer, RowsOfAnotherSizeAndOpeningAgain) {
+  const std::string base = unique_base() + "r";
+  smFrameBuf b;
+  ASSERT_EQ(smfb_create(&b, base.c_str(), 8, 4, false), 1);
+  struct Case {
+    int32_t row_bytes, rows;
+  } cases[] = {{11, 5}, {5, 3}, {8, 4}, {8, 2}, {3, 6}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.row_bytes << " x " << c.rows);
+    std::vector<uint8_t> before(b.view + 16, b.view + 16 + 32), src(size_t(c.row_bytes * c.rows));
+    for (size_t i = 0; i < src.size(); ++i) src[i] = uint8_t(100 + i + c.row_bytes);
+    ASSERT_EQ(smfb_write(&b, src.data(), c.row_bytes, c.rows), 1);
+    for (int r = 0; r < 4; ++r)
+      for (int k = 0; k < 8; ++k) {
+        const uint8_t want = r < c.rows && k < c.row_bytes ? src[size_t(r * c.row_bytes + k)] : before[size_t(r * 8 + k)];
+        EXPECT_EQ(b.view[16 + r * 8 + k], want) << r << "," << k;
+      }
+  }
+  smfb_close(&b);
+  ASSERT_EQ(smfb_open(&b, base.c_str(), 8, 4, false), 1);
+  EXPECT_EQ(std::vector<uint8_t>(b.view + 16, b.view + 48), std::vector<uint8_t>(32, 0));
+  int value = 0;
+  ASSERT_EQ(sem_getvalue(b.event, &value), 0);
+  EXPECT_GE(value, 1);
+  smfb_close(&b);
+  smfb_unlink(base.c_str());
+  EXPECT_EQ(smfb_signal(&b, 1), 0);  // closed
+}
+
 TEST(SharedFrameBuffer, ReadByAnotherProcess) {
   if (access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "/usr/bin/python3 is missing";
   std::string base = unique_base() + "p";

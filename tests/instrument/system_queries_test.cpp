@@ -59,21 +59,29 @@ TEST(SystemQueries, DiskUsageTable) {
                                       {'D', win::DRIVE_FIXED, here.c_str()},
                                       {'E', win::DRIVE_CDROM, gone.c_str()},
                                       {'F', win::DRIVE_REMOVABLE, here.c_str()},
-                                      {'G', win::DRIVE_UNKNOWN, here.c_str()}};
-  DriveTable table(drives, 5, 'C');
+                                      {'G', win::DRIVE_UNKNOWN, here.c_str()},
+                                      {'H', win::DRIVE_RAMDISK, here.c_str()},
+                                      {'I', win::DRIVE_REMOTE, here.c_str()},
+                                      {'J', win::DRIVE_REMOTE, gone.c_str()},
+                                      {'K', win::DRIVE_REMOVABLE, gone.c_str()},
+                                      {'L', win::DRIVE_NO_ROOT_DIR, here.c_str()}};
+  DriveTable table(drives, 10, 'C');
   const win::UINT mode_before = win::SetErrorMode(0);
   char text[512];
   ASSERT_EQ(u_disk_usage_text(text, sizeof text), 0);
   const std::string t = text;
   EXPECT_EQ(t.rfind(" Disk Space Available \n   MBytes   File System \n", 0), 0u) << t;
-  for (const char* root : {"C:\\ \n", "D:\\ \n", "F:\\ \n"}) EXPECT_NE(t.find(root), std::string::npos) << root;
-  EXPECT_EQ(t.find("E:\\"), std::string::npos);
-  EXPECT_EQ(t.find("G:\\"), std::string::npos);
+  for (const char* root : {"C:\\ \n", "D:\\ \n", "F:\\ \n", "H:\\ \n", "I:\\ \n"})
+    EXPECT_NE(t.find(root), std::string::npos) << root;
+  for (const char* root : {"E:\\", "G:\\", "J:\\", "K:\\", "L:\\"}) EXPECT_EQ(t.find(root), std::string::npos) << root;
   // One line per listed drive, in " %8.1f   %s \n".
   double mb = 0;
   char root[8] = "";
   ASSERT_EQ(std::sscanf(t.c_str() + t.find('\n', t.find("System")) + 1, " %lf   %7s", &mb, root), 2);
   EXPECT_STREQ(root, "C:\\");
+  // Megabytes of 1048576 bytes, within the percent other writers may change meanwhile.
+  const double want_mb = python_value("(lambda v: v.f_bavail * v.f_frsize)(os.statvfs('/'))") / 1048576;
+  EXPECT_NEAR(mb, want_mb, want_mb * 0.01);
   // The empty drive was asked with the error boxes off, and the mode put back.
   EXPECT_EQ(win::ErrorBoxesShown(), 0);
   EXPECT_EQ(win::SetErrorMode(mode_before), 0u);
@@ -85,6 +93,14 @@ TEST(SystemQueries, DiskUsageTable) {
   ASSERT_GE(sizeof small, heading + line + 1);
   EXPECT_EQ(u_disk_usage_text(small, heading + 1), 0);
   EXPECT_EQ(std::strlen(small), heading);
+  // The heading and its string end must both fit; so must a line.
+  EXPECT_EQ(u_disk_usage_text(small, heading), 1);
+  const std::string first = t.substr(heading, t.find('\n', heading) + 1 - heading);
+  ASSERT_LT(heading + first.size() + 1, sizeof small);
+  EXPECT_EQ(u_disk_usage_text(small, heading + first.size() + 1), 0);
+  EXPECT_EQ(std::string(small), t.substr(0, heading) + first);
+  EXPECT_EQ(u_disk_usage_text(small, heading + first.size()), 0);
+  EXPECT_EQ(std::string(small), t.substr(0, heading));
 }
 
 // More drives than the caller's text holds: the table stops before the first line that does not

@@ -72,6 +72,10 @@ TEST(TempController, Polls) {
        "temp_comm_read: received EOT, respType=2\n"},
       {"no number", [](SimTempController& d) { d.pv_text = "abc"; }, ERR_TEMP_SENSOR_READ, 0,
        "temp_reading: invalid number\n"},
+      // The answer's text and ETX fill at most 255 bytes: PV, 252 value characters and ETX pass.
+      {"the longest answer", [](SimTempController& d) { d.pv_text = "23.5" + std::string(248, ' '); }, 0, 23.5, ""},
+      {"one byte longer", [](SimTempController& d) { d.pv_text = "23.5" + std::string(249, ' '); },
+       ERR_TEMP_SENSOR_READ, 0, "temp_comm_read: i=TEMP_STR_MAX_LEN\n"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);

@@ -45,9 +45,9 @@ int32_t wrap(double counts, int32_t R) { return int32_t(std::lround(counts - R *
 TEST(TwoWavelength, RestoresFringeOrdersAcrossLargeSteps) {
   const double l1 = 0.600, l2 = 0.633, synth = l1 * l2 / (l2 - l1);
   const windowInfo w = W(10, 20, 60, 40);
-  for (int code : {1, 2, 3}) {
+  for (int code : {0, 1, 2, 3}) {
     SCOPED_TRACE(code);
-    const int32_t R = code == 1 ? 32768 : 131072;
+    const int32_t R = code == 0 ? 4096 : code == 1 ? 32768 : 131072;
     DataMap p1(w, 0), p2(w, 0), truth(w, 0);
     for (int y = 0; y < 40; ++y)
       for (int x = 0; x < 60; ++x) {
