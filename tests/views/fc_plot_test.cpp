@@ -432,6 +432,17 @@ TEST(FilledPlotCell, ColourLimitsComeFromThePvLimitsUnlessFixed) {
   lm->nominalValue(100)->hiAllowance(50);
   EXPECT_EQ(cell->hiLimit(), 75) << "the smaller of 200 and 100 + 50";
   EXPECT_EQ(cell->loLimit(), -75);
+  lm->hiLimitValid(0);
+  EXPECT_EQ(cell->hiLimit(), 75) << "the nominal value and its allowance alone";
+  lm->hiAllowanceValid(0);
+  EXPECT_EQ(cell->hiLimit(), HUGE_VAL) << "a nominal value without its allowance limits nothing";
+  EXPECT_EQ(cell->loLimit(), HUGE_VAL);
+  lm->hiLimit(120);
+  EXPECT_EQ(cell->hiLimit(), 60) << "the high limit alone";
+  EXPECT_EQ(cell->loLimit(), -60);
+  lm->hiAllowance(50);
+  EXPECT_EQ(cell->hiLimit(), 60) << "the smaller of 120 and 100 + 50";
+  lm->hiLimit(200);
   cell->hiLimit(12.0);
   EXPECT_EQ(cell->hiLimit(), 12.0) << "fixed";
   EXPECT_EQ(cell->loLimit(), -75) << "still derived";
@@ -494,6 +505,17 @@ TEST(FilledPlotCell, VariantsCarryTheirDefaults) {
     EXPECT_EQ(c->defaultColorSetIndex(), r.colors) << r.label;
     c->free();
   }
+  // A new filled plot cell has no data range yet, an automatic colour scale, no fixed limits, no
+  // peak or valley position and offers slicing modes 1 to 5.
+  FcPlotDC* fresh = FcPlotDC::masterModelUnits(nullptr, model(), 0, nullptr, 0, nullptr);
+  EXPECT_EQ(fresh->zDataMin(), 0);
+  EXPECT_EQ(fresh->zDataMax(), 0);
+  EXPECT_EQ(fresh->zAxisMin(), HUGE_VAL);
+  EXPECT_EQ(fresh->zAxisMax(), HUGE_VAL);
+  EXPECT_EQ(fresh->peakPt(), 0x7FFF7FFF);
+  EXPECT_EQ(fresh->valleyPt(), 0x7FFF7FFF);
+  EXPECT_EQ(fresh->sliceAbility(), 0x3E);
+  fresh->free();
   auto* d3 = D3PlotDC::masterModelUnits(nullptr, model(), 0, nullptr, 0, nullptr);
   EXPECT_EQ(d3->defaultVerticalMag(), 0.5);
   d3->free();
