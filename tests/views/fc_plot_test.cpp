@@ -518,7 +518,19 @@ TEST(FilledPlotCell, VariantsCarryTheirDefaults) {
   fresh->free();
   auto* d3 = D3PlotDC::masterModelUnits(nullptr, model(), 0, nullptr, 0, nullptr);
   EXPECT_EQ(d3->defaultVerticalMag(), 0.5);
+  EXPECT_EQ(d3->defaultStepSize(), 0);
   d3->free();
+  auto* model3 = D3SModelPlotDC::masterModelUnits(nullptr, model(), 0, nullptr, 0, nullptr);
+  EXPECT_EQ(model3->defaultVerticalMag(), 0.5);
+  EXPECT_EQ(model3->defaultStepSize(), 0);
+  model3->free();
+  auto* ob = ObPlotDC::masterModelUnits(nullptr, model(), 0, nullptr, 0, nullptr);
+  EXPECT_EQ(ob->defaultStepSize(), 0);
+  EXPECT_EQ(ob->defaultColorSetIndex2(), 0);
+  ob->free();
+  auto* ca = CaPlotDC::masterModelUnits(nullptr, model(), 0, nullptr, 0, nullptr);
+  EXPECT_EQ(ca->angCvtType(), 0);
+  ca->free();
 }
 
 // A radius typed into the panel makes the circle slice of the circle modes about the data centre,
