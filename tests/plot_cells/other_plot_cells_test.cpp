@@ -103,6 +103,10 @@ TEST_F(OtherCells, VolumeAndVectorCurves) {
   ASSERT_EQ(v->dataValid(), 1);
   expect_curve(v->vectorCltn()[0], {0, 50, 100}, {0, -3, -9}, "volume");
   expect_limits(v, {0, 80, HUGE_VAL, HUGE_VAL}, "volume");
+  auto* unfixed = make<VolumePlotDC>();
+  unfixed->xAxisMin(-5);
+  unfixed->process();
+  expect_limits(unfixed, {-5, 100, HUGE_VAL, HUGE_VAL}, "volume, its maximum not fixed");
 
   flt_pnt2 brdf[4] = {{-10, 0.5f}, {FLT_MAX, 9}, {5, FLT_MAX}, {20, 0.25f}};
   flt_pnt2_ary curve{4, 4, brdf};
