@@ -266,7 +266,7 @@ TEST_F(AppLoad, SubtractedReferenceIsRescaledToTheFilesCounts) {
 TEST_F(AppLoad, FiducialsTravelWithYMirrored) {
   auto* ed = rt::make<FidEditor>();
   app->instrumentParts(nullptr, ed, nullptr, nullptr, nullptr);
-  ed->groups = {{{100, 50}, {10, 20}}, {}, {}, {}, {{1, 1}}};
+  ed->groups = {{{100, 50}, {10, 20}}, {}, {}, {{7, 8}, {9, 10}}, {{1, 1}}};
   for (int i = 0; i < 9; ++i) ed->groups[1].push_back({float(i), float(i)});
   dfAttr a{};
   a.camera_height = 480;
@@ -276,6 +276,9 @@ TEST_F(AppLoad, FiducialsTravelWithYMirrored) {
   EXPECT_FLOAT_EQ(a.fiducials_a[1], 429);
   EXPECT_EQ(a.n_fiducials_b, 7) << "seven recorded of nine";
   EXPECT_EQ(a.n_fiducials_c, 0);
+  EXPECT_EQ(a.n_fiducials_d, 2) << "the fourth group, and no fifth";
+  EXPECT_FLOAT_EQ(a.fiducials_d[0], 7);
+  EXPECT_FLOAT_EQ(a.fiducials_d[3], 469);
 
   // Back into the editor through the application's own header height.
   app->dfattrPtr()->camera_height = 480;
@@ -292,6 +295,10 @@ TEST_F(AppLoad, FiducialsTravelWithYMirrored) {
   ed->groups[0][0].x += 0.0002f;
   EXPECT_EQ(app->compareEditorFidsToAttr(), 0);
   ed->groups[0][0].x = 100.00005f;
+  EXPECT_EQ(app->compareEditorFidsToAttr(), 1);
+  ed->groups[0][0].y += 0.0002f;
+  EXPECT_EQ(app->compareEditorFidsToAttr(), 0) << "so does y";
+  ed->groups[0][0].y = 50.00005f;
   EXPECT_EQ(app->compareEditorFidsToAttr(), 1);
   app->instrumentParts(nullptr, nullptr, nullptr, nullptr, nullptr);
   ed->free();
