@@ -210,6 +210,14 @@ TEST(Parser, SemanticChecksFailTheirLine) {
       EXPECT_EQ(Line(number)->stmt->op, OP_SYNTAX) << c.line;
     }
   }
+  // The string lengths on their edges are taken: 1 and 4095.
+  for (const char* line : {"84 dim s$[1]", "86 dim s$[4095]"}) {
+    session.Output();
+    session.Feed(std::string(line) + "\n");
+    EXPECT_EQ(session.Output(), "") << line;
+    ASSERT_NE(Line(atoi(line)), nullptr) << line;
+    EXPECT_NE(Line(atoi(line))->stmt->op, OP_SYNTAX) << line;
+  }
   session.Feed("90 if x then data 1\n");
   EXPECT_NE(session.Output().find("Error: Invalid object of if statement."), std::string::npos);
   EXPECT_NE(Line(90), nullptr);
