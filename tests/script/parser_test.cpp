@@ -2,6 +2,7 @@
 // parses to the same trees; error recovery, semantic checks and the error display.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -298,6 +299,22 @@ TEST(Parser, OperatorRowsAndNodeLimits) {
             nullptr);
   EXPECT_EQ(session.Output(), "Error: Too many arguments to Tree().\n");
   BIC->out_of_memory = 0;
+
+  // A code past the table's last row prints nothing and says so; the last row prints.
+  bi_node* node = Tree(81, {});
+  ASSERT_NE(node, nullptr);
+  FILE* listing = std::tmpfile();
+  ASSERT_NE(listing, nullptr);
+  node->op = 135;
+  PrintTree(listing, node);
+  EXPECT_EQ(session.Output(), "Error: PrintTree t->op = 135  >=  OpCount = 135\n\n");
+  EXPECT_EQ(std::ftell(listing), 0L);
+  node->op = 81;
+  PrintTree(listing, node);
+  EXPECT_EQ(session.Output(), "");
+  EXPECT_EQ(std::ftell(listing), 6L) << "(null)";
+  std::fclose(listing);
+  FreeTree(node);
 }
 
 TEST(Parser, TreesOfDeletedLinesAreReleased) {
