@@ -561,6 +561,19 @@ TEST(RunControl, StatementCountAndTrace) {
   }
 }
 
+// A run that ends at a breakpoint prints no count.
+TEST(RunControl, ARunStoppedAtABreakpointCountsNothing) {
+  ScriptSession session;
+  session.Feed("10 x = 1\n20 y = 2\n30 end\n");
+  session.Do("option \"C\"");
+  session.Feed("break 20\n", -1);
+  testing::internal::CaptureStderr();
+  RunProgram();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  session.Feed("break 0\n", -1);
+  session.Do("option \"C-\"");
+}
+
 }  // namespace
 
 }  // namespace executor_test
