@@ -266,7 +266,7 @@ TEST_F(AppLoad, SubtractedReferenceIsRescaledToTheFilesCounts) {
 TEST_F(AppLoad, FiducialsTravelWithYMirrored) {
   auto* ed = rt::make<FidEditor>();
   app->instrumentParts(nullptr, ed, nullptr, nullptr, nullptr);
-  ed->groups = {{{100, 50}, {10, 20}}, {}, {}, {}, {{1, 1}}};
+  ed->groups = {{{100, 50}, {10, 20}}, {}, {}, {{7, 8}, {9, 10}}, {{1, 1}}};
   for (int i = 0; i < 9; ++i) ed->groups[1].push_back({float(i), float(i)});
   dfAttr a{};
   a.camera_height = 480;
@@ -276,6 +276,9 @@ TEST_F(AppLoad, FiducialsTravelWithYMirrored) {
   EXPECT_FLOAT_EQ(a.fiducials_a[1], 429);
   EXPECT_EQ(a.n_fiducials_b, 7) << "seven recorded of nine";
   EXPECT_EQ(a.n_fiducials_c, 0);
+  EXPECT_EQ(a.n_fiducials_d, 2) << "the fourth group, and no fifth";
+  EXPECT_FLOAT_EQ(a.fiducials_d[0], 7);
+  EXPECT_FLOAT_EQ(a.fiducials_d[3], 469);
 
   // Back into the editor through the application's own header height.
   app->dfattrPtr()->camera_height = 480;
@@ -292,6 +295,10 @@ TEST_F(AppLoad, FiducialsTravelWithYMirrored) {
   ed->groups[0][0].x += 0.0002f;
   EXPECT_EQ(app->compareEditorFidsToAttr(), 0);
   ed->groups[0][0].x = 100.00005f;
+  EXPECT_EQ(app->compareEditorFidsToAttr(), 1);
+  ed->groups[0][0].y += 0.0002f;
+  EXPECT_EQ(app->compareEditorFidsToAttr(), 0) << "so does y";
+  ed->groups[0][0].y = 50.00005f;
   EXPECT_EQ(app->compareEditorFidsToAttr(), 1);
   app->instrumentParts(nullptr, nullptr, nullptr, nullptr, nullptr);
   ed->free();
@@ -315,6 +322,49 @@ void splitMap(DataSet& d) {
   for (int y = 0; y < 9; ++y)
     for (int x = 0; x < 12; ++x) d.dm.matrix[y * 12 + x] = x == 5 || x == 10 || (x == 11 && y > 1) ? kNoData : 100 + x;
   d.attr.connect_order = 1;  // largest region first
+}
+
+// With alignment by fiducials the subtracting load counts the mask editor's fiducials: two are
+// enough for an isomorphic alignment, three for an anamorphic one; past the count the reference
+// must hold as many (it holds none here). A reference at 131072 counts per fringe, the count of
+// every resolution but 0 and 1, is a quarter of its counts at the file's 32768.
+TEST_F(AppLoad, SubtractingLoadCountsTheEditorsFiducialsAndScalesEveryResolution) {
+  DataSet d(12, 9, 5000);
+  const std::string path = dir / "d.dat";
+  ASSERT_EQ(df_write_data_file(path.c_str(), &d.sw, &d.attr, nullptr, &d.dm), 0);
+  DataSet ref(12, 9, 40);
+  for (int i = 0; i < 12 * 9; ++i)
+    if (ref.dm.matrix[i] < kNoData) ref.dm.matrix[i] = 400;
+  auto subtract = [&] {
+    userAbortFlag = 0;
+    return take(app->perform(rt::sel<"loadDataFrom:subtractData:subtractAttr:">, path.c_str(),
+                             rt::Value::record(&ref.dm, 0), rt::Value::record(&ref.attr, 0))
+                    .as<rt::CharString>());
+  };
+  ref.attr.phase_res = 2;
+  ASSERT_EQ(subtract(), "");
+  for (int i = 0; i < 12 * 9; ++i)
+    if (d.dm.matrix[i] < kNoData && ref.dm.matrix[i] < kNoData) EXPECT_EQ(app->map().matrix[i], d.dm.matrix[i] - 100) << i;
+  ref.attr.phase_res = 1;
+  auto* ed = rt::make<FidEditor>();
+  app->instrumentParts(nullptr, ed, nullptr, nullptr, nullptr);
+  const char* const mismatch = " The number of fiducials defined does not match \n the number of fiducials in the data file. ";
+  const struct {
+    int32_t scaling, fiducials;
+    const char* message;
+  } cases[] = {{1, 1, " Two or more fiducials required. "}, {1, 2, mismatch},
+               {2, 2, " Three or more fiducials required. "}, {2, 3, mismatch}};
+  setKey(app, "P_ALIGNMENT", 1);
+  for (const auto& c : cases) {
+    setKey(app, "P_ALIGNMENT_SCALING", c.scaling);
+    ed->groups = {{}};
+    for (int i = 0; i < c.fiducials; ++i) ed->groups[0].push_back({float(2 + 3 * i), float(3 + i)});
+    EXPECT_EQ(subtract(), c.message) << "scaling " << c.scaling << ", " << c.fiducials << " fiducials";
+    EXPECT_EQ(userAbortFlag, 1);
+  }
+  setKey(app, "P_ALIGNMENT", 0);
+  app->instrumentParts(nullptr, nullptr, nullptr, nullptr, nullptr);
+  ed->free();
 }
 
 TEST_F(AppLoad, RegionsOfTheLoadedMapForApplicationsThatKeepThem) {

@@ -936,6 +936,12 @@ TEST_F(Manipulate, SeveralFilesAverageAsNumpyDoes) {
     g_over->free();
     g_over = nullptr;
   }
+  // As many files required as chosen: averaged, each point from all three files or none.
+  setNumber(app, "P_AVG_MIN_ACCUM", 3);
+  userAbortFlag = 0;
+  app->perform(rt::sel<"userAvgLoadData">);
+  EXPECT_EQ(userAbortFlag, 0);
+  EXPECT_TRUE(app->cnMatValid(0));
   // More files required than chosen: nothing is loaded and the data are reset.
   setNumber(app, "P_AVG_MIN_ACCUM", 4);
   userAbortFlag = 0;
@@ -957,6 +963,57 @@ TEST_F(Manipulate, SeveralFilesAverageAsNumpyDoes) {
   // With the program's own dialogs nothing is averaged.
   startupSettings.useWindowsDialogs = 0;
   EXPECT_EQ(take(app->averageMultiData((dir / "avg0.dat").c_str())), "");
+}
+
+// A second file at 4096 counts per fringe is rescaled by 8 to the first file's 32768 before it
+// is added. With alignment by fiducials the first file's fiducials are counted: two are enough
+// for an isomorphic alignment, three for an anamorphic one.
+TEST_F(Manipulate, AveragedFilesAreRescaledAndCountTheFirstFilesFiducials) {
+  PickAll user;
+  user.dir = dir.path();
+  user.names = {"fine.dat", "coarse.dat"};
+  File fine, coarse;
+  fine.attr.phase_res = 1;
+  coarse.attr.phase_res = 0;
+  for (int i = 0; i < W * H; ++i) fine.dm.matrix[i] = 800, coarse.dm.matrix[i] = 100;
+  startupSettings.useWindowsDialogs = 1;
+  fdlg::setFileDialogUser(&user);
+  setNumber(app, "P_AVG_MIN_ACCUM", 1);
+  auto average = [&] {
+    fine.write(dir / "fine.dat");
+    coarse.write(dir / "coarse.dat");
+    userAbortFlag = 0;
+    app->perform(rt::sel<"userAvgLoadData">);
+    return static_cast<FileManager*>(app->fileManager())->lastMessage();
+  };
+  average();
+  EXPECT_EQ(userAbortFlag, 0);
+  EXPECT_EQ(at(app->map(), 1, 1), 800) << "800 and 8 x 100";
+  EXPECT_EQ(at(app->map(), W - 1, H - 1), 800);
+  const struct {
+    int32_t scaling, fiducials;
+    const char* message;
+  } cases[] = {{1, 1, " Two or more fiducials required. "}, {2, 2, " Three or more fiducials required. "}};
+  setKey(app, "P_ALIGNMENT", 1);
+  for (const auto& c : cases) {
+    setKey(app, "P_ALIGNMENT_SCALING", c.scaling);
+    fine.attr.n_fiducials_a = int16_t(c.fiducials);
+    for (int i = 0; i < c.fiducials; ++i) fine.attr.fiducials_a[2 * i] = float(2 + 3 * i), fine.attr.fiducials_a[2 * i + 1] = 3;
+    EXPECT_EQ(average(), c.message) << "scaling " << c.scaling;
+    EXPECT_EQ(userAbortFlag, 1);
+  }
+  // Enough fiducials pass the count: the second file, which has none, is then refused.
+  for (const auto& c : cases) {
+    setKey(app, "P_ALIGNMENT_SCALING", c.scaling);
+    fine.attr.n_fiducials_a = int16_t(c.fiducials + 1);
+    for (int i = 0; i <= c.fiducials; ++i) fine.attr.fiducials_a[2 * i] = float(2 + 3 * i), fine.attr.fiducials_a[2 * i + 1] = float(3 + 2 * i);
+    const std::string said = average();
+    EXPECT_NE(said, c.message) << "scaling " << c.scaling;
+    EXPECT_EQ(said.find("or more fiducials required"), std::string::npos) << said;
+  }
+  setKey(app, "P_ALIGNMENT", 0);
+  fdlg::setFileDialogUser(nullptr);
+  startupSettings.useWindowsDialogs = 0;
 }
 
 }  // namespace

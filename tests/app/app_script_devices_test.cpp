@@ -48,11 +48,12 @@ TEST(ScriptDevices, ClampsAndAxisQueriesReachTheDriverAsTheyShould) {
   mcDriverTable keep = mc_driver_table;
   mc_driver_table.clamp_stage = &recordClamp;
   mc_driver_table.is_stage_clamped = &neverAsked;
-  EXPECT_EQ(run_script_lines(r.app, "10 clampstage(-1)\n20 clampstage(9)\n30 clampstage(2)\n"
-                                    "40 print isaxisactive(\"X\")\n50 print isaxisactive(6)\n"
+  EXPECT_EQ(run_script_lines(r.app, "10 clampstage(-1)\n20 clampstage(9)\n25 clampstage(-2)\n27 clampstage(8)\n"
+                                    "30 clampstage(2)\n35 clampstage(7)\n40 print isaxisactive(\"X\")\n50 print isaxisactive(6)\n"
                                     "60 print isstageclamped(\"Q\")\n"),
-            failed(errorNumToText(ERR_MC_AXIS_INACTIVE)) + "1\n0\n0\n");
-  EXPECT_EQ(clamped, (std::vector<int>{8, 2})) << "all axes as 8; 9 sent nothing; no question for Q";
+            failed(errorNumToText(ERR_MC_AXIS_INACTIVE)) + failed(errorNumToText(ERR_MC_AXIS_INACTIVE)) +
+                failed(errorNumToText(ERR_MC_AXIS_INACTIVE)) + "1\n0\n0\n");
+  EXPECT_EQ(clamped, (std::vector<int>{8, 2, 7})) << "all axes as 8; 9, -2 and 8 sent nothing; no question for Q";
   mc_driver_table = keep;
   g_clamped = nullptr;
 }
@@ -142,6 +143,11 @@ TEST(ScriptDevices, TheZoomMovesToTheTubeOfTheMagnification) {
   EXPECT_EQ(run_script_lines(app, "10 movezoom(1.005)\n20 movezoom(1.02)\n"),
             failed(" The specified zoom magnification is not recognized. \n You may need to update your system calibration file. "));
   EXPECT_EQ(written(), "11 ");
+  // Within 0.01 of the tube's magnification, on both sides of the edge.
+  EXPECT_EQ(run_script_lines(app, "10 movezoom(0.9905)\n20 movezoom(1.0105)\n30 movezoom(0.9895)\n"),
+            failed(" The specified zoom magnification is not recognized. \n You may need to update your system calibration file. ") +
+                failed(" The specified zoom magnification is not recognized. \n You may need to update your system calibration file. "));
+  can.clear_log();
   EXPECT_EQ(run_script_lines(app, "10 movezoom(0)\n"), "");
   EXPECT_EQ(written(), "15 ") << "the empty position";
   can.set<uint8_t>(63, 0x2016, 0, 0);  // a changer without an empty position

@@ -50,8 +50,11 @@ TEST(ScriptDmi, TypeAndPositionInTheUnitNamed) {
                   "40 print getdmipos(\"deg\")\n50 print getdmipos(\"\")\n60 print getdmipos(\"furlongs\")\n"),
             "Heid\n1\n1\n" + failed(" Incompatible unit specification 'deg'; internal unit is Meters ") +
                 failed(" Missing unit specification ") + failed(" Unknown unit specification 'furlongs' "));
-  r.readout.si.posInstrType = 13;
-  EXPECT_EQ(r.run("10 t$ = getdmitype$()\n20 print len(t$)\n"), "0\n");
+  // Type indexes 0 to 12 have names.
+  for (const auto& [type, named] : {std::pair{12, "1"}, std::pair{13, "0"}, std::pair{0, "1"}, std::pair{-1, "0"}}) {
+    r.readout.si.posInstrType = type;
+    EXPECT_EQ(r.run("10 t$ = getdmitype$()\n20 print len(t$) > 0\n"), std::string(named) + "\n") << type;
+  }
 }
 
 TEST(ScriptDmi, ModeAndIndexOfAir) {
@@ -81,6 +84,7 @@ TEST(ScriptDmi, TheGaugesScaleAndItsRange) {
   EXPECT_EQ(r.run("10 setdmiscale(2.5)\n20 print getdmiscale()\n30 setdmiscale(2.6)\n40 setdmiscale(1.49)\n"),
             "2.5\n" + failed("2.6 is out of range [1.5,2.5]") + failed("1.49 is out of range [1.5,2.5]"));
   EXPECT_EQ(r.readout.si.ftp->dmiScale, 2.5);
+  EXPECT_EQ(r.run("10 setdmiscale(1.5)\n20 print getdmiscale()\n"), "1.5\n");
 }
 
 // The captured positions stay "no value" where the application cannot reach a DMI.

@@ -286,6 +286,13 @@ TEST(FtpsiScripts, ArgumentsCheckedBeforeTheAcquisition) {
       {"print getftpsipeakbynum(0, 0.5, 1, 2, -1, 10, \"um\")", "200:\n Invalid combination of min_opd and max_opd \n"},
       {"print getftpsipeakbynum(0, 0.5, 3, 2, 0, 10, \"um\")",
        "200:\n Invalid combination of peak number: 3 and number of peaks: 2 \n"},
+      {"print getftpsipeakbynum(0, -0.01, 1, 2, 0, 10, \"um\")",
+       "200:\n Invalid peak detection threshold: -0.01, must be between 0 and 1 \n"},
+      {"print getftpsipeakbynum(0, 0.5, 1, 2, 0, -1, \"um\")", "200:\n Invalid combination of min_opd and max_opd \n"},
+      {"print getftpsipeakbynum(0, 0.5, 0, 2, 0, 10, \"um\")",
+       "200:\n Invalid combination of peak number: 0 and number of peaks: 2 \n"},
+      {"print getftpsipeakbynum(0, 0.5, 1, 0, 0, 10, \"um\")",
+       "200:\n Invalid combination of peak number: 1 and number of peaks: 0 \n"},
       {"print getftpsipeakbynum(0, 0.5, 1, 2, 0, 10, \"deg\")",
        "200:\n Incompatible unit specification 'deg'; internal unit is Meters \n"},
       {"print getftpsipeakpower(0, -1, \"um\")", "200:\n peak_opd cannot be negative \n"},
@@ -302,6 +309,9 @@ TEST(FtpsiScripts, ArgumentsCheckedBeforeTheAcquisition) {
   EXPECT_EQ(run_script_lines(app, "10 print getftpsipeakbynum(0, 1, 1, 2, 20, 10, \"um\")\n"), "2.5\n");
   ASSERT_EQ(app->cell->calls.size(), 1u);
   EXPECT_EQ(app->cell->calls[0], "bynum 2e-05 1e-05 1 2 1 -1 -1") << "the larger minimum reaches the cell";
+  // A threshold of 0 and as many peaks as the peak number pass too.
+  EXPECT_EQ(run_script_lines(app, "10 print getftpsipeakbynum(0, 0, 2, 2, 0, 10, \"um\")\n"), "2.5\n");
+  EXPECT_EQ(app->cell->calls.back(), "bynum 0 1e-05 2 2 0 -1 -1");
   EXPECT_EQ(run_script_lines(app, "10 print getftpsipeakpower(0, 3, \"mm\")\n"), "0.75\n");
   EXPECT_EQ(app->cell->calls.back(), "power " + std::to_string(3e-3));
   // A failed peak analysis turns the acquisition back into intensity data.

@@ -107,6 +107,14 @@ TEST_F(VisionScript, VisionErrorRepliesAreScriptErrors) {
   SimVisionServer quiet(lower);
   vision_set_server(&quiet);
   EXPECT_EQ(run("10 print sherlockcmd(\"QV Bad\")\n"), "error: no pattern\n");
+  // Any reply that begins with the five letters is a failure, whatever follows them.
+  VisionScenario longer;
+  longer.failOn = "QV Bad";
+  longer.failReply = "ERROR: no pattern";
+  SimVisionServer told(longer);
+  vision_set_server(&told);
+  EXPECT_EQ(run("10 print sherlockcmd(\"QV Bad\")\n20 print vpscmd(\"QV Bad\")\n"),
+            "200:\nERROR: no pattern\n200:\nERROR: no pattern\n");
 }
 
 TEST_F(VisionScript, SherlockSettings) {

@@ -71,6 +71,8 @@ TEST_F(Zernikes, TheRecordGathersTheCells) {
       {4, -1, -1, -1, -1, -1, -1},
       {37, 0, 0, 0, 0, 0, -1},
       {16, 5.9, 7.5, 2.5, 5, 7, 6},  // 6.25 + 0.5, truncated
+      {4, 1, 1, 2.1, 1, 1, 4},       // 4.41 rounds down
+      {4, 1, 1, 2.35, 1, 1, 6},      // 5.5225 rounds up
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.terms);

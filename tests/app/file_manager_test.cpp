@@ -8,6 +8,7 @@
 #include <utime.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -891,6 +892,40 @@ TEST_F(FileManagerTest, EachTypeAnswersItsDefaultNameAndDirectoryByName) {
     ASSERT_NE(dir, nullptr);
     EXPECT_STREQ(dir->str(), ("/dirs/" + std::to_string(r.type)).c_str());
   }
+}
+
+// The directories by type: codes 0 to 37 have one each, -1 and 38 none; the Q-DAS header and
+// values files (26 and 27) share theirs, and a code outside the table sets every directory, to
+// the start directory when none is given.
+TEST_F(FileManagerTest, DirectoriesByTypeAndTheirPairs) {
+  for (int32_t t : {-1, 38, 100}) EXPECT_EQ(fm->getPathForType(t), nullptr) << t;
+  ASSERT_NE(fm->getPathForType(0), nullptr);
+  ASSERT_NE(fm->getPathForType(37), nullptr);
+  auto dirs = [&] {
+    std::vector<std::string> d;
+    for (int t = 0; t < FileManager::kTypes; ++t) d.push_back(fm->getPathForType(t)->str());
+    return d;
+  };
+  for (int t = 0; t < FileManager::kTypes; ++t) fm->setPathForTypeTo(t, "/before");
+  const struct {
+    int32_t type;
+    std::vector<int> changed;
+  } rows[] = {{26, {26, 27}}, {27, {26, 27}}, {25, {25}}, {28, {28}}, {0, {0}}, {37, {37}}};
+  for (const auto& r : rows) {
+    for (int t = 0; t < FileManager::kTypes; ++t) fm->setPathForTypeTo(t, "/before");
+    rt::CharString* held = fm->getPathForType(r.type);
+    fm->setPathForTypeTo(r.type, "/after");
+    const std::vector<std::string> d = dirs();
+    for (int t = 0; t < FileManager::kTypes; ++t) {
+      const bool changed = std::find(r.changed.begin(), r.changed.end(), t) != r.changed.end();
+      EXPECT_EQ(d[size_t(t)], changed ? "/after" : "/before") << "set " << r.type << ", type " << t;
+    }
+    EXPECT_STREQ(held->str(), "/after") << "the object answered before shows the new directory";
+  }
+  fm->setPathForTypeTo(38, "/all");
+  for (const std::string& d : dirs()) EXPECT_EQ(d, "/all");
+  fm->setPathForTypeTo(-1, nullptr);
+  for (const std::string& d : dirs()) EXPECT_EQ(d, fm->startDir()->str());
 }
 
 // The table's lookups and the path tests by name, as the file dialogs and scripts send them: the

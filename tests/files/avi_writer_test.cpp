@@ -2,7 +2,9 @@
 // and ffmpeg must decode the pixels we wrote.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -95,6 +97,19 @@ TEST(AviWriter, FailuresAndEmptyMovie) {
   EXPECT_EQ(dyn_avi_end_create(writer), 0);
   EXPECT_EQ(TempDir::read(dir / "keep.avi"), "old");
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"empty.avi", "keep.avi"}));
+}
+
+// An error with a system text prints that text; one without prints its code in hexadecimal.
+TEST(AviWriter, ErrorsAreDescribedOrShownByTheirCode) {
+  CapturePrintf cap;
+  dyn_avi_print_error(ENOENT);
+  EXPECT_EQ(cap.text(), std::string(std::strerror(ENOENT)) + "\n");
+  cap.clear();
+  dyn_avi_print_error(int(0x8004A0B1u));
+  EXPECT_EQ(cap.text(), "Could not find a description for error # 0x8004a0b1.\n");
+  cap.clear();
+  dyn_avi_print_error(0);
+  EXPECT_EQ(cap.text(), "Could not find a description for error # 0.\n");
 }
 
 // Sizes that the format's 32-bit fields cannot carry never wrap: a frame too large for any movie

@@ -66,6 +66,9 @@ TEST(HeaderKeys, ReadsSingleLinesByTheirRules) {
   } cases[] = {
       {"sys_serial2=70000\n", [](const dfFileHeader& h) { return h.attr.sys_serial2 == 70000 && h.attr.sys_serial == 4464; }},
       {"sys_serial2=5000\n", [](const dfFileHeader& h) { return h.attr.sys_serial2 == 0 && h.attr.sys_serial == 5000; }},
+      // 65535 is the largest serial that fits sys_serial alone.
+      {"sys_serial2=65535\n", [](const dfFileHeader& h) { return h.attr.sys_serial2 == 0 && h.attr.sys_serial == -1; }},
+      {"sys_serial2=65536\n", [](const dfFileHeader& h) { return h.attr.sys_serial2 == 65536 && h.attr.sys_serial == 0; }},
       {"sys_serial=5000\n", [](const dfFileHeader& h) { return h.attr.sys_serial == 5000; }},
       {"swinfo.dateX=\"no\"\n", [](const dfFileHeader& h) { return h.sw.date[0] == 0; }},
       {"comment=\"cut \"here\"\n", [](const dfFileHeader& h) { return std::strcmp(h.attr.comment, "cut ") == 0; }},

@@ -64,8 +64,9 @@ TEST_F(OtherCells, CoreRecessionMarksStayWithinTheOverlay) {
       {{40, 3, 5, 5}, 1.15, 43.85, {0, 5, 10, 15, 15, 20, 25, 25}, {G, G, G, 40.35, 43.85, G, 1.15, 4.65}},
       // Both marks at one point: the lower mark is cut at the overlay's end.
       {{40, 3, 5, 3}, 1.15, 43.85, {0, 5, 10, 15, 15, 15, 15, 20}, {G, G, G, 40.35, 43.85, 1.15, 39.65, G}},
-      // Neither index on the profile: all gaps; an upper height without data does not widen.
-      {{kNoHeight, -1, 5, 99}, 1.15, 40, {0, 5, 10, 15, 20, 25, 25, 25}, {G, G, G, G, G, G, G, G}},
+      // Neither index on the profile: all gaps; an upper height without data (the smallest
+      // no-data value) does not widen.
+      {{0x7FFFFFF8, -1, 5, 99}, 1.15, 40, {0, 5, 10, 15, 20, 25, 25, 25}, {G, G, G, G, G, G, G, G}},
   };
   for (const auto& k : cases) {
     coreRecessionRefs refs = k.refs;
@@ -102,6 +103,10 @@ TEST_F(OtherCells, VolumeAndVectorCurves) {
   ASSERT_EQ(v->dataValid(), 1);
   expect_curve(v->vectorCltn()[0], {0, 50, 100}, {0, -3, -9}, "volume");
   expect_limits(v, {0, 80, HUGE_VAL, HUGE_VAL}, "volume");
+  auto* unfixed = make<VolumePlotDC>();
+  unfixed->xAxisMin(-5);
+  unfixed->process();
+  expect_limits(unfixed, {-5, 100, HUGE_VAL, HUGE_VAL}, "volume, its maximum not fixed");
 
   flt_pnt2 brdf[4] = {{-10, 0.5f}, {FLT_MAX, 9}, {5, FLT_MAX}, {20, 0.25f}};
   flt_pnt2_ary curve{4, 4, brdf};

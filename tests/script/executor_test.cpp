@@ -163,6 +163,72 @@ TEST(Executor, DataReadAndRestore) {
             "Basic interpreter error executing line 20\n   20\tread n\nBad op <hexint> in data list.\n");
 }
 
+// Array bounds on their edges: each from 1 to 10000, at most ten million elements.
+TEST(Executor, ArrayBoundsOnTheirEdges) {
+  const struct {
+    const char* dim;
+    const char* printed;
+  } cases[] = {
+      {"dim a(0)", "Error:\nArray 'a' dimension is less than minimum of 1.\n"},
+      {"dim a(1)", ""},
+      {"dim a(10000)", ""},
+      {"dim a(10001)", "Error:\nArray 'a' dimension is greater than maximum of 10000.\n"},
+      {"dim m(0,1)", "Error:\nArray 'm' dimension one is less than minimum of 1.\n"},
+      {"dim m(10001,1)", "Error:\nArray 'm' dimension one is greater than maximum of 10000.\n"},
+      {"dim m(1,0)", "Error:\nArray 'm' dimension two is less than minimum of 1.\n"},
+      {"dim m(1,10001)", "Error:\nArray 'm' dimension two is greater than maximum of 10000.\n"},
+      {"dim n%(1000,10000)", ""},
+      {"dim n%(1001,10000)", "Error:\nArray 'n%' dimensions are too big.\n"},
+      {"dim n%(10000,1001)", "Error:\nArray 'n%' dimensions are too big.\n"},
+  };
+  for (const auto& c : cases) {
+    ScriptSession session;
+    EXPECT_EQ(session.Do(c.dim), c.printed) << c.dim;
+  }
+}
+
+// MAT statements against their formulas: a product into one of its operands uses the old values,
+// a transpose in place, the identity of a square matrix, the dot product of two columns, a read
+// row by row; each refusal names its arrays.
+TEST(Executor, MatrixStatements) {
+  ScriptSession session;
+  EXPECT_EQ(RunText(session,
+                    "10 dim a(2,2), b(2,2), t(3,3), r(2,3), v(3), c(3,1), d(3,1), q(2,2)\n"
+                    "20 data 1, 2, 3, 4\n30 mat read a\n"
+                    "40 b(1,2) = 1\n50 b(2,1) = 1\n60 mat a = b * a\n"
+                    "70 print a(1,1); \",\"; a(1,2); \",\"; a(2,1); \",\"; a(2,2)\n"
+                    "80 for i = 1 to 3\n90 for j = 1 to 3\n100 t(i,j) = 10*i + j\n110 next j\n120 next i\n"
+                    "130 mat t = trn(t)\n140 print t(1,2); \",\"; t(2,1); \",\"; t(3,1)\n"
+                    "150 mat q = idn\n160 print q(1,1); \",\"; q(1,2); \",\"; q(2,1); \",\"; q(2,2)\n"
+                    "170 c(1,1) = 1\n180 c(2,1) = 2\n190 c(3,1) = 3\n200 d(1,1) = 4\n210 d(2,1) = -5\n220 d(3,1) = 6\n"
+                    "230 print dot(c, d)\n"),
+            "3,4,1,2\n21,12,13\n1,0,0,1\n12\n");
+  // Printed row by row, in zones of 14 columns or, after a semicolon, packed; dimensioned again,
+  // zeros; a string without a length holds 32 characters.
+  ScriptSession printing;
+  EXPECT_EQ(RunText(printing,
+                    "10 dim n%(2,3)\n20 data 1, -2, 3, 40, 5, 6\n30 mat read n%\n40 mat print n%;\n50 mat print n%\n"
+                    "60 dim z(2)\n70 z(1) = 5\n80 dim z(3)\n90 print z(1); z(3)\n"
+                    "100 dim s$\n110 s$ = \"" + std::string(40, 'x') + "\"\n120 print len(s$)\n"),
+            "1-23\n4056\n"
+            "1             -2            3             \n40            5             6             \n"
+            "00\n32\n");
+  const struct {
+    const char* statement;
+    const char* printed;
+  } refusals[] = {
+      {"mat r = trn(r)", "'r' and 'r' have incompatible dimensions."},
+      {"mat w = idn", "Matrix 'w' dimensioned 3 x 4 isn't square."},
+      {"mat v = idn", "'v' is not a real 2-d matrix."},
+      {"print dot(a, b)", "'a' and 'b' are not column vectors."},
+  };
+  for (const auto& r : refusals) {
+    ScriptSession s;
+    s.Do("dim r(2,3), w(3,4), v(3), a(2,2), b(2,2)");
+    EXPECT_EQ(s.Do(r.statement), std::string("Error:\n") + r.printed + "\n") << r.statement;
+  }
+}
+
 TEST(Executor, Assignments) {
   ScriptSession session;
   RunText(session, "10 i% = 2.9\n20 j% = -2.9\n30 dim s$[3]\n40 s$ = \"abcdef\"\n50 t$ = s$ & s$\n");
@@ -493,6 +559,19 @@ TEST(RunControl, StatementCountAndTrace) {
     EXPECT_NE(traced.find(expected), std::string::npos) << traced;
     EXPECT_FALSE(recovering.state()->ended_by_error) << program;
   }
+}
+
+// A run that ends at a breakpoint prints no count.
+TEST(RunControl, ARunStoppedAtABreakpointCountsNothing) {
+  ScriptSession session;
+  session.Feed("10 x = 1\n20 y = 2\n30 end\n");
+  session.Do("option \"C\"");
+  session.Feed("break 20\n", -1);
+  testing::internal::CaptureStderr();
+  RunProgram();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  session.Feed("break 0\n", -1);
+  session.Do("option \"C-\"");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // parses to the same trees; error recovery, semantic checks and the error display.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -210,6 +211,14 @@ TEST(Parser, SemanticChecksFailTheirLine) {
       EXPECT_EQ(Line(number)->stmt->op, OP_SYNTAX) << c.line;
     }
   }
+  // The string lengths on their edges are taken: 1 and 4095.
+  for (const char* line : {"84 dim s$[1]", "86 dim s$[4095]"}) {
+    session.Output();
+    session.Feed(std::string(line) + "\n");
+    EXPECT_EQ(session.Output(), "") << line;
+    ASSERT_NE(Line(atoi(line)), nullptr) << line;
+    EXPECT_NE(Line(atoi(line))->stmt->op, OP_SYNTAX) << line;
+  }
   session.Feed("90 if x then data 1\n");
   EXPECT_NE(session.Output().find("Error: Invalid object of if statement."), std::string::npos);
   EXPECT_NE(Line(90), nullptr);
@@ -290,6 +299,22 @@ TEST(Parser, OperatorRowsAndNodeLimits) {
             nullptr);
   EXPECT_EQ(session.Output(), "Error: Too many arguments to Tree().\n");
   BIC->out_of_memory = 0;
+
+  // A code past the table's last row prints nothing and says so; the last row prints.
+  bi_node* node = Tree(81, {});
+  ASSERT_NE(node, nullptr);
+  FILE* listing = std::tmpfile();
+  ASSERT_NE(listing, nullptr);
+  node->op = 135;
+  PrintTree(listing, node);
+  EXPECT_EQ(session.Output(), "Error: PrintTree t->op = 135  >=  OpCount = 135\n\n");
+  EXPECT_EQ(std::ftell(listing), 0L);
+  node->op = 81;
+  PrintTree(listing, node);
+  EXPECT_EQ(session.Output(), "");
+  EXPECT_EQ(std::ftell(listing), 6L) << "(null)";
+  std::fclose(listing);
+  FreeTree(node);
 }
 
 TEST(Parser, TreesOfDeletedLinesAreReleased) {

@@ -71,6 +71,24 @@ std::vector<float> amplitudes() {
   return a;
 }
 
+// A direction without a result is answered as 1024, never as the no-value mark; a value just
+// below it is an angle.
+TEST_F(AnglePlot, ADirectionWithoutAResultIs1024) {
+  auto* lay = rt::make<LaySourceStub>();
+  lay->masterModel(model());
+  const double dirs[6] = {HUGE_VAL, -45, std::nextafter(HUGE_VAL, 0.0), 0, HUGE_VAL, 90};
+  for (int i = 0; i < 6; ++i) lay->angles[i] = dirs[i];
+  CaPlotDC* cell = CaPlotDC::masterModelUnits(nullptr, model(), 0, nullptr, 0, nullptr);
+  cell->client(lay);
+  int32_t n = 0;
+  const double* got = cell->plotAngles(&n);
+  EXPECT_EQ(n, 6);
+  const double want[6] = {1024.0, -45, std::nextafter(HUGE_VAL, 0.0), 0, 1024.0, 90};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(got[i], want[i]) << i;
+  cell->free();
+  lay->free();
+}
+
 TEST_F(AnglePlot, TheHalfDiscFollowsTheViewsSize) {
   struct Case {
     int W, H, scale, cx, cy, base;

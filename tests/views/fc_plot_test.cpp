@@ -432,6 +432,17 @@ TEST(FilledPlotCell, ColourLimitsComeFromThePvLimitsUnlessFixed) {
   lm->nominalValue(100)->hiAllowance(50);
   EXPECT_EQ(cell->hiLimit(), 75) << "the smaller of 200 and 100 + 50";
   EXPECT_EQ(cell->loLimit(), -75);
+  lm->hiLimitValid(0);
+  EXPECT_EQ(cell->hiLimit(), 75) << "the nominal value and its allowance alone";
+  lm->hiAllowanceValid(0);
+  EXPECT_EQ(cell->hiLimit(), HUGE_VAL) << "a nominal value without its allowance limits nothing";
+  EXPECT_EQ(cell->loLimit(), HUGE_VAL);
+  lm->hiLimit(120);
+  EXPECT_EQ(cell->hiLimit(), 60) << "the high limit alone";
+  EXPECT_EQ(cell->loLimit(), -60);
+  lm->hiAllowance(50);
+  EXPECT_EQ(cell->hiLimit(), 60) << "the smaller of 120 and 100 + 50";
+  lm->hiLimit(200);
   cell->hiLimit(12.0);
   EXPECT_EQ(cell->hiLimit(), 12.0) << "fixed";
   EXPECT_EQ(cell->loLimit(), -75) << "still derived";
@@ -494,9 +505,32 @@ TEST(FilledPlotCell, VariantsCarryTheirDefaults) {
     EXPECT_EQ(c->defaultColorSetIndex(), r.colors) << r.label;
     c->free();
   }
+  // A new filled plot cell has no data range yet, an automatic colour scale, no fixed limits, no
+  // peak or valley position and offers slicing modes 1 to 5.
+  FcPlotDC* fresh = FcPlotDC::masterModelUnits(nullptr, model(), 0, nullptr, 0, nullptr);
+  EXPECT_EQ(fresh->zDataMin(), 0);
+  EXPECT_EQ(fresh->zDataMax(), 0);
+  EXPECT_EQ(fresh->zAxisMin(), HUGE_VAL);
+  EXPECT_EQ(fresh->zAxisMax(), HUGE_VAL);
+  EXPECT_EQ(fresh->peakPt(), 0x7FFF7FFF);
+  EXPECT_EQ(fresh->valleyPt(), 0x7FFF7FFF);
+  EXPECT_EQ(fresh->sliceAbility(), 0x3E);
+  fresh->free();
   auto* d3 = D3PlotDC::masterModelUnits(nullptr, model(), 0, nullptr, 0, nullptr);
   EXPECT_EQ(d3->defaultVerticalMag(), 0.5);
+  EXPECT_EQ(d3->defaultStepSize(), 0);
   d3->free();
+  auto* model3 = D3SModelPlotDC::masterModelUnits(nullptr, model(), 0, nullptr, 0, nullptr);
+  EXPECT_EQ(model3->defaultVerticalMag(), 0.5);
+  EXPECT_EQ(model3->defaultStepSize(), 0);
+  model3->free();
+  auto* ob = ObPlotDC::masterModelUnits(nullptr, model(), 0, nullptr, 0, nullptr);
+  EXPECT_EQ(ob->defaultStepSize(), 0);
+  EXPECT_EQ(ob->defaultColorSetIndex2(), 0);
+  ob->free();
+  auto* ca = CaPlotDC::masterModelUnits(nullptr, model(), 0, nullptr, 0, nullptr);
+  EXPECT_EQ(ca->angCvtType(), 0);
+  ca->free();
 }
 
 // A radius typed into the panel makes the circle slice of the circle modes about the data centre,
@@ -1375,6 +1409,11 @@ TEST_F(FilledPlot, PanelCyclesAndTakesTypedValuesByItsRules) {
       {"width 2 um", 17, false, HUGE_VAL, 2, 2},
       {"width 40000 um is too wide", 17, false, 2, 40000, HUGE_VAL},
       {"width 1 um is too narrow", 17, false, 2, 1, HUGE_VAL},
+      {"width 32766 um", 17, false, 2, 32766, 32766},
+      {"width 32767 um is too wide", 17, false, 2, 32767, HUGE_VAL},
+      {"radius 5 keeps 10", 17, true, 10, 5, 10},
+      {"radius 6", 17, true, 10, 6, 6},
+      {"radius 65533", 17, true, 10, 65533, 65533},
       {"width 0.003 mm", 19, false, HUGE_VAL, 0.003, 3},
       {"empty width", 17, false, 2, HUGE_VAL, HUGE_VAL},
       {"radius 3 keeps 10", 17, true, 10, 3, 10},

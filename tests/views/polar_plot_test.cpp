@@ -139,7 +139,8 @@ TEST(PolarGrid, GeometryAndLabelsFollowTheLayout) {
     int cx, cy, count, spacing, outer;
   } rows[] = {{500, 300, 2147483640, 250, 140, 16, 7, 112}, {500, 300, 1, 250, 140, 16, 7, 112},
               {500, 300, 8, 250, 140, 8, 15, 120},          {300, 500, 4, 150, 240, 4, 32, 128},
-              {500, 300, 3, 250, 140, 3, 40, 120}};
+              {500, 300, 3, 250, 140, 3, 40, 120},          {500, 300, 2, 250, 140, 2, 60, 120},
+              {500, 300, 0, 250, 140, 16, 7, 112},          {500, 300, 2147483639, 250, 140, 2147483639, 0, 0}};
   for (const Row& r : rows) {
     const PolarPlotVw::Grid g = PolarPlotVw::gridFor(r.w, r.h, r.divisions);
     EXPECT_EQ(g.cx, r.cx);
@@ -281,6 +282,21 @@ TEST_F(PolarPlot, PanelRingsRangeAndMeanWithUpdateSetReset) {
   static_cast<StringLayer*>(p->divisionField()->value())->assignSTR("8");
   p->update();
   EXPECT_EQ(view_->ringCount(), 8);
+  // Curves are drawn from four rings up (the fewest the panel's entry takes); a count of 1 or
+  // none keeps the last one.
+  const struct {
+    double value;
+    int32_t rings;
+    bool curves;
+  } counts[] = {{4, 4, true}, {1, 4, true}, {5, 5, true}, {HUGE_VAL, 5, true}};
+  for (const auto& k : counts) {
+    p->divisionFsVal()->value = k.value;
+    view_->draw();
+    EXPECT_EQ(view_->ringCount(), k.rings) << k.value;
+    EXPECT_EQ(view_->curvesDrawn() > 0, k.curves) << k.value;
+  }
+  static_cast<StringLayer*>(p->divisionField()->value())->assignSTR("8");
+  p->update();
   p->userReset();
   EXPECT_EQ(view_->ringCount(), 8);
   EXPECT_EQ(cfg_->divisionFsVal()->value, HUGE_VAL);

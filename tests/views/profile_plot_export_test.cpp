@@ -9,6 +9,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -154,6 +155,47 @@ TEST_F(Export, RefusalsLeaveNoFile) {
   while (dirent* ent = readdir(d)) entries += ent->d_name[0] != '.';
   closedir(d);
   EXPECT_EQ(entries, 0);
+}
+
+// The edges: an x label of at most 79 characters and a y label below 80; a comma row of 4093
+// characters is written and one of 4094 refused; a negative precision writes no decimals.
+TEST_F(Export, LabelAndRowLengthEdges) {
+  const std::string path = file("edges.txt");
+  const std::string l79(79, 'x'), l80(80, 'x');
+  const struct {
+    const char *x, *y, *message;
+  } labels[] = {{l79.c_str(), l79.c_str(), ""},
+                {l80.c_str(), "y", " Error. Invalid Parameter. "},
+                {"x", l80.c_str(), " Error. Invalid Parameter. "}};
+  for (const auto& k : labels) {
+    e.xLabel = k.x;
+    e.yLabel = k.y;
+    EXPECT_EQ(profile_export(e, path.c_str(), true, nullptr), k.message) << std::strlen(k.x) << " " << std::strlen(k.y);
+  }
+  e.xLabel = "x";
+  e.yLabel = "y";
+  // "1.00,2.000," is 11 characters, "10.00,2.000," 12: 371 x 11 + 12 = 4093, 370 x 11 + 2 x 12 = 4094.
+  e.layout = 1;
+  for (int longCells : {1, 2}) {
+    std::vector<flt_pnt2> shortPt{{1, 2}}, longPt{{10, 2}};
+    CurveCltn row;
+    for (int j = 0; j < 372; ++j) {
+      const bool isLong = j < longCells;
+      row.push_back({1, 1, isLong ? longPt.data() : shortPt.data()});
+    }
+    e.curves = &row;
+    EXPECT_EQ(profile_export(e, path.c_str(), false, nullptr), longCells == 1 ? "" : "Too many slices to output.")
+        << row.size() << " vectors";
+    if (longCells == 1) EXPECT_EQ(text(path).size(), 1u + 4093u) << "the leading empty line and one row";
+  }
+  std::vector<flt_pnt2> one{{1.5f, 2.25f}};
+  CurveCltn single{{1, 1, one.data()}};
+  e.curves = &single;
+  e.xPrec = -3;
+  e.yPrec = -4;
+  ASSERT_EQ(profile_export(e, path.c_str(), false, nullptr), "");
+  EXPECT_EQ(text(path), "\n2,2\n");
+  std::remove(path.c_str());
 }
 
 TEST_F(Export, PrintedFromATemporaryFileThatIsRemoved) {

@@ -6,6 +6,7 @@
 
 #include "plot_cells/hist_plot_cells.h"
 #include "plot_cells/spectrum_plot_cells.h"
+#include "results/stub_cells.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"
@@ -120,6 +121,39 @@ TEST_F(ProfilePlotCfg, FullScaleRecordsShapeTheRange) {
   EXPECT_EQ(c->setMinMax(1, &lo, &hi), 0);
   EXPECT_EQ(lo, 0);
   EXPECT_EQ(hi, 10);
+  // Every other axis code is y, whose values need no conversion here.
+  for (int32_t axis : {0, 2}) {
+    lo = 0, hi = 10;
+    EXPECT_EQ(c->setMinMax(axis, c->xFsVals(), &lo, &hi), 1) << axis;
+    EXPECT_DOUBLE_EQ(lo, 0.001);
+    EXPECT_DOUBLE_EQ(hi, 0.008);
+  }
+}
+
+// A power spectrum's x axis is always shown in spatial-frequency units, whatever manager its
+// cell asked for; a power-spectral-density plot keeps its own.
+TEST_F(ProfilePlotCfg, APowerSpectrumEngagesWithSpatialFrequencyUnits) {
+  auto* app = rt::make<StubApp>();
+  app->linear_ = rt::make<StubSelection>();
+  owned.push_back(app);
+  Config* master = Config::createInterfaceFor(Config::staticClass(), app, nullptr);
+  owned.push_back(master);
+  auto configOn = [&](const rt::Class* cls) {
+    D2PlotDC* cell = D2PlotDC::masterModelUnits(cls, app, 0, nullptr, 0, nullptr);
+    owned.push_back(cell);
+    auto* cfg = static_cast<D2PlotVwCfg*>(Config::createInterfaceFor(D2PlotVwCfg::staticClass(), cell, master));
+    owned.push_back(cfg);
+    return cfg;
+  };
+  D2PlotVwCfg* spectrum = configOn(PwrSpectPlot1DC::staticClass());
+  D2PlotVwCfg* density = configOn(PwrSpDenPlot1DC::staticClass());
+  const rt::Object* before = density->xUnitsMgr();
+  // The stub application offers no spatial-frequency selection for the new manager to follow.
+  spectrum->engageClients();
+  EXPECT_EQ(density->engageClients(), 1);
+  ASSERT_NE(spectrum->xUnitsMgr(), nullptr);
+  EXPECT_STREQ(spectrum->xUnitsMgr()->isA()->name(), "LtSfUnitsMgr");
+  EXPECT_EQ(density->xUnitsMgr(), before);
 }
 
 TEST_F(ProfilePlotCfg, CopiesKeepTheSettings) {
