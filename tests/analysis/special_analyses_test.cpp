@@ -881,6 +881,41 @@ TEST(EdgeBlend, ParabolicRollOffMeasuredInEveryOrientation) {
   EXPECT_EQ(flat.at(5, 5), 7);
 }
 
+TEST(EdgeBlend, BlendEndsAtTheFirstLevelStrictlyAboveTheDepthLimitOfEitherSign) {
+  // Levels next to the edge: -5 (20 - d)^2, so -125 at d = 15, -80 at 16 and -45 at 17. The
+  // depth limit is a negative height (a positive one is negated) and the blend ends at the first
+  // level above it: a level equal to the limit is still inside the blend.
+  struct Case {
+    int32_t limit;
+    double length;
+  } cases[] = {{79, 17}, {80, 17}, {81, 16}, {-79, 17}, {-80, 17}, {-81, 16}, {125, 16}, {126, 15}};
+  for (const Case& k : cases) {
+    Map m({0, 0, 60, 40});
+    m.fill([](int r, int c) { return blend_height(c, r); });
+    edgeBlendInfo info;
+    ASSERT_EQ(mt_edge_blend(&m.m, k.limit, BLEND_FIT_NONE, 0, 1.0, 0, &info), 0) << k.limit;
+    EXPECT_DOUBLE_EQ(info.min_blend_length, k.length) << k.limit;
+    EXPECT_DOUBLE_EQ(info.max_blend_length, k.length) << k.limit;
+    EXPECT_EQ(info.blends_used, 40) << k.limit;
+  }
+}
+
+TEST(EdgeBlend, AStraightChamferHasNoRadius) {
+  // A chamfer rising 100 counts a pixel from -300 at the edge to the land: its levels lie on a
+  // line, so the parabola through them has no curvature and no row gives a radius (a tilt along
+  // the edge gives the orientation its energy across the rows).
+  Map m({0, 0, 60, 40});
+  m.fill([](int r, int c) { return (c < 3 ? -100 * (3 - c) : 0) + 10 * r; });
+  edgeBlendInfo info;
+  ASSERT_EQ(mt_edge_blend(&m.m, 100, BLEND_FIT_NONE, 0, 1.0, 0, &info), 0);
+  EXPECT_EQ(info.blends_used, 40);
+  EXPECT_DOUBLE_EQ(info.max_blend_depth, 300);
+  EXPECT_DOUBLE_EQ(info.avg_blend_length, 3);
+  EXPECT_EQ(info.min_blend_radius, 0);
+  EXPECT_EQ(info.max_blend_radius, 0);
+  EXPECT_EQ(info.avg_blend_radius, 0);
+}
+
 // ---- Z angles --------------------------------------------------------------------------------
 
 TEST(ZAngle, MvaAnglesAcrossTwoGapsOfAnUprightPart) {
