@@ -65,14 +65,38 @@ TEST(Brdf, ArgumentChecksAndSmallMaps) {
   } cases[] = {{0.6e-6, 1e-6, 1.5, 90, 0, ERR_PARAM_OUT_OF_RANGE}, {0.6e-6, 1e-6, 1.5, 89.9, 0, 0},
                {0.6e-6, 0, 1.5, 10, 0, ERR_LATERAL_RES_UNKNOWN},   {0, 1e-6, 1.5, 10, 0, ERR_PARAM_OUT_OF_RANGE},
                {0.6e-6, 1e-6, 0.9, 10, 0, ERR_PARAM_OUT_OF_RANGE}, {0.6e-6, 1e-6, 1.5, 10, 181, ERR_PARAM_OUT_OF_RANGE},
-               {0.6e-6, 1e-6, 1.5, -1, 0, ERR_PARAM_OUT_OF_RANGE}};
+               {0.6e-6, 1e-6, 1.5, -1, 0, ERR_PARAM_OUT_OF_RANGE}, {0.6e-6, 1e-6, 1.5, 0, 0, 0},
+               {0.6e-6, 1e-6, 1.5, -0.01, 0, ERR_PARAM_OUT_OF_RANGE},  {0.6e-6, 1e-6, 1.0, 10, 0, 0},
+               {0.6e-6, 1e-6, 0.999, 10, 0, ERR_PARAM_OUT_OF_RANGE},   {0.6e-6, 1e-6, 1.5, 0, 180, 0},
+               {0.6e-6, 1e-6, 1.5, 0, -180, 0},   {0.6e-6, 1e-6, 1.5, 10, 180.01, ERR_PARAM_OUT_OF_RANGE},
+               {0.6e-6, 1e-6, 1.5, 10, -180.01, ERR_PARAM_OUT_OF_RANGE}, {0.6e-6, -1e-6, 1.5, 10, 0, ERR_LATERAL_RES_UNKNOWN},
+               {-0.6e-6, 1e-6, 1.5, 10, 0, ERR_PARAM_OUT_OF_RANGE}, {-0.6e-6, 0, 1.5, 10, 0, ERR_PARAM_OUT_OF_RANGE}};
   for (const Case& c : cases)
     EXPECT_EQ(br_brdf(m.p(), 0.6e-6, 1, 1.0, c.pixel, c.lambda, c.index, c.incidence, c.azimuth, &out.a), c.err)
-        << c.incidence;
+        << c.incidence << " " << c.azimuth << " " << c.index;
   DataMap tiny(W(0, 0, 16, 16), grating(16, 4));
   testing::internal::CaptureStderr();
   EXPECT_EQ(br_brdf(tiny.p(), 0.6e-6, 1, 1.0, 1e-6, 0.6e-6, 1.5, 10, 0, &out.a), ERR_CANT_CALCULATE);
   EXPECT_EQ(testing::internal::GetCapturedStderr().rfind("br_brdf: fxymax=", 0), 0u);
+  // A scattering plane nearly across the incidence (89 degrees) at 80 degrees of incidence, with
+  // w = 0.6 / (2 * 10) = 0.03: the first pair asks sin(theta_s) >= (sin 80 - w) / cos 89 > 1.
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(br_brdf(m.p(), 0.6e-6, 1, 1.0, 10e-6, 0.6e-6, 1.5, 80, 89, &out.a), ERR_CANT_CALCULATE);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "br_brdf: no valid angles\n");
+  // Light longer than twice the pixel at normal incidence: the scatter angles span -90 .. 90
+  // degrees, and the spectral positions reach G = N pixel / lambda bins (N = 32 here). 10 bins
+  // are enough, 9 are not.
+  DataMap small(W(0, 0, 32, 32), grating(32, 8));
+  struct Span {
+    double lambda;
+    int err;
+    const char* line;
+  } spans[] = {{3.1e-6, 0, ""}, {3.3e-6, ERR_CANT_CALCULATE, "br_brdf: fxymax=9 < 10\n"}};
+  for (const Span& k : spans) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(br_brdf(small.p(), 0.6e-6, 1, 1.0, 1e-6, k.lambda, 1.5, 0, 0, &out.a), k.err) << k.lambda;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), k.line) << k.lambda;
+  }
 }
 
 TEST(SpectrumView, CentralCrop) {
