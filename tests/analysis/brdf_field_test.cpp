@@ -97,6 +97,8 @@ TEST(Brdf, ArgumentChecksAndSmallMaps) {
     EXPECT_EQ(br_brdf(small.p(), 0.6e-6, 1, 1.0, 1e-6, k.lambda, 1.5, 0, 0, &out.a), k.err) << k.lambda;
     EXPECT_EQ(testing::internal::GetCapturedStderr(), k.line) << k.lambda;
   }
+  EXPECT_NEAR(out.a.items[0].x, -90, 1e-9);
+  EXPECT_NEAR(out.a.items[out.a.count - 1].x, 90, 1e-9);
 }
 
 TEST(SpectrumView, CentralCrop) {
