@@ -483,6 +483,33 @@ TEST(SurfaceAreaVolume, VolumeCurveOfThreeLevels) {
   Map two({0, 0, 2, 1});
   two.fill([](int, int c) { return c; });
   EXPECT_EQ(calc_r_volume_info(&two.m, 0, 0, &big), ERR_CANT_CALCULATE);
+  // Three levels (max - min = 2) are the fewest; any mode but 1 accumulates from the top.
+  Map three({0, 0, 3, 1});
+  three.fill([](int, int c) { return c; });
+  for (uint8_t mode : {0, 2}) {
+    ASSERT_EQ(calc_r_volume_info(&three.m, mode, 1, &big), 0) << int(mode);
+    ASSERT_EQ(big.curve.count, 3);
+    EXPECT_FLOAT_EQ(pts[1].x, 40) << int(mode);
+    EXPECT_FLOAT_EQ(pts[2].y, -2) << int(mode);
+  }
+}
+
+TEST(SurfaceAreaVolume, TrianglesOfOneBlockByItsValidCorners) {
+  // One 2 x 2 block with p = 1: b = (0,0) and a = (1,1) on the diagonal, c = (1,0), e = (0,1).
+  // b = 0, a = 2, c = 1, e = 4: twice the areas are sqrt(1 + 1 + 1) and sqrt(16 + 4 + 1).
+  struct Case {
+    bool c_valid, e_valid;
+    double ratio;
+  } cases[] = {{true, true, (std::sqrt(3.0) + std::sqrt(21.0)) / 2},
+               {true, false, std::sqrt(3.0)},
+               {false, true, std::sqrt(21.0)}};
+  for (const Case& k : cases) {
+    Map m({0, 0, 2, 2});
+    m.at(0, 0) = 0, m.at(1, 1) = 2, m.at(1, 0) = k.c_valid ? 1 : kNoData, m.at(0, 1) = k.e_valid ? 4 : kNoData;
+    double ratio = 0;
+    ASSERT_EQ(mt_surface_area_ratio(&m.m, nullptr, 1.0, &ratio), 0);
+    EXPECT_NEAR(ratio, k.ratio, 1e-12) << k.c_valid << k.e_valid;
+  }
 }
 
 // ---- slider profiles: ski jump, core and glass recession -------------------------------------
