@@ -2,10 +2,12 @@
 // matching, roundness harmonic removal and quad test, surface-area ratio and volume curve.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <complex>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -750,12 +752,39 @@ TEST(EdgeProbe, ProbesAcrossAHorizontalBandAndTheirRefusals) {
     const char* line;
   } bad[] = {{5, 18, 361, 3, "Bad probe angle 361.000000 in imFindEdgeOfData.\n"},
              {5, 18, 0, 0, "Bad number of pixels specified in imFindEdgeOfData.\n"},
-             {4, 18, 0, 3, "Bad starting point (4,18) in imFindEdgeOfData.\n"}};
+             {4, 18, 0, 3, "Bad starting point (4,18) in imFindEdgeOfData.\n"},
+             {5, 18, -0.5, 3, "Bad probe angle -0.500000 in imFindEdgeOfData.\n"},
+             {5, 18, 0, -1, "Bad number of pixels specified in imFindEdgeOfData.\n"},
+             {45, 18, 0, 3, "Bad starting point (45,18) in imFindEdgeOfData.\n"},
+             {5, 2, 0, 3, "Bad starting point (5,2) in imFindEdgeOfData.\n"},
+             {5, 33, 0, 3, "Bad starting point (5,33) in imFindEdgeOfData.\n"}};
   for (const auto& b : bad) {
     CapturePrintf log;
     EXPECT_EQ(imFindEdgeOfData(&m.m, 0, kNoData, b.x, b.y, b.angle, 10, 1, 10, 1, b.count, &slope, &lx, &ly, &rx, &ry),
               ERR_BAD_PARAM);
     EXPECT_EQ(log.text(), b.line);
+  }
+  // Each probe's largest distance may equal its smallest, not fall below it.
+  const struct {
+    int left_max, left_min, right_max, right_min;
+    const char* line;
+  } distances[] = {{1, 2, 10, 1, "Bad specification for left probe distances in imFindEdgeOfData\n"},
+                   {10, 1, 1, 2, "Bad specification for right probe distances in imFindEdgeOfData\n"}};
+  for (const auto& d : distances) {
+    CapturePrintf log;
+    EXPECT_EQ(imFindEdgeOfData(&m.m, 0, kNoData, 5, 18, 0, d.left_max, d.left_min, d.right_max, d.right_min, 3, &slope,
+                               &lx, &ly, &rx, &ry),
+              ERR_BAD_PARAM);
+    EXPECT_EQ(log.text(), d.line);
+  }
+  // The last window column and row, angles 0 and 360 and equal probe distances are proper.
+  for (const auto& ok : {std::array<double, 3>{44, 32, 0}, std::array<double, 3>{5, 3, 360},
+                         std::array<double, 3>{20, 15, 180}}) {
+    CapturePrintf quiet;
+    const int err = imFindEdgeOfData(&m.m, 0, kNoData, int(ok[0]), int(ok[1]), ok[2], 3, 3, 3, 3, 1, &slope, &lx, &ly,
+                                     &rx, &ry);
+    EXPECT_NE(err, ERR_BAD_PARAM) << ok[0] << " " << ok[1] << " " << ok[2];
+    EXPECT_EQ(quiet.text().find("Bad"), std::string::npos);
   }
   CapturePrintf log;
   EXPECT_EQ(imFindEdgeOfData(&m.m, 0, kNoData, 5, 18, 0, 10, 1, 10, 1, 1000, &slope, &lx, &ly, &rx, &ry),
@@ -825,6 +854,11 @@ TEST(RailEdges, ColumnGapsAndColumnMinima) {
   EXPECT_EQ(rows[1], 2);  // a later row wins only when strictly smaller
   int32_t edge[2];
   EXPECT_EQ(rw_trim_beyond_edge(&c.m, 0.0, edge, -1), ERR_RW_INVALID_TAPER_LOC);
+  EXPECT_NE(rw_trim_beyond_edge(&c.m, 0.0, edge, 0), ERR_RW_INVALID_TAPER_LOC);
+  // Only values below 0 count: a column whose smallest value is 0 has no row.
+  Map z({0, 0, 1, 4}, 0);
+  mt_col_min_rows(&z.m, rows, 0.0, 1);
+  EXPECT_EQ(rows[0], kNoData);
 }
 
 TEST(RailEdges, EdgeLineOfATiltedBottomEdge) {
@@ -844,6 +878,17 @@ TEST(RailEdges, EdgeLineOfATiltedBottomEdge) {
   rw_invalidate_band(&b.m, nullptr, 1, limits.data(), line, 3);
   for (int c = 0; c < 5; ++c)
     for (int r = 0; r < 8; ++r) EXPECT_EQ(b.at(r, c), std::abs(r - line[c]) <= 1 ? kNoData : 1) << r << "," << c;
+  // The band's half width by its width: one row up to 2, r +- 1 above 2, r +- 2 from 5 on.
+  const struct {
+    int width, half;
+  } widths[] = {{1, 0}, {2, 0}, {3, 1}, {4, 1}, {5, 2}, {6, 2}};
+  for (const auto& k : widths) {
+    Map band({0, 0, 5, 8}, 1);
+    rw_invalidate_band(&band.m, nullptr, 1, limits.data(), line, k.width);
+    for (int c = 0; c < 5; ++c)
+      for (int r = 0; r < 8; ++r)
+        ASSERT_EQ(band.at(r, c), std::abs(r - line[c]) <= k.half ? kNoData : 1) << k.width << " " << r << "," << c;
+  }
 
   Map s({0, 0, 3, 4});
   s.fill([](int r, int c) { return c == 2 && r == 0 ? kNoData : 10 * r + c; });
