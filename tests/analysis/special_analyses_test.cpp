@@ -363,6 +363,19 @@ TEST(Roundness, DftBinsAndFirstHarmonicRemoval) {
     EXPECT_NEAR(im[size_t(k)], want.imag(), 1e-9) << k;
   }
   EXPECT_EQ(re[3], 1);  // entries past m untouched
+  // The phase is -sign 2 pi j k / n; sign 1 divides by n, any other sign leaves the sums unscaled.
+  const struct {
+    int sign;
+    double phase, scale;
+  } signs[] = {{1, -1, 1.0 / 7}, {2, -2, 1}, {-1, 1, 1}, {0, 0, 1}};
+  for (const auto& c : signs) {
+    std::vector<double> r2 = {3, -1, 4, 1, -5, 9, 2}, i2 = {0.5, 0, -2, 1, 0, 0, 3};
+    ASSERT_EQ(u_dft_bins(c.sign, 7, 2, r2.data(), i2.data()), 1);
+    std::complex<double> want = 0;
+    for (int j = 0; j < 7; ++j) want += x[size_t(j)] * std::polar(1.0, c.phase * 2 * 3.141592654 * j / 7);
+    EXPECT_NEAR(r2[1], want.real() * c.scale, 1e-9) << c.sign;
+    EXPECT_NEAR(i2[1], want.imag() * c.scale, 1e-9) << c.sign;
+  }
 
   std::vector<int32_t> z(64);
   for (int k = 0; k < 64; ++k) z[size_t(k)] = round_away(500 + 1000 * std::cos(2 * M_PI * k / 64 - 0.7));
@@ -398,6 +411,26 @@ TEST(Roundness, QuadTestWindowsAndTies) {
   EXPECT_EQ(pv.valley_y, 16);
   EXPECT_DOUBLE_EQ(pa, 324);
   EXPECT_DOUBLE_EQ(va, 288);
+  // 8 points: windows of (8 + 2) / 4 = 2, so 10 and -10 two points apart never share one; 9
+  // points: windows of 2 as well; 10 points: windows of 3, and they do.
+  const struct {
+    int n, pv;
+  } lengths[] = {{8, 10}, {9, 10}, {10, 20}};
+  for (const auto& c : lengths) {
+    std::vector<int32_t> z(size_t(c.n), 0);
+    z[2] = 10, z[4] = -10;
+    auto w = profile(z);
+    slice ws{c.n, c.n, w.data()};
+    ASSERT_EQ(sm_quad_test(&ws, &pv, &pa, &va), 0) << c.n;
+    EXPECT_EQ(pv.pv, c.pv) << c.n;
+  }
+  // Two equal highest values in the window of points 7, 8, 9: the first of them is the peak.
+  auto twin = profile({0, 0, 0, 0, 0, 0, 0, 9, 9, -20});
+  slice t{10, 10, twin.data()};
+  ASSERT_EQ(sm_quad_test(&t, &pv, &pa, &va), 0);
+  EXPECT_EQ(pv.pv, 29);
+  EXPECT_DOUBLE_EQ(pa, 252);
+  EXPECT_DOUBLE_EQ(va, 324);
 }
 
 // ---- surface area ratio and volume curve -----------------------------------------------------
