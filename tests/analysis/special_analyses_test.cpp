@@ -104,8 +104,10 @@ TEST(RotationalDerivative, PlaneAndConeAboutTheCentre) {
     for (int c = 1; c < 20; ++c) {
       double X = c - cx, Y = r - cy, rho = std::hypot(X, Y);
       if (rho == 0) continue;
-      // the quotient is rounded with half of rho truncated, so within one count of 4 k X / rho
+      // the quotient 2A / rho (A = gx X = 2 k X) rounded by half of rho truncated, away from 0
       ASSERT_NEAR(out.at(r, c), 4 * k * X / rho, 1.0) << r << "," << c;
+      const int64_t twice = 4 * k * int64_t(X), half = int64_t(rho / 2);
+      ASSERT_EQ(out.at(r, c), int32_t(double(twice >= 0 ? twice + half : twice - half) / rho)) << r << "," << c;
     }
   EXPECT_EQ(out.at(cy, cx), kNoData);
   ASSERT_EQ(mt_rotational_derivative(&plane.m, &out.m, 2.0, &scale, &cx, &cy, ROT_CIRCUMFERENTIAL_SLOPE), 0);
@@ -171,6 +173,14 @@ TEST(RotationalDerivative, PlaneAndConeAboutTheCentre) {
   ASSERT_EQ(mt_rotational_derivative(&narrow.m, &narrow_out.m, 1, &scale, &mx, &my, ROT_RADIAL_SLOPE), 0);
   EXPECT_EQ(mx, 1);  // (10 + 13) >> 1 = 11, one column into the window
   EXPECT_EQ(my, 1);
+  // Either centre argument at -2 asks for the data's centre, either at -1 for the window's: the
+  // data fill the window, so both give (15, 28), (10, 8) inside it.
+  for (auto [ax, ay] : {std::pair<int16_t, int16_t>{-2, 3}, {4, -2}, {-1, 3}, {4, -1}, {-2, -1}}) {
+    int16_t qx = ax, qy = ay;
+    ASSERT_EQ(mt_rotational_derivative(&plane.m, &out.m, 1, &scale, &qx, &qy, ROT_RADIAL_SLOPE), 0);
+    EXPECT_EQ(qx, 10) << ax << " " << ay;
+    EXPECT_EQ(qy, 8) << ax << " " << ay;
+  }
   Map shifted({11, 20, 21, 17});
   EXPECT_EQ(mt_rotational_derivative(&plane.m, &shifted.m, 1, &scale, &cx, &cy, ROT_RADIAL_SLOPE),
             ERR_IMPROPER_WINDOW);
