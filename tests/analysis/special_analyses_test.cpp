@@ -87,6 +87,41 @@ TEST(SlopeMaps, PlaneInvalidPointsRangeAndWindows) {
   EXPECT_EQ(moved.at(2, 2), 9);
 }
 
+TEST(SlopeMaps, RangesOfTheResultsAtTheirEdges) {
+  // Point (1, 1) of a 3 x 3 map of zeros whose left neighbour holds a and right neighbour b; for
+  // the y map a above and b below. A result outside its kernel's range (x and y maps -67108865 ..
+  // 67108862, magnitude up to 67108863, central differences up to 67108862, forward ones up to
+  // 67108860) is invalid; the largest-difference maps then keep the other direction's term, 0.
+  const int32_t N = kNoData;
+  const struct {
+    int32_t a, b;
+    int32_t x, y, magnitude, central, forward;
+  } cases[] = {
+      {0, 33554431, 67108862, -67108862, 67108862, 67108862, 0},
+      {0, 33554432, N, -67108864, N, 0, 0},
+      {33554432, 0, -67108864, N, N, 0, 0},
+      {33554433, 0, N, N, N, 0, 0},
+      {0, 16777215, 33554430, -33554430, 33554430, 33554430, 67108860},
+      {0, 16777216, 33554432, -33554432, 33554432, 33554432, 0},
+  };
+  for (const auto& k : cases) {
+    Map row({0, 0, 3, 3}, 0), col({0, 0, 3, 3}, 0), out({0, 0, 3, 3});
+    row.at(1, 0) = k.a, row.at(1, 2) = k.b;
+    col.at(0, 1) = k.a, col.at(2, 1) = k.b;
+    ASSERT_EQ(mt_slope_x_map(&row.m, &out.m), 0);
+    EXPECT_EQ(out.at(1, 1), k.x) << k.a << " " << k.b;
+    ASSERT_EQ(mt_slope_y_map(&col.m, &out.m), 0);
+    EXPECT_EQ(out.at(1, 1), k.y) << k.a << " " << k.b;  // the row above minus the row below
+    ASSERT_EQ(mt_slope_map(&row.m, &out.m), 0);
+    EXPECT_EQ(out.at(1, 1), k.magnitude) << k.a << " " << k.b;
+    ASSERT_EQ(mt_max_central_difference_map(&row.m, &out.m), 0);
+    EXPECT_EQ(out.at(1, 1), k.central) << k.a << " " << k.b;
+    // forward: the point itself (0) against its right neighbour b
+    ASSERT_EQ(mt_max_forward_difference_map(&row.m, &out.m), 0);
+    EXPECT_EQ(out.at(1, 1), k.forward) << k.a << " " << k.b;
+  }
+}
+
 // ---- rotational derivative maps --------------------------------------------------------------
 
 TEST(RotationalDerivative, PlaneAndConeAboutTheCentre) {
