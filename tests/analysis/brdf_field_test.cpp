@@ -116,6 +116,12 @@ TEST(SpectrumView, CentralCrop) {
   EXPECT_EQ(owned.matrix[0], 64 * 256 + 64);
   EXPECT_EQ(owned.matrix[127 * 128 + 127], 191 * 256 + 191);
   EXPECT_EQ(mt_crop_center_percent(&owned, 101), ERR_PARAM_OUT_OF_RANGE);
+  EXPECT_EQ(mt_crop_center_percent(&owned, 100.01), ERR_PARAM_OUT_OF_RANGE);
+  EXPECT_EQ(mt_crop_center_percent(&owned, -0.01), ERR_PARAM_OUT_OF_RANGE);
+  EXPECT_EQ(owned.window.width, 128);
+  ASSERT_EQ(mt_crop_center_percent(&owned, 100), 0) << "the whole map";
+  EXPECT_EQ(owned.window.width, 128);
+  EXPECT_EQ(owned.matrix[0], 64 * 256 + 64);
   EXPECT_EQ(mt_crop_center_percent(nullptr, 50), ERR_NO_DATA);
   dm_free_data(&owned);
 
@@ -140,6 +146,28 @@ TEST(SpectrumView, StrongestRingPointFromRadiusNine) {
   EXPECT_NEAR(x, 37, 1);
   EXPECT_NEAR(y, 44, 1);
   EXPECT_EQ(mt_strongest_ring_point(m.p(), nullptr, &y), ERR_INVALID_PARAM);
+  // Along +x from the centre (32, 32): radius 8 is the last left out, radius 9 the first taken.
+  const struct {
+    int radius, want_x;
+  } rings[] = {{8, 52}, {9, 41}};
+  for (const auto& r : rings) {
+    DataMap q(W(0, 0, 64, 64), 10);
+    q.buf[size_t(32) * 64 + 32 + r.radius] = 5000;
+    q.buf[size_t(32) * 64 + 32 + 20] = 900;
+    ASSERT_EQ(mt_strongest_ring_point(q.p(), &x, &y), 0);
+    EXPECT_EQ(x, r.want_x) << r.radius;
+    EXPECT_EQ(y, 32) << r.radius;
+  }
+  // Two equal values on ring 9, at 0 and 180 degrees: the first sampled is the ring's point.
+  DataMap twin(W(0, 0, 64, 64), 10);
+  twin.buf[size_t(32) * 64 + 41] = twin.buf[size_t(32) * 64 + 23] = 5000;
+  ASSERT_EQ(mt_strongest_ring_point(twin.p(), &x, &y), 0);
+  EXPECT_EQ(x, 41);
+  // Equal values on rings 9 and 20: the inner ring wins.
+  DataMap two_rings(W(0, 0, 64, 64), 10);
+  two_rings.buf[size_t(32) * 64 + 41] = two_rings.buf[size_t(32) * 64 + 52] = 5000;
+  ASSERT_EQ(mt_strongest_ring_point(two_rings.p(), &x, &y), 0);
+  EXPECT_EQ(x, 41);
 }
 
 TEST(FieldCircle, BrightDiskAndArguments) {
