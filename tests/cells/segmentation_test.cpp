@@ -877,6 +877,21 @@ TEST(RefTstDataSet, ProcessingDividesAsTheCellsSay) {
   EXPECT_TRUE(AreaIs(d.test(2), islands.r, W(5, 11, 3, 3), in_box(W(5, 11, 3, 3))));
   EXPECT_EQ(d.flag("T1_segmentingDone") + d.flag("T2_segmentingDone") + d.flag("T2_dataValid"), 3);
   EXPECT_EQ(d.flag("T3_dataValid"), 0);
+  // The unprefixed window and plane fit are the test area's; the unprefixed map and peak/valley
+  // record the whole map's; the further tests have no result group.
+  auto ptr = [&](const char* op) { return d.ds->perform(rt::intern(op)).ptr(); };
+  EXPECT_EQ(ptr("windowInfoPtr"), ptr("T1_windowInfoPtr"));
+  EXPECT_NE(ptr("windowInfoPtr"), ptr("TR_windowInfoPtr"));
+  EXPECT_EQ(ptr("plnSurfInfoPtr"), ptr("T1_plnSurfInfoPtr"));
+  EXPECT_EQ(ptr("datamatPtr"), ptr("TR_datamatPtr"));
+  EXPECT_NE(ptr("datamatPtr"), ptr("T1_datamatPtr"));
+  EXPECT_EQ(ptr("peakvalInfoPtr"), ptr("TR_peakvalInfoPtr"));
+  for (const char* op : {"T2_peakvalDC", "T3_peakvalDC", "T4_peakvalDC", "T5_peakvalDC"})
+    EXPECT_EQ(d.ds->perform(rt::intern(op)).obj(), nullptr) << op;
+  // A reset clears the further areas' valid flags and leaves the segmenting flags.
+  d.ds->reset(0);
+  EXPECT_EQ(d.flag("T2_dataValid"), 0);
+  EXPECT_EQ(d.flag("T1_segmentingDone") + d.flag("T2_segmentingDone"), 2);
 
   // Histogram bands (heights a count each): T1 the highest level, R the middle one, T2 unused.
   Map levels(W(0, 0, 40, 30));
