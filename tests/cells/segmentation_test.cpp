@@ -796,6 +796,54 @@ TEST(RefTstDataSet, ParameterTreeMatchesTheTranscribedListing) {
   EXPECT_EQ(fill->selectionIndex(), 2);
 }
 
+TEST(RefTstDataSet, NumberLimitsAsTheTablesGiveThem) {
+  DataSetOn d;
+  // NAN: no bound of that side stated.
+  const struct {
+    std::string path;
+    double low, high;
+  } limits[] = {
+      {"P_TRIM_CNT", 0, NAN},
+      {"P_DATA_FILL_MAX", -1, NAN},
+      {"P_NOM_STEP_HT", 0, NAN},
+      {"P_FILTER/P_CUTOFF_FREQ", 0, NAN},
+      {"P_FILTER/P_CUTOFF_WAVE", 0, NAN},
+      {"P_FILTER/P_HI_CUTOFF_FREQ", 0, NAN},
+      {"P_FILTER/P_HI_CUTOFF_WAVE", 0, NAN},
+      {"P_FILTER/P_SPLINE_TENSION", 0, 1},
+      {"P_FILTER/P_SPLINE_BEATON_COEF", 0, NAN},
+      {"P_FILTER/P_SPLINE_FILL", -2, NAN},
+      {std::string(kSeg) + "P_MIN_AREA_SIZE", 0, NAN},
+      {std::string(kSeg) + "P_HISTOGRAM/P_EXPECTED_PEAK_NUM", 0, NAN},
+      {std::string(kSeg) + "P_HISTOGRAM/P_HISTOGRAM_MIN_PEAK_SEP", 0, NAN},
+      {std::string(kSeg) + "P_HISTOGRAM/P_HISTOGRAM_MIN_INTENSITY_PEAK_SEP", 0, NAN},
+      {std::string(kSeg) + "P_HISTOGRAM/P_HISTOGRAM_N_BINS", 0, NAN},
+      {std::string(kSeg) + "P_HISTOGRAM/P_HISTOGRAM_THRESHOLD", 0, NAN},
+      {std::string(kSeg) + "P_HISTOGRAM/P_MINIMUM_PEAK_AREA", 0, NAN},
+      {std::string(kSeg) + "P_REFERENCE/P_REF_MIN_AREA_SIZE", 0, NAN},
+      {std::string(kSeg) + "P_REFERENCE/P_REF_MAX_AREA_SIZE", 0, NAN},
+      {std::string(kSeg) + "P_REFERENCE/P_REF_PEAK_NUM", 0, NAN},
+      {std::string(kSeg) + "P_REFERENCE/P_REF_SIGMA_CLIP", 0, NAN},
+      {std::string(kSeg) + "P_REFERENCE/P_REF_TRIM", 0, NAN},
+      {std::string(kSeg) + "P_TEST/P_TEST_PEAK_NUM", 0, NAN},
+      {std::string(kSeg) + "P_TEST/P_TEST_TRIM", 0, NAN},
+      {std::string(kSeg) + "P_TEST2/P_TEST2_PEAK_NUM", -1, NAN},
+      {std::string(kSeg) + "P_TEST5/P_TEST5_PEAK_NUM", -1, NAN},
+      {std::string(kSeg) + "P_TEST3/P_TEST3_MAX_AREA_SIZE", 0, NAN},
+      {std::string(kSeg) + "P_TEST4/P_TEST4_SIGMA_CLIP", 0, NAN},
+  };
+  for (const auto& l : limits) {
+    auto* n = d.at<NumPC>(l.path);
+    ASSERT_NE(n, nullptr) << l.path;
+    if (!std::isnan(l.low)) EXPECT_EQ(n->minNumber(), l.low) << l.path;
+    if (!std::isnan(l.high)) EXPECT_EQ(n->maxNumber(), l.high) << l.path;
+  }
+  // The peak numbers of tests 2 to 5 accept no value; the reference's and the test's start at 2 and 1.
+  EXPECT_EQ(d.at<NumPC>(std::string(kSeg) + "P_TEST2/P_TEST2_PEAK_NUM")->hugeAllowed(), 1);
+  EXPECT_EQ(d.at<NumPC>(std::string(kSeg) + "P_REFERENCE/P_REF_PEAK_NUM")->number(), 2);
+  EXPECT_EQ(d.at<NumPC>(std::string(kSeg) + "P_TEST/P_TEST_PEAK_NUM")->number(), 1);
+}
+
 TEST(RefTstDataSet, InterferometersGetTheModeCellAndDiagnosticsShowTheHiddenCells) {
   {
     DataSetOn d("OrvaneApp");
