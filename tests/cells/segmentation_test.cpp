@@ -471,11 +471,14 @@ TEST(SegDivideAreas, IslandsAgainstScipyLabel) {
     const char* name;
     int32_t ref_peak, t1_peak, t3_peak;
     int err, message;
+    int32_t t5_peak = SEG_PEAK_UNUSED;
   } const rows[] = {
       {"T1 above the count is TR", 1, 7, SEG_PEAK_UNUSED, 0, 0},
       {"R at the count", 3, 1, SEG_PEAK_UNUSED, 0, 0},
       {"R above the count", 4, 1, SEG_PEAK_UNUSED, 0, SEG_MSG_TOO_FEW_PEAKS},
       {"a source copy outside the editor", 1, 1, SEG_PEAK_SOURCE_COPY, 0, SEG_MSG_PEAK_NUM_INCOMPATIBLE},
+      {"a source copy as test 5 outside the editor", 1, 1, SEG_PEAK_UNUSED, 0, SEG_MSG_PEAK_NUM_INCOMPATIBLE,
+       SEG_PEAK_SOURCE_COPY},
   };
   for (const Row& r : rows) {
     SegAreaParams q;
@@ -483,6 +486,7 @@ TEST(SegDivideAreas, IslandsAgainstScipyLabel) {
     q.ref_peak = r.ref_peak;
     q.test_peak[0] = r.t1_peak;
     q.test_peak[2] = r.t3_peak;
+    q.test_peak[4] = r.t5_peak;
     EXPECT_EQ(seg_divide_areas(q, &src.r, {}, &a, &message), r.err) << r.name;
     EXPECT_EQ(message, r.message) << r.name;
     const bool ok = !r.err && !r.message;
