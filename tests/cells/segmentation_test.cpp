@@ -839,8 +839,12 @@ TEST(RefTstDataSet, NumberLimitsAsTheTablesGiveThem) {
   for (const auto& l : limits) {
     auto* n = d.at<NumPC>(l.path);
     ASSERT_NE(n, nullptr) << l.path;
-    if (!std::isnan(l.low)) EXPECT_EQ(n->minNumber(), l.low) << l.path;
-    if (!std::isnan(l.high)) EXPECT_EQ(n->maxNumber(), l.high) << l.path;
+    if (!std::isnan(l.low)) {
+      EXPECT_EQ(n->minNumber(), l.low) << l.path;
+    }
+    if (!std::isnan(l.high)) {
+      EXPECT_EQ(n->maxNumber(), l.high) << l.path;
+    }
   }
   // The peak numbers of tests 2 to 5 accept no value; the reference's and the test's start at 2 and 1.
   EXPECT_EQ(d.at<NumPC>(std::string(kSeg) + "P_TEST2/P_TEST2_PEAK_NUM")->hugeAllowed(), 1);
