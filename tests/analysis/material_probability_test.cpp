@@ -169,7 +169,9 @@ TEST(MaterialProbability, TwoProcessSurface) {
   for (const auto& k : limits) {
     probInfo p{};
     EXPECT_EQ(calc_prob_info(&in.c, &p, k.lo, k.hi), k.err) << k.lo << " " << k.hi;
-    if (k.err == 0) EXPECT_NEAR(p.rpq, out.rpq, 2) << k.lo << " " << k.hi;
+    if (k.err == 0) {
+      EXPECT_NEAR(p.rpq, out.rpq, 2) << k.lo << " " << k.hi;
+    }
     dm_free_flt_pnt2_ary(&p.curve);
   }
   // The curvatures are taken in bands on the shared workers: one thread and four give the same.
