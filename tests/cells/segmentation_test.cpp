@@ -333,6 +333,41 @@ TEST(SegAreaChains, RemovalPeakValleyAndCleanUp) {
   EXPECT_EQ(k.r.matrix[7], 47);
 }
 
+// Five patches of one flat level side by side in a 30 x 10 map, each area holding one of them:
+// which of them the combined map takes back, by the areas' peak numbers.
+TEST(SegProcessAreas, TheCombinedMapTakesEachPeakOnce) {
+  SegAreas a;
+  const windowInfo whole = W(0, 0, 30, 10);
+  auto patch = [&](DataOwner& o, int k) {
+    o.m.window = whole;
+    ASSERT_EQ(dm_alloc_data(&o.m), 0);
+    for (int y = 0; y < 10; ++y)
+      for (int x = 0; x < 30; ++x) o.m.matrix[y * 30 + x] = x / 6 == k && y >= 2 && y < 8 ? 100 : kNoData;
+  };
+  a.tr.m.window = whole;
+  ASSERT_EQ(dm_alloc_data(&a.tr.m), 0);
+  patch(a.ref, 0);
+  for (int k = 0; k < 5; ++k) patch(a.test[k], k + 1 < 5 ? k + 1 : 0);
+  a.ref_valid = 1;
+  for (int k = 0; k < 4; ++k) a.test_valid[k] = 1;
+  SegAreaParams p;
+  p.y_extent = 10;
+  // R peak 2, T1 1, T2 0 (taken: 0 or more and new), T3 2 (R's: left out), T4 -1 (never taken).
+  p.ref_peak = 2;
+  p.test_peak[0] = 1, p.test_peak[1] = 0, p.test_peak[2] = 2, p.test_peak[3] = SEG_PEAK_SOURCE_COPY;
+  ASSERT_EQ(seg_process_areas(p, &a), 0);
+  const bool taken[5] = {true, true, true, false, false};  // patches of R, T1, T2, T3, T4
+  const windowInfo& tw = a.tr.m.window;
+  for (int k = 0; k < 5; ++k) {
+    const int x = 6 * k + 2, y = 4;
+    const bool inside = x >= tw.x && x < tw.x + tw.width && y >= tw.y && y < tw.y + tw.height;
+    const bool has = inside && a.tr.m.matrix[(y - tw.y) * tw.width + (x - tw.x)] < kNoDataMin;
+    EXPECT_EQ(has, taken[k]) << "patch " << k;
+  }
+  // Removal key 0 removes nothing and records no removed surface.
+  EXPECT_EQ(a.removed_set, 0);
+}
+
 TEST(SegSurfaceKeys, BothWays) {
   const int32_t to_fit[][2] = {{0, FIT_PLANE}, {1, FIT_SPHERE}, {2, FIT_CYLINDER}, {3, FIT_PISTON}, {-1, FIT_PISTON}};
   for (const auto& r : to_fit) EXPECT_EQ(seg_surface_to_fit_type(r[0]), r[1]) << r[0];
