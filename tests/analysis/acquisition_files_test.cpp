@@ -152,6 +152,14 @@ TEST(FtpsiFile, MalformedHeadersAreRefused) {
       {"vsync 40 bytes for 9 points", 520, 40, ERR_CORRUPT_DATA_FILE, "vsync_time_size = 40 is inconsistent with vsync_time_pts = 10"},
       {"negative array size", 612, -16, ERR_CORRUPT_DATA_FILE, "phase_per_fr_size = -16"},
       {"sensor block past the end", 884, 4270, ERR_PREMATURE_EOF, "err reading wm_sensors"},
+      {"format 0", 4, 0, ERR_CORRUPT_DATA_FILE, "ac_ftpsi_read_data_file: hdr_format = 0, expected 1\n"},
+      {"negative window y", 144, -1, ERR_CORRUPT_DATA_FILE, ",-1,5,3) is invalid"},
+      {"zero width", 148, 0, ERR_CORRUPT_DATA_FILE, ",2,0,3) is invalid"},
+      {"elem res 0", 252, 0, ERR_CORRUPT_DATA_FILE, "elem_res = 0 is invalid"},
+      {"elem size negative", 248, -1, ERR_CORRUPT_DATA_FILE, "elem_size = -1 is invalid"},
+      {"intensity size not its count", 704, 12, ERR_CORRUPT_DATA_FILE, "inten_per_fr_size = 12 is inconsistent with inten_per_fr_pts = "},
+      {"phase size not its count", 796, 12, ERR_CORRUPT_DATA_FILE, "phase_size = 12 is inconsistent with phase_pts = "},
+      {"sensor size not its count", 888, 12, ERR_CORRUPT_DATA_FILE, "wm_sensors_size = 12 is inconsistent with wm_sensors_pts = "},
   };
   std::string good = TempDir::read(kFixture);
   TempDir dir;

@@ -223,7 +223,9 @@ TEST(FftCutoffs, WorkedCases) {
       {256, X, ERR_FT_LO_FREQ_LARGE}, {20, 30, ERR_FT_LO_HI_FREQ_NARROW},
       {20, 31, 0, 20, 31},    {40, 40, ERR_FT_LO_FREQ_EQ_HI_FREQ},
       {41, 40, ERR_FT_LO_FREQ_EQ_HI_FREQ}, {-6, X, ERR_FT_LO_FREQ_SMALL},
-      {X, 100.2, 0, X, 100},
+      {X, 100.2, 0, X, 100},  {255, X, 0, 255, X},
+      {X, 255, 0, X, 255},    {X, 0.5, 0, X, 1},
+      {X, 1, 0, X, 1},        {1, X, 0, 1, X},
   };
   for (const Case& c : cases) {
     double lo = c.lo_bin == X ? X : c.lo_bin / 512, hi = c.hi_bin == X ? X : c.hi_bin / 512;
@@ -239,6 +241,12 @@ TEST(FftCutoffs, WorkedCases) {
   EXPECT_EQ(mt_fft_check_cutoffs(&lo, &hi, 512, 11, nullptr), ERR_BAD_PARAM);
   EXPECT_EQ(mt_fft_check_cutoffs(&ok, &hi, 512, 10, nullptr), ERR_BAD_PARAM);
   EXPECT_EQ(mt_fft_check_cutoffs(&ok, &hi, 512, 3, nullptr), ERR_BAD_PARAM);
+  EXPECT_EQ(mt_fft_check_cutoffs(&ok, &hi, 512, 5, nullptr), 0) << "the narrowest transition";
+  // With both cut-offs the band must be at least the transition wide: bins 20 and 25 with 5.
+  double lo20 = 20.0 / 512, hi25 = 25.0 / 512, hi24 = 24.0 / 512;
+  EXPECT_EQ(mt_fft_check_cutoffs(&lo20, &hi25, 512, 5, nullptr), 0);
+  lo20 = 20.0 / 512;
+  EXPECT_EQ(mt_fft_check_cutoffs(&lo20, &hi24, 512, 5, nullptr), ERR_FT_LO_HI_FREQ_NARROW);
   int width = 0;
   EXPECT_EQ(mt_fft_transition_width(0, &width), 0);
   EXPECT_EQ(width, 11);
@@ -365,7 +373,9 @@ TEST(GaussFilter, CutoffRefusals) {
     int type, err;
   } cases[] = {{0.0029, 0, 0, ERR_CANT_CALCULATE}, {0.0031, 0, 0, 0}, {0.5, 0, 1, ERR_CANT_CALCULATE},
                {0.4999, 0, 1, 0}, {0.01, 0.01, 2, ERR_CANT_CALCULATE}, {0.01, 0.5, 3, ERR_CANT_CALCULATE},
-               {0.01, 0.02, 4, ERR_INVALID_PARAM}};
+               {0.01, 0.02, 4, ERR_INVALID_PARAM}, {0.003, 0, 0, 0}, {0.01, 0.4999, 2, 0},
+               {0.01, 0.5, 2, ERR_CANT_CALCULATE}, {0.02, 0.01, 3, ERR_CANT_CALCULATE}, {0.01, 0.02, 3, 0},
+               {0.01, 0.02, -1, ERR_INVALID_PARAM}};
   for (const Case& c : cases)
     EXPECT_EQ(mt_filter_gauss(m.p(), 1.0, c.l1, c.l2, 0, kRobustBeaton, c.type, GAUSS_PLAIN, 1, 0), c.err)
         << c.l1 << " " << c.type;

@@ -65,14 +65,40 @@ TEST(Brdf, ArgumentChecksAndSmallMaps) {
   } cases[] = {{0.6e-6, 1e-6, 1.5, 90, 0, ERR_PARAM_OUT_OF_RANGE}, {0.6e-6, 1e-6, 1.5, 89.9, 0, 0},
                {0.6e-6, 0, 1.5, 10, 0, ERR_LATERAL_RES_UNKNOWN},   {0, 1e-6, 1.5, 10, 0, ERR_PARAM_OUT_OF_RANGE},
                {0.6e-6, 1e-6, 0.9, 10, 0, ERR_PARAM_OUT_OF_RANGE}, {0.6e-6, 1e-6, 1.5, 10, 181, ERR_PARAM_OUT_OF_RANGE},
-               {0.6e-6, 1e-6, 1.5, -1, 0, ERR_PARAM_OUT_OF_RANGE}};
+               {0.6e-6, 1e-6, 1.5, -1, 0, ERR_PARAM_OUT_OF_RANGE}, {0.6e-6, 1e-6, 1.5, 0, 0, 0},
+               {0.6e-6, 1e-6, 1.5, -0.01, 0, ERR_PARAM_OUT_OF_RANGE},  {0.6e-6, 1e-6, 1.0, 10, 0, 0},
+               {0.6e-6, 1e-6, 0.999, 10, 0, ERR_PARAM_OUT_OF_RANGE},   {0.6e-6, 1e-6, 1.5, 0, 180, 0},
+               {0.6e-6, 1e-6, 1.5, 0, -180, 0},   {0.6e-6, 1e-6, 1.5, 10, 180.01, ERR_PARAM_OUT_OF_RANGE},
+               {0.6e-6, 1e-6, 1.5, 10, -180.01, ERR_PARAM_OUT_OF_RANGE}, {0.6e-6, -1e-6, 1.5, 10, 0, ERR_LATERAL_RES_UNKNOWN},
+               {-0.6e-6, 1e-6, 1.5, 10, 0, ERR_PARAM_OUT_OF_RANGE}, {-0.6e-6, 0, 1.5, 10, 0, ERR_PARAM_OUT_OF_RANGE}};
   for (const Case& c : cases)
     EXPECT_EQ(br_brdf(m.p(), 0.6e-6, 1, 1.0, c.pixel, c.lambda, c.index, c.incidence, c.azimuth, &out.a), c.err)
-        << c.incidence;
+        << c.incidence << " " << c.azimuth << " " << c.index;
   DataMap tiny(W(0, 0, 16, 16), grating(16, 4));
   testing::internal::CaptureStderr();
   EXPECT_EQ(br_brdf(tiny.p(), 0.6e-6, 1, 1.0, 1e-6, 0.6e-6, 1.5, 10, 0, &out.a), ERR_CANT_CALCULATE);
   EXPECT_EQ(testing::internal::GetCapturedStderr().rfind("br_brdf: fxymax=", 0), 0u);
+  // A scattering plane nearly across the incidence (89 degrees) at 80 degrees of incidence, with
+  // w = 0.6 / (2 * 10) = 0.03: the first pair asks sin(theta_s) >= (sin 80 - w) / cos 89 > 1.
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(br_brdf(m.p(), 0.6e-6, 1, 1.0, 10e-6, 0.6e-6, 1.5, 80, 89, &out.a), ERR_CANT_CALCULATE);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "br_brdf: no valid angles\n");
+  // Light longer than twice the pixel at normal incidence: the scatter angles span -90 .. 90
+  // degrees, and the spectral positions reach G = N pixel / lambda bins (N = 32 here). 10 bins
+  // are enough, 9 are not.
+  DataMap small(W(0, 0, 32, 32), grating(32, 8));
+  struct Span {
+    double lambda;
+    int err;
+    const char* line;
+  } spans[] = {{3.1e-6, 0, ""}, {3.3e-6, ERR_CANT_CALCULATE, "br_brdf: fxymax=9 < 10\n"}};
+  for (const Span& k : spans) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(br_brdf(small.p(), 0.6e-6, 1, 1.0, 1e-6, k.lambda, 1.5, 0, 0, &out.a), k.err) << k.lambda;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), k.line) << k.lambda;
+  }
+  EXPECT_NEAR(out.a.items[0].x, -90, 1e-9);
+  EXPECT_NEAR(out.a.items[out.a.count - 1].x, 90, 1e-9);
 }
 
 TEST(SpectrumView, CentralCrop) {
@@ -90,6 +116,12 @@ TEST(SpectrumView, CentralCrop) {
   EXPECT_EQ(owned.matrix[0], 64 * 256 + 64);
   EXPECT_EQ(owned.matrix[127 * 128 + 127], 191 * 256 + 191);
   EXPECT_EQ(mt_crop_center_percent(&owned, 101), ERR_PARAM_OUT_OF_RANGE);
+  EXPECT_EQ(mt_crop_center_percent(&owned, 100.01), ERR_PARAM_OUT_OF_RANGE);
+  EXPECT_EQ(mt_crop_center_percent(&owned, -0.01), ERR_PARAM_OUT_OF_RANGE);
+  EXPECT_EQ(owned.window.width, 128);
+  ASSERT_EQ(mt_crop_center_percent(&owned, 100), 0) << "the whole map";
+  EXPECT_EQ(owned.window.width, 128);
+  EXPECT_EQ(owned.matrix[0], 64 * 256 + 64);
   EXPECT_EQ(mt_crop_center_percent(nullptr, 50), ERR_NO_DATA);
   dm_free_data(&owned);
 
@@ -114,6 +146,28 @@ TEST(SpectrumView, StrongestRingPointFromRadiusNine) {
   EXPECT_NEAR(x, 37, 1);
   EXPECT_NEAR(y, 44, 1);
   EXPECT_EQ(mt_strongest_ring_point(m.p(), nullptr, &y), ERR_INVALID_PARAM);
+  // Along +x from the centre (32, 32): radius 8 is the last left out, radius 9 the first taken.
+  const struct {
+    int radius, want_x;
+  } rings[] = {{8, 52}, {9, 41}};
+  for (const auto& r : rings) {
+    DataMap q(W(0, 0, 64, 64), 10);
+    q.buf[size_t(32) * 64 + 32 + r.radius] = 5000;
+    q.buf[size_t(32) * 64 + 32 + 20] = 900;
+    ASSERT_EQ(mt_strongest_ring_point(q.p(), &x, &y), 0);
+    EXPECT_EQ(x, r.want_x) << r.radius;
+    EXPECT_EQ(y, 32) << r.radius;
+  }
+  // Two equal values on ring 9, at 0 and 180 degrees: the first sampled is the ring's point.
+  DataMap twin(W(0, 0, 64, 64), 10);
+  twin.buf[size_t(32) * 64 + 41] = twin.buf[size_t(32) * 64 + 23] = 5000;
+  ASSERT_EQ(mt_strongest_ring_point(twin.p(), &x, &y), 0);
+  EXPECT_EQ(x, 41);
+  // Equal values on rings 9 and 20: the inner ring wins.
+  DataMap two_rings(W(0, 0, 64, 64), 10);
+  two_rings.buf[size_t(32) * 64 + 41] = two_rings.buf[size_t(32) * 64 + 52] = 5000;
+  ASSERT_EQ(mt_strongest_ring_point(two_rings.p(), &x, &y), 0);
+  EXPECT_EQ(x, 41);
 }
 
 TEST(FieldCircle, BrightDiskAndArguments) {

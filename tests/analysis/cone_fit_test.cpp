@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "analysis/slider/fiducial.h"
 #include "analysis/texture/fits/cone_fit.h"
@@ -77,6 +80,64 @@ TEST(ConeFit, RecoversGeneratedCones) {
     double ms = -1;
     ASSERT_EQ(cone_remove(&m, nullptr, cone, kPixel, kScale, 1, &ms), 0);
     EXPECT_LT(ms, 400.0) << "residual under 20 counts rms of heights up to 30000";
+  }
+}
+
+// The minimisations of one fit, seen from outside: each one allocates its work memory of
+// m (n + 2) + 5 n + 1 floats for its m residuals of n = 5 parameters (angle held), then its n
+// pivot ints, and its residual function asks the abort hook once per evaluation.
+struct Minimisation {
+  int64_t m = 0;
+  int evaluations = 0;
+};
+std::vector<Minimisation> g_runs;
+int64_t g_pending = 0;
+dm_alloc_fn g_plain_alloc = nullptr;
+void* watching_alloc(size_t bytes) {
+  if (g_pending && bytes == 5 * sizeof(int)) g_runs.push_back({g_pending, 0});
+  const int64_t floats = int64_t(bytes / sizeof(float));
+  g_pending = bytes % sizeof(float) == 0 && floats > 26 && (floats - 26) % 7 == 0 ? (floats - 26) / 7 : 0;
+  return g_plain_alloc(bytes);
+}
+int counting_abort(void*) {
+  if (!g_runs.empty()) ++g_runs.back().evaluations;
+  return 0;
+}
+
+TEST(ConeFit, CoarseStridesHalveDownToEveryPoint) {
+  // k valid points: the first stride is k / 10000 - 1 (at least 1); after a pass of at most 20
+  // evaluations with a stride of 4 or more it is halved once more, then halved; the final pass
+  // takes all k points.
+  // 25000 points: one coarse pass over all; 40000, 50000, 80000: first strides 3, 4 and 7.
+  for (const auto& size : {std::pair{250, 100}, std::pair{200, 200}, std::pair{250, 200}, std::pair{400, 200}}) {
+    Map m(W(0, 0, size.first, size.second));
+    make_cone(m, size.first / 2, size.second / 2, 1.0, 0.01, -0.02, 0.3);
+    const int64_t k = int64_t(size.first) * size.second;
+    float cone[6] = {0, 0, 0, 0, 0, 0.3f};
+    g_runs.clear();
+    g_pending = 0;
+    g_plain_alloc = dm_alloc;
+    const tb_check_abort_fn saved = tb_check_abort;
+    dm_alloc = watching_alloc;
+    tb_check_abort = counting_abort;
+    const int err = fi_cone(&m, nullptr, kPixel, kScale, cone, 1);
+    dm_alloc = g_plain_alloc;
+    tb_check_abort = saved;
+    ASSERT_EQ(err, 0) << k;
+    std::vector<int64_t> want;
+    for (int64_t G = std::max<int64_t>(k / 10000 - 1, 1); G >= 1;) {
+      want.push_back(k / G);
+      const size_t pass = want.size() - 1;
+      ASSERT_LT(pass, g_runs.size()) << k;
+      if (g_runs[pass].evaluations <= 20 && G >= 4) G /= 2;
+      G /= 2;
+    }
+    want.push_back(k);
+    std::vector<int64_t> got;
+    for (const auto& r : g_runs) got.push_back(r.m);
+    EXPECT_EQ(got, want) << k;
+    EXPECT_EQ(want.front(), k / std::max<int64_t>(k / 10000 - 1, 1)) << k;
+    EXPECT_GE(want.size(), 2u);
   }
 }
 

@@ -590,6 +590,21 @@ TEST(Psf, HighResolutionAndRefusals) {
   EXPECT_EQ(info.strehl, -5);
   ASSERT_EQ(ps_psf(pupil.map.p(), &pupil.window, psf.p(), &info, 0.6e-6, 1.0, 1e-11, false, 1), 0);
   EXPECT_EQ(info.extent, 0);
+  // Apertures above 1e-10 give wavelength (um) x g / (2 NA); 1e-10 itself gives none.
+  const struct {
+    double na, extent;
+  } apertures[] = {{1e-10, 0}, {0.1, 0.6 * 32 / 0.2}, {2e-10, 0.6 * 32 / 4e-10}};
+  for (const auto& a : apertures) {
+    ASSERT_EQ(ps_psf(pupil.map.p(), &pupil.window, psf.p(), &info, 0.6e-6, 1.0, a.na, false, 1), 0) << a.na;
+    EXPECT_NEAR(info.extent, a.extent, a.extent * 1e-12) << a.na;
+  }
+  for (int side : {128, 256}) {
+    DataMap ok(W(0, 0, side, side), 0);
+    EXPECT_EQ(ps_psf(pupil.map.p(), &pupil.window, ok.p(), &info, 0.6e-6, 1.0, 0.1, false, 1), 0) << side;
+    EXPECT_EQ(info.fft_size, side);
+  }
+  DataMap big(W(0, 0, 512, 512), 0);
+  EXPECT_EQ(ps_psf(pupil.map.p(), &pupil.window, big.p(), &info, 0.6e-6, 1.0, 0.1, false, 1), ERR_BAD_PARAM);
 }
 
 // The encircled energy against the plain arithmetic: every value of the map, taken about the

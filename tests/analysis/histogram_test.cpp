@@ -184,6 +184,16 @@ TEST(Histogram, ArraysWithCentredBins) {
   ASSERT_EQ(hi_histo_ints(i, 5, ic, 4, 0, 3, nullptr), 0);
   EXPECT_EQ(std::vector<int32_t>(ic, ic + 4), (std::vector<int32_t>{1, 1, 2, 0}));
   EXPECT_EQ(hi_histo_ints(i, 5, ic, 4, 3, 3, nullptr), ERR_BAD_PARAM);
+  // Two levels are the narrowest integer range: 3 and 4 over 2 bins, floor((v - 3) / 2 + 0.5).
+  const int32_t pair[] = {3, 4, 4};
+  ASSERT_EQ(hi_histo_ints(pair, 3, ic, 2, 3, 4, &largest), 0);
+  EXPECT_EQ(std::vector<int32_t>(ic, ic + 2), (std::vector<int32_t>{1, 2}));
+  EXPECT_EQ(largest, 2);
+  // No values at all, and INT_MAX alone, count as no data.
+  EXPECT_EQ(hi_histo_ints(pair, 0, ic, 2, 3, 4, nullptr), ERR_ALL_BAD_DATA);
+  const int32_t none[] = {INT_MAX, INT_MAX};
+  EXPECT_EQ(hi_histo_ints(none, 2, ic, 2, 3, 4, nullptr), ERR_ALL_BAD_DATA);
+  EXPECT_EQ(hi_histo_doubles(d, 0, counts, 3, 0.0, 1.0, nullptr), ERR_ALL_BAD_DATA);
 }
 
 TEST(Histogram, GapsAndNormalCurve) {

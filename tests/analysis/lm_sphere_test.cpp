@@ -108,6 +108,25 @@ TEST(LmMinimize, ImproperInputAndStopFlag) {
   EXPECT_EQ(x[1], 2);
 }
 
+void square_residual(int m, int, const float* x, float* f, int*) {
+  for (int i = 0; i < m; ++i) f[i] = x[0] + x[1] * float(i) - float(3 + 2 * i);
+}
+
+void one_residual(int m, int, const float* x, float* f, int*) {
+  for (int i = 0; i < m; ++i) f[i] = x[0] - 4.5f;
+}
+
+TEST(LmMinimize, SmallestProperInput) {
+  // As many residuals as parameters, one parameter, and a tolerance of 0 are proper input.
+  float line[2] = {0, 0};
+  EXPECT_GE(lmdif1_f(square_residual, 2, 2, line, 1e-6f, nullptr), 1);
+  EXPECT_NEAR(line[0], 3, 1e-4);
+  EXPECT_NEAR(line[1], 2, 1e-4);
+  float one[1] = {0};
+  EXPECT_GE(lmdif1_f(one_residual, 3, 1, one, 0.0f, nullptr), 1);
+  EXPECT_NEAR(one[0], 4.5, 1e-5);
+}
+
 int quiet(const char*, ...) { return 0; }
 std::string g_log;
 int capture(const char* fmt, ...) {

@@ -159,6 +159,21 @@ TEST(MaterialProbability, TwoProcessSurface) {
   probInfo again{};
   ASSERT_EQ(calc_prob_info(&in.c, &again, 0.7, 0.7), 0);
   EXPECT_EQ(again.rpq, out.rpq);
+  // A low limit below -3.5 and a high one above 3.5 are brought to it first: when that makes
+  // them equal they mean the whole range too; a low limit above the high one finds nothing.
+  const struct {
+    double lo, hi;
+    int err;
+  } limits[] = {{-3.6, -3.5, 0}, {3.5, 3.6, 0}, {-5, 5, 0},
+                {-5, -4, ERR_CANT_CALCULATE}, {4, 5, ERR_CANT_CALCULATE}, {1.2, 1.1, ERR_CANT_CALCULATE}};
+  for (const auto& k : limits) {
+    probInfo p{};
+    EXPECT_EQ(calc_prob_info(&in.c, &p, k.lo, k.hi), k.err) << k.lo << " " << k.hi;
+    if (k.err == 0) {
+      EXPECT_NEAR(p.rpq, out.rpq, 2) << k.lo << " " << k.hi;
+    }
+    dm_free_flt_pnt2_ary(&p.curve);
+  }
   // The curvatures are taken in bands on the shared workers: one thread and four give the same.
   probInfo one{}, four{};
   u_set_parallel_threads(1);

@@ -64,6 +64,38 @@ TEST(PlaneInterp, WorkedCases) {
   const windowInfo w1 = W(0, 0, 3, 1);
   mt_plane_interp_at(r1, 2, 0, &w1, &out);  // x = width - 1 lies inside
   EXPECT_EQ(out, 3);
+  mt_plane_interp_at(r1, 2.5, 0, &w1, &out);  // its right neighbour would lie outside
+  EXPECT_EQ(out, kNoData);
+
+  // Three valid corners of A 10, B 20, C 40, D 60: the plane through them inside their
+  // triangle, its edges included, and nothing outside; the value rounded half away from zero.
+  const double A = 10, B = 20, C = 40, D = 60;
+  const int32_t N = kNoData;
+  const struct {
+    int missing;  // 1 B, 2 C, 3 D, 0 A
+    double fx, fy, value;
+  } tri[] = {
+      {1, 0.25, 0.25, A + (C - A) * 0.25 + (D - C) * 0.25}, {1, 0.25, 0.5, A + (C - A) * 0.5 + (D - C) * 0.25},
+      {1, 0.5, 0.25, N},
+      {2, 0.25, 0.25, A + (B - A) * 0.25 + (D - B) * 0.25}, {2, 0.5, 0.25, A + (B - A) * 0.5 + (D - B) * 0.25},
+      {2, 0.25, 0.5, N},
+      {3, 0.25, 0.75, A + (B - A) * 0.25 + (C - A) * 0.75}, {3, 0.25, 0.5, A + (B - A) * 0.25 + (C - A) * 0.5},
+      {3, 0.5, 0.75, N},
+      {0, 0.25, 0.75, C + B - D + (D - C) * 0.25 + (D - B) * 0.75}, {0, 0.5, 0.75, C + B - D + (D - C) * 0.5 + (D - B) * 0.75},
+      {0, 0.25, 0.5, N},
+  };
+  for (const auto& t : tri) {
+    std::vector<int32_t> q = {10, 20, 40, 60};
+    q[size_t(t.missing)] = kNoData;
+    const int32_t* rq[2] = {&q[0], &q[2]};
+    mt_plane_interp_at(rq, t.fx, t.fy, &w, &out);
+    const int32_t want = t.value == N ? N : int32_t(t.value < 0 ? t.value - 0.5 : t.value + 0.5);
+    EXPECT_EQ(out, want) << t.missing << " " << t.fx << " " << t.fy;
+  }
+  std::vector<int32_t> two = {10, kNoData, kNoData, 60};
+  const int32_t* r2[2] = {&two[0], &two[2]};
+  mt_plane_interp_at(r2, 0.25, 0.25, &w, &out);
+  EXPECT_EQ(out, kNoData) << "two valid corners form nothing";
 }
 
 TEST(PolarSampling, RadialSurfaceAndBack) {

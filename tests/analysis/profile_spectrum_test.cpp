@@ -117,6 +117,15 @@ TEST(ProfileSpectrum, TransformSizes) {
   SliceOwner p;
   fill(p, std::vector<int32_t>(40, 1));
   EXPECT_EQ(sm_fft_profile(&p.a, re.data(), im.data(), 0, 32768, 0), ERR_ARRAY_TOO_LARGE_FOR_FFT);
+  std::vector<float> big_re(16384), big_im(16384);
+  EXPECT_EQ(sm_fft_profile(&p.a, big_re.data(), big_im.data(), 0, 16384, 0), 0) << "the longest transform";
+  EXPECT_EQ(sm_fft_profile(&p.a, big_re.data(), big_im.data(), 0, 16385, 0), ERR_ARRAY_TOO_LARGE_FOR_FFT);
+  // A profile of 8 points is the shortest transformed.
+  for (int count : {7, 8}) {
+    SliceOwner q;
+    fill(q, std::vector<int32_t>(size_t(count), 3));
+    EXPECT_EQ(sm_fft_profile(&q.a, re.data(), im.data(), 0, 8, 0), count < 8 ? ERR_NOT_ENOUGH_DATA : 0) << count;
+  }
   EXPECT_EQ(sm_fft_profile(&p.a, re.data(), im.data(), 0, 16, 0), ERR_BAD_PARAM);  // 40 points into 16
 }
 
@@ -272,6 +281,15 @@ TEST(Autocovariance, Limits) {
     fill(p, v);
     autocovInfo info{};
     EXPECT_EQ(calc_autocov_info(&p.a, &info), c.err) << c.span;
+  }
+  // A profile of exactly 8 points, every one with data, is long enough.
+  for (int count : {7, 8}) {
+    std::vector<int32_t> v(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) v[size_t(i)] = (i * 37) % 11;
+    SliceOwner q;
+    fill(q, v);
+    autocovInfo info{};
+    EXPECT_EQ(calc_autocov_info(&q.a, &info), count < 8 ? ERR_NOT_ENOUGH_DATA : 0) << count;
   }
   std::vector<int32_t> line(50);
   for (int i = 0; i < 50; ++i) line[i] = 7 * i - 3;

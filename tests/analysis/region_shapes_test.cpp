@@ -128,6 +128,10 @@ TEST(PointSetMeasures, DiameterWidthAndBoundary) {
   EXPECT_EQ(i, 0) << "the first pair at the largest distance";
   EXPECT_EQ(j, 3);
   EXPECT_EQ(u_point_diameter(pts, 1, &i, &j), ERR_BAD_PARAM);
+  i = j = -1;
+  ASSERT_EQ(u_point_diameter(pts, 2, &i, &j), 0) << "two points are a pair";
+  EXPECT_EQ(i, 0);
+  EXPECT_EQ(j, 1);
   int32_t kmax, kmin;
   double width;
   ASSERT_EQ(u_point_width(pts, 5, 0, 1, &kmax, &kmin, &width), 0);

@@ -2,10 +2,12 @@
 // matching, roundness harmonic removal and quad test, surface-area ratio and volume curve.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <complex>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -117,6 +119,41 @@ TEST(SlopeMaps, SlopeLimitsJustInsideAndOutside) {
   }
 }
 
+TEST(SlopeMaps, RangesOfTheResultsAtTheirEdges) {
+  // Point (1, 1) of a 3 x 3 map of zeros whose left neighbour holds a and right neighbour b; for
+  // the y map a above and b below. A result outside its kernel's range (x and y maps -67108865 ..
+  // 67108862, magnitude up to 67108863, central differences up to 67108862, forward ones up to
+  // 67108860) is invalid; the largest-difference maps then keep the other direction's term, 0.
+  const int32_t N = kNoData;
+  const struct {
+    int32_t a, b;
+    int32_t x, y, magnitude, central, forward;
+  } cases[] = {
+      {0, 33554431, 67108862, -67108862, 67108862, 67108862, 0},
+      {0, 33554432, N, -67108864, N, 0, 0},
+      {33554432, 0, -67108864, N, N, 0, 0},
+      {33554433, 0, N, N, N, 0, 0},
+      {0, 16777215, 33554430, -33554430, 33554430, 33554430, 67108860},
+      {0, 16777216, 33554432, -33554432, 33554432, 33554432, 0},
+  };
+  for (const auto& k : cases) {
+    Map row({0, 0, 3, 3}, 0), col({0, 0, 3, 3}, 0), out({0, 0, 3, 3});
+    row.at(1, 0) = k.a, row.at(1, 2) = k.b;
+    col.at(0, 1) = k.a, col.at(2, 1) = k.b;
+    ASSERT_EQ(mt_slope_x_map(&row.m, &out.m), 0);
+    EXPECT_EQ(out.at(1, 1), k.x) << k.a << " " << k.b;
+    ASSERT_EQ(mt_slope_y_map(&col.m, &out.m), 0);
+    EXPECT_EQ(out.at(1, 1), k.y) << k.a << " " << k.b;  // the row above minus the row below
+    ASSERT_EQ(mt_slope_map(&row.m, &out.m), 0);
+    EXPECT_EQ(out.at(1, 1), k.magnitude) << k.a << " " << k.b;
+    ASSERT_EQ(mt_max_central_difference_map(&row.m, &out.m), 0);
+    EXPECT_EQ(out.at(1, 1), k.central) << k.a << " " << k.b;
+    // forward: the point itself (0) against its right neighbour b
+    ASSERT_EQ(mt_max_forward_difference_map(&row.m, &out.m), 0);
+    EXPECT_EQ(out.at(1, 1), k.forward) << k.a << " " << k.b;
+  }
+}
+
 // ---- rotational derivative maps --------------------------------------------------------------
 
 TEST(RotationalDerivative, PlaneAndConeAboutTheCentre) {
@@ -134,8 +171,10 @@ TEST(RotationalDerivative, PlaneAndConeAboutTheCentre) {
     for (int c = 1; c < 20; ++c) {
       double X = c - cx, Y = r - cy, rho = std::hypot(X, Y);
       if (rho == 0) continue;
-      // the quotient is rounded with half of rho truncated, so within one count of 4 k X / rho
+      // the quotient 2A / rho (A = gx X = 2 k X) rounded by half of rho truncated, away from 0
       ASSERT_NEAR(out.at(r, c), 4 * k * X / rho, 1.0) << r << "," << c;
+      const int64_t twice = 4 * k * int64_t(X), half = int64_t(rho / 2);
+      ASSERT_EQ(out.at(r, c), int32_t(double(twice >= 0 ? twice + half : twice - half) / rho)) << r << "," << c;
     }
   EXPECT_EQ(out.at(cy, cx), kNoData);
   ASSERT_EQ(mt_rotational_derivative(&plane.m, &out.m, 2.0, &scale, &cx, &cy, ROT_CIRCUMFERENTIAL_SLOPE), 0);
@@ -201,6 +240,14 @@ TEST(RotationalDerivative, PlaneAndConeAboutTheCentre) {
   ASSERT_EQ(mt_rotational_derivative(&narrow.m, &narrow_out.m, 1, &scale, &mx, &my, ROT_RADIAL_SLOPE), 0);
   EXPECT_EQ(mx, 1);  // (10 + 13) >> 1 = 11, one column into the window
   EXPECT_EQ(my, 1);
+  // Either centre argument at -2 asks for the data's centre, either at -1 for the window's: the
+  // data fill the window, so both give (15, 28), (10, 8) inside it.
+  for (auto [ax, ay] : {std::pair<int16_t, int16_t>{-2, 3}, {4, -2}, {-1, 3}, {4, -1}, {-2, -1}}) {
+    int16_t qx = ax, qy = ay;
+    ASSERT_EQ(mt_rotational_derivative(&plane.m, &out.m, 1, &scale, &qx, &qy, ROT_RADIAL_SLOPE), 0);
+    EXPECT_EQ(qx, 10) << ax << " " << ay;
+    EXPECT_EQ(qy, 8) << ax << " " << ay;
+  }
   Map shifted({11, 20, 21, 17});
   EXPECT_EQ(mt_rotational_derivative(&plane.m, &shifted.m, 1, &scale, &cx, &cy, ROT_RADIAL_SLOPE),
             ERR_IMPROPER_WINDOW);
@@ -393,6 +440,19 @@ TEST(Roundness, DftBinsAndFirstHarmonicRemoval) {
     EXPECT_NEAR(im[size_t(k)], want.imag(), 1e-9) << k;
   }
   EXPECT_EQ(re[3], 1);  // entries past m untouched
+  // The phase is -sign 2 pi j k / n; sign 1 divides by n, any other sign leaves the sums unscaled.
+  const struct {
+    int sign;
+    double phase, scale;
+  } signs[] = {{1, -1, 1.0 / 7}, {2, -2, 1}, {-1, 1, 1}, {0, 0, 1}};
+  for (const auto& c : signs) {
+    std::vector<double> r2 = {3, -1, 4, 1, -5, 9, 2}, i2 = {0.5, 0, -2, 1, 0, 0, 3};
+    ASSERT_EQ(u_dft_bins(c.sign, 7, 2, r2.data(), i2.data()), 1);
+    std::complex<double> want = 0;
+    for (int j = 0; j < 7; ++j) want += x[size_t(j)] * std::polar(1.0, c.phase * 2 * 3.141592654 * j / 7);
+    EXPECT_NEAR(r2[1], want.real() * c.scale, 1e-9) << c.sign;
+    EXPECT_NEAR(i2[1], want.imag() * c.scale, 1e-9) << c.sign;
+  }
 
   std::vector<int32_t> z(64);
   for (int k = 0; k < 64; ++k) z[size_t(k)] = round_away(500 + 1000 * std::cos(2 * M_PI * k / 64 - 0.7));
@@ -428,6 +488,26 @@ TEST(Roundness, QuadTestWindowsAndTies) {
   EXPECT_EQ(pv.valley_y, 16);
   EXPECT_DOUBLE_EQ(pa, 324);
   EXPECT_DOUBLE_EQ(va, 288);
+  // 8 points: windows of (8 + 2) / 4 = 2, so 10 and -10 two points apart never share one; 9
+  // points: windows of 2 as well; 10 points: windows of 3, and they do.
+  const struct {
+    int n, pv;
+  } lengths[] = {{8, 10}, {9, 10}, {10, 20}};
+  for (const auto& c : lengths) {
+    std::vector<int32_t> z(size_t(c.n), 0);
+    z[2] = 10, z[4] = -10;
+    auto w = profile(z);
+    slice ws{c.n, c.n, w.data()};
+    ASSERT_EQ(sm_quad_test(&ws, &pv, &pa, &va), 0) << c.n;
+    EXPECT_EQ(pv.pv, c.pv) << c.n;
+  }
+  // Two equal highest values in the window of points 7, 8, 9: the first of them is the peak.
+  auto twin = profile({0, 0, 0, 0, 0, 0, 0, 9, 9, -20});
+  slice t{10, 10, twin.data()};
+  ASSERT_EQ(sm_quad_test(&t, &pv, &pa, &va), 0);
+  EXPECT_EQ(pv.pv, 29);
+  EXPECT_DOUBLE_EQ(pa, 252);
+  EXPECT_DOUBLE_EQ(va, 324);
 }
 
 // ---- surface area ratio and volume curve -----------------------------------------------------
@@ -515,6 +595,33 @@ TEST(SurfaceAreaVolume, VolumeCurveOfThreeLevels) {
   Map two({0, 0, 2, 1});
   two.fill([](int, int c) { return c; });
   EXPECT_EQ(calc_r_volume_info(&two.m, 0, 0, &big), ERR_CANT_CALCULATE);
+  // Three levels (max - min = 2) are the fewest; any mode but 1 accumulates from the top.
+  Map three({0, 0, 3, 1});
+  three.fill([](int, int c) { return c; });
+  for (uint8_t mode : {0, 2}) {
+    ASSERT_EQ(calc_r_volume_info(&three.m, mode, 1, &big), 0) << int(mode);
+    ASSERT_EQ(big.curve.count, 3);
+    EXPECT_FLOAT_EQ(pts[1].x, 40) << int(mode);
+    EXPECT_FLOAT_EQ(pts[2].y, -2) << int(mode);
+  }
+}
+
+TEST(SurfaceAreaVolume, TrianglesOfOneBlockByItsValidCorners) {
+  // One 2 x 2 block with p = 1: b = (0,0) and a = (1,1) on the diagonal, c = (1,0), e = (0,1).
+  // b = 0, a = 2, c = 1, e = 4: twice the areas are sqrt(1 + 1 + 1) and sqrt(16 + 4 + 1).
+  struct Case {
+    bool c_valid, e_valid;
+    double ratio;
+  } cases[] = {{true, true, (std::sqrt(3.0) + std::sqrt(21.0)) / 2},
+               {true, false, std::sqrt(3.0)},
+               {false, true, std::sqrt(21.0)}};
+  for (const Case& k : cases) {
+    Map m({0, 0, 2, 2});
+    m.at(0, 0) = 0, m.at(1, 1) = 2, m.at(1, 0) = k.c_valid ? 1 : kNoData, m.at(0, 1) = k.e_valid ? 4 : kNoData;
+    double ratio = 0;
+    ASSERT_EQ(mt_surface_area_ratio(&m.m, nullptr, 1.0, &ratio), 0);
+    EXPECT_NEAR(ratio, k.ratio, 1e-12) << k.c_valid << k.e_valid;
+  }
 }
 
 // ---- slider profiles: ski jump, core and glass recession -------------------------------------
@@ -755,12 +862,39 @@ TEST(EdgeProbe, ProbesAcrossAHorizontalBandAndTheirRefusals) {
     const char* line;
   } bad[] = {{5, 18, 361, 3, "Bad probe angle 361.000000 in imFindEdgeOfData.\n"},
              {5, 18, 0, 0, "Bad number of pixels specified in imFindEdgeOfData.\n"},
-             {4, 18, 0, 3, "Bad starting point (4,18) in imFindEdgeOfData.\n"}};
+             {4, 18, 0, 3, "Bad starting point (4,18) in imFindEdgeOfData.\n"},
+             {5, 18, -0.5, 3, "Bad probe angle -0.500000 in imFindEdgeOfData.\n"},
+             {5, 18, 0, -1, "Bad number of pixels specified in imFindEdgeOfData.\n"},
+             {45, 18, 0, 3, "Bad starting point (45,18) in imFindEdgeOfData.\n"},
+             {5, 2, 0, 3, "Bad starting point (5,2) in imFindEdgeOfData.\n"},
+             {5, 33, 0, 3, "Bad starting point (5,33) in imFindEdgeOfData.\n"}};
   for (const auto& b : bad) {
     CapturePrintf log;
     EXPECT_EQ(imFindEdgeOfData(&m.m, 0, kNoData, b.x, b.y, b.angle, 10, 1, 10, 1, b.count, &slope, &lx, &ly, &rx, &ry),
               ERR_BAD_PARAM);
     EXPECT_EQ(log.text(), b.line);
+  }
+  // Each probe's largest distance may equal its smallest, not fall below it.
+  const struct {
+    int left_max, left_min, right_max, right_min;
+    const char* line;
+  } distances[] = {{1, 2, 10, 1, "Bad specification for left probe distances in imFindEdgeOfData\n"},
+                   {10, 1, 1, 2, "Bad specification for right probe distances in imFindEdgeOfData\n"}};
+  for (const auto& d : distances) {
+    CapturePrintf log;
+    EXPECT_EQ(imFindEdgeOfData(&m.m, 0, kNoData, 5, 18, 0, d.left_max, d.left_min, d.right_max, d.right_min, 3, &slope,
+                               &lx, &ly, &rx, &ry),
+              ERR_BAD_PARAM);
+    EXPECT_EQ(log.text(), d.line);
+  }
+  // The last window column and row, angles 0 and 360 and equal probe distances are proper.
+  for (const auto& ok : {std::array<double, 3>{44, 32, 0}, std::array<double, 3>{5, 3, 360},
+                         std::array<double, 3>{20, 15, 180}}) {
+    CapturePrintf quiet;
+    const int err = imFindEdgeOfData(&m.m, 0, kNoData, int(ok[0]), int(ok[1]), ok[2], 3, 3, 3, 3, 1, &slope, &lx, &ly,
+                                     &rx, &ry);
+    EXPECT_NE(err, ERR_BAD_PARAM) << ok[0] << " " << ok[1] << " " << ok[2];
+    EXPECT_EQ(quiet.text().find("Bad"), std::string::npos);
   }
   CapturePrintf log;
   EXPECT_EQ(imFindEdgeOfData(&m.m, 0, kNoData, 5, 18, 0, 10, 1, 10, 1, 1000, &slope, &lx, &ly, &rx, &ry),
@@ -830,6 +964,11 @@ TEST(RailEdges, ColumnGapsAndColumnMinima) {
   EXPECT_EQ(rows[1], 2);  // a later row wins only when strictly smaller
   int32_t edge[2];
   EXPECT_EQ(rw_trim_beyond_edge(&c.m, 0.0, edge, -1), ERR_RW_INVALID_TAPER_LOC);
+  EXPECT_NE(rw_trim_beyond_edge(&c.m, 0.0, edge, 0), ERR_RW_INVALID_TAPER_LOC);
+  // Only values below 0 count: a column whose smallest value is 0 has no row.
+  Map z({0, 0, 1, 4}, 0);
+  mt_col_min_rows(&z.m, rows, 0.0, 1);
+  EXPECT_EQ(rows[0], kNoData);
 }
 
 TEST(RailEdges, EdgeLineOfATiltedBottomEdge) {
@@ -849,6 +988,17 @@ TEST(RailEdges, EdgeLineOfATiltedBottomEdge) {
   rw_invalidate_band(&b.m, nullptr, 1, limits.data(), line, 3);
   for (int c = 0; c < 5; ++c)
     for (int r = 0; r < 8; ++r) EXPECT_EQ(b.at(r, c), std::abs(r - line[c]) <= 1 ? kNoData : 1) << r << "," << c;
+  // The band's half width by its width: one row up to 2, r +- 1 above 2, r +- 2 from 5 on.
+  const struct {
+    int width, half;
+  } widths[] = {{1, 0}, {2, 0}, {3, 1}, {4, 1}, {5, 2}, {6, 2}};
+  for (const auto& k : widths) {
+    Map band({0, 0, 5, 8}, 1);
+    rw_invalidate_band(&band.m, nullptr, 1, limits.data(), line, k.width);
+    for (int c = 0; c < 5; ++c)
+      for (int r = 0; r < 8; ++r)
+        ASSERT_EQ(band.at(r, c), std::abs(r - line[c]) <= k.half ? kNoData : 1) << k.width << " " << r << "," << c;
+  }
 
   Map s({0, 0, 3, 4});
   s.fill([](int r, int c) { return c == 2 && r == 0 ? kNoData : 10 * r + c; });
@@ -911,6 +1061,41 @@ TEST(EdgeBlend, ParabolicRollOffMeasuredInEveryOrientation) {
   edgeBlendInfo info;
   EXPECT_EQ(mt_edge_blend(&flat.m, 100, BLEND_FIT_NONE, 0, 1.0, 0, &info), ERR_NO_BLEND_DATA);
   EXPECT_EQ(flat.at(5, 5), 7);
+}
+
+TEST(EdgeBlend, BlendEndsAtTheFirstLevelStrictlyAboveTheDepthLimitOfEitherSign) {
+  // Levels next to the edge: -5 (20 - d)^2, so -125 at d = 15, -80 at 16 and -45 at 17. The
+  // depth limit is a negative height (a positive one is negated) and the blend ends at the first
+  // level above it: a level equal to the limit is still inside the blend.
+  struct Case {
+    int32_t limit;
+    double length;
+  } cases[] = {{79, 17}, {80, 17}, {81, 16}, {-79, 17}, {-80, 17}, {-81, 16}, {125, 16}, {126, 15}};
+  for (const Case& k : cases) {
+    Map m({0, 0, 60, 40});
+    m.fill([](int r, int c) { return blend_height(c, r); });
+    edgeBlendInfo info;
+    ASSERT_EQ(mt_edge_blend(&m.m, k.limit, BLEND_FIT_NONE, 0, 1.0, 0, &info), 0) << k.limit;
+    EXPECT_DOUBLE_EQ(info.min_blend_length, k.length) << k.limit;
+    EXPECT_DOUBLE_EQ(info.max_blend_length, k.length) << k.limit;
+    EXPECT_EQ(info.blends_used, 40) << k.limit;
+  }
+}
+
+TEST(EdgeBlend, AStraightChamferHasNoRadius) {
+  // A chamfer rising 100 counts a pixel from -300 at the edge to the land: its levels lie on a
+  // line, so the parabola through them has no curvature and no row gives a radius (a tilt along
+  // the edge gives the orientation its energy across the rows).
+  Map m({0, 0, 60, 40});
+  m.fill([](int r, int c) { return (c < 3 ? -100 * (3 - c) : 0) + 10 * r; });
+  edgeBlendInfo info;
+  ASSERT_EQ(mt_edge_blend(&m.m, 100, BLEND_FIT_NONE, 0, 1.0, 0, &info), 0);
+  EXPECT_EQ(info.blends_used, 40);
+  EXPECT_DOUBLE_EQ(info.max_blend_depth, 300);
+  EXPECT_DOUBLE_EQ(info.avg_blend_length, 3);
+  EXPECT_EQ(info.min_blend_radius, 0);
+  EXPECT_EQ(info.max_blend_radius, 0);
+  EXPECT_EQ(info.avg_blend_radius, 0);
 }
 
 // ---- Z angles --------------------------------------------------------------------------------

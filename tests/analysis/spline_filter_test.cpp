@@ -181,6 +181,56 @@ TEST(SplineProfileFilter, BandPassAndBandRejectAddUpAndRefusalsLeaveTheProfile) 
   EXPECT_EQ(sm_filter_spline(&q.a, 1.0, 0.005, 0.0, 0, SPLINE_PLAIN), ERR_NOT_ENOUGH_DATA);
 }
 
+TEST(SplineProfileFilter, CutoffBoundsModesAndPassesAtTheirEdges) {
+  // A negative constant passes the low pass unchanged and leaves nothing after the high pass;
+  // any mode but 1 keeps the smooth line.
+  struct Mode {
+    int mode;
+    int32_t expect;
+  } modes[] = {{0, -23}, {2, -23}, {1, 0}};
+  for (const Mode& k : modes) {
+    SliceOwner p;
+    fill(p, std::vector<int32_t>(100, -23));
+    ASSERT_EQ(sm_filter_spline(&p.a, 1.0, 0.02, 0.0, k.mode, SPLINE_PLAIN), 0) << k.mode;
+    for (int i = 0; i < 100; ++i) ASSERT_EQ(p.a.items[i].z, k.expect) << k.mode << " " << i;
+  }
+  // The cut-off may be as long as the profile (100 samples of 1 um: 0.1 mm), not longer.
+  struct Cutoff {
+    double lc;
+    int err;
+  } cutoffs[] = {{0.0999, 0}, {0.1, 0}, {0.1001, ERR_CANT_CALCULATE}};
+  for (const Cutoff& k : cutoffs) {
+    SliceOwner p;
+    fill(p, std::vector<int32_t>(100, 40));
+    EXPECT_EQ(sm_filter_spline(&p.a, 1.0, k.lc, 0.0, 0, SPLINE_PLAIN), k.err) << k.lc;
+  }
+  // Two neighbouring points with data are enough to filter.
+  std::vector<int32_t> two(10, kNoData);
+  two[2] = 5, two[3] = 5;
+  SliceOwner q;
+  fill(q, two);
+  EXPECT_EQ(sm_filter_spline(&q.a, 1.0, 0.005, 0.0, 0, SPLINE_PLAIN), 0);
+  EXPECT_EQ(q.a.items[2].z, 5);
+  EXPECT_EQ(q.a.items[3].z, 5);
+  EXPECT_EQ(q.a.items[4].z, kNoData);
+
+  // Band limits: the long cut-off may equal the short one; any pass but 1 rejects the band.
+  std::vector<int32_t> v(300);
+  for (int i = 0; i < 300; ++i) v[i] = int32_t(1500 * std::sin(i / 4.0) + 900 * std::sin(i / 40.0));
+  SliceOwner equal;
+  fill(equal, v);
+  EXPECT_EQ(sm_filter_spline_band(&equal.a, 1.0, 0.02, 0.02, 0.0, 1, SPLINE_PLAIN), 0);
+  SliceOwner reject, other;
+  fill(reject, v);
+  fill(other, v);
+  ASSERT_EQ(sm_filter_spline_band(&reject.a, 1.0, 0.08, 0.008, 0.0, 0, SPLINE_PLAIN), 0);
+  ASSERT_EQ(sm_filter_spline_band(&other.a, 1.0, 0.08, 0.008, 0.0, 2, SPLINE_PLAIN), 0);
+  for (int i = 0; i < 300; ++i) ASSERT_EQ(other.a.items[i].z, reject.a.items[i].z) << i;
+  bool changed = false;
+  for (int i = 0; i < 300; ++i) changed |= reject.a.items[i].z != v[i];
+  EXPECT_TRUE(changed);
+}
+
 TEST(SplineProfileFilter, AbortLeavesTheProfile) {
   const auto saved = tb_check_abort;
   tb_check_abort = [](void*) { return 1; };

@@ -464,6 +464,19 @@ TEST_F(Features, ConnectionLimitsAndAreas) {
   }
 }
 
+TEST_F(Features, ParameterLimitsAndStartingValues) {
+  // The count runs from 1 to 10000 and starts at 2000; the band, the peak limits and the areas
+  // are at least 0; the valley limits at most 0.
+  EXPECT_EQ(num(pv, "P_MAX_PEAKS_VALLEYS")->minNumber(), 1);
+  EXPECT_EQ(num(pv, "P_MAX_PEAKS_VALLEYS")->maxNumber(), 10000);
+  EXPECT_EQ(num(pv, "P_MAX_PEAKS_VALLEYS")->number(), 2000);
+  for (const char* id : {"P_REFERENCE_BAND", "P_PEAK_LIMIT", "P_PEAK_LOWER_LIMIT", "P_MIN_PV_AREA", "P_MAX_PV_AREA"})
+    EXPECT_EQ(num(pv, id)->minNumber(), 0) << id;
+  for (const char* id : {"P_VALLEY_LIMIT", "P_VALLEY_LOWER_LIMIT"}) EXPECT_EQ(num(pv, id)->maxNumber(), 0) << id;
+  for (const char* id : {"P_PEAK_LIMIT", "P_PEAK_LOWER_LIMIT", "P_VALLEY_LIMIT", "P_VALLEY_LOWER_LIMIT"})
+    EXPECT_EQ(num(pv, id)->number(), kNoValue) << id;
+}
+
 TEST_F(Features, MaximumCountIsALimit) {
   Map m(9, 3, 0);
   for (int x : {0, 2, 4, 6}) m.at(x, 1) = 20 + x;

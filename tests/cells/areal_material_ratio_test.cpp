@@ -320,6 +320,13 @@ TEST_F(MaterialRatio, CrossedSettingsAreRefusedWithTheirMessages) {
     number(TpDC::kLowerHeight, 10);
     number(TpDC::kUpperHeight, -5);
     expect_refused(1148);
+    // Equal heights are accepted.
+    number(TpDC::kUpperHeight, 10);
+    app->errorNum(0);
+    userAbortFlag = 0;
+    g->requestData();
+    EXPECT_EQ(app->errorNum(), 0) << profile;
+    EXPECT_EQ(g->dataValid(), 1) << profile;
     // Equal ratios are accepted: no distance, the mean is that level.
     static_cast<NumPC*>(param(g, TpDC::kUpperHeight))->number(kNoValue);
     number(TpDC::kUpperPct, 50);
@@ -405,6 +412,19 @@ TEST_F(MaterialRatio, CellsAndLabelsInBothVocabularies) {
     EXPECT_EQ(static_cast<NumPC*>(param(g, TpDC::kTp1Offset))->number(), 0);
     EXPECT_EQ(static_cast<NumPC*>(param(g, TpDC::kUpperPct))->number(), 90);
     EXPECT_TRUE(is_no_value(static_cast<NumPC*>(attrib(g, TpDC::kTp1Offset))->number()));
+    // Limits: ratios 1e-5 .. 100, offsets 0 .. 100; each ratio's starting value.
+    const struct {
+      int cell;
+      double start, low, high;
+    } limits[] = {{TpDC::kTp1Pct, 10, 1e-5, 100},   {TpDC::kTp2Pct, 50, 1e-5, 100},  {TpDC::kTp3Pct, 90, 1e-5, 100},
+                  {TpDC::kUpperPct, 90, 1e-5, 100}, {TpDC::kLowerPct, 10, 1e-5, 100}, {TpDC::kTp1Offset, 0, 0, 100},
+                  {TpDC::kTp2Offset, 0, 0, 100},    {TpDC::kTp3Offset, 0, 0, 100}};
+    for (const auto& l : limits) {
+      auto* n = static_cast<NumPC*>(param(g, l.cell));
+      EXPECT_EQ(n->number(), l.start) << l.cell;
+      EXPECT_EQ(n->minNumber(), l.low) << l.cell;
+      EXPECT_EQ(n->maxNumber(), l.high) << l.cell;
+    }
     g->freeChildren();
     g->free();
   }

@@ -199,6 +199,23 @@ TEST_F(AutoAp, CellsByOptions) {
   EXPECT_EQ(num("P_APERTURE_ANGLE")->hugeAllowed(), 1);
   EXPECT_DOUBLE_EQ(num("P_APERTURE_ANGLE")->maxNumber(), 3.141592653589793);
   EXPECT_EQ(num("P_APERTURE_OD_SIZE")->number(), 100);
+  EXPECT_DOUBLE_EQ(num("P_APERTURE_ANGLE")->minNumber(), -3.141592653589793);
+  // Percentages from 0 to 100 (outer ones starting at 100, inner ones at 0), fixed sizes from 0.
+  const struct {
+    const char* ident;
+    double start;
+  } percents[] = {{"P_APERTURE_OD_SIZE", 100},      {"P_APERTURE_ID_SIZE", 0},      {"P_APERTURE_OWIDTH_SIZE", 100},
+                  {"P_APERTURE_OHEIGHT_SIZE", 100}, {"P_APERTURE_IWIDTH_SIZE", 0},  {"P_APERTURE_IHEIGHT_SIZE", 0}};
+  for (const auto& p : percents) {
+    EXPECT_EQ(num(p.ident)->number(), p.start) << p.ident;
+    EXPECT_EQ(num(p.ident)->minNumber(), 0) << p.ident;
+    EXPECT_EQ(num(p.ident)->maxNumber(), 100) << p.ident;
+  }
+  for (const char* id : {"P_APERTURE_FIXED_OD_SIZE", "P_APERTURE_FIXED_ID_SIZE", "P_APERTURE_FIXED_OWIDTH_SIZE",
+                         "P_APERTURE_FIXED_OHEIGHT_SIZE", "P_APERTURE_FIXED_IWIDTH_SIZE", "P_APERTURE_FIXED_IHEIGHT_SIZE"}) {
+    EXPECT_EQ(num(id)->minNumber(), 0) << id;
+    EXPECT_EQ(num(id)->number(), 0) << id;
+  }
   // Two groups asked for are two cells holding the same parameters.
   rt::OrdCltn* a = mgr->getParamsCellCltnShared();
   rt::OrdCltn* b = mgr->getParamsCellCltnShared();

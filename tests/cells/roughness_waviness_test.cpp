@@ -454,6 +454,12 @@ TEST_F(RoughnessWaviness, ConditioningStepsAndTheirAttributes) {
   EXPECT_EQ(cell->hiMatPtr()->matrix, nullptr);
   // The plane is removed: the tilt of 5 counts per pixel is gone from the input.
   EXPECT_LT(std::abs(cell->pvInfo(kSrcPv)->mean), 1);
+  // A trim count of 1 already trims: one pixel off every edge.
+  num("P_TRIM_CNT")->number(1);
+  ASSERT_EQ(run(), 1) << app->errorNum();
+  EXPECT_EQ(result("D_INPUT/D_I_AREA"), 62.0 * 46);
+  EXPECT_EQ(num("A_TRIM_CNT")->number(), 1);
+  num("P_TRIM_CNT")->number(0);
 
   // Each step on: trim 2 (outside edges), spikes at 3 rms, a 3 x 3 median, the sphere removed, a
   // full default mask (shrinks to the data) and the hole fill.

@@ -333,6 +333,41 @@ TEST(SegAreaChains, RemovalPeakValleyAndCleanUp) {
   EXPECT_EQ(k.r.matrix[7], 47);
 }
 
+// Five patches of one flat level side by side in a 30 x 10 map, each area holding one of them:
+// which of them the combined map takes back, by the areas' peak numbers.
+TEST(SegProcessAreas, TheCombinedMapTakesEachPeakOnce) {
+  SegAreas a;
+  const windowInfo whole = W(0, 0, 30, 10);
+  auto patch = [&](DataOwner& o, int k) {
+    o.m.window = whole;
+    ASSERT_EQ(dm_alloc_data(&o.m), 0);
+    for (int y = 0; y < 10; ++y)
+      for (int x = 0; x < 30; ++x) o.m.matrix[y * 30 + x] = x / 6 == k && y >= 2 && y < 8 ? 100 : kNoData;
+  };
+  a.tr.m.window = whole;
+  ASSERT_EQ(dm_alloc_data(&a.tr.m), 0);
+  patch(a.ref, 0);
+  for (int k = 0; k < 5; ++k) patch(a.test[k], k + 1 < 5 ? k + 1 : 0);
+  a.ref_valid = 1;
+  for (int k = 0; k < 4; ++k) a.test_valid[k] = 1;
+  SegAreaParams p;
+  p.y_extent = 10;
+  // R peak 2, T1 1, T2 0 (taken: 0 or more and new), T3 2 (R's: left out), T4 -1 (never taken).
+  p.ref_peak = 2;
+  p.test_peak[0] = 1, p.test_peak[1] = 0, p.test_peak[2] = 2, p.test_peak[3] = SEG_PEAK_SOURCE_COPY;
+  ASSERT_EQ(seg_process_areas(p, &a), 0);
+  const bool taken[5] = {true, true, true, false, false};  // patches of R, T1, T2, T3, T4
+  const windowInfo& tw = a.tr.m.window;
+  for (int k = 0; k < 5; ++k) {
+    const int x = 6 * k + 2, y = 4;
+    const bool inside = x >= tw.x && x < tw.x + tw.width && y >= tw.y && y < tw.y + tw.height;
+    const bool has = inside && a.tr.m.matrix[(y - tw.y) * tw.width + (x - tw.x)] < kNoDataMin;
+    EXPECT_EQ(has, taken[k]) << "patch " << k;
+  }
+  // Removal key 0 removes nothing and records no removed surface.
+  EXPECT_EQ(a.removed_set, 0);
+}
+
 TEST(SegSurfaceKeys, BothWays) {
   const int32_t to_fit[][2] = {{0, FIT_PLANE}, {1, FIT_SPHERE}, {2, FIT_CYLINDER}, {3, FIT_PISTON}, {-1, FIT_PISTON}};
   for (const auto& r : to_fit) EXPECT_EQ(seg_surface_to_fit_type(r[0]), r[1]) << r[0];
@@ -471,11 +506,14 @@ TEST(SegDivideAreas, IslandsAgainstScipyLabel) {
     const char* name;
     int32_t ref_peak, t1_peak, t3_peak;
     int err, message;
+    int32_t t5_peak = SEG_PEAK_UNUSED;
   } const rows[] = {
       {"T1 above the count is TR", 1, 7, SEG_PEAK_UNUSED, 0, 0},
       {"R at the count", 3, 1, SEG_PEAK_UNUSED, 0, 0},
       {"R above the count", 4, 1, SEG_PEAK_UNUSED, 0, SEG_MSG_TOO_FEW_PEAKS},
       {"a source copy outside the editor", 1, 1, SEG_PEAK_SOURCE_COPY, 0, SEG_MSG_PEAK_NUM_INCOMPATIBLE},
+      {"a source copy as test 5 outside the editor", 1, 1, SEG_PEAK_UNUSED, 0, SEG_MSG_PEAK_NUM_INCOMPATIBLE,
+       SEG_PEAK_SOURCE_COPY},
   };
   for (const Row& r : rows) {
     SegAreaParams q;
@@ -483,6 +521,7 @@ TEST(SegDivideAreas, IslandsAgainstScipyLabel) {
     q.ref_peak = r.ref_peak;
     q.test_peak[0] = r.t1_peak;
     q.test_peak[2] = r.t3_peak;
+    q.test_peak[4] = r.t5_peak;
     EXPECT_EQ(seg_divide_areas(q, &src.r, {}, &a, &message), r.err) << r.name;
     EXPECT_EQ(message, r.message) << r.name;
     const bool ok = !r.err && !r.message;
@@ -796,6 +835,58 @@ TEST(RefTstDataSet, ParameterTreeMatchesTheTranscribedListing) {
   EXPECT_EQ(fill->selectionIndex(), 2);
 }
 
+TEST(RefTstDataSet, NumberLimitsAsTheTablesGiveThem) {
+  DataSetOn d;
+  // NAN: no bound of that side stated.
+  const struct {
+    std::string path;
+    double low, high;
+  } limits[] = {
+      {"P_TRIM_CNT", 0, NAN},
+      {"P_DATA_FILL_MAX", -1, NAN},
+      {"P_NOM_STEP_HT", 0, NAN},
+      {"P_FILTER/P_CUTOFF_FREQ", 0, NAN},
+      {"P_FILTER/P_CUTOFF_WAVE", 0, NAN},
+      {"P_FILTER/P_HI_CUTOFF_FREQ", 0, NAN},
+      {"P_FILTER/P_HI_CUTOFF_WAVE", 0, NAN},
+      {"P_FILTER/P_SPLINE_TENSION", 0, 1},
+      {"P_FILTER/P_SPLINE_BEATON_COEF", 0, NAN},
+      {"P_FILTER/P_SPLINE_FILL", -2, NAN},
+      {std::string(kSeg) + "P_MIN_AREA_SIZE", 0, NAN},
+      {std::string(kSeg) + "P_HISTOGRAM/P_EXPECTED_PEAK_NUM", 0, NAN},
+      {std::string(kSeg) + "P_HISTOGRAM/P_HISTOGRAM_MIN_PEAK_SEP", 0, NAN},
+      {std::string(kSeg) + "P_HISTOGRAM/P_HISTOGRAM_MIN_INTENSITY_PEAK_SEP", 0, NAN},
+      {std::string(kSeg) + "P_HISTOGRAM/P_HISTOGRAM_N_BINS", 0, NAN},
+      {std::string(kSeg) + "P_HISTOGRAM/P_HISTOGRAM_THRESHOLD", 0, NAN},
+      {std::string(kSeg) + "P_HISTOGRAM/P_MINIMUM_PEAK_AREA", 0, NAN},
+      {std::string(kSeg) + "P_REFERENCE/P_REF_MIN_AREA_SIZE", 0, NAN},
+      {std::string(kSeg) + "P_REFERENCE/P_REF_MAX_AREA_SIZE", 0, NAN},
+      {std::string(kSeg) + "P_REFERENCE/P_REF_PEAK_NUM", 0, NAN},
+      {std::string(kSeg) + "P_REFERENCE/P_REF_SIGMA_CLIP", 0, NAN},
+      {std::string(kSeg) + "P_REFERENCE/P_REF_TRIM", 0, NAN},
+      {std::string(kSeg) + "P_TEST/P_TEST_PEAK_NUM", 0, NAN},
+      {std::string(kSeg) + "P_TEST/P_TEST_TRIM", 0, NAN},
+      {std::string(kSeg) + "P_TEST2/P_TEST2_PEAK_NUM", -1, NAN},
+      {std::string(kSeg) + "P_TEST5/P_TEST5_PEAK_NUM", -1, NAN},
+      {std::string(kSeg) + "P_TEST3/P_TEST3_MAX_AREA_SIZE", 0, NAN},
+      {std::string(kSeg) + "P_TEST4/P_TEST4_SIGMA_CLIP", 0, NAN},
+  };
+  for (const auto& l : limits) {
+    auto* n = d.at<NumPC>(l.path);
+    ASSERT_NE(n, nullptr) << l.path;
+    if (!std::isnan(l.low)) {
+      EXPECT_EQ(n->minNumber(), l.low) << l.path;
+    }
+    if (!std::isnan(l.high)) {
+      EXPECT_EQ(n->maxNumber(), l.high) << l.path;
+    }
+  }
+  // The peak numbers of tests 2 to 5 accept no value; the reference's and the test's start at 2 and 1.
+  EXPECT_EQ(d.at<NumPC>(std::string(kSeg) + "P_TEST2/P_TEST2_PEAK_NUM")->hugeAllowed(), 1);
+  EXPECT_EQ(d.at<NumPC>(std::string(kSeg) + "P_REFERENCE/P_REF_PEAK_NUM")->number(), 2);
+  EXPECT_EQ(d.at<NumPC>(std::string(kSeg) + "P_TEST/P_TEST_PEAK_NUM")->number(), 1);
+}
+
 TEST(RefTstDataSet, InterferometersGetTheModeCellAndDiagnosticsShowTheHiddenCells) {
   {
     DataSetOn d("OrvaneApp");
@@ -877,6 +968,21 @@ TEST(RefTstDataSet, ProcessingDividesAsTheCellsSay) {
   EXPECT_TRUE(AreaIs(d.test(2), islands.r, W(5, 11, 3, 3), in_box(W(5, 11, 3, 3))));
   EXPECT_EQ(d.flag("T1_segmentingDone") + d.flag("T2_segmentingDone") + d.flag("T2_dataValid"), 3);
   EXPECT_EQ(d.flag("T3_dataValid"), 0);
+  // The unprefixed window and plane fit are the test area's; the unprefixed map and peak/valley
+  // record the whole map's; the further tests have no result group.
+  auto ptr = [&](const char* op) { return d.ds->perform(rt::intern(op)).ptr(); };
+  EXPECT_EQ(ptr("windowInfoPtr"), ptr("T1_windowInfoPtr"));
+  EXPECT_NE(ptr("windowInfoPtr"), ptr("TR_windowInfoPtr"));
+  EXPECT_EQ(ptr("plnSurfInfoPtr"), ptr("T1_plnSurfInfoPtr"));
+  EXPECT_EQ(ptr("datamatPtr"), ptr("TR_datamatPtr"));
+  EXPECT_NE(ptr("datamatPtr"), ptr("T1_datamatPtr"));
+  EXPECT_EQ(ptr("peakvalInfoPtr"), ptr("TR_peakvalInfoPtr"));
+  for (const char* op : {"T2_peakvalDC", "T3_peakvalDC", "T4_peakvalDC", "T5_peakvalDC"})
+    EXPECT_EQ(d.ds->perform(rt::intern(op)).obj(), nullptr) << op;
+  // A reset clears the further areas' valid flags and leaves the segmenting flags.
+  d.ds->reset(0);
+  EXPECT_EQ(d.flag("T2_dataValid"), 0);
+  EXPECT_EQ(d.flag("T1_segmentingDone") + d.flag("T2_segmentingDone"), 2);
 
   // Histogram bands (heights a count each): T1 the highest level, R the middle one, T2 unused.
   Map levels(W(0, 0, 40, 30));

@@ -26,6 +26,8 @@
 #include "core/system/parallel_bands.h"
 #include "files/data_file/data_file.h"
 #include "model/cells/cell_tree_dump.h"
+#include "plot_cells/plot_data_cells.h"
+#include "results/numeric/num_dc.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/startup_options.h"
 #include "model/startup/startup_services.h"
@@ -1077,6 +1079,19 @@ TEST_F(Spectrum, ChildrenAndDataMenu) {
   first->requestData();
   EXPECT_EQ(first->rms(), c->radonPlotRMS(0));
   EXPECT_EQ(first->sliceInfoValid(), 1);
+  // The rms shows counts through the height converter in 7 characters with 2 places; the plot
+  // offers levelling; a reset takes the rms back to no value.
+  auto* rms = static_cast<NumDC*>(first->lookupCell("D_RADON_SLC_1/D_RADON_RMS_1"));
+  ASSERT_NE(rms, nullptr);
+  EXPECT_EQ(rms->internalUnits(), 102);
+  EXPECT_EQ(rms->defaultWidth(), 7);
+  EXPECT_EQ(rms->defaultPrec(), 2);
+  auto* plot = static_cast<D2PlotDC*>(first->lookupCell("D_RADON_SLC_1/D_RADON_SLICE_PLOT"));
+  ASSERT_NE(plot, nullptr);
+  EXPECT_EQ(plot->canLevel(), 1);
+  EXPECT_FALSE(is_no_value(first->rms()));
+  first->reset(0);
+  EXPECT_TRUE(is_no_value(first->rms()));
   EXPECT_EQ(c->textureWindowDC(1)->dataValid(), 1);
   EXPECT_EQ(c->textureWindowDC(2)->dataValid(), 1);
   // Only four directions here and none near 0 or 90: those maps stay invalid.

@@ -156,6 +156,13 @@ TEST_F(TextureGroups, HeightBandSkewnessAndKurtosisAgreeWithNumpy) {
   EXPECT_FALSE(member(g, 0)->dataValid());
   EXPECT_TRUE(app->messages.empty() && app->libraryErrors.empty());
   EXPECT_EQ(userAbortFlag, 0);
+  // No valid point at all: as silent.
+  Map holes(3, 2, std::vector<int32_t>(6, kNoData));
+  cell->map = &holes.m;
+  refresh(g);
+  EXPECT_FALSE(g->dataValid());
+  EXPECT_TRUE(app->messages.empty() && app->libraryErrors.empty());
+  EXPECT_EQ(userAbortFlag, 0);
   // A window without columns is a fault the application hears of (" Internal error "), with the
   // sequence in progress stopped.
   Map narrow(3, 2, std::vector<int32_t>(6, 5));
@@ -331,6 +338,16 @@ TEST_F(TextureGroups, DirectionalHeightsBringTheSourceUpToDateAndShowFailures) {
   EXPECT_EQ(userAbortFlag, 1);
   userAbortFlag = 0;
   for (void* v : {g->rzXPtr(), g->rzYPtr(), g->rzStarPtr()}) EXPECT_TRUE(is_no_value(*static_cast<double*>(v)));
+  // A flat map has no separate peaks anywhere: no line through the centre gives a height (331),
+  // and the group is valid with three empty figures, silently.
+  Map flat(int16_t(12), int16_t(9), std::vector<int32_t>(108, 40));
+  cell->map = &flat.m;
+  refresh(g);
+  EXPECT_TRUE(g->dataValid());
+  for (void* v : {g->rzXPtr(), g->rzYPtr(), g->rzStarPtr()}) EXPECT_TRUE(is_no_value(*static_cast<double*>(v)));
+  EXPECT_EQ(app->libraryErrors.size(), 1u);
+  EXPECT_EQ(userAbortFlag, 0);
+  cell->map = &map.m;
   // A source that is not valid leaves the group not valid, silently.
   cell->valid = 0;
   refresh(g);

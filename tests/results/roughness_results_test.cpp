@@ -116,6 +116,7 @@ TEST_F(RoughnessResults, ArealFailuresAsTheUserMeetsThem) {
       {&holes.m, "RaDC", 1, 841, false, kNoValue},  {nullptr, "RaDC", 0, 0, false, kNoValue},
       {nullptr, "RtDC", -1, 0, false, kNoValue},    {&flat.m, "RaDC", 1, 0, true, 0},
       {&flat.m, "RaDC", 0, 0, true, 100},           {&flat.m, "RtDC", -1, 0, true, 0},
+      {&flat.m, "RaDC", 2, 0, true, 100},           {&flat.m, "RaDC", -1, 0, true, 100},
       {&narrow.m, "RaDC", 0, 614, false, 0},        {&narrow.m, "RaDC", 1, 614, false, 0},
       {&narrow.m, "RqDC", -1, 614, false, 0},       {&narrow.m, "RtDC", -1, 614, false, 0},
       {&narrow.m, "WaDC", -1, 614, false, 0},       {&narrow.m, "WqDC", -1, 614, false, 0},
@@ -232,6 +233,12 @@ TEST_F(RoughnessResults, MeanRemovalFlagOffTakesOneProfileAboutZero) {
     r->dataStale(1);
     r->process();
     EXPECT_TRUE(near(r->valueAt(0), ref.profiles[0].want[size_t(mean)])) << cls;
+    // Any flag but 0 is set: every profile about its mean.
+    r->doMean(2);
+    r->dataStale(1);
+    r->process();
+    for (size_t i = 0; i < profiles.size(); ++i)
+      EXPECT_TRUE(near(r->valueAt(int32_t(i)), ref.profiles[i].want[size_t(mean)])) << cls << " flag 2, profile " << i;
     r->free();
   }
   source->profiles.clear();
