@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -366,6 +367,38 @@ TEST(SegProcessAreas, TheCombinedMapTakesEachPeakOnce) {
   }
   // Removal key 0 removes nothing and records no removed surface.
   EXPECT_EQ(a.removed_set, 0);
+}
+
+// The fourteen angles between areas: pairs in the table's order, x and y from the areas' own
+// surfaces, only between valid areas, never T5, and none without a positive lateral spacing.
+TEST(SegProcessAreas, AnglesBetweenValidAreasOnly) {
+  SegAreas a;
+  a.fits_valid = 1;
+  a.ref_valid = 1;
+  for (int k = 0; k < 5; ++k) a.test_valid[k] = k != 3;  // T4 not valid
+  for (int i = 0; i < 6; ++i) a.fit[i].x_coef = 1.5 * (i + 1), a.fit[i].y_coef = -0.7 * (i + 2);
+  const int pairs[7][2] = {{0, 1}, {1, 2}, {1, 3}, {1, 4}, {2, 3}, {2, 4}, {3, 4}};  // R, T1..T4
+  const double r = 4;
+  for (double spacing : {0.0, -1.0}) {
+    double angles[14];
+    std::fill(angles, angles + 14, kNoValue);
+    seg_area_angles(a, spacing, angles);
+    for (double v : angles) EXPECT_TRUE(is_no_value(v)) << spacing;
+  }
+  double angles[14];
+  std::fill(angles, angles + 14, kNoValue);
+  a.fit[5].x_coef = 1e6;  // T5's surface plays no part
+  seg_area_angles(a, r, angles);
+  for (int k = 0; k < 7; ++k) {
+    const int i = pairs[k][0], j = pairs[k][1];
+    if (i == 4 || j == 4) {
+      EXPECT_TRUE(is_no_value(angles[2 * k])) << k;
+      EXPECT_TRUE(is_no_value(angles[2 * k + 1])) << k;
+      continue;
+    }
+    EXPECT_DOUBLE_EQ(angles[2 * k], std::atan2(a.fit[i].x_coef, r) - std::atan2(a.fit[j].x_coef, r)) << k;
+    EXPECT_DOUBLE_EQ(angles[2 * k + 1], std::atan2(a.fit[i].y_coef, r) - std::atan2(a.fit[j].y_coef, r)) << k;
+  }
 }
 
 TEST(SegSurfaceKeys, BothWays) {
