@@ -417,4 +417,63 @@ TEST_F(MaskAdjust, AdjustNowPutsTheFigureOnTheRaisedRegion) {
   buttons->free();
 }
 
+TEST_F(MaskAdjust, PercentLimitsAndTheCameraRectangle) {
+  // The percentages take 0 to 100, both ends included; the attribute counterparts of Sherlock's
+  // record whatever was used.
+  struct Lim {
+    bool attribute;
+    Cell c;
+    bool limited;
+  } const cells[] = {{false, kBitmapTopPct, true}, {false, kBitmapBottomPct, true}, {false, kDataTopPct, true},
+                     {false, kDataBottomPct, true}, {true, kDataTopPct, true},       {true, kDataBottomPct, true},
+                     {true, kBitmapTopPct, false}};
+  for (const Lim& l : cells) {
+    NumPC* n = l.attribute ? anum(l.c) : num(l.c);
+    EXPECT_EQ(n->defaultWidth(), 4) << l.c;
+    EXPECT_EQ(n->defaultPrec(), 0) << l.c;
+    for (double v : {-0.001, 0.0, 50.0, 100.0, 100.001}) {
+      n->number(7);
+      n->number(v);
+      const bool taken = !l.limited || (v >= 0 && v <= 100);
+      EXPECT_DOUBLE_EQ(n->number(), taken ? v : 7) << l.attribute << ' ' << l.c << ' ' << v;
+    }
+  }
+  for (Cell c : {kPeakLoClip, kPeakWinWidth, kPeakWinHeight}) {
+    EXPECT_EQ(num(c)->defaultWidth(), 7) << c;
+    EXPECT_EQ(num(c)->defaultPrec(), 1) << c;
+  }
+  // The camera rectangle starts at the centre of pixel (0, 0) and spans 640 x 480 pixels, its
+  // edges included: a 20-pixel square centred 10 pixels in from the first column or row touches
+  // it (the far edges are checked a quarter pixel either side, clear of the float rounding).
+  mgr->cameraSize(640, 480);
+  struct Pos {
+    double x, y;
+    int32_t in;
+  } const rows[] = {{11, 240, 1},  {10, 240, 1},  {9, 240, 0},  {629, 240, 1}, {629.75, 240, 1}, {630.25, 240, 0},
+                    {320, 11, 1},  {320, 10, 1},  {320, 9, 0},  {320, 469, 1}, {320, 469.75, 1}, {320, 470.25, 0}};
+  for (const Pos& p : rows) {
+    Figure* f = square(p.x, p.y, 20);
+    EXPECT_EQ(mgr->testMaskFiguresInBounds(editor), p.in) << p.x << ',' << p.y;
+    editor->deleteFigure(f);
+  }
+}
+
+TEST_F(MaskAdjust, AdjustNowReportsTheWrappedMessageAndStillShowsTheCentre) {
+  sel(kMethod)->selectionKey(kPeakRegion);
+  paint(model->map, {0, 0, 640, 480}, Scene{{{400, 150, 40, 400}}, {}}, 200);
+  num(kPeakLoClip)->numberInUnits(200, 102);
+  mgr->result(0)->dataNeeded(1);
+  // The target is found but there is no figure to move onto it.
+  mgr->userAdjustMask();
+  ASSERT_EQ(model->messages.size(), 1u);
+  EXPECT_EQ(model->messages[0], " Error adjusting mask. \n There are no mask figures to adjust. ");
+  EXPECT_NEAR(mgr->result(0)->number(), 400 - 319.5, 0.05);
+  // Off the camera after the move, wrapped the same way.
+  square(319.5, 239.5, 30);
+  square(319.5 + 290, 239.5, 30);
+  mgr->userAdjustMask();
+  ASSERT_EQ(model->messages.size(), 2u);
+  EXPECT_EQ(model->messages[1], " Error adjusting mask. \n A mask figure is out of bounds. ");
+}
+
 }  // namespace
