@@ -395,6 +395,40 @@ TEST_F(MaskAdjust, PeakRegionWindows) {
   EXPECT_TRUE(is_no_value(mgr->foundTargetCoordX()));
 }
 
+TEST_F(MaskAdjust, PeakRegionWindowEdges) {
+  sel(kMethod)->selectionKey(kPeakRegion);
+  num(kPeakLoClip)->numberInUnits(200, 102);
+  // A raised disc on a corner of the 100 um window (columns 270-369, rows 190-289): the part of it
+  // inside, and so the centre, moves with each edge of the window. A window size below 0, or none,
+  // searches the whole map, where the disc is whole.
+  struct Row {
+    const char* what;
+    double cx, cy;
+    double w, h;  // metres; kNoValue for none
+    windowInfo want;
+  } const rows[] = {
+      {"first column and row", 270, 190, 100e-6, 100e-6, {270, 190, 100, 100}},
+      {"last column and row", 369, 289, 100e-6, 100e-6, {270, 190, 100, 100}},
+      {"rounded to the nearest pixel", 270, 190, 99.6e-6, 99.6e-6, {270, 190, 100, 100}},
+      {"width only", 270, 190, 100e-6, 0, {270, 0, 100, 480}},
+      {"height only", 270, 190, -1e-6, 100e-6, {0, 190, 640, 100}},
+      {"negative sizes", 270, 190, -100e-6, -100e-6, {0, 0, 640, 480}},
+      {"no sizes", 270, 190, kNoValue, kNoValue, {0, 0, 640, 480}},
+  };
+  for (const Row& r : rows) {
+    paint(model->map, {0, 0, 640, 480}, Scene{{{r.cx, r.cy, 15, 400}}, {}}, 200);
+    num(kPeakWinWidth)->numberInUnits(r.w, 15);
+    num(kPeakWinHeight)->numberInUnits(r.h, 15);
+    if (is_no_value(r.w)) num(kPeakWinWidth)->number(kNoValue);
+    if (is_no_value(r.h)) num(kPeakWinHeight)->number(kNoValue);
+    const std::vector<double> want = reference(model->map, r.want, "200");
+    ASSERT_EQ(want.size(), 2u) << r.what;
+    EXPECT_EQ(text_of(mgr->findTarget()), "") << r.what;
+    EXPECT_NEAR(mgr->foundTargetCoordX(), want[0], 1e-6) << r.what;
+    EXPECT_NEAR(mgr->foundTargetCoordY(), want[1], 1e-6) << r.what;
+  }
+}
+
 TEST_F(MaskAdjust, AdjustNowPutsTheFigureOnTheRaisedRegion) {
   sel(kMethod)->selectionKey(kPeakRegion);
   paint(model->map, {0, 0, 640, 480}, Scene{{{400, 150, 40, 400}}, {}}, 200);
