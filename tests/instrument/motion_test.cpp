@@ -167,6 +167,53 @@ TEST(MotionTable, AxisIndexIsCaseSensitiveOverActiveAxes) {
   EXPECT_EQ(mc_axis_index(&mc, 'Y'), MC_AXIS_NOT_FOUND);
 }
 
+TEST(MotionTable, FeatureRevisionsAtTheirEdges) {
+  TableReset reset;
+  mc_driver_table.controller_kind = fake_kind;
+  // The least firmware revision of each feature on Nova and PMAC, as the firmware notes give them;
+  // -1: never.
+  struct Least {
+    int feature;
+    int nova_major, nova_minor, pmac_major, pmac_minor;
+  } const rows[] = {{0, 0, 4, 0, 5}, {1, 0, 4, 0, 5}, {3, 2, 1, 0, 5}, {4, -1, -1, 0, 6}, {5, 2, 3, 1, 8},
+                    {6, 2, 3, 1, 8}, {7, -1, -1, -1, -1}};
+  for (const Least& r : rows)
+    for (int kind : {1, 2}) {
+      const int major = kind == 1 ? r.nova_major : r.pmac_major, minor = kind == 1 ? r.nova_minor : r.pmac_minor;
+      struct Rev {
+        int major, minor;
+        bool has;
+      } revs[] = {{major, minor, true}, {major, minor + 1, true}, {major + 1, 0, true},
+                  {major, minor - 1, false}, {major - 1, 99, false}};
+      if (major < 0) {
+        for (Rev& v : revs) v = {v.major + 10, 99, false};
+      }
+      for (const Rev& v : revs) {
+        if (v.major < 0 || v.minor < 0) continue;
+        mcInfo mc = make_record();
+        g_kind = kind, mc.rev_major = uint16_t(v.major), mc.rev_minor = uint16_t(v.minor);
+        EXPECT_EQ(mc_has_feature(r.feature, &mc, 0), v.has)
+            << "kind " << kind << " feature " << r.feature << " at " << v.major << '.' << v.minor;
+      }
+    }
+  // The state is checked from the state-reporting revision on, and only then.
+  struct State {
+    int kind, major, minor, state, want;
+  } const states[] = {{1, 2, 2, 1, 0}, {1, 2, 3, 1, 277}, {1, 2, 3, 0, 0}, {1, 2, 3, 3, 275}, {1, 2, 3, -1, 275},
+                      {2, 1, 7, 2, 0}, {2, 1, 8, 2, 273}, {2, 1, 8, 1, 277},  {3, 0, 0, 1, 277}};
+  for (const State& s : states) {
+    mcInfo mc = make_record();
+    g_kind = s.kind, mc.rev_major = uint16_t(s.major), mc.rev_minor = uint16_t(s.minor), mc.state = s.state;
+    EXPECT_EQ(mc_check_state(&mc), s.want) << s.kind << ' ' << s.major << '.' << s.minor << " state " << s.state;
+  }
+  // The first active axis of a letter, in index order.
+  mcInfo mc = make_record();
+  mc.axis[6].label = 'Z', mc.axis[6].active = 1;
+  EXPECT_EQ(mc_axis_index(&mc, 'Z'), 2);
+  mc.axis[2].active = 0;
+  EXPECT_EQ(mc_axis_index(&mc, 'Z'), 6);
+}
+
 TEST(MotionCompensation, SerialGroupsAtTheirEdges) {
   struct Case {
     bool (*group)(uint32_t);
@@ -381,6 +428,151 @@ TEST(MotionPositions, StatusTexts) {
                {5, 23, "Invalid axis move: move too large"}, {5, 3, "Invalid axis move: no error ?"},
                {7, 0, "Kill switch"}, {255, 0, "unknown status value"}, {0, 0, "bad status value"}};
   for (const Case& c : cases) EXPECT_STREQ(mc_status_text(c.status, c.error), c.text);
+}
+
+int g_reads = 0;
+int fake_ipos(mcInfo*, int axis, int32_t* counts) {
+  ++g_reads;
+  for (int i = 0; i < (axis == kMcAllAxes ? kMcAxes : 1); ++i) counts[i] = 1000 * (i + 1);
+  return 0;
+}
+int16_t g_status[8], g_error[8];
+int fake_status(mcInfo*, int, int16_t* s) {
+  std::memcpy(s, g_status, sizeof g_status);
+  return 0;
+}
+int fake_error(mcInfo*, int, int16_t* e) {
+  std::memcpy(e, g_error, sizeof g_error);
+  return 0;
+}
+
+// Kept counts are converted without a read; unknown ones are read, and kept unless the joystick
+// drives the axis; the refusals in their order, and the named getters' own lines.
+TEST(MotionPositions, GetPosReadsKeptCountsAndRefusesInOrder) {
+  TableReset reset;
+  mc_driver_table.get_ipos = fake_ipos;
+  g_reads = 0;
+  mcInfo mc = make_record(1000);
+  float p = 0;
+  mc.axis[0].pos_counts = 2500;
+  EXPECT_EQ(mc_get_pos(&mc, 0, &p), 0);
+  EXPECT_FLOAT_EQ(p, 2.5f);
+  EXPECT_EQ(g_reads, 0);
+  EXPECT_EQ(mc_get_pos(&mc, 1, &p), 0);
+  EXPECT_FLOAT_EQ(p, 1.0f);
+  EXPECT_EQ(g_reads, 1);
+  EXPECT_EQ(mc.axis[1].pos_counts, 1000);
+  mc.axis[2].joy_on = 1;
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(mc_get_pos(&mc, 2, &p), 0);
+  EXPECT_EQ(g_reads, 3);
+  EXPECT_EQ(mc.axis[2].pos_counts, kMcUnknownCounts);
+  struct Refusal {
+    int axis;
+    int16_t active;
+    uint8_t homed;
+    int err;
+  } const refusals[] = {{9, 1, 1, ERR_MC_INVALID_AXIS}, {3, 0, 0, ERR_MC_AXIS_INACTIVE}, {3, 1, 0, ERR_MC_NO_HOME}};
+  for (const Refusal& r : refusals) {
+    mc.axis[3].active = r.active, mc.axis[3].homed = r.homed;
+    p = 0;
+    CapturePrintf cap;
+    EXPECT_EQ(mc_get_pos(&mc, r.axis, &p), r.err) << r.axis;
+    EXPECT_EQ(cap.text(), std::string("mc_get_pos() failed: ") + tb_err_name(r.err) + "\n");
+    if (r.axis < 8) EXPECT_EQ(p, kMcNoValue);
+  }
+  mc.axis[3].active = 1, mc.axis[3].homed = 1;
+  // All axes: no read while every active axis is known; an inactive unknown axis stays no value.
+  for (int i = 0; i < 6; ++i) mc.axis[i].pos_counts = 500 * i;
+  mc.axis[2].joy_on = 0;
+  mc.axis[6].pos_counts = kMcUnknownCounts;
+  float all[8];
+  g_reads = 0;
+  EXPECT_EQ(mc_get_pos(&mc, kMcAllAxes, all), 0);
+  EXPECT_EQ(g_reads, 0);
+  EXPECT_FLOAT_EQ(all[1], 0.5f);
+  EXPECT_EQ(all[6], kMcNoValue);
+  EXPECT_EQ(all[7], kMcNoValue);
+  mc.axis[4].pos_counts = kMcUnknownCounts;
+  EXPECT_EQ(mc_get_pos(&mc, kMcAllAxes, all), 0);
+  EXPECT_EQ(g_reads, 1);
+  EXPECT_EQ(mc.axis[4].pos_counts, 5000);
+  // The named getters.
+  struct Named {
+    int (*get)(mcInfo*, float*);
+    uint16_t* index;
+    const char* op;
+    const char* word;
+  } const named[] = {{mc_get_x_pos, &mc.x_axis, "mc_get_x_pos", "X"},
+                     {mc_get_y_pos, &mc.y_axis, "mc_get_y_pos", "Y"},
+                     {mc_get_z_pos, &mc.z_axis, "mc_get_z_pos", "Z"},
+                     {mc_get_pitch_pos, &mc.p_axis, "mc_get_pitch_pos", "Pitch"},
+                     {mc_get_roll_pos, &mc.r_axis, "mc_get_roll_pos", "Roll"}};
+  for (const Named& n : named) {
+    mcAxis& a = mc.axis[*n.index];
+    const std::string op = n.op;
+    struct Step {
+      int16_t active;
+      uint8_t homed;
+      int err;
+      std::string line;
+    } const steps[] = {{0, 1, ERR_MC_AXIS_INACTIVE, op + ": " + n.word + " axis is inactive\n"},
+                       {1, 0, ERR_MC_NO_HOME, op + ": " + n.word + " axis does not have a home position\n"}};
+    for (const Step& s : steps) {
+      a.active = s.active, a.homed = s.homed;
+      CapturePrintf cap;
+      EXPECT_EQ(n.get(&mc, &p), s.err) << op;
+      EXPECT_EQ(cap.text(), s.line + op + "() failed: " + tb_err_name(s.err) + "\n");
+      EXPECT_EQ(p, kMcNoValue);
+    }
+    a.active = 1, a.homed = 1;
+    EXPECT_EQ(n.get(&mc, &p), 0) << op;
+  }
+  const uint16_t x = mc.x_axis;
+  mc.x_axis = MC_AXIS_NOT_FOUND;
+  {
+    CapturePrintf cap;
+    EXPECT_EQ(mc_get_x_pos(&mc, &p), ERR_MC_INVALID_AXIS);
+    EXPECT_EQ(cap.text(), std::string("mc_get_x_pos: X axis does not exist\nmc_get_x_pos() failed: ") +
+                              tb_err_name(ERR_MC_INVALID_AXIS) + "\n");
+  }
+  mc.x_axis = x;
+}
+
+TEST(MotionPositions, ShowStatusLinesAndTheTurnTableHalfTurn) {
+  TableReset reset;
+  mc_driver_table.get_status = fake_status;
+  mc_driver_table.get_error = fake_error;
+  mcInfo mc = make_record();
+  const int16_t st[8] = {1, 7, 8, -1, 6, 2, 3, 3}, er[8] = {0, 0, 17, 0, 0, 12, 0, 0};
+  std::memcpy(g_status, st, sizeof st);
+  std::memcpy(g_error, er, sizeof er);
+  TempDir dir;
+  const std::string path = dir / "status.txt";
+  FILE* f = std::fopen(path.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(mc_show_status(&mc, f), 0);
+  std::fclose(f);
+  std::ifstream in(path);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text,
+            "Axis X   1 Moving          \n"
+            "Axis Y   7 Kill Switch     \n"
+            "Axis Z   8 Unknown         err=17\n"
+            "Axis R  -1 Unknown         \n"
+            "Axis P   6 Joystick Cntrl  \n"
+            "Axis T   2 Not Moving      err=12\n");
+  // The turn table lies in (-180, 180] with a Y axis: 180 stays, just above it wraps.
+  mc.axis[5].pitch = 3600;  // ten counts per degree
+  struct Turn {
+    int32_t counts;
+    float deg;
+  } const turns[] = {{1800, 180}, {1801, -179.9f}, {-1799, -179.9f}, {-1800, 180}, {3600, 0}, {-3601, -0.1f}};
+  for (const Turn& t : turns) EXPECT_NEAR(mc_counts_to_units(&mc, 5, t.counts), t.deg, 1e-4) << t.counts;
+  const char* texts[] = {"Axis is not moving", "Axis not moving error", "Axis unavailable",
+                         "Invalid axis move: no home", "Invalid axis move: joystick enabled",
+                         "Axis under joystick control", "bad status value", "bad status value"};
+  const int codes[][2] = {{2, 0}, {3, 0}, {4, 0}, {5, 17}, {5, 22}, {6, 0}, {8, 0}, {254, 0}};
+  for (size_t i = 0; i < std::size(texts); ++i) EXPECT_STREQ(mc_status_text(codes[i][0], codes[i][1]), texts[i]);
 }
 
 TEST(MotionZeros, UserZerosOfOneAxisAndTheTiltPair) {
