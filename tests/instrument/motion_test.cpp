@@ -675,6 +675,157 @@ TEST(MotionZeros, RefusalsInOrderLeaveTheZerosAlone) {
   }
 }
 
+std::string g_homed;
+int rec_home_group(mcInfo*, const uint16_t* axes, int count, uint32_t flag) {
+  for (int i = 0; i < count; ++i) g_homed += std::to_string(axes[i]) + ",";
+  g_homed += "flag " + std::to_string(flag);
+  return 0;
+}
+int16_t g_home_states[8];
+int g_home_queries = 0;
+int fake_home_state(mcInfo*, int axis, int16_t* state) {
+  ++g_home_queries;
+  if (g_home_states[axis] < 0) return ERR_MC_MISC;
+  *state = g_home_states[axis];
+  return 0;
+}
+
+// The current Z, roll and pitch positions become their zeros, with the joysticks off meanwhile and
+// back after; each refusal in its order with its line; the group homings' axes and flags; the
+// focus home state and the all-homed question.
+TEST(MotionZeros, ZerosFromTheCurrentPositionAndTheHomings) {
+  TableReset reset;
+  install_recorder();
+  mc_driver_table.get_ipos = fake_ipos;
+  mcInfo mc = make_record(1000);
+  mc.joystick_bits = 0x04;
+  mc.axis[2].pos_counts = 1250;
+  mc.axis[2].user_zero = 0.5f;
+  ASSERT_EQ(mc_set_focus_zero(&mc), 0);
+  EXPECT_FLOAT_EQ(mc.axis[2].user_zero, 1.25f);
+  EXPECT_TRUE(mc_focus_zero_is_set(&mc));
+  float z = 1;
+  ASSERT_EQ(mc_get_pos(&mc, 2, &z), 0);
+  EXPECT_NEAR(z, 0, 1e-6);
+  EXPECT_EQ(mc.joystick_bits, 0x04);
+  EXPECT_EQ(mc.joystick_top, -1);
+  struct FocusRefusal {
+    const char* field;
+    int err;
+    const char* line;
+  } const focus[] = {{"index", ERR_MC_INVALID_AXIS, ""},
+                     {"active", ERR_MC_AXIS_INACTIVE, ""},
+                     {"home_type", ERR_MC_NO_HOME, "mc_set_focus_zero: Z axis does not have a home\n"},
+                     {"homed", ERR_MC_AXIS_NOT_HOMED, "mc_set_focus_zero: Z has not found home\n"}};
+  for (const FocusRefusal& r : focus) {
+    mcInfo t = make_record(1000);
+    t.axis[2].user_zero = 0.5f;
+    const std::string f = r.field;
+    if (f == "index") t.z_axis = 8;
+    if (f == "active") t.axis[2].active = 0, t.axis[2].home_type = 0;
+    if (f == "home_type") t.axis[2].home_type = 0, t.axis[2].homed = 0;
+    if (f == "homed") t.axis[2].homed = 0;
+    CapturePrintf cap;
+    EXPECT_EQ(mc_set_focus_zero(&t), r.err) << f;
+    EXPECT_EQ(cap.text(), r.line) << f;
+    EXPECT_FLOAT_EQ(t.axis[2].user_zero, 0.5f) << f;
+  }
+  // The tilt pair: roll then pitch; a system with only a pitch axis zeroes only it.
+  mc.axis[3].pos_counts = -250, mc.axis[4].pos_counts = 750;
+  mc.axis[3].pitch = 360000, mc.axis[4].pitch = 360000;  // 1000 counts per degree
+  ASSERT_EQ(mc_set_tilt_zero(&mc), 0);
+  EXPECT_FLOAT_EQ(mc.axis[3].user_zero, -0.25f);
+  EXPECT_FLOAT_EQ(mc.axis[4].user_zero, 0.75f);
+  mcInfo pitch_only = make_record(1000);
+  pitch_only.r_axis = MC_AXIS_NOT_FOUND;
+  pitch_only.axis[4].pitch = 360000;
+  pitch_only.axis[4].pos_counts = 500;
+  ASSERT_EQ(mc_set_tilt_zero(&pitch_only), 0);
+  EXPECT_FLOAT_EQ(pitch_only.axis[4].user_zero, 0.5f);
+  EXPECT_EQ(pitch_only.r_axis, MC_AXIS_NOT_FOUND);
+  EXPECT_FALSE(pitch_only.axis[3].user_zero_set);
+  struct TiltRefusal {
+    int axis;
+    const char* field;
+    int err;
+    std::string line;
+  } const tilt[] = {
+      {3, "home_type", ERR_MC_SET_ZERO, "mc_set_tilt_zero: Roll axis does not have a home\n"},
+      {4, "home_type", ERR_MC_SET_ZERO, "mc_set_tilt_zero: Pitch axis does not have a home\n"},
+      {3, "active", ERR_MC_AXIS_INACTIVE, "mc_set_tilt_zero: Roll axis is inactive\n"},
+      {4, "active", ERR_MC_AXIS_INACTIVE, "mc_set_tilt_zero: Pitch axis is inactive\n"},
+      {4, "homed", ERR_MC_AXIS_NOT_HOMED, "mc_set_tilt_zero: Pitch axis has not found home\n"},
+      {-1, "neither", ERR_MC_INVALID_AXIS, ""},
+  };
+  for (const TiltRefusal& r : tilt) {
+    mcInfo t = make_record(1000);
+    const std::string f = r.field;
+    if (f == "home_type") t.axis[r.axis].home_type = 0;
+    if (f == "active") t.axis[r.axis].active = 0;
+    if (f == "homed") t.axis[r.axis].homed = 0;
+    if (f == "neither") t.r_axis = 8, t.p_axis = MC_AXIS_NOT_FOUND;
+    CapturePrintf cap;
+    EXPECT_EQ(mc_set_tilt_zero(&t), r.err) << r.axis << f;
+    EXPECT_EQ(cap.text(), r.line + "mc_set_tilt_zero failed: " + tb_err_name(r.err) + "\n") << r.axis << f;
+    EXPECT_FALSE(t.axis[3].user_zero_set || t.axis[4].user_zero_set) << r.axis << f;
+  }
+  // Group homings, the missing axes passed unchanged.
+  mc_driver_table.home_multiple_axes = rec_home_group;
+  mc.A_axis = 6, mc.B_axis = MC_AXIS_NOT_FOUND;
+  struct Group {
+    int (*home)(mcInfo*);
+    const char* axes;
+  } const groups[] = {{mc_find_stage_home, "0,1,5,65535,6,flag 0"}, {mc_find_pr_home, "3,4,flag 0"}};
+  for (const Group& g : groups) {
+    g_homed.clear();
+    EXPECT_EQ(g.home(&mc), 0);
+    EXPECT_EQ(g_homed, g.axes);
+  }
+  g_homed.clear();
+  EXPECT_EQ(mc_find_all_stage_home(&mc, 7), 0);
+  EXPECT_EQ(g_homed, "2,0,1,5,65535,6,4,3,flag 7");
+  // The focus home state: type 5 reads as 1 only for a serial number of the four groups (here
+  // 50000-52999), which also gives feature 2.
+  mc_driver_table.controller_kind = fake_kind;
+  g_kind = 2;
+  struct Focus {
+    int16_t type;
+    uint32_t serial;
+    int16_t active;
+    int16_t want;
+  } const states[] = {{5, 52999, 1, 1}, {5, 53000, 1, 5}, {5, 65500, 1, 5}, {2, 52999, 1, 2}, {5, 52999, 0, 0}};
+  for (const Focus& s : states) {
+    mcInfo t = make_record();
+    t.axis[2].home_type = s.type, t.axis[2].active = s.active;
+    EXPECT_EQ(mc_focus_home_state(&t, s.serial), s.want) << s.type << ' ' << s.serial;
+  }
+  g_kind = 0;
+  mcInfo no_z = make_record();
+  no_z.z_axis = MC_AXIS_NOT_FOUND;
+  EXPECT_EQ(mc_focus_home_state(&no_z, 52999), 0);
+  // All homed: the active axes in order, stopping at the first 0 or failure.
+  mc_driver_table.home_state = fake_home_state;
+  struct Homed {
+    std::vector<int16_t> states;
+    bool want;
+    int queries;
+  } const homed[] = {{{1, 1, 1, 1, 1, 1}, true, 6},
+                     {{1, 0, 1, 1, 1, 1}, false, 2},
+                     {{1, 1, 1, 1, 1, 0}, false, 6},
+                     {{1, 1, -1, 1, 1, 1}, true, 3}};
+  for (const Homed& h : homed) {
+    for (int i = 0; i < 8; ++i) g_home_states[i] = i < 6 ? h.states[size_t(i)] : 0;
+    g_home_queries = 0;
+    mcInfo t = make_record();
+    EXPECT_EQ(mc_all_axes_homed(&t), h.want);
+    EXPECT_EQ(g_home_queries, h.queries);
+  }
+  mcInfo none = make_record();
+  for (mcAxis& a : none.axis) a.active = 0;
+  EXPECT_FALSE(mc_all_axes_homed(&none));
+  EXPECT_FALSE(mc_all_axes_homed(nullptr));
+}
+
 TEST(MotionStacks, JoystickPushesAndPopsAsSpecifiedSequences) {
   TableReset reset;
   install_recorder();
