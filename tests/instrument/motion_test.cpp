@@ -226,6 +226,29 @@ TEST(MotionCompensation, SerialGroupsAtTheirEdges) {
   for (const Case& c : cases) EXPECT_EQ(c.group(c.serial), c.in) << c.serial;
 }
 
+TEST(MotionCompensation, EverySerialRangeAtBothEnds) {
+  struct Group {
+    bool (*in)(uint32_t);
+    std::vector<std::pair<uint32_t, uint32_t>> ranges;
+    bool any;  // one of the four groups that make up mc_sn_group_any
+  } const groups[] = {
+      {mc_sn_group_50, {{50000, 52999}, {501000, 529999}}, true},
+      {mc_sn_group_59, {{59000, 59999}, {591000, 599999}}, true},
+      {mc_sn_group_73, {{73000, 73999}, {731000, 739999}}, true},
+      {mc_sn_group_71, {{71000, 71999}}, true},
+      {mc_sn_group_65, {{65000, 65999}, {651000, 659999}}, false},
+      {mc_sn_group_68, {{680000, 689999}}, false},
+  };
+  for (const Group& g : groups)
+    for (const auto& [lo, hi] : g.ranges) {
+      const std::pair<uint32_t, bool> probes[] = {{lo - 1, false}, {lo, true}, {hi, true}, {hi + 1, false}};
+      for (const auto& [sn, in] : probes) {
+        EXPECT_EQ(g.in(sn), in) << sn;
+        EXPECT_EQ(mc_sn_group_any(sn), g.any && in) << sn;
+      }
+    }
+}
+
 // A plain bracket search, the reference for the lookup's guess-and-walk.
 double reference_interp(const std::vector<flt_pnt2>& t, double x) {
   for (size_t i = 0; i + 1 < t.size(); ++i)
