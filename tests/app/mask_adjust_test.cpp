@@ -395,6 +395,40 @@ TEST_F(MaskAdjust, PeakRegionWindows) {
   EXPECT_TRUE(is_no_value(mgr->foundTargetCoordX()));
 }
 
+TEST_F(MaskAdjust, PeakRegionWindowEdges) {
+  sel(kMethod)->selectionKey(kPeakRegion);
+  num(kPeakLoClip)->numberInUnits(200, 102);
+  // A raised disc on a corner of the 100 um window (columns 270-369, rows 190-289): the part of it
+  // inside, and so the centre, moves with each edge of the window. A window size below 0, or none,
+  // searches the whole map, where the disc is whole.
+  struct Row {
+    const char* what;
+    double cx, cy;
+    double w, h;  // metres; kNoValue for none
+    windowInfo want;
+  } const rows[] = {
+      {"first column and row", 270, 190, 100e-6, 100e-6, {270, 190, 100, 100}},
+      {"last column and row", 369, 289, 100e-6, 100e-6, {270, 190, 100, 100}},
+      {"rounded to the nearest pixel", 270, 190, 99.6e-6, 99.6e-6, {270, 190, 100, 100}},
+      {"width only", 270, 190, 100e-6, 0, {270, 0, 100, 480}},
+      {"height only", 270, 190, -1e-6, 100e-6, {0, 190, 640, 100}},
+      {"negative sizes", 270, 190, -100e-6, -100e-6, {0, 0, 640, 480}},
+      {"no sizes", 270, 190, kNoValue, kNoValue, {0, 0, 640, 480}},
+  };
+  for (const Row& r : rows) {
+    paint(model->map, {0, 0, 640, 480}, Scene{{{r.cx, r.cy, 15, 400}}, {}}, 200);
+    num(kPeakWinWidth)->numberInUnits(r.w, 15);
+    num(kPeakWinHeight)->numberInUnits(r.h, 15);
+    if (is_no_value(r.w)) num(kPeakWinWidth)->number(kNoValue);
+    if (is_no_value(r.h)) num(kPeakWinHeight)->number(kNoValue);
+    const std::vector<double> want = reference(model->map, r.want, "200");
+    ASSERT_EQ(want.size(), 2u) << r.what;
+    EXPECT_EQ(text_of(mgr->findTarget()), "") << r.what;
+    EXPECT_NEAR(mgr->foundTargetCoordX(), want[0], 1e-6) << r.what;
+    EXPECT_NEAR(mgr->foundTargetCoordY(), want[1], 1e-6) << r.what;
+  }
+}
+
 TEST_F(MaskAdjust, AdjustNowPutsTheFigureOnTheRaisedRegion) {
   sel(kMethod)->selectionKey(kPeakRegion);
   paint(model->map, {0, 0, 640, 480}, Scene{{{400, 150, 40, 400}}, {}}, 200);
@@ -415,6 +449,65 @@ TEST_F(MaskAdjust, AdjustNowPutsTheFigureOnTheRaisedRegion) {
   EXPECT_NEAR(mgr->result(1)->number(), 239.5 - 150, 0.05);
   buttons->freeChildren();
   buttons->free();
+}
+
+TEST_F(MaskAdjust, PercentLimitsAndTheCameraRectangle) {
+  // The percentages take 0 to 100, both ends included; the attribute counterparts of Sherlock's
+  // record whatever was used.
+  struct Lim {
+    bool attribute;
+    Cell c;
+    bool limited;
+  } const cells[] = {{false, kBitmapTopPct, true}, {false, kBitmapBottomPct, true}, {false, kDataTopPct, true},
+                     {false, kDataBottomPct, true}, {true, kDataTopPct, true},       {true, kDataBottomPct, true},
+                     {true, kBitmapTopPct, false}};
+  for (const Lim& l : cells) {
+    NumPC* n = l.attribute ? anum(l.c) : num(l.c);
+    EXPECT_EQ(n->defaultWidth(), 4) << l.c;
+    EXPECT_EQ(n->defaultPrec(), 0) << l.c;
+    for (double v : {-0.001, 0.0, 50.0, 100.0, 100.001}) {
+      n->number(7);
+      n->number(v);
+      const bool taken = !l.limited || (v >= 0 && v <= 100);
+      EXPECT_DOUBLE_EQ(n->number(), taken ? v : 7) << l.attribute << ' ' << l.c << ' ' << v;
+    }
+  }
+  for (Cell c : {kPeakLoClip, kPeakWinWidth, kPeakWinHeight}) {
+    EXPECT_EQ(num(c)->defaultWidth(), 7) << c;
+    EXPECT_EQ(num(c)->defaultPrec(), 1) << c;
+  }
+  // The camera rectangle starts at the centre of pixel (0, 0) and spans 640 x 480 pixels, its
+  // edges included: a 20-pixel square centred 10 pixels in from the first column or row touches
+  // it (the far edges are checked a quarter pixel either side, clear of the float rounding).
+  mgr->cameraSize(640, 480);
+  struct Pos {
+    double x, y;
+    int32_t in;
+  } const rows[] = {{11, 240, 1},  {10, 240, 1},  {9, 240, 0},  {629, 240, 1}, {629.75, 240, 1}, {630.25, 240, 0},
+                    {320, 11, 1},  {320, 10, 1},  {320, 9, 0},  {320, 469, 1}, {320, 469.75, 1}, {320, 470.25, 0}};
+  for (const Pos& p : rows) {
+    Figure* f = square(p.x, p.y, 20);
+    EXPECT_EQ(mgr->testMaskFiguresInBounds(editor), p.in) << p.x << ',' << p.y;
+    editor->deleteFigure(f);
+  }
+}
+
+TEST_F(MaskAdjust, AdjustNowReportsTheWrappedMessageAndStillShowsTheCentre) {
+  sel(kMethod)->selectionKey(kPeakRegion);
+  paint(model->map, {0, 0, 640, 480}, Scene{{{400, 150, 40, 400}}, {}}, 200);
+  num(kPeakLoClip)->numberInUnits(200, 102);
+  mgr->result(0)->dataNeeded(1);
+  // The target is found but there is no figure to move onto it.
+  mgr->userAdjustMask();
+  ASSERT_EQ(model->messages.size(), 1u);
+  EXPECT_EQ(model->messages[0], " Error adjusting mask. \n There are no mask figures to adjust. ");
+  EXPECT_NEAR(mgr->result(0)->number(), 400 - 319.5, 0.05);
+  // Off the camera after the move, wrapped the same way.
+  square(319.5, 239.5, 30);
+  square(319.5 + 290, 239.5, 30);
+  mgr->userAdjustMask();
+  ASSERT_EQ(model->messages.size(), 2u);
+  EXPECT_EQ(model->messages[1], " Error adjusting mask. \n A mask figure is out of bounds. ");
 }
 
 }  // namespace

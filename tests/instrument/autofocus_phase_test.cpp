@@ -260,6 +260,48 @@ TEST(PhaseTilt, MagnitudeSearchCandidates) {
   dm_free_fbmat(&fb);
 }
 
+// The stage may go as far as the largest adjustment and no further: a candidate exactly there is
+// tried, a correction beyond it is refused with its line and no move.
+TEST(PhaseTilt, TheLargestAdjustmentIsReachedNotPassed) {
+  CapturePrintf cap;
+  PhaseAfRig p;
+  ASSERT_EQ(p.result, 0);
+  AfRig& rig = p.rig;
+  rig.world.b = 0;
+  acParms parms = p.parms();
+  fbmat fb;
+  dm_init_fbmat(&fb);
+  const windowInfo w{64, 48, 256, 192};
+  const afContext cx{1};
+  double roll = 0, pitch = 0, contrast = 0;
+  int32_t count = 0;
+  EXPECT_EQ(af_adjust_tilt_mag(cx, rig.si, &parms, &w, &fb, 0, 0.5, 20, &roll, &pitch, 0.5, &contrast, &count, 0), 0)
+      << cap.text();
+  EXPECT_EQ(cap.text().find("out of range"), std::string::npos) << cap.text();
+  roll = 0, pitch = 0;
+  cap.clear();
+  EXPECT_EQ(af_adjust_tilt_mag(cx, rig.si, &parms, &w, &fb, 0, 0.5001, 20, &roll, &pitch, 0.5, &contrast, &count, 0),
+            ERR_AUTO_TILT_FAILED);
+  EXPECT_NE(cap.text().find("      newPitch[0] =  0.5001 out of range\n"), std::string::npos) << cap.text();
+  // A measured error whose correction would pass the largest adjustment.
+  rig.world.b = 80;  // fringes again, as the rig starts
+  rig.focus_at(0);
+  p.tilt_by(0.002, 0);
+  ASSERT_EQ(ac_acquire(rig.si, &parms, &w, &fb, nullptr), 0);
+  roll = 0, pitch = 0;
+  bool adjusted = true;
+  const double r0 = rig.roll(), p0 = rig.pitch();
+  cap.clear();
+  EXPECT_EQ(af_remove_tilt(cx, rig.si, &fb, 0, p.lat_res_z(), 12, &roll, &pitch, &adjusted, 0.001, false, 0, 0,
+                           0.0005, 0.0005, 0, 0, 0),
+            ERR_AUTO_TILT_FAILED);
+  EXPECT_FALSE(adjusted);
+  EXPECT_NE(cap.text().find(" out of range\n"), std::string::npos) << cap.text();
+  EXPECT_EQ(rig.roll(), r0);
+  EXPECT_EQ(rig.pitch(), p0);
+  dm_free_fbmat(&fb);
+}
+
 // The finer grab: camera mode 0 with a second mode and sampling 2 gives scale 4; the mode, the
 // sampling and the light level are given back.
 TEST(PhaseTilt, HigherResolution) {

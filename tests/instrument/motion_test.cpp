@@ -167,6 +167,53 @@ TEST(MotionTable, AxisIndexIsCaseSensitiveOverActiveAxes) {
   EXPECT_EQ(mc_axis_index(&mc, 'Y'), MC_AXIS_NOT_FOUND);
 }
 
+TEST(MotionTable, FeatureRevisionsAtTheirEdges) {
+  TableReset reset;
+  mc_driver_table.controller_kind = fake_kind;
+  // The least firmware revision of each feature on Nova and PMAC, as the firmware notes give them;
+  // -1: never.
+  struct Least {
+    int feature;
+    int nova_major, nova_minor, pmac_major, pmac_minor;
+  } const rows[] = {{0, 0, 4, 0, 5}, {1, 0, 4, 0, 5}, {3, 2, 1, 0, 5}, {4, -1, -1, 0, 6}, {5, 2, 3, 1, 8},
+                    {6, 2, 3, 1, 8}, {7, -1, -1, -1, -1}};
+  for (const Least& r : rows)
+    for (int kind : {1, 2}) {
+      const int major = kind == 1 ? r.nova_major : r.pmac_major, minor = kind == 1 ? r.nova_minor : r.pmac_minor;
+      struct Rev {
+        int major, minor;
+        bool has;
+      } revs[] = {{major, minor, true}, {major, minor + 1, true}, {major + 1, 0, true},
+                  {major, minor - 1, false}, {major - 1, 99, false}};
+      if (major < 0) {
+        for (Rev& v : revs) v = {v.major + 10, 99, false};
+      }
+      for (const Rev& v : revs) {
+        if (v.major < 0 || v.minor < 0) continue;
+        mcInfo mc = make_record();
+        g_kind = kind, mc.rev_major = uint16_t(v.major), mc.rev_minor = uint16_t(v.minor);
+        EXPECT_EQ(mc_has_feature(r.feature, &mc, 0), v.has)
+            << "kind " << kind << " feature " << r.feature << " at " << v.major << '.' << v.minor;
+      }
+    }
+  // The state is checked from the state-reporting revision on, and only then.
+  struct State {
+    int kind, major, minor, state, want;
+  } const states[] = {{1, 2, 2, 1, 0}, {1, 2, 3, 1, 277}, {1, 2, 3, 0, 0}, {1, 2, 3, 3, 275}, {1, 2, 3, -1, 275},
+                      {2, 1, 7, 2, 0}, {2, 1, 8, 2, 273}, {2, 1, 8, 1, 277},  {3, 0, 0, 1, 277}};
+  for (const State& s : states) {
+    mcInfo mc = make_record();
+    g_kind = s.kind, mc.rev_major = uint16_t(s.major), mc.rev_minor = uint16_t(s.minor), mc.state = s.state;
+    EXPECT_EQ(mc_check_state(&mc), s.want) << s.kind << ' ' << s.major << '.' << s.minor << " state " << s.state;
+  }
+  // The first active axis of a letter, in index order.
+  mcInfo mc = make_record();
+  mc.axis[6].label = 'Z', mc.axis[6].active = 1;
+  EXPECT_EQ(mc_axis_index(&mc, 'Z'), 2);
+  mc.axis[2].active = 0;
+  EXPECT_EQ(mc_axis_index(&mc, 'Z'), 6);
+}
+
 TEST(MotionCompensation, SerialGroupsAtTheirEdges) {
   struct Case {
     bool (*group)(uint32_t);
@@ -177,6 +224,29 @@ TEST(MotionCompensation, SerialGroupsAtTheirEdges) {
                {mc_sn_group_any, 71500, true}, {mc_sn_group_any, 599999, true}, {mc_sn_group_any, 65000, false},
                {mc_sn_group_65, 659999, true}, {mc_sn_group_73, 740000, false}};
   for (const Case& c : cases) EXPECT_EQ(c.group(c.serial), c.in) << c.serial;
+}
+
+TEST(MotionCompensation, EverySerialRangeAtBothEnds) {
+  struct Group {
+    bool (*in)(uint32_t);
+    std::vector<std::pair<uint32_t, uint32_t>> ranges;
+    bool any;  // one of the four groups that make up mc_sn_group_any
+  } const groups[] = {
+      {mc_sn_group_50, {{50000, 52999}, {501000, 529999}}, true},
+      {mc_sn_group_59, {{59000, 59999}, {591000, 599999}}, true},
+      {mc_sn_group_73, {{73000, 73999}, {731000, 739999}}, true},
+      {mc_sn_group_71, {{71000, 71999}}, true},
+      {mc_sn_group_65, {{65000, 65999}, {651000, 659999}}, false},
+      {mc_sn_group_68, {{680000, 689999}}, false},
+  };
+  for (const Group& g : groups)
+    for (const auto& [lo, hi] : g.ranges) {
+      const std::pair<uint32_t, bool> probes[] = {{lo - 1, false}, {lo, true}, {hi, true}, {hi + 1, false}};
+      for (const auto& [sn, in] : probes) {
+        EXPECT_EQ(g.in(sn), in) << sn;
+        EXPECT_EQ(mc_sn_group_any(sn), g.any && in) << sn;
+      }
+    }
 }
 
 // A plain bracket search, the reference for the lookup's guess-and-walk.
@@ -383,6 +453,151 @@ TEST(MotionPositions, StatusTexts) {
   for (const Case& c : cases) EXPECT_STREQ(mc_status_text(c.status, c.error), c.text);
 }
 
+int g_reads = 0;
+int fake_ipos(mcInfo*, int axis, int32_t* counts) {
+  ++g_reads;
+  for (int i = 0; i < (axis == kMcAllAxes ? kMcAxes : 1); ++i) counts[i] = 1000 * (i + 1);
+  return 0;
+}
+int16_t g_status[8], g_error[8];
+int fake_status(mcInfo*, int, int16_t* s) {
+  std::memcpy(s, g_status, sizeof g_status);
+  return 0;
+}
+int fake_error(mcInfo*, int, int16_t* e) {
+  std::memcpy(e, g_error, sizeof g_error);
+  return 0;
+}
+
+// Kept counts are converted without a read; unknown ones are read, and kept unless the joystick
+// drives the axis; the refusals in their order, and the named getters' own lines.
+TEST(MotionPositions, GetPosReadsKeptCountsAndRefusesInOrder) {
+  TableReset reset;
+  mc_driver_table.get_ipos = fake_ipos;
+  g_reads = 0;
+  mcInfo mc = make_record(1000);
+  float p = 0;
+  mc.axis[0].pos_counts = 2500;
+  EXPECT_EQ(mc_get_pos(&mc, 0, &p), 0);
+  EXPECT_FLOAT_EQ(p, 2.5f);
+  EXPECT_EQ(g_reads, 0);
+  EXPECT_EQ(mc_get_pos(&mc, 1, &p), 0);
+  EXPECT_FLOAT_EQ(p, 1.0f);
+  EXPECT_EQ(g_reads, 1);
+  EXPECT_EQ(mc.axis[1].pos_counts, 1000);
+  mc.axis[2].joy_on = 1;
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(mc_get_pos(&mc, 2, &p), 0);
+  EXPECT_EQ(g_reads, 3);
+  EXPECT_EQ(mc.axis[2].pos_counts, kMcUnknownCounts);
+  struct Refusal {
+    int axis;
+    int16_t active;
+    uint8_t homed;
+    int err;
+  } const refusals[] = {{9, 1, 1, ERR_MC_INVALID_AXIS}, {3, 0, 0, ERR_MC_AXIS_INACTIVE}, {3, 1, 0, ERR_MC_NO_HOME}};
+  for (const Refusal& r : refusals) {
+    mc.axis[3].active = r.active, mc.axis[3].homed = r.homed;
+    p = 0;
+    CapturePrintf cap;
+    EXPECT_EQ(mc_get_pos(&mc, r.axis, &p), r.err) << r.axis;
+    EXPECT_EQ(cap.text(), std::string("mc_get_pos() failed: ") + tb_err_name(r.err) + "\n");
+    if (r.axis < 8) EXPECT_EQ(p, kMcNoValue);
+  }
+  mc.axis[3].active = 1, mc.axis[3].homed = 1;
+  // All axes: no read while every active axis is known; an inactive unknown axis stays no value.
+  for (int i = 0; i < 6; ++i) mc.axis[i].pos_counts = 500 * i;
+  mc.axis[2].joy_on = 0;
+  mc.axis[6].pos_counts = kMcUnknownCounts;
+  float all[8];
+  g_reads = 0;
+  EXPECT_EQ(mc_get_pos(&mc, kMcAllAxes, all), 0);
+  EXPECT_EQ(g_reads, 0);
+  EXPECT_FLOAT_EQ(all[1], 0.5f);
+  EXPECT_EQ(all[6], kMcNoValue);
+  EXPECT_EQ(all[7], kMcNoValue);
+  mc.axis[4].pos_counts = kMcUnknownCounts;
+  EXPECT_EQ(mc_get_pos(&mc, kMcAllAxes, all), 0);
+  EXPECT_EQ(g_reads, 1);
+  EXPECT_EQ(mc.axis[4].pos_counts, 5000);
+  // The named getters.
+  struct Named {
+    int (*get)(mcInfo*, float*);
+    uint16_t* index;
+    const char* op;
+    const char* word;
+  } const named[] = {{mc_get_x_pos, &mc.x_axis, "mc_get_x_pos", "X"},
+                     {mc_get_y_pos, &mc.y_axis, "mc_get_y_pos", "Y"},
+                     {mc_get_z_pos, &mc.z_axis, "mc_get_z_pos", "Z"},
+                     {mc_get_pitch_pos, &mc.p_axis, "mc_get_pitch_pos", "Pitch"},
+                     {mc_get_roll_pos, &mc.r_axis, "mc_get_roll_pos", "Roll"}};
+  for (const Named& n : named) {
+    mcAxis& a = mc.axis[*n.index];
+    const std::string op = n.op;
+    struct Step {
+      int16_t active;
+      uint8_t homed;
+      int err;
+      std::string line;
+    } const steps[] = {{0, 1, ERR_MC_AXIS_INACTIVE, op + ": " + n.word + " axis is inactive\n"},
+                       {1, 0, ERR_MC_NO_HOME, op + ": " + n.word + " axis does not have a home position\n"}};
+    for (const Step& s : steps) {
+      a.active = s.active, a.homed = s.homed;
+      CapturePrintf cap;
+      EXPECT_EQ(n.get(&mc, &p), s.err) << op;
+      EXPECT_EQ(cap.text(), s.line + op + "() failed: " + tb_err_name(s.err) + "\n");
+      EXPECT_EQ(p, kMcNoValue);
+    }
+    a.active = 1, a.homed = 1;
+    EXPECT_EQ(n.get(&mc, &p), 0) << op;
+  }
+  const uint16_t x = mc.x_axis;
+  mc.x_axis = MC_AXIS_NOT_FOUND;
+  {
+    CapturePrintf cap;
+    EXPECT_EQ(mc_get_x_pos(&mc, &p), ERR_MC_INVALID_AXIS);
+    EXPECT_EQ(cap.text(), std::string("mc_get_x_pos: X axis does not exist\nmc_get_x_pos() failed: ") +
+                              tb_err_name(ERR_MC_INVALID_AXIS) + "\n");
+  }
+  mc.x_axis = x;
+}
+
+TEST(MotionPositions, ShowStatusLinesAndTheTurnTableHalfTurn) {
+  TableReset reset;
+  mc_driver_table.get_status = fake_status;
+  mc_driver_table.get_error = fake_error;
+  mcInfo mc = make_record();
+  const int16_t st[8] = {1, 7, 8, -1, 6, 2, 3, 3}, er[8] = {0, 0, 17, 0, 0, 12, 0, 0};
+  std::memcpy(g_status, st, sizeof st);
+  std::memcpy(g_error, er, sizeof er);
+  TempDir dir;
+  const std::string path = dir / "status.txt";
+  FILE* f = std::fopen(path.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(mc_show_status(&mc, f), 0);
+  std::fclose(f);
+  std::ifstream in(path);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text,
+            "Axis X   1 Moving          \n"
+            "Axis Y   7 Kill Switch     \n"
+            "Axis Z   8 Unknown         err=17\n"
+            "Axis R  -1 Unknown         \n"
+            "Axis P   6 Joystick Cntrl  \n"
+            "Axis T   2 Not Moving      err=12\n");
+  // The turn table lies in (-180, 180] with a Y axis: 180 stays, just above it wraps.
+  mc.axis[5].pitch = 3600;  // ten counts per degree
+  struct Turn {
+    int32_t counts;
+    float deg;
+  } const turns[] = {{1800, 180}, {1801, -179.9f}, {-1799, -179.9f}, {-1800, 180}, {3600, 0}, {-3601, -0.1f}};
+  for (const Turn& t : turns) EXPECT_NEAR(mc_counts_to_units(&mc, 5, t.counts), t.deg, 1e-4) << t.counts;
+  const char* texts[] = {"Axis is not moving", "Axis not moving error", "Axis unavailable",
+                         "Invalid axis move: no home", "Invalid axis move: joystick enabled",
+                         "Axis under joystick control", "bad status value", "bad status value"};
+  const int codes[][2] = {{2, 0}, {3, 0}, {4, 0}, {5, 17}, {5, 22}, {6, 0}, {8, 0}, {254, 0}};
+  for (size_t i = 0; i < std::size(texts); ++i) EXPECT_STREQ(mc_status_text(codes[i][0], codes[i][1]), texts[i]);
+}
+
 TEST(MotionZeros, UserZerosOfOneAxisAndTheTiltPair) {
   mcInfo mc = make_record();
   mc.axis[2].home_type = 0;
@@ -481,6 +696,157 @@ TEST(MotionZeros, RefusalsInOrderLeaveTheZerosAlone) {
       EXPECT_EQ(t.axis[3].user_zero, 0.0f);
     }
   }
+}
+
+std::string g_homed;
+int rec_home_group(mcInfo*, const uint16_t* axes, int count, uint32_t flag) {
+  for (int i = 0; i < count; ++i) g_homed += std::to_string(axes[i]) + ",";
+  g_homed += "flag " + std::to_string(flag);
+  return 0;
+}
+int16_t g_home_states[8];
+int g_home_queries = 0;
+int fake_home_state(mcInfo*, int axis, int16_t* state) {
+  ++g_home_queries;
+  if (g_home_states[axis] < 0) return ERR_MC_MISC;
+  *state = g_home_states[axis];
+  return 0;
+}
+
+// The current Z, roll and pitch positions become their zeros, with the joysticks off meanwhile and
+// back after; each refusal in its order with its line; the group homings' axes and flags; the
+// focus home state and the all-homed question.
+TEST(MotionZeros, ZerosFromTheCurrentPositionAndTheHomings) {
+  TableReset reset;
+  install_recorder();
+  mc_driver_table.get_ipos = fake_ipos;
+  mcInfo mc = make_record(1000);
+  mc.joystick_bits = 0x04;
+  mc.axis[2].pos_counts = 1250;
+  mc.axis[2].user_zero = 0.5f;
+  ASSERT_EQ(mc_set_focus_zero(&mc), 0);
+  EXPECT_FLOAT_EQ(mc.axis[2].user_zero, 1.25f);
+  EXPECT_TRUE(mc_focus_zero_is_set(&mc));
+  float z = 1;
+  ASSERT_EQ(mc_get_pos(&mc, 2, &z), 0);
+  EXPECT_NEAR(z, 0, 1e-6);
+  EXPECT_EQ(mc.joystick_bits, 0x04);
+  EXPECT_EQ(mc.joystick_top, -1);
+  struct FocusRefusal {
+    const char* field;
+    int err;
+    const char* line;
+  } const focus[] = {{"index", ERR_MC_INVALID_AXIS, ""},
+                     {"active", ERR_MC_AXIS_INACTIVE, ""},
+                     {"home_type", ERR_MC_NO_HOME, "mc_set_focus_zero: Z axis does not have a home\n"},
+                     {"homed", ERR_MC_AXIS_NOT_HOMED, "mc_set_focus_zero: Z has not found home\n"}};
+  for (const FocusRefusal& r : focus) {
+    mcInfo t = make_record(1000);
+    t.axis[2].user_zero = 0.5f;
+    const std::string f = r.field;
+    if (f == "index") t.z_axis = 8;
+    if (f == "active") t.axis[2].active = 0, t.axis[2].home_type = 0;
+    if (f == "home_type") t.axis[2].home_type = 0, t.axis[2].homed = 0;
+    if (f == "homed") t.axis[2].homed = 0;
+    CapturePrintf cap;
+    EXPECT_EQ(mc_set_focus_zero(&t), r.err) << f;
+    EXPECT_EQ(cap.text(), r.line) << f;
+    EXPECT_FLOAT_EQ(t.axis[2].user_zero, 0.5f) << f;
+  }
+  // The tilt pair: roll then pitch; a system with only a pitch axis zeroes only it.
+  mc.axis[3].pos_counts = -250, mc.axis[4].pos_counts = 750;
+  mc.axis[3].pitch = 360000, mc.axis[4].pitch = 360000;  // 1000 counts per degree
+  ASSERT_EQ(mc_set_tilt_zero(&mc), 0);
+  EXPECT_FLOAT_EQ(mc.axis[3].user_zero, -0.25f);
+  EXPECT_FLOAT_EQ(mc.axis[4].user_zero, 0.75f);
+  mcInfo pitch_only = make_record(1000);
+  pitch_only.r_axis = MC_AXIS_NOT_FOUND;
+  pitch_only.axis[4].pitch = 360000;
+  pitch_only.axis[4].pos_counts = 500;
+  ASSERT_EQ(mc_set_tilt_zero(&pitch_only), 0);
+  EXPECT_FLOAT_EQ(pitch_only.axis[4].user_zero, 0.5f);
+  EXPECT_EQ(pitch_only.r_axis, MC_AXIS_NOT_FOUND);
+  EXPECT_FALSE(pitch_only.axis[3].user_zero_set);
+  struct TiltRefusal {
+    int axis;
+    const char* field;
+    int err;
+    std::string line;
+  } const tilt[] = {
+      {3, "home_type", ERR_MC_SET_ZERO, "mc_set_tilt_zero: Roll axis does not have a home\n"},
+      {4, "home_type", ERR_MC_SET_ZERO, "mc_set_tilt_zero: Pitch axis does not have a home\n"},
+      {3, "active", ERR_MC_AXIS_INACTIVE, "mc_set_tilt_zero: Roll axis is inactive\n"},
+      {4, "active", ERR_MC_AXIS_INACTIVE, "mc_set_tilt_zero: Pitch axis is inactive\n"},
+      {4, "homed", ERR_MC_AXIS_NOT_HOMED, "mc_set_tilt_zero: Pitch axis has not found home\n"},
+      {-1, "neither", ERR_MC_INVALID_AXIS, ""},
+  };
+  for (const TiltRefusal& r : tilt) {
+    mcInfo t = make_record(1000);
+    const std::string f = r.field;
+    if (f == "home_type") t.axis[r.axis].home_type = 0;
+    if (f == "active") t.axis[r.axis].active = 0;
+    if (f == "homed") t.axis[r.axis].homed = 0;
+    if (f == "neither") t.r_axis = 8, t.p_axis = MC_AXIS_NOT_FOUND;
+    CapturePrintf cap;
+    EXPECT_EQ(mc_set_tilt_zero(&t), r.err) << r.axis << f;
+    EXPECT_EQ(cap.text(), r.line + "mc_set_tilt_zero failed: " + tb_err_name(r.err) + "\n") << r.axis << f;
+    EXPECT_FALSE(t.axis[3].user_zero_set || t.axis[4].user_zero_set) << r.axis << f;
+  }
+  // Group homings, the missing axes passed unchanged.
+  mc_driver_table.home_multiple_axes = rec_home_group;
+  mc.A_axis = 6, mc.B_axis = MC_AXIS_NOT_FOUND;
+  struct Group {
+    int (*home)(mcInfo*);
+    const char* axes;
+  } const groups[] = {{mc_find_stage_home, "0,1,5,65535,6,flag 0"}, {mc_find_pr_home, "3,4,flag 0"}};
+  for (const Group& g : groups) {
+    g_homed.clear();
+    EXPECT_EQ(g.home(&mc), 0);
+    EXPECT_EQ(g_homed, g.axes);
+  }
+  g_homed.clear();
+  EXPECT_EQ(mc_find_all_stage_home(&mc, 7), 0);
+  EXPECT_EQ(g_homed, "2,0,1,5,65535,6,4,3,flag 7");
+  // The focus home state: type 5 reads as 1 only for a serial number of the four groups (here
+  // 50000-52999), which also gives feature 2.
+  mc_driver_table.controller_kind = fake_kind;
+  g_kind = 2;
+  struct Focus {
+    int16_t type;
+    uint32_t serial;
+    int16_t active;
+    int16_t want;
+  } const states[] = {{5, 52999, 1, 1}, {5, 53000, 1, 5}, {5, 65500, 1, 5}, {2, 52999, 1, 2}, {5, 52999, 0, 0}};
+  for (const Focus& s : states) {
+    mcInfo t = make_record();
+    t.axis[2].home_type = s.type, t.axis[2].active = s.active;
+    EXPECT_EQ(mc_focus_home_state(&t, s.serial), s.want) << s.type << ' ' << s.serial;
+  }
+  g_kind = 0;
+  mcInfo no_z = make_record();
+  no_z.z_axis = MC_AXIS_NOT_FOUND;
+  EXPECT_EQ(mc_focus_home_state(&no_z, 52999), 0);
+  // All homed: the active axes in order, stopping at the first 0 or failure.
+  mc_driver_table.home_state = fake_home_state;
+  struct Homed {
+    std::vector<int16_t> states;
+    bool want;
+    int queries;
+  } const homed[] = {{{1, 1, 1, 1, 1, 1}, true, 6},
+                     {{1, 0, 1, 1, 1, 1}, false, 2},
+                     {{1, 1, 1, 1, 1, 0}, false, 6},
+                     {{1, 1, -1, 1, 1, 1}, true, 3}};
+  for (const Homed& h : homed) {
+    for (int i = 0; i < 8; ++i) g_home_states[i] = i < 6 ? h.states[size_t(i)] : 0;
+    g_home_queries = 0;
+    mcInfo t = make_record();
+    EXPECT_EQ(mc_all_axes_homed(&t), h.want);
+    EXPECT_EQ(g_home_queries, h.queries);
+  }
+  mcInfo none = make_record();
+  for (mcAxis& a : none.axis) a.active = 0;
+  EXPECT_FALSE(mc_all_axes_homed(&none));
+  EXPECT_FALSE(mc_all_axes_homed(nullptr));
 }
 
 TEST(MotionStacks, JoystickPushesAndPopsAsSpecifiedSequences) {

@@ -331,6 +331,57 @@ TEST(MotionTsx, HomingResults) {
   }
 }
 
+TEST(MotionTsx, SettingsAndCodesAtTheirEdges) {
+  Ready r;
+  struct Case {
+    bool accel;
+    int axis, value, result;
+  } const cases[] = {{true, 0, 0, ERR_PARAM_OUT_OF_RANGE},   {true, 0, 1, 0},     {true, 0, 32767, 0},
+                     {true, 0, 32768, ERR_PARAM_OUT_OF_RANGE}, {false, 0, 0, ERR_PARAM_OUT_OF_RANGE},
+                     {false, 0, 1, 0},                        {false, 0, 16383, 0}, {false, 0, 16384, ERR_PARAM_OUT_OF_RANGE},
+                     {false, 6, 100, 0},                      {false, 8, 100, 0},  {false, 7, 100, ERR_MC_INVALID_AXIS},
+                     {false, 9, 100, ERR_MC_INVALID_AXIS},    {false, -1, 100, ERR_MC_INVALID_AXIS},
+                     {true, 5, 100, ERR_MC_AXIS_INACTIVE}};
+  for (const Case& c : cases) {
+    const int got = c.accel ? mc_driver_table.set_accel(r.mc, c.axis, uint16_t(c.value))
+                            : mc_driver_table.set_velocity(r.mc, c.axis, uint16_t(c.value));
+    EXPECT_EQ(got, c.result) << (c.accel ? "acceleration " : "rate ") << c.value << " axis " << c.axis;
+  }
+  // The library receives 9.77e8 / (mult x a) and r x 8e6 / (mult x 32768).
+  r.sim.clear_log();
+  ASSERT_EQ(mc_driver_table.set_accel(r.mc, 1, 250), 0);
+  ASSERT_EQ(mc_driver_table.set_velocity(r.mc, 1, 4096), 0);
+  const double mult = r.mc->axis[1].mult;
+  char want[96];
+  std::snprintf(want, sizeof want, "SetAcceleration Y %g", 9.77e8 / (mult * 250));
+  EXPECT_NE(r.log().find(want), std::string::npos) << r.log();
+  std::snprintf(want, sizeof want, "SetVelocity Y %g", 4096 * 8e6 / (mult * 32768));
+  EXPECT_NE(r.log().find(want), std::string::npos) << r.log();
+  // All axes: the six records, then 4 and 4 (status) or 255 and 255 (error); an axis not on the
+  // controller reads 4 or 267; an inactive record asked alone 254.
+  int16_t s[8], e[8];
+  ASSERT_EQ(mc_driver_table.get_status(r.mc, 8, s), 0);
+  ASSERT_EQ(mc_driver_table.get_error(r.mc, 8, e), 0);
+  EXPECT_EQ(s[6], 4);
+  EXPECT_EQ(s[7], 4);
+  EXPECT_EQ(e[6], 255);
+  EXPECT_EQ(e[7], 255);
+  EXPECT_EQ(s[5], 4) << "T is not on the controller";
+  EXPECT_EQ(e[5], 267);
+  int16_t one = 0;
+  EXPECT_EQ(mc_driver_table.get_status(r.mc, 6, &one), 0);
+  EXPECT_EQ(one, 254);
+  EXPECT_EQ(mc_driver_table.get_status(r.mc, 10, &one), ERR_MC_INVALID_AXIS);
+}
+
+TEST(MotionTsx, AFocusSearchThatNeverEndsGetsTwoHundredFortyPolls) {
+  Ready r;
+  r.sim.control("home_seconds", r.mc->z_axis, 1000);
+  const double t0 = motion_sim::g_now;
+  EXPECT_EQ(mc_driver_table.find_home(r.mc, r.mc->z_axis), ERR_MC_CANT_FIND_HOME);
+  EXPECT_NEAR(motion_sim::g_now - t0, 240 * 0.5 + 0.25, 1e-9);
+}
+
 TEST(MotionTsx, JoystickOwnershipFollowsTheStack) {
   Ready r;
   const uint8_t masks[] = {0, 0x3F, 0x05, 0};

@@ -48,6 +48,8 @@ TEST(PendantMenu, GoodAndBadFiles) {
       {"menu 0", kTitle1 + "20,1,0,2\n0,-1,\"a\"\n", ERR_CORRUPT_DATA_FILE, 3},
       {"a menu above the count", kTitle1 + "20,1,0,2\n3,-1,\"a\"\n", ERR_CORRUPT_DATA_FILE, 3},
       {"a parent above the count", kTitle1 + "20,1,0,2\n1,3,\"a\"\n", ERR_CORRUPT_DATA_FILE, 3},
+      {"parent 0", kTitle1 + "20,1,0,2\n1,0,\"a\"\n", ERR_CORRUPT_DATA_FILE, 3},
+      {"parent -2", kTitle1 + "20,1,0,2\n1,-2,\"a\"\n", ERR_CORRUPT_DATA_FILE, 3},
       {"a link above the count", kTitle1 + "20,1,0,2\n1,-1,\"a\"\n\"A\"\n1,3\n", ERR_CORRUPT_DATA_FILE, 5},
       {"a format 2 button of two numbers", two_menus(kTitle2, "1,2", ""), ERR_CORRUPT_DATA_FILE, 5},
       // A number defined twice leaves another menu undefined: the second definition's header is
@@ -105,11 +107,12 @@ TEST(PendantMenu, WhatAFileHolds) {
   }
   {
     SCOPED_TRACE("format 1: no repeats; a long label cut to the width");
-    std::ofstream(path) << kTitle1 + "4,1,0,1\n1,-1,\"a\"\n\"ABCDEFGH\"\n7,0\n";
+    std::ofstream(path) << kTitle1 + "4,2,0,1\n1,-1,\"a\"\n\"ABCDEFGH\"\n7,0\n7,0,1\n";
     Table t;
     ASSERT_EQ(dt_read_menu_file(path.c_str(), &t.menus), 0);
     EXPECT_STREQ(t.menus[0].label, "ABCD");
     EXPECT_EQ(t.menus[0].buttons[0].repeat, 0);
+    EXPECT_EQ(t.menus[0].buttons[1].repeat, 0) << "a third number on a format 1 line is not a repeat";
   }
 }
 
@@ -123,6 +126,14 @@ TEST(PendantMenu, CentringInTheCurrentLabel) {
   ASSERT_EQ(dt_set_fkey_repeat(nullptr, &menu), 0);
   dt_center_fkey_label(buffer);
   EXPECT_EQ(std::string(buffer), std::string(8, ' ') + "ABCD" + std::string(16, ' ') + "EFGH" + std::string(8, ' '));
+  // The halves start at n/4 and 3 x (n/4) in whole columns: for 42 columns, 10 and 30.
+  char label42[43] = "123456789012345678901234567890123456789012";
+  dtMenu wide{1, label42, nullptr, 0, nullptr};
+  ASSERT_EQ(dt_set_fkey_repeat(nullptr, &wide), 0);
+  std::strcpy(buffer, "ABCD\nEFGH");
+  dt_center_fkey_label(buffer);
+  EXPECT_EQ(std::string(buffer), std::string(8, ' ') + "ABCD" + std::string(16, ' ') + "EFGH" + std::string(10, ' '));
+  ASSERT_EQ(dt_set_fkey_repeat(nullptr, &menu), 0);
   // Texts longer than their half are cut to it.
   std::strcpy(buffer, "ABCDEFGHIJKLMNOPQRSTUVWXYZ\nxy");
   dt_center_fkey_label(buffer);

@@ -98,6 +98,50 @@ TEST(PmacDriver, SettingsRangesAndValues) {
   EXPECT_EQ(mc_driver_table.set_mode(r.mc, 0, 2), ERR_PARAM_OUT_OF_RANGE);
 }
 
+TEST(PmacDriver, SettingLimitsAtTheirEdges) {
+  Ready r;
+  struct Case {
+    const char* what;
+    char op;  // a acceleration, r rate, m mode
+    int axis;
+    int value;
+    int result;
+  } const cases[] = {
+      {"acceleration 0", 'a', 0, 0, ERR_PARAM_OUT_OF_RANGE},
+      {"acceleration 1", 'a', 0, 1, 0},
+      {"acceleration 32767", 'a', 0, 32767, 0},
+      {"acceleration 32768", 'a', 0, 32768, ERR_PARAM_OUT_OF_RANGE},
+      {"rate 0", 'r', 0, 0, ERR_PARAM_OUT_OF_RANGE},
+      {"rate 1", 'r', 0, 1, 0},
+      {"rate 16383", 'r', 0, 16383, 0},
+      {"rate 16384", 'r', 0, 16384, ERR_PARAM_OUT_OF_RANGE},
+      {"rate on every axis", 'r', 8, 100, 0},
+      {"rate on axis 9", 'r', 9, 100, ERR_MC_INVALID_AXIS},
+      {"mode 0", 'm', 0, 0, 0},
+      {"mode 1", 'm', 0, 1, 0},
+      {"mode -1", 'm', 0, -1, ERR_PARAM_OUT_OF_RANGE},
+      {"mode 2", 'm', 0, 2, ERR_PARAM_OUT_OF_RANGE},
+      {"mode on axis 9", 'm', 9, 1, ERR_MC_INVALID_AXIS},
+  };
+  for (const Case& c : cases) {
+    const int got = c.op == 'm'   ? mc_driver_table.set_mode(r.mc, c.axis, c.value)
+                    : c.op == 'a' ? mc_driver_table.set_accel(r.mc, c.axis, uint16_t(c.value))
+                                  : mc_driver_table.set_velocity(r.mc, c.axis, uint16_t(c.value));
+    EXPECT_EQ(got, c.result) << c.what << r.cap.text();
+  }
+  const uint16_t mult = r.mc->axis[0].mult ? r.mc->axis[0].mult : 1;
+  EXPECT_DOUBLE_EQ(r.rig.var('I', 117), 977.0 / (32767.0 * mult));
+  EXPECT_DOUBLE_EQ(r.rig.var('I', 116), 100 * 8000.0 / (mult * 32768.0));
+  EXPECT_EQ(r.mc->axis[0].prog_accel, 32767);
+  EXPECT_EQ(r.mc->axis[1].prog_rate, 100);
+  // Axis 8 sends the mode to every axis whatever each one holds.
+  r.rig.set_var('P', 152, 7);
+  r.rig.set_var('P', 252, 7);
+  EXPECT_EQ(mc_driver_table.set_mode(r.mc, 8, 1), 0);
+  EXPECT_EQ(r.rig.var('P', 152), 1);
+  EXPECT_EQ(r.rig.var('P', 252), 1);
+}
+
 TEST(PmacDriver, MovesReachTheirTargetsAndRefuseTheJoystick) {
   Ready r;
   ASSERT_EQ(mc_find_stage_home(r.mc), 0) << r.cap.text();
@@ -117,6 +161,32 @@ TEST(PmacDriver, MovesReachTheirTargetsAndRefuseTheJoystick) {
   EXPECT_EQ(r.rig.position(1), -2500);
   EXPECT_EQ(r.mc->joystick_bits, 0x3F);
   EXPECT_EQ(r.rig.var('P', 151), 2) << "joystick given back";
+}
+
+TEST(PmacDriver, MovesKeepTheCommandedCounts) {
+  Ready r;
+  ASSERT_EQ(mc_find_stage_home(r.mc), 0) << r.cap.text();
+  ASSERT_EQ(mc_driver_table.disable_joy(r.mc, 8), 0) << r.cap.text();
+  mcAxis& x = r.mc->axis[0];
+  // Absolute: the target; relative: added to known counts, unknown ones stay unknown.
+  struct Step {
+    int mode;
+    float units;
+    int32_t before, after;
+  } const steps[] = {{1, 0.5f, 123, 5000},
+                     {0, 0.125f, 5000, 6250},
+                     {0, -0.25f, 6250, 3750},
+                     {0, 0.1f, kMcUnknownCounts, kMcUnknownCounts},
+                     {1, -0.25f, kMcUnknownCounts, -2500}};
+  for (const Step& s : steps) {
+    ASSERT_EQ(mc_driver_table.set_mode(r.mc, 0, s.mode), 0);
+    x.pos_counts = s.before;
+    x.moved = 0;
+    ASSERT_EQ(mc_driver_table.move(r.mc, 0, s.units), 0) << r.cap.text();
+    EXPECT_EQ(x.pos_counts, s.after) << s.mode << ' ' << s.units;
+    EXPECT_EQ(x.moved, 1);
+  }
+  EXPECT_EQ(mc_driver_table.move(r.mc, 8, 0.1f), ERR_MC_INVALID_AXIS);
 }
 
 TEST(PmacDriver, HeldMovesStartTogether) {

@@ -173,6 +173,45 @@ TEST(Qdx501, NodeResetWaitsForReadyAndHomeRequiredFollowsBit22) {
   EXPECT_EQ(required, 0);
 }
 
+// A forced initialisation always resets; an unforced one (0) only on a bad status; any other flag
+// takes the status as good without reading it. A reset that leaves a bad status fails.
+TEST(Qdx501, InitialisationResetsWhenForcedOrWhenTheStatusIsBad) {
+  struct Case {
+    int force;
+    uint32_t status;
+    bool reset;
+    int result;
+  } const cases[] = {{0, 0x106, false, 0}, {0, 0x001, true, ERR_POS_INSTR_INIT}, {1, 0x106, true, 0},
+                     {1, 0x001, true, ERR_POS_INSTR_INIT}, {2, 0x001, false, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.force) + " " + std::to_string(c.status));
+    CanDmi rig;
+    ASSERT_EQ(pi_qdx501_open(&rig.si), 0);
+    rig.status(c.status);
+    rig.can.clear_log();
+    CapturePrintf cap;
+    EXPECT_EQ(pi_qdx501_init(&rig.si, c.force), c.result);
+    EXPECT_EQ(std::string(rig.can.log()).find("sdo 48 2100/0") != std::string::npos, c.reset) << rig.can.log();
+    EXPECT_EQ(std::string(rig.can.log()).find("sdo 48 6010/1") != std::string::npos, c.result == 0);
+    EXPECT_EQ(logged(cap.text(), " pi_qdx501_init: Error initializing QDX501: ERR_POS_INSTR_INIT\n"), c.result != 0);
+  }
+  // Device characters just outside their ranges.
+  for (const char* bad : {"01", "31", "10", "14"}) {
+    CanDmi rig(bad);
+    CapturePrintf cap;
+    EXPECT_EQ(pi_qdx501_open(&rig.si), ERR_INVALID_PARAM) << bad;
+  }
+  // The node ready on its tenth poll still succeeds.
+  CanDmi rig;
+  void (*set_busy)(int) = reinterpret_cast<void (*)(int)>(dlsym(rig.can.handle, "SimCanSetDmiBusy"));
+  ASSERT_NE(set_busy, nullptr);
+  set_busy(9);
+  can_sim::g_slept_ms = 0;
+  CapturePrintf cap;
+  EXPECT_EQ(can_dmi_reset(), 0);
+  EXPECT_EQ(can_sim::g_slept_ms.load(), 500);
+}
+
 TEST(Qdx501, ControllerReadsTheWorldsTravelToOneCount) {
   CanDmi rig("13");
   rig.world.stage_travel = 1e-3;
