@@ -823,6 +823,8 @@ TEST_F(AutoNullCalibrateButtons, CalibrateTheAxesTheDialogKeeps) {
         "shown: Auto null calibration done. @0.5"}},
       {"cancelled", "B_AUTO_NULL_CALIBRATE", {}, true, true, nullptr, 0,
        {"busy", "shown: Auto null calibration canceled. @0.5", "idle"}},
+      {"cat's-eye cancelled", "B_AUTO_NULL_CATSEYE_CALIBRATE", {}, true, false, nullptr, 0,
+       {"busy", "shown: Auto null catseye calibration canceled. @0.5", "idle"}},
       {"no box left", "B_AUTO_NULL_CALIBRATE", {kX, kY, kFocus, kPower}, false, true, nullptr, 151, {"busy", "idle"}},
       {"cat's-eye focus", "B_AUTO_NULL_CATSEYE_CALIBRATE", {kX, kPower}, false, false, "P_AUTO_NULL_CATSEYE_FOCUS_CAL",
        0,
@@ -858,6 +860,7 @@ TEST_F(AutoNullCalibrateButtons, CalibrateTheAxesTheDialogKeeps) {
       });
     Host host;
     button->press();
+    EXPECT_EQ(static_cast<AutoNullMgr*>(app->autoNullMgr())->catseyeCalibration(), 0) << "only while calibrating";
     EXPECT_EQ(enabled, (std::vector<int>{c.tiltEnabled, c.tiltEnabled, 1, 1}));
     EXPECT_EQ(host.calls, c.calls) << app->errorMessageSTR() << cap.text();
     EXPECT_EQ(userAbortFlag, c.message ? 1 : 0);
