@@ -23,6 +23,7 @@
 #include "instrument/board_link.h"
 #include "instrument/wave_monitor/wm_comm.h"
 #include "model/startup/abort_check.h"
+#include "model/startup/diagnostic_options.h"
 #include "results/numeric/limits_mgr.h"
 #include "results/numeric/num_dc.h"
 #include "runtime/class_def.h"
@@ -785,6 +786,15 @@ TEST(KvlAppGeometry, SetupChoicesFollowTheFeaturesAndTheCustomCavityHasNoTotalsO
   EXPECT_EQ(app->cavMgr()->getSavedCavitySetupType(), 3);
   app->setCavitySetupTypeSelections(setup);
   EXPECT_EQ(setup->selectionKey(), 3) << "the type chosen is chosen again";
+  // A saved custom cavity is no choice of these features: the first one is taken instead.
+  setup->addKeyLabelSTR(5, "Custom Cavity")->selectionKey(5);
+  ASSERT_EQ(app->cavMgr()->getSavedCavitySetupType(), 5);
+  app->setCavitySetupTypeSelections(setup);
+  ASSERT_EQ(setup->size(), 3);
+  EXPECT_EQ(setup->keyAt(0), 1);
+  EXPECT_EQ(setup->keyAt(1), 2);
+  EXPECT_EQ(setup->keyAt(2), 3);
+  EXPECT_EQ(setup->selectionKey(), 1);
 }
 
 }  // namespace
@@ -1189,6 +1199,17 @@ TEST(KvlAppState, TheRecordedMeasurementAndPhaseProcessingOfACustomCavity) {
   kvl_acq_fields(ap)->cavitySetupType = 2;
   ap->phase_processing = 0;
   EXPECT_EQ(p.app->kvlPhaseProcessing(ap), 1);
+  // Without the record's own flag only FTPSI computes phase, and not with "No phase processing".
+  startupSettings.diagnosticOptions |= kDiagNoPhaseProcessing;
+  EXPECT_EQ(p.app->kvlPhaseProcessing(ap), 0);
+  startupSettings.diagnosticOptions &= ~kDiagNoPhaseProcessing;
+  for (int mode : {1, 3}) {
+    ap->acq_mode = mode;
+    EXPECT_EQ(p.app->kvlPhaseProcessing(ap), 0) << mode;
+  }
+  ap->acq_mode = 7;
+  ap->valid = 0;
+  EXPECT_EQ(p.app->kvlPhaseProcessing(ap), 0) << "parameters not yet valid";
   *ap = acqParms{};
 }
 
