@@ -450,6 +450,13 @@ TEST_F(ProcedureCalculate, ResetKeepsTheSeries) {
     EXPECT_EQ(profile("vSlcValid"), 0);
     EXPECT_EQ(profile("hSlcValid"), 0);
     EXPECT_EQ(key(app, "A_M_MODE"), 3);
+    // So does the next measurement, before anything else (here it finds no instrument).
+    press(app, "B_CALC");
+    ASSERT_EQ(profile("hSlcValid"), 1);
+    app->measure();
+    EXPECT_EQ(profile("vSlcValid"), 0);
+    EXPECT_EQ(profile("hSlcValid"), 0);
+    userAbortFlag = 0;
     app->free();
   }
 }
