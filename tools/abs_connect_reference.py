@@ -80,6 +80,7 @@ case("aab1_hogout_off", "hogout", "hogout.want.rails", 3, 0, 0, 0, 0, 0, 0)
 case("aab1_wide_hogout_on", "hogout", "hogout.want.all", 12, 1, 0, 0, 0, hog_label, 0)
 case("two_rails", "hogout", "hogout.want.rails", 0, 1, 0, 0, 0, 0, 0)
 case("two_rails_generic", "hogout", "hogout.want.rails", 6, 1, 0, 0, 0, 0, 0)
+case("two_rails_bisect", "hogout", "hogout.want.rails", 9, 1, 0, 0, 0, 0, 0)
 case("split_never_hogout", "hogout", "hogout.want.rails", 11, 1, 0, 0, 0, 0, 0)
 case("three_rails_untouched", "hogout", "hogout.want.all", 1, 1, 0, 0, 0, 0, 0)
 
@@ -110,11 +111,29 @@ def largest_touching(rows):
 # the taper connected last leads with what touches the taper rows, the proximity slider's too.
 case("no_mask", "pads", "pads.want", 3, 0, 0, 0, 0, 0, largest_touching(0))
 case("proximity_two_thirds", "pads", "pads.want", 8, 0, 0, 0, 0, 0, largest_touching(H // 3 * 2))
+case("proximity_3_two_thirds", "pads", "pads.want", 13, 0, 0, 0, 0, 0, largest_touching(H // 3 * 2))
 case("taper_last", "pads", "pads.want", 3, 0, 2, 3, 1, 0, largest_touching(3))
 case("proximity_taper_last", "pads", "pads.want", 8, 0, 2, 3, 1, 0, largest_touching(3))
 case("taper_not_last", "pads", "pads.want", 3, 0, 2, 3, 0, 0, largest_touching(0))
 # The hogout step on a slider whose cleave removes nothing: the connection as the plain one makes it.
 case("hogout_nothing_cleaved", "pads", "pads.want", 3, 1, 0, 0, 0, 0, largest_touching(0))
+
+# --- The proximity mask's edge ----------------------------------------------------------------------
+# A small pad at the top, a strip from row 31 (the last row of the top two thirds of the 48 rows)
+# and a block from row 32, each larger than the one above it and all outside the hogout band: the
+# top two thirds lead with the strip, one row less or more would lead with the pad or the block.
+edge = np.zeros((H, W), bool)
+edge[0:3, 0:10] = True
+edge[31:41, 0:22] = True
+edge[32:48, 42:64] = True
+truth3 = np.where(edge, plane(110, 70, 500), NO_DATA)
+put("edge", wrapped(truth3, edge))
+put("edge.truth", np.where(edge, truth3, NO_DATA))
+lab3 = labels(edge)
+put("edge.want", np.where(edge, lab3, NO_DATA))
+strip = int(lab3[31, 0])
+assert set(np.unique(lab3[:H // 3 * 2])) - {0} == {int(lab3[0, 0]), strip}
+case("proximity_mask_edge", "edge", "edge.want", 8, 0, 0, 0, 0, 0, strip)
 
 path = os.path.join("tests", "data", "slider", "abs_connect.txt")
 with open(path, "w") as f:

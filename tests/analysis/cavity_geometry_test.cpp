@@ -20,6 +20,7 @@ namespace {
 constexpr double kC = 299792458.0;
 constexpr double kNT = 0.015;                 // n = 1.5, T = 10 mm
 constexpr double kF = kC / (2 * kNT);         // tuning range one resolution of nT needs
+const double kNeed = 1.0 * kC / (2 * (1.5 * 0.010));  // the same, from the plate's n and T as given
 
 geomParms plate(int setup, int sel, double tmax, double tmin = 0, int ratio = 3) {
   geomParms g{};
@@ -87,6 +88,17 @@ TEST(CavityGeometry, GapsAndErrorsByTable) {
        kThin, 3, none},  // the gap is 3 nT of the group index
       {"a two-surface cavity has no gaps", plate(kTwoSurface, kSelAuto, 2 * kF), kMsgInvalidParameter, kNoCavity, none,
        none},
+      // On the edges of "Auto", with the need worked out as the plate gives it: thick only above
+      // F x K, medium only above it and thick only above K x F x K for four surfaces, thin from F.
+      {"three auto on F*K: thin", plate(kThreeSurface, kSelAuto, kNeed * 3), 0, kThin, 3, none},
+      {"three auto on F: thin", plate(kThreeSurface, kSelAuto, kNeed), 0, kThin, 3, none},
+      {"three auto just below F", plate(kThreeSurface, kSelAuto, std::nextafter(kNeed, 0.0)), kMsgGeometryError,
+       kNoCavity, none, none},
+      {"four auto on K*F*K: medium", plate(kFourSurface, kSelAuto, kNeed * 3 * 3), 0, kMedium, 3, 1.0 / 3},
+      {"four auto on F*K: thin", plate(kFourSurface, kSelAuto, kNeed * 3), 0, kThin, 9, 3},
+      {"four auto on F: thin", plate(kFourSurface, kSelAuto, kNeed), 0, kThin, 9, 3},
+      {"four auto just below F", plate(kFourSurface, kSelAuto, std::nextafter(kNeed, 0.0)), kMsgRangeTooLarge,
+       kNoCavity, none, none},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -193,6 +205,9 @@ print(repr(n(l1)), repr(n(l2)), repr(ng)))");
   EXPECT_NEAR(curve, 1.47539, 5e-6);
   EXPECT_TRUE(is_none(group_index(632.8e-9, n1, 632.8e-9 + 5e-10, n2)));
   EXPECT_TRUE(is_none(group_index(632.8e-9, n1, 600e-9, n1 + 5e-6)));
+  // Just past either threshold (1e-9 m of wavelength, 1e-5 of index) the samples give an index.
+  EXPECT_FALSE(is_none(group_index(632.8e-9, n1, 632.8e-9 + 1.5e-9, n1 - 1e-4)));
+  EXPECT_FALSE(is_none(group_index(632.8e-9, n1, 600e-9, n1 + 1.5e-5)));
   EXPECT_TRUE(is_none(group_index(632.8e-9, n1, 600e-9, kNone)));
   EXPECT_TRUE(is_none(group_index(632.8e-9, n1, 0, n2)));
   EXPECT_NEAR(dmin(0.4, 2e10), 0.4 * kC / 2e10 / 2, 1e-18);

@@ -409,15 +409,25 @@ TEST(SimplexSolve, MeetsTheReferenceOptimaOnSmoothObjectives) {
 }
 
 TEST(SimplexSolve, StopsAsTheRulesSay) {
-  // Zero everywhere: the spread is no number, never convergence; the limit ends it.
+  // Zero everywhere: the spread is no number, never convergence; the limit ends it. Each step
+  // takes two values (a reflection and an inside contraction), from the three of the vertices: the
+  // first count above the limit of 1000 is 1001, above a limit of 999 also 1001 (999 is not above).
   Fn zero(2, [](const double*) { return 0.0; });
+  EXPECT_EQ(zero.tolerance, 1e-10);
+  EXPECT_EQ(zero.maxEvaluations, 1000);
   zero.start({0, 0}, 1);
   testing::internal::CaptureStderr();
   EXPECT_EQ(zero.solve(), 1);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Too many iterations in SIMPLEX\n");
-  EXPECT_GT(zero.evaluations, 1000);
-  EXPECT_LE(zero.evaluations, 1003);
+  EXPECT_EQ(zero.evaluations, 1001);
   EXPECT_EQ(zero.calls, zero.evaluations);
+  Fn odd(2, [](const double*) { return 0.0; });
+  odd.maxEvaluations = 999;
+  odd.start({0, 0}, 1);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(odd.solve(), 1);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(odd.evaluations, 1001);
   // A non-zero constant converges at the first test, after the n + 1 vertices.
   Fn flat(2, [](const double*) { return 7.0; });
   flat.start({0, 0}, 1);

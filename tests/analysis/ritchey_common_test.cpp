@@ -309,11 +309,70 @@ TEST(RitcheyCommonProcedure, RefusesEdgeDataAndUnequalRims) {
   EXPECT_EQ(rc_procedure(30, 50, kL, 'S', kD, &edge.m, &b.m, &attr, &mean.m, &half.m, 0, 0), 1);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "can't do if data present at camera frame's edge ");
   EXPECT_EQ(edge.m.window.width, 50);  // not padded
+  // Each side of the 200 x 240 frame, for either map; one pixel in from it the test passes.
+  const struct {
+    windowInfo w;
+    bool touches;
+  } windows[] = {{{0, 10, 50, 50}, true},  {{10, 0, 50, 50}, true},  {{150, 10, 50, 50}, true},
+                 {{10, 190, 50, 50}, true}, {{1, 10, 50, 50}, false}, {{10, 1, 50, 50}, false},
+                 {{149, 10, 50, 50}, false}, {{10, 189, 50, 50}, false}};
+  for (const auto& c : windows) {
+    for (int which = 0; which < 2; ++which) {
+      SCOPED_TRACE(testing::Message() << c.w.x << "," << c.w.y << " as map " << which + 1);
+      Map probe(c.w, 5), other;
+      load("unequal_2", &other);
+      testing::internal::CaptureStdout();
+      const int answer = which == 0 ? rc_procedure(30, 50, kL, 'S', kD, &probe.m, &other.m, &attr, &mean.m, &half.m, 0, 0)
+                                    : rc_procedure(30, 50, kL, 'S', kD, &other.m, &probe.m, &attr, &mean.m, &half.m, 0, 0);
+      const bool refused = testing::internal::GetCapturedStdout() == "can't do if data present at camera frame's edge ";
+      EXPECT_EQ(refused, c.touches);
+      if (c.touches) {
+        EXPECT_EQ(answer, 1);
+      }
+    }
+  }
   testing::internal::CaptureStdout();
   EXPECT_EQ(rc_procedure(28.6, 51.6, kL, 'S', kD, &a.m, &b.m, &attr, &mean.m, &half.m, 0, 0), 1);
   const std::string said = testing::internal::GetCapturedStdout();
   EXPECT_EQ(said.rfind("error in lateral calibration, ", 0), 0u) << said;
   EXPECT_NE(said.find(" horizontal pixels"), std::string::npos);
+
+  // One rim at 30 and 55 degrees: its corrected widths N w(30) and N w(55), w = sqrt(1 - (D sin
+  // theta / 2L)^2), differ by an amount the distance L sets; a difference of 5.1 pixels is refused,
+  // one of 4.9 is not.
+  Map frame;
+  frame.reset(a.m.window);
+  ASSERT_EQ(rc_orient(&a.m, &frame.m, 'S'), 0);
+  double flat = 0;
+  ASSERT_EQ(rc_lateral_scale(&frame.m, &flat, kD, kL, 0), 0);
+  const double N = kD / flat;  // the rim's width in pixels, seen square on
+  auto difference = [&](double L) {
+    auto w = [&](double deg) {
+      const double t = kD * std::sin(deg * kPi / 180) / (2 * L);
+      return std::sqrt(1 - t * t);
+    };
+    return N * (w(30) - w(55));
+  };
+  for (const double target : {5.1, 4.9}) {
+    SCOPED_TRACE(target);
+    double lo = 40, hi = 2000;  // the difference falls as L grows
+    for (int k = 0; k < 200; ++k) {
+      const double mid = 0.5 * (lo + hi);
+      (difference(mid) > target ? lo : hi) = mid;
+    }
+    ASSERT_NEAR(difference(lo), target, 1e-6);
+    Map one, two;
+    load("unequal_1", &one);
+    load("unequal_1", &two);
+    testing::internal::CaptureStdout();
+    const int answer = rc_procedure(30, 55, lo, 'S', kD, &one.m, &two.m, &attr, &mean.m, &half.m, 0, 0);
+    const std::string told = testing::internal::GetCapturedStdout();
+    const bool refused = told.rfind("error in lateral calibration, ", 0) == 0;
+    EXPECT_EQ(refused, target > 5) << told;
+    if (refused) {
+      EXPECT_EQ(answer, 1);
+    }
+  }
 }
 
 TEST(RitcheyCommonProcedure, MaskedProductsAndTermRemoval) {

@@ -121,12 +121,31 @@ TEST(PupilDistortion, CopiesWithoutASineAndRefusesWhatItCannotMap) {
   double s = 0, k = -1;
   ASSERT_EQ(mt_pupil_distortion_correct(&d.m, &o, -1, -1, &s, 0.05, 80, &k), 0);
   EXPECT_EQ(out, d.data);
+  s = -0.1;
+  std::fill(out.begin(), out.end(), 5);
+  ASSERT_EQ(mt_pupil_distortion_correct(&d.m, &o, -1, -1, &s, 0.05, 80, &k), 0);
+  EXPECT_EQ(out, d.data) << "a negative sine copies too";
+  // Either coordinate negative takes the window's centre for both.
+  std::vector<int32_t> centred(d.data.size(), 5), one(d.data.size(), 5);
+  datamat c = d.m, e = d.m;
+  c.matrix = centred.data();
+  e.matrix = one.data();
+  s = 0.3;
+  ASSERT_EQ(mt_pupil_distortion_correct(&d.m, &c, -1, -1, &s, 0.05, 80, &k), 0);
+  for (const auto& [cx, cy] : {std::pair{-1.0, 52.8}, std::pair{71.3, -1.0}}) {
+    SCOPED_TRACE(testing::Message() << cx << "," << cy);
+    s = 0.3;
+    std::fill(one.begin(), one.end(), 5);
+    ASSERT_EQ(mt_pupil_distortion_correct(&d.m, &e, cx, cy, &s, 0.05, 80, &k), 0);
+    EXPECT_EQ(one, centred);
+  }
   const struct {
     double s, cal;
     bool same;
     windowInfo w;
     int err;
   } rows[] = {{1.0, 80, false, d.m.window, ERR_PARAM_OUT_OF_RANGE},
+              {0.3, -1, false, d.m.window, ERR_PARAM_OUT_OF_RANGE},
               {0.3, 0, false, d.m.window, ERR_PARAM_OUT_OF_RANGE},
               {0.9, 40, false, d.m.window, ERR_PARAM_OUT_OF_RANGE},  // the pupil reaches past 90 degrees
               {0.3, 80, true, d.m.window, ERR_INVALID_PARAM},

@@ -264,6 +264,80 @@ TEST(AutoNull, SettingsFillTheRecordByOption) {
 
 // The processing of a map by the settings, on a plane of 200 x 120 points: the filters' cut-offs
 // written back with the pixel size, and the refusals before anything is filtered.
+// One nulling acquisition on the bench: what it refuses before it grabs (no map, not the phase
+// mode, not exactly one wavelength, a mask of another camera or an empty one), and the sign of the
+// map negated when exactly one of the data sign and the instrument's sign flag is set.
+TEST(AutoNull, TheAcquisitionRefusesWhatItCannotNullAndSignsItsMap) {
+  CapturePrintf cap;
+  Bench b;
+  ASSERT_NO_FATAL_FAILURE(set_up(b, {"tilt", 1, 1.5e-4, -1e-4, 0, 1, 0})) << cap.text();
+  App2* app = b.app;
+  auto* mgr = static_cast<AutoNullMgr*>(app->autoNullMgr());
+  sysInfo* si = b.rig.si;
+  acqParms filled{};
+  acParms ac{};
+  ASSERT_EQ(app->setAcqParmsSysInfoPtrOptions(&filled, si, 0x40), 0);
+  ASSERT_EQ(app->setAcParmsAcqParmsSysInfoPtr(&ac, &filled, si), 0);
+  datamat map;
+  dm_init_data(&map);
+  const struct {
+    const char* name;
+    int mode, wavelengths;
+    bool noMap;
+    int32_t answer;
+  } refusals[] = {{"no map", 0, 1, true, 650},     {"fringe mode", 1, 1, false, 891},
+                  {"scan mode", 2, 1, false, 891}, {"no wavelength", 0, 0, false, 864},
+                  {"two wavelengths", 0, 2, false, 864}};
+  for (const auto& r : refusals) {
+    SCOPED_TRACE(r.name);
+    acqParms ap = filled;
+    ap.acq_mode = r.mode, ap.n_wavelengths = r.wavelengths;
+    EXPECT_EQ(mgr->autoNullAcquire(r.noMap ? nullptr : &map, si, &ac, nullptr, &ap, nullptr, nullptr), r.answer);
+  }
+  const int w = app->camera().width, h = app->camera().height;
+  const struct {
+    const char* name;
+    int width;
+    bool set;
+    int32_t answer;
+  } masks[] = {{"another camera's mask", w - 4, true, 718}, {"an empty mask", w, false, 363}};
+  for (const auto& m : masks) {
+    SCOPED_TRACE(m.name);
+    mask held{};
+    dm_init_mask(&held);
+    held.window = {0, 0, int16_t(m.width), int16_t(h)};
+    ASSERT_EQ(dm_alloc_mask(&held), 0);
+    held.bits = 1;
+    std::fill(held.matrix, held.matrix + size_t((m.width + 3) & ~3) * h, uint8_t(m.set ? 1 : 0));
+    acParms masked = ac;
+    masked.mask = &held;
+    acqParms ap = filled;
+    EXPECT_EQ(mgr->autoNullAcquire(&map, si, &masked, nullptr, &ap, nullptr, nullptr), m.answer);
+    dm_free_mask(&held);
+  }
+  // The tilt X the bench shows, measured with each combination of the two signs.
+  const uint8_t invert = si->invertData;
+  double plain = 0;
+  const struct {
+    int dataSign, invertData;
+    double sign;
+  } signs[] = {{0, 0, 1}, {1, 0, -1}, {0, 1, -1}, {1, 1, 1}};
+  for (const auto& c : signs) {
+    SCOPED_TRACE(testing::Message() << "data sign " << c.dataSign << " instrument sign " << c.invertData);
+    acqParms ap = filled;
+    ap.data_sign = int8_t(c.dataSign);
+    si->invertData = uint8_t(c.invertData);
+    double tiltX = 0;
+    ASSERT_EQ(mgr->autoNullMeasure(si, &ac, &ap, nullptr, nullptr, nullptr, nullptr, &tiltX, nullptr), 0) << cap.text();
+    if (c.dataSign == 0 && c.invertData == 0) plain = tiltX;
+    EXPECT_GT(std::fabs(plain), 0.2) << "the bench is tilted";
+    EXPECT_NEAR(tiltX, c.sign * plain, 0.02 * std::fabs(plain));
+  }
+  si->invertData = invert;
+  dm_free_data(&map);
+  userAbortFlag = 0;
+}
+
 TEST(AutoNull, FiltersRecordTheCutOffsTheyUsed) {
   auto* mgr = AutoNullMgr::newForModelStages(nullptr, nullptr, nullptr);
   datamat plane;
@@ -823,6 +897,8 @@ TEST_F(AutoNullCalibrateButtons, CalibrateTheAxesTheDialogKeeps) {
         "shown: Auto null calibration done. @0.5"}},
       {"cancelled", "B_AUTO_NULL_CALIBRATE", {}, true, true, nullptr, 0,
        {"busy", "shown: Auto null calibration canceled. @0.5", "idle"}},
+      {"cat's-eye cancelled", "B_AUTO_NULL_CATSEYE_CALIBRATE", {}, true, false, nullptr, 0,
+       {"busy", "shown: Auto null catseye calibration canceled. @0.5", "idle"}},
       {"no box left", "B_AUTO_NULL_CALIBRATE", {kX, kY, kFocus, kPower}, false, true, nullptr, 151, {"busy", "idle"}},
       {"cat's-eye focus", "B_AUTO_NULL_CATSEYE_CALIBRATE", {kX, kPower}, false, false, "P_AUTO_NULL_CATSEYE_FOCUS_CAL",
        0,
@@ -858,6 +934,7 @@ TEST_F(AutoNullCalibrateButtons, CalibrateTheAxesTheDialogKeeps) {
       });
     Host host;
     button->press();
+    EXPECT_EQ(static_cast<AutoNullMgr*>(app->autoNullMgr())->catseyeCalibration(), 0) << "only while calibrating";
     EXPECT_EQ(enabled, (std::vector<int>{c.tiltEnabled, c.tiltEnabled, 1, 1}));
     EXPECT_EQ(host.calls, c.calls) << app->errorMessageSTR() << cap.text();
     EXPECT_EQ(userAbortFlag, c.message ? 1 : 0);

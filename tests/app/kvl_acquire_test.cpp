@@ -666,6 +666,118 @@ TEST(KvlTwoSurfTraces, TheKeptFramesServeAPointTraceFromEightBuckets) {
   cell->free();
 }
 
+// The test calibration pixel's trace: taken over every bucket of the frames at the analysis's
+// pixel, none where the pixel is unset (0x7FFF), handed to a trace cell from 7 buckets on and not
+// from 6; a failed analysis falls back to the group windows' corners when a pixel is at or left of
+// column 0, at or above row 0, or unset; at the marker it is taken at its group window's centre.
+TEST(KvlTwoSurfTraces, TheCalibrationPixelTraceNeedsAPixelAndSevenBuckets) {
+  TwoSurf t;
+  ASSERT_NE(t.app, nullptr);
+  constexpr int16_t kW = 16, kH = 8;
+  auto frames = [](fbmat* fb, int16_t n) {
+    dm_init_fbmat(fb);
+    fb->separate_blocks = 1;
+    fb->elem_size = 1;
+    fb->elem_res = 8;
+    const windowInfo win{0, 0, kW, kH};
+    ASSERT_EQ(dm_resize_fbmat(fb, &win, n, 0), 0);
+    for (int b = 0; b < n; ++b) {
+      auto* plane = static_cast<uint8_t*>(fb->blocks ? fb->blocks[b] : static_cast<uint8_t*>(fb->matrix) + size_t(b) * kW * kH);
+      for (int i = 0; i < kW * kH; ++i) plane[i] = uint8_t(5 * b + i % 11);
+    }
+  };
+  auto value = [](int b, int x, int y) { return float(5 * b + (y * kW + x) % 11); };
+  PtTraceDC* cell = PtTraceDC::masterModelOptionsResultsPlots(nullptr, t.app, 0x2001, -1, 6);
+  ASSERT_NE(cell, nullptr);
+  rt::OrdCltn* points = rt::make<rt::OrdCltn>();
+  points->add(PointF::newXY(0, 0));
+  cell->traceCoordCltnUpdate(points, 0);
+  points->freeContents();
+  points->free();
+  for (int16_t n : {int16_t(6), int16_t(7)}) {
+    SCOPED_TRACE(n);
+    fbmat fb;
+    ASSERT_NO_FATAL_FAILURE(frames(&fb, n));
+    ftpsi_param anal;
+    ftpsi_param_clear(&anal);
+    anal.n_frames = n;
+    anal.tst_cal_pixel[0] = 3, anal.tst_cal_pixel[1] = 2;
+    EXPECT_EQ(t.app->setCalPixTracesFromAcq(&fb, &anal), 0);
+    EXPECT_EQ(t.app->tstPixTraceInfoValid(nullptr), 1);
+    EXPECT_EQ(t.app->tstPixTraceCoordinates(), ftpsi_pack(3, 2));
+    t.app->getTstCalPixTraceAtForClient(0, cell);
+    EXPECT_EQ(t.app->tstPixTraceInfoValid(nullptr), n >= 7 ? 1 : 0);
+    auto* trace = static_cast<flt_pnt2_ary*>(cell->getTraceInfoAt(0));
+    ASSERT_NE(trace, nullptr);
+    if (n >= 7) {
+      ASSERT_EQ(trace->count, n);
+      for (int b = 0; b < n; ++b) EXPECT_EQ(trace->items[b].y, value(b, 3, 2)) << b;
+    }
+    // An unset pixel: no trace, no report, the stored one left as it was.
+    anal.tst_cal_pixel[0] = 0x7FFF;
+    const int32_t errors = t.app->errorCount();
+    EXPECT_EQ(t.app->setCalPixTracesFromAcq(&fb, &anal), 0);
+    EXPECT_EQ(t.app->tstPixTraceInfoValid(nullptr), 0);
+    EXPECT_EQ(t.app->tstPixTraceCoordinates(), ftpsi_pack(3, 2));
+    EXPECT_EQ(static_cast<dbl_ary*>(t.app->tstPixTraceInfoPtr())->count, n);
+    EXPECT_EQ(t.app->errorCount(), errors);
+    dm_free_fbmat(&fb);
+  }
+  t.app->getTstCalPixTraceAtForClient(0, nullptr);
+  EXPECT_EQ(t.app->tstPixTraceInfoValid(nullptr), 0) << "no client, no trace";
+
+  const struct {
+    int16_t x, y;
+    bool fallsBack;
+  } pixels[] = {{1, 1, false}, {0, 4, true}, {-1, 4, true}, {4, 0, true}, {0x7FFF, 4, true}, {4, 0x7FFF, true}};
+  for (const auto& p : pixels) {
+    SCOPED_TRACE(testing::Message() << p.x << "," << p.y);
+    ftpsi_param anal;
+    ftpsi_param_clear(&anal);
+    anal.tst_wind_cg = windowInfo{6, 5, 3, 3};
+    anal.ref_wind_cg = windowInfo{9, 2, 3, 3};
+    anal.tst_cal_pixel[0] = anal.ref_cal_pixel[0] = p.x;
+    anal.tst_cal_pixel[1] = anal.ref_cal_pixel[1] = p.y;
+    t.app->setCalPixLocOnErr(&anal);
+    EXPECT_EQ(anal.tst_cal_pixel[0], p.fallsBack ? 6 : p.x);
+    EXPECT_EQ(anal.tst_cal_pixel[1], p.fallsBack ? 5 : p.y);
+    EXPECT_EQ(anal.ref_cal_pixel[0], p.fallsBack ? 9 : p.x);
+    EXPECT_EQ(anal.ref_cal_pixel[1], p.fallsBack ? 2 : p.y);
+  }
+
+  // A marker at camera column 12, row 3 with a window of 5: the window starts at column 10 and
+  // its centre, 10 + 5 / 2, is the marker's pixel again.
+  auto* store = dynamic_cast<PreExtWmDataMgr*>(t.app->getAcqPreExtDataMgr());
+  ASSERT_NE(store, nullptr);
+  fbmat fb;
+  ASSERT_NO_FATAL_FAILURE(frames(&fb, 8));
+  ASSERT_EQ(store->setFbMatAsCopy(&fb), 0);
+  dm_free_fbmat(&fb);
+  t.app->camera() = cameraParams{1e-5f, 1e-5f, kW, kH};
+  *static_cast<acqParms*>(t.app->acqParmsPtr()) = acqParms{};
+  auto* size = dynamic_cast<SelPC*>(t.app->valueCellWithIdent("P_FTPSI_CAL_MARKER_WIN_SIZE"));
+  ASSERT_NE(size, nullptr);
+  size->selectionKey(5);
+  t.app->createMaskEditor();
+  auto* marker = new flt_pnt2_ary{};
+  marker->count = 1;
+  ASSERT_EQ(dm_alloc_flt_pnt2_ary(marker), 0);
+  marker->items[0] = {12, 3};
+  t.app->setCalMarkersAtRefCoord(marker, nullptr);
+  windowInfo w{};
+  ASSERT_EQ(t.app->setTstCalGroupWindow(&w), 0);
+  EXPECT_EQ(w.x, 10);
+  EXPECT_EQ(w.width, 5);
+  t.app->setCalPixTraceAtCalMarker();
+  EXPECT_EQ(t.app->tstPixTraceCoordinates(), ftpsi_pack(12, 3));
+  EXPECT_EQ(t.app->tstPixTraceInfoValid(nullptr), 1);
+  const auto* taken = static_cast<dbl_ary*>(t.app->tstPixTraceInfoPtr());
+  ASSERT_EQ(taken->count, 8);
+  EXPECT_EQ(taken->items[7], value(7, 12, 3));
+  cell->freeChildren();
+  cell->free();
+}
+
 // With diagnostics on, both cavity applications offer their interactive point trace beside the
 // calibration pixel's; it hangs from the intensity map and both trace cells read the scan's store.
 TEST(KvlTraceCells, DiagnosticsAddTheInteractiveTraceToThePointTraceMenu) {

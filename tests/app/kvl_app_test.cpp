@@ -23,6 +23,7 @@
 #include "instrument/board_link.h"
 #include "instrument/wave_monitor/wm_comm.h"
 #include "model/startup/abort_check.h"
+#include "model/startup/diagnostic_options.h"
 #include "results/numeric/limits_mgr.h"
 #include "results/numeric/num_dc.h"
 #include "runtime/class_def.h"
@@ -626,6 +627,53 @@ SelPC* camera_modes(App* app) {
 }
 constexpr const char* kD2 = "APP/P_CAVITY_GEOMETRY/P_PARALLEL_PART/P_GEOM_DIST_TWO";
 
+// The geometry's numeric cells start where the manager puts them and keep to their ranges, in
+// metres where they hold a length: the second wavelength 632.8 nm within 100 nm .. 100 um, the
+// second index 1 from 0, the scale 1 from 1, the tolerance none within 0 .. 100 %, the custom
+// gaps 100 mm and 20 mm, the two-surface length 0; the totals never below 0 (the gaps' limits are
+// the tolerance bands of the last calculation, none when cleared).
+TEST(KvlAppGeometry, TheGeometryCellsStartAndKeepToTheirRanges) {
+  const double kNone = HUGE_VAL;  // a side without a limit
+  const struct {
+    const char* path;
+    double value, min, max;  // kNone: no value / no limit checked
+    bool custom;             // only with the custom cavity feature
+  } rows[] = {
+      {"APP/P_CAVITY_GEOMETRY/P_PARALLEL_PART/P_WAVELEN2", 6.328e-7, 1e-7, 1e-4, false},
+      {"APP/P_CAVITY_GEOMETRY/P_PARALLEL_PART/P_REFRACTIVE_INDEX2", 1, 0, kNone, false},
+      {"APP/P_CAVITY_GEOMETRY/P_PARALLEL_PART/P_GEOM_SCALE", 1, 1, kNone, false},
+      {"APP/P_CAVITY_GEOMETRY/P_PARALLEL_PART/P_GEOM_DIST_TOTAL_PHYSICAL", kNone, 0, kNone, false},
+      {"APP/P_CAVITY_GEOMETRY/P_GEOM_DIST_TOTAL_OPD", kNone, 0, kNone, false},
+      {"APP/P_CAVITY_GEOMETRY/P_TWO_SURFACE/P_FTPSI_INTF_CAV_LEN", 0, 0, kNone, false},
+      {"APP/P_CAVITY_GEOMETRY/P_TWO_SURFACE/P_FTPSI_CAV_LEN_TOL_PCT", kNone, 0, 100, false},
+      {"APP/A_CAVITY_GEOMETRY/A_PARALLEL_PART/A_WAVELEN2", kNone, 1e-7, 1e-4, false},
+      {"APP/A_CAVITY_GEOMETRY/A_PARALLEL_PART/A_GEOM_SCALE", kNone, 1, kNone, false},
+      {"APP/A_CAVITY_GEOMETRY/A_TWO_SURFACE/A_FTPSI_CAV_LEN_TOL_PCT", kNone, 0, 100, false},
+      {"APP/P_CAVITY_GEOMETRY/P_GENERIC_CAVITY/P_GENERIC_PEAK_MAX_GAP", 0.1, 0, kNone, true},
+      {"APP/P_CAVITY_GEOMETRY/P_GENERIC_CAVITY/P_GENERIC_PEAK_MIN_GAP", 0.02, 0, kNone, true},
+  };
+  Built plate(base_features());
+  Built custom(edited({}, {30}));
+  ASSERT_NE(plate.app, nullptr);
+  ASSERT_NE(custom.app, nullptr);
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.path);
+    NumPC* c = num_at(r.custom ? custom.app : plate.app, r.path);
+    ASSERT_NE(c, nullptr);
+    if (r.value != kNone) {
+      EXPECT_NEAR(c->number(), r.value, 1e-12 * r.value);
+    } else if (std::string(r.path).find("APP/P_") == 0) {
+      EXPECT_TRUE(is_no_value(c->number()) || !c->dataValid()) << c->number();
+    }
+    if (r.min != kNone) {
+      EXPECT_NEAR(c->minNumber(), r.min, 1e-12 * std::fabs(r.min));
+    }
+    if (r.max != kNone) {
+      EXPECT_NEAR(c->maxNumber(), r.max, 1e-12 * r.max);
+    }
+  }
+}
+
 TEST(KvlAppGeometry, CalculateGeometryButtonGivesTheGapsScanAndBandsOfAThickPlate) {
   // Without an instrument the monitor tunes over 0 to 1.5e11 Hz; "High" gives a factor of 4 for
   // a plate. nT = 0.015 m: the needed range 4c/(2 nT) = 4.0e10 Hz; 1.5e11 > 3 x 4.0e10 makes the
@@ -785,6 +833,15 @@ TEST(KvlAppGeometry, SetupChoicesFollowTheFeaturesAndTheCustomCavityHasNoTotalsO
   EXPECT_EQ(app->cavMgr()->getSavedCavitySetupType(), 3);
   app->setCavitySetupTypeSelections(setup);
   EXPECT_EQ(setup->selectionKey(), 3) << "the type chosen is chosen again";
+  // A saved custom cavity is no choice of these features: the first one is taken instead.
+  setup->addKeyLabelSTR(5, "Custom Cavity")->selectionKey(5);
+  ASSERT_EQ(app->cavMgr()->getSavedCavitySetupType(), 5);
+  app->setCavitySetupTypeSelections(setup);
+  ASSERT_EQ(setup->size(), 3);
+  EXPECT_EQ(setup->keyAt(0), 1);
+  EXPECT_EQ(setup->keyAt(1), 2);
+  EXPECT_EQ(setup->keyAt(2), 3);
+  EXPECT_EQ(setup->selectionKey(), 1);
 }
 
 }  // namespace
@@ -1189,6 +1246,17 @@ TEST(KvlAppState, TheRecordedMeasurementAndPhaseProcessingOfACustomCavity) {
   kvl_acq_fields(ap)->cavitySetupType = 2;
   ap->phase_processing = 0;
   EXPECT_EQ(p.app->kvlPhaseProcessing(ap), 1);
+  // Without the record's own flag only FTPSI computes phase, and not with "No phase processing".
+  startupSettings.diagnosticOptions |= kDiagNoPhaseProcessing;
+  EXPECT_EQ(p.app->kvlPhaseProcessing(ap), 0);
+  startupSettings.diagnosticOptions &= ~kDiagNoPhaseProcessing;
+  for (int mode : {1, 3}) {
+    ap->acq_mode = mode;
+    EXPECT_EQ(p.app->kvlPhaseProcessing(ap), 0) << mode;
+  }
+  ap->acq_mode = 7;
+  ap->valid = 0;
+  EXPECT_EQ(p.app->kvlPhaseProcessing(ap), 0) << "parameters not yet valid";
   *ap = acqParms{};
 }
 

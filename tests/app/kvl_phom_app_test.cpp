@@ -319,6 +319,20 @@ TEST(KvlPHomMenu, FiveEntriesAndTheDiagnosticGroups) {
     auto* homProfiles = static_cast<Menu*>(static_cast<Menu*>(menus->at(0))->children()->at(1));
     EXPECT_EQ(titles(homProfiles->children()), (std::vector<std::string>{"Profile", "Profile X", "Profile Y"}))
         << "the homogeneity has its X and Y profiles";
+    // A result family has its "Profiles" and "Spectrum" groups; a full-cavity surface lists its
+    // profile directly and has no spectrum.
+    const std::vector<std::string> family{"Map", "Profiles", "Slope Mag", "Slope X", "Slope Y", "PSF", "MTF", "Spectrum"};
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(titles(static_cast<Menu*>(menus->at(k))->children()), family) << k;
+    const std::vector<std::string> surface{"Map", "Profile", "Slope Mag", "Slope X", "Slope Y", "PSF", "MTF"};
+    for (int k = 1; k < 4; ++k) EXPECT_EQ(titles(static_cast<Menu*>(fc->children()->at(k))->children()), surface) << k;
+    EXPECT_EQ(titles(static_cast<Menu*>(menus->at(4))->children()),
+              (std::vector<std::string>{"Intensity", "Empty Cavity"}));
+    // Every call builds its own entries.
+    rt::OrdCltn* again = t.app->dataSetMenu(rt::sel<"showData:">, t.app);
+    ASSERT_EQ(again->size(), menus->size());
+    for (uint32_t k = 0; k < menus->size(); ++k) EXPECT_NE(again->at(int(k)), menus->at(int(k))) << k;
+    again->freeContents();
+    again->free();
     menus->freeContents();
     menus->free();
   }

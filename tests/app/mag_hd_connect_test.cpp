@@ -132,7 +132,7 @@ class AbsConnect : public ::testing::Test {
 // point, 10 µm lower; the connection leads with the region the reference mask asks for.
 TEST_F(AbsConnect, SliderTypesCleaveConnectAndPutTheHogoutBack) {
   const auto cases = fixture().with("case");
-  ASSERT_EQ(cases.size(), 13u);
+  ASSERT_EQ(cases.size(), 16u);
   for (const SliderRef* c : cases) {
     SCOPED_TRACE(c->map);
     std::istringstream k(c->key);

@@ -284,6 +284,21 @@ TEST_F(OrvaneCalOnTheCanInterferometer, TheZoomButtonsDriveTheEncodedZoom) {
   press("B_GET_RQI_ENC_ZOOM_VAR_MAG");
   EXPECT_DOUBLE_EQ(var->number(), 1.75);
   EXPECT_EQ(userAbortFlag, 0);
+  // The variable cell takes 0.5 to 6 and nothing beyond (above 3000 counts the last segment
+  // goes on at 0.002 a count).
+  EXPECT_DOUBLE_EQ(var->minNumber(), 0.5);
+  EXPECT_DOUBLE_EQ(var->maxNumber(), 6);
+  const struct {
+    int32_t position;
+    double shown;
+  } reads[] = {{4001, 1.75}, {4000, 6}, {1750, 1.75}};
+  for (const auto& r : reads) {
+    SCOPED_TRACE(r.position);
+    rig.can.set<int32_t>(64, 0x6064, 0, r.position);
+    press("B_GET_RQI_ENC_ZOOM_VAR_MAG");
+    EXPECT_NEAR(var->number(), r.shown, 1e-9);
+    EXPECT_EQ(userAbortFlag, 0);
+  }
 
   press("B_LOCK_RQI_ENC_ZOOM");
   EXPECT_EQ(userAbortFlag, 0);
@@ -319,6 +334,12 @@ TEST_F(OrvaneCalOnTheCanInterferometer, TheZoomButtonsDriveTheEncodedZoom) {
   press("B_SET_RQI_ENC_ZOOM_MIN_MAG");
   EXPECT_EQ(app->errorNum(), 566);
   EXPECT_EQ(userAbortFlag, 1);
+  // No instrument at all: " There is no active instrument. ".
+  app->instrHardware(nullptr);
+  press("B_LOCK_RQI_ENC_ZOOM");
+  EXPECT_EQ(app->errorNum(), 781);
+  EXPECT_EQ(userAbortFlag, 1);
+  app->instrHardware(hw);
   userAbortFlag = 0;
 }
 

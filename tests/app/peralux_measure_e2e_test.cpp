@@ -194,6 +194,47 @@ TEST_F(PeraluxOnTheRig, TheLightCellsFollowTheLevelTheGainControlFound) {
   EXPECT_NEAR(null_bench::cell_value(app, "P_LIGHT_LEVEL"), back, 1e-9) << "without AGC the cell stays the user's";
 }
 
+// The header's modulation floor by mode: the acquisition-control record's counts in Phase, none
+// in Fringe and Intens, else trunc(0.01 x pct x largest count) as a 16-bit value, at least 1,
+// with the scan description cut to 19 characters; the light percentage is that of "Light Level:".
+TEST_F(PeraluxOnTheRig, TheHeaderTakesTheModulationFloorAndScanSettingsByMode) {
+  const struct {
+    int mode;
+    float pct;
+    double largest;
+    int32_t min_mod;
+    bool scan;
+  } rows[] = {
+      {0, 10, 4095, 321, false},    // the control record's own counts
+      {1, 10, 4095, 0, false},      // Fringe
+      {3, 10, 4095, 0, false},      // Intens
+      {2, 10, 4095, 409, true},     // 409.5
+      {8, 10, 4095, 409, true},     // Snap Fringe counts as a scan here
+      {2, 0.02f, 4095, 1, true},    // 0.819 truncates to 0: the floor is 1
+      {2, 0.05f, 4095, 2, true},    // 2.0475
+      {2, 50, 65534, 32767, true},  // the largest 16-bit value
+      {2, 50, 65536, 1, true},      // 32768 wraps negative as 16 bits: the floor is 1
+  };
+  set_cell(app, "P_LIGHT_LEVEL", 204);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::Message() << "mode " << row.mode << " pct " << row.pct << " of " << row.largest);
+    acqParms ap{};
+    ap.acq_mode = row.mode;
+    ap.min_mod_pct = row.pct;
+    ap.camera_max_count = row.largest;
+    ap.fda_res = 2;
+    std::fill(std::begin(ap.scan_descr), std::end(ap.scan_descr), 's');
+    acParms ac{};
+    ac.min_mod = 321;
+    dfAttr a{};
+    app->setDfAttrFromAcq(&a, &ap, &ac, rig.si, 0);
+    EXPECT_EQ(a.min_mod, row.min_mod);
+    EXPECT_EQ(std::string(a.scan_descr), row.scan ? std::string(19, 's') : "");
+    EXPECT_EQ(a.fda_res, row.scan ? 2 : 0);
+    EXPECT_FLOAT_EQ(a.light_level_pct, 20.0f);  // 100 - 204 x 100 / 255
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -214,24 +214,27 @@ TEST_F(ProcedureConventions, HoldInEveryProcedureApplication) {
 // makes the BR/CR button usable only for four pairs.
 TEST_F(ProcedureConventions, ThreeFlatTypeChoosesTheFourthPair) {
   const MapFile file(dir.path() + "/m.dat", {0, 0, 30, 30}, [](int x, int y) { return x + y; });
-  App* app = build("ThreeFlatApp");
-  ASSERT_NE(app, nullptr);
-  press(app, "B_MEAS_1");
-  ASSERT_EQ(load(app, file), 0);
-  auto* type = dynamic_cast<SelPC*>(app->cellWithIdent("P_TYPE"));
-  ASSERT_NE(type, nullptr);
-  type->selectionKey(2);
-  EXPECT_EQ(key(app, "A_M_MODE"), -1);
-  EXPECT_EQ(done(app, 4), (std::vector<int>{0, 0, 0, 0}));
-  auto* brcr = dynamic_cast<ActPC*>(app->lookupCell("APP/B_MEAS_4"));
-  ASSERT_NE(brcr, nullptr);
-  EXPECT_EQ(brcr->readOnly(), 1);
-  press(app, "B_MEAS_2");
-  ASSERT_EQ(load(app, file), 0);
-  EXPECT_EQ(done(app, 4), (std::vector<int>{0, 1, 0, 2}));
-  type->selectionKey(1);
-  EXPECT_EQ(brcr->readOnly(), 0);
-  app->free();
+  for (const char* cls : {"ThreeFlatApp", "KVLOrvaneThreeFlatApp"}) {
+    SCOPED_TRACE(cls);
+    App* app = build(cls);
+    ASSERT_NE(app, nullptr);
+    press(app, "B_MEAS_1");
+    ASSERT_EQ(load(app, file), 0);
+    auto* type = dynamic_cast<SelPC*>(app->cellWithIdent("P_TYPE"));
+    ASSERT_NE(type, nullptr);
+    type->selectionKey(2);
+    EXPECT_EQ(key(app, "A_M_MODE"), -1);
+    EXPECT_EQ(done(app, 4), (std::vector<int>{0, 0, 0, 0}));
+    auto* brcr = dynamic_cast<ActPC*>(app->lookupCell("APP/B_MEAS_4"));
+    ASSERT_NE(brcr, nullptr);
+    EXPECT_EQ(brcr->readOnly(), 1);
+    press(app, "B_MEAS_2");
+    ASSERT_EQ(load(app, file), 0);
+    EXPECT_EQ(done(app, 4), (std::vector<int>{0, 1, 0, 2}));
+    type->selectionKey(1);
+    EXPECT_EQ(brcr->readOnly(), 0);
+    app->free();
+  }
 }
 
 // Measuring the homogeneity needs the part's index and thickness; a loaded file without them is
@@ -424,21 +427,38 @@ TEST_F(ProcedureCalculate, TwoSphereSettingsThatMakeTheResultStale) {
 // Reset keeps the series: the calculation after it uses the filed pairs and fills both profiles.
 TEST_F(ProcedureCalculate, ResetKeepsTheSeries) {
   const MapFile good(dir.path() + "/g.dat", {0, 0, 40, 30}, [](int x, int y) { return 5 * x + 3 * y; });
-  auto* app = static_cast<ThreeFlatApp*>(build("ThreeFlatApp"));
-  ASSERT_NE(app, nullptr);
-  for (int k = 1; k <= 4; ++k) {
-    press(app, ("B_MEAS_" + std::to_string(k)).c_str());
-    ASSERT_EQ(load(app, good), 0);
+  for (const char* cls : {"ThreeFlatApp", "KVLOrvaneThreeFlatApp"}) {
+    SCOPED_TRACE(cls);
+    App* app = build(cls);
+    ASSERT_NE(app, nullptr);
+    auto profile = [app](const char* op) { return app->perform(rt::intern(op)).integer(); };
+    for (int k = 1; k <= 4; ++k) {
+      press(app, ("B_MEAS_" + std::to_string(k)).c_str());
+      ASSERT_EQ(load(app, good), 0);
+    }
+    app->reset(0);
+    EXPECT_EQ(key(app, "A_M_MODE"), 3) << "the mode stays";
+    app->errorNum(0);
+    press(app, "B_CALC");
+    EXPECT_EQ(app->errorNum(), 0) << cap.text();
+    EXPECT_EQ(profile("vSlcValid"), 1);
+    EXPECT_EQ(profile("hSlcValid"), 1);
+    EXPECT_EQ(key(app, "A_SURF"), 1);
+    // A reset of the active application lets both profiles go; the series stays.
+    app->activate();
+    app->reset(0);
+    EXPECT_EQ(profile("vSlcValid"), 0);
+    EXPECT_EQ(profile("hSlcValid"), 0);
+    EXPECT_EQ(key(app, "A_M_MODE"), 3);
+    // So does the next measurement, before anything else (here it finds no instrument).
+    press(app, "B_CALC");
+    ASSERT_EQ(profile("hSlcValid"), 1);
+    app->measure();
+    EXPECT_EQ(profile("vSlcValid"), 0);
+    EXPECT_EQ(profile("hSlcValid"), 0);
+    userAbortFlag = 0;
+    app->free();
   }
-  app->reset(0);
-  EXPECT_EQ(key(app, "A_M_MODE"), 3) << "the mode stays";
-  app->errorNum(0);
-  press(app, "B_CALC");
-  EXPECT_EQ(app->errorNum(), 0) << cap.text();
-  EXPECT_EQ(app->vSlcValid(), 1);
-  EXPECT_EQ(app->hSlcValid(), 1);
-  EXPECT_EQ(key(app, "A_SURF"), 1);
-  app->free();
 }
 
 namespace {

@@ -25,6 +25,7 @@
 #include "files/data_file/data_file.h"
 #include "files/data_file/data_file_header.h"
 #include "files/syscal/syscal.h"
+#include "hardware/interf_hw.h"
 #include "instrument/acquisition/ac_parms.h"
 #include "instrument/acquisition/acq_parms.h"
 #include "instrument/motion/motion.h"
@@ -291,6 +292,22 @@ TEST_F(RadCrvApp, ChecksRefuseWithTheirMessages) {
   }
 }
 
+// The calibration refuses before it moves anything: no system record, then no motion controller.
+TEST_F(RadCrvApp, CalibrationNeedsTheSystemRecordAndItsMotionController) {
+  EXPECT_EQ(mgr->doRadiusCalibrate(1), 614) << "no instrument";
+  sysInfo si{};
+  si.valid = 1, si.system_type = 17, si.board_type = 1;
+  InterfHw* hw = InterfHw::withSysInfo(nullptr, &si);
+  app->instrHardware(hw);
+  ASSERT_EQ(app->sysInfoPtr(), &si);
+  si.radCrvFocCal = 1.25f, si.radCrvPwrCal = 0.75f;
+  EXPECT_EQ(mgr->doRadiusCalibrate(1), 230);
+  EXPECT_FLOAT_EQ(si.radCrvFocCal, 1.25f);
+  EXPECT_FLOAT_EQ(si.radCrvPwrCal, 0.75f);
+  app->instrHardware(nullptr);
+  hw->free();
+}
+
 // A position's attributes as the data file keeps them, read back by Python's struct at the
 // offsets and byte orders of the file's field table.
 TEST_F(RadCrvApp, ThePositionsFieldsAreInTheSavedFile) {
@@ -432,6 +449,8 @@ TEST_F(RadCalCount, OnlyAWholePositiveCountIsTaken) {
       {"zero", {win::VK_BACK, win::VK_BACK, '0', win::VK_RETURN}, 646, 0},
       {"a letter after the digit", {win::VK_BACK, win::VK_BACK, '3', 'X', win::VK_RETURN}, 646, 0},
       {"seven", {win::VK_BACK, win::VK_BACK, '7', win::VK_RETURN}, 0, 7},
+      {"one, the least", {win::VK_BACK, win::VK_BACK, '1', win::VK_RETURN}, 0, 1},
+      {"five digits, all the box holds", {win::VK_BACK, win::VK_BACK, '9', '9', '9', '9', '9', win::VK_RETURN}, 0, 99999},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);

@@ -426,7 +426,7 @@ TEST(VexorApps, AdvancedTextureTreeMenuAndLateralCheck) {
                                            "Roughness/Waviness Map=3 Profile=4", "Peaks/Valleys=5", "Summits=6"}));
 
   // Any lateral resolution passes; exactly 0 stops the processing with its message.
-  for (double res : {0.0, 1e-9}) {
+  for (double res : {0.0, 1e-300, 1e-9}) {
     userAbortFlag = 0;
     app->errorNum(0);
     app->lateralRes(res);

@@ -5,10 +5,12 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "cells/disk/axial_motion_cells.h"
 #include "cells/profile_support.h"
+#include "cells/profiles/slice_plot_cells.h"
 #include "core/errors.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
@@ -243,20 +245,31 @@ TEST_F(AxialCells, ResultGroupsAsTheTablesName) {
     const char* group;
     const char* peak;
     const char* valley;  // null: hidden
-    int32_t peakPrec, valleyPrec;
+    int32_t peakPrec, valleyPrec, plotPrec;
   };
   const Row rows[] = {
       {AxlSlpMatDC::masterModelConverters(nullptr, app, nullptr, nullptr), "D_AXL_SLP_MAT", "Maximums", "Max +Slope",
-       "Max -Slope", 0, 0},
+       "Max -Slope", 0, 0, 0},
+      {AxlSlpSlcDC::masterModelConverters(nullptr, app, nullptr, nullptr), "D_AXL_SLP_SLC", "Maximums", "Max +Slope",
+       "Max -Slope", 0, 0, 0},
+      {AxlVelMatDC::masterModelConverters(nullptr, app, nullptr, nullptr), "D_AXL_VEL_MAT", "Maximums", "Max +Vel",
+       "Max -Vel", -2, -2, -2},
+      {AxlVelSlcDC::masterModelConverters(nullptr, app, nullptr, nullptr), "D_AXL_VEL_SLC", "Maximums", "Max +Vel",
+       "Max -Vel", -2, -2, -2},
       {AxlVelMagMatDC::masterModelConverters(nullptr, app, nullptr, nullptr), "D_AXL_VEL_MAG_MAT", "Maximum",
-       "Max Vel", nullptr, -2, 0},
-      {AxlAccMatDC::masterModelOptions(nullptr, app, 0), "D_AXL_ACC_MAT", "Maximums", "Max +Acc", "Max -Acc", -2, -2},
+       "Max Vel", nullptr, -2, 0, -2},
       {AxlVelMagSlcDC::masterModelConverters(nullptr, app, nullptr, nullptr), "D_AXL_VEL_MAG_SLC", "Maximum",
-       "Max Vel", nullptr, 0, 0},
+       "Max Vel", nullptr, 0, 0, 0},
+      {AxlAccMatDC::masterModelOptions(nullptr, app, 0), "D_AXL_ACC_MAT", "Maximums", "Max +Acc", "Max -Acc", -2, -2,
+       -2},
       {AxlAccSlcDC::masterModelConverters(nullptr, app, nullptr, nullptr), "D_AXL_ACC_SLC", "Maximums", "Max +Acc",
-       "Max -Acc", -2, -2},
+       "Max -Acc", -2, -2, -2},
+      {AxlAccMagMatDC::masterModelOptions(nullptr, app, 0), "D_AXL_ACC_MAG_MAT", "Maximums", "Max Acc", nullptr, -2, 0,
+       -2},
+      {AxlAccMagSlcDC::masterModelConverters(nullptr, app, nullptr, nullptr), "D_AXL_ACC_MAG_SLC", "Maximum",
+       "Max Acc", nullptr, 0, 0, 0},
       {RdlSlpSlcDC::masterModelConverters(nullptr, app, nullptr, nullptr), "D_RDL_SLP_SLC", "Maximums", "Max +Slope",
-       "Max -Slope", 0, 0},
+       "Max -Slope", 0, 0, 0},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.ident);
@@ -273,6 +286,24 @@ TEST_F(AxialCells, ResultGroupsAsTheTablesName) {
     EXPECT_EQ(pv->valleyNumDC()->menuKey() == 0, r.valley == nullptr);
     EXPECT_EQ(pv->meanNumDC()->menuKey(), 0);
     EXPECT_EQ(pv->pvNumDC()->menuKey(), 0);
+    EXPECT_EQ(pv->ptsInPvSpecNumDC()->menuKey(), 0);
+    // The map's plots hold their z, the profile's plot its y, in hundreds where the table says so;
+    // the velocity map alone has no solid model.
+    int plots = 0, solid = 0;
+    for (uint32_t i = 0; i < r.cell->children()->size(); ++i) {
+      rt::Object* child = r.cell->children()->at(int(i));
+      if (child->isKindOf(D3SModelPlotDC::staticClass())) ++solid;
+      if (child->isKindOf(MatPlotDC::staticClass())) {
+        ++plots;
+        EXPECT_EQ(static_cast<MatPlotDC*>(child)->internalZPrec(), r.plotPrec) << child->isA()->name();
+      } else if (child->isKindOf(SlcPlotDC::staticClass())) {
+        ++plots;
+        EXPECT_EQ(static_cast<D2PlotDC*>(child)->internalYPrec(), r.plotPrec);
+      }
+    }
+    EXPECT_GT(plots, 0);
+    const bool map = std::string(r.ident).find("_MAT") != std::string::npos;
+    EXPECT_EQ(solid, map && std::string(r.ident) != "D_AXL_VEL_MAT" ? 1 : 0);
     r.cell->freeChildren();
     r.cell->free();
   }

@@ -106,6 +106,51 @@ TEST_F(RunoutMap, CutToValidDataWithTirAfterRemovalAndTiltBeforeIt) {
   EXPECT_EQ(param<SelPC>("A_REM_SURF_TYPE")->selectionKey(), 3);
 }
 
+// Each "Remove:" key takes its own fit off a parabola in x on a slope in y: the TIR left is
+// numpy's peak to valley of the least-squares residual for that key's terms.
+TEST_F(RunoutMap, EachRemovalKeyFitsItsOwnSurface) {
+  TestMap m(50, 40, [](int x, int y) {
+    if (x < 10 || x >= 40 || y < 12 || y >= 32) return kNoData;
+    return 2 * (x - 25) * (x - 25) + 3 * y;
+  });
+  source->map_ = &m.m;
+  const struct {
+    int key;
+    double tir;  // numpy.linalg.lstsq over the block
+  } rows[] = {{0, 507}, {1, 507}, {3, 420}, {7, 219.357}, {15, 0}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.key);
+    param<SurfSelPC>("P_REM_SURF_TYPE")->selectionKey(r.key);
+    map->process();
+    ASSERT_EQ(map->dataValid(), 1);
+    EXPECT_NEAR(map->peakvalInfoPtr()->pv, r.tir, 1.5) << "within the rounding of the stored counts";
+    EXPECT_EQ(param<SurfSelPC>("A_REM_SURF_TYPE")->selectionKey(), r.key);
+  }
+}
+
+// A pass of "Trim Mode:" "All" widens an enclosed hole as it trims the outside; "Outside" trims
+// the outside only: a 20 x 20 block with one hole keeps 18 x 18 points less the hole and its four
+// neighbours, or less the hole alone.
+TEST_F(RunoutMap, TrimModeOutsideLeavesEnclosedHolesAlone) {
+  TestMap m(30, 30, [](int x, int y) {
+    if (x < 5 || x >= 25 || y < 5 || y >= 25 || (x == 15 && y == 15)) return kNoData;
+    return x + y;
+  });
+  source->map_ = &m.m;
+  param<NumPC>("P_TRIM_CNT")->number(1);
+  for (const auto& [mode, points] : {std::pair{0, 18 * 18 - 5}, std::pair{1, 18 * 18 - 1}}) {
+    SCOPED_TRACE(mode);
+    param<SelPC>("P_TRIM_MODE")->selectionKey(mode);
+    map->process();
+    ASSERT_EQ(map->dataValid(), 1);
+    const auto* d = static_cast<const datamat*>(map->datamatPtr());
+    int valid = 0;
+    for (int i = 0; i < d->window.width * d->window.height; ++i) valid += d->matrix[i] != kNoData;
+    EXPECT_EQ(valid, points);
+    EXPECT_EQ(param<SelPC>("A_TRIM_MODE")->selectionKey(), mode);
+  }
+}
+
 TEST_F(RunoutMap, TrimPassesAndEdgeTrimmingFiltersShrinkTheWindow) {
   TestMap m(40, 30, [](int x, int y) { return (x < 5 || y < 5) ? kNoData : x * y; });
   source->map_ = &m.m;

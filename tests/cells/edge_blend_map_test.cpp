@@ -220,6 +220,31 @@ TEST_F(EdgeMap, MaskTrimAndPlaneThenTheBlendOfTheDrawnParabola) {
   }
 }
 
+// A new edge map's settings: no trim (none below 0) in mode "All", a blend depth limit of 1 um
+// within 0 .. 1 m, no blend fit among its three, rough blends rejected and the border shown.
+TEST_F(EdgeMap, TheSettingsAUserFindsFirst) {
+  auto* trim = param<NumPC>("P_TRIM_CNT");
+  EXPECT_EQ(trim->number(), 0);
+  EXPECT_EQ(trim->minNumber(), 0);
+  auto* mode = param<SelPC>("P_TRIM_MODE");
+  EXPECT_EQ(mode->selectionKey(), 0);
+  ASSERT_EQ(mode->size(), 2);
+  EXPECT_STREQ(mode->labelAt(0), "All");
+  EXPECT_STREQ(mode->labelAt(1), "Outside");
+  auto* limit = param<NumPC>("P_BLEND_DEPTH_LIMIT");
+  EXPECT_DOUBLE_EQ(limit->number(), 1e-6);
+  EXPECT_EQ(limit->minNumber(), 0);
+  EXPECT_EQ(limit->maxNumber(), 1);
+  auto* fit = param<SelPC>("P_BLEND_FIT");
+  EXPECT_EQ(fit->selectionKey(), 0);
+  ASSERT_EQ(fit->size(), 3);
+  EXPECT_STREQ(fit->labelAt(0), "None");
+  EXPECT_STREQ(fit->labelAt(1), "Edge");
+  EXPECT_STREQ(fit->labelAt(2), "Edge and Border");
+  EXPECT_EQ(param<BoolPC>("P_ROUGH_BLEND_REJECT")->state(), 1);
+  EXPECT_EQ(param<BoolPC>("P_SHOW_BLEND_BORDER")->state(), 1);
+}
+
 TEST_F(EdgeMap, MaskRefusalsAndWhatMakesTheMapStale) {
   draw(0, 0, "");
   app->instrumentParts(nullptr, editor, nullptr, nullptr, nullptr);

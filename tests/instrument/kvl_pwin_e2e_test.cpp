@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/data_prompts.h"
+#include "analysis/wavelength_tuning/ftpsi.h"
 #include "applications/multi_surface/ftpsi_cav_mgr.h"
 #include "applications/multi_surface/pre_ext_wm_data_mgr.h"
 #include "core/records.h"
@@ -510,6 +511,24 @@ TEST(KvlPHomE2e, MotionCompensationTakesTheFullCavitysTilt) {
   EXPECT_EQ(cell<SelPC>(app, "A_PC_MEAS_STATE")->selectionKey(), 1);
   ASSERT_EQ(take(app->execCalcHomogeneity(nullptr)), "");
   EXPECT_LE(spread(true), 2) << "the replayed maps' combination";
+  // A replay's analysis asks for the reference area as the switch stands now, and always for the
+  // transmission gap; its acquisition record says so too.
+  auto *fcStore = dynamic_cast<PreExtWmDataMgr *>(app->getFcWmAcqDataMgr());
+  ASSERT_NE(fcStore, nullptr);
+  for (int32_t on : {0, 1}) {
+    SCOPED_TRACE(on);
+    comp->state(on);
+    ftpsi_param anal;
+    ftpsi_param_clear(&anal);
+    acqParms ap = *static_cast<acqParms *>(app->acqParmsPtr());
+    ap.valid = 1;
+    ASSERT_EQ(app->setAnalFromWmdAttr(&anal, &ap, 0, fcStore), 0) << app->errorNum();
+    EXPECT_EQ(anal.want_fc_ref, on);
+    EXPECT_EQ(anal.want_trans_map, 1);
+    ASSERT_EQ(app->setAcqParmsFromWmd(fcStore, &ap, 0), 0) << app->errorNum();
+    EXPECT_EQ(kvl_acq_fields(&ap)->ecMotionComp, on);
+    EXPECT_EQ(kvl_acq_fields(&ap)->ecMotionCompPresent, 1);
+  }
   // Switched off, the compensation lets the reference area go at the next replay.
   comp->state(0);
   comp->changed(rt::sel<"changed">);

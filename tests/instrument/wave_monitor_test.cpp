@@ -318,6 +318,12 @@ TEST(WaveMonitorRamp, StatusChecks) {
       {"uncalibrated, asked", 0x20008000, 1, ERR_WM_INST_NOT_CALIBRATED, 0, nullptr, nullptr},
       {"laser off", 0x20000001, 1, ERR_HW_FAIL, 0, "  Laser not on\n", nullptr},
       {"a TEC error", 0x20000001 | 0x8000 | 0x2000, 1, ERR_HW_FAIL, 0, "  TEC error\n", nullptr},
+      // Each of the other error bits alone; the bits beside them (8 and 14) are no error.
+      {"a current error", 0x20000001 | 0x8000 | 0x1000, 1, ERR_HW_FAIL, 0, "  Current error\n", nullptr},
+      {"a reference error", 0x20000001 | 0x8000 | 0x0800, 1, ERR_HW_FAIL, 0, "  Ref error\n", nullptr},
+      {"an ADC error", 0x20000001 | 0x8000 | 0x0400, 1, ERR_HW_FAIL, 0, "  ADC error\n", nullptr},
+      {"a comm error", 0x20000001 | 0x8000 | 0x0200, 1, ERR_HW_FAIL, 0, "  Comm error\n", nullptr},
+      {"bits 8 and 14", 0x20000001 | 0x8000 | 0x4000 | 0x0100, 1, 0, 0, nullptr, nullptr},
       {"every fault", 0x00003E01, 1, ERR_HW_FAIL, ERR_HW_FAIL,
        "  Laser not on\n  TEC error\n  Current error\n  Ref error\n  ADC error\n  Comm error\n", ""},
       {"mode hop, DAC rail, low signal", 0x00008087, 1, 0, ERR_HW_FAIL, nullptr, ", Mode hop, DAC rail"},
