@@ -711,6 +711,55 @@ TEST_F(PositionListTest, APolarPositionEditorShowsRadiusAndAngle) {
   EXPECT_EQ(row(0)->posEdit(), nullptr);
 }
 
+// A polar row shows the radius and the angle, the angle in the editor's angular unit (degrees)
+// and its format; the part's point of view turns both signs; Clear zeroes radius and angle and leaves Y
+// unset. Numbers take three characters right-aligned, and the two values share what the number
+// (50 wide) and the title leave of the row.
+TEST_F(PositionListTest, APolarRowItsNumberClearAndLayout) {
+  ed->curPattern()->patCoordSys = SC_POLAR;
+  list->addPositionCoords(std::vector<double>{1}.data(), std::vector<double>{0}.data(), 1, 19, 1);
+  SCPosVw* r = row(0);
+  r->position().coords[SC_Y] = kScNotSet;
+  r->position().coords[SC_T] = float(M_PI / 2);
+  r->position().angUnit = 36;
+  r->update();
+  EXPECT_EQ(std::string(r->secondValueLayer()->str()), "     90.0000") << "a quarter turn in radians shown in degrees, %12.4f";
+  rig->sc->setPov(1);
+  r->update();
+  EXPECT_EQ(std::string(r->firstValueLayer()->str()), "     -1.0000");
+  EXPECT_EQ(std::string(r->secondValueLayer()->str()), "    -90.0000");
+  rig->sc->setPov(0);
+  r->clear();
+  EXPECT_EQ(r->position().coords[SC_X], 0.0f);
+  EXPECT_EQ(r->position().coords[SC_T], 0.0f);
+  EXPECT_EQ(r->position().coords[SC_Y], kScNotSet);
+  EXPECT_EQ(std::string(r->secondValueLayer()->str()), "      0.0000");
+  for (auto [n, text] : {std::pair{7, "  7"}, std::pair{123, "123"}, std::pair{1234, "1234"}}) {
+    r->setNumber(n);
+    EXPECT_STREQ(r->numberLayer()->str(), text);
+    EXPECT_EQ(r->getNumber(), n);
+  }
+  r->extent(pt_make(331, 24));
+  r->layoutParts();
+  EXPECT_EQ(r->numberLayer()->outsideWidth(), 50);
+  const int16_t share = int16_t((331 - 50 - r->titleLayer()->outsideWidth()) / 2);
+  EXPECT_EQ(r->firstValueLayer()->outsideWidth(), share);
+  EXPECT_EQ(r->secondValueLayer()->outsideWidth(), share);
+  EXPECT_EQ(r->titleLayer()->outsideLeft(), r->left() + 50);
+  EXPECT_EQ(r->secondValueLayer()->outsideLeft(), r->left() + 50 + r->titleLayer()->outsideWidth() + share);
+  Menu* m = static_cast<Menu*>(r->defaultMenu());
+  EXPECT_STREQ(m->str(), "Position");
+  rig->mc()->axis[0].homed = 0;
+  Menu* off = static_cast<Menu*>(r->defaultMenu());
+  for (const char* e : {"View/Edit", "Capture", "Move", "Clear"}) {
+    EXPECT_TRUE(selectable(m, e)) << e;
+    EXPECT_EQ(selectable(off, e), std::string(e) == "View/Edit" || std::string(e) == "Clear") << e;
+  }
+  m->free();
+  off->free();
+  rig->mc()->axis[0].homed = 1;
+}
+
 }  // namespace
 
 namespace {
