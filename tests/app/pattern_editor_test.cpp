@@ -773,6 +773,43 @@ std::vector<double> sorted_values(const double* v, size_t n) {
 
 }  // namespace
 
+// The editor's buttons step each choice through its cycle: past the last value back to 0, a
+// negative value to the next one up; a Circ pattern's order has two values.
+TEST_F(PatternEditorTest, TheChoiceStepsWrap) {
+  load("Type Rect\nNumRows 2\nNumCols 2\nRowSpc 10\nColSpc 10\n");
+  rt::Object* p = ed->getPattern();
+  struct Case {
+    const char *set, *change, *get;
+    int32_t from, to;
+  } cases[] = {
+      {"setOrder:", "changePatternOrder", "getOrder", 2, 3},
+      {"setOrder:", "changePatternOrder", "getOrder", 3, 0},
+      {"setOrder:", "changePatternOrder", "getOrder", -2, -1},
+      {"setRectOriginLoc:", "changeRectOriginLoc", "getRectOriginLoc", 2, 3},
+      {"setRectOriginLoc:", "changeRectOriginLoc", "getRectOriginLoc", 3, 0},
+      {"setOperation:", "changePatternOperation", "getOperation", 1, 2},
+      {"setOperation:", "changePatternOperation", "getOperation", 2, 0},
+      {"setPrompt:", "changePatternPrompt", "getPrompt", 2, 3},
+      {"setPrompt:", "changePatternPrompt", "getPrompt", 3, 0},
+      {"setFailureAction:", "changePatternFailureAction", "getFailureAction", 1, 2},
+      {"setFailureAction:", "changePatternFailureAction", "getFailureAction", 2, 0},
+      {"setFailureAction:", "changePatternFailureAction", "getFailureAction", 7, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.change) + " from " + std::to_string(c.from));
+    p->perform(rt::intern(c.set), c.from);
+    p->perform(rt::intern(c.change));
+    EXPECT_EQ(p->perform(rt::intern(c.get)).integer(), c.to);
+  }
+  ed->selectPatternType(2);
+  rt::Object* circ = ed->getPattern();
+  for (auto [from, to] : {std::pair{0, 1}, std::pair{1, 0}}) {
+    circ->perform(rt::sel<"setOrder:">, from);
+    circ->perform(rt::sel<"changePatternOrder">);
+    EXPECT_EQ(circ->perform(rt::sel<"getOrder">).integer(), to) << from;
+  }
+}
+
 // The editor's current pattern as a script reaches it: its description, origin, checks and
 // stage coordinates through its operations by name. Expected coordinates are worked out here
 // from the grid's spacing, the origin and a turn of the plane.
