@@ -118,6 +118,40 @@ TEST_F(PatternEditorTest, TheTypeButtonCyclesTheThreeLayouts) {
   EXPECT_TRUE(ed->item(E::kSecRows)->isEnabled());
 }
 
+// What each number item takes as the user types it: each range at and just past both ends, an
+// empty entry where one is allowed; and the formats the values are shown in.
+TEST_F(PatternEditorTest, EachNumberItemTakesItsRange) {
+  struct Case {
+    int item;
+    const char* text;
+    bool ok;
+  } cases[] = {
+      {E::kRowsOrCircs, "", false},        {E::kColsOrRads, "", false},
+      {E::kRowSpace, "0", true},           {E::kRowSpace, "-0.0001", false},   {E::kRowSpace, "9999.999", true},
+      {E::kRowSpace, "10000", false},      {E::kRowSpace, "", false},          {E::kColSpace, "10000", false},
+      {E::kColSpace, "0", true},           {E::kSecRows, "", true},            {E::kSecRows, "1", false},
+      {E::kSecRows, "2", true},            {E::kSecRows, "99", true},          {E::kSecRows, "100", false},
+      {E::kSecCols, "1", false},           {E::kSecCols, "100", false},        {E::kSecCols, "2", true},
+      {E::kSecRowSpace, "0", false},       {E::kSecRowSpace, "0.001", true},   {E::kSecRowSpace, "10000", false},
+      {E::kSecRowSpace, "", true},         {E::kSecColSpace, "0", false},      {E::kSecColSpace, "9999", true},
+      {E::kOriginX, "-1000", false},       {E::kOriginX, "-999.999", true},    {E::kOriginX, "999.999", true},
+      {E::kOriginX, "1000", false},        {E::kOriginX, "", false},           {E::kOriginY, "1000", false},
+      {E::kOriginY, "", false},            {E::kLoadX, "", true},              {E::kLoadX, "-1000", false},
+      {E::kLoadY, "1000", false},          {E::kLoadY, "", true},              {E::kRotation, "", true},
+      {E::kRotation, "-999.9", true},      {E::kRotation, "1000", false},      {E::kRotation, "-1000", false},
+      {E::kPrePause, "0", true},           {E::kPrePause, "-0.01", false},     {E::kPrePause, "100000", true},
+      {E::kPrePause, "", false},           {E::kPostPause, "-0.01", false},    {E::kPostPause, "", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(num(c.item)->isValidSTR(c.text) != 0, c.ok) << c.item << " '" << c.text << "'";
+  for (int i : {E::kRowsOrCircs, E::kColsOrRads, E::kSecRows, E::kSecCols}) EXPECT_STREQ(num(i)->formatSTR(), "%8.0f") << i;
+  for (int i : {E::kPrePause, E::kPostPause}) EXPECT_STREQ(num(i)->formatSTR(), "%11.2f") << i;
+  EXPECT_STREQ(num(E::kRotation)->formatSTR(), "%12.4f");
+  for (int b = 0; b < E::kBtns; ++b) {
+    EXPECT_EQ(ed->button(b)->width(), 132) << b;
+    EXPECT_EQ(ed->button(b)->height(), 30) << b;
+  }
+}
+
 // A scripted edit restricts the editor by a mask of buttons: 0xB80 is Edit Pos, Save, Resave,
 // Load and View Pos; the other buttons stay as they were.
 TEST_F(PatternEditorTest, ButtonMasksActivateAndDeactivateTheirButtons) {
