@@ -214,6 +214,19 @@ TEST_F(PatternEditorTest, CountsOutsideTheirLimitsAreRefused) {
   enter(E::kColsOrRads, 999);
   EXPECT_EQ(sc_pat_num_positions(*ed->curPattern()), 998001u) << "999 x 999 is allowed";
   EXPECT_EQ(ed->curPattern()->map.size(), 999u);
+  std::string text;
+  answer(&text, win::VK_RETURN);
+  enter(E::kColsOrRads, 1000);
+  EXPECT_EQ(text, " Too many columns (maximum is 999). ");
+  // The largest counts of a circular grid are taken.
+  ed->selectPatternType(2);
+  enter(E::kRowsOrCircs, 10);
+  enter(E::kColsOrRads, 24);
+  EXPECT_EQ(ed->curPattern()->numRowsOrCircles, 10u);
+  EXPECT_EQ(ed->curPattern()->numColsOrRadials, 24u);
+  ed->selectPatternType(1);
+  enter(E::kRowsOrCircs, 1);
+  EXPECT_EQ(ed->curPattern()->numRowsOrCircles, 1u) << "one row is enough";
 }
 
 TEST_F(PatternEditorTest, SmallChangesEmptyItemsAndPolarlessOrigins) {
@@ -227,6 +240,10 @@ TEST_F(PatternEditorTest, SmallChangesEmptyItemsAndPolarlessOrigins) {
   EXPECT_FALSE(sc_is_set(ed->curState().setup.load.coords[SC_X])) << "a cleared load X is unset";
   clear(E::kRotation);
   EXPECT_EQ(ed->curPattern()->rotation, 0) << "a cleared rotation is 0";
+  enter(E::kSecRows, 2);
+  EXPECT_EQ(ed->curPattern()->secNumRows, 2u);
+  clear(E::kSecRows);
+  EXPECT_EQ(ed->curPattern()->secNumRows, kScPatCountNotSet) << "a cleared increment is the no-value";
   // An origin beyond what the user may type, read from a file, is shown.
   load("Type Rect\nNumRows 2\nNumCols 2\nRowSpc 10\nColSpc 10\nOriginX 1500\nOriginY 0\n");
   EXPECT_EQ(shown(E::kOriginX), "1500.0000");
@@ -293,6 +310,15 @@ TEST_F(PatternEditorTest, APolarStageLabelsRadiusAndAngle) {
   }
   enter(E::kOriginY, 30);
   EXPECT_FLOAT_EQ(ed->curState().setup.origin.coords[SC_T], 30);
+  // A stored angle (as a file may hold it) gives way to one typed more than 1e-6 degrees from
+  // it; one nearer changes nothing.
+  float& t = ed->curState().setup.origin.coords[SC_T];
+  for (auto [stored, kept] : {std::pair{30.000003f, false}, std::pair{30.0000005f, true}}) {
+    enter(E::kOriginY, 31);
+    t = stored;
+    enter(E::kOriginY, 30);
+    EXPECT_EQ(t, kept ? stored : 30.0f) << stored;
+  }
   enter(E::kOriginX, 5);
   EXPECT_EQ(ed->curState().setup.origin.coords[SC_X], 0) << "the radius is not read";
   EXPECT_EQ(shown(E::kOriginX), "0.0000");
