@@ -416,6 +416,20 @@ TEST_F(PatternMapOnX, StatusesTheirColoursListingAndFile) {
   EXPECT_TRUE(red(at(0, 1)));
   EXPECT_TRUE(yellow(at(1, 1)));
   EXPECT_TRUE(yellow(at(2, 1)));
+  // The other codes take the colours of those shown: "#" green, the out-of-limits code red, a
+  // letter the window does not know black like a blank; an out-of-limits code that is "P" stays
+  // green, since "P" is tested first.
+  const auto colour = [w](char c) { return w->colorIndexForPatPosCharacter(c); };
+  EXPECT_EQ(colour('#'), colour('P'));
+  EXPECT_EQ(colour(w->outOfLimits), colour('F'));
+  EXPECT_NE(colour('F'), colour('P'));
+  EXPECT_EQ(colour('H'), colour(' '));
+  EXPECT_NE(colour('H'), colour('I'));
+  EXPECT_NE(colour('A'), colour('I'));
+  const char limits = w->outOfLimits;
+  w->outOfLimits = 'P';
+  EXPECT_EQ(colour('P'), colour('#'));
+  w->outOfLimits = limits;
 
   const std::string listing = tmp / "listing.txt";
   rt::CharString* path = rt::make<rt::CharString>(listing.c_str());
@@ -437,6 +451,15 @@ TEST_F(PatternMapOnX, StatusesTheirColoursListingAndFile) {
   panel->pushed(panel->button(fdlg::PanelButton::Data));
   EXPECT_EQ(panel->printData(), 1);
   EXPECT_FALSE(panel->state().active(fdlg::PanelBox::ImageFormat));
+  panel->pushed(panel->button(fdlg::PanelButton::File));
+  EXPECT_FALSE(panel->state().active(fdlg::PanelBox::ImageFormat)) << "Data, then File";
+  panel->pushed(panel->button(fdlg::PanelButton::Image));
+  EXPECT_TRUE(panel->state().active(fdlg::PanelBox::ImageFormat)) << "Image again, to a file";
+  panel->pushed(panel->button(fdlg::PanelButton::Printer));
+  EXPECT_FALSE(panel->state().active(fdlg::PanelBox::ImageFormat)) << "the image to the printer";
+  panel->pushed(panel->button(fdlg::PanelButton::Data));
+  panel->pushed(panel->defaultsButton());
+  EXPECT_EQ(panel->printImage(), 1) << "the defaults press Image in";
   panel->deleteLayer();
 
   const std::string file = tmp / "status.txt";
