@@ -18,6 +18,7 @@
 #include "app/build/app_builder.h"
 #include "app/pattern/sc_pat_map.h"
 #include "app/pattern/sc_pat_map_stat.h"
+#include "instrument/motion/pattern_map_file.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/menu.h"
 
@@ -366,6 +367,26 @@ TEST_F(PatternMapOnX, APositionFileSavedAndLoadedBack) {
   ASSERT_NE(why, nullptr);
   EXPECT_STREQ(why->str(), " No positions to save ");
   why->free();
+  // A free pattern of 15 positions takes the first 15 cells of a full 10 x 2 file; the five after
+  // its last position stay blank and are not handed on. Row toggles leave it alone.
+  ScPatternDesc free15;
+  free15.type = SC_PAT_FREE_RECT;
+  sc_pat_set_defaults(free15, 19, 33, true);
+  free15.positions.resize(15);
+  for (ScFreePos& p : free15.positions) p.mapVal = '1';
+  sc_pat_set_size(free15, 2, 10);
+  sc_pat_reset_map_values(free15);
+  ASSERT_EQ(free15.map, (std::vector<std::string>{"1111111111", "11111     "}));
+  SCPatMap* f = open(&free15);
+  int handedOn = 0;
+  f->client = [&](uint32_t, char) { ++handedOn; };
+  const std::string allX = tmp / "free.pos";
+  ASSERT_EQ(sc_write_position_map_file(allX, 10, 2, std::string(20, 'X').c_str()), 0);
+  EXPECT_EQ(f->loadMapFrom(allX.c_str()), nullptr);
+  EXPECT_EQ(free15.map, (std::vector<std::string>{"0000000000", "00000     "}));
+  EXPECT_EQ(handedOn, 15);
+  f->toggleRowOption(0, 0);
+  EXPECT_EQ(free15.map[0], "0000000000");
   // The window's menu, in its order: the file entries, then the window's own; no resize entry
   // (the window has no resize box) and no print entry (no print box). The status window has no
   // file entries and prints.
