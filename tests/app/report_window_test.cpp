@@ -341,6 +341,9 @@ TEST(ReportLayout, CharactersOutsideTheGridAreDropped) {
   // Separated: appended to the row, the last character (the separator) removed.
   items = {{30, 0, 39, 19, "b,"}, {0, 0, 9, 19, "a,"}, {0, 20, 9, 39, "x,\ny,"}};
   EXPECT_EQ(report::compose_rows(items, report::kCommaSeparated, 10, 20), (std::vector<std::string>{"a,b", "x"}));
+  // A separated row is cut at the grid's width too (9 columns), then loses its last character.
+  items = {{0, 0, 29, 19, "abcdefghijkl,"}};
+  EXPECT_EQ(report::compose_rows(items, report::kCommaSeparated, 10, 20), (std::vector<std::string>{"abcdefgh"}));
 }
 
 TEST_F(ReportWindow, LoggedFilesHaveOneTitleAndReadAsCsv) {
