@@ -315,6 +315,19 @@ TEST_F(SliderAll, RegionsAreTheGeneratorsAndTheSurfaceIsLevelled) {
 // rail finder with a fixed taper cut, the TPC slider, the generic two- and three-rail finder and
 // the AAB 2, AAB 1 (Wide) and proximity sliders with their hogouts, each equal to the generator's
 // codes.
+// The rail finder of two-rail sliders has no step taper: a "Step" taper mode runs as "None" and
+// the attribute says so.
+TEST_F(SliderAll, AStepTaperOnTwoRailsRunsAsNone) {
+  load("two");
+  choose("P_SLIDER_TYPE", 0);
+  choose("P_TAPER_MODE", 3);
+  run();
+  ASSERT_EQ(cell->regionMapValid(), 1);
+  auto* mode = static_cast<SelPC*>(cell->attrib("A_TAPER_MODE"));
+  ASSERT_NE(mode, nullptr);
+  EXPECT_EQ(mode->selectionKey(), 0);
+}
+
 TEST_F(SliderAll, RegionsOfTheFurtherFamiliesAreTheGenerators) {
   const struct {
     const char* name;
@@ -456,6 +469,16 @@ TEST_F(SliderAll, TaperAndHogoutOfACavitySlider) {
   for (int32_t v : values)
     if (v <= cut) kept += v, ++n;
   EXPECT_NEAR(cell->taper_[3], kept / n, 1e-9);
+  // All of the taper at 100 %; none of it, and so no value, at 0 %.
+  double all = 0;
+  for (int32_t v : values) all += v;
+  set("P_TAPER_PERCENT", 100);
+  run();
+  EXPECT_NEAR(cell->taper_[3], all / double(values.size()), 1e-9);
+  set("P_TAPER_PERCENT", 0);
+  run();
+  EXPECT_EQ(cell->taper_[3], kNoValue);
+  set("P_TAPER_PERCENT", 75);
   // Data of another acquisition mode: the thirds are not computed; the tilt is.
   app->dfattrPtr()->acq_type = 0;
   run();
