@@ -658,6 +658,18 @@ TEST_F(Head, GlassLocationsMeasureTheStripsAsNumpy) {
         EXPECT_NEAR(glass->centre[k], v[size_t(6 + k)], 0.6) << k;
     }
   }
+  // Any positive sigma filter clips the test strips (half a sigma leaves fewer points); 0 skips it.
+  parent->test_ = &narrowTest.k;
+  parent->ref_ = &narrowRef.k;
+  static_cast<SelPC*>(glass->params[BaseLyrRecMatDC::kGlass])->selectionKey(1);
+  glass->process();
+  ASSERT_EQ(glass->dataValid(), 1);
+  const double unclipped = glass->testPointsPct;
+  static_cast<NumPC*>(glass->params[BaseLyrRecMatDC::kSigma])->number(0.5);
+  glass->process();
+  ASSERT_EQ(glass->dataValid(), 1);
+  EXPECT_LT(glass->testPointsPct, unclipped);
+  static_cast<NumPC*>(glass->params[BaseLyrRecMatDC::kSigma])->number(0);
   // The left copy of a test window as wide as half the data overlaps it: the acquisition mask is
   // too small for the glass.
   parent->test_ = &test.k;
