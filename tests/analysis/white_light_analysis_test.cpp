@@ -1227,6 +1227,50 @@ TEST_F(WhiteLightDriver, TopDownScansAndThePeakIntensity) {
   EXPECT_EQ(p.RamptoPhase, -1024.0f);
 }
 
+TEST(WhiteLightPeakIntensity, FourFramesFromThePeakWrappingAndSaturation) {
+  // An 8-frame queue of 8 bits: pixel 0 holds a 255 among its four frames, pixel 1 a 254, pixel 2
+  // its peak at frame 6 so that frames 6, 7, 0, 1 are summed. Type -5 marks the saturated pixel -1,
+  // type -2 keeps it; the sums are truncated.
+  fbmat q;
+  pxfbuf_init(&q);
+  q.window = {0, 0, 3, 1};
+  q.qsize = 8;
+  q.n_buckets = 8;
+  q.elem_size = 1;
+  q.elem_res = 8;
+  ASSERT_EQ(pxfbuf_alloc_queue(&q), 0);
+  const int64_t plane = int64_t(q.stored.width) * q.stored.height;
+  auto* v = static_cast<uint8_t*>(q.matrix);
+  const uint8_t frames[3][8] = {{9, 10, 20, 255, 30, 9, 9, 9}, {9, 10, 20, 254, 30, 9, 9, 9}, {1, 2, 90, 90, 90, 90, 3, 4}};
+  for (int32_t i = 0; i < 3; ++i)
+    for (int32_t k = 0; k < 8; ++k) v[k * plane + i] = frames[i][k];
+  int32_t pfn[3] = {1, 1, 6};
+  for (int32_t type : {AC_FDA_FAST_AF, AC_FDA_RES_NONE}) {
+    SCOPED_TRACE(type);
+    fdaParms p{};
+    p.fdaType = type;
+    p.pxfbuf = q;
+    p.pfn = pfn;
+    p.nframes = 8;
+    p.RamptoPhase = 1024;
+    acmat ac;
+    dm_init_ac(&ac);
+    ac.window = q.window;
+    ac.n_frames = 1;
+    ASSERT_EQ(dm_alloc_ac(&ac), 0);
+    p.ac_mat = &ac;
+    Out out(q.window);
+    CapturePrintf quiet;
+    ASSERT_EQ(ac_fda(&p, &out.m), 0);
+    EXPECT_EQ(ac.matrix[0], type == AC_FDA_FAST_AF ? 0xFFFF : (10 + 20 + 255 + 30) / 4);
+    EXPECT_EQ(ac.matrix[1], (10 + 20 + 254 + 30) / 4);
+    EXPECT_EQ(ac.matrix[2], (3 + 4 + 1 + 2) / 4);
+    EXPECT_EQ(ac.range, 255);
+    dm_free_ac(&ac);
+  }
+  pxfbuf_free(&q);
+}
+
 TEST_F(WhiteLightDriver, DispatchAnswersForEveryType) {
   SynthScan s(dir_, "plane");
   struct Case {
@@ -1679,6 +1723,94 @@ TEST_F(WhiteLightDriver, CentroidRefusalsAndBounds) {
   EXPECT_EQ(log.text(), "ac_centroid_norm1: image width = 12 is not a mult of 8\nsampling is not supported\n");
 }
 
+TEST_F(WhiteLightDriver, CentroidModulationAndIntensityEdges) {
+  // A scan in memory of 100 frames of 8 bits, a flat 100 but for the pixels' own marks. With
+  // min_mod_pct 10.1 the threshold is trunc(255 x 10.1 x 2 / 100) = 51: a modulation of 51 is
+  // taken and one of 50 is not (a rounded threshold, 52, would refuse both). The intensity is the
+  // brightest four frames about the peak frame limited to [8, 88]: windows start at 1..15 or at
+  // 81..95, so a bright frame at 1 or 98 counts and one at 0 or 99 does not.
+  struct Case {
+    const char* what;
+    int32_t peak;
+    std::vector<std::pair<int32_t, int>> marks;  // frame offsets from the peak (or frames), values
+    bool height;
+    int ac;
+  } cases[] = {
+      {"modulation 51", 50, {{0, 125}, {-2, 99}}, true, 106},
+      {"modulation 50", 50, {{0, 125}}, false, 106},
+      {"bright frame 1, peak at 0", 0, {{1, 200}}, false, 125},
+      {"bright frame 0, peak at 0", 0, {{0, 200}}, false, 100},
+      {"bright frame 98, peak at 99", 99, {{-1, 200}}, false, 125},
+      {"bright frame 99, peak at 99", 99, {{0, 200}}, false, 100},
+  };
+  const int32_t n = int32_t(std::size(cases));
+  const windowInfo w{0, 0, n, 1};
+  fdaParms p{};
+  p.fdaType = AC_FDA_RES_CENTROID;
+  pxfbuf_init(&p.ramBuf);
+  p.ramBuf.window = w;
+  p.ramBuf.qsize = 100;
+  p.ramBuf.n_buckets = 100;
+  p.ramBuf.elem_size = 1;
+  p.ramBuf.elem_res = 8;
+  ASSERT_EQ(pxfbuf_alloc_queue(&p.ramBuf), 0);
+  const int64_t plane = int64_t(p.ramBuf.stored.width) * p.ramBuf.stored.height;
+  auto* raw = static_cast<uint8_t*>(p.ramBuf.matrix);
+  std::vector<int32_t> peaks;
+  for (int32_t i = 0; i < n; ++i) {
+    for (int32_t k = 0; k < 100; ++k) raw[k * plane + i] = 100;
+    for (const auto& [at, v] : cases[i].marks) raw[(cases[i].peak + at) * plane + i] = uint8_t(v);
+    peaks.push_back(cases[i].peak);
+  }
+  p.pfn = peaks.data();
+  p.nframes = 100;
+  p.RamptoPhase = 1024;
+  p.min_mod_pct = 10.1f;
+  OneFrame ac(w);
+  p.ac_mat = &ac.m;
+  Out out(w);
+  EXPECT_EQ(ac_fda(&p, &out.m), 0);
+  for (int32_t i = 0; i < n; ++i) {
+    SCOPED_TRACE(cases[i].what);
+    EXPECT_EQ(dm_valid(out.m.matrix[i]), cases[i].height);
+    EXPECT_EQ(ac.m.matrix[i], cases[i].ac);
+  }
+  pxfbuf_free(&p.ramBuf);
+
+  // The 16-bit queue of 64 slots over a 100-frame scan, each pixel's holding the frames about its
+  // peak: peak frames 32..68 are taken, 31 and 69 not, nor one with a sample at full scale (4095).
+  fdaParms f{};
+  f.fdaType = AC_FDA_RES_CENTROID;
+  pxfbuf_init(&f.pxfbuf);
+  f.pxfbuf.window = {0, 0, 5, 1};
+  f.pxfbuf.qsize = 64;
+  f.pxfbuf.n_buckets = 64;
+  f.pxfbuf.elem_size = 2;
+  f.pxfbuf.elem_res = 12;
+  ASSERT_EQ(pxfbuf_alloc_queue(&f.pxfbuf), 0);
+  const int64_t qplane = int64_t(f.pxfbuf.stored.width) * f.pxfbuf.stored.height;
+  int32_t qpeaks[5] = {31, 32, 68, 69, 50};
+  for (int32_t i = 0; i < 5; ++i)
+    for (int32_t frame = qpeaks[i] - 32; frame < qpeaks[i] + 32; ++frame)
+      static_cast<uint16_t*>(f.pxfbuf.matrix)[((frame + 64) % 64) * qplane + i] =
+          uint16_t(2000 + 1500 * std::cos(M_PI / 2 * (frame - qpeaks[i])) * std::exp(-0.01 * (frame - qpeaks[i]) * (frame - qpeaks[i])));
+  static_cast<uint16_t*>(f.pxfbuf.matrix)[(60 % 64) * qplane + 4] = 4095;
+  f.pfn = qpeaks;
+  f.nframes = 100;
+  f.qsizeUsed = 64;
+  f.qsizeHalf = 32;
+  f.RamptoPhase = 1024;
+  f.min_mod_pct = 2;
+  Out q(f.pxfbuf.window);
+  EXPECT_EQ(ac_fda(&f, &q.m), 0);
+  EXPECT_FALSE(dm_valid(q.m.matrix[0]));
+  EXPECT_TRUE(dm_valid(q.m.matrix[1]));
+  EXPECT_TRUE(dm_valid(q.m.matrix[2]));
+  EXPECT_FALSE(dm_valid(q.m.matrix[3]));
+  EXPECT_FALSE(dm_valid(q.m.matrix[4]));
+  pxfbuf_free(&f.pxfbuf);
+}
+
 // ---- Multi-modulation.
 
 // The record of a phase-type run over frames first.. of a whole-scan file (nframes of them), its
@@ -1973,6 +2105,64 @@ TEST(WhiteLightMultiModulation, CurvatureTablesEqualScipySavgol) {
   EXPECT_EQ(largest, std::max({want(3), want(4), want(5)}));
   const uint16_t sat[9] = {10, 50, 255, 30, 20, 70, 40, 60, 80};
   EXPECT_EQ(mm_modulation(sat, 255, M, 9, nullptr), ERR_CANT_CALCULATE);
+}
+
+TEST(WhiteLightMultiModulation, SeparationScaleAndLayerEdges) {
+  // One row of a 256-frame scan in memory, each pixel the sum of narrow fringe packets, taken as
+  // envelope centroids so that each layer's height is 1024 x its refined peak frame. Rule 3
+  // pairs the sharpest packet with the sharpest one at least 25 frames away (a record's 10 is
+  // raised to 25); the difference is divided by the first scale only inside (0.1, 10); a peak
+  // frame below 32 or above 256 - 32 leaves no data.
+  struct Pixel {
+    std::vector<std::pair<double, double>> packets;  // centre frame, amplitude
+    bool valid;
+    double frames;  // layer 1 - layer 0, in frames
+  } pixels[] = {
+      {{{100, 100}, {120, 90}, {140, 60}}, true, 40},  // 120 is nearer than 25
+      {{{100, 100}, {125, 90}, {150, 60}}, true, 25},  // 25 away is far enough
+      {{{100, 100}, {31, 90}}, false, 0},
+      {{{100, 100}, {32, 90}}, true, 68},  // the layers go by frame
+      {{{100, 100}, {224, 90}}, true, 124},
+      {{{100, 100}, {225, 90}}, false, 0},
+  };
+  const int32_t n = int32_t(std::size(pixels));
+  fbmat ram;
+  pxfbuf_init(&ram);
+  ram.window = {0, 0, n, 1};
+  ram.qsize = 256;
+  ram.n_buckets = 256;
+  ram.elem_size = 1;
+  ram.elem_res = 8;
+  ASSERT_EQ(pxfbuf_alloc_queue(&ram), 0);
+  const int64_t plane = int64_t(ram.stored.width) * ram.stored.height;
+  for (int32_t i = 0; i < n; ++i)
+    for (int32_t k = 0; k < 256; ++k) {
+      double v = 128;
+      for (const auto& [c, a] : pixels[i].packets) v += a * std::exp(-(k - c) * (k - c) / 18.0) * std::cos(M_PI / 2 * (k - c));
+      static_cast<uint8_t*>(ram.matrix)[k * plane + i] = uint8_t(std::lround(v / 2));
+    }
+  for (float scale : {0.1f, 0.2f, 2.0f, 9.9f, 10.0f}) {
+    SCOPED_TRACE(scale);
+    fdaParms p{};
+    p.fdaType = AC_FDA_RES_CENTROID;
+    p.ramBuf = ram;
+    p.nframes = 256;
+    p.RamptoPhase = 1024;
+    p.process_as_mm = 1;
+    p.mmRule = 3;
+    p.mmMinPeakSep = 10;
+    p.mmScales[0] = scale;
+    Out out(ram.window);
+    CapturePrintf quiet;
+    ASSERT_EQ(ac_fda(&p, &out.m), 0);
+    const double s = scale > 0.1f && scale < 10.0f ? scale : 1.0;
+    for (int32_t i = 0; i < n; ++i) {
+      SCOPED_TRACE(i);
+      ASSERT_EQ(dm_valid(out.m.matrix[i]), pixels[i].valid) << out.m.matrix[i];
+      if (pixels[i].valid) EXPECT_NEAR(out.m.matrix[i], 1024 * pixels[i].frames / s, 40 / s);
+    }
+  }
+  pxfbuf_free(&ram);
 }
 
 TEST_F(WhiteLightDriver, MultiModulationPeaksAndLayersOfAFilm) {

@@ -253,6 +253,27 @@ struct BarApp {
 
 }  // namespace
 
+// The number controls of the second slider analysis: sigma filters 0 to 100, nominal sizes 0 to 1
+// metre, trim counts and the minimum area from 0 with no maximum, the slider index from 1.
+TEST(MagHdApp2, TheNumberControlsLimits) {
+  BarApp b;
+  ASSERT_NE(b.all, nullptr);
+  const struct {
+    const char* ident;
+    double lo, hi;
+  } numbers[] = {{"P_ABS_SIGMA_FILTER", 0, 100},   {"P_ABS_CTR_SIGMA_FILTER", 0, 100}, {"P_CAVITY_SIGMA_FILTER", 0, 100},
+                 {"P_ETCH_SIGMA_FILTER", 0, 100},  {"P_PAD_SIGMA_FILTER", 0, 100},     {"P_ABS_TRIM_COUNT", 0, kNoValue},
+                 {"P_CAVITY_TRIM_COUNT", 0, kNoValue}, {"P_ETCH_TRIM_COUNT", 0, kNoValue}, {"P_PAD_TRIM_COUNT", 0, kNoValue},
+                 {"P_MIN_AREA_PCT", 0, kNoValue},  {"P_NOMINAL_LENGTH", 0, 1},         {"P_NOMINAL_WIDTH", 0, 1},
+                 {"P_SLIDER_INDEX", 1, kNoValue}};
+  for (const auto& n : numbers) {
+    auto* pc = static_cast<NumPC*>(b.all->param(n.ident));
+    ASSERT_NE(pc, nullptr) << n.ident;
+    EXPECT_EQ(pc->minNumber(), n.lo) << n.ident;
+    EXPECT_EQ(pc->maxNumber(), n.hi) << n.ident;
+  }
+}
+
 TEST(MagHdApp2, ShowKeysSavedAreasAndAMissingCentrePad) {
   BarApp b;
   ASSERT_NE(b.all, nullptr);

@@ -123,6 +123,27 @@ TEST_F(PatternAlignStage, AlignmentPositionsFitOriginAndRotation) {
   EXPECT_EQ(runMoves(r), (std::vector<std::pair<long, long>>{{50000, 50000}, {50000, 150000}})) << "nothing written";
 }
 
+// A Rect pattern with two alignment positions is aligned by them (origin and rotation), one
+// without any by the guided rectangular dialogs; a free pattern with one by it (the origin only).
+TEST_F(PatternAlignStage, APatternIsAlignedByItsAlignmentPositionsOrTheRectDialogs) {
+  Rig& r = *rig;
+  const std::string rect = "Type Rect\nNumRows 1\nNumCols 2\nRowSpc 1\nColSpc 10\nOperation None\nBeginMap\n";
+  for (const auto& [text, intro] :
+       {std::pair{rect + "33\nEndMap\n", "ORIGIN AND ROTATION"}, std::pair{rect + "11\nEndMap\n", "aligning the current Rect pattern"},
+        std::pair{std::string("Type FreeRect\nOperation None\nBeginCoords\n0, 0\n25.4, 0\nEndCoords\nBeginMap\n31\nEndMap\n"),
+                  "ONLY THE ORIGIN"}}) {
+    SCOPED_TRACE(text);
+    load(r, text);
+    std::string shown;
+    then([&] {
+      if (MsgBox* box = layertest::shown_front<MsgBox>()) shown = box->messageText();
+      screen.press(win::VK_ESCAPE);
+    });
+    r.app->userAlignSCPattern();
+    EXPECT_NE(shown.find(intro), std::string::npos) << shown;
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -118,6 +118,40 @@ TEST_F(PatternEditorTest, TheTypeButtonCyclesTheThreeLayouts) {
   EXPECT_TRUE(ed->item(E::kSecRows)->isEnabled());
 }
 
+// What each number item takes as the user types it: each range at and just past both ends, an
+// empty entry where one is allowed; and the formats the values are shown in.
+TEST_F(PatternEditorTest, EachNumberItemTakesItsRange) {
+  struct Case {
+    int item;
+    const char* text;
+    bool ok;
+  } cases[] = {
+      {E::kRowsOrCircs, "", false},        {E::kColsOrRads, "", false},
+      {E::kRowSpace, "0", true},           {E::kRowSpace, "-0.0001", false},   {E::kRowSpace, "9999.999", true},
+      {E::kRowSpace, "10000", false},      {E::kRowSpace, "", false},          {E::kColSpace, "10000", false},
+      {E::kColSpace, "0", true},           {E::kSecRows, "", true},            {E::kSecRows, "1", false},
+      {E::kSecRows, "2", true},            {E::kSecRows, "99", true},          {E::kSecRows, "100", false},
+      {E::kSecCols, "1", false},           {E::kSecCols, "100", false},        {E::kSecCols, "2", true},
+      {E::kSecRowSpace, "0", false},       {E::kSecRowSpace, "0.001", true},   {E::kSecRowSpace, "10000", false},
+      {E::kSecRowSpace, "", true},         {E::kSecColSpace, "0", false},      {E::kSecColSpace, "9999", true},
+      {E::kOriginX, "-1000", false},       {E::kOriginX, "-999.999", true},    {E::kOriginX, "999.999", true},
+      {E::kOriginX, "1000", false},        {E::kOriginX, "", false},           {E::kOriginY, "1000", false},
+      {E::kOriginY, "", false},            {E::kLoadX, "", true},              {E::kLoadX, "-1000", false},
+      {E::kLoadY, "1000", false},          {E::kLoadY, "", true},              {E::kRotation, "", true},
+      {E::kRotation, "-999.9", true},      {E::kRotation, "1000", false},      {E::kRotation, "-1000", false},
+      {E::kPrePause, "0", true},           {E::kPrePause, "-0.01", false},     {E::kPrePause, "100000", true},
+      {E::kPrePause, "", false},           {E::kPostPause, "-0.01", false},    {E::kPostPause, "", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(num(c.item)->isValidSTR(c.text) != 0, c.ok) << c.item << " '" << c.text << "'";
+  for (int i : {E::kRowsOrCircs, E::kColsOrRads, E::kSecRows, E::kSecCols}) EXPECT_STREQ(num(i)->formatSTR(), "%8.0f") << i;
+  for (int i : {E::kPrePause, E::kPostPause}) EXPECT_STREQ(num(i)->formatSTR(), "%11.2f") << i;
+  EXPECT_STREQ(num(E::kRotation)->formatSTR(), "%12.4f");
+  for (int b = 0; b < E::kBtns; ++b) {
+    EXPECT_EQ(ed->button(b)->width(), 132) << b;
+    EXPECT_EQ(ed->button(b)->height(), 30) << b;
+  }
+}
+
 // A scripted edit restricts the editor by a mask of buttons: 0xB80 is Edit Pos, Save, Resave,
 // Load and View Pos; the other buttons stay as they were.
 TEST_F(PatternEditorTest, ButtonMasksActivateAndDeactivateTheirButtons) {
@@ -180,6 +214,19 @@ TEST_F(PatternEditorTest, CountsOutsideTheirLimitsAreRefused) {
   enter(E::kColsOrRads, 999);
   EXPECT_EQ(sc_pat_num_positions(*ed->curPattern()), 998001u) << "999 x 999 is allowed";
   EXPECT_EQ(ed->curPattern()->map.size(), 999u);
+  std::string text;
+  answer(&text, win::VK_RETURN);
+  enter(E::kColsOrRads, 1000);
+  EXPECT_EQ(text, " Too many columns (maximum is 999). ");
+  // The largest counts of a circular grid are taken.
+  ed->selectPatternType(2);
+  enter(E::kRowsOrCircs, 10);
+  enter(E::kColsOrRads, 24);
+  EXPECT_EQ(ed->curPattern()->numRowsOrCircles, 10u);
+  EXPECT_EQ(ed->curPattern()->numColsOrRadials, 24u);
+  ed->selectPatternType(1);
+  enter(E::kRowsOrCircs, 1);
+  EXPECT_EQ(ed->curPattern()->numRowsOrCircles, 1u) << "one row is enough";
 }
 
 TEST_F(PatternEditorTest, SmallChangesEmptyItemsAndPolarlessOrigins) {
@@ -193,6 +240,10 @@ TEST_F(PatternEditorTest, SmallChangesEmptyItemsAndPolarlessOrigins) {
   EXPECT_FALSE(sc_is_set(ed->curState().setup.load.coords[SC_X])) << "a cleared load X is unset";
   clear(E::kRotation);
   EXPECT_EQ(ed->curPattern()->rotation, 0) << "a cleared rotation is 0";
+  enter(E::kSecRows, 2);
+  EXPECT_EQ(ed->curPattern()->secNumRows, 2u);
+  clear(E::kSecRows);
+  EXPECT_EQ(ed->curPattern()->secNumRows, kScPatCountNotSet) << "a cleared increment is the no-value";
   // An origin beyond what the user may type, read from a file, is shown.
   load("Type Rect\nNumRows 2\nNumCols 2\nRowSpc 10\nColSpc 10\nOriginX 1500\nOriginY 0\n");
   EXPECT_EQ(shown(E::kOriginX), "1500.0000");
@@ -259,6 +310,15 @@ TEST_F(PatternEditorTest, APolarStageLabelsRadiusAndAngle) {
   }
   enter(E::kOriginY, 30);
   EXPECT_FLOAT_EQ(ed->curState().setup.origin.coords[SC_T], 30);
+  // A stored angle (as a file may hold it) gives way to one typed more than 1e-6 degrees from
+  // it; one nearer changes nothing.
+  float& t = ed->curState().setup.origin.coords[SC_T];
+  for (auto [stored, kept] : {std::pair{30.000003f, false}, std::pair{30.0000005f, true}}) {
+    enter(E::kOriginY, 31);
+    t = stored;
+    enter(E::kOriginY, 30);
+    EXPECT_EQ(t, kept ? stored : 30.0f) << stored;
+  }
   enter(E::kOriginX, 5);
   EXPECT_EQ(ed->curState().setup.origin.coords[SC_X], 0) << "the radius is not read";
   EXPECT_EQ(shown(E::kOriginX), "0.0000");
@@ -711,6 +771,55 @@ TEST_F(PositionListTest, APolarPositionEditorShowsRadiusAndAngle) {
   EXPECT_EQ(row(0)->posEdit(), nullptr);
 }
 
+// A polar row shows the radius and the angle, the angle in the editor's angular unit (degrees)
+// and its format; the part's point of view turns both signs; Clear zeroes radius and angle and leaves Y
+// unset. Numbers take three characters right-aligned, and the two values share what the number
+// (50 wide) and the title leave of the row.
+TEST_F(PositionListTest, APolarRowItsNumberClearAndLayout) {
+  ed->curPattern()->patCoordSys = SC_POLAR;
+  list->addPositionCoords(std::vector<double>{1}.data(), std::vector<double>{0}.data(), 1, 19, 1);
+  SCPosVw* r = row(0);
+  r->position().coords[SC_Y] = kScNotSet;
+  r->position().coords[SC_T] = float(M_PI / 2);
+  r->position().angUnit = 36;
+  r->update();
+  EXPECT_EQ(std::string(r->secondValueLayer()->str()), "     90.0000") << "a quarter turn in radians shown in degrees, %12.4f";
+  rig->sc->setPov(1);
+  r->update();
+  EXPECT_EQ(std::string(r->firstValueLayer()->str()), "     -1.0000");
+  EXPECT_EQ(std::string(r->secondValueLayer()->str()), "    -90.0000");
+  rig->sc->setPov(0);
+  r->clear();
+  EXPECT_EQ(r->position().coords[SC_X], 0.0f);
+  EXPECT_EQ(r->position().coords[SC_T], 0.0f);
+  EXPECT_EQ(r->position().coords[SC_Y], kScNotSet);
+  EXPECT_EQ(std::string(r->secondValueLayer()->str()), "      0.0000");
+  for (auto [n, text] : {std::pair{7, "  7"}, std::pair{123, "123"}, std::pair{1234, "1234"}}) {
+    r->setNumber(n);
+    EXPECT_STREQ(r->numberLayer()->str(), text);
+    EXPECT_EQ(r->getNumber(), n);
+  }
+  r->extent(pt_make(331, 24));
+  r->layoutParts();
+  EXPECT_EQ(r->numberLayer()->outsideWidth(), 50);
+  const int16_t share = int16_t((331 - 50 - r->titleLayer()->outsideWidth()) / 2);
+  EXPECT_EQ(r->firstValueLayer()->outsideWidth(), share);
+  EXPECT_EQ(r->secondValueLayer()->outsideWidth(), share);
+  EXPECT_EQ(r->titleLayer()->outsideLeft(), r->left() + 50);
+  EXPECT_EQ(r->secondValueLayer()->outsideLeft(), r->left() + 50 + r->titleLayer()->outsideWidth() + share);
+  Menu* m = static_cast<Menu*>(r->defaultMenu());
+  EXPECT_STREQ(m->str(), "Position");
+  rig->mc()->axis[0].homed = 0;
+  Menu* off = static_cast<Menu*>(r->defaultMenu());
+  for (const char* e : {"View/Edit", "Capture", "Move", "Clear"}) {
+    EXPECT_TRUE(selectable(m, e)) << e;
+    EXPECT_EQ(selectable(off, e), std::string(e) == "View/Edit" || std::string(e) == "Clear") << e;
+  }
+  m->free();
+  off->free();
+  rig->mc()->axis[0].homed = 1;
+}
+
 }  // namespace
 
 namespace {
@@ -723,6 +832,43 @@ std::vector<double> sorted_values(const double* v, size_t n) {
 }
 
 }  // namespace
+
+// The editor's buttons step each choice through its cycle: past the last value back to 0, a
+// negative value to the next one up; a Circ pattern's order has two values.
+TEST_F(PatternEditorTest, TheChoiceStepsWrap) {
+  load("Type Rect\nNumRows 2\nNumCols 2\nRowSpc 10\nColSpc 10\n");
+  rt::Object* p = ed->getPattern();
+  struct Case {
+    const char *set, *change, *get;
+    int32_t from, to;
+  } cases[] = {
+      {"setOrder:", "changePatternOrder", "getOrder", 2, 3},
+      {"setOrder:", "changePatternOrder", "getOrder", 3, 0},
+      {"setOrder:", "changePatternOrder", "getOrder", -2, -1},
+      {"setRectOriginLoc:", "changeRectOriginLoc", "getRectOriginLoc", 2, 3},
+      {"setRectOriginLoc:", "changeRectOriginLoc", "getRectOriginLoc", 3, 0},
+      {"setOperation:", "changePatternOperation", "getOperation", 1, 2},
+      {"setOperation:", "changePatternOperation", "getOperation", 2, 0},
+      {"setPrompt:", "changePatternPrompt", "getPrompt", 2, 3},
+      {"setPrompt:", "changePatternPrompt", "getPrompt", 3, 0},
+      {"setFailureAction:", "changePatternFailureAction", "getFailureAction", 1, 2},
+      {"setFailureAction:", "changePatternFailureAction", "getFailureAction", 2, 0},
+      {"setFailureAction:", "changePatternFailureAction", "getFailureAction", 7, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.change) + " from " + std::to_string(c.from));
+    p->perform(rt::intern(c.set), c.from);
+    p->perform(rt::intern(c.change));
+    EXPECT_EQ(p->perform(rt::intern(c.get)).integer(), c.to);
+  }
+  ed->selectPatternType(2);
+  rt::Object* circ = ed->getPattern();
+  for (auto [from, to] : {std::pair{0, 1}, std::pair{1, 0}}) {
+    circ->perform(rt::sel<"setOrder:">, from);
+    circ->perform(rt::sel<"changePatternOrder">);
+    EXPECT_EQ(circ->perform(rt::sel<"getOrder">).integer(), to) << from;
+  }
+}
 
 // The editor's current pattern as a script reaches it: its description, origin, checks and
 // stage coordinates through its operations by name. Expected coordinates are worked out here

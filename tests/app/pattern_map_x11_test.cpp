@@ -18,6 +18,7 @@
 #include "app/build/app_builder.h"
 #include "app/pattern/sc_pat_map.h"
 #include "app/pattern/sc_pat_map_stat.h"
+#include "instrument/motion/pattern_map_file.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/menu.h"
 
@@ -366,6 +367,26 @@ TEST_F(PatternMapOnX, APositionFileSavedAndLoadedBack) {
   ASSERT_NE(why, nullptr);
   EXPECT_STREQ(why->str(), " No positions to save ");
   why->free();
+  // A free pattern of 15 positions takes the first 15 cells of a full 10 x 2 file; the five after
+  // its last position stay blank and are not handed on. Row toggles leave it alone.
+  ScPatternDesc free15;
+  free15.type = SC_PAT_FREE_RECT;
+  sc_pat_set_defaults(free15, 19, 33, true);
+  free15.positions.resize(15);
+  for (ScFreePos& p : free15.positions) p.mapVal = '1';
+  sc_pat_set_size(free15, 2, 10);
+  sc_pat_reset_map_values(free15);
+  ASSERT_EQ(free15.map, (std::vector<std::string>{"1111111111", "11111     "}));
+  SCPatMap* f = open(&free15);
+  int handedOn = 0;
+  f->client = [&](uint32_t, char) { ++handedOn; };
+  const std::string allX = tmp / "free.pos";
+  ASSERT_EQ(sc_write_position_map_file(allX, 10, 2, std::string(20, 'X').c_str()), 0);
+  EXPECT_EQ(f->loadMapFrom(allX.c_str()), nullptr);
+  EXPECT_EQ(free15.map, (std::vector<std::string>{"0000000000", "00000     "}));
+  EXPECT_EQ(handedOn, 15);
+  f->toggleRowOption(0, 0);
+  EXPECT_EQ(free15.map[0], "0000000000");
   // The window's menu, in its order: the file entries, then the window's own; no resize entry
   // (the window has no resize box) and no print entry (no print box). The status window has no
   // file entries and prints.
@@ -416,6 +437,20 @@ TEST_F(PatternMapOnX, StatusesTheirColoursListingAndFile) {
   EXPECT_TRUE(red(at(0, 1)));
   EXPECT_TRUE(yellow(at(1, 1)));
   EXPECT_TRUE(yellow(at(2, 1)));
+  // The other codes take the colours of those shown: "#" green, the out-of-limits code red, a
+  // letter the window does not know black like a blank; an out-of-limits code that is "P" stays
+  // green, since "P" is tested first.
+  const auto colour = [w](char c) { return w->colorIndexForPatPosCharacter(c); };
+  EXPECT_EQ(colour('#'), colour('P'));
+  EXPECT_EQ(colour(w->outOfLimits), colour('F'));
+  EXPECT_NE(colour('F'), colour('P'));
+  EXPECT_EQ(colour('H'), colour(' '));
+  EXPECT_NE(colour('H'), colour('I'));
+  EXPECT_NE(colour('A'), colour('I'));
+  const char limits = w->outOfLimits;
+  w->outOfLimits = 'P';
+  EXPECT_EQ(colour('P'), colour('#'));
+  w->outOfLimits = limits;
 
   const std::string listing = tmp / "listing.txt";
   rt::CharString* path = rt::make<rt::CharString>(listing.c_str());
@@ -437,6 +472,15 @@ TEST_F(PatternMapOnX, StatusesTheirColoursListingAndFile) {
   panel->pushed(panel->button(fdlg::PanelButton::Data));
   EXPECT_EQ(panel->printData(), 1);
   EXPECT_FALSE(panel->state().active(fdlg::PanelBox::ImageFormat));
+  panel->pushed(panel->button(fdlg::PanelButton::File));
+  EXPECT_FALSE(panel->state().active(fdlg::PanelBox::ImageFormat)) << "Data, then File";
+  panel->pushed(panel->button(fdlg::PanelButton::Image));
+  EXPECT_TRUE(panel->state().active(fdlg::PanelBox::ImageFormat)) << "Image again, to a file";
+  panel->pushed(panel->button(fdlg::PanelButton::Printer));
+  EXPECT_FALSE(panel->state().active(fdlg::PanelBox::ImageFormat)) << "the image to the printer";
+  panel->pushed(panel->button(fdlg::PanelButton::Data));
+  panel->pushed(panel->defaultsButton());
+  EXPECT_EQ(panel->printImage(), 1) << "the defaults press Image in";
   panel->deleteLayer();
 
   const std::string file = tmp / "status.txt";

@@ -24,6 +24,7 @@
 #include "model/startup/error_text.h"
 #include "platform/win/win_types.h"
 #include "results/numeric/num_dc.h"
+#include "views/number/num_vw_cfg.h"
 #include "runtime/archive/ascii_filer.h"
 #include "runtime/class.h"
 #include "runtime/id_array.h"
@@ -139,7 +140,7 @@ class QDasWindow : public layertest::ModalScriptFixture {
     return r;
   }
   // A result box of the cell in the window, at a place of the content area.
-  void box(NumDC* r, int x, int y) {
+  Config* box(NumDC* r, int x, int y) {
     QDasReportVwCfg* cfg = window->qdasConfig();
     Config* c = Config::createInterfaceFor(r->configClass(), r, appCfg);
     cfg->addFrontConfig(c);
@@ -147,6 +148,7 @@ class QDasWindow : public layertest::ModalScriptFixture {
     Layer* area = window->applicationLayer();
     v->attachTo(area);
     v->origin(area->asAbsolute(pt_make(x, y)));
+    return c;
   }
   std::string path(const char* ext) { return dir / (std::string("MyQDasReport") + ext); }
 
@@ -382,7 +384,8 @@ TEST_F(QDasWindow, SampleAnalysisLogsKeepEveryValueAcrossSavingAndPrinting) {
   NumDC* pv = result("PV", "D_QDAS_PV", 1.25);
   NumDC* rms = result("Rms", "D_QDAS_RMS", 0.5);
   box(pv, 10, 200);
-  box(rms, 200, 200);
+  // A box that shows no fixed number of decimals gives the characteristic 0.
+  static_cast<NumVwCfg*>(box(rms, 200, 200))->numPrec(-1);
   // The instrument the results were measured on, as its calibration file's system line gave it.
   sysInfo si{};
   si.valid = 1, si.system_type = 6, si.sysSerial = 104711, si.systemCode = 2613;
@@ -411,6 +414,7 @@ TEST_F(QDasWindow, SampleAnalysisLogsKeepEveryValueAcrossSavingAndPrinting) {
   EXPECT_EQ(field(header, 2002, "1"), "PV");
   EXPECT_EQ(field(header, 2002, "2"), "Rms");
   EXPECT_EQ(field(header, 2001, "2"), "2");
+  EXPECT_EQ(field(header, 2022, "2"), "0");
   EXPECT_EQ(field(header, 2406, "0"), "Quor Corporation");
   EXPECT_EQ(field(header, 2205, "0"), "<none>") << "no study fields in a sample analysis";
   const std::vector<QField> values = python_read(path(".dfx"));
@@ -511,6 +515,8 @@ TEST_F(QDasWindow, TypeThreeSequencesRunInTheirOrderAndComplete) {
     EXPECT_EQ(field(header, 2205, "0"), "2");
     EXPECT_EQ(field(header, 2221, "0"), "2");
     EXPECT_EQ(field(header, 2202, "0"), "3");
+    for (const auto& [k, v] : {std::pair{2220, "1"}, std::pair{2222, "0"}})
+      EXPECT_EQ(field(header, k, "0"), v) << "K" << k;
     free_app_windows(window, appCfg);
     appCfg = rt::make<AppVwCfg>();
     appCfg->client(app);
@@ -565,7 +571,12 @@ TEST_F(QDasWindow, TypeOneCountsItsReferenceMeasurements) {
   EXPECT_EQ(window->gageCounts(), (std::vector<int32_t>{5}));
   EXPECT_EQ(indexes_of(python_read(path(".dfx")), 1),
             (std::vector<std::string>{"1/0/0/1/1/1", "1/0/0/1/1/2", "1/0/0/1/1/3", "1/0/0/1/1/4", "1/0/0/1/1/5"}));
-  EXPECT_EQ(field(python_read(path(".dfd")), 2222, "0"), "5");
+  {
+    const std::vector<QField> header = python_read(path(".dfd"));
+    for (const auto& [k, v] : {std::pair{2222, "5"}, std::pair{2004, "7"}, std::pair{2202, "1"},
+                               std::pair{2205, "0"}, std::pair{2220, "1"}, std::pair{2221, "1"}})
+      EXPECT_EQ(field(header, k, "0"), v) << "K" << k;
+  }
   // Starting again while it runs is refused.
   cfg->startGage();
   EXPECT_EQ(std::string(app->errorMessageSTR()), " Error starting gage. \n A gage test is already running. ");

@@ -189,6 +189,11 @@ TEST_F(ReportWindow, TheApplicationMenuMakesAWindowWithItsEightDefaultItems) {
     EXPECT_STREQ(static_cast<ParamCell*>(f->client())->labelSTR(), expect[i].label) << i;
     EXPECT_EQ(f->origin(), pt_make(expect[i].x, expect[i].y)) << i;
   }
+  // The window opens 80 "M"s of the default font wide and 20 lines high, with no item grid.
+  ReportVw* w = open(cfg);
+  EXPECT_STREQ(w->defaultWindowTypeSTR(), "Report Window");
+  EXPECT_EQ(w->canUseGrid(), 0);
+  if (Font* f = Font::defaultFont()) EXPECT_EQ(w->defaultExtent(), pt_make(int16_t(80 * f->widthOfM()), int16_t(20 * f->height())));
   // The application window's menu entry asks for it by name.
   const uint32_t before = appCfg->frontConfigs()->size();
   appCfg->perform(rt::sel<"newReportViewConfig">);
@@ -336,6 +341,9 @@ TEST(ReportLayout, CharactersOutsideTheGridAreDropped) {
   // Separated: appended to the row, the last character (the separator) removed.
   items = {{30, 0, 39, 19, "b,"}, {0, 0, 9, 19, "a,"}, {0, 20, 9, 39, "x,\ny,"}};
   EXPECT_EQ(report::compose_rows(items, report::kCommaSeparated, 10, 20), (std::vector<std::string>{"a,b", "x"}));
+  // A separated row is cut at the grid's width too (9 columns), then loses its last character.
+  items = {{0, 0, 29, 19, "abcdefghijkl,"}};
+  EXPECT_EQ(report::compose_rows(items, report::kCommaSeparated, 10, 20), (std::vector<std::string>{"abcdefgh"}));
 }
 
 TEST_F(ReportWindow, LoggedFilesHaveOneTitleAndReadAsCsv) {
@@ -448,6 +456,7 @@ TEST_F(ReportWindow, LoggingShowsItsNoticeOnlyWhileNoticesAreOn) {
       EXPECT_EQ(notice_slept_ms, 0);
     } else {
       EXPECT_GE(notice_slept_ms, 300);
+      EXPECT_LE(notice_slept_ms, 310) << "no longer than the 0.3 s and one poll";
     }
   }
   timer_set_hooks(nullptr);

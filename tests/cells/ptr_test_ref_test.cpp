@@ -658,6 +658,18 @@ TEST_F(Head, GlassLocationsMeasureTheStripsAsNumpy) {
         EXPECT_NEAR(glass->centre[k], v[size_t(6 + k)], 0.6) << k;
     }
   }
+  // Any positive sigma filter clips the test strips (half a sigma leaves fewer points); 0 skips it.
+  parent->test_ = &narrowTest.k;
+  parent->ref_ = &narrowRef.k;
+  static_cast<SelPC*>(glass->params[BaseLyrRecMatDC::kGlass])->selectionKey(1);
+  glass->process();
+  ASSERT_EQ(glass->dataValid(), 1);
+  const double unclipped = glass->testPointsPct;
+  static_cast<NumPC*>(glass->params[BaseLyrRecMatDC::kSigma])->number(0.5);
+  glass->process();
+  ASSERT_EQ(glass->dataValid(), 1);
+  EXPECT_LT(glass->testPointsPct, unclipped);
+  static_cast<NumPC*>(glass->params[BaseLyrRecMatDC::kSigma])->number(0);
   // The left copy of a test window as wide as half the data overlaps it: the acquisition mask is
   // too small for the glass.
   parent->test_ = &test.k;
@@ -1199,6 +1211,42 @@ TEST_F(MRHead, BaseLayerMeasuresTheStripsOfTheParentsWindows) {
 
 // A band reaching the test window's top leaves a top strip of one row; a window outside the map
 // fails in the copy with the library's error.
+// The base-layer map's number controls at their limits, and its glass locations in their order.
+TEST_F(MRHead, BaseLayerControlsAtTheirLimits) {
+  auto* glass = BaseLyrRecMatDC::masterModelConverters(nullptr, app, cvt, cvt);
+  using B = BaseLyrRecMatDC;
+  const struct {
+    B::Param p;
+    double v, lo, hi;  // hi < 0: no upper limit
+  } cases[] = {{B::kTrim, 0, 0, -1}, {B::kSpikeHt, 3, 0, -1}, {B::kSigma, 0, 0, 5}};
+  for (const auto& c : cases) {
+    auto* n = static_cast<NumPC*>(glass->params[c.p]);
+    SCOPED_TRACE(n->labelSTR());
+    EXPECT_EQ(n->number(), c.v) << "the default";
+    n->number(c.lo);
+    EXPECT_EQ(n->number(), c.lo);
+    n->number(c.lo - 0.5);
+    EXPECT_EQ(n->number(), c.lo) << "below the lowest";
+    if (c.hi >= 0) {
+      n->number(c.hi);
+      EXPECT_EQ(n->number(), c.hi);
+      n->number(c.hi + 0.5);
+      EXPECT_EQ(n->number(), c.hi) << "above the highest";
+    } else {
+      n->number(1e6);
+      EXPECT_EQ(n->number(), 1e6) << "no upper limit";
+    }
+  }
+  EXPECT_EQ(static_cast<NumPC*>(glass->params[B::kSigma])->defaultPrec(), 1);
+  auto* where = static_cast<SelPC*>(glass->params[B::kGlass]);
+  std::vector<int32_t> keys;
+  for (int32_t i = 0; i < where->size(); ++i) keys.push_back(where->keyAt(i));
+  EXPECT_EQ(keys, (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 0}));
+  EXPECT_EQ(where->selectionKey(), 1);
+  glass->freeChildren();
+  glass->free();
+}
+
 TEST_F(MRHead, BaseLayerEdgeCases) {
   Map phase("mr.phase");
   app->phase_ = &phase.m;

@@ -329,6 +329,9 @@ TEST_F(Regions, RegionsFileRefusals) {
   attr.camera_width = 640;
   attr.camera_height = 480;
   ASSERT_EQ(df_write_data_file((dir + "beyond.rgn").c_str(), nullptr, &attr, nullptr, &ids), 0);
+  ids.window.x = 590;  // up to the camera's last column: taken
+  ASSERT_EQ(df_write_data_file((dir + "edge.rgn").c_str(), nullptr, &attr, nullptr, &ids), 0);
+  ids.window.x = 600;
   ASSERT_EQ(df_write_data_file((dir + "nodata.rgn").c_str(), nullptr, &attr, &frames, nullptr), 0);
   attr.camera_width = 0;
   ids.window.x = 0;
@@ -354,6 +357,9 @@ TEST_F(Regions, RegionsFileRefusals) {
     answer->free();
     file->free();
   }
+  rt::CharString* edge = path("edge.rgn");
+  EXPECT_EQ(editor->loadRegionsFrom(edge), nullptr);
+  edge->free();
 }
 
 // ---- region model

@@ -232,6 +232,41 @@ struct SliderAll : ::testing::Test {
   int32_t lastMessage() { return app->errorNum(); }
 };
 
+// The number and length controls' defaults, limits and decimals as the user meets them (no limit:
+// the no-value marker), and the hidden ones out of the menus.
+TEST_F(SliderAll, TheNumberControlsDefaultsAndLimits) {
+  const double N = kNoValue;
+  const struct {
+    const char* ident;
+    double v, lo, hi;
+    int32_t width, prec;
+  } numbers[] = {
+      {"P_SIDE_RAIL_TRIM", 10, 0, 15, 3, 0},   {"P_AAB1_TRIM", 3, 0, 7, 3, 0},          {"P_TAPER_LOCATION", 0, 0, N, -1, -1},
+      {"P_TAPER_PERCENT", 75, 0, 100, -1, -1}, {"P_SLIDER_WIDTH", 0, 0, N, -1, -1},     {"P_HOGOUT_WIDTH", 0, 0, N, -1, -1},
+      {"P_RAIL_WIDTH", 0, 0, N, -1, -1},       {"P_HOGOUT_TRIM", 0, 0, 15, 3, 0},        {"P_NOMINAL_HOGOUT_DEPTH", 0, 0, N, -1, -1},
+      {"P_NOMINAL_PAD_DEPTH", 0, 0, N, -1, -1}, {"P_PROX_LEN", 0, 0, N, -1, -1},        {"P_POLE_TIP_CUT", 5.08e-5, 0, 5.08e-4, -1, -1},
+      {"P_LOPOFF_PERCENT", 10, 0, 99.9, -1, -1}, {"P_TED_START", 0, 0, N, -1, -1},      {"P_TED_END", 0, 0, N, -1, -1},
+      {"P_CLIP_CUTOFF", 0, 0, N, -1, -1},      {"P_OMEGA2_CUTOFF", 0, -0.005, 0.005, -1, -1}, {"P_SPIKE_HT", 3, 0, N, 5, 2},
+      {"P_STEP_SCALAR", 1, 0.5, 2, 5, 3},      {"P_STEP_OFFSET", 0, -1e-6, 1e-6, 6, 3},  {"P_PAD_CUTOFF", 0, N, N, -1, -1},
+      {"P_UPPAD_CUTOFF", 0, N, N, -1, -1},     {"P_PAD_TRIM", 0, 0, 5, 3, 0},             {"P_ABS_PAD_TRIM", 0, 0, 5, 3, 0},
+      {"P_MIN_ABS_AREA", 0, 0, 100, -1, -1},
+  };
+  for (const auto& n : numbers) {
+    auto* pc = static_cast<NumPC*>(cell->param(n.ident));
+    ASSERT_NE(pc, nullptr) << n.ident;
+    EXPECT_DOUBLE_EQ(pc->number(), n.v) << n.ident;
+    if (n.lo == N) EXPECT_EQ(pc->minNumber(), -kNoValue) << n.ident;
+    else EXPECT_DOUBLE_EQ(pc->minNumber(), n.lo) << n.ident;
+    if (n.hi == N) EXPECT_TRUE(is_no_value(pc->maxNumber())) << n.ident;
+    else EXPECT_DOUBLE_EQ(pc->maxNumber(), n.hi) << n.ident;
+    if (n.width >= 0) EXPECT_EQ(pc->defaultWidth(), n.width) << n.ident;
+    if (n.prec >= 0) EXPECT_EQ(pc->defaultPrec(), n.prec) << n.ident;
+  }
+  for (const char* hidden : {"P_NOM_HOGOUT_DEPTH", "P_NOMINAL_HOGOUT_DEPTH", "P_NOMINAL_PAD_DEPTH", "P_STEP_SCALAR", "P_STEP_OFFSET"})
+    EXPECT_EQ(cell->param(hidden)->menuKey(), 0) << hidden;
+  EXPECT_NE(cell->param("P_SPIKE_HT")->menuKey(), 0);
+}
+
 TEST_F(SliderAll, RegionsAreTheGeneratorsAndTheSurfaceIsLevelled) {
   // Two and three rails: the trailing-edge cut 5 rows into the data, no taper.
   for (const char* name : {"two", "three"}) {
@@ -280,6 +315,19 @@ TEST_F(SliderAll, RegionsAreTheGeneratorsAndTheSurfaceIsLevelled) {
 // rail finder with a fixed taper cut, the TPC slider, the generic two- and three-rail finder and
 // the AAB 2, AAB 1 (Wide) and proximity sliders with their hogouts, each equal to the generator's
 // codes.
+// The rail finder of two-rail sliders has no step taper: a "Step" taper mode runs as "None" and
+// the attribute says so.
+TEST_F(SliderAll, AStepTaperOnTwoRailsRunsAsNone) {
+  load("two");
+  choose("P_SLIDER_TYPE", 0);
+  choose("P_TAPER_MODE", 3);
+  run();
+  ASSERT_EQ(cell->regionMapValid(), 1);
+  auto* mode = static_cast<SelPC*>(cell->attrib("A_TAPER_MODE"));
+  ASSERT_NE(mode, nullptr);
+  EXPECT_EQ(mode->selectionKey(), 0);
+}
+
 TEST_F(SliderAll, RegionsOfTheFurtherFamiliesAreTheGenerators) {
   const struct {
     const char* name;
@@ -421,6 +469,16 @@ TEST_F(SliderAll, TaperAndHogoutOfACavitySlider) {
   for (int32_t v : values)
     if (v <= cut) kept += v, ++n;
   EXPECT_NEAR(cell->taper_[3], kept / n, 1e-9);
+  // All of the taper at 100 %; none of it, and so no value, at 0 %.
+  double all = 0;
+  for (int32_t v : values) all += v;
+  set("P_TAPER_PERCENT", 100);
+  run();
+  EXPECT_NEAR(cell->taper_[3], all / double(values.size()), 1e-9);
+  set("P_TAPER_PERCENT", 0);
+  run();
+  EXPECT_EQ(cell->taper_[3], kNoValue);
+  set("P_TAPER_PERCENT", 75);
   // Data of another acquisition mode: the thirds are not computed; the tilt is.
   app->dfattrPtr()->acq_type = 0;
   run();

@@ -9,6 +9,9 @@
 #include <cmath>
 #include <functional>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "cells/profile_support.h"
 #include "cells/slider/slider_map_cell.h"
@@ -19,6 +22,8 @@
 #include "results/numeric/num_dc.h"
 #include "runtime/class.h"
 #include "units/no_value.h"
+#include "views/params/num_pc.h"
+#include "views/params/sel_pc.h"
 
 // The full slider cell as the map cell reads it.
 class RailSource : public rt::Object {
@@ -123,6 +128,41 @@ double world_y_slope(const datamat& m, int x0, int x1, double* xSlope) {
   }
   *xSlope = r[1];
   return -r[2];
+}
+
+// The number controls' limits and decimals, and the choices of the selections, as the user meets
+// them.
+TEST_F(SliderMap, TheControlsLimitsAndChoices) {
+  const struct {
+    const char* ident;
+    double lo, hi;
+    int32_t width, prec;
+  } numbers[] = {{"P_TRIM_CNT", 0, kNoValue, -1, 0},   {"P_TRIM_CNT1", 0, kNoValue, -1, 0}, {"P_SPIKE_HT", 0, kNoValue, 5, 2},
+                 {"P_SIGMA_CLIP", 0, kNoValue, 5, 2},  {"P_NOMINAL_LENGTH", 0, 1.0, -1, -1}, {"P_NOMINAL_WIDTH", 0, kNoValue, -1, 0}};
+  for (const auto& n : numbers) {
+    auto* pc = static_cast<NumPC*>(cell->param(n.ident));
+    ASSERT_NE(pc, nullptr) << n.ident;
+    EXPECT_EQ(pc->minNumber(), n.lo) << n.ident;
+    EXPECT_EQ(pc->maxNumber(), n.hi) << n.ident;
+    if (n.width >= 0) EXPECT_EQ(pc->defaultWidth(), n.width) << n.ident;
+    if (n.prec >= 0) EXPECT_EQ(pc->defaultPrec(), n.prec) << n.ident;
+  }
+  const struct {
+    const char* ident;
+    std::vector<std::pair<int32_t, std::string>> entries;
+    bool dropDown;
+  } selections[] = {{"P_TRIM_MODE", {{0, "All"}, {1, "Outside"}}, false},
+                    {"P_TRIM_MODE1", {{0, "All"}, {1, "Outside"}}, false},
+                    {"P_CNTR_RAIL_REF_REM", {{0, "Plane"}, {1, "Sphere"}, {2, "Cylinder"}}, true},
+                    {"P_SIGMA_FIT", {{1, "Plane"}, {2, "Sphere"}, {3, "Cylinder"}}, true}};
+  for (const auto& sel : selections) {
+    auto* pc = static_cast<SelPC*>(cell->param(sel.ident));
+    ASSERT_NE(pc, nullptr) << sel.ident;
+    std::vector<std::pair<int32_t, std::string>> got;
+    for (int32_t i = 0; i < pc->size(); ++i) got.emplace_back(pc->keyAt(i), pc->labelAt(i));
+    EXPECT_EQ(got, sel.entries) << sel.ident;
+    EXPECT_EQ(pc->dropDownMenu() != 0, sel.dropDown) << sel.ident;
+  }
 }
 
 TEST_F(SliderMap, QuadricShapes) {

@@ -267,6 +267,37 @@ TEST_F(QdasFile, EachReadStartsAfreshAndLongTextsAreCut) {
   EXPECT_EQ(qd_read_values(nullptr, &none), ERR_QDAS_HEADER_DOES_NOT_EXIST);
 }
 
+// Every text is cut to its field's capacity, and a new characteristic starts with the catalogue's
+// initial values.
+TEST_F(QdasFile, CapacitiesAndInitialValues) {
+  const std::pair<int, size_t> chars[] = {{2001, 20}, {2002, 80}, {2142, 40}, {2211, 20}, {2212, 40}, {2303, 40},
+                                          {2401, 40}, {2402, 80}, {2406, 40}, {2410, 40}, {2411, 10}, {2892, 255}};
+  qdasChar* c = nullptr;
+  ASSERT_EQ(qd_new_char(&c), 0);
+  EXPECT_EQ(c->number, 65535);
+  const std::pair<int, double> numbers[] = {{2004, 0}, {2010, 10}, {2022, 15}, {2101, kQdasNoValue}, {2110, kQdasNoValue},
+                                            {2111, kQdasNoValue}, {2112, kQdasNoValue}, {2113, kQdasNoValue}, {2120, 0},
+                                            {2121, 0}, {2202, 0}, {2205, 0}, {2213, kQdasNoValue}, {2220, 0},
+                                            {2221, 0}, {2222, 0}, {2404, kQdasNoValue}};
+  for (const auto& [k, v] : numbers) EXPECT_EQ(c->numberOf(k), v) << "K" << k;
+  for (const auto& [k, cap] : chars) {
+    EXPECT_EQ(c->textOf(k), "") << "K" << k;
+    qd_char_set_text(c, k, std::string(cap + 1, 'x').c_str());
+    EXPECT_EQ(c->textOf(k).size(), cap) << "K" << k;
+  }
+  EXPECT_EQ(c->textOf(2890), "Result Path");
+  EXPECT_EQ(c->textOf(2891), "A");
+  qd_char_set_text(c, 2892, "");
+  EXPECT_EQ(c->textOf(2890), "");
+  EXPECT_EQ(c->textOf(2891), "");
+  qd_attach_char(file->front(), c);
+  const std::pair<int, size_t> parts[] = {{1001, 30}, {1002, 80}, {1003, 20}, {1004, 20}, {1005, 40}, {1100, 40}, {1101, 40}, {1344, 40}};
+  for (size_t i = 0; i < std::size(parts); ++i) {
+    qd_part_set_text(file->front(), parts[i].first, std::string(parts[i].second + 1, 'p').c_str());
+    EXPECT_EQ(file->front()->text[i].size(), parts[i].second) << "K" << parts[i].first;
+  }
+}
+
 TEST_F(QdasFile, AHeaderReadKeepsTheValuesOfTheSameResultPaths) {
   qdasChar* c = add_char(file, 1, "Old", "D/KEEP");
   qdasChar* gone = add_char(file, 2, "Gone", "D/GONE");

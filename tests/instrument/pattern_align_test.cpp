@@ -200,7 +200,7 @@ TEST(RectAlignment, RecoversLaidOutGrids) {
 TEST(GenericAlignment, WorkedExamples) {
   const ScAlignUnits inch{kInches, kInches, kDeg};
   const std::vector<ScAlignPt> nom = {{0, 0}, {1, 0}};
-  for (const auto& [current, expected] : std::vector<std::pair<double, double>>{{0, 90}, {350, 80}}) {
+  for (const auto& [current, expected] : std::vector<std::pair<double, double>>{{0, 90}, {350, 80}, {-290, 160}}) {
     FakeHost h;
     h.user = {{5, 5}, {5, 6}};
     const ScAlignResult r = sc_generic_align(nom, {0, 0}, current, true, inch, h);

@@ -779,6 +779,18 @@ TEST(PositionMapFiles, WriterLayoutAndIndependentReader) {
   const auto m = read_back("grid", path);
   EXPECT_EQ(one(m, "cells"), "IXIIXI");
   EXPECT_EQ(sc_write_position_map_file(path, 1000, 1, "I"), ERR_PARAM_OUT_OF_RANGE);
+  EXPECT_EQ(sc_write_position_map_file(path, 1, 0, nullptr), ERR_PARAM_OUT_OF_RANGE) << "the size first";
+  EXPECT_EQ(sc_write_status_map_file(path, 1, 1000, "I", false), ERR_PARAM_OUT_OF_RANGE);
+  EXPECT_EQ(sc_write_position_map_file(path, 999, 1, std::string(999, 'I').c_str()), 0);
+  EXPECT_EQ(sc_write_status_map_file(path, 1, 999, std::string(999, 'A').c_str(), false), 0);
+  // Status lines hold up to 1000 characters with the newline.
+  {
+    int32_t c = 0, r = 0;
+    std::string got, why;
+    EXPECT_EQ(sc_read_status_map_text("#" + std::string(998, 'c') + "\nA\n", &c, &r, &got, &why), 0) << why;
+    EXPECT_EQ(sc_read_status_map_text("#" + std::string(999, 'c') + "\nA\n", &c, &r, &got, &why), ERR_CANT_READ_FILE);
+    EXPECT_EQ(why, " Line 1 is too long. \n");
+  }
   EXPECT_EQ(sc_write_position_map_file(path, 1, 1, nullptr), ERR_INVALID_PARAM);
   EXPECT_EQ(sc_write_status_map_file(path, 2, 1, "PZ", true), 0);
   EXPECT_EQ(one(read_back("grid", path), "cells"), "P?");
@@ -803,6 +815,9 @@ TEST(PositionMapFiles, ReaderMessages) {
   std::string rows999, rows1000;
   for (int i = 0; i < 999; ++i) rows999 += "I\n";
   rows1000 = rows999 + "X\n";
+  const std::string longest = "#" + std::string(2998, 'c') + "\nI\n", tooLong = "#" + std::string(2999, 'c') + "\nI\n";
+  const std::string at80 = "I 3" + std::string(77, ' ') + "\n", at81 = "I 3" + std::string(78, ' ') + "\n";
+  const std::string msg80 = " Invalid data in line 1: \n " + at80.substr(0, 80) + " \n";
   std::string wideRow;
   for (int i = 0; i < 1000; ++i) wideRow += "I ";
   wideRow += "\n";
@@ -823,6 +838,22 @@ TEST(PositionMapFiles, ReaderMessages) {
       {rows999.c_str(), 0, 0, 0, "", 1, 999, nullptr},
       {rows1000.c_str(), 0, 0, 123, " More than maximum number of data rows (999) in file. \n", 0, 0, ""},
       {wideRow.c_str(), 0, 0, 123, " Dimension greater than maximum (999,999) in line 1. \n", 0, 0, ""},
+      // Lines of 3000 characters with the newline are read, longer ones refused.
+      {longest.c_str(), 0, 0, 0, "", 1, 1, "I"},
+      {tooLong.c_str(), 0, 0, 123, " Line 1 is too long. \n", 0, 0, ""},
+      // A line of 80 characters follows its message, one of 81 does not.
+      {at80.c_str(), 0, 0, 123, msg80.c_str(), 0, 0, ""},
+      {at81.c_str(), 0, 0, 123, " Invalid data in line 1. \n", 0, 0, ""},
+      // Counts of one take no plural ending; a wider row is not "only".
+      {"I\nI\n", 0, 1, 123, " Too much data in file. \n Expected data for 1 row. \n Found extra row at line 2: \n I \n", 0, 0, ""},
+      {"I I I\n", 1, 0, 123, " Expected data for 1 column. \n Found data for 3 columns in line 1: \n I I I \n", 0, 0, ""},
+      {"3 4\n", 0, 5, 123, " Expected 5 rows. \n Inconsistent dimension in line 1: \n 3 4 \n", 0, 0, ""},
+      {"3 4\n", 2, 0, 123, " Expected 2 columns. \n Inconsistent dimension in line 1: \n 3 4 \n", 0, 0, ""},
+      {"1\nI\n", 0, 0, 0, "", 1, 1, "I"},
+      {"2\n", 0, 0, 123, " Invalid column number in line 1: \n 2 \n", 0, 0, ""},
+      {"1\n", 3, 0, 123, " Expected 3 columns. \n Found only column number 1 in line 1: \n 1 \n", 0, 0, ""},
+      {"1 2\nI X\n", 0, 0, 0, "", 2, 1, "IX"},
+      {"1 I\n", 0, 0, 0, "", 1, 1, "I"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.text).substr(0, 40));
@@ -850,6 +881,23 @@ TEST(PositionMapFiles, DiscreteMap) {
   EXPECT_EQ(out, 0);
   EXPECT_EQ(discrete_map(3, 0, 4, 0, 9, 2, &out), 0);
   EXPECT_EQ(out, 7);  // 6.75 rounded
+  // Mode 0 truncates; an output range of one value gives it; an input range of one value gives
+  // the low end (mode 0) or the middle of the output (mode 1); mode 2 rounds halves away from 0;
+  // mode 1 centres only when the output range is the wider.
+  const struct {
+    int32_t v, inLow, inHigh, outLow, outHigh, mode, want;
+  } maps[] = {{3, 0, 4, 0, 9, 0, 6},      {3, 0, 4, 7, 7, 1, 7},      {2, 2, 2, 0, 9, 1, 4},
+              {2, 2, 2, 0, 9, 0, 0},      {1, 0, 4, -9, 0, 2, -7},    {3, 0, 9, -19, -10, 1, -16},
+              {3, 0, 8, -19, -10, 1, -15}, {0, 0, 9, 0, 99, 1, 5},    {9, 0, 9, 0, 99, 1, 95},
+              {0, 0, 0, 0, 0, 0, 0}};
+  for (const auto& m : maps) {
+    ASSERT_EQ(discrete_map(m.v, m.inLow, m.inHigh, m.outLow, m.outHigh, m.mode, &out), 0);
+    EXPECT_EQ(out, m.want) << m.v << " " << m.inLow << ".." << m.inHigh << " -> " << m.outLow << ".." << m.outHigh << " mode " << m.mode;
+  }
+  EXPECT_EQ(discrete_map(-1, 0, 9, 0, 99, 1, &out), ERR_BAD_PARAM);
+  EXPECT_EQ(discrete_map(1, 2, 1, 0, 99, 1, &out), ERR_BAD_PARAM);
+  EXPECT_EQ(discrete_map(1, 0, 9, 5, 4, 1, &out), ERR_BAD_PARAM);
+  EXPECT_EQ(discrete_map(1, 0, 9, 0, 99, -1, &out), ERR_BAD_PARAM);
   EXPECT_EQ(discrete_map(10, 0, 9, 0, 99, 1, &out), ERR_BAD_PARAM);
   EXPECT_EQ(discrete_map(1, 0, 9, 0, 99, 3, &out), ERR_BAD_PARAM);
   EXPECT_EQ(discrete_map(1, 0, 9, 0, 99, 0, nullptr), ERR_BAD_PARAM);

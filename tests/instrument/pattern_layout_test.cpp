@@ -101,6 +101,25 @@ TEST(PatternDescription, ValidationOrder) {
       {"circ sec rows 0", [](ScPatternDesc& d) { d.type = SC_PAT_CIRC; d.order = 0; d.secNumRows = 0; }, " Invalid pattern number of rows "},
       {"circ sec cols", [](ScPatternDesc& d) { d.type = SC_PAT_CIRC; d.order = 0; d.secNumCols = 2; }, " Invalid pattern secondary number of rows "},
       {"pause", [](ScPatternDesc& d) { d.pauseAfter = -0.5f; }, " Invalid pattern pause "},
+      // Each range taken at both ends, and just past its lower end.
+      {"operation 2", [](ScPatternDesc& d) { d.operation = 2; }, ""},
+      {"operation -1", [](ScPatternDesc& d) { d.operation = -1; }, " Invalid pattern operation "},
+      {"prompt 3", [](ScPatternDesc& d) { d.prompt = 3; }, ""},
+      {"prompt -1", [](ScPatternDesc& d) { d.prompt = -1; }, " Invalid pattern prompt "},
+      {"failure 2", [](ScPatternDesc& d) { d.failureAction = 2; }, ""},
+      {"failure -1", [](ScPatternDesc& d) { d.failureAction = -1; }, " Invalid pattern failure action "},
+      {"order 3", [](ScPatternDesc& d) { d.order = 3; }, ""},
+      {"order -1", [](ScPatternDesc& d) { d.order = -1; }, " Invalid pattern order "},
+      {"rows 1", [](ScPatternDesc& d) { sc_pat_set_size(d, 1, 4); }, ""},
+      {"sec rows = rows", [](ScPatternDesc& d) { d.secNumRows = 4; d.secRowSpc = 2; }, ""},
+      {"sec rows 2", [](ScPatternDesc& d) { d.secNumRows = 2; d.secRowSpc = 2; }, ""},
+      {"sec cols = cols", [](ScPatternDesc& d) { d.secNumCols = 4; d.secColSpc = 2; }, ""},
+      {"sec cols > cols", [](ScPatternDesc& d) { d.secNumCols = 5; d.secColSpc = 2; }, " Invalid pattern secondary cols or radials "},
+      {"circ order 1", [](ScPatternDesc& d) { d.type = SC_PAT_CIRC; d.order = 1; }, ""},
+      {"circ order -1", [](ScPatternDesc& d) { d.type = SC_PAT_CIRC; d.order = -1; }, " Invalid pattern order "},
+      {"pause 0", [](ScPatternDesc& d) { d.pauseBefore = 0; d.pauseAfter = 0; }, ""},
+      {"pause before", [](ScPatternDesc& d) { d.pauseBefore = -0.001f; }, " Invalid pattern pause "},
+      {"free rect", [](ScPatternDesc& d) { d.type = SC_PAT_FREE_RECT; d.order = 9; }, ""},
   };
   for (const Case& c : cases) {
     ScPatternDesc d = rect(4, 4, 0, 0);

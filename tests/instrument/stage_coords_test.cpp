@@ -83,7 +83,9 @@ TEST(StageCoords, ConversionsEqualTheSinglePrecisionReference) {
     float x, y;
     int unfolded;
     float r, a;
-  } named[] = {{-1, 0, 0, -1, 0}, {-1, 0, 1, 1, 180}, {0, 0, 0, 0, 0}, {0, 0, 1, 0, 0}};
+  } named[] = {{-1, 0, 0, -1, 0}, {-1, 0, 1, 1, 180}, {0, 0, 0, 0, 0}, {0, 0, 1, 0, 0},
+               // Exactly a quarter turn either way is inside the folded range, not folded.
+               {0, 1, 0, 1, 90}, {0, -1, 0, 1, -90}, {0, 1, 1, 1, 90}, {0, -1, 1, 1, -90}};
   for (const auto& n : named) {
     StageCoords c = {n.x, n.y, kScNotSet, kScNotSet, kScNotSet, kScNotSet, kScNotSet, kScNotSet};
     ASSERT_EQ(sc_cart_to_polar(c, c, n.unfolded), 0);
@@ -360,6 +362,36 @@ TEST(StageCoords, AFailedMoveLeavesTheJoystickAndReportsAsTheyWere) {
     EXPECT_EQ(s.sim.joystick(0), 0);
     for (int i = 1; i < 5; ++i) EXPECT_EQ(s.sim.joystick(i), 1) << i;
   }
+}
+
+// The status of a moving axis is asked up to five times while the controller fails to answer;
+// the fifth failure is the answer.
+int g_status_failures = 0;
+int failing_status(mcInfo*, int, int16_t* status) {
+  if (g_status_failures > 0) {
+    --g_status_failures;
+    return ERR_MC_NOT_AVAIL;
+  }
+  *status = MC_STAT_MOVING;
+  return 0;
+}
+
+TEST(StageCoords, AStatusIsAskedFiveTimes) {
+  Stage s;
+  s.sim.control("velocity", 0, 1e-3);
+  const float U = kScNotSet;
+  ASSERT_EQ(sc_move_to_coords(&s.info, vec({1.0f, U, U, U, U, U, U, U}).data(), 0, 0), 0);
+  const auto real = mc_driver_table.get_status;
+  mc_driver_table.get_status = failing_status;
+  for (auto [failures, err] : {std::pair{4, 0}, std::pair{5, int(ERR_MC_NOT_AVAIL)}}) {
+    g_status_failures = failures;
+    int moving = 0;
+    EXPECT_EQ(sc_axes_moving(&s.info, sc_bit(SC_X), &moving), err) << failures;
+    EXPECT_EQ(moving, err ? 0 : 1) << failures;
+  }
+  mc_driver_table.get_status = real;
+  s.sim.abort_after(1);
+  (void)sc_wait_for_stop_mask(&s.info, sc_bit(SC_X));
 }
 
 TEST(StageCoords, WaitingForAnAxisThatNeverStopsEndsOnTheUserAbort) {
