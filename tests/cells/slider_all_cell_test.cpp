@@ -259,8 +259,8 @@ TEST_F(SliderAll, TheNumberControlsDefaultsAndLimits) {
     else EXPECT_DOUBLE_EQ(pc->minNumber(), n.lo) << n.ident;
     if (n.hi == N) EXPECT_TRUE(is_no_value(pc->maxNumber())) << n.ident;
     else EXPECT_DOUBLE_EQ(pc->maxNumber(), n.hi) << n.ident;
-    if (n.width >= 0) EXPECT_EQ(pc->defaultWidth(), n.width) << n.ident;
-    if (n.prec >= 0) EXPECT_EQ(pc->defaultPrec(), n.prec) << n.ident;
+    if (n.width >= 0) { EXPECT_EQ(pc->defaultWidth(), n.width) << n.ident; }
+    if (n.prec >= 0) { EXPECT_EQ(pc->defaultPrec(), n.prec) << n.ident; }
   }
   for (const char* hidden : {"P_NOM_HOGOUT_DEPTH", "P_NOMINAL_HOGOUT_DEPTH", "P_NOMINAL_PAD_DEPTH", "P_STEP_SCALAR", "P_STEP_OFFSET"})
     EXPECT_EQ(cell->param(hidden)->menuKey(), 0) << hidden;
