@@ -98,7 +98,12 @@ TEST(SystemQueries, DiskUsageTable) {
   const std::string first = t.substr(heading, t.find('\n', heading) + 1 - heading);
   ASSERT_LT(heading + first.size() + 1, sizeof small);
   EXPECT_EQ(u_disk_usage_text(small, heading + first.size() + 1), 0);
-  EXPECT_EQ(std::string(small), t.substr(0, heading) + first);
+  // Other writers move the free space between the two asks: the same heading, then one line of
+  // the same width for the same drive.
+  const std::string got(small);
+  EXPECT_EQ(got.substr(0, heading), t.substr(0, heading));
+  ASSERT_EQ(got.size(), heading + first.size()) << got;
+  EXPECT_EQ(got.substr(got.size() - 8), "   C:\\ \n");
   EXPECT_EQ(u_disk_usage_text(small, heading + first.size()), 0);
   EXPECT_EQ(std::string(small), t.substr(0, heading));
 }
