@@ -1149,6 +1149,20 @@ TEST(RefTstDataSet, CutoffPairsAndStaleness) {
   d.ds->dataStale(0);
   d.at<NumPC>("P_SEGMENTATION/P_HISTOGRAM/P_MINIMUM_PEAK_AREA")->number(3);
   EXPECT_TRUE(d.ds->dataStale());
+  // The application's region offsets make it stale; its other news and the local editor's do not.
+  const struct {
+    rt::Object* sender;
+    rt::Sel aspect;
+    bool stale;
+  } news[] = {{d.app, rt::sel<"testRegionOffset">, true},
+              {d.app, rt::sel<"refRegionOffset">, true},
+              {d.app, rt::sel<"lateralRes">, false},
+              {d.ds->maskEditorL(), rt::sel<"changed">, false}};
+  for (const auto& n : news) {
+    d.ds->dataStale(0);
+    n.sender->changed(n.aspect);
+    EXPECT_EQ(bool(d.ds->dataStale()), n.stale) << n.aspect.name();
+  }
 }
 
 namespace {
