@@ -549,6 +549,7 @@ TEST(MultiTestMap, ValidityAndStalenessGoThroughTheNodes) {
   n->dataStale(1);
   n->TR_requestData();
   EXPECT_EQ(n->testValid(), 0);
+  EXPECT_EQ(n->dataStale(), 1) << "a processing without valid test data leaves the node stale";
   write_masks(s, s.dir / "a.mas", {{40, 20, 16, 16}}, {});
   // An invalid node processes even when it is not stale.
   n->dataStale(0);
