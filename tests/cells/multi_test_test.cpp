@@ -642,6 +642,37 @@ TEST(MultiTestMap, AutomaticScriptAndItsRecursionGuard) {
 // B's phase connected again from A and moved onto A at the centroids: a map shifted by whole
 // fringes plus a constant comes back as A, also through the nearest common point when A has no
 // value at its centroid; a window outside A is refused.
+// A 2 x 2 island of the test area, cut off by a ring of missing points: "Post Phase Connect:"
+// off, its minimum area still reconnects the test map (5 drops the island, 4 keeps it, 0 does
+// nothing).
+TEST(MultiTestMap, PostConnectMinimumAreaAppliesWithPostConnectOff) {
+  for (const auto& [area, kept] : {std::pair{5, false}, std::pair{4, true}, std::pair{0, true}}) {
+    SCOPED_TRACE(area);
+    MultiOn s;
+    fill_source(s.app);
+    datamat& m = s.app->map();
+    for (int y = 23; y <= 26; ++y)
+      for (int x = 43; x <= 46; ++x) {
+        int32_t& v = m.matrix[y * m.window.width + x];
+        if (y == 23 || y == 26 || x == 43 || x == 46)
+          v = kNoData;
+        else
+          v = 1500;
+      }
+    write_masks(s, s.dir / "a.mas", {{40, 20, 16, 16}}, {});
+    s.maskFile(1)->string("a.mas");
+    static_cast<NumPC*>(s.node(1)->param(multi_tst::kTpsPpcMinArea))->number(area);
+    s.pass();
+    ASSERT_STREQ(s.app->errorMessageSTR(), "");
+    PhMultiTstNode* n = s.node(1);
+    ASSERT_EQ(n->testValid(), 1);
+    const datamat& t = *n->testMap();
+    const int x = 44 - t.window.x, y = 24 - t.window.y;
+    ASSERT_TRUE(x >= 0 && x < t.window.width && y >= 0 && y < t.window.height);
+    EXPECT_EQ(t.matrix[y * t.window.width + x] < kNoDataMin, kept);
+  }
+}
+
 TEST(MultiTestMap, PostConnectAlignsAtTheCentroids) {
   constexpr int32_t kFringe = 256;  // counts of one fringe at the low phase resolution
   auto ramp = [](datamat* m, int w, int h, int32_t offset, bool hole) {
