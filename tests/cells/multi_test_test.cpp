@@ -819,6 +819,10 @@ TEST(MultiTestMap, NodeSavesItsTestMapInEveryFormat) {
   EXPECT_EQ(text_of(n->saveDataToAsWith(zxg.c_str(), 18, 31)), "");
   EXPECT_EQ(run_shell("/usr/bin/python3 " + std::string(TS_TEST_DATA) + "/../../tools/read_text_data_file.py zxg " + zxg),
             "33 17 561\n");
+  // The widest grid that fits: 197 + 2 columns on 200; 197 x 100 / 200 = 98, made odd 99, plus 2.
+  EXPECT_EQ(text_of(n->saveDataToAsWith(zxg.c_str(), 18, 197)), "");
+  EXPECT_EQ(run_shell("/usr/bin/python3 " + std::string(TS_TEST_DATA) + "/../../tools/read_text_data_file.py zxg " + zxg),
+            "199 101 20099\n");
   // Refusals write nothing and leave the map as it is.
   const std::string refused = s.dir / "refused";
   const struct {
@@ -827,6 +831,7 @@ TEST(MultiTestMap, NodeSavesItsTestMapInEveryFormat) {
   } rows[] = {{18, 4, " Invalid sag grid width. "},
               {18, -1, " Invalid sag grid width. "},
               {18, 201, " Invalid sag grid width. "},
+              {18, 199, " Invalid sag grid width. "},
               {99, 0, " Unsupported data format. "}};
   for (const auto& r : rows) {
     EXPECT_EQ(text_of(n->saveDataToAsWith(refused.c_str(), r.type, r.extra)), r.text) << r.type << " " << r.extra;
