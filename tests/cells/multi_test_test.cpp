@@ -845,4 +845,21 @@ TEST(MultiTestMap, NodeSavesItsTestMapInEveryFormat) {
   EXPECT_EQ(s.app->errorNum(), 794);
 }
 
+TEST(MultiTestMap, LoadingTestAndReferenceMasksNeedsAFileAndADirectory) {
+  MultiOn s;
+  write_masks(s, s.dir / "a.mas", {{40, 20, 16, 16}}, {});
+  auto str = [](const char* t) { return rt::Owned<rt::CharString>(rt::CharString::str(rt::CharString::staticClass(), t)); };
+  const std::string dir = s.dir.path();
+  const struct {
+    const char *file, *dir;
+    const char* answer;
+  } rows[] = {{"a.mas", "", " Error. Invalid Parameter. "},
+              {"", dir.c_str(), " Error. Invalid Parameter. "},
+              {"a.mas", dir.c_str(), ""}};
+  for (const auto& r : rows) {
+    auto f = str(r.file), d = str(r.dir);
+    EXPECT_EQ(text_of(s.ds->loadTestRefMasksMaskDir(f.get(), d.get())), r.answer) << r.file << " in " << r.dir;
+  }
+}
+
 }  // namespace multi_test_test
