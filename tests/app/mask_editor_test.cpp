@@ -86,6 +86,15 @@ class MapStub : public rt::Object {
 };
 TS_CLASS(MapStub, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("datamatPtr", datamatPtr));
 
+// Counts what the editor tells its dependents.
+class EditorNewsCounter : public rt::Object {
+  TS_OBJECT(EditorNewsCounter)
+ public:
+  int heard = 0;
+  void updateBecause(rt::Object*, rt::Sel) override { ++heard; }
+};
+TS_CLASS(EditorNewsCounter, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS());
+
 namespace {
 
 constexpr double kPix = 0.01;  // millimetres per camera pixel of the stub's camera
@@ -414,6 +423,33 @@ TEST_F(MaskEditorTest, FactoriesMakeTheirShapesInTheBasicMode) {
   const realPoint p = MaskEditor::centerPnt(pt_make(10, 20), pt_make(5, 4));
   EXPECT_FLOAT_EQ(p.x, 12);
   EXPECT_FLOAT_EQ(p.y, 21.5f);
+}
+
+TEST_F(MaskEditorTest, ZoomCentreAndTheBackgroundSwitch) {
+  // Nothing selected: no centre of the editor's own.
+  EXPECT_EQ(editor->getZoomCenterPnt().x, 3.4028235e38f);
+  EXPECT_EQ(editor->getZoomCenterPnt().y, 3.4028235e38f);
+  // Two equal circles selected: the middle of their common box, in camera pixels.
+  editor->addCircleOf(0.1f, mm(10, 10));
+  editor->addCircleOf(0.1f, mm(30, 20));
+  editor->selectAllFigures();
+  ASSERT_EQ(editor->selectionList()->size(), 2u);
+  EXPECT_NEAR(editor->getZoomCenterPnt().x, 20, 1e-3);
+  EXPECT_NEAR(editor->getZoomCenterPnt().y, 15, 1e-3);
+  // Switching the background twice leaves it as it was, telling the dependents each time.
+  auto* counter = rt::make<EditorNewsCounter>();
+  editor->addDependent(counter);
+  const int32_t included = editor->bgIncluded();
+  const int32_t filled = editor->theMasksGroup()->theDfltCursor()->isFilled();
+  editor->toggleBG();
+  EXPECT_EQ(editor->bgIncluded(), 1 - included);
+  EXPECT_EQ(editor->theMasksGroup()->theDfltCursor()->isFilled(), 1 - filled);
+  editor->toggleBG();
+  EXPECT_EQ(editor->bgIncluded(), included);
+  EXPECT_EQ(editor->theMasksGroup()->theDfltCursor()->isFilled(), filled);
+  EXPECT_EQ(counter->heard, 2);
+  editor->removeDependent(counter);
+  counter->free();
 }
 
 TEST_F(MaskEditorTest, PolygonCentresAreTheCentroidsOfTheirPixels) {

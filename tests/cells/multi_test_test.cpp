@@ -549,6 +549,7 @@ TEST(MultiTestMap, ValidityAndStalenessGoThroughTheNodes) {
   n->dataStale(1);
   n->TR_requestData();
   EXPECT_EQ(n->testValid(), 0);
+  EXPECT_EQ(n->dataStale(), 1) << "a processing without valid test data leaves the node stale";
   write_masks(s, s.dir / "a.mas", {{40, 20, 16, 16}}, {});
   // An invalid node processes even when it is not stale.
   n->dataStale(0);
@@ -641,6 +642,37 @@ TEST(MultiTestMap, AutomaticScriptAndItsRecursionGuard) {
 // B's phase connected again from A and moved onto A at the centroids: a map shifted by whole
 // fringes plus a constant comes back as A, also through the nearest common point when A has no
 // value at its centroid; a window outside A is refused.
+// A 2 x 2 island of the test area, cut off by a ring of missing points: "Post Phase Connect:"
+// off, its minimum area still reconnects the test map (5 drops the island, 4 keeps it, 0 does
+// nothing).
+TEST(MultiTestMap, PostConnectMinimumAreaAppliesWithPostConnectOff) {
+  for (const auto& [area, kept] : {std::pair{5, false}, std::pair{4, true}, std::pair{0, true}}) {
+    SCOPED_TRACE(area);
+    MultiOn s;
+    fill_source(s.app);
+    datamat& m = s.app->map();
+    for (int y = 23; y <= 26; ++y)
+      for (int x = 43; x <= 46; ++x) {
+        int32_t& v = m.matrix[y * m.window.width + x];
+        if (y == 23 || y == 26 || x == 43 || x == 46)
+          v = kNoData;
+        else
+          v = 1500;
+      }
+    write_masks(s, s.dir / "a.mas", {{40, 20, 16, 16}}, {});
+    s.maskFile(1)->string("a.mas");
+    static_cast<NumPC*>(s.node(1)->param(multi_tst::kTpsPpcMinArea))->number(area);
+    s.pass();
+    ASSERT_STREQ(s.app->errorMessageSTR(), "");
+    PhMultiTstNode* n = s.node(1);
+    ASSERT_EQ(n->testValid(), 1);
+    const datamat& t = *n->testMap();
+    const int x = 44 - t.window.x, y = 24 - t.window.y;
+    ASSERT_TRUE(x >= 0 && x < t.window.width && y >= 0 && y < t.window.height);
+    EXPECT_EQ(t.matrix[y * t.window.width + x] < kNoDataMin, kept);
+  }
+}
+
 TEST(MultiTestMap, PostConnectAlignsAtTheCentroids) {
   constexpr int32_t kFringe = 256;  // counts of one fringe at the low phase resolution
   auto ramp = [](datamat* m, int w, int h, int32_t offset, bool hole) {
@@ -787,6 +819,10 @@ TEST(MultiTestMap, NodeSavesItsTestMapInEveryFormat) {
   EXPECT_EQ(text_of(n->saveDataToAsWith(zxg.c_str(), 18, 31)), "");
   EXPECT_EQ(run_shell("/usr/bin/python3 " + std::string(TS_TEST_DATA) + "/../../tools/read_text_data_file.py zxg " + zxg),
             "33 17 561\n");
+  // The widest grid that fits: 197 + 2 columns on 200; 197 x 100 / 200 = 98, made odd 99, plus 2.
+  EXPECT_EQ(text_of(n->saveDataToAsWith(zxg.c_str(), 18, 197)), "");
+  EXPECT_EQ(run_shell("/usr/bin/python3 " + std::string(TS_TEST_DATA) + "/../../tools/read_text_data_file.py zxg " + zxg),
+            "199 101 20099\n");
   // Refusals write nothing and leave the map as it is.
   const std::string refused = s.dir / "refused";
   const struct {
@@ -795,6 +831,7 @@ TEST(MultiTestMap, NodeSavesItsTestMapInEveryFormat) {
   } rows[] = {{18, 4, " Invalid sag grid width. "},
               {18, -1, " Invalid sag grid width. "},
               {18, 201, " Invalid sag grid width. "},
+              {18, 199, " Invalid sag grid width. "},
               {99, 0, " Unsupported data format. "}};
   for (const auto& r : rows) {
     EXPECT_EQ(text_of(n->saveDataToAsWith(refused.c_str(), r.type, r.extra)), r.text) << r.type << " " << r.extra;
@@ -806,6 +843,23 @@ TEST(MultiTestMap, NodeSavesItsTestMapInEveryFormat) {
   EXPECT_EQ(text_of(s.node(2)->saveDataToAsWith(refused.c_str(), 2, 0)), " There is no data to save. ");
   s.node(2)->saveData();
   EXPECT_EQ(s.app->errorNum(), 794);
+}
+
+TEST(MultiTestMap, LoadingTestAndReferenceMasksNeedsAFileAndADirectory) {
+  MultiOn s;
+  write_masks(s, s.dir / "a.mas", {{40, 20, 16, 16}}, {});
+  auto str = [](const char* t) { return rt::Owned<rt::CharString>(rt::CharString::str(rt::CharString::staticClass(), t)); };
+  const std::string dir = s.dir.path();
+  const struct {
+    const char *file, *dir;
+    const char* answer;
+  } rows[] = {{"a.mas", "", " Error. Invalid Parameter. "},
+              {"", dir.c_str(), " Error. Invalid Parameter. "},
+              {"a.mas", dir.c_str(), ""}};
+  for (const auto& r : rows) {
+    auto f = str(r.file), d = str(r.dir);
+    EXPECT_EQ(text_of(s.ds->loadTestRefMasksMaskDir(f.get(), d.get())), r.answer) << r.file << " in " << r.dir;
+  }
 }
 
 }  // namespace multi_test_test

@@ -375,7 +375,7 @@ TEST(SegProcessAreas, AnglesBetweenValidAreasOnly) {
   SegAreas a;
   a.fits_valid = 1;
   a.ref_valid = 1;
-  for (int k = 0; k < 5; ++k) a.test_valid[k] = k != 3;  // T4 not valid
+  for (int k = 0; k < 5; ++k) a.test_valid[k] = k != 1;  // T2 not valid
   for (int i = 0; i < 6; ++i) a.fit[i].x_coef = 1.5 * (i + 1), a.fit[i].y_coef = -0.7 * (i + 2);
   const int pairs[7][2] = {{0, 1}, {1, 2}, {1, 3}, {1, 4}, {2, 3}, {2, 4}, {3, 4}};  // R, T1..T4
   const double r = 4;
@@ -391,7 +391,7 @@ TEST(SegProcessAreas, AnglesBetweenValidAreasOnly) {
   seg_area_angles(a, r, angles);
   for (int k = 0; k < 7; ++k) {
     const int i = pairs[k][0], j = pairs[k][1];
-    if (i == 4 || j == 4) {
+    if (i == 2 || j == 2) {
       EXPECT_TRUE(is_no_value(angles[2 * k])) << k;
       EXPECT_TRUE(is_no_value(angles[2 * k + 1])) << k;
       continue;
@@ -1149,6 +1149,20 @@ TEST(RefTstDataSet, CutoffPairsAndStaleness) {
   d.ds->dataStale(0);
   d.at<NumPC>("P_SEGMENTATION/P_HISTOGRAM/P_MINIMUM_PEAK_AREA")->number(3);
   EXPECT_TRUE(d.ds->dataStale());
+  // The application's region offsets make it stale; its other news and the local editor's do not.
+  const struct {
+    rt::Object* sender;
+    rt::Sel aspect;
+    bool stale;
+  } news[] = {{d.app, rt::sel<"testRegionOffset">, true},
+              {d.app, rt::sel<"refRegionOffset">, true},
+              {d.app, rt::sel<"lateralRes">, false},
+              {d.ds->maskEditorL(), rt::sel<"changed">, false}};
+  for (const auto& n : news) {
+    d.ds->dataStale(0);
+    n.sender->changed(n.aspect);
+    EXPECT_EQ(bool(d.ds->dataStale()), n.stale) << n.aspect.name();
+  }
 }
 
 namespace {

@@ -19,6 +19,7 @@
 #include "model/cells/cell_tree_dump.h"
 #include "model/startup/abort_check.h"
 #include "units/no_value.h"
+#include "results/numeric/num_dc.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "support/capture_printf.h"
@@ -324,6 +325,22 @@ TEST_F(StepsMap, TreeMatchesItsListing) {
   std::stringstream want;
   want << in.rdbuf();
   EXPECT_EQ(cell_tree_dump(steps), want.str());
+  // Heights in counts 6 wide, angles in radians 5 wide, counts without a unit 4 wide; no places.
+  const struct {
+    const char* path;
+    int32_t units, width;
+  } kinds[] = {{"D_REF_TST_MAT/D_AVG_HT", 102, 6},
+               {"D_REF_TST_MAT/D_PROJ_STEP_RESULTS/D_LFT_PROJ_HGTS/D_N_PROJ_STEPS_LFT", 0, 4},
+               {"D_REF_TST_MAT/D_PROJ_STEP_RESULTS/D_RGT_PROJ_ANGS/D_MAX_PROJ_ANG_RGT", 36, 5},
+               {"D_REF_TST_MAT/D_FIT_STEP_RESULTS/D_FIT_STEP_HGTS/D_RMS_FIT_STEP", 102, 6},
+               {"D_REF_TST_MAT/D_TILT_RESULTS/D_TILT_Y_REF", 36, 5}};
+  for (const auto& k : kinds) {
+    auto* n = dynamic_cast<NumDC*>(steps->lookupCell(k.path));
+    ASSERT_NE(n, nullptr) << k.path;
+    EXPECT_EQ(n->internalUnits(), k.units) << k.path;
+    EXPECT_EQ(n->defaultWidth(), k.width) << k.path;
+    EXPECT_EQ(n->defaultPrec(), 0) << k.path;
+  }
 }
 
 }  // namespace
