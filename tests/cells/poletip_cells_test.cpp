@@ -216,6 +216,7 @@ TEST_F(PoleTipCells, PoleTipsMapEdgeCasesAndRefusals) {
   };
   const Refusal refusals[] = {
       {"a percentage selecting no point", &p1.k, 0, -1, " The PTR percentage selects no points. "},
+      {"0.4 of the 360 points rounds to none", &p1.k, 0.4 * 100 / 360, -1, " The PTR percentage selects no points. "},
       {"every pole without data", &offData.k, 100, errorNumToMessage(ERR_NOT_ENOUGH_DATA), nullptr},
   };
   for (const Refusal& r : refusals) {
@@ -231,6 +232,13 @@ TEST_F(PoleTipCells, PoleTipsMapEdgeCasesAndRefusals) {
       EXPECT_STREQ(app->errorMessageSTR(), r.text);
     }
   }
+  // 0.6 of a point rounds to one: the lowest point is the percentage's mean.
+  userAbortFlag = 0;
+  parent->masks_[1] = &p1.k;
+  c->percent[0]->number(0.6 * 100 / 360);
+  c->process();
+  ASSERT_EQ(c->dataValid(), 1);
+  EXPECT_EQ(c->ptrPercent[0], c->stats[0].maxPtr) << "one point: the lowest map value";
 }
 
 TEST_F(PoleTipCells, ReferenceMapRemovesNumpysLeastSquaresSurfaces) {
