@@ -76,6 +76,10 @@ TEST(BoxExtremes, ImproperWindows) {
 
 TEST(PhaseChange, NormalIncidence) {
   EXPECT_EQ(pcor_normal(5e-7, -5e-7), 0);
+  // An index within 1e-6 of 0 counts as 0; just beyond it, a k of 0 over a negative x is a half turn.
+  EXPECT_EQ(pcor_normal(1e-6, 0), 0);
+  EXPECT_DOUBLE_EQ(pcor_normal(1.1e-6, 0), std::numbers::pi);
+  EXPECT_DOUBLE_EQ(pcor_normal(0, 1.1e-6), std::atan2(2.2e-6, 1.1e-6 * 1.1e-6 - 1));
   EXPECT_EQ(pcor_normal(1, 0), 0);
   EXPECT_EQ(pcor_normal(1.5, 0), 0);
   EXPECT_DOUBLE_EQ(pcor_normal(0.5, 0), std::numbers::pi);
