@@ -270,6 +270,14 @@ TEST(RegionMapFunctions, LinearDependence) {
   DataMap a2(W(0, 0, 5, 4), av);
   EXPECT_EQ(mt_remove_linear_dependence(a2.p(), flat.p()), ERR_NOT_ENOUGH_DATA);
   EXPECT_EQ(a2.buf, av);
+  // A fit of exactly +-0.5 everywhere (slope 0) is rounded away from zero before it is taken off.
+  DataMap x(W(0, 0, 4, 1), std::vector<int32_t>{0, 1, 2, 3});
+  for (const auto& [values, want] : {std::pair{std::vector<int32_t>{1, 0, 0, 1}, std::vector<int32_t>{0, -1, -1, 0}},
+                                     std::pair{std::vector<int32_t>{-1, 0, 0, -1}, std::vector<int32_t>{0, 1, 1, 0}}}) {
+    DataMap y(W(0, 0, 4, 1), values);
+    ASSERT_EQ(mt_remove_linear_dependence(y.p(), x.p()), 0);
+    EXPECT_EQ(y.buf, want);
+  }
 }
 
 TEST(RegionMapFunctions, BandStats) {
