@@ -201,6 +201,22 @@ TEST(GenericRailRegions, Errors) {
     double angle = 0;
     EXPECT_EQ(run_generic(s, c.args, &angle), c.err);
   }
+  // At the edges the checks let the run go on (whatever the finder makes of it later).
+  const Case edges[] = {
+      {"hogout of 90 % of 60 columns", {6, 5, 3, 0, 2, 40, 54, 0, 0, 0}, ERR_RW_INVALID_HOGOUT_WIDTH},
+      {"fixed cut at the data's 50th row", {6, 5, 3, 0, 2, 50, 0, 0, 0, 0}, ERR_RW_INVALID_TAPER_LOC},
+      {"fixed cut at row 1", {6, 5, 3, 0, 2, 1, 0, 0, 0, 0}, ERR_RW_INVALID_TAPER_LOC},
+      {"auto cut at location 0", {6, 5, 3, 0, 1, 0, 0, 0, 0, 0}, ERR_RW_INVALID_TAPER_LOC},
+      {"taper cut thickness 1", {6, 5, 1, 0, 2, 40, 0, 0, 0, 0}, ERR_INVALID_PARAM},
+      {"taper cut thickness 5", {6, 5, 5, 0, 2, 40, 0, 0, 0, 0}, ERR_INVALID_PARAM},
+      {"Defined with a rail width of 1", {15, 5, 3, 0, 2, 40, 0, 0, 1, 1}, ERR_RW_CANT_FIND_RAILS},
+  };
+  for (const Case& c : edges) {
+    SCOPED_TRACE(c.what);
+    Slider s(two);
+    double angle = 0;
+    EXPECT_NE(run_generic(s, c.args, &angle), c.err);
+  }
 }
 
 // An AAB or proximity case: type, cut, taper cut, taper mode, taper location, proximity length,
