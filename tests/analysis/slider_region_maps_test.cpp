@@ -308,6 +308,18 @@ TEST(AabProximityRegions, Errors) {
     double angle = 0;
     EXPECT_EQ(run_aab(s, c.args, &angle), c.err);
   }
+  // Just inside each check the run goes on.
+  const Case edges[] = {
+      {"taper location at row 79", {3, 5, 3, 1, 79, 0, 20, 0, 0, 0, 0, 0, 0}, ERR_RW_INVALID_TAPER_LOC},
+      {"proximity length of 79 rows", {8, 5, 3, 0, 0, 79, 20, 0, 1, 0, 0, 0, 0}, ERR_RW_INVALID_PROX_LEN},
+      {"fixed cut one row past the proximity length", {8, 5, 3, 2, 31, 30, 20, 0, 1, 0, 0, 0, 0}, ERR_RW_INVALID_TAPER_LOC},
+  };
+  for (const Case& c : edges) {
+    SCOPED_TRACE(c.what);
+    Slider s(aab);
+    double angle = 0;
+    EXPECT_NE(run_aab(s, c.args, &angle), c.err);
+  }
 }
 
 TEST(LeftEdgeAngle, FortyFiveDegreesAndNoEdge) {
