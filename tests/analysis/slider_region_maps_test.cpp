@@ -262,6 +262,22 @@ TEST(AabProximityRegions, CodeMapsOfTheFamily) {
   }
 }
 
+// A hogout wider than 90 % of the 60 columns works as (int)(0.9 x 60) = 54; one of 54 is taken as
+// it is, so both give the same map; 52 gives another.
+TEST(Aab2Regions, TheHogoutIsLimitedToNinetyPercentOfTheWidth) {
+  const SliderMap& aab2 = fixture().maps.at("aab2");
+  auto codes = [&](int32_t hogout) {
+    Slider s(aab2);
+    double angle = 0;
+    EXPECT_EQ(rw_aab2_regions(&s.data.m, &s.regions, 5, hogout, kNoData, &angle), 0) << hogout;
+    return std::vector<int16_t>(s.regions.matrix, s.regions.matrix + 60 * 80);
+  };
+  const std::vector<int16_t> at54 = codes(54);
+  EXPECT_EQ(codes(55), at54);
+  EXPECT_EQ(codes(1000), at54);
+  EXPECT_NE(codes(52), at54);
+}
+
 TEST(Aab2Regions, CodeMapOfTheGenerator) {
   Slider s(fixture().maps.at("aab2"));
   const std::vector<double>& a = ref_of("aab2", "args")->values;
