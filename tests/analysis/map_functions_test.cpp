@@ -76,6 +76,10 @@ TEST(BoxExtremes, ImproperWindows) {
 
 TEST(PhaseChange, NormalIncidence) {
   EXPECT_EQ(pcor_normal(5e-7, -5e-7), 0);
+  // An index within 1e-6 of 0 counts as 0; just beyond it, a k of 0 over a negative x is a half turn.
+  EXPECT_EQ(pcor_normal(1e-6, 0), 0);
+  EXPECT_DOUBLE_EQ(pcor_normal(1.1e-6, 0), std::numbers::pi);
+  EXPECT_DOUBLE_EQ(pcor_normal(0, 1.1e-6), std::atan2(2.2e-6, 1.1e-6 * 1.1e-6 - 1));
   EXPECT_EQ(pcor_normal(1, 0), 0);
   EXPECT_EQ(pcor_normal(1.5, 0), 0);
   EXPECT_DOUBLE_EQ(pcor_normal(0.5, 0), std::numbers::pi);
@@ -266,6 +270,14 @@ TEST(RegionMapFunctions, LinearDependence) {
   DataMap a2(W(0, 0, 5, 4), av);
   EXPECT_EQ(mt_remove_linear_dependence(a2.p(), flat.p()), ERR_NOT_ENOUGH_DATA);
   EXPECT_EQ(a2.buf, av);
+  // A fit of exactly +-0.5 everywhere (slope 0) is rounded away from zero before it is taken off.
+  DataMap x(W(0, 0, 4, 1), std::vector<int32_t>{0, 1, 2, 3});
+  for (const auto& [values, want] : {std::pair{std::vector<int32_t>{1, 0, 0, 1}, std::vector<int32_t>{0, -1, -1, 0}},
+                                     std::pair{std::vector<int32_t>{-1, 0, 0, -1}, std::vector<int32_t>{0, 1, 1, 0}}}) {
+    DataMap y(W(0, 0, 4, 1), values);
+    ASSERT_EQ(mt_remove_linear_dependence(y.p(), x.p()), 0);
+    EXPECT_EQ(y.buf, want);
+  }
 }
 
 TEST(RegionMapFunctions, BandStats) {

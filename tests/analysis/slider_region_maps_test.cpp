@@ -201,6 +201,22 @@ TEST(GenericRailRegions, Errors) {
     double angle = 0;
     EXPECT_EQ(run_generic(s, c.args, &angle), c.err);
   }
+  // At the edges the checks let the run go on (whatever the finder makes of it later).
+  const Case edges[] = {
+      {"hogout of 90 % of 60 columns", {6, 5, 3, 0, 2, 40, 54, 0, 0, 0}, ERR_RW_INVALID_HOGOUT_WIDTH},
+      {"fixed cut at the data's 50th row", {6, 5, 3, 0, 2, 50, 0, 0, 0, 0}, ERR_RW_INVALID_TAPER_LOC},
+      {"fixed cut at row 1", {6, 5, 3, 0, 2, 1, 0, 0, 0, 0}, ERR_RW_INVALID_TAPER_LOC},
+      {"auto cut at location 0", {6, 5, 3, 0, 1, 0, 0, 0, 0, 0}, ERR_RW_INVALID_TAPER_LOC},
+      {"taper cut thickness 1", {6, 5, 1, 0, 2, 40, 0, 0, 0, 0}, ERR_INVALID_PARAM},
+      {"taper cut thickness 5", {6, 5, 5, 0, 2, 40, 0, 0, 0, 0}, ERR_INVALID_PARAM},
+      {"Defined with a rail width of 1", {15, 5, 3, 0, 2, 40, 0, 0, 1, 1}, ERR_RW_CANT_FIND_RAILS},
+  };
+  for (const Case& c : edges) {
+    SCOPED_TRACE(c.what);
+    Slider s(two);
+    double angle = 0;
+    EXPECT_NE(run_generic(s, c.args, &angle), c.err);
+  }
 }
 
 // An AAB or proximity case: type, cut, taper cut, taper mode, taper location, proximity length,
@@ -244,6 +260,22 @@ TEST(AabProximityRegions, CodeMapsOfTheFamily) {
     EXPECT_EQ(wrong, 0);
     EXPECT_LE(missing * 3, pads);
   }
+}
+
+// A hogout wider than 90 % of the 60 columns works as (int)(0.9 x 60) = 54; one of 54 is taken as
+// it is, so both give the same map; 52 gives another.
+TEST(Aab2Regions, TheHogoutIsLimitedToNinetyPercentOfTheWidth) {
+  const SliderMap& aab2 = fixture().maps.at("aab2");
+  auto codes = [&](int32_t hogout) {
+    Slider s(aab2);
+    double angle = 0;
+    EXPECT_EQ(rw_aab2_regions(&s.data.m, &s.regions, 5, hogout, kNoData, &angle), 0) << hogout;
+    return std::vector<int16_t>(s.regions.matrix, s.regions.matrix + 60 * 80);
+  };
+  const std::vector<int16_t> at54 = codes(54);
+  EXPECT_EQ(codes(55), at54);
+  EXPECT_EQ(codes(1000), at54);
+  EXPECT_NE(codes(52), at54);
 }
 
 TEST(Aab2Regions, CodeMapOfTheGenerator) {
@@ -291,6 +323,18 @@ TEST(AabProximityRegions, Errors) {
     Slider s(aab);
     double angle = 0;
     EXPECT_EQ(run_aab(s, c.args, &angle), c.err);
+  }
+  // Just inside each check the run goes on.
+  const Case edges[] = {
+      {"taper location at row 79", {3, 5, 3, 1, 79, 0, 20, 0, 0, 0, 0, 0, 0}, ERR_RW_INVALID_TAPER_LOC},
+      {"proximity length of 79 rows", {8, 5, 3, 0, 0, 79, 20, 0, 1, 0, 0, 0, 0}, ERR_RW_INVALID_PROX_LEN},
+      {"fixed cut one row past the proximity length", {8, 5, 3, 2, 31, 30, 20, 0, 1, 0, 0, 0, 0}, ERR_RW_INVALID_TAPER_LOC},
+  };
+  for (const Case& c : edges) {
+    SCOPED_TRACE(c.what);
+    Slider s(aab);
+    double angle = 0;
+    EXPECT_NE(run_aab(s, c.args, &angle), c.err);
   }
 }
 

@@ -90,10 +90,14 @@ TEST(TopArea, Refusals) {
       {"range y 0", &d.m, 6, 0, 100, ERR_INVALID_PARAM},
       {"depth 0", &d.m, 6, 10, 0, ERR_INVALID_PARAM},
       {"a bowl has no top", &bowl.m, 6, 10, 100, ERR_CANT_CALCULATE},
+      {"range y 0.1", &d.m, 6, 0.1, 100, ERR_INVALID_PARAM},
+      {"depth below 0", &d.m, 6, 10, -1, ERR_INVALID_PARAM},
+      {"ranges just above 0.1", &d.m, 0.11, 0.11, 100, 0},
+      {"a small depth", &d.m, 6, 10, 1, 0},
   };
   for (const Case& k : cases) {
     EXPECT_EQ(fi_top_area_fit(k.m, 50, 40, k.rx, k.ry, k.depth, o.all()), k.err) << k.what;
-    if (k.err == ERR_INVALID_PARAM) {
+    if (k.err == ERR_INVALID_PARAM || k.err == 0) {
       EXPECT_EQ(mt_top_area_edges(k.m, 50, 40, k.rx, k.ry, k.depth, o.all()), k.err) << k.what;
     }
   }

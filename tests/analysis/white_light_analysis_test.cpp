@@ -2159,7 +2159,9 @@ TEST(WhiteLightMultiModulation, SeparationScaleAndLayerEdges) {
     for (int32_t i = 0; i < n; ++i) {
       SCOPED_TRACE(i);
       ASSERT_EQ(dm_valid(out.m.matrix[i]), pixels[i].valid) << out.m.matrix[i];
-      if (pixels[i].valid) { EXPECT_NEAR(out.m.matrix[i], 1024 * pixels[i].frames / s, 40 / s); }
+      if (pixels[i].valid) {
+        EXPECT_NEAR(out.m.matrix[i], 1024 * pixels[i].frames / s, 40 / s);
+      }
     }
   }
   pxfbuf_free(&ram);

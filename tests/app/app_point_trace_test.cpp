@@ -223,6 +223,14 @@ TEST(PointTrace, TheIntensityMapTracesPlacedPointsWithTheirStatisticsSpectraAndL
   EXPECT_FLOAT_EQ(float(at(2, 0)), 3.2f * 640 + 4.7f);
   EXPECT_EQ(trace->xPtLocCam(), 4);
   EXPECT_EQ(trace->yPtLocCam(), 3);
+  // The frames' window (columns 2..7) must lie in the camera: 8 columns hold it, 7 only in part.
+  for (const auto& [width, valid] : {std::pair{8, 1}, std::pair{7, 0}}) {
+    app->camera().width = width;
+    loc->process();
+    EXPECT_EQ(loc->dataValid(), valid) << width;
+  }
+  app->camera().width = 640;
+  loc->process();
 
   // The FFT plot asks for the spectra: nine values pad to 16, eight valid ones to 8.
   DataCell* fftPlot = child(trace, "D_PIX_TRACE_FFT_SPECT");

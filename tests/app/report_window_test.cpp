@@ -193,7 +193,9 @@ TEST_F(ReportWindow, TheApplicationMenuMakesAWindowWithItsEightDefaultItems) {
   ReportVw* w = open(cfg);
   EXPECT_STREQ(w->defaultWindowTypeSTR(), "Report Window");
   EXPECT_EQ(w->canUseGrid(), 0);
-  if (Font* f = Font::defaultFont()) { EXPECT_EQ(w->defaultExtent(), pt_make(int16_t(80 * f->widthOfM()), int16_t(20 * f->height()))); }
+  if (Font* f = Font::defaultFont()) {
+    EXPECT_EQ(w->defaultExtent(), pt_make(int16_t(80 * f->widthOfM()), int16_t(20 * f->height())));
+  }
   // The application window's menu entry asks for it by name.
   const uint32_t before = appCfg->frontConfigs()->size();
   appCfg->perform(rt::sel<"newReportViewConfig">);

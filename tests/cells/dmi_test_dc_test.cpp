@@ -215,6 +215,17 @@ TEST_F(DmiDrift, StatisticsOfTheSimulatorsReadingsAndTheirRefreshes) {
 
 // An unstable laser: the question is answered No (nobody at the keyboard), and the test ends
 // without a message, without reading and without a refresh.
+// The test time takes 0 to 60 minutes, both ends included; a time past either end is refused.
+TEST_F(DmiDrift, TheTestTimeTakesZeroToSixtyMinutes) {
+  Rig r(1);
+  NumPC* t = r.test->testTimeCell();
+  for (const auto& [typed, taken] : {std::pair{0.0, true}, std::pair{60.0, true}, std::pair{60.5, false}, std::pair{-0.5, false}}) {
+    t->number(30);
+    t->number(typed);
+    EXPECT_EQ(t->number(), taken ? typed : 30) << typed;
+  }
+}
+
 TEST_F(DmiDrift, DeclinedLaserWarningEndsSilently) {
   Rig r(5);
   r.test->testDmiDrift();  // opens the DMI once so that its record can be made unstable

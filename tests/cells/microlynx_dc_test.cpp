@@ -233,8 +233,8 @@ TEST_F(MicroLynxPanel, MotionEndingsGiveTheJoystickBack) {
       EXPECT_EQ(b.sent("HOST_DIS"), gives);
     }
     if (r.message == 1357) {
-      // The bounds: a move polls its motion flag, a home its motion and home flags.
-      const int polls = r.op == kGoto ? MicroLynxDC::kMovePolls : MicroLynxDC::kHomePolls;
+      // The bounds: a move polls its motion flag, a home its motion and home flags, 100 times.
+      const int polls = r.op == kGoto ? MicroLynxDC::kMovePolls : 100;
       if (r.op == kGoto) EXPECT_EQ(b.sent("Print MVG") - mvg, polls);
       else EXPECT_EQ(b.sent("Print HM_SET") - homed, polls);
     }

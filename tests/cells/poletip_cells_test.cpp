@@ -3,6 +3,8 @@
 // depths against the synthetic geometry, and their refusals.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <cfloat>
 #include <cmath>
 #include <sstream>
@@ -216,6 +218,7 @@ TEST_F(PoleTipCells, PoleTipsMapEdgeCasesAndRefusals) {
   };
   const Refusal refusals[] = {
       {"a percentage selecting no point", &p1.k, 0, -1, " The PTR percentage selects no points. "},
+      {"0.4 of the 360 points rounds to none", &p1.k, 0.4 * 100 / 360, -1, " The PTR percentage selects no points. "},
       {"every pole without data", &offData.k, 100, errorNumToMessage(ERR_NOT_ENOUGH_DATA), nullptr},
   };
   for (const Refusal& r : refusals) {
@@ -231,6 +234,13 @@ TEST_F(PoleTipCells, PoleTipsMapEdgeCasesAndRefusals) {
       EXPECT_STREQ(app->errorMessageSTR(), r.text);
     }
   }
+  // 0.6 of a point rounds to one: the lowest point is the percentage's mean.
+  userAbortFlag = 0;
+  parent->masks_[1] = &p1.k;
+  c->percent[0]->number(0.6 * 100 / 360);
+  c->process();
+  ASSERT_EQ(c->dataValid(), 1);
+  EXPECT_EQ(c->ptrPercent[0], c->stats[0].maxPtr) << "one point: the lowest map value";
 }
 
 TEST_F(PoleTipCells, ReferenceMapRemovesNumpysLeastSquaresSurfaces) {
@@ -264,6 +274,25 @@ TEST_F(PoleTipCells, ReferenceMapRemovesNumpysLeastSquaresSurfaces) {
     EXPECT_EQ(fw.x, 5);
     EXPECT_EQ(fw.width, 50);
     EXPECT_NEAR(c->radius(), std::hypot(25, 15), 1.0);
+  }
+  // "Piston" takes one constant off every point, the data's mean: the result's mean is 0.
+  {
+    c->remove->selectionKey(1);
+    c->process();
+    ASSERT_EQ(c->dataValid(), 1);
+    std::set<int64_t> offsets;
+    double sum = 0;
+    int n = 0;
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 50; ++x) {
+        const int32_t was = area.m.matrix[(y + 5) * 60 + x + 5];
+        if (!dm_valid(was)) continue;
+        const int32_t got = c->dataAt(x + 5, y + 5);
+        offsets.insert(int64_t(was) - got);
+        sum += got, ++n;
+      }
+    EXPECT_LE(offsets.size(), 2u) << "one offset, give or take its rounding";
+    EXPECT_NEAR(sum / n, 0, 1);
   }
   // The radius is measured from the fit window's integer centre ((x + x + width - 1) / 2, likewise
   // in y): on a triangle of data filling the upper left of a 10 x 6 window that centre is (4, 2),

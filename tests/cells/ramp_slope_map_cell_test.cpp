@@ -185,6 +185,8 @@ TEST_F(SlopeMap, ScriptedAdjustmentGivesEveryMatchingRampTheNewSlope) {
   } cases[] = {
       {"a small correction", 60000, 1 - 2e-6 * 60000 / M_PI},
       {"below the range: 0.8", (1 - 0.5) * M_PI / 2e-6, 0.8},
+      {"above the range: 1.2", (1 - 1.5) * M_PI / 2e-6, 1.2},
+      {"just inside: 1.19", (1 - 1.19) * M_PI / 2e-6, 1.19},
       {"no change is still applied", 0, 1},
   };
   for (const Case& c : cases) {
@@ -358,6 +360,8 @@ TEST_F(SlopeMapDialogs, AnswersDecideWhatChanges) {
       {"the offered factor for the current ramp", 60000, {VK_RETURN, VK_RETURN, VK_ESCAPE}, offered, false},
       {"the offered factor for all", 60000, {VK_RETURN, VK_RETURN, VK_RETURN}, offered, true},
       {"a typed factor", 60000, {'1', '.', '1', VK_RETURN, VK_RETURN, VK_RETURN}, 1.1, true},
+      {"a typed factor 0.0005 from 1 is a change", 60000,
+       {'1', '.', '0', '0', '0', '5', VK_RETURN, VK_RETURN, VK_RETURN}, 1.0005, true},
       {"the change declined", 60000, {VK_RETURN, VK_ESCAPE}, 0, false},
       {"the entry cancelled", 60000, {VK_ESCAPE}, 0, false},
       {"a factor of 1 asks nothing more", 0, {VK_RETURN}, 0, false},

@@ -255,12 +255,22 @@ TEST_F(SliderAll, TheNumberControlsDefaultsAndLimits) {
     auto* pc = static_cast<NumPC*>(cell->param(n.ident));
     ASSERT_NE(pc, nullptr) << n.ident;
     EXPECT_DOUBLE_EQ(pc->number(), n.v) << n.ident;
-    if (n.lo == N) EXPECT_EQ(pc->minNumber(), -kNoValue) << n.ident;
-    else EXPECT_DOUBLE_EQ(pc->minNumber(), n.lo) << n.ident;
-    if (n.hi == N) EXPECT_TRUE(is_no_value(pc->maxNumber())) << n.ident;
-    else EXPECT_DOUBLE_EQ(pc->maxNumber(), n.hi) << n.ident;
-    if (n.width >= 0) { EXPECT_EQ(pc->defaultWidth(), n.width) << n.ident; }
-    if (n.prec >= 0) { EXPECT_EQ(pc->defaultPrec(), n.prec) << n.ident; }
+    if (n.lo == N) {
+      EXPECT_EQ(pc->minNumber(), -kNoValue) << n.ident;
+    } else {
+      EXPECT_DOUBLE_EQ(pc->minNumber(), n.lo) << n.ident;
+    }
+    if (n.hi == N) {
+      EXPECT_TRUE(is_no_value(pc->maxNumber())) << n.ident;
+    } else {
+      EXPECT_DOUBLE_EQ(pc->maxNumber(), n.hi) << n.ident;
+    }
+    if (n.width >= 0) {
+      EXPECT_EQ(pc->defaultWidth(), n.width) << n.ident;
+    }
+    if (n.prec >= 0) {
+      EXPECT_EQ(pc->defaultPrec(), n.prec) << n.ident;
+    }
   }
   for (const char* hidden : {"P_NOM_HOGOUT_DEPTH", "P_NOMINAL_HOGOUT_DEPTH", "P_NOMINAL_PAD_DEPTH", "P_STEP_SCALAR", "P_STEP_OFFSET"})
     EXPECT_EQ(cell->param(hidden)->menuKey(), 0) << hidden;

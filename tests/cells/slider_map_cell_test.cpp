@@ -144,8 +144,12 @@ TEST_F(SliderMap, TheControlsLimitsAndChoices) {
     ASSERT_NE(pc, nullptr) << n.ident;
     EXPECT_EQ(pc->minNumber(), n.lo) << n.ident;
     EXPECT_EQ(pc->maxNumber(), n.hi) << n.ident;
-    if (n.width >= 0) { EXPECT_EQ(pc->defaultWidth(), n.width) << n.ident; }
-    if (n.prec >= 0) { EXPECT_EQ(pc->defaultPrec(), n.prec) << n.ident; }
+    if (n.width >= 0) {
+      EXPECT_EQ(pc->defaultWidth(), n.width) << n.ident;
+    }
+    if (n.prec >= 0) {
+      EXPECT_EQ(pc->defaultPrec(), n.prec) << n.ident;
+    }
   }
   const struct {
     const char* ident;
