@@ -786,6 +786,19 @@ TEST_F(UnitEntry, TypedNumbersAreTakenInTheDisplayUnit) {
     param.view->numberFromUser();
     EXPECT_DOUBLE_EQ(p->number(), 2.5);
     EXPECT_EQ(param.view->numLayer()->str(), std::string("   2500.00"));
+    // The bound in the display unit: 10000 um is taken, 10001 refused (its box answered, then
+    // the entry escaped); an empty entry is no value, which this parameter does not take.
+    type("10000");
+    param.view->numberFromUser();
+    EXPECT_DOUBLE_EQ(p->number(), 10);
+    for (char c : std::string("10001")) key(c);
+    key(win::VK_RETURN), key(win::VK_RETURN), key(win::VK_ESCAPE);
+    param.view->numberFromUser();
+    EXPECT_DOUBLE_EQ(p->number(), 10);
+    ASSERT_EQ(p->hugeAllowed(), 0);
+    key(win::VK_BACK), key(win::VK_RETURN);
+    param.view->numberFromUser();
+    EXPECT_DOUBLE_EQ(p->number(), 10) << "no value is not taken";
   }
   p->free();
   r->free();
