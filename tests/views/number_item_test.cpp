@@ -838,6 +838,16 @@ TEST_F(NumberItem, UnitAwareLayoutsPlaceTheUnits) {
         EXPECT_EQ(units->outsideLeft(), num->outsideRight() + 1);
         EXPECT_EQ(num->outsideWidth() + units->outsideWidth() + 1, label->outsideWidth())
             << "value, units and one pixel as wide as the label, " << c.label;
+        {
+          // A wider label: the value takes the smaller half of the difference, the units the rest.
+          const int l = pt_x(label->defaultExtent()) + 6, vw = pt_x(num->defaultExtent()) + 6;
+          const int uw = pt_x(units->defaultExtent()) + 6, d = l - (vw + uw + 1);
+          if (d > 0) {
+            EXPECT_EQ(num->outsideWidth(), vw + d / 2) << d;
+            EXPECT_EQ(units->outsideWidth(), uw + (d - d / 2)) << d;
+            EXPECT_NE(d % 2, 0) << "an odd difference tells the halves apart";
+          }
+        }
         break;
       case 0x23:
         EXPECT_EQ(label->outsideWidth(), num->outsideWidth());
@@ -886,6 +896,34 @@ TEST_F(NumberItem, UnitAwareLayoutMenusAndReportTexts) {
   EXPECT_EQ(item.view->asText(1), "\"Height:\",12.50,\"   mm   \",");
   judged->number(kNoValue);
   EXPECT_EQ(item.view->asText(2), "\"Height:\"\t9.9e+99\t\"   mm   \"\t");
+  // Every layout without marks or limits, in both separated formats: L the label, V the value,
+  // U the units text with its centring blanks.
+  judged->number(12.5);
+  const struct {
+    int32_t layout;
+    const char* comma;
+  } texts[] = {
+      {0x01, "\"L\",V,"},       {0x02, "V,\"U\","},          {0x10, "V,"},
+      {0x11, "\"L\",\nV,"},     {0x12, "V,\n\"U\","},        {0x13, "\"L\",\nV,\"U\","},
+      {0x23, "\"L\",\nV,\n\"U\","}, {0x63, "\"L\",V,\"U\","},
+  };
+  auto fill = [](std::string f, char sep) {
+    std::string out;
+    for (char c : f) {
+      if (c == 'L') out += "Height:";
+      else if (c == 'V') out += "12.50";
+      else if (c == 'U') out += "   mm   ";
+      else if (c == ',') out += sep;
+      else out += c;
+    }
+    return out;
+  };
+  for (const auto& t : texts) {
+    UItem other(judged, s.master, t.layout);
+    static_cast<LnNumVwCfg*>(other.cfg)->metricUnits(19);
+    EXPECT_EQ(other.view->asText(1), fill(t.comma, ',')) << std::hex << t.layout;
+    EXPECT_EQ(other.view->asText(2), fill(t.comma, '\t')) << std::hex << t.layout;
+  }
 
   p->labelSTR("Gap:");
   p->minNumber(0)->maxNumber(100);
