@@ -810,6 +810,27 @@ TEST(RampSlots, DownloadBlocksAndRepeats) {
   }
 }
 
+TEST(RampSlots, EachBoardTypesSlotCount) {
+  const struct {
+    uint8_t board;
+    int pifocType;  // -1: no PIFOC record
+    int slots;
+  } rows[] = {{1, -1, 12}, {7, -1, 12}, {3, -1, 4}, {5, -1, 4}, {6, -1, 4},
+              {8, 1, 15},  {8, 2, 100}, {8, 0, 4},  {8, -1, 4}, {2, -1, 0}, {4, -1, 0}};
+  for (const auto& r : rows) {
+    sysInfo si{};
+    sysPifoc pifoc{};
+    si.board_type = r.board;
+    if (r.pifocType >= 0) {
+      pifoc.type = r.pifocType;
+      si.pifoc = &pifoc;
+    }
+    CapturePrintf log;
+    EXPECT_EQ(rr_get_max_num_instr_ramps(&si), r.slots) << int(r.board) << " " << r.pifocType;
+    EXPECT_EQ(log.text(), r.slots ? "" : "rr_get_max_num_instr_ramps: unknown instrBdType " + std::to_string(r.board) + "\n");
+  }
+}
+
 TEST(RampSlots, WaitGivesUpAfterTwentyPollsPerSecond) {
   RampRig rig;
   sysInfo* si = rig.si();
