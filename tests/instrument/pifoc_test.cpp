@@ -265,6 +265,14 @@ TEST(Pifoc, CompensationGainStaysWithinItsRanges) {
   check("600 s on", {{2, 1500, true}});
   rig.link.clock().advance(1);
   check("601 s on", {{2, 1500, false}, {2, 1300, true}});
+  // A measurement that reads the out-of-range codes is refused, whichever value holds them.
+  for (uint32_t bad : {0x7FFFFFu, 0xFF800000u}) {
+    board.pc_values[3] = int32_t(bad);
+    double gain = -1;
+    EXPECT_EQ(gainFor(2, 1000, &gain), ERR_PIFOC_COMP) << std::hex << bad;
+    EXPECT_EQ(gain, 0);
+  }
+  board.pc_values[3] = 1000;
   vk_pifoc_log_limit = 1000000;
 }
 
