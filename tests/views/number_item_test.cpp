@@ -975,7 +975,9 @@ TEST(UnitFamilies, SystemsUnitsMastersAndFixedDefaults) {
     ASSERT_EQ(fam->systems.size(), f.systems.size());
     for (size_t i = 0; i < f.systems.size(); ++i) {
       EXPECT_EQ(fam->systems[i].key, f.systems[i].first) << i;
-      if (f.systems[i].first != 6) EXPECT_EQ(fam->systems[i].units, f.systems[i].second) << "system " << f.systems[i].first;
+      if (f.systems[i].first != 6) {
+        EXPECT_EQ(fam->systems[i].units, f.systems[i].second) << "system " << f.systems[i].first;
+      }
     }
   }
   const struct {
