@@ -667,8 +667,12 @@ TEST(AppNew, MiscellaneousCellsHoldTheirBoundsAndCapacities) {
     EXPECT_EQ(c->minNumber(), n.lo) << n.ident;
     EXPECT_EQ(c->maxNumber(), n.hi) << n.ident;
     EXPECT_EQ(c->internalUnits(), n.units) << n.ident;
-    if (n.width >= 0) { EXPECT_EQ(c->defaultWidth(), n.width) << n.ident; }
-    if (n.prec >= 0) { EXPECT_EQ(c->defaultPrec(), n.prec) << n.ident; }
+    if (n.width >= 0) {
+      EXPECT_EQ(c->defaultWidth(), n.width) << n.ident;
+    }
+    if (n.prec >= 0) {
+      EXPECT_EQ(c->defaultPrec(), n.prec) << n.ident;
+    }
   }
   for (const auto& [ident, width, prec] : {std::tuple{"A_F_NUMBER", 7, 3}, std::tuple{"A_REFRACTIVE_INDEX", 8, 6},
                                            std::tuple{"A_ALIGNMENT_ERR", 5, 2}}) {
@@ -1183,8 +1187,12 @@ TEST(AppNew, GenerateCellsHoldTheirBoundsAndTheSurfaceKinds) {
       EXPECT_EQ(n->minNumber(), r.lo) << path;
       EXPECT_EQ(n->maxNumber(), r.hi) << path;
       EXPECT_EQ(n->internalUnits(), r.units) << path;
-      if (r.width >= 0) { EXPECT_EQ(n->defaultWidth(), r.width) << path; }
-      if (r.prec >= 0) { EXPECT_EQ(n->defaultPrec(), r.prec) << path; }
+      if (r.width >= 0) {
+        EXPECT_EQ(n->defaultWidth(), r.width) << path;
+      }
+      if (r.prec >= 0) {
+        EXPECT_EQ(n->defaultPrec(), r.prec) << path;
+      }
     }
     auto* kinds = static_cast<SelPC*>(app->lookupCell("APP/P_GEN/P_SURF_TYPE"));
     std::string keys;

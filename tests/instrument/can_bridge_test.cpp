@@ -240,6 +240,9 @@ TEST(CanRegisters, RampRegistersOfTheBridgeNode) {
   EXPECT_EQ((std::vector<uint8_t>{0x00, 0x50, 0x43, 0x48}), sim.object(127, 0x2005, 4));
   EXPECT_EQ(ERR_PARAM_OUT_OF_RANGE, can_write_ramp_rate(si, 2, 200.5));
   EXPECT_EQ(ERR_PARAM_OUT_OF_RANGE, can_write_ramp_rate(si, 4, 100));
+  EXPECT_EQ(ERR_PARAM_OUT_OF_RANGE, can_write_ramp_rate(si, -1, 100));
+  EXPECT_EQ(ERR_PARAM_OUT_OF_RANGE, can_write_ramp_rate(si, 2, -0.5));
+  EXPECT_EQ(0, can_write_ramp_rate(si, 3, 0)) << "slot 3 and a clock of 0 kHz are the lower ends";
   EXPECT_EQ(0, can_write_syncgen(si, 59.94));
   EXPECT_EQ((std::vector<uint8_t>{0x8f, 0xc2, 0x6f, 0x42}), sim.object(127, 0x2030, 0));
 
@@ -250,6 +253,9 @@ TEST(CanRegisters, RampRegistersOfTheBridgeNode) {
   entry.hdr.trigStartAddr = 2000;  // 12 frames
   EXPECT_EQ(0, can_write_ramp_trigger(si, 1, &entry));
   EXPECT_EQ((std::vector<uint8_t>{12, 0}), sim.object(127, 0x2004, 2));
+  entry.hdr.trigStartAddr = 42500;  // 255 frames: the last valid one
+  EXPECT_EQ(0, can_write_ramp_trigger(si, 3, &entry));
+  EXPECT_EQ((std::vector<uint8_t>{255, 0}), sim.object(127, 0x2006, 2));
   entry.hdr.trigStartAddr = 42584;  // 255.5 frames: 256
   CapturePrintf log;
   EXPECT_EQ(ERR_PARAM_OUT_OF_RANGE, can_write_ramp_trigger(si, 0, &entry));

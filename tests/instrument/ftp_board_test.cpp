@@ -190,6 +190,18 @@ TEST(FtpBoard, DmiMotorAndFieldsOfView) {
   EXPECT_EQ(ftp_mag_to_size(1.705), 35);
   EXPECT_EQ(ftp_mag_to_size(1.72), 0);
   EXPECT_EQ(ftp_mag_to_size(0.8), 75);
+  // Every row of the table, matched within less than 0.01.
+  const std::pair<double, int> fields[] = {{1.0, 65}, {4.0, 15}, {1.709, 35}, {1.691, 35}, {0.79, 0},
+                                           {4.0101, 0}, {0.5, 0}, {2.0, 0}};
+  for (const auto& [mag, fov] : fields) EXPECT_EQ(ftp_mag_to_size(mag), fov) << mag;
+  for (uint8_t& v : si->ftp->dmiValid) v = 1;
+  ftp_clear_dmi_valid(si, -1);
+  for (int k = 0; k < 15; ++k) EXPECT_EQ(si->ftp->dmiValid[k], 0) << "-1 clears all: " << k;
+  ftp_clear_dmi_valid(si, 0);
+  for (uint8_t& v : si->ftp->dmiValid) v = 1;
+  ftp_clear_dmi_valid(si, 0);
+  EXPECT_EQ(si->ftp->dmiValid[0], 0);
+  EXPECT_EQ(si->ftp->dmiValid[1], 1) << "0 is one channel";
   for (uint8_t& v : si->ftp->dmiValid) v = 1;
   ftp_clear_dmi_valid(si, 14);
   EXPECT_EQ(si->ftp->dmiValid[14], 0);
@@ -228,7 +240,8 @@ TEST(FtpBoard, DmiMotorAndFieldsOfView) {
     int count, result;
     int32_t position;
   };
-  const Row rows[] = {{{1, 2, 2}, 3, 0, 2}, {{-1, -2, -2}, 3, 0, -2}, {{1}, 0, ERR_INVALID_PARAM, -7}};
+  const Row rows[] = {{{1, 2, 2}, 3, 0, 2}, {{-1, -2, -2}, 3, 0, -2}, {{1}, 0, ERR_INVALID_PARAM, -7},
+                      {{1, 2}, 2, 0, 2}, {{-1, -2}, 2, 0, -2}};  // halves away from zero
   for (const Row& r : rows) {
     readings = r.values;
     next = 0;

@@ -61,6 +61,8 @@ TEST(PeraluxLight, SwitchOnHomesAndSetsTheLevels) {
     ASSERT_EQ(tarn_read_llc(p.si(), &level), 0);
     EXPECT_EQ(level, 4095 - 500);
     EXPECT_EQ(tarn_write_llc(p.si(), 10001), ERR_PARAM_OUT_OF_RANGE);
+    ASSERT_EQ(tarn_write_llc(p.si(), 10000), 0) << "the top of 0..10000";
+    EXPECT_EQ(p.device.level, 10000);
     // The board's own DAC is left alone.
     EXPECT_EQ(p.rig.get("llc"), 0);
     tarn_hw_off(p.si());

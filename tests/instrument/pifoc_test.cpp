@@ -58,7 +58,12 @@ TEST(Pifoc, TimeOnGain) {
                       {0.928655, 0.0144, 0, 0, 0.928655},
                       {0.928655, 0.0144, 1, 0, 0.928655},
                       {0.5, 0.0144, 10, ERR_PIFOC_GAIN, 0},
-                      {1.1, 0.02, 1000000, ERR_PIFOC_GAIN, 0}};
+                      {1.1, 0.02, 1000000, ERR_PIFOC_GAIN, 0},
+                      // The allowed range 0.8 .. 1.15, each end taken.
+                      {0.8, 0, 5000, 0, 0.8},
+                      {0.7999, 0, 5000, ERR_PIFOC_GAIN, 0},
+                      {1.15, 0, 5000, 0, 1.15},
+                      {1.1501, 0, 5000, ERR_PIFOC_GAIN, 0}};
   for (const Row& r : rows) {
     sysInfo si{};
     sysPifoc p{};
@@ -212,6 +217,65 @@ TEST(Pifoc, ExercisesAndAborts) {
   tb_check_abort = saved_abort;
 }
 
+// The compensation gain (adcMid - header leakage) / (mid - leakage) against its allowed range:
+// 0.8 .. 1.5 within 600 s of switch-on and 0.8 .. 1.3 later for grab skips below 3, else 0.2 .. 3.0
+// and 0.2 .. 2.2; each end taken, a thousandth beyond refused.
+TEST(Pifoc, CompensationGainStaysWithinItsRanges) {
+  PifocRig rig;
+  sysInfo* si = rig.si();
+  CapturePrintf log;
+  ASSERT_EQ(rr_get_ramp_info(si), 0);
+  si->expansionBoard = 1;
+  vk_pifoc_log_limit = 0;
+  auto& board = rig.link.board().state;
+  board.pc_shift = 4;  // values as read
+  board.pc_values[3] = 1000;  // the middle current
+  auto gainFor = [&](int32_t grabSkip, int32_t adcMid, double* gain) {
+    si->rampIndex = 0;
+    rampInfo& e = si->rampTable[0];
+    e.hdr.grabSkip = grabSkip;
+    e.hdr.adcMid = adcMid;
+    e.hdr.leakage = 0;
+    e.hdr.scanCal = 0;
+    rig.pifoc.leakage = 0;
+    return vk_get_pifoc_comp_gain(si, gain);
+  };
+  struct Row {
+    int32_t grabSkip, adcMid;
+    bool taken;
+  };
+  auto check = [&](const char* when, std::initializer_list<Row> rows) {
+    for (const Row& r : rows) {
+      double gain = -1;
+      const int err = gainFor(r.grabSkip, r.adcMid, &gain);
+      EXPECT_EQ(err, r.taken ? 0 : ERR_PIFOC_GAIN) << when << " skip " << r.grabSkip << " gain " << r.adcMid / 1000.0;
+      EXPECT_DOUBLE_EQ(gain, r.taken ? r.adcMid / 1000.0 : 0) << when << " " << r.adcMid;
+    }
+  };
+  // Never switched on here: the later ranges.
+  check("later", {{2, 800, true}, {2, 799, false}, {2, 1300, true}, {2, 1301, false},
+                  {3, 200, true}, {3, 199, false}, {3, 2200, true}, {3, 2201, false}});
+  vk_pifoc_exercise_enabled = false;
+  vk_pifoc_deglitch_enabled = false;
+  ASSERT_EQ(vk_init_pifoc(si), 0) << log.text();
+  vk_pifoc_exercise_enabled = true;
+  vk_pifoc_deglitch_enabled = true;
+  check("early", {{2, 1500, true}, {2, 1501, false}, {2, 799, false}, {3, 3000, true}, {3, 3001, false}});
+  rig.link.clock().advance(600);
+  check("600 s on", {{2, 1500, true}});
+  rig.link.clock().advance(1);
+  check("601 s on", {{2, 1500, false}, {2, 1300, true}});
+  // A measurement that reads the out-of-range codes is refused, whichever value holds them.
+  for (uint32_t bad : {0x7FFFFFu, 0xFF800000u}) {
+    board.pc_values[3] = int32_t(bad);
+    double gain = -1;
+    EXPECT_EQ(gainFor(2, 1000, &gain), ERR_PIFOC_COMP) << std::hex << bad;
+    EXPECT_EQ(gain, 0);
+  }
+  board.pc_values[3] = 1000;
+  vk_pifoc_log_limit = 1000000;
+}
+
 TEST(Pifoc, LeakageIsMeasuredWhenDue) {
   PifocRig rig;
   sysInfo* si = rig.si();
@@ -224,7 +288,10 @@ TEST(Pifoc, LeakageIsMeasuredWhenDue) {
   // Not due within a minute of the last move.
   EXPECT_EQ(vk_update_pifoc_leakage(si, 0), 0);
   EXPECT_FALSE(std::ifstream(rig.dir / "ramps/pifoclog.12345").good());
-  rig.link.clock().advance(61);
+  rig.link.clock().advance(60);
+  EXPECT_EQ(vk_update_pifoc_leakage(si, 0), 0);
+  EXPECT_FALSE(std::ifstream(rig.dir / "ramps/pifoclog.12345").good()) << "60 s is not more than 60";
+  rig.link.clock().advance(1);
   struct Row {
     int32_t counts;  // the board's ADC reading: -5 uA, then below -14 uA
     int result;

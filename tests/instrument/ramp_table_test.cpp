@@ -93,6 +93,27 @@ TEST(RampConfig, EachFieldsRule) {
       {" PMI p5 0 30 0 0 0.25 0 0 0 #note", nullptr, 1},
       {" PMI p5 0 30 0 0 0.25 0 0 0 1 trailing", nullptr, 1, 0, 1},
       {" PMI p5 0 30 0 0 0.25 0 0 0 2", "Invalid Hide value 2 (field 11)"},
+      // Each range just inside and on (or past) its ends.
+      {"SWLI d 0 30 0 0 0.25 81 0 1.0", "Invalid ScanLen value 0 (field 3)"},
+      {"SWLI d 999.99 30 0 0 0.25 81 0 1.0", nullptr, 0},
+      {"SWLI d 1000 30 0 0 0.25 81 0 1.0", "Invalid ScanLen value 1000 (field 3)"},
+      {" PMI p5 0 0 0 0 0.25 0 0 0", "Invalid CameraRate value 0 (field 4)"},
+      {" PMI p5 0 30 1 99 0.25 0 0 0", nullptr, 1},
+      {" PMI p5 0 30 0 -1 0.25 0 0 0", "Invalid GrabSkip value -1 (field 6)"},
+      {" PMI p5 0 30 0 0 0 0 0 0", "Invalid FringesPerFrame value 0 (field 7)"},
+      {" PMI p5 0 30 0 0 9.99 0 0 0", nullptr, 1},
+      {"SWLI d 10 30 0 0 0.25 3999.9 0 1.0", nullptr, 0},
+      {"SWLI d 10 30 0 0 0.25 4000 0 1.0", "Invalid RampSlope value 4000 (field 8)"},
+      {" PMI p5 0 30 0 0 0.25 -1 0 0", "Invalid RampSlope value -1 (field 8)"},
+      {"SWLI d 10 30 0 0 0.25 81 999.9 1.0", nullptr, 0},
+      {"SWLI d 10 30 0 0 0.25 81 1000 1.0", "Invalid ObjMag value 1000 (field 9)"},
+      {"SWLI d 10 30 0 0 0.25 81 0 0.5", "Invalid ScanCal value 0.5 (field 10)"},
+      {"SWLI d 10 30 0 0 0.25 81 0 0.51", nullptr, 0},
+      {"SWLI d 10 30 0 0 0.25 81 0 1.49", nullptr, 0},
+      {" PMI p5 0 30 0 0 0.25 0 0 1", "Invalid ScanCal value 1 (field 10)"},
+      {"BTW1 d 10 30 0 0 0.25 81 10 1.0", nullptr, 17, 1},
+      {"BTW4 d 10 30 0 0 0.25 81 10 1.0", nullptr, 17, 4},
+      {"BTW0 d 10 30 0 0 0.25 81 10 1.0", "Invalid BTW wavelength index (field 1)"},
   };
   TempDir dir;
   for (const Row& r : rows) {
@@ -786,6 +807,27 @@ TEST(RampSlots, DownloadBlocksAndRepeats) {
     } else {
       EXPECT_FALSE(held.loaded);
     }
+  }
+}
+
+TEST(RampSlots, EachBoardTypesSlotCount) {
+  const struct {
+    uint8_t board;
+    int pifocType;  // -1: no PIFOC record
+    int slots;
+  } rows[] = {{1, -1, 12}, {7, -1, 12}, {3, -1, 4}, {5, -1, 4}, {6, -1, 4},
+              {8, 1, 15},  {8, 2, 100}, {8, 0, 4},  {8, -1, 4}, {2, -1, 0}, {4, -1, 0}};
+  for (const auto& r : rows) {
+    sysInfo si{};
+    sysPifoc pifoc{};
+    si.board_type = r.board;
+    if (r.pifocType >= 0) {
+      pifoc.type = r.pifocType;
+      si.pifoc = &pifoc;
+    }
+    CapturePrintf log;
+    EXPECT_EQ(rr_get_max_num_instr_ramps(&si), r.slots) << int(r.board) << " " << r.pifocType;
+    EXPECT_EQ(log.text(), r.slots ? "" : "rr_get_max_num_instr_ramps: unknown instrBdType " + std::to_string(r.board) + "\n");
   }
 }
 

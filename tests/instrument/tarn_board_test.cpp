@@ -261,6 +261,8 @@ TEST(TarnBoard, LightLevelAndItsDevices) {
   EXPECT_EQ(rig.get("llc"), 3095);
   EXPECT_EQ(tarn_write_llc(rig.si, 4096), ERR_PARAM_OUT_OF_RANGE);
   EXPECT_EQ(tarn_write_llc(rig.si, -1), ERR_PARAM_OUT_OF_RANGE);
+  ASSERT_EQ(tarn_write_llc(rig.si, 0), 0) << "the bottom of 0..4095";
+  EXPECT_EQ(rig.get("llc"), 4095);
   ASSERT_EQ(tarn_set_llc_range_board(rig.si, 1), 0);
   EXPECT_EQ(rig.get("ramp") & 0x80, 0x80);
   ASSERT_EQ(tarn_set_llc_range_board(rig.si, 2), 0);

@@ -117,6 +117,8 @@ TEST(VktrBoard, SwitchOnFaults) {
        {"+200 PS test value 158 out of range [159,228]\n"}, false},
       {"+200 V at 159", [](VktrRig& r) { r.link.board().state.adc_p200 = 159; }, 0, {}, false},
       {"+200 V at 228", [](VktrRig& r) { r.link.board().state.adc_p200 = 228; }, 0, {}, false},
+      {"+200 V at 229", [](VktrRig& r) { r.link.board().state.adc_p200 = 229; }, ERR_INST_POWER,
+       {"+200 PS test value 229 out of range [159,228]\n"}, false},
       {"a silent board", [](VktrRig& r) { r.link.board().faults.silent = true; },
        ERR_UZ_RECV_TIMEOUT, {"ur_writeUZ failed: cmd=UZ1_SYSERR_CMD\n"}},
   };

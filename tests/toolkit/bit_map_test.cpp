@@ -337,6 +337,11 @@ TEST_F(BitMapTest, LayerShowsAFileCentredOrNamesTheFileItCannotLoad) {
   same->free();
 
   const std::string missing = bmp_dir() + "no-such.bmp";
+  // The text picture in the colours of a program before its colour map: a map an earlier case
+  // made leaves its standard colours set after it is gone.
+  SolidColor* const textWas = stdText;
+  SolidColor* const backgroundWas = stdBackground;
+  stdText = stdBackground = nullptr;
   l->assignBMPFileSTR(missing.c_str());
   EXPECT_STREQ(l->BMPFileSTR(), missing.c_str());
   Font* f = Font::defaultFont();
@@ -354,10 +359,11 @@ TEST_F(BitMapTest, LayerShowsAFileCentredOrNamesTheFileItCannotLoad) {
     ref->textWriteLengthAtFontForegroundBackgroundRuleClipBy(text, int16_t(std::strlen(text)), 0, courier,
                                                              default_text_index(), bg, 3, ref);
     int wrong = 0, ink = 0;
+    const int paper = ref->valueAt(pt_make(tw - 1, h - 1));  // the corner is never ink
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < tw; ++x) {
         wrong += pic->valueAt(pt_make(x0 + x, y0 + y)) != ref->valueAt(pt_make(x, y));
-        ink += ref->valueAt(pt_make(x, y)) != bg;
+        ink += ref->valueAt(pt_make(x, y)) != paper;
       }
     ref->free();
     EXPECT_GT(ink, 0) << text;
@@ -365,13 +371,21 @@ TEST_F(BitMapTest, LayerShowsAFileCentredOrNamesTheFileItCannotLoad) {
   };
   EXPECT_EQ(lineAt("Unable to load bitmap file: ", 5, 5), 0);
   EXPECT_EQ(lineAt(missing.c_str(), 5, h + 10), 0);
+  // The background as an 8-bit picture holds it (a colour map of an earlier case may give an
+  // index above 255).
+  BitMap* one = BitMap::withImage(pt_make(1, 1), nullptr, 8);
+  one->fillColorIndexAtSizeRuleClipBy(int16_t(bg), 0, one->extent(), 3, one);
+  const int held = one->valueAt(pt_make(0, 0));
+  one->free();
   int margin = 0;
   for (int i = 0; i < 5; ++i)
-    for (int j = 0; j < pt_x(pic->extent()); ++j) margin += (pic->valueAt(pt_make(j, i)) != bg);
+    for (int j = 0; j < pt_x(pic->extent()); ++j) margin += (pic->valueAt(pt_make(j, i)) != held);
   for (int j = 0; j < pt_y(pic->extent()); ++j)
-    for (int i = 0; i < 5; ++i) margin += (pic->valueAt(pt_make(i, j)) != bg);
+    for (int i = 0; i < 5; ++i) margin += (pic->valueAt(pt_make(i, j)) != held);
   EXPECT_EQ(margin, 0);
   courier->free();
+  stdText = textWas;
+  stdBackground = backgroundWas;
   l->free();
 }
 

@@ -263,39 +263,23 @@ TEST_F(ScrollerTest, LayerScrollerMovesTheContentsByTheBarsFraction) {
   const float moved = (before - s->getBarEdgePosition()) * 140;
   EXPECT_GT(moved, 0);
   EXPECT_EQ(content->top(), 60 + int(std::lround(moved)));
-}
 
-TEST_F(ScrollerTest, LayerScrollerRoundsEachStepHalfAwayFromZeroAndCarriesNoFraction) {
-  auto* client = rt::make<OpaqueLayer>();
-  owned.push_back(client);
-  client->initialize();
-  client->borderWidth(0);
-  client->originExtent(pt_make(100, 100), pt_make(150, 100));
-  client->attachTo(root);
-  Layer* content = plain(client, 100, 60, 150, 140);
-  made.erase(made.end() - 1);
-  owned.push_back(content);
-  auto* sc = static_cast<LayerScroller*>(LayerScroller::newVerticalFor(LayerScroller::staticClass(), client));
-  owned.push_back(sc);
-  sc->attachTo(root);
-  sc->setOrigin(pt_make(260, 100));
-  sc->setHeight(240);
-  auto* s = static_cast<ScrollBar*>(sc->widget());
-  sc->update();
-  ASSERT_EQ(sc->dataExt(), 140);
-  // Each step moves the edge by this many pixels of contents (up: positive); the contents move
-  // by the step rounded half away from zero, and a step that rounds to 0 is lost.
+  // From the top, each step moves the edge by this many pixels of contents (up: positive); the
+  // contents move by the step rounded half away from zero, and a step that rounds to 0 is lost.
   const struct {
     float pixels;
-    int top;
-  } steps[] = {{0.4f, 60}, {0.4f, 60}, {3.6f, 64}, {-0.6f, 63}, {-0.4f, 63}, {-1.6f, 61}};
+    int by;
+  } steps[] = {{-0.4f, 0}, {-0.4f, 0}, {-3.6f, -4}, {0.6f, 1}, {0.4f, 0}, {1.6f, 2}};
+  sc->update();
   sc->startScroll();
   float edge = s->getBarEdgePosition();
+  int top = content->top();
   for (const auto& st : steps) {
     edge -= st.pixels / 140;
     s->setBarEdgePosition(edge);
     sc->updateClient();
-    EXPECT_EQ(content->top(), st.top) << st.pixels;
+    top += st.by;
+    EXPECT_EQ(content->top(), top) << st.pixels;
   }
 }
 

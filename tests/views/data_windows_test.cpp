@@ -816,6 +816,56 @@ TEST_F(ItemWindows, ASelectionActionItemIsPressedLikeAButton) {
   toggle->free();
 }
 
+// A new annotation: its text, font, border and layout; an empty entry is kept as one blank and an
+// unchanged text tells nobody; the text starts one pixel past the name's last row (or column).
+TEST_F(ItemWindows, AnAnnotationStartsAloneKeepsABlankAndStacksItsName) {
+  auto* annot = AnnotVwCfg::masterConfig(nullptr, nullptr);
+  configs.push_back(annot);
+  EXPECT_STREQ(annot->annotSTR(), "Annotation");
+  EXPECT_STREQ(annot->fontNameSTR(), "Courier New(-16)");
+  EXPECT_EQ(annot->borderWidth(), 2);
+  EXPECT_EQ(annot->layout(), 2);
+  EXPECT_EQ(annot->readOnly(), 0);
+  auto* av = static_cast<AnnotVw*>(ValueItemVw::createViewOf(AnnotVw::staticClass(), annot, nullptr));
+  av->attachTo(root);
+  av->origin(pt_make(40, 40));
+  av->show();
+  EXPECT_EQ(av->labelLayer(), nullptr);
+  EXPECT_EQ(av->valueLayer()->width(), pt_x(av->valueLayer()->defaultExtent()) + 6);
+  for (int i = 0; i < 12; ++i) key(win::VK_BACK);
+  key(win::VK_RETURN);
+  av->annotFromUser();
+  EXPECT_STREQ(annot->annotSTR(), " ");
+  std::vector<std::string> heard;
+  struct Ear : rt::Object {
+    std::vector<std::string>* into = nullptr;
+    void updateBecause(rt::Object*, rt::Sel aspect) override { into->push_back(aspect.name()); }
+  };
+  auto* ear = rt::make<Ear>();
+  ear->into = &heard;
+  annot->addDependent(ear);
+  annot->annotSTR(" ");
+  EXPECT_TRUE(heard.empty()) << "the same text";
+  annot->annotSTR("Rim");
+  EXPECT_EQ(heard, std::vector<std::string>{"annotSTR:"});
+  annot->removeDependent(ear);
+  ear->free();
+  annot->labelSTR("Lens side");
+  annot->layout(AnnotVw::kNameOverValue);
+  StringLayer* label = av->labelLayer();
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->origin(), av->origin());
+  EXPECT_EQ(av->valueLayer()->outsideTop(), label->outsideTop() + label->outsideHeight() - 1 + 1);
+  EXPECT_EQ(av->valueLayer()->outsideLeft(), label->outsideLeft());
+  EXPECT_EQ(av->valueLayer()->outsideWidth(), label->outsideWidth());
+  annot->layout(AnnotVw::kNameValue);
+  EXPECT_EQ(av->valueLayer()->outsideLeft(), av->labelLayer()->outsideLeft() + av->labelLayer()->outsideWidth() - 1 + 1);
+  EXPECT_EQ(av->valueLayer()->outsideTop(), av->labelLayer()->outsideTop());
+  av->erase();
+  av->removeFromBackLayer();
+  av->free();
+}
+
 // A click on an annotation edits its text; the item is laid out again around the new text, which
 // here is three characters longer than "Annotation" in a font of fixed-width characters. Its
 // identity is the title and the label, as the annotation has no cell.

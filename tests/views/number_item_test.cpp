@@ -14,6 +14,7 @@
 #include "results/numeric/num_dc.h"
 #include "runtime/class.h"
 #include "results/stub_cells.h"
+#include "results/unit_converters/unit_families.h"
 #include "support/heard_aspects.h"
 #include "support/rt_errors.h"
 #include "toolkit/controls/menu.h"
@@ -786,6 +787,19 @@ TEST_F(UnitEntry, TypedNumbersAreTakenInTheDisplayUnit) {
     param.view->numberFromUser();
     EXPECT_DOUBLE_EQ(p->number(), 2.5);
     EXPECT_EQ(param.view->numLayer()->str(), std::string("   2500.00"));
+    // The bound in the display unit: 10000 um is taken, 10001 refused (its box answered, then
+    // the entry escaped); an empty entry is no value, which this parameter does not take.
+    type("10000");
+    param.view->numberFromUser();
+    EXPECT_DOUBLE_EQ(p->number(), 10);
+    for (char c : std::string("10001")) key(c);
+    key(win::VK_RETURN), key(win::VK_RETURN), key(win::VK_ESCAPE);
+    param.view->numberFromUser();
+    EXPECT_DOUBLE_EQ(p->number(), 10);
+    ASSERT_EQ(p->hugeAllowed(), 0);
+    key(win::VK_BACK), key(win::VK_RETURN);
+    param.view->numberFromUser();
+    EXPECT_DOUBLE_EQ(p->number(), 10) << "no value is not taken";
   }
   p->free();
   r->free();
@@ -825,6 +839,16 @@ TEST_F(NumberItem, UnitAwareLayoutsPlaceTheUnits) {
         EXPECT_EQ(units->outsideLeft(), num->outsideRight() + 1);
         EXPECT_EQ(num->outsideWidth() + units->outsideWidth() + 1, label->outsideWidth())
             << "value, units and one pixel as wide as the label, " << c.label;
+        {
+          // A wider label: the value takes the smaller half of the difference, the units the rest.
+          const int l = pt_x(label->defaultExtent()) + 6, vw = pt_x(num->defaultExtent()) + 6;
+          const int uw = pt_x(units->defaultExtent()) + 6, d = l - (vw + uw + 1);
+          if (d > 0) {
+            EXPECT_EQ(num->outsideWidth(), vw + d / 2) << d;
+            EXPECT_EQ(units->outsideWidth(), uw + (d - d / 2)) << d;
+            EXPECT_NE(d % 2, 0) << "an odd difference tells the halves apart";
+          }
+        }
         break;
       case 0x23:
         EXPECT_EQ(label->outsideWidth(), num->outsideWidth());
@@ -873,6 +897,34 @@ TEST_F(NumberItem, UnitAwareLayoutMenusAndReportTexts) {
   EXPECT_EQ(item.view->asText(1), "\"Height:\",12.50,\"   mm   \",");
   judged->number(kNoValue);
   EXPECT_EQ(item.view->asText(2), "\"Height:\"\t9.9e+99\t\"   mm   \"\t");
+  // Every layout without marks or limits, in both separated formats: L the label, V the value,
+  // U the units text with its centring blanks.
+  judged->number(12.5);
+  const struct {
+    int32_t layout;
+    const char* comma;
+  } texts[] = {
+      {0x01, "\"L\",V,"},       {0x02, "V,\"U\","},          {0x10, "V,"},
+      {0x11, "\"L\",\nV,"},     {0x12, "V,\n\"U\","},        {0x13, "\"L\",\nV,\"U\","},
+      {0x23, "\"L\",\nV,\n\"U\","}, {0x63, "\"L\",V,\"U\","},
+  };
+  auto fill = [](std::string f, char sep) {
+    std::string out;
+    for (char c : f) {
+      if (c == 'L') out += "Height:";
+      else if (c == 'V') out += "12.50";
+      else if (c == 'U') out += "   mm   ";
+      else if (c == ',') out += sep;
+      else out += c;
+    }
+    return out;
+  };
+  for (const auto& t : texts) {
+    UItem other(judged, s.master, t.layout);
+    static_cast<LnNumVwCfg*>(other.cfg)->metricUnits(19);
+    EXPECT_EQ(other.view->asText(1), fill(t.comma, ',')) << std::hex << t.layout;
+    EXPECT_EQ(other.view->asText(2), fill(t.comma, '\t')) << std::hex << t.layout;
+  }
 
   p->labelSTR("Gap:");
   p->minNumber(0)->maxNumber(100);
@@ -883,6 +935,61 @@ TEST_F(NumberItem, UnitAwareLayoutMenusAndReportTexts) {
   EXPECT_EQ(param.view->asText(1), "\"Gap:\",12.50,\"   mm   \",0,100.00,");
   p->free();
   judged->free();
+}
+
+// Every family's systems in menu order with their units in submenu order, its master parameter
+// and the fixed defaults of velocity and acceleration, as the family tables list them.
+TEST(UnitFamilies, SystemsUnitsMastersAndFixedDefaults) {
+  using Units = std::vector<int32_t>;
+  const struct {
+    const char* family;
+    const char* master;  // null: none
+    std::vector<std::pair<int32_t, Units>> systems;
+  } families[] = {
+      {"Voltage", nullptr, {{9, {1201, 1202}}}},
+      {"Vo", "masterVolumeUnitSystemPC", {{1, {71, 66, 70, 64, 63}}, {2, {61, 72, 67, 69, 62, 65}}}},
+      {"Vel", "masterLinearUnitSystemPC", {{1, {141, 136, 140, 134, 133}}, {2, {131, 142, 137, 139, 132, 135}}}},
+      {"Sl", "masterSlopeUnitSystemPC",
+       {{5, {34, 35, 36}}, {4, {32, 31, 33}}, {1, {81}}, {2, {82}}, {3, {83, 84}}}},
+      {"Sf", "masterLinearUnitSystemPC", {{1, {121, 116, 120, 114, 113}}, {2, {111, 122, 117, 119, 112, 115}}}},
+      {"Ln", "masterLinearUnitSystemPC", {{1, {21, 16, 20, 14, 13}}, {2, {11, 22, 17, 19, 12, 15}}}},
+      {"Lt", "masterLateralUnitSystemPC", {{1, {21, 16, 20, 14, 13}}, {2, {11, 22, 17, 19, 12, 15}}, {6, {101}}}},
+      {"InvArea", "masterLateralUnitSystemPC",
+       {{1, {181, 176, 180, 174, 173}}, {2, {171, 182, 178, 179, 172, 175}}, {6, {108}}}},
+      {"InvAng", "masterAngleUnitSystemPC", {{5, {194, 195, 196}}, {4, {192, 191, 193}}}},
+      {"Ht", "masterHeightUnitSystemPC",
+       {{1, {21, 16, 20, 14, 13}}, {2, {11, 22, 17, 19, 12, 15}}, {3, {23, 103, 102}}}},
+      {"HtRatio", "masterHeightUnitSystemPC",
+       {{1, {21, 16, 20, 14, 13}}, {2, {11, 22, 17, 19, 12, 15}}, {3, {23, 103, 102}}, {7, {1001, 1002, 1003, 1004}}}},
+      {"Freq", nullptr, {{8, {1101, 1102, 1103, 1104, 1105}}}},
+      {"Area", "masterLateralUnitSystemPC",
+       {{1, {51, 46, 50, 44, 43}}, {2, {41, 52, 48, 49, 42, 45}}, {6, {107}}}},
+      {"An", "masterAngleUnitSystemPC", {{5, {34, 35, 36}}, {4, {32, 31, 33}}}},
+      {"Acc", "masterLinearUnitSystemPC", {{1, {161, 156, 160, 154, 153}}, {2, {151, 162, 157, 159, 152, 155}}}},
+  };
+  for (const auto& f : families) {
+    SCOPED_TRACE(f.family);
+    const unit_family* fam = unit_family_named(f.family);
+    ASSERT_NE(fam, nullptr);
+    EXPECT_STREQ(fam->masterOp ? fam->masterOp : "(none)", f.master ? f.master : "(none)");
+    ASSERT_EQ(fam->systems.size(), f.systems.size());
+    for (size_t i = 0; i < f.systems.size(); ++i) {
+      EXPECT_EQ(fam->systems[i].key, f.systems[i].first) << i;
+      if (f.systems[i].first != 6) {
+        EXPECT_EQ(fam->systems[i].units, f.systems[i].second) << "system " << f.systems[i].first;
+      }
+    }
+  }
+  const struct {
+    const char* family;
+    int32_t key, fixed;
+  } fixed[] = {{"Vel", 1, 134}, {"Vel", 2, 139}, {"Acc", 1, 154}, {"Acc", 2, 159}};
+  for (const auto& d : fixed) {
+    const unit_system_row* row = unit_system_of(*unit_family_named(d.family), d.key);
+    ASSERT_NE(row, nullptr) << d.family;
+    EXPECT_EQ(row->defaultOp, nullptr) << d.family;
+    EXPECT_EQ(row->fixedDefault, d.fixed) << d.family << " " << d.key;
+  }
 }
 
 TEST_F(NumberItem, TheUnitsSubmenuSwitchesSystemAndUnit) {
