@@ -18,19 +18,34 @@
 #include "runtime/ord_cltn.h"
 #include "toolkit/geometry/pt_pair.h"
 
-// The MTF map as its profile cell's source: a map, the cutoffs and the record.
+// The map's peak/valley result group: its three number cells, plain objects that keep dependents.
+class PvGroupStub : public rt::Object {
+  TS_OBJECT(PvGroupStub)
+ public:
+  rt::Object* peak() const { return cells_[0]; }
+  rt::Object* valley() const { return cells_[1]; }
+  rt::Object* pv() const { return cells_[2]; }
+  rt::Object* cells_[3] = {rt::make<rt::OrdCltn>(), rt::make<rt::OrdCltn>(), rt::make<rt::OrdCltn>()};
+};
+TS_CLASS(PvGroupStub, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("peakNumDC", peak),
+         TS_OP("valleyNumDC", valley), TS_OP("pvNumDC", pv));
+
+// The MTF map as its profile cell's source: a map, the cutoffs and the record, and the peak/valley
+// group when one is given.
 class MtfMapStub : public StubSource {
   TS_OBJECT(MtfMapStub)
  public:
   double cutoffFreqSpatial() const { return spatial_; }
   double cutoffFreqAngular() const { return angular_; }
   void* mtfInfoRecord() { return &info_; }
+  rt::Object* pvGroup() const { return group_; }
   double spatial_ = HUGE_VAL, angular_ = HUGE_VAL;
   mtfInfo info_{};
+  rt::Object* group_ = nullptr;
 };
 TS_CLASS(MtfMapStub, StubSource, "#SS", rt::Archivable::no, TS_FIELDS(),
          TS_OP("cutoffFreqSpatial", cutoffFreqSpatial), TS_OP("cutoffFreqAngular", cutoffFreqAngular),
-         TS_OP("mtfInfo", mtfInfoRecord));
+         TS_OP("mtfInfo", mtfInfoRecord), TS_OP("peakvalDC", pvGroup));
 
 namespace {
 
@@ -186,6 +201,35 @@ TEST_F(SlicePlots, FixedLimitsStayAndTheSplineBranchAlwaysSetsThem) {
   EXPECT_EQ(plot->vectorCltn().size(), 1u);
   EXPECT_EQ(plot->isLinear(), cell->linear());
   EXPECT_EQ(plot->normalizeXAxis(), 0);
+}
+
+// The plot keeps the map's three peak/valley results computed while anyone watches it: the first
+// dependent registers it with all three, and only the last one to go unregisters it.
+TEST_F(SlicePlots, ThePeakValleyResultsAreWatchedWhileThePlotHasDependents) {
+  auto* group = rt::make<PvGroupStub>();
+  source->group_ = group;
+  SlcPlotDC* plot = plotOf(101);
+  auto registered = [&] {
+    int n = 0;
+    for (rt::Object* c : group->cells_) n += c->dependents() && c->dependents()->contains(plot);
+    return n;
+  };
+  rt::Object* first = rt::make<rt::OrdCltn>();
+  rt::Object* second = rt::make<rt::OrdCltn>();
+  EXPECT_EQ(registered(), 0);
+  static_cast<rt::Object*>(plot)->addDependent(first);
+  EXPECT_EQ(registered(), 3);
+  static_cast<rt::Object*>(plot)->addDependent(second);
+  static_cast<rt::Object*>(plot)->removeDependent(first);
+  EXPECT_EQ(registered(), 3) << "one dependent is left";
+  static_cast<rt::Object*>(plot)->removeDependent(second);
+  EXPECT_EQ(registered(), 0) << "the last one has gone";
+  first->free();
+  second->free();
+  source->group_ = nullptr;
+  cell->freeChildren();
+  for (rt::Object* c : group->cells_) c->free();
+  group->free();
 }
 
 TEST_F(SlicePlots, MtfProfilesInFrequencyNormalisedToZeroFrequency) {
