@@ -1096,7 +1096,9 @@ TEST_F(FilledPlot, PolygonNumbersStandBeyondTheirSegmentsEnd) {
     const gdevice* d = gdev_get(dev);
     EXPECT_EQ(d->text_halign, k.h) << &k - drawn;
     EXPECT_EQ(d->text_valign, k.v) << &k - drawn;
+    free_defs(defs);
   }
+  release(v, cfg);
 }
 
 TEST_F(FilledPlot, SlicesAndMarksDrawnTwiceLeaveThePictureAsItWas) {
