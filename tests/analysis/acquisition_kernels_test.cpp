@@ -417,6 +417,36 @@ TEST(LogAxis, LogarithmsInversesAndRejectedValues) {
   EXPECT_EQ(exp_e(-1000), HUGE_VAL);
 }
 
+// The smallest value a logarithm takes is DBL_EPSILON itself; base 2 goes through the eleven-digit
+// constant 0.69314718056, not the full ln 2; the inverses answer HUGE_VAL just below DBL_EPSILON.
+TEST(LogAxis, EdgesAndTheBaseTwoConstant) {
+  CapturePrintf log;
+  const double eps = 2.220446049250313e-16, below = std::nextafter(eps, 0.0);
+  EXPECT_EQ(log_10(eps), std::log10(eps));
+  EXPECT_EQ(log_e(eps), std::log(eps));
+  EXPECT_EQ(log_2(eps), std::log(eps) / 0.69314718056);
+  EXPECT_EQ(log.text(), "");
+  EXPECT_EQ(log_10(below), HUGE_VAL);
+  EXPECT_EQ(log_e(below), HUGE_VAL);
+  EXPECT_EQ(log_2(below), HUGE_VAL);
+  EXPECT_EQ(log.text(), "log_10: 2.22045e-16 < min of 2.22045e-16\nlog_e: 2.22045e-16 < min of 2.22045e-16\n"
+                        "log_2: 2.22045e-16 < min of 2.22045e-16\n");
+  EXPECT_EQ(log_2(8), std::log(8.0) / 0.69314718056);
+  EXPECT_NE(log_2(8), std::log(8.0) / std::log(2.0)) << "the short constant shows in the last digits";
+  EXPECT_EQ(exp_2(3), std::exp(3 * 0.69314718056));
+  // The inverses: a result just above the smallest value is kept, one below it is none.
+  const double pAbove = std::log(eps) + 1e-9, pBelow = std::log(eps) - 1e-9;
+  EXPECT_EQ(exp_e(pAbove), std::exp(pAbove));
+  EXPECT_EQ(exp_e(pBelow), HUGE_VAL);
+  EXPECT_EQ(exp_10(std::log10(eps) + 1e-9), std::pow(10.0, std::log10(eps) + 1e-9));
+  EXPECT_EQ(exp_10(std::log10(eps) - 1e-9), HUGE_VAL);
+  EXPECT_EQ(exp_2(std::log(eps) / 0.69314718056 + 1e-9), std::exp((std::log(eps) / 0.69314718056 + 1e-9) * 0.69314718056));
+  EXPECT_EQ(exp_2(std::log(eps) / 0.69314718056 - 1e-9), HUGE_VAL);
+  EXPECT_EQ(log.text(), "log_10: 2.22045e-16 < min of 2.22045e-16\nlog_e: 2.22045e-16 < min of 2.22045e-16\n"
+                        "log_2: 2.22045e-16 < min of 2.22045e-16\n")
+      << "the inverses never print";
+}
+
 // ---- fiducial registration -------------------------------------------------------------------
 
 TEST(FiducialRegistration, APureShiftIsRecoveredAndTheMapShifted) {

@@ -344,7 +344,9 @@ TEST_F(AppLoad, SubtractingLoadCountsTheEditorsFiducialsAndScalesEveryResolution
   ref.attr.phase_res = 2;
   ASSERT_EQ(subtract(), "");
   for (int i = 0; i < 12 * 9; ++i)
-    if (d.dm.matrix[i] < kNoData && ref.dm.matrix[i] < kNoData) { EXPECT_EQ(app->map().matrix[i], d.dm.matrix[i] - 100) << i; }
+    if (d.dm.matrix[i] < kNoData && ref.dm.matrix[i] < kNoData) {
+      EXPECT_EQ(app->map().matrix[i], d.dm.matrix[i] - 100) << i;
+    }
   ref.attr.phase_res = 1;
   auto* ed = rt::make<FidEditor>();
   app->instrumentParts(nullptr, ed, nullptr, nullptr, nullptr);

@@ -5,6 +5,7 @@
 // scale and normalisation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -18,19 +19,57 @@
 #include "runtime/ord_cltn.h"
 #include "toolkit/geometry/pt_pair.h"
 
-// The MTF map as its profile cell's source: a map, the cutoffs and the record.
+// The map's peak/valley result group: its three number cells, plain objects that keep dependents.
+class PvGroupStub : public rt::Object {
+  TS_OBJECT(PvGroupStub)
+ public:
+  rt::Object* peak() const { return cells_[0]; }
+  rt::Object* valley() const { return cells_[1]; }
+  rt::Object* pv() const { return cells_[2]; }
+  rt::Object* cells_[3] = {rt::make<rt::OrdCltn>(), rt::make<rt::OrdCltn>(), rt::make<rt::OrdCltn>()};
+};
+TS_CLASS(PvGroupStub, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("peakNumDC", peak),
+         TS_OP("valleyNumDC", valley), TS_OP("pvNumDC", pv));
+
+// The MTF map as its profile cell's source: a map, the cutoffs and the record, and the peak/valley
+// group when one is given.
 class MtfMapStub : public StubSource {
   TS_OBJECT(MtfMapStub)
  public:
   double cutoffFreqSpatial() const { return spatial_; }
   double cutoffFreqAngular() const { return angular_; }
   void* mtfInfoRecord() { return &info_; }
+  rt::Object* pvGroup() const { return group_; }
   double spatial_ = HUGE_VAL, angular_ = HUGE_VAL;
   mtfInfo info_{};
+  rt::Object* group_ = nullptr;
 };
 TS_CLASS(MtfMapStub, StubSource, "#SS", rt::Archivable::no, TS_FIELDS(),
          TS_OP("cutoffFreqSpatial", cutoffFreqSpatial), TS_OP("cutoffFreqAngular", cutoffFreqAngular),
-         TS_OP("mtfInfo", mtfInfoRecord));
+         TS_OP("mtfInfo", mtfInfoRecord), TS_OP("peakvalDC", pvGroup));
+
+// A profile cell that used the spline filter: it keeps, beside each filtered profile, the profile
+// as it was, here the filtered one raised by a given height.
+class SplineSlcDC : public SlcDC {
+  TS_OBJECT(SplineSlcDC)
+ public:
+  SplineSlcDC() = default;
+  explicit SplineSlcDC(rt::ArchiveInit a) : SlcDC(a) {}
+  void keepOriginals(int32_t rise) {
+    gauss_ = 2;
+    for (const slice* s : slices_) {
+      auto* o = new slice{};
+      o->count = s->count;
+      if (dm_alloc_slice(o)) std::abort();
+      for (int k = 0; k < s->count; ++k) {
+        o->items[k] = s->items[k];
+        if (o->items[k].z < kNoDataMin) o->items[k].z += rise;
+      }
+      originals_.push_back(o);
+    }
+  }
+};
+TS_CLASS(SplineSlcDC, SlcDC, TS_SLCDC_DESC, rt::Archivable::no, TS_FIELDS());
 
 namespace {
 
@@ -186,6 +225,82 @@ TEST_F(SlicePlots, FixedLimitsStayAndTheSplineBranchAlwaysSetsThem) {
   EXPECT_EQ(plot->vectorCltn().size(), 1u);
   EXPECT_EQ(plot->isLinear(), cell->linear());
   EXPECT_EQ(plot->normalizeXAxis(), 0);
+}
+
+// The plot keeps the map's three peak/valley results computed while anyone watches it: the first
+// dependent registers it with all three, and only the last one to go unregisters it.
+TEST_F(SlicePlots, ThePeakValleyResultsAreWatchedWhileThePlotHasDependents) {
+  auto* group = rt::make<PvGroupStub>();
+  source->group_ = group;
+  SlcPlotDC* plot = plotOf(101);
+  auto registered = [&] {
+    int n = 0;
+    for (rt::Object* c : group->cells_) n += c->dependents() && c->dependents()->contains(plot);
+    return n;
+  };
+  rt::Object* first = rt::make<rt::OrdCltn>();
+  rt::Object* second = rt::make<rt::OrdCltn>();
+  EXPECT_EQ(registered(), 0);
+  static_cast<rt::Object*>(plot)->addDependent(first);
+  EXPECT_EQ(registered(), 3);
+  static_cast<rt::Object*>(plot)->addDependent(second);
+  static_cast<rt::Object*>(plot)->removeDependent(first);
+  EXPECT_EQ(registered(), 3) << "one dependent is left";
+  static_cast<rt::Object*>(plot)->removeDependent(second);
+  EXPECT_EQ(registered(), 0) << "the last one has gone";
+  first->free();
+  second->free();
+  source->group_ = nullptr;
+  cell->freeChildren();
+  for (rt::Object* c : group->cells_) c->free();
+  group->free();
+}
+
+// A source that kept its profiles from before the spline filter, with the spline background asked
+// for: the filtered profile and the original, and a range over both whatever the user fixed; the
+// background not asked for, the ordinary plot of the filtered profiles.
+TEST_F(SlicePlots, TheSplineBackgroundShowsBothCurvesAndTheirWholeRange) {
+  auto* spline = static_cast<SplineSlcDC*>(SlcDC::masterModelNew(SplineSlcDC::staticClass(), model));
+  spline->dataSource(source);
+  auto* list = rt::make<rt::OrdCltn>();
+  list->add(seg(20, 30, 150, 90));
+  spline->sliceDefsModeWidthLengthUpdate(list, 1, 0, 0, 0);
+  list->freeContents();
+  list->free();
+  spline->process();
+  ASSERT_EQ(spline->dataValid(), 1);
+  spline->keepOriginals(1000);
+  auto* plot = static_cast<SlcPlotDC*>(ProfilePlotDC::made(SlcPlotDC::staticClass(), model, 101, nullptr, 102, nullptr));
+  spline->addChild(plot);
+  plot->dataSource(spline);
+  plot->yAxisMin(-5.0)->yAxisMax(7.0);
+  plot->process();
+  ASSERT_EQ(plot->dataValid(), 1);
+  EXPECT_EQ(plot->vectorCltn().size(), 1u) << "no background asked for";
+  EXPECT_EQ(plot->yAxisMin(), -5.0);
+  plot->splineBackground(1);
+  ASSERT_EQ(plot->dataValid(), 1);
+  ASSERT_EQ(plot->vectorCltn().size(), 2u);
+  EXPECT_EQ(plot->gaussFilter(), 2);
+  const slice* filtered = spline->sliceAt(0);
+  const slice* original = spline->originalSliceCltn()[0];
+  int32_t lo = kNoDataMin, hi = -kNoDataMin;
+  for (const slice* s : {filtered, original})
+    for (int k = 0; k < s->count; ++k)
+      if (s->items[k].z < kNoDataMin) lo = std::min(lo, s->items[k].z), hi = std::max(hi, s->items[k].z);
+  EXPECT_EQ(plot->yAxisMin(), double(lo)) << "the fixed limits give way to the two curves";
+  EXPECT_EQ(plot->yAxisMax(), double(hi));
+  for (int v = 0; v < 2; ++v) {
+    const slice* s = v == 0 ? filtered : original;
+    const flt_pnt2_ary& c = plot->vectorCltn()[size_t(v)];
+    ASSERT_EQ(c.count, s->count) << v;
+    for (int k = 0; k < s->count; ++k) {
+      EXPECT_NEAR(c.items[k].x, from_first(s, k, {}), 1e-4) << v << " " << k;
+      EXPECT_EQ(c.items[k].y, s->items[k].z < kNoDataMin ? float(s->items[k].z) : kNone) << v << " " << k;
+    }
+  }
+  spline->freeChildren();
+  spline->free();
 }
 
 TEST_F(SlicePlots, MtfProfilesInFrequencyNormalisedToZeroFrequency) {

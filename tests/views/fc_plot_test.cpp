@@ -1056,6 +1056,51 @@ bool differs(const GraphicBuffer* b, const std::vector<uint8_t>& one, const std:
   return std::memcmp(&one[at], &other[at], size_t(bpp)) != 0;
 }
 
+// A polygon's number stands beyond the end of the segment that arrives there: aligned right when
+// the segment comes from more than 10 pixels to the right, left when from more than 10 to the
+// left, else centred, above the end when the segment comes down to it and below otherwise.
+TEST_F(FilledPlot, PolygonNumbersStandBeyondTheirSegmentsEnd) {
+  std::vector<int32_t> values = fixture(100, 75, 7);
+  datamat m{100 * 75, windowInfo{0, 0, 100, 75}, values.data(), nullptr};
+  FcPlotVwCfg* cfg = configFor(&m);
+  FcPlotVw* v = viewOf(cfg);
+  v->draw();
+  const int dev = v->plotLayer()->memory();
+  ASSERT_GE(dev, 0);
+  // The device's alignment fractions of the codes: horizontal 0 left 0, 2 right 1, 6 centre 0.5;
+  // vertical 0 top 1, 2 half 0.5, 8 bottom 0.
+  const struct {
+    int sx, sy;
+    float h, v;
+  } cases[] = {{111, 100, 1.0f, 0.5f}, {110, 100, 0.5f, 0.0f}, {89, 100, 0.0f, 0.5f}, {90, 100, 0.5f, 0.0f},
+               {100, 99, 0.5f, 1.0f},  {100, 100, 0.5f, 0.0f}, {100, 101, 0.5f, 0.0f}, {105, 80, 0.5f, 1.0f}};
+  for (const auto& c : cases) {
+    v->drawNumberAtStartPtNumber(pt_make(100, 100), pt_make(int16_t(c.sx), int16_t(c.sy)), 2);
+    const gdevice* d = gdev_get(dev);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->text_halign, c.h) << c.sx << "," << c.sy;
+    EXPECT_EQ(d->text_valign, c.v) << c.sx << "," << c.sy;
+  }
+  // Drawn with the polygons: the number of the last polygon follows the end of its last segment.
+  const struct {
+    rt::OrdCltn* polygon;
+    float h, v;
+  } drawn[] = {{polyline({pt_make(40, 40), pt_make(120, 40), pt_make(60, 40)}), 1.0f, 0.5f},
+               {polyline({pt_make(200, 60), pt_make(120, 60), pt_make(180, 60)}), 0.0f, 0.5f},
+               {polyline({pt_make(40, 40), pt_make(40, 140)}), 0.5f, 1.0f}};
+  for (const auto& k : drawn) {
+    auto* defs = rt::make<rt::OrdCltn>();
+    defs->add(k.polygon);
+    cfg->sliceMode(12)->sliceDefs(defs);
+    v->draw();
+    const gdevice* d = gdev_get(dev);
+    EXPECT_EQ(d->text_halign, k.h) << &k - drawn;
+    EXPECT_EQ(d->text_valign, k.v) << &k - drawn;
+    free_defs(defs);
+  }
+  release(v, cfg);
+}
+
 TEST_F(FilledPlot, SlicesAndMarksDrawnTwiceLeaveThePictureAsItWas) {
   std::vector<int32_t> values = fixture(100, 75, 7);
   datamat m{100 * 75, windowInfo{0, 0, 100, 75}, values.data(), nullptr};

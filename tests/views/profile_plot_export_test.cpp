@@ -186,7 +186,9 @@ TEST_F(Export, LabelAndRowLengthEdges) {
     e.curves = &row;
     EXPECT_EQ(profile_export(e, path.c_str(), false, nullptr), longCells == 1 ? "" : "Too many slices to output.")
         << row.size() << " vectors";
-    if (longCells == 1) { EXPECT_EQ(text(path).size(), 1u + 4093u) << "the leading empty line and one row"; }
+    if (longCells == 1) {
+      EXPECT_EQ(text(path).size(), 1u + 4093u) << "the leading empty line and one row";
+    }
   }
   std::vector<flt_pnt2> one{{1.5f, 2.25f}};
   CurveCltn single{{1, 1, one.data()}};

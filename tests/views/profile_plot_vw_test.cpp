@@ -1135,7 +1135,8 @@ TEST_F(ProfilePanel, ReadoutsAndScalesFollowTheInspectMode) {
                 {1, 100, 2, std::pow(10.0, 100)},
                 {2, 2, std::log(2.0), std::exp(2.0)},
                 {3, 3, std::log2(3.0), 8},
-                {1, -40, HUGE_VAL, HUGE_VAL}};
+                {1, -40, HUGE_VAL, HUGE_VAL},
+                {4, 5, 5, HUGE_VAL}};  // a type of no scale: unchanged one way, no value back
   for (const Scale& s : scales) {
     p->axisScaleType(1, s.type);
     if (s.toType != HUGE_VAL) {
