@@ -463,9 +463,6 @@ void App2::reportAsError(rt::CharString* s) {
 
 namespace {
 
-// Counts per fringe of a phase resolution code.
-double fringeCounts(int res) { return res == 0 ? 4096.0 : res == 1 ? 32768.0 : 131072.0; }
-
 // The work records of one combination, freed on every path.
 struct FileMaps {
   dfAttr attr{};
@@ -548,9 +545,9 @@ rt::CharString* App2::combineWithFile(Manip& m, int32_t interactive, const char*
   } else if (m.code != 13 && wn_compare(&dm->window, &fileMap->window) == WN_DISJOINT) {
     return earlyExit(326, 0);
   }
-  const double k = fringeCounts(quorPhaseRes()) * file.attr.intf_scale_factor * file.attr.obliquity_factor *
+  const double k = App2::countsPerFringe(quorPhaseRes()) * file.attr.intf_scale_factor * file.attr.obliquity_factor *
                    file.attr.wavelength_in /
-                   (fringeCounts(file.attr.phase_res) * attr->intf_scale_factor * attr->obliquity_factor *
+                   (App2::countsPerFringe(file.attr.phase_res) * attr->intf_scale_factor * attr->obliquity_factor *
                     attr->wavelength_in);
   if (std::fabs(k - 1) > 1e-6)
     if (int err = mt_multiply(fileMap, k, App2::kDataLo, App2::kDataHi)) return earlyExit(0, err);

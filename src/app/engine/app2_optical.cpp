@@ -6,6 +6,7 @@
 #include "analysis/phase_change.h"
 #include "app/engine/app2.h"
 #include "app/app_cell_values.h"
+#include "core/map/acquisition_math.h"
 #include "core/hooks.h"
 #include "core/record_alloc.h"
 #include "model/startup/diagnostic_options.h"
@@ -22,10 +23,6 @@ namespace {
 // The acquisition mode key of the intensity acquisition, and the diagnostic bit that turns the
 // phase processing off.
 constexpr int32_t kIntensMode = 3;
-
-int32_t counts_per_fringe(int32_t phaseResIndex) {
-  return phaseResIndex == 2 ? 131072 : phaseResIndex == 1 ? 32768 : 4096;
-}
 }  // namespace
 
 double App2::instrLateralRes() {
@@ -75,7 +72,7 @@ int32_t App2::regionOffset(const char* region) {
     const double obliquity = obliquityFactor() >= 1 ? obliquityFactor() : 1;
     double s = 0, pp = 0;
     const double degrees = pcor_oblique(n, k, std::acos(1.0 / obliquity) * 57.2957795131, &s, &pp);
-    counts = counts_per_fringe(quorPhaseRes()) * degrees / 360.0;
+    counts = u_counts_per_fringe(quorPhaseRes()) * degrees / 360.0;
     metres = convert(counts, kUnitQuors, kUnitMeters);
     setNumber(this, a[0].c_str(), n);
     setNumber(this, a[1].c_str(), k);

@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "core/map/acquisition_math.h"
 #include "core/records.h"
 #include "core/text/byte_order.h"
 
@@ -405,6 +406,4 @@ void df_decode_header(const uint8_t* buffer, uint32_t magic, dfFileHeader* h) {
   if (df_header_size_for_magic(magic) == kDfHeaderSize3) h->attr.attr_format = 3;
 }
 
-int32_t df_counts_per_fringe(int16_t phase_res) {
-  return phase_res == 2 ? 131072 : phase_res == 1 ? 32768 : 4096;
-}
+int32_t df_counts_per_fringe(int16_t phase_res) { return u_counts_per_fringe(phase_res); }
