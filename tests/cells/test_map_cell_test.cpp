@@ -1204,6 +1204,27 @@ TEST_F(TestMap, CutoffFrequencyAndWavelengthStayReciprocal) {
 
 // What reaches the map from its application and its controls, what a reset leaves, and that the
 // cell lets go of everything it watched when it is freed.
+// Every parameter whose change makes the map stale, each heard on its own.
+TEST_F(TestMap, EachWatchedParameterMakesTheMapStale) {
+  use("plane");
+  for (const char* ident :
+       {"P_SCRIPT/P_AUTO_RUN_SCRIPT", "P_SCRIPT/P_AUTO_RUN_SCRIPT_RECURSION", "P_CONE_ANGLE", "P_CSA/P_CSA_REF_TYPE",
+        "P_CSA/P_CSA_REF_PERC", "P_DATA_FILL_MAX", "P_DATA_FILL", "P_FILTER", "P_FILTER_SIZE", "P_FILTER_CUTOFF",
+        "P_FILTER_TRIM", "P_FILTER_TYPE", "P_FILTER_WINDOW_SHAPE", "P_FILTER_WINDOW_TYPE", "P_HI_CUTOFF_FREQ",
+        "P_HI_CUTOFF_WAVE", "P_CUTOFF_FREQ", "P_CUTOFF_WAVE", "P_MIN_AREA_SIZE", "P_NOM_RAD_CURV", "P_SPIKES",
+        "P_REM_SURF_TYPE", "P_SCRIPT/P_SCRIPT_FILE", "P_SPHERE_RADIUS", "P_SPIKE_HT", "P_SPLINE_TENSION",
+        "P_SPLINE_BEATON_COEF", "P_SPLINE_FILL", "P_SUBTRACT", "P_TOOL_OFFSET_SIGN", "P_TRIM_CNT", "P_TRIM_MODE",
+        "P_ZERN_SAMPLE", "P_ZERN_TERMS"}) {
+    SCOPED_TRACE(ident);
+    rt::Object* watched = cell->lookupCell((std::string("D_PH_TST_MAT/") + ident).c_str());
+    ASSERT_NE(watched, nullptr);
+    run();
+    ASSERT_EQ(cell->dataStale(), 0);
+    cell->updateBecause(watched, rt::sel<"changed">);
+    EXPECT_EQ(cell->dataStale(), 1);
+  }
+}
+
 TEST_F(TestMap, FollowsItsApplicationAndControlsAndLetsGoWhenFreed) {
   use("sphere");
   app->lateralRes(1e-6);
