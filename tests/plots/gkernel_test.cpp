@@ -308,6 +308,48 @@ TEST_F(Kernel, AttributeCodesMapAsTheCallersExpect) {
   EXPECT_EQ(s->zbuffer, nullptr);
   clear_control(dev, 0x17);
   EXPECT_EQ(gdev_get(dev)->clear_mode, 0x101);
+  // Every style's pattern, the styles 1 and 2 exchanged.
+  const struct {
+    int type;
+    uint32_t pattern;
+  } styles[] = {{0, 0xFFFFFFFFu}, {1, 0x07FF07FFu}, {2, 0x33333333u}, {3, 0x18FF18FFu},
+                {4, 0x7E667E66u}, {5, 0x000FFFFFu}, {6, 0x00FFFF00u}, {7, 0x1FF01FF0u}};
+  for (const auto& st : styles) {
+    line_type(dev, st.type);
+    EXPECT_EQ(gdev_get(dev)->line_pattern, st.pattern) << st.type;
+  }
+  line_type(dev, -1);
+  EXPECT_EQ(gdev_get(dev)->line_pattern, 0x1FF01FF0u) << "an unknown style keeps the last";
+  line_type(dev, 8);
+  EXPECT_EQ(gdev_get(dev)->line_pattern, 0x1FF01FF0u);
+  drawing_mode(dev, 3);
+  EXPECT_EQ(gdev_get(dev)->raster_op, 0);
+  drawing_mode(dev, -1);
+  EXPECT_EQ(gdev_get(dev)->raster_op, 0);
+  // The clear modes kept, with or without the two flag bits; the others refused.
+  for (int mode : {1, 17, 33, 65, 0x81, 0x1A1}) {
+    clear_control(dev, 0x17);
+    clear_control(dev, mode);
+    EXPECT_EQ(gdev_get(dev)->clear_mode, mode) << mode;
+  }
+  for (int mode : {0, 2, 16, 18, 32, 34, 64, 66, 0x80}) {
+    clear_control(dev, 65);
+    clear_control(dev, mode);
+    EXPECT_EQ(gdev_get(dev)->clear_mode, 65) << mode;
+  }
+  // The interior bits one at a time, the other bits kept; the write mask its low byte.
+  gdev_get(dev)->interior_flags = 3 | 8;
+  interior_style(dev, 0, 1);
+  EXPECT_EQ(gdev_get(dev)->interior_flags, 2 | 8);
+  interior_style(dev, 5, 0);
+  EXPECT_EQ(gdev_get(dev)->interior_flags, 1 | 8);
+  write_enable(dev, 0x1F0F);
+  EXPECT_EQ(gdev_get(dev)->write_mask, 0x0F);
+  // The window devices' mixes.
+  const struct {
+    int op, mix;
+  } mixes[] = {{1, 15}, {2, 7}, {3, 9}, {0, 13}, {5, 13}, {4, 13}};
+  for (const auto& m : mixes) EXPECT_EQ(gdev_gdi_mix(m.op), m.mix) << m.op;
 }
 
 TEST_F(Kernel, SurfaceRowsColoursAndZBuffer) {
