@@ -706,6 +706,21 @@ TEST_F(Kernel, TextDirectionAndAlignmentSelectors) {
   text_alignment(dev, 0, 3, 0, 0);
   text2d(dev, 50, 50, "H");
   EXPECT_EQ(d->text_valign, 500.0f);
+  // A placeholder is any value from 499 to 501 (and from 999 to 1001); just outside is a fraction.
+  const struct {
+    float value;
+    bool baseline, cell;
+  } held[] = {{499, true, false}, {501, true, false}, {498.9f, false, false}, {501.1f, false, false},
+              {999, false, true},  {1001, false, true}, {998.9f, false, false}, {1001.1f, false, false}};
+  for (const auto& h : held) {
+    text_alignment(dev, 0, 5, 0, h.value);
+    character_height(dev, 20);
+    text2d(dev, 50, 50, "H");
+    const float want = h.baseline ? float(g.descent) / float(g.atlas_height)
+                       : h.cell   ? float(g.height) / float(g.atlas_height)
+                                  : h.value;
+    EXPECT_FLOAT_EQ(d->text_valign, want) << h.value;
+  }
 }
 
 // A hand-made atlas: every cell 32 columns, glyphs 3 wide (4 for 'B') and 2 rows high. 'A' inks
