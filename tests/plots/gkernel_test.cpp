@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -11,6 +12,7 @@
 #include "plots/gkernel/gdevice.h"
 #include "plots/gkernel/gpick.h"
 #include "plots/gkernel/gprimitives.h"
+#include "plots/raster/gfill.h"
 #include "plots/raster/gline.h"
 #include "plots/raster/gwindow.h"
 #include "toolkit/platform/gp_capture.h"
@@ -400,6 +402,33 @@ TEST_F(Kernel, SurfaceRowsColoursAndZBuffer) {
   gsurf_free(s24);
   gsurf_free(s8);
   gsurf_free(odd);
+}
+
+// The 3-D fill takes at most ten vertices: a decagon is filled, a polygon that says it has eleven
+// draws nothing at all.
+TEST_F(Kernel, ThreeDimensionalFillsTakeAtMostTenVertices) {
+  for (int count : {10, 11}) {
+    SCOPED_TRACE(count);
+    gsurface* s = gsurf_create(40, 40, 8);
+    ASSERT_NE(s, nullptr);
+    std::memset(s->bits, 0, size_t(s->row_bytes) * 40);
+    gpoly3d p{};
+    p.count = count;
+    for (int k = 0; k < kMaxPoly3dVertices; ++k) {
+      const double a = 2 * 3.14159265358979 * k / kMaxPoly3dVertices;
+      p.v[k] = gvertex3{int32_t(20 + 12 * std::cos(a)), int32_t(20 + 12 * std::sin(a)), 10, {9, 9, 9}, 0};
+    }
+    const int16_t clip[4] = {0, 0, 39, 39};
+    gsurf_fill_polygon3d(&p, clip, s, kInteriorFill | kInteriorEdge, 9);
+    int painted = 0;
+    for (int i = 0; i < s->row_bytes * 40; ++i) painted += s->bits[i] != 0;
+    if (count == 10) {
+      EXPECT_GT(painted, 300);
+    } else {
+      EXPECT_EQ(painted, 0);
+    }
+    gsurf_free(s);
+  }
 }
 
 TEST_F(Kernel, PrintCaptureCopiesTheBackgroundWhiteAndKeepsTheTable) {
