@@ -752,6 +752,16 @@ TEST_F(FilledPlot, ControlPanelLivesWithItsPlot) {
   EXPECT_EQ(p->outsideTop(), std::min(pt_y(po) + (pt_y(pe) - pt_y(e)) / 2 + 5, 300 - pt_y(e)));
   EXPECT_TRUE(p->visible());
   EXPECT_STREQ(pc->titleSTR(), "Pwr Spect Dens Plot");
+  // The other long title is shortened too; near misses are left as they are.
+  for (const auto& [title, shown] : {std::pair{"Peak Amplitude Spectrum Plot", "Pk Amp Spect Plot"},
+                                     {"Power Spectral Density", "Power Spectral Density"},
+                                     {"power spectral density plot", "power spectral density plot"},
+                                     {"Peak Amplitude Spectrum Plot ", "Peak Amplitude Spectrum Plot "}}) {
+    pc->titleSTR(title);
+    p->patchTitle();
+    EXPECT_STREQ(pc->titleSTR(), shown) << title;
+  }
+  pc->titleSTR("Pwr Spect Dens Plot");
   EXPECT_EQ(pc->iconized(), 0);
   EXPECT_NE(p->closeBox(), nullptr);
   EXPECT_EQ(p->stretchBox(), nullptr);
