@@ -97,8 +97,10 @@ TEST(SystemQueries, DiskUsageTable) {
   EXPECT_EQ(u_disk_usage_text(small, heading), 1);
   const std::string first = t.substr(heading, t.find('\n', heading) + 1 - heading);
   ASSERT_LT(heading + first.size() + 1, sizeof small);
+  // (Other writers change the free space between the calls: the line's length holds, not its value.)
   EXPECT_EQ(u_disk_usage_text(small, heading + first.size() + 1), 0);
-  EXPECT_EQ(std::string(small), t.substr(0, heading) + first);
+  EXPECT_EQ(std::strlen(small), heading + first.size());
+  EXPECT_EQ(std::string(small).substr(heading + first.size() - 5), "C:\\ \n");
   EXPECT_EQ(u_disk_usage_text(small, heading + first.size()), 0);
   EXPECT_EQ(std::string(small), t.substr(0, heading));
 }
