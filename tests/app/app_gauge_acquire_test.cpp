@@ -110,11 +110,14 @@ TEST(GaugeAcquire, RefusalsInOrderAndThePreparedScanThatStops) {
     const char* name;
     void (*setup)(Gauge&);
     int32_t message;
+    const char* line = nullptr;  // the log line that names the refusal
   } cases[] = {
       {"not a scan, before the gauge record", [](Gauge& g) { g.ap.acq_mode = 0, ftp_free_info(g.si); }, 2},
       {"record not filled", [](Gauge& g) { g.ap.valid = 0; }, 23},
-      {"no dispersion channel", [](Gauge& g) { g.si->ftp->numDisper = 0; }, errorNumToMessage(ERR_PARAM_OUT_OF_RANGE)},
-      {"three dispersion channels", [](Gauge& g) { g.si->ftp->numDisper = 3; }, errorNumToMessage(ERR_PARAM_OUT_OF_RANGE)},
+      {"no dispersion channel", [](Gauge& g) { g.si->ftp->numDisper = 0; }, errorNumToMessage(ERR_PARAM_OUT_OF_RANGE),
+       "fip->numDisper = 0 is out of range [1,2]\n"},
+      {"three dispersion channels", [](Gauge& g) { g.si->ftp->numDisper = 3; }, errorNumToMessage(ERR_PARAM_OUT_OF_RANGE),
+       "fip->numDisper = 3 is out of range [1,2]\n"},
       {"negative ramp", [](Gauge& g) { g.ap.ramp_index = -1; }, errorNumToMessage(ERR_INVALID_RAMP_INDEX)},
       {"half a fringe per frame", [](Gauge& g) { g.ramp.hdr.fringesPerFrame = 0.5f; }, 614},
       // Past both readings the scan itself needs the camera, which this rig has not.
@@ -134,6 +137,9 @@ TEST(GaugeAcquire, RefusalsInOrderAndThePreparedScanThatStops) {
       EXPECT_NE(message, errorNumToMessage(ERR_NOT_IMPLEMENTED));
     } else {
       EXPECT_EQ(message, c.message) << out.text();
+    }
+    if (c.line) {
+      EXPECT_NE(out.text().find(c.line), std::string::npos) << out.text();
     }
   }
   // The prepared scan: described in the record, the ramp in use, nothing reset.

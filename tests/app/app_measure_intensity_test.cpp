@@ -89,9 +89,15 @@ TEST(IntensityModulation, EqualsTheFormulaOnTheSameFrames) {
   acmat thirteen = frames_of(13, true);
   ASSERT_EQ(mt_ac_modulation_map(&thirteen, &out), 0);
   for (int p = 0; p < 6; ++p) EXPECT_EQ(out.matrix[p], want[p]) << p;
+  // Nine buckets still take frames 0 to 3; ten take every second frame.
+  acmat nine = frames_of(9, false), ten = frames_of(10, true);
+  ASSERT_EQ(mt_ac_modulation_map(&nine, &out), 0);
+  for (int p = 0; p < 6; ++p) EXPECT_EQ(out.matrix[p], want[p]) << "nine, " << p;
+  ASSERT_EQ(mt_ac_modulation_map(&ten, &out), 0);
+  for (int p = 0; p < 6; ++p) EXPECT_EQ(out.matrix[p], want[p]) << "ten, " << p;
   acmat three = frames_of(3, false);
   EXPECT_EQ(mt_ac_modulation_map(&three, &out), ERR_BAD_PARAM);
-  for (acmat* m : {&four, &thirteen, &three}) dm_free_ac(m);
+  for (acmat* m : {&four, &thirteen, &nine, &ten, &three}) dm_free_ac(m);
   dm_free_data(&out);
 }
 
@@ -226,6 +232,10 @@ TEST(IntensityAcquisition, RefusesWhatItDoesNotServe) {
   EXPECT_NE(cap.text().find("Acquire Mode is not implemented in acquireIntenStrm:acWindow:acParms:acMat:fbMat:uiErr:\n"),
             std::string::npos);
   ap->acq_mode = 2;
+  uiErr = 0;
+  EXPECT_FALSE(r.app->acquireIntenStrm(r.si, &w, &ac, nullptr, &fb, &uiErr)) << "nor a stream of a scan";
+  EXPECT_EQ(uiErr, 476);
+  EXPECT_EQ(fb.matrix, nullptr);
   EXPECT_FALSE(r.app->acquireIntensity(r.si, &w, &ac, nullptr, nullptr, nullptr, &uiErr));
   EXPECT_EQ(uiErr, 476);
   EXPECT_NE(cap.text().find("acquireMode ACQUIRE_SCAN is not implemented in "

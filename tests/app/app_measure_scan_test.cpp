@@ -677,6 +677,13 @@ TEST(ScanSetup, LabelsAndWindowsOfEachKindOfScan) {
       {"external profile", 3, 1, 0, 5.1, 0, 0, " 20 um phase",
        " ACQUIRING - DO NOT TOUCH INSTRUMENT \n  20 um  phase scan using F1 (3 sec) "},
       {"external profile of another objective", 3, 1, 1, 5.3, 972, 0, "", ""},
+      // Within 0.2 of the ramp's objective on either side, and just beyond.
+      {"external profile 0.19 above", 3, 1, 0, 5.19, 0, 0, " 20 um phase",
+       " ACQUIRING - DO NOT TOUCH INSTRUMENT \n  20 um  phase scan using F1 (3 sec) "},
+      {"external profile 0.19 below", 3, 1, 0, 4.81, 0, 0, " 20 um phase",
+       " ACQUIRING - DO NOT TOUCH INSTRUMENT \n  20 um  phase scan using F1 (3 sec) "},
+      {"external profile 0.21 above", 3, 1, 0, 5.21, 972, 0, "", ""},
+      {"external profile 0.21 below", 3, 1, 0, 4.79, 972, 0, "", ""},
       {"half a fringe per frame", 4, 1, 1, 5, -1, ERR_INTERNAL_TB, "", ""},
       // 100 um + 5 at 0.075 um a frame after 7.5 um of run-up, 30 frames a second: 50 s.
       {"extended, a quarter fringe", 999, 1, 1, 5, 0, 0, "100 um extended",

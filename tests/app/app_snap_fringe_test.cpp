@@ -563,6 +563,21 @@ TEST_F(SnapCal, ErrorFilesFromElsewhereAreReadLineByLine) {
   EXPECT_EQ(app->readSnapErrFile(""), 232);
   EXPECT_EQ(app->readSnapErrFile((dir / "missing.txt").c_str()), 232);
   EXPECT_EQ(app->saveSnapErrFileToPath("a.txt"), 198) << "six characters or fewer";
+  EXPECT_EQ(app->saveSnapErrFileToPath("ab.txt"), 198) << "six characters";
+  // The term indexes run from 0 to 36: the last is read, one past it refused.
+  const std::string edges = dir / "edges.txt";
+  {
+    std::ofstream f(edges);
+    f << "z36 4 5 6\nz0 7 8 9\n";
+  }
+  EXPECT_EQ(app->readSnapErrFile(edges.c_str()), 0);
+  EXPECT_EQ(A[36], 4);
+  EXPECT_EQ(C[0], 9);
+  {
+    std::ofstream f(edges);
+    f << "z37 1 1 1\n";
+  }
+  EXPECT_EQ(app->readSnapErrFile(edges.c_str()), 453);
   EXPECT_EQ(app->saveSnapErrFileToPath((dir / "no/such/dir.txt").c_str()), 198);
   rt::CharString* m = app->saveSnapErrFileTo("b.txt");
   ASSERT_NE(m, nullptr);

@@ -217,6 +217,30 @@ TEST(FilmTrees, TheApplicationsFilmMapsMatchTheirListings) {
   EXPECT_NE(film->perform(rt::sel<"maskEditor">).obj(), nullptr);
   EXPECT_FALSE(film->respondsTo(rt::sel<"zernikeInfoPtr">));
   EXPECT_TRUE(app->lookupCell("APP/D_PH_BOT_SURF_MAT")->respondsTo(rt::sel<"zernikeInfoPtr">));
+  // The masks groups of both maps: the file (40 characters, 20 wide, blanks allowed), the directory
+  // (80, 40 wide, the current directory), and their read-only attributes under a menu of key 4.
+  for (const char* map : {"APP/D_PH_FTHICK_SURF_MAT", "APP/D_PH_BOT_SURF_MAT"}) {
+    SCOPED_TRACE(map);
+    auto at = [&](const char* path) { return static_cast<StrPC*>(app->lookupCell((std::string(map) + "/" + path).c_str())); };
+    auto* file = static_cast<FNamePC*>(at("P_MASKS/P_MASK_FILE"));
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->maxLen(), 40);
+    EXPECT_EQ(file->defaultWidth(), 20);
+    EXPECT_EQ(file->allBlanksAllowed(), 1);
+    EXPECT_STREQ(file->string(), "");
+    StrPC* dir = at("P_MASKS/P_MASKS_DIR");
+    ASSERT_NE(dir, nullptr);
+    EXPECT_EQ(dir->maxLen(), 80);
+    EXPECT_EQ(dir->defaultWidth(), 40);
+    EXPECT_STREQ(dir->string(), ".\\");
+    for (const auto& [path, width] : {std::pair{"A_MASKS/A_MASK_FILE", 20}, {"A_MASKS/A_MASKS_DIR", 40}}) {
+      StrPC* a = at(path);
+      ASSERT_NE(a, nullptr) << path;
+      EXPECT_EQ(a->readOnly(), 1) << path;
+      EXPECT_EQ(a->defaultWidth(), width) << path;
+    }
+    EXPECT_EQ(static_cast<ParamCell*>(app->lookupCell((std::string(map) + "/A_MASKS").c_str()))->menuKey(), 4);
+  }
   app->free();
 }
 

@@ -29,6 +29,7 @@
 #include "core/region/mask_ops.h"
 #include "analysis/kernels/material_probability.h"
 #include "plot_cells/distr_plot_cells.h"
+#include "plot_cells/plot_data_cells.h"
 #include "files/data_file/data_file.h"
 #include "runtime/char_string.h"
 #include "support/temp_dir.h"
@@ -297,6 +298,50 @@ TEST_F(TestMap, ListsHoldTheTablesCellsInOrder) {
                            "D_PH_TST_MAT/A_CSA/A_CSA_REF_TYPE", "D_PH_TST_MAT/D_CUSTOM/D_CREATE_NEW"})
     EXPECT_NE(cell->lookupCell(path), nullptr) << path;
   EXPECT_EQ(cell->lookupCell("D_PH_TST_MAT/D_TP"), nullptr);
+}
+
+// The results that read a field of the cell, with their units and converters: the sphere radius in
+// metres through the height converter, the cone origin in metres through the lateral one, the
+// area in pixel area with 14 places and 10 decimals; the filled plot slices every way but one.
+TEST_F(TestMap, FieldResultsConvertWithTheirOwnConverters) {
+  NanometreCounts* lengths = rt::make<NanometreCounts>();
+  nanometreCounts();
+  remake(nm, nullptr, lengths);
+  struct Row {
+    const char* path;
+    int32_t units;
+    rt::Object* converter;
+    int32_t internalPrec;
+  } rows[] = {{"D_PH_TST_MAT/D_SPHERE_RADIUS", 15, nm, 6},
+              {"D_PH_TST_MAT/D_CONE_ORIGIN/D_CONE_ORIGIN_X", 15, lengths, 6},
+              {"D_PH_TST_MAT/D_CONE_ORIGIN/D_CONE_ORIGIN_Z", 15, lengths, 6},
+              {"D_PH_TST_MAT/D_CONE_ANGLE", 36, nullptr, 6},
+              {"D_PH_TST_MAT/D_AVG_HT", 102, nm, -1},
+              {"D_PH_TST_MAT/D_CSA_REF_HEIGHT", 102, nm, 6},
+              {"D_PH_TST_MAT/D_ISO_PARAM/D_SPT_ISO", 102, nm, 6}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.path);
+    auto* c = static_cast<NumDC*>(cell->lookupCell(r.path));
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(c->isKindOf(NumDC::staticClass()));
+    EXPECT_EQ(c->internalUnits(), r.units);
+    if (r.converter) {
+      EXPECT_EQ(c->unitsConverter(), r.converter);
+    }
+    if (r.internalPrec >= 0) {
+      EXPECT_EQ(c->internalPrec(), r.internalPrec);
+    }
+  }
+  auto* area = static_cast<NumDC*>(cell->lookupCell("D_PH_TST_MAT/D_AREA"));
+  ASSERT_NE(area, nullptr);
+  EXPECT_EQ(area->internalUnits(), 107);
+  EXPECT_EQ(area->defaultWidth(), 14);
+  EXPECT_EQ(area->defaultPrec(), 10);
+  auto* fc = static_cast<FcPlotDC*>(cell->lookupCell("D_PH_TST_MAT/D_FC_PLOT"));
+  ASSERT_NE(fc, nullptr);
+  EXPECT_EQ(fc->sliceAbility(), 0xFBFF);
+  remake(nullptr);
+  lengths->free();
 }
 
 TEST_F(TestMap, TreeMatchesItsListing) {
@@ -1159,6 +1204,27 @@ TEST_F(TestMap, CutoffFrequencyAndWavelengthStayReciprocal) {
 
 // What reaches the map from its application and its controls, what a reset leaves, and that the
 // cell lets go of everything it watched when it is freed.
+// Every parameter whose change makes the map stale, each heard on its own.
+TEST_F(TestMap, EachWatchedParameterMakesTheMapStale) {
+  use("plane");
+  for (const char* ident :
+       {"P_SCRIPT/P_AUTO_RUN_SCRIPT", "P_SCRIPT/P_AUTO_RUN_SCRIPT_RECURSION", "P_CONE_ANGLE", "P_CSA/P_CSA_REF_TYPE",
+        "P_CSA/P_CSA_REF_PERC", "P_DATA_FILL_MAX", "P_DATA_FILL", "P_FILTER", "P_FILTER_SIZE", "P_FILTER_CUTOFF",
+        "P_FILTER_TRIM", "P_FILTER_TYPE", "P_FILTER_WINDOW_SHAPE", "P_FILTER_WINDOW_TYPE", "P_HI_CUTOFF_FREQ",
+        "P_HI_CUTOFF_WAVE", "P_CUTOFF_FREQ", "P_CUTOFF_WAVE", "P_MIN_AREA_SIZE", "P_NOM_RAD_CURV", "P_SPIKES",
+        "P_REM_SURF_TYPE", "P_SCRIPT/P_SCRIPT_FILE", "P_SPHERE_RADIUS", "P_SPIKE_HT", "P_SPLINE_TENSION",
+        "P_SPLINE_BEATON_COEF", "P_SPLINE_FILL", "P_SUBTRACT", "P_TOOL_OFFSET_SIGN", "P_TRIM_CNT", "P_TRIM_MODE",
+        "P_ZERN_SAMPLE", "P_ZERN_TERMS"}) {
+    SCOPED_TRACE(ident);
+    rt::Object* watched = cell->lookupCell((std::string("D_PH_TST_MAT/") + ident).c_str());
+    ASSERT_NE(watched, nullptr);
+    run();
+    ASSERT_EQ(cell->dataStale(), 0);
+    cell->updateBecause(watched, rt::sel<"changed">);
+    EXPECT_EQ(cell->dataStale(), 1);
+  }
+}
+
 TEST_F(TestMap, FollowsItsApplicationAndControlsAndLetsGoWhenFreed) {
   use("sphere");
   app->lateralRes(1e-6);

@@ -97,6 +97,7 @@ TEST(SystemQueries, DiskUsageTable) {
   EXPECT_EQ(u_disk_usage_text(small, heading), 1);
   const std::string first = t.substr(heading, t.find('\n', heading) + 1 - heading);
   ASSERT_LT(heading + first.size() + 1, sizeof small);
+  // (Other writers change the free space between the calls: the line's length holds, not its value.)
   EXPECT_EQ(u_disk_usage_text(small, heading + first.size() + 1), 0);
   // Other writers move the free space between the two asks: the same heading, then one line of
   // the same width for the same drive.

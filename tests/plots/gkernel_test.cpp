@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -11,6 +12,7 @@
 #include "plots/gkernel/gdevice.h"
 #include "plots/gkernel/gpick.h"
 #include "plots/gkernel/gprimitives.h"
+#include "plots/raster/gfill.h"
 #include "plots/raster/gline.h"
 #include "plots/raster/gwindow.h"
 #include "toolkit/platform/gp_capture.h"
@@ -308,6 +310,48 @@ TEST_F(Kernel, AttributeCodesMapAsTheCallersExpect) {
   EXPECT_EQ(s->zbuffer, nullptr);
   clear_control(dev, 0x17);
   EXPECT_EQ(gdev_get(dev)->clear_mode, 0x101);
+  // Every style's pattern, the styles 1 and 2 exchanged.
+  const struct {
+    int type;
+    uint32_t pattern;
+  } styles[] = {{0, 0xFFFFFFFFu}, {1, 0x07FF07FFu}, {2, 0x33333333u}, {3, 0x18FF18FFu},
+                {4, 0x7E667E66u}, {5, 0x000FFFFFu}, {6, 0x00FFFF00u}, {7, 0x1FF01FF0u}};
+  for (const auto& st : styles) {
+    line_type(dev, st.type);
+    EXPECT_EQ(gdev_get(dev)->line_pattern, st.pattern) << st.type;
+  }
+  line_type(dev, -1);
+  EXPECT_EQ(gdev_get(dev)->line_pattern, 0x1FF01FF0u) << "an unknown style keeps the last";
+  line_type(dev, 8);
+  EXPECT_EQ(gdev_get(dev)->line_pattern, 0x1FF01FF0u);
+  drawing_mode(dev, 3);
+  EXPECT_EQ(gdev_get(dev)->raster_op, 0);
+  drawing_mode(dev, -1);
+  EXPECT_EQ(gdev_get(dev)->raster_op, 0);
+  // The clear modes kept, with or without the two flag bits; the others refused.
+  for (int mode : {1, 17, 33, 65, 0x81, 0x1A1}) {
+    clear_control(dev, 0x17);
+    clear_control(dev, mode);
+    EXPECT_EQ(gdev_get(dev)->clear_mode, mode) << mode;
+  }
+  for (int mode : {0, 2, 16, 18, 32, 34, 64, 66, 0x80}) {
+    clear_control(dev, 65);
+    clear_control(dev, mode);
+    EXPECT_EQ(gdev_get(dev)->clear_mode, 65) << mode;
+  }
+  // The interior bits one at a time, the other bits kept; the write mask its low byte.
+  gdev_get(dev)->interior_flags = 3 | 8;
+  interior_style(dev, 0, 1);
+  EXPECT_EQ(gdev_get(dev)->interior_flags, 2 | 8);
+  interior_style(dev, 5, 0);
+  EXPECT_EQ(gdev_get(dev)->interior_flags, 1 | 8);
+  write_enable(dev, 0x1F0F);
+  EXPECT_EQ(gdev_get(dev)->write_mask, 0x0F);
+  // The window devices' mixes.
+  const struct {
+    int op, mix;
+  } mixes[] = {{1, 15}, {2, 7}, {3, 9}, {0, 13}, {5, 13}, {4, 13}};
+  for (const auto& m : mixes) EXPECT_EQ(gdev_gdi_mix(m.op), m.mix) << m.op;
 }
 
 TEST_F(Kernel, SurfaceRowsColoursAndZBuffer) {
@@ -358,6 +402,33 @@ TEST_F(Kernel, SurfaceRowsColoursAndZBuffer) {
   gsurf_free(s24);
   gsurf_free(s8);
   gsurf_free(odd);
+}
+
+// The 3-D fill takes at most ten vertices: a decagon is filled, a polygon that says it has eleven
+// draws nothing at all.
+TEST_F(Kernel, ThreeDimensionalFillsTakeAtMostTenVertices) {
+  for (int count : {10, 11}) {
+    SCOPED_TRACE(count);
+    gsurface* s = gsurf_create(40, 40, 8);
+    ASSERT_NE(s, nullptr);
+    std::memset(s->bits, 0, size_t(s->row_bytes) * 40);
+    gpoly3d p{};
+    p.count = count;
+    for (int k = 0; k < kMaxPoly3dVertices; ++k) {
+      const double a = 2 * 3.14159265358979 * k / kMaxPoly3dVertices;
+      p.v[k] = gvertex3{int32_t(20 + 12 * std::cos(a)), int32_t(20 + 12 * std::sin(a)), 10, {9, 9, 9}, 0};
+    }
+    const int16_t clip[4] = {0, 0, 39, 39};
+    gsurf_fill_polygon3d(&p, clip, s, kInteriorFill | kInteriorEdge, 9);
+    int painted = 0;
+    for (int i = 0; i < s->row_bytes * 40; ++i) painted += s->bits[i] != 0;
+    if (count == 10) {
+      EXPECT_GT(painted, 300);
+    } else {
+      EXPECT_EQ(painted, 0);
+    }
+    gsurf_free(s);
+  }
 }
 
 TEST_F(Kernel, PrintCaptureCopiesTheBackgroundWhiteAndKeepsTheTable) {
@@ -664,6 +735,21 @@ TEST_F(Kernel, TextDirectionAndAlignmentSelectors) {
   text_alignment(dev, 0, 3, 0, 0);
   text2d(dev, 50, 50, "H");
   EXPECT_EQ(d->text_valign, 500.0f);
+  // A placeholder is any value from 499 to 501 (and from 999 to 1001); just outside is a fraction.
+  const struct {
+    float value;
+    bool baseline, cell;
+  } held[] = {{499, true, false}, {501, true, false}, {498.9f, false, false}, {501.1f, false, false},
+              {999, false, true},  {1001, false, true}, {998.9f, false, false}, {1001.1f, false, false}};
+  for (const auto& h : held) {
+    text_alignment(dev, 0, 5, 0, h.value);
+    character_height(dev, 20);
+    text2d(dev, 50, 50, "H");
+    const float want = h.baseline ? float(g.descent) / float(g.atlas_height)
+                       : h.cell   ? float(g.height) / float(g.atlas_height)
+                                  : h.value;
+    EXPECT_FLOAT_EQ(d->text_valign, want) << h.value;
+  }
 }
 
 // A hand-made atlas: every cell 32 columns, glyphs 3 wide (4 for 'B') and 2 rows high. 'A' inks

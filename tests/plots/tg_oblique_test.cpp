@@ -125,7 +125,9 @@ TEST_F(ObliquePlot, PlottedRowsFloorCellsAndEntries) {
     int cols, rows, type;
     char kind;
     double step;
-  } floors[] = {{200, 298, 2, 'r', 2}, {200, 298, 3, 'r', 2}, {40, 60, 3, 'p', 1}};
+  } floors[] = {{200, 298, 2, 'r', 2}, {200, 298, 3, 'r', 2}, {40, 60, 3, 'p', 1},
+                // type 3 over 148 rows (t = 50): n t of 4950, 5000, 9950 and 10000
+                {50, 148, 3, 'p', 1}, {51, 148, 3, 'p', 2}, {150, 148, 3, 'p', 2}, {151, 148, 3, 'r', 2}};
   for (const Floor& c : floors) {
     std::vector<int32_t> v(size_t(c.cols * c.rows), 300);
     datamat m{c.cols * c.rows, windowInfo{0, 0, int16_t(c.cols), int16_t(c.rows)}, v.data(), nullptr};

@@ -110,6 +110,18 @@ TEST_F(Plot3d, BadArgumentsAbortAndDrawing) {
   EXPECT_EQ(tg_do_plot_3d(dev, &m, 60, 0, 30, 10, 10, 0.5f, 0, 0, &c, &t), ERR_BAD_PARAMETER);
   EXPECT_EQ(tg_do_plot_3d(dev, &m, 60, 0, 30, 100, 0, 1.5f, 0, 0, &c, &t), ERR_BAD_PARAMETER);
   EXPECT_EQ(tg_do_plot_3d(dev, &m, 60, 0, 30, 100, 0, 0.5f, 4, 0, &c, &t), ERR_BAD_PARAMETER);
+  // The magnification from 0 to 1 and the types 0 to 3, each end and just past it; a range that
+  // runs backwards is as empty as none.
+  const struct {
+    int32_t max, min;
+    float mag;
+    int type, error;
+  } edges[] = {{100, 0, 0, 0, 0},   {100, 0, 1, 3, 0},   {100, 0, -0.01f, 0, ERR_BAD_PARAMETER},
+               {100, 0, 1.01f, 0, ERR_BAD_PARAMETER}, {100, 0, 0.5f, -1, ERR_BAD_PARAMETER},
+               {0, 10, 0.5f, 0, ERR_BAD_PARAMETER},   {11, 10, 0.5f, 1, 0}};
+  for (const auto& e : edges)
+    EXPECT_EQ(tg_do_plot_3d(dev, &m, 60, 0, 30, e.max, e.min, e.mag, e.type, 0, &c, &t), e.error)
+        << e.max << " " << e.min << " " << e.mag << " " << e.type;
   tb_check_abort = [](void*) { return 1; };
   EXPECT_EQ(tg_do_plot_3d(dev, &m, 60, 0, 30, 100, 0, 0.5f, 0, 1, &c, &t), ERR_TIDEGRAPH_ABORTED);
   tb_check_abort = saved_;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runtime/archive/ascii_filer.h"
+#include "toolkit/graphics/color_map.h"
 #include "views/plot_lib_recorder.h"
 #include "views/plots/relief/d3_plot_vw.h"
 #include "views/relief_plot_fixture.h"
@@ -85,6 +86,38 @@ TEST_F(MeshPlot, DrawingHandsTheLibraryTheRangeAndTheLimitLevels) {
     EXPECT_GT(v->lastDrawTime(), 0);
     drop();
   }
+}
+
+// A plot view starts from the colour map's colours in the library's slots, a table of 2000
+// entries, drawing into its memory image, under the window type "Plot Window".
+TEST_F(MeshPlot, ANewPlotViewStartsFromItsDefaults) {
+  D3PlotVw* v = plot(30, 20, 10, 0);
+  const ColorMap* m = ColorMap::current();
+  ASSERT_NE(m, nullptr);
+  auto at = [m](int16_t named) { return m->colorIndexAt(named); };
+  const tg_colors& c = v->plotColors();
+  const struct {
+    const char* slot;
+    int32_t got, want;
+  } slots[] = {{"plot background", c.plot_background, at(m->blackIndex())},
+               {"window background", c.window_background, at(m->backgroundIndex())},
+               {"axes", c.axis_color, at(m->whiteIndex())},
+               {"grid", c.grid_color, at(m->lightGreyIndex())},
+               {"box", c.box_color, at(m->darkGreyIndex())},
+               {"data", c.data_color, at(m->greenIndex())},
+               {"fill", c.fill_color, at(m->blackIndex())},
+               {"text", c.text_color, at(m->textIndex())},
+               {"reserved", c.reserved_color, at(m->redIndex())},
+               {"high clip", c.high_clip_color, at(m->redIndex())},
+               {"low clip", c.low_clip_color, at(m->redIndex())},
+               {"no data", c.no_data_color, at(m->blackIndex())}};
+  for (const auto& sl : slots) EXPECT_EQ(sl.got, sl.want) << sl.slot;
+  EXPECT_NE(at(m->blackIndex()), at(m->redIndex()));
+  EXPECT_EQ(v->colorTable().count, 2000);
+  EXPECT_NE(v->colorTable().entries, nullptr);
+  EXPECT_EQ(v->useBackingStore(), 1);
+  EXPECT_STREQ(v->defaultWindowTypeSTR(), "Plot Window");
+  drop();
 }
 
 TEST_F(MeshPlot, AFailedDrawingIsLoggedAndLeavesThePlotEmpty) {

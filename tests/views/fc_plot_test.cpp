@@ -533,6 +533,34 @@ TEST(FilledPlotCell, VariantsCarryTheirDefaults) {
   ca->free();
 }
 
+// The base matrix plot cell's defaults, and its map and extent without a source: a map held
+// directly gives its window's size, nothing gives 0 and an invalid cell.
+TEST(FilledPlotCell, TheBaseCellsDefaultsAndADirectMap) {
+  auto* c = MatPlotDC::masterModelNew(MatPlotDC::staticClass(), model());
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->defaultColorSetIndex(), 2);
+  EXPECT_EQ(c->zoom(), 0);
+  EXPECT_EQ(c->scale(), 1);
+  EXPECT_EQ(c->thickLine(), 0);
+  EXPECT_EQ(c->internalXYPrec(), 0);
+  EXPECT_EQ(c->internalZPrec(), 0);
+  EXPECT_EQ(c->menuKey(), 2);
+  EXPECT_STREQ(c->dataSelector().name(), "datamatPtr");
+  EXPECT_STREQ(c->peakvalDCSelector().name(), "peakvalDC");
+  c->dataSelector(rt::Sel());
+  c->process();
+  EXPECT_EQ(c->dataValid(), 0);
+  EXPECT_EQ(c->worldCoordExtent(), 0u);
+  std::vector<int32_t> values(37 * 21, 1);
+  datamat m{37 * 21, windowInfo{3, 4, 37, 21}, values.data(), nullptr};
+  c->dataPtr(&m);
+  EXPECT_EQ(c->datamatPtr(), &m);
+  EXPECT_EQ(c->worldCoordExtent(), (37u << 16) | 21u);
+  c->process();
+  EXPECT_EQ(c->dataValid(), 1);
+  c->free();
+}
+
 // A radius typed into the panel makes the circle slice of the circle modes about the data centre,
 // its second point (radius - 1) data pixels to its right on the picture; a redraw of the window
 // makes it again, and in a line mode the view makes none.
@@ -786,6 +814,16 @@ TEST_F(FilledPlot, ControlPanelLivesWithItsPlot) {
   EXPECT_EQ(p->outsideTop(), std::min(pt_y(po) + (pt_y(pe) - pt_y(e)) / 2 + 5, 300 - pt_y(e)));
   EXPECT_TRUE(p->visible());
   EXPECT_STREQ(pc->titleSTR(), "Pwr Spect Dens Plot");
+  // The other long title is shortened too; near misses are left as they are.
+  for (const auto& [title, shown] : {std::pair{"Peak Amplitude Spectrum Plot", "Pk Amp Spect Plot"},
+                                     {"Power Spectral Density", "Power Spectral Density"},
+                                     {"power spectral density plot", "power spectral density plot"},
+                                     {"Peak Amplitude Spectrum Plot ", "Peak Amplitude Spectrum Plot "}}) {
+    pc->titleSTR(title);
+    p->patchTitle();
+    EXPECT_STREQ(pc->titleSTR(), shown) << title;
+  }
+  pc->titleSTR("Pwr Spect Dens Plot");
   EXPECT_EQ(pc->iconized(), 0);
   EXPECT_NE(p->closeBox(), nullptr);
   EXPECT_EQ(p->stretchBox(), nullptr);
