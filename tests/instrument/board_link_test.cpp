@@ -597,7 +597,7 @@ TEST(BoardLink, ResponseKindsByBoardAtTheFrameLevel) {
     int n = -1;
     CapturePrintf log;
     EXPECT_EQ(ur_readUZ(si_comm_port(si), buf, c.kind, &n), c.result);
-    if (c.result == 0) EXPECT_EQ(n, c.count);
+    if (c.result == 0) { EXPECT_EQ(n, c.count); }
     EXPECT_EQ(log.text(), c.line);
     si->handles[kSiInstrCommPort] = kClosedHandle;
     si->board_type = 0;

@@ -501,7 +501,7 @@ TEST(MotionPositions, GetPosReadsKeptCountsAndRefusesInOrder) {
     CapturePrintf cap;
     EXPECT_EQ(mc_get_pos(&mc, r.axis, &p), r.err) << r.axis;
     EXPECT_EQ(cap.text(), std::string("mc_get_pos() failed: ") + tb_err_name(r.err) + "\n");
-    if (r.axis < 8) EXPECT_EQ(p, kMcNoValue);
+    if (r.axis < 8) { EXPECT_EQ(p, kMcNoValue); }
   }
   mc.axis[3].active = 1, mc.axis[3].homed = 1;
   // All axes: no read while every active axis is known; an inactive unknown axis stays no value.
