@@ -19,7 +19,7 @@ void SimAttenuator::handle(const std::vector<uint8_t>& frame, std::vector<uint8_
   if (c.empty()) return;  // the DD100MC_B's wake-up
   if (c[0] == 'S') level = std::atoi(c.c_str() + 1);
   std::string second = "Pos: " + std::to_string(c[0] == 'S' ? level : 0);
-  if (model_b_ && c[0] == 'H') second = "Done";
+  if (model_b_ && c[0] == 'H') second = home_line.empty() ? "Done" : home_line;
   if (c[0] == 'F' && refuse_find) second = "Error";
   if (c[0] == 'S' && refuse_set) second = "Busy";
   if (!second_line.empty()) second = second_line;

@@ -16,6 +16,7 @@ class SimAttenuator : public SimSerialDevice {
   bool refuse_set = false;        // a level is answered with a line without its ":"
   std::string first_line;         // in place of the repeated command, when set
   std::string second_line;        // in place of the device's own second line, when set
+  std::string home_line;          // in place of the DD100MC_B's "Done" to "H", when set
   std::vector<std::string> commands;  // every command received, its end included
   int level = 0;                  // the last level set
   size_t frame_size(const uint8_t* data, size_t n) const override;

@@ -1047,11 +1047,14 @@ TEST_F(GaugeCalTest, TheChangerStepsAndItsFieldsOfView) {
     double mag;
     const char* text;
   } views[] = {{0.8, " 75 mm FOV "}, {1.0, " 65 mm FOV "}, {1.7, " 35 mm FOV "},
-               {4.0, " 15 mm FOV "}, {1.005, " 65 mm FOV "}, {2.0, "  0 mm FOV "}};
+               {4.0, " 15 mm FOV "}, {1.005, " 65 mm FOV "}, {2.0, "  0 mm FOV "},
+               // a match is a difference below 0.01, on either side
+               {1.0099, " 65 mm FOV "}, {0.9901, " 65 mm FOV "}, {1.0101, "  0 mm FOV "}, {3.9899, "  0 mm FOV "}};
   for (const auto& v : views) {
     CapturePrintf log;
     EXPECT_EQ(fov->stepLabel(v.mag), v.text) << v.mag;
-    EXPECT_EQ(log.text().find("Cannot get FOV") != std::string::npos, v.mag == 2.0) << log.text();
+    const bool none = std::string(v.text) == "  0 mm FOV ";
+    EXPECT_EQ(log.text().find("Cannot get FOV") != std::string::npos, none) << log.text();
   }
   fov->free();
 

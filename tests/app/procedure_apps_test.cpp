@@ -281,6 +281,8 @@ TEST_F(ProcedureCalculate, RefusalsAreTheirMessages) {
   auto surface = [](int x, int y) { return 5 * x + 3 * y + (x - 20) * (y - 15); };
   const MapFile good(dir.path() + "/g.dat", wide, surface);
   const MapFile narrow(dir.path() + "/n.dat", {0, 0, 21, 30}, surface);
+  const MapFile strip(dir.path() + "/s.dat", {0, 0, 22, 22}, surface);  // the least the strips need
+  const MapFile low(dir.path() + "/l.dat", {0, 0, 40, 21}, surface);
   const MapFile away(dir.path() + "/a.dat", {100, 100, 40, 30}, surface);
   struct Row {
     const char* name;
@@ -297,6 +299,8 @@ TEST_F(ProcedureCalculate, RefusalsAreTheirMessages) {
       {"three flat, no BR/CR", "ThreeFlatApp", {&good, &good, &good, nullptr}, -1, 171},
       {"three flat, disjoint", "ThreeFlatApp", {&good, &away, &good, &good}, -1, 326},
       {"three flat, too narrow", "ThreeFlatApp", {&narrow, &narrow, &narrow, &narrow}, -1, 171},
+      {"three flat, 22 by 22", "ThreeFlatApp", {&strip, &strip, &strip, &strip}, -1, 0},
+      {"three flat, too low for the horizontal strip", "ThreeFlatApp", {&low, &low, &low, &low}, -1, 171},
       {"homogeneity, three of four", "PHomApp", {&good, &good, nullptr, &good}, -1, 171},
       // The wavelength-tuning family's procedures share the series and their reductions.
       {"tuned two sphere, four of five", "KVLOrvaneTwoSphereApp", {&good, &good, &good, &good, nullptr}, 1, 171},

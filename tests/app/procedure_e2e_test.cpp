@@ -27,6 +27,7 @@
 #include "files/data_file/data_file.h"
 #include "masks/figure.h"
 #include "model/startup/abort_check.h"
+#include "model/startup/error_text.h"
 #include "model/startup/startup_options.h"
 #include "measure_e2e.h"
 #include "runtime/class_def.h"
@@ -472,6 +473,19 @@ TEST_F(ProcedureE2e, AWedgeMeasuredThroughMasksDrawnInTheEditor) {
   mag->dataStale(1);
   mag->requestData();
   EXPECT_NEAR(mag->number(), wedge, 1e-3 * wedge);
+
+  // The internal prism is measured whole: with test and reference masks defined it refuses.
+  set_cell(app_, "P_SETUP_TYPE", 6);
+  press("B_MEASURE");
+  userAbortFlag = 0;
+  app_->errorNum(0);
+  angles->dataStale(1);
+  angles->requestData();
+  EXPECT_FALSE(angles->dataValid());
+  EXPECT_EQ(app_->errorNum(), 1102);
+  EXPECT_STREQ(messageText(1102), " Test or reference masks are not allowed. ");
+  set_cell(app_, "P_SETUP_TYPE", 1);
+  press("B_MEASURE");
 
   // The reference figure deleted and the reference mask defined again with nothing filled in: the
   // analysis refuses an empty reference.

@@ -242,7 +242,8 @@ TEST_F(IsoMap, WritesTheNotationInFringes) {
                     {kIrr | kRsi, 400 / 0.52, "3/-(0.00/0.00)"},
                     {kRmsT | kRmsA, 400 / 0.52, "3/-(-)"},
                     {kSag | kIrr | kRsi, 400 / 99.5, "3/99.50(0.00/0.00)"},
-                    {kSag | kIrr | kRsi, 400 / 100.5, "3/*****(0.00/0.00)"}};
+                    {kSag | kIrr | kRsi, 400 / 100.5, "3/*****(0.00/0.00)"},
+                    {kSag | kIrr | kRsi, 4, "3/*****(0.00/0.00)"}};  // exactly 100 fringes
   for (const Row& r : rows) {
     SCOPED_TRACE(r.text);
     app->fringes->perFringe = r.perFringe;
@@ -305,6 +306,26 @@ TEST_F(IsoMap, RefusesWhatItCannotCompute) {
   app->instrumentParts(nullptr, nullptr, nullptr, nullptr, nullptr);
   dm_free_mask(&editor->mk);
   editor->free();
+}
+
+// The four settings: their defaults, a floor of 0 (taken; just below refused), and their places.
+TEST_F(IsoMap, SettingsDefaultsFloorsAndPlaces) {
+  struct Row {
+    const char* ident;
+    double dflt;
+    int32_t decimals;
+  } const rows[] = {{"P_RAD_N", 0, 2}, {"P_RAD_M", 0, 2}, {"P_WAVE", 546.07e-9, 2}, {"P_PART_DIAM", 0, 1}};
+  for (const Row& r : rows) {
+    NumPC* n = num(r.ident);
+    EXPECT_NEAR(n->number(), r.dflt, 1e-18) << r.ident;
+    EXPECT_EQ(n->defaultPrec(), r.decimals) << r.ident;
+    EXPECT_EQ(n->defaultWidth(), 7) << r.ident;
+    n->number(0.5);
+    n->number(-1e-12);
+    EXPECT_EQ(n->number(), 0.5) << r.ident;
+    n->number(0);
+    EXPECT_EQ(n->number(), 0) << r.ident;
+  }
 }
 
 TEST_F(IsoMap, ChangedSettingsMakeItStaleAndAreRecorded) {

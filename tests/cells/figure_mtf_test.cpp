@@ -144,6 +144,24 @@ TEST_F(MtfMap, ReferenceFrequencyRows) {
   }
 }
 
+// "Ref Freq:" takes 0 to 1, both ends; between samples the value is interpolated linearly
+// (0.525 of the cutoff lies half-way between samples 10 and 11).
+TEST_F(MtfMap, ReferenceFrequencyLimitsAndInterpolation) {
+  auto* f = static_cast<NumPC*>(mtf->lookupCell("D_MTF_MAT/P_REF_FREQ"));
+  EXPECT_EQ(f->defaultWidth(), 6);
+  EXPECT_EQ(f->defaultPrec(), 3);
+  for (double v : {-0.001, 0.0, 1.0, 1.001}) {
+    f->number(0.5);
+    f->number(v);
+    EXPECT_DOUBLE_EQ(f->number(), v < 0 || v > 1 ? 0.5 : v) << v;
+  }
+  f->number(0.525);
+  const double v = value("D_REF_MTF_0_DEG");
+  const double a = mtf->mtf().profile[0][10], b = mtf->mtf().profile[0][11];
+  EXPECT_NEAR(v, (a + b) / 2, 1e-12);
+  EXPECT_NE(a, b);
+}
+
 // 2 NA / lambda in cycles per millimetre; D / lambda in cycles per milliradian, none without a pupil.
 TEST_F(MtfMap, CutoffFrequencies) {
   struct Row {

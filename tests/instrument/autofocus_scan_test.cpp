@@ -318,6 +318,38 @@ TEST(FringeScanRules, MousePressTiltAndNothingRequested) {
             0);
 }
 
+// The focus offset is added to the best-focus position, once; without a Z axis nothing runs.
+TEST(FringeScanRules, FocusOffsetAndTheRefusals) {
+  AfRig rig;
+  ASSERT_EQ(rig.result, 0);
+  rig.world.b = 60;
+  rig.si->wavelengths[0].wavelength = rig.world.wavelength;
+  double change = 0;
+  double ends[2] = {};
+  const double offsets[2] = {0, 40};
+  rig.focus_at(300);
+  const double z0 = rig.z_uin();
+  for (int k = 0; k < 2; ++k) {
+    ASSERT_EQ(mc_move_z_abs(rig.mc(), z0 * 1e-6, true), 0);
+    ASSERT_EQ(af_fringe_contr_scan_focus_and_tilt(rig.si, nullptr, 0, &change, 5, true, 1000, offsets[k], false, 0, 0,
+                                                  0, 0, 0, nullptr),
+              0);
+    ends[k] = rig.z_uin();
+  }
+  EXPECT_NEAR(ends[1] - ends[0], 40, 0.5);
+  mcInfo* mc = rig.mc();
+  const uint16_t z = mc->z_axis;
+  mc->z_axis = MC_AXIS_NOT_FOUND;
+  {
+    CapturePrintf printed;
+    EXPECT_EQ(af_fringe_contr_scan_focus_and_tilt(rig.si, nullptr, 0, &change, 5, true, 1000, 0, false, 0, 0, 0, 0, 0,
+                                                  nullptr),
+              ERR_MC_INVALID_CONFIG);
+    EXPECT_NE(printed.text().find("af_fringe_contr_scan_focus_and_tilt: no z axis\n"), std::string::npos);
+  }
+  mc->z_axis = z;
+}
+
 // The white-light scan focus refuses what it cannot do before anything moves, with the error
 // numbers of its callers' table, and gives back what it changed.
 TEST(WhiteLightScanFocus, SetUpRefusals) {

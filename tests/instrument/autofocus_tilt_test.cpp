@@ -163,6 +163,35 @@ TEST(TiltSearchRules, MeasurementSequenceLogAndRefusals) {
   mc->r_axis = r_axis;
 }
 
+// The room for measurements is 2 x (int)(max adjust / fine step): none below the fine step,
+// two at it; step signs do not count; the offsets move only the final position.
+TEST(TiltSearchRules, RoomForMeasurementsStepSignsAndOffsets) {
+  AfRig rig;
+  ASSERT_EQ(rig.result, 0);
+  af_set_diagnostics_dir((rig.dir / "diag").c_str());
+  const double roll0 = rig.roll(), pitch0 = rig.pitch();
+  peak_at(rig, 0.6, 0.45);
+  const windowInfo w{16, 16, 280, 200};
+  EXPECT_EQ(af_intensity_tilt(rig.si, &w, false, 0.5, 0.25, 0.2, 0, 0, 0), ERR_PARAM_OUT_OF_RANGE);
+  EXPECT_NEAR(rig.roll(), roll0, 5e-4);
+  ASSERT_EQ(af_intensity_tilt(rig.si, &w, false, 0.25, 0.25, 0.25, 0, 0, 1), 0);
+  EXPECT_EQ(read_log(rig.dir / "diag/inten1.log").size(), 2u);
+  ASSERT_EQ(mc_move_rp_abs(rig.mc(), roll0, pitch0, true), 0);
+  ASSERT_EQ(af_intensity_tilt(rig.si, &w, false, 0.5, 0.25, 2, 0, 0, 2), 0);
+  const double r2 = rig.roll(), p2 = rig.pitch();
+  ASSERT_EQ(mc_move_rp_abs(rig.mc(), roll0, pitch0, true), 0);
+  ASSERT_EQ(af_intensity_tilt(rig.si, &w, false, -0.5, -0.25, 2, 0.1, -0.05, 3), 0);
+  const std::vector<LogLine> plus = read_log(rig.dir / "diag/inten2.log"), minus = read_log(rig.dir / "diag/inten3.log");
+  ASSERT_EQ(plus.size(), minus.size());
+  for (size_t i = 0; i < plus.size(); ++i) {
+    EXPECT_NEAR(plus[i].roll, minus[i].roll, 5e-4) << i;
+    EXPECT_NEAR(plus[i].pitch, minus[i].pitch, 5e-4) << i;
+  }
+  EXPECT_NEAR(rig.roll(), r2 + 0.1, 5e-4);
+  EXPECT_NEAR(rig.pitch(), p2 - 0.05, 5e-4);
+  af_set_diagnostics_dir(nullptr);
+}
+
 // The automatic find: the request table with its diagnostic lines, each row read back from the
 // log, the result, whether the tilt step moved the stage, and the state it gives back.
 struct FindCase {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <pty.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -549,6 +550,78 @@ TEST(BoardLink, FaultKnobs) {
     ASSERT_EQ(sio_send_data(fd, m, 3, &w), 0);
     EXPECT_EQ(ur_readUZ(si_comm_port(link.si()), buf, 1, &n), ERR_UZ_RECV_FAILED);
   }
+}
+
+// Frames written raw to the board's end of a pseudo-terminal: which first bytes each response
+// kind takes, skips or refuses on the VKTR board and on the others, and the empty frame.
+TEST(BoardLink, ResponseKindsByBoardAtTheFrameLevel) {
+  auto frame = [](std::vector<uint8_t> body) {
+    std::vector<uint8_t> f{uint8_t(body.size() + 1)};
+    uint8_t sum = 0;
+    for (uint8_t b : body) f.push_back(b), sum = uint8_t(sum + b);
+    f.push_back(sum);
+    return f;
+  };
+  struct Case {
+    const char* what;
+    int board, kind;
+    std::vector<std::vector<uint8_t>> frames;  // each a frame's body; {0x80} alone: a bare length byte
+    int result, count;
+    const char* line;
+  } const cases[] = {
+      {"VKTR: two events, then the acknowledgement", 1, 1, {{0x9B}, {0x9C}, {0xFF}}, 0, 2, ""},
+      {"VKTR: 0x87 is no event there", 1, 1, {{0x87}, {0xFF}}, ERR_UZ_RECV_FAILED, 0, ""},
+      {"RQI: its events 0x87 and 0x9D skipped", 3, 1, {{0x87}, {0x9D}, {0xFF}}, 0, 2, ""},
+      {"RQI: 0x9C is no event there", 3, 1, {{0x9C}, {0xFF}}, ERR_UZ_RECV_FAILED, 0, ""},
+      {"three events", 3, 1, {{0x9B}, {0x9B}, {0x9B}, {0xFF}}, ERR_UZ_RECV_FAILED, 0,
+       "ur_readUZ: received unsolicited info\n"},
+      {"data after an event", 7, 2, {{0x9D}, {0x21, 0xFF, 0xFF}}, 0, 4, ""},
+      {"RQI waits for 0x81 as an event", 3, 3, {{0x81, 5}}, 0, 3, ""},
+      {"HLF takes 0x8B as an event", 6, 3, {{0x8B}}, 0, 2, ""},
+      {"VKTR skips 0x81 when waiting for an event", 1, 3, {{0x81}, {0x9C}}, 0, 2, ""},
+      {"no event in three frames", 1, 3, {{0x81}, {0x21}, {0xFF}, {0x9C}}, ERR_UZ_RECV_FAILED, 0, ""},
+      {"a length of 0x80 or more is an empty frame", 3, 2, {{0x80}}, 0, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    termios raw{};
+    ASSERT_EQ(tcgetattr(slave, &raw), 0);
+    cfmakeraw(&raw);
+    ASSERT_EQ(tcsetattr(slave, TCSANOW, &raw), 0);
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    ASSERT_EQ(sio_configure(master, "38400,8,0,1"), 0);
+    sysInfo* si = &sysInfoTable[3];
+    si->board_type = c.board;
+    si->handles[kSiInstrCommPort] = uint64_t(uint32_t(master));
+    std::vector<uint8_t> bytes;
+    for (const std::vector<uint8_t>& body : c.frames) {
+      const std::vector<uint8_t> f = body == std::vector<uint8_t>{0x80} ? body : frame(body);
+      bytes.insert(bytes.end(), f.begin(), f.end());
+    }
+    // Refusals behind the case's frames, never read when the frames are judged right: a reader
+    // that wrongly reads on meets them at once instead of waiting ten seconds for a frame.
+    for (int k = 0; k < 3; ++k) {
+      const std::vector<uint8_t> f = frame({0xFE});
+      bytes.insert(bytes.end(), f.begin(), f.end());
+    }
+    ASSERT_EQ(write(slave, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    uint8_t buf[128] = {};
+    int n = -1;
+    CapturePrintf log;
+    EXPECT_EQ(ur_readUZ(si_comm_port(si), buf, c.kind, &n), c.result);
+    if (c.result == 0) { EXPECT_EQ(n, c.count); }
+    EXPECT_EQ(log.text(), c.line);
+    si->handles[kSiInstrCommPort] = kClosedHandle;
+    si->board_type = 0;
+    close(slave);
+    close(master);
+  }
+  // The checksum wraps in eight bits; an empty run is 0.
+  const uint8_t run[] = {0xFF, 0x02, 0x80, 0x80};
+  EXPECT_EQ(ur_checksum(run, 4), 0x01);
+  EXPECT_EQ(ur_checksum(run, 0), 0);
 }
 
 // Unasked reports become device events of type 2, in order, and the readers decode them.

@@ -130,6 +130,20 @@ TEST(BoardPhaseE2E, RwxLightLevelThroughTheCameraShutter) {
     ASSERT_EQ(tarn_read_llc(si, &level), 0);
     EXPECT_EQ(level, 800 - int(r.shutter));
   }
+  // Every other camera: 2 to 532.
+  si->cameraType = 20;
+  struct Edge {
+    int level, result, got;
+  } const edges[] = {{532, 0, 532 - 2}, {531, 0, 532 - 2}, {533, ERR_PARAM_OUT_OF_RANGE, 0}, {2, 0, 2}};
+  for (const Edge& e : edges) {
+    SCOPED_TRACE(e.level);
+    EXPECT_EQ(llc_shutter_set_level(si, e.level), e.result);
+    if (e.result) continue;
+    int level = 0;
+    ASSERT_EQ(llc_shutter_get_level(si, &level), 0);
+    EXPECT_EQ(level, e.got);
+  }
+  si->cameraType = 18;
   si->system_type = kSystemTarn;
   int level = 0;
   EXPECT_EQ(llc_shutter_set_level(si, 500), ERR_WRONG_SYSTEM_TYPE);

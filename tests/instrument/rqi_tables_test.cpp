@@ -120,6 +120,37 @@ TEST(RqiTables, SelectionsListsAndAliases) {
   EXPECT_EQ(u_write_one_line_file("x", (t.dir / "no/such/dir.txt").c_str()), ERR_CANT_CREATE_FILE);
 }
 
+// Apertures match within 0.1 mm, ends of the tolerance taken with values exact in binary:
+// 0.09375 off matches, 0.125 off does not, for the sphere on the mainframe and for the converter
+// between them.
+TEST(RqiTables, AperturesMatchWithinATenthOfAMillimetre) {
+  RqiTables t;
+  t.put("MainframeTable.csv", "N,Ap,A,B,C,D,S,T\nM100,100,1,0,0,1,x,y\n");
+  t.put("TransSphereTable2.csv",
+        "Name,Aperture,A,B,C,D,RefDist\nS in,100.09375,1,0,0,1,5\nS out,100.125,1,0,0,1,5\n"
+        "S low,99.90625,1,0,0,1,5\nS far low,99.875,1,0,0,1,5\nS50 in,50.09375,1,0,0,1,5\nS50 out,50.125,1,0,0,1,5\n");
+  t.put("ApertCvtrTable.csv", "N,I,O,A,B,C,D\nC in,100.09375,50,1,0,0,1\nC out,100.125,50,1,0,0,1\n");
+  t.put("Mainframe.txt", "M100\n");
+  struct Case {
+    const char* converter;
+    const char* sphere;
+    int result;
+  } const cases[] = {
+      {"NONE", "S in", 0},
+      {"NONE", "S out", ERR_TRANS_SPHERE_MISMATCHED_MAINFRAME},
+      {"NONE", "S low", 0},
+      {"NONE", "S far low", ERR_TRANS_SPHERE_MISMATCHED_MAINFRAME},
+      {"C in", "S50 in", 0},
+      {"C in", "S50 out", ERR_TRANS_SPHERE_MISMATCHED_APERT_CVTR},
+      {"C out", "S50 in", ERR_APERT_CVTR_MISMATCHED_MAINFRAME},
+  };
+  for (const Case& c : cases) {
+    double m[4] = {};
+    CapturePrintf log;
+    EXPECT_EQ(rqi_system_focus_info(c.converter, c.sphere, m, nullptr), c.result) << c.converter << " / " << c.sphere;
+  }
+}
+
 // A selection file is saved as every whole file is.
 TEST(RqiTables, SelectionFileSaverFaultTable) {
   const std::string text = " a selection with blanks at its ends ";

@@ -144,8 +144,12 @@ TEST(TarnBoard, RampLoadsAndTheirRefusals) {
   rig.bus.clear_trace();
   EXPECT_EQ(tarnRampLoad(0, 1.0, 16385, 0, values.data()), kTarnRampLoadError);
   EXPECT_EQ(tarnRampLoad(4, 1.0, 1, 0, values.data()), kTarnBadSlot);
+  EXPECT_EQ(tarnRampLoad(-1, 1.0, 1, 0, values.data()), kTarnBadSlot);
   EXPECT_EQ(rig.trace(), "");  // nothing written
   // word = ((scaled - 7692) & 0x3FFF) | flag: 15883 is the largest scaled value, written as 8191
+  // A whole slot, 16384 words, is taken.
+  EXPECT_EQ(tarnRampLoad(0, 1.0, 16384, 0, values.data()), 0);
+  EXPECT_EQ(rig.bus.tarn_word(0, 16383), (100 - 7692) & 0x3FFF);
   const uint16_t ok[] = {15883, 0x8000 | 7692, 0};
   ASSERT_EQ(tarnRampLoad(1, 1.0, 3, 65136, ok), 0);
   EXPECT_EQ(rig.bus.tarn_word(0, 16384), 8191);
