@@ -322,6 +322,10 @@ TEST(WinSync, MessageWaitWakesForNewInputOnlyOnce) {
   WaitForSingleObject(th, INFINITE);
   CloseHandle(th);
   CloseHandle(never);
+  // The two posted messages are this thread's: take them, so that no later case reads them.
+  MSG left;
+  while (PeekMessageA(&left, nullptr, 0, 0, PM_REMOVE)) {
+  }
 }
 
 TEST(Headless, MessageBoxesFollowThePolicy) {

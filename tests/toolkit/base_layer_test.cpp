@@ -172,6 +172,22 @@ TEST_F(BaseLayerLoop, SystemMenuItemsThatCannotBeChosenDoNothing) {
   EXPECT_FALSE(items[3].selectable);
   EXPECT_FALSE(items[4].selectable);
   EXPECT_STREQ(items[6].operation, "controlTerminate");
+  // The whole menu, in order, as the base layer builds it.
+  const struct {
+    const char* label;
+    const char* operation;
+    bool selectable;
+  } want[] = {{"redisplay", "display", true},       {"to front", "toFront", true}, {"to back", "toBack", true},
+              {"move", "moveFromUser", false},      {"resize", "sizeFromUser", false},
+              {"close", "close", true},             {"quit", "controlTerminate", true}};
+  for (int i = 0; i < 7; ++i) {
+    EXPECT_STREQ(items[i].label, want[i].label) << i;
+    EXPECT_STREQ(items[i].operation, want[i].operation) << i;
+    EXPECT_EQ(items[i].selectable, want[i].selectable) << i;
+  }
+  Menu1* menu = root->defaultMenu();
+  EXPECT_STREQ(menu->str(), "System Menu");
+  menu->free();
 }
 
 TEST_F(BaseLayerLoop, TheRootRefusesASecondWindowAndWhatMakesNoSenseForIt) {

@@ -145,6 +145,8 @@ TEST_F(BorderLayers, OutsideGeometryColoursAndCovering) {
   made.push_back(l);
   EXPECT_EQ(l->borderWidth(), 1);
   EXPECT_EQ(l->looks3D(), 1);
+  EXPECT_EQ(l->appearsNear(), 1);
+  EXPECT_EQ(l->selected(), 0);
   l->borderWidth(3);
   l->outsideOrigin(pt_make(100, 50));
   l->outsideExtent(pt_make(40, 20));
@@ -163,6 +165,11 @@ TEST_F(BorderLayers, OutsideGeometryColoursAndCovering) {
   l->show();
   EXPECT_EQ(l->outsideContainsPt(pt_make(139, 69)), 1);
   EXPECT_EQ(l->outsideContainsPt(pt_make(140, 69)), 0);
+  // Both ends of the outside box are included.
+  EXPECT_EQ(l->outsideContainsPt(pt_make(100, 50)), 1);
+  EXPECT_EQ(l->outsideContainsPt(pt_make(99, 50)), 0);
+  EXPECT_EQ(l->outsideContainsPt(pt_make(100, 49)), 0);
+  EXPECT_EQ(l->outsideContainsPt(pt_make(139, 70)), 0);
   EXPECT_EQ(l->coversList(nullptr), 1);
 }
 
@@ -177,6 +184,9 @@ TEST_F(BorderLayers, OpaqueLayersForwardButtonsAndAnnounceTheirContentsArea) {
   ASSERT_EQ(client->downs.size(), 1u);
   EXPECT_EQ(client->downs[0], o);
   o->doEventTransfers(0);
+  o->leftButtonDown();
+  EXPECT_EQ(client->downs.size(), 1u);
+  o->doEventTransfers(2);  // only exactly 1 forwards
   o->leftButtonDown();
   EXPECT_EQ(client->downs.size(), 1u);
   {

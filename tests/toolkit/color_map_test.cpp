@@ -148,6 +148,10 @@ TEST_F(ColorMapTest, SchemesAndSetsGiveTheTabulatedColours) {
       // real colours, 256: black, the unnamed white shown as 250 grey, pure white last
       {8, 2, 0, 0, 0, 0}, {8, 2, 1, 250, 250, 250}, {8, 2, 255, 255, 255, 255},
       {8, 2, 2, 230, 0, 0}, {8, 2, 7, 255, 140, 0}, {8, 2, 127, 77, 77, 77}, {8, 2, 191, 128, 128, 128},
+      // the other named colours, each component trunc(c x 255 + 0.5) of the tabulated value
+      {8, 2, 3, 0, 230, 0}, {8, 2, 4, 0, 0, 255}, {8, 2, 5, 0, 242, 242}, {8, 2, 6, 242, 242, 0},
+      {8, 2, 8, 240, 240, 189}, {8, 2, 9, 26, 51, 51}, {8, 2, 10, 0, 181, 181}, {8, 2, 11, 0, 64, 64},
+      {8, 2, 12, 0, 135, 161}, {8, 2, 13, 51, 120, 153}, {8, 2, 14, 0, 89, 115}, {8, 2, 15, 0, 51, 69},
       // greys, golds (single-precision ramps), spectrum phases, bands
       {8, 2, 64, 64, 64, 64}, {8, 2, 126, 250, 250, 250}, {8, 2, 192, 140, 0, 0}, {8, 2, 223, 198, 127, 0},
       {8, 2, 254, 255, 255, 0}, {8, 2, 128, 0, 0, 255}, {8, 2, 147, 0, 255, 0}, {8, 2, 154, 255, 255, 0},
@@ -158,12 +162,26 @@ TEST_F(ColorMapTest, SchemesAndSetsGiveTheTabulatedColours) {
       {24, 2, 2065, 255, 255, 127}, {24, 2, 5152, 255, 255, 0}, {24, 2, 16, 77, 77, 77}, {24, 2, 17, 128, 128, 128},
       // grey scheme: the sets are grey ramps
       {8, 3, 16, 64, 64, 64}, {8, 3, 39, 250, 250, 250}, {8, 3, 2, 255, 255, 255}, {8, 3, 3, 230, 230, 230},
+      {8, 3, 4, 204, 204, 204}, {8, 3, 5, 179, 179, 179}, {8, 3, 6, 153, 153, 153}, {8, 3, 7, 128, 128, 128},
+      {8, 3, 8, 242, 242, 242}, {8, 3, 9, 51, 51, 51}, {8, 3, 10, 217, 217, 217}, {8, 3, 11, 64, 64, 64},
+      {8, 3, 12, 89, 89, 89}, {8, 3, 13, 115, 115, 115}, {8, 3, 14, 89, 89, 89}, {8, 3, 15, 64, 64, 64},
       {24, 3, 18, 64, 64, 64}, {24, 3, 1041, 250, 250, 250},
   };
   for (const Case& c : cases) {
     make(c.bpp, c.scheme);
     EXPECT_EQ(rgb(c.index), (std::vector<int>{c.r, c.g, c.b}))
         << "depth " << c.bpp << " scheme " << c.scheme << " index " << c.index;
+  }
+}
+
+// With real colours the nine entries from orange to the 3-D shadow may be animated, and no
+// other; the grey scheme marks none.
+TEST_F(ColorMapTest, TheAnimatedEntriesRunFromOrangeToTheShadow) {
+  for (int scheme : {int(kSchemeReal), 3}) {
+    make(8, scheme);
+    const paletteEntry* p = gp_displayPaletteTable();
+    for (int i = 0; i < 20; ++i)
+      EXPECT_EQ(p[i].flags != 0, scheme == kSchemeReal && i >= 7 && i <= 15) << "scheme " << scheme << " index " << i;
   }
 }
 

@@ -105,6 +105,12 @@ TEST_F(Cursors, PlanesComeFromImageAndMaskAndASmallCursorSitsTopLeft) {
   }
   EXPECT_EQ(Cursor::sizeCursor()->origin(), pt_make(15, 15));
   EXPECT_EQ(Cursor::originCursor()->origin(), pt_make(1, 1));
+  // Every standard cursor's hot spot, in table order.
+  const PT hot[] = {pt_make(15, 15), pt_make(8, 8), pt_make(8, 15), pt_make(7, 8), pt_make(8, 8),
+                    pt_make(1, 1),   pt_make(1, 1), pt_make(8, 8),  pt_make(7, 7), pt_make(7, 1),
+                    pt_make(8, 8),   pt_make(1, 14), pt_make(8, 8), pt_make(1, 1)};
+  for (int n = Cursor::kSize; n <= Cursor::kBlank; ++n)
+    EXPECT_EQ(Cursor::builtin(n)->origin(), hot[n - Cursor::kSize]) << n;
   EXPECT_EQ(gp_createcursor(image, mask, 2, 16, 16, 0, 0), nullptr);
 }
 

@@ -181,6 +181,12 @@ TEST_F(DialogTest, MessageBoxLayoutHasEqualMarginsAndStacksItsParts) {
     const char* titles[] = {"Message", "Warning Message", "Error Message", "Help Text"};
     MsgBox* b = make[kind](nullptr, "");
     EXPECT_STREQ(b->title(), titles[kind]);
+    // The parts' border width, and the help box's 12 rows of 30 columns.
+    EXPECT_EQ(b->partBorderWidth(), 2);
+    if (kind == 3) {
+      EXPECT_EQ(b->textLayer()->rows(), 12);
+      EXPECT_EQ(b->textLayer()->cols(), 30);
+    }
     TextLayer* t = b->textLayer();
     Layer* body = b->applicationLayer();
     ASSERT_NE(t, nullptr);

@@ -207,6 +207,13 @@ TEST_F(DispTextTest, PassesStringOperationsToItsString) {
   EXPECT_STREQ(printed, "Alpha-1alpha");
   std::free(printed);
   EXPECT_EQ(t->mask(nullptr), t);
+  // A formatted text keeps at most 511 characters.
+  DispText* cut = DispText::sprintf("%s-%d", std::string(600, 'x').c_str(), 7);
+  EXPECT_EQ(std::string(cut->str()), std::string(511, 'x'));
+  DispText* whole = DispText::sprintf("%s%d", std::string(509, 'x').c_str(), 42);
+  EXPECT_EQ(std::string(whole->str()), std::string(509, 'x') + "42");
+  cut->free();
+  whole->free();
   t->removeDependent(l);
   for (rt::Object* o : std::initializer_list<rt::Object*>{other, l, t}) o->free();
 }

@@ -209,6 +209,18 @@ TEST_F(EchoBoxes, ConstrainedSizeDrags) {
     EXPECT_EQ(b->corner(), pt_make(119, 79));
   }
   {
+    SCOPED_TRACE("the right and down arrows nudge the corner by one pixel each");
+    EchoBox2* b = box<EchoBox2>(50, 50, 40, 20);
+    pressAt(89, 69);
+    moveTo(100, 70);
+    screen.press(win::VK_RIGHT);
+    screen.press(win::VK_DOWN);
+    screen.press(win::VK_DOWN);
+    release();
+    b->sizeFromUser();
+    EXPECT_EQ(b->corner(), pt_make(101, 72));
+  }
+  {
     SCOPED_TRACE("ends as 1 x 1: the minimum extent");
     EchoBox2* b = box<EchoBox2>(50, 50, 40, 20);
     pressAt(89, 69);
@@ -337,6 +349,12 @@ TEST_F(EchoBoxes, ConstrainedMovesKeepAllEdgesInTheBounds) {
   RtErrors errors;
   EXPECT_EQ(EchoBox2::aspectRatio(0.0f), nullptr);
   EXPECT_EQ(errors.last(), "aspect ratio must be positive");
+  EXPECT_EQ(EchoBox2::aspectRatio(-1.0f), nullptr);
+  EXPECT_EQ(errors.count(), 2u);
+  EchoBox2* small = EchoBox2::aspectRatio(0.01f);
+  ASSERT_NE(small, nullptr);
+  boxes.push_back(small);
+  EXPECT_EQ(errors.count(), 2u);
 }
 
 }  // namespace

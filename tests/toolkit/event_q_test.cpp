@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <string>
 
 #include "runtime/class_def.h"
@@ -39,6 +40,16 @@ TEST_F(EventQTest, SelTableNamesTheOperationOfEachType) {
                      {39, "resizeWindowEvent"}, {40, "mouseWheelEvent"}, {0, "unknownEvent"}, {12, "unknownEvent"},
                      {22, "unknownEvent"}, {41, "unknownEvent"}};
   for (const Case& c : cases) EXPECT_STREQ(EventQ::selAt(c.type).name(), c.op) << c.type;
+  // The whole table: the named types, every other one of the 42 unknownEvent.
+  const std::map<uint32_t, std::string> named = {
+      {1, "rightButtonUp"},     {2, "rightButtonDown"},  {3, "leftButtonUp"},   {4, "leftButtonDown"},
+      {5, "middleButtonUp"},    {6, "middleButtonDown"}, {7, "cursorMove"},     {9, "enterWindowEvent"},
+      {10, "leaveWindowEvent"}, {13, "keyboardEvent"},   {15, "timeoutEvent"},  {16, "keyboardUp"},
+      {17, "exposeEvent"},      {39, "resizeWindowEvent"}, {40, "mouseWheelEvent"}};
+  for (uint32_t type = 0; type < 42; ++type) {
+    auto it = named.find(type);
+    EXPECT_STREQ(EventQ::selAt(type).name(), it == named.end() ? "unknownEvent" : it->second.c_str()) << type;
+  }
 }
 
 TEST_F(EventQTest, APutBackEventIsReadyAndReadAgainWithItsOperationAnew) {
@@ -72,6 +83,20 @@ TEST_F(EventQTest, EventsOfDisabledButtonsReadAsNoEvent) {
   EXPECT_EQ(op_name(), "rightButtonDown");
   EventQ::disableMouseButtons(EventQ::kLeftBit);
   EXPECT_EQ(EventQ::mouseButtonsEnabled(), 7u) << "disabling a disabled button enables it";
+  // The right button is bit 2 and the middle bit 4.
+  EventQ::disableMouseButtons(2);
+  EXPECT_EQ(EventQ::mouseButtonsEnabled(), 5u);
+  screen.button(present::kButtonRight, false);
+  EXPECT_EQ(EventQ::readEvent(), kEvNone);
+  EXPECT_EQ(gp_currentEvent.right_down, 0);
+  screen.button(present::kButtonMiddle, true);
+  EXPECT_EQ(EventQ::readEvent(), kEvMiddleButtonDown);
+  EventQ::enableMouseButtons(7);
+  EventQ::disableMouseButtons(4);
+  screen.button(present::kButtonMiddle, false);
+  EXPECT_EQ(EventQ::readEvent(), kEvNone);
+  EXPECT_EQ(gp_currentEvent.middle_down, 0);
+  EventQ::enableMouseButtons(7);
 }
 
 TEST_F(EventQTest, WaitsTestTheCurrentEventFirst) {

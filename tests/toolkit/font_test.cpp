@@ -84,6 +84,9 @@ TEST_F(FontTest, WidthsFollowTheTextLength) {
   EXPECT_LT(f->widthOfNumChars("MMMM", 3), four);
   EXPECT_EQ(f->widthOfNumChars("MMMM", -1), four);
   EXPECT_EQ(f->widthOfNumChars("MMMM", 9), four);
+  EXPECT_EQ(f->widthOfNumChars("MMMM", 4), four);
+  EXPECT_EQ(f->widthOfNumChars("MMMM", 0), 0);
+  EXPECT_EQ(f->widthOfNumChars("MMMM", 1), m);
   const char mark_only[] = {char(0xFF), char(0xFE), 0, 0};
   EXPECT_EQ(f->widthOf(mark_only), 0);
   const char wide[] = {char(0xFF), char(0xFE), 'M', 0, 'M', 0, 0, 0};

@@ -78,6 +78,14 @@ TEST_F(GpTest, SixteenRulesOnFillsPixelsLinesAndBlits) {
   // Any other rule draws like the copy rule.
   EXPECT_EQ(gp_penRop(20), R2_COPYPEN);
   EXPECT_EQ(gp_copyRop(-1), SRCCOPY);
+  for (int rule : {-1, 16}) {
+    EXPECT_EQ(gp_penRop(rule), R2_COPYPEN) << rule;
+    EXPECT_EQ(gp_copyRop(rule), SRCCOPY) << rule;
+  }
+  EXPECT_EQ(gp_penRop(15), R2_WHITE);
+  EXPECT_EQ(gp_copyRop(15), WHITENESS);
+  EXPECT_EQ(gp_penRop(0), R2_BLACK);
+  EXPECT_EQ(gp_copyRop(0), BLACKNESS);
 }
 
 TEST_F(GpTest, PixelXorTwiceRestoresAndReadsBackAsIndexes) {
@@ -107,6 +115,13 @@ TEST_F(GpTest, LineClipperInFixedPoint) {
       {{0, 0, 10, 10}, {-2, 12}, {12, -2}, 1, {1, 9}, {9, 1}},   // outside two edges at each end
       {{0, 0, 10, 10}, {-1, 1}, {1, -1}, 0, {}, {}},              // touches the corner: t0 = t1
       {{0, 0, 10, 10}, {15, 5}, {-5, 5}, 1, {9, 5}, {0, 5}},
+      // On the last column and row the line is inside; one beyond it is not.
+      {{0, 0, 10, 10}, {9, 2}, {9, 8}, 1, {9, 2}, {9, 8}},
+      {{0, 0, 10, 10}, {10, 2}, {10, 8}, 0, {}, {}},
+      {{0, 0, 10, 10}, {2, 9}, {8, 9}, 1, {2, 9}, {8, 9}},
+      {{0, 0, 10, 10}, {2, 10}, {8, 10}, 0, {}, {}},
+      {{0, 0, 10, 10}, {0, 2}, {0, 8}, 1, {0, 2}, {0, 8}},
+      {{0, 0, 10, 10}, {-1, 2}, {-1, 8}, 0, {}, {}},
   };
   for (const auto& c : cases) {
     GpPoint oa{77, 77}, ob{77, 77};
@@ -278,6 +293,12 @@ TEST_F(GpTest, GeometryGoesToTheWindowLayer) {
 TEST_F(GpTest, ErrorTextIsFormattedOnceAndPrintedAsIs) {
   gp_error("value %d and %s\n", 5, "100%d");
   EXPECT_EQ(printed(), "value 5 and 100%d\n");
+  // At most 1,023 characters are formatted.
+  for (size_t n : {1023u, 1024u}) {
+    CapturePrintf::clear();
+    gp_error("%s", std::string(n, 'e').c_str());
+    EXPECT_EQ(printed().size(), 1023u) << n;
+  }
   EXPECT_EQ(gp_warningBox("careful"), 1);
   EXPECT_EQ(host.calls.back(), "box Warning: careful");
 }

@@ -84,6 +84,16 @@ TEST(GuiLocks, AClaimWaitsForTheOtherThreadsLocksAtMostItsTimeout) {
     EXPECT_EQ(cap.text(), "subtractLocks: MAIN thread tried to release 3 locks but only owned 2 locks\n");
   }
   EXPECT_EQ(NT_GetNumLaykitLocks(), 0);
+  // Releasing exactly what is held is no fault; a count of 0 or less releases everything.
+  for (int32_t n : {3, 0, -1}) {
+    ASSERT_EQ(NT_ClaimMultipleLaykitLocks(200, 3), 1);
+    CapturePrintf cap;
+    int32_t released = -1;
+    EXPECT_EQ(NT_ReleaseMultipleLaykitLocks(n, &released), 1) << n;
+    EXPECT_EQ(released, 3) << n;
+    EXPECT_EQ(NT_GetNumLaykitLocks(), 0) << n;
+    EXPECT_EQ(cap.text(), "") << n;
+  }
   // A third thread is refused.
   struct Third {
     int answer;
@@ -192,6 +202,40 @@ TEST_F(GpWindowFixture, TheBackgroundThreadReadsTheInputTheMainThreadForwards) {
   EXPECT_EQ(f5_down, 2);
   EXPECT_EQ(f5_up, 3) << "F5's release twice, A's once";
   EXPECT_EQ(letters, 1);
+}
+
+// The keys forwarded twice run from F1 to F11: F12 comes once.
+TEST_F(GpWindowFixture, FunctionKeysUpToF11AreForwardedTwice) {
+  tra_state.running = 1;
+  screen.press(VK_F11);
+  screen.press(VK_F12);
+  struct Seen {
+    std::vector<std::pair<uint32_t, int32_t>> events;
+  } seen;
+  int32_t code = gp_runInBackground(
+      [](void* a) -> DWORD {
+        auto* s = static_cast<Seen*>(a);
+        NT_ClaimLaykitLock(0);
+        auto end = Clock::now() + std::chrono::seconds(3);
+        while (Clock::now() < end && s->events.size() < 6) {
+          if (!gp_eventReady(nullptr)) continue;
+          gpEvent e{};
+          gp_readEvent(nullptr, &e);
+          s->events.push_back({e.type, e.key_code});
+        }
+        NT_ReleaseLaykitLock();
+        return 0;
+      },
+      &seen);
+  tra_state.running = 0;
+  EXPECT_EQ(code, 0);
+  int f11 = 0, f12 = 0;
+  for (auto [type, key] : seen.events) {
+    if (type == kEvKeyboard && key == 280) ++f11;
+    if (type == kEvKeyboard && key == 281) ++f12;
+  }
+  EXPECT_EQ(f11, 2);
+  EXPECT_EQ(f12, 1);
 }
 
 // Escape pressed while a remote client's script runs goes to the hook that stops the script; the

@@ -216,6 +216,7 @@ TEST_F(GraphicLayerTest, ALockedLayerLeavesTheMiddleButtonAlone) {
   GraphicClient* l = layer(10, 10, 40, 30);
   ASSERT_NE(l, nullptr);
   EXPECT_EQ(l->leftButtonDown(), 0) << "no control operation";
+  EXPECT_EQ(l->middleButtonDown(), 0) << "no second control operation";
   l->controlSelector(rt::sel<"press">);
   l->controlSelector2(rt::sel<"press">);
   EXPECT_EQ(l->leftButtonDown(), 1);
@@ -223,6 +224,12 @@ TEST_F(GraphicLayerTest, ALockedLayerLeavesTheMiddleButtonAlone) {
   l->setLock(1);
   EXPECT_EQ(l->middleButtonDown(), 0);
   EXPECT_EQ(l->presses, 2);
+  l->setLock(0);
+  EXPECT_EQ(l->middleButtonDown(), 1);
+  l->setLock(5);  // any nonzero flag locks
+  EXPECT_EQ(l->middleButtonDown(), 0);
+  EXPECT_EQ(l->leftButtonDown(), 1) << "the left button is never locked";
+  EXPECT_EQ(l->presses, 4);
 }
 
 TEST_F(GraphicLayerTest, TheMemoryImageReachesTheUncoveredPartOfTheScreen) {

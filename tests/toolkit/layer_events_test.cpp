@@ -103,6 +103,10 @@ TEST_F(LayerEvents, TheFrontmostVisibleLayerUnderThePointerGetsTheEventFarEdgesE
   a->hits = 0;
   release_at(45, 45);
   EXPECT_EQ(a->hits, 1) << "a front layer's NO passes the event to the layers behind it";
+  b->answer = 2;
+  a->hits = 0;
+  release_at(45, 45);
+  EXPECT_EQ(a->hits, 1) << "only an answer of exactly 1 keeps the event";
   Catcher* inner = make<Catcher>(b, 50, 50, 10, 10);
   inner->answer = 0;
   b->answer = 1;
@@ -151,6 +155,23 @@ TEST_F(LayerEvents, DraggingOntoAnAcceptingTargetDropsTheLayerThere) {
   EXPECT_EQ(Cursor::current(), Cursor::builtin(Cursor::kArrow));
   EventQ::readEvent();
   EXPECT_EQ(gp_currentEvent.type, kEvLeftButtonUp) << "the release is put back for the caller";
+}
+
+// A target accepts only with an answer of exactly 1.
+TEST_F(LayerEvents, ATargetAnsweringOtherThanOneTakesNoDrop) {
+  Source* s = make<Source>(root, 10, 10, 40, 40);
+  Target* t = make<Target>(root, 200, 10, 100, 100);
+  t->accepts = 2;
+  screen.mouseMove(20, 20);
+  screen.button(present::kButtonLeft, true);
+  EventQ::readEvent();
+  EventQ::readEvent();
+  drag({{60, 20}, {250, 50}});
+  screen.button(present::kButtonLeft, false);
+  EXPECT_EQ(s->leftButtonDown(), 0);
+  EXPECT_EQ(s->dropped(), 0);
+  EXPECT_EQ(t->received, nullptr);
+  EXPECT_EQ(s->backLayer(), root);
 }
 
 TEST_F(LayerEvents, ADragWithoutATargetLeavesTheLayerWhereItWas) {

@@ -4,6 +4,7 @@
 
 #include "toolkit/layer_fixture.h"
 #include "runtime/ord_cltn.h"
+#include "support/heard_aspects.h"
 
 namespace layertest {
 
@@ -70,6 +71,22 @@ TEST_F(LayerTree, MovingALayerMovesItsWholeSubtree) {
   c->offset(0);
   EXPECT_EQ(c->origin(), b->origin());
   EXPECT_EQ(d->origin(), pt_make(36, 31));
+}
+
+// Scrolling moves the front layers, not the layer, and tells the dependents once.
+TEST_F(LayerTree, ScrollingMovesTheFrontLayersAndAnnouncesIt) {
+  Layer* a = plain(root, 20, 30, 100, 100);
+  Layer* b = plain(a, 25, 35, 50, 50);
+  Layer* c = plain(b, 30, 40, 20, 20);
+  auto* h = rt::make<HeardAspects>();
+  a->addDependent(h);
+  a->scrollContents(pt_make(-4, 6));
+  EXPECT_EQ(a->origin(), pt_make(20, 30));
+  EXPECT_EQ(b->origin(), pt_make(21, 41));
+  EXPECT_EQ(c->origin(), pt_make(26, 46));
+  EXPECT_EQ(h->heard, std::vector<std::string>{"scrollContents:"});
+  a->removeDependent(h);
+  h->free();
 }
 
 TEST_F(LayerTree, MovingAVisibleLayerInvalidatesItsOldAndNewBoxesOnly) {

@@ -106,6 +106,9 @@ TEST(List, InsertionsCheckOffsetsAndDuplicates) {
   Fixture f(3);
   f.list->atInsert(3, f.item("x"));  // at the count: appends
   EXPECT_EQ(f.texts(), "012x");
+  EXPECT_EQ(f.list->isValidOffset(3), 1);
+  EXPECT_EQ(f.list->isValidOffset(4), 0);
+  EXPECT_EQ(f.list->isValidOffset(0xFFFFFFFFu), 0);
   f.list->atInsert(5, f.item("y"));
   EXPECT_EQ(errors.last(), "List(at:insert:) invalid offset 5 (max = 4)");
   f.list->add(nullptr);

@@ -21,6 +21,7 @@ int count_value(const mp_pixmap* pm, uint32_t v) {
 TEST_F(GpTest, PixmapDepthsAndIllegalDepth) {
   EXPECT_EQ(mp_createAny(pt_make(4, 4), 24), nullptr);
   EXPECT_EQ(printed(), "NT 3.1 Tidepool: function mp_createAny: illegal pixel depth 24");
+  for (int d : {0, 3, 5, 15, 32}) EXPECT_EQ(mp_createAny(pt_make(4, 4), d), nullptr) << d;
   for (int d : {1, 2, 4, 8, 16}) {
     mp_pixmap* pm = mp_createAny(pt_make(5, 3), d);
     ASSERT_NE(pm, nullptr);
@@ -91,6 +92,15 @@ TEST_F(GpTest, PixmapFillsClipAndPixelsStayInside) {
   mp_putpixel(pm, &in, 6, 12);  // copy inverted: exactly one pixel
   EXPECT_EQ(count_value(pm, 0xFEFDFC), 1);
   EXPECT_EQ(count_value(pm, 0), 400 - 26);
+  // The last column and row take pixels; one beyond, or before the first, does not.
+  for (GpPoint p : {GpPoint{-1, 5}, GpPoint{5, -1}, GpPoint{5, 20}}) mp_putpixel(pm, &p, 6, 3);
+  EXPECT_EQ(count_value(pm, 0x010203), 25);
+  GpPoint last{19, 19};
+  mp_putpixel(pm, &last, 6, 3);
+  EXPECT_EQ(surface_get(&pm->bitmap->s, 19, 19), 0x010203u);
+  EXPECT_EQ(mp_getPixel(pm, &last), 6);
+  GpPoint beyond{20, 19};
+  EXPECT_EQ(mp_getPixel(pm, &beyond), 0);
   mp_destroy(pm);
 }
 

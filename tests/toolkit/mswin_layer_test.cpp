@@ -41,6 +41,14 @@ TEST_F(MSWinLayers, TheWindowFollowsTheInsideRectangle) {
   EXPECT_EQ(l->UpdateWindowPosition(), 0);
   MSWinLayer* m = MSWinLayer::newFrom(MSWinLayer::staticClass(), nullptr);
   windows.push_back(m);
+  // A new window layer: messages on, drawing off until its first region, background on,
+  // nothing covered or pending.
+  EXPECT_EQ(m->MsWinMsgEnabled(), 1);
+  EXPECT_EQ(m->drawingEnabled(), 0);
+  EXPECT_EQ(m->BackgroundEnabled(), 1);
+  EXPECT_EQ(m->covered(), 0);
+  EXPECT_EQ(m->firstClipPending(), 1);
+  EXPECT_EQ(m->pendingDisplays(), 0);
   m->originExtent(pt_make(10, 10), pt_make(20, 20));
   EXPECT_EQ(m->UpdateWindowPosition(), 0) << "setting the origin and extent already placed it";
   GpRect r{};
