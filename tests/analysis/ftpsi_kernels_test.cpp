@@ -43,12 +43,56 @@ TEST(FtpsiPeaks, SearchTiesThresholdAndQuality) {
   std::vector<double> low(40, 0.04);
   EXPECT_EQ(find_peaks(low.data(), x.data(), 40, v, p, 1, &found, 0.05, &q), ERR_FTPSI_INVALID_CAL_PIXEL);
   EXPECT_EQ(found, 0);
+  // A top exactly at the threshold is not above it; a hair above it is a peak.
+  std::vector<double> at(40, 0.0);
+  at[12] = 0.05;
+  EXPECT_EQ(find_peaks(at.data(), x.data(), 40, v, p, 1, &found, 0.05, &q), ERR_FTPSI_INVALID_CAL_PIXEL);
+  EXPECT_EQ(found, 0);
+  at[12] = std::nextafter(0.05, 1.0);
+  EXPECT_EQ(find_peaks(at.data(), x.data(), 40, v, p, 1, &found, 0.05, &q), 0);
+  EXPECT_EQ(p[0], 6.0);
   double vals[3] = {1, 2, 3}, pos[3] = {9, 1, 5};
   sort_peaks_by_position(vals, pos, 3);
   EXPECT_EQ(pos[0], 1);
   EXPECT_EQ(vals[0], 2);
   EXPECT_EQ(pos[2], 9);
   EXPECT_EQ(vals[2], 1);
+}
+
+// The record's checks in their order: monitor phases for every frame first (190), then the frame
+// count (two frames at least, at most a trace's 8192) and the peak count (1 to 10), each 333.
+TEST(FtpsiRecord, ValidationInItsOrder) {
+  std::vector<double> phases(8193, 0.0);
+  dbl_ary mon{int32_t(phases.size()), 10, phases.data()};
+  const struct {
+    int32_t monCount, frames, peaks;
+    int want;
+    const char* line;
+  } rows[] = {
+      {10, 11, 1, ERR_FTPSI_TOO_FEW_PHASE_PER_FR_VALUES, "validate_ftpsi_param: Monitor Phase npoints = 10, expect at least 11\n"},
+      {10, 10, 1, 0, ""},
+      {10, 10, 0, ERR_PARAM_OUT_OF_RANGE, "validate_ftpsi_param: n_peaks = 0\n"},
+      {10, 10, 10, 0, ""},
+      {10, 10, 11, ERR_PARAM_OUT_OF_RANGE, "validate_ftpsi_param: n_peaks = 11\n"},
+      {10, 2, 6, 0, ""},
+      {10, 1, 6, ERR_PARAM_OUT_OF_RANGE, "validate_ftpsi_param: n_frames = 1\n"},
+      {10, 0, 0, ERR_PARAM_OUT_OF_RANGE, "validate_ftpsi_param: n_frames = 0\n"},  // frames before peaks
+      {8193, 8192, 1, 0, ""},
+      {8193, 8193, 1, ERR_PARAM_OUT_OF_RANGE, "validate_ftpsi_param: n_frames = 8193\n"},
+      {5, 11, 0, ERR_FTPSI_TOO_FEW_PHASE_PER_FR_VALUES, "validate_ftpsi_param: Monitor Phase npoints = 5, expect at least 11\n"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.monCount << " phases, " << r.frames << " frames, " << r.peaks << " peaks");
+    ftpsi_param p;
+    ftpsi_param_clear(&p);
+    mon.count = r.monCount;
+    p.mon_phase = &mon;
+    p.n_frames = r.frames;
+    p.n_peaks = r.peaks;
+    CapturePrintf log;
+    EXPECT_EQ(validate_ftpsi_param(&p), r.want);
+    EXPECT_EQ(log.text(), r.line);
+  }
 }
 
 TEST(FtpsiPeaks, NewtonFindsTheToneAndRefusesALargeStep) {
