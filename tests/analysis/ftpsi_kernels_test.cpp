@@ -95,6 +95,38 @@ TEST(FtpsiRecord, ValidationInItsOrder) {
   }
 }
 
+// The least contrast a map pixel needs: in mode 0 the percentage of a fully modulated signal's,
+// |full scale x mean monitor phase step x sum of the window| / 4; in a mode other than 0 and 1
+// none at all.
+TEST(FtpsiRecord, ContrastThresholdByMode) {
+  const int n = 16;
+  std::vector<double> phases(n), window(n);
+  for (int k = 0; k < n; ++k) phases[size_t(k)] = 0.3 * k + 0.01 * k * k;
+  double sum = 0;
+  for (int k = 0; k < n; ++k) {
+    window[size_t(k)] = 0.42 - 0.5 * std::cos(2 * std::numbers::pi * k / (n - 1)) + 0.08 * std::cos(4 * std::numbers::pi * k / (n - 1));
+    sum += window[size_t(k)];
+  }
+  dbl_ary mon{n, n, phases.data()};
+  ftpsi_param p;
+  ftpsi_param_clear(&p);
+  p.mon_phase = &mon;
+  p.n_frames = n;
+  p.contrast_full_scale = 240;
+  p.min_contrast_pct = 40;
+  const double full = std::fabs(240 * (phases[n - 1] - phases[0]) / (n - 1) * sum) / 4;
+  float ref = 0;
+  EXPECT_EQ(full_scale_contrast(window.data(), phases.data(), 240, n, &ref), 0);
+  EXPECT_FLOAT_EQ(ref, float(full));
+  for (int mode : {0, 2, -1}) {
+    SCOPED_TRACE(mode);
+    p.min_contrast_mode = mode;
+    float thr = -1;
+    ASSERT_EQ(contrast_threshold(&p, nullptr, window.data(), 3.0, &thr), 0);
+    EXPECT_FLOAT_EQ(thr, mode == 0 ? float(float(full) * 40 * 0.01) : 0.0f);
+  }
+}
+
 TEST(FtpsiPeaks, NewtonFindsTheToneAndRefusesALargeStep) {
   // A tone at k = 0.3 over 400 evenly falling monitor phases: its power peak lies at 0.3 up to the
   // leakage of its mirror at -0.3: under a percent of the resolution 2 pi / 200.
