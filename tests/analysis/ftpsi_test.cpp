@@ -255,8 +255,8 @@ TEST(FtpsiMaps, SignOfACavityPhase) {
 }
 
 // Without a least contrast (a mode other than 0 and 1) even a pixel without fringes keeps its
-// phase: its contrast of 0 is not below the threshold of 0. A saturated pixel has no contrast at
-// all and is dropped.
+// phase: its contrast (0 but for rounding) is not below the threshold of 0. A saturated pixel has
+// no contrast at all and is dropped.
 TEST(FtpsiMaps, NoLeastContrastKeepsAnUnmodulatedPixel) {
   const int n = 64;
   std::vector<double> phi(n);
@@ -283,7 +283,7 @@ TEST(FtpsiMaps, NoLeastContrastKeepsAnUnmodulatedPixel) {
   ASSERT_EQ(out.alloc(f.stored, 0), 0);
   ASSERT_EQ(validity.alloc(f.stored, 0), 0);
   ASSERT_EQ(phase_at_opd_fb16(0.3, &f, &valid.m, &p, &out.m, &validity.m), 0);
-  EXPECT_TRUE(dm_valid(validity.m.matrix[0])) << "contrast 0 is not below 0";
+  EXPECT_TRUE(dm_valid(validity.m.matrix[0])) << "no least contrast";
   EXPECT_TRUE(dm_valid(validity.m.matrix[1]));
   EXPECT_FALSE(dm_valid(validity.m.matrix[2])) << "saturated";
   EXPECT_FALSE(dm_valid(out.m.matrix[2]));
