@@ -214,6 +214,18 @@ TEST(HomogKernels, TiltTakenFromTheReference) {
   const std::vector<int32_t> before(C2.m.matrix, C2.m.matrix + 21 * 15);
   ASSERT_EQ(homog_fc_tilt_correct(&R.m, &C2.m, 1, 633e-9f, 1e-4, 1), 0);
   EXPECT_EQ(std::vector<int32_t>(C2.m.matrix, C2.m.matrix + 21 * 15), before);
+  // The angle printed: |(dx, dy)| counts a pixel x wavelength / (counts a wave x pixel size),
+  // counts a wave by the phase resolution mode.
+  const double counts[3] = {4096, 32768, 131072};
+  for (int mode : {0, 1, 2}) {
+    SCOPED_TRACE(mode);
+    DataOwner c = plane(w, 5000, -70, 45);
+    CapturePrintf log;
+    ASSERT_EQ(homog_fc_tilt_correct(&R.m, &c.m, mode, 633e-9f, 1e-4, 1), 0);
+    double angle = 0;
+    ASSERT_EQ(std::sscanf(log.text().c_str(), "cavity correction angle %le", &angle), 1) << log.text();
+    EXPECT_NEAR(angle, std::hypot(-100.0, 65.0) * double(633e-9f) / (counts[mode] * 1e-4), 1e-3 * angle);
+  }
 }
 
 TEST(HomogKernels, CombinationsOverflowAndWindows) {
@@ -222,6 +234,10 @@ TEST(HomogKernels, CombinationsOverflowAndWindows) {
   // B - C - D = 0: the homogeneity is A whatever k.
   ASSERT_EQ(homog_calc_hom(&H.m, &A.m, &B.m, &C.m, &D.m, 1.0), 0);
   for (int i = 0; i < 48; ++i) EXPECT_EQ(H.m.matrix[i], A.m.matrix[i]);
+  // B - C - D = 100 everywhere: A - 1.5 x 100.
+  DataOwner B2 = plane(w, 1000, -2, 5);
+  ASSERT_EQ(homog_calc_hom(&H.m, &A.m, &B2.m, &C.m, &D.m, 1.5), 0);
+  for (int i = 0; i < 48; ++i) EXPECT_EQ(H.m.matrix[i], A.m.matrix[i] - 150);
   DataOwner W;
   ASSERT_EQ(homog_calc_wedge(&C.m, &B.m, &D.m, &W.m), 0);
   for (int i = 0; i < 48; ++i) EXPECT_EQ(W.m.matrix[i], B.m.matrix[i] + D.m.matrix[i] - C.m.matrix[i]);
