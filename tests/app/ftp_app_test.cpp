@@ -334,6 +334,14 @@ TEST(FtpApp, MaterialsFileReloadAndResave) {
   a->selectionSTR("BK7");
   EXPECT_DOUBLE_EQ(an->number(), 1.5);
 
+  // An edit within the table's precision (1e-4) changes nothing; one beyond it goes in.
+  ASSERT_EQ(g.ftp.materialsChanged, 0);
+  an->number(1.5 + 0.6e-4);
+  EXPECT_EQ(g.ftp.materialsChanged, 0);
+  EXPECT_DOUBLE_EQ(ftp_material_of_key(g.ftp.materials, a->selectionKey())->n, 1.5);
+  an->number(1.5 + 1.4e-4);
+  EXPECT_EQ(g.ftp.materialsChanged, 1);
+  EXPECT_DOUBLE_EQ(ftp_material_of_key(g.ftp.materials, a->selectionKey())->n, 1.5 + 1.4e-4);
   // An edit, then a file that does not read: the edited table and the choice stay.
   an->number(1.625);
   EXPECT_EQ(g.ftp.materialsChanged, 1);
