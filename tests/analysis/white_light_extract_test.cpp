@@ -506,7 +506,8 @@ TEST(WhiteLightExtract, AHeightNeedsThreeBinsAboveTheThreshold) {
     fdaSpectrumFn8 = fda_spec8_band;
     Maps m(q.window);
     int32_t computed = 0;
-    fda_run_pixels(&p, &m.out, m.fits.data(), &computed, nullptr);
+    EXPECT_EQ(fda_run_pixels(&p, &m.out, m.fits.data(), &computed, nullptr), bins_above == 3 ? 0 : ERR_ALL_BAD_DATA);
+    EXPECT_EQ(computed, bins_above == 3 ? 4 : 0);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(m.out.matrix[i], bins_above == 3 ? 100 * 1024 : kNoData) << i;
   }
   pxfbuf_free(&q);
