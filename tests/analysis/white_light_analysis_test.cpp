@@ -1058,6 +1058,41 @@ TEST_F(WhiteLightDriver, GapConnectionPutsEveryPhaseAtTheRightFringe) {
   EXPECT_EQ(log.text(), "ac_fda_connect: ERR_IMPROPER_WINDOW\n");
 }
 
+// Island by island, an island of 20 points is connected and one of 19 is left as it came: two
+// blocks set apart by rings without a normal value, every phase of them a fringe too high.
+TEST_F(WhiteLightDriver, GapConnectionTakesIslandsOfTwentyPointsAndMore) {
+  const int32_t C = 4096;
+  const windowInfo w{0, 0, 40, 30};
+  Out N(w), H(w);
+  auto in_block = [](int32_t x, int32_t y, int32_t y0) { return x >= 30 && x <= 33 && y >= y0 && y <= y0 + 4; };
+  auto ring = [&](int32_t x, int32_t y, int32_t y0) {
+    return x >= 29 && x <= 34 && y >= y0 - 1 && y <= y0 + 5 && !in_block(x, y, y0);
+  };
+  std::vector<int32_t> truth(1200), incoming(1200);
+  for (int64_t i = 0; i < 1200; ++i) {
+    const int32_t x = int32_t(i % 40), y = int32_t(i / 40);
+    truth[size_t(i)] = 300 * x - 200 * y + 20000;
+    N.m.matrix[i] = truth[size_t(i)];
+    H.m.matrix[i] = truth[size_t(i)] + 500;
+    // Block at rows 3..7: 20 points; block at rows 20..24 less its last point: 19 points.
+    const bool twenty = in_block(x, y, 3), nineteen = in_block(x, y, 20) && !(x == 33 && y == 24);
+    if (twenty || nineteen) H.m.matrix[i] += C;
+    if (ring(x, y, 3) || ring(x, y, 20) || (x == 33 && y == 24)) N.m.matrix[i] = kNoData;
+    incoming[size_t(i)] = H.m.matrix[i];
+  }
+  fdaParms p{};
+  p.QuorRes = 0;
+  p.noise_thresh = 50;
+  p.connect_islands = 1;
+  ASSERT_EQ(ac_fda_connect_islands(&p, &N.m, &H.m, 500, 1200, C, 0), 0);
+  for (int64_t i = 0; i < 1200; ++i) {
+    const int32_t x = int32_t(i % 40), y = int32_t(i / 40);
+    if (!dm_valid(N.m.matrix[i])) continue;
+    const bool nineteen = in_block(x, y, 20);
+    EXPECT_EQ(H.m.matrix[i], nineteen ? incoming[size_t(i)] : truth[size_t(i)] + 500) << x << "," << y;
+  }
+}
+
 TEST_F(WhiteLightDriver, SmoothRegionsAndRefusals) {
   SynthScan s(dir_, "tilt");
   const windowInfo& w = s.q.window;
