@@ -527,6 +527,19 @@ TEST_F(WhiteLightDriver, FineKeepsThePhaseHeightsWhenTooLittleConnects) {
        [](int32_t x, int32_t y) { return (x % 2 == 0 && y % 2 == 0) || (x >= 4 && x < 9 && y >= 4 && y < 9); }, -4096},
       {"isolated pixels and a block",
        [](int32_t x, int32_t y) { return (x % 2 == 0 && y % 2 == 0) || (x >= 4 && x < 16 && y >= 4 && y < 16); }, 0},
+      // On the limit of the largest island and one point past it: 154 points in pairs and a
+      // block of 66 (30 % of the connected points, not above it), then of 67.
+      {"154 points in pairs and a block of 66",
+       [](int32_t x, int32_t y) {
+         return (x % 4 < 2 && y % 2 == 0 && (y < 14 || (y == 14 && x < 28))) || (x >= 10 && x < 16 && y >= 18 && y < 29);
+       },
+       -4096},
+      {"154 points in pairs and a block of 67",
+       [](int32_t x, int32_t y) {
+         return (x % 4 < 2 && y % 2 == 0 && (y < 14 || (y == 14 && x < 28))) || (x >= 10 && x < 16 && y >= 18 && y < 29) ||
+                (x == 16 && y == 18);
+       },
+       0},
   };
   SynthScan s(dir_, "plane");
   const windowInfo& w = s.q.window;
