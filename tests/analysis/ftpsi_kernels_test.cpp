@@ -43,12 +43,88 @@ TEST(FtpsiPeaks, SearchTiesThresholdAndQuality) {
   std::vector<double> low(40, 0.04);
   EXPECT_EQ(find_peaks(low.data(), x.data(), 40, v, p, 1, &found, 0.05, &q), ERR_FTPSI_INVALID_CAL_PIXEL);
   EXPECT_EQ(found, 0);
+  // A top exactly at the threshold is not above it; a hair above it is a peak.
+  std::vector<double> at(40, 0.0);
+  at[12] = 0.05;
+  EXPECT_EQ(find_peaks(at.data(), x.data(), 40, v, p, 1, &found, 0.05, &q), ERR_FTPSI_INVALID_CAL_PIXEL);
+  EXPECT_EQ(found, 0);
+  at[12] = std::nextafter(0.05, 1.0);
+  EXPECT_EQ(find_peaks(at.data(), x.data(), 40, v, p, 1, &found, 0.05, &q), 0);
+  EXPECT_EQ(p[0], 6.0);
   double vals[3] = {1, 2, 3}, pos[3] = {9, 1, 5};
   sort_peaks_by_position(vals, pos, 3);
   EXPECT_EQ(pos[0], 1);
   EXPECT_EQ(vals[0], 2);
   EXPECT_EQ(pos[2], 9);
   EXPECT_EQ(vals[2], 1);
+}
+
+// The record's checks in their order: monitor phases for every frame first (190), then the frame
+// count (two frames at least, at most a trace's 8192) and the peak count (1 to 10), each 333.
+TEST(FtpsiRecord, ValidationInItsOrder) {
+  std::vector<double> phases(8193, 0.0);
+  dbl_ary mon{int32_t(phases.size()), 10, phases.data()};
+  const struct {
+    int32_t monCount, frames, peaks;
+    int want;
+    const char* line;
+  } rows[] = {
+      {10, 11, 1, ERR_FTPSI_TOO_FEW_PHASE_PER_FR_VALUES, "validate_ftpsi_param: Monitor Phase npoints = 10, expect at least 11\n"},
+      {10, 10, 1, 0, ""},
+      {10, 10, 0, ERR_PARAM_OUT_OF_RANGE, "validate_ftpsi_param: n_peaks = 0\n"},
+      {10, 10, 10, 0, ""},
+      {10, 10, 11, ERR_PARAM_OUT_OF_RANGE, "validate_ftpsi_param: n_peaks = 11\n"},
+      {10, 2, 6, 0, ""},
+      {10, 1, 6, ERR_PARAM_OUT_OF_RANGE, "validate_ftpsi_param: n_frames = 1\n"},
+      {10, 0, 0, ERR_PARAM_OUT_OF_RANGE, "validate_ftpsi_param: n_frames = 0\n"},  // frames before peaks
+      {8193, 8192, 1, 0, ""},
+      {8193, 8193, 1, ERR_PARAM_OUT_OF_RANGE, "validate_ftpsi_param: n_frames = 8193\n"},
+      {5, 11, 0, ERR_FTPSI_TOO_FEW_PHASE_PER_FR_VALUES, "validate_ftpsi_param: Monitor Phase npoints = 5, expect at least 11\n"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.monCount << " phases, " << r.frames << " frames, " << r.peaks << " peaks");
+    ftpsi_param p;
+    ftpsi_param_clear(&p);
+    mon.count = r.monCount;
+    p.mon_phase = &mon;
+    p.n_frames = r.frames;
+    p.n_peaks = r.peaks;
+    CapturePrintf log;
+    EXPECT_EQ(validate_ftpsi_param(&p), r.want);
+    EXPECT_EQ(log.text(), r.line);
+  }
+}
+
+// The least contrast a map pixel needs: in mode 0 the percentage of a fully modulated signal's,
+// |full scale x mean monitor phase step x sum of the window| / 4; in a mode other than 0 and 1
+// none at all.
+TEST(FtpsiRecord, ContrastThresholdByMode) {
+  const int n = 16;
+  std::vector<double> phases(n), window(n);
+  for (int k = 0; k < n; ++k) phases[size_t(k)] = 0.3 * k + 0.01 * k * k;
+  double sum = 0;
+  for (int k = 0; k < n; ++k) {
+    window[size_t(k)] = 0.42 - 0.5 * std::cos(2 * std::numbers::pi * k / (n - 1)) + 0.08 * std::cos(4 * std::numbers::pi * k / (n - 1));
+    sum += window[size_t(k)];
+  }
+  dbl_ary mon{n, n, phases.data()};
+  ftpsi_param p;
+  ftpsi_param_clear(&p);
+  p.mon_phase = &mon;
+  p.n_frames = n;
+  p.contrast_full_scale = 240;
+  p.min_contrast_pct = 40;
+  const double full = std::fabs(240 * (phases[n - 1] - phases[0]) / (n - 1) * sum) / 4;
+  float ref = 0;
+  EXPECT_EQ(full_scale_contrast(window.data(), phases.data(), 240, n, &ref), 0);
+  EXPECT_FLOAT_EQ(ref, float(full));
+  for (int mode : {0, 2, -1}) {
+    SCOPED_TRACE(mode);
+    p.min_contrast_mode = mode;
+    float thr = -1;
+    ASSERT_EQ(contrast_threshold(&p, nullptr, window.data(), 3.0, &thr), 0);
+    EXPECT_FLOAT_EQ(thr, mode == 0 ? float(float(full) * 40 * 0.01) : 0.0f);
+  }
 }
 
 TEST(FtpsiPeaks, NewtonFindsTheToneAndRefusesALargeStep) {
@@ -138,6 +214,18 @@ TEST(HomogKernels, TiltTakenFromTheReference) {
   const std::vector<int32_t> before(C2.m.matrix, C2.m.matrix + 21 * 15);
   ASSERT_EQ(homog_fc_tilt_correct(&R.m, &C2.m, 1, 633e-9f, 1e-4, 1), 0);
   EXPECT_EQ(std::vector<int32_t>(C2.m.matrix, C2.m.matrix + 21 * 15), before);
+  // The angle printed: |(dx, dy)| counts a pixel x wavelength / (counts a wave x pixel size),
+  // counts a wave by the phase resolution mode.
+  const double counts[3] = {4096, 32768, 131072};
+  for (int mode : {0, 1, 2}) {
+    SCOPED_TRACE(mode);
+    DataOwner c = plane(w, 5000, -70, 45);
+    CapturePrintf log;
+    ASSERT_EQ(homog_fc_tilt_correct(&R.m, &c.m, mode, 633e-9f, 1e-4, 1), 0);
+    double angle = 0;
+    ASSERT_EQ(std::sscanf(log.text().c_str(), "cavity correction angle %le", &angle), 1) << log.text();
+    EXPECT_NEAR(angle, std::hypot(-100.0, 65.0) * double(633e-9f) / (counts[mode] * 1e-4), 1e-3 * angle);
+  }
 }
 
 TEST(HomogKernels, CombinationsOverflowAndWindows) {
@@ -146,6 +234,10 @@ TEST(HomogKernels, CombinationsOverflowAndWindows) {
   // B - C - D = 0: the homogeneity is A whatever k.
   ASSERT_EQ(homog_calc_hom(&H.m, &A.m, &B.m, &C.m, &D.m, 1.0), 0);
   for (int i = 0; i < 48; ++i) EXPECT_EQ(H.m.matrix[i], A.m.matrix[i]);
+  // B - C - D = 100 everywhere: A - 1.5 x 100.
+  DataOwner B2 = plane(w, 1000, -2, 5);
+  ASSERT_EQ(homog_calc_hom(&H.m, &A.m, &B2.m, &C.m, &D.m, 1.5), 0);
+  for (int i = 0; i < 48; ++i) EXPECT_EQ(H.m.matrix[i], A.m.matrix[i] - 150);
   DataOwner W;
   ASSERT_EQ(homog_calc_wedge(&C.m, &B.m, &D.m, &W.m), 0);
   for (int i = 0; i < 48; ++i) EXPECT_EQ(W.m.matrix[i], B.m.matrix[i] + D.m.matrix[i] - C.m.matrix[i]);

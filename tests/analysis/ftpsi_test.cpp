@@ -254,6 +254,42 @@ TEST(FtpsiMaps, SignOfACavityPhase) {
   }
 }
 
+// Without a least contrast (a mode other than 0 and 1) even a pixel without fringes keeps its
+// phase: its contrast (0 but for rounding) is not below the threshold of 0. A saturated pixel has
+// no contrast at all and is dropped.
+TEST(FtpsiMaps, NoLeastContrastKeepsAnUnmodulatedPixel) {
+  const int n = 64;
+  std::vector<double> phi(n);
+  for (int k = 0; k < n; ++k) phi[size_t(k)] = -0.9 * k;
+  fbmat f;
+  dm_init_fbmat(&f);
+  f.window = {0, 0, 4, 1};
+  f.n_buckets = n, f.elem_size = 2, f.elem_res = 12;
+  ASSERT_EQ(dm_alloc_fbmat(&f), 0);
+  for (int k = 0; k < n; ++k) {
+    auto* row = static_cast<uint16_t*>(f.blocks[k]);
+    row[0] = 1000;  // no fringes
+    row[1] = uint16_t(std::lround(1000 + 500 * std::cos(0.3 * phi[size_t(k)])));
+    row[2] = 4095;  // saturated
+    row[3] = row[1];
+  }
+  dbl_ary ph{n, n, phi.data()};
+  ftpsi_param p;
+  ftpsi_param_clear(&p);
+  p.n_frames = n, p.n_peaks = 1, p.win_type = 4, p.mon_phase = &ph, p.counts_per_rad = kFtpsiCountsPerRad15;
+  p.min_contrast_mode = 2;
+  DataOwner valid, out, validity;
+  ASSERT_EQ(valid.alloc(f.stored, 0), 0);
+  ASSERT_EQ(out.alloc(f.stored, 0), 0);
+  ASSERT_EQ(validity.alloc(f.stored, 0), 0);
+  ASSERT_EQ(phase_at_opd_fb16(0.3, &f, &valid.m, &p, &out.m, &validity.m), 0);
+  EXPECT_TRUE(dm_valid(validity.m.matrix[0])) << "no least contrast";
+  EXPECT_TRUE(dm_valid(validity.m.matrix[1]));
+  EXPECT_FALSE(dm_valid(validity.m.matrix[2])) << "saturated";
+  EXPECT_FALSE(dm_valid(out.m.matrix[2]));
+  dm_free_fbmat(&f);
+}
+
 struct Scenario {
   const char* name;
   SimFtpsiScene scene;

@@ -217,6 +217,11 @@ TEST(ImageContrast, FringeContrastOfPhaseShiftedFramesAgreesWithNumpy) {
       {"16-bit queue, 256 x 256 ring (bounds every 3rd)", Source::kQueue16, 4, {2, 0, 256, 256}, Inside::kRing, 0.02, 100},
       {"16-bit queue, nothing above the threshold", Source::kQueue16, 4, {0, 0, 64, 48}, Inside::kNone, 2.5, 9000},
       {"frames, empty mask", Source::kFrames, 4, {0, 0, 64, 48}, Inside::kEmpty, 0.05, 40},
+      // One pixel short of each step's area, and nine frames (the last count taken in a row).
+      {"frames, 127 x 129 = 16383 (every pixel)", Source::kFrames, 4, {0, 0, 127, 129}, Inside::kNone, 0.05, 40},
+      {"frames, 151 x 217 = 32767 (every 2nd)", Source::kFrames, 4, {0, 0, 151, 217}, Inside::kNone, 0.05, 40},
+      {"frames, 128 x 256 = 32768 (every 3rd)", Source::kFrames, 4, {0, 0, 128, 256}, Inside::kNone, 0.05, 40},
+      {"frames, 255 x 257 = 65535 (every 3rd), 9 frames", Source::kFrames, 9, {0, 0, 255, 257}, Inside::kNone, 0.05, 40},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

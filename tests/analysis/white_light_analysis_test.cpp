@@ -527,6 +527,19 @@ TEST_F(WhiteLightDriver, FineKeepsThePhaseHeightsWhenTooLittleConnects) {
        [](int32_t x, int32_t y) { return (x % 2 == 0 && y % 2 == 0) || (x >= 4 && x < 9 && y >= 4 && y < 9); }, -4096},
       {"isolated pixels and a block",
        [](int32_t x, int32_t y) { return (x % 2 == 0 && y % 2 == 0) || (x >= 4 && x < 16 && y >= 4 && y < 16); }, 0},
+      // On the limit of the largest island and one point past it: 154 points in pairs and a
+      // block of 66 (30 % of the connected points, not above it), then of 67.
+      {"154 points in pairs and a block of 66",
+       [](int32_t x, int32_t y) {
+         return (x % 4 < 2 && y % 2 == 0 && (y < 14 || (y == 14 && x < 28))) || (x >= 10 && x < 16 && y >= 18 && y < 29);
+       },
+       -4096},
+      {"154 points in pairs and a block of 67",
+       [](int32_t x, int32_t y) {
+         return (x % 4 < 2 && y % 2 == 0 && (y < 14 || (y == 14 && x < 28))) || (x >= 10 && x < 16 && y >= 18 && y < 29) ||
+                (x == 16 && y == 18);
+       },
+       0},
   };
   SynthScan s(dir_, "plane");
   const windowInfo& w = s.q.window;
@@ -1056,6 +1069,41 @@ TEST_F(WhiteLightDriver, GapConnectionPutsEveryPhaseAtTheRightFringe) {
   CapturePrintf log;
   EXPECT_EQ(ac_fda_connect(&p, &N.m, &other.m, 0, 0, C, 0), ERR_IMPROPER_WINDOW);
   EXPECT_EQ(log.text(), "ac_fda_connect: ERR_IMPROPER_WINDOW\n");
+}
+
+// Island by island, an island of 20 points is connected and one of 19 is left as it came: two
+// blocks set apart by rings without a normal value, every phase of them a fringe too high.
+TEST_F(WhiteLightDriver, GapConnectionTakesIslandsOfTwentyPointsAndMore) {
+  const int32_t C = 4096;
+  const windowInfo w{0, 0, 40, 30};
+  Out N(w), H(w);
+  auto in_block = [](int32_t x, int32_t y, int32_t y0) { return x >= 30 && x <= 33 && y >= y0 && y <= y0 + 4; };
+  auto ring = [&](int32_t x, int32_t y, int32_t y0) {
+    return x >= 29 && x <= 34 && y >= y0 - 1 && y <= y0 + 5 && !in_block(x, y, y0);
+  };
+  std::vector<int32_t> truth(1200), incoming(1200);
+  for (int64_t i = 0; i < 1200; ++i) {
+    const int32_t x = int32_t(i % 40), y = int32_t(i / 40);
+    truth[size_t(i)] = 300 * x - 200 * y + 20000;
+    N.m.matrix[i] = truth[size_t(i)];
+    H.m.matrix[i] = truth[size_t(i)] + 500;
+    // Block at rows 3..7: 20 points; block at rows 20..24 less its last point: 19 points.
+    const bool twenty = in_block(x, y, 3), nineteen = in_block(x, y, 20) && !(x == 33 && y == 24);
+    if (twenty || nineteen) H.m.matrix[i] += C;
+    if (ring(x, y, 3) || ring(x, y, 20) || (x == 33 && y == 24)) N.m.matrix[i] = kNoData;
+    incoming[size_t(i)] = H.m.matrix[i];
+  }
+  fdaParms p{};
+  p.QuorRes = 0;
+  p.noise_thresh = 50;
+  p.connect_islands = 1;
+  ASSERT_EQ(ac_fda_connect_islands(&p, &N.m, &H.m, 500, 1200, C, 0), 0);
+  for (int64_t i = 0; i < 1200; ++i) {
+    const int32_t x = int32_t(i % 40), y = int32_t(i / 40);
+    if (!dm_valid(N.m.matrix[i])) continue;
+    const bool nineteen = in_block(x, y, 20);
+    EXPECT_EQ(H.m.matrix[i], nineteen ? incoming[size_t(i)] : truth[size_t(i)] + 500) << x << "," << y;
+  }
 }
 
 TEST_F(WhiteLightDriver, SmoothRegionsAndRefusals) {

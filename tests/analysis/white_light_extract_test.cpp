@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -404,6 +405,8 @@ TEST(WhiteLightExtract, PixelsLeftOutAndAnyPixelCount) {
   std::vector<int32_t> pfn(n, 100);
   pfn[1] = 31;   // too early
   pfn[2] = 225;  // too late for 256 frames (nframes - 31)
+  pfn[6] = 32;   // the earliest peak frame taken
+  pfn[7] = 224;  // the latest (nframes - 32)
   auto* planes = static_cast<uint8_t*>(q.matrix);
   const int plane = q.stored.width * q.stored.height;
   for (int i = 0; i < n; ++i)
@@ -431,6 +434,8 @@ TEST(WhiteLightExtract, PixelsLeftOutAndAnyPixelCount) {
   EXPECT_EQ(p.satCount, 1);
   for (int i : {1, 2, 3, 4}) EXPECT_EQ(m.out.matrix[i], kNoData) << i;
   for (int i : {0, 5, 13, 14}) EXPECT_EQ(m.out.matrix[i], 102400) << i;
+  EXPECT_EQ(m.out.matrix[6], 32 * 1024);
+  EXPECT_EQ(m.out.matrix[7], 224 * 1024);
   EXPECT_EQ(m.ac.matrix[3], 255);
   EXPECT_EQ(m.ac.matrix[4], 0xFFFF) << "no data on entry";
   // The largest smoothed value of the ring for the early pixel (weights 1 1 3 3 3 3 1 1 / 16).
@@ -446,6 +451,66 @@ TEST(WhiteLightExtract, PixelsLeftOutAndAnyPixelCount) {
   EXPECT_EQ(next_pow2(33), 64u);
   EXPECT_EQ(next_pow2(64), 64u);
   EXPECT_EQ(next_pow2(1), 1u);
+}
+
+// The bins above the threshold around the strongest one must be three at least: with the
+// threshold between the second and third strongest bins of the packet's run no height is given,
+// between the third and fourth the height is the peak frame's.
+TEST(WhiteLightExtract, AHeightNeedsThreeBinsAboveTheThreshold) {
+  fbmat q;
+  pxfbuf_init(&q);
+  q.window = {0, 0, 4, 1};
+  q.qsize = 64;
+  q.elem_size = 1;
+  q.elem_res = 8;
+  ASSERT_EQ(pxfbuf_alloc_queue(&q), 0);
+  std::vector<int32_t> pfn(4, 100);
+  auto* planes = static_cast<uint8_t*>(q.matrix);
+  const int plane = q.stored.width * q.stored.height;
+  uint8_t samples[64];
+  for (int f = 100 - 32; f < 100 + 32; ++f) {
+    // Off a bin's centre (16.4 cycles over the 64 frames), so that the bins either side differ.
+    const double v = 128 + 90 * std::exp(-std::pow((f - 100) / 12.0, 2)) * std::cos(2 * M_PI * 16.4 / 64 * (f - 100));
+    samples[f - 68] = uint8_t(std::lround(v));
+    for (int i = 0; i < 4; ++i) planes[(f % 64) * plane + i] = samples[f - 68];
+  }
+  // The band's powers of these samples, strongest first along the run about the strongest bin.
+  fdaBin bins[8];
+  uint8_t flags[8];
+  int32_t strongest = -1;
+  float power = 0;
+  fda_spec8_band(samples, fdaBand{13, 8}, bins, flags, &strongest, &power, 0);
+  ASSERT_GT(strongest, 0);
+  ASSERT_LT(strongest, 7);
+  std::vector<float> run;
+  for (int b = 0; b < 8; ++b) run.push_back(bins[b].power);
+  std::vector<float> sorted = run;
+  std::sort(sorted.begin(), sorted.end(), std::greater<float>());
+  // The three strongest bins lie side by side about the strongest, all of different power.
+  int near = 0;
+  for (int b = strongest - 1; b <= strongest + 1; ++b) near += run[size_t(b)] >= sorted[2];
+  ASSERT_EQ(near, 3);
+  ASSERT_GT(sorted[1], sorted[2]);
+  ASSERT_GT(sorted[2], sorted[3]);
+  for (const int bins_above : {2, 3}) {
+    SCOPED_TRACE(bins_above);
+    fdaParms p{};
+    p.pxfbuf = q;
+    p.pfn = pfn.data();
+    p.nframes = 256;
+    p.RamptoPhase = 1024;
+    p.fringeType = 1;
+    p.qsizeUsed = 64;
+    p.mod_thresh = 0.5f * (sorted[size_t(bins_above - 1)] + sorted[size_t(bins_above)]);
+    fdaFirstBin = 13, fdaBinCount = 8;
+    fdaSpectrumFn8 = fda_spec8_band;
+    Maps m(q.window);
+    int32_t computed = 0;
+    EXPECT_EQ(fda_run_pixels(&p, &m.out, m.fits.data(), &computed, nullptr), bins_above == 3 ? 0 : ERR_ALL_BAD_DATA);
+    EXPECT_EQ(computed, bins_above == 3 ? 4 : 0);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(m.out.matrix[i], bins_above == 3 ? 100 * 1024 : kNoData) << i;
+  }
+  pxfbuf_free(&q);
 }
 
 TEST(WhiteLightExtract, FramePositionsGiveTheCoarseHeightOfByteFramesOnly) {

@@ -425,6 +425,21 @@ TEST(TopSurface, SystemCharacterisationFileReadBackByNumpy) {
     std::fclose(g);
     EXPECT_EQ(log.text(), c.message);
   }
+  // The counts just inside: 1 and 4096 data lines are read without a word.
+  for (const int count : {1, 4096}) {
+    SCOPED_TRACE(count);
+    std::string text = "SystemCharData \n" + std::to_string(count) + "\n1e-7\n";
+    for (int i = 0; i < count; ++i) text += std::to_string(i) + "\t0.5\n";
+    const std::string p = dir / "edge.txt";
+    TempDir::write(p, text);
+    TopSurfaceAnalysis x;
+    CapturePrintf log;
+    FILE* g = std::fopen(p.c_str(), "r");
+    ASSERT_TRUE(g);
+    EXPECT_FALSE(ReadSystemChar(&x, g));
+    std::fclose(g);
+    EXPECT_EQ(log.text(), "");
+  }
   // Arrays already made for a shorter characterisation are never overrun.
   TopSurfaceAnalysis small;
   small.sysAmp.assign(16, 0);

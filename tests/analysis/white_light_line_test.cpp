@@ -117,6 +117,25 @@ TEST(LineSignal, EdgesOfTheRoutines) {
   EXPECT_EQ(used, 968);
   EXPECT_NEAR(ph, 90, 0.05);
   EXPECT_NEAR(amp, 500 * 968 / 2.0, 200);
+  // A line longer than 1060 samples is taken as its middle 1060.
+  std::vector<int32_t> longer(2000);
+  for (int i = 0; i < 2000; ++i) longer[size_t(i)] = int32_t(std::lrint(500 * std::cos(2 * M_PI * 12 * i / 1060.0)));
+  line_dft_phase(longer.data(), 2000, &used, 12, &amp, &ph);
+  EXPECT_EQ(used, 1060);
+  // The fringe count is searched above bin 4: a line of 4 cycles has none, one of 5 has 5.
+  for (const int cycles : {4, 5}) {
+    SCOPED_TRACE(cycles);
+    std::vector<int32_t> line(512);
+    for (int i = 0; i < 512; ++i) line[size_t(i)] = int32_t(std::lrint(1000 + 500 * std::cos(2 * M_PI * cycles * i / 512.0)));
+    std::vector<float> work(512);
+    float f = -1;
+    int32_t size = 0;
+    const int answer = line_fft_peak(line.data(), 512, &f, work.data(), &size);
+    EXPECT_EQ(answer, cycles == 4 ? -1 : 0);
+    if (cycles == 5) {
+      EXPECT_NEAR(f, 5, 0.05);
+    }
+  }
 }
 
 }  // namespace

@@ -55,6 +55,20 @@ TEST(FtpApp, NewGaugeHasItsLabelUnitsAndOwnDataCells) {
   EXPECT_EQ(g.app->systemType(), 16);
   EXPECT_EQ(g.app->defaultMetricHeightUnits(), 17);
   EXPECT_EQ(g.app->defaultOpticalSlopeUnits(), 84);
+  // Every default unit the gauge answers, as its table gives them.
+  const std::pair<const char*, int32_t> units[] = {
+      {"defaultLateralUnitSystem", 2},     {"defaultEnglishLateralUnits", 14}, {"defaultMetricLateralUnits", 12},
+      {"defaultLinearUnitSystem", 2},      {"defaultEnglishLinearUnits", 16},  {"defaultMetricLinearUnits", 22},
+      {"defaultHeightUnitSystem", 2},      {"defaultEnglishHeightUnits", 16},  {"defaultMetricHeightUnits", 17},
+      {"defaultOpticalHeightUnits", 23},   {"defaultAngleUnitSystem", 4},      {"defaultDegreeAngleUnits", 33},
+      {"defaultRadianAngleUnits", 35},     {"defaultSlopeUnitSystem", 2},      {"defaultDegreeSlopeUnits", 33},
+      {"defaultRadianSlopeUnits", 35},     {"defaultEnglishSlopeUnits", 81},   {"defaultMetricSlopeUnits", 82},
+      {"defaultOpticalSlopeUnits", 84},    {"defaultVolumeUnitSystem", 2},     {"defaultEnglishVolumeUnits", 66},
+      {"defaultMetricVolumeUnits", 72},    {"defaultEnglishAreaUnits", 44},    {"defaultMetricAreaUnits", 42},
+      {"defaultEnglishInvAreaUnits", 174}, {"defaultMetricInvAreaUnits", 172}, {"defaultDegreeInvAngleUnits", 192},
+      {"defaultRadianInvAngleUnits", 195}, {"defaultFrequencyUnits", 1102},    {"defaultVoltageUnits", 1201},
+  };
+  for (const auto& [op, code] : units) EXPECT_EQ(g.app->perform(rt::intern(op)).integer(), code) << op;
   EXPECT_EQ(g.app->supportsMultiData(), 1);
   const std::string dump = cell_tree_dump(g.app);
   struct Cell {
@@ -320,6 +334,14 @@ TEST(FtpApp, MaterialsFileReloadAndResave) {
   a->selectionSTR("BK7");
   EXPECT_DOUBLE_EQ(an->number(), 1.5);
 
+  // An edit within the table's precision (1e-4) changes nothing; one beyond it goes in.
+  ASSERT_EQ(g.ftp.materialsChanged, 0);
+  an->number(1.5 + 0.6e-4);
+  EXPECT_EQ(g.ftp.materialsChanged, 0);
+  EXPECT_DOUBLE_EQ(ftp_material_of_key(g.ftp.materials, a->selectionKey())->n, 1.5);
+  an->number(1.5 + 1.4e-4);
+  EXPECT_EQ(g.ftp.materialsChanged, 1);
+  EXPECT_DOUBLE_EQ(ftp_material_of_key(g.ftp.materials, a->selectionKey())->n, 1.5 + 1.4e-4);
   // An edit, then a file that does not read: the edited table and the choice stay.
   an->number(1.625);
   EXPECT_EQ(g.ftp.materialsChanged, 1);
