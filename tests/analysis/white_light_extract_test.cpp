@@ -513,6 +513,61 @@ TEST(WhiteLightExtract, AHeightNeedsThreeBinsAboveTheThreshold) {
   pxfbuf_free(&q);
 }
 
+// A run longer than eight bins is fitted over its first eight: with no threshold every bin of
+// the full band is above it, and the fit is that of the run's first eight bins' phases.
+TEST(WhiteLightExtract, ALongRunIsFittedOverItsFirstEightBins) {
+  fbmat q;
+  pxfbuf_init(&q);
+  q.window = {0, 0, 4, 1};
+  q.qsize = 64;
+  q.elem_size = 1;
+  q.elem_res = 8;
+  ASSERT_EQ(pxfbuf_alloc_queue(&q), 0);
+  std::vector<int32_t> pfn(4, 100);
+  auto* planes = static_cast<uint8_t*>(q.matrix);
+  const int plane = q.stored.width * q.stored.height;
+  uint8_t samples[64];
+  for (int f = 100 - 32; f < 100 + 32; ++f) {
+    const double v = 128 + 90 * std::exp(-std::pow((f - 100) / 4.0, 2)) * std::cos(2 * M_PI * 16.4 / 64 * (f - 100));
+    samples[f - 68] = uint8_t(std::lround(v));
+    for (int i = 0; i < 4; ++i) planes[(f % 64) * plane + i] = samples[f - 68];
+  }
+  fdaBin bins[31];
+  uint8_t flags[31];
+  int32_t strongest = -1;
+  float power = 0;
+  fda_spec8_full(samples, fdaBand{1, 31}, bins, flags, &strongest, &power, 0);
+  ASSERT_GT(strongest, 0);
+  ASSERT_LT(strongest, 30);
+  int32_t j = strongest, k = strongest + 1;
+  while (j > 0 && flags[j - 1]) --j;
+  while (k < 31 && flags[k]) ++k;
+  ASSERT_GT(k - j, 8) << "a run longer than eight bins";
+  for (int b = j; b < j + 8; ++b) bins[b].phase = std::atan2(bins[b].im, bins[b].re);
+  float slope = 0, phase = 0;
+  fda_phase_fit(bins + j, 8, &slope, &phase);
+  fdaParms p{};
+  p.pxfbuf = q;
+  p.pfn = pfn.data();
+  p.nframes = 256;
+  p.RamptoPhase = 1024;
+  p.fringeType = 1;
+  p.qsizeUsed = 64;
+  p.mod_thresh = 0;
+  fdaFirstBin = 1, fdaBinCount = 31;
+  fdaSpectrumFn8 = fda_spec8_full;
+  Maps m(q.window);
+  int32_t computed = 0;
+  EXPECT_EQ(fda_run_pixels(&p, &m.out, m.fits.data(), &computed, nullptr), 0);
+  EXPECT_EQ(computed, 4);
+  EXPECT_EQ(m.fits[0].first_bin, j + 1);
+  EXPECT_FLOAT_EQ(m.fits[0].slope, slope);
+  EXPECT_FLOAT_EQ(m.fits[0].phase, phase);
+  fdaFirstBin = 13, fdaBinCount = 8;
+  fdaSpectrumFn8 = fda_spec8_band;
+  pxfbuf_free(&q);
+}
+
 TEST(WhiteLightExtract, FramePositionsGiveTheCoarseHeightOfByteFramesOnly) {
   // The published frame positions of the generalised pass stand for the frame index in the
   // coarse height of 1-byte frames; 2-byte frames keep RamptoPhase x peak frame.
