@@ -9,6 +9,7 @@
 #include "core/key_codes.h"
 #include "core/system/message_box.h"
 #include "desktop/logo_window.h"
+#include "instrument/system_queries.h"
 #include "toolkit/graphics/disp_object.h"
 #include "runtime/class_def.h"
 #include "model/startup/abort_check.h"
@@ -31,7 +32,8 @@ TS_CLASS(BaseLyr, BaseLayer, TS_BORDER_LAYER_DESC "i@@", rt::Archivable::no, TS_
          TS_OP("runScriptForApp:scriptFilenameSTR:", runScriptForAppScriptFilenameSTR),
          TS_OP("userDebugScript", userDebugScript),
          TS_OP("setupScriptDebugSessionForApp:scriptFilenameSTR:", setupScriptDebugSessionForAppScriptFilenameSTR),
-         TS_OP("viewLogFile", viewLogFile), TS_OP("printScreen", printScreen), TS_OP("doFileOps", doFileOps),
+         TS_OP("viewLogFile", viewLogFile), TS_OP("showDiskUsage", showDiskUsage),
+         TS_OP("printScreen", printScreen), TS_OP("doFileOps", doFileOps),
          TS_OP("showDiagnosticOptions", showDiagnosticOptions),
          TS_OP("enableDisableWindowsDialogs", enableDisableWindowsDialogs),
          TS_OP("enableDisableScreenKeyboard", enableDisableScreenKeyboard),
@@ -270,6 +272,7 @@ Menu1* BaseLyr::desktopCommandsMenu() {
   menu->append(entry("Run Script", rt::sel<"userChooseAndRunScript">));
   menu->append(entry("Debug Script", rt::sel<"userDebugScript">));
   menu->append(entry("View Log File", rt::sel<"viewLogFile">));
+  menu->append(entry("Disk Usage", rt::sel<"showDiskUsage">));
   menu->append(entry("Print Screen", rt::sel<"printScreen">));
   menu->append(entry("File Operations", rt::sel<"doFileOps">));
   menu->append(entry("Diagnostic Options", rt::sel<"showDiagnosticOptions">));
@@ -368,6 +371,15 @@ BaseLyr* BaseLyr::viewLogFile() {
   char full[PATH_MAX];
   const char* where = realpath(logFilePath, full) ? full : logFilePath;
   u_message_box(MB_OK | MB_ICONWARNING, "Tessaray", " No viewer could be started for the log file. \n %s ", where);
+  return this;
+}
+
+BaseLyr* BaseLyr::showDiskUsage() {
+  // A table cut short (the drives could not be listed, or the buffer ran out) still shows what
+  // it holds.
+  char text[512];
+  u_disk_usage_text(text, sizeof text);
+  u_message_box(MB_OK | MB_ICONINFORMATION, "Tessaray", "%s", text);
   return this;
 }
 

@@ -76,7 +76,8 @@ class BaseLyr : public BaseLayer {
   virtual rt::Object* frontApplication() { return nullptr; }
 
   // The desktop's commands as a sub-menu of the main menu: run and debug the desktop's script,
-  // view the log, print the screen, file operations, diagnostic options, and the switches.
+  // view the log, show the free disk space, print the screen, file operations, diagnostic
+  // options, and the switches.
   Menu1* desktopCommandsMenu();
 
   // ---- scripts
@@ -105,6 +106,8 @@ class BaseLyr : public BaseLayer {
   // Opens the log in the text editor or the desktop's viewer; when none starts a box says so and
   // where the log is.
   BaseLyr* viewLogFile();
+  // The free space of each drive the machine can be asked about, in a box.
+  BaseLyr* showDiskUsage();
   // Prints the image of the main window; 0, or the print error, which a box then tells the user.
   int printScreen();
   // The file operations dialog of the desktop's file manager (the application desktop has one).

@@ -5,6 +5,7 @@
 #include "runtime/class.h"
 #include "toolkit/layers/base_layer.h"
 #include "toolkit/fake_clock.h"
+#include "support/run_shell.h"
 
 namespace desk_commands_test {
 
@@ -57,6 +58,30 @@ std::vector<std::string> g_libraryBoxes;
 int recordLibraryBox(uint16_t, const char*, const char* text) {
   g_libraryBoxes.push_back(text);
   return IDOK;
+}
+
+// The megabytes free to this user on the root directory, as Python reads them.
+double pythonFreeMegabytes() {
+  const std::string out = run_shell(
+      "/usr/bin/python3 -c \"import os; v = os.statvfs('/'); print(v.f_bavail * v.f_frsize / 1048576)\"");
+  return std::atof(out.c_str());
+}
+
+// The disk-usage box: its heading, then one line per drive; by default the one fixed drive C
+// stands for the root directory.
+void expectDiskUsageTable(const std::string& box) {
+  const std::string heading = " Disk Space Available \n   MBytes   File System \n";
+  ASSERT_EQ(box.rfind(heading, 0), 0u) << box;
+  const std::string line = box.substr(heading.size());
+  double mb = -1;
+  char root[8] = "";
+  ASSERT_EQ(std::sscanf(line.c_str(), " %lf   %7s", &mb, root), 2) << box;
+  EXPECT_STREQ(root, "C:\\");
+  EXPECT_EQ(line.find('\n'), line.size() - 1) << "one drive, one line: " << box;
+  // Other writers change the free space meanwhile: within a percent.
+  const double want = pythonFreeMegabytes();
+  ASSERT_GT(want, 0);
+  EXPECT_NEAR(mb, want, want * 0.01);
 }
 
 class DeskCommands : public Desk {
@@ -425,6 +450,12 @@ TEST_F(DeskCommands, MainMenuOffersTheDesktopCommands) {
   for (uint32_t i = 0; i < top->size(); ++i)
     if (std::string(static_cast<Menu*>(top->at(int(i)))->str()) == "Desktop") commands = static_cast<Menu*>(top->at(int(i)));
   ASSERT_NE(commands, nullptr);
+  std::vector<std::string> labels;
+  for (uint32_t i = 0; i < commands->children()->size(); ++i)
+    labels.push_back(static_cast<Menu*>(commands->children()->at(int(i)))->str());
+  EXPECT_EQ(labels, (std::vector<std::string>{"Run Script", "Debug Script", "View Log File", "Disk Usage",
+                                              "Print Screen", "File Operations", "Diagnostic Options",
+                                              "Options"}));
   std::vector<Menu*> leaves;
   std::vector<Menu*> todo{commands};
   while (!todo.empty()) {
@@ -458,6 +489,7 @@ TEST_F(DeskCommands, MainMenuOffersTheDesktopCommands) {
       {"Run Script", "dialog"},  // every time, the desktop's script picked in it
       {"Debug Script", "debug nil s.tqs"},
       {"View Log File", "viewLogFile: the log goes to the terminal\n"},
+      {"Disk Usage", "box"},
       {"Print Screen", ""},
       {"File Operations", "dialog"},
       {"Diagnostic Options", "Diagnostic options:\n    Trace TessaScript\n"},
@@ -478,6 +510,13 @@ TEST_F(DeskCommands, MainMenuOffersTheDesktopCommands) {
     ASSERT_EQ(entry->receiver(), desk);
     if (std::string(c.effect) == "dialog") {
       EXPECT_TRUE(chooserShown([&] { desk->perform(entry->selector()); }));
+      continue;
+    }
+    if (std::string(c.effect) == "box") {
+      g_libraryBoxes.clear();
+      desk->perform(entry->selector());
+      ASSERT_EQ(g_libraryBoxes.size(), 1u);
+      expectDiskUsageTable(g_libraryBoxes[0]);
       continue;
     }
     desk->perform(entry->selector());

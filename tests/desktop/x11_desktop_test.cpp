@@ -333,8 +333,8 @@ struct ScreenCase {
 };
 const ScreenCase kScreenCases[] = {
     {"the main menu", false, {}, {{true, 9}}, nullptr, false},
-    {"into Desktop", false, {8}, {{true, 9}, {false, 7}}, nullptr, false},
-    {"into Desktop and Options", false, {8, 6}, {{true, 9}, {false, 7}, {false, 4}}, nullptr, false},
+    {"into Desktop", false, {8}, {{true, 9}, {false, 8}}, nullptr, false},
+    {"into Desktop and Options", false, {8, 7}, {{true, 9}, {false, 8}, {false, 4}}, nullptr, false},
     {"an application window's menu", true, {}, {{true, 12}}, nullptr, false},
     {"into New Data Window", true, {11}, {{true, 12}, {false, 8}}, nullptr, false},
     {"the quit question, Escape", false, {}, {}, "Escape", false},
