@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runtime/class_def.h"
+#include "runtime/dep_object.h"
 #include "toolkit/controls/fixture.h"
 #include "toolkit/controls/scroll_bar.h"
 #include "toolkit/controls/scroller.h"
@@ -38,9 +39,18 @@ class ScrollerTest : public layertest::LayerFixture {
     watcher = rt::make<Watcher>();
   }
   void TearDown() override {
-    for (auto it = owned.rbegin(); it != owned.rend(); ++it) (*it)->free();
+    // A bar owns its trough, panel and arrows: it goes as its scroller lets it go, by delete.
+    // Freed alone it would leave them behind.
+    for (auto it = owned.rbegin(); it != owned.rend(); ++it)
+      if ((*it)->is<ScrollBar>())
+        static_cast<ScrollBar*>(*it)->deleteLayer();
+      else
+        (*it)->free();
     watcher->free();
     LayerFixture::TearDown();
+    // The debug builds keep the last freed objects, whose fields would keep what a test left
+    // behind reachable: end them now, so that a leak shows whatever ran before or after.
+    rt::detail::flush_quarantine();
   }
   ScrollBar* bar(PT at, int height) {
     ScrollBar* s = ScrollBar::newVertical(ScrollBar::staticClass());
@@ -263,23 +273,39 @@ TEST_F(ScrollerTest, LayerScrollerMovesTheContentsByTheBarsFraction) {
   const float moved = (before - s->getBarEdgePosition()) * 140;
   EXPECT_GT(moved, 0);
   EXPECT_EQ(content->top(), 60 + int(std::lround(moved)));
+}
 
-  // From the top, each step moves the edge by this many pixels of contents (up: positive); the
-  // contents move by the step rounded half away from zero, and a step that rounds to 0 is lost.
+TEST_F(ScrollerTest, LayerScrollerRoundsEachStepHalfAwayFromZeroAndCarriesNoFraction) {
+  auto* client = rt::make<OpaqueLayer>();
+  owned.push_back(client);
+  client->initialize();
+  client->borderWidth(0);
+  client->originExtent(pt_make(100, 100), pt_make(150, 100));
+  client->attachTo(root);
+  Layer* content = plain(client, 100, 60, 150, 140);
+  made.erase(made.end() - 1);
+  owned.push_back(content);
+  auto* sc = static_cast<LayerScroller*>(LayerScroller::newVerticalFor(LayerScroller::staticClass(), client));
+  owned.push_back(sc);
+  sc->attachTo(root);
+  sc->setOrigin(pt_make(260, 100));
+  sc->setHeight(240);
+  auto* s = static_cast<ScrollBar*>(sc->widget());
+  sc->update();
+  ASSERT_EQ(sc->dataExt(), 140);
+  // Each step moves the edge by this many pixels of contents (up: positive); the contents move
+  // by the step rounded half away from zero, and a step that rounds to 0 is lost.
   const struct {
     float pixels;
-    int by;
-  } steps[] = {{-0.4f, 0}, {-0.4f, 0}, {-3.6f, -4}, {0.6f, 1}, {0.4f, 0}, {1.6f, 2}};
-  sc->update();
+    int top;
+  } steps[] = {{0.4f, 60}, {0.4f, 60}, {3.6f, 64}, {-0.6f, 63}, {-0.4f, 63}, {-1.6f, 61}};
   sc->startScroll();
   float edge = s->getBarEdgePosition();
-  int top = content->top();
   for (const auto& st : steps) {
     edge -= st.pixels / 140;
     s->setBarEdgePosition(edge);
     sc->updateClient();
-    top += st.by;
-    EXPECT_EQ(content->top(), top) << st.pixels;
+    EXPECT_EQ(content->top(), st.top) << st.pixels;
   }
 }
 
