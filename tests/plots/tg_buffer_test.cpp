@@ -64,6 +64,20 @@ TEST_F(PlotLibrary, BufferStrideAndAllocation) {
   EXPECT_EQ(thin.width, 0);
   EXPECT_EQ(thin.height, 0);
   EXPECT_EQ(thin.data, nullptr);
+  // The smallest buffer taken is 2 x 2; one pixel less either way is refused with the record cleared.
+  const struct {
+    int16_t w, h;
+    int err;
+  } sizes[] = {{2, 2, 0}, {3, 2, 0}, {1, 2, ERR_BAD_PARAM}, {2, 1, ERR_BAD_PARAM}, {0, 5, ERR_BAD_PARAM}, {-4, 5, ERR_BAD_PARAM}};
+  for (const auto& s : sizes) {
+    const int d = gopen("/dev/null", 0, "SMDpixel", 0, 8);
+    tg_smd_buffer r{s.w, s.h, nullptr, 8, 0};
+    EXPECT_EQ(tg_smd_alloc(d, &r), s.err) << s.w << " x " << s.h;
+    EXPECT_EQ(r.width, s.err ? 0 : s.w) << s.w << " x " << s.h;
+    EXPECT_EQ(r.height, s.err ? 0 : s.h) << s.w << " x " << s.h;
+    EXPECT_EQ(r.data == nullptr, s.err != 0) << s.w << " x " << s.h;
+    gclose(d);
+  }
   tg_smd_buffer ok{30, 20, nullptr, 0, 0};
   ASSERT_EQ(tg_smd_alloc(dev, &ok), 0);
   EXPECT_EQ(ok.data, gdev_pixels(dev));
@@ -83,6 +97,14 @@ TEST_F(PlotLibrary, BufferStrideAndAllocation) {
   tg_smd_fill_bytes(&big, 1);
   tg_smd_copy_zoom(&ok, &big, 2, 2);
   EXPECT_EQ(big.data[0], 1);
+  // Factors run 1..100: a 100-fold row is copied, a 101-fold one is not.
+  for (const int f : {100, 101}) {
+    std::vector<uint8_t> one{7, 0, 0, 0}, row(size_t((f + 3) & ~3), 1);
+    const tg_smd_buffer s{1, 1, one.data(), 8, -1};
+    tg_smd_buffer d{int16_t(f), 1, row.data(), 8, -1};
+    tg_smd_copy_zoom(&s, &d, f, 1);
+    EXPECT_EQ(std::count(row.begin(), row.begin() + f, 7), f == 100 ? 100 : 0) << f;
+  }
 }
 
 TEST_F(PlotLibrary, ColourTablesSpreadTheSetAndClip) {
@@ -406,6 +428,24 @@ TEST(PlotErrors, TextsAndReports) {
   EXPECT_STREQ(tg_error_text(1005), "ERR_GRAPHIC_WINDOW_TOO_SMALL");
   EXPECT_STREQ(tg_error_text(1000), "Invalid error number");
   CapturePrintf out;
+  // The library's numbers run 1001..1007; their neighbours are no library error.
+  const struct {
+    int err;
+    const char* text;
+    std::string printed;
+  } numbers[] = {
+      {1000, "Invalid error number", "Tidegraph: Invalid error number 1000\n"},
+      {1001, "ERR_BAD_COLOR_SET", "Tidegraph: ERR_BAD_COLOR_SET\n"},
+      {1007, "ERR_UNSUPPORTED_VIDEO", "Tidegraph: ERR_UNSUPPORTED_VIDEO\n"},
+      {1008, "Invalid error number", "Tidegraph: Invalid error number 1008\n"},
+  };
+  for (const auto& n : numbers) {
+    EXPECT_STREQ(tg_error_text(n.err), n.text) << n.err;
+    CapturePrintf::clear();
+    tg_print_error(n.err);
+    EXPECT_EQ(out.text(), n.printed) << n.err;
+  }
+  CapturePrintf::clear();
   tg_print_error(0);
   EXPECT_EQ(out.text(), "");
   tg_report_error("render", 1003);
@@ -477,6 +517,23 @@ TEST_F(PlotLibrary, DataFileRendersAsAColourPlotThatPilReads) {
   };
   const std::string want = "40 30\n" + colour_of(0) + colour_of(39000) + rgb(colors_.no_data_color) + colour_of(20000);
   EXPECT_EQ(got, want);
+  // The smallest map that renders is 2 x 2; a map one pixel narrower or lower writes no picture.
+  for (auto [w, h] : {std::pair{2, 2}, {1, 2}, {2, 1}}) {
+    std::vector<int32_t> small{0, 1000, 2000, 3000};
+    datamat s{w * h, windowInfo{0, 0, int16_t(w), int16_t(h)}, small.data(), nullptr};
+    const std::string dat = tmp / ("small" + std::to_string(w) + std::to_string(h) + ".dat");
+    const std::string bmp = tmp / ("small" + std::to_string(w) + std::to_string(h) + ".bmp");
+    ASSERT_EQ(df_write_data_file(dat.c_str(), nullptr, nullptr, nullptr, &s), 0);
+    const int err = tg_render_data_file(dat.c_str(), bmp.c_str(), set, &colors_);
+    if (w == 2 && h == 2) {
+      EXPECT_EQ(err, 0);
+      // Map row 1, column 1 holds the peak 3000: entry 3000 x 256 / 3001 = 255, the set's top.
+      EXPECT_EQ(pil_pixels(bmp, "1,1"), "2 2\n" + rgb(map_->colorIndexAt(start + int(255.f * (float(size) / 256)))));
+    } else {
+      EXPECT_NE(err, 0) << w << " x " << h;
+      EXPECT_NE(access(bmp.c_str(), F_OK), 0) << w << " x " << h;
+    }
+  }
 }
 
 // The command-line tool beside the tests: build/<flavour>/tools/render_map.

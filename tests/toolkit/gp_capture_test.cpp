@@ -194,6 +194,21 @@ TEST_F(GpCaptureTest, TiffLayoutOfPaletteAndRgbImages) {
   EXPECT_EQ(uint8_t(pb[296 + 512 + 3]), 0x20);
   EXPECT_EQ(pb.substr(1832, 4), std::string("\0\1\1\0", 4));  // top row first
   gp_imageFileFormat = 0;
+  // PIL's reading of the directories: the entry count, then every tag but the software text and
+  // the colour map (its length only) with its values. The resolution is the 1280 x 1024 screen's
+  // pixels per inch (unit 2).
+  const std::string tags = run(
+      "/usr/bin/python3 -c \"import sys; from PIL import Image\n"
+      "for p in sys.argv[1:]:\n"
+      "    t = Image.open(p).tag_v2\n"
+      "    v = lambda x: ','.join('%g' % float(e) for e in (x if isinstance(x, tuple) else (x,)))\n"
+      "    print(len(t), ' '.join('%d=%s' % (k, len(t[k]) if k == 320 else v(t[k])) for k in sorted(t) if k != 305))\" " +
+      dir + "/rgb.tif " + dir + "/pal.tif 2>&1");
+  EXPECT_EQ(tags,
+            "17 254=0 256=3 257=2 258=8,8,8 259=1 262=2 273=290 277=3 278=2 279=18 280=0 281=255 282=1280 283=1024 "
+            "284=1 296=2\n"
+            "18 254=0 256=2 257=2 258=8 259=1 262=3 273=1832 277=1 278=2 279=4 280=0 281=255 282=1280 283=1024 284=1 "
+            "296=2 320=768\n");
 }
 
 class GpPrintTest : public GpCaptureTest {

@@ -582,6 +582,13 @@ TEST_F(StdVwTest, CommandAndScriptPromptsKeepTheirCapacities) {
     script->scriptFilenameFromUser();
     EXPECT_EQ(std::strlen(scfg->scriptFilenameSTR()), size_t(std::min(n, 20))) << n;
   }
+  // Every item's label ("Rename ...") takes at most 40 characters.
+  for (int n : {39, 40, 41}) {
+    ecfg->labelSTR("");
+    typed(n);
+    exec->labelFromUser();
+    EXPECT_EQ(std::strlen(ecfg->labelSTR()), size_t(std::min(n, 40))) << n;
+  }
   exec->free();
   script->free();
   execCell->free();
@@ -632,6 +639,46 @@ TEST_F(StdVwTest, ButtonMenusListTheirKindsEntries) {
   act->free();
   execCell->free();
   scriptCell->free();
+}
+
+// An item's "Border ..." entry takes whole widths from 0 to 10: a value past either end is
+// refused and asked again, a fraction is cut off, Escape keeps the width.
+TEST_F(StdVwTest, TheBorderEntryTakesWholeWidthsFromZeroToTen) {
+  StdVw* w = open(configFor(cell));
+  auto* act = rt::make<ActPC>();
+  act->identSTR("B_MEASURE")->labelSTR("MEASURE");
+  auto* cfg = static_cast<ItemVwCfg*>(Config::createInterfaceFor(ActVwCfg::staticClass(), act, nullptr));
+  auto* item = place<ItemVw>(w, cfg, pt_make(10, 10));
+  Menu1* m = item->menu();
+  Menu* border = nullptr;
+  for (uint32_t i = 0; i < m->children()->size(); ++i)
+    if (std::string(static_cast<Menu*>(m->children()->at(int(i)))->str()) == "Border ...")
+      border = static_cast<Menu*>(m->children()->at(int(i)));
+  ASSERT_NE(border, nullptr);
+  constexpr int kMinus = 0xBD, kPeriod = 0xBE;  // the keyboard's "-" and "."
+  const struct {
+    std::vector<int> keys;
+    int32_t width;
+  } borders[] = {
+      {{'1', '0', win::VK_RETURN}, 10},
+      {{'1', '1', win::VK_RETURN, win::VK_RETURN, win::VK_BACK, win::VK_RETURN}, 1},  // 11 refused
+      {{'0', win::VK_RETURN}, 0},
+      {{kMinus, '1', win::VK_RETURN, win::VK_RETURN, win::VK_BACK, win::VK_BACK, '4', win::VK_RETURN}, 4},  // -1 refused
+      {{'9', kPeriod, '7', win::VK_RETURN}, 9},
+      {{'6', win::VK_ESCAPE}, 9},
+  };
+  for (const auto& c : borders) {
+    SCOPED_TRACE(c.width);
+    for (int k : c.keys) key(k);
+    item->perform(border->selector());
+    EXPECT_TRUE(layertest::scriptSteps().empty()) << "the dialog ended early";
+    layertest::scriptSteps().clear();
+    EXPECT_EQ(cfg->borderWidth(), c.width);
+    EXPECT_EQ(item->borderWidth(), c.width);
+  }
+  m->free();
+  item->free();
+  act->free();
 }
 
 TEST_F(StdVwTest, ItemsFollowTheirConfigurationsLabelFontAndLayout) {
