@@ -962,6 +962,12 @@ class RadiusCalibrateOnTheBench : public layertest::ModalScriptFixture {
     if (gp_isInitialized()) gp_shutdown();
     ModalScriptFixture::SetUp();
   }
+  // The cat's-eye and confocal application on the radius bench, its nulling off.
+  static void radius_bench(Bench& b, const CapturePrintf& cap) {
+    b.cls = "PeraluxApp";
+    ASSERT_NO_FATAL_FAILURE(set_up(b, {"radius", 3, 1.2e-4, 0.6e-4, 5, 1, 0})) << cap.text();
+    dynamic_cast<BoolPC*>(b.app->valueCellWithIdent("P_AUTO_NULL"))->state(0);
+  }
   // The count typed into the box, then the button pressed.
   void calibrate(App2* app, const char* count) {
     key(win::VK_BACK);
@@ -1001,12 +1007,10 @@ TEST_F(RadiusCalibrateOnTheBench, BothPositionsInTheSequencesOrderAndTheStageBac
     SCOPED_TRACE(r.name);
     CapturePrintf cap;
     Bench b;
-    b.cls = "PeraluxApp";
-    ASSERT_NO_FATAL_FAILURE(set_up(b, {"radius", 3, 1.2e-4, 0.6e-4, 5, 1, 0})) << cap.text();
+    ASSERT_NO_FATAL_FAILURE(radius_bench(b, cap));
     App2* app = b.app;
     auto* mgr = dynamic_cast<RadCrvMgr*>(app->radCrvMgr());
     ASSERT_NE(mgr, nullptr);
-    dynamic_cast<BoolPC*>(app->valueCellWithIdent("P_AUTO_NULL"))->state(0);
     set_cell(app, "P_AUTO_NULL_FOCUS_CAL", b.power_factor_um);
     set_cell(app, "P_MEASURMENT_SEQUENCE", r.sequence);
     set_cell(app, "P_RAD_CRV_NOMINAL", 0.5);  // millimetres
@@ -1097,10 +1101,8 @@ int abort_once_moved(void*) {
 TEST_F(RadiusCalibrateOnTheBench, AnAbortAtTheSecondPositionTakesTheStageBack) {
   CapturePrintf cap;
   Bench b;
-  b.cls = "PeraluxApp";
-  ASSERT_NO_FATAL_FAILURE(set_up(b, {"radius", 3, 1.2e-4, 0.6e-4, 5, 1, 0})) << cap.text();
+  ASSERT_NO_FATAL_FAILURE(radius_bench(b, cap));
   App2* app = b.app;
-  dynamic_cast<BoolPC*>(app->valueCellWithIdent("P_AUTO_NULL"))->state(0);
   set_cell(app, "P_RAD_CRV_NOMINAL", 0.5);
   sysInfo* si = b.rig.si;
   mcInfo* mc = si->motionCtrlInfo;
@@ -1153,12 +1155,10 @@ TEST_F(RadiusCalibrateOnTheBench, EachFactorIsTheNominalOverItsOwnMeanRadius) {
   {
     CapturePrintf cap;
     Bench b;
-    b.cls = "PeraluxApp";
-    ASSERT_NO_FATAL_FAILURE(set_up(b, {"radius", 3, 1.2e-4, 0.6e-4, 5, 1, 0})) << cap.text();
+    ASSERT_NO_FATAL_FAILURE(radius_bench(b, cap));
     App2* app = b.app;
     auto* mgr = dynamic_cast<RadCrvMgr*>(app->radCrvMgr());
     ASSERT_NE(mgr, nullptr);
-    dynamic_cast<BoolPC*>(app->valueCellWithIdent("P_AUTO_NULL"))->state(0);
     // The focus read with twice the power's travel per wave: the two radii part.
     set_cell(app, "P_AUTO_NULL_FOCUS_CAL", 2 * b.power_factor_um);
     set_cell(app, "P_RAD_CRV_NOMINAL", 0.5);  // millimetres
