@@ -962,6 +962,12 @@ class RadiusCalibrateOnTheBench : public layertest::ModalScriptFixture {
     if (gp_isInitialized()) gp_shutdown();
     ModalScriptFixture::SetUp();
   }
+  // The cat's-eye and confocal application on the radius bench, its nulling off.
+  static void radius_bench(Bench& b, const CapturePrintf& cap) {
+    b.cls = "PeraluxApp";
+    ASSERT_NO_FATAL_FAILURE(set_up(b, {"radius", 3, 1.2e-4, 0.6e-4, 5, 1, 0})) << cap.text();
+    dynamic_cast<BoolPC*>(b.app->valueCellWithIdent("P_AUTO_NULL"))->state(0);
+  }
   // The count typed into the box, then the button pressed.
   void calibrate(App2* app, const char* count) {
     key(win::VK_BACK);
@@ -1001,12 +1007,10 @@ TEST_F(RadiusCalibrateOnTheBench, BothPositionsInTheSequencesOrderAndTheStageBac
     SCOPED_TRACE(r.name);
     CapturePrintf cap;
     Bench b;
-    b.cls = "PeraluxApp";
-    ASSERT_NO_FATAL_FAILURE(set_up(b, {"radius", 3, 1.2e-4, 0.6e-4, 5, 1, 0})) << cap.text();
+    ASSERT_NO_FATAL_FAILURE(radius_bench(b, cap));
     App2* app = b.app;
     auto* mgr = dynamic_cast<RadCrvMgr*>(app->radCrvMgr());
     ASSERT_NE(mgr, nullptr);
-    dynamic_cast<BoolPC*>(app->valueCellWithIdent("P_AUTO_NULL"))->state(0);
     set_cell(app, "P_AUTO_NULL_FOCUS_CAL", b.power_factor_um);
     set_cell(app, "P_MEASURMENT_SEQUENCE", r.sequence);
     set_cell(app, "P_RAD_CRV_NOMINAL", 0.5);  // millimetres
@@ -1097,10 +1101,8 @@ int abort_once_moved(void*) {
 TEST_F(RadiusCalibrateOnTheBench, AnAbortAtTheSecondPositionTakesTheStageBack) {
   CapturePrintf cap;
   Bench b;
-  b.cls = "PeraluxApp";
-  ASSERT_NO_FATAL_FAILURE(set_up(b, {"radius", 3, 1.2e-4, 0.6e-4, 5, 1, 0})) << cap.text();
+  ASSERT_NO_FATAL_FAILURE(radius_bench(b, cap));
   App2* app = b.app;
-  dynamic_cast<BoolPC*>(app->valueCellWithIdent("P_AUTO_NULL"))->state(0);
   set_cell(app, "P_RAD_CRV_NOMINAL", 0.5);
   sysInfo* si = b.rig.si;
   mcInfo* mc = si->motionCtrlInfo;
@@ -1128,6 +1130,58 @@ TEST_F(RadiusCalibrateOnTheBench, AnAbortAtTheSecondPositionTakesTheStageBack) {
   EXPECT_FALSE(mgr_second_surface_filled(app)) << "the second was not";
   EXPECT_EQ(host.calls, (std::vector<std::string>{"busy", "idle"})) << "no done message";
   userAbortFlag = 0;
+}
+
+// On an instrument whose file keeps them, each factor is the nominal radius over its own mean
+// radius over the measurements: the focus factor over the focus radius, the power factor over the
+// power radius.
+TEST_F(RadiusCalibrateOnTheBench, EachFactorIsTheNominalOverItsOwnMeanRadius) {
+  // The calibration file goes to a folder of the test's own, given back on every way out.
+  struct ConfigDir {
+    TempDir dir;
+    std::string old;
+    bool had = false;
+    ConfigDir() {
+      if (const char* c = std::getenv("TB_CONFIG_DIR")) old = c, had = true;
+      setenv("TB_CONFIG_DIR", dir.path().c_str(), 1);
+      tb_reset_config_dirs();
+    }
+    ~ConfigDir() {
+      if (had) setenv("TB_CONFIG_DIR", old.c_str(), 1);
+      else unsetenv("TB_CONFIG_DIR");
+      tb_reset_config_dirs();
+    }
+  } config;
+  {
+    CapturePrintf cap;
+    Bench b;
+    ASSERT_NO_FATAL_FAILURE(radius_bench(b, cap));
+    App2* app = b.app;
+    auto* mgr = dynamic_cast<RadCrvMgr*>(app->radCrvMgr());
+    ASSERT_NE(mgr, nullptr);
+    // The focus read with twice the power's travel per wave: the two radii part.
+    set_cell(app, "P_AUTO_NULL_FOCUS_CAL", 2 * b.power_factor_um);
+    set_cell(app, "P_RAD_CRV_NOMINAL", 0.5);  // millimetres
+    sysInfo* si = b.rig.si;
+    ASSERT_EQ(si, &sysInfoTable[si->sysIndex]) << si->sysIndex;
+    si->system_type = 17;
+    if (si->lightType < 1 || si->lightType > 5) si->lightType = 1;  // its file must name one
+    si->motionCtrlInfo->z_encoder_axis = si->motionCtrlInfo->z_axis;
+    si->radCrvFocCal = 1.25f, si->radCrvPwrCal = 0.75f;
+    Host host;
+    ASSERT_NO_FATAL_FAILURE(calibrate(app, "2"));
+    EXPECT_EQ(userAbortFlag, 0) << app->errorMessageSTR() << cap.text();
+    userAbortFlag = 0;
+    // The bench measures the same radii each time: the last measurement's are the means.
+    acqParms* ap = static_cast<acqParms*>(app->acqParmsPtr());
+    float power = 0, focus = 0;
+    ASSERT_EQ(mgr->calcRadCrvPower(&power, ap), 0);
+    ASSERT_EQ(mgr->calcRadCrvFocus(&focus, ap), 0);
+    ASSERT_GT(std::fabs(power - focus), 1e-4 * std::fabs(power)) << "the case needs two different radii";
+    const double nominal = 0.5e-3;
+    EXPECT_NEAR(si->radCrvFocCal, nominal / focus, 1e-5 * std::fabs(nominal / focus));
+    EXPECT_NEAR(si->radCrvPwrCal, nominal / power, 1e-5 * std::fabs(nominal / power));
+  }
 }
 
 // The radius scale with a single position on the bench: one acquisition, no slide and no DMI,

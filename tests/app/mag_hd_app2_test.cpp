@@ -376,6 +376,30 @@ TEST(MagHdApp2, FocusErrorIsHalfTheScanLengthFromTheAbsPlane) {
   EXPECT_EQ(b.all->value("D_FOCUS_ERROR"), kNoValue);
 }
 
+// The bar holds three sliders: the last one is analysed, one past it fails with the finder's message,
+// stops the rest of the analysis and leaves the cell invalid with no results of that run.
+TEST(MagHdApp2, ASliderIndexPastTheFoundSlidersFails) {
+  BarApp b;
+  ASSERT_NE(b.all, nullptr);
+  auto* index = static_cast<NumPC*>(b.all->param("P_SLIDER_INDEX"));
+  index->number(3);
+  b.run();
+  ASSERT_NE(b.all->value("D_ABS_RMS"), kNoValue);
+  ASSERT_NE(b.all->value("D_CORRELATION"), kNoValue);
+  b.app->errorMessageSTR("");
+  index->number(4);
+  userAbortFlag = 0;
+  b.all->dataStale(1);
+  b.all->requestData();
+  EXPECT_EQ(b.all->dataValid(), 0);
+  EXPECT_EQ(b.app->errorNum(), 664);
+  EXPECT_STREQ(b.app->errorMessageSTR(), " Invalid slider index. ");
+  EXPECT_EQ(userAbortFlag, 1);
+  for (const char* ident : {"D_ABS_RMS", "D_CORRELATION"})
+    EXPECT_EQ(b.all->value(ident), kNoValue) << ident;
+  userAbortFlag = 0;
+}
+
 // A slider the measurement's pre-connect extraction located is the finder's one slider: its place
 // and score come from the acquisition record and no search runs; any analysis mode but Single
 // Slider is refused; without the extraction the finder searches as before.
