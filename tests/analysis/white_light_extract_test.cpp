@@ -306,6 +306,45 @@ struct Scan {
   }
 };
 
+// One row of four equal pixels whose 64 queued frames hold a fringe packet about frame 100 of
+// the given envelope width (frames), off a bin's centre (16.4 cycles over the 64 frames) so that
+// the bins either side differ; the samples in frame order, and the record that analyses them.
+struct Packet {
+  fbmat q;
+  std::vector<int32_t> pfn = std::vector<int32_t>(4, 100);
+  uint8_t samples[64] = {};
+  explicit Packet(double envelope) {
+    pxfbuf_init(&q);
+    q.window = {0, 0, 4, 1};
+    q.qsize = 64;
+    q.elem_size = 1;
+    q.elem_res = 8;
+    if (pxfbuf_alloc_queue(&q) != 0) return;
+    auto* planes = static_cast<uint8_t*>(q.matrix);
+    const int plane = q.stored.width * q.stored.height;
+    for (int f = 100 - 32; f < 100 + 32; ++f) {
+      const double v =
+          128 + 90 * std::exp(-std::pow((f - 100) / envelope, 2)) * std::cos(2 * M_PI * 16.4 / 64 * (f - 100));
+      samples[f - 68] = uint8_t(std::lround(v));
+      for (int i = 0; i < 4; ++i) planes[(f % 64) * plane + i] = samples[f - 68];
+    }
+  }
+  ~Packet() { pxfbuf_free(&q); }
+  Packet(const Packet&) = delete;
+  Packet& operator=(const Packet&) = delete;
+  fdaParms parms(float threshold) {
+    fdaParms p{};
+    p.pxfbuf = q;
+    p.pfn = pfn.data();
+    p.nframes = 256;
+    p.RamptoPhase = 1024;
+    p.fringeType = 1;
+    p.qsizeUsed = 64;
+    p.mod_thresh = threshold;
+    return p;
+  }
+};
+
 struct Maps {
   datamat out, inten;
   acmat ac;
@@ -457,23 +496,9 @@ TEST(WhiteLightExtract, PixelsLeftOutAndAnyPixelCount) {
 // threshold between the second and third strongest bins of the packet's run no height is given,
 // between the third and fourth the height is the peak frame's.
 TEST(WhiteLightExtract, AHeightNeedsThreeBinsAboveTheThreshold) {
-  fbmat q;
-  pxfbuf_init(&q);
-  q.window = {0, 0, 4, 1};
-  q.qsize = 64;
-  q.elem_size = 1;
-  q.elem_res = 8;
-  ASSERT_EQ(pxfbuf_alloc_queue(&q), 0);
-  std::vector<int32_t> pfn(4, 100);
-  auto* planes = static_cast<uint8_t*>(q.matrix);
-  const int plane = q.stored.width * q.stored.height;
-  uint8_t samples[64];
-  for (int f = 100 - 32; f < 100 + 32; ++f) {
-    // Off a bin's centre (16.4 cycles over the 64 frames), so that the bins either side differ.
-    const double v = 128 + 90 * std::exp(-std::pow((f - 100) / 12.0, 2)) * std::cos(2 * M_PI * 16.4 / 64 * (f - 100));
-    samples[f - 68] = uint8_t(std::lround(v));
-    for (int i = 0; i < 4; ++i) planes[(f % 64) * plane + i] = samples[f - 68];
-  }
+  Packet pk(12.0);
+  ASSERT_NE(pk.q.matrix, nullptr);
+  const uint8_t* samples = pk.samples;
   // The band's powers of these samples, strongest first along the run about the strongest bin.
   fdaBin bins[8];
   uint8_t flags[8];
@@ -494,44 +519,23 @@ TEST(WhiteLightExtract, AHeightNeedsThreeBinsAboveTheThreshold) {
   ASSERT_GT(sorted[2], sorted[3]);
   for (const int bins_above : {2, 3}) {
     SCOPED_TRACE(bins_above);
-    fdaParms p{};
-    p.pxfbuf = q;
-    p.pfn = pfn.data();
-    p.nframes = 256;
-    p.RamptoPhase = 1024;
-    p.fringeType = 1;
-    p.qsizeUsed = 64;
-    p.mod_thresh = 0.5f * (sorted[size_t(bins_above - 1)] + sorted[size_t(bins_above)]);
+    fdaParms p = pk.parms(0.5f * (sorted[size_t(bins_above - 1)] + sorted[size_t(bins_above)]));
     fdaFirstBin = 13, fdaBinCount = 8;
     fdaSpectrumFn8 = fda_spec8_band;
-    Maps m(q.window);
+    Maps m(pk.q.window);
     int32_t computed = 0;
     EXPECT_EQ(fda_run_pixels(&p, &m.out, m.fits.data(), &computed, nullptr), bins_above == 3 ? 0 : ERR_ALL_BAD_DATA);
     EXPECT_EQ(computed, bins_above == 3 ? 4 : 0);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(m.out.matrix[i], bins_above == 3 ? 100 * 1024 : kNoData) << i;
   }
-  pxfbuf_free(&q);
 }
 
 // A run longer than eight bins is fitted over its first eight: with no threshold every bin of
 // the full band is above it, and the fit is that of the run's first eight bins' phases.
 TEST(WhiteLightExtract, ALongRunIsFittedOverItsFirstEightBins) {
-  fbmat q;
-  pxfbuf_init(&q);
-  q.window = {0, 0, 4, 1};
-  q.qsize = 64;
-  q.elem_size = 1;
-  q.elem_res = 8;
-  ASSERT_EQ(pxfbuf_alloc_queue(&q), 0);
-  std::vector<int32_t> pfn(4, 100);
-  auto* planes = static_cast<uint8_t*>(q.matrix);
-  const int plane = q.stored.width * q.stored.height;
-  uint8_t samples[64];
-  for (int f = 100 - 32; f < 100 + 32; ++f) {
-    const double v = 128 + 90 * std::exp(-std::pow((f - 100) / 4.0, 2)) * std::cos(2 * M_PI * 16.4 / 64 * (f - 100));
-    samples[f - 68] = uint8_t(std::lround(v));
-    for (int i = 0; i < 4; ++i) planes[(f % 64) * plane + i] = samples[f - 68];
-  }
+  Packet pk(4.0);
+  ASSERT_NE(pk.q.matrix, nullptr);
+  const uint8_t* samples = pk.samples;
   fdaBin bins[31];
   uint8_t flags[31];
   int32_t strongest = -1;
@@ -546,17 +550,10 @@ TEST(WhiteLightExtract, ALongRunIsFittedOverItsFirstEightBins) {
   for (int b = j; b < j + 8; ++b) bins[b].phase = std::atan2(bins[b].im, bins[b].re);
   float slope = 0, phase = 0;
   fda_phase_fit(bins + j, 8, &slope, &phase);
-  fdaParms p{};
-  p.pxfbuf = q;
-  p.pfn = pfn.data();
-  p.nframes = 256;
-  p.RamptoPhase = 1024;
-  p.fringeType = 1;
-  p.qsizeUsed = 64;
-  p.mod_thresh = 0;
+  fdaParms p = pk.parms(0);
   fdaFirstBin = 1, fdaBinCount = 31;
   fdaSpectrumFn8 = fda_spec8_full;
-  Maps m(q.window);
+  Maps m(pk.q.window);
   int32_t computed = 0;
   EXPECT_EQ(fda_run_pixels(&p, &m.out, m.fits.data(), &computed, nullptr), 0);
   EXPECT_EQ(computed, 4);
@@ -565,7 +562,6 @@ TEST(WhiteLightExtract, ALongRunIsFittedOverItsFirstEightBins) {
   EXPECT_FLOAT_EQ(m.fits[0].phase, phase);
   fdaFirstBin = 13, fdaBinCount = 8;
   fdaSpectrumFn8 = fda_spec8_band;
-  pxfbuf_free(&q);
 }
 
 TEST(WhiteLightExtract, FramePositionsGiveTheCoarseHeightOfByteFramesOnly) {
