@@ -62,6 +62,31 @@ class ScrollerTest : public layertest::LayerFixture {
     s->addDependent(watcher);
     return s;
   }
+  // A 150 x 100 client at (100, 100) with one front layer from 40 above its top to its bottom
+  // row, and a vertical layer scroller for it at (260, 100), 240 high.
+  struct Scrolled {
+    Layer* client;
+    Layer* content;
+    LayerScroller* scroller;
+    ScrollBar* bar;
+  };
+  Scrolled scrolledClient() {
+    auto* client = rt::make<OpaqueLayer>();
+    owned.push_back(client);
+    client->initialize();
+    client->borderWidth(0);
+    client->originExtent(pt_make(100, 100), pt_make(150, 100));
+    client->attachTo(root);
+    Layer* content = plain(client, 100, 60, 150, 140);
+    made.erase(made.end() - 1);
+    owned.push_back(content);
+    auto* sc = static_cast<LayerScroller*>(LayerScroller::newVerticalFor(LayerScroller::staticClass(), client));
+    owned.push_back(sc);
+    sc->attachTo(root);
+    sc->setOrigin(pt_make(260, 100));
+    sc->setHeight(240);
+    return {client, content, sc, static_cast<ScrollBar*>(sc->widget())};
+  }
   Watcher* watcher = nullptr;
   std::vector<rt::Object*> owned;
 };
@@ -238,22 +263,7 @@ TEST_F(ScrollerTest, UserActionsAreBracketedAndReported) {
 }
 
 TEST_F(ScrollerTest, LayerScrollerMovesTheContentsByTheBarsFraction) {
-  auto* client = rt::make<OpaqueLayer>();
-  owned.push_back(client);
-  client->initialize();
-  client->borderWidth(0);
-  client->originExtent(pt_make(100, 100), pt_make(150, 100));
-  client->attachTo(root);
-  // A front layer from 40 above the top to the bottom row.
-  Layer* content = plain(client, 100, 60, 150, 140);
-  made.erase(made.end() - 1);
-  owned.push_back(content);
-  auto* sc = static_cast<LayerScroller*>(LayerScroller::newVerticalFor(LayerScroller::staticClass(), client));
-  owned.push_back(sc);
-  sc->attachTo(root);
-  sc->setOrigin(pt_make(260, 100));
-  sc->setHeight(240);
-  auto* s = static_cast<ScrollBar*>(sc->widget());
+  auto [client, content, sc, s] = scrolledClient();
   client->show();
   s->show();
   sc->update();
@@ -276,21 +286,7 @@ TEST_F(ScrollerTest, LayerScrollerMovesTheContentsByTheBarsFraction) {
 }
 
 TEST_F(ScrollerTest, LayerScrollerRoundsEachStepHalfAwayFromZeroAndCarriesNoFraction) {
-  auto* client = rt::make<OpaqueLayer>();
-  owned.push_back(client);
-  client->initialize();
-  client->borderWidth(0);
-  client->originExtent(pt_make(100, 100), pt_make(150, 100));
-  client->attachTo(root);
-  Layer* content = plain(client, 100, 60, 150, 140);
-  made.erase(made.end() - 1);
-  owned.push_back(content);
-  auto* sc = static_cast<LayerScroller*>(LayerScroller::newVerticalFor(LayerScroller::staticClass(), client));
-  owned.push_back(sc);
-  sc->attachTo(root);
-  sc->setOrigin(pt_make(260, 100));
-  sc->setHeight(240);
-  auto* s = static_cast<ScrollBar*>(sc->widget());
+  auto [client, content, sc, s] = scrolledClient();
   sc->update();
   ASSERT_EQ(sc->dataExt(), 140);
   // Each step moves the edge by this many pixels of contents (up: positive); the contents move
