@@ -11,11 +11,15 @@
 
 #include "core/hooks.h"
 #include "runtime/class_def.h"
+#include "support/capture_printf.h"
 #include "support/rt_errors.h"
 #include "toolkit/layers/base_layer.h"
+#include "toolkit/controls/menu.h"
 #include "toolkit/controls/pop_up_menu.h"
 #include "toolkit/dialogs/confirmer.h"
 #include "toolkit/layers/modal_wait.h"
+#include "toolkit/display/cursor.h"
+#include "toolkit/display/disp_text.h"
 #include "toolkit/display/display.h"
 #include "toolkit/events/event_queue.h"
 #include "toolkit/graphics/font.h"
@@ -209,6 +213,67 @@ TEST_F(BaseLayerLoop, TheRootRefusesASecondWindowAndWhatMakesNoSenseForIt) {
   EXPECT_EQ(g_log, "BaseLayer: cannot open\nBaseLayer: cannot toFront\nBaseLayer: cannot close\n");
   EXPECT_EQ(errors.count(), 1u);
   EXPECT_EQ(root->asked, 1);
+}
+
+// A new title goes to the system menu; the pop-up widens to a title wider than itself and keeps
+// its height, and never narrows for a short one.
+TEST_F(BaseLayerLoop, TheSystemMenuTakesATitleAndThePopUpWidensToIt) {
+  PopUpMenu* popup = root->systemMenu();
+  const PT before = popup->extent();
+  const char* wide = "The system menu of the metrology program, with a long title";
+  DispText* image = DispText::strFontColor(wide, Menu::menuFont(), stdText);
+  const int16_t titleWidth = pt_x(image->defaultExtent());
+  image->free();
+  ASSERT_GT(titleWidth, pt_x(before));
+  root->menuTitleSTR(wide);
+  EXPECT_STREQ(root->baseLayerMenu()->str(), wide);
+  EXPECT_EQ(popup->extent(), pt_make(titleWidth, pt_y(before)));
+  root->menuTitleSTR("S");
+  EXPECT_STREQ(root->baseLayerMenu()->str(), "S");
+  EXPECT_EQ(popup->extent(), pt_make(titleWidth, pt_y(before)));
+}
+
+// The root's own answers, and a border that the display's size follows: the display is the
+// layer's extent plus the border on each side, and the layer stays at (border, border).
+TEST_F(BaseLayerLoop, TheRootsAnswersAndItsBorderAgainstTheDisplay) {
+  EXPECT_EQ(BaseLayer::defaultWindowOrigin(), pt_make(0, 0));
+  EXPECT_EQ(root->cursor(), Cursor::boxCursor());
+  EXPECT_EQ(root->leftButtonDown(), 0);
+  EXPECT_EQ(root->cursorMove(), 1);
+  {
+    CapturePrintf log;
+    EXPECT_EQ(root->BaseLayer::confirmQuit(), 0) << "nobody can answer: the quit is not confirmed";
+    EXPECT_NE(log.text().find("Do you really want to quit?"), std::string::npos) << log.text();
+  }
+  root->titleSTR("Surface map");
+  char title[64] = {};
+  win::GetWindowTextA(gp_mainHwnd(), title, int(sizeof title));
+  EXPECT_STREQ(title, "Surface map");
+
+  const PT size = clientSize();
+  root->borderWidth(4);
+  EXPECT_EQ(root->origin(), pt_make(4, 4));
+  EXPECT_EQ(root->extent(), pt_make(pt_x(size) - 8, pt_y(size) - 8));
+  EXPECT_EQ(clientSize(), size);
+  root->extent(pt_make(300, 200));
+  EXPECT_EQ(clientSize(), pt_make(308, 208));
+  EXPECT_EQ(root->extent(), pt_make(300, 200));
+  // The display's origin is where its client area starts, (0, 0) on this platform: the window
+  // goes by the offset.
+  ASSERT_EQ(display->displayOrigin(), pt_make(0, 0));
+  root->origin(pt_make(5, 7));
+  gdi::RECT placed{0, 0, 0, 0};
+  win::GetWindowRect(gp_mainHwnd(), &placed);
+  EXPECT_EQ(placed.left, 5);
+  EXPECT_EQ(placed.top, 7);
+  EXPECT_EQ(root->origin(), pt_make(4, 4));
+  // The window resized from outside: the display tells the root, which takes the new size less
+  // the border.
+  win::SetWindowPos(gp_mainHwnd(), nullptr, 0, 0, 320, 240, win::SWP_NOMOVE | win::SWP_NOZORDER);
+  display->windowChanged();
+  const PT now = clientSize();
+  EXPECT_EQ(root->origin(), pt_make(4, 4));
+  EXPECT_EQ(root->extent(), pt_make(pt_x(now) - 8, pt_y(now) - 8));
 }
 
 // The question on the screen: opened at the point, answered by a click on one of its fields;

@@ -6,6 +6,7 @@
 #include "toolkit/controls/menu.h"
 #include "toolkit/controls/pop_up_menu.h"
 #include "toolkit/dialogs/confirmer.h"
+#include "toolkit/display/disp_text.h"
 #include "toolkit/layers/base_layer.h"
 #include "toolkit/platform/gp_api.h"
 #include "toolkit/platform/gp_event.h"
@@ -48,6 +49,20 @@ PopUpMenu* BaseLayer::systemMenu() {
 }
 
 Menu1* BaseLayer::baseLayerMenu() { return g_menu; }
+
+// The pop-up's title row shows the menu's own image, so the row only needs telling; the pop-up
+// grows to a longer title but never shrinks under its entries.
+BaseLayer* BaseLayer::menuTitleSTR(const char* text) {
+  PopUpMenu* popup = systemMenu();
+  if (!g_menu || !popup) return this;
+  g_menu->assignSTR(text);
+  g_menu->changed(rt::sel<"dispImage:">);
+  rt::Object* image = g_menu->dispImage();
+  if (!image || !image->is<DispText>()) return this;
+  const int16_t wide = pt_x(static_cast<DispText*>(image)->defaultExtent());
+  if (popup->width() < wide) popup->extent(pt_make(wide, popup->height()));
+  return this;
+}
 
 Menu1* BaseLayer::defaultMenu() {
   auto* menu = static_cast<Menu1*>(Menu::str(Menu1::staticClass(), "System Menu"));

@@ -256,8 +256,6 @@ BaseLayer* BaseLayer::titleSTR(const char* text) {
   return this;
 }
 
-BaseLayer* BaseLayer::menuTitleSTR(const char*) { return this; }
-
 PT BaseLayer::displayCenter() { return display_ ? display_->displayCenter() : center(); }
 
 // ---- geometry
