@@ -178,6 +178,9 @@ TEST(MatrixUnderSample, StepsAndWindows) {
       {W(0, 0, 100, 5), 2, 0, W(0, 0, 50, 2)},
       {W(0, 0, 100, 5), 3, ERR_PARAM_OUT_OF_RANGE, W(0, 0, 33, 1)},
       {W(0, 0, 10, 10), 0, ERR_PARAM_OUT_OF_RANGE, W(0, 0, 0, 0)},
+      // The width has the same lower limit as the height: 2 is enough, 1 is not.
+      {W(0, 0, 5, 100), 3, ERR_PARAM_OUT_OF_RANGE, W(0, 0, 1, 33)},
+      {W(0, 0, 6, 9), 3, 0, W(0, 0, 2, 3)},
   };
   for (const auto& c : cases) {
     windowInfo out = W(9, 9, 9, 9);
@@ -194,6 +197,16 @@ TEST(MatrixUnderSample, StepsAndWindows) {
   EXPECT_TRUE(WindowIs(dst.window, W(10, 20, 2, 2)));
   EXPECT_EQ(std::vector<int32_t>(dst.matrix, dst.matrix + 4),
             (std::vector<int32_t>{code(10, 20), code(13, 20), code(10, 23), 0x7FFFFFFF}));
+  dm_free_data(&dst);
+
+  // A window wider than high: rows are a source width apart.
+  Map wide(W(0, 0, 7, 5));
+  fill_codes(wide);
+  dm_init_data(&dst);
+  ASSERT_EQ(mt_under_sample_data(&wide, &dst, 2), 0);
+  EXPECT_TRUE(WindowIs(dst.window, W(0, 0, 3, 2)));
+  EXPECT_EQ(std::vector<int32_t>(dst.matrix, dst.matrix + 6),
+            (std::vector<int32_t>{code(0, 0), code(2, 0), code(4, 0), code(0, 2), code(2, 2), code(4, 2)}));
   dm_free_data(&dst);
 
   dm_init_data(&dst);

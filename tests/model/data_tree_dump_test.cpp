@@ -5,6 +5,7 @@
 
 #include "cell_tree_fixture.h"
 #include "model/cells/data_tree_dumper.h"
+#include "support/rt_errors.h"
 #include "support/temp_dir.h"
 #include "views/item_configs.h"
 #include "views/plots/fc_plot_vw_cfg.h"
@@ -13,12 +14,14 @@ namespace data_tree_dump_test {
 
 namespace {
 
+constexpr int kAsCreated = -1;  // the dumper's format code left as made
+
 std::string dump(rt::Object* root, int code) {
   TempDir dir;
   std::string p = dir / "tree.txt";
   FILE* f = fopen(p.c_str(), "w");
   auto* d = rt::make<DataTreeDumper>();
-  d->formatCode(code);
+  if (code != kAsCreated) d->formatCode(code);
   EXPECT_EQ(d->dumpBeginningAt(root, f), nullptr);
   fclose(f);
   d->free();
@@ -45,6 +48,21 @@ TEST(DataTreeDump, TabSeparatedListingOfTheApplication) {
             "Test App\tPlots\tFilled Plot\tOutput Graphic\tProfile Plot\n"
             "Sub Set\t\tNumber Box\tInput Result\tRMS\n");
   EXPECT_EQ(dump(t.app, 2).substr(0, 12), "Test App\t\tBu");
+  EXPECT_EQ(dump(t.app, kAsCreated).substr(0, 60),
+            "Process Node\tCategory\tComponent\tOperation\tName\n\nTest App\t\tBu");
+}
+
+// A walk that starts below the application reaches cells without a data set name: each such cell
+// reports it (a result and a parameter alike) and is still listed, with an empty process node.
+TEST(DataTreeDump, AWalkBelowTheApplicationReportsTheMissingDataSetName) {
+  CellTree t;
+  for (rt::Object* start : {static_cast<rt::Object*>(t.detail), static_cast<rt::Object*>(t.limit)}) {
+    RtErrors errors;
+    std::string tsv = dump(start, 2);
+    ASSERT_GE(errors.count(), 1u);
+    for (const std::string& m : errors.messages()) EXPECT_EQ(m, "dataSetNameIn = nil");
+    EXPECT_EQ(tsv.substr(0, 2), "\t\t") << tsv;
+  }
 }
 
 TEST(DataTreeDump, XmlBlocksAreWellFormed) {

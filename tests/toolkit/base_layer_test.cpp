@@ -213,6 +213,11 @@ TEST_F(BaseLayerLoop, TheRootRefusesASecondWindowAndWhatMakesNoSenseForIt) {
   EXPECT_EQ(g_log, "BaseLayer: cannot open\nBaseLayer: cannot toFront\nBaseLayer: cannot close\n");
   EXPECT_EQ(errors.count(), 1u);
   EXPECT_EQ(root->asked, 1);
+  // The class-level constructor refuses a second main window the same way, before making one.
+  EXPECT_EQ(BaseLayer::originExtent(BaseLayer::staticClass(), 0, pt_make(200, 100)), nullptr);
+  EXPECT_EQ(errors.count(), 2u);
+  EXPECT_EQ(errors.last(), "Only one window available at a time");
+  EXPECT_EQ(BaseLayer::current(), root);
 }
 
 // A new title goes to the system menu; the pop-up widens to a title wider than itself and keeps
