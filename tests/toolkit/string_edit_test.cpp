@@ -19,6 +19,7 @@
 
 #include "runtime/class_def.h"
 #include "model/startup/startup_options.h"
+#include "support/rt_errors.h"
 #include "support/temp_dir.h"
 #include "toolkit/controls/fname_edit.h"
 #include "toolkit/controls/label_value.h"
@@ -457,6 +458,14 @@ TEST_F(StringEditTest, TimeTextsAndEntries) {
     }
   }
   for (char c : std::string("ab-+/x")) EXPECT_EQ(e->isValidCharAt(c, 0), 0) << c;
+  for (char c : std::string(" .:0123456789")) EXPECT_EQ(e->isValidCharAt(c, 5), 1) << c;
+  // A time is not a whole number: the integer readings are programming errors.
+  RtErrors errors;
+  e->asInt();
+  e->asLong();
+  ASSERT_EQ(errors.count(), 2u);
+  EXPECT_EQ(errors.messages()[0], "Class : |TimeEdit|\nMethod: |asInt|\nMethod |asInt| not implemented");
+  EXPECT_EQ(errors.messages()[1], "Class : |TimeEdit|\nMethod: |asLong|\nMethod |asLong| not implemented");
 }
 
 TEST_F(StringEditTest, FileNameTypingRules) {
@@ -703,6 +712,46 @@ TEST_F(StringEditTest, TimeFieldsKeepTheirDaysAndAddTheirParts) {
   static_cast<NumEdit*>(empty->item(1)->value())->number(5);
   EXPECT_EQ(empty->asDouble(), 300);
   empty->deleteLayer();
+}
+
+// The panel: a prompt over the hours, minutes and seconds items, each a two-column number editor
+// with its own range, centred, 2 pixels inside the panel's border of 2 and stacked without gaps.
+TEST_F(StringEditTest, TimeFieldItemsAndLayout) {
+  TimeField* f = TimeField::labelSTRNumber("", 3723);  // 1 h 2 min 3 s
+  EXPECT_EQ(f->borderWidth(), 2);
+  const struct {
+    const char* caption;
+    double part, top;
+  } items[] = {{"   hours: ", 1, 23}, {" minutes: ", 2, 59}, {" seconds: ", 3, 59}};
+  int widest = f->promptLayer()->outsideWidth(), high = f->promptLayer()->outsideHeight();
+  Layer* above = f->promptLayer();
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(items[i].caption);
+    LabelValue* item = f->item(i);
+    EXPECT_STREQ(item->str(), items[i].caption);
+    EXPECT_EQ(item->borderWidth(), 0);
+    ASSERT_TRUE(item->value()->is<NumEdit>());
+    auto* e = static_cast<NumEdit*>(item->value());
+    EXPECT_EQ(e->number(), items[i].part);
+    EXPECT_STREQ(e->formatSTR(), "%-2.0f");
+    EXPECT_EQ(e->maxValueSize(), 2);
+    EXPECT_EQ(e->minNumber(), 0);
+    EXPECT_EQ(e->maxNumber(), items[i].top);
+    EXPECT_EQ(item->centerX(), f->centerX());
+    EXPECT_EQ(item->outsideTop(), above->adjacentBottom());
+    above = item;
+    widest = std::max<int>(widest, item->outsideWidth());
+    high += item->outsideHeight();
+  }
+  EXPECT_EQ(f->promptLayer()->borderWidth(), 0);
+  EXPECT_EQ(f->promptLayer()->centerX(), f->centerX());
+  EXPECT_EQ(f->promptLayer()->outsideTop(), f->top() + 2);
+  EXPECT_EQ(f->width(), widest + 4);
+  EXPECT_EQ(f->height(), high + 4);
+  RtErrors errors;
+  f->asInt();
+  EXPECT_EQ(errors.last(), "Class : |TimeField|\nMethod: |asInt|\nMethod |asInt| not implemented");
+  f->deleteLayer();
 }
 
 TEST_F(StringEditTest, TheDefaultMessageIsAnErrorBoxBesideTheField) {

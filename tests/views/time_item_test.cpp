@@ -13,6 +13,7 @@
 #include "runtime/class.h"
 #include "runtime/ord_cltn.h"
 #include "support/run_shell.h"
+#include "toolkit/controls/label_value.h"
 #include "toolkit/controls/menu.h"
 #include "toolkit/controls/string_layer.h"
 #include "toolkit/graphics/color_map.h"
@@ -211,6 +212,33 @@ TEST_F(TimeItem, EditableTimesInHoursMinutesSeconds) {
   cfg->layout(2);
   EXPECT_EQ(v->labelLayer(), nullptr);
   EXPECT_EQ(v->asText(1), "\"25:01:01\",");
+}
+
+// Asking for the time: an entry under the caption " Enter time " holding the cell's time; what is
+// accepted becomes the cell's time (1.5 hours here), and an emptied entry (no time) leaves it.
+TEST_F(TimeItem, AnEntryBelowTheItemSetsTheTime) {
+  TimeVw* v = item(delay);
+  delay->time(60);
+  std::string caption, held;
+  auto entered = [&](const std::string& text) {
+    then([&] {
+      if (auto* box = layertest::shown_front<LabelValue>()) {
+        caption = box->str();
+        held = box->valueAsStr();
+      }
+    });
+    for (int i = 0; i < 12; ++i) key(win::VK_BACK);
+    for (char c : text) key(c == '.' ? 0xBE : c);
+    key(win::VK_RETURN);
+    v->timeFromUser();
+  };
+  entered("1.5");
+  EXPECT_EQ(caption, " Enter time ");
+  EXPECT_EQ(held, "00:01:00");
+  EXPECT_EQ(delay->time(), 5400);
+  entered("");
+  EXPECT_EQ(held, "01:30:00");
+  EXPECT_EQ(delay->time(), 5400);
 }
 
 TEST_F(TimeItem, FormatMenuAndChange) {

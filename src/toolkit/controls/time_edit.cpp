@@ -18,7 +18,7 @@ TS_CLASS(TimeEdit, StringEdit, TS_BORDER_LAYER_DESC "@c@@@@", rt::Archivable::no
          TS_OP("asFloat", asFloat), TS_OP("asInt", asInt), TS_OP("asLong", asLong));
 
 TS_CLASS(TimeField, BorderLayer, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(), TS_OP("asDouble", asDouble),
-         TS_OP("edit", edit), TS_OP("format", format));
+         TS_OP("asInt", asInt), TS_OP("edit", edit), TS_OP("format", format));
 
 namespace {
 constexpr double kNoTime = std::numeric_limits<double>::infinity();
@@ -79,6 +79,11 @@ double TimeEdit::time() const {
 
 int32_t TimeEdit::asInt() {
   notImplemented(rt::sel<"asInt">);
+  return 0;
+}
+
+int32_t TimeEdit::asLong() {
+  notImplemented(rt::sel<"asLong">);
   return 0;
 }
 
@@ -149,6 +154,11 @@ TimeField* TimeField::format() {
   }
   height(int16_t(h + 4));
   return this;
+}
+
+int32_t TimeField::asInt() {
+  notImplemented(rt::sel<"asInt">);
+  return 0;
 }
 
 double TimeField::asDouble() const {

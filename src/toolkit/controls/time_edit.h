@@ -25,8 +25,9 @@ class TimeEdit : public StringEdit {
   double time() const;
   double asDouble() const { return time(); }
   float asFloat() const { return float(time()); }
+  // A time is no whole number: both report the programming error.
   int32_t asInt();
-  int32_t asLong() { return asInt(); }
+  int32_t asLong();
   int isValidCharAt(int32_t character, int32_t position) override;
   int isValidSTR(const char* text) override;
 };
@@ -39,6 +40,7 @@ class TimeField : public BorderLayer {
   TimeField() = default;
   static TimeField* labelSTRNumber(const char* label, double seconds);
   double asDouble() const;
+  int32_t asInt();  // reports the programming error, as the time editor's does
   TimeField* edit();
   TimeField* format();
   StringLayer* promptLayer() const { return promptLayer_; }
