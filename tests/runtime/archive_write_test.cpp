@@ -251,6 +251,29 @@ TEST(ArchiveWrite, MisusedPointerRecordsAreReported) {
   f->addPointerTOC(block, "*", 1);  // a text pointer cannot be archived as a plain block
   EXPECT_EQ(errors.count(), before + 1);
   f->free();
+  // Each message starts with the filer's mode, file and record; outside a write neither is known.
+  for (const std::string& m : errors.messages()) EXPECT_EQ(m.rfind("Filer error <unknown> <unknown> at record 0:\n  Filer: ", 0), 0u) << m;
+
+  // Once its record is written a block cannot grow; a count no larger is no change.
+  errors.clear();
+  auto* a = rt::make<Probe>();
+  ASSERT_TRUE(a->block_.make("{ii}", 2));
+  a->registers_ = &a->block_;
+  f = rt::make<rt::AsciiFiler>();
+  f->named("probe.app");
+  f->archiveText(a);
+  ASSERT_EQ(errors.count(), 0u);
+  f->addPointerTOC(a->block_.data(), "{ii}", 2);
+  f->addPointerTOC(a->block_.data(), "{ii}", 1);
+  EXPECT_EQ(errors.count(), 0u);
+  f->addPointerTOC(a->block_.data(), "{ii}", 3);
+  ASSERT_EQ(errors.count(), 1u);
+  EXPECT_EQ(errors.last().rfind("Filer error writing probe.app at record 2:\n  Filer: Pointer record 0x", 0), 0u)
+      << errors.last();
+  EXPECT_NE(errors.last().find(": count changes from 2 to 3"), std::string::npos) << errors.last();
+  f->free();
+  a->registers_ = nullptr;
+  a->free();
 }
 
 }  // namespace archive_write_test

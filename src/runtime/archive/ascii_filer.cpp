@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
@@ -108,17 +109,27 @@ uint32_t AsciiFiler::offsetOfAddr(const void* addr) const {
   return at && records_[*at].kind == Record::kPointer ? *at : 0;
 }
 
+void AsciiFiler::reportWriting(const char* fmt, ...) {
+  char text[1024];
+  va_list args;
+  va_start(args, fmt);
+  std::vsnprintf(text, sizeof text, fmt, args);
+  va_end(args);
+  report(this, "Filer error %s %s at record %u:\n  %s", mode_ ? mode_ : "<unknown>",
+         name_.empty() ? "<unknown>" : name_.c_str(), current_, text);
+}
+
 void* AsciiFiler::addPointerTOC(void* addr, const char* desc, int32_t count) {
   if (!addr) return nullptr;
   if (!desc || count <= 0) {
-    report(this, "Filer: Bad pointer record 0x%lx: description = '%s'; count = %d",
-           static_cast<unsigned long>(reinterpret_cast<uintptr_t>(addr)), desc ? desc : "(null)", count);
+    reportWriting("Filer: Bad pointer record 0x%lx: description = '%s'; count = %d",
+                  static_cast<unsigned long>(reinterpret_cast<uintptr_t>(addr)), desc ? desc : "(null)", count);
     return addr;
   }
   std::vector<desc::Item> items;
   if (!desc::parse(desc, items, nullptr) || items.empty() || !desc::plain_block_items(items)) {
-    report(this, "Filer: Pointer record 0x%lx: description '%s' is not a plain block",
-           static_cast<unsigned long>(reinterpret_cast<uintptr_t>(addr)), desc);
+    reportWriting("Filer: Pointer record 0x%lx: description '%s' is not a plain block",
+                  static_cast<unsigned long>(reinterpret_cast<uintptr_t>(addr)), desc);
     return addr;
   }
   const uint32_t* at = index_.find(addr);
@@ -126,14 +137,14 @@ void* AsciiFiler::addPointerTOC(void* addr, const char* desc, int32_t count) {
     Record& r = records_[*at];
     const std::string& was = pointers_[r.pointer].desc;
     if (was != desc)
-      report(this, "Filer: Pointer record 0x%lx: description changes from '%s' to '%s'",
-             static_cast<unsigned long>(reinterpret_cast<uintptr_t>(addr)), was.c_str(), desc);
+      reportWriting("Filer: Pointer record 0x%lx: description changes from '%s' to '%s'",
+                    static_cast<unsigned long>(reinterpret_cast<uintptr_t>(addr)), was.c_str(), desc);
     if (r.count >= count) return addr;
     if (!r.written)
       r.count = count;
     else
-      report(this, "Filer: Pointer record 0x%lx: count changes from %d to %d",
-             static_cast<unsigned long>(reinterpret_cast<uintptr_t>(addr)), r.count, count);
+      reportWriting("Filer: Pointer record 0x%lx: count changes from %d to %d",
+                    static_cast<unsigned long>(reinterpret_cast<uintptr_t>(addr)), r.count, count);
     return addr;
   }
   Record r;

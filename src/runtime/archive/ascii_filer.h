@@ -102,6 +102,8 @@ class AsciiFiler : public Object {
   void writePointerRecord(uint32_t n);
   void writeRecords(Object* root);
   bool fail(std::string msg);
+  // A writing error: the filer's mode, file and record, then the message, to the error hook.
+  void reportWriting(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
   void notifyComplete();
 
   std::vector<Record> records_;
