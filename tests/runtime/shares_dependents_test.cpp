@@ -243,18 +243,33 @@ TEST(Dependents, NestedNotificationsKeepReleasesDeferred) {
 TEST(Dependents, WillChangeStopsAtTheFirstRefusal) {
   class Refuser : public Probe {
    public:
-    bool willChangeWhat(rt::Object*, rt::Sel) override {
+    bool willChangeWhat(rt::Object* sender, rt::Sel aspect) override {
       ++asked;
+      heard = aspect;
+      from = sender;
       return answer;
     }
     int asked = 0;
     bool answer = true;
+    rt::Sel heard;
+    rt::Object* from = nullptr;
   };
   Probe* model = probe("model");
+  EXPECT_TRUE(model->willChange()) << "nobody to ask agrees";
+  EXPECT_EQ(model->perform(sel<"willChange:">, sel<"replaced">).integer(), 1);
+  // A dependent without an opinion of its own agrees.
+  Probe* plain = probe("plain");
+  model->addDependent(plain);
+  EXPECT_EQ(plain->perform(sel<"willChange:what:">, model, sel<"replaced">).integer(), 1);
+  EXPECT_TRUE(model->willChange());
+  model->removeDependent(plain);
+  plain->free();
   auto* first = new Refuser;
   auto* second = new Refuser;
   model->addDependent(first)->addDependent(second);
   EXPECT_TRUE(model->willChange());
+  EXPECT_EQ(first->heard, sel<"willChange">) << "the plain form's aspect";
+  EXPECT_EQ(first->from, model);
   first->answer = false;
   EXPECT_FALSE(model->willChange(sel<"replaced">));
   EXPECT_EQ(first->asked, 2);
