@@ -92,6 +92,28 @@ TEST_F(CheckBoxTest, TheInsideIsWhiteWithTheMarkOrLightGreyWhenDisabled) {
       }
     EXPECT_EQ(wrong, 0) << "checked " << c.checked << " enabled " << c.enabled;
   }
+  // The looks of a press: light grey without the mark while the pointer is inside, white with the
+  // mark of the state when it is outside, and white again at the release.
+  b->enabled(1);
+  b->checked(1);
+  const struct {
+    const char* look;
+    CheckBoxLayer* (CheckBoxLayer::*step)();
+    bool mark;
+    int colour;
+  } looks[] = {{"pressed inside", &CheckBoxLayer::leftButtonDownInBounds, false, layertest::kGreen},
+               {"pointer outside", &CheckBoxLayer::leftButtonDownOutOfBounds, true, layertest::kBlue},
+               {"released", &CheckBoxLayer::myLeftButtonUp, false, layertest::kBlue}};
+  for (const auto& l : looks) {
+    (b->*l.step)();
+    int wrong = 0;
+    for (int y = 0; y < 12; ++y)
+      for (int x = 0; x < 12; ++x) {
+        const int want = l.mark && kMarkRows[y][x] == 'X' ? 0 : l.colour;
+        wrong += at(b->left() + x, b->top() + y) != want;
+      }
+    EXPECT_EQ(wrong, 0) << l.look;
+  }
   stdWhite->free();
   stdLightGrey->free();
   stdWhite = white;
@@ -110,12 +132,16 @@ TEST_F(CheckBoxTest, TheLabelCarriesItsBoxAndFlipsIt) {
   EXPECT_EQ(b->outsideLeft(), l->left());
   EXPECT_EQ(pt_x(l->dispText()->origin()), b->outsideWidth() + 8);
   EXPECT_EQ(b->centerY(), l->centerY());
+  // The text's middle on the label's vertical centre too (inside coordinates).
+  EXPECT_EQ(pt_y(l->dispText()->origin()) + pt_y(t) / 2, l->height() / 2);
   click(pt_make(l->right() - 3, l->centerY()), pt_make(l->right() - 3, l->centerY()));
   EXPECT_EQ(l->leftButtonDown(), 1);
   EXPECT_EQ(l->isChecked(), 1);
   l->labelLeft();
   EXPECT_EQ(pt_x(l->dispText()->origin()), 2);
   EXPECT_EQ(b->outsideLeft(), l->left() + pt_x(t) + 4);
+  EXPECT_EQ(b->centerY(), l->centerY());
+  EXPECT_EQ(pt_y(l->dispText()->origin()) + pt_y(t) / 2, l->height() / 2);
 }
 
 }  // namespace
