@@ -17,6 +17,7 @@
 #include "runtime/ord_cltn.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/surface.h"
+#include "support/rt_errors.h"
 #include "support/temp_dir.h"
 #include "test_data.h"
 #include "toolkit/graphics/disp_medium.h"
@@ -264,6 +265,61 @@ TEST_F(BitMapTest, DrawsThroughClipListsAndMasks) {
   EXPECT_GT(ink, 0);
   src->free();
   b->free();
+}
+
+// A 1-bit image turned into colours: 0-pixels take the first index, 1-pixels the second (black
+// and the given index for convertToColor:); one colour replaced by another; a copy with pixmaps
+// of its own; and clip rectangles given in the parent's coordinates of a bitmap placed away from
+// (0, 0).
+TEST_F(BitMapTest, ColourConversionsOwnCopiesAndPlacedClips) {
+  const int red = layertest::kRed, green = layertest::kGreen, blue = layertest::kBlue;
+  const int black = gp_blackIndex();
+  const uint8_t rows[] = {0x05, 0x00};  // pixels 0 and 2 are 1
+  auto shown = [](BitMap* b) {
+    std::vector<int> v;
+    for (int x = 0; x < b->width(); ++x) v.push_back(b->valueAt(pt_make(x, 0)));
+    return v;
+  };
+  BitMap* m = BitMap::withImage(pt_make(4, 1), rows, 1);
+  m->convertMonoToAnd(red, green);
+  EXPECT_EQ(shown(m), (std::vector<int>{green, red, green, red}));
+  m->convertColorTo(green, blue);
+  EXPECT_EQ(shown(m), (std::vector<int>{blue, red, blue, red}));
+  BitMap* c = BitMap::withImage(pt_make(4, 1), rows, 1);
+  c->convertToColor(green);
+  EXPECT_EQ(shown(c), (std::vector<int>{green, black, green, black}));
+  c->free();
+
+  BitMap* own = m->copyWithImage();
+  EXPECT_NE(own->image(), m->image());
+  EXPECT_EQ(own->imageShareCount(), 1);
+  EXPECT_EQ(m->imageShareCount(), 1);
+  EXPECT_EQ(shown(own), shown(m));
+  own->valueAtPut(pt_make(1, 0), green);
+  EXPECT_EQ(m->valueAt(pt_make(1, 0)), red) << "the copy's pixels are its own";
+  own->free();
+  m->free();
+
+  BitMap* placed = BitMap::withImage(pt_make(10, 4), nullptr, 0);
+  placed->fillColorIndexAtSizeRuleClipBy(int16_t(black), 0, placed->extent(), 3, placed);
+  placed->Quad::origin(pt_make(100, 50));
+  RectList* clip = RectList::node(pt_make(102, 50), pt_make(3, 4));
+  placed->fillColorIndexAtSizeRuleClipBy(int16_t(red), 0, placed->extent(), 3, clip);
+  RectList::release(clip);
+  for (int x = 0; x < 10; ++x) EXPECT_EQ(placed->valueAt(pt_make(x, 1)), x >= 2 && x < 5 ? red : black) << x;
+
+  // A bitmap has no window and no colour map of its own.
+  RtErrors errors;
+  placed->windowId();
+  placed->colorMap();
+  ASSERT_EQ(errors.count(), 2u);
+  EXPECT_NE(errors.messages()[0].find("currentDisplay is referencing a BitMap which is not appropriate for windowId"),
+            std::string::npos)
+      << errors.messages()[0];
+  EXPECT_NE(errors.messages()[1].find("currentDisplay is referencing a BitMap which is not appropriate for colorMap"),
+            std::string::npos)
+      << errors.messages()[1];
+  placed->free();
 }
 
 TEST_F(BitMapTest, ArchiveRoundTripSharesAndRemapsColours) {
