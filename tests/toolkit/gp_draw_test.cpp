@@ -283,6 +283,32 @@ TEST_F(GpTest, GeometryGoesToTheWindowLayer) {
   std::vector<std::string> want = {"pos 0 5,6 80x60 f524", "move 5,6 200x150", "pos 0 50,40 30x20 f524",
                                    "pos 1 0,0 0x0 f3", "title Tessaray", "show 2"};
   EXPECT_EQ(host.calls, want);
+  // The other primitives: a top-level resize keeps the window's place, a placement is absolute
+  // for either kind, lowering keeps position and size, and the outer rectangle is read back.
+  host.calls.clear();
+  EXPECT_EQ(gp_resizeWindow(&main_win, 120, 90), 1);
+  EXPECT_EQ(gp_placeWindow(&child_win, 7, 8, 9, 10), 1);
+  EXPECT_EQ(gp_placeWindow(&main_win, 11, 12, 13, 14), 1);
+  EXPECT_EQ(gp_lowerWindowBottom(&child_win), 1);
+  EXPECT_EQ(gp_showWindow(&main_win, 1), 1);
+  want = {"move 0,0 120x90", "pos 0 7,8 9x10 f524", "move 11,12 13x14", "pos 2 0,0 0x0 f3", "show 1"};
+  EXPECT_EQ(host.calls, want);
+  GpRect outer{0, 0, 0, 0};
+  EXPECT_EQ(gp_windowRect(&child_win, &outer), 1);
+  EXPECT_EQ(outer.x, 50);
+  EXPECT_EQ(outer.y, 40);
+  EXPECT_EQ(outer.width, 80);
+  EXPECT_EQ(outer.height, 60);
+  // Without a window nothing is asked of the window layer.
+  host.calls.clear();
+  EXPECT_EQ(gp_resizeWindow(nullptr, 1, 1), 0);
+  EXPECT_EQ(gp_placeWindow(nullptr, 1, 1, 1, 1), 0);
+  EXPECT_EQ(gp_lowerWindowBottom(nullptr), 0);
+  EXPECT_EQ(gp_raiseWindowTop(nullptr), 0);
+  EXPECT_EQ(gp_setWindowText(nullptr, "x"), 0);
+  EXPECT_EQ(gp_showWindow(nullptr, 1), 0);
+  EXPECT_EQ(gp_windowRect(nullptr, &outer), 0);
+  EXPECT_TRUE(host.calls.empty());
   PT o, e;
   host.origins[&main_win] = pt_make(3, 4);
   gp_windowBounds(&main_win, &o, &e);
