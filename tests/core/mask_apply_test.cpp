@@ -193,6 +193,39 @@ TEST(MaskApply, ApplyMaskShortcutsAndShrinking) {
     EXPECT_TRUE(WindowIs(c.m.r.window, W(4, 5, 6, 3)));
   }
   {
+    ApplyCase c;  // a full mask without shrinking leaves the map as it is
+    c.rect(W(0, 0, 20, 16));
+    c.m.fill(kNoData);
+    c.m.at(4, 5) = 3;
+    ASSERT_EQ(mt_apply_mask(&c.k, &c.m, 0), 0);
+    EXPECT_TRUE(WindowIs(c.m.r.window, W(0, 0, 20, 16)));
+    EXPECT_EQ(c.m.at(4, 5), 3);
+  }
+  {
+    ApplyCase c;  // a rectangle covering the map, with shrinking: only the shrink to its data
+    Map small(W(3, 3, 5, 4));
+    small.fill(kNoData);
+    small.at(4, 4) = small.at(5, 5) = 2;
+    c.rect(W(2, 2, 8, 8));
+    ASSERT_EQ(mt_apply_mask(&c.k, &small, 1), 0);
+    EXPECT_TRUE(WindowIs(small.r.window, W(4, 4, 2, 2)));
+    EXPECT_EQ(small.at(4, 4), 2);
+    EXPECT_EQ(small.at(5, 5), 2);
+  }
+  {
+    // A circle whose bounding window is the map's own window: the corners outside the circle go.
+    ApplyCase c;
+    c.circle(10, 8, 4);
+    Map box(W(6, 4, 9, 9));
+    box.fill(1);
+    ASSERT_EQ(mt_apply_mask(&c.k, &box, 0), 0);
+    EXPECT_TRUE(WindowIs(box.r.window, W(6, 4, 9, 9)));
+    EXPECT_EQ(box.at(6, 4), kNoData);
+    EXPECT_EQ(box.at(14, 12), kNoData);
+    EXPECT_EQ(box.at(10, 8), 1);
+    EXPECT_EQ(box.at(6, 8), 1);
+  }
+  {
     ApplyCase c;  // inside area beside the map
     Map small(W(0, 0, 4, 4));
     small.fill(1);
