@@ -64,6 +64,8 @@ TEST(GpFontText, FaceSizeAndStyleLetters) {
       {"Arial(-12V)", -12, FW_NORMAL, 900, 0, 0, 0},
       {"Arial(-12v)", -12, FW_NORMAL, -900, 0, 0, 0},
       {"Times New Roman(20Ou", 20, FW_NORMAL, 0, 0, 1, 1},
+      {"Arial(-12oU)", -12, FW_NORMAL, 0, 0, 1, 1},  // the other case of each letter
+      {"Arial(-12I)", -12, FW_NORMAL, 0, 1, 0, 0},
       {"Arial(-12xyz)", -12, FW_NORMAL, 0, 0, 0, 0},
       {"Arial", 0, FW_NORMAL, 0, 0, 0, 0},
   };
