@@ -118,6 +118,58 @@ TEST_F(EventQTest, WaitsTestTheCurrentEventFirst) {
   EXPECT_EQ(EventQ::leftButtonUp(), 1);
 }
 
+// Each query reads one event and answers for its own button only; the key-or-button waits take a
+// key as the current event into account.
+TEST_F(EventQTest, ButtonQueriesAnswerForTheirOwnButton) {
+  const struct {
+    const char* name;
+    int button;
+    int (*down)();
+    int (*up)();
+    int (*wait)();
+  } buttons[] = {
+      {"left", present::kButtonLeft, &EventQ::leftButtonDown, &EventQ::leftButtonUp, &EventQ::waitLeftButton},
+      {"middle", present::kButtonMiddle, &EventQ::middleButtonDown, &EventQ::middleButtonUp,
+       &EventQ::waitMiddleButton},
+      {"right", present::kButtonRight, &EventQ::rightButtonDown, &EventQ::rightButtonUp, &EventQ::waitRightButton},
+  };
+  for (const auto& b : buttons) {
+    SCOPED_TRACE(b.name);
+    screen.button(b.button, true);
+    EXPECT_EQ(b.down(), 1);
+    EXPECT_EQ(b.wait(), 1) << "already down: nothing read";
+    for (const auto& other : buttons)
+      if (other.button != b.button) {
+        screen.mouseMove(10, 10);
+        EXPECT_EQ(other.down(), 0) << other.name;
+        screen.mouseMove(15, 15);
+        EXPECT_EQ(other.up(), 1) << other.name;
+      }
+    screen.mouseMove(17, 17);
+    EXPECT_EQ(b.up(), 0);
+    screen.mouseMove(20, 20);
+    EXPECT_EQ(EventQ::anyButtonDown(), 1);
+    screen.mouseMove(30, 30);
+    EXPECT_EQ(EventQ::noButtonDown(), 0);
+    screen.mouseMove(40, 40);
+    EXPECT_EQ(EventQ::anyButtonChanged(), 0) << "still down";
+    screen.button(b.button, false);
+    EXPECT_EQ(b.up(), 1);
+    screen.mouseMove(50, 50);
+    EXPECT_EQ(EventQ::noButtonDown(), 1);
+  }
+  // A key as the current event ends the key-or-button wait at once and keeps the no-key wait
+  // reading until an event that is neither.
+  gp_currentEvent.type = kEvKeyboard;
+  EXPECT_EQ(EventQ::waitKeyOrButton(), 1);
+  EXPECT_EQ(gp_currentEvent.type, uint32_t(kEvKeyboard)) << "nothing read";
+  screen.mouseMove(60, 60);
+  EXPECT_EQ(EventQ::waitNoKeyOrButton(), 1);
+  EXPECT_EQ(gp_currentEvent.type, uint32_t(kEvCursorMove));
+  gp_currentEvent.type = kEvTimeout;
+  EXPECT_EQ(EventQ::waitNoKeyOrButton(), 0) << "the last event was a timeout";
+}
+
 TEST_F(EventQTest, FlushWithNothingPendingMakesOneReadyTest) {
   auto t0 = std::chrono::steady_clock::now();
   EventQ::flush();
@@ -151,9 +203,16 @@ class Ticker : public rt::Object {
     ++checks;
     return ticks >= 2 ? 1 : 0;
   }
+  int belowTwo() {
+    ++checks;
+    return ticks < 2 ? 1 : 0;
+  }
 };
 
 TEST_F(EventQTest, TheIntervalLoopCallsBackOnEachIntervalUntilTheCondition) {
+  // The until form stops when its condition answers nonzero, the while form when it answers 0.
+  for (bool whileForm : {false, true}) {
+  SCOPED_TRACE(whileForm ? "while" : "until");
   auto* t = rt::make<Ticker>();
   HANDLE clock = CreateThread(
       [](void* a) -> DWORD {
@@ -173,7 +232,10 @@ TEST_F(EventQTest, TheIntervalLoopCallsBackOnEachIntervalUntilTheCondition) {
   };
   auto wall = std::chrono::steady_clock::now();
   double used = cpu();
-  EventQ::atIntervalTellToDoUntil(1, t, rt::intern("tick"), rt::intern("twice"));
+  if (whileForm)
+    EventQ::atIntervalTellToDoWhile(1, t, rt::intern("tick"), rt::intern("belowTwo"));
+  else
+    EventQ::atIntervalTellToDoUntil(1, t, rt::intern("tick"), rt::intern("twice"));
   used = cpu() - used;
   double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
   EXPECT_LT(used, 0.2 * took) << "the interval wait spins";
@@ -182,10 +244,11 @@ TEST_F(EventQTest, TheIntervalLoopCallsBackOnEachIntervalUntilTheCondition) {
   WaitForSingleObject(clock, INFINITE);
   CloseHandle(clock);
   t->free();
+  }
 }
 
 TS_CLASS(Ticker, rt::Object, "#SSii", rt::Archivable::no, TS_FIELDS(ticks, checks), TS_OP("tick", tick),
-         TS_OP("twice", twice));
+         TS_OP("twice", twice), TS_OP("belowTwo", belowTwo));
 
 }  // namespace
 }  // namespace event_q_test
