@@ -249,6 +249,37 @@ TEST_F(AbortCheck, MotionControllerKillSwitchCountsOnce) {
   motionStateHook = keep;
 }
 
+// When the GUI lock cannot be had no event is read: the abort check counts the motion controller
+// alone, the interrupt check answers the flag, and the flush leaves the queue as it is.
+TEST_F(AbortCheck, WithoutTheGuiLockNoEventIsRead) {
+  int (*keepMotion)(void*, int*) = motionStateHook;
+  int (*keepLock)(int) = claimGuiLockHook;
+  motionStateHook = &fakeMotion;
+  claimGuiLockHook = [](int) { return 0; };
+  int app = 0;
+  escape();
+  g_before = 0, g_after = 0;
+  fakeNow += 5;
+  EXPECT_EQ(checkAbort(&app), 0);
+  EXPECT_EQ(userAbortFlag, 0);
+  g_after = 2;
+  fakeNow += 5;
+  EXPECT_EQ(checkAbort(&app), 1) << "the kill switch counts without the lock";
+  EXPECT_EQ(userAbortFlag, 1);
+  userAbortFlag = 0;
+  EXPECT_FALSE(checkUserInterrupt());
+  userAbortFlag = 1;
+  EXPECT_TRUE(checkUserInterrupt());
+  userAbortFlag = 0;
+  flushPendingEvents();
+  EXPECT_EQ(ev_event_ready(), 1) << "the Escape is still there";
+  claimGuiLockHook = keepLock;
+  motionStateHook = keepMotion;
+  flushPendingEvents();
+  EXPECT_EQ(ev_event_ready(), 0);
+  EXPECT_EQ(noAbortCheck(&app), 0);
+}
+
 // Building and freeing cells drains the queue once more than a second has passed since the last
 // look (a difference of two whole seconds), and that drain counts as the look.
 TEST_F(AbortCheck, FlushIfDueAfterTwoSeconds) {
