@@ -51,6 +51,7 @@ TEST(FontDescription, ReadsNameSizeAndFlagLetters) {
       {"Helv(10v)", "Helv", 10, 0, 0, 0, 0, -900},
       {"Courier New(14oV)", "Courier New", 14, 0, 0, 0, 1, 900},
       {"Times(9xbq)", "Times", 9, 0, 0, 1, 0, 0},  // other letters are skipped
+      {"Arial(-8iuO)", "Arial", -8, 1, 1, 0, 1, 0},  // the other case of each letter
       {"Times(9)b", "Times", 9, 0, 0, 0, 0, 0},     // nothing after ")"
       {"Times(0BI)", "Times", 0, 0, 0, 0, 0, 0},    // no size: no flags either
       {"Times(BI)", "Times", 0, 0, 0, 0, 0, 0},
@@ -224,6 +225,14 @@ TEST_F(ChooserTest, ColourStartsGreyAndTheUsersOwnColoursStayForTheRun) {
   };
   EXPECT_EQ(win_choose_color(&r, &g, &b), 0);
   EXPECT_TRUE(user.boxes.empty());
+  // A failure of the colour chooser shows its text like the font chooser's.
+  user.color = [](ColorRequest&, uint32_t& e) {
+    e = 0xFFFF;
+    return false;
+  };
+  EXPECT_EQ(win_choose_color(&r, &g, &b), 0);
+  ASSERT_EQ(user.boxes.size(), 1u);
+  EXPECT_EQ(user.boxes[0], "Creation of Common Dialog failed on call to DialogBox().");
 }
 
 }  // namespace
