@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -7,6 +9,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "core/errors.h"
 #include "core/fs/config_dirs.h"
@@ -86,6 +89,31 @@ TEST(ErrorText, TextEditorPathFromTheInitialisationFile) {
   if (old) setenv("TB_CONFIG_DIR", saved.c_str(), 1);
   else unsetenv("TB_CONFIG_DIR");
   tb_reset_config_dirs();
+  textEditorPath[0] = 0;
+}
+
+// The configured editor is started with the file as its one argument (a path with blanks stays one
+// argument); an editor that ends at once with a failure is reported and its status answered.
+TEST(ErrorText, TheConfiguredEditorOpensTheFile) {
+  TempDir dir;
+  const std::string seen = dir / "seen.txt";
+  const std::string editor = dir / "editor";
+  TempDir::write(editor, "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > '" + seen + "'\n");
+  ASSERT_EQ(chmod(editor.c_str(), 0755), 0);
+  std::snprintf(textEditorPath, sizeof textEditorPath, "%s", editor.c_str());
+  const std::string file = dir / "my log.txt";
+  EXPECT_EQ(openInTextEditor(file.c_str()), 0);
+  for (int i = 0; i < 200 && TempDir::read(seen).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(TempDir::read(seen), "1|" + file);
+
+  const std::string failing = dir / "failing";
+  TempDir::write(failing, "#!/bin/sh\nexit 3\n");
+  ASSERT_EQ(chmod(failing.c_str(), 0755), 0);
+  std::snprintf(textEditorPath, sizeof textEditorPath, "%s", failing.c_str());
+  CapturePrintf log;
+  EXPECT_NE(openInTextEditor(file.c_str()), 0);
+  EXPECT_EQ(log.text().rfind("Cannot start the text editor " + failing + ": ", 0), 0u) << log.text();
+  EXPECT_EQ(openInTextEditor(nullptr), ERR_INVALID_PARAM);
   textEditorPath[0] = 0;
 }
 
