@@ -243,6 +243,24 @@ TEST_F(LayerEvents, TheUserSizesALayerByItsCorner) {
   EXPECT_EQ(root->codes(), (std::vector<int>{3, 4, 15}));
 }
 
+// A layer inside another is dragged only within its back layer's inside rectangle.
+TEST_F(LayerEvents, AMovedLayerStaysInsideItsBackLayer) {
+  Probe* frame = make<Probe>(root, 100, 100, 100, 100);
+  Probe* a = make<Probe>(frame, 110, 110, 20, 20);
+  screen.mouseMove(115, 115);
+  screen.button(present::kButtonLeft, true);
+  drag({{300, 300}, {400, 380}});
+  screen.button(present::kButtonLeft, false);
+  a->moveFromUser();
+  EXPECT_EQ(a->outsideOrigin(), pt_make(180, 180)) << "its far corner on the frame's";
+  screen.mouseMove(185, 185);
+  screen.button(present::kButtonLeft, true);
+  drag({{10, 10}, {5, 5}});
+  screen.button(present::kButtonLeft, false);
+  a->moveFromUser();
+  EXPECT_EQ(a->outsideOrigin(), pt_make(100, 100));
+}
+
 // A layer brought to the front but not moved is still redrawn, with the front codes; a rectangle
 // dragged up and left of its start is normalised to its top-left corner.
 TEST_F(LayerEvents, BringingToFrontWithoutMovingRedrawsAndSizingNormalises) {
