@@ -248,6 +248,40 @@ TEST_F(ScrollBarTest, PageMarkerBarWithEverythingVisibleScrollsNothing) {
   EXPECT_EQ(t->moveBar(pt_make(0, 8)), 0);
 }
 
+// A click in the elevator brings the bar's nearest inside edge to the pointer, in whole units
+// (unit 10, s = 0.5), once; the scroll bar follows the client's size.
+TEST_F(ScrollBarTest, PageMarkerBarElevatorClickAndClientSize) {
+  CoopLayer* c = client(pt_make(100, 100), pt_make(0, 0), pt_make(100, 400));
+  c->increaseUnitSize(pt_make(10, 10));
+  c->decreaseUnitSize(pt_make(10, 10));
+  ScrollBar2* s = ScrollBar2::verticalInterfaceFor(ScrollBar2::staticClass(), c);
+  s->noPageMarkers();
+  place(s, pt_make(200, 20), pt_make(16, 231));
+  ASSERT_EQ(s->visibleStart(), 0);
+  owner->deltas.clear();
+  // 20 pixels below the bar: -trunc(20 / 0.5) = -40, trunc(-4 + 0.5) units of 10 = -30.
+  const int x = s->bar()->centerX();
+  pressAt(pt_make(x, pt_y(s->bar()->corner()) + 20));
+  screen.button(present::kButtonLeft, false);
+  EXPECT_EQ(s->leftButtonDown(), 1);
+  EXPECT_EQ(owner->deltas, (std::vector<PT>{pt_make(0, -30)}));
+  EXPECT_EQ(s->visibleStart(), 30);
+  // 10 pixels above it: 20 data units back, exactly two units.
+  owner->deltas.clear();
+  pressAt(pt_make(x, s->bar()->top() - 10));
+  screen.button(present::kButtonLeft, false);
+  EXPECT_EQ(s->leftButtonDown(), 1);
+  EXPECT_EQ(owner->deltas, (std::vector<PT>{pt_make(0, 20)}));
+  EXPECT_EQ(s->visibleStart(), 10);
+  EventQ::flush();
+
+  // The client grows and says so: the bar takes its new default extent (outside length = the
+  // client's).
+  c->extent(pt_make(100, 150));
+  c->changed(rt::sel<"extent:">);
+  EXPECT_EQ(s->extent(), pt_make(16, c->outsideHeight() - 4));
+}
+
 // With its page markers the elevator runs between them: the decrease marker
 // overlaps the last row of its arrow, the increase marker sits 16 pixels before
 // its arrow; a page step moves by the client's page.
