@@ -192,6 +192,29 @@ TEST_F(RemoteControl, StatesAndTitles) {
   EXPECT_EQ(lastTitle, "");
 }
 
+// The server says when it starts and stops; starting it again, or stopping it when it is stopped,
+// does nothing and answers 0. The interface's identifier is logged in upper case.
+TEST_F(RemoteControl, TheServerStartsAndStopsOnceAndNamesItsInterface) {
+  CapturePrintf::clear();
+  ASSERT_EQ(setRemoteControlState(kRemoteOff), 0);
+  EXPECT_NE(CapturePrintf::text().find("Remote control: Server stopped\n"), std::string::npos) << CapturePrintf::text();
+  CapturePrintf::clear();
+  EXPECT_EQ(trc_rpc_stop_server(), 0);
+  EXPECT_EQ(CapturePrintf::text(), "");
+  ASSERT_EQ(setRemoteControlState(kRemoteIdle), 0);
+  EXPECT_NE(CapturePrintf::text().find("Remote control: Server started\n"), std::string::npos) << CapturePrintf::text();
+  EXPECT_EQ(trc_rpc_is_listening(), 1);
+  CapturePrintf::clear();
+  EXPECT_EQ(trc_rpc_start_server("ncalrpc", endpointName().c_str()), 0);
+  EXPECT_EQ(CapturePrintf::text(), "");
+  char id[64];
+  trc_interface_uuid_text(id, sizeof id);
+  EXPECT_STREQ(id, "45519B2D-51F6-4BE5-8B67-14AA9D57CC0F");
+  char cut[9];
+  trc_interface_uuid_text(cut, sizeof cut);
+  EXPECT_STREQ(cut, "45519B2D");
+}
+
 // The socket is the user's alone (0600 in a 0700 directory) whatever the umask, and starting the
 // server leaves the umask, which every thread of the process shares, as it was.
 TEST_F(RemoteControl, TheSocketIsPrivateAndTheUmaskUntouched) {
