@@ -6,7 +6,10 @@
 
 #include <string>
 
+#include "support/heard_aspects.h"
+#include "support/rt_errors.h"
 #include "toolkit/graphics/font.h"
+#include "toolkit/graphics/solid_color.h"
 #include "toolkit/layer_fixture.h"
 
 namespace text_layer_test {
@@ -97,6 +100,49 @@ TEST_F(TextLayerTest, WrapAndCellEdges) {
     EXPECT_EQ(t->rowText(0), p.row0) << p.col << "," << p.row;
   }
   EXPECT_EQ(t->rowText(2), "          ");
+  t->free();
+}
+
+// A new block is one row of 20 M widths with its margins; a colour, background or font change is
+// announced once under its own name (the same colour again is no change), the background becomes
+// the inside colour, and a new font sizes the block again.
+TEST_F(TextLayerTest, NewBlockAndAnnouncedChanges) {
+  TextLayer* t = TextLayer::create();
+  EXPECT_EQ(t->rows(), 1);
+  EXPECT_EQ(t->cols(), 20);
+  Font* f = t->font();
+  const int d = int(0.1 * f->height());
+  EXPECT_EQ(t->extent(), pt_make(20 * f->widthOfM() + 2 * d, d + f->height() + d));
+  SolidColor* red = SolidColor::withColorIndex(layertest::kRed);
+  SolidColor* red2 = SolidColor::withColorIndex(layertest::kRed);
+  SolidColor* green = SolidColor::withColorIndex(layertest::kGreen);
+  t->color(red);
+  auto* ear = new HeardAspects;
+  t->addDependent(ear);
+  t->color(red2);
+  EXPECT_TRUE(ear->heard.empty()) << "the same colour";
+  t->color(green);
+  t->backgroundColor(red);
+  ASSERT_NE(t->color(), nullptr);
+  EXPECT_EQ(t->color()->colorIndex(), layertest::kGreen);
+  auto* inside = static_cast<SolidColor*>(t->insideColor());
+  ASSERT_NE(inside, nullptr);
+  EXPECT_EQ(inside->colorIndex(), layertest::kRed);
+  Font* big = Font::fontName("Courier New(-24)");
+  ASSERT_NE(big, nullptr);
+  t->font(big);
+  EXPECT_EQ(ear->heard, (std::vector<std::string>{"color:", "backgroundColor:", "font:"}));
+  const int bd = int(0.1 * big->height());
+  EXPECT_EQ(t->extent(), pt_make(20 * big->widthOfM() + 2 * bd, bd + big->height() + bd));
+  big->free();
+  t->removeDependent(ear);
+  ear->free();
+  for (SolidColor* c : {red, red2, green}) c->free();
+  // Wrapping needs the cells a text or a size made.
+  RtErrors errors;
+  t->assignSTR("abc");
+  ASSERT_GE(errors.count(), 1u);
+  EXPECT_NE(errors.last().find("ERR_NO_MEM"), std::string::npos) << errors.last();
   t->free();
 }
 
