@@ -23,6 +23,8 @@
 #include "toolkit/modal_script.h"
 #include "toolkit/layers/layer_group.h"
 #include "toolkit/events/timer.h"
+#include "toolkit/graphics/color_map.h"
+#include "toolkit/graphics/solid_color.h"
 #include "toolkit/fake_clock.h"
 #include "toolkit/platform/gp_window.h"
 
@@ -205,6 +207,44 @@ TEST_F(DialogTest, MessageBoxLayoutHasEqualMarginsAndStacksItsParts) {
     EXPECT_EQ(body->outsideBottom(), b->bottom());
     EXPECT_EQ(b->height(), b->titleLayer()->outsideHeight() + body->outsideHeight() + 2);
     b->deleteLayer();
+  }
+}
+
+// Each kind's title strip has its own inside and text colours; the message text of every kind is
+// white on black. The named colours are stood in for by distinct indexes.
+TEST_F(DialogTest, EachKindOfBoxHasItsTitleColours) {
+  SolidColor** named[] = {&stdGreen, &stdYellow, &stdRed, &stdBlue, &stdBlack, &stdWhite};
+  SolidColor* kept[6];
+  for (int i = 0; i < 6; ++i) {
+    kept[i] = *named[i];
+    *named[i] = SolidColor::withColorIndex(uint16_t(40 + i));
+  }
+  const int green = 40, yellow = 41, red = 42, blue = 43, black = 44, white = 45;
+  const struct {
+    MsgBox* (*make)(const rt::Class*, const char*);
+    int inside, text;
+  } kinds[] = {{&MsgBox::newMessageSTR, green, black},
+               {&MsgBox::newWarningMessageSTR, yellow, black},
+               {&MsgBox::newErrorMessageSTR, red, white},
+               {&MsgBox::newHelpMessageSTR, blue, yellow}};
+  for (const auto& k : kinds) {
+    MsgBox* b = k.make(nullptr, "Lamp");
+    SCOPED_TRACE(b->title());
+    auto* inside = static_cast<SolidColor*>(b->titleLayer()->insideColor());
+    ASSERT_NE(inside, nullptr);
+    EXPECT_EQ(inside->colorIndex(), k.inside);
+    ASSERT_NE(b->titleLayer()->color(), nullptr);
+    EXPECT_EQ(b->titleLayer()->color()->colorIndex(), k.text);
+    ASSERT_NE(b->textLayer()->color(), nullptr);
+    EXPECT_EQ(b->textLayer()->color()->colorIndex(), white);
+    auto* paper = static_cast<SolidColor*>(b->textLayer()->insideColor());
+    ASSERT_NE(paper, nullptr);
+    EXPECT_EQ(paper->colorIndex(), black);
+    b->deleteLayer();
+  }
+  for (int i = 0; i < 6; ++i) {
+    (*named[i])->free();
+    *named[i] = kept[i];
   }
 }
 
