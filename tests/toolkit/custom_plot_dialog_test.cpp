@@ -256,6 +256,28 @@ TEST_F(CustomPlotDialogTest, BrowseKeepsTheWholePathAndOkMakesTheCell) {
   cell->free();
 }
 
+// The dialog's parts: the two answers, the labelled file field at (20, 30) of the body with its
+// editor, and Browse 20 pixels right of the field on the same centre line.
+TEST_F(CustomPlotDialogTest, ThePartsOfTheDialog) {
+  CustomPlotDialog* d = CustomPlotDialog::masterModelNew(nullptr, app);
+  d->format();
+  EXPECT_STREQ(d->yesButton()->str(), " OK ");
+  ASSERT_NE(d->noButton(), nullptr);
+  EXPECT_STREQ(d->noButton()->str(), " Cancel ");
+  LabelValue* field = d->configField();
+  ASSERT_NE(field, nullptr);
+  EXPECT_STREQ(field->str(), "Configuration File: ");
+  EXPECT_EQ(field->borderWidth(), 1);
+  EXPECT_EQ(field->backLayer(), d->applicationLayer());
+  DialogButton* browse = d->browseButton();
+  ASSERT_NE(browse, nullptr);
+  EXPECT_STREQ(browse->str(), "Browse");
+  EXPECT_EQ(browse->borderWidth(), 2);
+  EXPECT_EQ(browse->centerY(), field->centerY());
+  EXPECT_EQ(browse->outsideLeft(), field->right() + 20);
+  d->deleteLayer();
+}
+
 TEST_F(CustomPlotDialogTest, ABadFileShowsItsErrorAndTheDialogAsksAgain) {
   const std::string bad = file("bad.ini", "[CustomPlotConfiguration]\nType=Polar\n");
   app->fm->pick = bad;
