@@ -1,5 +1,7 @@
 #include "toolkit/platform/gp_palette.h"
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 #include "core/hooks.h"
 #include "gp_fakes.h"
@@ -166,6 +168,34 @@ TEST_F(GpTest, AllocationFindsNearestAndWithin) {
   uint8_t r, g, b;
   gp_getRGB(gp_numColors() - 1, &r, &g, &b);
   EXPECT_EQ(r, 0);
+}
+
+// A palette made from a table marks the entries whose flag byte is set; the plain one (the
+// capture's) marks none. Two-bit images are kept as four-bit; a rectangle's corners are its origin
+// and origin plus extent.
+TEST_F(GpTest, PaletteFlagsPlainPalettesAndSmallConversions) {
+  paletteEntry table[3] = {{1, 2, 3, 0}, {4, 5, 6, 1}, {7, 8, 9, 5}};
+  HPALETTE marked = gp_createPalette(table, 3), plain = gp_createPlainPalette(table, 3);
+  ASSERT_NE(marked, nullptr);
+  ASSERT_NE(plain, nullptr);
+  PALETTEENTRY m[3], p[3];
+  ASSERT_EQ(GetPaletteEntries(marked, 0, 3, m), 3u);
+  ASSERT_EQ(GetPaletteEntries(plain, 0, 3, p), 3u);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(m[i].peFlags != 0, table[i].flags != 0);
+    EXPECT_EQ(p[i].peFlags, 0);
+    EXPECT_EQ(m[i].peRed, table[i].red);
+    EXPECT_EQ(p[i].peBlue, table[i].blue);
+  }
+  gp_deleteObject(marked);
+  gp_deleteObject(plain);
+  EXPECT_EQ(gp_createPalette(table, 0), nullptr);
+  for (auto [depth, kept] : {std::pair{1, 1}, {2, 4}, {4, 4}, {8, 8}, {16, 16}}) EXPECT_EQ(gp_storageDepth(depth), kept);
+  const GpRect r{-3, 4, 10, 20};
+  int32_t c[4];
+  gp_rectToCorners(c, &r);
+  EXPECT_EQ(std::vector<int32_t>(c, c + 4), (std::vector<int32_t>{-3, 4, 7, 24}));
 }
 
 TEST_F(GpTest, PaletteDumpReadsAsAColourTable) {
