@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -794,6 +795,20 @@ TEST(AppNew, ClassesCarryTheirFamilyAndUnitSystems) {
   };
   const char* unitCells[6] = {"P_LT_UNIT_SYS", "P_LN_UNIT_SYS", "P_HT_UNIT_SYS",
                               "P_AN_UNIT_SYS", "P_SL_UNIT_SYS", "P_VO_UNIT_SYS"};
+  // Each quantity's systems in the order offered, and whether it is a drop-down menu: only
+  // lateral offers Camera, height no angle system, slope all five.
+  using Entries = std::vector<std::pair<int32_t, std::string>>;
+  const struct {
+    Entries entries;
+    int32_t dropDown;
+  } offered[6] = {
+      {{{2, "Metric"}, {1, "English"}, {6, "Camera"}}, 1},
+      {{{2, "Metric"}, {1, "English"}}, 0},
+      {{{2, "Metric"}, {1, "English"}, {3, "Optical"}}, 1},
+      {{{4, "Degree"}, {5, "Radian"}}, 0},
+      {{{4, "Degree"}, {5, "Radian"}, {2, "Metric"}, {1, "English"}, {3, "Optical"}}, 1},
+      {{{2, "Metric"}, {1, "English"}}, 0},
+  };
   for (const Case& c : cases) {
     App* app = build(c.cls);
     ASSERT_NE(app, nullptr);
@@ -802,6 +817,10 @@ TEST(AppNew, ClassesCarryTheirFamilyAndUnitSystems) {
       auto* s = static_cast<SelPC*>(app->cellWithIdent(unitCells[i]));
       ASSERT_NE(s, nullptr) << c.cls << " " << unitCells[i];
       EXPECT_EQ(s->selectionKey(), c.units[i] ? c.units[i] : -1) << c.cls << " " << unitCells[i];
+      Entries got;
+      for (int32_t k = 0; k < s->nSelections(); ++k) got.emplace_back(s->keyAt(k), s->labelAt(k));
+      EXPECT_EQ(got, offered[i].entries) << c.cls << " " << unitCells[i];
+      EXPECT_EQ(s->dropDownMenu(), offered[i].dropDown) << c.cls << " " << unitCells[i];
     }
     std::istringstream present(c.present), absent(c.absent);
     for (std::string id; present >> id;) EXPECT_NE(app->cellWithIdent(id.c_str()), nullptr) << c.cls << " " << id;
@@ -1565,7 +1584,9 @@ TEST(AppNew, ManipulateScriptAndAntiVibrationCellsHoldTheirBounds) {
     const char* ident;
     const char* value;
     int32_t length;
-  } const texts[] = {{"P_SCRIPT_FILE", "MyScript.scr", 20}, {"P_ANTI_VIBRATION_CAL_FILE_NAME", "@", 80}};
+  } const texts[] = {{"P_SCRIPT_FILE", "MyScript.scr", 20},
+                      {"P_ANTI_VIBRATION_CAL_FILE_NAME", "@", 80},
+                      {"A_FILMS_ANTI_VIBRATION_CAL_FILE_NAME", "", 80}};
   for (const Text& c : texts) {
     SCOPED_TRACE(c.ident);
     auto* t = static_cast<StrPC*>(app->ownCell(c.ident));
