@@ -1054,10 +1054,14 @@ TEST(AppNew, InstrumentChoiceTakesTheFirstSuitableOneElseTheFirst) {
     const char* cls;
     int instruments;  // the first ones of hw in the process
     int index;
+    int direction = 0;  // the scan direction's first key where it is not the chosen one's
   } cases[] = {{"OrvaneApp", 3, 0},  {"VexorApp", 3, 1},   {"FTPApp", 3, 2},    {"KVLApp", 3, 0},
                {"PeraluxApp", 3, 0}, {"AsphereApp", 3, 0}, {"AsphereApp", 4, 3}, {"OrvaneApp", 0, -1},
                // One instrument, not suitable: still the first one.
-               {"KVLApp", 1, 0}};
+               {"KVLApp", 1, 0},
+               // None suits: the first is chosen, but the scan direction follows the last
+               // interferometer examined, the downward-scanning microscope.
+               {"FTPApp", 2, 0, 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.cls) + " of " + std::to_string(c.instruments));
     for (int i = 0; i < c.instruments; ++i) InstrHw::instrHardwareCltn()->add(hw[i]);
@@ -1069,7 +1073,7 @@ TEST(AppNew, InstrumentChoiceTakesTheFirstSuitableOneElseTheFirst) {
     EXPECT_EQ(app->instrumentIndex(), c.index);
     EXPECT_EQ(app->instrumentLink().hardware(), c.index >= 0 ? hw[c.index] : nullptr);
     if (SelPC* dir = static_cast<SelPC*>(app->cellWithIdent("P_SCAN_DIRECTION"))) {
-      EXPECT_EQ(dir->selectionKey(), c.index == 1 ? 2 : 1);
+      EXPECT_EQ(dir->selectionKey(), c.direction ? c.direction : c.index == 1 ? 2 : 1);
     }
     app->free();
     while (InstrHw::instrHardwareCltn()->size() > 0)
@@ -1493,6 +1497,34 @@ TEST(AppNew, InterferometerCellsHoldTheirBoundsFormatsAndLengths) {
     EXPECT_EQ(t->string(), longest);
   }
   app->free();
+  // The choices, in the order offered, and their first selection (-1: none); an interferometer
+  // application with the ring/spot feature has every one of them.
+  App* orvane = build("OrvaneApp");
+  ASSERT_NE(orvane, nullptr);
+  using Entries = std::vector<std::pair<int32_t, std::string>>;
+  const struct {
+    const char* ident;
+    Entries entries;
+    int32_t selected;
+  } sels[] = {
+      {"P_CAMERA_GAIN", {{1, "1X"}, {2, "2X"}, {4, "4X"}}, 1},
+      {"P_FOCUS_LOCK", {{1, "Off"}, {0, "On"}}, 1},
+      {"A_CAMERA_GAIN", {{1, "1X"}, {2, "2X"}, {4, "4X"}, {8, "8X"}}, -1},
+      {"A_COHERENCE_MODE", {{0, "None"}, {1, "Standard"}, {2, "Short"}}, -1},
+      {"A_SURFACE_FILTER", {{0, "None"}, {1, "Standard"}, {2, "Rough"}}, -1},
+      {"A_RING_SPOT_MODE", {{0, "Spot"}, {1, "Ring"}}, -1},
+  };
+  for (const auto& c : sels) {
+    auto* s = static_cast<SelPC*>(orvane->ownCell(c.ident));
+    ASSERT_NE(s, nullptr) << c.ident;
+    Entries got;
+    for (int32_t k = 0; k < s->nSelections(); ++k) got.emplace_back(s->keyAt(k), s->labelAt(k));
+    EXPECT_EQ(got, c.entries) << c.ident;
+    EXPECT_EQ(s->selectionKey(), c.selected) << c.ident;
+  }
+  EXPECT_EQ(static_cast<SelPC*>(orvane->ownCell("P_FOCUS_LOCK"))->dropDownMenu(), 0);
+  EXPECT_EQ(static_cast<SelPC*>(orvane->ownCell("P_CAMERA_GAIN"))->dropDownMenu(), 1);
+  orvane->free();
 }
 
 // The phase processing settings: each bound is taken and a step beyond it refused (a lower bound
