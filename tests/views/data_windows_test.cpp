@@ -20,7 +20,9 @@
 #include "results/numeric/bool_dc.h"
 #include "runtime/archive/ascii_filer.h"
 #include "runtime/class.h"
+#include "toolkit/controls/label_value.h"
 #include "toolkit/controls/menu.h"
+#include "toolkit/controls/num_edit.h"
 #include "toolkit/controls/string_layer.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/solid_color.h"
@@ -595,6 +597,34 @@ TEST_F(ItemWindows, TheSpectrumMapOffersWindowsOnItsViews) {
   other->free();
   spectrum->freeChildren();
   spectrum->free();
+}
+
+// A text item shows at most 89 characters; its width is asked for from 0 to the smaller of the
+// cell's capacity and 80, its text under " Enter text ".
+TEST_F(ItemWindows, TextItemsAskForTheirTextAndWidth) {
+  StrPC* wide = new_text_cell(StrPC::staticClass(), "P_WIDE", "Wide:", 200, 120, "ab");
+  cell->addParam(wide);
+  auto* cfg = configFor<StrVwCfg>(wide);
+  EXPECT_EQ(cfg->strWidth(), 120);
+  auto* v = static_cast<StrVw*>(ValueItemVw::createViewOf(StrVw::staticClass(), cfg, nullptr));
+  made.push_back(v);
+  EXPECT_EQ(std::string(v->valueLayer()->str()), "ab" + std::string(87, ' '));
+  std::string prompt;
+  then([this, &prompt] {
+    if (auto* f = layertest::shown_front<NumField>()) prompt = f->promptLayer()->str();
+    screen.press(win::VK_ESCAPE);
+  });
+  v->perform(rt::sel<"strWidthFromUser">);
+  EXPECT_EQ(prompt, " Enter text width (+0 to +80) ");
+  EXPECT_EQ(cfg->strWidth(), 120) << "escaped";
+  std::string caption;
+  then([this, &caption] {
+    if (auto* f = layertest::shown_front<LabelValue>()) caption = f->str();
+    key(win::VK_RETURN);
+  });
+  v->perform(rt::sel<"stringFromUser">);
+  EXPECT_EQ(caption, " Enter text ");
+  EXPECT_STREQ(wide->string(), "ab") << "the field starts from the value";
 }
 
 TEST_F(ItemWindows, ValueItemsShowTheirCellsInEachLayout) {
