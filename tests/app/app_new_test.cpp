@@ -1138,6 +1138,54 @@ TEST(AppNew, AcquisitionCellsHoldTheirBoundsAndDisplay) {
     app->free();
   }
   for (const auto& r : rows) EXPECT_TRUE(seen.count(r.ident)) << r.ident << " in none of the classes";
+  // The choices in the order offered, the first selection (-1: none) and whether the choice is a
+  // drop-down menu; the texts' capacities and widths. A scanning, multi-wavelength application
+  // with light-level control has them all.
+  App* app = build("VexorApp");
+  ASSERT_NE(app, nullptr);
+  using Entries = std::vector<std::pair<int32_t, std::string>>;
+  const struct {
+    const char* ident;
+    Entries entries;
+    int32_t selected, dropDown;
+  } sels[] = {
+      {"P_AGC_MODE", {{1, "Normal Reflectivity"}, {2, "High Reflectivity"}}, 1, 0},
+      {"P_DISCR_MODE", {{1, "Normal"}, {2, "RAM"}}, 1, 1},
+      {"P_LIGHT_LEVEL_RANGE", {{0, "Low"}, {1, "High"}}, 0, 0},
+      {"P_REMOVE_FRINGES_COUNT", {{8, "8"}, {64, "64"}}, 8, 1},
+      {"A_ACQUIRE_MODE",
+       {{0, "Phase"}, {1, "Fringe"}, {2, "Scan"}, {3, "Intens"}, {4, "Bright"}, {5, "BrtDrk"}, {7, "FTPSI"},
+        {8, "Snap Fringe"}},
+       -1, 1},
+      {"A_SCAN_DIRECTION", {{1, "Upward"}, {2, "Downward"}}, -1, 1},
+      {"A_REMOVE_FRINGES_COUNT", {{8, "8"}, {64, "64"}}, -1, 1},
+  };
+  for (const auto& c : sels) {
+    auto* s = static_cast<SelPC*>(app->ownCell(c.ident));
+    ASSERT_NE(s, nullptr) << c.ident;
+    Entries got;
+    for (int32_t k = 0; k < s->nSelections(); ++k) got.emplace_back(s->keyAt(k), s->labelAt(k));
+    EXPECT_EQ(got, c.entries) << c.ident;
+    EXPECT_EQ(s->selectionKey(), c.selected) << c.ident;
+    EXPECT_EQ(s->dropDownMenu(), c.dropDown) << c.ident;
+  }
+  auto* direction = static_cast<SelPC*>(app->ownCell("P_SCAN_DIRECTION"));
+  ASSERT_NE(direction, nullptr);
+  EXPECT_EQ(direction->nSelections(), 2);
+  EXPECT_STREQ(direction->labelAt(1), "Downward");
+  const struct {
+    const char* ident;
+    int32_t length, width;
+  } texts[] = {{"P_WAVELEN_SELECT", 7, 7}, {"A_SCAN_DESCR", 19, 19}, {"A_PIFOC_COMP", 80, 70}, {"A_WAVELEN_SELECT", 7, 7}};
+  for (const auto& c : texts) {
+    auto* t = static_cast<StrPC*>(app->ownCell(c.ident));
+    ASSERT_NE(t, nullptr) << c.ident;
+    EXPECT_EQ(t->defaultWidth(), c.width) << c.ident;
+    const std::string longest(size_t(c.length), '1');
+    EXPECT_NE(t->string(longest.c_str()), nullptr) << c.ident;
+    EXPECT_EQ(t->string((longest + "2").c_str()), nullptr) << c.ident << ": one character too many";
+  }
+  app->free();
 }
 
 // The calibration file names: each cell takes a name up to its capacity and keeps its previous
