@@ -277,6 +277,7 @@ TEST_F(ItemWindows, ABitmapWindowFollowsItsPicture) {
   auto* b = static_cast<BitMapVw*>(w->applicationLayer()->frontLayerAtIndex(0));
   ASSERT_TRUE(b->is<BitMapVw>());
   EXPECT_STREQ(b->str(), "Bitmap");
+  EXPECT_STREQ(static_cast<BitMapVwCfg*>(b->config())->iconLabelSTR(), "Bitmap");
   EXPECT_EQ(b->stretchBox(), nullptr);
   EXPECT_NE(b->printBox(), nullptr);
   EXPECT_EQ(b->canResize(), 0);
@@ -286,6 +287,8 @@ TEST_F(ItemWindows, ABitmapWindowFollowsItsPicture) {
   BitMapLayer* pic = b->bitmapLayer();
   EXPECT_EQ(b->BorderLayer::extent(),
             pt_make(pic->outsideWidth(), b->titleLayer()->outsideHeight() + pic->height() + 2));
+  EXPECT_EQ(pic->outsideOrigin(), pt_make(b->titleLayer()->outsideLeft(), b->titleLayer()->outsideBottom() + 2))
+      << "two rows below the title";
   EXPECT_EQ(b->borderWidth(), 2);
   auto* bcfg = static_cast<BitMapVwCfg*>(b->config());
   bcfg->borderWidth(5);
@@ -363,9 +366,14 @@ TEST_F(ItemWindows, ABitmapWindowsDialogsTakeWhatTheyAllow) {
   };
   for (const auto& n : names) {
     SCOPED_TRACE(n.typed);
+    std::string caption;
+    then([&caption] {
+      if (auto* f = layertest::shown_front<LabelValue>()) caption = f->str();
+    });
     for (const char* t = n.typed; *t; ++t) key(std::toupper(static_cast<unsigned char>(*t)));
     key(win::VK_RETURN);
     b->bitmapFromUser();
+    EXPECT_EQ(caption, " Enter file name ");
     ASSERT_NE(bcfg->bitmapSTR(), nullptr);
     std::string name = bcfg->bitmapSTR();
     for (char& ch : name) ch = char(std::tolower(static_cast<unsigned char>(ch)));
@@ -381,7 +389,12 @@ TEST_F(ItemWindows, ABitmapWindowWithoutAFileAsksForOne) {
     std::vector<int> keys;
     const char* stored;  // nullptr: nothing stored, no picture
   };
-  const std::vector<Case> cases = {{{'P', '7', win::VK_RETURN}, "p7"}, {{win::VK_ESCAPE}, nullptr}};
+  // The box takes at most 80 characters.
+  static const std::string eighty(80, 'q');
+  std::vector<int> eightyOne(81, 'Q');
+  eightyOne.push_back(win::VK_RETURN);
+  const std::vector<Case> cases = {
+      {{'P', '7', win::VK_RETURN}, "p7"}, {{win::VK_ESCAPE}, nullptr}, {eightyOne, eighty.c_str()}};
   for (const Case& c : cases) {
     auto* bcfg = static_cast<BitMapVwCfg*>(Config::createInterfaceFor(BitMapVwCfg::staticClass(), cell, nullptr));
     configs.push_back(bcfg);
