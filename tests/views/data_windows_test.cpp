@@ -214,6 +214,21 @@ TEST_F(ItemWindows, ItemsPlacedFromTheMenuComeBackOnceTheWindowHasBeenPlaced) {
   controls->placed(0)->origin(0);
   auto* again = open<ParamVw>(controls);
   EXPECT_EQ(again->applicationLayer()->frontLayerCount(), 1u);
+
+  // "New Control Window" nests a control window on the same client under the same master, and
+  // shows it.
+  auto* master = configFor<DataVwCfg>(cell);
+  auto* outer = static_cast<ParamVwCfg*>(Config::createInterfaceFor(ParamVwCfg::staticClass(), cell, master));
+  configs.push_back(outer);
+  auto* shown = open<ParamVw>(outer);
+  outer->newParamViewConfig();
+  ASSERT_EQ(outer->frontConfigs() ? outer->frontConfigs()->size() : 0u, 1u);
+  auto* nested = static_cast<Config*>(outer->frontConfigs()->at(0));
+  EXPECT_TRUE(nested->isMemberOf(ParamVwCfg::staticClass())) << nested->name();
+  EXPECT_EQ(nested->client(), cell);
+  EXPECT_EQ(nested->masterConfig(), master);
+  ASSERT_EQ(shown->applicationLayer()->frontLayerCount(), 1u);
+  EXPECT_TRUE(shown->applicationLayer()->frontLayerAtIndex(0)->is<ParamVw>());
 }
 
 // New items go where they cover no other: the first in the middle, each next one at the first
