@@ -2,6 +2,7 @@
 // (tools/fiducial_reference.py): the whole correlation map, the peak and its sphere refinement.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <random>
@@ -64,24 +65,30 @@ TEST(FiducialPattern, AgreesWithBruteForceSearch) {
     int32_t amplitude;    // pattern values up to this; large ones make the scores halve
     double holes;         // fraction of invalid map pixels
     bool noise;
+    int32_t ground, lift;  // the map's level and the pattern's; a map point outside the window lies below both
   };
   const Case cases[] = {
-      {W(0, 0, 60, 50), W(0, 0, 60, 50), 9, 7, 21, 17, 0, 200, 0, false},
-      {W(-10, 5, 70, 40), W(-4, 8, 50, 30), 6, 8, 13, 20, 50, 1000, 0, false},
-      {W(0, 0, 48, 48), W(5, 5, 40, 40), 11, 11, 20, 9, 90, 30000, 0.02, true},
-      {W(0, 0, 40, 36), W(0, 0, 40, 36), 7, 5, 4, 25, 100, 5000000, 0.01, true},
+      {W(0, 0, 60, 50), W(0, 0, 60, 50), 9, 7, 21, 17, 0, 200, 0, false, 0, 0},
+      {W(-10, 5, 70, 40), W(-4, 8, 50, 30), 6, 8, 13, 20, 50, 1000, 0, false, 0, 0},
+      {W(0, 0, 48, 48), W(5, 5, 40, 40), 11, 11, 20, 9, 90, 30000, 0.02, true, 0, 0},
+      {W(0, 0, 40, 36), W(0, 0, 40, 36), 7, 5, 4, 25, 100, 5000000, 0.01, true, 0, 0},
+      // Levels that are not 0: each side is measured from its own valley, the map's over the
+      // search window alone.
+      {W(-10, 5, 70, 40), W(-4, 8, 50, 30), 6, 8, 13, 20, 50, 1000, 0, false, 700, 300},
+      {W(0, 0, 48, 48), W(5, 5, 40, 40), 11, 11, 20, 9, 90, 3000, 0.02, true, -2000, 5000},
   };
   std::mt19937 rng(136);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.px);
     Map pat(W(0, 0, c.pw, c.ph));
     std::uniform_int_distribution<int32_t> level(0, c.amplitude);
-    pat.fill([&](int, int) { return level(rng); });
-    pat.at(0, 0) = 0;  // pattern valley 0, as the map's ground
-    Map m(c.map, 0);
-    if (c.noise) m.fill([&](int, int) { return int32_t(rng() % uint32_t(c.amplitude / 10 + 1)); });
+    pat.fill([&](int, int) { return c.lift + level(rng); });
+    pat.at(0, 0) = c.lift;  // the pattern's valley, laid on the map's ground
+    Map m(c.map, c.ground);
+    if (c.noise) m.fill([&](int, int) { return c.ground + int32_t(rng() % uint32_t(c.amplitude / 10 + 1)); });
     for (int r = 0; r < c.ph; ++r)
-      for (int k = 0; k < c.pw; ++k) m.at(c.py - c.map.y + r, c.px - c.map.x + k) = pat.at(r, k);
+      for (int k = 0; k < c.pw; ++k) m.at(c.py - c.map.y + r, c.px - c.map.x + k) = c.ground + pat.at(r, k) - c.lift;
+    if (c.ground != 0) m.at(0, 0) = std::min(c.ground, c.lift) - 5000;  // (0, 0) lies outside the search window
     std::bernoulli_distribution hole(c.holes);
     if (c.holes > 0) m.fill([&](int r, int k) { return hole(rng) ? kNoData : m.at(r, k); });
 
@@ -128,9 +135,10 @@ TEST(FiducialPattern, EdgeCases) {
   pat.fill([](int r, int c) { return r * 5 + c; });
   double x = -1, y = -1;
   // A search window reaching outside the map, or smaller than the pattern.
-  const windowInfo outside = W(-1, 0, 20, 20), small = W(0, 0, 4, 10);
+  const windowInfo outside = W(-1, 0, 20, 20), small = W(0, 0, 4, 10), low = W(0, 0, 10, 4);
   EXPECT_EQ(fid_find_pattern(&m.m, &outside, &pat.m, 0, nullptr, &x, &y), ERR_IMPROPER_WINDOW);
   EXPECT_EQ(fid_find_pattern(&m.m, &small, &pat.m, 0, nullptr, &x, &y), ERR_IMPROPER_WINDOW);
+  EXPECT_EQ(fid_find_pattern(&m.m, &low, &pat.m, 0, nullptr, &x, &y), ERR_IMPROPER_WINDOW);
   // A pattern as large as the window: one position, scored at its centre; one score fits no sphere.
   datamat corr;
   dm_init_data(&corr);

@@ -505,6 +505,10 @@ TEST(AppMenus, CellsKeepTheirBoundsCapacitiesAndFormats) {
     s->string((fits + "b").c_str());
     EXPECT_STREQ(s->string(), fits.c_str()) << t.path;
   }
+  // The zip stitch's file names show twenty characters wide.
+  for (const char* path : {"APP/P_ZIPSCAN/P_ZIP_MASK_FILE", "APP/P_ZIPSCAN/P_PZIP_FILE", "APP/P_ZIPSCAN/P_ZIPL_SEQ_FILE",
+                           "APP/P_ZIPSCAN/P_ZIPU_SEQ_FILE"})
+    EXPECT_EQ(static_cast<StrPC*>(vexor->lookupCell(path))->defaultWidth(), 20) << path;
   // The choices keep their keys and order: the pattern units list Metric (2) before English (1).
   auto keys = [](rt::Object* cell) {
     auto* s = static_cast<SelPC*>(cell);

@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -794,6 +795,20 @@ TEST(AppNew, ClassesCarryTheirFamilyAndUnitSystems) {
   };
   const char* unitCells[6] = {"P_LT_UNIT_SYS", "P_LN_UNIT_SYS", "P_HT_UNIT_SYS",
                               "P_AN_UNIT_SYS", "P_SL_UNIT_SYS", "P_VO_UNIT_SYS"};
+  // Each quantity's systems in the order offered, and whether it is a drop-down menu: only
+  // lateral offers Camera, height no angle system, slope all five.
+  using Entries = std::vector<std::pair<int32_t, std::string>>;
+  const struct {
+    Entries entries;
+    int32_t dropDown;
+  } offered[6] = {
+      {{{2, "Metric"}, {1, "English"}, {6, "Camera"}}, 1},
+      {{{2, "Metric"}, {1, "English"}}, 0},
+      {{{2, "Metric"}, {1, "English"}, {3, "Optical"}}, 1},
+      {{{4, "Degree"}, {5, "Radian"}}, 0},
+      {{{4, "Degree"}, {5, "Radian"}, {2, "Metric"}, {1, "English"}, {3, "Optical"}}, 1},
+      {{{2, "Metric"}, {1, "English"}}, 0},
+  };
   for (const Case& c : cases) {
     App* app = build(c.cls);
     ASSERT_NE(app, nullptr);
@@ -802,6 +817,10 @@ TEST(AppNew, ClassesCarryTheirFamilyAndUnitSystems) {
       auto* s = static_cast<SelPC*>(app->cellWithIdent(unitCells[i]));
       ASSERT_NE(s, nullptr) << c.cls << " " << unitCells[i];
       EXPECT_EQ(s->selectionKey(), c.units[i] ? c.units[i] : -1) << c.cls << " " << unitCells[i];
+      Entries got;
+      for (int32_t k = 0; k < s->nSelections(); ++k) got.emplace_back(s->keyAt(k), s->labelAt(k));
+      EXPECT_EQ(got, offered[i].entries) << c.cls << " " << unitCells[i];
+      EXPECT_EQ(s->dropDownMenu(), offered[i].dropDown) << c.cls << " " << unitCells[i];
     }
     std::istringstream present(c.present), absent(c.absent);
     for (std::string id; present >> id;) EXPECT_NE(app->cellWithIdent(id.c_str()), nullptr) << c.cls << " " << id;
@@ -1035,10 +1054,14 @@ TEST(AppNew, InstrumentChoiceTakesTheFirstSuitableOneElseTheFirst) {
     const char* cls;
     int instruments;  // the first ones of hw in the process
     int index;
+    int direction = 0;  // the scan direction's first key where it is not the chosen one's
   } cases[] = {{"OrvaneApp", 3, 0},  {"VexorApp", 3, 1},   {"FTPApp", 3, 2},    {"KVLApp", 3, 0},
                {"PeraluxApp", 3, 0}, {"AsphereApp", 3, 0}, {"AsphereApp", 4, 3}, {"OrvaneApp", 0, -1},
                // One instrument, not suitable: still the first one.
-               {"KVLApp", 1, 0}};
+               {"KVLApp", 1, 0},
+               // None suits: the first is chosen, but the scan direction follows the last
+               // interferometer examined, the downward-scanning microscope.
+               {"FTPApp", 2, 0, 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.cls) + " of " + std::to_string(c.instruments));
     for (int i = 0; i < c.instruments; ++i) InstrHw::instrHardwareCltn()->add(hw[i]);
@@ -1050,7 +1073,7 @@ TEST(AppNew, InstrumentChoiceTakesTheFirstSuitableOneElseTheFirst) {
     EXPECT_EQ(app->instrumentIndex(), c.index);
     EXPECT_EQ(app->instrumentLink().hardware(), c.index >= 0 ? hw[c.index] : nullptr);
     if (SelPC* dir = static_cast<SelPC*>(app->cellWithIdent("P_SCAN_DIRECTION"))) {
-      EXPECT_EQ(dir->selectionKey(), c.index == 1 ? 2 : 1);
+      EXPECT_EQ(dir->selectionKey(), c.direction ? c.direction : c.index == 1 ? 2 : 1);
     }
     app->free();
     while (InstrHw::instrHardwareCltn()->size() > 0)
@@ -1115,6 +1138,54 @@ TEST(AppNew, AcquisitionCellsHoldTheirBoundsAndDisplay) {
     app->free();
   }
   for (const auto& r : rows) EXPECT_TRUE(seen.count(r.ident)) << r.ident << " in none of the classes";
+  // The choices in the order offered, the first selection (-1: none) and whether the choice is a
+  // drop-down menu; the texts' capacities and widths. A scanning, multi-wavelength application
+  // with light-level control has them all.
+  App* app = build("VexorApp");
+  ASSERT_NE(app, nullptr);
+  using Entries = std::vector<std::pair<int32_t, std::string>>;
+  const struct {
+    const char* ident;
+    Entries entries;
+    int32_t selected, dropDown;
+  } sels[] = {
+      {"P_AGC_MODE", {{1, "Normal Reflectivity"}, {2, "High Reflectivity"}}, 1, 0},
+      {"P_DISCR_MODE", {{1, "Normal"}, {2, "RAM"}}, 1, 1},
+      {"P_LIGHT_LEVEL_RANGE", {{0, "Low"}, {1, "High"}}, 0, 0},
+      {"P_REMOVE_FRINGES_COUNT", {{8, "8"}, {64, "64"}}, 8, 1},
+      {"A_ACQUIRE_MODE",
+       {{0, "Phase"}, {1, "Fringe"}, {2, "Scan"}, {3, "Intens"}, {4, "Bright"}, {5, "BrtDrk"}, {7, "FTPSI"},
+        {8, "Snap Fringe"}},
+       -1, 1},
+      {"A_SCAN_DIRECTION", {{1, "Upward"}, {2, "Downward"}}, -1, 1},
+      {"A_REMOVE_FRINGES_COUNT", {{8, "8"}, {64, "64"}}, -1, 1},
+  };
+  for (const auto& c : sels) {
+    auto* s = static_cast<SelPC*>(app->ownCell(c.ident));
+    ASSERT_NE(s, nullptr) << c.ident;
+    Entries got;
+    for (int32_t k = 0; k < s->nSelections(); ++k) got.emplace_back(s->keyAt(k), s->labelAt(k));
+    EXPECT_EQ(got, c.entries) << c.ident;
+    EXPECT_EQ(s->selectionKey(), c.selected) << c.ident;
+    EXPECT_EQ(s->dropDownMenu(), c.dropDown) << c.ident;
+  }
+  auto* direction = static_cast<SelPC*>(app->ownCell("P_SCAN_DIRECTION"));
+  ASSERT_NE(direction, nullptr);
+  EXPECT_EQ(direction->nSelections(), 2);
+  EXPECT_STREQ(direction->labelAt(1), "Downward");
+  const struct {
+    const char* ident;
+    int32_t length, width;
+  } texts[] = {{"P_WAVELEN_SELECT", 7, 7}, {"A_SCAN_DESCR", 19, 19}, {"A_PIFOC_COMP", 80, 70}, {"A_WAVELEN_SELECT", 7, 7}};
+  for (const auto& c : texts) {
+    auto* t = static_cast<StrPC*>(app->ownCell(c.ident));
+    ASSERT_NE(t, nullptr) << c.ident;
+    EXPECT_EQ(t->defaultWidth(), c.width) << c.ident;
+    const std::string longest(size_t(c.length), '1');
+    EXPECT_NE(t->string(longest.c_str()), nullptr) << c.ident;
+    EXPECT_EQ(t->string((longest + "2").c_str()), nullptr) << c.ident << ": one character too many";
+  }
+  app->free();
 }
 
 // The calibration file names: each cell takes a name up to its capacity and keeps its previous
@@ -1474,6 +1545,34 @@ TEST(AppNew, InterferometerCellsHoldTheirBoundsFormatsAndLengths) {
     EXPECT_EQ(t->string(), longest);
   }
   app->free();
+  // The choices, in the order offered, and their first selection (-1: none); an interferometer
+  // application with the ring/spot feature has every one of them.
+  App* orvane = build("OrvaneApp");
+  ASSERT_NE(orvane, nullptr);
+  using Entries = std::vector<std::pair<int32_t, std::string>>;
+  const struct {
+    const char* ident;
+    Entries entries;
+    int32_t selected;
+  } sels[] = {
+      {"P_CAMERA_GAIN", {{1, "1X"}, {2, "2X"}, {4, "4X"}}, 1},
+      {"P_FOCUS_LOCK", {{1, "Off"}, {0, "On"}}, 1},
+      {"A_CAMERA_GAIN", {{1, "1X"}, {2, "2X"}, {4, "4X"}, {8, "8X"}}, -1},
+      {"A_COHERENCE_MODE", {{0, "None"}, {1, "Standard"}, {2, "Short"}}, -1},
+      {"A_SURFACE_FILTER", {{0, "None"}, {1, "Standard"}, {2, "Rough"}}, -1},
+      {"A_RING_SPOT_MODE", {{0, "Spot"}, {1, "Ring"}}, -1},
+  };
+  for (const auto& c : sels) {
+    auto* s = static_cast<SelPC*>(orvane->ownCell(c.ident));
+    ASSERT_NE(s, nullptr) << c.ident;
+    Entries got;
+    for (int32_t k = 0; k < s->nSelections(); ++k) got.emplace_back(s->keyAt(k), s->labelAt(k));
+    EXPECT_EQ(got, c.entries) << c.ident;
+    EXPECT_EQ(s->selectionKey(), c.selected) << c.ident;
+  }
+  EXPECT_EQ(static_cast<SelPC*>(orvane->ownCell("P_FOCUS_LOCK"))->dropDownMenu(), 0);
+  EXPECT_EQ(static_cast<SelPC*>(orvane->ownCell("P_CAMERA_GAIN"))->dropDownMenu(), 1);
+  orvane->free();
 }
 
 // The phase processing settings: each bound is taken and a step beyond it refused (a lower bound
@@ -1565,7 +1664,9 @@ TEST(AppNew, ManipulateScriptAndAntiVibrationCellsHoldTheirBounds) {
     const char* ident;
     const char* value;
     int32_t length;
-  } const texts[] = {{"P_SCRIPT_FILE", "MyScript.scr", 20}, {"P_ANTI_VIBRATION_CAL_FILE_NAME", "@", 80}};
+  } const texts[] = {{"P_SCRIPT_FILE", "MyScript.scr", 20},
+                      {"P_ANTI_VIBRATION_CAL_FILE_NAME", "@", 80},
+                      {"A_FILMS_ANTI_VIBRATION_CAL_FILE_NAME", "", 80}};
   for (const Text& c : texts) {
     SCOPED_TRACE(c.ident);
     auto* t = static_cast<StrPC*>(app->ownCell(c.ident));

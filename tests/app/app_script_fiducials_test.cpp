@@ -156,6 +156,11 @@ TEST_F(FiducialScripts, FeaturesFoundAsScipyAndSkimageFindThem) {
   ASSERT_EQ(find(), "");
   expect_near(readOuts(), expected->at("copy"), 0.5, "pattern");
   EXPECT_GT(cell->requests, 0);
+  // A rectangle (round the copy, inside the map) one pixel narrower or lower than the 25-pixel
+  // pattern is refused; one as large is searched.
+  for (const char* rect : {"180, 370, 24, 60, \"\"", "180, 370, 60, 24, \"\""})
+    EXPECT_EQ(find(rect), "200:\n Fiducial pattern larger than search window \n") << rect;
+  EXPECT_EQ(find("180, 370, 25, 25, \"\"").find("larger than search window"), std::string::npos);
 }
 
 // The rectangle is centred on (x, y) in the search's camera coordinates: in pixels up from the

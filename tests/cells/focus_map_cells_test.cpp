@@ -8,11 +8,13 @@
 #include "app/app.h"
 #include "cells/phase/phase_modulation_histogram_cell.h"
 #include "cells/maps/scan_focus_map_cells.h"
+#include "core/errors.h"
 #include "core/record_alloc.h"
 #include "model/cells/cell_tree_dump.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "model/startup/abort_check.h"
+#include "model/startup/error_text.h"
 
 namespace focus_map_cells_test {
 
@@ -88,6 +90,15 @@ TEST_F(FocusCells, ScanFocusHeightWithItsPlaneInWorldOrientation) {
   c->process();
   EXPECT_EQ(c->dataValid(), 0);
   EXPECT_EQ(app->errorNum(), 0);
+  EXPECT_EQ(userAbortFlag, 0) << "a source not ready is no error";
+  // A map without a valid point: the fit's error goes to the application and stops what runs.
+  source->valid_ = 1;
+  Map empty(4, 4, [](int, int) { return int32_t(kNoData); });
+  source->height_ = &empty.m;
+  c->process();
+  EXPECT_EQ(c->dataValid(), 0);
+  EXPECT_NE(app->errorNum(), 0);
+  EXPECT_EQ(userAbortFlag, 1);
   c->freeChildren();
   c->free();
 }
@@ -107,6 +118,13 @@ TEST_F(FocusCells, PhaseModulationHistogram) {
   EXPECT_EQ(c->height(), 400);
   EXPECT_EQ(c->dataAt(0, 0), 4096);
   EXPECT_EQ(c->peakvalDC()->menuKey(), 0);
+  // Maps whose windows do not meet: the histogram's error reaches the application.
+  mod.m.window.x = 5;
+  c->process();
+  EXPECT_EQ(c->dataValid(), 0);
+  EXPECT_EQ(app->errorNum(), errorNumToMessage(ERR_WINDOWS_DISJOINT));
+  EXPECT_EQ(userAbortFlag, 1);
+  mod.m.window.x = 0;
   c->freeChildren();
   c->free();
 }

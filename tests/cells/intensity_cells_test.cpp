@@ -38,7 +38,9 @@ class MaskEditorStub : public rt::Object {
   TS_OBJECT(MaskEditorStub)
  public:
   void* testMask() { return mask_; }
+  void* defaultMask() { return default_; }
   mask* mask_ = nullptr;
+  mask* default_ = nullptr;
 };
 // A file manager that saves at once to a given path through the save operation it is handed,
 // passing the chosen data-file kind when the operation takes one, as the program's does.
@@ -60,7 +62,8 @@ class SaveAtOnceManager : public rt::Object {
   int32_t type_ = 0;
 };
 #include "runtime/class_def.h"
-TS_CLASS(MaskEditorStub, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("testMask", testMask));
+TS_CLASS(MaskEditorStub, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("testMask", testMask),
+         TS_OP("defaultMask", defaultMask));
 TS_CLASS(SaveAtOnceManager, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("setup", setup),
          TS_OP("confirmOverwrite:", flag), TS_OP("notify:", flag), TS_OP("verbose:", flag),
          TS_OP("save:for:using:dfltName:dirs:", save));
@@ -446,6 +449,25 @@ TEST_F(IntensityCells, TestAreaFollowsTheTestMask) {
   userAbortFlag = 0;
   editor->mask_ = &mk;
   dm_free_mask(&away);
+  // Without a test mask the editor's default mask limits the area.
+  const windowInfo part{2, 1, 4, 3};
+  mt_fill_mask(&mk, 0);
+  ASSERT_EQ(mt_set_mask_window(&mk, &part, 1), 0);
+  editor->mask_ = nullptr;
+  editor->default_ = &mk;
+  test->process();
+  ASSERT_EQ(test->dataValid(), 1);
+  EXPECT_EQ(test->windowPtr()->x, 2);
+  EXPECT_EQ(test->windowPtr()->width, 4);
+  EXPECT_EQ(test->windowPtr()->height, 3);
+  // A change of the mask editor makes the map stale.
+  editor->addDependent(test);
+  test->dataStale(0);
+  editor->changed();
+  EXPECT_EQ(test->dataStale(), 1);
+  editor->removeDependent(test);
+  editor->default_ = nullptr;
+  editor->mask_ = &mk;
   app->instrumentParts(nullptr, nullptr, nullptr, nullptr, nullptr);
   dm_free_mask(&mk);
   editor->free();

@@ -229,9 +229,11 @@ TEST_F(DerivedCells, ImageContrastOfAFrame) {
   // Cutoff 1: nothing left, reported as no valid data.
   c->cutoffParam()->number(1);
   EXPECT_EQ(c->dataStale(), 1);
+  ASSERT_EQ(userAbortFlag, 0);
   c->process();
   EXPECT_EQ(c->dataValid(), 0);
   EXPECT_EQ(app->errorNum(), errorNumToMessage(ERR_ALL_BAD_DATA));
+  EXPECT_EQ(userAbortFlag, 1) << "a library error stops what runs";
   dm_free_ac(&ac);
   source->free();
 }

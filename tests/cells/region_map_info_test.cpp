@@ -87,8 +87,10 @@ TEST_F(Regions, ListLookupAndCopies) {
   EXPECT_EQ(info->selectAllRegions(), 0);
   EXPECT_EQ(info->selectedRegionCount(), 0);
   list({4, 8});
+  info->setSelectedRegion(3);  // not in the list: selecting all starts afresh
   EXPECT_EQ(info->selectAllRegions(), 0);
   EXPECT_EQ(info->selectedRegionCount(), 2);
+  EXPECT_EQ(info->isSelectedRegion(3), 0);
   ASSERT_NE(info->regionInfoPtr(8), nullptr);
   EXPECT_EQ(info->regionInfoPtr(8)->npoints, 80);
   EXPECT_EQ(info->regionInfoPtr(6), nullptr);

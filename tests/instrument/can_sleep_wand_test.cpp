@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "can_sim.h"
 #include "core/errors.h"
@@ -118,6 +119,24 @@ struct SleepRig {
   }
 };
 
+// What sleep mode asks of the gain control, in order (1 hold, 0 resume).
+std::vector<int>& holdoffs() {
+  static std::vector<int> calls;
+  return calls;
+}
+int record_holdoff(sysInfo*, int on) {
+  holdoffs().push_back(on);
+  return 0;
+}
+struct HoldoffHook {
+  canAgcHooks saved = can_agc_hooks;
+  HoldoffHook() {
+    holdoffs().clear();
+    can_agc_hooks.holdoff = record_holdoff;
+  }
+  ~HoldoffHook() { can_agc_hooks = saved; }
+};
+
 TEST(CanSleepMode, RequestsAfterIdleTimeOnly) {
   SleepRig rig(60);  // 600 ms
   EXPECT_TRUE(inst_has_sleep_mode(rig.si.get()));
@@ -134,15 +153,24 @@ TEST(CanSleepMode, RequestsAfterIdleTimeOnly) {
   std::this_thread::sleep_for(std::chrono::milliseconds(900));
   EXPECT_TRUE(can_sleep_mode_pending());
   EXPECT_GE(rig.sleep_requests(), 2);
+  HoldoffHook hook;
+  std::unique_ptr<CapturePrintf> log = std::make_unique<CapturePrintf>();
   ASSERT_EQ(0, can_enter_sleep_mode(rig.si.get()));
   EXPECT_TRUE(can_is_asleep());
+  EXPECT_EQ(holdoffs(), std::vector<int>{1}) << "the gain control is held while asleep";
+  EXPECT_NE(std::string::npos, log->text().find("Begin sleep mode\n"));
+  log.reset();
   EXPECT_EQ(0, rig.sim.object(70, 0x2000, 0).at(0) & 1);  // the disk stopped
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   rig.sleep_requests();
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(0, rig.sleep_requests());
+  log = std::make_unique<CapturePrintf>();
   ASSERT_EQ(0, can_exit_sleep_mode(rig.si.get()));
   EXPECT_EQ(1, rig.sim.object(70, 0x2000, 0).at(0) & 1);
+  EXPECT_EQ(holdoffs(), (std::vector<int>{1, 0}));
+  EXPECT_NE(std::string::npos, log->text().find("End sleep mode\n"));
+  log.reset();
   // Stopping while it idles ends it at once.
   const auto t0 = std::chrono::steady_clock::now();
   EXPECT_TRUE(can_stop_sleep_mode());
@@ -154,9 +182,12 @@ TEST(CanSleepMode, FailedEntryStaysAwake) {
   SleepRig rig(60);
   ASSERT_EQ(0, can_start_sleep_mode(rig.si.get()));
   rig.sim.set_abort(70, 0x2000, 0, 0x06010000);
+  HoldoffHook hook;
   CapturePrintf log;
   EXPECT_EQ(ERR_CAN_SDO_ZOOM_ERROR, can_enter_sleep_mode(rig.si.get()));
   EXPECT_FALSE(can_is_asleep());
+  EXPECT_EQ(holdoffs(), (std::vector<int>{1, 0})) << "the gain control is resumed";
+  EXPECT_EQ(std::string::npos, log.text().find("Begin sleep mode"));
   EXPECT_NE(std::string::npos, log.text().find("can_enter_sleep_mode: can_enable_dd failed: ERR_CAN_SDO_ZOOM_ERROR\n"));
   EXPECT_EQ(0, can_exit_sleep_mode(rig.si.get()));  // not asleep: nothing to do
 }

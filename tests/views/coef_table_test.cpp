@@ -81,7 +81,7 @@ TEST(CoefTableText, ZernikeTextEqualsTheScriptsInEveryLayout) {
 }
 
 TEST(CoefTableText, DrawnPiecesEqualTheScripts) {
-  for (int32_t h : {14, 17}) {
+  for (int32_t h : {14, 17, 90}) {  // at 90, 1.3 h is 117 in double precision, 116 in single
     for (const ZernCase& c : zern_cases()) {
       const std::string want = golden(std::string("zernike-draw ") + c.name + " " + std::to_string(h));
       EXPECT_EQ(pieces_text(coef_tables::zernike_pieces(zern_record(c), c.factor, c.prec, h)), want)
@@ -279,11 +279,16 @@ TEST_F(CoefTableWindow, ConfigurationsKeepTheirDecimalPlacesAndRelayNewData) {
   zc->numPrec(7);
   ASSERT_EQ(l.heard.size(), 1u);
   EXPECT_EQ(l.heard[0], rt::Sel(rt::sel<"numPrec:">));
-  // New data in the cell reaches the window's listeners as the configuration's "changed".
-  cell->changed();
-  ASSERT_EQ(l.heard.size(), 2u);
-  EXPECT_EQ(l.heard[1], rt::Sel(rt::sel<"changed">));
   zc->removeDependent(&l);
+  // New data in the cell reaches each window's listeners as its configuration's "changed".
+  for (Config* cfg : {static_cast<Config*>(zc), static_cast<Config*>(sc), static_cast<Config*>(m->config())}) {
+    Listener heard;
+    cfg->addDependent(&heard);
+    cell->changed();
+    cfg->removeDependent(&heard);
+    ASSERT_EQ(heard.heard.size(), 1u) << cfg->name();
+    EXPECT_EQ(heard.heard[0], rt::Sel(rt::sel<"changed">)) << cfg->name();
+  }
 }
 
 // In an application file the Zernike and Seidel configurations append their decimal places after

@@ -196,6 +196,20 @@ class CoefTableOnX : public OnX {
     }
   }
 
+  // The application layer's pixels that differ from its top-left one, which *fill receives.
+  int unlike_fill(StdVw* w, uint32_t* fill) {
+    gp_sync(0);
+    TempDir tmp;
+    xvfb::Xwd shot;
+    EXPECT_TRUE(xvfb::screenshot(server_->display(), xid(), tmp / "plain.xwd", &shot));
+    Layer* app = w->applicationLayer();
+    *fill = shot.at(app->left(), app->top());
+    int other = 0;
+    for (int v = app->top(); v < app->bottom(); ++v)
+      for (int u = app->left(); u < app->right(); ++u) other += shot.at(u, v) != *fill;
+    return other;
+  }
+
   ColorMap* colors = nullptr;
   CoefCellStub* cell = nullptr;
   CoefConverterStub* conv = nullptr;
@@ -240,20 +254,30 @@ TEST_F(CoefTableOnX, TablesFollowTheirPlacesAndNewData) {
   conv->factor = p.factor;
   cell->changed();
   checkShown(z, "zernike-draw plane H 2");
+  // Activation redraws the table from the record as it is now.
+  cell->zern = zern_record(c);
+  conv->factor = c.factor;
+  z->config()->activate();
+  checkShown(z, "zernike-draw prec0 H 2");
   cell->zern.nterms = 5;
   cell->changed();
-  gp_sync(0);
-  TempDir tmp;
-  xvfb::Xwd shot;
-  ASSERT_TRUE(xvfb::screenshot(server_->display(), xid(), tmp / "none.xwd", &shot));
-  Layer* app = z->applicationLayer();
-  const uint32_t fill = shot.at(app->left(), app->top());
-  int other = 0;
-  for (int v = app->top(); v < app->bottom(); ++v)
-    for (int u = app->left(); u < app->right(); ++u) other += shot.at(u, v) != fill;
+  uint32_t fill = 0;
+  EXPECT_EQ(unlike_fill(z, &fill), 0);
   EXPECT_NE(fill, 0u) << "the window's inside colour, not the table's black";
-  EXPECT_EQ(other, 0);
   close(z);
+  // An inactive window (an iconized one) draws nothing when its layer is shown, though the
+  // data are valid.
+  cell->mtf = mtf_record();
+  for (const rt::Class* cls : {ZernVwCfg::staticClass(), MtfTableVwCfg::staticClass()}) {
+    cell->zern = zern_record(c);
+    StdVw* w = open(cls);
+    ASSERT_NE(w, nullptr);
+    w->config()->deactivate();
+    w->applicationLayer()->fillWith(stdWhite);
+    w->perform(rt::sel<"writeResults">);
+    EXPECT_EQ(unlike_fill(w, &fill), 0) << cls->name();
+    close(w);
+  }
   cell->seid = seidel_record(8);
   StdVw* s = open(SeidVwCfg::staticClass());
   ASSERT_NE(s, nullptr);

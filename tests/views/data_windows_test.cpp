@@ -20,7 +20,9 @@
 #include "results/numeric/bool_dc.h"
 #include "runtime/archive/ascii_filer.h"
 #include "runtime/class.h"
+#include "toolkit/controls/label_value.h"
 #include "toolkit/controls/menu.h"
+#include "toolkit/controls/num_edit.h"
 #include "toolkit/controls/string_layer.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/solid_color.h"
@@ -212,6 +214,21 @@ TEST_F(ItemWindows, ItemsPlacedFromTheMenuComeBackOnceTheWindowHasBeenPlaced) {
   controls->placed(0)->origin(0);
   auto* again = open<ParamVw>(controls);
   EXPECT_EQ(again->applicationLayer()->frontLayerCount(), 1u);
+
+  // "New Control Window" nests a control window on the same client under the same master, and
+  // shows it.
+  auto* master = configFor<DataVwCfg>(cell);
+  auto* outer = static_cast<ParamVwCfg*>(Config::createInterfaceFor(ParamVwCfg::staticClass(), cell, master));
+  configs.push_back(outer);
+  auto* shown = open<ParamVw>(outer);
+  outer->newParamViewConfig();
+  ASSERT_EQ(outer->frontConfigs() ? outer->frontConfigs()->size() : 0u, 1u);
+  auto* nested = static_cast<Config*>(outer->frontConfigs()->at(0));
+  EXPECT_TRUE(nested->isMemberOf(ParamVwCfg::staticClass())) << nested->name();
+  EXPECT_EQ(nested->client(), cell);
+  EXPECT_EQ(nested->masterConfig(), master);
+  ASSERT_EQ(shown->applicationLayer()->frontLayerCount(), 1u);
+  EXPECT_TRUE(shown->applicationLayer()->frontLayerAtIndex(0)->is<ParamVw>());
 }
 
 // New items go where they cover no other: the first in the middle, each next one at the first
@@ -275,6 +292,7 @@ TEST_F(ItemWindows, ABitmapWindowFollowsItsPicture) {
   auto* b = static_cast<BitMapVw*>(w->applicationLayer()->frontLayerAtIndex(0));
   ASSERT_TRUE(b->is<BitMapVw>());
   EXPECT_STREQ(b->str(), "Bitmap");
+  EXPECT_STREQ(static_cast<BitMapVwCfg*>(b->config())->iconLabelSTR(), "Bitmap");
   EXPECT_EQ(b->stretchBox(), nullptr);
   EXPECT_NE(b->printBox(), nullptr);
   EXPECT_EQ(b->canResize(), 0);
@@ -284,6 +302,8 @@ TEST_F(ItemWindows, ABitmapWindowFollowsItsPicture) {
   BitMapLayer* pic = b->bitmapLayer();
   EXPECT_EQ(b->BorderLayer::extent(),
             pt_make(pic->outsideWidth(), b->titleLayer()->outsideHeight() + pic->height() + 2));
+  EXPECT_EQ(pic->outsideOrigin(), pt_make(b->titleLayer()->outsideLeft(), b->titleLayer()->outsideBottom() + 2))
+      << "two rows below the title";
   EXPECT_EQ(b->borderWidth(), 2);
   auto* bcfg = static_cast<BitMapVwCfg*>(b->config());
   bcfg->borderWidth(5);
@@ -361,9 +381,14 @@ TEST_F(ItemWindows, ABitmapWindowsDialogsTakeWhatTheyAllow) {
   };
   for (const auto& n : names) {
     SCOPED_TRACE(n.typed);
+    std::string caption;
+    then([&caption] {
+      if (auto* f = layertest::shown_front<LabelValue>()) caption = f->str();
+    });
     for (const char* t = n.typed; *t; ++t) key(std::toupper(static_cast<unsigned char>(*t)));
     key(win::VK_RETURN);
     b->bitmapFromUser();
+    EXPECT_EQ(caption, " Enter file name ");
     ASSERT_NE(bcfg->bitmapSTR(), nullptr);
     std::string name = bcfg->bitmapSTR();
     for (char& ch : name) ch = char(std::tolower(static_cast<unsigned char>(ch)));
@@ -379,7 +404,12 @@ TEST_F(ItemWindows, ABitmapWindowWithoutAFileAsksForOne) {
     std::vector<int> keys;
     const char* stored;  // nullptr: nothing stored, no picture
   };
-  const std::vector<Case> cases = {{{'P', '7', win::VK_RETURN}, "p7"}, {{win::VK_ESCAPE}, nullptr}};
+  // The box takes at most 80 characters.
+  static const std::string eighty(80, 'q');
+  std::vector<int> eightyOne(81, 'Q');
+  eightyOne.push_back(win::VK_RETURN);
+  const std::vector<Case> cases = {
+      {{'P', '7', win::VK_RETURN}, "p7"}, {{win::VK_ESCAPE}, nullptr}, {eightyOne, eighty.c_str()}};
   for (const Case& c : cases) {
     auto* bcfg = static_cast<BitMapVwCfg*>(Config::createInterfaceFor(BitMapVwCfg::staticClass(), cell, nullptr));
     configs.push_back(bcfg);
@@ -595,6 +625,34 @@ TEST_F(ItemWindows, TheSpectrumMapOffersWindowsOnItsViews) {
   other->free();
   spectrum->freeChildren();
   spectrum->free();
+}
+
+// A text item shows at most 89 characters; its width is asked for from 0 to the smaller of the
+// cell's capacity and 80, its text under " Enter text ".
+TEST_F(ItemWindows, TextItemsAskForTheirTextAndWidth) {
+  StrPC* wide = new_text_cell(StrPC::staticClass(), "P_WIDE", "Wide:", 200, 120, "ab");
+  cell->addParam(wide);
+  auto* cfg = configFor<StrVwCfg>(wide);
+  EXPECT_EQ(cfg->strWidth(), 120);
+  auto* v = static_cast<StrVw*>(ValueItemVw::createViewOf(StrVw::staticClass(), cfg, nullptr));
+  made.push_back(v);
+  EXPECT_EQ(std::string(v->valueLayer()->str()), "ab" + std::string(87, ' '));
+  std::string prompt;
+  then([this, &prompt] {
+    if (auto* f = layertest::shown_front<NumField>()) prompt = f->promptLayer()->str();
+    screen.press(win::VK_ESCAPE);
+  });
+  v->perform(rt::sel<"strWidthFromUser">);
+  EXPECT_EQ(prompt, " Enter text width (+0 to +80) ");
+  EXPECT_EQ(cfg->strWidth(), 120) << "escaped";
+  std::string caption;
+  then([this, &caption] {
+    if (auto* f = layertest::shown_front<LabelValue>()) caption = f->str();
+    key(win::VK_RETURN);
+  });
+  v->perform(rt::sel<"stringFromUser">);
+  EXPECT_EQ(caption, " Enter text ");
+  EXPECT_STREQ(wide->string(), "ab") << "the field starts from the value";
 }
 
 TEST_F(ItemWindows, ValueItemsShowTheirCellsInEachLayout) {

@@ -229,6 +229,19 @@ TEST(NumVwCfg, ModesAspectsAndManagerChanges) {
     EXPECT_EQ(result->limitChecks, c.checks) << c.slot;
     EXPECT_EQ(ear->heard, c.told[0] ? std::vector<std::string>{c.told} : std::vector<std::string>{}) << c.slot;
   }
+  // A deactivated configuration hears none of its managers; activated again, it hears them all.
+  for (bool active : {false, true}) {
+    if (active) cfg->activate();
+    else cfg->deactivate();
+    result->stale = result->limitChecks = 0;
+    ear->heard.clear();
+    for (auto* m : result->managers) m->changed(rt::sel<"changed">);
+    EXPECT_EQ(result->limitChecks, active ? 1 : 0) << active;
+    EXPECT_EQ(result->stale, active ? 1 : 0) << active;
+    const std::vector<std::string> told =
+        active ? std::vector<std::string>{"limitsMgr", "qDasRsltDataMgr"} : std::vector<std::string>{};
+    EXPECT_EQ(ear->heard, told) << active;
+  }
   cfg->removeDependent(ear);
   ear->free();
   cfg->free();
