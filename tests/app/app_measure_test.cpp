@@ -667,6 +667,54 @@ TEST(Measure, TheTreesResultAttributesRecordTheAcquisition) {
   hw->free();
 }
 
+// The attributes that follow the acquisition's records only under their conditions: "Two
+// Wavelength" for a multi-wavelength acquisition, on for exactly two wavelengths; the wavelength
+// fold for more than one; the dispersion region map's file only when the map comes "From File".
+TEST(Measure, ConditionalAttributesFollowTheirRecords) {
+  App* built = build("VexorApp");
+  ASSERT_NE(built, nullptr);
+  auto* app = static_cast<App2*>(built);
+  sysInfo si;
+  std::memset(&si, 0, sizeof si);
+  si.valid = 1;
+  InterfHw* hw = InterfHw::withSysInfo(nullptr, &si);
+  app->instrHardware(hw);
+  for (const char* ident : {"A_TWO_WAVELENGTH", "A_WAVELENGTH_FOLD", "A_FDA_DISP_REGION_MAP_FILE",
+                            "P_FDA_DISP_REGION_MAP", "P_FDA_DISP_REGION_MAP_FILE"})
+    ASSERT_NE(app->valueCellWithIdent(ident), nullptr) << ident;
+  test_cells::text(app, "P_FDA_DISP_REGION_MAP_FILE", "regions.dat");
+  auto* ap = static_cast<acqParms*>(app->acqParmsPtr());
+  auto state = [&](const char* ident) { return app->valueCellWithIdent(ident)->perform(rt::sel<"state">).integer(); };
+  const struct {
+    int mode, multi, waves, fold, regionKey;
+    int64_t two, folded;
+    const char* regionFile;
+  } cases[] = {
+      // An attribute its condition leaves out keeps what it held: each such case comes first.
+      {0, 1, 1, 1, 0, 0, 0, nullptr}, {0, 1, 2, 1, 0, 1, 1, nullptr}, {0, 1, 3, 1, 0, 0, 1, nullptr},
+      {0, 0, 2, 1, 0, 0, 1, nullptr}, {2, 0, 1, 0, 0, 0, 0, ""},       {2, 0, 1, 0, 1, 0, 0, "regions.dat"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << " multi " << c.multi << " waves " << c.waves
+                                    << " region key " << c.regionKey);
+    *ap = acqParms{};
+    ap->valid = 1, ap->acq_mode = c.mode, ap->multi_wavelength = c.multi, ap->n_wavelengths = c.waves;
+    ap->wavelength_fold = c.fold;
+    test_cells::sel(app, "P_FDA_DISP_REGION_MAP", c.regionKey);
+    acParms ac{};
+    app->setAttrCellsFromAcq(&ac, &si, 0);
+    if (c.mode == 0) {
+      EXPECT_EQ(state("A_TWO_WAVELENGTH"), c.two);
+      EXPECT_EQ(state("A_WAVELENGTH_FOLD"), c.folded);
+    } else {
+      EXPECT_EQ(app_cells::textOf(app, "A_FDA_DISP_REGION_MAP_FILE"), c.regionFile);
+    }
+  }
+  app->instrHardware(nullptr);
+  app->free();
+  hw->free();
+}
+
 // A phase acquisition asked for before the settings record was filled is refused with a
 // message, and the program goes on.
 TEST(Measure, PhaseAcquisitionRefusesAnUnfilledRecord) {
