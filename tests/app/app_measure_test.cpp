@@ -615,18 +615,39 @@ TEST(Measure, AttributeCellsRecordTheAcquisition) {
   EXPECT_EQ(text("A_OBJECTIVE"), "10X");
 }
 
+namespace {
+
+// An application of the named class with an instrument's hardware object attached, as a
+// measurement finds it; detached and freed at the end.
+struct AttachedApp {
+  explicit AttachedApp(const char* cls) : app(static_cast<App2*>(build(cls))) {
+    std::memset(&si, 0, sizeof si);
+    si.valid = 1;
+    hw = InterfHw::withSysInfo(nullptr, &si);
+    if (app) app->instrHardware(hw);
+  }
+  ~AttachedApp() {
+    if (app) {
+      app->instrHardware(nullptr);
+      app->free();
+    }
+    hw->free();
+  }
+  App2* app;
+  sysInfo si;
+  InterfHw* hw = nullptr;
+};
+
+}  // namespace
+
 // In an application's own tree the light level, gain and focus position of an acquisition are
 // result cells of the attribute menus, and they receive the acquisition's values too; the phase
 // contexts follow the attribute cells from then on.
 TEST(Measure, TheTreesResultAttributesRecordTheAcquisition) {
-  App* built = build("OrvaneApp");
-  ASSERT_NE(built, nullptr);
-  auto* app = static_cast<App2*>(built);
-  sysInfo si;
-  std::memset(&si, 0, sizeof si);
-  si.valid = 1;
-  InterfHw* hw = InterfHw::withSysInfo(nullptr, &si);
-  app->instrHardware(hw);
+  AttachedApp attached("OrvaneApp");
+  ASSERT_NE(attached.app, nullptr);
+  App2* app = attached.app;
+  sysInfo& si = attached.si;
   auto* ap = static_cast<acqParms*>(app->acqParmsPtr());
   *ap = acqParms{};
   ap->valid = 1, ap->acq_mode = 0, ap->n_wavelengths = 1;
@@ -662,23 +683,16 @@ TEST(Measure, TheTreesResultAttributesRecordTheAcquisition) {
     EXPECT_DOUBLE_EQ(pc->wavelengthIn(), 5.5e-7) << i;
     EXPECT_DOUBLE_EQ(pc->intfScaleFactor(), 0.25) << i;
   }
-  app->instrHardware(nullptr);
-  app->free();
-  hw->free();
 }
 
 // The attributes that follow the acquisition's records only under their conditions: "Two
 // Wavelength" for a multi-wavelength acquisition, on for exactly two wavelengths; the wavelength
 // fold for more than one; the dispersion region map's file only when the map comes "From File".
 TEST(Measure, ConditionalAttributesFollowTheirRecords) {
-  App* built = build("VexorApp");
-  ASSERT_NE(built, nullptr);
-  auto* app = static_cast<App2*>(built);
-  sysInfo si;
-  std::memset(&si, 0, sizeof si);
-  si.valid = 1;
-  InterfHw* hw = InterfHw::withSysInfo(nullptr, &si);
-  app->instrHardware(hw);
+  AttachedApp attached("VexorApp");
+  ASSERT_NE(attached.app, nullptr);
+  App2* app = attached.app;
+  sysInfo& si = attached.si;
   for (const char* ident : {"A_TWO_WAVELENGTH", "A_WAVELENGTH_FOLD", "A_FDA_DISP_REGION_MAP_FILE",
                             "P_FDA_DISP_REGION_MAP", "P_FDA_DISP_REGION_MAP_FILE"})
     ASSERT_NE(app->valueCellWithIdent(ident), nullptr) << ident;
@@ -710,9 +724,6 @@ TEST(Measure, ConditionalAttributesFollowTheirRecords) {
       EXPECT_EQ(app_cells::textOf(app, "A_FDA_DISP_REGION_MAP_FILE"), c.regionFile);
     }
   }
-  app->instrHardware(nullptr);
-  app->free();
-  hw->free();
 }
 
 // A phase acquisition asked for before the settings record was filled is refused with a
