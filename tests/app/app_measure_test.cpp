@@ -726,6 +726,98 @@ TEST(Measure, ConditionalAttributesFollowTheirRecords) {
   }
 }
 
+// Each record field lands in its own attribute, some only under their condition; an attribute
+// whose condition is not met keeps what it held.
+TEST(Measure, RecordFieldsLandInTheirAttributes) {
+  // A value cell by its ident, or a result cell of the focus attributes.
+  auto cell = [](App2* app, const char* ident) -> rt::Object* {
+    if (rt::Object* c = app->valueCellWithIdent(ident)) return c;
+    return app->lookupCell((std::string("APP/A_FOCUS/") + ident).c_str());
+  };
+  auto number = [&](App2* app, const char* ident) { return cell(app, ident)->perform(rt::sel<"number">).dbl(); };
+  auto key = [](App2* app, const char* ident) {
+    return app->valueCellWithIdent(ident)->perform(rt::sel<"selectionKey">).integer();
+  };
+  {
+    AttachedApp attached("OrvaneApp");
+    ASSERT_NE(attached.app, nullptr);
+    App2* app = attached.app;
+    for (const char* ident : {"A_COHERENCE_MODE", "A_SURFACE_FILTER", "A_SNAP_FRINGE_TRANS_SPHERE", "A_SNAP_ERR_FILE",
+                              "A_MIN_MOD_CNT", "A_FOCUS_POS", "P_SNAP_ERR_FILE", "A_PART_FNUM", "A_CAL_FNUM",
+                              "A_FOCUS_ADJUST", "A_FOCUS_PITCH_ADJUST", "P_RAMP_GAIN", "A_TARG_RANGE", "A_MAX_SAT_PTS"})
+      ASSERT_NE(cell(app, ident), nullptr) << ident;
+    auto* ap = static_cast<acqParms*>(app->acqParmsPtr());
+    acParms ac{};
+    auto acquire = [&](auto fill) {
+      *ap = acqParms{};
+      ap->valid = 1, ap->n_wavelengths = 1, ap->acq_mode = 3;
+      fill();
+      app->setAttrCellsFromAcq(&ac, &attached.si, 0);
+    };
+    // The instrument's two switches: coherence mode first, surface filter second.
+    acquire([&] { ap->instr_switches[0] = 1, ap->instr_switches[1] = 2; });
+    EXPECT_EQ(key(app, "A_COHERENCE_MODE"), 1);
+    EXPECT_EQ(key(app, "A_SURFACE_FILTER"), 2);
+    // The transmission sphere with Snap Fringe subtraction 1, the error file's name with 2.
+    test_cells::text(app, "P_SNAP_ERR_FILE", "Snap7.txt");
+    acquire([&] { ap->phase_processing = 1, ap->snap_sub = 1, ap->snap_trans_sphere = 2; });
+    EXPECT_EQ(key(app, "A_SNAP_FRINGE_TRANS_SPHERE"), 2);
+    EXPECT_NE(app_cells::textOf(app, "A_SNAP_ERR_FILE"), "Snap7.txt");
+    acquire([&] { ap->phase_processing = 1, ap->snap_sub = 2, ap->snap_trans_sphere = 1; });
+    EXPECT_EQ(key(app, "A_SNAP_FRINGE_TRANS_SPHERE"), 2);
+    EXPECT_EQ(app_cells::textOf(app, "A_SNAP_ERR_FILE"), "Snap7.txt");
+    // An FTPSI acquisition (mode 7) with its phase processed records its modulation floor.
+    ac.min_mod_count = 77;
+    acquire([&] { ap->phase_processing = 1, ap->acq_mode = 7; });
+    EXPECT_EQ(number(app, "A_MIN_MOD_CNT"), 77);
+    ac.min_mod_count = 0;
+    // The ramp calibration's gain becomes the setting only when the ramp was calibrated; the
+    // target range and the saturation allowance are recorded as the acquisition had them.
+    test_cells::num(app, "P_RAMP_GAIN", 1000);
+    ac.ramp_gain = 1234, ac.target_range = 0.2, ac.n_sat_skip = 7;
+    acquire([&] { ap->acq_mode = 0; });
+    EXPECT_EQ(number(app, "P_RAMP_GAIN"), 1000);
+    EXPECT_NEAR(number(app, "A_TARG_RANGE"), 0.2, 1e-12);
+    EXPECT_EQ(number(app, "A_MAX_SAT_PTS"), 7);
+    ac.ramp_cal = 1;
+    acquire([&] { ap->acq_mode = 0; });
+    EXPECT_EQ(number(app, "P_RAMP_GAIN"), 1234);
+    ac = acParms{};
+    // The spherical distortion correction's f-numbers are 1/NA.
+    acquire([&] { ap->sdc_part_na = 0.25, ap->sdc_cal.sdc_cal_na = 0.1; });
+    EXPECT_NEAR(number(app, "A_PART_FNUM"), 4, 1e-12);
+    EXPECT_NEAR(number(app, "A_CAL_FNUM"), 10, 1e-12);
+    // A scan's focus adjustment is given in microinches, its pitch in degrees, to the result cells
+    // of the focus attributes.
+    acquire([&] { ap->acq_mode = 2, ap->focus_adjustment = 3, ap->pitch_adjustment = 0.5; });
+    // Its focus result cells hold inches and degrees: 3 microinches are 3e-6 inch.
+    EXPECT_NEAR(number(app, "A_FOCUS_ADJUST"), 3e-6, 1e-15);
+    EXPECT_NEAR(number(app, "A_FOCUS_PITCH_ADJUST"), 0.5, 1e-12);
+    // The focus position only when the acquisition focused.
+    const double before = number(app, "A_FOCUS_POS");
+    acquire([&] { ap->focus = 0, ap->focus_pos = 1.5; });
+    EXPECT_EQ(number(app, "A_FOCUS_POS"), before);
+    acquire([&] { ap->focus = 1, ap->focus_pos = 1.5; });
+    EXPECT_NEAR(number(app, "A_FOCUS_POS"), 1.5, 1e-12);
+  }
+  // The extra wavelengths of a multi-wavelength application: the second is A_SEC_WAVE_IN.
+  AttachedApp attached("VexorApp");
+  ASSERT_NE(attached.app, nullptr);
+  App2* app = attached.app;
+  for (const char* ident : {"A_WAVE_IN_1", "A_SEC_WAVE_IN", "A_WAVE_IN_3"})
+    ASSERT_NE(app->valueCellWithIdent(ident), nullptr) << ident;
+  auto* ap = static_cast<acqParms*>(app->acqParmsPtr());
+  *ap = acqParms{};
+  ap->valid = 1, ap->n_wavelengths = 3, ap->acq_mode = 3;
+  ap->wavelength_in[0] = 6.33e-7f, ap->wavelength_in[1] = 5.0e-7f, ap->wavelength_in[2] = 6.0e-7f;
+  ap->wavelength_in[3] = 7.0e-7f;
+  acParms ac{};
+  app->setAttrCellsFromAcq(&ac, &attached.si, 0);
+  EXPECT_FLOAT_EQ(float(number(app, "A_WAVE_IN_1")), 5.0e-7f);
+  EXPECT_FLOAT_EQ(float(number(app, "A_SEC_WAVE_IN")), 6.0e-7f);
+  EXPECT_FLOAT_EQ(float(number(app, "A_WAVE_IN_3")), 7.0e-7f);
+}
+
 // A phase acquisition asked for before the settings record was filled is refused with a
 // message, and the program goes on.
 TEST(Measure, PhaseAcquisitionRefusesAnUnfilledRecord) {
