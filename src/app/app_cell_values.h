@@ -57,10 +57,21 @@ inline void setKey(App* app, const char* ident, int32_t key) {
 
 // A number goes to a parameter cell or to a result cell of the attribute menus (the light level,
 // focus position and measurement id an acquisition records).
-inline void setNumber(App* app, const char* ident, double v) {
+inline rt::Object* number_target_cell(App* app, const char* ident) {
   rt::Object* c = value_cell(app, ident);
-  if (!c) c = attribute_cell(app, ident);
+  return c ? c : attribute_cell(app, ident);
+}
+
+inline void setNumber(App* app, const char* ident, double v) {
+  rt::Object* c = number_target_cell(app, ident);
   if (c && c->respondsTo(rt::sel<"number:">)) c->perform(rt::sel<"number:">, v);
+}
+
+// A number given in a unit of the unit table (microinches, degrees), which the cell converts to
+// its own.
+inline void setNumberInUnits(App* app, const char* ident, double v, int32_t units) {
+  rt::Object* c = number_target_cell(app, ident);
+  if (c && c->respondsTo(rt::sel<"number:inUnits:">)) c->perform(rt::sel<"number:inUnits:">, v, units);
 }
 
 inline void setState(App* app, const char* ident, bool on) {

@@ -92,6 +92,7 @@ class LLCDialog : public Dialog {
   int32_t satGreen() const { return satGreen_; }
   int32_t peakGreen() const { return peakGreen_; }
   int32_t histStep() const { return histStep_; }
+  int32_t refreshCount() const { return refreshCount_; }
   SliderPanel* lightLevelSlider() const { return lightLevelSlider_; }
   SliderPanel* dutyCycleSlider() const { return dutyCycleSlider_; }
   SliderPanel* phaseSlider() const { return phaseSlider_; }

@@ -615,18 +615,39 @@ TEST(Measure, AttributeCellsRecordTheAcquisition) {
   EXPECT_EQ(text("A_OBJECTIVE"), "10X");
 }
 
+namespace {
+
+// An application of the named class with an instrument's hardware object attached, as a
+// measurement finds it; detached and freed at the end.
+struct AttachedApp {
+  explicit AttachedApp(const char* cls) : app(static_cast<App2*>(build(cls))) {
+    std::memset(&si, 0, sizeof si);
+    si.valid = 1;
+    hw = InterfHw::withSysInfo(nullptr, &si);
+    if (app) app->instrHardware(hw);
+  }
+  ~AttachedApp() {
+    if (app) {
+      app->instrHardware(nullptr);
+      app->free();
+    }
+    hw->free();
+  }
+  App2* app;
+  sysInfo si;
+  InterfHw* hw = nullptr;
+};
+
+}  // namespace
+
 // In an application's own tree the light level, gain and focus position of an acquisition are
 // result cells of the attribute menus, and they receive the acquisition's values too; the phase
 // contexts follow the attribute cells from then on.
 TEST(Measure, TheTreesResultAttributesRecordTheAcquisition) {
-  App* built = build("OrvaneApp");
-  ASSERT_NE(built, nullptr);
-  auto* app = static_cast<App2*>(built);
-  sysInfo si;
-  std::memset(&si, 0, sizeof si);
-  si.valid = 1;
-  InterfHw* hw = InterfHw::withSysInfo(nullptr, &si);
-  app->instrHardware(hw);
+  AttachedApp attached("OrvaneApp");
+  ASSERT_NE(attached.app, nullptr);
+  App2* app = attached.app;
+  sysInfo& si = attached.si;
   auto* ap = static_cast<acqParms*>(app->acqParmsPtr());
   *ap = acqParms{};
   ap->valid = 1, ap->acq_mode = 0, ap->n_wavelengths = 1;
@@ -662,9 +683,139 @@ TEST(Measure, TheTreesResultAttributesRecordTheAcquisition) {
     EXPECT_DOUBLE_EQ(pc->wavelengthIn(), 5.5e-7) << i;
     EXPECT_DOUBLE_EQ(pc->intfScaleFactor(), 0.25) << i;
   }
-  app->instrHardware(nullptr);
-  app->free();
-  hw->free();
+}
+
+// The attributes that follow the acquisition's records only under their conditions: "Two
+// Wavelength" for a multi-wavelength acquisition, on for exactly two wavelengths; the wavelength
+// fold for more than one; the dispersion region map's file only when the map comes "From File".
+TEST(Measure, ConditionalAttributesFollowTheirRecords) {
+  AttachedApp attached("VexorApp");
+  ASSERT_NE(attached.app, nullptr);
+  App2* app = attached.app;
+  sysInfo& si = attached.si;
+  for (const char* ident : {"A_TWO_WAVELENGTH", "A_WAVELENGTH_FOLD", "A_FDA_DISP_REGION_MAP_FILE",
+                            "P_FDA_DISP_REGION_MAP", "P_FDA_DISP_REGION_MAP_FILE"})
+    ASSERT_NE(app->valueCellWithIdent(ident), nullptr) << ident;
+  test_cells::text(app, "P_FDA_DISP_REGION_MAP_FILE", "regions.dat");
+  auto* ap = static_cast<acqParms*>(app->acqParmsPtr());
+  auto state = [&](const char* ident) { return app->valueCellWithIdent(ident)->perform(rt::sel<"state">).integer(); };
+  const struct {
+    int mode, multi, waves, fold, regionKey;
+    int64_t two, folded;
+    const char* regionFile;
+  } cases[] = {
+      // An attribute its condition leaves out keeps what it held: each such case comes first.
+      {0, 1, 1, 1, 0, 0, 0, nullptr}, {0, 1, 2, 1, 0, 1, 1, nullptr}, {0, 1, 3, 1, 0, 0, 1, nullptr},
+      {0, 0, 2, 1, 0, 0, 1, nullptr}, {2, 0, 1, 0, 0, 0, 0, ""},       {2, 0, 1, 0, 1, 0, 0, "regions.dat"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << " multi " << c.multi << " waves " << c.waves
+                                    << " region key " << c.regionKey);
+    *ap = acqParms{};
+    ap->valid = 1, ap->acq_mode = c.mode, ap->multi_wavelength = c.multi, ap->n_wavelengths = c.waves;
+    ap->wavelength_fold = c.fold;
+    test_cells::sel(app, "P_FDA_DISP_REGION_MAP", c.regionKey);
+    acParms ac{};
+    app->setAttrCellsFromAcq(&ac, &si, 0);
+    if (c.mode == 0) {
+      EXPECT_EQ(state("A_TWO_WAVELENGTH"), c.two);
+      EXPECT_EQ(state("A_WAVELENGTH_FOLD"), c.folded);
+    } else {
+      EXPECT_EQ(app_cells::textOf(app, "A_FDA_DISP_REGION_MAP_FILE"), c.regionFile);
+    }
+  }
+}
+
+// Each record field lands in its own attribute, some only under their condition; an attribute
+// whose condition is not met keeps what it held.
+TEST(Measure, RecordFieldsLandInTheirAttributes) {
+  // A value cell by its ident, or a result cell of the focus attributes.
+  auto cell = [](App2* app, const char* ident) -> rt::Object* {
+    if (rt::Object* c = app->valueCellWithIdent(ident)) return c;
+    return app->lookupCell((std::string("APP/A_FOCUS/") + ident).c_str());
+  };
+  auto number = [&](App2* app, const char* ident) { return cell(app, ident)->perform(rt::sel<"number">).dbl(); };
+  auto key = [](App2* app, const char* ident) {
+    return app->valueCellWithIdent(ident)->perform(rt::sel<"selectionKey">).integer();
+  };
+  {
+    AttachedApp attached("OrvaneApp");
+    ASSERT_NE(attached.app, nullptr);
+    App2* app = attached.app;
+    for (const char* ident : {"A_COHERENCE_MODE", "A_SURFACE_FILTER", "A_SNAP_FRINGE_TRANS_SPHERE", "A_SNAP_ERR_FILE",
+                              "A_MIN_MOD_CNT", "A_FOCUS_POS", "P_SNAP_ERR_FILE", "A_PART_FNUM", "A_CAL_FNUM",
+                              "A_FOCUS_ADJUST", "A_FOCUS_PITCH_ADJUST", "P_RAMP_GAIN", "A_TARG_RANGE", "A_MAX_SAT_PTS"})
+      ASSERT_NE(cell(app, ident), nullptr) << ident;
+    auto* ap = static_cast<acqParms*>(app->acqParmsPtr());
+    acParms ac{};
+    auto acquire = [&](auto fill) {
+      *ap = acqParms{};
+      ap->valid = 1, ap->n_wavelengths = 1, ap->acq_mode = 3;
+      fill();
+      app->setAttrCellsFromAcq(&ac, &attached.si, 0);
+    };
+    // The instrument's two switches: coherence mode first, surface filter second.
+    acquire([&] { ap->instr_switches[0] = 1, ap->instr_switches[1] = 2; });
+    EXPECT_EQ(key(app, "A_COHERENCE_MODE"), 1);
+    EXPECT_EQ(key(app, "A_SURFACE_FILTER"), 2);
+    // The transmission sphere with Snap Fringe subtraction 1, the error file's name with 2.
+    test_cells::text(app, "P_SNAP_ERR_FILE", "Snap7.txt");
+    acquire([&] { ap->phase_processing = 1, ap->snap_sub = 1, ap->snap_trans_sphere = 2; });
+    EXPECT_EQ(key(app, "A_SNAP_FRINGE_TRANS_SPHERE"), 2);
+    EXPECT_NE(app_cells::textOf(app, "A_SNAP_ERR_FILE"), "Snap7.txt");
+    acquire([&] { ap->phase_processing = 1, ap->snap_sub = 2, ap->snap_trans_sphere = 1; });
+    EXPECT_EQ(key(app, "A_SNAP_FRINGE_TRANS_SPHERE"), 2);
+    EXPECT_EQ(app_cells::textOf(app, "A_SNAP_ERR_FILE"), "Snap7.txt");
+    // An FTPSI acquisition (mode 7) with its phase processed records its modulation floor.
+    ac.min_mod_count = 77;
+    acquire([&] { ap->phase_processing = 1, ap->acq_mode = 7; });
+    EXPECT_EQ(number(app, "A_MIN_MOD_CNT"), 77);
+    ac.min_mod_count = 0;
+    // The ramp calibration's gain becomes the setting only when the ramp was calibrated; the
+    // target range and the saturation allowance are recorded as the acquisition had them.
+    test_cells::num(app, "P_RAMP_GAIN", 1000);
+    ac.ramp_gain = 1234, ac.target_range = 0.2, ac.n_sat_skip = 7;
+    acquire([&] { ap->acq_mode = 0; });
+    EXPECT_EQ(number(app, "P_RAMP_GAIN"), 1000);
+    EXPECT_NEAR(number(app, "A_TARG_RANGE"), 0.2, 1e-12);
+    EXPECT_EQ(number(app, "A_MAX_SAT_PTS"), 7);
+    ac.ramp_cal = 1;
+    acquire([&] { ap->acq_mode = 0; });
+    EXPECT_EQ(number(app, "P_RAMP_GAIN"), 1234);
+    ac = acParms{};
+    // The spherical distortion correction's f-numbers are 1/NA.
+    acquire([&] { ap->sdc_part_na = 0.25, ap->sdc_cal.sdc_cal_na = 0.1; });
+    EXPECT_NEAR(number(app, "A_PART_FNUM"), 4, 1e-12);
+    EXPECT_NEAR(number(app, "A_CAL_FNUM"), 10, 1e-12);
+    // A scan's focus adjustment is given in microinches, its pitch in degrees, to the result cells
+    // of the focus attributes.
+    acquire([&] { ap->acq_mode = 2, ap->focus_adjustment = 3, ap->pitch_adjustment = 0.5; });
+    // Its focus result cells hold inches and degrees: 3 microinches are 3e-6 inch.
+    EXPECT_NEAR(number(app, "A_FOCUS_ADJUST"), 3e-6, 1e-15);
+    EXPECT_NEAR(number(app, "A_FOCUS_PITCH_ADJUST"), 0.5, 1e-12);
+    // The focus position only when the acquisition focused.
+    const double before = number(app, "A_FOCUS_POS");
+    acquire([&] { ap->focus = 0, ap->focus_pos = 1.5; });
+    EXPECT_EQ(number(app, "A_FOCUS_POS"), before);
+    acquire([&] { ap->focus = 1, ap->focus_pos = 1.5; });
+    EXPECT_NEAR(number(app, "A_FOCUS_POS"), 1.5, 1e-12);
+  }
+  // The extra wavelengths of a multi-wavelength application: the second is A_SEC_WAVE_IN.
+  AttachedApp attached("VexorApp");
+  ASSERT_NE(attached.app, nullptr);
+  App2* app = attached.app;
+  for (const char* ident : {"A_WAVE_IN_1", "A_SEC_WAVE_IN", "A_WAVE_IN_3"})
+    ASSERT_NE(app->valueCellWithIdent(ident), nullptr) << ident;
+  auto* ap = static_cast<acqParms*>(app->acqParmsPtr());
+  *ap = acqParms{};
+  ap->valid = 1, ap->n_wavelengths = 3, ap->acq_mode = 3;
+  ap->wavelength_in[0] = 6.33e-7f, ap->wavelength_in[1] = 5.0e-7f, ap->wavelength_in[2] = 6.0e-7f;
+  ap->wavelength_in[3] = 7.0e-7f;
+  acParms ac{};
+  app->setAttrCellsFromAcq(&ac, &attached.si, 0);
+  EXPECT_FLOAT_EQ(float(number(app, "A_WAVE_IN_1")), 5.0e-7f);
+  EXPECT_FLOAT_EQ(float(number(app, "A_SEC_WAVE_IN")), 6.0e-7f);
+  EXPECT_FLOAT_EQ(float(number(app, "A_WAVE_IN_3")), 7.0e-7f);
 }
 
 // A phase acquisition asked for before the settings record was filled is refused with a

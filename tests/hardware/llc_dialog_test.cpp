@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -55,7 +56,8 @@ TEST(PulseWidthEntry, ShownInTheLargestUnitBelowTheWidth) {
     const char* label;
   } cases[] = {{0.01, 1000, "10.000", " us  "}, {0.5, 1, "500.000", " ms  "},  {0.2, 2000, "100.000", " us  "},
                {0.5, 0, "0.000", " sec "},     {1.0, 0.5, "2.000", " sec "}, {0.001, 1e6, "1.000", " ns  "},
-               {0.999, 1e3, "0.999", " ms  "}};
+               {0.999, 1e3, "0.999", " ms  "}, {0.998, 1e3, "998.000", " us  "}, {0.999, 1e6, "0.999", " us  "},
+               {0.998, 1e6, "998.000", " ns  "}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     const llcPulseText t = llc_pulse_width_text(c.hz > 0 ? c.duty / c.hz : 0);
@@ -152,6 +154,73 @@ TEST_F(LlcDialogTest, TooManySaturatedPixelsShowAFullPeakAndSetKeepsTheControls)
   const std::vector<int>& w = camview::g_led_writes;
   EXPECT_NE(std::find(w.begin(), w.end(), 700 - 10), w.end());
   EXPECT_EQ(w.back(), 600);
+}
+
+// Saturated pixels up to the allowed count leave the peak at the brightest pixel below full scale
+// and the saturation read-out green; one more than allowed shows a full peak and a red read-out.
+TEST_F(LlcDialogTest, SaturatedPixelsUpToTheAllowedCountKeepThePeakBelowFull) {
+  const Expected want = expectedCounts();
+  ASSERT_EQ(want.saturated, 3u);
+  ASSERT_LT(want.peak, 255);
+  struct Case {
+    double maxSat;
+    int peak, satGreen;
+  } const cases[] = {{3, want.peak, 1}, {2, 255, 0}, {4, want.peak, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.maxSat);
+    app_->maxSat = c.maxSat;
+    int32_t peakLevel = -1, satGreen = -1;
+    script({[&] {
+      peakLevel = shown()->peakLevel();
+      satGreen = shown()->satGreen();
+      screen.press(win::VK_ESCAPE);
+    }});
+    LLCDialog::newFromLlcFormat(nullptr, app_, 0);
+    EXPECT_EQ(peakLevel, c.peak);
+    EXPECT_EQ(satGreen, c.satGreen);
+  }
+}
+
+// The histogram is drawn on every third pass, the image on every pass: the pass count since the
+// last drawing runs 1, 2, 0 with the histogram and stays 0 with the image.
+TEST_F(LlcDialogTest, TheHistogramIsDrawnEveryThirdPassAndTheImageEveryPass) {
+  for (int32_t type : {1, 2}) {
+    SCOPED_TRACE(type);
+    LLCDialog::plotType(nullptr, type);
+    std::vector<int32_t> counts;
+    std::vector<std::function<void()>> steps(7, [&] { counts.push_back(shown()->refreshCount()); });
+    steps.push_back([&] { screen.press(win::VK_ESCAPE); });
+    script(steps);
+    LLCDialog::newFromLlcFormat(nullptr, app_, 0);
+    ASSERT_EQ(counts.size(), 7u);
+    for (size_t i = 1; i < counts.size(); ++i)
+      EXPECT_EQ(counts[i], type == 1 ? (counts[i - 1] + 1) % 3 : 0) << "pass " << i;
+  }
+  LLCDialog::plotType(nullptr, 2);
+}
+
+// The peak read-out is the peak level in percent of 255, in whole percent, over surfaces of
+// several reflectivities.
+TEST_F(LlcDialogTest, ThePeakReadoutIsThePeakInPercentOfFullScale) {
+  std::vector<int> peaks;
+  for (double reflectivity : {0.35, 0.45, 0.5, 0.55, 0.6, 0.65, 0.7, 0.8}) {
+    SCOPED_TRACE(reflectivity);
+    world_->reflectivity = reflectivity;
+    int level = -1;
+    std::string text;
+    script({[&] {
+      level = shown()->peakLevel();
+      text = shown()->peakItem()->valueAsStr();
+      screen.press(win::VK_ESCAPE);
+    }});
+    LLCDialog::newFromLlcFormat(nullptr, app_, 0);
+    char want[40];
+    std::snprintf(want, sizeof want, "%6.0f ", double(level) / 255.0 * 100.0);
+    EXPECT_EQ(text, want) << level;
+    peaks.push_back(level);
+  }
+  std::sort(peaks.begin(), peaks.end());
+  EXPECT_GT(std::unique(peaks.begin(), peaks.end()) - peaks.begin(), 4) << "the surface moves the peak";
 }
 
 // The light-level keys: digits 1 to 9 are 10 to 90 percent and 0 is 100; keypad + and * raise the

@@ -5,9 +5,11 @@
 // set-up written back twice.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "../instrument/can_sim.h"
 #include "core/errors.h"
@@ -153,6 +155,63 @@ TEST_F(LlcStrobeTest, ARateTypedIntoTheFrequencyFieldReachesTheGenerator) {
   EXPECT_EQ(count(log, "sdo 61 2000/0 1 bytes = 5\n"), 2u) << log;
   EXPECT_EQ(width, "50.000");  // 20 % of a 4 kHz period, in microseconds
   EXPECT_EQ(unit, " us  ");
+}
+
+// A width typed into the pulse-width field sets the duty cycle to frequency x width x 100, to
+// 0.01 % and at most 100 %; an entry that is not a number or names no unit is refused with its
+// message and edited again, and Escape puts back the text from before the edit.
+TEST_F(LlcStrobeTest, AWidthTypedIntoThePulseWidthFieldSetsTheDutyCycle) {
+  std::vector<float> duty;
+  std::string before, afterEscape;
+  auto click = [&] {
+    LabelValueLabel* f = shown()->pulseWidthItem();
+    screen.mouseMove(f->left() + f->width() / 2, f->top() + f->height() / 2);
+    screen.button(present::kButtonLeft, true);
+    screen.button(present::kButtonLeft, false);
+  };
+  auto enter = [&](const char* text) {
+    type(text);
+    screen.press(win::VK_RETURN);
+  };
+  auto next = [&](const char* text) {
+    duty.push_back(shown()->dutyCycleSlider()->getValue());
+    click();
+    enter(text);
+  };
+  script({[] {}, [] {}, [] {},
+          [&] {
+            click();
+            enter("12x");  // not a number: edited again
+          },
+          [&] { enter("3 sec2"); },  // no unit: edited again
+          [&] { enter("100 us"); },
+          [&] { next("123 ns"); },
+          [&] { next("1 s"); },
+          [&] {
+            duty.push_back(shown()->dutyCycleSlider()->getValue());
+            before = shown()->pulseWidthItem()->valueAsStr();
+            click();
+            type("77");
+            screen.press(win::VK_ESCAPE);
+          },
+          [&] {
+            afterEscape = shown()->pulseWidthItem()->valueAsStr();
+            screen.press(win::VK_ESCAPE);
+          }});
+  LLCDialog::newFromLlcFormat(nullptr, app_, 2);
+  // Each refusal in turn (the key's release after Return may end the edit once more).
+  std::vector<std::string> refusals = app_->messages;
+  refusals.erase(std::unique(refusals.begin(), refusals.end()), refusals.end());
+  EXPECT_EQ(refusals,
+            (std::vector<std::string>{" Invalid number format. ", " Invalid unit. \n Use \"sec\", \"ms\", \"us\" or \"ns\". "}));
+  EXPECT_EQ(app_->errors, std::vector<int32_t>(app_->messages.size(), -1));
+  // 2 kHz: 100 us is 20 %, 123 ns 0.0246 % (0.02 to the hundredth), 1 s beyond 100 %.
+  ASSERT_EQ(duty.size(), 3u);
+  EXPECT_NEAR(duty[0], 20.0, 1e-4);
+  EXPECT_NEAR(duty[1], 0.02, 1e-6);
+  EXPECT_NEAR(duty[2], 100.0, 1e-4);
+  EXPECT_EQ(afterEscape, before);
+  EXPECT_EQ(before, "500.000") << "100 % of a 2 kHz period, in microseconds";
 }
 
 TEST_F(LlcStrobeTest, TheDialogOfAnotherFormatLeavesTheNodeAlone) {

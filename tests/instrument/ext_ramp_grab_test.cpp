@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/errors.h"
@@ -39,11 +40,13 @@ struct Script {
   int calls = 0, replies_read = 0, arms = 0, aborts = 0;
   int settings_asked = 0;
   std::vector<int32_t> quad_args;  // of the last quadratic ramp armed
+  std::vector<int> ready_waits;    // the seconds each wait for a ready ramp was given
+  std::vector<int> triggers;       // the frame-grabber trigger output switched to
 };
 Script g;
 
 int settings(sysInfo*, wmRampSettings* out, double) { return ++g.calls, ++g.settings_asked, *out = g.settings, 0; }
-int ready(sysInfo*, int) { return ++g.calls, 0; }
+int ready(sysInfo*, int seconds) { return ++g.calls, g.ready_waits.push_back(seconds), 0; }
 // Each armed ramp runs from the start: its replies are counted anew.
 int start(sysInfo*, uint32_t) { return ++g.calls, ++g.arms, g.replies_read = 0; }
 int start2(sysInfo*, int32_t n, int32_t rate, int32_t quad) {
@@ -70,7 +73,7 @@ int read_status(sysInfo*, int8_t* done, int8_t* rdy) {
   return 0;
 }
 int fg_start(sysInfo*, int32_t* i) { return ++g.calls, *i = g.start_index, 0; }
-int trigger(sysInfo*, int) { return ++g.calls, 0; }
+int trigger(sysInfo*, int on) { return ++g.calls, g.triggers.push_back(on), 0; }
 const WaveMonitorOps kScripted{settings, ready, start, start2, flush, abort_ramp, status, check, ramp_check,
                                query, available, read_status, fg_start, trigger,
                                // the switch-on's and sleep mode's operations are not asked here
@@ -143,6 +146,12 @@ TEST(ExternalRampGrab, RingEndsAndRetries) {
        {"ac_wm_grab_frames: ramp error, cur_bucket=56, n_tries=4, aborting\n"}},
       {"a mode hop in four attempts", 40, 15, 12, true, {}, 0, true, true, ERR_HW_FAIL, 50, -1, 0, 4,
        {"ac_wm_grab_frames: mode hop, cur_bucket=56, n_tries=4, aborting\n"}},
+      // A mode hop spoils the ramp only when the meter reads with it.
+      {"a mode hop without the meter", 40, 15, 12, true, {}, 0, true, false, 0, 40, 12, 56, 1, {}},
+      // 40 requested and never reported done: all 360 frames, the last 50 of them kept, the ramp
+      // begun at 322 leaving 39 buckets from its start to the end.
+      {"a ramp never reported done, 40 requested", 40, 0, 322, true, {}, 0, false, false, 0, 40, 322, 359, 1,
+       {"ac_wm_grab_frames: ramp done early: cur_bucket=360, bucket0=322, nb_requested=40\n"}},
       // 100 requested: a ring of 110 over 500 frames, the last 110 of them kept
       {"a ramp never reported done", 100, 0, 390, true, {}, 0, false, false, 0, 100, 390, 499, 1, {}},
   };
@@ -205,6 +214,52 @@ TEST(ExternalRampGrab, RingEndsAndRetries) {
   }
   si->absWaveMeterMode = 0;
   si_free_text(&si->absWaveMeterPort);
+}
+
+// Each attempt waits up to 90 s for the monitor's ramp to be ready, and so does the preparation of
+// a retry after it aborted the ramp; on a CAN instrument the trigger output is switched on as the
+// ramp is armed. A failed grab asks once more without waiting (0), which stops a running ramp,
+// and switches the trigger output on again.
+TEST(ExternalRampGrab, TheMonitorWaitsAndTheCanTrigger) {
+  CapturePrintf cap;
+  PhaseRig rig;
+  ASSERT_EQ(rig.result, 0) << cap.text();
+  ASSERT_EQ(rig.use_mode(0), 0);
+  sysInfo* si = rig.si;
+  struct Case {
+    const char* name;
+    std::vector<int> ramp_check;
+    bool replies;
+    int result;
+    std::vector<int> waits, triggers;
+  } const cases[] = {
+      {"a ramp error, then a good ramp", {ERR_HW_FAIL, 0}, true, 0, {90, 90, 90}, {1, 1}},
+      {"no reply in time", {}, false, ERR_HW_FAIL, {90, 0}, {1, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scripted s;
+    g.done_at_reply = 15;
+    g.ramp_check = c.ramp_check;
+    g.replies = c.replies;
+    si->rampIndex = 0;
+    const int board = si->board_type;
+    si->board_type = 8;
+    fbmat fb;
+    dm_init_fbmat(&fb);
+    fb.elem_size = 2;
+    fb.elem_res = 12;
+    const windowInfo win{40, 20, 16, 4};
+    ASSERT_EQ(dm_resize_fbmat(&fb, &win, 1, 0), 0);
+    acContext ctx;
+    ac_init_context(&ctx, si, &fb, nullptr, 0, nullptr, 0, 0, win, nullptr);
+    EXPECT_EQ(ac_wm_grab_frames(&ctx, 0, 0), c.result) << cap.text();
+    si->board_type = board;
+    EXPECT_EQ(g.ready_waits, c.waits);
+    EXPECT_EQ(g.triggers, c.triggers);
+    dm_free_fbmat(&fb);
+  }
+  si->rampIndex = -1;
 }
 
 // The end check runs on every 6th bucket below the requested count and every 2nd from it on; a
@@ -312,11 +367,13 @@ TEST(ExternalRampGrab, TheMonitorsOwnTableGivesItsRamp) {
   ASSERT_EQ(rig.result, 0) << cap.text();
   ASSERT_EQ(rig.use_mode(0), 0);
   sysInfo* si = rig.si;
-  si->system_type = 19;
   si->wmFormat = 0x40000000;
-  ASSERT_EQ(wm_build_ramp_table(si), 0);
-  for (bool own : {true, false}) {
-    SCOPED_TRACE(own ? "the monitor's table" : "the standard table");
+  // Another wave-monitor system (27) turns even the monitor's table's entry into settings.
+  for (auto [type, own] : {std::pair{19, true}, {19, false}, {30, true}, {30, false}, {27, true}}) {
+    const bool fromOwn = own && type != 27;
+    SCOPED_TRACE(testing::Message() << "system type " << type << (own ? ": the monitor's table" : ": the standard table"));
+    si->system_type = type;
+    ASSERT_EQ(wm_build_ramp_table(si), 0);
     Scripted s;
     g.done_at_reply = 20;
     g.settings = wmRampSettings{2, 1, 1, 40, 7, 9};
@@ -324,11 +381,13 @@ TEST(ExternalRampGrab, TheMonitorsOwnTableGivesItsRamp) {
     si->rampIndex = 1;
     int32_t buckets = 0;
     EXPECT_EQ(grab_once(si, &buckets), 0) << cap.text();
-    EXPECT_EQ(g.settings_asked, own ? 0 : 1);
-    EXPECT_EQ(g.quad_args, (own ? std::vector<int32_t>{80, 4000, 1250} : std::vector<int32_t>{40, 7, 9}));
-    EXPECT_EQ(buckets, own ? 80 : 40);
+    EXPECT_EQ(g.settings_asked, fromOwn ? 0 : 1);
+    EXPECT_EQ(g.quad_args, (fromOwn ? std::vector<int32_t>{80, 4000, 1250} : std::vector<int32_t>{40, 7, 9}));
+    EXPECT_EQ(buckets, fromOwn ? 80 : 40);
   }
   // An index past the monitor's table is refused before anything is asked of the monitor.
+  si->system_type = 19;
+  ASSERT_EQ(wm_build_ramp_table(si), 0);
   Scripted s;
   ASSERT_EQ(si_select_mode_table(si, 0), 0);
   si->rampIndex = 2;

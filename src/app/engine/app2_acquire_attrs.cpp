@@ -31,12 +31,6 @@ const char* text_or_empty(const char* t) { return t ? t : ""; }
 
 float narrowed(double v) { return v >= double(FLT_MAX) ? FLT_MAX : float(v); }
 
-// A value given in a unit of the table (microinches, degrees) to a cell that converts it to its own.
-void set_attr_in_units(App* app, const char* ident, double value, int32_t units) {
-  ParamCell* c = app->valueCellWithIdent(ident);
-  if (c && c->respondsTo(rt::sel<"number:inUnits:">)) c->perform(rt::sel<"number:inUnits:">, value, units);
-}
-
 std::string attr_selection_text(App* app, const char* ident) {
   ParamCell* c = app->valueCellWithIdent(ident);
   const char* t = c && c->respondsTo(rt::sel<"selectionSTR">) ? c->perform(rt::sel<"selectionSTR">).str() : nullptr;
@@ -106,9 +100,9 @@ App2* App2::setAttrCellsFromAcq(acParms* ac, sysInfo* si, int32_t ringOfFire) {
       setKey(this, "A_REMOVE_FRINGES_COUNT", ap.rem_fringes_count);
       setText(this, "A_SCAN_DESCR", std::string(ap.scan_descr, strnlen(ap.scan_descr, sizeof ap.scan_descr)).c_str());
       setNumber(this, "A_FOCUS_ERROR", ap.focus_error);
-      set_attr_in_units(this, "A_FOCUS_ADJUST", ap.focus_adjustment, kAttrMicroinches);
-      set_attr_in_units(this, "A_FOCUS_PITCH_ADJUST", ap.pitch_adjustment, kAttrDegrees);
-      set_attr_in_units(this, "A_FOCUS_ROLL_ADJUST", ap.roll_adjustment, kAttrDegrees);
+      setNumberInUnits(this, "A_FOCUS_ADJUST", ap.focus_adjustment, kAttrMicroinches);
+      setNumberInUnits(this, "A_FOCUS_PITCH_ADJUST", ap.pitch_adjustment, kAttrDegrees);
+      setNumberInUnits(this, "A_FOCUS_ROLL_ADJUST", ap.roll_adjustment, kAttrDegrees);
       setNumber(this, "A_SCAN_RAMP_SLOPE", ap.ramp_slope);
       setKey(this, "A_SCAN_DIRECTION", ap.scan_direction);
       setNumber(this, "A_SCAN_LENGTH", ap.scan_len);
