@@ -715,6 +715,60 @@ TEST_F(FilledPlot, ConfigurationSurvivesTheArchiveAndClampsWhatItReads) {
   cells_.clear();
 }
 
+// The z full-scale record applied to a data range of 1..10: nothing unless an entry is given, and
+// each mode's pair of entries by its meaning (maximum and minimum, centre and range, maximum and
+// range, minimum and range). With a converter, a value that cannot be converted to the cell's
+// internal units leaves the range alone.
+TEST_F(FilledPlot, TheZFullScaleRecordSetsTheRangeByItsMode) {
+  std::vector<int32_t> values(64, 1);
+  datamat m{64, windowInfo{0, 0, 8, 8}, values.data(), nullptr};
+  FcPlotVwCfg* cfg = configFor(&m);
+  const struct {
+    fsValsInfo fs;
+    int32_t applied;
+    double min, max;
+  } rows[] = {
+      {{0, {0, 3}, {0, 2}}, 0, 1, 10},   {{1, {0, 3}, {0, 2}}, 0, 1, 10}, {{2, {0, 3}, {0, 2}}, 0, 1, 10},
+      {{3, {0, 3}, {0, 2}}, 0, 1, 10},   {{0, {1, 7}, {0, 0}}, 1, 1, 7},  {{0, {0, 0}, {1, -2}}, 1, -2, 10},
+      {{0, {1, 8}, {1, 3}}, 1, 3, 8},    {{1, {1, 4}, {1, 6}}, 1, 1, 7},  {{2, {1, 5}, {1, 2}}, 1, 3, 5},
+      {{3, {1, -1}, {1, 3}}, 1, -1, 2},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(std::to_string(r.fs.mode) + " " + std::to_string(r.fs.first.set) + std::to_string(r.fs.second.set));
+    cfg->zFsVals(&r.fs);
+    double lo = 1, hi = 10;
+    EXPECT_EQ(cfg->setMinMax(3, &lo, &hi), r.applied);
+    EXPECT_DOUBLE_EQ(lo, r.min);
+    EXPECT_DOUBLE_EQ(hi, r.max);
+  }
+  cfg->free();
+  // Micrometres inside, their own standard unit.
+  UnCvtr* length = rt::make<LnUnCvtr>();
+  UnCvtr* height = rt::make<LnUnCvtr>();
+  owned_.push_back(length);
+  owned_.push_back(height);
+  FcPlotDC* cell = FcPlotDC::masterModelUnits(nullptr, model(), 17, length, 17, height);
+  cell->dataPtr(&m);
+  cells_.push_back(cell);
+  ASSERT_EQ(cell->standardZUnits(), 17);
+  cfg = static_cast<FcPlotVwCfg*>(Config::createInterfaceFor(FcPlotVwCfg::staticClass(), cell, nullptr));
+  const fsValsInfo micrometres{0, {1, 2}, {1, -3}};
+  cfg->zFsVals(&micrometres);
+  double lo = 1, hi = 10;
+  EXPECT_EQ(cfg->setMinMax(3, &lo, &hi), 1);
+  EXPECT_EQ(hi, 2);
+  EXPECT_EQ(lo, -3);
+  const fsValsInfo none{0, {1, 7}, {1, HUGE_VAL}};
+  cfg->zFsVals(&none);
+  lo = 1, hi = 10;
+  EXPECT_EQ(cfg->setMinMax(3, &lo, &hi), 0);
+  EXPECT_EQ(lo, 1);
+  EXPECT_EQ(hi, 10);
+  cfg->free();
+  for (DataCell* c : cells_) c->free();
+  cells_.clear();
+}
+
 // Each axis of a map plot is named by its own units manager: lateral coordinates in one unit,
 // heights in another, the names and abbreviations asked by name as a script or window would.
 TEST_F(FilledPlot, EachAxisIsNamedByItsOwnUnitsManager) {
