@@ -1097,6 +1097,72 @@ TEST_F(Manipulate, AveragedFilesAreRescaledAndCountTheFirstFilesFiducials) {
   startupSettings.useWindowsDialogs = 0;
 }
 
+// A further file is brought to the first file's height per count: its counts per fringe, scale
+// factor, obliquity and wavelength over the first file's (800 first, 100 in the second file).
+// One that does not fit is refused: another camera height (a box, no message), another count of
+// fiducials, a file that cannot be read.
+TEST_F(Manipulate, FurtherFilesAreScaledToTheFirstOrRefused) {
+  Host host;
+  PickAll user;
+  user.dir = dir.path();
+  user.names = {"first.dat", "second.dat"};
+  startupSettings.useWindowsDialogs = 1;
+  fdlg::setFileDialogUser(&user);
+  setNumber(app, "P_AVG_MIN_ACCUM", 1);
+  const struct {
+    const char* what;
+    void (*first)(File&);
+    void (*second)(File&);
+    const char* message;  // nullptr: averaged
+    int32_t average;
+  } cases[] = {
+      {"the first file's obliquity 2", [](File& f) { f.attr.obliquity_factor = 2; }, [](File&) {}, nullptr,
+       (800 + 50) / 2},
+      {"the second file's obliquity 2", [](File&) {}, [](File& f) { f.attr.obliquity_factor = 2; }, nullptr,
+       (800 + 200) / 2},
+      {"the first file's wavelength doubled", [](File& f) { f.attr.wavelength_in *= 2; }, [](File&) {}, nullptr,
+       (800 + 50) / 2},
+      {"another camera height", [](File&) {}, [](File& f) { f.attr.camera_height = H + 1; }, "", 0},
+      {"another count of fiducials", [](File& f) { f.attr.n_fiducials_a = 2, f.attr.fiducials_a[2] = 5; },
+       [](File& f) { f.attr.n_fiducials_a = 3, f.attr.fiducials_a[2] = 5, f.attr.fiducials_a[4] = 8; },
+       " The number of fiducials defined does not match \n the number of fiducials in the data file. ", 0},
+      {"not a data file", [](File&) {}, nullptr, " Cannot read file. ", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    File first, second;
+    for (int i = 0; i < W * H; ++i) first.dm.matrix[i] = 800, second.dm.matrix[i] = 100;
+    c.first(first);
+    first.write(dir / "first.dat");
+    if (c.second) {
+      c.second(second);
+      second.write(dir / "second.dat");
+    } else {
+      TempDir::write(dir / "second.dat", "no data here\n");
+    }
+    setKey(app, "P_ALIGNMENT", first.attr.n_fiducials_a ? 1 : 0);
+    host.errors.clear();
+    userAbortFlag = 0;
+    app->perform(rt::sel<"userAvgLoadData">);
+    const std::string said = static_cast<FileManager*>(app->fileManager())->lastMessage();
+    if (!c.message) {
+      EXPECT_EQ(said, "");
+      EXPECT_EQ(userAbortFlag, 0);
+      EXPECT_EQ(at(app->map(), 2, 2), c.average);
+      continue;
+    }
+    EXPECT_EQ(userAbortFlag, 1);
+    EXPECT_EQ(said, c.message);
+    if (!*c.message) {
+      ASSERT_EQ(host.errors.size(), 1u);
+      EXPECT_EQ(host.errors[0], "Cannot perform files averaging.\nsecond.dat camera size does not match first.dat camera size.");
+    }
+  }
+  setKey(app, "P_ALIGNMENT", 0);
+  fdlg::setFileDialogUser(nullptr);
+  startupSettings.useWindowsDialogs = 0;
+}
+
 }  // namespace
 
 }  // namespace app_manipulate_test
