@@ -3013,7 +3013,8 @@ class LayStub : public rt::Object {
     *static_cast<int32_t*>(count) = counts[n];
     return lines[n];
   }
-  int32_t textureLayInfoValid() const { return 1; }
+  int32_t layInfoValid = 1;
+  int32_t textureLayInfoValid() const { return layInfoValid; }
   rt::Object* spectMatDC() { return this; }
 };
 TS_CLASS(LayStub, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("textureAngle:", textureAngle),
@@ -3081,12 +3082,20 @@ TEST_F(FilledPlot, OverlayDrawsTheLayLinesOfTheDirectionsSwitchedOn) {
   cell->thickLine(1);
   v->draw();
   check({12, 40}, {});
+  // Without valid lay information no line is drawn.
+  lay->layInfoValid = 0;
+  v->draw();
+  EXPECT_TRUE(image_bytes(img) == plain);
+  lay->layInfoValid = 1;
+  v->draw();
   // "Angle 2" in the panel adds direction 1 (90 degrees: a row at 30) at once, unsaved; Reset
   // takes it away again.
   FcCntrlPnl* panel = openPanel(v);
   ASSERT_TRUE(panel && panel->isKindOf(FcOvrlyCtlPnl::staticClass()));
   auto* p = static_cast<FcOvrlyCtlPnl*>(panel);
-  EXPECT_STREQ(p->overlayButton(7)->str(), "Angle 2");
+  const char* const labels[12] = {"Update", "Reset", "Set", "", "", "",
+                                   "Angle 1", "Angle 2", "Angle 3", "Angle 4", "Angle 0", "Angle 90"};
+  for (int k = 0; k < 12; ++k) EXPECT_STREQ(p->overlayButton(k)->str(), labels[k]) << k;
   EXPECT_EQ(p->overlayButton(6)->latched(), 1);
   p->toggleAng2();
   check({12, 40}, {30});
