@@ -280,18 +280,34 @@ TEST_F(AppLoad, FiducialsTravelWithYMirrored) {
   EXPECT_FLOAT_EQ(a.fiducials_d[0], 7);
   EXPECT_FLOAT_EQ(a.fiducials_d[3], 469);
 
-  // Back into the editor through the application's own header height.
+  // Back into the editor through the application's own header height, not the record's.
   app->dfattrPtr()->camera_height = 480;
+  a.camera_height = 240;
   ed->groups = {{}, {}, {{5, 5}}};
   app->copyAttrFidsToEditor(&a);
-  ASSERT_GE(ed->groups.size(), 3u);
+  a.camera_height = 480;
+  ASSERT_GE(ed->groups.size(), 4u);
   EXPECT_FLOAT_EQ(ed->groups[0][0].y, 50);
   EXPECT_TRUE(ed->groups[2].empty()) << "an empty header group clears the editor's";
+  ASSERT_EQ(ed->groups[3].size(), 2u) << "the fourth group";
+  EXPECT_FLOAT_EQ(ed->groups[3][1].y, 10);
   EXPECT_EQ(ed->begins, 1);
   EXPECT_EQ(ed->ends, 1);
 
   *app->dfattrPtr() = a;
   EXPECT_EQ(app->compareEditorFidsToAttr(), 1);
+  app->dfattrPtr()->n_fiducials_a = 3;
+  EXPECT_EQ(app->compareEditorFidsToAttr(), 0) << "a header with more fiducials";
+  app->dfattrPtr()->n_fiducials_a = 2;
+  // Nine primary fiducials compare as their first seven.
+  const auto primary = ed->groups[0];
+  ed->groups[0] = ed->groups[1];
+  for (int i = 0; i < 2; ++i) ed->groups[0].push_back({float(20 + i), float(30 + i)});
+  app->copyEditorFidsToAttr(app->dfattrPtr());
+  ASSERT_EQ(app->dfattrPtr()->n_fiducials_a, 7);
+  EXPECT_EQ(app->compareEditorFidsToAttr(), 1);
+  ed->groups[0] = primary;
+  *app->dfattrPtr() = a;
   ed->groups[0][0].x += 0.0002f;
   EXPECT_EQ(app->compareEditorFidsToAttr(), 0);
   ed->groups[0][0].x = 100.00005f;

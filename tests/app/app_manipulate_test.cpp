@@ -2,12 +2,14 @@
 // map's own formula, the exits that leave the cells alone, the prompts, the file arithmetic with
 // its checks and rescaling, the vibration-corrected conversion against a stand-in plug-in, and
 // the average of several files against numpy.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <string>
@@ -818,36 +820,75 @@ TEST_F(Manipulate, VibrationCorrectedConversionAnswersThePlugin) {
   cell(app, "P_ILLUMINATION_FILE")->perform(rt::sel<"string:">, (dir / "dark.dat").c_str());
   EXPECT_EQ(app->getIlluminationFromFile(), "");
   for (int i = 0; i < W * kRows; ++i) ASSERT_EQ(p.matrix[i], 0.0);
+  // Only values 0..65534, read as unsigned, are light: the largest of them is the divisor.
+  illum.dm.matrix[0] = 65534;
+  illum.dm.matrix[1] = 32767;
+  illum.dm.matrix[2] = 65535;
+  illum.dm.matrix[3] = -1;
+  illum.dm.matrix[4] = 16383;
+  illum.write(dir / "edges.dat");
+  cell(app, "P_ILLUMINATION_FILE")->perform(rt::sel<"string:">, (dir / "edges.dat").c_str());
+  EXPECT_EQ(app->getIlluminationFromFile(), "");
+  EXPECT_EQ(p.matrix[0], 1.0);
+  EXPECT_EQ(p.matrix[1], 0.5);
+  EXPECT_EQ(p.matrix[2], 0.0);
+  EXPECT_EQ(p.matrix[3], 0.0);
+  EXPECT_DOUBLE_EQ(p.matrix[4], 16383.0 / 65534);
   cell(app, "P_ILLUMINATION_FILE")->perform(rt::sel<"string:">, "illum.dat");
   char cwd[4096];
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
   EXPECT_EQ(app->getIlluminationPath(), std::string(cwd) + "/illum.dat");
+  // A backslash names a directory as a slash does: the text is the path.
+  cell(app, "P_ILLUMINATION_FILE")->perform(rt::sel<"string:">, "profiles\\illum.dat");
+  EXPECT_EQ(app->getIlluminationPath(), "profiles\\illum.dat");
   cell(app, "P_ILLUMINATION_FILE")->perform(rt::sel<"string:">, "");
   EXPECT_EQ(app->getIlluminationFromFile(), " Cannot read illumination profile file. ");
   EXPECT_EQ(app->illumValid(), 0);
 }
 
+// What the stand-in plug-in was handed last (tests/files/ec_plugin.cpp).
+struct EcSeen {
+  int32_t illuminationLoaded, method, wholeSetting;
+  windowInfo illuminationWindow;
+  double firstIllumination, lastIllumination;
+};
+EcSeen ecSeen() {
+  void* lib = dlopen(TS_EC_PLUGIN, RTLD_NOW | RTLD_NOLOAD);
+  EXPECT_NE(lib, nullptr) << "the plug-in is loaded";
+  if (!lib) return {};
+  const EcSeen seen = *static_cast<const EcSeen*>(dlsym(lib, "ts_ec_seen"));
+  dlclose(lib);
+  return seen;
+}
+
 // A profile of 12 x 8 at the origin serves frames inside it only when it is wider and taller
-// and the frames start elsewhere; a smaller window at the same origin does not do.
+// and the frames start elsewhere; a smaller window at the same origin does not do. The profile
+// handed to the plug-in is the part under the frames' window, widened to multiples of 4.
 TEST_F(Manipulate, VibrationProfileMustBeLargerThanTheFramesAndElsewhere) {
   File illum(W, 8);
-  for (int i = 0; i < W * 8; ++i) illum.dm.matrix[i] = 1000;
+  // Light rising along the rows: 1 + x + 12 y, the largest 96 at (11, 7).
+  for (int i = 0; i < W * 8; ++i) illum.dm.matrix[i] = 1 + i;
   illum.write(dir / "illum.dat");
   cell(app, "P_ILLUMINATION_FILE")->perform(rt::sel<"string:">, (dir / "illum.dat").c_str());
   const std::string mismatch = " Illumination data resolution does not match vibration data resolution. ";
   const struct {
     windowInfo frames;
     std::string message;
+    windowInfo handed;  // the profile's window the plug-in sees
   } cases[] = {
-      {{4, 4, 8, 4}, ""},
-      {{4, 0, 8, 4}, ""},
-      {{0, 0, 8, 4}, mismatch},  // same origin
-      {{0, 4, 12, 4}, mismatch},  // as wide as the profile
-      {{0, 0, 12, 8}, ""},        // the profile's own window
+      {{4, 4, 8, 4}, "", {4, 4, 8, 4}},
+      {{4, 0, 8, 4}, "", {4, 0, 8, 4}},
+      {{0, 4, 8, 4}, "", {0, 4, 8, 4}},
+      {{0, 0, 8, 4}, mismatch, {}},  // same origin
+      {{0, 4, 12, 4}, mismatch, {}},  // as wide as the profile
+      {{4, 0, 8, 8}, mismatch, {}},   // as tall as the profile
+      {{0, 0, 12, 8}, "", {0, 0, 12, 8}},  // the profile's own window
+      {{0, 0, 10, 7}, "", {0, 0, 12, 8}},  // widened to the profile's own window
   };
   ec_set_library(TS_EC_PLUGIN);
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.frames.x) + "," + std::to_string(c.frames.y) + " " + std::to_string(c.frames.width));
+    SCOPED_TRACE(std::to_string(c.frames.x) + "," + std::to_string(c.frames.y) + " " + std::to_string(c.frames.width) +
+                 "x" + std::to_string(c.frames.height));
     load();
     acmat* ac = app->acmatPtr();
     dm_free_ac(ac);
@@ -857,7 +898,47 @@ TEST_F(Manipulate, VibrationProfileMustBeLargerThanTheFramesAndElsewhere) {
     app->measurement().setAcMatValidIndex(1, 0);
     setKey(app, "P_VIBRATION_CORRECTION", 1);
     setNumber(app, "P_MIN_MOD_PCT", 0.4);
+    setNumber(app, "P_MIN_AREA_SIZE", 7.9);
     EXPECT_EQ(run(14), c.message);
+    if (!c.message.empty()) continue;
+    const EcSeen seen = ecSeen();
+    EXPECT_EQ(seen.illuminationLoaded, 1);
+    EXPECT_EQ(seen.method, 1);
+    EXPECT_EQ(seen.wholeSetting, 7) << "the minimum area truncated";
+    const windowInfo& h = seen.illuminationWindow;
+    EXPECT_EQ(std::vector<int>({h.x, h.y, h.width, h.height}),
+              std::vector<int>({c.handed.x, c.handed.y, c.handed.width, c.handed.height}));
+    EXPECT_DOUBLE_EQ(seen.firstIllumination, (1 + c.handed.x + 12 * c.handed.y) / 96.0);
+    EXPECT_DOUBLE_EQ(seen.lastIllumination,
+                     (1 + (c.handed.x + c.handed.width - 1) + 12 * (c.handed.y + c.handed.height - 1)) / 96.0);
+  }
+  ec_set_library(nullptr);
+}
+
+// The profile is read once: a second conversion uses it though the file has gone, until the
+// application is reset.
+TEST_F(Manipulate, VibrationProfileIsKeptUntilReset) {
+  constexpr int16_t kRows = 8;
+  File illum(W, kRows);
+  for (int i = 0; i < W * kRows; ++i) illum.dm.matrix[i] = 1000;
+  illum.write(dir / "illum.dat");
+  cell(app, "P_ILLUMINATION_FILE")->perform(rt::sel<"string:">, (dir / "illum.dat").c_str());
+  ec_set_library(TS_EC_PLUGIN);
+  setKey(app, "P_VIBRATION_CORRECTION", 1);
+  setNumber(app, "P_MIN_MOD_PCT", 0.4);
+  const struct {
+    const char* step;
+    std::string message;
+  } steps[] = {{"read", ""}, {"kept", ""}, {"reset", " Cannot read illumination profile file. "}};
+  for (const auto& k : steps) {
+    SCOPED_TRACE(k.step);
+    if (k.message.size()) app->execReset();
+    setKey(app, "P_VIBRATION_CORRECTION", 1);
+    setNumber(app, "P_MIN_MOD_PCT", 0.4);
+    load();
+    frames(5, 100, W, kRows);
+    EXPECT_EQ(run(14), k.message);
+    std::filesystem::remove(dir / "illum.dat");
   }
   ec_set_library(nullptr);
 }
@@ -1010,6 +1091,72 @@ TEST_F(Manipulate, AveragedFilesAreRescaledAndCountTheFirstFilesFiducials) {
     const std::string said = average();
     EXPECT_NE(said, c.message) << "scaling " << c.scaling;
     EXPECT_EQ(said.find("or more fiducials required"), std::string::npos) << said;
+  }
+  setKey(app, "P_ALIGNMENT", 0);
+  fdlg::setFileDialogUser(nullptr);
+  startupSettings.useWindowsDialogs = 0;
+}
+
+// A further file is brought to the first file's height per count: its counts per fringe, scale
+// factor, obliquity and wavelength over the first file's (800 first, 100 in the second file).
+// One that does not fit is refused: another camera height (a box, no message), another count of
+// fiducials, a file that cannot be read.
+TEST_F(Manipulate, FurtherFilesAreScaledToTheFirstOrRefused) {
+  Host host;
+  PickAll user;
+  user.dir = dir.path();
+  user.names = {"first.dat", "second.dat"};
+  startupSettings.useWindowsDialogs = 1;
+  fdlg::setFileDialogUser(&user);
+  setNumber(app, "P_AVG_MIN_ACCUM", 1);
+  const struct {
+    const char* what;
+    void (*first)(File&);
+    void (*second)(File&);
+    const char* message;  // nullptr: averaged
+    int32_t average;
+  } cases[] = {
+      {"the first file's obliquity 2", [](File& f) { f.attr.obliquity_factor = 2; }, [](File&) {}, nullptr,
+       (800 + 50) / 2},
+      {"the second file's obliquity 2", [](File&) {}, [](File& f) { f.attr.obliquity_factor = 2; }, nullptr,
+       (800 + 200) / 2},
+      {"the first file's wavelength doubled", [](File& f) { f.attr.wavelength_in *= 2; }, [](File&) {}, nullptr,
+       (800 + 50) / 2},
+      {"another camera height", [](File&) {}, [](File& f) { f.attr.camera_height = H + 1; }, "", 0},
+      {"another count of fiducials", [](File& f) { f.attr.n_fiducials_a = 2, f.attr.fiducials_a[2] = 5; },
+       [](File& f) { f.attr.n_fiducials_a = 3, f.attr.fiducials_a[2] = 5, f.attr.fiducials_a[4] = 8; },
+       " The number of fiducials defined does not match \n the number of fiducials in the data file. ", 0},
+      {"not a data file", [](File&) {}, nullptr, " Cannot read file. ", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    File first, second;
+    for (int i = 0; i < W * H; ++i) first.dm.matrix[i] = 800, second.dm.matrix[i] = 100;
+    c.first(first);
+    first.write(dir / "first.dat");
+    if (c.second) {
+      c.second(second);
+      second.write(dir / "second.dat");
+    } else {
+      TempDir::write(dir / "second.dat", "no data here\n");
+    }
+    setKey(app, "P_ALIGNMENT", first.attr.n_fiducials_a ? 1 : 0);
+    host.errors.clear();
+    userAbortFlag = 0;
+    app->perform(rt::sel<"userAvgLoadData">);
+    const std::string said = static_cast<FileManager*>(app->fileManager())->lastMessage();
+    if (!c.message) {
+      EXPECT_EQ(said, "");
+      EXPECT_EQ(userAbortFlag, 0);
+      EXPECT_EQ(at(app->map(), 2, 2), c.average);
+      continue;
+    }
+    EXPECT_EQ(userAbortFlag, 1);
+    EXPECT_EQ(said, c.message);
+    if (!*c.message) {
+      ASSERT_EQ(host.errors.size(), 1u);
+      EXPECT_EQ(host.errors[0], "Cannot perform files averaging.\nsecond.dat camera size does not match first.dat camera size.");
+    }
   }
   setKey(app, "P_ALIGNMENT", 0);
   fdlg::setFileDialogUser(nullptr);

@@ -9,12 +9,32 @@
 #include <string>
 
 #include "app_build.h"
+#include "applications/app_families.h"
+#include "runtime/class_def.h"
+#include "views/params/fname_pc.h"
 #include "model/startup/abort_check.h"
 #include "core/record_alloc.h"
 #include "core/records.h"
 #include "script/session.h"
 #include "script_run.h"
 #include "test_data.h"
+
+// An application that keeps what the script's measurement and calibration commands handed it.
+class CommandsApp : public OrvaneApp {
+  TS_OBJECT(CommandsApp)
+ public:
+  int32_t acquired = -1, analyzed = -1, files = -1;
+  std::string first, second;
+  CommandsApp* acquireWith(int32_t options) { return acquired = options, this; }
+  CommandsApp* analyzeWith(int32_t options) { return analyzed = options, this; }
+  rt::CharString* generateWith(const char* name, const char* other, int32_t count) {
+    first = name ? name : "(none)", second = other ? other : "(none)", files = count;
+    return nullptr;
+  }
+};
+TS_CLASS(CommandsApp, OrvaneApp, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS(),
+         TS_OP("execAcquire:", acquireWith), TS_OP("execAnalyze:", analyzeWith),
+         TS_OP("generateSysChar:::", generateWith), TS_OP("generateAntiVibrationCal:::", generateWith));
 
 namespace {
 
@@ -100,6 +120,67 @@ TEST_F(ScriptApplications, MeasurementCommandsAndTheMapsPlaceOnTheCamera) {
   EXPECT_NE(printed.find(" Unknown unit specification 'furlong' "), std::string::npos) << printed;
 }
 
+// acquire and analyze hand the application their options (0 when none is given); the two
+// calibration files are generated from one file or two, and the application is told how many.
+TEST_F(ScriptApplications, CommandsHandTheApplicationTheirOptionsAndFileCount) {
+  auto* app = static_cast<CommandsApp*>(build("CommandsApp"));
+  ASSERT_NE(app, nullptr);
+  EXPECT_EQ(run_script_lines(app, "10 acquire(6)\n20 analyze(5)\n"), "");
+  EXPECT_EQ(app->acquired, 6);
+  EXPECT_EQ(app->analyzed, 5);
+  EXPECT_EQ(run_script_lines(app, "10 acquire\n20 analyze\n"), "");
+  EXPECT_EQ(app->acquired, 0);
+  EXPECT_EQ(app->analyzed, 0);
+  const std::string a = (dir_ / "a.cal").string(), b = (dir_ / "b.cal").string();
+  for (const char* keyword : {"gensyschar", "genantivibrationcal"}) {
+    SCOPED_TRACE(keyword);
+    EXPECT_EQ(run_script_lines(app, std::string("10 ") + keyword + "(\"" + a + "\")\n"), "");
+    EXPECT_EQ(app->files, 1);
+    EXPECT_EQ(app->first, a);
+    EXPECT_EQ(app->second, "(none)");
+    EXPECT_EQ(run_script_lines(app, std::string("10 ") + keyword + "(\"" + a + "\", \"" + b + "\")\n"), "");
+    EXPECT_EQ(app->files, 2);
+    EXPECT_EQ(app->second, b);
+  }
+  app->free();
+}
+
+// autosavedata in the Auto-Increment mode numbers the next file on after the save; in the Normal
+// mode the name stays.
+TEST_F(ScriptApplications, AutoSaveDataNumbersTheNextFileInTheAutoIncrementMode) {
+  const std::string sample = std::string(TS_BUNDLED_CFG) + "/TiltedSphere.dat";
+  ASSERT_EQ(run_script_lines(app_, "10 loaddata(\"" + sample + "\")\n"), "");
+  auto* name = dynamic_cast<FName1PC*>(app_->valueCellWithIdent("P_AUTO_SAVE_DATA_FILE"));
+  ParamCell* where = app_->valueCellWithIdent("P_AUTO_SAVE_DATA_DIR");
+  ASSERT_NE(name, nullptr);
+  ASSERT_NE(where, nullptr);
+  where->perform(rt::sel<"string:">, dir_.c_str());
+  for (const auto& [mode, next] : {std::pair{0, "run07.dat"}, std::pair{1, "run08.dat"}}) {
+    SCOPED_TRACE(mode);
+    name->mode(mode);
+    name->perform(rt::sel<"string:">, "run07.dat");
+    std::filesystem::remove(dir_ / "run07.dat");
+    EXPECT_EQ(run_script_lines(app_, "10 autosavedata\n"), "");
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "run07.dat"));
+    EXPECT_STREQ(name->perform(rt::sel<"string">).str(), next);
+  }
+}
+
+// savedata writes the binary data file (its big-endian magic number opens it); an id that names
+// nothing is refused by loaddata and savedata alike.
+TEST_F(ScriptApplications, SaveDataWritesTheBinaryDataFileAndRefusesAnUnknownId) {
+  const std::string sample = std::string(TS_BUNDLED_CFG) + "/TiltedSphere.dat";
+  const std::string out = (dir_ / "saved.dat").string();
+  ASSERT_EQ(run_script_lines(app_, "10 loaddata(0, \"" + sample + "\")\n20 savedata(0, \"" + out + "\")\n"), "");
+  unsigned char head[4] = {};
+  std::ifstream(out, std::ios::binary).read(reinterpret_cast<char*>(head), 4);
+  const uint32_t magic = uint32_t(head[0]) << 24 | uint32_t(head[1]) << 16 | uint32_t(head[2]) << 8 | head[3];
+  EXPECT_GE(magic, 0x881B036Fu);
+  EXPECT_LE(magic, 0x881B0371u);
+  EXPECT_EQ(run_script_lines(app_, "10 loaddata(999999, \"" + sample + "\")\n20 savedata(999999, \"" + out + "\")\n"),
+            "200:\n Invalid data window id \n200:\n Invalid data window id \n");
+}
+
 // In a length unit both axes count from the centre of the camera, in the unit's share of the
 // lateral resolution (metres per pixel): a map from the camera's first column starts half the
 // camera's width left of the centre, and in pixels the centre of a map of the camera's full
@@ -127,8 +208,8 @@ TEST_F(ScriptApplications, TheMapsPlaceInALengthUnitCountsFromTheCamerasCentre) 
     const std::string q = std::string("(0, \"") + u.unit + "\")";
     std::istringstream printed(run_script_lines(app_, "10 print getdataorgx" + q + "\n20 print getdataorgy" + q +
                                                           "\n30 print getdatasizx" + q + "\n40 print getdatactrx" + q +
-                                                          "\n50 print getdatactry" + q + "\n"));
-    const double want[] = {-s * (W - 1) / 2, -s * (H - 1) / 2, s * w, s * ((w - 1) / 2 - (W - 1) / 2), 0};
+                                                          "\n50 print getdatactry" + q + "\n60 print getdatasizy" + q + "\n"));
+    const double want[] = {-s * (W - 1) / 2, -s * (H - 1) / 2, s * w, s * ((w - 1) / 2 - (W - 1) / 2), 0, s * H};
     for (double v : want) {
       double got = NAN;
       printed >> got;

@@ -223,6 +223,27 @@ TEST(ZfrFile, WritesAndReadsCoefficients) {
   EXPECT_EQ(a.intf_scale_factor, 0.0625f);  // the same height per count as 0.5 at 32768
   EXPECT_EQ(bw.width, 60);
   EXPECT_STREQ(a.comment, "Quor Tessaray Fri Jul  8 09:21:41 2011");
+  EXPECT_EQ(a.codev_type, 1) << "SUR";
+  EXPECT_FLOAT_EQ(a.wavelength_in, 0.6328e-6f) << "WVL in micrometres";
+
+  // The scale is the counts per fringe of the phase resolution over the scale factor; a
+  // wavefront is WFR, and reads back as such.
+  const struct {
+    int16_t phaseRes;
+    int16_t codevType;
+    const char* line;
+  } scales[] = {{2, 0, "ZFR 9 WFR WVL 0.6328 SSZ 262144.000000\n"}, {0, 1, "ZFR 9 SUR WVL 0.6328 SSZ 8192.000000\n"}};
+  for (const auto& sc : scales) {
+    SCOPED_TRACE(sc.line);
+    dfFileHeader hs = sample_header();
+    hs.attr.phase_res = sc.phaseRes;
+    hs.attr.codev_type = sc.codevType;
+    hs.attr.intf_scale_factor = 0.5f;
+    ASSERT_EQ(df_write_zfr_file(path.c_str(), &hs.attr, &z, &hs.sw, &w), 0);
+    EXPECT_NE(lf_text().find(sc.line), std::string::npos);
+    ASSERT_EQ(df_read_zfr_file(path.c_str(), &a, &back, &sw, &bw), 0);
+    EXPECT_EQ(a.codev_type, sc.codevType);
+  }
 
   zerngenInfo z12 = sample_zernikes(16);
   z12.nterms = 36;
@@ -309,6 +330,18 @@ TEST(ZrsFile, WritesTheBlockOfTheStorageLetter) {
   EXPECT_EQ(values[1101], 4.0);
   EXPECT_EQ(values[1108], -0.25);  // no lateral block: the coefficients follow at once
   EXPECT_EQ(df_write_zrs_file(path.c_str(), &h.attr, &z, &w, 'g'), ERR_INVALID_PARAM);
+  // The serial number as far as strtod reads it; positive infinity counts as none.
+  const struct {
+    const char* serial;
+    double value;
+  } serials[] = {{"inf", 0}, {"1e999", 0}, {"-inf", -HUGE_VAL}, {"-5.5x", -5.5}, {"7", 7}};
+  for (const auto& sn : serials) {
+    std::strcpy(h.attr.part_ser_num, sn.serial);
+    ASSERT_EQ(df_write_zrs_file(path.c_str(), &h.attr, &z, &w, 'a'), 0);
+    bytes = TempDir::read(path);
+    std::memcpy(values, bytes.data() + 81, sizeof values);
+    EXPECT_EQ(values[0], sn.value) << sn.serial;
+  }
   // A long comment: its first 78 characters follow the letter and the blank, the 81st byte is zero.
   const std::string longComment = std::string(70, 'a') + "bcdefghXYZ";
   std::strcpy(h.attr.comment, longComment.c_str());

@@ -56,6 +56,7 @@ TEST(CoordPairs, Failures) {
     CapturePrintf cap;
     EXPECT_EQ(df_read_coord_pairs((dir / "p.txt").c_str(), &p.a), ERR_CANT_READ_FILE);
     EXPECT_NE(cap.text().find(c.message), std::string::npos) << cap.text();
+    EXPECT_NE(cap.text().find("Error in data file " + (dir / "p.txt") + "\n"), std::string::npos) << cap.text();
     EXPECT_EQ(p.a.count, 0);  // freed
   }
   Pairs p;

@@ -69,12 +69,18 @@ TEST(FtpMaterials, Errors) {
       {"before heading", kSample + kHead, ERR_FTP_CORRUPT_MATLS_FILE, "Missing heading"},
       {"format 2", "## Tessaray FTP Materials File - Format 2\n" + kSample,
        ERR_FTP_CORRUPT_MATLS_FILE, "File format 2 is not supported"},
-      {"heading only", kHead, ERR_FTP_CORRUPT_MATLS_FILE, "No acceptable material specs found"},
+      {"heading only", kHead, ERR_FTP_CORRUPT_MATLS_FILE,
+       "No acceptable material specs found\nFile heading (required):\n\n## Tessaray FTP Materials File - Format 1\n"
+       "Line format description:\n\n##\n## Name      = Material name in quotes (up to 20 chars)\n## N         = N [0,100]\n"},
+      {"heading only: the sample line", kHead, ERR_FTP_CORRUPT_MATLS_FILE, "Sample line:\n\n\"Aluminum\"  "},
+      {"no format number", "## Tessaray FTP Materials File - Format x\n" + kSample, ERR_FTP_CORRUPT_MATLS_FILE,
+       "Heading is missing a file format specification"},
       {"21 characters", kHead + bad21 + kSample, 0, "must be quoted text up to 20 characters"},
       {"missing field", kHead + "\"X\" 1 1 0 0 0 0\n" + kSample, 0,
        "Missing Disper[3] value (field 8)"},
       {"out of range", kHead + "\"X\" 101 1 0 0 0 0 0\n" + kSample, 0,
-       "Invalid N value \"101\" (field 2)\n\tError in line 2:\n"},
+       "Error(s) reading FTP materials file:\n\tInvalid N value \"101\" (field 2)\n\tError in line 2:\n  \"X\" 101 1 0 0 0 0 0\n"
+       "\t\tThe N value must be a number\n\tgreater than or equal to 0 and\n\tless than or equal to 100\n"},
       {"stray token", kHead + "\"X\" 1 1 0 0 0 0 0 extra\n" + kSample, 0,
        "Unexpected token \"extra\" (field 9)"},
       {"too many errors", kHead + kSample + many + kSample, ERR_FTP_CORRUPT_MATLS_FILE,
@@ -95,6 +101,10 @@ TEST(FtpMaterials, Errors) {
       EXPECT_NE(cap.text().find("Accepted 1 of 2 material specs"), std::string::npos);
     }
   }
+  Table tab;
+  CapturePrintf cap;
+  EXPECT_EQ(ftp_read_materials_file((dir / "none.txt").c_str(), &tab.t), ERR_CANT_OPEN_FILE);
+  EXPECT_EQ(cap.text(), "Cannot open FTP materials file \"" + (dir / "none.txt") + "\"\n");
 }
 
 // Each limit of the file at its end: the longest line, the last error before the reading gives up,

@@ -345,6 +345,13 @@ TEST_F(RasServer, HandshakeAndSingleCommandReply) {
   EXPECT_TRUE(server->printAppended());
   EXPECT_EQ(server->messageMode(), 3);
   EXPECT_EQ(server->clientMachine(), "bench-42");
+  // A result that holds "rror" in any case of its first letter is sent as an error text.
+  answer = " Syntax error in line 1 ";
+  client.put(C(36));
+  EXPECT_EQ(client.get(2), "11");
+  client.put(C(71) + pad("y = ", 512));
+  expect = S(50) + S(23) + S(71) + pad(answer, 512) + S(-2);
+  EXPECT_EQ(client.get(expect.size()), expect);
   // A line end would add a line of its own: refused, not run.
   ran.set("");
   client.put(C(36));
@@ -662,6 +669,44 @@ TEST_F(RasServer, StatusReportsOnlyOverAWorkingLink) {
   EXPECT_EQ(serving.get(), ras_server::kSessionEnded);
   EXPECT_EQ(server->sendStatusReport(2, &error), 2);
   EXPECT_EQ(error, "Invalid Handle");
+}
+
+// Each report is logged by its name; a client of message mode 4 (messages off, output shown)
+// keeps that mode.
+TEST_F(RasServer, StatusReportsAreLoggedByName) {
+  std::string logPath = (root / "session.log").string();
+  std::FILE* log = std::fopen(logPath.c_str(), "w");
+  write(root / "transfer" / "s.scr", "x = 1\n");
+  block = true;
+  begin();
+  server->setLog(log);
+  server->setServerLogging(true);
+  client.handshake(4);
+  runLoaded("s.scr");
+  EXPECT_EQ(server->messageMode(), 4);
+  const struct {
+    int number;
+    const char* name;
+  } reports[] = {{2, "FDA_START"},      {3, "FDA_FINISH"},    {4, "FRAMES_ACQUIRED"}, {5, "ANALYZE_START"},
+                 {6, "ANALYZE_FINISH"}, {7, "MOVEX_START"},   {8, "MOVEX_FINISH"},    {9, "MOVEY_START"},
+                 {10, "MOVEY_FINISH"},  {12, "MOVEZ_START"},  {13, "MOVEZ_FINISH"},   {14, "FOCUS_START"},
+                 {15, "FOCUS_FINISH"}};
+  for (const auto& r : reports) {
+    std::string error;
+    EXPECT_EQ(server->sendStatusReport(r.number, &error), 0) << error;
+    std::string four = "84" + std::to_string(r.number);
+    four.resize(4, '\0');
+    EXPECT_EQ(client.get(4), four);
+  }
+  client.put(C(56) + pad(std::to_string(kRasKillCode), 10));
+  EXPECT_EQ(client.get(4), S(89));
+  block = false;
+  client.put(C(93));
+  EXPECT_EQ(serving.get(), ras_server::kSessionEnded);
+  std::fclose(log);
+  const std::string text = read(logPath);
+  for (const auto& r : reports)
+    EXPECT_NE(text.find(std::string(", ") + r.name + " status report message"), std::string::npos) << r.name << "\n" << text;
 }
 
 // A client that leaves while its script runs: the script is stopped as for the kill code, the

@@ -5,7 +5,11 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -308,6 +312,64 @@ TEST(Session, AllocationFailureIsAnErrorNeverAnExit) {
       EXPECT_EQ(r.stop.value.d, 30.0) << n;
     }
     EXPECT_EQ(counting.live_blocks(), 0u) << "after failing allocation " << n;
+  }
+}
+
+// A session that neither talks to a user nor captures takes the program's standard channels: it
+// is interactive (the welcome text) exactly when its input is a terminal, and it prompts on input
+// that is no terminal only with option p, which the script it loads may set.
+TEST(Session, WithoutCaptureTheInputDecidesWhetherTheSessionIsInteractive) {
+  TempDir dir;
+  TempDir::write(dir / "p.scr", "option \"p\"\n");
+  TempDir::write(dir / "plain.scr", "x = 1\n");
+  TempDir::write(dir / "in.txt", "print 5\n");
+  const std::string welcome = "Welcome to TessaScript\nType 'help' if you need it.\n";
+  const struct {
+    const char* what;
+    const char* script;
+    bool terminal;
+    bool welcomed, prompted;
+  } cases[] = {
+      {"a file without option p", "plain.scr", false, false, false},
+      {"a file with option p", "p.scr", false, false, true},
+      {"a terminal", "plain.scr", true, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string out = dir / "out.txt";
+    int master = -1, slave = -1;
+    if (c.terminal) {
+      master = posix_openpt(O_RDWR | O_NOCTTY);
+      ASSERT_GE(master, 0);
+      ASSERT_EQ(grantpt(master), 0);
+      ASSERT_EQ(unlockpt(master), 0);
+      slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+      ASSERT_GE(slave, 0);
+      ASSERT_EQ(write(master, "print 5\nquit\n", 13), 13);
+    }
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      const int in = c.terminal ? slave : open((dir / "in.txt").c_str(), O_RDONLY);
+      const int to = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (in < 0 || to < 0 || dup2(in, 0) < 0 || dup2(to, 1) < 0) _exit(3);
+      bi_run_session(nullptr, (dir / c.script).c_str(), 0, 0, nullptr, nullptr, nullptr);
+      std::fflush(stdout);
+      _exit(0);
+    }
+    int status = -1;
+    for (int i = 0; i < 400 && waitpid(pid, &status, WNOHANG) != pid; ++i) usleep(25000);
+    if (!WIFEXITED(status)) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+    }
+    if (master >= 0) close(master);
+    if (slave >= 0) close(slave);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const std::string shown = TempDir::read(out);
+    EXPECT_EQ(shown.rfind(welcome, 0) == 0, c.welcomed) << shown;
+    EXPECT_EQ(shown.find("TessaScript> ") != std::string::npos, c.prompted) << shown;
+    EXPECT_NE(shown.find("5\n"), std::string::npos) << shown;
   }
 }
 

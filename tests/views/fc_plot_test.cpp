@@ -715,6 +715,60 @@ TEST_F(FilledPlot, ConfigurationSurvivesTheArchiveAndClampsWhatItReads) {
   cells_.clear();
 }
 
+// The z full-scale record applied to a data range of 1..10: nothing unless an entry is given, and
+// each mode's pair of entries by its meaning (maximum and minimum, centre and range, maximum and
+// range, minimum and range). With a converter, a value that cannot be converted to the cell's
+// internal units leaves the range alone.
+TEST_F(FilledPlot, TheZFullScaleRecordSetsTheRangeByItsMode) {
+  std::vector<int32_t> values(64, 1);
+  datamat m{64, windowInfo{0, 0, 8, 8}, values.data(), nullptr};
+  FcPlotVwCfg* cfg = configFor(&m);
+  const struct {
+    fsValsInfo fs;
+    int32_t applied;
+    double min, max;
+  } rows[] = {
+      {{0, {0, 3}, {0, 2}}, 0, 1, 10},   {{1, {0, 3}, {0, 2}}, 0, 1, 10}, {{2, {0, 3}, {0, 2}}, 0, 1, 10},
+      {{3, {0, 3}, {0, 2}}, 0, 1, 10},   {{0, {1, 7}, {0, 0}}, 1, 1, 7},  {{0, {0, 0}, {1, -2}}, 1, -2, 10},
+      {{0, {1, 8}, {1, 3}}, 1, 3, 8},    {{1, {1, 4}, {1, 6}}, 1, 1, 7},  {{2, {1, 5}, {1, 2}}, 1, 3, 5},
+      {{3, {1, -1}, {1, 3}}, 1, -1, 2},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(std::to_string(r.fs.mode) + " " + std::to_string(r.fs.first.set) + std::to_string(r.fs.second.set));
+    cfg->zFsVals(&r.fs);
+    double lo = 1, hi = 10;
+    EXPECT_EQ(cfg->setMinMax(3, &lo, &hi), r.applied);
+    EXPECT_DOUBLE_EQ(lo, r.min);
+    EXPECT_DOUBLE_EQ(hi, r.max);
+  }
+  cfg->free();
+  // Micrometres inside, their own standard unit.
+  UnCvtr* length = rt::make<LnUnCvtr>();
+  UnCvtr* height = rt::make<LnUnCvtr>();
+  owned_.push_back(length);
+  owned_.push_back(height);
+  FcPlotDC* cell = FcPlotDC::masterModelUnits(nullptr, model(), 17, length, 17, height);
+  cell->dataPtr(&m);
+  cells_.push_back(cell);
+  ASSERT_EQ(cell->standardZUnits(), 17);
+  cfg = static_cast<FcPlotVwCfg*>(Config::createInterfaceFor(FcPlotVwCfg::staticClass(), cell, nullptr));
+  const fsValsInfo micrometres{0, {1, 2}, {1, -3}};
+  cfg->zFsVals(&micrometres);
+  double lo = 1, hi = 10;
+  EXPECT_EQ(cfg->setMinMax(3, &lo, &hi), 1);
+  EXPECT_EQ(hi, 2);
+  EXPECT_EQ(lo, -3);
+  const fsValsInfo none{0, {1, 7}, {1, HUGE_VAL}};
+  cfg->zFsVals(&none);
+  lo = 1, hi = 10;
+  EXPECT_EQ(cfg->setMinMax(3, &lo, &hi), 0);
+  EXPECT_EQ(lo, 1);
+  EXPECT_EQ(hi, 10);
+  cfg->free();
+  for (DataCell* c : cells_) c->free();
+  cells_.clear();
+}
+
 // Each axis of a map plot is named by its own units manager: lateral coordinates in one unit,
 // heights in another, the names and abbreviations asked by name as a script or window would.
 TEST_F(FilledPlot, EachAxisIsNamedByItsOwnUnitsManager) {
@@ -1272,6 +1326,52 @@ TEST_F(FilledPlot, CrosshairCrossesWhereItsLinesMeet) {
   v->setVerSlcTopPct(150)->setVerSlcBtmPct(-5);
   EXPECT_EQ(v->getVerSlcTopPct(), 100);
   EXPECT_EQ(v->getVerSlcBtmPct(), 0);
+  release(v, cfg);
+}
+
+// The centred crosshair (mode 11) stands on the camera field's centre at every drawing, whatever
+// the percentages say: the field of the 100 x 100 map has its centre at (49, 49), magnified 3 the
+// middle of picture pixels 197..199 from the picture's origin (50, 0). A map whose window lies
+// away from that centre, zoomed, shows no crosshair and hands an empty list to its configuration.
+TEST_F(FilledPlot, TheCentredCrosshairStandsOnTheCameraCentre) {
+  std::vector<int32_t> values;
+  datamat m{};
+  FcPlotVwCfg* cfg = nullptr;
+  FcPlotVw* v = squarePicture(&values, &m, 11, &cfg);
+  ASSERT_EQ(v->plotOrigin(), pt_make(50, 0));
+  ASSERT_EQ(v->plotSize(), pt_make(300, 300));
+  cfg->setVerSlcTopPct(20)->setVerSlcBtmPct(70)->setHorSlcLftPct(10)->setHorSlcRgtPct(90);
+  v->draw();
+  const float centre = 148.0f / 300 * 100;
+  EXPECT_NEAR(cfg->getVerSlcTopPct(), centre, 1e-3);
+  EXPECT_NEAR(cfg->getVerSlcBtmPct(), centre, 1e-3);
+  EXPECT_NEAR(cfg->getHorSlcLftPct(), centre, 1e-3);
+  EXPECT_NEAR(cfg->getHorSlcRgtPct(), centre, 1e-3);
+  ASSERT_EQ(cfg->sliceDefs()->size(), 2u);
+  auto* h = static_cast<PtPair*>(cfg->sliceDefs()->at(0));
+  auto* vl = static_cast<PtPair*>(cfg->sliceDefs()->at(1));
+  EXPECT_EQ(pt_x(h->pt1()), 50);
+  EXPECT_EQ(pt_x(h->pt2()), 350);
+  EXPECT_NEAR(pt_y(h->pt1()), 148, 1);
+  EXPECT_EQ(pt_y(h->pt1()), pt_y(h->pt2()));
+  EXPECT_NEAR(pt_x(vl->pt1()), 198, 1);
+  EXPECT_EQ(pt_x(vl->pt1()), pt_x(vl->pt2()));
+  EXPECT_EQ(pt_y(vl->pt1()), 0);
+  EXPECT_EQ(pt_y(vl->pt2()), 300);
+  // A field 60 rows high: the centre (49, 29) is the middle of its picture pixel block in each
+  // direction on its own.
+  m.window = windowInfo{0, 0, 100, 60};
+  v->draw();
+  const PT e = v->plotSize();
+  const int mag = pt_x(e) / 100;
+  ASSERT_EQ(pt_x(e), 100 * mag);
+  ASSERT_EQ(pt_y(e), 60 * mag);
+  EXPECT_NEAR(cfg->getVerSlcTopPct(), float(mag * 49 + mag / 2) / float(100 * mag) * 100, 1e-3);
+  EXPECT_NEAR(cfg->getHorSlcRgtPct(), float(mag * 29 + mag / 2) / float(60 * mag) * 100, 1e-3);
+  EXPECT_NEAR(cfg->getHorSlcLftPct(), float(mag * 29 + mag / 2) / float(60 * mag) * 100, 1e-3);
+  m.window = windowInfo{200, 200, 100, 100};
+  v->draw();
+  EXPECT_EQ(cfg->sliceDefs()->size(), 0u);
   release(v, cfg);
 }
 
@@ -2053,6 +2153,13 @@ TEST_F(FilledPlot, CrosshairAndTracePointsFollowThePointer) {
        kModShift, {50, 50, 60, 50}, ""},
       {"Shift on a line's body", {50, 50, 50, 50}, {abs(100, 150)}, kModShift, {50, 50, 50, 50},
        " Shift key does nothing \n in this slice mode "},
+      // The right end (350, 150) catches a click closer than 25.
+      {"Shift 24 from the right end drags it: only the right percentage changes", {50, 50, 50, 50},
+       {abs(350, 174), abs(350, 204)}, kModShift, {50, 50, 50, 60}, ""},
+      {"Shift 25 from the right end is away from it", {50, 50, 50, 50}, {abs(350, 175), abs(350, 205)}, kModShift,
+       {50, 50, 50, 50}, " Shift key does nothing \n in this slice mode "},
+      {"a plain click beside the picture does nothing", {50, 50, 50, 50}, {abs(20, 60), abs(30, 70)}, 0,
+       {50, 50, 50, 50}, ""},
       {"the top end dragged past the picture's edge stops at 100", {50, 50, 50, 50},
        {abs(206, 2), abs(300, 2), abs(390, 2)}, kModShift, {100, 50, 50, 50}, ""},
       {"Ctrl away from both lines straightens the cross in the middle", {20, 70, 10, 90}, {abs(300, 20)},
@@ -2206,7 +2313,7 @@ TEST_F(FilledPlot, PolylinesAreDrawnEditedMovedAndDeletedByClicks) {
       {"Ctrl on a start deletes that polyline", {{330, 30}}, kModLeftControl,
        {{P(120, 60), P(210, 210)}, {P(260, 190), P(310, 240)}}, ""},
   };
-  for (const Step& s : steps) {
+  auto play = [&](const Step& s) {
     SCOPED_TRACE(s.what);
     const std::string told = v->lastMessage();
     click(s.path, s.keys);
@@ -2216,7 +2323,8 @@ TEST_F(FilledPlot, PolylinesAreDrawnEditedMovedAndDeletedByClicks) {
     const std::vector<uint8_t> edited = image_bytes(l->imagePtr());
     v->draw();
     EXPECT_TRUE(image_bytes(l->imagePtr()) == edited);
-  }
+  };
+  for (const Step& s : steps) play(s);
 
   // With "-staticOrderSlice" an edited polyline keeps its place.
   startupSettings.staticOrderSlice = 1;
@@ -2224,7 +2332,35 @@ TEST_F(FilledPlot, PolylinesAreDrawnEditedMovedAndDeletedByClicks) {
   EXPECT_EQ(corners(), (Corners{{P(120, 60), P(230, 260)}, {P(260, 190), P(310, 240)}}));
   click({{310, 240}, {330, 280}}, 0);
   EXPECT_EQ(corners(), (Corners{{P(120, 60), P(230, 260)}, {P(260, 190), P(330, 280)}}));
+  const Step fixedOrder[] = {
+      {"a segment dragged keeps its polyline in place", {{295, 235}, {295, 245}}, 0,
+       {{P(120, 60), P(230, 260)}, {P(260, 200), P(330, 290)}}, ""},
+      {"a new polyline goes last", {{60, 40}, {100, 40}}, 0,
+       {{P(120, 60), P(230, 260)}, {P(260, 200), P(330, 290)}, {P(60, 40), P(100, 40)}}, ""},
+      {"Shift away from every polyline", {{200, 150}}, kModShift,
+       {{P(120, 60), P(230, 260)}, {P(260, 200), P(330, 290)}, {P(60, 40), P(100, 40)}},
+       " Shift key does nothing \n in this slice mode "},
+  };
+  for (const Step& s : fixedOrder) play(s);
   startupSettings.staticOrderSlice = 0;
+
+  // The middle button makes a corner of a rubber line 5 pixels long (4 steps), not of one 4 long;
+  // while the first segment is drawn again it adds nothing, since that line does not start at the
+  // polyline's end.
+  const Corners kept{{P(120, 60), P(230, 260)}, {P(260, 200), P(330, 290)}, {P(60, 40), P(100, 40)}};
+  auto front = [&](std::vector<std::vector<PT>> first) {
+    for (const auto& c : kept) first.push_back(c);
+    return first;
+  };
+  const Step corners4and5[] = {
+      {"a middle click 3 steps from the start makes no corner", {{100, 250}, {103, 250, true}, {103, 280}}, 0,
+       front({{P(100, 250), P(103, 280)}}), ""},
+      {"a middle click 4 steps from the start makes a corner", {{200, 20}, {204, 20, true}, {204, 60}}, 0,
+       front({{P(200, 20), P(204, 20), P(204, 60)}, {P(100, 250), P(103, 280)}}), ""},
+      {"a middle click while the first segment is drawn again", {{200, 20}, {190, 30, true}, {180, 40}}, 0,
+       front({{P(180, 40), P(204, 20), P(204, 60)}, {P(100, 250), P(103, 280)}}), ""},
+  };
+  for (const Step& s : corners4and5) play(s);
 
   click({{60, 280}}, kModLeftControl);
   EXPECT_EQ(cfg->sliceDefs()->size(), 0u) << "Ctrl on empty ground deletes every polyline";
@@ -2877,7 +3013,8 @@ class LayStub : public rt::Object {
     *static_cast<int32_t*>(count) = counts[n];
     return lines[n];
   }
-  int32_t textureLayInfoValid() const { return 1; }
+  int32_t layInfoValid = 1;
+  int32_t textureLayInfoValid() const { return layInfoValid; }
   rt::Object* spectMatDC() { return this; }
 };
 TS_CLASS(LayStub, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("textureAngle:", textureAngle),
@@ -2945,12 +3082,20 @@ TEST_F(FilledPlot, OverlayDrawsTheLayLinesOfTheDirectionsSwitchedOn) {
   cell->thickLine(1);
   v->draw();
   check({12, 40}, {});
+  // Without valid lay information no line is drawn.
+  lay->layInfoValid = 0;
+  v->draw();
+  EXPECT_TRUE(image_bytes(img) == plain);
+  lay->layInfoValid = 1;
+  v->draw();
   // "Angle 2" in the panel adds direction 1 (90 degrees: a row at 30) at once, unsaved; Reset
   // takes it away again.
   FcCntrlPnl* panel = openPanel(v);
   ASSERT_TRUE(panel && panel->isKindOf(FcOvrlyCtlPnl::staticClass()));
   auto* p = static_cast<FcOvrlyCtlPnl*>(panel);
-  EXPECT_STREQ(p->overlayButton(7)->str(), "Angle 2");
+  const char* const labels[12] = {"Update", "Reset", "Set", "", "", "",
+                                   "Angle 1", "Angle 2", "Angle 3", "Angle 4", "Angle 0", "Angle 90"};
+  for (int k = 0; k < 12; ++k) EXPECT_STREQ(p->overlayButton(k)->str(), labels[k]) << k;
   EXPECT_EQ(p->overlayButton(6)->latched(), 1);
   p->toggleAng2();
   check({12, 40}, {30});
