@@ -85,7 +85,9 @@ TEST(IntensityImage, MeanOfTheFirstFramesWithSaturationOverTheTestedFrames) {
   uint8_t sat;
   EXPECT_EQ(mt_ac_intensity(&three.m, &out.m, &sat), ERR_PARAM_OUT_OF_RANGE);
   Ac other({1, 0, 2, 2}, 1);
+  sat = 9;
   EXPECT_EQ(mt_ac_intensity(&out.m, &other.m, &sat), ERR_WINDOWS_MISMATCHED);
+  EXPECT_EQ(sat, 0) << "the flag starts cleared, refused or not";
 }
 
 TEST(IntensityImage, FrameStoreBucketsAndSingleFrameCopies) {
@@ -102,8 +104,9 @@ TEST(IntensityImage, FrameStoreBucketsAndSingleFrameCopies) {
   px[4 * plane + 1 * 8 + 4] = 255;  // bucket 4, row 1, column 4: window pixel (0, 1)
   f.elem_res = 0;
   Ac wrong(f.window, 1), dst(f.stored, 1);
-  uint8_t sat;
+  uint8_t sat = 9;
   EXPECT_EQ(mt_fb_intensity(&f, &wrong.m, &sat), ERR_WINDOWS_MISMATCHED);
+  EXPECT_EQ(sat, 0) << "the flag starts cleared, refused or not";
   ASSERT_EQ(mt_fb_intensity(&f, &dst.m, &sat), 0);
   EXPECT_EQ(f.elem_res, 8);
   EXPECT_EQ(sat, 1);
