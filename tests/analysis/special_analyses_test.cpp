@@ -389,6 +389,78 @@ TEST(TemplateMatch, DecimationsAndWindowsAtTheirEdges) {
   EXPECT_EQ(mt_extract_regions(&image.m, &image.m, keep, 1, &out.m), 0);
 }
 
+// The hill climb's range: downward it scans while the next angle lies within the range of the
+// start (at it too), upward while it lies strictly within the range of one step above the start.
+// The score rises towards the unturned template at 0, so the edge of the range is where it stops.
+TEST(TemplateMatch, AngleSearchRangeEdges) {
+  Map image({0, 0, 40, 40}), t({0, 0, 10, 10});
+  smooth_surface(&image, 4);
+  cut(&image, 12, 9, &t);
+  const struct {
+    double start, range, angle;
+  } cases[] = {{3, 2, 1}, {3, 3, 0}, {-3, 2, -1}, {-3, 3, 0}};
+  for (const auto& c : cases) {
+    double score, x, y, angle;
+    ASSERT_EQ(mt_match_angle_search(&image.m, &t.m, nullptr, c.start, 1, c.range, 1, &score, &x, &y, &angle), 0);
+    EXPECT_EQ(angle, c.angle) << "from " << c.start << " within " << c.range;
+  }
+}
+
+// The coarsest level's angles step by atan(decimation / template height): 5.7106 degrees for a
+// template 10 high (and 12 wide). From -6 to 6 that is -6, -0.2894, 5.4212, of which the one
+// nearest the unturned template wins; from -5 to 5 it would be two, so the list becomes -5, 0, 5.
+TEST(TemplateMatch, CoarsestAnglesStepByTheTemplateHeight) {
+  Map image({5, 7, 48, 40}), t({0, 0, 12, 10});
+  smooth_surface(&image, 11);
+  cut(&image, 20, 12, &t);
+  const double step = std::atan(1.0 / 10) * 180 / M_PI;
+  const struct {
+    double lo, hi, angle;
+  } cases[] = {{-6, 6, -6 + step}, {-5, 5, 0}};
+  for (const auto& c : cases) {
+    double score, x, y, angle;
+    ASSERT_EQ(mt_match_template(&image.m, nullptr, &t.m, c.lo, c.hi, 0, 1, 1, 1, &score, &x, &y, &angle), 0);
+    EXPECT_NEAR(angle, c.angle, 1e-9) << c.lo << " .. " << c.hi;
+  }
+}
+
+// Points without data take no part: a hole in the image under the template leaves the cut-out's
+// exact score at 1 (the fast scan keeps the whole template's sums, so only the exact one). A flat template correlates with nothing: no placement, the starting score 1.4e-45
+// and the position (-1, -1) even in a window away from the origin.
+TEST(TemplateMatch, HolesAndFlatTemplates) {
+  Map image({5, 7, 48, 40}), t({0, 0, 12, 10});
+  smooth_surface(&image, 11);
+  cut(&image, 20, 12, &t);
+  image.at(15, 25) = kNoData;
+  {
+    double score, x, y, angle;
+    ASSERT_EQ(mt_match_template(&image.m, nullptr, &t.m, 0, 0, 0, 1, 1, 1, &score, &x, &y, &angle), 0);
+    EXPECT_NEAR(score, 1.0, 1e-12);
+    EXPECT_EQ(x, 5 + 20 + 6);
+    EXPECT_EQ(y, 7 + 12 + 5);
+  }
+  Map flat({0, 0, 6, 6});
+  flat.fill([](int, int) { return 100; });
+  double score = -1, x = 0, y = 0;
+  windowInfo w{10, 10, 20, 20};
+  mt_match_scan(&image.m, &w, &flat.m, &score, &x, &y);
+  EXPECT_EQ(score, 1.4e-45);
+  EXPECT_EQ(x, -1);
+  EXPECT_EQ(y, -1);
+}
+
+// Half a turn about the window's centre (x + width / 2, y + height / 2): on a 5 by 5 window the
+// point at (column, row) comes from (4 - column, 4 - row) of the window.
+TEST(TemplateMatch, RotationAboutTheWindowCentre) {
+  Map src({3, 2, 5, 5}), out;
+  src.fill([](int r, int c) { return 10 * r + c; });
+  ASSERT_EQ(mt_rotate_about_center(&src.m, &out.m, 180), 0);
+  ASSERT_EQ(out.m.window.x, 3);
+  ASSERT_EQ(out.m.window.y, 2);
+  for (int r = 0; r < 5; ++r)
+    for (int c = 0; c < 5; ++c) EXPECT_EQ(out.at(r, c), 10 * (4 - r) + (4 - c)) << r << "," << c;
+}
+
 TEST(TemplateMatch, ExtractRegionsKeepsTheChosenIds) {
   Map data({0, 0, 4, 3}), ids({1, 0, 4, 3}), out;
   data.fill([](int r, int c) { return 10 * r + c; });
