@@ -1198,6 +1198,13 @@ TEST(RefTstDataSet, AutomaticScriptAndItsRecursionGuard) {
     EXPECT_EQ(d.ds->scriptRunning(), 0);
     EXPECT_EQ(d.ds->dataValid(), allowed);
     EXPECT_STREQ(d.app->errorMessageSTR(), allowed ? "" : " A script has caused recursion during analysis. ");
+    // A failed script fails the run as any failure does: the message comes as text (-1), the
+    // abort flag stops what runs, and the areas are no longer valid.
+    if (!allowed) {
+      EXPECT_EQ(d.app->errorNum(), -1);
+      EXPECT_EQ(userAbortFlag, 1);
+      EXPECT_EQ(d.flag("T1_dataValid"), 0);
+    }
   }
   // Off: nothing runs.
   d.at<BoolPC>("P_SCRIPT/P_AUTO_RUN_SCRIPT")->state(0);
@@ -1453,6 +1460,16 @@ TEST(RefTstDataSet, AreasLoseTheReferencePlaneAsNumpyFitsIt) {
   EXPECT_NE(d.ds->removedSurfInfoPtr(), nullptr);
   // TR holds the three bands' points, freed of the plane.
   EXPECT_EQ(result("D_NP_TR"), want[0] + want[9] + want[18]);
+  // Without a lateral resolution no angle has a value, not even the last run's.
+  d.app->lateralRes(0);
+  d.run(&src.r);
+  ASSERT_TRUE(d.ds->dataValid()) << d.app->errorNum();
+  for (const char* a : {"D_ANGLEX_RT", "D_ANGLEY_RT", "D_ANGLEX_TT2", "D_ANGLEY_T2T3"}) {
+    auto* n = d.at<NumDC>(std::string("D_ANGLE_MNU/") + a);
+    ASSERT_NE(n, nullptr) << a;
+    n->dataStale(1);  // the run was started directly, not through the cell tree's update
+    EXPECT_TRUE(is_no_value(result(std::string("D_ANGLE_MNU/") + a))) << a;
+  }
 }
 
 // The result groups, value cells and plots as their table gives them (a listing transcribed from
