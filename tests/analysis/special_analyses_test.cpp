@@ -1228,6 +1228,76 @@ TEST(ZAngle, SpacerAngleAcrossTheRingAroundAFeature) {
   EXPECT_NEAR(angle, std::atan2(1000.0, 10.0), 0.003);
 }
 
+// The trim line lies round(margin sqrt(1 + slope^2)) + 1 rows below the data's top edge line
+// (3/4 slope: 1.25 rows a margin row), and that row's value goes; far rows go only beyond round(spread)
+// and a fit is done only below the limit; a band stops (mode 0) after, or skips (mode 1) before,
+// the limit of its line row; column sums or means; column minima up to the last row.
+TEST(RailEdges, TrimRejectionBandLimitsAndColumnProfiles) {
+  for (int32_t margin : {0, 8}) {
+    Map c({0, 0, 6, 16}, 1);
+    for (int col = 0; col < 6; ++col) c.at(0, col) = c.at(1, col) = kNoData;
+    int32_t edge[6], top[6];
+    ASSERT_EQ(rw_edge_rows(&c.m, top, 0, 0.75, 0), 0);
+    ASSERT_EQ(rw_trim_beyond_edge(&c.m, 0.75, edge, margin), 0);
+    const int32_t extra = margin == 0 ? 1 : 10 + 1;
+    for (int col = 0; col < 6; ++col) {
+      EXPECT_EQ(edge[col], top[col] + extra) << margin << " " << col;
+      if (edge[col] >= 0 && edge[col] < 16) EXPECT_EQ(c.at(edge[col], col), kNoData) << margin << " " << col;
+    }
+  }
+
+  // A line of rows exactly: the spread 0 is not below a limit of 0, and no row lies beyond it.
+  int32_t rows[8], line[8];
+  std::fill(rows, rows + 8, 10);
+  double slope = -1;
+  uint8_t done = 9;
+  ASSERT_EQ(rw_reject_far_rows(rows, line, 8, 0.0, &slope, &done), 0);
+  EXPECT_EQ(done, 0);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(rows[i], 10) << i;
+  EXPECT_EQ(slope, 0);
+  ASSERT_EQ(rw_reject_far_rows(rows, line, 8, 1.0, &slope, &done), 0);
+  EXPECT_EQ(done, 1);
+
+  // Line row 3, its limit 2: mode 0 stops after column 2, mode 1 skips columns 0 and 1.
+  const int32_t at3[5] = {3, 3, 3, 3, 3};
+  std::vector<int32_t> limits(8, 99);
+  limits[3] = 2;
+  for (int mode : {0, 1}) {
+    Map b({0, 0, 5, 8}, 1);
+    rw_invalidate_band(&b.m, nullptr, mode, limits.data(), at3, 1);
+    for (int col = 0; col < 5; ++col)
+      EXPECT_EQ(b.at(3, col), (mode == 0 ? col <= 2 : col >= 2) ? kNoData : 1) << mode << " " << col;
+  }
+
+  Map p({0, 0, 3, 2});
+  p.fill([](int r, int col) { return 10 * r + col + 1; });
+  const int32_t none[2] = {0, 0};
+  for (uint8_t mean : {0, 1}) {
+    flt_pnt2_ary prof{};
+    ASSERT_EQ(mt_shifted_col_means(&p.m, none, 0.0, &prof, mean), 0);
+    ASSERT_EQ(prof.count, 3);
+    for (int col = 0; col < 3; ++col)
+      EXPECT_FLOAT_EQ(prof.items[col].y, mean ? (2 * col + 12) / 2.0f : float(2 * col + 12)) << int(mean);
+    dm_free_flt_pnt2_ary(&prof);
+  }
+
+  // Rows 0 .. round((1 - fraction) 6) of the lower part, at most the last: the minimum in the last
+  // row counts with fraction 0, not with fraction 0.5 (rows 0 .. 3); the upper part from row 3.
+  Map z({0, 0, 1, 6}, 0);
+  z.at(5, 0) = -3;
+  z.at(1, 0) = -1;
+  int32_t at[1];
+  mt_col_min_rows(&z.m, at, 0.0, 0);
+  EXPECT_EQ(at[0], 5);
+  mt_col_min_rows(&z.m, at, 0.5, 0);
+  EXPECT_EQ(at[0], 1);
+  mt_col_min_rows(&z.m, at, 0.5, 1);
+  EXPECT_EQ(at[0], 5);
+  z.at(5, 0) = 0;
+  mt_col_min_rows(&z.m, at, 0.5, 1);
+  EXPECT_EQ(at[0], kNoData);
+}
+
 TEST(RailEdges, TaperLineAtTheStrongestDownwardCurvature) {
   // each column bends down over rows t..t+8 (t = 15 + c / 5) and runs on straight below
   Map m({0, 0, 40, 60});
