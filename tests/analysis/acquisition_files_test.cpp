@@ -431,6 +431,7 @@ TEST(FiducialsCsv, SizeLineHeaderAndGroupsLeftAlone) {
   } sizes[] = {{"CameraSize,640,480\nCameraSize,320,240\n", 0, 640, 480},
                {"CameraSize,640,480\nCameraSize,0,0\n", 0, 640, 480},
                {"CameraSize,1,2\n", 0, 1, 2},
+               {"CameraSize,640\nCameraSize,320,240\n", 0, 320, 240},  // two fields: not a size line
                {"A1,1,2\n", 0, 0, 0}};
   for (const Size& c : sizes) {
     TempDir::write(path, c.text);
