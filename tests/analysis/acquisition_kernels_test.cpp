@@ -636,6 +636,21 @@ TEST(DataAttrCheck, RulesInOrderWithTheirReasons) {
     EXPECT_EQ(check_data_attrs(&a, nullptr, c.with_phase ? &phase.m : nullptr, c.strict, reason), c.err) << c.name;
     EXPECT_STREQ(reason, c.reason) << c.name;
   }
+  // Checked leniently, a camera without size is set to 0 by 0 in the header.
+  dfAttr lenient = good();
+  lenient.camera_width = -3;
+  ASSERT_EQ(check_data_attrs(&lenient, nullptr, &phase.m, 0, nullptr), 0);
+  EXPECT_EQ(lenient.camera_width, 0);
+  EXPECT_EQ(lenient.camera_height, 0);
+  // The intensity frames must fit the camera too, across and down.
+  for (const windowInfo w : {windowInfo{1, 0, 640, 2}, windowInfo{0, 479, 640, 2}, windowInfo{0, 478, 640, 2}}) {
+    Ac frames(w, 1);
+    dfAttr a = good();
+    char why[128] = "stale";
+    const bool fits = w.x + w.width <= 640 && w.y + w.height <= 480;
+    EXPECT_EQ(check_data_attrs(&a, &frames.m, nullptr, 1, why), fits ? 0 : ERR_IMPROPER_WINDOW) << w.x << "," << w.y;
+    EXPECT_STREQ(why, fits ? "" : "Camera width or height inconsistent with data.");
+  }
   dfAttr three[3] = {good(), good(), good()};
   three[1].lateral_res = -2;
   three[2].pixel_width = 3;
@@ -678,6 +693,13 @@ TEST(DataAttrCheck, RegionMapsLoadWithTheirNumberRange) {
     EXPECT_EQ(rm.matrix, nullptr);
   }
   EXPECT_EQ(df_load_region_map(p.c_str(), nullptr, &lo, &hi, &n), ERR_INVALID_PARAM);
+  // The map must lie on the camera: 7 values from column 2 reach column 8 of a camera 8 wide.
+  p = write({0, 1, 2, 3, 4, 5, 6});
+  EXPECT_EQ(df_load_region_map(p.c_str(), &rm, &lo, &hi, &n), ERR_INVALID_REGIONS_FILE);
+  p = write({0, 1, 2, 3, 4, 5});
+  ASSERT_EQ(df_load_region_map(p.c_str(), &rm, &lo, &hi, &n), 0);
+  EXPECT_EQ(n, 6);
+  dm_free_short(&rm);
 }
 
 }  // namespace acquisition_kernels_test
