@@ -1180,6 +1180,10 @@ TEST(ZAngle, MvaAnglesAcrossTwoGapsOfAnUprightPart) {
   ASSERT_EQ(mt_mva_z_angles(&m.m, &a1, &a2, 1.0, 1.0), 0);
   EXPECT_NEAR(a1, std::atan2(500.0, 5.0), 1e-9);
   EXPECT_NEAR(a2, std::atan2(500.0, 5.0), 1e-9);
+  // Heights count h per unit and pixels l: 2 per pixel and 0.5 per unit flatten the walls.
+  ASSERT_EQ(mt_mva_z_angles(&m.m, &a1, &a2, 2.0, 0.5), 0);
+  EXPECT_NEAR(a1, std::atan2(500.0 * 0.5, 5.0 * 2.0), 1e-9);
+  EXPECT_NEAR(a2, std::atan2(500.0 * 0.5, 5.0 * 2.0), 1e-9);
   edge_point* list = nullptr;
   ASSERT_EQ(mt_edge_walk(&m.m, M_PI, &list), 0);
   int n = 0;
@@ -1226,6 +1230,23 @@ TEST(ZAngle, SpacerAngleAcrossTheRingAroundAFeature) {
   angle = -1;
   ASSERT_EQ(mt_spacer_z_angle(&bumped.m, 1.0, 1.0, &angle), 0);
   EXPECT_NEAR(angle, std::atan2(1000.0, 10.0), 0.003);
+  // The gaps of the most frequent width count, within a bin of it: the rays into the upper left
+  // quarter cross a thirty-pixel gap, which stays out of the mean of the others' ten-pixel ones.
+  Map lopsided({0, 0, 91, 91});
+  lopsided.fill([](int r, int c) {
+    const double d = std::hypot(c - 45, r - 45);
+    return d <= 8 ? 1000 : d < (c < 45 && r < 45 ? 38 : 18) ? kNoData : 0;
+  });
+  angle = -1;
+  ASSERT_EQ(mt_spacer_z_angle(&lopsided.m, 1.0, 1.0, &angle), 0);
+  EXPECT_NEAR(angle, std::atan2(1000.0, 10.0), 0.003);
+  // A feature whose gap runs to the map's edge on every ray has no gap to measure: nothing is
+  // written.
+  Map island({0, 0, 61, 61});
+  island.fill([](int r, int c) { return std::hypot(c - 30, r - 30) <= 8 ? 1000 : kNoData; });
+  angle = -1;
+  ASSERT_EQ(mt_spacer_z_angle(&island.m, 1.0, 1.0, &angle), 0);
+  EXPECT_EQ(angle, -1);
 }
 
 // The trim line lies round(margin sqrt(1 + slope^2)) + 1 rows below the data's top edge line
