@@ -328,6 +328,25 @@ TEST_F(RoughnessWaviness, BandSplitMatchesNumpyAndGwyddion) {
   double above = 0;
   for (int k = 0; k < r.window.width * r.window.height; ++k) above += r.matrix[k] - double(lowest);
   EXPECT_NEAR(vol, above * 1e-3, 0.02 * above * 1e-3);
+  // With 2 um pixels each point stands for 4 um^2: four times the volume.
+  app->res_ = 2e-6;
+  cell->calcRVolumeInfo();
+  ASSERT_EQ(cell->rVolumeInfoValid(), 1);
+  static_cast<NumDC*>(child("D_ROUGHNESS/D_VOLUME"))->dataStale(1);
+  EXPECT_NEAR(result("D_ROUGHNESS/D_VOLUME"), 4 * vol, 1e-9 * vol);
+  app->res_ = 1e-6;
+  // "P_F_TRIM" takes five rings of points off the outer edge of each band map.
+  boolean("P_F_TRIM")->state(1);
+  ASSERT_EQ(run(), 1);
+  EXPECT_EQ(result("D_WAVINESS/D_W_AREA"), (512.0 - 10) * (512 - 10));
+  EXPECT_EQ(result("D_ROUGHNESS/D_R_AREA"), (512.0 - 10) * (512 - 10));
+  EXPECT_EQ(boolean("A_F_TRIM")->state(), 1);
+  boolean("P_F_TRIM")->state(0);
+  ASSERT_EQ(run(), 1);
+  // The material-ratio record starts from the roughness map's own mean and peak.
+  cell->requestAfcInfo();
+  EXPECT_EQ(cell->afcInfoPtr()->ref_level, cell->pvInfo(kRoughPv)->mean);
+  EXPECT_EQ(cell->afcInfoPtr()->peak_level, double(cell->pvInfo(kRoughPv)->peak));
   // Waviness results have no value while that map is off.
   sel("P_CALC_LO")->selectionKey(0);
   ASSERT_EQ(run(), 1);
