@@ -136,6 +136,8 @@ TEST(FtpsiFile, MalformedHeadersAreRefused) {
     int32_t value;
     int err;
     const char* line;
+    size_t at2 = 0;  // a second field set with the first, when not 0
+    int32_t value2 = 0;
   } cases[] = {
       {"format 2", 4, 2, ERR_CORRUPT_DATA_FILE, "ac_ftpsi_read_data_file: hdr_format = 2, expected 1\n"},
       {"negative window x", 140, -1, ERR_CORRUPT_DATA_FILE, "window = (-1,2,5,3) is invalid"},
@@ -160,6 +162,7 @@ TEST(FtpsiFile, MalformedHeadersAreRefused) {
       {"intensity size not its count", 704, 12, ERR_CORRUPT_DATA_FILE, "inten_per_fr_size = 12 is inconsistent with inten_per_fr_pts = "},
       {"phase size not its count", 796, 12, ERR_CORRUPT_DATA_FILE, "phase_size = 12 is inconsistent with phase_pts = "},
       {"sensor size not its count", 888, 12, ERR_CORRUPT_DATA_FILE, "wm_sensors_size = 12 is inconsistent with wm_sensors_pts = "},
+      {"sensor block of half a sample", 888, 4, ERR_NO_DATA, "", 892, 0},
   };
   std::string good = TempDir::read(kFixture);
   TempDir dir;
@@ -168,6 +171,7 @@ TEST(FtpsiFile, MalformedHeadersAreRefused) {
     std::string bytes = good;
     put32(&bytes, c.at, c.value);
     if (c.at == 520) put32(&bytes, 524, 9);
+    if (c.at2) put32(&bytes, c.at2, c.value2);
     TempDir::write(path, bytes);
     CapturePrintf log;
     Acq a;
@@ -177,6 +181,76 @@ TEST(FtpsiFile, MalformedHeadersAreRefused) {
     EXPECT_EQ(a.d.msk.matrix, nullptr) << c.name;
     EXPECT_EQ(a.d.cam_ped.matrix, nullptr) << c.name;
   }
+}
+
+// A file cut one byte into a block: the block's own line, and the premature end.
+TEST(FtpsiFile, EachBlockCutShortSaysWhichOne) {
+  const std::string good = TempDir::read(kFixture);
+  auto at32 = [&](size_t at) {
+    int32_t v;
+    std::memcpy(&v, good.data() + at, 4);
+    return size_t(v);
+  };
+  const struct {
+    size_t offset_at;
+    const char* line;  // empty: the block prints nothing
+  } cases[] = {{428, "ac_ftpsi_read_data_file: err reading cam ped\n"},
+               {516, "ac_ftpsi_read_data_file: err reading vsync time\n"},
+               {608, "ac_ftpsi_read_data_file: err reading phase per frame\n"},
+               {700, ""},
+               {792, "ac_ftpsi_read_data_file: err reading phase\n"},
+               {884, "ac_ftpsi_read_data_file: err reading wm_sensors\n"}};
+  TempDir dir;
+  const std::string path = dir / "cut.ftpsi";
+  for (const auto& c : cases) {
+    const size_t offset = at32(c.offset_at);
+    ASSERT_GT(offset, 4096u) << c.offset_at;
+    TempDir::write(path, good.substr(0, offset + 1));
+    CapturePrintf log;
+    Acq a;
+    EXPECT_EQ(a.read(path), ERR_PREMATURE_EOF) << c.offset_at;
+    EXPECT_EQ(log.text(), c.line) << c.offset_at;
+  }
+}
+
+// The date is read as its first 29 characters and a NUL, however long the field's text.
+TEST(FtpsiFile, TheDateIsReadAsTwentyNineCharacters) {
+  std::string bytes = TempDir::read(kFixture);
+  const std::string longer = "0123456789abcdefghijklmnopqrstu";  // 31 characters
+  std::memcpy(bytes.data() + 16, longer.data(), longer.size());
+  TempDir dir;
+  TempDir::write(dir / "d.ftpsi", bytes);
+  Acq a;
+  ASSERT_EQ(a.read(dir / "d.ftpsi"), 0);
+  EXPECT_EQ(std::string(a.sw.date, strnlen(a.sw.date, sizeof a.sw.date)), longer.substr(0, 29));
+}
+
+// The writer refuses frames without a buffer and a window off the camera or without area, before
+// any file is made.
+TEST(FtpsiFile, WriterRefusesFramesItCannotPlace) {
+  TempDir dir;
+  Acq a;
+  ASSERT_EQ(a.read(kFixture), 0);
+  const std::string path = dir / "w.ftpsi";
+  auto write = [&](const fbmat* f) {
+    return ac_ftpsi_write_data_file(path.c_str(), nullptr, nullptr, f, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                    nullptr, nullptr);
+  };
+  EXPECT_EQ(write(nullptr), ERR_INVALID_PARAM);
+  fbmat bare = a.d.frames;
+  bare.matrix = nullptr;
+  EXPECT_EQ(write(&bare), ERR_INVALID_PARAM) << "frames without a buffer";
+  const struct {
+    int16_t x, y, w, h;
+    int err;
+  } windows[] = {{-1, 2, 5, 3, ERR_IMPROPER_WINDOW}, {3, -1, 5, 3, ERR_IMPROPER_WINDOW},
+                 {3, 2, 0, 3, ERR_IMPROPER_WINDOW}, {3, 2, 5, 0, ERR_IMPROPER_WINDOW}};
+  for (const auto& c : windows) {
+    fbmat f = a.d.frames;
+    f.window = {c.x, c.y, c.w, c.h};
+    EXPECT_EQ(write(&f), c.err) << c.x << "," << c.y << "," << c.w << "," << c.h;
+  }
+  EXPECT_TRUE(dir.entries().empty());
 }
 
 TEST(FtpsiFile, TruncatedAndForeignFilesAreRefused) {
@@ -357,6 +431,7 @@ TEST(FiducialsCsv, SizeLineHeaderAndGroupsLeftAlone) {
   } sizes[] = {{"CameraSize,640,480\nCameraSize,320,240\n", 0, 640, 480},
                {"CameraSize,640,480\nCameraSize,0,0\n", 0, 640, 480},
                {"CameraSize,1,2\n", 0, 1, 2},
+               {"CameraSize,640\nCameraSize,320,240\n", 0, 320, 240},  // two fields: not a size line
                {"A1,1,2\n", 0, 0, 0}};
   for (const Size& c : sizes) {
     TempDir::write(path, c.text);

@@ -85,7 +85,9 @@ TEST(IntensityImage, MeanOfTheFirstFramesWithSaturationOverTheTestedFrames) {
   uint8_t sat;
   EXPECT_EQ(mt_ac_intensity(&three.m, &out.m, &sat), ERR_PARAM_OUT_OF_RANGE);
   Ac other({1, 0, 2, 2}, 1);
+  sat = 9;
   EXPECT_EQ(mt_ac_intensity(&out.m, &other.m, &sat), ERR_WINDOWS_MISMATCHED);
+  EXPECT_EQ(sat, 0) << "the flag starts cleared, refused or not";
 }
 
 TEST(IntensityImage, FrameStoreBucketsAndSingleFrameCopies) {
@@ -102,8 +104,9 @@ TEST(IntensityImage, FrameStoreBucketsAndSingleFrameCopies) {
   px[4 * plane + 1 * 8 + 4] = 255;  // bucket 4, row 1, column 4: window pixel (0, 1)
   f.elem_res = 0;
   Ac wrong(f.window, 1), dst(f.stored, 1);
-  uint8_t sat;
+  uint8_t sat = 9;
   EXPECT_EQ(mt_fb_intensity(&f, &wrong.m, &sat), ERR_WINDOWS_MISMATCHED);
+  EXPECT_EQ(sat, 0) << "the flag starts cleared, refused or not";
   ASSERT_EQ(mt_fb_intensity(&f, &dst.m, &sat), 0);
   EXPECT_EQ(f.elem_res, 8);
   EXPECT_EQ(sat, 1);
@@ -633,6 +636,21 @@ TEST(DataAttrCheck, RulesInOrderWithTheirReasons) {
     EXPECT_EQ(check_data_attrs(&a, nullptr, c.with_phase ? &phase.m : nullptr, c.strict, reason), c.err) << c.name;
     EXPECT_STREQ(reason, c.reason) << c.name;
   }
+  // Checked leniently, a camera without size is set to 0 by 0 in the header.
+  dfAttr lenient = good();
+  lenient.camera_width = -3;
+  ASSERT_EQ(check_data_attrs(&lenient, nullptr, &phase.m, 0, nullptr), 0);
+  EXPECT_EQ(lenient.camera_width, 0);
+  EXPECT_EQ(lenient.camera_height, 0);
+  // The intensity frames must fit the camera too, across and down.
+  for (const windowInfo w : {windowInfo{1, 0, 640, 2}, windowInfo{0, 479, 640, 2}, windowInfo{0, 478, 640, 2}}) {
+    Ac frames(w, 1);
+    dfAttr a = good();
+    char why[128] = "stale";
+    const bool fits = w.x + w.width <= 640 && w.y + w.height <= 480;
+    EXPECT_EQ(check_data_attrs(&a, &frames.m, nullptr, 1, why), fits ? 0 : ERR_IMPROPER_WINDOW) << w.x << "," << w.y;
+    EXPECT_STREQ(why, fits ? "" : "Camera width or height inconsistent with data.");
+  }
   dfAttr three[3] = {good(), good(), good()};
   three[1].lateral_res = -2;
   three[2].pixel_width = 3;
@@ -675,6 +693,13 @@ TEST(DataAttrCheck, RegionMapsLoadWithTheirNumberRange) {
     EXPECT_EQ(rm.matrix, nullptr);
   }
   EXPECT_EQ(df_load_region_map(p.c_str(), nullptr, &lo, &hi, &n), ERR_INVALID_PARAM);
+  // The map must lie on the camera: 7 values from column 2 reach column 8 of a camera 8 wide.
+  p = write({0, 1, 2, 3, 4, 5, 6});
+  EXPECT_EQ(df_load_region_map(p.c_str(), &rm, &lo, &hi, &n), ERR_INVALID_REGIONS_FILE);
+  p = write({0, 1, 2, 3, 4, 5});
+  ASSERT_EQ(df_load_region_map(p.c_str(), &rm, &lo, &hi, &n), 0);
+  EXPECT_EQ(n, 6);
+  dm_free_short(&rm);
 }
 
 }  // namespace acquisition_kernels_test

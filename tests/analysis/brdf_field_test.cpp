@@ -56,6 +56,81 @@ TEST(Brdf, GratingScattersAtTheGratingEquation) {
   }
 }
 
+// What scales the result without moving a spectral position: the height of a count (the
+// instrument scale over 4096, 32768 or 131072 counts a fringe by the phase resolution code, any
+// other code as 131072) enters squared; the refractive index only through the s-polarisation
+// factor q^2 f^2, q = (n^2 - 1) cos(phi) / (sqrt(n^2 - sin^2 ti) + cos ti) and
+// f = 1 / (sqrt(n^2 - sin^2 ts) + cos ts). A flat map scatters nothing: every point is the floor.
+TEST(Brdf, HeightScaleAndIndexScaleTheCurve) {
+  const int n = 128;
+  const double lambda = 0.6328e-6, pixel = 1e-6, incidence = 10;
+  DataMap m(W(0, 0, n, n), grating(n, 16));
+  auto run = [&](int code, double scale, double index, std::vector<flt_pnt2>* pts) {
+    Curve out(400);
+    ASSERT_EQ(br_brdf(m.p(), 0.6328e-6, code, scale, pixel, lambda, index, incidence, 0, &out.a), 0);
+    pts->assign(out.a.items, out.a.items + 400);
+  };
+  std::vector<flt_pnt2> base, coarse, fine, other, doubled, glass2;
+  run(1, 1.0, 1.5, &base);
+  run(0, 1.0, 1.5, &coarse);
+  run(2, 1.0, 1.5, &fine);
+  run(7, 1.0, 1.5, &other);
+  run(1, 2.0, 1.5, &doubled);
+  run(1, 1.0, 2.0, &glass2);
+  const double si = std::sin(incidence * M_PI / 180), ci = std::cos(incidence * M_PI / 180);
+  auto q2f2 = [&](double index, double ts) {
+    const double q = (index * index - 1) / (std::sqrt(index * index - si * si) + ci);
+    const double f = 1 / (std::sqrt(index * index - std::sin(ts) * std::sin(ts)) + std::cos(ts));
+    return q * q * f * f;
+  };
+  int compared = 0;
+  for (int i = 0; i < 400; ++i) {
+    const double y = base[size_t(i)].y;
+    if (y < 1e-9) continue;
+    ++compared;
+    const double ts = base[size_t(i)].x * M_PI / 180;
+    EXPECT_NEAR(coarse[size_t(i)].y / y, 64, 64e-4) << i;
+    EXPECT_NEAR(fine[size_t(i)].y / y, 1.0 / 16, 1e-5) << i;
+    EXPECT_EQ(other[size_t(i)].y, fine[size_t(i)].y) << i;
+    EXPECT_NEAR(doubled[size_t(i)].y / y, 4, 4e-4) << i;
+    EXPECT_NEAR(glass2[size_t(i)].y / y, q2f2(2.0, ts) / q2f2(1.5, ts), 1e-4 * q2f2(2.0, ts) / q2f2(1.5, ts)) << i;
+  }
+  EXPECT_GT(compared, 300);
+  // A single bump has a white spectrum: the curve is then ci q^2 f^2 cos(ts) times one constant,
+  // the same for every scatter angle and every incidence.
+  std::vector<int32_t> bump(size_t(n) * n, 0);
+  bump[size_t(n / 2) * n + n / 2] = 1000;
+  DataMap spike(W(0, 0, n, n), bump);
+  double constant = 0;
+  for (double ti_deg : {10.0, 30.0}) {
+    Curve white(200);
+    ASSERT_EQ(br_brdf(spike.p(), 0.6328e-6, 1, 1.0, pixel, lambda, 1.5, ti_deg, 0, &white.a), 0);
+    const double sti = std::sin(ti_deg * M_PI / 180), cti = std::cos(ti_deg * M_PI / 180);
+    for (int i = 0; i < 200; ++i) {
+      const double ts = white.a.items[i].x * M_PI / 180;
+      const double q = 1.25 / (std::sqrt(2.25 - sti * sti) + cti);  // n = 1.5, phi = 0
+      const double f = 1 / (std::sqrt(2.25 - std::sin(ts) * std::sin(ts)) + std::cos(ts));
+      const double c = white.a.items[i].y / (cti * q * q * f * f * std::cos(ts));
+      if (constant == 0) constant = c;
+      EXPECT_NEAR(c / constant, 1, 1e-4) << ti_deg << " " << i;
+    }
+  }
+  // At normal incidence the angles run symmetrically about 0 and the positions are +-sin(ts) G;
+  // the spectrum of a real map is the same at -k and k, so the curve is symmetric, between the
+  // bins too (a grating of 13.7 pixels, off the bins).
+  DataMap offbin(W(0, 0, n, n), grating(n, 13.7));
+  Curve sym(301);
+  ASSERT_EQ(br_brdf(offbin.p(), 0.6328e-6, 1, 1.0, pixel, lambda, 1.5, 0, 0, &sym.a), 0);
+  for (int i = 0; i < 150; ++i) {
+    const double a = sym.a.items[i].y, b = sym.a.items[300 - i].y;
+    EXPECT_NEAR(a / b, 1, 1e-3) << i;
+  }
+  DataMap flat(W(0, 0, n, n), std::vector<int32_t>(size_t(n) * n, 0));
+  Curve out(400);
+  ASSERT_EQ(br_brdf(flat.p(), 0.6328e-6, 1, 1.0, pixel, lambda, 1.5, incidence, 0, &out.a), 0);
+  for (int i = 0; i < 400; ++i) EXPECT_EQ(out.a.items[i].y, 1e-15f) << i;
+}
+
 TEST(Brdf, ArgumentChecksAndSmallMaps) {
   DataMap m(W(0, 0, 64, 64), grating(64, 8));
   Curve out(50);

@@ -167,6 +167,37 @@ TEST(ConeFit, PointLimitReplaceAndHoles) {
   EXPECT_EQ(copy.at(0, 0), kNoData);
   EXPECT_EQ(copy.at(20, 12), 1000);
 
+  // Heights rounded half up to counts: a cone whose slope a float holds exactly (tan 0.25) is
+  // given back point for point, and taken away to nothing.
+  Map exact_cone(W(0, 0, 40, 25));
+  make_cone(exact_cone, 20, 12, 1.0, 0, 0, 0.25);
+  const std::vector<int32_t> before = exact_cone.values();
+  const float quarter[6] = {20, 12, 1.0f, 0, 0, 0.25f};
+  ASSERT_EQ(cone_remove(&exact_cone, nullptr, quarter, kPixel, kScale, 0, &ms), 0);
+  EXPECT_EQ(ms, 0);
+  EXPECT_EQ(exact_cone.values(), before);
+  ASSERT_EQ(cone_remove(&exact_cone, nullptr, quarter, kPixel, kScale, 1, &ms), 0);
+  EXPECT_EQ(ms, 0);
+  EXPECT_EQ(exact_cone.values(), std::vector<int32_t>(before.size(), 0));
+
+  // Without a hole the apex is the peak or the valley, whichever lies nearer the window's centre
+  // (x + width / 2, y + height / 2 in whole pixels), the valley when both are as near.
+  const struct {
+    int w, px, py, vx, vy;
+    double x, y;
+  } apexes[] = {{11, 5, 7, 5, 2, 5, 7},  {11, 5, 8, 5, 3, 5, 3},  {11, 5, 8, 5, 2, 5, 2},
+                {11, 6, 5, 4, 5, 4, 5}};
+  for (const auto& c : apexes) {
+    Map a(W(0, 0, c.w, c.w));
+    a.fill(0);
+    a.at(c.px, c.py) = 10;
+    a.at(c.vx, c.vy) = -10;
+    double x = -1, y = -1;
+    ASSERT_EQ(fi_cone_apex(&a, nullptr, &x, &y), 0);
+    EXPECT_EQ(x, c.x) << c.w << " " << c.py << " " << c.vy;
+    EXPECT_EQ(y, c.y) << c.w << " " << c.py << " " << c.vy;
+  }
+
   // Holes: the largest enclosed one, not the gap open to the edge.
   Map h(W(10, 10, 30, 30));
   h.fill(1);

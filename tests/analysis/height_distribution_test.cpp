@@ -162,6 +162,14 @@ TEST(HeightDistribution, HistogramPercentileRange) {
   EXPECT_EQ(lo, 6);
   m.fill(kNoData);
   EXPECT_EQ(mt_hist_percentile_range(&m, 99, &up, 1, &lo, 0), ERR_ALL_BAD_DATA);
+  // A range of 33554435 levels: the single-precision step 3355.4436 puts the top of the last bin
+  // at 33554436 (numpy.float32), one above the largest value, which the upper level never passes.
+  Map wide(W(0, 0, 4, 1));
+  const int32_t spread[4] = {0, 1000, 20000000, 33554435};
+  std::copy(spread, spread + 4, wide.r.matrix);
+  ASSERT_EQ(mt_hist_percentile_range(&wide, 100, &up, 0, &lo, 0), 0);
+  EXPECT_EQ(up, 33554435);
+  EXPECT_EQ(lo, 0);
 }
 
 TEST(HeightDistribution, BandsVolumesAndBandMeans) {

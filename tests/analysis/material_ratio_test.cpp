@@ -92,6 +92,77 @@ TEST(MaterialRatio, TwoSlopeSurfaceAsMapAndProfile) {
   dm_free_slice(&s);
 }
 
+// Fifty levels from 1000 with 2000 points asked: one bin a level, so the curve is the counts'
+// cumulative share from the top. Steep top (2 a level), uneven core (20 .. 24), steep bottom (3);
+// every value below comes from the construction redone in numpy (np.polyfit for the core line,
+// np.trapz for the areas, single-precision curve points for the map), the thresholds from the
+// data's own minimum.
+TEST(MaterialRatio, ParametersOfAFewLevelsAboveAnOffset) {
+  std::vector<int32_t> counts;  // lowest level first
+  for (int i = 0; i < 10; ++i) counts.push_back(3);
+  for (int i = 0; i < 30; ++i) counts.push_back(20 + (7 * i) % 5);
+  for (int i = 0; i < 10; ++i) counts.push_back(2);
+  std::vector<int32_t> values;
+  for (int level = 0; level < 50; ++level) values.insert(values.end(), size_t(counts[size_t(level)]), 1000 + level);
+  const int32_t n = int32_t(values.size());
+  Map m(W(0, 0, n, 1));
+  slice s;
+  dm_init_slice(&s);
+  s.count = n + 1;
+  ASSERT_EQ(dm_alloc_slice(&s), 0);
+  for (int32_t i = 0; i < n; ++i) {
+    m.r.matrix[i] = values[size_t(i)];
+    s.items[i] = {i, 0, values[size_t(i)]};
+  }
+  s.items[n] = {n, 0, kNoData};  // a profile point without data is no level
+  Curve map_curve, slice_curve;
+  ASSERT_EQ(calc_afc_info(&m, 1049, 1000, &map_curve.a), 0);
+  ASSERT_EQ(calc_afc_info_slice(&s, 1049, 1000, &slice_curve.a), 0);
+  // The profile's centred bins (bin k = floor(d / 50 * 49 + 0.5)) leave the top bin empty and
+  // put two levels into bin 25: another curve, the same construction.
+  struct Want {
+    const afcInfo* a;
+    double top_share, rk, rpk, rvk, mr1, mr2, a1, a2, rpk_threshold, rvk_threshold;
+  } wants[] = {{&map_curve.a, 200.0 / n, 32.221321464172, 9.06056998700108, 8.71811081974683, 2.55227330978229,
+                96.3162917923517, 0.466973439644477, 0.648510613795918, 1041, 1009},
+               {&slice_curve.a, 0, 29.2116728431163, 9.90715998752734, 9.88116716935639, 2.79074929226122,
+                95.8248589425255, 0.568996052280943, 0.84902143155449, 1039, 1010}};
+  for (const Want& w : wants) {
+    const afcInfo* a = w.a;
+    SCOPED_TRACE(a == &map_curve.a ? "map" : "profile");
+    EXPECT_EQ(a->npoints, 51);
+    EXPECT_NEAR(a->curve.items[1].x, w.top_share, 1e-5) << "the top bin's share";
+    EXPECT_EQ(a->curve.items[1].y, -1);
+    EXPECT_NEAR(a->curve.items[50].x, 100, 1e-4);
+    EXPECT_EQ(a->curve.items[50].y, -50);
+    EXPECT_NEAR(a->rk, w.rk, 2e-5);
+    EXPECT_NEAR(a->rpk, w.rpk, 2e-5);
+    EXPECT_NEAR(a->rvk, w.rvk, 2e-5);
+    EXPECT_NEAR(a->mr1, w.mr1, 2e-6);
+    EXPECT_NEAR(a->mr2, w.mr2, 2e-5);
+    EXPECT_NEAR(a->a1, w.a1, 2e-6);
+    EXPECT_NEAR(a->a2, w.a2, 2e-6);
+    EXPECT_EQ(a->rpk_threshold, w.rpk_threshold) << "1000 + trunc(line level at 0 % + 0.5)";
+    EXPECT_EQ(a->rvk_threshold, w.rvk_threshold);
+    EXPECT_EQ(a->rk_midpoint, (w.rpk_threshold + w.rvk_threshold) / 2);
+  }
+  EXPECT_EQ(map_curve.a.peak_volume, 72) << "two values at each of 1042 .. 1049 above 1041";
+  EXPECT_EQ(map_curve.a.valley_volume, 135) << "three at each of 1000 .. 1008 below 1009";
+  // A profile without data has no valid values at all, which is not an empty range.
+  for (int32_t i = 0; i <= n; ++i) s.items[i].z = kNoData;
+  Curve none;
+  EXPECT_EQ(calc_afc_info_slice(&s, 1049, 1000, &none.a), ERR_ALL_BAD_DATA);
+  EXPECT_EQ(none.a.npoints, 0);
+  dm_free_slice(&s);
+  // No value within the range asked: an empty histogram, and the record is emptied.
+  Map outside(W(0, 0, 10, 10));
+  outside.fill(5000);
+  Curve c;
+  EXPECT_EQ(calc_afc_info(&outside, 100, 0, &c.a), ERR_CANT_CALCULATE);
+  EXPECT_EQ(c.a.npoints, 0);
+  EXPECT_EQ(c.a.rk, HUGE_VAL);
+}
+
 TEST(MaterialRatio, FlatCurvesNarrowRangesAndFewLevels) {
   // Evenly spread values: a straight curve, Mr1 0, no parameters but success.
   Map even(W(0, 0, 100, 50));
@@ -130,12 +201,17 @@ TEST(MaterialRatio, TheCoreSecantsLimitsAndTheLevelCrossings) {
   // first stays. Worked out: the secant 0..1 (gradient 1, tied with 1..3), line 100 - x.
   // A secant starts below 60 %: the flatter one from 60 % is not taken; the line is the least
   // squares one through (45, 50), (60, 45), (100, 44) (numpy.polyfit).
+  // A curve that ends short of 100 %: the line's level is still taken at 100 %, its point placed
+  // at the last ratio (numpy.polyfit through (45, 50), (60, 45), (90, 44)).
   struct Case {
     std::vector<dbl_pnt2> curve;
-    double s0x, s1x, l0, l100;
+    double s0x, s1x, l0, l100, last = 100;
   } cases[] = {
       {{{0, 100}, {40, 60}, {50, 59}, {100, 0}}, 0, 40, 100, 0},
       {{{0, 100}, {45, 50}, {60, 45}, {100, 44}}, 45, 100, 52.60309278350515, 43.42783505154638},
+      {{{0, 100}, {45, 50}, {60, 45}, {90, 44}}, 45, 90, 54.07142857142856, 42.166666666666686, 90},
+      // Heights of millions: every secant is steeper than a thousand per percent.
+      {{{0, 1e6}, {40, 9e5}, {100, 0}}, 0, 40, 1e6, 7.5e5},
   };
   for (const Case& c : cases) {
     dbl_pnt2 s0{}, s1{}, l0{}, l100{};
@@ -144,7 +220,12 @@ TEST(MaterialRatio, TheCoreSecantsLimitsAndTheLevelCrossings) {
     EXPECT_EQ(s1.x, c.s1x);
     EXPECT_NEAR(l0.y, c.l0, 1e-9) << c.s0x;
     EXPECT_NEAR(l100.y, c.l100, 1e-9) << c.s0x;
-    EXPECT_EQ(l100.x, 100);
+    EXPECT_EQ(l100.x, c.last);
+  }
+  {
+    const dbl_pnt2 flat[3] = {{0, 10}, {40, 10}, {100, 10}};
+    dbl_pnt2 s0{}, s1{}, l0{}, l100{};
+    EXPECT_EQ(afc_core_line(flat, 3, &s0, &s1, &l0, &l100), ERR_NOT_ENOUGH_DATA) << "a level core line";
   }
   // Where the curve {0, 10} {20, 6} {60, 2} {100, 0} falls to a level.
   const std::vector<dbl_pnt2> c = {{0, 10}, {20, 6}, {60, 2}, {100, 0}};

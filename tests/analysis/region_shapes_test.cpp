@@ -11,6 +11,7 @@
 #include "core/hooks.h"
 #include "core/matrix_test_maps.h"
 #include "core/phase_connect/region_list.h"
+#include "core/system/timer.h"
 
 namespace region_shapes_test {
 
@@ -68,29 +69,32 @@ TEST(RegionShapes, LengthWidthAspectAndAngle) {
   l.add(4, 6, 2, {".#.", "###", "###", "###", "###", ".#."});
   // A bar down to the right, two pixels thick.
   l.add(5, 9, 0, {"##.", ".##"});
+  // One row or one column: the length is the count of points, not the box's extent.
+  l.add(6, 0, 9, {"##.#"});
+  l.add(7, 11, 6, {"#", ".", "#", "#"});
   regionList list = l.list();
   pvRegionList recs = l.records();
+  // The single point's angle comes from the classic generator: seeded with 2027 its first draw
+  // is 6657, and 6657 / 32767 * 180 - 90 = -53.4308908...
+  u_srand(2027);
   ASSERT_EQ(pv_region_shapes(&l.map.r, &list, &recs), 0);
   struct Want {
     double length, width, angle;
   };
-  const Want want[] = {{1, 1, NAN},
+  const Want want[] = {{1, 1, -53.430890835291606},
                        {5, 1, 0},
                        {4, 1, 90},
                        {std::sqrt(8.0), std::sqrt(8.0), 45},
                        {5, 3, 90},
-                       {std::sqrt(5.0), 2 / std::sqrt(5.0), std::atan2(1.0, 2.0) * 180 / M_PI}};
-  for (int k = 0; k < 6; ++k) {
+                       {std::sqrt(5.0), 2 / std::sqrt(5.0), std::atan2(1.0, 2.0) * 180 / M_PI},
+                       {3, 1, 0},
+                       {3, 1, 90}};
+  for (int k = 0; k < 8; ++k) {
     const pvRegionInfo& r = l.shape_of(k);
     EXPECT_NEAR(r.max_ext, want[k].length, 1e-5) << "region " << k;
     EXPECT_NEAR(r.min_ext, want[k].width, 1e-5) << "region " << k;
     EXPECT_NEAR(r.aspect, want[k].length / want[k].width, 1e-5) << "region " << k;
-    if (std::isnan(want[k].angle)) {
-      EXPECT_GE(r.angle, -90) << "a single point's angle is arbitrary";
-      EXPECT_LE(r.angle, 90);
-    } else {
-      EXPECT_NEAR(r.angle, want[k].angle, 1e-4) << "region " << k;
-    }
+    EXPECT_NEAR(r.angle, want[k].angle, 1e-4) << "region " << k;
   }
 }
 
@@ -121,6 +125,34 @@ TEST(RegionShapes, Errors) {
   EXPECT_EQ(l.recs[0].max_ext, FLT_MAX) << "the abort stopped before the second region";
 }
 
+// A box spans at most 32767 columns and at least one row; a wider or an empty one is an
+// internal fault even where the region's own record matches it.
+TEST(RegionShapes, BoxLimits) {
+  struct Case {
+    int16_t xmin, xmax, ymin, ymax;
+    int want;
+  } cases[] = {{-16384, 16382, 205, 205, 0},
+               {-16384, 16383, 205, 205, ERR_INTERNAL_TB},
+               {104, 104, 205, 205, 0},
+               {104, 104, 206, 205, ERR_INTERNAL_TB}};
+  for (const Case& c : cases) {
+    Labelled l;
+    regionInfo r{};
+    r.region = 1;
+    r.npoints = 3;
+    r.xmin = c.xmin, r.xmax = c.xmax, r.ymin = c.ymin, r.ymax = c.ymax;
+    l.infos.push_back(r);
+    pvRegionInfo p{};
+    p.xmin = int16_t(c.xmin - 100), p.xmax = int16_t(c.xmax - 100);
+    p.ymin = int16_t(c.ymin - 200), p.ymax = int16_t(c.ymax - 200);
+    l.recs.push_back(p);
+    regionList list = l.list();
+    pvRegionList recs = l.records();
+    EXPECT_EQ(pv_region_shapes(&l.map.r, &list, &recs), c.want) << c.xmin << ".." << c.xmax << ", " << c.ymin
+                                                                << ".." << c.ymax;
+  }
+}
+
 TEST(PointSetMeasures, DiameterWidthAndBoundary) {
   const pt16s pts[] = {{0, 0}, {2, 0}, {0, 2}, {2, 2}, {1, 1}};
   int32_t i, j;
@@ -128,6 +160,10 @@ TEST(PointSetMeasures, DiameterWidthAndBoundary) {
   EXPECT_EQ(i, 0) << "the first pair at the largest distance";
   EXPECT_EQ(j, 3);
   EXPECT_EQ(u_point_diameter(pts, 1, &i, &j), ERR_BAD_PARAM);
+  tb_check_abort_fn saved = tb_check_abort;
+  tb_check_abort = always_abort;
+  EXPECT_EQ(u_point_diameter(pts, 5, &i, &j), ERR_TIDEBASE_ABORTED) << "a long search can be stopped";
+  tb_check_abort = saved;
   i = j = -1;
   ASSERT_EQ(u_point_diameter(pts, 2, &i, &j), 0) << "two points are a pair";
   EXPECT_EQ(i, 0);
@@ -136,6 +172,17 @@ TEST(PointSetMeasures, DiameterWidthAndBoundary) {
   double width;
   ASSERT_EQ(u_point_width(pts, 5, 0, 1, &kmax, &kmin, &width), 0);
   EXPECT_NEAR(width, 2, 1e-12) << "extent across a horizontal pair: the rows";
+  // Across the diagonal (0,0)-(2,2) a point projects to (x - y) / sqrt(2): (2,0) lies farthest
+  // on the one side, (0,2) on the other; their repeats at the end tie and the first wins.
+  const pt16s ties[] = {{0, 0}, {2, 0}, {0, 2}, {2, 2}, {1, 1}, {2, 0}, {0, 2}};
+  ASSERT_EQ(u_point_width(ties, 7, 0, 3, &kmax, &kmin, &width), 0);
+  EXPECT_EQ(kmax, 1);
+  EXPECT_EQ(kmin, 2);
+  EXPECT_NEAR(width, 2 * std::sqrt(2.0), 1e-12);
+  // Across a vertical pair a point projects to its column: all on one side, one of them at 0.
+  const pt16s side[] = {{0, 0}, {0, 2}, {1, 1}};
+  ASSERT_EQ(u_point_width(side, 3, 0, 1, &kmax, &kmin, &width), 0);
+  EXPECT_EQ(width, 1);
   const pt16s same[] = {{3, 3}, {3, 3}};
   EXPECT_EQ(u_point_width(same, 2, 0, 1, &kmax, &kmin, &width), ERR_CANT_CALCULATE);
   // Points beside no region are boundary points; points beside another region are not.

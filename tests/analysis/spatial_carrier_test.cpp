@@ -69,6 +69,29 @@ TEST(SpatialCarrier, RecoversTheFramePhase) {
   EXPECT_EQ(efi_process(nullptr, nullptr, nullptr, 1, 12, 0), ERR_INVALID_PARAM);
 }
 
+// The carrier search of a frame keeps clear of trunc(dc_sigma / 2) bins about the zero
+// frequency, 10 when dc_sigma is not above 0: a stronger low pattern in bin (d, 3) is passed over
+// exactly when d is within that radius. Which peak was taken shows in the carrier sigma written
+// back: the carrier radius, sqrt(14.3^2 + 9.6^2) = 17.2, or the decoy's.
+TEST(SpatialCarrier, TheCarrierSearchClearsTheLowFrequencies) {
+  const struct {
+    int decoy_col;
+    double dc_sigma;
+    bool carrier;
+  } cases[] = {{10, 0, true}, {11, 0, false}, {8, 16, true}, {9, 16, false}};
+  for (const auto& c : cases) {
+    std::vector<int32_t> v = frame();
+    for (int y = 0; y < kN; ++y)
+      for (int x = 0; x < kN; ++x)
+        v[size_t(y) * kN + x] += int32_t(std::lround(1500 * std::cos(2 * M_PI * (c.decoy_col * x + 3.0 * y) / kN)));
+    DataMap in(W(0, 0, kN, kN), v), phase(W(0, 0, kN, kN), 0);
+    efiParams p{1, 5.0, c.dc_sigma, 0, 0};
+    ASSERT_EQ(efi_process(in.p(), phase.p(), &p, 0, 12, 1), 0) << c.decoy_col;
+    const double found = c.carrier ? std::hypot(14.3, 9.6) : std::hypot(c.decoy_col, 3);
+    EXPECT_NEAR(p.carrier_sigma, found, 0.6) << c.decoy_col << " " << c.dc_sigma;
+  }
+}
+
 TEST(SpatialCarrier, CarrierSearchNeedsTwoRowsFromTheAxis) {
   for (int ky : {1, 2}) {
     FloatMap re(W(0, 0, 64, 64), 0.0f), im(W(0, 0, 64, 64), 0.0f);

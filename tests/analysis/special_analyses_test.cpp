@@ -389,6 +389,78 @@ TEST(TemplateMatch, DecimationsAndWindowsAtTheirEdges) {
   EXPECT_EQ(mt_extract_regions(&image.m, &image.m, keep, 1, &out.m), 0);
 }
 
+// The hill climb's range: downward it scans while the next angle lies within the range of the
+// start (at it too), upward while it lies strictly within the range of one step above the start.
+// The score rises towards the unturned template at 0, so the edge of the range is where it stops.
+TEST(TemplateMatch, AngleSearchRangeEdges) {
+  Map image({0, 0, 40, 40}), t({0, 0, 10, 10});
+  smooth_surface(&image, 4);
+  cut(&image, 12, 9, &t);
+  const struct {
+    double start, range, angle;
+  } cases[] = {{3, 2, 1}, {3, 3, 0}, {-3, 2, -1}, {-3, 3, 0}};
+  for (const auto& c : cases) {
+    double score, x, y, angle;
+    ASSERT_EQ(mt_match_angle_search(&image.m, &t.m, nullptr, c.start, 1, c.range, 1, &score, &x, &y, &angle), 0);
+    EXPECT_EQ(angle, c.angle) << "from " << c.start << " within " << c.range;
+  }
+}
+
+// The coarsest level's angles step by atan(decimation / template height): 5.7106 degrees for a
+// template 10 high (and 12 wide). From -6 to 6 that is -6, -0.2894, 5.4212, of which the one
+// nearest the unturned template wins; from -5 to 5 it would be two, so the list becomes -5, 0, 5.
+TEST(TemplateMatch, CoarsestAnglesStepByTheTemplateHeight) {
+  Map image({5, 7, 48, 40}), t({0, 0, 12, 10});
+  smooth_surface(&image, 11);
+  cut(&image, 20, 12, &t);
+  const double step = std::atan(1.0 / 10) * 180 / M_PI;
+  const struct {
+    double lo, hi, angle;
+  } cases[] = {{-6, 6, -6 + step}, {-5, 5, 0}};
+  for (const auto& c : cases) {
+    double score, x, y, angle;
+    ASSERT_EQ(mt_match_template(&image.m, nullptr, &t.m, c.lo, c.hi, 0, 1, 1, 1, &score, &x, &y, &angle), 0);
+    EXPECT_NEAR(angle, c.angle, 1e-9) << c.lo << " .. " << c.hi;
+  }
+}
+
+// Points without data take no part: a hole in the image under the template leaves the cut-out's
+// exact score at 1 (the fast scan keeps the whole template's sums, so only the exact one). A flat template correlates with nothing: no placement, the starting score 1.4e-45
+// and the position (-1, -1) even in a window away from the origin.
+TEST(TemplateMatch, HolesAndFlatTemplates) {
+  Map image({5, 7, 48, 40}), t({0, 0, 12, 10});
+  smooth_surface(&image, 11);
+  cut(&image, 20, 12, &t);
+  image.at(15, 25) = kNoData;
+  {
+    double score, x, y, angle;
+    ASSERT_EQ(mt_match_template(&image.m, nullptr, &t.m, 0, 0, 0, 1, 1, 1, &score, &x, &y, &angle), 0);
+    EXPECT_NEAR(score, 1.0, 1e-12);
+    EXPECT_EQ(x, 5 + 20 + 6);
+    EXPECT_EQ(y, 7 + 12 + 5);
+  }
+  Map flat({0, 0, 6, 6});
+  flat.fill([](int, int) { return 100; });
+  double score = -1, x = 0, y = 0;
+  windowInfo w{10, 10, 20, 20};
+  mt_match_scan(&image.m, &w, &flat.m, &score, &x, &y);
+  EXPECT_EQ(score, 1.4e-45);
+  EXPECT_EQ(x, -1);
+  EXPECT_EQ(y, -1);
+}
+
+// Half a turn about the window's centre (x + width / 2, y + height / 2): on a 5 by 5 window the
+// point at (column, row) comes from (4 - column, 4 - row) of the window.
+TEST(TemplateMatch, RotationAboutTheWindowCentre) {
+  Map src({3, 2, 5, 5}), out;
+  src.fill([](int r, int c) { return 10 * r + c; });
+  ASSERT_EQ(mt_rotate_about_center(&src.m, &out.m, 180), 0);
+  ASSERT_EQ(out.m.window.x, 3);
+  ASSERT_EQ(out.m.window.y, 2);
+  for (int r = 0; r < 5; ++r)
+    for (int c = 0; c < 5; ++c) EXPECT_EQ(out.at(r, c), 10 * (4 - r) + (4 - c)) << r << "," << c;
+}
+
 TEST(TemplateMatch, ExtractRegionsKeepsTheChosenIds) {
   Map data({0, 0, 4, 3}), ids({1, 0, 4, 3}), out;
   data.fill([](int r, int c) { return 10 * r + c; });
@@ -1108,6 +1180,10 @@ TEST(ZAngle, MvaAnglesAcrossTwoGapsOfAnUprightPart) {
   ASSERT_EQ(mt_mva_z_angles(&m.m, &a1, &a2, 1.0, 1.0), 0);
   EXPECT_NEAR(a1, std::atan2(500.0, 5.0), 1e-9);
   EXPECT_NEAR(a2, std::atan2(500.0, 5.0), 1e-9);
+  // Heights count h per unit and pixels l: 2 per pixel and 0.5 per unit flatten the walls.
+  ASSERT_EQ(mt_mva_z_angles(&m.m, &a1, &a2, 2.0, 0.5), 0);
+  EXPECT_NEAR(a1, std::atan2(500.0 * 0.5, 5.0 * 2.0), 1e-9);
+  EXPECT_NEAR(a2, std::atan2(500.0 * 0.5, 5.0 * 2.0), 1e-9);
   edge_point* list = nullptr;
   ASSERT_EQ(mt_edge_walk(&m.m, M_PI, &list), 0);
   int n = 0;
@@ -1154,6 +1230,93 @@ TEST(ZAngle, SpacerAngleAcrossTheRingAroundAFeature) {
   angle = -1;
   ASSERT_EQ(mt_spacer_z_angle(&bumped.m, 1.0, 1.0, &angle), 0);
   EXPECT_NEAR(angle, std::atan2(1000.0, 10.0), 0.003);
+  // The gaps of the most frequent width count, within a bin of it: the rays into the upper left
+  // quarter cross a thirty-pixel gap, which stays out of the mean of the others' ten-pixel ones.
+  Map lopsided({0, 0, 91, 91});
+  lopsided.fill([](int r, int c) {
+    const double d = std::hypot(c - 45, r - 45);
+    return d <= 8 ? 1000 : d < (c < 45 && r < 45 ? 38 : 18) ? kNoData : 0;
+  });
+  angle = -1;
+  ASSERT_EQ(mt_spacer_z_angle(&lopsided.m, 1.0, 1.0, &angle), 0);
+  EXPECT_NEAR(angle, std::atan2(1000.0, 10.0), 0.003);
+  // A feature whose gap runs to the map's edge on every ray has no gap to measure: nothing is
+  // written.
+  Map island({0, 0, 61, 61});
+  island.fill([](int r, int c) { return std::hypot(c - 30, r - 30) <= 8 ? 1000 : kNoData; });
+  angle = -1;
+  ASSERT_EQ(mt_spacer_z_angle(&island.m, 1.0, 1.0, &angle), 0);
+  EXPECT_EQ(angle, -1);
+}
+
+// The trim line lies round(margin sqrt(1 + slope^2)) + 1 rows below the data's top edge line
+// (3/4 slope: 1.25 rows a margin row), and that row's value goes; far rows go only beyond round(spread)
+// and a fit is done only below the limit; a band stops (mode 0) after, or skips (mode 1) before,
+// the limit of its line row; column sums or means; column minima up to the last row.
+TEST(RailEdges, TrimRejectionBandLimitsAndColumnProfiles) {
+  for (int32_t margin : {0, 8}) {
+    Map c({0, 0, 6, 16}, 1);
+    for (int col = 0; col < 6; ++col) c.at(0, col) = c.at(1, col) = kNoData;
+    int32_t edge[6], top[6];
+    ASSERT_EQ(rw_edge_rows(&c.m, top, 0, 0.75, 0), 0);
+    ASSERT_EQ(rw_trim_beyond_edge(&c.m, 0.75, edge, margin), 0);
+    const int32_t extra = margin == 0 ? 1 : 10 + 1;
+    for (int col = 0; col < 6; ++col) {
+      EXPECT_EQ(edge[col], top[col] + extra) << margin << " " << col;
+      if (edge[col] >= 0 && edge[col] < 16) EXPECT_EQ(c.at(edge[col], col), kNoData) << margin << " " << col;
+    }
+  }
+
+  // A line of rows exactly: the spread 0 is not below a limit of 0, and no row lies beyond it.
+  int32_t rows[8], line[8];
+  std::fill(rows, rows + 8, 10);
+  double slope = -1;
+  uint8_t done = 9;
+  ASSERT_EQ(rw_reject_far_rows(rows, line, 8, 0.0, &slope, &done), 0);
+  EXPECT_EQ(done, 0);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(rows[i], 10) << i;
+  EXPECT_EQ(slope, 0);
+  ASSERT_EQ(rw_reject_far_rows(rows, line, 8, 1.0, &slope, &done), 0);
+  EXPECT_EQ(done, 1);
+
+  // Line row 3, its limit 2: mode 0 stops after column 2, mode 1 skips columns 0 and 1.
+  const int32_t at3[5] = {3, 3, 3, 3, 3};
+  std::vector<int32_t> limits(8, 99);
+  limits[3] = 2;
+  for (int mode : {0, 1}) {
+    Map b({0, 0, 5, 8}, 1);
+    rw_invalidate_band(&b.m, nullptr, mode, limits.data(), at3, 1);
+    for (int col = 0; col < 5; ++col)
+      EXPECT_EQ(b.at(3, col), (mode == 0 ? col <= 2 : col >= 2) ? kNoData : 1) << mode << " " << col;
+  }
+
+  Map p({0, 0, 3, 2});
+  p.fill([](int r, int col) { return 10 * r + col + 1; });
+  const int32_t none[2] = {0, 0};
+  for (uint8_t mean : {0, 1}) {
+    flt_pnt2_ary prof{};
+    ASSERT_EQ(mt_shifted_col_means(&p.m, none, 0.0, &prof, mean), 0);
+    ASSERT_EQ(prof.count, 3);
+    for (int col = 0; col < 3; ++col)
+      EXPECT_FLOAT_EQ(prof.items[col].y, mean ? (2 * col + 12) / 2.0f : float(2 * col + 12)) << int(mean);
+    dm_free_flt_pnt2_ary(&prof);
+  }
+
+  // Rows 0 .. round((1 - fraction) 6) of the lower part, at most the last: the minimum in the last
+  // row counts with fraction 0, not with fraction 0.5 (rows 0 .. 3); the upper part from row 3.
+  Map z({0, 0, 1, 6}, 0);
+  z.at(5, 0) = -3;
+  z.at(1, 0) = -1;
+  int32_t at[1];
+  mt_col_min_rows(&z.m, at, 0.0, 0);
+  EXPECT_EQ(at[0], 5);
+  mt_col_min_rows(&z.m, at, 0.5, 0);
+  EXPECT_EQ(at[0], 1);
+  mt_col_min_rows(&z.m, at, 0.5, 1);
+  EXPECT_EQ(at[0], 5);
+  z.at(5, 0) = 0;
+  mt_col_min_rows(&z.m, at, 0.5, 1);
+  EXPECT_EQ(at[0], kNoData);
 }
 
 TEST(RailEdges, TaperLineAtTheStrongestDownwardCurvature) {

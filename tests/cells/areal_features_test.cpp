@@ -294,6 +294,7 @@ TEST_F(Features, StatisticsTablesMirrorTheSortedFeatures) {
     table->dataStale(1);
     table->requestData();
     EXPECT_EQ(table->dataValid(), 1);
+    EXPECT_EQ(table->dataStale(), 0);
     const pvRegionList* list = peaks ? pv->peaksList() : pv->valleysList();
     ASSERT_GT(list->count, 2u);
     ASSERT_EQ(int(table->children()->size()), 9);
@@ -322,6 +323,40 @@ TEST_F(Features, StatisticsTablesMirrorTheSortedFeatures) {
       }
     }
   }
+  // The tables hold no result of their own: with their source no longer valid, neither are they.
+  ASSERT_EQ(run(pv, nullptr), 0);
+  for (const char* path : {"D_PEAKS_VALLEYS/D_PEAKS_STATS", "D_PEAKS_VALLEYS/D_VALLEYS_STATS"}) {
+    auto* table = static_cast<DataCell*>(pv->lookupCell(path));
+    table->dataStale(1);
+    table->requestData();
+    EXPECT_EQ(table->dataValid(), 0) << path;
+  }
+}
+
+// Each column converts with the converter of its measure that the peaks and valleys cell was
+// given (the linear one goes unused), and the tables open in the statistics window.
+TEST_F(Features, StatisticsTablesTakeTheCellsConverters) {
+  AfConverter* c[6];
+  for (AfConverter*& k : c) k = rt::make<AfConverter>();
+  enum { kLateral, kLinear, kHeight, kSlope, kArea, kInvArea };
+  PeaksValleysDC* own = PeaksValleysDC::masterModelConverters(nullptr, app, c[kLateral], c[kLinear], c[kHeight],
+                                                              c[kSlope], c[kArea], c[kInvArea]);
+  ASSERT_NE(own, nullptr);
+  app->addChild(own);
+  const rt::Object* want[9] = {c[kHeight],  c[kHeight],  c[kArea],    c[kSlope], c[kLateral],
+                               c[kLateral], c[kLateral], c[kLateral], nullptr};
+  for (const char* path : {"D_PEAKS_VALLEYS/D_PEAKS_STATS", "D_PEAKS_VALLEYS/D_VALLEYS_STATS"}) {
+    auto* table = static_cast<DataCell*>(own->lookupCell(path));
+    ASSERT_NE(table, nullptr) << path;
+    EXPECT_EQ(table->configClass(), rt::class_named("AdvTxtStatsVwCfg")) << path;
+    ASSERT_EQ(int(table->children()->size()), 9) << path;
+    for (int k = 0; k < 9; ++k) {
+      auto* col = static_cast<NumDC*>(table->children()->at(k));
+      EXPECT_EQ(col->unitsConverter(), want[k]) << path << " " << col->labelSTR();
+    }
+  }
+  app->freeChildren();
+  for (AfConverter* k : c) k->free();
 }
 
 TEST_F(Features, SummitsEqualNumpyMaxima) {

@@ -276,6 +276,23 @@ TEST_F(AutoAp, ChangesMarkTheClientStale) {
     EXPECT_EQ(watcher->aspects[0], rt::Sel(rt::sel<"dataStale:">));
   }
   client->rt::Object::removeDependent(watcher);
+  // A preparation with the aperture on tells the views of the fixed sizes and of the centre to
+  // show their values again (the client, in its own process, is not made stale by it).
+  Map m(W(10, 5, 200, 100));
+  ring(m);
+  set(kModeTestWindow, kPercent, kCircle, kCtrRectangle, 0, {80, 0});
+  auto* sizeWatcher = rt::make<ApWatcher>();
+  auto* centreWatcher = rt::make<ApWatcher>();
+  num("P_APERTURE_FIXED_OD_SIZE")->rt::Object::addDependent(sizeWatcher);
+  num("P_APERTURE_CTR_Y")->rt::Object::addDependent(centreWatcher);
+  client->dataStale(0);
+  ASSERT_EQ(mgr->prepareMask(&m, (300 << 16) | 200, kRes, 0), 0);
+  EXPECT_EQ(sizeWatcher->aspects, std::vector<rt::Sel>{rt::Sel(rt::sel<"changed">)});
+  EXPECT_EQ(centreWatcher->aspects, std::vector<rt::Sel>{rt::Sel(rt::sel<"changed">)});
+  num("P_APERTURE_FIXED_OD_SIZE")->rt::Object::removeDependent(sizeWatcher);
+  num("P_APERTURE_CTR_Y")->rt::Object::removeDependent(centreWatcher);
+  sizeWatcher->free();
+  centreWatcher->free();
   watcher->free();
 }
 

@@ -581,9 +581,14 @@ TEST(MultiTestMap, ValidityAndStalenessGoThroughTheNodes) {
   for (int id = 1; id <= 10; ++id) EXPECT_EQ(s.node(id)->dataStale(), 1) << id;
   s.ds->masksDirPC()->string(std::string(s.dir.path()).c_str());
   s.ds->dataStale(0);
+  auto* nodeListener = rt::make<MultiStaleListener>();
+  s.node(2)->rt::Object::addDependent(nodeListener);
   static_cast<NumPC*>(s.node(2)->param(multi_tst::kTestTrim))->number(2);
   EXPECT_EQ(s.node(2)->dataStale(), 1);
   EXPECT_EQ(s.node(3)->dataStale(), 0);
+  EXPECT_EQ(nodeListener->heard, std::vector<std::string>{"dataStale:"}) << "the node tells its own dependents";
+  s.node(2)->rt::Object::removeDependent(nodeListener);
+  nodeListener->free();
   // An empty masks file deactivates the node's cells; naming one again activates them.
   s.maskFile(3)->string("");
   s.pass();

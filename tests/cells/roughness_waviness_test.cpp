@@ -68,6 +68,17 @@ class RwEditor : public rt::Object {
 };
 
 // The application as the map cell sees it: its map, pixel size, converters and mask editor.
+// An application whose four converters are distinct objects.
+class RwFourConvertersApp : public App {
+  TS_OBJECT(RwFourConvertersApp)
+ public:
+  rt::Object* lateral() const { return c_[0]; }
+  rt::Object* height() const { return c_[1]; }
+  rt::Object* area() const { return c_[2]; }
+  rt::Object* volume() const { return c_[3]; }
+  rt::Object* c_[4] = {};
+};
+
 class RwApp : public App {
   TS_OBJECT(RwApp)
  public:
@@ -87,6 +98,9 @@ class RwApp : public App {
 TS_CLASS(RwConverter, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("convert:from:to:", convertFromTo));
 TS_CLASS(RwEditor, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("referenceMask", referenceMask),
          TS_OP("testMask", testMask), TS_OP("defaultMask", defaultMask));
+TS_CLASS(RwFourConvertersApp, App, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS(),
+         TS_OP("lateralUnitsConverter", lateral), TS_OP("heightUnitsConverter", height),
+         TS_OP("areaUnitsConverter", area), TS_OP("volumeUnitsConverter", volume));
 TS_CLASS(RwApp, App, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS(),
          TS_OP("lateralRes", lateralRes), TS_OP("heightUnitsConverter", converter),
          TS_OP("lateralUnitsConverter", converter), TS_OP("linearUnitsConverter", converter),
@@ -314,6 +328,25 @@ TEST_F(RoughnessWaviness, BandSplitMatchesNumpyAndGwyddion) {
   double above = 0;
   for (int k = 0; k < r.window.width * r.window.height; ++k) above += r.matrix[k] - double(lowest);
   EXPECT_NEAR(vol, above * 1e-3, 0.02 * above * 1e-3);
+  // With 2 um pixels each point stands for 4 um^2: four times the volume.
+  app->res_ = 2e-6;
+  cell->calcRVolumeInfo();
+  ASSERT_EQ(cell->rVolumeInfoValid(), 1);
+  static_cast<NumDC*>(child("D_ROUGHNESS/D_VOLUME"))->dataStale(1);
+  EXPECT_NEAR(result("D_ROUGHNESS/D_VOLUME"), 4 * vol, 1e-9 * vol);
+  app->res_ = 1e-6;
+  // "P_F_TRIM" takes five rings of points off the outer edge of each band map.
+  boolean("P_F_TRIM")->state(1);
+  ASSERT_EQ(run(), 1);
+  EXPECT_EQ(result("D_WAVINESS/D_W_AREA"), (512.0 - 10) * (512 - 10));
+  EXPECT_EQ(result("D_ROUGHNESS/D_R_AREA"), (512.0 - 10) * (512 - 10));
+  EXPECT_EQ(boolean("A_F_TRIM")->state(), 1);
+  boolean("P_F_TRIM")->state(0);
+  ASSERT_EQ(run(), 1);
+  // The material-ratio record starts from the roughness map's own mean and peak.
+  cell->requestAfcInfo();
+  EXPECT_EQ(cell->afcInfoPtr()->ref_level, cell->pvInfo(kRoughPv)->mean);
+  EXPECT_EQ(cell->afcInfoPtr()->peak_level, double(cell->pvInfo(kRoughPv)->peak));
   // Waviness results have no value while that map is off.
   sel("P_CALC_LO")->selectionKey(0);
   ASSERT_EQ(run(), 1);
@@ -716,6 +749,22 @@ TEST_F(RoughnessWaviness, ResultCellsReadTheirOwnData) {
   }
   std::sort(stores.begin(), stores.end());
   EXPECT_EQ(std::adjacent_find(stores.begin(), stores.end()), stores.end()) << "each value has its own store";
+  // Each unit converts with the application's converter of its kind, as the map cell took them.
+  auto* four = rt::make<RwFourConvertersApp>();
+  for (rt::Object*& k : four->c_) k = rt::make<RwConverter>();
+  AdvTextMatDC* converted = AdvTextMatDC::masterModelNew(nullptr, four);
+  auto converter = [&](int units) -> rt::Object* {
+    return units == 101 ? four->c_[0] : units == 102 ? four->c_[1] : units == 107 ? four->c_[2] : units == 68 ? four->c_[3] : nullptr;
+  };
+  for (const auto& c : cells) {
+    auto* n = static_cast<NumDC*>(converted->lookupCell((std::string("D_ADV_TEXT_MAT/") + c.path).c_str()));
+    ASSERT_NE(n, nullptr) << c.path;
+    EXPECT_EQ(n->unitsConverter(), converter(c.units)) << c.path;
+  }
+  converted->freeChildren();
+  converted->free();
+  for (rt::Object* k : four->c_) k->free();
+  four->free();
   // The peak/valley groups: the hidden three in no menu, the visible four each on its band.
   const struct {
     rt::Object* group;

@@ -786,6 +786,52 @@ TEST(SegDivideAreas, ByTheBandsOfTheHistogramPeaks) {
       EXPECT_TRUE(AreaIs(a.test[0].m, src.r, src.r.window, [&](int x, int y) { return src.at(x, y) != kNoData; }));
     }
   }
+  // A further test of peak number 0 is a copy of TR: valid, but not segmented, while T1 counts as
+  // segmented either way.
+  // Copies of the whole source (-1) belong to the editor: any further test asking one elsewhere
+  // fails the run.
+  for (int n = 1; n < 5; ++n) {
+    SegAreaParams q = p;
+    q.test_peak[n] = SEG_PEAK_SOURCE_COPY;
+    SegAreas b;
+    int32_t m = 0;
+    EXPECT_EQ(seg_divide_areas(q, &src.r, {}, &b, &m), 0) << n;
+    EXPECT_EQ(m, SEG_MSG_PEAK_NUM_INCOMPATIBLE) << n;
+  }
+  SegAreaParams whole = p;
+  whole.mode = SEG_MODE_HISTOGRAM;
+  whole.ref_peak = whole.test_peak[0] = whole.test_peak[1] = 0;
+  SegAreas a;
+  int32_t message = -1;
+  ASSERT_EQ(seg_divide_areas(whole, &src.r, {}, &a, &message), 0);
+  EXPECT_EQ(message, 0);
+  EXPECT_EQ(a.test_valid[1], 1);
+  EXPECT_EQ(a.test_segmented[1], 0);
+  EXPECT_EQ(a.test_segmented[0], 1);
+  // An intensity histogram separates its peaks by the intensity separation, not the height one
+  // (here the intensities are the heights themselves: the same three peaks, or one), and counts
+  // only where TR has data (the intensities 2000 where the heights have none make no fourth peak).
+  Map inten(W(0, 0, 40, 30));
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x) inten.at(x, y) = src.at(x, y) == kNoData ? 2000 : src.at(x, y);
+  for (int32_t apart : {0, 100000}) {
+    SegAreaParams q = p;
+    q.mode = SEG_MODE_PEAKS_MIDPOINT;
+    q.ref_peak = q.test_peak[0] = 1;
+    q.test_peak[1] = SEG_PEAK_UNUSED;
+    q.histogram_data = 1;
+    q.intensity = &inten.r;
+    q.min_peak_separation = 100000 - apart;
+    q.min_intensity_peak_separation = apart;
+    SegAreas b;
+    ASSERT_EQ(seg_divide_areas(q, &src.r, {}, &b, &message), 0) << apart;
+    EXPECT_EQ(message, 0) << apart;
+    if (apart == 0) {
+      EXPECT_EQ(b.peaks_found, 3);
+    } else {
+      EXPECT_LT(b.peaks_found, 3);
+    }
+  }
 }
 
 }  // namespace
@@ -1198,6 +1244,13 @@ TEST(RefTstDataSet, AutomaticScriptAndItsRecursionGuard) {
     EXPECT_EQ(d.ds->scriptRunning(), 0);
     EXPECT_EQ(d.ds->dataValid(), allowed);
     EXPECT_STREQ(d.app->errorMessageSTR(), allowed ? "" : " A script has caused recursion during analysis. ");
+    // A failed script fails the run as any failure does: the message comes as text (-1), the
+    // abort flag stops what runs, and the areas are no longer valid.
+    if (!allowed) {
+      EXPECT_EQ(d.app->errorNum(), -1);
+      EXPECT_EQ(userAbortFlag, 1);
+      EXPECT_EQ(d.flag("T1_dataValid"), 0);
+    }
   }
   // Off: nothing runs.
   d.at<BoolPC>("P_SCRIPT/P_AUTO_RUN_SCRIPT")->state(0);
@@ -1453,6 +1506,16 @@ TEST(RefTstDataSet, AreasLoseTheReferencePlaneAsNumpyFitsIt) {
   EXPECT_NE(d.ds->removedSurfInfoPtr(), nullptr);
   // TR holds the three bands' points, freed of the plane.
   EXPECT_EQ(result("D_NP_TR"), want[0] + want[9] + want[18]);
+  // Without a lateral resolution no angle has a value, not even the last run's.
+  d.app->lateralRes(0);
+  d.run(&src.r);
+  ASSERT_TRUE(d.ds->dataValid()) << d.app->errorNum();
+  for (const char* a : {"D_ANGLEX_RT", "D_ANGLEY_RT", "D_ANGLEX_TT2", "D_ANGLEY_T2T3"}) {
+    auto* n = d.at<NumDC>(std::string("D_ANGLE_MNU/") + a);
+    ASSERT_NE(n, nullptr) << a;
+    n->dataStale(1);  // the run was started directly, not through the cell tree's update
+    EXPECT_TRUE(is_no_value(result(std::string("D_ANGLE_MNU/") + a))) << a;
+  }
 }
 
 // The result groups, value cells and plots as their table gives them (a listing transcribed from

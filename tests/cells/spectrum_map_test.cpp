@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "analysis/texture/spectra/fft2d.h"
+#include "analysis/texture/spectra/spectrum_texture.h"
 #include "cells/profile_support.h"
 #include "cells/spectrum/radon_profile_cell.h"
 #include "cells/spectrum/spectrum_map_cell.h"
@@ -770,6 +771,34 @@ TEST_F(Spectrum, RadonLinesOfAGratingAtSkimagesDips) {
     ASSERT_EQ(mine.size(), dips.size());
     for (size_t i = 0; i < dips.size(); ++i) EXPECT_NEAR(mine[i], dips[i], 1.5) << i;
   }
+}
+
+// "P_RADON_DATA_ROT" picks the projection's rotation: the cell's projection of a 30-degree
+// grating (nothing removed, nothing trimmed) is the library's with the fast rotation exactly when
+// the key is not 0, and the two rotations differ on it.
+TEST_F(Spectrum, RadonDataRotationPicksTheProjection) {
+  Map map(256, 256, hatch(256, 256, {{30, 32, 1000}}, {}));
+  std::vector<int32_t> got[2];
+  for (int key : {0, 1}) {
+    SpectMatDC* c = spectrum(&map.m);
+    sel(c, "P_REMOVE")->selectionKey(-1);
+    sel(c, "P_RADON_DATA_ROT")->selectionKey(key);
+    num(c, "P_RADON_EDGE_TRIM")->number(0);
+    run(c);
+    ASSERT_EQ(c->textureLayInfoValid(), 1) << key;
+    ASSERT_EQ(c->anglesDgr(0), 30) << key;
+    const std::vector<slice*>* kept = c->radonCltn(0);
+    ASSERT_EQ(kept->size(), 1u) << key;
+    for (int32_t j = 0; j < (*kept)[0]->count; ++j) got[key].push_back((*kept)[0]->items[j].z);
+    slice direct;
+    dm_init_slice(&direct);
+    ASSERT_EQ(mt_radon_projection(&direct, &map.m, 30, key != 0), 0);
+    std::vector<int32_t> want;
+    for (int32_t j = 0; j < direct.count; ++j) want.push_back(direct.items[j].z);
+    dm_free_slice(&direct);
+    EXPECT_EQ(got[key], want) << key;
+  }
+  EXPECT_NE(got[0], got[1]);
 }
 
 // A run's Radon projections, their lines and the texture angle maps come out the same on one

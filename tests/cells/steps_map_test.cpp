@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <fstream>
@@ -204,6 +206,58 @@ TEST_F(StepsMap, RegionOffsetsRaiseTheirAreas) {
   }
 }
 
+// The test area tilted against the reference by 1 count a column and 3 a row: its own tilts are
+// those slopes over the 1000 counts of a pixel (the bowl is symmetric about the area's middle
+// and adds no tilt), the reference's stay the map's. The peak and
+// valley span the whole steps map, both areas, and clearing empties the three maps.
+TEST_F(StepsMap, TheTestAreasTiltsThePeakAndValleyAndClearing) {
+  paint(ref, [](int x, int y) { return x < 34 && y > 1; });
+  paint(test, [](int x, int) { return x >= 40; });
+  levels(300);
+  // A bowl on the test area as well: the test area's fit stays a plane whatever surface is
+  // removed from the reference, so the average height is that plane's height.
+  for (int y = 0; y < H_; ++y)
+    for (int x = 40; x < W_; ++x)
+      map.at(x, y) += (x - 60) + 3 * (y - 20) + ((x - 60) * (x - 60) + (y - 20) * (y - 20)) / 20;
+  steps->removePC()->selectionKey(2);
+  steps->process();
+  ASSERT_EQ(steps->dataValid(), 1) << message();
+  EXPECT_NEAR(steps->tiltXTst(), std::atan2(1, 1000), 1e-4);
+  EXPECT_NEAR(steps->tiltYTst(), std::atan2(3, 1000), 1e-4);
+  EXPECT_NEAR(steps->tiltXRef(), std::atan2(2, 1000), 1e-4);
+  EXPECT_NEAR(steps->tiltYRef(), std::atan2(1, 1000), 1e-4);
+  // The plane's value at the window's integer centre, column (40 + 79) >> 1 = 59 and row
+  // (0 + 39) >> 1 = 19: on a full rectangle the least-squares slopes are the covariances over
+  // the variances and the plane passes through the mean at the middle (59.5, 19.5).
+  const auto* t = static_cast<const datamat*>(steps->tstMatPtr());
+  ASSERT_EQ(t->window.x, 0) << "the three maps share the steps window";
+  ASSERT_EQ(t->window.width, W_);
+  double sum = 0, sxz = 0, syz = 0, sxx = 0, syy = 0;
+  for (int y = 0; y < H_; ++y)
+    for (int x = 0; x < 40; ++x) {
+      const int32_t z = t->matrix[y * W_ + 40 + x];
+      ASSERT_LT(z, kNoDataMin);
+      sum += z;
+      sxz += (x - 19.5) * z, syz += (y - 19.5) * z;
+      sxx += (x - 19.5) * (x - 19.5), syy += (y - 19.5) * (y - 19.5);
+    }
+  const double mean = sum / (40 * H_), gx = sxz / sxx, gy = syz / syy;
+  EXPECT_NEAR(steps->results().avgHeight, mean - 0.5 * gx - 0.5 * gy, 1e-6);
+  const auto* m = static_cast<const datamat*>(steps->datamatPtr());
+  int32_t hi = INT32_MIN, lo = INT32_MAX, n = 0;
+  for (int32_t i = 0; i < int32_t(m->window.width) * m->window.height; ++i)
+    if (m->matrix[i] < kNoDataMin) hi = std::max(hi, m->matrix[i]), lo = std::min(lo, m->matrix[i]), ++n;
+  const auto* pv = static_cast<const peakvalInfo*>(steps->pvInfoPtr());
+  EXPECT_EQ(pv->peak, hi);
+  EXPECT_EQ(pv->valley, lo);
+  EXPECT_EQ(pv->pv, hi - lo);
+  EXPECT_EQ(pv->npoints, n);
+  EXPECT_LT(lo, 100) << "the valley lies in the reference area";
+  steps->clear();
+  for (void* p : {steps->datamatPtr(), steps->refMatPtr(), steps->tstMatPtr()})
+    EXPECT_EQ(static_cast<const datamat*>(p)->matrix, nullptr);
+}
+
 TEST_F(StepsMap, MaskChecks) {
   struct Row {
     const char* name;
@@ -321,6 +375,13 @@ TEST_F(StepsMap, OnlyTheStepApplicationMakesOne) {
 }
 
 TEST_F(StepsMap, TreeMatchesItsListing) {
+  // As made: it reads the application's connected map and opens in a data window.
+  StepHtMatDC* made = StepHtMatDC::masterModelConverters(nullptr, app, nullptr, heights);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->dataSelector(), rt::sel<"cnmatPtr">);
+  EXPECT_EQ(made->configClass(), rt::class_named("DataVwCfg"));
+  made->freeChildren();
+  made->free();
   std::ifstream in(std::string(TS_TEST_DATA) + "/cells/tree_StepHtMatDC.tsv");
   std::stringstream want;
   want << in.rdbuf();
