@@ -29,6 +29,8 @@ def surface_case(w, h, form, noise, spikes, holes, seed):
     yy, xx = np.mgrid[0:h, 0:w].astype(float)
     u, v = (xx - w / 2) / (w / 2), (yy - h / 2) / (h / 2)
     z = form[0] * (u * u + v * v) + form[1] * (u * u - v * v) + form[2] * u * (u * u + v * v) + form[3] * u
+    if len(form) > 4:  # the 45-degree astigmatism and the y coma
+        z = z + form[4] * 2 * u * v + form[5] * v * (u * u + v * v)
     z = z + rng.uniform(-noise, noise, z.shape)
     z = np.rint(z).astype(np.int64)
     for s in spikes:
@@ -137,7 +139,7 @@ def fewest_outside(vals, height):
 
 
 CASES = [
-    # name, w, h, form (power, astigmatism, coma, tilt), noise, spikes [(count, height)], holes, seed,
+    # name, w, h, form (power, astigmatism, coma, tilt[, astigmatism at 45 degrees, y coma]), noise, spikes [(count, height)], holes, seed,
     # removal bits, residual remove, N, mode
     ("power and astigmatism with spikes, searched", 81, 67, (3000, 800, 0, 500), 40, [(12, 2500), (9, -2000)], 150,
      1, 0x7, 1, 3, 2),
@@ -147,6 +149,8 @@ CASES = [
      0x1F, 1, 6, 2),
     ("noise alone: below six residual rms", 40, 30, (0, 0, 0, 0), 50, [], 0, 4, 0x7, 1, 3, 2),
     ("uniform noise, N 6: above the map's PV", 40, 30, (2000, 0, 0, 0), 50, [], 0, 5, 0x7, 1, 6, 2),
+    ("every low kind kept in the residual", 61, 53, (1500, 1200, 900, 700, 1100, 800), 30, [(10, 1500)], 30,
+     6, 0x3F, 0, 3, 0),
 ]
 
 

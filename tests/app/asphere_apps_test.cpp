@@ -656,6 +656,75 @@ TEST(AsphereJobFile, ReaderTable) {
   }
 }
 
+// The value of a key inside a section of a saved job, read straight from the text.
+double file_value(const std::string& text, const std::string& section, const std::string& key) {
+  const size_t from = text.find("[" + section + "]\r\n");
+  const size_t at = from == std::string::npos ? from : text.find("\n" + key + "=", from);
+  EXPECT_NE(at, std::string::npos) << section << " " << key;
+  return at == std::string::npos ? kNoValue : std::strtod(text.c_str() + at + key.size() + 2, nullptr);
+}
+
+// The region and kinoform lengths the plan shows in micrometres are millimetres in the file, and
+// a load shows them in micrometres again; a focus region without value is -1; the vertex offset
+// is stored as whole millimetres; an equation without coefficients has highest index 2.
+TEST(AsphereJobFile, RegionAndKinoformLengthsAreMillimetresInTheFile) {
+  TempDir dir;
+  const std::string path = dir / "um.asj";
+  for (const char* cls : {"MRAsphereApp", "KinoformAsphereApp"}) {
+    SCOPED_TRACE(cls);
+    const bool mr = std::string(cls) == "MRAsphereApp";
+    const std::string family = mr ? "P_MULTI_REGION" : "P_KINOFORM";
+    const std::string section = mr ? "Multi-Region" : "Kinoform";
+    Plan t(cls);
+    ASSERT_NE(t.plan, nullptr);
+    t.at("P_GENERAL/P_PART_DIAM")->number(50.8);
+    t.at("P_GENERAL/P_CLEAR_APERT")->number(48.25);
+    t.r0()->number(80);
+    t.units()->selectionKey(17);  // Micrometers
+    ASSERT_NEAR(t.r0()->number(), 80000, 1e-9);
+    t.at(family + "/P_REGION_H_MARGIN")->number(2000);
+    t.at(family + "/P_FOCUS_REGION")->number(kNoValue);
+    t.at("P_ASP_ADVANCED/P_VERTEXOFFSET")->number(3.7);
+    if (mr) {
+      t.region("H", 2)->number(5000);
+      t.region("R0", 2)->number(-30000);
+      t.region("K", 2)->number(-1.5);
+    } else {
+      t.at("P_KINOFORM/P_STEP_HEIGHT")->number(-500);
+      t.at("P_KINOFORM/P_DIFFRACTIVE_EQUATION/P_COEF_02")->number(4);
+      t.at("P_KINOFORM/P_DIFFRACTIVE_EQUATION/P_COEF_10")->number(8);
+    }
+    ASSERT_EQ(text_of(t.plan->saveAspJobFile(path.c_str())), "");
+    const std::string text = read_text(path);
+    EXPECT_NEAR(file_value(text, section, "regionHmargin"), 2, 1e-12);
+    EXPECT_EQ(file_value(text, section, "focusRegion"), -1);
+    EXPECT_EQ(file_value(text, "Advanced", "vOffsetIndex"), 3);
+    EXPECT_EQ(file_value(text, "Equation", "highestOrder"), 2);
+    if (mr) {
+      EXPECT_NEAR(file_value(text, section, "H(2)"), 5, 1e-12);
+      EXPECT_NEAR(file_value(text, section, "R0(2)"), -30, 1e-12);
+      EXPECT_EQ(file_value(text, section, "K(2)"), -1.5);
+    } else {
+      EXPECT_NEAR(file_value(text, section, "stepHeight"), -0.5, 1e-12);
+      EXPECT_NEAR(file_value(text, section, "D2"), 0.004, 1e-15);
+      EXPECT_NEAR(file_value(text, section, "D10"), 0.008, 1e-15);
+    }
+    Plan back(cls);
+    ASSERT_EQ(text_of(back.plan->loadAspJobFile(path.c_str())), "");
+    EXPECT_EQ(back.units()->selectionKey(), 17);
+    EXPECT_NEAR(back.at(family + "/P_REGION_H_MARGIN")->number(), 2000, 1e-9);
+    EXPECT_TRUE(is_no_value(back.at(family + "/P_FOCUS_REGION")->number()));
+    if (mr) {
+      EXPECT_NEAR(back.region("H", 2)->number(), 5000, 1e-9);
+      EXPECT_NEAR(back.region("R0", 2)->number(), -30000, 1e-9);
+    } else {
+      EXPECT_NEAR(back.at("P_KINOFORM/P_STEP_HEIGHT")->number(), -500, 1e-9);
+      EXPECT_NEAR(back.at("P_KINOFORM/P_DIFFRACTIVE_EQUATION/P_COEF_02")->number(), 4, 1e-12);
+      EXPECT_NEAR(back.at("P_KINOFORM/P_DIFFRACTIVE_EQUATION/P_COEF_10")->number(), 8, 1e-12);
+    }
+  }
+}
+
 // The file with the line of a key inside a section replaced (keys such as focusRegion appear in
 // two sections).
 std::string section_set(std::string text, const std::string& section, const std::string& key,

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analysis/wavelength_tuning/ftpsi.h"
+#include "app/app_cell_values.h"
 #include "app_build.h"
 #include "applications/app_families.h"
 #include "applications/multi_surface/kvl_menu.h"
@@ -40,6 +41,7 @@
 #include "sim/sim_wave_monitor.h"
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
+#include "test_data.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
 
@@ -201,6 +203,37 @@ TEST(KvlTwoSurfMenus, TheDataSetMenuListsItsCellsUnderItsOwnTitles) {
   EXPECT_EQ(list->size(), 7u) << "seven top-level items without the DMI test and diagnostics";
   for (uint32_t i = 0; i < list->size(); ++i) list->at(int(i))->free();
   list->free();
+}
+
+// The markers file the settings name loads when the editor is made; one that cannot be loaded is
+// reported with the file's path and the reason.
+TEST(KvlTwoSurfMarkers, TheSettingsMarkersFileLoadsWithTheEditorOrIsReported) {
+  TempDir dir;
+  TempDir::write(dir / "m.clm", TempDir::read(std::string(TS_TEST_DATA) + "/fuzz/fuzz_mask_files/markers.clm"));
+  const struct {
+    const char* file;
+    bool loaded;
+    std::string error;
+  } cases[] = {{"m.clm", true, ""},
+               {"gone.clm", false, " Error loading cal markers file \n     " + (dir / "gone.clm") + " \n Cannot open file. "}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    TwoSurf t;
+    ASSERT_NE(t.app, nullptr);
+    app_cells::setState(t.app, "P_AUTO_LOAD_CAL_MARKERS", true);
+    app_cells::setText(t.app, "P_CAL_MARKERS_DIR", dir.path().c_str());
+    app_cells::setText(t.app, "P_CAL_MARKERS_FILE", c.file);
+    t.app->errorNum(0);
+    t.app->createMaskEditor();
+    auto* editor = dynamic_cast<KVLMaskEditor*>(t.app->windows().maskEditor);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->tstCalMarkerDefined(), c.loaded);
+    EXPECT_EQ(editor->refCalMarkerDefined(), c.loaded);
+    EXPECT_EQ(t.app->errorNum(), c.error.empty() ? 0 : -1);
+    if (!c.error.empty()) {
+      EXPECT_EQ(std::string(t.app->errorMessageSTR()), c.error);
+    }
+  }
 }
 
 // The test calibration marker as the user places it in camera rows, and the windows its pixels

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -23,6 +24,15 @@ class KvlClient : public rt::Object {
   void* cameraParamsPtr() { return &cam; }
 };
 TS_CLASS(KvlClient, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("cameraParamsPtr", cameraParamsPtr));
+
+// A dependent of the editor that counts the notices it is sent.
+class KvlEar : public rt::Object {
+  TS_OBJECT(KvlEar)
+ public:
+  int notices = 0;
+  void updateBecause(rt::Object*, rt::Sel) override { ++notices; }
+};
+TS_CLASS(KvlEar, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS());
 
 namespace {
 
@@ -97,6 +107,36 @@ TEST_F(CalMarkers, CoordinatesByKind) {
   EXPECT_EQ(out[1], -1);
 }
 
+// Adding makes the new marker the only one selected; deleting one deselects them all; markers set
+// from coordinates are crosses of the default fiducial size, 41 view pixels; and setting them
+// notifies the dependents even when no marker is left to add.
+TEST_F(CalMarkers, SelectionSizeAndNoticesOfSettingMarkers) {
+  rt::OrdCltn* selected = editor->calMarkers()->theSelectionList();
+  Fiducial* first = editor->makeCrossCalMarkerOf(0.1f, {0, 0});
+  Fiducial* second = editor->makeCrossCalMarkerOf(0.1f, {0.5f, 0.5f});
+  editor->addCalMarker(first, KVLMaskEditor::kTestMarker);
+  editor->addCalMarker(second, KVLMaskEditor::kRefMarker);
+  ASSERT_EQ(selected->size(), 1u);
+  EXPECT_EQ(selected->at(0), second);
+  editor->deleteCalMarker(first);
+  EXPECT_EQ(numbers(), std::vector<int>{65001});
+  EXPECT_TRUE(selected->isEmpty()) << "the deletion deselected the other marker too";
+
+  editor->newTstCalMarkerCoords(points({{100, 100}}));
+  auto* made = static_cast<Fiducial*>(editor->calMarkers()->theMasterList()->at(1));
+  ASSERT_EQ(made->number(), 65000);
+  EXPECT_FLOAT_EQ(made->geometric()->theWidth(), editor->viewPixelToCameraRealWidth(41.0f));
+  EXPECT_FLOAT_EQ(made->geometric()->theHeight(), editor->viewPixelToCameraRealWidth(41.0f));
+
+  auto* ear = rt::make<KvlEar>();
+  editor->addDependent(ear);
+  editor->newCalMarkerCoords(new flt_pnt2_ary{}, nullptr);
+  EXPECT_EQ(numbers(), std::vector<int>{});
+  EXPECT_GE(ear->notices, 1) << "the markers went: the dependents hear of it";
+  editor->removeDependent(ear);
+  ear->free();
+}
+
 TEST_F(CalMarkers, FilesKeepTheMarkersAndRefuseOthers) {
   EXPECT_EQ(editor->calMarkerFileName(), "MyCalMarkers.clm");
   editor->newCalMarkerCoords(points({{100.5f, 120.5f}}), points({{300, 320}}));
@@ -109,6 +149,11 @@ TEST_F(CalMarkers, FilesKeepTheMarkersAndRefuseOthers) {
   editor->delTstCalMarkers();
   EXPECT_EQ(call(&KVLMaskEditor::loadCalMarkersFrom, path), "");
   EXPECT_EQ(numbers(), (std::vector<int>{65000, 65001}));
+  // A load takes the loaded file's name.
+  std::filesystem::copy_file(path, dir / "Other.clm");
+  EXPECT_EQ(call(&KVLMaskEditor::loadCalMarkersFrom, dir / "Other.clm"), "");
+  EXPECT_EQ(editor->calMarkerFileName(), "Other.clm");
+  EXPECT_EQ(numbers(), (std::vector<int>{65000, 65001}));
   int16_t out[2];
   ASSERT_EQ(editor->tstCalMarkerCoords(out), 0);
   EXPECT_EQ(out[0], 100);
@@ -118,7 +163,7 @@ TEST_F(CalMarkers, FilesKeepTheMarkersAndRefuseOthers) {
   EXPECT_EQ(call(&KVLMaskEditor::loadCalMarkersFrom, dir / "bad.clm"),
             " Not a fiducials file, \n requires conversion, \n or is corrupted. ");
   EXPECT_EQ(numbers(), (std::vector<int>{65000, 65001}));
-  EXPECT_EQ(editor->calMarkerFileName(), "Markers.clm");
+  EXPECT_EQ(editor->calMarkerFileName(), "Other.clm");
   // A sound archive of something other than a fiducial group is refused the same way.
   auto* text = rt::make<rt::CharString>("not markers");
   ASSERT_TRUE(rt::archive_store(text, (dir / "text.clm").c_str()));
@@ -126,7 +171,7 @@ TEST_F(CalMarkers, FilesKeepTheMarkersAndRefuseOthers) {
   EXPECT_EQ(call(&KVLMaskEditor::loadCalMarkersFrom, dir / "text.clm"),
             " Not a fiducials file, \n requires conversion, \n or is corrupted. ");
   EXPECT_EQ(numbers(), (std::vector<int>{65000, 65001}));
-  EXPECT_EQ(editor->calMarkerFileName(), "Markers.clm");
+  EXPECT_EQ(editor->calMarkerFileName(), "Other.clm");
 }
 
 }  // namespace

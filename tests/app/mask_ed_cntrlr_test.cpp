@@ -817,6 +817,41 @@ TEST_F(KvlPanel, LoadedMarkersAreTheWorkingLists) {
   EXPECT_EQ(panel->usageButton(), panel->slot(P::kTest)) << "the panel was reset";
 }
 
+// Markers set from coordinates in their mode leave the panel as reset, Test chosen again; a marker
+// is drawn as a fiducial of its number is, its label and all.
+TEST_F(KvlPanel, MarkersSetFromCoordinatesResetThePanelAndDrawAsFiducials) {
+  const GraphicBuffer* pic = editor->view()->imagePtr();
+  const size_t bytes = size_t((pic->width + 3) & ~3) * size_t(pic->height);
+  auto picture = [&] { return std::vector<uint8_t>(pic->data, pic->data + bytes); };
+  push(panel->modeButton());
+  push(panel->modeButton());
+  ASSERT_EQ(panel->theBasicMode(), 2);
+  const std::vector<uint8_t> none = picture();
+  push(P::kRef);
+  ASSERT_EQ(panel->usageButton(), panel->slot(P::kRef));
+  auto* a = new flt_pnt2_ary{};
+  a->count = 1;
+  ASSERT_EQ(dm_alloc_flt_pnt2_ary(a), 0);
+  a->items[0] = {160, 120};
+  kvl()->newTstCalMarkerCoords(a);
+  EXPECT_EQ(panel->usageButton(), panel->slot(P::kTest)) << "the panel was reset";
+  ASSERT_EQ(markers(), std::vector<int>{65000});
+  auto* marker = static_cast<Fiducial*>(kvl()->calMarkers()->theMasterList()->at(0));
+  const realPoint at{marker->theCenterX(), marker->theCenterY()};
+  const float size = marker->geometric()->theWidth();
+  const std::vector<uint8_t> marked = picture();
+  ASSERT_NE(marked, none);
+  kvl()->delTstCalMarkers();
+  push(panel->modeButton());
+  push(panel->modeButton());
+  ASSERT_EQ(panel->theBasicMode(), 1);
+  auto* fiducial = static_cast<Fiducial*>(editor->addCrossOf(size, at));
+  ASSERT_NE(fiducial, nullptr);
+  fiducial->number(65000);
+  editor->updateView();
+  EXPECT_EQ(picture(), marked);
+}
+
 // The markers are drawn in their mode only: the picture with a marker differs from the one
 // without it, and back in masks mode the picture is the masks picture of before.
 TEST_F(KvlPanel, MarkersAreDrawnInTheirModeOnly) {

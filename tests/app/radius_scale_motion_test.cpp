@@ -20,6 +20,7 @@
 #include "app/script/app_script_interface.h"
 #include "applications/interferometer/radius_scale_app.h"
 #include "applications/interferometer/radius_three_zone_app.h"
+#include "cells/figure/three_zone_surface_data.h"
 #include "core/record_alloc.h"
 #include "core/region/mask_ops.h"
 #include "runtime/class_def.h"
@@ -33,6 +34,7 @@
 #include "script/session.h"
 #include "support/capture_printf.h"
 #include "toolkit/platform/gp_window.h"
+#include "results/numeric/num_dc.h"
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/str_pc.h"
@@ -478,6 +480,34 @@ TEST(ThreeZoneRadiusOnTheBench, EachZoneMeasuredWhereItIsConfocalGivesTheSpheres
       EXPECT_NEAR(*got[k], expected[k], 1e-9 * std::fabs(expected[k]) + 1e-12) << "zone " << k + 1;
       EXPECT_NEAR(std::fabs(*got[k]), kRadiusMm * 1e-3, 2e-3 * kRadiusMm * 1e-3) << "zone " << k + 1;
     }
+    // "Surface Data" shows the zone radii in metres and the last zone's sag as "Power", in phase
+    // counts, and the map the last measurement left.
+    auto* data = dynamic_cast<RadSl3ZDC*>(s.app->lookupCell("APP/D_RAD_SL_MAT"));
+    ASSERT_NE(data, nullptr);
+    data->trimCell()->number(2);
+    ASSERT_EQ(data->dataStale(), 1);
+    data->process();
+    EXPECT_EQ(data->dataValid(), 1);
+    EXPECT_EQ(data->dataStale(), 0);
+    EXPECT_EQ(data->perform(rt::sel<"datamatPtr">).ptr(), s.app->perform(rt::sel<"datamatPtr">).ptr());
+    EXPECT_NE(data->perform(rt::sel<"datamatPtr">).ptr(), nullptr);
+    const char* radii[3] = {"D_RAD_CURV1", "D_RAD_CURV2", "D_RAD_CURV3"};
+    for (int k = 0; k < 3; ++k) {
+      auto* cell = dynamic_cast<NumDC*>(s.app->lookupCell((std::string("APP/D_RAD_SL_MAT/") + radii[k]).c_str()));
+      ASSERT_NE(cell, nullptr) << radii[k];
+      cell->process();
+      EXPECT_EQ(cell->internalUnits(), 15) << radii[k];
+      EXPECT_EQ(cell->unitsConverter(), s.app->perform(rt::sel<"linearUnitsConverter">).obj()) << "shown in linear units";
+      EXPECT_NEAR(cell->number(), expected[k], 1e-9 * std::fabs(expected[k]) + 1e-12) << radii[k];
+      EXPECT_NEAR(cell->numberInUnits(19), expected[k] * 1e3, 1e-9 * std::fabs(expected[k]) * 1e3) << radii[k];
+    }
+    auto* power = dynamic_cast<NumDC*>(s.app->lookupCell("APP/D_RAD_SL_MAT/D_PWR"));
+    ASSERT_NE(power, nullptr);
+    power->process();
+    EXPECT_EQ(power->internalUnits(), 102);
+    EXPECT_EQ(power->unitsConverter(), s.app->perform(rt::sel<"heightUnitsConverter">).obj());
+    EXPECT_NEAR(power->numberInUnits(15), zones->zone(3).sag, 1e-9 * std::fabs(zones->zone(3).sag) + 1e-15);
+    EXPECT_NE(power->number(), zones->zone(3).sag) << "in counts, not metres";
     masks->free();
   }
 }

@@ -11,7 +11,10 @@
 #include "applications/interferometer/radius_three_zone_app.h"
 #include "cells/figure/three_zone_surface_data.h"
 #include "model/startup/abort_check.h"
+#include "plot_cells/plot_data_cells.h"
 #include "results/numeric/num_dc.h"
+#include "results/numeric/result_groups.h"
+#include "runtime/class.h"
 #include "runtime/char_string.h"
 #include "support/capture_printf.h"
 #include "units/no_value.h"
@@ -90,6 +93,28 @@ TEST_F(ThreeZone, SurfaceDataBeforeAnyMeasurement) {
   ASSERT_EQ(data->dataStale(), 0);
   data->trimCell()->number(3);
   EXPECT_EQ(data->dataStale(), 1);
+}
+
+// What the data set's window and cells are set to show: the data window over the camera, whole
+// numbers for "Trim:" (none below 0) and "Trimmed:", peak and valley places in pixels and heights in
+// phase counts, and a filled plot that slices in one way only.
+TEST_F(ThreeZone, SurfaceDataWindowUnitsAndPrecisions) {
+  auto* data = dynamic_cast<RadSl3ZDC*>(app->lookupCell("APP/D_RAD_SL_MAT"));
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data->configClass(), rt::class_named("DataVwCfg"));
+  EXPECT_EQ(data->worldCoordExtent(), app->cameraCoordExtent());
+  EXPECT_EQ(data->trimCell()->minNumber(), 0.0);
+  auto* trimmed = dynamic_cast<NumPC*>(app->lookupCell("APP/D_RAD_SL_MAT/A_TRIM_NUM"));
+  ASSERT_NE(trimmed, nullptr);
+  EXPECT_EQ(trimmed->defaultPrec(), 0);
+  auto* pv = dynamic_cast<PvDC*>(app->lookupCell("APP/D_RAD_SL_MAT/D_PV_ATTR"));
+  ASSERT_NE(pv, nullptr);
+  EXPECT_EQ(pv->peakLocXNumDC()->internalUnits(), 101);
+  EXPECT_EQ(pv->valleyLocYNumDC()->internalUnits(), 101);
+  EXPECT_EQ(pv->pvNumDC()->internalUnits(), 102);
+  auto* plot = dynamic_cast<FcPlotDC*>(app->lookupCell("APP/D_RAD_SL_MAT/D_FC_PLOT"));
+  ASSERT_NE(plot, nullptr);
+  EXPECT_EQ(plot->sliceAbility(), 1);
 }
 
 // Two open applications keep their own reductions: a cat's eye reduced in one does not move the

@@ -317,6 +317,16 @@ TEST_F(ZoomBench, ClearingAsksHowMuchAndClearsThatAtTheZoom) {
     EXPECT_EQ(lensAt(i)->refCoords2(2)[0], U);
     EXPECT_NE(lensAt(i)->calMag2(0.5f), 0.0f);
   }
+  // Clearing what a zoom-door event made obsolete takes every reference coordinate without a
+  // question and leaves the calibrations.
+  fill();
+  script.asked.clear();
+  cal->clrObsoleteItems();
+  EXPECT_TRUE(script.asked.empty());
+  for (int i = 0; i < 2; ++i) {
+    for (const float z : {2.0f, 0.5f}) EXPECT_EQ(lensAt(i)->refCoords2(z)[0], U) << i << " at " << z;
+    EXPECT_NE(lensAt(i)->calMag2(2), 0.0f);
+  }
 }
 
 // ---- the turret and the zoom on the simulated board and stage

@@ -434,6 +434,29 @@ TEST_F(VexorCalTest, SteppingPassesOverEmptyPositionsAndWraps) {
   EXPECT_EQ(panel->turretPosition(), 0);
 }
 
+// The calibrator hands the application's requests to its panel and the panel's news to the
+// application: a turret change tells both news, a reload reads the turret file again, and the
+// reference-coordinate request reaches the panel, which refuses it without an instrument.
+TEST_F(VexorCalTest, RequestsReachThePanelAndItsNewsTheApplication) {
+  write_files(cfg(), "objs4b", kMaster, {{" 10X Mirau ", 10, 1}, {" 20X Mirau ", 20, 2}});
+  cal->instrumentIdHardwareType(3, 12);
+  EXPECT_EQ(cal->hardwareType(), 12);
+  ASSERT_EQ(panel->objectives()->size(), 2u);
+  ASSERT_EQ(cal->newTurretPos(0), 0);
+  client->objectiveNotices = client->turretNotices = 0;
+  ASSERT_EQ(cal->newTurretPos(1), 0);
+  EXPECT_EQ(cal->selectionSTR(), " 20X Mirau ");
+  EXPECT_GE(client->turretNotices, 1);
+  EXPECT_GE(client->objectiveNotices, 1);
+  write_files(cfg(), "objs4b", kMaster, {{" 10X Mirau ", 10, 1}, {" 20X Mirau ", 20, 2}, {" 50X Mirau ", 50, 3}});
+  std::filesystem::remove(cfg() + "/objs4b.3");
+  cal->reloadObjectives();
+  EXPECT_EQ(panel->objectives()->size(), 3u) << "the turret file read again";
+  cal->setTurretRefCoords();
+  EXPECT_EQ(lastError(), " Cannot set turret reference coordinates. \n There is no active instrument or it is \n "
+                         "incompatible with this application. ");
+}
+
 // ---- the turret on the simulated board and stage
 
 TEST_F(VexorCalTest, TurretChangesCorrectTheStage) {

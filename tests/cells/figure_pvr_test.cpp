@@ -94,8 +94,10 @@ struct PvrMap : ::testing::Test {
     userAbortFlag = 0;
     interactiveMode = 0;
     source->identSTR("D_PH_TST_MAT");
-    // The removal selections of the reference cases: tilt; piston, tilt and power; up to coma.
-    source->removal = SelPC::withEntries("P_REMOVE_TYPE", "Remove:", {{2, "Tilt"}, {7, "Power"}, {31, "Coma"}});
+    // The removal selections of the reference cases: tilt; piston, tilt and power; up to coma; up
+    // to spherical.
+    source->removal = SelPC::withEntries("P_REMOVE_TYPE", "Remove:",
+                                         {{2, "Tilt"}, {7, "Power"}, {31, "Coma"}, {63, "Spherical"}});
     dm_init_data(&source->map);
     source->addChild(pvr);
     std::filesystem::create_directories(dir);
@@ -295,6 +297,14 @@ TEST_F(PvrMap, ParametersAndWhatMakesItStale) {
     EXPECT_EQ(c->hugeAllowed(), 1) << ident;
     EXPECT_TRUE(is_no_value(c->number())) << ident;
   }
+  // Outside diagnostics the data-set menus offer only the chart scale of the parameters, and none
+  // of the three peak/valley groups.
+  for (const char* ident :
+       {"P_PVR_CLIP_MODE", "P_PVR_N", "P_PVR_MAX_CLIP", "P_PVR_MIN_CLIP", "P_PVR_REMOVE_RESIDUAL"})
+    EXPECT_EQ(param<ParamCell>(ident)->menuKey(), 0) << ident;
+  EXPECT_NE(param<ParamCell>("P_PVR_CHART_PV_SCALE")->menuKey(), 0);
+  for (rt::Object* g : {pvr->resPvDC(), pvr->fitPvDC(), pvr->clipPvDC()})
+    EXPECT_EQ(static_cast<DataCell*>(g)->menuKey(), 0);
   const Reference r = references().front();
   load(r);
   recompute();

@@ -426,6 +426,9 @@ TEST_F(FigureRecords, SeidelListingInWavesAndDegrees) {
   auto* g = under(SeidelDC::masterModelHeight(nullptr, app, 102, waves));
   auto* all = static_cast<DataCell*>(g->lookupCell("D_SEIDELS/D_ALL"));
   ASSERT_NE(all, nullptr);
+  // It opens in the Seidel window.
+  ASSERT_NE(all->configClass(), nullptr);
+  EXPECT_STREQ(all->configClass()->name(), "SeidVwCfg");
   source->seid = {9, 250, kPi / 2, -50, 100, kPi / 4, 150, -kPi, 300};
   const std::vector<std::string> want = {"\\\\\\ Tilt Mag = 2.5 wave",  "\\\\\\ Focus Mag = -0.5 wave",
                                          "\\\\\\ Astig Mag = 1 wave",   "\\\\\\ Coma Mag = 1.5 wave",

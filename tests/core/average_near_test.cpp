@@ -82,6 +82,9 @@ TEST(AverageNear, Refusals) {
   EXPECT_EQ(mt_filter_average_near(&map.m, nullptr, 50, 3, 0, 1), ERR_PARAM_OUT_OF_RANGE);
   EXPECT_EQ(mt_filter_average_near(&map.m, nullptr, 3, 51, 0, 1), ERR_PARAM_OUT_OF_RANGE);
   EXPECT_EQ(mt_filter_average_near_core(&map.m, nullptr, 50, 3, 0, 1), ERR_PARAM_OUT_OF_RANGE);
+  // The height the same way.
+  EXPECT_EQ(mt_filter_average_near(&map.m, nullptr, 3, 50, 0, 1), ERR_PARAM_OUT_OF_RANGE);
+  EXPECT_EQ(mt_filter_average_near_core(&map.m, nullptr, 3, 50, 0, 1), ERR_PARAM_OUT_OF_RANGE);
   const windowInfo outside{50, 0, 20, 10};
   EXPECT_EQ(mt_filter_average_near(&map.m, &outside, 3, 3, 0, 1), ERR_IMPROPER_WINDOW);
   EXPECT_EQ(map.values(), std::vector<int32_t>(60 * 55, 7));

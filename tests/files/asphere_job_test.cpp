@@ -328,6 +328,68 @@ TEST(AsphereJob, LoadRules) {
   EXPECT_EQ(asp_save_job_file(&job, ""), ERR_ASPHERE_INVALID_JOB_FILE);
 }
 
+// The keys of General, Equation and Miscellaneous that a file may leave out: each takes its missing
+// value, testOuterDiam that of clearApertureDiam. The record starts filled with a pattern and the
+// job saved holds other values, so that a key left alone shows as well as a wrong value.
+TEST(AsphereJob, OptionalKeysOfTheRequiredSections) {
+  TempDir dir;
+  const std::string path = dir / "job.asj";
+  aspJob job;
+  sample_job(&job);
+  job.surfErrDir = 1;
+  std::strcpy(job.transmissionSphere, "TS 4");
+  std::strcpy(job.apertureConverter, "AC 2");
+  job.testInnerDiam = 3, job.testOuterDiam = 40, job.referenceDiam = 20, job.catsEyeOffset = 0.5;
+  job.zCatsEyePosition = 12, job.zLoadPosition = 13, job.zoomMagn = 2, job.focusZone = 7;
+  std::strcpy(job.equation.displayUnits, "Micrometers");
+  job.preserveComa = 1, job.minComaZoneWidth = 30, job.dispZoneUpdates = 1, job.dispZoneAcqWarning = 1;
+  job.optimizations = 3, job.optimizationMode = 2;
+  std::strcpy(job.settings, "s.set");
+  std::strcpy(job.magnProfile, "m.txt");
+  ASSERT_EQ(asp_save_job_file(&job, path.c_str()), 0);
+  std::string text = TempDir::read(path);
+  for (const char* key : {"surfErrDir", "transmissionSphere", "apertureConverter", "testInnerDiam", "testOuterDiam",
+                          "referenceDiam", "catsEyeOffset", "zCatsEyePosition", "zLoadPosition", "zoomMagn",
+                          "focusZone", "displayUnits", "preserveComa", "minComaZoneWidth", "dispZoneUpdates",
+                          "dispZoneAcqWarning", "optimizations", "optimizationMode", "settings", "magnProfile"}) {
+    const size_t at = text.find(std::string("\n") + key + "=");
+    ASSERT_NE(at, std::string::npos) << key;
+    text.erase(at + 1, text.find("\r\n", at) + 2 - (at + 1));
+  }
+  TempDir::write(path, text);
+  aspJob back;
+  std::memset(&back, 0x55, sizeof back);
+  char message[512];
+  ASSERT_EQ(asp_load_job_file(&back, path.c_str(), message), 0) << message;
+  const struct {
+    const char* key;
+    double got, want;
+  } numbers[] = {
+      {"surfErrDir", double(back.surfErrDir), 0},         {"testInnerDiam", back.testInnerDiam, 0},
+      {"testOuterDiam", back.testOuterDiam, 48.25},       {"referenceDiam", back.referenceDiam, 0},
+      {"catsEyeOffset", back.catsEyeOffset, 0},           {"zCatsEyePosition", back.zCatsEyePosition, HUGE_VAL},
+      {"zLoadPosition", back.zLoadPosition, HUGE_VAL},    {"zoomMagn", back.zoomMagn, 0},
+      {"focusZone", double(back.focusZone), -1},          {"preserveComa", double(back.preserveComa), 0},
+      {"minComaZoneWidth", double(back.minComaZoneWidth), 12}, {"dispZoneUpdates", double(back.dispZoneUpdates), 0},
+      {"dispZoneAcqWarning", double(back.dispZoneAcqWarning), 0}, {"optimizations", double(back.optimizations), 0},
+      {"optimizationMode", double(back.optimizationMode), 0},
+  };
+  for (const auto& n : numbers) EXPECT_EQ(n.got, n.want) << n.key;
+  EXPECT_STREQ(back.transmissionSphere, "None");
+  EXPECT_STREQ(back.apertureConverter, "None");
+  EXPECT_STREQ(back.equation.displayUnits, "Millimeters");
+  EXPECT_STREQ(back.settings, "");
+  EXPECT_STREQ(back.magnProfile, "");
+  // The sag table is read up to its first missing height: H3 is there but not taken.
+  const size_t h2 = text.find("\nH2=");
+  ASSERT_NE(h2, std::string::npos);
+  text.erase(h2 + 1, text.find("\r\n", h2) + 2 - (h2 + 1));
+  TempDir::write(path, text);
+  ASSERT_EQ(asp_load_job_file(&back, path.c_str(), message), 0) << message;
+  EXPECT_EQ(back.H[0], 1);
+  for (int i = 1; i < 5; ++i) EXPECT_EQ(back.H[i], HUGE_VAL) << "H" << i + 1;
+}
+
 TEST(AsphereJob, Sag) {
   aspEquation eq{};
   eq.R0 = 100;

@@ -111,6 +111,20 @@ TEST(RqiTables, SelectionsListsAndAliases) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "\" 6 to 4 Cvtr\"");
   ASSERT_EQ(rqi_get_apert_cvtr_name(&name), 0);
   EXPECT_EQ(name, " 6 to 4 Cvtr");
+  // A trailing blank is kept the same way; a quoted text keeps at most 509 characters, and a line
+  // read gives at most 511.
+  ASSERT_EQ(rqi_save_apert_cvtr_name("6 to 4 Cvtr "), 0);
+  std::ifstream trailing(t.file("ApertCvtr.txt"), std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(trailing), {}), "\"6 to 4 Cvtr \"");
+  ASSERT_EQ(rqi_get_apert_cvtr_name(&name), 0);
+  EXPECT_EQ(name, "6 to 4 Cvtr ");
+  const std::string long_text = " " + std::string(599, 'x');
+  ASSERT_EQ(u_write_one_line_file(long_text.c_str(), t.file("long.txt").c_str()), 0);
+  std::ifstream long_in(t.file("long.txt"), std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(long_in), {}), "\"" + long_text.substr(0, 509) + "\"");
+  std::ofstream(t.file("wide.txt"), std::ios::binary) << std::string(600, 'y') << "\n";
+  ASSERT_EQ(u_read_one_line_file(t.file("wide.txt").c_str(), &name), 0);
+  EXPECT_EQ(name, std::string(511, 'y'));
   ASSERT_EQ(u_write_one_line_file("plain", t.file("x.txt").c_str()), 0);
   ASSERT_EQ(u_read_one_line_file(t.file("x.txt").c_str(), &name), 0);
   EXPECT_EQ(name, "plain");
@@ -118,6 +132,25 @@ TEST(RqiTables, SelectionsListsAndAliases) {
   EXPECT_EQ(u_read_one_line_file(t.file("y.txt").c_str(), &name), ERR_CANT_READ_FILE);
   EXPECT_EQ(u_read_one_line_file(t.file("z.txt").c_str(), &name), ERR_CANT_OPEN_FILE);
   EXPECT_EQ(u_write_one_line_file("x", (t.dir / "no/such/dir.txt").c_str()), ERR_CANT_CREATE_FILE);
+}
+
+// A name keeps its first 30 characters: the list shows them and the longer name still finds it.
+TEST(RqiTables, NamesKeepThirtyCharacters) {
+  RqiTables t;
+  const std::string name = "TS 4in F3.3 with a long description";
+  ASSERT_GT(name.size(), 30u);
+  t.put("TransSphereTable2.csv", "Name,Aperture,A,B,C,D,RefDist\n" + name + ",101.6,1,0,0,1,5\n");
+  std::vector<std::string> names;
+  ASSERT_EQ(rqi_get_trans_sphere_names(&names), 0);
+  EXPECT_EQ(names, std::vector<std::string>{name.substr(0, 30)});
+  rqiTransSphere ts{};
+  EXPECT_EQ(rqi_find_trans_sphere(name.substr(0, 30).c_str(), &ts), 0);
+  // A converter's name field has room for more, and keeps 30 all the same.
+  const std::string converter = "4 to 25 Cvtr - the second of two";
+  ASSERT_GT(converter.size(), 31u);
+  t.put("ApertCvtrTable.csv", "N,I,O,A,B,C,D\n" + converter + ",101.6,25,1,0,0,1\n");
+  ASSERT_EQ(rqi_get_apert_cvtr_names(&names), 0);
+  EXPECT_EQ(names, std::vector<std::string>{converter.substr(0, 30)});
 }
 
 // Apertures match within 0.1 mm, ends of the tolerance taken with values exact in binary:
@@ -180,6 +213,10 @@ TEST(RqiTables, OffsetsAndRefusedTables) {
        "rqi_load_apert_cvtr_table_from_file: string grid is sparse\n"},
       {"a mainframe table of 7 columns", "MainframeTable.csv", "N,Ap,A,B,C,D,S\nM,1,1,0,0,1,x\n",
        "rqi_load_mainframe_table_from_file: string grid contains fewer than 8 columns\n"},
+      {"a converter table of 4 columns", "ApertCvtrTable.csv", "N,I,O,A\nX,1,2,1\n",
+       "rqi_load_apert_cvtr_table_from_file: string grid contains fewer than 5 columns\n"},
+      {"a sphere table of 4 columns", "TransSphereTable.csv", "Name,Aperture,A,B\nTS,25,1,0\n",
+       "rqi_load_trans_sphere_table_from_file: string grid contains fewer than 5 columns\n"},
       {"a receptacle offset of 0", "ReceptacleOffset.txt", "0\n",
        "rqi_get_receptacle_offset: invalid receptacle offset 0 mm read from file \""},
       {"a receptacle offset of no number", "ReceptacleOffset.txt", "mm\n",

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -54,17 +56,24 @@ class ZoomApp : public rt::Object {
   ZoomApp(const ZoomApp&) = delete;
   void* sysInfoPtr() const { return withRecord ? const_cast<sysInfo*>(&si) : nullptr; }
   float nominalZoomMag() const { return nominal; }
+  int32_t getImageZoomBinding() const { return binding; }
+  ZoomApp* setImageZoomCtrlToMatchHardware() {
+    ++matched;
+    return this;
+  }
   float zoomMag() const { return zoom; }
   PointF* getFieldOfView() const { return PointF::newXY(fovX, fovY); }
   rt::Object* calibrator() const { return cal; }
   sysInfo si{};
   bool withRecord = true;
   float nominal = 0, zoom = 1, fovX = 0, fovY = 0;
+  int32_t binding = 0, matched = 0;
   rt::Object* cal = nullptr;
 };
 TS_CLASS(ZoomApp, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("sysInfoPtr", sysInfoPtr),
          TS_OP("nominalZoomMag", nominalZoomMag), TS_OP("zoomMag", zoomMag), TS_OP("getFieldOfView", getFieldOfView),
-         TS_OP("calibrator", calibrator));
+         TS_OP("calibrator", calibrator), TS_OP("getImageZoomBinding", getImageZoomBinding),
+         TS_OP("setImageZoomCtrlToMatchHardware", setImageZoomCtrlToMatchHardware));
 
 // Records the aspects it is told of.
 class AspectLog : public rt::Object {
@@ -186,6 +195,9 @@ TEST_F(PanelButtonOnX, TheMicroscopeButtonShowsOneOrFourLines) {
       {1, "   None    ", "Obj : None       ", "Zoom: 2.50 X", "Res : 1.00 um", "FOV : 0.85 x 0.64 mm "},
       {1, " 10X Mirau ", "Obj : 10X Mirau  ", "Zoom: 2.50 X", "Res : 1.00 um", "FOV : 0.85 x 0.64 mm "},
       {1, "", "", "Zoom: 2.50 X", "Res : 1.00 um", "FOV : 0.85 x 0.64 mm "},
+      // A long name: the objective line is the widest of the four.
+      {1, " 2.5X Michelson Objective", "Obj : 2.5X Michelson Objective ", "Zoom: 2.50 X", "Res : 1.00 um",
+       "FOV : 0.85 x 0.64 mm "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.obj);
@@ -197,19 +209,61 @@ TEST_F(PanelButtonOnX, TheMicroscopeButtonShowsOneOrFourLines) {
     EXPECT_STREQ(view->resLabel()->str(), c.res);
     EXPECT_STREQ(view->fovLabel()->str(), c.fov);
     const int border = view->borderWidth();
+    EXPECT_EQ(b.cfg->extent(), uint32_t(view->extent())) << "the configuration keeps the button's size";
     if (c.layout == 0) {
-      // The objective alone, sized as the plain button.
+      // The objective alone, centred, at the button's origin, sized as the plain button: its
+      // corner 4 right of and 2 below the button's, less one, plus twice the border and 8.
       const PT text = view->textLayer()->defaultExtent();
       EXPECT_EQ(view->width(), pt_x(text) + 11 + 2 * border);
+      EXPECT_EQ(view->height(), pt_y(text) + 9 + 2 * border);
+      EXPECT_EQ(view->textLayer()->justification(), 'C');
+      EXPECT_EQ(view->textLayer()->left(), view->left());
+      EXPECT_EQ(view->textLayer()->top(), view->top());
+      // The zoom line, unseen, 8 below where the objective line was laid.
+      EXPECT_EQ(view->zoomLabel()->outsideTop(), view->top() + 2 + pt_y(text) + 8);
       continue;
     }
-    // Four lines 2 pixels apart, the button down to the last one plus 2.
+    // Four lines 2 pixels apart from 2 below the top, the button down to the last one plus 2; the
+    // three read-outs as wide and high as the largest of the four lines.
     StringLayer* lines[] = {view->textLayer(), view->zoomLabel(), view->resLabel(), view->fovLabel()};
+    EXPECT_EQ(view->textLayer()->justification(), 'L');
+    EXPECT_EQ(lines[0]->outsideTop(), view->top() + 2);
+    EXPECT_EQ(lines[0]->outsideLeft(), view->left() + 4);
+    int widest = 0, highest = 0;
+    for (StringLayer* l : lines) {
+      widest = std::max(widest, int(pt_x(l->defaultExtent())));
+      highest = std::max(highest, int(pt_y(l->defaultExtent())));
+    }
     for (int i = 1; i < 4; ++i) {
       EXPECT_EQ(lines[i]->outsideTop(), lines[i - 1]->outsideTop() + lines[i - 1]->outsideHeight() + 2);
       EXPECT_EQ(lines[i]->outsideLeft(), view->left() + 4);
+      EXPECT_EQ(lines[i]->width(), widest) << i;
+      EXPECT_EQ(lines[i]->height(), highest) << i;
     }
     EXPECT_EQ(view->top() + view->height(), pt_y(view->fovLabel()->outsideBottomRight()) + 2);
+  }
+  // The configuration's news that change what the lines say lay the button out again.
+  b.cfg->layout(1);
+  const rt::Sel news[] = {rt::sel<"newImageZoom">, rt::sel<"setCameraMode">,        rt::sel<"analyze">,
+                          rt::sel<"layout:">,      rt::sel<"linearUnitSystemPC:">, rt::sel<"unitSystem:">};
+  float nominal = 3.0f;
+  for (rt::Sel aspect : news) {
+    SCOPED_TRACE(aspect.name());
+    b.app->nominal = nominal;
+    char want[32];
+    std::snprintf(want, sizeof want, "Zoom: %4.2f X", double(nominal));
+    b.cfg->changed(aspect);
+    EXPECT_STREQ(view->zoomLabel()->str(), want);
+    nominal += 1.0f;
+  }
+  // The right button, with the menu locked, matches the image zoom to the hardware when the
+  // zoom is bound to it.
+  view->setLock(ItemVw::kLockMenu);
+  for (const int32_t binding : {2, 1}) {
+    b.app->binding = binding;
+    b.app->matched = 0;
+    view->rightButtonDown();
+    EXPECT_EQ(b.app->matched, binding == 2 ? 1 : 0) << binding;
   }
   view->free();
 }
