@@ -209,6 +209,10 @@ TEST(HomogKernels, TiltTakenFromTheReference) {
       if ((y == 7 && (x == 10 || x == 11))) continue;
       EXPECT_NEAR(C.m.matrix[y * 21 + x] - C.m.matrix[y * 21 + x - 1], 30, 1.01);
     }
+  // The slope difference (-100, 65) comes off about the fit's centre, the window's (10, 7): the
+  // corners move by -(-100 (x - 10) + 65 (y - 7)).
+  EXPECT_NEAR(C.m.matrix[0], 5000 - (-100 * (0 - 10) + 65 * (0 - 7)), 1.01);
+  EXPECT_NEAR(C.m.matrix[14 * 21 + 20], 5000 - 70 * 20 + 45 * 14 - (-100 * (20 - 10) + 65 * (14 - 7)), 1.01);
   // The same planes leave the map as it is.
   DataOwner C2 = plane(w, 7, 30, -20);
   const std::vector<int32_t> before(C2.m.matrix, C2.m.matrix + 21 * 15);
@@ -249,6 +253,64 @@ TEST(HomogKernels, CombinationsOverflowAndWindows) {
   EXPECT_EQ(homog_calc_back(&neg.m, &big.m, &W.m), ERR_SUBTRACT_OVERFLOW);
   DataOwner other = plane(windowInfo{0, 0, 8, 6}, 1, 0, 0);
   EXPECT_EQ(homog_calc_back(&other.m, &B.m, &W.m), ERR_WINDOWS_MISMATCHED);
+}
+
+// Every step of every kernel keeps its result in [-67108864, 67108863]: on each end the value
+// stands, one beyond it the step's overflow error ends the kernel.
+TEST(HomogKernels, EachStepStopsOneBeyondTheCountRange) {
+  constexpr int32_t kTop = 67108863, kBottom = -67108864;
+  const windowInfo w{0, 0, 2, 2};
+  struct Case {
+    const char* kernel;
+    int32_t a, b, c, d;  // hom: A, B, C, D; wedge: X, Y, Z; back and trans: X, Y
+    double k;
+    int err;
+    int32_t value;
+  } cases[] = {
+      // hom = A - k (B - C - D): B - (C + D), then x k, then A - that.
+      {"hom", 0, kTop, 0, 0, 1, 0, -kTop},
+      {"hom", 0, kTop + 1, 0, 0, 1, ERR_SUBTRACT_OVERFLOW, 0},
+      {"hom", -1, 0, kTop, 1, 1, 0, kTop},
+      {"hom", -1, 0, kTop, 2, 1, ERR_SUBTRACT_OVERFLOW, 0},
+      {"hom", 0, 33554432, 0, 0, 2, ERR_MULTIPLY_OVERFLOW, 0},
+      {"hom", -1, 33554432, 0, 0, -2, 0, kTop},
+      {"hom", 0, 13421773, 0, 0, -5, ERR_MULTIPLY_OVERFLOW, 0},
+      {"hom", kTop, 0, 0, 0, 1, 0, kTop},
+      {"hom", kTop + 1, 0, 0, 0, 1, ERR_SUBTRACT_OVERFLOW, 0},
+      {"hom", kBottom, 0, 0, 0, 1, 0, kBottom},
+      {"hom", kBottom - 1, 0, 0, 0, 1, ERR_SUBTRACT_OVERFLOW, 0},
+      // wedge = Y + Z - X: X - Z, then that - Y, then negated.
+      {"wedge", kTop, 0, 0, 0, 0, 0, -kTop},
+      {"wedge", kTop, 1, -1, 0, 0, ERR_SUBTRACT_OVERFLOW, 0},
+      {"wedge", kBottom, -1, 0, 0, 0, 0, kTop},
+      {"wedge", kBottom, -1, 1, 0, 0, ERR_SUBTRACT_OVERFLOW, 0},
+      {"wedge", 0, -kTop, 0, 0, 0, 0, -kTop},
+      {"wedge", 0, kBottom, 0, 0, 0, ERR_SUBTRACT_OVERFLOW, 0},
+      {"wedge", 0, kTop, 0, 0, 0, 0, kTop},
+      {"wedge", 0, kTop, 2, 0, 0, ERR_SUBTRACT_OVERFLOW, 0},
+      // back and trans = Y - X.
+      {"back", 0, kTop, 0, 0, 0, 0, kTop},
+      {"back", -1, kTop, 0, 0, 0, ERR_SUBTRACT_OVERFLOW, 0},
+      {"back", 0, kBottom, 0, 0, 0, 0, kBottom},
+      {"back", 1, kBottom, 0, 0, 0, ERR_SUBTRACT_OVERFLOW, 0},
+      {"trans", 0, kTop, 0, 0, 0, 0, kTop},
+      {"trans", -1, kTop, 0, 0, 0, ERR_SUBTRACT_OVERFLOW, 0},
+      {"trans", 0, kBottom, 0, 0, 0, 0, kBottom},
+      {"trans", 1, kBottom, 0, 0, 0, ERR_SUBTRACT_OVERFLOW, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.kernel << " " << c.a << " " << c.b << " " << c.c << " " << c.d << " k " << c.k);
+    DataOwner a = plane(w, c.a, 0, 0), b = plane(w, c.b, 0, 0), cc = plane(w, c.c, 0, 0), d = plane(w, c.d, 0, 0);
+    DataOwner out;
+    const std::string k = c.kernel;
+    const int err = k == "hom"     ? homog_calc_hom(&out.m, &a.m, &b.m, &cc.m, &d.m, c.k)
+                    : k == "wedge" ? homog_calc_wedge(&a.m, &b.m, &cc.m, &out.m)
+                    : k == "back"  ? homog_calc_back(&a.m, &b.m, &out.m)
+                                   : homog_calc_trans_rslt(&a.m, &b.m, &out.m);
+    EXPECT_EQ(err, c.err);
+    if (c.err == 0)
+      for (int i = 0; i < 4; ++i) EXPECT_EQ(out.m.matrix[i], c.value) << i;
+  }
 }
 
 namespace {

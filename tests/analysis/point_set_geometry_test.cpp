@@ -408,6 +408,59 @@ TEST(SimplexSolve, MeetsTheReferenceOptimaOnSmoothObjectives) {
   }
 }
 
+// Step by step as the rules say, against tools/simplex_trace_reference.py, which follows them in
+// Python: on integer plateaus, where vertex values tie at every step, and on a smooth bowl, both
+// cut short by the evaluation limit, every vertex and value after the solve are the reference's
+// to the bit.
+TEST(SimplexSolve, EachStepFollowsTheRules) {
+  struct Case {
+    const char* name;
+    int n;
+    double (*f)(const double*);
+    std::vector<double> x0;
+    double step;
+    int32_t limit;
+  } cases[] = {
+      {"plateaus", 3,
+       [](const double* p) {
+         return 1.0 + std::floor(std::fabs(p[0] - 3.0)) + std::floor(0.5 * std::fabs(p[1] + 1.0)) +
+                std::floor(3.0 * std::fabs(p[2] - 2.0));
+       },
+       {0.0, 0.0, 0.0}, 0.7, 200},
+      {"bowl3", 3,
+       [](const double* p) {
+         return 2.0 + (p[0] - 1.0) * (p[0] - 1.0) + 3.0 * ((p[1] + 2.0) * (p[1] + 2.0)) + 0.5 * (p[2] * p[2]) +
+                0.25 * (p[0] * p[1]);
+       },
+       {0.0, 0.0, 0.0}, 0.7, 50},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::istringstream ref(run_shell("/usr/bin/python3 " + std::string(TS_TEST_DATA) +
+                                     "/../../tools/simplex_trace_reference.py " + c.name));
+    std::string name;
+    int rc = -1, evaluations = -1;
+    ASSERT_TRUE(ref >> name >> rc >> evaluations);
+    Fn s(c.n, c.f);
+    s.start(c.x0, c.step);
+    s.maxEvaluations = c.limit;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(s.solve(), rc);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(s.evaluations, evaluations);
+    for (int i = 0; i <= c.n; ++i) {
+      for (int k = 0; k < c.n; ++k) {
+        double want = 0;
+        ASSERT_TRUE(ref >> want);
+        EXPECT_EQ(s.vertices[i][k], want) << "vertex " << i << " coordinate " << k;
+      }
+      double value = 0;
+      ASSERT_TRUE(ref >> value);
+      EXPECT_EQ(s.values[i], value) << "vertex " << i;
+    }
+  }
+}
+
 TEST(SimplexSolve, StopsAsTheRulesSay) {
   // Zero everywhere: the spread is no number, never convergence; the limit ends it. Each step
   // takes two values (a reflection and an inside contraction), from the three of the vertices: the

@@ -1015,6 +1015,11 @@ TEST(AsphereAnalysis, DistortionCheckAfterLoading) {
       EXPECT_EQ(g_distortion[0], " The Maximum Distortion is 2.5% which is greater than the high limit 2% ");
     }
   }
+  // A file that does not load is not checked, even while the distortion last loaded is too large.
+  analysis->maximumDistortion()->limitsMgr()->hiLimit(2)->hiLimitValid(1);
+  ASSERT_NE(tool_file(path, rows[1].fields), "");
+  EXPECT_EQ(text_of(t.app->loadDataFrom(path.c_str())), "");
+  ASSERT_EQ(g_distortion.size(), 1u);
   g_distortion.clear();
   EXPECT_NE(text_of(t.app->loadDataFrom((dir / "none.dat").c_str())), "");
   EXPECT_TRUE(g_distortion.empty());

@@ -428,6 +428,14 @@ TEST(KvlTwoSurfScan, WaveMonitorAnswersNeedTheInstrumentOn) {
       EXPECT_EQ(t.app->perform(rt::sel<"wmGetMinMeasureableOPD">).dbl(), -DBL_MAX);
     }
   }
+  // A tuning range of 1 Hz or less measures no OPD; 2 Hz measures c / 4.
+  m.si.instOn = 1;
+  m.si.wmTuneRange[1] = 0;
+  for (const auto& [range, want] : {std::pair{1.0, -DBL_MAX}, std::pair{2.0, 299792458.0 / 4}}) {
+    m.si.wmTuneRange[0] = range;
+    ASSERT_DOUBLE_EQ(t.app->wmGetMaxTuneRange(), range);
+    EXPECT_EQ(t.app->wmGetMinMeasureableOPD(), want) << range;
+  }
   t.app->instrHardware(nullptr);
 }
 

@@ -3,6 +3,7 @@
 // and the data-set menu.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -14,6 +15,7 @@
 #include "applications/multi_surface/pre_ext_wm_data_dc.h"
 #include "applications/multi_surface/pre_ext_wm_data_mgr.h"
 #include "cells/diagnostics/pt_trace_dc.h"
+#include "cells/test_map/test_map_cell.h"
 #include "instrument/acquisition/acq_parms.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
@@ -114,15 +116,26 @@ TEST(KvlPWinCells, ThreeFamiliesReadTheirOwnSlots) {
     const char* path;
     const char* data;
     int slot;
-  } families[] = {{"APP/D_FRONT_PH_TST_MAT", "cnmatPtr", 0},
-                  {"APP/D_BACK_PH_TST_MAT", "cnMatPtrPwBack", 1},
-                  {"APP/D_FIZEAU_PH_MAT", "cnMatPtrPwFizeau", 3}};
+    const char* setValid;
+  } families[] = {{"APP/D_FRONT_PH_TST_MAT", "cnmatPtr", 0, "setCnMatValidPwFront:"},
+                  {"APP/D_BACK_PH_TST_MAT", "cnMatPtrPwBack", 1, "setCnMatValidPwBack:"},
+                  {"APP/D_FIZEAU_PH_MAT", "cnMatPtrPwFizeau", 3, "setCnMatValidPwFizeau:"}};
   for (const Family& f : families) {
     SCOPED_TRACE(f.path);
-    auto* map = dynamic_cast<DataCell*>(t.app->lookupCell(f.path));
+    auto* map = dynamic_cast<TestMapCell*>(t.app->lookupCell(f.path));
     ASSERT_NE(map, nullptr);
     EXPECT_EQ(map->dataSelector(), rt::intern(f.data));
     EXPECT_EQ(t.app->perform(map->dataSelector()).ptr(), t.app->cnmatPtr(f.slot));
+    EXPECT_EQ(t.app->perform(map->windowInfoSelector()).ptr(), &t.app->cnmatPtr(f.slot)->window);
+    // The surface's own valid flag, set through its setter, is the one its map reads.
+    t.app->perform(rt::intern(f.setValid), int64_t{1});
+    for (int s = 0; s < kKvlSlots; ++s) EXPECT_EQ(t.app->cnMatValid(s), s == f.slot ? 1 : 0) << s;
+    EXPECT_EQ(t.app->perform(map->dataValidSelector()).integer(), 1);
+    t.app->perform(rt::intern(f.setValid), int64_t{0});
+    for (int s : {0, 1, 3})
+      if (s != f.slot) t.app->setCnMatValidIndex(1, s);
+    EXPECT_EQ(t.app->perform(map->dataValidSelector()).integer(), 0);
+    for (int s : {0, 1, 3}) t.app->setCnMatValidIndex(0, s);
     EXPECT_EQ(t.app->cnMatDataCells()[f.slot], map) << "the slot's cell is updated after a scan";
     const int fam = f.slot == 0 ? KVLPWinApp::kPwFront : f.slot == 1 ? KVLPWinApp::kPwBack : KVLPWinApp::kPwFizeau;
     for (int c : {KVLPWinApp::kPwProfileY, KVLPWinApp::kPwSlopeX, KVLPWinApp::kPwPsf, KVLPWinApp::kPwSpectrum})
@@ -181,6 +194,25 @@ TEST(KvlPWinSave, TheValidSlotsArePackedInSlotOrder) {
   t.app->setCnMatValidIndex(0, 3);
   EXPECT_EQ(take(t.app->saveDataToAsWith((dir / "front.txt").c_str(), 15, 0)), "");
   EXPECT_GT(TempDir::read(dir / "front.txt").size(), 24u) << "the front map written";
+}
+
+// The three maps hear the mask editor from the moment it is made, so that a changed mask
+// re-processes them, and stop hearing it when the application lets them go.
+TEST(KvlPWinCells, TheThreeMapsHearTheMaskEditor) {
+  PWin t;
+  ASSERT_NE(t.app, nullptr);
+  t.app->createMaskEditor();
+  rt::Object* editor = t.app->windows().maskEditor;
+  ASSERT_NE(editor, nullptr);
+  const char* maps[] = {"APP/D_FRONT_PH_TST_MAT", "APP/D_BACK_PH_TST_MAT", "APP/D_FIZEAU_PH_MAT"};
+  for (const char* path : maps) {
+    rt::Object* map = t.app->lookupCell(path);
+    ASSERT_NE(map, nullptr) << path;
+    EXPECT_TRUE(editor->dependents() && editor->dependents()->contains(map)) << path;
+  }
+  t.app->removeMaskEditorChildDependents();
+  for (const char* path : maps)
+    EXPECT_FALSE(editor->dependents() && editor->dependents()->contains(t.app->lookupCell(path))) << path;
 }
 
 TEST(KvlPWinMenu, FourGroupsAndTheDiagnosticEntries) {
@@ -263,6 +295,48 @@ void fill_intensity(App* app, int slot) {
 }
 
 }  // namespace
+
+// The intensity frames are data of their slot: alone they are saved, with the maps they ride in
+// the data set of their own slot; a single-map format writes the application's own header, map
+// and frames. Read back by outside readers of the two formats.
+TEST(KvlPWinSave, IntensityFramesGoWithTheirSlot) {
+  TempDir dir;
+  auto sets = [](const std::string& path) {
+    return run_shell("/usr/bin/python3 " + std::string(TS_TEST_DATA) + "/../../tools/read_data_sets.py " + path);
+  };
+  // Frames alone are one data set of 4 x 3 two-byte samples and no map; with the front and
+  // thickness maps they ride in the front's.
+  struct Case {
+    std::vector<int> maps;
+    const char* sets;
+  } cases[] = {{{}, "0 0 0 0 24 \n"}, {{0, 3}, "0 4 3 60 24 \n0 4 3 108 0 \n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.maps.size());
+    PWin t;
+    ASSERT_NE(t.app, nullptr);
+    ASSERT_NO_FATAL_FAILURE(fill_intensity(t.app, 0));
+    for (int slot : c.maps) ASSERT_NO_FATAL_FAILURE(fill_slot(t.app, slot, slot == 0 ? 5 : 9));
+    EXPECT_EQ(t.app->anyDataToSave(), 1);
+    const std::string path = dir / ("sets" + std::to_string(c.maps.size()) + ".dat");
+    ASSERT_EQ(take(t.app->saveDataToAsWith(path.c_str(), 2, 0)), "");
+    EXPECT_EQ(sets(path), c.sets);
+  }
+  {
+    PWin t;
+    ASSERT_NE(t.app, nullptr);
+    ASSERT_NO_FATAL_FAILURE(fill_intensity(t.app, 0));
+    ASSERT_NO_FATAL_FAILURE(fill_slot(t.app, 0, 5));
+    std::snprintf(t.app->dfattrPtr()->comment, sizeof t.app->dfattrPtr()->comment, "plate 7");
+    const std::string path = dir / "front.asc";
+    ASSERT_EQ(take(t.app->saveDataToAsWith(path.c_str(), 15, 0)), "");
+    // The text file's third line is the frames' window and bucket count, its fourth the map's
+    // window, its fifth the comment.
+    const std::string lines = run_shell(
+        "/usr/bin/python3 -c \"import sys; l = open(sys.argv[1]).read().split('\\n'); "
+        "print(*l[2].split()[2:5]); print(*l[3].split()[2:4]); print(l[4].strip('\\\" '))\" " + path);
+    EXPECT_EQ(lines, "4 3 1\n4 3\nplate 7\n");
+  }
+}
 
 // The cells a window asks for its phase and intensity data: the application and its intensity
 // map in the parallel-window application; in the homogeneity application the full cavity's

@@ -31,6 +31,7 @@
 #include "runtime/ord_cltn.h"
 #include "support/run_shell.h"
 #include "test_data.h"
+#include "units/no_value.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
 #include "results/figure/figure_results.h"
@@ -183,6 +184,49 @@ TEST_F(RunoutMap, TrimPassesAndEdgeTrimmingFiltersShrinkTheWindow) {
   param<SelPC>("P_FILTER_SIZE")->selectionKey(7);
   map->process();
   EXPECT_EQ(param<SelPC>("A_FILTER_SIZE")->selectionKey(), 3);
+}
+
+// What the user reads and chooses: the peak-to-valley group speaks of TIR, the rms of shape; the
+// window sizes are the odd numbers 3 to 49; the trim count has no negative values and a fraction
+// of a pass is dropped.
+TEST_F(RunoutMap, TirLabelsWindowSizesAndWholeTrimPasses) {
+  auto* pv = dynamic_cast<PvDC*>(map->peakvalDC());
+  ASSERT_NE(pv, nullptr);
+  EXPECT_STREQ(pv->pvNumDC()->labelSTR(), "TIR");
+  EXPECT_STREQ(pv->ptsInPvSpecNumDC()->labelSTR(), "Pts in TIR Spec (%)");
+  const char* rms = nullptr;
+  for (uint32_t i = 0; i < map->children()->size(); ++i)
+    if (map->children()->at(int(i))->isKindOf(RmsDC::staticClass()))
+      rms = static_cast<DataCell*>(map->children()->at(int(i)))->labelSTR();
+  EXPECT_STREQ(rms, "Shape RMS");
+  for (const char* ident : {"P_FILTER_SIZE", "A_FILTER_SIZE"}) {
+    SCOPED_TRACE(ident);
+    SelPC* size = param<SelPC>(ident);
+    ASSERT_NE(size, nullptr);
+    std::vector<std::string> want, got;
+    for (int k = 3; k <= 49; k += 2) want.push_back(std::to_string(k) + "=" + std::to_string(k));
+    for (int32_t i = 0; i < size->size(); ++i) got.push_back(std::to_string(size->keyAt(i)) + "=" + size->labelAt(i));
+    EXPECT_EQ(got, want);
+  }
+  EXPECT_EQ(param<NumPC>("P_TRIM_CNT")->minNumber(), 0);
+  EXPECT_EQ(param<NumPC>("P_TRIM_CNT")->maxNumber(), kNoValue) << "no maximum";
+  TestMap m(40, 30, [](int x, int y) { return (x < 5 || y < 5) ? kNoData : x * y; });
+  source->map_ = &m.m;
+  param<NumPC>("P_TRIM_CNT")->number(1.9);
+  map->process();
+  ASSERT_EQ(map->dataValid(), 1);
+  const auto* w = static_cast<const windowInfo*>(map->windowInfoPtr());
+  EXPECT_EQ((std::vector<int>{w->x, w->y, w->width, w->height}), (std::vector<int>{6, 6, 33, 23})) << "one pass";
+  EXPECT_EQ(param<NumPC>("A_TRIM_CNT")->number(), 1);
+  // A change of any of the seven parameters asks for a new pass.
+  for (const char* ident : {"P_TRIM_CNT", "P_TRIM_MODE", "P_FILTER", "P_FILTER_TYPE", "P_FILTER_TRIM", "P_FILTER_SIZE",
+                            "P_REM_SURF_TYPE"}) {
+    SCOPED_TRACE(ident);
+    map->process();
+    ASSERT_EQ(map->dataStale(), 0);
+    param<ParamCell>(ident)->changed(rt::sel<"changed">);
+    EXPECT_EQ(map->dataStale(), 1);
+  }
 }
 
 TEST_F(RunoutMap, FailedPlaneFitKeepsTheMapButShowsNoTilt) {

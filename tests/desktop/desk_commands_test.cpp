@@ -531,14 +531,17 @@ TEST_F(DeskCommands, MainMenuOffersTheDesktopCommands) {
   std::memcpy(logFilePath, keepLog, sizeof keepLog);
 }
 
+// The entry of a menu with the label, or nil.
+Menu* menu_child(Menu* m, const char* label) {
+  rt::OrdCltn* kids = m ? m->children() : nullptr;
+  for (uint32_t i = 0; kids && i < kids->size(); ++i)
+    if (std::string(static_cast<Menu*>(kids->at(int(i)))->str()) == label) return static_cast<Menu*>(kids->at(int(i)));
+  return nullptr;
+}
+
 // The microscope family's entries of New Application: each a command the desktop answers.
 TEST_F(DeskCommands, NewApplicationOffersTheMicroscopeApplications) {
-  auto child = [](Menu* m, const char* label) -> Menu* {
-    rt::OrdCltn* kids = m ? m->children() : nullptr;
-    for (uint32_t i = 0; kids && i < kids->size(); ++i)
-      if (std::string(static_cast<Menu*>(kids->at(int(i)))->str()) == label) return static_cast<Menu*>(kids->at(int(i)));
-    return nullptr;
-  };
+  const auto child = menu_child;
   Menu* microscope = child(child(desk->baseLayerMenu(), "New Application"), "Microscope");
   ASSERT_NE(microscope, nullptr);
   std::vector<std::string> rows;
@@ -555,6 +558,45 @@ TEST_F(DeskCommands, NewApplicationOffersTheMicroscopeApplications) {
                                             "Pole Tip Recession|newPoleTipRecApp",
                                             "MR Pole Tip Recession|newMRPoleTipRecApp",
                                             "Trimmed Pole Tip Recession|newTrimPtrApp"}));
+}
+
+// The three asphere entries of New Application's RQI submenu, one after the other, each making
+// its own class of application, which names itself.
+TEST_F(DeskCommands, NewApplicationRqiOffersTheThreeAsphereApplications) {
+  Menu* rqi = menu_child(menu_child(desk->baseLayerMenu(), "New Application"), "RQI");
+  ASSERT_NE(rqi, nullptr);
+  struct Entry {
+    const char* label;
+    const char* op;
+    const char* cls;
+    const char* title;
+  } entries[] = {{"Asphere", "newAsphereApp", "AsphereApp", "Asphere Application"},
+                 {"Multi-Region Asphere", "newMRAsphereApp", "MRAsphereApp", "Multi-Region Asphere Application"},
+                 {"Kinoform Asphere", "newKinoformAsphereApp", "KinoformAsphereApp", "Kinoform Asphere Application"}};
+  rt::OrdCltn* kids = rqi->children();
+  ASSERT_NE(kids, nullptr);
+  int first = -1;
+  for (uint32_t i = 0; i < kids->size(); ++i)
+    if (std::string(static_cast<Menu*>(kids->at(int(i)))->str()) == entries[0].label) first = int(i);
+  ASSERT_GE(first, 0);
+  ASSERT_LE(uint32_t(first) + 3, kids->size());
+  gp_backgroundModeFlag = 1;  // a missing instrument takes the default answer
+  for (int k = 0; k < 3; ++k) {
+    const Entry& e = entries[k];
+    SCOPED_TRACE(e.label);
+    auto* item = static_cast<Menu*>(kids->at(first + k));
+    EXPECT_STREQ(item->str(), e.label);
+    EXPECT_EQ(item->receiver(), desk);
+    EXPECT_EQ(item->selector(), rt::intern(e.op));
+    const int before = desk->loadedCount();
+    desk->perform(item->selector());
+    ASSERT_EQ(desk->loadedCount(), before + 1);
+    App* made = desk->appModelFrontMost();
+    ASSERT_NE(made, nullptr);
+    EXPECT_STREQ(made->classInfo()->name(), e.cls);
+    EXPECT_STREQ(made->labelSTR(), e.title);
+  }
+  gp_backgroundModeFlag = 0;
 }
 
 }  // namespace

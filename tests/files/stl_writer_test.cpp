@@ -12,6 +12,7 @@
 #include "core/errors.h"
 #include "core/record_alloc.h"
 #include "files/stl_writer.h"
+#include "support/counting_alloc.h"
 #include "support/run_shell.h"
 #include "support/script_cache.h"
 #include "support/temp_dir.h"
@@ -76,6 +77,13 @@ TEST(StlWriter, RefusalsAndWriteFailuresAreAnswered) {
   FILE* f = std::tmpfile();
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(stl_write_height_map(f, nullptr, 1, 1, 0), ERR_INVALID_PARAM);
+  EXPECT_EQ(std::ftell(f), 0);
+  {
+    // Without room for the row table nothing is written.
+    CountingAllocator heap;
+    heap.fail_after(0);
+    EXPECT_EQ(stl_write_height_map(f, &map.m, 1, 1, 0), ERR_NO_MEM);
+  }
   EXPECT_EQ(std::ftell(f), 0);
   std::fclose(f);
   // A full device refuses the writes: the writer says so instead of reporting success.

@@ -772,6 +772,25 @@ TEST_F(KvlCavityLengthBox, TheLightPercentageSetsTheScansLevelAndTheUsersComesBa
   auto *pct = dynamic_cast<NumPC *>(k->app->valueCellWithIdent("P_CLS_LIGHT_LEVEL_PCT"));
   ASSERT_NE(pct, nullptr);
   App2::quietFlag = 1;  // no question, no box
+  // "LLC Delay:" in seconds is the wait after the scan's level is set, in milliseconds.
+  auto *delay = dynamic_cast<NumPC *>(k->app->valueCellWithIdent("P_LLC_DELAY"));
+  ASSERT_NE(delay, nullptr);
+  delay->number(0.25);
+  static std::vector<int32_t> slept;
+  static void (*sleeper)(int32_t) = nullptr;
+  slept.clear();
+  sleeper = inst_sleep_ms;
+  inst_sleep_ms = [](int32_t ms) {
+    slept.push_back(ms);
+    if (sleeper)
+      sleeper(ms);
+  };
+  (void)ac_llc_set_level(k->si, 1234);
+  pct->number(50);
+  (void)k->app->execChirpCLS(nullptr, 0);
+  inst_sleep_ms = sleeper;
+  EXPECT_NE(std::find(slept.begin(), slept.end(), 250), slept.end());
+  delay->number(0);
   for (const auto &r : rows) {
     SCOPED_TRACE(r.pct);
     constexpr int kUsers = 1234;
