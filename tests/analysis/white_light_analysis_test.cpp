@@ -2581,6 +2581,17 @@ TEST_F(WhiteLightDriver, ScanPositionEdgeCases) {
     EXPECT_EQ(r.phase_correction[1], 0.25);
     EXPECT_EQ(r.phase_correction[2], 2.0);
     EXPECT_EQ(r.phase_correction[20], 2.0);
+    // The factors scale the ten steps before the first frame (offsets -10 .. -1, lines 0-9) and
+    // the ten after the last (offsets +1 .. +10, lines 11-20): with 2 before and 3 after, the
+    // even scan's 256 frames rise by 255 steps and 10 x 1 + 10 x 2 more.
+    std::string factors;
+    for (int i = 0; i < 21; ++i) factors += (i < 10 ? "2" : i == 10 ? "1" : "3") + std::string("\t0\t0\n");
+    TempDir::write(file, factors);
+    fdaParms scaled = s.ram_parms(AC_FDA_RES_GFDA_NORM);
+    std::snprintf(scaled.phase_correction_file, sizeof scaled.phase_correction_file, "%s", file.c_str());
+    ASSERT_EQ(run(scaled, -1), 0);
+    EXPECT_NEAR(scaled.scanPositions[255] - scaled.scanPositions[0], 255 + 30, 0.5);
+    release(scaled);
     std::snprintf(r.phase_correction_file, sizeof r.phase_correction_file, "%s", (dir_ / "none.cor").c_str());
     CapturePrintf log;
     EXPECT_EQ(run(r, -1), ERR_CANT_OPEN_FILE);
