@@ -344,17 +344,20 @@ TEST_F(SliderAll, RegionsOfTheFurtherFamiliesAreTheGenerators) {
     int32_t type, taperMode, taperLoc, taperCut, tpcCut, hogout;
   } rows[] = {{"two_fixed", 0, 2, 30, 3, 3, 0}, {"tpc1", 2, 0, 0, 3, 3, 0}, {"generic2", 6, 2, 40, 3, 3, 0},
               {"generic3", 7, 2, 40, 3, 3, 0},  {"aab2", 4, 0, 0, 3, 3, 20}, {"aab1_wide", 12, 1, 0, 3, 3, 20}, {"proximity", 8, 0, 0, 3, 3, 20}};
+  // Lengths are taken to the nearest pixel: 0.4 pixel less gives the same regions.
+  for (const double less : {0.0, 0.4})
   for (const auto& row : rows) {
-    SCOPED_TRACE(row.name);
+    SCOPED_TRACE(std::string(row.name) + (less > 0 ? ", lengths 0.4 pixel short" : ""));
+    const auto length = [&](int pixels) { return pixels ? (pixels - less) * 1e-6 : 0.0; };
     load(row.name);
     choose("P_SLIDER_TYPE", row.type);
     choose("P_TAPER_MODE", row.taperMode);
-    set("P_TAPER_LOCATION", row.taperLoc * 1e-6);
+    set("P_TAPER_LOCATION", length(row.taperLoc));
     choose("P_TAPER_CUT_THICKNESS", row.taperCut);
     choose("P_TPC_CUT_THICKNESS", row.tpcCut);
-    set("P_HOGOUT_WIDTH", row.hogout * 1e-6);
+    set("P_HOGOUT_WIDTH", length(row.hogout));
     set("P_AAB1_TRIM", 0);
-    set("P_PROX_LEN", std::string(row.name) == "proximity" ? 20e-6 : 0);
+    set("P_PROX_LEN", std::string(row.name) == "proximity" ? length(20) : 0);
     choose("P_PROX_FILTER", 1);
     run();
     ASSERT_EQ(cell->regionMapValid(), 1) << lastMessage();
