@@ -2123,6 +2123,31 @@ TEST(WhiteLightPhase, CombinedHeightTakesTheNearestFringeOrder) {
   EXPECT_EQ(res[3], 200 + 2047);
   EXPECT_EQ(res[4], kNoData);
   EXPECT_EQ(res[63], 200);
+  // A fringe of 32768 counts at phase resolution 1 and 131072 at 2: half a fringe below goes up.
+  for (auto [quor, fringe] : {std::pair{1, 32768}, {2, 131072}}) {
+    SCOPED_TRACE(quor);
+    std::vector<int32_t> fine(64, 200);
+    fine[1] = 200 - fringe / 2;
+    fine[2] = 200 - fringe / 2 + 1;
+    phase.matrix = fine.data();
+    ASSERT_EQ(ac_fda_phase(&out, &phase, &E, 100.0f, quor), 0);
+    EXPECT_EQ(res[1], 200 - fringe / 2 + fringe);
+    EXPECT_EQ(res[2], 200 - fringe / 2 + 1);
+  }
+  phase.matrix = ph.data();
+  // The envelope heights are averaged over 7 x 7 before the order is taken: row 4 raised by 60000
+  // counts lifts the point (4, 1), three rows above it, by 7 x 60000 / 35 (its box of 5 rows by
+  // 7 columns within the map) = 12000, three fringes to the nearest order.
+  std::vector<float> spike(64, 10.0f);
+  for (int c = 0; c < 8; ++c) spike[size_t(4 * 8 + c)] = 10.0f + 600.0f;
+  E.matrix = spike.data();
+  std::vector<int32_t> flat(64, 200);
+  phase.matrix = flat.data();
+  ASSERT_EQ(ac_fda_phase(&out, &phase, &E, 100.0f, 0), 0);
+  EXPECT_EQ(res[1 * 8 + 4], 200 + 3 * 4096);
+  EXPECT_EQ(res[0], 200);
+  E.matrix = env.data();
+  phase.matrix = ph.data();
   phase.window.width = 7;
   CapturePrintf log;
   EXPECT_EQ(ac_fda_phase(&out, &phase, &E, 100.0f, 0), ERR_WINDOWS_MISMATCHED);
