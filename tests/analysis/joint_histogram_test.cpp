@@ -37,6 +37,15 @@ TEST(RegionMapFunctions, JointHistogram) {
   EXPECT_EQ(c.buf[0], 64 * 39);
   EXPECT_EQ(c.buf[1], 64 * 25);
   EXPECT_EQ(c.buf[2], kNoData);
+  // Between cells on both axes: A at 30 of [0, 100] on 2 steps is row 0.6, weight 60 * 64 / 100 =
+  // 38; B at 13 is column 0.6, weight 12 * 64 / 20 = 38.
+  DataMap a3(W(0, 0, 1, 1), std::vector<int32_t>{30});
+  DataMap b3(W(0, 0, 1, 1), std::vector<int32_t>{13});
+  ASSERT_EQ(mt_joint_histogram(a3.p(), &pa, b3.p(), &pb, c.p()), 0);
+  EXPECT_EQ(c.buf[0], 26 * 26);
+  EXPECT_EQ(c.buf[1], 26 * 38);
+  EXPECT_EQ(c.buf[5], 38 * 26);
+  EXPECT_EQ(c.buf[6], 38 * 38);
   DataMap far(W(50, 50, 1, 1), 0);
   EXPECT_EQ(mt_joint_histogram(a.p(), &pa, far.p(), &pb, c.p()), ERR_WINDOWS_DISJOINT);
 }

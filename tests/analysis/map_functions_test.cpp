@@ -270,6 +270,9 @@ TEST(RegionMapFunctions, LinearDependence) {
   DataMap a2(W(0, 0, 5, 4), av);
   EXPECT_EQ(mt_remove_linear_dependence(a2.p(), flat.p()), ERR_NOT_ENOUGH_DATA);
   EXPECT_EQ(a2.buf, av);
+  DataMap apart(W(50, 50, 5, 4), bv);
+  EXPECT_EQ(mt_remove_linear_dependence(a2.p(), apart.p()), ERR_WINDOWS_DISJOINT);
+  EXPECT_EQ(a2.buf, av);
   // A fit of exactly +-0.5 everywhere (slope 0) is rounded away from zero before it is taken off.
   DataMap x(W(0, 0, 4, 1), std::vector<int32_t>{0, 1, 2, 3});
   for (const auto& [values, want] : {std::pair{std::vector<int32_t>{1, 0, 0, 1}, std::vector<int32_t>{0, -1, -1, 0}},
@@ -306,6 +309,28 @@ TEST(RegionMapFunctions, BandStats) {
             0);
   EXPECT_DOUBLE_EQ(b1, 45);  // first two columns
   EXPECT_DOUBLE_EQ(extent, 10);
+  // The match mode is passed on: id 1 matches region 3 by any bit, not by equality.
+  const int16_t anyBit[] = {1};
+  ASSERT_EQ(mt_region_band_stats(s.p(), o.p(), r.p(), anyBit, 1, 3, 1, &mean, nullptr, nullptr, nullptr, nullptr,
+                                 nullptr),
+            0);
+  EXPECT_DOUBLE_EQ(mean, 45);
+  EXPECT_EQ(mt_region_band_stats(s.p(), o.p(), r.p(), anyBit, 1, 1, 1, &mean, nullptr, nullptr, nullptr, nullptr,
+                                 nullptr),
+            ERR_ALL_BAD_DATA);
+  // Values that tell the bands apart: 10 x column across (column bands 0-1, 2-3, 4-5), and the
+  // square of the row down, whose least-squares slope over rows 6-8 (36, 49, 64) is 14.
+  DataMap across(W(0, 0, 10, 14), 0), down(W(0, 0, 10, 14), 0);
+  for (int y = 2; y < 12; ++y)
+    for (int x = 3; x < 9; ++x) across.buf[y * 10 + x] = 10 * (x - 3), down.buf[y * 10 + x] = (y - 2) * (y - 2);
+  ASSERT_EQ(mt_region_band_stats(across.p(), o.p(), r.p(), ids, 2, 1, 0, nullptr, &b1, &b2, &b3, nullptr, nullptr), 0);
+  EXPECT_DOUBLE_EQ(b1, 5);
+  EXPECT_DOUBLE_EQ(b2, 25);
+  EXPECT_DOUBLE_EQ(b3, 45);
+  ASSERT_EQ(mt_region_band_stats(down.p(), o.p(), r.p(), ids, 2, 1, 1, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                 &plane),
+            0);
+  EXPECT_NEAR(plane.y_coef, 14, 1e-9);
   const int16_t missing[] = {4};
   EXPECT_EQ(mt_region_band_stats(s.p(), o.p(), r.p(), missing, 1, 1, 1, &mean, nullptr, nullptr, nullptr, nullptr,
                                  nullptr),

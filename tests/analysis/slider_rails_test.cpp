@@ -108,7 +108,7 @@ TEST(RailRows, SideEdgeTrimsTakeOneSideOfEachRun) {
       {"VVNVVV", true, 1, "NVNNVV"},       {"VVNVVV", false, 1, "VNNVVN"},
       {"NNVNNVVN", true, 1, "NNNNNNVN"},   {"NNVNNVVN", false, 1, "NNNNNVNN"},
       {"VVVVVVVV", true, 3, "NNNVVVVV"},   {"VVVVVVVV", false, 3, "VVVVVNNN"},
-      {"NVVVNVVVVN", true, 0, "NVVVNVVVVN"},
+      {"NVVVNVVVVN", true, 0, "NVVVNVVVVN"}, {"VNVV", false, 1, "NNVN"},     {"VNVV", true, 1, "NNNV"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(testing::Message() << k.before << (k.left ? " left " : " right ") << k.passes);

@@ -179,6 +179,45 @@ TEST(GenericRailRegions, CodeMapsOfTheFamily) {
   }
 }
 
+// A Generic slider's region straddling the rail windows is taken for a side rail from 51 % of its
+// points in that window, for the centre from 40 %. Flat rails of 6 columns bound the data window
+// (x 0 .. m - 1); the block of 100 points (rows 5-14 of 10 columns, one point moved across) has
+// 51 of its points in the left half (m = 40), or 40 in the centre third (m = 60, columns 20-39).
+TEST(GenericRailRegions, AStraddlingRegionByItsShareOfPoints) {
+  struct Case {
+    const char* what;
+    int type, m, blockX;
+    int moved;  // +1: one point moved from the right of the block to its left, -1 the other way
+    int16_t code;
+  };
+  const Case cases[] = {
+      {"51 % in the left half", 6, 40, 15, +1, 130},
+      {"50 % in the left half", 6, 40, 15, 0, 0},
+      {"40 % in the centre third", 7, 60, 36, 0, 136},
+      {"39 % in the centre third", 7, 60, 36, -1, 144},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SliderMap flat;
+    flat.w = c.m;
+    flat.h = 20;
+    flat.v.assign(size_t(c.m * 20), kNoData);
+    auto put = [&](int r, int col, int32_t v) { flat.v[size_t(r * c.m + col)] = v; };
+    for (int r = 0; r < 20; ++r)
+      for (int col = 0; col < 6; ++col) put(r, col, 0), put(r, c.m - 1 - col, 0);
+    for (int r = 5; r < 15; ++r)
+      for (int col = c.blockX; col < c.blockX + 10; ++col) put(r, col, 0);
+    if (c.moved > 0) put(14, c.blockX + 9, kNoData), put(15, c.blockX, 0);
+    if (c.moved < 0) put(5, c.blockX, kNoData), put(4, c.blockX + 9, 0);
+    Slider s(flat);
+    double angle = 0;
+    ASSERT_EQ(run_generic(s, {double(c.type), 0, 0, 0, 0, 0, 0, 0, c.type == 7 ? 1.0 : 0.0, 0}, &angle), 0);
+    // A point of the block on its right side.
+    const int x = c.blockX + 7, y = 10;
+    EXPECT_EQ(s.regions.matrix[y * s.regions.window.width + x], c.code);
+  }
+}
+
 TEST(GenericRailRegions, Errors) {
   const SliderMap& two = fixture().maps.at("generic2");
   struct Case {

@@ -188,6 +188,10 @@ TEST(PoleTipLevels, SearchRules) {
     std::vector<int32_t> rows;
     double percent1;
     int32_t level1, row1;
+    int mode = 1;
+    double percent2 = 0;
+    int32_t level2 = kNoData, row2 = -1;
+    int curve = 0;
   };
   const Case cases[] = {
       // 50 % of rows 10..29: row 10 + 10.
@@ -198,16 +202,29 @@ TEST(PoleTipLevels, SearchRules) {
       // A row without data in the first half: the row before it gives the level, the gap's last
       // row the row.
       {"gap", {50, 40, 30, 20, N, N, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10}, 0, 20, 5},
+      {"row first + 1 is not considered", {9, 1, 5, 5, 5, 7, 6, 1, 1, 1, 1, 1, 1, 1}, 0, 5, 4},
+      // 15 rows: stop = 0 + (14 + 2) / 2 = 8, so row 7 is still searched.
+      {"the first half of an odd count", {9, 8, 5, 5, 5, 7, 6, 2, 1, 1, 1, 1, 1, 1, 1}, 0, 2, 7},
+      // Row 1 at 20, s = 21: row 2 = 21 + trunc(8 x 0.7 + 0.5) = 27.
+      {"second level by percentage, rounded", rows20, 50, 80, 20, 3, 70, 73, 27},
+      // Rows k with k - 2 > 21 and k + 2 < 29: 24..26, the lowest the last of them.
+      {"second level searched to last - 3", rows20, 50, 80, 20, 3, 0, 74, 26},
+      {"mode 2 has no second level", rows20, 50, 80, 20, 2, 70, kNoData, -1},
+      // The second derivative (2, -1, -2, -1, 2) / 7 of a single 2 at row 4: 4/7, -2/7, -4/7, -2/7,
+      // 4/7 on rows 2-6, rounded half away from zero to 1, 0, -1, 0, 1 (first 2, last 11, stop 7).
+      {"curvature rounded half away from zero", {0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, -1, 4, 1, 0, kNoData, -1,
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Column col(c.rows);
     const windowInfo w = col.m.window;
     int32_t l1, l2, r1, r2;
-    ASSERT_EQ(rw_pole_tip_levels(&col.m, 0, &w, &w, nullptr, 1, c.percent1, 0, &l1, &l2, &r1, &r2), 0);
+    ASSERT_EQ(rw_pole_tip_levels(&col.m, c.curve, &w, &w, nullptr, c.mode, c.percent1, c.percent2, &l1, &l2, &r1, &r2), 0);
     EXPECT_EQ(l1, c.level1);
     EXPECT_EQ(r1, c.row1);
-    EXPECT_EQ(r2, -1);  // mode 1: no second level
+    EXPECT_EQ(l2, c.level2);
+    EXPECT_EQ(r2, c.row2);  // only mode 3 has a second level
   }
   // A region without data keeps the initial outputs.
   Column empty(std::vector<int32_t>(10, N));
@@ -255,6 +272,75 @@ TEST(PoleTipLocation, FindsTheTipsAboveTheBand) {
   }
 }
 
+// Each rule of the search on a 40 x 60 map (a = 20, w = 2): rows of one value (100 unless given),
+// the band rows 25-34 of 1000, and in the tip box (the 10 rows above the band's top) columns of 100
+// with tips of 900 over columns 18-21 unless given. Expected values worked by hand from the rules:
+// u = trunc(P + S / n) / 2 over the background rows, v likewise over the background columns.
+TEST(PoleTipLocation, EachRuleOfTheSearch) {
+  const int32_t N = kNoData;
+  struct Span {
+    int from, to;
+    int32_t v;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Span> rows, cols;
+    int top;  // the band's top, where the tip box ends
+    int err;
+    int16_t x, y;
+    int32_t level;
+  };
+  const std::vector<Span> tips{{18, 21, 900}};
+  const Case cases[] = {
+      // The only background row with data is row e + a = 45: u = (1000 + 400) / 2.
+      {"row e + a is background", {{0, 4, N}, {25, 34, 1000}, {45, 45, 400}, {46, 59, N}}, tips, 25, 0, 19, 24, 175},
+      // The only one with data is row e - a - 1 = 4.
+      {"row e - a - 1 is background", {{0, 3, N}, {4, 4, 400}, {25, 34, 1000}, {45, 59, N}}, tips, 25, 0, 19, 24, 190},
+      // u = (1000 + 2600 / 20) / 2 = 565 and row 45 (700) is the band's bottom: y = (25 + 45) / 2 - 5.
+      {"the bottom is sought from row e + a", {{25, 34, 1000}, {45, 45, 700}}, tips, 25, 0, 19, 30, 165},
+      // Row e - a = 5 (700) is the band's top: the tip box is rows 0-9.
+      {"the top is sought from row e - a", {{5, 5, 700}, {25, 34, 1000}}, tips, 5, 0, 19, 14, 225},
+      // u = 550: row 36 (500) is below it.
+      {"the band edges are above half the level", {{25, 34, 1000}, {36, 36, 500}}, tips, 25, 0, 19, 24, 165},
+      // The only background column with data is p + 2w = 22.
+      {"column p + 2w is background", {{25, 34, 1000}}, {{0, 13, N}, {18, 21, 900}, {23, 39, N}}, 25, 0, 19, 24, 302},
+      // The only one with data is p - 2w - 1 = 13; column 22, without data, is the right edge.
+      {"column p - 2w - 1 is background", {{25, 34, 1000}}, {{0, 12, N}, {18, 21, 900}, {22, 39, N}}, 25, 0, 20, 24, 302},
+      // v = (900 + 100) / 2 = 500: column 15 (400) is not an edge.
+      {"the tip edges are above half the level", {{25, 34, 1000}}, {{15, 15, 400}, {18, 21, 900}}, 25, 0, 19, 24, 167},
+      {"a column without data is an edge", {{25, 34, 1000}}, {{14, 14, N}, {18, 21, 900}}, 25, 0, 17, 24, 165},
+      {"a tip one column wide", {{25, 34, 1000}}, {{18, 18, 900}}, 25, 0, 18, 24, 135},
+      // Rows 0-4 (108, then 100) and 15-24 (180) average 2308 / 15 = 153.9, truncated to 153 before
+      // the 1.25.
+      {"the level base is an integer mean", {{0, 0, 108}, {5, 14, N}, {25, 34, 1000}}, tips, 25, 0, 19, 24, 191},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<int32_t> rows(60, 100), cols(40, 100);
+    for (const Span& s : c.rows) std::fill(rows.begin() + s.from, rows.begin() + s.to + 1, s.v);
+    for (const Span& s : c.cols) std::fill(cols.begin() + s.from, cols.begin() + s.to + 1, s.v);
+    Map m(W(0, 0, 40, 60));
+    m.fill([&](int r, int col) { return r >= std::max(0, c.top - 10) && r < c.top ? cols[size_t(col)] : rows[size_t(r)]; });
+    int16_t pos[2] = {-1, -1};
+    int32_t level = 0;
+    ASSERT_EQ(rw_find_mr_pole_tips(&m.m, 2, 20, pos, &level), c.err);
+    EXPECT_EQ(pos[0], c.x);
+    EXPECT_EQ(pos[1], c.y);
+    EXPECT_EQ(level, c.level);
+  }
+  // The tip box begins a/2 rows above the band: its first row (15) alone holds a bright column 30.
+  Map m(W(0, 0, 40, 60), 100);
+  m.fill([](int r, int c) {
+    if (r >= 25 && r < 35) return 1000;
+    if (r == 15) return c == 30 ? 9000 : 100;
+    return r > 15 && r < 25 && c >= 18 && c <= 21 ? 900 : 100;
+  });
+  int16_t pos[2] = {-1, -1};
+  int32_t level = 0;
+  ASSERT_EQ(rw_find_mr_pole_tips(&m.m, 2, 20, pos, &level), 0);
+  EXPECT_EQ(pos[0], 30);
+}
+
 TEST(PoleTipLocation, MasksMovedToThePosition) {
   const windowInfo bounds = W(0, 0, 640, 480);
   const windowInfo region = W(200, 200, 100, 50);
@@ -282,10 +368,23 @@ TEST(PoleTipLocation, MasksMovedToThePosition) {
     EXPECT_EQ(corr[0], c.cx);
     EXPECT_EQ(corr[1], c.cy);
   }
+  // Bounds away from the origin: the correction's x is taken from their middle column, its y
+  // from the moved masks alone (U = (591, 185, 60, 70) leaves the bounds' last column 649).
+  {
+    const windowInfo offBounds = W(10, 20, 640, 480);
+    windowInfo a = W(100, 100, 60, 40), b = W(100, 150, 60, 20);
+    const int16_t pos[2] = {620, 300};
+    int16_t corr[2] = {-1, -1};
+    EXPECT_EQ(rw_move_mr_pole_tip_masks(&offBounds, &a, 10, 5, &b, &region, pos, corr), ERR_IMPROPER_MASK);
+    EXPECT_EQ(corr[0], 620 - 320 - 10);
+    EXPECT_EQ(corr[1], 185 - (480 - 70) / 2);
+  }
   const windowInfo a = W(100, 100, 60, 40), b = W(100, 150, 60, 20);
-  const int16_t inside[2] = {300, 300}, outside[2] = {620, 300};
+  const int16_t inside[2] = {300, 300}, outside[2] = {620, 300}, below[2] = {300, 470};
   EXPECT_TRUE(rw_moved_windows_inside(&bounds, &a, &b, inside));
   EXPECT_FALSE(rw_moved_windows_inside(&bounds, &a, &b, outside));
+  // Moved down by 470 - 119 the union (rows 100-169) ends at row 520, below the bounds.
+  EXPECT_FALSE(rw_moved_windows_inside(&bounds, &a, &b, below));
   int16_t off[2];
   wn_offset_from_center(&a, inside, off);
   EXPECT_EQ(off[0], 300 - 129);
@@ -782,6 +881,27 @@ TEST(PoleTipAreas, GrowsTheRecessedAreasBelowTheLevel) {
         }
     EXPECT_EQ(marked, c.marked) << c.areas;
   }
+  // On a curved surface (the fit's x squared term), a point at the level joins the area, and a
+  // second valley at the second area's threshold does not grow: with a first valley of -501 and
+  // the level -367 that is -367 - trunc((-501 + 367) / 2) = -300, the second dip's depth.
+  for (const bool second : {false, true}) {
+    SCOPED_TRACE(second ? "second valley at the threshold" : "a point at the level");
+    Map edge(W(0, 0, 60, 60));
+    edge.fill([&](int r, int c) {
+      int32_t z = 5 * c + 3 * r + (c - 30) * (c - 30);
+      if (c >= 15 && c < 20 && r >= 25 && r < 30) z -= 501;
+      if (!second && c == 20 && r == 27) z -= 367;
+      if (second && c >= 35 && c < 39 && r >= 30 && r < 34) z -= 300;
+      return z;
+    });
+    MaskOwner out(edge.m.window);
+    ASSERT_EQ(rw_find_pole_tip_areas(&edge.m, &edge.m.window, &region, -367, second ? 2 : 1, 0, &out.k, 1), 0);
+    int marked = 0;
+    for (int r = 0; r < 60; ++r)
+      for (int col = 0; col < 60; ++col) marked += out.in(col, r);
+    EXPECT_EQ(marked, second ? 25 : 26);
+    EXPECT_EQ(out.in(20, 27), !second);
+  }
   // Negated: a bump grows like a dip.
   Map bump(W(0, 0, 60, 60));
   bump.fill([](int r, int c) { return 5 * c + 3 * r + (c >= 15 && c < 20 && r >= 25 && r < 30 ? 500 : 0); });
@@ -850,6 +970,23 @@ TEST(PoleTipAreas, MaskOfTheFitResidual) {
     EXPECT_EQ(out.in(37, 27), c.dipKept);
     EXPECT_EQ(out.in(30, 35), c.flatKept);
     EXPECT_TRUE(out.in(5, 5));  // outside the region: set
+  }
+  // The limit is the fit's rms times the factor rounded half away from zero: rows of +-1 about a
+  // curved surface (x squared) outside the region give an rms of about 1, and 2.6 times it rounds to 3, which keeps a
+  // residual of 3 and not one of 4.
+  {
+    Map rough(W(0, 0, 60, 60));
+    rough.fill([](int r, int c) {
+      const int32_t plane = 5 * c + 3 * r + (c - 30) * (c - 30);
+      if (r < 20 || r >= 40) return plane + ((r + c) % 2 ? 1 : -1);
+      return plane + (r == 30 && c == 30 ? 3 : r == 30 && c == 32 ? 4 : 0);
+    });
+    MaskOwner out(rough.m.window);
+    mt_fill_mask(&out.k, 0);
+    ASSERT_EQ(rw_mask_fit_residual(&rough.m, &rough.m.window, &region, 0, 2.6, &all.k, &out.k), 0);
+    EXPECT_TRUE(out.in(30, 30));
+    EXPECT_FALSE(out.in(32, 30));
+    EXPECT_TRUE(out.in(31, 30));
   }
   MaskOwner small(W(0, 0, 30, 30));
   MaskOwner out(m.m.window);

@@ -101,6 +101,18 @@ TEST(TopArea, Refusals) {
       EXPECT_EQ(mt_top_area_edges(k.m, 50, 40, k.rx, k.ry, k.depth, o.all()), k.err) << k.what;
     }
   }
+  // A saddle falls along x and rises along y (4 g l - h^2 < 0): no single top either.
+  Map saddle(W(5, 3, 90, 75));
+  saddle.fill([](int r, int c) {
+    const double x = c + 5, y = r + 3;
+    return int32_t(1000 - (x - 50) * (x - 50) + 2 * (y - 40) * (y - 40));
+  });
+  EXPECT_EQ(fi_top_area_fit(&saddle.m, 50, 40, 6, 10, 100, o.all()), ERR_CANT_CALCULATE);
+  // The edge method's peak position is -1 until a peak is found.
+  o.peakX = o.peakY = 7;
+  EXPECT_EQ(mt_top_area_edges(&d.m, 50, 40, 0.1, 10, 100, o.all()), ERR_INVALID_PARAM);
+  EXPECT_EQ(o.peakX, -1);
+  EXPECT_EQ(o.peakY, -1);
   Map empty(W(0, 0, 10, 10), kNoData);
   EXPECT_NE(mt_top_area_edges(&empty.m, -1, -1, 6, 10, 100, o.all()), 0);
 }
@@ -127,6 +139,30 @@ TEST(TopArea, EdgesFollowTheSampledSurface) {
   EXPECT_NEAR(o.sizeY, 2 * half_y, 0.2);
   EXPECT_NEAR(o.area, M_PI * 10 * half_y, 2.5);
   EXPECT_NEAR(o.meanX, mean_chord(35, 45, [](double y) { return std::sqrt(100 - 2 * (y - 40) * (y - 40)); }), 0.2);
+  auto half_chord_y = [](double x) { return std::sqrt((100 - (x - 50) * (x - 50)) / 2); };
+  EXPECT_NEAR(o.meanY, mean_chord(47, 53, half_chord_y), 0.1);
+  // Without a centre: the centroid of the valid points, (5 + 44.5, 3 + 37), so the columns 46.5 .. 52.5.
+  Outputs c;
+  ASSERT_EQ(mt_top_area_edges(&d.m, -1, -1, 6, 10, 100, c.all()), 0);
+  EXPECT_NEAR(c.meanY, mean_chord(46.5, 52.5, half_chord_y), 0.1);
+  EXPECT_NEAR(c.meanX, o.meanX, 0.1);
+  // Columns from 35 start outside the cap (below the level): the first has no lower edge, and no
+  // later column is measured.
+  Outputs wide;
+  ASSERT_EQ(mt_top_area_edges(&d.m, 50, 40, 30, 10, 100, wide.all()), 0);
+  EXPECT_EQ(wide.meanY, -1);
+  EXPECT_EQ(wide.sizeY, 0);
+  EXPECT_NEAR(wide.sizeX, 20, 0.2);
+
+  // The crossing is sought up to 20 pixels past the window: the dome cut at columns 5 .. 57 falls
+  // below 856 at column 62, on the local fits at the window's edge.
+  Map cut(W(5, 3, 53, 75));
+  cut.fill([](int r, int col) {
+    const double x = col + 5, y = r + 3;
+    return int32_t(1000 - (x - 50) * (x - 50) - 2 * (y - 40) * (y - 40));
+  });
+  QuadricCache edgeCache;
+  EXPECT_NEAR(mt_level_crossing(&cut.m, 50, 40, 0, 856, &edgeCache), 62, 0.1);
 }
 
 TEST(TopArea, LocalQuadricGrowsPastMissingData) {
@@ -144,6 +180,32 @@ TEST(TopArea, LocalQuadricGrowsPastMissingData) {
   QuadricCache other;
   mt_local_quadric_value(&hole.m, 35.0, 35.0, &other, &v);
   EXPECT_EQ(v, kNoData);
+  // Ten blocks at most: at x = 35 (block index 36) the tenth spans columns 26 .. 46, so data up to
+  // column 28 is reached (three columns, the fewest the x squared term needs) and data up to 27 is not.
+  auto exact = [](int x, int y) { return 300 + 2 * x - 3 * y + x * x; };
+  for (auto [lastColumn, reached] : {std::pair{28, true}, {27, false}}) {
+    SCOPED_TRACE(lastColumn);
+    Map side(W(0, 0, 60, 60));
+    side.fill([&](int r, int c) { return c <= lastColumn ? exact(c, r) : kNoData; });
+    QuadricCache fresh;
+    mt_local_quadric_value(&side.m, 35.0, 30.0, &fresh, &v);
+    if (reached) {
+      EXPECT_NEAR(v, exact(35, 30), 1);
+    } else {
+      EXPECT_EQ(v, kNoData);
+    }
+  }
+  // Eight valid points of the first 3 x 3 block are enough: they lie on z, the ring around them
+  // does not, and the value is z's.
+  Map ring(W(0, 0, 40, 40));
+  ring.fill([&](int r, int c) {
+    if (r == 21 && c == 21) return kNoData;
+    const bool inner = r >= 20 && r <= 22 && c >= 20 && c <= 22;
+    return inner ? z(c, r) : z(c, r) + 500;
+  });
+  QuadricCache eight;
+  mt_local_quadric_value(&ring.m, 20.0, 20.0, &eight, &v);
+  EXPECT_NEAR(v, z(20, 20), 1);
 }
 
 TEST(Ogive, RadialFitMatchesNumpyOnACone) {

@@ -2123,6 +2123,31 @@ TEST(WhiteLightPhase, CombinedHeightTakesTheNearestFringeOrder) {
   EXPECT_EQ(res[3], 200 + 2047);
   EXPECT_EQ(res[4], kNoData);
   EXPECT_EQ(res[63], 200);
+  // A fringe of 32768 counts at phase resolution 1 and 131072 at 2: half a fringe below goes up.
+  for (auto [quor, fringe] : {std::pair{1, 32768}, {2, 131072}}) {
+    SCOPED_TRACE(quor);
+    std::vector<int32_t> fine(64, 200);
+    fine[1] = 200 - fringe / 2;
+    fine[2] = 200 - fringe / 2 + 1;
+    phase.matrix = fine.data();
+    ASSERT_EQ(ac_fda_phase(&out, &phase, &E, 100.0f, quor), 0);
+    EXPECT_EQ(res[1], 200 - fringe / 2 + fringe);
+    EXPECT_EQ(res[2], 200 - fringe / 2 + 1);
+  }
+  phase.matrix = ph.data();
+  // The envelope heights are averaged over 7 x 7 before the order is taken: row 4 raised by 60000
+  // counts lifts the point (4, 1), three rows above it, by 7 x 60000 / 35 (its box of 5 rows by
+  // 7 columns within the map) = 12000, three fringes to the nearest order.
+  std::vector<float> spike(64, 10.0f);
+  for (int c = 0; c < 8; ++c) spike[size_t(4 * 8 + c)] = 10.0f + 600.0f;
+  E.matrix = spike.data();
+  std::vector<int32_t> flat(64, 200);
+  phase.matrix = flat.data();
+  ASSERT_EQ(ac_fda_phase(&out, &phase, &E, 100.0f, 0), 0);
+  EXPECT_EQ(res[1 * 8 + 4], 200 + 3 * 4096);
+  EXPECT_EQ(res[0], 200);
+  E.matrix = env.data();
+  phase.matrix = ph.data();
   phase.window.width = 7;
   CapturePrintf log;
   EXPECT_EQ(ac_fda_phase(&out, &phase, &E, 100.0f, 0), ERR_WINDOWS_MISMATCHED);
@@ -2581,6 +2606,17 @@ TEST_F(WhiteLightDriver, ScanPositionEdgeCases) {
     EXPECT_EQ(r.phase_correction[1], 0.25);
     EXPECT_EQ(r.phase_correction[2], 2.0);
     EXPECT_EQ(r.phase_correction[20], 2.0);
+    // The factors scale the ten steps before the first frame (offsets -10 .. -1, lines 0-9) and
+    // the ten after the last (offsets +1 .. +10, lines 11-20): with 2 before and 3 after, the
+    // even scan's 256 frames rise by 255 steps and 10 x 1 + 10 x 2 more.
+    std::string factors;
+    for (int i = 0; i < 21; ++i) factors += (i < 10 ? "2" : i == 10 ? "1" : "3") + std::string("\t0\t0\n");
+    TempDir::write(file, factors);
+    fdaParms scaled = s.ram_parms(AC_FDA_RES_GFDA_NORM);
+    std::snprintf(scaled.phase_correction_file, sizeof scaled.phase_correction_file, "%s", file.c_str());
+    ASSERT_EQ(run(scaled, -1), 0);
+    EXPECT_NEAR(scaled.scanPositions[255] - scaled.scanPositions[0], 255 + 30, 0.5);
+    release(scaled);
     std::snprintf(r.phase_correction_file, sizeof r.phase_correction_file, "%s", (dir_ / "none.cor").c_str());
     CapturePrintf log;
     EXPECT_EQ(run(r, -1), ERR_CANT_OPEN_FILE);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <sstream>
@@ -22,6 +23,7 @@
 #include "analysis/white_light/swl_file.h"
 #include "core/errors.h"
 #include "core/frame_queue.h"
+#include "core/hooks.h"
 #include "core/record_alloc.h"
 #include "core/system/parallel_bands.h"
 #include "core/window.h"
@@ -666,6 +668,40 @@ TEST(WhiteLightLinSolve, InverseAndSolutionsEqualNumpy) {
   double* rn[3] = {&nan[0], &nan[3], &nan[6]};
   double* rnb[3] = {&nb[0], &nb[1], &nb[2]};
   EXPECT_EQ(fi_lin_solve(rn, 3, rnb, 1), ERR_BAD_PARAM);
+}
+
+// The work arrays come from the allocation hook and go back to it, on success and on failure alike;
+// without them the solve is refused as out of memory.
+int lin_solve_blocks = 0;
+void* counted_alloc(size_t bytes) {
+  ++lin_solve_blocks;
+  return std::malloc(bytes);
+}
+void counted_free(void* p) {
+  if (p) --lin_solve_blocks;
+  std::free(p);
+}
+void* no_alloc(size_t) { return nullptr; }
+
+TEST(WhiteLightLinSolve, WorkArraysThroughTheAllocationHook) {
+  const auto keepAlloc = dm_alloc;
+  const auto keepFree = dm_free;
+  dm_alloc = counted_alloc;
+  dm_free = counted_free;
+  std::vector<double> good{2, 0, 0, 3}, singular{1, 2, 2, 4}, b{1, 1};
+  for (std::vector<double>* a : {&good, &singular}) {
+    double* ra[2] = {&(*a)[0], &(*a)[2]};
+    double* rb[2] = {&b[0], &b[1]};
+    const int err = fi_lin_solve(ra, 2, rb, 1);
+    EXPECT_EQ(err, a == &good ? 0 : ERR_NO_UNIQUE_SOLUTION);
+    EXPECT_EQ(lin_solve_blocks, 0);
+  }
+  dm_alloc = no_alloc;
+  double* ra[2] = {&good[0], &good[2]};
+  double* rb[2] = {&b[0], &b[1]};
+  EXPECT_EQ(fi_lin_solve(ra, 2, rb, 1), ERR_NO_MEM);
+  dm_alloc = keepAlloc;
+  dm_free = keepFree;
 }
 
 }  // namespace white_light_extract_test

@@ -71,7 +71,8 @@ class HeadApp : public TestApp {
   int32_t zero() const { return 0; }
   int32_t testOffset() const { return testOffset_; }
   int32_t poleOffset() const { return poleOffset_; }
-  int32_t testOffset_ = 0, poleOffset_ = 0;
+  int32_t refOffset() const { return refOffset_; }
+  int32_t testOffset_ = 0, poleOffset_ = 0, refOffset_ = 0;
   datamat* phase_ = nullptr;
   rt::Object* editor_ = nullptr;
   DataCell* intens_ = nullptr;
@@ -94,7 +95,7 @@ TS_CLASS(HeadApp, TestApp, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable
          TS_OP("cnmatPtr", phase), TS_OP("maskEditor", editor), TS_OP("intensDataCell", intensity),
          TS_OP("removeFringes", fringesRemoved), TS_OP("dataValid", valid), TS_OP("requestData", request),
          TS_OP("errorNum:", message), TS_OP("tberrNum:", libraryError), TS_OP("cameraCoordExtent", extent),
-         TS_OP("testRegionOffset", testOffset), TS_OP("refRegionOffset", zero), TS_OP("poleRegionOffset", poleOffset));
+         TS_OP("testRegionOffset", testOffset), TS_OP("refRegionOffset", refOffset), TS_OP("poleRegionOffset", poleOffset));
 
 namespace {
 
@@ -963,6 +964,53 @@ TEST_F(MRHead, ParameterLimitsAtTheirEdges) {
       EXPECT_EQ(n->number(), 1e6) << "no upper limit";
     }
   }
+}
+
+// The reference offset raises the reference window before the fits (with no surface removed the
+// levelled map holds it, the test window not); "Sphere" removes the sphere, not the cylinder or
+// the plane; the bottom gap extends the defined window below the tips (here 2 rows, the top gap 1).
+TEST_F(MRHead, ReferenceOffsetSphereRemovalAndTheDefinedWindowsGaps) {
+  Map phase("mr.phase"), iy("mr.intensity");
+  app->phase_ = &phase.m;
+  intensity(&iy.m);
+  geometry();
+  pick(C::kRemove, 0);
+  app->refOffset_ = 1000;
+  ASSERT_EQ(go(), 0);
+  app->refOffset_ = 0;
+  const datamat* tr = static_cast<const datamat*>(mr->TR_datamatPtr());
+  const windowInfo t = window(mr->testWindow()), rw = window(mr->referenceWindow());
+  int raised = 0, kept = 0;
+  for (int y = tr->window.y; y < tr->window.y + tr->window.height; ++y)
+    for (int x = tr->window.x; x < tr->window.x + tr->window.width; ++x) {
+      const int32_t v = tr->matrix[(y - tr->window.y) * tr->window.width + (x - tr->window.x)];
+      const int32_t in = phase.m.matrix[y * 96 + x];
+      if (v == kNoData) continue;
+      const bool ref = x >= rw.x && x < rw.x + rw.width && y >= rw.y && y < rw.y + rw.height;
+      const bool test = x >= t.x && x < t.x + t.width && y >= t.y && y < t.y + t.height;
+      if (ref) raised += v == in + 1000;
+      if (test) kept += v == in;
+      if (ref) {
+        ASSERT_EQ(v, in + 1000) << x << "," << y;
+      } else if (test) {
+        ASSERT_EQ(v, in) << x << "," << y;
+      }
+    }
+  EXPECT_GT(raised, 0);
+  EXPECT_GT(kept, 0);
+  std::vector<int32_t> levelled[3];
+  const int32_t keys[3] = {3, 7, 15};
+  for (int k = 0; k < 3; ++k) {
+    pick(C::kRemove, keys[k]);
+    ASSERT_EQ(go(), 0) << keys[k];
+    levelled[k] = values(mr->TR_datamatPtr());
+  }
+  EXPECT_NE(levelled[1], levelled[0]) << "the sphere is not the plane";
+  EXPECT_NE(levelled[1], levelled[2]) << "the sphere is not the cylinder";
+  // The tips' block (rows 30-53, as with equal gaps of 1) from one row above to two below.
+  px(C::kBottomGap, 2);
+  ASSERT_EQ(go(), 0);
+  EXPECT_TRUE(same(window(mr->maskModeDefinedWindow()), {28, 29, 40, 27}, 0));
 }
 
 // Both phase searches give the same results, and the attribute records which one ran: on a height

@@ -344,17 +344,20 @@ TEST_F(SliderAll, RegionsOfTheFurtherFamiliesAreTheGenerators) {
     int32_t type, taperMode, taperLoc, taperCut, tpcCut, hogout;
   } rows[] = {{"two_fixed", 0, 2, 30, 3, 3, 0}, {"tpc1", 2, 0, 0, 3, 3, 0}, {"generic2", 6, 2, 40, 3, 3, 0},
               {"generic3", 7, 2, 40, 3, 3, 0},  {"aab2", 4, 0, 0, 3, 3, 20}, {"aab1_wide", 12, 1, 0, 3, 3, 20}, {"proximity", 8, 0, 0, 3, 3, 20}};
+  // Lengths are taken to the nearest pixel: 0.4 pixel less gives the same regions.
+  for (const double less : {0.0, 0.4})
   for (const auto& row : rows) {
-    SCOPED_TRACE(row.name);
+    SCOPED_TRACE(std::string(row.name) + (less > 0 ? ", lengths 0.4 pixel short" : ""));
+    const auto length = [&](int pixels) { return pixels ? (pixels - less) * 1e-6 : 0.0; };
     load(row.name);
     choose("P_SLIDER_TYPE", row.type);
     choose("P_TAPER_MODE", row.taperMode);
-    set("P_TAPER_LOCATION", row.taperLoc * 1e-6);
+    set("P_TAPER_LOCATION", length(row.taperLoc));
     choose("P_TAPER_CUT_THICKNESS", row.taperCut);
     choose("P_TPC_CUT_THICKNESS", row.tpcCut);
-    set("P_HOGOUT_WIDTH", row.hogout * 1e-6);
+    set("P_HOGOUT_WIDTH", length(row.hogout));
     set("P_AAB1_TRIM", 0);
-    set("P_PROX_LEN", std::string(row.name) == "proximity" ? 20e-6 : 0);
+    set("P_PROX_LEN", std::string(row.name) == "proximity" ? length(20) : 0);
     choose("P_PROX_FILTER", 1);
     run();
     ASSERT_EQ(cell->regionMapValid(), 1) << lastMessage();
@@ -803,6 +806,53 @@ TEST_F(SliderAll, PadsAboveTheCutoffAreTakenOutOfTheSurface) {
   ASSERT_EQ(cell->dataValid(), 1);
   const datamat& after = *cell->datamatPtr();
   EXPECT_TRUE(std::equal(first.begin(), first.end(), after.matrix));
+}
+
+// "Side Rail Trim Mode:" takes the given number of points off one side of every run of valid points
+// in each row: the left end of each run for "Left", the right end for "Right", nothing for "None"
+// (whatever the count).
+TEST_F(SliderAll, SideRailTrimTakesOneSideOfEachRun) {
+  const auto valid_mask = [](const datamat& m) {
+    std::vector<std::string> rows(size_t(m.window.height));
+    for (int y = 0; y < m.window.height; ++y)
+      for (int x = 0; x < m.window.width; ++x) rows[size_t(y)] += m.matrix[y * m.window.width + x] == kNoData ? 'N' : 'V';
+    return rows;
+  };
+  // Each run of V shortened by n at its left or right end (all of it when it is n long or less).
+  const auto trimmed = [](std::string row, bool left, int n) {
+    for (size_t i = 0; i < row.size();) {
+      if (row[i] != 'V') {
+        ++i;
+        continue;
+      }
+      size_t e = i;
+      while (e < row.size() && row[e] == 'V') ++e;
+      const size_t k = std::min(e - i, size_t(n));
+      std::fill_n(row.begin() + std::ptrdiff_t(left ? i : e - k), k, 'N');
+      i = e;
+    }
+    return row;
+  };
+  load("two");
+  choose("P_SLIDER_TYPE", 0);
+  choose("P_TAPER_MODE", 0);
+  choose("P_SIDE_RAIL_TRIM_Mode", 0);
+  set("P_SIDE_RAIL_TRIM", 3);
+  run();
+  ASSERT_EQ(cell->dataValid(), 1);
+  const std::vector<std::string> none = valid_mask(*cell->datamatPtr());
+  const windowInfo whole = cell->datamatPtr()->window;
+  for (const int mode : {1, 2}) {
+    SCOPED_TRACE(mode == 1 ? "Left" : "Right");
+    choose("P_SIDE_RAIL_TRIM_Mode", mode);
+    run();
+    ASSERT_EQ(cell->dataValid(), 1);
+    const windowInfo& w = cell->datamatPtr()->window;
+    ASSERT_TRUE(w.x == whole.x && w.y == whole.y && w.width == whole.width && w.height == whole.height);
+    const std::vector<std::string> got = valid_mask(*cell->datamatPtr());
+    for (size_t y = 0; y < none.size(); ++y) EXPECT_EQ(got[y], trimmed(none[y], mode == 1, 3)) << "row " << y;
+    EXPECT_EQ(static_cast<SelPC*>(cell->attrib("A_SIDE_RAIL_TRIM_Mode"))->selectionKey(), mode);
+  }
 }
 
 TEST_F(SliderAll, ResultsOfAnEarlierSliderAreNotShown) {

@@ -842,6 +842,86 @@ TEST_F(SliderCells, CompositeRecessionAgainstNumpyLevelling) {
     }
 }
 
+// The profile's rules on crafted profile rows: the flat rails of composite_slider with row 5 (the
+// profile row at an end offset of 3 um) rewritten: flat rails without the glass dips unless a case
+// gives its own runs. Rail edges from the profile: L1 10, R1 240, L2
+// 259, R2 489, so with 20 % the narrowed rails are 33..217 and 282..465 (the right one ends one
+// point inside R2) and the peak zones 217..240 (left) and 259..282 (right).
+TEST_F(SliderCells, CompositeRecessionRulesOfTheProfile) {
+  constexpr int32_t kNone = INT32_MIN;
+  struct Case {
+    const char* what;
+    int32_t rail;
+    double nominal, tolerance;
+    std::vector<std::pair<int, int>> valid;  // the row's valid runs; none: 10..240 and 259..489
+    std::vector<std::pair<int, int32_t>> z;
+    int32_t message, coreLocation, glassLocation;
+  };
+  const Case cases[] = {
+      {"the first of two equal glass minima", 0, 1.77e-4, 4.42e-5, {}, {{60, -50}, {120, -50}}, 0, kNone, 50},
+      {"the first of two equally sharp cores", 0, 1.77e-4, 4.42e-5, {}, {{160, 30}, {200, 30}}, 0, 150, 23},
+      // 160 rises 10 from the left and 30 to the right (40), 200 rises 30 and 5 (35).
+      {"the sharpest core by both neighbours", 0, 1.77e-4, 4.42e-5, {}, {{159, 20}, {160, 30}, {201, 25}, {200, 30}},
+       0, 150, 23},
+      {"a right-rail glass just past the narrowed end", 1, 1.77e-4, 4.42e-5, {}, {{466, -50}, {300, -10}}, 0, kNone,
+       41},
+      {"six reference points", 0, 1.77e-4, 4.42e-5, {{10, 240}, {259, 259}, {300, 305}, {489, 489}}, {}, 0, kNone, 23},
+      {"five reference points", 0, 1.77e-4, 4.42e-5, {{10, 240}, {259, 259}, {300, 304}, {489, 489}}, {}, 307, kNone,
+       kNone},
+      // Peak 249 (the only point of 225..249); references 252..258 (centroid 255) or 252..257 (254.5).
+      {"reference centroid 6 points from the peak", 0, 1.77e-4, 4.42e-5, {{10, 200}, {249, 249}, {251, 260}}, {}, 0,
+       kNone, 24},
+      {"reference centroid 5.5 points from the peak", 0, 1.77e-4, 4.42e-5, {{10, 200}, {249, 249}, {251, 259}}, {},
+       307, kNone, kNone},
+      // The right rail from the middle point (250) on: its glass location counts from there.
+      {"a right rail from the middle point", 1, 1.77e-4, 4.42e-5, {{10, 240}, {250, 489}}, {{300, -50}}, 0, kNone, 50},
+      // Lengths to pixels rounded half away from zero: 2.5 um is 3 pixels, so the cores at 2 and 3
+      // points from the edge are both in the window 1..5 (the sharper, at 3, is taken).
+      {"a nominal location of 2.5 pixels", 0, 2.5e-6, 2e-6, {{0, 240}, {259, 489}}, {{5, 30}, {6, 10}}, 0, 5, kNone},
+      // A rail from the first column: the window 1..3 is searched, its first point included.
+      {"a core next to the profile's first point", 0, 2e-6, 1e-6, {{0, 240}, {259, 489}}, {{1, 30}}, 0, 1, kNone},
+      {"a core next to the profile's last point", 1, 2e-6, 1e-6, {{10, 240}, {259, 499}}, {{498, 30}}, 0, -1, kNone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    composite_slider(source, false);
+    int32_t* row = source->map_.matrix + 5 * 500;
+    std::fill(row, row + 500, kNoData);
+    for (auto [from, to] : c.valid.empty() ? std::vector<std::pair<int, int>>{{10, 240}, {259, 489}} : c.valid)
+      std::fill(row + from, row + to + 1, 0);
+    for (auto [x, z] : c.z) row[x] = z;
+    app->errorNum(0);
+    userAbortFlag = 0;
+    CMHRecDC* cell = composite_cell(*this);
+    key(cell->param("P_CORE_RAIL"), c.rail);
+    set(cell->param("P_CORE_NOM_LOC"), c.nominal);
+    set(cell->param("P_CORE_LOC_TOL"), c.tolerance);
+    cell->process();
+    ASSERT_EQ(cell->dataValid(), 1);
+    EXPECT_EQ(app->errorNum(), c.message);
+    if (c.message) continue;
+    EXPECT_EQ(cell->coreRecValid(), c.coreLocation != kNone ? 1 : 0);
+    if (c.coreLocation != kNone) {
+      EXPECT_EQ(cell->result_.core_location, c.coreLocation);
+      EXPECT_EQ(cell->result_.core_recession, 30);
+    }
+    if (c.glassLocation != kNone) {
+      EXPECT_EQ(cell->result_.glass_location, c.glassLocation);
+    }
+  }
+  // The end row is 2: an end offset of -2 pixels puts the line on row 0, -3 before the map.
+  for (auto [offset, message] : {std::pair{-2e-6, 0}, {-3e-6, 310}}) {
+    SCOPED_TRACE(offset);
+    composite_slider(source, true);
+    app->errorNum(0);
+    CMHRecDC* cell = composite_cell(*this);
+    static_cast<NumPC*>(cell->param("P_END_OFFSET"))->minNumber(-1);
+    set(cell->param("P_END_OFFSET"), offset);
+    cell->process();
+    EXPECT_EQ(app->errorNum(), message);
+  }
+}
+
 TEST_F(SliderCells, CompositeRecessionMessagesLeaveTheCellValidWithItsAttributes) {
   enum Break { kNone, kOneRail, kShortLeft, kHollowLeft };
   struct Case {
@@ -855,7 +935,9 @@ TEST_F(SliderCells, CompositeRecessionMessagesLeaveTheCellValidWithItsAttributes
                {"nothing on the narrowed left rail", 3e-6, 1.77e-4, 4.42e-5, kHollowLeft, 307, false},
                {"negative core location", 3e-6, -1e-6, 0, kNone, 308, true},
                {"tolerance equal to the location", 3e-6, 1e-4, 1e-4, kNone, 309, true},
-               {"rails never apart", 3e-6, 1.77e-4, 4.42e-5, kOneRail, 307, false}};
+               {"rails never apart", 3e-6, 1.77e-4, 4.42e-5, kOneRail, 307, false},
+               {"core location and tolerance of 0", 3e-6, 0, 0, kNone, 309, true},
+               {"negative tolerance", 3e-6, 1.77e-4, -1e-6, kNone, 309, true}};
   auto make = [&](Break b) {
     composite_slider(source, true);
     int32_t* z = source->map_.matrix;
@@ -880,6 +962,7 @@ TEST_F(SliderCells, CompositeRecessionMessagesLeaveTheCellValidWithItsAttributes
     // Below the lengths' limit of 0 only a settings file could reach; the analysis refuses them.
     static_cast<NumPC*>(cell->param("P_END_OFFSET"))->minNumber(-1);
     static_cast<NumPC*>(cell->param("P_CORE_NOM_LOC"))->minNumber(-1);
+    static_cast<NumPC*>(cell->param("P_CORE_LOC_TOL"))->minNumber(-1);
     set(cell->param("P_END_OFFSET"), c.endOffset);
     set(cell->param("P_CORE_NOM_LOC"), c.nominal);
     set(cell->param("P_CORE_LOC_TOL"), c.tolerance);
@@ -897,6 +980,7 @@ TEST_F(SliderCells, CompositeRecessionMessagesLeaveTheCellValidWithItsAttributes
       EXPECT_EQ(cell->result_.glass_location, INT32_MAX);
     }
   }
+  EXPECT_STREQ(messageText(310), " Invalid end offset. ");
   EXPECT_STREQ(messageText(307), " Cannot locate composite recessions. ");
   EXPECT_STREQ(messageText(308), " Invalid core location. ");
   EXPECT_STREQ(messageText(309), " Invalid core location tolerance. ");

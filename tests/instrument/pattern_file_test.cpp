@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -552,10 +553,15 @@ TEST(PatternFileRoundTrip, RectCircAndFreePatternsLoadBackEqual) {
   const std::string path = scratch("round");
   {
     ScPatternSetup p = rect_setup();
+    p.desc.secNumCols = 0;
+    p.desc.secRowSpc = p.desc.secColSpc = 0;
     ASSERT_EQ(sc_pattern_save(p, path), "");
     ScPatternSetup q;
     ASSERT_EQ(sc_pattern_load(path, &q), "");
     EXPECT_EQ(q.desc.linUnit, kInches);
+    EXPECT_EQ(q.desc.secNumCols, kScPatCountNotSet);
+    EXPECT_EQ(q.desc.secRowSpc, kScNotSet);
+    EXPECT_EQ(q.desc.secColSpc, kScNotSet);
     EXPECT_EQ(q.desc.numRowsOrCircles, 3u);
     EXPECT_EQ(q.desc.numColsOrRadials, 5u);
     EXPECT_EQ(q.desc.rowSpcOrRad1, 0.123456789f);
@@ -583,6 +589,11 @@ TEST(PatternFileRoundTrip, RectCircAndFreePatternsLoadBackEqual) {
     p.desc.colSpcOrRad2 = 30.125f;
     p.desc.order = SC_PAT_CIRCULAR;
     p.desc.map[2] = "00111100";
+    // An origin angle held in radians is saved in the pattern's degrees.
+    p.origin.angUnit = 36;
+    p.origin.coords[SC_X] = 2;
+    p.origin.linUnit = kMm;
+    p.origin.coords[SC_T] = float(std::acos(-1.0) / 2);
     ASSERT_EQ(sc_pattern_save(p, path), "");
     ScPatternSetup q;
     ASSERT_EQ(sc_pattern_load(path, &q), "");
@@ -592,6 +603,8 @@ TEST(PatternFileRoundTrip, RectCircAndFreePatternsLoadBackEqual) {
     EXPECT_EQ(q.desc.colSpcOrRad2, 30.125f);
     EXPECT_EQ(q.desc.order, SC_PAT_CIRCULAR);
     EXPECT_EQ(q.desc.map, p.desc.map);
+    EXPECT_NEAR(q.origin.coords[SC_T], 90.0f, 1e-4);
+    EXPECT_EQ(q.origin.coords[SC_X], 2.0f);
   }
   {
     ScPatternSetup p;
