@@ -1263,7 +1263,9 @@ TEST(RailEdges, TrimRejectionBandLimitsAndColumnProfiles) {
     const int32_t extra = margin == 0 ? 1 : 10 + 1;
     for (int col = 0; col < 6; ++col) {
       EXPECT_EQ(edge[col], top[col] + extra) << margin << " " << col;
-      if (edge[col] >= 0 && edge[col] < 16) EXPECT_EQ(c.at(edge[col], col), kNoData) << margin << " " << col;
+      if (edge[col] >= 0 && edge[col] < 16) {
+        EXPECT_EQ(c.at(edge[col], col), kNoData) << margin << " " << col;
+      }
     }
   }
 
