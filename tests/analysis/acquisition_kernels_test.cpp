@@ -262,6 +262,21 @@ TEST(FlatField, MultiplierFromAUniformReferenceAndItsInvalidPixels) {
   EXPECT_EQ(keep.at(0, 0, 0), 7);
   ped.m.range = 3;
   EXPECT_EQ(mt_ac_calc_flat_scalar(&ref.m, &ped.m, &mult.m), ERR_AC_RANGE_MISMATCHED);
+  // "Filter" on: the normalised reference is smoothed by a 5 x 5 moving average. One pixel at half
+  // the brightness in the middle of a 9 x 9 field: every pixel within two of it averages
+  // (24 + 0.5) / 25 = 0.98 and is scaled by 1 / 0.98; three away it is not reached.
+  runtimeConfig.iff_filter = 1;
+  windowInfo nine{0, 0, 9, 9};
+  Ac bright(nine, 1, 1000), dark(nine, 1, 100);
+  bright.at(0, 4, 4) = 550;
+  Dbl smooth(nine);
+  ASSERT_EQ(mt_ac_calc_flat_scalar(&bright.m, &dark.m, &smooth.m), 0);
+  runtimeConfig.iff_filter = 0;
+  EXPECT_NEAR(smooth.m.matrix[4 * 9 + 4], 1 / 0.98, 1e-9);
+  EXPECT_NEAR(smooth.m.matrix[4 * 9 + 6], 1 / 0.98, 1e-9);
+  EXPECT_NEAR(smooth.m.matrix[2 * 9 + 2], 1 / 0.98, 1e-9);
+  EXPECT_NEAR(smooth.m.matrix[4 * 9 + 7], 1.0, 1e-9);
+  EXPECT_NEAR(smooth.m.matrix[0], 1.0, 1e-9);
 }
 
 TEST(FlatField, FlattenRunsTheThreeStepsAndTheDebugCopyOnlyWhenAsked) {

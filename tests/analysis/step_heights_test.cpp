@@ -167,6 +167,12 @@ TEST(StepHeight, SingleProfiles) {
   ASSERT_EQ(sm_step_height(&tight.s, 1, &step), 0);
   EXPECT_EQ(step, 600);
   EXPECT_EQ(sm_step_height(&tight.s, 2, &step), ERR_NOT_ENOUGH_DATA);
+  // Two rises of equal spread (500 both: 0, 500, 1000 and 1000, 1500, 2001): the first is the
+  // step. Its right line, fitted over points 15..43 (numpy.polyfit), stands at 723.84 at point 14
+  // and counts as 723 (truncated), its left line at 0.
+  Profile twice(44, [](int i) { return i < 14 ? 0 : i == 14 ? 500 : i < 29 ? 1000 : i == 29 ? 1500 : 2001; });
+  ASSERT_EQ(sm_step_height(&twice.s, 0, &step), 0);
+  EXPECT_EQ(step, 723);
   Profile one(30, [](int i) { return i == 4 ? 1 : kNoData; });
   EXPECT_EQ(sm_step_height(&one.s, 0, &step), ERR_NOT_ENOUGH_DATA);
   Profile gaps(30, [](int i) { return i % 3 ? kNoData : i; });
