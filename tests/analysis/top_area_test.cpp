@@ -186,7 +186,8 @@ TEST(TopArea, LocalQuadricGrowsPastMissingData) {
   for (auto [lastColumn, reached] : {std::pair{28, true}, {27, false}}) {
     SCOPED_TRACE(lastColumn);
     Map side(W(0, 0, 60, 60));
-    side.fill([&](int r, int c) { return c <= lastColumn ? exact(c, r) : kNoData; });
+    const int last = lastColumn;
+    side.fill([&](int r, int c) { return c <= last ? exact(c, r) : kNoData; });
     QuadricCache fresh;
     mt_local_quadric_value(&side.m, 35.0, 30.0, &fresh, &v);
     if (reached) {
