@@ -1,5 +1,5 @@
 // The camera's frames of the phase-shifting and white-light scenes: a window's surface heights
-// and fringe terms, cached per thread, painted into counts.
+// and fringe terms, cached, painted into counts.
 
 #include "sim/sim_world.h"
 #include "sim/sim_world_noise.h"
@@ -105,7 +105,12 @@ struct PaintCache {
   std::vector<double> reflectivity;
 };
 
-thread_local PaintCache paint_cache;
+// One cache for the module, held for the whole of a frame's rendering. A camera renders from its
+// own copy of the world, so the cache cannot live in the world. It is not thread-local either:
+// every device module links this renderer, and the leak checker's scan of dynamic thread-local
+// storage reads freed entries once several such modules have been loaded and closed again.
+std::mutex paint_mutex;
+PaintCache paint_cache;
 
 const double* target_reflectivities(const SimWorld& w, PaintCache& pc, int width, int height, int wx, int wy, int ww,
                                     int wh) {
@@ -358,6 +363,7 @@ void SimWorld::paint(const double* fringe, int64_t frame, int width, int height,
 void SimWorld::render_at(double delta, int64_t frame, int width, int height, int wx, int wy, int ww, int wh,
                          uint16_t* dest, int stride) const {
   if (ww <= 0 || wh <= 0) return;
+  const std::lock_guard<std::mutex> hold(paint_mutex);
   if (!tuned_cavities.empty() && !frame_hz.empty()) {
     // A camera keys its noise with the grab's serial above the frame's low 12 bits.
     const int64_t k = frame & 4095;
@@ -395,6 +401,7 @@ void SimWorld::render_at(double delta, int64_t frame, int width, int height, int
 void SimWorld::render_scan(double z, int64_t frame, int width, int height, int wx, int wy, int ww, int wh,
                            uint16_t* dest, int stride) const {
   if (ww <= 0 || wh <= 0) return;
+  const std::lock_guard<std::mutex> hold(paint_mutex);
   const double l = coherence_length();
   const double args[6] = {z, l, wl_mean, wl_alpha, second_height, second_reflectivity};
   // cos(4 pi (z - h) / wl_mean + alpha) from the pixel's quadrature pair and the frame's:
