@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "support/rt_errors.h"
@@ -355,6 +356,17 @@ TEST_F(EchoBoxes, ConstrainedMovesKeepAllEdgesInTheBounds) {
   ASSERT_NE(small, nullptr);
   boxes.push_back(small);
   EXPECT_EQ(errors.count(), 2u);
+  // A size with a ratio: (trunc(s x r + 0.5), trunc(s / r + 0.5)).
+  for (auto [r, size, want] : {std::tuple{2.0f, 10, pt_make(20, 5)}, std::tuple{1.5f, 7, pt_make(11, 5)}}) {
+    EchoBox2* sized = EchoBox2::aspectRatioSize(r, int16_t(size));
+    ASSERT_NE(sized, nullptr);
+    boxes.push_back(sized);
+    EXPECT_EQ(sized->extent(), want) << r;
+  }
+  // No width-only drag.
+  small->perform(rt::sel<"widthFromUser">);
+  EXPECT_EQ(errors.count(), 3u);
+  EXPECT_NE(errors.last().find("Method |widthFromUser| not implemented"), std::string::npos) << errors.last();
 }
 
 }  // namespace

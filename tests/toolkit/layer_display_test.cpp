@@ -145,6 +145,17 @@ TEST_F(LayerDisplay, ShowAndHideTakeTheWholeSubtree) {
   a->setVisible(0);
   a->setVisible(1);
   EXPECT_EQ(b->visible(), 1) << "showing a layer shows front layers hidden on their own";
+  // The plain flag setter answers what was there and takes the subtree along; so does the menus'.
+  EXPECT_EQ(a->setVisibleFlag(0), 1);
+  EXPECT_EQ(b->visible(), 0);
+  EXPECT_EQ(a->setVisibleFlag(0), 0);
+  EXPECT_EQ(a->setVisibleFlag(1), 0);
+  EXPECT_EQ(b->visible(), 1);
+  a->menuVisible(0);
+  EXPECT_EQ(a->visible(), 0);
+  EXPECT_EQ(b->visible(), 0);
+  a->menuVisible(1);
+  EXPECT_EQ(b->visible(), 1);
 }
 
 TEST_F(LayerDisplay, ScreenBoundsStopAtEveryBackLayerAndTheDisplay) {

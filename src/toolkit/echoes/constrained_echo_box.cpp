@@ -21,7 +21,7 @@ TS_CLASS(EchoBox2, EchoBox, "#SSii", rt::Archivable::no, TS_FIELDS(), TS_FACTORY
          TS_OP("boundsOrigin:extent:", boundsOriginExtent), TS_OP("boundsOrigin", boundsOrigin),
          TS_OP("boundsExtent", boundsExtent), TS_OP("unsetBounds", unsetBounds), TS_OP("minimumExtent:", minimumExtent),
          TS_OP("minimumExtent", minimumExtent), TS_OP("unsetMinExtent", unsetMinExtent),
-         TS_OP("heightFromUser", heightFromUser));
+         TS_OP("heightFromUser", heightFromUser), TS_OP("widthFromUser", widthFromUser));
 
 namespace {
 int nearest(double v) { return int(v < 0 ? v - 0.5 : v + 0.5); }
@@ -322,6 +322,11 @@ bool EchoBox2::placeFromUser(bool sizes) {
   }
   endDrag(grabbed);
   return put;
+}
+
+EchoBox2* EchoBox2::widthFromUser() {
+  notImplemented(rt::sel<"widthFromUser">);
+  return this;
 }
 
 EchoBox2* EchoBox2::heightFromUser() {

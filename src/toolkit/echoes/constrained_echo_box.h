@@ -34,6 +34,8 @@ class EchoBox2 : public EchoBox {
   EchoBox* moveFromUser() override;
   EchoBox* sizeFromUser() override;
   EchoBox2* heightFromUser();
+  // No width-only drag is offered: the by-name call reports it as not implemented.
+  EchoBox2* widthFromUser();
   // Putting down something new: the box follows the pointer until the left button goes down,
   // with its centre, or, when it sizes, with its origin; then, while the button is held, it is
   // dragged along (or its corner follows the pointer: a press let go where it was keeps the
