@@ -760,6 +760,22 @@ TEST(FtpResults, CameraTranslationEntries) {
   res.r->userAdjustCameraTrans();
   ASSERT_EQ(told.size(), 1u);
   EXPECT_EQ(told[0], " Camera translation coordinates unchanged from 5,-3. ");
+  // The adjustment range is 10: 11 away from the current x is refused, 10 taken.
+  answers = {"16,-3", "15,-3"};
+  flashed.clear();
+  told.clear();
+  res.r->userAdjustCameraTrans();
+  EXPECT_EQ(flashed, std::vector<std::string>{messageText(1165)});
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0], " Camera translation coordinates changed from 5,-3 to 15,-3. ");
+  // Without a camera split there is nothing to adjust: no question, no message.
+  g.attr(0)->ftp_sel_1 = 0;
+  answers = {"14,-3"};
+  told.clear();
+  res.r->userAdjustCameraTrans();
+  EXPECT_EQ(answers.size(), 1u) << "not asked";
+  EXPECT_TRUE(told.empty());
+  EXPECT_EQ(g.attr(0)->ftp_sel_2, 15);
   // Not the both-sides setup: 146.
   res.r->setResultsConfig(1);
   g.app->errorNum(0);

@@ -582,6 +582,17 @@ TEST_F(MaskPanel, KeysStepNudgeAndResize) {
   EXPECT_EQ(key(kKeyRight, 0), 1);
   EXPECT_NEAR(first->theWidth(), w1 * 1.01, 1e-6);
   EXPECT_NEAR(first->theHeight(), h1, 1e-7);
+  // Up stretches and Down shrinks the height alone.
+  EXPECT_EQ(key(kKeyUp, 0), 1);
+  EXPECT_NEAR(first->theHeight(), h1 * 1.01, 1e-6);
+  EXPECT_EQ(key(kKeyDown, kModShift), 1);
+  EXPECT_NEAR(first->theHeight(), h1 * 1.01 / 1.1, 1e-6);
+  EXPECT_NEAR(first->theWidth(), w1 * 1.01, 1e-6);
+  // Events waiting behind an arrow key are dropped, so that a held key does not pile up.
+  keys({'A'});
+  ASSERT_TRUE(EventQ::eventReady());
+  EXPECT_EQ(key(kKeyLeft, 0), 1);
+  EXPECT_FALSE(EventQ::eventReady());
   push(P::kCopy);
   const size_t n = editor->drawList()->size();
   const float x1 = first->theCenterX();

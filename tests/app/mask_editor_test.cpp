@@ -832,7 +832,10 @@ TEST_F(MaskEditorTest, TheBaseCalibratorAnswersTheContractsNeutralValues) {
       {0.01f, "10.000 um/pixel", 3},  // the float nearest 0.01 lies below it
       {0.1f, "100.0 um/pixel", 1},    // the one nearest 0.1 above it
       {0.5f, "500.0 um/pixel", 1},    {50, "50.00 mm/pixel", 2},     {5000, "5.000 m/pixel", 3},
-      {250000, "250.0 m/pixel", 1},
+      {250000, "250.0 m/pixel", 1},   {500, "500.0 mm/pixel", 1},    {50000, "50.00 m/pixel", 2},
+      // The ends of the rows: 1, 10, 100, 1000, 10000 and 100000 mm a pixel open the next row.
+      {1, "1.000 mm/pixel", 3},       {10, "10.00 mm/pixel", 2},     {100, "100.0 mm/pixel", 1},
+      {1000, "1.000 m/pixel", 3},     {10000, "10.00 m/pixel", 2},   {100000, "100.0 m/pixel", 1},
   };
   for (const Row& r : rows) {
     EXPECT_EQ(p->resToDisplaySTR(r.r), r.text) << r.r;

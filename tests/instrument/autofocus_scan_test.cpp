@@ -318,6 +318,34 @@ TEST(FringeScanRules, MousePressTiltAndNothingRequested) {
             0);
 }
 
+// The light the fringe scan runs at, seen from its user poll: 100 counts less for the fast fringes,
+// and 100 more (with tilt, from a mode other than 1) or less again (without tilt, from a mode other
+// than 0) for the camera mode it asks for; the level comes back either way.
+TEST(FringeScanRules, ScanLightFollowsTiltAndTheCameraMode) {
+  AfRig rig;
+  ASSERT_EQ(rig.result, 0);
+  rig.si->wavelengths[0].wavelength = rig.world.wavelength;
+  g_polled_si = rig.si;
+  tb_check_abort_now = note_level;
+  const windowInfo w{16, 16, 64, 64};
+  for (const bool tilt : {false, true})
+    for (int slot : {1, 0}) {
+      SCOPED_TRACE(std::string(tilt ? "tilt, slot " : "focus, slot ") + std::to_string(slot));
+      acqWindowSettings req{slot, 0, 1, {}};
+      ASSERT_EQ(0, pl_set_acq_window(rig.si, nullptr, &req, nullptr, nullptr));
+      ASSERT_EQ(0, pl_update_sysinfo(rig.si, 0));
+      ASSERT_EQ(slot, rig.si->acqModeSlot);
+      const int level = inst_current_camera(rig.si)->light_level;
+      const int want = level - 100 + (tilt && slot != 1 ? 100 : 0) - (!tilt && slot != 0 ? 100 : 0);
+      g_level_at_poll = -1;
+      double change = 0;
+      (void)af_fringe_contr_scan_focus_and_tilt(rig.si, &w, rig.world.pitch, &change, 5, !tilt, 50, 0, tilt, 2, 0, 0,
+                                                90, 90, nullptr);
+      EXPECT_EQ(want, g_level_at_poll);
+      EXPECT_EQ(level, inst_current_camera(rig.si)->light_level);
+    }
+}
+
 // The focus offset is added to the best-focus position, once; without a Z axis nothing runs.
 TEST(FringeScanRules, FocusOffsetAndTheRefusals) {
   AfRig rig;

@@ -1001,6 +1001,32 @@ TEST(MotionStacks, RestoreEnablesOnlyTheFlaggedAxes) {
   g_calls.clear();
   EXPECT_EQ(mc_restore_joystick(&mc, all), 0);
   EXPECT_EQ(g_calls, "enable 8;");
+  // Only the axes the driver handles are queued.
+  mc_driver_table.max_axes = [](mcInfo*) { return 2; };
+  g_calls.clear();
+  EXPECT_EQ(mc_restore_joystick(&mc, some), 0);
+  EXPECT_EQ(g_calls, "queue 0 0;queue 0 2;");
+  mc_driver_table.max_axes = [](mcInfo*) { return 8; };
+  // A refused queue is said and cleared.
+  mc_driver_table.queue_joystick = rec_queue_refusing;
+  g_refuse_queue_axis = 2;
+  g_calls.clear();
+  {
+    CapturePrintf cap;
+    EXPECT_EQ(mc_restore_joystick(&mc, some), ERR_MC_MISC);
+    EXPECT_EQ(cap.text(), "mc_restore_joystick: error queuing joysticks, axis 2\nmc_restore_joystick() failed - " +
+                              std::string(tb_err_name(ERR_MC_MISC)) + "\n");
+  }
+  EXPECT_EQ(g_calls, "queue 0 0;queue 2 0;queue 0 3;");
+  g_refuse_queue_axis = -1;
+  // The flags the pattern runner saves, and whether any active axis has its joystick on.
+  for (int i = 0; i < 8; ++i) mc.axis[i].joy_on = uint8_t(i == 1 || i == 7);
+  uint8_t saved[8];
+  mc_get_joystick_states(&mc, saved);
+  EXPECT_EQ(std::vector<uint8_t>(saved, saved + 8), (std::vector<uint8_t>{0, 1, 0, 0, 0, 0, 0, 1}));
+  EXPECT_FALSE(mc_joysticks_off(&mc));
+  mc.axis[1].joy_on = 0;
+  EXPECT_TRUE(mc_joysticks_off(&mc)) << "axis 7 is not active";
 }
 
 // The held start of a multi-axis move: a failure once the start is held cancels the held moves;

@@ -372,6 +372,21 @@ TEST(MotionTsx, SettingsAndCodesAtTheirEdges) {
   EXPECT_EQ(mc_driver_table.get_status(r.mc, 6, &one), 0);
   EXPECT_EQ(one, 254);
   EXPECT_EQ(mc_driver_table.get_status(r.mc, 10, &one), ERR_MC_INVALID_AXIS);
+  // The fixed answers: configuration "file.cfg" 1.0, revision 1.0 (logged), kind 3, six axes.
+  char name[16] = "";
+  int16_t major = -1, minor = -1;
+  ASSERT_EQ(mc_driver_table.get_config(r.mc, name, &major, &minor), 0);
+  EXPECT_STREQ(name, "file.cfg");
+  EXPECT_EQ(major, 1);
+  EXPECT_EQ(minor, 0);
+  CapturePrintf said;
+  uint16_t rev_major = 0, rev_minor = 9;
+  ASSERT_EQ(mc_driver_table.get_revision(r.mc, &rev_major, &rev_minor), 0);
+  EXPECT_EQ(rev_major, 1);
+  EXPECT_EQ(rev_minor, 0);
+  EXPECT_EQ(r.mc->rev_major, 1);
+  EXPECT_NE(said.text().find("Motion Controller Firmware version: major = 1\tminor = 0\n"), std::string::npos)
+      << said.text();
 }
 
 TEST(MotionTsx, AFocusSearchThatNeverEndsGetsTwoHundredFortyPolls) {

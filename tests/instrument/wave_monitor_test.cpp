@@ -158,6 +158,32 @@ TEST(WaveMonitor, CountsBeyondAnyRampAreRefused) {
   }
 }
 
+// The link as opened: 115200 baud, 8 data bits, no parity, one stop bit, no XON/XOFF. The first
+// byte of an answer is awaited for the caller's seconds, 10 when it gives 0 or less; a board that
+// stays silent costs the (simulated) clock exactly that. A command without a link is sent nowhere
+// and succeeds.
+TEST(WaveMonitor, LineSettingsAndTheFirstByteWait) {
+  CapturePrintf cap;
+  MonitorRig rig;
+  sioState st{};
+  ASSERT_EQ(sio_get_state(rig.si.wmLink, &st), 0);
+  EXPECT_EQ(st.BaudRate, 115200);
+  EXPECT_EQ(st.ByteSize, 8);
+  EXPECT_EQ(st.Parity, 0);
+  EXPECT_EQ(st.fOutX, 0);
+  EXPECT_EQ(st.fInX, 0);
+  rig.board.silent = true;
+  for (auto [timeout, waited] : {std::pair{0, 10.0}, {-3, 10.0}, {1, 1.0}, {40, 40.0}}) {
+    SCOPED_TRACE(timeout);
+    char_ary answer;
+    dm_init_char_ary(&answer);
+    const double before = rig.clock.now();
+    EXPECT_EQ(wm_comm_read(&rig.si.wmLink, &answer, 0, 0, WM_RESP_ACK, timeout), ERR_WM_TIMEOUT);
+    EXPECT_NEAR(rig.clock.now() - before, waited, 0.5);
+  }
+  EXPECT_EQ(wm_comm_write(nullptr, "BS?"), 0);
+}
+
 // The link's answers: a table read from its first acquisition record on, an empty table, and a
 // board that refuses or stays silent.
 TEST(WaveMonitor, LinkAnswersAndFailures) {
