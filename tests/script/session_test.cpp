@@ -353,7 +353,7 @@ TEST(Session, WithoutCaptureTheInputDecidesWhetherTheSessionIsInteractive) {
       const int in = c.terminal ? slave : open((dir / "in.txt").c_str(), O_RDONLY);
       const int to = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       if (in < 0 || to < 0 || dup2(in, 0) < 0 || dup2(to, 1) < 0) _exit(3);
-      bi_run_session(nullptr, (dir / c.script).c_str(), 0, 0, nullptr, nullptr, nullptr);
+      (void)bi_run_session(nullptr, (dir / c.script).c_str(), 0, 0, nullptr, nullptr, nullptr);
       std::fflush(stdout);
       _exit(0);
     }
