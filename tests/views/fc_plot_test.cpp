@@ -1375,6 +1375,36 @@ TEST_F(FilledPlot, TheCentredCrosshairStandsOnTheCameraCentre) {
   release(v, cfg);
 }
 
+// The picture and the layer take their far edges in: the row and column one beyond the last
+// plotted pixel are in the plot, as is the layer's far corner in its bounds. The data centre of a
+// map 100 x 60 is its point (50, 30), the middle pixel of that point's block.
+TEST_F(FilledPlot, ThePlotsEdgesAndTheDataCentre) {
+  std::vector<int32_t> values;
+  datamat m{};
+  FcPlotVwCfg* cfg = nullptr;
+  FcPlotVw* v = squarePicture(&values, &m, 0, &cfg);
+  ASSERT_EQ(v->plotOrigin(), pt_make(50, 0));
+  ASSERT_EQ(v->plotSize(), pt_make(300, 300));
+  const struct {
+    int x, y, in;
+  } plot[] = {{50, 0, 1}, {49, 0, 0}, {50, -1, 0}, {350, 300, 1}, {351, 300, 0}, {350, 301, 0}, {200, 150, 1}};
+  for (const auto& q : plot) EXPECT_EQ(v->ptInPlot(pt_make(int16_t(q.x), int16_t(q.y))), q.in) << q.x << "," << q.y;
+  GraphicLayer* l = v->plotLayer();
+  const PT o = l->asAbsolute(0), e = l->extent();
+  const struct {
+    int dx, dy, in;
+  } bounds[] = {{0, 0, 1}, {-1, 0, 0}, {0, -1, 0}, {pt_x(e), pt_y(e), 1}, {pt_x(e) + 1, pt_y(e), 0}, {pt_x(e), pt_y(e) + 1, 0}};
+  for (const auto& b : bounds)
+    EXPECT_EQ(v->ptInBounds(pt_make(int16_t(pt_x(o) + b.dx), int16_t(pt_y(o) + b.dy))), b.in) << b.dx << "," << b.dy;
+  m.window = windowInfo{0, 0, 100, 60};
+  v->draw();
+  const PT at = v->plotOrigin();
+  const int mag = pt_x(v->plotSize()) / 100;
+  ASSERT_EQ(pt_y(v->plotSize()), 60 * mag);
+  EXPECT_EQ(v->dataCenterAsImagePt(), pt_make(int16_t(pt_x(at) + mag * 50 + mag / 2), int16_t(pt_y(at) + mag * 30 + mag / 2)));
+  release(v, cfg);
+}
+
 TEST_F(FilledPlot, SlicesReachTheProfileCellsInCameraPixels) {
   std::vector<int32_t> values(100 * 100, 3);
   values[0] = 0;
