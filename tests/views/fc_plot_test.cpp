@@ -2538,6 +2538,23 @@ TEST_F(FilledPlot, PanelButtonsFieldsAndHighlightFollowTheUser) {
   EXPECT_STREQ(p->zFsField(0)->getLabel1STR(), " zCtr: ");
   EXPECT_STREQ(p->zFsField(1)->getLabel1STR(), " zRng: ");
   EXPECT_STREQ(p->zFsField(0)->valueAsStr(), "");
+  // The other pairs in their turn, and round to centre and range again.
+  const struct {
+    int mode;
+    const char *first, *second;
+  } pairs[] = {{2, " zMax: ", " zRng: "}, {3, " zMin: ", " zRng: "}, {0, " zMax: ", " zMin: "}, {1, " zCtr: ", " zRng: "}};
+  for (const auto& pr : pairs) {
+    p->zFsField(0)->rightButtonDown();
+    EXPECT_EQ(w->zFsVals()->mode, pr.mode);
+    EXPECT_STREQ(p->zFsField(0)->getLabel1STR(), pr.first) << pr.mode;
+    EXPECT_STREQ(p->zFsField(1)->getLabel1STR(), pr.second) << pr.mode;
+  }
+  // Decimal places below 0 are none.
+  const int32_t places = p->xyDecPlaces(), zPlaces = p->zDecPlaces();
+  p->xyDecPlaces(-2)->zDecPlaces(-1);
+  EXPECT_EQ(p->xyDecPlaces(), 0);
+  EXPECT_EQ(p->zDecPlaces(), 0);
+  p->xyDecPlaces(places)->zDecPlaces(zPlaces);
   w->sliceMode(1);
   p->updateUserDefSliceCntrls();
   static_cast<StringLayer*>(p->widthField()->value())->assignSTR("7");
