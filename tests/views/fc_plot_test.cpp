@@ -1205,7 +1205,7 @@ TEST_F(FilledPlot, SlicesAndMarksDrawnTwiceLeaveThePictureAsItWas) {
   rows.push_back({"lines, the fourth without marks", 1,
                   {segment(60, 40, 160, 40), segment(60, 120, 200, 200), segment(250, 50, 250, 250),
                    segment(300, 100, 380, 100)}});
-  rows.push_back({"a circle", 4, {segment(100, 100, 103, 104)}});
+  rows.push_back({"circles", 4, {segment(100, 100, 103, 104), segment(200, 150, 202, 153)}});
   rows.push_back({"trace points", 10, {segment(80, 80, 80, 80), segment(150, 90, 150, 90), segment(220, 200, 220, 200)}});
   rows.push_back({"polylines with shared corners, numbered", 12,
                   {polyline({pt_make(40, 40), pt_make(120, 40), pt_make(120, 140), pt_make(40, 140), pt_make(40, 60)}),
@@ -1265,12 +1265,23 @@ TEST_F(FilledPlot, SlicesAndMarksDrawnTwiceLeaveThePictureAsItWas) {
       EXPECT_TRUE(changed(40, 140));
       EXPECT_TRUE(changed(260, 200));
     }
+    if (r.mode == 10) {
+      // The second point's cross of two 13-pixel strokes, inside its square mark.
+      EXPECT_TRUE(changed(150, 90 + 6));
+      EXPECT_TRUE(changed(150 + 6, 90));
+      EXPECT_TRUE(changed(150 - 6, 90));
+      EXPECT_FALSE(changed(150 + 6, 90 + 3));
+    }
     if (r.mode == 4) {
+      // The second circle's square sits floor(hypot(2, 3) + 1 + 0.5) = 5 to the right of its
+      // centre: its corner (205 + 7, 150 + 7).
+      EXPECT_TRUE(changed(212, 157));
+      EXPECT_FALSE(changed(213, 157));
       v->eraseSliceMarks();
       const std::vector<uint8_t> ring = image_bytes(img);
       int x0 = 1 << 20, x1 = -1, y0 = 1 << 20, y1 = -1;
       for (int y = 0; y < img->height; ++y)
-        for (int x = 0; x < img->width; ++x)
+        for (int x = 0; x < 150; ++x)
           if (differs(img, ring, plain, x, y))
             x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
       // hypot(3, 4) + 1 = 6 pixels about the centre.
