@@ -189,6 +189,13 @@ class FilledPlot : public plottest::Drawing<LayerFixture> {
     v->draw();
     return v;
   }
+  // squarePicture, checked to be the 300 x 300 picture at (50, 0) that the cases count on.
+  FcPlotVw* squarePictureAt50(std::vector<int32_t>* values, datamat* m, int mode, FcPlotVwCfg** cfg) {
+    FcPlotVw* v = squarePicture(values, m, mode, cfg);
+    EXPECT_EQ(v->plotOrigin(), pt_make(50, 0));
+    EXPECT_EQ(v->plotSize(), pt_make(300, 300));
+    return v;
+  }
   // The panel the user opens from the plot's menu.
   FcCntrlPnl* openPanel(FcPlotVw* v) {
     drag(pt_make(200, 150), pt_make(0, 0));
@@ -1348,9 +1355,7 @@ TEST_F(FilledPlot, TheCentredCrosshairStandsOnTheCameraCentre) {
   std::vector<int32_t> values;
   datamat m{};
   FcPlotVwCfg* cfg = nullptr;
-  FcPlotVw* v = squarePicture(&values, &m, 11, &cfg);
-  ASSERT_EQ(v->plotOrigin(), pt_make(50, 0));
-  ASSERT_EQ(v->plotSize(), pt_make(300, 300));
+  FcPlotVw* v = squarePictureAt50(&values, &m, 11, &cfg);
   cfg->setVerSlcTopPct(20)->setVerSlcBtmPct(70)->setHorSlcLftPct(10)->setHorSlcRgtPct(90);
   v->draw();
   const float centre = 148.0f / 300 * 100;
@@ -1393,9 +1398,7 @@ TEST_F(FilledPlot, ThePlotsEdgesAndTheDataCentre) {
   std::vector<int32_t> values;
   datamat m{};
   FcPlotVwCfg* cfg = nullptr;
-  FcPlotVw* v = squarePicture(&values, &m, 0, &cfg);
-  ASSERT_EQ(v->plotOrigin(), pt_make(50, 0));
-  ASSERT_EQ(v->plotSize(), pt_make(300, 300));
+  FcPlotVw* v = squarePictureAt50(&values, &m, 0, &cfg);
   const struct {
     int x, y, in;
   } plot[] = {{50, 0, 1}, {49, 0, 0}, {50, -1, 0}, {350, 300, 1}, {351, 300, 0}, {350, 301, 0}, {200, 150, 1}};
