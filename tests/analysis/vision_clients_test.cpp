@@ -151,6 +151,17 @@ TEST_F(VisionLink, SherlockLoadAnswersAtOnceAndTheNextQueryWaits) {
   EXPECT_TRUE(lo != got.end() && qv != got.end() && lo < qv);
 }
 
+// A load command in lower case is sent in the background as well.
+TEST_F(VisionLink, SherlockLoadInLowerCaseAnswersAtOnce) {
+  sherlock("--delay lo 600");
+  ASSERT_STREQ(SherlockCmd("QV PatScore"), "0.875");
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_STREQ(SherlockCmd("lo job.inv"), "");
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(300));
+  EXPECT_STREQ(SherlockCmd("QV PatCtrY"), "200.25");
+  EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(550));
+}
+
 TEST_F(VisionLink, SherlockRepliesThatNeverComeAreBoundedErrors) {
   sherlock("--drop QV");
   EXPECT_STREQ(SherlockCmd("QV PatScore"), "ERROR");
@@ -218,6 +229,7 @@ TEST_F(VisionLink, SherlockVirtualCameraCarriesTheExportedFrame) {
   runtimeConfig.vcam_height = 48;
   EXPECT_STREQ(SherlockCmd("IN1"), "ERROR Cannot investigate virtual camera image not ready.");
   ASSERT_EQ(isSherlockVcamRunning(), 1);
+  EXPECT_STREQ(SherlockCmd("in1"), "ERROR Cannot investigate virtual camera image not ready.") << "in lower case too";
   DataOwner m(windowInfo{0, 0, 40, 30});
   ASSERT_EQ(m.alloc(), 0);
   for (int y = 0; y < 30; ++y)

@@ -144,6 +144,16 @@ TEST(ScriptSystem, CalibrationLinesAndTheFileWritten) {
   ASSERT_EQ(syscal_read_record(back.get(), file.c_str()), 0);
   EXPECT_EQ(back->scanCal[0], 0.93);
   release(back.get());
+  // No name: the record's own calibration file.
+  const std::string own = dir / "own.cal";
+  std::filesystem::copy_file(std::string(TS_BUNDLED_CFG) + "/CanRqi.cal", own);
+  ASSERT_EQ(syscal_read_record(&r.si, own.c_str()), 0);
+  EXPECT_EQ(r.run("10 setscancal(0.97)\n20 writecalfile(\"\")\n"), "");
+  auto again = std::make_unique<sysInfo>();
+  syscal_reset(again.get());
+  ASSERT_EQ(syscal_read_record(again.get(), own.c_str()), 0);
+  EXPECT_EQ(again->scanCal[0], 0.97);
+  release(again.get());
 }
 
 // A remote client's restricted session changes the calibration only where the remote settings

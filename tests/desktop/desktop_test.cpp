@@ -18,6 +18,7 @@
 #include "plot_cells/plot_data_cells.h"
 #include "support/capture_printf.h"
 #include "views/plots/fc_plot_vw.h"
+#include "views/plots/fc_plot_vw_cfg.h"
 #include "views/item_configs.h"
 #include "toolkit/controls/menu.h"
 #include "views/params/bool_pc.h"
@@ -938,6 +939,12 @@ TEST_F(Desk, DiagnosticPlotShowsACopyInTheApplicationsWindow) {
   EXPECT_STREQ(view->config()->titleSTR(), "fit");
   auto* cell = static_cast<FcPlotDC*>(view->client());
   EXPECT_STREQ(cell->labelSTR(), "Diagnostic Filled Plot");
+  // Spectrum colours, zoomed on the data window, with the colour scale; it may slice.
+  auto* plotCfg = static_cast<FcPlotVwCfg*>(view->config());
+  EXPECT_EQ(plotCfg->colorSetIndex(), 4);
+  EXPECT_EQ(plotCfg->zoomOn(), 1);
+  EXPECT_EQ(plotCfg->showScales(), 1);
+  EXPECT_EQ(cell->sliceAbility(), 1);
   EXPECT_EQ(cell->zAxisMax(), 400);
   EXPECT_EQ(cell->zAxisMin(), -20);
   auto* copy = static_cast<datamat*>(cell->dataPtr());

@@ -666,6 +666,57 @@ TEST(SysCalRead, FileLevelRules) {
   EXPECT_EQ(r.read("/dev/null"), ERR_CANT_READ_FILE);
 }
 
+// What each system and board type must name, checked in order once the file is read, and the
+// light-level ranges each board type gets when the file gives fewer.
+TEST(SysCalRead, CompletenessByTypeAndTheDefaultLightRanges) {
+  TempDir dir;
+  const std::string v = "\nVersion none 0 ";
+  struct Case {
+    const char* name;
+    std::string text;
+    int result;
+    const char* message;  // "" for none
+    int range;            // which LLC range is checked, -1 for none
+    int low, high;
+  } const cases[] = {
+      {"a board that is not needed takes no InstrComm", "Rqi 4 1 1234" + v + "notneeded\n", 0, "", 0, 10, 159},
+      {"an hlf board without InstrComm", "Rqi 4 1 1234" + v + "hlf\n", ERR_SB_CALFILE_INCOMPLETE,
+       "Missing InstrComm info.", -1, 0, 0},
+      {"an hlf board", "Rqi 4 1 1234" + v + "hlf\nInstrComm COM4\n", 0, "", 0, 10, 159},
+      {"an rqi board without LLC Target", "Rqi 4 1 1234" + v + "rqi\nInstrComm COM4\n", ERR_SB_CALFILE_INCOMPLETE,
+       "Missing LLCTarget info.", -1, 0, 0},
+      {"peralux without InvertData", "Peralux 4 1 1234" + v + "none\n", ERR_SB_CALFILE_INCOMPLETE,
+       "Missing InvertData info.", -1, 0, 0},
+      {"a tarn board without a wavelength", "Rqi 4 1 1234" + v + "tarn\n", ERR_SB_CALFILE_INCOMPLETE,
+       "Missing Light info.", -1, 0, 0},
+      {"a wave monitor without its comm", "KVL 26 12 100019" + v + "none\nwmMonOPD 0.635\n", ERR_SB_CALFILE_INCOMPLETE,
+       "Calibration file missing wave monitor comm info\n", -1, 0, 0},
+      {"a wave monitor without its OPD", "KVL 26 12 100019" + v + "none\nwmComm COM6\n", ERR_SB_CALFILE_INCOMPLETE,
+       "Calibration file missing wave monitor OPD info\n", -1, 0, 0},
+      {"a multi-surface system without its gain still reads", "RqiMs 4 1 1234" + v + "none\n", 0,
+       "Calibration file missing system gain.\n", -1, 0, 0},
+      {"a CAN board's second range", "RqiCan 26 12 100006" + v + "can\nLLC Range 0 600\nLLC Target 150\nMacAddress 00 50 C2 11 22 33\n",
+       0, "", 1, 0, 65535},
+      {"rwx on a tarn board replaces the range given", "Rwx 4 1 1234" + v + "tarn\nLight HeNe 0.6328\nLLC Range 0 4095\n", 0,
+       "", 0, 2, 532},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CapturePrintf cap;
+    const std::string path = dir / "t.cal";
+    TempDir::write(path, c.text);
+    Record r;
+    EXPECT_EQ(r.read(path), c.result) << cap.text();
+    if (*c.message) {
+      EXPECT_NE(cap.text().find(c.message), std::string::npos) << cap.text();
+    }
+    if (c.range >= 0) {
+      EXPECT_EQ(r.si.llc[c.range].rangeLow, c.low);
+      EXPECT_EQ(r.si.llc[c.range].rangeHigh, c.high);
+    }
+  }
+}
+
 // The reset describes no instrument and a HeNe light, and keeps what start-up and earlier readings
 // own: the system digit, the R flag, the LED limits, the second split value, the custom camera
 // settings and the wave monitor's gain.

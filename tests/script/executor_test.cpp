@@ -470,6 +470,36 @@ TEST(ErrorReporting, ScriptErrorStatements) {
   EXPECT_EQ(RunText(caught, "10 on error goto 100\n20 error \"x\"\n30 end\n100 print errn\n"), "118\n");
 }
 
+// Notes and warnings carry their prefix and a line end; a plain note is printed as it is, and a
+// kind of no name gets a line end alone.
+TEST(ErrorReporting, NotesCarryTheirPrefixAndLineEnd) {
+  ScriptSession session;
+  session.Output();
+  const struct {
+    int32_t kind;
+    const char* printed;
+  } kinds[] = {{NOTE_PLAIN, "a 1"}, {NOTE_NOTE, "Note: a 1\n"}, {NOTE_WARNING, "Warning: a 1\n"}, {1009, "a 1\n"}};
+  for (const auto& k : kinds) {
+    ReportNote(k.kind, "a %d", 1);
+    EXPECT_EQ(session.Output(), k.printed) << k.kind;
+  }
+}
+
+// While the remote-access server runs, a client reads the error's text cut to 511 characters.
+TEST(ErrorReporting, RemoteClientsReadTheErrorCutTo511) {
+  static std::string copied;
+  bi_host host{};
+  host.remote_access_running = [] { return 1; };
+  host.set_script_error_text = [](const char* text) { copied = text; };
+  ScriptSession session;
+  bi_set_host(&host);
+  const std::string printed = RunText(session, "10 error \"" + std::string(200, 'e') + "\" & \"" + std::string(200, 'e') + "\" & \"" +
+                                                std::string(200, 'e') + "\"\n");
+  bi_set_host(nullptr);
+  EXPECT_EQ(printed, std::string(600, 'e'));
+  EXPECT_EQ(copied, std::string(511, 'e'));
+}
+
 TEST(ErrorReporting, PromptErrorsLeaveTheLastErrorAlone) {
   ScriptSession session;
   RunText(session, "10 x = 1/0\n");

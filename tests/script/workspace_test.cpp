@@ -52,6 +52,9 @@ TEST(Workspace, ListingAnEmptyWorkspaceOrRange) {
   session.Output();
   EXPECT_EQ(ListLines(stdout, 500, 600), 1);
   EXPECT_EQ(session.Output(), "Error: No lines in range.\n");
+  // A file that cannot be made is named.
+  EXPECT_EQ(SaveFile("/nonexistent-dir/p.scr", 0), 1);
+  EXPECT_EQ(session.Output(), "Error: Cannot create file '/nonexistent-dir/p.scr'\n");
 }
 
 TEST(Workspace, LoadsubFilesAreNumberedPastTheProgram) {

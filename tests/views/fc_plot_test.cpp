@@ -189,6 +189,13 @@ class FilledPlot : public plottest::Drawing<LayerFixture> {
     v->draw();
     return v;
   }
+  // squarePicture, checked to be the 300 x 300 picture at (50, 0) that the cases count on.
+  FcPlotVw* squarePictureAt50(std::vector<int32_t>* values, datamat* m, int mode, FcPlotVwCfg** cfg) {
+    FcPlotVw* v = squarePicture(values, m, mode, cfg);
+    EXPECT_EQ(v->plotOrigin(), pt_make(50, 0));
+    EXPECT_EQ(v->plotSize(), pt_make(300, 300));
+    return v;
+  }
   // The panel the user opens from the plot's menu.
   FcCntrlPnl* openPanel(FcPlotVw* v) {
     drag(pt_make(200, 150), pt_make(0, 0));
@@ -1205,7 +1212,7 @@ TEST_F(FilledPlot, SlicesAndMarksDrawnTwiceLeaveThePictureAsItWas) {
   rows.push_back({"lines, the fourth without marks", 1,
                   {segment(60, 40, 160, 40), segment(60, 120, 200, 200), segment(250, 50, 250, 250),
                    segment(300, 100, 380, 100)}});
-  rows.push_back({"a circle", 4, {segment(100, 100, 103, 104)}});
+  rows.push_back({"circles", 4, {segment(100, 100, 103, 104), segment(200, 150, 202, 153)}});
   rows.push_back({"trace points", 10, {segment(80, 80, 80, 80), segment(150, 90, 150, 90), segment(220, 200, 220, 200)}});
   rows.push_back({"polylines with shared corners, numbered", 12,
                   {polyline({pt_make(40, 40), pt_make(120, 40), pt_make(120, 140), pt_make(40, 140), pt_make(40, 60)}),
@@ -1265,12 +1272,23 @@ TEST_F(FilledPlot, SlicesAndMarksDrawnTwiceLeaveThePictureAsItWas) {
       EXPECT_TRUE(changed(40, 140));
       EXPECT_TRUE(changed(260, 200));
     }
+    if (r.mode == 10) {
+      // The second point's cross of two 13-pixel strokes, inside its square mark.
+      EXPECT_TRUE(changed(150, 90 + 6));
+      EXPECT_TRUE(changed(150 + 6, 90));
+      EXPECT_TRUE(changed(150 - 6, 90));
+      EXPECT_FALSE(changed(150 + 6, 90 + 3));
+    }
     if (r.mode == 4) {
+      // The second circle's square sits floor(hypot(2, 3) + 1 + 0.5) = 5 to the right of its
+      // centre: its corner (205 + 7, 150 + 7).
+      EXPECT_TRUE(changed(212, 157));
+      EXPECT_FALSE(changed(213, 157));
       v->eraseSliceMarks();
       const std::vector<uint8_t> ring = image_bytes(img);
       int x0 = 1 << 20, x1 = -1, y0 = 1 << 20, y1 = -1;
       for (int y = 0; y < img->height; ++y)
-        for (int x = 0; x < img->width; ++x)
+        for (int x = 0; x < 150; ++x)
           if (differs(img, ring, plain, x, y))
             x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
       // hypot(3, 4) + 1 = 6 pixels about the centre.
@@ -1337,9 +1355,7 @@ TEST_F(FilledPlot, TheCentredCrosshairStandsOnTheCameraCentre) {
   std::vector<int32_t> values;
   datamat m{};
   FcPlotVwCfg* cfg = nullptr;
-  FcPlotVw* v = squarePicture(&values, &m, 11, &cfg);
-  ASSERT_EQ(v->plotOrigin(), pt_make(50, 0));
-  ASSERT_EQ(v->plotSize(), pt_make(300, 300));
+  FcPlotVw* v = squarePictureAt50(&values, &m, 11, &cfg);
   cfg->setVerSlcTopPct(20)->setVerSlcBtmPct(70)->setHorSlcLftPct(10)->setHorSlcRgtPct(90);
   v->draw();
   const float centre = 148.0f / 300 * 100;
@@ -1372,6 +1388,34 @@ TEST_F(FilledPlot, TheCentredCrosshairStandsOnTheCameraCentre) {
   m.window = windowInfo{200, 200, 100, 100};
   v->draw();
   EXPECT_EQ(cfg->sliceDefs()->size(), 0u);
+  release(v, cfg);
+}
+
+// The picture and the layer take their far edges in: the row and column one beyond the last
+// plotted pixel are in the plot, as is the layer's far corner in its bounds. The data centre of a
+// map 100 x 60 is its point (50, 30), the middle pixel of that point's block.
+TEST_F(FilledPlot, ThePlotsEdgesAndTheDataCentre) {
+  std::vector<int32_t> values;
+  datamat m{};
+  FcPlotVwCfg* cfg = nullptr;
+  FcPlotVw* v = squarePictureAt50(&values, &m, 0, &cfg);
+  const struct {
+    int x, y, in;
+  } plot[] = {{50, 0, 1}, {49, 0, 0}, {50, -1, 0}, {350, 300, 1}, {351, 300, 0}, {350, 301, 0}, {200, 150, 1}};
+  for (const auto& q : plot) EXPECT_EQ(v->ptInPlot(pt_make(int16_t(q.x), int16_t(q.y))), q.in) << q.x << "," << q.y;
+  GraphicLayer* l = v->plotLayer();
+  const PT o = l->asAbsolute(0), e = l->extent();
+  const struct {
+    int dx, dy, in;
+  } bounds[] = {{0, 0, 1}, {-1, 0, 0}, {0, -1, 0}, {pt_x(e), pt_y(e), 1}, {pt_x(e) + 1, pt_y(e), 0}, {pt_x(e), pt_y(e) + 1, 0}};
+  for (const auto& b : bounds)
+    EXPECT_EQ(v->ptInBounds(pt_make(int16_t(pt_x(o) + b.dx), int16_t(pt_y(o) + b.dy))), b.in) << b.dx << "," << b.dy;
+  m.window = windowInfo{0, 0, 100, 60};
+  v->draw();
+  const PT at = v->plotOrigin();
+  const int mag = pt_x(v->plotSize()) / 100;
+  ASSERT_EQ(pt_y(v->plotSize()), 60 * mag);
+  EXPECT_EQ(v->dataCenterAsImagePt(), pt_make(int16_t(pt_x(at) + mag * 50 + mag / 2), int16_t(pt_y(at) + mag * 30 + mag / 2)));
   release(v, cfg);
 }
 
@@ -2508,6 +2552,23 @@ TEST_F(FilledPlot, PanelButtonsFieldsAndHighlightFollowTheUser) {
   EXPECT_STREQ(p->zFsField(0)->getLabel1STR(), " zCtr: ");
   EXPECT_STREQ(p->zFsField(1)->getLabel1STR(), " zRng: ");
   EXPECT_STREQ(p->zFsField(0)->valueAsStr(), "");
+  // The other pairs in their turn, and round to centre and range again.
+  const struct {
+    int mode;
+    const char *first, *second;
+  } pairs[] = {{2, " zMax: ", " zRng: "}, {3, " zMin: ", " zRng: "}, {0, " zMax: ", " zMin: "}, {1, " zCtr: ", " zRng: "}};
+  for (const auto& pr : pairs) {
+    p->zFsField(0)->rightButtonDown();
+    EXPECT_EQ(w->zFsVals()->mode, pr.mode);
+    EXPECT_STREQ(p->zFsField(0)->getLabel1STR(), pr.first) << pr.mode;
+    EXPECT_STREQ(p->zFsField(1)->getLabel1STR(), pr.second) << pr.mode;
+  }
+  // Decimal places below 0 are none.
+  const int32_t places = p->xyDecPlaces(), zPlaces = p->zDecPlaces();
+  p->xyDecPlaces(-2)->zDecPlaces(-1);
+  EXPECT_EQ(p->xyDecPlaces(), 0);
+  EXPECT_EQ(p->zDecPlaces(), 0);
+  p->xyDecPlaces(places)->zDecPlaces(zPlaces);
   w->sliceMode(1);
   p->updateUserDefSliceCntrls();
   static_cast<StringLayer*>(p->widthField()->value())->assignSTR("7");
