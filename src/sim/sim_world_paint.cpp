@@ -109,8 +109,25 @@ struct PaintCache {
 // own copy of the world, so the cache cannot live in the world. It is not thread-local either:
 // every device module links this renderer, and the leak checker's scan of dynamic thread-local
 // storage reads freed entries once several such modules have been loaded and closed again.
+// The lock and the pointer have no destructors, so a camera thread still painting while the
+// program exits finds them whole: the module's release frees the cache under the lock, and a
+// frame after it makes a new one.
 std::mutex paint_mutex;
-PaintCache paint_cache;
+PaintCache* paint_cache_made = nullptr;
+
+struct PaintCacheRelease {
+  ~PaintCacheRelease() {
+    const std::lock_guard<std::mutex> hold(paint_mutex);
+    delete paint_cache_made;
+    paint_cache_made = nullptr;
+  }
+} paint_cache_release;
+
+// The cache, under paint_mutex.
+PaintCache& held_paint_cache() {
+  if (!paint_cache_made) paint_cache_made = new PaintCache;
+  return *paint_cache_made;
+}
 
 const double* target_reflectivities(const SimWorld& w, PaintCache& pc, int width, int height, int wx, int wy, int ww,
                                     int wh) {
@@ -139,7 +156,7 @@ const double* target_reflectivities(const SimWorld& w, PaintCache& pc, int width
 }  // namespace
 
 const std::vector<double>& SimWorld::window_heights(int width, int height, int wx, int wy, int ww, int wh) const {
-  PaintCache& pc = paint_cache;
+  PaintCache& pc = held_paint_cache();
   const Drive& d = drive_state;
   const SurfaceKey key{radius, tilt_x, tilt_y, piston, carrier_fringes, carrier_angle, step_height, pitch,
                        wavelength, step_column, step_line, step_position, step_angle, ripple_amplitude,
@@ -176,7 +193,7 @@ const std::vector<double>& SimWorld::window_heights(int width, int height, int w
 
 const double* SimWorld::window_quadrature(int width, int height, int wx, int wy, int ww, int wh) const {
   const std::vector<double>& h = window_heights(width, height, wx, wy, ww, wh);
-  PaintCache& pc = paint_cache;
+  PaintCache& pc = held_paint_cache();
   const double key[3] = {wavelength, second_height, second_reflectivity};
   if (pc.quadrature_valid && std::equal(key, key + 3, pc.quadrature_key)) return pc.quadrature.data();
   pc.quadrature.resize(2 * h.size());
@@ -196,7 +213,7 @@ const double* SimWorld::window_quadrature(int width, int height, int wx, int wy,
 
 const double* SimWorld::window_scan_quadrature(int width, int height, int wx, int wy, int ww, int wh) const {
   const std::vector<double>& h = window_heights(width, height, wx, wy, ww, wh);
-  PaintCache& pc = paint_cache;
+  PaintCache& pc = held_paint_cache();
   const GaugeFaceTerms faces = gauge_face_terms(width);
   // The envelopes' heights join the key too: the scan's fringe terms read them.
   const double key[7] = {wl_mean,           second_height,     faces.phase[0],    faces.phase[1],
@@ -228,7 +245,7 @@ template <class Fringe>
 const double* SimWorld::window_fringe(int kind, const double (&args)[6], Fringe fringe, int width, int height, int wx,
                                       int wy, int ww, int wh) const {
   const std::vector<double>& h = window_heights(width, height, wx, wy, ww, wh);
-  PaintCache& pc = paint_cache;
+  PaintCache& pc = held_paint_cache();
   ++pc.fringe_asked;
   for (FringeTerm& t : pc.fringes)
     if (t.valid && t.kind == kind && std::equal(args, args + 6, t.args)) {
@@ -285,7 +302,7 @@ void SimWorld::paint(const double* fringe, int64_t frame, int width, int height,
     t = t > full ? full : t;
     return uint16_t(int32_t(t));
   };
-  PaintCache& pc = paint_cache;
+  PaintCache& pc = held_paint_cache();
   const double args[5] = {full, scale, a, bv, pedestal};
   // Frames of a still world differ only by their noise: without it the last frame painted from
   // the same fringe term serves.
