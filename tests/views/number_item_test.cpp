@@ -1173,6 +1173,17 @@ TEST_F(NumberItem, HeightsFollowTheHeightMasterAndMemoryIsConverted) {
     EXPECT_NEAR(st[1], 100.0 * sd / 1.75, 1e-9) << "a percentage has no unit";
     EXPECT_DOUBLE_EQ(st[2], 2.0) << "a count has none either";
   }
+  // A result kept in waves stores its memory in micrometres, the heights' standard unit: one wave
+  // of 632.8 nm shows as 632.8 nm.
+  NumDC* waves = s.result(23, height);
+  waves->number(1.0);
+  waves->accumulate(1, 0);
+  {
+    UItem column(waves, s.master, 0, NumVwCfg::kMemory);
+    ASSERT_EQ(column.view->nResults(), 1);
+    EXPECT_NEAR(column.view->values()[0], 632.8, 1e-9);
+  }
+  waves->free();
   rms->free();
   height->free();
   waveOut->free();
