@@ -939,6 +939,16 @@ TEST_F(NumberItem, UnitAwareLayoutMenusAndReportTexts) {
     EXPECT_EQ(other.view->asText(2), fill(t.comma, '\t')) << std::hex << t.layout;
   }
 
+  // With limits of 10 and 20 mm: the pass mark after the units, the limits after them.
+  judged->limitsMgr()->loLimit(10)->hiLimit(20);
+  judged->number(12.5);
+  for (const auto& [layout, comma] : {std::pair{0x07, "\"Height:\",12.50,\"   mm   \",\"P\","},
+                                      std::pair{0x0b, "\"Height:\",12.50,\"   mm   \",10.00,20.00,"}}) {
+    UItem marked(judged, s.master, layout);
+    static_cast<LnNumVwCfg*>(marked.cfg)->metricUnits(19);
+    EXPECT_EQ(marked.view->asText(1), comma) << std::hex << layout;
+  }
+
   p->labelSTR("Gap:");
   p->minNumber(0)->maxNumber(100);
   p->number(12.5);
