@@ -523,6 +523,29 @@ TEST(AppMenus, CellsKeepTheirBoundsCapacitiesAndFormats) {
   EXPECT_EQ(keys(poleTip->ownCell("P_AUTO_CENTER_ADAPT")), (std::vector<int32_t>{0, 1}));
   EXPECT_EQ(keys(vexor->ownCell("P_AUTO_PATTERN_RETRY")), (std::vector<int32_t>{0, 1, 2, 3, 4}));
   EXPECT_EQ(keys(vexor->ownCell("P_ALIGN_PAT_OPERATION")), (std::vector<int32_t>{0, 1, 2}));
+  // and their texts, which settings files and scripts name.
+  auto labels = [](rt::Object* cell) {
+    auto* s = static_cast<SelPC*>(cell);
+    std::vector<std::string> out;
+    for (int32_t i = 0; i < s->nSelections(); ++i) out.push_back(s->labelAt(i));
+    return out;
+  };
+  using Texts = std::vector<std::string>;
+  EXPECT_EQ(labels(vexor->ownCell("P_PATTERN_UNITS")), (Texts{"Metric", "English"}));
+  EXPECT_EQ(labels(vexor->ownCell("P_AUTO_PATTERN_RETRY")),
+            (Texts{"Off", "Remeasure ?", "Remeasure O", "Remeasure F", "Remeasure ? O F"}));
+  EXPECT_EQ(labels(vexor->ownCell("P_ALIGN_PAT_OPERATION")), (Texts{"None", "Measure", "Run Script"}));
+  for (const char* ident : {"P_AUTO_CENTER_MODE", "A_AUTO_CENTER_MODE"})
+    EXPECT_EQ(labels(poleTip->ownCell(ident)), (Texts{"Off", "Pole Tip", "MR Pole Tip", "MR PTR App"})) << ident;
+  EXPECT_EQ(labels(poleTip->ownCell("P_AUTO_CENTER_ADAPT")), (Texts{"Off", "During Pattern"}));
+  EXPECT_EQ(static_cast<SelPC*>(vexor->ownCell("P_PATTERN_UNITS"))->dropDownMenu(), 0);
+  const Texts films{"Top Surface", "Film Top Surface", "Film Thickness", "Top Film", "Top Down Thickness", "Top Slice"};
+  EXPECT_EQ(labels(vexor->lookupCell("APP/P_FILMS_MNU/P_FILMS_MODE")), films);
+  Texts recorded{"Standard"};
+  recorded.insert(recorded.end(), films.begin(), films.end());
+  EXPECT_EQ(labels(vexor->ownCell("A_FILMS_MODE")), recorded);
+  for (const char* path : {"APP/P_FILMS_MNU/P_MERIT_MODE", "APP/A_FILMS_MNU/A_MERIT_MODE"})
+    EXPECT_EQ(labels(vexor->lookupCell(path)), (Texts{"Normal", "LSQ"})) << path;
   EXPECT_EQ(vexor->ownCell("P_AUTO_CENTER_MODE"), nullptr) << "centring only in the pole-tip kinds";
   EXPECT_EQ(keys(vexor->ownCell("A_FILMS_MODE")), (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6}));
   EXPECT_EQ(keys(vexor->lookupCell("APP/P_FILMS_MNU/P_FILMS_MODE")), (std::vector<int32_t>{1, 2, 3, 4, 5, 6}));

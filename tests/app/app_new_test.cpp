@@ -1922,6 +1922,16 @@ TEST(AppNew, CorrectionMenusEqualTheTranscribedListings) {
       EXPECT_EQ(rn->maxNumber(), 10);
       EXPECT_EQ(rk->minNumber(), -10);
       EXPECT_EQ(rk->maxNumber(), 10);
+      // The correction's three choices, the parameter on None, the attribute on none.
+      for (const auto& [ident, selected] : {std::pair{"P_PHASE_CORRECTION", 0}, std::pair{"A_PHASE_CORRECTION", -1}}) {
+        auto* s = static_cast<SelPC*>(app->valueCellWithIdent(ident));
+        ASSERT_NE(s, nullptr) << ident;
+        std::vector<std::pair<int32_t, std::string>> got;
+        for (int32_t k = 0; k < s->nSelections(); ++k) got.emplace_back(s->keyAt(k), s->labelAt(k));
+        EXPECT_EQ(got, (std::vector<std::pair<int32_t, std::string>>{{0, "None"}, {1, "Offset"}, {2, "n and k"}}))
+            << c.cls << " " << ident;
+        EXPECT_EQ(s->selectionKey(), selected) << c.cls << " " << ident;
+      }
       for (const char* ident : {"P_TEST_REGION_N", "P_TEST_REGION_K", "P_REF_REGION_N", "P_REF_REGION_K",
                                 "A_TEST_REGION_N", "A_TEST_REGION_K", "A_REF_REGION_N", "A_REF_REGION_K"}) {
         auto* cell = static_cast<NumPC*>(app->ownCell(ident));

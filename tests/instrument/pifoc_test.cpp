@@ -105,6 +105,18 @@ TEST(Pifoc, TimeOnFollowsTheClock) {
   p.t1 = 0;
   vk_pifoc_update_time_on(&si, 3600);
   EXPECT_NEAR(double(p.te), std::pow(10.0, 8 - std::log10(4600.0)), 5);
+  // Counted as on with the instrument on and the piezo at or above the bipolar offset.
+  p.bipolarOffset = 32768;
+  const struct {
+    int32_t on, offset, sign;
+  } signs[] = {{1, 32768, 1}, {1, 32767, -1}, {1, 40000, 1}, {0, 40000, -1}, {0, 32768, -1}};
+  for (const auto& r : signs) {
+    si.instOn = r.on;
+    p.offset = r.offset;
+    p.offsetSign = 0;
+    vk_pifoc_update_sign(&si);
+    EXPECT_EQ(p.offsetSign, r.sign) << r.on << " " << r.offset;
+  }
   char hms[16];
   u_format_hms(hms, 3725);
   EXPECT_STREQ(hms, "01:02:05");
@@ -180,6 +192,14 @@ TEST(Pifoc, SwitchOnLoadsExercisesAndParks) {
   const double t1 = rig.link.clock().now();
   ASSERT_EQ(vk_init_pifoc(si), 0);
   EXPECT_LT(rig.link.clock().now() - t1, 1.0);
+  // Scan mode parked at the unipolar offset, then at the bipolar one: at that offset (the edge)
+  // the piezo counts as on.
+  si->phaseShiftKind = 1;
+  ASSERT_EQ(vk_pifoc_set_mode(si, 1, 2), 0);
+  EXPECT_EQ(rig.pifoc.offset, rig.pifoc.unipolarOffset);
+  ASSERT_EQ(vk_pifoc_set_mode(si, 1, 1), 0);
+  EXPECT_EQ(rig.pifoc.offset, 32768);
+  EXPECT_EQ(rig.pifoc.offsetSign, 1);
 }
 
 TEST(Pifoc, ExercisesAndAborts) {

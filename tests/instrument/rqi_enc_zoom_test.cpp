@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "can_sim.h"
 #include "core/errors.h"
+#include "core/fs/config_dirs.h"
 #include "core/record_alloc.h"
+#include "instrument/can/can_registers.h"
 #include "instrument/can/rqi_enc_zoom.h"
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
@@ -226,6 +231,17 @@ TEST(RqiEncZoom, ReadingsKeepToTheProgrammedLimits) {
     EXPECT_EQ(c.error, rqi_enc_zoom_get_cur_mag(si, 3, &mag, msg)) << c.at;
     EXPECT_DOUBLE_EQ(c.mag, mag) << c.at;
   }
+  // A reading takes the status and then 20 positions for a count of 0, one for a negative count.
+  static int transfers;
+  void (*const saved)() = can_sdo_activity;
+  can_sdo_activity = [] { ++transfers; };
+  for (const auto& [count, positions] : {std::pair{0, 20}, std::pair{-3, 1}, std::pair{4, 4}}) {
+    transfers = 0;
+    double at = -1;
+    EXPECT_EQ(0, rqi_enc_zoom_get_cur_hw_pos(count, &at)) << count;
+    EXPECT_EQ(transfers, 1 + positions) << count;
+  }
+  can_sdo_activity = saved;
   z.sim.set<uint8_t>(64, 0x200F, 0, 1);  // in position, compensation not done
   double pos = -1;
   EXPECT_EQ(ERR_RQI_ENC_ZOOM_BACKLASH_COMP, rqi_enc_zoom_get_cur_hw_pos(5, &pos));
@@ -289,6 +305,34 @@ TEST(RqiEncZoom, AMoveEndsByTheNodesStatus) {
   EXPECT_EQ(3u, le(z.sim.object(64, 0x2002, 0)));
   EXPECT_EQ(500u, le(z.sim.object(64, 0x607D, 1)));
   EXPECT_EQ(55000u, le(z.sim.object(64, 0x607D, 2)));
+}
+
+// Without a configured name the calibration is RQI/ZoomCal.txt of the configuration directory;
+// its loading is logged with the path.
+TEST(RqiEncZoom, TheDefaultCalibrationFileComesFromTheConfigurationDirectory) {
+  Zoom z;
+  sysInfo* si = z.si.get();
+  TempDir cfg;
+  std::filesystem::create_directory(cfg / "RQI");
+  const std::string path = cfg / "RQI/ZoomCal.txt";
+  std::ofstream(path) << "title\n1000 1.0\n2000 2.0\n";
+  const char* was = std::getenv("TB_CONFIG_DIR");
+  const std::string kept = was ? was : "";
+  setenv("TB_CONFIG_DIR", cfg.path().c_str(), 1);
+  tb_reset_config_dirs();
+  si_free_text(&si->encZoom->calFile);
+  char msg[kEncZoomMsgBytes] = {};
+  double mag = 0;
+  {
+    CapturePrintf log;
+    EXPECT_EQ(0, rqi_enc_zoom_pos_to_mag(si, 1500, &mag, msg)) << msg;
+    EXPECT_NE(std::string::npos, log.text().find("RQI encoded zoom calibration data loaded from file ")) << log.text();
+    EXPECT_NE(std::string::npos, log.text().find("RQI/ZoomCal.txt\n")) << log.text();
+  }
+  EXPECT_DOUBLE_EQ(1.5, mag);
+  if (was) setenv("TB_CONFIG_DIR", kept.c_str(), 1);
+  else unsetenv("TB_CONFIG_DIR");
+  tb_reset_config_dirs();
 }
 
 TEST(RqiEncZoom, RangeAndFirmware) {

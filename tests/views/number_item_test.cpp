@@ -939,6 +939,16 @@ TEST_F(NumberItem, UnitAwareLayoutMenusAndReportTexts) {
     EXPECT_EQ(other.view->asText(2), fill(t.comma, '\t')) << std::hex << t.layout;
   }
 
+  // With limits of 10 and 20 mm: the pass mark after the units, the limits after them.
+  judged->limitsMgr()->loLimit(10)->hiLimit(20);
+  judged->number(12.5);
+  for (const auto& [layout, comma] : {std::pair{0x07, "\"Height:\",12.50,\"   mm   \",\"P\","},
+                                      std::pair{0x0b, "\"Height:\",12.50,\"   mm   \",10.00,20.00,"}}) {
+    UItem marked(judged, s.master, layout);
+    static_cast<LnNumVwCfg*>(marked.cfg)->metricUnits(19);
+    EXPECT_EQ(marked.view->asText(1), comma) << std::hex << layout;
+  }
+
   p->labelSTR("Gap:");
   p->minNumber(0)->maxNumber(100);
   p->number(12.5);
@@ -1173,6 +1183,17 @@ TEST_F(NumberItem, HeightsFollowTheHeightMasterAndMemoryIsConverted) {
     EXPECT_NEAR(st[1], 100.0 * sd / 1.75, 1e-9) << "a percentage has no unit";
     EXPECT_DOUBLE_EQ(st[2], 2.0) << "a count has none either";
   }
+  // A result kept in waves stores its memory in micrometres, the heights' standard unit: one wave
+  // of 632.8 nm shows as 632.8 nm.
+  NumDC* waves = s.result(23, height);
+  waves->number(1.0);
+  waves->accumulate(1, 0);
+  {
+    UItem column(waves, s.master, 0, NumVwCfg::kMemory);
+    ASSERT_EQ(column.view->nResults(), 1);
+    EXPECT_NEAR(column.view->values()[0], 632.8, 1e-9);
+  }
+  waves->free();
   rms->free();
   height->free();
   waveOut->free();
