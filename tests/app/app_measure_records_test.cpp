@@ -257,6 +257,82 @@ TEST(Shutter, NearestSubNyquistLabel) {
   EXPECT_EQ(r.check(), " The proper Shutter Speed value (OFF) is not \n available for the current sub-nyquist scan. ");
 }
 
+// The user's value is kept in one slot for ordinary scans and in another for sub-Nyquist scans;
+// a rebuild first saves the current choice when its slot holds none.
+TEST(Shutter, OrdinaryAndSubNyquistScansKeepTheirOwnChoice) {
+  ShutterRig r(13, 120);
+  r.app->setShutterSpeedSelections();
+  EXPECT_EQ(r.app->getSavedShutterSpeed(), HUGE_VAL) << "nothing saved at creation";
+  r.speed->selectionKey(3);  // 1/500, not yet saved: the rebuild keeps it
+  r.app->setShutterSpeedSelections();
+  EXPECT_STREQ(r.speed->selectionSTR(), "1/500");
+  EXPECT_EQ(r.app->getSavedShutterSpeed(), 3);
+  test_cells::sel(r.app, "P_SCAN_TYPE", 9);  // 5X Bipolar
+  r.speed->selectionKey(2);
+  r.app->saveShutterSpeed();
+  EXPECT_EQ(r.app->getSavedShutterSpeed(), 2);
+  test_cells::sel(r.app, "P_SCAN_TYPE", 1);
+  EXPECT_EQ(r.app->getSavedShutterSpeed(), 3) << "the ordinary slot is the user's own";
+  test_cells::sel(r.app, "P_SCAN_TYPE", 65);
+  EXPECT_EQ(r.app->getSavedShutterSpeed(), 2) << "every sub-Nyquist scan shares one slot";
+}
+
+// The chosen speed reaches the system record and the board's set-up only with a frame grabber; a
+// set-up that fails is written to the log. Without a system record the manual shutter runs from
+// 0 to 100. A camera with neither a speed list nor a manual shutter takes the first speed and the
+// full manual time for a sub-Nyquist scan. The nearest label is answered in at most 7 characters,
+// and without a "1/" label the saved choice's label.
+TEST(Shutter, SettingsReachTheCameraAndTheirFallbacks) {
+  {
+    ShutterRig r(13, 120);
+    r.app->setShutterSpeedSelections();
+    r.speed->selectionKey(4);
+    r.si.shutterSel = -1;
+    r.app->setShutterSpeed();
+    EXPECT_EQ(r.si.shutterSel, -1) << "no frame grabber";
+    r.si.frameGrabberType = 1;
+    CapturePrintf cap;
+    r.app->setShutterSpeed();
+    EXPECT_EQ(r.si.shutterSel, 4);
+    EXPECT_NE(cap.text().find("Error setting the shutter speed: "), std::string::npos) << cap.text();
+  }
+  {
+    App2* app = rt::make<App2>();
+    auto* manual = rt::make<NumPC>();
+    manual->identSTR("P_MANUAL_SHUTTER");
+    app->addParam(manual);
+    app->setManualShutterRange();
+    EXPECT_EQ(manual->minNumber(), 0);
+    EXPECT_EQ(manual->maxNumber(), 100);
+    app->free();
+  }
+  {
+    ShutterRig r(0, 60);
+    r.speed->clear()->addKeyLabelSTR(0, "None")->addKeyLabelSTR(1, "Other");
+    r.speed->selectionIndex(1);
+    r.manual->maxNumber(50);
+    r.manual->number(10);
+    test_cells::sel(r.app, "P_SCAN_TYPE", 5);
+    r.app->setSubNyquistShutter();
+    EXPECT_EQ(r.speed->selectionIndex(), 0);
+    EXPECT_EQ(r.manual->number(), 50);
+  }
+  {
+    ShutterRig r(13, 60);
+    r.speed->clear()->addKeyLabelSTR(0, "1/3000000")->addKeyLabelSTR(1, "OFF");
+    test_cells::sel(r.app, "P_SCAN_TYPE", 9);
+    rt::CharString* got = r.app->getSubNyquistShutterSpeedSTR();
+    EXPECT_STREQ(got->str(), "1/30000");
+    got->free();
+    r.speed->clear()->addKeyLabelSTR(0, "None")->addKeyLabelSTR(1, "Slow");
+    r.speed->selectionKey(1);
+    r.app->saveShutterSpeed();
+    got = r.app->getSubNyquistShutterSpeedSTR();
+    EXPECT_STREQ(got->str(), "Slow");
+    got->free();
+  }
+}
+
 // Camera 25's manual shutter runs from 1 to 100; a saved time outside the range comes back at its
 // nearer end, nothing saved at the maximum.
 TEST(Shutter, ManualShutterRangeClampsTheSavedTime) {

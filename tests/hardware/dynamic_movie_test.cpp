@@ -67,7 +67,12 @@ TS_CLASS(MovieView, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("p
 class MovieClient : public rt::Object {
   TS_OBJECT(MovieClient)
  public:
-  void execMeasure() { ++measured; }
+  // A measurement listed in failing fails, as a measurement that sets the abort flag does.
+  void execMeasure() {
+    ++measured;
+    if (std::find(failing.begin(), failing.end(), measured) != failing.end()) userAbortFlag = 1;
+  }
+  std::vector<int32_t> failing;
   rt::CharString* saveDataTo(const char* path) {
     int32_t v[4] = {measured, measured, measured, measured};
     datamat m{4, windowInfo{0, 0, 2, 2}, v, nullptr};
@@ -242,6 +247,23 @@ TEST(DynamicMovie, SweepSavesNumberedFramesAndTheMovieFile) {
     dyn_free_movie(&m);
     EXPECT_EQ(r.mgr->getDynamicMoviePtr()->playState, 0);
   }
+}
+
+// A step whose measurement fails and is skipped ("Continue") saves no frame, and its frame number
+// is left out: the movie lists the other steps under their own numbers.
+TEST(DynamicMovie, ASkippedStepSavesNoFrame) {
+  MovieRig r(4, 1);
+  r.sel("P_MOVIE_FAILURE_ACTION")->selectionKey(0);
+  r.app->failing = {2};
+  ASSERT_EQ(r.sweep(), "");
+  EXPECT_EQ(r.app->measured, 4);
+  EXPECT_EQ(r.files(), (std::vector<std::string>{"MyMovie.mpm", "MyMovie1.dat", "MyMovie3.dat", "MyMovie4.dat"}));
+  dynMovie m;
+  dyn_init_movie(&m);
+  ASSERT_EQ(dyn_read_movie_file(&m, (r.movieDir() + "/MyMovie.mpm").c_str()), 0);
+  ASSERT_EQ(m.actualMeasureCount, 3u);
+  EXPECT_EQ((std::vector<int>{m.entries[0].phase, m.entries[1].phase, m.entries[2].phase}), (std::vector<int>{0, 20, 30}));
+  dyn_free_movie(&m);
 }
 
 // A sweep by a step that no float holds exactly: 100 to 100.5 Hz by 0.1 Hz is six frequencies, and

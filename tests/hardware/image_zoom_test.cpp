@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/errors.h"
@@ -131,6 +132,7 @@ TEST(ImageZoom, ListsAndDefaultSelections) {
     EXPECT_EQ(r.cell->readOnly(), c.zoom == 1 && c.board != 0 && c.product != 0x12345678u ? 1 : 0);
     EXPECT_EQ(r.app->news, 1) << "the selection is made quietly, then the application is told";
     EXPECT_TRUE(r.app->errors.empty());
+    EXPECT_EQ(r.cell->maxLen(), 6) << "the labels' width, none of them longer";
   }
   // A slot's magnification is its nominal one when that is above 0, else its system one.
   ZoomRig r(1, 0, {0.52, 1.0, 0});
@@ -231,6 +233,15 @@ TEST(ImageZoom, SavedTextRestoresByLabel) {
     r.mgr->setImageZoomUsingIdMagSTR(row.text);
     EXPECT_EQ(r.cell->selectionKey(), row.key);
   }
+  // The text is read from a copy of its first 512 characters: a label ending on the 512th is
+  // whole, one ending on the 513th loses its last character and matches nothing.
+  for (auto [zeros, key] : {std::pair{size_t(509), 2}, {size_t(510), 1}}) {
+    SCOPED_TRACE(zeros);
+    ZoomRig r(1, 0, {0.5, 1.0, 2.0});
+    r.mgr->assignInstrHardware(r.hw);
+    r.mgr->setImageZoomUsingIdMagSTR((std::string(zeros, '0') + ",2x").c_str());
+    EXPECT_EQ(r.cell->selectionKey(), key);
+  }
   ZoomRig r(1, 0, {1.0});
   r.mgr->assignInstrHardware(r.hw);
   EXPECT_EQ(r.mgr->getImageZoomIdMagSTR(), nullptr) << "only the lens-coded drive saves its text";
@@ -298,6 +309,20 @@ TEST(ImageZoom, LensCodedChangerListsItsRecognisedLensesInSlotOrder) {
     EXPECT_FLOAT_EQ(r.mgr->getZoomMag(), c.zoom_mag);
     EXPECT_EQ(r.cell->readOnly(), 1) << "an encoded changer is only read";
     EXPECT_NE(cap.text().find(c.log), std::string::npos) << cap.text();
+  }
+  // The saved text is the selection's zoom id and label; a lens in the path that is not in the
+  // list, even after a rebuild, is reported.
+  {
+    LensRig r(1, {0.37, 1.0}, {11, 5}, 2);
+    g_position = 5;
+    r.mgr->assignInstrHardware(r.hw);
+    ASSERT_NE(r.mgr->getImageZoomIdMagSTR(), nullptr);
+    EXPECT_STREQ(r.mgr->getImageZoomIdMagSTR(), "5,0.37X ");
+    g_position = 7;
+    CapturePrintf cap;
+    r.mgr->setImageZoomCtrlToMatchHardware();
+    EXPECT_EQ(r.app->errors, std::vector<int32_t>({1216}));
+    EXPECT_NE(cap.text().find("Zoom position 7 is not recognized\n"), std::string::npos) << cap.text();
   }
   // Off the CAN board or without a zoom no tube has a slot.
   sysInfo other{};

@@ -50,6 +50,10 @@ TEST(CentroidWindow, CutsTheWindowAroundThePeak) {
   for (int j = 0; j < 16; ++j) EXPECT_EQ(w[size_t(j)], h[size_t((14 + j) % 16)]) << j;
   EXPECT_EQ(w[6], h[4]);
   EXPECT_EQ(inten, (w[6] + w[7] + w[8] + w[9]) / 4);
+  // The intensity is the mean of the peak frame and the three after it (frames 20 to 23).
+  h[7] = 100;
+  ASSERT_FALSE(ac_centroid_window(h.data(), w.data(), &inten, 20, &p));
+  EXPECT_EQ(inten, (14 + 15 + 16 + 100) / 4);
 }
 
 TEST(CentroidWindow, RejectionsAndTheGapBeforeTheScan) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core/errors.h"
 #include "core/test_maps.h"
@@ -54,6 +55,52 @@ TEST(SingleFramePhase, CarrierFringesRampFromZeroToOneFringe) {
     // Crossings were drawn at the minima with the highlight value, 60 % up from the darkest.
     const int hl = 500 + 3000 * 60 / 100;
     EXPECT_NEAR(f.buf[size_t(std::lround(x0 + 5 * period))], hl, 3);
+  }
+}
+
+// Minima on whole pixels put every crossing on a pixel boundary (a multiple of 32), one period
+// (640) apart: from each minimum the phase of the j-th pixel is (j s + 256) >> 9 with
+// s = (R 16384 + 320) / 640, worked here from the ramp's rule for each resolution, the minimum
+// itself 0 (the next interval's first pixel overwrites the last one's R). Outside the first and
+// the last crossing nothing is written. A crossing is highlighted at its nearest pixel.
+TEST(SingleFramePhase, WholePixelMinimaGiveTheExactRamp) {
+  const int H = 3;
+  // Periods of 20 and 200 pixels (the longer one shows the step's rounding); the first and the
+  // last minimum inside the filter's margins.
+  const struct {
+    int code;
+    int64_t R;
+    int width, period, first, last;
+  } cases[] = {{0, 4096, 640, 20, 10, 630}, {1, 32768, 640, 20, 10, 630}, {2, 131072, 640, 20, 10, 630},
+               {0, 4096, 1024, 200, 100, 900}};
+  for (const auto& c : cases) {
+    const int kW = c.width, period = c.period, first = c.first, last = c.last;
+    const int64_t R = c.R;
+    SCOPED_TRACE(testing::Message() << "code " << c.code << ", period " << period);
+    AcFrames f(W(0, 0, kW, H), 1, 4095, fringes(kW, H, period, first));
+    DataMap phase(W(0, 0, kW, H), 0);
+    ASSERT_EQ(ac_single_frame_phase(f.p(), phase.p(), 0.2, 1.5, 1.0, 0, c.code, nullptr), 0);
+    const int64_t e = 32 * period, step = (R * 16384 + e / 2) / e;
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const int32_t v = phase.buf[size_t(y) * kW + x];
+        if (x < first || x > last) {
+          ASSERT_EQ(v, ND) << x << "," << y;
+          continue;
+        }
+        const int64_t j = x == last ? period : (x - first) % period;
+        ASSERT_EQ(v, int32_t((j * step + 256) >> 9)) << x << "," << y;
+      }
+  }
+  // Minima a quarter pixel short of whole ones: the crossings' pixels are the nearer whole ones.
+  const int kW = 640, period = 20, first = 10;
+  AcFrames f(W(0, 0, kW, H), 1, 4095, fringes(kW, H, period, first + 0.75));
+  DataMap phase(W(0, 0, kW, H), 0);
+  ASSERT_EQ(ac_single_frame_phase(f.p(), phase.p(), 0.2, 1.5, 1.0, 0, 0, nullptr), 0);
+  const int hl = 500 + 3000 * 60 / 100;
+  for (int k = 5; k < 25; ++k) {
+    EXPECT_NEAR(f.buf[size_t(first + 1 + k * period)], hl, 3) << k;
+    EXPECT_GT(std::abs(int(f.buf[size_t(first + k * period)]) - hl), 50) << k;
   }
 }
 

@@ -629,12 +629,31 @@ TEST_F(Kernel, FontSizeFollowsTheShorterSide) {
   const struct {
     float height;
     int pixels;
-  } cases[] = {{0.05f, 15}, {0.001f, 2}, {1.0f, 44}};
+  } cases[] = {{0.05f, 15}, {0.001f, 2}, {0.005f, 2}, {1.0f, 44}};  // 1.5 pixels also take the floor
   for (const auto& c : cases) {
     character_height(dev, c.height);
     text2d(dev, 0.5f, 0.5f, "");
     EXPECT_EQ(gdev_get(dev)->font_pixels, c.pixels) << c.height;
   }
+  // A square surface is sized by its height and the VDC y extent, a tall one by its width and the
+  // x extent: 300 x 0.05 over an extent of 1 is 15 pixels, over 2 it is 7.
+  const struct {
+    int width, height;
+    float x_extent, y_extent;
+    int pixels;
+  } sides[] = {{300, 300, 2, 1, 15}, {300, 300, 1, 2, 7}, {300, 400, 1, 2, 15}, {300, 400, 2, 1, 7}};
+  for (const auto& c : sides) {
+    const int d = memory_device(c.width, c.height);
+    vdc_extent(d, 0, 0, 0, c.x_extent, c.y_extent, 0);
+    character_height(d, 0.05f);
+    text2d(d, 0.5f, 0.5f, "");
+    EXPECT_EQ(gdev_get(d)->font_pixels, c.pixels) << c.width << " x " << c.height << ", " << c.x_extent << " by " << c.y_extent;
+  }
+  // Each text setting but the alignment marks the font for recomputing.
+  gdevice* d = gdev_get(dev);
+  d->text_dirty = 0;
+  text_option(dev, 3);
+  EXPECT_EQ(d->text_dirty, 1);
 }
 
 // The columns and rows of the pixels that differ from the background.
@@ -902,6 +921,15 @@ TEST_F(Kernel, PickModeReportsHitsWithoutDrawing) {
   polygon2d(dev, through, 3, 0);
   inquire_pick_hits(dev, &hits);
   EXPECT_EQ(hits, 1);
+  // The closing edge, last vertex to the first, is tested too; two vertices make no polygon.
+  const float closing[6] = {39, 12, 39, 39, 0, 12};
+  polygon2d(dev, closing, 3, 0);
+  inquire_pick_hits(dev, &hits);
+  EXPECT_EQ(hits, 1);
+  const float two[4] = {0, 12, 39, 12};
+  polygon2d(dev, two, 2, 0);
+  inquire_pick_hits(dev, &hits);
+  EXPECT_EQ(hits, 0);
   ellipse(dev, 3, 3, 12, 12);  // the aperture inside a filled, unedged circle
   inquire_pick_hits(dev, &hits);
   EXPECT_EQ(hits, 1);
