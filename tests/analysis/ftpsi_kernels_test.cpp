@@ -308,8 +308,9 @@ TEST(HomogKernels, EachStepStopsOneBeyondTheCountRange) {
                     : k == "back"  ? homog_calc_back(&a.m, &b.m, &out.m)
                                    : homog_calc_trans_rslt(&a.m, &b.m, &out.m);
     EXPECT_EQ(err, c.err);
-    if (c.err == 0)
+    if (c.err == 0) {
       for (int i = 0; i < 4; ++i) EXPECT_EQ(out.m.matrix[i], c.value) << i;
+    }
   }
 }
 

@@ -286,7 +286,9 @@ TEST(AutoNullProcessing, FilterTrimTakesTheEdgesAsAsked) {
     EXPECT_NE(map.at(40, keep), kNoData);
     EXPECT_NE(map.at(127 - keep, 40), kNoData);
     EXPECT_NE(map.at(40, 95 - keep), kNoData);
-    if (c.type == 3) EXPECT_NE(map.at(65, 48), kNoData) << "the hole is not widened";
+    if (c.type == 3) {
+      EXPECT_NE(map.at(65, 48), kNoData) << "the hole is not widened";
+    }
   }
 }
 
