@@ -226,6 +226,36 @@ TEST(AcquirePrepare, PhaseRecordsOnEachConfiguration) {
   EXPECT_EQ(none.ap.camera_max_count, 0) << "nothing read from an instrument";
 }
 
+// An acquisition mask makes the acquisition window its bounds; only a mask that is neither the
+// whole field nor a rectangle is passed on to the grab.
+TEST(AcquirePrepare, AMaskGivesItsBoundsAndOnlyAnIrregularOneIsPassedOn) {
+  const struct {
+    const char* name;
+    bool whole, hole;
+    bool passed;
+  } cases[] = {{"the whole field", true, false, false},
+               {"a rectangle", false, false, false},
+               {"a rectangle with a hole", false, true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig r(kPmi);
+    r.with_mask(320, 240, !c.whole);
+    r.m.bits = 1;  // the first mask plane
+    const int stride = mask_padded_width(r.m.window);
+    if (!c.whole) {
+      // Rows 95 to 144: the same rows counted from either edge.
+      for (int y = 95; y < 145; ++y)
+        for (int x = 60; x < 160; ++x) r.m.matrix[size_t(y) * stride + x] = 1;
+      if (c.hole) r.m.matrix[size_t(120) * stride + 100] = 0;
+    }
+    ASSERT_EQ(r.prepare(), 0) << r.message;
+    const windowInfo want = c.whole ? windowInfo{0, 0, 320, 240} : windowInfo{60, 95, 100, 50};
+    EXPECT_EQ((std::vector<int>{r.out.window.x, r.out.window.y, r.out.window.width, r.out.window.height}),
+              (std::vector<int>{want.x, want.y, want.width, want.height}));
+    EXPECT_EQ(r.ap.acq_mask, c.passed ? &r.m : nullptr);
+  }
+}
+
 // The random light-level diagnostic draws from the library's own 15-bit generator (the sequence
 // 41, 18467, ... of the run-time library's rand from seed 1), never reaching 255.
 TEST(AcquirePrepare, RandomLightLevelDiagnosticUsesTheLibraryGenerator) {

@@ -14,7 +14,9 @@
 #include "core/map/map_clone.h"
 #include "core/record_alloc.h"
 #include "instrument/acquisition/acq_parms.h"
+#include "core/errors.h"
 #include "model/startup/abort_check.h"
+#include "model/startup/error_text.h"
 #include "support/run_shell.h"
 #include "support/temp_dir.h"
 #include "test_data.h"
@@ -117,6 +119,13 @@ TEST(AutoNullProcessing, MeasuresTiltFocusAndPowerAsLeastSquaresDo) {
     EXPECT_NEAR(power, r_power, scale);
     if (r_mag > 0.01) { EXPECT_NEAR(std::remainder(angle - r_angle, 2 * kPi), 0, 1e-4); }
   }
+  // A Zernike fit of no term is refused.
+  Map map(40, 30);
+  for (int i = 0; i < 40 * 30; ++i) map.m.matrix[i] = 3 * (i % 40);
+  acqParms ap = measuring_record();
+  double power = 0, focus = 0, mag = 0, angle = 0;
+  ap.auto_null_block.auto_null_zern_terms = 0;
+  EXPECT_EQ(mgr->getAutoNullPower(&power, &focus, &mag, &angle, &map.m, &ap), errorNumToMessage(ERR_BAD_PARAM));
 }
 
 // The kernel filters of the settings over the map's interior, where no edge rule decides, are
@@ -190,14 +199,37 @@ TEST(AutoNullProcessing, TheFftBandPassKeepsItsBand) {
       map.at(x, y) = int32_t(std::lround(v));
     }
   const std::string in = write_map(dir, "in.bin", map.m);
+  std::string freqs;
+  for (const auto& w : waves) freqs += " " + std::to_string(w.fx) + " " + std::to_string(w.fy);
+  // "Band Reject" takes out what "Band Pass" keeps, and keeps the rest.
+  {
+    Map reject;
+    ASSERT_EQ(dm_clone(&map.m, &reject.m), 0);
+    acqParms ap{};
+    acqAutoNull& n = ap.auto_null_block;
+    n.auto_null_filter = 4, n.auto_null_filter_type = 3, n.auto_null_filter_cutoff = 1, n.auto_null_filter_trim = 0;
+    ap.lateral_res = 1e-5;
+    std::string text;
+    ASSERT_EQ(mgr->processAutoNullData(&reject.m, &ap, &text), 0) << text;
+    std::istringstream ratios(reference("band " + in + " " + write_map(dir, "reject.bin", reject.m) + freqs));
+    for (const auto& w : waves) {
+      SCOPED_TRACE(std::to_string(w.fx) + " " + std::to_string(w.fy) + " rejected");
+      double ratio = -1;
+      ASSERT_TRUE(ratios >> ratio) << ratios.str();
+      if (w.passes) EXPECT_LT(ratio, 0.05);
+      else EXPECT_NEAR(ratio, 1, 0.05);
+    }
+  }
   acqParms ap{};
   acqAutoNull& n = ap.auto_null_block;
   n.auto_null_filter = 3, n.auto_null_filter_type = 3, n.auto_null_filter_cutoff = 1, n.auto_null_filter_trim = 0;
+  // Outside diagnostics the FFT's window is always none and rectangular.
+  n.auto_null_window_type = 2, n.auto_null_window_shape = 1;
   ap.lateral_res = 1e-5;
   std::string text;
   ASSERT_EQ(mgr->processAutoNullData(&map.m, &ap, &text), 0) << text;
-  std::string freqs;
-  for (const auto& w : waves) freqs += " " + std::to_string(w.fx) + " " + std::to_string(w.fy);
+  EXPECT_EQ(n.auto_null_window_type, 0);
+  EXPECT_EQ(n.auto_null_window_shape, 0);
   std::istringstream ratios(reference("band " + in + " " + write_map(dir, "out.bin", map.m) + freqs));
   for (const auto& w : waves) {
     SCOPED_TRACE(std::to_string(w.fx) + " " + std::to_string(w.fy));
@@ -211,6 +243,53 @@ TEST(AutoNullProcessing, TheFftBandPassKeepsItsBand) {
   EXPECT_NEAR(n.auto_null_cutoff_freq, (10.0 / 120) / 1e-5, bin);
   EXPECT_NEAR(n.auto_null_hi_cutoff_freq, (30.0 / 120) / 1e-5, bin);
   EXPECT_NEAR(n.auto_null_cutoff_wave * n.auto_null_cutoff_freq, 1, 1e-12);
+}
+
+// "Filter Trim:" on: the FFT's map loses five rings of points from its outside, and a kernel
+// filter's edges within half its kernel of the window; off, the kernel filter pads its edges and
+// every point stays.
+TEST(AutoNullProcessing, FilterTrimTakesTheEdgesAsAsked) {
+  Mgr mgr;
+  const struct {
+    const char* name;
+    int filter, type, size, trim;
+    int first;  // the first row and column that keep their points
+  } cases[] = {
+      {"FFT Auto low pass, trimmed", 1, 3, 3, 1, 5},
+      {"FFT Auto low pass, kept", 1, 3, 3, 0, 0},
+      {"median low pass of 5, trimmed", 1, 1, 5, 1, 2},
+      {"median low pass of 5, kept", 1, 1, 5, 0, 0},
+      {"average high pass of 7, trimmed", 2, 0, 7, 1, 3},
+      {"average high pass of 7, kept", 2, 0, 7, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Map map(128, 96);
+    for (int y = 0; y < 96; ++y)
+      for (int x = 0; x < 128; ++x) map.at(x, y) = 20 * x - 15 * y + ((x * 5 + y * 3) % 7) * 10;
+    map.at(64, 48) = kNoData;  // a hole inside, whose neighbours no outside trim takes
+    acqParms ap{};
+    acqAutoNull& n = ap.auto_null_block;
+    n.auto_null_filter = c.filter, n.auto_null_filter_type = c.type, n.auto_null_window_size = c.size;
+    n.auto_null_filter_cutoff = 1, n.auto_null_filter_trim = c.trim;
+    ap.lateral_res = 1e-5;
+    std::string text;
+    ASSERT_EQ(mgr->processAutoNullData(&map.m, &ap, &text), 0) << text;
+    const int keep = c.first;
+    if (keep > 0) {
+      EXPECT_EQ(map.at(keep - 1, 40), kNoData);
+      EXPECT_EQ(map.at(40, keep - 1), kNoData);
+      EXPECT_EQ(map.at(127 - (keep - 1), 40), kNoData);
+      EXPECT_EQ(map.at(40, 95 - (keep - 1)), kNoData);
+    }
+    EXPECT_NE(map.at(keep, 40), kNoData);
+    EXPECT_NE(map.at(40, keep), kNoData);
+    EXPECT_NE(map.at(127 - keep, 40), kNoData);
+    EXPECT_NE(map.at(40, 95 - keep), kNoData);
+    if (c.type == 3) {
+      EXPECT_NE(map.at(65, 48), kNoData) << "the hole is not widened";
+    }
+  }
 }
 
 // Trim, spikes and small regions as the settings ask, on a plane of 80 x 60 points with a hole

@@ -334,6 +334,15 @@ TEST(AutoNull, TheAcquisitionRefusesWhatItCannotNullAndSignsItsMap) {
     EXPECT_NEAR(tiltX, c.sign * plain, 0.02 * std::fabs(plain));
   }
   si->invertData = invert;
+  // The map is of the wavelength chosen, which becomes the record's first; a minimum modulation
+  // of 15 % of the camera's full scale still measures every point of the bench.
+  acqParms chosen = filled;
+  chosen.wavelen_sel[0] = 1;
+  chosen.wavelength_in[1] = 600e-9f;
+  chosen.min_mod_pct = 15;
+  ASSERT_EQ(mgr->autoNullAcquire(&map, si, &ac, nullptr, &chosen, nullptr, nullptr), 0) << cap.text();
+  EXPECT_EQ(chosen.wavelength_in[0], 600e-9f);
+  EXPECT_EQ(std::count(map.matrix, map.matrix + map.window.width * map.window.height, kNoData), 0);
   dm_free_data(&map);
   userAbortFlag = 0;
 }

@@ -503,6 +503,16 @@ TEST(FtpApp, SavingTwoMeasurements) {
   const std::string second = dir / "second.dat";
   EXPECT_EQ(answer(g.app->saveDataToAsWith(second.c_str(), 2, 0)), "");
   EXPECT_EQ(run_shell(reader + second), "102 32 16 " + std::to_string(sum(2)) + " 0 \n");
+  // The measurement's intensity frames go with its data set: one frame of 32 x 16 two-byte samples.
+  acmat* frames = g.app->acmatPtr(2);
+  const windowInfo fw{0, 0, 32, 16};
+  ASSERT_EQ(dm_resize_ac(frames, &fw, 1, 0), 0);
+  frames->n_frames = 1;
+  for (int i = 0; i < 32 * 16; ++i) frames->matrix[i] = uint16_t(i);
+  g.app->measurement().setAcMatValidIndex(1, 2);
+  EXPECT_EQ(answer(g.app->saveDataToAsWith(second.c_str(), 2, 0)), "");
+  EXPECT_EQ(run_shell(reader + second), "102 32 16 " + std::to_string(sum(2)) + " 1024 \n");
+  g.app->measurement().setAcMatValidIndex(0, 2);
   const std::string one = dir / "one.dat";
   g.app->setCnMatValidIndex(0, 1);
   g.app->setCnMatValidIndex(0, 2);

@@ -175,6 +175,51 @@ TEST(KvlPHomCells, EachCavitysPixelsAndTheCalculatedFamilies) {
   EXPECT_EQ(buttons->at(at + 2), t.app->lookupCell("APP/B_RESET_DATA_EC"));
 }
 
+// The cells the user reads of the two cavities: the measurement the next scan takes, shown only
+// and not taken from a file; each cavity's state; the motion compensation, in the menus only
+// with the diagnostics; each cavity's calibration pixels, whole pixels of 0 to 32767.
+TEST(KvlPHomCells, TheCavityCellsAsTheUserSeesThem) {
+  auto entries = [](const SelPC* s) {
+    std::vector<std::pair<int32_t, std::string>> out;
+    for (int32_t i = 0; s && i < s->size(); ++i) out.emplace_back(s->keyAt(i), s->labelAt(i));
+    return out;
+  };
+  for (int diag : {0, 1}) {
+    SCOPED_TRACE(diag);
+    PHom t(diag);
+    ASSERT_NE(t.app, nullptr);
+    auto* select = dynamic_cast<SelPC*>(t.app->lookupCell("APP/P_CAPTURE/P_FTPSI_ACQ_SELECT"));
+    ASSERT_NE(select, nullptr);
+    EXPECT_STREQ(select->labelSTR(), "Measurement:");
+    EXPECT_EQ(entries(select), (std::vector<std::pair<int32_t, std::string>>{{-1, ""}, {0, "Empty Cavity"}, {1, "Full Cavity"}}));
+    EXPECT_EQ(select->selectionKey(), -1);
+    EXPECT_EQ(select->readOnly(), 1);
+    EXPECT_EQ(select->dataInvalidWhenFiledIn(), 1);
+    auto* comp = dynamic_cast<BoolPC*>(t.app->lookupCell("APP/P_PHASE/P_EC_MOTION_COMP"));
+    ASSERT_NE(comp, nullptr);
+    EXPECT_STREQ(comp->labelSTR(), "EC Motion Comp:");
+    EXPECT_EQ(comp->state(), 0);
+    EXPECT_EQ(comp->menuKey() != 0, diag != 0);
+    for (const auto& [ident, label] : {std::pair{"A_EC_MEAS_STATE", "Empty Cavity: "}, std::pair{"A_PC_MEAS_STATE", "Full Cavity: "}}) {
+      auto* state = dynamic_cast<SelPC*>(t.app->lookupCell((std::string("APP/A_CAPTURE/") + ident).c_str()));
+      ASSERT_NE(state, nullptr) << ident;
+      EXPECT_STREQ(state->labelSTR(), label);
+      EXPECT_EQ(entries(state), (std::vector<std::pair<int32_t, std::string>>{{0, ""}, {1, "Done"}}));
+      EXPECT_EQ(state->readOnly(), 1) << ident;
+    }
+    for (const char* ident : {"A_PC_TST_PIX_LOC_X", "A_PC_TST_PIX_LOC_Y", "A_PC_REF_PIX_LOC_X", "A_PC_REF_PIX_LOC_Y",
+                              "A_EC_TST_PIX_LOC_X", "A_EC_TST_PIX_LOC_Y"}) {
+      auto* n = dynamic_cast<NumPC*>(t.app->lookupCell((std::string("APP/A_PHASE/A_CAL_PIXELS/") + ident).c_str()));
+      ASSERT_NE(n, nullptr) << ident;
+      EXPECT_EQ(n->minNumber(), 0) << ident;
+      EXPECT_EQ(n->maxNumber(), 32767) << ident;
+      EXPECT_EQ(n->defaultWidth(), 4) << ident;
+      EXPECT_EQ(n->defaultPrec(), 0) << ident;
+      EXPECT_EQ(n->readOnly(), 1) << ident;
+    }
+  }
+}
+
 TEST(KvlPHomMeasure, WithoutACavityNothingIsMeasured) {
   PHom t;
   ASSERT_NE(t.app, nullptr);

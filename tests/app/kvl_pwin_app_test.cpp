@@ -196,23 +196,33 @@ TEST(KvlPWinSave, TheValidSlotsArePackedInSlotOrder) {
   EXPECT_GT(TempDir::read(dir / "front.txt").size(), 24u) << "the front map written";
 }
 
-// The three maps hear the mask editor from the moment it is made, so that a changed mask
-// re-processes them, and stop hearing it when the application lets them go.
-TEST(KvlPWinCells, TheThreeMapsHearTheMaskEditor) {
-  PWin t;
-  ASSERT_NE(t.app, nullptr);
-  t.app->createMaskEditor();
-  rt::Object* editor = t.app->windows().maskEditor;
-  ASSERT_NE(editor, nullptr);
-  const char* maps[] = {"APP/D_FRONT_PH_TST_MAT", "APP/D_BACK_PH_TST_MAT", "APP/D_FIZEAU_PH_MAT"};
-  for (const char* path : maps) {
-    rt::Object* map = t.app->lookupCell(path);
-    ASSERT_NE(map, nullptr) << path;
-    EXPECT_TRUE(editor->dependents() && editor->dependents()->contains(map)) << path;
+// The surface maps hear the mask editor from the moment it is made, so that a changed mask
+// re-processes them, and stop hearing it when the application lets them go: the three of the
+// window, and in the homogeneity application also its homogeneity, physical thickness and
+// transmission maps.
+TEST(KvlPWinCells, TheSurfaceMapsHearTheMaskEditor) {
+  for (const char* cls : {"KVLPWinApp", "KVLPHomApp"}) {
+    SCOPED_TRACE(cls);
+    resetStartupOptions();
+    App* app = build(cls);
+    ASSERT_NE(app, nullptr);
+    app->createMaskEditor();
+    rt::Object* editor = app->windows().maskEditor;
+    ASSERT_NE(editor, nullptr);
+    std::vector<std::string> maps{"APP/D_FRONT_PH_TST_MAT", "APP/D_BACK_PH_TST_MAT", "APP/D_FIZEAU_PH_MAT"};
+    if (std::string(cls) == "KVLPHomApp")
+      for (const char* path : {"APP/D_HOM_PH_MAT", "APP/D_WEDGE_PH_MAT", "APP/D_TRANS_RSLT_PH_MAT"}) maps.push_back(path);
+    for (const std::string& path : maps) {
+      rt::Object* map = app->lookupCell(path.c_str());
+      ASSERT_NE(map, nullptr) << path;
+      EXPECT_TRUE(editor->dependents() && editor->dependents()->contains(map)) << path;
+    }
+    app->removeMaskEditorChildDependents();
+    for (const std::string& path : maps)
+      EXPECT_FALSE(editor->dependents() && editor->dependents()->contains(app->lookupCell(path.c_str()))) << path;
+    app->free();
   }
-  t.app->removeMaskEditorChildDependents();
-  for (const char* path : maps)
-    EXPECT_FALSE(editor->dependents() && editor->dependents()->contains(t.app->lookupCell(path))) << path;
+  resetStartupOptions();
 }
 
 TEST(KvlPWinMenu, FourGroupsAndTheDiagnosticEntries) {

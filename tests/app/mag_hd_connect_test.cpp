@@ -568,6 +568,18 @@ TEST(PreConnectExtract, PlacesTheModelWhereOpenCvFindsTheSlider) {
     EXPECT_EQ(pre_connect_extract(model, 1e-5, &image.m, 5, &again.m, &at), 0);
     model.threshold = 0.5;
   }
+  // Rotation "Bar" searches the turned slider without turning the model: no angle is found.
+  {
+    DataOwner turned = load_map(ref.maps.at("turned"));
+    DataOwner scratch(turned.m.window);
+    ASSERT_EQ(scratch.alloc(turned.m.window, int32_t(1000)), 0);
+    model.rotationMode = 1;
+    model.threshold = 0;
+    ASSERT_EQ(pre_connect_extract(model, 1e-5, &turned.m, 5, &scratch.m, &at), 0);
+    EXPECT_EQ(at.angle, 0);
+    model.rotationMode = 0;
+    model.threshold = 0.5;
+  }
   // Resolutions 1e-8 apart still match (0 and 1e-8 are exact); 1.5e-8 apart do not.
   for (auto [res, want] : {std::pair{1e-8, 0}, std::pair{1.5e-8, 735}}) {
     DataOwner scratch(image.m.window);

@@ -31,6 +31,7 @@
 #include "instrument/motion/motion.h"
 #include "model/startup/abort_check.h"
 #include "platform/win/win_types.h"
+#include "support/capture_printf.h"
 #include "support/run_shell.h"
 #include "support/temp_dir.h"
 #include "toolkit/modal_script.h"
@@ -165,6 +166,18 @@ TEST_F(RadCrvApp, TheCellsStartAsTheUserExpects) {
     ASSERT_NE(c, nullptr) << ident;
     EXPECT_EQ(c->readOnly(), 1) << ident;
   }
+}
+
+// A manager made without its application, stages and nulling manager says which is missing, and
+// keeps no nulling manager.
+TEST(RadCrvRefs, EachMissingReferenceIsNamed) {
+  CapturePrintf log;
+  RadCrvMgr* m = RadCrvMgr::newForModelStages(nullptr, nullptr, nullptr);
+  ASSERT_NE(m, nullptr);
+  for (const char* what : {"nil masterModel", "nil stageControlMgr", "nil autoNullMgr"})
+    EXPECT_NE(log.text().find(what), std::string::npos) << what << "\n" << log.text();
+  EXPECT_EQ(m->autoNullMgr(), nullptr);
+  m->free();
 }
 
 // Option 0x100 takes the cells and the system's factors, 0x200 then sets both factors to 1; the
