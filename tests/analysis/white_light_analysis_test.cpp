@@ -104,6 +104,13 @@ TEST_F(WhiteLight, DumpsRecordTheLargerSizeAndMarkTheSixteenBitExtremes) {
   ASSERT_EQ(fda_diag_save_short(&p, "short.dat", &sm.m), 0);
   EXPECT_EQ(run_shell(tool("read_data_file.py") + " " + (dir_ / "diag") + "/short.dat"),
             "4 1 640 480 2\nnan -32767 32766 nan\n");
+  // The text dump: "%e " of value x scale, no data as the largest float, a line a row.
+  DataOwner t(windowInfo{0, 0, 2, 2});
+  ASSERT_EQ(dm_alloc_data(&t.m), 0);
+  const int32_t tv[4] = {1, kNoData, 2, -3};
+  std::copy(tv, tv + 4, t.m.matrix);
+  fda_diag_save_text("text.txt", &t.m, 0.5);
+  EXPECT_EQ(TempDir::read(dir_ / "diag/text.txt"), "5.000000e-01 3.402823e+38 \n1.000000e+00 -1.500000e+00 \n");
 }
 
 struct ParmCase {
