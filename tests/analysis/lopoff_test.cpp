@@ -82,6 +82,39 @@ TEST(Lopoff, LowestTenPercentAgainstTheAbsFitMatchNumpy) {
             ERR_ALL_BAD_DATA);
 }
 
+// The centre lopoff band loses its points beyond twice its rms about a plane before the lowest
+// percent and the centroid are taken: a band of +-1 (a checkerboard of 60 points) with one point at
+// -3 and one at +3 has an rms of about 1.13, so both go: the lowest 10 % is the -1s alone (on a
+// flat ABS at 0) and the centroid is that of the other 58 points.
+TEST(Lopoff, TheBandLosesItsPointsBeyondTwiceItsRms) {
+  Map data(W(0, 0, 20, 20), kNoData);
+  shortmat regions{};
+  dm_init_short(&regions);
+  regions.window = data.m.window;
+  ASSERT_EQ(dm_alloc_short(&regions), 0);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 20; ++x) {
+      int16_t code = 0;
+      if (y < 10) code = x < 6 ? 130 : x >= 14 ? 144 : (x >= 7 && x < 13) ? 136 : 0;
+      if (y >= 10 && x >= 7 && x < 13) code = 72;
+      regions.matrix[y * 20 + x] = code;
+      if (code == 72) {
+        data.at(y, x) = (x + y) % 2 ? 1 : -1;
+      } else if (code) {
+        data.at(y, x) = 0;
+      }
+    }
+  data.at(15, 11) = -3;  // in place of a -1
+  data.at(19, 12) = 3;   // in place of a +1
+  lopoffResults out = no_lopoff();
+  ASSERT_EQ(rw_lopoff_results(&data.m, nullptr, &regions, kTeCenter, 1, kPoleNone, 10, kPixel, &out), 0);
+  EXPECT_NEAR(out.lopoff, -1, 1e-9);
+  // Columns 7-12 of rows 10-19 without (11, 15) and (12, 19).
+  EXPECT_NEAR(out.center_x, (10 * 57 - 11 - 12) / 58.0, 1e-9);
+  EXPECT_NEAR(out.center_y, (6 * 145 - 15 - 19) / 58.0, 1e-9);
+  dm_free_short(&regions);
+}
+
 TEST(Lopoff, TrailingEdgeDistanceMatchesNumpy) {
   SliderFixture s;
   teDistanceResults one = no_distance();

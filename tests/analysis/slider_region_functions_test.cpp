@@ -283,4 +283,22 @@ TEST(SliderRegionFunctions, CleanPadCutsSixRmsBelowTheMean) {
   for (int i : three) EXPECT_EQ(pad.m.matrix[i], -1000) << i;
 }
 
+// The mean and rms come from the values between the heights at 67 % and 85 % of the sorted part:
+// on a ramp 0 .. 99 those are 66 .. 84, mean 75 and rms 5.48 (5.63 over n - 1), so the cut six rms
+// below lies at 42 (41) and 42 (41) points go. Another band moves it: 67 .. 84 to 44 (43), 66 .. 85
+// to 40 (40).
+TEST(SliderRegionFunctions, CleanPadMeasuresTheBandFromSixtySevenToEightyFivePercent) {
+  Map pad(12, 12);
+  std::vector<int32_t> ramp(100);
+  for (int i = 0; i < 100; ++i) ramp[size_t(i)] = i;
+  pad.box(1, 1, 10, 10, ramp);
+  ASSERT_EQ(mt_clean_pad(&pad.m), 0);
+  int kept = 0;
+  int32_t lowest = 1000;
+  for (int i = 0; i < 144; ++i)
+    if (pad.m.matrix[i] != kNoData) ++kept, lowest = std::min(lowest, pad.m.matrix[i]);
+  EXPECT_TRUE(kept == 58 || kept == 59) << kept;
+  EXPECT_EQ(lowest, 100 - kept) << "the cut takes the lowest values";
+}
+
 }  // namespace slider_region_functions_test

@@ -183,8 +183,9 @@ TEST(TopArea, LocalQuadricGrowsPastMissingData) {
   // Ten blocks at most: at x = 35 (block index 36) the tenth spans columns 26 .. 46, so data up to
   // column 28 is reached (three columns, the fewest the x squared term needs) and data up to 27 is not.
   auto exact = [](int x, int y) { return 300 + 2 * x - 3 * y + x * x; };
-  for (auto [lastColumn, reached] : {std::pair{28, true}, {27, false}}) {
-    SCOPED_TRACE(lastColumn);
+  for (auto [lastData, reached] : {std::pair{28, true}, {27, false}}) {
+    SCOPED_TRACE(lastData);
+    const int lastColumn = lastData;
     Map side(W(0, 0, 60, 60));
     const int last = lastColumn;
     side.fill([&](int r, int c) { return c <= last ? exact(c, r) : kNoData; });

@@ -104,6 +104,13 @@ TEST_F(WhiteLight, DumpsRecordTheLargerSizeAndMarkTheSixteenBitExtremes) {
   ASSERT_EQ(fda_diag_save_short(&p, "short.dat", &sm.m), 0);
   EXPECT_EQ(run_shell(tool("read_data_file.py") + " " + (dir_ / "diag") + "/short.dat"),
             "4 1 640 480 2\nnan -32767 32766 nan\n");
+  // The text dump: "%e " of value x scale, no data as the largest float, a line a row.
+  DataOwner t(windowInfo{0, 0, 2, 2});
+  ASSERT_EQ(dm_alloc_data(&t.m), 0);
+  const int32_t tv[4] = {1, kNoData, 2, -3};
+  std::copy(tv, tv + 4, t.m.matrix);
+  fda_diag_save_text("text.txt", &t.m, 0.5);
+  EXPECT_EQ(TempDir::read(dir_ / "diag/text.txt"), "5.000000e-01 3.402823e+38 \n1.000000e+00 -1.500000e+00 \n");
 }
 
 struct ParmCase {
@@ -674,6 +681,26 @@ TEST_F(WhiteLightDriver, SmoothHeightsOfKnownSurfaces) {
     }
     dm_free_short(&regions);
   }
+  // A system dispersion given without a material one registers the material's as the measured
+  // angle less the system's plus the phase change: the step's right half measures region 0's
+  // angle + 0.8 rad, so with a system dispersion of 0.5 and the phase change -0.8 told, its
+  // material dispersion is region 0's angle - 0.5.
+  SynthScan s(dir_, "step");
+  shortmat regions;
+  ASSERT_TRUE(s.halves(&regions));
+  fdaParms p = s.parms(AC_FDA_RES_SMOOTH);
+  p.min_mod_pct = 2;
+  p.noise_thresh = 50;
+  forget_dispersion(&p);
+  p.num_disper = 2;
+  p.disp_rgn_map = &regions;
+  p.sys_disper[1] = 0.5f;
+  p.sys_avg_k0[1] = 16;
+  p.matl_pcor[1] = -0.8f;
+  Out out(s.q.window);
+  ASSERT_EQ(ac_fda(&p, &out.m), 0);
+  EXPECT_NEAR(std::remainder(double(p.matl_disper[1]) - (double(p.sys_disper[0]) - 0.5), 2 * M_PI), 0, 0.05);
+  dm_free_short(&regions);
 }
 
 TEST_F(WhiteLightDriver, High2gStepsKeepTheirFringeOrder) {

@@ -236,6 +236,10 @@ TEST_F(PatternEditorTest, SmallChangesEmptyItemsAndPolarlessOrigins) {
   EXPECT_EQ(ed->curPattern()->rowSpcOrRad1, before) << "a change under 1e-5 changes nothing";
   enter(E::kRowSpace, 10.0001);
   EXPECT_FLOAT_EQ(ed->curPattern()->rowSpcOrRad1, 10.0001f);
+  enter(E::kRotation, 5.000005);
+  EXPECT_EQ(ed->curPattern()->rotation, 5.0f) << "a turn under 1e-5 changes nothing";
+  enter(E::kRotation, 5.0001);
+  EXPECT_FLOAT_EQ(ed->curPattern()->rotation, 5.0001f);
   clear(E::kLoadX);
   EXPECT_FALSE(sc_is_set(ed->curState().setup.load.coords[SC_X])) << "a cleared load X is unset";
   clear(E::kRotation);

@@ -243,6 +243,51 @@ TEST_F(PoleTipCells, PoleTipsMapEdgeCasesAndRefusals) {
   EXPECT_EQ(c->ptrPercent[0], c->stats[0].maxPtr) << "one point: the lowest map value";
 }
 
+// The cleaning before the poles, without masks: a flat block of 10 x 10 with an island of 12
+// points (kept: the reconnection keeps regions from 12 points) and one of 11 (dropped); a trim of
+// 1 takes a layer off each (8 x 8 of the block left, the islands gone); the clip takes a point
+// high above the plane and keeps one as far below it.
+TEST_F(PoleTipCells, PoleTipsMapCleaning) {
+  datamat m{};
+  dm_init_data(&m);
+  m.window = W(0, 0, 40, 30);
+  ASSERT_EQ(dm_alloc_data(&m), 0);
+  auto build = [&](int32_t high, int32_t low) {
+    std::fill(m.matrix, m.matrix + 40 * 30, kNoData);
+    for (int y = 5; y < 15; ++y)
+      for (int x = 5; x < 15; ++x) m.matrix[y * 40 + x] = 0;
+    for (int y = 20; y < 23; ++y)
+      for (int x = 5; x < 9; ++x) m.matrix[y * 40 + x] = 0;  // 12 points
+    for (int x = 20; x < 31; ++x) m.matrix[25 * 40 + x] = 0;  // 11 points
+    m.matrix[8 * 40 + 8] = high;
+    m.matrix[10 * 40 + 10] = low;
+  };
+  parent->map_ = &m;
+  auto* c = keep(PoleTipRecMat3DC::masterModelConverters(nullptr, app, cvt, cvt));
+  c->dataSelector(rt::sel<"datamatPtr">);
+  struct Case {
+    const char* what;
+    double trim, clip;
+    int32_t high, low;
+    double points;
+  };
+  const Case cases[] = {
+      {"regions from 12 points", 0, 0, 0, 0, 100 + 12},
+      {"a trim of one layer", 1, 0, 0, 0, 8 * 8},
+      {"the clip takes the high side only", 0, 2, 1000, -1000, 100 + 12 - 1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    build(k.high, k.low);
+    c->trim->number(k.trim);
+    c->clipSigma->number(k.clip);
+    c->process();
+    ASSERT_EQ(c->dataValid(), 1);
+    EXPECT_EQ(c->points, k.points);
+  }
+  dm_free_data(&m);
+}
+
 TEST_F(PoleTipCells, ReferenceMapRemovesNumpysLeastSquaresSurfaces) {
   RefData area("ptr_area");
   parent->map_ = &area.m;

@@ -193,6 +193,27 @@ TEST_F(SliderMap, QuadricShapes) {
   EXPECT_EQ(cell->shape_[MHSliderDC::kTwistHt], kNoValue);
 }
 
+// On a three-rail slider "Crown 2" is the crown of the outer rails alone over their own length:
+// the same quadric (y2 = -2), the outer rails over rows 5-34 and a centre rail over all 40 rows,
+// so the crown is 2 x 40^2 / 4 and "Crown 2" 2 x 30^2 / 4.
+TEST_F(SliderMap, CrownTwoOfAThreeRailSlider) {
+  const auto z = [](int x, int y) { return -double((x - 30) * (x - 30) + 2 * (y - 20) * (y - 20) - (x - 30) * (y - 20)); };
+  make(z);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      int16_t& code = source->regions_.matrix[y * kW + x];
+      int32_t& v = source->map_.matrix[y * kW + x];
+      if (code != 0 && (y < 5 || y >= 35)) code = 0, v = kNoData;
+      if (x >= 25 && x < 35) code = 136, v = int32_t(std::lround(z(x, y)));
+    }
+  source->type_ = 1;
+  need("D_CROWN_2");
+  cell->process();
+  ASSERT_EQ(cell->dataValid(), 1);
+  EXPECT_NEAR(cell->shape_[MHSliderDC::kCrown], 2 * 40.0 * 40 / 4, 1e-6);
+  EXPECT_NEAR(cell->shape_[MHSliderDC::kCrown2], 2 * 30.0 * 30 / 4, 1e-6);
+}
+
 // Each third of the rails' 40 rows (0-12, 13-25, 26-38) with a curvature of its own across:
 // cambers A, B and C are each third's w^2/4 times its own coefficient, and no other band
 // (quarters, say) gives the three apart.

@@ -81,6 +81,12 @@ TEST(RotateByAngle, QuarterTurnDirectionAndExactPath) {
       EXPECT_TRUE(pool.count(v)) << v;
     }
   EXPECT_EQ(valid, 5 * 5);
+  // With the rule "as found" (0x40) the window centre keeps its half pixel in x.
+  Owned found(Win(10, 20, 6, 5));
+  double fx = 0, fy = 0;
+  ASSERT_EQ(mt_rotate_by_angle(&found.m, nullptr, &fx, &fy, 90, 17 | 0x40), 0);
+  EXPECT_EQ(fx, 12.5);
+  EXPECT_EQ(fy, 22.0);
   // +90: the destination (X, Y) holds the source at (cx - (Y - cy), cy + (X - cx)).
   for (int Y = 20; Y < 25; ++Y)
     for (int X = 10; X < 16; ++X) {
@@ -102,6 +108,11 @@ TEST(RotateByAngle, WindowModes) {
   const windowInfo limit = Win(0, 0, 60, 60);
   ASSERT_EQ(mt_rotate_by_angle(&n.m, &limit, nullptr, nullptr, 90, 3), 0);
   EXPECT_TRUE(same(n.m.window, Win(25, -25 + 20, 50, 60)));
+  // Odd excesses: half of each, rounded toward zero (1 column: 0; 39 rows: 19).
+  Owned odd(Win(0, 0, 100, 50));
+  const windowInfo oddLimit = Win(0, 0, 49, 61);
+  ASSERT_EQ(mt_rotate_by_angle(&odd.m, &oddLimit, nullptr, nullptr, 90, 3), 0);
+  EXPECT_TRUE(same(odd.m.window, Win(25, -25 + 19, 49, 61)));
 
   // The limit window as the result's window.
   Owned l(Win(0, 0, 20, 20));

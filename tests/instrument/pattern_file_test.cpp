@@ -437,6 +437,9 @@ TEST(PatternFileReader, RangesAtTheirEdges) {
       {"Version 0\nType Rect\n", 242, "Line 1: File Version '0' incorrect\n"},
       {"Type Rect\nNumRows 999\n", 0, ""},
       {"Type Rect\nNumRows 1\n", 0, ""},
+      // Up to eight leading blanks or tabs go; a ninth stays and the keyword is not seen.
+      {"Type Rect\n    \t   NumRows 1000\n", 333, "Line 2: Number of rows out of bounds\n"},
+      {"Type Rect\n         NumRows 1000\n", 242, "Line 2: Statement 'NumRows' not found\n"},
       {"Type Circ\nNumCircles 10\n", 0, ""},
       {"Type Rect\nNumCols 999\n", 0, ""},
       {"Type Rect\nNumCols 1000\n", 333, "Line 2: Number of columns out of bounds\n"},
