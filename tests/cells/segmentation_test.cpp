@@ -1105,7 +1105,9 @@ TEST(RefTstDataSet, EveryAccessorAnswersItsOwnArea) {
     EXPECT_EQ(ptr(a + "_datamatPtr"), i == 0 ? static_cast<const void*>(&areas.ref.m) : &areas.test[i - 1].m);
     EXPECT_EQ(ptr(a + "_peakvalInfoPtr"), &areas.pv[i]);
     EXPECT_EQ(ptr(a + "_plnSurfInfoPtr"), &areas.plane[i]);
-    if (i > 0) EXPECT_EQ(ptr(a + "_windowInfoPtr"), &areas.window[i]);
+    if (i > 0) {
+      EXPECT_EQ(ptr(a + "_windowInfoPtr"), &areas.window[i]);
+    }
   }
   for (const char* family : {"_datamatPtr", "_peakvalInfoPtr", "_plnSurfInfoPtr", "_windowInfoPtr"})
     EXPECT_EQ(ptr(std::string("T") + family), ptr(std::string("T1") + family)) << family;
