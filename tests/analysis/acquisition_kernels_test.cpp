@@ -307,6 +307,43 @@ TEST(FlatField, FlattenRunsTheThreeStepsAndTheDebugCopyOnlyWhenAsked) {
   tb_reset_config_dirs();
 }
 
+// The multiplier must lie on the reference's window, and the three records of a flattening on one
+// window with one intensity range; with "Time" each step's line goes to the error stream in turn.
+TEST(FlatField, WindowsRangesAndTimingLines) {
+  runtimeConfig.iff_filter = runtimeConfig.iff_debug = runtimeConfig.iff_time = 0;
+  const windowInfo w{0, 0, 4, 4}, other{1, 0, 4, 4};
+  Ac ref(w, 1, 900), ped(w, 1, 100), frames(w, 1, 500), shifted(other, 1, 900);
+  Dbl beside(other);
+  EXPECT_EQ(mt_ac_calc_flat_scalar(&ref.m, &ped.m, &beside.m), ERR_WINDOWS_MISMATCHED);
+  EXPECT_EQ(mt_ac_flatten(&frames.m, &ped.m, &shifted.m), ERR_WINDOWS_MISMATCHED);
+  EXPECT_EQ(mt_ac_flatten(&frames.m, &shifted.m, &ref.m), ERR_WINDOWS_MISMATCHED);
+  ref.m.range = 3;
+  EXPECT_EQ(mt_ac_flatten(&frames.m, &ped.m, &ref.m), ERR_AC_RANGE_MISMATCHED);
+  ref.m.range = ped.m.range;
+  ped.m.range = 3;
+  EXPECT_EQ(mt_ac_flatten(&frames.m, &ped.m, &ref.m), ERR_AC_RANGE_MISMATCHED);
+  ped.m.range = ref.m.range;
+  EXPECT_EQ(frames.at(0, 0, 0), 500) << "a refusal changes nothing";
+
+  runtimeConfig.iff_time = 1;
+  testing::internal::CaptureStderr();
+  const int err = mt_ac_flatten(&frames.m, &ped.m, &ref.m);
+  std::string lines = testing::internal::GetCapturedStderr();
+  runtimeConfig.iff_time = 0;
+  ASSERT_EQ(err, 0);
+  // Each count of milliseconds read as "N".
+  for (size_t at = 0; (at = lines.find_first_of("0123456789", at)) != std::string::npos; ++at)
+    lines.replace(at, lines.find_first_not_of("0123456789", at) - at, "N");
+  EXPECT_EQ(lines,
+            "mt_ac_calc_flat_scalar time= N ms\n"
+            "mt_ac_flat mt_copy_ac_to_double time= N ms\n"
+            "mt_ac_flat mt_double_mult_mat time= N ms\n"
+            "mt_ac_flat mt_double_multiply time= N ms\n"
+            "mt_ac_flat mt_copy_double_to_ac time= N ms\n"
+            "mt_ac_flat time= N ms\n"
+            "mt_ac_flatten time= N ms\n");
+}
+
 // ---- moving frames and maps in the field -----------------------------------------------------
 
 // Independent of the kernels: a value at frame column p ends at p + d when that lies in the final

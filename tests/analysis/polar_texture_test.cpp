@@ -4,6 +4,7 @@
 // spectral energy of a quadratic profile.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -179,6 +180,42 @@ TEST(TextureAngles, PeaksOfEqualHeightComeInIndexOrder) {
   EXPECT_EQ(widths[0], 2);  // 0 .. 2
 }
 
+// A plateau's peak sits at the centre of its run of values within 1e-6 of the top; a peak is taken
+// only while above the fraction of the first (highest) peak, not of the last one found.
+TEST(TextureAngles, PeakSearchPlateausAndThreshold) {
+  const float x[10] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+  {
+    // Equal tops at 3..6; 9.5 is below 0.999999 x 10, so the run ends at 7: centre (3 + 7 - 1) / 2.
+    const float y[10] = {0, 1, 5, 10, 10, 10, 10, 9.5f, 2, 0};
+    float h = 0, pos = 0;
+    int found = 0;
+    ASSERT_EQ(u_find_peaks(y, x, 10, &h, &pos, 1, &found, 0.001), 0);
+    EXPECT_EQ(h, 10);
+    EXPECT_EQ(pos, 4);
+  }
+  {
+    // Peaks of 100, 40 and 30 with the fraction 0.35: the threshold stays at 35.
+    const float y[10] = {0, 100, 0, 0, 40, 0, 0, 30, 0, 0};
+    float h[3], pos[3];
+    int found = 0;
+    EXPECT_EQ(u_find_peaks(y, x, 10, h, pos, 3, &found, 0.35), ERR_CANT_CALCULATE);
+    EXPECT_EQ(found, 2);
+    EXPECT_EQ(pos[1], 4);
+  }
+}
+
+// The dominant radius is sought along the direction out to 0.70711 of the width: a spot at 45
+// degrees, 18.4 pixels out on a 32-wide map (past half the width), is found there.
+TEST(TextureAngles, WavelengthReachesAlongTheDiagonal) {
+  const int n = 32;
+  DataMap p(W(0, 0, n, n), 0);
+  for (int y = 28; y <= 30; ++y)
+    for (int x = 28; x <= 30; ++x) p.rec.matrix[y * n + x] = 1000;
+  float radius = 0, power = 0;
+  ASSERT_EQ(mt_texture_wavelength(p.p(), 45, 0, 100, &radius, &power), 0);
+  EXPECT_NEAR(radius, 13 * std::sqrt(2.0), 1.5);
+}
+
 TEST(Autocorrelation, EllipticalBumpLobe) {
   const int n = 64;
   const double a = 6, b = 12;  // 1/e half-widths along x and y
@@ -335,12 +372,47 @@ TEST(SpectralEnergy, QuadraticProfileHasNoExcessAndLogMapOfZeros) {
   dm_free_flt_pnt2_ary(&prof);
   dm_free_flt_pnt2_ary(&bg);
 
+  // A profile of zeros has no total: K1 0, K2 1, K sum 1, and the energy cannot be calculated.
+  {
+    flt_pnt2_ary zero, flat;
+    dm_init_flt_pnt2_ary(&zero);
+    dm_init_flt_pnt2_ary(&flat);
+    zero.count = flat.count = 181;
+    ASSERT_EQ(dm_alloc_flt_pnt2_ary(&zero), 0);
+    ASSERT_EQ(dm_alloc_flt_pnt2_ary(&flat), 0);
+    for (int i = 0; i < 181; ++i) zero.items[i] = flat.items[i] = {float(i), 0.0f};
+    EXPECT_EQ(u_excess_energy(&zero, &flat, &k1, &k2, &ks), ERR_CANT_CALCULATE);
+    EXPECT_EQ(k1, 0);
+    EXPECT_EQ(k2, 1);
+    EXPECT_EQ(ks, 1);
+    dm_free_flt_pnt2_ary(&zero);
+    dm_free_flt_pnt2_ary(&flat);
+  }
+
   FloatMap re(W(0, 0, 8, 8), 0.0f), im(W(0, 0, 8, 8), 0.0f);
   Owned log;
   int offset = -1;
   ASSERT_EQ(mt_fft_log_power(re.p(), im.p(), &log.m, &offset), 0);
   EXPECT_EQ(offset, 0);
   for (int k = 0; k < 64; ++k) EXPECT_EQ(log.m.matrix[k], 0);
+
+  // The power map peaks at 100000 and its scale turns a value back into 4 power / N^2.
+  FloatMap pr(W(0, 0, 4, 4), 0.0f), pi(W(0, 0, 4, 4), 0.0f);
+  pr.buf[5] = 3, pi.buf[5] = 4;  // power 25
+  pr.buf[0] = 1;                 // power 1
+  Owned power;
+  float scale = 0;
+  ASSERT_EQ(mt_fft_power_map(pr.p(), pi.p(), &power.m, &scale), 0);
+  EXPECT_EQ(*std::max_element(power.m.matrix, power.m.matrix + 16), 100000);
+  EXPECT_NEAR(scale * 100000, 4.0 * 25 / (16.0 * 16.0), 1e-6);
+}
+
+// The level that marks the autocorrelation lobe's edge lies within 1..999.
+TEST(Autocorrelation, EdgeLevelWithinItsRange) {
+  for (const auto& [level, err] : {std::pair{0, int(ERR_CANT_CALCULATE)}, {1, 0}, {999, 0}, {1000, int(ERR_CANT_CALCULATE)}}) {
+    DataMap m(W(0, 0, 2, 1), std::vector<int32_t>{0, 2000});
+    EXPECT_EQ(mt_invalidate_below(m.p(), level), err) << level;
+  }
 }
 
 }  // namespace

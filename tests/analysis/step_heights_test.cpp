@@ -91,6 +91,8 @@ TEST(StepsOneProfile, Failures) {
 
   Profile few(11, [](int) { return 0; });
   EXPECT_EQ(st_steps_1d(&few.s, &few.s, 1.0, &st), ERR_NOT_ENOUGH_DATA);
+  // The count comes before the match: a test of 11 points beside a reference of 40 is too short.
+  EXPECT_EQ(st_steps_1d(&a.s, &few.s, 1.0, &st), ERR_NOT_ENOUGH_DATA);
   Profile twelve(12, [](int) { return 0; });
   EXPECT_EQ(st_steps_1d(&twelve.s, &twelve.s, 1.0, &st), ERR_BAD_PARAM) << "12 points pass the count";
   Profile other_len(41, [](int) { return 0; });
@@ -98,6 +100,12 @@ TEST(StepsOneProfile, Failures) {
   Profile shifted(40, [](int) { return 0; });
   shifted.s.items[0].x = 7;
   EXPECT_EQ(st_steps_1d(&a.s, &shifted.s, 1.0, &st), ERR_BAD_PARAM);
+  // A test inside a reference that could be measured, but whose last x differs.
+  Profile outer(40, [](int i) { return in(i, 0, 12) || in(i, 28, 39) ? 0 : kNoData; });
+  Profile inner(40, [](int i) { return in(i, 14, 25) ? 9 : kNoData; });
+  ASSERT_EQ(st_steps_1d(&outer.s, &inner.s, 1.0, &st), 0);
+  inner.s.items[39].x = 7;
+  EXPECT_EQ(st_steps_1d(&outer.s, &inner.s, 1.0, &st), ERR_BAD_PARAM) << "the last x differs";
   Profile empty(40, [](int) { return kNoData; });
   EXPECT_EQ(st_steps_1d(&empty.s, &b.s, 1.0, &st), ERR_ALL_BAD_DATA);
   Profile single(40, [](int i) { return i == 30 ? 1 : kNoData; });
@@ -134,8 +142,9 @@ TEST(StepsMap, RowsAndColumns) {
   EXPECT_EQ(cols.n_rgt, 2);
   EXPECT_NEAR(cols.mean_fit, out.mean_fit, 1e-9);
 
-  Map narrow(W(0, 0, 39, 3));
+  Map narrow(W(0, 0, 39, 3)), low(W(0, 0, 40, 2));
   EXPECT_EQ(st_steps_2d(&ref, &narrow, 0, 1.0, &out), ERR_IMPROPER_WINDOW);
+  EXPECT_EQ(st_steps_2d(&ref, &low, 0, 1.0, &out), ERR_IMPROPER_WINDOW) << "the heights differ";
   // An illegal arrangement in one row ends the map.
   for (int i = 0; i < 40; ++i) test.at(5 + i, 6) = i < 30 ? 1 : kNoData;
   CapturePrintf capture;
@@ -173,6 +182,11 @@ TEST(StepHeight, SingleProfiles) {
   Profile twice(44, [](int i) { return i < 14 ? 0 : i == 14 ? 500 : i < 29 ? 1000 : i == 29 ? 1500 : 2001; });
   ASSERT_EQ(sm_step_height(&twice.s, 0, &step), 0);
   EXPECT_EQ(step, 723);
+  // Each line is truncated, the left one too: 0, 1, 0, 1 ... on points 0..19 (numpy.polyfit:
+  // 0.5 + 5/665 (i - 9.5)) stands at 0.579 at the step point 20 and counts as 0.
+  Profile alternate(40, [](int i) { return i < 20 ? i % 2 : i == 20 ? 500 : 1000; });
+  ASSERT_EQ(sm_step_height(&alternate.s, 0, &step), 0);
+  EXPECT_EQ(step, 1000);
   Profile one(30, [](int i) { return i == 4 ? 1 : kNoData; });
   EXPECT_EQ(sm_step_height(&one.s, 0, &step), ERR_NOT_ENOUGH_DATA);
   Profile gaps(30, [](int i) { return i % 3 ? kNoData : i; });

@@ -404,6 +404,13 @@ TEST_F(MaterialRatio, CellsAndLabelsInBothVocabularies) {
     EXPECT_STREQ(attrib(g, TpDC::kReference)->identSTR(), "A_TP_REFERENCE");
     EXPECT_EQ(g->TpReferencePC(), param(g, TpDC::kReference));
     EXPECT_EQ(g->TpReferencePC()->selectionKey(), 1);
+    // The reference's entries as the menu lists them: each label with the key its level is read by.
+    const std::pair<int32_t, const char*> entries[] = {{1, "Zero"}, {0, "Peak"}, {2, "Valley"}, {3, "Mean"}};
+    ASSERT_EQ(g->TpReferencePC()->size(), 4);
+    for (int e = 0; e < 4; ++e) {
+      EXPECT_EQ(g->TpReferencePC()->keyAt(e), entries[e].first) << e;
+      EXPECT_STREQ(g->TpReferencePC()->labelAt(e), entries[e].second) << e;
+    }
     EXPECT_EQ(g->getParamCellTree()->children()->size(), 14u);
     EXPECT_EQ(g->getAttribCellTree()->children()->size(), 14u);
     for (int i = 0; i < TpDC::kCells; ++i) EXPECT_EQ(attrib(g, i)->readOnly(), 1) << i;

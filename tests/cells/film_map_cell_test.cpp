@@ -242,6 +242,9 @@ TEST(FilmTrees, TheApplicationsFilmMapsMatchTheirListings) {
     EXPECT_EQ(static_cast<ParamCell*>(app->lookupCell((std::string(map) + "/A_MASKS").c_str()))->menuKey(), 4);
   }
   app->free();
+  // Building the application raised the abort flag for its construction; no user operation
+  // followed to lower it, so the cases after this one would find every request refused.
+  userAbortFlag = 0;
 }
 
 // ---- the thickness map

@@ -9,6 +9,7 @@
 #include "analysis/kernels/material_probability.h"
 #include "analysis/texture/statistics/material_ratio.h"
 #include "app/app.h"
+#include "model/startup/abort_check.h"
 #include "cells/texture/material_ratio_results.h"
 #include "results/numeric/num_dc.h"
 #include "units/no_value.h"
@@ -58,6 +59,9 @@ struct RecordGroups : ::testing::Test {
   App* app = rt::make<App>();
   RecordSource* source = rt::make<RecordSource>();
   PlainMetres* metres = rt::make<PlainMetres>();
+  // An application built earlier in the process keeps its construction's abort flag up until a
+  // user operation lowers it; the groups here process on request, as after one.
+  RecordGroups() { userAbortFlag = 0; }
   ~RecordGroups() override {
     source->free();
     metres->free();

@@ -468,8 +468,11 @@ TEST(MultiTestMap, FirstFailureStopsThePass) {
     s.maskFile(4)->string("ok4.mas");
     s.pass();
     ASSERT_STREQ(s.app->errorMessageSTR(), "");
+    auto* rms = s.at<NumDC>("D_TR4_RSLT_MNU/D_T4_RSLT_MNU/D_RMS_TEST4");
+    ASSERT_FALSE(is_no_value(fresh_value(rms)));
     s.maskFile(4)->string(r.file);
     s.pass();
+    EXPECT_EQ(rms->dataValid(), 0) << "the failing node's results are reset";
     EXPECT_EQ(s.app->errorNum(), -1);
     EXPECT_EQ(std::string(s.app->errorMessageSTR()),
               " Surface/Wavefront Multi Test Map \n Test + Ref 4 \n " + r.text + " ");
@@ -516,6 +519,59 @@ TEST(MultiTestMap, AMaskAdjustmentWithoutATargetFailsThePass) {
   EXPECT_EQ(std::string(s.app->errorMessageSTR()), " Error finding target for mask adjust. \n Cannot calculate result. ");
   EXPECT_EQ(userAbortFlag, 1);
   EXPECT_EQ(s.ds->anyDataValid(), 0);
+}
+
+// A successful pass copies each value it used into the attribute of the same row: the counts and
+// areas truncated, each choice by its key (a surface's key, not the fit it selects), the test
+// surface's fill limit only while its fill is on (no value otherwise).
+TEST(MultiTestMap, APassRecordsTheValuesItUsedInTheAttributes) {
+  MultiOn s;
+  fill_source(s.app);
+  write_masks(s, s.dir / "a.mas", {{40, 20, 16, 16}}, {{12, 24, 14, 30}});
+  s.maskFile(1)->string("a.mas");
+  PhMultiTstNode* n = s.node(1);
+  struct Value {
+    multi_tst::Cell cell;
+    double set, recorded;
+  };
+  const Value numbers[] = {
+      {multi_tst::kTrimCnt, 1.7, 1},         {multi_tst::kMinArea, 2.9, 2},
+      {multi_tst::kDataFillMax, 7.6, 7},     {multi_tst::kTestTrim, 1.5, 1},
+      {multi_tst::kTestSigma, 3.5, 3.5},     {multi_tst::kTestMinArea, 3.2, 3},
+      {multi_tst::kTestMaxArea, 5000.9, 5000}, {multi_tst::kRefTrim, 2.4, 2},
+      {multi_tst::kRefSigma, 4.25, 4.25},    {multi_tst::kRefMinArea, 4.8, 4},
+      {multi_tst::kRefMaxArea, 6000.3, 6000}, {multi_tst::kTpsTrimCnt, 1.1, 1},
+      {multi_tst::kTpsSpikeHt, 2.5, 2.5},    {multi_tst::kTpsMinArea, 5.5, 5},
+      {multi_tst::kTpsPpcMinArea, 6.7, 6},   {multi_tst::kTpsDataFillMax, 9, HUGE_VAL},
+  };
+  for (const Value& v : numbers) static_cast<NumPC*>(n->param(v.cell))->number(v.set);
+  const std::pair<multi_tst::Cell, int32_t> keys[] = {{multi_tst::kTrimMode, 1},    {multi_tst::kDataFill, 0},
+                                                      {multi_tst::kTestSurface, 1}, {multi_tst::kRefSurface, 2},
+                                                      {multi_tst::kTpsTrimMode, 1}, {multi_tst::kTpsDataFill, 0}};
+  for (const auto& [cell, key] : keys) static_cast<SelPC*>(n->param(cell))->selectionKey(key);
+  static_cast<BoolPC*>(n->param(multi_tst::kTpsSpikes))->state(1);
+  static_cast<BoolPC*>(n->param(multi_tst::kTpsPpc))->state(0);
+  s.pass();
+  ASSERT_STREQ(s.app->errorMessageSTR(), "");
+  ASSERT_EQ(n->testValid(), 1);
+  for (const Value& v : numbers)
+    EXPECT_EQ(static_cast<NumPC*>(n->attrib(v.cell))->number(), v.recorded) << n->attrib(v.cell)->identSTR();
+  for (const auto& [cell, key] : keys)
+    EXPECT_EQ(static_cast<SelPC*>(n->attrib(cell))->selectionKey(), key) << n->attrib(cell)->identSTR();
+  EXPECT_EQ(static_cast<BoolPC*>(n->attrib(multi_tst::kTpsSpikes))->state(), 1);
+  EXPECT_EQ(static_cast<BoolPC*>(n->attrib(multi_tst::kTpsPpc))->state(), 0);
+  // The fill on, the limit used is recorded; the post-connect flag follows its cell.
+  static_cast<SelPC*>(n->param(multi_tst::kTpsDataFill))->selectionKey(1);
+  static_cast<SelPC*>(n->param(multi_tst::kDataFill))->selectionKey(1);
+  static_cast<BoolPC*>(n->param(multi_tst::kTpsSpikes))->state(0);
+  static_cast<BoolPC*>(n->param(multi_tst::kTpsPpc))->state(1);
+  s.pass();
+  ASSERT_STREQ(s.app->errorMessageSTR(), "");
+  EXPECT_EQ(static_cast<NumPC*>(n->attrib(multi_tst::kTpsDataFillMax))->number(), 9);
+  EXPECT_EQ(static_cast<SelPC*>(n->attrib(multi_tst::kTpsDataFill))->selectionKey(), 1);
+  EXPECT_EQ(static_cast<SelPC*>(n->attrib(multi_tst::kDataFill))->selectionKey(), 1);
+  EXPECT_EQ(static_cast<BoolPC*>(n->attrib(multi_tst::kTpsSpikes))->state(), 0);
+  EXPECT_EQ(static_cast<BoolPC*>(n->attrib(multi_tst::kTpsPpc))->state(), 1);
 }
 
 // ---- validity and staleness
@@ -675,6 +731,71 @@ TEST(MultiTestMap, PostConnectMinimumAreaAppliesWithPostConnectOff) {
     const int x = 44 - t.window.x, y = 24 - t.window.y;
     ASSERT_TRUE(x >= 0 && x < t.window.width && y >= 0 && y < t.window.height);
     EXPECT_EQ(t.matrix[y * t.window.width + x] < kNoDataMin, kept);
+  }
+}
+
+// A hole of 4 points inside the test area is filled by the segmentation's "Data Fill:" (with its
+// limit), not by the test surface's: the test surface's fill stays off throughout.
+TEST(MultiTestMap, TheSegmentationsDataFillFillsTheAreasHoles) {
+  const struct {
+    int32_t fill;
+    double max;
+    bool filled;
+  } rows[] = {{0, 25, false}, {1, 25, true}, {1, 4, true}, {1, 3, false}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.fill << " up to " << r.max);
+    MultiOn s;
+    fill_source(s.app);
+    datamat& m = s.app->map();
+    for (int y = 24; y <= 25; ++y)
+      for (int x = 44; x <= 45; ++x) m.matrix[y * m.window.width + x] = kNoData;
+    write_masks(s, s.dir / "a.mas", {{40, 20, 16, 16}}, {});
+    s.maskFile(1)->string("a.mas");
+    PhMultiTstNode* n = s.node(1);
+    static_cast<SelPC*>(n->param(multi_tst::kDataFill))->selectionKey(r.fill);
+    static_cast<NumPC*>(n->param(multi_tst::kDataFillMax))->number(r.max);
+    s.pass();
+    ASSERT_STREQ(s.app->errorMessageSTR(), "");
+    ASSERT_EQ(n->testValid(), 1);
+    const datamat& t = *n->testMap();
+    const int x = 44 - t.window.x, y = 24 - t.window.y;
+    ASSERT_TRUE(x >= 0 && x + 1 < t.window.width && y >= 0 && y + 1 < t.window.height);
+    for (int dy : {0, 1})
+      for (int dx : {0, 1}) EXPECT_EQ(t.matrix[(y + dy) * t.window.width + x + dx] < kNoDataMin, r.filled);
+  }
+}
+
+// The clip runs where its location says: "Post Connect" clips the test map after the top-area
+// map took its copy (which keeps every point), "Pre Connect" clips before it (both lose the same).
+TEST(MultiTestMap, TheClipLocationSetsWhetherTheTopAreaMapIsClipped) {
+  MultiOn s;
+  fill_source(s.app);
+  write_masks(s, s.dir / "a.mas", {{40, 20, 16, 16}}, {});
+  s.maskFile(1)->string("a.mas");
+  PhMultiTstNode* n = s.node(1);
+  auto valid_points = [](const datamat& m) {
+    return std::count_if(m.matrix, m.matrix + size_t(m.window.width) * size_t(m.window.height),
+                         [](int32_t v) { return v < kNoDataMin; });
+  };
+  s.pass();
+  ASSERT_EQ(n->testValid(), 1);
+  const auto all = valid_points(*n->testMap());
+  ASSERT_EQ(valid_points(*n->topAreaMap()), all);
+  // The upper half of the peak-to-valley above the valley goes.
+  ClipMgr* clip = n->clipMgr();
+  static_cast<SelPC*>(clip->param(2))->selectionKey(clip_mgr::kPctPv);
+  static_cast<NumPC*>(clip->param(1))->number(50);
+  static_cast<SelPC*>(clip->param(3))->selectionKey(clip_mgr::kRefValley);
+  for (int32_t location : {1, 0}) {
+    SCOPED_TRACE(location);
+    clip->clipLocationPC()->selectionKey(location);
+    s.pass();
+    ASSERT_STREQ(s.app->errorMessageSTR(), "");
+    ASSERT_EQ(n->testValid(), 1);
+    const auto clipped = valid_points(*n->testMap());
+    EXPECT_LT(clipped, all);
+    EXPECT_GT(clipped, 0);
+    EXPECT_EQ(valid_points(*n->topAreaMap()), location == 1 ? all : clipped);
   }
 }
 

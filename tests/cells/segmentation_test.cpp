@@ -1090,6 +1090,50 @@ TEST(RefTstDataSet, ProcessingDividesAsTheCellsSay) {
   EXPECT_EQ(d.flag("T2_dataValid"), 0);
 }
 
+// Each area's accessors answer that area's own records: the maps, windows, peak/valley records
+// and plane fits of R and T1..T5 are the records of the area their prefix names (T_ and T1_ the
+// same), and each flag reads the flag of its own area.
+TEST(RefTstDataSet, EveryAccessorAnswersItsOwnArea) {
+  DataSetOn d;
+  auto& areas = const_cast<SegAreas&>(d.ds->areas());
+  auto ptr = [&](const std::string& op) { return d.ds->perform(rt::intern(op)).ptr(); };
+  auto number = [&](const std::string& op) { return d.ds->perform(rt::intern(op)).integer(); };
+  const std::string names[6] = {"R", "T1", "T2", "T3", "T4", "T5"};
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE(names[i]);
+    const std::string& a = names[i];
+    EXPECT_EQ(ptr(a + "_datamatPtr"), i == 0 ? static_cast<const void*>(&areas.ref.m) : &areas.test[i - 1].m);
+    EXPECT_EQ(ptr(a + "_peakvalInfoPtr"), &areas.pv[i]);
+    EXPECT_EQ(ptr(a + "_plnSurfInfoPtr"), &areas.plane[i]);
+    if (i > 0) {
+      EXPECT_EQ(ptr(a + "_windowInfoPtr"), &areas.window[i]);
+    }
+  }
+  for (const char* family : {"_datamatPtr", "_peakvalInfoPtr", "_plnSurfInfoPtr", "_windowInfoPtr"})
+    EXPECT_EQ(ptr(std::string("T") + family), ptr(std::string("T1") + family)) << family;
+  // One flag up at a time (in a data set a run made valid): only its own area's accessor shows it.
+  Map whole(W(0, 0, 10, 8));
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 10; ++x) whole.at(x, y) = code(x, y);
+  d.run(&whole.r);
+  ASSERT_EQ(d.ds->dataValid(), 1);
+  for (int up = 2; up <= 5; ++up) {
+    SCOPED_TRACE(up);
+    for (int n = 2; n <= 5; ++n) areas.test_valid[n - 1] = areas.test_segmented[n - 1] = n == up;
+    for (int n = 2; n <= 5; ++n) {
+      const std::string t = "T" + std::to_string(n);
+      EXPECT_EQ(number(t + "_dataValid"), n == up) << t;
+      EXPECT_EQ(number(t + "_segmentingDone"), n == up) << t;
+    }
+  }
+  for (int n = 2; n <= 5; ++n) areas.test_valid[n - 1] = areas.test_segmented[n - 1] = 0;
+  areas.test_segmented[0] = 1;
+  EXPECT_EQ(number("T1_segmentingDone"), 1);
+  EXPECT_EQ(number("T_segmentingDone"), 1);
+  EXPECT_EQ(number("T2_segmentingDone"), 0);
+  areas.test_segmented[0] = 0;
+}
+
 // A division that ends with a message shows it on the application, stops the update pass and
 // leaves every area invalid.
 TEST(RefTstDataSet, RefusalsReachTheApplication) {

@@ -43,11 +43,15 @@ namespace {
 class Recorder : public VqLibrary {
  public:
   std::vector<std::string> calls;
-  int32_t modelTop = 0;
+  int32_t modelTop = 0, modelBottom = 0;
   int vqSetData(VqPlot* p, const datamat* m, int32_t min, int32_t max) override {
     modelTop = INT32_MIN;
+    modelBottom = INT32_MAX;
     for (int32_t i = 0; m && i < m->window.width * m->window.height; ++i)
-      if (m->matrix[i] < 0x7FFFFFF8) modelTop = std::max(modelTop, m->matrix[i]);
+      if (m->matrix[i] < 0x7FFFFFF8) {
+        modelTop = std::max(modelTop, m->matrix[i]);
+        modelBottom = std::min(modelBottom, m->matrix[i]);
+      }
     return VqLibrary::vqSetData(p, m, min, max);
   }
   bool has(const std::string& call) const { return std::find(calls.begin(), calls.end(), call) != calls.end(); }
@@ -218,6 +222,17 @@ TEST(ModelPlotNumbers, TheStepAndTheNormalsGridFollowTheMapsSize) {
   EXPECT_EQ(rows, 0);
   EXPECT_TRUE(D3SModelPlotVw::normalsGrid(0, 30, 20, &rows, &columns));
   EXPECT_EQ(rows + columns, 0);
+  // Rows and columns to the nearest whole number, halves away from zero; a spacing of exactly one
+  // sample is still shown.
+  const struct {
+    double fraction;
+    int w, h, rows, columns;
+  } grids[] = {{0.3, 100, 50, 3, 7}, {0.3, 50, 70, 5, 3}, {0.2, 30, 20, 5, 8}, {0.05, 20, 20, 20, 20}};
+  for (const auto& g : grids) {
+    EXPECT_TRUE(D3SModelPlotVw::normalsGrid(g.fraction, g.w, g.h, &rows, &columns)) << g.fraction;
+    EXPECT_EQ(rows, g.rows) << g.fraction;
+    EXPECT_EQ(columns, g.columns) << g.fraction;
+  }
   const double fractions[] = {0, 0.25, 0.125, 0.1, 0.0625, 0.05, 0.04, 1.0 / 30, 0.025, 0};
   for (int i = 0; i <= 9; ++i) EXPECT_EQ(D3SModelPlotVw::normalsFraction(i), fractions[i]) << i;
 }
@@ -244,6 +259,7 @@ TEST_F(ModelPlot, ADrawingHandsTheLibraryTheModelItsRangeAndItsPalette) {
   EXPECT_NE(rec_.first("vqSetScalarBarLabels").find("60"), std::string::npos) << rec_.first("vqSetScalarBarLabels");
   EXPECT_TRUE(rec_.has("vqDisableGlyph"));
   EXPECT_TRUE(rec_.has("vqEnableScalarBar 1"));
+  EXPECT_TRUE(rec_.has("vqSetScalarBarDim 0.06 0.9")) << rec_.first("vqSetScalarBarDim");
   // Palette bytes: blue, green, red, 0 of the first and last colours of the table, x 255 + 0.5.
   const ColorMap* m = ColorMap::current();
   const tg_color_table& t = view->colorTable();
@@ -274,6 +290,34 @@ TEST_F(ModelPlot, ADrawingHandsTheLibraryTheModelItsRangeAndItsPalette) {
   EXPECT_EQ(view->modelAvail(), 0);
   EXPECT_EQ(view->ViewXPosition(), 0);
   EXPECT_EQ(view->RollPosition(), 0);
+}
+
+// A manual z minimum lifts the points below it to it, as the maximum flattens those above; a map
+// whose range is a single value is plotted over a range of one.
+TEST_F(ModelPlot, ManualLimitsClipBothEndsAndAFlatRangeWidensByOne) {
+  // Odd heights 1..199: neither limit is a height of the map.
+  std::vector<int32_t> v(100);
+  for (int i = 0; i < 100; ++i) v[size_t(i)] = 2 * i + 1;
+  D3SModelPlotVwCfg* c = config(10, 10, v, 199, 1);
+  fsValsInfo fs{};
+  fs.first = {1, 60};
+  fs.second = {1, 20};
+  c->zFsVals(&fs)->colorFit(0);
+  auto* view = static_cast<D3SModelPlotVw*>(viewOf(c));
+  ASSERT_NE(view, nullptr);
+  view->show();
+  view->draw();
+  EXPECT_TRUE(rec_.has("vqSetData 10 10 20 60")) << rec_.first("vqSetData");
+  EXPECT_EQ(rec_.modelTop, 60);
+  EXPECT_EQ(rec_.modelBottom, 20);
+  drop();
+  rec_.calls.clear();
+  D3SModelPlotVwCfg* flat = config(6, 6, std::vector<int32_t>(36, 5), 5, 5);
+  auto* same = static_cast<D3SModelPlotVw*>(viewOf(flat));
+  ASSERT_NE(same, nullptr);
+  same->show();
+  same->draw();
+  EXPECT_TRUE(rec_.has("vqSetData 6 6 4 5")) << rec_.first("vqSetData");
 }
 
 TEST_F(ModelPlot, PrintingRendersOnBlackWithWhiteTextAndPutsTheScreenBack) {
@@ -534,6 +578,9 @@ TEST_F(ModelPlot, TheAxesCountYFromTheBottomOfTheCameraFrame) {
   view->show();
   view->draw();
   EXPECT_TRUE(rec_.has("vqEnableAxes 1"));
+  EXPECT_TRUE(rec_.has("vqEnableZAxis 0"));
+  EXPECT_TRUE(rec_.has("vqSetNumberOfAxisLabels 2"));
+  EXPECT_TRUE(rec_.has("vqSetAxisFontProperties 1.7 0 0 0")) << rec_.first("vqSetAxisFontProperties");
   EXPECT_EQ(rec_.first("vqSetXAxisScaleParams"), "vqSetXAxisScaleParams 1 4");
   EXPECT_EQ(rec_.first("vqSetYAxisScaleParams"), "vqSetYAxisScaleParams 1 27") << "40 - (3 + 10)";
   const std::string call = rec_.first("vqSetAxisLabelFormat");
