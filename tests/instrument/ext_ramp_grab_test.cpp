@@ -216,6 +216,22 @@ TEST(ExternalRampGrab, RingEndsAndRetries) {
   si_free_text(&si->absWaveMeterPort);
 }
 
+// One grab of a 16 x 4 window at the current ramp; the buffer's bucket count afterwards.
+int grab_once(sysInfo* si, int32_t* buckets) {
+  const windowInfo win{40, 20, 16, 4};
+  fbmat fb;
+  dm_init_fbmat(&fb);
+  fb.elem_size = 2;
+  fb.elem_res = 12;
+  int e = dm_resize_fbmat(&fb, &win, 1, 0);
+  acContext ctx;
+  ac_init_context(&ctx, si, &fb, nullptr, 0, nullptr, 0, 0, win, nullptr);
+  if (!e) e = ac_wm_grab_frames(&ctx, 0, 0);
+  *buckets = fb.n_buckets;
+  dm_free_fbmat(&fb);
+  return e;
+}
+
 // Each attempt waits up to 90 s for the monitor's ramp to be ready, and so does the preparation of
 // a retry after it aborted the ramp; on a CAN instrument the trigger output is switched on as the
 // ramp is armed. A failed grab asks once more without waiting (0), which stops a running ramp,
@@ -245,19 +261,11 @@ TEST(ExternalRampGrab, TheMonitorWaitsAndTheCanTrigger) {
     si->rampIndex = 0;
     const int board = si->board_type;
     si->board_type = 8;
-    fbmat fb;
-    dm_init_fbmat(&fb);
-    fb.elem_size = 2;
-    fb.elem_res = 12;
-    const windowInfo win{40, 20, 16, 4};
-    ASSERT_EQ(dm_resize_fbmat(&fb, &win, 1, 0), 0);
-    acContext ctx;
-    ac_init_context(&ctx, si, &fb, nullptr, 0, nullptr, 0, 0, win, nullptr);
-    EXPECT_EQ(ac_wm_grab_frames(&ctx, 0, 0), c.result) << cap.text();
+    int32_t buckets = 0;
+    EXPECT_EQ(grab_once(si, &buckets), c.result) << cap.text();
     si->board_type = board;
     EXPECT_EQ(g.ready_waits, c.waits);
     EXPECT_EQ(g.triggers, c.triggers);
-    dm_free_fbmat(&fb);
   }
   si->rampIndex = -1;
 }
@@ -342,21 +350,6 @@ TEST(ExternalRampGrab, PlainGrabsAndRefusals) {
 
 }  // namespace
 
-// One grab of a 16 x 4 window at the current ramp; the buffer's bucket count afterwards.
-int grab_once(sysInfo* si, int32_t* buckets) {
-  const windowInfo win{40, 20, 16, 4};
-  fbmat fb;
-  dm_init_fbmat(&fb);
-  fb.elem_size = 2;
-  fb.elem_res = 12;
-  int e = dm_resize_fbmat(&fb, &win, 1, 0);
-  acContext ctx;
-  ac_init_context(&ctx, si, &fb, nullptr, 0, nullptr, 0, 0, win, nullptr);
-  if (!e) e = ac_wm_grab_frames(&ctx, 0, 0);
-  *buckets = fb.n_buckets;
-  dm_free_fbmat(&fb);
-  return e;
-}
 
 // On a system with a wave monitor whose own table is active the grab runs that table's current
 // ramp as it stands (the quadratic ramp of an extended board: 80 buckets, rate 4000, coefficient
