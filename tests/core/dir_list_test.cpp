@@ -18,6 +18,7 @@ std::vector<std::string> read_all(u_dir_list* list) {
   while (u_dir_entry* e = u_readdir(list)) {
     EXPECT_EQ(e->index, int16_t(names.size() + 1));
     EXPECT_EQ(e->namlen, int32_t(std::string(e->name).size()));
+    EXPECT_EQ(e->reclen, e->namlen);
     names.push_back(e->name);
   }
   return names;
@@ -51,6 +52,11 @@ TEST(DirList, ListsItselfAndItsParentFirstThenTheEntries) {
 
   EXPECT_EQ(u_opendir((dir / "a.ramp").c_str()), nullptr);
   EXPECT_EQ(u_opendir((dir / "missing").c_str()), nullptr);
+  // The root keeps its one separator.
+  u_dir_list* root = u_opendir("/");
+  ASSERT_NE(root, nullptr);
+  EXPECT_STREQ(u_readdir(root)->name, ".");
+  u_closedir(root);
 }
 
 TEST(DirList, RunningOutOfMemoryFreesThePartialList) {

@@ -3,12 +3,14 @@
 
 #include <sys/stat.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "cell_tree_fixture.h"
 #include "core/record_alloc.h"
 #include "files/data_file/data_file.h"
+#include "model/startup/error_text.h"
 #include "support/rt_errors.h"
 #include "support/temp_dir.h"
 #include "toolkit/controls/menu.h"
@@ -84,6 +86,14 @@ TEST(DataSet, SavingRefusals) {
   EXPECT_EQ(text(t.app->saveDataTo("")), " Internal error ");
   EXPECT_EQ(text(t.app->saveDataToAsWith((dir / "a.x").c_str(), 99, 0)), " Unsupported data format. ");
   EXPECT_EQ(t.app->getLastDataFilePath(), nullptr);
+  // Only the low 8 bits name the format in the first check: 2 + 256 passes it, the writer
+  // refuses it, and the path is remembered as for any code that reached the writer.
+  std::string high = dir / "b.x";
+  EXPECT_EQ(text(t.app->saveDataToAsWith(high.c_str(), 2 + 256, 0)), " Unsupported data format. ");
+  ASSERT_NE(t.app->getLastDataFilePath(), nullptr);
+  EXPECT_STREQ(t.app->getLastDataFilePath()->str(), high.c_str());
+  EXPECT_FALSE(exists(high));
+  t.app->setLastDataFilePathSTR("");
 
   // A data set that has no map of its own cannot save.
   auto* plain = static_cast<DataSet*>(DataSet::masterModelNew(DataSet::staticClass(), t.app));
@@ -157,7 +167,12 @@ TEST(DataSet, BinarySaveThroughTheFileManagerReadsBack) {
   fill_map(t.app, 10, 5, 30, 20);
   std::string path = dir / "first.dat";
   t.files->nextPath(path.c_str());
+  const programVersionT saved = programVersion;
+  programVersion.major = 4;
+  programVersion.minor = 7;
+  programVersion.bug = 2;
   t.app->saveData();
+  programVersion = saved;
   EXPECT_EQ(t.files->calls(), 1);
   EXPECT_EQ(t.files->lastType(), 2);
   EXPECT_EQ(t.files->lastMessage(), "");
@@ -172,6 +187,13 @@ TEST(DataSet, BinarySaveThroughTheFileManagerReadsBack) {
   dm_init_data(&back);
   ASSERT_EQ(df_read_data_file(path.c_str(), &sw, &attr, &ac, &back), 0);
   EXPECT_EQ(sw.type, 1);
+  // The program's version, major, minor and fix level in that order, and a build stamp such
+  // as "Jan  2 2027 21:51:38".
+  EXPECT_EQ(sw.vers.maj, 4);
+  EXPECT_EQ(sw.vers.min, 7);
+  EXPECT_EQ(sw.vers.bug, 2);
+  EXPECT_TRUE(std::regex_match(sw.date, std::regex("[A-Z][a-z]{2} [ 0-9][0-9] [0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}")))
+      << sw.date;
   EXPECT_EQ(ac.matrix, nullptr);  // the acquisition data was not valid
   ASSERT_NE(back.matrix, nullptr);
   EXPECT_EQ(back.window.width, 100);

@@ -25,6 +25,17 @@ class HalfMmConverter : public UnCvtr {
 
 TS_CLASS(HalfMmConverter, UnCvtr, "#SS", rt::Archivable::no, TS_FIELDS());
 
+// Converts phase counts to millimetres at a quarter millimetre a count, and nothing else.
+class QuarterMmHeights : public UnCvtr {
+  TS_OBJECT(QuarterMmHeights)
+ public:
+  double convertFromTo(double v, int32_t from, int32_t to) override {
+    return from == 102 && to == 19 ? v * 0.25 : HUGE_VAL;
+  }
+};
+
+TS_CLASS(QuarterMmHeights, UnCvtr, "#SS", rt::Archivable::no, TS_FIELDS());
+
 namespace {
 
 struct Row {
@@ -151,6 +162,25 @@ TEST(DatamatExporter, ACroppedMapKeepsAbsolutePositionsAndUnitsConvert) {
   EXPECT_EQ(pts[0].z, 22.0);
   EXPECT_EQ(pts[2].x, 1.0);
   EXPECT_EQ(e.ex->profile().count, 0);  // freed after the export
+}
+
+TEST(DatamatExporter, HeightsConvertThroughTheirOwnConverter) {
+  // Lateral and height scales each come from their own converter and units: x and y stay in
+  // pixels (in = out), z goes from counts to millimetres at 0.25.
+  Export e;
+  auto* heights = rt::make<QuarterMmHeights>();
+  e.ex->zUnitsConverter(heights);
+  e.map(0, 0, 5, 5);
+  std::string p = e.dir / "z.txt";
+  EXPECT_EQ(e.ex->saveDatamatToXyzFile(p.c_str()), nullptr);
+  std::string heading;
+  std::vector<Row> pts = rows(TempDir::read(p), &heading);
+  EXPECT_EQ(heading, "                 X (pix),                 Y (pix),                  Z (mm)");
+  ASSERT_EQ(pts.size(), 25u);
+  EXPECT_EQ(pts[2 * 5 + 2].z, 22 * 0.25);
+  EXPECT_EQ(pts[3 * 5 + 2].y, -1.0);
+  EXPECT_EQ(pts[2 * 5 + 3].x, 1.0);
+  heights->free();
 }
 
 TEST(DatamatExporter, ProfilesThatMissTheMapOrHoldNoData) {

@@ -121,6 +121,43 @@ TEST_F(ItemCodes, CodesExpandToTheirCells) {
   for (const auto& c : cases) EXPECT_EQ(expand(c.text), c.want) << c.text;
 }
 
+TEST_F(ItemCodes, EveryCodeNamesItsCellAndDescription) {
+  // Each code of the table: the cell it reads (every cell holds its own name with an
+  // extension), whether the extension goes, and the description its empty-cell message uses.
+  const struct {
+    const char* code;
+    int cell;
+    bool strips;
+    const char* description;
+  } rows[] = {
+      {"@LN", ItemModel::LotPC, false, "Lot Num control"},
+      {"@ln", ItemModel::LotAC, false, "Lot Num attribute"},
+      {"@PN", ItemModel::PartPC, false, "Part Num control"},
+      {"@pn", ItemModel::PartAC, false, "Part Num attribute"},
+      {"@SN", ItemModel::SerPC, false, "Part Ser Num control"},
+      {"@sn", ItemModel::SerAC, false, "Part Ser Num attribute"},
+      {"@PF", ItemModel::PatPC, true, "Pattern File control"},
+      {"@pf", ItemModel::PatAC, true, "Pattern File attribute"},
+      {"@WF", ItemModel::WfPC, true, "Within Field Pattern File control"},
+      {"@wf", ItemModel::WfAC, true, "Within Field Pattern File attribute"},
+      {"@L", ItemModel::LotPC, false, "Lot Num control"},
+      {"@P", ItemModel::PartPC, false, "Part Num control"},
+      {"@S", ItemModel::SerPC, false, "Part Ser Num control"},
+  };
+  const char* names[] = {"lotpc", "lotac", "partpc", "partac", "serpc", "serac",
+                         "patpc", "patac", "wfpc",  "wfac"};
+  for (const auto& r : rows) {
+    for (int i = 0; i < 10; ++i) model->cells[i]->text = std::string(names[i]) + ".x";
+    std::string want = std::string(names[r.cell]) + (r.strips ? "" : ".x") + "|";
+    EXPECT_EQ(expand((std::string(r.code) + "|").c_str()), want) << r.code;
+    model->cells[r.cell]->text = "";
+    EXPECT_EQ(expand(r.code), std::string("! The ") + r.description + " referenced by code \"" + r.code +
+                                  "\" is empty. ")
+        << r.code;
+  }
+  EXPECT_EQ(expand("@pc"), "! The Pattern Col attribute referenced by code \"@pc\" is empty. ");
+}
+
 TEST_F(ItemCodes, UserMistakesAnswerMessages) {
   model->cells[ItemModel::PartAC]->text = "   ";
   model->cells[ItemModel::SerAC]->valid = 0;

@@ -11,6 +11,7 @@
 #include "toolkit/controls/button.h"
 #include "toolkit/graphics/font.h"
 #include "toolkit/layer_fixture.h"
+#include "support/rt_errors.h"
 
 namespace chooser_test {
 namespace {
@@ -124,6 +125,46 @@ TEST_F(ChooserTest, ChoicesLatchAndReport) {
   reports->free();
   items->freeContents();
   items->free();
+  c->free();
+}
+
+TEST_F(ChooserTest, NewItemsAndModesClearTheSelection) {
+  Chooser* c = Chooser::rowsColsChoiceLen(2, 2, 6);
+  rt::OrdCltn* four = texts({"a", "b", "c", "d"});
+  rt::OrdCltn* one = texts({"x"});
+  c->theItems(four);
+  c->userPushed(c->buttonAt(3));
+  ASSERT_EQ(c->buttonAt(3)->latched(), 1);
+  // A shorter page: the old selection is released and the buttons past the items go blank
+  // and inactive.
+  c->theItems(one);
+  EXPECT_EQ(c->buttonAt(3)->latched(), 0);
+  EXPECT_TRUE(c->selected().empty());
+  EXPECT_STREQ(c->buttonAt(0)->str(), "x");
+  for (int i : {1, 3}) {
+    EXPECT_STREQ(c->buttonAt(i)->str(), "") << i;
+    EXPECT_EQ(c->buttonAt(i)->action(), rt::sel<"ignore">) << i;
+  }
+  EXPECT_EQ(c->buttonAt(0)->action(), rt::sel<"report">);
+  // Changing the mode with a selection releases it.
+  c->userPushed(c->buttonAt(0));
+  ASSERT_EQ(c->buttonAt(0)->latched(), 1);
+  c->chooseOne(0);
+  EXPECT_EQ(c->buttonAt(0)->latched(), 0);
+  EXPECT_TRUE(c->selected().empty());
+  EXPECT_EQ(c->chooseOne(), 0);
+  // A button whose action was never set is a programming error.
+  {
+    RtErrors errors;
+    c->buttonAt(2)->action(rt::Sel{});
+    c->userPushed(c->buttonAt(2));
+    EXPECT_EQ(errors.last(), "button action not set");
+  }
+  EXPECT_EQ(c->buttonAt(2)->latched(), 0);
+  four->freeContents();
+  four->free();
+  one->freeContents();
+  one->free();
   c->free();
 }
 

@@ -51,6 +51,15 @@ TEST(ColorArray, SlotsPreferTheirOwnIndexAndAreNeverGivenAway) {
   EXPECT_EQ(a->setRedValueAtTo(3, 0.25f), 3);
   EXPECT_FLOAT_EQ(a->redValueAt(3), 0.25f);
   EXPECT_FLOAT_EQ(a->blueValueAt(3), 1.0f);
+  // Each single-component setter changes its own component only.
+  EXPECT_EQ(a->setGreenValueAtTo(3, 0.5f), 3);
+  EXPECT_EQ(a->setBlueValueAtTo(3, 0.75f), 3);
+  EXPECT_FLOAT_EQ(a->redValueAt(3), 0.25f);
+  EXPECT_FLOAT_EQ(a->greenValueAt(3), 0.5f);
+  EXPECT_FLOAT_EQ(a->blueValueAt(3), 0.75f);
+  EXPECT_EQ(a->setGreenValueAtTo(42, 0.5f), -1);
+  EXPECT_EQ(a->setBlueValueAtTo(42, 0.5f), -1);
+  EXPECT_EQ(a->numberOfColors(), 4);
   EXPECT_EQ(a->setRedValueAtTo(42, 0.25f), -1);
   EXPECT_FLOAT_EQ(a->redValueAt(42), 0.0f);
   EXPECT_EQ(a->colorIndexAt(-1), -1);
@@ -140,6 +149,16 @@ class ColorMapTest : public GpTest {
   }
   ColorMap* map = nullptr;
 };
+
+TEST_F(ColorMapTest, AColourArrayNotesTheDisplaysColourCount) {
+  // 2 to the display depth, at most 5153.
+  for (auto [bpp, colours] : {std::pair{8, 256}, std::pair{24, 5153}}) {
+    make(bpp);
+    ColorArray* a = ColorArray::withCapacity(2);
+    EXPECT_EQ(a->maxColors(), colours) << bpp;
+    a->free();
+  }
+}
 
 TEST_F(ColorMapTest, SchemesAndSetsGiveTheTabulatedColours) {
   struct Case {

@@ -2,6 +2,8 @@
 // paint, size, close and destroy handling.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/present/headless_presenter.h"
 #include "support/capture_printf.h"
 #include "toolkit/platform/gp_event.h"
@@ -66,6 +68,23 @@ TEST_F(GpWindowFixture, ChildWindowsAreClampedToTheScreen) {
   EXPECT_FALSE(PeekMessageA(&m, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE)) << "a child's end posts no quit";
 }
 
+TEST_F(GpWindowFixture, TheTableHoldsThirtyWindows) {
+  // The main window and 29 children fill it; a 31st window exists but is left out.
+  std::vector<windowId*> children;
+  GpRect r{0, 0, 10, 10};
+  for (int i = 0; i < 30; ++i) children.push_back(gp_create(main, &r));
+  for (windowId* c : children) ASSERT_NE(c, nullptr);
+  EXPECT_EQ(gp_windowCount(), 30);
+  EXPECT_TRUE(IsWindow(children.back()->handle));
+  char text[32];
+  GetWindowTextA(children.front()->handle, text, sizeof text);
+  EXPECT_STREQ(text, "TSChild");
+  gp_destroy(children.front());
+  EXPECT_EQ(gp_windowCount(), 29);
+  for (size_t i = 1; i < children.size(); ++i) gp_destroy(children[i]);
+  EXPECT_EQ(gp_windowCount(), 1);
+}
+
 TEST_F(GpWindowFixture, DestroyingTheLastWindowPostsQuitAndStopsItsSources) {
   HWND h = main->handle;
   gp_destroy(main);
@@ -104,6 +123,16 @@ TEST_F(GpWindowFixture, TheCursorPropertyIsShownOverTheClientArea) {
   SetCursor(nullptr);
   SendMessageA(main->handle, WM_SETCURSOR, WPARAM(main->handle), MAKELPARAM(HTCLIENT, 0));
   EXPECT_EQ(GetCursor(), nullptr) << "no mouse message: nothing set";
+  // Over the client area and the caption only.
+  struct Hit {
+    int hit;
+    bool sets;
+  } const hits[] = {{0, false}, {HTCLIENT, true}, {HTCAPTION, true}, {HTCAPTION + 1, false}};
+  for (const Hit& h : hits) {
+    SetCursor(nullptr);
+    SendMessageA(main->handle, WM_SETCURSOR, WPARAM(main->handle), MAKELPARAM(h.hit, WM_MOUSEMOVE));
+    EXPECT_EQ(GetCursor(), h.sets ? &mine : nullptr) << h.hit;
+  }
 }
 
 // A second session after shut-down, in the same process and without any reset between: the

@@ -112,6 +112,31 @@ TEST_F(MenuModel, DefaultsAndNotices) {
   r->free();
 }
 
+TEST_F(MenuModel, TextsInTheMenuFontAndReplacedChildrenAreFreed) {
+  // Without a font the text is drawn in the standard menu font; a given font is kept.
+  Menu* plain = Menu::str(Menu::staticClass(), "Plain");
+  auto* image = rt::Value(plain->dispImage()).as<DispText>();
+  ASSERT_NE(image, nullptr);
+  ASSERT_NE(image->font(), nullptr);
+  EXPECT_STREQ(image->font()->fontName(), "Courier New(-12)");
+  Font* big = Font::standard(0);
+  Menu* sized = Menu::strFont(Menu::staticClass(), "Sized", big);
+  EXPECT_EQ(rt::Value(sized->dispImage()).as<DispText>()->font(), big);
+  // children: frees the old entries (their dependents hear "free") and keeps the new list.
+  auto* r = rt::make<Recorder>();
+  Menu* old = plain->append(Menu::str(Menu::staticClass(), "old"));
+  old->addDependent(r);
+  auto* fresh = rt::make<rt::OrdCltn>();
+  fresh->add(Menu::str(Menu::staticClass(), "new"));
+  plain->children(fresh);
+  EXPECT_EQ(r->heard, std::vector<std::string>{"free"});
+  EXPECT_EQ(plain->children(), fresh);
+  EXPECT_EQ(plain->size(), 1u);
+  plain->free();
+  sized->free();
+  r->free();
+}
+
 TEST_F(MenuModel, ActionsGoToTheTargetElseTheReceiver) {
   auto* own = rt::make<Recorder>();
   auto* target = rt::make<Recorder>();
@@ -147,6 +172,10 @@ TEST_F(MenuModel, AdHocEntriesAreFetchedAfreshEachTime) {
   Menu* extra = Menu::str(Menu::staticClass(), "x");
   m->append(extra);
   EXPECT_EQ(m->size(), 0u);
+  EXPECT_EQ(m->insertAfter(extra, nullptr), extra);
+  EXPECT_EQ(m->insertBefore(extra, nullptr), extra);
+  EXPECT_EQ(m->remove(extra), nullptr);
+  EXPECT_EQ(m->childObject(), source) << "the entries' source is kept, not replaced by additions";
   EXPECT_EQ(m->delayFormat(), 1);
   first->freeContents()->free();
   second->freeContents()->free();

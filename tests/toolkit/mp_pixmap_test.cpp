@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <vector>
 
 #include "gp_fakes.h"
 #include "toolkit/platform/gp_draw.h"
@@ -146,6 +147,68 @@ TEST_F(GpTest, PixmapCopiesLinesAndColours) {
   mp_mapColors(t, t, table);
   EXPECT_EQ(count_value(t, 0xFAFAFA), 9);
   for (mp_pixmap* pm : {a, b, mono, tile, t}) mp_destroy(pm);
+}
+
+TEST_F(GpTest, PixmapAreasKeepTheirOwnAxes) {
+  for (int i = 2; i < 12; ++i) gp_setPaletteEntry(i, i * 20, 255 - i * 10, i);
+  // Clipping against a pixmap that is not square: each edge against its own side.
+  gp_setPaletteEntry(6, 1, 2, 3);
+  mp_pixmap* tall = mp_createAny(pt_make(10, 20), 8);
+  GpRect down{2, 8, 3, 30};
+  mp_fill(tall, &down, 3, 6);
+  EXPECT_EQ(count_value(tall, 0x010203), 3 * 12);
+  mp_pixmap* wide = mp_createAny(pt_make(20, 10), 8);
+  GpRect across{15, 2, 10, 3};
+  mp_fill(wide, &across, 3, 6);
+  EXPECT_EQ(count_value(wide, 0x010203), 5 * 3);
+
+  // A copy takes its block from the source point and lays it at the rectangle's position.
+  gp_setPaletteEntry(9, 9, 9, 9);
+  mp_pixmap* a = mp_createAny(pt_make(8, 8), 8);
+  mp_pixmap* b = mp_createAny(pt_make(8, 8), 8);
+  GpPoint spot{1, 4};
+  mp_putpixel(a, &spot, 9, 3);
+  GpRect dst{5, 2, 2, 2};
+  mp_copy(b, &dst, 3, a, nullptr, &spot);
+  GpPoint landed{5, 2};
+  EXPECT_EQ(mp_getPixel(b, &landed), 9);
+  EXPECT_EQ(count_value(b, 0x090909), 1);
+
+  // Tiling from an origin: the tile's top-left corner falls on (1, 0) and every 2 from it, so
+  // the tile's pixel (1, 1) lands on even columns and odd rows.
+  mp_pixmap* tile = mp_createAny(pt_make(2, 2), 8);
+  GpPoint one{1, 1};
+  mp_putpixel(tile, &one, 9, 3);
+  mp_pixmap* t = mp_createAny(pt_make(6, 6), 8);
+  GpPoint origin{1, 0};
+  mp_tile(t, &origin, 0, tile, nullptr, 3);
+  EXPECT_EQ(count_value(t, 0x090909), 9);
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 6; ++x) {
+      GpPoint p{int16_t(x), int16_t(y)};
+      EXPECT_EQ(mp_getPixel(t, &p), x % 2 == 0 && y % 2 == 1 ? 9 : 0) << x << "," << y;
+    }
+
+  // Reading at another size goes through a pixmap of that size: rows of its width.
+  mp_pixmap* src = mp_createAny(pt_make(4, 4), 8);
+  mp_fill(src, nullptr, 3, 5);
+  GpPoint mark{0, 1};
+  mp_putpixel(src, &mark, 7, 3);
+  GpPoint part{2, 3};
+  uint8_t* rows = mp_getImage(src, 8, &part, nullptr);
+  ASSERT_NE(rows, nullptr);
+  const uint8_t want[6] = {5, 5, 7, 5, 5, 5};
+  EXPECT_EQ(std::vector<uint8_t>(rows, rows + 6), std::vector<uint8_t>(want, want + 6));
+  dm_free(rows);
+
+  // Converting colours makes an 8-bit pixmap of any depth.
+  mp_pixmap* mono = mp_createAny(pt_make(4, 4), 1);
+  mp_convertColor(mono, 0, 9);
+  EXPECT_EQ(mono->depth, 8);
+  mp_pixmap* mono2 = mp_createAny(pt_make(4, 4), 1);
+  mp_convertMono(mono2, 9, 6);
+  EXPECT_EQ(mono2->depth, 8);
+  for (mp_pixmap* pm : {tall, wide, a, b, tile, t, src, mono, mono2}) mp_destroy(pm);
 }
 
 TEST_F(GpTest, LoadedBitmapFilesBecomePixmaps) {

@@ -444,6 +444,45 @@ TEST_F(ScrollBarTest, CooperatingLayerHandsScrollsToOwnerAndCompanions) {
 
 // A click on a page button scrolls by the client's page (its extent): the more button on, the
 // less button back.
+TEST_F(ScrollBarTest, ArrowAndPageBarVerticalWorksDownTheYAxis) {
+  // Contents 0 .. 999 high, 250 visible, start 500, elevator 200: the bar 50 long at 100, laid
+  // along y in the arrows' column.
+  owner->keepsStart = true;
+  CoopLayer* c = client(pt_make(50, 250), pt_make(0, 0), pt_make(50, 1000));
+  c->increaseUnitSize(pt_make(10, 10));
+  c->contentsStart(pt_make(0, 500));
+  ScrollBar3* s = ScrollBar3::verticalInterfaceFor(ScrollBar3::staticClass(), c);
+  s->noPageButtons();
+  place(s, pt_make(400, 20), pt_make(16, 233));
+  s->format();
+  ASSERT_EQ(s->elevatorLength(), 200);
+  EXPECT_DOUBLE_EQ(s->scaleFactor(), 0.2);
+  EXPECT_EQ(s->barPixelLength(), 50);
+  EXPECT_EQ(s->getBarPosInElevator(), 100);
+  EXPECT_EQ(s->bar()->outsideTop(), s->top() + s->elevatorStart() + 100);
+  EXPECT_EQ(s->bar()->outsideHeight(), 50);
+  EXPECT_EQ(s->bar()->outsideWidth(), 16);
+  EXPECT_EQ(s->bar()->left(), s->lessArrowButton()->left());
+  EXPECT_EQ(s->moreArrowButton()->outsideBottom(), s->bottom());
+  // A step down scrolls along y only.
+  s->moreArrow();
+  EXPECT_EQ(owner->deltas, (std::vector<PT>{pt_make(0, 10)}));
+  EXPECT_EQ(s->getBarPosInElevator(), 102);
+  // The client moved its start by itself and says so: the bar follows.
+  c->contentsStart(pt_make(0, 300));
+  c->changed(rt::sel<"contentsStart">);
+  EXPECT_EQ(s->getBarPosInElevator(), 60);
+  // The Down key on a vertical bar steps on, Left is not its key.
+  owner->deltas.clear();
+  screen.key(win::VK_LEFT, true);
+  while (EventQ::readEvent() != kEvKeyboard) {
+  }
+  screen.key(win::VK_LEFT, false);
+  EXPECT_EQ(s->keyboardEvent(), 0);
+  EXPECT_TRUE(owner->deltas.empty());
+  EventQ::flush();
+}
+
 TEST_F(ScrollBarTest, ArrowAndPageBarScaleLengthAndPositionAtTheirEdges) {
   // Elevator 200 pixels. The scale is elevator / data length while less than the data shows,
   // exactly 1 once all of it does; the bar length and the position are rounded, not truncated.
