@@ -12,6 +12,7 @@
 
 #include "app/app.h"
 #include "app/app_cell_search.h"
+#include "app/app_cell_values.h"
 #include "applications/app_families.h"
 #include "applications/interferometer/radius_scale_app.h"
 #include "cells/diagnostics/pt_trace_dc.h"
@@ -300,6 +301,12 @@ TEST(AppTree, TheExportGroupExistsWithTheExporterAndActsOnIt) {
           app->units().heightUnitsConverter()->perform(rt::sel<"convert:from:to:">, 1.0, 102, 19).dbl();
       EXPECT_DOUBLE_EQ(zs, quorMm);
       EXPECT_NE(zs, 1.0);
+      // Once the camera resolution is known, the lateral scale is pixels to millimetres.
+      app_cells::setNumber(app, "A_LATERAL_RES", 2e-6);
+      exporter->getOffsetsAndScalersForOriginAtCenter(&x0, &y0, &z0, &xs, &ys, &zs, &xyA, &zA);
+      EXPECT_STREQ(xyA, "mm");
+      EXPECT_NEAR(xs, 2e-3, 1e-12);
+      EXPECT_NEAR(ys, -2e-3, 1e-12);
       app->freeDataExporters();
       EXPECT_EQ(app->dataExporter(), nullptr);
     }
@@ -432,6 +439,16 @@ TEST(AppTree, FeatureChildrenOfTheMicroscope) {
   EXPECT_NE(app->lookupCell("APP/D_DMI_TEST"), nullptr);
   EXPECT_NE(app->lookupCell("APP/D_PH_FTHICK_SURF_MAT/D_PH_FTHICK_SURF_SLC"), nullptr);
   EXPECT_NE(app->lookupCell("APP/D_PH_BOT_SURF_MAT/D_PH_SLC_CH_Y"), nullptr);
+  // The scan-focus maps report their locations in pixels and the height map its heights in
+  // angstroms; the intensity map's heights carry no unit.
+  auto units = [&](const char* path) {
+    auto* r = dynamic_cast<NumDC*>(app->lookupCell(path));
+    return r ? r->internalUnits() : -1;
+  };
+  EXPECT_EQ(units("APP/D_SCAN_FOCUS_INTENS/D_PV_ATTR/D_PEAK_LOC_X"), 101);
+  EXPECT_EQ(units("APP/D_SCAN_FOCUS_INTENS/D_PV_ATTR/D_PV"), 0);
+  EXPECT_EQ(units("APP/D_SCAN_FOCUS_DIAG/D_PV_ATTR/D_VALLEY_LOC_Y"), 101);
+  EXPECT_EQ(units("APP/D_SCAN_FOCUS_DIAG/D_PV_ATTR/D_PV"), 11);
   // Films and anti-vibration offer the point trace outside diagnostics.
   EXPECT_NE(static_cast<DataCell*>(app->lookupCell("APP/D_IY_MAT/D_PT_HIST_TRACE"))->menuKey(), 0);
   std::string children = idents(app->children());

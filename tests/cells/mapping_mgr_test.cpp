@@ -2,7 +2,9 @@
 // without units, the "[scale,offset] unit" grammar as a table, and the guards.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "cells/managers/mapping_mgr.h"
 #include "runtime/class.h"
@@ -11,6 +13,7 @@
 #include "results/unit_converters/un_cvtr.h"
 #include "results/unit_converters/unit_text.h"
 #include "results/unit_converters/units.h"
+#include "support/heard_aspects.h"
 #include "support/rt_errors.h"
 #include "views/params/num_pc.h"
 
@@ -137,7 +140,63 @@ TEST_F(Mapping, NormalisationAndItsEmptyInterval) {
   // Equal source bounds give no value rather than a division by zero.
   n->dblSrcMax(0);
   EXPECT_EQ(n->dblNormalize(2.5), kNoValue);
+  // Intervals off zero: dstMin + (x - srcMin) / (srcMax - srcMin) * (dstMax - dstMin).
+  n->dblSrcMin(2)->dblSrcMax(12)->dblDstMin(-50)->dblDstMax(150);
+  const struct {
+    double x, want;
+  } rows[] = {{2, -50}, {12, 150}, {4.5, 0}, {9.5, 100}, {-3, -150}};
+  for (const auto& r : rows) EXPECT_DOUBLE_EQ(n->dblNormalize(r.x), r.want) << r.x;
   n->free();
+}
+
+// In a unit of its own the value goes into the internal unit, is normalised there, and the
+// result comes back into that unit.
+TEST_F(Mapping, NormalisationInAnotherUnitConvertsThereAndBack) {
+  const int32_t nm = unit("nm"), um = unit("um");
+  auto* n = static_cast<ScalarNormalMgr*>(
+      MappingMgr::internalUnitsUnitsConverterNew(ScalarNormalMgr::staticClass(), nm, length));
+  n->dblSrcMinInUnits(0, um)->dblSrcMaxInUnits(10, um)->dblDstMin(0)->dblDstMax(100);
+  EXPECT_DOUBLE_EQ(n->dblSrcMax(), 10000);
+  ASSERT_EQ(n->isActive(), 1);
+  // 2.5 um is 2500 nm, a quarter of the source: 25 nm, which is 0.025 um.
+  EXPECT_NEAR(n->dblNormalizeInputUnits(2.5, um), 0.025, 1e-12);
+  EXPECT_DOUBLE_EQ(n->dblNormalizeInputUnits(2500, nm), 25);
+  EXPECT_EQ(n->dblNormalizeInputUnits(kNoValue, um), kNoValue);
+  n->free();
+}
+
+// A copy takes the unit, the flags and the values, not the converter, and tells its dependents.
+TEST_F(Mapping, CopiesTakeValuesAndFlagsButNotTheConverter) {
+  const int32_t nm = unit("nm");
+  ScalarLinMapMgr* from = linear(nm, length);
+  from->dblScale(3)->dblOffset(-4);
+  ScalarLinMapMgr* to = linear();
+  auto* ear = rt::make<HeardAspects>();
+  to->addDependent(ear);
+  to->copyContentsFrom(from);
+  EXPECT_EQ(ear->heard, (std::vector<std::string>{"changed"}));
+  EXPECT_EQ(to->internalUnits(), nm);
+  EXPECT_EQ(to->isActive(), 1);
+  EXPECT_EQ(to->dblScale(), 3);
+  EXPECT_EQ(to->dblOffset(), -4);
+  EXPECT_DOUBLE_EQ(to->dblMap(2), 2);
+  to->removeDependent(ear);
+
+  auto* src = static_cast<ScalarNormalMgr*>(rt::make<ScalarNormalMgr>());
+  src->dblSrcMin(1)->dblSrcMax(3)->dblDstMin(10)->dblDstMax(30);
+  src->isAdjustable(0);
+  auto* dst = static_cast<ScalarNormalMgr*>(rt::make<ScalarNormalMgr>());
+  dst->addDependent(ear);
+  ear->heard.clear();
+  dst->copyContentsFrom(src);
+  EXPECT_EQ(ear->heard, (std::vector<std::string>{"changed"}));
+  EXPECT_EQ(dst->isAdjustable(), 0);
+  EXPECT_EQ(dst->isActive(), 1);
+  EXPECT_DOUBLE_EQ(dst->dblNormalize(2), 20);
+  EXPECT_EQ(dst->dblSrcMin(), 1);
+  EXPECT_EQ(dst->dblDstMax(), 30);
+  dst->removeDependent(ear);
+  for (rt::Object* o : std::initializer_list<rt::Object*>{from, to, src, dst, ear}) o->free();
 }
 
 TEST_F(Mapping, GuardsAreProgrammingErrors) {

@@ -258,8 +258,15 @@ TEST(CanNodes, DiffuserDisksReachSpeed) {
     ASSERT_EQ(0, can_inst_on(inst.si.get()));
     can_sim::g_sleeps = 0, can_sim::g_slept_ms = 0;
     ASSERT_EQ(0, can_enable_dd(inst.si.get(), 1));
+    CapturePrintf log;
     EXPECT_EQ(c.error, can_wait_for_dd_at_speed(inst.si.get(), 10000));
     EXPECT_EQ(c.waits * 500, can_sim::g_slept_ms.load());
+    // The wait is announced once, and only when the disks are not at speed at the first look.
+    const std::string line = "can_wait_for_dd_at_speed: Waiting for diffuser disks to be at desired speed\n";
+    const std::string text = log.text();
+    const size_t first = text.find(line);
+    EXPECT_EQ(first != std::string::npos, c.waits > 0) << text;
+    if (first != std::string::npos) EXPECT_EQ(std::string::npos, text.find(line, first + 1)) << text;
   }
   // The wait looks while the time spent is below the time-out, in steps of 500 ms.
   const struct {

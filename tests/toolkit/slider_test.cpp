@@ -13,6 +13,7 @@
 #include "toolkit/controls/slider.h"
 #include "toolkit/controls/slider_panel.h"
 #include "toolkit/controls/string_layer.h"
+#include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/font.h"
 #include "toolkit/graphics/solid_color.h"
 #include "toolkit/layer_fixture.h"
@@ -350,6 +351,8 @@ TEST_F(SliderTest, ScriptedDragDrivesThePanelAndItsClients) {
   EXPECT_EQ(p->valueLayer()->outsideTop(), s->outsideBottom() + 1 + 5);
   EXPECT_EQ(p->minLayer()->outsideBottom(), s->outsideBottom());
   EXPECT_EQ(p->maxLayer()->outsideTop(), s->outsideTop());
+  EXPECT_EQ(p->minLayer()->outsideLeft(), s->outsideRight() + 1 + 5);
+  EXPECT_EQ(p->maxLayer()->outsideLeft(), s->outsideRight() + 1 + 5);
 
   const int B = s->bottom(), x = s->left() + 5;
   pressAt(pt_make(x, B - 91));  // 91 rows filled
@@ -385,11 +388,27 @@ TEST_F(SliderTest, ScriptedDragDrivesThePanelAndItsClients) {
   EXPECT_EQ(r->calls.back(), "update");
   EventQ::flush();
 
+  // A value within single-precision epsilon of the current one is no change: no operation runs.
+  r->calls.clear();
+  p->setValue(float(p->getValue()) + 1e-7f);
+  EXPECT_TRUE(r->calls.empty());
+
+  // Disabled, the texts take the standard white; enabled again, the standard black (stand-ins
+  // here, where no colour map has made them).
+  SolidColor* const oldWhite = stdWhite;
+  SolidColor* const oldBlack = stdBlack;
+  stdWhite = color(kGreen);
+  stdBlack = color(kBlue);
+  StringLayer* texts[] = {p->valueLayer(), p->titleLayer(), p->minLayer(), p->maxLayer()};
   p->disable();
   EXPECT_EQ(p->enabled(), 0);
   EXPECT_EQ(s->currentValue(), 0);
+  for (StringLayer* t : texts) EXPECT_EQ(t->colorIndex(), stdWhite->colorIndex()) << t->str();
   p->enable();
   EXPECT_FLOAT_EQ(s->currentValue(), 1);
+  for (StringLayer* t : texts) EXPECT_EQ(t->colorIndex(), stdBlack->colorIndex()) << t->str();
+  stdWhite = oldWhite;
+  stdBlack = oldBlack;
 }
 
 TEST_F(SliderTest, BarMeterShowsLevelAlarmsAndPeak) {

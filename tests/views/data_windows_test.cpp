@@ -20,6 +20,7 @@
 #include "results/numeric/bool_dc.h"
 #include "runtime/archive/ascii_filer.h"
 #include "runtime/class.h"
+#include "support/heard_aspects.h"
 #include "toolkit/controls/label_value.h"
 #include "toolkit/controls/menu.h"
 #include "toolkit/controls/num_edit.h"
@@ -686,6 +687,9 @@ TEST_F(ItemWindows, ValueItemsShowTheirCellsInEachLayout) {
   auto* bv = static_cast<BoolVw*>(ValueItemVw::createViewOf(BoolVw::staticClass(), flag, nullptr));
   made.push_back(bv);
   EXPECT_STREQ(bv->valueLayer()->str(), "     ");
+  // A result is read-only: its word stands on black.
+  ASSERT_TRUE(flag->readOnly());
+  EXPECT_EQ(bv->valueLayer()->insideColorIndex(), stdBlack->colorIndex());
   ok->state(0);
   EXPECT_STREQ(bv->valueLayer()->str(), " Off ");
   flag->fmtType(2);
@@ -783,6 +787,18 @@ TEST_F(ItemWindows, TwoStateItemsShowTheWordOfEachFormatAndOfferThemAll) {
       descr->free();
     }
   }
+  // A format set again is no news; a new one is told as "fmtType:".
+  auto* ear = rt::make<HeardAspects>();
+  bcfg->addDependent(ear);
+  bcfg->fmtType(2);
+  bcfg->fmtType(2);
+  bcfg->fmtType(1);
+  EXPECT_EQ(ear->heard, (std::vector<std::string>{"fmtType:", "fmtType:"}));
+  ear->heard.clear();
+  bcfg->fmtType(1);
+  EXPECT_TRUE(ear->heard.empty());
+  bcfg->removeDependent(ear);
+  ear->free();
   // "Display As": one entry per format, the current one starred; choosing one sets the format.
   const std::vector<std::vector<std::string>> entries = {{" On/Off    ", " Yes/No    ", " True/False"},
                                                          {" Pass/Fail    ", " Accept/Reject"}};

@@ -199,8 +199,22 @@ TEST(NumPC, NotificationsOfValueBoundsAndEnabling) {
   EXPECT_EQ(cell->isEnabled(), 1);
   EXPECT_EQ(ear->heard, (std::vector<std::string>{"changed", "changed"}));
   cell->removeDependent(ear);
-  ear->free();
   cell->free();
+
+  // A change of the converter is news to the dependents only while the cell holds a value.
+  Cells k;
+  NumPC* held = NumPC::internalUnitsUnitsConverterNew(nullptr, kMicrometres, k.length);
+  held->addDependent(ear);
+  ear->heard.clear();
+  k.length->changed();
+  EXPECT_TRUE(ear->heard.empty());
+  held->number(2);
+  ear->heard.clear();
+  k.length->changed();
+  EXPECT_EQ(ear->heard, (std::vector<std::string>{"changed"}));
+  held->removeDependent(ear);
+  held->free();
+  ear->free();
 }
 
 TEST(NumPC, ResetAndRevert) {
@@ -246,9 +260,14 @@ TEST(NumPC, AnArchiveKeepsTheConverterClassNameAndTheCellIsBoundAgain) {
   Cells k;
   NumPC* cell = NumPC::internalUnitsUnitsConverterNew(nullptr, kMicrometres, k.length);
   cell->identSTR("P_SPACING");
+  cell->number(3);
   cell->number(12.5);
   rt::AsciiFiler filer;
   const std::string text = filer.archiveText(cell);
+  // After a save, revert returns to the saved value.
+  cell->number(20);
+  cell->revert();
+  EXPECT_EQ(cell->number(), 12.5);
   EXPECT_NE(text.find("LnUnCvtr"), std::string::npos) << text;
   EXPECT_EQ(text.find("#LnUnCvtr"), std::string::npos) << "no converter record: " << text;
   EXPECT_EQ(cell->unitsConverter(), k.length) << "the live converter is back after the write";

@@ -488,6 +488,12 @@ TEST(BoolPC, RevertGoesToTheStateLastSavedOrCopied) {
   c->state(1);
   c->revert();
   EXPECT_EQ(c->state(), 0) << "the copied state is the revert point";
+  c->state(1);
+  rt::AsciiFiler filer;
+  filer.archiveText(c);  // saving makes the state the revert point
+  c->state(0);
+  c->revert();
+  EXPECT_EQ(c->state(), 1);
   auto* pf = rt::make<PassFailPC>();
   EXPECT_EQ(pf->valueDescr(), nullptr) << "a verdict has no text";
   EXPECT_EQ(pf->valueDescr("Yes"), nullptr);
