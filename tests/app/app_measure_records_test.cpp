@@ -632,6 +632,15 @@ TEST(AcquisitionRecords, IntensityAverageFollowsItsControl) {
     ASSERT_EQ(r.app->setAcParmsAcqParmsSysInfoPtr(&ac, &ap, r.si), 0) << cap.text();
     EXPECT_EQ(ac.avg_count, count);
   }
+  // One frame is no average: the grab is told to average none.
+  r.sel("P_ACQUISITION_MODE", 3);
+  r.app->setIntensAvgCtrlStatus();
+  r.num("P_INTENS_AVG_CNT", 1);
+  ac = acParms{};
+  ASSERT_EQ(r.app->setAcqParmsSysInfoPtrOptions(&ap, r.si, 1), 0) << cap.text();
+  EXPECT_EQ(ap.intens_avg_cnt, 1);
+  ASSERT_EQ(r.app->setAcParmsAcqParmsSysInfoPtr(&ac, &ap, r.si), 0) << cap.text();
+  EXPECT_EQ(ac.avg_count, 0);
 }
 
 // The camera's bad pixels go with every acquisition record the application fills while bad-pixel
