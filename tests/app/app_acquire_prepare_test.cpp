@@ -220,6 +220,14 @@ TEST(AcquirePrepare, PhaseRecordsOnEachConfiguration) {
     EXPECT_EQ(r.ap.phase_avg_min_n, 2) << "trunc(0.01 x 50 x 4 + 0.5)";
     EXPECT_EQ(r.ap.focus_pos, HUGE_VAL);
   }
+  // The least number of averaged phase maps: the percentage of the count, rounded to the nearest
+  // whole map, never below one.
+  for (const auto& [pct, want] : {std::pair{65.0, 3}, {60.0, 2}, {37.5, 2}, {10.0, 1}, {0.0, 1}}) {
+    Rig r(kPmi);
+    r.num("P_PHASE_AVG_MIN_N_PCT", pct);
+    ASSERT_EQ(r.prepare(), 0) << r.message;
+    EXPECT_EQ(r.ap.phase_avg_min_n, want) << pct << " % of " << r.ap.phase_avg_cnt;
+  }
   // Without an instrument the phase mode has no ramp.
   Rig none(kNone);
   EXPECT_EQ(none.prepare(), 819);

@@ -574,11 +574,14 @@ TEST(InstrumentBinding, ContextFollowsWhetherTheApplicationMayDriveTheInstrument
   struct Case {
     int32_t family, system_type, board;
     int32_t want_mux, want_width;
+    uint32_t diagnostics = 0;
   } cases[] = {
       {2, 3, 1, 1, 320},  // a profiler on a profiler: the PZT drive and the instrument's camera
       {2, 1, 1, 0, 320},  // a profiler on an interferometer: no drive
       {1, 23, 8, 1, 320},
       {2, 3, 0, 1, 100},  // no instrument board: the user's camera
+      {2, 3, 1, 1, 100, 0x800},  // generated data in place of frames: the user's camera
+      {2, 3, 1, 1, 320, 0x400},  // another debug option: the instrument's
   };
   auto user_camera = [](App* app) {
     for (auto [ident, v] : {std::pair{"P_CAMERA_SIZE_X", 100.0}, std::pair{"P_CAMERA_SIZE_Y", 80.0}}) {
@@ -593,9 +596,12 @@ TEST(InstrumentBinding, ContextFollowsWhetherTheApplicationMayDriveTheInstrument
     user_camera(f.app);
     f.app->family = c.family;
     f.si.system_type = c.system_type, f.si.board_type = c.board, f.si.rampMux = 1;
+    startupSettings.diagnosticsEnabled = c.diagnostics != 0;
+    startupSettings.diagnosticOptions = c.diagnostics;
     f.app->instrHardware(f.hw);
     f.app->setInstrContext();
-    SCOPED_TRACE(std::to_string(c.family) + " on " + std::to_string(c.system_type));
+    resetStartupOptions();
+    SCOPED_TRACE(std::to_string(c.family) + " on " + std::to_string(c.system_type) + " debug " + std::to_string(c.diagnostics));
     EXPECT_EQ(f.app->rampMux(), c.want_mux);
     EXPECT_EQ(f.app->camera().width, c.want_width);
     EXPECT_EQ(f.app->cameraState().context, 2) << "data come from the instrument";
@@ -666,6 +672,21 @@ TEST(InstrumentBinding, TheApplicationMakesItsCalibratorAndHandsItTheInstrument)
   EXPECT_EQ(cal->aperture(), -1);
   f.app->instrumentParts(nullptr, nullptr, nullptr, nullptr, nullptr);
   cal->free();
+
+  // A profiler application on an interferometer of another type still drives it through an
+  // interferometer calibrator: the instrument's number and its PZT drive.
+  Fixture p;
+  p.app->family = 2;
+  p.si.system_type = 1, p.si.board_type = 1, p.si.rampMux = 1, p.si.sysSerial = 5;
+  auto* pcal = static_cast<OrvaneCal*>(OrvaneCal::newFrom(OrvaneCal::staticClass(), p.app));
+  p.app->instrumentParts(pcal, nullptr, nullptr, nullptr, nullptr);
+  p.app->instrHardware(p.hw);
+  p.app->setInstrContext();
+  EXPECT_EQ(pcal->instrumentId(), 5);
+  EXPECT_EQ(pcal->aperture(), 1);
+  EXPECT_EQ(p.app->rampMux(), 1);
+  p.app->instrumentParts(nullptr, nullptr, nullptr, nullptr, nullptr);
+  pcal->free();
 
   // The zoom interferometer's calibrator: the context hands it the instrument and its zoom steps.
   Fixture t;

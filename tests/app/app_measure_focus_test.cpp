@@ -292,6 +292,9 @@ TEST(FocusTiltProcedures, TheGaugesScanMethodChecksItsTwoSurfaces) {
   Options options;
   App2* app = static_cast<App2*>(build("FTPApp"));
   ASSERT_NE(app, nullptr);
+  // The construction raises the abort flag to keep its cells from processing; the program's
+  // start-up lowers it before the user works, and so does this test, for itself and the next.
+  userAbortFlag = 0;
   auto* sideCell = static_cast<SelPC*>(app->valueCellWithIdent("P_AUTO_TILT_SIDE"));
   ASSERT_NE(sideCell, nullptr);
   sideCell->addKeyLabelSTR(2, "Both Sides");  // a side an application file may offer

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <initializer_list>
+#include <regex>
 #include <algorithm>
 #include <string>
 
@@ -575,6 +576,18 @@ TEST(AcquisitionRecords, OptionBitsFillTheirGroups) {
     c.undo();
     r.si->rampCount = rampCount;
   }
+  // The log names what the missing phase ramp was looked for with.
+  EXPECT_TRUE(std::regex_search(cap.text(), std::regex("No phase ramp data for nBuckets=[0-9]+  rampMux=-?[0-9]+  "
+                                                       "cameraRate=[-+.0-9e]+  grabSkip=-?[0-9]+\n")))
+      << cap.text();
+  // The refusals as the user reads them.
+  for (const auto& [msg, text] : {std::pair{788, " No lateral calibrator. "}, {813, " No objective selected. "},
+                                  {1036, " SDC Calibration invalid. "}, {1037, " Invalid SDC part radius. "},
+                                  {803, " There is no large aperture PZT drive. "},
+                                  {519, " Focus Lock control must be On to measure. "},
+                                  {605, " Instrument power off or hardware problem. \n Make sure that the instrument power "
+                                        "is on. \n Then try clicking the Reset button. "}})
+    EXPECT_STREQ(messageText(msg), text) << msg;
 
   acParms ac{};
   EXPECT_EQ(r.app->setAcParmsAcqParmsSysInfoPtr(&ac, &ap, r.si), 614) << "an unfilled record";
@@ -632,6 +645,15 @@ TEST(AcquisitionRecords, IntensityAverageFollowsItsControl) {
     ASSERT_EQ(r.app->setAcParmsAcqParmsSysInfoPtr(&ac, &ap, r.si), 0) << cap.text();
     EXPECT_EQ(ac.avg_count, count);
   }
+  // One frame is no average: the grab is told to average none.
+  r.sel("P_ACQUISITION_MODE", 3);
+  r.app->setIntensAvgCtrlStatus();
+  r.num("P_INTENS_AVG_CNT", 1);
+  ac = acParms{};
+  ASSERT_EQ(r.app->setAcqParmsSysInfoPtrOptions(&ap, r.si, 1), 0) << cap.text();
+  EXPECT_EQ(ap.intens_avg_cnt, 1);
+  ASSERT_EQ(r.app->setAcParmsAcqParmsSysInfoPtr(&ac, &ap, r.si), 0) << cap.text();
+  EXPECT_EQ(ac.avg_count, 0);
 }
 
 // The camera's bad pixels go with every acquisition record the application fills while bad-pixel

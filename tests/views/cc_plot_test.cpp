@@ -11,8 +11,10 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "support/capture_printf.h"
 #include "model/startup/startup_options.h"
 #include "plot_cells/cc_plot_cells.h"
 #include "plots/gplatform_hooks.h"
@@ -177,6 +179,9 @@ TEST_F(ControlChart, EqualValuesFixedLimitsAndTheLegend) {
       // Only a UCL: the lower end comes from the mean, not a limit.
       {"fixed UCL", {1, 2, 3}, 4, 1, 0, 10, 0, 0.8, 11, 10, kEmpty, "UCL = 10"},
       {"fixed LCL", {1, 2, 3}, 4, 0, 1, 0, -10, -11, 3.2, kEmpty, -10, "LCL = -10"},
+      // A lone limit far off: the other end is the mean, 10 % of the limit's size beyond it.
+      {"fixed far UCL", {1, 2, 3}, 4, 1, 0, 30, 0, -1, 33, 30, kEmpty, "UCL = 30"},
+      {"fixed far LCL", {1, 2, 3}, 4, 0, 1, 0, -30, -33, 5, kEmpty, -30, "LCL = -30"},
       {"fixed none", {1, 2, 3}, 4, 0, 0, 0, 0, 0.8, 3.2, kEmpty, kEmpty, ""},
       // Equal fixed limits: 10 % of the limit's size beyond it.
       {"fixed equal", {1, 2, 3}, 4, 1, 1, 10, 10, 0.8, 11, 10, 10, "UCL = 10  LCL = 10"},
@@ -207,6 +212,20 @@ TEST_F(ControlChart, EqualValuesFixedLimitsAndTheLegend) {
     if (!*r.legend) {
       EXPECT_EQ(t, "");
     }
+  }
+  // The user's y limits upside down, or meeting once the margins are added (values 0 and 10: a
+  // margin of 1, so 3 + 1 = 5 - 1), leave no range: the view falls back to -1 .. 1 and logs why.
+  for (const auto& [values, lo, hi] : {std::tuple{std::vector<double>{1, 2, 3}, 5.0, 1.0},
+                                       std::tuple{std::vector<double>{0, 10}, 5.0, 3.0}}) {
+    CCPlotVw* v = chart(values, 0);
+    chart_->yAxisMin(lo);
+    chart_->yAxisMax(hi);
+    CapturePrintf cap;
+    v->draw();
+    EXPECT_EQ(v->yAxisMin(), -1.0);
+    EXPECT_EQ(v->yAxisMax(), 1.0);
+    EXPECT_NE(cap.text().find("CCPlotVw: ymax = "), std::string::npos) << cap.text();
+    EXPECT_NE(cap.text().find("  ymin = "), std::string::npos) << cap.text();
   }
   // The numbers are printed one by one in a plain number format: a format that is none prints
   // them with "%g", and no text is ever read as a format.
@@ -268,7 +287,8 @@ TEST_F(ControlChart, PanelStepsTheLimitModeAndSetsIt) {
   struct Step {
     int32_t from, down, to;
     const char* text;
-  } steps[] = {{0, 1, 4, "Fixed CLs"}, {4, 0, 0, "No CLs"}, {1, 0, 2, "2 Sigma CLs"}};
+  } steps[] = {{0, 1, 4, "Fixed CLs"}, {4, 0, 0, "No CLs"}, {3, 0, 4, "Fixed CLs"}, {4, 1, 3, "3 Sigma CLs"},
+               {1, 0, 2, "2 Sigma CLs"}};
   for (const Step& s : steps) {
     p->cLineMode(s.from);
     p->changeCLineMode(s.down);
@@ -277,6 +297,12 @@ TEST_F(ControlChart, PanelStepsTheLimitModeAndSetsIt) {
     EXPECT_EQ(v->cLineMode(), s.to) << "the view redraws with the working mode";
   }
   EXPECT_EQ(cfg_->cLineMode(), 3) << "until Set";
+  // The panel's layout: as wide as the y read-out with 5 either side, every button 122 x 25.
+  EXPECT_EQ(pt_x(p->extent()), p->yReadout()->outsideWidth() + 10);
+  for (int b : {0, 1, 2, 7, 8, 9}) {
+    EXPECT_EQ(pt_x(p->button(b)->outsideExtent()), 122) << b;
+    EXPECT_EQ(pt_y(p->button(b)->outsideExtent()), 25) << b;
+  }
   // The y record stays Max/Min: a right click on the UCL field does not step it.
   p->yFirstField()->rightButtonDown();
   EXPECT_EQ(p->yFsVals()->mode, 0);
