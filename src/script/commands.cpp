@@ -261,6 +261,8 @@ void CmdLoad(char* path, int merge) {
       ErrorMsg("No main program.");
       return;
     }
+    // Only a subroutine file actually merged makes saving to the default name unsafe.
+    s->content_flags |= 2;
   } else if (!path) {
     if (!s->program_name[0]) {
       ErrorMsg("No file name specified.");

@@ -306,7 +306,7 @@ command
   | KW_LIST line_range '\n'                        { if (!BIC->parse_only) { BIC->content_flags |= 1; CmdList(1, $2.first, $2.last); } }
   | KW_LIST '\n'                                   { if (!BIC->parse_only) { BIC->content_flags |= 1; CmdList(0, 0, 0); } }
   | KW_LOAD opt_file_name '\n'                     { if (!BIC->parse_only) { BIC->content_flags |= 1; CmdLoad($2, 0); } FreeText($2); }
-  | KW_LOADSUB file_name '\n'                      { if (!BIC->parse_only) { BIC->content_flags |= 2; CmdLoad($2, 1); } FreeText($2); }
+  | KW_LOADSUB file_name '\n'                      { if (!BIC->parse_only) CmdLoad($2, 1); FreeText($2); }
   | KW_QUIT '\n'                                   { if (!BIC->parse_only) { BIC->content_flags |= 1; CmdQuit(); } }
   | KW_RENUM '\n'                                  { if (!BIC->parse_only) { BIC->content_flags |= 1; CmdRenumber(10, 1, 2147483647); } }
   | KW_RENUM line_number '\n'                      { if (!BIC->parse_only) { BIC->content_flags |= 1; CmdRenumber($2, 1, 2147483647); } }

@@ -326,10 +326,18 @@ TEST(RasLink, ReadDeadlineParametersAndByteCounts) {
   clock.arrival = 0;
   EXPECT_EQ(ras_write(link, std::string("7067"), &error), 0);
   EXPECT_EQ(link.bytesSent - sent, 4u);
+  // A client gone: either direction fails with its own text and marks the link failed.
+  close(sv[0]);
+  EXPECT_EQ(ras_read(link, buf, 4, &error), 1);
+  EXPECT_EQ(error, "Error: Unable To detect a named pipe client ");
+  EXPECT_TRUE(link.ioError.load());
+  link.ioError = false;
+  EXPECT_EQ(ras_write(link, std::string("7067"), &error), 1);
+  EXPECT_EQ(error, " Error: Unable To detect a named pipe client ");
+  EXPECT_TRUE(link.ioError.load());
   link.fd = -1;
   EXPECT_EQ(ras_read(link, buf, 4, &error), 1);
   EXPECT_EQ(error, "Invalid Handle");
-  close(sv[0]);
   close(sv[1]);
 }
 
@@ -1081,7 +1089,9 @@ TEST_F(RasServer, SessionLogBlock) {
                            "Command Error             =  ", "RAS Comm Total Delay      = ",
                            "Cmd Duration              = ", "Accumulated TessaScript T = ",
                            "------------------------------------------------------------------",
-                           "Client offline message received.", "Client Connection closed on : "})
+                           "Client offline message received.", "Client Connection closed on : ",
+                           // The client sent 4 + 40 (handshake), 4, 516 and 4 bytes and read 4, 2 and 528.
+                           "\nBytes Sent in session     = 534", "\nBytes Received in session = 568\n"})
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
 }
 
@@ -1201,6 +1211,38 @@ TEST_F(RasServer, TheNextClientIsServedRightAfterTheOffline) {
   stopByClient();
   loop.join();
   server->stop();
+}
+
+// The server's own log records its creation and its end with the count of clients that were
+// let in: the one that went offline and the one that stopped the server.
+TEST_F(RasServer, CreationAndTerminationAreLogged) {
+  config.listen.socketPath = (root / "ras.sock").string();
+  server = std::make_unique<ras_server>(config, hooks);
+  const std::string logPath = (root / "server.log").string();
+  std::FILE* log = std::fopen(logPath.c_str(), "w");
+  server->setLog(log);
+  server->setServerLogging(true);
+  std::string error;
+  ASSERT_EQ(server->start(&error), 0) << error;
+  std::thread loop([&] {
+    while (server->waitForClient() == ras_server::kSessionEnded) {
+    }
+  });
+  Client first = connectClient();
+  first.handshake();
+  first.put(C(36));
+  ASSERT_EQ(first.get(2), "11");
+  first.put(C(93));
+  close(first.fd);
+  stopByClient();
+  loop.join();
+  server->stop();
+  std::fclose(log);
+  const std::string text = read(logPath);
+  for (const char* line : {"\nRemote Access Server (named pipe server) was created.", "\nServer created on : ",
+                           "\nRemote Access server terminated on : ", "Total number of valid client connections = 2\n"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+  EXPECT_LT(text.find("Server created on"), text.find("server terminated on"));
 }
 
 TEST_F(RasServer, ThePythonClient) {

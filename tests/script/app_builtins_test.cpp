@@ -119,7 +119,15 @@ TEST(AppBuiltins, OperationsGetTheirArgumentsFactorsAndDefaults) {
       {"gensyschar(\"a\")", "tqs_generate_sys_char(app, \"a\", 1, -, msg)"},
       {"genantivibrationcal(\"a\", \"b\")", "tqs_generate_anti_vibration_cal(app, \"a\", 2, \"b\", msg)"},
       {"printwin(1, 2, 3, 4, 5, 6, 7, \"p\")", "tqs_print_window(1, 2, 3, 4, 5, 6, 7, \"p\", msg, 0)"},
+      {"x = getdataorgx(0, \"mm\")", "tqs_get_data_geometry(app, 0, \"mm\", R, -, -, -, -, -, msg)"},
       {"x = getdataorgy(0, \"mm\")", "tqs_get_data_geometry(app, 0, \"mm\", -, R, -, -, -, -, msg)"},
+      {"x = getdatasizx(0, \"mm\")", "tqs_get_data_geometry(app, 0, \"mm\", -, -, R, -, -, -, msg)"},
+      {"x = getdatasizy(0, \"mm\")", "tqs_get_data_geometry(app, 0, \"mm\", -, -, -, R, -, -, msg)"},
+      {"x = getdatactrx(0, \"mm\")", "tqs_get_data_geometry(app, 0, \"mm\", -, -, -, -, R, -, msg)"},
+      {"x = getdatactry(0, \"mm\")", "tqs_get_data_geometry(app, 0, \"mm\", -, -, -, -, -, R, msg)"},
+      {"x = getmaskctrx(2, \"px\")", "tqs_get_mask_geometry(app, 2, \"px\", R, -, -, -, msg)"},
+      {"x = getmaskctry(2, \"px\")", "tqs_get_mask_geometry(app, 2, \"px\", -, R, -, -, msg)"},
+      {"x = getmasksizy(2, \"px\")", "tqs_get_mask_geometry(app, 2, \"px\", -, -, -, R, msg)"},
       {"x = getmasksizx(2, \"px\")", "tqs_get_mask_geometry(app, 2, \"px\", -, -, R, -, msg)"},
       {"x = getcamsizey(\"px\")", "tqs_get_camera_size(app, \"px\", -, R, msg)"},
       {"x = getfidctry(\"mm\")", "tqs_get_fiducial_geometry(app, \"mm\", -, -, -, -, -, R, msg)"},
@@ -211,6 +219,8 @@ TEST(AppBuiltins, GuardsAndFailuresBecomeScriptErrors) {
     EXPECT_EQ(desktop.Calls("acquire()", &printed), "");
     EXPECT_EQ(printed, "Error:\nFunction only usable within a Tessaray application\n");
     EXPECT_EQ(desktop.Calls("openapp(1)"), "tqs_open_app(1, msg)");
+    EXPECT_EQ(desktop.Calls("tofrontapp(3)"), "tqs_raise_app(3, 1, msg)");
+    EXPECT_EQ(desktop.Calls("tobackapp(3)"), "tqs_raise_app(3, -1, msg)");
     // Where there is no application, the handle argument names it.
     EXPECT_EQ(desktop.Calls("runscript(4, \"s.scr\")"), "tqs_run_script(4, \"s.scr\", msg)");
   }
@@ -220,6 +230,20 @@ TEST(AppBuiltins, GuardsAndFailuresBecomeScriptErrors) {
   EXPECT_EQ(printed, "Error:\nFunction not usable within a Tessaray application\n");
   session.Calls("x = getid(5)", &printed);
   EXPECT_EQ(printed, "Error:\nArg 1 must be type String\n");
+  // An argument of a kind the built-in cannot take names itself and the kinds it takes.
+  const struct {
+    const char* statement;
+    const char* printed;
+  } refused[] = {
+      {"x = getid(\"a\", \"Run\")", "Error:\nArg 1 must be type Real or Integer\n"},
+      {"loaddata(\"a\", \"f.dat\")", "Error:\nArg 1 must be type Real or Integer\n"},
+  };
+  for (const auto& r : refused) {
+    EXPECT_EQ(session.Calls(r.statement, &printed), "") << r.statement;
+    EXPECT_EQ(printed, r.printed) << r.statement;
+  }
+  session.Calls("print getosname$()", &printed);
+  EXPECT_EQ(printed, "WINNT\n");
   // The operation's own text is the message; error 200 can be caught, 1004 of runscript not.
   session.Feed("10 on error goto 100\n20 measure()\n30 end\n100 print errn; \":\"; errm$; \":\"\n"
                "110 if errl(20) = 1 then runscript(0, \"x\")\n");

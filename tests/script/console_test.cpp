@@ -154,6 +154,69 @@ TEST(Console, RangesAndCountsAtTheirEnds) {
   EXPECT_EQ(c.Exit(), 0);
 }
 
+// Each refused command says why and changes nothing; the help texts are printed as they stand.
+TEST(Console, RefusalsAndHelpTexts) {
+  TempDir dir;
+  TempDir::write(dir / "sub.scr", "10 print \"sub\"\n");
+  Console c(dir.path());
+  c.Until();
+  EXPECT_EQ(c.Type("loadsub \"sub.scr\""), "loadsub \"sub.scr\"\nError: No main program.\nTessaScript> ");
+  EXPECT_EQ(c.Type("load"), "load\nError: No file name specified.\nTessaScript> ");
+  EXPECT_EQ(c.Type("save"), "save\nError: No program to save.\nTessaScript> ");
+  for (const char* line : {"10 print \"a\"", "20 print \"b\"", "30 print \"c\"", "60 print \"d\""}) c.Type(line);
+  EXPECT_EQ(c.Type("save"), "save\nError: No file name specified.\nTessaScript> ");
+  // Renumbering may neither reach down to the line before the range nor up to the line after it.
+  EXPECT_EQ(c.Type("renum 10 in 20-30"), "renum 10 in 20-30\nError: Cannot overlap lines in renumber.\nTessaScript> ");
+  EXPECT_EQ(c.Type("renum 20 in 20-30"), "renum 20 in 20-30\nError: Cannot overlap lines in renumber.\nTessaScript> ");
+  EXPECT_EQ(c.Type("renum 19 in 20-30"), "renum 19 in 20-30\nTessaScript> ");
+  EXPECT_EQ(c.Type("list"),
+            "list\n   10\tprint \"a\"\n   19\tprint \"b\"\n   29\tprint \"c\"\n   60\tprint \"d\"\nTessaScript> ");
+  EXPECT_EQ(c.Type("help \"*\""), "help \"*\"\nRegular expressions are not supported.\nTessaScript> ");
+  EXPECT_EQ(c.Type("help"),
+            "help\n\n"
+            "help String          Search for detailed help\n"
+            "edit                 Edit program (with line numbers)\n"
+            "load [FileName]      Load or reload file of commands and/or program\n"
+            "save [FileName]      Save or resave program to file\n"
+            "scratch              Clear program from workspace\n"
+            "del LineNumRange     Delete program lines\n"
+            "list [LineNumRange]  List program lines (e.g. list 110-200)\n"
+            "LineNum Stmt         Insert statement with fixed line number\n"
+            "Tab Stmt             Insert statement with automatic line numbering\n"
+            "run                  Run program\n"
+            "step                 Start program in single-step mode\n"
+            "break LineNum        Stop execution at LineNum and enter single-step mode\n"
+            "cont [N]             Execute one or N statements in single-step mode\n"
+            "! DosCmd             Execute command ('!' must be in first column)\n"
+            "quit                 Exit interpreter\n"
+            "\n"
+            "where   []           indicates an optional parameter\n"
+            "        String       is text in quotes\n"
+            "        FileName     is a file name in quotes\n"
+            "        LineNum      is an integer greater than 0\n"
+            "        LineNumRange is a LineNum or LineNum1-LineNum2 or '%' for all\n"
+            "                     (e.g. 110 or 10-120)\n"
+            "\nTessaScript> ");
+  // A function of no value is indented by eleven blanks; a signature shows at most six arguments.
+  const std::string bmp = c.Type("help \"savetobmp\"");
+  EXPECT_NE(bmp.find("\n           savetobmp( Integer, String, Integer )\n"
+                     "           savetobmp( Integer, String, Integer, Real )\n"
+                     "           savetobmp( Integer, String, Integer, Real, Real )\n"),
+            std::string::npos)
+      << bmp;
+  const std::string peak = c.Type("help \"getftpsipeakbynum\"");
+  EXPECT_NE(peak.find("\nReal     = getftpsipeakbynum( Integer, Real, Integer, Integer, Real, Real )\n"), std::string::npos)
+      << peak;
+  // A program written once under a name keeps it as the default until the workspace is scratched.
+  EXPECT_EQ(c.Type("save \"p.scr\""), "save \"p.scr\"\n\t'p.scr', 4 lines\nTessaScript> ");
+  EXPECT_EQ(c.Type("load"), "load\n\t'p.scr', 4 lines loaded.\nTessaScript> ");
+  EXPECT_EQ(c.Type("save"), "save\n\t'p.scr', 4 lines\nTessaScript> ");
+  c.Type("scratch");
+  EXPECT_EQ(c.Type("load"), "load\nError: No file name specified.\nTessaScript> ");
+  c.Type("quit");
+  EXPECT_EQ(c.Exit(), 0);
+}
+
 }  // namespace
 
 }  // namespace console_test

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -2159,6 +2160,97 @@ TEST_F(FilledPlot, SlicingEdgesOfLengthNearnessDropsAndKeys) {
   ASSERT_EQ(v->slicesActive(), 0);
   gp_currentEvent.key_code = 266;
   EXPECT_EQ(v->keyboardEvent(), 0) << "nothing on the picture to move";
+  release(v, cfg);
+}
+
+// Which drags each mode refuses, and with which words: a centre-locked line keeps its origin and
+// its group, mode 3 fixes the ends of a group of two, a circle of mode 4 keeps its centre among
+// two, a typed-in radius keeps the edge, and the arrow keys leave centre-locked slices alone.
+// Each refusal changes nothing; the same drag with a single slice goes through.
+TEST_F(FilledPlot, RefusedDragsSayWhyAndChangeNothing) {
+  std::vector<int32_t> values;
+  datamat m{};
+  FcPlotVwCfg* cfg = nullptr;
+  FcPlotVw* v = squarePicture(&values, &m, 1, &cfg);
+  ASSERT_EQ(v->magnifyFactor(), 3);
+  quickClock();
+  GraphicLayer* l = v->plotLayer();
+  auto abs = [l](int x, int y) { return l->asAbsolute(pt_make(int16_t(x), int16_t(y))); };
+  const PT c = v->dataCenterAsImagePt();
+  const int cx = pt_x(c), cy = pt_y(c);
+  const std::string originLocked = " Slice origin not movable when \n locked to center of data ";
+  const std::string originFixed = " Slice origin not movable \n in this slice mode ";
+  const std::string endFixed = " Slice end point not movable \n in this slice mode ";
+  const std::string groupLocked = " Slice group not movable when \n locked to center of data ";
+  const std::string sliceFixed = " Slice not movable \n in this slice mode ";
+  const struct Case {
+    const char* what;
+    int mode;
+    std::vector<std::array<int, 4>> defs;
+    std::vector<PT> path;
+    uint32_t keys;
+    const std::string* message;  // null: taken, and the first slice's pt1 or pt2 moved
+  } cases[] = {
+      {"a centre-locked line's start", 2, {{cx, cy, cx + 60, cy}}, {abs(cx, cy), abs(cx - 30, cy)}, 0, &originLocked},
+      {"mode 3: the start of one of two", 3, {{60, 20, 160, 20}, {100, 200, 200, 260}}, {abs(60, 20), abs(40, 40)}, 0,
+       &originFixed},
+      {"mode 3: the start of a single line", 3, {{60, 20, 160, 20}}, {abs(60, 20), abs(40, 40)}, 0, nullptr},
+      {"mode 3: the end of one of two", 3, {{60, 20, 160, 20}, {100, 200, 200, 260}}, {abs(160, 20), abs(180, 40)}, 0,
+       &endFixed},
+      {"mode 3: the end of a single line", 3, {{60, 20, 160, 20}}, {abs(160, 20), abs(180, 40)}, 0, nullptr},
+      {"a centre-locked group's end", 2, {{cx, cy, cx + 60, cy}, {cx, cy + 50, cx + 60, cy + 50}},
+       {abs(cx + 60, cy), abs(cx + 70, cy + 20)}, 0, &endFixed},
+      {"a centre-locked single line's end", 2, {{cx, cy, cx + 60, cy}}, {abs(cx + 60, cy), abs(cx + 70, cy + 20)}, 0,
+       nullptr},
+      {"Shift on a centre-locked body", 2, {{cx, cy, cx + 60, cy}}, {abs(cx + 30, cy), abs(cx + 30, cy + 20)},
+       kModShift, &groupLocked},
+      {"mode 4: the centre of one of two circles", 4, {{cx, cy, cx + 40, cy}, {cx, cy, cx + 20, cy}},
+       {abs(cx, cy), abs(cx + 10, cy + 10)}, 0, &sliceFixed},
+      {"mode 4: the centre of a single circle", 4, {{cx, cy, cx + 40, cy}}, {abs(cx, cy), abs(cx + 10, cy + 10)}, 0,
+       nullptr},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    cfg->sliceMode(k.mode);
+    auto* placed = rt::make<rt::OrdCltn>();
+    for (const auto& d : k.defs) placed->add(segment(d[0], d[1], d[2], d[3]));
+    cfg->sliceDefs(placed);
+    free_defs(placed);
+    v->draw();
+    auto first = [&] { return static_cast<PtPair*>(cfg->sliceDefs()->at(0)); };
+    const PT p1 = first()->pt1(), p2 = first()->pt2();
+    const std::string told = v->lastMessage();
+    clickAlong(l, k.path, k.keys);
+    ASSERT_EQ(cfg->sliceDefs()->size(), k.defs.size());
+    if (k.message) {
+      EXPECT_EQ(v->lastMessage(), *k.message);
+      EXPECT_EQ(first()->pt1(), p1);
+      EXPECT_EQ(first()->pt2(), p2);
+    } else {
+      EXPECT_EQ(v->lastMessage(), told);
+      EXPECT_TRUE(first()->pt1() != p1 || first()->pt2() != p2);
+    }
+  }
+
+  // A radius typed in (40 data pixels: 117 picture pixels at magnification 3) fixes the edge.
+  cfg->sliceMode(5);
+  cfg->sliceLength(40);
+  v->redraw(1);
+  ASSERT_EQ(cfg->sliceDefs()->size(), 1u);
+  const PT edge = static_cast<PtPair*>(cfg->sliceDefs()->at(0))->pt2();
+  ASSERT_EQ(pt_x(edge) - cx, (40 - 1) * 3);
+  clickAlong(l, {abs(cx + 117, cy), abs(cx + 140, cy)}, 0);
+  EXPECT_EQ(v->lastMessage(), endFixed);
+  EXPECT_EQ(static_cast<PtPair*>(cfg->sliceDefs()->at(0))->pt2(), edge);
+
+  // The arrow keys are taken in a centre-locked mode but move nothing.
+  gp_currentEvent.key_code = 266;
+  gp_currentEvent.modifiers = 0;
+  const PT before = static_cast<PtPair*>(cfg->sliceDefs()->at(0))->pt1();
+  EXPECT_EQ(v->keyboardEvent(), 1);
+  EXPECT_EQ(v->lastMessage(), " Slices not movable \n in this slice mode ");
+  EXPECT_EQ(static_cast<PtPair*>(cfg->sliceDefs()->at(0))->pt1(), before);
+  cfg->sliceLength(0);
   release(v, cfg);
 }
 
