@@ -31,6 +31,7 @@
 #include "views/params/mnu_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
+#include "views/params/str_pc.h"
 
 namespace {
 constexpr double kRes = 1e-6;       // metres per camera pixel
@@ -196,12 +197,18 @@ TEST_F(MaskAdjust, SettingsNotices) {
   EXPECT_EQ(asel(kOrigin)->dataValid(), 0);
   EXPECT_EQ(client->stale, 0);
   // After one, the result centre follows the origin without a search.
-  mgr->cameraSize(640, 480)->foundTarget(0, 0);
-  // As while an item shows the result.
+  mgr->cameraSize(640, 480)->foundTarget(12, 0);
+  // As while items show the results.
+  mgr->result(0)->dataNeeded(1);
   mgr->result(1)->dataNeeded(1);
   sel(kOrigin)->selectionKey(kLowerLeft);
+  EXPECT_DOUBLE_EQ(mgr->result(0)->number(), 12);
   EXPECT_DOUBLE_EQ(mgr->result(1)->number(), 479);
   EXPECT_EQ(asel(kOrigin)->selectionKey(), kLowerLeft);
+  sel(kOrigin)->selectionKey(kCenter);
+  EXPECT_DOUBLE_EQ(mgr->result(0)->number(), 12 - 319.5);
+  EXPECT_DOUBLE_EQ(mgr->result(1)->number(), 239.5);
+  EXPECT_EQ(asel(kOrigin)->selectionKey(), kCenter);
   EXPECT_EQ(client->stale, 0);
   // Every other setting marks the client stale; another aspect does nothing.
   int expected = 0;
@@ -489,6 +496,55 @@ TEST_F(MaskAdjust, PercentLimitsAndTheCameraRectangle) {
     Figure* f = square(p.x, p.y, 20);
     EXPECT_EQ(mgr->testMaskFiguresInBounds(editor), p.in) << p.x << ',' << p.y;
     editor->deleteFigure(f);
+  }
+}
+
+// What each selection offers (the settings leave out Fiducial, which only the record names; the
+// recorded origin's corner labels end in a blank and it alone is no drop-down), the cells' units,
+// and the file names' size.
+TEST_F(MaskAdjust, SelectionsUnitsAndFileNames) {
+  using Entries = std::vector<std::pair<int32_t, std::string>>;
+  const Entries kinds = {{0, "Intensity"}, {1, "Scaled Height"}, {2, "Height Mask"}};
+  struct Row {
+    bool attribute;
+    Cell c;
+    Entries entries;
+    int32_t dropDown;
+  } const rows[] = {
+      {false, kMethod, {{0, "None"}, {1, "Sherlock"}, {3, "Peak Region"}, {4, "VisionPro"}}, 1},
+      {true, kMethod, {{0, "None"}, {1, "Sherlock"}, {2, "Fiducial"}, {3, "Peak Region"}, {4, "VisionPro"}}, 1},
+      {false, kBitmapDataType, kinds, 1},
+      {true, kBitmapDataType, kinds, 1},
+      {false, kDataSource, kinds, 1},
+      {true, kDataSource, kinds, 1},
+      {false, kOrigin, {{1, "Lower Left"}, {2, "Upper Left"}, {3, "Center"}}, 1},
+      {true, kOrigin, {{1, "Lower Left "}, {2, "Upper Left "}, {3, "Center"}}, 0},
+  };
+  for (const Row& r : rows) {
+    SelPC* s = r.attribute ? asel(r.c) : sel(r.c);
+    Entries got;
+    for (int32_t i = 0; i < s->size(); ++i) got.emplace_back(s->keyAt(i), s->labelAt(i));
+    EXPECT_EQ(got, r.entries) << r.attribute << ' ' << r.c;
+    EXPECT_EQ(s->dropDownMenu() != 0, r.dropDown != 0) << r.attribute << ' ' << r.c;
+  }
+  // Low clip in metres on the height converter; windows and centres in camera pixels on the
+  // lateral one; the score has no unit.
+  for (bool attribute : {false, true}) {
+    auto n = [&](Cell c) { return static_cast<NumPC*>(attribute ? mgr->attrib(c) : mgr->param(c)); };
+    EXPECT_EQ(n(kPeakLoClip)->internalUnits(), 15) << attribute;
+    EXPECT_EQ(n(kPeakWinWidth)->internalUnits(), 101) << attribute;
+    EXPECT_EQ(n(kPeakWinHeight)->internalUnits(), 101) << attribute;
+  }
+  EXPECT_EQ(mgr->result(0)->internalUnits(), 101);
+  EXPECT_EQ(mgr->result(1)->internalUnits(), 101);
+  EXPECT_EQ(mgr->result(2)->internalUnits(), 0);
+  for (Cell c : {kInvestigationFile, kBitmapFile, kInspectionFile}) {
+    for (ParamCell* cell : {mgr->param(c), mgr->attrib(c)}) {
+      auto* f = static_cast<StrPC*>(cell);
+      EXPECT_EQ(f->maxLen(), 20) << c;
+      EXPECT_EQ(f->defaultWidth(), 20) << c;
+      EXPECT_EQ(f->string(std::string(21, 'a').c_str()), nullptr) << c;
+    }
   }
 }
 

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -116,6 +120,64 @@ TEST(PeraluxLight, RepliesAndFailures) {
   silent.device.silent = true;
   EXPECT_EQ(tarn_hw_on(silent.si()), ERR_HW_FAIL);
   EXPECT_EQ(peraluxSetLLC(silent.si(), 5), kTarnNotOpen);
+}
+
+// What the port is set to: 9600 baud without XON/XOFF for both devices, and the read time-outs a
+// silent device makes the program wait: 20 s a read for the DD100MC, 40 s for the DD100MC_B (two
+// replies waited for, the find's and the home's; the DD100MC_B's sends and replies pause 100 ms
+// each).
+TEST(PeraluxLight, PortSettingsAndTimeOuts) {
+  struct Row {
+    int kind;
+    double waited;
+  } rows[] = {{1, 2 * 20.0}, {2, 2 * 40.0 + 4 * 0.1}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.kind);
+    {
+      PeraluxRig p(r.kind);
+      ASSERT_EQ(tarnHwInit(), 0);
+      CapturePrintf log;
+      ASSERT_EQ(peraluxInitLLC(p.si()), 0) << log.text();
+      const int fd = ::open(p.port->slave_path().c_str(), O_RDWR | O_NOCTTY);
+      ASSERT_GE(fd, 0);
+      termios t{};
+      ASSERT_EQ(tcgetattr(fd, &t), 0);
+      ::close(fd);
+      EXPECT_EQ(cfgetospeed(&t), speed_t(B9600));
+      EXPECT_EQ(cfgetispeed(&t), speed_t(B9600));
+      EXPECT_EQ(t.c_iflag & (IXON | IXOFF), 0u);
+    }
+    PeraluxRig silent(r.kind);
+    silent.device.silent = true;
+    ASSERT_EQ(tarnHwInit(), 0);
+    CapturePrintf log;
+    const double before = silent.rig.clock.now();
+    EXPECT_EQ(peraluxInitLLC(silent.si()), ERR_LLC_INSTR_COMM);
+    EXPECT_NEAR(silent.rig.clock.now() - before, r.waited, 0.5);
+  }
+}
+
+// Each device's functions refuse a record configured for another device, and an attenuator kind
+// the system does not know is refused by both the switch-on and the level.
+TEST(PeraluxLight, WrongDevice) {
+  PeraluxRig p(1);
+  ASSERT_EQ(tarnHwInit(), 0);
+  EXPECT_EQ(dd100mcb_open(p.si()), ERR_INVALID_PARAM);
+  EXPECT_EQ(dd100mcb_close(p.si()), ERR_INVALID_PARAM);
+  EXPECT_EQ(dd100mc_send(p.si(), "F"), ERR_INVALID_PARAM) << "the port is not open";
+  EXPECT_EQ(dd100mc_home(p.si()), ERR_INVALID_PARAM);
+  ASSERT_EQ(dd100mc_open(p.si()), 0);
+  EXPECT_EQ(dd100mcb_send(p.si(), "F"), ERR_INVALID_PARAM);
+  EXPECT_EQ(dd100mcb_home(p.si()), ERR_INVALID_PARAM);
+  p.si()->llcInstrType = 2;
+  EXPECT_EQ(dd100mc_open(p.si()), ERR_INVALID_PARAM);
+  EXPECT_EQ(dd100mc_reply(p.si(), "F", nullptr), ERR_INVALID_PARAM);
+  p.si()->llcInstrType = 4;
+  CapturePrintf log;
+  EXPECT_EQ(peraluxSetLLC(p.si(), 500), ERR_INVALID_LLC_INSTR);
+  EXPECT_EQ(peraluxInitLLC(p.si()), ERR_INVALID_LLC_INSTR);
+  EXPECT_TRUE(p.device.commands.empty());
+  p.si()->llcInstrType = 1;
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "core/errors.h"
 #include "files/syscal/syscal.h"
 #include "instrument/boards/register_access.h"
+#include "instrument/boards/register_bus_entry.h"
 #include "instrument/pos_instr_rig.h"
 #include "sim/sim_world.h"
 #include "support/capture_printf.h"
@@ -360,6 +361,17 @@ TEST(RegisterAccess, Requests) {
   EXPECT_EQ(h, -1);
   EXPECT_EQ(rtio_close(&h), ERR_INVALID_PARAM);
   EXPECT_EQ(rtio_in_byte(-1, 0, &b), ERR_INVALID_PARAM);
+  {
+    // A handle the driver does not know fails to close and stays as it was.
+    CapturePrintf log;
+    int32_t stale = 77;
+    EXPECT_EQ(rtio_close(&stale), ERR_CANT_CLOSE_DEVICE);
+    EXPECT_EQ(stale, 77);
+    EXPECT_EQ(log.text(), "rtio_close failed: win_err = 6\n");
+  }
+  // The control code is the driver's: device type 40010 in the top half, function 2560 above the
+  // two method bits (buffered, 0) and below the two access bits (any, 0).
+  EXPECT_EQ(kRegBusIoControl, (40010u << 16) | (0u << 14) | (2560u << 2) | 0u);
   // Without a back end nothing opens.
   rtio_set_bus_library(nullptr);
   CapturePrintf log;
