@@ -6,6 +6,7 @@
 
 #include "analysis/wavelength_tuning/mtf_map.h"
 #include "core/errors.h"
+#include "core/hooks.h"
 #include "core/matrix_test_maps.h"
 
 namespace mtf_map_test {
@@ -83,6 +84,50 @@ TEST(MtfMap, NoDataAndBadArguments) {
   for (int32_t v : out.values()) ASSERT_EQ(v, 0);
   EXPECT_EQ(mtf_compute_map(&src, &region, &small, 1, 1.0, &info), ERR_BAD_PARAM);
   EXPECT_EQ(mtf_compute_map(&src, &outside, &out, 1, 1.0, &info), ERR_BAD_PARAM);
+}
+
+// A cylinder of 0.6 waves across the pupil's x radius, W = 0.6 (x / 16)^2 over a disc of 32 pixels,
+// given in phase counts of 32768 a wave (resolution type 1) at an interferometric scale of 2. The
+// MTF along x falls well below the diffraction limit; along y the pupil's phase does not change,
+// so the MTF there stays diffraction-limited. Reference: numpy, |FFT(|FFT(exp(2 pi i W))|^2)| of
+// the pupil padded to 64 x 64, its row and column through zero frequency resampled at 1.6 i.
+TEST(MtfMap, CylinderLowersTheMtfAcrossItsAxisOnly) {
+  Map src(W(3, 5, 32, 32)), out(W(0, 0, 64, 64));
+  src.fill(kNoData);
+  const double c = 15.5;
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x)
+      if ((x - c) * (x - c) + (y - c) * (y - c) <= 256)
+        src.at(x + 3, y + 5) = int32_t(std::lround(0.6 * (x - c) * (x - c) / 256 * 32768 / 2));
+  const windowInfo region = src.r.window;
+  mtfInfo info{};
+  ASSERT_EQ(mtf_compute_map(&src, &region, &out, 1, 2.0, &info), 0);
+  const double along_x[21] = {1.0,    0.8747, 0.6881, 0.4929, 0.3276, 0.2007, 0.1205, 0.0685, 0.0384, 0.0229, 0.018,
+                              0.0177, 0.022,  0.0295, 0.0381, 0.0457, 0.0488, 0.0443, 0.0318, 0.0146, 0.0};
+  for (int i = 0; i <= 20; ++i) {
+    EXPECT_NEAR(info.profile[0][i], along_x[i], 0.02) << i;
+    EXPECT_NEAR(info.profile[2][i], diffraction_limited(i * 0.05), 0.02) << i;
+  }
+}
+
+// The user's abort is looked at after loading the pupil, after the first transform and after the
+// second; an abort at any of them ends the computation with 308.
+int abort_calls = 0, abort_at = 0;
+int abort_on_call(void*) { return ++abort_calls == abort_at; }
+
+TEST(MtfMap, AbortAtEachCheckEndsTheComputation) {
+  Map src(W(0, 0, 40, 40)), out(W(0, 0, 64, 64));
+  flat_disc(src, 40, 100);
+  const windowInfo region = src.r.window;
+  const tb_check_abort_fn saved = tb_check_abort;
+  tb_check_abort = abort_on_call;
+  for (int k = 1; k <= 3; ++k) {
+    abort_calls = 0, abort_at = k;
+    mtfInfo info{};
+    EXPECT_EQ(mtf_compute_map(&src, &region, &out, 1, 1.0, &info), ERR_TIDEBASE_ABORTED) << k;
+    EXPECT_EQ(abort_calls, k);
+  }
+  tb_check_abort = saved;
 }
 
 // A map falling linearly from 50000 at the centre, with a different slope along each of the four

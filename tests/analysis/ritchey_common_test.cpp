@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -371,6 +372,17 @@ TEST(RitcheyCommonProcedure, RefusesEdgeDataAndUnequalRims) {
     EXPECT_EQ(refused, target > 5) << told;
     if (refused) {
       EXPECT_EQ(answer, 1);
+      // Both widths are told, the wider first (30 degrees), in printf's %f form.
+      double e1 = 0, e2 = 0;
+      int used = 0;
+      ASSERT_EQ(std::sscanf(told.c_str(), "error in lateral calibration, %lf != %lf horizontal pixels%n", &e1, &e2, &used),
+                2)
+          << told;
+      EXPECT_EQ(size_t(used), told.size()) << told;
+      EXPECT_NEAR(e1 - e2, target, 0.01) << told;
+      char shown[64];
+      std::snprintf(shown, sizeof shown, "%f", e1);
+      EXPECT_NE(told.find(std::string(", ") + shown + " != "), std::string::npos) << told;
     }
   }
 }
@@ -383,7 +395,13 @@ TEST(RitcheyCommonProcedure, MaskedProductsAndTermRemoval) {
   ASSERT_EQ(rc_masked_dot(&a.m, &b.m, &c.m, &sum), 0);
   EXPECT_DOUBLE_EQ(sum, 2 * 20 + 5 * 50);
   Map other(windowInfo{0, 1, 3, 2}, 0);
+  // A mask, or a second map, on another window; the sum is left at 0.
+  sum = -1;
   EXPECT_EQ(rc_masked_dot(&a.m, &b.m, &other.m, &sum), ERR_WINDOWS_MISMATCHED);
+  EXPECT_EQ(sum, 0);
+  sum = -1;
+  EXPECT_EQ(rc_masked_dot(&a.m, &other.m, &c.m, &sum), ERR_WINDOWS_MISMATCHED);
+  EXPECT_EQ(sum, 0);
   // target -= trunc(0.5 a + 0.25 b) * factor where the target has a value
   Map target(windowInfo{1, 1, 3, 2}, 100);
   target.m.matrix[2] = kNoData;

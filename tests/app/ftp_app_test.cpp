@@ -631,14 +631,20 @@ TEST(FtpApp, ResetBeforeAMeasurement) {
     for (int k = 0; k < 3; ++k) attrs[k]->setup_type = int16_t(c.setup);
     g.app->ftpData()->measNumber = c.meas;
     const std::string what = std::to_string(c.setup) + "/" + std::to_string(c.meas);
+    for (App::Map m : {App::kScanFocusHeight, App::kScanFocusInten}) g.app->mapValid(m, 1);
+    for (int slot = 0; slot < 3; ++slot) g.app->measurement().setAcMatValidIndex(1, slot);
     EXPECT_EQ(g.app->ftpReset(), c.answer) << what;
     EXPECT_FALSE(g.app->cnMatValid(0)) << what;
+    EXPECT_FALSE(g.app->measurement().acMatValid(0)) << what;
+    EXPECT_FALSE(g.app->mapValid(App::kScanFocusHeight) || g.app->mapValid(App::kScanFocusInten)) << what;
     for (int i = 0; i < 4; ++i) {
       EXPECT_EQ(s.acValid[i] != 0, c.keptAc[i]) << what << " " << i;
       EXPECT_EQ(s.heightValid[i] != 0, c.keptHeight[i]) << what << " " << i;
     }
     EXPECT_EQ(g.app->cnMatValid(1) != 0, c.slot1) << what;
     EXPECT_EQ(g.app->cnMatValid(2) != 0, c.slot2) << what;
+    EXPECT_EQ(g.app->measurement().acMatValid(1) != 0, c.slot1) << what;
+    EXPECT_EQ(g.app->measurement().acMatValid(2) != 0, c.slot2) << what;
     if (c.setup == kFtpBothTwo && c.answer) {
       EXPECT_FALSE(s.dcValid) << what;
     }
@@ -652,6 +658,7 @@ TEST(FtpApp, ResetBeforeAMeasurement) {
     g.app->reset(0);
     ASSERT_TRUE(g.app->active());
     for (int i = 0; i < 4; ++i) EXPECT_FALSE(s.acValid[i] || s.heightValid[i]) << what;
+    EXPECT_FALSE(s.dcValid) << what;
   }
 }
 

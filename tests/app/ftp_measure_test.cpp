@@ -644,9 +644,28 @@ TEST(FtpZeroGage, ATaughtZeroPointIsWhereTheAxesShowTheZeroPointCoordinate) {
   auto* left = dynamic_cast<NumPC*>(r.app->valueCellWithIdent("P_LEFT_ZERO_POINT_POS"));
   ASSERT_NE(left, nullptr);
   EXPECT_NEAR(left->numberInUnits(14), 0.05, 1e-5);
+  ::unlink((r.here.path() + "/cal.txt").c_str());
   left->numberInUnits(0.55, 14);
   EXPECT_NEAR(r.axis(mc->A_axis), 5.90551 - 0.5, 1e-5);
   EXPECT_NEAR(r.axis(mc->B_axis), 5.90551, 1e-5);
+  // The right one alike, into its own place; both go into the calibration file.
+  auto* right = dynamic_cast<NumPC*>(r.app->valueCellWithIdent("P_RIGHT_ZERO_POINT_POS"));
+  ASSERT_NE(right, nullptr);
+  right->numberInUnits(1.4, 14);
+  EXPECT_NEAR(f->zeroPtPos[0], 0.55, 1e-9);
+  EXPECT_NEAR(f->zeroPtPos[1], 1.4, 1e-9);
+  EXPECT_NEAR(r.axis(mc->A_axis), 5.90551 - 0.5, 1e-5);
+  EXPECT_NEAR(r.axis(mc->B_axis), 5.90551 - 0.5, 1e-5);
+  const std::string cal = TempDir::read("cal.txt");
+  const size_t at = cal.find("FTPZeroPtPos");
+  ASSERT_NE(at, std::string::npos) << cal;
+  double written[2] = {};
+  ASSERT_EQ(std::sscanf(cal.c_str() + at, "FTPZeroPtPos %lf %lf", &written[0], &written[1]), 2) << cal;
+  EXPECT_NEAR(written[0], 0.55, 1e-9);
+  EXPECT_NEAR(written[1], 1.4, 1e-9);
+  // While the application sets its own cells it does not react to them.
+  r.app->withoutCellReactions([&] { right->numberInUnits(1.3, 14); });
+  EXPECT_NEAR(f->zeroPtPos[1], 1.4, 1e-9);
   // Without base offsets no origin is touched.
   f->axisOffset[0] = f->axisOffset[1] = INFINITY;
   left->numberInUnits(2.0, 14);

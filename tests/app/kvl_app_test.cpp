@@ -674,6 +674,77 @@ TEST(KvlAppGeometry, TheGeometryCellsStartAndKeepToTheirRanges) {
   }
 }
 
+// The width and decimals each geometry cell is shown with.
+TEST(KvlAppGeometry, TheGeometryCellsAreShownAtTheirWidths) {
+  const struct {
+    const char* path;
+    int32_t width, prec;
+  } rows[] = {
+      {"APP/P_CAVITY_GEOMETRY/P_GEOM_DIST_TOTAL_OPD", 7, 2},
+      {"APP/P_CAVITY_GEOMETRY/P_GEOM_DIST_MIN", 7, 2},
+      {"APP/P_CAVITY_GEOMETRY/P_PARALLEL_PART/P_GEOM_DIST_ONE", 7, 2},
+      {"APP/P_CAVITY_GEOMETRY/P_PARALLEL_PART/P_GEOM_DIST_TWO", 7, 2},
+      {"APP/P_CAVITY_GEOMETRY/P_PARALLEL_PART/P_GEOM_DIST_TOTAL_PHYSICAL", 7, 2},
+      {"APP/P_CAVITY_GEOMETRY/P_PARALLEL_PART/P_WAVELEN2", 5, 1},
+      {"APP/P_CAVITY_GEOMETRY/P_PARALLEL_PART/P_REFRACTIVE_INDEX2", 8, 6},
+      {"APP/P_CAVITY_GEOMETRY/P_PARALLEL_PART/P_GEOM_SCALE", 7, 2},
+      {"APP/P_CAVITY_GEOMETRY/P_TWO_SURFACE/P_FTPSI_INTF_CAV_LEN", 7, 2},
+      {"APP/P_CAVITY_GEOMETRY/P_TWO_SURFACE/P_FTPSI_CAV_LEN_TOL_PCT", 6, 2},
+      {"APP/A_CAVITY_GEOMETRY/A_GEOM_DIST_MIN", 7, 2},
+      {"APP/A_CAVITY_GEOMETRY/A_PARALLEL_PART/A_WAVELEN2", 5, 1},
+      {"APP/A_CAVITY_GEOMETRY/A_PARALLEL_PART/A_REFRACTIVE_INDEX2", 8, 6},
+      {"APP/A_CAVITY_GEOMETRY/A_PARALLEL_PART/A_GEOM_SCALE", 7, 2},
+      {"APP/A_CAVITY_GEOMETRY/A_PARALLEL_PART/A_GROUP_INDEX", 8, 6},
+      {"APP/A_CAVITY_GEOMETRY/A_TWO_SURFACE/A_FTPSI_INTF_CAV_LEN", 7, 2},
+      {"APP/A_CAVITY_GEOMETRY/A_TWO_SURFACE/A_FTPSI_CAV_LEN_TOL_PCT", 6, 2},
+      {"APP/A_CAVITY_GEOMETRY/A_GEOM_DIST_TOTAL_OPD_EXPECTED", 7, 2},
+      {"APP/A_CAVITY_GEOMETRY/A_PARALLEL_PART/A_GEOM_DIST_ONE_MEASURED", 7, 2},
+      {"APP/A_CAVITY_GEOMETRY/A_PARALLEL_PART/A_GEOM_DIST_FIZEAU_EXPECTED", 7, 2},
+  };
+  Built plate(base_features());
+  ASSERT_NE(plate.app, nullptr);
+  for (const auto& r : rows) {
+    rt::Object* c = plate.app->lookupCell(r.path);
+    if (auto* n = dynamic_cast<NumPC*>(c)) {
+      EXPECT_EQ(n->defaultWidth(), r.width) << r.path;
+      EXPECT_EQ(n->defaultPrec(), r.prec) << r.path;
+    } else if (auto* d = dynamic_cast<NumDC*>(c)) {
+      EXPECT_EQ(d->defaultWidth(), r.width) << r.path;
+      EXPECT_EQ(d->defaultPrec(), r.prec) << r.path;
+    } else {
+      ADD_FAILURE() << "no numeric cell at " << r.path;
+    }
+  }
+  Built custom(edited({}, {30}));
+  ASSERT_NE(custom.app, nullptr);
+  for (const char* gap : {"APP/P_CAVITY_GEOMETRY/P_GENERIC_CAVITY/P_GENERIC_PEAK_MAX_GAP",
+                          "APP/A_CAVITY_GEOMETRY/A_GENERIC_CAVITY/A_GENERIC_PEAK_MIN_GAP"}) {
+    NumPC* n = num_at(custom.app, gap);
+    ASSERT_NE(n, nullptr) << gap;
+    EXPECT_EQ(n->defaultWidth(), 7) << gap;
+    EXPECT_EQ(n->defaultPrec(), 2) << gap;
+  }
+}
+
+// A new manager has no geometry, a scale of 1 and nothing saved; an application that is missing
+// or already freed is reported by name and not taken.
+TEST(KvlAppGeometry, ANewManagerStartsEmptyAndRefusesAMissingApplication) {
+  Reports reports;
+  auto* mgr = rt::make<FtpsiCavMgr>();
+  ASSERT_NE(mgr, nullptr);
+  EXPECT_EQ(mgr->getCavityType(), 0);
+  EXPECT_EQ(mgr->getGeomScale(), 1.0);
+  EXPECT_EQ(mgr->getSavedCavitySetupType(), 2147483647);
+  mgr->masterModel(nullptr);
+  auto* not_an_app = rt::make<rt::OrdCltn>();
+  mgr->masterModel(not_an_app);
+  EXPECT_EQ(mgr->masterModel(), nullptr);
+  const std::string head = "Class : |FtpsiCavMgr|\nMethod: |masterModel:|\n";
+  EXPECT_EQ(gReports, (std::vector<std::string>{head + "nil masterModel", head + "freed masterModel"}));
+  not_an_app->free();
+  mgr->free();
+}
+
 TEST(KvlAppGeometry, CalculateGeometryButtonGivesTheGapsScanAndBandsOfAThickPlate) {
   // Without an instrument the monitor tunes over 0 to 1.5e11 Hz; "High" gives a factor of 4 for
   // a plate. nT = 0.015 m: the needed range 4c/(2 nT) = 4.0e10 Hz; 1.5e11 > 3 x 4.0e10 makes the
@@ -750,6 +821,10 @@ TEST(KvlAppGeometry, InputChangesClearTheGeometryAndOutputsKeepNoForeignValue) {
       {"geometry type", [](KVLApp* a) { sel_at(a, "APP/P_CAVITY_GEOMETRY/P_PARALLEL_PART/P_GEOM_CAVITY_TYPE")->selectionKey(1); }, true},
       {"harmonic order", [](KVLApp* a) { sel_at(a, "APP/P_CAVITY_GEOMETRY/P_PARALLEL_PART/P_FREQ_SUPPRESSION_ORDER")->selectionKey(3); }, true},
       {"part thickness", [](KVLApp* a) { num_at(a, "APP/P_MISC/P_PART_THICKNESS")->numberInUnits(0.02, 15); }, true},
+      {"part index", [](KVLApp* a) { num_at(a, "APP/P_MISC/P_REFRACTIVE_INDEX")->number(1.6); }, true},
+      {"second index", [](KVLApp* a) { num_at(a, "APP/P_CAVITY_GEOMETRY/P_PARALLEL_PART/P_REFRACTIVE_INDEX2")->number(1.6); }, true},
+      {"geometry scale", [](KVLApp* a) { num_at(a, "APP/P_CAVITY_GEOMETRY/P_PARALLEL_PART/P_GEOM_SCALE")->number(2); }, true},
+      {"cavity setup type", [](KVLApp* a) { sel_at(a, "APP/P_CAVITY_GEOMETRY/P_CAVITY_SETUP_TYPE")->selectionKey(3); }, true},
       {"second wavelength", [](KVLApp* a) { num_at(a, "APP/P_CAVITY_GEOMETRY/P_PARALLEL_PART/P_WAVELEN2")->numberInUnits(6e-7, 15); }, true},
       {"phase resolution", [](KVLApp* a) { sel_at(a, "APP/P_PHASE/P_FTPSI_PHASE_RES")->selectionKey(2); }, true},
       {"factor by the user", [](KVLApp* a) { num_at(a, "APP/P_PHASE/P_FTPSI_RES_FACTOR")->number(5); }, true},
@@ -774,10 +849,12 @@ TEST(KvlAppGeometry, InputChangesClearTheGeometryAndOutputsKeepNoForeignValue) {
     EXPECT_EQ(is_no_value(p.metres(kD1)), c.cleared) << c.what;
   }
   // An output set from outside while no geometry is computed goes back to none at once.
-  Plate p(2, 0.01, 1.5);
-  ASSERT_NE(p.mgr, nullptr);
-  num_at(p.app, kD1)->numberInUnits(0.004, 15);
-  EXPECT_TRUE(is_no_value(num_at(p.app, kD1)->number()));
+  for (const char* output : {kD1, kD2, "APP/P_CAVITY_GEOMETRY/P_PARALLEL_PART/P_GEOM_DIST_TOTAL_PHYSICAL"}) {
+    Plate p(2, 0.01, 1.5);
+    ASSERT_NE(p.mgr, nullptr);
+    num_at(p.app, output)->numberInUnits(0.004, 15);
+    EXPECT_TRUE(is_no_value(num_at(p.app, output)->number())) << output;
+  }
 }
 
 TEST(KvlAppGeometry, ACameraModeChangeReachesTheFamilyEvenWhereTheResetDoesNot) {
