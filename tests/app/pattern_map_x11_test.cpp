@@ -129,6 +129,41 @@ class PatternMapOnX : public OnX {
     return a;
   }
 
+  // The pixels of a number strip that differ from the numbers number(k), k < count, written
+  // white on black with the window's font at where(k, text) over a black panel of the strip's size.
+  template <class Number, class Where>
+  int numbersDrawnAs(SCPatMap* w, CoopLayer* l, const std::vector<uint32_t>& strip, Number number, int count, Where where) {
+    Layer* panel = rt::make<BorderLayer>();
+    static_cast<BorderLayer*>(panel)->borderWidth(0);
+    panel->originExtent(pt_make(l->left(), l->top()), pt_make(l->width(), l->height()));
+    static_cast<BorderLayer*>(panel)->insideColor(stdBlack);
+    panel->attachTo(root);
+    panel->show();
+    Font* f = w->cellFont();
+    for (int k = 0; k < count; ++k) {
+      const std::string t = std::to_string(number(k));
+      panel->textWriteLengthAtFontForegroundBackgroundRuleClipBy(t.c_str(), int16_t(t.size()), where(k, t), f, stdWhite->colorIndex(),
+                                                                 stdBlack->colorIndex(), panel->rule(), panel->clipList());
+    }
+    const xvfb::Xwd r = shot();
+    int differ = 0;
+    size_t i = 0;
+    for (int y = l->top(); y < l->bottom(); ++y)
+      for (int x = l->left(); x < l->right(); ++x) differ += strip[i++] != r.at(x, y);
+    panel->erase();
+    panel->removeFromBackLayer();
+    panel->free();
+    return differ;
+  }
+  // The strip of a number layer as the screen shows it now.
+  std::vector<uint32_t> stripOf(CoopLayer* l) {
+    const xvfb::Xwd s = shot();
+    std::vector<uint32_t> strip;
+    for (int y = l->top(); y < l->bottom(); ++y)
+      for (int x = l->left(); x < l->right(); ++x) strip.push_back(s.at(x, y));
+    return strip;
+  }
+
   ColorMap* colors = nullptr;
   std::vector<SCPatMap*> windows;
   TempDir tmp;
@@ -161,33 +196,105 @@ TEST_F(PatternMapOnX, LayoutScrollBarsAndWhatEachCornerShows) {
   EXPECT_TRUE(green(ink(s, centre(w, sc_grid_pt(13, 1)))));
   // The column numbers read 48 .. 1: the strip equals those numbers written with the window's font.
   CoopLayer* cols = w->colLabelLayer();
-  std::vector<uint32_t> strip;
-  for (int y = cols->top(); y < cols->bottom(); ++y)
-    for (int x = cols->left(); x < cols->right(); ++x) strip.push_back(s.at(x, y));
-  Layer* panel = rt::make<BorderLayer>();
-  static_cast<BorderLayer*>(panel)->borderWidth(0);
-  panel->originExtent(pt_make(cols->left(), cols->top()), pt_make(cols->width(), cols->height()));
-  static_cast<BorderLayer*>(panel)->insideColor(stdBlack);
-  panel->attachTo(root);
-  panel->show();
+  const int cw = w->cellFont()->widthOfM(), fh = w->cellFont()->height(), cell = w->cellSize();
+  const auto colsRead = [&](int first) {
+    return numbersDrawnAs(w, cols, stripOf(cols), [&](int m) { return first - m; }, 48, [&](int m, const std::string& t) {
+      return pt_make(int16_t(m * cell + (cell - int(t.size()) * cw) / 2), int16_t((cols->height() - fh) / 2));
+    });
+  };
+  EXPECT_EQ(colsRead(48), 0) << "column numbers other than 48 .. 1";
+  EXPECT_TRUE(w->hScrollBar()->isReversed()) << "a right origin reverses the horizontal bar";
+  // One cell to the right moves the view one pattern column on: map columns 11 .. 58, 49 .. 2.
+  w->writeMapMoved(pt_make(int16_t(cell), 0));
+  w->writeCols();
+  EXPECT_LT(pt_x(centre(w, sc_grid_pt(11, 0))), left + cell) << "column 11 leftmost";
+  EXPECT_TRUE(blue(ink(shot(), centre(w, sc_grid_pt(11, 1)))));
+  EXPECT_EQ(colsRead(49), 0) << "column numbers other than 49 .. 2";
+}
+
+// Lower left with more rows than fit: the sizes follow the font, the layers stand row numbers,
+// grid, bar from the left and grid over column numbers, the horizontal bar above them, the vertical bar
+// runs reversed, the
+// unscrolled grid shows the last 40 map rows numbered 40 .. 1 from the top, and a scroll by one
+// cell moves the view one pattern row on (map rows 4 .. 43, numbers 41 .. 2); an upper right
+// origin keeps the rows top down.
+TEST_F(PatternMapOnX, LowerLeftLayoutRowNumbersAndScrolling) {
+  ScPatternDesc tall = rect(45, 50, SC_PAT_LOWER_LEFT);
+  tall.map[4][0] = '0';
+  tall.map[5][0] = '0';
+  SCPatMap* w = open(&tall);
   Font* f = w->cellFont();
-  for (int m = 0; m < 48; ++m) {
-    const std::string t = std::to_string(48 - m);
-    const int x = m * w->cellSize() + (w->cellSize() - int(t.size()) * f->widthOfM()) / 2;
-    panel->textWriteLengthAtFontForegroundBackgroundRuleClipBy(t.c_str(), int16_t(t.size()),
-                                                               pt_make(int16_t(x), int16_t((cols->height() - f->height()) / 2)), f,
-                                                               stdWhite->colorIndex(), stdBlack->colorIndex(), panel->rule(),
-                                                               panel->clipList());
-  }
-  const xvfb::Xwd r = shot();
-  int differ = 0;
-  size_t k = 0;
-  for (int y = cols->top(); y < cols->bottom(); ++y)
-    for (int x = cols->left(); x < cols->right(); ++x) differ += strip[k++] != r.at(x, y);
-  EXPECT_EQ(differ, 0) << "column numbers other than 48 .. 1";
-  panel->erase();
-  panel->removeFromBackLayer();
-  panel->free();
+  const int cw = f->widthOfM(), fh = f->height();
+  const int cell = int(1.5 * std::max(cw, fh));
+  EXPECT_EQ(w->cellSize(), cell);
+  CoopLayer *grid = w->mapLayer(), *rows = w->rowLabelLayer(), *cols = w->colLabelLayer();
+  ScrollBar2 *bar = w->vScrollBar(), *hbar = w->hScrollBar();
+  EXPECT_EQ(grid->width(), 48 * cell);
+  EXPECT_EQ(grid->height(), 40 * cell);
+  EXPECT_EQ(rows->width(), int(2.6 * cw));
+  EXPECT_EQ(cols->height(), fh);
+  ASSERT_TRUE(w->vScrollShown());
+  ASSERT_TRUE(w->hScrollShown());
+  const int width = grid->outsideWidth() + 20 + rows->outsideWidth() + 1 + bar->defaultDimension() + 1;
+  const int height = grid->outsideHeight() + 20 + cols->outsideHeight() + 1 + hbar->defaultDimension() + 1;
+  EXPECT_EQ(w->width(), std::max(width, 340));
+  Layer* app = w->applicationLayer();
+  EXPECT_EQ(rows->outsideLeft(), app->left() + (width - grid->outsideWidth() - rows->outsideWidth() - bar->defaultDimension()) / 2);
+  EXPECT_EQ(hbar->outsideTop(), app->top() + (height - grid->outsideHeight() - cols->outsideHeight() - hbar->defaultDimension()) / 2);
+  EXPECT_EQ(grid->outsideTop(), hbar->adjacentBottom() + 1);
+  EXPECT_EQ(hbar->outsideLeft(), grid->outsideLeft());
+  EXPECT_EQ(grid->outsideLeft(), rows->adjacentRight() + 1);
+  EXPECT_EQ(bar->outsideLeft(), grid->adjacentRight() + 1);
+  EXPECT_EQ(cols->outsideTop(), grid->adjacentBottom() + 1);
+  EXPECT_EQ(rows->outsideTop(), grid->outsideTop());
+  EXPECT_EQ(bar->outsideTop(), grid->outsideTop());
+  EXPECT_TRUE(bar->isReversed()) << "a lower origin reverses the vertical bar";
+  EXPECT_FALSE(hbar->isReversed()) << "a left origin keeps the horizontal bar's direction";
+
+  // The row numbers read first, first + step, ... from the top.
+  const auto rowsRead = [&](SCPatMap* on, int first, int step) {
+    CoopLayer* l = on->rowLabelLayer();
+    return numbersDrawnAs(on, l, stripOf(l), [&](int k) { return first + step * k; }, 40, [&](int k, const std::string& t) {
+      return pt_make(int16_t((l->width() - int(t.size()) * cw) / 2), int16_t((cell - fh) / 2 + k * cell));
+    });
+  };
+  const int32_t top = grid->top();
+  xvfb::Xwd s = shot();
+  EXPECT_LT(pt_y(centre(w, sc_grid_pt(0, 5))), top + cell) << "map row 5 on top";
+  EXPECT_TRUE(blue(ink(s, centre(w, sc_grid_pt(0, 5)))));
+  EXPECT_TRUE(green(ink(s, centre(w, sc_grid_pt(0, 6)))));
+  EXPECT_TRUE(green(ink(s, centre(w, sc_grid_pt(0, 44)))));
+  EXPECT_EQ(rowsRead(w, 40, -1), 0) << "row numbers other than 40 .. 1";
+
+  w->writeMapMoved(pt_make(0, int16_t(cell)));
+  w->writeRows();
+  s = shot();
+  EXPECT_LT(pt_y(centre(w, sc_grid_pt(0, 4))), top + cell) << "map row 4 on top after one row down";
+  EXPECT_TRUE(blue(ink(s, centre(w, sc_grid_pt(0, 4)))));
+  EXPECT_TRUE(blue(ink(s, centre(w, sc_grid_pt(0, 5)))));
+  EXPECT_EQ(rowsRead(w, 41, -1), 0) << "row numbers other than 41 .. 2";
+  w->erase();
+
+  // Upper right keeps the rows top down (map rows 0 .. 39 shown, numbered 1 .. 40) and shows the
+  // last 48 map columns, 2 .. 49, under a reversed horizontal bar.
+  ScPatternDesc right = rect(42, 50, SC_PAT_UPPER_RIGHT);
+  right.map[0][49] = '0';
+  right.map[1][2] = '0';
+  SCPatMap* u = open(&right);
+  ASSERT_EQ(u->cellSize(), cell);
+  EXPECT_TRUE(u->hScrollBar()->isReversed());
+  EXPECT_FALSE(u->vScrollBar()->isReversed());
+  EXPECT_EQ(u->mapLayer()->outsideLeft(), u->vScrollBar()->adjacentRight() + 1) << "the bar left of the grid";
+  EXPECT_EQ(u->vScrollBar()->outsideTop(), u->mapLayer()->outsideTop());
+  s = shot();
+  EXPECT_LT(pt_y(centre(u, sc_grid_pt(49, 0))), u->mapLayer()->top() + cell) << "map row 0 on top";
+  EXPECT_GT(pt_x(centre(u, sc_grid_pt(49, 0))), u->mapLayer()->right() - cell) << "map column 49 rightmost";
+  EXPECT_LT(pt_x(centre(u, sc_grid_pt(2, 1))), u->mapLayer()->left() + cell) << "map column 2 leftmost";
+  EXPECT_TRUE(blue(ink(s, centre(u, sc_grid_pt(49, 0)))));
+  EXPECT_TRUE(green(ink(s, centre(u, sc_grid_pt(49, 1)))));
+  EXPECT_TRUE(blue(ink(s, centre(u, sc_grid_pt(2, 1)))));
+  EXPECT_TRUE(green(ink(s, centre(u, sc_grid_pt(3, 1)))));
+  EXPECT_EQ(rowsRead(u, 1, 1), 0) << "row numbers other than 1 .. 40";
 }
 
 TEST_F(PatternMapOnX, LimitsFontsScrollBarsAndTheNarrowestWindow) {

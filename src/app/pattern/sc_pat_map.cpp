@@ -166,8 +166,12 @@ SCPatMap* SCPatMap::setViews() {
     colLabelLayer_->extent(pt_make(gw, int16_t(fontHeight_)));
     hShown_ = patType_ == SC_PAT_RECT && cols_ > kShownCols;
     vShown_ = rows_ > kShownRows;
+    // A bar takes its thickness and the grid's length before the layers are placed, since the
+    // grid and the row numbers are placed beyond its edge on the lower and right-hand corners
+    // (and once more after its direction is set, which its elevator follows).
     for (auto [bar, shown] : {std::pair{hScrollBar_, hShown_}, std::pair{vScrollBar_, vShown_}}) {
       if (shown && !bar->backLayer()) bar->attachTo(app);
+      if (shown) bar->extent(bar->defaultExtent());
       if (!shown) detach(bar);
     }
     const int16_t vThick = int16_t(vScrollBar_->defaultDimension() + 1), hThick = int16_t(hScrollBar_->defaultDimension() + 1);

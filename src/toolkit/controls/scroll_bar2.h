@@ -33,6 +33,7 @@ class ScrollBar2 : public BorderLayer {
   Layer* client() const { return client_; }
   Layer* client(Layer* c);
   ScrollBar2* reverse(int32_t flag);
+  bool isReversed() const { return reversed_ != 0; }
   ScrollBar2* barColor(DispObject* c);
   ScrollBar2* elevatorColor(DispObject* c);
   int32_t defaultDimension() { return 2 * borderWidth() + 16; }
