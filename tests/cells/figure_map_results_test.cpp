@@ -294,6 +294,40 @@ TEST_F(TopArea, PixelsAboveTheClipLevel) {
   EXPECT_EQ(source->map_.matrix[1], 0);
 }
 
+// The "Standard" bands lie across the middle of the map: rows from trunc(10 - w/2) for a map of 21
+// rows, w of them. A diamond |x - 10| + |y - 10| <= 5 has rows and columns 11 - 2 |k - 10| long:
+// a band of 3 from row or column 8 averages (7 + 9 + 11) / 3 = 9, one of 2 from 9 averages
+// (9 + 11) / 2 = 10. Its 61 points are the area.
+TEST_F(TopArea, StandardBandsAcrossTheMiddle) {
+  fill(&source->map_, {0, 0, 21, 21}, [](int x, int y) { return std::abs(x - 10) + std::abs(y - 10) <= 5 ? 2000.0 : 0.0; });
+  struct Case {
+    double xRake, yRake, meanX, meanY;
+  } const cases[] = {{3, 3, 9, 9}, {2, 3, 10, 9}, {3, 2, 9, 10}};
+  for (const Case& k : cases) {
+    set(3, 500, k.xRake, k.yRake);
+    EXPECT_DOUBLE_EQ(value(g, "D_PBFIT_AREA"), 61) << k.xRake << ' ' << k.yRake;
+    EXPECT_DOUBLE_EQ(value(g, "D_PBFIT_SIZE_X"), 11);
+    EXPECT_DOUBLE_EQ(value(g, "D_PBFIT_SIZE_Y"), 11);
+    EXPECT_DOUBLE_EQ(value(g, "D_PBFIT_MEAN_SIZE_X"), k.meanX) << k.xRake << ' ' << k.yRake;
+    EXPECT_DOUBLE_EQ(value(g, "D_PBFIT_MEAN_SIZE_Y"), k.meanY) << k.xRake << ' ' << k.yRake;
+  }
+  // The percentage takes -100 to 100, both ends included.
+  auto* pct = param<NumPC>("P_PBFIT_LOW_CLIP_PERC");
+  for (double v : {-100.001, -100.0, 100.0, 100.001}) {
+    pct->number(7);
+    pct->number(v);
+    EXPECT_DOUBLE_EQ(pct->number(), std::abs(v) <= 100 ? v : 7) << v;
+  }
+  // The clip level is rounded half away from zero: 0.5 below a peak of 2000 is 2000, so the ring
+  // of 1999 around the top is cut and the 13 points |x - 10| + |y - 10| <= 2 remain.
+  fill(&source->map_, {0, 0, 21, 21}, [](int x, int y) {
+    const int r = std::abs(x - 10) + std::abs(y - 10);
+    return r <= 2 ? 2000.0 : r <= 5 ? 1999.0 : 0.0;
+  });
+  set(3, 0.5, 2, 3);
+  EXPECT_DOUBLE_EQ(value(g, "D_PBFIT_AREA"), 13);
+}
+
 TEST_F(TopArea, ContoursOfAParaboloidAndOfACone) {
   // z = 1000 - (x - 50)^2 - 2 (y - 40)^2 cut 100 below its peak: the ellipse of half-axes 10 along
   // x and sqrt(50) along y, of area pi 10 sqrt(50). The map is symmetric about the peak, so both

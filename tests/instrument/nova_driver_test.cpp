@@ -245,50 +245,90 @@ TEST(NovaDriver, FindHomeResults) {
       {"found after more than one read", true, -1, 0, false},
       {"not found", false, -1, ERR_MC_CANT_FIND_HOME, false},
       {"aborted", true, 1, ERR_TIDEBASE_ABORTED, true},
+      {"never ends", true, -1, ERR_MC_CANT_FIND_HOME, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Ready r;
-    r.rig.nova().axis[0].home_seconds = 5;
+    const bool endless = std::string(c.name) == "never ends";
+    r.rig.nova().axis[0].home_seconds = endless ? 1e6 : 5;
+    const double before = r.rig.clock().now();
     r.rig.nova().axis[0].home_found = c.found;
     r.rig.abort_after(c.abort_at);
     EXPECT_EQ(mc_driver_table.find_home(r.mc, 0), c.result);
     EXPECT_EQ(bool(r.mc->axis[0].homed), c.result == 0);
     EXPECT_EQ(sent(r.rig.nova(), "ST 0 "), c.stopped);
+    // 100 rounds of a 2-s read time-out and a 500-ms pause, then the 250-ms settle after the stop,
+    // besides the 50 ms the joystick's switch-off waits before its check.
+    if (endless) { EXPECT_NEAR(r.rig.clock().now() - before, 100 * 2.5 + 0.25 + 0.05, 0.02); }
     // The joystick that was on is on again.
     EXPECT_TRUE(r.mc->axis[0].joy_on);
   }
 }
 
+// Each serial-number group's limit distance and direction from the middle position 0x7FFFFF, at
+// steps 200 x pitch 10 x microstep 10 = 20000 counts per inch, 787.40157 counts per millimetre
+// (d = trunc(distance x 787.40157)): 150 mm below for 68xxxx, 56.584576 mm below for 50xxx,
+// 50 mm above for 59xxx, 73xxx and 71xxx, 812.7616 mm above for 65xxx; a configured limit
+// distance replaces the group's. The poll limit is 120 one-second polls, 200 for 65xxx.
 TEST(NovaDriver, FocusHomingRunsToTheLimit) {
   struct Case {
     const char* name;
+    uint32_t serial;
+    int16_t home_type;
+    float home_limit_pos;  // mm; kMcNoValue: the group's
     double limit;  // counts above the present position
     uint16_t zh_error;
     int result;
+    const char* zh;  // the home position sent
     const char* line;
+    double polls;  // seconds of polling when the limit is never reached
   } const cases[] = {
-      {"limit reached", 50000, 0, 0, nullptr},
-      {"limit never reached", 1e9, 0, ERR_MC_CANT_FIND_Z_HOME, "mc_z_home_nova: timeout\n"},
-      {"controller refuses the home position", 50000, 5, ERR_MC_CANT_FIND_Z_HOME, "mc_z_home_nova: mcErr != MC_ERR_NO_ERROR\n"},
+      {"limit reached", 680123, 5, kMcNoValue, 50000, 0, 0, "ZH 8270497", nullptr, 0},
+      {"limit never reached", 680123, 5, kMcNoValue, 1e9, 0, ERR_MC_CANT_FIND_Z_HOME, nullptr,
+       "mc_z_home_nova: timeout\n", 120},
+      {"controller refuses the home position", 680123, 5, kMcNoValue, 50000, 5, ERR_MC_CANT_FIND_Z_HOME, "ZH 8270497",
+       "mc_z_home_nova: mcErr != MC_ERR_NO_ERROR\n", 0},
+      {"a configured limit distance", 680123, 5, 20, 50000, 0, 0, "ZH 8372859", nullptr, 0},
+      {"group 50: below", 50100, 5, kMcNoValue, 50000, 0, 0, "ZH 8344053", nullptr, 0},
+      {"group 59: above", 59100, 5, kMcNoValue, 50000, 0, 0, "ZH 8427977", nullptr, 0},
+      {"group 73: above", 731500, 5, kMcNoValue, 50000, 0, 0, "ZH 8427977", nullptr, 0},
+      {"group 71: above", 71100, 5, kMcNoValue, 50000, 0, 0, "ZH 8427977", nullptr, 0},
+      {"group 65: above, far", 65100, 1, kMcNoValue, 50000, 0, 0, "ZH 9028576", nullptr, 0},
+      {"group 65: its longer poll", 65100, 1, kMcNoValue, 1e9, 0, ERR_MC_CANT_FIND_Z_HOME, nullptr,
+       "mc_z_home_nova: timeout\n", 200},
+      {"group 50: its poll", 50100, 5, kMcNoValue, 1e9, 0, ERR_MC_CANT_FIND_Z_HOME, nullptr, "mc_z_home_nova: timeout\n",
+       120},
+      {"group 59: its poll", 59100, 5, kMcNoValue, 1e9, 0, ERR_MC_CANT_FIND_Z_HOME, nullptr, "mc_z_home_nova: timeout\n",
+       120},
+      {"group 73: its poll", 731500, 5, kMcNoValue, 1e9, 0, ERR_MC_CANT_FIND_Z_HOME, nullptr, "mc_z_home_nova: timeout\n",
+       120},
+      {"group 71: its poll", 71100, 5, kMcNoValue, 1e9, 0, ERR_MC_CANT_FIND_Z_HOME, nullptr, "mc_z_home_nova: timeout\n",
+       120},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Ready r;
-    // Serial 680123: steps 200, pitch 10, microstep 10 give 787.40157 counts per millimetre and
-    // a home 150 mm below the middle position: 0x7FFFFF - 118110 = 8270497.
     mcAxis& z = r.mc->axis[2];
-    z.pitch = 10, z.home_limit_pos = kMcNoValue;
+    z.pitch = 10, z.home_limit_pos = c.home_limit_pos, z.home_type = c.home_type;
     r.rig.nova().axis[2].limit_hi = c.limit;
     r.rig.nova().zh_error = c.zh_error;
     const uint8_t joysticks = r.mc->joystick_bits;
     CapturePrintf cap;
-    EXPECT_EQ(mc_driver_table.z_home(r.mc, 680123), c.result);
+    const double before = r.rig.clock().now();
+    EXPECT_EQ(mc_driver_table.z_home(r.mc, c.serial), c.result);
     EXPECT_TRUE(sent(r.rig.nova(), "MV 2 16777215"));
-    EXPECT_EQ(sent(r.rig.nova(), "ZH 8270497"), c.limit < 1e8);
+    const auto zh = std::find_if(r.rig.nova().received.begin(), r.rig.nova().received.end(),
+                                 [](const std::string& t) { return t.rfind("ZH ", 0) == 0; });
+    EXPECT_EQ(zh != r.rig.nova().received.end() ? *zh : std::string(), c.zh ? c.zh : "");
     if (c.line) {
       EXPECT_TRUE(logged(cap.text(), c.line));
       EXPECT_TRUE(sent(r.rig.nova(), "ST 2 "));
+    }
+    if (c.polls > 0) {
+      // The polls' one-second waits, then the 250-ms settle after the stop; the exchanges on the
+      // virtual clock add a few tens of milliseconds.
+      EXPECT_NEAR(r.rig.clock().now() - before, c.polls + 0.25 + 0.03, 0.03);
     }
     if (c.result == 0) { EXPECT_TRUE(z.homed); }
     EXPECT_EQ(z.moved, 0);
@@ -318,7 +358,13 @@ TEST(NovaDriver, EventsReportsKeysAndTheKillSwitch) {
   EXPECT_EQ(mc_driver_table.get_event(r.mc, &event, &key), 0);
   EXPECT_EQ(event, 0);
   EXPECT_EQ(r.mc->axis[0].pos_rep, before);
-  r.rig.clock().advance(3.5);
+  // Reports are dropped for the first 3 s after they were switched on.
+  r.rig.clock().advance(2.9);
+  send("RP 2500 0 0 0 0 0");
+  EXPECT_EQ(mc_driver_table.get_event(r.mc, &event, &key), 0);
+  EXPECT_EQ(event, 0);
+  EXPECT_EQ(r.mc->axis[0].pos_rep, before);
+  r.rig.clock().advance(0.6);
   send("RP 2500 0 0 268435455 0 0");
   EXPECT_EQ(mc_driver_table.get_event(r.mc, &event, &key), 0);
   EXPECT_EQ(event, 1);

@@ -368,8 +368,10 @@ int32_t TopAreaFitDC::calcTopAreaByPixels(datamat* m, pbFitParms* p, areaResults
   const windowInfo& w = m->window;
   const int16_t xRake = int16_t(std::max(1.0, std::trunc(p->sizeXRakeWidth)));
   const int16_t yRake = int16_t(std::max(1.0, std::trunc(p->sizeYRakeWidth)));
-  windowInfo rows{w.x, int16_t(int32_t(w.y + w.height / 2) - int32_t(p->sizeXRakeWidth / 2)), w.width, xRake};
-  windowInfo cols{int16_t(int32_t(w.x + w.width / 2) - int32_t(p->sizeYRakeWidth / 2)), w.y, yRake, w.height};
+  // The band's start is the middle less half the rake, truncated as a whole: a band of 3 on a middle
+  // row 10 starts at row 8.
+  windowInfo rows{w.x, int16_t(std::trunc(double(w.y + w.height / 2) - p->sizeXRakeWidth / 2)), w.width, xRake};
+  windowInfo cols{int16_t(std::trunc(double(w.x + w.width / 2) - p->sizeYRakeWidth / 2)), w.y, yRake, w.height};
   if (!wn_inside(&rows, &w)) rows = w;
   if (!wn_inside(&cols, &w)) cols = w;
   sizeInfo band{};
