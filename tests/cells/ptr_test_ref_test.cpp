@@ -583,6 +583,8 @@ TEST_F(Head, AutomaticAndDefinedAreasFollowThePoles) {
 
 #include "cells/poletip/base_layer_cell.h"
 #include "cells/stub_source.h"
+#include "plot_cells/hist_plot_cells.h"
+#include "plot_cells/plot_data_cells.h"
 
 // The pole-tip recession map as the base-layer map reads it.
 class StubPtrMap : public StubSource {
@@ -658,6 +660,31 @@ TEST_F(Head, GlassLocationsMeasureTheStripsAsNumpy) {
       else
         EXPECT_NEAR(glass->centre[k], v[size_t(6 + k)], 0.6) << k;
     }
+    // The whole map's and the test map's own records: their point counts and the bounding
+    // windows of their valid points, "windowInfoPtr" being the test map's.
+    const auto counted = [](const void* p, windowInfo* box) {
+      const datamat& m = *static_cast<const datamat*>(p);
+      int n = 0, x0 = 1 << 20, y0 = 1 << 20, x1 = -1, y1 = -1;
+      for (int y = 0; y < m.window.height; ++y)
+        for (int x = 0; x < m.window.width; ++x)
+          if (dm_valid(m.matrix[y * m.window.width + x])) {
+            ++n;
+            x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+          }
+      *box = {int16_t(m.window.x + x0), int16_t(m.window.y + y0), int16_t(x1 - x0 + 1), int16_t(y1 - y0 + 1)};
+      return n;
+    };
+    windowInfo allBox{}, testBox{};
+    const int allPoints = counted(glass->TR_datamatPtr(), &allBox), testPoints = counted(glass->T_datamatPtr(), &testBox);
+    ASSERT_LT(testPoints, allPoints);
+    EXPECT_EQ(static_cast<const peakvalInfo*>(glass->TR_peakvalInfoPtr())->npoints, allPoints);
+    EXPECT_EQ(static_cast<const peakvalInfo*>(glass->T_peakvalInfoPtr())->npoints, testPoints);
+    const auto same = [](const void* w, const windowInfo& b) {
+      const windowInfo& a = *static_cast<const windowInfo*>(w);
+      return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+    };
+    EXPECT_TRUE(same(glass->TR_windowInfoPtr(), allBox));
+    EXPECT_TRUE(same(glass->windowInfoPtr(), testBox));
   }
   // Any positive sigma filter clips the test strips (half a sigma leaves fewer points); 0 skips it.
   parent->test_ = &narrowTest.k;
@@ -694,6 +721,85 @@ TEST_F(Head, GlassLocationsMeasureTheStripsAsNumpy) {
 }
 
 }  // namespace
+
+// A run is asked for by a "changed" of any of its parameters or of the application's mask
+// editor, and by the application's test or reference offset (heard as the application's
+// dependent); other news leaves the map as it is.
+TEST_F(Head, BaseLayerAsksForARunOnItsParametersEditorAndOffsets) {
+  auto* glass = BaseLyrRecMatDC::masterModelConverters(nullptr, app, cvt, cvt);
+  rt::Object* stranger = rt::make<StubEditor>();
+  struct Case {
+    const char* what;
+    rt::Object* sender;
+    rt::Sel aspect;
+    int32_t stale;
+  };
+  std::vector<Case> cases = {{"mask editor", editor, rt::sel<"changed">, 1},
+                             {"mask editor, other news", editor, rt::sel<"free">, 0},
+                             {"test offset", app, rt::sel<"testRegionOffset">, 1},
+                             {"reference offset", app, rt::sel<"refRegionOffset">, 1},
+                             {"application changed", app, rt::sel<"poleRegionOffset">, 0},
+                             {"another object", stranger, rt::sel<"changed">, 0}};
+  for (ParamCell* param : glass->params)
+    if (param) cases.push_back({param->labelSTR(), param, rt::sel<"changed">, 1});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    glass->dataStale(0);
+    if (c.sender == app)
+      app->changed(c.aspect);
+    else
+      glass->updateBecause(c.sender, c.aspect);
+    EXPECT_EQ(glass->dataStale(), c.stale);
+  }
+  // A parameter the user sets tells the map itself, as its dependent.
+  glass->dataStale(0);
+  static_cast<NumPC*>(glass->params[BaseLyrRecMatDC::kSpikeHt])->number(4);
+  EXPECT_EQ(glass->dataStale(), 1);
+  stranger->free();
+  // Freed, the map no longer listens to the application.
+  ASSERT_TRUE(app->dependents() && app->dependents()->contains(glass));
+  glass->freeChildren();
+  glass->free();
+  EXPECT_FALSE(app->dependents() && app->dependents()->contains(glass));
+}
+
+// Each result reads the record its label names: the whole map's or the test map's statistics,
+// the test or the reference fit, and the plots the whole map with its peak/valley.
+TEST_F(Head, BaseLayerResultsReadTheirOwnRecords) {
+  auto* glass = BaseLyrRecMatDC::masterModelConverters(nullptr, app, cvt, cvt);
+  EXPECT_EQ(glass->configClass(), rt::class_named("DataVwCfg"));
+  const std::vector<std::pair<std::string, rt::Sel>> byLabel = {
+      {"Peak/Valley (All)", rt::sel<"TR_peakvalInfoPtr">}, {"Size (All)", rt::sel<"TR_datamatPtr">},
+      {"Peak/Valley (Test)", rt::sel<"T_peakvalInfoPtr">}, {"Size (Test)", rt::sel<"T_datamatPtr">},
+      {"AvgHt (Test)", rt::sel<"T_datamatPtr">},           {"rms (Test)", rt::sel<"T_datamatPtr">},
+      {"Points (Test)", rt::sel<"T_datamatPtr">},          {"Tilt (Test)", rt::sel<"plnSurfInfoPtr">},
+      {"Tilt (Ref)", rt::sel<"R_plnSurfInfoPtr">},         {"Ref Tilt Angle", rt::sel<"R_plnSurfInfoPtr">}};
+  size_t labelled = 0, plots = 0, histograms = 0;
+  for (uint32_t i = 0; i < glass->children()->size(); ++i) {
+    auto* child = static_cast<DataCell*>(glass->children()->at(int(i)));
+    const std::string label = child->labelSTR();
+    SCOPED_TRACE(label);
+    for (const auto& [l, sel] : byLabel)
+      if (l == label) {
+        EXPECT_TRUE(child->dataSelector() == sel);
+        ++labelled;
+      }
+    if (child->isKindOf(HistPlotDC::staticClass())) {
+      ++histograms;
+      EXPECT_TRUE(child->dataSelector() == rt::sel<"TR_datamatPtr">);
+      EXPECT_TRUE(static_cast<HistPlotDC*>(child)->peakvalInfoSelector() == rt::sel<"TR_peakvalInfoPtr">);
+    } else if (child->isKindOf(MatPlotDC::staticClass())) {
+      ++plots;
+      EXPECT_TRUE(child->dataSelector() == rt::sel<"TR_datamatPtr">);
+      EXPECT_TRUE(static_cast<MatPlotDC*>(child)->peakvalDCSelector() == rt::sel<"TR_peakvalDC">);
+    }
+  }
+  EXPECT_EQ(labelled, byLabel.size());
+  EXPECT_EQ(plots, 5u);
+  EXPECT_EQ(histograms, 1u);
+  glass->freeChildren();
+  glass->free();
+}
 
 namespace {
 
