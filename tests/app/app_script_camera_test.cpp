@@ -14,6 +14,8 @@
 #include "app/calibration/tarn_cal.h"
 #include "app_build.h"
 #include "core/fs/config_dirs.h"
+#include "core/sys_info.h"
+#include "hardware/interf_hw.h"
 #include "instrument/rqi/rqi_config.h"
 #include "support/temp_dir.h"
 #include "script_run.h"
@@ -106,6 +108,15 @@ TEST(FocusPositionScript, InTheScriptsLengthUnit) {
   rqi_get_system_focus_info = focus_matrix;
   App* app = build("OrvaneApp");
   ASSERT_NE(app, nullptr);
+  // The focus tables are those of a CAN instrument: none, or another board, is refused first.
+  const std::string line = "10 print calcrqifocuspos(\"\", \"\", 4, \"cm\")\n";
+  EXPECT_EQ(run_script_lines(app, line), "200:\n There is no active instrument. \n");
+  sysInfo si{};
+  si.board_type = 5;
+  InterfHw* hw = InterfHw::withSysInfo(nullptr, &si);
+  app->instrHardware(hw);
+  EXPECT_EQ(run_script_lines(app, line), "200:\n Unsupported by instrument type. \n");
+  si.board_type = 8;
   EXPECT_EQ(run_script_lines(app,
                              "10 print calcrqifocuspos(\"\", \"\", 4, \"cm\")\n"
                              "20 print calcrqifocuspos(\"\", \"\", 40, \"mm\")\n"
@@ -116,7 +127,9 @@ TEST(FocusPositionScript, InTheScriptsLengthUnit) {
             "200:\n Missing unit specification \n"
             "200:\n Unknown unit specification 'furlong' \n"
             "200:\n Invalid unit specification 'pix'. Expected a linear unit. \n");
+  app->instrHardware(nullptr);
   app->free();
+  hw->free();
   rqi_get_system_focus_info = saved;
   if (old)
     setenv("TB_CONFIG_DIR", keep.c_str(), 1);

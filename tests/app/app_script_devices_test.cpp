@@ -199,6 +199,10 @@ TEST(ScriptDevices, WithoutTheDevicesEachSaysSo) {
   // A wave monitor's OPD reads 0 until a script sets one.
   si.valid = 1, si.system_type = kSystemKvl;
   EXPECT_EQ(run_script_lines(app, "10 print getwmopd()\n"), "0\n");
+  // Hardware whose record names no board is no instrument to the zoom.
+  si.board_type = 0;
+  EXPECT_EQ(run_script_lines(app, "10 movezoom(1)\n20 homezoom()\n"),
+            failed(" There is no active instrument. ") + failed(" There is no active instrument. "));
   app->instrHardware(nullptr);
   app->free();
   hw->free();

@@ -19,6 +19,8 @@
 #include "model/startup/abort_check.h"
 #include "results/unit_converters/units.h"
 #include "script/session.h"
+#include "results/numeric/limits_mgr.h"
+#include "results/numeric/num_dc.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
 #include "views/params/str_pc.h"
@@ -115,6 +117,18 @@ TEST_F(ScriptItems, LabelPathsNameTheItemTheUserSees) {
        "200:  Cannot find item addressed by this path: \n     Microscope Application \n     / Results \n     // Nothing Here "},
       {"x = getid(\"Nothing Here/Results\")", "200:  Cannot find item addressed by this path: \n     Nothing Here "},
   });
+  // After a numeric result's label, one more word names one of its managers.
+  auto* pvCell = static_cast<NumDC*>(app_->lookupCell("APP/D_IY_MAT/D_PV_ATTR/D_PV"));
+  ASSERT_NE(pvCell, nullptr);
+  const std::string at = "print getid(\"Results/Intensity Map/Results/PeakValley/Results/PV/";
+  const std::string limits = std::to_string(script_id_of(pvCell->limitsMgr()));
+  ASSERT_NE(pvCell->qDasRsltDataMgr(), nullptr);
+  ASSERT_NE(pvCell->mappingMgr(), nullptr);
+  const std::string qdas = std::to_string(script_id_of(pvCell->qDasRsltDataMgr()));
+  const std::string adjust = std::to_string(script_id_of(pvCell->mappingMgr()));
+  expectPrinted(app_, {{(at + "Limits\")").c_str(), limits},
+                       {(at + "Q-DAS\")").c_str(), qdas},
+                       {(at + "Adjustment\")").c_str(), adjust}});
   // An over-long path is refused rather than cut to another path.
   expectPrinted(app_, {{"dim a$[60], p$[700]", ""},
                        {"a$ = \"Results/Intensity Map/Results/PeakValley/Results/PV/\"", ""},

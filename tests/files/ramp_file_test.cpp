@@ -168,6 +168,77 @@ TEST(RampFile, Dump) {
             "4660  \n4661  4662  4663  4664  4665  4666  4667  4668  4669  4670  \n4671  \n");
 }
 
+// Every named field has its line, in the order of the header, at its byte positions; with the
+// one-per-line flag each point stands alone. A header record that is missing is refused.
+TEST(RampFile, DumpOfEveryFieldInOrder) {
+  rr_ramp_hdr_t h{};
+  struct Line {
+    int offset;
+    const char* name;
+    char kind;  // 'i' integer, 'f' float, 'c' character
+    int32_t rr_ramp_hdr_t::*i;
+    float rr_ramp_hdr_t::*f;
+  };
+  using H = rr_ramp_hdr_t;
+  const Line lines[] = {
+      {0, "magicNumber", 'i', &H::magicNumber, nullptr}, {4, "rampType", 'i', &H::rampType, nullptr},
+      {8, "pztID", 'i', &H::pztID, nullptr}, {12, "rampID", 'i', &H::rampID, nullptr},
+      {16, "nPoints", 'i', &H::nPoints, nullptr}, {20, "rampUp", 'i', &H::rampUp, nullptr},
+      {24, "rampStart", 'i', &H::rampStart, nullptr}, {28, "rampLinear", 'i', &H::rampLinear, nullptr},
+      {32, "rampEnd", 'i', &H::rampEnd, nullptr}, {36, "sampleClkFreq", 'f', nullptr, &H::sampleClkFreq},
+      {40, "cameraRate", 'f', nullptr, &H::cameraRate}, {44, "updateRate", 'i', &H::updateRate, nullptr},
+      {48, "grabSkip", 'i', &H::grabSkip, nullptr}, {52, "rampSlope", 'f', nullptr, &H::rampSlope},
+      {56, "trigStartAddr", 'i', &H::trigStartAddr, nullptr}, {60, "trigEndAddr", 'i', &H::trigEndAddr, nullptr},
+      {64, "rampGainDflt", 'i', &H::rampGainDflt, nullptr}, {68, "rampTriple[0]", 'f', nullptr, nullptr},
+      {72, "rampTriple[1]", 'f', nullptr, nullptr}, {76, "rampTriple[2]", 'f', nullptr, nullptr},
+      {80, "scanLen", 'f', nullptr, &H::scanLen}, {84, "polar", 'c', &H::polar, nullptr},
+      {88, "offset", 'i', &H::offset, nullptr}, {92, "nBuckets", 'i', &H::nBuckets, nullptr},
+      {96, "rampLin", 'f', nullptr, &H::rampLin}, {100, "rampTrim", 'f', nullptr, &H::rampTrim},
+      {104, "cameraPClock", 'f', nullptr, &H::cameraPClock}, {108, "cameraHPeriod", 'i', &H::cameraHPeriod, nullptr},
+      {112, "cameraVPeriod", 'i', &H::cameraVPeriod, nullptr},
+      {116, "cameraInterlace", 'i', &H::cameraInterlace, nullptr}, {120, "rampMux", 'i', &H::rampMux, nullptr},
+      {124, "instrBdType", 'i', &H::instrBdType, nullptr}, {128, "compGain", 'i', &H::compGain, nullptr},
+      {132, "compFilter", 'i', &H::compFilter, nullptr}, {136, "leakage", 'i', &H::leakage, nullptr},
+      {140, "adcMin", 'i', &H::adcMin, nullptr}, {144, "adcMax", 'i', &H::adcMax, nullptr},
+      {148, "adcFirst", 'i', &H::adcFirst, nullptr}, {152, "adcMid", 'i', &H::adcMid, nullptr},
+      {156, "adcLast", 'i', &H::adcLast, nullptr}, {160, "scanCal", 'f', nullptr, &H::scanCal},
+      {168, "fringesPerFrame", 'f', nullptr, &H::fringesPerFrame}, {172, "objMag", 'f', nullptr, &H::objMag},
+      {176, "wavelenSelect", 'i', &H::wavelenSelect, nullptr},
+  };
+  std::string want;
+  int k = 0;
+  for (const Line& l : lines) {
+    ++k;
+    char text[96];
+    if (l.kind == 'c') {
+      h.*l.i = 'A' + k;
+      std::snprintf(text, sizeof text, "# %3d-%3d  %-18s = %c\n", l.offset + 1, l.offset + 4, l.name, 'A' + k);
+    } else if (l.kind == 'i') {
+      const int32_t v = l.i == &H::nPoints ? 3 : 1000 + k;  // the three points given below
+      h.*l.i = v;
+      std::snprintf(text, sizeof text, "# %3d-%3d  %-18s = %d\n", l.offset + 1, l.offset + 4, l.name, v);
+    } else {
+      const float v = 0.5f + float(k);
+      if (l.f) h.*l.f = v;
+      else h.rampTriple[(l.offset - 68) / 4] = v;
+      std::snprintf(text, sizeof text, "# %3d-%3d  %-18s = %g\n", l.offset + 1, l.offset + 4, l.name, double(v));
+    }
+    want += text;
+  }
+  want += "# 197-328  spare             \n# sizeof rr_ramp_hdr_t = 328\n1\n65535\n7\n";
+  h.reserved164 = 99;
+  const uint16_t pts[] = {1, 65535, 7};
+  char* buf = nullptr;
+  size_t len = 0;
+  FILE* f = open_memstream(&buf, &len);
+  rr_dump_ramp_hdr(f, &h, pts, 1);
+  std::fclose(f);
+  EXPECT_EQ(std::string(buf, len), want);
+  free(buf);
+  uint16_t* none = nullptr;
+  EXPECT_EQ(rr_read_ramp_file("x.ramp", nullptr, &none), ERR_INVALID_PARAM);
+}
+
 
 // A header with a different value in every field, written by the program and read back by an
 // independent numpy reader of the documented layout.

@@ -665,6 +665,42 @@ TEST(SysCalRead, EntryValues) {
   ASSERT_EQ(r.read("+DEFAULTS"), 0);
   EXPECT_EQ(r.si.calBadPixels[0][0], -1);
   EXPECT_EQ(r.si.ftp, nullptr);
+
+  // Where each value lands.
+  ASSERT_EQ(r.read("+Rqi 4 7 1234 R"), 0);
+  EXPECT_EQ(r.si.systemCode, 407);
+  EXPECT_EQ(r.si.sysSerial, 1234);
+  EXPECT_EQ(r.si.rFlag, 1);
+  ASSERT_EQ(r.read("+Version matrox 300 can"), 0);
+  EXPECT_EQ(r.si.frameGrabberType, 2);
+  EXPECT_EQ(r.si.boardVersion, 300 & 0xFF);  // the low byte of the version
+  EXPECT_EQ(r.si.board_type, 8);
+  ASSERT_EQ(r.read("+LLC Config 4 6"), 0);
+  EXPECT_EQ(r.si.llc[0].config, 5);  // bit 0 always set
+  EXPECT_EQ(r.si.llc[1].config, 7);
+  ASSERT_EQ(r.read("+LLC Freq 500"), 0);
+  EXPECT_EQ(r.si.llc[0].freq, 500);
+  EXPECT_EQ(r.si.llc[1].freq, 500);
+  ASSERT_EQ(r.read("+LLC AvgCurLimit 1 2 3 4"), 0);
+  EXPECT_EQ(r.si.llc[0].curLimitA, 1);
+  EXPECT_EQ(r.si.llc[0].curLimitB, 2);
+  EXPECT_EQ(r.si.llc[1].curLimitA, 3);
+  EXPECT_EQ(r.si.llc[1].curLimitB, 4);
+  ASSERT_EQ(r.read("+LLC FwdVoltage 5 6"), 0);
+  EXPECT_EQ(r.si.llc[0].fwdVoltageA, 5);
+  EXPECT_EQ(r.si.llc[0].fwdVoltageB, 6);
+  EXPECT_EQ(r.si.llc[1].fwdVoltageA, 0);
+  ASSERT_EQ(r.read("+ScanCal 0.9 1.1"), 0);
+  EXPECT_DOUBLE_EQ(r.si.scanCal[0], 0.9);
+  EXPECT_DOUBLE_EQ(r.si.scanCal[1], 1.1);
+  ASSERT_EQ(r.read("+Pifoc 12 1.5 0.05"), 0);
+  EXPECT_EQ(r.si.pifoc->id, 12);
+  EXPECT_DOUBLE_EQ(r.si.pifoc->scale, 1.5);
+  EXPECT_DOUBLE_EQ(r.si.pifoc->beta, 0.05);
+  ASSERT_EQ(r.read("+PZTID 7"), 0);
+  EXPECT_EQ(r.si.pifoc->id, 7);
+  EXPECT_DOUBLE_EQ(r.si.pifoc->scale, 0.928655);
+  EXPECT_DOUBLE_EQ(r.si.pifoc->beta, 0.0144);
 }
 
 TEST(SysCalRead, FileLevelRules) {

@@ -3,6 +3,7 @@
 // the configuration's archive round trip.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,10 @@ TEST_F(MeshPlot, DrawingHandsTheLibraryTheRangeAndTheLimitLevels) {
       {"Limit Hi with nominal + allowance below the limit", 3, 100, 0, {20, 10, 5},
        "z 0..100 mag 0.5 type 1 axes 1 levels -1 15"},
       {"no usable limit is Limit Off", 2, 100, 0, {}, "z 0..100 mag 0.5 type 1 axes 1 levels -1 101"},
+      {"Limit Hi with the upper limit below nominal + allowance", 3, 100, 0, {20, 15, 10},
+       "z 0..100 mag 0.5 type 1 axes 1 levels -1 20"},
+      // (10 + 1 - 0 - 20) shifted right by one is -5, not the -4 of a division.
+      {"Limit Ctr wider than the range", 2, 10, 0, {20}, "z 0..10 mag 0.5 type 1 axes 1 levels -5 15"},
       {"a flat map plots with the valley one below the peak", 0, 5, 5, {}, "z 4..5 mag 0.5 type 1 axes 1 levels 3 6"},
   };
   for (const Case& c : cases) {
@@ -118,6 +123,37 @@ TEST_F(MeshPlot, ANewPlotViewStartsFromItsDefaults) {
   EXPECT_EQ(v->useBackingStore(), 1);
   EXPECT_STREQ(v->defaultWindowTypeSTR(), "Plot Window");
   drop();
+}
+
+// A new configuration starts from its creation values; with the colour fit on (its default) the
+// colour set spans the band between the 0.5 % and 99.5 % heights: here the two values of a map
+// that is half 0 and half 100.
+TEST_F(MeshPlot, ANewConfigurationFitsTheColoursToTheHeights) {
+  std::vector<int32_t> values(100, 0);
+  for (size_t i = 50; i < 100; ++i) values[i] = 100;
+  source(10, 10, values, 100, 0);
+  auto* c = static_cast<D3PlotVwCfg*>(configFor<D3PlotDC>());
+  EXPECT_EQ(c->yRotation(), 0);
+  EXPECT_EQ(c->plotType(), 1);
+  EXPECT_EQ(c->stepSize(), 0);
+  EXPECT_EQ(c->axesMode(), 1);
+  EXPECT_EQ(c->limitMode(), 0);
+  EXPECT_EQ(c->scalesShown(), 0);
+  EXPECT_EQ(c->colorFit(), 1);
+  Recording rec;
+  auto* v = static_cast<D3PlotVw*>(viewOf(c));
+  plotrec::log().clear();
+  v->draw();
+  // The histogram's percentile may land on the upper value's bin edge: the band runs from the low
+  // value up to within a bin of the high one.
+  const auto made = Recording::of("tg_make_color_table");
+  ASSERT_EQ(made.size(), 1u);
+  int lo = -1, hi = -1;
+  ASSERT_EQ(std::sscanf(made[0].c_str(), "tg_make_color_table set 2 band %d %d", &lo, &hi), 2) << made[0];
+  EXPECT_EQ(lo, 0);
+  EXPECT_GE(hi, 99);
+  EXPECT_LE(hi, 100);
+  EXPECT_EQ(Recording::of("tg_do_plot_3d").size(), 1u);
 }
 
 TEST_F(MeshPlot, AFailedDrawingIsLoggedAndLeavesThePlotEmpty) {

@@ -3,9 +3,11 @@
 #include <cstdint>
 
 #include "app/app_access.h"
+#include "app/app_instrument_link.h"
 #include "app/remote/remote_access_server.h"
 #include "app/script/app_script_call.h"
 #include "app/script/app_script_interface.h"
+#include "core/instrument_types.h"
 #include "core/sys_info.h"
 #include "instrument/motion/motion.h"
 #include "instrument/rqi/rqi_config.h"
@@ -81,7 +83,12 @@ int calcRqiFocusPosition(const Call& call) {
   constexpr int32_t kMillimetres = 19;
   double distance = 0;
   const bi_app_arg* result = call.arg(5, 'R');
-  if (!sessionApp(call) || !result || !call.real(3, &distance)) return call.malformed();
+  App* app = sessionApp(call);
+  if (!app || !result || !call.real(3, &distance)) return call.malformed();
+  // The focus tables belong to the CAN instruments; another instrument has none to ask.
+  if (!app_access::instrumentLink(app).hardware()) return call.fail(" There is no active instrument. ");
+  const auto* si = static_cast<const sysInfo*>(app_access::instrumentLink(app).sysInfoPtr());
+  if (!si || si->board_type != kBoardCan) return call.fail(" Unsupported by instrument type. ");
   const char* unit = call.text(4);
   if (!unit || !*unit) return call.fail(" Missing unit specification ");
   const int32_t code = lookup_unit_text(unit);
