@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <utime.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include <climits>
 
 #include <algorithm>
 #include <cerrno>
@@ -1056,6 +1058,18 @@ TEST_F(FileManagerTest, PathsDialogRowsAndTheirMismatchReport) {
   rt::OrdCltn* labels = texts({" A: ", "", " C: "});
   PathsDialog* d = PathsDialog::newFromPathsLabels(fm, paths, labels);
   EXPECT_EQ(d->rowCount(), 2);
+  EXPECT_STREQ(d->title(), "Directories");
+  {
+    // Its default editor names the working directory between the fixed texts.
+    char cwd[PATH_MAX];
+    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+    Layer* here = d->defaultEditor();
+    ASSERT_NE(here, nullptr);
+    EXPECT_EQ(std::string(static_cast<StringLayer*>(here)->str()),
+              std::string(" Current Directory (.): ") + cwd + " ");
+    EXPECT_EQ(here->borderWidth(), 2);
+    here->free();
+  }
   rt::OrdCltn* three = texts({"/x", "/y", "/z"});
   {
     RtErrors errors;

@@ -74,6 +74,37 @@ struct ResizeCase {
   bool reallocated;
 };
 
+TEST(RecordAlloc, FreeClearsTheSizeAndShapeAndKeepsTheOrigin) {
+  const windowInfo w{3, 4, 5, 6};
+  datamat d;
+  dm_init_data(&d);
+  ASSERT_EQ(dm_resize_data(&d, &w, 0), 0);
+  dm_free_data(&d);
+  EXPECT_EQ(d.matrix, nullptr);
+  EXPECT_EQ(d.size, 0);
+  EXPECT_EQ(d.window.width, 0);
+  EXPECT_EQ(d.window.height, 0);
+  EXPECT_EQ(d.window.x, 3);
+  EXPECT_EQ(d.window.y, 4);
+  acmat ac;
+  dm_init_ac(&ac);
+  ASSERT_EQ(dm_resize_ac(&ac, &w, 3, 0), 0);
+  dm_free_ac(&ac);
+  EXPECT_EQ(ac.size, 0);
+  EXPECT_EQ(ac.n_frames, 0);
+  EXPECT_EQ(ac.window.width, 0);
+  EXPECT_EQ(ac.window.height, 0);
+  slice sl;
+  dm_init_slice(&sl);
+  ASSERT_EQ(dm_resize_slice(&sl, 7, 0), 0);
+  dm_free_slice(&sl);
+  EXPECT_EQ(sl.items, nullptr);
+  EXPECT_EQ(sl.capacity, 0);
+  EXPECT_EQ(sl.count, 0);
+  dm_free_slice(&sl);  // a freed record may be freed again
+  EXPECT_EQ(sl.capacity, 0);
+}
+
 TEST(RecordAlloc, ResizeRule) {
   const ResizeCase cases[] = {
       {"shrink with keep keeps the buffer", W(0, 0, 100, 100), W(0, 0, 50, 50), 1, 10000, false},

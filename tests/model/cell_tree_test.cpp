@@ -309,6 +309,19 @@ TEST(CellTree, ParameterCellRefusalsAndTheLabelLookUpPastItsEnd) {
   EXPECT_EQ(t.zMin->lookupCellViaLabelCltn(l, 1, 0, &fail), nullptr);
   EXPECT_EQ(fail, 5);
   free_labels(l);
+
+  // addChild:after: places the cell just after the given child and adopts it.
+  t.zAngles->removeItem(nameless);
+  nameless->free();
+  auto* mid = rt::make<TextParam>();
+  mid->identSTR("P_MID");
+  ASSERT_EQ(t.zAngles->children()->at(0), t.zMin);
+  ASSERT_EQ(t.zAngles->children()->at(1), t.zMax);
+  t.zAngles->addChildAfter(mid, t.zMin);
+  ASSERT_EQ(t.zAngles->children()->size(), 3u);
+  EXPECT_EQ(t.zAngles->children()->at(1), mid);
+  EXPECT_EQ(t.zAngles->children()->at(2), t.zMax);
+  EXPECT_EQ(mid->parent(), t.zAngles);
 }
 
 TEST(CellTree, DataSourceFallsBackToTheParent) {

@@ -167,12 +167,15 @@ TEST(DataSet, BinarySaveThroughTheFileManagerReadsBack) {
   fill_map(t.app, 10, 5, 30, 20);
   std::string path = dir / "first.dat";
   t.files->nextPath(path.c_str());
-  const programVersionT saved = programVersion;
+  if (!programVersion.branch) readProgramVersion();
+  const int16_t saved[3] = {programVersion.major, programVersion.minor, programVersion.bug};
   programVersion.major = 4;
   programVersion.minor = 7;
   programVersion.bug = 2;
   t.app->saveData();
-  programVersion = saved;
+  programVersion.major = saved[0];
+  programVersion.minor = saved[1];
+  programVersion.bug = saved[2];
   EXPECT_EQ(t.files->calls(), 1);
   EXPECT_EQ(t.files->lastType(), 2);
   EXPECT_EQ(t.files->lastMessage(), "");

@@ -150,6 +150,20 @@ TEST_F(DevEvent, TypeBitsAndLoggedFailures) {
   EXPECT_EQ(dev_data_read(8, &got, 0), 0x10000);
 }
 
+TEST_F(DevEvent, TheWindowHandleIsTheFirstEnabledWindowSource) {
+  ASSERT_EQ(dev_add_device(DEV_BOARD, 50, nullptr), 0);
+  EXPECT_EQ(dev_window_handle(), nullptr) << "no window source";
+  ASSERT_EQ(dev_add_device(DEV_WINDOW, 61, nullptr), 0);
+  ASSERT_EQ(dev_add_device(DEV_WINDOW, 62, nullptr), 0);
+  ASSERT_NE(dev_window_handle(), nullptr);
+  EXPECT_EQ(*dev_window_handle(), 61);
+  ASSERT_EQ(dev_set_event_state(61, 0), 0);
+  ASSERT_NE(dev_window_handle(), nullptr);
+  EXPECT_EQ(*dev_window_handle(), 62) << "a disabled window is passed over";
+  ASSERT_EQ(dev_set_event_state(62, 0), 0);
+  EXPECT_EQ(dev_window_handle(), nullptr);
+}
+
 TEST_F(DevEvent, TableErrors) {
   CapturePrintf cap;
   EXPECT_EQ(dev_add_device(3, 1, nullptr), ERR_DEV_CNTRL);

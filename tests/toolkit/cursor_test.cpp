@@ -10,6 +10,7 @@
 #include "toolkit/platform/gp_api.h"
 #include "toolkit/platform/gp_palette.h"
 #include "toolkit/resources/bit_map.h"
+#include "support/capture_printf.h"
 
 namespace cursor_test {
 namespace {
@@ -111,7 +112,11 @@ TEST_F(Cursors, PlanesComeFromImageAndMaskAndASmallCursorSitsTopLeft) {
                     pt_make(8, 8),   pt_make(1, 14), pt_make(8, 8), pt_make(1, 1)};
   for (int n = Cursor::kSize; n <= Cursor::kBlank; ++n)
     EXPECT_EQ(Cursor::builtin(n)->origin(), hot[n - Cursor::kSize]) << n;
-  EXPECT_EQ(gp_createcursor(image, mask, 2, 16, 16, 0, 0), nullptr);
+  {
+    CapturePrintf log;
+    EXPECT_EQ(gp_createcursor(image, mask, 2, 16, 16, 0, 0), nullptr);
+    EXPECT_EQ(log.text(), "gp_createcursor: depth must be 1\n");
+  }
 }
 
 

@@ -93,17 +93,20 @@ TEST_F(DispTextTest, DrawsClippedToItsRectangleInItsColours) {
   m->originExtent(0, pt_make(200, 100));
   SolidColor* fg = SolidColor::withColorIndex(4);
   fg->inverseColorIndex(7);
+  SolidColor* bg = SolidColor::withColorIndex(5);
+  bg->inverseColorIndex(8);
   DispText* t = DispText::str("hi");
   t->color(fg);
-  t->backgroundColor(fg);
+  t->backgroundColor(bg);
   RectList* clip = RectList::node(pt_make(0, 0), pt_make(15, 100));
   t->displayAtSizeRuleClipByOn(pt_make(10, 20), pt_make(30, 12), 3, clip, m);
   t->highlight();
   t->displayAtSizeRuleClipByOn(pt_make(10, 20), pt_make(30, 12), 3, clip, m);
   t->displayAtSizeRuleClipByOn(pt_make(100, 20), pt_make(30, 12), 3, clip, m);  // outside the clip
-  EXPECT_EQ(m->writes, (std::vector<std::string>{"hi 10,20 4/4 [10,20 5x12]", "hi 10,20 7/7 [10,20 5x12]"}));
+  // Text colour first, then the background; highlighted, the inverse of each.
+  EXPECT_EQ(m->writes, (std::vector<std::string>{"hi 10,20 4/5 [10,20 5x12]", "hi 10,20 7/8 [10,20 5x12]"}));
   clip->freeAll();
-  for (rt::Object* o : std::initializer_list<rt::Object*>{fg, t, m}) o->free();
+  for (rt::Object* o : std::initializer_list<rt::Object*>{fg, bg, t, m}) o->free();
 }
 
 // A greyed text shows only where the grey checkerboard has ink ((x + y) even
