@@ -404,7 +404,7 @@ TEST_F(PolarPlot, PanelLayoutEntryLimitsAndFormats) {
   // A range record of another mode, as a stored configuration may hold, labels its two entries
   // as the profile panels do.
   const struct {
-    int32_t mode;
+    int8_t mode;
     const char *first, *second;
   } modes[] = {{1, " yCtr: ", " yRng: "}, {2, " yMax: ", " yRng: "}, {3, " yMin: ", " yRng: "}, {0, " yMax: ", " yMin: "}};
   for (const auto& m : modes) {
