@@ -102,6 +102,9 @@ struct Library {
   bool live_fails = false, started_up = false;
   bool mega = false;        // a 1024 x 1024 mode first (benchmarks)
   bool one_mode = false;    // the primary camera offers its full mode alone
+  // What the modes answer for their data scale, and whether they answer their resolution.
+  double mode_x_scale = 1, mode_y_scale = 1;
+  bool resolution_unanswered = false;
   // The frame rates of the primary camera's full and half modes (Hz), as the camera of the
   // scenario runs them.
   double full_rate = 30, half_rate = 60;
@@ -776,8 +779,9 @@ SIM_EXPORT int AcqInputModeQuery(const char* name, double* value) {
   if (n == "DATA RATE") return *value = m->rate, 1;
   if (n == "MAX USER WIDTH") return *value = m->width, 1;
   if (n == "MAX USER HEIGHT") return *value = m->height, 1;
-  if (n == "X DATA SCALE" || n == "Y DATA SCALE") return *value = 1, 1;
-  if (n == "DATA RESOLUTION") return *value = m->bits, 1;
+  if (n == "X DATA SCALE") return *value = l.mode_x_scale, 1;
+  if (n == "Y DATA SCALE") return *value = l.mode_y_scale, 1;
+  if (n == "DATA RESOLUTION" && !l.resolution_unanswered) return *value = m->bits, 1;
   if (n == "MAN SHUTTER") return *value = l.shutter, 1;
   if (n == "HORZ. PERIOD") return *value = 800, 1;
   if (n == "VERT. PERIOD") return *value = 525, 1;
@@ -809,7 +813,8 @@ SIM_EXPORT SimClock* SimAcqClock() { return &lib().clock; }
 // (the next that many live reads time out), "mega" (a 1024 x 1024 mode in slot 0, at the next
 // initialisation), "one_mode" (the primary camera's full mode alone, at the next initialisation), "full_rate" and "half_rate" (the frame rates of the primary camera's two
 // modes, Hz, at the next initialisation), "full_shutter" (the "MAN SHUTTER" value of a full
-// exposure, 1 unless set), "cache" (frames rendered once, then copied), "reset"; and the world's
+// exposure, 1 unless set), "mode_x_scale" and "mode_y_scale" (the data scale every mode answers, 1
+// unless set), "resolution_unanswered" (0/1: the modes do not answer "DATA RESOLUTION"), "cache" (frames rendered once, then copied), "reset"; and the world's
 // "radius", "tilt_x", "tilt_y", "piston" (metres, radians), the single-frame tilt carrier's
 // "carrier_fringes" (fringes across the width) and "carrier_angle" (degrees), "light" (fraction),
 // "noise" (counts rms), "pzt_sensitivity" (metres the PZT moves per drive count at full gain) and "pzt_epsilon"
@@ -883,6 +888,9 @@ int apply_knob(Library& l, const std::string& k, double value) {
   else if (k == "display_height") l.display_h = int(value);
   else if (k == "onboard_proc") l.onboard_proc = int(value);
   else if (k == "reported_modes") l.reported_modes = int(value);
+  else if (k == "mode_x_scale" && value > 0) l.mode_x_scale = value;
+  else if (k == "mode_y_scale" && value > 0) l.mode_y_scale = value;
+  else if (k == "resolution_unanswered") l.resolution_unanswered = value != 0;
   else if (k == "lose_live") l.lose_live = value != 0;
   else if (k == "live_timeouts" && value >= 0) l.live_timeouts = int(value);
   else if (k == "grab_noise") l.grab_noise = value != 0;
@@ -916,6 +924,8 @@ int apply_knob(Library& l, const std::string& k, double value) {
     l.secondary = l.init_fails = l.live_fails = l.started_up = l.mega = l.one_mode = l.cache = l.lose_live = l.grab_noise = false;
     l.display_type = l.display_w = l.display_h = l.onboard_proc = l.live_timeouts = 0;
     l.reported_modes = -1;
+    l.mode_x_scale = l.mode_y_scale = 1;
+    l.resolution_unanswered = false;
     l.x_scale = l.y_scale = 1;
     l.lost_frame = l.timeout_frame = l.never_frame = -1;
     l.live_ratio = 1;

@@ -213,6 +213,26 @@ TEST(AcqManager, EveryErrorCodeAndTheModeCountLimits) {
     if (*c.message) { EXPECT_NE(cap.text().find(c.message), std::string::npos) << cap.text(); }
   }
   s.sim.control("reported_modes", -1);
+
+  // The mode sizes are the camera's over its data scale on each axis, truncated; a mode that does
+  // not answer its resolution has 8 bits in one byte.
+  s.sim.control("mode_x_scale", 3);
+  s.sim.control("mode_y_scale", 7);
+  s.sim.control("resolution_unanswered", 1);
+  ASSERT_EQ(acq_getinputmodes(s.si), 0);
+  EXPECT_EQ(s.si->modeSizes[0][0], 640 / 3);
+  EXPECT_EQ(s.si->modeSizes[0][1], 480 / 7);
+  EXPECT_EQ(s.si->modeSizes[1][0], 320 / 3);
+  EXPECT_EQ(s.si->modeSizes[1][1], 240 / 7);
+  for (int slot : {0, 1}) {
+    EXPECT_EQ(s.si->modeParams[12 + slot], 8) << slot;
+    EXPECT_EQ(s.si->modeParams[6 + slot], 1) << slot;
+  }
+  s.sim.control("mode_x_scale", 1);
+  s.sim.control("mode_y_scale", 1);
+  s.sim.control("resolution_unanswered", 0);
+  ASSERT_EQ(acq_getinputmodes(s.si), 0);
+  EXPECT_EQ(s.si->modeParams[12 + 0], 12);
 }
 
 TEST(AcqManager, SecondProcessWaitsThenFails) {

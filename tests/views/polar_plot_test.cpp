@@ -315,6 +315,13 @@ TEST_F(PolarPlot, PanelRingsRangeAndMeanWithUpdateSetReset) {
   p->saveChanges();
   EXPECT_EQ(cfg_->meanVisible(), 1);
   EXPECT_EQ(cfg_->divisionFsVal()->value, 8);
+  // Reset takes the configuration's switch, and the button shows it.
+  for (int on : {0, 1, 0}) {
+    cfg_->meanVisible(on);
+    p->userReset();
+    EXPECT_EQ(p->showMean(), on);
+    EXPECT_EQ(p->button(3)->latched(), on);
+  }
 }
 
 
@@ -393,6 +400,18 @@ TEST_F(PolarPlot, PanelLayoutEntryLimitsAndFormats) {
     p->updateYFsCntrls();
     EXPECT_STREQ(p->yFirstField()->valueAsStr(), d.shown) << d.decimals << " decimals";
     EXPECT_STREQ(p->ySecondField()->valueAsStr(), "");
+  }
+  // A range record of another mode, as a stored configuration may hold, labels its two entries
+  // as the profile panels do.
+  const struct {
+    int8_t mode;
+    const char *first, *second;
+  } modes[] = {{1, " yCtr: ", " yRng: "}, {2, " yMax: ", " yRng: "}, {3, " yMin: ", " yRng: "}, {0, " yMax: ", " yMin: "}};
+  for (const auto& m : modes) {
+    *p->yFsVals() = {m.mode, {0, HUGE_VAL}, {0, HUGE_VAL}};
+    p->updateYFsCntrls();
+    EXPECT_STREQ(p->yFirstField()->getLabel1STR(), m.first) << m.mode;
+    EXPECT_STREQ(p->ySecondField()->getLabel1STR(), m.second) << m.mode;
   }
   p->yUnitSTR("um");
   for (LabelValueLabel* f : {p->yFirstField(), p->ySecondField(), p->scaleField()}) EXPECT_STREQ(f->getLabel2STR(), "um");

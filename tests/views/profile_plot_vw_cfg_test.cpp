@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "runtime/archive/ascii_filer.h"
 #include "plot_cells/hist_plot_cells.h"
 #include "plot_cells/spectrum_plot_cells.h"
 #include "results/stub_cells.h"
@@ -166,6 +167,23 @@ TEST_F(ProfilePlotCfg, CopiesKeepTheSettings) {
   EXPECT_EQ(d->axisScaleType(1), 3);
   EXPECT_EQ(d->yFsVals()->mode, 2);
   EXPECT_EQ(d->yFsVals()->second.value, 3);
+}
+
+// The application file holds the fields in their declared order: the y range record before the
+// x one, and the last flags as spline background, then fitted lines.
+TEST_F(ProfilePlotCfg, TheArchiveWritesTheFieldsInTheirOrder) {
+  D2PlotVwCfg* c = configFor<HistPlot1DC>();
+  c->yFsVals(record(1, 1, 111.5, 1, 222.5))->xFsVals(record(2, 1, 333.5, 1, 444.5));
+  c->numBins(4077)->autoFreq(0)->splineBG(1)->fitLine(0)->superPV(1)->inspectMode(3);
+  rt::AsciiFiler w;
+  const std::string text = w.archiveText(c);
+  // c: an 8-bit field, i: 32-bit, d: a double. Plot kind (a histogram's bars), the scales,
+  // stacking and Map PV flags, the inspect mode; the y record (mode, then each entry's set flag and
+  // value), the x record; the tick, scale and data types in x, y pairs; the axes control; the
+  // limit factor; the bin count and the six curve flags.
+  const std::string fields =
+      " c2 i0 i0 i1 c3 c1 i1 d111.5 i1 d222.5 c2 i1 d333.5 i1 d444.5 c2 c1 c0 c0 c0 c0 c0 i1 d1 i4077 i0 i1 i0 i0 i1 i0 ";
+  EXPECT_NE(text.find(fields), std::string::npos) << text;
 }
 
 }  // namespace
