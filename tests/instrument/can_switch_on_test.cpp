@@ -266,7 +266,9 @@ TEST(CanNodes, DiffuserDisksReachSpeed) {
     const std::string text = log.text();
     const size_t first = text.find(line);
     EXPECT_EQ(first != std::string::npos, c.waits > 0) << text;
-    if (first != std::string::npos) EXPECT_EQ(std::string::npos, text.find(line, first + 1)) << text;
+    if (first != std::string::npos) {
+      EXPECT_EQ(std::string::npos, text.find(line, first + 1)) << text;
+    }
   }
   // The wait looks while the time spent is below the time-out, in steps of 500 ms.
   const struct {
