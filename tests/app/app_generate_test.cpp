@@ -16,6 +16,8 @@
 #include "model/startup/startup_options.h"
 #include "runtime/class.h"
 #include "test_data.h"
+#include "units/no_value.h"
+#include "views/params/num_pc.h"
 
 // A mask editor that answers which of its masks are drawn.
 class GenerateMaskFlags : public rt::Object {
@@ -187,6 +189,46 @@ TEST_F(Generate, PeriodicWavesCountOnlyTheWavesThatContribute) {
                                         : ((h - 1 - y) % 4 < 2 ? 40 : -40);
         ASSERT_EQ(at(x, y), int32_t(want)) << x << "," << y;
       }
+  }
+}
+
+// The menu's numbers keep their ranges and the widths and decimals their items propose.
+TEST_F(Generate, NumberCellsKeepTheirRangesWidthsAndDecimals) {
+  ParamCell* zern = below(gen, "P_ZERNIKE");
+  const struct {
+    ParamCell* cell;
+    int32_t width, prec;  // -1: the class's own
+    double low, high;     // the range's ends (none: no bound there)
+  } rows[] = {
+      {below(gen, "P_GEN_SETUP_TYPE"), 3, 0, -99, 99},
+      {below(gen, "P_CAMERA_SIZE_X"), 4, 0, 50, 32767},
+      {below(gen, "P_CAMERA_SIZE_Y"), 4, 0, 50, 32767},
+      {below(gen, "P_CAMERA_RES"), -1, -1, 0, kNoValue},
+      {below(zern, "P_CENTER_X"), 4, 1, kNoValue, kNoValue},
+      {below(zern, "P_RADIUS"), 5, 1, kNoValue, kNoValue},
+      {below(below(zern, "P_COEFS_16_36"), "P_COEF_36"), -1, 3, kNoValue, kNoValue},
+      {below(below(gen, "P_NOISE"), "P_NOISE_AMPL"), -1, 3, 0, kNoValue},
+  };
+  for (const auto& r : rows) {
+    ASSERT_NE(r.cell, nullptr);
+    auto* n = static_cast<NumPC*>(r.cell);
+    SCOPED_TRACE(n->identSTR());
+    if (r.width >= 0) {
+      EXPECT_EQ(n->defaultWidth(), r.width);
+    }
+    if (r.prec >= 0) {
+      EXPECT_EQ(n->defaultPrec(), r.prec);
+    }
+    if (r.low != kNoValue) {
+      EXPECT_EQ(n->minNumber(), r.low);
+    } else {
+      EXPECT_EQ(n->minNumber(), -kNoValue);
+    }
+    if (r.high != kNoValue) {
+      EXPECT_EQ(n->maxNumber(), r.high);
+    } else {
+      EXPECT_EQ(n->maxNumber(), kNoValue);
+    }
   }
 }
 

@@ -176,6 +176,38 @@ TEST_F(IntensityCells, CellTreesAsListed) {
   bare->free();
 }
 
+// The bucket takes 1 to 9999 or no value, four digits wide; the two records three; the script
+// file name at most 20 characters in a field of 20.
+TEST_F(IntensityCells, ParameterRangesAndWidths) {
+  auto* bare = rt::make<App>();
+  auto* map = static_cast<IyMatDC*>(IyMatDC::masterModelLateralUnitsConverter(nullptr, bare, nullptr));
+  NumPC* bucket = map->bucketParam();
+  EXPECT_EQ(bucket->defaultWidth(), 4);
+  EXPECT_EQ(bucket->defaultPrec(), 0);
+  EXPECT_EQ(bucket->hugeAllowed(), 1);
+  const struct {
+    double value;
+    bool taken;
+  } rows[] = {{9999, true}, {10000, false}, {1, true}, {0, false}, {kNoValue, true}};
+  for (const auto& r : rows) {
+    bucket->number(5);
+    bucket->number(r.value);
+    EXPECT_EQ(bucket->number(), r.taken ? r.value : 5) << r.value;
+  }
+  for (const char* ident : {"D_IY_MAT/A_BUCKET", "D_IY_MAT/A_BUCKETS"}) {
+    auto* a = static_cast<NumPC*>(map->lookupCell(ident));
+    ASSERT_NE(a, nullptr) << ident;
+    EXPECT_EQ(a->defaultWidth(), 3) << ident;
+    EXPECT_EQ(a->defaultPrec(), 0) << ident;
+    EXPECT_EQ(a->readOnly(), 1) << ident;
+  }
+  EXPECT_EQ(map->scriptFileParam()->maxLen(), 20);
+  EXPECT_EQ(map->scriptFileParam()->defaultWidth(), 20);
+  map->freeChildren();
+  map->free();
+  bare->free();
+}
+
 TEST_F(IntensityCells, FilledPlotSlicingFollowsDiagnosticsAndFeatures) {
   // diagnostic mode, films, anti-vibration, and the slicing bits of the intensity map's filled plot
   struct Case {

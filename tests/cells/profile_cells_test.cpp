@@ -20,6 +20,7 @@
 #include "model/cells/cell_tree_dump.h"
 #include "analysis/kernels/material_probability.h"
 #include "plot_cells/distr_plot_cells.h"
+#include "plot_cells/plot_data_cells.h"
 #include "runtime/class.h"
 #include "model/startup/abort_check.h"
 #include "units/no_value.h"
@@ -558,6 +559,22 @@ TEST_F(ProfileCells, RoundnessProfiles) {
   TestMap map(200, 200, [](int x, int y) { return 7 * x - 4 * y + 300; });
   source->map_ = &map.m;
   RdSlcDC* c = roundness();
+  // Its two plots: angles in radians (36) against phase counts (102); only the chart levels.
+  const struct {
+    const char* label;
+    int32_t level;
+  } plots[] = {{"Polar", 0}, {"Chart", 1}};
+  for (const auto& p : plots) {
+    D2PlotDC* plot = nullptr;
+    for (uint32_t i = 0; i < c->children()->size(); ++i) {
+      auto* child = static_cast<DataCell*>(c->children()->at(int(i)));
+      if (std::string(child->labelSTR()) == p.label) plot = dynamic_cast<D2PlotDC*>(child);
+    }
+    ASSERT_NE(plot, nullptr) << p.label;
+    EXPECT_EQ(plot->internalXUnits(), 36) << p.label;
+    EXPECT_EQ(plot->internalYUnits(), 102) << p.label;
+    EXPECT_EQ(plot->canLevel(), p.level) << p.label;
+  }
   // lineLength 10: 62 points whose positions run 0 .. 62, length 63.
   ASSERT_TRUE(run(c, {segment(100, 100, 109, 100)}, 1)) << message();
   const slice* s = c->sliceAt(0);

@@ -203,6 +203,7 @@ TEST(LightLevel, SettleWaits) {
       {"Tarn in Auto", 5, 0, 4095, 1, 0, ERR_INVALID_PARAM, 0},
       {"no board of its own", 9, 0, 4095, 0, 0, 0, 0.05},
       {"RWX with a FLY camera", 9, 0, 4095, 0, 0, 0, 0.2, 21, 17},
+      {"RWX with the other FLY camera", 9, 0, 4095, 0, 0, 0, 0.2, 21, 18},
       {"RWX with another camera", 9, 0, 4095, 0, 0, 0, 0, 21, 20},
       {"RQI manual, stable", 3, 10, 159, 0, 0, 0, 0.25},
       {"RQI Auto, steady readings", 3, 10, 159, 1, 0, 0, 0.5},

@@ -540,5 +540,40 @@ TEST_F(SliderTest, BarMeterEdgesAndDefaults) {
   EXPECT_NE(at(m->left() + 3, y + 1), kRed);
 }
 
+// Unconfigured, the meter draws its bar green, both alarms red and its peak line white, on black
+// (stand-ins for the standard colours, which no colour map has made here).
+TEST_F(SliderTest, BarMeterDefaultColours) {
+  SolidColor* const saved[] = {stdGreen, stdRed, stdWhite, stdBlack};
+  stdGreen = color(kGreen);
+  stdRed = color(kRed);
+  stdWhite = color(layertest::kBaseColor);
+  stdBlack = color(kBlue);
+  BarMeter* m = BarMeter::create(BarMeter::staticClass());
+  stdGreen = saved[0], stdRed = saved[1], stdWhite = saved[2], stdBlack = saved[3];
+  owned.push_back(m);
+  EXPECT_EQ(m->insideColorIndex(), kBlue);
+  m->extent(pt_make(20, 20));
+  m->attachTo(root);
+  m->origin(pt_make(300, 10));
+  m->show();
+  m->dblHiAlarm(0.9);
+  m->dblLoAlarm(0.1);
+  const struct {
+    double value;
+    int colour;
+  } rows[] = {{0.5, kGreen}, {0.95, kRed}, {0.05, kRed}};
+  for (const auto& r : rows) {
+    m->dblValue(r.value);
+    EXPECT_EQ(m->currentColor()->colorIndex(), r.colour) << r.value;
+  }
+  m->dblValue(0.5);
+  m->peakValue(0.75);
+  m->peakHold(1);
+  m->repaint();
+  const int y = m->top() + int(std::floor((1 - 0.75) * 20 + 0.5));
+  EXPECT_EQ(at(m->left() + 3, y), layertest::kBaseColor);
+  EXPECT_EQ(at(m->left() + 3, m->top() + 1), kBlue);
+}
+
 }  // namespace
 }  // namespace slider_test
