@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -15,6 +16,7 @@
 #include <unistd.h>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -348,6 +350,12 @@ TEST(FtpMeasure, TheMinimumModulationInCounts) {
 TEST(FtpMeasure, TheSurfacesOfAPartMeasuredOnBothSides) {
   MeasureRig r;
   if (auto* mod = dynamic_cast<NumPC*>(r.app->valueCellWithIdent("P_MIN_MOD_PCT"))) mod->number(12);
+  // The tilt stage off its origin, so that the header's pitch and roll tell the axes apart.
+  mcInfo* mc = r.tsx->mc();
+  ASSERT_EQ(mc_push_joystick(mc, 0), 0);
+  ASSERT_EQ(mc_coordinate(mc, mc->p_axis, mc->r_axis, 0.125f, -0.25f), 0);
+  ASSERT_EQ(mc_wait_for_stop(mc, 8), 0);
+  ASSERT_EQ(mc_pop_joystick(mc), 0);
   ASSERT_EQ(r.measure(6, 3), "") << r.cap.text();
   const ftpSurfaces& s = r.app->ftpData()->surfaces;
   ASSERT_TRUE(s.heightValid[kFtpSurfA] && s.heightValid[kFtpSurfB]);
@@ -393,6 +401,11 @@ TEST(FtpMeasure, TheSurfacesOfAPartMeasuredOnBothSides) {
   EXPECT_EQ(setup, 6);
   EXPECT_NEAR(left, 0, 1e-4);
   EXPECT_NEAR(right, 0, 1e-4);
+  // Where the stage settled (within its step of where it was sent), each axis in its own field.
+  EXPECT_NEAR(pitch, r.axis(mc->p_axis), 1e-4);
+  EXPECT_NEAR(roll, r.axis(mc->r_axis), 1e-4);
+  EXPECT_NEAR(pitch, 0.125, 0.01);
+  EXPECT_NEAR(roll, -0.25, 0.01);
   // The diagnostic attributes show this run's readings against the zero gage; the part's results
   // of this run are in the header, the attributes still show them cleared.
   auto diag = [&](const char* ident) {
@@ -1213,6 +1226,43 @@ TEST(FtpAcquireSettings, TheRightSideOfACameraWithoutASplit) {
   EXPECT_EQ(r.seen[0].window.width, kW);
   EXPECT_EQ(shown, " Internal error ");
   EXPECT_EQ(userAbortFlag, 1);
+  // A split coordinate of 1 is a split: the right half is acquired.
+  MeasureRig one;
+  one.si->splitFirst = 1;
+  one.measure(5, 3);
+  ASSERT_EQ(one.seen.size(), 1u);
+  EXPECT_EQ(one.seen[0].window.x, kW / 2);
+  EXPECT_EQ(one.seen[0].window.width, kW - kW / 2);
+}
+
+// The second measurement of a pair whose first is still held keeps the first one's time; a first
+// measurement takes its own.
+TEST(FtpAcquireSettings, ThePairKeepsTheTimeOfItsFirstMeasurement) {
+  MeasureRig r;
+  ASSERT_EQ(r.measure(9, 1), "") << r.cap.text();
+  const double first = r.app->timeStamp();
+  EXPECT_NEAR(first, double(std::time(nullptr)), 5);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_EQ(r.measure(9, 2), "") << r.cap.text();
+  EXPECT_EQ(r.app->timeStamp(), first);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_EQ(r.measure(6, 3), "") << r.cap.text();
+  EXPECT_GT(r.app->timeStamp(), first + 0.01);
+}
+
+// Without the system error subtracted the automatic data fill is the cell's.
+TEST(FtpAcquireSettings, AutoDataFillWithoutSystemError) {
+  for (int fill : {1, 0}) {
+    MeasureRig r;
+    BoolPC* sub = r.flag("P_SUB_SYS_ERR");
+    BoolPC* autoFill = r.flag("P_AUTO_DATA_FILL");
+    ASSERT_TRUE(sub && autoFill);
+    sub->state(0);
+    autoFill->state(fill);
+    ASSERT_EQ(r.measure(6, 3), "") << r.cap.text();
+    ASSERT_EQ(r.seen.size(), 1u);
+    EXPECT_EQ(r.seen[0].settings.auto_data_fill, fill);
+  }
 }
 
 // The settings' texts and the values the analysis reads come from the cells and the calibration.
