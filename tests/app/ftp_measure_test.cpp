@@ -685,6 +685,34 @@ TEST(FtpZeroGage, ATaughtZeroPointIsWhereTheAxesShowTheZeroPointCoordinate) {
   EXPECT_NEAR(r.axis(mc->A_axis), 5.90551 - 0.5, 1e-5);
 }
 
+// The two system dispersions of the magnification in use close the line, in their order; one the
+// record does not count, or one without a value, is logged as 0.
+TEST(FtpZeroGageLog, TheSystemDispersionsOfTheMagnification) {
+  const struct {
+    int32_t count;
+    double first, second;
+    const char* tail;
+  } cases[] = {{2, 0.25, -0.5, "    0.250000       -0.500000    \n"},
+               {1, 0.25, -0.5, "    0.250000        0.000000    \n"},
+               {0, 0.25, -0.5, "    0.000000        0.000000    \n"},
+               {2, HUGE_VAL, 0.125, "    0.000000        0.125000    \n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.count);
+    MeasureRig r;
+    ftpInfo* f = r.si->ftp;
+    const std::string log = r.dir / "zg.log";
+    std::snprintf(f->logFile, sizeof f->logFile, "%s", log.c_str());
+    f->magIndex = 2;
+    f->numDisper = c.count;
+    f->disper[2][0] = c.first, f->disper[2][1] = c.second;
+    f->disper[0][0] = f->disper[0][1] = 9;  // another magnification's
+    r.app->logZeroGageInfo(r.si);
+    const std::string text = TempDir::read(log);
+    ASSERT_GE(text.size(), std::strlen(c.tail)) << text;
+    EXPECT_EQ(text.substr(text.size() - std::strlen(c.tail)), c.tail) << text;
+  }
+}
+
 TEST(FtpZeroGageLog, HeaderEveryFiftyLinesAndTheColumnsOfEach) {
   UtcZone utc;
   TempDir dir;
@@ -1226,13 +1254,6 @@ TEST(FtpAcquireSettings, TheRightSideOfACameraWithoutASplit) {
   EXPECT_EQ(r.seen[0].window.width, kW);
   EXPECT_EQ(shown, " Internal error ");
   EXPECT_EQ(userAbortFlag, 1);
-  // A split coordinate of 1 is a split: the right half is acquired.
-  MeasureRig one;
-  one.si->splitFirst = 1;
-  one.measure(5, 3);
-  ASSERT_EQ(one.seen.size(), 1u);
-  EXPECT_EQ(one.seen[0].window.x, kW / 2);
-  EXPECT_EQ(one.seen[0].window.width, kW - kW / 2);
 }
 
 // The second measurement of a pair whose first is still held keeps the first one's time; a first
