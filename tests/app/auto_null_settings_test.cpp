@@ -129,6 +129,13 @@ TEST(AutoNullSettings, ChecksTheZStageAndEveryFactor) {
        " Cannot perform auto null adjustment. \n Incompatible Z stage. ", 0, 0},
       {"only Y", "[axis Y]\n", false, 2, 1, 1, 1, 0, -1,
        " Cannot perform auto null adjustment. \n There is no Z stage present. ", 1, 0},
+      {"tilt with only X", "[axis X]\n", false, 1, 1, 1, 1, 0, 162, nullptr, 1, 0},
+      {"focus with only Z", "[axis Z]\n", false, 2, 1, 1, 1, 0, 0, nullptr, 1, 1},
+      {"power with only Y", "[axis Y]\n", false, 3, 1, 1, 1, 0, -1,
+       " Cannot perform auto null adjustment. \n There is no Z stage present. ", 1, 0},
+      {"tilt and power without the Y factor", "", false, 5, 0, 1, 1, 0, 621, nullptr, 1, 1},
+      {"no nulling mode needs no factor", "", false, 0, 0, 0, 0, 0, 0, nullptr, 1, 1},
+      {"a mode past the last needs no factor", "", false, 6, 0, 0, 0, 0, 0, nullptr, 1, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -15,6 +16,7 @@
 #include <unistd.h>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -348,6 +350,12 @@ TEST(FtpMeasure, TheMinimumModulationInCounts) {
 TEST(FtpMeasure, TheSurfacesOfAPartMeasuredOnBothSides) {
   MeasureRig r;
   if (auto* mod = dynamic_cast<NumPC*>(r.app->valueCellWithIdent("P_MIN_MOD_PCT"))) mod->number(12);
+  // The tilt stage off its origin, so that the header's pitch and roll tell the axes apart.
+  mcInfo* mc = r.tsx->mc();
+  ASSERT_EQ(mc_push_joystick(mc, 0), 0);
+  ASSERT_EQ(mc_coordinate(mc, mc->p_axis, mc->r_axis, 0.125f, -0.25f), 0);
+  ASSERT_EQ(mc_wait_for_stop(mc, 8), 0);
+  ASSERT_EQ(mc_pop_joystick(mc), 0);
   ASSERT_EQ(r.measure(6, 3), "") << r.cap.text();
   const ftpSurfaces& s = r.app->ftpData()->surfaces;
   ASSERT_TRUE(s.heightValid[kFtpSurfA] && s.heightValid[kFtpSurfB]);
@@ -393,6 +401,11 @@ TEST(FtpMeasure, TheSurfacesOfAPartMeasuredOnBothSides) {
   EXPECT_EQ(setup, 6);
   EXPECT_NEAR(left, 0, 1e-4);
   EXPECT_NEAR(right, 0, 1e-4);
+  // Where the stage settled (within its step of where it was sent), each axis in its own field.
+  EXPECT_NEAR(pitch, r.axis(mc->p_axis), 1e-4);
+  EXPECT_NEAR(roll, r.axis(mc->r_axis), 1e-4);
+  EXPECT_NEAR(pitch, 0.125, 0.01);
+  EXPECT_NEAR(roll, -0.25, 0.01);
   // The diagnostic attributes show this run's readings against the zero gage; the part's results
   // of this run are in the header, the attributes still show them cleared.
   auto diag = [&](const char* ident) {
@@ -670,6 +683,34 @@ TEST(FtpZeroGage, ATaughtZeroPointIsWhereTheAxesShowTheZeroPointCoordinate) {
   f->axisOffset[0] = f->axisOffset[1] = INFINITY;
   left->numberInUnits(2.0, 14);
   EXPECT_NEAR(r.axis(mc->A_axis), 5.90551 - 0.5, 1e-5);
+}
+
+// The two system dispersions of the magnification in use close the line, in their order; one the
+// record does not count, or one without a value, is logged as 0.
+TEST(FtpZeroGageLog, TheSystemDispersionsOfTheMagnification) {
+  const struct {
+    int32_t count;
+    double first, second;
+    const char* tail;
+  } cases[] = {{2, 0.25, -0.5, "    0.250000       -0.500000    \n"},
+               {1, 0.25, -0.5, "    0.250000        0.000000    \n"},
+               {0, 0.25, -0.5, "    0.000000        0.000000    \n"},
+               {2, HUGE_VAL, 0.125, "    0.000000        0.125000    \n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.count);
+    MeasureRig r;
+    ftpInfo* f = r.si->ftp;
+    const std::string log = r.dir / "zg.log";
+    std::snprintf(f->logFile, sizeof f->logFile, "%s", log.c_str());
+    f->magIndex = 2;
+    f->numDisper = c.count;
+    f->disper[2][0] = c.first, f->disper[2][1] = c.second;
+    f->disper[0][0] = f->disper[0][1] = 9;  // another magnification's
+    r.app->logZeroGageInfo(r.si);
+    const std::string text = TempDir::read(log);
+    ASSERT_GE(text.size(), std::strlen(c.tail)) << text;
+    EXPECT_EQ(text.substr(text.size() - std::strlen(c.tail)), c.tail) << text;
+  }
 }
 
 TEST(FtpZeroGageLog, HeaderEveryFiftyLinesAndTheColumnsOfEach) {
@@ -1213,6 +1254,36 @@ TEST(FtpAcquireSettings, TheRightSideOfACameraWithoutASplit) {
   EXPECT_EQ(r.seen[0].window.width, kW);
   EXPECT_EQ(shown, " Internal error ");
   EXPECT_EQ(userAbortFlag, 1);
+}
+
+// The second measurement of a pair whose first is still held keeps the first one's time; a first
+// measurement takes its own.
+TEST(FtpAcquireSettings, ThePairKeepsTheTimeOfItsFirstMeasurement) {
+  MeasureRig r;
+  ASSERT_EQ(r.measure(9, 1), "") << r.cap.text();
+  const double first = r.app->timeStamp();
+  EXPECT_NEAR(first, double(std::time(nullptr)), 5);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_EQ(r.measure(9, 2), "") << r.cap.text();
+  EXPECT_EQ(r.app->timeStamp(), first);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_EQ(r.measure(6, 3), "") << r.cap.text();
+  EXPECT_GT(r.app->timeStamp(), first + 0.01);
+}
+
+// Without the system error subtracted the automatic data fill is the cell's.
+TEST(FtpAcquireSettings, AutoDataFillWithoutSystemError) {
+  for (int fill : {1, 0}) {
+    MeasureRig r;
+    BoolPC* sub = r.flag("P_SUB_SYS_ERR");
+    BoolPC* autoFill = r.flag("P_AUTO_DATA_FILL");
+    ASSERT_TRUE(sub && autoFill);
+    sub->state(0);
+    autoFill->state(fill);
+    ASSERT_EQ(r.measure(6, 3), "") << r.cap.text();
+    ASSERT_EQ(r.seen.size(), 1u);
+    EXPECT_EQ(r.seen[0].settings.auto_data_fill, fill);
+  }
 }
 
 // The settings' texts and the values the analysis reads come from the cells and the calibration.
