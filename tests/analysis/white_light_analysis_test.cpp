@@ -305,6 +305,19 @@ TEST_F(WhiteLightParm, OpenFailuresAndExtraLines) {
 
 // ---- The driver.
 
+// The centroid type over a 100-frame scan of 8-bit frames of the window, held in memory; the
+// queue's allocation answer.
+int scan_in_memory(fdaParms* p, const windowInfo& window) {
+  p->fdaType = AC_FDA_RES_CENTROID;
+  pxfbuf_init(&p->ramBuf);
+  p->ramBuf.window = window;
+  p->ramBuf.qsize = 100;
+  p->ramBuf.n_buckets = 100;
+  p->ramBuf.elem_size = 1;
+  p->ramBuf.elem_res = 8;
+  return pxfbuf_alloc_queue(&p->ramBuf);
+}
+
 // A record with no dispersion given, measured or registered for any region.
 void forget_dispersion(fdaParms* p) {
   for (int k = 0; k < kFdaMaxDisper; ++k)
@@ -1716,14 +1729,7 @@ TEST_F(WhiteLightDriver, CentroidRefusalsAndBounds) {
   // Peak frames at the ends of a 100-frame scan in memory: 15 and 84 are taken, 14 and 85 not.
   const windowInfo small{0, 0, 4, 1};
   fdaParms p{};
-  p.fdaType = AC_FDA_RES_CENTROID;
-  pxfbuf_init(&p.ramBuf);
-  p.ramBuf.window = small;
-  p.ramBuf.qsize = 100;
-  p.ramBuf.n_buckets = 100;
-  p.ramBuf.elem_size = 1;
-  p.ramBuf.elem_res = 8;
-  ASSERT_EQ(pxfbuf_alloc_queue(&p.ramBuf), 0);
+  ASSERT_EQ(scan_in_memory(&p, small), 0);
   const int64_t plane = int64_t(p.ramBuf.stored.width) * p.ramBuf.stored.height;
   for (int32_t k = 0; k < 100; ++k)
     for (int32_t i = 0; i < 4; ++i) static_cast<uint8_t*>(p.ramBuf.matrix)[k * plane + i] = uint8_t((k * 37 + i * 11) % 200 + 20);
@@ -1821,14 +1827,7 @@ TEST_F(WhiteLightDriver, CentroidModulationAndIntensityEdges) {
   const int32_t n = int32_t(std::size(cases));
   const windowInfo w{0, 0, n, 1};
   fdaParms p{};
-  p.fdaType = AC_FDA_RES_CENTROID;
-  pxfbuf_init(&p.ramBuf);
-  p.ramBuf.window = w;
-  p.ramBuf.qsize = 100;
-  p.ramBuf.n_buckets = 100;
-  p.ramBuf.elem_size = 1;
-  p.ramBuf.elem_res = 8;
-  ASSERT_EQ(pxfbuf_alloc_queue(&p.ramBuf), 0);
+  ASSERT_EQ(scan_in_memory(&p, w), 0);
   const int64_t plane = int64_t(p.ramBuf.stored.width) * p.ramBuf.stored.height;
   auto* raw = static_cast<uint8_t*>(p.ramBuf.matrix);
   std::vector<int32_t> peaks;
