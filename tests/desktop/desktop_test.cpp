@@ -277,8 +277,9 @@ TEST_F(Desk, TheInstrumentsSleepRequestPutsItToSleepUntilTheUserAnswers) {
   gp_currentEvent.type = kEvCan36;
   EXPECT_EQ(desk->processEvent(), 1);
   EXPECT_EQ(std::string(sim.log()), "");
-  // Idle past its time: asleep while the message is up, awake after it.
-  for (int i = 0; i < 100 && !can_sleep_mode_pending(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // Idle past its time: asleep while the message is up, awake after it. The waits allow for a
+  // loaded machine (the sanitizer build beside others); each ends as soon as the thread has acted.
+  for (int i = 0; i < 500 && !can_sleep_mode_pending(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   ASSERT_TRUE(can_sleep_mode_pending());
   gp_currentEvent.type = kEvCan36;
   EXPECT_EQ(desk->processEvent(), 1);
@@ -290,7 +291,7 @@ TEST_F(Desk, TheInstrumentsSleepRequestPutsItToSleepUntilTheUserAnswers) {
   EXPECT_NE(std::string(sim.log()).find("sdo 70 2000/0 1 bytes = 0\nsdo 70 2000/0 1 bytes = 1\n"), std::string::npos)
       << sim.log();
   // The thread takes the wake-up and runs the idle time again.
-  for (int i = 0; i < 100 && can_is_asleep(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 1000 && can_is_asleep(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_FALSE(can_is_asleep());
   EXPECT_TRUE(can_stop_sleep_mode());
   can_events_free_resources();
