@@ -63,7 +63,8 @@ void sleep_thread(double timeout_s) {
                          [&] { return s.exit || s.asleep; });
     }
     if (s.exit) break;
-    s.wakeup = false;
+    // Asleep: the wake-up was cleared as the instrument went to sleep (not here, where an answer
+    // given before this thread took the lock again would be lost and the instrument stay asleep).
     s.changed.wait(g, [&] { return s.exit || s.wakeup; });
     s.wakeup = false;
     s.asleep = false;
@@ -157,6 +158,7 @@ int can_enter_sleep_mode(sysInfo* si) {
   {
     std::lock_guard<std::mutex> g(sl().lock);
     sl().asleep = true;
+    sl().wakeup = false;
   }
   sl().changed.notify_all();
   tb_printf("Begin sleep mode\n");
