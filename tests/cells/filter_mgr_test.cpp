@@ -3,6 +3,7 @@
 // hand, filtering through it, and the client's staleness.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -16,6 +17,7 @@
 #include "model/cells/data_set.h"
 #include "model/startup/startup_options.h"
 #include "runtime/class.h"
+#include "runtime/class_def.h"
 #include "units/no_value.h"
 #include "views/params/bool_pc.h"
 #include "views/params/mnu_pc.h"
@@ -121,6 +123,11 @@ TEST_F(Filter, CutoffArithmetic) {
       {"spline high pass from wavelength", 2, 5, 1e-6, 50, 50, N, 8e-5, N, N, 0, 1.25e-2, N, 8e-5, N, 0.08, N},
       {"auto spline band pass", 3, 7, 1e-6, 200, 100, N, N, N, N, 0, 0.1, 0.3, 1e-5, 1e-6 / 0.3, 1e-3 / 0.3, 1e-2},
       {"auto robust spline low pass", 1, 8, 2e-6, 60, 90, N, N, N, N, 0, N, 0.5, N, 4e-6, 4e-3, N},
+      {"auto spline high pass", 2, 7, 2e-6, 60, 90, N, N, N, N, 0, 10.0 / 60, N, 2e-6 * 6, N, 2e-3 * 6, N},
+      {"spline low pass from wavelength", 1, 5, 1e-6, 50, 50, N, N, N, 8e-6, 0, N, 0.125, N, 8e-6, 8e-3, N},
+      {"robust spline band pass from wavelengths", 3, 6, 1e-6, 50, 50, N, 4e-5, N, 4e-6, 0, 0.025, 0.25, 4e-5, 4e-6,
+       4e-3, 4e-2},
+      {"high frequency wins over wavelength", 1, 4, 1e-6, 50, 50, N, N, 2e5, 1e-5, 0, N, 0.2, N, 5e-6, 1e-2, N},
   };
   FilterMgr* f = manager(0x6);
   auto set = [&](const char* ident, double v) { static_cast<NumPC*>(cell(f, ident))->number(v); };
@@ -432,5 +439,186 @@ TEST_F(Filter, StepHandsEachFilterItsSettings) {
 }
 
 }  // namespace
+
+class FilterStaleListener : public rt::Object {
+  TS_OBJECT(FilterStaleListener)
+ public:
+  std::vector<std::string> heard;
+  void updateBecause(rt::Object*, rt::Sel aspect) override { heard.push_back(aspect.name()); }
+};
+TS_CLASS(FilterStaleListener, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS());
+
+// What the user reads in the menus: each cell's label, its entries' labels and its number format,
+// the units its numbers are held in, and the two selections shown without a drop-down menu.
+TEST_F(Filter, LabelsEntriesAndFormatsOfTheCells) {
+  FilterMgr* f = manager(0x6);
+  struct Label {
+    const char* ident;
+    const char* label;
+  } const labels[] = {
+      {"P_FILTER", "Filter:"},
+      {"P_FILTER_TYPE", "Filter Type:"},
+      {"P_FILTER_WINDOW_TYPE", "Filter Window Type:"},
+      {"P_FILTER_WINDOW_SHAPE", "Filter Window Shape:"},
+      {"P_FILTER_SIZE", "Filter Window Size:"},
+      {"P_CUTOFF_FREQ", "Filter Low Freq:"},
+      {"P_CUTOFF_WAVE", "Filter Low Wavelen:"},
+      {"P_HI_CUTOFF_FREQ", "Filter High Freq:"},
+      {"P_HI_CUTOFF_WAVE", "Filter High Wavelen:"},
+      {"P_SPLINE_TENSION", "Spline Tension:"},
+      {"P_SPLINE_BEATON_COEF", "Spline Beaton Coef:"},
+      {"P_SPLINE_FILL", "Spline Fill:"},
+      {"P_FILTER_CUTOFF", "Filter Cutoff:"},
+      {"P_FILTER_TRIM", "Filter Trim:"},
+      {"A_FILTER", "Filter:"},
+      {"A_FILTER_TYPE", "Filter Type:"},
+      {"A_FILTER_WINDOW_TYPE", "Filter Window Type:"},
+      {"A_FILTER_WINDOW_SHAPE", "Filter Window Shape:"},
+      {"A_FILTER_SIZE", "Filter Window Size:"},
+      {"A_CUTOFF_FREQ", "Filter Low Freq:"},
+      {"A_CUTOFF_WAVE", "Filter Low Wavelen:"},
+      {"A_HI_CUTOFF_FREQ", "Filter High Freq:"},
+      {"A_HI_CUTOFF_WAVE", "Filter High Wavelen:"},
+      {"A_FILTER_CUTOFF", "Filter Cutoff:"},
+      {"A_FILTER_TRIM", "Filter Trim:"},
+  };
+  for (const Label& l : labels) {
+    ParamCell* c = cell(f, l.ident);
+    ASSERT_NE(c, nullptr) << l.ident;
+    EXPECT_STREQ(c->labelSTR(), l.label) << l.ident;
+  }
+  EXPECT_STREQ(f->paramMenu()->identSTR(), "P_FILTER");
+  EXPECT_STREQ(f->attribMenu()->identSTR(), "A_FILTER");
+  EXPECT_STREQ(f->attribMenu()->labelSTR(), "Filter");
+
+  auto entries = [&](const char* ident) {
+    auto* s = static_cast<SelPC*>(cell(f, ident));
+    std::string out;
+    for (int i = 0; i < s->size(); ++i) out += std::string(s->labelAt(i)) + "|";
+    return out;
+  };
+  for (const char* prefix : {"P_", "A_"}) {
+    SCOPED_TRACE(prefix);
+    auto id = [&](const char* rest) { return std::string(prefix) + rest; };
+    EXPECT_EQ(entries(id("FILTER").c_str()), "Off|Low Pass|High Pass|Band Pass|Band Reject|");
+    EXPECT_EQ(entries(id("FILTER_TYPE").c_str()),
+              "Average|Median|2 Sigma|FFT Auto|FFT Fixed|Gauss Spline|Gauss Spline Auto|Robust Gauss Spline|"
+              "Robust Gauss Spline Auto|");
+    EXPECT_EQ(entries(id("FILTER_WINDOW_TYPE").c_str()), "None|Uniform|Hanning|Hamming|");
+    EXPECT_EQ(entries(id("FILTER_WINDOW_SHAPE").c_str()), "Rectangle|Circle|");
+    EXPECT_EQ(entries(id("FILTER_CUTOFF").c_str()), "Sinusoid|Gaussian|");
+  }
+  EXPECT_EQ(static_cast<SelPC*>(cell(f, "P_FILTER_SIZE"))->labelAt(0), std::string("3"));
+  EXPECT_EQ(static_cast<SelPC*>(cell(f, "P_FILTER_SIZE"))->labelAt(23), std::string("49"));
+  for (const char* ident : {"P_FILTER_WINDOW_SHAPE", "P_FILTER_CUTOFF"})
+    EXPECT_EQ(static_cast<SelPC*>(cell(f, ident))->dropDownMenu(), 0) << ident;
+  for (const char* ident : {"P_FILTER", "P_FILTER_TYPE", "P_FILTER_WINDOW_TYPE", "P_FILTER_SIZE"})
+    EXPECT_NE(static_cast<SelPC*>(cell(f, ident))->dropDownMenu(), 0) << ident;
+
+  struct Format {
+    const char* ident;
+    int32_t width, prec, units, huge;
+  } const formats[] = {
+      {"P_CUTOFF_FREQ", 11, 5, 115, 1},   {"P_CUTOFF_WAVE", 11, 5, 15, 1},   {"P_HI_CUTOFF_FREQ", 11, 5, 115, 1},
+      {"P_HI_CUTOFF_WAVE", 11, 5, 15, 1}, {"A_CUTOFF_FREQ", 11, 5, 115, 0},  {"A_CUTOFF_WAVE", 11, 5, 15, 0},
+      {"A_HI_CUTOFF_FREQ", 11, 5, 115, 0}, {"A_HI_CUTOFF_WAVE", 11, 5, 15, 0}, {"P_SPLINE_TENSION", 9, 6, 0, 0},
+      {"P_SPLINE_BEATON_COEF", 9, 6, 0, 0}, {"P_SPLINE_FILL", 10, 6, 0, 0},
+  };
+  for (const Format& x : formats) {
+    auto* c = static_cast<NumPC*>(cell(f, x.ident));
+    EXPECT_EQ(c->defaultWidth(), x.width) << x.ident;
+    EXPECT_EQ(c->defaultPrec(), x.prec) << x.ident;
+    EXPECT_EQ(c->internalUnits(), x.units) << x.ident;
+    if (x.ident[0] == 'P') { EXPECT_EQ(c->hugeAllowed(), x.huge) << x.ident; }
+  }
+}
+
+// The manager's own filtering: each moving-window type is the filter it names (a median, a
+// mean), the spline filter reads the pixel size in micrometres, and an FFT filter records what it
+// was given in the attributes, window keys and cut-off shape included, and trims five outside
+// layers after it.
+TEST_F(Filter, FilterDataRunsTheNamedFilterAndRecordsIt) {
+  FilterMgr* f = manager(0x6);
+  model->lateralRes_ = 1e-6;
+  auto choose = [&](int32_t kind, int32_t type, int32_t trim) {
+    static_cast<SelPC*>(cell(f, "P_FILTER"))->selectionKey(kind);
+    static_cast<SelPC*>(cell(f, "P_FILTER_TYPE"))->selectionKey(type);
+    static_cast<BoolPC*>(cell(f, "P_FILTER_TRIM"))->state(trim);
+  };
+  // A low pass of size 3 over a scattered map: the median and the mean of each interior 3 x 3.
+  auto scatter = [](int x, int y) { return int32_t((x * 7919 + y * 104729 + x * y * 31) % 2000); };
+  for (int32_t type : {0, 1}) {
+    choose(1, type, 0);
+    static_cast<SelPC*>(cell(f, "P_FILTER_SIZE"))->selectionKey(3);
+    Plane p(12, 10, scatter);
+    ASSERT_EQ(f->filterData(&p.m), 0);
+    for (int y = 1; y < 9; ++y)
+      for (int x = 1; x < 11; ++x) {
+        std::vector<int32_t> around;
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx) around.push_back(scatter(x + dx, y + dy));
+        std::sort(around.begin(), around.end());
+        double mean = 0;
+        for (int32_t v : around) mean += v / 9.0;
+        const double want = type == 1 ? around[4] : mean;
+        EXPECT_NEAR(p.m.matrix[y * 12 + x], want, type == 1 ? 0 : 1) << type << " at " << x << "," << y;
+      }
+  }
+
+  // A wave of 120 pixels against a spline high pass of 12 um on 1 um pixels: taken out (on
+  // pixels read as millimetres it would be kept).
+  choose(2, 5, 0);
+  static_cast<NumPC*>(cell(f, "P_CUTOFF_WAVE"))->number(12e-6);
+  {
+    Plane p(240, 60, [](int x, int) { return int32_t(std::lround(1000 * std::sin(2 * M_PI * x / 120.0))); });
+    const double before = p.rms();
+    ASSERT_EQ(f->filterData(&p.m), 0);
+    EXPECT_LT(p.rms(), 0.1 * before);
+  }
+  static_cast<NumPC*>(cell(f, "P_CUTOFF_WAVE"))->number(kNoValue);
+
+  const int32_t was = startupSettings.diagnosticsEnabled;
+  startupSettings.diagnosticsEnabled = 1;
+  choose(1, 4, 1);
+  static_cast<NumPC*>(cell(f, "P_HI_CUTOFF_WAVE"))->number(7e-6);
+  static_cast<SelPC*>(cell(f, "P_FILTER_WINDOW_TYPE"))->selectionKey(3);
+  static_cast<SelPC*>(cell(f, "P_FILTER_WINDOW_SHAPE"))->selectionKey(1);
+  static_cast<SelPC*>(cell(f, "P_FILTER_CUTOFF"))->selectionKey(2);
+  Plane p(64, 64, [](int x, int y) { return x >= 10 && x < 54 && y >= 10 && y < 54 ? 300 + 5 * x : kNoData; });
+  const int32_t answer = f->filterData(&p.m);
+  startupSettings.diagnosticsEnabled = was;
+  ASSERT_EQ(answer, 0);
+  EXPECT_EQ(p.valid(), 34 * 34);
+  f->setAttributes();
+  for (auto [ident, key] : {std::pair{"A_FILTER", 1}, std::pair{"A_FILTER_TYPE", 4}, std::pair{"A_FILTER_WINDOW_TYPE", 3},
+                            std::pair{"A_FILTER_WINDOW_SHAPE", 1}, std::pair{"A_FILTER_CUTOFF", 2}})
+    EXPECT_EQ(static_cast<SelPC*>(cell(f, ident))->selectionKey(), key) << ident;
+  EXPECT_EQ(static_cast<BoolPC*>(cell(f, "A_FILTER_TRIM"))->state(), 1);
+  const double wave = static_cast<NumPC*>(cell(f, "A_HI_CUTOFF_WAVE"))->number();
+  const double freq = static_cast<NumPC*>(cell(f, "A_HI_CUTOFF_FREQ"))->number();
+  // The transform moves the cut-off of 1/7 cycle a pixel to its nearest bin of 64 points, 9/64,
+  // and the attributes show where it filtered.
+  EXPECT_NEAR(wave, 64e-6 / 9, 1e-15);
+  EXPECT_NEAR(wave * freq, 1.0, 1e-9);
+  // A low pass sets no low cut-off: those attributes keep what they held.
+  EXPECT_NE(static_cast<NumPC*>(cell(f, "A_CUTOFF_WAVE"))->number(), wave);
+  EXPECT_NE(static_cast<NumPC*>(cell(f, "A_CUTOFF_FREQ"))->number(), freq);
+}
+
+// A changed parameter marks the client stale and announces it to the client's own dependents.
+TEST_F(Filter, AChangedParameterIsAnnouncedByTheClient) {
+  FilterMgr* f = manager(0x2);
+  auto* listener = rt::make<FilterStaleListener>();
+  client->rt::Object::addDependent(listener);
+  client->dataStale(0);
+  static_cast<NumPC*>(cell(f, "P_CUTOFF_WAVE"))->number(3e-6);
+  EXPECT_EQ(client->dataStale(), 1);
+  EXPECT_NE(std::find(listener->heard.begin(), listener->heard.end(), "dataStale:"), listener->heard.end());
+  listener->heard.clear();
+  static_cast<NumPC*>(cell(f, "A_CUTOFF_WAVE"))->number(3e-6);
+  EXPECT_EQ(std::find(listener->heard.begin(), listener->heard.end(), "dataStale:"), listener->heard.end());
+  client->removeDependent(listener);
+  listener->free();
+}
 
 }  // namespace filter_mgr_test
