@@ -137,6 +137,29 @@ TEST(Sort, TiePlacementOfOrderedReversedAndShortInput) {
   }
 }
 
+// Up to 15 elements the insertion sort alone orders the array, so ties keep their order whatever
+// the input: the zeros' signs come out as a stable sort leaves them.
+TEST(Sort, FifteenOrFewerElementsKeepTiesInOrder) {
+  std::mt19937 rng(15);
+  const float values[] = {0.0f, -0.0f, 1, -1, 2};
+  for (int32_t n = 2; n <= 15; ++n)
+    for (int trial = 0; trial < 300; ++trial) {
+      std::vector<float> in(static_cast<size_t>(n));
+      for (float& v : in) v = values[rng() % 5];
+      for (bool descending : {false, true}) {
+        std::vector<float> v = in, want = in;
+        (descending ? u_sort_float_desc : u_sort_float)(v.data(), n);
+        if (descending) std::stable_sort(want.begin(), want.end(), std::greater<float>());
+        else std::stable_sort(want.begin(), want.end());
+        // An input already in the other order is reversed, not sorted.
+        if (!descending && std::is_sorted(in.begin(), in.end(), std::greater<float>()) &&
+            !std::is_sorted(in.begin(), in.end()))
+          want.assign(in.rbegin(), in.rend());
+        ASSERT_EQ(zero_signs(v), zero_signs(want)) << "n=" << n << " trial " << trial << " desc=" << descending;
+      }
+    }
+}
+
 // A million ordered or reverse-ordered values: a first-element pivot would need n levels of
 // recursion and n^2/2 comparisons here.
 template <typename T, size_t N>
