@@ -268,6 +268,55 @@ TEST_F(DisplayTest, ImagesCopyThroughClipsAndMasksDrawNothing) {
   mp_destroy(pm);
 }
 
+// The parts of an image: a clip that cuts the destination's left side shifts the source by as
+// much, a read lands at its destination point, and a copy within the window takes the source
+// rectangle to the destination point.
+TEST_F(DisplayTest, ImagePartsFollowTheirPoints) {
+  ColorMap* m = display->colorMap();
+  display->fillColorIndex(int16_t(m->blackIndex()));
+  // Left half red, right half green.
+  display->fillColorIndexAtSizeRuleClipBy(int16_t(m->redIndex()), pt_make(10, 10), pt_make(4, 8), 3, display);
+  display->fillColorIndexAtSizeRuleClipBy(int16_t(m->greenIndex()), pt_make(14, 10), pt_make(4, 8), 3, display);
+  mp_pixmap* pm = mp_create(pt_make(8, 8));
+  display->readImageAtSizeInto(pt_make(10, 10), pt_make(8, 8), pm);
+  Quad* clip = rt::make<Quad>();
+  clip->originExtent(pt_make(104, 100), pt_make(2, 10));
+  display->drawImageAtSizeFromAtRuleClipByMask(pt_make(100, 100), pt_make(8, 8), pm, 0, 3, clip, nullptr);
+  for (int x = 100; x < 108; ++x)
+    EXPECT_EQ(at(x, 103), x >= 104 && x < 106 ? m->greenIndex() : m->blackIndex()) << x;
+  // The red half read into the image's right half: the whole image is red.
+  display->readImageAtSizeIntoAt(pt_make(10, 10), pt_make(4, 8), pm, pt_make(4, 0));
+  display->drawImageAtSizeFromAtRuleClipByMask(pt_make(150, 150), pt_make(8, 8), pm, 0, 3, display, nullptr);
+  for (int x = 150; x < 158; ++x) EXPECT_EQ(at(x, 154), m->redIndex()) << x;
+  display->copyImageAtSizeToRule(pt_make(10, 10), pt_make(8, 5), pt_make(200, 50), 3);
+  EXPECT_EQ(at(200, 50), m->redIndex());
+  EXPECT_EQ(at(203, 54), m->redIndex());
+  EXPECT_EQ(at(204, 50), m->greenIndex());
+  EXPECT_EQ(at(207, 54), m->greenIndex());
+  EXPECT_EQ(at(208, 50), m->blackIndex());
+  EXPECT_EQ(at(200, 55), m->blackIndex());
+  clip->free();
+  mp_destroy(pm);
+}
+
+// The main window moves where origin: says, while the display keeps drawing from its client
+// area's corner; the centre is that of the screen.
+TEST_F(DisplayTest, OriginMovesTheMainWindowAndTheCentreIsTheScreens) {
+  GpRect before{0, 0, 0, 0}, after{0, 0, 0, 0};
+  ASSERT_TRUE(gp_getMainWindowRect(&before));
+  display->origin(pt_make(int16_t(before.x + 30), int16_t(before.y + 40)));
+  ASSERT_TRUE(gp_getMainWindowRect(&after));
+  EXPECT_EQ(after.x, before.x + 30);
+  EXPECT_EQ(after.y, before.y + 40);
+  EXPECT_EQ(after.width, before.width);
+  EXPECT_EQ(display->origin(), 0);
+  EXPECT_EQ(display->displayCenter(), pt_make(400, 350));
+  RectList* b = display->displayBounds();
+  EXPECT_EQ(b->origin(), 0);
+  EXPECT_EQ(b->extent(), pt_make(800, 700));
+  b->free();
+}
+
 TEST_F(DisplayTest, PatternsTileAlignedAtThePoint) {
   ColorMap* m = display->colorMap();
   display->fillColorIndex(int16_t(m->redIndex()));
