@@ -596,9 +596,17 @@ TEST(Measure, AttributeCellsRecordTheAcquisition) {
   r.text("A_COMMENT", "");
   r.text("A_OBJECTIVE", "");
   r.num("P_LLC_DELAY", 0.25);
+  // The live display's surface removal and target fringe number go with each measurement.
+  for (const char* ident : {"P_LIVE_DISP_REMOVE", "A_LIVE_DISP_REMOVE"})
+    r.app->addParam(SelPC::withEntries(ident, ident, {{5100, "Plane"}, {5103, "Sphere"}, {5105, "None"}}));
+  test_cells::sel(r.app, "P_LIVE_DISP_REMOVE", 5103);
+  r.num("P_EFI_NUM_FRINGES", 44);
+  r.num("A_EFI_NUM_FRINGES", -1);
   r.app->measure();
   ASSERT_EQ(userAbortFlag, 0) << r.app->errorNum() << cap.text();
   auto number = [&](const char* ident) { return r.app->valueCellWithIdent(ident)->perform(rt::sel<"number">).dbl(); };
+  EXPECT_EQ(r.app->valueCellWithIdent("A_LIVE_DISP_REMOVE")->perform(rt::sel<"selectionKey">).integer(), 5103);
+  EXPECT_EQ(number("A_EFI_NUM_FRINGES"), 44);
   auto text = [&](const char* ident) { return std::string(r.app->valueCellWithIdent(ident)->perform(rt::sel<"string">).str()); };
   EXPECT_FLOAT_EQ(float(number("A_WAVE_IN")), float(r.world.wavelength));
   EXPECT_FLOAT_EQ(float(number("A_MIN_MOD_PCT")), 5.0f);

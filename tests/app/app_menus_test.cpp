@@ -429,7 +429,8 @@ TEST(AppMenus, CellsKeepTheirBoundsCapacitiesAndFormats) {
     int width, prec;
   } formats[] = {{"APP/A_STITCH/A_STITCH_COLS", 2, 0},      {"APP/A_STITCH/A_STITCH_ROWS", 2, 0},
                  {"APP/A_STITCH/A_STITCH_OVERLAP", 2, 0},   {"APP/A_STITCH/A_STITCH_X_SIZE", 10, 2},
-                 {"APP/A_STITCH/A_STITCH_RAM_RQD", 12, 0},  {"APP/A_STITCH/A_STITCH_RAM_AVAIL", 12, 0}};
+                 {"APP/A_STITCH/A_STITCH_RAM_RQD", 12, 0},  {"APP/A_STITCH/A_STITCH_RAM_AVAIL", 12, 0},
+                 {"APP/A_LIVE_DISPLAY_MNU/A_EFI_NUM_FRINGES", 10, 0}};
   for (const Format& f : formats) {
     auto* n = static_cast<NumPC*>(vexor->lookupCell(f.path));
     ASSERT_NE(n, nullptr) << f.path;
@@ -769,9 +770,9 @@ TEST(AppMenus, AnInstrumentTakesTheLiveDisplaySettingsAndOffersTheAlignmentMode)
   number("P_INTF_SF", 0.5);
   number("P_WAVE_IN", 632.8e-9);
   number("P_MIN_AREA_SIZE", 12);
-  number("P_EFI_NUM_FRINGES", 27);
-  app->valueCellWithIdent("P_PHASE_RES")->perform(rt::sel<"selectionKey:">, 1);
   app->valueCellWithIdent("P_LIVE_DISP_ZOOM")->perform(rt::sel<"selectionKey:">, 2004);
+  number("P_EFI_NUM_FRINGES", 27);  // the last command sent is now 4000
+  app->valueCellWithIdent("P_PHASE_RES")->perform(rt::sel<"selectionKey:">, 1);
   auto* mode = static_cast<SelPC*>(app->ownCell("P_LIVE_DISP_MODE"));
   ASSERT_NE(mode, nullptr);
   const int32_t modes = mode->size();
@@ -794,10 +795,18 @@ TEST(AppMenus, AnInstrumentTakesTheLiveDisplaySettingsAndOffersTheAlignmentMode)
   EXPECT_EQ(mode->keyAt(modes), 5002);
   EXPECT_EQ(mode->dropDownMenu(), 0);
   // Taken again (another application had it): the settings go again.
-  number("P_EFI_NUM_FRINGES", 31);
+  // The new number comes from the live display itself, so only the settings send it back.
+  gpEvent e{};
+  e.type = kEvMessage9111;
+  e.key_code = 2;
+  e.character = 31;
+  app->processLiveDispEvent(&e);
+  app->valueCellWithIdent("P_LIVE_DISP_REMOVE")->perform(rt::sel<"selectionKey:">, 5103);
+  ASSERT_NE(lib.fringes(), 31);
   hw->removeClientApp(app);
   app->assumeControlOfInstrHardware();
   EXPECT_EQ(lib.fringes(), 31);
+  EXPECT_EQ(lib.command(), 5103) << "taken again, the zoom is not sent";
   app->newInstrHardware(int32_t(all->size() - 1));
   EXPECT_EQ(mode->size(), modes + 1) << "not added twice";
   // Choosing the alignment view switches the live display to it.

@@ -128,6 +128,21 @@ TEST_F(AppListFile, HundredAndFirstRecordIsRefused) {
   EXPECT_NE(log.text().find("Too many Apps to load\n"), std::string::npos);
 }
 
+// Only the entries marked to be saved are written, after the title when there is one; a list
+// that cannot be read is answered as the desktop shows it.
+TEST_F(AppListFile, WritingTakesTheMarkedEntriesAndFailuresAreAnswered) {
+  CapturePrintf log;
+  ASSERT_TRUE(read("+kept.app,k.dat,65538\nskipped.app\n"));
+  startupAppList.entries[0].save = 1;
+  const std::string path = dir_ / "out.cfg";
+  ASSERT_TRUE(writeAppConfigFile(path.c_str(), nullptr));
+  EXPECT_EQ(TempDir::read(path), "+kept.app,k.dat,65538\n");
+  ASSERT_TRUE(writeAppConfigFile(path.c_str(), "a title"));
+  EXPECT_EQ(TempDir::read(path), "# a title\n+kept.app,k.dat,65538\n");
+  EXPECT_STREQ(loadAppConfig((dir_ / "none.cfg").c_str()), "load config failed");
+  EXPECT_EQ(loadAppConfig(path.c_str()), nullptr);
+}
+
 TEST_F(AppListFile, MissingFileIsLogged) {
   CapturePrintf log;
   EXPECT_FALSE(readAppConfigFile((dir_ / "none.cfg").c_str()));
@@ -207,6 +222,91 @@ TEST_F(AppListFile, AtMostThreeApplicationsOpen) {
   EXPECT_EQ(FakeDesktop::opened().size(), 3u);
   EXPECT_NE(log.text().find("Loading data file b.dat\nCannot load data file b.dat\n"), std::string::npos);
   EXPECT_NE(log.text().find("Cannot open more than 3 applications\n"), std::string::npos);
+}
+
+
+// A desktop that records where each icon goes, what it opens and what it is told, and that can
+// stand for the user pressing Escape while it loads or opens a named application.
+struct RecordingDesktop {
+  static std::vector<std::string>& said() {
+    static std::vector<std::string> v;
+    return v;
+  }
+  static std::string& abortAt() {
+    static std::string name;
+    return name;
+  }
+  static ts_app_view* load(const char* f) {
+    static std::deque<std::string> names;
+    said().push_back(std::string("load ") + f);
+    if (abortAt() == said().back()) userAbortFlag = 1;
+    return reinterpret_cast<ts_app_view*>(names.emplace_back(f).data());
+  }
+  static void place(ts_app_view* v, uint32_t at) {
+    said().push_back(std::string("place ") + reinterpret_cast<const char*>(v) + " " + std::to_string(at));
+  }
+  static uint32_t pos() { return 0x00050006; }
+  static void open(ts_app_view* v) {
+    said().push_back(std::string("open ") + reinterpret_cast<const char*>(v));
+    if (abortAt() == said().back()) userAbortFlag = 1;
+  }
+  static const char* data(ts_app_view* v, const char* f) {
+    said().push_back(std::string("data ") + reinterpret_cast<const char*>(v) + " " + f);
+    return nullptr;
+  }
+  static void error(const char* text) { said().push_back(std::string("error") + text); }
+};
+
+// Each listed application is loaded in order and placed where its record says, or where the
+// desktop offers a new icon; only those marked are opened, each with its data file; an Escape
+// while loading or opening ends that step with its message.
+TEST_F(AppListFile, StartUpLoadsPlacesAndOpensInOrderUntilAnAbort) {
+  CapturePrintf log;
+  ts_desktop_services keep = desktop_services;
+  auto keepDialogs = dialog_services;
+  desktop_services.mainLoadApp = &RecordingDesktop::load;
+  desktop_services.placeIcon = &RecordingDesktop::place;
+  desktop_services.newIconPos = &RecordingDesktop::pos;
+  desktop_services.openView = &RecordingDesktop::open;
+  desktop_services.loadDataFrom = &RecordingDesktop::data;
+  dialog_services.confirmError = &RecordingDesktop::error;
+  userAbortFlag = 0;
+  const std::string list = "+a.app,-,65538\n+b.app,b.dat\nc.app,c.dat\n+d.app\n";
+  struct Case {
+    const char* what;
+    const char* abortAt;
+    std::vector<std::string> said;
+  } const cases[] = {
+      {"no abort", "",
+       {"load a.app", "place a.app 65538", "load b.app", "place b.app 327686", "load c.app", "place c.app 327686",
+        "load d.app", "place d.app 327686", "open a.app", "open b.app", "data b.app b.dat", "open d.app"}},
+      {"Escape while b loads", "load b.app",
+       {"load a.app", "place a.app 65538", "load b.app", "place b.app 327686",
+        "error Loading of applications aborted. "}},
+      {"Escape while a opens", "open a.app",
+       {"load a.app", "place a.app 65538", "load b.app", "place b.app 327686", "load c.app", "place c.app 327686",
+        "load d.app", "place d.app 327686", "open a.app", "error Opening of applications aborted. "}},
+      {"aborted before the start-up steps", "before", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    clearAppList();
+    startupAppList.count = 0;
+    ASSERT_TRUE(read(list));
+    RecordingDesktop::said().clear();
+    RecordingDesktop::abortAt() = c.abortAt;
+    userAbortFlag = RecordingDesktop::abortAt() == "before";
+    loadStartupApps();
+    openStartupApps();
+    EXPECT_EQ(RecordingDesktop::said(), c.said);
+  }
+  userAbortFlag = 0;
+  desktop_services = keep;
+  dialog_services = keepDialogs;
+  EXPECT_NE(log.text().find("Loading App a.app\nLoading App b.app\n"), std::string::npos) << log.text();
+  EXPECT_NE(log.text().find("Opening App a.app\nOpening App b.app\nLoading data file b.dat\nOpening App d.app\n"),
+            std::string::npos)
+      << log.text();
 }
 
 }  // namespace
