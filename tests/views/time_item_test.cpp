@@ -4,6 +4,8 @@
 // and a configuration read from a file without a user format.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -257,6 +259,9 @@ TEST_F(TimeItem, FormatMenuAndChange) {
   ASSERT_EQ(special->children()->size(), 2u);
   EXPECT_EQ(static_cast<Menu*>(special->children()->at(0))->str(), date_of(1234567890, "%a %b %d %H:%M:%S %Y"));
   EXPECT_STREQ(static_cast<Menu*>(special->children()->at(1))->str(), "Change");
+  EXPECT_EQ(static_cast<Menu*>(special->children()->at(1))->selector(), rt::Sel(rt::sel<"formatFromUser">));
+  for (int k = 0; k < 6; ++k)
+    EXPECT_EQ(static_cast<Menu*>(list->at(k))->selector(), rt::Sel(rt::sel<"selectFormat:">)) << k;
   v->selectFormat(list->at(3));
   EXPECT_EQ(cfg->formatKey(), 3);
   v->selectFormat(special->children()->at(0));
@@ -278,6 +283,64 @@ TEST_F(TimeItem, FormatMenuAndChange) {
   clickNow(pt_make(v->centerX(), v->centerY()));
   EventQ::readEvent();
   EXPECT_EQ(v->leftButtonDown(), 1);
+}
+
+// The format box: its caption, the user format it holds and at most 30 characters of it; the
+// time box's border; the "Value Format" entry only for a read-only item; a new format key told
+// once and laid out again (a shorter value makes the item narrower).
+TEST_F(TimeItem, FormatBoxTimeBoxMenuAndRelayout) {
+  Zone zone(kZone);
+  TimeVw* v = item(stamp);
+  auto* cfg = static_cast<TimeVwCfg*>(v->config());
+  std::string caption, held;
+  int32_t border = -1;
+  then([&] {
+    if (auto* box = layertest::shown_front<LabelValue>()) {
+      caption = box->str();
+      held = box->valueAsStr();
+    }
+  });
+  for (char c : std::string(35, 'X')) key(c);
+  key(win::VK_RETURN);
+  v->formatFromUser();
+  EXPECT_EQ(caption, " Enter time format ");
+  EXPECT_EQ(held.substr(0, 20), "%a %b %d %H:%M:%S %Y");
+  EXPECT_EQ(std::string(cfg->userFormatSTR()).size(), 30u) << cfg->userFormatSTR();
+
+  TimeVw* d = item(delay);
+  delay->time(60);
+  then([&] {
+    if (auto* box = layertest::shown_front<LabelValue>()) border = box->borderWidth();
+  });
+  key(win::VK_RETURN);
+  d->timeFromUser();
+  EXPECT_EQ(border, 2);
+
+  auto titles = [](Menu1* m) {
+    std::vector<std::string> out;
+    for (uint32_t i = 0; i < m->children()->size(); ++i) out.push_back(static_cast<Menu*>(m->children()->at(int(i)))->str());
+    m->free();
+    return out;
+  };
+  const std::vector<std::string> readOnly = titles(v->menu()), editable = titles(d->menu());
+  EXPECT_NE(std::find(readOnly.begin(), readOnly.end(), "Value Format"), readOnly.end());
+  EXPECT_EQ(std::find(editable.begin(), editable.end(), "Value Format"), editable.end());
+  EXPECT_EQ(readOnly.size(), editable.size() + 1);
+
+  auto* ear = rt::make<Listener>();
+  cfg->formatKey(0);
+  stamp->time(1234567890);
+  cfg->addDependent(ear);
+  const int16_t wide = v->width();
+  cfg->formatKey(0);
+  EXPECT_EQ(ear->heard, 0) << "the same key is not told";
+  cfg->formatKey(2);  // "%H:%M:%S" is shorter than the default format
+  EXPECT_EQ(ear->heard, 1);
+  EXPECT_EQ(shown(v), date_of(1234567890, "%H:%M:%S"));
+  EXPECT_LT(v->width(), wide);
+  EXPECT_EQ(v->width(), v->valueLayer()->outsideRight() - v->left() + 1);
+  cfg->removeDependent(ear);
+  ear->free();
 }
 
 TEST(TimeVwCfgFile, ReadWithoutAUserFormatTakesTheDefault) {
