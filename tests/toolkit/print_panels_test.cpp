@@ -4,7 +4,10 @@
 // range panel follows its owner's index range.
 #include "toolkit/dialogs/print_panels.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -259,6 +262,39 @@ TEST_F(PrintPanelTest, RangePanelTakesItsOwnersRange) {
   // Image turns the range off.
   clickOn(p->button(B::Image));
   EXPECT_FALSE(r->allButton()->activated());
+  p->deleteLayer();
+}
+
+// Where the parts sit: the boxes in one row 10 pixels apart from (10, 10) of the application
+// layer, Source first and Data Format last, the range box beside it at its top; in the range box
+// the label, All, Selected, First and Last stacked half a label height apart, of equal widths,
+// centred, with half a label height on each side.
+TEST_F(PrintPanelTest, BoxesSitInARowAndTheRangeBoxStacksItsParts) {
+  auto* p = open<RangePrintPanel>();
+  Layer* app = p->sourceBox()->backLayer();
+  ASSERT_NE(app, nullptr);
+  EXPECT_EQ(p->sourceBox()->outsideLeft() - app->left(), 10);
+  EXPECT_EQ(p->sourceBox()->outsideTop() - app->top(), 10);
+  Layer* before = p->sourceBox();
+  for (Layer* box : std::initializer_list<Layer*>{p->destinationBox(), p->imageFormatBox(), p->backgroundColorBox(),
+                                                  p->dataFormatBox(), p->rangeBox()}) {
+    EXPECT_EQ(box->outsideLeft(), before->adjacentRight() + 10);
+    EXPECT_EQ(box->outsideTop(), p->sourceBox()->outsideTop());
+    before = box;
+  }
+
+  RangeBox* r = p->rangeBox();
+  const int h = r->firstField()->outsideTop() - r->selectedButton()->adjacentBottom();
+  ASSERT_GT(h, 0);
+  EXPECT_EQ(r->selectedButton()->outsideTop() - r->allButton()->adjacentBottom(), h);
+  EXPECT_EQ(r->lastField()->outsideTop() - r->firstField()->adjacentBottom(), h);
+  EXPECT_EQ(r->allButton()->outsideWidth(), r->selectedButton()->outsideWidth());
+  EXPECT_EQ(r->firstField()->outsideWidth(), r->lastField()->outsideWidth());
+  const int W = std::max(r->allButton()->outsideWidth(), r->firstField()->outsideWidth());
+  EXPECT_EQ(r->width(), W + 2 * h);
+  EXPECT_EQ(r->bottom() + 1, r->lastField()->adjacentBottom() + h);
+  for (Layer* l : std::initializer_list<Layer*>{r->allButton(), r->selectedButton(), r->firstField(), r->lastField()})
+    EXPECT_LE(std::abs(l->centerX() - r->centerX()), 0);
   p->deleteLayer();
 }
 
