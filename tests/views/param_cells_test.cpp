@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/hooks.h"
@@ -235,6 +236,40 @@ TEST(SurfPC, RevertGoesToTheFirstValueOrTheCopyAndTellsOnlyAChange) {
   EXPECT_EQ(live->selectionKey(), 0x40);
   live->removeDependent(&heard);
   for (SurfPC* c : {keyed, texted, saved, live}) c->free();
+}
+
+// A new surface cell and a new surface selection: the label, the ident, Normal enabled and
+// current, no removal and no value yet; the button bank edits, a read-only cell is a text; the
+// selection's five entries; saving makes the value the revert point.
+TEST(SurfPC, NewCellsTheirItemsAndTheSavedRevertPoint) {
+  SurfPC* c = SurfPC::newCell(nullptr);
+  EXPECT_STREQ(c->labelSTR(), "Remove:");
+  EXPECT_STREQ(c->identSTR(), "P_REM_SURF_TYPE");
+  EXPECT_EQ(c->controlBits(), 0x11);
+  EXPECT_EQ(c->selectionKey(), 0);
+  EXPECT_FALSE(c->dataValid());
+  EXPECT_STREQ(c->configClass()->name(), "SurfCtlCfg");
+  c->readOnly(1);
+  EXPECT_STREQ(c->configClass()->name(), "SurfVwCfg");
+  c->readOnly(0);
+  c->enabledModes(0xF0);
+  c->selectionKey(0x1);
+  c->selectionKey(0x7);
+  rt::AsciiFiler filer;
+  (void)filer.archiveText(c);
+  c->selectionKey(0x3);
+  c->revert();
+  EXPECT_EQ(c->selectionKey(), 0x7) << "the saved key";
+  c->free();
+
+  auto* s = static_cast<SelPC*>(SurfSelPC::staticClass()->perform(rt::sel<"new">).obj());
+  EXPECT_STREQ(s->labelSTR(), "Remove:");
+  EXPECT_STREQ(s->identSTR(), "P_REM_SURF_TYPE");
+  std::vector<std::pair<int32_t, std::string>> entries;
+  for (int i = 0; i < s->size(); ++i) entries.emplace_back(s->keyAt(i), s->labelAt(i));
+  EXPECT_EQ(entries, (std::vector<std::pair<int32_t, std::string>>{
+                         {0, "None"}, {1, "Piston"}, {3, "Plane"}, {7, "Sphere"}, {15, "Cylinder"}}));
+  s->free();
 }
 
 TEST(SurfPC, AModeOutOfRangeInAFileIsBroughtIntoRange) {
