@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <sstream>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/app.h"
@@ -797,6 +799,63 @@ TEST(AppTree, DefaultUnitsConvertersAndAccessors) {
   text->free();
   EXPECT_EQ(app->datasets()->at(0), app);
   app->free();
+}
+
+// Every cell accessor answers the application's own cell of its ident, or nil where this kind of
+// application has none; a builder's idents that the accessors must not lose.
+TEST(AppTree, EveryCellAccessorAnswersTheCellOfItsIdent) {
+  Options options;
+  const std::pair<const char*, const char*> accessors[] = {
+      {"acquireModePC", "P_ACQUISITION_MODE"}, {"autoCenterAdaptPC", "P_AUTO_CENTER_ADAPT"},
+      {"autoCenterModePC", "P_AUTO_CENTER_MODE"}, {"autoCenterXErrorScalerPC", "P_AUTO_CENTER_X_ERROR_SCALER"},
+      {"autoCenterYErrorScalerPC", "P_AUTO_CENTER_Y_ERROR_SCALER"}, {"autoPatternRetryPC", "P_AUTO_PATTERN_RETRY"},
+      {"autoSaveDataPC", "P_AUTO_SAVE_DATA"}, {"autoSaveDataDirPC", "P_AUTO_SAVE_DATA_DIR"},
+      {"autoSaveDataFilePC", "P_AUTO_SAVE_DATA_FILE"}, {"autoSaveDataSagWidthPC", "P_AUTO_SAVE_DATA_SAG_WIDTH"},
+      {"autoSaveDataTypePC", "P_AUTO_SAVE_DATA_TYPE"}, {"autoTiltAdaptPC", "P_AUTO_TILT_ADAPT"},
+      {"autoTiltMaxAdjustPC", "P_AUTO_TILT_MAX_ADJUST"}, {"autoTiltPC", "P_AUTO_TILT"},
+      {"cameraModePC", "P_CAMERA_MODE"}, {"cameraGainPC", "P_CAMERA_GAIN"}, {"manualShutterPC", "P_MANUAL_SHUTTER"},
+      {"zoomLLCPC", "P_ZOOM_LLC"}, {"turretLLCPC", "P_TURRET_LLC"}, {"cameraResPC", "P_CAMERA_RES"},
+      {"cameraSizeXPC", "P_CAMERA_SIZE_X"}, {"cameraSizeYPC", "P_CAMERA_SIZE_Y"}, {"focusPC", "P_FOCUS"},
+      {"focusAdaptPC", "P_FOCUS_ADAPT"}, {"focusMaxAdjustPC", "P_FOCUS_ADJUST"}, {"lotNumPC", "P_PART_LOT_NUM"},
+      {"masterLateralUnitSystemPC", "P_LT_UNIT_SYS"}, {"masterLinearUnitSystemPC", "P_LN_UNIT_SYS"},
+      {"masterHeightUnitSystemPC", "P_HT_UNIT_SYS"}, {"masterAngleUnitSystemPC", "P_AN_UNIT_SYS"},
+      {"masterSlopeUnitSystemPC", "P_SL_UNIT_SYS"}, {"masterVolumeUnitSystemPC", "P_VO_UNIT_SYS"},
+      {"measurementIdPC", "P_MEASUREMENT_ID"}, {"partNumPC", "P_PART_NAME"}, {"partSerNumPC", "P_PART_SER_NUM"},
+      {"patternAlignScriptPC", "P_RUN_ALIGN_PATTERN_SCRIPT"},
+      {"patternAlignScriptFilePC", "P_ALIGN_PATTERN_SCRIPT_FILE"},
+      {"patternAlignOperationPC", "P_ALIGN_PAT_OPERATION"}, {"patternFilePC", "P_PATTERN_FILE"},
+      {"patternNumberPC", "P_PATTERN_NUMBER"}, {"patternSiteRetriesPC", "P_PATTERN_SITE_RETRIES"},
+      {"patternUnitSystemPC", "P_PATTERN_UNITS"}, {"scanLengthPC", "P_SCAN_LENGTH"},
+      {"stageUnitSystemPC", "P_STAGE_UNITS"}, {"stagePovPC", "P_STAGE_POV"}, {"wavelengthInPC", "P_WAVE_IN"},
+      {"wavelengthOutPC", "P_WAVE_OUT"}, {"withinFieldPatternFilePC", "P_WITHIN_FIELD_PATTERN_FILE"},
+      {"cameraResAC", "A_LATERAL_RES"}, {"autoCenterXErrorAC", "A_AUTO_CENTER_X_ERROR"},
+      {"autoCenterYErrorAC", "A_AUTO_CENTER_Y_ERROR"}, {"autoTiltAC", "A_AUTO_TILT"},
+      {"autoTiltPitchPosAC", "A_AUTO_TILT_Y_POS"}, {"autoTiltRollPosAC", "A_AUTO_TILT_X_POS"},
+      {"dataFileAC", "A_DATA_FILE"}, {"focusAC", "A_FOCUS"}, {"focusErrorAC", "A_FOCUS_ERROR"},
+      {"focusAdjustAC", "A_FOCUS_ADJUST"}, {"focusPitchAdjustAC", "A_FOCUS_PITCH_ADJUST"},
+      {"focusRollAdjustAC", "A_FOCUS_ROLL_ADJUST"}, {"focusPosAC", "A_FOCUS_POS"}, {"lotNumAC", "A_PART_LOT_NUM"},
+      {"partNumAC", "A_PART_NAME"}, {"partSerNumAC", "A_PART_SER_NUM"}, {"patternColAC", "A_PATTERN_COL"},
+      {"patternCoordsAC", "A_PATTERN_COORDS"}, {"patternFailedAC", "A_PATTERN_FAILED"},
+      {"patternFileAC", "A_PATTERN_FILE"}, {"patternNumberAC", "A_PATTERN_NUMBER"},
+      {"patternPassedAC", "A_PATTERN_PASSED"}, {"patternPositionAC", "A_PATTERN_POSITION"},
+      {"patternRowAC", "A_PATTERN_ROW"}, {"scanLengthAC", "A_SCAN_LENGTH"},
+      {"withinFieldPatternFileAC", "A_WITHIN_FIELD_PATTERN_FILE"}, {"settingsFileAC", "A_SETTINGS_FILE"},
+  };
+  ASSERT_EQ(std::size(accessors), 75u);
+  for (const char* cls : {"OrvaneApp", "VexorApp"}) {
+    App* app = build(cls);
+    ASSERT_NE(app, nullptr) << cls;
+    int found = 0;
+    for (const auto& [accessor, ident] : accessors) {
+      rt::Object* cell = app->perform(rt::intern(accessor)).obj();
+      // An attribute may be a result cell that an attribute menu holds.
+      EXPECT_EQ(cell, ident[0] == 'A' ? app->attributeWithIdent(ident) : app->cellWithIdent(ident))
+          << cls << " " << accessor;
+      found += cell != nullptr;
+    }
+    EXPECT_GT(found, 40) << cls;
+    app->free();
+  }
 }
 
 // Each converter accessor answers its quantity's class; the abstract answers of the base class
