@@ -1,6 +1,8 @@
 // Graphic layers: what reaches the kernel's devices (recorded by a stand-in kernel) across sleep
 // and awake, the redraw protocol, and with the real kernel the memory image copied to the screen.
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,7 +37,10 @@ void rec_gclose_void(int d) { rec_gclose(d); }
 int rec_resize(int, int, int, int) { return 1; }
 int rec_window(int, gdi::HWND) { return 1; }
 uint8_t g_pixels[64 * 64 * 4];
+// The allocation that fails, counted from 1 (0: none fails).
+int g_failing_alloc = 0;
 int rec_alloc(int d, GraphicBuffer* b) {
+  if (g_failing_alloc && --g_failing_alloc == 0) return -1;
   b->data = g_pixels;
   b->depth = 8;
   b->device = d;
@@ -110,6 +115,7 @@ class GraphicLayerTest : public LayerFixture {
     LayerFixture::SetUp();
     g_calls.clear();
     g_next_device = 0;
+    g_failing_alloc = 0;
   }
   void TearDown() override {
     gptest::resetDrawingHooks();
@@ -193,6 +199,43 @@ TEST_F(GraphicLayerTest, TheViewportIsTheLayersShareOfTheWindowAndFollowsIt) {
   l->Quad::origin(pt_make(10, 20));  // placed without telling the kernel
   root->changed(rt::sel<"windowChanged">);
   EXPECT_EQ(g_calls.back(), expect(10, 20)) << "the root's window change moves the viewport";
+}
+
+// Opening clips both memory devices at level 2; a layer one pixel wide or one pixel high keeps
+// the viewport it had; each failure says what failed.
+TEST_F(GraphicLayerTest, OpeningNarrowLayersAndMisuseAreReported) {
+  useRecorder();
+  GraphicClient* l = layer(100, 50, 40, 30);
+  ASSERT_NE(l, nullptr);
+  EXPECT_NE(std::find(g_calls.begin(), g_calls.end(), "clip_indicator 1 2"), g_calls.end());
+  EXPECT_NE(std::find(g_calls.begin(), g_calls.end(), "clip_indicator 2 2"), g_calls.end());
+  auto viewports = [] {
+    return std::count_if(g_calls.begin(), g_calls.end(), [](const std::string& c) { return c.rfind("view_port", 0) == 0; });
+  };
+  const auto before = viewports();
+  l->extent(pt_make(40, 1));
+  l->extent(pt_make(1, 30));
+  EXPECT_EQ(viewports(), before) << "one pixel high, then one pixel wide";
+  l->extent(pt_make(2, 2));
+  EXPECT_EQ(viewports(), before + 1);
+  struct Misuse {
+    const char* what;
+    std::function<void()> act;
+    const char* message;
+  } const misuses[] = {
+      {"the memory device cannot be sized", [&] { g_failing_alloc = 1; l->extent(pt_make(30, 20)); }, " smd_alloc failed"},
+      {"the print device cannot be sized", [&] { g_failing_alloc = 2; l->extent(pt_make(32, 20)); },
+       " Print smd_alloc failed"},
+      {"a device of no one's", [&] { l->updateGraphic(99); }, "illegal file descriptor"},
+      {"no redraw operation", [&] { l->redrawSelector(rt::Sel()); l->setredraw(1); l->displayLayer(); },
+       "redrawSelector not assigned"},
+  };
+  for (const Misuse& m : misuses) {
+    RtErrors errors;
+    m.act();
+    EXPECT_EQ(errors.last(), m.message) << m.what;
+  }
+  l->redrawSelector(rt::sel<"redraw:">);
 }
 
 TEST_F(GraphicLayerTest, TheClientRedrawsOnlyWhenTheImageIsOutOfDate) {
@@ -289,6 +332,21 @@ TEST_F(GraphicLayerTest, AnEchoDragTurnsTheBoxAndWrapsItsAngles) {
   ASSERT_GE(log->heard.size(), 3u);
   EXPECT_EQ(log->heard.front(), "leftButtonDown");
   EXPECT_EQ(log->heard.back(), "leftButtonUp");
+  // 360 itself is in range: 344 + 16 stays 360.
+  e->xRotation(344);
+  screen.mouseMove(40, 40);
+  screen.button(present::kButtonLeft, true);
+  while (EventQ::readEvent() != kEvLeftButtonDown) {
+  }
+  modalInputSource = [] {
+    s->mouseMove(pt_x(centre), pt_y(centre) + 20);
+    s->button(present::kButtonLeft, false);
+    modalInputSource = nullptr;
+  };
+  EXPECT_EQ(e->leftButtonDown(), 1);
+  modalInputSource = nullptr;
+  EXPECT_FLOAT_EQ(e->xRotation(), 360.0f);
+  EXPECT_FLOAT_EQ(e->zRotation(), 6.0f) << "no move across";
   e->removeDependent(log);
   log->free();
 }
