@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "results/unit_converters/lateral_cvtrs.h"
 #include "app/app.h"
 #include "app_build.h"
 #include "app/application_file.h"
@@ -1485,7 +1486,7 @@ TEST(AppNew, InterferometerCellsHoldTheirBoundsFormatsAndLengths) {
       {"P_WAVE_IN_3", 6.328e-7, 1e-7, 1e-4, 4}, {"P_WAVE_IN_4", 6.328e-7, 1e-7, 1e-4, 4},
       {"P_BAND_IN", none, 0, 1e-6, 4},          {"P_BAND_IN_1", 0, 0, 1e-6, 4},
       {"P_BAND_IN_2", 0, 0, 1e-6, 4},           {"P_BAND_IN_3", 0, 0, 1e-6, 4},
-      {"P_BAND_IN_4", 0, 0, 1e-6, 4},
+      {"P_BAND_IN_4", 0, 0, 1e-6, 4},           {"P_WAVE_OUT", none, 1e-7, 1e-4, 2},
   };
   for (const Num& c : nums) {
     SCOPED_TRACE(c.ident);
@@ -1507,6 +1508,22 @@ TEST(AppNew, InterferometerCellsHoldTheirBoundsFormatsAndLengths) {
     }
   }
   EXPECT_EQ(static_cast<NumPC*>(app->ownCell("P_INTF_SF"))->defaultWidth(), 5);
+  EXPECT_EQ(static_cast<NumPC*>(app->valueCellWithIdent("P_WAVE_OUT"))->defaultWidth(), 10);
+  // The camera resolutions, read-only at four decimals; the scan-focus one in no menu.
+  auto* res = static_cast<NumPC*>(app->attributeWithIdent("A_LATERAL_RES"));
+  auto* focusRes = static_cast<NumPC*>(
+      static_cast<LateralBase*>(app->perform(rt::sel<"scanFocusLateralUnitsConverter">).obj())->resCell());
+  ASSERT_NE(res, nullptr);
+  ASSERT_NE(focusRes, nullptr);
+  EXPECT_STREQ(focusRes->identSTR(), "A_SCAN_FOCUS_CAMERA_RES");
+  EXPECT_STREQ(focusRes->labelSTR(), "Scan Focus Camera Res:");
+  for (NumPC* n : {res, focusRes}) {
+    EXPECT_EQ(n->defaultPrec(), 4) << n->identSTR();
+    EXPECT_TRUE(n->readOnly()) << n->identSTR();
+    EXPECT_EQ(n->internalUnits(), 15) << n->identSTR();
+  }
+  EXPECT_EQ(focusRes->menuKey(), 0);
+  EXPECT_NE(res->menuKey(), 0);
   EXPECT_EQ(static_cast<NumPC*>(app->ownCell("P_MANUAL_SHUTTER"))->defaultPrec(), 0);
   EXPECT_EQ(static_cast<SelPC*>(app->ownCell("P_INSTRUMENT"))->maxLen(), 30);
   struct Format {
