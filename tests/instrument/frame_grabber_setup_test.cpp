@@ -366,6 +366,20 @@ TEST(FrameGrabberSetup, ManualShutterRangeByCameraType) {
     EXPECT_DOUBLE_EQ(hi, c.hi);
   }
   si->cameraType = kept.cameraType, si->lightType = kept.lightType, si->llc[0].config = kept.llc[0].config;
+  // The full mode runs at 30 Hz: a frame period of 33333 microseconds.
+  const uint32_t mode = acq_library()->GetCurrentInputMode();
+  ASSERT_NE(acq_library()->SetCurrentInputMode(0x301), 0u);
+  ASSERT_NE(acq_library()->AcqInputModeQuery("DATA RATE", &rate), 0);
+  ASSERT_EQ(rate, 30);
+  for (const auto& c : {std::tuple{15, 3.0, 33330.0}, std::tuple{21, 20.0, 32750.0}, std::tuple{25, 100.0, 32750.0}}) {
+    si->cameraType = std::get<0>(c);
+    double lo = -1, hi = -1;
+    fg_get_shutter_range(si, &lo, &hi);
+    EXPECT_EQ(lo, std::get<1>(c)) << std::get<0>(c);
+    EXPECT_NEAR(hi, std::get<2>(c), 1e-9) << std::get<0>(c);
+  }
+  ASSERT_NE(acq_library()->SetCurrentInputMode(mode), 0u);
+  si->cameraType = kept.cameraType, si->lightType = kept.lightType, si->llc[0].config = kept.llc[0].config;
   double lo = -1, hi = -1;
   fg_get_shutter_range(nullptr, &lo, &hi);
   EXPECT_EQ(lo, 100);
