@@ -9,10 +9,12 @@
 #include <cstring>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/cells/cell_text.h"
 #include "model/cells/param_cell.h"
+#include "results/numeric/result_groups.h"
 #include "runtime/archive/ascii_filer.h"
 #include "runtime/char_string.h"
 #include "runtime/class_def.h"
@@ -68,7 +70,31 @@ class ControlsCfg : public StdVwCfg {
   rt::OrdCltn* controls = nullptr;
 };
 
+// A window configuration with all four lists of cells of its own.
+class FourListsCfg : public StdVwCfg {
+  TS_OBJECT(FourListsCfg)
+ public:
+  rt::OrdCltn* actuators() { return lists[0]; }
+  rt::OrdCltn* parameters() { return lists[1]; }
+  rt::OrdCltn* attributes() { return lists[2]; }
+  rt::OrdCltn* children() { return lists[3]; }
+  rt::OrdCltn* lists[4] = {};
+};
+
+// A custom results group that records which kind of new cell it is asked for (and is cancelled).
+class TestCustomResults : public MnuDC {
+  TS_OBJECT(TestCustomResults)
+ public:
+  rt::Object* askedResult() { return asked.push_back("result"), nullptr; }
+  rt::Object* askedPlot() { return asked.push_back("plot"), nullptr; }
+  std::vector<std::string> asked;
+};
+
 TS_CLASS(TestItemCfg, ItemVwCfg, TS_ITEM_VW_CFG_DESC, rt::Archivable::no, TS_FIELDS());
+TS_CLASS(TestCustomResults, MnuDC, TS_DATACELL_DESC, rt::Archivable::no, TS_FIELDS(),
+         TS_OP("userNewCustomResultDC", askedResult), TS_OP("userNewCustomPlotDC", askedPlot));
+TS_CLASS(FourListsCfg, StdVwCfg, TS_STD_VW_CFG_DESC, rt::Archivable::no, TS_FIELDS(), TS_OP("actuators", actuators),
+         TS_OP("parameters", parameters), TS_OP("attributes", attributes), TS_OP("children", children));
 TS_CLASS(TestCell, ParamCell, TS_PARAMCELL_DESC, rt::Archivable::no, TS_FIELDS());
 TS_CLASS(TestCustomGroup, MnuPC, TS_PARAMCELL_DESC, rt::Archivable::no, TS_FIELDS(),
          TS_OP("userNewCustomPC", userNewCustomPC));
@@ -369,6 +395,22 @@ TEST(StdVwCfg, MakesItemsForCellsChosenFromCellMenus) {
     p->free();
     plain->free();
   }
+  // "Create New" of a custom results group: its menu key says whether a result (3) or a plot (2)
+  // is asked for; any other key asks for nothing.
+  for (auto [key, want] : {std::pair{3, "result"}, std::pair{2, "plot"}, std::pair{1, ""}}) {
+    auto* results = rt::make<TestCustomResults>();
+    results->identSTR("D_CUSTOM_RESULTS");
+    results->menuKey(key);
+    auto* createResult = rt::make<NumDC>();
+    createResult->identSTR("D_CREATE_NEW");
+    results->addChild(createResult);
+    Menu1* r = entry_for(createResult);
+    w->menuSelection(r);
+    EXPECT_EQ(results->asked, want[0] ? std::vector<std::string>{want} : std::vector<std::string>{}) << key;
+    EXPECT_EQ(fronts(), 2u) << "cancelled: no item";
+    r->free();
+    results->free();
+  }
   w->removeDependent(&heard);
   for (Menu1* m : {e, c}) m->free();
   w->freeFrontConfigs();
@@ -440,6 +482,29 @@ TEST(StdVwCfg, ResolvesLabelPathsThroughItsListsOrItsClient) {
   controls->free();
   plain->free();
   app->free();
+
+  // Each first label picks its own list: a cell of one list is not found under another's label.
+  auto* four = rt::make<FourListsCfg>();
+  const char* heads[] = {"Buttons", "Controls", "Attributes", "Results"};
+  TestCell* cells[4];
+  for (int i = 0; i < 4; ++i) {
+    cells[i] = static_cast<TestCell*>(cell(TestCell::staticClass(), "P_X", (std::string("Cell ") + char('A' + i)).c_str()));
+    four->lists[i] = rt::make<rt::OrdCltn>();
+    four->lists[i]->add(cells[i]);
+  }
+  for (int list = 0; list < 4; ++list)
+    for (int i = 0; i < 4; ++i) {
+      rt::OrdCltn* l = labels({heads[list], cells[i]->labelSTR()});
+      int32_t fail = -1;
+      EXPECT_EQ(four->lookupCellViaLabelCltn(l, 1, &fail), list == i ? cells[i] : nullptr) << heads[list] << " " << i;
+      l->freeContents();
+      l->free();
+    }
+  for (int i = 0; i < 4; ++i) {
+    four->lists[i]->free();
+    cells[i]->free();
+  }
+  four->free();
 }
 
 TEST(MnuPC, GroupsAreSubmenusOfTheirMenuChildren) {
