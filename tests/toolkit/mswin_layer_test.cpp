@@ -191,6 +191,60 @@ TEST_F(MSWinLayers, RegionRectanglesAreClampedAtTheInsideOrigin) {
   EXPECT_EQ(l->BuildClipRegion(nullptr), nullptr);
 }
 
+// The visible part of the inside rectangle is cut by every back layer; the window follows a
+// move, a size or both (1 only for both); the counters answer their previous values.
+TEST_F(MSWinLayers, TheVisibleBoxTheWindowsStepsAndTheCounters) {
+  Probe* back = probe(root, 10, 10, 100, 80, kRed);
+  MSWinLayer* l = MSWinLayer::newFrom(MSWinLayer::staticClass(), nullptr);
+  windows.push_back(l);
+  l->originExtent(pt_make(50, 40), pt_make(100, 80));
+  back->addFrontLayer(l);
+  GpRect r{};
+  EXPECT_EQ(l->getMinBackLayerSize(&r), 0);
+  EXPECT_EQ(std::vector<int>({r.x, r.y, r.width, r.height}), std::vector<int>({50, 40, 60, 50}));
+  RectList* box = l->minDisplayBox();
+  EXPECT_EQ(box->origin(), pt_make(50, 40));
+  EXPECT_EQ(box->extent(), pt_make(60, 50));
+  RectList::release(box);
+  // Reaching above and left of the back layer: cut at its top and left.
+  MSWinLayer* high = MSWinLayer::newFrom(MSWinLayer::staticClass(), nullptr);
+  windows.push_back(high);
+  high->originExtent(pt_make(5, 4), pt_make(30, 30));
+  back->addFrontLayer(high);
+  EXPECT_EQ(high->getMinBackLayerSize(&r), 0);
+  EXPECT_EQ(std::vector<int>({r.x, r.y, r.width, r.height}), std::vector<int>({10, 10, 25, 24}));
+
+  l->Quad::origin(pt_make(60, 45));
+  l->Quad::extent(pt_make(30, 20));
+  EXPECT_EQ(l->UpdateWindowPosition(), 1) << "moved and sized";
+  GpRect w{};
+  gp_windowRect(l->MsWinHandle(), &w);
+  EXPECT_EQ(std::vector<int>({w.x, w.y, w.width, w.height}), std::vector<int>({60, 45, 30, 20}));
+  l->Quad::origin(pt_make(62, 47));
+  EXPECT_EQ(l->UpdateWindowPosition(), 0) << "moved only";
+  gp_windowRect(l->MsWinHandle(), &w);
+  EXPECT_EQ(std::vector<int>({w.x, w.y, w.width, w.height}), std::vector<int>({62, 47, 30, 20}));
+  l->Quad::extent(pt_make(31, 22));
+  EXPECT_EQ(l->UpdateWindowPosition(), 0) << "sized only";
+  gp_windowRect(l->MsWinHandle(), &w);
+  EXPECT_EQ(std::vector<int>({w.x, w.y, w.width, w.height}), std::vector<int>({62, 47, 31, 22}));
+
+  const int32_t total = MSWinLayer::drawingDisabledTotal();
+  const int32_t before = l->disableDrawing(5);
+  EXPECT_EQ(l->disableDrawing(7), 5);
+  EXPECT_EQ(l->enableDrawing(), 7);
+  EXPECT_EQ(l->drawingEnabled(), 1);
+  EXPECT_EQ(MSWinLayer::drawingDisabledTotal(), total) << "setting the count leaves the total";
+  l->disableDrawing(before);
+  EXPECT_EQ(l->enableBackground(0), 1);
+  EXPECT_EQ(l->BackgroundEnabled(), 0);
+  EXPECT_EQ(l->enableBackground(1), 0);
+  EXPECT_EQ(l->enableMessages(0), 1);
+  EXPECT_EQ(l->enableMessages(1), 0);
+  l->setVisible(0);
+  EXPECT_EQ(l->containsPt(pt_make(70, 50)), 0) << "hidden";
+}
+
 TEST_F(MSWinLayers, DrawingDisablesCountAndNeverGoBelowZero) {
   MSWinLayer* l = MSWinLayer::newFrom(MSWinLayer::staticClass(), nullptr);
   windows.push_back(l);
