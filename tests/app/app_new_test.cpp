@@ -1469,6 +1469,56 @@ TEST(AppNew, FocusSettingsHoldTheirUnitsBoundsAndFirstValues) {
   gauge->free();
 }
 
+// The phase processing settings: first values, bounds (each taken, a millionth beyond refused),
+// widths and precisions; a width of 0 keeps the cell class's own.
+TEST(AppNew, PhaseCellsHoldTheirBoundsAndFormats) {
+  Options options;
+  App* app = build("VexorApp");  // fringe, scan and connection features: every numeric cell
+  ASSERT_NE(app, nullptr);
+  const double none = kNoValue;
+  struct Num {
+    const char* ident;
+    double value, lo, hi;
+    int32_t width, prec;
+  } const nums[] = {
+      {"P_FRINGE_THRESHOLD", 0.25, 0, 1, 5, 2},     {"P_FRINGE_LIMIT", 2, 0, 10, 5, 2},
+      {"P_FRINGE_SPACING", 0.7, 0, 1, 5, 2},        {"P_EFI_SIGMA_CENTER", 0, 0, none, 0, 0},
+      {"P_EFI_SIGMA_ALIAS", 0, 0, none, 0, 0},      {"P_EFI_SIGMA_MAIN_PEAK", 0, 0, none, 0, 0},
+      {"P_TRIM_CNT", 0, 0, none, 0, 0},             {"P_PHASE_AVG_CNT", 0, 0, 1024, 4, 0},
+      {"P_PHASE_AVG_MIN_N_PCT", 100, 1, 100, 4, 0}, {"P_FDA_NOISE_THRESH", 10, 1, 100, 3, 0},
+      {"P_MIN_AREA_SIZE", 20, 7, 1e7, 7, 0},        {"P_MAX_AREA_SIZE", 1e7, 7, 1e7, 7, 0},
+      {"P_PRE_CONNECT_FILTER", 0, 0, 100, 3, 0},    {"P_CONNECT_NOISE_THRESH", 10, 0, 100, 3, 0},
+      {"P_DISCON_FILTER", 60, 0, 100, 3, 0},
+  };
+  NumPC* plain = rt::make<NumPC>();
+  const int32_t plainWidth = plain->defaultWidth();
+  plain->free();
+  for (const Num& c : nums) {
+    SCOPED_TRACE(c.ident);
+    auto* n = static_cast<NumPC*>(app->ownCell(c.ident));
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->number(), c.value);
+    EXPECT_EQ(n->defaultPrec(), c.prec);
+    EXPECT_EQ(n->defaultWidth(), c.width ? c.width : plainWidth);
+    for (double bound : {c.lo, c.hi}) {
+      if (is_no_value(bound)) continue;
+      const double out = bound == c.lo ? -1 : 1;
+      const double beyond = bound == 0 ? out * 1e-9 : bound * (1 + out * 1e-6);
+      n->number(bound);
+      EXPECT_EQ(n->number(), bound);
+      n->number(beyond);
+      EXPECT_EQ(n->number(), bound) << beyond;
+    }
+    if (is_no_value(c.hi)) {
+      n->number(1e12);
+      EXPECT_EQ(n->number(), 1e12) << "no upper bound";
+    }
+  }
+  EXPECT_EQ(static_cast<NumPC*>(app->ownCell("P_EFI_SIGMA_MAIN_PEAK"))->hugeAllowed(), 1);
+  EXPECT_EQ(static_cast<NumPC*>(app->ownCell("P_EFI_SIGMA_CENTER"))->hugeAllowed(), 0);
+  app->free();
+}
+
 // The interferometer settings and their attributes: first values, bounds, formats and lengths.
 TEST(AppNew, InterferometerCellsHoldTheirBoundsFormatsAndLengths) {
   Options options;
