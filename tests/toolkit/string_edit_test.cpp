@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <utility>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -381,6 +383,17 @@ TEST_F(StringEditTest, NumbersShrinkToFitAndFormatsAreChecked) {
     EXPECT_EQ(errors.count(), 1u) << bad;
     EXPECT_STREQ(e->formatSTR(), "%.17g") << bad;
   }
+  // No format and an empty one are programming errors, each named; so is validating no text.
+  for (auto [format, said] : {std::pair<const char*, const char*>{nullptr, "aSTR is NULL"}, {"", "aSTR is empty"}}) {
+    errors.clear();
+    e->formatSTR(format);
+    EXPECT_NE(errors.last().find(said), std::string::npos) << errors.last();
+    EXPECT_STREQ(e->formatSTR(), "%.17g");
+  }
+  errors.clear();
+  EXPECT_EQ(e->isValidSTR(nullptr), 0);
+  EXPECT_NE(errors.last().find("NULL string"), std::string::npos) << errors.last();
+  EXPECT_EQ(fresh->justification(), 'R');
   errors.clear();
   e->formatSTR("%6.2f%%");
   EXPECT_EQ(errors.count(), 0u);
@@ -400,6 +413,14 @@ TEST_F(StringEditTest, NumberFieldPromptsAndIntegers) {
   f->numberEditor()->assignSTR("-7.9");
   EXPECT_EQ(f->asInt(), -7);
   EXPECT_EQ(f->width(), std::max(f->promptLayer()->outsideWidth(), f->numberEditor()->outsideWidth()) + 4);
+  // The prompt two pixels below the panel's top, the editor right under it, both centred; two
+  // pixels to spare below.
+  EXPECT_EQ(f->promptLayer()->outsideTop(), f->top() + 2);
+  EXPECT_EQ(f->numberEditor()->outsideTop(), f->promptLayer()->adjacentBottom());
+  EXPECT_EQ(f->height(), f->promptLayer()->outsideHeight() + f->numberEditor()->outsideHeight() + 4);
+  EXPECT_LE(std::abs(f->promptLayer()->centerX() - f->centerX()), 0);
+  EXPECT_LE(std::abs(f->numberEditor()->centerX() - f->centerX()), 0);
+  EXPECT_EQ(f->borderWidth(), 2);
   // Escape after typing: no number.
   EventQ::flush();
   screen.key('3', true);
