@@ -693,6 +693,9 @@ TEST(AppNew, MiscellaneousCellsHoldTheirBoundsAndCapacities) {
       {"A_MISC/A_PART_LOT_NUM", 39, 39}, {"A_MISC/A_OPER_ID", 15, 15},          {"A_MISC/A_COMMENT", 81, 81},
       {"A_MISC/A_STATUS", 80, 80},       {"A_MISC/A_DATA_FILE", 260, 20},      {"A_MISC/A_SETTINGS_FILE", 260, 20},
       {"A_MISC/A_LIMITS_STATUS", 80, 80},
+      // The stitch menus' texts, in the same application.
+      {"P_STITCH/P_STITCH_SEQ_FILE", 20, 20}, {"P_STITCH/P_PSTITCH_FILE", 20, 20}, {"P_STITCH/P_STCH_MASK_FILE", 20, 20},
+      {"A_STITCH/A_STITCH_NUM", 12, 12},
   };
   for (const auto& t : texts) {
     auto* c = static_cast<StrPC*>(app->lookupCell((std::string("APP/") + t.path).c_str()));
