@@ -293,9 +293,59 @@ class HandlingLayer : public MSWinLayer {
 TS_CLASS(HandlingLayer, MSWinLayer, "#SSiii@@i@@@@iii@$iiiiiiiii", rt::Archivable::no, TS_FIELDS(),
          TS_OP("MSWinProcedure:msg:param1:param2:", handle));
 
+// A client that draws its window's content when asked, or declines.
+class DrawingClient : public rt::Object {
+  TS_OBJECT(DrawingClient)
+ public:
+  int32_t displayMSWindow() { return ++draws, answer; }
+  int32_t draws = 0;
+  int32_t answer = 1;
+};
+TS_CLASS(DrawingClient, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("displayMSWindow", displayMSWindow));
+
 namespace layertest {
 namespace mswin_layer_test {
 namespace {
+
+// Drawing the window's content: the client draws when the layer is shown, uncovered and may
+// draw; otherwise the request waits and is served once drawing is allowed again; a hidden layer
+// forgets what waits; a client that declines leaves the request waiting.
+TEST_F(MSWinLayers, DisplaysWaitUntilDrawingIsAllowed) {
+  auto* client = rt::make<DrawingClient>();
+  MSWinLayer* l = MSWinLayer::newFrom(MSWinLayer::staticClass(), client);
+  windows.push_back(l);
+  l->originExtent(pt_make(30, 30), pt_make(40, 40));
+  root->addFrontLayer(l);
+  l->show();
+  l->enableDrawing();
+  const int before = client->draws;
+  EXPECT_EQ(l->displayMSWindow(), 1);
+  EXPECT_EQ(client->draws, before + 1);
+  EXPECT_EQ(l->pendingDisplays(), 0);
+  l->disableDrawing();
+  EXPECT_EQ(l->displayMSWindow(), 0);
+  EXPECT_EQ(l->displayMSWindow(), 0);
+  EXPECT_EQ(l->pendingDisplays(), 2);
+  EXPECT_EQ(client->draws, before + 1);
+  l->restoreDrawing();
+  l->updateDispIfRequired();
+  EXPECT_EQ(client->draws, before + 2) << "one drawing serves what waited";
+  EXPECT_EQ(l->pendingDisplays(), 0);
+  l->updateDispIfRequired();
+  EXPECT_EQ(client->draws, before + 2) << "nothing waits";
+  client->answer = 0;
+  l->disableDrawing();
+  l->displayMSWindow();
+  l->restoreDrawing();
+  EXPECT_EQ(l->displayMSWindow(), 0);
+  EXPECT_EQ(l->pendingDisplays(), 1) << "declined: still waiting";
+  l->setVisible(0);
+  EXPECT_EQ(l->displayMSWindow(), 0);
+  EXPECT_EQ(l->pendingDisplays(), 0) << "hidden: forgotten";
+  l->free();
+  windows.pop_back();
+  client->free();
+}
 
 // The window procedure by name: the layer's own answers "not handled"; a message record reaches a
 // class's own procedure with its window and parameters while messages are enabled, else 0.
