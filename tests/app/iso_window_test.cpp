@@ -343,7 +343,18 @@ TEST_F(IsoWindow, TheSelectionRowFlipsBitsAndFollowsTheKey) {
   for (uint32_t i = 0; m->children() && i < m->children()->size(); ++i)
     entries += std::string(static_cast<Menu*>(m->children()->at(int(i)))->str()) + "|";
   EXPECT_EQ(entries, "Move|Border ...|Delete ...|");
+  const rt::Sel ops[] = {rt::sel<"moveFromUser">, rt::sel<"borderWidthFromUser">, rt::sel<"askDelete">};
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(static_cast<Menu*>(m->children()->at(i))->selector(), ops[i]) << i;
   m->free();
+  // Raised, with buttons of border 2.
+  EXPECT_EQ(row->appearsNear(), 1);
+  for (int i = 0; i < IsoCntrl::kButtons; ++i) EXPECT_EQ(row->button(i)->borderWidth(), 2) << i;
+  // A key set while the item's configuration is inactive shows once it is active again.
+  row->config()->deactivate();
+  cell->selectionKey(3);
+  EXPECT_EQ(latched(), "000000");
+  row->config()->activate();
+  EXPECT_EQ(latched(), "110000");
 }
 
 TEST_F(IsoWindow, AWindowAtTheOriginIsLaidOutAgainEvenWithAnItemDeleted) {
