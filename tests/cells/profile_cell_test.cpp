@@ -141,6 +141,10 @@ TEST_F(Profiles, PolylinesJoinOnceAndRepeatTheSame) {
   for (int y = 1; y <= 5; ++y) map.m.matrix[y * 200 + 10] = kNoData;
   cell->process();
   EXPECT_DOUBLE_EQ(cell->sizeArray()->items[0], 9 + 1);
+  // Both inside the first segment alone (the second has no valid point): from (1, 0) to (7, 0).
+  for (int x = 8; x <= 10; ++x) map.m.matrix[x] = kNoData;
+  cell->process();
+  EXPECT_DOUBLE_EQ(cell->sizeArray()->items[0], 6 + 1);
 }
 
 TEST_F(Profiles, RedefiningAndPrinting) {
