@@ -92,6 +92,9 @@ TEST(List, ANewListIsEmpty) {
 TEST(List, GrowsByHalfAndTenKeepingTheOrder) {
   Fixture f(10);
   EXPECT_EQ(f.list->storageCapacity(), 10u);
+  // A full storage: the last element has no next one, and nothing past the storage is read.
+  EXPECT_EQ(f.list->after(f.items[9]), nullptr);
+  EXPECT_EQ(f.list->lastOffset(), 9u);
   f.list->add(f.item("a"));
   EXPECT_EQ(f.list->storageCapacity(), 25u);
   for (int i = 0; i < 15; ++i) f.list->add(f.item("b"));
