@@ -112,6 +112,51 @@ TEST(FileDialog, EachTypeAndModeOffersItsTitleExtensionFiltersAndExtras) {
     EXPECT_EQ(q.extra, c.extra);
     EXPECT_EQ(q.filterIndex, 0);
   }
+  // Every type of one kind of file: its extension, both titles, its filter, and "Any File" when
+  // opening only.
+  struct One {
+    uint32_t type;
+    const char* ext;
+    const char* openTitle;
+    const char* saveTitle;
+    const char* filter;
+  } const ones[] = {
+      {0, "*.cfg", "Select Configuration File to Load", "Select Configuration File to Save", "Configuration File (*.cfg)"},
+      {3, "*.mas", "Select Mask File to Load", "Select Mask File to Save", "Mask File (*.mas)"},
+      {5, "*.rep", "Select Report File to Load", "Select Report File to Save", "Report File (*.rep)"},
+      {6, "*.pat", "Select Pattern File to Load", "Select Pattern File to Save", "Pattern File (*.pat)"},
+      {8, "*.pos", "Select Position File to Load", "Select Position File to Save", "Position File (*.pos)"},
+      {9, "*.set", "Select Settings File to Load", "Select Settings File to Save", "Settings File (*.set)"},
+      {10, "*.geo", "Select Geometry File to Load", "Select Geometry File to Save", "Geometry File (*.geo)"},
+      {11, "*.psf", "Select PSF File to Load", "Select PSF File to Save", "PSF File (*.psf)"},
+      {12, "*.scr", "Select Script File to Load", "Select Script File to Save", "Script File (*.scr)"},
+      {13, "*.mdl", "Select Model File to Load", "Select Model File to Save", "Model File (*.mdl)"},
+      {14, "*.rgn", "Select Regions File to Load", "Select Regions File to Save", "Regions File (*.rgn)"},
+      {21, "*.bmp", "Select Bitmap File to Load", "Select Bitmap File to Save", "Bitmap File (*.bmp)"},
+      {24, "*.swl", "Select SWLI File to Load", "Select SWLI File to Save", "SWLI File (*.swl)"},
+      {25, "*.dfq", "Select Q-DAS Report File to Load", "Select Q-DAS Report File to Save", "Q-DAS Report File (*.dfq)"},
+      {26, "*.dfd", "Select Q-DAS Header File to Load", "Select Q-DAS Header File to Save", "Q-DAS Header File (*.dfd)"},
+      {27, "*.dfx", "Select Q-DAS Values File to Load", "Select Q-DAS Values File to Save", "Q-DAS Values File (*.dfx)"},
+      {28, "*.tif", "Select TIFF File to Load", "Select TIFF File to Save", "TIFF File (*.tif)"},
+      {29, "*.ftpsi", "Select FTPSI File to Load", "Select FTPSI File to Save", "FTPSI File (*.ftpsi)"},
+      {30, "*.clm", "Select Calibration Pixel Marker File to Load", "Select Calibration Pixel Marker File to Save", "Cal Marker File (*.clm)"},
+      {31, "*.avi", "Select AVI Movie File to Load", "Select AVI Movie File to Save", "AVI Movie File (*.avi)"},
+      {32, "*.txt", "Select Text File to Load", "Select Text File to Save", "Text File (*.txt)"},
+      {33, "*.syc", "Select System Characterization File to Use", "Select System Characterization File to Save", "Sys Char File (*.syc)"},
+      {34, "*.avc", "Select Anti-Vibration Calibration File to Use", "Select Anti Vibration Calibration File to Save", "Anti-Vibration Calibration File (*.avc)"},
+      {35, "*.asj", "Select Asphere Job File to Load", "Select Asphere Job File to Save", "Asphere Job File (*.asj)"},
+      {36, "*.ini", "Select Configuration Settings File to Load", "Select Configuration Settings File to Save", "Configuration Settings File (*.ini)"},
+  };
+  for (const One& o : ones)
+    for (bool save : {false, true}) {
+      SCOPED_TRACE("type " + std::to_string(o.type) + (save ? " save" : " open"));
+      fdlg::Request q = d.request(o.type, save);
+      EXPECT_EQ(q.title, save ? o.saveTitle : o.openTitle);
+      EXPECT_EQ(q.defaultExt, o.ext);
+      std::vector<std::string> want{o.filter};
+      if (!save) want.push_back(any);
+      EXPECT_EQ(descriptions(q), want);
+    }
 }
 
 TEST(FileDialog, TheFilterTellsTheChosenTypeAndLosesTheTypedExtension) {
