@@ -230,6 +230,7 @@ void SimBoard::answer(int op, const uint8_t* d, int n, std::vector<uint8_t>* r, 
   switch (op) {
     case MOTOR_MOVE:
       // The VKTR board names the motor and its position; the others have one motor.
+      if (s.motors_stuck) break;
       if (s.board == 1) s.motor_position[byte(0) & 3] = byte(2);
       else s.motor_position[0] = byte(0);
       break;

@@ -56,6 +56,7 @@ struct SimBoardState {
   uint8_t update_rate_status = 0;
   // Motors (turret 1..5).
   uint8_t motor_position[4] = {1, 1, 1, 1};
+  bool motors_stuck = false;  // moves are acknowledged but the motors stay where they are
   // VKTR PIFOC compensation circuit.
   uint8_t adc_channel = 0, adc_range = 0, adc_enable = 0;
   uint16_t adc_setup = 0;

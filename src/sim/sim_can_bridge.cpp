@@ -87,6 +87,10 @@ struct Library {
   // status reads, the one that ends the search included, still show it moving (-1: it never
   // arrives).
   int settle_reads = 0, settle_left = 0;
+  // The dual brush motor's next move: status reads that show it moving (-1 for ever), and the
+  // status it then shows (-1: the one the move leaves).
+  int bm_travel_reads = 0, bm_travel_status = -1, bm_travel_left = 0, bm_after = -1;
+  uint16_t bm_status_index = 0;
   int dd_speed_reads = 1;
   int dd_reads[128] = {};
   // The world the PZT ramp nodes (62, 52) play their ramps into, on its clock; a started ramp
@@ -321,6 +325,15 @@ void model_read(Library& l, uint8_t node, uint16_t index) {
     const bool playing = l.clock && l.clock->ticks() < l.ramp_end[node];
     put(l.nodes[node], 0x2000, 0, playing ? 1 : 0, 1);
   }
+  if (node == kBrushMotorNode && index == l.bm_status_index) {
+    if (l.bm_travel_left != 0) {
+      if (l.bm_travel_left > 0) --l.bm_travel_left;
+      put(l.nodes[node], index, 0, 0x10, 1);
+      return;
+    }
+    if (l.bm_after >= 0) put(l.nodes[node], index, 0, uint32_t(l.bm_after), 1);
+    l.bm_status_index = 0;
+  }
   if (!motor_node(node)) return;
   Node& n = l.nodes[node];
   // The wheel still on its way to its initial position: the status's moving bit, set for
@@ -367,6 +380,11 @@ void model_write(Library& l, uint8_t node, uint16_t index, uint8_t sub, uint32_t
       put(n, 0x2012, 0, value, 1);
       put(n, 0x2011, 0, 0xC0, 1);
     }
+  }
+  if (node == kBrushMotorNode && (index == 0x2000 || index == 0x2010) && (l.bm_travel_reads || l.bm_travel_status >= 0)) {
+    l.bm_status_index = uint16_t(index + 1);
+    l.bm_travel_left = l.bm_travel_reads, l.bm_after = l.bm_travel_status;
+    l.bm_travel_reads = 0, l.bm_travel_status = -1;
   }
   if (!motor_node(node)) return;
   Node& n = l.nodes[node];
@@ -731,6 +749,7 @@ SIM_EXPORT void SimCanReset() {
   l.fw_major = 10, l.fw_minor = 9;
   l.cfg_node = l.new_cfg_node = 127, l.cfg_rate = l.new_cfg_rate = 1000;
   l.resets_until_clear = 0, l.bridge_error = 0;
+  l.bm_travel_reads = 0, l.bm_travel_status = -1, l.bm_travel_left = 0, l.bm_after = -1, l.bm_status_index = 0;
   l.bus_looked_for = l.bus_from_file = l.joined = false;
   l.home_polls = 2, l.home_reads = 0, l.homing = false, l.home_fault = false, l.dd_speed_reads = 1;
   l.settle_reads = l.settle_left = 0;
@@ -881,6 +900,13 @@ SIM_EXPORT void SimCanSetHoming(int polls, int fault) {
 SIM_EXPORT void SimCanSetHomeSettle(int reads) {
   std::lock_guard<std::mutex> g(lib().lock);
   lib().settle_reads = reads;
+}
+
+// The dual brush motor's next turret or zoom move: its status shows it moving for this many
+// reads (-1 for ever), then `status` (-1: the status the move leaves).
+SIM_EXPORT void SimCanSetBrushMotorTravel(int reads, int status) {
+  std::lock_guard<std::mutex> g(lib().lock);
+  lib().bm_travel_reads = reads, lib().bm_travel_status = status;
 }
 
 // Error-word reads after a diffuser disk is switched on before it is at speed (-1 never).

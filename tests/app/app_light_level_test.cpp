@@ -4,6 +4,7 @@
 // light level through the static gain control.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -14,8 +15,11 @@
 #include "core/sys_info.h"
 #include "hardware/interf_hw.h"
 #include "instrument/boards/vktr_board.h"
+#include "instrument/frame_grabber.h"
 #include "instrument/inst_dispatch.h"
 #include "instrument/light_level_control.h"
+#include "instrument/phase_acquisition/phase_acquire.h"
+#include "core/record_alloc.h"
 #include "instrument/phase_rig.h"
 #include "instrument/ramps/ramp_entry.h"
 #include "instrument/ramps/ramp_table.h"
@@ -238,6 +242,49 @@ TEST(LightLevel, AutomaticLevelThroughTheStaticGainControl) {
   EXPECT_NEAR(r.cell("P_LIGHT_LEVEL"), 255 - 2.55 * r.cell("P_LIGHT_LEVEL_PCT"), 1e-9);
 }
 
+// The automatic level aims at 100 x (1 - target range) % of full scale: from far too dark, the
+// brightest sample of a frame at the level reached lies at or above 80 % for a range of 0.2. For
+// viewing (the instrument keeping no single level) the cells neither preset nor follow it.
+TEST(LightLevel, AutomaticLevelAimsAtTheTargetAndViewingLeavesTheCells) {
+  CapturePrintf cap;
+  LightRig r;
+  ASSERT_EQ(r.rig.result, 0) << cap.text();
+  test_cells::num(r.app, "P_TARG_RANGE", 0.2);
+  r.world.gain = 2.5;  // bright enough to saturate at full light
+  r.user_sets("P_LIGHT_LEVEL_PCT", 5);
+  r.app->adjustLightLevel(1);
+  ASSERT_EQ(userAbortFlag, 0) << r.app->errorNum() << " " << cap.text();
+  acParms p{};
+  p.n_buckets = 1;
+  p.light_level = inst_current_camera(r.si)->light_level;
+  r.si->rampIndex = -1;
+  fbmat fb;
+  dm_init_fbmat(&fb);
+  ASSERT_EQ(ac_acquire(r.si, &p, nullptr, &fb, nullptr), 0) << cap.text();
+  int brightest = 0;
+  const uint16_t* px = static_cast<const uint16_t*>(fb.blocks[0]);
+  for (int i = 0; i < fb.stored.width * fb.stored.height; ++i) brightest = std::max(brightest, int(px[i]));
+  dm_free_fbmat(&fb);
+  EXPECT_GE(brightest, 0.78 * 4095) << "within the frames' noise of 80 %";
+  EXPECT_LT(brightest, 4095);
+
+  r.si->llcOptions &= ~1;  // a viewing light of its own, adjusted on the live stream
+  ASSERT_EQ(fg_set_live(r.si, 1), 0);
+  ASSERT_EQ(ac_llc_set_level_pct(r.si, 50, 1), 0);
+  r.user_sets("P_LIGHT_LEVEL_PCT", 5);
+  float before = 0;
+  ASSERT_EQ(ac_llc_get_level_pct(r.si, &before), 0);
+  EXPECT_NEAR(before, 50, 0.5) << "viewing: the cell does not set the instrument";
+  r.app->adjustLightLevel(1);
+  ASSERT_EQ(userAbortFlag, 0) << r.app->errorNum() << " " << cap.text();
+  float reached = 0;
+  ASSERT_EQ(ac_llc_get_level_pct(r.si, &reached), 0);
+  EXPECT_GT(std::fabs(reached - 50), 1) << "the viewing level was adjusted";
+  EXPECT_EQ(r.cell("P_LIGHT_LEVEL_PCT"), 5);
+  EXPECT_NEAR(r.cell("P_LIGHT_LEVEL"), 255 - 2.55 * 5, 1e-9);
+  (void)fg_set_live(r.si, 0);
+}
+
 // A script's setlight and getlight on the simulated instrument: a level in percent, clamped to
 // 0..100, reaches the instrument and only with mode 1 the light-level cells; modes 2 and 3 run the
 // automatic level, mode 4 the saturation check in steps of its value (3 % without one).
@@ -339,6 +386,19 @@ TEST(LightLevel, ScanSaturationCheckStepsTheLightDownOnTheScanRamp) {
   ASSERT_EQ(ac_llc_get_level_pct(r.si, &reached), 0);
   EXPECT_GE((start - reached) / 20, 1) << reached;
   EXPECT_NEAR((start - reached) / 20, std::round((start - reached) / 20), 0.02) << reached;
+
+  // For viewing the level found goes to the cells only; the instrument is given back its own.
+  r.si->llcOptions &= ~1;
+  ASSERT_EQ(ac_llc_set_level_pct(r.si, 50, 1), 0);
+  r.user_sets("P_LIGHT_LEVEL_PCT", 90);
+  r.app->adjustLightLevel2(10);
+  ASSERT_EQ(userAbortFlag, 0) << r.app->errorNum() << " " << cap.text();
+  ASSERT_EQ(ac_llc_get_level_pct(r.si, &reached), 0);
+  EXPECT_NEAR(reached, 50, 0.05);
+  const double found = r.cell("P_LIGHT_LEVEL_PCT");
+  EXPECT_GE((start - found) / 10, 1 - 0.05) << found;
+  EXPECT_NEAR((start - found) / 10, std::round((start - found) / 10), 0.05) << found;
+  r.si->llcOptions |= 1;
 
   static_cast<SelPC*>(r.app->valueCellWithIdent("P_SCAN_LENGTH"))->addKeyLabelSTR(999, "Extended")->selectionKey(999);
   r.app->adjustLightLevel2(10);

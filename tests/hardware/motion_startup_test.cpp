@@ -342,5 +342,31 @@ TEST(HwStageControl, EdgeCases) {
   }
 }
 
+// A tilt axis standing away from its zero is driven by the difference, each with its own backlash
+// taken up past the zero and given back. The rotary tilt axes count 1000 a turn (0.36 degree a
+// count): the roll stands at 5 counts and goes to 10 with 2 of backlash, the pitch stands at -2 and
+// goes to -10 with 3 of backlash the other way.
+TEST(HwStageControl, TiltMovesByTheDifferenceWithItsOwnBacklash) {
+  StageRig rig;
+  ASSERT_TRUE(rig.rig_ok);
+  ASSERT_EQ(mc_push_joystick(rig.mc(), 0), 0);
+  ASSERT_EQ(mc_adjust_roll(rig.mc(), 5 * 0.36, 0, true), 0);
+  ASSERT_EQ(mc_adjust_pitch(rig.mc(), -2 * 0.36, 0, true), 0);
+  ASSERT_EQ(mc_pop_joystick(rig.mc()), 0);
+  rig.motion.clear_log();
+  rig.p.auto_tilt_roll_backlash = 2 * 0.36;
+  rig.p.auto_tilt_pitch_backlash = -3 * 0.36;
+  stageControlActive = 1;
+  EXPECT_EQ(postAcquireStageControl(rig.si, &rig.p, 1, 10 * 0.36, -10 * 0.36), 0);
+  stageControlActive = 0;
+  EXPECT_NEAR(rig.p.auto_tilt_roll_pos, 5 * 0.36, 1e-5);
+  EXPECT_NEAR(rig.p.auto_tilt_pitch_pos, -2 * 0.36, 1e-5);
+  const std::string log = rig.log();
+  EXPECT_NE(log.find("Move R 7\nMove R -2\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Move P -11\nMove P 3\n"), std::string::npos) << log;
+  EXPECT_EQ(rig.motion.position(2), 10);
+  EXPECT_EQ(rig.motion.position(3), -10);
+}
+
 }  // namespace
 }  // namespace motion_startup_test

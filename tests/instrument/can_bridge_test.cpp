@@ -272,6 +272,132 @@ TEST(CanRegisters, RampRegistersOfTheBridgeNode) {
   EXPECT_EQ(ERR_PARAM_OUT_OF_RANGE, can_write_ramp_data(si, 3, points.data(), 16385));
 }
 
+// The bridge node's other registers at their edges and with their values: the sync generator up
+// to 100 kHz, the PIFOC offset up to 65535 and its time stamp, the start (1) and abort (128)
+// codes, the frame-grabber trigger one byte wide before the configuration register came (1.12),
+// the align diode by digital output bit 0 before firmware 10.9 and by its own objects from it,
+// and the wait for an idle node: 20 polls, 100 ms apart.
+TEST(CanRegisters, BridgeNodeValuesAndEdges) {
+  SimCan sim;
+  ASSERT_TRUE(sim.connect());
+  sim.set_node(127, 1, 0);
+  CanRecord r(22);
+  sysInfo* si = r.si.get();
+  EXPECT_EQ(0, can_write_syncgen(si, 100000));
+  EXPECT_EQ((std::vector<uint8_t>{0, 80, 195, 71}), sim.object(127, 0x2030, 0));  // struct.pack('<f', 100000)
+  EXPECT_EQ(ERR_PARAM_OUT_OF_RANGE, can_write_syncgen(si, 100000.5));
+  EXPECT_EQ(ERR_PARAM_OUT_OF_RANGE, can_write_syncgen(si, -0.5));
+
+  sysPifoc pifoc{};
+  si->pifoc = &pifoc;
+  EXPECT_EQ(0, can_write_pifoc_offset(si, 65535, 0));
+  EXPECT_EQ((std::vector<uint8_t>{0xFF, 0xFF}), sim.object(127, 0x2009, 1));
+  EXPECT_GT(pifoc.lastMoveTime, 0);
+  EXPECT_EQ(ERR_PARAM_OUT_OF_RANGE, can_write_pifoc_offset(si, 65536, 0));
+  EXPECT_EQ(ERR_PARAM_OUT_OF_RANGE, can_write_pifoc_offset(si, -1, 0));
+  si->pifoc = nullptr;
+
+  EXPECT_EQ(0, can_ramp_start(si));
+  EXPECT_EQ((std::vector<uint8_t>{1}), sim.object(127, 0x2000, 0));
+  EXPECT_EQ(0, can_ramp_abort(si));
+  EXPECT_EQ((std::vector<uint8_t>{128}), sim.object(127, 0x2000, 0));
+
+  struct Firmware {
+    uint8_t major, minor;
+    size_t trigger_bytes;
+    bool by_digital_out;
+  } firmware[] = {{1, 11, 1, true}, {1, 12, 2, true}, {9, 12, 2, true}, {10, 8, 2, true}, {10, 9, 2, false},
+                  {11, 0, 2, false}};
+  for (const Firmware& f : firmware) {
+    SCOPED_TRACE(testing::Message() << int(f.major) << "." << int(f.minor));
+    si->can->fwMajor = f.major, si->can->fwMinor = f.minor;
+    sim.set<uint8_t>(127, 0x6200, 1, 0xF0);
+    sim.set<uint8_t>(127, 0x6240, 1, 0);
+    sim.set<uint8_t>(127, 0x6220, 1, 7);
+    EXPECT_EQ(0, can_write_fg_trigger(si, 1));
+    EXPECT_EQ(f.trigger_bytes, sim.object(127, 0x2010, 5).size());
+    EXPECT_EQ(0, can_set_align_illumination_diode(si, 0));
+    EXPECT_EQ(f.by_digital_out ? 0xF1u : 0xF0u, sim.object(127, 0x6200, 1).at(0));
+    EXPECT_EQ(f.by_digital_out ? 0u : 1u, sim.object(127, 0x6240, 1).at(0));
+    EXPECT_EQ(f.by_digital_out ? 7u : 0u, sim.object(127, 0x6220, 1).at(0));
+    EXPECT_EQ(0, can_set_align_illumination_diode(si, 1));
+    EXPECT_EQ(0xF0u, sim.object(127, 0x6200, 1).at(0));
+    EXPECT_EQ(f.by_digital_out ? 7u : 1u, sim.object(127, 0x6220, 1).at(0));
+  }
+
+  // A ramp playing on a clock that stands still never ends.
+  SimClock still;
+  sim.attach_world(nullptr, &still);
+  const std::vector<uint16_t> points(100, 2000);
+  ASSERT_EQ(0, can_write_ramp_data(si, 0, points.data(), int32_t(points.size())));
+  ASSERT_EQ(0, can_write_ramp_rate(si, 0, 10));
+  ASSERT_EQ(0, can_write_ramp_select(si, 0));
+  ASSERT_EQ(0, can_ramp_start(si));
+  can_sim::g_sleeps = 0, can_sim::g_slept_ms = 0;
+  EXPECT_EQ(ERR_RAMP_WAIT_TIMEOUT, can_wait_ramp_idle(si));
+  EXPECT_EQ(19, can_sim::g_sleeps.load());
+  EXPECT_EQ(1900, can_sim::g_slept_ms.load());
+  sim.attach_world(nullptr, nullptr);
+  si->system_type = 23;  // a system that does not scan
+  EXPECT_EQ(ERR_WRONG_SYSTEM_TYPE, can_wait_ramp_idle(si));
+}
+
+// The digital scanner's registers: the ramp numbers its kind allows (15 and 100), its start (1)
+// and abort (128) codes, its status read from 2040h from firmware 6.6 on (both parts above 5) and
+// from 2041h/11 before, any nonzero word reported as 3; the table load waits 2 s between its two
+// transfers and needs a kind-1 scanner.
+TEST(CanRegisters, DigitalScannerRegisters) {
+  SimCan sim;
+  ASSERT_TRUE(sim.connect());
+  sim.set_node(127, 1, 0);
+  CanRecord r(22);
+  sysInfo* si = r.si.get();
+  sysPifoc pifoc{};
+  si->pifoc = &pifoc;
+  struct Select {
+    int kind, ramp, error;
+  } selects[] = {{1, 0, ERR_PARAM_OUT_OF_RANGE}, {1, 1, 0},   {1, 15, 0}, {1, 16, ERR_PARAM_OUT_OF_RANGE},
+                 {2, 100, 0},                    {2, 101, ERR_PARAM_OUT_OF_RANGE}, {0, 1, ERR_INVALID_PARAM}};
+  for (const Select& c : selects) {
+    SCOPED_TRACE(testing::Message() << "kind " << c.kind << " ramp " << c.ramp);
+    pifoc.scannerKind = c.kind;
+    EXPECT_EQ(c.error, can_write_pi_ramp_select(si, c.ramp));
+    if (!c.error) {
+      EXPECT_EQ((std::vector<uint8_t>{uint8_t(c.ramp)}), sim.object(127, 0x2041, 1));
+    }
+  }
+  pifoc.scannerKind = 1;
+  EXPECT_EQ(0, can_pi_ramp_start(si));
+  EXPECT_EQ((std::vector<uint8_t>{1}), sim.object(127, 0x2041, 6));
+  EXPECT_EQ(0, can_pi_ramp_abort(si));
+  EXPECT_EQ((std::vector<uint8_t>{128}), sim.object(127, 0x2041, 22));
+
+  struct Status {
+    uint8_t major, minor;
+    uint16_t at_2040, at_2041;
+    uint8_t status;
+  } statuses[] = {{6, 6, 0x0100, 0, 3}, {6, 6, 0, 5, 0}, {7, 0, 0x0100, 0, 0}, {7, 0, 0, 5, 3}, {5, 9, 1, 0, 0}};
+  for (const Status& c : statuses) {
+    SCOPED_TRACE(testing::Message() << int(c.major) << "." << int(c.minor));
+    si->can->fwMajor = c.major, si->can->fwMinor = c.minor;
+    sim.set<uint16_t>(127, 0x2040, 0, c.at_2040);
+    sim.set<uint16_t>(127, 0x2041, 11, c.at_2041);
+    uint8_t status = 9;
+    EXPECT_EQ(0, can_read_pi_ramp_status(si, &status));
+    EXPECT_EQ(c.status, status);
+  }
+
+  sim.set<uint16_t>(127, 0x2041, 20, 12);
+  can_sim::g_slept_ms = 0;
+  int32_t tables = 0;
+  EXPECT_EQ(0, can_pi_load_ddl_tables(si, &tables));
+  EXPECT_EQ(12, tables);
+  EXPECT_EQ(2000, can_sim::g_slept_ms.load());
+  pifoc.scannerKind = 2;
+  EXPECT_EQ(ERR_INVALID_PARAM, can_pi_load_ddl_tables(si, &tables));
+  si->pifoc = nullptr;
+}
+
 TEST(CanRegisters, PztGainIsCheckedBeforeNarrowing) {
   SimCan sim;
   ASSERT_TRUE(sim.connect());

@@ -48,6 +48,7 @@ struct SimCan {
   void (*clear_log)() = nullptr;
   void (*set_homing)(int, int) = nullptr;
   void (*set_home_settle)(int) = nullptr;
+  void (*set_brush_motor_travel)(int, int) = nullptr;
   void (*set_disk_speed_reads)(int) = nullptr;
   void (*attach_world)(SimWorld*, SimClock*) = nullptr;  // what the PZT nodes play into
   void (*set_stepnet)(uint8_t, double, uint32_t, int, const SimGauge*) = nullptr;
@@ -72,7 +73,7 @@ struct SimCan {
     sym(send_pdos, "SimCanSendPdos"), sym(send_emcy, "SimCanSendEmcy"), sym(wait_delivered, "SimCanWaitDelivered");
     sym(log, "SimCanLog"), sym(clear_log, "SimCanClearLog");
     sym(set_homing, "SimCanSetHoming"), sym(set_disk_speed_reads, "SimCanSetDiskSpeedReads");
-    sym(set_home_settle, "SimCanSetHomeSettle");
+    sym(set_home_settle, "SimCanSetHomeSettle"), sym(set_brush_motor_travel, "SimCanSetBrushMotorTravel");
     sym(attach_world, "SimCanAttachWorld"), sym(set_stepnet, "SimCanSetStepNet");
     reset();
     set_bridge(kMac, kIp, 1, 1);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "can_sim.h"
 #include "core/errors.h"
@@ -351,6 +352,101 @@ TEST(CanNodes, LightSourceRegisters) {
 }  // namespace
 
 namespace {
+
+// The turret and zoom moves with their waits: the moving bit (0x10) polled 200 ms apart up to 25
+// reads, then in position (0x40) and in detent (0x80) both needed; the zoom's wait also ends on
+// "not available" (0x02); the homing bits of the zoom (0x10, 0x20) refuse a homing.
+TEST(CanBrushMotor, WaitsAndStatusBits) {
+  struct Case {
+    const char* name;
+    bool zoom;
+    int travel, status_after;  // status reads showing the move, and the status it ends with
+    int error;
+    int64_t slept_ms;
+    const char* line;  // in the log
+  } cases[] = {
+      {"turret: 24 reads moving, then there", false, 24, 0xC0, 0, 24 * 200, ""},
+      {"turret: still moving at the 25th read", false, 25, 0xC0, ERR_TURRET_TIMEOUT, 24 * 200,
+       "can_move_turret: failed 25 tries\n"},
+      {"turret: in position, not in detent", false, 0, 0x40, ERR_MOVE_TURRET, 0,
+       "can_move_turret: status = 0x40, not in detent\n"},
+      {"turret: in detent, not in position", false, 0, 0x80, ERR_MOVE_TURRET, 0,
+       "can_move_turret: status = 0x80, not in position\n"},
+      {"zoom: 24 reads moving, then there", true, 24, 0xC0, 0, 24 * 200, ""},
+      {"zoom: still moving at the 25th read", true, 25, 0xC0, ERR_ZOOM_TIMEOUT, 24 * 200, ""},
+      {"zoom: not available ends the wait", true, 0, 0x02, ERR_ZOOM_NOT_AVAILABLE, 0, ""},
+      {"zoom: in position, not in detent", true, 0, 0x40, ERR_MOVE_ZOOM, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Instrument inst(22);
+    ASSERT_EQ(0, can_inst_on(inst.si.get()));
+    sysInfo* si = inst.si.get();
+    si->turret = 1;
+    inst.sim.set<uint8_t>(63, 0x2001, 0, 0xE0);  // homing bit 0x20 set, not moving: a turret may move
+    inst.sim.set<uint8_t>(63, 0x2002, 0, 3);
+    inst.sim.set<uint8_t>(63, 0x2011, 0, 0xC0);
+    inst.sim.set<uint8_t>(63, 0x2012, 0, 4);
+    inst.sim.set_brush_motor_travel(c.travel, c.status_after);
+    can_sim::g_slept_ms = 0;
+    const uint8_t before = si->turretPos;
+    CapturePrintf log;
+    EXPECT_EQ(c.error, c.zoom ? can_move_zoom(si, 6, 1) : can_move_turret(si, 5, 1)) << log.text();
+    EXPECT_EQ(c.slept_ms, can_sim::g_slept_ms.load());
+    EXPECT_NE(std::string::npos, log.text().find(c.line)) << log.text();
+    if (!c.zoom) {
+      EXPECT_EQ(si->turretPos, c.error ? before : 5);
+    }
+  }
+  // A zoom that moves (0x10) or homes (0x20) is not homed again.
+  for (uint8_t status : {0x10, 0x20}) {
+    SCOPED_TRACE(int(status));
+    Instrument inst(22);
+    ASSERT_EQ(0, can_inst_on(inst.si.get()));
+    inst.sim.set<uint8_t>(63, 0x2011, 0, status);
+    EXPECT_EQ(ERR_ZOOM_IS_MOVING, can_home_zoom(inst.si.get(), inst.si->can->zoomIds));
+  }
+}
+
+// The node's configuration (bits 0..2 of each byte), the zoom ids of the changer's positions
+// (15: between positions, -2), the encoded zoom's raw positions 0..7 and the zoom ids 1..15.
+TEST(CanBrushMotor, ZoomReadsAndConfiguration) {
+  Instrument inst(22);
+  ASSERT_EQ(0, can_inst_on(inst.si.get()));
+  sysInfo* si = inst.si.get();
+  inst.sim.set<uint16_t>(63, 0x2020, 1, 0x0E0D);  // 13 and 14: 5 zoom and 6 turret positions
+  ASSERT_EQ(0, can_get_brmtr_config(si));
+  EXPECT_EQ(si->zoomPositions, 5);
+  EXPECT_EQ(si->turretPositions, 6);
+
+  const uint8_t ids[6] = {1, 2, 15, 4, 5, 6};
+  inst.sim.set_object(63, 0x2015, 0, ids, 6);
+  si->zoomPositions = 3;
+  int32_t out[6] = {};
+  ASSERT_EQ(0, can_read_all_zoom(si, out));
+  EXPECT_EQ((std::vector<int32_t>(out, out + 6)), (std::vector<int32_t>{1, 2, -2, -2, -2, -2}));
+
+  inst.sim.set<uint8_t>(63, 0x2011, 0, 0xC0);
+  inst.sim.set<uint8_t>(63, 0x2012, 0, 4);
+  inst.sim.clear_log();
+  EXPECT_EQ(0, can_move_zoom(si, 15, 0));
+  EXPECT_STREQ("sdo 63 2010/0 1 bytes = 15\n", inst.sim.log());
+
+  si->zoom = 1;
+  si->can->brushMotorProductId = 0x267215D7;
+  const struct {
+    uint8_t raw;
+    int32_t position;
+    int error;
+  } raws[] = {{1, 6, 0}, {6, 1, 0}, {7, 7, 0}, {8, 0, ERR_PARAM_OUT_OF_RANGE}};
+  for (const auto& r : raws) {
+    SCOPED_TRACE(int(r.raw));
+    inst.sim.set<uint8_t>(63, 0x2012, 0, r.raw);
+    int32_t position = 99;
+    EXPECT_EQ(r.error, can_read_zoom(si, &position));
+    EXPECT_EQ(r.position, position);
+  }
+}
 
 TEST(CanBrushMotor, MovesAndTheirRefusals) {
   Instrument inst(22);

@@ -19,6 +19,7 @@
 #include "core/row_access.h"
 #include "core/system/parallel_bands.h"
 #include "instrument/light_level_control.h"
+#include "instrument/motion/motion.h"
 #include "instrument/phase_acquisition/bucket_grab.h"
 #include "instrument/phase_acquisition/frame_average.h"
 #include "instrument/phase_acquisition/gain_control.h"
@@ -1138,6 +1139,66 @@ TEST(PhaseAcquire, IntensityStream) {
   EXPECT_EQ(si->acqRunning, 1);
   EXPECT_NE(fb.blocks, nullptr);
   dm_free_fbmat(&fb);
+}
+
+std::vector<int> g_z_loop_writes;  // the values the Z axis's external closed loop was given
+int RecordZLoop(int, int, int, uint16_t value, const char*) {
+  g_z_loop_writes.push_back(value);
+  return 0;
+}
+
+// What the average refuses, and what it sets up around the frames: the ramp left unselected, the
+// Z axis's external closed loop held off (0) for the frames and given back (2), the window the
+// acquisition mode's over its subsampling, a sample size below one byte refused.
+TEST(FrameAverage, ChecksAndSetUp) {
+  CapturePrintf cap;
+  PhaseRig rig;
+  ASSERT_EQ(rig.result, 0) << cap.text();
+  ASSERT_EQ(rig.use_mode(0), 0);
+  rig.si->liveModeSlot = 0;
+  acParms p{};
+  p.n_buckets = 1;
+  p.avg_count = 2;
+  windowInfo win{};
+  fbmat fb;
+  dm_init_fbmat(&fb);
+  acmat frames;
+  dm_init_ac(&frames);
+  EXPECT_EQ(ac_acquire_avg(nullptr, &p, &win, &fb, &frames), 406);
+  rig.si->valid = 0;
+  EXPECT_EQ(ac_acquire_avg(rig.si, &p, &win, &fb, &frames), 406);
+  rig.si->valid = 1;
+  EXPECT_EQ(ac_acquire_avg(rig.si, &p, &win, nullptr, &frames), 242);
+  EXPECT_EQ(ac_acquire_avg(rig.si, &p, &win, &fb, nullptr), 242);
+
+  rig.si->rampIndex = 3;
+  rig.si->zExternalClosedLoop = 1;
+  auto* const saved = mc_can_sdo_write2;
+  mc_can_sdo_write2 = RecordZLoop;
+  g_z_loop_writes.clear();
+  EXPECT_EQ(ac_acquire_avg(rig.si, &p, &win, &fb, &frames), 0) << cap.text();
+  EXPECT_EQ(g_z_loop_writes, (std::vector<int>{0, 2}));
+  mc_can_sdo_write2 = nullptr;  // no way to the closed loop: the average is refused before any frame
+  EXPECT_EQ(ac_acquire_avg(rig.si, &p, &win, &fb, &frames), ERR_MC_NOT_AVAIL);
+  mc_can_sdo_write2 = saved;
+  rig.si->zExternalClosedLoop = 0;
+  EXPECT_EQ(rig.si->rampIndex, -1);
+
+  const auto sub = rig.si->acqSubsample;
+  rig.si->acqSubsample = 2;
+  p.avg_count = 0;
+  EXPECT_EQ(ac_acquire_avg(rig.si, &p, &win, &fb, &frames), 0) << cap.text();
+  EXPECT_EQ(win.width, rig.si->acqWidth / 2);
+  EXPECT_EQ(win.height, rig.si->acqHeight / 2);
+  rig.si->acqSubsample = sub;
+
+  const auto size = rig.si->modeParams[6];
+  rig.si->modeParams[6] = 0;
+  EXPECT_EQ(ac_acquire_avg(rig.si, &p, &win, &fb, &frames), 46);
+  EXPECT_EQ(frames.matrix, nullptr);
+  rig.si->modeParams[6] = size;
+  dm_free_fbmat(&fb);
+  dm_free_ac(&frames);
 }
 
 // A calibration file is looked for in the current directory, then in the system-characterisation

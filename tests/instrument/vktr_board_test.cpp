@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "instrument/board_link.h"
 #include "instrument/boards/pifoc.h"
 #include "instrument/inst_dispatch.h"
 #include "instrument/light_level_control.h"
@@ -113,6 +114,10 @@ TEST(VktrBoard, SwitchOnFaults) {
        {"Error: PZT stack fault\n", "Error: PZT stack fault\n"}},
       {"a +12 V supply fault", [](VktrRig& r) { r.link.board().state.power_chk = 4; },
        ERR_INST_POWER, {"+12V PS test value 204 out of range [197,210]\n"}},
+      {"a +15 V supply fault", [](VktrRig& r) { r.link.board().state.power_chk = 7; },
+       ERR_INST_POWER, {"+15V PS test value 220 out of range [212,228]\n"}},
+      {"a -15 V supply fault", [](VktrRig& r) { r.link.board().state.power_chk = 9; },
+       ERR_INST_POWER, {"-15V PS test value 15 out of range [7,22]\n"}},
       {"+200 V at 158", [](VktrRig& r) { r.link.board().state.adc_p200 = 158; }, ERR_INST_POWER,
        {"+200 PS test value 158 out of range [159,228]\n"}, false},
       {"+200 V at 159", [](VktrRig& r) { r.link.board().state.adc_p200 = 159; }, 0, {}, false},
@@ -154,6 +159,65 @@ TEST(VktrBoard, TurretAndReports) {
   EXPECT_EQ(rig.link.board().state.turretpos_report, 1);
   si->turret = 0;
   EXPECT_EQ(vk_move_turret(si, 2), ERR_INVALID_PARAM);
+}
+
+// What the board's software version lets the switch-on send: the PZT kind from version 4, the
+// expansion board read from 5, the zoom and turret position reports from 14 (and off again at
+// switch-off); and a turret that never arrives: 8 reads 250 ms apart, then 312.
+TEST(VktrBoard, SoftwareVersionsAndATurretThatDoesNotArrive) {
+  const struct {
+    uint8_t version;
+    bool pzt_type, expansion, reports;
+  } rows[] = {{3, false, false, false}, {4, true, false, false}, {5, true, true, false},
+              {13, true, true, false},  {14, true, true, true}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(int(r.version));
+    VktrRig rig;
+    sysInfo* si = rig.si();
+    si->zoom = 1, si->turret = 2;
+    SimBoardState& b = rig.link.board().state;
+    b.version = r.version;
+    CapturePrintf log;
+    ASSERT_EQ(vk_inst_on(si), 0) << log.text();
+    auto sent = [&](UzCmd cmd) {
+      int n = 0;
+      for (const auto& f : rig.link.board().received) n += f.size() > 1 && f[1] == uint8_t(uz_code(1, cmd));
+      return n;
+    };
+    EXPECT_EQ(sent(UZ_PZT_TYPE), r.pzt_type ? 1 : 0);
+    EXPECT_EQ(b.pzt_type, r.pzt_type ? 1 : 0);
+    EXPECT_EQ(sent(UZ_EXPANSION_BD), r.expansion ? 1 : 0);
+    EXPECT_EQ(si->expansionBoard, r.expansion ? 1 : 0);
+    EXPECT_EQ(b.zoompos_report, r.reports ? 1 : 0);
+    EXPECT_EQ(b.turretpos_report, r.reports ? 1 : 0);
+    ASSERT_EQ(vk_inst_off(si), 0) << log.text();
+    EXPECT_EQ(b.zoompos_report, 0);
+    EXPECT_EQ(b.turretpos_report, 0);
+    EXPECT_EQ(sent(UZ_ZOOMPOS_REPORT), r.reports ? 2 : 0);
+    EXPECT_EQ(sent(UZ_TURRETPOS_REPORT), r.reports ? 2 : 0);
+  }
+
+  VktrRig rig;
+  sysInfo* si = rig.si();
+  si->turretPos = 1;
+  rig.link.board().state.motors_stuck = true;
+  rig.link.board().received.clear();
+  const double t0 = rig.link.clock().now();
+  EXPECT_EQ(vk_move_turret(si, 3), ERR_MOVE_TURRET);
+  const double took = rig.link.clock().now() - t0;
+  EXPECT_GE(took, 2.0);
+  EXPECT_LT(took, 2.2);
+  EXPECT_EQ(si->turretPos, 1);
+  int reads = 0;
+  for (const auto& f : rig.link.board().received) reads += f.size() > 1 && f[1] == uint8_t(uz_code(1, UZ_MOTOR_READ));
+  EXPECT_EQ(reads, 8);
+  ASSERT_FALSE(rig.link.board().received.empty());
+  const std::vector<uint8_t>& move = rig.link.board().received.front();
+  ASSERT_GE(move.size(), 5u);
+  EXPECT_EQ(move[1], uint8_t(uz_code(1, UZ_MOTOR_MOVE)));
+  EXPECT_EQ(move[2], 0) << "the turret's motor";
+  EXPECT_EQ(move[3], 2) << "mode 2";
+  EXPECT_EQ(move[4], 3) << "the position";
 }
 
 // The instrument's knob and zoom buttons switched off and on again, as the boards receive it: the

@@ -206,10 +206,11 @@ int can_move_zoom(sysInfo* si, int32_t id, int wait) {
   if (now == id) return 0;
   if (int err = write_byte(0x2010, uint8_t(id == -2 ? 15 : id), op)) return err;
   if (!wait) return 0;
-  for (int reads = 0;; ++reads) {
-    if (reads == 25) return ERR_ZOOM_TIMEOUT;
+  // 25 reads, 200 ms apart: no pause after the last before the time-out is told.
+  for (int reads = 1;; ++reads) {
     if (int err = read_byte(0x2011, "can_read_zoom_status", &status)) return err;
     if (status & 0x42) break;
+    if (reads == 25) return ERR_ZOOM_TIMEOUT;
     wait_200();
   }
   if (int err = read_byte(0x2011, "can_read_zoom_status", &status)) return err;

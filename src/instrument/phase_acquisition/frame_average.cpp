@@ -129,9 +129,11 @@ int average_live(sysInfo* si, acParms* p, windowInfo* window, fbmat* fb, acmat* 
   fb->elem_res = si->modeParams[12 + slot];
   const int sub = si->acqSubsample < 1 ? 1 : si->acqSubsample;
   *window = {0, 0, int16_t(si->acqWidth / sub), int16_t(si->acqHeight / sub)};
+  // A mode without a sample size is the mode's fault, not the buffer's: said before the buffer
+  // would refuse it.
+  if (fb->elem_size < 1) return ERR_BAD_PARAM;
   if (int e = dm_resize_fbmat(fb, window, p->n_buckets < 1 ? 1 : p->n_buckets, 1)) return e;
   if (int e = dm_resize_ac(frames, &fb->stored, 1, 1)) return e;
-  if (fb->elem_size < 1) return ERR_BAD_PARAM;
   const int32_t n = p->avg_count;
   const uint32_t S = (1u << fb->elem_res) - 1;
   // 1-byte sums share the 16-bit frame with the invalid mark 65535.
