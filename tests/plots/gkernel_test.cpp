@@ -12,6 +12,7 @@
 #include "plots/gkernel/gdevice.h"
 #include "plots/gkernel/gpick.h"
 #include "plots/gkernel/gprimitives.h"
+#include "plots/raster/gellipse.h"
 #include "plots/raster/gfill.h"
 #include "plots/raster/gline.h"
 #include "plots/raster/gwindow.h"
@@ -966,6 +967,39 @@ TEST(EllipseSpans, RowsAreClampedToTheSurface) {
   gsurf_ellipse_spans(s, beyond_right, gd_pack(9, 2), 1, 1, kModeReplace, 255, 2);
   EXPECT_EQ(rows(), (std::vector<std::string>{"........", "........", ".......#", "........", "........", "........"}));
   gsurf_free(s);
+}
+
+// The filled circle of radius 1 at (3, 3) covers its centre and the four pixels beside it. The
+// colour is the fill colour only for interior style 1 exactly; exclusive-or flips the pixel's
+// bits; a 24-bit pixel gets all three bytes.
+TEST(EllipseSpans, ColourModeAndPixelSize) {
+  const std::vector<std::pair<int, int>> disc = {{3, 3}, {2, 3}, {4, 3}, {3, 2}, {3, 4}};
+  const struct {
+    int depth;
+    uint32_t interior;
+    int mode;
+    uint8_t inside;
+  } cases[] = {
+      {8, 1, kModeReplace, 0xff},  // filled, no edge: the fill colour (7)
+      {8, 3, kModeReplace, 0x00},  // filled and edged: the perimeter colour (0)
+      {8, 1, kModeXor, 0xf0},      // exclusive-or of 0x0f with 0xff
+      {24, 1, kModeReplace, 0xff},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.depth) + " bits, interior " + std::to_string(c.interior) + ", mode " +
+                 std::to_string(c.mode));
+    gsurface* s = gsurf_create(7, 7, c.depth);
+    ASSERT_NE(s, nullptr);
+    std::memset(s->bits, 0x0f, size_t(s->row_bytes) * 7);
+    gsurf_ellipse(1, 1, 3, 3, c.interior, 0, 7, c.mode, 0xff, s);
+    for (int y = 0; y < 7; ++y)
+      for (int x = 0; x < 7; ++x) {
+        const bool in = std::find(disc.begin(), disc.end(), std::pair{x, y}) != disc.end();
+        for (int b = 0; b < s->bytes_per_pixel; ++b)
+          EXPECT_EQ(gsurf_pixel(s, x, y)[b], in ? c.inside : 0x0f) << x << "," << y << " byte " << b;
+      }
+    gsurf_free(s);
+  }
 }
 
 TEST(PickTests, SegmentsRectanglesAndEllipses) {
