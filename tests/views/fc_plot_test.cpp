@@ -346,6 +346,26 @@ TEST_F(FilledPlot, LayoutReducesMagnifiesAndCentres) {
     EXPECT_EQ(v->plotSize(), pt_make(r.pw, r.ph));
     release(v, cfg);
   }
+  // The frame: unzoomed, a dark grey edge one pixel outside the picture; zoomed, none (the
+  // black rectangle is the picture itself).
+  for (int zoom : {0, 1}) {
+    SCOPED_TRACE(zoom);
+    std::vector<int32_t> values(size_t(100 * 80), 5);
+    values[0] = -5;
+    datamat m{100 * 80, windowInfo{0, 0, 100, 80}, values.data(), nullptr};
+    FcPlotVwCfg* cfg = configFor(&m);
+    cfg->zoomOn(zoom)->showScales(0)->showPV(0);
+    FcPlotVw* v = viewOf(cfg);
+    const PT inner = v->plotLayer()->extent(), outer = v->extent();
+    v->extent(pt_make(pt_x(outer) - pt_x(inner) + 500, pt_y(outer) - pt_y(inner) + 300));
+    v->draw();
+    ASSERT_EQ(v->plotOrigin(), pt_make(100, 30));
+    const GraphicBuffer* img = v->plotLayer()->imagePtr();
+    const int32_t edge = zoom ? colours_->backgroundIndex() : colours_->darkGreyIndex();
+    for (auto [x, y] : {std::pair{99, 29}, std::pair{400, 270}, std::pair{99, 150}})
+      EXPECT_EQ(pixel(img, x, y), as_pixel(colours_->colorIndexAt(edge), img->depth)) << x << "," << y;
+    release(v, cfg);
+  }
   // A map of one value: the colour table runs from the value to the value plus one.
   std::vector<int32_t> flat(size_t(20 * 10), 7);
   datamat m{20 * 10, windowInfo{0, 0, 20, 10}, flat.data(), nullptr};
