@@ -516,21 +516,37 @@ TEST(FilledPlotCell, VariantsCarryTheirDefaults) {
     const char* label;
     const char* ident;
     int32_t colors;
-  } const rows[] = {{FcPlotDC::staticClass(), "Filled Plot", "D_FC_PLOT", 2},
-                    {FcCircleDC::staticClass(), "Filled Plot", "D_FC_PLOT", 2},
-                    {UCFcPlotDC::staticClass(), "Filled Plot", "D_FC_PLOT", 2},
-                    {FcOvrlyDC::staticClass(), "Overlay Filled Plot", "D_OVRLY_FC_PLOT", 2},
-                    {SdPlotDC::staticClass(), "Solid Plot", "D_SD_PLOT", 1},
-                    {ObPlotDC::staticClass(), "Oblique Plot", "D_OBL_PLOT", 2},
-                    {D3PlotDC::staticClass(), "3D Plot", "D_3D_PLOT", 2},
-                    {D3SModelPlotDC::staticClass(), "3D Model", "D_3D_SOLID_PLOT", 4},
-                    {CaPlotDC::staticClass(), "Cartesian Angle Plot", "D_CA_PLOT", 4}};
+    const char* config;
+  } const rows[] = {{FcPlotDC::staticClass(), "Filled Plot", "D_FC_PLOT", 2, "FcPlotVwCfg"},
+                    {FcCircleDC::staticClass(), "Filled Plot", "D_FC_PLOT", 2, "FcCircleVwCfg"},
+                    {UCFcPlotDC::staticClass(), "Filled Plot", "D_FC_PLOT", 2, "FcPlotVwCfg"},
+                    {FcOvrlyDC::staticClass(), "Overlay Filled Plot", "D_OVRLY_FC_PLOT", 2, "FcOvrlyVwCfg"},
+                    {SdPlotDC::staticClass(), "Solid Plot", "D_SD_PLOT", 1, "SdPlotVwCfg"},
+                    {ObPlotDC::staticClass(), "Oblique Plot", "D_OBL_PLOT", 2, "ObPlotVwCfg"},
+                    {D3PlotDC::staticClass(), "3D Plot", "D_3D_PLOT", 2, "D3PlotVwCfg"},
+                    {D3SModelPlotDC::staticClass(), "3D Model", "D_3D_SOLID_PLOT", 4, "D3SModelPlotVwCfg"},
+                    {CaPlotDC::staticClass(), "Cartesian Angle Plot", "D_CA_PLOT", 4, "CaPlotVwCfg"}};
   for (const Row& r : rows) {
     auto* c = MatPlotDC::masterModelNew(r.cls, model());
     ASSERT_NE(c, nullptr);
     EXPECT_STREQ(c->labelSTR(), r.label);
     EXPECT_STREQ(c->identSTR(), r.ident);
     EXPECT_EQ(c->defaultColorSetIndex(), r.colors) << r.label;
+    ASSERT_NE(c->configClass(), nullptr) << r.label;
+    EXPECT_STREQ(c->configClass()->name(), r.config) << r.label;
+    // The defaults the 3-D and oblique configurations read when they are made.
+    if (auto* d3 = dynamic_cast<D3PlotDC*>(c)) {
+      EXPECT_EQ(d3->defaultVerticalMag(), 0.5);
+      EXPECT_EQ(d3->defaultStepSize(), 0);
+    }
+    if (auto* model3 = dynamic_cast<D3SModelPlotDC*>(c)) {
+      EXPECT_EQ(model3->defaultVerticalMag(), 0.5);
+      EXPECT_EQ(model3->defaultStepSize(), 0);
+    }
+    if (auto* ob = dynamic_cast<ObPlotDC*>(c)) {
+      EXPECT_EQ(ob->defaultStepSize(), 0);
+      EXPECT_EQ(ob->defaultColorSetIndex2(), 0);
+    }
     c->free();
   }
   // A new filled plot cell has no data range yet, an automatic colour scale, no fixed limits, no
