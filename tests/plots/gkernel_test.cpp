@@ -486,6 +486,19 @@ TEST_F(Kernel, DepthLinesStepTheirDepthAndTestByTheirMode) {
   b = {0, 0, 100};
   gsurf_line3d_mode(s, &a, &b, 1, kModeOr);
   EXPECT_EQ(row_depths(5), (std::vector<int>{68, 71, 73, 76, 78}));
+  // A depth falling along the walk: the quotient and the extra step take the sign of dz.
+  reset();
+  a = {0, 0, 110};
+  b = {4, 0, 100};
+  gsurf_line3d_mode(s, &a, &b, 1, kModeOr);
+  EXPECT_EQ(row_depths(5), (std::vector<int>{78, 75, 73, 70, 68}));
+  // Down a column: each step goes one z-buffer row on (100, 105, 110 less the bias).
+  reset();
+  a = {1, 0, 100};
+  b = {1, 2, 110};
+  gsurf_line3d_mode(s, &a, &b, 1, kModeOr);
+  EXPECT_EQ((std::vector<int>{s->zbuffer[1], s->zbuffer[13], s->zbuffer[25]}), (std::vector<int>{68, 73, 78}));
+  EXPECT_EQ(s->zbuffer[2], 0x7F7F);
   // Ten steps of one.
   reset();
   a = {0, 0, 100};
