@@ -32,12 +32,29 @@ TEST(Evaluator, ArithmeticAndComparisons) {
       {"1 > 2 and 3 > 2", "0"},
       {"1 > 2 or 3 > 2", "1"},
       {"1 > 2 or 3 < 2", "0"},
+      {"2 >= 2", "1"},
+      {"1 >= 2", "0"},
+      {"2 > 2", "0"},
+      {"1 <= 1", "1"},
+      {"2 < 2", "0"},
+      {"1 <> 2", "1"},
+      {"3 = 4", "0"},
       {"not 0", "1"},
       {"not 7", "0"},
       {"-2147483648 DIV -1", "-2147483648"},
       {"\"abc\" < \"abd\"", "1"},
       {"\"ab\" < \"abc\"", "1"},
       {"\"b\" <= \"a\"", "0"},
+      {"\"a\" <= \"a\"", "1"},
+      {"\"ab\" = \"ab\"", "1"},
+      {"\"ab\" = \"abc\"", "0"},
+      {"\"ab\" <> \"abc\"", "1"},
+      {"\"ab\" <> \"ab\"", "0"},
+      {"\"b\" > \"a\"", "1"},
+      {"\"a\" > \"a\"", "0"},
+      {"\"a\" >= \"a\"", "1"},
+      {"\"a\" >= \"b\"", "0"},
+      {"\"\\200\" > \"a\"", "1"},  // bytes compare unsigned
       {"\"x\" & \"y\"", "xy"},
       {"\"a\\tb\"", "a\tb"},
       {"'it''s'", "it's"},
@@ -64,6 +81,8 @@ TEST(Evaluator, RuntimeErrors) {
       {"7 MOD 0", "Attempt to divide by zero."},
       {"(-8)^(1/3)", "Invalid exponentiation: -8^0.333333."},
       {"0^0", "Invalid exponentiation: 0^0."},
+      {"0^-1", "Invalid exponentiation: 0^-1."},
+      {"10^400", "Invalid exponentiation: 10^400."},  // the library's range error
   };
   ScriptSession session;
   for (const Case& c : cases) {
