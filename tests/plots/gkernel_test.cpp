@@ -355,6 +355,35 @@ TEST_F(Kernel, AttributeCodesMapAsTheCallersExpect) {
   for (const auto& m : mixes) EXPECT_EQ(gdev_gdi_mix(m.op), m.mix) << m.op;
 }
 
+// Clearing by the clear mode: nothing before one is set, the whole surface for 1 and 65, the
+// device's clip rectangle for 17 and 33, all in the background colour.
+TEST_F(Kernel, ClearingFollowsTheClearMode) {
+  const int dev = memory_device(8, 6);
+  gsurface* s = gdev_surface(dev);
+  ASSERT_NE(s, nullptr);
+  clip_rectangle(dev, 2, 1, 5, 4);
+  clip_indicator(dev, 1);
+  const int16_t* c = gdev_get(dev)->clip_dc;
+  ASSERT_TRUE(c[0] > 0 && c[2] < 7 && c[1] > 0 && c[3] < 5) << c[0] << " " << c[1] << " " << c[2] << " " << c[3];
+  background_color_index(dev, 5);
+  const struct {
+    int mode;  // -1: none set
+    bool whole, clipped;
+  } cases[] = {{-1, false, false}, {1, true, true}, {65, true, true}, {17, false, true}, {33, false, true}, {0x111, false, true}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.mode);
+    if (k.mode >= 0) clear_control(dev, k.mode);
+    for (int r = 0; r < 6; ++r) std::memset(s->bits + r * s->row_bytes, 0, 8);
+    clear_view_surface(dev);
+    for (int r = 0; r < 6; ++r)
+      for (int x = 0; x < 8; ++x) {
+        const bool inside = x >= std::min(c[0], c[2]) && x <= std::max(c[0], c[2]) && r >= std::min(c[1], c[3]) &&
+                            r <= std::max(c[1], c[3]);
+        EXPECT_EQ(s->bits[r * s->row_bytes + x], (k.whole || (inside && k.clipped)) ? 5 : 0) << x << ", row " << r;
+      }
+  }
+}
+
 TEST_F(Kernel, SurfaceRowsColoursAndZBuffer) {
   gsurface* s24 = gsurf_create(3, 2, 24);
   gsurface* s8 = gsurf_create(5, 2, 8);
