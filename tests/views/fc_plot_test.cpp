@@ -1339,6 +1339,25 @@ TEST_F(FilledPlot, SlicesAndMarksDrawnTwiceLeaveThePictureAsItWas) {
   }
 }
 
+// The slice kind of each slice mode (1 lines, 2 circles, 3 trace points, 4 polygons) and the
+// shortest line dropped: 20 pixels for lines, 5 for the other kinds.
+TEST_F(FilledPlot, EachSliceModeHasItsKindAndShortestDrop) {
+  const int kinds[13] = {0, 1, 1, 1, 2, 2, 1, 2, 1, 1, 3, 1, 4};
+  std::vector<int32_t> values(20 * 10, 3);
+  values[0] = 0;
+  datamat m{20 * 10, windowInfo{0, 0, 20, 10}, values.data(), nullptr};
+  for (int mode = 1; mode <= 12; ++mode) {
+    SCOPED_TRACE(mode);
+    FcPlotVwCfg* cfg = configFor(&m);
+    cfg->zoomOn(1)->showScales(0)->showPV(0)->sliceMode(mode);
+    FcPlotVw* v = viewOf(cfg);
+    v->draw();
+    EXPECT_EQ(v->sliceKind(), kinds[mode]);
+    EXPECT_EQ(v->minSliceLength(), kinds[mode] == 1 ? 20.0f : 5.0f);
+    release(v, cfg);
+  }
+}
+
 TEST_F(FilledPlot, CrosshairCrossesWhereItsLinesMeet) {
   // A 100 x 100 map magnified 3 times: a 300 x 300 picture at (50, 0) of the 400 x 300 layer.
   std::vector<int32_t> values(100 * 100, 3);
