@@ -1073,6 +1073,16 @@ TEST_F(ProfilePanel, RangeFieldsConvertAndStepTheirModes) {
     }
     (k % 2 ? p->ySecondField() : p->yFirstField())->rightButtonDown();
   }
+  // The x pair steps the same way with its own labels.
+  const char* xLabels[5][2] = {{" xMax: ", " xMin: "}, {" xCtr: ", " xRng: "}, {" xMax: ", " xRng: "},
+                               {" xMin: ", " xRng: "}, {" xMax: ", " xMin: "}};
+  for (int k = 0; k < 5; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_STREQ(p->xFirstField()->getLabel1STR(), xLabels[k][0]);
+    EXPECT_STREQ(p->xSecondField()->getLabel1STR(), xLabels[k][1]);
+    EXPECT_EQ(p->xFsVals()->mode, k % 4);
+    (k % 2 ? p->xSecondField() : p->xFirstField())->rightButtonDown();
+  }
   EXPECT_TRUE(log_.aspects.empty()) << "range entries send nothing";
 
   // What the panel writes itself is not read back: 1.23456 shown with one decimal stays 1.23456.
