@@ -605,6 +605,45 @@ TEST(FilledPlotCell, TheBaseCellsDefaultsAndADirectMap) {
   c->free();
 }
 
+// A unit code without its converter, or a converter without its code, is a fault of the cell
+// tree: the pair is logged with the cell's ident, the message follows, and the plot stays empty.
+TEST_F(FilledPlot, UnitsNeedTheirConverter) {
+  std::vector<int32_t> values(10 * 10, 3);
+  datamat m{10 * 10, windowInfo{0, 0, 10, 10}, values.data(), nullptr};
+  UnCvtr* length = rt::make<LnUnCvtr>();
+  owned_.push_back(length);
+  const struct {
+    int32_t xy;
+    UnCvtr* xyc;
+    int32_t z;
+    UnCvtr* zc;
+    const char* line;  // the pair logged, up to the unit's name
+  } rows[] = {{17, length, 17, length, nullptr},
+              {0, nullptr, 0, nullptr, nullptr},
+              {17, nullptr, 17, length, "\n xyUnitsConverter=Nil  internalXYUnits=17 ("},
+              {17, length, 0, length, "\n zUnitsConverter=LnUnCvtr  internalZUnits=0 ("}};
+  for (const auto& r : rows) {
+    for (const rt::Class* cls : {FcPlotDC::staticClass(), SdPlotDC::staticClass()}) {
+      SCOPED_TRACE(std::string(cls->name()) + " " + (r.line ? r.line : "paired"));
+      CapturePrintf log;
+      MatPlotDC* cell = MatPlotDC::masterModelXyZ(cls, model(), r.xy, r.xyc, r.z, r.zc);
+      cell->dataPtr(&m);
+      cell->process();
+      EXPECT_EQ(cell->dataValid(), r.line ? 0 : 1);
+      const std::string text = log.text();
+      if (r.line) {
+        EXPECT_NE(text.find(r.line), std::string::npos) << text;
+        EXPECT_NE(text.find(std::string(")  ident=") + cell->identSTR() + "\n"), std::string::npos) << text;
+        EXPECT_NE(text.find(" Invalid combination of units converter and internal units "), std::string::npos)
+            << text;
+      } else {
+        EXPECT_EQ(text.find("Invalid combination"), std::string::npos) << text;
+      }
+      cell->free();
+    }
+  }
+}
+
 // A radius typed into the panel makes the circle slice of the circle modes about the data centre,
 // its second point (radius - 1) data pixels to its right on the picture; a redraw of the window
 // makes it again, and in a line mode the view makes none.
