@@ -1717,9 +1717,18 @@ TEST_F(FilledPlot, PanelCyclesAndTakesTypedValuesByItsRules) {
     panel->changeSliceMode(1);
     EXPECT_EQ(w->sliceMode(), want);
   }
-  EXPECT_STREQ(FcCntrlPnl::sliceModeName(7), "Circ MinPV");
-  EXPECT_STREQ(FcCntrlPnl::limitModeName(2), "Limit Ctr");
-  EXPECT_STREQ(FcCntrlPnl::hiliteModeName(3), "HiliteBtm");
+  // The buttons' names of every slice, limit and highlight mode and of the colour sets.
+  const char* slices[] = {"Slices Off", "Linear", "Radial Ctr", "Radial",    "Circular",  "Circ Ctr", "AvgRad Ctr",
+                          "Circ MinPV", "Crosshair", "AvgRad", "Pnt Trace", "Cross Ctr", "Poly"};
+  for (int k = 0; k < 13; ++k) EXPECT_STREQ(FcCntrlPnl::sliceModeName(k), slices[k]) << k;
+  const char* limits[] = {"Limit Off", "Limit Lo", "Limit Ctr", "Limit Hi"};
+  const char* hilites[] = {"HiliteOff", "HiliteBar", "HiliteTop", "HiliteBtm"};
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_STREQ(FcCntrlPnl::limitModeName(k), limits[k]) << k;
+    EXPECT_STREQ(FcCntrlPnl::hiliteModeName(k), hilites[k]) << k;
+  }
+  const char* colourSets[] = {"Greys", "Golds", "Bands", "Neons", "Spectrum", "CMYK"};
+  for (int k = 0; k < 6; ++k) EXPECT_STREQ(ColorMap::colorSetName(k), colourSets[k]) << k;
 
   // Typed slice width and radius, in the display unit, kept in the internal one.
   struct Typed {
