@@ -421,6 +421,12 @@ TEST(Executor, AssignRefusesBadFileNamesAndModes) {
       {"assign @f to \"/proc/none/x\" \"x\"", "File access mode string must be 'w', 'r' or 'a'"},
       {"assign @f to \"/proc/none/x\" \"W\"", "File access mode string must be 'w', 'r' or 'a'"},
       {"assign @f to \"com1x\"", "Cannot open 'com1x' for mode 'r': No such file or directory"},
+      {"assign @f to \"a\"\"b\"", "File name contains invalid character '\"'."},
+      {"assign @f to \"a\\tb\"", "File name contains invalid character 0x09."},
+      {"assign @f to \"a\\200b\"", "File name contains invalid character 0x80."},
+      {"assign @f to \"a\\177b\"", "File name contains invalid character 0x7F."},
+      {"printer is \"/proc/none/x\"", "Cannot open '/proc/none/x' as printer: No such file or directory"},
+      {"printer is \"a?b\"", "File name contains invalid character '?'."},
   };
   for (const auto& c : cases)
     EXPECT_EQ(session.Do(c.statement), std::string("Error:\n") + c.message + "\n") << c.statement;
@@ -433,6 +439,13 @@ TEST(Executor, AssignRefusesBadFileNamesAndModes) {
   session.Do("assign @f to \"\"");
   std::ifstream in(path);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "a\nb\n");
+  // A file ID is no other kind of name; a line is read into a string only; a letter is no number.
+  { std::ofstream(path) << "x7\n"; }
+  session.Do("g = 1");
+  EXPECT_EQ(session.Do("assign @g to \"" + path + "\""), "Error:\nFile ID g used for another type\n");
+  EXPECT_EQ(session.Do("assign @f to \"" + path + "\""), "");
+  EXPECT_EQ(session.Do("enterline @f; n"), "Error:\nString variable required\n");
+  EXPECT_EQ(session.Do("enter @f; n"), "Error:\nInvalid input: 'x'.\n");
 }
 
 TEST(ErrorReporting, HandlersCatchWhatTheyMay) {
