@@ -582,6 +582,8 @@ TEST(RunControl, StatementCountAndTrace) {
   free(text);
   EXPECT_NE(traced.find(" Begin TessaScript ===\n00-000001\t! remark\n"), std::string::npos) << traced;
   EXPECT_NE(traced.find("-000001\tx = 1/0\nERROR WITHOUT RECOVERY\n=== "), std::string::npos) << traced;
+  const std::string end = " End TessaScript ===\n";
+  EXPECT_TRUE(traced.size() > end.size() && traced.compare(traced.size() - end.size(), end.size(), end) == 0) << traced;
   EXPECT_TRUE(session.state()->ended_by_error);
 
   // A failed statement with a handler: the trace says how the program recovered.
@@ -602,6 +604,20 @@ TEST(RunControl, StatementCountAndTrace) {
     EXPECT_NE(traced.find(expected), std::string::npos) << traced;
     EXPECT_FALSE(recovering.state()->ended_by_error) << program;
   }
+}
+
+// A breakpoint at a label that is not there, or at a name that is no label, is refused; a program
+// stopped with a value at the prompt shows it.
+TEST(RunControl, BreakpointRefusalsAndTheStopValue) {
+  ScriptSession session(true);
+  session.Feed("10 lbl:\n20 stop 7\n", -1);
+  session.Do("x = 1");
+  EXPECT_EQ(session.Do("break nowhere"), "Error: Label 'nowhere' undefined.\n");
+  EXPECT_EQ(session.Do("break x"), "Error: Symbol 'x' not a label\n");
+  EXPECT_EQ(session.Do("break 15"), "Error: Line number 15 does not exist.\n");
+  EXPECT_EQ(session.Do("break lbl"), "");
+  session.Do("break 0");
+  EXPECT_NE(session.Do("run").find("Stop value: 7\n"), std::string::npos);
 }
 
 // A run that ends at a breakpoint prints no count.
