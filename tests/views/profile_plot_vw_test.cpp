@@ -530,6 +530,16 @@ TEST_F(ProfilePlot, LevellingRemovesTheTiltWithinItsLimits) {
     ASSERT_EQ(w->inspectorsValid(), 1);
     EXPECT_EQ(w->doLevelData(), std::fabs(deg) < 45 ? 1 : 0) << deg;
   }
+  // Heights that cannot be had in the lateral unit (a plot without converters) are not levelled.
+  D2PlotVw* plain = plot({curve(x, y)}, 300, 200, nullptr, false, true);
+  openPanel();
+  cell_->canLevel(1);
+  cfg_->inspectMode(2);
+  plain->draw();
+  ASSERT_EQ(plain->inspectorsValid(), 1);
+  EXPECT_EQ(plain->doLevelData(), 0);
+  EXPECT_STREQ(plain->lastMessage(), " Cannot convert Y unit for leveling ");
+  EXPECT_DOUBLE_EQ(plain->levelAngle(), 0);
 }
 
 TEST_F(ProfilePlot, LevellingRefusesEqualX) {
