@@ -3033,23 +3033,45 @@ TEST_F(FilledPlot, CirclesSitAboutTheCentreTheAliasAndTheMainPeak) {
   auto image = [&](double mx, double my, double radius) {
     return Circle{pt_x(o) + mx * mag + mag / 2, pt_y(o) + my * mag + mag / 2, radius * mag};
   };
-  const Circle expected[] = {image(32, 32, r / 3), image(px, py, 5)};
-  std::vector<int> near(2, 0);
-  int stray = 0;
-  const std::vector<uint8_t> circled = image_bytes(img);
-  const int bpp = img->depth > 8 ? 3 : 1, stride = (img->width * bpp + 3) & ~3;
-  for (int y = 0; y < img->height; ++y)
-    for (int x = 0; x < img->width; ++x) {
-      const size_t at = size_t(img->height - 1 - y) * size_t(stride) + size_t(x * bpp);
-      if (std::memcmp(&plain[at], &circled[at], size_t(bpp)) == 0) continue;
-      bool any = false;
-      for (size_t k = 0; k < 2; ++k)
-        if (std::abs(std::hypot(x - expected[k].x, y - expected[k].y) - expected[k].radius) <= mag / 2.0 + 1.5)
-          ++near[k], any = true;
-      stray += !any;
+  // The changed pixels lie on the expected circles only, and each circle has its pixels.
+  auto onlyThese = [&](const std::vector<Circle>& expected) {
+    std::vector<int> near(expected.size(), 0), own(expected.size(), 0);
+    std::vector<double> off(expected.size(), 0);  // summed distance from the radius, own pixels only
+    int stray = 0;
+    const std::vector<uint8_t> circled = image_bytes(img);
+    const int bpp = img->depth > 8 ? 3 : 1, stride = (img->width * bpp + 3) & ~3;
+    for (int y = 0; y < img->height; ++y)
+      for (int x = 0; x < img->width; ++x) {
+        const size_t at = size_t(img->height - 1 - y) * size_t(stride) + size_t(x * bpp);
+        if (std::memcmp(&plain[at], &circled[at], size_t(bpp)) == 0) continue;
+        int hits = 0;
+        size_t which = 0;
+        for (size_t k = 0; k < expected.size(); ++k)
+          if (std::abs(std::hypot(x - expected[k].x, y - expected[k].y) - expected[k].radius) <= mag / 2.0 + 1.5)
+            ++near[k], ++hits, which = k;
+        if (hits == 1) {
+          ++own[which];
+          off[which] += std::hypot(x - expected[which].x, y - expected[which].y) - expected[which].radius;
+        }
+        stray += hits == 0;
+      }
+    EXPECT_EQ(stray, 0) << "changed pixels off the circles";
+    for (size_t k = 0; k < expected.size(); ++k) {
+      EXPECT_GT(near[k], 4 * expected[k].radius) << "circle " << k;
+      // On average the ring lies on its radius (a drawn ring is one pixel wide, in image pixels).
+      EXPECT_LT(std::abs(off[k] / std::max(own[k], 1)), 1.0) << "circle " << k;
     }
-  EXPECT_EQ(stray, 0) << "changed pixels off both circles";
-  for (size_t k = 0; k < 2; ++k) EXPECT_GT(near[k], 4 * expected[k].radius) << "circle " << k;
+  };
+  onlyThese({image(32, 32, r / 3), image(px, py, 5)});
+  // Alias and main peak at 0: r / 6 about the centre mirrored through the main peak, and r about
+  // the main peak; the centre left out at 2147483640.
+  sigma[0]->number(2147483640);
+  sigma[1]->number(0);
+  sigma[2]->number(0);
+  v->draw();
+  onlyThese({image(2 * px - 32, 2 * py - 32, r / 6), image(px, py, r)});
+  sigma[1]->number(-1);
+  sigma[2]->number(5);
 
   // The panel's switch draws at once; off again, the picture is the plain one.
   FcCntrlPnl* p = openPanel(v);
