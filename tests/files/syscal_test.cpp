@@ -383,6 +383,24 @@ TEST(SysCalWrite, FreshRecord) {
             "Camera Type             Unknown\n"
             "Light HeNe              0.632800\n"
             "LLC Target              150\n");
+  // Each device switched off has its Ignore line, in their order; no intensity averaging its own.
+  r.si.useDualBrushMotor = r.si.useLaps = r.si.useWand = r.si.useFocusNdw = r.si.useZoom = r.si.usePzt = 0;
+  r.si.noIntensAvg = 1;
+  ASSERT_EQ(syscal_write_record(&r.si, (dir / "f.cal").c_str()), 0) << cap.text();
+  const std::string text = TempDir::read(dir / "f.cal");
+  EXPECT_NE(text.find("IgnoreDualBrushMotor\nIgnoreLAPS\nIgnoreWand\nIgnoreFocusNDW\nIgnoreZoom\nIgnorePZT\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("NoIntensAvg\n"), std::string::npos) << text;
+  // A camera or a light of no known type on a system with a board is told, and the file stays.
+  r.si.board_type = 1;
+  r.si.cameraType = 10;
+  EXPECT_EQ(syscal_write_record(&r.si, (dir / "g.cal").c_str()), ERR_SB_CAL_INFO_INCOMPLETE);
+  EXPECT_NE(cap.text().find("Camera Type undefined."), std::string::npos);
+  r.si.cameraType = 1;
+  r.si.lightType = 6;
+  EXPECT_EQ(syscal_write_record(&r.si, (dir / "g.cal").c_str()), ERR_SB_CAL_INFO_INCOMPLETE);
+  EXPECT_NE(cap.text().find("Light Type undefined."), std::string::npos);
 }
 
 TEST(SysCalWrite, FailureLeavesOldFile) {
