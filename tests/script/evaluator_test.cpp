@@ -152,6 +152,23 @@ TEST(Evaluator, ArrayElementsAndSubscriptChecks) {
   EXPECT_EQ(session.Do("print z(1)"), "Error:\nArray 'z' not dimensioned.\n");
 }
 
+// The MAT statements' refusals of arrays of the wrong shape or kind, and val$ of a text.
+TEST(Evaluator, ValuesOfTheWrongKindAreRefusedByName) {
+  ScriptSession session;
+  session.Do("dim a(2), b(3), m(2,2), s$[4], t$(2)[3]");
+  const struct {
+    const char* statement;
+    const char* message;
+  } cases[] = {
+      {"mat a = b", "'a' and 'b' have different matrix bounds."},
+      {"mat a = m", "'a' and 'm' have different numbers of subscripts."},
+      {"mat print s$", "'s$' is the wrong kind of variable for MAT PRINT."},
+      {"print val$(\"x\")", "Invalid argument type for function 'val$'"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(session.Do(c.statement), std::string("Error:\n") + c.message + "\n") << c.statement;
+}
+
 TEST(Evaluator, DeepExpressionsEndInAnErrorNotACrash) {
   ScriptSession session;
   std::string nested = std::string(1500, '(') + "1" + std::string(1500, ')');
