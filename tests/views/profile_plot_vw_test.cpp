@@ -1125,6 +1125,26 @@ TEST_F(ProfilePanel, RangeFieldsConvertAndStepTheirModes) {
   EXPECT_NEAR(view_->yAxisMin(), -2 * view_->yScaleFactor(), 1e-9);
 }
 
+// The cycle buttons' texts of every value, as the panel shows them (axis 1 is x, 2 is y).
+TEST(ProfilePanelNames, EveryCycleValueHasItsText) {
+  const char* inspect[] = {"Inspect Off", "Inspector 1", "Inspector 2", "Calipers"};
+  const char* kinds[] = {"Trace", "Scatter", "Bar", "Step"};
+  for (int v = 0; v < 4; ++v) {
+    EXPECT_STREQ(D2CntrlPnl::inspectModeName(v), inspect[v]) << v;
+    EXPECT_STREQ(D2CntrlPnl::plotTypeName(v), kinds[v]) << v;
+  }
+  const char* ticks[2][5] = {{"X Ticks 1 ", "X Ticks 2 ", "X Ticks 3 ", "X Ticks 4 ", "X Ticks 5 "},
+                             {"Y Ticks 1 ", "Y Ticks 2 ", "Y Ticks 3 ", "Y Ticks 4 ", "Y Ticks 5 "}};
+  const char* scales[2][4] = {{"X Linear  ", "X Log 10  ", "X Log e   ", "X Log 2   "},
+                              {"Y Linear  ", "Y Log 10  ", "Y Log e   ", "Y Log 2   "}};
+  const char* data[2][3] = {{"X Absolute", "X Min Rel ", "X Max Rel "}, {"Y Absolute", "Y Min Rel ", "Y Max Rel "}};
+  for (int a = 0; a < 2; ++a) {
+    for (int v = 0; v < 5; ++v) EXPECT_STREQ(D2CntrlPnl::axisTickTypeName(a + 1, v), ticks[a][v]) << a << v;
+    for (int v = 0; v < 4; ++v) EXPECT_STREQ(D2CntrlPnl::axisScaleTypeName(a + 1, v), scales[a][v]) << a << v;
+    for (int v = 0; v < 3; ++v) EXPECT_STREQ(D2CntrlPnl::axisDataTypeName(a + 1, v), data[a][v]) << a << v;
+  }
+}
+
 TEST_F(ProfilePanel, ReadoutsAndScalesFollowTheInspectMode) {
   D2CntrlPnl* p = panelFor();
   const struct Row {
