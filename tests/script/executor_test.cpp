@@ -119,6 +119,11 @@ TEST(Executor, GosubDepthIsBounded) {
   std::string out = RunText(session, "10 n = 0\n20 gosub 100\n30 end\n100 n = n + 1\n110 gosub 100\n");
   EXPECT_NE(out.find("'gosub' stack overflow: more than 120 gosubs."), std::string::npos) << out;
   EXPECT_EQ(FindVariable("n")->value.d, 120.0);
+  // The same bound through "on N gosub", with that statement's own wording.
+  ScriptSession viaOn;
+  out = RunText(viaOn, "10 n = 0\n20 gosub 100\n30 end\n100 n = n + 1\n110 on 1 gosub 100\n");
+  EXPECT_NE(out.find("'gosub' stack overflow: more than 120 'gosubs'."), std::string::npos) << out;
+  EXPECT_EQ(FindVariable("n")->value.d, 120.0);
   ScriptSession under;
   EXPECT_EQ(RunText(under, "10 return\n"),
             "Error executing line 10\n   10\treturn\n'gosub' stack underflow: too many 'return' statements.\n");
