@@ -487,6 +487,20 @@ TEST(FilledPlotCell, ColourLimitsComeFromThePvLimitsUnlessFixed) {
   EXPECT_EQ(cell->zAxisMin(), 5.0) << "fixed ends stay";
   cell->zAxisMin(HUGE_VAL)->process();
   EXPECT_EQ(cell->zAxisMin(), -31);
+  // Without a peak/valley cell, a record of the map's peak and valley gives the range and places.
+  FcPlotDC* byRecord = FcPlotDC::masterModelUnits(nullptr, model(), 0, nullptr, 0, nullptr);
+  byRecord->dataSource(src);
+  byRecord->peakvalDCSelector(rt::Sel());
+  byRecord->peakvalInfoSelector(rt::sel<"peakvalInfoPtr">);
+  src->info.peak = 70, src->info.valley = -20;
+  byRecord->process();
+  EXPECT_EQ(byRecord->dataValid(), 1);
+  EXPECT_EQ(byRecord->zDataMax(), 70);
+  EXPECT_EQ(byRecord->zDataMin(), -20);
+  EXPECT_EQ(byRecord->zAxisMax(), 70);
+  EXPECT_EQ(byRecord->peakPt(), pt_make(3, 4));
+  EXPECT_EQ(byRecord->valleyPt(), pt_make(5, 6));
+  byRecord->free();
   // The PV cells are watched while the plot cell has dependents, whoever lets go of it last.
   auto watched = [&] { return pv->pv->dependents() && pv->pv->dependents()->contains(cell); };
   rt::Object* viewer = rt::make<rt::OrdCltn>();
