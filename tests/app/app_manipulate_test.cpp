@@ -738,6 +738,30 @@ TEST_F(Manipulate, FilesAreAddedSubtractedAndMergedAtTheDataScale) {
     for (int y = 0; y < H; ++y)
       for (int x = 0; x < W; ++x) ASSERT_EQ(at(app->map(), x, y), c.expect(x, y)) << x << "," << y;
   }
+  // The file's counts scale by the counts per fringe (4096, 32768, and 131072 for any other
+  // resolution) and by the file's scale factor, obliquity and wavelength over the data's (0.5, 1
+  // and 632.8 nm): k = 4096 x 0.25 x 2 x 1265.6 nm / (32768 x 0.5 x 1 x 632.8 nm) = 1/4.
+  const struct {
+    int16_t phaseRes;
+    float scale, obliquity, wavelength;
+    int32_t counts;  // the file's counts for one count of the data
+  } scaled[] = {{2, 0.5f, 1, 632.8e-9f, 32}, {1, 0.25f, 2, 2 * 632.8e-9f, 4}};
+  for (const auto& c : scaled) {
+    SCOPED_TRACE(c.counts);
+    File f(W, H);
+    f.attr.phase_res = c.phaseRes;
+    f.attr.intf_scale_factor = c.scale;
+    f.attr.obliquity_factor = c.obliquity;
+    f.attr.wavelength_in = c.wavelength;
+    for (int i = 0; i < W * H; ++i)
+      if (f.dm.matrix[i] != kNoData) f.dm.matrix[i] *= c.counts;
+    f.write(dir / "scaled.dat");
+    load();
+    EXPECT_EQ(run(1, (dir / "scaled.dat").c_str()), "");
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x)
+        ASSERT_EQ(at(app->map(), x, y), value(x, y) == kNoData ? kNoData : 2 * value(x, y)) << x << "," << y;
+  }
   // A file beside the data: refused for adding, merged into the union for accumulating.
   File corner(W, H);
   dm_free_data(&corner.dm);

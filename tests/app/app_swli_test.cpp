@@ -230,6 +230,23 @@ TEST_F(Swli, RefusalsLeaveTheDataAsItWas) {
   EXPECT_EQ(take(app->loadSwliFrom(uncalibrated.c_str())), "");
   EXPECT_EQ(userAbortFlag, 0);
 
+  // The films' reflectivity ratio filter needs its minimum at or below its maximum.
+  test_cells::on(app, "P_BOTTOM_TOP_REFLECTIVITY_RATIO_FILTER");
+  const struct {
+    double min, max;
+    const char* message;
+  } ratios[] = {{0.8, 0.5, " Error. Films min reflectivity ratio is greater than films max reflectivity ratio "},
+                {0.5, 0.5, ""}};
+  for (const auto& r : ratios) {
+    SCOPED_TRACE(r.min);
+    test_cells::num(app, "P_FILMS_MIN_REFL_RATIO", r.min);
+    test_cells::num(app, "P_FILMS_MAX_REFL_RATIO", r.max);
+    userAbortFlag = 0;
+    EXPECT_EQ(take(app->loadSwliFrom(uncalibrated.c_str())), r.message);
+  }
+  test_cells::on(app, "P_BOTTOM_TOP_REFLECTIVITY_RATIO_FILTER", false);
+  userAbortFlag = 0;
+
   // A file that is no scan answers the reader's reason.
   const std::string junk = dir / "junk.swl";
   TempDir::write(junk, std::string(4000, 'x'));

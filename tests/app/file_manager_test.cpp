@@ -930,6 +930,69 @@ TEST_F(FileManagerTest, DirectoriesByTypeAndTheirPairs) {
   for (const std::string& d : dirs()) EXPECT_EQ(d, fm->startDir()->str());
 }
 
+// Every row of the file-type table: name, extension, default file name, directory label and the
+// titles of the load and save dialogs.
+TEST_F(FileManagerTest, EveryFileTypeRow) {
+  const rt::Class* c = FileManager::staticClass();
+  const struct {
+    int code;
+    const char *name, *ext, *dflt, *label, *load, *save;
+  } rows[] = {
+      {0, "Config", ".cfg", "Tessaray.cfg", "         Config: ", "Select Configuration File to Load", "Select Configuration File to Save"},
+      {1, "App", ".app", "MyApp.app", "           Apps: ", "Select Application to Load", "Select Application to Save"},
+      {2, "Data", ".dat", "MyData.dat", "           Data: ", "Select Data File to Load", "Select Data File to Save"},
+      {3, "Masks", ".mas", "MyMasks.mas", "          Masks: ", "Select Masks File to Load", "Select Masks File to Save"},
+      {4, "Zernikes", ".zfr", "MyZernikes.zfr", "       Zernikes: ", "Select Zernikes File to Load", "Select Zernikes File to Save"},
+      {5, "Report", ".rep", "MyReport.rep", "         Report: ", "Select Report File to Load", "Select Report File to Save"},
+      {6, "Pattern", ".pat", "MyPattern.pat", "        Pattern: ", "Select Pattern File to Load", "Select Pattern File to Save"},
+      {7, "Fiducials", ".fid", "MyFids.fid", "      Fiducials: ", "Select Fiducials File to Load", "Select Fiducials File to Save"},
+      {8, "Pattern Position", ".pos", "MyPatpos.pos", "    Pattern Pos: ", "Select Pattern Position File to Load", "Select Pattern Position File to Save"},
+      {9, "Settings", ".set", "MySettings.set", "       Settings: ", "Select Settings File to Load", "Select Settings File to Save"},
+      {10, "Geometry", ".geo", "MyGeom.geo", "       Geometry: ", "Select Geometry File to Load", "Select Geometry File to Save"},
+      {11, "PSF", ".psf", "MyPSF.psf", "            PSF: ", "Select PSF File to Load", "Select PSF File to Save"},
+      {12, "Script", ".scr", "MyScript.scr", "         Script: ", "Select Script File to Load", "Select Script File to Save"},
+      {13, "Model", ".mdl", "MyModel.mdl", "          Model: ", "Select Model File to Load", "Select Model File to Save"},
+      {14, "Regions", ".rgn", "MyRegions.rgn", "        Regions: ", "Select Regions File to Load", "Select Regions File to Save"},
+      {15, "ASCII", ".asc", "MyData.asc", "          ASCII: ", "Select ASCII File to Load", "Select ASCII File to Save"},
+      {16, "CVG", ".cvg", "MyData.cvg", "            CVG: ", "Select CVG File to Load", "Select CVG File to Save"},
+      {17, "SDF", ".sdf", "MyData.sdf", "            SDF: ", "Select SDF File to Load", "Select SDF File to Save"},
+      {18, "ZEMAX", ".zxg", "MyData.zxg", "          ZEMAX: ", "Select ZEMAX File to Load", "Select ZEMAX File to Save"},
+      {19, "Oslo", ".zrs", "MyData.zrs", "           Oslo: ", "Select OSLO File to Load", "Select Oslo File to Save"},
+      {20, "XYZ", ".xyz", "MyData.xyz", "            XYZ: ", "Select XYZ File to Load", "Select XYZ File to Save"},
+      {21, "Bitmap", ".bmp", "MyBitmap.bmp", "         Bitmap: ", "Select Bitmap File to Load", "Select Bitmap File to Save"},
+      {22, "", ".*", "MyFile.txt", "          Files: ", "Select File to Load", "Select File to Save"},
+      {23, "Unknown", ".*", "MyFile.txt", "          Files: ", "Select File to Load", "Select File to Save"},
+      {24, "SWLI Data", ".swl", "MyData.swl", "           SWLI: ", "Select SWLI File to Load", "Select SWLI File to Save"},
+      {25, "Q-DAS Report", ".dfq", "MyQDasReport.dfq", "   Q-DAS Report: ", "Select Q-DAS Report File to Load", "Select Q-DAS Report File to Save"},
+      {26, "Q-DAS Header", ".dfd", "MyQDasReport.dfd", "   Q-DAS Header: ", "Select Q-DAS Header File to Load", "Select Q-DAS Header File to Save"},
+      {27, "Q-DAS Values", ".dfx", "MyQDasReport.dfx", "   Q-DAS Values: ", "Select Q-DAS Values File to Load", "Select Q-DAS Values File to Save"},
+      {28, "Tiff", ".tif", "MyTiff.tif", "           Tiff: ", "Select Tiff File to Load", "Select Tiff File to Save"},
+      {29, "FTPSI Data", ".ftpsi", "MyData.ftpsi", "          FTPSI: ", "Select FTPSI File to Load", "Select FTPSI File to Save"},
+      {30, "Cal Pixel Markers", ".clm", "MyCalMarkers.clm", "        Markers: ", "Select Calibration Pixel Marker File to Load", "Select Calibration Pixel Marker File to Save"},
+      {31, "AVI Movie", ".avi", "MyAviMovie.avi", "      AVI Movie: ", "Select AVI File to Load", "Select AVI Movie File to Save"},
+      {32, "Text", ".txt", "MyFile.txt", "           Text: ", "Select Text File to Load", "Select Text File to Save"},
+      {33, "Sys Char", ".syc", "InstrSysChar.syc", "   SysChar File: ", "Select System Characterization File to Load", "Select System Characterization File to Save"},
+      {34, "Anti-Vibration Cal", ".avc", "InstrAvcal.avc", "       AVC File: ", "Select Anti Vibration Calibration File to Load", "Select Anti Vibration Calibration File to Save"},
+      {35, "Asphere Job", ".asj", "MyAsphereJob.asj", "    Asphere Job: ", "Select Asphere Job File to Load", "Select Asphere Job File to Save"},
+      {36, "Configuration Settings", ".ini", "MyConfig.ini", "Config Settings: ", "Select Configuration Settings File to Load", "Select Configuration Settings File to Save"},
+      {37, "Fiducials CSV", ".csv", "MyFids.csv", "      Fiducials: ", "Select Fiducials CSV File to Load", "Select Fiducials CSV File to Save"},
+  };
+  auto text = [](rt::Value v) {
+    const char* t = v.str();
+    return std::string(t ? t : "<none>");
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.code);
+    EXPECT_EQ(text(c->perform(rt::sel<"fileTypeStrOf:">, r.code)), r.name);
+    EXPECT_EQ(text(c->perform(rt::sel<"fileExtStrOf:">, r.code)), r.ext);
+    EXPECT_EQ(text(c->perform(rt::sel<"dfltFilenameFor:">, r.code)), r.dflt);
+    EXPECT_EQ(text(c->perform(rt::sel<"directoryLabelAt:">, r.code)), r.label);
+    EXPECT_EQ(text(c->perform(rt::sel<"loadTitleFor:">, r.code)), r.load);
+    EXPECT_EQ(text(c->perform(rt::sel<"saveTitleFor:">, r.code)), r.save);
+    EXPECT_EQ(std::strlen(r.label), 17u);
+  }
+}
+
 // The table's lookups and the path tests by name, as the file dialogs and scripts send them: the
 // answers of the tests are new texts (none for success).
 TEST_F(FileManagerTest, TableLookupsAndPathTestsByName) {

@@ -16,6 +16,8 @@
 #include "model/startup/startup_options.h"
 #include "runtime/class.h"
 #include "script/session.h"
+#include "support/capture_printf.h"
+#include "support/temp_working_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -115,9 +117,13 @@ TEST(RemoteAccessConfig, TitlesOfTheStates) {
       "[ Remote Access Control - Resumed ]  - Controlled by bench-42",
       "[ Remote Access Control - Unable to Create ] ",
   };
-  for (int s = 0; s < 8; ++s) EXPECT_EQ(tra_title_text(s, "bench-42"), expected[s]) << s;
-  EXPECT_EQ(tra_title_text(6, ""), "[ Remote Access Control - Resumed ] ");
-  EXPECT_EQ(tra_title_text(9, "x"), "");
+  for (int s = 0; s < 8; ++s) EXPECT_EQ(tra_title_text(s, "bench-42", false), expected[s]) << s;
+  EXPECT_EQ(tra_title_text(6, "", false), "[ Remote Access Control - Resumed ] ");
+  EXPECT_EQ(tra_title_text(9, "x", false), "");
+  // While the instrument sleeps the mark goes in at the first double blank, or at the end.
+  EXPECT_EQ(tra_title_text(6, "bench-42", true), "[ Remote Access Control - Resumed ] - Sleep Mode  - Controlled by bench-42");
+  EXPECT_EQ(tra_title_text(1, "", true), "[ Remote Access Control - Idle - No Host ]  - Sleep Mode");
+  EXPECT_EQ(tra_title_text(0, "", true), "[ Remote Access Offline ]  - Sleep Mode");
   // Without a window only the state is kept: 0 to 7, and 9 (a result being sent); nothing else.
   const int16_t kept = traServerInfo.serverState;
   for (auto [given, stored] : {std::pair{3, 3}, {8, 3}, {9, 9}, {7, 7}, {-1, 7}, {0, 0}}) {
@@ -125,6 +131,21 @@ TEST(RemoteAccessConfig, TitlesOfTheStates) {
     EXPECT_EQ(traServerInfo.serverState, stored) << given;
   }
   traServerInfo.serverState = kept;
+}
+
+// Without "traserver.cfg" the mode ends at once: the local user is told, the title goes offline.
+TEST(RemoteAccessConfig, NoConfigurationFileEndsTheMode) {
+  CapturePrintf cap;
+  TempWorkingDir cwd;
+  traServerInfo.serverStopped = 0;
+  traServerInfo.serverState = 3;
+  EXPECT_EQ(tra_run_server_mode(nullptr), 1137);
+  EXPECT_EQ(traServerInfo.serverState, 0);
+  EXPECT_EQ(traServerInfo.serverStopped, 1);
+  EXPECT_NE(cap.text().find(" Error. Unable to find server configuration file."), std::string::npos) << cap.text();
+  EXPECT_NE(cap.text().find("Unable to find traserver.cfg.. error cannot set access interface"), std::string::npos)
+      << cap.text();
+  traServerInfo.serverStopped = 0;
 }
 
 // Resuming after a suspension, by the permission the client set and whether it is still there.

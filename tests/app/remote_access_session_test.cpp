@@ -198,6 +198,8 @@ TEST(RemoteAccessSession, ReportsTheAnalysisAndGivesTheInstrumentBack) {
   EXPECT_EQ(answer(4), "closed");
   go(4);
   client.join();
+  // The session log, without the time-stamp switch, in the directory the server ran in.
+  EXPECT_EQ(access((root + "/tsserver.log").c_str(), F_OK), 0);
 
   // The work files go from the private runtime directory; a file of the same name elsewhere stays.
   for (const char* f : kRasWorkFiles) TempDir::write(run_dir + "/" + f, "work");

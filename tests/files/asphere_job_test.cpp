@@ -55,6 +55,20 @@ TEST(IniFile, SetValueOrder) {
   std::string keys;
   for (const IniEntry& e : ini.entries()) keys += e.key.empty() ? "[" + e.section + "]" : e.key + "=" + e.value + " ";
   EXPECT_EQ(keys, "[New]C=3 B=2 A=9 x=1 ");
+  // A key standing twice in a section: the first one is read and set, the second stays.
+  CIniFile twice;
+  TempDir dir;
+  TempDir::write(dir / "twice.ini", "[S]\nk=1\nk=2\n[T]\nm=3\n");
+  ASSERT_TRUE(twice.load((dir / "twice.ini").c_str()));
+  EXPECT_EQ(twice.getValue("k", "S"), "1");
+  twice.setValue("k", "5", "S");
+  twice.setValue("n", "4", "U");  // a section that is not there: at the end, with its key
+  ASSERT_TRUE(twice.save((dir / "twice.ini").c_str()));
+  EXPECT_EQ(TempDir::read(dir / "twice.ini"), "[S]\r\nk=5\r\nk=2\r\n[T]\r\nm=3\r\n[U]\r\nn=4\r\n");
+  // Trimming from both ends (0), the start only (1) or the end only (2).
+  for (const auto& [mode, out] : {std::pair{0, "a b"}, std::pair{1, "a b \t\r\n"}, std::pair{2, " \t a b"}})
+    EXPECT_EQ(CIniFile::trim(" \t a b \t\r\n", " \t\n\r", mode), out) << mode;
+  EXPECT_EQ(CIniFile::trim(" \t\r\n", " \t\n\r", 1), "");
   EXPECT_TRUE(ini.setEntryComment("# c", "B", "New"));
   EXPECT_EQ(ini.findEntry("B", "New")[0].commentLines, "# c\n");
   EXPECT_FALSE(ini.setEntryComment("# c", "Z", "New"));

@@ -17,14 +17,15 @@ TEST(ExportXyz, WritesTitledColumnsOfPointsWithData) {
   for (int i = 0; i < 6; ++i) m.m.matrix[i] = i * 10;
   m.at(1, 0) = kNoData;
   std::string path = dir / "m.csv";
-  ASSERT_EQ(df_export_datamat_xyz(&m.m, 1, 0, 20, 0.5, 2, -0.025, "mm", "mm", "um", path.c_str()), 0);
+  // Expected lines from Python's "%24s" % ("%#16.10g" % ((column - 1) * 0.5, (row - 1) * 2, (v - 20) * -0.025)).
+  ASSERT_EQ(df_export_datamat_xyz(&m.m, 1, 1, 20, 0.5, 2, -0.025, "mm", "mm", "um", path.c_str()), 0);
   EXPECT_EQ(TempDir::read(path),
             "                  X (mm),                  Y (mm),                  Z (um)\n"
-            "           -0.5000000000,             0.000000000,            0.5000000000\n"
-            "            0.5000000000,             0.000000000,            -0.000000000\n"
-            "           -0.5000000000,             2.000000000,           -0.2500000000\n"
-            "             0.000000000,             2.000000000,           -0.5000000000\n"
-            "            0.5000000000,             2.000000000,           -0.7500000000\n");
+            "           -0.5000000000,            -2.000000000,            0.5000000000\n"
+            "            0.5000000000,            -2.000000000,            -0.000000000\n"
+            "           -0.5000000000,             0.000000000,           -0.2500000000\n"
+            "             0.000000000,             0.000000000,           -0.5000000000\n"
+            "            0.5000000000,             0.000000000,           -0.7500000000\n");
 
   for (int i = 0; i < 6; ++i) m.m.matrix[i] = kNoData;
   ASSERT_EQ(df_export_map_xyz(&m.m, 0, 0, 0, 1, 1, 1, nullptr, nullptr, nullptr, path.c_str()), 0);
@@ -37,18 +38,20 @@ TEST(ExportXyz, WritesTitledColumnsOfPointsWithData) {
 TEST(ExportXyz, WritesProfilesByTheirPixelCoordinates) {
   TempDir dir;
   slice s{};
-  s.count = 3;
+  s.count = 4;
   ASSERT_EQ(dm_alloc_slice(&s), 0);
   s.items[0] = {10, 20, 4};
   s.items[1] = {11, 20, kNoData};
   s.items[2] = {12, 21, -1};
+  s.items[3] = {13, 21, 0x7FFFFFF7};  // the largest value that is data
   std::string path = dir / "s.csv";
-  ASSERT_EQ(df_export_slice_xyz(&s, 10, 20, 0, 1, 1, 0.25, nullptr, "px", nullptr, path.c_str()), 0);
+  ASSERT_EQ(df_export_slice_xyz(&s, 10, 20, 2, 1, 1, 0.25, nullptr, "px", nullptr, path.c_str()), 0);
   dm_free_slice(&s);
   EXPECT_EQ(TempDir::read(path),
             "                       X,                  Y (px),                       Z\n"
-            "             0.000000000,             0.000000000,             1.000000000\n"
-            "             2.000000000,             1.000000000,           -0.2500000000\n");
+            "             0.000000000,             0.000000000,            0.5000000000\n"
+            "             2.000000000,             1.000000000,           -0.7500000000\n"
+            "             3.000000000,             1.000000000,             536870909.2\n");
 }
 
 }  // namespace

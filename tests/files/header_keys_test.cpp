@@ -86,6 +86,7 @@ TEST(HeaderKeys, ReadsSingleLinesByTheirRules) {
     Parsed p = parse(std::string(c.line) + "*\n");
     EXPECT_TRUE(c.check(p.h)) << c.line;
     EXPECT_EQ(p.result, 8) << c.line;
+    EXPECT_EQ(p.offset, 0) << c.line;  // no "Data Offset" line
   }
 }
 
@@ -106,6 +107,10 @@ TEST(HeaderKeys, CountsTheRequiredFields) {
   EXPECT_TRUE(std::isnan(only_nan.h.attr.wavelength_in));
   EXPECT_EQ(only_nan.result, 8);
   EXPECT_EQ(parse(all + "phase_res=0").result, 0);  // the end of the file ends the lines
+  // A line is read 254 characters at a time: what follows them is read as a line of its own.
+  Parsed cut = parse(std::string(254, 'x') + "phase_res=7\n*\n");
+  EXPECT_EQ(cut.h.attr.phase_res, 7);
+  EXPECT_EQ(cut.result, 7);
 }
 
 TEST(HeaderKeys, ALineThatCannotBeReadIsAnError) {

@@ -383,6 +383,24 @@ TEST(SysCalWrite, FreshRecord) {
             "Camera Type             Unknown\n"
             "Light HeNe              0.632800\n"
             "LLC Target              150\n");
+  // Each device switched off has its Ignore line, in their order; no intensity averaging its own.
+  r.si.useDualBrushMotor = r.si.useLaps = r.si.useWand = r.si.useFocusNdw = r.si.useZoom = r.si.usePzt = 0;
+  r.si.noIntensAvg = 1;
+  ASSERT_EQ(syscal_write_record(&r.si, (dir / "f.cal").c_str()), 0) << cap.text();
+  const std::string text = TempDir::read(dir / "f.cal");
+  EXPECT_NE(text.find("IgnoreDualBrushMotor\nIgnoreLAPS\nIgnoreWand\nIgnoreFocusNDW\nIgnoreZoom\nIgnorePZT\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("NoIntensAvg\n"), std::string::npos) << text;
+  // A camera or a light of no known type on a system with a board is told, and the file stays.
+  r.si.board_type = 1;
+  r.si.cameraType = 10;
+  EXPECT_EQ(syscal_write_record(&r.si, (dir / "g.cal").c_str()), ERR_SB_CAL_INFO_INCOMPLETE);
+  EXPECT_NE(cap.text().find("Camera Type undefined."), std::string::npos);
+  r.si.cameraType = 1;
+  r.si.lightType = 6;
+  EXPECT_EQ(syscal_write_record(&r.si, (dir / "g.cal").c_str()), ERR_SB_CAL_INFO_INCOMPLETE);
+  EXPECT_NE(cap.text().find("Light Type undefined."), std::string::npos);
 }
 
 TEST(SysCalWrite, FailureLeavesOldFile) {
@@ -528,6 +546,35 @@ const EntryCase kEntryCases[] = {
     {"bad pixel y above", "", "+Camera Bad [0,485]", ERR_SB_CALFILE_VALUE_RANGE, "out of range [0,484]"},
     {"llc range ends", "", "+LLC Range 0 65535 4096 0", 0, ""},
     {"llc range above", "", "+LLC Range 0 65536", ERR_SB_CALFILE_VALUE_RANGE, "out of range [0,65535]"},
+    {"zero points at their ends", "", "+FTPZeroPtPos -10 10", 0, ""},
+    {"zero point above", "", "+FTPZeroPtPos 10.5", ERR_SB_CALFILE_VALUE_RANGE, "out of range [-10,10]"},
+    {"second zero point below", "", "+FTPZeroPtPos 0 -10.5", ERR_SB_CALFILE_VALUE_RANGE, "out of range [-10,10]"},
+    {"gauge system values at their ends", "", "+FTPSys 1 0 -1 10", 0, ""},
+    {"gauge system first above", "", "+FTPSys 1.5 0 0 0", ERR_SB_CALFILE_VALUE_RANGE, "out of range [0,1]"},
+    {"gauge system second above", "", "+FTPSys 0 1.5 0 0", ERR_SB_CALFILE_VALUE_RANGE, "out of range [0,1]"},
+    {"gauge system third below", "", "+FTPSys 0 0 -1.5 0", ERR_SB_CALFILE_VALUE_RANGE, "out of range [-1,1]"},
+    {"gauge system fourth above", "", "+FTPSys 0 0 0 10.5", ERR_SB_CALFILE_VALUE_RANGE, "out of range [0,10]"},
+    {"dmi centre before mags", "", "+FTPDmiCenter 0 1 1", 0, "before an FTPDmiCenter specification."},
+    {"tilt centre before mags", "", "+FTPTiltCenter 0 1 1", 0, "before an FTPTiltCenter specification."},
+    {"dmi centre above", "+NomMag 1", "+FTPDmiCenter 0 100.5 0", ERR_SB_CALFILE_VALUE_RANGE, "out of range [-100,100]"},
+    {"tilt centre index above", "+NomMag 1", "+FTPTiltCenter 15 0 0", ERR_SB_CALFILE_VALUE_RANGE, "out of range [0,14]"},
+    {"invert data high end", "", "+FtpsiInvertData 255", 0, ""},
+    {"invert data above", "", "+FtpsiInvertData 256", ERR_SB_CALFILE_VALUE_RANGE, "out of range [0,255]"},
+    {"wavemeter mode above", "", "+AbsWaveMeter 2 COM1", ERR_SB_CALFILE_VALUE_RANGE, "out of range [0,1]"},
+    {"encoded zoom backlash low end", "", "+RqiEncZoomBacklash -1000", 0, ""},
+    {"encoded zoom backlash above", "", "+RqiEncZoomBacklash 1001", ERR_SB_CALFILE_VALUE_RANGE, "out of range [-1000,1000]"},
+    {"encoded zoom limits at their ends", "", "+RqiEncZoomProgLim 0 60000", 0, ""},
+    {"encoded zoom programmed limit above", "", "+RqiEncZoomProgLim 0 60001", ERR_SB_CALFILE_VALUE_RANGE, "out of range [0,60000]"},
+    {"encoded zoom wand limit above", "", "+RqiEncZoomWandLim 60001 0", ERR_SB_CALFILE_VALUE_RANGE, "out of range [0,60000]"},
+    {"encoded zoom magnification above", "", "+RqiEncZoomStdMags 1 100.5", ERR_SB_CALFILE_VALUE_RANGE, "out of range [0,100]"},
+    {"encoded radius scale at its ends", "", "+EncodedRadiusScale 1 1 0 20", 0, ""},
+    {"encoded radius count above", "", "+EncodedRadiusScale 1 0.5 0.5 21", ERR_SB_CALFILE_VALUE_RANGE, "out of range [0,20]"},
+    {"interferometer radius factor above", "", "+IntfRadiusScale 1 1.5 0.5 3 0.5", ERR_SB_CALFILE_VALUE_RANGE, "out of range [0,1]"},
+    {"temperature sensor of another kind", "", "+TempSensor other COM1", ERR_SB_CALFILE_SYNTAX, "\"other\""},
+    {"tuning range needs two values", "", "+wmTuneRange 1", ERR_SB_CALFILE_SYNTAX, "Expected number."},
+    {"bucket limit needs two values", "", "+wmMaxBuckets 5", ERR_SB_CALFILE_SYNTAX, "Expected number."},
+    {"gauge log limits at their ends", "", "+FTPLog a.txt 2147483647 0", 0, ""},
+    {"gauge log limit above", "", "+FTPLog a.txt 2147483648", ERR_SB_CALFILE_VALUE_RANGE, "2.14748e+09 out of range [0,"},
     {"llc second range above", "", "+LLC Range 0 1 4097 0", ERR_SB_CALFILE_VALUE_RANGE, "out of range [0,4096]"},
     {"llc target low end", "", "+LLC Target 64", 0, ""},
     {"llc target below", "", "+LLC Target 63", ERR_SB_CALFILE_VALUE_RANGE, "out of range [64,255]"},

@@ -910,6 +910,7 @@ TEST_F(RasServer, ListenerAdmission) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   waiter.join();
   EXPECT_GE(fake.now, 3000);
+  EXPECT_EQ(server->lastError(), "Error. Server Process has timed out. ");
   server->stop();
   EXPECT_FALSE(fs::exists(root / "ras.sock"));
 }
@@ -1046,7 +1047,22 @@ TEST_F(RasServer, LocalKeysAndHandshakeStop) {
   EXPECT_EQ(client.get(4), std::string("702\0", 4));
   key = 27;
   EXPECT_EQ(serving.get(), ras_server::kSessionEnded);
+  EXPECT_EQ(server->lastError(), "Process Aborted By local User.");
   EXPECT_EQ(client.get(1, 1000), "");  // disconnected
+  close(client.fd);
+  client = Client{};
+  begin();
+  client.handshake();
+  // Only the function keys 270 to 279 suspend: a key next to them is passed over.
+  for (int outside : {269, 280}) {
+    key = outside;
+    while (key.load() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    client.put(C(19));
+    EXPECT_EQ(client.get(4), std::string("702\0", 4)) << outside;
+  }
+  key = 279;
+  EXPECT_EQ(serving.get(), ras_server::kSuspended);
+  EXPECT_EQ(server->functionKey(), 279);
   close(client.fd);
   client = Client{};
   begin();
@@ -1066,6 +1082,18 @@ TEST_F(RasServer, LocalKeysAndHandshakeStop) {
   ASSERT_EQ(waiting->start(&error), 0) << error;
   key = 27;
   EXPECT_EQ(waiting->waitForClient(), ras_server::kServerStop);
+  EXPECT_EQ(waiting->lastError(), "Process Aborted By local User.");
+  // Waiting for a client, too, the function keys are 270 to 279.
+  auto passedOver = std::async(std::launch::async, [&] { return waiting->waitForClient(); });
+  for (int outside : {269, 280}) {
+    key = outside;
+    while (key.load() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  key = 27;
+  EXPECT_EQ(passedOver.get(), ras_server::kServerStop);
+  key = 279;
+  EXPECT_EQ(waiting->waitForClient(), ras_server::kSuspended);
+  EXPECT_EQ(waiting->functionKey(), 279);
 }
 
 TEST_F(RasServer, SessionLogBlock) {

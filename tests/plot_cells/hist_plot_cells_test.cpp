@@ -295,6 +295,26 @@ TEST_F(HistCells, ProbabilityOverlaysFollowTheFittedRanges) {
   }
 }
 
+// What each distribution plot calls itself and its axes, and its x decimals.
+TEST_F(HistCells, DistributionPlotsNameTheirAxes) {
+  const struct {
+    D2PlotDC* cell;
+    const char *label, *ident, *x, *xAbbrev, *y;
+  } rows[] = {
+      {make<MatProbPlotDC>(0), "Material Probability", "D_MATERIAL_PROB_PLOT", "Std Dev", "s", "Probability"},
+      {make<BearRatPlotDC>(0), "Bearing Ratio Plot", "D_BEAR_RATIO_PLOT", "tp (%)", "%", "Depth"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.label);
+    EXPECT_STREQ(r.cell->labelSTR(), r.label);
+    EXPECT_STREQ(r.cell->identSTR(), r.ident);
+    EXPECT_STREQ(r.cell->xLabel(), r.x);
+    EXPECT_STREQ(r.cell->xLabelAbbrev(), r.xAbbrev);
+    EXPECT_STREQ(r.cell->yLabel(), r.y);
+    EXPECT_EQ(r.cell->internalXPrec(), 1);
+  }
+}
+
 TEST_F(HistCells, BearingRatioBaselineByReference) {
   flt_pnt2 pts[5] = {{0, 0}, {25, -3}, {50, -6}, {75, -9}, {100, -12}};
   const struct {

@@ -37,6 +37,33 @@ struct Profile {
 
 }  // namespace
 
+// What each of these plots calls itself and its axes, and its decimals.
+TEST_F(OtherCells, EachPlotNamesItselfAndItsAxes) {
+  const struct {
+    D2PlotDC* cell;
+    const char *label, *ident, *x, *y;
+    int32_t xPrec, yPrec;
+  } rows[] = {
+      {make<SkiJmpPlotDC>(), "Profile Plot", "D_PROF_PLOT", "Distance", "Height", 0, 0},
+      {make<CMHSlcPlotDC>(), "Profile Plot", "D_PROF_PLOT", "", "", 0, 0},
+      {make<RadonSlicePlotDC>(), "Radon Slice Profile", "D_RADON_SLICE_PLOT", "Distance", "Height", 0, 2},
+      {make<VolumePlotDC>(), "Volume Plot", "D_VOLUME_PLOT", "Volume (%)", "Depth", 1, 0},
+      {make<VecPlotDC>(), "Vector", "D_VECTOR_PLOT", nullptr, nullptr, 0, 0},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.label);
+    EXPECT_STREQ(r.cell->labelSTR(), r.label);
+    EXPECT_STREQ(r.cell->identSTR(), r.ident);
+    if (r.x) {
+      EXPECT_STREQ(r.cell->xLabel(), r.x);
+      EXPECT_STREQ(r.cell->yLabel(), r.y);
+      EXPECT_EQ(r.cell->internalXPrec(), r.xPrec);
+      EXPECT_EQ(r.cell->internalYPrec(), r.yPrec);
+    }
+  }
+  EXPECT_STREQ(rows[3].cell->xLabelAbbrev(), "%");
+}
+
 TEST_F(OtherCells, SkiJumpProfilesByDistanceWithTheirHeightRange) {
   Profile a({10, kNoHeight, -4, 7}), b({30, 2});
   source->slices_ = {&a.s, &b.s};

@@ -12,6 +12,7 @@
 #include "plots/gkernel/gdevice.h"
 #include "plots/gkernel/gpick.h"
 #include "plots/gkernel/gprimitives.h"
+#include "plots/raster/gellipse.h"
 #include "plots/raster/gfill.h"
 #include "plots/raster/gline.h"
 #include "plots/raster/gwindow.h"
@@ -354,6 +355,35 @@ TEST_F(Kernel, AttributeCodesMapAsTheCallersExpect) {
   for (const auto& m : mixes) EXPECT_EQ(gdev_gdi_mix(m.op), m.mix) << m.op;
 }
 
+// Clearing by the clear mode: nothing before one is set, the whole surface for 1 and 65, the
+// device's clip rectangle for 17 and 33, all in the background colour.
+TEST_F(Kernel, ClearingFollowsTheClearMode) {
+  const int dev = memory_device(8, 6);
+  gsurface* s = gdev_surface(dev);
+  ASSERT_NE(s, nullptr);
+  clip_rectangle(dev, 2, 1, 5, 4);
+  clip_indicator(dev, 1);
+  const int16_t* c = gdev_get(dev)->clip_dc;
+  ASSERT_TRUE(c[0] > 0 && c[2] < 7 && c[1] > 0 && c[3] < 5) << c[0] << " " << c[1] << " " << c[2] << " " << c[3];
+  background_color_index(dev, 5);
+  const struct {
+    int mode;  // -1: none set
+    bool whole, clipped;
+  } cases[] = {{-1, false, false}, {1, true, true}, {65, true, true}, {17, false, true}, {33, false, true}, {0x111, false, true}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.mode);
+    if (k.mode >= 0) clear_control(dev, k.mode);
+    for (int r = 0; r < 6; ++r) std::memset(s->bits + r * s->row_bytes, 0, 8);
+    clear_view_surface(dev);
+    for (int r = 0; r < 6; ++r)
+      for (int x = 0; x < 8; ++x) {
+        const bool inside = x >= std::min(c[0], c[2]) && x <= std::max(c[0], c[2]) && r >= std::min(c[1], c[3]) &&
+                            r <= std::max(c[1], c[3]);
+        EXPECT_EQ(s->bits[r * s->row_bytes + x], (k.whole || (inside && k.clipped)) ? 5 : 0) << x << ", row " << r;
+      }
+  }
+}
+
 TEST_F(Kernel, SurfaceRowsColoursAndZBuffer) {
   gsurface* s24 = gsurf_create(3, 2, 24);
   gsurface* s8 = gsurf_create(5, 2, 8);
@@ -485,6 +515,19 @@ TEST_F(Kernel, DepthLinesStepTheirDepthAndTestByTheirMode) {
   b = {0, 0, 100};
   gsurf_line3d_mode(s, &a, &b, 1, kModeOr);
   EXPECT_EQ(row_depths(5), (std::vector<int>{68, 71, 73, 76, 78}));
+  // A depth falling along the walk: the quotient and the extra step take the sign of dz.
+  reset();
+  a = {0, 0, 110};
+  b = {4, 0, 100};
+  gsurf_line3d_mode(s, &a, &b, 1, kModeOr);
+  EXPECT_EQ(row_depths(5), (std::vector<int>{78, 75, 73, 70, 68}));
+  // Down a column: each step goes one z-buffer row on (100, 105, 110 less the bias).
+  reset();
+  a = {1, 0, 100};
+  b = {1, 2, 110};
+  gsurf_line3d_mode(s, &a, &b, 1, kModeOr);
+  EXPECT_EQ((std::vector<int>{s->zbuffer[1], s->zbuffer[13], s->zbuffer[25]}), (std::vector<int>{68, 73, 78}));
+  EXPECT_EQ(s->zbuffer[2], 0x7F7F);
   // Ten steps of one.
   reset();
   a = {0, 0, 100};
@@ -966,6 +1009,39 @@ TEST(EllipseSpans, RowsAreClampedToTheSurface) {
   gsurf_ellipse_spans(s, beyond_right, gd_pack(9, 2), 1, 1, kModeReplace, 255, 2);
   EXPECT_EQ(rows(), (std::vector<std::string>{"........", "........", ".......#", "........", "........", "........"}));
   gsurf_free(s);
+}
+
+// The filled circle of radius 1 at (3, 3) covers its centre and the four pixels beside it. The
+// colour is the fill colour only for interior style 1 exactly; exclusive-or flips the pixel's
+// bits; a 24-bit pixel gets all three bytes.
+TEST(EllipseSpans, ColourModeAndPixelSize) {
+  const std::vector<std::pair<int, int>> disc = {{3, 3}, {2, 3}, {4, 3}, {3, 2}, {3, 4}};
+  const struct {
+    int depth;
+    uint32_t interior;
+    int mode;
+    uint8_t inside;
+  } cases[] = {
+      {8, 1, kModeReplace, 0xff},  // filled, no edge: the fill colour (7)
+      {8, 3, kModeReplace, 0x00},  // filled and edged: the perimeter colour (0)
+      {8, 1, kModeXor, 0xf0},      // exclusive-or of 0x0f with 0xff
+      {24, 1, kModeReplace, 0xff},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.depth) + " bits, interior " + std::to_string(c.interior) + ", mode " +
+                 std::to_string(c.mode));
+    gsurface* s = gsurf_create(7, 7, c.depth);
+    ASSERT_NE(s, nullptr);
+    std::memset(s->bits, 0x0f, size_t(s->row_bytes) * 7);
+    gsurf_ellipse(1, 1, 3, 3, c.interior, 0, 7, c.mode, 0xff, s);
+    for (int y = 0; y < 7; ++y)
+      for (int x = 0; x < 7; ++x) {
+        const bool in = std::find(disc.begin(), disc.end(), std::pair{x, y}) != disc.end();
+        for (int b = 0; b < s->bytes_per_pixel; ++b)
+          EXPECT_EQ(gsurf_pixel(s, x, y)[b], in ? c.inside : 0x0f) << x << "," << y << " byte " << b;
+      }
+    gsurf_free(s);
+  }
 }
 
 TEST(PickTests, SegmentsRectanglesAndEllipses) {

@@ -180,11 +180,12 @@ TEST_F(ObliquePlot, DrawnIntoAMemoryDevice) {
   ASSERT_EQ(plot(2, 2), 0);
   EXPECT_EQ(extent(), (std::vector<float>{-3.75f, -5, 50, 15 + 10 + 2.5f}));
   std::set<int> seen = colours();
-  for (int want : {2, 4, 100, 107}) EXPECT_TRUE(seen.count(want)) << want;  // box, hidden edges, bar, floor
+  for (int want : {2, 4, 6, 100, 107}) EXPECT_TRUE(seen.count(want)) << want;  // box, hidden edges, labels, bar, floor
   ASSERT_EQ(plot(0, 0), 0);
   EXPECT_EQ(extent(), (std::vector<float>{-2.5f, -2.5f, 42.5f, 7.5f + 15 + 2.5f}));
   seen = colours();
   EXPECT_FALSE(seen.count(2));  // no box
+  EXPECT_FALSE(seen.count(6));  // no labels
   EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](int c) { return c >= 120 && c < 128; }));  // undersides
   ASSERT_EQ(plot(4, 1), 0);
   seen = colours();

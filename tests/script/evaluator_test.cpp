@@ -32,12 +32,29 @@ TEST(Evaluator, ArithmeticAndComparisons) {
       {"1 > 2 and 3 > 2", "0"},
       {"1 > 2 or 3 > 2", "1"},
       {"1 > 2 or 3 < 2", "0"},
+      {"2 >= 2", "1"},
+      {"1 >= 2", "0"},
+      {"2 > 2", "0"},
+      {"1 <= 1", "1"},
+      {"2 < 2", "0"},
+      {"1 <> 2", "1"},
+      {"3 = 4", "0"},
       {"not 0", "1"},
       {"not 7", "0"},
       {"-2147483648 DIV -1", "-2147483648"},
       {"\"abc\" < \"abd\"", "1"},
       {"\"ab\" < \"abc\"", "1"},
       {"\"b\" <= \"a\"", "0"},
+      {"\"a\" <= \"a\"", "1"},
+      {"\"ab\" = \"ab\"", "1"},
+      {"\"ab\" = \"abc\"", "0"},
+      {"\"ab\" <> \"abc\"", "1"},
+      {"\"ab\" <> \"ab\"", "0"},
+      {"\"b\" > \"a\"", "1"},
+      {"\"a\" > \"a\"", "0"},
+      {"\"a\" >= \"a\"", "1"},
+      {"\"a\" >= \"b\"", "0"},
+      {"\"\\200\" > \"a\"", "1"},  // bytes compare unsigned
       {"\"x\" & \"y\"", "xy"},
       {"\"a\\tb\"", "a\tb"},
       {"'it''s'", "it's"},
@@ -64,6 +81,8 @@ TEST(Evaluator, RuntimeErrors) {
       {"7 MOD 0", "Attempt to divide by zero."},
       {"(-8)^(1/3)", "Invalid exponentiation: -8^0.333333."},
       {"0^0", "Invalid exponentiation: 0^0."},
+      {"0^-1", "Invalid exponentiation: 0^-1."},
+      {"10^400", "Invalid exponentiation: 10^400."},  // the library's range error
   };
   ScriptSession session;
   for (const Case& c : cases) {
@@ -131,6 +150,23 @@ TEST(Evaluator, ArrayElementsAndSubscriptChecks) {
   EXPECT_EQ(session.Do("print m%(1)"), "Error:\nArray 'm%' requires two subscripts\n");
   EXPECT_EQ(session.Do("print a(1,1,1)"), "Error:\nArray 'a' requires one subscript\n");
   EXPECT_EQ(session.Do("print z(1)"), "Error:\nArray 'z' not dimensioned.\n");
+}
+
+// The MAT statements' refusals of arrays of the wrong shape or kind, and val$ of a text.
+TEST(Evaluator, ValuesOfTheWrongKindAreRefusedByName) {
+  ScriptSession session;
+  session.Do("dim a(2), b(3), m(2,2), s$[4], t$(2)[3]");
+  const struct {
+    const char* statement;
+    const char* message;
+  } cases[] = {
+      {"mat a = b", "'a' and 'b' have different matrix bounds."},
+      {"mat a = m", "'a' and 'm' have different numbers of subscripts."},
+      {"mat print s$", "'s$' is the wrong kind of variable for MAT PRINT."},
+      {"print val$(\"x\")", "Invalid argument type for function 'val$'"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(session.Do(c.statement), std::string("Error:\n") + c.message + "\n") << c.statement;
 }
 
 TEST(Evaluator, DeepExpressionsEndInAnErrorNotACrash) {

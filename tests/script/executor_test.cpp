@@ -119,6 +119,11 @@ TEST(Executor, GosubDepthIsBounded) {
   std::string out = RunText(session, "10 n = 0\n20 gosub 100\n30 end\n100 n = n + 1\n110 gosub 100\n");
   EXPECT_NE(out.find("'gosub' stack overflow: more than 120 gosubs."), std::string::npos) << out;
   EXPECT_EQ(FindVariable("n")->value.d, 120.0);
+  // The same bound through "on N gosub", with that statement's own wording.
+  ScriptSession viaOn;
+  out = RunText(viaOn, "10 n = 0\n20 gosub 100\n30 end\n100 n = n + 1\n110 on 1 gosub 100\n");
+  EXPECT_NE(out.find("'gosub' stack overflow: more than 120 'gosubs'."), std::string::npos) << out;
+  EXPECT_EQ(FindVariable("n")->value.d, 120.0);
   ScriptSession under;
   EXPECT_EQ(RunText(under, "10 return\n"),
             "Error executing line 10\n   10\treturn\n'gosub' stack underflow: too many 'return' statements.\n");
@@ -421,6 +426,12 @@ TEST(Executor, AssignRefusesBadFileNamesAndModes) {
       {"assign @f to \"/proc/none/x\" \"x\"", "File access mode string must be 'w', 'r' or 'a'"},
       {"assign @f to \"/proc/none/x\" \"W\"", "File access mode string must be 'w', 'r' or 'a'"},
       {"assign @f to \"com1x\"", "Cannot open 'com1x' for mode 'r': No such file or directory"},
+      {"assign @f to \"a\"\"b\"", "File name contains invalid character '\"'."},
+      {"assign @f to \"a\\tb\"", "File name contains invalid character 0x09."},
+      {"assign @f to \"a\\200b\"", "File name contains invalid character 0x80."},
+      {"assign @f to \"a\\177b\"", "File name contains invalid character 0x7F."},
+      {"printer is \"/proc/none/x\"", "Cannot open '/proc/none/x' as printer: No such file or directory"},
+      {"printer is \"a?b\"", "File name contains invalid character '?'."},
   };
   for (const auto& c : cases)
     EXPECT_EQ(session.Do(c.statement), std::string("Error:\n") + c.message + "\n") << c.statement;
@@ -433,6 +444,13 @@ TEST(Executor, AssignRefusesBadFileNamesAndModes) {
   session.Do("assign @f to \"\"");
   std::ifstream in(path);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "a\nb\n");
+  // A file ID is no other kind of name; a line is read into a string only; a letter is no number.
+  { std::ofstream(path) << "x7\n"; }
+  session.Do("g = 1");
+  EXPECT_EQ(session.Do("assign @g to \"" + path + "\""), "Error:\nFile ID g used for another type\n");
+  EXPECT_EQ(session.Do("assign @f to \"" + path + "\""), "");
+  EXPECT_EQ(session.Do("enterline @f; n"), "Error:\nString variable required\n");
+  EXPECT_EQ(session.Do("enter @f; n"), "Error:\nInvalid input: 'x'.\n");
 }
 
 TEST(ErrorReporting, HandlersCatchWhatTheyMay) {
@@ -569,6 +587,8 @@ TEST(RunControl, StatementCountAndTrace) {
   free(text);
   EXPECT_NE(traced.find(" Begin TessaScript ===\n00-000001\t! remark\n"), std::string::npos) << traced;
   EXPECT_NE(traced.find("-000001\tx = 1/0\nERROR WITHOUT RECOVERY\n=== "), std::string::npos) << traced;
+  const std::string end = " End TessaScript ===\n";
+  EXPECT_TRUE(traced.size() > end.size() && traced.compare(traced.size() - end.size(), end.size(), end) == 0) << traced;
   EXPECT_TRUE(session.state()->ended_by_error);
 
   // A failed statement with a handler: the trace says how the program recovered.
@@ -589,6 +609,20 @@ TEST(RunControl, StatementCountAndTrace) {
     EXPECT_NE(traced.find(expected), std::string::npos) << traced;
     EXPECT_FALSE(recovering.state()->ended_by_error) << program;
   }
+}
+
+// A breakpoint at a label that is not there, or at a name that is no label, is refused; a program
+// stopped with a value at the prompt shows it.
+TEST(RunControl, BreakpointRefusalsAndTheStopValue) {
+  ScriptSession session(true);
+  session.Feed("10 lbl:\n20 stop 7\n", -1);
+  session.Do("x = 1");
+  EXPECT_EQ(session.Do("break nowhere"), "Error: Label 'nowhere' undefined.\n");
+  EXPECT_EQ(session.Do("break x"), "Error: Symbol 'x' not a label\n");
+  EXPECT_EQ(session.Do("break 15"), "Error: Line number 15 does not exist.\n");
+  EXPECT_EQ(session.Do("break lbl"), "");
+  session.Do("break 0");
+  EXPECT_NE(session.Do("run").find("Stop value: 7\n"), std::string::npos);
 }
 
 // A run that ends at a breakpoint prints no count.

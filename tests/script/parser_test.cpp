@@ -256,6 +256,22 @@ TEST(ErrorDisplay, CaretLinesFollowTheLineAsTheUserSawIt) {
   file.Feed("10 x = # = 1\n");
   EXPECT_EQ(file.Output(), "10 x = # = 1\n-------^--- Invalid character '#'.\n-------^--- parse error\n");
 
+  // A log file, when open, gets the same echo, caret line and messages as the console.
+  FILE* log = std::tmpfile();
+  file.state()->logfile_channel = bi::bi_channel{log, -1, 0, 0, 0};
+  file.Feed("100 x = = 1\n");
+  EXPECT_EQ(file.Output(), "100 x = = 1\n--------^--- parse error\n");
+  bi::ErrorMsg("no %s", "file");
+  EXPECT_EQ(file.Output(), "Error: no file\n");
+  file.state()->logfile_channel = bi::bi_channel{nullptr, -1, 0, 0, 0};
+  std::rewind(log);
+  char logged[256] = "";
+  logged[std::fread(logged, 1, sizeof logged - 1, log)] = 0;
+  std::fclose(log);
+  const std::string tail = "100 x = = 1\n--------^--- parse error\nError: no file\n";
+  const std::string got = logged;
+  EXPECT_TRUE(got.size() >= tail.size() && got.compare(got.size() - tail.size(), tail.size(), tail) == 0) << got;
+
   // At the prompt the caret line starts with the width of "TessaScript> ".
   ScriptSession console(true);
   console.Feed("print 1 2\n", -1);

@@ -346,6 +346,26 @@ TEST_F(FilledPlot, LayoutReducesMagnifiesAndCentres) {
     EXPECT_EQ(v->plotSize(), pt_make(r.pw, r.ph));
     release(v, cfg);
   }
+  // The frame: unzoomed, a dark grey edge one pixel outside the picture; zoomed, none (the
+  // black rectangle is the picture itself).
+  for (int zoom : {0, 1}) {
+    SCOPED_TRACE(zoom);
+    std::vector<int32_t> values(size_t(100 * 80), 5);
+    values[0] = -5;
+    datamat m{100 * 80, windowInfo{0, 0, 100, 80}, values.data(), nullptr};
+    FcPlotVwCfg* cfg = configFor(&m);
+    cfg->zoomOn(zoom)->showScales(0)->showPV(0);
+    FcPlotVw* v = viewOf(cfg);
+    const PT inner = v->plotLayer()->extent(), outer = v->extent();
+    v->extent(pt_make(pt_x(outer) - pt_x(inner) + 500, pt_y(outer) - pt_y(inner) + 300));
+    v->draw();
+    ASSERT_EQ(v->plotOrigin(), pt_make(100, 30));
+    const GraphicBuffer* img = v->plotLayer()->imagePtr();
+    const int32_t edge = zoom ? colours_->backgroundIndex() : colours_->darkGreyIndex();
+    for (auto [x, y] : {std::pair{99, 29}, std::pair{400, 270}, std::pair{99, 150}})
+      EXPECT_EQ(pixel(img, x, y), as_pixel(colours_->colorIndexAt(edge), img->depth)) << x << "," << y;
+    release(v, cfg);
+  }
   // A map of one value: the colour table runs from the value to the value plus one.
   std::vector<int32_t> flat(size_t(20 * 10), 7);
   datamat m{20 * 10, windowInfo{0, 0, 20, 10}, flat.data(), nullptr};
@@ -467,6 +487,20 @@ TEST(FilledPlotCell, ColourLimitsComeFromThePvLimitsUnlessFixed) {
   EXPECT_EQ(cell->zAxisMin(), 5.0) << "fixed ends stay";
   cell->zAxisMin(HUGE_VAL)->process();
   EXPECT_EQ(cell->zAxisMin(), -31);
+  // Without a peak/valley cell, a record of the map's peak and valley gives the range and places.
+  FcPlotDC* byRecord = FcPlotDC::masterModelUnits(nullptr, model(), 0, nullptr, 0, nullptr);
+  byRecord->dataSource(src);
+  byRecord->peakvalDCSelector(rt::Sel());
+  byRecord->peakvalInfoSelector(rt::sel<"peakvalInfoPtr">);
+  src->info.peak = 70, src->info.valley = -20;
+  byRecord->process();
+  EXPECT_EQ(byRecord->dataValid(), 1);
+  EXPECT_EQ(byRecord->zDataMax(), 70);
+  EXPECT_EQ(byRecord->zDataMin(), -20);
+  EXPECT_EQ(byRecord->zAxisMax(), 70);
+  EXPECT_EQ(byRecord->peakPt(), pt_make(3, 4));
+  EXPECT_EQ(byRecord->valleyPt(), pt_make(5, 6));
+  byRecord->free();
   // The PV cells are watched while the plot cell has dependents, whoever lets go of it last.
   auto watched = [&] { return pv->pv->dependents() && pv->pv->dependents()->contains(cell); };
   rt::Object* viewer = rt::make<rt::OrdCltn>();
@@ -496,21 +530,37 @@ TEST(FilledPlotCell, VariantsCarryTheirDefaults) {
     const char* label;
     const char* ident;
     int32_t colors;
-  } const rows[] = {{FcPlotDC::staticClass(), "Filled Plot", "D_FC_PLOT", 2},
-                    {FcCircleDC::staticClass(), "Filled Plot", "D_FC_PLOT", 2},
-                    {UCFcPlotDC::staticClass(), "Filled Plot", "D_FC_PLOT", 2},
-                    {FcOvrlyDC::staticClass(), "Overlay Filled Plot", "D_OVRLY_FC_PLOT", 2},
-                    {SdPlotDC::staticClass(), "Solid Plot", "D_SD_PLOT", 1},
-                    {ObPlotDC::staticClass(), "Oblique Plot", "D_OBL_PLOT", 2},
-                    {D3PlotDC::staticClass(), "3D Plot", "D_3D_PLOT", 2},
-                    {D3SModelPlotDC::staticClass(), "3D Model", "D_3D_SOLID_PLOT", 4},
-                    {CaPlotDC::staticClass(), "Cartesian Angle Plot", "D_CA_PLOT", 4}};
+    const char* config;
+  } const rows[] = {{FcPlotDC::staticClass(), "Filled Plot", "D_FC_PLOT", 2, "FcPlotVwCfg"},
+                    {FcCircleDC::staticClass(), "Filled Plot", "D_FC_PLOT", 2, "FcCircleVwCfg"},
+                    {UCFcPlotDC::staticClass(), "Filled Plot", "D_FC_PLOT", 2, "FcPlotVwCfg"},
+                    {FcOvrlyDC::staticClass(), "Overlay Filled Plot", "D_OVRLY_FC_PLOT", 2, "FcOvrlyVwCfg"},
+                    {SdPlotDC::staticClass(), "Solid Plot", "D_SD_PLOT", 1, "SdPlotVwCfg"},
+                    {ObPlotDC::staticClass(), "Oblique Plot", "D_OBL_PLOT", 2, "ObPlotVwCfg"},
+                    {D3PlotDC::staticClass(), "3D Plot", "D_3D_PLOT", 2, "D3PlotVwCfg"},
+                    {D3SModelPlotDC::staticClass(), "3D Model", "D_3D_SOLID_PLOT", 4, "D3SModelPlotVwCfg"},
+                    {CaPlotDC::staticClass(), "Cartesian Angle Plot", "D_CA_PLOT", 4, "CaPlotVwCfg"}};
   for (const Row& r : rows) {
     auto* c = MatPlotDC::masterModelNew(r.cls, model());
     ASSERT_NE(c, nullptr);
     EXPECT_STREQ(c->labelSTR(), r.label);
     EXPECT_STREQ(c->identSTR(), r.ident);
     EXPECT_EQ(c->defaultColorSetIndex(), r.colors) << r.label;
+    ASSERT_NE(c->configClass(), nullptr) << r.label;
+    EXPECT_STREQ(c->configClass()->name(), r.config) << r.label;
+    // The defaults the 3-D and oblique configurations read when they are made.
+    if (auto* d3 = dynamic_cast<D3PlotDC*>(c)) {
+      EXPECT_EQ(d3->defaultVerticalMag(), 0.5);
+      EXPECT_EQ(d3->defaultStepSize(), 0);
+    }
+    if (auto* model3 = dynamic_cast<D3SModelPlotDC*>(c)) {
+      EXPECT_EQ(model3->defaultVerticalMag(), 0.5);
+      EXPECT_EQ(model3->defaultStepSize(), 0);
+    }
+    if (auto* ob = dynamic_cast<ObPlotDC*>(c)) {
+      EXPECT_EQ(ob->defaultStepSize(), 0);
+      EXPECT_EQ(ob->defaultColorSetIndex2(), 0);
+    }
     c->free();
   }
   // A new filled plot cell has no data range yet, an automatic colour scale, no fixed limits, no
@@ -567,6 +617,45 @@ TEST(FilledPlotCell, TheBaseCellsDefaultsAndADirectMap) {
   c->process();
   EXPECT_EQ(c->dataValid(), 1);
   c->free();
+}
+
+// A unit code without its converter, or a converter without its code, is a fault of the cell
+// tree: the pair is logged with the cell's ident, the message follows, and the plot stays empty.
+TEST_F(FilledPlot, UnitsNeedTheirConverter) {
+  std::vector<int32_t> values(10 * 10, 3);
+  datamat m{10 * 10, windowInfo{0, 0, 10, 10}, values.data(), nullptr};
+  UnCvtr* length = rt::make<LnUnCvtr>();
+  owned_.push_back(length);
+  const struct {
+    int32_t xy;
+    UnCvtr* xyc;
+    int32_t z;
+    UnCvtr* zc;
+    const char* line;  // the pair logged, up to the unit's name
+  } rows[] = {{17, length, 17, length, nullptr},
+              {0, nullptr, 0, nullptr, nullptr},
+              {17, nullptr, 17, length, "\n xyUnitsConverter=Nil  internalXYUnits=17 ("},
+              {17, length, 0, length, "\n zUnitsConverter=LnUnCvtr  internalZUnits=0 ("}};
+  for (const auto& r : rows) {
+    for (const rt::Class* cls : {FcPlotDC::staticClass(), SdPlotDC::staticClass()}) {
+      SCOPED_TRACE(std::string(cls->name()) + " " + (r.line ? r.line : "paired"));
+      CapturePrintf log;
+      MatPlotDC* cell = MatPlotDC::masterModelXyZ(cls, model(), r.xy, r.xyc, r.z, r.zc);
+      cell->dataPtr(&m);
+      cell->process();
+      EXPECT_EQ(cell->dataValid(), r.line ? 0 : 1);
+      const std::string text = log.text();
+      if (r.line) {
+        EXPECT_NE(text.find(r.line), std::string::npos) << text;
+        EXPECT_NE(text.find(std::string(")  ident=") + cell->identSTR() + "\n"), std::string::npos) << text;
+        EXPECT_NE(text.find(" Invalid combination of units converter and internal units "), std::string::npos)
+            << text;
+      } else {
+        EXPECT_EQ(text.find("Invalid combination"), std::string::npos) << text;
+      }
+      cell->free();
+    }
+  }
 }
 
 // A radius typed into the panel makes the circle slice of the circle modes about the data centre,
@@ -1303,6 +1392,25 @@ TEST_F(FilledPlot, SlicesAndMarksDrawnTwiceLeaveThePictureAsItWas) {
   }
 }
 
+// The slice kind of each slice mode (1 lines, 2 circles, 3 trace points, 4 polygons) and the
+// shortest line dropped: 20 pixels for lines, 5 for the other kinds.
+TEST_F(FilledPlot, EachSliceModeHasItsKindAndShortestDrop) {
+  const int kinds[13] = {0, 1, 1, 1, 2, 2, 1, 2, 1, 1, 3, 1, 4};
+  std::vector<int32_t> values(20 * 10, 3);
+  values[0] = 0;
+  datamat m{20 * 10, windowInfo{0, 0, 20, 10}, values.data(), nullptr};
+  for (int mode = 1; mode <= 12; ++mode) {
+    SCOPED_TRACE(mode);
+    FcPlotVwCfg* cfg = configFor(&m);
+    cfg->zoomOn(1)->showScales(0)->showPV(0)->sliceMode(mode);
+    FcPlotVw* v = viewOf(cfg);
+    v->draw();
+    EXPECT_EQ(v->sliceKind(), kinds[mode]);
+    EXPECT_EQ(v->minSliceLength(), kinds[mode] == 1 ? 20.0f : 5.0f);
+    release(v, cfg);
+  }
+}
+
 TEST_F(FilledPlot, CrosshairCrossesWhereItsLinesMeet) {
   // A 100 x 100 map magnified 3 times: a 300 x 300 picture at (50, 0) of the 400 x 300 layer.
   std::vector<int32_t> values(100 * 100, 3);
@@ -1623,9 +1731,18 @@ TEST_F(FilledPlot, PanelCyclesAndTakesTypedValuesByItsRules) {
     panel->changeSliceMode(1);
     EXPECT_EQ(w->sliceMode(), want);
   }
-  EXPECT_STREQ(FcCntrlPnl::sliceModeName(7), "Circ MinPV");
-  EXPECT_STREQ(FcCntrlPnl::limitModeName(2), "Limit Ctr");
-  EXPECT_STREQ(FcCntrlPnl::hiliteModeName(3), "HiliteBtm");
+  // The buttons' names of every slice, limit and highlight mode and of the colour sets.
+  const char* slices[] = {"Slices Off", "Linear", "Radial Ctr", "Radial",    "Circular",  "Circ Ctr", "AvgRad Ctr",
+                          "Circ MinPV", "Crosshair", "AvgRad", "Pnt Trace", "Cross Ctr", "Poly"};
+  for (int k = 0; k < 13; ++k) EXPECT_STREQ(FcCntrlPnl::sliceModeName(k), slices[k]) << k;
+  const char* limits[] = {"Limit Off", "Limit Lo", "Limit Ctr", "Limit Hi"};
+  const char* hilites[] = {"HiliteOff", "HiliteBar", "HiliteTop", "HiliteBtm"};
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_STREQ(FcCntrlPnl::limitModeName(k), limits[k]) << k;
+    EXPECT_STREQ(FcCntrlPnl::hiliteModeName(k), hilites[k]) << k;
+  }
+  const char* colourSets[] = {"Greys", "Golds", "Bands", "Neons", "Spectrum", "CMYK"};
+  for (int k = 0; k < 6; ++k) EXPECT_STREQ(ColorMap::colorSetName(k), colourSets[k]) << k;
 
   // Typed slice width and radius, in the display unit, kept in the internal one.
   struct Typed {
@@ -2930,23 +3047,45 @@ TEST_F(FilledPlot, CirclesSitAboutTheCentreTheAliasAndTheMainPeak) {
   auto image = [&](double mx, double my, double radius) {
     return Circle{pt_x(o) + mx * mag + mag / 2, pt_y(o) + my * mag + mag / 2, radius * mag};
   };
-  const Circle expected[] = {image(32, 32, r / 3), image(px, py, 5)};
-  std::vector<int> near(2, 0);
-  int stray = 0;
-  const std::vector<uint8_t> circled = image_bytes(img);
-  const int bpp = img->depth > 8 ? 3 : 1, stride = (img->width * bpp + 3) & ~3;
-  for (int y = 0; y < img->height; ++y)
-    for (int x = 0; x < img->width; ++x) {
-      const size_t at = size_t(img->height - 1 - y) * size_t(stride) + size_t(x * bpp);
-      if (std::memcmp(&plain[at], &circled[at], size_t(bpp)) == 0) continue;
-      bool any = false;
-      for (size_t k = 0; k < 2; ++k)
-        if (std::abs(std::hypot(x - expected[k].x, y - expected[k].y) - expected[k].radius) <= mag / 2.0 + 1.5)
-          ++near[k], any = true;
-      stray += !any;
+  // The changed pixels lie on the expected circles only, and each circle has its pixels.
+  auto onlyThese = [&](const std::vector<Circle>& expected) {
+    std::vector<int> near(expected.size(), 0), own(expected.size(), 0);
+    std::vector<double> off(expected.size(), 0);  // summed distance from the radius, own pixels only
+    int stray = 0;
+    const std::vector<uint8_t> circled = image_bytes(img);
+    const int bpp = img->depth > 8 ? 3 : 1, stride = (img->width * bpp + 3) & ~3;
+    for (int y = 0; y < img->height; ++y)
+      for (int x = 0; x < img->width; ++x) {
+        const size_t at = size_t(img->height - 1 - y) * size_t(stride) + size_t(x * bpp);
+        if (std::memcmp(&plain[at], &circled[at], size_t(bpp)) == 0) continue;
+        int hits = 0;
+        size_t which = 0;
+        for (size_t k = 0; k < expected.size(); ++k)
+          if (std::abs(std::hypot(x - expected[k].x, y - expected[k].y) - expected[k].radius) <= mag / 2.0 + 1.5)
+            ++near[k], ++hits, which = k;
+        if (hits == 1) {
+          ++own[which];
+          off[which] += std::hypot(x - expected[which].x, y - expected[which].y) - expected[which].radius;
+        }
+        stray += hits == 0;
+      }
+    EXPECT_EQ(stray, 0) << "changed pixels off the circles";
+    for (size_t k = 0; k < expected.size(); ++k) {
+      EXPECT_GT(near[k], 4 * expected[k].radius) << "circle " << k;
+      // On average the ring lies on its radius (a drawn ring is one pixel wide, in image pixels).
+      EXPECT_LT(std::abs(off[k] / std::max(own[k], 1)), 1.0) << "circle " << k;
     }
-  EXPECT_EQ(stray, 0) << "changed pixels off both circles";
-  for (size_t k = 0; k < 2; ++k) EXPECT_GT(near[k], 4 * expected[k].radius) << "circle " << k;
+  };
+  onlyThese({image(32, 32, r / 3), image(px, py, 5)});
+  // Alias and main peak at 0: r / 6 about the centre mirrored through the main peak, and r about
+  // the main peak; the centre left out at 2147483640.
+  sigma[0]->number(2147483640);
+  sigma[1]->number(0);
+  sigma[2]->number(0);
+  v->draw();
+  onlyThese({image(2 * px - 32, 2 * py - 32, r / 6), image(px, py, r)});
+  sigma[1]->number(-1);
+  sigma[2]->number(5);
 
   // The panel's switch draws at once; off again, the picture is the plain one.
   FcCntrlPnl* p = openPanel(v);

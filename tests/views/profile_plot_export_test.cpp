@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "core/errors.h"
 #include "views/plots/profile_plot_export.h"
+#include "support/capture_printf.h"
 #include "support/saver_faults.h"
 #include "test_data.h"
 
@@ -119,6 +121,22 @@ TEST_F(Export, TheTextOfEachLayout) {
   ASSERT_EQ(profile_export(e, path.c_str(), true, nullptr), "");
   EXPECT_EQ(text(path),
             "\"Sample App\"\n\"Profile Plot Data\"\n\"Distance\",\"Height\"\n0.5000000000,1.250\n2.5000000000,-3.750\n");
+  // Aligned, with the heads: each head and value 20 wide, two blanks between (Python's "%20s").
+  e.tenXDecimals = false;
+  e.layout = 0;
+  ASSERT_EQ(profile_export(e, path.c_str(), true, nullptr), "");
+  EXPECT_EQ(text(path),
+            "Sample App\nProfile Plot Data\n            Distance                Height\n"
+            "                0.50                 1.250\n                2.50                -3.750\n");
+  // Only the first vector counts: a complete point in the second one is no data to print.
+  std::vector<flt_pnt2> incomplete{{1, N}}, complete{{1, 2}};
+  CurveCltn firstEmpty{{1, 1, incomplete.data()}, {1, 1, complete.data()}};
+  e.curves = &firstEmpty;
+  EXPECT_EQ(profile_export_has_data(e), 0);
+  EXPECT_EQ(profile_export(e, path.c_str(), true, nullptr), " There is no data to print. ");
+  e.singleVector = false;
+  EXPECT_EQ(profile_export_has_data(e), 1);
+  e.curves = &curves;
   std::remove(path.c_str());
   // Saved through the file replacer: the user's umask for a new file, a replaced file's mode kept,
   // and nothing left beside it.
@@ -214,6 +232,17 @@ TEST_F(Export, PrintedFromATemporaryFileThatIsRemoved) {
   EXPECT_EQ(seen.rfind(std::string(dir) + "/TS.", 0), 0u) << seen;
   EXPECT_EQ(printed.substr(0, 1), "\n");
   EXPECT_NE(access(seen.c_str(), F_OK), 0) << "removed after printing";
+  // A failed print answers the error's text, and the temporary file goes all the same.
+  CapturePrintf quiet;
+  setenv("TMPDIR", dir, 1);
+  EXPECT_EQ(profile_export(e, nullptr, false,
+                           [&](const char* f) {
+                             seen = f;
+                             return int(ERR_IO);
+                           }),
+            " Hardware problem. ");
+  unsetenv("TMPDIR");
+  EXPECT_NE(access(seen.c_str(), F_OK), 0);
 }
 
 }  // namespace

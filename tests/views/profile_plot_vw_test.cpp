@@ -530,6 +530,16 @@ TEST_F(ProfilePlot, LevellingRemovesTheTiltWithinItsLimits) {
     ASSERT_EQ(w->inspectorsValid(), 1);
     EXPECT_EQ(w->doLevelData(), std::fabs(deg) < 45 ? 1 : 0) << deg;
   }
+  // Heights that cannot be had in the lateral unit (a plot without converters) are not levelled.
+  D2PlotVw* plain = plot({curve(x, y)}, 300, 200, nullptr, false, true);
+  openPanel();
+  cell_->canLevel(1);
+  cfg_->inspectMode(2);
+  plain->draw();
+  ASSERT_EQ(plain->inspectorsValid(), 1);
+  EXPECT_EQ(plain->doLevelData(), 0);
+  EXPECT_STREQ(plain->lastMessage(), " Cannot convert Y unit for leveling ");
+  EXPECT_DOUBLE_EQ(plain->levelAngle(), 0);
 }
 
 TEST_F(ProfilePlot, LevellingRefusesEqualX) {
@@ -1073,6 +1083,16 @@ TEST_F(ProfilePanel, RangeFieldsConvertAndStepTheirModes) {
     }
     (k % 2 ? p->ySecondField() : p->yFirstField())->rightButtonDown();
   }
+  // The x pair steps the same way with its own labels.
+  const char* xLabels[5][2] = {{" xMax: ", " xMin: "}, {" xCtr: ", " xRng: "}, {" xMax: ", " xRng: "},
+                               {" xMin: ", " xRng: "}, {" xMax: ", " xMin: "}};
+  for (int k = 0; k < 5; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_STREQ(p->xFirstField()->getLabel1STR(), xLabels[k][0]);
+    EXPECT_STREQ(p->xSecondField()->getLabel1STR(), xLabels[k][1]);
+    EXPECT_EQ(p->xFsVals()->mode, k % 4);
+    (k % 2 ? p->xSecondField() : p->xFirstField())->rightButtonDown();
+  }
   EXPECT_TRUE(log_.aspects.empty()) << "range entries send nothing";
 
   // What the panel writes itself is not read back: 1.23456 shown with one decimal stays 1.23456.
@@ -1103,6 +1123,26 @@ TEST_F(ProfilePanel, RangeFieldsConvertAndStepTheirModes) {
   click(D2CntrlPnl::kUpdate);
   EXPECT_NEAR(view_->yAxisMax(), 10 * view_->yScaleFactor(), 1e-9);
   EXPECT_NEAR(view_->yAxisMin(), -2 * view_->yScaleFactor(), 1e-9);
+}
+
+// The cycle buttons' texts of every value, as the panel shows them (axis 1 is x, 2 is y).
+TEST(ProfilePanelNames, EveryCycleValueHasItsText) {
+  const char* inspect[] = {"Inspect Off", "Inspector 1", "Inspector 2", "Calipers"};
+  const char* kinds[] = {"Trace", "Scatter", "Bar", "Step"};
+  for (int v = 0; v < 4; ++v) {
+    EXPECT_STREQ(D2CntrlPnl::inspectModeName(v), inspect[v]) << v;
+    EXPECT_STREQ(D2CntrlPnl::plotTypeName(v), kinds[v]) << v;
+  }
+  const char* ticks[2][5] = {{"X Ticks 1 ", "X Ticks 2 ", "X Ticks 3 ", "X Ticks 4 ", "X Ticks 5 "},
+                             {"Y Ticks 1 ", "Y Ticks 2 ", "Y Ticks 3 ", "Y Ticks 4 ", "Y Ticks 5 "}};
+  const char* scales[2][4] = {{"X Linear  ", "X Log 10  ", "X Log e   ", "X Log 2   "},
+                              {"Y Linear  ", "Y Log 10  ", "Y Log e   ", "Y Log 2   "}};
+  const char* data[2][3] = {{"X Absolute", "X Min Rel ", "X Max Rel "}, {"Y Absolute", "Y Min Rel ", "Y Max Rel "}};
+  for (int a = 0; a < 2; ++a) {
+    for (int v = 0; v < 5; ++v) EXPECT_STREQ(D2CntrlPnl::axisTickTypeName(a + 1, v), ticks[a][v]) << a << v;
+    for (int v = 0; v < 4; ++v) EXPECT_STREQ(D2CntrlPnl::axisScaleTypeName(a + 1, v), scales[a][v]) << a << v;
+    for (int v = 0; v < 3; ++v) EXPECT_STREQ(D2CntrlPnl::axisDataTypeName(a + 1, v), data[a][v]) << a << v;
+  }
 }
 
 TEST_F(ProfilePanel, ReadoutsAndScalesFollowTheInspectMode) {

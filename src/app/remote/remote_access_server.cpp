@@ -473,7 +473,7 @@ int tra_read_config(ras_config* config, std::string* error) {
   return 1;
 }
 
-std::string tra_title_text(int state, const char* machine) {
+std::string tra_title_text(int state, const char* machine, bool asleep) {
   const std::string host = machine ? machine : "";
   std::string text;
   switch (state) {
@@ -491,6 +491,10 @@ std::string tra_title_text(int state, const char* machine) {
     default: return std::string();
   }
   if (text.find(']') == std::string::npos) text += " ] ";
+  if (asleep) {
+    size_t at = text.find("  ");
+    text.insert(at == std::string::npos ? text.size() : at, " - Sleep Mode");
+  }
   return text;
 }
 
@@ -503,11 +507,7 @@ void remoteAccessSetTitle(int state, rt::Object* window) {
   if (remoteAccessRecord) remoteAccessRecord->state = state;
   auto* w = window && window->isKindOf(AppVw::staticClass()) ? static_cast<AppVw*>(window) : nullptr;
   if (!w || w->appTitleBarHidden()) return;
-  std::string text = tra_title_text(state, traServerInfo.clientMachine);
-  if (can_is_asleep()) {
-    size_t at = text.find("  ");
-    text.insert(at == std::string::npos ? text.size() : at, " - Sleep Mode");
-  }
+  const std::string text = tra_title_text(state, traServerInfo.clientMachine, can_is_asleep());
   w->traStrInfo(text.c_str());
   if (w->isTraClientDisplay()) w->traUpdateTitle();
 }

@@ -21,8 +21,8 @@ void tra_parse_config(std::FILE* file, ras_config* config);
 // when found and read, else 0 with the error text.
 int tra_read_config(ras_config* config, std::string* error);
 
-// The state's title text (without the sleep mark), as the served window shows it.
-std::string tra_title_text(int state, const char* machine);
+// The state's title text as the served window shows it, marked while the instrument sleeps.
+std::string tra_title_text(int state, const char* machine, bool asleep);
 // Stores the state and, with a window, shows its text there.
 void remoteAccessSetTitle(int state, rt::Object* window);
 
