@@ -1388,6 +1388,92 @@ TEST(RefTstDataSet, AttributesRecordWhatASuccessfulRunUsed) {
   EXPECT_EQ(d.at<BoolPC>("A_FILTER/A_FILTER_TRIM")->state(), 0);
 }
 
+// Each setting lands in its own attribute: whole numbers truncated, the threshold and the sigma
+// clips as they were, keys as selected (values none of the defaults has, so a setting recorded
+// into its neighbour's attribute shows).
+TEST(RefTstDataSet, EachSettingLandsInItsOwnAttribute) {
+  DataSetOn d;
+  Map levels(W(0, 0, 40, 30));
+  three_levels(levels);
+  const std::string seg = kSeg;
+  d.at<SelPC>(seg + "P_SEGMENTATION_MODE")->selectionSTR("Peaks Midpoint");
+  d.at<SelPC>("P_DATA_FILL")->selectionSTR("On");
+  d.at<NumPC>("P_DATA_FILL_MAX")->number(7.6);
+  d.at<SelPC>("P_TRIM_MODE")->selectionSTR("Outside");
+  d.at<BoolPC>("P_REMOVE_MODE")->state(1);
+  d.at<NumPC>(seg + "P_MIN_AREA_SIZE")->number(3.8);
+  d.at<NumPC>(seg + "P_HISTOGRAM/P_EXPECTED_PEAK_NUM")->number(3.7);
+  d.at<SelPC>(seg + "P_HISTOGRAM/P_HISTOGRAM_FILTER_SIZE")->selectionKey(7);
+  d.at<NumPC>(seg + "P_HISTOGRAM/P_HISTOGRAM_MIN_PEAK_SEP")->number(4.7);
+  d.at<NumPC>(seg + "P_HISTOGRAM/P_HISTOGRAM_MIN_INTENSITY_PEAK_SEP")->number(6.9);
+  d.at<NumPC>(seg + "P_HISTOGRAM/P_HISTOGRAM_THRESHOLD")->number(0.25);
+  d.at<NumPC>(seg + "P_HISTOGRAM/P_MINIMUM_PEAK_AREA")->number(8.9);
+  d.at<NumPC>(seg + "P_REFERENCE/P_REF_PEAK_NUM")->number(3.6);
+  d.at<NumPC>(seg + "P_TEST/P_TEST_PEAK_NUM")->number(1.9);
+  d.at<NumPC>(seg + "P_TEST5/P_TEST5_PEAK_NUM")->number(2.2);
+  d.at<NumPC>(seg + "P_REFERENCE/P_REF_TRIM")->number(2.9);
+  d.at<NumPC>(seg + "P_TEST3/P_TEST3_TRIM")->number(4.2);
+  d.at<NumPC>(seg + "P_REFERENCE/P_REF_SIGMA_CLIP")->number(9.5);
+  d.at<NumPC>(seg + "P_TEST/P_TEST_SIGMA_CLIP")->number(8.5);
+  d.at<NumPC>(seg + "P_TEST4/P_TEST4_SIGMA_CLIP")->number(7.5);
+  d.at<SelPC>(seg + "P_REFERENCE/P_SURFACE")->selectionSTR("Sphere");
+  d.at<SelPC>(seg + "P_TEST2/P_TEST2_SURFACE")->selectionSTR("Cylinder");
+  d.at<SelPC>(seg + "P_REFERENCE/P_REF_FILL")->selectionSTR("Fill (no holes)");
+  d.at<SelPC>(seg + "P_TEST/P_TEST_FILL")->selectionSTR("Fill");
+  d.at<StrPC>(seg + "P_TEST5/P_T5_MASKS/P_T5_MASK_FILE")->string("five.msk");
+  d.run(&levels.r);
+  ASSERT_TRUE(d.ds->dataValid());
+  const struct {
+    const char* path;
+    double want;
+  } numbers[] = {
+      {"A_DATA_FILL_MAX", 7},
+      {"A_SEGMENTATION/A_MIN_AREA_SIZE", 3},
+      {"A_SEGMENTATION/A_HISTOGRAM/A_EXPECTED_PEAK_NUM", 3},
+      // The separation as whole phase counts, one a metre under this application.
+      {"A_SEGMENTATION/A_HISTOGRAM/A_HISTOGRAM_MIN_PEAK_SEP", 4},
+      {"A_SEGMENTATION/A_HISTOGRAM/A_HISTOGRAM_MIN_INTENSITY_PEAK_SEP", 6},
+      {"A_SEGMENTATION/A_HISTOGRAM/A_HISTOGRAM_THRESHOLD", 0.25},
+      {"A_SEGMENTATION/A_HISTOGRAM/A_MINIMUM_PEAK_AREA", 8},
+      {"A_SEGMENTATION/A_REFERENCE/A_REF_PEAK_NUM", 3},
+      {"A_SEGMENTATION/A_TEST/A_TEST_PEAK_NUM", 1},
+      {"A_SEGMENTATION/A_TEST5/A_TEST5_PEAK_NUM", 2},
+      {"A_SEGMENTATION/A_REFERENCE/A_REF_TRIM", 2},
+      {"A_SEGMENTATION/A_TEST3/A_TEST3_TRIM", 4},
+      {"A_SEGMENTATION/A_TEST/A_TEST_TRIM", 0},
+      {"A_SEGMENTATION/A_REFERENCE/A_REF_SIGMA_CLIP", 9.5},
+      {"A_SEGMENTATION/A_TEST/A_TEST_SIGMA_CLIP", 8.5},
+      {"A_SEGMENTATION/A_TEST4/A_TEST4_SIGMA_CLIP", 7.5},
+      {"A_SEGMENTATION/A_TEST2/A_TEST2_SIGMA_CLIP", 0},
+  };
+  for (const auto& row : numbers) EXPECT_EQ(d.at<NumPC>(row.path)->number(), row.want) << row.path;
+  const struct {
+    const char* path;
+    int32_t want;
+  } keys[] = {
+      {"A_FILL", 1},
+      {"A_TRIM_MODE", 1},
+      {"A_SEGMENTATION/A_HISTOGRAM/A_HISTOGRAM_FILTER_SIZE", 7},
+      {"A_SEGMENTATION/A_REFERENCE/A_SURFACE", 1},
+      {"A_SEGMENTATION/A_TEST/A_TEST_SURFACE", 0},
+      {"A_SEGMENTATION/A_TEST2/A_TEST2_SURFACE", 2},
+      {"A_SEGMENTATION/A_REFERENCE/A_REF_FILL", 2},
+      {"A_SEGMENTATION/A_TEST/A_TEST_FILL", 1},
+  };
+  for (const auto& row : keys) EXPECT_EQ(d.at<SelPC>(row.path)->selectionKey(), row.want) << row.path;
+  EXPECT_EQ(d.at<BoolPC>("A_REMOVE_MODE")->state(), 1);
+  EXPECT_STREQ(d.at<StrPC>("A_SEGMENTATION/A_TEST5/A_T5_MASK_FILE")->string(), "five.msk");
+  EXPECT_STREQ(d.at<StrPC>("A_SEGMENTATION/A_TEST5/A_T5_MASKS_DIR")->string(), ".\\");
+  // With the fill off, the maximum keeps what the run before recorded.
+  d.at<SelPC>("P_DATA_FILL")->selectionSTR("Off");
+  d.at<NumPC>("P_DATA_FILL_MAX")->number(12);
+  d.run(&levels.r);
+  ASSERT_TRUE(d.ds->dataValid());
+  EXPECT_EQ(d.at<SelPC>("A_FILL")->selectionKey(), 0);
+  EXPECT_EQ(d.at<SelPC>("A_TRIM_MODE")->selectionKey(), 1);
+  EXPECT_EQ(d.at<NumPC>("A_DATA_FILL_MAX")->number(), 7);
+}
+
 // The nominal step height reaches the extended step only from a run in diagnostics mode: there the
 // run takes "P_NOM_STEP_HT", the data set answers it by name and the extended step's wavelength
 // error has a value; otherwise it stays 0 and the error has none.
@@ -1411,6 +1497,7 @@ TEST(RefTstDataSet, TheNominalStepHeightComesFromADiagnosticsRun) {
     d.run(&levels.r);
     ASSERT_TRUE(d.ds->dataValid());
     EXPECT_EQ(d.ds->perform(rt::sel<"nominalStepHeight">).dbl(), diagnostics ? 1.5e-6 : 0.0);
+    EXPECT_EQ(d.at<NumPC>("A_NOM_STEP_HT")->number(), diagnostics ? 1.5e-6 : 0.0);
     auto* ext = static_cast<ExtStepHtDC*>(d.ds->lookupCell("D_REF_TST_MAT/D_EXT_STEP_HT"));
     ASSERT_NE(ext, nullptr);
     ext->process();
