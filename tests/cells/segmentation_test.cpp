@@ -369,6 +369,54 @@ TEST(SegProcessAreas, TheCombinedMapTakesEachPeakOnce) {
   EXPECT_EQ(a.removed_set, 0);
 }
 
+// R is raised by the reference offset and the test areas by the test offset; the fits come out in
+// world orientation, turned about the last row of the camera; without a valid T1 the run ends
+// with library error 332.
+TEST(SegProcessAreas, OffsetsPerAreaAndFitsInWorldOrientation) {
+  SegAreas a;
+  const windowInfo whole = W(0, 0, 30, 10);
+  // R flat at 100 in columns 0..5, rows 2..7; T1 rising 10 a row in columns 6..11, rows 1..4.
+  auto fill = [&](DataOwner& o, auto value) {
+    o.m.window = whole;
+    ASSERT_EQ(dm_alloc_data(&o.m), 0);
+    for (int y = 0; y < 10; ++y)
+      for (int x = 0; x < 30; ++x) o.m.matrix[y * 30 + x] = value(x, y);
+  };
+  fill(a.tr, [](int, int) { return 0; });
+  fill(a.ref, [](int x, int y) { return x < 6 && y >= 2 && y < 8 ? 100 : kNoData; });
+  fill(a.test[0], [](int x, int y) { return x >= 6 && x < 12 && y >= 1 && y < 5 ? 100 + 10 * y : kNoData; });
+  fill(a.test[4], [](int x, int y) { return x >= 18 && x < 24 && y >= 2 && y < 6 ? 100 : kNoData; });
+  a.ref_valid = 1;
+  a.test_valid[0] = a.test_valid[4] = 1;
+  SegAreaParams p;
+  p.y_extent = 10;
+  p.ref_offset = 1000;
+  p.test_offset = 50;
+  p.ref_peak = 2, p.test_peak[0] = 1, p.test_peak[4] = 3;
+  ASSERT_EQ(seg_process_areas(p, &a), 0);
+  auto at = [](const datamat& m, int x, int y) {
+    return m.matrix[(y - m.window.y) * m.window.width + (x - m.window.x)];
+  };
+  EXPECT_EQ(at(a.ref.m, 2, 4), 1100);
+  EXPECT_EQ(at(a.test[0].m, 8, 3), 100 + 30 + 50);
+  EXPECT_EQ(at(a.test[4].m, 20, 3), 150);
+  // TR shrunk to the bounding box of the three patches.
+  EXPECT_TRUE(same_window(a.tr.m.window, W(0, 1, 24, 7))) << a.tr.m.window.x << "," << a.tr.m.window.y << " "
+                                                        << a.tr.m.window.width << "x" << a.tr.m.window.height;
+  // T1's own plane: +10 a row down the map is -10 a row up the world; its centre, row
+  // (1 + 4) / 2 = 2 of the map, is row 9 - 2 = 7 of the world.
+  EXPECT_NEAR(a.fit[1].y_coef, -10.0, 1e-6);
+  EXPECT_EQ(a.fit[1].center_y, 7);
+  EXPECT_EQ(a.plane[1].center_y, 7);
+  EXPECT_NEAR(a.fit[0].y_coef, 0.0, 1e-6);
+  EXPECT_EQ(a.fit[0].center_y, 9 - (2 + 7) / 2);
+
+  SegAreas none;
+  fill(none.tr, [](int, int) { return 0; });
+  fill(none.test[0], [](int x, int) { return x < 6 ? 100 : kNoData; });
+  EXPECT_EQ(seg_process_areas(p, &none), 332);
+}
+
 // The fourteen angles between areas: pairs in the table's order, x and y from the areas' own
 // surfaces, only between valid areas, never T5, and none without a positive lateral spacing.
 TEST(SegProcessAreas, AnglesBetweenValidAreasOnly) {
@@ -1472,6 +1520,46 @@ TEST(RefTstDataSet, EachSettingLandsInItsOwnAttribute) {
   EXPECT_EQ(d.at<SelPC>("A_FILL")->selectionKey(), 0);
   EXPECT_EQ(d.at<SelPC>("A_TRIM_MODE")->selectionKey(), 1);
   EXPECT_EQ(d.at<NumPC>("A_DATA_FILL_MAX")->number(), 7);
+}
+
+// The application's reference offset raises the reference area and its test offset the test
+// areas; the areas' fits turn about the last row of the camera (the low half of its extent).
+TEST(RefTstDataSet, RegionOffsetsOfTheApplicationAndWorldRows) {
+  DataSetOn d("App2");
+  ASSERT_NE(d.app, nullptr);
+  d.app->worldCoordExtent((40u << 16) | 30u);
+  // The phase correction of a metal's n and k gives each region its offset in counts.
+  d.app->addParam(SelPC::withEntries("P_PHASE_CORRECTION", "Phase Correction:", {{0, "Off"}, {1, "Offset"}, {2, "n, k"}}));
+  for (const char* ident : {"P_TEST_REGION_N", "P_TEST_REGION_K", "P_REF_REGION_N", "P_REF_REGION_K"}) {
+    NumPC* c = rt::make<NumPC>();
+    c->identSTR(ident);
+    c->number(0);
+    d.app->addParam(c);
+  }
+  Map levels(W(0, 0, 40, 30));
+  three_levels(levels);
+  d.at<SelPC>(std::string(kSeg) + "P_SEGMENTATION_MODE")->selectionSTR("Peaks Midpoint");
+  auto means = [&] {
+    d.run(&levels.r);
+    EXPECT_TRUE(d.ds->dataValid());
+    const SegAreas& a = d.ds->areas();
+    return std::pair{a.pv[0].mean, a.pv[1].mean};
+  };
+  const auto [ref0, test0] = means();
+  const SegAreas& a = d.ds->areas();
+  const windowInfo& w = a.window[1];
+  EXPECT_EQ(a.fit[1].center_y, 29 - (w.y + w.y + w.height - 1) / 2);
+  static_cast<SelPC*>(d.app->valueCellWithIdent("P_PHASE_CORRECTION"))->selectionKey(2);
+  auto set = [&](const char* ident, double v) { static_cast<NumPC*>(d.app->valueCellWithIdent(ident))->number(v); };
+  set("P_REF_REGION_N", 0.2), set("P_REF_REGION_K", 8), set("P_TEST_REGION_N", 1.2), set("P_TEST_REGION_K", 0.8);
+  const int64_t refOffset = d.app->perform(rt::sel<"refRegionOffset">).integer();
+  const int64_t testOffset = d.app->perform(rt::sel<"testRegionOffset">).integer();
+  ASSERT_GT(refOffset, 0);
+  ASSERT_GT(testOffset, 0);
+  ASSERT_NE(refOffset, testOffset);
+  const auto [ref1, test1] = means();
+  EXPECT_NEAR(ref1 - ref0, double(refOffset), 1e-6);
+  EXPECT_NEAR(test1 - test0, double(testOffset), 1e-6);
 }
 
 // The nominal step height reaches the extended step only from a run in diagnostics mode: there the
