@@ -192,7 +192,9 @@ TEST(SegRemovalFit, ModePlaneFallsBackToTheLeastSquaresPlane) {
   for (int y = 0; y < 12; ++y)
     for (int x = 0; x < 14; ++x) m.at(x, y) = (x + y) % 2 ? kNoData : 200 + 9 * x - 4 * y + (x * y) % 3;
   surfInfo s{};
-  ASSERT_EQ(seg_removal_fit(&m, nullptr, &s, 0, 0, 1), 0);
+  // The window argument is not used: the fallback plane spans the whole map.
+  const windowInfo part = W(0, 0, 7, 6);
+  ASSERT_EQ(seg_removal_fit(&m, &part, &s, 0, 0, 1), 0);
   const std::vector<double> ref = testref::reference("removal 3", {&m.r});
   ASSERT_EQ(ref.size(), 7u);
   EXPECT_EQ(s.type, FIT_PLANE);
@@ -282,6 +284,33 @@ TEST(SegMergeAreas, SecondWinsAndAnEmptyFirstGivesTheSecond) {
   EXPECT_EQ(out.matrix[0], kNoData);
   EXPECT_EQ(out.matrix[1], 20);
   dm_free_data(&out);
+}
+
+// The outlier clip of an area: both sides, two passes (the second, with the rms the first left,
+// takes the point the first could not see), no clip at a factor of 0.
+TEST(SegAreaChains, OutlierClipTakesBothSidesInTwoPasses) {
+  // 98 points of +1 and -1, +1000, -1000 and 8 about a piston fit: the first pass's rms is about
+  // sqrt(2e6 / 101) = 141, so 3 times it takes the two 1000s only; the second's is about
+  // sqrt((98 + 64) / 99) = 1.3, which takes the 8.
+  auto fill = [](Map& m) {
+    for (int y = 0; y < 10; ++y)
+      for (int x = 0; x < 10; ++x) m.at(x, y) = (x + y) % 2 ? 1 : -1;
+    m.at(2, 3) = 1000, m.at(7, 6) = -1000, m.at(5, 5) = 8;
+    m.at(9, 9) = kNoData;
+  };
+  Map m(W(0, 0, 10, 10));
+  fill(m);
+  ASSERT_EQ(seg_process_area(&m, 0, 0, 0, 0, 0, 3.0, FIT_PISTON, 0, 0), 0);
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 10; ++x) {
+      const bool gone = (x == 2 && y == 3) || (x == 7 && y == 6) || (x == 5 && y == 5) || (x == 9 && y == 9);
+      EXPECT_EQ(m.at(x, y) >= kNoDataMin, gone) << x << "," << y;
+    }
+  Map kept(W(0, 0, 10, 10));
+  fill(kept);
+  ASSERT_EQ(seg_process_area(&kept, 0, 0, 0, 0, 0, 0.0, FIT_PISTON, 0, 0), 0);
+  EXPECT_EQ(kept.at(2, 3), 1000);
+  EXPECT_EQ(kept.at(3, 3), -1);
 }
 
 TEST(SegAreaChains, RemovalPeakValleyAndCleanUp) {
