@@ -961,6 +961,16 @@ const char* const kSeg = "P_SEGMENTATION/";
 
 }  // namespace
 
+namespace {
+class RefTstStaleListener : public rt::Object {
+  TS_OBJECT(RefTstStaleListener)
+ public:
+  std::vector<std::string> heard;
+  void updateBecause(rt::Object*, rt::Sel aspect) override { heard.push_back(aspect.name()); }
+};
+}  // namespace
+TS_CLASS(RefTstStaleListener, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS());
+
 // The parameter tree as the tables give it: classes, labels, defaults, hidden cells and the data
 // set listening to every value cell (a listing transcribed from the tables).
 TEST(RefTstDataSet, ParameterTreeMatchesTheTranscribedListing) {
@@ -1314,8 +1324,14 @@ TEST(RefTstDataSet, CutoffPairsAndStaleness) {
     EXPECT_TRUE(d.ds->dataStale()) << path;
   }
   d.ds->dataStale(0);
+  // The data set tells its own dependents that it went stale.
+  auto* listener = static_cast<RefTstStaleListener*>(rt::class_named("RefTstStaleListener")->create());
+  d.ds->addDependent(listener);
   d.at<NumPC>("P_SEGMENTATION/P_HISTOGRAM/P_MINIMUM_PEAK_AREA")->number(3);
   EXPECT_TRUE(d.ds->dataStale());
+  EXPECT_NE(std::find(listener->heard.begin(), listener->heard.end(), "dataStale:"), listener->heard.end());
+  d.ds->removeDependent(listener);
+  listener->free();
   // The application's region offsets make it stale; its other news and the local editor's do not.
   const struct {
     rt::Object* sender;
@@ -1330,6 +1346,14 @@ TEST(RefTstDataSet, CutoffPairsAndStaleness) {
     n.sender->changed(n.aspect);
     EXPECT_EQ(bool(d.ds->dataStale()), n.stale) << n.aspect.name();
   }
+  // The application's mask editor changing makes it stale, as the application announces it.
+  d.app->createMaskEditor();
+  d.ds->dataStale(0);
+  d.app->changed(rt::sel<"maskEditor">);
+  EXPECT_TRUE(d.ds->dataStale());
+  d.ds->dataStale(0);
+  d.ds->updateBecause(d.app->windows().maskEditor, rt::sel<"changed">);
+  EXPECT_TRUE(d.ds->dataStale()) << "a change the editor itself announces";
 }
 
 namespace {
@@ -2082,6 +2106,15 @@ TEST(RefTstDataSet, DataFileNamesAndTheChoice) {
   ASSERT_TRUE(d.ds->dataValid()) << d.app->errorMessageSTR();
   EXPECT_EQ(d.flag("T3_dataValid"), 1);
   EXPECT_EQ(std::string(d.at<StrPC>("A_SEGMENTATION/A_TEST3/A_TEST3_DATAFILE")->string()), near);
+  // The loaded test keeps the file's frame while a name is given; cleared, it takes the camera's
+  // (test 4's, which has no file).
+  auto extent = [&](int n) { return d.flag(("T" + std::to_string(n) + "_worldCoordExtent").c_str()); };
+  const int64_t camera = extent(4);
+  ASSERT_NE(extent(3), camera);
+  file->string("other.dat");
+  EXPECT_NE(extent(3), camera);
+  file->string("");
+  EXPECT_EQ(extent(3), camera);
 }
 
 // The cut-offs the filter step records, by the worked examples: "FFT Auto" on a map whose smaller
