@@ -355,6 +355,21 @@ TEST_F(Features, StatisticsTablesTakeTheCellsConverters) {
       EXPECT_EQ(col->unitsConverter(), want[k]) << path << " " << col->labelSTR();
     }
   }
+  // The summit table the same way: heights, the mean and the radius by the height converter, the
+  // slope by the slope one, the position by the lateral one.
+  SummitsDC* summits = SummitsDC::masterModelConverters(nullptr, app, c[kLateral], c[kLinear], c[kHeight], c[kSlope],
+                                                        c[kArea], c[kInvArea]);
+  ASSERT_NE(summits, nullptr);
+  app->addChild(summits);
+  auto* table = static_cast<DataCell*>(summits->lookupCell("D_SUMMITS/D_SUMMITS_STATS"));
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->configClass(), rt::class_named("AdvTxtStatsVwCfg"));
+  const rt::Object* wantSummits[6] = {c[kHeight], c[kHeight], c[kSlope], c[kHeight], c[kLateral], c[kLateral]};
+  ASSERT_EQ(int(table->children()->size()), 6);
+  for (int k = 0; k < 6; ++k) {
+    auto* col = static_cast<NumDC*>(table->children()->at(k));
+    EXPECT_EQ(col->unitsConverter(), wantSummits[k]) << col->labelSTR();
+  }
   app->freeChildren();
   for (AfConverter* k : c) k->free();
 }
