@@ -360,6 +360,16 @@ TEST(FftFilter, FormIsKeptByLowPassAndRemovedByHighPass) {
     EXPECT_NEAR(low.buf[k], plane[k], 1) << k;
     EXPECT_NEAR(high.buf[k], 0, 1) << k;
   }
+  // A band reject keeps the form (nothing of a quadratic lies in the band), a band pass loses it.
+  DataMap reject(W(0, 0, w, h), plane), pass(W(0, 0, w, h), plane);
+  double blo = 6.0 / 64, bhi = 24.0 / 64, plo = 6.0 / 64, phi = 24.0 / 64;
+  ASSERT_EQ(mt_filter_fft(reject.p(), &blo, &bhi, 0, FFT_EDGE_SINE, FFT_WIN_NONE, 0, nullptr), 0);
+  ASSERT_EQ(mt_filter_fft(pass.p(), &plo, &phi, 1, FFT_EDGE_SINE, FFT_WIN_NONE, 0, nullptr), 0);
+  for (size_t k = 0; k < plane.size(); ++k) {
+    if (k == 100) continue;
+    EXPECT_NEAR(reject.buf[k], plane[k], 1) << k;
+    EXPECT_NEAR(pass.buf[k], 0, 1) << k;
+  }
   double bad = 0.2 / 64, none = HUGE_VAL;
   DataMap same(W(0, 0, w, h), plane);
   EXPECT_EQ(mt_filter_fft(same.p(), &bad, &none, 1, FFT_EDGE_SINE, 0, 0, nullptr), ERR_FT_LO_FREQ_SMALL);

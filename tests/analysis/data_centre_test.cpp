@@ -7,6 +7,7 @@
 #include "analysis/texture/regions/data_centre.h"
 #include "analysis/texture/regions/enclosed_fill.h"
 #include "core/errors.h"
+#include "core/map/matrix_rotate.h"
 #include "core/matrix_test_maps.h"
 #include "core/phase_connect/region_list.h"
 #include "core/record_alloc.h"
@@ -60,6 +61,22 @@ TEST(FindCenter, MethodsOnARing) {
   EXPECT_EQ(mt_find_center(&m, &x, &y, &r, 9, 1), 0);
   EXPECT_EQ(x, -5) << "an unknown method sets nothing";
   EXPECT_EQ(r, 0);
+  // A disc with a hole right of its centre: the centroid is the mean of the points left, the
+  // filled centroid the disc's own centre.
+  Map holed(W(0, 0, 41, 41));
+  double sum = 0;
+  int n = 0;
+  for (int py = 0; py < 41; ++py)
+    for (int px = 0; px < 41; ++px) {
+      const bool disc = (px - 20) * (px - 20) + (py - 20) * (py - 20) <= 100;
+      const bool hole = (px - 24) * (px - 24) + (py - 20) * (py - 20) <= 9;
+      holed.at(px, py) = disc && !hole ? 5 : kNoData;
+      if (disc && !hole) sum += px, ++n;
+    }
+  ASSERT_EQ(mt_find_center(&holed, &x, &y, &r, CENTER_CENTROID, 0), 0);
+  EXPECT_NEAR(x, sum / n, 1e-6);
+  ASSERT_EQ(mt_find_center(&holed, &x, &y, &r, CENTER_FILLED_CENTROID, 0), 0);
+  EXPECT_NEAR(x, 20, 1e-6);
 }
 
 TEST(FindCenter, LargestRegionDecidesAndEmptyMaps) {
@@ -292,6 +309,35 @@ TEST(Apertures, RectangleFrameAndTurnedRectangle) {
   b = a.bounds();
   EXPECT_NEAR(b.width, 15, 2) << "a thin bar turned by 45 degrees";
   EXPECT_NEAR(b.height, 15, 2);
+  // The bar turns the way the library's rotation turns a map by the same angle: the points of
+  // the upright bar as a map, rotated by 30 degrees about the centre, lie in the same diagonal
+  // quadrants as the turned aperture's.
+  auto diagonal = [](auto inside) {
+    int same = 0, other = 0;
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 40; ++x)
+        if (inside(x, y)) ((x - 20) * (y - 20) > 0 ? same : other) += (x - 20) * (y - 20) != 0;
+    return same - other;
+  };
+  ASSERT_EQ(mask_make_rect_aperture(&a.m, &w, 20.0, 20.0, 0, 0, 20, 2, 0, 1), 0);
+  datamat bar;
+  dm_init_data(&bar);
+  bar.window = w;
+  ASSERT_EQ(dm_alloc_data(&bar), 0);
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 40; ++x) bar.matrix[y * 40 + x] = a.at(x, y) ? 1 : kNoData;
+  double rx = 20, ry = 20;
+  ASSERT_EQ(mt_rotate_by_angle(&bar, nullptr, &rx, &ry, 30, 0), 0);
+  const int library = diagonal([&](int x, int y) { return bar.matrix[y * 40 + x] < kNoDataMin; });
+  dm_free_data(&bar);
+  ASSERT_EQ(mask_make_rect_aperture(&a.m, &w, 20.0, 20.0, 0, 0, 20, 2, 30, 1), 0);
+  const int turned = diagonal([&](int x, int y) { return a.at(x, y) != 0; });
+  ASSERT_NE(library, 0);
+  EXPECT_EQ(turned > 0, library > 0) << turned << " " << library;
+  // An inner rectangle in per cent takes the window's height for its height: a 50 % by 50 %
+  // frame in a 40 x 20 window clears 20 x 10 of the 800 points.
+  ASSERT_EQ(mask_make_rect_aperture(&a.m, &w2, 30.0, 10.0, 50, 50, 100, 100, 0, 2), 0);
+  EXPECT_EQ(a.count(), 800 - 200);
 }
 
 }  // namespace

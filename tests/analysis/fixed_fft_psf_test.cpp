@@ -613,11 +613,14 @@ TEST(Psf, HighResolutionAndRefusals) {
 TEST(Psf, EnergyBinsArePlainArithmetic) {
   std::mt19937 rng(4);
   for (int m : {64, 128, 256})
-    for (int peak : {0, 1, 2}) {
+    for (int peak : {0, 1, 2, 3}) {
       DataMap map(W(0, 0, m, m), 0);
       for (auto& v : map.buf) v = int32_t(rng() >> 1);
-      const int pr = peak == 0 ? m / 3 : peak == 1 ? 0 : m - 1, pc = peak == 0 ? m / 2 + 5 : m - 1;
+      // Case 3: two equal peaks, the later one in row order is the centre.
+      const int pr = peak == 0 ? m / 3 : peak == 1 ? 0 : peak == 2 ? m - 1 : m / 3 + 7;
+      const int pc = peak == 0 ? m / 2 + 5 : peak == 3 ? m / 2 : m - 1;
       map.buf[size_t(pr) * m + pc] = -1;  // 2^32 - 1 unsigned, the largest
+      if (peak == 3) map.buf[size_t(m / 4) * m + 3] = -1;
       std::vector<int32_t> bins(kEnergyBins, 0);
       const int c = m / 2;
       for (int dy = -c; dy < c; ++dy)
@@ -636,6 +639,25 @@ TEST(Psf, EnergyBinsArePlainArithmetic) {
       EXPECT_EQ(got.total_energy, want.total_energy) << m << " " << peak;
       EXPECT_EQ(got_energy, want_energy) << m << " " << peak;
     }
+}
+
+// The pupil's aspect kept on the grid: g along the longer side, the shorter one's share of it
+// rounded to the nearest, (a g + b / 2) / b: 5 of 9 is 160 / 9 = 17.8, so 18 of 32.
+TEST(Psf, ResampledPupilKeepsItsAspectRounded) {
+  const struct {
+    int h, w, rows, cols;
+  } cases[] = {{9, 9, 32, 32}, {9, 5, 32, 18}, {5, 9, 18, 32}, {32, 11, 32, 11}, {21, 8, 32, 12}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.h) + " x " + std::to_string(c.w));
+    std::vector<int32_t> src(size_t(c.h) * c.w, 100), dst(32 * 32, kNoData);
+    std::vector<const int32_t*> from(size_t(c.h));
+    std::vector<int32_t*> to(32);
+    for (int r = 0; r < c.h; ++r) from[size_t(r)] = src.data() + size_t(r) * c.w;
+    for (int r = 0; r < 32; ++r) to[size_t(r)] = dst.data() + size_t(r) * 32;
+    u_resample_grid(c.h, c.w, 32, from.data(), to.data());
+    EXPECT_EQ(u_count_valid_rows(to.data(), 32, 32), c.rows * c.cols);
+    EXPECT_LT(dst[size_t(c.rows - 1) * 32 + (c.cols - 1)], kNoDataMin);
+  }
 }
 
 TEST(Psf, TextExport) {

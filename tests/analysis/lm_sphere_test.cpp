@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "analysis/kernels/lm_minimize.h"
 #include "analysis/texture/fits/sphere_fit.h"
@@ -114,6 +115,25 @@ void square_residual(int m, int, const float* x, float* f, int*) {
 
 void one_residual(int m, int, const float* x, float* f, int*) {
   for (int i = 0; i < m; ++i) f[i] = x[0] - 4.5f;
+}
+
+std::vector<float> g_trials;
+void far_residual(int, int, const float* x, float* f, int* flag) {
+  if (*flag == 1) g_trials.push_back(x[0]);
+  f[0] = x[0] - 50.0f;
+}
+
+// The first step is bounded by 100 times the start's scaled norm (the Jacobian's column norm is
+// 1 here): from 1 the solution 50, 49 away, lies within it, so the first trial point is there
+// (a bound of 10 would stop it near 11).
+TEST(LmMinimize, TheFirstStepBoundIsAHundredTimesTheStart) {
+  float x[1] = {1};
+  g_trials.clear();
+  EXPECT_EQ(lmdif1_f(far_residual, 1, 1, x, 1e-6f, nullptr), 2);
+  EXPECT_NEAR(x[0], 50, 1e-4);
+  ASSERT_GE(g_trials.size(), 2u);
+  EXPECT_EQ(g_trials[0], 1.0f) << "the start";
+  EXPECT_NEAR(g_trials[1], 50, 0.1) << "the first trial";
 }
 
 TEST(LmMinimize, SmallestProperInput) {

@@ -86,6 +86,15 @@ TEST(PeakValleyRegions, RecordsOfPeaksAndValleys) {
   EXPECT_EQ(valleys.l.items[0].area, 2u);
   EXPECT_EQ(work.at(25, 34), -7) << "back in its own sign";
   EXPECT_EQ(work.at(22, 32), kNoData);
+  // A pit of -3 and -8: its mean -5.5 truncates towards zero; two points have no interior one,
+  // so the list has no mean slope.
+  src.at(25, 34) = -8;
+  Found deeper;
+  ASSERT_EQ(pv_find_valleys(&src, 4, -kNoData, -kNoData, 1, 0, 10, &work, &deeper.l, 0), 0);
+  ASSERT_EQ(deeper.l.count, 1u);
+  EXPECT_EQ(deeper.l.items[0].mean, -5);
+  EXPECT_EQ(deeper.l.items[0].slope, kNoData);
+  EXPECT_EQ(deeper.l.avg_slope, HUGE_VAL);
 }
 
 TEST(PeakValleyRegions, HeightAndAreaLimits) {

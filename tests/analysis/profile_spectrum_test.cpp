@@ -125,6 +125,9 @@ TEST(ProfileSpectrum, TransformSizes) {
     SliceOwner q;
     fill(q, std::vector<int32_t>(size_t(count), 3));
     EXPECT_EQ(sm_fft_profile(&q.a, re.data(), im.data(), 0, 8, 0), count < 8 ? ERR_NOT_ENOUGH_DATA : 0) << count;
+    EXPECT_EQ(sm_fft_profile(&q.a, re.data(), im.data(), 0, 8, 1), count < 8 ? ERR_NOT_ENOUGH_DATA : 0) << count;
+    int32_t span = 0, n = 0;
+    EXPECT_EQ(sm_fft_size(&q.a, &span, &n), count < 8 ? ERR_NOT_ENOUGH_DATA : 0) << count;
   }
   EXPECT_EQ(sm_fft_profile(&p.a, re.data(), im.data(), 0, 16, 0), ERR_BAD_PARAM);  // 40 points into 16
 }
@@ -140,6 +143,42 @@ TEST(ProfileSpectrum, ForwardAndBackRestoresTheProfile) {
   ASSERT_EQ(sm_fft_profile(&p.a, re.data(), im.data(), 0, 64, 1), 0);
   for (int i = 0; i < 50; ++i) EXPECT_NEAR(p.a.items[i].z, v[i], 1) << i;
   EXPECT_EQ(p.a.items[20].z, kNoData);
+}
+
+// The way back truncates towards zero: a spectrum of only its mean term gives every point the
+// mean, 2.7 as 2 and -2.7 as -2.
+TEST(ProfileSpectrum, TheWayBackTruncatesTowardsZero) {
+  for (double mean : {2.7, -2.7}) {
+    SliceOwner p;
+    fill(p, std::vector<int32_t>(8, 0));
+    std::vector<float> re(8, 0.0f), im(8, 0.0f);
+    re[0] = float(8 * mean);
+    ASSERT_EQ(sm_fft_profile(&p.a, re.data(), im.data(), 0, 8, 1), 0);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(p.a.items[i].z, int32_t(std::trunc(mean))) << mean << " " << i;
+  }
+}
+
+// One profile's spectrum added to a running sum: x scaled by S / (N L), y as (y / M + 1) h^2 4 p L / S^2,
+// over the bins both hold.
+TEST(AveragePsd, AccumulateScalesBinsAndDensity) {
+  Curve c;
+  ASSERT_EQ(dm_resize_flt_pnt2_ary(&c.info.curve, 3, 0), 0);
+  c.info.curve.items[0] = {1, 30}, c.info.curve.items[1] = {2, 60}, c.info.curve.items[2] = {3, 90};
+  c.info.span = 10;
+  c.info.fft_size = 16;
+  flt_pnt2_ary sum;
+  dm_init_flt_pnt2_ary(&sum);
+  sum.count = 2;  // the smaller count bounds the bins added
+  ASSERT_EQ(dm_alloc_flt_pnt2_ary(&sum), 0);
+  sum.items[0] = {0.5f, 1.0f}, sum.items[1] = {0.0f, 0.0f};
+  const double L = 20, h = 0.5, px = 3;
+  sm_psd_accumulate(&c.info, int(L), h, px, &sum);
+  const double e = 10.0 / (16 * L), s = h * h * 4 * px * L / (10.0 * 10.0);
+  EXPECT_FLOAT_EQ(sum.items[0].x, float(0.5 + 1 * e));
+  EXPECT_FLOAT_EQ(sum.items[0].y, float(1.0 + (30.0 / 3 + 1) * s));
+  EXPECT_FLOAT_EQ(sum.items[1].x, float(2 * e));
+  EXPECT_FLOAT_EQ(sum.items[1].y, float((60.0 / 3 + 1) * s));
+  dm_free_flt_pnt2_ary(&sum);
 }
 
 TEST(AveragePsd, SinusoidRowsPeakAtTheirBinWithTheDensityScale) {

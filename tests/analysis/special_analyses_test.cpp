@@ -218,6 +218,17 @@ TEST(RotationalDerivative, PlaneAndConeAboutTheCentre) {
       if (r != cy || c != cx) {
         ASSERT_EQ(out.at(r, c), -(k * (2 * (c - cx) + 1) + m * (2 * (r - cy) + 1)) / 2) << r << "," << c;
       }
+  // With an odd slope the sum is odd: the halving is an arithmetic shift, rounding down.
+  Map odd(w);
+  odd.fill([&](int r, int c) { return (k + 1) * c + m * r; });
+  ASSERT_EQ(mt_rotational_derivative(&odd.m, &out.m, 2.0, &scale, &cx, &cy, ROT_ACCELERATION), 0);
+  for (int r = 1; r < 15; ++r)
+    for (int c = 1; c < 19; ++c)
+      if (r != cy || c != cx) {
+        const double sum = -((k + 1) * (2 * (c - cx) + 1) + m * (2 * (r - cy) + 1));
+        ASSERT_EQ(out.at(r, c), int32_t(std::floor(sum / 2))) << r << "," << c;
+      }
+  ASSERT_EQ(mt_rotational_derivative(&tilted.m, &out.m, 2.0, &scale, &cx, &cy, ROT_ACCELERATION), 0);
   EXPECT_EQ(out.at(15, 5), kNoData);  // second-to-last row
   EXPECT_EQ(out.at(5, 19), kNoData);  // second-to-last column
 
@@ -248,6 +259,14 @@ TEST(RotationalDerivative, PlaneAndConeAboutTheCentre) {
     EXPECT_EQ(qx, 10) << ax << " " << ay;
     EXPECT_EQ(qy, 8) << ax << " " << ay;
   }
+  // Data in a block of columns 2 to 6 and rows 3 to 9 only: the data's centre is the block's
+  // middle, (4, 6), not the window's.
+  Map block(w);
+  block.fill([&](int r, int c) { return c >= 2 && c <= 6 && r >= 3 && r <= 9 ? k * c : kNoData; });
+  int16_t bx = -2, by = -2;
+  ASSERT_EQ(mt_rotational_derivative(&block.m, &out.m, 1, &scale, &bx, &by, ROT_RADIAL_SLOPE), 0);
+  EXPECT_EQ(bx, 4);
+  EXPECT_EQ(by, 6);
   Map shifted({11, 20, 21, 17});
   EXPECT_EQ(mt_rotational_derivative(&plane.m, &shifted.m, 1, &scale, &cx, &cy, ROT_RADIAL_SLOPE),
             ERR_IMPROPER_WINDOW);

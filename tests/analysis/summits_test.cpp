@@ -271,6 +271,35 @@ TEST(Summits, SortKeysWithoutValues) {
   EXPECT_EQ(xs(), (std::vector<int>{1, 2, 0}));
   pv_sort_summits(&l, -1, 1);
   EXPECT_EQ(xs(), (std::vector<int>{1, 2, 0})) << "an unknown key leaves the order";
+  // Key 4 is the column, key 5 the row: columns 2, 0, 1 in rows 0, 2, 1.
+  for (auto& it : items) it.y = std::array<int16_t, 3>{2, 0, 1}[size_t(it.x)];
+  auto ys = [&] {
+    std::vector<int> v;
+    for (auto& it : items) v.push_back(it.y);
+    return v;
+  };
+  pv_sort_summits(&l, 4, 0);
+  EXPECT_EQ(xs(), (std::vector<int>{0, 1, 2}));
+  pv_sort_summits(&l, 5, 0);
+  EXPECT_EQ(ys(), (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(xs(), (std::vector<int>{1, 2, 0}));
+}
+
+// The neighbours' mean is their sum over four: 20 above four 3s stands 20 - 12 / 4 = 17 above
+// them. A keep fraction of 0 keeps nothing and is no failure, with or without summits.
+TEST(Summits, MeanHeightOverFourAndNothingKept) {
+  Map m(W(0, 0, 3, 3));
+  set_rows(m, {{0, 3, 0}, {3, 20, 3}, {0, 3, 0}});
+  summitInfo s[1];
+  int32_t n = 0;
+  ASSERT_EQ(mt_find_summits(&m, 1.0f, 9, 0, 1, s, &n), 0);
+  ASSERT_EQ(n, 1);
+  EXPECT_EQ(s[0].mean_height, 17);
+  Map flat(W(0, 0, 3, 3));
+  flat.fill(0);
+  List list;
+  EXPECT_EQ(mt_summits(&flat, 1.0f, 9, 0, 4, 0.0f, &list.l), 0);
+  EXPECT_EQ(list.l.count, 0);
 }
 
 }  // namespace

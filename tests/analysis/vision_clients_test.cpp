@@ -295,6 +295,17 @@ TEST_F(VisionLink, VisionProCommandsAndTheirLimits) {
   EXPECT_FALSE(has(got, "V: RT -> OK"));
 }
 
+// A reply that comes after its command timed out waits in the queue: the next command finds it
+// there, answers so and disconnects.
+TEST_F(VisionLink, VisionProALateReplyEndsTheLink) {
+  visionPro("--delay LATE 1200");
+  ASSERT_EQ(VisionProInit(), 0);
+  EXPECT_STREQ(VisionProCmd("LATE"), "ERROR, Timeout waiting for response from server.");
+  std::this_thread::sleep_for(std::chrono::milliseconds(900));
+  EXPECT_STREQ(VisionProCmd("RT"), "ERROR, Unexpected message from server, disconnecting from server.");
+  EXPECT_FALSE(VisionProIsRunning());
+}
+
 TEST_F(VisionLink, VisionProUnacknowledgedDisconnectAnswers258) {
   visionPro("--no-ack");
   ASSERT_EQ(VisionProInit(), 0);

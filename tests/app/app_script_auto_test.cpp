@@ -28,6 +28,11 @@ class SearchingApp : public OrvaneApp {
  public:
   int abortAt = 0;  // 0: never
   int checks = 0, ran = 0;
+  const char* last = "";  // the operation the script reached
+  SearchingApp* focus() { return last = "execAutoFocus", search(); }
+  SearchingApp* tilt() { return last = "execAutoTilt", search(); }
+  SearchingApp* focusTilt() { return last = "execAutoFocusAndTilt", search(); }
+  SearchingApp* center() { return last = "execAutoCenter", search(); }
   SearchingApp* search() {
     ++ran;
     for (int i = 1; i <= 10; ++i) {
@@ -44,8 +49,8 @@ class SearchingApp : public OrvaneApp {
   }
 };
 TS_CLASS(SearchingApp, OrvaneApp, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS(),
-         TS_OP("execAutoFocus", search), TS_OP("execAutoTilt", search), TS_OP("execAutoFocusAndTilt", search),
-         TS_OP("execAutoCenter", search));
+         TS_OP("execAutoFocus", focus), TS_OP("execAutoTilt", tilt), TS_OP("execAutoFocusAndTilt", focusTilt),
+         TS_OP("execAutoCenter", center));
 
 namespace {
 
@@ -53,10 +58,16 @@ TEST(AutoScripts, AbortedSearchesAnswerTheApplicationsMessage) {
   Options options;
   auto* app = static_cast<SearchingApp*>(rt::class_named("SearchingApp")->perform(rt::sel<"new">).as<App>());
   ASSERT_NE(app, nullptr);
-  for (const char* keyword : {"autofocus", "autotilt", "autofocustilt", "autocenter"}) {
+  const std::pair<const char*, const char*> ops[] = {{"autofocus", "execAutoFocus"},
+                                                     {"autotilt", "execAutoTilt"},
+                                                     {"autofocustilt", "execAutoFocusAndTilt"},
+                                                     {"autocenter", "execAutoCenter"}};
+  for (const auto& [keyword, op] : ops) {
     SCOPED_TRACE(keyword);
     app->abortAt = 0;
+    app->last = "";
     EXPECT_EQ(run_script_lines(app, std::string("10 ") + keyword + "\n"), "");
+    EXPECT_STREQ(app->last, op);
     app->abortAt = 4;
     app->checks = 0;
     EXPECT_EQ(run_script_lines(app, std::string("10 ") + keyword + "\n20 print \"after\"\n"),

@@ -50,6 +50,14 @@ TEST(ScriptDmi, TypeAndPositionInTheUnitNamed) {
                   "40 print getdmipos(\"deg\")\n50 print getdmipos(\"\")\n60 print getdmipos(\"furlongs\")\n"),
             "Heid\n1\n1\n" + failed(" Incompatible unit specification 'deg'; internal unit is Meters ") +
                 failed(" Missing unit specification ") + failed(" Unknown unit specification 'furlongs' "));
+  // The length units run from code 11 (Angstroms) to 22 (Nanometers), both ends taken.
+  EXPECT_EQ(r.run("10 print abs(getdmipos(\"A\") - 1.23e8) < 1e3\n20 print abs(getdmipos(\"nm\") - 1.23e7) < 1e2\n"),
+            "1\n1\n");
+  // A forced reset closes the readout and opens it again where the stage stands now.
+  r.readout.world.stage_travel = 0.005;
+  EXPECT_EQ(r.run("10 resetdmi()\n"), "");
+  r.readout.world.stage_travel = 0.0133;
+  EXPECT_EQ(r.run("10 print abs(getdmipos(\"mm\") - 8.3) < 1e-4\n"), "1\n");
   // Type indexes 0 to 12 have names.
   for (const auto& [type, named] : {std::pair{12, "1"}, std::pair{13, "0"}, std::pair{0, "1"}, std::pair{-1, "0"}}) {
     r.readout.si.posInstrType = type;
@@ -65,6 +73,8 @@ TEST(ScriptDmi, ModeAndIndexOfAir) {
   EXPECT_EQ(r.readout.si.indexAir, 1.00031);
   EXPECT_EQ(r.run("10 setdmimode(1, 1.0002)\n"), "");
   EXPECT_EQ(r.readout.si.dmiMode, 24);
+  EXPECT_EQ(r.run("10 setdmimode(1, 0)\n"), "") << "an index of 0 is not below 0";
+  EXPECT_EQ(r.readout.si.indexAir, 0);
 }
 
 // A reset closes the instrument and opens it again; without force it is only opened again.

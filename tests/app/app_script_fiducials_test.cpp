@@ -240,6 +240,15 @@ TEST_F(FiducialScripts, SettingsAndTheirRefusals) {
   ASSERT_EQ(run("10 setfidsize(-3, 0, 11.9, 0, \"\")\n"), "");
   ASSERT_EQ(find(), "");
   EXPECT_EQ(readOuts().sizx, 11);
+  // The height limit keeps its whole part too: just under the first hole's height it no longer
+  // fits. A negative maximum area is stored as 0, no limit.
+  const double tall = expected->at("holes").sizy;
+  ASSERT_EQ(run("10 setfidsize(0, 0, 0, " + std::to_string(tall - 0.1) + ", \"\")\n"), "");
+  const std::string shorter = find();
+  if (shorter.empty()) EXPECT_LT(readOuts().sizy, tall);
+  ASSERT_EQ(run("10 setfidsize(0, -5, 0, 0, \"\")\n"), "");
+  ASSERT_EQ(find(), "");
+  expect_near(readOuts(), expected->at("holes"), 1e-3, "no area limit");
 }
 
 // A box from the camera's top row, 10 rows high, starts at row 470 counted from the bottom; its x
@@ -258,6 +267,11 @@ TEST_F(FiducialScripts, BoxAtTheTopOfTheCamera) {
   EXPECT_EQ(px.orgx, 200);
   EXPECT_NEAR(px.ctry, 479 - 4.5, 1e-9);
   EXPECT_NEAR(readOuts("um").orgx, (200 - 319.5) * 2.5, 1e-9);
+  // A search 3 pixels wide centred at x starts at the nearest whole number to x - 1.5: at 198.7
+  // that is 197 (columns 197 to 199, short of the box at 200); at 199.7, 198 (it reaches 200).
+  EXPECT_EQ(find("198.7, 0, 3, 0, \"\"").substr(0, 28), "200:\n Cannot find fiducial: ");
+  ASSERT_EQ(find("199.7, 0, 3, 0, \"\""), "");
+  EXPECT_EQ(readOuts().orgx, 200);
 }
 
 // A remote client's session reads the pattern file only below its data directory, though the

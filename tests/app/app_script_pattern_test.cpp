@@ -97,6 +97,22 @@ TEST(ScriptPattern, ValuesSetByNameInTheUnitsNamed) {
     EXPECT_EQ(r.run(std::string("10 setpatval(\"") + c.name + "\", 1, \"" + c.unit + "\")\n"), c.answer) << c.name << " " << c.unit;
 }
 
+// The value operations' refusals for a value or a variable of the wrong kind, the name of a value
+// never set as the table spells it, a text cut to a new variable's 32 bytes, and a value set by
+// name leaving the pattern's run complete.
+TEST(ScriptPattern, KindsNamesAndTheTextCut) {
+  PatternRig r;
+  ASSERT_EQ(r.run("10 loadpattern(\"" + r.file("g.pat", kGrid) + "\")\n"), "");
+  EXPECT_EQ(r.run("10 setpatval(\"NumRows\", \"three\", \"\")\n20 getpatval(\"loadx\", l, \"mm\")\n"),
+            failed(" Expected value of type Real. ") + failed(" LoadX has not been set. "));
+  const std::string longName(40, 'q');
+  r.ed->curState().posAryIndex = 2;  // a run stopped at its third position
+  EXPECT_EQ(r.run("10 setpatval(\"ScriptFilename\", \"" + longName + "\", \"\")\n20 getpatval(\"ScriptFilename\", g$, \"\")\n"
+                  "30 print g$\n"),
+            std::string(31, 'q') + "\n");
+  EXPECT_EQ(r.ed->curState().posAryIndex, -1);
+}
+
 // An array longer than the pattern: the pattern's positions fill its head, converted; the rest
 // keeps the script's own values.
 TEST(ScriptPattern, ArraysConvertOnlyWhatThePatternFilled) {
@@ -161,10 +177,11 @@ class ScriptPatternModal : public layertest::ModalScriptFixture {
     ModalScriptFixture::TearDown();
     rig.reset();
   }
-  bool buttonsEnabled() {
+  // Whether all five buttons the edit disables are enabled (or, with false, all disabled).
+  bool buttonsEnabled(bool enabled = true) {
     for (int b : {SCPatternEditor::kEditPosBtn, SCPatternEditor::kSaveBtn, SCPatternEditor::kResaveBtn,
                   SCPatternEditor::kLoadBtn, SCPatternEditor::kViewPosBtn})
-      if (!rig->ed->button(b)->activated()) return false;
+      if ((rig->ed->button(b)->activated() != 0) != enabled) return false;
     return true;
   }
   // The editor on the screen, as the application's window shows it when the application opens it.
@@ -180,7 +197,7 @@ class ScriptPatternModal : public layertest::ModalScriptFixture {
 TEST_F(ScriptPatternModal, EditingEndsWhenClosedOrOnEscape) {
   then([this] {
     EXPECT_TRUE(rig->ed->visible());
-    EXPECT_FALSE(buttonsEnabled()) << "disabled while the script edits";
+    EXPECT_TRUE(buttonsEnabled(false)) << "each disabled while the script edits";
     rig->ed->StdLayer2::close();  // the user closes the window
     screen.press('A');
   });

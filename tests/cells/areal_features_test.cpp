@@ -355,6 +355,21 @@ TEST_F(Features, StatisticsTablesTakeTheCellsConverters) {
       EXPECT_EQ(col->unitsConverter(), want[k]) << path << " " << col->labelSTR();
     }
   }
+  // The summit table the same way: heights, the mean and the radius by the height converter, the
+  // slope by the slope one, the position by the lateral one.
+  SummitsDC* summits = SummitsDC::masterModelConverters(nullptr, app, c[kLateral], c[kLinear], c[kHeight], c[kSlope],
+                                                        c[kArea], c[kInvArea]);
+  ASSERT_NE(summits, nullptr);
+  app->addChild(summits);
+  auto* table = static_cast<DataCell*>(summits->lookupCell("D_SUMMITS/D_SUMMITS_STATS"));
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->configClass(), rt::class_named("AdvTxtStatsVwCfg"));
+  const rt::Object* wantSummits[6] = {c[kHeight], c[kHeight], c[kSlope], c[kHeight], c[kLateral], c[kLateral]};
+  ASSERT_EQ(int(table->children()->size()), 6);
+  for (int k = 0; k < 6; ++k) {
+    auto* col = static_cast<NumDC*>(table->children()->at(k));
+    EXPECT_EQ(col->unitsConverter(), wantSummits[k]) << col->labelSTR();
+  }
   app->freeChildren();
   for (AfConverter* k : c) k->free();
 }
@@ -480,6 +495,20 @@ TEST_F(Features, ConnectionLimitsAndAreas) {
     EXPECT_FALSE(pv->cell("A_VALLEY_LIMIT")->dataValid());
     num(pv, "P_PEAK_LIMIT")->number(kNoValue);
   }
+  // The valley upper limit cuts the bottom out the same way: a pit of -10 in a ring of -5 with
+  // the limit at -8 leaves the ring.
+  {
+    Map m(7, 7, kNoData);
+    for (int y = 2; y <= 4; ++y)
+      for (int x = 2; x <= 4; ++x) m.at(x, y) = -5;
+    m.at(3, 3) = -10;
+    num(pv, "P_VALLEY_LIMIT")->number(-8e-9);
+    ASSERT_EQ(run(pv, &m.m), 1);
+    ASSERT_EQ(pv->nValleys(), 1);
+    EXPECT_EQ(pv->valleysList()->items[0].area, 8u);
+    EXPECT_EQ(pv->valleysList()->items[0].height, -5);
+    num(pv, "P_VALLEY_LIMIT")->number(kNoValue);
+  }
   // Blobs of 1, 6 and 12 points; area limits in square micrometres (1 per pixel here).
   Map m(20, 6, kNoData);
   m.at(0, 0) = 9;
@@ -588,7 +617,8 @@ TEST_F(Features, DensityAndSpacing) {
   for (int i = 0; i < 20; ++i) m.at(2 * (i % 10) + 5, 2 * (i / 10) + 5) = 30;
   num(pv, "P_REFERENCE_BAND")->number(4e-9);
   ASSERT_EQ(run(pv, &m.m), 1);
-  EXPECT_NEAR(result(pv, "D_PEAK_DENSITY"), 0.02, 1e-8);
+  // The density is formed in single precision: 20 / 1000 as a float.
+  EXPECT_DOUBLE_EQ(result(pv, "D_PEAK_DENSITY"), double(20.0f / 1000.0f));
   EXPECT_NEAR(result(pv, "D_PEAK_SPACING"), std::sqrt(50.0), 1e-6);
   Map s(40, 25, 0);
   for (int i = 0; i < 10; ++i) s.at(3 * i + 4, 10) = 30;

@@ -181,6 +181,7 @@ TEST_F(PsfMap, HighResolutionShowsTheCentre) {
   wavefront(0, 0);
   app->na = 0;
   size(-64);
+  EXPECT_STREQ(static_cast<SelPC*>(psf->lookupCell("D_PSF_MAT/P_PSF_SIZE"))->selectionSTR(), "HiRes");
   EXPECT_EQ(static_cast<SelPC*>(psf->lookupCell("D_PSF_MAT/A_PSF_SIZE"))->selectionKey(), 64);
   computed();
   EXPECT_EQ(static_cast<SelPC*>(psf->lookupCell("D_PSF_MAT/A_PSF_SIZE"))->selectionKey(), -64);

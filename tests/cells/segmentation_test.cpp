@@ -192,7 +192,9 @@ TEST(SegRemovalFit, ModePlaneFallsBackToTheLeastSquaresPlane) {
   for (int y = 0; y < 12; ++y)
     for (int x = 0; x < 14; ++x) m.at(x, y) = (x + y) % 2 ? kNoData : 200 + 9 * x - 4 * y + (x * y) % 3;
   surfInfo s{};
-  ASSERT_EQ(seg_removal_fit(&m, nullptr, &s, 0, 0, 1), 0);
+  // The window argument is not used: the fallback plane spans the whole map.
+  const windowInfo part = W(0, 0, 7, 6);
+  ASSERT_EQ(seg_removal_fit(&m, &part, &s, 0, 0, 1), 0);
   const std::vector<double> ref = testref::reference("removal 3", {&m.r});
   ASSERT_EQ(ref.size(), 7u);
   EXPECT_EQ(s.type, FIT_PLANE);
@@ -284,6 +286,33 @@ TEST(SegMergeAreas, SecondWinsAndAnEmptyFirstGivesTheSecond) {
   dm_free_data(&out);
 }
 
+// The outlier clip of an area: both sides, two passes (the second, with the rms the first left,
+// takes the point the first could not see), no clip at a factor of 0.
+TEST(SegAreaChains, OutlierClipTakesBothSidesInTwoPasses) {
+  // 98 points of +1 and -1, +1000, -1000 and 8 about a piston fit: the first pass's rms is about
+  // sqrt(2e6 / 101) = 141, so 3 times it takes the two 1000s only; the second's is about
+  // sqrt((98 + 64) / 99) = 1.3, which takes the 8.
+  auto fill = [](Map& m) {
+    for (int y = 0; y < 10; ++y)
+      for (int x = 0; x < 10; ++x) m.at(x, y) = (x + y) % 2 ? 1 : -1;
+    m.at(2, 3) = 1000, m.at(7, 6) = -1000, m.at(5, 5) = 8;
+    m.at(9, 9) = kNoData;
+  };
+  Map m(W(0, 0, 10, 10));
+  fill(m);
+  ASSERT_EQ(seg_process_area(&m, 0, 0, 0, 0, 0, 3.0, FIT_PISTON, 0, 0), 0);
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 10; ++x) {
+      const bool gone = (x == 2 && y == 3) || (x == 7 && y == 6) || (x == 5 && y == 5) || (x == 9 && y == 9);
+      EXPECT_EQ(m.at(x, y) >= kNoDataMin, gone) << x << "," << y;
+    }
+  Map kept(W(0, 0, 10, 10));
+  fill(kept);
+  ASSERT_EQ(seg_process_area(&kept, 0, 0, 0, 0, 0, 0.0, FIT_PISTON, 0, 0), 0);
+  EXPECT_EQ(kept.at(2, 3), 1000);
+  EXPECT_EQ(kept.at(3, 3), -1);
+}
+
 TEST(SegAreaChains, RemovalPeakValleyAndCleanUp) {
   Map empty(W(0, 0, 8, 8));
   empty.fill(kNoData);
@@ -367,6 +396,54 @@ TEST(SegProcessAreas, TheCombinedMapTakesEachPeakOnce) {
   }
   // Removal key 0 removes nothing and records no removed surface.
   EXPECT_EQ(a.removed_set, 0);
+}
+
+// R is raised by the reference offset and the test areas by the test offset; the fits come out in
+// world orientation, turned about the last row of the camera; without a valid T1 the run ends
+// with library error 332.
+TEST(SegProcessAreas, OffsetsPerAreaAndFitsInWorldOrientation) {
+  SegAreas a;
+  const windowInfo whole = W(0, 0, 30, 10);
+  // R flat at 100 in columns 0..5, rows 2..7; T1 rising 10 a row in columns 6..11, rows 1..4.
+  auto fill = [&](DataOwner& o, auto value) {
+    o.m.window = whole;
+    ASSERT_EQ(dm_alloc_data(&o.m), 0);
+    for (int y = 0; y < 10; ++y)
+      for (int x = 0; x < 30; ++x) o.m.matrix[y * 30 + x] = value(x, y);
+  };
+  fill(a.tr, [](int, int) { return 0; });
+  fill(a.ref, [](int x, int y) { return x < 6 && y >= 2 && y < 8 ? 100 : kNoData; });
+  fill(a.test[0], [](int x, int y) { return x >= 6 && x < 12 && y >= 1 && y < 5 ? 100 + 10 * y : kNoData; });
+  fill(a.test[4], [](int x, int y) { return x >= 18 && x < 24 && y >= 2 && y < 6 ? 100 : kNoData; });
+  a.ref_valid = 1;
+  a.test_valid[0] = a.test_valid[4] = 1;
+  SegAreaParams p;
+  p.y_extent = 10;
+  p.ref_offset = 1000;
+  p.test_offset = 50;
+  p.ref_peak = 2, p.test_peak[0] = 1, p.test_peak[4] = 3;
+  ASSERT_EQ(seg_process_areas(p, &a), 0);
+  auto at = [](const datamat& m, int x, int y) {
+    return m.matrix[(y - m.window.y) * m.window.width + (x - m.window.x)];
+  };
+  EXPECT_EQ(at(a.ref.m, 2, 4), 1100);
+  EXPECT_EQ(at(a.test[0].m, 8, 3), 100 + 30 + 50);
+  EXPECT_EQ(at(a.test[4].m, 20, 3), 150);
+  // TR shrunk to the bounding box of the three patches.
+  EXPECT_TRUE(same_window(a.tr.m.window, W(0, 1, 24, 7))) << a.tr.m.window.x << "," << a.tr.m.window.y << " "
+                                                        << a.tr.m.window.width << "x" << a.tr.m.window.height;
+  // T1's own plane: +10 a row down the map is -10 a row up the world; its centre, row
+  // (1 + 4) / 2 = 2 of the map, is row 9 - 2 = 7 of the world.
+  EXPECT_NEAR(a.fit[1].y_coef, -10.0, 1e-6);
+  EXPECT_EQ(a.fit[1].center_y, 7);
+  EXPECT_EQ(a.plane[1].center_y, 7);
+  EXPECT_NEAR(a.fit[0].y_coef, 0.0, 1e-6);
+  EXPECT_EQ(a.fit[0].center_y, 9 - (2 + 7) / 2);
+
+  SegAreas none;
+  fill(none.tr, [](int, int) { return 0; });
+  fill(none.test[0], [](int x, int) { return x < 6 ? 100 : kNoData; });
+  EXPECT_EQ(seg_process_areas(p, &none), 332);
 }
 
 // The fourteen angles between areas: pairs in the table's order, x and y from the areas' own
@@ -884,6 +961,16 @@ const char* const kSeg = "P_SEGMENTATION/";
 
 }  // namespace
 
+namespace {
+class RefTstStaleListener : public rt::Object {
+  TS_OBJECT(RefTstStaleListener)
+ public:
+  std::vector<std::string> heard;
+  void updateBecause(rt::Object*, rt::Sel aspect) override { heard.push_back(aspect.name()); }
+};
+}  // namespace
+TS_CLASS(RefTstStaleListener, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS());
+
 // The parameter tree as the tables give it: classes, labels, defaults, hidden cells and the data
 // set listening to every value cell (a listing transcribed from the tables).
 TEST(RefTstDataSet, ParameterTreeMatchesTheTranscribedListing) {
@@ -1237,8 +1324,14 @@ TEST(RefTstDataSet, CutoffPairsAndStaleness) {
     EXPECT_TRUE(d.ds->dataStale()) << path;
   }
   d.ds->dataStale(0);
+  // The data set tells its own dependents that it went stale.
+  auto* listener = static_cast<RefTstStaleListener*>(rt::class_named("RefTstStaleListener")->create());
+  d.ds->addDependent(listener);
   d.at<NumPC>("P_SEGMENTATION/P_HISTOGRAM/P_MINIMUM_PEAK_AREA")->number(3);
   EXPECT_TRUE(d.ds->dataStale());
+  EXPECT_NE(std::find(listener->heard.begin(), listener->heard.end(), "dataStale:"), listener->heard.end());
+  d.ds->removeDependent(listener);
+  listener->free();
   // The application's region offsets make it stale; its other news and the local editor's do not.
   const struct {
     rt::Object* sender;
@@ -1253,6 +1346,14 @@ TEST(RefTstDataSet, CutoffPairsAndStaleness) {
     n.sender->changed(n.aspect);
     EXPECT_EQ(bool(d.ds->dataStale()), n.stale) << n.aspect.name();
   }
+  // The application's mask editor changing makes it stale, as the application announces it.
+  d.app->createMaskEditor();
+  d.ds->dataStale(0);
+  d.app->changed(rt::sel<"maskEditor">);
+  EXPECT_TRUE(d.ds->dataStale());
+  d.ds->dataStale(0);
+  d.ds->updateBecause(d.app->windows().maskEditor, rt::sel<"changed">);
+  EXPECT_TRUE(d.ds->dataStale()) << "a change the editor itself announces";
 }
 
 namespace {
@@ -1388,6 +1489,132 @@ TEST(RefTstDataSet, AttributesRecordWhatASuccessfulRunUsed) {
   EXPECT_EQ(d.at<BoolPC>("A_FILTER/A_FILTER_TRIM")->state(), 0);
 }
 
+// Each setting lands in its own attribute: whole numbers truncated, the threshold and the sigma
+// clips as they were, keys as selected (values none of the defaults has, so a setting recorded
+// into its neighbour's attribute shows).
+TEST(RefTstDataSet, EachSettingLandsInItsOwnAttribute) {
+  DataSetOn d;
+  Map levels(W(0, 0, 40, 30));
+  three_levels(levels);
+  const std::string seg = kSeg;
+  d.at<SelPC>(seg + "P_SEGMENTATION_MODE")->selectionSTR("Peaks Midpoint");
+  d.at<SelPC>("P_DATA_FILL")->selectionSTR("On");
+  d.at<NumPC>("P_DATA_FILL_MAX")->number(7.6);
+  d.at<SelPC>("P_TRIM_MODE")->selectionSTR("Outside");
+  d.at<BoolPC>("P_REMOVE_MODE")->state(1);
+  d.at<NumPC>(seg + "P_MIN_AREA_SIZE")->number(3.8);
+  d.at<NumPC>(seg + "P_HISTOGRAM/P_EXPECTED_PEAK_NUM")->number(3.7);
+  d.at<SelPC>(seg + "P_HISTOGRAM/P_HISTOGRAM_FILTER_SIZE")->selectionKey(7);
+  d.at<NumPC>(seg + "P_HISTOGRAM/P_HISTOGRAM_MIN_PEAK_SEP")->number(4.7);
+  d.at<NumPC>(seg + "P_HISTOGRAM/P_HISTOGRAM_MIN_INTENSITY_PEAK_SEP")->number(6.9);
+  d.at<NumPC>(seg + "P_HISTOGRAM/P_HISTOGRAM_THRESHOLD")->number(0.25);
+  d.at<NumPC>(seg + "P_HISTOGRAM/P_MINIMUM_PEAK_AREA")->number(8.9);
+  d.at<NumPC>(seg + "P_REFERENCE/P_REF_PEAK_NUM")->number(3.6);
+  d.at<NumPC>(seg + "P_TEST/P_TEST_PEAK_NUM")->number(1.9);
+  d.at<NumPC>(seg + "P_TEST5/P_TEST5_PEAK_NUM")->number(2.2);
+  d.at<NumPC>(seg + "P_REFERENCE/P_REF_TRIM")->number(2.9);
+  d.at<NumPC>(seg + "P_TEST3/P_TEST3_TRIM")->number(4.2);
+  d.at<NumPC>(seg + "P_REFERENCE/P_REF_SIGMA_CLIP")->number(9.5);
+  d.at<NumPC>(seg + "P_TEST/P_TEST_SIGMA_CLIP")->number(8.5);
+  d.at<NumPC>(seg + "P_TEST4/P_TEST4_SIGMA_CLIP")->number(7.5);
+  d.at<SelPC>(seg + "P_REFERENCE/P_SURFACE")->selectionSTR("Sphere");
+  d.at<SelPC>(seg + "P_TEST2/P_TEST2_SURFACE")->selectionSTR("Cylinder");
+  d.at<SelPC>(seg + "P_REFERENCE/P_REF_FILL")->selectionSTR("Fill (no holes)");
+  d.at<SelPC>(seg + "P_TEST/P_TEST_FILL")->selectionSTR("Fill");
+  d.at<StrPC>(seg + "P_TEST5/P_T5_MASKS/P_T5_MASK_FILE")->string("five.msk");
+  d.run(&levels.r);
+  ASSERT_TRUE(d.ds->dataValid());
+  const struct {
+    const char* path;
+    double want;
+  } numbers[] = {
+      {"A_DATA_FILL_MAX", 7},
+      {"A_SEGMENTATION/A_MIN_AREA_SIZE", 3},
+      {"A_SEGMENTATION/A_HISTOGRAM/A_EXPECTED_PEAK_NUM", 3},
+      // The separation as whole phase counts, one a metre under this application.
+      {"A_SEGMENTATION/A_HISTOGRAM/A_HISTOGRAM_MIN_PEAK_SEP", 4},
+      {"A_SEGMENTATION/A_HISTOGRAM/A_HISTOGRAM_MIN_INTENSITY_PEAK_SEP", 6},
+      {"A_SEGMENTATION/A_HISTOGRAM/A_HISTOGRAM_THRESHOLD", 0.25},
+      {"A_SEGMENTATION/A_HISTOGRAM/A_MINIMUM_PEAK_AREA", 8},
+      {"A_SEGMENTATION/A_REFERENCE/A_REF_PEAK_NUM", 3},
+      {"A_SEGMENTATION/A_TEST/A_TEST_PEAK_NUM", 1},
+      {"A_SEGMENTATION/A_TEST5/A_TEST5_PEAK_NUM", 2},
+      {"A_SEGMENTATION/A_REFERENCE/A_REF_TRIM", 2},
+      {"A_SEGMENTATION/A_TEST3/A_TEST3_TRIM", 4},
+      {"A_SEGMENTATION/A_TEST/A_TEST_TRIM", 0},
+      {"A_SEGMENTATION/A_REFERENCE/A_REF_SIGMA_CLIP", 9.5},
+      {"A_SEGMENTATION/A_TEST/A_TEST_SIGMA_CLIP", 8.5},
+      {"A_SEGMENTATION/A_TEST4/A_TEST4_SIGMA_CLIP", 7.5},
+      {"A_SEGMENTATION/A_TEST2/A_TEST2_SIGMA_CLIP", 0},
+  };
+  for (const auto& row : numbers) EXPECT_EQ(d.at<NumPC>(row.path)->number(), row.want) << row.path;
+  const struct {
+    const char* path;
+    int32_t want;
+  } keys[] = {
+      {"A_FILL", 1},
+      {"A_TRIM_MODE", 1},
+      {"A_SEGMENTATION/A_HISTOGRAM/A_HISTOGRAM_FILTER_SIZE", 7},
+      {"A_SEGMENTATION/A_REFERENCE/A_SURFACE", 1},
+      {"A_SEGMENTATION/A_TEST/A_TEST_SURFACE", 0},
+      {"A_SEGMENTATION/A_TEST2/A_TEST2_SURFACE", 2},
+      {"A_SEGMENTATION/A_REFERENCE/A_REF_FILL", 2},
+      {"A_SEGMENTATION/A_TEST/A_TEST_FILL", 1},
+  };
+  for (const auto& row : keys) EXPECT_EQ(d.at<SelPC>(row.path)->selectionKey(), row.want) << row.path;
+  EXPECT_EQ(d.at<BoolPC>("A_REMOVE_MODE")->state(), 1);
+  EXPECT_STREQ(d.at<StrPC>("A_SEGMENTATION/A_TEST5/A_T5_MASK_FILE")->string(), "five.msk");
+  EXPECT_STREQ(d.at<StrPC>("A_SEGMENTATION/A_TEST5/A_T5_MASKS_DIR")->string(), ".\\");
+  // With the fill off, the maximum keeps what the run before recorded.
+  d.at<SelPC>("P_DATA_FILL")->selectionSTR("Off");
+  d.at<NumPC>("P_DATA_FILL_MAX")->number(12);
+  d.run(&levels.r);
+  ASSERT_TRUE(d.ds->dataValid());
+  EXPECT_EQ(d.at<SelPC>("A_FILL")->selectionKey(), 0);
+  EXPECT_EQ(d.at<SelPC>("A_TRIM_MODE")->selectionKey(), 1);
+  EXPECT_EQ(d.at<NumPC>("A_DATA_FILL_MAX")->number(), 7);
+}
+
+// The application's reference offset raises the reference area and its test offset the test
+// areas; the areas' fits turn about the last row of the camera (the low half of its extent).
+TEST(RefTstDataSet, RegionOffsetsOfTheApplicationAndWorldRows) {
+  DataSetOn d("App2");
+  ASSERT_NE(d.app, nullptr);
+  d.app->worldCoordExtent((40u << 16) | 30u);
+  // The phase correction of a metal's n and k gives each region its offset in counts.
+  d.app->addParam(SelPC::withEntries("P_PHASE_CORRECTION", "Phase Correction:", {{0, "Off"}, {1, "Offset"}, {2, "n, k"}}));
+  for (const char* ident : {"P_TEST_REGION_N", "P_TEST_REGION_K", "P_REF_REGION_N", "P_REF_REGION_K"}) {
+    NumPC* c = rt::make<NumPC>();
+    c->identSTR(ident);
+    c->number(0);
+    d.app->addParam(c);
+  }
+  Map levels(W(0, 0, 40, 30));
+  three_levels(levels);
+  d.at<SelPC>(std::string(kSeg) + "P_SEGMENTATION_MODE")->selectionSTR("Peaks Midpoint");
+  auto means = [&] {
+    d.run(&levels.r);
+    EXPECT_TRUE(d.ds->dataValid());
+    const SegAreas& a = d.ds->areas();
+    return std::pair{a.pv[0].mean, a.pv[1].mean};
+  };
+  const auto [ref0, test0] = means();
+  const SegAreas& a = d.ds->areas();
+  const windowInfo& w = a.window[1];
+  EXPECT_EQ(a.fit[1].center_y, 29 - (w.y + w.y + w.height - 1) / 2);
+  static_cast<SelPC*>(d.app->valueCellWithIdent("P_PHASE_CORRECTION"))->selectionKey(2);
+  auto set = [&](const char* ident, double v) { static_cast<NumPC*>(d.app->valueCellWithIdent(ident))->number(v); };
+  set("P_REF_REGION_N", 0.2), set("P_REF_REGION_K", 8), set("P_TEST_REGION_N", 1.2), set("P_TEST_REGION_K", 0.8);
+  const int64_t refOffset = d.app->perform(rt::sel<"refRegionOffset">).integer();
+  const int64_t testOffset = d.app->perform(rt::sel<"testRegionOffset">).integer();
+  ASSERT_GT(refOffset, 0);
+  ASSERT_GT(testOffset, 0);
+  ASSERT_NE(refOffset, testOffset);
+  const auto [ref1, test1] = means();
+  EXPECT_NEAR(ref1 - ref0, double(refOffset), 1e-6);
+  EXPECT_NEAR(test1 - test0, double(testOffset), 1e-6);
+}
+
 // The nominal step height reaches the extended step only from a run in diagnostics mode: there the
 // run takes "P_NOM_STEP_HT", the data set answers it by name and the extended step's wavelength
 // error has a value; otherwise it stays 0 and the error has none.
@@ -1411,6 +1638,7 @@ TEST(RefTstDataSet, TheNominalStepHeightComesFromADiagnosticsRun) {
     d.run(&levels.r);
     ASSERT_TRUE(d.ds->dataValid());
     EXPECT_EQ(d.ds->perform(rt::sel<"nominalStepHeight">).dbl(), diagnostics ? 1.5e-6 : 0.0);
+    EXPECT_EQ(d.at<NumPC>("A_NOM_STEP_HT")->number(), diagnostics ? 1.5e-6 : 0.0);
     auto* ext = static_cast<ExtStepHtDC*>(d.ds->lookupCell("D_REF_TST_MAT/D_EXT_STEP_HT"));
     ASSERT_NE(ext, nullptr);
     ext->process();
@@ -1878,6 +2106,15 @@ TEST(RefTstDataSet, DataFileNamesAndTheChoice) {
   ASSERT_TRUE(d.ds->dataValid()) << d.app->errorMessageSTR();
   EXPECT_EQ(d.flag("T3_dataValid"), 1);
   EXPECT_EQ(std::string(d.at<StrPC>("A_SEGMENTATION/A_TEST3/A_TEST3_DATAFILE")->string()), near);
+  // The loaded test keeps the file's frame while a name is given; cleared, it takes the camera's
+  // (test 4's, which has no file).
+  auto extent = [&](int n) { return d.flag(("T" + std::to_string(n) + "_worldCoordExtent").c_str()); };
+  const int64_t camera = extent(4);
+  ASSERT_NE(extent(3), camera);
+  file->string("other.dat");
+  EXPECT_NE(extent(3), camera);
+  file->string("");
+  EXPECT_EQ(extent(3), camera);
 }
 
 // The cut-offs the filter step records, by the worked examples: "FFT Auto" on a map whose smaller

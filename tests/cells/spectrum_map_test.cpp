@@ -1039,6 +1039,46 @@ TEST_F(Spectrum, ParameterRangesDefaultsAndNoValue) {
   c->free();
 }
 
+// How the cells show their values, as the tables give them: width and places of every numeric
+// parameter and attribute, the selections kept off the drop-down menus, and the attributes' own
+// ranges and no-value rules.
+TEST_F(Spectrum, ParameterAndAttributeDisplays) {
+  SpectMatDC* c = SpectMatDC::make(nullptr, model);
+  const struct {
+    const char* ident;
+    int32_t width, places;
+  } shown[] = {{"P_TEXTURE_WAVELEN_MIN", 5, 2}, {"P_TEXTURE_WAVELEN_MAX", 5, 2}, {"P_ANGLE_RANGE_THRESHOLD", 5, 2},
+               {"P_RADON_EDGE_TRIM", 5, 2},     {"P_RADON_HEIGHT_CUTOFF", 5, 2}, {"P_RADON_DOMINANT_HEIGHT_CUTOFF", 5, 2},
+               {"P_RADON_ANGLE_TOL", 3, 0},     {"P_RADON_ANG_MERGE_TOL", 3, 0}, {"P_PSD_AMP_THRESHOLD", 3, 1},
+               {"A_TEXTURE_WAVELEN_MIN", 5, 2}, {"A_TEXTURE_WAVELEN_MAX", 5, 2}, {"A_RADON_EDGE_TRIM", 5, 2},
+               {"A_RADON_HEIGHT_CUTOFF", 5, 2}, {"A_RADON_DOMINANT_HEIGHT_CUTOFF", 5, 2},
+               {"A_RADON_ANGLE_TOL", 3, 0},     {"A_RADON_ANG_MERGE_TOL", 3, 0}, {"ANGLE_RANGE_THRESHOLD", 5, 2},
+               {"A_PSD_AMP_THRESHOLD", 3, 1}};
+  for (const auto& k : shown) {
+    NumPC* n = num(c, k.ident);
+    ASSERT_NE(n, nullptr) << k.ident;
+    EXPECT_EQ(n->defaultWidth(), k.width) << k.ident;
+    EXPECT_EQ(n->defaultPrec(), k.places) << k.ident;
+  }
+  for (const char* ident : {"P_SHAPE", "P_RADON_DATA_ROT", "P_TXTR_SORT_RESULT", "A_TXTR_SORT_RESULT"})
+    EXPECT_EQ(sel(c, ident)->dropDownMenu(), 0) << ident;
+  const struct {
+    const char* ident;
+    double lo, hi;
+    int huge;
+  } attribs[] = {{"A_RADON_EDGE_TRIM", 0, 25, 0},   {"A_PSD_AMP_THRESHOLD", 0, 1, 1},
+                 {"A_RADON_ANGLE_TOL", 0, HUGE_VAL, 1}, {"A_RADON_ANG_MERGE_TOL", 0, HUGE_VAL, 1},
+                 {"A_TEXTURE_WAVELEN_MIN", -HUGE_VAL, HUGE_VAL, 0}};
+  for (const auto& k : attribs) {
+    NumPC* n = num(c, k.ident);
+    EXPECT_EQ(n->hugeAllowed(), k.huge) << k.ident;
+    if (k.lo > -HUGE_VAL) EXPECT_EQ(n->minNumber(), k.lo) << k.ident;
+    if (k.hi < HUGE_VAL) EXPECT_EQ(n->maxNumber(), k.hi) << k.ident;
+  }
+  c->freeChildren();
+  c->free();
+}
+
 // Each slot's two angle parameters start with no value and take 0 to 180 degrees typed, both ends
 // included; a degree past either end is refused with the bound it passes.
 TEST_F(Spectrum, TextureAngleParametersTakeZeroToOneEighty) {

@@ -179,7 +179,7 @@ TEST(PhaseConnect, RegionOffsetsRoundToWholeFringes) {
     int64_t lowered_by;
   } cases[] = {{3 * F + 700, 3 * F}, {5 * F / 2 + 200, 3 * F}, {-5 * F / 2 - 200, -3 * F}, {F / 3, 0}};
   for (const Case& c : cases) {
-    for (uint8_t type : {0, 1}) {
+    for (uint8_t type : {0, 1, 2}) {  // 2 connects as 0 does
       SCOPED_TRACE(std::to_string(c.offset) + " type " + std::to_string(type));
       Map data(W(0, 0, 30, 20)), out(W(0, 0, 30, 20));
       for (int y = 0; y < 20; ++y)
@@ -275,6 +275,11 @@ TEST(PhaseConnect, DiscontinuityActions) {
   ASSERT_TRUE(cn_next_noise_threshold(&t0, &f0));
   EXPECT_FLOAT_EQ(f0, 0.1f);
   EXPECT_FLOAT_EQ(t0, 0.1f);
+  // From 99 the next step, 0.4 x 1 = 0.4, is under half a percent: no second retry.
+  float t99 = -1, f99 = 99;
+  ASSERT_TRUE(cn_next_noise_threshold(&t99, &f99));
+  EXPECT_FALSE(cn_next_noise_threshold(&t99, &f99));
+  EXPECT_FLOAT_EQ(t99, 99.0f);
 
   Map data(W(0, 0, 22, 8)), out(W(0, 0, 22, 8));
   Shorts ids(W(0, 0, 22, 8));
@@ -304,6 +309,12 @@ TEST(PhaseConnect, DiscontinuityActions) {
   EXPECT_EQ(p.discon_filter, 0.0f);
   EXPECT_EQ(list.count, 2);
 
+  // An action other than 0, 1 and 2 ignores the discontinuities too.
+  discontinuous(data);
+  p = parms(3, 1, 5);
+  EXPECT_EQ(cn_fconn(&data, &out, &p, &list, &ids), 0);
+  EXPECT_EQ(list.count, 2);
+
   // Delete: both discontinuous regions go; 143 when no connection follows.
   discontinuous(data);
   data.at(21, 0) = data.at(21, 1) = 9;  // a third, sound region survives
@@ -323,6 +334,11 @@ TEST(PhaseConnect, DiscontinuityActions) {
   p.pre_filter = 0;
   p.discon_filter = -1;
   EXPECT_EQ(cn_fconn(&data, &out, &p, &list, &ids), ERR_PARAM_OUT_OF_RANGE);
+  p.discon_filter = 100.5f;
+  EXPECT_EQ(cn_fconn(&data, &out, &p, &list, &ids), ERR_PARAM_OUT_OF_RANGE);
+  p.discon_filter = 100;  // the last threshold allowed
+  EXPECT_NE(cn_fconn(&data, &out, &p, &list, &ids), ERR_PARAM_OUT_OF_RANGE);
+  region_list_empty(&list);
   Map wide(W(0, 0, 23, 8));
   p.discon_filter = 0;
   EXPECT_EQ(cn_fconn(&data, &wide, &p, &list, &ids), ERR_IMPROPER_WINDOW);
@@ -355,6 +371,25 @@ TEST(PhaseConnect, NoiseFilter) {
     for (int i = 0; i < 6; ++i) flat.at(i, 0) = i == 2 ? spike : 0;
     ASSERT_EQ(cn_remove_noise(&flat, &fout, 50, 0), 0);
     EXPECT_EQ(fout.at(2, 0) == kNoData, std::abs(spike) > 512) << spike;
+  }
+
+  // A difference of exactly half a fringe stays as it is (only beyond it does it wrap): at 0
+  // percent (threshold 2048) 0, 2048, 2058 bends by 10 - 2048 and stays.
+  {
+    Map half(W(0, 0, 6, 1)), hout(W(0, 0, 6, 1));
+    const int32_t hv[6] = {0, 2048, 2058, 2068, 2078, 2088};
+    for (int i = 0; i < 6; ++i) half.at(i, 0) = hv[i];
+    ASSERT_EQ(cn_remove_noise(&half, &hout, 0, 0), 0);
+    EXPECT_EQ(hout.values(), (std::vector<int32_t>(hv, hv + 6)));
+  }
+  // A pre-filter of 0 is none: the connection keeps a spike that the 0 percent filter takes.
+  {
+    Map spiky(W(0, 0, 6, 1)), sout(W(0, 0, 6, 1));
+    for (int i = 0; i < 6; ++i) spiky.at(i, 0) = i == 2 ? 1500 : 0;
+    connectParms p = parms(0, 0);
+    p.pre_filter = 0;
+    ASSERT_EQ(cn_fconn(&spiky, &sout, &p, nullptr, nullptr), 0);
+    EXPECT_EQ(sout.at(2, 0), 1500);
   }
 
   // A 1 x N map: row 0 is tested along the row; its first and last points are never centres.

@@ -134,11 +134,53 @@ TEST_F(ModelPanel, CyclingButtonsWrapRound) {
   p->changeNormSizeUp();
   EXPECT_EQ(p->surfaceNorm(), 0.25);
   EXPECT_STREQ(P::normalsSizeName(9), "Normals Err");
+  // Every normals step by its name and its share of the data size.
+  const struct {
+    const char* name;
+    double fraction;
+  } normals[] = {{"Normals Off", 0},        {"Normals 1/4", 0.25},   {"Normals 1/8", 0.125},
+                 {"Normals 1/10", 0.1},     {"Normals 1/16", 0.0625}, {"Normals 1/20", 0.05},
+                 {"Normals 1/25", 0.04},    {"Normals 1/30", 1.0 / 30}, {"Normals 1/40", 0.025}};
+  while (p->normalsIndex() != 0) p->changeNormSizeUp();
+  for (int i = 0; i < 9; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_STREQ(P::normalsSizeName(i), normals[i].name);
+    EXPECT_DOUBLE_EQ(p->surfaceNorm(), normals[i].fraction);
+    p->changeNormSizeUp();
+  }
   for (int i = 0; i < 4; ++i) p->changeLimitModeUp();
   EXPECT_EQ(p->limitMode(), 0);
   const int32_t start = p->colorSetIndex();
   for (int i = 0; i < ColorMap::nColorSets(); ++i) p->changeColorSetUp();
   EXPECT_EQ(p->colorSetIndex(), start) << "all the way round";
+}
+
+// The fields' ranges end at 100, 360, 90, 1 and 100; a light made the edited one numbers the
+// three light fields' labels and the light number button; the compass is 225 pixels square and
+// the horizontal sliders weigh 1.1, the elevation slider 1.0.
+TEST_F(ModelPanel, FieldRangesLabelsAndTheCompassSection) {
+  P* p = open(false);
+  ASSERT_NE(p, nullptr);
+  const double upper[7] = {100, 360, 90, 1, 1, 1, 100};
+  for (int i = 0; i < 7; ++i) {
+    SCOPED_TRACE(i);
+    auto* e = dynamic_cast<NumEdit*>(p->field(i)->value());
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->minNumber(), 0);
+    EXPECT_EQ(e->maxNumber(), upper[i]);
+  }
+  ModelPanel::updateFromCompassOf(p, 2);
+  EXPECT_STREQ(p->field(P::kIntensityF)->str(), "Intensity 3 ");
+  EXPECT_STREQ(p->field(P::kAzimuthF)->str(), "Azimuth   3 ");
+  EXPECT_STREQ(p->field(P::kElevationF)->str(), "Elevation 3 ");
+  ASSERT_NE(p->compass(), nullptr);
+  EXPECT_EQ(p->compass()->outsideWidth(), 225);
+  EXPECT_EQ(p->compass()->outsideHeight(), 225);
+  for (int s : {P::kIntensity, P::kAmbient, P::kDiffuse, P::kReflect, P::kSpecular})
+    EXPECT_FLOAT_EQ(p->slider(s)->weight(), 1.1f) << s;
+  EXPECT_FLOAT_EQ(p->slider(P::kElevation)->weight(), 1.0f);
+  EXPECT_EQ(p->slider(P::kElevation)->outsideWidth(), 20);
+  EXPECT_EQ(p->slider(P::kElevation)->outsideHeight(), 165);
 }
 
 TEST_F(ModelPanel, TheLastLightStaysOnAndTheCompassSectionAddsItsHeight) {

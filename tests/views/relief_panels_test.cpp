@@ -292,6 +292,10 @@ TEST_F(ReliefPanel, MeshCyclingButtonsAndLatches) {
       {DP::kColors, present::kButtonRight, 0, &DP::colorSetIndex, lastSet, nullptr},
       {DP::kColors, present::kButtonLeft, lastSet, &DP::colorSetIndex, 0, nullptr},
       {DP::kLimits, present::kButtonRight, 0, &DP::limitMode, 3, "Limit Hi"},
+      {DP::kLimits, present::kButtonLeft, 0, &DP::limitMode, 1, "Limit Lo"},
+      {DP::kLimits, present::kButtonLeft, 1, &DP::limitMode, 2, "Limit Ctr"},
+      {DP::kLimits, present::kButtonLeft, 3, &DP::limitMode, 0, "Limit Off"},
+      {DP::kLimits, present::kButtonRight, 3, &DP::limitMode, 2, "Limit Ctr"},
       {DP::kMesh, present::kButtonLeft, 0, &DP::plotType, 1, "Mesh"},
       {DP::kMesh, present::kButtonLeft, 1, &DP::plotType, 0, "Mono"},
       {DP::kMesh, present::kButtonRight, 0, &DP::plotType, 1, "Mesh"},
@@ -318,6 +322,50 @@ TEST_F(ReliefPanel, MeshCyclingButtonsAndLatches) {
   EXPECT_EQ(p->axesMode(), 0);
   click(p->button(DP::kUpdate));
   EXPECT_NE(last("tg_do_plot_3d").find("axes 0"), std::string::npos) << last("tg_do_plot_3d");
+  // Set writes each flag into its own setting.
+  click(p->button(DP::kSet));
+  EXPECT_EQ(cfg->scalesShown(), 1);
+  EXPECT_EQ(cfg->axesMode(), 0);
+  // Axes latch only for the axes mode 1.
+  cfg->axesMode(2);
+  p->userReset();
+  EXPECT_FALSE(p->button(DP::kAxes)->latched());
+  cfg->axesMode(1);
+  p->userReset();
+  EXPECT_TRUE(p->button(DP::kAxes)->latched());
+}
+
+// The panel's layout, from the application layer's corner: the echo's 120 x 120 box in a border of
+// 3 at (5, 20); the sliders, 80 x 15 and of weight 2.5, at x 140 and y 5, 60 and 115, each with its
+// 80 x 25 field right under it; the buttons, 122 x 25, the first column at x 5 from 10 below the
+// z field, the second right next to it.
+TEST_F(ReliefPanel, MeshPanelLayout) {
+  DP* p = open<D3PlotDC, DP>();
+  ASSERT_NE(p, nullptr);
+  ASSERT_NE(p->config(), nullptr);
+  EXPECT_STREQ(p->config()->titleSTR(), "3D Plot");
+  const Layer* app = p->applicationLayer();
+  ASSERT_NE(app, nullptr);
+  auto at = [&](const LayerMedium* l) { return std::pair{l->outsideLeft() - app->left(), l->outsideTop() - app->top()}; };
+  auto size = [](const LayerMedium* l) { return std::pair{int(l->outsideWidth()), int(l->outsideHeight())}; };
+  ASSERT_NE(p->echo(), nullptr);
+  EXPECT_EQ(at(p->echo()), std::pair(5, 20));
+  EXPECT_EQ(size(p->echo()), std::pair(120 + 2 * 3, 120 + 2 * 3));
+  const int y[3] = {5, 60, 115};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(at(p->slider(i)), std::pair(140, y[i]));
+    EXPECT_EQ(size(p->slider(i)), std::pair(80, 15));
+    EXPECT_FLOAT_EQ(p->slider(i)->weight(), 2.5f);
+    EXPECT_EQ(at(p->field(i)), std::pair(140, y[i] + 15));
+    EXPECT_EQ(size(p->field(i)), std::pair(80, 25));
+  }
+  const int top = 115 + 15 + 25 + 10;
+  for (int i = 0; i < 10; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(size(p->button(i)), std::pair(122, 25));
+    EXPECT_EQ(at(p->button(i)), std::pair(5 + (i / 5) * 122, top + (i % 5) * 25));
+  }
 }
 
 TEST_F(ReliefPanel, MeshRotationControlsFollowEachOtherWithoutEchoing) {
