@@ -128,6 +128,34 @@ TEST(PhaseRunRules, NothingAskedDoesNothing) {
   EXPECT_EQ(p.rig.z_uin(), z0);
 }
 
+// Two tilt passes with offsets: the first takes the tilt out, the last leaves the offsets on the
+// part. The coarse search aims at half the larger of the two minimum contrasts, and the run takes
+// neither the automatic light level, the ramp calibration nor averaging from the caller.
+TEST(PhaseRunRules, TheLastPassLeavesTheOffsetsAndTheSearchAimsAtTheLargerMinimum) {
+  CapturePrintf cap;
+  PhaseAfRig p;
+  ASSERT_EQ(p.result, 0);
+  AfRig& rig = p.rig;
+  rig.focus_at(300);
+  p.tilt_by(0.03, -0.02);
+  const Found before(rig);
+  acParms parms = p.parms();
+  parms.sw_llc = 1, parms.ramp_cal = 1, parms.avg_count = 3;
+  const windowInfo w{64, 48, 256, 192};
+  const double depth_uin = rig.world.focus_scene.depth / kUin, tol = 0.004;
+  fbmat fb;
+  dm_init_fbmat(&fb);
+  ASSERT_EQ(af_phase_auto_focus_and_tilt(rig.si, &w, &parms, &fb, 0, rig.world.pitch, p.lat_res_z(), true, depth_uin,
+                                         700, 0, 15, true, 0, 2, 0.5, 20, 0.02, -0.01, tol, tol, 0, 0, 0, 1),
+            0)
+      << cap.text();
+  EXPECT_NE(cap.text().find("targContr =  10\n"), std::string::npos) << cap.text();
+  EXPECT_NEAR(p.roll_error(), -0.02, 2 * tol) << cap.text();
+  EXPECT_NEAR(p.pitch_error(), 0.01, 2 * tol) << cap.text();
+  Found(rig).expect_same(before, "two passes");
+  dm_free_fbmat(&fb);
+}
+
 // The climb from the peak: +h and start - h both lower, so it goes back to the start; already
 // good, it does not move.
 TEST(PhaseRunRules, HillClimbProbes) {
