@@ -131,6 +131,31 @@ TEST(MotionTsx, SetUpFillsTheAxesHomesFocusAndCloses) {
   EXPECT_EQ(mc_close(sys.si, mc), 0);  // kind 0: nothing to do
 }
 
+// At set-up the focus axis's pitch is divided by the Z calibration, and a focus axis of home type 5
+// on a position-instrument system (which this controller always serves with feature 2) is left
+// for the position instrument to home.
+TEST(MotionTsx, SetUpLeavesTheFocusHomeToAPositionInstrumentSystem) {
+  const struct {
+    int32_t system_type;
+    bool homed;
+  } rows[] = {{5, false}, {35, false}, {13, false}, {4, true}, {36, true}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.system_type);
+    Fixture f;
+    CapturePrintf cap;
+    TsxSystem sys(f.config, false);
+    sys.si->system_type = r.system_type;
+    sys.si->zAxisCal = 4;
+    ASSERT_EQ(mc_setup(sys.si, 0), 0) << cap.text();
+    mcInfo* mc = sys.mc();
+    ASSERT_EQ(mc->z_axis, 2);
+    EXPECT_EQ(mc->axis[2].pitch, 200000.0f / 4);
+    EXPECT_EQ(mc->axis[0].pitch, 100000.0f) << "only the focus axis";
+    EXPECT_EQ(bool(mc->axis[2].homed), r.homed);
+    EXPECT_EQ(mc_focus_zero_is_set(mc), r.homed);
+  }
+}
+
 // The register values at their clamps: a rate register of exactly 0x8000 or 0x4000 is cut to
 // the largest one, a value that rounds to 0 becomes 1; node -1 stays -1, node 0 becomes motor 1.
 TEST(MotionTsx, RegisterValuesAtTheirEdges) {
