@@ -416,6 +416,33 @@ TEST(PhaseTilt, TheLargestAdjustmentIsReachedNotPassed) {
   EXPECT_NE(cap.text().find(" out of range\n"), std::string::npos) << cap.text();
   EXPECT_EQ(rig.roll(), r0);
   EXPECT_EQ(rig.pitch(), p0);
+  // The same frames measured again: a correction that ends exactly at the largest adjustment is
+  // made.
+  roll = 0, pitch = 0;
+  ASSERT_EQ(af_remove_tilt(cx, rig.si, &fb, 0, p.lat_res_z(), 12, &roll, &pitch, &adjusted, 1, false, 0, 0, 0.0005,
+                           0.0005, 0, 0, 0),
+            0);
+  const double reached = std::max(std::fabs(roll), std::fabs(pitch));
+  ASSERT_GT(reached, 0.001);
+  roll = 0, pitch = 0;
+  cap.clear();
+  EXPECT_EQ(af_remove_tilt(cx, rig.si, &fb, 0, p.lat_res_z(), 12, &roll, &pitch, &adjusted, reached, false, 0, 0,
+                           0.0005, 0.0005, 0, 0, 0),
+            0)
+      << cap.text();
+  EXPECT_TRUE(adjusted);
+  // The pitch has the same limit.
+  p.tilt_by(0, 0.002);
+  ASSERT_EQ(ac_acquire(rig.si, &parms, &w, &fb, nullptr), 0);
+  roll = 0, pitch = 0;
+  cap.clear();
+  const double r1 = rig.roll(), p1 = rig.pitch();
+  EXPECT_EQ(af_remove_tilt(cx, rig.si, &fb, 0, p.lat_res_z(), 12, &roll, &pitch, &adjusted, 0.001, false, 0, 0,
+                           0.0005, 0.0005, 0, 0, 0),
+            ERR_AUTO_TILT_FAILED);
+  EXPECT_NE(cap.text().find("      newPitch = "), std::string::npos) << cap.text();
+  EXPECT_EQ(rig.roll(), r1);
+  EXPECT_EQ(rig.pitch(), p1);
   dm_free_fbmat(&fb);
 }
 
