@@ -267,6 +267,15 @@ TEST(MotionTsx, MovesAsTheLibrarySeesThem) {
        "DisableJoystick\nDisablePositionReports\nSetMoveMode X 1\nSetMoveMode Y 1\nMove X -25000\nMove Y 75000\n"
        "DisablePositionReports\nEnableJoystick\n",
        -25000},
+      {"a relative point with backlash: overshoot, then back by the backlash", 25.4f,
+       [](mcInfo* mc) {
+         int e = mc_push_joystick(mc, 0);
+         if (!e) e = mc_point(mc, 0, 0.01f);
+         if (!e) e = mc_wait_for_stop(mc, 0);
+         const int p = mc_pop_joystick(mc);
+         return e ? e : p;
+       },
+       0, "DisableJoystick\nMove X 1100\nMove X -100\nEnableJoystick\n", 1000},
       {"focus adjustment in millionths", 0, [](mcInfo* mc) { return mc_adjust_focus(mc, 100); }, 0,
        "DisableJoystick\nDisablePositionReports\nMove Z 20\nDisablePositionReports\nEnableJoystick\n", 0},
   };
@@ -501,6 +510,12 @@ TEST(MotionTsx, ShowStatusAndLinearVelocity) {
   EXPECT_FLOAT_EQ(actual, float(reg / factor));
   EXPECT_NE(r.log().find("SetVelocity X " + std::to_string(int(reg * 8e6 / (16 * 32768)))), std::string::npos)
       << r.log();
+  // Steps a revolution and microsteps count in the register too.
+  r.mc->axis[0].steps = 2, r.mc->axis[0].microstep = 4;
+  ASSERT_EQ(mc_set_lin_velocity(r.mc, 0, 0.01f, &actual), 0);
+  const double factor2 = 100000.0 * 2 * 4 * 16 * 32768 / 8e6;
+  EXPECT_FLOAT_EQ(actual, float(std::floor(factor2 * 0.01 + 0.5) / factor2));
+  r.mc->axis[0].steps = 1, r.mc->axis[0].microstep = 1;
 }
 
 // A scenario's stage reaches the program through the generator: the calibration's "motionctrl"
