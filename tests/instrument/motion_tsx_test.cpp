@@ -512,9 +512,9 @@ TEST(MotionTsx, ShowStatusAndLinearVelocity) {
       << r.log();
   // Steps a revolution and microsteps count in the register too.
   r.mc->axis[0].steps = 2, r.mc->axis[0].microstep = 4;
-  ASSERT_EQ(mc_set_lin_velocity(r.mc, 0, 0.01f, &actual), 0);
+  ASSERT_EQ(mc_set_lin_velocity(r.mc, 0, 0.0123f, &actual), 0);
   const double factor2 = 100000.0 * 2 * 4 * 16 * 32768 / 8e6;
-  EXPECT_FLOAT_EQ(actual, float(std::floor(factor2 * 0.01 + 0.5) / factor2));
+  EXPECT_FLOAT_EQ(actual, float(std::floor(factor2 * double(0.0123f) + 0.5) / factor2));
   r.mc->axis[0].steps = 1, r.mc->axis[0].microstep = 1;
 }
 
