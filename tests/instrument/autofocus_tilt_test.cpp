@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -190,6 +191,46 @@ TEST(TiltSearchRules, RoomForMeasurementsStepSignsAndOffsets) {
   EXPECT_NEAR(rig.roll(), r2 + 0.1, 5e-4);
   EXPECT_NEAR(rig.pitch(), p2 - 0.05, 5e-4);
   af_set_diagnostics_dir(nullptr);
+}
+
+// On live video the climb ends in a grid of 3 x 3 points 2 probe steps apart about the brightest
+// point, visited in a serpentine (along roll up, down, up; pitch up between rows), and the stage
+// goes to the quadratic's peak of the grid.
+TEST(TiltSearchRules, TheLiveGridIsASerpentineOfTwoProbeSteps) {
+  AfRig rig;
+  ASSERT_EQ(rig.result, 0);
+  peak_at(rig, 0.6, -0.4);
+  ASSERT_EQ(fg_set_live(rig.si, 1), 0);
+  const windowInfo w{16, 16, 280, 200};
+  rig.motion.clear_log();
+  ASSERT_EQ(af_intensity_tilt_live(rig.si, &w, 0.3, 0.25, 2, 0, 0, 0), 0);
+  // The roll and pitch targets of each move, in counts of the stage (1000 a degree).
+  std::vector<std::pair<long, long>> at;
+  {
+    std::istringstream log(rig.motion.log());
+    long r = 0;
+    for (std::string line; std::getline(log, line);) {
+      if (line.rfind("Move R ", 0) == 0) r = std::stol(line.substr(7));
+      if (line.rfind("Move P ", 0) == 0) at.emplace_back(r, std::stol(line.substr(7)));
+    }
+  }
+  ASSERT_GE(at.size(), 10u) << rig.motion.log();
+  const std::pair<long, long>* grid = &at[at.size() - 10];
+  const int want[9][2] = {{0, 0}, {1, 0}, {2, 0}, {2, 1}, {1, 1}, {0, 1}, {0, 2}, {1, 2}, {2, 2}};
+  for (int i = 0; i < 9; ++i) {
+    EXPECT_NEAR(grid[i].first - grid[0].first, 600 * want[i][0], 1) << i;
+    EXPECT_NEAR(grid[i].second - grid[0].second, 600 * want[i][1], 1) << i;
+  }
+  // A peak beyond the largest adjustment in pitch alone: the grid's peak is refused there too.
+  ASSERT_EQ(mc_move_rp_abs(rig.mc(), rig.roll() - 0.6, rig.pitch() + 0.4, true), 0);
+  const double roll0 = rig.roll(), pitch0 = rig.pitch();
+  peak_at(rig, 0.1, 1.6);
+  CapturePrintf printed;
+  ASSERT_EQ(af_intensity_tilt_live(rig.si, &w, 0.3, 0.25, 1, 0, 0, 0), 0);
+  EXPECT_NE(printed.text().find("adjustment to grid peak would exceed tiltMaxAdjust\n"), std::string::npos)
+      << printed.text();
+  EXPECT_LE(std::fabs(rig.pitch() - pitch0), 1 + 1e-3);
+  EXPECT_LE(std::fabs(rig.roll() - roll0), 1 + 1e-3);
 }
 
 // The automatic find: the request table with its diagnostic lines, each row read back from the
