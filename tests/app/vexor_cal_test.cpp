@@ -139,6 +139,7 @@ TEST(CalibratedMagnification, AcceptsWithinTheToleranceOrTheProvisionalRange) {
       {30, 0, 2, -30, nullptr, 0, 0, 0, 0, 0},
       {31, 0, 1, 0, kUnreasonable, 31, 1, 30, 0, 0},
       {0.5f, 0, 1, 0, kUnreasonable, 0.5, 1, 30, 0, 0},
+      {1, 0, 1, -1, nullptr, 0, 0, 0, 0, 0},  // a tenth of the nominal is inside
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(testing::Message() << r.x << " at zoom " << r.z << " shown at " << r.shownZoom);
@@ -353,6 +354,14 @@ TEST_F(VexorCalTest, LineTypedValueAndDotGridCalibrations) {
   }
   EXPECT_EQ(client->resolutionNotices, 0) << "the panel alone was asked";
   EXPECT_EQ(script.captions.front(), "Enter length (mm) ");
+  // 0.0001 mm is the shortest length taken: it makes a magnification out of range instead.
+  script.errors.clear();
+  script.from = pt_make(3, 10), script.to = pt_make(43, 10);
+  script.numbers = {{1e-4, false}};
+  panel->doCalibration();
+  EXPECT_NE(lastError(), " Cannot calibrate. \n Invalid length entered. \n Try again. ");
+  EXPECT_NE(lastError().find("Magnification"), std::string::npos) << lastError();
+  EXPECT_NEAR(panel->currentSelection()->calMag(), kept, std::fabs(kept) * 1e-5);
 
   // A typed magnification: the objective's own, scaled by nothing at zoom 1.
   script = Script{};
