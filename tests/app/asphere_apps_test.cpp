@@ -359,6 +359,13 @@ TEST(AsphereJobPlan, MultiRegionPistons) {
     t.plan->userCalcMultiRegionPistonValues();
     for (int i = 0; i < 5; ++i) EXPECT_TRUE(is_no_value(t.plan->pistonValue(i))) << n << " " << i;
   }
+  // Three regions: each piston adds the step at the next boundary to the one before
+  // (python: sag(R, h) = R - sqrt(R^2 - h^2), piston 3 = piston 2 + sag(200, 20) - sag(300, 20)).
+  count->number(3.7);
+  t.plan->userCalcMultiRegionPistonValues();
+  EXPECT_NEAR(t.plan->pistonValue(1), 0.25109984371978555, 1e-13);
+  EXPECT_NEAR(t.plan->pistonValue(2), 0.5862033643111175, 1e-13);
+  EXPECT_TRUE(is_no_value(t.plan->pistonValue(3))) << "3.7 regions are 3";
   count->number(3);
   t.region("R0", 2)->number(0);
   t.plan->userCalcMultiRegionPistonValues();
