@@ -359,6 +359,13 @@ TEST(AsphereJobPlan, MultiRegionPistons) {
     t.plan->userCalcMultiRegionPistonValues();
     for (int i = 0; i < 5; ++i) EXPECT_TRUE(is_no_value(t.plan->pistonValue(i))) << n << " " << i;
   }
+  // Three regions: each piston adds the step at the next boundary to the one before
+  // (python: sag(R, h) = R - sqrt(R^2 - h^2), piston 3 = piston 2 + sag(200, 20) - sag(300, 20)).
+  count->number(3.7);
+  t.plan->userCalcMultiRegionPistonValues();
+  EXPECT_NEAR(t.plan->pistonValue(1), 0.25109984371978555, 1e-13);
+  EXPECT_NEAR(t.plan->pistonValue(2), 0.5862033643111175, 1e-13);
+  EXPECT_TRUE(is_no_value(t.plan->pistonValue(3))) << "3.7 regions are 3";
   count->number(3);
   t.region("R0", 2)->number(0);
   t.plan->userCalcMultiRegionPistonValues();
@@ -930,6 +937,7 @@ TEST(AsphereAnalysis, AttributesFromTheHeader) {
   auto sel = [&](const char* ident) {
     return dynamic_cast<SelPC*>(t.app->lookupCell((std::string("APP/D_ASPHERE_ANALYSIS/") + ident).c_str()));
   };
+  auto uncertainty = [&] { return analysis->distortionUncertainty(); };
   struct Row {
     const char* name;
     std::string fields;
@@ -947,6 +955,21 @@ TEST(AsphereAnalysis, AttributesFromTheHeader) {
       {"choice 3 mode 5", "asph_zones=4 asph_optimizations=3 asph_optimization_mode=5 asph_optimized_r0=-80", true, -1,
        -1, kNoValue, kNoValue},
       {"no asphere results", "asph_rv=3", false, -1, -1, kNoValue, kNoValue},
+      {"older code 1", "asph_zones=4 asph_optimizations=0 asph_r0_opt_code=1 asph_optimized_r0=-80 asph_optimized_k=2",
+       true, 1, 0, -80, kNoValue},
+      {"older code 3", "asph_zones=4 asph_optimizations=0 asph_r0_opt_code=3 asph_optimized_r0=-80 asph_optimized_k=2",
+       true, 1, 2, -80, kNoValue},
+      {"older code 4", "asph_zones=4 asph_optimizations=0 asph_r0_opt_code=4 asph_optimized_r0=-80 asph_optimized_k=2",
+       true, -1, -1, kNoValue, kNoValue},
+      {"choice 2: K alone", "asph_zones=4 asph_optimizations=2 asph_optimization_mode=2 asph_optimized_r0=-80 "
+       "asph_optimized_k=2", true, 2, 2, kNoValue, 2},
+      {"choice 4", "asph_zones=4 asph_optimizations=4 asph_optimization_mode=1 asph_optimized_r0=-80 asph_optimized_k=2",
+       true, -1, -1, kNoValue, kNoValue},
+      {"mode -1", "asph_zones=4 asph_optimizations=3 asph_optimization_mode=-1 asph_optimized_r0=-80 asph_optimized_k=2",
+       true, -1, -1, kNoValue, kNoValue},
+      {"the equation R0 alone, no distortion, the largest float", "asph_eq_r0=-120 asph_max_distortion=0 "
+       "asph_distortion_uncert=-1 asph_rv=3.4028234663852886e38 asph_v_offset=-3.4028234663852886e38", true, -1, -1,
+       kNoValue, kNoValue},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -968,7 +991,15 @@ TEST(AsphereAnalysis, AttributesFromTheHeader) {
     }
     EXPECT_EQ(attr("A_OPTIMIZED_R0")->number(), r.optR0);
     EXPECT_EQ(attr("A_OPTIMIZED_K")->number(), r.optK);
+    if (r.name[0] == 't') {
+      EXPECT_EQ(attr("A_EQUATION_TERMS/A_R0")->number(), -120);
+      EXPECT_TRUE(is_no_value(analysis->maximumDistortion()->number()));
+      EXPECT_TRUE(is_no_value(uncertainty()->number()));
+      EXPECT_TRUE(is_no_value(attr("A_RV")->number()));
+      EXPECT_TRUE(is_no_value(attr("A_V_OFFSET")->number()));
+    }
     if (std::string(r.name) != "all fields") continue;
+    EXPECT_EQ(uncertainty()->number(), 0.125);
     EXPECT_EQ(attr("A_ZONES")->number(), 12);
     EXPECT_EQ(attr("A_R0")->number(), -250.5);
     EXPECT_EQ(attr("A_EQUATION_TERMS/A_R0")->number(), -250.25);

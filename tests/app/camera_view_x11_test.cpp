@@ -717,6 +717,40 @@ TEST_F(CameraViewOnX, ZoomStepsButtonsReadoutsAndPanning) {
   EXPECT_EQ(e->masksImage().width, 320) << "the masks follow the camera";
 }
 
+// Below zoom 1 a view pixel stands for several camera pixels: scroll bars and drags move the
+// shown part by that many, a wheel notch down steps out; a point to centre on puts the origin half
+// a visible part before it, halves rounded away from zero.
+TEST_F(CameraViewOnX, PanningAndTheWheelBelowZoomOne) {
+  surface(2400, 1800);
+  auto* e = open<MaskEditor>(MaskEditor::staticClass());
+  ASSERT_EQ(e->getViewInfo().zoomCode, -3);
+  e->toggleZoomMode();
+  e->zoomIn();
+  ASSERT_EQ(e->getViewInfo().zoomCode, -2);
+  e->panViewBy(pt_make(-1000, -1000));
+  ASSERT_EQ(e->getViewInfo().originX, 0);
+  ASSERT_EQ(e->getViewInfo().originY, 0);
+  EXPECT_EQ(e->panViewWithScrollBars(pt_make(10, 5)), 1);
+  EXPECT_EQ(e->getViewInfo().originX, 20);
+  EXPECT_EQ(e->getViewInfo().originY, 10);
+  int32_t sum[2] = {0, 0};
+  e->panDragStep(pt_make(3, 2), sum);
+  EXPECT_EQ(e->getViewInfo().originX, 14) << "3 view pixels right: 6 camera pixels left";
+  EXPECT_EQ(e->getViewInfo().originY, 14) << "2 view pixels down: 4 camera pixels up";
+  EXPECT_EQ(sum[0], 0);
+  EXPECT_EQ(sum[1], 0);
+  const realPoint pointer{float(e->view()->left() + 300), float(e->view()->top() + 200)};
+  EXPECT_EQ(e->wheelAt(-120, pointer), 1);
+  EXPECT_EQ(e->getViewInfo().zoomCode, -3) << "a notch down steps out";
+  // Centred on a point: the origin half a visible part before it, halves away from zero.
+  e->zoomIn();
+  ASSERT_EQ(e->getViewInfo().zoomCode, -2);
+  const viewInfo& v = e->getViewInfo();
+  e->panViewToCenter({float(v.visibleWidth / 2 + 400.5), float(v.visibleHeight / 2 + 99.5)});
+  EXPECT_EQ(e->getViewInfo().originX, 401);
+  EXPECT_EQ(e->getViewInfo().originY, 100);
+}
+
 // Panning by dragging in pan mode with the X server's mouse: the shown part follows the pointer by
 // whole camera pixels, the remainders carried from one movement to the next, and a script's claim
 // of the GUI lock during the drag is granted while the drag goes on.

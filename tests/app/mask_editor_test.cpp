@@ -532,6 +532,13 @@ TEST_F(MaskEditorTest, FiducialsAreCentredOnTheHoleUnderThem) {
     EXPECT_EQ(number, 0);
     EXPECT_EQ(editor->currentFidsGroup()->getNumFids(), 1) << "deleted again";
   }
+  // Not asked to centre: the cross off the part is kept where it was placed, numbered 2.
+  msg = editor->createCrossFidAt(mm(60, H - 1 - 5), 0, &number);
+  EXPECT_EQ(msg, nullptr);
+  EXPECT_EQ(number, 2);
+  ASSERT_EQ(editor->currentFidsGroup()->getNumFids(), 2);
+  fid = static_cast<Fiducial*>(editor->currentFidsGroup()->theMasterList()->at(1));
+  EXPECT_NEAR(fid->theCenterX(), mm(60, H - 1 - 5).x, 1e-6);
   editor->dataCell(nullptr);
   client->phase = nullptr;
 }

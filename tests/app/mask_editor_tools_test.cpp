@@ -361,8 +361,15 @@ TEST_F(MaskTools, AFiducialThatCannotBeCentredIsTakenBackWithABoxOnlyWhenInterac
   EXPECT_NEAR(f->theCenterX(), (69.5 - 159.5) * kPix, 1e-4 * kPix);
   EXPECT_NEAR(f->theCenterY(), (239 - 69.5 - 119.5) * kPix, 1e-4 * kPix);
   EXPECT_TRUE(shown.empty());
-  editor->dataCell(nullptr);
+  // The view's data is not the client's phase map any more: no centre is looked for, and the
+  // cross off the part stays where it was placed.
   client->phase = nullptr;
+  pressAt(at(250 * z, 200 * z));
+  release();
+  editor->crossFromUser();
+  EXPECT_EQ(editor->currentFidsGroup()->getNumFids(), 2) << "kept, not centred";
+  EXPECT_TRUE(shown.empty());
+  editor->dataCell(nullptr);
   map->free();
 }
 
@@ -606,6 +613,7 @@ TEST_F(MaskEdits, EachEditRedrawsAndTellsAsItsRowSays) {
       {"delete one figure", [](MaskEditor* e, Figure* f) { e->deleteFigure(f); }, 0, 0, 1, 0},
       {"delete the selected", [](MaskEditor* e, Figure*) { e->deleteSelectedFigures(); }, 1, 1, 1, 0},
       {"background included", [](MaskEditor* e, Figure*) { e->dfltCursorInclude(); }, 0, 0, 1, 1},
+      {"add a figure", [](MaskEditor* e, Figure*) { e->addCircleOf(0.1f, {0, 0}); }, 1, 1, 1, 0},
       {"select all, clear, find: nothing", [](MaskEditor* e, Figure*) {
          e->selectAllFigures();
          e->clearSelectionList();
@@ -668,6 +676,10 @@ TEST_F(MaskEdits, EachEditRedrawsAndTellsAsItsRowSays) {
       {"delete fiducial number 7: refused", [](MaskEditor* e, Figure*) { EXPECT_EQ(e->deleteFiducialNum(7), 0); }, 0, 0, 0, 0},
       {"delete one fiducial", [](MaskEditor* e, Figure* f) { e->deleteFiducial(static_cast<Fiducial*>(f)); }, 0, 0, 1, 0},
       {"delete the selected fiducial", [](MaskEditor* e, Figure*) { e->deleteSelectedFigures(); }, 1, 1, 1, 0},
+      {"add a cross", [](MaskEditor* e, Figure*) { e->addCrossOf(0.1f, {0.4f, 0}); }, 1, 1, 1, 0},
+      {"add a cross to a group: nobody redrawn or told",
+       [](MaskEditor* e, Figure*) { e->addFiducialToGroup(e->makeCrossFiducialOf(0.1f, {0.4f, 0}), e->currentFidsGroup()); },
+       0, 0, 0, 0},
   };
   editor->panel()->setBasicMode(1);
   for (const Row& r : fids) {

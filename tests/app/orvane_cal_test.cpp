@@ -206,6 +206,10 @@ TEST_F(OrvaneCalTest, StartsWithoutApertureAndLaysOutItsPanel) {
   EXPECT_EQ(panel->selectionSTR(), "Sm Aperture");
   EXPECT_EQ(panel->doSDCCalibration(), 0);
   EXPECT_EQ(lastError(), kNoData) << "no instrument data shown yet";
+  // Instrument 0 is an instrument; a drive flag other than 1 is the small aperture.
+  cal->instrumentIdPztDrive(0, 2);
+  EXPECT_EQ(cal->aperture(), 0);
+  EXPECT_EQ(cal->pztDrive(), 0);
   cal->instrumentIdPztDrive(-1, 1);
   EXPECT_EQ(cal->aperture(), -1);
   EXPECT_EQ(script.errors.size(), 3u);
@@ -297,6 +301,13 @@ TEST_F(OrvaneCalTest, TypedResolutionsAreKeptPerAperture) {
   EXPECT_EQ(cal->resolution(), 0.0f);
   cal->previousSelection();
   EXPECT_FLOAT_EQ(cal->resolution(), 0.05f);
+  // Only a positive resolution or magnification is taken.
+  panel->resolutionSet(0);
+  panel->resolutionSet(-0.01f);
+  panel->magnificationSet(0);
+  panel->magnificationSet(-2);
+  EXPECT_FLOAT_EQ(cal->resolution(), 0.05f);
+  EXPECT_FLOAT_EQ(cal->magnification(), kPixMm / 0.05f);
 }
 
 // The calibrator window's menu; its "Enter Cal" is the typed calibration.
@@ -333,6 +344,9 @@ TEST_F(OrvaneCalTest, TheEncodedZoomScalesThePlanoResolution) {
   EXPECT_FLOAT_EQ(cal->resolution(), 0.001f) << "later reads ask the manager again";
   zoomStub->mag = 0;
   EXPECT_FLOAT_EQ(cal->resolution(), 0.002f) << "no zoom now";
+  EXPECT_FLOAT_EQ(panel->getRqiEncZoomMagCal(), 2);
+  cal->reset();
+  EXPECT_EQ(panel->getRqiEncZoomMagCal(), 0.0f) << "a reset forgets the calibration's zoom";
 }
 
 TEST_F(OrvaneCalTest, TheApplicationsZoomManagerTellsThePanel) {
@@ -408,6 +422,7 @@ TEST_F(OrvaneCalTest, TheSphericalCalibrationOnASpheresPhaseMap) {
     const char* error;
   } rows[] = {
       {"a 9-pixel line", 9, {}, kShort},
+      {"a 10-pixel line is long enough: the length is asked", 10, {{0, false}}, kBadLength},
       {"Escape at the radius", lengthView, {{6, false}, {20, true}}, kAborted},
       {"a radius of half the length", lengthView, {{6, false}, {3, false}}, kBadRadius},
       {"a length of 0", lengthView, {{0, false}}, kBadLength},
@@ -449,6 +464,14 @@ TEST_F(OrvaneCalTest, TheSphericalCalibrationOnASpheresPhaseMap) {
   cal->nextSelection();
   EXPECT_EQ(cal->sdcCalibration()->valid, 0);
   EXPECT_EQ(panel->valuesText(), "undefined       0       infinity");
+  // A reset invalidates the record too.
+  cal->previousSelection();
+  type({{6, false}, {20, false}});
+  line(4, 20, 4 + lengthView, 20);
+  cal->calibrateBySetUp();
+  ASSERT_EQ(cal->sdcCalibration()->valid, 1);
+  cal->reset();
+  EXPECT_EQ(cal->sdcCalibration()->valid, 0);
 }
 
 }  // namespace

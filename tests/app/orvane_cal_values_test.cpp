@@ -49,7 +49,11 @@ TEST(OrvaneCalValues, ValuesLineAndRadiusTable) {
     const char* want;
   } radii[] = {{0.005, "5.000 um"},   {0.05, "50.00  um"},   {0.5, "500.0   um"},
                {5, "5.000 mm"},       {50, "50.00  mm"},     {500, "500.0   mm"},
-               {5000, "5.000  m"},    {50000, "50.00   m"},  {500000, "500.0    m"}};
+               {5000, "5.000  m"},    {50000, "50.00   m"},  {500000, "500.0    m"},
+               // Each band ends below its bound: the bound itself is the next band's.
+               {0.01, "10.00  um"},   {0.1, "100.0   um"},  {1, "1.000 mm"},
+               {10, "10.00  mm"},     {100, "100.0   mm"},  {1000, "1.000  m"},
+               {10000, "10.00   m"},  {100000, "100.0    m"}};
   for (const auto& r : radii) EXPECT_EQ(orvane_radius_text(r.mm), r.want) << r.mm;
 }
 

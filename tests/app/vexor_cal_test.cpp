@@ -139,6 +139,7 @@ TEST(CalibratedMagnification, AcceptsWithinTheToleranceOrTheProvisionalRange) {
       {30, 0, 2, -30, nullptr, 0, 0, 0, 0, 0},
       {31, 0, 1, 0, kUnreasonable, 31, 1, 30, 0, 0},
       {0.5f, 0, 1, 0, kUnreasonable, 0.5, 1, 30, 0, 0},
+      {1, 0, 1, -1, nullptr, 0, 0, 0, 0, 0},  // a tenth of the nominal is inside
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(testing::Message() << r.x << " at zoom " << r.z << " shown at " << r.shownZoom);
@@ -353,6 +354,14 @@ TEST_F(VexorCalTest, LineTypedValueAndDotGridCalibrations) {
   }
   EXPECT_EQ(client->resolutionNotices, 0) << "the panel alone was asked";
   EXPECT_EQ(script.captions.front(), "Enter length (mm) ");
+  // 0.0001 mm is the shortest length taken: it makes a magnification out of range instead.
+  script.errors.clear();
+  script.from = pt_make(3, 10), script.to = pt_make(43, 10);
+  script.numbers = {{1e-4, false}};
+  panel->doCalibration();
+  EXPECT_NE(lastError(), " Cannot calibrate. \n Invalid length entered. \n Try again. ");
+  EXPECT_NE(lastError().find("Magnification"), std::string::npos) << lastError();
+  EXPECT_NEAR(panel->currentSelection()->calMag(), kept, std::fabs(kept) * 1e-5);
 
   // A typed magnification: the objective's own, scaled by nothing at zoom 1.
   script = Script{};
@@ -619,10 +628,20 @@ TEST_F(VexorCalTest, SettingTurretReferenceCoordinates) {
   std::snprintf(want, sizeof want, " Out of Range with objective 2, P Axis \n by %f deg. ",
                 double(float(std::fabs(double(0.7f) - rig.pitch()) - 0.5)));
   EXPECT_EQ(lastError(), refuse + want);
+  // Focus 2.54 mm off objective 2's (2 mm allowed): the excess in micrometres.
+  coords(two, 1.0f, 2.0f, 0.5f);
+  rig.at(1.0, 2.0, 0.6);
+  script.answers = {true};
+  panel->setTurretRefCoords();
+  const double zExcess = std::fabs(0.5 - double(float(rig.z()))) - double(turret_reference().tolerance[SC_Z]);
+  std::snprintf(want, sizeof want, " Out of range with objective 2, Z Axis \n by %f um ( %f inches ).",
+                double(float(zExcess)) * 25400, double(float(zExcess)));
+  EXPECT_EQ(lastError(), refuse + want);
+  EXPECT_NEAR(zExcess * 25400, 540, 0.01);
   coords(two, 1.0f, 2.0f, 0.5f);
   rig.at(1.0591, 2.0, 0.5);
   EXPECT_FALSE(sc_is_set(panel->currentSelection()->refCoords()[SC_X]));
-  EXPECT_EQ(client->monitorResets, 2) << "the cross is removed after each";
+  EXPECT_EQ(client->monitorResets, 3) << "the cross is removed after each";
   // In range: stored, written and the reference.
   rig.at(1.01, 2.0, 0.5);
   script.answers = {true};

@@ -132,6 +132,7 @@ TEST_F(FigureGroups, TiltOfPlanesInTheFourCellsThatShowIt) {
     double extent;          // of the area along the tilt, pixels
   } const rows[] = {
       {"level", 0, 0, 0, 0, 0},
+      {"level with slopes of minus zero", -0.0, -0.0, 0, 0, 0},
       {"rising along +y", 0, 10, kPi / 2, kPi / 2, 20},
       {"rising along -x", -10, 0, kPi, 0, 40},
       {"135 degrees", -10, 10, 3 * kPi / 4, -kPi / 4, 0},

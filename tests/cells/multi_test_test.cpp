@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "core/phase_connect/phase_connect.h"
 #include "core/errors.h"
 #include "core/record_alloc.h"
+#include "core/system/timer.h"
 #include "files/data_file/data_file.h"
 #include "model/cells/cell_tree_dump.h"
 #include "model/startup/abort_check.h"
@@ -624,9 +626,25 @@ TEST(MultiTestMap, ValidityAndStalenessGoThroughTheNodes) {
   s.ds->dataStale(1);
   EXPECT_EQ(s.ds->perform(rt::sel<"dataStale">).integer(), 1);
   EXPECT_EQ(s.ds->anyDataStale(), 1);
+  const double before = u_time_sec();
   s.ds->refreshAll();
   EXPECT_EQ(s.ds->anyDataValid(), 1);
   EXPECT_EQ(s.ds->anyDataStale(), 0);
+  EXPECT_GE(s.ds->timeStamp(), before) << "a pass that leaves valid data is stamped";
+  // A refresh whose pass fails where nodes held data tells the dependents all the same.
+  {
+    auto* heard = rt::make<MultiStaleListener>();
+    s.ds->rt::Object::addDependent(heard);
+    std::remove((s.dir / "a.mas").c_str());
+    s.ds->dataStale(1);
+    s.ds->refreshAll();
+    EXPECT_EQ(s.ds->anyDataValid(), 0);
+    EXPECT_NE(std::find(heard->heard.begin(), heard->heard.end(), "changed"), heard->heard.end());
+    s.ds->rt::Object::removeDependent(heard);
+    heard->free();
+    userAbortFlag = 0;
+    write_masks(s, s.dir / "a.mas", {{40, 20, 16, 16}}, {});
+  }
 
   // "Masks Dir:" makes every node stale and tells the set's dependents; a node's own parameter
   // only that node.
@@ -635,6 +653,20 @@ TEST(MultiTestMap, ValidityAndStalenessGoThroughTheNodes) {
   s.ds->masksDirPC()->string(".");
   EXPECT_EQ(l->heard, std::vector<std::string>{"dataStale:"});
   for (int id = 1; id <= 10; ++id) EXPECT_EQ(s.node(id)->dataStale(), 1) << id;
+  // So do the script's three cells.
+  const std::function<void()> scriptCells[] = {
+      [&] { s.at<BoolPC>("P_SCRIPT/P_AUTO_RUN_SCRIPT")->state(1); },
+      [&] { s.at<SelPC>("P_SCRIPT/P_AUTO_RUN_SCRIPT_RECURSION")->selectionKey(1); },
+      [&] { s.at<StrPC>("P_SCRIPT/P_SCRIPT_FILE")->string("other.scr"); },
+  };
+  for (const auto& change : scriptCells) {
+    s.ds->dataStale(0);
+    l->heard.clear();
+    change();
+    EXPECT_EQ(l->heard, std::vector<std::string>{"dataStale:"});
+    for (int id = 1; id <= 10; ++id) EXPECT_EQ(s.node(id)->dataStale(), 1) << id;
+  }
+  s.at<BoolPC>("P_SCRIPT/P_AUTO_RUN_SCRIPT")->state(0);
   s.ds->masksDirPC()->string(std::string(s.dir.path()).c_str());
   s.ds->dataStale(0);
   auto* nodeListener = rt::make<MultiStaleListener>();

@@ -64,6 +64,23 @@ TEST(GreyImage, BmpFilesAsAnOutsideReaderSeesThem) {
     const std::string top = b.substr(b.size() - stride);
     EXPECT_EQ(uint8_t(top[0]), 200);
     EXPECT_EQ(top.substr(size_t(r.width)), std::string(stride - size_t(r.width), '\0'));
+    // The header fields by their offsets in the format, little-endian.
+    auto le = [&](size_t at, int n) {
+      uint32_t v = 0;
+      for (int i = n - 1; i >= 0; --i) v = v << 8 | uint8_t(b[at + size_t(i)]);
+      return v;
+    };
+    const struct {
+      size_t at;
+      int size;
+      uint32_t value;
+    } fields[] = {{2, 4, uint32_t(r.file_size)}, {6, 4, 0}, {10, 4, 1078}, {14, 4, 40}, {18, 4, uint32_t(r.width)},
+                  {22, 4, uint32_t(r.height)}, {26, 2, 1}, {28, 2, 8}, {30, 4, 0},
+                  {34, 4, uint32_t(stride * size_t(r.height))}, {38, 4, 2835}, {42, 4, 2835}, {46, 4, 256},
+                  {50, 4, 256}};
+    EXPECT_EQ(b.substr(0, 2), "BM");
+    for (const auto& f : fields) EXPECT_EQ(le(f.at, f.size), f.value) << "offset " << f.at;
+    for (uint32_t i = 0; i < 256; ++i) EXPECT_EQ(le(54 + 4 * i, 4), i | i << 8 | i << 16) << "palette " << i;
     grey_image_free(g);
   }
 }

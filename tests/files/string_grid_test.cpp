@@ -66,6 +66,9 @@ TEST(StringGrid, FilesAndTheirShape) {
   ASSERT_EQ(g.grid.rows.size(), 3u);
   EXPECT_TRUE(g.grid.rows[1].empty());
   EXPECT_TRUE(g.grid.sparse);
+  ASSERT_EQ(g.read("a\rb,c\r\nd\n"), 0);  // a line ends at its first carriage return
+  EXPECT_EQ(g.grid.rows[0].cells, (Cells{"a"}));
+  EXPECT_EQ(g.grid.rows[1].cells, (Cells{"d"}));
   ASSERT_EQ(g.read(std::string(510, 'x') + "\n"), 0);
   EXPECT_EQ(g.grid.rows[0].longest, 510u);
 }

@@ -57,9 +57,19 @@ TEST(BrightBox, FullResolutionUpTo300000PixelsAndUnderSampledAbove) {
   ASSERT_EQ(af_find_bright_box(&im.m, 64, 48, &cx, &cy), 0);
   EXPECT_EQ(cx, 32);
   EXPECT_EQ(cy, 24);
-  EXPECT_EQ(af_find_bright_box(&im.m, 0, 48, &cx, &cy), ERR_PARAM_OUT_OF_RANGE);
-  EXPECT_EQ(cx, -1);
-  EXPECT_EQ(cy, -1);
+  // Either side not positive is refused, and the centre outputs are -1; a 1 x 1 box is a box.
+  const struct {
+    int32_t w, h, error;
+  } sizes[] = {{0, 48, ERR_PARAM_OUT_OF_RANGE}, {64, 0, ERR_PARAM_OUT_OF_RANGE}, {-1, 48, ERR_PARAM_OUT_OF_RANGE},
+               {64, -1, ERR_PARAM_OUT_OF_RANGE}, {1, 1, 0}};
+  for (const auto& c : sizes) {
+    cx = cy = 7;
+    EXPECT_EQ(af_find_bright_box(&im.m, c.w, c.h, &cx, &cy), c.error) << c.w << " x " << c.h;
+    if (c.error) {
+      EXPECT_EQ(cx, -1) << c.w << " x " << c.h;
+      EXPECT_EQ(cy, -1) << c.w << " x " << c.h;
+    }
+  }
 }
 
 // Where the simulator puts the bright box's centre now (pixels).
@@ -131,6 +141,30 @@ TEST(AutoCenter, BringsTheBrightAreaOntoTheReferenceCentre) {
   EXPECT_EQ(af_auto_center_data(rig.si, &im.m, &reference, 0, 30, rig.world.pitch, nullptr, 0),
             ERR_PARAM_OUT_OF_RANGE);
   Found(rig).expect_same(before, "refusals");
+  // Any report-only value of 1 or more leaves the stage where it is.
+  spot_centre(rig, &col, &row);
+  s.spot_x -= 30;
+  grab(rig, &im);
+  ASSERT_EQ(af_auto_center_data(rig.si, &im.m, &reference, 40, 30, rig.world.pitch, &box, 2), 0);
+  spot_centre(rig, &col2, &row2);
+  EXPECT_EQ(col2, col - 30);
+  EXPECT_EQ(row2, row);
+  // No controller, and a controller without its X or its Y axis.
+  mcInfo* mc = rig.si->motionCtrlInfo;
+  rig.si->motionCtrlInfo = nullptr;
+  EXPECT_EQ(af_auto_center_data(rig.si, &im.m, &reference, 40, 30, rig.world.pitch, nullptr, 0), ERR_MC_NOT_AVAIL);
+  p.sw_llc = 0;
+  EXPECT_EQ(af_auto_center_acquire(rig.si, &p, &reference, 40, 30, rig.world.pitch), ERR_MC_NOT_AVAIL);
+  rig.si->motionCtrlInfo = mc;
+  for (uint16_t* axis : {&mc->x_axis, &mc->y_axis}) {
+    const uint16_t keep = *axis;
+    *axis = MC_AXIS_NOT_FOUND;
+    EXPECT_EQ(af_auto_center_data(rig.si, &im.m, &reference, 40, 30, rig.world.pitch, nullptr, 0),
+              ERR_MC_INVALID_CONFIG);
+    EXPECT_EQ(af_auto_center_acquire(rig.si, &p, &reference, 40, 30, rig.world.pitch), ERR_MC_INVALID_CONFIG);
+    *axis = keep;
+  }
+  Found(rig).expect_same(before, "no controller or axis");
 }
 
 }  // namespace

@@ -128,6 +128,34 @@ TEST(PhaseRunRules, NothingAskedDoesNothing) {
   EXPECT_EQ(p.rig.z_uin(), z0);
 }
 
+// Two tilt passes with offsets: the first takes the tilt out, the last leaves the offsets on the
+// part. The coarse search aims at half the larger of the two minimum contrasts, and the run takes
+// neither the automatic light level, the ramp calibration nor averaging from the caller.
+TEST(PhaseRunRules, TheLastPassLeavesTheOffsetsAndTheSearchAimsAtTheLargerMinimum) {
+  CapturePrintf cap;
+  PhaseAfRig p;
+  ASSERT_EQ(p.result, 0);
+  AfRig& rig = p.rig;
+  rig.focus_at(300);
+  p.tilt_by(0.03, -0.02);
+  const Found before(rig);
+  acParms parms = p.parms();
+  parms.sw_llc = 1, parms.ramp_cal = 1, parms.avg_count = 3;
+  const windowInfo w{64, 48, 256, 192};
+  const double depth_uin = rig.world.focus_scene.depth / kUin, tol = 0.004;
+  fbmat fb;
+  dm_init_fbmat(&fb);
+  ASSERT_EQ(af_phase_auto_focus_and_tilt(rig.si, &w, &parms, &fb, 0, rig.world.pitch, p.lat_res_z(), true, depth_uin,
+                                         700, 0, 15, true, 0, 2, 0.5, 20, 0.02, -0.01, tol, tol, 0, 0, 0, 1),
+            0)
+      << cap.text();
+  EXPECT_NE(cap.text().find("targContr =  10\n"), std::string::npos) << cap.text();
+  EXPECT_NEAR(p.roll_error(), -0.02, 2 * tol) << cap.text();
+  EXPECT_NEAR(p.pitch_error(), 0.01, 2 * tol) << cap.text();
+  Found(rig).expect_same(before, "two passes");
+  dm_free_fbmat(&fb);
+}
+
 // The climb from the peak: +h and start - h both lower, so it goes back to the start; already
 // good, it does not move.
 TEST(PhaseRunRules, HillClimbProbes) {
@@ -220,6 +248,95 @@ TEST(PhaseRunRules, HillClimbStopsAfterTenMovesAndAtItsLimit) {
   dm_free_fbmat(&fb);
 }
 
+// The coarse walk on contrasts given by position (minimum contrast 40: a lobe from 2, the target
+// 20; step 100): outward in a zig-zag until a lobe, then along the fitted slope once five points
+// are in; the target ends it at once; ten evaluations after the lobe it goes back to the best
+// point; it stops after fifty evaluations or before a position beyond the largest adjustment,
+// and with that adjustment 800 uin or more the first move is a scan, not a step.
+TEST(PhaseFocus, CoarseWalkZigZagsFollowsTheSlopeAndKeepsItsLimits) {
+  CapturePrintf cap;
+  PhaseAfRig p;
+  ASSERT_EQ(p.result, 0);
+  acParms parms = p.parms();
+  parms.min_mod_count = 10;
+  fbmat fb;
+  dm_init_fbmat(&fb);
+  const windowInfo w{64, 48, 256, 192};
+  ASSERT_EQ(ac_acquire(p.rig.si, &parms, &w, &fb, nullptr), 0);
+  const afContext cx{1};
+  static std::vector<double> moves;
+  const afMoveFn record = [](mcInfo*, double delta) {
+    moves.push_back(delta);
+    return 0;
+  };
+  auto tent = [](double base) { return [base](double z) { return base + 0.01 * std::max(0.0, 200 - std::fabs(z - 200)); }; };
+  const std::vector<double> zigzag{100, -200, 300, -400, 500, -600};
+  struct Case {
+    const char* name;
+    std::function<double(double)> contrast;
+    int32_t count;
+    double depth, max_adjust;
+    int result;
+    std::vector<double> moved;
+    const char* said;
+  } const cases[] = {
+      {"no lobe: out to the limit, which is taken", [](double) { return 0.0; }, 1000, 200, 300, ERR_AUTO_FOCUS_FAILED,
+       zigzag, "newZ out of range"},
+      {"strong fringes on too few pixels are no lobe", [](double) { return 30.0; }, 9, 200, 300, ERR_AUTO_FOCUS_FAILED,
+       zigzag, "newZ out of range"},
+      {"strong fringes on enough pixels: done at once", [](double) { return 30.0; }, 10, 200, 300, 0, {}, nullptr},
+      {"the target reached exactly, after a point above a third of the minimum",
+       [](double z) { return z == 0 ? 2.5 : z == 100 ? 15 : z == -100 ? 5 : z == 200 ? 20 : 3; }, 1000, 200, 700, 0,
+       {100, -200, 300}, nullptr},
+      {"a lobe at the start: ten evaluations, the slope followed, back to the best", tent(2), 1000, 200, 700, 0,
+       {100, -200, 300, -400, 500, 100, 100, 100, -900, 500}, "Return to peakContr"},
+      {"the best point below the start: the slope turns the walk down at the fifth point",
+       [](double z) { return 2 + 0.01 * std::max(0.0, 200 - std::fabs(z + 200)); }, 1000, 200, 700, 0,
+       {100, -200, 300, -400, -100, -100, -100, -100, -100, 500}, "Return to peakContr"},
+      {"the lobe one evaluation later", tent(1.99), 1000, 200, 700, 0,
+       {100, -200, 300, -400, 500, 100, 100, 100, -900, 1000, -500}, "Return to peakContr"},
+      {"fifty evaluations without a lobe", [](double) { return 0.0; }, 1000, 2, 799, ERR_AUTO_FOCUS_FAILED, {},
+       "Too many coarse focus adjustments"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    moves.clear();
+    cap.clear();
+    double focus = 0, contrast = -1;
+    int32_t count = 0;
+    const afJudge judge = [&](double* ct, int32_t* n) {
+      *ct = c.contrast(focus);
+      *n = c.count;
+      return 0;
+    };
+    EXPECT_EQ(af_coarse_focus_lobes_by(cx, p.rig.si, &parms, &w, &fb, record, c.depth, c.max_adjust, 40, 0, &focus,
+                                       &contrast, &count, judge),
+              c.result);
+    if (c.depth == 2) {
+      // +1, -2, +3, ...: forty-nine steps between the fifty evaluations.
+      ASSERT_EQ(moves.size(), 49u);
+      for (size_t i = 0; i < moves.size(); ++i) EXPECT_EQ(moves[i], (i % 2 ? -1.0 : 1.0) * double(i + 1)) << i;
+    } else {
+      EXPECT_EQ(moves, c.moved);
+    }
+    if (c.said) EXPECT_NE(cap.text().find(c.said), std::string::npos) << cap.text();
+  }
+  // From 800 uin of adjustment the first move is the fringe-contrast scan, not the walk's step.
+  moves.clear();
+  double focus = 0, contrast = -1;
+  int32_t count = 0;
+  const afJudge none = [](double* ct, int32_t* n) {
+    *ct = 0, *n = 0;
+    return 0;
+  };
+  cap.clear();
+  (void)af_coarse_focus_lobes_by(cx, p.rig.si, &parms, &w, &fb, record, 200, 800, 40, 0, &focus, &contrast, &count,
+                                 none);
+  EXPECT_TRUE(moves.empty());
+  EXPECT_EQ(cap.text().find("newZ = "), std::string::npos) << cap.text();
+  dm_free_fbmat(&fb);
+}
+
 // Candidates of the magnitude search without fringes: all contrasts equal, so the last candidate
 // is the peak and the stage stays there.
 TEST(PhaseTilt, MagnitudeSearchCandidates) {
@@ -299,6 +416,33 @@ TEST(PhaseTilt, TheLargestAdjustmentIsReachedNotPassed) {
   EXPECT_NE(cap.text().find(" out of range\n"), std::string::npos) << cap.text();
   EXPECT_EQ(rig.roll(), r0);
   EXPECT_EQ(rig.pitch(), p0);
+  // The same frames measured again: a correction that ends exactly at the largest adjustment is
+  // made.
+  roll = 0, pitch = 0;
+  ASSERT_EQ(af_remove_tilt(cx, rig.si, &fb, 0, p.lat_res_z(), 12, &roll, &pitch, &adjusted, 1, false, 0, 0, 0.0005,
+                           0.0005, 0, 0, 0),
+            0);
+  const double reached = std::max(std::fabs(roll), std::fabs(pitch));
+  ASSERT_GT(reached, 0.001);
+  roll = 0, pitch = 0;
+  cap.clear();
+  EXPECT_EQ(af_remove_tilt(cx, rig.si, &fb, 0, p.lat_res_z(), 12, &roll, &pitch, &adjusted, reached, false, 0, 0,
+                           0.0005, 0.0005, 0, 0, 0),
+            0)
+      << cap.text();
+  EXPECT_TRUE(adjusted);
+  // The pitch has the same limit.
+  p.tilt_by(0, 0.002);
+  ASSERT_EQ(ac_acquire(rig.si, &parms, &w, &fb, nullptr), 0);
+  roll = 0, pitch = 0;
+  cap.clear();
+  const double r1 = rig.roll(), p1 = rig.pitch();
+  EXPECT_EQ(af_remove_tilt(cx, rig.si, &fb, 0, p.lat_res_z(), 12, &roll, &pitch, &adjusted, 0.001, false, 0, 0,
+                           0.0005, 0.0005, 0, 0, 0),
+            ERR_AUTO_TILT_FAILED);
+  EXPECT_NE(cap.text().find("      newPitch = "), std::string::npos) << cap.text();
+  EXPECT_EQ(rig.roll(), r1);
+  EXPECT_EQ(rig.pitch(), p1);
   dm_free_fbmat(&fb);
 }
 
@@ -368,7 +512,7 @@ TEST(PhaseContrast, ModulationOfTheChosenFramesOnTheSamplingGrid) {
     int w, h, n, elem_size, bits, step;
   } cases[] = {{127, 128, 5, 2, 12, 1}, {128, 128, 5, 2, 12, 2}, {200, 150, 10, 1, 8, 2}, {200, 200, 10, 2, 12, 3},
                {300, 240, 5, 1, 8, 4}, {255, 128, 9, 1, 8, 2}, {256, 128, 5, 1, 8, 3}, {255, 256, 5, 1, 8, 3},
-               {256, 256, 5, 1, 8, 4}};
+               {256, 256, 5, 1, 8, 4}, {217, 151, 5, 1, 8, 2}, {255, 257, 5, 1, 8, 3}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
     Frames f(c.w, c.h, c.n, c.elem_size, c.bits);

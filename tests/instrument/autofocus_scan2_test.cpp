@@ -139,6 +139,22 @@ TEST(ScanFocus2, PreparesChoosesTheRampAndMovesNoFocusAxis) {
   s.rig.si->ftp = &s.ftp;
   q.tilt = true, q.lateral_res = 0;
   EXPECT_EQ(af_scan_focus2_and_tilt(s.rig.si, q), ERR_LATERAL_RES_UNKNOWN);
+  q.lateral_res = -1e-6;
+  EXPECT_EQ(af_scan_focus2_and_tilt(s.rig.si, q), ERR_LATERAL_RES_UNKNOWN);
+  // No controller; tilt without its pitch or its roll axis.
+  q.lateral_res = 2e-6;
+  s.rig.si->motionCtrlInfo = nullptr;
+  EXPECT_EQ(af_scan_focus2_and_tilt(s.rig.si, q), ERR_MC_NOT_AVAIL);
+  s.rig.si->motionCtrlInfo = mc;
+  for (uint16_t* axis : {&mc->p_axis, &mc->r_axis}) {
+    const uint16_t keep = *axis;
+    *axis = MC_AXIS_NOT_FOUND;
+    EXPECT_EQ(af_scan_focus2_and_tilt(s.rig.si, q), ERR_MC_INVALID_CONFIG);
+    *axis = keep;
+  }
+  // Tilt on surface A needs its window.
+  q.surface_a = nullptr, q.surface_b = &b, q.tilt_surface = 0;
+  EXPECT_EQ(af_scan_focus2_and_tilt(s.rig.si, q), ERR_INVALID_PARAM);
 }
 
 // The shortest of the ramps that fit; the rate code's fringes per frame, the polarity, the frame
@@ -157,6 +173,12 @@ TEST(ScanFocus2, RampChoice) {
       {"too short", {scan_ramp("a", 60, 99, 64, 400)}, 1, ERR_NOT_IMPLEMENTED, -1, 0, 0},
       {"too many fringes for code 1", {scan_ramp("a", 60, 300, 64, 400, 0.75f)}, 1, ERR_NOT_IMPLEMENTED, -1, 0, 0},
       {"code 3 takes 0.75", {scan_ramp("a", 60, 300, 64, 400, 0.75f)}, 3, 0, 0, 64, 64},
+      {"code 3 refuses 1.25", {scan_ramp("a", 60, 300, 64, 400, 1.25f)}, 3, ERR_NOT_IMPLEMENTED, -2, 0, 0},
+      {"code 5 takes 1.25", {scan_ramp("a", 60, 300, 64, 400, 1.25f)}, 5, 0, 0, 64, 64},
+      {"code 5 refuses 1.5", {scan_ramp("a", 60, 300, 64, 400, 1.5f)}, 5, ERR_NOT_IMPLEMENTED, -2, 0, 0},
+      {"code 11 takes 2.75", {scan_ramp("a", 60, 300, 64, 400, 2.75f)}, 11, 0, 0, 64, 64},
+      {"code 11 refuses 3", {scan_ramp("a", 60, 300, 64, 400, 3.0f)}, 11, ERR_NOT_IMPLEMENTED, -2, 0, 0},
+      {"any fringes for code 7", {scan_ramp("a", 60, 300, 64, 400, 9.0f)}, 7, 0, 0, 64, 64},
       {"other codes: -2", {scan_ramp("a", 60, 300, 64, 400, 0.25f, 97)}, 7, ERR_NOT_IMPLEMENTED, -2, 0, 0},
       {"31 frames", {scan_ramp("a", 60, 300, 31, 400)}, 1, ERR_NOT_IMPLEMENTED, -1, 0, 0},
       {"no file name", {scan_ramp("", 60, 300, 64, 400)}, 1, ERR_NOT_IMPLEMENTED, -1, 0, 0},
@@ -214,7 +236,9 @@ TEST(ScanFocus2, DefaultModeByCamera) {
     double rate;
     int result, slot, sample;
   } cases[] = {{1, 30, 0, 0, 2}, {7, 59.82, 0, 0, 2}, {7, 30, 0, 0, 4}, {8, 30, 0, 2, 1}, {13, 120, 0, 0, 2},
-               {13, 250, 0, 3, 2}, {14, 60, 0, 0, 1}, {6, 90, ERR_INVALID_PARAM, 0, 0}, {20, 60, ERR_INVALID_PARAM, 0, 0}};
+               {13, 250, 0, 3, 2}, {14, 60, 0, 0, 1}, {6, 90, ERR_INVALID_PARAM, 0, 0}, {20, 60, ERR_INVALID_PARAM, 0, 0},
+               {6, 60, 0, 0, 2},   {6, 120, 0, 3, 2},  {6, 130, 0, 3, 2},  {6, 221.6, 0, 3, 2},  {13, 238, 0, 3, 2},
+               {13, 417, 0, 3, 2}, {13, 122.5, ERR_INVALID_PARAM, 0, 0},   {7, 60.5, 0, 0, 2},   {7, 61.5, 0, 0, 4}};
   for (const Case& c : cases) {
     si.cameraType = c.type, si.camera_rate = c.rate, si.acqModeSlot = 3, si.acqSubsample = 2;
     acqWindowSettings m{-1, -1, -1, {}};

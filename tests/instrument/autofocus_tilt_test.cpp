@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -192,6 +193,46 @@ TEST(TiltSearchRules, RoomForMeasurementsStepSignsAndOffsets) {
   af_set_diagnostics_dir(nullptr);
 }
 
+// On live video the climb ends in a grid of 3 x 3 points 2 probe steps apart about the brightest
+// point, visited in a serpentine (along roll up, down, up; pitch up between rows), and the stage
+// goes to the quadratic's peak of the grid.
+TEST(TiltSearchRules, TheLiveGridIsASerpentineOfTwoProbeSteps) {
+  AfRig rig;
+  ASSERT_EQ(rig.result, 0);
+  peak_at(rig, 0.6, -0.4);
+  ASSERT_EQ(fg_set_live(rig.si, 1), 0);
+  const windowInfo w{16, 16, 280, 200};
+  rig.motion.clear_log();
+  ASSERT_EQ(af_intensity_tilt_live(rig.si, &w, 0.3, 0.25, 2, 0, 0, 0), 0);
+  // The roll and pitch targets of each move, in counts of the stage (1000 a degree).
+  std::vector<std::pair<long, long>> at;
+  {
+    std::istringstream log(rig.motion.log());
+    long r = 0;
+    for (std::string line; std::getline(log, line);) {
+      if (line.rfind("Move R ", 0) == 0) r = std::stol(line.substr(7));
+      if (line.rfind("Move P ", 0) == 0) at.emplace_back(r, std::stol(line.substr(7)));
+    }
+  }
+  ASSERT_GE(at.size(), 10u) << rig.motion.log();
+  const std::pair<long, long>* grid = &at[at.size() - 10];
+  const int want[9][2] = {{0, 0}, {1, 0}, {2, 0}, {2, 1}, {1, 1}, {0, 1}, {0, 2}, {1, 2}, {2, 2}};
+  for (int i = 0; i < 9; ++i) {
+    EXPECT_NEAR(grid[i].first - grid[0].first, 600 * want[i][0], 1) << i;
+    EXPECT_NEAR(grid[i].second - grid[0].second, 600 * want[i][1], 1) << i;
+  }
+  // A peak beyond the largest adjustment in pitch alone: the grid's peak is refused there too.
+  ASSERT_EQ(mc_move_rp_abs(rig.mc(), rig.roll() - 0.6, rig.pitch() + 0.4, true), 0);
+  const double roll0 = rig.roll(), pitch0 = rig.pitch();
+  peak_at(rig, 0.1, 1.6);
+  CapturePrintf printed;
+  ASSERT_EQ(af_intensity_tilt_live(rig.si, &w, 0.3, 0.25, 1, 0, 0, 0), 0);
+  EXPECT_NE(printed.text().find("adjustment to grid peak would exceed tiltMaxAdjust\n"), std::string::npos)
+      << printed.text();
+  EXPECT_LE(std::fabs(rig.pitch() - pitch0), 1 + 1e-3);
+  EXPECT_LE(std::fabs(rig.roll() - roll0), 1 + 1e-3);
+}
+
 // The automatic find: the request table with its diagnostic lines, each row read back from the
 // log, the result, whether the tilt step moved the stage, and the state it gives back.
 struct FindCase {
@@ -267,8 +308,44 @@ INSTANTIATE_TEST_SUITE_P(
                     FindCase{"focus_method_2", false, 0, true, 1, 2, false, 0, 0, ERR_INVALID_PARAM, "", false},
                     FindCase{"tilt_only", false, 0, false, 0, 0, true, 1, 1, 0, "", true},
                     FindCase{"focus_mode_3", false, 0, true, 3, 1, false, 0, 0, 0, "", false},
-                    FindCase{"tilt_then_focus", false, 0, true, 1, 1, true, 1, 1, 0, "", true}),
+                    FindCase{"tilt_then_focus", false, 0, true, 1, 1, true, 1, 1, 0, "", true},
+                    // The mode of a step not asked for counts as 0, whatever it says.
+                    FindCase{"find_hardware_focus_mode_2_unasked", true, 2, false, 2, 0, true, 1, 1, ERR_NOT_IMPLEMENTED,
+                             kHw0.c_str(), false},
+                    FindCase{"focus_only_tilt_mode_2_unasked", false, 0, true, 1, 1, false, 2, 0, 0, "", false},
+                    FindCase{"tilt_only_find_mode_1_unasked", false, 1, false, 0, 0, true, 1, 1, 0, "", true}),
     [](const testing::TestParamInfo<FindCase>& i) { return std::string(i.param.name); });
+
+// The tilt step leaves the roll and pitch offsets on the part, and the focus step the focus
+// offset, off live video and on it: the same search from the same start ends that far from where
+// it ends without them.
+TEST(FindRules, TheOffsetsReachTheSteps) {
+  struct End {
+    double roll, pitch, z;
+  };
+  auto run = [](bool live, bool tilt, double roll_offset, double pitch_offset, double focus_offset) {
+    AfRig rig;
+    EXPECT_EQ(rig.result, 0);
+    peak_at(rig, 0.6, -0.4);
+    rig.focus_at(300);
+    if (live) EXPECT_EQ(fg_set_live(rig.si, 1), 0);
+    aftRequest q;
+    q.focus = !tilt, q.focus_mode = 1, q.focus_method = 1, q.focus_max_adjust = 1000, q.focus_offset = focus_offset;
+    q.tilt = tilt, q.tilt_mode = 1, q.tilt_method = 1, q.tilt_max_adjust = 2;
+    q.roll_offset = roll_offset, q.pitch_offset = pitch_offset;
+    const windowInfo w{16, 16, 280, 200};
+    EXPECT_EQ(aft_auto_find_focus_and_tilt(rig.si, &w, q), 0);
+    return End{rig.roll(), rig.pitch(), rig.z_uin()};
+  };
+  for (bool live : {false, true}) {
+    SCOPED_TRACE(live ? "live" : "grabbed");
+    const End plain = run(live, true, 0, 0, 0), off = run(live, true, 0.3, -0.2, 0);
+    EXPECT_NEAR(off.roll - plain.roll, 0.3, 1e-3);
+    EXPECT_NEAR(off.pitch - plain.pitch, -0.2, 1e-3);
+    const End focused = run(live, false, 0, 0, 0), shifted = run(live, false, 0, 0, 150);
+    EXPECT_NEAR(shifted.z - focused.z, 150, 1);
+  }
+}
 
 TEST(FindRules, AxesTheRequestNeedsAndLiveVideo) {
   AfRig rig;

@@ -847,6 +847,10 @@ TEST(MotionZeros, ZerosFromTheCurrentPositionAndTheHomings) {
   for (mcAxis& a : none.axis) a.active = 0;
   EXPECT_FALSE(mc_all_axes_homed(&none));
   EXPECT_FALSE(mc_all_axes_homed(nullptr));
+  // The Z axis's external closed loop needs a Z axis.
+  CapturePrintf cap;
+  EXPECT_EQ(mc_set_z_external_closed_loop_enabled(&no_z, true), ERR_MC_INVALID_AXIS);
+  EXPECT_EQ(cap.text(), "mcinfo->z_axis == MC_AXIS_NOT_FOUND\n");
 }
 
 TEST(MotionStacks, JoystickPushesAndPopsAsSpecifiedSequences) {

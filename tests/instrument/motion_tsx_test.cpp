@@ -131,6 +131,31 @@ TEST(MotionTsx, SetUpFillsTheAxesHomesFocusAndCloses) {
   EXPECT_EQ(mc_close(sys.si, mc), 0);  // kind 0: nothing to do
 }
 
+// At set-up the focus axis's pitch is divided by the Z calibration, and a focus axis of home type 5
+// on a position-instrument system (which this controller always serves with feature 2) is left
+// for the position instrument to home.
+TEST(MotionTsx, SetUpLeavesTheFocusHomeToAPositionInstrumentSystem) {
+  const struct {
+    int32_t system_type;
+    bool homed;
+  } rows[] = {{5, false}, {35, false}, {13, false}, {4, true}, {36, true}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.system_type);
+    Fixture f;
+    CapturePrintf cap;
+    TsxSystem sys(f.config, false);
+    sys.si->system_type = r.system_type;
+    sys.si->zAxisCal = 4;
+    ASSERT_EQ(mc_setup(sys.si, 0), 0) << cap.text();
+    mcInfo* mc = sys.mc();
+    ASSERT_EQ(mc->z_axis, 2);
+    EXPECT_EQ(mc->axis[2].pitch, 200000.0f / 4);
+    EXPECT_EQ(mc->axis[0].pitch, 100000.0f) << "only the focus axis";
+    EXPECT_EQ(bool(mc->axis[2].homed), r.homed);
+    EXPECT_EQ(mc_focus_zero_is_set(mc), r.homed);
+  }
+}
+
 // The register values at their clamps: a rate register of exactly 0x8000 or 0x4000 is cut to
 // the largest one, a value that rounds to 0 becomes 1; node -1 stays -1, node 0 becomes motor 1.
 TEST(MotionTsx, RegisterValuesAtTheirEdges) {
@@ -242,6 +267,15 @@ TEST(MotionTsx, MovesAsTheLibrarySeesThem) {
        "DisableJoystick\nDisablePositionReports\nSetMoveMode X 1\nSetMoveMode Y 1\nMove X -25000\nMove Y 75000\n"
        "DisablePositionReports\nEnableJoystick\n",
        -25000},
+      {"a relative point with backlash: overshoot, then back by the backlash", 25.4f,
+       [](mcInfo* mc) {
+         int e = mc_push_joystick(mc, 0);
+         if (!e) e = mc_point(mc, 0, 0.01f);
+         if (!e) e = mc_wait_for_stop(mc, 0);
+         const int p = mc_pop_joystick(mc);
+         return e ? e : p;
+       },
+       0, "DisableJoystick\nMove X 1100\nMove X -100\nEnableJoystick\n", 1000},
       {"focus adjustment in millionths", 0, [](mcInfo* mc) { return mc_adjust_focus(mc, 100); }, 0,
        "DisableJoystick\nDisablePositionReports\nMove Z 20\nDisablePositionReports\nEnableJoystick\n", 0},
   };
@@ -476,6 +510,12 @@ TEST(MotionTsx, ShowStatusAndLinearVelocity) {
   EXPECT_FLOAT_EQ(actual, float(reg / factor));
   EXPECT_NE(r.log().find("SetVelocity X " + std::to_string(int(reg * 8e6 / (16 * 32768)))), std::string::npos)
       << r.log();
+  // Steps a revolution and microsteps count in the register too.
+  r.mc->axis[0].steps = 2, r.mc->axis[0].microstep = 4;
+  ASSERT_EQ(mc_set_lin_velocity(r.mc, 0, 0.0123f, &actual), 0);
+  const double factor2 = 100000.0 * 2 * 4 * 16 * 32768 / 8e6;
+  EXPECT_FLOAT_EQ(actual, float(std::floor(factor2 * double(0.0123f) + 0.5) / factor2));
+  r.mc->axis[0].steps = 1, r.mc->axis[0].microstep = 1;
 }
 
 // A scenario's stage reaches the program through the generator: the calibration's "motionctrl"

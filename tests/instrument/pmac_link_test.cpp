@@ -5,6 +5,7 @@
 #include <sys/eventfd.h>
 
 #include <cstdio>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -96,6 +97,45 @@ TEST(PmacVariables, AccessChecksRecordKindAndType) {
   char text[5] = {};
   EXPECT_EQ(mc_pmac_get_config_var_string(l.mc, 0, text), 0);
   EXPECT_STREQ(text, "ABCD");
+  // Every access names itself in the line of its failure; a closed link (handle -1) is none.
+  const struct {
+    const char* name;
+    std::function<int(mcInfo*)> call;
+  } accesses[] = {
+      {"mc_pmac_get_action_var_long", [&](mcInfo* m) { return mc_pmac_get_action_var_long(m, 0, &v); }},
+      {"mc_pmac_put_action_var_long", [](mcInfo* m) { return mc_pmac_put_action_var_long(m, 0, 1); }},
+      {"mc_pmac_get_general_var_long", [&](mcInfo* m) { return mc_pmac_get_general_var_long(m, 1, &v); }},
+      {"mc_pmac_put_general_var_long", [](mcInfo* m) { return mc_pmac_put_general_var_long(m, 1, 1); }},
+      {"mc_pmac_get_interrupt_var_long", [&](mcInfo* m) { return mc_pmac_get_interrupt_var_long(m, 2, &v); }},
+      {"mc_pmac_put_interrupt_var_long", [](mcInfo* m) { return mc_pmac_put_interrupt_var_long(m, 2, 1); }},
+      {"mc_pmac_get_config_var_long", [&](mcInfo* m) { return mc_pmac_get_config_var_long(m, 4, &v); }},
+      {"mc_pmac_get_config_var_string", [&](mcInfo* m) { return mc_pmac_get_config_var_string(m, 0, text); }},
+      {"mc_pmac_get_motor_config_var_long",
+       [&](mcInfo* m) { return mc_pmac_get_motor_config_var_long(m, 1, 1, &v); }},
+      {"mc_pmac_get_motor_var_long", [&](mcInfo* m) { return mc_pmac_get_motor_var_long(m, 59, 1, &v); }},
+      {"mc_pmac_get_motor_var_double",
+       [](mcInfo* m) {
+         double d = 0;
+         return mc_pmac_get_motor_var_double(m, 50, 1, &d);
+       }},
+      {"mc_pmac_put_motor_var_long", [](mcInfo* m) { return mc_pmac_put_motor_var_long(m, 63, 1, 1); }},
+      {"mc_pmac_put_motor_var_double", [](mcInfo* m) { return mc_pmac_put_motor_var_double(m, 50, 1, 1.5); }},
+      {"mc_pmac_put_joy_var_long", [](mcInfo* m) { return mc_pmac_put_joy_var_long(m, 0, 1); }},
+      {"mc_pmac_put_pendent_var_long", [](mcInfo* m) { return mc_pmac_put_pendent_var_long(m, 0, 1); }},
+  };
+  for (const auto& a : accesses) {
+    SCOPED_TRACE(a.name);
+    l.cap.clear();
+    l.mc->kind = MC_KIND_NOVA;
+    EXPECT_EQ(a.call(l.mc), ERR_MC_WRONG_MC);
+    l.mc->kind = MC_KIND_PMAC;
+    EXPECT_EQ(l.cap.text(), std::string(a.name) + "() failed - ERR_MC_WRONG_MC\n");
+    const int64_t handle = l.mc->comm_handle;
+    l.mc->comm_handle = -1;
+    EXPECT_EQ(a.call(l.mc), ERR_MC_NOT_AVAIL);
+    l.mc->comm_handle = handle;
+    EXPECT_EQ(a.call(l.mc), 0);
+  }
   // A failed read gives back what went in.
   l.rig.fail_read('P', 27, 1);
   v = -77;

@@ -81,6 +81,12 @@ TEST(Fiducial, CrosshairFollowsTheShapeAndLabelDistanceScales) {
   EXPECT_EQ(f->numDist(), 2);
   f->perform(rt::sel<"resizeBy:">, 2.0);
   EXPECT_EQ(f->numDist(), 4);
+  // About a point too, and the crosshair keeps to the shape's centre.
+  PointF q(-4, 2);
+  f->resizeByAround(0.5f, &q);
+  EXPECT_EQ(f->numDist(), 2);
+  EXPECT_NEAR(f->crosshair()->theCenterX(), f->geometric()->theCenterX(), 1e-5);
+  EXPECT_NEAR(f->crosshair()->theCenterY(), f->geometric()->theCenterY(), 1e-5);
   f->number(0x1FFFF);
   EXPECT_EQ(f->number(), 0xFFFF);
   struct Case {
@@ -140,42 +146,50 @@ TEST(Fiducial, OutlineIsDrawnInTheFullIndex) {
 }
 
 TEST(Fiducial, LabelsSitBesideTheShapeAtTheLabelDistance) {
-  // A 40-wide cross fiducial at (100, 100) with labels 15 beyond its half-size: the four labels
-  // centred on (65, 100), (135, 100), (100, 135) and (100, 65).
-  const int dev = memoryDevice(200, 200);
-  Crosshair* hidden = Crosshair::size(40);
-  hidden->isVisible(0);
-  auto* f = static_cast<Fiducial*>(rt::make<Fiducial>()->geometric(hidden));
-  f->numDist(15)->number(7);
-  PointF at(100, 100);
-  f->translateTo(&at);
-  line_color_index(dev, 0);  // the crosshair in 0: only the labels ink the surface
-  text_color_index(dev, 9);
-  text_alignment(dev, 6, 2, 0, 0);
-  f->drawOutlinedOn(dev);
-  const gsurface* s = gdev_surface(dev);
-  struct Anchor {
-    const char* where;
-    int x, y;
-  } const anchors[] = {{"left", 65, 100}, {"right", 135, 100}, {"above", 100, 135}, {"below", 100, 65}};
-  int total = 0;
-  for (const Anchor& a : anchors) {
-    SCOPED_TRACE(a.where);
-    // The ink within 12 pixels of the anchor: a glyph centred on it.
-    int x0 = 1 << 20, x1 = -1, y0 = 1 << 20, y1 = -1;
-    for (int y = a.y - 12; y <= a.y + 12; ++y)
-      for (int x = a.x - 12; x <= a.x + 12; ++x)
-        if (s->bits[y * s->row_bytes + x]) {
-          x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
-          ++total;
-        }
-    ASSERT_GE(x1, x0) << "a label is drawn there";
-    EXPECT_NEAR((x0 + x1) / 2.0, a.x, 1.5);
-    EXPECT_NEAR((y0 + y1) / 2.0, a.y, 1.5);
+  // A cross fiducial at (100, 100) with labels 15 beyond its half-sizes: 40 wide and high, the
+  // four labels centred on (65, 100), (135, 100), (100, 135) and (100, 65); 40 wide and 20 high,
+  // on (65, 100), (135, 100), (100, 125) and (100, 75).
+  const struct {
+    float w, h;
+  } shapes[] = {{40, 40}, {40, 20}};
+  for (const auto& shape : shapes) {
+    SCOPED_TRACE(testing::Message() << shape.w << " x " << shape.h);
+    const int dev = memoryDevice(200, 200);
+    Crosshair* hidden = Crosshair::widthHeight(shape.w, shape.h);
+    hidden->isVisible(0);
+    auto* f = static_cast<Fiducial*>(rt::make<Fiducial>()->geometric(hidden));
+    f->numDist(15)->number(7);
+    PointF at(100, 100);
+    f->translateTo(&at);
+    line_color_index(dev, 0);  // the crosshair in 0: only the labels ink the surface
+    text_color_index(dev, 9);
+    text_alignment(dev, 6, 2, 0, 0);
+    f->drawOutlinedOn(dev);
+    const gsurface* s = gdev_surface(dev);
+    const int dx = int(shape.w / 2 + 15), dy = int(shape.h / 2 + 15);
+    struct Anchor {
+      const char* where;
+      int x, y;
+    } const anchors[] = {{"left", 100 - dx, 100}, {"right", 100 + dx, 100}, {"above", 100, 100 + dy}, {"below", 100, 100 - dy}};
+    int total = 0;
+    for (const Anchor& a : anchors) {
+      SCOPED_TRACE(a.where);
+      // The ink within 9 pixels of the anchor: a glyph centred on it.
+      int x0 = 1 << 20, x1 = -1, y0 = 1 << 20, y1 = -1;
+      for (int y = a.y - 9; y <= a.y + 9; ++y)
+        for (int x = a.x - 9; x <= a.x + 9; ++x)
+          if (s->bits[y * s->row_bytes + x]) {
+            x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+            ++total;
+          }
+      ASSERT_GE(x1, x0) << "a label is drawn there";
+      EXPECT_NEAR((x0 + x1) / 2.0, a.x, 1.5);
+      EXPECT_NEAR((y0 + y1) / 2.0, a.y, 1.5);
+    }
+    EXPECT_EQ(total, inked(dev)) << "nothing is drawn elsewhere";
+    f->free();
+    gclose(dev);
   }
-  EXPECT_EQ(total, inked(dev)) << "nothing is drawn elsewhere";
-  f->free();
-  gclose(dev);
 }
 
 }  // namespace

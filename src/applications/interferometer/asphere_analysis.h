@@ -33,6 +33,7 @@ class AsphereAnalysisDC : public DataSet {
 
   NumPC* equationR0() const { return eqR0_; }
   NumDC* maximumDistortion() const { return maxDistortion_; }
+  NumDC* distortionUncertainty() const { return distortionUncert_; }
 
  private:
   void resetCells();

@@ -101,6 +101,15 @@ int af_contrast(const afContext& cx, const fbmat* fb, int32_t threshold, double*
 int af_coarse_focus_lobes(const afContext& cx, sysInfo* si, acParms* ac, const windowInfo* window, fbmat* fb,
                           double depth, double max_adjust, double min_contrast, int32_t delay, double* focus,
                           double* contrast, int32_t* count) {
+  const int32_t threshold = fb ? af_threshold(fb, 5) : 0;
+  const afJudge judge = [&](double* c, int32_t* n) { return af_contrast(cx, fb, threshold, c, n); };
+  return af_coarse_focus_lobes_by(cx, si, ac, window, fb, mc_adjust_focus, depth, max_adjust, min_contrast, delay,
+                                  focus, contrast, count, judge);
+}
+
+int af_coarse_focus_lobes_by(const afContext& cx, sysInfo* si, acParms* ac, const windowInfo* window, fbmat* fb,
+                             afMoveFn move, double depth, double max_adjust, double min_contrast, int32_t delay,
+                             double* focus, double* contrast, int32_t* count, const afJudge& judge) {
   static const char* const op = "af_coarse_focus_lobes";
   mcInfo* mc = si ? si->motionCtrlInfo : nullptr;
   if (!mc) return ERR_MC_NOT_AVAIL;
@@ -113,14 +122,13 @@ int af_coarse_focus_lobes(const afContext& cx, sysInfo* si, acParms* ac, const w
   af_say(cx, "      minModCount = %d\n", int(ac->min_mod_count));
   af_say(cx, "      minContr = %3.0f  targContr = %3.0f\n", min_contr, target);
   af_say_dump(cx, 2, [fb](FILE* m) { dm_dump_fbmat(m, fb); });
-  const int32_t threshold = af_threshold(fb, 5);
   bool slope_set = false, found = false;
   double slope = 0;
   int adj1 = 0, adj2 = 0;
   size_t best = 0;
   int e = 0;
   for (;;) {
-    if ((e = af_contrast(cx, fb, threshold, contrast, count))) break;
+    if ((e = judge(contrast, count))) break;
     af_say(cx, "      contr = %3.0f  nMod = %d\n", *contrast, int(*count));
     points.push_back({float(*focus), float(*contrast)});
     if (points.size() == 1 || *contrast > points[best].y) best = points.size() - 1;
@@ -149,11 +157,11 @@ int af_coarse_focus_lobes(const afContext& cx, sysInfo* si, acParms* ac, const w
     if (adj2 >= 10) {
       af_say(cx, "      Return to peakContr\n");
       const double peak = points[best].x;
-      if ((e = mc_adjust_focus(mc, peak - *focus))) break;
+      if ((e = move(mc, peak - *focus))) break;
       af_pause(delay);
       *focus = peak;
       af_say(cx, "      acquire\n");
-      if ((e = af_acquire(si, ac, window, fb)) || (e = af_contrast(cx, fb, threshold, contrast, count))) break;
+      if ((e = af_acquire(si, ac, window, fb)) || (e = judge(contrast, count))) break;
       af_say(cx, "      contr = %3.0f  nMod = %d\n", *contrast, int(*count));
       break;
     }
@@ -174,7 +182,7 @@ int af_coarse_focus_lobes(const afContext& cx, sysInfo* si, acParms* ac, const w
         e = ERR_AUTO_FOCUS_FAILED;
         break;
       }
-      if ((e = mc_adjust_focus(mc, next - *focus))) break;
+      if ((e = move(mc, next - *focus))) break;
       af_pause(delay);
       *focus = next;
       lowest = std::min(lowest, next), highest = std::max(highest, next);

@@ -39,6 +39,10 @@ using afJudge = std::function<int(double* contrast, int32_t* count)>;
 int af_adjust_axis_by(const afContext& cx, sysInfo* si, acParms* ac, const windowInfo* window, fbmat* fb, char axis,
                       afMoveFn move, double step, double max_adjust, double min_contrast, int32_t delay,
                       double* position, double* contrast, int32_t* count, bool* moved, const afJudge& judge);
+// af_coarse_focus_lobes with the focus moves and the judging of the frames given.
+int af_coarse_focus_lobes_by(const afContext& cx, sysInfo* si, acParms* ac, const windowInfo* window, fbmat* fb,
+                             afMoveFn move, double depth, double max_adjust, double min_contrast, int32_t delay,
+                             double* focus, double* contrast, int32_t* count, const afJudge& judge);
 int af_adjust_tilt_mag_by(const afContext& cx, sysInfo* si, acParms* ac, const windowInfo* window, fbmat* fb,
                           double roll_mag, double pitch_mag, double min_contrast, double* roll, double* pitch,
                           double max_adjust, double* contrast, int32_t* count, int32_t delay, const afJudge& judge);
