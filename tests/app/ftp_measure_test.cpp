@@ -356,6 +356,12 @@ TEST(FtpMeasure, TheSurfacesOfAPartMeasuredOnBothSides) {
   ASSERT_EQ(mc_coordinate(mc, mc->p_axis, mc->r_axis, 0.125f, -0.25f), 0);
   ASSERT_EQ(mc_wait_for_stop(mc, 8), 0);
   ASSERT_EQ(mc_pop_joystick(mc), 0);
+  // What the file says of the instrument, the part and the settings.
+  r.si->sysSerial = 4321;
+  dynamic_cast<StrPC*>(r.app->valueCellWithIdent("P_PART_NAME"))->string("window 3");
+  if (SelPC* sign = r.sel("P_DATA_SIGN")) sign->selectionKey(1);
+  if (auto* bias = dynamic_cast<BoolPC*>(r.app->valueCellWithIdent("P_REMOVE_TILT_BIAS"))) bias->state(1);
+  const int64_t before = int64_t(std::time(nullptr));
   ASSERT_EQ(r.measure(6, 3), "") << r.cap.text();
   const ftpSurfaces& s = r.app->ftpData()->surfaces;
   ASSERT_TRUE(s.heightValid[kFtpSurfA] && s.heightValid[kFtpSurfB]);
@@ -406,6 +412,22 @@ TEST(FtpMeasure, TheSurfacesOfAPartMeasuredOnBothSides) {
   EXPECT_NEAR(roll, r.axis(mc->r_axis), 1e-4);
   EXPECT_NEAR(pitch, 0.125, 0.01);
   EXPECT_NEAR(roll, -0.25, 0.01);
+  ScriptAnswer common = run_python_cached(std::string(TS_TOOLS_DIR) + "/ftp_gauge_reference.py",
+                                          {"common", script_input(path)});
+  ASSERT_TRUE(common.ok()) << common.text();
+  std::istringstream rows(common.out);
+  std::vector<std::string> row;
+  for (std::string line; std::getline(rows, line);) row.push_back(line);
+  ASSERT_GE(row.size(), 13u) << common.out;
+  EXPECT_EQ(row[0], std::to_string(r.si->system_type));
+  EXPECT_EQ(row[1], std::to_string(int8_t(r.si->board_type)));
+  EXPECT_EQ(row[2], "4321");
+  EXPECT_EQ(row[3], "1.7X Gauge");
+  EXPECT_EQ(row[4], "window 3");
+  EXPECT_EQ(row[7], "1") << "the data sign";
+  EXPECT_EQ(row[8], "1") << "remove tilt bias";
+  EXPECT_GE(std::stoll(row[12]), before) << "the time of the measurement, whole seconds";
+  EXPECT_LE(std::stoll(row[12]), int64_t(std::time(nullptr)));
   // The diagnostic attributes show this run's readings against the zero gage; the part's results
   // of this run are in the header, the attributes still show them cleared.
   auto diag = [&](const char* ident) {
@@ -416,6 +438,43 @@ TEST(FtpMeasure, TheSurfacesOfAPartMeasuredOnBothSides) {
   EXPECT_NEAR(diag("A_LEFT_MEAS_DMI"), f->leftMeasDmi, 1e-9);
   EXPECT_NEAR(diag("A_RIGHT_ZERO_PT_DMI"), 0.003, 1e-9);
   EXPECT_NEAR(diag("A_DIST_PART"), 0, 1e-12);
+}
+
+// With the gauge's diagnostics on, a measurement writes its "ACQUIRE" record: the magnification,
+// the DMI centre of the header, the readings against the zero gage and the part's results, and
+// no image rotation (the record's tilts were already turned by it).
+TEST(FtpMeasure, TheAcquireRecordOfTheDiagnosticsFile) {
+  UtcZone utc;
+  TempWorkingDir here;
+  MeasureRig r;
+  r.si->sysMags[2] = 1.25;
+  ftpInfo* f = r.si->ftp;
+  f->dmiCenter[2][0] = 0.75f, f->dmiCenter[2][1] = -1.5f;
+  startupSettings.diagnosticOptions = kDiagFtpDiagnostics;
+  const std::string outcome = r.measure(6, 3);
+  startupSettings.diagnosticOptions = 0;
+  ASSERT_EQ(outcome, "") << r.cap.text();
+  const dfAttr* h = r.app->dfattrPtr();
+  const double dl = f->leftMeasDmi - 0.002, dr = f->rightMeasDmi - 0.003, slope = (dl - dr) / 3.0;
+  std::ostringstream args;
+  args.precision(17);
+  args << "diag 2 0";
+  for (double v : {1.25, 0.0, 0.75, -1.5, double(h->ftp_result_1), double(h->ftp_result_2), f->leftMeasDmi,
+                   f->rightMeasDmi, dl, dr, 3.0, slope, std::atan(slope * std::cos(0.2)),
+                   std::atan(slope * std::sin(0.2)), (dl + dr) / 2, 0.25, (dl + dr) / 2 + 0.25})
+    args << ' ' << v;
+  ScriptAnswer a = run_python_cached(std::string(TS_TOOLS_DIR) + "/ftp_gauge_reference.py", {args.str()});
+  ASSERT_TRUE(a.ok()) << a.text();
+  // The time stamp line aside (the reference's is of time 0), the record as the layout gives it.
+  auto after_stamp = [](const std::string& text) {
+    const size_t at = text.find("ACQUIRE\n");
+    return at == std::string::npos ? std::string("(no ACQUIRE record)") : text.substr(text.find('\n', at + 8) + 1);
+  };
+  std::ifstream in("FtpDiag.txt");
+  std::stringstream file;
+  file << in.rdbuf();
+  EXPECT_EQ(after_stamp(file.str()), after_stamp(a.out)) << file.str();
+  EXPECT_NE(file.str().find("  *   1.000000    )"), std::string::npos) << "cos(0) in the alpha line";
 }
 
 TEST(FtpMeasure, AFailureOrAnAbortLeavesTheStageAndSwitchesAsTheyWere) {
@@ -1378,6 +1437,7 @@ TEST(FtpAcquireSettings, TheAttributesRecordTheRun) {
   for (auto [ident, v] : numbers) EXPECT_NEAR(number(ident), v, 1e-6) << ident;
   EXPECT_EQ(app_cells::keyOf(r.app, "A_TRIM_MODE", -1), 1);
   EXPECT_EQ(app_cells::keyOf(r.app, "A_SETUP_TYPE", -1), 6);
+  EXPECT_EQ(app_cells::keyOf(r.app, "A_MEAS_NUMBER", -1), 3);
   EXPECT_EQ(app_cells::stateOf(r.app, "A_AUTO_TILT"), true);
   EXPECT_EQ(text("A_SCAN_DESCR"), " 50 um bipolar");
   EXPECT_EQ(text("A_OBJECTIVE"), "1.7X Gauge");
