@@ -720,6 +720,15 @@ TEST(VexorApps, AbsGeometryTreeMenuAndAnswers) {
         << "no inherited phase map, film map or BRDF cell";
     EXPECT_EQ(cells[0], app->intensDataCellIfAny());
     EXPECT_EQ(cells[20]->menuKey() != 0, diag);
+    // The scan-focus height map: its heights in angstroms (11) through the linear converter, its
+    // places in pixels (101) through the scan-focus lateral converter.
+    auto* pv = dynamic_cast<NumDC*>(app->lookupCell("APP/D_SCAN_FOCUS_DIAG/D_PV_ATTR/D_PV"));
+    auto* at = dynamic_cast<NumDC*>(app->lookupCell("APP/D_SCAN_FOCUS_DIAG/D_PV_ATTR/D_PEAK_LOC_X"));
+    ASSERT_TRUE(pv && at);
+    EXPECT_EQ(pv->internalUnits(), 11);
+    EXPECT_EQ(pv->unitsConverter(), app->units().linearUnitsConverter());
+    EXPECT_EQ(at->internalUnits(), 101);
+    EXPECT_EQ(at->unitsConverter(), app->units().scanFocusLateralUnitsConverter());
     // The rails read their windows and the centre rail and pads their own validity.
     EXPECT_EQ(cells[11]->dataValidSelector(), rt::sel<"C2_dataValid">);
     EXPECT_EQ(cells[7]->dataValidSelector(), rt::sel<"dataValid">);
