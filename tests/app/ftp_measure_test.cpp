@@ -58,6 +58,7 @@
 #include "support/temp_dir.h"
 #include "support/temp_working_dir.h"
 #include "support/utc_zone.h"
+#include "toolkit/platform/gp_window.h"
 #include "support/script_cache.h"
 #include "test_data.h"
 #include "instrument/acq_test_support.h"
@@ -894,6 +895,78 @@ TEST(FtpPositions, TheDmiReadoutEndsWhenTheUserInterrupts) {
   ftp_attach_sequences();
 }
 
+// Each axis is checked before it moves: missing, then homed, each with its own message.
+TEST(FtpPositions, EachAxisMissingOrNotHomed) {
+  const struct {
+    int role;
+    bool missing;
+    const char* text;
+  } rows[] = {{0, true, " There is no left axis. "},   {0, false, " The left axis has not been homed. "},
+              {1, true, " There is no right axis. "},  {1, false, " The right axis has not been homed. "},
+              {2, true, " There is no pitch axis. "},  {2, false, " The pitch axis has not been homed. "},
+              {3, true, " There is no roll axis. "},   {3, false, " The roll axis has not been homed. "}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.text);
+    MeasureRig r;
+    mcInfo* mc = r.tsx->mc();
+    uint16_t* axes[4] = {&mc->A_axis, &mc->B_axis, &mc->p_axis, &mc->r_axis};
+    const uint16_t axis = *axes[row.role];
+    if (row.missing) *axes[row.role] = MC_AXIS_NOT_FOUND;
+    else mc->axis[axis].homed = 0;
+    const ftpOutcome o = r.app->checkGaugeAxis(mc, row.role, true);
+    EXPECT_STREQ(o.msg ? messageText(o.msg) : "(none)", row.text);
+    // The measure positions of both sides and the angles meet the same check on the way.
+    if (row.role < 2 || !row.missing) {
+      r.sel("P_SETUP_TYPE")->selectionKey(6);
+      r.position("P_PITCH_MEAS_POS", 0.5);
+      r.position("P_ROLL_MEAS_POS", 0.25);
+      rt::CharString* t = r.app->execGotoMeasPos(1);
+      EXPECT_STREQ(t ? t->str() : "(none)", row.text);
+      if (t) t->free();
+    }
+    if (!row.missing) mc->axis[axis].homed = 1;
+    *axes[row.role] = axis;
+  }
+  // Without a zero point there is nowhere to go.
+  MeasureRig r;
+  r.si->ftp->zeroPtPos[0] = DBL_MAX;
+  r.app->errorMessageSTR("");
+  userAbortFlag = 0;
+  r.app->userGotoZeroPtPos();
+  EXPECT_STREQ(r.app->errorMessageSTR(), " Zero Point position(s) have not been set. ");
+  EXPECT_EQ(userAbortFlag, 1);
+  userAbortFlag = 0;
+}
+
+// Teaching the zero point asks the user: to set one where none was, to change one that moved by
+// a micrometre or more, and tells one that moved less that it is unchanged; in millimetres with
+// three decimals or inches with four.
+TEST(FtpPositions, TheZeroPointQuestions) {
+  MeasureRig r;
+  const int32_t saved = interactiveMode;
+  interactiveMode = 1;
+  gp_backgroundModeFlag = 1;  // nobody answers: each question is logged
+  const double um = 0.001 / 25.4;  // one micrometre in inches
+  const struct {
+    double before, now;
+    bool metric;
+    const char* text;
+  } rows[] = {{DBL_MAX, 1.5, true, " OK to set Left Zero Pt Pos to 38.100 mm ? "},
+              {DBL_MAX, 1.5, false, " OK to set Left Zero Pt Pos to 1.5000 in ? "},
+              {1.0, 1.0 + um * 1.01, true, " OK to change Left Zero Pt Pos from 25.400 to 25.401 mm ? "},
+              {1.0, 1.0 + um * 0.99, true, " Left Zero Pt Pos is effectively unchanged from 25.400 mm "},
+              {1.0, 1.0 - um * 0.99, false, " Left Zero Pt Pos is effectively unchanged from 1.0000 in "},
+              {1.0, 1.0 - um * 1.01, false, " OK to change Left Zero Pt Pos from 1.0000 to 1.0000 in ? "}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.text);
+    CapturePrintf log;
+    (void)r.app->zeroPointConfirmed("Left Zero Pt Pos", row.before, row.now, row.metric);
+    EXPECT_NE(log.text().find(row.text), std::string::npos) << log.text();
+  }
+  interactiveMode = saved;
+  gp_backgroundModeFlag = 0;
+}
+
 // A setup with one measure position has no second one to compute: refused before any question.
 TEST(FtpPositions, AnOffsetNeedsASetupOfTwoPositions) {
   MeasureRig r;
@@ -915,6 +988,10 @@ TEST(FtpPositions, MoveMessageAndDmiReadoutTexts) {
     EXPECT_EQ(metric, " Moving left  axis to   149.99995 mm \n Moving right axis to    25.40000 mm \n"
                       " Moving roll  axis to     2.50000 deg \n");
   }
+  // In inches the linear axes keep their value; the angles are always degrees.
+  if (SelPC* units = r.sel("P_STAGE_UNITS")) units->selectionKey(1);
+  EXPECT_EQ(r.app->moveMessage(DBL_MAX, 5.90551, -0.75, DBL_MAX),
+            " Moving right axis to     5.90551 in \n Moving pitch axis to    -0.75000 deg \n");
   EXPECT_EQ(ftp_dmi_readout_text(101135, -50000, 1.0),
             "    Left          Right \n   +1.0000 mm    -0.4944 mm \n +0.039370 in  -0.019464 in \n");
 }
