@@ -441,6 +441,45 @@ TEST(FtpMeasure, TheSurfacesOfAPartMeasuredOnBothSides) {
   EXPECT_NEAR(diag("A_DIST_PART"), 0, 1e-12);
 }
 
+// The instrument and calibration checks before anything is acquired, each with its message;
+// nothing is measured and the abort flag is up.
+TEST(FtpMeasure, TheInstrumentChecksRefuseWithTheirMessages) {
+  const struct {
+    const char* name;
+    std::function<void(MeasureRig&)> spoil;
+    const char* text;
+    const char* logged;
+  } rows[] = {
+      {"not the gauge's board", [](MeasureRig& r) { r.si->board_type = 5; }, " Active instrument is not an FTP. ", nullptr},
+      {"switched off", [](MeasureRig& r) { r.si->instOn = 0; },
+       " Instrument power off or hardware problem. \n Make sure that the instrument power is on. \n Then try "
+       "clicking the Reset button. ",
+       nullptr},
+      {"no lateral calibration", [](MeasureRig& r) { r.cal->res = 0; }, " Lateral calibration required. ", nullptr},
+      {"an objective that is not the gauge's", [](MeasureRig& r) { r.cal->obl = 0.999; }, " No objective selected. ",
+       nullptr},
+      {"another magnification's calibration", [](MeasureRig& r) { r.ctl->index = 1; }, " Internal error ",
+       "fip->magIndex = 2 is invalid\n"},
+      {"extended scan of both sides",
+       [](MeasureRig& r) {
+         r.sel("P_SCAN_LENGTH")->addKeyLabelSTR(999, "Extended");
+         r.sel("P_SCAN_LENGTH")->selectionKey(999);
+       },
+       " Extended scan is not supported for the current Setup Type. ", nullptr},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    MeasureRig r;
+    row.spoil(r);
+    EXPECT_EQ(r.measure(6, 3), row.text) << r.cap.text();
+    EXPECT_EQ(userAbortFlag, 1);
+    EXPECT_TRUE(r.seen.empty()) << "nothing acquired";
+    if (row.logged) {
+      EXPECT_NE(r.cap.text().find(row.logged), std::string::npos) << r.cap.text();
+    }
+  }
+}
+
 // With the gauge's diagnostics on, a measurement writes its "ACQUIRE" record: the magnification,
 // the DMI centre of the header, the readings against the zero gage and the part's results, and
 // no image rotation (the record's tilts were already turned by it).
