@@ -838,6 +838,18 @@ TEST(VexorApps, MRPoleTipTreeMenuAndAnswers) {
     if (auto* c = static_cast<DataCell*>(app->children()->at(int(i))); c->isKindOf(rt::class_named("MatDC")))
       own.push_back(c);
   EXPECT_EQ(own, (std::vector<DataCell*>{cells[0], cells[2], cells[10], cells[11]}));
+  // Its scan-focus maps place their points through the application's own lateral converter, not
+  // the scan-focus one; heights in angstroms through the linear converter.
+  for (const char* path : {"APP/D_SCAN_FOCUS_DIAG/D_PV_ATTR/D_PEAK_LOC_X", "APP/D_SCAN_FOCUS_INTENS/D_PV_ATTR/D_PEAK_LOC_X"}) {
+    auto* at = dynamic_cast<NumDC*>(app->lookupCell(path));
+    ASSERT_NE(at, nullptr) << path;
+    EXPECT_EQ(at->internalUnits(), 101) << path;
+    EXPECT_EQ(at->unitsConverter(), app->units().lateralUnitsConverter()) << path;
+  }
+  auto* pv = dynamic_cast<NumDC*>(app->lookupCell("APP/D_SCAN_FOCUS_DIAG/D_PV_ATTR/D_PV"));
+  ASSERT_NE(pv, nullptr);
+  EXPECT_EQ(pv->internalUnits(), 11);
+  EXPECT_EQ(pv->unitsConverter(), app->units().linearUnitsConverter());
   EXPECT_EQ(cells[0], app->intensDataCellIfAny());
   EXPECT_EQ(app->analysisMode(), 4);
   EXPECT_EQ(app->perform(rt::sel<"poleTipRecMat1DC">).obj(), cells[2]);
