@@ -612,6 +612,13 @@ TEST(VexorApps, PoleTipRecessionTreeMenuAndAnswers) {
       EXPECT_EQ(c->dataSelector(), rt::intern(row.data));
     }
   }
+  // The scan-focus maps place their points through the scan-focus lateral converter.
+  for (const char* path : {"APP/D_SCAN_FOCUS_DIAG/D_PV_ATTR/D_PEAK_LOC_X", "APP/D_SCAN_FOCUS_INTENS/D_PV_ATTR/D_PEAK_LOC_X"}) {
+    auto* at = dynamic_cast<NumDC*>(app->lookupCell(path));
+    ASSERT_NE(at, nullptr) << path;
+    EXPECT_EQ(at->internalUnits(), 101) << path;
+    EXPECT_EQ(at->unitsConverter(), app->units().scanFocusLateralUnitsConverter()) << path;
+  }
   EXPECT_EQ(cells[0], app->intensDataCellIfAny());
   EXPECT_EQ(app->analysisMode(), 3);
   EXPECT_EQ(app->perform(rt::sel<"poleTipRecMat1DC">).obj(), cells[4]);
