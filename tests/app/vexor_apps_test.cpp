@@ -75,6 +75,25 @@ TEST(VexorApps, TheApplicationsNameThemselves) {
     EXPECT_EQ(std::string(app->identSTR()), "APP");
     app->free();
   }
+  // The microscope family's unit of each quantity and system, as its table gives them: lateral
+  // lengths in mils and millimetres, heights in nanometres, optical slopes in waves a centimetre.
+  const std::pair<const char*, int32_t> units[] = {
+      {"defaultLateralUnitSystem", 2},     {"defaultEnglishLateralUnits", 20}, {"defaultMetricLateralUnits", 19},
+      {"defaultLinearUnitSystem", 2},      {"defaultEnglishLinearUnits", 16},  {"defaultMetricLinearUnits", 22},
+      {"defaultHeightUnitSystem", 2},      {"defaultEnglishHeightUnits", 16},  {"defaultMetricHeightUnits", 22},
+      {"defaultOpticalHeightUnits", 23},   {"defaultAngleUnitSystem", 4},      {"defaultDegreeAngleUnits", 33},
+      {"defaultRadianAngleUnits", 35},     {"defaultSlopeUnitSystem", 2},      {"defaultDegreeSlopeUnits", 33},
+      {"defaultRadianSlopeUnits", 35},     {"defaultEnglishSlopeUnits", 81},   {"defaultMetricSlopeUnits", 82},
+      {"defaultOpticalSlopeUnits", 83},    {"defaultVolumeUnitSystem", 2},     {"defaultEnglishVolumeUnits", 66},
+      {"defaultMetricVolumeUnits", 72},    {"defaultEnglishAreaUnits", 50},    {"defaultMetricAreaUnits", 49},
+      {"defaultEnglishInvAreaUnits", 180}, {"defaultMetricInvAreaUnits", 179}, {"defaultDegreeInvAngleUnits", 192},
+      {"defaultRadianInvAngleUnits", 195}, {"defaultFrequencyUnits", 1102},    {"defaultVoltageUnits", 1201},
+  };
+  App* app = made("VexorApp");
+  ASSERT_NE(app, nullptr);
+  EXPECT_EQ(app->systemType(), 2);
+  for (const auto& [op, code] : units) EXPECT_EQ(app->perform(rt::intern(op)).integer(), code) << op;
+  app->free();
 }
 
 TEST(VexorApps, StepHeightCalibrationCells) {
