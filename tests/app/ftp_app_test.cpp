@@ -173,6 +173,36 @@ TEST(FtpApp, MaterialCellsAndTheirChoices) {
   for (const char* id : idents)
     EXPECT_NE(g.app->lookupCell((std::string("APP/P_MATERIALS/") + id).c_str()), nullptr) << id;
   EXPECT_NE(g.app->lookupCell("APP/A_MATERIALS/A_MATERIAL_B"), nullptr);
+  // Each number cell as the table gives it: n and k without units within 0..100, 10 wide with 6
+  // decimals and no value; PCOR and dispersion in microradians (34) on the angle converter, 9 wide,
+  // the dispersion 0 within +-2 pi radians.
+  for (const char side : {'A', 'B'}) {
+    const std::string at = std::string("APP/P_MATERIALS/P_MATERIAL_") + side;
+    for (const char* what : {"_N", "_K"}) {
+      auto* c = dynamic_cast<NumPC*>(g.app->lookupCell((at + what).c_str()));
+      ASSERT_NE(c, nullptr) << at << what;
+      EXPECT_EQ(c->minNumber(), 0) << what;
+      EXPECT_EQ(c->maxNumber(), 100) << what;
+      EXPECT_EQ(c->defaultWidth(), 10) << what;
+      EXPECT_EQ(c->defaultPrec(), 6) << what;
+      EXPECT_GE(c->number(), 1e300) << what << ": no value";
+      EXPECT_EQ(c->internalUnits(), 0) << what;
+    }
+    for (const char* what : {"_PCOR", "_DISPER"}) {
+      auto* c = dynamic_cast<NumPC*>(g.app->lookupCell((at + what).c_str()));
+      ASSERT_NE(c, nullptr) << at << what;
+      EXPECT_EQ(c->internalUnits(), 34) << what;
+      EXPECT_EQ(c->unitsConverter(), g.app->units().angleUnitsConverter()) << what;
+      EXPECT_EQ(c->defaultWidth(), 9) << what;
+      EXPECT_EQ(c->defaultPrec(), 6) << what;
+    }
+    auto* disper = dynamic_cast<NumPC*>(g.app->lookupCell((at + "_DISPER").c_str()));
+    EXPECT_EQ(disper->number(), 0);
+    EXPECT_NEAR(disper->minNumber(), -2e6 * 3.141592653589793, 1e-6);
+    EXPECT_NEAR(disper->maxNumber(), 2e6 * 3.141592653589793, 1e-6);
+    EXPECT_STREQ(dynamic_cast<ParamCell*>(g.app->lookupCell((at + "_DISPER").c_str()))->labelSTR(),
+                 (std::string("Material ") + side + " Disper:").c_str());
+  }
   auto* a = static_cast<SelPC*>(g.app->lookupCell("APP/P_MATERIALS/P_MATERIAL_A"));
   ASSERT_NE(a, nullptr);
   EXPECT_STREQ(a->iSelectionSTR(0), "None");
