@@ -11,6 +11,10 @@
   ftp_gauge_reference.py header FILE
       prints the gauge fields of the first data set of a binary data file: the two tilts, the
       distance, the split, the setup type and the four stage positions
+  ftp_gauge_reference.py common FILE
+      prints, one to a line, fields of the first data set's header that every data file carries:
+      system type, board, serial, objective, part name, CODE V key, refractive index, data sign,
+      remove-tilt-bias switch, connection order, FDA resolution key, image zoom label and time stamp
   ftp_gauge_reference.py period SECONDS
       prints the two parts of the zero-gage age text between bars
   ftp_gauge_reference.py peakval FILE
@@ -129,6 +133,22 @@ def zglog(a):
     sys.stdout.write("".join(f % v + " " for (_, _, f), v in zip(COLUMNS, values)) + "\n")
 
 
+def common(a):
+    import struct
+    data = open(a[0], "rb").read()
+
+    def text(offset, n):
+        return data[offset:offset + n].split(b"\0")[0].decode("latin-1")
+
+    def i16(offset):
+        return struct.unpack_from(">h", data, offset)[0]
+
+    rows = [i16(238), i16(240), i16(242), text(246, 12), text(258, 40), i16(298),
+            repr(struct.unpack_from(">f", data, 360)[0]), i16(232), i16(364), i16(230), i16(406),
+            text(562, 8), struct.unpack_from(">i", data, 76)[0]]
+    print("\n".join(str(v) for v in rows))
+
+
 def header(a):
     import struct
     data = open(a[0], "rb").read()
@@ -226,4 +246,4 @@ def pcor(a):
 
 
 if __name__ == "__main__":
-    {"pcor": pcor, "faces": faces, "focusmap": focusmap, "peakval": peakval, "header": header, "diag": diag, "dmi": dmi, "period": period, "zglog": zglog}[sys.argv[1]](sys.argv[2:])
+    {"pcor": pcor, "faces": faces, "focusmap": focusmap, "peakval": peakval, "header": header, "common": common, "diag": diag, "dmi": dmi, "period": period, "zglog": zglog}[sys.argv[1]](sys.argv[2:])

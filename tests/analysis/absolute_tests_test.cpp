@@ -188,6 +188,28 @@ TEST(AbsoluteTests, StripProfileRemovesThePlaneOfItsStripOnly) {
           EXPECT_EQ(v, 1000 + 30 * (x + 5) - 20 * (y + 3));
       }
   }
+  // The horizontal strip about the centre row, the line along that row from edge to edge.
+  for (const int height : {22, 40}) {
+    DataOwner m;
+    ASSERT_EQ(m.alloc({5, 3, 30, int16_t(height)}), 0);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < 30; ++x) m.m.matrix[y * 30 + x] = 1000 + 30 * (x + 5) - 20 * (y + 3);
+    int line[4];
+    ASSERT_EQ(abs_strip_profile(&m.m, false, line), 0);
+    EXPECT_EQ(line[0], 5);
+    EXPECT_EQ(line[1], 3 + height / 2);
+    EXPECT_EQ(line[2], 5 + 29);
+    EXPECT_EQ(line[3], 3 + height / 2);
+    const int y0 = height / 2 - 11;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < 30; ++x) {
+        const int32_t v = m.m.matrix[y * 30 + x];
+        if (y >= y0 && y < y0 + 21)
+          EXPECT_NEAR(v, 0, 1) << x << "," << y;
+        else
+          EXPECT_EQ(v, 1000 + 30 * (x + 5) - 20 * (y + 3)) << x << "," << y;
+      }
+  }
   DataOwner narrow;
   ASSERT_EQ(narrow.alloc({0, 0, 21, 30}, 5), 0);
   int line[4];

@@ -525,9 +525,13 @@ TEST(AutoNullLoop, ACorrectionBeyondItsLimitEitherWayMovesNothing) {
     double tilt_x, radius;
     double lateral_mm, z_mm;
     int32_t message;
+    double tilt_y = -1e-4;
   } cases[] = {
       {"X forward", 1, -1.5e-4, 0, 0.1, 1, 47},
       {"X backward", 1, 1.5e-4, 0, 0.1, 1, 47},
+      // The cavity tilted about the other axis alone: the Y correction meets the same limit.
+      {"Y forward", 1, 1e-7, 0, 0.1, 1, 47, 1.5e-4},
+      {"Y backward", 1, 1e-7, 0, 0.1, 1, 47, -1.5e-4},
       {"Z forward", 3, 1e-5, -5, 1, 0.05, 52},
       {"Z backward", 3, 1e-5, 5, 1, 0.05, 52},
       {"within both", 5, 1.5e-4, 5, 1, 1, 0},
@@ -538,6 +542,7 @@ TEST(AutoNullLoop, ACorrectionBeyondItsLimitEitherWayMovesNothing) {
     Bench b;
     ASSERT_NO_FATAL_FAILURE(set_up(b, {c.name, c.mode, 1.5e-4, -1e-4, c.radius, 1, 0})) << cap.text();
     b.rig.world.tilt_x = c.tilt_x;
+    b.rig.world.tilt_y = c.tilt_y;
     set_cell(b.app, "P_AUTO_NULL_LAT_CORRECT_LIMIT", c.lateral_mm);
     set_cell(b.app, "P_AUTO_NULL_Z_CORRECT_LIMIT", c.z_mm);
     const Offsets before = from_null(b);

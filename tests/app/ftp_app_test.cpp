@@ -173,6 +173,36 @@ TEST(FtpApp, MaterialCellsAndTheirChoices) {
   for (const char* id : idents)
     EXPECT_NE(g.app->lookupCell((std::string("APP/P_MATERIALS/") + id).c_str()), nullptr) << id;
   EXPECT_NE(g.app->lookupCell("APP/A_MATERIALS/A_MATERIAL_B"), nullptr);
+  // Each number cell as the table gives it: n and k without units within 0..100, 10 wide with 6
+  // decimals and no value; PCOR and dispersion in microradians (34) on the angle converter, 9 wide,
+  // the dispersion 0 within +-2 pi radians.
+  for (const char side : {'A', 'B'}) {
+    const std::string at = std::string("APP/P_MATERIALS/P_MATERIAL_") + side;
+    for (const char* what : {"_N", "_K"}) {
+      auto* c = dynamic_cast<NumPC*>(g.app->lookupCell((at + what).c_str()));
+      ASSERT_NE(c, nullptr) << at << what;
+      EXPECT_EQ(c->minNumber(), 0) << what;
+      EXPECT_EQ(c->maxNumber(), 100) << what;
+      EXPECT_EQ(c->defaultWidth(), 10) << what;
+      EXPECT_EQ(c->defaultPrec(), 6) << what;
+      EXPECT_GE(c->number(), 1e300) << what << ": no value";
+      EXPECT_EQ(c->internalUnits(), 0) << what;
+    }
+    for (const char* what : {"_PCOR", "_DISPER"}) {
+      auto* c = dynamic_cast<NumPC*>(g.app->lookupCell((at + what).c_str()));
+      ASSERT_NE(c, nullptr) << at << what;
+      EXPECT_EQ(c->internalUnits(), 34) << what;
+      EXPECT_EQ(c->unitsConverter(), g.app->units().angleUnitsConverter()) << what;
+      EXPECT_EQ(c->defaultWidth(), 9) << what;
+      EXPECT_EQ(c->defaultPrec(), 6) << what;
+    }
+    auto* disper = dynamic_cast<NumPC*>(g.app->lookupCell((at + "_DISPER").c_str()));
+    EXPECT_EQ(disper->number(), 0);
+    EXPECT_NEAR(disper->minNumber(), -2e6 * 3.141592653589793, 1e-6);
+    EXPECT_NEAR(disper->maxNumber(), 2e6 * 3.141592653589793, 1e-6);
+    EXPECT_STREQ(dynamic_cast<ParamCell*>(g.app->lookupCell((at + "_DISPER").c_str()))->labelSTR(),
+                 (std::string("Material ") + side + " Disper:").c_str());
+  }
   auto* a = static_cast<SelPC*>(g.app->lookupCell("APP/P_MATERIALS/P_MATERIAL_A"));
   ASSERT_NE(a, nullptr);
   EXPECT_STREQ(a->iSelectionSTR(0), "None");
@@ -828,6 +858,91 @@ TEST(FtpApp, DiagnosticsAttributes) {
     ASSERT_NE(obsolete, nullptr);
     EXPECT_STREQ(obsolete->labelSTR(), "BetaMeasDMI: OBSOLETE");
     app->free();
+  }
+}
+
+// Each diagnostic cell as its table gives it: label, internal units and converter, width and
+// decimals; reached by its path under the group; a value in radians held in microradians.
+TEST(FtpApp, TheDiagnosticCellsAsTheirTableGiveThem) {
+  Gauge g;
+  ASSERT_NE(g.app, nullptr);
+  enum Conv { kNone, kAngle, kHeight, kLinear };
+  const struct {
+    const char *ident, *label;
+    int32_t units;
+    Conv conv;
+    int32_t width, prec;
+  } rows[] = {{"A_ALPHA_SYS", "AlphaSys:", 34, kAngle, 7, 4},
+              {"A_BETA_SYS", "BetaSys:", 34, kAngle, 7, 4},
+              {"A_DIST_SYS", "DistSys:", 22, kHeight, 7, 4},
+              {"A_SYS_DISPER_1", "SysDisper 1:", 34, kAngle, 9, 6},
+              {"A_SYS_DISPER_2", "SysDisper 2:", 34, kAngle, 9, 6},
+              {"A_SYS_AVG_K0_1", "SysAvgK0 1:", 0, kNone, 7, 4},
+              {"A_SYS_AVG_K0_2", "SysAvgK0 2:", 0, kNone, 7, 4},
+              {"A_ALPHA_ZERO_PT_DMI", "AlphaZeroPtDMI: OBSOLETE", 34, kAngle, 7, 4},
+              {"A_BETA_ZERO_PT_DMI", "BetaZeroPtDMI: OBSOLETE", 34, kAngle, 7, 4},
+              {"A_DIST_ZERO_PT_DMI", "DistZeroPtDMI: OBSOLETE", 22, kHeight, 7, 4},
+              {"A_MATERIAL_A_N", "Material A n:", 0, kNone, 10, 6},
+              {"A_MATERIAL_A_K", "Material A k:", 0, kNone, 10, 6},
+              {"A_MATERIAL_A_PCOR", "Material A PCOR:", 34, kAngle, 9, 6},
+              {"A_MATERIAL_A_DISPER", "Material A Disper:", 34, kAngle, 9, 6},
+              {"A_MATERIAL_B_N", "Material B n:", 0, kNone, 10, 6},
+              {"A_MATERIAL_B_K", "Material B k:", 0, kNone, 10, 6},
+              {"A_MATERIAL_B_PCOR", "Material B PCOR:", 34, kAngle, 9, 6},
+              {"A_MATERIAL_B_Disper", "Material B Disper:", 34, kAngle, 9, 6},
+              {"A_LEFT_MEAS_DMI", "LeftMeasDMI:", 22, kLinear, 7, 4},
+              {"A_RIGHT_MEAS_DMI", "RightMeasDMI:", 22, kLinear, 7, 4},
+              {"A_LEFT_ZERO_PT_DMI", "LeftZeroPtDMI:", 22, kLinear, 7, 4},
+              {"A_RIGHT_ZERO_PT_DMI", "RightZeroPtDMI:", 22, kLinear, 7, 4},
+              {"A_ALPHA_MEAS_DMI", "AlphaMeasDMI: OBSOLETE", 34, kAngle, 7, 4},
+              {"A_BETA_MEAS_DMI", "BetaMeasDMI: OBSOLETE", 34, kAngle, 7, 4},
+              {"A_DIST_MEAS_DMI", "DistMeasDMI:", 22, kHeight, 7, 4},
+              {"A_ALPHA_PART", "AlphaPart:", 34, kAngle, 7, 4},
+              {"A_BETA_PART", "BetaPart:", 34, kAngle, 7, 4},
+              {"A_DIST_PART", "DistPart:", 22, kHeight, 7, 4}};
+  const AppUnits& u = g.app->units();
+  rt::Object* converters[] = {nullptr, u.angleUnitsConverter(), u.heightUnitsConverter(), u.linearUnitsConverter()};
+  size_t i = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.ident);
+    auto* n = dynamic_cast<NumDC*>(g.app->lookupCell((std::string("APP/A_DIAGNOSTICS/") + row.ident).c_str()));
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n, g.app->ftpData()->diagnostics[i++]);
+    EXPECT_STREQ(n->labelSTR(), row.label);
+    EXPECT_EQ(n->internalUnits(), row.units);
+    EXPECT_EQ(n->unitsConverter(), converters[row.conv]);
+    EXPECT_EQ(n->defaultWidth(), row.width);
+    EXPECT_EQ(n->defaultPrec(), row.prec);
+    EXPECT_EQ(n->updateMode(), 2);
+  }
+  EXPECT_EQ(i, std::size(g.app->ftpData()->diagnostics));
+  auto* alpha = dynamic_cast<NumDC*>(g.app->lookupCell("APP/A_DIAGNOSTICS/A_ALPHA_SYS"));
+  alpha->numberInUnits(1.0, 36);  // one radian
+  EXPECT_DOUBLE_EQ(alpha->number(), 1e6);
+  // The settings files of the two positions and of the zero gage, and the measurement number.
+  for (auto [ident, label] : {std::pair{"A_POS_1_SETTINGS_FILE", "Pos 1 Settings File:"},
+                              {"A_POS_2_SETTINGS_FILE", "Pos 2 Settings File:"},
+                              {"A_SYS_INIT_SETTINGS_FILE", "Zero Gage Settings File:"}}) {
+    auto* f = dynamic_cast<ParamCell*>(g.app->lookupCell((std::string("APP/A_MISC/") + ident).c_str()));
+    ASSERT_NE(f, nullptr) << ident;
+    EXPECT_STREQ(f->labelSTR(), label);
+    EXPECT_EQ(f->readOnly(), 1) << ident;
+  }
+  auto* meas = dynamic_cast<SelPC*>(g.app->lookupCell("APP/A_MISC/A_MEAS_NUMBER"));
+  ASSERT_NE(meas, nullptr);
+  EXPECT_STREQ(meas->labelSTR(), "Meas Number:");
+  EXPECT_EQ(meas->readOnly(), 1);
+  for (auto [key, label] : {std::pair{3, "  Auto  "}, {1, " 1 of 2 "}, {2, " 2 of 2 "}}) {
+    meas->selectionKey(key);
+    EXPECT_STREQ(meas->selectionSTR(), label) << key;
+  }
+  auto* setup = dynamic_cast<SelPC*>(g.app->lookupCell("APP/A_INTF/A_SETUP_TYPE"));
+  ASSERT_NE(setup, nullptr);
+  EXPECT_EQ(setup->readOnly(), 1);
+  for (auto [key, label] : {std::pair{5, "Right Side  One Meas"}, {9, "Right Side  Two Meas"}, {6, "Both Sides  One Meas"},
+                            {10, "Both Sides  Two Meas"}, {21, "Right Side Zero Gage"}, {22, "Both Sides Zero Gage"}}) {
+    setup->selectionKey(key);
+    EXPECT_STREQ(setup->selectionSTR(), label) << key;
   }
 }
 

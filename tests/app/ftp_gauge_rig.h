@@ -62,8 +62,8 @@ class FtpTestCal : public rt::Object {
  public:
   FtpTestCal() = default;
   FtpTestCal(const FtpTestCal&) = delete;
-  double resolution() { return 0.005; }  // millimetres a pixel: the world's pitch
-  double obliquity() { return 1; }
+  double resolution() { return res; }
+  double obliquity() { return obl; }
   double nominalMag() { return 1.7; }
   rt::Object* cntrlr() { return controller; }
   const char* selectionSTR() { return "1.7X Gauge"; }
@@ -73,6 +73,8 @@ class FtpTestCal : public rt::Object {
   }
   rt::Object* controller = nullptr;
   int contexts = 0;
+  double res = 0.005;  // millimetres a pixel: the world's pitch
+  double obl = 1;
 };
 TS_CLASS(FtpTestCal, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("resolution", resolution),
          TS_OP("obliquity", obliquity), TS_OP("nominalMag", nominalMag), TS_OP("cntrlr", cntrlr),

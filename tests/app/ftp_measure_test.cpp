@@ -58,6 +58,7 @@
 #include "support/temp_dir.h"
 #include "support/temp_working_dir.h"
 #include "support/utc_zone.h"
+#include "toolkit/platform/gp_window.h"
 #include "support/script_cache.h"
 #include "test_data.h"
 #include "instrument/acq_test_support.h"
@@ -356,6 +357,12 @@ TEST(FtpMeasure, TheSurfacesOfAPartMeasuredOnBothSides) {
   ASSERT_EQ(mc_coordinate(mc, mc->p_axis, mc->r_axis, 0.125f, -0.25f), 0);
   ASSERT_EQ(mc_wait_for_stop(mc, 8), 0);
   ASSERT_EQ(mc_pop_joystick(mc), 0);
+  // What the file says of the instrument, the part and the settings.
+  r.si->sysSerial = 4321;
+  dynamic_cast<StrPC*>(r.app->valueCellWithIdent("P_PART_NAME"))->string("window 3");
+  if (SelPC* sign = r.sel("P_DATA_SIGN")) sign->selectionKey(1);
+  if (auto* bias = dynamic_cast<BoolPC*>(r.app->valueCellWithIdent("P_REMOVE_TILT_BIAS"))) bias->state(1);
+  const int64_t before = int64_t(std::time(nullptr));
   ASSERT_EQ(r.measure(6, 3), "") << r.cap.text();
   const ftpSurfaces& s = r.app->ftpData()->surfaces;
   ASSERT_TRUE(s.heightValid[kFtpSurfA] && s.heightValid[kFtpSurfB]);
@@ -406,6 +413,22 @@ TEST(FtpMeasure, TheSurfacesOfAPartMeasuredOnBothSides) {
   EXPECT_NEAR(roll, r.axis(mc->r_axis), 1e-4);
   EXPECT_NEAR(pitch, 0.125, 0.01);
   EXPECT_NEAR(roll, -0.25, 0.01);
+  ScriptAnswer common = run_python_cached(std::string(TS_TOOLS_DIR) + "/ftp_gauge_reference.py",
+                                          {"common", script_input(path)});
+  ASSERT_TRUE(common.ok()) << common.text();
+  std::istringstream rows(common.out);
+  std::vector<std::string> row;
+  for (std::string line; std::getline(rows, line);) row.push_back(line);
+  ASSERT_GE(row.size(), 13u) << common.out;
+  EXPECT_EQ(row[0], std::to_string(r.si->system_type));
+  EXPECT_EQ(row[1], std::to_string(int8_t(r.si->board_type)));
+  EXPECT_EQ(row[2], "4321");
+  EXPECT_EQ(row[3], "1.7X Gauge");
+  EXPECT_EQ(row[4], "window 3");
+  EXPECT_EQ(row[7], "1") << "the data sign";
+  EXPECT_EQ(row[8], "1") << "remove tilt bias";
+  EXPECT_GE(std::stoll(row[12]), before) << "the time of the measurement, whole seconds";
+  EXPECT_LE(std::stoll(row[12]), int64_t(std::time(nullptr)));
   // The diagnostic attributes show this run's readings against the zero gage; the part's results
   // of this run are in the header, the attributes still show them cleared.
   auto diag = [&](const char* ident) {
@@ -416,6 +439,82 @@ TEST(FtpMeasure, TheSurfacesOfAPartMeasuredOnBothSides) {
   EXPECT_NEAR(diag("A_LEFT_MEAS_DMI"), f->leftMeasDmi, 1e-9);
   EXPECT_NEAR(diag("A_RIGHT_ZERO_PT_DMI"), 0.003, 1e-9);
   EXPECT_NEAR(diag("A_DIST_PART"), 0, 1e-12);
+}
+
+// The instrument and calibration checks before anything is acquired, each with its message;
+// nothing is measured and the abort flag is up.
+TEST(FtpMeasure, TheInstrumentChecksRefuseWithTheirMessages) {
+  const struct {
+    const char* name;
+    std::function<void(MeasureRig&)> spoil;
+    const char* text;
+    const char* logged;
+  } rows[] = {
+      {"not the gauge's board", [](MeasureRig& r) { r.si->board_type = 5; }, " Active instrument is not an FTP. ", nullptr},
+      {"switched off", [](MeasureRig& r) { r.si->instOn = 0; },
+       " Instrument power off or hardware problem. \n Make sure that the instrument power is on. \n Then try "
+       "clicking the Reset button. ",
+       nullptr},
+      {"no lateral calibration", [](MeasureRig& r) { r.cal->res = 0; }, " Lateral calibration required. ", nullptr},
+      {"an objective that is not the gauge's", [](MeasureRig& r) { r.cal->obl = 0.999; }, " No objective selected. ",
+       nullptr},
+      {"another magnification's calibration", [](MeasureRig& r) { r.ctl->index = 1; }, " Internal error ",
+       "fip->magIndex = 2 is invalid\n"},
+      {"extended scan of both sides",
+       [](MeasureRig& r) {
+         r.sel("P_SCAN_LENGTH")->addKeyLabelSTR(999, "Extended");
+         r.sel("P_SCAN_LENGTH")->selectionKey(999);
+       },
+       " Extended scan is not supported for the current Setup Type. ", nullptr},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    MeasureRig r;
+    row.spoil(r);
+    EXPECT_EQ(r.measure(6, 3), row.text) << r.cap.text();
+    EXPECT_EQ(userAbortFlag, 1);
+    EXPECT_TRUE(r.seen.empty()) << "nothing acquired";
+    if (row.logged) {
+      EXPECT_NE(r.cap.text().find(row.logged), std::string::npos) << r.cap.text();
+    }
+  }
+}
+
+// With the gauge's diagnostics on, a measurement writes its "ACQUIRE" record: the magnification,
+// the DMI centre of the header, the readings against the zero gage and the part's results, and
+// no image rotation (the record's tilts were already turned by it).
+TEST(FtpMeasure, TheAcquireRecordOfTheDiagnosticsFile) {
+  UtcZone utc;
+  TempWorkingDir here;
+  MeasureRig r;
+  r.si->sysMags[2] = 1.25;
+  ftpInfo* f = r.si->ftp;
+  f->dmiCenter[2][0] = 0.75f, f->dmiCenter[2][1] = -1.5f;
+  startupSettings.diagnosticOptions = kDiagFtpDiagnostics;
+  const std::string outcome = r.measure(6, 3);
+  startupSettings.diagnosticOptions = 0;
+  ASSERT_EQ(outcome, "") << r.cap.text();
+  const dfAttr* h = r.app->dfattrPtr();
+  const double dl = f->leftMeasDmi - 0.002, dr = f->rightMeasDmi - 0.003, slope = (dl - dr) / 3.0;
+  std::ostringstream args;
+  args.precision(17);
+  args << "diag 2 0";
+  for (double v : {1.25, 0.0, 0.75, -1.5, double(h->ftp_result_1), double(h->ftp_result_2), f->leftMeasDmi,
+                   f->rightMeasDmi, dl, dr, 3.0, slope, std::atan(slope * std::cos(0.2)),
+                   std::atan(slope * std::sin(0.2)), (dl + dr) / 2, 0.25, (dl + dr) / 2 + 0.25})
+    args << ' ' << v;
+  ScriptAnswer a = run_python_cached(std::string(TS_TOOLS_DIR) + "/ftp_gauge_reference.py", {args.str()});
+  ASSERT_TRUE(a.ok()) << a.text();
+  // The time stamp line aside (the reference's is of time 0), the record as the layout gives it.
+  auto after_stamp = [](const std::string& text) {
+    const size_t at = text.find("ACQUIRE\n");
+    return at == std::string::npos ? std::string("(no ACQUIRE record)") : text.substr(text.find('\n', at + 8) + 1);
+  };
+  std::ifstream in("FtpDiag.txt");
+  std::stringstream file;
+  file << in.rdbuf();
+  EXPECT_EQ(after_stamp(file.str()), after_stamp(a.out)) << file.str();
+  EXPECT_NE(file.str().find("  *   1.000000    )"), std::string::npos) << "cos(0) in the alpha line";
 }
 
 TEST(FtpMeasure, AFailureOrAnAbortLeavesTheStageAndSwitchesAsTheyWere) {
@@ -835,6 +934,78 @@ TEST(FtpPositions, TheDmiReadoutEndsWhenTheUserInterrupts) {
   ftp_attach_sequences();
 }
 
+// Each axis is checked before it moves: missing, then homed, each with its own message.
+TEST(FtpPositions, EachAxisMissingOrNotHomed) {
+  const struct {
+    int role;
+    bool missing;
+    const char* text;
+  } rows[] = {{0, true, " There is no left axis. "},   {0, false, " The left axis has not been homed. "},
+              {1, true, " There is no right axis. "},  {1, false, " The right axis has not been homed. "},
+              {2, true, " There is no pitch axis. "},  {2, false, " The pitch axis has not been homed. "},
+              {3, true, " There is no roll axis. "},   {3, false, " The roll axis has not been homed. "}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.text);
+    MeasureRig r;
+    mcInfo* mc = r.tsx->mc();
+    uint16_t* axes[4] = {&mc->A_axis, &mc->B_axis, &mc->p_axis, &mc->r_axis};
+    const uint16_t axis = *axes[row.role];
+    if (row.missing) *axes[row.role] = MC_AXIS_NOT_FOUND;
+    else mc->axis[axis].homed = 0;
+    const ftpOutcome o = r.app->checkGaugeAxis(mc, row.role, true);
+    EXPECT_STREQ(o.msg ? messageText(o.msg) : "(none)", row.text);
+    // The measure positions of both sides and the angles meet the same check on the way.
+    if (row.role < 2 || !row.missing) {
+      r.sel("P_SETUP_TYPE")->selectionKey(6);
+      r.position("P_PITCH_MEAS_POS", 0.5);
+      r.position("P_ROLL_MEAS_POS", 0.25);
+      rt::CharString* t = r.app->execGotoMeasPos(1);
+      EXPECT_STREQ(t ? t->str() : "(none)", row.text);
+      if (t) t->free();
+    }
+    if (!row.missing) mc->axis[axis].homed = 1;
+    *axes[row.role] = axis;
+  }
+  // Without a zero point there is nowhere to go.
+  MeasureRig r;
+  r.si->ftp->zeroPtPos[0] = DBL_MAX;
+  r.app->errorMessageSTR("");
+  userAbortFlag = 0;
+  r.app->userGotoZeroPtPos();
+  EXPECT_STREQ(r.app->errorMessageSTR(), " Zero Point position(s) have not been set. ");
+  EXPECT_EQ(userAbortFlag, 1);
+  userAbortFlag = 0;
+}
+
+// Teaching the zero point asks the user: to set one where none was, to change one that moved by
+// a micrometre or more, and tells one that moved less that it is unchanged; in millimetres with
+// three decimals or inches with four.
+TEST(FtpPositions, TheZeroPointQuestions) {
+  MeasureRig r;
+  const int32_t saved = interactiveMode;
+  interactiveMode = 1;
+  gp_backgroundModeFlag = 1;  // nobody answers: each question is logged
+  const double um = 0.001 / 25.4;  // one micrometre in inches
+  const struct {
+    double before, now;
+    bool metric;
+    const char* text;
+  } rows[] = {{DBL_MAX, 1.5, true, " OK to set Left Zero Pt Pos to 38.100 mm ? "},
+              {DBL_MAX, 1.5, false, " OK to set Left Zero Pt Pos to 1.5000 in ? "},
+              {1.0, 1.0 + um * 1.01, true, " OK to change Left Zero Pt Pos from 25.400 to 25.401 mm ? "},
+              {1.0, 1.0 + um * 0.99, true, " Left Zero Pt Pos is effectively unchanged from 25.400 mm "},
+              {1.0, 1.0 - um * 0.99, false, " Left Zero Pt Pos is effectively unchanged from 1.0000 in "},
+              {1.0, 1.0 - um * 1.01, false, " OK to change Left Zero Pt Pos from 1.0000 to 1.0000 in ? "}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.text);
+    CapturePrintf log;
+    (void)r.app->zeroPointConfirmed("Left Zero Pt Pos", row.before, row.now, row.metric);
+    EXPECT_NE(log.text().find(row.text), std::string::npos) << log.text();
+  }
+  interactiveMode = saved;
+  gp_backgroundModeFlag = 0;
+}
+
 // A setup with one measure position has no second one to compute: refused before any question.
 TEST(FtpPositions, AnOffsetNeedsASetupOfTwoPositions) {
   MeasureRig r;
@@ -856,6 +1027,10 @@ TEST(FtpPositions, MoveMessageAndDmiReadoutTexts) {
     EXPECT_EQ(metric, " Moving left  axis to   149.99995 mm \n Moving right axis to    25.40000 mm \n"
                       " Moving roll  axis to     2.50000 deg \n");
   }
+  // In inches the linear axes keep their value; the angles are always degrees.
+  if (SelPC* units = r.sel("P_STAGE_UNITS")) units->selectionKey(1);
+  EXPECT_EQ(r.app->moveMessage(DBL_MAX, 5.90551, -0.75, DBL_MAX),
+            " Moving right axis to     5.90551 in \n Moving pitch axis to    -0.75000 deg \n");
   EXPECT_EQ(ftp_dmi_readout_text(101135, -50000, 1.0),
             "    Left          Right \n   +1.0000 mm    -0.4944 mm \n +0.039370 in  -0.019464 in \n");
 }
@@ -1378,6 +1553,7 @@ TEST(FtpAcquireSettings, TheAttributesRecordTheRun) {
   for (auto [ident, v] : numbers) EXPECT_NEAR(number(ident), v, 1e-6) << ident;
   EXPECT_EQ(app_cells::keyOf(r.app, "A_TRIM_MODE", -1), 1);
   EXPECT_EQ(app_cells::keyOf(r.app, "A_SETUP_TYPE", -1), 6);
+  EXPECT_EQ(app_cells::keyOf(r.app, "A_MEAS_NUMBER", -1), 3);
   EXPECT_EQ(app_cells::stateOf(r.app, "A_AUTO_TILT"), true);
   EXPECT_EQ(text("A_SCAN_DESCR"), " 50 um bipolar");
   EXPECT_EQ(text("A_OBJECTIVE"), "1.7X Gauge");

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app_cell_values.h"
 #include "app/data_prompts.h"
 #include "analysis/wavelength_tuning/ftpsi.h"
 #include "app_build.h"
@@ -16,6 +17,7 @@
 #include "applications/app_families.h"
 #include "core/record_alloc.h"
 #include "files/data_file/data_file_header.h"
+#include "instrument/acquisition/ac_parms.h"
 #include "instrument/acquisition/acq_parms.h"
 #include "model/cells/param_cell.h"
 #include "model/startup/abort_check.h"
@@ -534,6 +536,12 @@ TEST(KvlPHomAttrs, PixelAttributesFollowTheCavityAndItsState) {
     EXPECT_EQ(number("A_PC_REF_PIX_LOC_Y"), c.fcRef ? 50 : 0);
     EXPECT_EQ(number("A_EC_TST_PIX_LOC_X"), c.ecTst);
     EXPECT_EQ(number("A_EC_TST_PIX_LOC_Y"), c.ecTst ? 200 : 0);
+    // The cavities' states after an acquisition: a full cavity measured in generic peak mode is
+    // not marked done.
+    acParms ac{};
+    t.app->setAttrCellsFromAcq(&ac, nullptr, 0);
+    EXPECT_EQ(app_cells::keyOf(t.app, "A_EC_MEAS_STATE", -1) == 1, c.ecDone);
+    EXPECT_EQ(app_cells::keyOf(t.app, "A_PC_MEAS_STATE", -1) == 1, c.fcDone && !c.generic);
     *ap = acqParms{};
   }
 }

@@ -13,6 +13,7 @@
 #include "app_build.h"
 #include "app/app_camera.h"
 #include "applications/app_families.h"
+#include "applications/kvl_members.h"
 #include "applications/multi_surface/pre_ext_wm_data_mgr.h"
 #include "core/frame_queue.h"
 #include "core/fs/config_dirs.h"
@@ -274,6 +275,48 @@ TEST(KvlStore, TheAttributeRecordIsFilledByItsLayout) {
     st->setWmDataAttrFromAcq(nullptr, &si, nullptr, nullptr, nullptr, 0);
     st->getWmDataAttr(a);
     EXPECT_EQ(field<int32_t>(a, 852), c.recorded) << int(c.invert) << " " << int(c.ftpsiInvert);
+  }
+
+  // Every field of the record in its place, each from its own source.
+  {
+    cameraParams cam{2.5e-6f, 3.5e-6f, 640, 480};
+    ftpsi_param anal{};
+    anal.n_frames = 128, anal.grab_rate = 60.5, anal.acq_value = 6e9, anal.d1_len = 0.011, anal.index_n = 1.46;
+    anal.thickness = 0.006, anal.d2_len = 0.013, anal.cav_len = 0.0415, anal.mon_opd = 0.12, anal.n_surfaces = 4;
+    anal.n_peaks = 6, anal.phase_res_mode = 2, anal.spare_flag = 1;
+    acqParms full{};
+    const std::string name = "slab 7", serial = "S-0042";
+    full.part_name = name.c_str(), full.part_ser_num = serial.c_str();
+    full.lateral_res = 1.25e-5, full.acq_mode = 7;
+    kvlAcqFields* k = kvl_acq_fields(&full);
+    k->cavitySetupType = 3, k->monitorPhase = 2, k->fso = 5, k->resFactor = 1.75, k->ftpsiPhaseRes = 1;
+    k->refrIndex2 = 1.52, k->wavelength2 = 6.33e-7, k->groupIndex = 1.48;
+    acParms withAwm{};
+    withAwm.awm_enable = 1;
+    for (int i = 0; i < 7; ++i) withAwm.awm_results.values[i] = 10 + i;
+    withAwm.awm_results.values[5] = HUGE_VAL;  // not measured
+    si.system_type = 31, si.sysSerial = 7777;
+    st->setWmDataAttrFromAcq(&anal, &si, &full, &withAwm, &cam, 0);
+    st->getWmDataAttr(a);
+    EXPECT_EQ(field<int32_t>(a, 88), 31);
+    EXPECT_EQ(field<int32_t>(a, 96), 7777);
+    EXPECT_EQ(field<int32_t>(a, 340), 640);
+    EXPECT_EQ(field<int32_t>(a, 344), 480);
+    EXPECT_EQ(field<float>(a, 348), 3.5e-6f) << "the second pixel size";
+    EXPECT_EQ(field<float>(a, 352), 2.5e-6f) << "the first pixel size";
+    EXPECT_EQ(field<float>(a, 356), 1.25e-5f);
+    EXPECT_EQ(text(a, 480, 7), name + '\0');
+    EXPECT_EQ(text(a, 520, 7), serial + '\0');
+    const std::pair<int, double> doubles[] = {{752, 60.5},  {760, 6e9},   {768, 0.011},  {776, 1.46},
+                                              {784, 0.006}, {792, 0.013}, {800, 0.0415}, {808, 0.12},
+                                              {856, 1.75},  {872, 1.52},  {880, 6.33e-7}, {888, 1.48}};
+    for (auto [at, v] : doubles) EXPECT_EQ(field<double>(a, at), v) << at;
+    const std::pair<int, int32_t> ints[] = {{748, 128}, {816, 7}, {820, 3}, {824, 4}, {828, 6}, {832, 2},
+                                            {840, 2},   {844, 1}, {848, 5}, {864, 1}, {896, 1}};
+    for (auto [at, v] : ints) EXPECT_EQ(field<int32_t>(a, at), v) << at;
+    // The results in the order 1, 2, 4, 5, 6, 7, 3; one not measured is the largest float.
+    const float awm[7] = {10, 11, 13, 14, FLT_MAX, 16, 12};
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(field<float>(a, 900 + 4 * i), awm[i]) << i;
   }
 
   // The time goes into a valid record only.

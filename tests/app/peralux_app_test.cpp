@@ -254,7 +254,20 @@ TEST(PeraluxApp, SaveWritesBothDataSets) {
     for (int i = 0; i < 24; ++i) m->matrix[i] = base + i;
     std::snprintf(attrs[slot]->comment, sizeof attrs[slot]->comment, "%s", comment);
   };
+  // Refused before anything is written: no data, then no file name, then a format that holds no
+  // map (3) or that is not one of the six.
+  auto refusal = [&](const char* name, int type) {
+    rt::CharString* r = p.app->saveDataToAsWith(name, int8_t(type), 0);
+    std::string text = r ? r->str() : "(saved)";
+    if (r) r->free();
+    return text;
+  };
+  const std::string somewhere = dir.path() + "/x.dat";
+  EXPECT_EQ(refusal(somewhere.c_str(), 2), " There is no data to save. ");
   fill(0, 100, "confocal side");
+  p.app->setDataMatsValid();
+  EXPECT_EQ(refusal("", 2), " Internal error ");
+  for (int type : {3, 19, 21}) EXPECT_EQ(refusal(somewhere.c_str(), type), " Unsupported data format. ") << type;
   const std::string one = dir.path() + "/one.dat", two = dir.path() + "/two.dat";
   p.app->setDataMatsValid();
   rt::CharString* r = p.app->saveDataTo(one.c_str());

@@ -272,6 +272,20 @@ TEST_F(ProcedureConventions, HomogeneityNeedsThePartsIndexAndThickness) {
   press(app, "B_MEAS_3");
   EXPECT_EQ(load(app, negative), 0);
   EXPECT_EQ(done(app, 4), (std::vector<int>{0, 1, 1, 0}));
+  // A filed map loses its plane, and the map shown afterwards is the plane-free one: a surface
+  // that is a plane plus a bump at one point is left with the bump less its share of the plane fit.
+  const MapFile tilted(dir.path() + "/p.dat", {0, 0, 20, 20},
+                       [](int x, int y) { return 400 + 30 * x - 20 * y + (x == 5 && y == 7 ? 4000 : 0); });
+  EXPECT_EQ(load(app, tilted), 0);
+  const datamat& shown = app->map();
+  ASSERT_NE(shown.matrix, nullptr);
+  // Least squares of the plane over 400 points: the bump adds 4000/400 = 10 to the piston and,
+  // through the centred x and y of its point (-4.5, -2.5; each coordinate's variance 33.25),
+  // 4000 (-4.5) / (400 33.25) and 4000 (-2.5) / (400 33.25) to the slopes.
+  const double sx = 4000 * -4.5 / (400 * 33.25), sy = 4000 * -2.5 / (400 * 33.25);
+  auto left = [&](int x, int y) { return (x == 5 && y == 7 ? 4000 : 0) - (10 + sx * (x - 9.5) + sy * (y - 9.5)); };
+  for (auto [x, y] : {std::pair{0, 0}, {19, 0}, {0, 19}, {19, 19}, {5, 7}, {12, 3}})
+    EXPECT_NEAR(shown.matrix[y * 20 + x], left(x, y), 1.0) << x << "," << y;
   app->free();
 }
 

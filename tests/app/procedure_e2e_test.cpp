@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app_cell_values.h"
 #include "app/masks/mask_editor.h"
 #include "applications/interferometer/procedure_apps.h"
 #include "analysis/ritchey_common.h"
@@ -211,9 +212,13 @@ TEST_F(ProcedureE2e, ThreeFlatProfilesAreTheChosenFlats) {
     for (const int surface : {1, 2, 3}) {
       SCOPED_TRACE(testing::Message() << "surface " << surface << " rotate " << rotate);
       set_cell(app_, "P_SURF", surface);
+      auto* flat = static_cast<ThreeFlatApp*>(static_cast<App*>(app_));
+      if (surface == 1) EXPECT_EQ(flat->acDataValid(), 1) << "the last cavity's intensity";
       press("B_CALC");
       ASSERT_EQ(app_->errorNum(), 0) << cap_.text();
-      auto* flat = static_cast<ThreeFlatApp*>(static_cast<App*>(app_));
+      // The intensity of the last cavity measured is not the calculated flat's.
+      EXPECT_EQ(flat->acDataValid(), 0);
+      EXPECT_EQ(app_cells::keyOf(app_, "A_SURF", -1), surface);
       ASSERT_EQ(flat->vSlcValid(), 1);
       ASSERT_EQ(flat->hSlcValid(), 1);
       for (const bool vertical : {true, false}) {

@@ -133,7 +133,7 @@ TEST_F(RadiusScale, SlideAcquisitionRefusesBeforeMoving) {
     int32_t motion;
     bool controller;
     int32_t want;
-  } const cases[] = {{0, 0.1, 1, false, 1129},  {0.4, 0.1, 1, false, 1128},
+  } const cases[] = {{0, 0.1, 1, false, 1129},  {0.4, 0.1, 1, false, 1128},  {0.49, 0.1, 1, false, 1128},
                      {0.5, 0.1, 2, false, 166}, {0.5, 0.1, 3, true, 167}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "f/" << c.fNumber << " motion " << c.motion);

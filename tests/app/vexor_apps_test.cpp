@@ -75,6 +75,25 @@ TEST(VexorApps, TheApplicationsNameThemselves) {
     EXPECT_EQ(std::string(app->identSTR()), "APP");
     app->free();
   }
+  // The microscope family's unit of each quantity and system, as its table gives them: lateral
+  // lengths in mils and millimetres, heights in nanometres, optical slopes in waves a centimetre.
+  const std::pair<const char*, int32_t> units[] = {
+      {"defaultLateralUnitSystem", 2},     {"defaultEnglishLateralUnits", 20}, {"defaultMetricLateralUnits", 19},
+      {"defaultLinearUnitSystem", 2},      {"defaultEnglishLinearUnits", 16},  {"defaultMetricLinearUnits", 22},
+      {"defaultHeightUnitSystem", 2},      {"defaultEnglishHeightUnits", 16},  {"defaultMetricHeightUnits", 22},
+      {"defaultOpticalHeightUnits", 23},   {"defaultAngleUnitSystem", 4},      {"defaultDegreeAngleUnits", 33},
+      {"defaultRadianAngleUnits", 35},     {"defaultSlopeUnitSystem", 2},      {"defaultDegreeSlopeUnits", 33},
+      {"defaultRadianSlopeUnits", 35},     {"defaultEnglishSlopeUnits", 81},   {"defaultMetricSlopeUnits", 82},
+      {"defaultOpticalSlopeUnits", 83},    {"defaultVolumeUnitSystem", 2},     {"defaultEnglishVolumeUnits", 66},
+      {"defaultMetricVolumeUnits", 72},    {"defaultEnglishAreaUnits", 50},    {"defaultMetricAreaUnits", 49},
+      {"defaultEnglishInvAreaUnits", 180}, {"defaultMetricInvAreaUnits", 179}, {"defaultDegreeInvAngleUnits", 192},
+      {"defaultRadianInvAngleUnits", 195}, {"defaultFrequencyUnits", 1102},    {"defaultVoltageUnits", 1201},
+  };
+  App* app = made("VexorApp");
+  ASSERT_NE(app, nullptr);
+  EXPECT_EQ(app->systemType(), 2);
+  for (const auto& [op, code] : units) EXPECT_EQ(app->perform(rt::intern(op)).integer(), code) << op;
+  app->free();
 }
 
 TEST(VexorApps, StepHeightCalibrationCells) {
@@ -612,6 +631,13 @@ TEST(VexorApps, PoleTipRecessionTreeMenuAndAnswers) {
       EXPECT_EQ(c->dataSelector(), rt::intern(row.data));
     }
   }
+  // The scan-focus maps place their points through the scan-focus lateral converter.
+  for (const char* path : {"APP/D_SCAN_FOCUS_DIAG/D_PV_ATTR/D_PEAK_LOC_X", "APP/D_SCAN_FOCUS_INTENS/D_PV_ATTR/D_PEAK_LOC_X"}) {
+    auto* at = dynamic_cast<NumDC*>(app->lookupCell(path));
+    ASSERT_NE(at, nullptr) << path;
+    EXPECT_EQ(at->internalUnits(), 101) << path;
+    EXPECT_EQ(at->unitsConverter(), app->units().scanFocusLateralUnitsConverter()) << path;
+  }
   EXPECT_EQ(cells[0], app->intensDataCellIfAny());
   EXPECT_EQ(app->analysisMode(), 3);
   EXPECT_EQ(app->perform(rt::sel<"poleTipRecMat1DC">).obj(), cells[4]);
@@ -720,6 +746,15 @@ TEST(VexorApps, AbsGeometryTreeMenuAndAnswers) {
         << "no inherited phase map, film map or BRDF cell";
     EXPECT_EQ(cells[0], app->intensDataCellIfAny());
     EXPECT_EQ(cells[20]->menuKey() != 0, diag);
+    // The scan-focus height map: its heights in angstroms (11) through the linear converter, its
+    // places in pixels (101) through the scan-focus lateral converter.
+    auto* pv = dynamic_cast<NumDC*>(app->lookupCell("APP/D_SCAN_FOCUS_DIAG/D_PV_ATTR/D_PV"));
+    auto* at = dynamic_cast<NumDC*>(app->lookupCell("APP/D_SCAN_FOCUS_DIAG/D_PV_ATTR/D_PEAK_LOC_X"));
+    ASSERT_TRUE(pv && at);
+    EXPECT_EQ(pv->internalUnits(), 11);
+    EXPECT_EQ(pv->unitsConverter(), app->units().linearUnitsConverter());
+    EXPECT_EQ(at->internalUnits(), 101);
+    EXPECT_EQ(at->unitsConverter(), app->units().scanFocusLateralUnitsConverter());
     // The rails read their windows and the centre rail and pads their own validity.
     EXPECT_EQ(cells[11]->dataValidSelector(), rt::sel<"C2_dataValid">);
     EXPECT_EQ(cells[7]->dataValidSelector(), rt::sel<"dataValid">);
@@ -829,6 +864,18 @@ TEST(VexorApps, MRPoleTipTreeMenuAndAnswers) {
     if (auto* c = static_cast<DataCell*>(app->children()->at(int(i))); c->isKindOf(rt::class_named("MatDC")))
       own.push_back(c);
   EXPECT_EQ(own, (std::vector<DataCell*>{cells[0], cells[2], cells[10], cells[11]}));
+  // Its scan-focus maps place their points through the application's own lateral converter, not
+  // the scan-focus one; heights in angstroms through the linear converter.
+  for (const char* path : {"APP/D_SCAN_FOCUS_DIAG/D_PV_ATTR/D_PEAK_LOC_X", "APP/D_SCAN_FOCUS_INTENS/D_PV_ATTR/D_PEAK_LOC_X"}) {
+    auto* at = dynamic_cast<NumDC*>(app->lookupCell(path));
+    ASSERT_NE(at, nullptr) << path;
+    EXPECT_EQ(at->internalUnits(), 101) << path;
+    EXPECT_EQ(at->unitsConverter(), app->units().lateralUnitsConverter()) << path;
+  }
+  auto* pv = dynamic_cast<NumDC*>(app->lookupCell("APP/D_SCAN_FOCUS_DIAG/D_PV_ATTR/D_PV"));
+  ASSERT_NE(pv, nullptr);
+  EXPECT_EQ(pv->internalUnits(), 11);
+  EXPECT_EQ(pv->unitsConverter(), app->units().linearUnitsConverter());
   EXPECT_EQ(cells[0], app->intensDataCellIfAny());
   EXPECT_EQ(app->analysisMode(), 4);
   EXPECT_EQ(app->perform(rt::sel<"poleTipRecMat1DC">).obj(), cells[2]);

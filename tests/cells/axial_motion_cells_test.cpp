@@ -14,6 +14,7 @@
 #include "core/errors.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
+#include "plot_cells/hist_plot_cells.h"
 #include "plot_cells/plot_data_cells.h"
 #include "results/numeric/num_dc.h"
 #include "results/numeric/result_groups.h"
@@ -302,6 +303,17 @@ TEST_F(AxialCells, ResultGroupsAsTheTablesName) {
       }
     }
     EXPECT_GT(plots, 0);
+    // Quarter counts per pixel for the slopes, the velocity and acceleration units for the others;
+    // only the slopes have a histogram.
+    const std::string id = r.ident;
+    const bool slope = id.find("_SLP_") != std::string::npos;
+    EXPECT_EQ(pv->peakNumDC()->internalUnits(), slope ? 85 : id.find("_VEL_") != std::string::npos ? 104 : 105);
+    int histograms = 0;
+    for (uint32_t i = 0; i < r.cell->children()->size(); ++i) {
+      rt::Object* child = r.cell->children()->at(int(i));
+      if (child->isKindOf(HistPlotDC::staticClass()) || child->isKindOf(HistPlot1DC::staticClass())) ++histograms;
+    }
+    EXPECT_EQ(histograms, slope ? 1 : 0);
     const bool map = std::string(r.ident).find("_MAT") != std::string::npos;
     EXPECT_EQ(solid, map && std::string(r.ident) != "D_AXL_VEL_MAT" ? 1 : 0);
     r.cell->freeChildren();

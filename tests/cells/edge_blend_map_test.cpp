@@ -14,6 +14,7 @@
 
 #include <unistd.h>
 
+#include "results/numeric/num_dc.h"
 #include "cells/disk/edge_blend_map.h"
 #include "cells/figure/optical_maps.h"
 #include "cells/profile_support.h"
@@ -243,6 +244,23 @@ TEST_F(EdgeMap, TheSettingsAUserFindsFirst) {
   EXPECT_STREQ(fit->labelAt(2), "Edge and Border");
   EXPECT_EQ(param<BoolPC>("P_ROUGH_BLEND_REJECT")->state(), 1);
   EXPECT_EQ(param<BoolPC>("P_SHOW_BLEND_BORDER")->state(), 1);
+  // The results' units: depths and radii in map counts (102) through the height converter,
+  // lengths in pixels (101) through the lateral one (none given here), ratios and counts plain.
+  const std::pair<const char*, int32_t> units[] = {
+      {"D_MIN_BLEND_DEPTH", 102},   {"D_MAX_BLEND_DEPTH", 102},  {"D_AVG_BLEND_DEPTH", 102},
+      {"D_MIN_BLEND_RADIUS", 102},  {"D_MAX_BLEND_RADIUS", 102}, {"D_AVG_BLEND_RADIUS", 102},
+      {"D_STD_DEV_BLEND_DEPTH", 102}, {"D_COEF_VAR_BLEND_DEPTH", 0}, {"D_MIN_BLEND_LENGTH", 101},
+      {"D_MAX_BLEND_LENGTH", 101},  {"D_AVG_BLEND_LENGTH", 101}, {"D_STD_DEV_BLEND_LENGTH", 101},
+      {"D_COEF_VAR_BLEND_LENGTH", 0}, {"D_BLENDS_MEASURED", 0},  {"D_BLENDS_USED", 0}};
+  for (auto [ident, unit] : units) {
+    SCOPED_TRACE(ident);
+    NumDC* result = nullptr;
+    for (uint32_t i = 0; i < map->children()->size(); ++i)
+      if (auto* n = dynamic_cast<NumDC*>(map->children()->at(int(i))); n && std::string(n->identSTR()) == ident) result = n;
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->internalUnits(), unit);
+    EXPECT_EQ(result->unitsConverter(), unit == 102 ? static_cast<rt::Object*>(height) : nullptr);
+  }
 }
 
 TEST_F(EdgeMap, MaskRefusalsAndWhatMakesTheMapStale) {

@@ -104,6 +104,14 @@ TEST(WideText, CountsConversionsAndFindsMarkedTextArguments) {
   EXPECT_EQ(flag, 0);
   has_wide(&count, &flag, "%s", static_cast<const char*>(nullptr));
   EXPECT_EQ(flag, 0);
+  // A width or precision given as "*" takes an int argument of its own before the value: the text
+  // after it is still the one looked at.
+  has_wide(&count, &flag, " OK to set %s to %.*f %s ? ", "Left", 4, 1.5, "in");
+  EXPECT_EQ(flag, 0);
+  has_wide(&count, &flag, " OK to set %s to %.*f %s ? ", "Left", 4, 1.5, w.text());
+  EXPECT_EQ(flag, 1);
+  has_wide(&count, &flag, "%*.*d %s", 6, 2, 7, w.text());
+  EXPECT_EQ(flag, 1);
 }
 
 TEST(WideText, FormatsNarrowAndWideArgumentsIntoMarkedText) {

@@ -488,18 +488,34 @@ void FTPApp::ftpRecordAcquisition(ftpRun& run) {
   std::memset(h, 0, sizeof *h);
   h->surface_type = int16_t(run.surfType);
   h->acq_type = int16_t(ap->acq_mode);
-  h->setup_type = int16_t(run.setup);
   h->wavelength_in = ap->wavelength_in[0];
   if (ap->acq_mode != 3) {
     h->min_mod = std::max(1, int32_t(ap->min_mod_pct * 0.01 * 65535));
     std::snprintf(h->scan_descr, sizeof h->scan_descr, "%.19s", ap->scan_descr);
+    h->fda_res = int16_t(ap->fda_res);
+    h->fda_prefilter_mode = int16_t(ap->fda_prefilter_mode);
   }
   h->intens_avg_cnt = int16_t(ap->intens_avg_cnt);
+  // The instrument that measured, as the engine's data name it.
+  h->sys_type = int16_t(si->system_type);
+  h->sys_board = int16_t(int8_t(si->board_type));
+  h->sys_serial = int16_t(si->sysSerial);
+  h->sys_serial2 = si->sysSerial;
   if (run.scan) {
+    h->rem_tilt_bias = ap->rem_tilt_bias;
     h->phase_avg_cnt = int16_t(ap->phase_avg_cnt);
-    h->sub_sys_err = int16_t(ap->sub_sys_err);
+    h->rem_fringes = ap->rem_fringes;
+    h->rem_fringes_mode = int16_t(ap->rem_fringes_mode);
     // The counts per fringe of the heights: a reader turns the map into heights by it.
     h->phase_res = int16_t(ap->phase_res_index);
+    h->min_area = ap->min_area, h->max_area = ap->max_area;
+    h->pre_connect_filter = ap->pre_connect_filter;
+    h->discon_action = int16_t(ap->discon_action);
+    h->discon_filter = ap->discon_filter;
+    h->connect_order = ap->connect_order;
+    h->sign = ap->data_sign;
+    h->sub_sys_err = int16_t(ap->sub_sys_err);
+    if (ap->sub_sys_err) std::snprintf(h->sys_err_file_name, sizeof h->sys_err_file_name, "%.27s", ap->sys_err_file_name);
   }
   std::snprintf(h->comment, sizeof h->comment, "%.81s", textOf(this, "P_COMMENT").c_str());
   std::snprintf(h->part_name, sizeof h->part_name, "%.39s", textOf(this, "P_PART_NAME").c_str());
@@ -508,6 +524,15 @@ void FTPApp::ftpRecordAcquisition(ftpRun& run) {
   h->obliquity_factor = 1.0f;
   h->lateral_res = float(ap->lateral_res);
   h->camera_width = ap->camera_width, h->camera_height = ap->camera_height;
+  h->pixel_width = ap->pixel_width, h->pixel_height = ap->pixel_height;
+  std::snprintf(h->obj_name, sizeof h->obj_name, "%.11s", ap->obj_name ? ap->obj_name : "");
+  h->codev_type = int16_t(ap->codev_type);
+  h->refractive_index = float(refractiveIndex());
+  h->setup_type = int16_t(run.setup);
+  if (ParamCell* zoom = valueCellWithIdent("P_IMAGE_ZOOM"); zoom && zoom->respondsTo(rt::sel<"selectionSTR">))
+    if (const char* label = zoom->perform(rt::sel<"selectionSTR">).str())
+      std::snprintf(h->zoom_descr, sizeof h->zoom_descr, "%.7s", label);
+  copyEditorFidsToAttr(h);
   h->time_stamp = int32_t(timeStamp());
   h->ftp_result_1 = run.positions[0] < DBL_MAX ? float(run.positions[0]) : 0.0f;
   h->ftp_result_2 = run.positions[1] < DBL_MAX ? float(run.positions[1]) : 0.0f;

@@ -297,7 +297,9 @@ void u_fmt_has_wide_arg(va_list ap, const char* format, int* count, int* flag) {
     }
     if (p[1] == ' ' || p[1] == 0) continue;
     const char* q = p + 1;
-    while (*q && std::strchr("-+#0123456789.", *q)) ++q;
+    // A "*" width or precision is an int argument that comes before the converted one.
+    for (; *q && std::strchr("-+#0123456789.*", *q); ++q)
+      if (*q == '*') (void)va_arg(args, int);
     bool is_long = *q == 'l' && q[1] != 'f';
     switch (conversion_class(p)) {
       case ConvClass::Text: {
