@@ -611,6 +611,9 @@ TEST_F(Head, AutomaticAndDefinedAreasFollowThePoles) {
       const windowInfo* pr = static_cast<const windowInfo*>(cell->poleRegionWindow());
       const int cx = (2 * pr->x + pr->width - 1) / 2, cy = (2 * pr->y + pr->height - 1) / 2;
       t = windowInfo{int16_t(cx - 24), int16_t(cy - 20), 48, 40};
+      // The region, 18 columns grown by one on each side, is centred on the poles' columns.
+      EXPECT_EQ(pr->width, 18 + 2);
+      EXPECT_EQ(pr->x, (int(poles[2]) + int(poles[3])) / 2 - (18 + 2) / 2);
       // The poles lie inside it.
       EXPECT_LE(t.x, poles[2]);
       EXPECT_GE(t.x + t.width - 1, poles[3]);
