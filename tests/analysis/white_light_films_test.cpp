@@ -399,6 +399,11 @@ TEST(TopSurface, SystemCharacterisationFileReadBackByNumpy) {
   const std::string again = dir / "again.txt";
   EXPECT_TRUE(WriteSystemChar(&b, again.c_str()));
   EXPECT_FALSE(std::fopen(again.c_str(), "r"));
+  FILE* open = std::tmpfile();
+  ASSERT_TRUE(open);
+  EXPECT_TRUE(WriteSystemCharTo(&b, open));
+  EXPECT_EQ(std::ftell(open), 0L) << "nothing written";
+  std::fclose(open);
 
   struct Bad {
     const char* what;
@@ -408,6 +413,9 @@ TEST(TopSurface, SystemCharacterisationFileReadBackByNumpy) {
       {"extra characters", "SystemCharDataX \n4\n1e-7\n", "Invalid file format. \n"},
       {"other case", "systemchardata \n4\n1e-7\n", "Invalid file format. \n"},
       {"no step", "SystemCharData \n4\n", "ERROR Reading SystemCharData ret=1\n"},
+      {"a step that is no number", "SystemCharData \n4\nstep\n", "ERROR Reading SystemCharData ret=1\n"},
+      {"a count that is no number", "SystemCharData \nfour\n1e-7\n", "ERROR Reading SystemCharData ret=0\n"},
+      {"nothing after the word", "SystemCharData \n", "ERROR Reading SystemCharData ret=0\n"},
       {"short", "SystemCharData \n4\n1e-7\n0\t1\n2\t3\n4\n", "ERROR Reading SystemCharData cnt=5\n"},
       {"count 0", "SystemCharData \n0\n1e-7\n", "ERROR Reading SystemCharData n_sys=0\n"},
       {"count negative", "SystemCharData \n-3\n1e-7\n", "ERROR Reading SystemCharData n_sys=-3\n"},
