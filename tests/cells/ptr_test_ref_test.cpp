@@ -409,6 +409,99 @@ TEST_F(Head, BadInputsGiveTheirMessages) {
   }
 }
 
+// The refusals one step inside their limits, on the head of the manual masks: each run gets past
+// the check named and ends where the Part's next rule puts it.
+TEST_F(Head, SizeChecksOnTheirEdges) {
+  Map phase("head2.phase");
+  Mask test("head2.test", 1), refm("head2.ref", 8);
+  app->phase_ = &phase.m;
+  editor->test_ = &test.k;
+  editor->ref_ = &refm.k;
+  int top = -1, bottom = -1, left = 96, right = -1;
+  for (int y = 0; y < 80; ++y)
+    for (int x = 0; x < 96; ++x)
+      if (phase.m.matrix[y * 96 + x] != kNoData) {
+        if (top < 0) top = y;
+        bottom = y;
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+  const int rows = bottom - top + 1, cols = right - left + 1;
+  using C = PoleTipRecMat1DC;
+  auto defined = [](Head& h) {
+    h.key(C::kMaskMode, 2);
+    h.metres(C::kRefDistance, 2);
+    h.metres(C::kRefLength, 5);
+    h.metres(C::kDefinedWidth, 30);
+    h.metres(C::kTopGap, 1);
+    h.metres(C::kTopHeight, 3);
+    h.metres(C::kBottomGap, 1);
+    h.metres(C::kBottomHeight, 4);
+    h.metres(C::kRegionY, 12);
+  };
+  struct Case {
+    const char* what;
+    std::function<void(Head&)> set;
+    int message;
+  } const cases[] = {
+      // The band fits the data's height, so the check passes; the band is then cut to the data.
+      {"reference distance and length as tall as the data",
+       [&](Head& h) {
+         h.key(C::kMaskMode, 1);
+         h.metres(C::kRefDistance, 2);
+         h.metres(C::kRefLength, rows - 2);
+       },
+       0},
+      {"a defined test area with a top band only", [&](Head& h) { defined(h); h.metres(C::kBottomHeight, 0); }, 0},
+      {"a defined test area with a bottom band only", [&](Head& h) { defined(h); h.metres(C::kTopHeight, 0); }, 0},
+      {"a defined width as wide as the data", [&](Head& h) { defined(h); h.metres(C::kDefinedWidth, cols); }, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    cell->freeChildren();
+    cell->free();
+    cell = PoleTipRecMat1DC::masterModelConverters(nullptr, app, cvt, cvt, cvt);
+    cell->dataSelector(rt::sel<"cnmatPtr">);
+    key(C::kSearch, 2);
+    key(C::kPoles, 2);
+    metres(C::kRegionX, 18);
+    metres(C::kRegionY, 18);
+    metres(C::kPhaseCutoff, -900.0 / kPixelCounts);
+    c.set(*this);
+    EXPECT_EQ(run(), c.message);
+    EXPECT_EQ(cell->dataValid(), c.message == 0 ? 1 : 0);
+    userAbortFlag = 0;
+  }
+  // Trim passes are the whole part of the count: 0.9 trims nothing and is recorded as 0. A
+  // defined test area computes no etch area.
+  auto fresh = [&] {
+    cell->freeChildren();
+    cell->free();
+    cell = PoleTipRecMat1DC::masterModelConverters(nullptr, app, cvt, cvt, cvt);
+    cell->dataSelector(rt::sel<"cnmatPtr">);
+    key(C::kSearch, 2);
+    key(C::kPoles, 2);
+    metres(C::kRegionX, 18);
+    metres(C::kRegionY, 18);
+    metres(C::kPhaseCutoff, -900.0 / kPixelCounts);
+  };
+  fresh();
+  value(C::kTrim, 0.9);
+  ASSERT_EQ(run(), 0);
+  EXPECT_EQ(static_cast<NumPC*>(cell->attribs[C::aTrim])->number(), 0);
+  fresh();
+  metres(C::kEtchWidth, 4);
+  ASSERT_EQ(run(), 0);
+  const int withEtch = cell->etchDataValid();
+  fresh();
+  metres(C::kEtchWidth, 4);
+  defined(*this);
+  metres(C::kRegionY, 18);
+  ASSERT_EQ(run(), 0);
+  EXPECT_EQ(cell->etchDataValid(), 0);
+  EXPECT_EQ(withEtch, 1) << "the same head in the editor's areas has an etch area";
+}
+
 // A head with a 12 x 12 recess (-100) in a one-pixel rim (-50), both below the cutoff (-20),
 // split by a wall column at 0 that runs through the rim. The lowest 12 x 12 box is the recess
 // alone, so only the region's one-pixel growth lets the fill reach the rim; and the two halves are
