@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "analysis/slider/slider_regions.h"
@@ -64,6 +65,43 @@ TEST(Aab2Regions, CavityTaperLopoffAndPads) {
   EXPECT_EQ(wide.code(30, 3), 0);
   EXPECT_EQ(wide.code(30, 57), 144);
   EXPECT_EQ(wide.code(30, 56), 0);
+}
+
+// The drawn slider with its leading edge rising a row every 10 columns (the last data row of
+// column c is 79 - c / 10): the bottom edge's slope is -0.1 rows a column, so the slider angle is
+// +0.1; the cut line 5 rows in runs against it, from row 7 at the left edge to row 1 at the right,
+// and the lopoff band takes the rows down to it in each column, the pads the rows after it.
+TEST(Aab2Regions, ASkewedSliderItsAngleAndLopoff) {
+  Aab2 s;
+  for (int c = 0; c < 60; ++c)
+    for (int r = 79 - c / 10 + 1; r < 80; ++r) s.data.at(r, c) = kNoData;
+  double angle = 0;
+  CapturePrintf log;
+  ASSERT_EQ(rw_aab2_regions(&s.data.m, &s.regions, 5, 20, kNoData, &angle), 0);
+  EXPECT_NEAR(angle, 0.1, 0.01);
+  // Row of the cut line in column k: round(0 - (k - 29) * angle + 5 - 1).
+  for (const int c : {5, 12, 50, 57}) {
+    SCOPED_TRACE(c);
+    const int line = int(std::lround(4 - (c - 29) * angle));
+    const int16_t lopoff = c < 30 ? 66 : 80, pad = c < 30 ? 130 : 144;
+    EXPECT_EQ(s.code(line, c), lopoff);
+    EXPECT_EQ(s.code(line + 1, c), pad);
+  }
+}
+
+// A shelf of -1200 over the cavity's first ten rows lies above the cavity level, halfway from the
+// 90 % height (about 0) to the central window's mean (about -3000): the cavity starts at row 20,
+// so its cut line lies at row 20 + 5 - 1 (the cut keeps a flat line's own row, as above) and the
+// cavity code, trimmed by three layers, starts at row 27.
+TEST(Aab2Regions, AShallowShelfIsNoCavity) {
+  Aab2 s;
+  for (int r = 10; r < 20; ++r)
+    for (int c = 20; c < 40; ++c) s.data.at(r, c) = -1200 + (r * 7 + c * 3) % 21 - 10;
+  double angle = 1;
+  CapturePrintf log;
+  ASSERT_EQ(rw_aab2_regions(&s.data.m, &s.regions, 5, 20, kNoData, &angle), 0);
+  for (const auto& [r, c, code] : {std::tuple{15, 30, 0}, {22, 30, 0}, {26, 30, 0}, {27, 30, 2048}, {40, 30, 2048}})
+    EXPECT_EQ(s.code(r, c), code) << r << "," << c;
 }
 
 TEST(Aab2Regions, NoCavityAndNoCut) {

@@ -35,6 +35,11 @@ TEST(RailBands, TwoRailsKeepTheStrongestTwoOnEachSide) {
   n = 3;
   rw_keep_outer_edges(three.data(), &n, 150);
   EXPECT_EQ(rw_select_rail_edges(three.data(), &n, false), ERR_RW_TOO_FEW_EDGES);
+  // Of equal peaks the first goes; a band centred on the middle column is a right band.
+  auto tied = bands({{10, 50}, {30, 50}, {60, 90}, {148, 99}, {200, 70}, {280, 60}});
+  n = int32_t(tied.size());
+  rw_keep_outer_edges(tied.data(), &n, 150);
+  EXPECT_EQ(firsts(tied, n), (std::vector<int32_t>{30, 60, 148, 200}));
 }
 
 TEST(RailBands, ThreeRailsKeepTheOuterAndCentreRailsByPosition) {
@@ -57,6 +62,8 @@ TEST(RailBands, ThreeRailsKeepTheOuterAndCentreRailsByPosition) {
        0, {10, 60, 240, 290}},
       {"no centre rail: four bands", bands({{10, 90}, {60, 80}, {240, 85}, {290, 95}}), ERR_RW_TOO_FEW_EDGES, {}},
       {"an outer rail's edge missing", bands({{10, 90}, {60, 80}, {130, 70}, {170, 75}, {290, 95}}),
+       ERR_RW_TOO_FEW_EDGES, {}},
+      {"the left rail's outer edge missing", bands({{60, 80}, {130, 70}, {170, 75}, {240, 85}, {290, 95}}),
        ERR_RW_TOO_FEW_EDGES, {}},
   };
   for (const Case& k : cases) {

@@ -2,6 +2,7 @@
 // code map against the one its geometry gives, then the errors and what they leave.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -11,6 +12,7 @@
 #include "analysis/texture/profiles/edge_probe.h"
 #include "analysis/slider/slider_regions.h"
 #include "core/errors.h"
+#include "core/map/matrix_fill.h"
 #include "core/record_alloc.h"
 #include "slider_reference.h"
 #include "test_maps.h"
@@ -82,19 +84,117 @@ TEST(RailSliderRegions, CodeMapsOfTheFamily) {
 }
 
 TEST(RailSliderRegions, TpcCutsTheEdgeLinesFromTheData) {
-  // Cut thickness 3: the edge column and its two neighbours, in every row; the rest is as it was.
+  // Cut thickness 1, 3 and 5: the edge column alone, with its neighbours, and with the columns two
+  // away, in every row; the rest is as it was.
   const SliderMap& tpc = fixture().maps.at("tpc1");
   const SliderRef* edges = ref_of("tpc1", "edges");
   ASSERT_NE(edges, nullptr);
-  Slider s(tpc);
-  double skew = 0;
-  ASSERT_EQ(s.run(ref_of("tpc1", "args")->values, &skew), 0);
-  for (int r = 0; r < tpc.h; ++r)
-    for (int c = 0; c < tpc.w; ++c) {
-      bool cut = false;
-      for (double e : edges->values) cut = cut || std::abs(c - int(e)) <= 1;
-      EXPECT_EQ(s.data.at(r, c), cut ? kNoData : tpc.v[size_t(r * tpc.w + c)]) << r << "," << c;
+  for (const int thickness : {1, 3, 5}) {
+    SCOPED_TRACE(thickness);
+    std::vector<double> args = ref_of("tpc1", "args")->values;
+    args[3] = thickness;
+    Slider s(tpc);
+    double skew = 0;
+    ASSERT_EQ(s.run(args, &skew), 0);
+    int wrong = 0;
+    for (int r = 0; r < tpc.h; ++r)
+      for (int c = 0; c < tpc.w; ++c) {
+        bool cut = false;
+        for (double e : edges->values) cut = cut || std::abs(c - int(e)) <= thickness / 2;
+        if (s.data.at(r, c) != (cut ? kNoData : tpc.v[size_t(r * tpc.w + c)]) && wrong++ < 5)
+          ADD_FAILURE() << r << "," << c;
+      }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
+// Ten edge bands are recorded: a two-rail slider whose left rail's inner edge sits at a different
+// column in each tenth of the rows (10, 12, ..., 20, then 28 over the last 10 rows) has eight bands
+// left of the right rail's two. The middle column of the data (2 + 55) / 2 = 28 makes the band at
+// 28 a right band, dropped there as the weakest; on the left the outer edge and, of the equal inner
+// bands, the last (20) stay.
+TEST(RailSliderRegions, TenBandsAndTheMiddleColumn) {
+  SliderMap m;
+  m.w = 60;
+  m.h = 70;
+  m.v.assign(size_t(m.w * m.h), kNoData);
+  for (int r = 0; r < m.h; ++r) {
+    const int inner = r < 60 ? 10 + 2 * (r / 10) : 28;
+    for (int c = 2; c <= inner; ++c) m.v[size_t(r * m.w + c)] = 100;
+    for (int c = 40; c <= 55; ++c) m.v[size_t(r * m.w + c)] = 100;
+  }
+  Slider s(m);
+  double skew = 1;
+  ASSERT_EQ(s.run({0, 5, 0, 0, 0, 0, 0}, &skew), 0);
+  EXPECT_EQ(skew, 0);
+  // Rail edges 2, 20, 40, 55 and the middle (20 + 40) / 2 = 30.
+  const struct {
+    int column, band;
+  } expect[] = {{1, 1}, {3, 2}, {20, 2}, {21, 4}, {25, 4}, {30, 4}, {31, 8}, {40, 8}, {41, 16}, {55, 16}, {56, 32}};
+  for (const auto& e : expect) EXPECT_EQ(s.regions.matrix[30 * m.w + e.column] & 0x3F, e.band) << e.column;
+  for (int c : {2, 20, 30, 40, 55}) EXPECT_TRUE(s.regions.matrix[30 * m.w + c] & 0x8000) << c;
+}
+
+// The steps of the rail-slider map on small maps, by their rules.
+TEST(RailSliderRegions, EdgeStrengthBoundariesRowsAndSkew) {
+  // Edge strength: (|2 z[c+2] - 2 z[c-2]| + |z[c+1] - z[c-1]|) / 8 where the pairs have data, kept
+  // above the threshold; the first two and last two columns never carry a value.
+  Map z(windowInfo{0, 0, 8, 2});
+  const int32_t row[8] = {0, 10, 20, 40, 80, 80, kNoData, 100};
+  for (int r = 0; r < 2; ++r) std::copy(row, row + 8, &z.at(r, 0));
+  Map e(windowInfo{0, 0, 8, 2}, 0);
+  ASSERT_EQ(rw_edge_strength_map(&z.m, &e.m, 5), 0);
+  const int32_t want[8] = {kNoData, kNoData, 190 / 8, 200 / 8, kNoData, 120 / 8, kNoData, kNoData};
+  for (int r = 0; r < 2; ++r)
+    for (int c = 0; c < 8; ++c) EXPECT_EQ(e.at(r, c), want[c]) << r << "," << c;
+  // The percentile: 1 to 100 once each; from the top, the 26th value exceeds a quarter of them.
+  Map ramp(windowInfo{0, 0, 100, 1});
+  for (int c = 0; c < 100; ++c) ramp.at(0, c) = c + 1;
+  int32_t level = 0;
+  ASSERT_EQ(rw_edge_percentile(&ramp.m, 0.75, &level), 0);
+  EXPECT_EQ(level, 75);
+
+  // Data boundaries of a row with data in columns 0-4 and 6-9: two rails mark the first and last
+  // points and the nearest data at and on each side of the middle column 4 (4 itself); three rails
+  // every point beside a gap and both ends; other modes nothing.
+  Map d(windowInfo{0, 0, 10, 1});
+  for (int c = 0; c < 10; ++c) d.at(0, c) = c == 5 ? kNoData : 7;
+  struct Mode {
+    int mode;
+    std::vector<int> marked;
+  } const modes[] = {{0, {0, 4, 9}}, {1, {0, 4, 6, 9}}, {2, {}}};
+  for (const Mode& m : modes) {
+    SCOPED_TRACE(m.mode);
+    Map edges(windowInfo{0, 0, 10, 1}, kNoData);
+    rw_mark_data_boundaries(&d.m, &edges.m, m.mode);
+    for (int c = 0; c < 10; ++c) {
+      const bool want_mark = std::find(m.marked.begin(), m.marked.end(), c) != m.marked.end();
+      EXPECT_EQ(edges.at(0, c), want_mark ? 10 : kNoData) << c;
     }
+  }
+
+  // Rows: lopoff to the cut row T, ABS to the taper row, taper beyond; the taper row of the left
+  // rail (L) left of the middle column M, else the right rail's (R). The outline takes the cut row
+  // and the taper row chosen by the last row's middle column.
+  shortmat rows{};
+  dm_init_short(&rows);
+  rows.window = {0, 0, 2, 6};
+  ASSERT_EQ(dm_alloc_short(&rows), 0);
+  mt_fill_short(&rows, 0);
+  const int32_t M[6] = {2, 1, 1, 1, 1, 1}, T[2] = {1, 1}, L[2] = {3, 3}, R[2] = {4, 4};
+  rw_mark_slider_rows(&rows, M, T, L, R);
+  constexpr int16_t O = int16_t(0x8000);
+  const int16_t codes[6][2] = {{64, 64}, {O, O}, {128, 128}, {O, 128}, {256, O}, {256, 256}};
+  for (int r = 0; r < 6; ++r)
+    for (int c = 0; c < 2; ++c) EXPECT_EQ(rows.matrix[r * 2 + c], codes[r][c]) << r << "," << c;
+  dm_free_short(&rows);
+
+  // Skew: the mean of the left edge's slope (1 column a row) and the right edge's (0).
+  Map slanted(windowInfo{0, 0, 40, 20}, kNoData);
+  slanted.fill([](int r, int c) { return c >= 5 + r && c <= 30 ? 100 : kNoData; });
+  double slope = 0;
+  ASSERT_EQ(rw_slider_skew(&slanted.m, &slanted.m.window, &slope), 0);
+  EXPECT_NEAR(slope, 0.5, 1e-9);
 }
 
 TEST(RailSliderRegions, ErrorsAndWhatTheyLeave) {

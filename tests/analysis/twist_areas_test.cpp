@@ -53,6 +53,7 @@ TEST(TwistAreas, BoxesNearBothEndsOfBothRails) {
   ASSERT_EQ(rw_four_pt_twist_areas(&shown.data.m, &shown.regions, 0, 1, 1), 0);
   EXPECT_EQ(shown.code(2, 10), int16_t(0x8000));
   EXPECT_EQ(shown.code(5, 13), int16_t(0x8000));
+  EXPECT_EQ(shown.code(5, 7), int16_t(0x8000));
   EXPECT_FALSE(dm_valid(shown.data.at(2, 10)));
   EXPECT_TRUE(dm_valid(shown.data.at(5, 10)));
   // A skewed slider (0.3 columns per row) turns the squares: the 1024 box's upper rows move left.
@@ -61,6 +62,44 @@ TEST(TwistAreas, BoxesNearBothEndsOfBothRails) {
   EXPECT_EQ(skew.code(53, 27) & 1024, 1024);
   EXPECT_EQ(skew.code(57, 27) & 1024, 0);
   EXPECT_EQ(g.code(53, 27) & 1024, 0);
+  // Turned by 0.5 columns a row about (row 30, column 20): row r spans the columns about
+  // (int)(0.5 r + 20 - 15), column q the rows about (int)(-0.5 q + 30 + 10); at column 22 the
+  // rows 27-31.
+  Generic turned;
+  rw_twist_box_at(&turned.data.m, 20, 30, 6, 512, &turned.regions, 0.5, 0);
+  EXPECT_EQ(turned.code(31, 22) & 512, 512);
+  EXPECT_EQ(turned.code(32, 22) & 512, 0);
+  EXPECT_EQ(turned.code(30, 20) & 512, 512);
+}
+
+// A box reaching the window's last row and column codes them, but its outline stops a row and a
+// column short of them.
+TEST(TwistAreas, BoxesAtTheWindowsEdges) {
+  Generic last;
+  rw_twist_box_at(&last.data.m, 38, 58, 6, 512, &last.regions, 0, 0);
+  EXPECT_EQ(last.code(59, 38) & 512, 512);
+  EXPECT_EQ(last.code(58, 39) & 512, 512);
+  Generic shown;
+  rw_twist_box_at(&shown.data.m, 36, 56, 6, 512, &shown.regions, 0, 1);
+  EXPECT_EQ(shown.code(53, 36), int16_t(0x8000));  // the top border
+  EXPECT_EQ(shown.code(56, 33), int16_t(0x8000));  // the left border
+  EXPECT_NE(shown.code(59, 36), int16_t(0x8000));  // the bottom border lies in the last row
+  EXPECT_NE(shown.code(56, 39), int16_t(0x8000));  // the right border in the last column
+  EXPECT_TRUE(dm_valid(shown.data.at(59, 36)));
+  EXPECT_TRUE(dm_valid(shown.data.at(56, 39)));
+}
+
+// Each area's column is the middle of the region's data in its first (or last) 2g rows: a left
+// rail 16 columns wide in rows 6-11 (average width 10.6: g = 6, inset 2) puts the top box's column
+// at 5 + 16 / 2 = 13.
+TEST(TwistAreas, TheColumnOfTheRegionsDataInTheAreasRows) {
+  Generic g;
+  for (int r = 6; r < 12; ++r)
+    for (int c = 15; c <= 20; ++c) g.code(r, c) = 130;
+  ASSERT_EQ(rw_four_pt_twist_areas(&g.data.m, &g.regions, 0, 1, 0), 0);
+  EXPECT_EQ(g.code(5, 15) & 512, 512);
+  EXPECT_EQ(g.code(5, 10) & 512, 0);
+  EXPECT_EQ(g.code(55, 10) & 512, 512);  // the bottom rows keep the rail's 10 columns
 }
 
 // Rails of 15 columns: size (int)(0.6 * 15) = 9, inset (int)(0.2 * 15) = 3, so a 9-square whose
@@ -91,6 +130,19 @@ TEST(TwistAreas, CirclesAndModes) {
   Generic top;
   rw_twist_circle_at(&top.data.m, 10, 1, 6, 512, &top.regions, 0);
   EXPECT_EQ(top.count(512), 20);
+  // Shown, its outline reaches row 0 (offsets 2 and 3 from the centre) and no further.
+  Generic topShown;
+  rw_twist_circle_at(&topShown.data.m, 10, 2, 6, 512, &topShown.regions, 1);
+  EXPECT_EQ(topShown.code(0, 13), int16_t(0x8000));
+  EXPECT_EQ(topShown.code(0, 7), int16_t(0x8000));
+  EXPECT_FALSE(dm_valid(topShown.data.at(0, 13)));
+  // Size 7: radius (int)(3.5 + 0.5) = 4 for the outline, which passes through the points 4 away
+  // along the row and the column.
+  Generic seven;
+  rw_twist_circle_at(&seven.data.m, 20, 30, 7, 512, &seven.regions, 1);
+  for (const auto& [r, c] : {std::pair{30, 24}, {30, 16}, {26, 20}, {34, 20}})
+    EXPECT_EQ(seven.code(r, c), int16_t(0x8000)) << r << "," << c;
+  EXPECT_EQ(seven.code(30, 23) & 512, 512);
   // Mode 4: a line per area and nothing written; modes 0 and 3 write nothing.
   Generic bad;
   CapturePrintf log;
@@ -99,6 +151,14 @@ TEST(TwistAreas, CirclesAndModes) {
   for (int i = 0; i < 4; ++i) four += "Cannot establish Four Pt Twist selction\n";
   EXPECT_EQ(log.text(), four);
   EXPECT_EQ(bad.count(512) + bad.count(1024), 0);
+  for (const int quiet : {0, 3}) {
+    SCOPED_TRACE(quiet);
+    Generic none;
+    CapturePrintf silent;
+    ASSERT_EQ(rw_four_pt_twist_areas(&none.data.m, &none.regions, 0, quiet, 0), 0);
+    EXPECT_EQ(silent.text(), "");
+    EXPECT_EQ(none.count(512) + none.count(1024), 0);
+  }
   // Without a right rail the left rail's areas are written, then the region is missing.
   Generic left;
   for (int i = 0; i < 40 * 60; ++i)

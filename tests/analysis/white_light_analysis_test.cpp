@@ -443,12 +443,22 @@ TEST_F(WhiteLightDriver, NormalHeightsOfKnownSurfaces) {
     const char* kind;
     double noise;
     int64_t rms_limit, worst_limit;
-  } cases[] = {{"plane", 0, 25, 60}, {"sphere", 0, 25, 60}, {"step", 0, 25, 60}, {"sphere", 3, 250, 1024}};
+    int32_t type = AC_FDA_RES_MEDIUM;
+    bool fringeRemoval = false;  // asked for, with an intensity map but without the scan in memory
+  } cases[] = {{"plane", 0, 25, 60}, {"sphere", 0, 25, 60}, {"step", 0, 25, 60}, {"sphere", 3, 250, 1024},
+               // Type 10 is the normal resolution too; fringe removal needs the scan in memory and
+               // is not done without it.
+               {"sphere", 0, 25, 60, 10, true}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.kind) + " noise " + std::to_string(c.noise));
+    SCOPED_TRACE(std::string(c.kind) + " noise " + std::to_string(c.noise) + " type " + std::to_string(c.type));
     SynthScan s(dir_, c.kind, c.noise);
-    fdaParms p = s.parms(AC_FDA_RES_MEDIUM);
+    fdaParms p = s.parms(c.type);
     p.min_mod_pct = 2;
+    OneFrame ac(s.q.window);
+    if (c.fringeRemoval) {
+      p.ac_mat = &ac.m;
+      p.fringe_remove_mode = 1;
+    }
     Out out(s.q.window);
     ASSERT_EQ(ac_fda(&p, &out.m), 0);
     const int64_t n = int64_t(s.truth.size());
@@ -1391,6 +1401,32 @@ TEST_F(WhiteLightDriver, DispatchAnswersForEveryType) {
   CapturePrintf log;
   EXPECT_EQ(ac_fda(&p, &out.m), ERR_INVALID_PARAM);
   EXPECT_EQ(log.text(), "Discriminator was not run for a mode other than FILMS and Ram\n");
+  // The peak-frame types with an intensity map to fill need the frame queue's matrix.
+  for (int32_t type : {AC_FDA_RES_NONE, AC_FDA_FAST_AF}) {
+    SCOPED_TRACE(type);
+    fdaParms q = s.parms(type);
+    q.pxfbuf.matrix = nullptr;
+    q.pxfbuf.blocks = nullptr;
+    OneFrame ac(s.q.window);
+    q.ac_mat = &ac.m;
+    Out o(s.q.window);
+    EXPECT_EQ(ac_fda(&q, &o.m), ERR_BAD_PARAM);
+  }
+  // The traced pixel's value, or the line that says it lies beyond the data.
+  const int32_t n = int32_t(s.q.window.width) * s.q.window.height;
+  for (const int32_t trace : {n - 1, n}) {
+    SCOPED_TRACE(trace);
+    fdaParms q = s.parms(AC_FDA_RES_NONE);
+    Out o(s.q.window);
+    gTracePixel = trace;
+    CapturePrintf traced;
+    EXPECT_EQ(ac_fda(&q, &o.m), 0);
+    gTracePixel = -1;
+    const std::string want = trace < n ? "phasemat[" + std::to_string(trace) + "] = " + std::to_string(o.m.matrix[trace]) + "\n"
+                                       : "Error. phasemat[" + std::to_string(n) + "] is invalid. Data size is " +
+                                             std::to_string(n) + "\n";
+    EXPECT_NE(traced.text().find(want), std::string::npos) << traced.text();
+  }
 }
 
 TEST_F(WhiteLightDriver, StepsAndTheirBins) {

@@ -287,6 +287,48 @@ TEST(TopSurface, SetUpEdgeCases) {
   EXPECT_EQ(hann.cta.secondMax2, 1000);
 }
 
+// The spectral band on drawn characterisations of 64 bins (searched over bins rnd(64 x 0.0625 / 2)
+// = 2 to rnd(0.9375 x 32) = 30), rectangular weights (a widening of half the band's width, rounded
+// to an even width first): a band over 3-29 is widened to the search's own ends; one over 10-19
+// with 0.3 of the peak at bin 9 (not above the threshold) has width 2 trunc(9 x 0.5 + 0.5) = 10 and
+// is widened by 5 to 5-24.
+TEST(TopSurface, TheSpectralBandAndItsWidening) {
+  constexpr int N = 64;
+  struct Band {
+    int first, last;
+    double below;  // the amplitude of the bin below the band
+    int kMin, kMax;
+  } const bands[] = {{3, 29, 0, 2, 30}, {10, 19, 0.3, 5, 24}};
+  for (const Band& b : bands) {
+    SCOPED_TRACE(b.first);
+    TopSurfaceAnalysis a;
+    a.cta.n_sys = N;
+    a.cta.flagRectWindow = 1;
+    a.cta.templateWidth = 10;
+    a.sysAmp.assign(N, 0.0);
+    a.sysPhase.assign(N, 0.0);
+    for (int k = b.first; k <= b.last; ++k) a.sysAmp[size_t(k)] = 1;
+    a.sysAmp[size_t(b.first - 1)] = b.below;
+    a.sysCount = 1;
+    (void)a.SetUp(32);
+    EXPECT_EQ(a.cta.kMin, b.kMin);
+    EXPECT_EQ(a.cta.kMax, b.kMax);
+  }
+  // The averages take every bin up to N/2; the correlation scale is 2 / n_ex.
+  TopSurfaceAnalysis two;
+  std::vector<double> alternating(N);
+  for (int i = 0; i < N; ++i) alternating[size_t(i)] = i % 2 ? 10.0 : 30.0;
+  two.AccumulateSystemSignal(alternating.data(), N);
+  two.AccumulateSystemSignal(alternating.data(), N);
+  ASSERT_FALSE(two.FinishSystemChar());
+  // Bin 32 of 30, 10, 30, ...: |sum of (-1)^j x_j| x 2 / 64 = 20.
+  EXPECT_NEAR(two.sysAmp[N / 2], 20, 1e-9);
+  TopSurfaceAnalysis c;
+  characterise(c, {0, -1, 0, 0, 3, 0});
+  ASSERT_FALSE(c.SetUp(kNex));
+  EXPECT_DOUBLE_EQ(c.ctaVar.corrScale, 2.0 / kNex);
+}
+
 TEST(TopSurface, DefaultsThresholdsAndTheFixedWidthFromTen) {
   TopSurfaceAnalysis d;
   struct Default {
@@ -399,6 +441,11 @@ TEST(TopSurface, SystemCharacterisationFileReadBackByNumpy) {
   const std::string again = dir / "again.txt";
   EXPECT_TRUE(WriteSystemChar(&b, again.c_str()));
   EXPECT_FALSE(std::fopen(again.c_str(), "r"));
+  FILE* open = std::tmpfile();
+  ASSERT_TRUE(open);
+  EXPECT_TRUE(WriteSystemCharTo(&b, open));
+  EXPECT_EQ(std::ftell(open), 0L) << "nothing written";
+  std::fclose(open);
 
   struct Bad {
     const char* what;
@@ -408,6 +455,9 @@ TEST(TopSurface, SystemCharacterisationFileReadBackByNumpy) {
       {"extra characters", "SystemCharDataX \n4\n1e-7\n", "Invalid file format. \n"},
       {"other case", "systemchardata \n4\n1e-7\n", "Invalid file format. \n"},
       {"no step", "SystemCharData \n4\n", "ERROR Reading SystemCharData ret=1\n"},
+      {"a step that is no number", "SystemCharData \n4\nstep\n", "ERROR Reading SystemCharData ret=1\n"},
+      {"a count that is no number", "SystemCharData \nfour\n1e-7\n", "ERROR Reading SystemCharData ret=0\n"},
+      {"nothing after the word", "SystemCharData \n", "ERROR Reading SystemCharData ret=0\n"},
       {"short", "SystemCharData \n4\n1e-7\n0\t1\n2\t3\n4\n", "ERROR Reading SystemCharData cnt=5\n"},
       {"count 0", "SystemCharData \n0\n1e-7\n", "ERROR Reading SystemCharData n_sys=0\n"},
       {"count negative", "SystemCharData \n-3\n1e-7\n", "ERROR Reading SystemCharData n_sys=-3\n"},

@@ -685,6 +685,9 @@ TEST_F(PositionListTest, SignsRenumberingAndTheEditorWindow) {
   const double xs[] = {2, 3, 4}, ys[] = {-1, 0, 1};
   list->addPositionCoords(xs, ys, 3, 19, 1);
   EXPECT_EQ(std::string(row(0)->firstValueLayer()->str()), "      2.0000");
+  EXPECT_STREQ(list->defaultTitleSTR(), "Position List");
+  list->updateUnits();
+  EXPECT_EQ(std::string(list->getTitleSTR()), std::string("Position List (") + ed->getLinUnitSTR() + ")");
   rig->sc->setPov(1);
   EXPECT_EQ(std::string(row(0)->firstValueLayer()->str()), "     -2.0000") << "the part's point of view";
   // One editor a row; entering 5 with the part's view stores -5.

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -37,6 +38,7 @@
 #include "toolkit/layer_fixture.h"
 #include "toolkit/layers/border_layer.h"
 #include "toolkit/platform/gp_draw.h"
+#include "toolkit/platform/gp_event.h"
 #include "toolkit/platform/gp_palette.h"
 #include "toolkit/platform/gp_window.h"
 #include "toolkit/x11_window_fixture.h"
@@ -608,6 +610,86 @@ TEST_F(PatternMapOnX, StatusesTheirColoursListingAndFile) {
   const ScriptAnswer kept = run_python_cached(std::string(TS_TOOLS_DIR) + "/pattern_file_reader.py", {"grid", script_input(file)});
   ASSERT_TRUE(kept.ok()) << kept.text();
   EXPECT_NE(kept.out.find("cells\tZXPF?A\n"), std::string::npos) << kept.out;
+}
+
+// A status the run reports while the window is open is drawn at once in the cell the window
+// shows: a lower-left pattern wider than the window shows its first columns, an upper-right one
+// taller than the window its first rows. A click on a cell asks for the move to its position,
+// excluded or not, but not for a cell without one, nor while the pattern may not change. An
+// unknown status writes its log line; a status file of another size is refused.
+TEST_F(PatternMapOnX, StatusesDrawnWhereShownClicksAndRefusedFiles) {
+  struct Wide {
+    uint32_t rows, cols;
+    int8_t corner;
+  } const wides[] = {{5, 50, SC_PAT_LOWER_LEFT}, {45, 5, SC_PAT_UPPER_RIGHT}};
+  for (const Wide& k : wides) {
+    SCOPED_TRACE(int(k.corner));
+    ScPatternDesc d = rect(k.rows, k.cols, k.corner);
+    SCPatMapStat* w = SCPatMapStat::forPattern(&d);
+    windows.push_back(w);
+    w->origin(pt_make(5, 5));
+    w->attachTo(root);
+    w->show();
+    w->writeAll();
+    const uint32_t first = sc_grid_pt(0, 0);
+    ASSERT_TRUE(((ink(shot(), centre(w, first)) >> 16) & 255) > 200) << "the first cell is on the screen, white";
+    w->setGridPtStatus(first, 'P');
+    EXPECT_TRUE(green(ink(shot(), centre(w, first))));
+    w->erase();
+  }
+
+  ScPatternDesc free15;
+  free15.type = SC_PAT_FREE_RECT;
+  sc_pat_set_defaults(free15, 19, 33, true);
+  free15.positions.resize(15);
+  for (ScFreePos& p : free15.positions) p.mapVal = '1';
+  free15.positions[3].mapVal = '0';
+  sc_pat_set_size(free15, 2, 10);
+  sc_pat_reset_map_values(free15);
+  SCPatMapStat* f = SCPatMapStat::forPattern(&free15);
+  windows.push_back(f);
+  f->origin(pt_make(5, 5));
+  f->attachTo(root);
+  f->show();
+  f->writeAll();
+  std::vector<uint32_t> asked;
+  f->gotoGridPt = [&](uint32_t pt) {
+    asked.push_back(pt);
+    return std::string();
+  };
+  bool locked = false;
+  f->okToChange = [&] { return !locked; };
+  const gpEvent saved = gp_currentEvent;
+  for (const auto& [c, r, lock] : {std::tuple{0u, 0u, false}, {3u, 0u, false}, {5u, 1u, false}, {1u, 0u, true}}) {
+    locked = lock;
+    gp_currentEvent.position = centre(f, sc_grid_pt(c, r));
+    f->gotoPosition();
+  }
+  gp_currentEvent = saved;
+  EXPECT_EQ(asked, (std::vector<uint32_t>{sc_grid_pt(0, 0), sc_grid_pt(3, 0)}));
+
+  ScPatternDesc d = rect(2, 3);
+  SCPatMapStat* w = SCPatMapStat::forPattern(&d);
+  windows.push_back(w);
+  testing::internal::CaptureStderr();
+  (void)w->colorIndexForPatPosCharacter('H');
+  (void)w->colorIndexForPatPosCharacter(' ');
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "In SCPatMapStat |colorIndexForPatPosCharacter:| aChar has unexpected value 72\n");
+  // A file of another size: the reader's own message, and the statuses stay.
+  const std::vector<std::string> before = w->localMap();
+  const std::string wider = tmp / "wider.sta";
+  ASSERT_EQ(sc_write_status_map_file(wider, 4, 2, "PPPPPPPP", 1), 0);
+  rt::CharString* why = w->loadMapFrom(wider.c_str());
+  ASSERT_NE(why, nullptr);
+  EXPECT_EQ(std::string(why->str()).rfind(" Expected 3 columns. \n", 0), 0u) << why->str();
+  why->free();
+  EXPECT_EQ(w->localMap(), before);
+  const std::string right = tmp / "right.sta";
+  ASSERT_EQ(sc_write_status_map_file(right, 3, 2, "PPPFFF", 1), 0);
+  EXPECT_EQ(w->loadMapFrom(right.c_str()), nullptr);
+  EXPECT_EQ(w->localMap(), (std::vector<std::string>{"PPP", "FFF"}));
+  EXPECT_EQ(w->fileName(), "right.sta");
 }
 
 }  // namespace

@@ -159,6 +159,19 @@ TEST(PatternRunStage, PositionsCopyWhatTheirCopiesNeed) {
   EXPECT_STREQ(d->getTitleSTR(), "kept");
   EXPECT_EQ(d->getMapVal(), '3');
   EXPECT_EQ(d->getLinUnit(), 19);
+  EXPECT_EQ(d->getAngUnit(), 33);
+  // The system is copied with the values, unconverted.
+  auto* polar = rt::make<SCPosition>();
+  polar->setStageControlMgr(r.sc)->setLinUnit(19)->setAngUnit(33);
+  polar->setCoords(c);
+  polar->setCoordSys(SC_POLAR);
+  d->setFrom(polar);
+  EXPECT_EQ(d->getCoordSys(), SC_POLAR);
+  StageCoords raw, want;
+  d->getCoordsInto(raw);
+  polar->getCoordsInto(want);
+  for (int k = 0; k < 8; ++k) EXPECT_EQ(raw[k], want[k]) << k;
+  polar->free();
   a->free();
   b->free();
   d->free();

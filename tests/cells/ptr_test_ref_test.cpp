@@ -364,6 +364,21 @@ TEST_F(Head, BadInputsGiveTheirMessages) {
          h.metres(C::kDefinedWidth, 30);
        },
        367},
+      {"defined reference band below the data",
+       [](Head& h) {
+         h.key(C::kMaskMode, 2);
+         h.key(C::kSearch, 2);
+         h.metres(C::kPhaseCutoff, -900.0 / kPixelCounts);
+         h.key(C::kPoles, 2);
+         h.metres(C::kRefDistance, 35);
+         h.metres(C::kRefLength, 5);
+         h.metres(C::kDefinedWidth, 30);
+         h.metres(C::kTopGap, 1);
+         h.metres(C::kTopHeight, 3);
+         h.metres(C::kBottomGap, 1);
+         h.metres(C::kBottomHeight, 4);
+       },
+       366},
       {"defined wider than the data",
        [](Head& h) {
          h.key(C::kMaskMode, 2);
@@ -394,41 +409,156 @@ TEST_F(Head, BadInputsGiveTheirMessages) {
   }
 }
 
-// A flat head with a 12 x 12 recess (-100) in a one-pixel rim (-50), both below the cutoff (-20),
+// The refusals one step inside their limits, on the head of the manual masks: each run gets past
+// the check named and ends where the Part's next rule puts it.
+TEST_F(Head, SizeChecksOnTheirEdges) {
+  Map phase("head2.phase");
+  Mask test("head2.test", 1), refm("head2.ref", 8);
+  app->phase_ = &phase.m;
+  editor->test_ = &test.k;
+  editor->ref_ = &refm.k;
+  int top = -1, bottom = -1, left = 96, right = -1;
+  for (int y = 0; y < 80; ++y)
+    for (int x = 0; x < 96; ++x)
+      if (phase.m.matrix[y * 96 + x] != kNoData) {
+        if (top < 0) top = y;
+        bottom = y;
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+  const int rows = bottom - top + 1, cols = right - left + 1;
+  using C = PoleTipRecMat1DC;
+  auto defined = [](Head& h) {
+    h.key(C::kMaskMode, 2);
+    h.metres(C::kRefDistance, 2);
+    h.metres(C::kRefLength, 5);
+    h.metres(C::kDefinedWidth, 30);
+    h.metres(C::kTopGap, 1);
+    h.metres(C::kTopHeight, 3);
+    h.metres(C::kBottomGap, 1);
+    h.metres(C::kBottomHeight, 4);
+    h.metres(C::kRegionY, 12);
+  };
+  struct Case {
+    const char* what;
+    std::function<void(Head&)> set;
+    int message;
+  } const cases[] = {
+      // The band fits the data's height, so the check passes; the band is then cut to the data.
+      {"reference distance and length as tall as the data",
+       [&](Head& h) {
+         h.key(C::kMaskMode, 1);
+         h.metres(C::kRefDistance, 2);
+         h.metres(C::kRefLength, rows - 2);
+       },
+       0},
+      {"a defined test area with a top band only", [&](Head& h) { defined(h); h.metres(C::kBottomHeight, 0); }, 0},
+      {"a defined test area with a bottom band only", [&](Head& h) { defined(h); h.metres(C::kTopHeight, 0); }, 0},
+      {"a defined width as wide as the data", [&](Head& h) { defined(h); h.metres(C::kDefinedWidth, cols); }, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    cell->freeChildren();
+    cell->free();
+    cell = PoleTipRecMat1DC::masterModelConverters(nullptr, app, cvt, cvt, cvt);
+    cell->dataSelector(rt::sel<"cnmatPtr">);
+    key(C::kSearch, 2);
+    key(C::kPoles, 2);
+    metres(C::kRegionX, 18);
+    metres(C::kRegionY, 18);
+    metres(C::kPhaseCutoff, -900.0 / kPixelCounts);
+    c.set(*this);
+    EXPECT_EQ(run(), c.message);
+    EXPECT_EQ(cell->dataValid(), c.message == 0 ? 1 : 0);
+    userAbortFlag = 0;
+  }
+  // Trim passes are the whole part of the count: 0.9 trims nothing and is recorded as 0. A
+  // defined test area computes no etch area.
+  auto fresh = [&] {
+    cell->freeChildren();
+    cell->free();
+    cell = PoleTipRecMat1DC::masterModelConverters(nullptr, app, cvt, cvt, cvt);
+    cell->dataSelector(rt::sel<"cnmatPtr">);
+    key(C::kSearch, 2);
+    key(C::kPoles, 2);
+    metres(C::kRegionX, 18);
+    metres(C::kRegionY, 18);
+    metres(C::kPhaseCutoff, -900.0 / kPixelCounts);
+  };
+  fresh();
+  value(C::kTrim, 0.9);
+  ASSERT_EQ(run(), 0);
+  EXPECT_EQ(static_cast<NumPC*>(cell->attribs[C::aTrim])->number(), 0);
+  fresh();
+  metres(C::kEtchWidth, 4);
+  ASSERT_EQ(run(), 0);
+  const int withEtch = cell->etchDataValid();
+  fresh();
+  metres(C::kEtchWidth, 4);
+  defined(*this);
+  metres(C::kRegionY, 18);
+  ASSERT_EQ(run(), 0);
+  EXPECT_EQ(cell->etchDataValid(), 0);
+  EXPECT_EQ(withEtch, 1) << "the same head in the editor's areas has an etch area";
+}
+
+// A head with a 12 x 12 recess (-100) in a one-pixel rim (-50), both below the cutoff (-20),
 // split by a wall column at 0 that runs through the rim. The lowest 12 x 12 box is the recess
 // alone, so only the region's one-pixel growth lets the fill reach the rim; and the two halves are
 // separate areas, so one fill pass ("Phase Data 1") marks the half holding the lowest point and two
-// passes ("Phase Data 2") both.
+// passes ("Phase Data 2", the intensity search) both. A cylindrical background that falls off
+// towards the test area's top and bottom hides the recess from a box search that did not take the
+// cylinder off first. The cutoffs are rounded to the nearest count: -50.4 takes the rim in, and an
+// intensity cutoff of 50.6 leaves it out. The intensity map is the head's pattern negated (the
+// poles bright).
 TEST_F(Head, PhaseSearchGrowsTheRegionAndFillsOneOrTwoAreas) {
-  datamat phase{};
-  dm_init_data(&phase);
-  phase.window = {0, 0, 96, 80};
-  ASSERT_EQ(dm_alloc_data(&phase), 0);
   const windowInfo rim{33, 33, 14, 14}, recess{34, 34, 12, 12};
   constexpr int kWall = 40;
   auto in = [](const windowInfo& w, int x, int y) {
     return x >= w.x && x < w.x + w.width && y >= w.y && y < w.y + w.height;
   };
+  auto pattern = [&](int x, int y) { return x == kWall ? 0 : in(recess, x, y) ? -100 : in(rim, x, y) ? -50 : 0; };
+  datamat phase{}, bright{};
+  dm_init_data(&phase);
+  dm_init_data(&bright);
+  phase.window = bright.window = {0, 0, 96, 80};
+  ASSERT_EQ(dm_alloc_data(&phase), 0);
+  ASSERT_EQ(dm_alloc_data(&bright), 0);
   for (int y = 0; y < 80; ++y)
-    for (int x = 0; x < 96; ++x)
-      phase.matrix[y * 96 + x] = x == kWall ? 0 : in(recess, x, y) ? -100 : in(rim, x, y) ? -50 : 0;
+    for (int x = 0; x < 96; ++x) bright.matrix[y * 96 + x] = -pattern(x, y);
   Rects test(1, {{20, 20, 40, 40}}), refm(8, {{20, 64, 40, 10}});
   app->phase_ = &phase;
   editor->test_ = &test.k;
   editor->ref_ = &refm.k;
+  intensity(&bright);
   using C = PoleTipRecMat1DC;
   key(C::kPoles, 1);
   metres(C::kRegionX, 12);
   metres(C::kRegionY, 12);
-  metres(C::kPhaseCutoff, -20.0 / kPixelCounts);
   struct Case {
     const char* search;
     int32_t key;
-    bool left, right;  // the halves of the rim marked
-  } const cases[] = {{"Phase Data 1", 2, true, false}, {"Phase Data 2", 1, true, true}};
+    double cutoff;      // phase counts, or intensity
+    int curvature;      // counts the background falls per squared row from the test area's middle
+    bool left, right;   // the halves marked
+    bool withRim;       // the rim marked beside the recess
+  } const cases[] = {
+      {"Phase Data 1", 2, -20, 0, true, false, true},
+      {"Phase Data 2", 1, -20, 0, true, true, true},
+      {"Phase Data 2 on a cylinder", 1, -20, 1, true, true, true},
+      {"Phase Data 2, a cutoff rounded up to the rim", 1, -50.4, 0, true, true, true},
+      {"Intensity Data", 0, 20, 0, true, true, true},
+      {"Intensity Data, a cutoff rounded up past the rim", 0, 50.6, 0, true, true, false},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.search);
+    for (int y = 0; y < 80; ++y)
+      for (int x = 0; x < 96; ++x) phase.matrix[y * 96 + x] = pattern(x, y) - c.curvature * (y - 40) * (y - 40);
     key(C::kSearch, c.key);
+    if (c.key == 0)
+      value(C::kIntensCutoff, c.cutoff);
+    else
+      metres(C::kPhaseCutoff, c.cutoff / kPixelCounts);
     ASSERT_EQ(run(), 0);
     ASSERT_TRUE(app->errors_.empty()) << app->errors_.front();
     const mask* all = static_cast<const mask*>(cell->poleTipMaskAll());
@@ -436,18 +566,20 @@ TEST_F(Head, PhaseSearchGrowsTheRegionAndFillsOneOrTwoAreas) {
     for (int y = 0; y < 80; ++y)
       for (int x = 0; x < 96; ++x) {
         const bool half = x < kWall ? c.left : c.right;
-        const bool want = in(rim, x, y) && x != kWall && half;
+        const bool want = in(c.withRim ? rim : recess, x, y) && x != kWall && half;
         if (inside(all, x, y) != want && ++wrong <= 5) ADD_FAILURE() << x << "," << y << " marked " << !want;
       }
     EXPECT_EQ(wrong, 0);
   }
   // The cutoff is a depth: a positive one is refused and the last stays, and 0 is taken.
   NumPC* cutoff = static_cast<NumPC*>(cell->params[C::kPhaseCutoff]);
+  metres(C::kPhaseCutoff, -20.0 / kPixelCounts);
   metres(C::kPhaseCutoff, 1.0 / kPixelCounts);
   EXPECT_DOUBLE_EQ(cutoff->number(), -20.0 * 1e-9);
   metres(C::kPhaseCutoff, 0);
   EXPECT_EQ(cutoff->number(), 0.0);
   dm_free_data(&phase);
+  dm_free_data(&bright);
 }
 
 // A pole found over four rows or fewer cannot be split: five rows can.
@@ -486,12 +618,21 @@ TEST_F(Head, APoleOfFourRowsIsNotFound) {
         for (int x = 0; x < 96; ++x) marked += inside(all, x, y);
       EXPECT_EQ(marked, 12 * 5);
       // A reject factor of 0 still rejects: pole points raised above the surroundings' fit by
-      // the offset difference go, while a negative factor keeps them.
-      for (double factor : {-1.0, 0.0}) {
+      // the offset difference go, while a negative factor keeps them. The difference is the pole
+      // offset less the test offset: both at 200 raise nothing.
+      struct Reject {
+        double factor;
+        int32_t poleOffset, testOffset;
+        int valid;
+      } const rejects[] = {{-1, 200, 0, 12 * 5}, {0, 200, 0, 0}, {0, 200, 200, 12 * 5}};
+      for (const Reject& j : rejects) {
+        const double factor = j.factor;
+        SCOPED_TRACE(j.testOffset);
         static_cast<NumPC*>(cell->params[C::kReject])->number(factor);
-        app->poleOffset_ = 200;
+        app->poleOffset_ = j.poleOffset;
+        app->testOffset_ = j.testOffset;
         ASSERT_EQ(run(), 0) << factor;
-        app->poleOffset_ = 0;
+        app->poleOffset_ = app->testOffset_ = 0;
         const datamat* tr = static_cast<const datamat*>(cell->TR_datamatPtr());
         int valid = 0;
         for (int y = recess.y; y < recess.y + recess.height; ++y)
@@ -500,7 +641,7 @@ TEST_F(Head, APoleOfFourRowsIsNotFound) {
             if (dx >= 0 && dy >= 0 && dx < tr->window.width && dy < tr->window.height)
               valid += tr->matrix[dy * tr->window.width + dx] < kNoData;
           }
-        EXPECT_EQ(valid, factor < 0 ? 12 * 5 : 0) << factor;
+        EXPECT_EQ(valid, j.valid) << factor;
       }
       static_cast<NumPC*>(cell->params[C::kReject])->number(-1);
     }
@@ -523,12 +664,17 @@ TEST_F(Head, AutomaticAndDefinedAreasFollowThePoles) {
     int mode, refFrom, distance;
     windowInfo testArea;  // expected test window; empty: the editor's 48 x 40 about the pole region
     int refTop;           // first row of the reference band; -1: 2 rows below the test area
+    int topGap;
+    int definedTop, definedRows;  // the defined window: the poles' rows and the gaps
   } const cases[] = {
-      {1, 0, 2, {}, -1},
-      // Defined: 30 wide about the poles, 3 + 1 rows above them and 1 + 4 below.
-      {2, 0, 2, {33, 22, 30, 16 + 4 + 5}, 22 + 25 + 2},
+      {1, 0, 2, {}, -1, 1, 0, 0},
+      // Defined: 30 wide about the poles (rows 26 to 41), 3 + 1 rows above them and 1 + 4 below.
+      {2, 0, 2, {33, 22, 30, 16 + 4 + 5}, 22 + 25 + 2, 1, 25, 1 + 16 + 1},
       // From the poles: 8 rows below the last pole row.
-      {2, 1, 8, {33, 22, 30, 16 + 4 + 5}, 41 + 1 + 8},
+      {2, 1, 8, {33, 22, 30, 16 + 4 + 5}, 41 + 1 + 8, 1, 25, 1 + 16 + 1},
+      // A top gap reaching above row 0: both areas start at row 0 and keep their bottom edges,
+      // then lose the head's two rows without data.
+      {2, 0, 2, {33, 2, 30, 26 + 16 + 1 + 4 - 2}, 47 + 2, 27, 2, 26 + 16 + 1 - 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode * 10 + c.refFrom);
@@ -543,7 +689,7 @@ TEST_F(Head, AutomaticAndDefinedAreasFollowThePoles) {
     metres(C::kRefDistance, c.distance);
     metres(C::kRefLength, 6);
     metres(C::kDefinedWidth, 30);
-    metres(C::kTopGap, 1);
+    metres(C::kTopGap, c.topGap);
     metres(C::kTopHeight, 3);
     metres(C::kBottomGap, 1);
     metres(C::kBottomHeight, 4);
@@ -558,6 +704,9 @@ TEST_F(Head, AutomaticAndDefinedAreasFollowThePoles) {
       const windowInfo* pr = static_cast<const windowInfo*>(cell->poleRegionWindow());
       const int cx = (2 * pr->x + pr->width - 1) / 2, cy = (2 * pr->y + pr->height - 1) / 2;
       t = windowInfo{int16_t(cx - 24), int16_t(cy - 20), 48, 40};
+      // The region, 18 columns grown by one on each side, is centred on the poles' columns.
+      EXPECT_EQ(pr->width, 18 + 2);
+      EXPECT_EQ(pr->x, (int(poles[2]) + int(poles[3])) / 2 - (18 + 2) / 2);
       // The poles lie inside it.
       EXPECT_LE(t.x, poles[2]);
       EXPECT_GE(t.x + t.width - 1, poles[3]);
@@ -576,6 +725,16 @@ TEST_F(Head, AutomaticAndDefinedAreasFollowThePoles) {
       }
     const datamat* tr = static_cast<const datamat*>(cell->TR_datamatPtr());
     EXPECT_GE(tr->window.y + tr->window.height, refTop + 6);
+    if (c.mode == 2) {
+      // The pole region's columns within the test area, over the poles' rows and the two gaps.
+      const windowInfo pr = *static_cast<const windowInfo*>(cell->poleRegionWindow());
+      const windowInfo dw = *static_cast<const windowInfo*>(cell->maskModeDefinedWindow());
+      const int x0 = std::max<int>(pr.x, t.x), x1 = std::min<int>(pr.x + pr.width, t.x + t.width);
+      EXPECT_EQ(dw.x, x0);
+      EXPECT_EQ(dw.width, x1 - x0);
+      EXPECT_EQ(dw.y, c.definedTop);
+      EXPECT_EQ(dw.height, c.definedRows);
+    }
   }
 }
 
@@ -1459,4 +1618,23 @@ TEST_F(Head, MRIntensitySearchCentresThePoleRegionOnTheTips) {
   EXPECT_EQ(pr.width, wins[10]);
   EXPECT_EQ(pr.height, wins[11]);
   EXPECT_EQ(static_cast<SelPC*>(cell->attribs[C::aPoleType])->selectionKey(), 2);
+  // The region is placed about the tips unchecked: a test area starting a row below the region's
+  // top makes the fill refuse the region's size, and an intensity map that stops above the test
+  // area's bottom the test area.
+  Rects lower(1, {{28, int16_t(wins[9] + 1), 40, 33}}), lowerRef(8, {{28, int16_t(wins[9] + 36), 40, 8}});
+  editor->test_ = &lower.k;
+  editor->ref_ = &lowerRef.k;
+  EXPECT_EQ(run(), 898);
+  editor->test_ = &test.k;
+  editor->ref_ = &refm.k;
+  datamat cut{};
+  dm_init_data(&cut);
+  cut.window = {0, 0, 96, 56};
+  ASSERT_EQ(dm_alloc_data(&cut), 0);
+  std::copy(iy.m.matrix, iy.m.matrix + 96 * 56, cut.matrix);
+  intens->free();
+  intensity(&cut);
+  dm_free_data(&cut);
+  EXPECT_EQ(run(), 1099);
+  EXPECT_EQ(cell->dataValid(), 0);
 }

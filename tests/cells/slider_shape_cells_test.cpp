@@ -275,6 +275,66 @@ TEST_F(SliderCells, PadMapResultsNotAskedForAreNotComputed) {
   EXPECT_EQ(cell->value_[MHPadDC::kCrown2], cell->value_[MHPadDC::kCrown]);
 }
 
+// The slider's length in pixels: the height of the slider map's window without a nominal length
+// (a shorter window scales the crown by the square and the twist height (coef) by the ratio of the
+// lengths; the width, 52, stays), else the nominal length over the pixel; the twist height takes
+// the nominal length in place of the average length times the pixel. Crown 2 of a three-pad
+// slider takes the outer pads' own rows.
+TEST_F(SliderCells, PadMapLengthsFromTheWindowOrTheNominalLength) {
+  load("pad2", true);
+  source->avgLength_ = 50;
+  source->angle_ = 0.01;
+  MHPadDC* cell = pad_cell(*this);
+  struct Length {
+    windowInfo window;
+    double nomLength;  // metres
+  } const lengths[] = {{{6, 4, 52, 52}, 0}, {{6, 4, 52, 40}, 0}, {{6, 4, 52, 52}, 30e-6}};
+  double crown[3], coef[3], twistHt[3];
+  for (int k = 0; k < 3; ++k) {
+    source->window_ = lengths[k].window;
+    source->nomLength_ = lengths[k].nomLength;
+    cell->process();
+    ASSERT_EQ(cell->dataValid(), 1) << k;
+    crown[k] = cell->value_[MHPadDC::kCrown];
+    coef[k] = cell->value_[MHPadDC::kTwistHtCoef];
+    twistHt[k] = cell->value_[MHPadDC::kTwistHt];
+  }
+  ASSERT_NE(crown[0], 0);
+  ASSERT_NE(coef[0], 0);
+  ASSERT_NE(twistHt[0], 0);
+  expect_close(crown[1] / crown[0], (40.0 / 52) * (40.0 / 52), "crown, 40 rows");
+  expect_close(coef[1] / coef[0], 40.0 / 52, "twist height (coef), 40 rows");
+  expect_close(crown[2] / crown[0], (30.0 / 52) * (30.0 / 52), "crown, nominal 30 pixels");
+  expect_close(coef[2] / coef[0], 30.0 / 52, "twist height (coef), nominal 30 pixels");
+  expect_close(twistHt[2] / twistHt[0], 30e-6 / (50 * 1e-6), "twist height, nominal length");
+  source->nomLength_ = 0;
+
+  load("pad3", true);
+  const auto& s = ref("pad3", "slider");
+  source->type_ = int32_t(s[0]);
+  source->window_ = {int16_t(s[1]), int16_t(s[2]), int16_t(s[3]), int16_t(s[4])};
+  int first = -1, last = -1;
+  const shortmat& regions = source->regions_;
+  for (int y = 0; y < regions.window.height; ++y)
+    for (int x = 0; x < regions.window.width; ++x) {
+      const int16_t v = regions.matrix[y * regions.window.width + x];
+      if ((v & 130) == 130 || (v & 144) == 144) {
+        if (first < 0) first = y;
+        last = y;
+      }
+    }
+  cell->process();
+  ASSERT_EQ(cell->dataValid(), 1);
+  const double outerRows = last - first + 1, crown2 = cell->value_[MHPadDC::kCrown2];
+  ASSERT_NE(crown2, 0);
+  source->nomLength_ = 20e-6;
+  cell->process();
+  ASSERT_EQ(cell->dataValid(), 1);
+  expect_close(cell->value_[MHPadDC::kCrown2] / crown2, (20.0 / outerRows) * (20.0 / outerRows),
+               "crown 2: the outer pads' rows");
+  source->nomLength_ = 0;
+}
+
 TEST_F(SliderCells, PadMapStopsSilentlyOrWithTheMissingPadsMessage) {
   struct Case {
     const char* what;

@@ -19,6 +19,7 @@
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
 #include "runtime/class.h"
+#include "results/numeric/num_dc.h"
 #include "runtime/ord_cltn.h"
 #include "support/capture_printf.h"
 #include "views/params/num_pc.h"
@@ -32,7 +33,8 @@ class TrimApp : public TestApp {
   TS_OBJECT(TrimApp)
  public:
   rt::Object* intens() const { return intensity_; }
-  rt::Object* height() const { return converter_; }
+  rt::Object* height() const { return heightConverter_ ? heightConverter_ : converter_; }
+  rt::Object* heightConverter_ = nullptr;
   int32_t fringesRemoved() const { return removed_; }
   int32_t poleOffset() const { return pole_; }
   int32_t testOffset() const { return test_; }
@@ -96,6 +98,7 @@ struct TrimCells : ::testing::Test {
     }
     source->free();
     intensityCell->free();
+    if (app->heightConverter_) app->heightConverter_->free();
     cvt->free();
     app->free();
     userAbortFlag = 0;
@@ -257,6 +260,10 @@ TEST_F(TrimCells, PoleCellsMeasureTheDerivedMaps) {
       last = x;
     }
   ASSERT_GE(first, 0) << "the gap row is shown invalid";
+  // The peak and valley are those of the map with the gap row taken out.
+  int32_t valid = 0;
+  for (int64_t i = 0; i < int64_t(m->window.width) * m->window.height; ++i) valid += dm_valid(m->matrix[i]);
+  EXPECT_EQ(tby->peakvalInfoPtr()->npoints, valid);
   EXPECT_EQ(tby->trackWidth, last - first + 1);
   EXPECT_GE(tby->trackWidth, 6);
   EXPECT_NEAR(tby->gapAlign, 22 - kGapRow, 1.5);
@@ -284,6 +291,61 @@ TEST_F(TrimCells, PoleCellsMeasureTheDerivedMaps) {
   EXPECT_LE(iw.x + iw.width, 46);
   EXPECT_GE(iw.y, 15);
   EXPECT_LE(iw.y + iw.height, 30);
+}
+
+// The pole cells' results after the phase map's, in their order: labels, idents, internal units
+// (101 pixels, 102 phase counts) and converters (the application's lateral or height one), each
+// reading its own value.
+TEST_F(TrimCells, PoleCellsResultsAsCreated) {
+  TestConverter* height = rt::make<TestConverter>();
+  app->heightConverter_ = height;
+  auto* both = child<TrimPolesAllMatDC>(rt::sel<"polesAllMatPtr">);
+  auto* tby = child<TrimPoleMatDC>(rt::sel<"polesTbyMatPtr">);
+  struct Result {
+    const char* ident;
+    const char* label;
+    int32_t units;
+    bool heightUnits;
+  };
+  const Result all[] = {{"D_TOP_OFFSET", "Top of Poles Offset", 101, false},
+                        {"D_TOP_POLE_WIDTH", "Top Pole Width", 101, false},
+                        {"D_BOT_POLE_WIDTH", "Bottom Pole Width", 101, false},
+                        {"D_X_ALIGN", "Alignment X", 101, false},
+                        {"D_Y_ALIGN", "Alignment Y", 101, false},
+                        {"D_POLE_MILL_DEPTH", "Pole Mill Depth", 102, true},
+                        {"D_POLE_MILL_DEPTHM", "Pole Mill Depth (median)", 102, true}};
+  const Result gap[] = {{"D_TRK_WDTH_GAP", "Track Width at Gap", 101, false},
+                        {"D_GAP_ALIGN", "Gap Alignment", 101, false},
+                        {"D_GAP_BAND_CYL_RMS", "Gap Band Cyl RMS", 102, true}};
+  cell->process();
+  ASSERT_EQ(cell->dataValid(), 1);
+  both->process();
+  tby->process();
+  ASSERT_EQ(both->dataValid(), 1);
+  ASSERT_EQ(tby->dataValid(), 1);
+  const double gapValues[3] = {tby->trackWidth, tby->gapAlign, tby->gapBandRms};
+  const struct {
+    DataCell* cell;
+    const Result* rows;
+    int n;
+    const double* values;
+  } cells[] = {{both, all, 7, both->values}, {tby, gap, 3, gapValues}};
+  for (const auto& c : cells) {
+    rt::OrdCltn* kids = c.cell->children();
+    ASSERT_GE(int(kids->size()), c.n);
+    for (int i = 0; i < c.n; ++i) {
+      const Result& r = c.rows[i];
+      SCOPED_TRACE(r.ident);
+      auto* d = static_cast<NumDC*>(kids->at(int(kids->size()) - c.n + i));
+      EXPECT_STREQ(d->identSTR(), r.ident);
+      EXPECT_STREQ(d->labelSTR(), r.label);
+      EXPECT_EQ(d->menuKey(), 3);
+      EXPECT_EQ(d->internalUnits(), r.units);
+      EXPECT_EQ(d->unitsConverter(), r.heightUnits ? static_cast<rt::Object*>(height) : app->converter_);
+      d->process();
+      EXPECT_EQ(d->number(), c.values[i]);
+    }
+  }
 }
 
 // The ABS band's length in whole pixels: below one pixel the bottom two thirds, from one pixel
