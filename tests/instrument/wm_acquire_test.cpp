@@ -349,6 +349,23 @@ TEST(WaveMonitorAcquire, Refusals) {
     dm_free_fbmat(&fb);
   }
   dm_free_mask(&mk);
+  {
+    // The standard ramp table selected: no wave-monitor ramp to find.
+    SCOPED_TRACE("the wave-monitor table not selected");
+    ASSERT_EQ(si_select_mode_table(si, 1), 0);
+    m.on_board([](SimWaveMonitor& b) { b.commands.clear(); });
+    m.cap.clear();
+    si->rampIndex = 5;
+    acParms p = request(40, 0, 0, 20e9);
+    fbmat fb;
+    dm_init_fbmat(&fb);
+    EXPECT_EQ(ac_wm_acquire(si, &p, nullptr, &fb, nullptr), ERR_INVALID_RAMP_INDEX);
+    EXPECT_NE(m.cap.text().find("ac_acquire: wm ramp index invalid\n"), std::string::npos) << m.cap.text();
+    EXPECT_EQ(si->rampIndex, 5);
+    EXPECT_FALSE(m.ramp_sent());
+    dm_free_fbmat(&fb);
+    ASSERT_EQ(si_select_mode_table(si, 0), 0);
+  }
   si->valid = 0;
   acParms p{};
   p.n_buckets = 1;
@@ -356,6 +373,27 @@ TEST(WaveMonitorAcquire, Refusals) {
   dm_init_fbmat(&fb);
   EXPECT_EQ(ac_wm_acquire(si, &p, nullptr, &fb, nullptr), ERR_SYS_INFO_NOT_AVAIL);
   si->valid = 1;
+}
+
+// The linear ramp set up without a record fits the table entry's own count and range (19 GHz at
+// 4.75 GHz/s takes 4 s: 160 frames at 40 frames/s) and, without the send flag, tells the board
+// nothing.
+TEST(WaveMonitorAcquire, LinearRampSetUpFromTheTable) {
+  MonitorRig m;
+  sysInfo* si = m.si;
+  si->camera_rate = 40;
+  si->wmTuneRate[0] = 4.75e9;
+  const int32_t linear = wm_find_ramp_index(si, 1);
+  ASSERT_GE(linear, 0);
+  wmRamp& e = si->wmRampTable[linear];
+  e.n_buckets = 80;
+  e.range = 19e9;
+  m.on_board([](SimWaveMonitor& b) { b.commands.clear(); });
+  ASSERT_EQ(ac_wm_setup_ramp(si, nullptr, 1, 0), 0) << m.cap.text();
+  EXPECT_EQ(e.n_buckets, 160);
+  EXPECT_EQ(e.range, 19e9);
+  EXPECT_EQ(si->rampIndex, linear);
+  EXPECT_TRUE(m.commands().empty());
 }
 
 // A single frame with the software light control: the light is first set to the record's level,
