@@ -22,6 +22,7 @@
 #include "core/record_alloc.h"
 #include "core/row_access.h"
 #include "instrument/frame_grabber.h"
+#include "instrument/light_level_control.h"
 #include "instrument/phase_acquisition/ext_ramp_grab.h"
 #include "instrument/phase_acquisition/wm_acquire.h"
 #include "instrument/ramps/wm_ramp_table.h"
@@ -104,6 +105,16 @@ struct MonitorRig {
     f.bits = bits;
     f.render(frame, si->acqWidth, si->acqHeight, st.x, st.y, st.width, st.height, px.data(), st.width);
     return std::equal(px.begin(), px.end(), b);
+  }
+  // Frames of one level everywhere (no fringes, no noise) at 30 frames/s, with the light control
+  // over the full 12-bit count range.
+  void flat_frames() {
+    si->camera_rate = 30;
+    si->llc[0].rangeLow = 0;
+    si->llc[0].rangeHigh = 4095;
+    rig.world.b = 0;
+    rig.world.noise = 0;
+    rig.world.pedestal_pattern = 0;
   }
   // The board answers on its port's thread, under the port's lock: the test sets its knobs and
   // looks at what it received under the same lock.
@@ -338,6 +349,23 @@ TEST(WaveMonitorAcquire, Refusals) {
     dm_free_fbmat(&fb);
   }
   dm_free_mask(&mk);
+  {
+    // The standard ramp table selected: no wave-monitor ramp to find.
+    SCOPED_TRACE("the wave-monitor table not selected");
+    ASSERT_EQ(si_select_mode_table(si, 1), 0);
+    m.on_board([](SimWaveMonitor& b) { b.commands.clear(); });
+    m.cap.clear();
+    si->rampIndex = 5;
+    acParms p = request(40, 0, 0, 20e9);
+    fbmat fb;
+    dm_init_fbmat(&fb);
+    EXPECT_EQ(ac_wm_acquire(si, &p, nullptr, &fb, nullptr), ERR_INVALID_RAMP_INDEX);
+    EXPECT_NE(m.cap.text().find("ac_acquire: wm ramp index invalid\n"), std::string::npos) << m.cap.text();
+    EXPECT_EQ(si->rampIndex, 5);
+    EXPECT_FALSE(m.ramp_sent());
+    dm_free_fbmat(&fb);
+    ASSERT_EQ(si_select_mode_table(si, 0), 0);
+  }
   si->valid = 0;
   acParms p{};
   p.n_buckets = 1;
@@ -345,6 +373,137 @@ TEST(WaveMonitorAcquire, Refusals) {
   dm_init_fbmat(&fb);
   EXPECT_EQ(ac_wm_acquire(si, &p, nullptr, &fb, nullptr), ERR_SYS_INFO_NOT_AVAIL);
   si->valid = 1;
+}
+
+// The linear ramp set up without a record fits the table entry's own count and range (19 GHz at
+// 4.75 GHz/s takes 4 s: 160 frames at 40 frames/s) and, without the send flag, tells the board
+// nothing.
+TEST(WaveMonitorAcquire, LinearRampSetUpFromTheTable) {
+  MonitorRig m;
+  sysInfo* si = m.si;
+  si->camera_rate = 40;
+  si->wmTuneRate[0] = 4.75e9;
+  const int32_t linear = wm_find_ramp_index(si, 1);
+  ASSERT_GE(linear, 0);
+  wmRamp& e = si->wmRampTable[linear];
+  e.n_buckets = 80;
+  e.range = 19e9;
+  m.on_board([](SimWaveMonitor& b) { b.commands.clear(); });
+  ASSERT_EQ(ac_wm_setup_ramp(si, nullptr, 1, 0), 0) << m.cap.text();
+  EXPECT_EQ(e.n_buckets, 160);
+  EXPECT_EQ(e.range, 19e9);
+  EXPECT_EQ(si->rampIndex, linear);
+  EXPECT_TRUE(m.commands().empty());
+}
+
+// A single frame with the software light control: the light is first set to the record's level,
+// then the static gain control aims at (1 - target_range) x 100 percent of full scale. On a flat
+// frame of L counts (12 bits, full 4095) a target of L / 4095 is met (the control's lower bound
+// trunc(pct / 100 x 4095 + 0.5) = L) and the light stays; a target one count higher turns the
+// light up. A target above 100 % (a negative range) is refused. The level the control leaves is
+// written back into the record.
+TEST(WaveMonitorAcquire, SingleFrameGainControlAimsAtOneLessTheRange) {
+  MonitorRig m;
+  sysInfo* si = m.si;
+  m.flat_frames();
+  const int full = 4095;
+  int start = 0, dim = 0;
+  ASSERT_EQ(ac_llc_pct_to_count(si, 50, &start), 0);
+  ASSERT_EQ(ac_llc_pct_to_count(si, 30, &dim), 0);
+  auto frame_level = [&](const fbmat& fb) { return int(static_cast<const uint16_t*>(fb.blocks[0])[0]); };
+  // The flat frame's counts with the light held at the start level.
+  int level = 0;
+  {
+    ASSERT_EQ(ac_llc_set_level_and_wait(si, start), 0);
+    acParms p = request(1, 0, 0, 0);
+    fbmat fb;
+    dm_init_fbmat(&fb);
+    ASSERT_EQ(ac_wm_acquire(si, &p, nullptr, &fb, nullptr), 0) << m.cap.text();
+    level = frame_level(fb);
+    dm_free_fbmat(&fb);
+  }
+  ASSERT_GT(level, 100);
+  ASSERT_LT(level + 1, int(0.96 * full));
+  const struct {
+    const char* name;
+    int found;  // the light level before the acquisition
+    double target_range;
+    int result;
+    bool kept;
+  } cases[] = {
+      {"target met on its bound", start, 1 - double(level) / full, 0, true},
+      {"target a count above the frame", start, 1 - double(level + 1) / full, 0, false},
+      {"the light set to the record's level first", dim, 1 - double(level) / full, 0, true},
+      {"a target above full scale", start, -0.005, ERR_PARAM_OUT_OF_RANGE, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(ac_llc_set_level_and_wait(si, c.found), 0);
+    acParms p = request(1, 0, 0, 0);
+    p.sw_llc = 1;
+    p.light_level = start;
+    p.target_range = c.target_range;
+    fbmat fb;
+    dm_init_fbmat(&fb);
+    EXPECT_EQ(ac_wm_acquire(si, &p, nullptr, &fb, nullptr), c.result) << m.cap.text();
+    EXPECT_EQ(inst_current_camera(si)->light_level == start, c.kept) << "the light level stays";
+    if (!c.result) {
+      EXPECT_EQ(p.light_level, inst_current_camera(si)->light_level) << "the level written back";
+      if (c.kept) {
+        EXPECT_EQ(frame_level(fb), level);
+      } else {
+        EXPECT_GT(frame_level(fb), level);
+      }
+    }
+    dm_free_fbmat(&fb);
+  }
+}
+
+// A ramp with the software light control: the gain control's own grab serves as the result when
+// the buckets are kept in the queue; averaged buckets take a grab of their own. The light is full
+// and the frames carry no fringes, so the control gives up at once (nothing brighter to reach)
+// after its one grab.
+TEST(WaveMonitorAcquire, GainControlGrabKeptForAQueue) {
+  MonitorRig m;
+  sysInfo* si = m.si;
+  m.flat_frames();
+  int bright = 0;
+  ASSERT_EQ(ac_llc_pct_to_count(si, 100, &bright), 0);
+  const int32_t n = 12;
+  const struct {
+    int16_t avg;
+    int ramps;
+  } cases[] = {{0, 1}, {1, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("avg_count " + std::to_string(c.avg));
+    m.on_board([&](SimWaveMonitor& b) {
+      b.commands.clear();
+      b.buckets = n;
+      b.step_hz = 19e9 / n;
+      b.ramp_polls = polls_until_end(n, b.fg_offset);
+    });
+    acParms p = request(n, 0, c.avg, 20e9);
+    p.sw_llc = 1;
+    p.light_level = bright;
+    p.target_range = 0.25;
+    p.min_mod = 20;
+    p.min_mod_count = 100;
+    fbmat fb;
+    dm_init_fbmat(&fb);
+    acmat frames;
+    dm_init_ac(&frames);
+    ASSERT_EQ(ac_wm_acquire(si, &p, nullptr, &fb, &frames), 0) << m.cap.text();
+    const std::vector<std::string> sent = m.commands();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), std::string("RS=1")), c.ramps);
+    EXPECT_EQ(inst_current_camera(si)->light_level, bright);
+    if (c.avg) {
+      EXPECT_EQ(frames.n_frames, n);
+    } else {
+      EXPECT_EQ(fb.n_buckets, n);
+    }
+    dm_free_fbmat(&fb);
+    dm_free_ac(&frames);
+  }
 }
 
 // The chirp scan of a 20 mm cavity: the board tunes the laser quadratically over 150 GHz in its
