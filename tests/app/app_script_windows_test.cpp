@@ -255,6 +255,10 @@ TEST_F(ScriptWindows, SaveprocstatsWritesEveryStatisticsWindowWithResults) {
   EXPECT_EQ(TempDir::read(cols), TempDir::read(zero));
   EXPECT_NE(TempDir::read(cols).find(','), 0u);
 
+  // The process window alone has nothing stored yet: nothing to save.
+  const std::string empty = dir_ / "empty.csv";
+  EXPECT_EQ(run("10 saveprocstats(\"" + empty + "\", " + std::to_string(script_id_of(config("D_PROC_STATS"))) + ", 1)\n"),
+            "200:\n There are no Stats results to save \n");
   // Stored results make the process window's table follow the slice window's in the same file;
   // with a window id only that window's table is written.
   EXPECT_EQ(run("10 storeprocstats\n"), "");

@@ -18,6 +18,7 @@
 #include "script/session.h"
 #include "support/capture_printf.h"
 #include "support/temp_working_dir.h"
+#include "toolkit/platform/gp_window.h"
 
 namespace fs = std::filesystem;
 
@@ -137,6 +138,8 @@ TEST(RemoteAccessConfig, TitlesOfTheStates) {
 TEST(RemoteAccessConfig, NoConfigurationFileEndsTheMode) {
   CapturePrintf cap;
   TempWorkingDir cwd;
+  // The error box starts the display layer; a later case starts its own, so it is stopped again.
+  const bool started = gp_isInitialized() != 0;
   traServerInfo.serverStopped = 0;
   traServerInfo.serverState = 3;
   EXPECT_EQ(tra_run_server_mode(nullptr), 1137);
@@ -146,6 +149,7 @@ TEST(RemoteAccessConfig, NoConfigurationFileEndsTheMode) {
   EXPECT_NE(cap.text().find("Unable to find traserver.cfg.. error cannot set access interface"), std::string::npos)
       << cap.text();
   traServerInfo.serverStopped = 0;
+  if (!started && gp_isInitialized()) gp_shutdown();
 }
 
 // Resuming after a suspension, by the permission the client set and whether it is still there.
