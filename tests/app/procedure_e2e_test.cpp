@@ -213,7 +213,9 @@ TEST_F(ProcedureE2e, ThreeFlatProfilesAreTheChosenFlats) {
       SCOPED_TRACE(testing::Message() << "surface " << surface << " rotate " << rotate);
       set_cell(app_, "P_SURF", surface);
       auto* flat = static_cast<ThreeFlatApp*>(static_cast<App*>(app_));
-      if (surface == 1) EXPECT_EQ(flat->acDataValid(), 1) << "the last cavity's intensity";
+      if (surface == 1) {
+        EXPECT_EQ(flat->acDataValid(), 1) << "the last cavity's intensity";
+      }
       press("B_CALC");
       ASSERT_EQ(app_->errorNum(), 0) << cap_.text();
       // The intensity of the last cavity measured is not the calculated flat's.
