@@ -8,6 +8,8 @@
 
 #include "app_build.h"
 #include "applications/gauge/ftp_app.h"
+#include "applications/gauge/ftp_results_dc.h"
+#include "cells/profiles/profile_cell.h"
 #include "core/record_alloc.h"
 #include "files/data_file/data_file_header.h"
 #include "model/cells/data_cell.h"
@@ -1024,6 +1026,47 @@ TEST(FtpApp, TheButtonsAndPositionCellsAsTheirTablesGiveThem) {
     EXPECT_STREQ(dmi->labelSTR(), "DMI Averages:");
     EXPECT_EQ(dmi->defaultWidth(), 3);
     EXPECT_EQ(dmi->defaultPrec(), 0);
+    app->free();
+  }
+  startupSettings.diagnosticsEnabled = 0;
+}
+
+// The results cells compare the first test areas of their two surfaces (AB, CA, DB); the (T+R)
+// profile takes the map's own peak-valley cell; the profiles of test areas 2-4 and, without
+// diagnostics, the scan-focus map stay out of the menus.
+TEST(FtpApp, TheResultsCellsProfilesAndScanFocusMapAsTheirTablesGiveThem) {
+  for (int diag : {0, 1}) {
+    SCOPED_TRACE(diag);
+    Options options;
+    startupSettings.diagnosticsEnabled = diag;
+    FTPApp* app = dynamic_cast<FTPApp*>(build("FTPApp"));
+    ASSERT_NE(app, nullptr);
+    auto cell = [&](const std::string& path) { return dynamic_cast<DataCell*>(app->lookupCell(("APP/" + path).c_str())); };
+    const struct {
+      const char *ident, *a, *b;
+    } pairs[] = {{"D_FTP_Results", "A", "B"}, {"D_FTP_RESULTS_CA", "C", "A"}, {"D_FTP_RESULTS_DB", "D", "B"}};
+    for (const auto& p : pairs) {
+      SCOPED_TRACE(p.ident);
+      auto* r = dynamic_cast<FTPResultsDC*>(cell(p.ident));
+      ASSERT_NE(r, nullptr);
+      EXPECT_EQ(r->testCellA(), cell(std::string("D_PH_REF_TST_") + p.a + "_MAT/D_PH_TST_MAT_" + p.a + "1"));
+      EXPECT_EQ(r->testCellB(), cell(std::string("D_PH_REF_TST_") + p.b + "_MAT/D_PH_TST_MAT_" + p.b + "1"));
+      EXPECT_NE(r->testCellA(), nullptr);
+    }
+    for (const char s : {'A', 'D'}) {
+      const std::string tr = std::string("D_PH_REF_TST_") + s + "_MAT";
+      auto* profile = dynamic_cast<SlcDC*>(cell(tr + "/D_PH_SLC"));
+      ASSERT_NE(profile, nullptr) << tr;
+      EXPECT_EQ(profile->matPvDC(), cell(tr)->perform(rt::sel<"TR_peakvalDC">).obj()) << tr;
+      for (int n = 1; n <= 4; ++n) {
+        auto* p = cell(tr + "/D_PH_TST_MAT_" + s + std::to_string(n) + "/D_PH_SLC");
+        ASSERT_NE(p, nullptr) << n;
+        EXPECT_EQ(p->menuKey() == 0, n > 1) << s << n;
+      }
+    }
+    DataCell* focus = cell("D_SCAN_FOCUS_DIAG");
+    ASSERT_NE(focus, nullptr);
+    EXPECT_EQ(focus->menuKey() == 0, diag == 0);
     app->free();
   }
   startupSettings.diagnosticsEnabled = 0;
