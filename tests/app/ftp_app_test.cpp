@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app_host.h"
 #include "app_build.h"
 #include "applications/gauge/ftp_app.h"
 #include "applications/gauge/ftp_results_dc.h"
@@ -390,7 +391,24 @@ TEST(FtpApp, MaterialsFileReloadAndResave) {
   EXPECT_DOUBLE_EQ(an->number(), 1.625);
 
   // Resave writes the edit (read back by the file's reader) and clears the changed flag.
-  EXPECT_EQ(g.press("B_RESAVE_MATERIALS_FILE"), "");
+  {
+    // The save is confirmed in a box shown for a second, under the busy cursor.
+    struct Shown : AppHost {
+      AppHost* previous = set_app_host(this);
+      std::vector<std::string> calls;
+      ~Shown() override { set_app_host(previous); }
+      void messageArea(App*, const char*) override {}
+      void confirmError(const char* text) override { calls.push_back(std::string("error:") + text); }
+      void showFor(const char* text, double seconds) override {
+        calls.push_back(std::string(text) + "@" + std::to_string(seconds).substr(0, 3));
+      }
+      void pushBusy() override { calls.push_back("busy"); }
+      void popBusy() override { calls.push_back("idle"); }
+      void flushEvents() override {}
+    } host;
+    EXPECT_EQ(g.press("B_RESAVE_MATERIALS_FILE"), "");
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"busy", "idle", " Materials file saved.\n@1.0"}));
+  }
   EXPECT_EQ(g.ftp.materialsChanged, 0);
   ftpMaterial* back = nullptr;
   ASSERT_EQ(ftp_read_materials_file(path.c_str(), &back), 0);
