@@ -6,8 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "app/app_host.h"
 #include "app_build.h"
 #include "applications/gauge/ftp_app.h"
+#include "applications/gauge/ftp_results_dc.h"
+#include "cells/profiles/profile_cell.h"
 #include "core/record_alloc.h"
 #include "files/data_file/data_file_header.h"
 #include "model/cells/data_cell.h"
@@ -28,6 +31,7 @@
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
+#include "views/params/str_pc.h"
 
 #include <sys/stat.h>
 
@@ -387,7 +391,24 @@ TEST(FtpApp, MaterialsFileReloadAndResave) {
   EXPECT_DOUBLE_EQ(an->number(), 1.625);
 
   // Resave writes the edit (read back by the file's reader) and clears the changed flag.
-  EXPECT_EQ(g.press("B_RESAVE_MATERIALS_FILE"), "");
+  {
+    // The save is confirmed in a box shown for a second, under the busy cursor.
+    struct Shown : AppHost {
+      AppHost* previous = set_app_host(this);
+      std::vector<std::string> calls;
+      ~Shown() override { set_app_host(previous); }
+      void messageArea(App*, const char*) override {}
+      void confirmError(const char* text) override { calls.push_back(std::string("error:") + text); }
+      void showFor(const char* text, double seconds) override {
+        calls.push_back(std::string(text) + "@" + std::to_string(seconds).substr(0, 3));
+      }
+      void pushBusy() override { calls.push_back("busy"); }
+      void popBusy() override { calls.push_back("idle"); }
+      void flushEvents() override {}
+    } host;
+    EXPECT_EQ(g.press("B_RESAVE_MATERIALS_FILE"), "");
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"busy", "idle", " Materials file saved.\n@1.0"}));
+  }
   EXPECT_EQ(g.ftp.materialsChanged, 0);
   ftpMaterial* back = nullptr;
   ASSERT_EQ(ftp_read_materials_file(path.c_str(), &back), 0);
@@ -944,6 +965,129 @@ TEST(FtpApp, TheDiagnosticCellsAsTheirTableGiveThem) {
     setup->selectionKey(key);
     EXPECT_STREQ(setup->selectionSTR(), label) << key;
   }
+}
+
+// Each gauge button's label and action, the diagnostic ones out of the menus unless diagnostics
+// are on; the position cells in inches or degrees, 9 wide with 4 decimals; the settings files'
+// cells and the DMI averages as their table gives them.
+TEST(FtpApp, TheButtonsAndPositionCellsAsTheirTablesGiveThem) {
+  const struct {
+    const char *ident, *label, *action;
+    bool diagnostic;
+  } buttons[] = {{"B_LOAD_PART_CONFIG", "Load Part Config", "userLoadPartConfig", false},
+                 {"B_ZERO_GAGE", "Zero Gage", "userZeroGage", false},
+                 {"B_GOTO_ZERO_POINT_POS", "Goto Zero Point Pos", "userGotoZeroPtPos", true},
+                 {"B_SET_ZERO_POINT_POS", "Set Zero Point Pos", "userSetZeroPtPos", true},
+                 {"B_GOTO_MEAS_POS", "Goto Measure Pos", "userGotoMeasPos", false},
+                 {"B_SET_LEFT_MEAS_POS", "Set Left Measure Pos", "userSetLeftMeasPos", false},
+                 {"B_SET_RIGHT_MEAS_POS_1", "Set Right Measure Pos 1", "userSetRightMeasPos1", false},
+                 {"B_SET_RIGHT_MEAS_POS_2", "Set Right Measure Pos 2", "userSetRightMeasPos2", false},
+                 {"B_ENTER_POS_OFFSET", "Enter Pos Offset", "userEnterPosOffset", false},
+                 {"B_SET_PITCH_MEAS_POS", "Set Pitch Measure Pos", "userSetPitchMeasPos", false},
+                 {"B_SET_ROLL_MEAS_POS", "Set Roll Measure Pos", "userSetRollMeasPos", false},
+                 {"B_RESET_DMI", "Reset DMIs", "userResetDMIs", false},
+                 {"B_READ_DMIS", "Read DMIs", "userReadDMIs", true},
+                 {"B_READ_TEMPERATURE", "Read Temperature", "userReadTemperature", true},
+                 {"B_ZERO_DMIS", "Zero DMIs", "userZeroDMIs", true},
+                 {"B_EDIT_MATERIALS_FILE", "Edit Materials File", "userEditMaterialsFile", false},
+                 {"B_RESAVE_MATERIALS_FILE", "Resave Materials File", "userResaveMaterialsFile", false},
+                 {"B_RELOAD_MATERIALS_FILE", "Reload Materials File", "userReloadMaterialsFile", false}};
+  for (int diag : {0, 1}) {
+    SCOPED_TRACE(diag);
+    Options options;
+    startupSettings.diagnosticsEnabled = diag;
+    FTPApp* app = dynamic_cast<FTPApp*>(build("FTPApp"));
+    ASSERT_NE(app, nullptr);
+    for (const auto& b : buttons) {
+      SCOPED_TRACE(b.ident);
+      auto* a = dynamic_cast<ActPC*>(app->lookupCell((std::string("APP/") + b.ident).c_str()));
+      ASSERT_NE(a, nullptr);
+      EXPECT_STREQ(a->labelSTR(), b.label);
+      EXPECT_STREQ(a->actionSelector().name(), b.action);
+      EXPECT_EQ(a->menuKey() == 0, b.diagnostic && !diag);
+    }
+    for (const char* ident : {"P_LEFT_ZERO_POINT_POS", "P_RIGHT_ZERO_POINT_POS"}) {
+      auto* c = dynamic_cast<NumPC*>(app->lookupCell((std::string("APP/P_INTF/") + ident).c_str()));
+      ASSERT_NE(c, nullptr) << ident;
+      EXPECT_EQ(c->menuKey() == 0, !diag) << ident;
+    }
+    const struct {
+      const char *ident, *label;
+      int32_t units;
+    } positions[] = {{"P_LEFT_ZERO_POINT_POS", "Left Zero Point Pos:", 14}, {"P_RIGHT_ZERO_POINT_POS", "Right Zero Point Pos:", 14},
+                     {"P_LEFT_MEAS_POS", "Left Measure Pos:", 14},         {"P_RIGHT_MEAS_POS_1", "Right Measure Pos 1:", 14},
+                     {"P_RIGHT_MEAS_POS_2", "Right Measure Pos 2:", 14},   {"P_PITCH_MEAS_POS", "Pitch Measure Pos:", 33},
+                     {"P_ROLL_MEAS_POS", "Roll Measure Pos:", 33}};
+    for (const auto& p : positions) {
+      SCOPED_TRACE(p.ident);
+      auto* c = dynamic_cast<NumPC*>(app->lookupCell((std::string("APP/P_INTF/") + p.ident).c_str()));
+      ASSERT_NE(c, nullptr);
+      EXPECT_STREQ(c->labelSTR(), p.label);
+      EXPECT_EQ(c->internalUnits(), p.units);
+      EXPECT_EQ(c->unitsConverter(),
+                p.units == 14 ? app->units().linearUnitsConverter() : app->units().angleUnitsConverter());
+      EXPECT_EQ(c->defaultWidth(), 9);
+      EXPECT_EQ(c->defaultPrec(), 4);
+    }
+    auto* zero = dynamic_cast<StrPC*>(app->lookupCell("APP/P_MISC/P_SYS_INIT_SETTINGS_FILE"));
+    ASSERT_NE(zero, nullptr);
+    EXPECT_STREQ(zero->labelSTR(), "Zero Gage Settings File:");
+    EXPECT_STREQ(zero->string(), "ZeroGage.set");
+    for (const char* ident : {"P_POS_1_SETTINGS_FILE", "P_POS_2_SETTINGS_FILE"}) {
+      auto* f = dynamic_cast<StrPC*>(app->lookupCell((std::string("APP/P_MISC/") + ident).c_str()));
+      ASSERT_NE(f, nullptr) << ident;
+      EXPECT_STREQ(f->string(), "") << ident;
+      EXPECT_EQ(f->defaultWidth(), 20) << ident;
+    }
+    auto* dmi = dynamic_cast<NumPC*>(app->lookupCell("APP/P_MISC/P_DMI_AVG"));
+    ASSERT_NE(dmi, nullptr);
+    EXPECT_STREQ(dmi->labelSTR(), "DMI Averages:");
+    EXPECT_EQ(dmi->defaultWidth(), 3);
+    EXPECT_EQ(dmi->defaultPrec(), 0);
+    app->free();
+  }
+  startupSettings.diagnosticsEnabled = 0;
+}
+
+// The results cells compare the first test areas of their two surfaces (AB, CA, DB); the (T+R)
+// profile takes the map's own peak-valley cell; the profiles of test areas 2-4 and, without
+// diagnostics, the scan-focus map stay out of the menus.
+TEST(FtpApp, TheResultsCellsProfilesAndScanFocusMapAsTheirTablesGiveThem) {
+  for (int diag : {0, 1}) {
+    SCOPED_TRACE(diag);
+    Options options;
+    startupSettings.diagnosticsEnabled = diag;
+    FTPApp* app = dynamic_cast<FTPApp*>(build("FTPApp"));
+    ASSERT_NE(app, nullptr);
+    auto cell = [&](const std::string& path) { return dynamic_cast<DataCell*>(app->lookupCell(("APP/" + path).c_str())); };
+    const struct {
+      const char *ident, *a, *b;
+    } pairs[] = {{"D_FTP_Results", "A", "B"}, {"D_FTP_RESULTS_CA", "C", "A"}, {"D_FTP_RESULTS_DB", "D", "B"}};
+    for (const auto& p : pairs) {
+      SCOPED_TRACE(p.ident);
+      auto* r = dynamic_cast<FTPResultsDC*>(cell(p.ident));
+      ASSERT_NE(r, nullptr);
+      EXPECT_EQ(r->testCellA(), cell(std::string("D_PH_REF_TST_") + p.a + "_MAT/D_PH_TST_MAT_" + p.a + "1"));
+      EXPECT_EQ(r->testCellB(), cell(std::string("D_PH_REF_TST_") + p.b + "_MAT/D_PH_TST_MAT_" + p.b + "1"));
+      EXPECT_NE(r->testCellA(), nullptr);
+    }
+    for (const char s : {'A', 'D'}) {
+      const std::string tr = std::string("D_PH_REF_TST_") + s + "_MAT";
+      auto* profile = dynamic_cast<SlcDC*>(cell(tr + "/D_PH_SLC"));
+      ASSERT_NE(profile, nullptr) << tr;
+      EXPECT_EQ(profile->matPvDC(), cell(tr)->perform(rt::sel<"TR_peakvalDC">).obj()) << tr;
+      for (int n = 1; n <= 4; ++n) {
+        auto* p = cell(tr + "/D_PH_TST_MAT_" + s + std::to_string(n) + "/D_PH_SLC");
+        ASSERT_NE(p, nullptr) << n;
+        EXPECT_EQ(p->menuKey() == 0, n > 1) << s << n;
+      }
+    }
+    DataCell* focus = cell("D_SCAN_FOCUS_DIAG");
+    ASSERT_NE(focus, nullptr);
+    EXPECT_EQ(focus->menuKey() == 0, diag == 0);
+    app->free();
+  }
+  startupSettings.diagnosticsEnabled = 0;
 }
 
 // The zero-point cells show the calibration's positions, in inches; none without a gauge record.
