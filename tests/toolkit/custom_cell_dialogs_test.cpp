@@ -241,6 +241,10 @@ TEST_F(CustomCellDialogTest, TheDialogShowsItsBoxesInTwoColumnsWithTheirUnits) {
   EXPECT_STREQ(d->noButton()->str(), " Cancel ");
   EXPECT_STREQ(d->checkBox(CustomBox::Height)->str(), " Height (q)    ");
   EXPECT_STREQ(d->checkBox(CustomBox::Lateral)->str(), " Lateral (pix) ");
+  EXPECT_STREQ(d->unitsLabel()->str(), "Numeric result units: ");
+  CustomControlDialog* controls = CustomControlDialog::masterModelNew(nullptr, app);
+  EXPECT_STREQ(controls->unitsLabel()->str(), "Numeric control units: ");
+  controls->deleteLayer();
   auto L = [&](CustomBox b) { return d->checkBox(b)->outsideLeft(); };
   auto T = [&](CustomBox b) { return d->checkBox(b)->outsideTop(); };
   EXPECT_EQ(T(CustomBox::Boolean), T(CustomBox::Text));
@@ -326,6 +330,25 @@ TEST_F(CustomNumericCellTest, TheCategoryGivesTheUnitsAndSomeUnitsAskForAPrecisi
     n->free();
     d->free();
   }
+}
+
+TEST_F(CustomNumericCellTest, TheCategoryIsAskedUnderItsTitleWithDoneAndCancel) {
+  auto* d = rt::make<CustomCellDialog>();
+  std::string title, yes, no;
+  then([&] {
+    title = d->chooseDialog()->title();
+    yes = d->chooseDialog()->yesButton()->str();
+    no = d->chooseDialog()->noButton()->str();
+    clickNow(d->chooseDialog()->theChooser()->buttonAt(0)->center());
+  });
+  key(win::VK_RETURN);
+  NumDC* n = make(d);
+  ASSERT_NE(n, nullptr);
+  EXPECT_EQ(title, "Select Unit Category");
+  EXPECT_EQ(yes, "Done");
+  EXPECT_EQ(no, "Cancel");
+  n->free();
+  d->free();
 }
 
 TEST_F(CustomNumericCellTest, CancellingEitherQuestionMakesNoCell) {

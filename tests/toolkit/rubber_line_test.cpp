@@ -85,6 +85,11 @@ class RubberLines : public gptest::GpWindowFixture {
 
 TEST_F(RubberLines, ExclusiveOrDrawingPutsThePixelsBack) {
   RubberLine2* line = RubberLine2::newOriginEndPt(nullptr, pt_make(10, 10), pt_make(100, 60));
+  // Both kinds of line may be shared.
+  RubberLine* shared = RubberLine::newOrigin(nullptr, pt_make(3, 3));
+  EXPECT_EQ(shared->perform(rt::sel<"sharable$">).integer(), 1);
+  EXPECT_EQ(line->perform(rt::sel<"sharable$">).integer(), 1);
+  shared->free();
   line->show();
   const int drawn = changedPixels();
   EXPECT_EQ(drawn, 91);  // one pixel per column, both ends included

@@ -906,7 +906,18 @@ TEST_F(ItemWindows, AnAnnotationStartsAloneKeepsABlankAndStacksItsName) {
   av->show();
   EXPECT_EQ(av->labelLayer(), nullptr);
   EXPECT_EQ(av->valueLayer()->width(), pt_x(av->valueLayer()->defaultExtent()) + 6);
+  // The entry is captioned and holds at most 60 characters.
+  std::string caption;
+  then([&caption] {
+    if (auto* f = layertest::shown_front<LabelValue>()) caption = f->str();
+  });
   for (int i = 0; i < 12; ++i) key(win::VK_BACK);
+  for (int i = 0; i < 65; ++i) key('A');
+  key(win::VK_RETURN);
+  av->annotFromUser();
+  EXPECT_EQ(caption, " Enter annotation ");
+  EXPECT_EQ(std::string(annot->annotSTR()), std::string(60, 'a'));
+  for (int i = 0; i < 62; ++i) key(win::VK_BACK);
   key(win::VK_RETURN);
   av->annotFromUser();
   EXPECT_STREQ(annot->annotSTR(), " ");

@@ -1135,6 +1135,41 @@ TEST_F(NumberItem, EachFamilyOffersItsSystemsInItsOrder) {
     c.cell->free();
   }
   for (UnCvtr* c : {voltage, ratio, area, lateral}) c->free();
+
+  // The other families' entries, each text after its indicator character.
+  const struct {
+    const char* converter;
+    int32_t units;
+    std::vector<std::string> menu;
+  } families[] = {
+      {"FreqUnCvtr", 1101, {"Frequency "}},
+      {"SlUnCvtr", 82, {"Radian ", "Degree ", "English", "Metric ", "Optical", "Master "}},
+      {"AnUnCvtr", 36, {"Radian", "Degree", "Master"}},
+      {"InvAngUnCvtr", 196, {"Radian", "Degree", "Master"}},
+      {"InvAreaUnCvtr", 178, {"English", "Metric ", "Camera", "Master "}},
+      {"HtUnCvtr", 18, {"English", "Metric ", "Optical", "Master "}},
+      {"LnUnCvtr", 18, {"English", "Metric ", "Master "}},
+      {"VoUnCvtr", 67, {"English", "Metric ", "Master "}},
+      {"VelUnCvtr", 138, {"English", "Metric ", "Master "}},
+      {"SfUnCvtr", 118, {"English", "Metric ", "Master "}},
+  };
+  for (const auto& f : families) {
+    SCOPED_TRACE(f.converter);
+    const rt::Class* cls = rt::class_named(f.converter);
+    ASSERT_NE(cls, nullptr);
+    auto* conv = static_cast<UnCvtr*>(cls->create());
+    rt::Object* cell = s.result(f.units, conv);
+    {
+      UItem item(cell, s.master);
+      rt::OrdCltn* menu = item.view->unitsMenuCltn();
+      std::vector<std::string> texts = entry_texts(menu);
+      for (std::string& t : texts) t = t.substr(1);
+      EXPECT_EQ(texts, f.menu);
+      menu->freeContents()->free();
+    }
+    cell->free();
+    conv->free();
+  }
 }
 
 TEST_F(NumberItem, HeightsFollowTheHeightMasterAndMemoryIsConverted) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/capture_printf.h"
 #include "results/numeric/num1_dc.h"
 #include "results/numeric/num_dc.h"
 #include "results/numeric/result_groups.h"
@@ -245,7 +246,9 @@ TEST_F(StatsWindow, ColumnsComeFromTheNumberItemsInTheirPlaces) {
 
 TEST_F(StatsWindow, WithoutColumnsThereIsNoWindow) {
   gp_backgroundModeFlag = 1;
+  CapturePrintf log;
   EXPECT_EQ(open(), nullptr);
+  EXPECT_NE(log.text().find(" There are no results to show in a Stats Window. "), std::string::npos) << log.text();
 }
 
 TEST_F(StatsWindow, ChosenStatisticsComeInTableOrder) {
