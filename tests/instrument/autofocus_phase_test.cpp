@@ -319,7 +319,9 @@ TEST(PhaseFocus, CoarseWalkZigZagsFollowsTheSlopeAndKeepsItsLimits) {
     } else {
       EXPECT_EQ(moves, c.moved);
     }
-    if (c.said) EXPECT_NE(cap.text().find(c.said), std::string::npos) << cap.text();
+    if (c.said) {
+      EXPECT_NE(cap.text().find(c.said), std::string::npos) << cap.text();
+    }
   }
   // From 800 uin of adjustment the first move is the fringe-contrast scan, not the walk's step.
   moves.clear();

@@ -328,7 +328,9 @@ TEST(FindRules, TheOffsetsReachTheSteps) {
     EXPECT_EQ(rig.result, 0);
     peak_at(rig, 0.6, -0.4);
     rig.focus_at(300);
-    if (live) EXPECT_EQ(fg_set_live(rig.si, 1), 0);
+    if (live) {
+      EXPECT_EQ(fg_set_live(rig.si, 1), 0);
+    }
     aftRequest q;
     q.focus = !tilt, q.focus_mode = 1, q.focus_method = 1, q.focus_max_adjust = 1000, q.focus_offset = focus_offset;
     q.tilt = tilt, q.tilt_mode = 1, q.tilt_method = 1, q.tilt_max_adjust = 2;
