@@ -157,6 +157,9 @@ TEST_F(FiducialFiles, CsvReadingRules) {
       {"510 characters", head + "A1,1," + std::string(504, '0') + "2\n", {{1, 2}}, false, ""},
       {"511 characters", head + "A1,1," + std::string(505, '0') + "2\n", {}, true, ""},
       {"no final line feed", head + "A1,1,2", {}, true, ""},
+      // Names outside 1 to 999 are other lines: passed over without a look at their cells.
+      {"A0 and A1000 passed over", head + "A0,x,y\nA1,1,2\nA1000,x,\nA-1,,\n", {{1, 2}}, false, ""},
+      {"A999 is a name", head + "A1,1,2\nA999,x,2\n", {}, true, ""},
   };
   for (const Row& r : rows) {
     set(0, {{50, 60}});

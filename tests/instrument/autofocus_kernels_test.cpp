@@ -259,8 +259,8 @@ TEST(PointTripleFit, MatchesNumpyLstsqForEveryType) {
 TEST(PointTripleFit, SingularAndRefusedInputs) {
   surfInfo si{};
   flt_pnt3 line[3] = {{0, 0, 1}, {1, 1, 2}, {2, 2, 3}};
-  flt_pnt3 bad[2] = {{FLT_MAX, 0, 0}, {0, 0, FLT_MAX}};
-  flt_pnt3_ary empty{0, 0, nullptr}, collinear{3, 3, line}, invalid{2, 2, bad};
+  flt_pnt3 bad[3] = {{FLT_MAX, 0, 0}, {0, FLT_MAX, 0}, {0, 0, FLT_MAX}};
+  flt_pnt3_ary empty{0, 0, nullptr}, collinear{3, 3, line}, invalid{3, 3, bad};
   for (int t = 0; t < 4; ++t) {
     EXPECT_EQ(fi_fit_poly_surf_to_flt_pnt3_ary(&empty, t, &si), ERR_NO_UNIQUE_SOLUTION) << t;
     EXPECT_EQ(si.npoints, 0);

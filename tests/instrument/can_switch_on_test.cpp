@@ -309,6 +309,10 @@ TEST(CanNodes, MotorDriveRefusals) {
     EXPECT_EQ(ERR_INVALID_PARAM, can_write_zoom_dd_targetVel(si, v)) << v;
     EXPECT_EQ("", log.text()) << v;
   }
+  // The ends of the ranges are written: mode 0 and 4, velocities 10 and 10000.
+  for (int mode : {0, 4}) EXPECT_EQ(0, can_write_zoom_dd_mode(si, mode)) << mode;
+  for (float v : {10.0f, 10000.0f}) EXPECT_EQ(0, can_write_zoom_dd_targetVel(si, v)) << v;
+  EXPECT_EQ(ERR_INVALID_PARAM, can_write_zoom_dd_mode(si, -1));
   can_ndw_event_reset();
   inst.sim.set_abort(64, 0x2028, 0, 0x06010000);
   EXPECT_EQ(ERR_CAN_SDO_NDW_ERROR, can_write_ndw_llcLevel(si, 100, 0));
