@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <cmath>
 #include <sstream>
+#include <vector>
 
 #include "analysis/slider/pole_tip_levels.h"
 #include "analysis/slider/ptr_region_stats.h"
@@ -1035,6 +1036,80 @@ TEST(TrimRegions, IntensitySearchFindsTheBrightPoles) {
     EXPECT_GT(counts[1], 1500);
     EXPECT_GT(counts[3], 800);
   }
+}
+
+}  // namespace
+
+namespace {
+
+windowInfo drawn_window(int x, int y, int w, int h) { return windowInfo{int16_t(x), int16_t(y), int16_t(w), int16_t(h)}; }
+
+struct DrawnRegions {
+  shortmat m{};
+  explicit DrawnRegions(windowInfo w) {
+    dm_init_short(&m);
+    m.window = w;
+    EXPECT_EQ(dm_alloc_short(&m), 0);
+    std::fill(m.matrix, m.matrix + int64_t(w.width) * w.height, int16_t(0));
+  }
+  ~DrawnRegions() { dm_free_short(&m); }
+  int16_t& at(int r, int c) { return m.matrix[r * m.window.width + c]; }
+};
+
+// The unetched pole (region 2) in columns 5-9, rows 2-10, at 100; the etched pole (region 4) in
+// columns 8-15, rows 11-22, plus the point (16, 16), at 0 with five points at 90. The union of the
+// two windows is rows 2-22 (thirds of 7 rows): the top third holds the unetched pole only (5
+// columns), the bottom third, from row 16, the etched pole with its extra point (9 columns).
+TEST(TrimMeasurements, PolesGeometryByHand) {
+  Map m(drawn_window(0, 0, 20, 30), kNoData);
+  DrawnRegions g(m.m.window);
+  std::vector<std::pair<int, int>> four;
+  for (int r = 2; r <= 10; ++r)
+    for (int c = 5; c <= 9; ++c) g.at(r, c) = 2, m.at(r, c) = 100;
+  for (int r = 11; r <= 22; ++r)
+    for (int c = 8; c <= 15; ++c) g.at(r, c) = 4, m.at(r, c) = 0, four.emplace_back(r, c);
+  g.at(16, 16) = 4, m.at(16, 16) = 0, four.emplace_back(16, 16);
+  for (int k = 0; k < 5; ++k) m.at(12 + k, 9) = 90;
+  double cx4 = 0, cy4 = 0;
+  for (const auto& [r, c] : four) cx4 += c, cy4 += r;
+  cx4 /= double(four.size());
+  cy4 /= double(four.size());
+  polesGeometry p{};
+  ASSERT_EQ(rw_poles_geometry(&m.m, &g.m, &p), 0);
+  EXPECT_NEAR(p.align_x, 7 - cx4, 1e-9);
+  EXPECT_NEAR(p.align_y, cy4 - 6, 1e-9);
+  EXPECT_EQ(p.top_offset, 2 - 11);
+  EXPECT_NEAR(p.mill_depth, 100 - 5 * 90.0 / double(four.size()), 1e-9);
+  EXPECT_EQ(p.mill_depth_median, 100) << "the etched pole's median is 0";
+  EXPECT_EQ(p.top_width, 5);
+  EXPECT_EQ(p.bottom_width, 9);
+}
+
+// The wall angle keeps a step of 2000000 counts (below the 0xFFFFFF limit): the two positions of a
+// 2 x 3 map give 4 x 2000000 and 0, so the angle is (atan(2000000 / s) + 0) / 2.
+TEST(TrimMeasurements, WallAngleKeepsStepsUpToTheLimit) {
+  Map m(drawn_window(0, 0, 3, 2), 0);
+  for (int r = 0; r < 2; ++r) m.at(r, 1) = m.at(r, 2) = 2000000;
+  double angle = 0;
+  ASSERT_EQ(rw_trim_wall_angle(&m.m, &m.m.window, 1000, &angle), 0);
+  EXPECT_NEAR(angle, std::atan(2000000.0 / 1000) / 2, 1e-12);
+}
+
+// The glass references: the unetched glass (region 1) is fitted only over the pole's rows, where it
+// lies at 0; above and below them it stands at 1000. The etched glass (region 3) is flat at 20. A
+// pole at 50 lies 50 above the one and 30 above the other.
+TEST(TrimMeasurements, GlassReferencesOverThePolesRows) {
+  Map m(drawn_window(0, 0, 20, 20), kNoData);
+  DrawnRegions g(m.m.window);
+  for (int r = 0; r < 20; ++r) {
+    for (int c = 0; c <= 4; ++c) g.at(r, c) = 1, m.at(r, c) = r >= 5 && r <= 9 ? 0 : 1000;
+    for (int c = 15; c <= 19; ++c) g.at(r, c) = 3, m.at(r, c) = 20;
+  }
+  Map pole(drawn_window(8, 5, 4, 5), 50);
+  double etched = 0, unetched = 0;
+  ASSERT_EQ(rw_trim_glass_references(&m.m, &pole.m, &g.m, &etched, &unetched), 0);
+  EXPECT_NEAR(unetched, 50, 1e-6);
+  EXPECT_NEAR(etched, 30, 1e-6);
 }
 
 }  // namespace

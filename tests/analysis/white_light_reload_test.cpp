@@ -322,6 +322,39 @@ TEST_F(Reload, WholeScansAreDiscriminatedAgainAsTheKernelFinds) {
   EXPECT_EQ(written, peak);
 }
 
+// The attribute record of a reload, field by field from the file's information and the record;
+// the step of the scan from the counts a fringe of QuorRes 2 (131072).
+TEST_F(Reload, TheAttributeRecordAndTheStepOfTheFinestResolution) {
+  Scan s(dir_, "tilt");
+  std::string comment(83, 'c');
+  for (size_t k = 0; k < comment.size(); ++k) comment[k] = char('a' + k % 26);
+  std::snprintf(s.info.comment, sizeof s.info.comment, "%s", comment.c_str());
+  s.info.sys_serial = 70000;
+  for (const int32_t source : {1, 3}) {
+    SCOPED_TRACE(source);
+    s.info.source = source;
+    s.write(0.8f, 1.25f, 0.95f, 1.0f);
+    swliLoadParms r = settings(AC_FDA_RES_MEDIUM);
+    r.fda.QuorRes = 2;
+    r.skip_fda = 1;
+    DataOwner out;
+    dfAttr attr{};
+    ASSERT_EQ(reload(s, &r, &out, nullptr, nullptr, nullptr, &attr), 0) << log_;
+    EXPECT_EQ(attr.source, source == 1 ? 1 : 0);
+    EXPECT_EQ(attr.obliquity_factor, 1.0f);
+    EXPECT_EQ(attr.acq_type, 2);
+    EXPECT_EQ(attr.phase_res, 2);
+    EXPECT_EQ(attr.rem_fringes, 1);
+    EXPECT_EQ(attr.fda_res, AC_FDA_RES_MEDIUM);
+    EXPECT_EQ(attr.sys_serial2, 70000);
+    EXPECT_EQ(attr.sys_serial, int16_t(70000));
+    EXPECT_EQ(std::string(attr.comment), comment.substr(0, 81));
+    EXPECT_EQ(attr.wavelength_in, s.info.wavelength_mean);
+    const float step = 131072.f * float(s.info.sign) * s.info.fringes_per_frame / 0.8f * 1.25f * 0.95f * 1.0f;
+    EXPECT_NEAR(r.fda.RamptoPhase, step, 1e-3 * std::fabs(step));
+  }
+}
+
 TEST_F(Reload, RefusalsAndTheirMessages) {
   const std::string p = dir_ / "tilt.swl";
   struct Case {
