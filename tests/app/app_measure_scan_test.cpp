@@ -107,8 +107,15 @@ class ScanApp : public MeasureApp {
     ++focusCalls;
     focusWindow = window != nullptr;
     focusSpecial = special != nullptr;
+    if (special) {
+      std::memcpy(&specialRecord, special, sizeof specialRecord);
+    }
     return focusAnswer;
   }
+  struct {
+    float a, b;
+    int32_t c;
+  } specialRecord{-1, -1, -1};
   std::vector<int32_t> centring;
   windowInfo centringWindow{};
   bool moveOnce = true;
@@ -350,6 +357,61 @@ TEST(ScanMeasure, FocusRoutineRunsOnceAndItsRefusalEndsTheScan) {
   EXPECT_EQ(r.app->focusCalls, 1);
   EXPECT_TRUE(r.app->focusWindow) << "the acquisition window is not the camera";
   EXPECT_FALSE(r.app->focusSpecial);
+}
+
+// With the reflectivity-ratio filter on, a minimum above the maximum refuses the scan (401); a
+// minimum equal to it scans.
+TEST(ScanMeasure, AReflectivityRatioRangeTheWrongWayRoundEndsTheScan) {
+  for (const double low : {0.6, 0.5}) {
+    SCOPED_TRACE(low);
+    ScanMeasure r;
+    ASSERT_GE(r.ramp, 0);
+    r.on("P_BOTTOM_TOP_REFLECTIVITY_RATIO_FILTER");
+    r.num("P_FILMS_MIN_REFL_RATIO", low);
+    r.num("P_FILMS_MAX_REFL_RATIO", 0.5);
+    CapturePrintf cap;
+    r.app->measure();
+    EXPECT_EQ(userAbortFlag, low > 0.5 ? 1 : 0) << cap.text();
+    EXPECT_EQ(r.app->errorNum(), low > 0.5 ? 401 : 0) << cap.text();
+    userAbortFlag = 0;
+  }
+}
+
+// With centring (modes 2, 4, 5) the focus routine gets no window, and a camera of type 6 within a
+// hertz of 130 frames a second or of type 13 within a hertz of 250 gets the record {0, 0, 2}.
+TEST(ScanMeasure, TheFocusRoutinesWindowAndFastCameraRecord) {
+  struct Case {
+    int centre_mode, camera_type;
+    double rate;
+    bool window, special;
+  } cases[] = {{0, 13, 250, true, false},  {2, 13, 250, false, true}, {4, 13, 251, false, true},
+               {5, 13, 249, false, true},  {2, 13, 251.5, false, false}, {2, 6, 130, false, true},
+               {2, 6, 131, false, true},   {2, 6, 129, false, true},      {2, 6, 128.5, false, false},  {2, 6, 250, false, false},
+               {3, 13, 250, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.centre_mode << " " << c.camera_type << " " << c.rate);
+    ScanMeasure r;
+    r.on("P_FOCUS");
+    r.sel("P_FOCUS_ACTION", 1);
+    r.sel("P_AUTO_CENTER_MODE", c.centre_mode);
+    r.app->focusAnswer = 798;  // the scan ends at the focus routine
+    const auto type = r.si->cameraType;
+    const double rate = r.si->camera_rate;
+    r.si->cameraType = c.camera_type;
+    r.si->camera_rate = c.rate;
+    CapturePrintf cap;
+    r.app->measure();
+    r.si->cameraType = type;
+    r.si->camera_rate = rate;
+    EXPECT_EQ(r.app->focusCalls, 1);
+    EXPECT_EQ(r.app->focusWindow, c.window);
+    EXPECT_EQ(r.app->focusSpecial, c.special);
+    if (c.special) {
+      EXPECT_EQ(r.app->specialRecord.a, 0.0f);
+      EXPECT_EQ(r.app->specialRecord.b, 0.0f);
+      EXPECT_EQ(r.app->specialRecord.c, 2);
+    }
+  }
 }
 
 // The peak-frame window of a scan: filled only in diagnostics mode and only while the window is

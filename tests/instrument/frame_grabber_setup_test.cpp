@@ -530,6 +530,8 @@ TEST(FrameGrabberSetup, DisplayOffsetsAndOverlayCursors) {
        {4, 630, 470, 649, 489, 0, 0, 0, 1, 2, 255, 1, 0}},
       {"clear: the display's whole size", 2, {0, 0, 1, 1}, kCursorClear,
        {9, 0, 0, 1024, 768, 0, 0, 0, 1, 2, 0, 1, 0}},
+      {"clear: any display type with the bit of value 2", 6, {0, 0, 1, 1}, kCursorClear,
+       {9, 0, 0, 1024, 768, 0, 0, 0, 1, 2, 0, 1, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -560,6 +562,14 @@ TEST(FrameGrabberSetup, DisplayOffsetsAndOverlayCursors) {
     EXPECT_EQ(fg_draw_overlay_cursor(si, &e.cursor, kCursorWindow, 255), e.result);
     EXPECT_EQ(s.sim.graphics_count(), before + (e.result == 0));
   }
+  // Subsampled by 2 the acquisition image is 320 x 240: its last row is 239.
+  si->acqSubsample = 2;
+  for (const Edge& e : {Edge{{10, 239, 5, 5}, 0}, Edge{{10, 240, 5, 5}, ERR_INVALID_PARAM},
+                        Edge{{319, 10, 5, 5}, 0}, Edge{{320, 10, 5, 5}, ERR_INVALID_PARAM}}) {
+    SCOPED_TRACE(testing::Message() << "subsampled " << e.cursor.x << "," << e.cursor.y);
+    EXPECT_EQ(fg_draw_overlay_cursor(si, &e.cursor, kCursorWindow, 255), e.result);
+  }
+  si->acqSubsample = 1;
   // The window form: any flag but 0 draws the window, 0 clears; without a display of its own the
   // clearing covers the acquisition frame before subsampling.
   const windowInfo box{10, 20, 100, 50};
@@ -574,6 +584,13 @@ TEST(FrameGrabberSetup, DisplayOffsetsAndOverlayCursors) {
   windowInfo cursor{10, 10, 20, 20};
   ASSERT_EQ(fg_draw_overlay_cursor(si, &cursor, kCursorWindow, 255), 0);
   EXPECT_EQ(last(), (std::vector<int32_t>{4, 5, 5, 14, 14, 0, 0, 0, 1, 2, 255, 1, 0}));
+  // The same live image as a full-size mode subsampled by 2.
+  const auto keep_w = si->liveWidth, keep_h = si->liveHeight;
+  const auto keep_s = si->liveSubsample;
+  si->liveWidth = 640, si->liveHeight = 480, si->liveSubsample = 2;
+  ASSERT_EQ(fg_draw_overlay_cursor(si, &cursor, kCursorWindow, 255), 0);
+  EXPECT_EQ(last(), (std::vector<int32_t>{4, 5, 5, 14, 14, 0, 0, 0, 1, 2, 255, 1, 0}));
+  si->liveWidth = keep_w, si->liveHeight = keep_h, si->liveSubsample = keep_s;
 }
 
 TEST(LiveDisplay, ModuleNamedByTheInitialisationFile) {

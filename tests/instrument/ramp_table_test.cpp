@@ -1118,6 +1118,22 @@ TEST(RampGain, TiltAndInterlaceEdges) {
     ASSERT_EQ(rr_get_ext_scan_tilt_info(&si, t.resolution, t.direction, 0.25, &plane), 0);
     EXPECT_DOUBLE_EQ(plane.y_coef, t.counts * t.degrees / 500 / 360) << t.resolution << " " << t.direction;
   }
+  // A scan ramp tilts against its direction: direction 1 (on system 22, a crossing sense other
+  // than 0) subtracts, direction 2 adds; a phase-shift ramp always subtracts.
+  si.integrationPeriod = 10;
+  si.system_type = 22;
+  const struct Sense {
+    int32_t ramp_type, sense;
+    double degrees;
+  } senses[] = {{0, 1, -27}, {0, 0, 27}, {17, 1, -27}, {17, 0, 27}, {1, 0, -27}};
+  for (const Sense& c : senses) {
+    rr_ramp_hdr_t scan{};
+    scan.fringesPerFrame = 0.25f;
+    scan.rampType = c.ramp_type;
+    scan.reserved180[1] = c.sense;
+    ASSERT_EQ(rr_get_ramp_tilt_info(&si, &scan, 0, &plane), 0);
+    EXPECT_DOUBLE_EQ(plane.y_coef, 4096 * c.degrees / 500 / 360) << c.ramp_type << " " << c.sense;
+  }
   CapturePrintf log;
   for (float f : {0.0f, -0.25f}) {
     log.clear();
