@@ -1158,6 +1158,24 @@ TEST_F(Spectrum, ChildrenAndDataMenu) {
   auto* plot = static_cast<D2PlotDC*>(first->lookupCell("D_RADON_SLC_1/D_RADON_SLICE_PLOT"));
   ASSERT_NE(plot, nullptr);
   EXPECT_EQ(plot->canLevel(), 1);
+  EXPECT_EQ(plot->xyUnits(), 101) << "distance in pixels";
+  EXPECT_EQ(plot->zUnits(), 102) << "height in counts";
+  EXPECT_EQ(first->configClass(), rt::class_named("DataVwCfg"));
+  // The spectrum profile: its own label and ident, a data window, a plot without units that
+  // offers no levelling.
+  SpectSlcDC* profile = SpectSlcDC::make(nullptr, model);
+  ASSERT_NE(profile, nullptr);
+  EXPECT_STREQ(profile->labelSTR(), "Spectrum Profile");
+  EXPECT_EQ(profile->configClass(), rt::class_named("DataVwCfg"));
+  D2PlotDC* flat = nullptr;
+  for (uint32_t i = 0; profile->children() && i < profile->children()->size(); ++i)
+    if (auto* k = dynamic_cast<D2PlotDC*>(profile->children()->at(int(i)))) flat = k;
+  ASSERT_NE(flat, nullptr);
+  EXPECT_EQ(flat->canLevel(), 0);
+  EXPECT_EQ(flat->xyUnits(), 0);
+  EXPECT_EQ(flat->zUnits(), 0);
+  profile->freeChildren();
+  profile->free();
   EXPECT_FALSE(is_no_value(first->rms()));
   first->reset(0);
   EXPECT_TRUE(is_no_value(first->rms()));
