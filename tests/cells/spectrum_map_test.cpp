@@ -391,6 +391,7 @@ TEST_F(Spectrum, OutwardStatesAndTheirAttributes) {
     num(c, "P_RADON_EDGE_TRIM")->number(5);
     run(c);
     EXPECT_EQ(model->messages, std::vector<int32_t>{670});
+    EXPECT_EQ(userAbortFlag, 1) << "a reported message stops a running sequence";
     EXPECT_EQ(c->dataValid(), 1);
     EXPECT_EQ(c->textureLayInfoValid(), 0);
     EXPECT_EQ(c->crossHatchSrcDataValid(), 0);
@@ -459,9 +460,11 @@ TEST_F(Spectrum, OutwardStatesAndTheirAttributes) {
     SpectMatDC* c = spectrum(&grating.m);
     num(c, "P_RADON_EDGE_TRIM")->number(5);
     num(c, "P_RADON_DOMINANT_HEIGHT_CUTOFF")->number(10);
+    num(c, "P_RADON_HEIGHT_CUTOFF")->number(7);
     run(c);
     EXPECT_EQ(c->textureLayInfoValid(), 1);
     EXPECT_EQ(num(c, "A_RADON_EDGE_TRIM")->number(), 5);
+    EXPECT_EQ(num(c, "A_RADON_HEIGHT_CUTOFF")->number(), 7);
     EXPECT_EQ(num(c, "A_RADON_DOMINANT_HEIGHT_CUTOFF")->number(), 10) << "the largest value the parameter takes";
     EXPECT_EQ(num(c, "ANGLE_RANGE_THRESHOLD")->number(), 0.3);
     // The only direction lies exactly at 0 degrees: it has the 0-degree slot (index 4) and no main
