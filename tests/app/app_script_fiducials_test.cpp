@@ -245,7 +245,9 @@ TEST_F(FiducialScripts, SettingsAndTheirRefusals) {
   const double tall = expected->at("holes").sizy;
   ASSERT_EQ(run("10 setfidsize(0, 0, 0, " + std::to_string(tall - 0.1) + ", \"\")\n"), "");
   const std::string shorter = find();
-  if (shorter.empty()) EXPECT_LT(readOuts().sizy, tall);
+  if (shorter.empty()) {
+    EXPECT_LT(readOuts().sizy, tall);
+  }
   ASSERT_EQ(run("10 setfidsize(0, -5, 0, 0, \"\")\n"), "");
   ASSERT_EQ(find(), "");
   expect_near(readOuts(), expected->at("holes"), 1e-3, "no area limit");

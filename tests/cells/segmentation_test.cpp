@@ -1072,7 +1072,9 @@ TEST(RefTstDataSet, NumberLimitsAsTheTablesGiveThem) {
   for (const auto& k : shown) {
     auto* n = d.at<NumPC>(k.path);
     ASSERT_NE(n, nullptr) << k.path;
-    if (k.width) EXPECT_EQ(n->defaultWidth(), k.width) << k.path;
+    if (k.width) {
+      EXPECT_EQ(n->defaultWidth(), k.width) << k.path;
+    }
     EXPECT_EQ(n->defaultPrec(), k.places) << k.path;
   }
   // The peak numbers of tests 2 to 5 accept no value; the reference's and the test's start at 2 and 1.

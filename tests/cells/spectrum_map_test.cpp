@@ -1075,8 +1075,12 @@ TEST_F(Spectrum, ParameterAndAttributeDisplays) {
   for (const auto& k : attribs) {
     NumPC* n = num(c, k.ident);
     EXPECT_EQ(n->hugeAllowed(), k.huge) << k.ident;
-    if (k.lo > -HUGE_VAL) EXPECT_EQ(n->minNumber(), k.lo) << k.ident;
-    if (k.hi < HUGE_VAL) EXPECT_EQ(n->maxNumber(), k.hi) << k.ident;
+    if (k.lo > -HUGE_VAL) {
+      EXPECT_EQ(n->minNumber(), k.lo) << k.ident;
+    }
+    if (k.hi < HUGE_VAL) {
+      EXPECT_EQ(n->maxNumber(), k.hi) << k.ident;
+    }
   }
   c->freeChildren();
   c->free();
