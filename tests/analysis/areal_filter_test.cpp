@@ -162,6 +162,18 @@ TEST(Fft2d, InverseRestoresValidPointsAndCutsBeyondN) {
       else
         EXPECT_EQ(got, 0);
     }
+  // The way back truncates towards zero: a spectrum of only its mean term, 64 x 2.7 (or -2.7),
+  // gives every valid point 2 (or -2).
+  for (double mean : {2.7, -2.7}) {
+    DataMap flat(W(0, 0, 8, 8), 0);
+    Spectrum dc;
+    dc.re.window = dc.im.window = W(0, 0, 8, 8);
+    ASSERT_EQ(dm_alloc_float_zero(&dc.re), 0);
+    ASSERT_EQ(dm_alloc_float_zero(&dc.im), 0);
+    dc.re.matrix[0] = float(64 * mean);
+    ASSERT_EQ(mt_fft2d(flat.p(), &dc.re, &dc.im, 0, 0, 8, FFT_INVERSE_WRITE), 0);
+    for (int k = 0; k < 64; ++k) EXPECT_EQ(flat.buf[size_t(k)], int32_t(std::trunc(mean))) << mean << " " << k;
+  }
 }
 
 TEST(Fft2d, LargeMapsGiveTheSameSpectrumAndMapOnAnyThreads) {

@@ -44,6 +44,17 @@ TEST(PeakValley, TiesGoToTheFirstPointInScanOrder) {
   EXPECT_EQ(p.valley_x, 10);
   EXPECT_EQ(p.valley_y, 23);
   EXPECT_EQ(p.npoints, 18);
+  {
+    // Equal lowest values in two rows: the earlier row's.
+    Map two(W(0, 0, 4, 3));
+    two.fill(5);
+    two.at(3, 1) = -2;
+    two.at(0, 2) = -2;
+    peakvalInfo q;
+    ASSERT_EQ(pv_peakval(&two, nullptr, &q), 0);
+    EXPECT_EQ(q.valley_x, 3);
+    EXPECT_EQ(q.valley_y, 1);
+  }
   EXPECT_DOUBLE_EQ(p.mean, (3 * 7 - 8) / 18.0);
   // Positions are absolute: the peak in the third column of the window's second row.
   windowInfo w = W(11, 21, 3, 2);

@@ -182,6 +182,7 @@ TEST(HistogramPeaks, ShapedHistogramsAgainstTheReference) {
       {"equal neighbours: the upper bin", ties, {3, 0.03, true, 0, 0, 0, 0}, 3, 6},
       {"apart without a separation", close, {3, 0.03, true, 0, 0, 0, 0}, 2, 10},
       {"merged by a separation of three bins, at the higher", close, {3, 0.03, true, 0, 3, 0, 0}, 1, 12},
+      {"two bins apart are not fewer than a separation of two", close, {3, 0.03, true, 0, 2, 0, 0}, 2, 10},
       // 24, then 18, 14, 11, 9 and 7, where the third peak of 9 is taken.
       {"threshold kept", small, {3, 0.15, true, 3, 0, 0, 0}, 2, 5},
       {"threshold lowered by quarters", small, {3, 0.15, true, 3, 0, 0, 1}, 3, 5},
@@ -196,6 +197,37 @@ TEST(HistogramPeaks, ShapedHistogramsAgainstTheReference) {
     ASSERT_EQ(list.count, c.peaks) << c.name;
     EXPECT_EQ(list.items[0].bin, c.first_bin) << c.name;
   }
+
+  // The lowering as the debug lines tell it, t - t / 4 each pass: 24, 18, 14, 11, 9, 7, where the
+  // third peak is taken; asked for a fourth it goes on while the threshold is above 4. (The debug
+  // histograms go to a folder of the test's own.)
+  TempDir logs;
+  const char* saved = std::getenv("TB_LOG_DIR");
+  const std::string saved_value = saved ? saved : "";
+  setenv("TB_LOG_DIR", logs.path().c_str(), 1);
+  tb_reset_config_dirs();
+  for (const auto& [expected, thresholds] : {std::pair{3, std::vector<int>{18, 14, 11, 9, 7}},
+                                             std::pair{4, std::vector<int>{18, 14, 11, 9, 7, 6, 5, 4}}}) {
+    Map lowered({0, 0, 16, 10});
+    from_counts(lowered, small);
+    histoPeakList some;
+    CapturePrintf capture;
+    ASSERT_EQ(run(lowered, {3, 0.15, true, expected, 0, 0, 1}, &some, 1), 0);
+    std::string want = "Initial minCountThreshold = 24\n";
+    for (size_t u = 0; u < thresholds.size(); ++u)
+      want += "Lowering threshold: " + std::to_string(u + 1) + "\t\t " + std::to_string(thresholds[u]) + "\n";
+    want += "Final minCountThreshold = " + std::to_string(thresholds.back()) + "\n";
+    const std::string& said = capture.text();
+    const size_t from = said.find("Initial minCountThreshold");
+    ASSERT_NE(from, std::string::npos) << said;
+    EXPECT_EQ(said.substr(from, want.size()), want) << expected;
+    EXPECT_EQ(some.count, 3);
+  }
+  if (saved)
+    setenv("TB_LOG_DIR", saved_value.c_str(), 1);
+  else
+    unsetenv("TB_LOG_DIR");
+  tb_reset_config_dirs();
 
   // Sorting and removal keep the peaks whole.
   Map map({0, 0, 16, 10});

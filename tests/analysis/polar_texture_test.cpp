@@ -125,6 +125,17 @@ TEST(PolarSampling, RadialSurfaceAndBack) {
   EXPECT_EQ(last, 9);   // x = 180
   EXPECT_EQ(s.items[0].z, kNoData);
   EXPECT_NEAR(s.items[5].z, 0, 60);  // the cone's tip
+  // A centre of -1 is the window's: x + width / 2 and y + height / 2. On a plane of 10 a column
+  // and 1000 a row over a 10 x 8 window at (20, 30), the circle of radius 2 (row 2 of the polar
+  // image) lies on row 34 and starts at angle 0 on column 20 + 5 + 2 (270 + 34000), half way
+  // round on column 23 (230 + 34000).
+  DataMap ramp(W(20, 30, 10, 8), 0);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 10; ++x) ramp.buf[size_t(y) * 10 + x] = 10 * (20 + x) + 1000 * (30 + y);
+  DataMap rings(W(0, 0, 4, 3), 0);
+  ASSERT_EQ(mt_polar_resample(ramp.p(), rings.p(), -1, -1), 0);
+  EXPECT_EQ(rings.buf[size_t(2) * 4 + 0], 34270);
+  EXPECT_EQ(rings.buf[size_t(2) * 4 + 2], 34230);
   dm_free_slice(&s);
 }
 

@@ -264,6 +264,15 @@ TEST(ProfileStatistics, AboutZeroTotalHeightAndSegments) {
   EXPECT_EQ(max_pv2, 10);
   EXPECT_EQ(pv_iso_segments_1d(&p.s, 2, &peak, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
             ERR_NOT_ENOUGH_DATA);
+  // R3z is the mean over the sampling lengths that have a three-point height: five lengths of
+  // 20, four of them a wave of period 5 (peaks 951, valleys -951: 1902 each), the middle one flat
+  // (no peaks to take), which leaves the mean at 1902.
+  std::vector<int32_t> waves(100);
+  for (int i = 0; i < 100; ++i)
+    waves[size_t(i)] = i / 20 == 2 ? 0 : int32_t(std::lround(1000 * std::sin(2 * M_PI * (i % 5) / 5.0)));
+  Profile five(waves);
+  ASSERT_EQ(pv_iso_segments_1d(&five.s, 5, nullptr, nullptr, nullptr, nullptr, nullptr, &r3z, nullptr), 0);
+  EXPECT_NEAR(r3z, 1902, 1e-9);
 
   // Band counts of a float profile: above 2, below -1, between them (inclusive).
   flt_pnt2 pts[6] = {{0, 3.5f}, {1, 2.0f}, {2, -1.0f}, {3, -1.5f}, {4, 0.0f}, {5, 1e30f}};

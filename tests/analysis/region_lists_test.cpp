@@ -114,6 +114,17 @@ TEST(RegionLists, SizedAndClippedRegions) {
     EXPECT_EQ(fid_find_sized_region(&m, nullptr, c.max_w, c.max_h, c.min_a, c.max_a, &box, &cx, &cy), c.err);
     EXPECT_TRUE(WindowIs(box, c.want));
   }
+  // The regions are tried by size, not by nearness to the largest: with the largest too wide, the
+  // 9-point block far from it comes before a 2-point bar right beside it.
+  Map near(W(100, 50, 20, 10));
+  near.fill(kNoData);
+  for (int y = 51; y < 55; ++y)
+    for (int x = 101; x < 107; ++x) near.at(x, y) = 10;
+  for (int y = 52; y < 55; ++y)
+    for (int x = 115; x < 118; ++x) near.at(x, y) = 20;
+  near.at(108, 52) = near.at(108, 53) = 30;
+  ASSERT_EQ(fid_find_sized_region(&near, nullptr, 4, 0, 0, 0, &box, &cx, &cy), 0);
+  EXPECT_TRUE(WindowIs(box, W(115, 52, 3, 3)));
   // A window inside the map searches only its part.
   const windowInfo part = W(108, 50, 12, 10);
   ASSERT_EQ(fid_find_sized_region(&m, &part, 0, 0, 0, 0, &box, &cx, &cy), 0);

@@ -809,6 +809,13 @@ TEST(SliderProfiles, SkiJumpIsTheHighestPointNearTheProfileStart) {
   EXPECT_EQ(p1.s.items[0].x, 1);
   EXPECT_EQ(p2.s.items[0].x, 10);
   EXPECT_EQ(p1.s.items[0].y, 2);
+  // A bar joining the rails one row above them starts the data there: the rail start lies one
+  // row below the data start.
+  Map barred({0, 0, 40, 60});
+  two_rails(&barred, 5);
+  for (int c = 4; c <= 35; ++c) barred.at(4, c) = 0;
+  ASSERT_EQ(mt_ski_jump(&barred.m, &p, &p1.s, &p2.s, &res), 0);
+  EXPECT_EQ(res.end_offset_error, 1);
   p.a2 = p.a1;
   EXPECT_EQ(mt_ski_jump(&m.m, &p, &p1.s, &p2.s, &res), SLIDER_BAD_CONTROL);
   Map one_rail({0, 0, 40, 20});

@@ -1047,6 +1047,36 @@ TEST(RefTstDataSet, NumberLimitsAsTheTablesGiveThem) {
       EXPECT_EQ(n->maxNumber(), l.high) << l.path;
     }
   }
+  // Widths and decimals as the tables give them (0: no width stated).
+  const struct {
+    std::string path;
+    int32_t width, places;
+  } shown[] = {
+      {"P_TRIM_CNT", 0, 0},
+      {"P_DATA_FILL_MAX", 5, 0},
+      {"P_FILTER/P_CUTOFF_FREQ", 11, 5},
+      {"P_FILTER/P_HI_CUTOFF_WAVE", 11, 5},
+      {"P_FILTER/P_SPLINE_TENSION", 9, 6},
+      {"P_FILTER/P_SPLINE_BEATON_COEF", 9, 6},
+      {"P_FILTER/P_SPLINE_FILL", 9, 6},
+      {std::string(kSeg) + "P_MIN_AREA_SIZE", 0, 0},
+      {std::string(kSeg) + "P_HISTOGRAM/P_EXPECTED_PEAK_NUM", 5, 0},
+      {std::string(kSeg) + "P_HISTOGRAM/P_HISTOGRAM_N_BINS", 0, 0},
+      {std::string(kSeg) + "P_HISTOGRAM/P_HISTOGRAM_THRESHOLD", 0, 3},
+      {std::string(kSeg) + "P_HISTOGRAM/P_MINIMUM_PEAK_AREA", 0, 0},
+      {std::string(kSeg) + "P_REFERENCE/P_REF_MIN_AREA_SIZE", 0, 0},
+      {std::string(kSeg) + "P_REFERENCE/P_REF_PEAK_NUM", 5, 0},
+      {std::string(kSeg) + "P_TEST4/P_TEST4_SIGMA_CLIP", 5, 0},
+      {std::string(kSeg) + "P_TEST2/P_TEST2_TRIM", 5, 0},
+  };
+  for (const auto& k : shown) {
+    auto* n = d.at<NumPC>(k.path);
+    ASSERT_NE(n, nullptr) << k.path;
+    if (k.width) {
+      EXPECT_EQ(n->defaultWidth(), k.width) << k.path;
+    }
+    EXPECT_EQ(n->defaultPrec(), k.places) << k.path;
+  }
   // The peak numbers of tests 2 to 5 accept no value; the reference's and the test's start at 2 and 1.
   EXPECT_EQ(d.at<NumPC>(std::string(kSeg) + "P_TEST2/P_TEST2_PEAK_NUM")->hugeAllowed(), 1);
   EXPECT_EQ(d.at<NumPC>(std::string(kSeg) + "P_REFERENCE/P_REF_PEAK_NUM")->number(), 2);

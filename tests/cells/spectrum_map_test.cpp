@@ -391,6 +391,7 @@ TEST_F(Spectrum, OutwardStatesAndTheirAttributes) {
     num(c, "P_RADON_EDGE_TRIM")->number(5);
     run(c);
     EXPECT_EQ(model->messages, std::vector<int32_t>{670});
+    EXPECT_EQ(userAbortFlag, 1) << "a reported message stops a running sequence";
     EXPECT_EQ(c->dataValid(), 1);
     EXPECT_EQ(c->textureLayInfoValid(), 0);
     EXPECT_EQ(c->crossHatchSrcDataValid(), 0);
@@ -459,9 +460,11 @@ TEST_F(Spectrum, OutwardStatesAndTheirAttributes) {
     SpectMatDC* c = spectrum(&grating.m);
     num(c, "P_RADON_EDGE_TRIM")->number(5);
     num(c, "P_RADON_DOMINANT_HEIGHT_CUTOFF")->number(10);
+    num(c, "P_RADON_HEIGHT_CUTOFF")->number(7);
     run(c);
     EXPECT_EQ(c->textureLayInfoValid(), 1);
     EXPECT_EQ(num(c, "A_RADON_EDGE_TRIM")->number(), 5);
+    EXPECT_EQ(num(c, "A_RADON_HEIGHT_CUTOFF")->number(), 7);
     EXPECT_EQ(num(c, "A_RADON_DOMINANT_HEIGHT_CUTOFF")->number(), 10) << "the largest value the parameter takes";
     EXPECT_EQ(num(c, "ANGLE_RANGE_THRESHOLD")->number(), 0.3);
     // The only direction lies exactly at 0 degrees: it has the 0-degree slot (index 4) and no main
@@ -1162,6 +1165,24 @@ TEST_F(Spectrum, ChildrenAndDataMenu) {
   auto* plot = static_cast<D2PlotDC*>(first->lookupCell("D_RADON_SLC_1/D_RADON_SLICE_PLOT"));
   ASSERT_NE(plot, nullptr);
   EXPECT_EQ(plot->canLevel(), 1);
+  EXPECT_EQ(plot->xyUnits(), 101) << "distance in pixels";
+  EXPECT_EQ(plot->zUnits(), 102) << "height in counts";
+  EXPECT_EQ(first->configClass(), rt::class_named("DataVwCfg"));
+  // The spectrum profile: its own label and ident, a data window, a plot without units that
+  // offers no levelling.
+  SpectSlcDC* profile = SpectSlcDC::make(nullptr, model);
+  ASSERT_NE(profile, nullptr);
+  EXPECT_STREQ(profile->labelSTR(), "Spectrum Profile");
+  EXPECT_EQ(profile->configClass(), rt::class_named("DataVwCfg"));
+  D2PlotDC* flat = nullptr;
+  for (uint32_t i = 0; profile->children() && i < profile->children()->size(); ++i)
+    if (auto* k = dynamic_cast<D2PlotDC*>(profile->children()->at(int(i)))) flat = k;
+  ASSERT_NE(flat, nullptr);
+  EXPECT_EQ(flat->canLevel(), 0);
+  EXPECT_EQ(flat->xyUnits(), 0);
+  EXPECT_EQ(flat->zUnits(), 0);
+  profile->freeChildren();
+  profile->free();
   EXPECT_FALSE(is_no_value(first->rms()));
   first->reset(0);
   EXPECT_TRUE(is_no_value(first->rms()));
