@@ -86,6 +86,9 @@ struct Library {
   // faults: the grab frame number that fails, or -1
   int64_t lost_frame = -1, timeout_frame = -1, never_frame = -1;
   int lost_repeats = 1;   // how many reads of lost_frame are lost before it arrives
+  // Seconds a grab's first frame comes after the grab began (a camera waiting for its trigger): a
+  // read of it that waits less times out.
+  double first_frame_delay = 0;
   int lost_left = 0;
   int64_t grab_t0 = 0;    // when the current grab started (clock ticks)
   std::chrono::steady_clock::time_point grab_real0{};  // and in real time
@@ -450,6 +453,8 @@ SIM_EXPORT int ReadDevice(void* request) {
       if (frame_no == l.timeout_frame) l.timeout_frame = -1;  // a time-out happens once
       return fail(l, kErrTimedOut);
     }
+    if (frame_no == 0 && l.first_frame_delay > 0 && double(r->timeout_ms) < l.first_frame_delay * 1000)
+      return fail(l, kErrTimedOut);
     if (frame_no == l.lost_frame) {
       if (--l.lost_left <= 0) l.lost_frame = -1;
       return fail(l, kErrMissedFrame);
@@ -807,7 +812,8 @@ SIM_EXPORT SimClock* SimAcqClock() { return &lib().clock; }
 // Knobs: "secondary" (0/1, takes effect at the next initialisation), "init_fails" (0/1),
 // "live_fails" (0/1: the camera's modes stop answering once the start-up is done),
 // "lost_frame", "timeout_frame", "never_frame" (a grab frame number, -1 = none), "lost_repeats"
-// (how many grabs in a row lose lost_frame, 1 unless set), "live_ratio" (camera frames per live read, 1 unless set), "live_frame" (the number of the next
+// (how many grabs in a row lose lost_frame, 1 unless set), "first_frame_delay" (seconds a grab's
+// first frame comes after the grab began; a read of it that waits less times out), "live_ratio" (camera frames per live read, 1 unless set), "live_frame" (the number of the next
 // live frame, which decides its noise), "grab_noise" (0/1: every grab its own noise), "last_error"
 // (the code GetLastAcqError answers next), "lose_live" (0/1: every live frame is missed), "live_timeouts"
 // (the next that many live reads time out), "mega" (a 1024 x 1024 mode in slot 0, at the next
@@ -876,6 +882,7 @@ int apply_knob(Library& l, const std::string& k, double value) {
   else if (k == "lost_repeats") l.lost_repeats = l.lost_left = int(value);
   else if (k == "timeout_frame") l.timeout_frame = int64_t(value);
   else if (k == "never_frame") l.never_frame = int64_t(value);
+  else if (k == "first_frame_delay" && value >= 0) l.first_frame_delay = value;
   else if (k == "last_error") l.last_error = int(value);
   else if (k == "mega") l.mega = value != 0;
   else if (k == "one_mode") l.one_mode = value != 0;
@@ -928,6 +935,7 @@ int apply_knob(Library& l, const std::string& k, double value) {
     l.resolution_unanswered = false;
     l.x_scale = l.y_scale = 1;
     l.lost_frame = l.timeout_frame = l.never_frame = -1;
+    l.first_frame_delay = 0;
     l.live_ratio = 1;
     l.lost_repeats = 1;
     l.grab_light = -1;

@@ -1119,6 +1119,24 @@ TEST_F(WhiteLightDriver, GapConnectionPutsEveryPhaseAtTheRightFringe) {
   CapturePrintf log;
   EXPECT_EQ(ac_fda_connect(&p, &N.m, &other.m, 0, 0, C, 0), ERR_IMPROPER_WINDOW);
   EXPECT_EQ(log.text(), "ac_fda_connect: ERR_IMPROPER_WINDOW\n");
+  // Normal heights on the map's top row only (y = 0): the gap's plane in x and y has no unique
+  // solution, and the solve's failure is reported with the region's id.
+  {
+    const windowInfo top{0, 0, 40, 30};
+    Out N1(top), H1(top);
+    for (int64_t i = 0; i < 1200; ++i) {
+      N1.m.matrix[i] = i < 40 ? int32_t(20000 + 300 * i) : kNoData;
+      H1.m.matrix[i] = i < 40 ? N1.m.matrix[i] + 500 : kNoData;
+    }
+    fdaParms q{};
+    q.QuorRes = 0;
+    q.noise_thresh = 50;
+    log.clear();
+    EXPECT_EQ(ac_fda_connect(&q, &N1.m, &H1.m, 500, 40, C, 7), ERR_NO_UNIQUE_SOLUTION);
+    EXPECT_NE(log.text().find("fi_lin_solve in ac_fda_connect Error:  ERR_NO_UNIQUE_SOLUTION ID=7\n"),
+              std::string::npos)
+        << log.text();
+  }
 }
 
 // Island by island, an island of 20 points is connected and one of 19 is left as it came: two

@@ -16,6 +16,7 @@
 #include "core/instrument_types.h"
 #include "core/sys_info.h"
 #include "hardware/interf_hw.h"
+#include "instrument/can/can_brush_motor.h"
 #include "instrument/can_sim.h"
 #include "instrument/microlynx_rig.h"
 #include "model/startup/error_text.h"
@@ -153,34 +154,52 @@ TEST(ScriptDevices, TheZoomMovesToTheTubeOfTheMagnification) {
   can.set<uint8_t>(63, 0x2016, 0, 0);  // a changer without an empty position
   EXPECT_EQ(run_script_lines(app, "10 movezoom(2)\n20 movezoom(0)\n"), failed(" There is no empty zoom tube position. "));
   EXPECT_EQ(written(), "2 15 ");
+  // The changer's status reports its door open (bit 3 of its first byte): nothing moves until it
+  // reports the door closed again.
+  canPdoMsg status{};
+  status.cobId = (5u << 7) | 63u;
+  status.data[0] = 0x08;
+  int32_t events[4];
+  (void)can_decode_brmtr_pdo(&si, &status, events, 4);
+  EXPECT_EQ(run_script_lines(app, "10 movezoom(1)\n"), failed(" The zoom door is open. "));
+  EXPECT_EQ(written(), "");
+  status.data[0] = 0;
+  (void)can_decode_brmtr_pdo(&si, &status, events, 4);
+  EXPECT_EQ(run_script_lines(app, "10 movezoom(1)\n"), "");
+  EXPECT_EQ(written(), "11 ");
+  can_brmtr_reset_decoder();
   app->instrHardware(nullptr);
   app->free();
   hw->free();
   can_free_info(&si);
 }
 
-// The wand's keypress modes on the zoom (70) and focus (64) nodes: bit 1 of the zoom's mode,
-// bit 0 of the focus's, set and cleared, each node keeping its other bits.
+// The wand's keypress modes on the zoom (70), focus (64) and ring-light/diffuser (68) nodes, in
+// that order: bit 1 of the zoom's and the ring light's mode, bit 0 of the focus's, set and
+// cleared, each node keeping its other bits.
 TEST(ScriptDevices, TheWandSwitchesTheKeypressModesOfTheNodes) {
   SimCan can;
   ASSERT_NE(can.handle, nullptr);
-  for (uint8_t node : {64, 70}) can.set_node(node, 1, 0);
+  for (uint8_t node : {64, 68, 70}) can.set_node(node, 1, 0);
   ASSERT_TRUE(can.connect());
   sysInfo si{};
   si.board_type = 8, si.system_type = kSystemRqiCan, si.useWand = 1;
   si.ddZoomAvail = 1, si.useFocusNdw = 1, si.focusNdwAvail = 1;
+  si.ringSpot = 1, si.ddRsAvail = 1;
   ASSERT_EQ(can_create_info(&si), 0);
-  si.can->zoomKeypressMode = 0x10, si.can->focusKeypressMode = 0x20;
+  si.can->zoomKeypressMode = 0x10, si.can->focusKeypressMode = 0x20, si.can->rsKeypressMode = 0x40;
   App* app = build("OrvaneApp");
   app->errorReportMode(App::kReportLog);
   InterfHw* hw = InterfHw::withSysInfo(nullptr, &si);
   app->instrHardware(hw);
   can.clear_log();
   EXPECT_EQ(run_script_lines(app, "10 wandon()\n"), "");
-  EXPECT_EQ(std::string(can.log()), "sdo 70 2044/8 1 bytes = 18\nsdo 64 2044/8 1 bytes = 33\n");
+  EXPECT_EQ(std::string(can.log()),
+            "sdo 70 2044/8 1 bytes = 18\nsdo 64 2044/8 1 bytes = 33\nsdo 68 2044/8 1 bytes = 66\n");
   can.clear_log();
   EXPECT_EQ(run_script_lines(app, "10 wandoff()\n"), "");
-  EXPECT_EQ(std::string(can.log()), "sdo 70 2044/8 1 bytes = 16\nsdo 64 2044/8 1 bytes = 32\n");
+  EXPECT_EQ(std::string(can.log()),
+            "sdo 70 2044/8 1 bytes = 16\nsdo 64 2044/8 1 bytes = 32\nsdo 68 2044/8 1 bytes = 64\n");
   app->instrHardware(nullptr);
   app->free();
   hw->free();
@@ -196,6 +215,9 @@ TEST(ScriptDevices, WithoutTheDevicesEachSaysSo) {
   EXPECT_EQ(run_script_lines(app, "10 movezoom(1)\n20 print getwmopd()\n30 print getrqizoom(0)\n40 wandon()\n"),
             failed(" Motorized zoom not available. ") + failed(" Instrument does not have a wave monitor. ") +
                 failed(" Instrument is not configured with a RQI encoded zoom. "));
+  EXPECT_EQ(run_script_lines(app, "10 print getmicrolynxpos()\n20 homemicrolynx()\n"),
+            failed(" There is no active Micro LYNX for this instrument. ") +
+                failed(" There is no active Micro LYNX for this instrument. "));
   // A wave monitor's OPD reads 0 until a script sets one.
   si.valid = 1, si.system_type = kSystemKvl;
   EXPECT_EQ(run_script_lines(app, "10 print getwmopd()\n"), "0\n");

@@ -343,6 +343,36 @@ TEST(AutoNull, TheAcquisitionRefusesWhatItCannotNullAndSignsItsMap) {
   ASSERT_EQ(mgr->autoNullAcquire(&map, si, &ac, nullptr, &chosen, nullptr, nullptr), 0) << cap.text();
   EXPECT_EQ(chosen.wavelength_in[0], 600e-9f);
   EXPECT_EQ(std::count(map.matrix, map.matrix + map.window.width * map.window.height, kNoData), 0);
+  // A minimum modulation below one count of the camera (none at all, or 0.01 % of 4095 counts,
+  // truncated to 0) is taken as one count: the bench is still measured.
+  for (double pct : {0.0, 0.01}) {
+    SCOPED_TRACE(pct);
+    acqParms low = filled;
+    low.min_mod_pct = pct;
+    ASSERT_EQ(mgr->autoNullAcquire(&map, si, &ac, nullptr, &low, nullptr, nullptr), 0) << cap.text();
+    EXPECT_EQ(std::count(map.matrix, map.matrix + map.window.width * map.window.height, kNoData), 0);
+  }
+  // The system-error map is subtracted within -2^26 .. 2^26 - 1: a difference on either limit is
+  // kept, one past it is " Overflow. ". The bench measures the same map each time (no noise), so
+  // the error map is made to leave one point at the difference wanted.
+  ASSERT_EQ(mgr->autoNullAcquire(&map, si, &ac, nullptr, &filled, nullptr, nullptr), 0) << cap.text();
+  const std::vector<int32_t> measured(map.matrix, map.matrix + map.window.width * map.window.height);
+  datamat err;
+  dm_init_data(&err);
+  ASSERT_EQ(dm_resize_data(&err, &map.window, 0), 0);
+  const size_t at = measured.size() / 2;
+  for (const auto& [difference, answer] : {std::pair<int64_t, int32_t>{67108863, 0}, {67108864, 870},
+                                           {-67108864, 0}, {-67108865, 870}}) {
+    SCOPED_TRACE(difference);
+    std::fill(err.matrix, err.matrix + measured.size(), 0);
+    err.matrix[at] = int32_t(measured[at] - difference);
+    EXPECT_EQ(mgr->autoNullAcquire(&map, si, &ac, nullptr, &filled, nullptr, &err), answer) << cap.text();
+    if (!answer) {
+      EXPECT_EQ(map.matrix[at], difference);
+      EXPECT_EQ(map.matrix[0], measured[0]);
+    }
+  }
+  dm_free_data(&err);
   dm_free_data(&map);
   userAbortFlag = 0;
 }

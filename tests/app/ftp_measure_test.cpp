@@ -178,7 +178,9 @@ struct MeasureRig {
     si = link.si();
     si->acqRunning = 0;
     si->instOn = 1;
-    si->splitFirst = kW / 2;
+    // The link's system record is the process's: a split direction an earlier rig set stays
+    // unless set here.
+    si->splitDir = 0, si->splitFirst = kW / 2;
     si->handles[kSiTempPort] = kClosedHandle;  // no temperature controller
     si->motionCtrlInfo = tsx->mc();
     EXPECT_EQ(ftp_alloc_info(si), 0);
@@ -1429,6 +1431,16 @@ TEST(FtpAcquireSettings, TheRightSideOfACameraWithoutASplit) {
   EXPECT_EQ(r.seen[0].window.width, kW);
   EXPECT_EQ(shown, " Internal error ");
   EXPECT_EQ(userAbortFlag, 1);
+}
+
+// A split coordinate of 1 is a split: the right half alone is acquired.
+TEST(FtpAcquireSettings, ASplitCoordinateOfOneSplits) {
+  MeasureRig one;
+  one.si->splitFirst = 1;
+  const std::string shown = one.measure(5, 3);
+  ASSERT_EQ(one.seen.size(), 1u) << shown;
+  EXPECT_EQ(one.seen[0].window.x, kW / 2);
+  EXPECT_EQ(one.seen[0].window.width, kW - kW / 2);
 }
 
 // The second measurement of a pair whose first is still held keeps the first one's time; a first

@@ -16,6 +16,7 @@
 #include "app/app.h"
 #include "app/masks/mask_editor.h"
 #include "cells/managers/clip_mgr.h"
+#include "cells/testref/auto_ap_mgr.h"
 #include "cells/testref/ph_multi_tst_dc.h"
 #include "cells/testref/ph_multi_tst_node.h"
 #include "core/map/matrix_loops.h"
@@ -497,6 +498,35 @@ TEST(MultiTestMap, FirstFailureStopsThePass) {
   s.pass();
   EXPECT_EQ(s.node(1)->testValid(), 1);
   EXPECT_STREQ(s.app->errorMessageSTR(), "");
+}
+
+// The node's automatic aperture (the test window controlled kind, the only one a node offers): a
+// percent circle of half the data window passes; one with a hole and no outer circle passes the
+// checks but leaves an empty mask, and the node fails the pass with the manager's words.
+TEST(MultiTestMap, AnEmptyAutomaticApertureFailsItsNode) {
+  MultiOn s;
+  fill_source(s.app);
+  write_masks(s, s.dir / "a.mas", {{40, 20, 16, 16}}, {{12, 24, 14, 30}});
+  s.maskFile(1)->string("a.mas");
+  auto* ap = static_cast<AutoApMgr*>(s.node(1)->autoApMgr());
+  ASSERT_NE(ap, nullptr);
+  static_cast<BoolPC*>(ap->param("P_AUTO_APERTURE"))->state(1);
+  auto* od = static_cast<NumPC*>(ap->param("P_APERTURE_OD_SIZE"));
+  auto* id = static_cast<NumPC*>(ap->param("P_APERTURE_ID_SIZE"));
+  od->number(50);
+  id->number(0);
+  s.pass();
+  ASSERT_STREQ(s.app->errorMessageSTR(), "");
+  EXPECT_EQ(s.node(1)->testValid(), 1);
+  od->number(0);
+  id->number(30);
+  s.pass();
+  EXPECT_EQ(s.app->errorNum(), -1);
+  EXPECT_EQ(std::string(s.app->errorMessageSTR()),
+            " Surface/Wavefront Multi Test Map \n Test + Ref 1 \n  Test Window Controlled auto aperture mask is "
+            "empty. \n  ");
+  EXPECT_EQ(s.node(1)->testValid(), 0);
+  EXPECT_EQ(userAbortFlag, 1);
 }
 
 // A mask adjustment that finds no target fails the pass before any node: the manager's words,

@@ -346,6 +346,38 @@ TEST(FringeScanRules, ScanLightFollowsTiltAndTheCameraMode) {
     }
 }
 
+// Twenty pixels with fringes are enough to focus on, nineteen are not. A slider shows fringes only
+// on its rails: rows 238 to 241 and, on the right rail, the last rail_w camera columns up to 419
+// (the slider 200 columns wide about the centre of the 640-column full mode). The focus scan
+// samples that mode by 2, so the window of delivered rows 116 to 119 and columns 188 to 211 sees
+// one row of the rail, (rail_w / 2) pixels wide: 40 columns give 20 pixels, 38 give 19.
+TEST(FringeScanRules, TwentyPixelsWithFringesAreEnough) {
+  AfRig rig;
+  ASSERT_EQ(rig.result, 0);
+  rig.world.b = 60;
+  rig.si->wavelengths[0].wavelength = rig.world.wavelength;
+  SimWorld::FocusScene& scene = rig.world.focus_scene;
+  scene.texture = 0;  // the pixels beside the rails stay the same from frame to frame
+  scene.slider_w = 200;
+  scene.slider_h = 3;
+  const windowInfo w{188, 116, 24, 4};
+  for (const auto& [rail, result] : {std::pair<double, int>{40, 0}, std::pair<double, int>{38, ERR_AUTO_FOCUS_FAILED}}) {
+    SCOPED_TRACE("rail " + std::to_string(rail));
+    scene.rail_w = rail;
+    rig.focus_at(300);
+    const double z0 = rig.z_uin();
+    double change = 0;
+    EXPECT_EQ(af_fringe_contr_scan_focus_and_tilt(rig.si, &w, 0, &change, 5, true, 1000, 0, false, 0, 0, 0, 0, 0,
+                                                  nullptr),
+              result);
+    if (result) {
+      EXPECT_NEAR(rig.z_uin(), z0, 1) << "back at the start";
+    } else {
+      EXPECT_LE(std::fabs(rig.focus_error_uin()), scene.depth / kUin / 4);
+    }
+  }
+}
+
 // The focus offset is added to the best-focus position, once; without a Z axis nothing runs.
 TEST(FringeScanRules, FocusOffsetAndTheRefusals) {
   AfRig rig;

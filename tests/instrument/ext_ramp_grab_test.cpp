@@ -14,6 +14,7 @@
 #include "core/frame_queue.h"
 #include "core/hooks.h"
 #include "core/record_alloc.h"
+#include "instrument/acq_manager.h"
 #include "instrument/phase_acquisition/bucket_grab.h"
 #include "instrument/phase_acquisition/ext_ramp_grab.h"
 #include "instrument/wavemeter/awm.h"
@@ -267,6 +268,44 @@ TEST(ExternalRampGrab, TheMonitorWaitsAndTheCanTrigger) {
     EXPECT_EQ(g.ready_waits, c.waits);
     EXPECT_EQ(g.triggers, c.triggers);
   }
+  si->rampIndex = -1;
+}
+
+// A ramp's grab sets the camera to wait for the ramp's trigger and gives the first frame 10 s to
+// come (a camera 10 s late is in time, one 10.5 s late times out on every attempt); a grab without a
+// ramp runs the camera free and waits for no frame.
+TEST(ExternalRampGrab, TheFirstFrameOfARampGetsTenSeconds) {
+  CapturePrintf cap;
+  PhaseRig rig;
+  ASSERT_EQ(rig.result, 0) << cap.text();
+  ASSERT_EQ(rig.use_mode(0), 0);
+  sysInfo* si = rig.si;
+  const struct {
+    const char* name;
+    int32_t ramp;
+    double delay;
+    int result;
+    double trigger;  // the camera's trigger mode after the grab: 2 the ramp's, 1 free running
+  } cases[] = {
+      {"a ramp, the first frame 10 s late", 0, 10, 0, 2},
+      {"a ramp, the first frame 10.5 s late", 0, 10.5, ERR_ACQ_TIMEOUT, 2},
+      {"no ramp, the first frame on time", -1, 0, 0, 1},
+      {"no ramp, the first frame 1 s late", -1, 1, ERR_ACQ_TIMEOUT, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scripted s;
+    g.done_at_reply = 15;
+    si->rampIndex = c.ramp;
+    ASSERT_TRUE(acq_device_set("TRIGGER MODE", 3 - c.trigger));
+    rig.acq.sim.control("first_frame_delay", c.delay);
+    int32_t buckets = 0;
+    EXPECT_EQ(grab_once(si, &buckets), c.result) << cap.text();
+    double trigger = 0;
+    ASSERT_TRUE(acq_library()->AcqDeviceQuery("TRIGGER MODE", &trigger));
+    EXPECT_EQ(trigger, c.trigger);
+  }
+  rig.acq.sim.control("first_frame_delay", 0);
   si->rampIndex = -1;
 }
 

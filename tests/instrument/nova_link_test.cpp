@@ -4,6 +4,8 @@
 // and nothing else.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "core/errors.h"
 #include "nova_rig.h"
 #include "support/capture_printf.h"
+#include "support/temp_dir.h"
 
 namespace nova_link_test {
 
@@ -172,6 +175,26 @@ TEST(NovaLink, PortOperations) {
     EXPECT_EQ(mc_open_comm_nova(rig.si(), "/nonexistent/tty", 1, 0), ERR_MC_COMM);
     EXPECT_NE(cap.text().find("mc_open_comm_nova() error opening /nonexistent/tty err=121\n"), std::string::npos);
     EXPECT_EQ(mc->comm_handle, -1);
+  }
+  {
+    // A file that opens but is no serial line: its set-up fails and the port is closed again, so
+    // the same file opens (and fails the same way) once more and no descriptor is left behind.
+    TempDir dir;
+    const std::string file = dir / "not_a_tty";
+    std::ofstream(file) << "x";
+    const auto open_descriptors = [] {
+      return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
+    };
+    const auto before = open_descriptors();
+    for (int k = 0; k < 2; ++k) {
+      SCOPED_TRACE(k);
+      CapturePrintf cap;
+      EXPECT_EQ(mc_open_comm_nova(rig.si(), file.c_str(), 1, 0), ERR_MC_COMM);
+      EXPECT_NE(cap.text().find("mc_open_comm_nova() error opening " + file + " err=124\n"), std::string::npos)
+          << cap.text();
+      EXPECT_EQ(mc->comm_handle, -1);
+    }
+    EXPECT_EQ(open_descriptors(), before);
   }
   mc->kind = MC_KIND_TSX;
   EXPECT_EQ(mc_open_comm_nova(rig.si(), "COM7", 1, 0), ERR_MC_WRONG_MC);
