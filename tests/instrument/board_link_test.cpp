@@ -508,6 +508,62 @@ TEST(BoardLink, FaultCodesAndCommandNames) {
   EXPECT_STREQ(ur_cmd_str(78, 1), "INVALID_PARAM");
 }
 
+// Every board's fault table whole: each text with its code on the VKTR, RQI, FTP and HLF boards
+// (0: the board has none) and its error; a code no entry holds is unrecognised.
+TEST(BoardLink, EachBoardsFaultTableWhole) {
+  struct Row {
+    const char* text;
+    int vktr, rqi, ftp, hlf;
+    int err;
+  };
+  const Row rows[] = {
+      {"Motor movement has timed out", 1, 0, 1, 0, ERR_TURRET_TIMEOUT},
+      {"PZT stack fault", 2, 1, 0, 0, ERR_PZT_STACK_FAULT},
+      {"PZT ground fault", 3, 2, 0, 0, ERR_PZT_GROUND_FAULT},
+      {"Over voltage +12 volt power supply", 4, 3, 2, 1, ERR_INST_POWER},
+      {"Under voltage +12 volt power supply", 5, 4, 3, 2, ERR_INST_POWER},
+      {"Over voltage +15 volt power supply", 6, 5, 4, 3, ERR_INST_POWER},
+      {"Under voltage +15 volt power supply", 7, 6, 5, 4, ERR_INST_POWER},
+      {"Over voltage -15 volt power supply", 8, 7, 6, 5, ERR_INST_POWER},
+      {"Under voltage -15 volt power supply", 9, 8, 7, 6, ERR_INST_POWER},
+      {"Over voltage +200 volt power supply", 10, 9, 0, 0, ERR_INST_POWER},
+      {"Under voltage +200 volt power supply", 11, 10, 0, 0, ERR_INST_POWER},
+      {"No LCA installed", 12, 11, 8, 0, ERR_HW_FAIL},
+      {"LCA INIT* stuck hi", 13, 0, 9, 0, ERR_HW_FAIL},
+      {"LCA INIT* stuck high", 0, 12, 0, 7, ERR_HW_FAIL},
+      {"LCA INIT* stuck lo", 14, 0, 10, 0, ERR_HW_FAIL},
+      {"LCA INIT* stuck low", 0, 13, 0, 8, ERR_HW_FAIL},
+      {"LCA READY* stuck low", 15, 14, 11, 9, ERR_HW_FAIL},
+      {"LCA READY* stuck high", 16, 15, 12, 10, ERR_HW_FAIL},
+      {"LCA early done", 17, 16, 13, 11, ERR_HW_FAIL},
+      {"LCA no done", 18, 17, 14, 12, ERR_HW_FAIL},
+      {"Fatal turret hardware problem", 19, 0, 15, 0, ERR_HW_FAIL},
+      {"Invalid ramp type", 20, 0, 16, 0, ERR_INVALID_PARAM},
+      {"Invalid motor type", 21, 0, 17, 0, ERR_INVALID_PARAM},
+      {"Motor already moving", 22, 0, 18, 0, ERR_HW_FAIL},
+      {"Invalid ramp index", 23, 0, 19, 0, ERR_INVALID_PARAM},
+      {" Invalid motor position", 0, 0, 20, 0, ERR_INVALID_PARAM},
+      {"Diffuser disc error voltage too high", 0, 18, 0, 0, ERR_HW_FAIL},
+      {"Ramp DAC output voltage incorrect", 0, 19, 0, 0, ERR_HW_FAIL},
+      {"Attenuator in out position", 0, 20, 0, 0, ERR_HW_FAIL},
+  };
+  const int boards[4] = {1, 3, 7, 6};  // VKTR, RQI, FTP, HLF
+  for (int b = 0; b < 4; ++b) {
+    for (int code = 1; code <= 255; ++code) {
+      const Row* hit = nullptr;
+      for (const Row& r : rows) {
+        const int c[4] = {r.vktr, r.rqi, r.ftp, r.hlf};
+        if (c[b] == code) hit = &r;
+      }
+      SCOPED_TRACE("board " + std::to_string(boards[b]) + " code " + std::to_string(code));
+      CapturePrintf log;
+      EXPECT_EQ(uz_report_board_error(uint8_t(code), boards[b], 1), hit ? hit->err : int(ERR_UNKNOWN));
+      EXPECT_EQ(log.text(), hit ? "Error: " + std::string(hit->text) + "\n"
+                                : "Error: Unrecognized instrument board error " + std::to_string(code) + "\n");
+    }
+  }
+}
+
 // The fault knobs of the simulated board: (knob, command, error, log lines).
 TEST(BoardLink, FaultKnobs) {
   struct K {
