@@ -357,6 +357,18 @@ TEST(AcquirePrepare, RefusalsComeInTheirOrder) {
          scan(r), r.sel("P_FDA_RES", 4), r.num("P_FILMS_MAX_THICKNESS", 10), r.num("P_FILMS_INDEX_OF_REFRACTION", 1.5);
        },
        399},
+      // 1 um x 1 x 2 / 0.08 + 32 = 57 frames: the next power of two is the ramp's own 64, not fewer.
+      {"films scan as long as the ramp",
+       [&](Rig& r) {
+         scan(r), r.sel("P_FDA_RES", 4), r.num("P_FILMS_MAX_THICKNESS", 1), r.num("P_FILMS_INDEX_OF_REFRACTION", 1);
+       },
+       399},
+      // 0.01 um: trunc(32.25) = 32 frames, fewer than 64.
+      {"films scan long enough",
+       [&](Rig& r) {
+         scan(r), r.sel("P_FDA_RES", 4), r.num("P_FILMS_MAX_THICKNESS", 0.01), r.num("P_FILMS_INDEX_OF_REFRACTION", 1);
+       },
+       -1, kNoSysChar},
       {"snap subtraction not loaded", [](Rig& r) { r.sel("P_ACQUISITION_MODE", 8), r.sel("P_SNAP_FRINGE_SUB", 1); }, 362},
       {"field flattening outside a scan", [](Rig& r) { r.on("P_INTENS_FIELD_FLAT"); }, 500},
       {"error map name too long",

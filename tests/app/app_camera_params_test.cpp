@@ -9,10 +9,16 @@
 #include "core/record_alloc.h"
 #include "core/sys_info.h"
 #include "hardware/interf_hw.h"
+#include "support/capture_printf.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
 
 namespace {
+
+// The protected setter of a cell's validity, reached the way a subclass would.
+struct ValidityOf : DataCell {
+  static auto setter() { return &ValidityOf::setDataValid; }
+};
 
 NumPC* number(App* app, const char* ident, double v) {
   auto* c = rt::make<NumPC>();
@@ -39,6 +45,15 @@ TEST(CameraParams, FromTheUsersCells) {
   EXPECT_EQ(app->camera().width, 640);
   EXPECT_EQ(app->camera().height, 480);
   EXPECT_EQ(app->camera().pixelHeight, float(2.2e-5)) << "\"Current\" without valid data resets the pixels";
+  // With valid data "Current" keeps the pixels; "Default" resets them still.
+  (app->*ValidityOf::setter())(1);
+  app->camera().pixelWidth = app->camera().pixelHeight = 5e-6f;
+  app->setUserCameraParams();
+  EXPECT_EQ(app->camera().pixelWidth, 5e-6f);
+  EXPECT_EQ(app->camera().pixelHeight, 5e-6f);
+  coords->selectionKey(0);
+  app->setUserCameraParams();
+  EXPECT_EQ(app->camera().pixelWidth, float(2.2e-5));
   app->free();
 }
 
@@ -95,6 +110,15 @@ TEST(CameraParams, FromTheDataAttributes) {
   EXPECT_EQ(app->camera().width, 410);
   EXPECT_EQ(app->camera().height, 240);
   EXPECT_EQ(app->camera().pixelWidth, 2.0e-5f);
+  // Valid intensity frames reaching further down widen the size as well.
+  const windowInfo frames{0, 30, 100, 250};
+  ASSERT_EQ(dm_resize_ac(app->acmatPtr(), &frames, 1, 0), 0);
+  app->acDataValid(1);
+  app->setAttrCameraParams();
+  EXPECT_EQ(app->camera().width, 410);
+  EXPECT_EQ(app->camera().height, 280);
+  EXPECT_EQ(app->camera().pixelWidth, 1.1e-5f) << "the height now above 240";
+  app->acDataValid(0);
   a->camera_width = 512, a->camera_height = 300, a->pixel_width = 3e-6f, a->pixel_height = 4e-6f;
   app->setAttrCameraParams();
   EXPECT_EQ(app->camera().width, 512);
@@ -124,6 +148,15 @@ TEST(CameraParams, FromTheInstrumentsCameraMode) {
   for (const Factor& f : factors)
     EXPECT_EQ(AppCamera::undersampledModeFactor(f.camera_type, f.index, f.rate, f.flag), f.want)
         << "camera " << f.camera_type << " index " << f.index << " rate " << f.rate;
+  {
+    // A camera of no listed type, without the undersampled-mode flag, at an index other than 0.
+    CapturePrintf log;
+    EXPECT_EQ(AppCamera::undersampledModeFactor(3, 2, 30, false), 1);
+    EXPECT_EQ(log.text(), "Unexpected cameraIndex = 2 in |-setInstrCameraParams|\n");
+    log.clear();
+    EXPECT_EQ(AppCamera::undersampledModeFactor(3, 0, 30, false), 1);
+    EXPECT_EQ(log.text(), "");
+  }
 
   sysInfo si;
   std::memset(&si, 0, sizeof si);
@@ -163,6 +196,10 @@ TEST(CameraParams, FromTheInstrumentsCameraMode) {
   app->setInstrCameraParams();
   EXPECT_EQ(app->camera().width, 1280);
   EXPECT_EQ(app->camera().pixelWidth, float(2e-5)) << "camera 20's input mode 0 is undersampled";
+  // A device with a single input mode has no undersampled modes.
+  si.primaryModeCount = 1;
+  app->setInstrCameraParams();
+  EXPECT_EQ(app->camera().pixelWidth, float(1e-5));
   si.cameraType = 0;
   app->setInstrCameraParams();
   EXPECT_EQ(app->camera().width, 320) << "an unknown camera: the defaults";

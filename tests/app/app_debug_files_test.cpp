@@ -63,6 +63,13 @@ bool answer(const char* caption, const char* dflt, int max_chars, bool, std::str
   return true;
 }
 
+// The last time the host was asked to wait, in seconds (to a tenth, cut), or -1.
+double last_wait(const RecordingHost& host) {
+  for (auto it = host.calls.rbegin(); it != host.calls.rend(); ++it)
+    if (it->rfind("wait:", 0) == 0) return std::stod(it->substr(5));
+  return -1;
+}
+
 }  // namespace
 
 TEST(DebugFiles, ConvertedMapsTakeTheLettersAToZAndRoundAgain) {
@@ -83,6 +90,10 @@ TEST(DebugFiles, ConvertedMapsTakeTheLettersAToZAndRoundAgain) {
     const std::string name = std::string(1, char('A' + i % 26)) + "cv1.dat";
     EXPECT_TRUE(exists(name)) << name;
   }
+  // Each box stays up a second from when it appeared.
+  const double kept = last_wait(host);
+  EXPECT_GE(kept, 0.5);
+  EXPECT_LE(kept, 1.0);
   // The 27th call wrote Acv1.dat again, over the first.
   dfAttr attr{};
   datamat back{};
@@ -146,7 +157,20 @@ TEST(DebugFiles, TheDebugNamePromptAndItsAnswers) {
       EXPECT_EQ(g_max_chars, 20);
     }
     EXPECT_EQ(exists(c.typed), c.written);
+    if (c.written) {
+      // A second and a half from when the box appeared.
+      const double kept = last_wait(host);
+      EXPECT_GT(kept, 1.0);
+      EXPECT_LE(kept, 1.5);
+    }
   }
+  // A map without data is not written: the failure is shown with the writer's error.
+  app->markDataValid(1);
+  g_escape = false, g_answer = "empty.dat";
+  datamat none{};
+  app->saveDebugDataDescr(&none, "phase");
+  EXPECT_FALSE(exists("empty.dat"));
+  EXPECT_TRUE(host.has("confirm: Error saving debug data: \n " + std::string(tb_err_name(ERR_INVALID_PARAM)) + " "));
   set_data_prompts(&old);
   app->free();
 }

@@ -77,6 +77,8 @@ TEST(FocusTiltCommands, BuildTheirRecordsAndPublishWhatWasFound) {
   r.sel("P_AUTO_TILT_MODE", 2);
   r.num("P_FOCUS_MIN_MOD_PCT", 10);
   r.num("P_FOCUS_OFFSET", 1.5);
+  r.num("P_FOCUS_BAILOUT_PCT", 40);
+  r.num("P_LLC_DELAY", 0.25);
   for (const char* ident : {"A_FOCUS_POS", "A_FOCUS_ADJUST", "A_FOCUS_PITCH_ADJUST", "A_FOCUS_ROLL_ADJUST",
                             "A_AUTO_TILT_X_POS", "A_AUTO_TILT_Y_POS"})
     r.num(ident, -1);
@@ -111,6 +113,8 @@ TEST(FocusTiltCommands, BuildTheirRecordsAndPublishWhatWasFound) {
     EXPECT_EQ(ap.focus_mode, 1) << "Hardware reaches the procedure as Software";
     EXPECT_EQ(ap.focus_tilt_delay, 1900) << "seconds times 1000, not whole seconds";
     EXPECT_EQ(ap.focus_offset, 1.5);
+    EXPECT_DOUBLE_EQ(ap.focus_bailout, 0.4) << "a percentage as a fraction";
+    EXPECT_EQ(r.app->given.llc_settle_time, 250) << "seconds times 1000";
     if (row.tilt) { EXPECT_EQ(ap.auto_tilt_mode, 1); }
     EXPECT_DOUBLE_EQ(ap.lateral_res, 2.2e-3);
     EXPECT_EQ(r.app->given.n_sat_skip, 8);

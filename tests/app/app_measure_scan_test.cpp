@@ -866,6 +866,54 @@ class NotingEditor : public ScanWindowEditor {
 TS_CLASS(NotingEditor, ScanWindowEditor, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("saveMasksTo:", saveMasksTo),
          TS_OP("loadMasksFrom:", loadMasksFrom), TS_OP("reset", reset));
 
+// The measuring route's refusals as a script meets them, for both files: a scan acquisition is
+// needed, the anti-vibration file wants the discriminator in RAM, an empty name is refused, and
+// mode 3 under a script chooses no route and says the file was not created.
+TEST(ScanCalibration, MeasuringRefusalsOfBothFiles) {
+  ScanMeasure r;
+  TempDir dir;
+  char old[4096];
+  ASSERT_NE(getcwd(old, sizeof old), nullptr);
+  ASSERT_EQ(chdir(dir.path().c_str()), 0);
+  const int interactive = interactiveMode;
+  interactiveMode = 0;
+  struct Row {
+    const char* what;
+    bool antiVibration;
+    int32_t acqMode, discr, mode;
+    const char* given;
+    const char* answer;
+  } rows[] = {
+      {"films file, phase mode", false, 0, 2, 1, "sc.syc", " Error. Scan acquisition mode required. "},
+      {"anti-vibration file, phase mode", true, 0, 2, 1, "cal.avc", " Error. Scan acquisition mode required. "},
+      {"anti-vibration file, normal discriminator", true, 2, 1, 1, "cal.avc",
+       " FDA anti-vibration mode requires Discr Mode RAM. "},
+      {"films file, empty name", false, 2, 1, 1, "", " Invalid system characterization file name. "},
+      {"anti-vibration file, empty name", true, 2, 2, 1, "", " Invalid anti-vibration calibration file name. "},
+      {"films file, mode 3 under a script", false, 2, 2, 3, nullptr,
+       " System characterization file  was not created. "},
+      {"anti-vibration file, mode 3 under a script", true, 2, 2, 3, nullptr,
+       " Anti-vibration calibration file  was not created. "},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    r.sel("P_FDA_RES", row.antiVibration ? 7 : 4);
+    r.sel("P_ACQUISITION_MODE", row.acqMode);
+    r.sel("P_DISCR_MODE", row.discr);
+    userAbortFlag = 0;
+    rt::CharString* answer = row.antiVibration ? r.app->generateAntiVibrationCal(row.given, nullptr, row.mode)
+                                               : r.app->generateSysChar(row.given, nullptr, row.mode);
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(answer->str(), std::string(row.answer));
+    if (answer != r.app->errorMessage()) answer->free();
+    EXPECT_EQ(r.app->sysCharGenerating(), 0);
+    EXPECT_EQ(r.app->antiVibCalGenerating(), 0);
+  }
+  interactiveMode = interactive;
+  userAbortFlag = 0;
+  EXPECT_EQ(chdir(old), 0);
+}
+
 TEST(ScanCalibration, AntiVibrationMeasurementRunsWithoutItsSettingsAndPutsThemBack) {
   // The calibration measured on the instrument as a script asks for it: the scan runs with the
   // generating flag, without focus, averaging or system-error subtraction, and whatever the

@@ -1066,6 +1066,48 @@ TEST_F(TestMap, SphereAndConeRemovalNeedTheirSettings) {
   EXPECT_NEAR(result("D_CONE_ANGLE"), 30 * M_PI / 180, 1e-6);
 }
 
+// The processing settings land in their attribute cells; the spike height and the fill limit
+// only while spikes and the fill are on, the cone angle only when it has a value.
+TEST_F(TestMap, TheSettingsAreRecordedInTheAttributes) {
+  use("plane");
+  app->lateralRes(1e-6);
+  at<NumPC>("P_TRIM_CNT")->number(1);
+  at<SelPC>("P_TRIM_MODE")->selectionKey(1);
+  at<BoolPC>("P_SPIKES")->state(1);
+  at<NumPC>("P_SPIKE_HT")->number(3.5);
+  at<SelPC>("P_DATA_FILL")->selectionKey(1);
+  at<NumPC>("P_DATA_FILL_MAX")->number(20);
+  at<NumPC>("P_MIN_AREA_SIZE")->number(2);
+  at<SelPC>("P_REM_SURF_TYPE")->selectionKey(2048);
+  at<NumPC>("P_CONE_ANGLE")->number(30 * M_PI / 180);
+  run();
+  ASSERT_EQ(cell->dataValid(), 1) << app->errorNum();
+  EXPECT_EQ(at<NumPC>("A_TRIM_CNT")->number(), 1);
+  EXPECT_EQ(at<SelPC>("A_TRIM_MODE")->selectionKey(), 1);
+  EXPECT_EQ(at<BoolPC>("A_SPIKES")->state(), 1);
+  EXPECT_EQ(at<NumPC>("A_SPIKE_HT")->number(), 3.5);
+  EXPECT_EQ(at<SelPC>("A_FILL")->selectionKey(), 1);
+  EXPECT_EQ(at<NumPC>("A_DATA_FILL_MAX")->number(), 20);
+  EXPECT_EQ(at<NumPC>("A_MIN_AREA_SIZE")->number(), 2);
+  EXPECT_EQ(at<SelPC>("A_REM_SURF_TYPE")->selectionKey(), 2048);
+  EXPECT_NEAR(at<NumPC>("A_CONE_ANGLE")->number(), 30 * M_PI / 180, 1e-6);
+  // Spikes and fill off: their switches are recorded, the height and the limit keep what they held.
+  at<BoolPC>("P_SPIKES")->state(0);
+  at<NumPC>("P_SPIKE_HT")->number(4);
+  at<SelPC>("P_DATA_FILL")->selectionKey(0);
+  at<NumPC>("P_DATA_FILL_MAX")->number(30);
+  at<NumPC>("P_TRIM_CNT")->number(0);
+  at<SelPC>("P_REM_SURF_TYPE")->selectionKey(3);
+  run();
+  ASSERT_EQ(cell->dataValid(), 1) << app->errorNum();
+  EXPECT_EQ(at<NumPC>("A_TRIM_CNT")->number(), 0);
+  EXPECT_EQ(at<BoolPC>("A_SPIKES")->state(), 0);
+  EXPECT_EQ(at<NumPC>("A_SPIKE_HT")->number(), 3.5);
+  EXPECT_EQ(at<SelPC>("A_FILL")->selectionKey(), 0);
+  EXPECT_EQ(at<NumPC>("A_DATA_FILL_MAX")->number(), 20);
+  EXPECT_NEAR(at<NumPC>("A_CONE_ANGLE")->number(), 30 * M_PI / 180, 1e-6) << "no cone: the attribute keeps its value";
+}
+
 TEST_F(TestMap, SphereAndConeOfKnownShapeAreTakenOutWhole) {
   struct Row {
     const char* surface;

@@ -113,6 +113,15 @@ TEST(SerialPort, SettingsStringsAsTheOutsideToolSeesThem) {
     EXPECT_EQ(s.XoffLim, 3996);
     EXPECT_EQ(s.fOutxCtsFlow, c.flow ? 0 : 1);
     EXPECT_EQ(s.fAbortOnError, c.flow ? 0 : 1);
+    EXPECT_EQ(s.XonLim, 100);
+    EXPECT_EQ(s.fDtrControl, 1) << "DTR raised while open";
+    EXPECT_EQ(s.fRtsControl, 2) << "RTS by handshake";
+    EXPECT_EQ(s.fBinary, 1);
+    sioTimeouts t{};
+    ASSERT_EQ(sio_get_timeouts(port, &t), 0);
+    EXPECT_EQ(std::vector<uint32_t>({t.ReadIntervalTimeout, t.ReadTotalTimeoutMultiplier, t.ReadTotalTimeoutConstant,
+                                     t.WriteTotalTimeoutMultiplier, t.WriteTotalTimeoutConstant}),
+              std::vector<uint32_t>({100, 0, 2000, 0, 1000}));
   }
   sioState before_state{};
   ASSERT_EQ(sio_get_state(port, &before_state), 0);

@@ -179,6 +179,14 @@ TEST(BoardRegisters, VktrBoard) {
       {"adc channel 1 refuses 0xFF800000", [](SimBoardState& s, sysInfo*) { s.adc_value[1] = int32_t(0xFF800000u); },
        Read([](sysInfo* si, int32_t* v) { return uz_pifoc_adcRead(si, 1, v); }), {3, 48, 1}, ERR_PIFOC_COMP, -7},
       {"pifoc level by system type", nullptr, [](sysInfo* si, int64_t*) { return uz_pifoc_level(si, 300); }, {4, 42, 1, 0x2C}, 0, -7},
+      // slot, gain, interlace, the record's grab skip, then the filter and the bucket count in 16 bits.
+      {"ramp compensation load", [](SimBoardState&, sysInfo* si) { si->grab_skip = 3; },
+       [](sysInfo* si, int64_t*) {
+         const uzCompValues c{2, 1, 1000, 13};
+         return uz_ramp_comp_load(si, 4, &c);
+       },
+       {10, 49, 4, 2, 1, 3, 0x03, 0xE8, 0x00, 0x0D}, 0, -7},
+      {"ramp compensation done", nullptr, [](sysInfo* si, int64_t*) { return uz_pc_ramp_done(si); }, {2, 50}, 0, -7},
   };
   RunRows(1, 7, rows);
 }
@@ -405,10 +413,15 @@ TEST(BoardRegisters, WaitsAndMeasurementsOnTheVirtualClock) {
     EXPECT_EQ(v, -13);
     EXPECT_NEAR(link.clock().now(), 0.360, 1e-9);
     EXPECT_EQ(link.board().received.size(), 1u + 1u + 1u + 10u);
+    // Channel 1 enabled at range 2 and filter 625, then channel 0 with the same range and filter.
+    EXPECT_EQ(link.board().received[0], with_sum({7, 47, 1, 2, 1, 0x02, 0x71}));
+    EXPECT_EQ(link.board().received[2], with_sum({7, 47, 0, 2, 1, 0x02, 0x71}));
     uzCompValues c{1, 0, 1000, 5};
     double t0 = link.clock().now();
+    const size_t sent = link.board().received.size();
     EXPECT_EQ(uz_pifoc_leakage(link.si(), &c, &v), 0);
     EXPECT_NEAR(link.clock().now() - t0, 0.576, 1e-9);
+    EXPECT_EQ(link.board().received[sent], with_sum({7, 47, 1, 1, 1, 0x03, 0xE8})) << "the ramp's gain and filter";
   }
   {
     // The ramp measurement: the first bad value in the order min, max, first, mid, last.
@@ -418,10 +431,12 @@ TEST(BoardRegisters, WaitsAndMeasurementsOnTheVirtualClock) {
     memcpy(s.pc_values, good, sizeof good);
     s.pc_shift = 4;
     s.pc_words[0] = 0x1234;
+    s.pc_words[1] = 0x5678;
     int32_t v[5], w[2];
     ASSERT_EQ(uz_pifoc_comp(link.si(), v, w), 0);
     EXPECT_EQ(std::vector<int32_t>(v, v + 5), std::vector<int32_t>(good, good + 5));
     EXPECT_EQ(w[0], 0x1234);
+    EXPECT_EQ(w[1], 0x5678);
     s.pc_shift = 2;
     ASSERT_EQ(uz_pifoc_comp(link.si(), v, w), 0);
     EXPECT_EQ(v[0], -400);
@@ -430,6 +445,15 @@ TEST(BoardRegisters, WaitsAndMeasurementsOnTheVirtualClock) {
     CapturePrintf log;
     EXPECT_EQ(uz_pifoc_comp(link.si(), v, w), ERR_PIFOC_COMP);
     EXPECT_EQ(log.text(), "### uz_pifoc_comp: bad mid value 0x007fffff\n");
+    s.pc_values[3] = 4;
+    log.clear();
+    EXPECT_EQ(uz_pifoc_comp(link.si(), v, w), ERR_PIFOC_COMP);
+    EXPECT_EQ(log.text(), "### uz_pifoc_comp: bad last value 0xff800000\n");
+    s.adc_value[1] = 0x7FFFFF;
+    log.clear();
+    int32_t adc = 0;
+    EXPECT_EQ(uz_pifoc_adcRead(link.si(), 1, &adc), ERR_PIFOC_COMP);
+    EXPECT_EQ(log.text(), "### uz_pifoc_adcRead: invalid ADC value = 0x007fffff\n");
   }
 }
 
@@ -482,6 +506,62 @@ TEST(BoardLink, FaultCodesAndCommandNames) {
     si.handles[kSiInstrCommPort] = kClosedHandle;
   }
   EXPECT_STREQ(ur_cmd_str(78, 1), "INVALID_PARAM");
+}
+
+// Every board's fault table whole: each text with its code on the VKTR, RQI, FTP and HLF boards
+// (0: the board has none) and its error; a code no entry holds is unrecognised.
+TEST(BoardLink, EachBoardsFaultTableWhole) {
+  struct Row {
+    const char* text;
+    int vktr, rqi, ftp, hlf;
+    int err;
+  };
+  const Row rows[] = {
+      {"Motor movement has timed out", 1, 0, 1, 0, ERR_TURRET_TIMEOUT},
+      {"PZT stack fault", 2, 1, 0, 0, ERR_PZT_STACK_FAULT},
+      {"PZT ground fault", 3, 2, 0, 0, ERR_PZT_GROUND_FAULT},
+      {"Over voltage +12 volt power supply", 4, 3, 2, 1, ERR_INST_POWER},
+      {"Under voltage +12 volt power supply", 5, 4, 3, 2, ERR_INST_POWER},
+      {"Over voltage +15 volt power supply", 6, 5, 4, 3, ERR_INST_POWER},
+      {"Under voltage +15 volt power supply", 7, 6, 5, 4, ERR_INST_POWER},
+      {"Over voltage -15 volt power supply", 8, 7, 6, 5, ERR_INST_POWER},
+      {"Under voltage -15 volt power supply", 9, 8, 7, 6, ERR_INST_POWER},
+      {"Over voltage +200 volt power supply", 10, 9, 0, 0, ERR_INST_POWER},
+      {"Under voltage +200 volt power supply", 11, 10, 0, 0, ERR_INST_POWER},
+      {"No LCA installed", 12, 11, 8, 0, ERR_HW_FAIL},
+      {"LCA INIT* stuck hi", 13, 0, 9, 0, ERR_HW_FAIL},
+      {"LCA INIT* stuck high", 0, 12, 0, 7, ERR_HW_FAIL},
+      {"LCA INIT* stuck lo", 14, 0, 10, 0, ERR_HW_FAIL},
+      {"LCA INIT* stuck low", 0, 13, 0, 8, ERR_HW_FAIL},
+      {"LCA READY* stuck low", 15, 14, 11, 9, ERR_HW_FAIL},
+      {"LCA READY* stuck high", 16, 15, 12, 10, ERR_HW_FAIL},
+      {"LCA early done", 17, 16, 13, 11, ERR_HW_FAIL},
+      {"LCA no done", 18, 17, 14, 12, ERR_HW_FAIL},
+      {"Fatal turret hardware problem", 19, 0, 15, 0, ERR_HW_FAIL},
+      {"Invalid ramp type", 20, 0, 16, 0, ERR_INVALID_PARAM},
+      {"Invalid motor type", 21, 0, 17, 0, ERR_INVALID_PARAM},
+      {"Motor already moving", 22, 0, 18, 0, ERR_HW_FAIL},
+      {"Invalid ramp index", 23, 0, 19, 0, ERR_INVALID_PARAM},
+      {" Invalid motor position", 0, 0, 20, 0, ERR_INVALID_PARAM},
+      {"Diffuser disc error voltage too high", 0, 18, 0, 0, ERR_HW_FAIL},
+      {"Ramp DAC output voltage incorrect", 0, 19, 0, 0, ERR_HW_FAIL},
+      {"Attenuator in out position", 0, 20, 0, 0, ERR_HW_FAIL},
+  };
+  const int boards[4] = {1, 3, 7, 6};  // VKTR, RQI, FTP, HLF
+  for (int b = 0; b < 4; ++b) {
+    for (int code = 1; code <= 255; ++code) {
+      const Row* hit = nullptr;
+      for (const Row& r : rows) {
+        const int c[4] = {r.vktr, r.rqi, r.ftp, r.hlf};
+        if (c[b] == code) hit = &r;
+      }
+      SCOPED_TRACE("board " + std::to_string(boards[b]) + " code " + std::to_string(code));
+      CapturePrintf log;
+      EXPECT_EQ(uz_report_board_error(uint8_t(code), boards[b], 1), hit ? hit->err : int(ERR_UNKNOWN));
+      EXPECT_EQ(log.text(), hit ? "Error: " + std::string(hit->text) + "\n"
+                                : "Error: Unrecognized instrument board error " + std::to_string(code) + "\n");
+    }
+  }
 }
 
 // The fault knobs of the simulated board: (knob, command, error, log lines).

@@ -94,6 +94,20 @@ TEST(CanAgc, HoldOffsNestAndTheUserOverrideBlocksThem) {
   EXPECT_EQ(0, can_agc_user_override(si, 0));
   EXPECT_EQ(0, can_agc_start(si, 1));
   EXPECT_TRUE(can_agc_is_running());
+  // A hold taken before the override is forgotten when the override ends: a start runs at once.
+  EXPECT_EQ(0, can_agc_holdoff(si, 1));
+  EXPECT_FALSE(can_agc_is_running());
+  EXPECT_EQ(0, can_agc_user_override(si, 1));
+  EXPECT_EQ(0, can_agc_user_override(si, 0));
+  EXPECT_FALSE(can_agc_is_running());
+  EXPECT_EQ(0, can_agc_start(si, 1));
+  EXPECT_TRUE(can_agc_is_running());
+  // A release without a hold starts the remembered mode when no thread runs.
+  EXPECT_EQ(0, can_agc_stop_thread());
+  EXPECT_FALSE(can_agc_is_running());
+  EXPECT_EQ(0, can_agc_holdoff(si, 0));
+  EXPECT_TRUE(can_agc_is_running());
+  EXPECT_EQ(1, can_agc_mode());
   // A level set by hand stops it; in align mode it does not start.
   EXPECT_EQ(0, ac_llc_set_level(si, 1000));
   EXPECT_FALSE(can_agc_is_running());

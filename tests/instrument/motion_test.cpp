@@ -298,11 +298,11 @@ TEST(MotionCompensation, LookupTableFiles) {
       {"two tables", "0 0\n10 1\n999999 0\n0 0\n10 2\n", 0, "", 2, 2},
       {"marker in y", "# header\n0 0\n5 1\n10 2\n5 999999\n0 0\n10 4\n", 0, "", 3, 2},
       {"four pairs", "0 0\n10 1\n999999 0\n0 0\n", ERR_INVALID_MC_LUT_FILE, "does not contain enough data\n", 0, 0},
-      {"one before marker", "0 0\n999999 0\n0 0\n5 1\n10 2\n", ERR_INVALID_MC_LUT_FILE, "enough data for table 1", 0, 0},
-      {"one after marker", "0 0\n5 1\n10 2\n999999 0\n0 0\n", ERR_INVALID_MC_LUT_FILE, "enough data for table 2", 0, 0},
+      {"one before marker", "0 0\n999999 0\n0 0\n5 1\n10 2\n", ERR_INVALID_MC_LUT_FILE, "does not contain enough data for table 1\n", 0, 0},
+      {"one after marker", "0 0\n5 1\n10 2\n999999 0\n0 0\n", ERR_INVALID_MC_LUT_FILE, "does not contain enough data for table 2\n", 0, 0},
       {"two markers", "0 0\n5 1\n999999 0\n0 0\n999999 1\n10 2\n", ERR_INVALID_MC_LUT_FILE,
-       "contains multiple marker values (999999)", 0, 0},
-      {"no marker", "0 0\n5 1\n10 2\n0 0\n10 2\n", ERR_INVALID_MC_LUT_FILE, "missing marker value (999999)", 0, 0},
+       "contains multiple marker values (999999)\n", 0, 0},
+      {"no marker", "0 0\n5 1\n10 2\n0 0\n10 2\n", ERR_INVALID_MC_LUT_FILE, "missing marker value (999999) to separate the two tables\n", 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -311,7 +311,7 @@ TEST(MotionCompensation, LookupTableFiles) {
     mcInfo mc = make_record();
     CapturePrintf cap;
     EXPECT_EQ(mc_load_axis_lut_file(&mc, 0, path.c_str()), c.result);
-    EXPECT_NE(cap.text().find(c.line), std::string::npos) << cap.text();
+    EXPECT_EQ(cap.text(), c.result ? "LUT file " + path + " " + c.line : std::string());
     ASSERT_EQ(mc.axis[0].comp_table != nullptr, c.result == 0);
     if (c.result == 0) {
       EXPECT_EQ(mc.axis[0].comp_table->count, c.n1);

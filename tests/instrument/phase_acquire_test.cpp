@@ -402,6 +402,66 @@ TEST(RampCalibration, RoutineChosenByBucketCount) {
     }
     EXPECT_EQ(ctx.grab_count, 0);
   }
+  // Dark frames have no usable pixel: the five-bucket calibration stops on the invalid estimate,
+  // traced or not, before any grab.
+  for (int8_t debug : {int8_t(0), int8_t(1)}) {
+    Buckets b(win, 5, 2, 12);
+    for (int k = 0; k < 5; ++k)
+      for (size_t i = 0; i < b.plane(); ++i) b.set(k, i, 0);
+    acContext ctx;
+    ac_init_context(&ctx, rig.si, &b.fb, nullptr, 0, nullptr, 0, 0, win, nullptr);
+    acParms p{};
+    p.n_buckets = 5;
+    p.ramp_gain = p.ramp_gain_dflt = 2048;
+    p.sfac_limit = 3;
+    p.ramp_cal_debug = debug;
+    cap.clear();
+    EXPECT_EQ(ac_ramp_calibrate(&ctx, &p), ERR_AC_CANT_CALIBRATE);
+    EXPECT_NE(cap.text().find("ac_ramp_calibrate_5_11: invalid s-factor\n"), std::string::npos) << cap.text();
+    EXPECT_EQ(p.ramp_gain, 2048);
+    EXPECT_EQ(ctx.grab_count, 0);
+  }
+}
+
+// The grab's checks in their order, each before anything is grabbed.
+TEST(BucketGrab, ChecksInTheirOrder) {
+  CapturePrintf cap;
+  PhaseRig rig;
+  ASSERT_EQ(rig.result, 0) << cap.text();
+  const windowInfo win{0, 0, 16, 8};
+  rampInfo ramp{};
+  struct Row {
+    const char* what;
+    int elem_size;
+    bool si, frames, live, ramp;
+    int32_t n;
+    int result;
+  } rows[] = {
+      {"no value size, and no record", 0, false, false, false, false, 0, ERR_BAD_PARAM},
+      {"no record, and a negative count", 2, false, false, false, false, -1, ERR_SYS_INFO_NOT_AVAIL},
+      {"a negative count", 2, true, true, false, false, -1, ERR_INVALID_PARAM},
+      {"an average without frames", 2, true, false, false, false, 1, ERR_INVALID_PARAM},
+      {"two sets while live video runs", 2, true, true, true, false, 2, ERR_INVALID_PARAM},
+      {"a ramp while live video runs", 2, true, false, true, true, 0, ERR_INVALID_PARAM},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    Buckets b(win, 5, 2, 12);
+    b.fb.elem_size = r.elem_size;
+    acmat frames;
+    dm_init_ac(&frames);
+    ASSERT_EQ(dm_resize_ac(&frames, &b.fb.stored, 5, 0), 0);
+    acContext ctx;
+    ac_init_context(&ctx, r.si ? rig.si : nullptr, &b.fb, r.frames ? &frames : nullptr, 0, r.ramp ? &ramp : nullptr, 0,
+                    0, win, nullptr);
+    ctx.frames = r.frames ? &frames : nullptr;
+    const int8_t running = rig.si->acqRunning;
+    rig.si->acqRunning = r.live ? 1 : 0;
+    EXPECT_EQ(ac_grab_buckets_avg(&ctx, r.n, 0), r.result);
+    rig.si->acqRunning = running;
+    EXPECT_EQ(ctx.grab_count, 0);
+    dm_free_ac(&frames);
+  }
 }
 
 // The calibration's trace, replayed: the gain range and first-step factor from the default gain

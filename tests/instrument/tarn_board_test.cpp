@@ -218,6 +218,10 @@ TEST(TarnBoard, RampStartAndTheStatusFlags) {
       {"in progress and a stack fault", {"busy_stuck", "stack_fault"}, 0, ERR_HW_FAIL,
        "tarn_ramp_start: ramp already in progress\ntarn_ramp_start: pzt stack fault\n"},
       {"a supply fault", {"ctrlr_good"}, 0, ERR_HW_FAIL, "tarn_ramp_start: controller board power supply fault\n"},
+      {"every fault, each on its line in order", {"stack_fault", "ground_fault", "hv_tripped", "ctrlr_good", "inst_good"},
+       0, ERR_HW_FAIL,
+       "tarn_ramp_start: pzt stack fault\ntarn_ramp_start: pzt ground fault\ntarn_ramp_start: ramp high voltage off\n"
+       "tarn_ramp_start: controller board power supply fault\ntarn_ramp_start: instrument power supply fault\n"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -226,7 +230,7 @@ TEST(TarnBoard, RampStartAndTheStatusFlags) {
     ASSERT_EQ(tarn_set_pzt_power(rig.si, 1), 0);
     const uint16_t points[] = {1000, 2000, 3000, 4000};
     ASSERT_EQ(tarn_ramp_load(rig.si, 0, 4095, 65136, 4, points), 0);
-    for (const char* k : r.knobs) rig.set(k, std::string(k) == "ctrlr_good" ? 0 : 1);
+    for (const char* k : r.knobs) rig.set(k, std::string(k).ends_with("_good") ? 0 : 1);
     CapturePrintf log;
     rig.bus.clear_trace();
     EXPECT_EQ(tarn_ramp_start(rig.si, r.slot), r.result);
@@ -313,6 +317,38 @@ TEST(TarnBoard, IdentitySwitchesAndFaults) {
   EXPECT_EQ(a, 2);
   EXPECT_EQ(b, 2);
   EXPECT_EQ(c, 1);
+  rig.set("switch_a", 1), rig.set("switch_b", 0), rig.set("switch_c", 0);
+  ASSERT_EQ(tarn_read_switch_a(rig.si, &a), 0);
+  ASSERT_EQ(tarn_read_switch_b(rig.si, &b), 0);
+  ASSERT_EQ(tarn_read_switch_c(rig.si, &c), 0);
+  EXPECT_EQ(a, 1);
+  EXPECT_EQ(b, 1);
+  EXPECT_EQ(c, 0);
+  // PZT faults: flag 1 the stack, 2 the ground, each with its line; the high voltage follows the
+  // drive power.
+  struct Pzt {
+    int stack, ground;
+    int32_t flags;
+    const char* lines;
+  } pzts[] = {{1, 0, 1, "Tarn pzt stack fault\n"},
+              {0, 1, 2, "Tarn pzt ground fault\n"},
+              {1, 1, 3, "Tarn pzt stack fault\nTarn pzt ground fault\n"},
+              {0, 0, 0, ""}};
+  for (const Pzt& p : pzts) {
+    rig.set("stack_fault", p.stack), rig.set("ground_fault", p.ground);
+    CapturePrintf log;
+    int32_t flags = -1;
+    ASSERT_EQ(tarn_read_pzt_faults(rig.si, &flags), 0);
+    EXPECT_EQ(flags, p.flags);
+    EXPECT_EQ(log.text(), p.lines);
+  }
+  uint8_t hv = 7;
+  ASSERT_EQ(tarn_set_pzt_power(rig.si, 1), 0);
+  EXPECT_EQ(tarn_read_hv(rig.si, &hv), 0);
+  EXPECT_EQ(hv, 1);
+  ASSERT_EQ(tarn_set_pzt_power(rig.si, 0), 0);
+  EXPECT_EQ(tarn_read_hv(rig.si, &hv), 0);
+  EXPECT_EQ(hv, 0);
   struct Row {
     const char* knob;
     const char* line;
@@ -331,6 +367,10 @@ TEST(TarnBoard, IdentitySwitchesAndFaults) {
   CapturePrintf log;
   EXPECT_EQ(tarn_read_board_info(rig.si, &type, nullptr, nullptr), ERR_HW_FAIL);
   EXPECT_EQ(log.text(), "Error reading instrument board type\n");
+  log.clear();
+  int32_t fault = 0;
+  EXPECT_EQ(tarn_check_faults(rig.si, &fault), ERR_HW_FAIL);
+  EXPECT_EQ(log.text(), "tarnReadCtrlrFault returned " + std::to_string(kTarnNotOpen) + "\n");
 }
 
 }  // namespace
