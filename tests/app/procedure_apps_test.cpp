@@ -57,11 +57,31 @@ class ProcCalibrator : public rt::Object {
   double obliquity() { return 1; }
 };
 
+// A child of the application that notes the flags of every reset it is given; it can stop the
+// analysis the first time it is brought up to date.
+class ProcResetSpy : public DataCell {
+  TS_OBJECT(ProcResetSpy)
+ public:
+  using DataCell::reset;
+  DataCell* reset(int32_t flags) override {
+    resets.push_back(flags);
+    if (abortWhenUpdated) userAbortFlag = 1, abortWhenUpdated = false;
+    return DataCell::reset(flags);
+  }
+  ProcResetSpy* valid(int32_t v) {
+    setDataValid(v);
+    return this;
+  }
+  std::vector<int32_t> resets;
+  bool abortWhenUpdated = false;
+};
+
 }  // namespace
 
 TS_CLASS(ProcEditor, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(),
          TS_OP("getPrimaryFiducialCoords", getPrimaryFiducialCoords), TS_OP("defaultMask", defaultMask));
 TS_CLASS(ProcCalibrator, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("obliquity", obliquity));
+TS_CLASS(ProcResetSpy, DataCell, "#SS@@@@**$*@@@@@c@@iiciidddii@@", rt::Archivable::no, TS_FIELDS());
 
 namespace {
 
@@ -359,6 +379,44 @@ TEST_F(ProcedureCalculate, RefusalsAreTheirMessages) {
     if (editor) app->instrumentParts(nullptr, nullptr, nullptr, nullptr, nullptr);
     app->free();
     if (editor) editor->free();
+  }
+}
+
+// A refused calculation leaves the children alone; an analysis stopped after a good calculation
+// resets only the children whose data are out of date (a child over a valid, older source keeps
+// its data).
+TEST_F(ProcedureCalculate, ChildrenAfterARefusalAndAfterAStoppedAnalysis) {
+  const MapFile strip(dir.path() + "/s.dat", {0, 0, 22, 22}, [](int x, int y) { return 5 * x + 3 * y + x * y; });
+  struct Row {
+    const char* name;
+    int filed;  // modes loaded before Calculate
+    int message;
+    bool abort;
+    std::vector<int32_t> resets;
+  } rows[] = {{"refused", 3, 171, false, {}}, {"stopped", 4, 0, true, {0}}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    App* app = build("ThreeFlatApp");
+    ASSERT_NE(app, nullptr);
+    for (int k = 0; k < r.filed; ++k) {
+      press(app, ("B_MEAS_" + std::to_string(k + 1)).c_str());
+      ASSERT_EQ(load(app, strip), 0) << k << cap.text();
+    }
+    auto* source = rt::make<ProcResetSpy>()->valid(1);
+    auto* spy = rt::make<ProcResetSpy>();
+    spy->masterModel(app);
+    spy->identSTR("D_RESET_SPY");
+    spy->dataSource(source);
+    app->addChild(spy);
+    spy->abortWhenUpdated = r.abort;
+    userAbortFlag = 0;
+    app->errorNum(0);
+    press(app, "B_CALC");
+    EXPECT_EQ(app->errorNum(), r.message);
+    EXPECT_EQ(spy->resets, r.resets);
+    userAbortFlag = 0;
+    app->free();
+    source->free();
   }
 }
 
