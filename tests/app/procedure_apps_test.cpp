@@ -455,9 +455,28 @@ TEST_F(ProcedureCalculate, TwoSphereTurnsAboutTheFiducial) {
     editor->fids = {{float(r.cx) - 0.4f, float(height - 1 - r.cy) - 0.4f}};
     ASSERT_EQ(app->cameraCoordExtent(), extent) << "the files' camera";
     app->errorNum(0);
+    app->acDataValid(1);
     press(app, "B_CALC");
     ASSERT_EQ(app->errorNum(), 0) << cap.text();
+    EXPECT_EQ(app->acDataValid(), 0) << "the intensity no longer belongs to the map shown";
     const datamat& m = app->map();
+    // Piston and tilt are removed: the least-squares plane through the result is flat.
+    {
+      double n = 0, sx = 0, sy = 0, sv = 0, sxx = 0, syy = 0, sxy = 0, sxv = 0, syv = 0;
+      for (int y = 0; y < m.window.height; ++y)
+        for (int x = 0; x < m.window.width; ++x)
+          if (const int32_t v = m.matrix[y * m.window.width + x]; v != kNoData) {
+            n += 1, sx += x, sy += y, sv += v, sxx += double(x) * x, syy += double(y) * y, sxy += double(x) * y;
+            sxv += double(x) * v, syv += double(y) * v;
+          }
+      ASSERT_GT(n, 3);
+      const double cxx = sxx - sx * sx / n, cyy = syy - sy * sy / n, cxy = sxy - sx * sy / n;
+      const double cxv = sxv - sx * sv / n, cyv = syv - sy * sv / n, det = cxx * cyy - cxy * cxy;
+      ASSERT_NE(det, 0);
+      EXPECT_NEAR((cxv * cyy - cyv * cxy) / det, 0, 0.01) << "x tilt, counts a pixel";
+      EXPECT_NEAR((cyv * cxx - cxv * cxy) / det, 0, 0.01) << "y tilt, counts a pixel";
+      EXPECT_NEAR(sv / n, 0, 1) << "piston";
+    }
     int best = 0, bestX = -1, bestY = -1;
     for (int y = 0; y < m.window.height; ++y)
       for (int x = 0; x < m.window.width; ++x)
@@ -468,6 +487,17 @@ TEST_F(ProcedureCalculate, TwoSphereTurnsAboutTheFiducial) {
     // A quarter of the bump less the plane fitted through it and the flat rest.
     EXPECT_GT(best, bump / 8);
     EXPECT_LE(best, bump / 4);
+  }
+  // The surface the result is of is shown with it.
+  for (const int32_t surface : {1, 0}) {
+    SCOPED_TRACE(surface);
+    auto* anal = dynamic_cast<SelPC*>(app->cellWithIdent("P_ANAL"));
+    ASSERT_NE(anal, nullptr);
+    anal->selectionKey(surface);
+    app->errorNum(0);
+    press(app, "B_CALC");
+    ASSERT_EQ(app->errorNum(), 0) << cap.text();
+    EXPECT_EQ(key(app, "A_ANAL"), surface);
   }
   app->instrumentParts(nullptr, nullptr, nullptr, nullptr, nullptr);
   app->free();
