@@ -324,6 +324,54 @@ TEST(CavityGeometry, ScanBucketsAndRange) {
   three.geomScale = 1.5;
   ASSERT_EQ(scan_buckets(three, n, scaled), 0);
   EXPECT_EQ(n, int(4 * 40 * 1.5 + 0.5));
+  const struct {
+    const char* what;
+    int setup;
+    double scale;
+    int want;
+  } plates[] = {{"three surfaces, scaled", kThreeSurface, 1.5, 78},  // round(4 x 13 x 1.5)
+                {"an empty cavity", kEmptyCavity, 1.5, 240},          // round(4 x 40 x 1.5)
+                {"a custom cavity", kCustomCavity, 1.5, 0}};
+  for (const auto& p : plates) {
+    SCOPED_TRACE(p.what);
+    three.setupType = p.setup;
+    three.geomScale = p.scale;
+    ASSERT_EQ(scan_buckets(three, n, scaled), 0);
+    EXPECT_EQ(n, p.want);
+  }
+
+  // The range of the plates: R c / (2 d) over the shortest cavity; an empty cavity's over its
+  // optical thickness, times F / g (medium) or F^2 / g (thick); -4 for a mode that does not tune.
+  {
+    const struct {
+      const char* what;
+      int mode, setup, cavity;
+      double want;
+    } rows[] = {
+        {"three surfaces", 7, kThreeSurface, kNoCavity, 4 * kC / (2 * 0.05)},
+        {"four surfaces", 7, kFourSurface, kNoCavity, 4 * kC / (2 * 0.05)},
+        {"empty, thin", 7, kEmptyCavity, kThin, 4 * kC / (1.5 * 2 * 0.01)},
+        {"empty, medium", 7, kEmptyCavity, kMedium, 4 * kC / (1.5 * 2 * 0.01) * 3 / 1.5},
+        {"empty, thick", 7, kEmptyCavity, kThick, 4 * kC / (1.5 * 2 * 0.01) * 9 / 1.5},
+        {"a custom cavity", 7, kCustomCavity, kNoCavity, 0},
+        {"phase mode", 0, kThreeSurface, kNoCavity, -4.0},
+    };
+    for (const auto& r : rows) {
+      SCOPED_TRACE(r.what);
+      scanInput s;
+      s.mode = r.mode;
+      s.setupType = r.setup;
+      s.cavityType = r.cavity;
+      s.resFactor = 4;
+      s.fso = 2;
+      s.geomScale = 1.5;
+      s.minCavityOpd = 0.05;
+      s.index = 1.5;
+      s.thickness = 0.01;
+      ASSERT_EQ(scan_range(s, range), 0);
+      EXPECT_NEAR(range, r.want, 1e-9 * std::fabs(r.want));
+    }
+  }
 
   // One frame and no range for fringe and intensity modes; the user's scan with "Custom Acq".
   scanInput fringe = two;

@@ -527,6 +527,28 @@ TEST(FtpsiPeakTools, NumberedStrongestPowerAndRefinedPeaks) {
   EXPECT_EQ(p.intens_scalar.items, nullptr);
 }
 
+TEST(FtpsiPeakTools, PeakNumbersOutsideOneToTheCountAndSeveralRefinedPeaksAreRejected) {
+  Rig rig(three_surfaces(20e-3, 10e-3, 1.5, 1.52));
+  rig.p.tst_cal_pixel[0] = 16, rig.p.tst_cal_pixel[1] = 30;
+  rig.p.d1_len = 1e-3, rig.p.d2_len = 45e-3;
+  rig.p.cav_len = 20.2e-3;
+  struct Case {
+    const char* what;
+    int n_peaks, number;
+  } cases[] = {{"number 0", 3, 0}, {"number past the count", 3, 4}, {"number 2 of 1", 1, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    rig.p.n_peaks = c.n_peaks;
+    EXPECT_EQ(ftpsi_peak_by_num(&rig.stack.fb, &rig.p, c.number), ERR_PARAM_OUT_OF_RANGE);
+    EXPECT_EQ(rig.p.cav_len, 20.2e-3);
+  }
+  // The strongest point and a refinement each refine one position.
+  rig.p.n_peaks = 2;
+  EXPECT_EQ(ftpsi_peak_by_pos(&rig.stack.fb, &rig.p), ERR_PARAM_OUT_OF_RANGE);
+  EXPECT_EQ(ftpsi_refine_peak(&rig.stack.fb, &rig.p), ERR_PARAM_OUT_OF_RANGE);
+  EXPECT_EQ(rig.p.cav_len, 20.2e-3);
+}
+
 TEST(FtpsiPeakTools, FlatPixelHasNoStrongestPoint) {
   SimFtpsiScene s = two_surfaces();
   s.dark = {0, 0, 8, 8};

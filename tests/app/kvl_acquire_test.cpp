@@ -401,6 +401,71 @@ TEST(KvlTwoSurfScan, TheLargestBucketCountTheFrameMemoryHolds) {
   t.app->instrHardware(nullptr);
 }
 
+// The user's scan cells follow the instrument: the tune range between the monitor's smallest and
+// largest, the bucket count between range / (fastest rate) and range / (slowest rate) frames at
+// the camera's rate, at most what the frame memory holds; a count beyond is brought within.
+TEST(KvlTwoSurfScan, UserScanLimitsFollowTheInstrument) {
+  TwoSurf t;
+  ASSERT_NE(t.app, nullptr);
+  Monitor m;
+  m.si.wmCalibrated = 1;
+  m.si.instOn = 1;
+  m.si.wmTuneRate[0] = 2e9, m.si.wmTuneRate[1] = 1.5e9;    // maximum, then minimum
+  m.si.wmTuneRange[0] = 150e9, m.si.wmTuneRange[1] = 1e9;  // maximum, then minimum
+  m.si.wmMonRangeMax = 200e9, m.si.wmMonRateMax = 5e9;     // the monitor's own limits, wider
+  t.app->instrHardware(m.hw);
+  auto* frames = dynamic_cast<NumPC*>(t.app->lookupCell("APP/P_CAPTURE/P_FTPSI_RAMP_SETTINGS/P_WM_USER_ACQ_NUM_FRAMES"));
+  auto* range = dynamic_cast<NumPC*>(t.app->lookupCell("APP/P_CAPTURE/P_FTPSI_RAMP_SETTINGS/P_WM_USER_ACQ_TUNE_RANGE"));
+  ASSERT_TRUE(frames && range);
+  struct Case {
+    const char* what;
+    int32_t memoryFrames;  // 0: no memory limit
+    double frames;
+    double wantMax, wantFrames;
+  } cases[] = {
+      // 75 GHz: 3000 frames at the slowest rate, 2250 at the fastest.
+      {"within the rates", 0, 2900, 3000, 2900},
+      {"the memory holds fewer", 2500, 2900, 2500, 2500},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    t.app->camera() = cameraParams{1e-5f, 1e-5f, 640, 480};
+    m.si.acqModeSlot = 0;
+    m.si.modeParams[6] = 1;
+    m.si.wmMaxMemory = c.memoryFrames ? 640 * 480 * c.memoryFrames : 0;
+    m.si.wmMaxBuckets = 0;
+    range->numberInUnits(75e9, 1101);
+    frames->number(c.frames);
+    t.app->setUserRampLimits();
+    EXPECT_EQ(range->minNumber(), 1e9);
+    EXPECT_EQ(range->maxNumber(), 150e9);
+    EXPECT_EQ(frames->minNumber(), 2250);
+    EXPECT_EQ(frames->maxNumber(), c.wantMax);
+    EXPECT_EQ(frames->number(), c.wantFrames);
+  }
+  t.app->instrHardware(nullptr);
+}
+
+// The geometry is worked out for the wavelength-tuning systems only (types 19 and 30), and only
+// with the monitor calibrated.
+TEST(KvlTwoSurfScan, CavityGeometryOnlyForTheTuningSystems) {
+  TwoSurf t;
+  ASSERT_NE(t.app, nullptr);
+  Monitor m;
+  m.si.wmCalibrated = 0;
+  t.app->instrHardware(m.hw);
+  const struct {
+    int32_t type, answer;
+  } cases[] = {{19, 1192}, {30, 1192}, {20, 0}, {1, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    m.si.system_type = c.type;
+    EXPECT_EQ(t.app->calculateCavityGeometry(), c.answer);
+  }
+  m.si.system_type = 19;
+  t.app->instrHardware(nullptr);
+}
+
 // The wave monitor's cavity and measurable-OPD answers come from the instrument only while it is
 // on; off, they are the answers of no instrument: a 0.635 monitor OPD, a largest OPD of 3 and no
 // smallest one.

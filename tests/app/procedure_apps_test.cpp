@@ -57,11 +57,31 @@ class ProcCalibrator : public rt::Object {
   double obliquity() { return 1; }
 };
 
+// A child of the application that notes the flags of every reset it is given; it can stop the
+// analysis the first time it is brought up to date.
+class ProcResetSpy : public DataCell {
+  TS_OBJECT(ProcResetSpy)
+ public:
+  using DataCell::reset;
+  DataCell* reset(int32_t flags) override {
+    resets.push_back(flags);
+    if (abortWhenUpdated) userAbortFlag = 1, abortWhenUpdated = false;
+    return DataCell::reset(flags);
+  }
+  ProcResetSpy* valid(int32_t v) {
+    setDataValid(v);
+    return this;
+  }
+  std::vector<int32_t> resets;
+  bool abortWhenUpdated = false;
+};
+
 }  // namespace
 
 TS_CLASS(ProcEditor, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(),
          TS_OP("getPrimaryFiducialCoords", getPrimaryFiducialCoords), TS_OP("defaultMask", defaultMask));
 TS_CLASS(ProcCalibrator, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("obliquity", obliquity));
+TS_CLASS(ProcResetSpy, DataCell, "#SS@@@@**$*@@@@@c@@iiciidddii@@", rt::Archivable::no, TS_FIELDS());
 
 namespace {
 
@@ -362,6 +382,44 @@ TEST_F(ProcedureCalculate, RefusalsAreTheirMessages) {
   }
 }
 
+// A refused calculation leaves the children alone; an analysis stopped after a good calculation
+// resets only the children whose data are out of date (a child over a valid, older source keeps
+// its data).
+TEST_F(ProcedureCalculate, ChildrenAfterARefusalAndAfterAStoppedAnalysis) {
+  const MapFile strip(dir.path() + "/s.dat", {0, 0, 22, 22}, [](int x, int y) { return 5 * x + 3 * y + x * y; });
+  struct Row {
+    const char* name;
+    int filed;  // modes loaded before Calculate
+    int message;
+    bool abort;
+    std::vector<int32_t> resets;
+  } rows[] = {{"refused", 3, 171, false, {}}, {"stopped", 4, 0, true, {0}}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    App* app = build("ThreeFlatApp");
+    ASSERT_NE(app, nullptr);
+    for (int k = 0; k < r.filed; ++k) {
+      press(app, ("B_MEAS_" + std::to_string(k + 1)).c_str());
+      ASSERT_EQ(load(app, strip), 0) << k << cap.text();
+    }
+    auto* source = rt::make<ProcResetSpy>()->valid(1);
+    auto* spy = rt::make<ProcResetSpy>();
+    spy->masterModel(app);
+    spy->identSTR("D_RESET_SPY");
+    spy->dataSource(source);
+    app->addChild(spy);
+    spy->abortWhenUpdated = r.abort;
+    userAbortFlag = 0;
+    app->errorNum(0);
+    press(app, "B_CALC");
+    EXPECT_EQ(app->errorNum(), r.message);
+    EXPECT_EQ(spy->resets, r.resets);
+    userAbortFlag = 0;
+    app->free();
+    source->free();
+  }
+}
+
 // The turns are about the fiducial, its y counted up from the camera's last row: a single raised
 // point of the 180-degree confocal map, all else alike, lands at (2 cx - x, 2 cy - y) with at most a
 // quarter of its height (S takes half of the turned map, the result half of S).
@@ -397,9 +455,28 @@ TEST_F(ProcedureCalculate, TwoSphereTurnsAboutTheFiducial) {
     editor->fids = {{float(r.cx) - 0.4f, float(height - 1 - r.cy) - 0.4f}};
     ASSERT_EQ(app->cameraCoordExtent(), extent) << "the files' camera";
     app->errorNum(0);
+    app->acDataValid(1);
     press(app, "B_CALC");
     ASSERT_EQ(app->errorNum(), 0) << cap.text();
+    EXPECT_EQ(app->acDataValid(), 0) << "the intensity no longer belongs to the map shown";
     const datamat& m = app->map();
+    // Piston and tilt are removed: the least-squares plane through the result is flat.
+    {
+      double n = 0, sx = 0, sy = 0, sv = 0, sxx = 0, syy = 0, sxy = 0, sxv = 0, syv = 0;
+      for (int y = 0; y < m.window.height; ++y)
+        for (int x = 0; x < m.window.width; ++x)
+          if (const int32_t v = m.matrix[y * m.window.width + x]; v != kNoData) {
+            n += 1, sx += x, sy += y, sv += v, sxx += double(x) * x, syy += double(y) * y, sxy += double(x) * y;
+            sxv += double(x) * v, syv += double(y) * v;
+          }
+      ASSERT_GT(n, 3);
+      const double cxx = sxx - sx * sx / n, cyy = syy - sy * sy / n, cxy = sxy - sx * sy / n;
+      const double cxv = sxv - sx * sv / n, cyv = syv - sy * sv / n, det = cxx * cyy - cxy * cxy;
+      ASSERT_NE(det, 0);
+      EXPECT_NEAR((cxv * cyy - cyv * cxy) / det, 0, 0.01) << "x tilt, counts a pixel";
+      EXPECT_NEAR((cyv * cxx - cxv * cxy) / det, 0, 0.01) << "y tilt, counts a pixel";
+      EXPECT_NEAR(sv / n, 0, 1) << "piston";
+    }
     int best = 0, bestX = -1, bestY = -1;
     for (int y = 0; y < m.window.height; ++y)
       for (int x = 0; x < m.window.width; ++x)
@@ -410,6 +487,17 @@ TEST_F(ProcedureCalculate, TwoSphereTurnsAboutTheFiducial) {
     // A quarter of the bump less the plane fitted through it and the flat rest.
     EXPECT_GT(best, bump / 8);
     EXPECT_LE(best, bump / 4);
+  }
+  // The surface the result is of is shown with it.
+  for (const int32_t surface : {1, 0}) {
+    SCOPED_TRACE(surface);
+    auto* anal = dynamic_cast<SelPC*>(app->cellWithIdent("P_ANAL"));
+    ASSERT_NE(anal, nullptr);
+    anal->selectionKey(surface);
+    app->errorNum(0);
+    press(app, "B_CALC");
+    ASSERT_EQ(app->errorNum(), 0) << cap.text();
+    EXPECT_EQ(key(app, "A_ANAL"), surface);
   }
   app->instrumentParts(nullptr, nullptr, nullptr, nullptr, nullptr);
   app->free();

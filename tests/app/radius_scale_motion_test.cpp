@@ -37,6 +37,7 @@
 #include "results/numeric/num_dc.h"
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
+#include "views/params/sel_pc.h"
 #include "views/params/str_pc.h"
 
 using namespace null_bench;
@@ -423,6 +424,20 @@ TEST(ThreeZoneRadiusOnTheBench, EachZoneMeasuredWhereItIsConfocalGivesTheSpheres
       zones->measure();
     }
     ASSERT_EQ(userAbortFlag, 0) << s.app->errorNum() << " " << cap.text();
+    // The measurement is filed with no lateral resolution; the attributes show the f-number used
+    // and the position done.
+    EXPECT_EQ(s.app->lateralRes(), 0.0);
+    auto attribute_key = [&](const char* ident) {
+      auto* sel = dynamic_cast<SelPC*>(s.app->valueCellWithIdent(ident));
+      return sel ? sel->selectionKey() : -2;
+    };
+    auto attribute_number = [&](const char* ident) {
+      auto* n = dynamic_cast<NumPC*>(s.app->valueCellWithIdent(ident));
+      return n ? n->number() : -1.0;
+    };
+    EXPECT_EQ(attribute_key("A_CATSEYE"), 1);
+    EXPECT_NE(attribute_key("A_ZONE1"), 1);
+    EXPECT_EQ(attribute_number("A_TS_F_NUMBER"), f_number);
     std::string events;
     char event[96];
     std::snprintf(event, sizeof event, " 0,%.17g,%.17g", zones->zone(0).position, zones->zone(0).sag);
@@ -436,6 +451,22 @@ TEST(ThreeZoneRadiusOnTheBench, EachZoneMeasuredWhereItIsConfocalGivesTheSpheres
         s.slide_by_hand(kRadiusMm);  // the confocal position, where every zone of a sphere nulls
         slid = true;
       });
+      if (moved && k == 1) {
+        // A masks file that does not load leaves the position as it was and the masks not ready.
+        auto* file = dynamic_cast<StrPC*>(s.app->valueCellWithIdent("P_MASKFILE1"));
+        ASSERT_NE(file, nullptr);
+        file->string("Masks.mas");
+        zones->zone1Mode();
+        EXPECT_EQ(zones->measMode(), 0);
+        userAbortFlag = 0;
+        s.app->errorNum(0);
+        zones->measure();
+        EXPECT_EQ(s.app->errorNum(), 592);
+        EXPECT_EQ(userAbortFlag, 1);
+        userAbortFlag = 0;
+        s.app->errorNum(0);
+        file->string("Mask1.mas");
+      }
       if (k == 1) zones->zone1Mode();
       if (k == 2) zones->zone2Mode();
       if (k == 3) zones->zone3Mode();
@@ -456,6 +487,12 @@ TEST(ThreeZoneRadiusOnTheBench, EachZoneMeasuredWhereItIsConfocalGivesTheSpheres
       ASSERT_EQ(userAbortFlag, 0) << s.app->errorNum() << " " << cap.text();
       std::snprintf(event, sizeof event, " %d,%.17g,%.17g", k, zones->zone(k).position, zones->zone(k).sag);
       events += event;
+      const std::string zone = std::to_string(k);
+      EXPECT_EQ(attribute_key(("A_ZONE" + zone).c_str()), 1);
+      EXPECT_EQ(attribute_number(("A_DIAMETER" + zone).c_str()), diameters[k - 1]);
+      if (k < 3) {
+        EXPECT_NE(attribute_key(("A_ZONE" + std::to_string(k + 1)).c_str()), 1);
+      }
     }
     if (!moved) {
       EXPECT_EQ(s.app->errorNum(), 878) << cap.text();
@@ -508,6 +545,16 @@ TEST(ThreeZoneRadiusOnTheBench, EachZoneMeasuredWhereItIsConfocalGivesTheSpheres
     EXPECT_EQ(power->unitsConverter(), s.app->perform(rt::sel<"heightUnitsConverter">).obj());
     EXPECT_NEAR(power->numberInUnits(15), zones->zone(3).sag, 1e-9 * std::fabs(zones->zone(3).sag) + 1e-15);
     EXPECT_NE(power->number(), zones->zone(3).sag) << "in counts, not metres";
+    // The cat's eye again starts a new series: every zone cleared and the data cells reset.
+    {
+      const User user([](int look) {
+        if (look == 0) press(13);
+      });
+      zones->catsEyeMode();
+    }
+    EXPECT_EQ(zones->measMode(), 0);
+    EXPECT_EQ(data->dataValid(), 0) << "the surface data reset";
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(zones->zone(k).state, 0) << k;
     masks->free();
   }
 }

@@ -190,6 +190,7 @@ TEST(WaveMonitorAcquire, RampsBucketsAndMonitorPhases) {
     }
     acParms p = request(r.n_buckets, r.chirp, r.avg, r.range);
     p.mask = r.masked ? &mk : nullptr;
+    p.ramp_mux = int16_t(r.avg ? 0 : 1);
     fbmat fb;
     dm_init_fbmat(&fb);
     acmat frames;
@@ -209,6 +210,7 @@ TEST(WaveMonitorAcquire, RampsBucketsAndMonitorPhases) {
       EXPECT_EQ(p.tune_range, r.range);
     }
     EXPECT_EQ(p.n_buckets, r.n_buckets);
+    EXPECT_EQ(si->rampMux, r.avg ? 0 : 1) << "the record's ramp multiplexer kept";
     // The buckets are the world's frames from the one the ramp began at (none for a single frame).
     const int64_t first = ramp ? m.board.fg_offset : 0;
     const size_t plane = size_t(win.width) * win.height;
@@ -350,6 +352,31 @@ TEST(WaveMonitorAcquire, Refusals) {
   }
   dm_free_mask(&mk);
   {
+    // The range sent may exceed neither the tuning limit nor the monitor's own range, whichever
+    // is the lower (a hair over it passes the fitting's tolerance but is not sent).
+    const struct {
+      const char* name;
+      double tune_max, monitor_max;
+    } limits[] = {{"the monitor's range the lower", 150e9, 100e9}, {"the tuning limit the lower", 100e9, 150e9}};
+    const double tune_max = si->wmTuneRange[0], monitor_max = si->wmMonRangeMax;
+    for (const auto& l : limits) {
+      SCOPED_TRACE(l.name);
+      si->wmTuneRange[0] = l.tune_max;
+      si->wmMonRangeMax = l.monitor_max;
+      m.on_board([](SimWaveMonitor& b) { b.commands.clear(); });
+      si->rampIndex = 5;
+      acParms p = request(40, 0, 0, 100e9 + 0.0005);
+      fbmat fb;
+      dm_init_fbmat(&fb);
+      EXPECT_EQ(ac_wm_acquire(si, &p, nullptr, &fb, nullptr), ERR_WM_TUNE_RANGE_TOO_LARGE) << m.cap.text();
+      EXPECT_EQ(si->rampIndex, 5);
+      EXPECT_FALSE(m.ramp_sent());
+      dm_free_fbmat(&fb);
+    }
+    si->wmTuneRange[0] = tune_max;
+    si->wmMonRangeMax = monitor_max;
+  }
+  {
     // The standard ramp table selected: no wave-monitor ramp to find.
     SCOPED_TRACE("the wave-monitor table not selected");
     ASSERT_EQ(si_select_mode_table(si, 1), 0);
@@ -430,22 +457,38 @@ TEST(WaveMonitorAcquire, SingleFrameGainControlAimsAtOneLessTheRange) {
     double target_range;
     int result;
     bool kept;
+    int8_t mode;   // the light control's mode as found
+    bool settles;  // the light is set and the settling time waited
   } cases[] = {
-      {"target met on its bound", start, 1 - double(level) / full, 0, true},
-      {"target a count above the frame", start, 1 - double(level + 1) / full, 0, false},
-      {"the light set to the record's level first", dim, 1 - double(level) / full, 0, true},
-      {"a target above full scale", start, -0.005, ERR_PARAM_OUT_OF_RANGE, true},
+      {"target met on its bound", start, 1 - double(level) / full, 0, true, 0, false},
+      {"target a count above the frame", start, 1 - double(level + 1) / full, 0, false, 0, false},
+      {"the light set to the record's level first", dim, 1 - double(level) / full, 0, true, 0, true},
+      {"the level as asked but another control mode", start, 1 - double(level) / full, 0, true, 1, true},
+      {"a target above full scale", start, -0.005, ERR_PARAM_OUT_OF_RANGE, true, 0, false},
   };
+  // The settling wait is heard through the instrument's sleep (a length no other wait uses).
+  constexpr int16_t kSettleMs = 317;
+  static std::vector<int32_t> slept;
+  struct SleepHeard {
+    void (*kept)(int32_t) = inst_sleep_ms;
+    SleepHeard() { inst_sleep_ms = [](int32_t ms) { slept.push_back(ms); }; }
+    ~SleepHeard() { inst_sleep_ms = kept; }
+  } heard;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(ac_llc_set_level_and_wait(si, c.found), 0);
+    inst_current_camera(si)->llc_mode = c.mode;
     acParms p = request(1, 0, 0, 0);
     p.sw_llc = 1;
     p.light_level = start;
     p.target_range = c.target_range;
+    p.llc_settle_time = kSettleMs;
     fbmat fb;
     dm_init_fbmat(&fb);
+    slept.clear();
     EXPECT_EQ(ac_wm_acquire(si, &p, nullptr, &fb, nullptr), c.result) << m.cap.text();
+    EXPECT_EQ(std::count(slept.begin(), slept.end(), kSettleMs), c.settles ? 1 : 0) << "the settling wait";
+    inst_current_camera(si)->llc_mode = 0;
     EXPECT_EQ(inst_current_camera(si)->light_level == start, c.kept) << "the light level stays";
     if (!c.result) {
       EXPECT_EQ(p.light_level, inst_current_camera(si)->light_level) << "the level written back";
