@@ -18,6 +18,8 @@
 #include "runtime/class.h"
 #include "runtime/ord_cltn.h"
 #include "model/startup/abort_check.h"
+#include "model/startup/error_text.h"
+#include "core/errors.h"
 #include "results/numeric/num_dc.h"
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
@@ -408,15 +410,166 @@ TEST_F(Pipeline, ZernikeFitWhenWantedAndChosen) {
   EXPECT_EQ(c->zernikeInfoPtr()->nterms, 0);  // no result needs it
   EXPECT_EQ(termsAttr->dataValid(), 0);
   c->zernikeDC()->dataNeeded(1);
+  param<SelPC>(c, "P_ZERN_SAMPLE")->selectionKey(2);
   c->process();
   EXPECT_EQ(c->zernikeInfoPtr()->nterms, 4);
   EXPECT_EQ(termsAttr->selectionKey(), 4);
+  EXPECT_EQ(param<SelPC>(c, "A_ZERN_SAMPLE")->selectionKey(), 2);
   terms->selectionKey(0);
   c->process();
   EXPECT_EQ(c->zernikeInfoPtr()->nterms, 0);
   EXPECT_EQ(termsAttr->selectionKey(), 4);  // kept from the last fit
+
+  // In world orientation a map rising towards higher rows has a negative y tilt (sine term 2).
+  for (int i = 0; i < 400; ++i) v[size_t(i)] = 10 * (i / 20);
+  Map rising(0, 0, 20, 20, v);
+  source->map_ = &rising.m;
+  terms->selectionKey(4);
+  c->process();
+  ASSERT_EQ(c->zernikeInfoPtr()->nterms, 4);
+  EXPECT_LT(c->zernikeInfoPtr()->coef[1][2], -1);
+  EXPECT_NEAR(c->zernikeInfoPtr()->coef[1][1], 0, 1e-6);
   c->freeChildren();
   c->free();
+}
+
+// The radius is the largest distance of a valid point from the window centre, which for an even
+// size is the lower of the two middle pixels: with the first of four pixels empty it is 2.
+TEST_F(Pipeline, RadiusIsMeasuredFromTheWindowCentre) {
+  for (bool across : {true, false}) {
+    Map in(0, 0, across ? 4 : 1, across ? 1 : 4, {kNoData, 5, 5, 5});
+    source->map_ = &in.m;
+    PhMatDC* c = made(0, 0);
+    c->process();
+    ASSERT_EQ(c->dataValid(), 1);
+    EXPECT_DOUBLE_EQ(c->radius(), 2) << across;
+    c->freeChildren();
+    c->free();
+  }
+}
+
+// Kind, type and trim choose the filter: 3 x 3 kernels over 3 x 3 maps, so the centre takes every
+// point. A spike of 90 among zeros has mean 10, median 0, and its two-sigma mean drops the spike
+// (0); zeros with a corner of five 30s have mean 13.3 (13), median 0 and a two-sigma mean that keeps
+// them all (13). High pass leaves the value less the mean; trim takes the edge rows out.
+TEST_F(Pipeline, FilterKindTypeAndTrimChooseTheFilter) {
+  const std::vector<int32_t> spike{0, 0, 0, 0, 90, 0, 0, 0, 0}, corner{0, 0, 0, 0, 0, 30, 30, 30, 30};
+  const struct {
+    int kind, type, trim;
+    const std::vector<int32_t>* map;
+    int32_t centre;
+    bool edges;
+  } rows[] = {
+      {1, 0, 1, &spike, 10, false}, {1, 1, 1, &spike, 0, false},  {1, 2, 1, &spike, 0, false},
+      {1, 0, 1, &corner, 13, false}, {1, 1, 1, &corner, 0, false}, {1, 2, 1, &corner, 13, false},
+      {2, 0, 1, &spike, 80, false}, {1, 0, 0, &spike, 10, true},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(::testing::Message() << "kind " << r.kind << " type " << r.type << " trim " << r.trim << " centre " << r.centre);
+    Map in(0, 0, 3, 3, *r.map);
+    source->map_ = &in.m;
+    PhMatDC* c = made(kFilter, 0);
+    param<SelPC>(c, "P_FILTER")->selectionKey(r.kind);
+    param<SelPC>(c, "P_FILTER_TYPE")->selectionKey(r.type);
+    param<BoolPC>(c, "P_FILTER_TRIM")->state(r.trim);
+    c->process();
+    ASSERT_EQ(c->dataValid(), 1) << app->errorMessageSTR();
+    const std::vector<int32_t> out = values(c->datamatPtr());
+    EXPECT_EQ(out[4], r.centre);
+    EXPECT_EQ(out[0] != kNoData, r.edges);
+    EXPECT_EQ(param<SelPC>(c, "A_FILTER")->selectionKey(), r.kind);
+    EXPECT_EQ(param<SelPC>(c, "A_FILTER_TYPE")->selectionKey(), r.type);
+    EXPECT_EQ(param<BoolPC>(c, "A_FILTER_TRIM")->state(), r.trim);
+    c->freeChildren();
+    c->free();
+  }
+}
+
+// Each result bit fits the surface its result reads, in world orientation: on 40 (x - 2)^2 + 30 y
+// over a 5 x 5 map (camera height 64) the cylinder is exact, with the y slope turned to -30 and the
+// centre row 63 - 2.
+TEST_F(Pipeline, ResultBitsFitTheSurfacesTheirResultsRead) {
+  std::vector<int32_t> z;
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 5; ++x) z.push_back(40 * (x - 2) * (x - 2) + 30 * y);
+  const struct {
+    uint32_t bit;
+    bool plane, sphere, cylinder;
+  } rows[] = {{0x10000, true, false, false},  {0x400, false, true, false},   {0x800, false, true, false},
+              {0x1000, false, false, true},   {0x2000, false, false, true},  {0x4000, false, false, true},
+              {0x40000, false, false, true},  {0x80000, false, false, true}, {0x100000, false, false, true},
+              {0x200000, false, false, true}, {0x8000, false, false, false}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(::testing::Message() << std::hex << r.bit);
+    Map in(0, 0, 5, 5, z);
+    source->map_ = &in.m;
+    PhMatDC* c = made(0, r.bit);
+    c->process();
+    ASSERT_EQ(c->dataValid(), 1);
+    EXPECT_EQ(c->plnSurfInfoPtr()->npoints, r.plane ? 25 : 0);
+    EXPECT_EQ(c->sphSurfInfoPtr()->npoints, r.sphere ? 25 : 0);
+    const surfInfo& cyl = *c->cylSurfInfoPtr();
+    EXPECT_EQ(cyl.npoints, r.cylinder ? 25 : 0);
+    if (r.cylinder) {
+      EXPECT_EQ(cyl.type, 3);
+      EXPECT_NEAR(cyl.x2_coef, 40, 1e-9);
+      EXPECT_NEAR(cyl.y2_coef, 0, 1e-9);
+      EXPECT_NEAR(cyl.xy_coef, 0, 1e-9);
+      EXPECT_NEAR(cyl.x_coef, 0, 1e-9);
+      EXPECT_NEAR(cyl.y_coef, -30, 1e-9);
+      EXPECT_NEAR(cyl.offset, 60, 1e-9);
+      EXPECT_EQ(cyl.center_x, 2);
+      EXPECT_EQ(cyl.center_y, 61);
+    }
+    c->freeChildren();
+    c->free();
+  }
+}
+
+// A mask editor change matters only to a cell that masks; the application hears a library failure
+// as its error text (a plane fit over a map trimmed away has no unique solution).
+TEST_F(Pipeline, MaskEditorChangesAndLibraryFailures) {
+  Map in(0, 0, 4, 4, std::vector<int32_t>(16, 5));
+  source->map_ = &in.m;
+  for (uint32_t options : {kMask, kTrim}) {
+    PhMatDC* c = made(options, 0);
+    c->process();
+    ASSERT_EQ(c->dataNeeded(), 0);
+    c->updateBecause(app, rt::sel<"maskEditor">);
+    EXPECT_EQ(c->dataNeeded(), options == kMask ? 1 : 0) << options;
+    c->freeChildren();
+    c->free();
+  }
+  PhMatDC* c = made(kTrim, kTilt);
+  param<NumPC>(c, "P_TRIM_CNT")->number(2);
+  c->process();
+  EXPECT_EQ(c->dataValid(), 0);
+  EXPECT_EQ(app->errorNum(), errorNumToMessage(ERR_NO_UNIQUE_SOLUTION));
+  EXPECT_STREQ(app->errorMessageSTR(), errorNumToText(ERR_NO_UNIQUE_SOLUTION));
+  EXPECT_EQ(userAbortFlag, 1);
+  c->freeChildren();
+  c->free();
+}
+
+// "Outside" trims from the outer boundary only: a 7 x 7 map with an empty border ring and a hole in
+// the middle loses the next ring (16 points) and keeps the hole's neighbours.
+TEST_F(Pipeline, OutsideTrimLeavesHolesAndIsRecorded) {
+  std::vector<int32_t> v(49, 7);
+  for (int i = 0; i < 49; ++i)
+    if (i % 7 == 0 || i % 7 == 6 || i / 7 == 0 || i / 7 == 6 || i == 24) v[size_t(i)] = kNoData;
+  for (int mode : {0, 1}) {
+    Map in(0, 0, 7, 7, v);
+    source->map_ = &in.m;
+    PhMatDC* c = made(kTrim, 0);
+    param<NumPC>(c, "P_TRIM_CNT")->number(1);
+    param<SelPC>(c, "P_TRIM_MODE")->selectionKey(mode);
+    c->process();
+    ASSERT_EQ(c->dataValid(), 1);
+    EXPECT_EQ(c->peakvalInfoPtr()->npoints, mode == 1 ? 8 : 4) << mode;
+    EXPECT_EQ(param<SelPC>(c, "A_TRIM_MODE")->selectionKey(), mode);
+    c->freeChildren();
+    c->free();
+  }
 }
 
 }  // namespace phase_map_process_test

@@ -16,6 +16,7 @@
 #include "cells/profiles/slice_plot_cells.h"
 #include "cells/profiles/roundness_profile_cell.h"
 #include "cells/stub_source.h"
+#include "results/numeric/num_dc.h"
 #include "results/numeric/result_groups.h"
 #include "model/cells/cell_tree_dump.h"
 #include "analysis/kernels/material_probability.h"
@@ -113,6 +114,11 @@ TEST_F(ProfileCells, FreshCellAndReciprocalCutoffs) {
   NumPC* lowWave = num(c, "P_CUTOFF_WAVE");
   lowFreq->number(2000);
   EXPECT_DOUBLE_EQ(lowWave->number(), 0.0005);
+  // The partner is rewritten without its own notice: the value typed stays exactly as typed
+  // (1 / (1 / 49) is not 49 in doubles).
+  lowFreq->number(49);
+  EXPECT_EQ(lowFreq->number(), 49);
+  EXPECT_EQ(lowWave->number(), 1.0 / 49);
   lowFreq->number(0);
   EXPECT_TRUE(is_no_value(lowFreq->number()));
   EXPECT_TRUE(is_no_value(lowWave->number()));
@@ -496,6 +502,14 @@ TEST_F(ProfileCells, OnDemandCurvatureAndArea) {
   double sum = 0;
   for (int x = 0; x <= 40; ++x) sum += (x - 20) * (x - 20);
   EXPECT_NEAR(c->areaArray(0)->items[0], sum * 1e-9 * 1e-6, sum * 1e-15 * 0.05);
+  // A reset of an active cell makes both out of date; an inactive cell ignores it.
+  c->deactivate();
+  c->reset(0);
+  EXPECT_EQ(c->curvInfoValid(), 1);
+  c->activate();
+  c->reset(0);
+  EXPECT_EQ(c->curvInfoValid(), 0);
+  EXPECT_EQ(c->areaValid(), 0);
   // Three points of which only two are valid fit no parabola either; with no other profile the
   // curvature stays invalid.
   for (int x = 2; x < 60; ++x) map.m.matrix[3 * 60 + x] = kNoData;
@@ -926,6 +940,46 @@ TEST_F(ProfileCells, PlotCellCopiesCurvesAndReusesBuffers) {
   EXPECT_EQ(plot->vectorCltn().size(), 0u);
   EXPECT_NE(plot->vectorCltnSize(-1), 0);
   D2PlotDC::freeCurves(&view);
+}
+
+// The units each result and plot of the phase profile cell is made with: lateral 101, height 102,
+// spatial frequency 106, area 45, power density 303; the profile plot offers levelling.
+TEST_F(ProfileCells, PhaseProfileResultsAndPlotsCarryTheirUnits) {
+  PhSlcDC* c = phase();
+  const struct {
+    const char* path;
+    int32_t units;
+  } results[] = {{"D_LEN", 101},  {"D_RADIUS", 101}, {"D_Size", 101},      {"D_RA", 102},
+                 {"D_RMS", 102},  {"D_RZD", 102},    {"D_RZI", 102},       {"D_R3ZI", 102},
+                 {"D_SW_HT", 102}, {"D_SAG", 102},   {"D_SM", 101},        {"D_S", 101},
+                 {"D_RAD_CURV", 102}, {"D_AUTOCOV_LEN", 101}, {"D_STEP_HT", 102},
+                 {"D_AREA/D_AREA_ABOVE", 45}, {"D_AREA/D_AREA_BELOW", 45}, {"D_AREA/D_AREA_NET", 45},
+                 {"D_AREA/D_AREA_TOTAL", 45}};
+  for (const auto& r : results) {
+    SCOPED_TRACE(r.path);
+    rt::Object* o = c->lookupCell((std::string("D_PH_SLC/") + r.path).c_str());
+    ASSERT_TRUE(o && o->isKindOf(NumDC::staticClass()));
+    EXPECT_EQ(static_cast<NumDC*>(o)->internalUnits(), r.units);
+  }
+  const struct {
+    const char* path;
+    int32_t x, y;  // -1: not stated
+  } plots[] = {{"D_SLC_PLOT", 101, 102},         {"D_AU_PLOT", 101, -1},          {"D_AMP_SPECT_PLOT", 106, 102},
+               {"D_PWR_SPECT_DEN_PLOT", 106, 303}, {"D_PWR_SPECT_PLOT", 106, 303}, {"D_HIST_PLOT", 102, -1},
+               {"D_BEAR_RATIO_PLOT", -1, 102},   {"D_MATERIAL_PROB_PLOT", -1, 102}};
+  for (const auto& r : plots) {
+    SCOPED_TRACE(r.path);
+    rt::Object* o = c->lookupCell((std::string("D_PH_SLC/") + r.path).c_str());
+    ASSERT_TRUE(o && o->isKindOf(D2PlotDC::staticClass()));
+    auto* plot = static_cast<D2PlotDC*>(o);
+    if (r.x >= 0) {
+      EXPECT_EQ(plot->internalXUnits(), r.x);
+    }
+    if (r.y >= 0) {
+      EXPECT_EQ(plot->internalYUnits(), r.y);
+    }
+    EXPECT_EQ(plot->canLevel(), std::strcmp(r.path, "D_SLC_PLOT") == 0 ? 1 : 0);
+  }
 }
 
 TEST_F(ProfileCells, PlotCellLimitsWidthsAndPrecision) {
