@@ -416,6 +416,7 @@ TEST_F(MaskEditorTest, FactoriesMakeTheirShapesInTheBasicMode) {
   ASSERT_TRUE(fid->is<Fiducial>());
   EXPECT_FALSE(fid->isFilled());
   EXPECT_FLOAT_EQ(static_cast<Fiducial*>(fid)->numDist(), float(editor->getViewInfo().visibleRealExtent.y / 30.0));
+  EXPECT_FLOAT_EQ(editor->getFiducialCharHeight(), float(editor->getViewInfo().visibleRealExtent.y / 25.0));
   EXPECT_EQ(static_cast<Fiducial*>(fid)->number(), 1);
   EXPECT_EQ(editor->currentFidsGroup()->getNumFids(), 1);
   EXPECT_EQ(editor->theMasksGroup()->theDrawList()->size(), 3u) << "the masks keep their figures";
@@ -470,6 +471,17 @@ TEST_F(MaskEditorTest, PolygonCentresAreTheCentroidsOfTheirPixels) {
   EXPECT_NEAR(f->theCenterY(), want.y, 0.02 * kPix);
   EXPECT_FLOAT_EQ(static_cast<PointF*>(f->geometric()->points()->at(0))->x(), mm(9.5, 4.5).x) << "the corners stay";
   f->free();
+  // A fiducial of that shape has its crosshair on the same centroid.
+  static_cast<MaskEdCntrlr*>(editor->cntrlr())->setBasicMode(1);
+  auto* fidPts = rt::make<rt::OrdCltn>();
+  for (size_t i = 0; i < L.size(); i += 2) fidPts->add(rt::make<PointF>(mm(L[i], L[i + 1]).x, mm(L[i], L[i + 1]).y));
+  auto* fid = static_cast<Fiducial*>(editor->makePolyIrregFiducialFrom(fidPts));
+  fidPts->free();
+  ASSERT_NE(fid->crosshair(), nullptr);
+  EXPECT_NEAR(fid->crosshair()->theCenterX(), want.x, 0.02 * kPix);
+  EXPECT_NEAR(fid->crosshair()->theCenterY(), want.y, 0.02 * kPix);
+  fid->free();
+  static_cast<MaskEdCntrlr*>(editor->cntrlr())->setBasicMode(0);
 
   auto* outside = rt::make<rt::OrdCltn>();
   for (auto [x, y] : {std::pair{100.0, 100.0}, {120.0, 100.0}, {120.0, 110.0}})
