@@ -302,6 +302,38 @@ TEST_F(MaskEditorTest, DefinedMasksShareTheDrawnShapesAndHoldTheirPlanes) {
   EXPECT_EQ(editor->testMask(), nullptr);
   EXPECT_TRUE(editor->theMasksGroup()->theTstCursor()->isFilled());
   EXPECT_EQ(drawn->geometric()->shareCount(), 1u);
+
+  // Each optional mask on its own plane; an outlined figure stays a hole in the snapshot; defining
+  // and undefining tell the dependents.
+  add("ellipse 0 45 30 4 4");
+  auto* counter = rt::make<EditorNewsCounter>();
+  editor->addDependent(counter);
+  const struct {
+    const char* name;
+    MaskEditor* (MaskEditor::*define)();
+    MaskEditor* (MaskEditor::*undef)();
+    mask* (MaskEditor::*get)();
+    int bits;
+  } masks[] = {{"acquisition", &MaskEditor::defineAcqMask, &MaskEditor::undefAcqMask, &MaskEditor::acquisitionMask, 2},
+               {"test", &MaskEditor::defineTstMask, &MaskEditor::undefTstMask, &MaskEditor::testMask, 4},
+               {"reference", &MaskEditor::defineRefMask, &MaskEditor::undefRefMask, &MaskEditor::referenceMask, 8}};
+  for (const auto& k : masks) {
+    SCOPED_TRACE(k.name);
+    counter->heard = 0;
+    (editor->*k.define)();
+    EXPECT_EQ(counter->heard, 1);
+    mask* m = (editor->*k.get)();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->bits, k.bits);
+    const auto pl = plane(k.bits);
+    EXPECT_EQ(pl[30][49], '1');
+    EXPECT_EQ(pl[30][45], '0') << "the outlined figure";
+    (editor->*k.undef)();
+    EXPECT_EQ(counter->heard, 2);
+    EXPECT_EQ((editor->*k.get)(), nullptr);
+  }
+  editor->removeDependent(counter);
+  counter->free();
 }
 
 // The window menu: the camera view's entries under the editor's own title, each answered by the
