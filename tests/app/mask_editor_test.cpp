@@ -302,6 +302,38 @@ TEST_F(MaskEditorTest, DefinedMasksShareTheDrawnShapesAndHoldTheirPlanes) {
   EXPECT_EQ(editor->testMask(), nullptr);
   EXPECT_TRUE(editor->theMasksGroup()->theTstCursor()->isFilled());
   EXPECT_EQ(drawn->geometric()->shareCount(), 1u);
+
+  // Each optional mask on its own plane; an outlined figure stays a hole in the snapshot; defining
+  // and undefining tell the dependents.
+  add("ellipse 0 45 30 4 4");
+  auto* counter = rt::make<EditorNewsCounter>();
+  editor->addDependent(counter);
+  const struct {
+    const char* name;
+    MaskEditor* (MaskEditor::*define)();
+    MaskEditor* (MaskEditor::*undef)();
+    mask* (MaskEditor::*get)();
+    int bits;
+  } masks[] = {{"acquisition", &MaskEditor::defineAcqMask, &MaskEditor::undefAcqMask, &MaskEditor::acquisitionMask, 2},
+               {"test", &MaskEditor::defineTstMask, &MaskEditor::undefTstMask, &MaskEditor::testMask, 4},
+               {"reference", &MaskEditor::defineRefMask, &MaskEditor::undefRefMask, &MaskEditor::referenceMask, 8}};
+  for (const auto& k : masks) {
+    SCOPED_TRACE(k.name);
+    counter->heard = 0;
+    (editor->*k.define)();
+    EXPECT_EQ(counter->heard, 1);
+    mask* m = (editor->*k.get)();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->bits, k.bits);
+    const auto pl = plane(k.bits);
+    EXPECT_EQ(pl[30][49], '1');
+    EXPECT_EQ(pl[30][45], '0') << "the outlined figure";
+    (editor->*k.undef)();
+    EXPECT_EQ(counter->heard, 2);
+    EXPECT_EQ((editor->*k.get)(), nullptr);
+  }
+  editor->removeDependent(counter);
+  counter->free();
 }
 
 // The window menu: the camera view's entries under the editor's own title, each answered by the
@@ -416,6 +448,7 @@ TEST_F(MaskEditorTest, FactoriesMakeTheirShapesInTheBasicMode) {
   ASSERT_TRUE(fid->is<Fiducial>());
   EXPECT_FALSE(fid->isFilled());
   EXPECT_FLOAT_EQ(static_cast<Fiducial*>(fid)->numDist(), float(editor->getViewInfo().visibleRealExtent.y / 30.0));
+  EXPECT_FLOAT_EQ(editor->getFiducialCharHeight(), float(editor->getViewInfo().visibleRealExtent.y / 25.0));
   EXPECT_EQ(static_cast<Fiducial*>(fid)->number(), 1);
   EXPECT_EQ(editor->currentFidsGroup()->getNumFids(), 1);
   EXPECT_EQ(editor->theMasksGroup()->theDrawList()->size(), 3u) << "the masks keep their figures";
@@ -470,6 +503,17 @@ TEST_F(MaskEditorTest, PolygonCentresAreTheCentroidsOfTheirPixels) {
   EXPECT_NEAR(f->theCenterY(), want.y, 0.02 * kPix);
   EXPECT_FLOAT_EQ(static_cast<PointF*>(f->geometric()->points()->at(0))->x(), mm(9.5, 4.5).x) << "the corners stay";
   f->free();
+  // A fiducial of that shape has its crosshair on the same centroid.
+  static_cast<MaskEdCntrlr*>(editor->cntrlr())->setBasicMode(1);
+  auto* fidPts = rt::make<rt::OrdCltn>();
+  for (size_t i = 0; i < L.size(); i += 2) fidPts->add(rt::make<PointF>(mm(L[i], L[i + 1]).x, mm(L[i], L[i + 1]).y));
+  auto* fid = static_cast<Fiducial*>(editor->makePolyIrregFiducialFrom(fidPts));
+  fidPts->free();
+  ASSERT_NE(fid->crosshair(), nullptr);
+  EXPECT_NEAR(fid->crosshair()->theCenterX(), want.x, 0.02 * kPix);
+  EXPECT_NEAR(fid->crosshair()->theCenterY(), want.y, 0.02 * kPix);
+  fid->free();
+  static_cast<MaskEdCntrlr*>(editor->cntrlr())->setBasicMode(0);
 
   auto* outside = rt::make<rt::OrdCltn>();
   for (auto [x, y] : {std::pair{100.0, 100.0}, {120.0, 100.0}, {120.0, 110.0}})

@@ -204,6 +204,67 @@ TEST_F(ZoomBench, TheZoomLayoutAndItsColumns) {
   }
 }
 
+// The zoom panel's sizes and the first turret row's place; which instruments use the zoom files;
+// the magnification from a calibration of either sign or, without one, the nominal; the zoom the
+// panel works at when the zoom manager has no instrument record.
+TEST_F(ZoomBench, SizesZoomInstrumentsAndTheMagnificationAtTheZoom) {
+  ASSERT_TRUE(panel->zoomPanel());
+  EXPECT_EQ(panel->turretButton(0)->outsideTop(),
+            panel->outsideTop() + panel->titleLabel()->outsideHeight() + panel->objectivesLabel()->outsideHeight() + 10);
+  for (int c = 0; c < 3; ++c) {
+    EXPECT_EQ(panel->calHeader(c)->outsideWidth(), 73);
+    EXPECT_EQ(panel->calHeader(c)->outsideHeight(), 22);
+    EXPECT_EQ(panel->trcHeader(c)->outsideWidth(), 73);
+    EXPECT_EQ(panel->trcHeader(c)->outsideHeight(), 22);
+    EXPECT_EQ(panel->calCell(c, 5)->outsideWidth(), 75);
+    EXPECT_EQ(panel->calCell(c, 5)->outsideHeight(), 28);
+    EXPECT_EQ(panel->trcCell(c, 0)->outsideWidth(), 75);
+    EXPECT_EQ(panel->trcCell(c, 0)->outsideHeight(), 28);
+  }
+  for (const char* b : {"Set TRC", "Close"}) {
+    EXPECT_EQ(panel->commandButton(b)->outsideWidth(), 140) << b;
+    EXPECT_EQ(panel->commandButton(b)->outsideHeight(), 24) << b;
+  }
+
+  instrument();
+  // Board 8 is the CAN board; system types 22 and 31 always have a zoom, 11 and 13 with a zoom
+  // changer of kind 1 or 2. Type 31 looks for its own zoom files.
+  const struct {
+    int type, board, zoom;
+    bool ownFiles;  // objs7bzm written
+    int32_t want;
+  } kinds[] = {{22, 8, 2, false, 1}, {22, 0, 0, false, 1}, {31, 0, 0, false, 0}, {31, 0, 0, true, 1},
+               {11, 8, 1, false, 1}, {11, 8, 2, false, 1},  {11, 8, 3, false, 0},  {11, 8, 0, false, 0},
+               {13, 8, 2, false, 1}, {12, 8, 2, false, 0},  {11, 7, 2, false, 0},  {20, 8, 2, false, 0}};
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(std::to_string(k.type) + "/" + std::to_string(k.board) + "/" + std::to_string(k.zoom));
+    if (k.ownFiles) write_files<Objective2>(cfg(), "objs7bzm", kMaster, kTurret);
+    si.system_type = k.type, si.board_type = k.board, si.zoom = k.zoom;
+    EXPECT_EQ(panel->zoomMagRequired(), k.want);
+    std::filesystem::remove(cfg() + "/objs7bzm.master");
+  }
+  si.system_type = 22, si.board_type = 8, si.zoom = 2;
+
+  // The data taken at zoom 2 with objective 1 (nominal 10): |calibration at 2X| times 2, else the
+  // nominal times 2; the resolution is the 0.01 mm camera pixel over that.
+  ASSERT_EQ(cal->getPhaseData(), 1);
+  client->zoom = 2;
+  cal->newContext();
+  for (const auto& [stored, mag] : {std::pair{-10.5f, 21.0f}, {10.5f, 21.0f}, {0.0f, 20.0f}}) {
+    lensAt(0)->setImgZoomMagResetCalResetTrc(2, true, false)->calMag2(2, stored);
+    EXPECT_FLOAT_EQ(cal->magnification(), mag) << stored;
+    EXPECT_FLOAT_EQ(cal->resolution(), 0.01f / mag) << stored;
+  }
+  // Without an instrument record behind the zoom manager the zoom is the one the reference
+  // coordinates were last applied at.
+  turret_reference().zoomMag = 0.5f;
+  hw->si = nullptr;
+  EXPECT_FLOAT_EQ(panel->getZoomMgrNomZoomMag(), 0.5f);
+  hw->si = &si;
+  EXPECT_FLOAT_EQ(panel->getZoomMgrNomZoomMag(), 2.0f);
+  reset_turret_reference();
+}
+
 TEST_F(ZoomBench, CalibrationsAreStoredAtTheZoom) {
   constexpr const char* kOutOfRange =
       " Cannot calibrate. \n Magnification %g is out of range [%g,%g] (%g%% of nominal %g). ";

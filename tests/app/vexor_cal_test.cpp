@@ -31,6 +31,7 @@
 #include "runtime/archive/ascii_filer.h"
 #include "runtime/char_string.h"
 #include "runtime/class_def.h"
+#include "runtime/error_hook.h"
 #include "runtime/ord_cltn.h"
 #include "runtime/set.h"
 #include "support/capture_printf.h"
@@ -441,6 +442,77 @@ TEST_F(VexorCalTest, SteppingPassesOverEmptyPositionsAndWraps) {
   // A label typed by the user selects its position when no turret decides.
   cal->selectSysObjSTR("   Empty   ");
   EXPECT_EQ(panel->turretPosition(), 0);
+}
+
+std::vector<std::string> gVexorReports;
+void vexor_keep_report(rt::Object*, const char* fmt, va_list) { gVexorReports.push_back(fmt); }
+
+// A click on an objective view steps its turret position through the master objectives by display
+// position (0 " 5X", 1 "10X", 2 "20X"), wrapping at both ends, asks first when a calibration would be
+// lost, and saves; the source buttons answer the request kind; a button without an action or of an
+// unknown group is a programming error.
+TEST_F(VexorCalTest, ObjectiveViewsStepThroughTheMasterObjectives) {
+  instrument(0);
+  const std::string own = cfg() + "/objs4b.3";
+  const struct {
+    int row;
+    bool backward;
+    const char* label;
+  } steps[] = {{0, false, " 20X Mirau "}, {1, false, "  5X Mich  "}, {2, true, " 20X Mirau "},
+               {1, true, " 20X Mirau "},  {0, true, " 10X Mirau "}};
+  for (const auto& s : steps) {
+    SCOPED_TRACE(std::to_string(s.row) + (s.backward ? " down" : " up"));
+    std::filesystem::remove(own);
+    client->objectiveNotices = 0;
+    ObjVw* v = panel->objectiveView(s.row);
+    v->action(s.backward ? rt::Sel(rt::sel<"changeObjVwDown">) : rt::Sel(rt::sel<"changeObjVwUp">));
+    panel->userPushed(v);
+    EXPECT_STREQ(static_cast<Objective*>(panel->objectives()->at(s.row))->labelSTR(), s.label);
+    EXPECT_EQ(client->objectiveNotices > 0, s.row == 0) << "only the position in place is news";
+    rt::OrdCltn* back = reread(own);
+    ASSERT_NE(back, nullptr);
+    EXPECT_STREQ(static_cast<Objective*>(back->at(s.row))->labelSTR(), s.label);
+    back->freeContents(), back->free();
+  }
+  EXPECT_EQ(cal->selectionSTR(), " 10X Mirau ");
+  // A calibrated objective asks; No keeps it, Yes clears it and changes it.
+  Objective* first = static_cast<Objective*>(panel->objectives()->at(0));
+  first->calMag(10.2f);
+  ObjVw* v = panel->objectiveView(0);
+  v->action(rt::sel<"changeObjVwUp">);
+  script.answers = {false};
+  panel->userPushed(v);
+  ASSERT_EQ(script.questions.size(), 1u);
+  EXPECT_EQ(script.questions[0], " Changing the objective will cancel its calibration \n and its turret reference "
+                                 "coordinates. \n Do you want to continue ? ");
+  EXPECT_STREQ(first->labelSTR(), " 10X Mirau ");
+  EXPECT_FLOAT_EQ(first->calMag(), 10.2f);
+  script.answers = {true};
+  panel->userPushed(v);
+  EXPECT_STREQ(first->labelSTR(), " 20X Mirau ");
+  EXPECT_EQ(first->calMag(), 0.0f);
+
+  Button* data = panel->commandButton("Data");
+  Button* fringes = panel->commandButton("Fringes");
+  // As a left click chooses.
+  for (Button* b : {data, fringes}) b->action(b->leftButtonAction());
+  panel->userPushed(fringes);
+  EXPECT_EQ(panel->userRequest(), 2);
+  panel->userPushed(data);
+  EXPECT_EQ(panel->userRequest(), 1);
+
+  gVexorReports.clear();
+  rt::ErrorHook before = rt::set_error_hook(vexor_keep_report);
+  Button* close = panel->commandButton("Close");
+  close->action(rt::Sel());
+  panel->userPushed(close);
+  close->action(rt::sel<"ignore">)->group(7);
+  panel->userPushed(close);
+  close->action(rt::sel<"closeView">);
+  panel->userPushed(close);
+  close->group(0);
+  rt::set_error_hook(before);
+  EXPECT_EQ(gVexorReports, (std::vector<std::string>{"theAction = (SEL) 0", "invalid theGroup"}));
 }
 
 // The calibrator hands the application's requests to its panel and the panel's news to the

@@ -160,24 +160,40 @@ double z8(double x, double y) {
   return 6 * t * t - 6 * t + 1;
 }
 double coma(double x, double y) { return (3 * (x * x + y * y) - 2) * x; }
+// Ninth-order spherical, the last rotationally symmetric term of the 36.
+double z35(double x, double y) {
+  const double t = x * x + y * y;
+  return ((((252 * t - 630) * t + 560) * t - 210) * t + 30) * t - 1;
+}
 
 TEST_F(IsoMap, EqualsTheNumpyReferenceOnFlatsAndSpheres) {
   struct Row {
     const char* name;
     double a, b, c, d;  // counts of power, astigmatism, third-order spherical, coma
     double rn, rm, diameter;
+    double e = 0;  // counts of ninth-order spherical
   } const rows[] = {
       {"flat with power, astigmatism, spherical and coma", 3000, 1200, 800, 500, 0, 0, 0},
       {"flat, only one radius given", 2000, 0, 600, 0, 0.5, 0, 0.02},
       {"sphere 0.1 m measured 0.1001 m over 40 mm", 2500, 900, 700, 300, 0.1, 0.1001, 0.04},
       {"sphere with the measured radius shorter", 0, 1500, 400, 0, 0.2, 0.1998, 0.05},
+      {"flat with the other sign of power and ninth-order spherical", -2500, 600, 0, 0, 0, 0, 0, 900},
+      {"sphere with ninth-order spherical", 1000, 0, 300, 200, 0.1, 0.1001, 0.04, -700},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
-    disk(40, [&](double x, double y) { return r.a * power(x, y) + r.b * astig(x, y) + r.c * z8(x, y) + r.d * coma(x, y); });
+    disk(40, [&](double x, double y) {
+      return r.a * power(x, y) + r.b * astig(x, y) + r.c * z8(x, y) + r.d * coma(x, y) + r.e * z35(x, y);
+    });
+    const Values want = numpy(r.rn, r.rm, r.diameter);
+    // Each value chosen alone is the same value (before the others are stored).
+    for (int i = 0; i < 6; ++i) {
+      SCOPED_TRACE(std::string(kIdents[i]) + " alone");
+      set(1 << i, r.rn, r.rm, r.diameter);
+      EXPECT_NEAR(value(kIdents[i]), want.v[i], i < 3 ? 1.0 : 0.01);
+    }
     set(kAll, r.rn, r.rm, r.diameter);
     const Values got = values();
-    const Values want = numpy(r.rn, r.rm, r.diameter);
     for (int i = 0; i < 6; ++i) {
       SCOPED_TRACE(kIdents[i]);
       // Peak-to-valley values are of rounded surfaces: a count either way; rms values closer.
@@ -303,6 +319,17 @@ TEST_F(IsoMap, RefusesWhatItCannotCompute) {
   EXPECT_EQ(iso->dataValid(), 0);
   EXPECT_EQ(app->errorNum(), 364);
   EXPECT_EQ(userAbortFlag, 1);
+  // A mask that lies beside the map covers none of its points.
+  userAbortFlag = 0;
+  app->errorNum(0);
+  std::fill(editor->mk.matrix, editor->mk.matrix + mask_padded_width(editor->mk.window) * 5, uint8_t{0xFF});
+  editor->mk.window.x = int16_t(app->map().window.width + 10);
+  iso->dataStale(1);
+  iso->requestData();
+  EXPECT_EQ(iso->dataValid(), 0);
+  EXPECT_EQ(app->errorNum(), 838);
+  EXPECT_EQ(userAbortFlag, 1);
+  EXPECT_STREQ(messageText(838), " No valid data points in default mask region. ");
   app->instrumentParts(nullptr, nullptr, nullptr, nullptr, nullptr);
   dm_free_mask(&editor->mk);
   editor->free();
@@ -325,6 +352,37 @@ TEST_F(IsoMap, SettingsDefaultsFloorsAndPlaces) {
     EXPECT_EQ(n->number(), 0.5) << r.ident;
     n->number(0);
     EXPECT_EQ(n->number(), 0) << r.ident;
+  }
+  // The recorded copies.
+  const Row attribs[] = {{"A_RAD_N", 0, 2}, {"A_RAD_M", 0, 2}, {"A_WAVE", 546.07e-9, 4}, {"A_PART_DIAM", 0, 1}};
+  for (const Row& r : attribs) {
+    NumPC* n = num(r.ident);
+    ASSERT_NE(n, nullptr) << r.ident;
+    EXPECT_NEAR(n->number(), r.dflt, 1e-18) << r.ident;
+    EXPECT_EQ(n->defaultPrec(), r.decimals) << r.ident;
+    EXPECT_EQ(n->defaultWidth(), 7) << r.ident;
+  }
+  auto* surface = static_cast<SelPC*>(iso->lookupCell("D_ISO/A_SURF"));
+  EXPECT_STREQ(surface->labelSTR(), "Surface Type: ");
+  EXPECT_STREQ(surface->labelAt(0), "Plane");
+  EXPECT_STREQ(surface->labelAt(1), "Sphere");
+  // The results: labels, places and the height menu.
+  auto* notation = static_cast<StrDC*>(iso->lookupCell("D_ISO/D_ISO_STR"));
+  EXPECT_STREQ(notation->labelSTR(), "3/A(B/C): ");
+  EXPECT_EQ(notation->defaultWidth(), 20);
+  EXPECT_EQ(notation->menuKey(), 3);
+  const struct {
+    const char *ident, *label;
+    int32_t decimals;
+  } results[] = {{"D_SAG", "SAG: ", 2},       {"D_IRR", "IRR: ", 2},       {"D_RSI", "RSI: ", 2},
+                 {"D_RMS_T", "RMSt: ", 3},    {"D_RMS_I", "RMSi: ", 3},    {"D_RMS_A", "RMSa: ", 3}};
+  for (const auto& r : results) {
+    auto* n = static_cast<NumDC*>(iso->lookupCell((std::string("D_ISO/") + r.ident).c_str()));
+    ASSERT_NE(n, nullptr) << r.ident;
+    EXPECT_STREQ(n->labelSTR(), r.label);
+    EXPECT_EQ(n->defaultPrec(), r.decimals) << r.ident;
+    EXPECT_EQ(n->defaultWidth(), 7) << r.ident;
+    EXPECT_EQ(n->menuKey(), 3) << r.ident;
   }
 }
 
@@ -351,6 +409,11 @@ TEST_F(IsoMap, ChangedSettingsMakeItStaleAndAreRecorded) {
   }
   iso->requestData();
   static_cast<IsoSelPC*>(iso->lookupCell("D_ISO/P_ISO"))->selectionKey(kAll);
+  EXPECT_EQ(iso->dataStale(), 1);
+  // A changed mask.
+  iso->requestData();
+  ASSERT_EQ(iso->dataStale(), 0);
+  app->changed(rt::sel<"maskEditor">);
   EXPECT_EQ(iso->dataStale(), 1);
 }
 
