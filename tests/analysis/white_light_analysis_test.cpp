@@ -2260,6 +2260,14 @@ TEST(WhiteLightMultiModulation, CurvatureTablesEqualScipySavgol) {
   EXPECT_EQ(mm_modulation(sat, 255, M, 9, nullptr), ERR_CANT_CALCULATE);
 }
 
+TEST(WhiteLightMultiModulation, RuleNames) {
+  const char* names[] = {"MM_MAX_PEAK",       "MM_FIRST_PEAK",          "MM_LAST_PEAK",
+                         "MM_DIFF_MAX_PEAKS", "MM_LAST_PEAK_CORRECTED", "MM_MAX_PEAK_2BUCKET",
+                         "MM_DIFF_MAX_PEAKS_OF3"};
+  for (int32_t r = 0; r < 7; ++r) EXPECT_STREQ(mm_rule_name(r), names[r]) << r;
+  for (int32_t r : {-1, 7, 100}) EXPECT_STREQ(mm_rule_name(r), "MM: UNKNOWN") << r;
+}
+
 TEST(WhiteLightMultiModulation, SeparationScaleAndLayerEdges) {
   // One row of a 256-frame scan in memory, each pixel the sum of narrow fringe packets, taken as
   // envelope centroids so that each layer's height is 1024 x its refined peak frame. Rule 3

@@ -241,6 +241,50 @@ TEST(TopSurface, EdgeCasesOfTheEvaluation) {
   EXPECT_EQ(none.intenPosition, -1);
 }
 
+// The film pixel with a weak top at frame 180 over a strong packet at 130: the list gives both,
+// highest frame first, and leaves the surface outputs unset; a merit ratio outside the accepted
+// range drops the second peak in the list and the second surface of the two-surface search.
+TEST(TopSurface, PeakListAndTheSecondPeakRatio) {
+  const Signals& s = signals();
+  TopSurfaceAnalysis a;
+  characterise(a, {0, -1, 1, 0, 3, 0});
+  a.cta.multiPeak = 1;
+  a.cta.maxPeaks = 2;
+  ASSERT_FALSE(a.SetUp(kNex));
+  ASSERT_TRUE(a.InitThreadData(0));
+  const double* film = &s.pix[32 * kNex];
+  TopSurfaceThreadData& t = *a.threadData[0];
+  TopSurfaceResult r = evaluate(a, film);
+  ASSERT_EQ(t.peakCount, 2);
+  EXPECT_EQ(r.validMask_1, 1);
+  EXPECT_NEAR(r.zbest1Fine, 180, 1);
+  EXPECT_NEAR(r.zbest2Fine, 130, 1);
+  EXPECT_GT(t.peaks[0].frame, t.peaks[1].frame);
+  EXPECT_EQ(r.normSurf, kTopSurfaceNone);
+  EXPECT_EQ(r.normThick, kTopSurfaceNone);
+  a.cta.useSecondPeakLogic = 1;
+  a.cta.secondMin2 = a.cta.secondMax2 = 1e9;
+  r = evaluate(a, film);
+  EXPECT_EQ(t.peakCount, 1);
+  EXPECT_EQ(t.peaks[1].frame, -1);
+  a.cta.secondMin2 = 0;
+  r = evaluate(a, film);
+  EXPECT_EQ(t.peakCount, 2) << "a ratio inside the range keeps both";
+
+  a.cta.multiPeak = 0;
+  a.cta.secondMin2 = 1e9;
+  r = evaluate(a, film);
+  EXPECT_EQ(r.validMask_1, 1);
+  EXPECT_EQ(r.validMask_2, 0);
+  EXPECT_EQ(r.normThick, kTopSurfaceNone);
+  a.cta.secondMin2 = 0;
+  r = evaluate(a, film);
+  EXPECT_EQ(r.validMask_2, 1);
+  a.cta.secondMax2 = 1e-9;
+  r = evaluate(a, film);
+  EXPECT_EQ(r.validMask_2, 0) << "above the highest ratio";
+}
+
 TEST(TopSurface, SetUpEdgeCases) {
   // An all-zero signal is not accumulated; with nothing accumulated finishing fails.
   TopSurfaceAnalysis empty;

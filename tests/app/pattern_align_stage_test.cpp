@@ -161,4 +161,18 @@ TEST_F(PatternAlignStage, WithoutAControllerOnlyTheRefusalIsShown) {
   EXPECT_NE(shown.find("There is no active motion controller."), std::string::npos) << shown;
 }
 
+// A polar stage (X and T) cannot be aligned: the refusal is the only dialog.
+TEST_F(PatternAlignStage, APolarStageIsRefused) {
+  Rig& r = *rig;
+  ASSERT_EQ(r.configure("[axis X]\n[axis T]\n"), "");
+  std::vector<std::string> shown;
+  then([&] {
+    if (MsgBox* box = layertest::shown_front<MsgBox>()) shown.push_back(box->messageText());
+    screen.press(win::VK_RETURN);
+  });
+  r.app->userAlignSCPattern();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown[0].find("Stage coordinate system must be Cartesian."), std::string::npos) << shown[0];
+}
+
 }  // namespace

@@ -303,6 +303,27 @@ TEST_F(PatternEditorTest, WhichEditsAskTheCompletionQuestion) {
   EXPECT_EQ(ed->curState().posAryIndex, -1) << "the run given up";
 }
 
+// The stage's axes decide before the description is looked at: a Cartesian stage without its Y
+// axis cannot run a pattern. On a polar stage an origin X given by name is the centre.
+TEST_F(PatternEditorTest, TheStageAxesAndAPolarOriginByName) {
+  ASSERT_EQ(rig->configure("[axis X]\n[axis Z]\n"), "");
+  rig->home();
+  load("Type Rect\nNumRows 1\nNumCols 3\nRowSpc 10\nColSpc 25.4\nRectOriginLoc UpperLeft\nOperation None\n");
+  rt::Object* p = ed->getPattern();
+  ASSERT_NE(p, nullptr);
+  p->perform(rt::sel<"setSecNumRows:">, 1);  // a description fault that must not be the answer
+  rt::Value why = p->perform(rt::sel<"validateState">);
+  ASSERT_NE(why.obj(), nullptr);
+  EXPECT_STREQ(static_cast<rt::CharString*>(why.obj())->str(), " Invalid set of axes. ");
+  why.obj()->free();
+  ASSERT_EQ(rig->configure("[axis X]\n[axis T]\n"), "");
+  p = ed->getPattern();
+  p->perform(rt::sel<"setOriginX:">, 3.0);
+  p->perform(rt::sel<"setLoadX:">, 3.0);
+  EXPECT_FLOAT_EQ(float(p->perform(rt::sel<"getOriginX">).dbl()), 0.0f);
+  EXPECT_FLOAT_EQ(float(p->perform(rt::sel<"getLoadX">).dbl()), 3.0f);
+}
+
 // A polar stage labels radius and angle; an origin's radius is always 0, whatever is typed.
 TEST_F(PatternEditorTest, APolarStageLabelsRadiusAndAngle) {
   rig->configure("[axis X]\n[axis T]\n");

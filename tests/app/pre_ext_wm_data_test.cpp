@@ -4,6 +4,7 @@
 // a pixel against a numpy evaluation of the same spectrum.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -456,6 +457,7 @@ TEST(PreExtWmDataPeaks, QueriesAtAPixelMatchNumpyAndLeaveTheAnalysisStateAlone) 
     int32_t message;
     int16_t x, y;
   } fails[] = {{"no pixel", 650, kFtpsiNoPixel, 45},
+               {"no pixel row", 650, 110, kFtpsiNoPixel},
                {"three peaks above everything", 1351, 110, 45},
                {"no phase per frame", 799, 110, 45},
                {"no attributes", 650, 110, 45},
@@ -498,10 +500,19 @@ TEST(PreExtWmDataPeaks, TheRecordTakesTheGroupCentreForANegativePixelAndSizesIts
     Rig r;
     r.load(generate(dir, c.frames, 50));
     ftpsi_param p{};
+    // Either coordinate negative means the group window's centre.
+    for (std::array<int16_t, 2> other : {std::array<int16_t, 2>{-1, 45}, std::array<int16_t, 2>{7, -3}}) {
+      ASSERT_EQ(r.cell->setFtpsiAnalForPeakAnalysis(&p, other.data()), 0);
+      EXPECT_EQ(p.tst_cal_pixel[0], 110);
+      EXPECT_EQ(p.tst_cal_pixel[1], 45);
+    }
     int16_t at[2] = {-1, -1};
     ASSERT_EQ(r.cell->setFtpsiAnalForPeakAnalysis(&p, at), 0);
     EXPECT_EQ(p.tst_cal_pixel[0], 110);
     EXPECT_EQ(p.tst_cal_pixel[1], 45);
+    // The frame rate and tuning range the writer put after the frame count, carried over.
+    EXPECT_EQ(p.grab_rate, 60.0);
+    EXPECT_EQ(p.acq_value, 0.2e-9);
     EXPECT_EQ(p.n_spec, c.spectrum);
     EXPECT_EQ(p.n_frames, c.frames);
     EXPECT_EQ(p.mon_opd, 0.1);

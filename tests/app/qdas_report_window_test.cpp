@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -27,11 +28,13 @@
 #include "views/number/num_vw_cfg.h"
 #include "runtime/archive/ascii_filer.h"
 #include "runtime/class.h"
+#include "runtime/class_def.h"
 #include "runtime/id_array.h"
 #include "runtime/ord_cltn.h"
 #include "support/run_shell.h"
 #include "support/temp_dir.h"
 #include "test_data.h"
+#include "toolkit/dialogs/msg_box.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/modal_script.h"
 #include "toolkit/platform/gp_host.h"
@@ -45,6 +48,15 @@
 #include "views/params/str_pc.h"
 #include "views/report/qdas_report_vw.h"
 #include "views/report/qdas_report_vw_cfg.h"
+
+// A dependent of the configuration that records the aspects it is told of.
+class QDasAspectLog : public rt::Object {
+  TS_OBJECT(QDasAspectLog)
+ public:
+  void updateBecause(rt::Object*, rt::Sel aspect) override { heard.push_back(aspect.name()); }
+  std::vector<std::string> heard;
+};
+TS_CLASS(QDasAspectLog, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS());
 
 namespace qdas_report_window_test {
 
@@ -234,6 +246,64 @@ TEST_F(QDasWindow, ARunningStudyUndoesChangesToWatchedControls) {
   key(win::VK_RETURN);
   cfg->resultNumber(4, 3);
   EXPECT_EQ(cfg->numberOfParts(), 10);
+}
+
+// The controls a new window starts with, and the choices of its selections.
+TEST_F(QDasWindow, TheControlsStartAtTheirDefaults) {
+  QDasReportVwCfg* cfg = newWindow();
+  const auto entries = [](SelPC* c) {
+    std::vector<std::pair<int32_t, std::string>> e;
+    for (int32_t i = 0; i < c->nSelections(); ++i) e.emplace_back(c->keyAt(i), c->labelAt(i));
+    return e;
+  };
+  using Entries = std::vector<std::pair<int32_t, std::string>>;
+  EXPECT_EQ(entries(param<SelPC>(cfg, 0)), (Entries{{0, "Off"}, {1, "On"}, {2, "On Load"}}));
+  EXPECT_EQ(entries(param<SelPC>(cfg, 3)), (Entries{{0, "Sample Analysis"}, {1, "Gage - Type 1"}, {3, "Gage - Type 3"}}));
+  EXPECT_EQ(entries(param<SelPC>(cfg, 7)),
+            (Entries{{0, "Manual"}, {1, "All Parts Per Trial"}, {2, "All Trials Per Part"}}));
+  EXPECT_EQ(param<SelPC>(cfg, 0)->selectionKey(), 0);
+  EXPECT_EQ(param<SelPC>(cfg, 3)->selectionKey(), 0);
+  EXPECT_EQ(cfg->gageSequence(), 0);
+  EXPECT_EQ(param<BoolPC>(cfg, 4)->state(), 0) << "printing off";
+  EXPECT_STREQ(param<StrPC>(cfg, 2)->string(), "");
+  EXPECT_EQ(cfg->numberOfMeasurements(), 25);
+  EXPECT_EQ(cfg->numberOfReferences(), 25);
+  EXPECT_EQ(cfg->gageRunning(), 0);
+  EXPECT_TRUE(is_no_value(cfg->perform(rt::sel<"cavityDataAttr">).dbl()));
+  // "System Resolution:" by name, in metres and in other length units (19 mm, 14 inches).
+  EXPECT_EQ(cfg->perform(rt::sel<"systemResolutionUnits">).integer(), 15) << "metres";
+  EXPECT_NE(cfg->perform(rt::sel<"systemResolutionUnCvt">).obj(), nullptr);
+  EXPECT_TRUE(is_no_value(cfg->perform(rt::sel<"systemResolution">).dbl()));
+  EXPECT_TRUE(is_no_value(cfg->perform(rt::sel<"systemResolutionInUnits:">, int32_t(19)).dbl())) << "no value stays";
+  cfg->perform(rt::sel<"systemResolution:inUnits:">, 0.002, int32_t(19));
+  EXPECT_DOUBLE_EQ(cfg->perform(rt::sel<"systemResolution">).dbl(), 2e-6);
+  EXPECT_DOUBLE_EQ(cfg->perform(rt::sel<"systemResolutionInUnits:">, int32_t(14)).dbl(), 2e-6 / 0.0254);
+  cfg->perform(rt::sel<"systemResolution:">, 5e-7);
+  EXPECT_DOUBLE_EQ(cfg->systemResolutionCell()->number(), 5e-7);
+}
+
+// While a study runs, a change of "Number of Parts:" is refused with the error, while "Current
+// Part:" is free and asks the window to update its current-measurement attributes.
+TEST_F(QDasWindow, ARunningStudyRefusesWithItsMessageButFollowsTheCurrentPart) {
+  QDasReportVwCfg* cfg = newWindow();
+  auto* log = rt::make<QDasAspectLog>();
+  cfg->addDependent(log);
+  cfg->gageRunning(1);
+  std::vector<std::string> shown;
+  then([&] {
+    if (MsgBox* box = layertest::shown_front<MsgBox>()) shown.push_back(box->messageText());
+    screen.press(win::VK_RETURN);
+  });
+  cfg->resultNumber(4, 10);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0], " The control cannot be changed while a gage is running. ");
+  const size_t before = log->heard.size();
+  cfg->resultNumber(7, 4);
+  EXPECT_EQ(cfg->currentPart(), 4);
+  EXPECT_EQ(shown.size(), 1u) << "no error for the current part";
+  EXPECT_NE(std::find(log->heard.begin() + long(before), log->heard.end(), "updateCurrMeasAttributes"), log->heard.end());
+  cfg->removeDependent(log);
+  log->free();
 }
 
 // The length limits of the text fields and the ranges of the counts, on and just past each edge.

@@ -114,6 +114,18 @@ TEST(RectAlignment, WorkedExamples) {
     EXPECT_NEAR(r.rowSpace, std::hypot(0.1, 2) / 2, 1e-6);
     EXPECT_NEAR(r.rotation, std::atan2(0.1, 2) * 180 / M_PI, 1e-4);
   }
+  {  // a single column: only the last row, only its spacing; the rotation in the radians shown
+    FakeHost h;
+    h.user = {{0, 0}, {0.1, 4}};
+    const ScAlignResult r = sc_rect_align({5, 1, SC_PAT_UPPER_LEFT, true}, ScAlignUnits{kInches, kInches, kRad}, h);
+    ASSERT_TRUE(r.complete);
+    EXPECT_FALSE(h.asked("Select alignment type"));
+    EXPECT_FALSE(h.asked("move to the last column"));
+    EXPECT_TRUE(h.asked("move to the last row"));
+    EXPECT_EQ(h.questions, std::vector<std::string>{" Calculate row spacing? "});
+    EXPECT_NEAR(r.rowSpace, std::hypot(0.1, 4) / 4, 1e-6);
+    EXPECT_NEAR(r.rotation, -std::atan2(0.1, 4), 1e-6);
+  }
   {  // Goto Origin keeps the origin; a declined spacing is not written
     FakeHost h;
     h.answers = {1, 3, 3};
@@ -240,6 +252,15 @@ TEST(GenericAlignment, WorkedExamples) {
     EXPECT_FALSE(sc_generic_align({}, {0, 0}, 0, true, inch, h).complete);
     EXPECT_TRUE(h.asked("There are no alignment positions specified."));
     EXPECT_TRUE(h.moves.empty());
+  }
+  {  // no positions with the editor hidden: its button opens it
+    struct Opening : FakeHost {
+      int opened = 0;
+      void openEditor() override { ++opened; }
+    } h;
+    h.answers = {2};
+    EXPECT_FALSE(sc_generic_align({}, {0, 0}, 0, false, inch, h).complete);
+    EXPECT_EQ(h.opened, 1);
   }
   {  // a failed measurement ends with its text
     FakeHost h;

@@ -230,6 +230,33 @@ TEST(PatternRun, PauseCountsThePromptTime) {
   EXPECT_NEAR(g.clock, 2, 1e-9);
 }
 
+// The pause prompts by prompt setting and pattern kind: rows and columns, circles and radials,
+// or the position alone.
+TEST(PatternRun, PromptTextsByKindBeforeAndAfter) {
+  struct Case {
+    int8_t prompt, type;
+    std::vector<std::string> dialogs;
+  } cases[] = {
+      {2, SC_PAT_RECT, {" Paused after position 1 of 1 \n Row   1 \n Col   1 "}},
+      {3, SC_PAT_RECT, {" Paused before position 1 of 1 \n Row   1 \n Col   1 ", " Paused after position 1 of 1 \n Row   1 \n Col   1 "}},
+      {3, SC_PAT_CIRC, {" Paused before position 1 of 1 \n Circle   1 \n Radial   1 ", " Paused after position 1 of 1 \n Circle   1 \n Radial   1 "}},
+      {1, 3, {" Paused before position 1 of 1 "}},
+      {2, 4, {" Paused after position 1 of 1 "}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.prompt) << " " << int(c.type));
+    Line l(1);
+    Host h;
+    PatternRunSettings s;
+    s.prompt = c.prompt;
+    s.type = c.type;
+    int32_t idx = -1;
+    PatternRun run(h, l.a.incl);
+    run.doRun(s, &idx);
+    EXPECT_EQ(h.dialogs, c.dialogs);
+  }
+}
+
 TEST(PatternRun, EscapeAtAPromptThenContinue) {
   Line l(5);
   Host h;

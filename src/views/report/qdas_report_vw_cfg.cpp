@@ -33,6 +33,10 @@ TS_CLASS(QDasReportVwCfg, ReportVwCfg, TS_STD_VW_CFG_DESC "@@@@i@@@@@", rt::Arch
          TS_OP("numberOfParts", numberOfParts), TS_OP("numberOfMeasurements", numberOfMeasurements),
          TS_OP("numberOfReferences", numberOfReferences), TS_OP("currentPart", currentPart),
          TS_OP("splitDataFile", splitDataFile), TS_OP("gageSequence", gageSequence),
+         TS_OP("systemResolution", systemResolutionGet), TS_OP("systemResolution:", systemResolutionSet),
+         TS_OP("systemResolutionInUnits:", systemResolutionInUnitsGet),
+         TS_OP("systemResolution:inUnits:", systemResolutionInUnitsSet),
+         TS_OP("systemResolutionUnits", systemResolutionUnits), TS_OP("systemResolutionUnCvt", systemResolutionUnCvt),
          TS_OP("testPartNumberSTR", partTextAt<0>), TS_OP("testPartNumberSTR:", setPartTextAt<0>),
          TS_OP("partDescriptionSTR", partTextAt<1>), TS_OP("partDescriptionSTR:", setPartTextAt<1>),
          TS_OP("amendmentStatusSTR", partTextAt<2>), TS_OP("amendmentStatusSTR:", setPartTextAt<2>),
@@ -374,6 +378,31 @@ QDasReportVwCfg* QDasReportVwCfg::attributeNumber(uint32_t slot, double v) {
 NumPC* QDasReportVwCfg::systemResolutionCell() const {
   rt::Object* c = at(results_, kResolutionSlot);
   return c && c->isKindOf(NumPC::staticClass()) ? static_cast<NumPC*>(c) : nullptr;
+}
+
+double QDasReportVwCfg::systemResolution() const {
+  NumPC* c = systemResolutionCell();
+  return c ? c->number() : kNoValue;
+}
+QDasReportVwCfg* QDasReportVwCfg::systemResolution(double metres) {
+  if (NumPC* c = systemResolutionCell()) c->number(metres);
+  return this;
+}
+double QDasReportVwCfg::systemResolutionInUnits(int32_t units) const {
+  NumPC* c = systemResolutionCell();
+  return c ? c->numberInUnits(units) : kNoValue;
+}
+QDasReportVwCfg* QDasReportVwCfg::systemResolutionInUnits(double v, int32_t units) {
+  if (NumPC* c = systemResolutionCell()) c->numberInUnits(v, units);
+  return this;
+}
+int32_t QDasReportVwCfg::systemResolutionUnits() const {
+  NumPC* c = systemResolutionCell();
+  return c ? c->internalUnits() : kMeters;
+}
+rt::Object* QDasReportVwCfg::systemResolutionUnCvt() const {
+  NumPC* c = systemResolutionCell();
+  return c ? c->unitsConverter() : nullptr;
 }
 
 int32_t QDasReportVwCfg::splitDataFile() const {

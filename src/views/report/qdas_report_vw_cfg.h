@@ -99,6 +99,17 @@ class QDasReportVwCfg : public ReportVwCfg {
   double numberOfReferences() const { return resultNumber(6); }
   double currentPart() const { return resultNumber(7); }
   NumPC* systemResolutionCell() const;
+  // "System Resolution:" in metres, or converted from and to another length unit.
+  double systemResolution() const;
+  QDasReportVwCfg* systemResolution(double metres);
+  double systemResolutionInUnits(int32_t units) const;
+  QDasReportVwCfg* systemResolutionInUnits(double v, int32_t units);
+  int32_t systemResolutionUnits() const;
+  rt::Object* systemResolutionUnCvt() const;
+  double systemResolutionGet() const { return systemResolution(); }
+  QDasReportVwCfg* systemResolutionSet(double metres) { return systemResolution(metres); }
+  double systemResolutionInUnitsGet(int32_t units) const { return systemResolutionInUnits(units); }
+  QDasReportVwCfg* systemResolutionInUnitsSet(double v, int32_t units) { return systemResolutionInUnits(v, units); }
   int32_t splitDataFile() const;
   int32_t gageSequence() const;
 
