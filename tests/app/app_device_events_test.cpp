@@ -8,6 +8,10 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/app_host.h"
+#include "app/calibration/vexor_cal.h"
+#include "app/calibration/vexor_cal2.h"
+#include "toolkit/layers/border_layer.h"
 #include "bundled_instrument.h"
 #include "hardware/device_event_readers.h"
 #include "hardware/interf_hw.h"
@@ -39,11 +43,68 @@ class EventProbe : public rt::Object {
     g_told.push_back(role + " turret " + std::to_string(p));
     return this;
   }
+  EventProbe* selections() {
+    g_told.push_back(role + " zoom choices");
+    return this;
+  }
+  EventProbe* matchHardware() {
+    g_told.push_back(role + " zoom as the hardware");
+    return this;
+  }
   std::string role;
 };
 
 TS_CLASS(EventProbe, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("setImageZoomSelection:", select),
-         TS_OP("newTurretPos:", turret));
+         TS_OP("newTurretPos:", turret), TS_OP("setImageZoomSelections", selections),
+         TS_OP("setImageZoomCtrlToMatchHardware", matchHardware));
+
+// The two microscope calibrators, an application and a desktop that note what they are told.
+class EventsVexor : public VexorCal {
+  TS_OBJECT(EventsVexor)
+ public:
+  int32_t turret(int32_t p) {
+    g_told.push_back("microscope turret " + std::to_string(p));
+    return 0;
+  }
+  EventsVexor* door() {
+    g_told.push_back("microscope door");
+    return this;
+  }
+};
+TS_CLASS(EventsVexor, VexorCal, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(), TS_OP("newTurretPos:", turret),
+         TS_OP("promptZoomDoorOpenedUpdateDialog", door));
+class EventsVexor2 : public VexorCal2 {
+  TS_OBJECT(EventsVexor2)
+ public:
+  int32_t turret(int32_t p) {
+    g_told.push_back("zoom microscope turret " + std::to_string(p));
+    return 0;
+  }
+  EventsVexor2* door() {
+    g_told.push_back("zoom microscope door");
+    return this;
+  }
+};
+TS_CLASS(EventsVexor2, VexorCal2, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(),
+         TS_OP("newTurretPos:", turret), TS_OP("promptZoomDoorOpenedUpdateDialog", door));
+class EventsApp : public App {
+  TS_OBJECT(EventsApp)
+ public:
+  EventsApp* light(int32_t how) {
+    g_told.push_back("light level " + std::to_string(how));
+    return this;
+  }
+};
+TS_CLASS(EventsApp, App, TS_DATASET_DESC, rt::Archivable::no, TS_FIELDS(), TS_OP("adjustLightLevel:", light));
+class EventsDesk : public BorderLayer {
+  TS_OBJECT(EventsDesk)
+ public:
+  int32_t print() {
+    g_told.push_back("print screen");
+    return 0;
+  }
+};
+TS_CLASS(EventsDesk, BorderLayer, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(), TS_OP("printScreen", print));
 
 
 namespace {
@@ -91,6 +152,77 @@ TEST_F(DeviceEvents, ZoomBoardReportsReachTheApplicationInOrder) {
   hw->free();
   zoom->free();
   cal->free();
+}
+
+// What each of the instrument's events reaches: the print-screen key the desktop, the light key a
+// box shown for half a second, the automatic-light key the light level; a turret change only a
+// microscope calibrator, the zoom door only the zoom microscope's; a zoom list change the zoom
+// manager's choices, then its control set from the hardware.
+TEST_F(DeviceEvents, EachKindReachesItsReceiver) {
+  struct Host : AppHost {
+    AppHost* previous = set_app_host(this);
+    ~Host() override { set_app_host(previous); }
+    void messageArea(App*, const char*) override {}
+    void confirmError(const char*) override {}
+    void showFor(const char* text, double seconds) override {
+      g_told.push_back("shown \"" + std::string(text) + "\" for " + std::to_string(seconds).substr(0, 4) + " s");
+    }
+    void pushBusy() override {}
+    void popBusy() override {}
+    void flushEvents() override {}
+  } host;
+  Link link(1);
+  auto* app = rt::make<EventsApp>();
+  auto* zoom = rt::make<EventProbe>();
+  zoom->role = "manager";
+  auto* other = rt::make<EventProbe>();
+  other->role = "other calibrator";
+  auto* vexor = rt::make<EventsVexor>();
+  auto* vexor2 = rt::make<EventsVexor2>();
+  auto* desk = rt::make<EventsDesk>();
+  Layer* keepBase = baseLayer;
+  baseLayer = desk;
+  InterfHw* hw = InterfHw::withSysInfo(nullptr, link.si());
+  app->instrHardware(hw);
+  const auto own = intptr_t(*si_comm_port(link.si()));
+  rt::Object* const cals[] = {vexor, vexor2, other};
+  struct Step {
+    uint32_t type;
+    int32_t code;
+    int cal;  // 0 the microscope's, 1 the zoom microscope's, 2 another calibrator
+    std::vector<std::string> told;
+  } steps[] = {
+      {kEvPendantKey, 2, 0, {"print screen"}},
+      {kEvPendantKey, 1, 0, {}},
+      {kEvPendantKey, 3, 0, {}},
+      {kEvPendantKey, 11, 0, {"shown \" Switching light level. \" for 0.50 s"}},
+      {kEvPendantKey, 102, 0, {"light level 1"}},
+      {kEvPendantKey, 101, 0, {}},
+      {kEvPendantKey, 103, 0, {}},
+      {kEvSerial26, 4, 0, {"microscope turret 4"}},
+      {kEvSerial26, 2, 1, {"zoom microscope turret 2"}},
+      {kEvSerial26, 4, 2, {}},
+      {kEvCan34, 0, 0, {"manager zoom choices", "manager zoom as the hardware"}},
+      {kEvCan38, 0, 1, {"zoom microscope door"}},
+      {kEvCan38, 0, 0, {}},
+      {kEvCan38, 0, 2, {}},
+  };
+  for (const Step& st : steps) {
+    SCOPED_TRACE(std::to_string(st.type) + "/" + std::to_string(st.code) + " calibrator " + std::to_string(st.cal));
+    app->instrumentParts(cals[st.cal], nullptr, nullptr, zoom, nullptr);
+    g_told.clear();
+    gpEvent e{};
+    e.type = st.type, e.key_code = st.code, e.source = own;
+    EXPECT_EQ(app->processInstrumentEvent(&e), 1);
+    EXPECT_EQ(g_told, st.told);
+  }
+  baseLayer = keepBase;
+  app->instrumentParts(nullptr, nullptr, nullptr, nullptr, nullptr);
+  app->instrHardware(nullptr);
+  app->free();
+  hw->free();
+  for (rt::Object* o : std::initializer_list<rt::Object*>{zoom, other, vexor, vexor2, desk}) o->free();
+  g_told.clear();
 }
 
 TEST_F(DeviceEvents, APmacPendantKeyReachesTheEventQueueAsTheKeysNumber) {

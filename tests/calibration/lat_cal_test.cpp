@@ -248,6 +248,8 @@ TEST(LatCal, GridOutcomesByLayout) {
        nullptr},
       // Sixteen dots are enough.
       {"sixteen", 140, 140, 4, 4, 30, 25, 8, 0, -1, 0, 4, 4, 4, ""},
+      // Sixteen dots are not cropped: with the first row and column on the map's edge they fail.
+      {"sixteen on the edge", 140, 140, 4, 4, 30, 8, 8, 0, -1, ERR_AUTO_LAT_CAL_REGIONS_ON_BORDER, 0, 0, 0, ""},
       {"61 columns", 489, 25, 3, 61, 8, 4, 2.5, 0, -1, ERR_AUTO_LAT_CAL_SORTING_FAILED, 0, 0, 0, nullptr},
       {"2760 dots", 481, 369, 46, 60, 8, 4, 2.5, 0, -1, ERR_AUTO_LAT_CAL_SORTING_FAILED, 0, 0, 0, nullptr},
       {"46 rows", 41, 369, 46, 5, 8, 4, 2.5, 0, -1, ERR_AUTO_LAT_CAL_SORTING_FAILED, 0, 0, 0, nullptr},
@@ -286,18 +288,23 @@ TEST(LatCal, GridOutcomesByLayout) {
 // the middle of its row fails the sort though the rows times the first row's length still count
 // every dot: the short row would leave a slot of the grid unfilled.
 TEST(LatCal, RowAndColumnBandsAreAThirdOfTheDotWidth) {
+  // Round dots of radius 9 are 19 pixels at their widest (their mean width is near 13.3): the
+  // band, a third of the largest width, reaches past 6 pixels.
   struct Case {
     int row, col, dx, dy, result;
+    bool round = false;
   } cases[] = {{2, 2, 0, 4, 0}, {2, 2, 0, 5, ERR_AUTO_LAT_CAL_SORTING_FAILED},
                {2, 2, 0, -4, 0}, {2, 2, 0, -5, ERR_AUTO_LAT_CAL_SORTING_FAILED},
-               {2, 0, 4, 0, 0}, {2, 0, 5, 0, ERR_AUTO_LAT_CAL_SORTING_FAILED}};
+               {2, 0, 4, 0, 0}, {2, 0, 5, 0, ERR_AUTO_LAT_CAL_SORTING_FAILED},
+               {2, 2, 0, 6, 0, true}, {2, 2, 0, 7, ERR_AUTO_LAT_CAL_SORTING_FAILED, true},
+               {2, 0, 6, 0, 0, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.row << "," << c.col << " by " << c.dx << "," << c.dy);
     Target t(190, 190);
     for (int i = 0; i < 5; ++i)
       for (int k = 0; k < 5; ++k) {
         const bool moved = i == c.row && k == c.col;
-        t.dot(30 + k * 30 + (moved ? c.dx : 0), 30 + i * 30 + (moved ? c.dy : 0), 7.5, true);
+        t.dot(30 + k * 30 + (moved ? c.dx : 0), 30 + i * 30 + (moved ? c.dy : 0), c.round ? 9 : 7.5, !c.round);
       }
     DataMap map(W(0, 0, 190, 190), t.image(2300, 300));
     CapturePrintf log;
@@ -328,6 +335,52 @@ TEST(LatCal, AreaStatisticsCountEveryRegion) {
   EXPECT_DOUBLE_EQ(s.area_min, 100);
 }
 
+// A round dot's area is its mean width times its mean height, not its pixel count: a disc of
+// radius 9 on whole pixels holds 253 points over 19 rows and 19 columns, so 253 * 253 / 361.
+TEST(LatCal, AreaOfARoundDotIsMeanWidthTimesMeanHeight) {
+  Target t(190, 190);
+  for (int i = 0; i < 5; ++i)
+    for (int k = 0; k < 5; ++k) t.dot(30 + k * 30, 30 + i * 30, 9, false);
+  DataMap map(W(0, 0, 190, 190), t.image(2300, 300));
+  double spacing = 0;
+  ASSERT_EQ(cal_find_dot_grid(map.p(), &spacing), 0);
+  const latCalStats& s = *cal_lat_cal_stats();
+  EXPECT_NEAR(s.area_max, 253.0 * 253 / 361, 1e-9);
+  EXPECT_NEAR(s.area_min, 253.0 * 253 / 361, 1e-9);
+  EXPECT_DOUBLE_EQ(s.area_mean, 177);  // whole pixels
+  EXPECT_DOUBLE_EQ(s.area_sdev, 0);
+  EXPECT_NEAR(spacing, 30, 1e-9);
+}
+
+// Points without data inside a dot (a speck on the target, a saturated pixel) are filled before
+// thresholding when the hole holds at most 25 points; a larger one stays and pulls the dot's
+// centroid away from it. Squares of 16 x 16 pixels 30 apart; the middle one has a hole right of
+// its centre: 5 x 5 points, filled, so every spacing is 30; or 8 x 8 (some of which the fill of
+// single points between valid ones may take, but more than 25 stay), which moves that centroid
+// left by at least a quarter of a pixel.
+TEST(LatCal, HolesInDotsAreFilledUpToTwentyFivePoints) {
+  for (int side : {5, 8}) {
+    SCOPED_TRACE(side);
+    Target t(170, 170);
+    for (int i = 0; i < 5; ++i)
+      for (int k = 0; k < 5; ++k) t.dot(25 + k * 30, 25 + i * 30, 8, true);
+    std::vector<int32_t> v = t.image(2300, 300);
+    for (int y = 85 - side / 2; y < 85 - side / 2 + side; ++y)
+      for (int x = 84; x < 84 + side; ++x) v[size_t(y) * 170 + x] = kNoData;
+    DataMap map(W(0, 0, 170, 170), v);
+    double spacing = 0;
+    ASSERT_EQ(cal_find_dot_grid(map.p(), &spacing), 0);
+    const latCalStats& s = *cal_lat_cal_stats();
+    if (side == 5) {
+      EXPECT_NEAR(s.ovl_max, 30, 1e-9);
+      EXPECT_NEAR(s.ovl_min, 30, 1e-9);
+    } else {
+      EXPECT_GT(s.ovl_max, 30.25);
+      EXPECT_LT(s.ovl_min, 29.75);
+    }
+  }
+}
+
 TEST(LatCal, RefusalsOfTheSteps) {
   uint8_t flag = 7;
   const windowInfo w = W(0, 0, 10, 10);
@@ -341,6 +394,17 @@ TEST(LatCal, RefusalsOfTheSteps) {
   list.count = 2;  // the second reaches the last column
   ASSERT_EQ(cal_regions_off_border(&w, &list, &flag), 0);
   EXPECT_EQ(flag, 0);
+  // Each side of a window that does not start at 0: columns 2 to 11, rows 3 to 10.
+  const windowInfo off_origin = W(2, 3, 10, 8);
+  struct Box { int16_t xmin, ymin, xmax, ymax; uint8_t off; } boxes[] = {
+      {3, 4, 10, 9, 1}, {2, 4, 10, 9, 0}, {3, 3, 10, 9, 0}, {3, 4, 11, 9, 0}, {3, 4, 10, 10, 0}};
+  for (const Box& b : boxes) {
+    SCOPED_TRACE(testing::Message() << b.xmin << "," << b.ymin << " to " << b.xmax << "," << b.ymax);
+    regionInfo one{30, 0, 0, 0, b.xmin, b.ymin, b.xmax, b.ymax};
+    regionList single{1, &one};
+    ASSERT_EQ(cal_regions_off_border(&off_origin, &single, &flag), 0);
+    EXPECT_EQ(flag, b.off);
+  }
   // A map without valid data, and one without dots in either sense.
   DataMap none(W(0, 0, 64, 64), kNoData), flat(W(0, 0, 64, 64), 500);
   double spacing = 1;

@@ -1906,8 +1906,10 @@ TEST_F(TestMap, CrossSectionAreaReferenceIsTakenOverTheValidHeights) {
 
 // Areas above the level: the sum of the heights over it along each row (column), scaled by the
 // lateral resolution; a row with nothing above has no value; the level is rounded to the nearest
-// count; without a lateral calibration nothing is valid.
+// count; without a lateral calibration nothing is valid. Heights in nanometres on pixels of 1 um:
+// 1e-15 square metres per count and pixel.
 TEST_F(TestMap, CrossSectionAreasOfEachRowAndColumn) {
+  nanometreCounts();
   dm_free_data(&map);
   map.window = {0, 0, 4, 3};
   ASSERT_EQ(dm_alloc_data(&map), 0);
@@ -1930,7 +1932,8 @@ TEST_F(TestMap, CrossSectionAreasOfEachRowAndColumn) {
   ASSERT_EQ(xs->count, 3);
   ASSERT_EQ(ys->count, 4);
   const double scale = xs->items[0].y / 100.0;
-  EXPECT_GT(scale, 0);
+  EXPECT_NEAR(scale, 1e-15, 1e-21);
+  EXPECT_EQ(at<SelPC>("A_CSA/A_CSA_REF_TYPE")->selectionKey(), 0) << "the reference type the areas were taken with";
   EXPECT_EQ(xs->items[1].y, FLT_MAX) << "a row at the level has no area above it";
   EXPECT_FLOAT_EQ(xs->items[2].y, float(20 * scale));
   for (int i = 0; i < 3; ++i) EXPECT_EQ(xs->items[i].x, float(i));
@@ -1943,6 +1946,7 @@ TEST_F(TestMap, CrossSectionAreasOfEachRowAndColumn) {
   at<NumPC>("P_CSA/P_CSA_REF_PERC")->number(51.25);
   cell->calcCsaX();
   EXPECT_EQ(cell->csaRefHeight(), 20.5);
+  EXPECT_EQ(at<SelPC>("A_CSA/A_CSA_REF_TYPE")->selectionKey(), 1);
   EXPECT_FLOAT_EQ(xs->items[0].y, float(28 * scale));
   EXPECT_EQ(xs->items[2].y, FLT_MAX);
   // Twice the lateral resolution, twice the area.
@@ -1957,8 +1961,12 @@ TEST_F(TestMap, CrossSectionAreasOfEachRowAndColumn) {
   EXPECT_EQ(cell->csaRefHeight(), kNoValue) << "no row has an area";
   app->lateralRes(0);
   at<NumPC>("P_CSA/P_CSA_REF_PERC")->number(kNoValue);
+  app->errorNum(0);
+  userAbortFlag = 0;
   cell->calcCsaY();
   EXPECT_EQ(cell->csaYValid(), 0) << "no lateral calibration";
+  EXPECT_EQ(app->errorNum(), 679) << "\" Lateral calibration required. \"";
+  EXPECT_EQ(userAbortFlag, 0) << "the rest of the update goes on";
 }
 
 // The material-ratio curve: with the reference "Mean" each of its points is raised by peak - mean
@@ -1983,6 +1991,8 @@ TEST_F(TestMap, MaterialRatioCurveRaisedToTheMeanReference) {
     const afcInfo* a = cell->afcInfoPtr();
     EXPECT_EQ(a->ref_mode, key);
     EXPECT_GT(a->npoints, 1);
+    EXPECT_EQ(a->ref_level, 10) << "the map's mean height";
+    EXPECT_EQ(a->peak_level, 40) << "the map's peak height";
     std::vector<float> y;
     for (int32_t i = 0; i < a->npoints && i < a->curve.count; ++i) y.push_back(a->curve.items[i].y);
     return y;

@@ -167,12 +167,15 @@ TEST_F(DmiCtrlTest, SumsAndGetPos) {
   EXPECT_NEAR(rig.dmi->avgPos1(), (5.0 + 6.0) / 2, 1e-4);
   EXPECT_NEAR(rig.dmi->displacement(), 5.5 - 0.3, 1e-4);
   // The displacement in micrometres by kind: the read-outs of millimetres (3, 4, 6 to 12) are
-  // converted, kind 5 and kinds past 12 keep the raw value, kind 0 has none.
+  // converted, kind 5 and kinds past 12 keep the raw value, kind 0 has none; the counts of kinds 1
+  // and 2 are counted in 1/254 and 1/256 of the first wavelength (632.991528 nm, the mode the
+  // object starts with) in air of index 1.0002714: count x lambda / (n x 254 or 256).
   const double d = rig.dmi->displacement();
   struct Kind {
     int32_t kind;
     double um;
-  } kinds[] = {{3, d * 1000}, {4, d * 1000}, {6, d * 1000}, {12, d * 1000}, {5, d}, {13, d}};
+  } kinds[] = {{3, d * 1000}, {4, d * 1000}, {6, d * 1000}, {12, d * 1000}, {5, d}, {13, d},
+               {1, d * 0.632991528 / (1.0002714 * 254)}, {2, d * 0.632991528 / (1.0002714 * 256)}};
   for (const Kind& k : kinds) {
     rig.readout.si.posInstrType = k.kind;
     EXPECT_NEAR(rig.dmi->displacementInUnits(17), k.um, 1e-9) << k.kind;
@@ -183,6 +186,13 @@ TEST_F(DmiCtrlTest, SumsAndGetPos) {
   ASSERT_EQ(rig.dmi->initDmi(), 0);
   EXPECT_EQ(rig.dmi->avgPos0(), 0.0);
   EXPECT_EQ(rig.dmi->avgPos1(), 0.0);
+  // An addition while closed still counts: one reading 2 mm past the new zero, then one closed.
+  world.stage_travel = 0.0180;
+  ASSERT_EQ(rig.dmi->readPos(), 0);
+  rig.dmi->sumPos0();
+  rig.dmi->closeDmi();
+  rig.dmi->sumPos0();
+  EXPECT_NEAR(rig.dmi->avgPos0(), 2.0 / 2, 1e-4);
 }
 
 // A readout of kind 2 answers no value from lastPosInUnits until a DMI mode reaches it.
@@ -268,6 +278,17 @@ TEST_F(DmiCtrlTest, TracksThePositionWithTheWarnings) {
   EXPECT_EQ(dmi->errorDetectLayer()->outsideTop(), dmi->laserStableLayer()->outsideBottom() + 25);
   EXPECT_FALSE(pos->visible());
   EXPECT_FALSE(dmi->laserStableLayer()->visible());
+  // With the laser stable and errors seen, neither warning comes up while the position shows.
+  si.laserStable = 1;
+  si.errorDetect = 1;
+  g_reads = 1;
+  userAbortFlag = 0;
+  g_laser_warning = g_error_warning = true, g_position_shown = false;
+  EXPECT_EQ(dmi->trackMotion(above), 916);
+  EXPECT_FALSE(g_laser_warning);
+  EXPECT_FALSE(g_error_warning);
+  EXPECT_TRUE(g_position_shown);
+  (void)fg_take_commands();
   userAbortFlag = 0;
   mc_driver_table = saved;
   dmi->free();

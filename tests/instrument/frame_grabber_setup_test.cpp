@@ -624,6 +624,9 @@ TEST(LiveDisplay, ModuleNamedByTheInitialisationFile) {
     EXPECT_EQ(cap.text().find("live display settings is not enabled") == std::string::npos, c.bound) << cap.text();
     EXPECT_EQ(cap.text().find("ts_ld_init: unable to access frame grabber DLL\n") != std::string::npos, c.unreachable)
         << cap.text();
+    // Bound again by itself: 14 when the module or one of its entry points is missing.
+    EXPECT_EQ(ts_ld_init(), c.bound ? 0 : 14);
+    EXPECT_EQ(ld_bound(), c.bound);
     // A module that lacks an entry point is unloaded again.
     if (void* kept = dlopen(TS_SIM_LIVE_DISPLAY_BROKEN, RTLD_NOW | RTLD_NOLOAD)) {
       ADD_FAILURE() << "the incomplete module stays loaded";
