@@ -159,6 +159,8 @@ TEST(Histogram, CurveOfAMap) {
   EXPECT_EQ(bins, 14);
   EXPECT_EQ(c.count, 14);
   EXPECT_EQ(c.items[11].y, 2);
+  EXPECT_EQ(spacing, 1) << "index mode: the bin numbers are the levels";
+  EXPECT_EQ(first, 0);
   m.r.matrix[0] = -1;
   bins = 0;
   EXPECT_EQ(hi_histo_curve(&m, &lo, &hi, &spacing, &first, &bins, &c), ERR_PARAM_OUT_OF_RANGE);
@@ -217,6 +219,26 @@ TEST(Histogram, GapsAndNormalCurve) {
   }
   EXPECT_NEAR(nt, ht, ht * 0.01);
   EXPECT_NEAR(n[50], h[50], 15);
+  // Each entry by the formula: the population deviation about the histogram's own mean (2 here),
+  // or about a mean given in bin units, 0 included.
+  auto drawn = [](const std::vector<double>& c, double mu) {
+    double t = 0, s2 = 0;
+    for (size_t i = 0; i < c.size(); ++i) t += c[i];
+    for (size_t i = 0; i < c.size(); ++i) s2 += c[i] * (double(i) - mu) * (double(i) - mu);
+    const double sigma = std::sqrt(s2 / t);
+    std::vector<int32_t> out;
+    for (size_t k = 0; k < c.size(); ++k)
+      out.push_back(int32_t(t / sigma / std::sqrt(2 * M_PI) * std::exp(-std::pow((double(k) - mu) / sigma, 2) / 2) + 0.5));
+    return out;
+  };
+  for (const int32_t scale : {1, 100})
+    for (const double given : {-1.0, 0.0, 3.0}) {
+      int32_t hist[5] = {scale, 2 * scale, 4 * scale, 2 * scale, scale}, fit[5];
+      ASSERT_EQ(hi_normal_curve(hist, fit, given, 5), 0);
+      EXPECT_EQ(std::vector<int32_t>(fit, fit + 5),
+                drawn({1.0 * scale, 2.0 * scale, 4.0 * scale, 2.0 * scale, 1.0 * scale}, given < 0 ? 2.0 : given))
+          << scale << " " << given;
+    }
 }
 
 // Sum of |a - b| / (a + b) over the neighbour pairs of each row or column of the first frame,

@@ -79,6 +79,12 @@ TEST(ProfileStatistics, PeakValleyBandsAndCrossSections) {
   EXPECT_EQ(pv.valley_x, 103);
   EXPECT_EQ(pv.peak_y, 7);
   EXPECT_EQ(pv.pv, 8);
+  // Each position is the point's own x and y.
+  for (int32_t i = 0; i < p.s.count; ++i) p.s.items[i].y = 20 + i;
+  ASSERT_EQ(pv_peakval_1d(&p.s, &pv), 0);
+  EXPECT_EQ(pv.peak_y, 21);
+  EXPECT_EQ(pv.valley_y, 23);
+  EXPECT_EQ(pv.valley_x, 103);
   Profile wide({2000000000, -2000000000});
   EXPECT_EQ(pv_peakval_1d(&wide.s, &pv), ERR_PEAKVAL_OVERFLOW);
   EXPECT_EQ(pv.pv, 0);
@@ -103,6 +109,7 @@ TEST(ProfileStatistics, PeakValleyBandsAndCrossSections) {
   EXPECT_EQ(dpv.pv, 3.5);
   EXPECT_EQ(dpv.valley_x, 2);
   EXPECT_EQ(dpv.npoints, 2);
+  EXPECT_EQ(dpv.mean, (1.5 - 2.0) / 2);
 }
 
 TEST(ProfileStatistics, TenPointHeightsAndSegments) {
@@ -243,6 +250,9 @@ TEST(ProfileStatistics, AboutZeroTotalHeightAndSegments) {
   double out = 0;
   ASSERT_EQ(sm_ra_zero(&p.s, &out), 0);
   EXPECT_DOUBLE_EQ(out, (1 + 2 + 3 + 5) / 4.0);
+  Profile signs({1, -2, 3, -5});
+  ASSERT_EQ(sm_ra_zero(&signs.s, &out), 0);
+  EXPECT_DOUBLE_EQ(out, (1 + 2 + 3 + 5) / 4.0) << "the mean of |z|, not |mean z|";
   ASSERT_EQ(sm_rms(&p.s, &out), 0);
   EXPECT_DOUBLE_EQ(out, std::sqrt((1 + 4 + 9 + 25) / 4.0));
   Profile one({4});
@@ -396,6 +406,11 @@ TEST(ProfileStatistics, PeakToValleyLevelsAndSegmentLimits) {
   ASSERT_EQ(sm_r3zi(&p.s, &out), 0);
   EXPECT_EQ(out, 30);
   for (int32_t n : {2, 4, 6}) EXPECT_EQ(sm_rz_points(&p.s, &out, n), ERR_INVALID_PARAM) << n;
+  // A hill at the profile's start is removed whole, back to its first point: the separate peaks
+  // are 9, 5 and 4 (mean and level 0), the valleys -9, -9 and -8, so R3z is 4 + 8.
+  Profile start({8, 9, 0, 5, 0, 4, 0, -8, 0, -9, 0, -9, 0});
+  ASSERT_EQ(sm_r3zi(&start.s, &out), 0);
+  EXPECT_EQ(out, 12);
 
   // A segment of RzD without a valid point: not enough data.
   Profile gap({kNoData, kNoData, 0, 1, 0, 2, 0, 3, 0, 4, 5});

@@ -558,6 +558,18 @@ TEST(Roundness, DftBinsAndFirstHarmonicRemoval) {
     }
     EXPECT_NEAR(p[size_t(k)].z, 500, 3) << k;  // the offset (bin 0) stays
   }
+  // Each point loses its share of the harmonic rounded half away from zero, measured on the
+  // profile with its gaps bridged (here none): a direct transform in double precision.
+  std::vector<int32_t> u(40);
+  for (int k = 0; k < 40; ++k) u[size_t(k)] = int32_t((k * 7919) % 23) - 11 + round_away(37 * std::sin(2 * M_PI * k / 40 + 0.3));
+  auto up = profile(u);
+  slice us{40, 40, up.data()};
+  ASSERT_EQ(sm_remove_first_harmonic(&us), 0);
+  std::complex<double> x1 = 0;
+  for (int j = 0; j < 40; ++j) x1 += double(u[size_t(j)]) * std::polar(1.0, 2 * M_PI * j / 40);
+  for (int k = 0; k < 40; ++k)
+    EXPECT_EQ(up[size_t(k)].z, u[size_t(k)] - round_away(std::cos(2 * M_PI * k / 40 - std::arg(x1)) * 2 * std::abs(x1) / 40))
+        << k;
 }
 
 TEST(Roundness, QuadTestWindowsAndTies) {
@@ -592,6 +604,19 @@ TEST(Roundness, QuadTestWindowsAndTies) {
     ASSERT_EQ(sm_quad_test(&ws, &pv, &pa, &va), 0) << c.n;
     EXPECT_EQ(pv.pv, c.pv) << c.n;
   }
+  // A point without data in the widest window: the mean and the count are over the other two;
+  // of two equal lowest values the first is the valley.
+  auto gap = profile({0, 0, 0, 0, -20, kNoData, 30, 0, -20, 0});
+  slice g{10, 10, gap.data()};
+  ASSERT_EQ(sm_quad_test(&g, &pv, &pa, &va), 0);
+  EXPECT_EQ(pv.pv, 50);
+  EXPECT_EQ(pv.npoints, 2);
+  EXPECT_DOUBLE_EQ(pv.mean, 5);
+  EXPECT_DOUBLE_EQ(va, 144);
+  auto low = profile({0, 0, 0, 0, 0, 0, 0, -9, -9, 20});
+  slice lw{10, 10, low.data()};
+  ASSERT_EQ(sm_quad_test(&lw, &pv, &pa, &va), 0);
+  EXPECT_DOUBLE_EQ(va, 252);
   // Two equal highest values in the window of points 7, 8, 9: the first of them is the peak.
   auto twin = profile({0, 0, 0, 0, 0, 0, 0, 9, 9, -20});
   slice t{10, 10, twin.data()};

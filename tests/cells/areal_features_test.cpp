@@ -27,6 +27,7 @@
 #include "model/startup/error_text.h"
 #include "plot_cells/plot_data_cells.h"
 #include "results/numeric/num1_dc.h"
+#include "results/numeric/result_groups.h"
 #include "runtime/class.h"
 #include "support/counting_alloc.h"
 #include "units/no_value.h"
@@ -355,6 +356,26 @@ TEST_F(Features, StatisticsTablesTakeTheCellsConverters) {
       EXPECT_EQ(col->unitsConverter(), want[k]) << path << " " << col->labelSTR();
     }
   }
+  // The summary results and the statistics groups take the converter of their unit.
+  const std::pair<const char*, int> results[] = {
+      {"D_PEAK_AREA", kArea},     {"D_PEAK_DENSITY", kInvArea},     {"D_PEAK_SPACING", kLateral},
+      {"D_VALLEY_AREA", kArea},   {"D_VALLEY_DENSITY", kInvArea},   {"D_VALLEY_SPACING", kLateral},
+      {"D_PEAKS_RESULTS/D_PEAK_HGT/D_MAX_PEAK_HGT", kHeight},       {"D_PEAKS_RESULTS/D_PEAK_MEAN/D_MIN_PEAK_MEAN", kHeight},
+      {"D_PEAKS_RESULTS/D_PEAK_AREA/D_MEAN_PEAK_AREA", kArea},      {"D_PEAKS_RESULTS/D_PEAK_SLOPE/D_RMS_PEAK_SLOPE", kSlope},
+      {"D_VALLES_RESULTS/D_VALLEY_HGT/D_RMS_VALLEY_HGT", kHeight},  {"D_VALLES_RESULTS/D_VALLEY_MEAN/D_MAX_VALLEY_MEAN", kHeight},
+      {"D_VALLES_RESULTS/D_VALLEY_AREA/D_MIN_VALLEY_AREA", kArea},  {"D_VALLES_RESULTS/D_VALLEY_SLOPE/D_MEAN_VALLEY_SLOPE", kSlope},
+  };
+  for (const auto& [path, k] : results) {
+    auto* n = static_cast<NumDC*>(own->lookupCell((std::string("D_PEAKS_VALLEYS/") + path).c_str()));
+    ASSERT_NE(n, nullptr) << path;
+    EXPECT_EQ(n->unitsConverter(), c[k]) << path;
+  }
+  // The peak-to-valley group of the source map, in no menu, is the cell's own and reads its record.
+  auto* pvGroup = static_cast<DataCell*>(own->lookupCell("D_PEAKS_VALLEYS/D_PV_ATTR"));
+  ASSERT_NE(pvGroup, nullptr);
+  EXPECT_EQ(static_cast<DataCell*>(own->peakvalDC()), pvGroup);
+  EXPECT_EQ(pvGroup->dataSelector(), rt::Sel(rt::sel<"pvInfo">));
+  EXPECT_EQ(pvGroup->menuKey(), 0);
   // The summit table the same way: heights, the mean and the radius by the height converter, the
   // slope by the slope one, the position by the lateral one.
   SummitsDC* summits = SummitsDC::masterModelConverters(nullptr, app, c[kLateral], c[kLinear], c[kHeight], c[kSlope],

@@ -901,13 +901,22 @@ TEST_F(RoughnessWaviness, ProfilesThroughTheBands) {
   EXPECT_EQ(app->errorNum(), 0);
   EXPECT_TRUE(is_no_value(p->sizeArray()->items[1]));
   EXPECT_NEAR(p->sizeArray()->items[0], 140, 1e-9);
+  EXPECT_TRUE(is_no_value(p->radiusArray()->items[0]));
+  // A slanted line of 30 by 40 pixels: 41 points, length and size both 50 + 1.
+  define({segment(10, 10, 40, 50)}, 1);
+  ASSERT_EQ(p->dataValid(), 1);
+  EXPECT_EQ(p->sliceAt(0)->count, 41);
+  EXPECT_DOUBLE_EQ(p->lengthArray()->items[0], 51);
+  EXPECT_DOUBLE_EQ(p->sizeArray()->items[0], 51);
 
   // Circles: a slice length of 4 takes the definition's length + 0.5, 20 gives 126 points; the
   // autocovariance is for lines only.
   define({segment(80, 60, 90, 60), segment(80, 60, 90, 60)}, 4, 4);
   ASSERT_EQ(p->dataValid(), 1);
   const double r = p->radiusArray()->items[0];
+  EXPECT_DOUBLE_EQ(r, 11.5);  // the line's 10 + 1, and a half
   EXPECT_NEAR(r, p->lengthArray()->items[0] / (2 * M_PI), 1e-9);
+  EXPECT_TRUE(is_no_value(p->sizeArray()->items[0]));
   EXPECT_EQ(p->sliceAt(0)->count, int(2 * M_PI * r + 0.5));
   define({segment(80, 60, 90, 60), segment(80, 60, 90, 60)}, 4, 20);
   EXPECT_EQ(p->radiusArray()->items[0], 20);

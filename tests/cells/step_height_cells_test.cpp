@@ -36,12 +36,12 @@ class StepModel : public rt::Object {
   double stepTrim() const { return trim; }
   double wavelengthIn() const { return 600e-9; }
   double intfScaleFactor() const { return 0.5; }
-  double obliquityFactor() const { return 1.0; }
+  double obliquityFactor() const { return obliquity; }
   StepModel* mberrNum(int32_t e) {
     errors.push_back(e);
     return this;
   }
-  double res = kRes, trim = 3 * kRes;
+  double res = kRes, trim = 3 * kRes, obliquity = 1.0;
   std::vector<int32_t> errors;
 };
 
@@ -218,6 +218,16 @@ TEST_F(Steps, ExtendedStepOverWholeFringes) {
   ASSERT_EQ(g->dataValid(), 1);
   EXPECT_NEAR(g->extStepHt(), (2 * F + 90e-9) / kCount, 1e-6);
   EXPECT_NEAR(g->awe(), (2 * F + 90e-9 - 2.3 * F) / (2.3 * F) * 600e-9, 1e-18);
+  // The fringe height takes the obliquity factor too: at 2 a fringe is 600 nm, 1380 nm is 2.3 of
+  // them, extended to 1200 + 90 nm.
+  model->obliquity = 2.0;
+  parent->nominal_ = 1380e-9;
+  g->process();
+  ASSERT_EQ(g->dataValid(), 1);
+  EXPECT_NEAR(g->extStepHt(), 1290, 1e-6);
+  EXPECT_NEAR(g->awe(), (1290e-9 - 1380e-9) / 1380e-9 * 600e-9, 1e-18);
+  model->obliquity = 1.0;
+  parent->nominal_ = 2.3 * F;
   parent->segmented_ = 0;
   g->process();
   EXPECT_EQ(g->dataValid(), 0);
@@ -260,6 +270,10 @@ TEST_F(Steps, OneStepPerLineProfile) {
     if (!is_no_value(c->valueAt(i))) sum += c->valueAt(i);
   EXPECT_NEAR(sum / c->nValid(), ref[0], 1e-9);
   EXPECT_TRUE(is_no_value(c->valueAt(11)));
+  // A new trim makes the result stale.
+  ASSERT_EQ(c->dataStale(), 0);
+  model->changed(rt::sel<"stepTrim">);
+  EXPECT_EQ(c->dataStale(), 1);
   // The trim of a profile is rounded from the fraction of pixels: 3.5 pixels on a profile of one
   // point a pixel is 4 points, 3.49 is 3.
   for (double trim : {3.5, 3.49}) {
@@ -273,6 +287,36 @@ TEST_F(Steps, OneStepPerLineProfile) {
       if (!is_no_value(c->valueAt(i))) total += c->valueAt(i);
     EXPECT_EQ(c->nValid(), int32_t(r[4])) << trim;
     EXPECT_NEAR(total / c->nValid(), r[0], 1e-9) << trim;
+  }
+  // A slanted profile has fewer points than pixels of length: 60 points over hypot(59, 40) + 1 =
+  // 72.28 pixels scale a trim of 3.9 pixels to int(3.9 * 60 / 72.28 + 0.5) = 3 points and one of
+  // 4.45 pixels (not first rounded to 4) to 4, as the reference measures a row of the same values.
+  {
+    Map d(W(0, 0, 60, 41));
+    step_map(d, 400, 40);
+    source->map_ = &d.r;
+    auto* defs = rt::make<rt::OrdCltn>();
+    defs->add(PtPair::newPt1Pt2(nullptr, pt_make(0, 0), pt_make(59, 40)));
+    profiles->sliceDefsModeWidthLengthUpdate(defs, 1, 0, 0, 0);
+    defs->freeContents();
+    defs->free();
+    profiles->process();
+    ASSERT_EQ(profiles->sliceAt(0)->count, 60);
+    Map row(W(0, 0, 60, 1));
+    for (int k = 0; k < 60; ++k) row.r.matrix[k] = profiles->sliceAt(0)->items[k].z;
+    const std::vector<double> three = testref::reference("rowsteps 3", {&row.r});
+    const std::vector<double> four = testref::reference("rowsteps 4", {&row.r});
+    ASSERT_EQ(three.size(), 5u);
+    ASSERT_EQ(four.size(), 5u);
+    ASSERT_NE(three[0], four[0]) << "the fixture tells the trims apart";
+    for (const auto& [pixels, want] : {std::pair{3.9, three[0]}, std::pair{4.45, four[0]}}) {
+      model->trim = pixels * kRes;
+      model->changed(rt::sel<"stepTrim">);
+      c->process();
+      ASSERT_EQ(c->nValid(), 1) << pixels;
+      EXPECT_EQ(c->valueAt(0), want) << pixels;
+    }
+    source->map_ = &m.r;
   }
   model->trim = 4 * kRes;
   // Circles, or an uncalibrated application: nothing computed, and the earlier values are gone.
