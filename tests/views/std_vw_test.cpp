@@ -105,6 +105,15 @@ TS_CLASS(TwoWayVw, ItemVw, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS()
 TS_CLASS(Actions, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP("userMeasure", userMeasure),
          TS_OP("closeMyWindow", closeMyWindow));
 
+// Records the aspects it is told of.
+class Watcher : public rt::Object {
+  TS_OBJECT(Watcher)
+ public:
+  void updateBecause(rt::Object*, rt::Sel aspect) override { aspects.push_back(aspect); }
+  std::vector<rt::Sel> aspects;
+};
+TS_CLASS(Watcher, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS());
+
 class StdVwTest : public layertest::ModalScriptFixture {
  protected:
   void SetUp() override {
@@ -127,6 +136,15 @@ class StdVwTest : public layertest::ModalScriptFixture {
     auto* c = static_cast<StdVwCfg*>(Config::createInterfaceFor(StdVwCfg::staticClass(), client, nullptr));
     configs.push_back(c);
     return c;
+  }
+  // A back configuration holding cfg and, after it, another one.
+  StdVwCfg* withSibling(StdVwCfg* cfg) {
+    Config* other = Config::createInterfaceFor(StdVwCfg::staticClass(), nullptr, nullptr);
+    auto* back = rt::make<StdVwCfg>();
+    configs.push_back(back);
+    back->newConfig(cfg);
+    back->newConfig(other);
+    return back;
   }
   StdVw* open(StdVwCfg* cfg) {
     StdVw* w = StdVw::createViewOf(StdVw::staticClass(), cfg, nullptr);
@@ -242,11 +260,7 @@ TEST_F(StdVwTest, ClosesToItsIconAndOpensAgainAsTheSameView) {
   StdVwCfg* cfg = configFor(cell);
   cfg->closePosition(pt_make(250, 200));
   StdVw* w = open(cfg);
-  Config* other = Config::createInterfaceFor(StdVwCfg::staticClass(), nullptr, nullptr);
-  auto* back = rt::make<StdVwCfg>();
-  configs.push_back(back);
-  back->newConfig(cfg);
-  back->newConfig(other);
+  StdVwCfg* back = withSibling(cfg);
   w->close();
   EXPECT_EQ(w->backLayer(), nullptr);
   EXPECT_EQ(cfg->iconized(), 1);
@@ -962,4 +976,54 @@ TEST_F(StdVwTest, AButtonReportsItsLabelInEachFormat) {
 }
 
 }  // namespace
+// The left button moves the window only from its title bar, and a lock stops the middle button
+// anywhere; a window's border is 3 pixels wide.
+TEST_F(StdVwTest, PressesThatMayNotMoveTheWindowLeaveIt) {
+  StdVwCfg* cfg = configFor(cell);
+  StdVw* w = open(cfg);
+  EXPECT_EQ(w->borderWidth(), 3);
+  w->origin(pt_make(40, 30));
+  const struct {
+    bool inTitle;
+    int button;
+    bool locked;
+  } rows[] = {{false, present::kButtonLeft, false}, {true, present::kButtonMiddle, true}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.inTitle << " " << r.button << " " << r.locked);
+    w->setLock(r.locked ? 1 : 0);
+    const PT at = w->BorderLayer::origin();
+    const PT from = r.inTitle ? middle(w->titleLayer()) : middle(w->applicationLayer());
+    pressAlong({from, pt_add(from, pt_make(12, 2)), pt_add(from, pt_make(25, 4))}, r.button);
+    EXPECT_EQ(r.button == present::kButtonLeft ? w->leftButtonDown() : w->middleButtonDown(), 1);
+    EXPECT_EQ(w->BorderLayer::origin(), at);
+  }
+  w->setLock(0);
+}
+
+// Moving to the back puts the configuration first among its siblings; closing tells the
+// window's dependents "close"; an open window whose back layer moves takes its icon along.
+TEST_F(StdVwTest, StackingClosingAndTheIconFollowTheWindow) {
+  StdVwCfg* cfg = configFor(cell);
+  cfg->closePosition(pt_make(250, 200));
+  StdVw* w = open(cfg);
+  StdVwCfg* back = withSibling(cfg);
+  w->moveToFront();
+  EXPECT_EQ(back->frontConfigs()->at(1), cfg);
+  w->moveToBack();
+  EXPECT_EQ(back->frontConfigs()->at(0), cfg);
+  auto* watcher = rt::make<Watcher>();
+  w->addDependent(watcher);
+  w->close();
+  EXPECT_NE(std::find(watcher->aspects.begin(), watcher->aspects.end(), rt::Sel(rt::sel<"close">)),
+            watcher->aspects.end());
+  w->removeDependent(watcher);
+  watcher->free();
+  auto* icon = static_cast<StdIconVw*>(w->iconView());
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(icon->open(), w);
+  const PT iconAt = icon->StringLayer::origin();
+  w->backLayerMovedBy(pt_make(7, -3));
+  EXPECT_EQ(icon->StringLayer::origin(), pt_make(pt_x(iconAt) + 7, pt_y(iconAt) - 3));
+}
+
 }  // namespace std_vw_test
