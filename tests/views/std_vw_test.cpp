@@ -987,7 +987,7 @@ TEST_F(StdVwTest, PressesThatMayNotMoveTheWindowLeaveIt) {
     bool inTitle;
     int button;
     bool locked;
-  } rows[] = {{false, present::kButtonLeft, false}, {true, present::kButtonMiddle, true}};
+  } rows[] = {{false, present::kButtonLeft, false}, {true, present::kButtonLeft, true}, {true, present::kButtonMiddle, true}};
   for (const auto& r : rows) {
     SCOPED_TRACE(::testing::Message() << r.inTitle << " " << r.button << " " << r.locked);
     w->setLock(r.locked ? 1 : 0);
