@@ -56,6 +56,25 @@ TS_CLASS(NoticeCount, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS());
 
 namespace {
 
+// Each bound a number cell states is taken, and a millionth beyond it (zeroStep beyond a bound of
+// 0) is refused with the old value kept. A bound of no value leaves that end open: above, the cell
+// then takes openAbove when one is given.
+void expectBoundsHold(NumPC* n, double lo, double hi, double zeroStep = 1e-9, double openAbove = 0) {
+  for (double bound : {lo, hi}) {
+    if (is_no_value(bound)) continue;
+    const double out = bound == lo ? -1 : 1;
+    const double beyond = bound == 0 ? out * zeroStep : bound + out * 1e-6 * std::max(1.0, std::abs(bound));
+    n->number(bound);
+    EXPECT_EQ(n->number(), bound);
+    n->number(beyond);
+    EXPECT_EQ(n->number(), bound) << beyond;
+  }
+  if (openAbove != 0 && is_no_value(hi)) {
+    n->number(openAbove);
+    EXPECT_EQ(n->number(), openAbove) << "no upper bound";
+  }
+}
+
 // The acquisition menus of an application with every feature clear, outside diagnostic mode.
 constexpr const char* kClearCapture =
     "APP/P_CAPTURE\tMnuPC\tAcquisition\t2\tP\t-\n"
@@ -1418,14 +1437,7 @@ TEST(AppNew, FocusSettingsHoldTheirUnitsBoundsAndFirstValues) {
       EXPECT_TRUE(is_no_value(n->number()));
       continue;
     }
-    // Each bound is taken; a hair beyond it is refused and the old value stays.
-    for (double bound : {c.lo, c.hi}) {
-      const double beyond = bound + (bound == c.lo ? -1 : 1) * 1e-6 * std::max(1.0, std::abs(bound));
-      n->number(bound);
-      EXPECT_EQ(n->number(), bound);
-      n->number(beyond);
-      EXPECT_EQ(n->number(), bound) << beyond;
-    }
+    expectBoundsHold(n, c.lo, c.hi, 1e-6);
   }
   struct Sel {
     const char* ident;
@@ -1503,19 +1515,7 @@ TEST(AppNew, PhaseCellsHoldTheirBoundsAndFormats) {
     EXPECT_EQ(n->number(), c.value);
     EXPECT_EQ(n->defaultPrec(), c.prec);
     EXPECT_EQ(n->defaultWidth(), c.width ? c.width : plainWidth);
-    for (double bound : {c.lo, c.hi}) {
-      if (is_no_value(bound)) continue;
-      const double out = bound == c.lo ? -1 : 1;
-      const double beyond = bound == 0 ? out * 1e-9 : bound * (1 + out * 1e-6);
-      n->number(bound);
-      EXPECT_EQ(n->number(), bound);
-      n->number(beyond);
-      EXPECT_EQ(n->number(), bound) << beyond;
-    }
-    if (is_no_value(c.hi)) {
-      n->number(1e12);
-      EXPECT_EQ(n->number(), 1e12) << "no upper bound";
-    }
+    expectBoundsHold(n, c.lo, c.hi, 1e-9, 1e12);
   }
   EXPECT_EQ(static_cast<NumPC*>(app->ownCell("P_EFI_SIGMA_MAIN_PEAK"))->hugeAllowed(), 1);
   EXPECT_EQ(static_cast<NumPC*>(app->ownCell("P_EFI_SIGMA_CENTER"))->hugeAllowed(), 0);
@@ -1550,15 +1550,7 @@ TEST(AppNew, InterferometerCellsHoldTheirBoundsFormatsAndLengths) {
     if (!is_no_value(c.value)) {
       EXPECT_EQ(n->number(), c.value);
     }
-    // Each bound is taken; a millionth beyond it is refused and the old value stays.
-    for (double bound : {c.lo, c.hi}) {
-      const double out = bound == c.lo ? -1 : 1;
-      const double beyond = bound == 0 ? out * 1e-15 : bound * (1 + out * 1e-6);
-      n->number(bound);
-      EXPECT_EQ(n->number(), bound);
-      n->number(beyond);
-      EXPECT_EQ(n->number(), bound) << beyond;
-    }
+    expectBoundsHold(n, c.lo, c.hi, 1e-15);
   }
   EXPECT_EQ(static_cast<NumPC*>(app->ownCell("P_INTF_SF"))->defaultWidth(), 5);
   EXPECT_EQ(static_cast<NumPC*>(app->valueCellWithIdent("P_WAVE_OUT"))->defaultWidth(), 10);
@@ -1675,19 +1667,7 @@ TEST(AppNew, PhaseProcessingCellsHoldTheirBounds) {
       continue;
     }
     ++seen;
-    for (double bound : {c.lo, c.hi}) {
-      if (is_no_value(bound)) continue;
-      const double out = bound == c.lo ? -1 : 1;
-      const double beyond = bound == 0 ? out * 1e-9 : bound * (1 + out * 1e-6);
-      n->number(bound);
-      EXPECT_EQ(n->number(), bound);
-      n->number(beyond);
-      EXPECT_EQ(n->number(), bound) << beyond;
-    }
-    if (is_no_value(c.hi)) {
-      n->number(1e300);
-      EXPECT_EQ(n->number(), 1e300) << "no upper bound";
-    }
+    expectBoundsHold(n, c.lo, c.hi, 1e-9, 1e300);
   }
   EXPECT_GE(seen, 10);
   app->free();
