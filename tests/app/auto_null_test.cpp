@@ -436,6 +436,46 @@ TEST(AutoNull, FiltersRecordTheCutOffsTheyUsed) {
 }
 
 // The settings are checked against the stage in the Part's order before anything moves.
+// Each position's record carries the nulling factors that turn its residual into metres: the
+// confocal one the automatic-nulling factors, the cat's eye its own when asked to; each factor
+// divided by 1000, 1 when it is 0; both factors 0 are refused.
+TEST(RadiusOfCurvature, EachPositionRecordsItsNullingFactors) {
+  CapturePrintf cap;
+  auto* mgr = RadCrvMgr::newForModelStages(nullptr, nullptr, nullptr);
+  struct Case {
+    const char* what;
+    int16_t surface;
+    uint8_t useCatseye;
+    double power, focus, catPower, catFocus;
+    int32_t answer;
+    float a, b;  // the power and focus factors recorded
+  } cases[] = {
+      {"confocal", kConfocalSurface, 1, 2000, 0, 7000, 9000, 0, 2.0f, 1.0f},
+      {"confocal, no factor", kConfocalSurface, 0, 0, 0, 7000, 9000, 619, 0, 0},
+      {"cat's eye, its own factors", kCatseyeSurface, 1, 2000, 400, 3000, 500, 0, 3.0f, 0.5f},
+      {"cat's eye, the nulling factors", kCatseyeSurface, 0, 0, 800, 3000, 500, 0, 1.0f, 0.8f},
+      {"cat's eye, no nulling factor", kCatseyeSurface, 0, 0, 0, 3000, 500, 616, 0, 0},
+      {"cat's eye, none of its own", kCatseyeSurface, 1, 2000, 400, 0, 0, 614, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    acqParms ap{};
+    acParms ac{};
+    acqAutoNull& n = ap.auto_null_block;
+    n.auto_null_use_catseye_cal = c.useCatseye;
+    n.auto_null_power_cal = c.power, n.auto_null_focus_cal = c.focus;
+    n.auto_null_catseye_power_cal = c.catPower, n.auto_null_catseye_focus_cal = c.catFocus;
+    dfAttr attr{};
+    EXPECT_EQ(mgr->setDfAttr(&attr, &ap, &ac, nullptr, c.surface, 0.25f), c.answer);
+    if (c.answer) continue;
+    EXPECT_EQ(attr.surface_type, c.surface);
+    EXPECT_FLOAT_EQ(attr.z_position, 0.25f);
+    EXPECT_FLOAT_EQ(attr.rad_crv_value_a, c.a);
+    EXPECT_FLOAT_EQ(attr.rad_crv_value_b, c.b);
+  }
+  mgr->free();
+}
+
 TEST(AutoNull, ChecksTheStageAndTheFactorsFirst) {
   struct Case {
     const char* name;

@@ -762,6 +762,14 @@ TEST_F(ProcedureConventions, SetupsSetTheirScaleFactors) {
     EXPECT_DOUBLE_EQ(number(cube, "P_INTF_SF"), factor) << key;
     EXPECT_EQ(cube->perform(rt::sel<"cubeSetup">).integer(), key);
   }
+  // Only a change of the choice applies the factors again: another notice of the cell leaves a
+  // factor the user set.
+  auto* ramp = dynamic_cast<NumPC*>(cube->cellWithIdent("P_RAMP_SCALE"));
+  ASSERT_NE(ramp, nullptr);
+  ramp->number(0.7);
+  pass->changed(rt::sel<"readOnly">);
+  EXPECT_DOUBLE_EQ(number(cube, "P_RAMP_SCALE"), 0.7);
+  pass->selectionKey(0);
   // The acquisition records the chosen pass as its setup type (and from there the data file's
   // header): the cube's choice, not a "Setup Type:" it does not have.
   auto* calibrator = rt::make<ProcCalibrator>();
