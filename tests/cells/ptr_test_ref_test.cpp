@@ -176,6 +176,13 @@ struct Head : ::testing::Test {
     app->free();
     userAbortFlag = 0;
   }
+  // A new cell in place of the one a case has run, so that the next case starts from the defaults.
+  void renewCell() {
+    cell->freeChildren();
+    cell->free();
+    cell = PoleTipRecMat1DC::masterModelConverters(nullptr, app, cvt, cvt, cvt);
+    cell->dataSelector(rt::sel<"cnmatPtr">);
+  }
   void metres(PoleTipRecMat1DC::Param p, double pixels) {
     static_cast<NumPC*>(cell->params[p])->number(pixels * kPixelCounts * 1e-9);
   }
@@ -391,10 +398,7 @@ TEST_F(Head, BadInputsGiveTheirMessages) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    cell->freeChildren();
-    cell->free();
-    cell = PoleTipRecMat1DC::masterModelConverters(nullptr, app, cvt, cvt, cvt);
-    cell->dataSelector(rt::sel<"cnmatPtr">);
+    renewCell();
     app->editor_ = editor;
     app->intens_ = intens;
     app->fringes_ = 1;
@@ -456,17 +460,17 @@ TEST_F(Head, SizeChecksOnTheirEdges) {
       {"a defined test area with a bottom band only", [&](Head& h) { defined(h); h.metres(C::kTopHeight, 0); }, 0},
       {"a defined width as wide as the data", [&](Head& h) { defined(h); h.metres(C::kDefinedWidth, cols); }, 0},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    cell->freeChildren();
-    cell->free();
-    cell = PoleTipRecMat1DC::masterModelConverters(nullptr, app, cvt, cvt, cvt);
-    cell->dataSelector(rt::sel<"cnmatPtr">);
+  auto fresh = [&] {
+    renewCell();
     key(C::kSearch, 2);
     key(C::kPoles, 2);
     metres(C::kRegionX, 18);
     metres(C::kRegionY, 18);
     metres(C::kPhaseCutoff, -900.0 / kPixelCounts);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fresh();
     c.set(*this);
     EXPECT_EQ(run(), c.message);
     EXPECT_EQ(cell->dataValid(), c.message == 0 ? 1 : 0);
@@ -474,17 +478,6 @@ TEST_F(Head, SizeChecksOnTheirEdges) {
   }
   // Trim passes are the whole part of the count: 0.9 trims nothing and is recorded as 0. A
   // defined test area computes no etch area.
-  auto fresh = [&] {
-    cell->freeChildren();
-    cell->free();
-    cell = PoleTipRecMat1DC::masterModelConverters(nullptr, app, cvt, cvt, cvt);
-    cell->dataSelector(rt::sel<"cnmatPtr">);
-    key(C::kSearch, 2);
-    key(C::kPoles, 2);
-    metres(C::kRegionX, 18);
-    metres(C::kRegionY, 18);
-    metres(C::kPhaseCutoff, -900.0 / kPixelCounts);
-  };
   fresh();
   value(C::kTrim, 0.9);
   ASSERT_EQ(run(), 0);
