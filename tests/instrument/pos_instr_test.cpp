@@ -213,6 +213,21 @@ TEST(PosInstrCtrl, KindTable) {
     EXPECT_EQ(si->posInstrHandle, -1);
     ASSERT_EQ(pi_dmiCtrl_initDmi(si, 0), 0);
     EXPECT_EQ(si->posInstrHandle != -1, r.opened);
+    if (serial) {
+      // The port as each readout wants it: QDX 19200 baud without XON/XOFF, Heidenhain 2400 baud
+      // even parity 7 bits, Metronics 115200 baud no parity 8 bits.
+      sioState st{};
+      ASSERT_EQ(sio_get_state(si->posInstrHandle, &st), 0);
+      if (r.kind == 2) {
+        EXPECT_EQ(st.BaudRate, 19200);
+        EXPECT_EQ(st.fOutX, 0);
+        EXPECT_EQ(st.fInX, 0);
+      } else {
+        EXPECT_EQ(st.BaudRate, r.kind == 3 ? 2400 : 115200);
+        EXPECT_EQ(st.Parity, r.kind == 3 ? 2 : 0);
+        EXPECT_EQ(st.ByteSize, r.kind == 3 ? 7 : 8);
+      }
+    }
     // The zero is the reading at initialisation (2 mm); the counting kinds keep none.
     EXPECT_NEAR(si->dmiZeroPos, r.zeroed ? 2.0 : 0.0, 1e-3);
     world->stage_travel = 0.005;
