@@ -545,6 +545,12 @@ TEST(UnevenSpectrum, EvenSamplesReduceToTheTrapezoidRule) {
   ASSERT_EQ(nonuniform_spectrum(zeros.data(), t.data(), n, 0, 1, 4, 0, 1, amp.data(), &peak), 0);
   EXPECT_EQ(peak, 0.0);
   EXPECT_EQ(amp, (std::vector<double>(4, 0.0))) << "nothing to normalise by";
+  // At most 8192 frequencies: a longer request leaves what lies past them untouched.
+  std::vector<double> many(8194, -1.0);
+  ASSERT_EQ(nonuniform_spectrum(constant.data(), t.data(), n, 0, 1, 8194, 0, 0, many.data(), &peak), 0);
+  EXPECT_GE(many[8191], 0.0);
+  EXPECT_EQ(many[8192], -1.0);
+  EXPECT_EQ(many[8193], -1.0);
   std::vector<double> f(4);
   EXPECT_EQ(linspace(4, 0, 1, f.data()), 4);
   EXPECT_EQ(f, (std::vector<double>{0, 0.25, 0.5, 0.75}));
