@@ -408,6 +408,7 @@ struct sysInfo {
   int32_t openInputDevice, openInputMode;
   int8_t acqRunning;
   int8_t liveSubsample, acqSubsample;
+  int8_t liveFollow;           // bit 0: the live view follows the acquisition mode slot, bit 1 its undersample
   int16_t liveWidth, liveHeight, acqWidth, acqHeight;
   int32_t shutterSel;
   int16_t displayOffsetX, displayOffsetY, aoiOriginX, aoiOriginY;

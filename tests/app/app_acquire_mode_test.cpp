@@ -492,6 +492,22 @@ TEST(CameraMode, TheChosenModeReachesTheFrameGrabber) {
   EXPECT_EQ(skip.si.grab_skip, 2);
   EXPECT_EQ(skip.si.acqModeSlot, 0);
 
+  // The live view follows the acquisition's mode slot (bit 0) and undersample (bit 1) only where
+  // the record's follow flags say so.
+  for (int follow : {0, 1, 2, 3}) {
+    SCOPED_TRACE(follow);
+    CameraRig live(13, {{640, 480, 120, 8}, {640, 480, 238, 8}});
+    live.si.liveFollow = int8_t(follow);
+    live.si.liveModeSlot = 0;
+    live.si.liveSubsample = 1;
+    live.choices();
+    live.camera->selectionKey(0x121);
+    live.app->setCameraMode();
+    EXPECT_EQ(live.si.liveModeSlot, follow & 1 ? 1 : 0);
+    EXPECT_EQ(live.si.liveSubsample, follow & 2 ? 2 : 1);
+    userAbortFlag = 0;
+  }
+
   // The large-format camera's zoom modes keep the live view on its normal mode.
   CameraRig zoom(9, {{512, 512, 30, 8}, {1024, 1024, 30, 8}, {2048, 2048, 30, 8}});
   zoom.si.liveModeSlot = 0;

@@ -338,6 +338,8 @@ void AppCamera::setMode(App* app) {
       si->acqSubsample = int8_t(e);
       si->grab_skip = int8_t(f - 1);
       si->acqModeSlot = int8_t(i);
+      if (si->liveFollow & 1) si->liveModeSlot = int8_t(i);
+      if (si->liveFollow & 2) si->liveSubsample = int8_t(e);
       si->shutterSel = k;
       if (si->cameraType == kCameraSmd4m15 && (i == 2 || i == 4)) si->liveModeSlot = 1;
       si->acqRunning = 0;
