@@ -51,6 +51,12 @@ int fg_get_shutter(sysInfo* si, double* value);
 int pl_interlaced(sysInfo* si);
 int pl_input_inverted(sysInfo* si);
 bool pl_display_portrait(const sysInfo* si);
+// The video monitor's overlay: origin 0, 0 and the live image's size over its subsampling while
+// live video runs (else the acquisition's), and the overlay scale, 1 or 2.
+void fg_get_overlay_window(const sysInfo* si, windowInfo* window, int32_t* scale);
+// True when the camera modes within 1 frame/s of the rate carry different mode codes (their bits
+// per pixel): a later nonzero code that differs from the first one's.
+bool fg_rate_has_several_modes(const sysInfo* si, double rate);
 int pl_set_camera_mode(sysInfo* si, int live);
 // Starts (1) live video, or stops it (0) and leaves the device open in the acquisition mode.
 int pl_set_live(sysInfo* si, int on);

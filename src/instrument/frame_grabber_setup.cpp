@@ -199,6 +199,31 @@ bool pl_display_portrait(const sysInfo* si) {
   return (si->displayType & 2) && si->displayWidth < si->displayHeight;
 }
 
+void fg_get_overlay_window(const sysInfo* si, windowInfo* window, int32_t* scale) {
+  const bool live = si->acqRunning != 0;
+  const int w = live ? si->liveWidth : si->acqWidth, h = live ? si->liveHeight : si->acqHeight;
+  const int s = std::max(1, int(live ? si->liveSubsample : si->acqSubsample));
+  *window = {0, 0, int16_t(w / s), int16_t(h / s)};
+  // A live image larger than the acquisition's is drawn on an overlay of twice the scale.
+  const bool doubled = (si->acqSubsample == 2 && si->liveSubsample == 1) || 3 * si->liveHeight > 4 * si->acqHeight;
+  *scale = live && doubled ? 2 : 1;
+}
+
+bool fg_rate_has_several_modes(const sysInfo* si, double rate) {
+  bool seen = false;
+  int32_t first = 0;
+  for (int slot = 0; slot < 6 && si->modeRates[slot] != 0; ++slot) {
+    if (std::fabs(si->modeRates[slot] - rate) > 1) continue;
+    const int32_t code = si->modeParams[12 + slot];
+    if (!seen) {
+      seen = true, first = code;
+    } else if (code != 0 && code != first) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // Bits per pixel of a primary mode slot (-1 for a slot without recorded parameters).
 static int slot_bits(const sysInfo* si, int slot) { return slot >= 0 && slot < 6 ? si->modeParams[12 + slot] : -1; }
 

@@ -15,6 +15,7 @@
 #include "core/text/byte_order.h"
 #include "instrument/acq_manager.h"
 #include "instrument/camera_control.h"
+#include "instrument/frame_grabber.h"
 #include "instrument/can/can_nodes.h"
 #include "instrument/can/can_registers.h"
 #include "instrument/ramps/ramp_slots.h"
@@ -733,6 +734,70 @@ TEST(FrameGrabberSetup, ModeChangesSetTheDiskVelocityAndTheAlignDiode) {
       ASSERT_EQ(0, pl_set_camera_mode(si, 0)) << cap.text();
       EXPECT_EQ(std::string::npos, std::string(can.log()).find("sdo 70 ")) << can.log();
     }
+  }
+}
+
+// The video monitor's overlay: the live image's size over its subsampling while live video runs,
+// the acquisition's otherwise; scale 2 only live, when the acquisition is subsampled by 2 and the
+// live view is not, or when the live image is more than 4/3 as tall as the acquisition's.
+TEST(FrameGrabberSetup, OverlayWindowAndScale) {
+  struct Row {
+    int live, liveW, liveH, liveSub, acqW, acqH, acqSub;
+    int16_t w, h;
+    int32_t scale;
+  } const rows[] = {
+      {0, 640, 480, 1, 320, 240, 2, 160, 120, 1},  // not live: the acquisition's, scale 1
+      {1, 640, 480, 1, 320, 240, 2, 640, 480, 2},  // live, acquisition halved, live not
+      {1, 640, 480, 2, 640, 480, 2, 320, 240, 1},
+      {1, 641, 481, 2, 641, 481, 1, 320, 240, 1},  // integer division
+      {1, 640, 321, 1, 640, 240, 1, 640, 321, 2},  // 3 x 321 > 4 x 240
+      {1, 640, 320, 1, 640, 240, 1, 640, 320, 1},  // 3 x 320 = 4 x 240: not above
+      {0, 640, 321, 1, 640, 240, 1, 640, 240, 1},  // taller live image, but not live
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.live << " " << r.liveH << " " << r.acqSub);
+    sysInfo si{};
+    si.acqRunning = int8_t(r.live);
+    si.liveWidth = int16_t(r.liveW), si.liveHeight = int16_t(r.liveH), si.liveSubsample = int8_t(r.liveSub);
+    si.acqWidth = int16_t(r.acqW), si.acqHeight = int16_t(r.acqH), si.acqSubsample = int8_t(r.acqSub);
+    windowInfo w{9, 9, 0, 0};
+    int32_t scale = 0;
+    fg_get_overlay_window(&si, &w, &scale);
+    EXPECT_EQ(w.x, 0);
+    EXPECT_EQ(w.y, 0);
+    EXPECT_EQ(w.width, r.w);
+    EXPECT_EQ(w.height, r.h);
+    EXPECT_EQ(scale, r.scale);
+  }
+}
+
+// Several modes at one rate: among the modes within 1 frame/s (up to the first rate of 0), a later
+// nonzero code that differs from the first one's, even when the first is 0.
+TEST(FrameGrabberSetup, SeveralModesAtOneRate) {
+  struct Row {
+    const char* what;
+    std::vector<std::pair<double, int32_t>> modes;  // rate, code (bits per pixel)
+    double rate;
+    bool several;
+  } const rows[] = {
+      {"two depths", {{110, 8}, {110, 10}}, 110, true},
+      {"one depth twice", {{110, 8}, {110, 8}}, 110, false},
+      {"first code 0, then 8", {{110, 0}, {110, 8}}, 110, true},
+      {"a later 0 is no other mode", {{110, 8}, {110, 0}}, 110, false},
+      {"within 1 frame/s", {{110, 8}, {111, 10}}, 110, true},
+      {"beyond 1 frame/s", {{110, 8}, {111.5, 10}}, 110, false},
+      {"another rate between", {{110, 8}, {60, 12}, {109.5, 10}}, 110, true},
+      {"the table ends at a rate of 0", {{110, 8}, {0, 0}, {110, 10}}, 110, false},
+      {"no mode at the rate", {{60, 8}, {60, 10}}, 110, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    sysInfo si{};
+    for (size_t i = 0; i < r.modes.size(); ++i) {
+      si.modeRates[i] = r.modes[i].first;
+      si.modeParams[12 + i] = r.modes[i].second;
+    }
+    EXPECT_EQ(fg_rate_has_several_modes(&si, r.rate), r.several);
   }
 }
 
