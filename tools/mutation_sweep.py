@@ -12,6 +12,8 @@ With --since REV it draws from a change instead: only the lines of src/ that HEA
 against REV (`git diff REV HEAD`), K a changed file (--per-file, default 3), every operator below
 as before; PATHs, when given, narrow the change to those folders and files. This is the check of a
 branch before it lands: does the suite notice a one-line change of what the branch just wrote?
+`--by-folder` draws K a top folder of src/ instead (src/app, src/core, ...), for a change too large
+to try every file of.
 
     cmp    a comparison turned (< and <=, > and >=, == and !=)
     sign   + and - swapped in a binary expression
@@ -258,10 +260,21 @@ def draw(paths, seed, per_folder, top=TOP, only=None):
     return drawn
 
 
-def draw_since(rev, seed, per_file, top=TOP, paths=()):
-    """The mutations a seeded run tries on the change since rev: per_file of each changed file's."""
+def draw_since(rev, seed, per_file, top=TOP, paths=(), by_folder=False):
+    """The mutations a seeded run tries on the change since rev: per_file of each changed file's,
+    or with by_folder of each top folder's (src/app, src/core, ...)."""
     only = changed_lines(rev, top, paths)
-    return draw(sorted(only), seed, per_file, top, only)
+    if not by_folder:
+        return draw(sorted(only), seed, per_file, top, only)
+    rng = random.Random(seed)
+    groups = {}
+    for rel, cands in sorted(candidates(sorted(only), top, only).items()):
+        groups.setdefault('/'.join(rel.split('/')[:2]), []).extend(cands)
+    drawn = []
+    for folder, cands in sorted(groups.items()):
+        rng.shuffle(cands)
+        drawn += [(folder,) + c for c in cands[:per_file]]
+    return drawn
 
 
 @contextlib.contextmanager
@@ -341,6 +354,8 @@ def main():
     ap.add_argument('--per-folder', type=int, default=10)
     ap.add_argument('--since', metavar='REV', help='draw from the lines changed since REV')
     ap.add_argument('--per-file', type=int, default=3, help='with --since: mutations a changed file')
+    ap.add_argument('--by-folder', action='store_true',
+                    help='with --since: K a top folder of src/ (src/app, ...) instead of a file')
     ap.add_argument('--work', default=None, help='where the copy of the tree goes')
     ap.add_argument('--timeout', type=int, default=600, help='seconds a mutation may take')
     ap.add_argument('--list', action='store_true', help='print the drawn mutations, run nothing')
@@ -350,7 +365,7 @@ def main():
         ap.error('give PATHs, or --since REV')
 
     if args.since:
-        drawn = draw_since(args.since, args.seed, args.per_file, TOP, args.paths)
+        drawn = draw_since(args.since, args.seed, args.per_file, TOP, args.paths, args.by_folder)
     else:
         drawn = draw(args.paths, args.seed, args.per_folder)
     if args.list:
