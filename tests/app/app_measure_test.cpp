@@ -528,6 +528,25 @@ TEST(Measure, SavedHeaderHoldsTheAcquisition) {
   EXPECT_STREQ(r.app->dfattrPtr()->comment, comment.substr(0, 81).c_str());
 }
 
+// The instrument's unit number is saved as the file's instrument id, which the file reloaded
+// gives back (its instrument label is built from it).
+TEST(Measure, ASavedAndReloadedMeasureKeepsItsInstrumentId) {
+  CapturePrintf cap;
+  TempDir dir;
+  MeasureRig r;
+  ASSERT_EQ(r.rig.result, 0) << cap.text();
+  r.si->unitNumber = 5;
+  r.app->measure();
+  ASSERT_EQ(userAbortFlag, 0) << r.app->errorNum() << cap.text();
+  const std::string path = dir / "unit.dat";
+  const auto h = saved_header(r.app, path);
+  EXPECT_EQ(h.at("inst_id"), "5");
+  rt::CharString* m = r.app->loadDataFrom(path.c_str());
+  EXPECT_EQ(m ? m->str() : "", std::string());
+  if (m) m->free();
+  EXPECT_EQ(r.app->dfattrPtr()->inst_id, 5);
+}
+
 // Minimum modulation counts above 16 bits are stored whole, and wavelength-meter results switch
 // the file to the long header with their values in their slots (an unmeasured one as the largest
 // float).
