@@ -28,6 +28,7 @@
 #include "files/error_correction.h"
 #include "instrument/acquisition/ac_parms.h"
 #include "instrument/acquisition/acq_parms.h"
+#include "core/instrument_types.h"
 #include "core/window.h"
 #include "hardware/interf_hw.h"
 #include "hardware/phase_context.h"
@@ -477,6 +478,60 @@ TEST(FocusTiltProcedures, TheIntensModeFocusesAndLevelsBeforeItsFrame) {
       EXPECT_EQ(rig.pitch(), pitch0);
     }
     measure_unbind(app, hw, cal);
+  }
+}
+
+// The positions the focus and tilt commands publish are those of the axes they read: with roll
+// and pitch not homed, or on the gauge's board (whose focus is not the stage's Z), the cell keeps
+// what it held and never shows the largest double the procedure leaves there. (Z not homed
+// stops the focus before any position is read.)
+TEST(FocusTiltProcedures, PositionsNotReadAreNotPublished) {
+  const struct Row {
+    const char* name;
+    bool tilt, gaugeBoard;
+  } rows[] = {{"focus and tilt, roll and pitch not homed", true, false}, {"focus on the gauge's board", false, true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    CapturePrintf cap;
+    af_rig::AfRig rig;
+    ASSERT_EQ(rig.result, 0) << cap.text();
+    ASSERT_EQ(af_rig::level_white_light_part_for_scan(rig, 3e-6), 0);
+    auto* app = rt::make<MeasureApp>();
+    InterfHw* hw = nullptr;
+    MeasureCal* cal = nullptr;
+    measure_bind(app, rig.si, rig.world.wl_mean, &hw, &cal);
+    test_cells::sel(app, "P_ACQUISITION_MODE", 2);
+    test_cells::sel(app, "P_FOCUS_MODE", 1);
+    test_cells::sel(app, "P_FOCUS_SCAN_RATE", 1);
+    test_cells::sel(app, "P_SCAN_DIRECTION", 1);
+    test_cells::num(app, "P_FOCUS_ADJUST", 6 * 39.37);
+    test_cells::num(app, "P_FOCUS_RETRY_ADJUST", 0);
+    test_cells::num(app, "P_FOCUS_MIN_MOD_PCT", 2);
+    test_cells::num(app, "P_FOCUS_OFFSET", 0);
+    for (const char* ident : {"A_FOCUS_POS", "A_AUTO_TILT_X_POS", "A_AUTO_TILT_Y_POS"}) test_cells::num(app, ident, -1);
+    if (!rig.si->frameGrabberType) rig.si->frameGrabberType = 2;
+    const int32_t board = rig.si->board_type;
+    if (row.gaugeBoard) rig.si->board_type = kBoardFtp;
+    if (row.tilt) rig.mc()->axis[rig.mc()->r_axis].homed = rig.mc()->axis[rig.mc()->p_axis].homed = 0;
+    userAbortFlag = 0;
+    if (row.tilt) {
+      app->execAutoFocusAndTilt();
+    } else {
+      app->execAutoFocus();
+    }
+    rig.si->board_type = board;
+    EXPECT_EQ(userAbortFlag, 0) << app->errorNum() << cap.text();
+    const double focus = app_cells::numberOf(app, "A_FOCUS_POS");
+    if (row.gaugeBoard) {
+      EXPECT_EQ(focus, -1);
+    } else {
+      EXPECT_NEAR(focus, rig.z_uin() * 1e-6, 1e-6) << "Z was read: its position in inches";
+      EXPECT_EQ(app_cells::numberOf(app, "A_AUTO_TILT_X_POS"), -1);
+      EXPECT_EQ(app_cells::numberOf(app, "A_AUTO_TILT_Y_POS"), -1);
+    }
+    userAbortFlag = 0;
+    measure_unbind(app, hw, cal);
+    ac_vk_free_globals();
   }
 }
 
