@@ -787,6 +787,45 @@ TEST(AutoCenter, TheBrightRegionComesUnderTheTestMask) {
   }
 }
 
+// "MR PTR App" is the MR pole-tip application's own mode: another pole-tip application asked for
+// it answers " Auto center is not implemented. " and moves nothing.
+TEST(AutoCenter, AnotherApplicationRefusesTheMrApplicationsMode) {
+  CapturePrintf cap;
+  af_rig::AfRig rig;
+  ASSERT_EQ(rig.result, 0) << cap.text();
+  auto& scene = rig.world.focus_scene;
+  scene.spot_x = -70, scene.spot_y = 35, scene.spot_w = 40, scene.spot_h = 30, scene.spot_gain = 2.5;
+  rig.focus_at(0);
+  rig.world.a = 60;
+  CentringBind bind(rig);
+  CentringApp* app = bind.app;
+  auto* editor = rt::make<CentringEditor>();
+  const windowInfo camera{0, 0, int16_t(rig.si->acqWidth), int16_t(rig.si->acqHeight)};
+  ASSERT_EQ(dm_resize_mask(&editor->test, &camera, 0), 0);
+  std::memset(editor->test.matrix, 0, size_t(mask_padded_width(camera)) * size_t(camera.height));
+  for (int y = 10; y < 50; ++y) std::memset(mt_mask_elem(&editor->test, 20, int16_t(y)), 1, 60);
+  app->instrumentParts(bind.cal, editor, nullptr, nullptr, nullptr);
+  auto* modeCell =
+      SelPC::withEntries("P_AUTO_CENTER_MODE", "Auto Center Mode:", {{0, "None"}, {2, "Pole Tip"}, {5, "MR PTR App"}});
+  app->addParam(modeCell);
+  modeCell->selectionKey(5);
+  test_cells::sel(app, "P_ACQUISITION_MODE", 2);
+  ASSERT_NO_FATAL_FAILURE(leave_scan_intensity(rig, app, camera, cap));
+  float x0 = 0, y0 = 0, x = 0, y = 0;
+  ASSERT_EQ(mc_get_pos(rig.mc(), rig.mc()->x_axis, &x0), 0);
+  ASSERT_EQ(mc_get_pos(rig.mc(), rig.mc()->y_axis, &y0), 0);
+  userAbortFlag = 0;
+  app->userAutoCenter();
+  EXPECT_EQ(userAbortFlag, 1);
+  EXPECT_EQ(app->errorNum(), 92) << cap.text();
+  ASSERT_EQ(mc_get_pos(rig.mc(), rig.mc()->x_axis, &x), 0);
+  ASSERT_EQ(mc_get_pos(rig.mc(), rig.mc()->y_axis, &y), 0);
+  EXPECT_EQ(x, x0);
+  EXPECT_EQ(y, y0);
+  app->instrumentParts(nullptr, nullptr, nullptr, nullptr, nullptr);
+  editor->free();
+}
+
 // The MR pole-tip application finds its tips itself and need keep no masks: with "Pole Tip"
 // centring and no test mask its Auto Center brings the scan's bright region, in a box of its own
 // recession map's region sizes, to the middle of the camera.
