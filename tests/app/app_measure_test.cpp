@@ -304,7 +304,7 @@ TEST(Measure, TheStepHeightApplicationNeedsTestAndReferenceMasks) {
 
 // Every way out: the message, the abort flag, and the application's data and camera context as
 // they were before the call (the map of an earlier good measurement stays its data).
-TEST(Measure, EveryExitReportsOnceAndKeepsTheData) {
+TEST(Measure, EveryExitReportsOnceAndKeepsTheDataAndItsAttributes) {
   CapturePrintf cap;
   struct Case {
     const char* name;
@@ -346,11 +346,22 @@ TEST(Measure, EveryExitReportsOnceAndKeepsTheData) {
     SCOPED_TRACE(c.name);
     MeasureRig r;
     ASSERT_EQ(r.rig.result, 0) << cap.text();
+    // The attribute cells that describe the data.
+    const char* const described[] = {"A_WAVE_IN", "A_INTF", "A_LATERAL_RES"};
+    for (const char* ident : described) {
+      if (r.app->valueCellWithIdent(ident)) continue;
+      auto* cell = rt::make<NumPC>();
+      cell->identSTR(ident);
+      r.app->addAttrib(cell);
+    }
     r.app->measure();
     ASSERT_EQ(userAbortFlag, 0) << cap.text();
     const std::vector<int32_t> before(r.app->map().matrix,
                                       r.app->map().matrix + int64_t(r.app->map().window.width) * r.app->map().window.height);
     const int32_t rampCount = r.si->rampCount;
+    std::vector<double> attributes;
+    for (const char* ident : described) attributes.push_back(app_cells::numberOf(r.app, ident));
+    ASSERT_GT(attributes[0], 0);
     c.inject(r);
     const bool abort = std::string(c.name) == "abort during the grab";
     const bool escape = std::string(c.name) == "escape the acquisition did not see";
@@ -376,6 +387,11 @@ TEST(Measure, EveryExitReportsOnceAndKeepsTheData) {
     EXPECT_EQ(r.app->cameraState().context, 2);
     ASSERT_EQ(int64_t(before.size()), int64_t(r.app->map().window.width) * r.app->map().window.height);
     EXPECT_TRUE(std::equal(before.begin(), before.end(), r.app->map().matrix)) << "the earlier data stay";
+    for (size_t i = 0; i < attributes.size(); ++i) {
+      ParamCell* cell = r.app->valueCellWithIdent(described[i]);
+      EXPECT_TRUE(cell->dataValid()) << described[i] << ": and what describes them";
+      EXPECT_EQ(app_cells::numberOf(r.app, described[i]), attributes[i]) << described[i];
+    }
     userAbortFlag = 0;
   }
 }
