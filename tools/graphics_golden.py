@@ -217,6 +217,8 @@ class Model:
     # --- 2-D fill ------------------------------------------------------------------------
     def fill2d(self, v):
         n = len(v)
+        if n > 700:  # the 2-D fill takes at most 700 vertices
+            return
         order = sorted(range(n), key=lambda i: v[i][1])
         aet = []
 
@@ -593,7 +595,8 @@ CASES = [
     ("polygon_xor_outline", 12, 10, [
         "fill 1", "fcolor 6", "pcolor 2", "mode 6", "interior 1 1", "poly2 1 1 10 2 8 8 2 6",
         "interior 0 1", "poly2 -3 -3 5 -3 5 5"]),
-    ("polygon_any_vertex_count", 32, 32, ["fcolor 8", "interior 1 0", "STAR 1500 16 16 15"]),
+    ("polygon_of_700_vertices", 32, 32, ["fcolor 8", "interior 1 0", "STAR 700 16 16 15"]),
+    ("polygon_past_700_vertices", 32, 32, ["fill 3", "fcolor 8", "interior 1 0", "STAR 701 16 16 15"]),
     ("zbuffer_polygons_and_lines", 16, 16, [
         "fcolor 10", "interior 1 0", "poly3 1 1 20 14 2 20 8 14 20",
         "fcolor 12", "poly3 4 4 10 13 4 30 13 12 30 4 12 10",

@@ -201,7 +201,7 @@ HEADER = [
     ('ramp_gain', 196, '>h'), ('part_thickness', 198, '>f'), ('sw_llc', 202, '>h'), ('target_range', 204, '>f'),
     ('min_mod', 210, '>i'), ('min_mod_count', 214, '>i'), ('phase_res', 218, '>h'), ('min_area', 220, '>i'),
     ('sign', 232, '>h'), ('camera_width', 234, '>h'), ('camera_height', 236, '>h'), ('sys_type', 238, '>h'),
-    ('sys_board', 240, '>h'), ('sys_serial', 242, '>h'), ('obj_name', 246, '12s'), ('part_name', 258, '40s'),
+    ('sys_board', 240, '>h'), ('sys_serial', 242, '>h'), ('inst_id', 244, '>h'), ('obj_name', 246, '12s'), ('part_name', 258, '40s'),
     ('phase_avg_cnt', 300, '>h'), ('part_ser_num', 320, '40s'), ('rem_tilt_bias', 364, '>h'),
     ('max_area', 368, '>i'), ('wrapped', 374, '>h'), ('wavelength_in_2', 380, '>f'), ('wavelength_fold', 384, '>h'),
     ('wavelength_in_1', 386, '>f'), ('wavelength_in_3', 390, '>f'), ('wavelength_in_4', 394, '>f'),

@@ -1,6 +1,7 @@
 // The automatic sequence of an application: the cells of its "Auto Sequence" menu say what to
 // repeat, how often and how far apart; the runs are those of the user commands.
 #include <string>
+#include <vector>
 
 #include "app/app.h"
 #include "app/app_host.h"
@@ -53,8 +54,23 @@ App* App::userAutoSeq() {
   const double delay = number_of(cellWithIdent("P_AUTO_SEQ_DELAY"), {rt::sel<"time">, rt::sel<"number">}, 0);
   const double interval = number_of(cellWithIdent("P_AUTO_SEQ_INTERVAL"), {rt::sel<"time">, rt::sel<"number">}, 0);
   const std::string script = text_of(cellWithIdent("P_AUTO_SEQ_SCRIPT_FILE"));
-  if (!text_of(cellWithIdent("P_AUTO_SEQ_SCAN_LENGTHS")).empty())
-    tb_printf("userAutoSeq: the scan lengths are not stepped by this build; every run uses the current one\n");
+  // The scan lengths the runs take in turn; an entry that names none of the scan lengths offered
+  // stops the sequence before its first run.
+  std::vector<int32_t> lengthKeys;
+  const std::string lengths = text_of(cellWithIdent("P_AUTO_SEQ_SCAN_LENGTHS"));
+  if (lengths.find_first_not_of(' ') != std::string::npos) {
+    lengthKeys.resize(lengths.size() / 2 + 1);  // blanks separate the entries
+    int32_t n = 0;
+    if (rt::CharString* refusal = parseAutoSeqScanLengths(lengthKeys.data(), &n)) {
+      errorNum(-1);
+      errorMessageSTR(refusal->str());
+      refusal->free();
+      userAbortFlag = 1;
+      return this;
+    }
+    lengthKeys.resize(size_t(n));
+  }
+  ParamCell* lengthCell = lengthKeys.empty() ? nullptr : cellWithIdent("P_SCAN_LENGTH");
   rt::Object* countAttr = cellWithIdent("A_AUTO_SEQ_COUNT");
   auto writeCount = [&](int32_t n) {
     if (countAttr && countAttr->respondsTo(rt::sel<"number:">)) countAttr->perform(rt::sel<"number:">, double(n));
@@ -71,6 +87,8 @@ App* App::userAutoSeq() {
   for (int32_t count = 1; count <= maxCount && !userAbortFlag; ++count) {
     app_host().waitAbortable(count == 1 ? delay : interval);
     if (userAbortFlag) break;
+    if (lengthCell && lengthCell->respondsTo(rt::sel<"selectionKey:">))
+      lengthCell->perform(rt::sel<"selectionKey:">, lengthKeys[size_t(count - 1) % lengthKeys.size()]);
     switch (op) {
       case kSeqMeasure: execMeasure(); break;
       case kSeqRunScript:

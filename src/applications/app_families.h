@@ -142,7 +142,7 @@ TS_LEAST_APP(MagHdApp, VexorApp, App* createChildren() override; static App* new
              int32_t phaseConnect(datamat* guide, int32_t guideKind, datamat* phase, datamat* out, connectParms* parms,
                                   regionList* list, shortmat* regionMap) override;
              // The focus and tilt judged on the rails, by slider type.
-             int32_t phaseAutoFocusAndTilt(sysInfo* si, const windowInfo* acWindow, acParms* ac, datamat* data) override;
+             int32_t phaseAutoFocusAndTilt(sysInfo* si, const windowInfo* acWindow, acParms* ac, fbmat* frames) override;
              private: enum { kIntensity, kIntensityProfile, kSliderAll, kSliderAllProfile, kSliderMap,
                              kSliderMapProfile, kLeftRail, kLeftRailProfile, kRightRail, kRightRailProfile,
                              kCenterRail, kCenterRailProfile, kPads, kPadsProfile, kComposite, kSkiJump, kTpc,

@@ -1118,6 +1118,8 @@ SIM_EXPORT double SimAcqFrameFocus(int64_t k) {
 }
 
 SIM_EXPORT int64_t SimAcqChangingCalls() { return lib().changing_calls; }
+// The number of frame-set grabs begun since the library was loaded.
+SIM_EXPORT int64_t SimAcqGrabs() { return lib().grab_serial; }
 // The light fraction the last grab frame read was rendered at (-1 before any).
 SIM_EXPORT double SimAcqGrabLight() { return lib().grab_light; }
 // The device's current settings by name ("X DATA SCALE", "DATA SKIP", "TRIGGER MODE", ...).

@@ -117,6 +117,8 @@ App* TestApp::resetVideoMonitor() {
 App* TestApp::measure() {
   sent.push_back("measure");
   stateInMeasure_ = {autoSeqFlag(), errorReportMode(), App::sequenceRunning};
+  if (ParamCell* length = valueCellWithIdent("P_SCAN_LENGTH"))
+    scanLengthsInMeasure_.push_back(int32_t(length->perform(rt::sel<"selectionKey">).integer()));
   drawsHeldInMeasure_ = D2PlotVw::batchOpen();
   if (abortInMeasure_ || std::count(sent.begin(), sent.end(), "measure") == abortAtMeasure_) userAbortFlag = 1;
   if (messageInMeasure_ > 0) errorNum(messageInMeasure_);

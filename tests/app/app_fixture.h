@@ -89,6 +89,7 @@ class TestApp : public App {
   int32_t messageInMeasure_ = 0;  // the message number the measurement ends with, when above 0
   int32_t abortAtMeasure_ = 0;
   std::vector<int32_t> stateInMeasure_;  // the measurement (1, 2, ...) that raises the abort flag
+  std::vector<int32_t> scanLengthsInMeasure_;  // the key "P_SCAN_LENGTH" held in each, when it exists
   bool drawsHeldInMeasure_ = false;  // whether the profile plots' draws wait while it measures
   int32_t abortInReports_ = 0;
 

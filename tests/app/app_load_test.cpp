@@ -490,6 +490,69 @@ TEST_F(AppLoad, InstrumentLabelFromTheHeader) {
   EXPECT_EQ(textOf(app, "A_INSTRUMENT"), cases[1].label);
 }
 
+// The slot of each data surface type; a type not in the table answers the single surface's
+// slot 0 (while a file holding such a data set is refused, as the load cases above show).
+TEST(AppLoadSurfaces, EachSurfaceTypeHasItsSlotAndAnUnknownOneSlotZero) {
+  const struct {
+    int16_t type;
+    int32_t slot;
+    bool known;
+  } cases[] = {{0, 0, true},   {1, 0, true},   {2, 1, true},   {3, 2, true},   {4, 3, true},   {5, 4, true},
+               {6, 5, true},   {7, 6, true},   {8, 7, true},   {9, 8, true},   {10, 9, true},  {101, 1, true},
+               {102, 2, true}, {201, 0, true}, {202, 1, true}, {301, 0, true}, {302, 1, true}, {303, 2, true},
+               {11, 0, false}, {-1, 0, false}, {304, 0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    EXPECT_EQ(App2::slotOfSurfaceType(c.type), c.slot);
+    EXPECT_EQ(App2::isKnownSurfaceType(c.type), c.known);
+  }
+}
+
+// A file's camera comes from its header, else from the extent of its map at least 320 by 240;
+// its pixel size from its header, else from its system type and that height. An SDF file
+// carries no camera.
+TEST_F(AppLoad, CameraOfALoadedFileFromItsHeaderElseItsMapAndSystemType) {
+  const struct {
+    const char* what;
+    int16_t mapHeight, cameraWidth, cameraHeight, sysType;
+    float pixel;
+    int32_t width, height;
+    float expectedPixel;
+  } cases[] = {
+      {"camera and pixel recorded", 9, 640, 480, 4, 7.4e-6f, 640, 480, 7.4e-6f},
+      {"no camera: at least 320 x 240, type 4 small", 9, 0, 0, 4, 0, 320, 240, 2.0e-5f},
+      {"no camera, taller map, type 4", 250, 0, 0, 4, 0, 320, 250, 1.1e-5f},
+      {"camera recorded, no pixel, type 23 large", 9, 640, 480, 23, 0, 640, 480, 1.1e-5f},
+      {"type 5 small", 9, 0, 0, 5, 0, 320, 240, 2.2e-5f},
+      {"type 12 large", 250, 0, 0, 12, 0, 320, 250, 1.1e-5f},
+      {"another type small", 9, 0, 0, 9, 0, 320, 240, 2.2e-5f},
+      {"another type large", 250, 0, 0, 9, 0, 320, 250, 1.5e-5f},
+  };
+  const std::string path = dir / "camera.dat";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DataSet d(12, c.mapHeight);
+    d.attr.camera_width = c.cameraWidth;
+    d.attr.camera_height = c.cameraHeight;
+    d.attr.sys_type = c.sysType;
+    d.attr.pixel_width = d.attr.pixel_height = c.pixel;
+    ASSERT_EQ(df_write_data_file(path.c_str(), &d.sw, &d.attr, nullptr, &d.dm), 0);
+    userAbortFlag = 0;
+    ASSERT_EQ(take(app->loadDataFrom(path.c_str())), "");
+    EXPECT_EQ(number(app, "A_CAMERA_SIZE_X"), c.width);
+    EXPECT_EQ(number(app, "A_CAMERA_SIZE_Y"), c.height);
+    EXPECT_EQ(app->cameraState().params.pixelWidth, c.expectedPixel);
+    EXPECT_EQ(app->cameraState().params.pixelHeight, c.expectedPixel);
+  }
+  DataSet d;
+  d.attr.camera_width = d.attr.camera_height = 0;
+  const std::string sdf = dir / "camera.sdf";
+  ASSERT_EQ(df_write_sdf_file(sdf.c_str(), &d.sw, &d.attr, nullptr, &d.dm), 0);
+  ASSERT_EQ(take(app->loadDataFrom(sdf.c_str())), "");
+  EXPECT_EQ(number(app, "A_CAMERA_SIZE_X"), 320);
+  EXPECT_EQ(number(app, "A_CAMERA_SIZE_Y"), 240);
+}
+
 // A full header of film data sets the film attributes, the High2G one under the attribute menu
 // (it shares its ident with the parameter); a short header or other data leave them.
 TEST(AppLoadFilms, FilmAttributesOnlyFromAFullFilmHeader) {

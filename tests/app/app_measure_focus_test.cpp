@@ -28,6 +28,7 @@
 #include "files/error_correction.h"
 #include "instrument/acquisition/ac_parms.h"
 #include "instrument/acquisition/acq_parms.h"
+#include "core/instrument_types.h"
 #include "core/window.h"
 #include "hardware/interf_hw.h"
 #include "hardware/phase_context.h"
@@ -480,6 +481,60 @@ TEST(FocusTiltProcedures, TheIntensModeFocusesAndLevelsBeforeItsFrame) {
   }
 }
 
+// The positions the focus and tilt commands publish are those of the axes they read: with roll
+// and pitch not homed, or on the gauge's board (whose focus is not the stage's Z), the cell keeps
+// what it held and never shows the largest double the procedure leaves there. (Z not homed
+// stops the focus before any position is read.)
+TEST(FocusTiltProcedures, PositionsNotReadAreNotPublished) {
+  const struct Row {
+    const char* name;
+    bool tilt, gaugeBoard;
+  } rows[] = {{"focus and tilt, roll and pitch not homed", true, false}, {"focus on the gauge's board", false, true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    CapturePrintf cap;
+    af_rig::AfRig rig;
+    ASSERT_EQ(rig.result, 0) << cap.text();
+    ASSERT_EQ(af_rig::level_white_light_part_for_scan(rig, 3e-6), 0);
+    auto* app = rt::make<MeasureApp>();
+    InterfHw* hw = nullptr;
+    MeasureCal* cal = nullptr;
+    measure_bind(app, rig.si, rig.world.wl_mean, &hw, &cal);
+    test_cells::sel(app, "P_ACQUISITION_MODE", 2);
+    test_cells::sel(app, "P_FOCUS_MODE", 1);
+    test_cells::sel(app, "P_FOCUS_SCAN_RATE", 1);
+    test_cells::sel(app, "P_SCAN_DIRECTION", 1);
+    test_cells::num(app, "P_FOCUS_ADJUST", 6 * 39.37);
+    test_cells::num(app, "P_FOCUS_RETRY_ADJUST", 0);
+    test_cells::num(app, "P_FOCUS_MIN_MOD_PCT", 2);
+    test_cells::num(app, "P_FOCUS_OFFSET", 0);
+    for (const char* ident : {"A_FOCUS_POS", "A_AUTO_TILT_X_POS", "A_AUTO_TILT_Y_POS"}) test_cells::num(app, ident, -1);
+    if (!rig.si->frameGrabberType) rig.si->frameGrabberType = 2;
+    const int32_t board = rig.si->board_type;
+    if (row.gaugeBoard) rig.si->board_type = kBoardFtp;
+    if (row.tilt) rig.mc()->axis[rig.mc()->r_axis].homed = rig.mc()->axis[rig.mc()->p_axis].homed = 0;
+    userAbortFlag = 0;
+    if (row.tilt) {
+      app->execAutoFocusAndTilt();
+    } else {
+      app->execAutoFocus();
+    }
+    rig.si->board_type = board;
+    EXPECT_EQ(userAbortFlag, 0) << app->errorNum() << cap.text();
+    const double focus = app_cells::numberOf(app, "A_FOCUS_POS");
+    if (row.gaugeBoard) {
+      EXPECT_EQ(focus, -1);
+    } else {
+      EXPECT_NEAR(focus, rig.z_uin() * 1e-6, 1e-6) << "Z was read: its position in inches";
+      EXPECT_EQ(app_cells::numberOf(app, "A_AUTO_TILT_X_POS"), -1);
+      EXPECT_EQ(app_cells::numberOf(app, "A_AUTO_TILT_Y_POS"), -1);
+    }
+    userAbortFlag = 0;
+    measure_unbind(app, hw, cal);
+    ac_vk_free_globals();
+  }
+}
+
 // The Focus command of the ABS geometry application in scan mode: its slider's geometry shapes
 // the surface the scan focus keeps, as its scan-focus height map shows. With the slider type
 // "None" the map holds the whole part; with a slider whose pole tips' cut end lies three quarters
@@ -730,6 +785,45 @@ TEST(AutoCenter, TheBrightRegionComesUnderTheTestMask) {
     rr_free_ramp_table(rig.si);
     rig.si->pifoc = nullptr;
   }
+}
+
+// "MR PTR App" is the MR pole-tip application's own mode: another pole-tip application asked for
+// it answers " Auto center is not implemented. " and moves nothing.
+TEST(AutoCenter, AnotherApplicationRefusesTheMrApplicationsMode) {
+  CapturePrintf cap;
+  af_rig::AfRig rig;
+  ASSERT_EQ(rig.result, 0) << cap.text();
+  auto& scene = rig.world.focus_scene;
+  scene.spot_x = -70, scene.spot_y = 35, scene.spot_w = 40, scene.spot_h = 30, scene.spot_gain = 2.5;
+  rig.focus_at(0);
+  rig.world.a = 60;
+  CentringBind bind(rig);
+  CentringApp* app = bind.app;
+  auto* editor = rt::make<CentringEditor>();
+  const windowInfo camera{0, 0, int16_t(rig.si->acqWidth), int16_t(rig.si->acqHeight)};
+  ASSERT_EQ(dm_resize_mask(&editor->test, &camera, 0), 0);
+  std::memset(editor->test.matrix, 0, size_t(mask_padded_width(camera)) * size_t(camera.height));
+  for (int y = 10; y < 50; ++y) std::memset(mt_mask_elem(&editor->test, 20, int16_t(y)), 1, 60);
+  app->instrumentParts(bind.cal, editor, nullptr, nullptr, nullptr);
+  auto* modeCell =
+      SelPC::withEntries("P_AUTO_CENTER_MODE", "Auto Center Mode:", {{0, "None"}, {2, "Pole Tip"}, {5, "MR PTR App"}});
+  app->addParam(modeCell);
+  modeCell->selectionKey(5);
+  test_cells::sel(app, "P_ACQUISITION_MODE", 2);
+  ASSERT_NO_FATAL_FAILURE(leave_scan_intensity(rig, app, camera, cap));
+  float x0 = 0, y0 = 0, x = 0, y = 0;
+  ASSERT_EQ(mc_get_pos(rig.mc(), rig.mc()->x_axis, &x0), 0);
+  ASSERT_EQ(mc_get_pos(rig.mc(), rig.mc()->y_axis, &y0), 0);
+  userAbortFlag = 0;
+  app->userAutoCenter();
+  EXPECT_EQ(userAbortFlag, 1);
+  EXPECT_EQ(app->errorNum(), 92) << cap.text();
+  ASSERT_EQ(mc_get_pos(rig.mc(), rig.mc()->x_axis, &x), 0);
+  ASSERT_EQ(mc_get_pos(rig.mc(), rig.mc()->y_axis, &y), 0);
+  EXPECT_EQ(x, x0);
+  EXPECT_EQ(y, y0);
+  app->instrumentParts(nullptr, nullptr, nullptr, nullptr, nullptr);
+  editor->free();
 }
 
 // The MR pole-tip application finds its tips itself and need keep no masks: with "Pole Tip"

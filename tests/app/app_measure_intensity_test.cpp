@@ -34,6 +34,7 @@
 #include "instrument/can/can_events.h"
 #include "instrument/phase_rig.h"
 #include "instrument/autofocus_rig.h"
+#include "instrument/phase_af_rig.h"
 #include "instrument/motion_sim.h"
 #include "instrument/ramps/ramp_slots.h"
 #include "views/params/bool_pc.h"
@@ -453,3 +454,70 @@ TEST(Measure, FringeContrastsOfTheBucketsWhileTheIntensityMapShowsThem) {
   shown->rt::Object::removeDependent(window);
   window->free();
 }
+
+namespace app_measure_intensity_test {
+
+// A phase-shifted intensity grab with the focus asked for keeps the frame set the phase search
+// grabbed where it left the stage, unless the grab controls the light, calibrates the ramp or
+// averages, which the search's own grabs do not: then the frame set is grabbed once more.
+TEST(IntensityAcquisition, TheFocusSearchsLastFramesAreTheGrabUnlessItsOwnSettingsDiffer) {
+  const struct Row {
+    const char* name;
+    int16_t swLlc, rampCal, avgCount;
+    bool reused;
+  } rows[] = {{"none of the three", 0, 0, 0, true},
+              {"one grab is no average", 0, 0, 1, true},
+              {"light control", 1, 0, 0, false},
+              {"ramp calibration", 0, 1, 0, false},
+              {"averaged", 0, 0, 2, false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    CapturePrintf cap;
+    af_rig::PhaseAfRig p;
+    ASSERT_EQ(p.result, 0) << cap.text();
+    af_rig::AfRig& rig = p.rig;
+    rig.focus_at(300);
+    auto* app = rt::make<MeasureApp>();
+    app->grabs = reinterpret_cast<int64_t (*)()>(dlsym(rig.acq.sim.handle, "SimAcqGrabs"));
+    ASSERT_NE(app->grabs, nullptr);
+    InterfHw* hw = nullptr;
+    MeasureCal* cal = nullptr;
+    measure_bind(app, rig.si, rig.world.wavelength, &hw, &cal);
+    test_cells::sel(app, "P_ACQUISITION_MODE", 0);
+    test_cells::on(app, "P_FOCUS");
+    test_cells::sel(app, "P_FOCUS_MODE", 1);
+    test_cells::num(app, "P_FOCUS_ADJUST", 700);
+    test_cells::num(app, "P_FOCUS_OFFSET", 0);
+    test_cells::num(app, "P_FOCUS_MIN_CONTRAST", 60);
+    test_cells::num(app, "P_FOCUS_DEPTH", rig.world.focus_scene.depth / af_rig::kUin);
+    auto* ap = static_cast<acqParms*>(app->acqParmsPtr());
+    acParms ac{};
+    App2::AcqPrepared prepared;
+    std::string text;
+    ASSERT_EQ(app->prepareAcquisition(ap, &ac, &prepared, &text), 0) << text << cap.text();
+    ASSERT_TRUE(ap->focus);
+    ASSERT_EQ(ap->acq_mode, 0);
+    ac.sw_llc = row.swLlc, ac.ramp_cal = row.rampCal, ac.avg_count = row.avgCount;
+    acmat frames;
+    dm_init_ac(&frames);
+    int32_t uiErr = -1;
+    const int64_t before = app->grabs();
+    EXPECT_TRUE(app->acquireIntensity(rig.si, &prepared.window, &ac, &frames, nullptr, nullptr, &uiErr))
+        << uiErr << cap.text();
+    EXPECT_EQ(uiErr, 0);
+    EXPECT_EQ(app->phaseSearchGivenFrames, row.reused ? 1 : 0);
+    ASSERT_GT(app->phaseSearchGrabs, 0);
+    const int64_t after = app->grabs() - before - app->phaseSearchGrabs;
+    if (row.reused) {
+      EXPECT_EQ(after, 0) << "no grab after the search";
+    } else {
+      EXPECT_GE(after, 1);
+    }
+    EXPECT_NE(frames.matrix, nullptr);
+    EXPECT_LE(std::fabs(rig.focus_error_uin()), rig.world.focus_scene.depth / af_rig::kUin / 4);
+    dm_free_ac(&frames);
+    measure_unbind(app, hw, cal);
+  }
+}
+
+}  // namespace app_measure_intensity_test

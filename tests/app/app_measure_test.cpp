@@ -304,7 +304,7 @@ TEST(Measure, TheStepHeightApplicationNeedsTestAndReferenceMasks) {
 
 // Every way out: the message, the abort flag, and the application's data and camera context as
 // they were before the call (the map of an earlier good measurement stays its data).
-TEST(Measure, EveryExitReportsOnceAndKeepsTheData) {
+TEST(Measure, EveryExitReportsOnceAndKeepsTheDataAndItsAttributes) {
   CapturePrintf cap;
   struct Case {
     const char* name;
@@ -346,11 +346,22 @@ TEST(Measure, EveryExitReportsOnceAndKeepsTheData) {
     SCOPED_TRACE(c.name);
     MeasureRig r;
     ASSERT_EQ(r.rig.result, 0) << cap.text();
+    // The attribute cells that describe the data.
+    const char* const described[] = {"A_WAVE_IN", "A_INTF", "A_LATERAL_RES"};
+    for (const char* ident : described) {
+      if (r.app->valueCellWithIdent(ident)) continue;
+      auto* cell = rt::make<NumPC>();
+      cell->identSTR(ident);
+      r.app->addAttrib(cell);
+    }
     r.app->measure();
     ASSERT_EQ(userAbortFlag, 0) << cap.text();
     const std::vector<int32_t> before(r.app->map().matrix,
                                       r.app->map().matrix + int64_t(r.app->map().window.width) * r.app->map().window.height);
     const int32_t rampCount = r.si->rampCount;
+    std::vector<double> attributes;
+    for (const char* ident : described) attributes.push_back(app_cells::numberOf(r.app, ident));
+    ASSERT_GT(attributes[0], 0);
     c.inject(r);
     const bool abort = std::string(c.name) == "abort during the grab";
     const bool escape = std::string(c.name) == "escape the acquisition did not see";
@@ -376,6 +387,11 @@ TEST(Measure, EveryExitReportsOnceAndKeepsTheData) {
     EXPECT_EQ(r.app->cameraState().context, 2);
     ASSERT_EQ(int64_t(before.size()), int64_t(r.app->map().window.width) * r.app->map().window.height);
     EXPECT_TRUE(std::equal(before.begin(), before.end(), r.app->map().matrix)) << "the earlier data stay";
+    for (size_t i = 0; i < attributes.size(); ++i) {
+      ParamCell* cell = r.app->valueCellWithIdent(described[i]);
+      EXPECT_TRUE(cell->dataValid()) << described[i] << ": and what describes them";
+      EXPECT_EQ(app_cells::numberOf(r.app, described[i]), attributes[i]) << described[i];
+    }
     userAbortFlag = 0;
   }
 }
@@ -526,6 +542,25 @@ TEST(Measure, SavedHeaderHoldsTheAcquisition) {
   EXPECT_FLOAT_EQ(float(as_number(h.at("light_level_pct"))), float(100 - level * 100 / 255));
   // The attribute cells the analysis reads follow the same record.
   EXPECT_STREQ(r.app->dfattrPtr()->comment, comment.substr(0, 81).c_str());
+}
+
+// The instrument's unit number is saved as the file's instrument id, which the file reloaded
+// gives back (its instrument label is built from it).
+TEST(Measure, ASavedAndReloadedMeasureKeepsItsInstrumentId) {
+  CapturePrintf cap;
+  TempDir dir;
+  MeasureRig r;
+  ASSERT_EQ(r.rig.result, 0) << cap.text();
+  r.si->unitNumber = 5;
+  r.app->measure();
+  ASSERT_EQ(userAbortFlag, 0) << r.app->errorNum() << cap.text();
+  const std::string path = dir / "unit.dat";
+  const auto h = saved_header(r.app, path);
+  EXPECT_EQ(h.at("inst_id"), "5");
+  rt::CharString* m = r.app->loadDataFrom(path.c_str());
+  EXPECT_EQ(m ? m->str() : "", std::string());
+  if (m) m->free();
+  EXPECT_EQ(r.app->dfattrPtr()->inst_id, 5);
 }
 
 // Minimum modulation counts above 16 bits are stored whole, and wavelength-meter results switch

@@ -782,6 +782,54 @@ TEST(AppAutoSeq, RunsCountsSavesAndStops) {
   }
 }
 
+// The runs take the scan lengths of "Auto Seq Scan Lengths:" in turn, from the labels of
+// "P_SCAN_LENGTH"; an entry that names none stops the sequence before its first run with the
+// message.
+TEST(AppAutoSeq, RunsStepThroughTheScanLengthsGiven) {
+  const struct Case {
+    const char* name;
+    const char* lengths;
+    int32_t maxCount;
+    std::vector<int32_t> keys;
+    const char* message;
+  } cases[] = {
+      {"two lengths, two runs", "50 100", 2, {3, 7}, ""},
+      {"the other way round, taken in turn", " 100  50 ", 3, {7, 3, 7}, ""},
+      {"none given: the current one", "", 2, {5, 5}, ""},
+      {"a word", "100 abc", 2, {}, " Invalid auto seq scan length. "},
+      {"a length not offered", "75", 2, {}, " Invalid auto seq scan length. "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AppScope s;
+    RecordingHost host;
+    TestApp* a = s.app;
+    auto* op = SelPC::withEntries("P_AUTO_SEQ_OP", "Auto Seq Operation:", {{1, "Measure"}});
+    op->selectionKey(1);
+    auto* count = rt::make<NumPC>();
+    count->identSTR("P_AUTO_SEQ_MAX_COUNT");
+    count->number(c.maxCount);
+    auto* lengths = StrPC::newCapacity(StrPC::staticClass(), 60);
+    lengths->identSTR("P_AUTO_SEQ_SCAN_LENGTHS");
+    lengths->string(c.lengths);
+    for (ParamCell* p : std::initializer_list<ParamCell*>{op, count, lengths}) a->autoSeq->addChild(p);
+    auto* length = SelPC::withEntries("P_SCAN_LENGTH", "Scan Length:",
+                                      {{3, "   50 um bipolar (2 sec) "}, {5, "   60 um bipolar (2 sec) "}, {7, "  100 um bipolar (4 sec) "}});
+    length->selectionKey(5);
+    a->addParam(length);
+    a->errorReportMode(1);
+    a->userAutoSeq();
+    EXPECT_EQ(a->scanLengthsInMeasure_, c.keys);
+    if (*c.message) {
+      EXPECT_EQ(userAbortFlag, 1);
+      EXPECT_STREQ(a->errorMessage() ? a->errorMessage()->str() : "", c.message);
+    } else {
+      EXPECT_EQ(userAbortFlag, 0);
+    }
+    userAbortFlag = 0;
+  }
+}
+
 TEST(AppAutoSeq, FlagsAndModeHoldWhileItRuns) {
   AppScope s;
   RecordingHost host;

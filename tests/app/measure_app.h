@@ -126,6 +126,18 @@ class MeasureApp : public App2 {
   bool autoTilt(sysInfo* si, const windowInfo* w, acParms* ac, int32_t* uiErr) override {
     return ownProcedures ? procedure("tilt", w, ac, uiErr) : App2::autoTilt(si, w, ac, uiErr);
   }
+  // The phase search, the base's: whether it was handed frames to leave its last set in, and the
+  // frame sets it grabbed (counted by `grabs`, when set).
+  int64_t (*grabs)() = nullptr;
+  int64_t phaseSearchGrabs = 0;
+  int phaseSearchGivenFrames = -1;
+  int32_t phaseAutoFocusAndTilt(sysInfo* si, const windowInfo* w, acParms* ac, fbmat* frames) override {
+    const int64_t before = grabs ? grabs() : 0;
+    const int32_t m = App2::phaseAutoFocusAndTilt(si, w, ac, frames);
+    phaseSearchGrabs += grabs ? grabs() - before : 0;
+    phaseSearchGivenFrames = frames != nullptr;
+    return m;
+  }
 };
 
 // A simulated instrument (the VKTR profiler, or the CAN interferometer switched on through its

@@ -434,6 +434,32 @@ TEST_F(Kernel, SurfaceRowsColoursAndZBuffer) {
   gsurf_free(odd);
 }
 
+// The 2-D fill takes at most 700 vertices: a circle of 700 is filled, one of 701 leaves the
+// surface as it was.
+TEST_F(Kernel, TwoDimensionalFillsTakeAtMost700Vertices) {
+  for (int count : {700, 701}) {
+    SCOPED_TRACE(count);
+    gsurface* s = gsurf_create(40, 40, 8);
+    ASSERT_NE(s, nullptr);
+    std::memset(s->bits, 0, size_t(s->row_bytes) * 40);
+    std::vector<gvertex2> v(static_cast<size_t>(count));
+    for (int k = 0; k < count; ++k) {
+      const double a = 2 * 3.14159265358979 * k / count;
+      v[size_t(k)] = gvertex2{float(20 + 12 * std::cos(a)), float(20 + 12 * std::sin(a))};
+    }
+    gsurf_fill_polygon2d(count, v.data(), s, 9, 0, 0xFF);
+    int painted = 0;
+    for (int i = 0; i < s->row_bytes * 40; ++i) painted += s->bits[i] != 0;
+    if (count == 700) {
+      // pi r^2 pixels, within the rim.
+      EXPECT_NEAR(painted, 3.14159265358979 * 144, 2 * 3.14159265358979 * 12);
+    } else {
+      EXPECT_EQ(painted, 0);
+    }
+    gsurf_free(s);
+  }
+}
+
 // The 3-D fill takes at most ten vertices: a decagon is filled, a polygon that says it has eleven
 // draws nothing at all.
 TEST_F(Kernel, ThreeDimensionalFillsTakeAtMostTenVertices) {

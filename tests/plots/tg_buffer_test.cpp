@@ -13,6 +13,7 @@
 
 #include "core/errors.h"
 #include "platform/gdi/gdi.h"
+#include "platform/win/sync.h"
 #include "plots/gkernel/gdevice.h"
 #include "plots/tidegraph/tg_buffer.h"
 #include "files/data_file/data_file.h"
@@ -105,6 +106,31 @@ TEST_F(PlotLibrary, BufferStrideAndAllocation) {
     tg_smd_copy_zoom(&s, &d, f, 1);
     EXPECT_EQ(std::count(row.begin(), row.begin() + f, 7), f == 100 ? 100 : 0) << f;
   }
+}
+
+// A device that gives no surface: the four lines on the standard error stream name the system's
+// last error number, the pixel address (none: zeros), the size needed and the depth available.
+TEST_F(PlotLibrary, ARefusedSurfaceIsReportedWithTheLastErrorNumber) {
+  TempDir dir;
+  const std::string path = dir / "stderr.txt";
+  std::fflush(stderr);
+  const int saved = dup(2);
+  ASSERT_GE(saved, 0);
+  FILE* f = std::fopen(path.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  ASSERT_GE(dup2(fileno(f), 2), 0);
+  win::SetLastError(1450);
+  tg_smd_buffer b{10, 7, nullptr, 8, 0};
+  const int err = tg_smd_alloc(4096, &b);  // no such device
+  std::fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+  std::fclose(f);
+  EXPECT_EQ(err, ERR_NO_MEM);
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), "gescape SMD_DEFINE_XY failed, error 1450\nMembuf = 000000\nNeeded    70\nAvailable 0\n");
 }
 
 TEST_F(PlotLibrary, ColourTablesSpreadTheSetAndClip) {

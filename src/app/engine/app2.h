@@ -284,8 +284,10 @@ class App2 : public App {
   rt::CharString* getLastZernikesFilePath();
   ParamCell* zernikeCell(const char* ident);
   ParamCell* zernikeCoefCell(int n);
-  // The slot a data surface type goes to, or -1 for a type without one.
+  // The slot a data surface type goes to; a type the table lacks goes to slot 0 (the single
+  // surface). A file's data sets are refused instead when their type is unknown: isKnownSurfaceType.
   static int32_t slotOfSurfaceType(int16_t type);
+  static bool isKnownSurfaceType(int16_t type);
 
   // ---- preparing an acquisition
   // What the preparation hands on besides the two records.
@@ -455,8 +457,9 @@ class App2 : public App {
   virtual bool autoFocusAndTilt(sysInfo* si, const windowInfo* acWindow, acParms* ac, int32_t* uiErr);
   virtual bool autoTilt(sysInfo* si, const windowInfo* acWindow, acParms* ac, int32_t* uiErr);
   // "phaseAutoFocusAndTilt::::": the phase method of the automatic focus and tilt; 0 or a message
-  // number. The data map, when given, is the focus routine's to reuse.
-  virtual int32_t phaseAutoFocusAndTilt(sysInfo* si, const windowInfo* acWindow, acParms* ac, datamat* data);
+  // number. The frame buffer, when given, ends holding a frame set grabbed where the stage
+  // stopped, for a caller that would grab one there next.
+  virtual int32_t phaseAutoFocusAndTilt(sysInfo* si, const windowInfo* acWindow, acParms* ac, fbmat* frames);
   // "scanAutoFocusAndTilt:::::": the scan method; the mode record (camera mode, frame skip and
   // sampling as two floats and an integer) replaces the camera's own for the scan, and the window
   // of the scan-focus data goes to dataWindow; either may be null. 0 or a message number.
@@ -751,6 +754,9 @@ class App2 : public App {
   regionList regionList_{};
   shortmat regionMap_{};
   int32_t displayAcquireMsgBox_ = 1;
+  // 0 while the illumination profile shows its own acquiring window around the intensity grab,
+  // which then opens none.
+  int32_t intensityWindow_ = 1;
   efiParams efiParms_{};
   double efiHeightPerCount_ = 0;
   void fillEfiParms();

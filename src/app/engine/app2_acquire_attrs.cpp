@@ -288,6 +288,7 @@ App2* App2::setDfAttrFromAcq(dfAttr* attr, acqParms* ap, acParms* ac, sysInfo* s
       a.sys_board = int16_t(int8_t(si->board_type));
       a.sys_serial = int16_t(si->sysSerial);
       a.sys_serial2 = si->sysSerial;
+      a.inst_id = int16_t(si->unitNumber);
     }
     if (ap->phase_processing) {
       a.rem_tilt_bias = ap->rem_tilt_bias;

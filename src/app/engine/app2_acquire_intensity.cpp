@@ -161,7 +161,7 @@ bool App2::acquireIntensity(sysInfo* si, const windowInfo* acWindow, acParms* ca
   // The "do not touch" window while the instrument grabs; a Snap Fringe grab leaves it to its
   // caller, which shows its own.
   MsgBox* box = nullptr;
-  if (ap.acq_mode != kSnapFringeMode && !(quietFlag & 1))
+  if (ap.acq_mode != kSnapFringeMode && !(quietFlag & 1) && intensityWindow_ == 1)
     box = show_busy_box(intensity_acquiring_text(ap.acq_mode, buckets), true);
   const double fullScale = app_acquire::camera_full_scale(si);
   app_acquire::InstrumentHold hold;
@@ -187,11 +187,17 @@ bool App2::acquireIntensity(sysInfo* si, const windowInfo* acWindow, acParms* ca
     if (!err && acMat) err = keep_frames(g.fb, &g.frames, single_frame_window(g, *acWindow), 1, fullScale, acMat);
     if (!err && acMat && si->cameraType == kInvertedCamera) err = mt_invert_ac(acMat);
   } else if (!err && !msg) {
+    // The search ends with a frame set grabbed where it left the stage: those are the frames,
+    // unless this grab controls the light, calibrates the ramp or averages, which the search's
+    // grabs do not.
+    bool grabbed = false;
     if (ap.auto_tilt || ap.focus) {
+      const bool reuse = !ac.sw_llc && !ac.ramp_cal && ac.avg_count <= 1;
       ap.wavelength_in[0] = lambda;
-      msg = phaseAutoFocusAndTilt(si, acWindow, &ac, nullptr);
+      msg = phaseAutoFocusAndTilt(si, acWindow, &ac, reuse ? &g.fb : nullptr);
+      grabbed = reuse && g.fb.n_buckets == ac.n_buckets && (g.fb.matrix || g.fb.blocks);
     }
-    if (!msg) err = ac_acquire(si, &ac, acWindow, &g.fb, &g.frames);
+    if (!msg && !grabbed) err = ac_acquire(si, &ac, acWindow, &g.fb, &g.frames);
     if (!msg && !err) {
       if (ac.sw_llc) callerAc->light_level = ac.light_level;
       if (ac.ramp_cal) callerAc->ramp_gain = ac.ramp_gain;
@@ -287,6 +293,18 @@ int32_t App2::acquireIlluminationProfile(sysInfo* si, const AcqPrepared& prepare
   if (prepared.acqMask) return kMsgProfileWithMask;
   if (interactiveMode && !(quietFlag & 1)) app_host().confirmError(" Block the test return beam. ");
   busy(true);
+  // One acquiring window over both grabs, the first and the averaged one.
+  struct ProfileWindow {
+    App2* app;
+    MsgBox* box;
+    ProfileWindow(App2* a, MsgBox* b) : app(a), box(b) { app->intensityWindow_ = 0; }
+    ~ProfileWindow() {
+      remove_busy_box(box);
+      app->intensityWindow_ = 1;
+    }
+    ProfileWindow(const ProfileWindow&) = delete;
+    ProfileWindow& operator=(const ProfileWindow&) = delete;
+  } profileWindow(this, quietFlag & 1 ? nullptr : show_busy_box(messageText(14), true));
   const bool wasLive = si->acqRunning != 0;
   int32_t msg = 0;
   int32_t uiErr = 0;

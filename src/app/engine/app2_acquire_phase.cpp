@@ -146,7 +146,7 @@ int32_t App2::phaseConnect(datamat*, int32_t, datamat* phase, datamat* out, conn
   return e ? errorNumToMessage(e) : 0;
 }
 
-int32_t App2::phaseAutoFocusAndTilt(sysInfo* si, const windowInfo* acWindow, acParms* ac, datamat*) {
+int32_t App2::phaseAutoFocusAndTilt(sysInfo* si, const windowInfo* acWindow, acParms* ac, fbmat* frames) {
   const acqParms& ap = acqParms_;
   if (!ap.valid || ap.acq_mode != 0 || !si || !ac) return kMsgInternalError;
   // Hardware focus or tilt is refused only where the instrument has none.
@@ -160,9 +160,8 @@ int32_t App2::phaseAutoFocusAndTilt(sysInfo* si, const windowInfo* acWindow, acP
   const double countsPerPixel =
       height_to_phase_counts(ap.phase_res_index, ap.lateral_res, ap.intf_scale_factor, ap.wavelength_in[w], 0, kUnitMeters);
   const int32_t debug = (startupSettings.diagnosticOptions & kDiagDebugAutoFocusAndTilt) ? 2 : 0;
-  // The frames a reusing caller hands over are not taken: the search grabs its own.
   const int err = af_phase_auto_focus_and_tilt(
-      si, acWindow, &copy, nullptr, ap.phase_res_index, ap.lateral_res, countsPerPixel, ap.focus != 0, ap.focus_depth,
+      si, acWindow, &copy, frames, ap.phase_res_index, ap.lateral_res, countsPerPixel, ap.focus != 0, ap.focus_depth,
       ap.focus_adjust, ap.focus_offset, ap.focus_min_contrast, ap.auto_tilt != 0, ap.auto_tilt_domain,
       ap.auto_tilt_iterations, ap.auto_tilt_max_adjust, ap.auto_tilt_min_contrast, ap.auto_tilt_x, ap.auto_tilt_y,
       ap.auto_tilt_x_tol, ap.auto_tilt_y_tol, ap.auto_tilt_roll_backlash, ap.auto_tilt_pitch_backlash,

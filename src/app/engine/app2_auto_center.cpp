@@ -264,14 +264,15 @@ int32_t App2::autoCenter(sysInfo* si, datamat* inputData, const windowInfo* acWi
     return kCenterMsgNoObjective;
 
   // The test window. The MR pole-tip application finds its tips in its own analysis and need keep
-  // no masks: without a test mask it brings the region to the middle of the camera.
+  // no masks: without a test mask it brings the region to the middle of the camera. Its own mode
+  // ("MR PTR App") is no mode of the other applications.
   const rt::Class* mr = rt::class_named("MRPoleTipRecApp");
   const bool ownTips = mr && isKindOf(mr);
   windowInfo test{}, reference{};
   int err = 0;
   if (ownTips && !ap.test_mask && (ap.auto_center == kPoleTip || ap.auto_center == kMrPtrApp)) {
     test = windowInfo{0, 0, int16_t(camera().width), int16_t(camera().height)};
-  } else if (ap.auto_center == kPoleTip || ap.auto_center == kMrPtrApp) {
+  } else if (ap.auto_center == kPoleTip || (ownTips && ap.auto_center == kMrPtrApp)) {
     if (!ap.test_mask) return kMsgTestMask;
     err = mt_find_mask_window(ap.test_mask, nullptr, &test);
   } else if (ap.auto_center == kMrPoleTip) {

@@ -32,6 +32,7 @@
 #include "instrument/motion/motion.h"
 #include "model/cells/data_cell.h"
 #include "model/startup/abort_check.h"
+#include "units/no_value.h"
 #include "model/startup/diagnostic_options.h"
 #include "model/startup/error_text.h"
 #include "views/params/num_pc.h"
@@ -393,10 +394,12 @@ int32_t App2::execFocusTilt(int32_t kind) {
   if (heightMap->matrix) mapValid(kScanFocusHeight, 1);
   for (int i = 0; i < 2; ++i)
     if (cellNeeded[i]) mapCells[i]->updateAll();
-  if (kind != kTilt && ap.focus_pos != HUGE_VAL) setNumber(this, "A_FOCUS_POS", ap.focus_pos);
+  // A position not read (an axis missing or not homed, the gauge's board) is the largest double
+  // here and the no-value marker where the record was prepared: neither is shown.
+  if (kind != kTilt && !is_no_value(ap.focus_pos)) setNumber(this, "A_FOCUS_POS", ap.focus_pos);
   if (kind != kFocus) {
-    if (ap.auto_tilt_roll_pos != HUGE_VAL) setNumber(this, "A_AUTO_TILT_X_POS", ap.auto_tilt_roll_pos);
-    if (ap.auto_tilt_pitch_pos != HUGE_VAL) setNumber(this, "A_AUTO_TILT_Y_POS", ap.auto_tilt_pitch_pos);
+    if (!is_no_value(ap.auto_tilt_roll_pos)) setNumber(this, "A_AUTO_TILT_X_POS", ap.auto_tilt_roll_pos);
+    if (!is_no_value(ap.auto_tilt_pitch_pos)) setNumber(this, "A_AUTO_TILT_Y_POS", ap.auto_tilt_pitch_pos);
   }
   if (kind == kFocus) {
     publish(this, "A_FOCUS_ADJUST", ap.focus_adjustment, ap.focus_adjustment == HUGE_VAL, kMicroinches);

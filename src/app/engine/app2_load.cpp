@@ -93,8 +93,13 @@ void moveFrames(acmat& to, acmat from) {
 }  // namespace
 
 int32_t App2::slotOfSurfaceType(int16_t type) {
-  int32_t slot = -1;
-  return slotOfSurface(type, &slot) ? slot : -1;
+  int32_t slot = 0;
+  return slotOfSurface(type, &slot) ? slot : 0;
+}
+
+bool App2::isKnownSurfaceType(int16_t type) {
+  int32_t slot = 0;
+  return slotOfSurface(type, &slot);
 }
 
 App2* App2::freeAcMatsOnLoad() {
@@ -175,11 +180,7 @@ rt::CharString* App2::beginLoad(const char*) {
   dm_free_data(static_cast<datamat*>(measurement().modMatPtr()));
   dm_free_data(static_cast<datamat*>(measurement().stdDevMatPtr()));
   mapValid(kModMap, 0)->mapValid(kStdDevMap, 0);
-  const dfAttr& a = *dfattrPtr();
-  camera().width = a.camera_width;
-  camera().height = a.camera_height;
-  if (a.pixel_width > 0) camera().pixelWidth = a.pixel_width;
-  if (a.pixel_height > 0) camera().pixelHeight = a.pixel_height;
+  setAttrCameraParams();
   cameraContext(1);
   liveData(0);
   for (int i = 0; i < kSlots; ++i) {

@@ -585,8 +585,8 @@ int App2::subtractDataSets(const char* path, Manip& m) {
     return 0;
   }
   for (int i = 0; i < sets.count; ++i) {
-    int32_t slot = slotOfSurfaceType(sets.attr[i].surface_type);
-    if (slot < 0) {
+    const int32_t slot = slotOfSurfaceType(sets.attr[i].surface_type);
+    if (!isKnownSurfaceType(sets.attr[i].surface_type)) {
       tb_printf("Unknown surfaceType %d\n", int(sets.attr[i].surface_type));
       m.msg = 650;
       return 0;

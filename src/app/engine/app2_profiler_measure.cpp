@@ -413,7 +413,9 @@ App2* App2::acquireOptions(int32_t options) {
     }
   }
 
-  // 17 and 18: one report; a failure after the checks resets the attributes and the children.
+  // 17 and 18: one report. A failure after the checks leaves the last good measurement the
+  // application's: its maps, and the attribute cells that describe them (the new acquisition
+  // wrote neither).
   if (err && !msg) msg = errorNumToMessage(err);
   if (msg == -1) {
     errorNum(-1);
@@ -423,11 +425,7 @@ App2* App2::acquireOptions(int32_t options) {
   }
   if (msg) userAbortFlag = 1;
   if (!early) {
-    if (userAbortFlag) {
-      resetAttributes();
-      // The data of the last good measurement stay the application's.
-      setCnMatValidIndex(validBefore, 0);
-    }
+    if (userAbortFlag) setCnMatValidIndex(validBefore, 0);
     setPhaseContextNotify(1);
     if (!userAbortFlag) analysisMode(0);
   }

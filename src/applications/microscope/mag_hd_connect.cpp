@@ -217,7 +217,7 @@ int32_t MagHdApp::phaseConnect(datamat* guide, int32_t guideKind, datamat* phase
 
 // The rails are what the slider's focus and tilt are judged on; types whose rails the search cannot
 // tell apart have none.
-int32_t MagHdApp::phaseAutoFocusAndTilt(sysInfo* si, const windowInfo* acWindow, acParms* ac, datamat* data) {
+int32_t MagHdApp::phaseAutoFocusAndTilt(sysInfo* si, const windowInfo* acWindow, acParms* ac, fbmat* frames) {
   const acqParms& ap = *static_cast<const acqParms*>(acqParmsPtr());
   if (!ap.valid) {
     tb_printf("phaseAutoFocusAndTilt:::: masterModel acqParms structure not set\n");
@@ -234,7 +234,7 @@ int32_t MagHdApp::phaseAutoFocusAndTilt(sysInfo* si, const windowInfo* acWindow,
   int e = 0;
   if (key == 14) {
     e = af_phase_auto_focus_and_tilt(
-        si, acWindow, &copy, nullptr, ap.phase_res_index, ap.lateral_res, countsPerPixel, ap.focus != 0, ap.focus_depth,
+        si, acWindow, &copy, frames, ap.phase_res_index, ap.lateral_res, countsPerPixel, ap.focus != 0, ap.focus_depth,
         ap.focus_adjust, ap.focus_offset, ap.focus_min_contrast, ap.auto_tilt != 0, ap.auto_tilt_domain,
         ap.auto_tilt_iterations, ap.auto_tilt_max_adjust, ap.auto_tilt_min_contrast, ap.auto_tilt_x, ap.auto_tilt_y,
         ap.auto_tilt_x_tol, ap.auto_tilt_y_tol, ap.auto_tilt_roll_backlash, ap.auto_tilt_pitch_backlash,
@@ -259,6 +259,7 @@ int32_t MagHdApp::phaseAutoFocusAndTilt(sysInfo* si, const windowInfo* acWindow,
                                    ap.auto_tilt_y_tol, ap.focus_tilt_delay, key, abs_pixels(sliderWidth, res), railPx,
                                    abs_proximity_type(key) ? abs_pixels(abs_number(all->proximityHdLenPC()), res) : 0,
                                    abs_pixels(abs_number(all->taperLocationPC()), res), debug);
-  (void)data;
+  // The rail search masks its frames to the rails: they are not frames for the caller to keep.
+  (void)frames;
   return e ? errorNumToMessage(e) : 0;
 }

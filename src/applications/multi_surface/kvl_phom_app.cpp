@@ -99,8 +99,7 @@ constexpr int32_t kHomMsgNoMode = 721, kHomMsgCannotCalc = 171, kHomMsgNoFcRef =
 constexpr int32_t kHomLo = -67108864, kHomHi = 67108863;
 
 int32_t hom_slot(int16_t type) {
-  const int32_t slot = App2::slotOfSurfaceType(type);
-  return slot < 0 ? 0 : slot;
+  return App2::slotOfSurfaceType(type);
 }
 
 const acqParms* hom_set_record(App* app) {

@@ -49,8 +49,7 @@ constexpr int32_t kPwTraceMenuKey = 1;
 constexpr int32_t kPwMsgNotImplemented = 476, kPwMsgNoData = 794, kPwMsgInternal = 614, kPwMsgUnsupported = 1146;
 
 int32_t pw_slot_of(int16_t type) {
-  const int32_t slot = App2::slotOfSurfaceType(type);
-  return slot < 0 ? 0 : slot;
+  return App2::slotOfSurfaceType(type);
 }
 
 rt::CharString* pw_message(int32_t n) { return rt::make<rt::CharString>(messageText(n)); }

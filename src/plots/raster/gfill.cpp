@@ -19,8 +19,8 @@ struct ActiveEdge {
   int32_t i; // edge from vertex i to vertex i + 1 (the last closing to vertex 0)
 };
 
-// The fill's working state is process-wide (one fill at a time, on the drawing thread) and grows
-// with the polygon, so a free-hand outline of any number of vertices is filled whole.
+// The fill's working state is process-wide (one fill at a time, on the drawing thread), sized to
+// the polygon (at most kMaxPoly2dVertices).
 struct Fill2d {
   int n = 0;
   const gvertex2* v = nullptr;
@@ -103,7 +103,7 @@ void gsurf_fill_span(int row, int left, int right, gsurface* s, int32_t color, i
 }
 
 void gsurf_fill_polygon2d(int n, const gvertex2* v, gsurface* s, int32_t color, int mode, uint8_t mask) {
-  if (!s || !s->bits || n <= 0 || !v) return;
+  if (!s || !s->bits || n <= 0 || n > kMaxPoly2dVertices || !v) return;
   const SpanColor sc = span_color(s, color, mode, mask);
   g_fill.n = n;
   g_fill.v = v;

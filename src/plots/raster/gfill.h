@@ -1,6 +1,6 @@
-// Polygon fills of memory devices: the 2-D scan conversion of any polygon (concave or
-// self-intersecting, even-odd, pixel centres at half-integers) and the z-buffered fill of small
-// 3-D polygons with integer vertices.
+// Polygon fills of memory devices: the 2-D scan conversion of a polygon (concave or
+// self-intersecting, even-odd, pixel centres at half-integers) of up to 700 vertices and the
+// z-buffered fill of small 3-D polygons with integer vertices.
 #pragma once
 #include <cstdint>
 
@@ -16,6 +16,7 @@ struct gvertex3 {
   uint8_t pad;
 };
 
+constexpr int kMaxPoly2dVertices = 700;
 constexpr int kMaxPoly3dVertices = 10;
 struct gpoly3d {
   int32_t count;
@@ -26,7 +27,7 @@ struct gpoly3d {
 enum : uint32_t { kInteriorFill = 1, kInteriorEdge = 2 };
 
 // Fills with a device's fill colour, drawing mode (kModeXor or any other for replace) and write
-// mask; any vertex count.
+// mask; a polygon of more than kMaxPoly2dVertices vertices is not filled.
 void gsurf_fill_polygon2d(int count, const gvertex2* v, gsurface* s, int32_t color, int mode, uint8_t mask);
 void gsurf_fill_span(int row, int left, int right, gsurface* s, int32_t color, int mode, uint8_t mask);
 void gsurf_polygon2d_edges(int count, const gvertex2* v, int32_t color, int mode, gsurface* s);

@@ -1,9 +1,12 @@
 #include "plots/tidegraph/tg_buffer.h"
 
+#include <cinttypes>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include "core/errors.h"
+#include "platform/win/sync.h"
 #include "plots/gkernel/gdevice.h"
 #include "toolkit/platform/gp_palette.h"
 
@@ -29,8 +32,8 @@ int tg_smd_alloc(int device, tg_smd_buffer* b) {
   gescape(device, SMD_DEFINE_XY, size, &out);
   if (!out.bits) gescape(device, SMD_DEFINE_XY_ALT, size, &out);
   if (out.status != 0) {
-    std::fprintf(stderr, "gescape SMD_DEFINE_XY failed, error %d\n", 0);
-    std::fprintf(stderr, "Membuf = %p\n", static_cast<void*>(out.bits));
+    std::fprintf(stderr, "gescape SMD_DEFINE_XY failed, error %d\n", int(win::GetLastError()));
+    std::fprintf(stderr, "Membuf = %#.6" PRIxPTR "\n", reinterpret_cast<uintptr_t>(out.bits));
     std::fprintf(stderr, "Needed    %d\n", w * h);
     std::fprintf(stderr, "Available %d\n", out.depth);
     return ERR_NO_MEM;
