@@ -415,7 +415,7 @@ App2* App2::acquireOptions(int32_t options) {
 
   // 17 and 18: one report. A failure after the checks leaves the last good measurement the
   // application's: its maps, and the attribute cells that describe them (the new acquisition
-  // wrote neither).
+  // wrote neither). With no good map to keep, nothing describes data and the attributes reset.
   if (err && !msg) msg = errorNumToMessage(err);
   if (msg == -1) {
     errorNum(-1);
@@ -425,7 +425,10 @@ App2* App2::acquireOptions(int32_t options) {
   }
   if (msg) userAbortFlag = 1;
   if (!early) {
-    if (userAbortFlag) setCnMatValidIndex(validBefore, 0);
+    if (userAbortFlag) {
+      if (!validBefore) resetAttributes();
+      setCnMatValidIndex(validBefore, 0);
+    }
     setPhaseContextNotify(1);
     if (!userAbortFlag) analysisMode(0);
   }
