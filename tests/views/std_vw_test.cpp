@@ -1160,4 +1160,46 @@ TEST_F(StdVwTest, WindowsPrintTheirImageInTheColoursTheOptionsAndThePanelChoose)
   gp_setColorMapHooks(&g_mapHooks);
 }
 
+// The window's own operations by name: its master view, its look passed to its application layer
+// and title, the windows of a kind collected through nested windows, and a deactivate notice that
+// gives up an open print panel.
+TEST_F(StdVwTest, WindowOperationsReachTheirPartsByName) {
+  StdVw* w = open(configFor(nullptr));
+  for (const char* op : {"masterView", "masterView:", "looks3D:", "insideColor:", "addToCltn:layersOfKind:"})
+    EXPECT_TRUE(w->respondsTo(rt::intern(op))) << op;
+  w->perform(rt::sel<"masterView:">, static_cast<rt::Object*>(root));
+  EXPECT_EQ(w->masterView(), root);
+
+  auto* area = static_cast<BorderLayer*>(w->applicationLayer());
+  ASSERT_TRUE(area->isKindOf(BorderLayer::staticClass()));
+  for (int flag : {0, 1}) {
+    w->perform(rt::sel<"looks3D:">, flag);
+    EXPECT_EQ(w->looks3D(), flag);
+    EXPECT_EQ(area->looks3D(), flag);
+    EXPECT_EQ(w->titleLayer()->looks3D(), flag);
+  }
+  SolidColor* fill = SolidColor::withColorIndex(5);
+  w->perform(rt::sel<"insideColor:">, static_cast<rt::Object*>(fill));
+  EXPECT_EQ(w->insideColorIndex(), 5);
+  EXPECT_EQ(area->insideColorIndex(), 5);
+  fill->free();
+
+  // A window nested in the application layer is found through it; a plain layer there is not.
+  StdVw* inner = StdVw::createViewOf(StdVw::staticClass(), configFor(nullptr), nullptr);
+  inner->attachTo(area);
+  auto* list = rt::make<rt::OrdCltn>();
+  w->perform(rt::sel<"addToCltn:layersOfKind:">, static_cast<rt::Object*>(list), StdVw::staticClass());
+  ASSERT_EQ(list->size(), 2u);
+  EXPECT_EQ(list->at(0), w);
+  EXPECT_EQ(list->at(1), inner);
+  list->free();
+  inner->removeFromBackLayer();
+  inner->free();
+
+  w->printView();
+  ASSERT_NE(w->printPanel(), nullptr);
+  w->config()->deactivate();
+  EXPECT_EQ(w->printPanel(), nullptr) << "deactivate gives up the print panel";
+}
+
 }  // namespace std_vw_test
