@@ -37,7 +37,9 @@ TS_CLASS(StdVw, BorderLayer, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS
          TS_FACTORY("createViewOf:masterView:iconView:", createViewOfIconView), TS_OP("config", config),
          TS_OP("client", client), TS_OP("iconView", iconView), TS_OP("iconView:", iconView),
          TS_OP("forgetIcon:", forgetIcon), TS_OP("applicationLayer", applicationLayer), TS_OP("str", str),
-         TS_OP("masterView", masterView), TS_OP("masterView:", masterView), TS_OP("looks3D:", looks3D),
+         TS_OP("masterView", masterView), TS_OP("masterView:", masterView), TS_OP("closeBox", closeBox),
+         TS_OP("closeBox:", closeBox), TS_OP("stretchBox", stretchBox), TS_OP("stretchBox:", stretchBox),
+         TS_OP("printBox", printBox), TS_OP("printBox:", printBox), TS_OP("looks3D:", looks3D),
          TS_OP("insideColor:", insideColor), TS_OP("addToCltn:layersOfKind:", addToCltnLayersOfKind),
          TS_OP("isLocked", isLocked), TS_OP("opened", opened), TS_OP("format", format),
          TS_OP("updateTitle", updateTitle), TS_OP("moveFromUser", moveFromUser),
@@ -449,12 +451,20 @@ StdVw* StdVw::setLock(int32_t flag) {
   return this;
 }
 
-StdVw* StdVw::renewCloseBox() {
-  release(closeBox_);
-  if (titleLayer_ && (closeBox_ = defaultCloseBox())) closeBox_->attachTo(titleLayer_);
+StdVw* StdVw::renewCloseBox() { return replaceBox(&closeBox_, titleLayer_ ? defaultCloseBox() : nullptr); }
+
+StdVw* StdVw::replaceBox(Layer** slot, Layer* box) {
+  if (*slot == box) return this;
+  release(*slot);
+  *slot = box;
+  if (box && titleLayer_) box->attachTo(titleLayer_);
   format();
   return this;
 }
+
+StdVw* StdVw::closeBox(Layer* box) { return replaceBox(&closeBox_, box); }
+StdVw* StdVw::stretchBox(Layer* box) { return replaceBox(&stretchBox_, box); }
+StdVw* StdVw::printBox(Layer* box) { return replaceBox(&printBox_, box); }
 
 StdVw* StdVw::removeGadgets() {
   release(closeBox_);

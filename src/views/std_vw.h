@@ -43,6 +43,11 @@ class StdVw : public BorderLayer {
   Layer* closeBox() const { return closeBox_; }
   Layer* stretchBox() const { return stretchBox_; }
   Layer* printBox() const { return printBox_; }
+  // Each replaces its box: the old one leaves the title layer and is released, the new one (nil:
+  // none) takes its place there, and the window is laid out again.
+  StdVw* closeBox(Layer* box);
+  StdVw* stretchBox(Layer* box);
+  StdVw* printBox(Layer* box);
   Layer* applicationLayer() const { return applicationLayer_; }
   // The 3-D look of the window, its application layer and its title; the inside colour of the
   // window and its application layer.
@@ -106,6 +111,7 @@ class StdVw : public BorderLayer {
   StdVw* setLockAll(int32_t flag);
   // The close box made again from defaultCloseBox, for a kind of window whose box follows its state.
   StdVw* renewCloseBox();
+  StdVw* replaceBox(Layer** slot, Layer* box);
   // Takes the close, resize and print boxes off the title bar for good.
   StdVw* removeGadgets();
 

@@ -1165,8 +1165,22 @@ TEST_F(StdVwTest, WindowsPrintTheirImageInTheColoursTheOptionsAndThePanelChoose)
 // gives up an open print panel.
 TEST_F(StdVwTest, WindowOperationsReachTheirPartsByName) {
   StdVw* w = open(configFor(nullptr));
-  for (const char* op : {"masterView", "masterView:", "looks3D:", "insideColor:", "addToCltn:layersOfKind:"})
+  for (const char* op : {"masterView", "masterView:", "looks3D:", "insideColor:", "addToCltn:layersOfKind:", "closeBox",
+                         "closeBox:", "stretchBox", "stretchBox:", "printBox", "printBox:"})
     EXPECT_TRUE(w->respondsTo(rt::intern(op))) << op;
+  // A box set by name takes the old one's place in the title layer.
+  for (const char* op : {"closeBox:", "stretchBox:", "printBox:"}) {
+    SCOPED_TRACE(op);
+    const std::string getter = std::string(op).substr(0, std::strlen(op) - 1);
+    auto* old = static_cast<Layer*>(w->perform(rt::intern(getter)).obj());
+    auto* box = rt::make<BorderLayer>();
+    box->extent(pt_make(9, 9));
+    w->perform(rt::intern(op), static_cast<rt::Object*>(box));
+    EXPECT_EQ(w->perform(rt::intern(getter)).obj(), box);
+    EXPECT_EQ(box->backLayer(), w->titleLayer());
+    for (uint32_t i = 0; old && i < w->titleLayer()->frontLayerCount(); ++i)
+      EXPECT_NE(w->titleLayer()->frontLayerAtIndex(i), old) << "the old box left the title layer";
+  }
   w->perform(rt::sel<"masterView:">, static_cast<rt::Object*>(root));
   EXPECT_EQ(w->masterView(), root);
 
