@@ -8,6 +8,7 @@
 
 #include "cells/managers/mapping_mgr.h"
 #include "runtime/class.h"
+#include "results/numeric/num1_dc.h"
 #include "results/numeric/num_dc.h"
 #include "results/unit_converters/lateral_cvtrs.h"
 #include "units/no_value.h"
@@ -255,6 +256,26 @@ TEST_F(Mapping, AResultShowsItsValueThroughItsAdjustment) {
     EXPECT_DOUBLE_EQ(n->number(), r.shown);
     EXPECT_EQ(n->isAdjusted(), 1);
     n->free();
+  }
+  // A result with a value per profile maps each present value; the cell's number is the first.
+  {
+    auto* multi = static_cast<Num1DC*>(Num1DC::masterModelNew(Num1DC::staticClass(), model));
+    std::vector<double> values{kNoValue, 3, 4};
+    dbl_ary read{3, 3, values.data()};
+    multi->dataPtr(&read);
+    auto* m = dynamic_cast<ScalarLinMapMgr*>(multi->mappingMgr());
+    ASSERT_NE(m, nullptr);
+    m->dblScale(2)->dblOffset(1);
+    multi->process();
+    EXPECT_EQ(multi->valueAt(0), kNoValue);
+    EXPECT_DOUBLE_EQ(multi->valueAt(1), 7);
+    EXPECT_DOUBLE_EQ(multi->valueAt(2), 9);
+    EXPECT_EQ(multi->nValid(), 2);
+    EXPECT_EQ(multi->number(), kNoValue);
+    values[0] = 5;
+    multi->process();
+    EXPECT_DOUBLE_EQ(multi->number(), 11);
+    multi->free();
   }
   // Without an active mapping the value is shown as read.
   NumDC* n = NumDC::masterModelOptions(NumDC::staticClass(), model, 8);
