@@ -16,8 +16,8 @@
 0 #SelPC @0 @0 @225 @226 @227 i0 i1 i0 c2 i1 i1 i2 i0 
 0 #SelPC @0 @0 @228 @229 @230 i0 i1 i1 c2 i1 i0 i3 i0 
 0 #SelPC @0 @0 @231 @232 @233 i0 i0 i0 c2 i-1 i1 i0 i-1 
-0 #BoolPC @0 @0 @234 @235 @236 i0 i1 i0 c2 i0 
-0 #BoolPC @0 @0 @237 @238 @239 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @234 @235 @236 i0 i1 i0 c2 i0 i0 i0 
+0 #BoolPC @0 @0 @237 @238 @239 i0 i1 i0 c2 i0 i0 i0 
 0 #NumPC @0 @0 @240 @241 @242 i0 i1 i0 c2 i0 @0 d0.5 d0.5 i0 d10 d0.125 i5 i3 i0 i1 i0 i0 
 0 #NumPC @0 @0 @243 @244 @245 i0 i1 i1 c2 i15 @0 d6.328e-07 d6.328e-07 i0 d0.0001 d9.9999999999999995e-08 i10 i4 i0 i1 i0 i0 
 0 #NumPC @0 @0 @246 @247 @248 i0 i1 i1 c2 i15 @0 d0 d0 i0 d9.9999999999999995e-07 d0 i10 i4 i0 i1 i0 i0 
@@ -31,10 +31,10 @@
 0 #MnuPC @0 @0 @270 @271 @272 i0 i0 i0 c2 
 0 #SelPC @0 @0 @273 @274 @275 i0 i1 i0 c2 i0 i1 i6 i0 
 0 #NumPC @0 @0 @276 @277 @278 i0 i1 i0 c2 i0 @0 d0 d0 i0 d62 d0 i2 i0 i0 i0 i0 i0 
-0 #BoolPC @0 @0 @279 @280 @281 i0 i1 i0 c2 i1 
+0 #BoolPC @0 @0 @279 @280 @281 i0 i1 i0 c2 i1 i1 i0 
 0 #SelPC @0 @0 @282 @283 @284 i0 i1 i0 c2 i1 i0 i19 i0 
 0 #SelPC @0 @0 @285 @286 @287 i0 i1 i0 c2 i1 i1 i6 i0 
-0 #BoolPC @0 @0 @288 @289 @290 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @288 @289 @290 i0 i1 i0 c2 i0 i0 i0 
 0 #NumPC @0 @0 @291 @292 @293 i0 i1 i0 c0 i0 @0 d-1 d-1 i0 d15 d-1 i3 i0 i0 i1 i0 i0 
 0 #SelPC @0 @0 @294 @295 @296 i0 i1 i0 c2 i0 i0 i4 i0 
 0 #NumPC @0 @0 @297 @298 @299 i0 i1 i0 c2 i0 @0 d50 d50 i0 d255 d0 i3 i0 i0 i1 i0 i0 
@@ -45,16 +45,16 @@
 0 #NumPC @0 @0 @312 @313 @314 i0 i1 i0 c2 i0 @0 d0 d0 i0 d1.7976931348623157e+308 d0 i4 i0 i0 i1 i0 i0 
 0 #NumPC @0 @0 @315 @316 @317 i0 i1 i0 c2 i0 @0 d50 d50 i0 d255 d0 i3 i0 i0 i1 i0 i0 
 0 #NumPC @0 @0 @318 @319 @320 i0 i1 i0 c2 i0 @0 d80.392156862745097 d80.392156862745097 i0 d100 d0 i5 i1 i0 i1 i0 i0 
-0 #BoolPC @0 @0 @321 @322 @323 i0 i1 i0 c2 i1 
+0 #BoolPC @0 @0 @321 @322 @323 i0 i1 i0 c2 i1 i1 i0 
 0 #NumPC @0 @0 @324 @325 @326 i0 i1 i1 c2 i0 @0 d0 d0 i0 d4095 d0 i5 i0 i0 i1 i0 i0 
 0 #NumPC @0 @0 @327 @328 @329 i0 i1 i0 c2 i0 @0 d1 d1 i0 d2 d0.125 i5 i3 i0 i1 i0 i0 
 0 #NumPC @0 @0 @330 @331 @332 i0 i1 i0 c2 i0 @0 d15 d15 i0 d100 d0.001 i6 i3 i0 i1 i0 i0 
 0 #NumPC @0 @0 @333 @334 @335 i0 i1 i0 c2 i0 @0 d50 d50 i0 d999999 d0 i4 i0 i0 i1 i0 i0 
-0 #BoolPC @0 @0 @336 @337 @338 i0 i1 i0 c2 i0 
-0 #BoolPC @0 @0 @339 @340 @341 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @336 @337 @338 i0 i1 i0 c2 i0 i0 i0 
+0 #BoolPC @0 @0 @339 @340 @341 i0 i1 i0 c2 i0 i0 i0 
 0 #SelPC @0 @0 @342 @343 @344 i0 i1 i0 c2 i8 i1 i2 i0 
-0 #BoolPC @0 @0 @345 @346 @347 i0 i1 i0 c0 i1 
-0 #BoolPC @0 @0 @348 @349 @350 i0 i1 i0 c2 i1 
+0 #BoolPC @0 @0 @345 @346 @347 i0 i1 i0 c0 i1 i1 i0 
+0 #BoolPC @0 @0 @348 @349 @350 i0 i1 i0 c2 i1 i1 i0 
 0 #MnuPC @0 @0 @351 @352 @353 i0 i0 i0 c2 
 0 #NumPC @0 @0 @354 @355 @356 i0 i1 i0 c2 i0 @0 d0.25 d0.25 i0 d1 d0 i5 i2 i0 i1 i0 i0 
 0 #NumPC @0 @0 @357 @358 @359 i0 i1 i0 c2 i0 @0 d2 d2 i0 d10 d0 i5 i2 i0 i1 i0 i0 
@@ -69,7 +69,7 @@
 0 #SelPC @0 @0 @384 @385 @386 i0 i1 i0 c2 i0 i0 i7 i0 
 0 #NumPC @0 @0 @387 @388 @389 i0 i1 i0 c2 i0 @0 d0 d0 i0 d1024 d0 i4 i0 i0 i1 i0 i0 
 0 #NumPC @0 @0 @390 @391 @392 i0 i1 i0 c2 i0 @0 d100 d100 i0 d100 d1 i4 i0 i0 i1 i0 i0 
-0 #BoolPC @0 @0 @393 @394 @395 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @393 @394 @395 i0 i1 i0 c2 i0 i0 i0 
 0 #SelPC @0 @0 @396 @397 @398 i0 i1 i0 c2 i1 i1 i6 i1 
 0 #SelPC @0 @0 @399 @400 @401 i0 i1 i0 c2 i0 i0 i14 i0 
 0 #NumPC @0 @0 @402 @403 @404 i0 i1 i0 c2 i0 @0 d20 d20 i0 d10000000 d7 i7 i0 i0 i1 i0 i0 
@@ -84,26 +84,26 @@
 0 #SelPC @0 @0 @429 @430 @431 i0 i1 i0 c2 i0 i1 i6 i0 
 0 #SelPC @0 @0 @432 @433 @434 i0 i1 i0 c2 i0 i0 i4 i0 
 0 #StrPC @0 @0 @435 @436 @437 i0 i1 i0 c2 *0" *0" i260 i32 
-0 #BoolPC @0 @0 @438 @439 @440 i0 i1 i0 c2 i0 
-0 #BoolPC @0 @0 @441 @442 @443 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @438 @439 @440 i0 i1 i0 c2 i0 i0 i0 
+0 #BoolPC @0 @0 @441 @442 @443 i0 i1 i0 c2 i0 i0 i0 
 0 #SurfPC @0 @0 @444 @445 @446 i0 i1 i0 c2 i0 i0 i17 i17 
 0 #SelPC @0 @0 @447 @448 @449 i0 i1 i0 c2 i0 i0 i8 i0 
-0 #BoolPC @0 @0 @450 @451 @452 i0 i1 i0 c0 i0 
+0 #BoolPC @0 @0 @450 @451 @452 i0 i1 i0 c0 i0 i0 i0 
 0 #MnuPC @0 @0 @453 @454 @455 i0 i0 i0 c2 
-0 #BoolPC @0 @0 @456 @457 @458 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @456 @457 @458 i0 i1 i0 c2 i0 i0 i0 
 0 #FNamePC @0 @0 @459 @460 @461 i0 i1 i0 c2 *10"SysErr.dat *10"SysErr.dat i20 i20 
 0 #StrPC @0 @0 @462 @463 @464 i0 i1 i0 c2 *2".\ *2".\ i256 i40 
 0 #SelPC @0 @0 @465 @466 @467 i0 i1 i0 c2 i0 i1 i21 i0 
 0 #StrPC @0 @0 @468 @469 @470 i0 i1 i0 c2 *11"SnapErr.txt *11"SnapErr.txt i20 i20 
 0 #SelPC @0 @0 @471 @472 @473 i0 i1 i0 c2 i3 i1 i11 i2 
 0 #MnuPC @0 @0 @474 @475 @476 i0 i0 i0 c2 
-0 #BoolPC @0 @0 @477 @478 @479 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @477 @478 @479 i0 i1 i0 c2 i0 i0 i0 
 0 #FNamePC @0 @0 @480 @481 @482 i0 i1 i0 c2 *17"IntensDarkRef.dat *17"IntensDarkRef.dat i41 i20 
 0 #FNamePC @0 @0 @483 @484 @485 i0 i1 i0 c2 *16"IntensSysErr.dat *16"IntensSysErr.dat i41 i20 
 0 #StrPC @0 @0 @486 @487 @488 i0 i1 i0 c2 *2".\ *2".\ i80 i40 
 0 #MnuPC @0 @0 @489 @490 @491 i0 i0 i0 c2 
 0 #SelPC @0 @0 @492 @493 @494 i0 i1 i0 c2 i1 i1 i10 i1 
-0 #BoolPC @0 @0 @495 @496 @497 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @495 @496 @497 i0 i1 i0 c2 i0 i0 i0 
 0 #FName1PC @0 @0 @498 @499 @500 i0 i1 i0 c2 *13"MyData000.dat *13"MyData000.dat i20 i20 c0 c0 
 0 #DirNamePC @0 @0 @501 @502 @503 i0 i1 i0 c2 *2".\ *2".\ i80 i40 
 0 #SelPC @0 @0 @504 @505 @506 i0 i1 i0 c2 i2 i1 i11 i0 
@@ -118,19 +118,19 @@
 0 #NumPC @0 @0 @531 @532 @533 i0 i1 i1 c2 i0 @0 d50 d50 i0 d100 d0 i3 i0 i0 i1 i0 i0 
 0 #NdxAirPC @0 @0 @534 @535 @536 i1 i1 i1 c2 d1.000271295918177 @0 @0 @0 @0 
 0 #MnuPC @0 @0 @537 @538 @539 i0 i0 i0 c2 
-0 #BoolPC @0 @0 @540 @541 @542 i0 i1 i0 c2 i1 
-0 #BoolPC @0 @0 @543 @544 @545 i0 i1 i0 c2 i0 
-0 #BoolPC @0 @0 @546 @547 @548 i0 i1 i0 c2 i0 
-0 #BoolPC @0 @0 @549 @550 @551 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @540 @541 @542 i0 i1 i0 c2 i1 i1 i0 
+0 #BoolPC @0 @0 @543 @544 @545 i0 i1 i0 c2 i0 i0 i0 
+0 #BoolPC @0 @0 @546 @547 @548 i0 i1 i0 c2 i0 i0 i0 
+0 #BoolPC @0 @0 @549 @550 @551 i0 i1 i0 c2 i0 i0 i0 
 0 #FNamePC @0 @0 @552 @553 @554 i0 i1 i0 c2 *11"MyMasks.mas *11"MyMasks.mas i20 i20 
 0 #DirNamePC @0 @0 @555 @556 @557 i0 i1 i0 c2 *2".\ *2".\ i80 i40 
 0 #MnuPC @0 @0 @558 @559 @560 i0 i0 i0 c2 
-0 #BoolPC @0 @0 @561 @562 @563 i0 i1 i0 c2 i0 
-0 #BoolPC @0 @0 @564 @565 @566 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @561 @562 @563 i0 i1 i0 c2 i0 i0 i0 
+0 #BoolPC @0 @0 @564 @565 @566 i0 i1 i0 c2 i0 i0 i0 
 0 #FNamePC @0 @0 @567 @568 @569 i0 i1 i0 c2 *10"MyFids.fid *10"MyFids.fid i20 i20 
 0 #DirNamePC @0 @0 @570 @571 @572 i0 i1 i0 c2 *2".\ *2".\ i80 i40 
 0 #MnuPC @0 @0 @573 @574 @575 i0 i0 i0 c2 
-0 #BoolPC @0 @0 @576 @577 @578 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @576 @577 @578 i0 i1 i0 c2 i0 i0 i0 
 0 #FNamePC @0 @0 @579 @580 @581 i0 i1 i0 c2 *12"MyScript.scr *12"MyScript.scr i20 i20 
 0 #MnuPC @0 @0 @582 @583 @584 i0 i0 i0 c2 
 0 #SelPC @0 @0 @585 @586 @587 i0 i1 i0 c2 i9001 i0 i8 i1 
@@ -156,10 +156,10 @@
 0 #StrPC @0 @0 @645 @646 @647 i0 i0 i0 c2 *0 *0 i15 i15 
 0 #StrPC @0 @0 @648 @649 @650 i0 i0 i0 c2 *0 *0 i81 i81 
 0 #SelPC @0 @0 @651 @652 @653 i0 i1 i0 c2 i0 i0 i3 i0 
-0 #BoolPC @0 @0 @654 @655 @656 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @654 @655 @656 i0 i1 i0 c2 i0 i0 i0 
 0 #StrPC @0 @0 @657 @658 @659 i0 i0 i0 c2 *0 *0 i27 i27 
 0 #StrPC @0 @0 @660 @661 @662 i0 i0 i0 c0 *0 *0 i20 i20 
-0 #BoolPC @0 @0 @663 @664 @665 i0 i1 i0 c0 i1 
+0 #BoolPC @0 @0 @663 @664 @665 i0 i1 i0 c0 i1 i1 i0 
 0 #NumPC @0 @0 @666 @667 @668 i0 i1 i0 c2 i0 @0 d3000 d3000 i0 d10000 d3000 i5 i0 i0 i1 i0 i0 
 0 #MnuPC @0 @0 @669 @670 @671 i0 i0 i0 c2 
 0 #ParamCell @0 @0 @672 @673 @674 i0 i0 i0 c2 
@@ -179,24 +179,24 @@
 0 #MnuPC @0 @0 @714 @715 @716 i0 i0 i0 c2 
 0 #ParamCell @0 @0 @717 @718 @719 i0 i0 i0 c2 
 0 #MnuPC @0 @0 @720 @721 @722 i0 i0 i0 c2 
-0 #BoolPC @0 @0 @723 @724 @725 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @723 @724 @725 i0 i1 i0 c2 i0 i0 i0 
 0 #SelPC @0 @0 @726 @727 @728 i0 i1 i0 c0 i0 i0 i10 i0 
 0 #FNamePC @0 @0 @729 @730 @731 i0 i1 i0 c2 *12"MyScript.scr *12"MyScript.scr i20 i20 
 0 #NumPC @0 @0 @732 @733 @734 i0 i1 i0 c2 i0 @0 d0 d0 i0 d1.7976931348623157e+308 d0 i10 i0 i0 i1 i0 i0 
 0 #SelPC @0 @0 @735 @736 @737 i0 i1 i0 c2 i0 i0 i7 i0 
 0 #SelPC @0 @0 @738 @739 @740 i0 i1 i0 c2 i0 i1 i7 i0 
 0 #SelPC @0 @0 @741 @742 @743 i0 i1 i0 c2 i0 i1 i7 i0 
-0 #BoolPC @0 @0 @744 @745 @746 i0 i1 i0 c2 i1 
+0 #BoolPC @0 @0 @744 @745 @746 i0 i1 i0 c2 i1 i1 i0 
 0 #SelPC @0 @0 @747 @748 @749 i0 i1 i0 c2 i3 i1 i2 i0 
 0 #SurfSelPC @0 @0 @750 @751 @752 i0 i1 i0 c2 i0 i1 i8 i0 
-0 #BoolPC @0 @0 @753 @754 @755 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @753 @754 @755 i0 i1 i0 c2 i0 i0 i0 
 0 #NumPC @0 @0 @756 @757 @758 i0 i1 i0 c2 i15 @0 d0 d0 i0 d1 d0 i10 i2 i0 i1 i0 i0 
 0 #NumPC @0 @0 @759 @760 @761 i0 i1 i0 c2 i15 @0 d0 d0 i0 d1 d0 i10 i2 i0 i1 i0 i0 
 0 #NumPC @0 @0 @762 @763 @764 i0 i1 i0 c2 i0 @0 d0 d0 i0 d1.7976931348623157e+308 d0 i10 i0 i0 i1 i0 i0 
 0 #SelPC @0 @0 @765 @766 @767 i0 i1 i0 c2 i0 i0 i7 i0 
 0 #SelPC @0 @0 @768 @769 @770 i0 i1 i0 c2 i0 i1 i7 i0 
 0 #SelPC @0 @0 @771 @772 @773 i0 i1 i0 c2 i0 i1 i7 i0 
-0 #BoolPC @0 @0 @774 @775 @776 i0 i1 i0 c2 i1 
+0 #BoolPC @0 @0 @774 @775 @776 i0 i1 i0 c2 i1 i1 i0 
 0 #SelPC @0 @0 @777 @778 @779 i0 i1 i0 c2 i3 i1 i2 i0 
 0 #SurfSelPC @0 @0 @780 @781 @782 i0 i1 i0 c2 i3 i1 i8 i2 
 0 #SelPC @0 @0 @783 @784 @785 i0 i1 i0 c2 i0 i1 i7 i0 
@@ -810,15 +810,15 @@
 0 #OrdCltn @0 i0 i0 
 0 #CharString i32 *32"APP/D_DK_FL_MAT_1/D_PV_ATTR/D_PV 
 0 #LimitsMgr d0 d0 d0 d0 d0 i0 i0 i0 i0 i0 i1 i1 i102 @0 
-0 #ScalarLinMapMgr @0 i0 i0 i1 d1.7976931348623157e+308 d1.7976931348623157e+308 
+0 #ScalarLinMapMgr @0 i102 i0 i1 d1.7976931348623157e+308 d1.7976931348623157e+308 
 0 #QDasRsltDataMgr i17 @0 d0 i0 d0 i0 d0 i0 d0 i0 
 0 #CharString i23 *23"APP/D_DK_FL_MAT_1/D_RMS 
 0 #LimitsMgr d0 d0 d0 d0 d0 i0 i0 i0 i0 i0 i1 i1 i102 @0 
-0 #ScalarLinMapMgr @0 i0 i0 i1 d1.7976931348623157e+308 d1.7976931348623157e+308 
+0 #ScalarLinMapMgr @0 i102 i0 i1 d1.7976931348623157e+308 d1.7976931348623157e+308 
 0 #QDasRsltDataMgr i17 @0 d0 i0 d0 i0 d0 i0 d0 i0 
 0 #CharString i26 *26"APP/D_DK_FL_MAT_1/D_AVG_HT 
 0 #LimitsMgr d0 d0 d0 d0 d0 i0 i0 i0 i0 i0 i1 i1 i102 @0 
-0 #ScalarLinMapMgr @0 i0 i0 i1 d1.7976931348623157e+308 d1.7976931348623157e+308 
+0 #ScalarLinMapMgr @0 i102 i0 i1 d1.7976931348623157e+308 d1.7976931348623157e+308 
 0 #QDasRsltDataMgr i17 @0 d0 i0 d0 i0 d0 i0 d0 i0 
 0 #CharString i37 *37"APP/D_DK_FL_MAT_1/D_PH_SLC/D_SLC_PLOT 
 0 #D2CntrlPnlCfg @1 @0 @0 @0 @0 l2147450879 l2147450879 i1 i1 *12"Profile Plot *9"StdIconVw *0 *0" l2147450879 l2147450879 l2147450879 i1 i0 i1 i0 l262148 l1310744 @0 @0 @0 @0 i0 i0 i0 i0 l0 l0 l0 l0 d0 d0 d0 d0 

@@ -14,8 +14,8 @@
 0 #SelPC @0 @0 @226 @227 @228 i0 i1 i0 c2 i1 i1 i2 i0 
 0 #SelPC @0 @0 @229 @230 @231 i0 i1 i1 c2 i1 i0 i3 i0 
 0 #SelPC @0 @0 @232 @233 @234 i0 i0 i0 c2 i-1 i1 i6 i-1 
-0 #BoolPC @0 @0 @235 @236 @237 i0 i1 i0 c2 i0 
-0 #BoolPC @0 @0 @238 @239 @240 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @235 @236 @237 i0 i1 i0 c2 i0 i0 i0 
+0 #BoolPC @0 @0 @238 @239 @240 i0 i1 i0 c2 i0 i0 i0 
 0 #NumPC @0 @0 @241 @242 @243 i0 i1 i0 c2 i0 @0 d0.5 d0.5 i0 d10 d0.125 i5 i3 i0 i1 i0 i0 
 0 #NumPC @0 @0 @244 @245 @246 i0 i1 i1 c2 i15 @0 d6.328e-07 d6.328e-07 i0 d0.0001 d9.9999999999999995e-08 i10 i4 i0 i1 i0 i0 
 0 #NumPC @0 @0 @247 @248 @249 i0 i1 i1 c2 i15 @0 d0 d0 i0 d9.9999999999999995e-07 d0 i10 i4 i0 i1 i0 i0 
@@ -29,9 +29,9 @@
 0 #MnuPC @0 @0 @271 @272 @273 i0 i0 i0 c2 
 0 #SelPC @0 @0 @274 @275 @276 i0 i1 i0 c2 i7 i1 i11 i0 
 0 #NumPC @0 @0 @277 @278 @279 i0 i1 i0 c2 i0 @0 d0 d0 i0 d62 d0 i2 i0 i0 i1 i0 i0 
-0 #BoolPC @0 @0 @280 @281 @282 i0 i1 i0 c2 i1 
+0 #BoolPC @0 @0 @280 @281 @282 i0 i1 i0 c2 i1 i1 i0 
 0 #SelPC @0 @0 @283 @284 @285 i0 i1 i0 c2 i1 i0 i19 i0 
-0 #BoolPC @0 @0 @286 @287 @288 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @286 @287 @288 i0 i1 i0 c2 i0 i0 i0 
 0 #NumPC @0 @0 @289 @290 @291 i0 i1 i0 c0 i0 @0 d-1 d-1 i0 d15 d-1 i3 i0 i0 i1 i0 i0 
 0 #NumPC @0 @0 @292 @293 @294 i0 i1 i0 c2 i0 @0 d50 d50 i0 d255 d0 i3 i0 i0 i1 i0 i0 
 0 #NumPC @0 @0 @295 @296 @297 i0 i1 i0 c2 i0 @0 d80.392156862745097 d80.392156862745097 i0 d100 d0 i5 i1 i0 i1 i0 i0 
@@ -43,13 +43,13 @@
 0 #NumPC @0 @0 @313 @314 @315 i0 i1 i0 c2 i0 @0 d80.392156862745097 d80.392156862745097 i0 d100 d0 i5 i1 i0 i1 i0 i0 
 0 #NumPC @0 @0 @316 @317 @318 i0 i1 i0 c2 i0 @0 d15 d15 i0 d100 d0.001 i6 i3 i0 i1 i0 i0 
 0 #NumPC @0 @0 @319 @320 @321 i0 i1 i0 c2 i0 @0 d50 d50 i0 d999999 d0 i4 i0 i0 i1 i0 i0 
-0 #BoolPC @0 @0 @322 @323 @324 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @322 @323 @324 i0 i1 i0 c2 i0 i0 i0 
 0 #SelPC @0 @0 @325 @326 @327 i0 i1 i0 c2 i8 i1 i2 i0 
-0 #BoolPC @0 @0 @328 @329 @330 i0 i1 i0 c0 i1 
-0 #BoolPC @0 @0 @331 @332 @333 i0 i1 i0 c2 i1 
+0 #BoolPC @0 @0 @328 @329 @330 i0 i1 i0 c0 i1 i1 i0 
+0 #BoolPC @0 @0 @331 @332 @333 i0 i1 i0 c2 i1 i1 i0 
 0 #SelPC @0 @0 @334 @335 @336 i0 i1 i0 c2 i1 i1 i8 i1 
 0 #MnuPC @0 @0 @337 @338 @339 i0 i0 i0 c2 
-0 #BoolPC @0 @0 @340 @341 @342 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @340 @341 @342 i0 i1 i0 c2 i0 i0 i0 
 0 #NumPC @0 @0 @343 @344 @345 i0 i1 i0 c2 i0 @0 d80.392156862745097 d80.392156862745097 i0 d100 d0 i5 i1 i0 i1 i0 i0 
 0 #NumPC @0 @0 @346 @347 @348 i0 i1 i0 c2 i0 @0 d0.40000000000000002 d0.40000000000000002 i0 d1 d0 i4 i2 i0 i1 i0 i0 
 0 #MnuPC @0 @0 @349 @350 @351 i0 i0 i0 c2 
@@ -60,7 +60,7 @@
 0 #NumPC @0 @0 @364 @365 @366 i0 i1 i0 c0 i1101 @0 d20000000000 d20000000000 i0 d1.7976931348623157e+308 d0 i6 i2 i0 i1 i0 i0 
 0 #SelPC @0 @0 @367 @368 @369 i0 i1 i0 c0 i3 i1 i1 i1 
 0 #SelPC @0 @0 @370 @371 @372 i0 i1 i0 c0 i0 i1 i9 i0 
-0 #BoolPC @0 @0 @373 @374 @375 i0 i1 i0 c0 i0 
+0 #BoolPC @0 @0 @373 @374 @375 i0 i1 i0 c0 i0 i0 i0 
 0 #MnuPC @0 @0 @376 @377 @378 i0 i0 i0 c2 
 0 #SelPC @0 @0 @379 @380 @381 i0 i1 i0 c2 i1 i1 i15 i0 
 0 #NumPC @0 @0 @382 @383 @384 i1 i1 i1 c2 i15 @0 d0.003997232773333333 d0.003997232773333333 i0 d1.7976931348623157e+308 d-1.7976931348623157e+308 i7 i2 i0 i1 i0 i0 
@@ -77,7 +77,7 @@
 0 #SelPC @0 @0 @415 @416 @417 i0 i1 i0 c2 i0 i0 i7 i0 
 0 #NumPC @0 @0 @418 @419 @420 i0 i1 i0 c2 i0 @0 d0 d0 i0 d1024 d0 i4 i0 i0 i1 i0 i0 
 0 #NumPC @0 @0 @421 @422 @423 i0 i1 i0 c2 i0 @0 d100 d100 i0 d100 d1 i4 i0 i0 i1 i0 i0 
-0 #BoolPC @0 @0 @424 @425 @426 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @424 @425 @426 i0 i1 i0 c2 i0 i0 i0 
 0 #SelPC @0 @0 @427 @428 @429 i1 i1 i0 c2 i1 i1 i6 i1 
 0 #SelPC @0 @0 @430 @431 @432 i0 i1 i0 c2 i0 i0 i14 i0 
 0 #NumPC @0 @0 @433 @434 @435 i0 i1 i0 c2 i0 @0 d20 d20 i0 d10000000 d7 i7 i0 i0 i1 i0 i0 
@@ -92,30 +92,30 @@
 0 #SelPC @0 @0 @460 @461 @462 i0 i1 i0 c2 i0 i1 i6 i0 
 0 #SelPC @0 @0 @463 @464 @465 i0 i1 i0 c2 i0 i0 i4 i0 
 0 #StrPC @0 @0 @466 @467 @468 i0 i1 i0 c2 *0" *0" i260 i32 
-0 #BoolPC @0 @0 @469 @470 @471 i0 i1 i0 c2 i0 
-0 #BoolPC @0 @0 @472 @473 @474 i0 i1 i0 c0 i0 
+0 #BoolPC @0 @0 @469 @470 @471 i0 i1 i0 c2 i0 i0 i0 
+0 #BoolPC @0 @0 @472 @473 @474 i0 i1 i0 c0 i0 i0 i0 
 0 #SurfPC @0 @0 @475 @476 @477 i0 i1 i0 c2 i0 i0 i17 i17 
 0 #SelPC @0 @0 @478 @479 @480 i0 i1 i0 c2 i0 i0 i8 i0 
-0 #BoolPC @0 @0 @481 @482 @483 i0 i1 i0 c0 i0 
+0 #BoolPC @0 @0 @481 @482 @483 i0 i1 i0 c0 i0 i0 i0 
 0 #SelPC @0 @0 @484 @485 @486 i0 i1 i0 c0 i0 i1 i7 i0 
 0 #SelPC @0 @0 @487 @488 @489 i0 i1 i0 c2 i0 i1 i6 i0 
 0 #NumPC @0 @0 @490 @491 @492 i1 i1 i0 c2 i0 @0 d4 d4 i0 d1.7976931348623157e+308 d1 i5 i2 i0 i1 i0 i0 
 0 #SelPC @0 @0 @493 @494 @495 i0 i1 i0 c0 i5 i1 i11 i2 
 0 #MnuPC @0 @0 @496 @497 @498 i0 i0 i0 c2 
-0 #BoolPC @0 @0 @499 @500 @501 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @499 @500 @501 i0 i1 i0 c2 i0 i0 i0 
 0 #FNamePC @0 @0 @502 @503 @504 i0 i1 i0 c2 *10"SysErr.dat *10"SysErr.dat i20 i20 
 0 #StrPC @0 @0 @505 @506 @507 i0 i1 i0 c2 *2".\ *2".\ i256 i40 
 0 #SelPC @0 @0 @508 @509 @510 i0 i1 i0 c2 i0 i1 i21 i0 
 0 #StrPC @0 @0 @511 @512 @513 i0 i1 i0 c2 *11"SnapErr.txt *11"SnapErr.txt i20 i20 
 0 #SelPC @0 @0 @514 @515 @516 i0 i1 i0 c2 i3 i1 i11 i2 
 0 #MnuPC @0 @0 @517 @518 @519 i0 i0 i0 c2 
-0 #BoolPC @0 @0 @520 @521 @522 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @520 @521 @522 i0 i1 i0 c2 i0 i0 i0 
 0 #FNamePC @0 @0 @523 @524 @525 i0 i1 i0 c2 *17"IntensDarkRef.dat *17"IntensDarkRef.dat i41 i20 
 0 #FNamePC @0 @0 @526 @527 @528 i0 i1 i0 c2 *16"IntensSysErr.dat *16"IntensSysErr.dat i41 i20 
 0 #StrPC @0 @0 @529 @530 @531 i0 i1 i0 c2 *2".\ *2".\ i80 i40 
 0 #MnuPC @0 @0 @532 @533 @534 i0 i0 i0 c2 
 0 #SelPC @0 @0 @535 @536 @537 i0 i1 i0 c2 i1 i1 i10 i1 
-0 #BoolPC @0 @0 @538 @539 @540 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @538 @539 @540 i0 i1 i0 c2 i0 i0 i0 
 0 #FName1PC @0 @0 @541 @542 @543 i0 i1 i0 c2 *13"MyData000.dat *13"MyData000.dat i20 i20 c0 c0 
 0 #DirNamePC @0 @0 @544 @545 @546 i0 i1 i0 c2 *2".\ *2".\ i80 i40 
 0 #SelPC @0 @0 @547 @548 @549 i0 i1 i0 c2 i2 i1 i11 i0 
@@ -130,24 +130,24 @@
 0 #NumPC @0 @0 @574 @575 @576 i0 i1 i1 c2 i0 @0 d50 d50 i0 d100 d0 i3 i0 i0 i1 i0 i0 
 0 #NdxAirPC @0 @0 @577 @578 @579 i1 i1 i1 c2 d1.000271295918177 @0 @0 @0 @0 
 0 #MnuPC @0 @0 @580 @581 @582 i0 i0 i0 c2 
-0 #BoolPC @0 @0 @583 @584 @585 i0 i1 i0 c2 i1 
-0 #BoolPC @0 @0 @586 @587 @588 i0 i1 i0 c2 i0 
-0 #BoolPC @0 @0 @589 @590 @591 i0 i1 i0 c2 i0 
-0 #BoolPC @0 @0 @592 @593 @594 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @583 @584 @585 i0 i1 i0 c2 i1 i1 i0 
+0 #BoolPC @0 @0 @586 @587 @588 i0 i1 i0 c2 i0 i0 i0 
+0 #BoolPC @0 @0 @589 @590 @591 i0 i1 i0 c2 i0 i0 i0 
+0 #BoolPC @0 @0 @592 @593 @594 i0 i1 i0 c2 i0 i0 i0 
 0 #FNamePC @0 @0 @595 @596 @597 i0 i1 i0 c2 *11"MyMasks.mas *11"MyMasks.mas i20 i20 
 0 #DirNamePC @0 @0 @598 @599 @600 i0 i1 i0 c2 *2".\ *2".\ i80 i40 
 0 #MnuPC @0 @0 @601 @602 @603 i0 i0 i0 c2 
-0 #BoolPC @0 @0 @604 @605 @606 i0 i1 i0 c2 i0 
-0 #BoolPC @0 @0 @607 @608 @609 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @604 @605 @606 i0 i1 i0 c2 i0 i0 i0 
+0 #BoolPC @0 @0 @607 @608 @609 i0 i1 i0 c2 i0 i0 i0 
 0 #FNamePC @0 @0 @610 @611 @612 i0 i1 i0 c2 *10"MyFids.fid *10"MyFids.fid i20 i20 
 0 #DirNamePC @0 @0 @613 @614 @615 i0 i1 i0 c2 *2".\ *2".\ i80 i40 
 0 #MnuPC @0 @0 @616 @617 @618 i0 i0 i0 c2 
-0 #BoolPC @0 @0 @619 @620 @621 i0 i1 i0 c2 i1 
-0 #BoolPC @0 @0 @622 @623 @624 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @619 @620 @621 i0 i1 i0 c2 i1 i1 i0 
+0 #BoolPC @0 @0 @622 @623 @624 i0 i1 i0 c2 i0 i0 i0 
 0 #FNamePC @0 @0 @625 @626 @627 i0 i1 i0 c2 *16"MyCalMarkers.clm *16"MyCalMarkers.clm i20 i20 
 0 #DirNamePC @0 @0 @628 @629 @630 i0 i1 i0 c2 *2".\ *2".\ i80 i40 
 0 #MnuPC @0 @0 @631 @632 @633 i0 i0 i0 c2 
-0 #BoolPC @0 @0 @634 @635 @636 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @634 @635 @636 i0 i1 i0 c2 i0 i0 i0 
 0 #FNamePC @0 @0 @637 @638 @639 i0 i1 i0 c2 *12"MyScript.scr *12"MyScript.scr i20 i20 
 0 #MnuPC @0 @0 @640 @641 @642 i0 i0 i0 c2 
 0 #SelPC @0 @0 @643 @644 @645 i0 i1 i0 c2 i9001 i0 i8 i1 
@@ -173,10 +173,10 @@
 0 #StrPC @0 @0 @703 @704 @705 i0 i0 i0 c2 *0 *0 i15 i15 
 0 #StrPC @0 @0 @706 @707 @708 i0 i0 i0 c2 *0 *0 i81 i81 
 0 #SelPC @0 @0 @709 @710 @711 i0 i1 i0 c2 i0 i0 i3 i0 
-0 #BoolPC @0 @0 @712 @713 @714 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @712 @713 @714 i0 i1 i0 c2 i0 i0 i0 
 0 #StrPC @0 @0 @715 @716 @717 i0 i0 i0 c2 *0 *0 i27 i27 
 0 #StrPC @0 @0 @718 @719 @720 i0 i0 i0 c0 *0 *0 i20 i20 
-0 #BoolPC @0 @0 @721 @722 @723 i0 i1 i0 c0 i1 
+0 #BoolPC @0 @0 @721 @722 @723 i0 i1 i0 c0 i1 i1 i0 
 0 #MnuPC @0 @0 @724 @725 @726 i0 i0 i0 c2 
 0 #ParamCell @0 @0 @727 @728 @729 i0 i0 i0 c2 
 0 #MnuPC @0 @0 @730 @731 @732 i0 i0 i0 c2 
@@ -197,12 +197,12 @@
 0 #MnuPC @0 @0 @775 @776 @777 i0 i0 i0 c2 
 0 #ParamCell @0 @0 @778 @779 @780 i0 i0 i0 c2 
 0 #MnuPC @0 @0 @781 @782 @783 i0 i0 i0 c2 
-0 #BoolPC @0 @0 @784 @785 @786 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @784 @785 @786 i0 i1 i0 c2 i0 i0 i0 
 0 #SelPC @0 @0 @787 @788 @789 i0 i1 i0 c0 i0 i0 i10 i0 
 0 #FNamePC @0 @0 @790 @791 @792 i0 i1 i0 c2 *12"MyScript.scr *12"MyScript.scr i20 i20 
-0 #BoolPC @0 @0 @793 @794 @795 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @793 @794 @795 i0 i1 i0 c2 i0 i0 i0 
 0 #SelPC @0 @0 @796 @797 @798 i0 i1 i0 c0 i5 i1 i11 i2 
-0 #BoolPC @0 @0 @799 @800 @801 i0 i1 i0 c0 i1 
+0 #BoolPC @0 @0 @799 @800 @801 i0 i1 i0 c0 i1 i1 i0 
 0 #SelPC @0 @0 @802 @803 @804 i0 i1 i0 c2 i0 i1 i7 i0 
 0 #NumPC @0 @0 @805 @806 @807 i0 i1 i0 c2 i0 @0 d0 d0 i0 d1.7976931348623157e+308 d0 i10 i0 i0 i1 i0 i0 
 0 #CharString i3 *3"APP 
@@ -833,7 +833,7 @@
 0 #OrdCltn @0 i0 i0 
 0 #CharString i24 *24"APP/D_MAT/D_PV_ATTR/D_PV 
 0 #LimitsMgr d0 d0 d0 d0 d0 i0 i0 i0 i0 i0 i1 i1 i102 @0 
-0 #ScalarLinMapMgr @0 i0 i0 i1 d1.7976931348623157e+308 d1.7976931348623157e+308 
+0 #ScalarLinMapMgr @0 i102 i0 i1 d1.7976931348623157e+308 d1.7976931348623157e+308 
 0 #QDasRsltDataMgr i17 @0 d0 i0 d0 i0 d0 i0 d0 i0 
 0 #CharString i16 *16"APP/D_MAT/D_PHOM 
 0 #LimitsMgr d0 d0 d0 d0 d0 i0 i0 i0 i0 i0 i1 i1 i0 @0 

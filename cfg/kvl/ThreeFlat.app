@@ -14,8 +14,8 @@
 0 #SelPC @0 @0 @302 @303 @304 i0 i1 i0 c2 i1 i1 i2 i0 
 0 #SelPC @0 @0 @305 @306 @307 i0 i1 i1 c2 i1 i0 i3 i0 
 0 #SelPC @0 @0 @308 @309 @310 i0 i0 i0 c2 i-1 i1 i6 i-1 
-0 #BoolPC @0 @0 @311 @312 @313 i0 i1 i0 c2 i0 
-0 #BoolPC @0 @0 @314 @315 @316 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @311 @312 @313 i0 i1 i0 c2 i0 i0 i0 
+0 #BoolPC @0 @0 @314 @315 @316 i0 i1 i0 c2 i0 i0 i0 
 0 #NumPC @0 @0 @317 @318 @319 i0 i1 i0 c2 i0 @0 d0.5 d0.5 i0 d10 d0.125 i5 i3 i0 i1 i0 i0 
 0 #NumPC @0 @0 @320 @321 @322 i0 i1 i1 c2 i15 @0 d6.328e-07 d6.328e-07 i0 d0.0001 d9.9999999999999995e-08 i10 i4 i0 i1 i0 i0 
 0 #NumPC @0 @0 @323 @324 @325 i0 i1 i1 c2 i15 @0 d0 d0 i0 d9.9999999999999995e-07 d0 i10 i4 i0 i1 i0 i0 
@@ -29,9 +29,9 @@
 0 #MnuPC @0 @0 @347 @348 @349 i0 i0 i0 c2 
 0 #SelPC @0 @0 @350 @351 @352 i0 i1 i0 c2 i7 i1 i11 i0 
 0 #NumPC @0 @0 @353 @354 @355 i0 i1 i0 c2 i0 @0 d0 d0 i0 d62 d0 i2 i0 i0 i1 i0 i0 
-0 #BoolPC @0 @0 @356 @357 @358 i0 i1 i0 c2 i1 
+0 #BoolPC @0 @0 @356 @357 @358 i0 i1 i0 c2 i1 i1 i0 
 0 #SelPC @0 @0 @359 @360 @361 i0 i1 i0 c2 i1 i0 i19 i0 
-0 #BoolPC @0 @0 @362 @363 @364 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @362 @363 @364 i0 i1 i0 c2 i0 i0 i0 
 0 #NumPC @0 @0 @365 @366 @367 i0 i1 i0 c0 i0 @0 d-1 d-1 i0 d15 d-1 i3 i0 i0 i1 i0 i0 
 0 #NumPC @0 @0 @368 @369 @370 i0 i1 i0 c2 i0 @0 d50 d50 i0 d255 d0 i3 i0 i0 i1 i0 i0 
 0 #NumPC @0 @0 @371 @372 @373 i0 i1 i0 c2 i0 @0 d80.392156862745097 d80.392156862745097 i0 d100 d0 i5 i1 i0 i1 i0 i0 
@@ -41,18 +41,18 @@
 0 #NumPC @0 @0 @383 @384 @385 i0 i1 i0 c2 i0 @0 d0 d0 i0 d1.7976931348623157e+308 d0 i4 i0 i0 i1 i0 i0 
 0 #NumPC @0 @0 @386 @387 @388 i0 i1 i0 c2 i0 @0 d50 d50 i0 d255 d0 i3 i0 i0 i1 i0 i0 
 0 #NumPC @0 @0 @389 @390 @391 i0 i1 i0 c2 i0 @0 d80.392156862745097 d80.392156862745097 i0 d100 d0 i5 i1 i0 i1 i0 i0 
-0 #BoolPC @0 @0 @392 @393 @394 i0 i1 i0 c2 i1 
+0 #BoolPC @0 @0 @392 @393 @394 i0 i1 i0 c2 i1 i1 i0 
 0 #NumPC @0 @0 @395 @396 @397 i0 i1 i1 c2 i0 @0 d0 d0 i0 d4095 d0 i5 i0 i0 i1 i0 i0 
 0 #NumPC @0 @0 @398 @399 @400 i0 i1 i0 c2 i0 @0 d1 d1 i0 d2 d0.125 i5 i3 i0 i1 i0 i0 
 0 #NumPC @0 @0 @401 @402 @403 i0 i1 i0 c2 i0 @0 d15 d15 i0 d100 d0.001 i6 i3 i0 i1 i0 i0 
 0 #NumPC @0 @0 @404 @405 @406 i0 i1 i0 c2 i0 @0 d50 d50 i0 d999999 d0 i4 i0 i0 i1 i0 i0 
-0 #BoolPC @0 @0 @407 @408 @409 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @407 @408 @409 i0 i1 i0 c2 i0 i0 i0 
 0 #SelPC @0 @0 @410 @411 @412 i0 i1 i0 c2 i8 i1 i2 i0 
-0 #BoolPC @0 @0 @413 @414 @415 i0 i1 i0 c0 i1 
-0 #BoolPC @0 @0 @416 @417 @418 i0 i1 i0 c2 i1 
+0 #BoolPC @0 @0 @413 @414 @415 i0 i1 i0 c0 i1 i1 i0 
+0 #BoolPC @0 @0 @416 @417 @418 i0 i1 i0 c2 i1 i1 i0 
 0 #SelPC @0 @0 @419 @420 @421 i0 i1 i0 c2 i1 i1 i8 i1 
 0 #MnuPC @0 @0 @422 @423 @424 i0 i0 i0 c2 
-0 #BoolPC @0 @0 @425 @426 @427 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @425 @426 @427 i0 i1 i0 c2 i0 i0 i0 
 0 #NumPC @0 @0 @428 @429 @430 i0 i1 i0 c2 i0 @0 d80.392156862745097 d80.392156862745097 i0 d100 d0 i5 i1 i0 i1 i0 i0 
 0 #NumPC @0 @0 @431 @432 @433 i0 i1 i0 c2 i0 @0 d0.40000000000000002 d0.40000000000000002 i0 d1 d0 i4 i2 i0 i1 i0 i0 
 0 #MnuPC @0 @0 @434 @435 @436 i0 i0 i0 c2 
@@ -63,7 +63,7 @@
 0 #NumPC @0 @0 @449 @450 @451 i0 i1 i0 c0 i1101 @0 d20000000000 d20000000000 i0 d1.7976931348623157e+308 d0 i6 i2 i0 i1 i0 i0 
 0 #SelPC @0 @0 @452 @453 @454 i0 i1 i0 c0 i3 i1 i1 i1 
 0 #SelPC @0 @0 @455 @456 @457 i0 i1 i0 c0 i0 i1 i9 i0 
-0 #BoolPC @0 @0 @458 @459 @460 i0 i1 i0 c0 i0 
+0 #BoolPC @0 @0 @458 @459 @460 i0 i1 i0 c0 i0 i0 i0 
 0 #MnuPC @0 @0 @461 @462 @463 i0 i0 i0 c2 
 0 #SelPC @0 @0 @464 @465 @466 i0 i1 i0 c2 i1 i1 i15 i0 
 0 #NumPC @0 @0 @467 @468 @469 i1 i1 i1 c2 i15 @0 d0.003997232773333333 d0.003997232773333333 i0 d1.7976931348623157e+308 d-1.7976931348623157e+308 i7 i2 i0 i1 i0 i0 
@@ -80,7 +80,7 @@
 0 #SelPC @0 @0 @500 @501 @502 i0 i1 i0 c2 i0 i0 i7 i0 
 0 #NumPC @0 @0 @503 @504 @505 i0 i1 i0 c2 i0 @0 d0 d0 i0 d1024 d0 i4 i0 i0 i1 i0 i0 
 0 #NumPC @0 @0 @506 @507 @508 i0 i1 i0 c2 i0 @0 d100 d100 i0 d100 d1 i4 i0 i0 i1 i0 i0 
-0 #BoolPC @0 @0 @509 @510 @511 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @509 @510 @511 i0 i1 i0 c2 i0 i0 i0 
 0 #SelPC @0 @0 @512 @513 @514 i1 i1 i0 c2 i1 i1 i6 i1 
 0 #SelPC @0 @0 @515 @516 @517 i0 i1 i0 c2 i0 i0 i14 i0 
 0 #NumPC @0 @0 @518 @519 @520 i0 i1 i0 c2 i0 @0 d20 d20 i0 d10000000 d7 i7 i0 i0 i1 i0 i0 
@@ -95,30 +95,30 @@
 0 #SelPC @0 @0 @545 @546 @547 i0 i1 i0 c2 i0 i1 i6 i0 
 0 #SelPC @0 @0 @548 @549 @550 i0 i1 i0 c2 i0 i0 i4 i0 
 0 #StrPC @0 @0 @551 @552 @553 i0 i1 i0 c2 *0" *0" i260 i32 
-0 #BoolPC @0 @0 @554 @555 @556 i0 i1 i0 c2 i0 
-0 #BoolPC @0 @0 @557 @558 @559 i0 i1 i0 c0 i0 
+0 #BoolPC @0 @0 @554 @555 @556 i0 i1 i0 c2 i0 i0 i0 
+0 #BoolPC @0 @0 @557 @558 @559 i0 i1 i0 c0 i0 i0 i0 
 0 #SurfPC @0 @0 @560 @561 @562 i0 i1 i0 c2 i0 i0 i17 i17 
 0 #SelPC @0 @0 @563 @564 @565 i0 i1 i0 c2 i0 i0 i8 i0 
-0 #BoolPC @0 @0 @566 @567 @568 i0 i1 i0 c0 i0 
+0 #BoolPC @0 @0 @566 @567 @568 i0 i1 i0 c0 i0 i0 i0 
 0 #SelPC @0 @0 @569 @570 @571 i0 i1 i0 c0 i0 i1 i7 i0 
 0 #SelPC @0 @0 @572 @573 @574 i0 i1 i0 c2 i0 i1 i6 i0 
 0 #NumPC @0 @0 @575 @576 @577 i1 i1 i0 c2 i0 @0 d4 d4 i0 d1.7976931348623157e+308 d1 i5 i2 i0 i1 i0 i0 
 0 #SelPC @0 @0 @578 @579 @580 i0 i1 i0 c0 i5 i1 i11 i2 
 0 #MnuPC @0 @0 @581 @582 @583 i0 i0 i0 c2 
-0 #BoolPC @0 @0 @584 @585 @586 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @584 @585 @586 i0 i1 i0 c2 i0 i0 i0 
 0 #FNamePC @0 @0 @587 @588 @589 i0 i1 i0 c2 *10"SysErr.dat *10"SysErr.dat i20 i20 
 0 #StrPC @0 @0 @590 @591 @592 i0 i1 i0 c2 *2".\ *2".\ i256 i40 
 0 #SelPC @0 @0 @593 @594 @595 i0 i1 i0 c2 i0 i1 i21 i0 
 0 #StrPC @0 @0 @596 @597 @598 i0 i1 i0 c2 *11"SnapErr.txt *11"SnapErr.txt i20 i20 
 0 #SelPC @0 @0 @599 @600 @601 i0 i1 i0 c2 i3 i1 i11 i2 
 0 #MnuPC @0 @0 @602 @603 @604 i0 i0 i0 c2 
-0 #BoolPC @0 @0 @605 @606 @607 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @605 @606 @607 i0 i1 i0 c2 i0 i0 i0 
 0 #FNamePC @0 @0 @608 @609 @610 i0 i1 i0 c2 *17"IntensDarkRef.dat *17"IntensDarkRef.dat i41 i20 
 0 #FNamePC @0 @0 @611 @612 @613 i0 i1 i0 c2 *16"IntensSysErr.dat *16"IntensSysErr.dat i41 i20 
 0 #StrPC @0 @0 @614 @615 @616 i0 i1 i0 c2 *2".\ *2".\ i80 i40 
 0 #MnuPC @0 @0 @617 @618 @619 i0 i0 i0 c2 
 0 #SelPC @0 @0 @620 @621 @622 i0 i1 i0 c2 i1 i1 i10 i1 
-0 #BoolPC @0 @0 @623 @624 @625 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @623 @624 @625 i0 i1 i0 c2 i0 i0 i0 
 0 #FName1PC @0 @0 @626 @627 @628 i0 i1 i0 c2 *13"MyData000.dat *13"MyData000.dat i20 i20 c0 c0 
 0 #DirNamePC @0 @0 @629 @630 @631 i0 i1 i0 c2 *2".\ *2".\ i80 i40 
 0 #SelPC @0 @0 @632 @633 @634 i0 i1 i0 c2 i2 i1 i11 i0 
@@ -133,24 +133,24 @@
 0 #NumPC @0 @0 @659 @660 @661 i0 i1 i1 c2 i0 @0 d50 d50 i0 d100 d0 i3 i0 i0 i1 i0 i0 
 0 #NdxAirPC @0 @0 @662 @663 @664 i1 i1 i1 c2 d1.000271295918177 @0 @0 @0 @0 
 0 #MnuPC @0 @0 @665 @666 @667 i0 i0 i0 c2 
-0 #BoolPC @0 @0 @668 @669 @670 i0 i1 i0 c2 i1 
-0 #BoolPC @0 @0 @671 @672 @673 i0 i1 i0 c2 i0 
-0 #BoolPC @0 @0 @674 @675 @676 i0 i1 i0 c2 i0 
-0 #BoolPC @0 @0 @677 @678 @679 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @668 @669 @670 i0 i1 i0 c2 i1 i1 i0 
+0 #BoolPC @0 @0 @671 @672 @673 i0 i1 i0 c2 i0 i0 i0 
+0 #BoolPC @0 @0 @674 @675 @676 i0 i1 i0 c2 i0 i0 i0 
+0 #BoolPC @0 @0 @677 @678 @679 i0 i1 i0 c2 i0 i0 i0 
 0 #FNamePC @0 @0 @680 @681 @682 i0 i1 i0 c2 *11"MyMasks.mas *11"MyMasks.mas i20 i20 
 0 #DirNamePC @0 @0 @683 @684 @685 i0 i1 i0 c2 *2".\ *2".\ i80 i40 
 0 #MnuPC @0 @0 @686 @687 @688 i0 i0 i0 c2 
-0 #BoolPC @0 @0 @689 @690 @691 i0 i1 i0 c2 i0 
-0 #BoolPC @0 @0 @692 @693 @694 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @689 @690 @691 i0 i1 i0 c2 i0 i0 i0 
+0 #BoolPC @0 @0 @692 @693 @694 i0 i1 i0 c2 i0 i0 i0 
 0 #FNamePC @0 @0 @695 @696 @697 i0 i1 i0 c2 *10"MyFids.fid *10"MyFids.fid i20 i20 
 0 #DirNamePC @0 @0 @698 @699 @700 i0 i1 i0 c2 *2".\ *2".\ i80 i40 
 0 #MnuPC @0 @0 @701 @702 @703 i0 i0 i0 c2 
-0 #BoolPC @0 @0 @704 @705 @706 i0 i1 i0 c2 i1 
-0 #BoolPC @0 @0 @707 @708 @709 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @704 @705 @706 i0 i1 i0 c2 i1 i1 i0 
+0 #BoolPC @0 @0 @707 @708 @709 i0 i1 i0 c2 i0 i0 i0 
 0 #FNamePC @0 @0 @710 @711 @712 i0 i1 i0 c2 *16"MyCalMarkers.clm *16"MyCalMarkers.clm i20 i20 
 0 #DirNamePC @0 @0 @713 @714 @715 i0 i1 i0 c2 *2".\ *2".\ i80 i40 
 0 #MnuPC @0 @0 @716 @717 @718 i0 i0 i0 c2 
-0 #BoolPC @0 @0 @719 @720 @721 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @719 @720 @721 i0 i1 i0 c2 i0 i0 i0 
 0 #FNamePC @0 @0 @722 @723 @724 i0 i1 i0 c2 *12"MyScript.scr *12"MyScript.scr i20 i20 
 0 #MnuPC @0 @0 @725 @726 @727 i0 i0 i0 c2 
 0 #SelPC @0 @0 @728 @729 @730 i0 i1 i0 c2 i9001 i0 i8 i1 
@@ -176,10 +176,10 @@
 0 #StrPC @0 @0 @788 @789 @790 i0 i0 i0 c2 *0 *0 i15 i15 
 0 #StrPC @0 @0 @791 @792 @793 i0 i0 i0 c2 *0 *0 i81 i81 
 0 #SelPC @0 @0 @794 @795 @796 i0 i1 i0 c2 i0 i0 i3 i0 
-0 #BoolPC @0 @0 @797 @798 @799 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @797 @798 @799 i0 i1 i0 c2 i0 i0 i0 
 0 #StrPC @0 @0 @800 @801 @802 i0 i0 i0 c2 *0 *0 i27 i27 
 0 #StrPC @0 @0 @803 @804 @805 i0 i0 i0 c0 *0 *0 i20 i20 
-0 #BoolPC @0 @0 @806 @807 @808 i0 i1 i0 c0 i1 
+0 #BoolPC @0 @0 @806 @807 @808 i0 i1 i0 c0 i1 i1 i0 
 0 #MnuPC @0 @0 @809 @810 @811 i0 i0 i0 c2 
 0 #ParamCell @0 @0 @812 @813 @814 i0 i0 i0 c2 
 0 #MnuPC @0 @0 @815 @816 @817 i0 i0 i0 c2 
@@ -202,14 +202,14 @@
 0 #MnuPC @0 @0 @866 @867 @868 i0 i0 i0 c2 
 0 #ParamCell @0 @0 @869 @870 @871 i0 i0 i0 c2 
 0 #MnuPC @0 @0 @872 @873 @874 i0 i0 i0 c2 
-0 #BoolPC @0 @0 @875 @876 @877 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @875 @876 @877 i0 i1 i0 c2 i0 i0 i0 
 0 #SelPC @0 @0 @878 @879 @880 i0 i1 i0 c0 i0 i0 i10 i0 
 0 #FNamePC @0 @0 @881 @882 @883 i0 i1 i0 c2 *12"MyScript.scr *12"MyScript.scr i20 i20 
-0 #BoolPC @0 @0 @884 @885 @886 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @884 @885 @886 i0 i1 i0 c2 i0 i0 i0 
 0 #SelPC @0 @0 @887 @888 @889 i0 i1 i0 c0 i5 i1 i11 i2 
-0 #BoolPC @0 @0 @890 @891 @892 i0 i1 i0 c0 i1 
+0 #BoolPC @0 @0 @890 @891 @892 i0 i1 i0 c0 i1 i1 i0 
 0 #SelPC @0 @0 @893 @894 @895 i0 i1 i0 c2 i1 i1 i8 i2 
-0 #BoolPC @0 @0 @896 @897 @898 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @896 @897 @898 i0 i1 i0 c2 i0 i0 i0 
 0 #SelPC @0 @0 @899 @900 @901 i0 i1 i0 c2 i3 i1 i6 i3 
 0 #SelPC @0 @0 @902 @903 @904 i0 i1 i0 c2 i0 i1 i11 i0 
 0 #SelPC @0 @0 @905 @906 @907 i0 i1 i0 c2 i0 i1 i24 i0 
@@ -220,13 +220,13 @@
 0 #NumPC @0 @0 @920 @921 @922 i0 i1 i0 c2 i15 @0 d1.7976931348623157e+308 d1.7976931348623157e+308 i0 d1.7976931348623157e+308 d0 i11 i5 i1 i1 i0 i0 
 0 #SelPC @0 @0 @923 @924 @925 i0 i1 i0 c2 i1 i0 i13 i1 
 0 #SelPC @0 @0 @926 @927 @928 i0 i1 i0 c2 i0 i0 i7 i0 
-0 #BoolPC @0 @0 @929 @930 @931 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @929 @930 @931 i0 i1 i0 c2 i0 i0 i0 
 0 #NumPC @0 @0 @932 @933 @934 i0 i1 i0 c2 i19 @0 d0 d0 i0 d1.7976931348623157e+308 d0 i9 i3 i0 i1 i0 i0 
 0 #NumPC @0 @0 @935 @936 @937 i0 i1 i0 c2 i19 @0 d0 d0 i0 d1.7976931348623157e+308 d0 i9 i3 i0 i1 i0 i0 
-0 #BoolPC @0 @0 @938 @939 @940 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @938 @939 @940 i0 i1 i0 c2 i0 i0 i0 
 0 #NumPC @0 @0 @941 @942 @943 i0 i1 i0 c2 i19 @0 d0 d0 i0 d1.7976931348623157e+308 d0 i9 i3 i0 i1 i0 i0 
 0 #NumPC @0 @0 @944 @945 @946 i0 i1 i0 c2 i19 @0 d0 d0 i0 d1.7976931348623157e+308 d0 i9 i3 i0 i1 i0 i0 
-0 #BoolPC @0 @0 @947 @948 @949 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @947 @948 @949 i0 i1 i0 c2 i0 i0 i0 
 0 #MnuPC @0 @0 @950 @951 @952 i0 i0 i0 c2 
 0 #MnuPC @0 @0 @953 @954 @955 i0 i0 i0 c2 
 0 #NumPC @0 @0 @956 @957 @958 i0 i1 i0 c2 i102 @0 d1.7976931348623157e+308 d1.7976931348623157e+308 i0 d1.7976931348623157e+308 d-1.7976931348623157e+308 i7 i1 i1 i1 i0 i0 
@@ -244,7 +244,7 @@
 0 #NumPC @0 @0 @992 @993 @994 i0 i1 i0 c2 i0 @0 d90 d90 i0 d100 d1.0000000000000001e-05 i5 i1 i0 i1 i0 i0 
 0 #NumPC @0 @0 @995 @996 @997 i0 i1 i0 c2 i0 @0 d10 d10 i0 d100 d1.0000000000000001e-05 i5 i1 i0 i1 i0 i0 
 0 #NumPC @0 @0 @998 @999 @1000 i0 i1 i0 c2 i0 @0 d0.62524199999999996 d0.62524199999999996 i0 d1.7976931348623157e+308 d0 i9 i6 i0 i1 i0 i0 
-0 #BoolPC @0 @0 @1001 @1002 @1003 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @1001 @1002 @1003 i0 i1 i0 c2 i0 i0 i0 
 0 #SelPC @0 @0 @1004 @1005 @1006 i0 i1 i0 c2 i3 i1 i6 i3 
 0 #SelPC @0 @0 @1007 @1008 @1009 i0 i1 i0 c2 i0 i1 i11 i0 
 0 #SelPC @0 @0 @1010 @1011 @1012 i0 i1 i0 c2 i0 i1 i24 i0 
@@ -255,13 +255,13 @@
 0 #NumPC @0 @0 @1025 @1026 @1027 i0 i1 i0 c2 i15 @0 d1.7976931348623157e+308 d1.7976931348623157e+308 i0 d1.7976931348623157e+308 d0 i11 i5 i1 i1 i0 i0 
 0 #SelPC @0 @0 @1028 @1029 @1030 i0 i1 i0 c2 i1 i0 i13 i1 
 0 #SelPC @0 @0 @1031 @1032 @1033 i0 i1 i0 c2 i0 i0 i7 i0 
-0 #BoolPC @0 @0 @1034 @1035 @1036 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @1034 @1035 @1036 i0 i1 i0 c2 i0 i0 i0 
 0 #NumPC @0 @0 @1037 @1038 @1039 i0 i1 i0 c2 i19 @0 d0 d0 i0 d1.7976931348623157e+308 d0 i9 i3 i0 i1 i0 i0 
 0 #NumPC @0 @0 @1040 @1041 @1042 i0 i1 i0 c2 i19 @0 d0 d0 i0 d1.7976931348623157e+308 d0 i9 i3 i0 i1 i0 i0 
-0 #BoolPC @0 @0 @1043 @1044 @1045 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @1043 @1044 @1045 i0 i1 i0 c2 i0 i0 i0 
 0 #NumPC @0 @0 @1046 @1047 @1048 i0 i1 i0 c2 i19 @0 d0 d0 i0 d1.7976931348623157e+308 d0 i9 i3 i0 i1 i0 i0 
 0 #NumPC @0 @0 @1049 @1050 @1051 i0 i1 i0 c2 i19 @0 d0 d0 i0 d1.7976931348623157e+308 d0 i9 i3 i0 i1 i0 i0 
-0 #BoolPC @0 @0 @1052 @1053 @1054 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @1052 @1053 @1054 i0 i1 i0 c2 i0 i0 i0 
 0 #MnuPC @0 @0 @1055 @1056 @1057 i0 i0 i0 c2 
 0 #MnuPC @0 @0 @1058 @1059 @1060 i0 i0 i0 c2 
 0 #NumPC @0 @0 @1061 @1062 @1063 i0 i1 i0 c2 i102 @0 d1.7976931348623157e+308 d1.7976931348623157e+308 i0 d1.7976931348623157e+308 d-1.7976931348623157e+308 i7 i1 i1 i1 i0 i0 
@@ -1138,9 +1138,9 @@
 0 #OrdCltn @0 i0 i0 
 0 #CharString i27 *27"APP/D_PH_MAT/D_PV_ATTR/D_PV 
 0 #LimitsMgr d0 d0 d0 d0 d0 i0 i0 i0 i0 i0 i1 i1 i102 @0 
-0 #ScalarLinMapMgr @0 i0 i0 i1 d1.7976931348623157e+308 d1.7976931348623157e+308 
+0 #ScalarLinMapMgr @0 i102 i0 i1 d1.7976931348623157e+308 d1.7976931348623157e+308 
 0 #QDasRsltDataMgr i17 @0 d0 i0 d0 i0 d0 i0 d0 i0 
 0 #CharString i18 *18"APP/D_PH_MAT/D_RMS 
 0 #LimitsMgr d0 d0 d0 d0 d0 i0 i0 i0 i0 i0 i1 i1 i102 @0 
-0 #ScalarLinMapMgr @0 i0 i0 i1 d1.7976931348623157e+308 d1.7976931348623157e+308 
+0 #ScalarLinMapMgr @0 i102 i0 i1 d1.7976931348623157e+308 d1.7976931348623157e+308 
 0 #QDasRsltDataMgr i17 @0 d0 i0 d0 i0 d0 i0 d0 i0 

@@ -14,8 +14,8 @@
 0 #SelPC @0 @0 @271 @272 @273 i0 i1 i0 c2 i1 i1 i2 i0 
 0 #SelPC @0 @0 @274 @275 @276 i0 i1 i1 c2 i1 i0 i3 i0 
 0 #SelPC @0 @0 @277 @278 @279 i0 i0 i0 c2 i-1 i1 i6 i-1 
-0 #BoolPC @0 @0 @280 @281 @282 i0 i1 i0 c2 i0 
-0 #BoolPC @0 @0 @283 @284 @285 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @280 @281 @282 i0 i1 i0 c2 i0 i0 i0 
+0 #BoolPC @0 @0 @283 @284 @285 i0 i1 i0 c2 i0 i0 i0 
 0 #NumPC @0 @0 @286 @287 @288 i0 i1 i0 c2 i0 @0 d0.5 d0.5 i0 d10 d0.125 i5 i3 i0 i1 i0 i0 
 0 #NumPC @0 @0 @289 @290 @291 i0 i1 i1 c2 i15 @0 d6.328e-07 d6.328e-07 i0 d0.0001 d9.9999999999999995e-08 i10 i4 i0 i1 i0 i0 
 0 #NumPC @0 @0 @292 @293 @294 i0 i1 i1 c2 i15 @0 d0 d0 i0 d9.9999999999999995e-07 d0 i10 i4 i0 i1 i0 i0 
@@ -29,9 +29,9 @@
 0 #MnuPC @0 @0 @316 @317 @318 i0 i0 i0 c2 
 0 #SelPC @0 @0 @319 @320 @321 i0 i1 i0 c2 i7 i1 i11 i0 
 0 #NumPC @0 @0 @322 @323 @324 i0 i1 i0 c2 i0 @0 d0 d0 i0 d62 d0 i2 i0 i0 i1 i0 i0 
-0 #BoolPC @0 @0 @325 @326 @327 i0 i1 i0 c2 i1 
+0 #BoolPC @0 @0 @325 @326 @327 i0 i1 i0 c2 i1 i1 i0 
 0 #SelPC @0 @0 @328 @329 @330 i0 i1 i0 c2 i1 i0 i19 i0 
-0 #BoolPC @0 @0 @331 @332 @333 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @331 @332 @333 i0 i1 i0 c2 i0 i0 i0 
 0 #NumPC @0 @0 @334 @335 @336 i0 i1 i0 c0 i0 @0 d-1 d-1 i0 d15 d-1 i3 i0 i0 i1 i0 i0 
 0 #NumPC @0 @0 @337 @338 @339 i0 i1 i0 c2 i0 @0 d50 d50 i0 d255 d0 i3 i0 i0 i1 i0 i0 
 0 #NumPC @0 @0 @340 @341 @342 i0 i1 i0 c2 i0 @0 d80.392156862745097 d80.392156862745097 i0 d100 d0 i5 i1 i0 i1 i0 i0 
@@ -41,18 +41,18 @@
 0 #NumPC @0 @0 @352 @353 @354 i0 i1 i0 c2 i0 @0 d0 d0 i0 d1.7976931348623157e+308 d0 i4 i0 i0 i1 i0 i0 
 0 #NumPC @0 @0 @355 @356 @357 i0 i1 i0 c2 i0 @0 d50 d50 i0 d255 d0 i3 i0 i0 i1 i0 i0 
 0 #NumPC @0 @0 @358 @359 @360 i0 i1 i0 c2 i0 @0 d80.392156862745097 d80.392156862745097 i0 d100 d0 i5 i1 i0 i1 i0 i0 
-0 #BoolPC @0 @0 @361 @362 @363 i0 i1 i0 c2 i1 
+0 #BoolPC @0 @0 @361 @362 @363 i0 i1 i0 c2 i1 i1 i0 
 0 #NumPC @0 @0 @364 @365 @366 i0 i1 i1 c2 i0 @0 d0 d0 i0 d4095 d0 i5 i0 i0 i1 i0 i0 
 0 #NumPC @0 @0 @367 @368 @369 i0 i1 i0 c2 i0 @0 d1 d1 i0 d2 d0.125 i5 i3 i0 i1 i0 i0 
 0 #NumPC @0 @0 @370 @371 @372 i0 i1 i0 c2 i0 @0 d15 d15 i0 d100 d0.001 i6 i3 i0 i1 i0 i0 
 0 #NumPC @0 @0 @373 @374 @375 i0 i1 i0 c2 i0 @0 d50 d50 i0 d999999 d0 i4 i0 i0 i1 i0 i0 
-0 #BoolPC @0 @0 @376 @377 @378 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @376 @377 @378 i0 i1 i0 c2 i0 i0 i0 
 0 #SelPC @0 @0 @379 @380 @381 i0 i1 i0 c2 i8 i1 i2 i0 
-0 #BoolPC @0 @0 @382 @383 @384 i0 i1 i0 c0 i1 
-0 #BoolPC @0 @0 @385 @386 @387 i0 i1 i0 c2 i1 
+0 #BoolPC @0 @0 @382 @383 @384 i0 i1 i0 c0 i1 i1 i0 
+0 #BoolPC @0 @0 @385 @386 @387 i0 i1 i0 c2 i1 i1 i0 
 0 #SelPC @0 @0 @388 @389 @390 i0 i1 i0 c2 i1 i1 i8 i1 
 0 #MnuPC @0 @0 @391 @392 @393 i0 i0 i0 c2 
-0 #BoolPC @0 @0 @394 @395 @396 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @394 @395 @396 i0 i1 i0 c2 i0 i0 i0 
 0 #NumPC @0 @0 @397 @398 @399 i0 i1 i0 c2 i0 @0 d80.392156862745097 d80.392156862745097 i0 d100 d0 i5 i1 i0 i1 i0 i0 
 0 #NumPC @0 @0 @400 @401 @402 i0 i1 i0 c2 i0 @0 d0.40000000000000002 d0.40000000000000002 i0 d1 d0 i4 i2 i0 i1 i0 i0 
 0 #MnuPC @0 @0 @403 @404 @405 i0 i0 i0 c2 
@@ -63,7 +63,7 @@
 0 #NumPC @0 @0 @418 @419 @420 i0 i1 i0 c0 i1101 @0 d20000000000 d20000000000 i0 d1.7976931348623157e+308 d0 i6 i2 i0 i1 i0 i0 
 0 #SelPC @0 @0 @421 @422 @423 i0 i1 i0 c0 i3 i1 i1 i1 
 0 #SelPC @0 @0 @424 @425 @426 i0 i1 i0 c0 i0 i1 i9 i0 
-0 #BoolPC @0 @0 @427 @428 @429 i0 i1 i0 c0 i0 
+0 #BoolPC @0 @0 @427 @428 @429 i0 i1 i0 c0 i0 i0 i0 
 0 #MnuPC @0 @0 @430 @431 @432 i0 i0 i0 c2 
 0 #SelPC @0 @0 @433 @434 @435 i0 i1 i0 c2 i1 i1 i15 i0 
 0 #NumPC @0 @0 @436 @437 @438 i1 i1 i1 c2 i15 @0 d0.003997232773333333 d0.003997232773333333 i0 d1.7976931348623157e+308 d-1.7976931348623157e+308 i7 i2 i0 i1 i0 i0 
@@ -80,7 +80,7 @@
 0 #SelPC @0 @0 @469 @470 @471 i0 i1 i0 c2 i0 i0 i7 i0 
 0 #NumPC @0 @0 @472 @473 @474 i0 i1 i0 c2 i0 @0 d0 d0 i0 d1024 d0 i4 i0 i0 i1 i0 i0 
 0 #NumPC @0 @0 @475 @476 @477 i0 i1 i0 c2 i0 @0 d100 d100 i0 d100 d1 i4 i0 i0 i1 i0 i0 
-0 #BoolPC @0 @0 @478 @479 @480 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @478 @479 @480 i0 i1 i0 c2 i0 i0 i0 
 0 #SelPC @0 @0 @481 @482 @483 i1 i1 i0 c2 i1 i1 i6 i1 
 0 #SelPC @0 @0 @484 @485 @486 i0 i1 i0 c2 i0 i0 i14 i0 
 0 #NumPC @0 @0 @487 @488 @489 i0 i1 i0 c2 i0 @0 d20 d20 i0 d10000000 d7 i7 i0 i0 i1 i0 i0 
@@ -95,30 +95,30 @@
 0 #SelPC @0 @0 @514 @515 @516 i0 i1 i0 c2 i0 i1 i6 i0 
 0 #SelPC @0 @0 @517 @518 @519 i0 i1 i0 c2 i0 i0 i4 i0 
 0 #StrPC @0 @0 @520 @521 @522 i0 i1 i0 c2 *0" *0" i260 i32 
-0 #BoolPC @0 @0 @523 @524 @525 i0 i1 i0 c2 i0 
-0 #BoolPC @0 @0 @526 @527 @528 i0 i1 i0 c0 i0 
+0 #BoolPC @0 @0 @523 @524 @525 i0 i1 i0 c2 i0 i0 i0 
+0 #BoolPC @0 @0 @526 @527 @528 i0 i1 i0 c0 i0 i0 i0 
 0 #SurfPC @0 @0 @529 @530 @531 i0 i1 i0 c2 i0 i0 i17 i17 
 0 #SelPC @0 @0 @532 @533 @534 i0 i1 i0 c2 i0 i0 i8 i0 
-0 #BoolPC @0 @0 @535 @536 @537 i0 i1 i0 c0 i0 
+0 #BoolPC @0 @0 @535 @536 @537 i0 i1 i0 c0 i0 i0 i0 
 0 #SelPC @0 @0 @538 @539 @540 i0 i1 i0 c0 i0 i1 i7 i0 
 0 #SelPC @0 @0 @541 @542 @543 i0 i1 i0 c2 i0 i1 i6 i0 
 0 #NumPC @0 @0 @544 @545 @546 i1 i1 i0 c2 i0 @0 d4 d4 i0 d1.7976931348623157e+308 d1 i5 i2 i0 i1 i0 i0 
 0 #SelPC @0 @0 @547 @548 @549 i0 i1 i0 c0 i5 i1 i11 i2 
 0 #MnuPC @0 @0 @550 @551 @552 i0 i0 i0 c2 
-0 #BoolPC @0 @0 @553 @554 @555 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @553 @554 @555 i0 i1 i0 c2 i0 i0 i0 
 0 #FNamePC @0 @0 @556 @557 @558 i0 i1 i0 c2 *10"SysErr.dat *10"SysErr.dat i20 i20 
 0 #StrPC @0 @0 @559 @560 @561 i0 i1 i0 c2 *2".\ *2".\ i256 i40 
 0 #SelPC @0 @0 @562 @563 @564 i0 i1 i0 c2 i0 i1 i21 i0 
 0 #StrPC @0 @0 @565 @566 @567 i0 i1 i0 c2 *11"SnapErr.txt *11"SnapErr.txt i20 i20 
 0 #SelPC @0 @0 @568 @569 @570 i0 i1 i0 c2 i3 i1 i11 i2 
 0 #MnuPC @0 @0 @571 @572 @573 i0 i0 i0 c2 
-0 #BoolPC @0 @0 @574 @575 @576 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @574 @575 @576 i0 i1 i0 c2 i0 i0 i0 
 0 #FNamePC @0 @0 @577 @578 @579 i0 i1 i0 c2 *17"IntensDarkRef.dat *17"IntensDarkRef.dat i41 i20 
 0 #FNamePC @0 @0 @580 @581 @582 i0 i1 i0 c2 *16"IntensSysErr.dat *16"IntensSysErr.dat i41 i20 
 0 #StrPC @0 @0 @583 @584 @585 i0 i1 i0 c2 *2".\ *2".\ i80 i40 
 0 #MnuPC @0 @0 @586 @587 @588 i0 i0 i0 c2 
 0 #SelPC @0 @0 @589 @590 @591 i0 i1 i0 c2 i1 i1 i10 i1 
-0 #BoolPC @0 @0 @592 @593 @594 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @592 @593 @594 i0 i1 i0 c2 i0 i0 i0 
 0 #FName1PC @0 @0 @595 @596 @597 i0 i1 i0 c2 *13"MyData000.dat *13"MyData000.dat i20 i20 c0 c0 
 0 #DirNamePC @0 @0 @598 @599 @600 i0 i1 i0 c2 *2".\ *2".\ i80 i40 
 0 #SelPC @0 @0 @601 @602 @603 i0 i1 i0 c2 i2 i1 i11 i0 
@@ -133,24 +133,24 @@
 0 #NumPC @0 @0 @628 @629 @630 i0 i1 i1 c2 i0 @0 d50 d50 i0 d100 d0 i3 i0 i0 i1 i0 i0 
 0 #NdxAirPC @0 @0 @631 @632 @633 i1 i1 i1 c2 d1.000271295918177 @0 @0 @0 @0 
 0 #MnuPC @0 @0 @634 @635 @636 i0 i0 i0 c2 
-0 #BoolPC @0 @0 @637 @638 @639 i0 i1 i0 c2 i1 
-0 #BoolPC @0 @0 @640 @641 @642 i0 i1 i0 c2 i0 
-0 #BoolPC @0 @0 @643 @644 @645 i0 i1 i0 c2 i0 
-0 #BoolPC @0 @0 @646 @647 @648 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @637 @638 @639 i0 i1 i0 c2 i1 i1 i0 
+0 #BoolPC @0 @0 @640 @641 @642 i0 i1 i0 c2 i0 i0 i0 
+0 #BoolPC @0 @0 @643 @644 @645 i0 i1 i0 c2 i0 i0 i0 
+0 #BoolPC @0 @0 @646 @647 @648 i0 i1 i0 c2 i0 i0 i0 
 0 #FNamePC @0 @0 @649 @650 @651 i0 i1 i0 c2 *11"MyMasks.mas *11"MyMasks.mas i20 i20 
 0 #DirNamePC @0 @0 @652 @653 @654 i0 i1 i0 c2 *2".\ *2".\ i80 i40 
 0 #MnuPC @0 @0 @655 @656 @657 i0 i0 i0 c2 
-0 #BoolPC @0 @0 @658 @659 @660 i0 i1 i0 c2 i0 
-0 #BoolPC @0 @0 @661 @662 @663 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @658 @659 @660 i0 i1 i0 c2 i0 i0 i0 
+0 #BoolPC @0 @0 @661 @662 @663 i0 i1 i0 c2 i0 i0 i0 
 0 #FNamePC @0 @0 @664 @665 @666 i0 i1 i0 c2 *10"MyFids.fid *10"MyFids.fid i20 i20 
 0 #DirNamePC @0 @0 @667 @668 @669 i0 i1 i0 c2 *2".\ *2".\ i80 i40 
 0 #MnuPC @0 @0 @670 @671 @672 i0 i0 i0 c2 
-0 #BoolPC @0 @0 @673 @674 @675 i0 i1 i0 c2 i1 
-0 #BoolPC @0 @0 @676 @677 @678 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @673 @674 @675 i0 i1 i0 c2 i1 i1 i0 
+0 #BoolPC @0 @0 @676 @677 @678 i0 i1 i0 c2 i0 i0 i0 
 0 #FNamePC @0 @0 @679 @680 @681 i0 i1 i0 c2 *16"MyCalMarkers.clm *16"MyCalMarkers.clm i20 i20 
 0 #DirNamePC @0 @0 @682 @683 @684 i0 i1 i0 c2 *2".\ *2".\ i80 i40 
 0 #MnuPC @0 @0 @685 @686 @687 i0 i0 i0 c2 
-0 #BoolPC @0 @0 @688 @689 @690 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @688 @689 @690 i0 i1 i0 c2 i0 i0 i0 
 0 #FNamePC @0 @0 @691 @692 @693 i0 i1 i0 c2 *12"MyScript.scr *12"MyScript.scr i20 i20 
 0 #MnuPC @0 @0 @694 @695 @696 i0 i0 i0 c2 
 0 #SelPC @0 @0 @697 @698 @699 i0 i1 i0 c2 i9001 i0 i8 i1 
@@ -179,10 +179,10 @@
 0 #SelPC @0 @0 @766 @767 @768 i0 i1 i0 c2 i1 i1 i9 i1 
 0 #SelPC @0 @0 @769 @770 @771 i0 i1 i0 c2 i2 i0 i7 i0 
 0 #SelPC @0 @0 @772 @773 @774 i0 i1 i0 c2 i0 i0 i3 i0 
-0 #BoolPC @0 @0 @775 @776 @777 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @775 @776 @777 i0 i1 i0 c2 i0 i0 i0 
 0 #StrPC @0 @0 @778 @779 @780 i0 i0 i0 c2 *0 *0 i27 i27 
 0 #StrPC @0 @0 @781 @782 @783 i0 i0 i0 c0 *0 *0 i20 i20 
-0 #BoolPC @0 @0 @784 @785 @786 i0 i1 i0 c0 i1 
+0 #BoolPC @0 @0 @784 @785 @786 i0 i1 i0 c0 i1 i1 i0 
 0 #MnuPC @0 @0 @787 @788 @789 i0 i0 i0 c2 
 0 #ParamCell @0 @0 @790 @791 @792 i0 i0 i0 c2 
 0 #MnuPC @0 @0 @793 @794 @795 i0 i0 i0 c2 
@@ -198,22 +198,22 @@
 0 #NumPC @0 @0 @823 @824 @825 i0 i1 i0 c2 i0 @0 d2 d2 i0 d50 d1 i3 i0 i0 i1 i0 i0 
 0 #MnuPC @0 @0 @826 @827 @828 i0 i0 i0 c2 
 0 #SelPC @0 @0 @829 @830 @831 i0 i1 i0 c2 i0 i0 i4 i0 
-0 #BoolPC @0 @0 @832 @833 @834 i0 i1 i0 c2 i1 
+0 #BoolPC @0 @0 @832 @833 @834 i0 i1 i0 c2 i1 i1 i0 
 0 #NumPC @0 @0 @835 @836 @837 i0 i1 i0 c2 i0 @0 d1 d1 i0 d9999 d1 i4 i0 i1 i1 i0 i0 
 0 #SelPC @0 @0 @838 @839 @840 i0 i1 i0 c2 i0 i0 i4 i0 
 0 #MnuPC @0 @0 @841 @842 @843 i0 i0 i0 c2 
 0 #ParamCell @0 @0 @844 @845 @846 i0 i0 i0 c2 
 0 #MnuPC @0 @0 @847 @848 @849 i0 i0 i0 c2 
-0 #BoolPC @0 @0 @850 @851 @852 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @850 @851 @852 i0 i1 i0 c2 i0 i0 i0 
 0 #SelPC @0 @0 @853 @854 @855 i0 i1 i0 c0 i0 i0 i10 i0 
 0 #FNamePC @0 @0 @856 @857 @858 i0 i1 i0 c2 *12"MyScript.scr *12"MyScript.scr i20 i20 
-0 #BoolPC @0 @0 @859 @860 @861 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @859 @860 @861 i0 i1 i0 c2 i0 i0 i0 
 0 #SelPC @0 @0 @862 @863 @864 i0 i1 i0 c0 i5 i1 i11 i2 
-0 #BoolPC @0 @0 @865 @866 @867 i0 i1 i0 c0 i1 
+0 #BoolPC @0 @0 @865 @866 @867 i0 i1 i0 c0 i1 i1 i0 
 0 #SelPC @0 @0 @868 @869 @870 i0 i1 i0 c2 i1 i1 i8 i2 
 0 #SelPC @0 @0 @871 @872 @873 i0 i1 i0 c2 i0 i1 i4 i0 
 0 #SelPC @0 @0 @874 @875 @876 i0 i1 i0 c2 i1 i1 i1 i0 
-0 #BoolPC @0 @0 @877 @878 @879 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @877 @878 @879 i0 i1 i0 c2 i0 i0 i0 
 0 #SelPC @0 @0 @880 @881 @882 i0 i1 i0 c2 i3 i1 i6 i3 
 0 #SelPC @0 @0 @883 @884 @885 i0 i1 i0 c2 i0 i1 i11 i0 
 0 #SelPC @0 @0 @886 @887 @888 i0 i1 i0 c2 i0 i1 i24 i0 
@@ -224,13 +224,13 @@
 0 #NumPC @0 @0 @901 @902 @903 i0 i1 i0 c2 i15 @0 d1.7976931348623157e+308 d1.7976931348623157e+308 i0 d1.7976931348623157e+308 d0 i11 i5 i1 i1 i0 i0 
 0 #SelPC @0 @0 @904 @905 @906 i0 i1 i0 c2 i1 i0 i13 i1 
 0 #SelPC @0 @0 @907 @908 @909 i0 i1 i0 c2 i0 i0 i7 i0 
-0 #BoolPC @0 @0 @910 @911 @912 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @910 @911 @912 i0 i1 i0 c2 i0 i0 i0 
 0 #NumPC @0 @0 @913 @914 @915 i0 i1 i0 c2 i19 @0 d0 d0 i0 d1.7976931348623157e+308 d0 i9 i3 i0 i1 i0 i0 
 0 #NumPC @0 @0 @916 @917 @918 i0 i1 i0 c2 i19 @0 d0 d0 i0 d1.7976931348623157e+308 d0 i9 i3 i0 i1 i0 i0 
-0 #BoolPC @0 @0 @919 @920 @921 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @919 @920 @921 i0 i1 i0 c2 i0 i0 i0 
 0 #NumPC @0 @0 @922 @923 @924 i0 i1 i0 c2 i19 @0 d0 d0 i0 d1.7976931348623157e+308 d0 i9 i3 i0 i1 i0 i0 
 0 #NumPC @0 @0 @925 @926 @927 i0 i1 i0 c2 i19 @0 d0 d0 i0 d1.7976931348623157e+308 d0 i9 i3 i0 i1 i0 i0 
-0 #BoolPC @0 @0 @928 @929 @930 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @928 @929 @930 i0 i1 i0 c2 i0 i0 i0 
 0 #MnuPC @0 @0 @931 @932 @933 i0 i0 i0 c2 
 0 #MnuPC @0 @0 @934 @935 @936 i0 i0 i0 c2 
 0 #NumPC @0 @0 @937 @938 @939 i0 i1 i0 c2 i102 @0 d1.7976931348623157e+308 d1.7976931348623157e+308 i0 d1.7976931348623157e+308 d-1.7976931348623157e+308 i7 i1 i1 i1 i0 i0 
@@ -1016,9 +1016,9 @@
 0 #OrdCltn @0 i0 i0 
 0 #CharString i27 *27"APP/D_PH_MAT/D_PV_ATTR/D_PV 
 0 #LimitsMgr d0 d0 d0 d0 d0 i0 i0 i0 i0 i0 i1 i1 i102 @0 
-0 #ScalarLinMapMgr @0 i0 i0 i1 d1.7976931348623157e+308 d1.7976931348623157e+308 
+0 #ScalarLinMapMgr @0 i102 i0 i1 d1.7976931348623157e+308 d1.7976931348623157e+308 
 0 #QDasRsltDataMgr i17 @0 d0 i0 d0 i0 d0 i0 d0 i0 
 0 #CharString i18 *18"APP/D_PH_MAT/D_RMS 
 0 #LimitsMgr d0 d0 d0 d0 d0 i0 i0 i0 i0 i0 i1 i1 i102 @0 
-0 #ScalarLinMapMgr @0 i0 i0 i1 d1.7976931348623157e+308 d1.7976931348623157e+308 
+0 #ScalarLinMapMgr @0 i102 i0 i1 d1.7976931348623157e+308 d1.7976931348623157e+308 
 0 #QDasRsltDataMgr i17 @0 d0 i0 d0 i0 d0 i0 d0 i0 

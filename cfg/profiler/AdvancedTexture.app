@@ -16,8 +16,8 @@
 0 #SelPC @0 @0 @359 @360 @361 i0 i1 i0 c2 i1 i1 i2 i0 
 0 #SelPC @0 @0 @362 @363 @364 i0 i1 i1 c2 i1 i0 i3 i0 
 0 #SelPC @0 @0 @365 @366 @367 i0 i0 i0 c2 i-1 i1 i0 i-1 
-0 #BoolPC @0 @0 @368 @369 @370 i0 i1 i0 c2 i0 
-0 #BoolPC @0 @0 @371 @372 @373 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @368 @369 @370 i0 i1 i0 c2 i0 i0 i0 
+0 #BoolPC @0 @0 @371 @372 @373 i0 i1 i0 c2 i0 i0 i0 
 0 #NumPC @0 @0 @374 @375 @376 i0 i1 i0 c2 i0 @0 d0.5 d0.5 i0 d10 d0.125 i5 i3 i0 i1 i0 i0 
 0 #NumPC @0 @0 @377 @378 @379 i0 i1 i1 c2 i15 @0 d6.4800000000000009e-07 d6.4800000000000009e-07 i0 d0.0001 d9.9999999999999995e-08 i10 i4 i0 i1 i0 i0 
 0 #NumPC @0 @0 @380 @381 @382 i0 i1 i1 c2 i15 @0 d6.328e-07 d6.328e-07 i0 d0.0001 d9.9999999999999995e-08 i10 i4 i0 i1 i0 i0 
@@ -36,16 +36,16 @@
 0 #SelPC @0 @0 @419 @420 @421 i0 i1 i0 c2 i0 i1 i14 i0 
 0 #SelPC @0 @0 @422 @423 @424 i0 i1 i0 c2 i1 i1 i8 i0 
 0 #SelPC @0 @0 @425 @426 @427 i0 i1 i0 c2 i-1 i1 i29 i0 
-0 #BoolPC @0 @0 @428 @429 @430 i0 i1 i0 c2 i1 
+0 #BoolPC @0 @0 @428 @429 @430 i0 i1 i0 c2 i1 i1 i0 
 0 #NumPC @0 @0 @431 @432 @433 i0 i1 i0 c2 i18 @0 d1000 d1000 i0 d20000 d75 i4 i0 i0 i1 i0 i0 
 0 #StrPC @0 @0 @434 @435 @436 i0 i1 i1 c2 *0" *0" i7 i7 
-0 #BoolPC @0 @0 @437 @438 @439 i0 i1 i0 c2 i0 
-0 #BoolPC @0 @0 @440 @441 @442 i0 i1 i0 c2 i1 
+0 #BoolPC @0 @0 @437 @438 @439 i0 i1 i0 c2 i0 i0 i0 
+0 #BoolPC @0 @0 @440 @441 @442 i0 i1 i0 c2 i1 i1 i0 
 0 #NumPC @0 @0 @443 @444 @445 i0 i1 i0 c2 i0 @0 d0 d0 i0 d62 d0 i2 i0 i0 i0 i0 i0 
-0 #BoolPC @0 @0 @446 @447 @448 i0 i1 i0 c2 i1 
+0 #BoolPC @0 @0 @446 @447 @448 i0 i1 i0 c2 i1 i1 i0 
 0 #SelPC @0 @0 @449 @450 @451 i0 i1 i0 c2 i1 i0 i19 i0 
 0 #SelPC @0 @0 @452 @453 @454 i0 i1 i0 c2 i1 i1 i6 i0 
-0 #BoolPC @0 @0 @455 @456 @457 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @455 @456 @457 i0 i1 i0 c2 i0 i0 i0 
 0 #NumPC @0 @0 @458 @459 @460 i0 i1 i0 c0 i0 @0 d-1 d-1 i0 d15 d-1 i3 i0 i0 i1 i0 i0 
 0 #SelPC @0 @0 @461 @462 @463 i0 i1 i0 c2 i0 i0 i4 i0 
 0 #NumPC @0 @0 @464 @465 @466 i0 i1 i0 c2 i0 @0 d50 d50 i0 d255 d0 i3 i0 i0 i1 i0 i0 
@@ -56,16 +56,16 @@
 0 #NumPC @0 @0 @479 @480 @481 i0 i1 i0 c2 i0 @0 d0 d0 i0 d1.7976931348623157e+308 d0 i4 i0 i0 i1 i0 i0 
 0 #NumPC @0 @0 @482 @483 @484 i0 i1 i0 c2 i0 @0 d50 d50 i0 d255 d0 i3 i0 i0 i1 i0 i0 
 0 #NumPC @0 @0 @485 @486 @487 i0 i1 i0 c2 i0 @0 d80.392156862745097 d80.392156862745097 i0 d100 d0 i5 i1 i0 i1 i0 i0 
-0 #BoolPC @0 @0 @488 @489 @490 i0 i1 i0 c2 i1 
+0 #BoolPC @0 @0 @488 @489 @490 i0 i1 i0 c2 i1 i1 i0 
 0 #NumPC @0 @0 @491 @492 @493 i0 i1 i1 c2 i0 @0 d0 d0 i0 d4095 d0 i5 i0 i0 i1 i0 i0 
 0 #NumPC @0 @0 @494 @495 @496 i0 i1 i0 c2 i0 @0 d1 d1 i0 d2 d0.125 i5 i3 i0 i1 i0 i0 
 0 #NumPC @0 @0 @497 @498 @499 i0 i1 i0 c2 i0 @0 d15 d15 i0 d100 d0.001 i6 i3 i0 i1 i0 i0 
 0 #NumPC @0 @0 @500 @501 @502 i0 i1 i0 c2 i0 @0 d50 d50 i0 d999999 d0 i4 i0 i0 i1 i0 i0 
-0 #BoolPC @0 @0 @503 @504 @505 i0 i1 i0 c2 i0 
-0 #BoolPC @0 @0 @506 @507 @508 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @503 @504 @505 i0 i1 i0 c2 i0 i0 i0 
+0 #BoolPC @0 @0 @506 @507 @508 i0 i1 i0 c2 i0 i0 i0 
 0 #SelPC @0 @0 @509 @510 @511 i0 i1 i0 c2 i8 i1 i2 i0 
-0 #BoolPC @0 @0 @512 @513 @514 i0 i1 i0 c0 i1 
-0 #BoolPC @0 @0 @515 @516 @517 i0 i1 i0 c0 i1 
+0 #BoolPC @0 @0 @512 @513 @514 i0 i1 i0 c0 i1 i1 i0 
+0 #BoolPC @0 @0 @515 @516 @517 i0 i1 i0 c0 i1 i1 i0 
 0 #MnuPC @0 @0 @518 @519 @520 i0 i0 i0 c2 
 0 #NumPC @0 @0 @521 @522 @523 i0 i1 i0 c2 i0 @0 d0 d0 i0 d1.7976931348623157e+308 d0 i10 i0 i0 i1 i0 i0 
 0 #NumPC @0 @0 @524 @525 @526 i0 i1 i0 c2 i0 @0 d0 d0 i0 d1.7976931348623157e+308 d0 i10 i0 i0 i1 i0 i0 
@@ -76,15 +76,15 @@
 0 #SelPC @0 @0 @539 @540 @541 i0 i1 i0 c2 i0 i0 i7 i0 
 0 #NumPC @0 @0 @542 @543 @544 i0 i1 i0 c2 i0 @0 d0 d0 i0 d1024 d0 i4 i0 i0 i1 i0 i0 
 0 #NumPC @0 @0 @545 @546 @547 i0 i1 i0 c2 i0 @0 d100 d100 i0 d100 d1 i4 i0 i0 i1 i0 i0 
-0 #BoolPC @0 @0 @548 @549 @550 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @548 @549 @550 i0 i1 i0 c2 i0 i0 i0 
 0 #SelPC @0 @0 @551 @552 @553 i0 i1 i0 c2 i1 i1 i6 i1 
 0 #SelPC @0 @0 @554 @555 @556 i0 i1 i0 c2 i-1 i1 i7 i0 
 0 #NumPC @0 @0 @557 @558 @559 i0 i1 i0 c2 i0 @0 d10 d10 i0 d100 d1 i3 i0 i0 i1 i0 i0 
 0 #SelPC @0 @0 @560 @561 @562 i0 i1 i0 c2 i0 i0 i4 i0 
 0 #SelPC @0 @0 @563 @564 @565 i0 i1 i0 c2 i0 i0 i9 i0 
 0 #FNamePC @0 @0 @566 @567 @568 i0 i1 i0 c2 *13"MyRegions.rgn *13"MyRegions.rgn i20 i20 
-0 #BoolPC @0 @0 @569 @570 @571 i0 i1 i0 c0 i0 
-0 #BoolPC @0 @0 @572 @573 @574 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @569 @570 @571 i0 i1 i0 c0 i0 i0 i0 
+0 #BoolPC @0 @0 @572 @573 @574 i0 i1 i0 c2 i0 i0 i0 
 0 #SelPC @0 @0 @575 @576 @577 i0 i1 i0 c2 i0 i0 i14 i0 
 0 #NumPC @0 @0 @578 @579 @580 i0 i1 i0 c2 i0 @0 d20 d20 i0 d10000000 d7 i7 i0 i0 i1 i0 i0 
 0 #NumPC @0 @0 @581 @582 @583 i0 i1 i0 c2 i0 @0 d10000000 d10000000 i0 d10000000 d7 i7 i0 i0 i1 i0 i0 
@@ -98,26 +98,26 @@
 0 #SelPC @0 @0 @605 @606 @607 i0 i1 i0 c2 i0 i1 i6 i0 
 0 #SelPC @0 @0 @608 @609 @610 i0 i1 i0 c2 i0 i0 i4 i0 
 0 #StrPC @0 @0 @611 @612 @613 i0 i1 i0 c2 *0" *0" i260 i32 
-0 #BoolPC @0 @0 @614 @615 @616 i0 i1 i0 c2 i0 
-0 #BoolPC @0 @0 @617 @618 @619 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @614 @615 @616 i0 i1 i0 c2 i0 i0 i0 
+0 #BoolPC @0 @0 @617 @618 @619 i0 i1 i0 c2 i0 i0 i0 
 0 #SurfSelPC @0 @0 @620 @621 @622 i0 i1 i0 c2 i0 i1 i8 i0 
 0 #SelPC @0 @0 @623 @624 @625 i0 i1 i0 c2 i0 i0 i8 i0 
-0 #BoolPC @0 @0 @626 @627 @628 i0 i1 i0 c0 i0 
+0 #BoolPC @0 @0 @626 @627 @628 i0 i1 i0 c0 i0 i0 i0 
 0 #MnuPC @0 @0 @629 @630 @631 i0 i0 i0 c2 
-0 #BoolPC @0 @0 @632 @633 @634 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @632 @633 @634 i0 i1 i0 c2 i0 i0 i0 
 0 #FNamePC @0 @0 @635 @636 @637 i0 i1 i0 c2 *10"SysErr.dat *10"SysErr.dat i20 i20 
 0 #StrPC @0 @0 @638 @639 @640 i0 i1 i0 c2 *2".\ *2".\ i256 i40 
 0 #SelPC @0 @0 @641 @642 @643 i0 i1 i0 c2 i0 i1 i21 i0 
 0 #StrPC @0 @0 @644 @645 @646 i0 i1 i0 c2 *11"SnapErr.txt *11"SnapErr.txt i20 i20 
 0 #SelPC @0 @0 @647 @648 @649 i0 i1 i0 c2 i3 i1 i11 i2 
 0 #MnuPC @0 @0 @650 @651 @652 i0 i0 i0 c2 
-0 #BoolPC @0 @0 @653 @654 @655 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @653 @654 @655 i0 i1 i0 c2 i0 i0 i0 
 0 #FNamePC @0 @0 @656 @657 @658 i0 i1 i0 c2 *17"IntensDarkRef.dat *17"IntensDarkRef.dat i41 i20 
 0 #FNamePC @0 @0 @659 @660 @661 i0 i1 i0 c2 *16"IntensSysErr.dat *16"IntensSysErr.dat i41 i20 
 0 #StrPC @0 @0 @662 @663 @664 i0 i1 i0 c2 *2".\ *2".\ i80 i40 
 0 #MnuPC @0 @0 @665 @666 @667 i0 i0 i0 c2 
 0 #SelPC @0 @0 @668 @669 @670 i0 i1 i0 c2 i1 i1 i11 i1 
-0 #BoolPC @0 @0 @671 @672 @673 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @671 @672 @673 i0 i1 i0 c2 i0 i0 i0 
 0 #FName1PC @0 @0 @674 @675 @676 i0 i1 i0 c2 *13"MyData000.dat *13"MyData000.dat i20 i20 c0 c0 
 0 #DirNamePC @0 @0 @677 @678 @679 i0 i1 i0 c2 *2".\ *2".\ i80 i40 
 0 #SelPC @0 @0 @680 @681 @682 i0 i1 i0 c2 i2 i1 i11 i0 
@@ -128,7 +128,7 @@
 0 #FName1PC @0 @0 @695 @696 @697 i0 i1 i0 c2 *12"MyScript.scr *12"MyScript.scr i20 i20 c0 c0 
 0 #StrPC @0 @0 @698 @699 @700 i0 i1 i0 c0 *0" *0" i60 i60 
 0 #MnuPC @0 @0 @701 @702 @703 i0 i0 i0 c2 
-0 #BoolPC @0 @0 @704 @705 @706 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @704 @705 @706 i0 i1 i0 c2 i0 i0 i0 
 0 #SelPC @0 @0 @707 @708 @709 i0 i1 i0 c2 i1 i1 i8 i0 
 0 #NumPC @0 @0 @710 @711 @712 i0 i1 i0 c2 i16 @0 d600 d600 i0 d1000 d0 i10 i2 i0 i1 i0 i0 
 0 #NumPC @0 @0 @713 @714 @715 i0 i1 i0 c2 i0 @0 d0 d0 i0 d100 d-100 i5 i1 i0 i1 i0 i0 
@@ -151,7 +151,7 @@
 0 #NumPC @0 @0 @764 @765 @766 i0 i1 i0 c2 i0 @0 d100 d100 i0 d100 d0 i4 i0 i0 i1 i0 i0 
 0 #SelPC @0 @0 @767 @768 @769 i0 i1 i0 c2 i0 i1 i12 i0 
 0 #MnuPC @0 @0 @770 @771 @772 i0 i0 i0 c2 
-0 #BoolPC @0 @0 @773 @774 @775 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @773 @774 @775 i0 i1 i0 c2 i0 i0 i0 
 0 #SelPC @0 @0 @776 @777 @778 i0 i1 i0 c2 i1 i1 i8 i0 
 0 #NumPC @0 @0 @779 @780 @781 i0 i1 i0 c2 i0 @0 d2 d2 i0 d100 d0.001 i6 i2 i0 i1 i0 i0 
 0 #NumPC @0 @0 @782 @783 @784 i0 i1 i0 c2 i33 @0 d0 d0 i0 d2 d-2 i7 i4 i0 i1 i0 i0 
@@ -166,45 +166,45 @@
 0 #NumPC @0 @0 @809 @810 @811 i0 i1 i0 c2 i33 @0 d2 d2 i0 d4 d0 i10 i2 i0 i1 i0 i0 
 0 #SelPC @0 @0 @812 @813 @814 i0 i1 i0 c2 i0 i1 i14 i0 
 0 #MnuPC @0 @0 @815 @816 @817 i0 i0 i0 c2 
-0 #BoolPC @0 @0 @818 @819 @820 i0 i1 i0 c2 i1 
-0 #BoolPC @0 @0 @821 @822 @823 i0 i1 i0 c2 i0 
-0 #BoolPC @0 @0 @824 @825 @826 i0 i1 i0 c2 i0 
-0 #BoolPC @0 @0 @827 @828 @829 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @818 @819 @820 i0 i1 i0 c2 i1 i1 i0 
+0 #BoolPC @0 @0 @821 @822 @823 i0 i1 i0 c2 i0 i0 i0 
+0 #BoolPC @0 @0 @824 @825 @826 i0 i1 i0 c2 i0 i0 i0 
+0 #BoolPC @0 @0 @827 @828 @829 i0 i1 i0 c2 i0 i0 i0 
 0 #FNamePC @0 @0 @830 @831 @832 i0 i1 i0 c2 *11"MyMasks.mas *11"MyMasks.mas i20 i20 
 0 #DirNamePC @0 @0 @833 @834 @835 i0 i1 i0 c2 *2".\ *2".\ i80 i40 
 0 #MnuPC @0 @0 @836 @837 @838 i0 i0 i0 c2 
-0 #BoolPC @0 @0 @839 @840 @841 i0 i1 i0 c2 i0 
-0 #BoolPC @0 @0 @842 @843 @844 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @839 @840 @841 i0 i1 i0 c2 i0 i0 i0 
+0 #BoolPC @0 @0 @842 @843 @844 i0 i1 i0 c2 i0 i0 i0 
 0 #FNamePC @0 @0 @845 @846 @847 i0 i1 i0 c2 *10"MyFids.fid *10"MyFids.fid i20 i20 
 0 #DirNamePC @0 @0 @848 @849 @850 i0 i1 i0 c2 *2".\ *2".\ i80 i40 
 0 #MnuPC @0 @0 @851 @852 @853 i0 i0 i0 c2 
-0 #BoolPC @0 @0 @854 @855 @856 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @854 @855 @856 i0 i1 i0 c2 i0 i0 i0 
 0 #FNamePC @0 @0 @857 @858 @859 i0 i1 i0 c2 *13"MyPattern.pat *13"MyPattern.pat i20 i20 
 0 #FNamePC @0 @0 @860 @861 @862 i0 i1 i0 c2 *13"MyPattern.pat *13"MyPattern.pat i20 i20 
-0 #BoolPC @0 @0 @863 @864 @865 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @863 @864 @865 i0 i1 i0 c2 i0 i0 i0 
 0 #NumPC @0 @0 @866 @867 @868 i0 i1 i0 c2 i0 @0 d0 d0 i0 d99 d0 i3 i0 i0 i1 i0 i0 
 0 #SelPC @0 @0 @869 @870 @871 i0 i1 i0 c2 i2 i0 i7 i0 
 0 #SelPC @0 @0 @872 @873 @874 i0 i1 i0 c2 i0 i1 i15 i0 
 0 #NumPC @0 @0 @875 @876 @877 i0 i1 i0 c2 i0 @0 d1 d1 i0 d5 d1 i3 i0 i0 i1 i0 i0 
-0 #BoolPC @0 @0 @878 @879 @880 i0 i1 i0 c0 i0 
+0 #BoolPC @0 @0 @878 @879 @880 i0 i1 i0 c0 i0 i0 i0 
 0 #SelPC @0 @0 @881 @882 @883 i0 i1 i0 c2 i0 i1 i10 i0 
 0 #FNamePC @0 @0 @884 @885 @886 i0 i1 i0 c2 *12"MyScript.scr *12"MyScript.scr i20 i20 
 0 #MnuPC @0 @0 @887 @888 @889 i0 i0 i0 c2 
 0 #SelPC @0 @0 @890 @891 @892 i0 i1 i0 c2 i1 i1 i20 i1 
-0 #BoolPC @0 @0 @893 @894 @895 i0 i1 i0 c2 i0 
-0 #BoolPC @0 @0 @896 @897 @898 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @893 @894 @895 i0 i1 i0 c2 i0 i0 i0 
+0 #BoolPC @0 @0 @896 @897 @898 i0 i1 i0 c2 i0 i0 i0 
 0 #FNamePC @0 @0 @899 @900 @901 i0 i1 i0 c2 *10"stitch.seq *10"stitch.seq i20 i20 
 0 #StrPC @0 @0 @902 @903 @904 i0 i1 i0 c2 *0" *0" i20 i20 
 0 #SelPC @0 @0 @905 @906 @907 i0 i1 i0 c2 i0 i1 i8 i0 
 0 #SelPC @0 @0 @908 @909 @910 i0 i1 i0 c2 i0 i1 i22 i0 
 0 #SelPC @0 @0 @911 @912 @913 i0 i1 i0 c2 i0 i0 i22 i0 
-0 #BoolPC @0 @0 @914 @915 @916 i0 i1 i0 c2 i0 
-0 #BoolPC @0 @0 @917 @918 @919 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @914 @915 @916 i0 i1 i0 c2 i0 i0 i0 
+0 #BoolPC @0 @0 @917 @918 @919 i0 i1 i0 c2 i0 i0 i0 
 0 #SelPC @0 @0 @920 @921 @922 i0 i1 i0 c2 i0 i0 i4 i0 
-0 #BoolPC @0 @0 @923 @924 @925 i0 i1 i0 c2 i0 
-0 #BoolPC @0 @0 @926 @927 @928 i0 i1 i0 c2 i1 
-0 #BoolPC @0 @0 @929 @930 @931 i0 i1 i0 c2 i0 
-0 #BoolPC @0 @0 @932 @933 @934 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @923 @924 @925 i0 i1 i0 c2 i0 i0 i0 
+0 #BoolPC @0 @0 @926 @927 @928 i0 i1 i0 c2 i1 i1 i0 
+0 #BoolPC @0 @0 @929 @930 @931 i0 i1 i0 c2 i0 i0 i0 
+0 #BoolPC @0 @0 @932 @933 @934 i0 i1 i0 c2 i0 i0 i0 
 0 #FNamePC @0 @0 @935 @936 @937 i0 i1 i0 c2 *10"stitch.mas *10"stitch.mas i20 i20 
 0 #NumPC @0 @0 @938 @939 @940 i0 i1 i0 c2 i0 @0 d2 d2 i0 d50 d1 i2 i0 i0 i1 i0 i0 
 0 #NumPC @0 @0 @941 @942 @943 i0 i1 i0 c2 i0 @0 d2 d2 i0 d50 d1 i2 i0 i0 i1 i0 i0 
@@ -213,31 +213,31 @@
 0 #NumPC @0 @0 @950 @951 @952 i0 i1 i0 c2 i15 @0 d0.01 d0.01 i0 d1.7976931348623157e+308 d0 i10 i2 i0 i1 i0 i0 
 0 #NumPC @0 @0 @953 @954 @955 i0 i1 i0 c2 i15 @0 d0.01 d0.01 i0 d1.7976931348623157e+308 d0 i10 i2 i0 i1 i0 i0 
 0 #NumPC @0 @0 @956 @957 @958 i0 i1 i0 c2 i15 @0 d0.01 d0.01 i0 d1.7976931348623157e+308 d0 i10 i2 i0 i1 i0 i0 
-0 #BoolPC @0 @0 @959 @960 @961 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @959 @960 @961 i0 i1 i0 c2 i0 i0 i0 
 0 #MnuPC @0 @0 @962 @963 @964 i0 i0 i0 c2 
 0 #NumPC @0 @0 @965 @966 @967 i0 i1 i0 c2 i15 @0 d0.01 d0.01 i0 d1.7976931348623157e+308 d-1.7976931348623157e+308 i10 i2 i0 i1 i0 i0 
-0 #BoolPC @0 @0 @968 @969 @970 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @968 @969 @970 i0 i1 i0 c2 i0 i0 i0 
 0 #FNamePC @0 @0 @971 @972 @973 i0 i1 i0 c2 *7"zip.mas *7"zip.mas i20 i20 
 0 #StrPC @0 @0 @974 @975 @976 i0 i1 i0 c2 *0" *0" i20 i20 
-0 #BoolPC @0 @0 @977 @978 @979 i0 i1 i0 c2 i0 
-0 #BoolPC @0 @0 @980 @981 @982 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @977 @978 @979 i0 i1 i0 c2 i0 i0 i0 
+0 #BoolPC @0 @0 @980 @981 @982 i0 i1 i0 c2 i0 i0 i0 
 0 #NumPC @0 @0 @983 @984 @985 i0 i1 i0 c2 i0 @0 d25 d25 i0 d90 d10 i2 i0 i0 i1 i0 i0 
 0 #NumPC @0 @0 @986 @987 @988 i0 i1 i0 c2 i15 @0 d0.01 d0.01 i0 d1.7976931348623157e+308 d0 i10 i2 i0 i1 i0 i0 
 0 #NumPC @0 @0 @989 @990 @991 i0 i1 i0 c2 i15 @0 d0.01 d0.01 i0 d1.7976931348623157e+308 d0 i10 i2 i0 i1 i0 i0 
-0 #BoolPC @0 @0 @992 @993 @994 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @992 @993 @994 i0 i1 i0 c2 i0 i0 i0 
 0 #FNamePC @0 @0 @995 @996 @997 i0 i1 i0 c2 *8"zipl.seq *8"zipl.seq i20 i20 
 0 #NumPC @0 @0 @998 @999 @1000 i0 i1 i0 c2 i0 @0 d0 d0 i0 d1.7976931348623157e+308 d-1.7976931348623157e+308 i3 i0 i0 i1 i0 i0 
 0 #NumPC @0 @0 @1001 @1002 @1003 i0 i1 i0 c2 i0 @0 d25 d25 i0 d90 d10 i2 i0 i0 i1 i0 i0 
 0 #NumPC @0 @0 @1004 @1005 @1006 i0 i1 i0 c2 i15 @0 d0.01 d0.01 i0 d1.7976931348623157e+308 d0 i10 i2 i0 i1 i0 i0 
 0 #NumPC @0 @0 @1007 @1008 @1009 i0 i1 i0 c2 i15 @0 d0.01 d0.01 i0 d1.7976931348623157e+308 d0 i10 i2 i0 i1 i0 i0 
-0 #BoolPC @0 @0 @1010 @1011 @1012 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @1010 @1011 @1012 i0 i1 i0 c2 i0 i0 i0 
 0 #FNamePC @0 @0 @1013 @1014 @1015 i0 i1 i0 c2 *8"zipu.seq *8"zipu.seq i20 i20 
 0 #NumPC @0 @0 @1016 @1017 @1018 i0 i1 i0 c2 i15 @0 d0.01 d0.01 i0 d1.7976931348623157e+308 d-1.7976931348623157e+308 i10 i2 i0 i1 i0 i0 
 0 #NumPC @0 @0 @1019 @1020 @1021 i0 i1 i0 c2 i15 @0 d0.01 d0.01 i0 d1.7976931348623157e+308 d-1.7976931348623157e+308 i10 i2 i0 i1 i0 i0 
 0 #NumPC @0 @0 @1022 @1023 @1024 i0 i1 i0 c2 i0 @0 d0 d0 i0 d1.7976931348623157e+308 d-1.7976931348623157e+308 i3 i0 i0 i1 i0 i0 
-0 #BoolPC @0 @0 @1025 @1026 @1027 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @1025 @1026 @1027 i0 i1 i0 c2 i0 i0 i0 
 0 #MnuPC @0 @0 @1028 @1029 @1030 i0 i0 i0 c2 
-0 #BoolPC @0 @0 @1031 @1032 @1033 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @1031 @1032 @1033 i0 i1 i0 c2 i0 i0 i0 
 0 #FNamePC @0 @0 @1034 @1035 @1036 i0 i1 i0 c2 *12"MyScript.scr *12"MyScript.scr i20 i20 
 0 #MnuPC @0 @0 @1037 @1038 @1039 i0 i0 i0 c2 
 0 #SelPC @0 @0 @1040 @1041 @1042 i0 i1 i0 c2 i9001 i0 i8 i1 
@@ -264,10 +264,10 @@
 0 #SelPC @0 @0 @1103 @1104 @1105 i0 i1 i0 c2 i1 i1 i9 i1 
 0 #StrPC @0 @0 @1106 @1107 @1108 i0 i0 i0 c2 *0 *0 i60 i60 
 0 #SelPC @0 @0 @1109 @1110 @1111 i0 i1 i0 c2 i0 i0 i3 i0 
-0 #BoolPC @0 @0 @1112 @1113 @1114 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @1112 @1113 @1114 i0 i1 i0 c2 i0 i0 i0 
 0 #StrPC @0 @0 @1115 @1116 @1117 i0 i0 i0 c2 *0 *0 i27 i27 
 0 #StrPC @0 @0 @1118 @1119 @1120 i0 i0 i0 c0 *0 *0 i20 i20 
-0 #BoolPC @0 @0 @1121 @1122 @1123 i0 i1 i0 c0 i1 
+0 #BoolPC @0 @0 @1121 @1122 @1123 i0 i1 i0 c0 i1 i1 i0 
 0 #MnuPC @0 @0 @1124 @1125 @1126 i0 i0 i0 c2 
 0 #ParamCell @0 @0 @1127 @1128 @1129 i0 i0 i0 c2 
 0 #MnuPC @0 @0 @1130 @1131 @1132 i0 i0 i0 c2 
@@ -286,13 +286,13 @@
 0 #MnuPC @0 @0 @1169 @1170 @1171 i0 i0 i0 c2 
 0 #ParamCell @0 @0 @1172 @1173 @1174 i0 i0 i0 c2 
 0 #MnuPC @0 @0 @1175 @1176 @1177 i0 i0 i0 c2 
-0 #BoolPC @0 @0 @1178 @1179 @1180 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @1178 @1179 @1180 i0 i1 i0 c2 i0 i0 i0 
 0 #SelPC @0 @0 @1181 @1182 @1183 i0 i1 i0 c0 i0 i0 i10 i0 
 0 #FNamePC @0 @0 @1184 @1185 @1186 i0 i1 i0 c2 *12"MyScript.scr *12"MyScript.scr i20 i20 
 0 #NumPC @0 @0 @1187 @1188 @1189 i0 i1 i0 c2 i0 @0 d1 d1 i0 d1.7976931348623157e+308 d0 i7 i3 i0 i1 i0 i0 
 0 #NumPC @0 @0 @1190 @1191 @1192 i0 i1 i0 c2 i0 @0 d0 d0 i0 d1.7976931348623157e+308 d0 i4 i0 i0 i1 i0 i0 
 0 #NumPC @0 @0 @1193 @1194 @1195 i0 i1 i0 c2 i0 @0 d0 d0 i0 d1.7976931348623157e+308 d-1.7976931348623157e+308 i3 i0 i0 i1 i0 i0 
-0 #BoolPC @0 @0 @1196 @1197 @1198 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @1196 @1197 @1198 i0 i1 i0 c2 i0 i0 i0 
 0 #SelPC @0 @0 @1199 @1200 @1201 i0 i1 i0 c2 i0 i1 i5 i0 
 0 #SelPC @0 @0 @1202 @1203 @1204 i0 i1 i0 c2 i0 i1 i5 i0 
 0 #NumPC @0 @0 @1205 @1206 @1207 i0 i1 i0 c2 i15 @0 d1.7976931348623157e+308 d1.7976931348623157e+308 i0 d1.7976931348623157e+308 d0 i11 i5 i1 i1 i0 i0 
@@ -300,7 +300,7 @@
 0 #NumPC @0 @0 @1211 @1212 @1213 i0 i1 i0 c2 i115 @0 d1.7976931348623157e+308 d1.7976931348623157e+308 i0 d1.7976931348623157e+308 d0 i11 i5 i1 i1 i0 i0 
 0 #NumPC @0 @0 @1214 @1215 @1216 i0 i1 i0 c2 i115 @0 d1.7976931348623157e+308 d1.7976931348623157e+308 i0 d1.7976931348623157e+308 d0 i11 i5 i1 i1 i0 i0 
 0 #SelPC @0 @0 @1217 @1218 @1219 i0 i1 i0 c2 i1 i0 i8 i0 
-0 #BoolPC @0 @0 @1220 @1221 @1222 i0 i1 i0 c2 i1 
+0 #BoolPC @0 @0 @1220 @1221 @1222 i0 i1 i0 c2 i1 i1 i0 
 0 #SelPC @0 @0 @1223 @1224 @1225 i0 i1 i0 c2 i0 i0 i3 i0 
 0 #SelPC @0 @0 @1226 @1227 @1228 i0 i1 i0 c2 i0 i0 i3 i0 
 0 #SelPC @0 @0 @1229 @1230 @1231 i0 i1 i0 c2 i1 i0 i13 i0 
@@ -309,7 +309,7 @@
 0 #NumPC @0 @0 @1238 @1239 @1240 i0 i1 i0 c2 i0 @0 d0 d0 i0 d1.7976931348623157e+308 d0 i3 i0 i0 i1 i0 i0 
 0 #SelPC @0 @0 @1241 @1242 @1243 i0 i1 i0 c2 i0 i0 i7 i0 
 0 #SelPC @0 @0 @1244 @1245 @1246 i0 i1 i0 c2 i1 i1 i8 i0 
-0 #BoolPC @0 @0 @1247 @1248 @1249 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @1247 @1248 @1249 i0 i1 i0 c2 i0 i0 i0 
 0 #NumPC @0 @0 @1250 @1251 @1252 i0 i1 i0 c2 i0 @0 d7.5 d7.5 i0 d1.7976931348623157e+308 d0 i5 i2 i0 i1 i0 i0 
 0 #SelPC @0 @0 @1253 @1254 @1255 i0 i1 i0 c2 i0 i0 i3 i0 
 0 #NumPC @0 @0 @1256 @1257 @1258 i0 i1 i0 c2 i0 @0 d25 d25 i0 d1.7976931348623157e+308 d1 i4 i0 i0 i1 i0 i0 
@@ -325,7 +325,7 @@
 0 #NumPC @0 @0 @1286 @1287 @1288 i0 i1 i0 c2 i47 @0 d0 d0 i0 d1.7976931348623157e+308 d0 i7 i2 i0 i1 i0 i0 
 0 #SelPC @0 @0 @1289 @1290 @1291 i0 i1 i0 c2 i0 i1 i11 i0 
 0 #SelPC @0 @0 @1292 @1293 @1294 i0 i1 i0 c2 i1 i0 i10 i0 
-0 #BoolPC @0 @0 @1295 @1296 @1297 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @1295 @1296 @1297 i0 i1 i0 c2 i0 i0 i0 
 0 #NumPC @0 @0 @1298 @1299 @1300 i0 i1 i0 c2 i0 @0 d5000 d5000 i0 d50000 d1 i5 i0 i0 i1 i0 i0 
 0 #NumPC @0 @0 @1301 @1302 @1303 i0 i1 i0 c2 i15 @0 d1.0000000000000001e-09 d1.0000000000000001e-09 i0 d1.7976931348623157e+308 d9.9999999999999994e-12 i7 i2 i0 i1 i0 i0 
 0 #SelPC @0 @0 @1304 @1305 @1306 i0 i1 i0 c2 i1 i0 i8 i0 
@@ -1345,11 +1345,11 @@
 0 #OrdCltn @0 i0 i0 
 0 #CharString i32 *32"APP/D_ADV_TEXT_MAT/D_INPUT/D_RMS 
 0 #LimitsMgr d0 d0 d0 d0 d0 i0 i0 i0 i0 i0 i1 i1 i102 @0 
-0 #ScalarLinMapMgr @0 i0 i0 i1 d1.7976931348623157e+308 d1.7976931348623157e+308 
+0 #ScalarLinMapMgr @0 i102 i0 i1 d1.7976931348623157e+308 d1.7976931348623157e+308 
 0 #QDasRsltDataMgr i17 @0 d0 i0 d0 i0 d0 i0 d0 i0 
 0 #CharString i31 *31"APP/D_ADV_TEXT_MAT/D_INPUT/D_RA 
 0 #LimitsMgr d0 d0 d0 d0 d0 i0 i0 i0 i0 i0 i1 i1 i102 @0 
-0 #ScalarLinMapMgr @0 i0 i0 i1 d1.7976931348623157e+308 d1.7976931348623157e+308 
+0 #ScalarLinMapMgr @0 i102 i0 i1 d1.7976931348623157e+308 d1.7976931348623157e+308 
 0 #QDasRsltDataMgr i17 @0 d0 i0 d0 i0 d0 i0 d0 i0 
 0 #CharString i38 *38"APP/D_ADV_TEXT_MAT/D_PH_SLC/D_SLC_PLOT 
 0 #D2CntrlPnlCfg @1 @0 @0 @0 @0 l2147450879 l2147450879 i1 i1 *12"Profile Plot *9"StdIconVw *0 *0" l2147450879 l2147450879 l2147450879 i1 i0 i1 i0 l262148 l1310744 @0 @0 @0 @0 i0 i0 i0 i0 l0 l0 l0 l0 d0 d0 d0 d0 

@@ -16,8 +16,8 @@
 0 #SelPC @0 @0 @328 @329 @330 i0 i1 i0 c2 i1 i1 i2 i0 
 0 #SelPC @0 @0 @331 @332 @333 i0 i1 i1 c2 i1 i0 i3 i0 
 0 #SelPC @0 @0 @334 @335 @336 i0 i0 i0 c2 i-1 i1 i0 i-1 
-0 #BoolPC @0 @0 @337 @338 @339 i0 i1 i0 c2 i0 
-0 #BoolPC @0 @0 @340 @341 @342 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @337 @338 @339 i0 i1 i0 c2 i0 i0 i0 
+0 #BoolPC @0 @0 @340 @341 @342 i0 i1 i0 c2 i0 i0 i0 
 0 #NumPC @0 @0 @343 @344 @345 i0 i1 i0 c2 i0 @0 d0.5 d0.5 i0 d10 d0.125 i5 i3 i0 i1 i0 i0 
 0 #NumPC @0 @0 @346 @347 @348 i0 i1 i1 c2 i15 @0 d6.4800000000000009e-07 d6.4800000000000009e-07 i0 d0.0001 d9.9999999999999995e-08 i10 i4 i0 i1 i0 i0 
 0 #NumPC @0 @0 @349 @350 @351 i0 i1 i1 c2 i15 @0 d6.328e-07 d6.328e-07 i0 d0.0001 d9.9999999999999995e-08 i10 i4 i0 i1 i0 i0 
@@ -36,16 +36,16 @@
 0 #SelPC @0 @0 @388 @389 @390 i0 i1 i0 c2 i0 i1 i14 i0 
 0 #SelPC @0 @0 @391 @392 @393 i0 i1 i0 c2 i1 i1 i8 i0 
 0 #SelPC @0 @0 @394 @395 @396 i0 i1 i0 c2 i-1 i1 i29 i0 
-0 #BoolPC @0 @0 @397 @398 @399 i0 i1 i0 c2 i1 
+0 #BoolPC @0 @0 @397 @398 @399 i0 i1 i0 c2 i1 i1 i0 
 0 #NumPC @0 @0 @400 @401 @402 i0 i1 i0 c2 i18 @0 d1000 d1000 i0 d20000 d75 i4 i0 i0 i1 i0 i0 
 0 #StrPC @0 @0 @403 @404 @405 i0 i1 i1 c2 *0" *0" i7 i7 
-0 #BoolPC @0 @0 @406 @407 @408 i0 i1 i0 c2 i0 
-0 #BoolPC @0 @0 @409 @410 @411 i0 i1 i0 c2 i1 
+0 #BoolPC @0 @0 @406 @407 @408 i0 i1 i0 c2 i0 i0 i0 
+0 #BoolPC @0 @0 @409 @410 @411 i0 i1 i0 c2 i1 i1 i0 
 0 #NumPC @0 @0 @412 @413 @414 i0 i1 i0 c2 i0 @0 d0 d0 i0 d62 d0 i2 i0 i0 i0 i0 i0 
-0 #BoolPC @0 @0 @415 @416 @417 i0 i1 i0 c2 i1 
+0 #BoolPC @0 @0 @415 @416 @417 i0 i1 i0 c2 i1 i1 i0 
 0 #SelPC @0 @0 @418 @419 @420 i0 i1 i0 c2 i1 i0 i19 i0 
 0 #SelPC @0 @0 @421 @422 @423 i0 i1 i0 c2 i1 i1 i6 i0 
-0 #BoolPC @0 @0 @424 @425 @426 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @424 @425 @426 i0 i1 i0 c2 i0 i0 i0 
 0 #NumPC @0 @0 @427 @428 @429 i0 i1 i0 c0 i0 @0 d-1 d-1 i0 d15 d-1 i3 i0 i0 i1 i0 i0 
 0 #SelPC @0 @0 @430 @431 @432 i0 i1 i0 c2 i0 i0 i4 i0 
 0 #NumPC @0 @0 @433 @434 @435 i0 i1 i0 c2 i0 @0 d50 d50 i0 d255 d0 i3 i0 i0 i1 i0 i0 
@@ -56,16 +56,16 @@
 0 #NumPC @0 @0 @448 @449 @450 i0 i1 i0 c2 i0 @0 d0 d0 i0 d1.7976931348623157e+308 d0 i4 i0 i0 i1 i0 i0 
 0 #NumPC @0 @0 @451 @452 @453 i0 i1 i0 c2 i0 @0 d50 d50 i0 d255 d0 i3 i0 i0 i1 i0 i0 
 0 #NumPC @0 @0 @454 @455 @456 i0 i1 i0 c2 i0 @0 d80.392156862745097 d80.392156862745097 i0 d100 d0 i5 i1 i0 i1 i0 i0 
-0 #BoolPC @0 @0 @457 @458 @459 i0 i1 i0 c2 i1 
+0 #BoolPC @0 @0 @457 @458 @459 i0 i1 i0 c2 i1 i1 i0 
 0 #NumPC @0 @0 @460 @461 @462 i0 i1 i1 c2 i0 @0 d0 d0 i0 d4095 d0 i5 i0 i0 i1 i0 i0 
 0 #NumPC @0 @0 @463 @464 @465 i0 i1 i0 c2 i0 @0 d1 d1 i0 d2 d0.125 i5 i3 i0 i1 i0 i0 
 0 #NumPC @0 @0 @466 @467 @468 i0 i1 i0 c2 i0 @0 d15 d15 i0 d100 d0.001 i6 i3 i0 i1 i0 i0 
 0 #NumPC @0 @0 @469 @470 @471 i0 i1 i0 c2 i0 @0 d50 d50 i0 d999999 d0 i4 i0 i0 i1 i0 i0 
-0 #BoolPC @0 @0 @472 @473 @474 i0 i1 i0 c2 i0 
-0 #BoolPC @0 @0 @475 @476 @477 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @472 @473 @474 i0 i1 i0 c2 i0 i0 i0 
+0 #BoolPC @0 @0 @475 @476 @477 i0 i1 i0 c2 i0 i0 i0 
 0 #SelPC @0 @0 @478 @479 @480 i0 i1 i0 c2 i8 i1 i2 i0 
-0 #BoolPC @0 @0 @481 @482 @483 i0 i1 i0 c0 i1 
-0 #BoolPC @0 @0 @484 @485 @486 i0 i1 i0 c0 i1 
+0 #BoolPC @0 @0 @481 @482 @483 i0 i1 i0 c0 i1 i1 i0 
+0 #BoolPC @0 @0 @484 @485 @486 i0 i1 i0 c0 i1 i1 i0 
 0 #MnuPC @0 @0 @487 @488 @489 i0 i0 i0 c2 
 0 #NumPC @0 @0 @490 @491 @492 i0 i1 i0 c2 i0 @0 d0 d0 i0 d1.7976931348623157e+308 d0 i10 i0 i0 i1 i0 i0 
 0 #NumPC @0 @0 @493 @494 @495 i0 i1 i0 c2 i0 @0 d0 d0 i0 d1.7976931348623157e+308 d0 i10 i0 i0 i1 i0 i0 
@@ -76,15 +76,15 @@
 0 #SelPC @0 @0 @508 @509 @510 i0 i1 i0 c2 i0 i0 i7 i0 
 0 #NumPC @0 @0 @511 @512 @513 i0 i1 i0 c2 i0 @0 d0 d0 i0 d1024 d0 i4 i0 i0 i1 i0 i0 
 0 #NumPC @0 @0 @514 @515 @516 i0 i1 i0 c2 i0 @0 d100 d100 i0 d100 d1 i4 i0 i0 i1 i0 i0 
-0 #BoolPC @0 @0 @517 @518 @519 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @517 @518 @519 i0 i1 i0 c2 i0 i0 i0 
 0 #SelPC @0 @0 @520 @521 @522 i0 i1 i0 c2 i1 i1 i6 i1 
 0 #SelPC @0 @0 @523 @524 @525 i0 i1 i0 c2 i-1 i1 i7 i0 
 0 #NumPC @0 @0 @526 @527 @528 i0 i1 i0 c2 i0 @0 d10 d10 i0 d100 d1 i3 i0 i0 i1 i0 i0 
 0 #SelPC @0 @0 @529 @530 @531 i0 i1 i0 c2 i0 i0 i4 i0 
 0 #SelPC @0 @0 @532 @533 @534 i0 i1 i0 c2 i0 i0 i9 i0 
 0 #FNamePC @0 @0 @535 @536 @537 i0 i1 i0 c2 *13"MyRegions.rgn *13"MyRegions.rgn i20 i20 
-0 #BoolPC @0 @0 @538 @539 @540 i0 i1 i0 c0 i0 
-0 #BoolPC @0 @0 @541 @542 @543 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @538 @539 @540 i0 i1 i0 c0 i0 i0 i0 
+0 #BoolPC @0 @0 @541 @542 @543 i0 i1 i0 c2 i0 i0 i0 
 0 #SelPC @0 @0 @544 @545 @546 i0 i1 i0 c2 i0 i0 i14 i0 
 0 #NumPC @0 @0 @547 @548 @549 i0 i1 i0 c2 i0 @0 d20 d20 i0 d10000000 d7 i7 i0 i0 i1 i0 i0 
 0 #NumPC @0 @0 @550 @551 @552 i0 i1 i0 c2 i0 @0 d10000000 d10000000 i0 d10000000 d7 i7 i0 i0 i1 i0 i0 
@@ -98,8 +98,8 @@
 0 #SelPC @0 @0 @574 @575 @576 i0 i1 i0 c2 i0 i1 i6 i0 
 0 #SelPC @0 @0 @577 @578 @579 i0 i1 i0 c2 i0 i0 i4 i0 
 0 #StrPC @0 @0 @580 @581 @582 i0 i1 i0 c2 *0" *0" i260 i32 
-0 #BoolPC @0 @0 @583 @584 @585 i0 i1 i0 c2 i0 
-0 #BoolPC @0 @0 @586 @587 @588 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @583 @584 @585 i0 i1 i0 c2 i0 i0 i0 
+0 #BoolPC @0 @0 @586 @587 @588 i0 i1 i0 c2 i0 i0 i0 
 0 #SurfSelPC @0 @0 @589 @590 @591 i0 i1 i0 c2 i0 i1 i8 i0 
 0 #SelPC @0 @0 @592 @593 @594 i0 i1 i0 c2 i0 i0 i8 i0 
 0 #MnuPC @0 @0 @595 @596 @597 i0 i0 i0 c2 
@@ -110,22 +110,22 @@
 0 #NumPC @0 @0 @610 @611 @612 i0 i1 i0 c2 i0 @0 d1 d1 i0 d10 d0.10000000000000001 i8 i4 i0 i1 i0 i0 
 0 #NumPC @0 @0 @613 @614 @615 i0 i1 i0 c2 i0 @0 d0 d0 i0 d10 d-10 i8 i4 i0 i1 i0 i0 
 0 #NumPC @0 @0 @616 @617 @618 i0 i1 i0 c2 i15 @0 d0 d0 i0 d1.7976931348623157e+308 d-1.7976931348623157e+308 i10 i2 i0 i1 i0 i0 
-0 #BoolPC @0 @0 @619 @620 @621 i0 i1 i0 c0 i0 
+0 #BoolPC @0 @0 @619 @620 @621 i0 i1 i0 c0 i0 i0 i0 
 0 #MnuPC @0 @0 @622 @623 @624 i0 i0 i0 c2 
-0 #BoolPC @0 @0 @625 @626 @627 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @625 @626 @627 i0 i1 i0 c2 i0 i0 i0 
 0 #FNamePC @0 @0 @628 @629 @630 i0 i1 i0 c2 *10"SysErr.dat *10"SysErr.dat i20 i20 
 0 #StrPC @0 @0 @631 @632 @633 i0 i1 i0 c2 *2".\ *2".\ i256 i40 
 0 #SelPC @0 @0 @634 @635 @636 i0 i1 i0 c2 i0 i1 i21 i0 
 0 #StrPC @0 @0 @637 @638 @639 i0 i1 i0 c2 *11"SnapErr.txt *11"SnapErr.txt i20 i20 
 0 #SelPC @0 @0 @640 @641 @642 i0 i1 i0 c2 i3 i1 i11 i2 
 0 #MnuPC @0 @0 @643 @644 @645 i0 i0 i0 c2 
-0 #BoolPC @0 @0 @646 @647 @648 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @646 @647 @648 i0 i1 i0 c2 i0 i0 i0 
 0 #FNamePC @0 @0 @649 @650 @651 i0 i1 i0 c2 *17"IntensDarkRef.dat *17"IntensDarkRef.dat i41 i20 
 0 #FNamePC @0 @0 @652 @653 @654 i0 i1 i0 c2 *16"IntensSysErr.dat *16"IntensSysErr.dat i41 i20 
 0 #StrPC @0 @0 @655 @656 @657 i0 i1 i0 c2 *2".\ *2".\ i80 i40 
 0 #MnuPC @0 @0 @658 @659 @660 i0 i0 i0 c2 
 0 #SelPC @0 @0 @661 @662 @663 i0 i1 i0 c2 i1 i1 i11 i1 
-0 #BoolPC @0 @0 @664 @665 @666 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @664 @665 @666 i0 i1 i0 c2 i0 i0 i0 
 0 #FName1PC @0 @0 @667 @668 @669 i0 i1 i0 c2 *13"MyData000.dat *13"MyData000.dat i20 i20 c0 c0 
 0 #DirNamePC @0 @0 @670 @671 @672 i0 i1 i0 c2 *2".\ *2".\ i80 i40 
 0 #SelPC @0 @0 @673 @674 @675 i0 i1 i0 c2 i2 i1 i11 i0 
@@ -136,7 +136,7 @@
 0 #FName1PC @0 @0 @688 @689 @690 i0 i1 i0 c2 *12"MyScript.scr *12"MyScript.scr i20 i20 c0 c0 
 0 #StrPC @0 @0 @691 @692 @693 i0 i1 i0 c0 *0" *0" i60 i60 
 0 #MnuPC @0 @0 @694 @695 @696 i0 i0 i0 c2 
-0 #BoolPC @0 @0 @697 @698 @699 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @697 @698 @699 i0 i1 i0 c2 i0 i0 i0 
 0 #SelPC @0 @0 @700 @701 @702 i0 i1 i0 c2 i1 i1 i8 i0 
 0 #NumPC @0 @0 @703 @704 @705 i0 i1 i0 c2 i16 @0 d600 d600 i0 d1000 d0 i10 i2 i0 i1 i0 i0 
 0 #NumPC @0 @0 @706 @707 @708 i0 i1 i0 c2 i0 @0 d0 d0 i0 d100 d-100 i5 i1 i0 i1 i0 i0 
@@ -159,7 +159,7 @@
 0 #NumPC @0 @0 @757 @758 @759 i0 i1 i0 c2 i0 @0 d100 d100 i0 d100 d0 i4 i0 i0 i1 i0 i0 
 0 #SelPC @0 @0 @760 @761 @762 i0 i1 i0 c2 i0 i1 i12 i0 
 0 #MnuPC @0 @0 @763 @764 @765 i0 i0 i0 c2 
-0 #BoolPC @0 @0 @766 @767 @768 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @766 @767 @768 i0 i1 i0 c2 i0 i0 i0 
 0 #SelPC @0 @0 @769 @770 @771 i0 i1 i0 c2 i1 i1 i8 i0 
 0 #NumPC @0 @0 @772 @773 @774 i0 i1 i0 c2 i0 @0 d2 d2 i0 d100 d0.001 i6 i2 i0 i1 i0 i0 
 0 #NumPC @0 @0 @775 @776 @777 i0 i1 i0 c2 i33 @0 d0 d0 i0 d2 d-2 i7 i4 i0 i1 i0 i0 
@@ -174,45 +174,45 @@
 0 #NumPC @0 @0 @802 @803 @804 i0 i1 i0 c2 i33 @0 d2 d2 i0 d4 d0 i10 i2 i0 i1 i0 i0 
 0 #SelPC @0 @0 @805 @806 @807 i0 i1 i0 c2 i0 i1 i14 i0 
 0 #MnuPC @0 @0 @808 @809 @810 i0 i0 i0 c2 
-0 #BoolPC @0 @0 @811 @812 @813 i0 i1 i0 c2 i1 
-0 #BoolPC @0 @0 @814 @815 @816 i0 i1 i0 c2 i1 
-0 #BoolPC @0 @0 @817 @818 @819 i0 i1 i0 c2 i0 
-0 #BoolPC @0 @0 @820 @821 @822 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @811 @812 @813 i0 i1 i0 c2 i1 i1 i0 
+0 #BoolPC @0 @0 @814 @815 @816 i0 i1 i0 c2 i1 i1 i0 
+0 #BoolPC @0 @0 @817 @818 @819 i0 i1 i0 c2 i0 i0 i0 
+0 #BoolPC @0 @0 @820 @821 @822 i0 i1 i0 c2 i0 i0 i0 
 0 #FNamePC @0 @0 @823 @824 @825 i0 i1 i0 c2 *8"Step.mas *8"Step.mas i20 i20 
 0 #DirNamePC @0 @0 @826 @827 @828 i0 i1 i0 c2 *0" *0" i80 i40 
 0 #MnuPC @0 @0 @829 @830 @831 i0 i0 i0 c2 
-0 #BoolPC @0 @0 @832 @833 @834 i0 i1 i0 c2 i0 
-0 #BoolPC @0 @0 @835 @836 @837 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @832 @833 @834 i0 i1 i0 c2 i0 i0 i0 
+0 #BoolPC @0 @0 @835 @836 @837 i0 i1 i0 c2 i0 i0 i0 
 0 #FNamePC @0 @0 @838 @839 @840 i0 i1 i0 c2 *10"MyFids.fid *10"MyFids.fid i20 i20 
 0 #DirNamePC @0 @0 @841 @842 @843 i0 i1 i0 c2 *2".\ *2".\ i80 i40 
 0 #MnuPC @0 @0 @844 @845 @846 i0 i0 i0 c2 
-0 #BoolPC @0 @0 @847 @848 @849 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @847 @848 @849 i0 i1 i0 c2 i0 i0 i0 
 0 #FNamePC @0 @0 @850 @851 @852 i0 i1 i0 c2 *13"MyPattern.pat *13"MyPattern.pat i20 i20 
 0 #FNamePC @0 @0 @853 @854 @855 i0 i1 i0 c2 *13"MyPattern.pat *13"MyPattern.pat i20 i20 
-0 #BoolPC @0 @0 @856 @857 @858 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @856 @857 @858 i0 i1 i0 c2 i0 i0 i0 
 0 #NumPC @0 @0 @859 @860 @861 i0 i1 i0 c2 i0 @0 d0 d0 i0 d99 d0 i3 i0 i0 i1 i0 i0 
 0 #SelPC @0 @0 @862 @863 @864 i0 i1 i0 c2 i2 i0 i7 i0 
 0 #SelPC @0 @0 @865 @866 @867 i0 i1 i0 c2 i0 i1 i15 i0 
 0 #NumPC @0 @0 @868 @869 @870 i0 i1 i0 c2 i0 @0 d1 d1 i0 d5 d1 i3 i0 i0 i1 i0 i0 
-0 #BoolPC @0 @0 @871 @872 @873 i0 i1 i0 c0 i0 
+0 #BoolPC @0 @0 @871 @872 @873 i0 i1 i0 c0 i0 i0 i0 
 0 #SelPC @0 @0 @874 @875 @876 i0 i1 i0 c2 i0 i1 i10 i0 
 0 #FNamePC @0 @0 @877 @878 @879 i0 i1 i0 c2 *12"MyScript.scr *12"MyScript.scr i20 i20 
 0 #MnuPC @0 @0 @880 @881 @882 i0 i0 i0 c2 
 0 #SelPC @0 @0 @883 @884 @885 i0 i1 i0 c2 i1 i1 i20 i1 
-0 #BoolPC @0 @0 @886 @887 @888 i0 i1 i0 c2 i0 
-0 #BoolPC @0 @0 @889 @890 @891 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @886 @887 @888 i0 i1 i0 c2 i0 i0 i0 
+0 #BoolPC @0 @0 @889 @890 @891 i0 i1 i0 c2 i0 i0 i0 
 0 #FNamePC @0 @0 @892 @893 @894 i0 i1 i0 c2 *10"stitch.seq *10"stitch.seq i20 i20 
 0 #StrPC @0 @0 @895 @896 @897 i0 i1 i0 c2 *0" *0" i20 i20 
 0 #SelPC @0 @0 @898 @899 @900 i0 i1 i0 c2 i0 i1 i8 i0 
 0 #SelPC @0 @0 @901 @902 @903 i0 i1 i0 c2 i0 i1 i22 i0 
 0 #SelPC @0 @0 @904 @905 @906 i0 i1 i0 c2 i0 i0 i22 i0 
-0 #BoolPC @0 @0 @907 @908 @909 i0 i1 i0 c2 i0 
-0 #BoolPC @0 @0 @910 @911 @912 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @907 @908 @909 i0 i1 i0 c2 i0 i0 i0 
+0 #BoolPC @0 @0 @910 @911 @912 i0 i1 i0 c2 i0 i0 i0 
 0 #SelPC @0 @0 @913 @914 @915 i0 i1 i0 c2 i0 i0 i4 i0 
-0 #BoolPC @0 @0 @916 @917 @918 i0 i1 i0 c2 i0 
-0 #BoolPC @0 @0 @919 @920 @921 i0 i1 i0 c2 i1 
-0 #BoolPC @0 @0 @922 @923 @924 i0 i1 i0 c2 i0 
-0 #BoolPC @0 @0 @925 @926 @927 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @916 @917 @918 i0 i1 i0 c2 i0 i0 i0 
+0 #BoolPC @0 @0 @919 @920 @921 i0 i1 i0 c2 i1 i1 i0 
+0 #BoolPC @0 @0 @922 @923 @924 i0 i1 i0 c2 i0 i0 i0 
+0 #BoolPC @0 @0 @925 @926 @927 i0 i1 i0 c2 i0 i0 i0 
 0 #FNamePC @0 @0 @928 @929 @930 i0 i1 i0 c2 *10"stitch.mas *10"stitch.mas i20 i20 
 0 #NumPC @0 @0 @931 @932 @933 i0 i1 i0 c2 i0 @0 d2 d2 i0 d50 d1 i2 i0 i0 i1 i0 i0 
 0 #NumPC @0 @0 @934 @935 @936 i0 i1 i0 c2 i0 @0 d2 d2 i0 d50 d1 i2 i0 i0 i1 i0 i0 
@@ -221,31 +221,31 @@
 0 #NumPC @0 @0 @943 @944 @945 i0 i1 i0 c2 i15 @0 d0.01 d0.01 i0 d1.7976931348623157e+308 d0 i10 i2 i0 i1 i0 i0 
 0 #NumPC @0 @0 @946 @947 @948 i0 i1 i0 c2 i15 @0 d0.01 d0.01 i0 d1.7976931348623157e+308 d0 i10 i2 i0 i1 i0 i0 
 0 #NumPC @0 @0 @949 @950 @951 i0 i1 i0 c2 i15 @0 d0.01 d0.01 i0 d1.7976931348623157e+308 d0 i10 i2 i0 i1 i0 i0 
-0 #BoolPC @0 @0 @952 @953 @954 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @952 @953 @954 i0 i1 i0 c2 i0 i0 i0 
 0 #MnuPC @0 @0 @955 @956 @957 i0 i0 i0 c2 
 0 #NumPC @0 @0 @958 @959 @960 i0 i1 i0 c2 i15 @0 d0.01 d0.01 i0 d1.7976931348623157e+308 d-1.7976931348623157e+308 i10 i2 i0 i1 i0 i0 
-0 #BoolPC @0 @0 @961 @962 @963 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @961 @962 @963 i0 i1 i0 c2 i0 i0 i0 
 0 #FNamePC @0 @0 @964 @965 @966 i0 i1 i0 c2 *7"zip.mas *7"zip.mas i20 i20 
 0 #StrPC @0 @0 @967 @968 @969 i0 i1 i0 c2 *0" *0" i20 i20 
-0 #BoolPC @0 @0 @970 @971 @972 i0 i1 i0 c2 i0 
-0 #BoolPC @0 @0 @973 @974 @975 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @970 @971 @972 i0 i1 i0 c2 i0 i0 i0 
+0 #BoolPC @0 @0 @973 @974 @975 i0 i1 i0 c2 i0 i0 i0 
 0 #NumPC @0 @0 @976 @977 @978 i0 i1 i0 c2 i0 @0 d25 d25 i0 d90 d10 i2 i0 i0 i1 i0 i0 
 0 #NumPC @0 @0 @979 @980 @981 i0 i1 i0 c2 i15 @0 d0.01 d0.01 i0 d1.7976931348623157e+308 d0 i10 i2 i0 i1 i0 i0 
 0 #NumPC @0 @0 @982 @983 @984 i0 i1 i0 c2 i15 @0 d0.01 d0.01 i0 d1.7976931348623157e+308 d0 i10 i2 i0 i1 i0 i0 
-0 #BoolPC @0 @0 @985 @986 @987 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @985 @986 @987 i0 i1 i0 c2 i0 i0 i0 
 0 #FNamePC @0 @0 @988 @989 @990 i0 i1 i0 c2 *8"zipl.seq *8"zipl.seq i20 i20 
 0 #NumPC @0 @0 @991 @992 @993 i0 i1 i0 c2 i0 @0 d0 d0 i0 d1.7976931348623157e+308 d-1.7976931348623157e+308 i3 i0 i0 i1 i0 i0 
 0 #NumPC @0 @0 @994 @995 @996 i0 i1 i0 c2 i0 @0 d25 d25 i0 d90 d10 i2 i0 i0 i1 i0 i0 
 0 #NumPC @0 @0 @997 @998 @999 i0 i1 i0 c2 i15 @0 d0.01 d0.01 i0 d1.7976931348623157e+308 d0 i10 i2 i0 i1 i0 i0 
 0 #NumPC @0 @0 @1000 @1001 @1002 i0 i1 i0 c2 i15 @0 d0.01 d0.01 i0 d1.7976931348623157e+308 d0 i10 i2 i0 i1 i0 i0 
-0 #BoolPC @0 @0 @1003 @1004 @1005 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @1003 @1004 @1005 i0 i1 i0 c2 i0 i0 i0 
 0 #FNamePC @0 @0 @1006 @1007 @1008 i0 i1 i0 c2 *8"zipu.seq *8"zipu.seq i20 i20 
 0 #NumPC @0 @0 @1009 @1010 @1011 i0 i1 i0 c2 i15 @0 d0.01 d0.01 i0 d1.7976931348623157e+308 d-1.7976931348623157e+308 i10 i2 i0 i1 i0 i0 
 0 #NumPC @0 @0 @1012 @1013 @1014 i0 i1 i0 c2 i15 @0 d0.01 d0.01 i0 d1.7976931348623157e+308 d-1.7976931348623157e+308 i10 i2 i0 i1 i0 i0 
 0 #NumPC @0 @0 @1015 @1016 @1017 i0 i1 i0 c2 i0 @0 d0 d0 i0 d1.7976931348623157e+308 d-1.7976931348623157e+308 i3 i0 i0 i1 i0 i0 
-0 #BoolPC @0 @0 @1018 @1019 @1020 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @1018 @1019 @1020 i0 i1 i0 c2 i0 i0 i0 
 0 #MnuPC @0 @0 @1021 @1022 @1023 i0 i0 i0 c2 
-0 #BoolPC @0 @0 @1024 @1025 @1026 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @1024 @1025 @1026 i0 i1 i0 c2 i0 i0 i0 
 0 #FNamePC @0 @0 @1027 @1028 @1029 i0 i1 i0 c2 *12"MyScript.scr *12"MyScript.scr i20 i20 
 0 #MnuPC @0 @0 @1030 @1031 @1032 i0 i0 i0 c2 
 0 #SelPC @0 @0 @1033 @1034 @1035 i0 i1 i0 c2 i9001 i0 i8 i1 
@@ -272,10 +272,10 @@
 0 #SelPC @0 @0 @1096 @1097 @1098 i0 i1 i0 c2 i1 i1 i9 i1 
 0 #StrPC @0 @0 @1099 @1100 @1101 i0 i0 i0 c2 *0 *0 i60 i60 
 0 #SelPC @0 @0 @1102 @1103 @1104 i0 i1 i0 c2 i0 i0 i3 i0 
-0 #BoolPC @0 @0 @1105 @1106 @1107 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @1105 @1106 @1107 i0 i1 i0 c2 i0 i0 i0 
 0 #StrPC @0 @0 @1108 @1109 @1110 i0 i0 i0 c2 *0 *0 i27 i27 
 0 #StrPC @0 @0 @1111 @1112 @1113 i0 i0 i0 c0 *0 *0 i20 i20 
-0 #BoolPC @0 @0 @1114 @1115 @1116 i0 i1 i0 c0 i1 
+0 #BoolPC @0 @0 @1114 @1115 @1116 i0 i1 i0 c0 i1 i1 i0 
 0 #MnuPC @0 @0 @1117 @1118 @1119 i0 i0 i0 c2 
 0 #ParamCell @0 @0 @1120 @1121 @1122 i0 i0 i0 c2 
 0 #MnuPC @0 @0 @1123 @1124 @1125 i0 i0 i0 c2 
@@ -297,7 +297,7 @@
 0 #MnuPC @0 @0 @1171 @1172 @1173 i0 i0 i0 c2 
 0 #ParamCell @0 @0 @1174 @1175 @1176 i0 i0 i0 c2 
 0 #MnuPC @0 @0 @1177 @1178 @1179 i0 i0 i0 c2 
-0 #BoolPC @0 @0 @1180 @1181 @1182 i0 i1 i0 c2 i0 
+0 #BoolPC @0 @0 @1180 @1181 @1182 i0 i1 i0 c2 i0 i0 i0 
 0 #SelPC @0 @0 @1183 @1184 @1185 i0 i1 i0 c0 i0 i0 i10 i0 
 0 #FNamePC @0 @0 @1186 @1187 @1188 i0 i1 i0 c2 *12"MyScript.scr *12"MyScript.scr i20 i20 
 0 #SelPC @0 @0 @1189 @1190 @1191 i0 i1 i0 c2 i1 i1 i8 i0 
@@ -1224,15 +1224,15 @@
 0 #OrdCltn @0 i0 i0 
 0 #CharString i67 *67"APP/D_REF_TST_MAT/D_FIT_STEP_RESULTS/D_FIT_STEP_HGTS/D_FIT_FIT_STEP 
 0 #LimitsMgr d0 d0 d0 d0 d0 i0 i0 i0 i0 i0 i1 i1 i102 @0 
-0 #ScalarLinMapMgr @0 i0 i0 i1 d1.7976931348623157e+308 d1.7976931348623157e+308 
+0 #ScalarLinMapMgr @0 i102 i0 i1 d1.7976931348623157e+308 d1.7976931348623157e+308 
 0 #QDasRsltDataMgr i17 @0 d0 i0 d0 i0 d0 i0 d0 i0 
 0 #CharString i26 *26"APP/D_REF_TST_MAT/D_AVG_HT 
 0 #LimitsMgr d0 d0 d0 d0 d0 i0 i0 i0 i0 i0 i1 i1 i102 @0 
-0 #ScalarLinMapMgr @0 i0 i0 i1 d1.7976931348623157e+308 d1.7976931348623157e+308 
+0 #ScalarLinMapMgr @0 i102 i0 i1 d1.7976931348623157e+308 d1.7976931348623157e+308 
 0 #QDasRsltDataMgr i17 @0 d0 i0 d0 i0 d0 i0 d0 i0 
 0 #CharString i36 *36"APP/D_REF_TST_MAT/D_PV_ATTR_ALL/D_PV 
 0 #LimitsMgr d0 d0 d0 d0 d0 i0 i0 i0 i0 i0 i1 i1 i102 @0 
-0 #ScalarLinMapMgr @0 i0 i0 i1 d1.7976931348623157e+308 d1.7976931348623157e+308 
+0 #ScalarLinMapMgr @0 i102 i0 i1 d1.7976931348623157e+308 d1.7976931348623157e+308 
 0 #QDasRsltDataMgr i17 @0 d0 i0 d0 i0 d0 i0 d0 i0 
 0 #CharString i37 *37"APP/D_REF_TST_MAT/D_PH_SLC/D_SLC_PLOT 
 0 #D2CntrlPnlCfg @1 @0 @0 @0 @0 l2147450879 l2147450879 i1 i1 *12"Profile Plot *9"StdIconVw *0 *0" l2147450879 l2147450879 l2147450879 i1 i0 i1 i0 l262148 l1310744 @0 @0 @0 @0 i0 i0 i0 i0 l0 l0 l0 l0 d0 d0 d0 d0 

@@ -299,29 +299,13 @@ StdLayer2* StdLayer2::printView() {
 StdLayer2* StdLayer2::cancelPrint() { return printPanel(nullptr); }
 
 StdLayer2* StdLayer2::doPrintView() {
-  auto* panel = printPanel_ && printPanel_->isKindOf(StdPrintPanel::staticClass())
-                    ? static_cast<StdPrintPanel*>(printPanel_)
-                    : nullptr;
+  StdPrintPanel* panel = as_std_print_panel(printPanel_);
   print_from_panel(this, panel, panel ? printFileManager() : nullptr);
   return this;
 }
 
 rt::CharString* StdLayer2::printImageTo(rt::CharString* path) {
-  if (!path) {
-    const int err = Layer::printView();
-    return err ? rt::make<rt::CharString>(" Unable to print the window. ") : nullptr;
-  }
-  const char* name = path->str();
-  const size_t n = std::strlen(name);
-  const bool tif = (n >= 4 && strcasecmp(name + n - 4, ".tif") == 0) || (n >= 5 && strcasecmp(name + n - 5, ".tiff") == 0);
-  gp_beginCapture(outsideOrigin(), outsideExtent(), 1);
-  display();
-  gp_endCapture();
-  const int err = gp_saveCapture(name, tif ? 1 : 0, 0, 0);
-  gp_freeCapture();
-  if (!err) return nullptr;
-  std::string text = " Unable to save the window image to \n \"" + std::string(name) + "\" ";
-  return rt::make<rt::CharString>(text.c_str());
+  return print_window_image(this, as_std_print_panel(printPanel_), path, 1);
 }
 
 rt::CharString* StdLayer2::printDataTo(rt::CharString* path) { return printDataToWithHeaderUseDialog(path, 1, 1); }

@@ -103,12 +103,15 @@ Config* IsoVwCfg::lookupCfgFor(const char* ident) {
   return nullptr;
 }
 
+bool IsoVwCfg::buildsItemsAtOpening() { return origin() != kUnset && origin() != 0; }
+
 // ---- view
 
 StdVw* IsoVw::createLayers() {
   StdVw::createLayers();
   StdVwCfg* cfg = config();
-  if (cfg && cfg->isKindOf(IsoVwCfg::staticClass()) && !cfg->hasBeenPlaced()) layOutItems();
+  if (cfg && cfg->isKindOf(IsoVwCfg::staticClass()) && !static_cast<IsoVwCfg*>(cfg)->buildsItemsAtOpening())
+    layOutItems();
   return this;
 }
 

@@ -26,6 +26,9 @@ class IsoVwCfg : public DataVwCfg {
   // The item of the row (0 to 11) made for the cell's child and added, in the row's forced units;
   // nil when the cell has no such child.
   Config* addItem(int row);
+  // Only a window placed away from (0, 0) builds the items it saved; otherwise the window lays out
+  // its twelve items afresh (the placed flag of other windows does not count here).
+  bool buildsItemsAtOpening() override;
 
  private:
   Config* itemMaster();

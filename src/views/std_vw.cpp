@@ -37,6 +37,10 @@ TS_CLASS(StdVw, BorderLayer, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS
          TS_FACTORY("createViewOf:masterView:iconView:", createViewOfIconView), TS_OP("config", config),
          TS_OP("client", client), TS_OP("iconView", iconView), TS_OP("iconView:", iconView),
          TS_OP("forgetIcon:", forgetIcon), TS_OP("applicationLayer", applicationLayer), TS_OP("str", str),
+         TS_OP("masterView", masterView), TS_OP("masterView:", masterView), TS_OP("closeBox", closeBox),
+         TS_OP("closeBox:", closeBox), TS_OP("stretchBox", stretchBox), TS_OP("stretchBox:", stretchBox),
+         TS_OP("printBox", printBox), TS_OP("printBox:", printBox), TS_OP("looks3D:", looks3D),
+         TS_OP("insideColor:", insideColor), TS_OP("addToCltn:layersOfKind:", addToCltnLayersOfKind),
          TS_OP("isLocked", isLocked), TS_OP("opened", opened), TS_OP("format", format),
          TS_OP("updateTitle", updateTitle), TS_OP("moveFromUser", moveFromUser),
          TS_OP("placedByUser", placedByUser), TS_OP("sizeFromUser", sizeFromUser),
@@ -447,12 +451,20 @@ StdVw* StdVw::setLock(int32_t flag) {
   return this;
 }
 
-StdVw* StdVw::renewCloseBox() {
-  release(closeBox_);
-  if (titleLayer_ && (closeBox_ = defaultCloseBox())) closeBox_->attachTo(titleLayer_);
+StdVw* StdVw::renewCloseBox() { return replaceBox(&closeBox_, titleLayer_ ? defaultCloseBox() : nullptr); }
+
+StdVw* StdVw::replaceBox(Layer** slot, Layer* box) {
+  if (*slot == box) return this;
+  release(*slot);
+  *slot = box;
+  if (box && titleLayer_) box->attachTo(titleLayer_);
   format();
   return this;
 }
+
+StdVw* StdVw::closeBox(Layer* box) { return replaceBox(&closeBox_, box); }
+StdVw* StdVw::stretchBox(Layer* box) { return replaceBox(&stretchBox_, box); }
+StdVw* StdVw::printBox(Layer* box) { return replaceBox(&printBox_, box); }
 
 StdVw* StdVw::removeGadgets() {
   release(closeBox_);
@@ -486,12 +498,48 @@ StdVw* StdVw::toggleTitleBar() {
   return this;
 }
 
+StdVw* StdVw::masterView(Layer* m) {
+  masterView_ = m;
+  return this;
+}
+
+StdVw* StdVw::looks3D(int flag) {
+  BorderLayer::looks3D(flag);
+  if (applicationLayer_ && applicationLayer_->isKindOf(BorderLayer::staticClass()))
+    static_cast<BorderLayer*>(applicationLayer_)->looks3D(flag);
+  if (titleLayer_) titleLayer_->looks3D(flag);
+  return this;
+}
+
+StdVw* StdVw::insideColor(DispObject* c) {
+  BorderLayer::insideColor(c);
+  if (applicationLayer_ && applicationLayer_->isKindOf(BorderLayer::staticClass()))
+    static_cast<BorderLayer*>(applicationLayer_)->insideColor(c);
+  return this;
+}
+
+StdVw* StdVw::addToCltnLayersOfKind(rt::OrdCltn* into, const rt::Class* cls) {
+  if (!into || !cls) return this;
+  if (isKindOf(cls)) into->add(this);
+  addWindowsOfKind(applicationLayer_, into, cls);
+  return this;
+}
+
+void StdVw::addWindowsOfKind(Layer* area, rt::OrdCltn* into, const rt::Class* cls) {
+  if (!area) return;
+  for (uint32_t i = 0; i < area->frontLayerCount(); ++i) {
+    Layer* l = area->frontLayerAtIndex(i);
+    if (l->isKindOf(StdVw::staticClass())) static_cast<StdVw*>(l)->addToCltnLayersOfKind(into, cls);
+  }
+}
+
 void StdVw::updateBecause(rt::Object* sender, rt::Sel aspect) {
   BorderLayer::updateBecause(sender, aspect);
   if (sender && sender == config_) {
     if (aspect == rt::Sel(rt::sel<"titleSTR:">)) updateTitle();
     else if (aspect == rt::Sel(rt::sel<"menuChanged">)) menuValid_ = 0;
     else if (aspect == rt::Sel(rt::sel<"deactivate">)) {
+      cancelPrint();
       freeMenus();
       changed(rt::sel<"deactivate">);
     }

@@ -35,6 +35,7 @@ class StdVw : public BorderLayer {
   StdVwCfg* config() const { return config_; }
   rt::Object* client() const { return client_; }
   Layer* masterView() const { return masterView_; }
+  StdVw* masterView(Layer* m);
   Layer* iconView() const { return iconView_; }
   StdVw* iconView(Layer* icon);
   StdVw* forgetIcon(Layer* icon);
@@ -42,7 +43,23 @@ class StdVw : public BorderLayer {
   Layer* closeBox() const { return closeBox_; }
   Layer* stretchBox() const { return stretchBox_; }
   Layer* printBox() const { return printBox_; }
+  // Each replaces its box: the old one leaves the title layer and is released, the new one (nil:
+  // none) takes its place there, and the window is laid out again.
+  StdVw* closeBox(Layer* box);
+  StdVw* stretchBox(Layer* box);
+  StdVw* printBox(Layer* box);
   Layer* applicationLayer() const { return applicationLayer_; }
+  // The 3-D look of the window, its application layer and its title; the inside colour of the
+  // window and its application layer.
+  using BorderLayer::insideColor;
+  using BorderLayer::looks3D;
+  StdVw* looks3D(int flag);
+  StdVw* insideColor(DispObject* c);
+  // Adds the window when it is of the class (or a descendant), then asks every window nested in
+  // its application layer to do the same, depth first.
+  StdVw* addToCltnLayersOfKind(rt::OrdCltn* into, const rt::Class* cls);
+  // The same for every window among the area's front layers (an application window's content).
+  static void addWindowsOfKind(Layer* area, rt::OrdCltn* into, const rt::Class* cls);
   int32_t lockFlags() const { return lockFlags_; }
   int32_t isLocked() const { return lockFlags_ ? 1 : 0; }
   const char* str() const;
@@ -94,6 +111,7 @@ class StdVw : public BorderLayer {
   StdVw* setLockAll(int32_t flag);
   // The close box made again from defaultCloseBox, for a kind of window whose box follows its state.
   StdVw* renewCloseBox();
+  StdVw* replaceBox(Layer** slot, Layer* box);
   // Takes the close, resize and print boxes off the title bar for good.
   StdVw* removeGadgets();
 

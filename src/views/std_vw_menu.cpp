@@ -361,9 +361,7 @@ StdVw* StdVw::printPanel(rt::Object* panel) {
 StdVw* StdVw::cancelPrint() { return printPanel(nullptr); }
 
 StdVw* StdVw::doPrintView() {
-  auto* panel = printPanel_ && printPanel_->isKindOf(StdPrintPanel::staticClass())
-                    ? static_cast<StdPrintPanel*>(printPanel_)
-                    : nullptr;
+  StdPrintPanel* panel = as_std_print_panel(printPanel_);
   print_from_panel(this, panel, panel ? printFileManager() : nullptr);
   return this;
 }
@@ -383,19 +381,7 @@ rt::Object* StdVw::printFileManager() {
 }
 
 rt::CharString* StdVw::printImageTo(rt::CharString* path) {
-  if (!path) {
-    const int err = Layer::printView();
-    return err ? rt::make<rt::CharString>(" Unable to print the window. ") : nullptr;
-  }
-  const char* name = path->str();
-  const size_t n = std::strlen(name);
-  const bool tif = n >= 4 && (std::strcmp(name + n - 4, ".tif") == 0 || std::strcmp(name + n - 4, ".TIF") == 0);
-  gp_beginCapture(outsideOrigin(), outsideExtent(), 0);
-  display();
-  gp_endCapture();
-  const int err = gp_saveCapture(name, tif ? 1 : 0, 0, 0);
-  gp_freeCapture();
-  return err ? rt::make<rt::CharString>(" Cannot write file. ") : nullptr;
+  return print_window_image(this, as_std_print_panel(printPanel_), path, 1);
 }
 
 rt::CharString* StdVw::printBitmapTo(rt::Value out, int32_t colour) {
@@ -417,17 +403,7 @@ rt::CharString* StdVw::tqsPrintImageTo(rt::CharString* path, int32_t colour) {
   if (screen && (outsideLeft() < screen->outsideLeft() || outsideTop() < screen->outsideTop() ||
                  outsideRight() > screen->outsideRight() || outsideBottom() > screen->outsideBottom()))
     return rt::make<rt::CharString>(" Window is partially or totally obscured. ");
-  auto* panel = printPanel_ && printPanel_->isKindOf(StdPrintPanel::staticClass())
-                    ? static_cast<StdPrintPanel*>(printPanel_)
-                    : nullptr;
-  gp_beginCapture(outsideOrigin(), outsideExtent(), colour == 0xFFFFFF ? 1 : 0);
-  display();
-  gp_endCapture();
-  const int err = path ? gp_saveCapture(path->str(), panel && panel->imageFileFormat() == 1 ? 1 : 0, 0, 0)
-                       : gp_printCapture(0);
-  gp_freeCapture();
-  if (!err) return nullptr;
-  return rt::make<rt::CharString>(path ? " Cannot write file. " : " Unable to print the window. ");
+  return print_window_image(this, as_std_print_panel(printPanel_), path, 0, colour);
 }
 
 StdVw* StdVw::copytoClipBoard() {

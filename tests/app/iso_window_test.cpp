@@ -357,6 +357,24 @@ TEST_F(IsoWindow, TheSelectionRowFlipsBitsAndFollowsTheKey) {
   EXPECT_EQ(latched(), "110000");
 }
 
+// A window the user moved to exactly (0, 0), after adding an item of their own, still opens with
+// only the twelve ISO items, laid out afresh.
+TEST_F(IsoWindow, AWindowMovedToTheOriginReopensWithOnlyTheTwelveItems) {
+  IsoVwCfg* cfg = newWindow();
+  open(cfg);
+  close();
+  ASSERT_NE(cfg->addItem(0), nullptr) << "the user's own item";
+  cfg->origin(0);
+  cfg->placed(1);  // as a move by the user leaves it
+  open(cfg);
+  Layer* area = window->applicationLayer();
+  int views = 0;
+  for (uint32_t i = 0; i < area->frontLayerCount(); ++i) views += area->frontLayerAtIndex(i)->isKindOf(ItemVw::staticClass());
+  EXPECT_EQ(views, IsoVwCfg::kItems);
+  EXPECT_EQ(items().size(), size_t(IsoVwCfg::kItems));
+  close();
+}
+
 TEST_F(IsoWindow, AWindowAtTheOriginIsLaidOutAgainEvenWithAnItemDeleted) {
   IsoVwCfg* cfg = newWindow();
   open(cfg);

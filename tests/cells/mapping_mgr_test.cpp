@@ -8,6 +8,8 @@
 
 #include "cells/managers/mapping_mgr.h"
 #include "runtime/class.h"
+#include "results/numeric/num1_dc.h"
+#include "results/numeric/num_dc.h"
 #include "results/unit_converters/lateral_cvtrs.h"
 #include "units/no_value.h"
 #include "results/unit_converters/un_cvtr.h"
@@ -221,4 +223,66 @@ TEST_F(Mapping, GuardsAreProgrammingErrors) {
   EXPECT_NE(errors.last().find("normalization not adjustable"), std::string::npos);
   EXPECT_EQ(n->dblSrcMin(), kNoValue);
   n->free();
+}
+
+// What a result shows after processing: the value its calculation read, through the mapping the
+// user set on the result's own manager (options bit 8), with an offset given in any unit.
+TEST_F(Mapping, AResultShowsItsValueThroughItsAdjustment) {
+  const int32_t nm = unit("nm"), um = unit("um");
+  const struct Row {
+    const char* what;
+    int32_t internal;  // the result's unit (0: none)
+    double read, scale, offset;
+    int32_t offsetUnit;
+    double shown;  // value x scale + offset, the offset converted into the result's unit
+  } rows[] = {
+      {"scale only", 0, 3, 2, kNoValue, 0, 6},
+      {"offset in micrometres on a nanometre result", nm, 1000, 1, 5, um, 6000},
+      {"both, the offset in the result's unit", nm, 3, 2, 4, nm, 10},
+  };
+  auto* model = rt::make<rt::Object>();
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    NumDC* n = NumDC::masterModelOptions(NumDC::staticClass(), model, 8);
+    if (r.internal) n->internalUnitsUnitsConverter(r.internal, length);
+    double v = r.read;
+    n->dataPtr(&v);
+    auto* m = dynamic_cast<ScalarLinMapMgr*>(n->mappingMgr());
+    ASSERT_NE(m, nullptr);
+    m->dblScale(r.scale);
+    if (r.offsetUnit) m->dblOffsetInUnits(r.offset, r.offsetUnit);
+    n->process();
+    EXPECT_TRUE(n->dataValid());
+    EXPECT_DOUBLE_EQ(n->number(), r.shown);
+    EXPECT_EQ(n->isAdjusted(), 1);
+    n->free();
+  }
+  // A result with a value per profile maps each present value; the cell's number is the first.
+  {
+    auto* multi = static_cast<Num1DC*>(Num1DC::masterModelNew(Num1DC::staticClass(), model));
+    std::vector<double> values{kNoValue, 3, 4};
+    dbl_ary read{3, 3, values.data()};
+    multi->dataPtr(&read);
+    auto* m = dynamic_cast<ScalarLinMapMgr*>(multi->mappingMgr());
+    ASSERT_NE(m, nullptr);
+    m->dblScale(2)->dblOffset(1);
+    multi->process();
+    EXPECT_EQ(multi->valueAt(0), kNoValue);
+    EXPECT_DOUBLE_EQ(multi->valueAt(1), 7);
+    EXPECT_DOUBLE_EQ(multi->valueAt(2), 9);
+    EXPECT_EQ(multi->nValid(), 2);
+    EXPECT_EQ(multi->number(), kNoValue);
+    values[0] = 5;
+    multi->process();
+    EXPECT_DOUBLE_EQ(multi->number(), 11);
+    multi->free();
+  }
+  // Without an active mapping the value is shown as read.
+  NumDC* n = NumDC::masterModelOptions(NumDC::staticClass(), model, 8);
+  double v = 3;
+  n->dataPtr(&v)->process();
+  EXPECT_EQ(n->number(), 3);
+  EXPECT_EQ(n->isAdjusted(), 0);
+  n->free();
+  model->free();
 }

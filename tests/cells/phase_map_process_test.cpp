@@ -216,9 +216,10 @@ TEST_F(Pipeline, SourceNotReadyLeavesEverythingAndReportsNothing) {
   c->free();
 }
 
-// A step that fails part-way (here the filter, after trim and removal ran) leaves the map, its
-// records and the recorded settings as the last good run left them, and the application hears it.
-TEST_F(Pipeline, AFailingStepChangesNothing) {
+// A step that fails part-way (here the peak-to-valley, after trim, removal and a filter that left no
+// valid point ran) leaves the map and its peak-to-valley as the last good run left them; the
+// settings the steps before it used are recorded, and the application hears it.
+TEST_F(Pipeline, AFailingStepKeepsTheMapAndRecordsTheStepsBeforeIt) {
   std::vector<int32_t> v(12 * 10);
   for (int i = 0; i < 120; ++i) v[size_t(i)] = (i % 12) * 3 + (i / 12) * 5;
   Map in(0, 0, 12, 10, v);
@@ -232,15 +233,16 @@ TEST_F(Pipeline, AFailingStepChangesNothing) {
   param<NumPC>(c, "P_TRIM_CNT")->number(1);
   param<SelPC>(c, "P_FILTER")->selectionKey(1);
   param<SelPC>(c, "P_FILTER_TYPE")->selectionKey(1);
-  param<SelPC>(c, "P_FILTER_SIZE")->selectionKey(49);  // larger than the trimmed map: the filter fails
+  param<SelPC>(c, "P_FILTER_SIZE")->selectionKey(49);  // larger than the trimmed map: no valid point is left
   c->process();
   EXPECT_EQ(c->dataValid(), 0);
   EXPECT_NE(app->errorNum(), 0);
   EXPECT_EQ(userAbortFlag, 1);
   EXPECT_EQ(values(c->datamatPtr()), good);
   EXPECT_EQ(c->peakvalInfoPtr()->pv, pv.pv);
-  EXPECT_EQ(param<NumPC>(c, "A_TRIM_CNT")->number(), 0);
-  EXPECT_EQ(param<SelPC>(c, "A_FILTER")->selectionKey(), 0);
+  EXPECT_EQ(param<NumPC>(c, "A_TRIM_CNT")->number(), 1);
+  EXPECT_EQ(param<SelPC>(c, "A_FILTER")->selectionKey(), 1);
+  EXPECT_EQ(param<SelPC>(c, "A_FILTER_TYPE")->selectionKey(), 1);
   c->freeChildren();
   c->free();
 }

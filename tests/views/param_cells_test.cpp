@@ -8,7 +8,10 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
+#include <cstddef>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -534,6 +537,62 @@ TEST(BoolPC, RevertGoesToTheStateLastSavedOrCopied) {
   EXPECT_EQ(pf->valueDescr("Yes"), nullptr);
   EXPECT_FALSE(pf->dataValid());
   for (BoolPC* x : {c, other, static_cast<BoolPC*>(pf)}) x->free();
+}
+
+// The saved record ends with the state, the revert state and the detached flag, read off the
+// text's own line; files written with the state alone still load, with the other two at 0.
+TEST(BoolPC, TheRecordHoldsStateRevertStateAndDetachedAndTheStateAloneStillLoads) {
+  const auto record_of = [](const std::string& text, const char* cls) {
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line))
+      if (line.find(std::string("#") + cls + " ") != std::string::npos) break;
+    std::istringstream words(line);
+    std::vector<std::string> all;
+    for (std::string w; words >> w;) all.push_back(w);
+    return all;
+  };
+  const auto last = [](const std::vector<std::string>& r, size_t n) {
+    return std::vector<std::string>(r.end() - static_cast<std::ptrdiff_t>(std::min(n, r.size())), r.end());
+  };
+  BoolPC* c = bool_cell(1);
+  c->disconnectFromTree();
+  EXPECT_EQ(c->detached(), 1);
+  rt::AsciiFiler filer;
+  const std::string text = filer.archiveText(c);
+  const std::vector<std::string> rec = record_of(text, "BoolPC");
+  ASSERT_GE(rec.size(), 3u) << text;
+  EXPECT_EQ(last(rec, 3), (std::vector<std::string>{"i1", "i1", "i1"})) << text;
+
+  rt::AsciiFiler reader;
+  auto* read = static_cast<BoolPC*>(reader.readBytes(text));
+  ASSERT_NE(read, nullptr) << reader.loadError();
+  EXPECT_EQ(read->state(), 1);
+  EXPECT_EQ(read->revertState(), 1);
+  EXPECT_EQ(read->detached(), 1);
+  read->free();
+
+  // The same record with the state alone, as the bundled application files hold it.
+  const size_t at = text.find("#BoolPC ");
+  const size_t end = text.find('\n', at);
+  std::string line = text.substr(at, end - at);
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  for (int k = 0; k < 2; ++k) line.erase(line.find_last_of(' '));
+  const std::string old = text.substr(0, at) + line + " " + text.substr(end);
+  rt::AsciiFiler oldReader;
+  auto* old_cell = static_cast<BoolPC*>(oldReader.readBytes(old));
+  ASSERT_NE(old_cell, nullptr) << oldReader.loadError() << "\n" << old;
+  EXPECT_EQ(old_cell->state(), 1);
+  EXPECT_EQ(old_cell->detached(), 0);
+  old_cell->free();
+
+  // The pass/fail cell: state, revert state and a reserved 0.
+  BoolPC* pf = rt::make<PassFailPC>();
+  pf->state(1);
+  rt::AsciiFiler pfFiler;
+  EXPECT_EQ(last(record_of(pfFiler.archiveText(pf), "PassFailPC"), 3), (std::vector<std::string>{"i1", "i1", "i0"}));
+  pf->free();
+  c->free();
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "runtime/char_string.h"
 #include "runtime/class.h"
 #include "runtime/ord_cltn.h"
+#include "support/rt_errors.h"
 #include "support/run_shell.h"
 #include "toolkit/controls/fixture.h"
 #include "toolkit/controls/button.h"
@@ -259,7 +260,14 @@ TEST_F(StatsWindow, ChosenStatisticsComeInTableOrder) {
   EXPECT_EQ(label_texts(window->statLabels()), (std::vector<std::string>{"Max", "Failed"}));
   EXPECT_EQ(cfg->statSelections(), 0x2001u);
   EXPECT_EQ(window->statDescrAt(0)->bit, 0x1);
-  EXPECT_EQ(window->statDescrAt(2), nullptr) << "a row no statistic has shows nothing";
+  {
+    RtErrors errors;
+    for (int32_t row : {2, -1}) {
+      EXPECT_EQ(window->statDescrAt(row), nullptr) << "a row no statistic has";
+      EXPECT_EQ(errors.last(), "Bad index") << row;
+      errors.clear();
+    }
+  }
   EXPECT_EQ(window->columns()[0]->statAsStrAt(0), "9.00");
   window->chooseStatsNamed({});
   EXPECT_TRUE(window->statLabels().empty());

@@ -15,6 +15,10 @@
 #include <vector>
 
 #include "desktop/std_icon_vw.h"
+#include "desktop/window_frame.h"
+#include "toolkit/controls/button.h"
+#include "toolkit/dialogs/print_panels.h"
+#include "toolkit/platform/gp_host.h"
 #include "model/cells/param_cell.h"
 #include "support/heard_aspects.h"
 #include "runtime/char_string.h"
@@ -1024,6 +1028,192 @@ TEST_F(StdVwTest, StackingClosingAndTheIconFollowTheWindow) {
   const PT iconAt = icon->StringLayer::origin();
   w->backLayerMovedBy(pt_make(7, -3));
   EXPECT_EQ(icon->StringLayer::origin(), pt_make(pt_x(iconAt) + 7, pt_y(iconAt) - 3));
+}
+
+// A print host whose dialog is always cancelled: nothing reaches a printer.
+class NoPrinter : public GpPrintHost {
+ public:
+  int printDialog(gdi::HWND, bool, gdi::HDC* out) override {
+    *out = nullptr;
+    return GP_PRINT_CANCELLED;
+  }
+};
+
+// What each capture asked of the colour map as it opened: print ('p') or display ('d') colours,
+// and the print scheme in force then; the map's own hooks still run.
+GpColorMapHooks g_mapHooks{};
+std::vector<std::pair<char, int32_t>> g_opened;
+void opened_print() {
+  g_opened.emplace_back('p', ColorMap::printColorScheme());
+  g_mapHooks.setPrintColors();
+}
+void opened_display() {
+  g_opened.emplace_back('d', ColorMap::printColorScheme());
+  g_mapHooks.setDisplayColors();
+}
+
+std::string image_format(const std::string& path) {
+  FILE* p = popen(("/usr/bin/python3 -c \"import sys; from PIL import Image; print(Image.open(sys.argv[1]).format)\" " +
+                   path + " 2>&1").c_str(),
+                  "r");
+  std::string out;
+  char buf[256];
+  while (p && std::fgets(buf, sizeof buf, p)) out += buf;
+  if (p) pclose(p);
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+// Both kinds of window print their image by one rule: print colours unless the panel's background
+// is "Color" and the destination's grey option is off (-imagegrey for files, -printgrey for the
+// printer, which -imagegrey also sets); a white file under -printgrey alone is captured with the
+// display scheme. Files are written in the panel's format, read back by an outside reader.
+TEST_F(StdVwTest, WindowsPrintTheirImageInTheColoursTheOptionsAndThePanelChoose) {
+  g_mapHooks = gp_colorMapHooks();
+  static const GpColorMapHooks watching{opened_print, opened_display};
+  gp_setColorMapHooks(&watching);
+  NoPrinter printer;
+  gp_setPrintHost(&printer);
+  const startupSettingsT saved = startupSettings;
+  const int32_t scheme = ColorMap::printColorScheme(), display = ColorMap::displayColorScheme();
+  constexpr int32_t kGreyScheme = 3;  // what -printgrey and -imagegrey set
+  TempDir dir;
+
+  StdVw* view = open(configFor(nullptr));
+  auto* frame = static_cast<StdLayer2*>(DispObject::create(StdLayer2::staticClass()));
+  frame->attachTo(root);
+  frame->show();
+  auto panel_for = [](int32_t white, bool tif) {
+    auto* p = static_cast<StdPrintPanel*>(PrintPanel::create(StdPrintPanel::staticClass()));
+    p->pushed(static_cast<rt::Object*>(p->button(white ? fdlg::PanelButton::White : fdlg::PanelButton::Color)));
+    p->setImageFileFormat(tif ? 1 : 0);
+    return p;
+  };
+  const struct Option {
+    const char* name;
+    int32_t printGrey, imageGrey;
+  } options[] = {{"no option", 0, 0}, {"-printgrey", 1, 0}, {"-imagegrey", 1, 1}};
+  int n = 0;
+  for (const Option& o : options)
+    for (int32_t white : {0, 1})
+      for (bool toFile : {true, false})
+        for (bool std_window : {true, false}) {
+          const bool tif = (n++ % 2) == 0;
+          SCOPED_TRACE(std::string(o.name) + (white ? ", White" : ", Color") + (toFile ? ", file" : ", printer") +
+                       (std_window ? ", standard window" : ", frame"));
+          startupSettings.printGrey = o.printGrey;
+          startupSettings.imageGrey = o.imageGrey;
+          ColorMap::printColorScheme(o.printGrey ? kGreyScheme : scheme);
+          StdPrintPanel* panel = panel_for(white, tif);
+          if (std_window) {
+            view->printPanel(panel);
+          } else {
+            frame->printPanel(panel);
+          }
+          const std::string path = dir / ("w" + std::to_string(n) + (tif ? ".tif" : ".bmp"));
+          rt::CharString* name = toFile ? rt::make<rt::CharString>(path.c_str()) : nullptr;
+          g_opened.clear();
+          rt::CharString* said = std_window ? view->printImageTo(name) : frame->printImageTo(name);
+          EXPECT_EQ(said, nullptr) << (said ? said->str() : "");
+          const bool grey = toFile ? o.imageGrey : o.printGrey;
+          const bool printColours = white || grey;
+          const bool displayScheme = white && toFile && o.printGrey && !o.imageGrey;
+          ASSERT_FALSE(g_opened.empty());
+          EXPECT_EQ(g_opened.front().first, printColours ? 'p' : 'd');
+          if (printColours) {
+            EXPECT_EQ(g_opened.front().second, displayScheme ? display : o.printGrey ? kGreyScheme : scheme);
+          }
+          EXPECT_EQ(ColorMap::printColorScheme(), o.printGrey ? kGreyScheme : scheme) << "restored";
+          if (toFile) {
+            EXPECT_EQ(image_format(path), tif ? "TIFF" : "BMP");
+          }
+          for (rt::CharString* t : {name, said})
+            if (t) t->free();
+        }
+
+  // The script's print: white asks for print colours, and so does the destination's grey option.
+  // It prints only a window wholly on the screen.
+  view->outsideOrigin(root->outsideOrigin());
+  view->extent(pt_make(root->outsideWidth() / 2, root->outsideHeight() / 2));
+  view->printPanel(panel_for(0, false));
+  const struct {
+    int32_t colour, imageGrey;
+    char opened;
+  } script[] = {{0xFFFFFF, 0, 'p'}, {255, 0, 'd'}, {255, 1, 'p'}};
+  for (const auto& r : script) {
+    startupSettings.printGrey = startupSettings.imageGrey = r.imageGrey;
+    rt::CharString* name = rt::make<rt::CharString>((dir / "script.bmp").c_str());
+    g_opened.clear();
+    rt::CharString* said = view->tqsPrintImageTo(name, r.colour);
+    EXPECT_EQ(said, nullptr) << r.colour << (said ? said->str() : "");
+    ASSERT_FALSE(g_opened.empty());
+    EXPECT_EQ(g_opened.front().first, r.opened) << r.colour << " " << r.imageGrey;
+    for (rt::CharString* t : {name, said})
+      if (t) t->free();
+  }
+
+  startupSettings = saved;
+  ColorMap::printColorScheme(scheme);
+  frame->printPanel(nullptr);
+  frame->deleteLayer();
+  gp_setPrintHost(nullptr);
+  gp_setColorMapHooks(&g_mapHooks);
+}
+
+// The window's own operations by name: its master view, its look passed to its application layer
+// and title, the windows of a kind collected through nested windows, and a deactivate notice that
+// gives up an open print panel.
+TEST_F(StdVwTest, WindowOperationsReachTheirPartsByName) {
+  StdVw* w = open(configFor(nullptr));
+  for (const char* op : {"masterView", "masterView:", "looks3D:", "insideColor:", "addToCltn:layersOfKind:", "closeBox",
+                         "closeBox:", "stretchBox", "stretchBox:", "printBox", "printBox:"})
+    EXPECT_TRUE(w->respondsTo(rt::intern(op))) << op;
+  // A box set by name takes the old one's place in the title layer.
+  for (const char* op : {"closeBox:", "stretchBox:", "printBox:"}) {
+    SCOPED_TRACE(op);
+    const std::string getter = std::string(op).substr(0, std::strlen(op) - 1);
+    auto* old = static_cast<Layer*>(w->perform(rt::intern(getter)).obj());
+    auto* box = rt::make<BorderLayer>();
+    box->extent(pt_make(9, 9));
+    w->perform(rt::intern(op), static_cast<rt::Object*>(box));
+    EXPECT_EQ(w->perform(rt::intern(getter)).obj(), box);
+    EXPECT_EQ(box->backLayer(), w->titleLayer());
+    for (uint32_t i = 0; old && i < w->titleLayer()->frontLayerCount(); ++i)
+      EXPECT_NE(w->titleLayer()->frontLayerAtIndex(i), old) << "the old box left the title layer";
+  }
+  w->perform(rt::sel<"masterView:">, static_cast<rt::Object*>(root));
+  EXPECT_EQ(w->masterView(), root);
+
+  auto* area = static_cast<BorderLayer*>(w->applicationLayer());
+  ASSERT_TRUE(area->isKindOf(BorderLayer::staticClass()));
+  for (int flag : {0, 1}) {
+    w->perform(rt::sel<"looks3D:">, flag);
+    EXPECT_EQ(w->looks3D(), flag);
+    EXPECT_EQ(area->looks3D(), flag);
+    EXPECT_EQ(w->titleLayer()->looks3D(), flag);
+  }
+  SolidColor* fill = SolidColor::withColorIndex(5);
+  w->perform(rt::sel<"insideColor:">, static_cast<rt::Object*>(fill));
+  EXPECT_EQ(w->insideColorIndex(), 5);
+  EXPECT_EQ(area->insideColorIndex(), 5);
+  fill->free();
+
+  // A window nested in the application layer is found through it; a plain layer there is not.
+  StdVw* inner = StdVw::createViewOf(StdVw::staticClass(), configFor(nullptr), nullptr);
+  inner->attachTo(area);
+  auto* list = rt::make<rt::OrdCltn>();
+  w->perform(rt::sel<"addToCltn:layersOfKind:">, static_cast<rt::Object*>(list), StdVw::staticClass());
+  ASSERT_EQ(list->size(), 2u);
+  EXPECT_EQ(list->at(0), w);
+  EXPECT_EQ(list->at(1), inner);
+  list->free();
+  inner->removeFromBackLayer();
+  inner->free();
+
+  w->printView();
+  ASSERT_NE(w->printPanel(), nullptr);
+  w->config()->deactivate();
+  EXPECT_EQ(w->printPanel(), nullptr) << "deactivate gives up the print panel";
 }
 
 }  // namespace std_vw_test

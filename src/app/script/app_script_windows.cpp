@@ -249,12 +249,6 @@ int printWindow(const Call& call) {
   return status;
 }
 
-// Every statistics window inside the layer, depth first.
-void collect_stats_windows(Layer* layer, rt::OrdCltn* out) {
-  if (layer->isKindOf(StatsVw::staticClass())) out->add(layer);
-  for (uint32_t i = 0; i < layer->frontLayerCount(); ++i) collect_stats_windows(layer->frontLayerAtIndex(i), out);
-}
-
 int saveProcessStats(const Call& call) {
   App* app = sessionApp(call);
   const char* file = call.text(2);
@@ -276,7 +270,7 @@ int saveProcessStats(const Call& call) {
   } else {
     AppVw* appView = app_view_of(app);
     if (!appView) return done(call.fail(" tqs_save_process_stats: internal error: cannot get app view for app "));
-    collect_stats_windows(appView, views);
+    StdVw::addWindowsOfKind(appView->applicationLayer(), views, StatsVw::staticClass());
     if (views->size() == 0) return done(call.fail(" There are no Stats windows open "));
   }
   int32_t stored = 0;

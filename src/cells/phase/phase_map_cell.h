@@ -122,7 +122,8 @@ class PhMatDC : public MatDC {
   void terminate() override;
 
  protected:
-  // What one run of the pipeline produced; written into the cell only when every step succeeded.
+  // What one run of the pipeline produced: its fits and settings are written into the cell after
+  // a failing step too, its peak-to-valley, size and radius only when every step succeeded.
   struct Outcome;
   // The steps of process; each answers 0, a library error number or -364 (an empty mask).
   int maskStep(datamat* m);
@@ -137,7 +138,7 @@ class PhMatDC : public MatDC {
   // The mask the source or the application's mask editor offers, or null.
   const mask* currentMask();
   void reportFailure(int err);
-  void commit(Outcome& out);
+  void commit(Outcome& out, bool complete);
   bool isOwnParameter(rt::Object* sender) const;
   void detachFromParameters();
 

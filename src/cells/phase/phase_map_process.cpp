@@ -2,9 +2,11 @@
 // peak-to-valley, size and radius.
 //
 // The steps run on a working copy of the source map. Only when every step has succeeded does the
-// copy become the cell's map (the buffers are swapped, so nothing is copied twice) and the
-// settings used are recorded in the attributes: a failing step leaves the map, the records and the
-// attributes as they were, and is reported to the application.
+// copy become the cell's map (the buffers are swapped, so nothing is copied twice), or, when the
+// cell works on the source's map, is copied back into it: a failing step leaves both maps as they
+// were, so a half-processed map is never processed again. The fit records and the settings that
+// the steps before a failure used are recorded all the same (the data they describe was computed),
+// the failure is reported to the application, and the peak-to-valley, size and radius stay.
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -227,7 +229,7 @@ void PhMatDC::reportFailure(int err) {
   userAbortFlag = 1;
 }
 
-void PhMatDC::commit(Outcome& out) {
+void PhMatDC::commit(Outcome& out, bool complete) {
   plane_ = out.plane;
   sphere_ = out.sphere;
   cylinder_ = out.cylinder;
@@ -235,10 +237,12 @@ void PhMatDC::commit(Outcome& out) {
     zernike_ = out.zernike;
     seidel_ = out.seidel;
   }
-  pv_ = out.pv;
-  sizeX_ = out.sizeX;
-  sizeY_ = out.sizeY;
-  radius_ = out.radius;
+  if (complete) {
+    pv_ = out.pv;
+    sizeX_ = out.sizeX;
+    sizeY_ = out.sizeY;
+    radius_ = out.radius;
+  }
   for (auto& [cell, v] : out.attrs) {
     if (cell->isKindOf(SelPC::staticClass())) {
       auto* s = static_cast<SelPC*>(cell);
@@ -277,6 +281,7 @@ DataCell* PhMatDC::process() {
   if (!err) err = finalStep(m, out);
   if (!err && !copyFlag_) err = copy_map(m, source);
   if (err) {
+    commit(out, false);
     reportFailure(err);
     return this;
   }
@@ -286,7 +291,7 @@ DataCell* PhMatDC::process() {
   } else {
     data_ = source;
   }
-  commit(out);
+  commit(out, true);
   setDataValid(1);
   setDataStale(0);
   dataNeeded(0);

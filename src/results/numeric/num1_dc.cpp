@@ -1,5 +1,6 @@
 #include "results/numeric/num1_dc.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -81,6 +82,16 @@ int32_t Num1DC::calc() {
   storeValue(n > 0 ? values_[0] : kNoValue);
   return 0;
 }
+
+int32_t Num1DC::adjustEach(rt::Object* mgr, rt::Sel op) {
+  for (double& v : values_) v = adjustedBy(mgr, op, v);
+  nValid_ = static_cast<int32_t>(std::count_if(values_.begin(), values_.end(), [](double v) { return !is_no_value(v); }));
+  storeValue(values_.empty() ? kNoValue : values_[0]);
+  return 0;
+}
+
+int32_t Num1DC::map() { return adjustEach(mappingMgr(), rt::sel<"dblMap:inputUnits:">); }
+int32_t Num1DC::normalize() { return adjustEach(normalizationMgr(), rt::sel<"dblNormalize:inputUnits:">); }
 
 Num1DC* Num1DC::calcMultiValStats() {
   double hi, lo;

@@ -28,6 +28,9 @@ class Num1DC : public NumDC {
   double valueAt(int32_t i) const { return i >= 0 && i < nValues() ? values_[static_cast<size_t>(i)] : kNoValue; }
   DataCell* process() override;
   int32_t calc() override;
+  // Entry by entry; the cell's number stays the first value.
+  int32_t map() override;
+  int32_t normalize() override;
   Num1DC* calcMultiValStats();
   void* multiValStats() { return stats_; }
   int32_t doMean() const { return doMean_; }
@@ -38,6 +41,7 @@ class Num1DC : public NumDC {
   // The values a subclass's calc computed, one per profile or item (no value where there is
   // none), taken without copying: nValid counts those with a value, the cell's number is the first.
   void takeValues(std::vector<double>&& values);
+  int32_t adjustEach(rt::Object* mgr, rt::Sel op);
 
  private:
   int32_t nValid_ = 0;

@@ -122,6 +122,10 @@ NumDC* NumDC::internalUnitsUnitsConverter(int32_t units, rt::Object* converter) 
   watchConverter(converter);
   standardUnits_ = Units::standardUnits(units);
   if (limitsMgr_) limitsMgr_->internalUnitsUnitsConverter(units, converter);
+  // The mapping's offset and the normalisation's source bounds are kept in the result's unit.
+  for (rt::Object* m : {mappingMgr_, normalizationMgr_})
+    if (m && (units == 0 || converter))
+      m->perform(rt::sel<"internalUnits:unitsConverter:">, units, units ? converter : nullptr);
   // The export's standard value and resolution are kept in the export unit.
   if (qDasRsltDataMgr_ && qDasRsltDataMgr_->respondsTo(rt::sel<"internalUnits:unitsConverter:">))
     qDasRsltDataMgr_->perform(rt::sel<"internalUnits:unitsConverter:">, standardUnits_, converter);
@@ -179,6 +183,23 @@ void NumDC::reportError(int32_t err) {
 }
 
 const rt::Class* NumDC::configClass() { return Units::numVwCfgClass(unitsConverter()); }
+
+double NumDC::adjustedBy(rt::Object* mgr, rt::Sel op, double v) {
+  if (!mgr || is_no_value(v) || answers_false(mgr->perform(rt::sel<"isActive">))) return v;
+  adjusted_ = 1;
+  double out = mgr->perform(op, v, internalUnits_).dbl();
+  return is_no_value(out) ? kNoValue : out;
+}
+
+int32_t NumDC::map() {
+  value_ = adjustedBy(mappingMgr_, rt::sel<"dblMap:inputUnits:">, value_);
+  return 0;
+}
+
+int32_t NumDC::normalize() {
+  value_ = adjustedBy(normalizationMgr_, rt::sel<"dblNormalize:inputUnits:">, value_);
+  return 0;
+}
 
 DataCell* NumDC::process() {
   if (!beginProcess()) {

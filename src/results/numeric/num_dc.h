@@ -64,8 +64,10 @@ class NumDC : public DataCell {
   const rt::Class* configClass() override;
   // Reads the value through the data address or the data operation; 0 or a message number.
   virtual int32_t calc();
-  virtual int32_t map() { return 0; }
-  virtual int32_t normalize() { return 0; }
+  // The value through the active mapping manager ("dblMap:inputUnits:"), then through the active
+  // normalisation manager ("dblNormalize:inputUnits:"), in the internal units; 0 or a message number.
+  virtual int32_t map();
+  virtual int32_t normalize();
   virtual NumDC* checkLimits();
   int32_t limitsState() const { return limitsState_; }
   DataCell* reset(int32_t flags) override;
@@ -137,6 +139,8 @@ class NumDC : public DataCell {
   void reportError(int32_t err);
   double readTyped(const void* p) const;
   void storeValue(double v) { value_ = v; }
+  // v through the manager's operation when the manager is active (v unchanged otherwise).
+  double adjustedBy(rt::Object* mgr, rt::Sel op, double v);
   void setLimitsState(int32_t s) { limitsState_ = s; }
   // The effective limits of the result now; false without limits.
   bool currentLimits(double* hi, double* lo) const;

@@ -36,6 +36,9 @@ class TokenReader {
   bool next(Token& t, std::string& err);
   size_t left() const { return bytes_.size() - pos_; }
   void rewind() { pos_ = 0; }
+  // Where the next token starts, and a return there (a look ahead of one token).
+  size_t position() const { return pos_; }
+  void seek(size_t pos) { pos_ = pos < bytes_.size() ? pos : bytes_.size(); }
 
  private:
   bool counted(size_t n, std::string_view& out, std::string& err);

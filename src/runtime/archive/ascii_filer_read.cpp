@@ -10,6 +10,7 @@
 #include "runtime/archive/archive_numbers.h"
 #include "runtime/archive/archive_tokens.h"
 #include "runtime/archive/ascii_filer_internal.h"
+#include "runtime/archive/short_records.h"
 #include "runtime/class_def.h"
 #include "runtime/error_hook.h"
 #include "runtime/object_access.h"
@@ -102,6 +103,15 @@ struct AsciiFiler::Reader {
     if (!integer(t, 0, 0x7FFFFFFF, v)) return false;
     n = static_cast<uint32_t>(v);
     return true;
+  }
+
+  // Whether the line ends before the next token (blanks skipped); nothing is consumed.
+  bool lineEndsHere() {
+    const size_t at = in.position();
+    Token t;
+    bool ends = nextPastBlanks(t) && (t.type == TokenType::End || (t.type == TokenType::Char && t.letter == '\n'));
+    in.seek(at);
+    return ends;
   }
 
   bool endOfLine(const char* className) {
@@ -317,8 +327,10 @@ struct AsciiFiler::Reader {
 
     const std::vector<Slot>& slots = c->slots();
     bool oldArray = f.version_ < 3 && arrayClass && c->isSubclassOf(arrayClass);
+    const size_t optional = std::min(archive::short_record_fields(c->name()), slots.size());
     for (size_t i = 0; i < slots.size(); ++i) {
       if (oldArray && i == 1) continue;  // files before version 3 have no elements pointer
+      if (i >= slots.size() - optional && !c->elementSlot() && lineEndsHere()) break;
       if (!readSlot(slots[i], o, c->name())) return false;
     }
     if (const Slot* es = c->elementSlot()) {
@@ -558,3 +570,28 @@ ReadResult archive_read_bytes(std::string_view bytes, const char* name) {
 }
 
 }  // namespace rt
+
+namespace rt::archive {
+
+namespace {
+std::vector<std::pair<std::string, size_t>>& short_records() {
+  static std::vector<std::pair<std::string, size_t>> classes;
+  return classes;
+}
+}  // namespace
+
+bool accept_short_records(const char* className, size_t count) {
+  auto& all = short_records();
+  for (auto& [name, n] : all)
+    if (name == className) return n = count, true;
+  all.emplace_back(className, count);
+  return true;
+}
+
+size_t short_record_fields(const char* className) {
+  for (const auto& [name, n] : short_records())
+    if (name == className) return n;
+  return 0;
+}
+
+}  // namespace rt::archive

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include <strings.h>
 #include <unistd.h>
 
 #include "core/fs/user_dirs.h"
@@ -13,6 +14,8 @@
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "runtime/error_hook.h"
+#include "core/errors.h"
+#include "model/startup/error_text.h"
 #include "model/startup/startup_options.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/label_value.h"
@@ -22,6 +25,7 @@
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/solid_color.h"
 #include "toolkit/layers/layer_group.h"
+#include "toolkit/platform/gp_capture.h"
 #include "toolkit/platform/gp_print.h"
 
 #define TS_DIALOG_DESC TS_BORDER_LAYER_DESC "@@@s@@@@ii"
@@ -480,6 +484,39 @@ void print_from_panel(rt::Object* window, StdPrintPanel* panel, rt::Object* fm) 
               rt::Value(), 1);
   // With the platform's own file dialogs the save has finished here.
   if (startupSettings.useWindowsDialogs) print_cancelled(window);
+}
+
+StdPrintPanel* as_std_print_panel(rt::Object* panel) {
+  return panel && panel->isKindOf(StdPrintPanel::staticClass()) ? static_cast<StdPrintPanel*>(panel) : nullptr;
+}
+
+rt::CharString* print_window_image(Layer* window, StdPrintPanel* panel, rt::CharString* path, int32_t useDialog,
+                                   int32_t scriptColour) {
+  constexpr int32_t kColor = 255, kWhite = 0xFFFFFF;
+  const char* name = path ? path->str() : nullptr;
+  const bool toFile = name != nullptr;
+  const int32_t background = panel ? panel->dataFileBgColor() : kWhite;
+  const bool grey = (toFile ? startupSettings.imageGrey : startupSettings.printGrey) != 0;
+  const bool printColours = scriptColour < 0 ? background != kColor || grey : scriptColour == kWhite || grey;
+  // A grey printer must not turn a white-background image file grey: the file takes the display
+  // scheme's colours for this capture.
+  const bool displayScheme = background == kWhite && toFile && startupSettings.printGrey && !startupSettings.imageGrey;
+  int32_t format = 0;
+  if (panel) {
+    format = panel->imageFileFormat() == 1 ? 1 : 0;
+  } else if (name) {
+    const size_t n = std::strlen(name);
+    format = (n >= 4 && strcasecmp(name + n - 4, ".tif") == 0) || (n >= 5 && strcasecmp(name + n - 5, ".tiff") == 0);
+  }
+  const int32_t scheme = ColorMap::printColorScheme();
+  if (displayScheme) ColorMap::printColorScheme(ColorMap::displayColorScheme());
+  gp_beginCapture(window->outsideOrigin(), window->outsideExtent(), printColours ? 1 : 0);
+  window->display();
+  gp_endCapture();
+  if (displayScheme) ColorMap::printColorScheme(scheme);
+  const int err = toFile ? gp_saveCapture(name, format, 0, 0) : gp_printCapture(useDialog);
+  gp_freeCapture();
+  return err ? rt::make<rt::CharString>(errorNumToText(ERR_CANT_WRITE_FILE)) : nullptr;
 }
 
 namespace {

@@ -178,6 +178,17 @@ class RangeBox : public BorderLayer {
 // is shown in the error box.
 void print_from_panel(rt::Object* window, StdPrintPanel* panel, rt::Object* fileManager);
 
+// A window's image, captured from the screen, saved to the file named (in the panel's image
+// format; by the name's extension without a panel) or, with no name, printed (with the printer
+// dialog when useDialog is 1). The capture is in print colours unless the panel's background is
+// "Color" and the destination's grey option (-imagegrey for files, -printgrey for the printer)
+// is off; a script's print passes its colour (scriptColour >= 0), which asks for print colours
+// when it is white. Answers nil, or the message of a failure.
+// The window's print panel when it is a standard one (or a descendant), else null.
+StdPrintPanel* as_std_print_panel(rt::Object* panel);
+rt::CharString* print_window_image(Layer* window, StdPrintPanel* panel, rt::CharString* path, int32_t useDialog,
+                                   int32_t scriptColour = -1);
+
 // Where a window's printed text goes: the file named, or a file of our own in the user's private
 // directory, which no other user can reach, sent to the printer and removed on every path.
 struct PrintTarget {

@@ -3,12 +3,21 @@
 
 #include "runtime/class.h"
 #include "runtime/class_def.h"
+#include "runtime/archive/short_records.h"
 #include "core/hooks.h"
 #include "model/cells/cell_text.h"
 
-TS_CLASS(BoolPC, ParamCell, TS_PARAMCELL_DESC "i", rt::Archivable::yes, TS_FIELDS(state_), TS_OP("state", state),
-         TS_OP("state:", state), TS_OP("configClass", configClass));
-TS_CLASS(PassFailPC, BoolPC, TS_PARAMCELL_DESC "i", rt::Archivable::yes, TS_FIELDS(), TS_OP("configClass", configClass));
+TS_CLASS(BoolPC, ParamCell, TS_PARAMCELL_DESC "iii", rt::Archivable::yes, TS_FIELDS(state_, revertState_, detached_),
+         TS_OP("state", state), TS_OP("state:", state), TS_OP("revertState", revertState), TS_OP("detached", detached),
+         TS_OP("configClass", configClass));
+TS_CLASS(PassFailPC, BoolPC, TS_PARAMCELL_DESC "iii", rt::Archivable::yes, TS_FIELDS(), TS_OP("configClass", configClass));
+
+namespace {
+// Application files written before the revert state and the detached flag were saved hold the
+// state alone.
+[[maybe_unused]] const bool shortBoolRecords = rt::archive::accept_short_records("BoolPC", 2) &&
+                              rt::archive::accept_short_records("PassFailPC", 2);
+}  // namespace
 TS_CLASS(ActPC, ParamCell, TS_PARAMCELL_DESC "@*", rt::Archivable::yes, TS_FIELDS(client_, action_),
          TS_OP("client:", client), TS_OP("actionSelector:", actionSelector), TS_OP("press", press),
          TS_OP("actuate", actuate), TS_OP("configClass", configClass));
@@ -48,6 +57,12 @@ ParamCell* BoolPC::copyContentsFrom(ParamCell* other) {
   if (!other || !other->is<BoolPC>() || !other->dataValid()) return this;
   state(static_cast<BoolPC*>(other)->state_);
   revertState_ = state_;
+  return this;
+}
+
+ParamCell* BoolPC::disconnectFromTree() {
+  ParamCell::disconnectFromTree();
+  detached_ = 1;
   return this;
 }
 

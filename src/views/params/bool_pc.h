@@ -22,11 +22,15 @@ class BoolPC : public ParamCell {
   ParamCell* revert() override;
   ParamCell* copyContentsFrom(ParamCell* other) override;
   rt::Object* fileOutFor(rt::AsciiFiler* filer) override;
+  // Out of the cell tree (a custom control's cell, owned by its item configuration): detached.
+  ParamCell* disconnectFromTree() override;
+  int32_t detached() const { return detached_; }
 
  private:
   int32_t state_ = 0;
-  // Not saved: saving sets it from the state, and loading copies the state in.
+  // Saving sets it from the state of a valid cell.
   int32_t revertState_ = 0;
+  int32_t detached_ = 0;
 };
 
 // The pass/fail cell: the state of a limits verdict (not valid until one is set). The program

@@ -75,13 +75,6 @@ bool is_report_item(Layer* l) {
   return c && c->readOnly();
 }
 
-// The standard windows of the master view: itself when it is one, and the windows inside it.
-void collect_windows(Layer* l, rt::OrdCltn* into) {
-  if (!l) return;
-  if (l->isKindOf(StdVw::staticClass())) into->add(l);
-  for (uint32_t i = 0; i < l->frontLayerCount(); ++i) collect_windows(l->frontLayerAtIndex(i), into);
-}
-
 }  // namespace
 
 ReportNotice::ReportNotice(const char* message) {
@@ -285,7 +278,17 @@ rt::CharString* ReportVw::includeWindows(FILE* file, const std::string& row, int
   if (match.empty()) return text(kNoTitle);
   if (!*windows) {
     *windows = rt::make<rt::OrdCltn>();
-    collect_windows(masterView(), *windows);
+    // The standard windows of the master view: itself when it is one, and the windows inside it
+    // (an application window keeps them in its application layer).
+    Layer* m = masterView();
+    if (m && m->isKindOf(StdVw::staticClass())) {
+      static_cast<StdVw*>(m)->addToCltnLayersOfKind(*windows, StdVw::staticClass());
+    } else if (m) {
+      Layer* area = m->respondsTo(rt::sel<"applicationLayer">)
+                        ? static_cast<Layer*>(m->perform(rt::sel<"applicationLayer">).obj())
+                        : m;
+      StdVw::addWindowsOfKind(area, *windows, StdVw::staticClass());
+    }
   }
   bool matched = false;
   for (uint32_t i = 0; i < (*windows)->size(); ++i) {

@@ -12,6 +12,7 @@
 #include "model/startup/error_text.h"
 #include "results/numeric/num_dc.h"
 #include "results/numeric/result_groups.h"
+#include "runtime/error_hook.h"
 #include "runtime/char_string.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
@@ -162,9 +163,11 @@ int32_t StatsVw::maxIndex() const {
 }
 
 statDescr* StatsVw::statDescrAt(int32_t row) const {
-  if (row < 0) return nullptr;
-  for (int i = 0; i < kStatCount; ++i)
-    if (statRows_[i] == row) return const_cast<statDescr*>(&stat_table()[i]);
+  if (row >= 0)
+    for (int i = 0; i < kStatCount; ++i)
+      if (statRows_[i] == row) return const_cast<statDescr*>(&stat_table()[i]);
+  // Only rows of chosen statistics are asked for: another row is a fault of the caller.
+  rt::report(const_cast<StatsVw*>(this), "Bad index");
   return nullptr;
 }
 
