@@ -17,8 +17,12 @@
 #include "analysis/texture/frames/spatial_carrier.h"
 #include "app/application_file.h"
 #include "app/file_manager/file_manager.h"
+#include "core/system/message_box.h"
+#include "model/startup/startup_options.h"
 #include "runtime/archive/ascii_filer.h"
 #include "runtime/class.h"
+#include "runtime/class_def.h"
+#include "runtime/error_hook.h"
 #include "runtime/graph_walk.h"
 #include "app_fixture.h"
 #include "support/capture_printf.h"
@@ -26,6 +30,26 @@
 #include "views/item_configs.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
+// Last: its process record shares its name with the data-file header's record type.
+#include "model/startup/program_main.h"
+
+namespace app_files_test {
+
+// A window configuration that finds fault with itself as it is read back.
+class BadlyReadCfg : public StdVwCfg {
+  TS_OBJECT(BadlyReadCfg)
+ public:
+  rt::Object* awakeFrom(rt::AsciiFiler* filer) override {
+    rt::report(this, "a field of %s is out of range", name());
+    return StdVwCfg::awakeFrom(filer);
+  }
+};
+
+TS_CLASS(BadlyReadCfg, StdVwCfg, TS_STD_VW_CFG_DESC, rt::Archivable::yes, TS_FIELDS());
+
+}  // namespace app_files_test
+
+using app_files_test::BadlyReadCfg;
 
 namespace {
 
@@ -55,6 +79,12 @@ struct Layout {
   Layout& operator=(const Layout&) = delete;
   AppVwCfg* cfg;
 };
+
+std::vector<std::string> boxes_shown;
+int record_box(uint16_t, const char*, const char* text) {
+  boxes_shown.push_back(text);
+  return IDOK;
+}
 
 struct Loaded {
   ~Loaded() {
@@ -347,6 +377,39 @@ TEST(AppFile, DamagedFilesAnswerTheLoadError) {
 // release, since the references may be half read. An archive constructor of any class that leaves
 // a reference set (a label, an ident made as a new cell's are) is a leak with every damaged file
 // that names the class, and a refused good one otherwise.
+// An object error met while the file is read goes to the log alone, even where the program's
+// handler would show a box; the program's handler is in place again afterwards.
+TEST(AppFile, AnObjectErrorWhileReadingIsLoggedWithoutABox) {
+  TempDir dir;
+  const std::string path = dir / "bad.app";
+  {
+    AppScope s;
+    Layout layout(s.app);
+    auto* bad = rt::make<BadlyReadCfg>();
+    bad->clientPathNameSTR("APP/D_PV");
+    bad->masterConfig(layout.cfg);
+    layout.cfg->addFrontConfig(bad);
+    ASSERT_EQ(take(saveAppTo(s.app, layout.cfg, path.c_str())), "");
+  }
+  const rt::ErrorHook saved = rt::set_error_hook(&runtimeErrorReport);
+  const u_box_presenter_fn savedBox = u_box_presenter;
+  u_box_presenter = &record_box;
+  boxes_shown.clear();
+  startupSettings.backgroundMode = 0;
+  {
+    Loaded l;
+    CapturePrintf log;
+    EXPECT_EQ(take(loadAppFrom(path.c_str(), &l.app, &l.cfg)), "");
+    EXPECT_NE(log.text().find(std::string(kRuntimeErrorTitle) + "\na field of BadlyReadCfg is out of range\n"),
+              std::string::npos)
+        << log.text();
+  }
+  EXPECT_TRUE(boxes_shown.empty()) << boxes_shown.front();
+  EXPECT_EQ(rt::error_hook(), &runtimeErrorReport);
+  u_box_presenter = savedBox;
+  rt::set_error_hook(saved);
+}
+
 TEST(AppFile, EveryClassesArchiveConstructorLeavesItsReferencesNil) {
   ASSERT_TRUE(rt::freeze_classes());
   size_t made = 0;
