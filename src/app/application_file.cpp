@@ -321,6 +321,7 @@ rt::CharString* loadAppFrom(const char* path, App** app, AppVwCfg** cfg) {
   auto* a = static_cast<App*>(made);
   c->client(a);
   c->appFilenameSTR(path);
+  c->patchConfigsAll();
   c->patchDataTree();
   c->engageClientsAll();
   c->restoreImageZoom();

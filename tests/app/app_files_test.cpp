@@ -30,6 +30,7 @@
 #include "views/item_configs.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
+#include "views/time_vw.h"
 // Last: its process record shares its name with the data-file header's record type.
 #include "model/startup/program_main.h"
 
@@ -377,6 +378,42 @@ TEST(AppFile, DamagedFilesAnswerTheLoadError) {
 // release, since the references may be half read. An archive constructor of any class that leaves
 // a reference set (a label, an ident made as a new cell's are) is a leak with every damaged file
 // that names the class, and a refused good one otherwise.
+// A file of the older layout shows the time as a text item: opened, that item is a time item in
+// the same place, of the same size and looks.
+TEST(AppFile, AnOldTextItemOnTheTimeOpensAsATimeItem) {
+  TempDir dir;
+  const std::string path = dir / "old.app";
+  {
+    AppScope s;
+    Layout layout(s.app);
+    auto* window = static_cast<Config*>(layout.cfg->frontConfigs()->at(0));
+    auto* old = rt::make<StrVwCfg>();
+    old->clientPathNameSTR("APP/A_MISC/A_TIME");
+    old->masterConfig(layout.cfg);
+    old->labelSTR("Time:")->fontNameSTR("Arial(-12)")->layout(2)->borderWidth(3);
+    old->origin((40u << 16) | 50u)->extent((120u << 16) | 24u);
+    window->addFrontConfig(old);
+    ASSERT_EQ(take(saveAppTo(s.app, layout.cfg, path.c_str())), "");
+    window->freeFrontConfigs();
+  }
+  Loaded l;
+  ASSERT_EQ(take(loadAppFrom(path.c_str(), &l.app, &l.cfg)), "");
+  auto* window = static_cast<Config*>(l.cfg->frontConfigs()->at(0));
+  ASSERT_EQ(window->frontConfigs()->size(), 1u);
+  auto* item = static_cast<Config*>(window->frontConfigs()->at(0));
+  ASSERT_TRUE(item->isMemberOf(TimeVwCfg::staticClass())) << item->name();
+  auto* time = static_cast<TimeVwCfg*>(item);
+  EXPECT_STREQ(time->clientPathNameSTR(), "APP/A_MISC/A_TIME");
+  EXPECT_EQ(time->backConfig(), window);
+  EXPECT_EQ(time->masterConfig(), l.cfg);
+  EXPECT_EQ(time->origin(), (40u << 16) | 50u);
+  EXPECT_EQ(time->extent(), (120u << 16) | 24u);
+  EXPECT_STREQ(time->labelSTR(), "Time:");
+  EXPECT_STREQ(time->fontNameSTR(), "Arial(-12)");
+  EXPECT_EQ(time->layout(), 2);
+  EXPECT_EQ(time->borderWidth(), 3);
+}
+
 // An object error met while the file is read goes to the log alone, even where the program's
 // handler would show a box; the program's handler is in place again afterwards.
 TEST(AppFile, AnObjectErrorWhileReadingIsLoggedWithoutABox) {
