@@ -2,10 +2,18 @@
 """Mutation sweep: does the test suite notice a one-line change of behaviour?
 
     tools/mutation_sweep.py [--seed N] [--per-folder K] [--work DIR] [--list] PATH...
+    tools/mutation_sweep.py --since REV [--per-file K] [--seed N] [--work DIR] [--list] [PATH...]
 
 PATH is a folder of src/ (every .cpp and .h under it) or single source files, relative to the
 top of the tree. For each folder the tool draws K mutations (seeded, so a run repeats exactly)
-from every line-level change it can make there:
+from every line-level change it can make there.
+
+With --since REV it draws from a change instead: only the lines of src/ that HEAD adds or alters
+against REV (`git diff REV HEAD`), K a changed file (--per-file, default 3), every operator below
+as before; PATHs, when given, narrow the change to those folders and files. This is the check of a
+branch before it lands: does the suite notice a one-line change of what the branch just wrote?
+`--by-folder` draws K a top folder of src/ instead (src/app, src/core, ...), for a change too large
+to try every file of.
 
     cmp    a comparison turned (< and <=, > and >=, == and !=)
     sign   + and - swapped in a binary expression
@@ -185,8 +193,27 @@ def mutations_of_line(text, next_text='', header=False):
     return found
 
 
-def candidates(paths, top=TOP):
-    """{folder: [(file, line number, operator, original, mutated)]} for the given paths."""
+def changed_lines(rev, top=TOP, paths=()):
+    """{file: set of line numbers} of the .cpp and .h lines under src/ that HEAD adds or alters
+    against rev, read from git's zero-context diff (a hunk's new side: +start,count)."""
+    limit = list(paths) or ['src']
+    diff = subprocess.run(['git', 'diff', '-U0', '--no-color', '--no-renames', rev, 'HEAD', '--'] + limit,
+                          cwd=top, stdout=subprocess.PIPE, text=True, errors='replace', check=True).stdout
+    lines, current = {}, None
+    for text in diff.splitlines():
+        if text.startswith('+++ '):
+            name = text[4:]
+            current = name[2:] if name.startswith('b/') and name.endswith(('.cpp', '.h')) else None
+        elif text.startswith('@@') and current:
+            m = re.match(r'@@ -\S+ \+(\d+)(?:,(\d+))? @@', text)
+            start, count = int(m.group(1)), int(m.group(2) or 1)
+            lines.setdefault(current, set()).update(range(start, start + count))
+    return {f: n for f, n in lines.items() if n}
+
+
+def candidates(paths, top=TOP, only=None):
+    """{folder: [(file, line number, operator, original, mutated)]} for the given paths; with only
+    ({file: line numbers}) just those lines are drawn from, grouped by file instead of folder."""
     by_folder = {}
     for path in paths:
         full = os.path.join(top, path)
@@ -199,6 +226,10 @@ def candidates(paths, top=TOP):
         for f in sorted(files):
             rel = os.path.relpath(f, top)
             folder = path if os.path.isdir(full) else os.path.dirname(rel)
+            if only is not None:
+                if rel not in only:
+                    continue
+                folder = rel
             with open(f, encoding='utf-8', errors='replace') as fh:
                 lines = fh.readlines()
             in_block_comment = False
@@ -211,18 +242,38 @@ def candidates(paths, top=TOP):
                     in_block_comment = '*/' not in stripped
                     continue
                 after = lines[no] if no < len(lines) else ''
+                if only is not None and no not in only[rel]:
+                    continue
                 for op, new in mutations_of_line(text, after, f.endswith('.h')):
                     by_folder.setdefault(folder, []).append((rel, no, op, text, new))
     return by_folder
 
 
-def draw(paths, seed, per_folder, top=TOP):
-    """The mutations a seeded run tries: per_folder of each folder's, the same for the same seed."""
+def draw(paths, seed, per_folder, top=TOP, only=None):
+    """The mutations a seeded run tries: per_folder of each folder's (of each changed file's, with
+    only), the same for the same seed."""
     rng = random.Random(seed)
     drawn = []
-    for folder, cands in sorted(candidates(paths, top).items()):
+    for folder, cands in sorted(candidates(paths, top, only).items()):
         rng.shuffle(cands)
         drawn += [(folder,) + c for c in cands[:per_folder]]
+    return drawn
+
+
+def draw_since(rev, seed, per_file, top=TOP, paths=(), by_folder=False):
+    """The mutations a seeded run tries on the change since rev: per_file of each changed file's,
+    or with by_folder of each top folder's (src/app, src/core, ...)."""
+    only = changed_lines(rev, top, paths)
+    if not by_folder:
+        return draw(sorted(only), seed, per_file, top, only)
+    rng = random.Random(seed)
+    groups = {}
+    for rel, cands in sorted(candidates(sorted(only), top, only).items()):
+        groups.setdefault('/'.join(rel.split('/')[:2]), []).extend(cands)
+    drawn = []
+    for folder, cands in sorted(groups.items()):
+        rng.shuffle(cands)
+        drawn += [(folder,) + c for c in cands[:per_file]]
     return drawn
 
 
@@ -298,16 +349,25 @@ def run(cmd, cwd, timeout=None):
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split('\n')[0])
-    ap.add_argument('paths', nargs='+')
+    ap.add_argument('paths', nargs='*')
     ap.add_argument('--seed', type=int, default=1)
     ap.add_argument('--per-folder', type=int, default=10)
+    ap.add_argument('--since', metavar='REV', help='draw from the lines changed since REV')
+    ap.add_argument('--per-file', type=int, default=3, help='with --since: mutations a changed file')
+    ap.add_argument('--by-folder', action='store_true',
+                    help='with --since: K a top folder of src/ (src/app, ...) instead of a file')
     ap.add_argument('--work', default=None, help='where the copy of the tree goes')
     ap.add_argument('--timeout', type=int, default=600, help='seconds a mutation may take')
     ap.add_argument('--list', action='store_true', help='print the drawn mutations, run nothing')
     ap.add_argument('--json', help='write every result to this file')
     args = ap.parse_args()
+    if not args.since and not args.paths:
+        ap.error('give PATHs, or --since REV')
 
-    drawn = draw(args.paths, args.seed, args.per_folder)
+    if args.since:
+        drawn = draw_since(args.since, args.seed, args.per_file, TOP, args.paths, args.by_folder)
+    else:
+        drawn = draw(args.paths, args.seed, args.per_folder)
     if args.list:
         for folder, rel, no, op, old, new in drawn:
             print(f'{rel}:{no}: {op}: {old.strip()}  ->  {new.strip()}')
@@ -349,18 +409,20 @@ def main():
     # The restored sources rebuild once more, so the copy is left as it was checked out.
     run(['ninja', '-C', build], work)
 
-    print('\nfolder                      tried killed survived stillborn untested')
+    width = max([28] + [len(r['folder']) for r in results])
+    print(f'\n{"file" if args.since else "folder":{width}} tried killed survived stillborn untested')
     for folder in sorted({r['folder'] for r in results}):
         rows = [r for r in results if r['folder'] == folder]
         count = lambda v: sum(r['verdict'] == v for r in rows)
-        print(f'{folder:28} {len(rows):5} {count("killed"):6} {count("survived"):8} '
+        print(f'{folder:{width}} {len(rows):5} {count("killed"):6} {count("survived"):8} '
               f'{count("stillborn"):9} {count("untested"):8}')
     survivors = [r for r in results if r['verdict'] == 'survived']
     if survivors:
         print('\nsurvivors:')
         for r in survivors:
             print(f"  {r['file']}:{r['line']}: {r['op']}: {r['old']}  ->  {r['new']}")
-    print(f'\nseed {args.seed}, {args.per_folder} a folder, {time.time() - start:.0f} s in all')
+    share = f'{args.per_file} a changed file since {args.since}' if args.since else f'{args.per_folder} a folder'
+    print(f'\nseed {args.seed}, {share}, {time.time() - start:.0f} s in all')
     if args.json:
         with open(args.json, 'w') as fh:
             json.dump(results, fh, indent=1)

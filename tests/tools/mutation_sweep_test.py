@@ -7,6 +7,7 @@ Run as: mutation_sweep_test.py <tools/mutation_sweep.py>
 """
 import importlib.util
 import os
+import subprocess
 import sys
 import tempfile
 
@@ -93,6 +94,61 @@ with tempfile.TemporaryDirectory() as top:
         failures.append('other seeds drew the same sample')
     if len(first) != 6:
         failures.append(f'{len(first)} drawn where 6 were asked')
+
+# --since draws from a change only: a scratch repository whose second commit alters two lines of
+# one file, adds one line to another and leaves a third file alone.
+def git(top, *args):
+    subprocess.run(['git', '-c', 'user.name=t', '-c', 'user.email=t@t', '-c', 'commit.gpgsign=false']
+                   + list(args), cwd=top, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+with tempfile.TemporaryDirectory() as top:
+    folder = os.path.join(top, 'src', 'scratch')
+    os.makedirs(folder)
+    body = [f'  if (n{i} > {i + 10}) x{i} = {i};\n' for i in range(12)]
+    for name in ('a.cpp', 'b.cpp', 'c.h'):
+        with open(os.path.join(folder, name), 'w') as fh:
+            fh.writelines(body)
+    git(top, 'init', '-q')
+    git(top, 'add', '.')
+    git(top, 'commit', '-q', '-m', 'first')
+    base = subprocess.run(['git', 'rev-parse', 'HEAD'], cwd=top, stdout=subprocess.PIPE, text=True).stdout.strip()
+    a = list(body)
+    a[2] = '  if (m > 40) y = 4 + z;\n'
+    a[8] = '  total = total - 2;\n'
+    with open(os.path.join(folder, 'a.cpp'), 'w') as fh:
+        fh.writelines(a)
+    with open(os.path.join(folder, 'b.cpp'), 'w') as fh:
+        fh.writelines(body[:5] + ['  if (k < 7) return ERR_BAD_SIZE;\n'] + body[5:])
+    git(top, 'commit', '-q', '-a', '-m', 'second')
+    changed = sweep.changed_lines(base, top)
+    if changed != {'src/scratch/a.cpp': {3, 9}, 'src/scratch/b.cpp': {6}}:
+        failures.append(f'--since saw the changed lines {changed}')
+    drawn = sweep.draw_since(base, 3, 50, top)
+    where = {(rel, no) for _, rel, no, _, _, _ in drawn}
+    if not where or not where <= {('src/scratch/a.cpp', 3), ('src/scratch/a.cpp', 9), ('src/scratch/b.cpp', 6)}:
+        failures.append(f'--since drew from {sorted(where)}')
+    if {rel for rel, _ in where} != {'src/scratch/a.cpp', 'src/scratch/b.cpp'}:
+        failures.append('--since did not draw from every changed file')
+    for folder_, rel, no, op, old, new in drawn:
+        if folder_ != rel or old != open(os.path.join(top, rel)).read().splitlines(keepends=True)[no - 1]:
+            failures.append(f'--since drew {rel}:{no} under {folder_} with a line not in the file')
+    # K a changed file, and a seed repeats exactly while others draw otherwise.
+    two = sweep.draw_since(base, 5, 2, top)
+    if sorted({rel: sum(d[1] == rel for d in two) for rel, _ in where}.values()) != [2, 2]:
+        failures.append(f'--per-file 2 drew {[d[1:3] for d in two]}')
+    if two != sweep.draw_since(base, 5, 2, top):
+        failures.append('the same seed drew two samples of the change')
+    if all(two == sweep.draw_since(base, seed, 2, top) for seed in (6, 7, 8)):
+        failures.append('other seeds drew the same sample of the change')
+    # By folder: K of the whole folder's changed lines, under its top folder's name.
+    by_folder = sweep.draw_since(base, 5, 3, top, by_folder=True)
+    if len(by_folder) != 3 or {d[0] for d in by_folder} != {'src/scratch'} or \
+            not {(d[1], d[2]) for d in by_folder} <= where:
+        failures.append(f'--by-folder drew {[d[:3] for d in by_folder]}')
+    # A PATH narrows the change.
+    if {d[1] for d in sweep.draw_since(base, 5, 50, top, ['src/scratch/b.cpp'])} != {'src/scratch/b.cpp'}:
+        failures.append('a PATH did not narrow the change')
 
 for f in failures:
     print(f)
