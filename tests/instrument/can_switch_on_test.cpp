@@ -209,6 +209,20 @@ TEST(CanSwitchOn, BridgeReconfiguredOnlyAwayFromNode127At1000) {
   }
 }
 
+TEST(CanSwitchOn, SwitchOnKeepsTheMotionLibrarysEventHook) {
+  // A reset runs the switch-on again without the motion set-up: the motion library's pendant and
+  // position events must still be seen afterwards.
+  Instrument inst(23);
+  dev_set_motion_event_hook([](intptr_t) { return 1; });
+  devMotionLink link{41, 3, nullptr};
+  ASSERT_EQ(0, dev_add_device(DEV_MOTION, 41, &link));
+  ASSERT_EQ(0, can_inst_on(inst.si.get()));
+  devInfo got{};
+  EXPECT_EQ(DEV_MOTION, dev_data_read(DEV_MOTION, &got, 0));
+  EXPECT_EQ(&link, got.context);
+  dev_set_motion_event_hook(nullptr);
+}
+
 TEST(CanSwitchOn, InterferometerNodesAfterSwitchOn) {
   Instrument inst(23);
   inst.sim.set_configuration(5, 500);
