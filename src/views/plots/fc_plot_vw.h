@@ -201,6 +201,10 @@ class FcPlotVw : public PlotVw {
   int32_t ptInBounds(PT p) const;
   int keyboardEvent() override;
   FcPlotVw* showMessageSTR(const char* text);
+  // The panel a slicing interaction opens when the view has none: it becomes the parameter
+  // object, hangs on the master view (else the plot's back layer), behind its siblings and
+  // centred on the plot.
+  FcPlotVw* createAndAttachCntrlPanel();
   // The text of the last refusal shown, for whoever needs to know what the user was told.
   const std::string& lastMessage() const { return lastMessage_; }
 
