@@ -2773,6 +2773,16 @@ TEST_F(FilledPlot, PanelButtonsFieldsAndHighlightFollowTheUser) {
     shown.erase(0, shown.find_first_not_of(' ') == std::string::npos ? shown.size() : shown.find_first_not_of(' '));
     EXPECT_EQ(shown, t.shown);
   }
+  // Another slice mode zeroes the width, and the field shows it: empty, not the old 5.0000.
+  w->sliceMode(1);
+  p->updateUserDefSliceCntrls();
+  static_cast<StringLayer*>(p->widthField()->value())->assignSTR("5");
+  ASSERT_EQ(w->sliceWidth(), 5);
+  click(FcCntrlPnl::kSliceMode, present::kButtonRight);
+  ASSERT_EQ(w->sliceMode(), 0);
+  EXPECT_EQ(w->sliceWidth(), 0);
+  EXPECT_EQ(std::string(p->widthField()->valueAsStr()).find_first_not_of(' '), std::string::npos)
+      << p->widthField()->valueAsStr();
   // Which fields take typing, by slice mode.
   const struct Editable {
     int mode;

@@ -742,6 +742,8 @@ FcPlotVw* FcPlotVw::changeOfSliceMode() {
       eraseSliceMarks();
   }
   p->sliceWidth(0)->sliceLength(0);
+  if (controlPanel_ && controlPanel_->isKindOf(FcCntrlPnl::staticClass()))
+    static_cast<FcCntrlPnl*>(controlPanel_)->updateUserDefSliceCntrls();
   sliceMode_ = p->sliceMode();
   sliceWidth_ = sliceLength_ = 0;
   setSliceMode();
