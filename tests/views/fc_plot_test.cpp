@@ -2257,6 +2257,18 @@ TEST_F(FilledPlot, SlicingEdgesOfLengthNearnessDropsAndKeys) {
     EXPECT_EQ(v->lastMessage(), d.refused ? too_short : told);
   }
 
+  // After a point was dragged in mode 10 a copy dropped from a new line runs from the moving end
+  // back to the fixed point, until a line's start is dragged again.
+  mode(10);
+  set_defs({});
+  clickAlong(l, {abs(150, 150), abs(160, 160)}, 0);
+  mode(1);
+  set_defs({});
+  clickAlong(l, {abs(250, 100), abs(280, 100), abs(300, 130)}, 0, {false, true, false});
+  ASSERT_EQ(cfg->sliceDefs()->size(), 2u);
+  EXPECT_EQ(static_cast<PtPair*>(cfg->sliceDefs()->at(1))->pt1(), pt_make(280, 100));
+  EXPECT_EQ(static_cast<PtPair*>(cfg->sliceDefs()->at(1))->pt2(), pt_make(250, 100));
+
   // Ctrl near B's end (9) deletes B alone; at 10 it is empty ground and deletes both lines.
   mode(1);
   for (auto [dy, left] : {std::pair{9, 1u}, std::pair{10, 0u}}) {

@@ -229,11 +229,10 @@ FcPlotVw* FcPlotVw::interactivePtTrace() {
 }
 
 FcPlotVw* FcPlotVw::dragTracePoint(int32_t i) {
+  // The anchor stays at the moving end until a line's start is dragged again.
   anchorAtStart_ = 0;
   showReadOut_ = 1;
   movePtSlice(i);
-  // The line modes read the anchor when a copy is dropped: it goes back to its usual value.
-  anchorAtStart_ = 1;
   drawSliceMarks();
   toScreen();
   return commitSlices();
