@@ -40,10 +40,7 @@ bool pivots(int32_t mode) { return mode == 2 || mode == 3 || mode == 6 || mode =
 
 FcPlotVw* FcPlotVw::showMessageSTR(const char* text) {
   lastMessage_ = text ? text : "";
-  MsgBox* box = MsgBox::newMessageSTR(MsgBox::staticClass(), text);
-  box->showFor(1.0f);
-  box->deleteLayer();
-  EventQ::flush();
+  PlotVw::showMessageSTR(text);
   return this;
 }
 

@@ -200,7 +200,7 @@ class FcPlotVw : public PlotVw {
   // 1 when an absolute point lies in the plot layer, its far edges included.
   int32_t ptInBounds(PT p) const;
   int keyboardEvent() override;
-  FcPlotVw* showMessageSTR(const char* text);
+  FcPlotVw* showMessageSTR(const char* text) override;
   // The panel a slicing interaction opens when the view has none: it becomes the parameter
   // object, hangs on the master view (else the plot's back layer), behind its siblings and
   // centred on the plot.
