@@ -19,8 +19,12 @@
 #include "llc_dialog_fixture.h"
 #include "model/startup/error_text.h"
 #include "plot_cells/hist_plot_cells.h"
+#include "plot_cells/plot_data_cells.h"
 #include "toolkit/controls/label_value.h"
 #include "toolkit/controls/slider_panel.h"
+#include "toolkit/controls/button.h"
+#include "views/plots/fc_cntrl_pnl.h"
+#include "views/plots/fc_uc_plot_vw.h"
 
 namespace llc_dialog_test {
 namespace {
@@ -290,6 +294,29 @@ TEST_F(LlcDialogTest, TheDialogOpensWithThePlotTheLastOneLeft) {
     EXPECT_EQ(shownView, type == 2 ? image : type == 1 ? histogram : static_cast<const void*>(nullptr));
   }
   LLCDialog::plotType(nullptr, 2);
+}
+
+// The live image is not sliced: its cell offers no slicing, and the panel the middle button
+// brings up has its slice-mode control switched off.
+TEST_F(LlcDialogTest, TheLiveImageOffersNoSlicing) {
+  LLCDialog::plotType(nullptr, 2);
+  int32_t ability = -1;
+  int sliceButton = -1;
+  script({[&] {
+    LLCDialog* d = shown();
+    ASSERT_NE(d, nullptr);
+    UCFcPlotVw* v = d->imageView();
+    ASSERT_NE(v, nullptr);
+    if (v->client() && v->client()->isKindOf(FcPlotDC::staticClass()))
+      ability = static_cast<FcPlotDC*>(v->client())->sliceAbility();
+    v->createControlPanel();
+    if (v->controlPanel() && v->controlPanel()->isKindOf(FcCntrlPnl::staticClass()))
+      sliceButton = static_cast<FcCntrlPnl*>(v->controlPanel())->button(FcCntrlPnl::kSliceMode)->activated() ? 1 : 0;
+    screen.press(win::VK_ESCAPE);
+  }});
+  LLCDialog::newFromLlcFormat(nullptr, app_, 0);
+  EXPECT_EQ(ability, 1);
+  EXPECT_EQ(sliceButton, 0);
 }
 
 TEST_F(LlcDialogTest, FailuresAreShownByTheApplicationAfterwards) {
