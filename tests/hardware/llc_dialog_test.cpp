@@ -307,6 +307,26 @@ TEST_F(LlcDialogTest, FailuresAreShownByTheApplicationAfterwards) {
       << app_->messages[0];
 }
 
+// On the instrument without a board (system type 21) the slider moves the camera's shutter: a
+// level of 50 % of 0..1000 is 500 counts, a shutter of 800 - 500 on camera type 18.
+TEST_F(LlcDialogTest, TheSliderMovesTheBoardlessInstrumentsShutter) {
+  si()->board_type = 9, si()->system_type = 21, si()->cameraType = 18;
+  double shutter = -1;
+  script({[&] {
+            ASSERT_NE(shown(), nullptr);
+            screen.press('5');
+          },
+          [&] {
+            EXPECT_FLOAT_EQ(shown()->lightLevelSlider()->getValue(), 50);
+            EXPECT_EQ(pl_get_shutter(si(), &shutter), 0);
+            screen.press(win::VK_ESCAPE);
+          }});
+  LLCDialog::newFromLlcFormat(nullptr, app_, 0);
+  EXPECT_EQ(shutter, 300);
+  EXPECT_TRUE(app_->messages.empty()) << app_->messages[0];
+  EXPECT_TRUE(app_->errors.empty());
+}
+
 // Each refusal before the dialog shows, in the application's words afterwards.
 TEST_F(LlcDialogTest, EachRefusalHasItsMessage) {
   rt::Object* stranger = rt::make<LlcMaskEditor>();

@@ -19,6 +19,7 @@
 #include "instrument/can/can_nodes.h"
 #include "instrument/can/can_registers.h"
 #include "instrument/ramps/ramp_slots.h"
+#include "instrument/light_level_control.h"
 #include "instrument/live_display.h"
 #include "instrument/video_overlay.h"
 #include "support/capture_printf.h"
@@ -434,6 +435,41 @@ TEST(FrameGrabberSetup, ManualShutterReachesTheCameraInItsOwnUnits) {
     double v = 0;
     EXPECT_EQ(ERR_INVALID_PARAM, fg_set_manual_shutter(si, 50));
     EXPECT_EQ(ERR_INVALID_PARAM, fg_get_manual_shutter(si, &v));
+  }
+}
+
+// The instrument without a board (system type 21) sets its light as the camera's shutter time:
+// the longest shutter (800 on camera type 18, 532 on the others) minus the level; other system
+// types on that board have no light control.
+TEST(FrameGrabberSetup, TheBoardlessInstrumentsLightIsTheShutterTime) {
+  CapturePrintf cap;
+  Started s(false, 18, 21);
+  ASSERT_EQ(s.result, 0);
+  sysInfo* si = s.si;
+  si->instOn = 1, si->primaryCameraActive = 1, si->board_type = 9;
+  si->llc[0].rangeLow = 0, si->llc[0].rangeHigh = 1000;  // wider than any shutter: nothing clamps
+  const struct {
+    int system, camera, level;
+    int err;
+    double shutter;  // the "MAN SHUTTER" the device gets
+  } cases[] = {
+      {21, 18, 100, 0, 700}, {21, 20, 100, 0, 432}, {21, 18, 799, 0, 2},  {21, 18, 800, 0, 2},
+      {21, 20, 532, 0, 2},   {21, 18, 1, 333, -1},  {21, 18, 801, 333, -1}, {21, 20, 533, 333, -1},
+      {14, 18, 100, 457, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "system " << c.system << " camera " << c.camera << " level " << c.level);
+    si->system_type = c.system, si->cameraType = c.camera;
+    ASSERT_EQ(0, pl_set_shutter(si, 123));
+    si->cameras[0].light_level = 7;
+    EXPECT_EQ(c.err, ac_llc_set_level(si, c.level));
+    double sent = -1;
+    ASSERT_EQ(0, pl_get_shutter(si, &sent));
+    EXPECT_EQ(c.err ? 123 : c.shutter, sent);
+    EXPECT_EQ(si->cameras[0].light_level, c.err ? 7 : c.level);
+    int back = -5;
+    EXPECT_EQ(c.system == 21 ? 0 : 457, ac_llc_read_level(si, &back));
+    EXPECT_EQ(back, c.system != 21 ? -5 : (c.camera == 18 ? 800 : 532) - (c.err ? 123 : c.shutter));
   }
 }
 
