@@ -16,6 +16,7 @@
 #include "core/row_access.h"
 #include "core/window.h"
 #include "instrument/board_link.h"
+#include "instrument/can/can_registers.h"
 #include "instrument/frame_grabber.h"
 #include "instrument/boards/pifoc.h"
 #include "instrument/light_level_control.h"
@@ -222,11 +223,16 @@ struct RampSatAgc {
   fbmat fb{};
   bool was_live = false, ramp_running = false;
 
-  // The played ramp stopped and the PIFOC brought back to its offset.
+  bool can() const { return si->board_type == kBoardCan; }
+
+  // The played ramp stopped and the PIFOC brought back to its offset: the CAN nodes abort the
+  // ramp and return on their own, the other boards run it back.
   int bring_back() {
     pl_stop(si);
     ramp_running = false;
-    return rr_run_ramp(si, 1);
+    if (!can()) return rr_run_ramp(si, 1);
+    if (int e = can_ramp_abort(si)) return e;
+    return can_wait_ramp_idle(si);
   }
 
   int run(const mask* mk, int32_t n_sat, float step) {
@@ -250,8 +256,10 @@ struct RampSatAgc {
     if (ramp.slot == kRampNoSlot) {
       if (int e = rr_load_ramp(si, si->rampIndex)) return e;
       ramp.lastUse = inst_time_sec();
+    } else if (can()) {
+      (void)can_wait_ramp_idle(si);
     } else {
-      (void)rr_wait_ramp_done(si, 4);
+      (void)vk_pifoc_settle(si);
     }
     if (was_live)
       if (int e = fg_set_live(si, 0)) return e;
@@ -264,7 +272,7 @@ struct RampSatAgc {
       (void)fg_set_trig(si, 1);
       ramp_running = true;
       if (int e = pl_grab_frames(si, n, 0)) return e;
-      if (int e = rr_select_instr_ramp(si, si->rampIndex)) return e;
+      if (int e = can() ? can_start_ramp(si, si->rampIndex) : rr_select_instr_ramp(si, si->rampIndex)) return e;
       bool again = false;
       for (int j = 0; j < n && !again; ++j) {
         if (int e = pl_copy_frame(si, &fb, j, kCopyTimeout)) {
@@ -299,7 +307,7 @@ struct RampSatAgc {
   void clean_up() {
     if (ramp_running) {
       pl_stop(si);
-      (void)rr_run_ramp(si, 0);
+      (void)(can() ? can_ramp_abort(si) : rr_run_ramp(si, 0));
       ramp_running = false;
     }
     if (was_live && !si->acqRunning) (void)fg_set_live(si, 1);
