@@ -89,12 +89,14 @@ windowInfo camera_window(const sysInfo* si) {
 
 // ---- static control ----
 
-int ag_static_setup(sysInfo* si, int8_t acq_mode, fbmat* fb, const mask* mk, int8_t* switched) {
+int ag_static_setup(sysInfo* si, int8_t acq_mode, fbmat* fb, const mask* mk, int8_t* switched, int32_t* slot,
+                    int32_t* subsample) {
   *switched = 0;
-  // Frames in the acquisition mode while live video runs in another: live video stops for the call
-  // and the frames are grabbed one at a time in the acquisition mode.
-  if (si->acqRunning && acq_mode && !pl_modes_match(si)) {
-    if (int e = fg_set_live(si, 0)) return e;
+  // Frames in the acquisition mode while live video runs: the live video takes the acquisition
+  // mode for the call (a camera that cannot switch live stops instead, and frames are grabbed one
+  // at a time), so that the monitor keeps showing the light being set.
+  if (si->acqRunning && acq_mode) {
+    if (int e = fg_set_live_grab_mode(si, 1, slot, subsample)) return e;
     *switched = 1;
   }
   windowInfo w = camera_window(si);
@@ -107,18 +109,18 @@ int ag_static_setup(sysInfo* si, int8_t acq_mode, fbmat* fb, const mask* mk, int
     if (int e = mt_find_mask_window(mk, &w, &inner)) return e;
     w = inner;
   }
-  const int slot = si->acqModeSlot >= 0 && si->acqModeSlot < 6 ? si->acqModeSlot : 0;
-  fb->elem_size = si->modeParams[6 + slot];
-  fb->elem_res = si->modeParams[12 + slot];
+  const int acq = si->acqModeSlot >= 0 && si->acqModeSlot < 6 ? si->acqModeSlot : 0;
+  fb->elem_size = si->modeParams[6 + acq];
+  fb->elem_res = si->modeParams[12 + acq];
   if (int e = dm_resize_fbmat(fb, &w, 1, 0)) return e;
   if (si->badPixelFileFlag)
     if (int e = cb_load_bad_pixels(si)) return e;
   return 0;
 }
 
-void ag_static_restore(sysInfo* si, fbmat* fb, int8_t switched) {
+void ag_static_restore(sysInfo* si, fbmat* fb, int8_t switched, int32_t* slot, int32_t* subsample) {
   dm_free_fbmat(fb);
-  if (switched && !si->acqRunning) (void)fg_set_live(si, 1);
+  if (switched) (void)fg_set_live_grab_mode(si, 0, slot, subsample);
 }
 
 int ag_static_check(sysInfo* si, fbmat* fb, const mask* mk, const mask* bpix, int32_t n_bright, int32_t full,
@@ -153,9 +155,9 @@ int ag_static_check(sysInfo* si, fbmat* fb, const mask* mk, const mask* bpix, in
 namespace {
 
 int static_agc(sysInfo* si, int8_t acq_mode, const mask* mk, double target, int32_t n_bright, fbmat* fb,
-               int8_t* switched) {
+               int8_t* switched, int32_t* slot, int32_t* subsample) {
   if (!si->acqRunning && !acq_mode) return ERR_INVALID_PARAM;
-  if (int e = ag_static_setup(si, acq_mode, fb, mk, switched)) return e;
+  if (int e = ag_static_setup(si, acq_mode, fb, mk, switched, slot, subsample)) return e;
   if (target < 0 || target > 100) return ERR_PARAM_OUT_OF_RANGE;
   target = std::min(target, 96.0);
   if (fb->elem_res < 1) {
@@ -207,9 +209,10 @@ int ag_static_agc(sysInfo* si, int8_t acq_mode, const mask* mk, double target, i
   fbmat fb;
   dm_init_fbmat(&fb);
   int8_t switched = 0;
+  int32_t slot = 0, subsample = 0;
   int e = ac_llc_mode(si, 0);
-  if (!e) e = static_agc(si, acq_mode, mk, target, n_bright, &fb, &switched);
-  ag_static_restore(si, &fb, switched);
+  if (!e) e = static_agc(si, acq_mode, mk, target, n_bright, &fb, &switched, &slot, &subsample);
+  ag_static_restore(si, &fb, switched, &slot, &subsample);
   return e;
 }
 
