@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "acq_test_support.h"
@@ -492,6 +493,48 @@ TEST(FrameGrabberSetup, StoppingAGrabClosesTheHlfCameraGate) {
   }
   pl_board_link.camera_enable = saved;
   s.si->board_type = 0;
+}
+
+// A grab on the HLF board integrates for the mode's measuring period: the device's integration
+// period takes it, the board its integration code, and the camera gate the last stop closed
+// opens again. A mode that tells no period is grabbed as it is, with a line in the log; other
+// boards do neither.
+std::vector<std::pair<char, int>> g_hlf_board;  // 'x' an exposure code, 'g' the gate
+TEST(FrameGrabberSetup, AGrabOnTheHlfBoardSetsTheModesIntegration) {
+  const auto saved = pl_board_link;
+  pl_board_link.set_exposure = [](sysInfo*, int32_t code) { return g_hlf_board.emplace_back('x', code), 0; };
+  pl_board_link.camera_enable = [](sysInfo*, int on) { return g_hlf_board.emplace_back('g', on), 0; };
+  const struct {
+    int board;
+    double ms;  // what the mode answers, 0 nothing
+    int code;   // the board's integration code for ms / 1000 seconds, by the formula
+  } cases[] = {{6, 10, 156}, {6, 25, 197}, {6, 0, 0}, {3, 10, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "board " << c.board << " period " << c.ms);
+    CapturePrintf cap;
+    Started s(false);
+    ASSERT_EQ(s.result, 0);
+    s.si->board_type = c.board;
+    s.sim.control("meas_integration", c.ms);
+    ASSERT_TRUE(acq_device_set("INTEGRATION PERIOD", 3));
+    pl_stop(s.si);
+    g_hlf_board.clear();
+    ASSERT_EQ(0, pl_grab_frames(s.si, 1, 0)) << cap.text();
+    double period = -1;
+    ASSERT_TRUE(acq_library()->AcqDeviceQuery("INTEGRATION PERIOD", &period));
+    const bool set = c.board == 6 && c.ms > 0;
+    EXPECT_EQ(period, set ? c.ms : 3);
+    using Writes = std::vector<std::pair<char, int>>;
+    const Writes want = set ? Writes{{'x', c.code}, {'g', 1}} : Writes{};
+    EXPECT_EQ(g_hlf_board, want);
+    EXPECT_EQ(cap.text().find("pl_grab_frames: integration period cannot be set\n") != std::string::npos,
+              c.board == 6 && !set)
+        << cap.text();
+    pl_stop(s.si);
+    s.sim.control("meas_integration", 0);
+    s.si->board_type = 0;
+  }
+  pl_board_link = saved;
 }
 
 // A frame copy that times out on a CAN instrument tells the bridge to recover its trigger (bit 13
