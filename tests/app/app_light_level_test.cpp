@@ -498,8 +498,16 @@ TEST(LightLevel, ALightKeyTakesTheLightFromTheGainControl) {
     ASSERT_EQ(0, can_agc_user_override(si, 0));
     ASSERT_EQ(0, can_agc_start(si, 2));
     ASSERT_TRUE(can_agc_is_running());
+    // The record's level left at 0 %: the key steps from the level the gain control reached,
+    // which its stop takes from the wheel, not from this one.
+    inst_current_camera(si)->light_level = inst_current_llc(si)->rangeHigh;
     EXPECT_EQ(0, llc_light_key(si, key));
     EXPECT_FALSE(can_agc_is_running());
+    float pct = -1;
+    ASSERT_EQ(0, ac_llc_get_level_pct(si, &pct));
+    if (key == kKeyPadMultiply) {
+      EXPECT_GT(pct, 2) << "a coarse step up from the gain control's level";
+    }
     EXPECT_EQ(0, can_agc_start(si, 2));
     EXPECT_EQ(0, ac_llc_mode(si, 2));
     EXPECT_FALSE(can_agc_is_running()) << "the user's light stays";
