@@ -62,6 +62,10 @@ struct llcCanOps {
   int (*agc_stop)(sysInfo* si);
   int32_t (*agc_state)(const sysInfo* si);
   int (*agc_holdoff)(sysInfo* si, int on);
+  // The bridge's phase-shifter ramp, which the saturation check of a scan plays on a CAN board.
+  int (*ramp_start)(sysInfo* si, int index);
+  int (*ramp_abort)(sysInfo* si);
+  int (*ramp_wait_idle)(sysInfo* si);
 };
 // The gain control as the frame grabber stops it and holds it off around camera-mode and live
 // video changes: 0 where it does not apply or is not installed.

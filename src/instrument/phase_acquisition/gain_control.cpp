@@ -16,7 +16,6 @@
 #include "core/row_access.h"
 #include "core/window.h"
 #include "instrument/board_link.h"
-#include "instrument/can/can_registers.h"
 #include "instrument/frame_grabber.h"
 #include "instrument/boards/pifoc.h"
 #include "instrument/light_level_control.h"
@@ -221,6 +220,16 @@ namespace {
 constexpr int kRampRestarts = 2;
 constexpr int kCopyTimeout = 30;
 
+// The CAN bridge's ramp, through the operations its layer installs (it lies above this folder);
+// a board whose layer installed none cannot play one.
+int bridge_ramp_start(sysInfo* si, int index) {
+  return llc_can_ops.ramp_start ? llc_can_ops.ramp_start(si, index) : ERR_WRONG_INSTR_BOARD;
+}
+int bridge_ramp_abort(sysInfo* si) { return llc_can_ops.ramp_abort ? llc_can_ops.ramp_abort(si) : ERR_WRONG_INSTR_BOARD; }
+int bridge_ramp_wait_idle(sysInfo* si) {
+  return llc_can_ops.ramp_wait_idle ? llc_can_ops.ramp_wait_idle(si) : ERR_WRONG_INSTR_BOARD;
+}
+
 struct RampSatAgc {
   sysInfo* si;
   fbmat fb{};
@@ -234,8 +243,8 @@ struct RampSatAgc {
     pl_stop(si);
     ramp_running = false;
     if (!can()) return rr_run_ramp(si, 1);
-    if (int e = can_ramp_abort(si)) return e;
-    return can_wait_ramp_idle(si);
+    if (int e = bridge_ramp_abort(si)) return e;
+    return bridge_ramp_wait_idle(si);
   }
 
   int run(const mask* mk, int32_t n_sat, float step) {
@@ -260,7 +269,7 @@ struct RampSatAgc {
       if (int e = rr_load_ramp(si, si->rampIndex)) return e;
       ramp.lastUse = inst_time_sec();
     } else if (can()) {
-      (void)can_wait_ramp_idle(si);
+      (void)bridge_ramp_wait_idle(si);
     } else {
       (void)vk_pifoc_settle(si);
     }
@@ -275,7 +284,7 @@ struct RampSatAgc {
       (void)fg_set_trig(si, 1);
       ramp_running = true;
       if (int e = pl_grab_frames(si, n, 0)) return e;
-      if (int e = can() ? can_start_ramp(si, si->rampIndex) : rr_select_instr_ramp(si, si->rampIndex)) return e;
+      if (int e = can() ? bridge_ramp_start(si, si->rampIndex) : rr_select_instr_ramp(si, si->rampIndex)) return e;
       bool again = false;
       for (int j = 0; j < n && !again; ++j) {
         if (int e = pl_copy_frame(si, &fb, j, kCopyTimeout)) {
@@ -310,7 +319,7 @@ struct RampSatAgc {
   void clean_up() {
     if (ramp_running) {
       pl_stop(si);
-      (void)(can() ? can_ramp_abort(si) : rr_run_ramp(si, 0));
+      (void)(can() ? bridge_ramp_abort(si) : rr_run_ramp(si, 0));
       ramp_running = false;
     }
     if (was_live && !si->acqRunning) (void)fg_set_live(si, 1);
