@@ -79,7 +79,8 @@ class ProgramOnDisplayTest : public testing::Test {
     posix_spawn_file_actions_addchdir_np(&fa, (dir_ / "work").c_str());
     posix_spawn_file_actions_addopen(&fa, 1, (dir_ / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&fa, 1, 2);
-    ASSERT_EQ(posix_spawn(&pid_, argv[0], &fa, nullptr, argv.data(), envp.data()), 0);
+    const ProgramSpawnAttr attr;
+    ASSERT_EQ(posix_spawn(&pid_, argv[0], &fa, attr.get(), argv.data(), envp.data()), 0);
     posix_spawn_file_actions_destroy(&fa);
   }
   // Patience is longer for a program's first screen: a sanitized program starting on a busy
