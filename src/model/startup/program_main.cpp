@@ -172,6 +172,7 @@ std::atomic<std::thread::id> exitingThread{};
 // the orderly exit runs here instead.
 void exitOnUnservedSignal(int sig) {
   tb_printf("Exit requested by signal %d\n", sig);
+  abandonRemoteControlRequests();
   exitProgram(256 + sig);
 }
 constexpr int kUnservedExitGraceMs = 1000;
