@@ -119,6 +119,20 @@ class ProgramOnDisplayTest : public testing::Test {
     args.insert(args.begin(), "xdotool");
     return run_on(shared_->display(), args);
   }
+  // Gives the input (xdotool's words) until done holds: an input the program drops while it is
+  // busy (the start-up's waits read and drop the window's input until its event loop runs) is
+  // given again, after undo (the release of a held button) when there is one. An input the
+  // program takes shows its effect long before it is given again.
+  template <class F>
+  bool inputUntil(const std::vector<std::string>& input, F done, const std::vector<std::string>& undo = {}) {
+    const auto until = Clock::now() + kPatience;
+    for (;;) {
+      if (xdotool(input) != 0) return false;
+      for (const auto again = Clock::now() + std::chrono::seconds(3); Clock::now() < again; usleep(50000))
+        if (done()) return true;
+      if (Clock::now() > until || (!undo.empty() && xdotool(undo) != 0)) return false;
+    }
+  }
 
   static inline Server* shared_ = nullptr;
   TempDir dir_;
