@@ -12,6 +12,8 @@ With --since REV it draws from a change instead: only the lines of src/ that HEA
 against REV (`git diff REV HEAD`), K a changed file (--per-file, default 3), every operator below
 as before; PATHs, when given, narrow the change to those folders and files. This is the check of a
 branch before it lands: does the suite notice a one-line change of what the branch just wrote?
+`--by-folder` draws K a top folder of src/ instead (src/app, src/core, ...), for a change too large
+to try every file of.
 
     cmp    a comparison turned (< and <=, > and >=, == and !=)
     sign   + and - swapped in a binary expression
@@ -258,10 +260,21 @@ def draw(paths, seed, per_folder, top=TOP, only=None):
     return drawn
 
 
-def draw_since(rev, seed, per_file, top=TOP, paths=()):
-    """The mutations a seeded run tries on the change since rev: per_file of each changed file's."""
+def draw_since(rev, seed, per_file, top=TOP, paths=(), by_folder=False):
+    """The mutations a seeded run tries on the change since rev: per_file of each changed file's,
+    or with by_folder of each top folder's (src/app, src/core, ...)."""
     only = changed_lines(rev, top, paths)
-    return draw(sorted(only), seed, per_file, top, only)
+    if not by_folder:
+        return draw(sorted(only), seed, per_file, top, only)
+    rng = random.Random(seed)
+    groups = {}
+    for rel, cands in sorted(candidates(sorted(only), top, only).items()):
+        groups.setdefault('/'.join(rel.split('/')[:2]), []).extend(cands)
+    drawn = []
+    for folder, cands in sorted(groups.items()):
+        rng.shuffle(cands)
+        drawn += [(folder,) + c for c in cands[:per_file]]
+    return drawn
 
 
 @contextlib.contextmanager
@@ -341,8 +354,13 @@ def main():
     ap.add_argument('--per-folder', type=int, default=10)
     ap.add_argument('--since', metavar='REV', help='draw from the lines changed since REV')
     ap.add_argument('--per-file', type=int, default=3, help='with --since: mutations a changed file')
+    ap.add_argument('--by-folder', action='store_true',
+                    help='with --since: K a top folder of src/ (src/app, ...) instead of a file')
     ap.add_argument('--work', default=None, help='where the copy of the tree goes')
     ap.add_argument('--timeout', type=int, default=600, help='seconds a mutation may take')
+    # Several sweeps and builds often share one machine: a modest default keeps each of them moving.
+    ap.add_argument('--jobs', type=int, default=min(4, os.cpu_count() or 2),
+                    help='parallel compile jobs and test processes (default 4)')
     ap.add_argument('--list', action='store_true', help='print the drawn mutations, run nothing')
     ap.add_argument('--json', help='write every result to this file')
     args = ap.parse_args()
@@ -350,7 +368,7 @@ def main():
         ap.error('give PATHs, or --since REV')
 
     if args.since:
-        drawn = draw_since(args.since, args.seed, args.per_file, TOP, args.paths)
+        drawn = draw_since(args.since, args.seed, args.per_file, TOP, args.paths, args.by_folder)
     else:
         drawn = draw(args.paths, args.seed, args.per_folder)
     if args.list:
@@ -363,7 +381,7 @@ def main():
         subprocess.run(['git', 'worktree', 'add', '--detach', work, 'HEAD'], cwd=TOP, check=True)
     build = os.path.join(work, 'build', 'release')
     start = time.time()
-    subprocess.run([os.path.join(work, 'scripts', 'build'), 'release', '--target', 'all'],
+    subprocess.run([os.path.join(work, 'scripts', 'build'), 'release', '--target', 'all', '-j', str(args.jobs)],
                    cwd=work, check=True, stdout=subprocess.DEVNULL)
     print(f'copy built in {time.time() - start:.0f} s', flush=True)
     users = ninja_graph(build)
@@ -377,12 +395,12 @@ def main():
             verdict = 'untested'
         else:
             with applied(target, no, new):
-                rc, _ = run(['ninja', '-C', build] + programs, work, args.timeout)
+                rc, _ = run(['ninja', '-C', build, '-j', str(args.jobs)] + programs, work, args.timeout)
                 if rc != 0:
                     verdict = 'stillborn'
                 else:
                     pattern = '^(' + '|'.join(programs) + r')(\.|$)'
-                    rc, _ = run(['ctest', '-j', str(os.cpu_count() or 2), '-R', pattern,
+                    rc, _ = run(['ctest', '-j', str(args.jobs), '-R', pattern,
                                  '--stop-on-failure'], build, args.timeout)
                     verdict = 'survived' if rc == 0 else 'killed'
         seconds = time.time() - t0
@@ -392,7 +410,7 @@ def main():
         print(f'{verdict:9} {seconds:5.0f} s  {rel}:{no}: {op}: {old.strip()}  ->  {new.strip()}',
               flush=True)
     # The restored sources rebuild once more, so the copy is left as it was checked out.
-    run(['ninja', '-C', build], work)
+    run(['ninja', '-C', build, '-j', str(args.jobs)], work)
 
     width = max([28] + [len(r['folder']) for r in results])
     print(f'\n{"file" if args.since else "folder":{width}} tried killed survived stillborn untested')

@@ -141,6 +141,11 @@ with tempfile.TemporaryDirectory() as top:
         failures.append('the same seed drew two samples of the change')
     if all(two == sweep.draw_since(base, seed, 2, top) for seed in (6, 7, 8)):
         failures.append('other seeds drew the same sample of the change')
+    # By folder: K of the whole folder's changed lines, under its top folder's name.
+    by_folder = sweep.draw_since(base, 5, 3, top, by_folder=True)
+    if len(by_folder) != 3 or {d[0] for d in by_folder} != {'src/scratch'} or \
+            not {(d[1], d[2]) for d in by_folder} <= where:
+        failures.append(f'--by-folder drew {[d[:3] for d in by_folder]}')
     # A PATH narrows the change.
     if {d[1] for d in sweep.draw_since(base, 5, 50, top, ['src/scratch/b.cpp'])} != {'src/scratch/b.cpp'}:
         failures.append('a PATH did not narrow the change')
