@@ -103,7 +103,10 @@ const char* u_signal_name(int signal_number) {
 
 int u_install_signal_handlers(const int* signals) {
   if (!make_pipe()) return -1;
-  if (!g_main_known.exchange(true)) g_main_thread = pthread_self();
+  if (!g_main_known.load()) {
+    g_main_thread = pthread_self();  // before it is known to be set
+    g_main_known.store(true);
+  }
   if (!signals) signals = kDefaultList;
   for (; *signals; ++signals) {
     struct sigaction current;
