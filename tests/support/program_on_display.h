@@ -119,6 +119,13 @@ class ProgramOnDisplayTest : public testing::Test {
     args.insert(args.begin(), "xdotool");
     return run_on(shared_->display(), args);
   }
+  // Gives the input (xdotool's words) and waits for what it opens (a dialog, a menu) to show: the
+  // screen, settled before the input, differs and has settled again (*shown).
+  bool inputShows(const std::vector<std::string>& input, Xwd* shown) {
+    Xwd before;
+    if (!settled(&before) || xdotool(input) != 0) return false;
+    return wait_for([&] { return shot(shown) && shown->pixels != before.pixels; }) && settled(shown);
+  }
   // Gives the input (xdotool's words) until done holds: an input the program drops while it is
   // busy (the start-up's waits read and drop the window's input until its event loop runs) is
   // given again, after undo (the release of a held button) when there is one. An input the
