@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -721,6 +722,45 @@ TEST_F(Program, RemoteControlFromAnotherProcessThenOrderlyExitOnSignal) {
   // The scripts sent as text left no file in the working or the private directory.
   EXPECT_EQ(system(("test -z \"$(ls -A " + (dir_ / "work") + " | grep TRC)\"").c_str()), 0);
   EXPECT_EQ(system(("test -z \"$(ls -A " + (dir_ / "xdg/tessaray") + " | grep TRC)\"").c_str()), 0);
+}
+
+// A termination request while the main thread is stuck in a call that does not return (a full-
+// access client's script opening a FIFO nobody writes, which the script's own file channel opens
+// as the script asks) still ends the program within moments through its orderly exit, the
+// signal in the log's last line; the client waiting for its answer is let go.
+TEST_F(Program, ATerminationSignalEndsTheProgramWhileItsMainThreadIsStuck) {
+  TempDir::write(dir_ / "cfg/trc_server.ini",
+                 "[TessarayRemoteControlServer]\nEnabled=YES\nAutoStart=YES\nProtocolSequence=ncalrpc\n"
+                 "EndPoint=stuck\nScriptAccess=full\n");
+  const std::string fifo = dir_ / "work/never.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  int out = -1;
+  pid_t pid = start(TS_TESSARAY_BIN, {"-backgroundMode"}, &out);
+  KillIfRunning stop{pid};
+  ASSERT_TRUE(appears(dir_ / "xdg/tessaray/stuck.sock")) << log();
+  std::future<Outcome> client = std::async(std::launch::async, [&] {
+    return run(TS_REMOTE_BIN, {"--endpoint", "stuck", "text", "10 assign @f to \"" + fifo + "\" \"r\"\n"});
+  });
+  // The main thread waits in the FIFO's open, for a writer that never comes.
+  const std::string wchan = "/proc/" + std::to_string(pid) + "/wchan";
+  bool stuck = false;
+  for (int i = 0; i < 600 && !(stuck = TempDir::read(wchan) == "wait_for_partner"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(stuck) << TempDir::read(wchan) << "\n" << log();
+  const auto asked = std::chrono::steady_clock::now();
+  kill(pid, SIGTERM);
+  for (int i = 0; i < 1000 && log().find("Program ended on signal 15") == std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count(), 2.0) << log();
+  bool ended = false;
+  const Outcome r = finishInTime(pid, out, &ended);
+  EXPECT_TRUE(ended) << log();
+  EXPECT_EQ(r.status, SIGTERM) << r.out;
+  std::string last = log();
+  last = last.substr(0, last.find_last_not_of('\n') + 1);
+  EXPECT_EQ(last.substr(last.rfind('\n') + 1), "Program ended on signal 15 (SIGTERM - software termination)") << log();
+  ASSERT_EQ(client.wait_for(std::chrono::seconds(30)), std::future_status::ready) << "the client is held";
+  EXPECT_NE(client.get().out.rfind("status 0x00000000", 0), 0u) << "a script that never ended reported done";
 }
 
 // The remote-control settings are the user's own: the first start copies the bundled file into
