@@ -15,6 +15,7 @@
 #include "app/ramp_diag_user.h"
 #include "core/errors.h"
 #include "core/fs/replacing_file.h"
+#include "core/fs/whole_file.h"
 #include "core/hooks.h"
 #include "core/instrument_types.h"
 #include "core/sys_info.h"
@@ -98,7 +99,7 @@ std::string load(App* app, rampInfo& e) {
     return messageText(kMsgProcessingAborted);
   name = trimmed(name);
   if (name.empty()) return "";
-  FILE* f = std::fopen(name.c_str(), "r");
+  FILE* f = u_fopen_reading(name.c_str(), kSettingsFileLimit);
   if (!f) return messageText(kMsgCannotOpenFile);
   const int32_t n = e.hdr.nPoints;
   auto* points = static_cast<uint16_t*>(dm_alloc(size_t(n > 0 ? n : 1) * sizeof(uint16_t)));

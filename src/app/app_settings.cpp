@@ -12,6 +12,7 @@
 #include "core/errors.h"
 #include "core/fs/native_path.h"
 #include "core/fs/replacing_file.h"
+#include "core/fs/whole_file.h"
 #include "model/cells/cell_text.h"
 #include "model/cells/param_cell.h"
 #include "model/settings_line_parser.h"
@@ -100,7 +101,7 @@ rt::CharString* App::saveRegressionTestValuesTo(const char* path) {
 }
 
 rt::CharString* App::loadSettingsFrom(const char* path) {
-  FILE* f = path ? u_fopen(path, "r") : nullptr;
+  FILE* f = path ? u_fopen_reading(path, kSettingsFileLimit) : nullptr;
   if (!f) return rt::CharString::sprintf(" Not a settings file: \"%s\" ", path ? path : "");
   NonInteractive quiet;
   std::string line;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/fs/whole_file.h"
 #include "core/hooks.h"
 #include "core/record_alloc.h"
 #include "core/fs/replacing_file.h"
@@ -39,7 +40,7 @@ bool parse_pair(const char* line, float* x, float* y) {
 
 int df_read_coord_pairs(const char* path, flt_pnt2_ary* pairs) {
   CNumericLocale c_locale;
-  FILE* f = path ? std::fopen(path, "r") : nullptr;
+  FILE* f = path ? u_fopen_reading(path, kSettingsFileLimit) : nullptr;
   if (!f) return ERR_CANT_OPEN_FILE;
   std::vector<flt_pnt2> scratch;
   char line[512];

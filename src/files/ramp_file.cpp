@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/fs/whole_file.h"
 #include "core/text/byte_order.h"
 #include "core/errors.h"
 #include "core/hooks.h"
@@ -65,7 +66,7 @@ int rr_read_ramp_file(const char* path, rr_ramp_hdr_t* hdr, uint16_t** points) {
     dm_free(*points);
     *points = nullptr;
   }
-  std::unique_ptr<FILE, ramp_file_local::FileCloser> f(path ? std::fopen(path, "rb") : nullptr);
+  std::unique_ptr<FILE, ramp_file_local::FileCloser> f(path ? u_fopen_reading(path, kDataFileLimit) : nullptr);
   if (!f) return ERR_CANT_OPEN_FILE;
   uint8_t magic[4];
   if (std::fread(magic, 1, 4, f.get()) != 4) return ERR_PREMATURE_EOF;

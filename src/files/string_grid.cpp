@@ -7,6 +7,7 @@
 
 #include "core/errors.h"
 #include "core/fs/native_path.h"
+#include "core/fs/whole_file.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ int df_split_string_grid_row(const char* text, const char* seps, stringGridRow* 
 int df_read_string_grid_file(const char* path, const char* seps, stringGrid* grid, char* msg, size_t msg_size) {
   if (msg && msg_size) msg[0] = 0;
   df_free_string_grid(grid);
-  FILE* f = u_fopen(path, "r");
+  FILE* f = u_fopen_reading(path, kSettingsFileLimit);
   if (!f) {
     append_msg(msg, msg_size, "Cannot open string grid file \"%s\"\n", path);
     return ERR_CANT_OPEN_FILE;

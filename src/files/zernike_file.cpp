@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "core/fs/native_path.h"
 #include "core/fs/replacing_file.h"
+#include "core/fs/whole_file.h"
 #include "core/text/byte_order.h"
 #include "files/data_file/ascii_header.h"
 #include "files/cv_comments.h"
@@ -122,7 +123,7 @@ int df_write_zfr_file(const char* path, const dfAttr* attr, const zerngenInfo* z
 
 int df_read_zfr_file(const char* path, dfAttr* attr, zerngenInfo* z, swinfo* sw, windowInfo* w) {
   if (!attr || !z || !sw || !w) return ERR_INVALID_PARAM;
-  FILE* f = u_fopen(path, "r");
+  FILE* f = u_fopen_reading(path, kSettingsFileLimit);
   if (!f) return ERR_CANT_OPEN_FILE;
   CNumericLocale c_numbers;
   int err = zernike_file_local::read_zfr(f, attr, z, sw, w);

@@ -11,6 +11,7 @@
 
 #include "core/fs/config_dirs.h"
 
+#include "core/fs/whole_file.h"
 #include "script/interp.h"
 
 namespace bi {
@@ -210,7 +211,7 @@ void CmdHelpSearch(char* text, int gosub) {
   Upper(wanted);
   bool found = false;
   std::string path = SyntaxFile(&found);
-  if (FILE* f = found ? fopen(path.c_str(), "r") : nullptr) {
+  if (FILE* f = found ? u_fopen_reading(path.c_str(), kSettingsFileLimit) : nullptr) {
     char line[kSyntaxLineMax + 2];
     while (fgets(line, sizeof line, f)) {
       char upper[kSyntaxLineMax + 2];

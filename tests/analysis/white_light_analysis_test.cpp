@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
 #include <utility>
 #include <cmath>
 #include <cstdio>
@@ -15,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "analysis/white_light/fda_driver.h"
@@ -1496,6 +1502,14 @@ struct InDir {
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// A sparse file of the size at path.
+bool truncate_to(const std::string& path, off_t bytes) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const bool made = fd >= 0 && ftruncate(fd, bytes) == 0;
+  if (fd >= 0) close(fd);
+  return made;
+}
+
 TEST_F(WhiteLightDriver, OverrideFileOfTheWorkingDirectoryLookedForAgainOnlyWithDiagnostics) {
   SynthScan s(dir_, "plane");
   const std::string fda_txt = dir_ / "fda.txt";
@@ -1541,6 +1555,59 @@ TEST_F(WhiteLightDriver, OverrideFileOfTheWorkingDirectoryLookedForAgainOnlyWith
     CapturePrintf log;
     EXPECT_EQ(ac_fda(&p, &out.m), 0);
     EXPECT_TRUE(has(log.text(), "opened fda.txt file\nProcessing fda.txt file\n")) << log.text();
+  }
+}
+
+// What else the override file's name may hold: a FIFO nobody writes, a device reading zeros
+// without end, a directory, a sparse file far past any parameter file. The run's look is refused
+// at once, the log names the file and why, and the run goes on as without the file.
+TEST_F(WhiteLightDriver, OverrideFileThatIsNoSmallRegularFileIsRefusedAtOnce) {
+  SynthScan s(dir_, "plane");
+  fdaParms p = s.parms(AC_FDA_RES_NONE);
+  p.saveState = 1;  // every run looks
+  Out out(s.q.window);
+  struct Case {
+    const char* what;
+    std::function<bool(const std::string&)> make;
+    const char* why;
+  } cases[] = {
+      {"a FIFO without a writer", [](const std::string& f) { return mkfifo(f.c_str(), 0644) == 0; },
+       "a FIFO, not a regular file"},
+      {"a zero device", [](const std::string& f) { return symlink("/dev/zero", f.c_str()) == 0; },
+       "a device, not a regular file"},
+      {"a directory", [](const std::string& f) { return mkdir(f.c_str(), 0755) == 0; }, "a directory, not a regular file"},
+      {"a sparse file of 3 GB", [](const std::string& f) { return truncate_to(f, off_t(3) << 30); }, "larger than 1 MiB"},
+      {"one byte past the bound", [](const std::string& f) { return truncate_to(f, (off_t(1) << 20) + 1); },
+       "larger than 1 MiB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string fda_txt = dir_ / (std::string("fda-") + std::to_string(&c - cases) + ".txt");
+    ASSERT_TRUE(c.make(fda_txt));
+    fda_set_override_file(fda_txt.c_str());
+    // A reader caught in the FIFO's open is let go after a while (a writer comes and goes, as
+    // often as it is caught), so that the case fails on its time instead of holding the program.
+    std::atomic<bool> done{false};
+    std::thread release([&] {
+      for (int i = 0; !done; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (i < 300) continue;
+        int fd = open(fda_txt.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) close(fd);
+      }
+    });
+    CapturePrintf log;
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(ac_fda(&p, &out.m), 0);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    done = true;
+    release.join();
+    EXPECT_LT(seconds, 1.0);
+    EXPECT_TRUE(has(log.text(), "ProcessOverrideFile Error:  ERR_CANT_OPEN_FILE\nCannot open parm file \"" + fda_txt +
+                                    "\": " + c.why + "\n"))
+        << log.text();
+    EXPECT_FALSE(has(log.text(), "Processing fda.txt file")) << log.text();
+    std::filesystem::remove(fda_txt);
   }
 }
 

@@ -3,10 +3,16 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+
+#include "support/temp_dir.h"
 
 namespace signal_trap_test {
 
@@ -78,6 +84,35 @@ TEST(SignalTrapDeathTest, FaultsWriteTheirLineAndEndTheProcessAtOnce) {
   EXPECT_EXIT(fault(SIGSEGV), testing::KilledBySignal(SIGSEGV),
               "=== interrupt trap 11 \\(SIGSEGV - segmentation violation\\)");
   EXPECT_EXIT(fault(SIGILL), testing::KilledBySignal(SIGILL), "SIGILL - illegal instruction");
+}
+
+// The last resort: the thread that installed the traps is stuck in a FIFO's open, which no signal
+// ends (the traps restart what they interrupt), and so never looks at the request; the action
+// runs on the traps' own thread within a moment of the grace, with the signal.
+std::chrono::steady_clock::time_point g_asked;
+void lastResort(int sig) {
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - g_asked).count();
+  std::fprintf(stderr, "last resort for signal %d after %s\n", sig, seconds >= 0.5 && seconds < 2.0 ? "the grace" : "?");
+  std::_Exit(42);
+}
+void stuckInAFifo(int sig, const std::string& path) {
+  signal(sig, SIG_DFL);
+  alarm(10);  // without the last resort the child ends here, by SIGALRM
+  const int list[] = {sig, 0};
+  u_install_signal_handlers(list);
+  u_set_unserved_exit_action(&lastResort, 500);
+  g_asked = std::chrono::steady_clock::now();
+  kill(getpid(), sig);
+  open(path.c_str(), O_RDONLY);  // no writer ever comes
+  std::_Exit(5);
+}
+
+TEST(SignalTrapDeathTest, ARequestTheMainThreadNeverSeesEndsByTheLastResort) {
+  TempDir dir;
+  const std::string fifo = dir / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EXIT(stuckInAFifo(SIGTERM, fifo), testing::ExitedWithCode(42), "last resort for signal 15 after the grace\n");
+  EXPECT_EXIT(stuckInAFifo(SIGINT, fifo), testing::ExitedWithCode(42), "last resort for signal 2 after the grace\n");
 }
 
 }  // namespace

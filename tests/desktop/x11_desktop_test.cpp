@@ -190,12 +190,12 @@ class DesktopOnDisplay : public xvfb::ProgramOnDisplayTest {
     ASSERT_TRUE(wait_for([&] { return find(kDesktop, before = screen()).count > kW * kH / 2; })) << log();
     const auto act = [&](std::vector<std::string> a) { return xdotool(a) == 0; };
     ASSERT_TRUE(act({"mousemove", "900", "60", "click", "1"}));  // the start-up logo goes
-    usleep(500000);
     ASSERT_FALSE(find(kTitle).found()) << "no application yet";
     const int x = 300, y = 300;
-    ASSERT_TRUE(act({"mousemove", std::to_string(x), std::to_string(y), "mousedown", "3"}));
     std::vector<Menu> seen;
-    ASSERT_TRUE(wait_for([&] { return (seen = menus(screen(), x, y, 12)).size() == 1; })) << log();
+    ASSERT_TRUE(inputUntil({"mousemove", std::to_string(x), std::to_string(y), "mousedown", "3"},
+                           [&] { return (seen = menus(screen(), x, y, 12)).size() == 1; }, {"mouseup", "3"}))
+        << log();
     // New Application (the eighth entry under the title), then the family.
     for (size_t level = 0; level < 2; ++level) {
       const Menu m = seen.back();
@@ -288,9 +288,8 @@ TEST_F(DesktopOnDisplay, ApplicationOpensFromItsIconAndCloses) {
   usleep(300000);
   icon = find(kIcon);
   EXPECT_FALSE(find(kTitle).found());
-  click(icon.cx(), icon.cy());
   Box title;
-  ASSERT_TRUE(wait_for([&] {
+  ASSERT_TRUE(inputUntil({"mousemove", std::to_string(icon.cx()), std::to_string(icon.cy()), "click", "1"}, [&] {
     std::vector<uint32_t> p = screen();
     title = find(kTitle, p);
     return title.found() && !find(kIcon, p).found();
@@ -372,9 +371,10 @@ TEST_F(DesktopOnDisplay, WhatIsHeldOpenIsOnTheScreen) {
     ASSERT_TRUE(settled());
 
     if (c.answer) {
-      ASSERT_TRUE(act({"mousemove", "500", "300", "key", "ctrl+c"}));
       Box q;
-      ASSERT_TRUE(wait_for([&] { return (q = find(kYellow)).found(); })) << "no quit question\n" << log();
+      ASSERT_TRUE(inputUntil({"mousemove", "500", "300", "key", "ctrl+c"}, [&] { return (q = find(kYellow)).found(); }))
+          << "no quit question\n"
+          << log();
       usleep(300000);
       q = find(kYellow);
       EXPECT_GT(q.x1 - q.x0, 100);
@@ -391,10 +391,11 @@ TEST_F(DesktopOnDisplay, WhatIsHeldOpenIsOnTheScreen) {
       EXPECT_EQ(differing(screen(), before), 0) << "what the question covered is back";
     } else {
       const int x = c.in_application ? window.cx() : 300, y = c.in_application ? window.y1 + 60 : 300;
-      ASSERT_TRUE(act({"mousemove", std::to_string(x), std::to_string(y), "mousedown", "3"}));
       std::vector<Menu> seen;
-      ASSERT_TRUE(wait_for([&] { return (seen = menus(screen(), x, y)).size() == 1; })) << "no menu on the screen\n"
-                                                                                  << log();
+      ASSERT_TRUE(inputUntil({"mousemove", std::to_string(x), std::to_string(y), "mousedown", "3"},
+                             [&] { return (seen = menus(screen(), x, y)).size() == 1; }, {"mouseup", "3"}))
+          << "no menu on the screen\n"
+          << log();
       for (size_t level = 0; level < c.cascade.size(); ++level) {
         const Menu& m = seen.back();
         const size_t row = size_t(c.cascade[level]) + (c.held[level].titled ? 1 : 0);

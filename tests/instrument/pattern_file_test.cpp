@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -753,6 +754,42 @@ TEST(PatternFileRoundTrip, CommandsTooLongForOneLineAreRefused) {
     EXPECT_EQ(q.startCmd, c.start);
     EXPECT_EQ(q.endCmd, c.end);
     EXPECT_EQ(q.desc.pauseBefore, p.desc.pauseBefore);
+  }
+  std::remove(path.c_str());
+}
+
+// A hand-written file whose line is longer than the reader takes (1999 characters, newline
+// included) is refused whole, with the file and the line named: read in pieces, a command's tail
+// would pass for a statement of its own. The longest line that fits is read as itself.
+TEST(PatternFileReader, ALineLongerThanTheReaderTakesRefusesTheFile) {
+  const std::string path = scratch("longline");
+  struct Case {
+    std::string command;  // after "StartCmd ", on the file's last line
+    bool read;
+  } cases[] = {
+      {std::string(1990, 'x') + "PauseBefore 7 seconds", false},  // the cut falls before the statement
+      {std::string(1989, 'x'), true},                             // 1998 characters and the newline
+      {std::string(1990, 'x'), false},
+  };
+  ScPatternSetup valid = rect_setup();
+  ASSERT_EQ(sc_pattern_save(valid, path), "");
+  const std::string saved = slurp(path);
+  const size_t line = size_t(std::count(saved.begin(), saved.end(), '\n')) + 1;  // the command's, after the rest
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command.size());
+    {
+      std::ofstream out(path, std::ios::binary);
+      out << saved << "StartCmd " << c.command << "\n";
+    }
+    ScPatternSetup q;
+    const std::string msg = sc_pattern_load(path, &q);
+    if (c.read) {
+      EXPECT_EQ(msg, "");
+      EXPECT_EQ(q.startCmd, c.command);
+      continue;
+    }
+    EXPECT_EQ(msg, "Line " + std::to_string(line) + ": Line longer than 1998 characters in pattern file " + path + "\n");
+    EXPECT_EQ(q.desc.pauseBefore, ScPatternSetup().desc.pauseBefore) << "the tail read as a statement";
   }
   std::remove(path.c_str());
 }

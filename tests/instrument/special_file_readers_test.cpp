@@ -1,7 +1,8 @@
-// The readers of the asphere job, the gauge's materials and the stage pattern against what a
-// path may name besides a small regular file: a FIFO nobody writes, a device that reads as zeros
-// without end, and a sparse file far larger than the format holds. Each is refused at once, with a
-// message that names the file and says why.
+// The readers of files a user or another file names (the asphere job, the gauge's materials, the
+// stage pattern, the measured data files, the instrument's settings and tables, the scan
+// analysis's parameters) against what a path may name besides a small regular file: a FIFO nobody
+// writes, a device that reads as zeros without end, a directory, and a sparse file far larger than
+// the format holds. Each is refused at once, with a message that names the file and says why.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,10 +16,24 @@
 
 #include <gtest/gtest.h>
 
+#include "analysis/white_light/fda_parm_file.h"
 #include "core/errors.h"
+#include "core/fs/whole_file.h"
+#include "core/record_owner.h"
+#include "core/system/timer.h"
 #include "files/asphere_job.h"
+#include "files/coord_pairs.h"
+#include "files/data_file/data_file.h"
 #include "files/ftp_materials.h"
+#include "files/movies/movie_file.h"
+#include "files/string_grid.h"
+#include "files/zernike_file.h"
+#include "instrument/can/rqi_enc_zoom.h"
+#include "instrument/motion/motion_config.h"
 #include "instrument/motion/pattern_file.h"
+#include "instrument/motion/pendant_menu.h"
+#include "instrument/phase_acquisition/bad_pixels.h"
+#include "instrument/posinstr/qedmi.h"
 #include "support/capture_printf.h"
 #include "support/special_files.h"
 #include "support/temp_dir.h"
@@ -43,7 +58,7 @@ bool readsPromptly(const std::function<Outcome()>& read, Outcome* out) {
   return true;
 }
 
-enum class Kind { kFifo, kDevice, kSparse };
+enum class Kind { kFifo, kDevice, kDirectory, kSparse };
 
 // Makes the file at path: a FIFO, a zero device (a node where this process may make one, else a
 // link to the system's own), or a sparse file of bytes.
@@ -53,6 +68,8 @@ bool makeFile(Kind kind, const std::string& path, off_t bytes) {
       return make_special(Special::kFifo, path);
     case Kind::kDevice:
       return make_special(Special::kDevice, path) || symlink("/dev/zero", path.c_str()) == 0;
+    case Kind::kDirectory:
+      return make_special(Special::kDirectory, path);
     case Kind::kSparse: {
       int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
       const bool made = fd >= 0 && ftruncate(fd, bytes) == 0;
@@ -63,11 +80,28 @@ bool makeFile(Kind kind, const std::string& path, off_t bytes) {
   return false;
 }
 
+// A reader that answers an error number only, with the log it writes meanwhile as its message.
+std::function<Outcome(const std::string&)> logged(int (*read)(const char*)) {
+  return [read](const std::string& path) {
+    CapturePrintf cap;
+    Outcome o;
+    o.result = read(path.c_str());
+    o.message = cap.text();
+    return o;
+  };
+}
+
+// The bound as the refusal words it.
+std::string bound_text(size_t bound) {
+  return std::to_string(bound >> 20) + " MiB";
+}
+
 TEST(SpecialFileReaders, RefuseWhatIsNoSmallRegularFileAtOnce) {
   struct Reader {
     const char* name;
     const char* file;
     std::function<Outcome(const std::string&)> read;
+    size_t bound = size_t{1} << 20;  // the largest file the reader takes
   } readers[] = {
       {"asphere job", "job.asj",
        [](const std::string& path) {
@@ -95,6 +129,80 @@ TEST(SpecialFileReaders, RefuseWhatIsNoSmallRegularFileAtOnce) {
          o.result = sc_read_pattern_file(path, &r, &lin, &ang, &o.message);
          return o;
        }},
+      // Readers answering an error number, which leave the refusal's words to the log.
+      {"data file", "map.dat", logged([](const char* path) {
+         DataOwner d;
+         return df_read_data_file(path, nullptr, nullptr, nullptr, &d.m);
+       }), kDataFileLimit},
+      {"Zernike file", "fit.zfr", logged([](const char* path) {
+         dfAttr attr{};
+         zerngenInfo z{};
+         swinfo sw{};
+         windowInfo w{};
+         return df_read_zfr_file(path, &attr, &z, &sw, &w);
+       }), kSettingsFileLimit},
+      {"coordinate pairs", "pairs.txt", logged([](const char* path) {
+         flt_pnt2_ary pairs{};
+         dm_init_flt_pnt2_ary(&pairs);
+         const int e = df_read_coord_pairs(path, &pairs);
+         dm_free_flt_pnt2_ary(&pairs);
+         return e;
+       }), kSettingsFileLimit},
+      {"string grid", "grid.csv", logged([](const char* path) {
+         stringGrid grid{};
+         char msg[256];
+         const int e = df_read_string_grid_file(path, ",", &grid, msg, sizeof msg);
+         df_free_string_grid(&grid);
+         return e;
+       }), kSettingsFileLimit},
+      {"movie", "sweep.mov", logged([](const char* path) {
+         dynMovie m{};
+         const int e = dyn_read_movie_file(&m, path);
+         dyn_free_movie(&m);
+         return e;
+       }), kSettingsFileLimit},
+      {"motion configuration", "motion.cfg", logged([](const char* path) {
+         auto cfg = std::make_unique<mcConfig>();
+         return mc_read_config_file(path, cfg.get());
+       }), kSettingsFileLimit},
+      {"pendant menu", "pendant.mnu", logged([](const char* path) {
+         dtMenu* table = nullptr;
+         const int e = dt_read_menu_file(path, &table);
+         (void)dt_free_menu(&table);
+         return e;
+       }), kSettingsFileLimit},
+      {"bad pixels", "bad.pix", logged([](const char* path) {
+         auto blocks = std::make_unique<cbBadInfo[]>(256);
+         int32_t count = 0;
+         char message[512] = "";
+         return cb_read_bad_pix_file(path, blocks.get(), &count, message);
+       }), kSettingsFileLimit},
+      {"position instrument", "qedmi.cfg", logged([](const char* path) {
+         auto record = std::make_unique<qedmiInfo>();
+         char message[512] = "";
+         return qedmi_read_config_file(path, record.get(), message);
+       }), kSettingsFileLimit},
+      {"zoom encoder calibration", "zoom.cal", logged([](const char* path) {
+         flt_pnt2_ary pairs{};
+         dm_init_flt_pnt2_ary(&pairs);
+         char msg[512] = "";
+         const int e = rqi_enc_zoom_read_cal_file(path, &pairs, msg);
+         dm_free_flt_pnt2_ary(&pairs);
+         return e;
+       }), kSettingsFileLimit},
+      {"file checksum", "image.bin", logged([](const char* path) {
+         uint32_t crc = 0;
+         return u_file_crc32(path, &crc) ? 0 : 1;
+       }), kDataFileLimit},
+      {"scan analysis parameters", "parm.txt",
+       [](const std::string& path) {
+         auto rec = std::make_unique<swliLoadParms>();
+         char msg[kFdaParmMsgBytes] = "";
+         Outcome o;
+         o.result = fda_read_parm_file(path.c_str(), rec.get(), true, msg, sizeof msg);
+         o.message = msg;
+         return o;
+       }},
   };
   struct File {
     const char* what;
@@ -104,22 +212,24 @@ TEST(SpecialFileReaders, RefuseWhatIsNoSmallRegularFileAtOnce) {
   } files[] = {
       {"a FIFO without a writer", Kind::kFifo, 0, "a FIFO, not a regular file"},
       {"a zero device", Kind::kDevice, 0, "a device, not a regular file"},
-      {"a sparse file of 3 GB", Kind::kSparse, off_t(3) << 30, "larger than 1 MiB"},
-      {"a file one byte too large", Kind::kSparse, (off_t(1) << 20) + 1, "larger than 1 MiB"},
+      {"a directory", Kind::kDirectory, 0, "a directory, not a regular file"},
+      {"a sparse file of 3 GB", Kind::kSparse, off_t(3) << 30, "larger than "},
+      {"a file one byte too large", Kind::kSparse, 0, "larger than "},
   };
   for (const Reader& reader : readers) {
     for (const File& file : files) {
       SCOPED_TRACE(std::string(reader.name) + ", " + file.what);
       TempDir dir;
       const std::string path = dir / reader.file;
-      ASSERT_TRUE(makeFile(file.kind, path, file.bytes));
+      ASSERT_TRUE(makeFile(file.kind, path, file.bytes ? file.bytes : off_t(reader.bound) + 1));
       Outcome o;
       const auto t0 = std::chrono::steady_clock::now();
       ASSERT_TRUE(readsPromptly([read = reader.read, path] { return read(path); }, &o)) << "the reader hangs";
       EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(500));
       EXPECT_NE(o.result, 0);
       EXPECT_NE(o.message.find(path), std::string::npos) << o.message;
-      EXPECT_NE(o.message.find(file.why), std::string::npos) << o.message;
+      const std::string why = file.kind == Kind::kSparse ? file.why + bound_text(reader.bound) : file.why;
+      EXPECT_NE(o.message.find(why), std::string::npos) << o.message;
     }
   }
 }

@@ -135,8 +135,8 @@ class BundledApps : public xvfb::ProgramOnDisplayTest, public testing::WithParam
       ASSERT_EQ(xdotool({"mousemove", std::to_string(kButtonX), std::to_string(kMeasureY), "click", "1"}), 0);
       ASSERT_TRUE(wait_for([&] { return log().find(" Measure done. ") != std::string::npos; })) << log();
     } else {
-      ASSERT_EQ(xdotool({"mousemove", std::to_string(kButtonX), std::to_string(kLoadY), "click", "1"}), 0);
-      usleep(500000);  // the file dialog opens
+      xvfb::Xwd dialog;  // the file dialog opens
+      ASSERT_TRUE(inputShows({"mousemove", std::to_string(kButtonX), std::to_string(kLoadY), "click", "1"}, &dialog));
       ASSERT_EQ(xdotool({"type", "--delay", "20", "TiltedSphere.dat"}), 0);
       ASSERT_EQ(xdotool({"key", "Return"}), 0);
     }

@@ -150,11 +150,11 @@ TEST_F(DemoOnDisplay, LoadDataDrawsTheSamplesMapAsMatplotlibDoes) {
   xvfb::Xwd before;
   ASSERT_TRUE(wait_for([&] { return shot(&before) && before.at(kAppX + 300, kAppY + 8) == 0x0000FF; }))
       << "the demonstration application's window did not open\n" << log();
-  usleep(500000);  // its windows and items are drawn
-  ASSERT_TRUE(shot(&before));
+  ASSERT_TRUE(settled(&before));  // its windows and items are drawn
   int fx = 0, fy = 0;
-  ASSERT_EQ(xdotool({"mousemove", std::to_string(kAppX + kButtonX), std::to_string(kAppY + kButtonY), "click", "1"}), 0);
-  usleep(500000);  // the file dialog opens
+  xvfb::Xwd dialog;  // the file dialog opens
+  ASSERT_TRUE(inputShows(
+      {"mousemove", std::to_string(kAppX + kButtonX), std::to_string(kAppY + kButtonY), "click", "1"}, &dialog));
   ASSERT_EQ(xdotool({"type", "--delay", "20", sample}), 0);
   ASSERT_EQ(xdotool({"key", "Return"}), 0);
 

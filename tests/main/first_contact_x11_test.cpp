@@ -114,8 +114,9 @@ class FirstContact : public xvfb::ProgramOnDisplayTest {
   }
   // Load Data, the sample's name typed into the file dialog, Return.
   void loadSample() {
-    click(kLoadX, kLoadY);
-    usleep(800000);  // the file dialog opens
+    xvfb::Xwd dialog;  // the file dialog opens
+    ASSERT_TRUE(inputShows({"mousemove", std::to_string(kAppX + kLoadX), std::to_string(kAppY + kLoadY), "click", "1"},
+                           &dialog));
     ASSERT_EQ(xdotool({"type", "--delay", "20", "TiltedSphere.dat"}), 0);
     ASSERT_EQ(xdotool({"key", "Return"}), 0);
   }
@@ -360,8 +361,8 @@ TEST_F(FirstContact, TheReadmeMeasuringStepsShowWhatItStates) {
 
   int sx = 0, sy = 0;  // step 3
   ASSERT_NO_FATAL_FAILURE(newButton(277, "Save", &sx, &sy));  // "Save Data"
-  clickAt(sx, sy);
-  usleep(800000);  // the file dialog opens in the working directory, offering "MyData.dat"
+  xvfb::Xwd dialog;  // the file dialog opens in the working directory, offering "MyData.dat"
+  ASSERT_TRUE(inputShows({"mousemove", std::to_string(sx), std::to_string(sy), "click", "1"}, &dialog));
   for (int i = 0; i < 12; ++i) ASSERT_EQ(xdotool({"key", "BackSpace"}), 0);
   ASSERT_EQ(xdotool({"type", "--delay", "20", "readme.dat"}), 0);
   ASSERT_EQ(xdotool({"key", "Return"}), 0);

@@ -46,7 +46,8 @@ pid_t start_program(const TempDir& dir, std::vector<std::string> options = {}) {
   posix_spawn_file_actions_addopen(&fa, 1, (dir / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_adddup2(&fa, 1, 2);
   pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data());
+  const ProgramSpawnAttr attr;
+  const int spawned = posix_spawn(&pid, argv[0], &fa, attr.get(), argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&fa);
   return spawned == 0 ? pid : -1;
 }
@@ -158,8 +159,10 @@ void write_profiler_ini(const TempDir& dir, const std::string& com4) {
 // A termination signal in any phase of the start-up ends the program within moments, through
 // its orderly exit (the instruments switched off), and the log's last line says so: while the
 // instrument is switched on, while the motion controller's focus axis searches a home it never
-// finds (the search would run to its 50 s limit).
+// finds (the search would run to its 50 s limit); whatever the shell that started the test left
+// ignored.
 TEST(GeneratedInstrumentsInTheProgram, ATerminationSignalEndsEachPhaseOfTheStartUp) {
+  const SigintIgnoredOnEntry as_a_background_job;
   std::string scenario = TempDir::read(std::string(TS_SCENARIOS) + "/vktr_pifoc.ini");
   const std::string z = "home_type = 5\n";
   ASSERT_NE(scenario.find(z), std::string::npos);

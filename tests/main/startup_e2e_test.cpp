@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -89,7 +90,8 @@ class Program : public testing::Test {
     posix_spawn_file_actions_adddup2(&fa, fds[1], 2);
     posix_spawn_file_actions_addclose(&fa, fds[0]);
     pid_t pid = -1;
-    EXPECT_EQ(posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data()), 0);
+    const ProgramSpawnAttr attr;
+    EXPECT_EQ(posix_spawn(&pid, argv[0], &fa, attr.get(), argv.data(), envp.data()), 0);
     posix_spawn_file_actions_destroy(&fa);
     close(fds[1]);
     *out = fds[0];
@@ -723,6 +725,45 @@ TEST_F(Program, RemoteControlFromAnotherProcessThenOrderlyExitOnSignal) {
   EXPECT_EQ(system(("test -z \"$(ls -A " + (dir_ / "xdg/tessaray") + " | grep TRC)\"").c_str()), 0);
 }
 
+// A termination request while the main thread is stuck in a call that does not return (a full-
+// access client's script opening a FIFO nobody writes, which the script's own file channel opens
+// as the script asks) still ends the program within moments through its orderly exit, the
+// signal in the log's last line; the client waiting for its answer is let go.
+TEST_F(Program, ATerminationSignalEndsTheProgramWhileItsMainThreadIsStuck) {
+  TempDir::write(dir_ / "cfg/trc_server.ini",
+                 "[TessarayRemoteControlServer]\nEnabled=YES\nAutoStart=YES\nProtocolSequence=ncalrpc\n"
+                 "EndPoint=stuck\nScriptAccess=full\n");
+  const std::string fifo = dir_ / "work/never.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  int out = -1;
+  pid_t pid = start(TS_TESSARAY_BIN, {"-backgroundMode"}, &out);
+  KillIfRunning stop{pid};
+  ASSERT_TRUE(appears(dir_ / "xdg/tessaray/stuck.sock")) << log();
+  std::future<Outcome> client = std::async(std::launch::async, [&] {
+    return run(TS_REMOTE_BIN, {"--endpoint", "stuck", "text", "10 assign @f to \"" + fifo + "\" \"r\"\n"});
+  });
+  // The main thread waits in the FIFO's open, for a writer that never comes.
+  const std::string wchan = "/proc/" + std::to_string(pid) + "/wchan";
+  bool stuck = false;
+  for (int i = 0; i < 600 && !(stuck = TempDir::read(wchan) == "wait_for_partner"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(stuck) << TempDir::read(wchan) << "\n" << log();
+  const auto asked = std::chrono::steady_clock::now();
+  kill(pid, SIGTERM);
+  for (int i = 0; i < 1000 && log().find("Program ended on signal 15") == std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count(), 2.0) << log();
+  bool ended = false;
+  const Outcome r = finishInTime(pid, out, &ended);
+  EXPECT_TRUE(ended) << log();
+  EXPECT_EQ(r.status, SIGTERM) << r.out;
+  std::string last = log();
+  last = last.substr(0, last.find_last_not_of('\n') + 1);
+  EXPECT_EQ(last.substr(last.rfind('\n') + 1), "Program ended on signal 15 (SIGTERM - software termination)") << log();
+  ASSERT_EQ(client.wait_for(std::chrono::seconds(30)), std::future_status::ready) << "the client is held";
+  EXPECT_NE(client.get().out.rfind("status 0x00000000", 0), 0u) << "a script that never ended reported done";
+}
+
 // The remote-control settings are the user's own: the first start copies the bundled file into
 // the user's configuration directory (readable by the user alone), later starts read that copy,
 // and the bundled file is never changed.
@@ -975,6 +1016,22 @@ TEST_F(Program, BundledInterferometerMeasuresTheKnownSurfaceFromARemoteClient) {
   EXPECT_NEAR(shown_rms, rms, 1e-6 * rms);
 }
 
+// The bundled white-light profiler's configuration folder, with small FFT plans and the
+// remote-control server on the endpoint "prof".
+std::string useBundledProfiler(const TempDir& dir) {
+  const std::string bundled = std::string(TS_BUNDLED_CFG) + "/profiler";
+  EXPECT_EQ(system(("cp -r " + bundled + "/* " + (dir / "cfg/")).c_str()), 0);
+  std::string ini = TempDir::read(dir / "cfg/Tessaray.ini");
+  EXPECT_NE(ini.find("CalibrationFile=CanProfiler.cal"), std::string::npos);
+  ini.replace(ini.find("Max2DPower=6"), 12, "Max2DPower=3");
+  ini.replace(ini.find("Max1DPower=8"), 12, "Max1DPower=4");
+  TempDir::write(dir / "cfg/Tessaray.ini", ini);
+  TempDir::write(dir / "cfg/trc_server.ini",
+                 "[TessarayRemoteControlServer]\nEnabled=yes\nAutoStart=YES\nProtocolSequence=ncalrpc\n"
+                 "EndPoint=prof\nScriptDataDirs=" + (dir / "work") + "\n");
+  return bundled;
+}
+
 // The bundled white-light profiler (the configuration folder beside the bundled one) measuring
 // in the program itself, as a user's remote client drives it: its profiler application opened
 // by the list, calibrated laterally before anything was measured, Measure, which scans the
@@ -984,16 +1041,7 @@ TEST_F(Program, BundledInterferometerMeasuresTheKnownSurfaceFromARemoteClient) {
 // rms; its lateral resolution, the user's calibration of the 1X objective, is the pitch the
 // scenario draws the part at.
 TEST_F(Program, BundledProfilerMeasuresTheKnownStepFromARemoteClient) {
-  const std::string bundled = std::string(TS_BUNDLED_CFG) + "/profiler";
-  ASSERT_EQ(system(("cp -r " + bundled + "/* " + (dir_ / "cfg/")).c_str()), 0);
-  std::string ini = TempDir::read(dir_ / "cfg/Tessaray.ini");
-  ASSERT_NE(ini.find("CalibrationFile=CanProfiler.cal"), std::string::npos);
-  ini.replace(ini.find("Max2DPower=6"), 12, "Max2DPower=3");
-  ini.replace(ini.find("Max1DPower=8"), 12, "Max1DPower=4");
-  TempDir::write(dir_ / "cfg/Tessaray.ini", ini);
-  TempDir::write(dir_ / "cfg/trc_server.ini",
-                 "[TessarayRemoteControlServer]\nEnabled=yes\nAutoStart=YES\nProtocolSequence=ncalrpc\n"
-                 "EndPoint=prof\nScriptDataDirs=" + (dir_ / "work") + "\n");
+  const std::string bundled = useBundledProfiler(dir_);
   int out = -1;
   pid_t pid = start(TS_TESSARAY_BIN, {"-backgroundMode"}, &out);
   KillIfRunning stop{pid};
@@ -1092,6 +1140,30 @@ TEST_F(Program, BundledProfilerMeasuresTheKnownStepFromARemoteClient) {
   EXPECT_NEAR(scale, 1, 0.01) << "the step's height, with its sign";
   EXPECT_LT(rms_diff, 2e-9);
   EXPECT_GT(valid, int64_t(size[0]) * size[1] * 9 / 10);
+}
+
+// A FIFO where the scan analysis looks for its override file (the working directory's "fda.txt"),
+// which nobody writes: the profiler's Measure answers, with the file refused in the log, and a
+// termination request then ends the program within moments through its orderly exit.
+TEST_F(Program, AFifoAtTheOverrideFileLeavesTheProfilersMeasureAnswering) {
+  useBundledProfiler(dir_);
+  ASSERT_EQ(mkfifo((dir_ / "work/fda.txt").c_str(), 0644), 0);
+  int out = -1;
+  pid_t pid = start(TS_TESSARAY_BIN, {"-backgroundMode"}, &out);
+  KillIfRunning stop{pid};
+  ASSERT_TRUE(appears(dir_ / "xdg/tessaray/prof.sock")) << log();
+  const Outcome c = run(TS_REMOTE_BIN, {"--endpoint", "prof", "--app", "text", "measure\n"});
+  EXPECT_EQ(c.out.rfind("status 0x00000000 (done)\n", 0), 0u) << c.out << log();
+  EXPECT_NE(log().find("ProcessOverrideFile Error:  ERR_CANT_OPEN_FILE\nCannot open parm file \"fda.txt\": a FIFO, "
+                       "not a regular file\n"),
+            std::string::npos)
+      << log();
+  const auto asked = std::chrono::steady_clock::now();
+  kill(pid, SIGTERM);
+  for (int i = 0; i < 1000 && log().find("Program ended on signal 15") == std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count(), 2.0) << log();
+  EXPECT_EQ(finish(pid, out).status, SIGTERM);
 }
 
 // The bundled wavelength-tuning interferometer measured from a remote client, each of its three

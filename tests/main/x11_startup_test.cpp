@@ -369,8 +369,10 @@ TEST_F(ProgramOnDisplay, CameraInUseIsSaidOnTheScreen) {
 }
 
 // An interrupt or termination request while the start-up's question about the held camera is up
-// ends the program through its orderly exit within moments, as at any other time.
+// ends the program through its orderly exit within moments, as at any other time, whatever the
+// shell that started the test left ignored.
 TEST_F(ProgramOnDisplay, ASignalEndsTheProgramWhileTheStartUpAsks) {
+  const SigintIgnoredOnEntry as_a_background_job;
   const int other = holdCamera();
   ASSERT_GE(other, 0);
   for (int sig : {SIGTERM, SIGINT}) {

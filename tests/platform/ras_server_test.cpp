@@ -18,6 +18,7 @@
 #include <fstream>
 #include <future>
 #include <mutex>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -759,37 +760,57 @@ TEST_F(RasServer, AClientGoneMidScriptEndsItsScriptAndSession) {
   server->stop();
 }
 
-// While one client is served, every other one that connects is closed at once, in the handshake
-// and during a script alike; the first is served on.
-TEST_F(RasServer, ASecondClientIsClosedAtOnce) {
+// While one client is served, every other one that connects waits in the queue, whatever the
+// first is doing (silent, halfway through a message, running a script), and is served once the
+// first has gone offline.
+TEST_F(RasServer, ASecondClientWaitsForTheFirstToGo) {
   write(root / "transfer" / "s.scr", "x = 1\n");
   config.listen.socketPath = (root / "ras.sock").string();
   server = std::make_unique<ras_server>(config, hooks);
   std::string error;
   ASSERT_EQ(server->start(&error), 0) << error;
-  serving = std::async(std::launch::async, [this] { return server->waitForClient(); });
-  client = connectClient();
-  client.handshake();
-  auto refused = [&] {
+  const std::string offline = C(93);
+  struct Holder {
+    const char* what;
+    std::function<void()> hold, release;
+  } holders[] = {
+      {"silent", [] {}, [&] { client.put(offline); }},
+      {"halfway through a message", [&] { client.put(offline.substr(0, 2)); }, [&] { client.put(offline.substr(2)); }},
+      {"running a script",
+       [&] {
+         block = true;
+         runLoaded("s.scr");
+       },
+       [&] {
+         client.put(C(19));
+         EXPECT_EQ(client.get(4), std::string("703\0", 4));
+         block = false;
+         EXPECT_EQ(client.get(8), S(50) + S(57));
+         client.put(offline);
+       }},
+  };
+  for (const Holder& h : holders) {
+    SCOPED_TRACE(h.what);
+    started = false;
+    serving = std::async(std::launch::async, [this] { return server->waitForClient(); });
+    client = connectClient();
+    client.handshake();
+    h.hold();
     Client other = connectClient();
     other.put(C(77));
-    const auto t0 = std::chrono::steady_clock::now();
-    char c;
-    pollfd p{other.fd, POLLIN, 0};
-    const bool closed = poll(&p, 1, 2000) == 1 && recv(other.fd, &c, 1, 0) <= 0;
-    close(other.fd);
-    return closed && std::chrono::steady_clock::now() - t0 < std::chrono::milliseconds(500);
-  };
-  for (int i = 0; i < 3; ++i) EXPECT_TRUE(refused()) << i;
-  block = true;
-  runLoaded("s.scr");
-  EXPECT_TRUE(refused());
-  client.put(C(19));
-  EXPECT_EQ(client.get(4), std::string("703\0", 4));
-  block = false;
-  EXPECT_EQ(client.get(8), S(50) + S(57));
-  client.put(C(93));
-  EXPECT_EQ(serving.get(), ras_server::kSessionEnded);
+    EXPECT_TRUE(other.quiet(1000)) << "the second client is answered or closed while the first holds";
+    h.release();
+    EXPECT_EQ(serving.get(), ras_server::kSessionEnded);
+    close(client.fd);
+    client = other;
+    serving = std::async(std::launch::async, [this] { return server->waitForClient(); });
+    EXPECT_EQ(client.get(4), "7067") << "the second client is served once the first has gone";
+    client.put(C(71) + pad("bench-43", 32) + C(3));
+    client.put(offline);
+    EXPECT_EQ(serving.get(), ras_server::kSessionEnded);
+    close(client.fd);
+    client.fd = -1;
+  }
   server->stop();
 }
 

@@ -3,6 +3,8 @@
 // parallel tests never share a file or a lock, and the caller's TB_, XDG_ and DISPLAY settings are
 // left behind.
 #pragma once
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,3 +47,47 @@ inline std::vector<std::string> program_env(const TempDir& dir, std::vector<std:
   e.push_back("ASAN_OPTIONS=detect_leaks=0:handle_sigill=1");
   return e;
 }
+
+// The signal state a started program begins with, whatever the test inherited: SIGINT and
+// SIGTERM at their default handling and no signal blocked. A background job of a non-interactive
+// shell starts with SIGINT ignored, and the program keeps a signal it inherits as ignored, so a
+// test that asks the program to end by a signal sets both back in the child. For posix_spawn.
+class ProgramSpawnAttr {
+ public:
+  ProgramSpawnAttr() {
+    posix_spawnattr_init(&attr_);
+    sigset_t defaults, none;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGINT);
+    sigaddset(&defaults, SIGTERM);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attr_, &defaults);
+    posix_spawnattr_setsigmask(&attr_, &none);
+    posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  }
+  ~ProgramSpawnAttr() { posix_spawnattr_destroy(&attr_); }
+  ProgramSpawnAttr(const ProgramSpawnAttr&) = delete;
+  ProgramSpawnAttr& operator=(const ProgramSpawnAttr&) = delete;
+  const posix_spawnattr_t* get() const { return &attr_; }
+
+ private:
+  posix_spawnattr_t attr_;
+};
+
+// SIGINT ignored in the test process while it lives, as a background job of a non-interactive
+// shell starts: what a program the test starts must not inherit.
+class SigintIgnoredOnEntry {
+ public:
+  SigintIgnoredOnEntry() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGINT, &ignore, &old_);
+  }
+  ~SigintIgnoredOnEntry() { sigaction(SIGINT, &old_, nullptr); }
+  SigintIgnoredOnEntry(const SigintIgnoredOnEntry&) = delete;
+  SigintIgnoredOnEntry& operator=(const SigintIgnoredOnEntry&) = delete;
+
+ private:
+  struct sigaction old_ {};
+};

@@ -79,7 +79,8 @@ class ProgramOnDisplayTest : public testing::Test {
     posix_spawn_file_actions_addchdir_np(&fa, (dir_ / "work").c_str());
     posix_spawn_file_actions_addopen(&fa, 1, (dir_ / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&fa, 1, 2);
-    ASSERT_EQ(posix_spawn(&pid_, argv[0], &fa, nullptr, argv.data(), envp.data()), 0);
+    const ProgramSpawnAttr attr;
+    ASSERT_EQ(posix_spawn(&pid_, argv[0], &fa, attr.get(), argv.data(), envp.data()), 0);
     posix_spawn_file_actions_destroy(&fa);
   }
   // Patience is longer for a program's first screen: a sanitized program starting on a busy
@@ -117,6 +118,27 @@ class ProgramOnDisplayTest : public testing::Test {
   int xdotool(std::vector<std::string> args) {
     args.insert(args.begin(), "xdotool");
     return run_on(shared_->display(), args);
+  }
+  // Gives the input (xdotool's words) and waits for what it opens (a dialog, a menu) to show: the
+  // screen, settled before the input, differs and has settled again (*shown).
+  bool inputShows(const std::vector<std::string>& input, Xwd* shown) {
+    Xwd before;
+    if (!settled(&before) || xdotool(input) != 0) return false;
+    return wait_for([&] { return shot(shown) && shown->pixels != before.pixels; }) && settled(shown);
+  }
+  // Gives the input (xdotool's words) until done holds: an input the program drops while it is
+  // busy (the start-up's waits read and drop the window's input until its event loop runs) is
+  // given again, after undo (the release of a held button) when there is one. An input the
+  // program takes shows its effect long before it is given again.
+  template <class F>
+  bool inputUntil(const std::vector<std::string>& input, F done, const std::vector<std::string>& undo = {}) {
+    const auto until = Clock::now() + kPatience;
+    for (;;) {
+      if (xdotool(input) != 0) return false;
+      for (const auto again = Clock::now() + std::chrono::seconds(3); Clock::now() < again; usleep(50000))
+        if (done()) return true;
+      if (Clock::now() > until || (!undo.empty() && xdotool(undo) != 0)) return false;
+    }
   }
 
   static inline Server* shared_ = nullptr;

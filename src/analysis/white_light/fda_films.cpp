@@ -20,6 +20,7 @@
 #include "core/fit/surface_fit.h"
 #include "core/fit/surface_remove.h"
 #include "core/fs/dir_util.h"
+#include "core/fs/whole_file.h"
 #include "core/hooks.h"
 #include "core/numeric/numeric_util.h"
 #include "core/record_alloc.h"
@@ -947,7 +948,7 @@ int ac_films_setup(fdaParms* p, datamat* out) {
     }
   } else {
     const double inc = ac_films_scan_increment(p);
-    FILE* f = std::fopen(file, "r");
+    FILE* f = u_fopen_reading(file, kSettingsFileLimit);
     if (!f) {
       tb_printf("ERROR Opening file '%s'\n", file);
       return ERR_CANT_OPEN_FILE;

@@ -17,6 +17,7 @@
 #include "core/errors.h"
 #include "core/fit/normal_solve.h"
 #include "core/fs/replacing_file.h"
+#include "core/fs/whole_file.h"
 #include "core/hooks.h"
 #include "core/numeric/numeric_util.h"
 #include "core/record_alloc.h"
@@ -273,7 +274,7 @@ int ac_gfda_phase_correction(fdaParms* p, const datamat* out, double mean, int32
     }
     return 0;
   }
-  FILE* fp = std::fopen(file, "r");
+  FILE* fp = u_fopen_reading(file, kSettingsFileLimit);
   if (!fp) {
     tb_printf("ERROR Opening file '%s'\n", file);
     return ERR_CANT_OPEN_FILE;

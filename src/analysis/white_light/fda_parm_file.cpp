@@ -1,5 +1,7 @@
 #include "analysis/white_light/fda_parm_file.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -12,6 +14,7 @@
 #include <string>
 
 #include "core/errors.h"
+#include "core/fs/whole_file.h"
 #include "core/hooks.h"
 #include "core/record_alloc.h"
 #include "core/record_owner.h"
@@ -22,6 +25,8 @@
 namespace {
 
 constexpr int kMaxLine = 80;
+// A parameter file is a few dozen short lines; anything larger is not one.
+constexpr size_t kMaxParmBytes = size_t{1} << 20;
 
 // One line being read: its tokens, the record and the detail message of a failure.
 struct ParmLine {
@@ -378,19 +383,22 @@ const char* mm_rule_name(int32_t rule) {
 namespace {
 // The reader; with `log` set each line it applies is logged, so that what an override file
 // changed is on record.
-int read_parm(const char* path, swliLoadParms* rec, bool strict, char* msg, size_t msg_size, bool log) {
-  put(msg, msg_size, "");
-  if (!path || !*path || !rec) return ERR_INVALID_PARAM;
-  FILE* f = std::fopen(path, "r");
-  if (!f) {
-    put(msg, msg_size, "Cannot open parm file \"" + std::string(path) + "\"\n");
-    return ERR_CANT_OPEN_FILE;
-  }
-  // The whole file, its lines ended the ways editors end them (LF, CR LF or CR alone) and a
-  // UTF-8 byte-order mark before its first line dropped: neither is part of what it says.
-  std::string bytes;
-  char chunk[4096];
-  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0 && bytes.size() < (1u << 20);) bytes.append(chunk, n);
+// The whole parameter file, read without ever waiting on what the name holds (a FIFO, a device);
+// false with msg naming the file and why when it cannot be read or is not a file of parameters.
+bool read_parm_bytes(const char* path, std::string* bytes, char* msg, size_t msg_size) {
+  const WholeFile read = u_read_whole_file(path, kMaxParmBytes, bytes);
+  if (read) return true;
+  std::string text = "Cannot open parm file \"" + std::string(path) + "\"";
+  if (read.status != WholeFile::kCannotOpen || read.error != ENOENT) text += ": " + read.why();
+  put(msg, msg_size, text + "\n");
+  return false;
+}
+
+// Applies the parameter file's bytes (of the file at path) to rec.
+int parse_parm(const char* path, std::string bytes, swliLoadParms* rec, bool strict, char* msg, size_t msg_size,
+               bool log) {
+  // Its lines ended the ways editors end them (LF, CR LF or CR alone) and a UTF-8 byte-order mark
+  // before its first line dropped: neither is part of what it says.
   if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
   size_t at = 0;
   // The next line as fgets would give it (with its line feed; a longer line in pieces).
@@ -448,18 +456,24 @@ int read_parm(const char* path, swliLoadParms* rec, bool strict, char* msg, size
       else
         std::snprintf(tail, sizeof tail, "Error in line %d: '%s'\n", line_no, buf);
       put(msg, msg_size, text + tail);
-      std::fclose(f);
       return ERR_INVALID_PARAM;
     }
     if (log) tb_printf("%s line %d: %s%s", path, line_no, buf, std::strchr(buf, '\n') ? "" : "\n");
   }
-  std::fclose(f);
   return 0;
+}
+
+int read_parm(const char* path, swliLoadParms* rec, bool strict, char* msg, size_t msg_size) {
+  put(msg, msg_size, "");
+  if (!path || !*path || !rec) return ERR_INVALID_PARAM;
+  std::string bytes;
+  if (!read_parm_bytes(path, &bytes, msg, msg_size)) return ERR_CANT_OPEN_FILE;
+  return parse_parm(path, std::move(bytes), rec, strict, msg, msg_size, false);
 }
 }  // namespace
 
 int fda_read_parm_file(const char* path, swliLoadParms* rec, bool strict, char* msg, size_t msg_size) {
-  return read_parm(path, rec, strict, msg, msg_size, false);
+  return read_parm(path, rec, strict, msg, msg_size);
 }
 
 void fda_set_override_file(const char* path) {
@@ -478,11 +492,18 @@ void ProcessOverrideFile(fdaParms* p) {
   if (g_override_looked && !g_override_seen && !p->saveState) return;
   g_override_looked = true;
   const char* path = g_override_path.c_str();
-  FILE* f = std::fopen(path, "r");
-  g_override_seen = f != nullptr;
-  if (!f) return;
+  // Read once, without waiting on what the name holds: a FIFO or a device there is refused at once
+  // and the run goes on as without the file, as it does for a file that cannot be applied.
+  std::string bytes;
+  char msg[kFdaParmMsgBytes];
+  const bool read = read_parm_bytes(path, &bytes, msg, sizeof msg);
+  struct stat st;
+  g_override_seen = read || lstat(path, &st) == 0;
+  if (!read) {
+    if (g_override_seen) tb_printf("ProcessOverrideFile Error:  %s\n%s", tb_err_name(ERR_CANT_OPEN_FILE), msg);
+    return;
+  }
   tb_printf("opened fda.txt file\n");
-  std::fclose(f);
   const bool was_phase = phase_group(p->fdaType);
   auto* copy = static_cast<swliLoadParms*>(dm_calloc(1, sizeof(swliLoadParms)));
   if (!copy) {
@@ -491,8 +512,7 @@ void ProcessOverrideFile(fdaParms* p) {
   }
   copy->fda = *p;
   tb_printf("Processing fda.txt file\n");
-  char msg[kFdaParmMsgBytes];
-  int e = read_parm(path, copy, false, msg, sizeof msg, true);
+  int e = parse_parm(path, std::move(bytes), copy, false, msg, sizeof msg, true);
   if (e) {
     tb_printf("ProcessOverrideFile Error:  %s\n", tb_err_name(e));
     tb_printf("%s", msg);

@@ -9,6 +9,7 @@
 #include "core/errors.h"
 #include "core/frame_queue.h"
 #include "core/fs/replacing_file.h"
+#include "core/fs/whole_file.h"
 #include "core/hooks.h"
 #include "core/record_alloc.h"
 #include "core/row_access.h"
@@ -274,7 +275,7 @@ struct Reader {
     if (f) std::fclose(f);
   }
   int open(const char* path) {
-    f = std::fopen(path, "rb");
+    f = u_fopen_reading(path, kDataFileLimit);
     if (!f) return ERR_CANT_OPEN_FILE;
     struct stat st{};
     if (fstat(fileno(f), &st) != 0) return ERR_CANT_OPEN_FILE;
@@ -715,7 +716,7 @@ int ac_swli_read_data_file(const char* path, swliHeader* hdr, swinfo* sw, swliIn
                            shortmat* contrast, mask* msk, shortmat* region) {
   uint32_t magic = 0;
   {
-    FILE* f = path ? std::fopen(path, "rb") : nullptr;
+    FILE* f = path ? u_fopen_reading(path, kDataFileLimit) : nullptr;
     if (!f) return ERR_CANT_OPEN_FILE;
     uint8_t b[4];
     bool got = std::fread(b, 1, 4, f) == 4;

@@ -4,6 +4,7 @@
 #include "app/build/app_builder.h"
 #include "app/app_asks.h"
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -189,8 +190,8 @@ App* App::newApp(const rt::Class* cls) {
   app->limitsStatusMgr_ = limits;
   if (app->isA() == rt::class_named("MagHdApp")) {
     constexpr const char* kCustomerLimits = "corvale.lim";
-    if (FILE* lim = std::fopen(kCustomerLimits, "r")) {
-      std::fclose(lim);
+    // Only looked for here (a FIFO there is not opened): the limits' reader refuses what is no file.
+    if (access(kCustomerLimits, F_OK) == 0) {
       // The file is found in whatever the working directory is: the log names it in full. A
       // malformed file leaves the limits as they were and the status letters restricted.
       std::error_code ec;

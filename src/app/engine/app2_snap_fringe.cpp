@@ -21,6 +21,7 @@
 #include "core/fit/point_pair_fits.h"
 #include "core/fs/native_path.h"
 #include "core/fs/replacing_file.h"
+#include "core/fs/whole_file.h"
 #include "core/text/wide_mark.h"
 #include "core/map/matrix_rotate.h"
 #include "core/result_records.h"
@@ -334,7 +335,7 @@ int32_t App2::saveSnapErrFileToPath(const char* path) {
 }
 
 int32_t App2::readSnapErrFile(const char* path) {
-  FILE* f = path && *path ? u_fopen(path, "r") : nullptr;
+  FILE* f = path && *path ? u_fopen_reading(path, kSettingsFileLimit) : nullptr;
   if (!f) return kSnapMsgCannotOpen;
   SnapCalibration& c = snapCal_;
   struct Key {

@@ -18,6 +18,7 @@
 #include "app/remote/remote_access_record.h"
 #include "core/fs/config_dirs.h"
 #include "core/fs/user_dirs.h"
+#include "core/fs/whole_file.h"
 #include "core/hooks.h"
 #include "analysis/vision/vision_clients.h"
 #include "analysis/white_light/swl_process.h"
@@ -453,7 +454,7 @@ void tra_parse_config(std::FILE* f, ras_config* c) {
 int tra_read_config(ras_config* config, std::string* error) {
   const char* path = nullptr;
   std::FILE* f = nullptr;
-  if (tb_find_config_file("traserver.cfg", &path) == 0 && path) f = std::fopen(path, "r");
+  if (tb_find_config_file("traserver.cfg", &path) == 0 && path) f = u_fopen_reading(path, kSettingsFileLimit);
   if (!f) {
     *error = "Unable to find traserver.cfg.. error cannot set access interface";
     return 0;

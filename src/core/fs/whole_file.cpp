@@ -11,6 +11,7 @@
 
 #include "core/fs/native_path.h"
 #include "core/fs/open_beneath.h"
+#include "core/hooks.h"
 
 namespace {
 
@@ -54,13 +55,19 @@ std::string WholeFile::why() const {
   return std::strerror(error ? error : EIO);
 }
 
-WholeFile u_read_whole_file(const char* path, size_t limit, std::string* bytes) {
-  WholeFile r;
+namespace {
+
+// Opens the file at path for reading if it is a regular file of at most limit bytes: its
+// descriptor (without O_NONBLOCK's effect on a regular file), its size in *size; -1 with *r
+// saying why not.
+int open_regular(const char* path, size_t limit, WholeFile* out, uint64_t* size) {
+  WholeFile& r = *out;
   r.limit = limit;
-  bytes->clear();
   char native[kNativePathMax];
-  if (!path || !u_native_path(path, native, sizeof native) || !native[0])
-    return finish(r, WholeFile::kCannotOpen, path && *path ? ENAMETOOLONG : ENOENT);
+  if (!path || !u_native_path(path, native, sizeof native) || !native[0]) {
+    r = finish(r, WholeFile::kCannotOpen, path && *path ? ENAMETOOLONG : ENOENT);
+    return -1;
+  }
 
   // A look first, so that a device is not even opened (opening one can act on it); then the open
   // without blocking, which a FIFO without a writer would otherwise do, and a second look at what
@@ -71,14 +78,21 @@ WholeFile u_read_whole_file(const char* path, size_t limit, std::string* bytes) 
     // A confined path makes the same looks on its way below its roots.
     fd = u_open_beneath_any(roots, native, U_BENEATH_READ);
   } else {
-    if (stat(native, &st) != 0) return finish(r, WholeFile::kCannotOpen, errno);
+    if (stat(native, &st) != 0) {
+      r = finish(r, WholeFile::kCannotOpen, errno);
+      return -1;
+    }
     if (!S_ISREG(st.st_mode)) {
       r.kind = u_file_kind(st.st_mode);
-      return finish(r, WholeFile::kNotRegular);
+      r = finish(r, WholeFile::kNotRegular);
+      return -1;
     }
     fd = open(native, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   }
-  if (fd < 0) return finish(r, WholeFile::kCannotOpen, errno);
+  if (fd < 0) {
+    r = finish(r, WholeFile::kCannotOpen, errno);
+    return -1;
+  }
   WholeFile::Status status = WholeFile::kRead;
   int error = 0;
   if (fstat(fd, &st) != 0) {
@@ -89,9 +103,27 @@ WholeFile u_read_whole_file(const char* path, size_t limit, std::string* bytes) 
     status = WholeFile::kNotRegular;
   } else if (uint64_t(st.st_size) > limit) {
     status = WholeFile::kTooLarge;
-  } else {
-    bytes->reserve(size_t(st.st_size));
   }
+  r = finish(r, status, error);
+  if (status != WholeFile::kRead) {
+    close(fd);
+    return -1;
+  }
+  *size = uint64_t(st.st_size);
+  return fd;
+}
+
+}  // namespace
+
+WholeFile u_read_whole_file(const char* path, size_t limit, std::string* bytes) {
+  WholeFile r;
+  bytes->clear();
+  uint64_t size = 0;
+  const int fd = open_regular(path, limit, &r, &size);
+  if (fd < 0) return r;
+  bytes->reserve(size_t(size));
+  WholeFile::Status status = WholeFile::kRead;
+  int error = 0;
   char buf[65536];
   while (status == WholeFile::kRead) {
     ssize_t n = read(fd, buf, sizeof buf);
@@ -122,5 +154,26 @@ FILE* u_open_whole_file(const char* path, size_t limit, std::string* bytes, Whol
   static char none[1];
   FILE* f = fmemopen(bytes->empty() ? none : bytes->data(), bytes->size(), "r");
   if (!f) *result = finish(*result, WholeFile::kFailed, errno);
+  return f;
+}
+
+FILE* u_fopen_regular(const char* path, size_t limit, WholeFile* result) {
+  *result = WholeFile{};
+  uint64_t size = 0;
+  const int fd = open_regular(path, limit, result, &size);
+  if (fd < 0) return nullptr;
+  FILE* f = fdopen(fd, "rb");
+  if (!f) {
+    *result = finish(*result, WholeFile::kFailed, errno);
+    close(fd);
+  }
+  return f;
+}
+
+FILE* u_fopen_reading(const char* path, size_t limit) {
+  WholeFile result;
+  FILE* f = u_fopen_regular(path, limit, &result);
+  if (!f && (result.status == WholeFile::kNotRegular || result.status == WholeFile::kTooLarge))
+    tb_printf("Cannot read \"%s\": %s\n", path, result.why().c_str());
   return f;
 }

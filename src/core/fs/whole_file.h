@@ -41,3 +41,21 @@ WholeFile u_read_whole_file(const char* path, size_t limit, std::string* bytes);
 // before *bytes goes). nullptr when the file was refused or could not be read (*result says why)
 // or no stream could be had (kFailed).
 FILE* u_open_whole_file(const char* path, size_t limit, std::string* bytes, WholeFile* result);
+
+// For a reader that takes a larger file piece by piece: the file at path opened for reading with
+// the same looks (only a regular file of at most limit bytes, opened without blocking and looked
+// at before any byte is read), as a stream; nullptr with *result saying why when refused. The
+// bound holds for the size seen at the open.
+FILE* u_fopen_regular(const char* path, size_t limit, WholeFile* result);
+
+// The same open for a reader that answers only an error number: a file refused for what it is
+// (not a regular file, or too large) is reported in the log as "Cannot read "<path>": <why>"; a
+// file that cannot be opened at all is left to the reader's caller, as a plain open leaves it.
+FILE* u_fopen_reading(const char* path, size_t limit);
+
+// The bound of a reader of measured data (maps, scans, frame stacks): far above any the program
+// writes, and below what a huge or sparse file would make it read.
+constexpr size_t kDataFileLimit = size_t{2} << 30;
+// The bound of a reader of a setting, a table or a list.
+constexpr size_t kSettingsFileLimit = size_t{16} << 20;
+

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/fs/whole_file.h"
 #include "core/hooks.h"
 
 namespace {
@@ -99,7 +100,7 @@ bool u_prompt_text(const char* prompt, char* text, size_t size) {
 }
 
 void u_print_file(const char* path, const char* prefix) {
-  FILE* f = path ? std::fopen(path, "r") : nullptr;
+  FILE* f = path ? u_fopen_reading(path, kSettingsFileLimit) : nullptr;
   if (!f) {
     tb_printf("Cannot read file %s\n", path ? path : "");
     return;

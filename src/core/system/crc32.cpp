@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/system/timer.h"
+#include "core/fs/whole_file.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -145,7 +146,7 @@ int u_crc32_stream(FILE* f, uint32_t* crc) {
 
 bool u_file_crc32(const char* path, uint32_t* crc) {
   *crc = 0;
-  FILE* f = std::fopen(path, "rb");
+  FILE* f = u_fopen_reading(path, kDataFileLimit);
   if (!f) return false;
   // The blocks of 512 bytes are served from a stream buffer of 1 MiB: one read of the file per
   // MiB instead of one per 4 KiB.

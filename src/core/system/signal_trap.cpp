@@ -1,11 +1,15 @@
 #include "core/system/signal_trap.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <semaphore.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <thread>
 
 namespace {
 
@@ -26,6 +30,15 @@ constexpr int kDefaultList[] = {SIGABRT, SIGINT, SIGILL, SIGFPE, SIGSEGV, SIGTER
 std::atomic<int> g_trap_fd{STDERR_FILENO};
 std::atomic<int> g_pending{0};
 int g_pipe[2] = {-1, -1};
+// The last resort: the thread the traps were installed on (the main loop's), whether it has seen
+// the pending request or its serving has begun, and the semaphore the trap posts to wake the
+// watcher (sem_post is async-signal-safe).
+pthread_t g_main_thread;
+std::atomic<bool> g_main_known{false};
+std::atomic<bool> g_seen{false};
+std::atomic<bool> g_taken{false};
+sem_t g_request_sem;
+std::atomic<bool> g_sem_ready{false};
 
 bool is_fault(int sig) {
   return sig == SIGSEGV || sig == SIGABRT || sig == SIGILL || sig == SIGFPE || sig == SIGBUS;
@@ -69,7 +82,9 @@ void trap(int sig) {
     return;
   }
   g_pending.store(sig);
+  g_seen.store(false);  // a repeated request is looked at anew
   if (g_pipe[1] >= 0) (void)!write(g_pipe[1], "x", 1);
+  if (g_sem_ready.load()) sem_post(&g_request_sem);
   errno = saved_errno;
 }
 
@@ -88,6 +103,10 @@ const char* u_signal_name(int signal_number) {
 
 int u_install_signal_handlers(const int* signals) {
   if (!make_pipe()) return -1;
+  if (!g_main_known.load()) {
+    g_main_thread = pthread_self();  // before it is known to be set
+    g_main_known.store(true);
+  }
   if (!signals) signals = kDefaultList;
   for (; *signals; ++signals) {
     struct sigaction current;
@@ -108,12 +127,39 @@ void u_set_signal_trap_fd(int fd) { g_trap_fd.store(fd >= 0 ? fd : STDERR_FILENO
 
 int u_exit_request_fd() { return g_pipe[0]; }
 
-int u_exit_requested() { return g_pending.load(); }
+int u_exit_requested() {
+  const int sig = g_pending.load();
+  if (sig && g_main_known.load() && pthread_equal(pthread_self(), g_main_thread)) g_seen.store(true);
+  return sig;
+}
 
 void u_clear_exit_request() {
   g_pending.store(0);
+  g_seen.store(false);
   if (g_pipe[0] < 0) return;
   char buf[64];
   while (read(g_pipe[0], buf, sizeof buf) > 0) {
   }
+}
+
+void u_exit_request_taken() { g_taken.store(true); }
+
+void u_set_unserved_exit_action(void (*action)(int signal_number), int grace_ms) {
+  if (!action || g_sem_ready.load() || sem_init(&g_request_sem, 0, 0) != 0) return;
+  g_sem_ready.store(true);
+  std::thread([action, grace_ms] {
+    for (;;) {
+      while (sem_wait(&g_request_sem) != 0) {
+      }
+      // Looked at every little while: the main loop usually serves the request long before.
+      const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(grace_ms);
+      while (g_pending.load() && !g_seen.load() && !g_taken.load() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      const int sig = g_pending.load();
+      if (sig && !g_seen.load() && !g_taken.exchange(true)) {
+        action(sig);
+        return;
+      }
+    }
+  }).detach();
 }

@@ -23,5 +23,13 @@ int u_exit_requested();
 // Forgets the request and empties the pipe.
 void u_clear_exit_request();
 
+// The last resort for a request the main loop cannot serve because the thread that installed the
+// traps is stuck in a call that does not return (an open or a read that waits on a device): once
+// a request has stayed grace_ms without that thread looking at it (u_exit_requested) and without
+// u_exit_request_taken, action(signal) runs on a thread of the traps' own. Set once.
+void u_set_unserved_exit_action(void (*action)(int signal_number), int grace_ms);
+// The request is being served (the orderly exit has begun): the last resort stays away.
+void u_exit_request_taken();
+
 // The name the trap line gives a signal, "<unknown>" for a signal outside the default list.
 const char* u_signal_name(int signal_number);

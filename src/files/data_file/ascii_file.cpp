@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "core/fs/native_path.h"
 #include "core/fs/replacing_file.h"
+#include "core/fs/whole_file.h"
 #include "core/hooks.h"
 #include "core/record_alloc.h"
 #include "files/data_file/ascii_header.h"
@@ -129,7 +130,7 @@ int df_read_ascii_file(const char* path, swinfo* sw, dfAttr* attr, acmat* ac, da
   std::memset(attr, 0, sizeof *attr);
   if (ac) dm_init_ac(ac);
   if (dm) dm_init_data(dm);
-  FILE* f = u_fopen(path, "r");
+  FILE* f = u_fopen_reading(path, kDataFileLimit);
   if (!f) return ERR_CANT_OPEN_FILE;
   CNumericLocale c_numbers;
   int line = 0;

@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "core/fs/native_path.h"
 #include "core/fs/replacing_file.h"
+#include "core/fs/whole_file.h"
 #include "core/record_alloc.h"
 #include "files/data_file/ascii_header.h"
 #include "files/cv_comments.h"
@@ -148,7 +149,7 @@ int df_write_cvg_file(const char* path, const dfAttr* attr, const datamat* dm, c
 int df_read_cvg_file(const char* path, dfAttr* attr, datamat* dm, swinfo* sw) {
   if (!attr || !dm || !sw) return ERR_INVALID_PARAM;
   dm_init_data(dm);
-  FILE* f = u_fopen(path, "r");
+  FILE* f = u_fopen_reading(path, kDataFileLimit);
   if (!f) return ERR_CANT_OPEN_FILE;
   std::memset(attr, 0, sizeof *attr);
   std::memset(sw, 0, sizeof *sw);

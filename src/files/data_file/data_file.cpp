@@ -13,6 +13,7 @@
 #include "core/fs/mapped_read.h"
 #include "core/fs/native_path.h"
 #include "core/fs/replacing_file.h"
+#include "core/fs/whole_file.h"
 #include "core/hooks.h"
 #include "core/record_alloc.h"
 #include "core/system/parallel_bands.h"
@@ -357,7 +358,7 @@ int df_write_data_file(const char* path, const swinfo* sw, const dfAttr* attr, c
 }
 
 int df_read_data_file(const char* path, swinfo* sw, dfAttr* attr, acmat* ac, datamat* dm) {
-  FILE* f = u_fopen(path, "rb");
+  FILE* f = u_fopen_reading(path, kDataFileLimit);
   if (!f) {
     if (ac) dm_init_ac(ac);
     if (dm) dm_init_data(dm);
@@ -405,7 +406,7 @@ int df_r_mult_bin_dataset(const char* path, int n_datasets, int* n_read, int64_t
     return ERR_PARAM_OUT_OF_RANGE;
   }
   if (offsets) std::memset(offsets, 0, sizeof(int64_t) * size_t(n_datasets));
-  FILE* f = u_fopen(path, "rb");
+  FILE* f = u_fopen_reading(path, kDataFileLimit);
   if (!f) return ERR_CANT_OPEN_FILE;
   int count = 0;
   int err = 0;

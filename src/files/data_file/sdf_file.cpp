@@ -9,6 +9,7 @@
 #include "core/errors.h"
 #include "core/fs/native_path.h"
 #include "core/fs/replacing_file.h"
+#include "core/fs/whole_file.h"
 #include "core/record_alloc.h"
 #include "core/text/byte_order.h"
 #include "files/header_keys.h"
@@ -270,7 +271,7 @@ int df_sdf_open(const char* path, sdfHeader* sh, FILE** out, int* text) {
   std::memset(sh, 0, sizeof *sh);
   *out = nullptr;
   *text = 0;
-  FILE* f = u_fopen(path, "rb");
+  FILE* f = u_fopen_reading(path, kDataFileLimit);
   if (!f) return ERR_CANT_OPEN_FILE;
   if (std::fread(sh->version, 1, 8, f) != 8) {
     std::fclose(f);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/errors.h"
+#include "core/fs/whole_file.h"
 #include "core/hooks.h"
 #include "core/fs/replacing_file.h"
 #include "core/text/string_util.h"
@@ -144,7 +145,7 @@ int dyn_read_movie_file(dynMovie* m, const char* path) {
   if (!m) return tb_printf("dyn_read_movie_file: NULL pointer\n"), ERR_BAD_PARAM;
   CNumericLocale c_locale;
   dyn_free_movie(m);
-  movie_file_local::FileCloser fc{path ? std::fopen(path, "r") : nullptr};
+  movie_file_local::FileCloser fc{path ? u_fopen_reading(path, kSettingsFileLimit) : nullptr};
   FILE* f = fc.f;
   if (!f)
     return tb_printf("dyn_read_movie_file: Cannot open file \"%s\"\n", path ? path : ""),

@@ -13,6 +13,7 @@
 #include "core/fs/config_dirs.h"
 #include "core/fs/file_util.h"
 #include "core/fs/replacing_file.h"
+#include "core/fs/whole_file.h"
 #include "core/hooks.h"
 #include "core/system/signal_trap.h"
 #include "core/instrument_types.h"
@@ -183,7 +184,7 @@ int vk_load_pifoc_info(sysInfo* si) {
   sysPifoc* p = si->pifoc;
   if (can_board(si) || !p) return ERR_INVALID_PARAM;
   const char* path = vk_pifoc_info_path(si);
-  FILE* f = std::fopen(path, "r");
+  FILE* f = u_fopen_reading(path, kSettingsFileLimit);
   if (!f) {
     tb_printf("Cannot open pifoc info file %s\n", path);
     return ERR_CANT_OPEN_FILE;

@@ -11,6 +11,7 @@
 
 #include "core/errors.h"
 #include "core/fs/config_dirs.h"
+#include "core/fs/whole_file.h"
 #include "core/hooks.h"
 #include "core/instrument_types.h"
 #include "core/record_alloc.h"
@@ -131,7 +132,7 @@ int rqi_enc_zoom_set_backlash(sysInfo* si) {
 }
 
 int rqi_enc_zoom_read_cal_file(const char* path, flt_pnt2_ary* pairs, char* msg) {
-  FILE* f = std::fopen(path, "r");
+  FILE* f = u_fopen_reading(path, kSettingsFileLimit);
   if (!f) {
     rqi_enc_zoom_local::add_msg(msg, " Cannot open RQI encoded zoom magnification calibration file \"%s\" \n", path);
     return ERR_RQI_ENC_ZOOM_CANT_OPEN_CAL_FILE;

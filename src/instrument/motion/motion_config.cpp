@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "core/errors.h"
+#include "core/fs/whole_file.h"
 #include "core/hooks.h"
 #include "core/sys_info.h"
 #include "files/syscal/syscal.h"
@@ -717,7 +718,7 @@ int mc_read_config_text(const char* text, size_t length, mcConfig* cfg) {
 }
 
 int mc_read_config_file(const char* path, mcConfig* cfg) {
-  FILE* f = path ? std::fopen(path, "rb") : nullptr;
+  FILE* f = path ? u_fopen_reading(path, kSettingsFileLimit) : nullptr;
   if (!f) {
     tb_printf("-***- ERROR: Can't open file %s -***-\n", path ? path : "");
     return ERR_CANT_OPEN_FILE;

@@ -271,9 +271,11 @@ namespace {
 struct Line {
   std::string text;  // without its line end
   bool hadNewline;
+  bool tooLong = false;  // longer than the reader takes (its newline counted): the file is refused
 };
 
-// Lines as a reader of at most 1999 characters at a time gets them; CR LF ends a line as LF does.
+// The file's lines; CR LF ends a line as LF does. A line longer than the reader takes is marked
+// and not read on: read in pieces, its tail would pass for statements of its own.
 std::vector<Line> split_lines(const std::string& s) {
   std::vector<Line> out;
   size_t i = 0;
@@ -282,9 +284,8 @@ std::vector<Line> split_lines(const std::string& s) {
     const size_t end = nl == std::string::npos ? s.size() : nl;
     size_t len = end - i;
     if (len + (nl != std::string::npos) > kPatFileMaxLine) {
-      out.push_back({s.substr(i, kPatFileMaxLine), false});
-      i += kPatFileMaxLine;
-      continue;
+      out.push_back({"", false, true});
+      break;
     }
     std::string t = s.substr(i, len);
     if (!t.empty() && t.back() == '\r') t.pop_back();
@@ -582,9 +583,19 @@ bool section_end(const std::string& s, const char* a, const char* b) { return be
 
 }  // namespace
 
-int sc_read_pattern_text(const std::string& text, StagePatternRec* r, int32_t* lin, int32_t* ang, std::string* msg) {
+namespace {
+
+// The reader of a pattern's text, of the file at path when there is one (named in a refusal of
+// the whole file).
+int read_pattern_text(const std::string& text, const std::string& path, StagePatternRec* r, int32_t* lin, int32_t* ang,
+                      std::string* msg) {
   msg->clear();
   const std::vector<Line> lines = split_lines(text);
+  if (!lines.empty() && lines.back().tooLong) {
+    *msg = "Line " + std::to_string(lines.size()) + ": Line longer than " + std::to_string(kPatFileMaxLine - 1) +
+           " characters" + (path.empty() ? "" : " in pattern file " + path) + "\n";
+    return ERR_INVALID_PARAM;
+  }
   size_t next = 0;  // index of the next line to read; its number is next + 1
   int lineNo = 0;
   std::string s;
@@ -700,6 +711,12 @@ int sc_read_pattern_text(const std::string& text, StagePatternRec* r, int32_t* l
   return 0;
 }
 
+}  // namespace
+
+int sc_read_pattern_text(const std::string& text, StagePatternRec* r, int32_t* lin, int32_t* ang, std::string* msg) {
+  return read_pattern_text(text, "", r, lin, ang, msg);
+}
+
 int sc_read_pattern_file(const std::string& path, StagePatternRec* r, int32_t* lin, int32_t* ang, std::string* msg) {
   msg->clear();
   std::string text;
@@ -718,7 +735,7 @@ int sc_read_pattern_file(const std::string& path, StagePatternRec* r, int32_t* l
     *msg = fmt("Line 0: Error opening file %s\n", path);
     return ERR_CANT_OPEN_FILE;
   }
-  return sc_read_pattern_text(text, r, lin, ang, msg);
+  return read_pattern_text(text, path, r, lin, ang, msg);
 }
 
 // ---- the pattern side ----

@@ -7,6 +7,7 @@
 
 #include "core/errors.h"
 #include "core/fs/config_dirs.h"
+#include "core/fs/whole_file.h"
 #include "core/hooks.h"
 #include "core/record_alloc.h"
 #include "core/sys_info.h"
@@ -137,7 +138,7 @@ int dt_free_menu(dtMenu** table) {
 
 int dt_read_menu_file(const char* path, dtMenu** table) {
   (void)dt_free_menu(table);
-  std::FILE* f = path ? std::fopen(path, "r") : nullptr;
+  std::FILE* f = path ? u_fopen_reading(path, kSettingsFileLimit) : nullptr;
   if (!f) {
     tb_printf("-***- ERROR: Can't open file %s -***-\n", path ? path : "");
     return ERR_CANT_OPEN_FILE;

@@ -8,6 +8,7 @@
 #include "core/errors.h"
 #include "core/fs/config_dirs.h"
 #include "core/fs/replacing_file.h"
+#include "core/fs/whole_file.h"
 #include "core/hooks.h"
 #include "core/instrument_types.h"
 #include "core/record_alloc.h"
@@ -233,7 +234,7 @@ int cb_read_bad_pix_file(const char* path, cbBadInfo* blocks, int32_t* count, ch
   if (message) *message = 0;
   if (count) *count = 0;
   if (!path || !*path || !blocks) return ERR_INVALID_PARAM;
-  FILE* f = std::fopen(path, "rb");
+  FILE* f = u_fopen_reading(path, kSettingsFileLimit);
   if (!f) {
     if (message) std::snprintf(message, kCbMessageBytes, "Cannot open camera bad file \"%.300s\"\r\n", path);
     return ERR_CANT_OPEN_FILE;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/errors.h"
+#include "core/fs/whole_file.h"
 #include "core/text/string_util.h"
 #include "core/text/token_parse.h"
 #include "instrument/posinstr/qedmi.h"
@@ -126,7 +127,7 @@ int qedmi_read_config_file(const char* path, qedmiInfo* record, char* message) {
   std::memset(record->chan, 0, sizeof record->chan);
   char scratch[kQedmiMessageRoom];
   if (!message) message = scratch;
-  std::FILE* f = std::fopen(path, "r");
+  std::FILE* f = u_fopen_reading(path, kSettingsFileLimit);
   if (!f) {
     std::snprintf(message, kQedmiMessageRoom, "Cannot open QEDMI configuration file \"%s\"\r\n", path);
     return ERR_CANT_OPEN_FILE;

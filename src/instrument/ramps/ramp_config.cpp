@@ -12,6 +12,7 @@
 
 #include "core/errors.h"
 #include "core/fs/replacing_file.h"
+#include "core/fs/whole_file.h"
 #include "core/hooks.h"
 #include "core/text/string_util.h"
 
@@ -230,7 +231,7 @@ const char* type_word(const rampSpec& s, char* buf) {
 int rr_read_ramp_cfg_file(const char* path, rampSpec** specs, int32_t* count) {
   if (!specs || *specs || !count) return ERR_INVALID_PARAM;
   *count = 0;
-  std::unique_ptr<FILE, FileCloser> f(path ? std::fopen(path, "r") : nullptr);
+  std::unique_ptr<FILE, FileCloser> f(path ? u_fopen_reading(path, kSettingsFileLimit) : nullptr);
   if (!f) {
     tb_printf("Cannot open ramp config file \"%s\"\n", path ? path : "");
     return ERR_CANT_OPEN_FILE;

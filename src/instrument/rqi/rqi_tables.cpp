@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "core/fs/replacing_file.h"
 #include "core/fs/config_dirs.h"
+#include "core/fs/whole_file.h"
 #include "core/hooks.h"
 #include "core/text/string_util.h"
 #include "files/string_grid.h"
@@ -420,7 +421,7 @@ int rqi_system_focus_info(const char* converter, const char* sphere, double abcd
 
 int u_read_one_line_file(const char* path, std::string* text) {
   text->clear();
-  std::FILE* f = std::fopen(path, "rb");
+  std::FILE* f = u_fopen_reading(path, kSettingsFileLimit);
   if (!f) return ERR_CANT_OPEN_FILE;
   char line[kOneLineMax + 1];
   const bool got = std::fgets(line, sizeof line, f) != nullptr;

@@ -2,11 +2,13 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <thread>
 
 #include "core/errors.h"
 #include "core/fs/config_dirs.h"
@@ -161,7 +163,19 @@ void loadFftConfiguration() {
   }
 }
 
-bool exiting = false;
+// The thread running the orderly exit; a second call on it ends the process at once, and a call
+// on another thread waits for the first to end it.
+std::atomic<bool> exiting{false};
+std::atomic<std::thread::id> exitingThread{};
+
+// An exit request the main loop could not serve, its thread stuck in a call that does not return:
+// the orderly exit runs here instead.
+void exitOnUnservedSignal(int sig) {
+  tb_printf("Exit requested by signal %d\n", sig);
+  abandonRemoteControlRequests();
+  exitProgram(256 + sig);
+}
+constexpr int kUnservedExitGraceMs = 1000;
 
 }  // namespace
 
@@ -248,6 +262,7 @@ void programMain(int32_t count, char** vector) {
   // 16-21: the application list, the traps and hooks, the hardware.
   if (loadListFile) desktop_services.loadConfig();
   u_install_signal_handlers(nullptr);
+  u_set_unserved_exit_action(&exitOnUnservedSignal, kUnservedExitGraceMs);
   if (desktop_services.watchExitRequests) desktop_services.watchExitRequests();
   tb_check_abort = &checkAbort;
   // The system's motion controller is every application's: the abort check polls its events.
@@ -297,8 +312,12 @@ void programMain(int32_t count, char** vector) {
 }
 
 void exitProgram(int status) {
-  if (exiting) std::_Exit(status);
-  exiting = true;
+  u_exit_request_taken();
+  if (exiting.exchange(true)) {
+    if (exitingThread.load() == std::this_thread::get_id()) std::_Exit(status);
+    for (;;) pause();
+  }
+  exitingThread.store(std::this_thread::get_id());
   desktop_services.savePlacement();
   rt::deliver_exit_messages(status);
   desktop_services.terminate();

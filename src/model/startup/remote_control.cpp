@@ -90,6 +90,7 @@ std::atomic<int> remoteAbortFlag{0};
 // the main thread serves again), unless the server stops meanwhile.
 std::atomic<bool> requestsHeld{false};
 std::atomic<bool> serverStopping{false};
+std::atomic<bool> requestsAbandoned{false};
 std::string protocolSequence;
 std::string endpointText;
 std::string tcpAddress;
@@ -224,13 +225,18 @@ uint32_t trcHandshake(int limitSec) {
   }
 }
 
-// On a server thread: waits for the end of the request, delivering notifications meanwhile.
-void trcWaitDone() {
+// On a server thread: waits for the end of the request, delivering notifications meanwhile; false
+// when the request was abandoned instead (the main thread, which holds the request's section,
+// will not answer it).
+bool trcWaitDone() {
   for (;;) {
     {
       std::unique_lock<std::mutex> g(handover->anyLock);
-      handover->any.wait(g, [] { return handover->done.isSet() || handover->notifyPending.isSet(); });
+      handover->any.wait(g, [] {
+        return handover->done.isSet() || handover->notifyPending.isSet() || requestsAbandoned.load();
+      });
     }
+    if (requestsAbandoned.load() && !handover->done.isSet()) return false;
     if (handover->notifyPending.isSet()) {
       handover->section.lock();
       if (pending.notify) pending.notify(pending.connection, pending.value1, pending.value2, pending.notifyCode);
@@ -239,7 +245,7 @@ void trcWaitDone() {
       handover->section.unlock();
       continue;
     }
-    return;
+    return true;
   }
 }
 
@@ -250,7 +256,7 @@ uint32_t trcRequest(int32_t code) {
   pending.result = 0;
   handover->section.unlock();
   handover->go.set();
-  trcWaitDone();
+  if (!trcWaitDone()) return TRC_NOT_TAKEN;
   handover->section.lock();
   r = pending.result;
   pending.code = kCodeNone;
@@ -273,7 +279,7 @@ uint32_t trcRunScriptRequest(const trc_request& req, trc_reply& reply, trc_notif
   pending.number = 0;
   handover->section.unlock();
   handover->go.set();
-  trcWaitDone();
+  if (!trcWaitDone()) return TRC_NOT_TAKEN;
   handover->section.lock();
   reply.error.assign(pending.errorText, strnlen(pending.errorText, kTrcTextChars - 1));
   reply.result.assign(pending.resultText, strnlen(pending.resultText, kTrcTextChars - 1));
@@ -443,6 +449,12 @@ void serveRemoteControlRequests() {
   trc_init_sync();
   requestsHeld = false;
   handover->served.set();
+}
+
+void abandonRemoteControlRequests() {
+  if (!handover) return;
+  requestsAbandoned = true;
+  signalAny();
 }
 
 void setRemoteAbort() { remoteAbortFlag = 1; }

@@ -27,6 +27,10 @@ int32_t getRemoteControlState();
 // comes early is served once the program is up, and its abort reaches the start-up's own waits.
 void holdRemoteControlRequests();
 void serveRemoteControlRequests();
+// The main thread is stuck in a call that does not return and the program ends without it: the
+// server threads waiting for its answers give them up (their clients get none), so that the
+// server's end does not wait for them.
+void abandonRemoteControlRequests();
 
 void setRemoteAbort();
 void clearRemoteAbort();

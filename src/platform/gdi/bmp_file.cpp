@@ -6,6 +6,7 @@
 #include <new>
 
 #include "core/errors.h"
+#include "core/fs/whole_file.h"
 #include "core/hooks.h"
 #include "core/text/byte_order.h"
 #include "platform/gdi/dib_util.h"
@@ -171,7 +172,7 @@ int bmp_decode(const uint8_t* data, size_t size, HBITMAP* out, BmpInfo* info) {
 
 int bmp_load_file(const char* path, HBITMAP* out, BmpInfo* info) {
   *out = nullptr;
-  FILE* f = path ? std::fopen(path, "rb") : nullptr;
+  FILE* f = path ? u_fopen_reading(path, kDataFileLimit) : nullptr;
   if (!f) return ERR_CANT_OPEN_FILE;
   int err = 0;
   uint8_t* buf = nullptr;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/fs/open_beneath.h"
+#include "core/fs/whole_file.h"
 #include "core/instrument_types.h"
 
 namespace {
@@ -17,7 +18,7 @@ int check(const std::string& path, const std::string& roots, const std::vector<s
     *out = "RUNSCRIPT nested too deeply: " + path;
     return 0;
   }
-  std::FILE* f = ours ? std::fopen(path.c_str(), "r") : u_fopen_beneath_any(roots.c_str(), path.c_str(), "r");
+  std::FILE* f = ours ? u_fopen_reading(path.c_str(), kSettingsFileLimit) : u_fopen_beneath_any(roots.c_str(), path.c_str(), "r");
   if (!f) {
     *out = "Unable to read script: " + path;
     return 0;

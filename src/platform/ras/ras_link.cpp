@@ -163,12 +163,6 @@ size_t ras_discard(ras_link& l, size_t count) {
 
 size_t ras_drain(ras_link& l) { return ras_discard(l, SIZE_MAX); }
 
-bool ras_client_left(ras_link& l) {
-  if (l.fd < 0) return true;
-  pollfd p{l.fd, POLLRDHUP, 0};
-  return poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL));
-}
-
 bool ras_client_present(ras_link& l) {
   char c;
   return ras_peek(l, &c, 1) >= 0;
@@ -292,16 +286,3 @@ int ras_accept(int listenFd, const ras_listen_options& o, int wait_ms, std::stri
   return fd;
 }
 
-int ras_refuse_waiting(int listenFd, const std::function<bool()>& busy) {
-  int n = 0;
-  for (;;) {
-    pollfd p{listenFd, POLLIN, 0};
-    // The oldest waiting connection is the one accepted next: it came before busy() is asked, so
-    // a client that was still served then is rightly refused.
-    if (poll(&p, 1, 0) <= 0 || !busy()) return n;
-    int fd = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) return n;
-    close(fd);
-    ++n;
-  }
-}

@@ -77,11 +77,5 @@ void ras_unlisten(int fd, const std::string& where);
 // closed; empty when none came).
 int ras_accept(int listenFd, const ras_listen_options& options, int wait_ms, std::string* identity,
                std::string* refusal);
-// Closes the connections waiting while a client is served (one client at a time), oldest first,
-// each only while busy() still answers true when it is next: a connection that came once the
-// client had let the server go is left for the next accept. Answers how many were closed.
-int ras_refuse_waiting(int listenFd, const std::function<bool()>& busy);
-// Whether the client has closed or shut down its end (what it sent may still wait unread).
-bool ras_client_left(ras_link& link);
 // The identity of a Unix-domain peer's user ("name(uid)", or "uid(uid)" without a name).
 std::string ras_user_identity(uid_t uid);

@@ -222,7 +222,7 @@ ras_server::End ras_server::serve(int fd, const std::string& identity) {
   endSession();
   fd_ = link_.fd = fd;
   link_.ioError = link_.sessionAbort = false;
-  killScript_ = stopRequested_ = released_ = false;
+  killScript_ = stopRequested_ = false;
   setText(&user_, identity);
   setText(&machine_, std::string());
   suspendPermission_ = 1;
@@ -312,7 +312,6 @@ bool ras_server::outOfBand(int m) {
     return true;
   }
   if (suspended_ && m == 93) {
-    released_ = true;
     link_.sessionAbort = true;
     return true;
   }
@@ -334,26 +333,9 @@ void ras_server::abandonScript(const char* why) {
   if (hooks_.abortScript) hooks_.abortScript();
 }
 
-// True only when the client certainly still holds the server: it has not gone offline (no "93"
-// read, none waiting to be read), its end is open, and no command was being read meanwhile (that
-// one may be the offline message: the question is put again at the next round).
-bool ras_server::clientHolds() {
-  const unsigned reads = commandReads_;
-  if ((reads & 1u) || released_ || ras_client_left(link_)) return false;
-  char four[kRasMessageBytes];
-  if (ras_peek(link_, four, sizeof four) == int(kRasMessageBytes) && ras_parse_message(four, "64") == 93) return false;
-  return !released_ && commandReads_ == reads;
-}
-
 void ras_server::oobThread() {
   while (oobRun_) {
     link_.clock->sleep(kOobPollMs);
-    // One client at a time: whoever else connects meanwhile is closed at once, as a second
-    // client of a one-instance pipe is refused as busy, instead of being left in the queue.
-    if (listenFd_ >= 0) {
-      if (int n = ras_refuse_waiting(listenFd_, [this] { return clientHolds(); }))
-        log("\n%sConnection refused: all pipe instances are busy (%d).", stamp().c_str(), n);
-    }
     if (int sig = u_exit_requested()) {
       if (!stopRequested_.exchange(true)) error_ = "Exit requested by signal " + std::to_string(sig);
       abandonScript("The program is asked to end: the script is stopped.");
@@ -411,10 +393,7 @@ int ras_server::waitForCommand() {
       // without end.
       if (n > 0) {
         const int64_t t0 = link_.clock->now_ms();
-        ++commandReads_;
         int m = readMessage();
-        if (m == 93 || m == INT32_MIN) released_ = true;
-        ++commandReads_;
         rxDelay_ = seconds(link_.clock->now_ms() - t0);
         return m == INT32_MIN ? 0 : m;
       }

@@ -154,7 +154,6 @@ class ras_server {
   bool readCode(long long* code);
   void oobThread();
   void abandonScript(const char* why);
-  bool clientHolds();
   bool resolveClientPath(const std::string& name, std::string* path);
   std::string workFile(const std::string& name);
   void logCommand(int m);
@@ -167,11 +166,6 @@ class ras_server {
   std::atomic<int> state_{kRasOffline};
   std::atomic<bool> suspended_{false}, killScript_{false}, stopRequested_{false}, exitAfterStop_{false};
   std::atomic<bool> oobRun_{false};
-  // Whether the session's client has let the server go (gone offline, or its end closed), and a
-  // count made odd while the command loop reads a message: the out-of-band thread refuses a newcomer
-  // only when it knows the client still holds the server.
-  std::atomic<bool> released_{false};
-  std::atomic<unsigned> commandReads_{0};
   std::thread oob_;
   std::atomic<int> functionKey_{0};
   std::atomic<int> suspendPermission_{1};

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/errors.h"
+#include "core/fs/whole_file.h"
 #include "core/hooks.h"
 #include "toolkit/platform/gp_bitmap.h"
 #include "toolkit/platform/gp_capture.h"
@@ -147,7 +148,7 @@ int gp_printText(const char* path, int use_dialog) {
   HDC dc = ask_printer(main, use_dialog, &err);
   gp_windowHost()->pumpMessages(1000);
   if (!dc) return err;
-  FILE* f = path ? std::fopen(path, "r") : nullptr;
+  FILE* f = path ? u_fopen_reading(path, kDataFileLimit) : nullptr;
   if (!f) {
     DeleteDC(dc);
     return kPrintCannotOpen;

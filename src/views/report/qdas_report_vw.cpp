@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "core/fs/dir_util.h"
 #include "core/fs/replacing_file.h"
+#include "core/fs/whole_file.h"
 #include "core/sys_info.h"
 #include "core/system/system_command.h"
 #include "core/text/string_util.h"
@@ -85,7 +86,7 @@ bool qv_readable_nonempty(const std::string& path) {
 }
 
 bool qv_opens(const std::string& path) {
-  FILE* f = std::fopen(path.c_str(), "rb");
+  FILE* f = u_fopen_reading(path.c_str(), kDataFileLimit);
   if (f) std::fclose(f);
   return f != nullptr;
 }
@@ -643,7 +644,7 @@ ReportVw* QDasReportVw::printReport(int32_t useDialog) {
 
 rt::CharString* QDasReportVw::readBack(const std::string& path, bool header) {
   QDasReportVwCfg* cfg = qdasConfig();
-  FILE* f = std::fopen(path.c_str(), "rb");
+  FILE* f = u_fopen_reading(path.c_str(), kDataFileLimit);
   if (!f) return qv_error(ERR_FILE_IO);
   int err;
   if (cfg->splitDataFile())

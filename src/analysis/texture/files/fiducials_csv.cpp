@@ -11,6 +11,7 @@
 #include "core/errors.h"
 #include "core/fs/native_path.h"
 #include "core/fs/replacing_file.h"
+#include "core/fs/whole_file.h"
 #include "core/hooks.h"
 #include "core/record_alloc.h"
 #include "files/text_io.h"
@@ -114,7 +115,7 @@ int get_fiducial_coords_for_group(const stringGrid* grid, char letter, flt_pnt2_
 int fid_read_csv_file(const char* path, char* header, int16_t* size, flt_pnt2_ary* const* groups) {
   CNumericLocale c_numbers;
   if (header) {
-    FILE* f = u_fopen(path, "r");
+    FILE* f = u_fopen_reading(path, kSettingsFileLimit);
     if (!f) return ERR_CANT_OPEN_FILE;
     char* got = std::fgets(header, 512, f);
     std::fclose(f);

@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "core/fs/native_path.h"
 #include "core/fs/replacing_file.h"
+#include "core/fs/whole_file.h"
 #include "core/hooks.h"
 #include "core/map/matrix_crop.h"
 #include "core/frame_queue.h"
@@ -421,7 +422,7 @@ int ac_ftpsi_read_data_file(const char* path, uint8_t* header, swinfo* sw, uint8
                             mask* msk, floatmat* cam_ped, int_ary* vsync, dbl_ary* phase_per_fr,
                             dbl_ary* inten_per_fr, dbl_ary* phase, wm_sensor_ary* sensors) {
   Reader rd;
-  rd.f = u_fopen(path, "rb");
+  rd.f = u_fopen_reading(path, kDataFileLimit);
   if (!rd.f) return ERR_CANT_OPEN_FILE;
   uint8_t magic[4];
   if (std::fread(magic, 1, 4, rd.f) != 4) return ERR_PREMATURE_EOF;
