@@ -167,6 +167,8 @@ void loadFftConfiguration() {
 // on another thread waits for the first to end it.
 std::atomic<bool> exiting{false};
 std::atomic<std::thread::id> exitingThread{};
+// The thread the program started on, which owns the windows and the object layer.
+std::thread::id mainThread{};
 
 // An exit request the main loop could not serve, its thread stuck in a call that does not return:
 // the orderly exit runs here instead.
@@ -207,6 +209,7 @@ void applyFftLimits(const char* iniPath) {
 }
 
 void programMain(int32_t count, char** vector) {
+  mainThread = std::this_thread::get_id();
   // 1-3: clean switches, the run time's error report, the remote-access record.
   startupSettings.diagnosticsEnabled = 0;
   startupSettings.diagnosticOptions = 0;
@@ -318,6 +321,19 @@ void exitProgram(int status) {
     for (;;) pause();
   }
   exitingThread.store(std::this_thread::get_id());
+  if (mainThread != std::thread::id{} && std::this_thread::get_id() != mainThread) {
+    // The last resort for a main thread stuck in a call that does not return: the windows, the
+    // objects and the servers belong to that thread and may be in use there, so only what needs
+    // none of them is done here, and no static destructor runs under the main thread's feet.
+    time_t now = std::time(nullptr);
+    if (tb_save_fft_config(nullptr) != 0) tb_printf("Cannot save the FFT configuration.\n");
+    tb_printf("%s", std::ctime(&now));
+    if (status > 256 && status < 256 + 65)
+      tb_printf("Program ended on signal %d (%s)\n", status - 256, u_signal_name(status - 256));
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(status);
+  }
   desktop_services.savePlacement();
   rt::deliver_exit_messages(status);
   desktop_services.terminate();
