@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "support/run_shell.h"
+extern char** environ;
 
 namespace parallel_bands_test {
 
@@ -170,11 +172,35 @@ TEST(ParallelBands, AFreshProcessesFirstCallHasItsWorkersRunning) {
   const ssize_t len = readlink("/proc/self/exe", exe.data(), exe.size() - 1);
   ASSERT_GT(len, 0);
   exe.resize(size_t(len));
-  const std::string out = run_shell(std::string(kFirstCallChild) + "=1 '" + exe +
-                                    "' --gtest_filter=ParallelBandsFreshProcess.FirstCall; echo \"exit $?\"");
-  EXPECT_NE(out.find("[  PASSED  ] 1 test.\n"), std::string::npos) << out;
+  std::vector<std::string> args = {exe, "--gtest_filter=ParallelBandsFreshProcess.FirstCall"};
+  std::vector<std::string> env = {std::string(kFirstCallChild) + "=1"};
+  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  std::vector<char*> argv, envp;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  ASSERT_EQ(spawned, 0);
+  std::string out;
+  char buf[4096];
+  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, size_t(n));
+  close(fds[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+  EXPECT_NE(out.find("[  PASSED  ] 1 test."), std::string::npos) << out;
   EXPECT_EQ(out.find("SKIPPED"), std::string::npos) << out;
-  EXPECT_NE(out.find("exit 0\n"), std::string::npos) << out;
 }
 }  // namespace
 
