@@ -2,24 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <mutex>
-#include <set>
-#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
-
-extern char** environ;
 
 namespace parallel_bands_test {
 
@@ -104,103 +92,6 @@ TEST(ParallelBands, BackToBackCallsDoEveryBandOnceBeforeReturning) {
   u_set_parallel_threads(0);
   EXPECT_EQ(faults.load(), 0);
   EXPECT_EQ(off_caller.load(), 0);
-}
-
-// The process's threads, by id, with the number of times each has been given a processor (the
-// third figure of the kernel's schedstat).
-std::vector<std::pair<long, unsigned long long>> process_threads() {
-  std::vector<std::pair<long, unsigned long long>> out;
-  DIR* dir = opendir("/proc/self/task");
-  if (!dir) return out;
-  while (dirent* e = readdir(dir)) {
-    if (e->d_name[0] == '.') continue;
-    unsigned long long on_cpu = 0, waited = 0, times = 0;
-    if (FILE* f = std::fopen(("/proc/self/task/" + std::string(e->d_name) + "/schedstat").c_str(), "r")) {
-      if (std::fscanf(f, "%llu %llu %llu", &on_cpu, &waited, &times) != 3) times = 0;
-      std::fclose(f);
-    }
-    out.emplace_back(std::atol(e->d_name), times);
-  }
-  closedir(dir);
-  return out;
-}
-
-constexpr const char* kFirstCallChild = "TS_PARALLEL_FIRST_CALL_CHILD";
-
-// Run alone in a process of its own by the test below (skipped otherwise): the process's first
-// call over four threads. When it hands out its first band, each of the three workers it started
-// has already run; and its four bands go to four threads (each band waits, up to ten seconds,
-// for the others to be taken, so that a worker held up by a busy machine still takes its own).
-TEST(ParallelBandsFreshProcess, FirstCall) {
-  if (!std::getenv(kFirstCallChild)) GTEST_SKIP() << "runs in a process of its own";
-  std::set<long> before;
-  for (const auto& t : process_threads()) before.insert(t.first);
-  u_set_parallel_threads(4);
-  std::mutex lock;
-  std::set<std::thread::id> takers;
-  std::atomic<bool> first{true};
-  int32_t workers = 0, workers_run = 0;
-  auto body = [&](int32_t, int32_t) {
-    if (first.exchange(false))
-      for (const auto& t : process_threads())
-        if (!before.count(t.first)) ++workers, workers_run += t.second > 0;
-    {
-      std::lock_guard<std::mutex> g(lock);
-      takers.insert(std::this_thread::get_id());
-    }
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    for (;;) {
-      {
-        std::lock_guard<std::mutex> g(lock);
-        if (takers.size() == 4) break;
-      }
-      if (std::chrono::steady_clock::now() > until) break;
-      std::this_thread::yield();
-    }
-  };
-  u_parallel_bands(4, 1, body);
-  u_set_parallel_threads(0);
-  EXPECT_EQ(workers, 3);
-  EXPECT_EQ(workers_run, 3) << "workers that had run when the first band was handed out";
-  EXPECT_EQ(takers.size(), 4u);
-}
-
-// A process's first call is split across its workers from its first band: the case above, run in
-// a fresh process of this program.
-TEST(ParallelBands, AFreshProcessesFirstCallHasItsWorkersRunning) {
-  std::string exe(4096, '\0');
-  const ssize_t len = readlink("/proc/self/exe", exe.data(), exe.size() - 1);
-  ASSERT_GT(len, 0);
-  exe.resize(size_t(len));
-  std::vector<std::string> args = {exe, "--gtest_filter=ParallelBandsFreshProcess.FirstCall"};
-  std::vector<std::string> env = {std::string(kFirstCallChild) + "=1"};
-  for (char** e = environ; *e; ++e) env.emplace_back(*e);
-  std::vector<char*> argv, envp;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
-  pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  ASSERT_EQ(spawned, 0);
-  std::string out;
-  char buf[4096];
-  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, size_t(n));
-  close(fds[0]);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
-  EXPECT_NE(out.find("[  PASSED  ] 1 test."), std::string::npos) << out;
-  EXPECT_EQ(out.find("SKIPPED"), std::string::npos) << out;
 }
 }  // namespace
 

@@ -23,13 +23,6 @@ constexpr int32_t kMostBands = 256;
 // call finds its helpers awake; a sleeping thread takes tens of microseconds to wake. Short, so
 // idle workers give their cores back at once.
 constexpr auto kSpin = std::chrono::microseconds(50);
-// A worker woken for a call it then found over (the call was shorter than the wake-up, which on a
-// processor that has been idle for a while takes up to milliseconds) looks this long for the
-// next: otherwise each of a run of short calls would wake it too late again, and run serially.
-constexpr auto kLateSpin = std::chrono::milliseconds(2);
-// How long the call that starts the workers gives way to them, at most, until each has run (on
-// a busy machine it goes on without the late ones, which join when they run).
-constexpr auto kStartWait = std::chrono::milliseconds(20);
 
 inline void relax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -39,10 +32,10 @@ inline void relax() {
 #endif
 }
 
-// Calls done() until it answers true or `spin` has passed; answers whether it did.
+// Calls done() until it answers true or kSpin has passed; answers whether it did.
 template <typename Done>
-bool spin_until(Done done, std::chrono::steady_clock::duration spin = kSpin) {
-  const auto until = std::chrono::steady_clock::now() + spin;
+bool spin_until(Done done) {
+  const auto until = std::chrono::steady_clock::now() + kSpin;
   for (;;) {
     for (int i = 0; i < 64; ++i) {
       if (done()) return true;
@@ -83,7 +76,12 @@ class Pool {
       return;
     }
     const int32_t helpers = std::min(threads, bands) - 1;
-    if (int32_t(workers_.size()) < helpers) start_workers(helpers);
+    while (int32_t(workers_.size()) < helpers) {
+      workers_.push_back(std::make_unique<Worker>());
+      Worker* w = workers_.back().get();
+      const int32_t index = int32_t(workers_.size()) - 1;
+      w->thread = std::thread([this, w, index] { work(*w, index); });
+    }
     body_ = body;
     ctx_ = ctx;
     n_ = n;
@@ -114,24 +112,6 @@ class Pool {
   }
 
  private:
-  // Starts workers up to `count` and gives way until each has run: a new thread waits for its
-  // first turn (on this very processor, or one just woken), and a call that handed out its bands
-  // before would run them all itself. Started, a worker looks for its first call as it does
-  // after one that it came late for.
-  void start_workers(int32_t count) {
-    for (int32_t index = int32_t(workers_.size()); index < count; ++index) {
-      workers_.push_back(std::make_unique<Worker>());
-      Worker* w = workers_.back().get();
-      w->thread = std::thread([this, w, index] {
-        running_.fetch_add(1, std::memory_order_release);
-        work(*w, index);
-      });
-    }
-    const auto until = std::chrono::steady_clock::now() + kStartWait;
-    while (running_.load(std::memory_order_acquire) < count && std::chrono::steady_clock::now() < until)
-      std::this_thread::yield();
-  }
-
   static int32_t end_of(int32_t n, int32_t band, int32_t b) {
     return int32_t(std::min<int64_t>(n, int64_t(b + 1) * band));
   }
@@ -152,23 +132,17 @@ class Pool {
   }
 
   void work(Worker& w, int32_t index) {
-    auto spin = std::chrono::steady_clock::duration(kLateSpin);
     for (;;) {
-      bool slept = false;
-      if (!spin_until([&] { return w.state.load(std::memory_order_acquire) != kIdle; }, spin)) {
+      if (!spin_until([&] { return w.state.load(std::memory_order_acquire) != kIdle; })) {
         w.sleeping.store(true);
         w.state.wait(kIdle);
         w.sleeping.store(false, std::memory_order_relaxed);
-        slept = true;
       }
       uint32_t posted = kPosted;
       if (!w.state.compare_exchange_strong(posted, kRunning, std::memory_order_acquire)) {
         if (posted == kStop) return;
-        // Withdrawn before it was taken: woken too late, this worker stays awake for the next.
-        if (slept) spin = kLateSpin;
-        continue;
+        continue;  // withdrawn before it was taken
       }
-      spin = kSpin;
       wake_if_sleeping(2 * index + 1);
       wake_if_sleeping(2 * index + 2);
       take_bands();
@@ -181,7 +155,6 @@ class Pool {
 
   std::atomic<bool> busy_{false};  // one call at a time uses the workers
   std::vector<std::unique_ptr<Worker>> workers_;
-  std::atomic<int32_t> running_{0};  // workers started that have run
   // The current call; written only while no worker is inside a call.
   u_band_fn body_ = nullptr;
   void* ctx_ = nullptr;
