@@ -358,6 +358,9 @@ def main():
                     help='with --since: K a top folder of src/ (src/app, ...) instead of a file')
     ap.add_argument('--work', default=None, help='where the copy of the tree goes')
     ap.add_argument('--timeout', type=int, default=600, help='seconds a mutation may take')
+    # Several sweeps and builds often share one machine: a modest default keeps each of them moving.
+    ap.add_argument('--jobs', type=int, default=min(4, os.cpu_count() or 2),
+                    help='parallel compile jobs and test processes (default 4)')
     ap.add_argument('--list', action='store_true', help='print the drawn mutations, run nothing')
     ap.add_argument('--json', help='write every result to this file')
     args = ap.parse_args()
@@ -378,7 +381,7 @@ def main():
         subprocess.run(['git', 'worktree', 'add', '--detach', work, 'HEAD'], cwd=TOP, check=True)
     build = os.path.join(work, 'build', 'release')
     start = time.time()
-    subprocess.run([os.path.join(work, 'scripts', 'build'), 'release', '--target', 'all'],
+    subprocess.run([os.path.join(work, 'scripts', 'build'), 'release', '--target', 'all', '-j', str(args.jobs)],
                    cwd=work, check=True, stdout=subprocess.DEVNULL)
     print(f'copy built in {time.time() - start:.0f} s', flush=True)
     users = ninja_graph(build)
@@ -392,12 +395,12 @@ def main():
             verdict = 'untested'
         else:
             with applied(target, no, new):
-                rc, _ = run(['ninja', '-C', build] + programs, work, args.timeout)
+                rc, _ = run(['ninja', '-C', build, '-j', str(args.jobs)] + programs, work, args.timeout)
                 if rc != 0:
                     verdict = 'stillborn'
                 else:
                     pattern = '^(' + '|'.join(programs) + r')(\.|$)'
-                    rc, _ = run(['ctest', '-j', str(os.cpu_count() or 2), '-R', pattern,
+                    rc, _ = run(['ctest', '-j', str(args.jobs), '-R', pattern,
                                  '--stop-on-failure'], build, args.timeout)
                     verdict = 'survived' if rc == 0 else 'killed'
         seconds = time.time() - t0
@@ -407,7 +410,7 @@ def main():
         print(f'{verdict:9} {seconds:5.0f} s  {rel}:{no}: {op}: {old.strip()}  ->  {new.strip()}',
               flush=True)
     # The restored sources rebuild once more, so the copy is left as it was checked out.
-    run(['ninja', '-C', build], work)
+    run(['ninja', '-C', build, '-j', str(args.jobs)], work)
 
     width = max([28] + [len(r['folder']) for r in results])
     print(f'\n{"file" if args.since else "folder":{width}} tried killed survived stillborn untested')

@@ -234,6 +234,76 @@ TEST(Executor, MatrixStatements) {
   }
 }
 
+// Each elementwise MAT statement against its formula, on operands where the order matters (x - B
+// and B - x, B - C and C - B differ), in one- and two-dimensional arrays; the function forms call
+// their function once per element.
+TEST(Executor, MatrixElementwiseArithmetic) {
+  const struct {
+    const char* statement;
+    const char* printed;  // a(1), a(2), a(3) or a(1,1), a(1,2), a(2,1), a(2,2)
+  } rows[] = {
+      {"mat a = b", "1,2,4"},
+      {"mat a = +b", "1,2,4"},
+      {"mat a = b + c", "11,22,54"},
+      {"mat a = b - c", "-9,-18,-46"},
+      {"mat a = c - b", "9,18,46"},
+      {"mat a = (3) + b", "4,5,7"},
+      {"mat a = (3) - b", "2,1,-1"},
+      {"mat a = (3) * b", "3,6,12"},
+      {"mat a = (2.5)", "2.5,2.5,2.5"},
+      {"mat a = zer", "0,0,0"},
+      {"mat a = sqr(e)", "3,5,0.5"},
+      {"mat m = n - p", "-6,-8,1,-1.5"},
+      {"mat m = (1) - n", "0,-1,-2,-3"},
+      {"mat m = (0.5) * p", "3.5,5,1,2.75"},
+      {"mat m = zer", "0,0,0,0"},
+  };
+  for (const auto& r : rows) {
+    ScriptSession s;
+    s.Do("dim a(3), b(3), c(3), e(3), m(2,2), n(2,2), p(2,2)");
+    for (const char* set : {"a(1) = 7", "a(2) = 8", "a(3) = 9", "b(1) = 1", "b(2) = 2", "b(3) = 4",
+                            "c(1) = 10", "c(2) = 20", "c(3) = 50", "e(1) = 9", "e(2) = 25", "e(3) = 0.25",
+                            "m(1,1) = 5", "m(1,2) = 5", "m(2,1) = 5", "m(2,2) = 5", "n(1,1) = 1", "n(1,2) = 2",
+                            "n(2,1) = 3", "n(2,2) = 4", "p(1,1) = 7", "p(1,2) = 10", "p(2,1) = 2", "p(2,2) = 5.5"})
+      s.Do(set);
+    EXPECT_EQ(s.Do(r.statement), "") << r.statement;
+    const bool two = std::string(r.statement).find("mat m") == 0;
+    EXPECT_EQ(s.Do(two ? "print m(1,1); \",\"; m(1,2); \",\"; m(2,1); \",\"; m(2,2)"
+                       : "print a(1); \",\"; a(2); \",\"; a(3)"),
+              std::string(r.printed) + "\n")
+        << r.statement;
+  }
+  // A function of no arguments fills every element by a call of its own: random numbers in [0, 1)
+  // that differ from one element to the next.
+  ScriptSession s;
+  s.Do("dim a(4)");
+  EXPECT_EQ(s.Do("mat a = rnd"), "");
+  const std::string drawn = s.Do("print a(1); \",\"; a(2); \",\"; a(3); \",\"; a(4)");
+  std::vector<double> values;
+  for (size_t at = 0; at < drawn.size();) {
+    size_t end = drawn.find_first_of(",\n", at);
+    values.push_back(std::stod(drawn.substr(at, end - at)));
+    at = end + 1;
+  }
+  ASSERT_EQ(values.size(), 4u) << drawn;
+  for (double v : values) EXPECT_TRUE(v >= 0 && v < 1) << drawn;
+  EXPECT_FALSE(values[0] == values[1] && values[1] == values[2] && values[2] == values[3]) << drawn;
+  // Shapes are checked before anything is written, and each refusal names its arrays.
+  const struct {
+    const char* statement;
+    const char* printed;
+  } refusals[] = {
+      {"mat a = b + m", "'a' and 'm' have different numbers of subscripts."},
+      {"mat a = (1) - f", "'a' and 'f' have different matrix bounds."},
+      {"mat a = q + b", "Matrix 'q' not dimensioned."},
+  };
+  for (const auto& r : refusals) {
+    ScriptSession t;
+    t.Do("dim a(3), b(3), m(2,2), f(4)");
+    EXPECT_EQ(t.Do(r.statement), std::string("Error:\n") + r.printed + "\n") << r.statement;
+  }
+}
+
 TEST(Executor, Assignments) {
   ScriptSession session;
   RunText(session, "10 i% = 2.9\n20 j% = -2.9\n30 dim s$[3]\n40 s$ = \"abcdef\"\n50 t$ = s$ & s$\n");
