@@ -139,7 +139,7 @@ void BM_SubtractInPlaceThreads(benchmark::State& state) {
   }
   u_set_parallel_threads(0);
 }
-BENCHMARK(BM_SubtractInPlaceThreads)->ArgsProduct({{2048}, {1, 4}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SubtractInPlaceThreads)->ArgsProduct({{512, 1024, 2048}, {1, 4}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_MultiplyThreads(benchmark::State& state) {
   const int side = int(state.range(0));

@@ -538,6 +538,11 @@ SIM_EXPORT int ReadDevice(void* request) {
     }
     return 1;
   }
+  // A frame the ramp triggers comes at the ramp's time, which may lie ahead of the clock (the
+  // ramp starts after the grab did): its reader waits for it, so the clock moves on to it. Left
+  // behind, the clock would stand before a frame already delivered, and whether the next grab
+  // found the ramp over would hang on how many live frames came in between.
+  if (!live) l.clock.reach_ticks(frame_ticks(l, *m, frame, live));
   const double delta = frame_delta(l, *m, frame, live);
   // On a nulling bench the stage's axes pose the cavity at the frame's time.
   SimWorld bench;

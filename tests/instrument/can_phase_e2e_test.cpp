@@ -55,6 +55,33 @@ TEST(CanPhaseE2E, KnownSurfaceBackThroughTheTriplePztNode) {
   }
 }
 
+// The frames a ramp triggers come at the ramp's time, frame k at its start + trigStartAddr /
+// sampleClk + k (grabSkip + 1) / cameraRate: once a grab has them, the camera's clock stands at
+// the last one at least, whatever live frames came before it, so that the next grab finds the
+// ramp as far on as the frames already taken show it.
+TEST(CanPhaseE2E, ARampTriggeredGrabLeavesTheClockAtItsLastFrame) {
+  CapturePrintf cap;
+  CanRig rig;
+  ASSERT_EQ(rig.result, 0) << cap.text();
+  for (const SurfaceCase& c : {kSurfaceCases[3], kSurfaceCases[4]}) {
+    SCOPED_TRACE(std::to_string(c.buckets) + " buckets, mode slot " + std::to_string(c.slot));
+    ASSERT_EQ(rig.use_mode(c.slot), 0) << cap.text();
+    set_surface_for_mode(rig.world, c.slot);
+    acParms p{};
+    p.n_buckets = c.buckets;
+    p.ramp_gain = p.ramp_gain_dflt = 2048;
+    rig.si->rampIndex = -1;
+    fbmat fb;
+    dm_init_fbmat(&fb);
+    ASSERT_EQ(ac_acquire(rig.si, &p, &surface_window(c.slot), &fb, nullptr), 0) << cap.text();
+    const rr_ramp_hdr_t& h = rig.si->rampTable[rig.si->rampIndex].hdr;
+    const double last = SimClock::seconds_of(rig.world.ramp.t0) + h.trigStartAddr / (h.sampleClkFreq * 1000.0) +
+                        (c.buckets - 1) * (h.grabSkip + 1) / double(h.cameraRate);
+    EXPECT_GE(can_rig::g_clock->now(), last - 1e-9);
+    dm_free_fbmat(&fb);
+  }
+}
+
 // The frame grabber's trigger modes on the CAN interferometer: a ramp-driven grab first switches
 // the bridge's trigger output off (a grab along an external ramp switches it on once the ramp is
 // armed), a free-running grab switches it on, unless a digital scanner does the triggering.

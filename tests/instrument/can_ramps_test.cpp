@@ -230,6 +230,59 @@ TEST(CanRamps, ARampEndsOnTheTickOfItsLastPoint) {
   }
 }
 
+// The instrument clock of the waits below: the node's clock, moved on by every sleep.
+SimClock* g_wait_clock = nullptr;
+void clock_sleep(int32_t ms) { g_wait_clock->advance(ms / 1000.0); }
+double clock_now() { return g_wait_clock->now(); }
+
+// Twenty Measures on one clock, each starting the 0.22 s ramp (2200 points at 10 kHz) and doing
+// some work before it waits for the ramp, as a grab waits for the last one before it starts the
+// next: a wait for a ramp already played returns at once, one for a ramp still playing returns as
+// it plays its last point (a millisecond's rounding), not on the next 50 ms poll after it. A node
+// that runs on past the ramp's own length is polled, 50 ms apart, until it stops; one that never
+// stops times out after the wait's seconds, the pause to the ramp's end counted in them.
+TEST(CanRamps, AWaitForAStartedRampEndsWhenTheRampHasPlayed) {
+  CanRamps r(23);
+  sysInfo* si = r.si.get();
+  r.table[0].durationMs = 220;
+  ASSERT_EQ(0, rr_load_ramp(si, 0));
+  SimClock clock;
+  clock.set(1000.0137);
+  g_wait_clock = &clock;
+  r.sim.attach_world(nullptr, &clock);
+  const auto saved_clock = inst_clock_sec;
+  inst_sleep_ms = clock_sleep, inst_clock_sec = clock_now;
+  for (int m = 0; m < 20; ++m) {
+    SCOPED_TRACE(m);
+    const double work = 0.0173 * m;  // 0 to 0.33 s of processing after the start
+    ASSERT_EQ(0, rr_ramp_start_slot(si, 0));
+    const double end = clock.now() + 0.22;
+    clock.advance(work);
+    const double called = clock.now();
+    ASSERT_EQ(0, rr_wait_ramp_done(si, 4));
+    const double returned = clock.now();
+    EXPECT_GE(returned, std::min(end, called + 1.0)) << "the ramp had ended";
+    EXPECT_LE(returned - std::max(end, called), 0.0011) << "waited past the ramp's end";
+  }
+  // The node plays the ramp's 0.22 s, the entry says 0.1 s: polls past that, 50 ms apart.
+  r.table[0].durationMs = 100;
+  ASSERT_EQ(0, rr_ramp_start_slot(si, 0));
+  const double start = clock.now();
+  ASSERT_EQ(0, rr_wait_ramp_done(si, 4));
+  EXPECT_NEAR(0.25, clock.now() - start, 1e-6);
+  // A ramp longer than the wait: it gives up after its 3 s.
+  r.table[0].durationMs = 5000;
+  ASSERT_EQ(0, rr_ramp_start_slot(si, 0));
+  SimClock still;
+  r.sim.attach_world(nullptr, &still);
+  const double before = clock.now();
+  EXPECT_EQ(ERR_RAMP_WAIT_TIMEOUT, rr_wait_ramp_done(si, 3));
+  EXPECT_NEAR(3.0, clock.now() - before, 1e-6);
+  r.sim.attach_world(nullptr, nullptr);
+  inst_clock_sec = saved_clock;
+  g_wait_clock = nullptr;
+}
+
 // A scan ramp held by a CAN node and given a new slope gives its slot up: the next use downloads
 // it at the new clock.
 TEST(CanRamps, AdjustedSlopeFreesTheNodesSlot) {

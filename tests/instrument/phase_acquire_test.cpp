@@ -350,7 +350,8 @@ TEST(RampCalibration, GivesUpAtTheNinetyNinthGrabOfTheAcquisition) {
     }
     Buckets b(win, 5, 2, 12);
     acContext ctx;
-    ac_init_context(&ctx, rig.si, &b.fb, nullptr, 0, nullptr, 0, 0, win, nullptr);
+    // The calibration's grabs play that ramp, as a measurement's do.
+    ac_init_context(&ctx, rig.si, &b.fb, nullptr, 0, &rig.si->rampTable[rig.si->rampIndex], 0, 0, win, nullptr);
     ASSERT_EQ(ac_grab_buckets(&ctx, 0, 0), 0) << cap.text();
     cap.clear();
     ctx.grab_count = c.grabbed;

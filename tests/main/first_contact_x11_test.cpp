@@ -399,7 +399,7 @@ TEST_F(FirstContact, EscapeAtAnyMomentEndsTheMeasureInWords) {
   useCanInterferometer();
   xvfb::Xwd before;
   startDemo(&before);
-  const std::string set = script("setnum(getid(\"Controls/Phase Processing/Phase Avgs\"), 3, \"\")\n");
+  const std::string set = script("setnum(getid(\"Controls/Phase Processing/Phase Avgs\"), 60, \"\")\n");
   ASSERT_EQ(set.rfind("status 0x00000000", 0), 0u) << set << log();
   auto ends = [&](const std::string& text) { return count(text, " Measure done. ") + count(text, " Measure aborted. "); };
   // The first one spins the diffuser up; the quickest of the next three is the Measure's length

@@ -54,6 +54,58 @@ int can_download(sysInfo* si, int slot, const rampInfo& e) {
 
 bool tarn_board(const sysInfo* si) { return si->board_type == kBoardTarn; }
 
+constexpr int kPollMs = 50;
+
+// When each instrument's last started ramp plays its last point, on the instrument clock: a wait
+// for it sleeps to that time instead of polling through the ramp in whole pauses, which could end
+// up to a pause past it. One per instrument record; the measurement runs on the main thread only.
+struct RampEnd {
+  const sysInfo* si = nullptr;
+  double start = 0, end = 0;
+};
+RampEnd g_ramp_ends[8];
+
+RampEnd* ramp_end_of(const sysInfo* si) {
+  for (RampEnd& r : g_ramp_ends)
+    if (r.si == si) return &r;
+  return nullptr;
+}
+
+void note_ramp_start(const sysInfo* si, const rampInfo& e) {
+  RampEnd* r = ramp_end_of(si);
+  if (!r) r = ramp_end_of(nullptr);
+  if (!r) r = &g_ramp_ends[0];
+  const double now = inst_clock_sec();
+  *r = {si, now, now + e.durationMs / 1000.0};
+}
+
+// Milliseconds until the instrument's started ramp has played, 0 when it has or none is known. An
+// end noted on another clock (one that stands before the ramp's start) is not this ramp's.
+int ms_to_ramp_end(const sysInfo* si) {
+  const RampEnd* r = ramp_end_of(si);
+  if (!r) return 0;
+  const double now = inst_clock_sec();
+  if (now < r->start || now >= r->end) return 0;
+  // Whole milliseconds, not one more for the clock's rounding, and at least one.
+  return std::max(1, int(std::ceil((r->end - now) * 1000.0 - 1e-6)));
+}
+
+void forget_ramp_end(const sysInfo* si) {
+  if (RampEnd* r = ramp_end_of(si)) *r = {};
+}
+
+// The first entry the slot holds.
+const rampInfo* entry_in_slot(const sysInfo* si, int slot) {
+  for (int32_t k = 0; si->rampTable && k < si->rampCount; ++k)
+    if (si->rampTable[k].slot == slot) return &si->rampTable[k];
+  return nullptr;
+}
+
+int started(const sysInfo* si, const rampInfo* e, int err) {
+  if (!err && e) note_ramp_start(si, *e);
+  return err;
+}
+
 }  // namespace
 
 rrCanRampOps rr_can_ramp_ops{};
@@ -151,13 +203,13 @@ int rr_load_ramp(sysInfo* si, int index) {
 
 int rr_ramp_start_slot(sysInfo* si, int slot) {
   if (!si) return ERR_SYS_INFO_NOT_AVAIL;
-  if (link_board(si)) return uz_ramp_start(si, slot);
-  if (tarn_board(si)) return inst_sequences.tarn_ramp_start(si, slot);
+  const rampInfo* e = entry_in_slot(si, slot);
+  if (link_board(si)) return started(si, e, uz_ramp_start(si, slot));
+  if (tarn_board(si)) return started(si, e, inst_sequences.tarn_ramp_start(si, slot));
   if (si->board_type == kBoardCan) {
     // The CAN nodes start an entry: the first that the slot holds.
-    for (int32_t k = 0; si->rampTable && k < si->rampCount; ++k)
-      if (si->rampTable[k].slot == slot) return can_op(rr_can_ramp_ops.start, si, int(k));
-    return ERR_INVALID_RAMP_INDEX;
+    if (!e) return ERR_INVALID_RAMP_INDEX;
+    return started(si, e, can_op(rr_can_ramp_ops.start, si, int(e - si->rampTable)));
   }
   tb_printf("%s: invalid instrBdType %d\n", "rr_ramp_start_slot", int(si->board_type));
   return ERR_WRONG_INSTR_BOARD;
@@ -166,9 +218,10 @@ int rr_ramp_start_slot(sysInfo* si, int slot) {
 int rr_ramp_start_index(sysInfo* si, int index) {
   if (!si) return ERR_SYS_INFO_NOT_AVAIL;
   if (!si->rampTable || index < 0 || index >= si->rampCount) return ERR_INVALID_RAMP_INDEX;
-  if (link_board(si)) return uz_ramp_start(si, si->rampTable[index].slot);
-  if (tarn_board(si)) return inst_sequences.tarn_ramp_start(si, si->rampTable[index].slot);
-  if (si->board_type == kBoardCan) return can_op(rr_can_ramp_ops.start, si, index);
+  const rampInfo* e = &si->rampTable[index];
+  if (link_board(si)) return started(si, e, uz_ramp_start(si, e->slot));
+  if (tarn_board(si)) return started(si, e, inst_sequences.tarn_ramp_start(si, e->slot));
+  if (si->board_type == kBoardCan) return started(si, e, can_op(rr_can_ramp_ops.start, si, index));
   tb_printf("%s: invalid instrBdType %d\n", "rr_ramp_start_index", int(si->board_type));
   return ERR_WRONG_INSTR_BOARD;
 }
@@ -197,8 +250,9 @@ int rr_wait_ramp_done(sysInfo* si, int seconds) {
     else if (can_pzt_system(si)) can_status = rr_can_ramp_ops.pzt_status;
     else return ERR_INTERNAL_TB;
   }
-  const int polls = 20 * seconds;
-  for (int k = 0; k < polls; ++k) {
+  // The polls of n seconds; a pause to the ramp's own end uses up the polls it stands for.
+  const int polls = 1000 / kPollMs * seconds;
+  for (int k = 0; k < polls;) {
     bool ended = false;
     if (can) {
       uint8_t status = 1;
@@ -209,14 +263,22 @@ int rr_wait_ramp_done(sysInfo* si, int seconds) {
       if (int err = tarn_board(si) ? inst_sequences.tarn_ramp_idle(si, &idle) : uz_ramp_idle(si, &idle)) return err;
       ended = idle != 0;
     }
-    if (ended) return 0;
-    inst_sleep_ms(50);
+    if (ended) {
+      forget_ramp_end(si);
+      return 0;
+    }
+    const int pause = std::clamp(ms_to_ramp_end(si), 0, (polls - k) * kPollMs);
+    inst_sleep_ms(pause > 0 ? pause : kPollMs);
+    k += pause > 0 ? (pause + kPollMs - 1) / kPollMs : 1;
   }
+  forget_ramp_end(si);
   if (!can && !tarn_board(si)) (void)uz_write_io(si, kRampResetIo, 0xFF);
   return ERR_RAMP_WAIT_TIMEOUT;
 }
 
 int rr_reconcile_instr_slots(sysInfo* si, bool keep_loaded) {
+  // A new table: none of its ramps has been started.
+  forget_ramp_end(si);
   if (si->board_type == kBoardTarn) return 0;
   if (si->board_type == kBoardCan) {
     // Nothing is sent: a PI scanner's entries keep their profile numbers as slots.
