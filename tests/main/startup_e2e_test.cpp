@@ -1134,6 +1134,7 @@ TEST_F(Program, BundledTuningInterferometerMeasuresItsCavitiesFromARemoteClient)
     const char* before;  // what the script does before each Measure
     bool emptyFirst;     // an empty-cavity Measure (the part taken out) first
     std::vector<Map> maps;
+    std::string refused;  // what the Measure answers in place of maps ("" it measures)
   };
   // Front, back and optical thickness within 0.5 % of the truth; the homogeneity application's
   // maps as well, its homogeneity (from two scans) within 2 %.
@@ -1144,23 +1145,36 @@ TEST_F(Program, BundledTuningInterferometerMeasuresItsCavitiesFromARemoteClient)
   const Case cases[] = {
       // The reference and, 50 mm away, a test surface with 40 nm of sphere: the map is the
       // reference less the test.
-      {"two surfaces", "kvl", "TwoSurface.app", "", "", "", false, {{0, -1, 0.02, 0.5e-9}}},
+      {"two surfaces", "kvl", "TwoSurface.app", "", "", "", false, {{0, -1, 0.02, 0.5e-9}}, ""},
       // A 6 mm window of index 1.46, its front with 30 nm of sphere and its back -20 nm: front,
       // back and optical thickness from one scan.
-      {"parallel window", "kvl_plate", "Window.app", "", "", "", false, kWindowMaps},
+      {"parallel window", "kvl_plate", "Window.app", "", "", "", false, kWindowMaps, ""},
       // The same plate, whose index rises by 2e-6 to the field's edge: the homogeneity map from
       // the empty and the full cavity.
-      {"homogeneity", "kvl_plate", "Homogeneity.app", "", "", kFull, true, kHomogeneityMaps},
+      {"homogeneity", "kvl_plate", "Homogeneity.app", "", "", kFull, true, kHomogeneityMaps, ""},
       // A 4.5 mm plate of index 1.52 whose index rises by 3e-6, the gaps those the application
       // works out for it (9 and 3 times its optical thickness), scanned over the monitor's whole
       // range ("Max").
-      {"4.5 mm window", "kvl_plate", "Window.app", kPlate45, kSetPlate45, "", false, kWindowMaps},
-      {"4.5 mm homogeneity", "kvl_plate", "Homogeneity.app", kPlate45, kSetPlate45, kFull, true, kHomogeneityMaps},
+      {"4.5 mm window", "kvl_plate", "Window.app", kPlate45, kSetPlate45, "", false, kWindowMaps, ""},
+      {"4.5 mm homogeneity", "kvl_plate", "Homogeneity.app", kPlate45, kSetPlate45, kFull, true, kHomogeneityMaps, ""},
       // Plates the bundled gaps were not worked out for: the cavities between the scan's cycles.
-      {"6 mm window of index 1.5168", "kvl_plate", "Window.app", kPlate6, kSetPlate6, "", false, kWindowMaps},
+      {"6 mm window of index 1.5168", "kvl_plate", "Window.app", kPlate6, kSetPlate6, "", false, kWindowMaps, ""},
       {"6 mm homogeneity of index 1.5168", "kvl_plate", "Homogeneity.app", kPlate6, kSetPlate6, kFull, true,
-       kHomogeneityMaps},
-      {"12 mm window of index 1.45", "kvl_plate", "Window.app", kPlate12, kSetPlate12, "", false, kWindowMaps},
+       kHomogeneityMaps, ""},
+      {"12 mm window of index 1.45", "kvl_plate", "Window.app", kPlate12, kSetPlate12, "", false, kWindowMaps, ""},
+      // A 12 mm plate of index 1.8 there, over the monitor's whole range: the geometry would put
+      // it nearer the reference than the return flat, its cavities come in another order.
+      {"12 mm window of index 1.8", "kvl_plate", "Window.app", plate("78.84", "12", "26.28", "1.8", "2e-6"),
+       enter("12", "1.8", true), "", false, kWindowMaps, ""},
+      // The geometry puts a 3 mm plate of index 1.5168 40.95 mm from the reference and 13.65 mm
+      // from the return flat (9 and 3 times its optical thickness), which the "Max" scan covers
+      // with room: in the bundled gaps the reference and the return flat are 78.84 + 4.5504 +
+      // 26.28 mm apart, beyond the reach of its 182 buckets over the monitor's 150 GHz, (182 - 1)
+      // c / (4 x 150 GHz) = 90.4 mm, and no map comes.
+      {"3 mm window of index 1.5168 in the bundled gaps", "kvl_plate", "Window.app",
+       plate("78.84", "3", "26.28", "1.5168", "2e-6"), enter("3", "1.5168", true), "", false, {},
+       " Check the part. \n The cavity from the reference to the return flat (109.7 mm) \n is longer than the scan "
+       "reaches (90.4 mm). "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1200,6 +1214,15 @@ TEST_F(Program, BundledTuningInterferometerMeasuresItsCavitiesFromARemoteClient)
     ASSERT_GT(sys_mag, 0);
     const double pitch = 7.4e-6 / sys_mag;
     script("makekvlcalmark(0, 0, 160, 120, \"\")\n" + c.setup);
+    if (!c.refused.empty()) {
+      Outcome r = run(TS_REMOTE_BIN, {"--endpoint", "kvl", "--app", "text", "measure\n"});
+      EXPECT_NE(r.out.find(c.refused), std::string::npos) << r.out;
+      r = run(TS_REMOTE_BIN, {"--endpoint", "kvl", "--app", "text", "savedata(0, \"" + (dir_ / "work/first.dat") + "\")\n"});
+      EXPECT_NE(r.out.find(" There is no data to save. "), std::string::npos) << r.out;
+      kill(pid, SIGTERM);
+      EXPECT_EQ(finish(pid, out).status, SIGTERM);
+      continue;
+    }
     if (c.emptyFirst) {
       const std::string full = TempDir::read(cavity);
       TempDir::write(cavity, full + "part = 0\n");

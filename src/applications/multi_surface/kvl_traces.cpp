@@ -3,6 +3,8 @@
 // application for its trace cells, and the correction of a point trace for the camera pedestal
 // and the light's variation between frames.
 #include <cfloat>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "analysis/wavelength_tuning/ftpsi.h"
@@ -17,6 +19,7 @@
 #include "masks/point_f.h"
 #include "model/startup/error_text.h"
 #include "model/startup/startup_options.h"
+#include "runtime/char_string.h"
 #include "runtime/ord_cltn.h"
 
 namespace {
@@ -114,6 +117,28 @@ App* KVLApp::setCalPixLocOnErr(ftpsi_param* anal) {
   fallBack(anal->tst_cal_pixel, anal->tst_wind_cg);
   fallBack(anal->ref_cal_pixel, anal->ref_wind_cg);
   return this;
+}
+
+std::string KVLApp::ftpsiTooLongNote(const ftpsi_param& anal) {
+  static const char* const kSurfaces[4] = {"the reference", "the front", "the back", "the return flat"};
+  std::string note;
+  for (int i = 0; i < 4 && i < anal.n_surfaces; ++i)
+    for (int j = i + 1; j < 4 && j < anal.n_surfaces; ++j) {
+      if (!(anal.too_long[i][j] > 0)) continue;
+      char line[200];
+      std::snprintf(line, sizeof line,
+                    "\n The cavity from %s to %s (%.1f mm) \n is longer than the scan reaches (%.1f mm). ", kSurfaces[i],
+                    kSurfaces[j], anal.too_long[i][j] * 1e3, anal.reach * 1e3);
+      note += line;
+    }
+  return note;
+}
+
+int32_t KVLApp::withAnalysisNote(int32_t msg, rt::CharString** text) {
+  if (msg <= 0 || kvl_.analysisNote.empty()) return msg;
+  if (*text) (*text)->free();
+  *text = rt::CharString::sprintf("%s%s", messageText(msg), kvl_.analysisNote.c_str());
+  return -1;
 }
 
 int32_t KVLApp::ftpsiAnalysisMessage(int err) {
