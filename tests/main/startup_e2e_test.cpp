@@ -1119,6 +1119,7 @@ TEST_F(Program, BundledTuningInterferometerMeasuresItsCavitiesFromARemoteClient)
   // Plates in the bundled cavity's gaps (78.84 and 26.28 mm), whose cavities then fall between
   // the scan's cycles.
   const std::string kPlate6 = plate("78.84", "6", "26.28", "1.5168", "2e-6"), kSetPlate6 = enter("6", "1.5168", false);
+  const std::string kPlate3 = plate("40.95", "3", "13.65", "1.5168", "4e-6"), kSetPlate3 = enter("3", "1.5168", true);
   const std::string kPlate12 = plate("78.84", "12", "26.28", "1.45", "2e-6"), kSetPlate12 = enter("12", "1.45", false);
   struct Map {
     int type;
@@ -1166,6 +1167,15 @@ TEST_F(Program, BundledTuningInterferometerMeasuresItsCavitiesFromARemoteClient)
       // it nearer the reference than the return flat, its cavities come in another order.
       {"12 mm window of index 1.8", "kvl_plate", "Window.app", plate("78.84", "12", "26.28", "1.8", "2e-6"),
        enter("12", "1.8", true), "", false, kWindowMaps, ""},
+      // A 3 mm plate of index 1.5168 whose index rises by 4e-6, in the gaps the geometry works out
+      // for it (9 and 3 times its optical thickness), over the monitor's whole range: its cavities
+      // lie 4.55 of the scan's resolution cells apart, where the window's side lobes leak about a
+      // part in a thousand of each neighbour (0.2 to 0.4 % of front and back, from noiseless
+      // frames as well), and the homogeneity, from four maps, keeps about 0.25 nm of them.
+      {"3 mm window of index 1.5168", "kvl_plate", "Window.app", kPlate3, kSetPlate3, "", false,
+       {{1, -1, 0.005, 0.6e-9}, {2, -1, 0.005, 0.6e-9}, {4, 1, 0.005, 0.6e-9}}, ""},
+      {"3 mm homogeneity of index 1.5168", "kvl_plate", "Homogeneity.app", kPlate3, kSetPlate3, kFull, true,
+       {{1, -1, 0.005, 0.6e-9}, {2, -1, 0.005, 0.6e-9}, {4, 1, 0.005, 0.6e-9}, {5, -1, 0.02, 1.5e-9}}, ""},
       // The geometry puts a 3 mm plate of index 1.5168 40.95 mm from the reference and 13.65 mm
       // from the return flat (9 and 3 times its optical thickness), which the "Max" scan covers
       // with room: in the bundled gaps the reference and the return flat are 78.84 + 4.5504 +
