@@ -237,6 +237,24 @@ TEST_F(GaugeFaults, EachEndsInItsOwnMessageWithTheSavedFileUnchanged) {
   ASSERT_NE(wait_exit(), -1);
 }
 
+// A part of another thickness than the zero gage's, measured without its thickness entered: the
+// right face lies out of focus, and the message line says so after the failure's own words and
+// names the button that mends it (the Thickness rows measure the same part with it entered).
+TEST_F(GaugeFaults, APartOfAnotherThicknessWithNothingEnteredNamesEnterPosOffset) {
+  const Part thin{"t2_5mm", 2.5e-3, 2, -3, 0, 0, 0, 90, false};
+  startOn(&thin);
+  if (HasFatalFailure()) return;
+  const std::string out = remote("measure\n");
+  EXPECT_FALSE(remote::parseReply(out).done) << out;
+  EXPECT_NE(out.find(" No valid data points from the right surface. \n No part thickness was entered since the "
+                     "zero gage: \n the right face may be out of focus. \n Enter it with Enter Pos Offset, then Goto "
+                     "Measure Pos. "),
+            std::string::npos)
+      << out;
+  kill(pid_, SIGTERM);
+  ASSERT_NE(wait_exit(), -1);
+}
+
 // A client that asks for the acquisition notices (mask bits 1, 2, 4 and 8) hears the gauge's real
 // scans: each scan starts, ends, its analysis starts and ends, in that order; one that asks only
 // for the starts (1 and 4) hears those alone.

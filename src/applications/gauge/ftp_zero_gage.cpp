@@ -381,7 +381,10 @@ rt::CharString* FTPApp::execZeroGage() {
   if (result.empty() && o.failed()) result = o.text.empty() ? messageText(o.msg ? o.msg : errorNumToMessage(o.err)) : o.text;
   if (userAbortFlag || !result.empty()) {
     if (saved && f) *f = *saved;
-  } else if (interactive) {
+  } else {
+    ftpData()->thicknessEntered = false;
+  }
+  if (!userAbortFlag && result.empty() && interactive) {
     if (MsgBox* done = MsgBox::newMessageSTR(MsgBox::staticClass(), " Zero Gage operation completed. ")) done->showFor(1.0f);
   }
   return result.empty() ? nullptr : rt::make<rt::CharString>(result.c_str());
