@@ -158,7 +158,7 @@ kvlAcqFields* kvl_acq_fields(acqParms* ap);
   App* setCalPixLocOnErr(ftpsi_param* anal);                                                                \
   /* The message of a failed wavelength-tuning analysis (live or replayed): 0 for none. */                \
   static int32_t ftpsiAnalysisMessage(int err);                                                             \
-  /* The cavities an analysis found longer than its scan reaches, in words (empty: none). */               \
+  /* The cavities an analysis found beyond its scan's reach or too close to tell apart, in words.  */   \
   static std::string ftpsiTooLongNote(const ftpsi_param& anal);                                            \
   /* A failed analysis' message with the note after it: -1 and the text (the caller frees it), or  */     \
   /* msg as it is without a note.                                                                  */     \

@@ -886,12 +886,16 @@ TEST(FtpsiCavitySums, FoldedOrReorderedPeaksAreNamedOrMatchedByTheirSums) {
        ERR_FTPSI_INVALID_TST_CAL_PIXEL, 0, 3, 109.67, {}},
       {"adding up in no order", {5, 11, 23, 37, 52, 70}, {40.95, 4.55, 13.65}, 4.55, ERR_FTPSI_INVALID_TST_CAL_PIXEL,
        -1, -1, 0, {}},
+      // One cycle over the scan is 2 reach / (N - 1) = 0.999 mm; the Blackman window tells peaks
+      // 2.15 of them apart: 40.95 and 43 mm are closer.
+      {"two peaks closer than the window tells apart", {4.55, 13.65, 18.2, 40.95, 43, 59.15}, {40.95, 4.55, 13.65},
+       4.55, ERR_FTPSI_INVALID_TST_CAL_PIXEL, -1, -1, 0, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ftpsi_param p;
     ftpsi_param_clear(&p);
-    p.n_frames = n, p.n_surfaces = 4, p.n_peaks = 6, p.mon_opd = opd, p.mon_phase = &mon;
+    p.n_frames = n, p.n_surfaces = 4, p.n_peaks = 6, p.mon_opd = opd, p.mon_phase = &mon, p.win_type = 5;
     p.index_n = 1, p.thickness = c.nT * 1e-3;
     const auto k = [opd](double mm) { return 2 * mm * 1e-3 / opd; };
     double pos[6], m[4][4];
@@ -905,6 +909,9 @@ TEST(FtpsiCavitySums, FoldedOrReorderedPeaksAreNamedOrMatchedByTheirSums) {
     if (c.i >= 0) {
       EXPECT_NEAR(p.reach * 1e3, reach_mm, 1e-6);
     }
+    const bool close = std::string(c.name).rfind("two peaks closer", 0) == 0;
+    EXPECT_NEAR(p.too_close[0] * 1e3, close ? 40.95 : 0, 1e-9);
+    EXPECT_NEAR(p.too_close[1] * 1e3, close ? 43 : 0, 1e-9);
     if (c.answer == 0) {
       const int at[3][2] = {{0, 1}, {1, 2}, {2, 3}};
       for (int g = 0; g < 3; ++g) EXPECT_NEAR(m[at[g][0]][at[g][1]] * opd / 2 * 1e3, c.matched[g], 1e-9) << g;

@@ -1167,6 +1167,11 @@ TEST_F(Program, BundledTuningInterferometerMeasuresItsCavitiesFromARemoteClient)
       // it nearer the reference than the return flat, its cavities come in another order.
       {"12 mm window of index 1.8", "kvl_plate", "Window.app", plate("78.84", "12", "26.28", "1.8", "2e-6"),
        enter("12", "1.8", true), "", false, kWindowMaps, ""},
+      // The same plate at "High": its scan of 8 cycles over its 21.6 mm optical thickness tells
+      // cavities 2.15 cycles of the Blackman window apart, 2.15 x 21.6 / 8 = 5.8 mm, and the plate's
+      // and the back gap's (26.28 mm) lie closer: no map.
+      {"12 mm window of index 1.8 at High", "kvl_plate", "Window.app", plate("78.84", "12", "26.28", "1.8", "2e-6"),
+       enter("12", "1.8", false), "", false, {}, " lie closer \n than the scan tells apart (5.8 mm). "},
       // A 3 mm plate of index 1.5168 whose index rises by 4e-6, in the gaps the geometry works out
       // for it (9 and 3 times its optical thickness), over the monitor's whole range: its cavities
       // lie 4.55 of the scan's resolution cells apart, where the window's side lobes leak about a

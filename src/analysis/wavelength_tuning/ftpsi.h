@@ -71,6 +71,9 @@ struct ftpsi_param {
   // it), and the reach, both in the unit of mon_opd.
   double too_long[4][4];
   double reach;
+  // Set alike when two of the peaks lie closer than the window tells apart: their one-way
+  // lengths, 0 otherwise.
+  double too_close[2];
 };
 
 // The multi-surface kinds, the places of dest_slots.
@@ -171,7 +174,8 @@ double ftpsi_reach(const ftpsi_param* p);
 // (three or four surfaces; one peak always does): 0 when they do, or when the peaks add up in
 // another order whose plate gap is the optical thickness entered (m then holds that order).
 // Else ERR_FTPSI_INVALID_TST_CAL_PIXEL, with too_long and reach filled when gaps whose cavities
-// fold back at the scan's reach give the peaks found.
+// fold back at the scan's reach give the peaks found, too_close when two peaks lie within the
+// window's width of each other (neither then says its cavity's phase alone).
 [[nodiscard]] int check_cavity_sums(const double* pos, double m[4][4], ftpsi_param* p);
 [[nodiscard]] int phase_contrast_mult(const fbmat* fb, const mask* mk, ftpsi_param* p, connectParms* parms,
                                       datamat** slots);

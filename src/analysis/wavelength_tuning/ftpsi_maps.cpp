@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analysis/texture/spectra/uneven_spectrum.h"
+#include "analysis/wavelength_tuning/cavity_geometry.h"
 #include "analysis/wavelength_tuning/ftpsi.h"
 #include "core/errors.h"
 #include "core/hooks.h"
@@ -85,13 +86,25 @@ void match_cavity_frequencies(double k01, double k23, double k12, double k_tot, 
 
 int check_cavity_sums(const double* pos, double m[4][4], ftpsi_param* p) {
   for (auto& row : p->too_long) std::fill(row, row + 4, 0.0);
-  p->reach = 0;
+  p->reach = p->too_close[0] = p->too_close[1] = 0;
   const int n = p->n_surfaces;
   if (p->n_peaks < 3 || n < 3 || n > 4) return 0;
   const double reach = ftpsi_reach(p);
   if (!(reach > 0)) return 0;
   // One cycle over the scan is the spectrum's resolution; a refined peak lies well within half of it.
   const double tol = reach / (p->n_frames - 1);
+  {
+    std::vector<double> sorted(pos, pos + p->n_peaks);
+    std::sort(sorted.begin(), sorted.end());
+    const double apart = ftpsi_geom::window_width(p->win_type) * 2 * tol;
+    for (size_t q = 1; q < sorted.size(); ++q)
+      if (sorted[q] - sorted[q - 1] < apart) {
+        p->too_close[0] = sorted[q - 1] * p->mon_opd / 2, p->too_close[1] = sorted[q] * p->mon_opd / 2;
+        p->reach = reach * p->mon_opd / 2;
+        tb_printf("FTPSI: two cavities' peaks lie closer than the window tells apart\n");
+        return ERR_FTPSI_INVALID_TST_CAL_PIXEL;
+      }
+  }
   const auto adds_up = [n](const double g[3], double cav[4][4]) {
     for (int i = 0; i < n; ++i)
       for (int j = i + 1; j < n; ++j) {

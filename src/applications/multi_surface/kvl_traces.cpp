@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/wavelength_tuning/cavity_geometry.h"
 #include "analysis/wavelength_tuning/ftpsi.h"
 #include "analysis/wavelength_tuning/point_extraction.h"
 #include "analysis/wavelength_tuning/wm_phase_helpers.h"
@@ -131,6 +132,14 @@ std::string KVLApp::ftpsiTooLongNote(const ftpsi_param& anal) {
                     kSurfaces[j], anal.too_long[i][j] * 1e3, anal.reach * 1e3);
       note += line;
     }
+  if (anal.too_close[1] > 0) {
+    char line[200];
+    std::snprintf(line, sizeof line,
+                  "\n The cavities of %.1f mm and %.1f mm lie closer \n than the scan tells apart (%.1f mm). ",
+                  anal.too_close[0] * 1e3, anal.too_close[1] * 1e3,
+                  ftpsi_geom::window_width(anal.win_type) * anal.reach * 2e3 / (anal.n_frames - 1));
+    note += line;
+  }
   return note;
 }
 
