@@ -383,9 +383,9 @@ rt::CharString* FTPApp::execZeroGage() {
     if (saved && f) *f = *saved;
   } else {
     ftpData()->thicknessEntered = false;
-  }
-  if (!userAbortFlag && result.empty() && interactive) {
-    if (MsgBox* done = MsgBox::newMessageSTR(MsgBox::staticClass(), " Zero Gage operation completed. ")) done->showFor(1.0f);
+    if (interactive)
+      if (MsgBox* done = MsgBox::newMessageSTR(MsgBox::staticClass(), " Zero Gage operation completed. "))
+        done->showFor(1.0f);
   }
   return result.empty() ? nullptr : rt::make<rt::CharString>(result.c_str());
 }
