@@ -246,6 +246,23 @@ TEST(KvlPWinE2e, ACavityBeyondTheScansReachIsNamedLiveAndReplayed) {
   userAbortFlag = 0;
 }
 
+// The plan shown follows an entry of the part as the Measure would take it: on a monitor that has
+// lost its calibration the Measure takes no scan, and the plan of the entry before goes.
+TEST(KvlPWinE2e, AnEntryOnAnUncalibratedMonitorLeavesNoPlan) {
+  KvlInstrument k(0, "KVLPWinApp");
+  ASSERT_NE(k.app, nullptr);
+  SimFtpsiScene s;
+  ASSERT_NO_FATAL_FAILURE(window_scene(k, 6e-3, 1.46, &s));
+  auto *buckets = cell<NumPC>(k.app, "P_WM_ACQ_NUM_BUCKETS");
+  ASSERT_TRUE(buckets && buckets->dataValid() && !is_no_value(buckets->number()));
+  k.si->wmCalibrated = 0;
+  cell<NumPC>(k.app, "P_REFRACTIVE_INDEX")->number(1.5168);
+  EXPECT_TRUE(!buckets->dataValid() || is_no_value(buckets->number())) << buckets->number();
+  k.si->wmCalibrated = 1;
+  cell<NumPC>(k.app, "P_REFRACTIVE_INDEX")->number(1.46);
+  EXPECT_TRUE(buckets->dataValid() && !is_no_value(buckets->number())) << "calibrated again, the plan is back";
+}
+
 namespace {
 
 // A plate smaller than the field in a full cavity: inside it every pair of the four surfaces is a
