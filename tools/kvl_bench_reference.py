@@ -67,8 +67,12 @@ def compare(s, truth):
     ys, xs = np.nonzero(valid)
     got = without_plane(phase[valid].astype(np.float64) * s["per_count"], xs, ys)
     want = without_plane(truth[valid], xs, ys)
-    a = np.stack([np.ones(want.size), xs, ys, want], axis=1)
-    coef, *_ = np.linalg.lstsq(a, got, rcond=None)
+    # Each column at unit rms: a truth of a few nanometres beside the pixel columns would fall
+    # below lstsq's cut-off for small singular values and be fitted as nothing.
+    cols = [np.ones(want.size), xs, ys, want]
+    norms = [np.sqrt(np.mean(c * c)) or 1.0 for c in cols]
+    a = np.stack([c / n for c, n in zip(cols, norms)], axis=1)
+    coef, *_ = np.linalg.lstsq(a, got / norms[3], rcond=None)
     k = coef[3]
     d = got - round(k) * want
     print(s["type"], k, np.sqrt(np.mean(d * d)), np.abs(d).max(), want.max() - want.min(), int(valid.sum()),

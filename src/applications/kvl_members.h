@@ -3,6 +3,7 @@
 // answers, the state of its last measurement and its reactions to its own cells.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "core/records.h"
 
@@ -157,6 +158,11 @@ kvlAcqFields* kvl_acq_fields(acqParms* ap);
   App* setCalPixLocOnErr(ftpsi_param* anal);                                                                \
   /* The message of a failed wavelength-tuning analysis (live or replayed): 0 for none. */                \
   static int32_t ftpsiAnalysisMessage(int err);                                                             \
+  /* The cavities an analysis found beyond its scan's reach or too close to tell apart, in words.  */   \
+  static std::string ftpsiTooLongNote(const ftpsi_param& anal);                                            \
+  /* A failed analysis' message with the note after it: -1 and the text (the caller frees it), or  */     \
+  /* msg as it is without a note.                                                                  */     \
+  int32_t withAnalysisNote(int32_t msg, rt::CharString** text);                                            \
   /* A point trace less the pedestal and scaled by the frames' mean intensity over each one's. */          \
   int32_t correctPixTraceIntensVar(void* trace, rt::Object* origin, rt::Object* store);                    \
   int32_t allowIyVarCorrWmd(rt::Object* store);                                                            \
@@ -278,6 +284,7 @@ kvlAcqFields* kvl_acq_fields(acqParms* ap);
     int32_t tstPixel = 0x7FFF7FFF;                                                                          \
     int32_t tstTraceValid = 0;                                                                              \
     dbl_ary tstTrace{};                                                                                     \
+    std::string analysisNote; /* said after the message of a failed analysis */                             \
   } kvl_;                                                                                                   \
   /* The cells the application listens to, in the order it registered with them. */                       \
   static constexpr const char* kKvlHeard[4] = {"P_FTPSI_PHASE_RES", "P_FTPSI_RES_FACTOR",                   \

@@ -852,4 +852,71 @@ TEST(FtpsiStack, NoiseSecondReflectionsAndJitter) {
   EXPECT_LT(at(27e-3), 0.05);       // between the peaks
 }
 
+// The peaks of a plate's four surfaces, matched in the order the geometry expects, checked
+// against their sums. A scan of N frames over a monitor phase span S reaches k = pi (N - 1) / S
+// (one-way lengths in metres: k mon_opd / 2); a cavity beyond it shows at 2 reach - k. Each case:
+// the one-way lengths of the six peaks found (mm), the gaps the geometry expects and the plate's
+// optical thickness entered (mm), what the check answers, the cavity it names beyond the reach
+// (pair and mm) and the peaks then taken for the gaps 01, 12, 23 (mm).
+TEST(FtpsiCavitySums, FoldedOrReorderedPeaksAreNamedOrMatchedByTheirSums) {
+  const int n = 182;
+  const double opd = 0.635, reach_mm = 90.4;
+  const double span = std::numbers::pi * (n - 1) / (2 * reach_mm * 1e-3 / opd);
+  std::vector<double> phase(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) phase[size_t(i)] = -span * i / (n - 1);
+  dbl_ary mon{n, n, phase.data()};
+  // Gaps 78.84, 4.55 and 26.28 mm: the reference-to-flat cavity, 109.67 mm, shows at 71.13 mm.
+  const double folded = 2 * reach_mm - 109.67;
+  const struct Case {
+    const char* name;
+    double mm[6];
+    double expected[3], nT;
+    int answer;
+    int i, j;
+    double named;
+    double matched[3];
+  } cases[] = {
+      {"in the order expected", {4.55, 13.65, 18.2, 40.95, 45.5, 59.15}, {40.95, 4.55, 13.65}, 4.55, 0, -1, -1, 0,
+       {40.95, 4.55, 13.65}},
+      // The geometry expects the plate (21.6 mm) beyond two short gaps; it lies 30 mm from the
+      // reference and 26.28 mm from the flat.
+      {"in another order", {30, 21.6, 26.28, 51.6, 47.88, 77.88}, {2.4, 21.6, 7.2}, 21.6, 0, -1, -1, 0,
+       {30, 21.6, 26.28}},
+      {"the longest folded", {4.55, 26.28, 30.83, folded, 78.84, 83.39}, {40.95, 4.55, 13.65}, 4.55,
+       ERR_FTPSI_INVALID_TST_CAL_PIXEL, 0, 3, 109.67, {}},
+      {"adding up in no order", {5, 11, 23, 37, 52, 70}, {40.95, 4.55, 13.65}, 4.55, ERR_FTPSI_INVALID_TST_CAL_PIXEL,
+       -1, -1, 0, {}},
+      // One cycle over the scan is 2 reach / (N - 1) = 0.999 mm; the Blackman window tells peaks
+      // 2.15 of them apart: 40.95 and 43 mm are closer.
+      {"two peaks closer than the window tells apart", {4.55, 13.65, 18.2, 40.95, 43, 59.15}, {40.95, 4.55, 13.65},
+       4.55, ERR_FTPSI_INVALID_TST_CAL_PIXEL, -1, -1, 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ftpsi_param p;
+    ftpsi_param_clear(&p);
+    p.n_frames = n, p.n_surfaces = 4, p.n_peaks = 6, p.mon_opd = opd, p.mon_phase = &mon, p.win_type = 5;
+    p.index_n = 1, p.thickness = c.nT * 1e-3;
+    const auto k = [opd](double mm) { return 2 * mm * 1e-3 / opd; };
+    double pos[6], m[4][4];
+    for (int q = 0; q < 6; ++q) pos[q] = k(c.mm[q]);
+    std::sort(pos, pos + 6);
+    match_cavity_frequencies(k(c.expected[0]), k(c.expected[2]), k(c.expected[1]), 0, pos, m, &p);
+    EXPECT_EQ(check_cavity_sums(pos, m, &p), c.answer);
+    for (int i = 0; i < 4; ++i)
+      for (int j = i + 1; j < 4; ++j)
+        EXPECT_NEAR(p.too_long[i][j] * 1e3, i == c.i && j == c.j ? c.named : 0, 0.05) << i << j;
+    if (c.i >= 0) {
+      EXPECT_NEAR(p.reach * 1e3, reach_mm, 1e-6);
+    }
+    const bool close = std::string(c.name).rfind("two peaks closer", 0) == 0;
+    EXPECT_NEAR(p.too_close[0] * 1e3, close ? 40.95 : 0, 1e-9);
+    EXPECT_NEAR(p.too_close[1] * 1e3, close ? 43 : 0, 1e-9);
+    if (c.answer == 0) {
+      const int at[3][2] = {{0, 1}, {1, 2}, {2, 3}};
+      for (int g = 0; g < 3; ++g) EXPECT_NEAR(m[at[g][0]][at[g][1]] * opd / 2 * 1e3, c.matched[g], 1e-9) << g;
+    }
+  }
+}
+
 }  // namespace ftpsi_test

@@ -857,6 +857,46 @@ TEST(KvlAppGeometry, InputChangesClearTheGeometryAndOutputsKeepNoForeignValue) {
   }
 }
 
+// The scan plan follows each entry that changes it, at once, though the entry discards the
+// geometry. A four-surface plate of optical thickness nT within the monitor's 0 .. 1.5e11 Hz (no
+// instrument) lies thin: at "High" the factor 4 gives 4 x (1 + 3 + 9 + 27) buckets over
+// 4c / (2 nT); at "Max" the scan takes the whole 1.5e11 Hz, in 40 x 1.5e11 x 2 nT / c buckets
+// (rounded), the factor being the range over c / (2 nT).
+TEST(KvlAppGeometry, TheScanPlanFollowsEachEntryOfThePart) {
+  Plate p(3, 0.006, 1.46);
+  ASSERT_NE(p.mgr, nullptr);
+  ASSERT_EQ(p.app->calculateCavityGeometry(), 0);
+  NumPC* buckets = num_at(p.app, "APP/P_CAPTURE/P_FTPSI_RAMP_SETTINGS/P_WM_ACQ_NUM_BUCKETS");
+  NumPC* range = num_at(p.app, "APP/P_CAPTURE/P_FTPSI_RAMP_SETTINGS/P_WM_ACQ_TUNE_RANGE");
+  const struct {
+    const char* entry;
+    void (*enter)(KVLApp*);
+    double nT;
+    bool max;
+  } steps[] = {
+      {"index 1.5168", [](KVLApp* a) { num_at(a, "APP/P_MISC/P_REFRACTIVE_INDEX")->number(1.5168); }, 0.006 * 1.5168,
+       false},
+      {"index 1.46 again", [](KVLApp* a) { num_at(a, "APP/P_MISC/P_REFRACTIVE_INDEX")->number(1.46); }, 0.006 * 1.46,
+       false},
+      {"thickness 5 mm", [](KVLApp* a) { num_at(a, "APP/P_MISC/P_PART_THICKNESS")->numberInUnits(0.005, 15); },
+       0.005 * 1.46, false},
+      {"phase resolution Max", [](KVLApp* a) { sel_at(a, "APP/P_PHASE/P_FTPSI_PHASE_RES")->selectionKey(1); },
+       0.005 * 1.46, true},
+      {"index 1.6 at Max", [](KVLApp* a) { num_at(a, "APP/P_MISC/P_REFRACTIVE_INDEX")->number(1.6); }, 0.005 * 1.6,
+       true},
+      {"phase resolution High", [](KVLApp* a) { sel_at(a, "APP/P_PHASE/P_FTPSI_PHASE_RES")->selectionKey(0); },
+       0.005 * 1.6, false},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.entry);
+    s.enter(p.app);
+    ASSERT_TRUE(buckets->dataValid() && !is_no_value(buckets->number()));
+    ASSERT_TRUE(range->dataValid() && !is_no_value(range->number()));
+    EXPECT_EQ(buckets->number(), s.max ? std::round(40 * 1.5e11 * 2 * s.nT / kC) : 160);
+    EXPECT_NEAR(range->numberInUnits(1101), s.max ? 1.5e11 : 4 * kC / (2 * s.nT), 1);
+  }
+}
+
 TEST(KvlAppGeometry, ACameraModeChangeReachesTheFamilyEvenWhereTheResetDoesNot) {
   // An application that is not active resets nothing when its camera changes: the family's own
   // reaction still discards the geometry and sets the custom scan's limits again.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
 #include <cmath>
 #include <fstream>
 #include <numbers>
@@ -195,6 +196,71 @@ TEST(KvlPWinE2e, OneScanGivesFrontBackAndThickness) {
   }
   for (int32_t type : {15, 16, 17, 18, 20})
     EXPECT_EQ(take(k.app->saveDataToAsWith((dir / "window.txt").c_str(), type, 0)), messageText(249)) << type;
+}
+
+// A 3 mm plate of index 1.5168 set up over the monitor's whole range ("Max"), put in gaps longer
+// than the geometry worked out (78.84 and 26.28 mm): the reference and the return flat lie
+// 78.84 + 4.5504 + 26.28 = 109.67 mm apart, beyond the reach of the scan planned, (N - 1) c /
+// (4 x range) one way. The Measure names that cavity in place of a map, and a replay of the same
+// frames names it again.
+TEST(KvlPWinE2e, ACavityBeyondTheScansReachIsNamedLiveAndReplayed) {
+  KvlInstrument k(0, "KVLPWinApp");
+  ASSERT_NE(k.app, nullptr);
+  App *app = k.app;
+  ASSERT_NO_FATAL_FAILURE(scan_settings(app));
+  k.app->cavMgr()->setCavitySetupType(3);
+  ASSERT_NO_FATAL_FAILURE(plate_settings(app, 3e-3, 1.5168));
+  auto *res = dynamic_cast<SelPC *>(app->lookupCell("APP/P_PHASE/P_FTPSI_PHASE_RES"));
+  ASSERT_NE(res, nullptr);
+  res->selectionKey(1);
+  ASSERT_EQ(k.app->calculateCavityGeometry(), 0) << k.cap.text();
+  SimFtpsiScene s = plate_scene(k, app, 3e-3, 1.5168);
+  s.gap[0] = 78.84e-3, s.gap[2] = 26.28e-3;
+  light_cavity(k.rig.world, s);
+  k.rig.world.a = 12, k.rig.world.b = 8;
+  ASSERT_NO_FATAL_FAILURE(play_scan(k, app));
+  const double n = cell<NumPC>(app, "P_WM_ACQ_NUM_BUCKETS")->number();
+  const double range = cell<NumPC>(app, "P_WM_ACQ_TUNE_RANGE")->numberInUnits(1101);
+  char said[160];
+  std::snprintf(said, sizeof said,
+                " Check the part. \n The cavity from the reference to the return flat (109.7 mm) \n is longer than "
+                "the scan reaches (%.1f mm). ",
+                (n - 1) * kLight / (4 * range) * 1e3);
+  auto *keep = dynamic_cast<BoolPC *>(app->lookupCell("APP/D_WM_PRE_EXTRACT_DATA/P_KEEP_WM_ACQ_DIAG_DATA"));
+  ASSERT_NE(keep, nullptr);
+  keep->state(1);
+  measure_quietly(k);
+  EXPECT_NE(userAbortFlag, 0);
+  EXPECT_NE(std::string(app->errorMessageSTR()).find(said), std::string::npos) << app->errorMessageSTR();
+  EXPECT_EQ(k.app->cnMatValid(0), 0) << "no map";
+  auto *store = dynamic_cast<PreExtWmDataMgr *>(k.app->getAcqPreExtDataMgr());
+  ASSERT_NE(store, nullptr);
+  ASSERT_EQ(store->isFbMatValid(), 1);
+  app->errorMessageSTR("");
+  App2::quietFlag = 1;
+  userAbortFlag = 0;
+  k.app->execProcessWMD(store, 0);
+  App2::quietFlag = 0;
+  EXPECT_NE(userAbortFlag, 0);
+  EXPECT_NE(std::string(app->errorMessageSTR()).find(said), std::string::npos) << app->errorMessageSTR();
+  userAbortFlag = 0;
+}
+
+// The plan shown follows an entry of the part as the Measure would take it: on a monitor that has
+// lost its calibration the Measure takes no scan, and the plan of the entry before goes.
+TEST(KvlPWinE2e, AnEntryOnAnUncalibratedMonitorLeavesNoPlan) {
+  KvlInstrument k(0, "KVLPWinApp");
+  ASSERT_NE(k.app, nullptr);
+  SimFtpsiScene s;
+  ASSERT_NO_FATAL_FAILURE(window_scene(k, 6e-3, 1.46, &s));
+  auto *buckets = cell<NumPC>(k.app, "P_WM_ACQ_NUM_BUCKETS");
+  ASSERT_TRUE(buckets && buckets->dataValid() && !is_no_value(buckets->number()));
+  k.si->wmCalibrated = 0;
+  cell<NumPC>(k.app, "P_REFRACTIVE_INDEX")->number(1.5168);
+  EXPECT_TRUE(!buckets->dataValid() || is_no_value(buckets->number())) << buckets->number();
+  k.si->wmCalibrated = 1;
+  cell<NumPC>(k.app, "P_REFRACTIVE_INDEX")->number(1.46);
+  EXPECT_TRUE(buckets->dataValid() && !is_no_value(buckets->number())) << "calibrated again, the plan is back";
 }
 
 namespace {

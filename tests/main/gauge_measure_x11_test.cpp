@@ -34,6 +34,7 @@ struct Part {
   // The part's nominal thickness entered with "Enter Pos Offset" before "Goto Measure Pos", as
   // README tells a user: the right measure position then follows the part.
   bool enterThickness = false;
+  double typed = 0;  // the thickness typed there (0: the part's own)
 };
 
 void PrintTo(const Part& p, std::ostream* os) { *os << p.name; }
@@ -76,7 +77,7 @@ class GaugeRun : public xvfb::ProgramOnDisplayTest {
         return remote("clickon(getid(\"Buttons/Enter Pos Offset\"))");
       });
       char typed[32];
-      std::snprintf(typed, sizeof typed, "%.4f", p->thickness * 1e3);
+      std::snprintf(typed, sizeof typed, "%.4f", (p->typed > 0 ? p->typed : p->thickness) * 1e3);
       ASSERT_TRUE(wait_for([&] { return pressed.wait_for(std::chrono::seconds(2)) == std::future_status::ready ||
                                         (xdotool({"type", "--delay", "60", typed}) == 0 &&
                                          xdotool({"key", "Return"}) == 0 &&
@@ -235,6 +236,36 @@ TEST_F(GaugeFaults, EachEndsInItsOwnMessageWithTheSavedFileUnchanged) {
   }
   kill(pid_, SIGTERM);
   ASSERT_NE(wait_exit(), -1);
+}
+
+// A part of another thickness than the zero gage's, measured without its thickness entered: the
+// right face lies out of focus, and the message line says so after the failure's own words and
+// names the button that mends it (the Thickness rows measure the same part with it entered). A
+// thickness entered, if wrong, leaves the failure's own words alone.
+class GaugeFocus : public GaugeRun {
+ protected:
+  void expectNoRightFace(const Part& part, const std::string& said) {
+    startOn(&part);
+    if (HasFatalFailure()) return;
+    const std::string out = remote("measure\n");
+    EXPECT_FALSE(remote::parseReply(out).done) << out;
+    EXPECT_NE(out.find(" No valid data points from the right surface. " + said), std::string::npos) << out;
+    if (part.enterThickness) {
+      EXPECT_EQ(out.find("Enter Pos Offset"), std::string::npos) << out;
+    }
+    kill(pid_, SIGTERM);
+    ASSERT_NE(wait_exit(), -1);
+  }
+};
+
+TEST_F(GaugeFocus, APartOfAnotherThicknessWithNothingEnteredNamesEnterPosOffset) {
+  expectNoRightFace({"t2_5mm", 2.5e-3, 2, -3, 0, 0, 0, 90, false},
+                    "\n No part thickness was entered since the zero gage: \n the right face may be out of focus. "
+                    "\n Enter it with Enter Pos Offset, then Goto Measure Pos. ");
+}
+
+TEST_F(GaugeFocus, AWrongThicknessEnteredLeavesTheFailureItsOwnWords) {
+  expectNoRightFace({"t2_5mm typed 6.35", 2.5e-3, 2, -3, 0, 0, 0, 90, true, 6.35e-3}, "\n");
 }
 
 // A client that asks for the acquisition notices (mask bits 1, 2, 4 and 8) hears the gauge's real

@@ -1175,12 +1175,25 @@ TEST_F(Program, AFifoAtTheOverrideFileLeavesTheProfilersMeasureAnswering) {
 // scale of the map's heights against it, with its sign, and what is left) and the two results to
 // the bit.
 TEST_F(Program, BundledTuningInterferometerMeasuresItsCavitiesFromARemoteClient) {
-  const std::string kPlate45 =
-      "[cavity]\nwidth = 320\nheight = 240\nsurfaces = 4\ngap = 0.06156\nthickness = 0.0045\nreturn_gap = 0.02052\n"
-      "index = 1.52\ntest_sphere = 30e-9\nback_sphere = -20e-9\ninhomogeneity = 3e-6\nreflectivity = 0.2\n";
-  const std::string kSetPlate45 = "setnum(getid(\"Controls/Miscellaneous/Part Thickness\"), 4.5, \"mm\")\n"
-                                  "setnum(getid(\"Controls/Miscellaneous/Refractive Index\"), 1.52, \"\")\n"
-                                  "setstr(getid(\"Controls/Phase Processing/Phase Res\"), \"Max\")\n";
+  // A plate of thickness t (mm) and index n with its front 30 nm of sphere and its back -20 nm,
+  // gap mm behind the reference and back mm before the return flat, its index rising by dn to
+  // the field's edge; and what the user enters for it.
+  const auto plate = [](const char* gap, const char* t, const char* back, const char* n, const char* dn) {
+    return std::string("[cavity]\nwidth = 320\nheight = 240\nsurfaces = 4\ngap = ") + gap + "e-3\nthickness = " + t +
+           "e-3\nreturn_gap = " + back + "e-3\nindex = " + n +
+           "\ntest_sphere = 30e-9\nback_sphere = -20e-9\ninhomogeneity = " + dn + "\nreflectivity = 0.2\n";
+  };
+  const auto enter = [](const char* t, const char* n, bool max) {
+    return std::string("setnum(getid(\"Controls/Miscellaneous/Part Thickness\"), ") + t + ", \"mm\")\n" +
+           "setnum(getid(\"Controls/Miscellaneous/Refractive Index\"), " + n + ", \"\")\n" +
+           (max ? "setstr(getid(\"Controls/Phase Processing/Phase Res\"), \"Max\")\n" : "");
+  };
+  const std::string kPlate45 = plate("61.56", "4.5", "20.52", "1.52", "3e-6"), kSetPlate45 = enter("4.5", "1.52", true);
+  // Plates in the bundled cavity's gaps (78.84 and 26.28 mm), whose cavities then fall between
+  // the scan's cycles.
+  const std::string kPlate6 = plate("78.84", "6", "26.28", "1.5168", "2e-6"), kSetPlate6 = enter("6", "1.5168", false);
+  const std::string kPlate3 = plate("40.95", "3", "13.65", "1.5168", "4e-6"), kSetPlate3 = enter("3", "1.5168", true);
+  const std::string kPlate12 = plate("78.84", "12", "26.28", "1.45", "2e-6"), kSetPlate12 = enter("12", "1.45", false);
   struct Map {
     int type;
     double scale, tolerance;  // the heights' scale against the truth (the sign the map shows it with)
@@ -1195,25 +1208,61 @@ TEST_F(Program, BundledTuningInterferometerMeasuresItsCavitiesFromARemoteClient)
     const char* before;  // what the script does before each Measure
     bool emptyFirst;     // an empty-cavity Measure (the part taken out) first
     std::vector<Map> maps;
-  } cases[] = {
+    std::string refused;  // what the Measure answers in place of maps ("" it measures)
+  };
+  // Front, back and optical thickness within 0.5 % of the truth; the homogeneity application's
+  // maps as well, its homogeneity (from two scans) within 2 %.
+  const std::vector<Map> kWindowMaps = {{1, -1, 0.005, 0.5e-9}, {2, -1, 0.005, 0.5e-9}, {4, 1, 0.005, 0.5e-9}};
+  const std::vector<Map> kHomogeneityMaps = {
+      {1, -1, 0.005, 0.5e-9}, {2, -1, 0.005, 0.5e-9}, {4, 1, 0.005, 0.5e-9}, {5, -1, 0.02, 1e-9}};
+  const char* const kFull = "clickon(getid(\"Buttons/Special/Full Cavity\"))\n";
+  const Case cases[] = {
       // The reference and, 50 mm away, a test surface with 40 nm of sphere: the map is the
       // reference less the test.
-      {"two surfaces", "kvl", "TwoSurface.app", "", "", "", false, {{0, -1, 0.02, 0.5e-9}}},
+      {"two surfaces", "kvl", "TwoSurface.app", "", "", "", false, {{0, -1, 0.02, 0.5e-9}}, ""},
       // A 6 mm window of index 1.46, its front with 30 nm of sphere and its back -20 nm: front,
       // back and optical thickness from one scan.
-      {"parallel window", "kvl_plate", "Window.app", "", "", "", false,
-       {{1, -1, 0.005, 0.5e-9}, {2, -1, 0.005, 0.5e-9}, {4, 1, 0.005, 0.5e-9}}},
+      {"parallel window", "kvl_plate", "Window.app", "", "", "", false, kWindowMaps, ""},
       // The same plate, whose index rises by 2e-6 to the field's edge: the homogeneity map from
       // the empty and the full cavity.
-      {"homogeneity", "kvl_plate", "Homogeneity.app", "", "", "clickon(getid(\"Buttons/Special/Full Cavity\"))\n", true,
-       {{5, -1, 0.02, 1e-9}}},
+      {"homogeneity", "kvl_plate", "Homogeneity.app", "", "", kFull, true, kHomogeneityMaps, ""},
       // A 4.5 mm plate of index 1.52 whose index rises by 3e-6, the gaps those the application
       // works out for it (9 and 3 times its optical thickness), scanned over the monitor's whole
       // range ("Max").
-      {"4.5 mm window", "kvl_plate", "Window.app", kPlate45, kSetPlate45, "", false,
-       {{1, -1, 0.005, 0.5e-9}, {2, -1, 0.005, 0.5e-9}, {4, 1, 0.005, 0.5e-9}}},
-      {"4.5 mm homogeneity", "kvl_plate", "Homogeneity.app", kPlate45, kSetPlate45,
-       "clickon(getid(\"Buttons/Special/Full Cavity\"))\n", true, {{5, -1, 0.02, 1e-9}}},
+      {"4.5 mm window", "kvl_plate", "Window.app", kPlate45, kSetPlate45, "", false, kWindowMaps, ""},
+      {"4.5 mm homogeneity", "kvl_plate", "Homogeneity.app", kPlate45, kSetPlate45, kFull, true, kHomogeneityMaps, ""},
+      // Plates the bundled gaps were not worked out for: the cavities between the scan's cycles.
+      {"6 mm window of index 1.5168", "kvl_plate", "Window.app", kPlate6, kSetPlate6, "", false, kWindowMaps, ""},
+      {"6 mm homogeneity of index 1.5168", "kvl_plate", "Homogeneity.app", kPlate6, kSetPlate6, kFull, true,
+       kHomogeneityMaps, ""},
+      {"12 mm window of index 1.45", "kvl_plate", "Window.app", kPlate12, kSetPlate12, "", false, kWindowMaps, ""},
+      // A 12 mm plate of index 1.8 there, over the monitor's whole range: the geometry would put
+      // it nearer the reference than the return flat, its cavities come in another order.
+      {"12 mm window of index 1.8", "kvl_plate", "Window.app", plate("78.84", "12", "26.28", "1.8", "2e-6"),
+       enter("12", "1.8", true), "", false, kWindowMaps, ""},
+      // The same plate at "High": its scan of 8 cycles over its 21.6 mm optical thickness tells
+      // cavities 2.15 cycles of the Blackman window apart, 2.15 x 21.6 / 8 = 5.8 mm, and the plate's
+      // and the back gap's (26.28 mm) lie closer: no map.
+      {"12 mm window of index 1.8 at High", "kvl_plate", "Window.app", plate("78.84", "12", "26.28", "1.8", "2e-6"),
+       enter("12", "1.8", false), "", false, {}, " lie closer \n than the scan tells apart (5.8 mm). "},
+      // A 3 mm plate of index 1.5168 whose index rises by 4e-6, in the gaps the geometry works out
+      // for it (9 and 3 times its optical thickness), over the monitor's whole range: its cavities
+      // lie 4.55 of the scan's resolution cells apart, where the window's side lobes leak about a
+      // part in a thousand of each neighbour (0.2 to 0.4 % of front and back, from noiseless
+      // frames as well), and the homogeneity, from four maps, keeps about 0.25 nm of them.
+      {"3 mm window of index 1.5168", "kvl_plate", "Window.app", kPlate3, kSetPlate3, "", false,
+       {{1, -1, 0.005, 0.6e-9}, {2, -1, 0.005, 0.6e-9}, {4, 1, 0.005, 0.6e-9}}, ""},
+      {"3 mm homogeneity of index 1.5168", "kvl_plate", "Homogeneity.app", kPlate3, kSetPlate3, kFull, true,
+       {{1, -1, 0.005, 0.6e-9}, {2, -1, 0.005, 0.6e-9}, {4, 1, 0.005, 0.6e-9}, {5, -1, 0.02, 1.5e-9}}, ""},
+      // The geometry puts a 3 mm plate of index 1.5168 40.95 mm from the reference and 13.65 mm
+      // from the return flat (9 and 3 times its optical thickness), which the "Max" scan covers
+      // with room: in the bundled gaps the reference and the return flat are 78.84 + 4.5504 +
+      // 26.28 mm apart, beyond the reach of its 182 buckets over the monitor's 150 GHz, (182 - 1)
+      // c / (4 x 150 GHz) = 90.4 mm, and no map comes.
+      {"3 mm window of index 1.5168 in the bundled gaps", "kvl_plate", "Window.app",
+       plate("78.84", "3", "26.28", "1.5168", "2e-6"), enter("3", "1.5168", true), "", false, {},
+       " Check the part. \n The cavity from the reference to the return flat (109.7 mm) \n is longer than the scan "
+       "reaches (90.4 mm). "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1253,6 +1302,15 @@ TEST_F(Program, BundledTuningInterferometerMeasuresItsCavitiesFromARemoteClient)
     ASSERT_GT(sys_mag, 0);
     const double pitch = 7.4e-6 / sys_mag;
     script("makekvlcalmark(0, 0, 160, 120, \"\")\n" + c.setup);
+    if (!c.refused.empty()) {
+      Outcome r = run(TS_REMOTE_BIN, {"--endpoint", "kvl", "--app", "text", "measure\n"});
+      EXPECT_NE(r.out.find(c.refused), std::string::npos) << r.out;
+      r = run(TS_REMOTE_BIN, {"--endpoint", "kvl", "--app", "text", "savedata(0, \"" + (dir_ / "work/first.dat") + "\")\n"});
+      EXPECT_NE(r.out.find(" There is no data to save. "), std::string::npos) << r.out;
+      kill(pid, SIGTERM);
+      EXPECT_EQ(finish(pid, out).status, SIGTERM);
+      continue;
+    }
     if (c.emptyFirst) {
       const std::string full = TempDir::read(cavity);
       TempDir::write(cavity, full + "part = 0\n");

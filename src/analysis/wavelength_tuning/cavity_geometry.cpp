@@ -143,7 +143,7 @@ int calc_geom_tolerances(geomTols& t, double geomScale) {
     return x.opd < y.opd;
   });
   // Only a damaged record carries another window: it is taken as the rectangular one.
-  const double width = t.windowSel == 4 ? 1.65 : t.windowSel == 5 ? 2.15 : 1.0;
+  const double width = window_width(t.windowSel);
   double d = t.nBuckets > 0 ? 1.0 / k - width / t.nBuckets : -1;
   if (d < 0) d = 0.05;
   const double vmin = t.e[0].opd;
@@ -158,6 +158,8 @@ int calc_geom_tolerances(geomTols& t, double geomScale) {
   t.e[0].lo = vmin - B;
   return 0;
 }
+
+double window_width(int windowSel) { return windowSel == 4 ? 1.65 : windowSel == 5 ? 2.15 : 1.0; }
 
 double group_index(double lambda1, double n1, double lambda2, double n2) {
   if (is_none(n2) || is_none(lambda2) || lambda2 == 0) return kNone;

@@ -88,6 +88,9 @@ void geom_totals(geomParms& g, double& totalOpd, double& totalPhysical);
 // The tolerance bands of the first t.count entries (sorted by OPD) for a geometry of scale
 // `geomScale`; always 0.
 int calc_geom_tolerances(geomTols& t, double geomScale);
+// The spectral width of the analysis window (4 Hamming, 5 Blackman, any other rectangular), in
+// cycles over the scan: two cavities closer than it are not told apart.
+double window_width(int windowSel);
 
 // N1 + nu1 * dN/dnu from two index samples; kNone when the samples cannot give one.
 double group_index(double lambda1, double n1, double lambda2, double n2);

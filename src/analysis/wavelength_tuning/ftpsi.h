@@ -66,6 +66,14 @@ struct ftpsi_param {
   float app_value;
   int16_t app_pair[2];
   float app_floats[2];
+  // Set by phase_contrast_mult when the peaks add up only with cavities that the scan folds back:
+  // too_long[i][j] (i < j) the one-way length of each cavity beyond the scan's reach (0 within
+  // it), and the reach, both in the unit of mon_opd.
+  double too_long[4][4];
+  double reach;
+  // Set alike when two of the peaks lie closer than the window tells apart: their one-way
+  // lengths, 0 otherwise.
+  double too_close[2];
 };
 
 // The multi-surface kinds, the places of dest_slots.
@@ -159,6 +167,16 @@ int full_scale_contrast(const double* window, const double* mon_phase, int32_t f
                                        const double* window, float* out);
 [[nodiscard]] int cavity_4(const fbmat* fb, const datamat* valid, ftpsi_param* p, connectParms* parms,
                            datamat* scratch, datamat* fc_slot, const datamat* validity, int32_t* points);
+// The highest frequency the scan's monitor phases tell apart from a lower one (its Nyquist
+// frequency, the mean step's): above it a spectrum only mirrors what lies below. 0 without a scan.
+double ftpsi_reach(const ftpsi_param* p);
+// Whether the peaks of the cavities matched in m add up, each cavity the sum of the gaps it spans
+// (three or four surfaces; one peak always does): 0 when they do, or when the peaks add up in
+// another order whose plate gap is the optical thickness entered (m then holds that order).
+// Else ERR_FTPSI_INVALID_TST_CAL_PIXEL, with too_long and reach filled when gaps whose cavities
+// fold back at the scan's reach give the peaks found, too_close when two peaks lie within the
+// window's width of each other (neither then says its cavity's phase alone).
+[[nodiscard]] int check_cavity_sums(const double* pos, double m[4][4], ftpsi_param* p);
 [[nodiscard]] int phase_contrast_mult(const fbmat* fb, const mask* mk, ftpsi_param* p, connectParms* parms,
                                       datamat** slots);
 

@@ -119,6 +119,9 @@ int find_cal_pixel_peaks(const fbmat* fb, const ftpsi_param* p, double* pos, dou
   double lo = 0, hi = 1.5 * k_top;
   const double tol = p->cav_len_tol_pct;
   if (p->n_peaks == 1 && tol != HUGE_VAL && tol >= 0 && tol <= 100) lo = (1 - tol / 100) * k_top, hi = (1 + tol / 100) * k_top;
+  // Above the scan's reach the spectrum mirrors the peaks below it: no cavity is looked for there.
+  else if (const double reach = ftpsi_reach(p); reach > 0)
+    hi = std::min(hi, reach);
   const int32_t ns = p->n_spec;
   if (ns <= 0 || p->n_peaks <= 0 || p->n_peaks > kFtpsiMaxPeaks) return ERR_PARAM_OUT_OF_RANGE;
   std::vector<double> axis(static_cast<size_t>(ns)), amp(static_cast<size_t>(ns)), trace(static_cast<size_t>(std::max(p->n_frames, 1))),

@@ -1,10 +1,12 @@
 // The phase and contrast maps of every cavity of a multi-surface part, the FC reference surface,
 // and the connection of each map into its slot.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <vector>
 
 #include "analysis/texture/spectra/uneven_spectrum.h"
+#include "analysis/wavelength_tuning/cavity_geometry.h"
 #include "analysis/wavelength_tuning/ftpsi.h"
 #include "core/errors.h"
 #include "core/hooks.h"
@@ -80,6 +82,102 @@ void match_cavity_frequencies(double k01, double k23, double k12, double k_tot, 
       tb_printf("\n");
     }
   }
+}
+
+int check_cavity_sums(const double* pos, double m[4][4], ftpsi_param* p) {
+  for (auto& row : p->too_long) std::fill(row, row + 4, 0.0);
+  p->reach = p->too_close[0] = p->too_close[1] = 0;
+  const int n = p->n_surfaces;
+  if (p->n_peaks < 3 || n < 3 || n > 4) return 0;
+  const double reach = ftpsi_reach(p);
+  if (!(reach > 0)) return 0;
+  // One cycle over the scan is the spectrum's resolution; a refined peak lies well within half of it.
+  const double tol = reach / (p->n_frames - 1);
+  {
+    std::vector<double> sorted(pos, pos + p->n_peaks);
+    std::sort(sorted.begin(), sorted.end());
+    const double apart = ftpsi_geom::window_width(p->win_type) * 2 * tol;
+    for (size_t q = 1; q < sorted.size(); ++q)
+      if (sorted[q] - sorted[q - 1] < apart) {
+        p->too_close[0] = sorted[q - 1] * p->mon_opd / 2, p->too_close[1] = sorted[q] * p->mon_opd / 2;
+        p->reach = reach * p->mon_opd / 2;
+        tb_printf("FTPSI: two cavities' peaks lie closer than the window tells apart\n");
+        return ERR_FTPSI_INVALID_TST_CAL_PIXEL;
+      }
+  }
+  const auto adds_up = [n](const double g[3], double cav[4][4]) {
+    for (int i = 0; i < n; ++i)
+      for (int j = i + 1; j < n; ++j) {
+        cav[i][j] = 0;
+        for (int q = i; q < j; ++q) cav[i][j] += g[q];
+      }
+  };
+  double cav[4][4] = {};
+  {
+    const double g[3] = {m[0][1], m[1][2], n == 4 ? m[2][3] : 0};
+    adds_up(g, cav);
+    bool sums = true;
+    for (int i = 0; i < n; ++i)
+      for (int j = i + 2; j < n; ++j) sums = sums && std::fabs(m[i][j] - cav[i][j]) <= tol;
+    if (sums) return 0;
+  }
+  // The gaps, each a peak found as it is or unfolded above the reach, whose cavities (folded back
+  // below the reach) are the peaks found. Of several such sets the one with the fewest cavities
+  // beyond the reach, then the plate's gap nearest the optical thickness entered, is taken.
+  const int peaks = p->n_peaks, gaps = n - 1;
+  std::vector<double> found(pos, pos + peaks);
+  std::sort(found.begin(), found.end());
+  const double plate = 2 * p->index_n * p->thickness / p->mon_opd;
+  const int options = 2 * peaks;
+  int best_beyond = INT_MAX;
+  double best_miss = HUGE_VAL, best[4][4] = {};
+  for (int code = 0; code < options * options * (gaps == 3 ? options : 1); ++code) {
+    double h[3] = {};
+    for (int q = 0, c = code; q < gaps; ++q, c /= options) {
+      const int choice = c % options;
+      h[q] = choice < peaks ? pos[choice] : 2 * reach - pos[choice - peaks];
+    }
+    adds_up(h, cav);
+    std::vector<double> folded;
+    int beyond = 0;
+    bool reachable = true;
+    for (int i = 0; i < n; ++i)
+      for (int j = i + 1; j < n; ++j) {
+        const double k = cav[i][j];
+        reachable = reachable && k > 0 && k < 2 * reach;
+        beyond += k > reach;
+        folded.push_back(k > reach ? 2 * reach - k : k);
+      }
+    if (!reachable || int(folded.size()) != peaks) continue;
+    std::sort(folded.begin(), folded.end());
+    bool same = true;
+    for (int i = 0; i < peaks && same; ++i) same = std::fabs(folded[size_t(i)] - found[size_t(i)]) <= tol;
+    const double miss = std::fabs(h[1] - plate);
+    if (!same || beyond > best_beyond || (beyond == best_beyond && !(miss < best_miss))) continue;
+    best_beyond = beyond, best_miss = miss;
+    std::copy(&cav[0][0], &cav[0][0] + 16, &best[0][0]);
+  }
+  // Within the reach, with the plate where the part entered puts it, the gaps lie otherwise than
+  // the geometry worked out: each cavity is its own peak.
+  if (best_beyond == 0 && best_miss <= 0.05 * plate) {
+    for (int i = 0; i < n; ++i)
+      for (int j = i + 1; j < n; ++j) {
+        const double* near = std::min_element(pos, pos + peaks, [&](double u, double v) {
+          return std::fabs(u - best[i][j]) < std::fabs(v - best[i][j]);
+        });
+        m[i][j] = m[j][i] = *near;
+      }
+    tb_printf("FTPSI: the cavities' peaks matched by their sums\n");
+    return 0;
+  }
+  if (best_beyond > 0 && best_beyond < INT_MAX) {
+    for (int i = 0; i < n; ++i)
+      for (int j = i + 1; j < n; ++j) p->too_long[i][j] = best[i][j] > reach ? best[i][j] * p->mon_opd / 2 : 0;
+    p->reach = reach * p->mon_opd / 2;
+    tb_printf("FTPSI: a cavity is longer than the scan reaches (%f)\n", p->reach);
+  }
+  tb_printf("FTPSI: the cavities' peaks do not add up\n");
+  return ERR_FTPSI_INVALID_TST_CAL_PIXEL;
 }
 
 int full_scale_contrast(const double* window, const double* mon_phase, int32_t full_scale, int n, float* out) {
@@ -392,6 +490,7 @@ int phase_contrast_mult(const fbmat* fb, const mask* mk, ftpsi_param* p, connect
     double M[4][4];
     match_cavity_frequencies(2 * p->d1_len / a, p->n_surfaces >= 4 ? 2 * p->d2_len / a : kNoDouble,
                              2 * p->index_n * p->thickness / a, 2 * p->cav_len / a, pos, M, p);
+    if ((e = check_cavity_sums(pos, M, p))) return e;
     datamat* front = slot_of(slots, p, kFtpsiFront);
     datamat* fizeau = slot_of(slots, p, kFtpsiFizeau);
     datamat* back = slot_of(slots, p, kFtpsiBack);

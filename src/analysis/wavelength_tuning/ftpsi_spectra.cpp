@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 #include <vector>
 
 #include "analysis/wavelength_tuning/point_extraction.h"
@@ -174,6 +175,12 @@ int mt_mpt_trace_fb8(const fbmat* fb, const ftpsi_param* p, int32_t index, int32
 int mt_mpt_trace_fb16(const fbmat* fb, const ftpsi_param* p, int32_t index, int32_t* count, double* rows,
                       int8_t* saturated) {
   return batch_trace<kBatch16>(fb, p, index, count, rows, saturated);
+}
+
+double ftpsi_reach(const ftpsi_param* p) {
+  if (!p->mon_phase || !p->mon_phase->items || p->n_frames < 2 || p->mon_phase->count < p->n_frames) return 0;
+  const double span = std::fabs(p->mon_phase->items[p->n_frames - 1] - p->mon_phase->items[0]);
+  return span > 0 ? std::numbers::pi * (p->n_frames - 1) / span : 0;
 }
 
 int ftpsi_spectrum(const double* trace, const ftpsi_param* p, double lo, double hi, double* amplitude,

@@ -15,6 +15,7 @@
 #include "applications/gauge/ftp_app.h"
 #include "applications/gauge/ftp_diagnostics.h"
 #include "applications/gauge/ftp_dmi_results.h"
+#include "applications/gauge/ftp_surfaces.h"
 #include "applications/gauge/ftp_zero_gage_checks.h"
 #include "analysis/texture/statistics/areal_statistics.h"
 #include "analysis/wavelength_tuning/ac_frames.h"
@@ -595,6 +596,14 @@ App* FTPApp::ftpAcquire(int32_t options) {
     if (!userAbortFlag)
       if (int32_t m = ftpProcessData(dfattrPtr(), run.surfType)) {
         errorNum(m);
+        // The right face seen at the zero gage's position, no thickness entered since: the
+        // likeliest reason, and what mends it.
+        if (m == kMsgFtpNoRightData && !ftpData()->thicknessEntered && !(run.setup & 16) &&
+            dataSetupType() != kFtpRightOne)
+          errorMessageSTR((std::string(messageText(m)) +
+                           "\n No part thickness was entered since the zero gage: \n the right face may be out "
+                           "of focus. \n Enter it with Enter Pos Offset, then Goto Measure Pos. ")
+                              .c_str());
         userAbortFlag = 1;
       }
     if (userAbortFlag) childrenResetAll(1);

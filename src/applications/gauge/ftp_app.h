@@ -44,6 +44,10 @@ struct ftpAppData {
   ftpMaterialCells materials[2];
   NumDC* diagnostics[28] = {};  // the cells of "APP/A_DIAGNOSTICS", in their order
   DataCell* scanFocusMap = nullptr;  // "Scan Focus Height Map"
+  // "Enter Pos Offset" set the right measure position for a part's thickness since the last zero
+  // gage: without it a part of another thickness than the zero gage's leaves the right face out
+  // of focus.
+  bool thicknessEntered = false;
 };
 constexpr int kFtpDiagnostics = 28;
 

@@ -296,6 +296,7 @@ App* FTPApp::userEnterPosOffset() {
     } else if (baseCell && targetCell) {
       const double value = baseCell->numberInUnits(kPosInches) + number * factor;
       targetCell->numberInUnits(value, kPosInches);
+      ftpData()->thicknessEntered = true;
       const uint16_t right = mc ? mc->B_axis : MC_AXIS_NOT_FOUND;
       if (axis_exists(right)) {
         const mcAxis& a = mc->axis[right];

@@ -381,8 +381,11 @@ rt::CharString* FTPApp::execZeroGage() {
   if (result.empty() && o.failed()) result = o.text.empty() ? messageText(o.msg ? o.msg : errorNumToMessage(o.err)) : o.text;
   if (userAbortFlag || !result.empty()) {
     if (saved && f) *f = *saved;
-  } else if (interactive) {
-    if (MsgBox* done = MsgBox::newMessageSTR(MsgBox::staticClass(), " Zero Gage operation completed. ")) done->showFor(1.0f);
+  } else {
+    ftpData()->thicknessEntered = false;
+    if (interactive)
+      if (MsgBox* done = MsgBox::newMessageSTR(MsgBox::staticClass(), " Zero Gage operation completed. "))
+        done->showFor(1.0f);
   }
   return result.empty() ? nullptr : rt::make<rt::CharString>(result.c_str());
 }

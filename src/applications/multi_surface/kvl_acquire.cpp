@@ -382,7 +382,7 @@ App* KVLApp::acquireKvl(int32_t options) {
       int32_t uiErr = 0;
       (void)acquireFtpsi(si, &maxWindow, &acWindow, &ac, slot >= 0 && slot < kKvlSlots ? acmatPtr(slot) : nullptr,
                          cn, errMat, errAttr, store, ring, &uiErr);
-      msg = uiErr;
+      msg = withAnalysisNote(uiErr, &errText);
       if (msg != kAcqMsgAborted) {
         const int32_t abortAsked = userAbortFlag;
         const int32_t st = postAcquireStageControl(si, &ap, focusZeroSet(), tiltZeroRoll(), tiltZeroPitch());
@@ -598,6 +598,7 @@ bool KVLApp::acquireFtpsi(sysInfo* si, const windowInfo*, const windowInfo* acWi
   ftpsi_free_correction(&anal);
   if (anal.cand_list) dm_free(anal.cand_list);
   if (err && !msg) msg = ftpsiAnalysisMessage(err);
+  kvl_.analysisNote = err == ERR_FTPSI_INVALID_TST_CAL_PIXEL ? ftpsiTooLongNote(anal) : "";
   *uiErr = msg;
   return msg == 0;
 }

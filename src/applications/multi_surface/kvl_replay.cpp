@@ -285,6 +285,7 @@ bool KVLApp::acquireFtpsiFromWMD(PreExtWmDataMgr* store, acmat* acMat, datamat**
   ftpsi_free_correction(&anal);
   if (anal.cand_list) dm_free(anal.cand_list);
   if (err && !msg) msg = ftpsiAnalysisMessage(err);
+  kvl_.analysisNote = err == ERR_FTPSI_INVALID_TST_CAL_PIXEL ? ftpsiTooLongNote(anal) : "";
   *uiErr = msg;
   return msg == 0;
 }
@@ -340,6 +341,7 @@ App* KVLApp::acquireFromWMD(rt::Object* storeObj, int32_t options) {
       for (int i = 0; i < kKvlSlots; ++i) cn[i] = cnmatPtr(i);
       (void)acquireFtpsiFromWMD(store, slot >= 0 && slot < kKvlSlots ? acmatPtr(slot) : nullptr, cn, errMat, errAttr,
                                 options, &msg);
+      msg = withAnalysisNote(msg, &errText);
     }
     if (!msg) {
       setTimeStamp(wmd_get<int32_t>(attr, kWmdAttrTime));

@@ -257,8 +257,15 @@ App* KVLApp::showScanPlan(int32_t buckets, double tuneRangeHz) {
 
 App* KVLApp::refreshScanPlan() {
   FtpsiCavMgr* m = cavMgr();
-  if (m && m->verifyCalculatedGeometry()) return showScanPlan(int32_t(0), kNoValue);
-  return showScanPlan();
+  if (!m || !m->verifyCalculatedGeometry()) return showScanPlan();
+  // The entry discarded the geometry: its gaps wait for the button or the Measure, but the scan
+  // that Measure would take is shown at once. The geometry is worked out as the Measure works it
+  // out (its factor first), for the plan it shows, then discarded again.
+  showScanPlan(int32_t(0), kNoValue);
+  autoSetResFactor();
+  (void)calculateCavityGeometry();
+  m->clearGeometrySetup();
+  return this;
 }
 
 App* KVLApp::showScanPlan() {

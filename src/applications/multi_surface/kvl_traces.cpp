@@ -3,8 +3,11 @@
 // application for its trace cells, and the correction of a point trace for the camera pedestal
 // and the light's variation between frames.
 #include <cfloat>
+#include <cstdio>
+#include <string>
 #include <vector>
 
+#include "analysis/wavelength_tuning/cavity_geometry.h"
 #include "analysis/wavelength_tuning/ftpsi.h"
 #include "analysis/wavelength_tuning/point_extraction.h"
 #include "analysis/wavelength_tuning/wm_phase_helpers.h"
@@ -17,6 +20,7 @@
 #include "masks/point_f.h"
 #include "model/startup/error_text.h"
 #include "model/startup/startup_options.h"
+#include "runtime/char_string.h"
 #include "runtime/ord_cltn.h"
 
 namespace {
@@ -114,6 +118,36 @@ App* KVLApp::setCalPixLocOnErr(ftpsi_param* anal) {
   fallBack(anal->tst_cal_pixel, anal->tst_wind_cg);
   fallBack(anal->ref_cal_pixel, anal->ref_wind_cg);
   return this;
+}
+
+std::string KVLApp::ftpsiTooLongNote(const ftpsi_param& anal) {
+  static const char* const kSurfaces[4] = {"the reference", "the front", "the back", "the return flat"};
+  std::string note;
+  for (int i = 0; i < 4 && i < anal.n_surfaces; ++i)
+    for (int j = i + 1; j < 4 && j < anal.n_surfaces; ++j) {
+      if (!(anal.too_long[i][j] > 0)) continue;
+      char line[200];
+      std::snprintf(line, sizeof line,
+                    "\n The cavity from %s to %s (%.1f mm) \n is longer than the scan reaches (%.1f mm). ", kSurfaces[i],
+                    kSurfaces[j], anal.too_long[i][j] * 1e3, anal.reach * 1e3);
+      note += line;
+    }
+  if (anal.too_close[1] > 0) {
+    char line[200];
+    std::snprintf(line, sizeof line,
+                  "\n The cavities of %.1f mm and %.1f mm lie closer \n than the scan tells apart (%.1f mm). ",
+                  anal.too_close[0] * 1e3, anal.too_close[1] * 1e3,
+                  ftpsi_geom::window_width(anal.win_type) * anal.reach * 2e3 / (anal.n_frames - 1));
+    note += line;
+  }
+  return note;
+}
+
+int32_t KVLApp::withAnalysisNote(int32_t msg, rt::CharString** text) {
+  if (msg <= 0 || kvl_.analysisNote.empty()) return msg;
+  if (*text) (*text)->free();
+  *text = rt::CharString::sprintf("%s%s", messageText(msg), kvl_.analysisNote.c_str());
+  return -1;
 }
 
 int32_t KVLApp::ftpsiAnalysisMessage(int err) {
