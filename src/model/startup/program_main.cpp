@@ -324,7 +324,9 @@ void exitProgram(int status) {
   if (mainThread != std::thread::id{} && std::this_thread::get_id() != mainThread) {
     // The last resort for a main thread stuck in a call that does not return: the windows, the
     // objects and the servers belong to that thread and may be in use there, so only what needs
-    // none of them is done here, and no static destructor runs under the main thread's feet.
+    // none of them is done here (the instruments are shut down, the FFT plans saved), and no
+    // static destructor runs under the main thread's feet.
+    if (instrument_services.shutdownAllInstruments) instrument_services.shutdownAllInstruments(status);
     time_t now = std::time(nullptr);
     if (tb_save_fft_config(nullptr) != 0) tb_printf("Cannot save the FFT configuration.\n");
     tb_printf("%s", std::ctime(&now));
