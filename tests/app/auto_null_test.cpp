@@ -1473,9 +1473,11 @@ TEST(RadiusScaleOnTheBench, AFailedPositionScriptEndsTheSequenceCleanly) {
     run->state(1);
     const int32_t top = mc->joystick_top;
     const uint8_t bits = mc->joystick_bits;
+    CapturePrintf::clear();
     app->measure();
     EXPECT_EQ(userAbortFlag, 1);
     EXPECT_EQ(app->errorNum(), r.message) << cap.text();
+    EXPECT_NE(cap.text().find(" Error running script "), std::string::npos) << "the log says why: " << cap.text();
     float end = 0;
     ASSERT_EQ(mc_get_pos(mc, mc->z_axis, &end), 0);
     const double step_mm = 25.4 / (mc->axis[mc->z_axis].steps * mc->axis[mc->z_axis].pitch);
