@@ -239,6 +239,7 @@ TS_LEAST_APP(TrimPtrApp, VexorApp, TS_POLE_TIP_CELLS static App* newTrimPtr(cons
 TS_LEAST_APP(WallAngApp, VexorApp, App* createActuators() override; App* createChildren() override;
              static App* newWallAng(const rt::Class* cls); rt::OrdCltn* dataSetMenu(rt::Sel op, rt::Object* receiver);
              int32_t sliceAbilityOf(rt::Object* cell) const; void* maskPtr();
+             App* addMaskEditorChildDependents() override; App* removeMaskEditorChildDependents() override;
              private: DataCell* wall_ = nullptr; DataCell* abs_ = nullptr; DataCell* leftTpc_ = nullptr;
              DataCell* rightTpc_ = nullptr; DataCell* profiles_[4] = {};);
 

@@ -388,6 +388,15 @@ TEST(CavityGeometry, ScanBucketsAndRange) {
   EXPECT_EQ(n, 123);
   ASSERT_EQ(scan_range(user, range), 0);
   EXPECT_EQ(range, 3e9);
+  // Under "Max" the user's count is held to the monitor's maximum too, R scaled in proportion.
+  user.phaseResSel = 1;
+  user.userFrames = 5000;
+  user.maxBuckets = 3800;
+  user.resFactor = 4;
+  ASSERT_EQ(scan_buckets(user, n, scaled), 0);
+  EXPECT_EQ(n, 3800);
+  EXPECT_TRUE(scaled);
+  EXPECT_NEAR(user.resFactor, 4 * 3800.0 / 5000, 1e-12);
 
   // Two-surface lengths the monitor cannot measure are refused.
   scanInput shortc = two;

@@ -652,6 +652,28 @@ TEST(AutoNull, TheDebugOptionLeavesATrailInTheLogDirectory) {
   }
 }
 
+// From the user's command the run ends with its last move: one iteration with the tilt outside
+// its limit acquires once, moves once and ends with 0; no final acquisition follows (the debug
+// trail holds the one map and no "anRawFinal.dat").
+TEST(AutoNull, TheUsersCommandEndsWithItsLastMove) {
+  LogDir log;
+  startupSettings.diagnosticOptions |= 0x1000;
+  CapturePrintf cap;
+  Bench b;
+  ASSERT_NO_FATAL_FAILURE(set_up(b, {"tilt", 1, 1.5e-4, -1e-4, 0, 1, 0})) << cap.text();
+  ASSERT_NO_FATAL_FAILURE(set_cell(b.app, "P_AUTO_NULL_ITERATIONS", 1));
+  auto* button = dynamic_cast<ActPC*>(b.app->lookupCell("APP/B_AUTO_NULL/B_AUTO_NULL"));
+  ASSERT_NE(button, nullptr);
+  const double tilt_before = b.tilt_waves();
+  Host host;
+  button->press();
+  EXPECT_EQ(userAbortFlag, 0) << b.app->errorNum() << " " << cap.text();
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"busy", "idle", "shown: Auto Null done. @0.5"}));
+  EXPECT_LT(b.tilt_waves(), tilt_before) << "the one move was made";
+  EXPECT_EQ(log.dir.entries(), (std::vector<std::string>{"anProc1.dat", "anRaw1.dat", "auto_null_dbg.txt"}));
+  userAbortFlag = 0;
+}
+
 namespace {
 
 // The calibration debug file as an outside reader takes it: per axis header, the ten fine points
@@ -1451,9 +1473,11 @@ TEST(RadiusScaleOnTheBench, AFailedPositionScriptEndsTheSequenceCleanly) {
     run->state(1);
     const int32_t top = mc->joystick_top;
     const uint8_t bits = mc->joystick_bits;
+    CapturePrintf::clear();
     app->measure();
     EXPECT_EQ(userAbortFlag, 1);
     EXPECT_EQ(app->errorNum(), r.message) << cap.text();
+    EXPECT_NE(cap.text().find(" Error running script "), std::string::npos) << "the log says why: " << cap.text();
     float end = 0;
     ASSERT_EQ(mc_get_pos(mc, mc->z_axis, &end), 0);
     const double step_mm = 25.4 / (mc->axis[mc->z_axis].steps * mc->axis[mc->z_axis].pitch);

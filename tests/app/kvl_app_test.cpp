@@ -14,6 +14,7 @@
 #include "app_build.h"
 #include "applications/app_families.h"
 #include "applications/multi_surface/ftpsi_cav_mgr.h"
+#include "instrument/acquisition/ac_parms.h"
 #include "instrument/acquisition/acq_parms.h"
 #include "views/params/bool_pc.h"
 #include "model/cells/param_cell.h"
@@ -1118,6 +1119,29 @@ TEST(KvlAppScan, TwoSurfaceScanAndTheUserLimitsWithoutAnInstrument) {
   sel_at(app, "APP/P_PHASE/P_FTPSI_PHASE_RES")->selectionKey(2);
   sel_at(app, "APP/P_PHASE/P_FTPSI_PHASE_RES")->selectionKey(1);
   EXPECT_EQ(factor->readOnly(), 1);
+}
+
+// The tuning acquisition's minimum modulation: "Min Mod (%):" of the full-scale count, truncated,
+// and "Min Mod Pts:" as set.
+TEST(KvlAppScan, TheAcquisitionTakesTheMinimumModulationCells) {
+  Built b(base_features());
+  auto* app = dynamic_cast<KVLApp*>(b.app);
+  ASSERT_NE(app, nullptr);
+  app->cavMgr()->set2SCavLenInUnits(100, 19);
+  num_at(app, "APP/P_CAPTURE/P_MIN_MOD_PCT")->number(20);
+  num_at(app, "APP/P_CAPTURE/P_MIN_MOD_CNT")->number(50);
+  acqParms ap{};
+  ap.valid = 1;
+  ap.acq_mode = 7;
+  ap.camera_max_count = 4095;
+  sysInfo si{};
+  acParms ac{};
+  EXPECT_EQ(app->perform(rt::sel<"setAcParms:acqParms:sysInfoPtr:">, rt::Value::record(&ac, 0),
+                         rt::Value::record(&ap, 0), rt::Value::record(&si, 0))
+                .integer(),
+            0);
+  EXPECT_EQ(ac.min_mod, 819);  // 20 x 0.01 x 4095 = 819
+  EXPECT_EQ(ac.min_mod_count, 50);
 }
 
 TEST(KvlAppScan, AValueTheScanNeedsLeftEmptyRefusesTheScan) {

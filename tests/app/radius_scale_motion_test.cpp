@@ -312,13 +312,12 @@ TEST(RadiusScaleMotion, AMeasurementAPositionScriptAsksForIsRefused) {
   bi_host host{};
   host.app_call = &app_script_call;
   bi_set_host(&host);
-  testing::internal::CaptureStderr();
+  CapturePrintf::clear();
   s.app->measure();
-  const std::string said = testing::internal::GetCapturedStderr();
   bi_set_host(nullptr);
   EXPECT_EQ(userAbortFlag, 1);
   EXPECT_EQ(s.app->errorNum(), 285) << cap.text();
-  EXPECT_NE(said.find(messageText(1035)), std::string::npos) << said;
+  EXPECT_NE(cap.text().find(messageText(1035)), std::string::npos) << "the log says why: " << cap.text();
   userAbortFlag = 0;
   run->state(0);
   set_cell(s.app, "P_CATSEYE_POS", (s.p0 + 0.5) / 1000);

@@ -210,9 +210,10 @@ TEST_F(RitcheyCommon, CalculateRefusalsAreTheirMessages) {
       if (files[k]) {
         ASSERT_EQ(load(k + 1, base + files[k]->name + ".dat"), 0) << k << cap.text();
       }
+    userAbortFlag = 0;
     press("B_RITCHEY_COMMON/B_CALC");
     EXPECT_EQ(app->errorNum(), r.message) << cap.text();
-    EXPECT_EQ(userAbortFlag, 1) << "a script stops at a failed calculation";
+    EXPECT_EQ(userAbortFlag, 0) << "a refused calculation leaves the user-abort flag clear";
     EXPECT_EQ(app->testValid(), 0);
     for (int k = 0; k < 3; ++k) EXPECT_EQ(app->cnMatValid(k + 1), files[k] ? 1 : 0) << "slot " << k + 1;
   }

@@ -275,6 +275,52 @@ TEST_F(StepHeight, AutoStepCalRefusesARampNameOutsideTheRampDirectory) {
   userAbortFlag = 0;
 }
 
+// Inconsistent ramp data ends the calibration with one log line naming the operation, and nothing
+// more: no box, no question, the abort flag clear, no file written.
+TEST_F(StepHeight, AutoStepCalOnInconsistentRampDataOnlyLogs) {
+  CapturePrintf cap;
+  auto r = rig(0);
+  ASSERT_TRUE(r->ok) << cap.text();
+  App* app = r->app;
+  test_cells::num(app, "P_NOMINAL_STEP_HEIGHT", kStep);
+  r->measure->press();
+  ASSERT_EQ(userAbortFlag, 0) << cap.text();
+  sysInfo* si = r->rig->si;
+  rampInfo& ramp = si->rampTable[r->ramp];
+  const int32_t count = si->rampCount;
+  const int16_t type = ramp.hdr.rampType;
+  const auto slot = ramp.slot;
+  const struct {
+    const char* name;
+    std::function<void()> spoil;
+    std::string logged;
+  } rows[] = {
+      {"index outside the table", [&] { si->rampCount = r->ramp; },
+       "In |-userAutoStepCal| rampIndex = " + std::to_string(r->ramp) + " is invalid\n"},
+      {"type invalid", [&] { ramp.hdr.rampType = 5; }, "In |-userAutoStepCal| rampType = 5 is invalid\n"},
+      {"slot 255", [&] { ramp.slot = 255; }, "In |-userAutoStepCal| rip->slot = RAMP_NOT_LOADED\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    asked.clear();
+    seen.clear();
+    app->errorMessageSTR("");
+    row.spoil();
+    cap.clear();
+    app->perform(rt::sel<"userAutoStepCal">);
+    si->rampCount = count;
+    ramp.hdr.rampType = type;
+    ramp.slot = slot;
+    EXPECT_NE(cap.text().find(row.logged), std::string::npos) << cap.text();
+    EXPECT_TRUE(seen.empty()) << seen[0];
+    EXPECT_TRUE(asked.empty());
+    EXPECT_STREQ(app->errorMessageSTR(), "");
+    EXPECT_EQ(userAbortFlag, 0);
+    EXPECT_TRUE(scan_cal_of(dir / "syscal.txt").empty()) << "no file written";
+    userAbortFlag = 0;
+  }
+}
+
 TEST_F(StepHeight, AutoStepCalVerdictsThatWriteNothing) {
   CapturePrintf cap;
   auto r = rig(0);

@@ -238,6 +238,17 @@ TEST(VexorApps, WallAngleButtonsCellsAndMenu) {
   }
   EXPECT_EQ(cells[0], app->intensDataCellIfAny());
   EXPECT_TRUE(cells[1]->isKindOf(rt::class_named("WallAngMatDC")));
+  // A mask edit through the open editor leaves "All Data" and its three band maps to be worked
+  // out again.
+  app->createMaskEditor();
+  rt::Object* editor = app->windows().maskEditor;
+  ASSERT_NE(editor, nullptr);
+  for (size_t k : {1, 3, 5, 7}) cells[k]->dataStale(0);
+  editor->perform(rt::sel<"defineTstMask">);
+  for (size_t k : {1, 3, 5, 7}) {
+    EXPECT_EQ(cells[k]->dataStale(), 1) << labels[k];
+  }
+  app->freeMaskEditor();
   // A relabelled cell shows its new label in the next menu.
   cells[5]->labelSTR("Inner TPC");
   EXPECT_EQ(menu().first[5], "Inner TPC");

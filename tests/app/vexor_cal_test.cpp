@@ -243,7 +243,8 @@ TEST_F(VexorCalTest, TypedMagnificationsByImageZoom) {
       {2, 32, 15, kOutOfRange, 16, 5, 15, 50, 10, false},
       {0, 25, -25, nullptr, 0, 0, 0, 0, 0, false},
       {0, 31, -25, kUnreasonable, 31, 1, 30, 0, 0, false},
-      {2, 0, 0, nullptr, 0, 0, 0, 0, 0, true},
+      {2, 0, 0, nullptr, 0, 0, 0, 0, 0, false},  // removed in memory; the file is not written
+      {0, 0, 0, nullptr, 0, 0, 0, 0, 0, false},
   };
   instrument(2);
   const std::string own = cfg() + "/objs4b.3";
@@ -645,6 +646,25 @@ TEST_F(VexorCalTest, ClearingTurretReferenceCoordinates) {
   ASSERT_NE(back, nullptr);
   EXPECT_FALSE(sc_is_set(static_cast<Objective*>(back->at(1))->refCoords()[SC_X]));
   back->freeContents(), back->free();
+}
+
+// The instrument's turret position is taken only when the turret has it: on a four-position
+// turret a reported 4 is taken, a reported 5 is not (the panel's position stays as it was),
+// though the panel shows six rows.
+TEST_F(VexorCalTest, APositionTheTurretLacksIsNotTaken) {
+  TurretRig rig;
+  client->si = rig.si;
+  write_files(cfg(), "objs4b", kMaster, kTurret);
+  rig.si->turretPositions = 4;
+  rig.si->turretPos = 4;
+  cal->instrumentIdHardwareType(3, 12);
+  EXPECT_EQ(panel->turretPosition(), 3);
+  rig.si->turretPos = 2;
+  cal->instrumentIdHardwareType(3, 12);
+  EXPECT_EQ(panel->turretPosition(), 1);
+  rig.si->turretPos = 5;
+  cal->instrumentIdHardwareType(3, 12);
+  EXPECT_EQ(panel->turretPosition(), 1);
 }
 
 TEST_F(VexorCalTest, SettingTurretReferenceCoordinates) {

@@ -596,7 +596,9 @@ TEST_F(MaskedRunout, AutoMaskAndMaskRefusals) {
   EXPECT_EQ(app->errorNum(), errorNumToMessage(ERR_ALL_BAD_DATA));
 }
 
-TEST_F(MaskedRunout, TurningTheAutoMaskOffKeepsOrGivesBackTheHandDrawnFigures) {
+// Turned off and not kept, the automatic mask leaves the default mask empty, whatever was drawn
+// before it: the editor is told to clear it, redraw its view and the video monitor.
+TEST_F(MaskedRunout, TurningTheAutoMaskOffKeepsOrClearsTheDefaultMask) {
   // A hand-drawn default mask: one filled circle.
   auto hand_drawn = [&] {
     auto* list = rt::make<rt::OrdCltn>();
@@ -611,18 +613,17 @@ TEST_F(MaskedRunout, TurningTheAutoMaskOffKeepsOrGivesBackTheHandDrawnFigures) {
     int interactive, answer;
     bool handDrawn;
     int asks;
-    bool ringStays, handBack;
+    bool ringStays;
   } const rows[] = {
-      {"kept when the user says yes", 1, 1, true, 1, true, false},
-      {"hand-drawn figures back on no", 1, 0, true, 1, false, true},
-      {"no question under a script: back", 0, 1, true, 0, false, true},
-      {"nothing drawn before: cleared", 1, 0, false, 1, false, false},
+      {"kept when the user says yes", 1, 1, true, 1, true},
+      {"cleared on no, the hand-drawn figures with it", 1, 0, true, 1, false},
+      {"no question under a script: cleared", 0, 1, true, 0, false},
+      {"nothing drawn before: cleared", 1, 0, false, 1, false},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     editor->clearDefaultMask();
     if (r.handDrawn) hand_drawn();
-    Geometric* handShape = editor->figures ? static_cast<Figure*>(editor->figures->at(0))->geometric() : nullptr;
     interactiveMode = r.interactive;
     answer = r.answer;
     asked = 0;
@@ -631,19 +632,20 @@ TEST_F(MaskedRunout, TurningTheAutoMaskOffKeepsOrGivesBackTheHandDrawnFigures) {
     ASSERT_EQ(map2->dataValid(), 1);
     ASSERT_EQ(editor->figures->size(), 2u) << "the ring";
     EXPECT_EQ(map2->autoMaskApplied(), 1);
+    const int cleared = editor->cleared, views = editor->views, monitors = editor->monitors;
     param<BoolPC>("P_AUTO_MASK")->state(0);
     EXPECT_EQ(asked, r.asks);
     EXPECT_EQ(map2->autoMaskApplied(), 0);
     const uint32_t n = editor->figures ? editor->figures->size() : 0;
     if (r.ringStays) {
       EXPECT_EQ(n, 2u);
-    } else if (r.handBack) {
-      ASSERT_EQ(n, 1u);
-      EXPECT_EQ(static_cast<Figure*>(editor->figures->at(0))->geometric(), handShape);
-      EXPECT_EQ(editor->included, 0) << "the background as it was";
+      EXPECT_EQ(editor->cleared, cleared);
     } else {
-      EXPECT_EQ(n, 0u);
+      EXPECT_EQ(n, 0u) << "the default mask is empty";
       EXPECT_EQ(editor->included, 1);
+      EXPECT_EQ(editor->cleared, cleared + 1);
+      EXPECT_EQ(editor->views, views + 1);
+      EXPECT_EQ(editor->monitors, monitors + 1);
     }
     // On and off again without a run between asks nothing.
     param<BoolPC>("P_AUTO_MASK")->state(1);

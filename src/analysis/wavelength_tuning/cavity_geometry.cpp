@@ -207,10 +207,12 @@ int scan_buckets(scanInput& in, int& buckets, bool& resScaled) {
     buckets = 1;
     return 0;
   }
-  if (in.scanControl == 1) return bucket_count(in.userFrames, buckets) ? 0 : kMsgInvalidParameter;
   double R = in.resFactor;
   const int F = in.fso + 1;
-  if (in.setupType == kTwoSurface) {
+  if (in.scanControl == 1) {
+    // The user's own count, still held to the monitor's maximum under "Max" below.
+    if (!bucket_count(in.userFrames, buckets)) return kMsgInvalidParameter;
+  } else if (in.setupType == kTwoSurface) {
     const double d = in.minCavityOpd;
     if (in.phaseResSel == 1) R = 2 * d * in.maxTuneRange / kC;
     double times = 0;

@@ -390,7 +390,10 @@ VexorCalCntrlr* VexorCalCntrlr::loadObjectives() {
       sysInfo_ = id == -1 ? nullptr : appSysInfo();
       if (sysInfo_ && sysInfo_->turret > 0) {
         const int p = sysInfo_->turretPos;
-        if (p >= 1 && p <= kPositions) turretPosition_ = p - 1;
+        // A position the turret does not have is not taken, whatever rows the panel shows; a
+        // turret that reports no count of its own is held to the panel's rows.
+        const int count = sysInfo_->turretPositions > 0 ? std::min<int>(sysInfo_->turretPositions, kPositions) : kPositions;
+        if (p >= 1 && p <= count) turretPosition_ = p - 1;
         else if (sysInfo_->turret == kTurretEncoded && p == 0) turretPosition_ = -1;
       }
       if (places_.turretRead != places_.dflt) fileName_ = places_.turretRead.substr(places_.turretRead.rfind('/') + 1);
@@ -504,10 +507,11 @@ VexorCalCntrlr* VexorCalCntrlr::redrawRow(int32_t position) {
 
 rt::Object* VexorCalCntrlr::magnificationSet(float m) {
   Objective* o = currentSelection();
+  // Removing a calibration changes it in memory only: the file keeps the last one stored until a
+  // new calibration is.
   if (m == 0) {
     o->calMag(0);
-    redrawRow(turretPosition_);
-    storeObjectives();
+    if (turretPosition_ >= 0) redrawRow(turretPosition_);
     return nullptr;
   }
   const float z = view() ? view()->zoomMag() : 0.0f;

@@ -525,8 +525,9 @@ int32_t AutoNullMgr::autoNull(void* sysInfoRecord, void* acParmsRecord, void* ac
   // The iterations used up, the last one with a move: one more acquisition at the final position,
   // whose frames a caller that measures from them keeps, and whose measurement tells whether that
   // move reached the limits. A cavity left outside them is not nulled: the run says so rather than
-  // let a measurement go on as after a success.
-  if (!motion && !result && !done && moved) {
+  // let a measurement go on as after a success. The user's own command measures nothing after
+  // the run, so it takes no such acquisition and ends with the last move.
+  if (!motion && !result && !done && moved && !userCommandActive_) {
     result = autoNullAcquire(&map, si, ac, window, ap, fb, errMat);
     if (!result) trail.final(&map);
     std::string text;

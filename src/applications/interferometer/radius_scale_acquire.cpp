@@ -14,6 +14,7 @@
 #include "core/errors.h"
 #include "applications/interferometer/radius_scale_app.h"
 #include "core/fit/surface_fit.h"
+#include "core/hooks.h"
 #include "core/instrument_types.h"
 #include "core/map/data_window.h"
 #include "core/record_owner.h"
@@ -293,7 +294,8 @@ bool RadSlApp::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const wind
     tqs_run_cell_script(this, file ? file->string() : "", message);
     scriptRunning_ = 0;
     if (!message[0]) return true;
-    std::fprintf(stderr, "%s\n", message);
+    // The log keeps why the position failed beside the position's own message.
+    tb_printf("%s\n", message);
     *uiErr = p.catseye ? 285 : 314;
     return false;
   };

@@ -416,11 +416,11 @@ void RitcheyCommonApp::terminate() {
 
 // ---- analysis
 
-// A failed calculation is the user's abort too, so that a script stops at it.
+// A refused calculation is only reported: the user-abort flag stays as it was, so an automatic
+// sequence or script goes on.
 App* RitcheyCommonApp::userCalc() {
-  const int32_t n = calc();
-  if (n) {
-    procedure::refuse(this, n);
+  if (const int32_t n = calc()) {
+    errorNum(n);
     return this;
   }
   procedure::calculate(this, 0);

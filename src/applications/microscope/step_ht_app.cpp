@@ -221,7 +221,8 @@ App* StepHtApp::userAutoStepCal() {
     }
   } undo{average, this};
 
-  // The scan: a ramp of the table, or the extended scan.
+  // The scan: a ramp of the table, or the extended scan. Inconsistent ramp data ends the
+  // calibration with a log line only: no box, and a running script or sequence goes on.
   const int32_t r = app_cells::keyOf(this, "P_SCAN_LENGTH");
   si->rampIndex = r;
   int target = -1;  // 0 the PIFOC ramps' scale, 1 the extended scans', 2 the selected ramp's
@@ -232,16 +233,16 @@ App* StepHtApp::userAutoStepCal() {
   } else {
     if (r < 0 || r >= si->rampCount || !si->rampTable) {
       tb_printf("In |-%s| rampIndex = %d is invalid\n", op, r);
-      return refuse(" Auto step calibration: the selected scan is not in the ramp table. ");
+      return this;
     }
     rampInfo& ramp = si->rampTable[r];
     if (ramp.hdr.rampType != 0 && ramp.hdr.rampType != kRampTypeSelected) {
       tb_printf("In |-%s| rampType = %d is invalid\n", op, int(ramp.hdr.rampType));
-      return refuse(" Auto step calibration: the selected scan's ramp type cannot be calibrated. ");
+      return this;
     }
     if (ramp.slot == kRampNoSlot) {
       tb_printf("In |-%s| rip->slot = RAMP_NOT_LOADED\n", op);
-      return refuse(" Auto step calibration: the selected scan's ramp is not loaded. ");
+      return this;
     }
     // A ramp of its own kind, or in diagnostics a compensated one, may be calibrated alone; a
     // type-17 ramp declined ends quietly.
@@ -251,7 +252,7 @@ App* StepHtApp::userAutoStepCal() {
       rampDir = tb_get_ramps_dir();
       if (!rampDir) {
         tb_printf("In |-%s| rampDir = NULL\n", op);
-        return refuse(" Auto step calibration: there is no ramp directory. ");
+        return this;
       }
       selected = &ramp;
       target = 2;
@@ -299,7 +300,7 @@ App* StepHtApp::userAutoStepCal() {
     const char* config = si_ramp_config_name(si);
     if (!config || !*config) {
       tb_printf("In |-%s| sip->rampConfig = NULL\n", op);
-      return refuse(" Auto step calibration: the system names no ramp configuration file. ");
+      return this;
     }
     path = rampDirFile(rampDir, config);
   } else {

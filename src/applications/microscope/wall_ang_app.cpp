@@ -126,6 +126,18 @@ int32_t WallAngApp::sliceAbilityOf(rt::Object* cell) const {
 // The mask of "All Data" is the mask editor's default mask.
 void* WallAngApp::maskPtr() { return default_mask(this); }
 
+// "All Data" is worked out under the mask editor's mask, so an edit leaves it (and the band maps
+// drawn from it) to be worked out again.
+App* WallAngApp::addMaskEditorChildDependents() {
+  if (rt::Object* editor = windows().maskEditor; editor && wall_) editor->addDependent(wall_);
+  return this;
+}
+
+App* WallAngApp::removeMaskEditorChildDependents() {
+  if (rt::Object* editor = windows().maskEditor; editor && wall_) editor->removeDependent(wall_);
+  return this;
+}
+
 // ---- the trimmed pole-tip application
 
 App* TrimPtrApp::newTrimPtr(const rt::Class* cls) {

@@ -114,10 +114,10 @@ int32_t KVLApp::setAcParmsKvl(void* acParmsRecord, void* acqParmsRecord, void* s
   showScanPlan(n, range);
   ac->n_buckets = n;
   ac->tune_range = range;
-  const double minMod = app_cells::numberOf(this, "P_MIN_MOD", 0);
+  const double minMod = app_cells::numberOf(this, "P_MIN_MOD_PCT", 0);
   const int32_t fullScale = acq_full_scale(ap);
   ac->min_mod = std::max<int32_t>(1, int32_t(minMod * 0.01 * fullScale));
-  ac->min_mod_count = int32_t(app_cells::numberOf(this, "P_MIN_MOD_PTS", 0));
+  ac->min_mod_count = int32_t(app_cells::numberOf(this, "P_MIN_MOD_CNT", 0));
   // A gain without a value (or beyond the field) goes to the board as 0, as without the cell.
   const double gain = app_cells::numberOf(this, "P_RAMP_GAIN", 0);
   ac->ramp_gain = std::isfinite(gain) && std::fabs(gain) <= INT16_MAX ? int16_t(gain) : int16_t(0);

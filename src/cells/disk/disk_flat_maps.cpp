@@ -322,7 +322,6 @@ DiskFlatMat2DC::DiskFlatMat2DC(const DiskFlatMat2DC& o)
 }
 DiskFlatMat2DC::~DiskFlatMat2DC() {
   dm_free_flt_pnt2_ary(&afc_.curve);
-  dropKeptFigures();
 }
 
 DiskFlatMat2DC* DiskFlatMat2DC::masterModelConverters(const rt::Class* cls, rt::Object* model, rt::Object* lateral,
@@ -386,18 +385,6 @@ int32_t DiskFlatMat2DC::makeAutoMask(float inner, float outer, int16_t yLimit) {
   if (!(in < out) || !(out < w->width / 2.0)) return kMsgBadRadius;
   rt::Object* editor = figure::mask_editor(masterModel());
   if (!editor) return kMsgNoMaskEditor;
-  if (!autoMaskApplied_) {
-    // The default figures the ring replaces, with the background they had: a hand-drawn mask comes
-    // back when the automatic one is turned off and not kept.
-    dropKeptFigures();
-    keptFigures_ = rt::make<rt::OrdCltn>();
-    if (rt::Object* list = editor->respondsTo(rt::sel<"figures">) ? editor->perform(rt::sel<"figures">).obj() : nullptr)
-      for (uint32_t i = 0; i < static_cast<rt::OrdCltn*>(list)->size(); ++i)
-        keptFigures_->add(static_cast<rt::OrdCltn*>(list)->at(int(i))->shared());
-    keptIncluded_ = editor->respondsTo(rt::sel<"dfltCursorIncluded">)
-                        ? int32_t(editor->perform(rt::sel<"dfltCursorIncluded">).integer())
-                        : 1;
-  }
   rt::Owned<rt::Object> centre(figure::camera_real_point(editor, cx, double(yLimit) - cy));
   auto* figures = rt::make<rt::OrdCltn>();
   for (const auto& [r, filled] : {std::pair{out, 1}, std::pair{in, 0}}) {
@@ -545,31 +532,17 @@ DataCell* DiskFlatMat2DC::reset(int32_t flags) {
   return this;
 }
 
-void DiskFlatMat2DC::dropKeptFigures() {
-  if (!keptFigures_) return;
-  keptFigures_->freeContents();
-  keptFigures_->free();
-  keptFigures_ = nullptr;
-}
-
 void DiskFlatMat2DC::autoMaskSwitchedOff() {
   // Without anyone to answer (a script or a remote client) the automatic figures go.
   const bool keep = interactiveMode && disk_flat::decide(kKeepQuestion);
   rt::Object* editor = figure::mask_editor(masterModel());
+  // Not kept, the default mask is left empty: a mask drawn before the ring does not come back to
+  // be used unseen by the next fits.
   if (!keep && editor) {
-    if (keptFigures_ && keptFigures_->size()) {
-      // The default figures the ring replaced come back as they were.
-      if (keptIncluded_) editor->perform(rt::sel<"dfltCursorInclude">);
-      else editor->perform(rt::sel<"dfltCursorExclude">);
-      editor->perform(rt::sel<"setDefaultMask:">, keptFigures_);
-      keptFigures_ = nullptr;
-    } else {
-      editor->perform(rt::sel<"clearDefaultMask">);
-    }
+    editor->perform(rt::sel<"clearDefaultMask">);
     editor->perform(rt::sel<"updateView">);
     editor->perform(rt::sel<"updateVideoMonitor">);
   }
-  dropKeptFigures();
   autoMaskApplied_ = 0;
 }
 
@@ -584,7 +557,6 @@ void DiskFlatMat2DC::updateBecause(rt::Object* sender, rt::Sel aspect) {
 
 void DiskFlatMat2DC::terminate() {
   dm_free_flt_pnt2_ary(&afc_.curve);
-  dropKeptFigures();
   for (const char* ident : kMap2Params)
     if (ParamCell* p = figure::own_param<ParamCell>(this, ident)) p->removeDependent(this);
   MatDC::terminate();

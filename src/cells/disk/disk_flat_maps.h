@@ -57,7 +57,7 @@ class DiskFlatMat2DC : public MatDC {
  public:
   DiskFlatMat2DC();
   explicit DiskFlatMat2DC(rt::ArchiveInit a);
-  // A copy keeps the settings and fits; its material-ratio curve and kept figures start empty.
+  // A copy keeps the settings and fits; its material-ratio curve starts empty.
   DiskFlatMat2DC(const DiskFlatMat2DC& o);
   DiskFlatMat2DC& operator=(const DiskFlatMat2DC&) = delete;
   ~DiskFlatMat2DC() override;
@@ -89,7 +89,6 @@ class DiskFlatMat2DC : public MatDC {
   // 0, or the message number that stopped the automatic mask.
   int32_t makeAutoMask(float inner, float outer, int16_t yLimit);
   void autoMaskSwitchedOff();
-  void dropKeptFigures();
 
   rt::Object* lateral_ = nullptr;
   rt::Sel windowSelector_;
@@ -100,10 +99,6 @@ class DiskFlatMat2DC : public MatDC {
   int32_t afcValid_ = 0;
   afcInfo afc_{};
   int32_t autoMaskApplied_ = 0;
-  // The default figures the automatic mask replaced (one share each) and whether the background
-  // was included, given back when the automatic mask is turned off without being kept.
-  rt::OrdCltn* keptFigures_ = nullptr;
-  int32_t keptIncluded_ = 1;
 };
 
 namespace disk_flat {

@@ -98,7 +98,17 @@ PhMatDC* WallAngMatDC::createResults() {
 
 void WallAngMatDC::updateBecause(rt::Object* sender, rt::Sel aspect) {
   PhMatDC::updateBecause(sender, aspect);
-  if (aspect == rt::sel<"changed"> && sender && sender == depth_) setDataStale(1);
+  if (aspect != rt::sel<"changed"> || !sender) return;
+  if (sender == depth_) setDataStale(1);
+  // A mask edit leaves this map, and the band maps and profiles drawn from it, to be worked out
+  // again.
+  rt::Object* model = masterModel();
+  rt::Object* editor =
+      model && model->respondsTo(rt::sel<"maskEditor">) ? model->perform(rt::sel<"maskEditor">).obj() : nullptr;
+  if (editor && sender == editor) {
+    dataNeeded(1);
+    setDataStaleAll(1);
+  }
 }
 
 DataCell* WallAngMatDC::reset(int32_t flags) {
