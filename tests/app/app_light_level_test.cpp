@@ -483,6 +483,28 @@ TEST(LightLevel, TheAcquisitionsChosenLevelReachesTheControlsAndItsAttributes) {
   dyn->free();
 }
 
+// The centring errors of an acquisition are recorded only when it centred (a mode other than 0);
+// an acquisition without centring leaves the recorded errors as they were.
+TEST(LightLevel, TheCentringErrorsAreRecordedOnlyWhenTheAcquisitionCentred) {
+  CapturePrintf cap;
+  LightRig r;
+  ASSERT_EQ(r.rig.result, 0) << cap.text();
+  auto* ap = static_cast<acqParms*>(r.app->acqParmsPtr());
+  for (const int32_t mode : {0, 1, 2}) {
+    SCOPED_TRACE(mode);
+    test_cells::num(r.app, "A_AUTO_CENTER_X_ERROR", -1);
+    test_cells::num(r.app, "A_AUTO_CENTER_Y_ERROR", -1);
+    *ap = acqParms{};
+    ap->valid = 1, ap->n_wavelengths = 1;
+    ap->auto_center = mode;
+    ap->auto_center_x_error = 0.25, ap->auto_center_y_error = -0.5;
+    acParms ac{};
+    r.app->setAttrCellsFromAcq(&ac, r.si, 0);
+    EXPECT_EQ(r.cell("A_AUTO_CENTER_X_ERROR"), mode ? 0.25 : -1);
+    EXPECT_EQ(r.cell("A_AUTO_CENTER_Y_ERROR"), mode ? -0.5 : -1);
+  }
+}
+
 // A light key the user presses while the gain control runs takes the light over: the gain
 // control stops, neither a start nor the mode an application switch re-applies brings it back,
 // and it runs again once the user releases the override by asking for the gain mode.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/app_host.h"
+#include "app/application_file.h"
 #include "app_build.h"
 #include "applications/gauge/ftp_app.h"
 #include "applications/gauge/ftp_results_dc.h"
@@ -1107,6 +1108,49 @@ TEST(FtpApp, ZeroPointCellsFollowTheCalibration) {
   g.app->setFtpControlsToMatchCalFile();
   EXPECT_FALSE(std::isfinite(left->number()) && left->number() < 1e300);
   g.si.ftp = &g.ftp;
+}
+
+// The zero-point positions belong to the instrument's calibration: an application file read back
+// does not bring the ones saved in it (the loaded cells keep having none), while the measure
+// positions come back as saved.
+TEST(FtpApp, ZeroPointsAreNotReadBackFromAnApplicationFile) {
+  TempDir dir;
+  const std::string path = dir / "gauge.app";
+  const char* cells[] = {"APP/P_INTF/P_LEFT_ZERO_POINT_POS", "APP/P_INTF/P_RIGHT_ZERO_POINT_POS",
+                         "APP/P_INTF/P_LEFT_MEAS_POS"};
+  {
+    Gauge g;
+    ASSERT_NE(g.app, nullptr);
+    for (const char* cell : cells) {
+      auto* c = dynamic_cast<NumPC*>(g.app->lookupCell(cell));
+      ASSERT_NE(c, nullptr) << cell;
+      c->numberInUnits(1.25, 14);
+    }
+    auto* cfg = rt::make<AppVwCfg>();
+    cfg->client(g.app);
+    rt::CharString* e = saveAppTo(g.app, cfg, path.c_str());
+    EXPECT_EQ(e, nullptr) << e->str();
+    cfg->free();
+  }
+  App* app = nullptr;
+  AppVwCfg* cfg = nullptr;
+  rt::CharString* e = loadAppFrom(path.c_str(), &app, &cfg);
+  ASSERT_EQ(e, nullptr) << e->str();
+  ASSERT_NE(app, nullptr);
+  for (const char* cell : cells) {
+    auto* c = dynamic_cast<NumPC*>(app->lookupCell(cell));
+    ASSERT_NE(c, nullptr) << cell;
+    const bool zeroPoint = std::strstr(cell, "ZERO") != nullptr;
+    EXPECT_EQ(std::isfinite(c->number()) && c->number() < 1e300, !zeroPoint) << cell;
+    if (!zeroPoint) {
+      EXPECT_NEAR(c->numberInUnits(14), 1.25, 1e-12) << cell;
+    }
+  }
+  if (cfg) {
+    cfg->freeFrontConfigs();
+    cfg->free();
+  }
+  app->free();
 }
 
 }  // namespace ftp_app_test

@@ -936,6 +936,31 @@ TEST(FtpPositions, TheDmiReadoutEndsWhenTheUserInterrupts) {
   ftp_attach_sequences();
 }
 
+// Each reading takes the left DMI first and then the right one, each from its own controller
+// axis; the interruption after the first reading ends the read-out.
+std::vector<int> g_dmi_axes_read;
+int distinct_dmi_counts(sysInfo* si, int axis, double* counts) {
+  g_dmi_axes_read.push_back(axis);
+  *counts = axis == si->motionCtrlInfo->a_axis ? 101135 : -50000;
+  if (g_dmi_axes_read.size() == 2) userAbortFlag = 1;
+  return 0;
+}
+
+TEST(FtpPositions, TheDmiReadoutReadsTheLeftThenTheRightDmi) {
+  MeasureRig r;
+  mcInfo* mc = r.tsx->mc();
+  ASSERT_NE(mc->a_axis, mc->b_axis);
+  g_dmi_axes_read.clear();
+  ftp_axis_position = &distinct_dmi_counts;
+  r.app->errorMessageSTR("");
+  userAbortFlag = 0;
+  r.app->userReadDMIs();
+  EXPECT_STREQ(r.app->errorMessageSTR(), "") << r.cap.text();
+  EXPECT_EQ(g_dmi_axes_read, (std::vector<int>{mc->a_axis, mc->b_axis}));
+  userAbortFlag = 0;
+  ftp_axis_position = nullptr;
+}
+
 // Each axis is checked before it moves: missing, then homed, each with its own message.
 TEST(FtpPositions, EachAxisMissingOrNotHomed) {
   const struct {
@@ -1018,6 +1043,36 @@ TEST(FtpPositions, AnOffsetNeedsASetupOfTwoPositions) {
   EXPECT_STREQ(r.app->errorMessageSTR(), " The current Setup Type does not require two measurement positions. ");
   EXPECT_EQ(userAbortFlag, 1);
   EXPECT_NEAR(dynamic_cast<NumPC*>(r.app->valueCellWithIdent("P_RIGHT_MEAS_POS_1"))->numberInUnits(14), 0.75, 1e-9);
+  userAbortFlag = 0;
+}
+
+// The computed position is checked against the right axis's travel (here narrower than the
+// left's): outside it the command fails, and the cell keeps the new value either way.
+TEST(FtpPositions, AnOffsetOutsideTheRightAxisTravelIsOutOfRange) {
+  const struct {
+    double left;
+    const char* text;
+  } rows[] = {{2.0, ""},
+              {5.0, " The Right Measure Pos control is out-of-range. "},
+              {-2.0, " The Right Measure Pos control is out-of-range. "}};
+  gp_backgroundModeFlag = 1;  // nobody answers: the entry's default 0 stands
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.left);
+    MeasureRig r;
+    mcInfo* mc = r.tsx->mc();
+    mc->axis[mc->B_axis].travel_min = -1, mc->axis[mc->B_axis].travel_max = 3;
+    mc->axis[mc->A_axis].travel_min = -3, mc->axis[mc->A_axis].travel_max = 7;
+    r.sel("P_SETUP_TYPE")->selectionKey(6);
+    if (SelPC* units = r.sel("P_STAGE_UNITS")) units->selectionKey(1);
+    dynamic_cast<NumPC*>(r.app->valueCellWithIdent("P_LEFT_MEAS_POS"))->numberInUnits(row.left, 14);
+    r.app->errorMessageSTR("");
+    userAbortFlag = 0;
+    r.app->userEnterPosOffset();
+    EXPECT_STREQ(r.app->errorMessageSTR(), row.text);
+    EXPECT_EQ(userAbortFlag, *row.text ? 1 : 0);
+    EXPECT_NEAR(dynamic_cast<NumPC*>(r.app->valueCellWithIdent("P_RIGHT_MEAS_POS_1"))->numberInUnits(14), row.left, 1e-9);
+  }
+  gp_backgroundModeFlag = 0;
   userAbortFlag = 0;
 }
 

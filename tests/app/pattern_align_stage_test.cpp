@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app_host.h"
 #include "app/app_pattern_host.h"
 #include "core/sys_info.h"
 #include "toolkit/dialogs/msg_box.h"
@@ -173,6 +174,23 @@ TEST_F(PatternAlignStage, APolarStageIsRefused) {
   r.app->userAlignSCPattern();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_NE(shown[0].find("Stage coordinate system must be Cartesian."), std::string::npos) << shown[0];
+}
+
+// A pause of the run is the program's own one-button box: Return (its OK) goes on, Escape is
+// the user's abort.
+TEST_F(PatternAlignStage, APauseGoesOnWithReturnAndAbortsWithEscape) {
+  AppHost* installed = set_app_host(nullptr);
+  {
+    AppPatternHost host(rig->app, rig->sc);
+    bool escaped = true;
+    ok();
+    host.confirm(" Load the next part. ", &escaped);
+    EXPECT_FALSE(escaped);
+    escape();
+    host.confirm(" Load the next part. ", &escaped);
+    EXPECT_TRUE(escaped);
+  }
+  set_app_host(installed);
 }
 
 }  // namespace

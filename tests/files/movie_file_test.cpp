@@ -130,6 +130,11 @@ TEST(MovieFile, ReadErrors) {
       {"truncated", std::string(kText).substr(0, 200), ERR_PREMATURE_EOF},
       {"sweep step count beyond any record",
        with("Increment:\t25.000000", "Increment:\t0.000000001"), ERR_CORRUPT_DATA_FILE},
+      // 0 to 2147483647 by 1: in single precision the count is 2^31, one past the largest int32.
+      {"sweep step count one past the record's",
+       with("Start:\t100.000000", "Start:\t0.000000",
+            with("End:\t200.000000", "End:\t2147483647.000000", with("Increment:\t25.000000", "Increment:\t1.000000"))),
+       ERR_CORRUPT_DATA_FILE},
       {"sweep step count not a number", with("End:\t200.000000", "End:\tinf"),
        ERR_CORRUPT_DATA_FILE},
       {"phase sweep ending before it starts",

@@ -33,16 +33,23 @@ struct Host : PatternRunHost {
   int lastErr = 0;
 
   std::string events;  // M a move (with the X it goes to), a an acquisition, z an analysis
+  bool moving = false;  // a move started and not yet waited for
+  int acquiredMoving = 0;  // acquisitions taken while the stage was still moving
   int moveTo(const float* c) override {
     events += "M" + std::to_string(int(c[SC_X]));
+    moving = true;
     moves.emplace_back(c[SC_X], c[SC_Y]);
     ++visit;
     attempt = 0;
     return 0;
   }
-  int waitForStop() override { return 0; }
+  int waitForStop() override {
+    moving = false;
+    return 0;
+  }
   bool acquire() override {
     events += 'a';
+    acquiredMoving += moving;
     ++attempt;
     // The stage may go on to the next position while the analysis runs.
     measured = {visit, attempt};
@@ -372,6 +379,7 @@ TEST(PatternRun, TheNextMoveStartsDuringTheAnalysis) {
     EXPECT_EQ(h.events, c.events);
     EXPECT_EQ(h.statuses, c.statuses);
     EXPECT_EQ(idx, 2);
+    EXPECT_EQ(h.acquiredMoving, 0) << "each measurement is taken once the stage has stopped";
   }
 }
 

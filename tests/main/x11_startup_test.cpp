@@ -398,6 +398,49 @@ TEST_F(ProgramOnDisplay, ASignalEndsTheProgramWhileTheStartUpAsks) {
   close(other);
 }
 
+// A termination request while the user holds a menu open or the quit question is up ends the
+// program through its orderly exit within moments: the loops that wait for the menu's release or
+// the question's answer are woken and let go.
+TEST_F(ProgramOnDisplay, ASignalEndsTheProgramWhileAMenuIsHeldOrTheQuitQuestionAsks) {
+  for (const bool menu : {true, false}) {
+    SCOPED_TRACE(menu ? "the main menu held" : "the quit question");
+    unlink((dir_ / "work/TessaLog.txt").c_str());
+    start({});
+    const Window w = viewableMain();
+    ASSERT_NE(w, None) << TempDir::read(dir_ / "out.txt");
+    ASSERT_EQ(xdotool({"mousemove", "20", "20", "click", "1"}), 0);  // the logo goes
+    std::vector<uint32_t> settled;
+    ASSERT_TRUE(wait_for([&] {
+      settled = screen();
+      return !settled.empty() && settled[384 * 1024 + 512] == kDesktop;
+    }));
+    if (menu) {
+      ASSERT_EQ(xdotool({"mousemove", "400", "300", "mousedown", "3"}), 0);
+      ASSERT_TRUE(wait_for([&] {
+        std::vector<uint32_t> p = screen();
+        return !p.empty() && p != settled;
+      })) << "no menu on the screen";
+    } else {
+      controlC(w);
+      int b[4];
+      ASSERT_TRUE(wait_for([&] { return question(b); })) << TempDir::read(dir_ / "out.txt");
+    }
+    const auto asked = Clock::now();
+    ASSERT_EQ(kill(pid_, SIGTERM), 0);
+    const std::string ended = "Program ended on signal " + std::to_string(SIGTERM);
+    for (int i = 0; i < 1000 && TempDir::read(dir_ / "work/TessaLog.txt").find(ended) == std::string::npos; ++i)
+      usleep(10000);
+    const double seconds = std::chrono::duration<double>(Clock::now() - asked).count();
+    if (seconds > 9) kill(pid_, SIGKILL);
+    if (menu) {
+      EXPECT_EQ(xdotool({"mouseup", "3"}), 0);
+    }
+    EXPECT_EQ(wait_exit(), SIGTERM) << TempDir::read(dir_ / "out.txt");
+    EXPECT_LT(seconds, 2.0);
+    EXPECT_TRUE(wait_for([&] { return mainWindow() == None; }));
+  }
+}
+
 TEST_F(ProgramOnDisplay, BackgroundModeOpensNoWindow) {
   start({"-backgroundMode"});
   EXPECT_EQ(wait_exit(), 0) << TempDir::read(dir_ / "out.txt");

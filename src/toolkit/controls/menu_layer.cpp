@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/system/signal_trap.h"
 #include "runtime/class_def.h"
 #include "runtime/ord_cltn.h"
 #include "toolkit/controls/menu.h"
@@ -296,6 +297,8 @@ int PersisMenu::middleButtonDown() { return pressedWith(3); }
 int PersisMenu::rightButtonDown() { return pressedWith(2); }
 
 int32_t PersisMenu::performActionOnWith(rt::Object* target, rt::Object* argument) {
+  // A menu let go because the program is to end chooses nothing.
+  if (u_exit_requested()) return 0;
   int32_t any = 0;
   for (uint32_t i = 0; i < frontLayerCount(); ++i)
     if (row(i)->performActionOnWith(target, argument)) any = 1;

@@ -244,7 +244,12 @@ int message_event(MSG m, gpEvent* e) {
     fill_without_message(e);
     // An exit request is pending: the wake is an Escape, so that a modal loop (a question, a
     // menu, an editor's wait) ends and the request is served where the program can end cleanly.
-    if (u_exit_requested()) return escape_event(e);
+    // A held menu waits for its button's release, not for a key: the wake lets go of the buttons
+    // too (the menu then chooses nothing, see PersisMenu::performActionOnWith).
+    if (u_exit_requested()) {
+      e->left_down = e->middle_down = e->right_down = 0;
+      return escape_event(e);
+    }
     e->type = kEvNone;
     return kReadNoMessage;
   }
