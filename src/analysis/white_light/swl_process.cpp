@@ -243,6 +243,7 @@ int swli_build_intensity(const swliLoadParms* r, const swliInfo* info, acmat* in
   const bool whole = src->qsize >= N;
   if (whole) {
     if (int e = mt_copy_fb_to_ac(src, inten, true)) return e;
+    inten->range = src->elem_size == 1 ? 255 : 65535;
   } else {
     const int32_t Q = src->qsize, half = Q / 2;
     std::fill(inten->matrix, inten->matrix + int64_t(N) * n, uint16_t(0xFFFF));
