@@ -174,7 +174,7 @@ class PatternRunSequenceFlag {
 };
 }  // namespace
 
-rt::CharString* app_pattern_run(App* app, SCMgr* sc, AppPatternState& p, bool continuing) {
+rt::CharString* app_pattern_run(App* app, SCMgr* sc, AppPatternState& p, bool continuing, const AppPatternCheck& check) {
   if (!sc) return nullptr;
   const PatternRunSequenceFlag sequence;
   if (p.desc.type == SC_PAT_NONE) {
@@ -221,6 +221,9 @@ rt::CharString* app_pattern_run(App* app, SCMgr* sc, AppPatternState& p, bool co
     // The retry keeps the inclusion map in the working directory while it runs.
     text = sc_pat_auto_retry(p.desc, p.statuses, mode, passes, host.outOfLimitsChar(), "myPAtpos.tmp",
                              [&](ScPatternDesc& d, std::string& st) {
+                               if (check) {
+                                 if (std::string why = check(); !why.empty()) return why;
+                               }
                                int32_t index = -1;
                                return app_run_stage_pattern(app, sc, d, &index, s, &host, nullptr, &st, o);
                              });
@@ -243,7 +246,7 @@ ScPatternDesc* app_stand_in_pattern(App* app, rt::Object* stageControlMgr) {
   return &p.desc;
 }
 
-std::string app_pattern_goto_grid_pt(App* app, SCMgr* sc, AppPatternState& p, uint32_t mapPt) {
+std::string app_pattern_goto_grid_pt(App* app, SCMgr* sc, AppPatternState& p, uint32_t mapPt, const AppPatternCheck& check) {
   if (!sc) return "";
   AppPatternHost host(app, sc);
   host.statusHook = p.statusHook;
@@ -252,6 +255,9 @@ std::string app_pattern_goto_grid_pt(App* app, SCMgr* sc, AppPatternState& p, ui
     if (!host.decide(" The pattern has not completed. \n Do you want to mark it completed ? ", &escaped) || escaped)
       return "";
     p.posAryIndex = -1;
+  }
+  if (check) {
+    if (std::string why = check(); !why.empty()) return why;
   }
   const ScPatStage stage{uint8_t(sc->getCoordSys()), sc->getLinUnit(), sc->getAngUnit()};
   float origin[kScSlots];
