@@ -860,6 +860,27 @@ TEST_F(PositionListTest, ThePositionEditorTakesCoordinatesWithinItsRange) {
   }
 }
 
+// The position editor's window menu, under its title, holds the one entry "Close", which closes it.
+TEST_F(PositionListTest, ThePositionEditorsMenuIsCloseAlone) {
+  list->addPositionCoords(std::vector<double>{1}.data(), std::vector<double>{2}.data(), 1, 19, 1);
+  list->select(row(0));
+  list->selectionModify();
+  SCPosEdit* pe = row(0)->posEdit();
+  ASSERT_NE(pe, nullptr);
+  Menu1* menu = pe->defaultMenu();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_STREQ(menu->str(), "Position Editor");
+  rt::OrdCltn* entries = menu->children();
+  ASSERT_EQ(entries ? entries->size() : 0u, 1u);
+  auto* close = static_cast<Menu*>(entries->at(0));
+  EXPECT_STREQ(close->str(), "Close");
+  EXPECT_EQ(close->receiver(), pe);
+  const rt::Sel op = close->selector();
+  menu->free();
+  pe->perform(op);
+  EXPECT_EQ(row(0)->posEdit(), nullptr) << "the entry closes the editor";
+}
+
 TEST_F(PositionListTest, APolarPositionEditorShowsRadiusAndAngle) {
   ed->curPattern()->patCoordSys = SC_POLAR;
   list->addPositionCoords(std::vector<double>{1}.data(), std::vector<double>{0}.data(), 1, 19, 1);
