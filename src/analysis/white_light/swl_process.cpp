@@ -511,8 +511,8 @@ struct Loader {
     if (int e = peaks()) return e;
     if (int e = fill()) return e;
     if (int e = place(inten)) return e;
-    if (r.skip_fda) return 0;
-    if (int e = analyse(msk, out)) return e;
+    if (!r.skip_fda)
+      if (int e = analyse(msk, out)) return e;
     // A file named by ac_mat_file is left alone: this load did not write it.
     return finishIntensity(inten);
   }
