@@ -33,7 +33,9 @@ TS_CLASS(AppDesktop, BaseLyr, TS_BORDER_LAYER_DESC "i@@", rt::Archivable::no, TS
          TS_OP("appModelFrontMost", appModelFrontMost), TS_OP("appModelAny", appModelAny),
          TS_OP("newIconPos", newIconPos), TS_OP("fileManager", fileManager), TS_OP("newApp:", newApp),
          TS_OP("mainLoadApp:", mainLoadApp), TS_OP("userNewApp", userNewApp),
-         TS_OP("newOrvaneApp", newOrvaneApp), TS_OP("resaveApp:", resaveApp) TS_NEW_APP_OPS(TS_NEW_APP_OP));
+         TS_OP("newOrvaneApp", newOrvaneApp), TS_OP("resaveApp:", resaveApp),
+         TS_OP("loadConfigFrom:", loadConfigFrom), TS_OP("saveConfig", saveConfig),
+         TS_OP("saveConfigTo:", saveConfigTo) TS_NEW_APP_OPS(TS_NEW_APP_OP));
 #undef TS_NEW_APP_OP
 
 namespace {
@@ -116,6 +118,7 @@ AppDesktop* AppDesktop::initialize() {
     appendFamilyEntries(newApps, rqi);
     menu->append(newApps);
     menu->append(desktopCommandsMenu());
+    menu->append(Menu::strSelectorReceiver(Menu1::staticClass(), "Save Config", rt::sel<"saveConfig">, this));
   }
   return this;
 }
@@ -161,8 +164,8 @@ namespace {
 // answers. A request that arrives when the instrument is already asleep, or after activity has
 // restarted its time, is let go.
 void sleep_instrument_on_request() {
-  sysInfo* si = &sysInfoTable[0];
-  if (!can_sleep_mode_pending()) return;
+  sysInfo* si = can_sleep_mode_pending();  // the instrument the sleep thread watches
+  if (!si) return;
   if (can_enter_sleep_mode(si) != 0) return;  // it has said why and stays awake
   Dialog::confirmSTR(Dialog::staticClass(),
                      " The instrument is in sleep mode. \n Click OK or press any key to wake up the instrument. ");
@@ -539,16 +542,53 @@ rt::CharString* AppDesktop::resaveApp(App* app) {
 AppDesktop* AppDesktop::collectAppConfig() {
   clearAppList();
   startupAppList.count = 0;
-  for (const Entry& e : apps_) {
-    if (startupAppList.count >= kMaxStartupApps) break;
-    const char* file = e.cfg->appFilenameSTR();
-    if (!file[0]) continue;  // never saved: nothing to list
+  Layer* layer = applicationLayer();
+  for (uint32_t i = 0; i < layer->frontLayerCount(); ++i) {
+    Layer* l = layer->frontLayerAtIndex(i);
+    AppVwCfg* cfg = nullptr;
+    AppIconVw* icon = nullptr;
+    if (l->isKindOf(AppVw::staticClass())) {
+      cfg = static_cast<AppVw*>(l)->config();
+      icon = iconOfConfig(cfg);
+    } else if (l->isKindOf(AppIconVw::staticClass())) {
+      icon = static_cast<AppIconVw*>(l);
+      cfg = icon->config();
+    } else {
+      continue;
+    }
+    // An application never saved has no file the list could name: a row without one would end
+    // the reading of the whole list at the next start.
+    const char* file = cfg ? cfg->appFilenameSTR() : "";
+    if (!file[0]) continue;
+    if (startupAppList.count >= kMaxStartupApps) {
+      tb_printf("Too many apps, cannot record all app config info\n");
+      break;
+    }
     startupAppEntry& s = startupAppList.entries[startupAppList.count++];
+    s.view = reinterpret_cast<ts_app_view*>(icon);
     std::snprintf(s.appFile, sizeof s.appFile, "%s", file);
-    s.position = uint32_t(e.icon->outsideOrigin());
-    s.open = e.icon->normalView() && e.icon->normalView()->backLayer() == this;
+    // The icon's outside place, which the start-up gives back to it (its configuration keeps the
+    // inner one).
+    s.position = uint32_t(icon ? icon->outsideOrigin() : PT(cfg->closePosition()));
+    s.open = l != icon;
   }
   return this;
+}
+
+rt::CharString* AppDesktop::loadConfigFrom(const char* path) {
+  const char* why = loadAppConfig(path);
+  return why ? rt::make<rt::CharString>(why) : nullptr;
+}
+
+AppDesktop* AppDesktop::saveConfig() {
+  rt::Owned<rt::CharString> name(rt::make<rt::CharString>(kDefaultAppConfigName));
+  if (fileManager_) fileManager_->saveForUsing(0, this, rt::sel<"saveConfigTo:">, name.get(), 0);
+  return this;
+}
+
+rt::CharString* AppDesktop::saveConfigTo(const char* path) {
+  const char* why = saveAppConfig(path);
+  return why ? rt::make<rt::CharString>(why) : nullptr;
 }
 
 int32_t AppDesktop::routeDeviceEvent(int32_t type, void* event) {

@@ -95,9 +95,16 @@ class AppDesktop : public BaseLyr {
   // name when it has none): the file itself, except for one of the bundled configuration, whose
   // changed copy goes to the same name in the working directory.
   static std::string resavePath(const char* file);
-  // Rebuilds the start-up list from the desktop: every application file, its icon's place and
-  // whether its window is open.
+  // Rebuilds the start-up list from the desktop's front layers, in order: each application window
+  // or icon whose application has a file gives its file, its icon's place and whether it is open
+  // (at most kMaxStartupApps; the rest are left out with a line in the log).
   AppDesktop* collectAppConfig();
+  // "loadConfigFrom:" and "saveConfigTo:": the application list file read into the start-up list,
+  // or written from what the desktop holds; nil, or the message (the caller frees it).
+  rt::CharString* loadConfigFrom(const char* path);
+  rt::CharString* saveConfigTo(const char* path);
+  // The main menu's "Save Config": the file manager chooses the list file, "Tessaray.cfg" offered.
+  AppDesktop* saveConfig();
   // A device event offered to the open applications, front-most first; 0 when none took it.
   int32_t routeDeviceEvent(int32_t type, void* event);
 

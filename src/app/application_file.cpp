@@ -10,6 +10,7 @@
 #include "app/script/app_script_interface.h"
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "core/system/message_box.h"
 #include "model/cells/cell_text.h"
 #include "model/cells/data_cell.h"
 #include "model/cells/param_cell.h"
@@ -17,6 +18,7 @@
 #include "runtime/archive/ascii_filer.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
+#include "runtime/error_hook.h"
 #include "runtime/obj_graph.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
@@ -268,9 +270,27 @@ int32_t AppVwCfg::patchDataTree() {
   return ok;
 }
 
+namespace {
+
+// While an application file is read, an object the file describes badly is a fault of the file,
+// not of the program: it goes to the log without a box, the load answers what it can, and the
+// handler in place before comes back afterwards.
+void log_read_error(rt::Object* context, const char* fmt, va_list args) { u_runtime_error(context, fmt, args); }
+
+struct ReadErrorsLogged {
+  ReadErrorsLogged() : before(rt::set_error_hook(&log_read_error)) {}
+  ~ReadErrorsLogged() { rt::set_error_hook(before); }
+  ReadErrorsLogged(const ReadErrorsLogged&) = delete;
+  ReadErrorsLogged& operator=(const ReadErrorsLogged&) = delete;
+  rt::ErrorHook before;
+};
+
+}  // namespace
+
 rt::CharString* loadAppFrom(const char* path, App** app, AppVwCfg** cfg) {
   *app = nullptr;
   *cfg = nullptr;
+  ReadErrorsLogged logged;
   rt::ReadResult r = rt::archive_read(path);
   if (!r.root) return load_error(path);
   if (!r.root->isKindOf(AppVwCfg::staticClass())) {
@@ -301,6 +321,7 @@ rt::CharString* loadAppFrom(const char* path, App** app, AppVwCfg** cfg) {
   auto* a = static_cast<App*>(made);
   c->client(a);
   c->appFilenameSTR(path);
+  c->patchConfigsAll();
   c->patchDataTree();
   c->engageClientsAll();
   c->restoreImageZoom();

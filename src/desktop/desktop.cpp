@@ -33,6 +33,7 @@ TS_CLASS(BaseLyr, BaseLayer, TS_BORDER_LAYER_DESC "i@@", rt::Archivable::no, TS_
          TS_OP("userDebugScript", userDebugScript),
          TS_OP("setupScriptDebugSessionForApp:scriptFilenameSTR:", setupScriptDebugSessionForAppScriptFilenameSTR),
          TS_OP("viewLogFile", viewLogFile), TS_OP("showDiskUsage", showDiskUsage),
+         TS_OP("showMemoryUsage", showMemoryUsage),
          TS_OP("printScreen", printScreen), TS_OP("doFileOps", doFileOps),
          TS_OP("showDiagnosticOptions", showDiagnosticOptions),
          TS_OP("enableDisableWindowsDialogs", enableDisableWindowsDialogs),
@@ -273,6 +274,7 @@ Menu1* BaseLyr::desktopCommandsMenu() {
   menu->append(entry("Debug Script", rt::sel<"userDebugScript">));
   menu->append(entry("View Log File", rt::sel<"viewLogFile">));
   menu->append(entry("Disk Usage", rt::sel<"showDiskUsage">));
+  menu->append(entry("Memory Usage", rt::sel<"showMemoryUsage">));
   menu->append(entry("Print Screen", rt::sel<"printScreen">));
   menu->append(entry("File Operations", rt::sel<"doFileOps">));
   menu->append(entry("Diagnostic Options", rt::sel<"showDiagnosticOptions">));
@@ -380,6 +382,11 @@ BaseLyr* BaseLyr::showDiskUsage() {
   char text[512];
   u_disk_usage_text(text, sizeof text);
   u_message_box(MB_OK | MB_ICONINFORMATION, "Tessaray", "%s", text);
+  return this;
+}
+
+BaseLyr* BaseLyr::showMemoryUsage() {
+  ::showMemoryUsage(1);
   return this;
 }
 

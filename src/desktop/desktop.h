@@ -108,6 +108,8 @@ class BaseLyr : public BaseLayer {
   BaseLyr* viewLogFile();
   // The free space of each drive the machine can be asked about, in a box.
   BaseLyr* showDiskUsage();
+  // The memory status, long form: logged and shown in a box.
+  BaseLyr* showMemoryUsage();
   // Prints the image of the main window; 0, or the print error, which a box then tells the user.
   int printScreen();
   // The file operations dialog of the desktop's file manager (the application desktop has one).

@@ -218,9 +218,12 @@ int read_key(const CIniFile* ini, int id, aspJob* job, char* message) {
   const char* section = kSections[k.section];
   if (k.type == 'T') {
     int e = asp_ini_get_str_val(ini, id, section, member<char>(job, k), message);
-    // An empty text is written as two double quotes.
+    // An empty text is written as two double quotes. The file names read as empty when their
+    // value only begins with them.
     char* t = member<char>(job, k);
-    if (!e && std::strcmp(t, "\"\"") == 0) t[0] = 0;
+    const bool fileName = std::strcmp(k.key, "settings") == 0 || std::strcmp(k.key, "magnProfile") == 0 ||
+                          std::strcmp(k.key, "grooveInfoFn") == 0;
+    if (!e && (fileName ? std::strncmp(t, "\"\"", 2) == 0 : std::strcmp(t, "\"\"") == 0)) t[0] = 0;
     return e;
   }
   if (k.type == 'D') return asp_ini_get_dbl_val(ini, id, section, member<double>(job, k), message);

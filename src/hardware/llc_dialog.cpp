@@ -263,6 +263,7 @@ void LLCDialog::createCommonObjects(rt::Object* app) {
   imageCell_->peakvalDCSelector(rt::Sel{});
   imageCell_->dataSource(this);
   imageCell_->zAxisMin(0)->zAxisMax(255)->hiLimit(255)->loLimit(-1);
+  imageCell_->sliceAbility(1);  // the live frame is not sliced
   imageConfig_ = static_cast<FcPlotVwCfg*>(Config::createInterfaceFor(FcPlotVwCfg::staticClass(), imageCell_, nullptr));
   imageConfig_->colorSetIndex(0)->limitMode(2)->colorFit(0)->showScales(0);
   imageView_ = static_cast<UCFcPlotVw*>(PlotVw::createTransientViewOf(UCFcPlotVw::staticClass(), imageConfig_));

@@ -17,8 +17,12 @@
 #include "analysis/texture/frames/spatial_carrier.h"
 #include "app/application_file.h"
 #include "app/file_manager/file_manager.h"
+#include "core/system/message_box.h"
+#include "model/startup/startup_options.h"
 #include "runtime/archive/ascii_filer.h"
 #include "runtime/class.h"
+#include "runtime/class_def.h"
+#include "runtime/error_hook.h"
 #include "runtime/graph_walk.h"
 #include "app_fixture.h"
 #include "support/capture_printf.h"
@@ -26,6 +30,27 @@
 #include "views/item_configs.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
+#include "views/time_vw.h"
+// Last: its process record shares its name with the data-file header's record type.
+#include "model/startup/program_main.h"
+
+namespace app_files_test {
+
+// A window configuration that finds fault with itself as it is read back.
+class BadlyReadCfg : public StdVwCfg {
+  TS_OBJECT(BadlyReadCfg)
+ public:
+  rt::Object* awakeFrom(rt::AsciiFiler* filer) override {
+    rt::report(this, "a field of %s is out of range", name());
+    return StdVwCfg::awakeFrom(filer);
+  }
+};
+
+TS_CLASS(BadlyReadCfg, StdVwCfg, TS_STD_VW_CFG_DESC, rt::Archivable::yes, TS_FIELDS());
+
+}  // namespace app_files_test
+
+using app_files_test::BadlyReadCfg;
 
 namespace {
 
@@ -55,6 +80,12 @@ struct Layout {
   Layout& operator=(const Layout&) = delete;
   AppVwCfg* cfg;
 };
+
+std::vector<std::string> boxes_shown;
+int record_box(uint16_t, const char*, const char* text) {
+  boxes_shown.push_back(text);
+  return IDOK;
+}
 
 struct Loaded {
   ~Loaded() {
@@ -347,6 +378,75 @@ TEST(AppFile, DamagedFilesAnswerTheLoadError) {
 // release, since the references may be half read. An archive constructor of any class that leaves
 // a reference set (a label, an ident made as a new cell's are) is a leak with every damaged file
 // that names the class, and a refused good one otherwise.
+// A file of the older layout shows the time as a text item: opened, that item is a time item in
+// the same place, of the same size and looks.
+TEST(AppFile, AnOldTextItemOnTheTimeOpensAsATimeItem) {
+  TempDir dir;
+  const std::string path = dir / "old.app";
+  {
+    AppScope s;
+    Layout layout(s.app);
+    auto* window = static_cast<Config*>(layout.cfg->frontConfigs()->at(0));
+    auto* old = rt::make<StrVwCfg>();
+    old->clientPathNameSTR("APP/A_MISC/A_TIME");
+    old->masterConfig(layout.cfg);
+    old->labelSTR("Time:")->fontNameSTR("Arial(-12)")->layout(2)->borderWidth(3);
+    old->origin((40u << 16) | 50u)->extent((120u << 16) | 24u);
+    window->addFrontConfig(old);
+    ASSERT_EQ(take(saveAppTo(s.app, layout.cfg, path.c_str())), "");
+    window->freeFrontConfigs();
+  }
+  Loaded l;
+  ASSERT_EQ(take(loadAppFrom(path.c_str(), &l.app, &l.cfg)), "");
+  auto* window = static_cast<Config*>(l.cfg->frontConfigs()->at(0));
+  ASSERT_EQ(window->frontConfigs()->size(), 1u);
+  auto* item = static_cast<Config*>(window->frontConfigs()->at(0));
+  ASSERT_TRUE(item->isMemberOf(TimeVwCfg::staticClass())) << item->name();
+  auto* time = static_cast<TimeVwCfg*>(item);
+  EXPECT_STREQ(time->clientPathNameSTR(), "APP/A_MISC/A_TIME");
+  EXPECT_EQ(time->backConfig(), window);
+  EXPECT_EQ(time->masterConfig(), l.cfg);
+  EXPECT_EQ(time->origin(), (40u << 16) | 50u);
+  EXPECT_EQ(time->extent(), (120u << 16) | 24u);
+  EXPECT_STREQ(time->labelSTR(), "Time:");
+  EXPECT_STREQ(time->fontNameSTR(), "Arial(-12)");
+  EXPECT_EQ(time->layout(), 2);
+  EXPECT_EQ(time->borderWidth(), 3);
+}
+
+// An object error met while the file is read goes to the log alone, even where the program's
+// handler would show a box; the program's handler is in place again afterwards.
+TEST(AppFile, AnObjectErrorWhileReadingIsLoggedWithoutABox) {
+  TempDir dir;
+  const std::string path = dir / "bad.app";
+  {
+    AppScope s;
+    Layout layout(s.app);
+    auto* bad = rt::make<BadlyReadCfg>();
+    bad->clientPathNameSTR("APP/D_PV");
+    bad->masterConfig(layout.cfg);
+    layout.cfg->addFrontConfig(bad);
+    ASSERT_EQ(take(saveAppTo(s.app, layout.cfg, path.c_str())), "");
+  }
+  const rt::ErrorHook saved = rt::set_error_hook(&runtimeErrorReport);
+  const u_box_presenter_fn savedBox = u_box_presenter;
+  u_box_presenter = &record_box;
+  boxes_shown.clear();
+  startupSettings.backgroundMode = 0;
+  {
+    Loaded l;
+    CapturePrintf log;
+    EXPECT_EQ(take(loadAppFrom(path.c_str(), &l.app, &l.cfg)), "");
+    EXPECT_NE(log.text().find(std::string(kRuntimeErrorTitle) + "\na field of BadlyReadCfg is out of range\n"),
+              std::string::npos)
+        << log.text();
+  }
+  EXPECT_TRUE(boxes_shown.empty()) << boxes_shown.front();
+  EXPECT_EQ(rt::error_hook(), &runtimeErrorReport);
+  u_box_presenter = savedBox;
+  rt::set_error_hook(saved);
+}
+
 TEST(AppFile, EveryClassesArchiveConstructorLeavesItsReferencesNil) {
   ASSERT_TRUE(rt::freeze_classes());
   size_t made = 0;

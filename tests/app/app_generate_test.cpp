@@ -141,6 +141,32 @@ TEST_F(Generate, SurfacesAsNumpyComputesThem) {
   EXPECT_EQ(app->dfattrPtr()->source, 1);
 }
 
+// The generated data carry the conditions of the generation cells, not the last measurement's;
+// an obliquity of 1 (no oblique objective) whatever came before.
+TEST_F(Generate, TheApplicationTakesTheGenerationsConditions) {
+  const struct {
+    const char* ident;
+    double value;
+  } cells[] = {{"P_INTF_SF", 0.5},         {"P_WAVE_IN", 5.461e-7},      {"P_F_NUMBER", 2},
+               {"P_EXIT_PUPIL_DIAM", 0.004}, {"P_REFRACTIVE_INDEX", 1.7}, {"P_PART_THICKNESS", 0.003},
+               {"P_MEASUREMENT_ID", 7.9}};
+  for (const auto& c : cells) {
+    ParamCell* cell = app->cellWithIdent(c.ident);
+    ASSERT_NE(cell, nullptr) << c.ident;
+    number(cell, c.value);
+  }
+  generate(1);
+  ASSERT_EQ(userAbortFlag, 0);
+  EXPECT_DOUBLE_EQ(app->intfScaleFactor(), 0.5);
+  EXPECT_DOUBLE_EQ(app->wavelengthIn(), 5.461e-7);
+  EXPECT_DOUBLE_EQ(app->numericAperture(), 1 / (2 * 2.0));
+  EXPECT_DOUBLE_EQ(app->exitPupilDiam(), 0.004);
+  EXPECT_DOUBLE_EQ(app->refractiveIndex(), 1.7);
+  EXPECT_DOUBLE_EQ(app->obliquityFactor(), 1);
+  EXPECT_DOUBLE_EQ(app->partThickness(), 0.003);
+  EXPECT_EQ(app->measurementId(), 7);
+}
+
 // A wave of no period or no amplitude adds nothing and is left out of the amplitude total that
 // must fit the map's range; a period of 8 pixels gives 0, 71, 100, 71, 0, -71, -100, -71 in
 // every row (100 sin(2 pi j / 8), rounded), and the first y wave starts at the bottom row.

@@ -28,7 +28,10 @@
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
 #include "model/startup/startup_options.h"
+#include "app/script/app_script_hooks.h"
+#include "app/script/app_script_runners.h"
 #include "runtime/char_string.h"
+#include "script/session.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "support/temp_dir.h"
@@ -171,6 +174,37 @@ TEST_F(AppLoad, EveryFormatLoadsIntoSlotZeroWithItsConditions) {
   app->reset(14);
   EXPECT_DOUBLE_EQ(pc->intfScaleFactor(), number(app, "P_INTF_SF"));
   EXPECT_NE(number(app, "P_INTF_SF"), 0.25);
+}
+
+// Without the system dialogs a script's load still reads the file by its content: an ASCII file
+// fills slot 0, where the plain binary reader would refuse it.
+TEST_F(AppLoad, AScriptReadsTheFileByItsContentWithoutTheSystemDialogs) {
+  DataSet d;
+  const std::string data = dir / "text.asc";
+  ASSERT_EQ(df_write_ascii_file(data.c_str(), &d.sw, &d.attr, nullptr, &d.dm), 0);
+  const std::string script = dir / "load.scr";
+  std::ofstream(script) << "10 loaddata(\"" << data << "\")\n";
+  startupSettings.useWindowsDialogs = 0;
+  double status = 0;
+  char text[64] = "";
+  char captured[kScriptTextSize] = "";
+  bi_host host{};
+  app_script_hooks(&host);
+  bi_set_host(&host);
+  EXPECT_EQ(tqs_run_script(app, script.c_str(), 0, captured, &status, text, sizeof text), 1) << captured;
+  bi_set_host(nullptr);
+  ASSERT_TRUE(app->dataValid()) << captured;
+  const datamat& m = app->map();
+  ASSERT_EQ(m.window.width, 12);
+  ASSERT_EQ(m.window.height, 9);
+  for (int i = 0; i < 12 * 9; ++i) {
+    if (d.dm.matrix[i] < kNoData) {
+      EXPECT_EQ(m.matrix[i], d.dm.matrix[i]) << i;
+    }
+  }
+  // Outside a script the same load reads binary data only, and refuses the text.
+  userAbortFlag = 0;
+  EXPECT_NE(take(app->loadDataFrom(data.c_str())), "");
 }
 
 TEST_F(AppLoad, FilmMapsShowTheSlotsTheirSurfacesWentTo) {

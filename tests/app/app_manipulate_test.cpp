@@ -1070,6 +1070,34 @@ TEST_F(Manipulate, SeveralFilesAverageAsNumpyDoes) {
   EXPECT_EQ(take(app->averageMultiData((dir / "avg0.dat").c_str())), "");
 }
 
+// Add and Subtract open one file: two chosen in the system dialog are refused and the map stays;
+// one chosen is taken.
+TEST_F(Manipulate, AddAndSubtractRefuseSeveralChosenFiles) {
+  File other(W, H);
+  other.write(dir / "a.dat");
+  other.write(dir / "b.dat");
+  PickAll user;
+  user.dir = dir.path();
+  user.names = {"a.dat", "b.dat"};
+  startupSettings.useWindowsDialogs = 1;
+  fdlg::setFileDialogUser(&user);
+  for (int32_t code : {1, 2}) {
+    SCOPED_TRACE(code);
+    load();
+    const int32_t* before = app->map().matrix;
+    EXPECT_EQ(ask(code), " This operation cannot open multiple files. ");
+    EXPECT_EQ(userAbortFlag, 1);
+    EXPECT_EQ(app->map().matrix, before);
+    EXPECT_EQ(at(app->map(), 1, 1), value(1, 1));
+  }
+  user.names = {"b.dat"};
+  load();
+  EXPECT_EQ(ask(1), "");
+  EXPECT_EQ(app->lastManipFilePath(), dir / "b.dat");
+  fdlg::setFileDialogUser(nullptr);
+  startupSettings.useWindowsDialogs = 0;
+}
+
 // A second file at 4096 counts per fringe is rescaled by 8 to the first file's 32768 before it
 // is added. With alignment by fiducials the first file's fiducials are counted: two are enough
 // for an isomorphic alignment, three for an anamorphic one.

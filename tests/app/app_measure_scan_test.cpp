@@ -69,6 +69,7 @@
 #include "param_cells.h"
 #include "test_data.h"
 #include "measure_app.h"
+#include "core/system/runtime_config.h"
 
 // A mask editor whose acquisition mask is one rectangle of the camera.
 class ScanWindowEditor : public rt::Object {
@@ -305,6 +306,78 @@ TEST(ScanMeasure, KnownSphereComesBackFromTheScanOfTheApplication) {
   EXPECT_FLOAT_EQ(r.ap().ramp_slope, e.hdr.rampSlope);
   EXPECT_EQ(r.ap().focus_error, DBL_MAX) << "the scan reported no focus error";
   EXPECT_EQ(r.app->focusCalls, 0);
+}
+
+namespace {
+
+// The operator who, asked before the second of averaged scans, puts in a part of half the
+// reflectivity: both terms of the fringe signal halve.
+struct HalfReflectivityHost : FilterHost {
+  bool confirm(const char* text) override {
+    if (std::strstr(text, "Paused before phase averaging iteration 2")) world->a *= 0.5, world->b *= 0.5;
+    return FilterHost::confirm(text);
+  }
+};
+
+// Frame 0 of the application's intensity after one measurement of N scans, the first at
+// reflectivity r; the setting of intensity averaging as given.
+std::vector<uint16_t> scan_intensity(int N, double r, bool average, windowInfo* window) {
+  ScanMeasure m;
+  EXPECT_GE(m.ramp, 0);
+  m.world.a *= r, m.world.b *= r;
+  m.num("P_PHASE_AVG_CNT", N);
+  m.num("P_PHASE_AVG_MIN_N_PCT", 100);
+  test_cells::on(m.app, "P_PHASE_AVG_PAUSE", N > 1);
+  HalfReflectivityHost host;
+  host.world = &m.world;
+  const uint8_t setting = runtimeConfig.scan_phase_avg_intensity;
+  runtimeConfig.scan_phase_avg_intensity = average ? 1 : 0;
+  const int32_t interactive = interactiveMode;
+  interactiveMode = 1;
+  CapturePrintf cap;
+  m.app->measure();
+  interactiveMode = interactive;
+  runtimeConfig.scan_phase_avg_intensity = setting;
+  EXPECT_EQ(userAbortFlag, 0) << m.app->errorNum() << " " << cap.text();
+  if (N > 1) {
+    EXPECT_EQ(host.prompts.size(), size_t(N - 1)) << cap.text();
+  }
+  const acmat* a = m.app->acmatPtr();
+  *window = a->window;
+  if (!a->matrix) return {};
+  return std::vector<uint16_t>(a->matrix, a->matrix + int64_t(a->window.width) * a->window.height);
+}
+
+}  // namespace
+
+// With intensity averaging on, averaged scans average their intensity too. The intensity is linear
+// in the part's reflectivity: two scans at reflectivities 1 and 0.5 give the intensity one scan
+// gives at 0.75; with the setting off, the intensity is the last scan's.
+TEST(ScanMeasure, IntensityAveragingAveragesTheIntensityOfAveragedScans) {
+  windowInfo wRef{}, wOn{}, wOff{}, wLast{};
+  const std::vector<uint16_t> reference = scan_intensity(1, 0.75, false, &wRef);
+  const std::vector<uint16_t> averaged = scan_intensity(2, 1.0, true, &wOn);
+  const std::vector<uint16_t> last = scan_intensity(1, 0.5, false, &wLast);
+  const std::vector<uint16_t> unaveraged = scan_intensity(2, 1.0, false, &wOff);
+  ASSERT_FALSE(reference.empty());
+  ASSERT_EQ(averaged.size(), reference.size());
+  ASSERT_EQ(unaveraged.size(), last.size());
+  ASSERT_TRUE(same_window(wRef, wOn) && same_window(wLast, wOff));
+  // Point by point against the reference: the median difference, within 1 % of the intensity (a
+  // later scan's frame catches the tail of the fringes at a few points and a little everywhere;
+  // the last scan alone lies a third away).
+  auto median_difference = [](const std::vector<uint16_t>& got, const std::vector<uint16_t>& want) {
+    std::vector<double> d;
+    for (size_t i = 0; i < want.size(); ++i)
+      if (got[i] != 0xFFFF && want[i] != 0xFFFF) d.push_back(double(got[i]) - want[i]);
+    if (d.size() < want.size() * 9 / 10) return HUGE_VAL;
+    std::nth_element(d.begin(), d.begin() + d.size() / 2, d.end());
+    return d[d.size() / 2];
+  };
+  const double level = reference[reference.size() / 2];
+  EXPECT_GT(level, 1000) << "the intensity of a part of reflectivity 0.75";
+  EXPECT_LE(std::fabs(median_difference(averaged, reference)), 0.01 * level);
+  EXPECT_LE(std::fabs(median_difference(unaveraged, last)), 0.01 * level) << "without the setting, the last scan's";
 }
 
 TEST(ScanMeasure, CentringThatMovesTheStageScansOnceMore) {

@@ -97,6 +97,18 @@ TEST(ScriptDmi, TheGaugesScaleAndItsRange) {
   EXPECT_EQ(r.run("10 setdmiscale(1.5)\n20 print getdmiscale()\n"), "1.5\n");
 }
 
+// zerogage needs an instrument, a gauge record and the gauge application, each refused in its
+// own words.
+TEST(ScriptDmi, ZeroGageRefusalsSayWhatIsMissing) {
+  DmiScriptRig r;
+  EXPECT_EQ(r.run("10 zerogage()\n"), failed(" Active instrument is not an FTP. "));
+  ASSERT_EQ(ftp_alloc_info(&r.readout.si), 0);
+  EXPECT_EQ(r.run("10 zerogage()\n"), failed(" Not an FTP app. "));
+  r.app->instrHardware(nullptr);
+  EXPECT_EQ(r.run("10 zerogage()\n"), failed(" There is no active instrument. "));
+  r.app->instrHardware(r.hw);
+}
+
 // The captured positions stay "no value" where the application cannot reach a DMI.
 TEST(ScriptDmi, CapturedPositionsStayUnsetWithoutAccess) {
   sysInfo si{};

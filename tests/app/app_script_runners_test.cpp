@@ -11,7 +11,10 @@
 #include "app/script/app_script_interface.h"
 #include "app/script/app_script_runners.h"
 #include "app/remote/remote_access_record.h"
+#include "core/errors.h"
+#include "core/hooks.h"
 #include "model/startup/abort_check.h"
+#include "model/startup/diagnostic_options.h"
 #include "model/startup/startup_options.h"
 #include "model/startup/startup_services.h"
 #include "script/session.h"
@@ -184,6 +187,37 @@ TEST_F(ScriptRunners, FormattedTextStartsEachLineWithABlankAndStopsAt511) {
   EXPECT_EQ(std::string(out, 4), "  \n ");
   EXPECT_EQ(out[510], ' ');
   EXPECT_EQ(out[509], '\n');
+}
+
+// The trace goes where the log goes when that is a terminal stream, and nowhere when the log
+// goes elsewhere.
+int g_runnersTraceLogged = 0;
+int runnersLogElsewhere(const char*, ...) { return ++g_runnersTraceLogged, 0; }
+
+TEST_F(ScriptRunners, TheTraceFollowsTheLog) {
+  const std::filesystem::path path = dir_ / "traced.scr";
+  std::ofstream(path) << "10 x = 1\n20 y = 2\n";
+  const tb_printf_fn log = tb_printf;
+  const int32_t options = startupSettings.diagnosticOptions;
+  startupSettings.diagnosticOptions |= kDiagTraceScripts;
+  double status = 0;
+  char text[16] = "";
+  const struct {
+    tb_printf_fn printer;
+    bool onStdout, onStderr;
+  } cases[] = {{&runnersLogElsewhere, false, false}, {&tb_printf_stderr, false, true}, {&tb_printf_stdout, true, false}};
+  for (const auto& c : cases) {
+    tb_printf = c.printer;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(tqs_run_script(nullptr, path.c_str(), 0, nullptr, &status, text, sizeof text), 1);
+    const std::string out = testing::internal::GetCapturedStdout(), err = testing::internal::GetCapturedStderr();
+    tb_printf = log;
+    EXPECT_EQ(!out.empty(), c.onStdout) << out;
+    EXPECT_EQ(out.find("20") != std::string::npos, c.onStdout) << out;
+    EXPECT_EQ(err.find("20") != std::string::npos, c.onStderr) << err;
+  }
+  startupSettings.diagnosticOptions = options;
 }
 
 TEST_F(ScriptRunners, ARunPutsBackWhatItChanged) {

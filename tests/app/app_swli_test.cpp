@@ -24,12 +24,15 @@
 #include "model/cells/param_cell.h"
 #include "param_cells.h"
 #include "model/startup/abort_check.h"
+#include "model/startup/error_text.h"
 #include "model/startup/startup_options.h"
 #include "model/startup/startup_services.h"
 #include "runtime/char_string.h"
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "analysis/white_light/fda_parm_file.h"
+#include "analysis/white_light/fda_phase.h"
+#include "phase/bucket_phase.h"
 #include "support/capture_printf.h"
 #include "support/script_cache.h"
 #include "support/run_shell.h"
@@ -46,6 +49,21 @@ class CalibratedApp : public OrvaneApp {
 };
 TS_CLASS(CalibratedApp, OrvaneApp, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS(),
          TS_OP("lateralCalRequired", lateralCalRequired));
+
+// An application whose own connection is recorded: its answer, or the family's connection.
+class ConnectingApp : public OrvaneApp {
+  TS_OBJECT(ConnectingApp)
+ public:
+  int32_t phaseConnect(datamat* guide, int32_t guideKind, datamat* phase, datamat* out, connectParms* parms,
+                       regionList* list, shortmat* regionMap) override {
+    ++calls;
+    if (answer) return answer;
+    return OrvaneApp::phaseConnect(guide, guideKind, phase, out, parms, list, regionMap);
+  }
+  int calls = 0;
+  int32_t answer = 0;
+};
+TS_CLASS(ConnectingApp, OrvaneApp, "#SS@@@@**$*@@@@@c@@iiciidddii@@@***", rt::Archivable::no, TS_FIELDS());
 
 namespace {
 
@@ -212,6 +230,27 @@ TEST_F(Swli, AScanFileBecomesTheApplicationsData) {
     EXPECT_EQ(cell(app, "A_TIME")->dataValid(), 1);
     EXPECT_GT(app->timeStamp(), 1e9);
   }
+}
+
+// A "Phase 1" scan is connected by the application's own connection: its message ends the load,
+// its map is the data.
+TEST_F(Swli, APhaseOneScanIsConnectedByTheApplication) {
+  auto* own = static_cast<ConnectingApp*>(make("ConnectingApp"));
+  ASSERT_NE(own, nullptr);
+  test_cells::sel(own, "P_FDA_RES", 20);
+  fda_set_bucket_phase(&ac_phase_fb);  // as the program's start-up installs it
+  Scan scan(dir, "solid");  // the whole scan, which the phase analysis needs
+  own->answer = 331;
+  EXPECT_EQ(take(own->loadSwliFrom(scan.path.c_str())), messageText(331));
+  EXPECT_EQ(own->calls, 1);
+  EXPECT_FALSE(own->cnMatValid(0));
+  own->answer = 0;
+  userAbortFlag = 0;
+  EXPECT_EQ(take(own->loadSwliFrom(scan.path.c_str())), "");
+  EXPECT_EQ(own->calls, 2);
+  EXPECT_TRUE(own->cnMatValid(0));
+  fda_set_bucket_phase(nullptr);
+  own->free();
 }
 
 TEST_F(Swli, RefusalsLeaveTheDataAsItWas) {

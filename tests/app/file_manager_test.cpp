@@ -1234,6 +1234,28 @@ struct PickOne : fdlg::FileDialogUser {
   bool ask(const std::string&) override { return false; }
 };
 
+// The type directories by name: the collection of the slots' own objects, and a collection whose
+// texts the slots take; the root is "/" on this file system.
+TEST_F(FileManagerTest, ThePathsAnswerByName) {
+  auto* all = fm->perform(rt::sel<"thePaths">).as<rt::OrdCltn>();
+  ASSERT_NE(all, nullptr);
+  ASSERT_EQ(all->size(), 38u);
+  for (int t : {0, 2, 37}) EXPECT_EQ(all->at(t), static_cast<rt::Object*>(fm->getPathForType(t))) << t;
+  all->free();
+  auto* given = rt::make<rt::OrdCltn>();
+  for (int t = 0; t < 38; ++t) given->add(rt::make<rt::CharString>(("/dir" + std::to_string(t)).c_str()));
+  rt::CharString* slot5 = fm->getPathForType(5);
+  fm->perform(rt::sel<"thePaths:">, static_cast<rt::Object*>(given));
+  EXPECT_EQ(fm->getPathForType(5), slot5) << "the slot keeps its object";
+  EXPECT_STREQ(fm->getPathForType(5)->str(), "/dir5");
+  EXPECT_STREQ(fm->getPathForType(37)->str(), "/dir37");
+  fm->perform(rt::sel<"thePaths:">, static_cast<rt::Object*>(nullptr));
+  EXPECT_STREQ(fm->getPathForType(5)->str(), "/dir5");
+  given->freeContents();
+  given->free();
+  EXPECT_STREQ(FileManager::staticClass()->perform(rt::sel<"rootDirSTR">).str(), "/");
+}
+
 TEST_F(FileManagerTest, OneFileNameIsAskedForWithoutLoadingIt) {
   fs::create_directory(dir / "pictures");
   std::ofstream(dir / "pictures/logo.bmp") << "BM";

@@ -592,6 +592,29 @@ TEST_F(PatternEditorTest, QuestionsWithUpToThreeButtons) {
   EXPECT_EQ(ed->userQueryFirstSecond(" Keep ? ", " Keep ", " Drop "), 2);
 }
 
+// The statuses a script may set: P F ? A # and the application's out-of-limits mark; others are
+// refused, in either case.
+TEST_F(PatternEditorTest, AScriptSetsOnlyThePositionStatuses) {
+  load("Type Rect\nNumRows 1\nNumCols 3\nRowSpc 1\nColSpc 1\nOriginX 0\nOriginY 0\n");
+  const std::string limits(1, char(ed->outOfLimitsChar()));
+  const std::string refused = "200:\n Unknown pattern position status. \n";
+  const struct {
+    std::string status;
+    bool taken;
+  } cases[] = {{"P", true}, {"f", true}, {"?", true}, {"a", true}, {"#", true}, {limits, true},
+               {"I", false}, {"X", false}, {"x", false}, {"Q", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    const std::string got = run_script_lines(rig->app, "10 setpatposstat(1, 2, \"" + c.status + "\")\n");
+    if (c.taken) {
+      EXPECT_NE(got, refused);
+      EXPECT_EQ(got.find("Unknown"), std::string::npos) << got;
+    } else {
+      EXPECT_EQ(got, refused);
+    }
+  }
+}
+
 // A script at each position sets the status of the position it runs at (and may set another's);
 // the free pattern's positions come from a script's arrays.
 TEST_F(PatternEditorTest, ScriptsSetStatusesAndFreePositions) {

@@ -454,7 +454,7 @@ TEST_F(DeskCommands, MainMenuOffersTheDesktopCommands) {
   for (uint32_t i = 0; i < commands->children()->size(); ++i)
     labels.push_back(static_cast<Menu*>(commands->children()->at(int(i)))->str());
   EXPECT_EQ(labels, (std::vector<std::string>{"Run Script", "Debug Script", "View Log File", "Disk Usage",
-                                              "Print Screen", "File Operations", "Diagnostic Options",
+                                              "Memory Usage", "Print Screen", "File Operations", "Diagnostic Options",
                                               "Options"}));
   std::vector<Menu*> leaves;
   std::vector<Menu*> todo{commands};
@@ -490,6 +490,7 @@ TEST_F(DeskCommands, MainMenuOffersTheDesktopCommands) {
       {"Debug Script", "debug nil s.tqs"},
       {"View Log File", "viewLogFile: the log goes to the terminal\n"},
       {"Disk Usage", "box"},
+      {"Memory Usage", "memory"},
       {"Print Screen", ""},
       {"File Operations", "dialog"},
       {"Diagnostic Options", "Diagnostic options:\n    Trace TessaScript\n"},
@@ -517,6 +518,17 @@ TEST_F(DeskCommands, MainMenuOffersTheDesktopCommands) {
       desk->perform(entry->selector());
       ASSERT_EQ(g_libraryBoxes.size(), 1u);
       expectDiskUsageTable(g_libraryBoxes[0]);
+      continue;
+    }
+    if (std::string(c.effect) == "memory") {
+      // The long form of the memory status, logged as it is shown.
+      g_libraryBoxes.clear();
+      desk->perform(entry->selector());
+      ASSERT_EQ(g_libraryBoxes.size(), 1u);
+      EXPECT_EQ(log.text(), g_libraryBoxes[0]);
+      for (const char* line : {" Total RAM Size ", " Percent RAM Load ", " Available Virtual Size "}) {
+        EXPECT_NE(g_libraryBoxes[0].find(line), std::string::npos) << line << g_libraryBoxes[0];
+      }
       continue;
     }
     desk->perform(entry->selector());

@@ -7,6 +7,8 @@
 #include <cmath>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "../instrument/can_sim.h"
@@ -87,8 +89,8 @@ TEST_F(Desk, MainMenuMakesANewApplication) {
   screen.button(present::kButtonRight, true);
   PopUpMenu* menu = desk->systemMenu();
   menu->outsideOrigin(pt_make(50, 50));
-  ASSERT_EQ(menu->frontLayerCount(), uint32_t(rows) + 3)
-      << "a title row, the root's rows, New Application and the desktop's commands";
+  ASSERT_EQ(menu->frontLayerCount(), uint32_t(rows) + 4)
+      << "a title row, the root's rows, New Application, the desktop's commands and Save Config";
   Layer* row = menu->frontLayerAtIndex(uint32_t(rows) + 1);
   screen.mouseMove(row->centerX(), row->centerY());
   screen.button(present::kButtonRight, false);
@@ -257,46 +259,50 @@ TEST_F(Desk, DeviceEventsGoToTheOpenApplicationsFrontMostFirst) {
 
 // The sleep-mode thread's request once the CAN instrument has been idle its time (one configured
 // second lasting 10 ms here): the desktop stops the diffuser disk, says the instrument sleeps, and
-// wakes it with the answer; a request while the time has been restarted is let go.
+// wakes it with the answer; a request while the time has been restarted is let go. The instrument
+// put to sleep is the one the thread watches, the first record or another.
 TEST_F(Desk, TheInstrumentsSleepRequestPutsItToSleepUntilTheUserAnswers) {
-  SimCan sim;
-  ASSERT_TRUE(sim.connect());
-  sysInfo& si = sysInfoTable[0];
-  const sysInfo kept = si;
-  si.board_type = 8, si.system_type = 23, si.sleepTimeout = 60, si.ddZoomAvail = 1;
-  sim.set_node(70, 1, 0);
-  sim.set<uint8_t>(70, 0x2000, 0, 1);
-  can_sleep_time_scale = 0.01;
-  ASSERT_EQ(0, CanCreateSyncObjects());
-  ASSERT_EQ(0, can_start_sleep_mode(&si));
-  CapturePrintf log;
-  // Activity has just restarted the idle time: nothing happens.
-  uint8_t control = 0;
-  ASSERT_EQ(0, can_read_zoom_dd_control(&si, &control));
-  sim.clear_log();
-  gp_currentEvent.type = kEvCan36;
-  EXPECT_EQ(desk->processEvent(), 1);
-  EXPECT_EQ(std::string(sim.log()), "");
-  // Idle past its time: asleep while the message is up, awake after it. The waits allow for a
-  // loaded machine (the sanitizer build beside others); each ends as soon as the thread has acted.
-  for (int i = 0; i < 500 && !can_sleep_mode_pending(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  ASSERT_TRUE(can_sleep_mode_pending());
-  gp_currentEvent.type = kEvCan36;
-  EXPECT_EQ(desk->processEvent(), 1);
-  EXPECT_NE(log.text().find("The instrument is in sleep mode. \n Click OK or press any key to wake up the instrument."),
-            std::string::npos)
-      << log.text();
-  EXPECT_NE(log.text().find("Begin sleep mode\n"), std::string::npos) << log.text();
-  EXPECT_NE(log.text().find("End sleep mode\n"), std::string::npos) << log.text();
-  EXPECT_NE(std::string(sim.log()).find("sdo 70 2000/0 1 bytes = 0\nsdo 70 2000/0 1 bytes = 1\n"), std::string::npos)
-      << sim.log();
-  // The thread takes the wake-up and runs the idle time again.
-  for (int i = 0; i < 1000 && can_is_asleep(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_FALSE(can_is_asleep());
-  EXPECT_TRUE(can_stop_sleep_mode());
-  can_events_free_resources();
-  can_sleep_time_scale = 1.0;
-  si = kept;
+  for (int record : {0, 1}) {
+    SCOPED_TRACE(record);
+    SimCan sim;
+    ASSERT_TRUE(sim.connect());
+    sysInfo& si = sysInfoTable[record];
+    const sysInfo kept = si;
+    si.board_type = 8, si.system_type = 23, si.sleepTimeout = 60, si.ddZoomAvail = 1;
+    sim.set_node(70, 1, 0);
+    sim.set<uint8_t>(70, 0x2000, 0, 1);
+    can_sleep_time_scale = 0.01;
+    ASSERT_EQ(0, CanCreateSyncObjects());
+    ASSERT_EQ(0, can_start_sleep_mode(&si));
+    CapturePrintf log;
+    // Activity has just restarted the idle time: nothing happens.
+    uint8_t control = 0;
+    ASSERT_EQ(0, can_read_zoom_dd_control(&si, &control));
+    sim.clear_log();
+    gp_currentEvent.type = kEvCan36;
+    EXPECT_EQ(desk->processEvent(), 1);
+    EXPECT_EQ(std::string(sim.log()), "");
+    // Idle past its time: asleep while the message is up, awake after it. The waits allow for a
+    // loaded machine (the sanitizer build beside others); each ends as soon as the thread has acted.
+    for (int i = 0; i < 500 && !can_sleep_mode_pending(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(can_sleep_mode_pending());
+    gp_currentEvent.type = kEvCan36;
+    EXPECT_EQ(desk->processEvent(), 1);
+    EXPECT_NE(log.text().find("The instrument is in sleep mode. \n Click OK or press any key to wake up the instrument."),
+              std::string::npos)
+        << log.text();
+    EXPECT_NE(log.text().find("Begin sleep mode\n"), std::string::npos) << log.text();
+    EXPECT_NE(log.text().find("End sleep mode\n"), std::string::npos) << log.text();
+    EXPECT_NE(std::string(sim.log()).find("sdo 70 2000/0 1 bytes = 0\nsdo 70 2000/0 1 bytes = 1\n"), std::string::npos)
+        << sim.log();
+    // The thread takes the wake-up and runs the idle time again.
+    for (int i = 0; i < 1000 && can_is_asleep(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(can_is_asleep());
+    EXPECT_TRUE(can_stop_sleep_mode());
+    can_events_free_resources();
+    can_sleep_time_scale = 1.0;
+    si = kept;
+  }
 }
 
 // A list naming files that are missing, damaged or foreign, with places off the desktop: the
@@ -416,6 +422,60 @@ TEST_F(Desk, ResavedApplicationKeepsItsPlaces) {
   EXPECT_EQ(startupAppList.entries[0].open, 0);
   EXPECT_EQ(startupAppList.entries[0].position, uint32_t(icon->outsideOrigin()));
   EXPECT_EQ(startupAppList.entries[1].open, 1);
+  clearAppList();
+  startupAppList.count = 0;
+}
+
+// The desktop writes the application list from what it holds, front layers in order: the title
+// line, then "+" for an open window, the file, "-" for no data file and the icon's packed place
+// (x in the high half), written out in decimal; an application never saved is left out. The list
+// holds at most 100 applications: the rest are logged as not recorded.
+TEST_F(Desk, SaveConfigToWritesTheDesktopsApplications) {
+  install_desktop_services();
+  TempDir dir;
+  const std::string list = dir / "Tessaray.cfg";
+  App* shut = app("Shut");
+  App* open = app("Open");
+  app("never saved");
+  desk->iconOf(shut)->config()->appFilenameSTR("Shut.app");
+  desk->iconOf(open)->config()->appFilenameSTR("Open.app");
+  desk->iconOf(shut)->outsideOrigin(pt_make(100, 200));
+  desk->iconOf(open)->outsideOrigin(pt_make(7, 9));
+  ASSERT_NE(desk->openIcon(desk->iconOf(open)), nullptr);
+  rt::Value why = desk->perform(rt::sel<"saveConfigTo:">, list.c_str());
+  EXPECT_TRUE(why.isNil());
+  std::ifstream in(list);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "# Tessaray default config\nShut.app,-,6553800\n+Open.app,-,458761\n");
+
+  // Read back, the list gives each application its place and whether it opens.
+  clearAppList();
+  startupAppList.count = 0;
+  EXPECT_TRUE(desk->perform(rt::sel<"loadConfigFrom:">, list.c_str()).isNil());
+  ASSERT_EQ(startupAppList.count, 2);
+  EXPECT_EQ(startupAppList.entries[0].position, 100u * 65536 + 200);
+  EXPECT_EQ(startupAppList.entries[1].open, 1);
+
+  for (int i = 0; i < 99; ++i) desk->iconOf(app("more"))->config()->appFilenameSTR("More.app");
+  {
+    CapturePrintf log;
+    ASSERT_TRUE(desk->perform(rt::sel<"saveConfigTo:">, list.c_str()).isNil());
+    EXPECT_NE(log.text().find("Too many apps, cannot record all app config info\n"), std::string::npos) << log.text();
+  }
+  EXPECT_EQ(startupAppList.count, 100);
+  const std::string missing = dir / "no/Tessaray.cfg";
+  rt::Value failed = desk->perform(rt::sel<"saveConfigTo:">, missing.c_str());
+  ASSERT_FALSE(failed.isNil());
+  EXPECT_STREQ(static_cast<rt::CharString*>(failed.obj())->str(), " Cannot write file. ");
+  failed.obj()->free();
+  // The main menu's Save Config writes where the file manager is told.
+  const std::string chosen = dir / "chosen.cfg";
+  desk->fileManager()->nextPath(chosen.c_str());
+  desk->perform(rt::sel<"saveConfig">);
+  std::ifstream saved(chosen);
+  std::string title;
+  std::getline(saved, title);
+  EXPECT_EQ(title, "# Tessaray default config");
   clearAppList();
   startupAppList.count = 0;
 }

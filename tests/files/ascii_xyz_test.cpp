@@ -239,13 +239,14 @@ TEST(XyzFile, RefusesDamagedFiles) {
     std::string text;
     int err;
     std::string message;
+    bool kept = false;  // the points read so far stay with the caller
   } cases[] = {
       {"an ASCII data file", fixture("sample.asc"), ERR_NOT_A_DATA_FILE, "-***- Error in Line 1 -***-\n"},
       {"a zoom line", replace_line(good, 14, "\"1.5X   \"\n#"), ERR_CANT_READ_FILE,
        "-***- Error reading header data -***-\n"},
       {"one point line fewer", replace_line(good, 16, "<drop>"), ERR_CANT_READ_FILE,
        "-***- Error in Line 13 -***-\n"},
-      {"no closing line", without_end, ERR_CANT_READ_FILE, "-***- Error reading phase data -***-\n"},
+      {"no closing line", without_end, ERR_CANT_READ_FILE, "-***- Error reading phase data -***-\n", true},
       {"a value text too long", replace_line(good, 15, long_value), ERR_CANT_READ_FILE,
        "-***- Error in Line 13 -***-\n"},
       {"a huge window", replace_line(good, 4, "0 0 32000 32000"), ERR_CANT_READ_FILE,
@@ -253,6 +254,8 @@ TEST(XyzFile, RefusesDamagedFiles) {
       {"a bad header line", replace_line(good, 8, "0 0.5"), ERR_CORRUPT_DATA_FILE,
        "-***- Error in Line 8 -***-\n"},
   };
+  // What the whole file gives, for the points a reader keeps.
+  TextSample s;
   CountingAllocator counter;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -265,6 +268,12 @@ TEST(XyzFile, RefusesDamagedFiles) {
     CapturePrintf cap;
     EXPECT_EQ(df_read_xyz_file(path.c_str(), &sw, &a, &f.a, &m.m), c.err);
     EXPECT_EQ(cap.text(), c.message);
+    if (c.kept) {
+      ASSERT_NE(m.m.matrix, nullptr);
+      EXPECT_TRUE(same_bytes(&m.m.window, &s.m.m.window, sizeof m.m.window));
+      for (int i = 0; i < 25; ++i) EXPECT_EQ(m.m.matrix[i], i == 7 || i == 8 ? kNoData : s.m.m.matrix[i]) << i;
+      continue;
+    }
     EXPECT_EQ(m.m.matrix, nullptr);
     EXPECT_EQ(counter.live_bytes(), 0u);
   }

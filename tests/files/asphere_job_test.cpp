@@ -342,6 +342,33 @@ TEST(AsphereJob, LoadRules) {
   EXPECT_EQ(asp_save_job_file(&job, ""), ERR_ASPHERE_INVALID_JOB_FILE);
 }
 
+// Empty texts: the file names read as empty when their value only begins with two double quotes,
+// every other text when it is exactly those two; so an empty title round-trips empty.
+TEST(AsphereJob, EmptyTextsAreTwoDoubleQuotes) {
+  TempDir dir;
+  std::string path = dir / "job.asj";
+  aspJob job;
+  sample_job(&job);
+  job.title[0] = 0;
+  std::strcpy(job.settings, "a.set");
+  std::strcpy(job.magnProfile, "m.txt");
+  ASSERT_EQ(asp_save_job_file(&job, path.c_str()), 0);
+  std::string text = TempDir::read(path);
+  ASSERT_NE(text.find("title=\"\"\r\n"), std::string::npos) << text;
+  text.replace(text.find("settings=a.set"), 14, "settings=\"\"x");
+  text.replace(text.find("magnProfile=m.txt"), 17, "magnProfile=\"\"");
+  text.replace(text.find("comment="), 8, "comment=\"\"x");
+  TempDir::write(path, text);
+  char message[512];
+  aspJob back;
+  std::memset(&back, 0, sizeof back);
+  ASSERT_EQ(asp_load_job_file(&back, path.c_str(), message), 0) << message;
+  EXPECT_STREQ(back.settings, "");
+  EXPECT_STREQ(back.magnProfile, "");
+  EXPECT_STREQ(back.title, "");
+  EXPECT_EQ(std::string(back.comment).substr(0, 3), "\"\"x") << "other texts keep what they read";
+}
+
 // The keys of General, Equation and Miscellaneous that a file may leave out: each takes its missing
 // value, testOuterDiam that of clearApertureDiam. The record starts filled with a pattern and the
 // job saved holds other values, so that a key left alone shows as well as a wrong value.

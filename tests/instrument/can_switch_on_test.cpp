@@ -17,6 +17,7 @@
 #include "instrument/can/can_switch_on.h"
 #include "instrument/can/can_wand.h"
 #include "instrument/inst_dispatch.h"
+#include "instrument/light_level_control.h"
 #include "instrument/phase_acquisition/bad_pixels.h"
 #include "instrument/phase_acquisition/ext_ramp_grab.h"
 #include "platform/win/dev_event.h"
@@ -209,6 +210,20 @@ TEST(CanSwitchOn, BridgeReconfiguredOnlyAwayFromNode127At1000) {
   }
 }
 
+TEST(CanSwitchOn, SwitchOnKeepsTheMotionLibrarysEventHook) {
+  // A reset runs the switch-on again without the motion set-up: the motion library's pendant and
+  // position events must still be seen afterwards.
+  Instrument inst(23);
+  dev_set_motion_event_hook([](intptr_t) { return 1; });
+  devMotionLink link{41, 3, nullptr};
+  ASSERT_EQ(0, dev_add_device(DEV_MOTION, 41, &link));
+  ASSERT_EQ(0, can_inst_on(inst.si.get()));
+  devInfo got{};
+  EXPECT_EQ(DEV_MOTION, dev_data_read(DEV_MOTION, &got, 0));
+  EXPECT_EQ(&link, got.context);
+  dev_set_motion_event_hook(nullptr);
+}
+
 TEST(CanSwitchOn, InterferometerNodesAfterSwitchOn) {
   Instrument inst(23);
   inst.sim.set_configuration(5, 500);
@@ -285,6 +300,24 @@ TEST(CanNodes, DiffuserDisksReachSpeed) {
     ASSERT_EQ(0, can_enable_dd(inst.si.get(), 1));
     EXPECT_EQ(ERR_CAN_DD_NOT_AT_SPEED, can_wait_for_dd_at_speed(inst.si.get(), t.timeout));
     EXPECT_EQ(t.waits * 500, can_sim::g_slept_ms.load());
+  }
+}
+
+// A profiler with the dual brush motor comes up at a quarter of its light (25 % of 0..4095 is
+// 4095 - 1024 counts), the LED node holding it, and a restore of the level returns there.
+TEST(CanSwitchOn, TheProfilerComesUpAtAQuarterOfItsLight) {
+  for (int type : {13, 22}) {
+    SCOPED_TRACE(type);
+    CapturePrintf log;
+    Instrument inst(type);
+    sysInfo* si = inst.si.get();
+    si->cameras[0].light_level = 17, si->cameras[0].saved_level = 17;
+    ASSERT_EQ(0, can_inst_on(si)) << log.text();
+    EXPECT_EQ(si->cameras[0].light_level, 3071);
+    EXPECT_EQ(si->cameras[0].saved_level, 3071);
+    int level = -1;
+    ASSERT_EQ(0, ac_llc_read_level(si, &level));
+    EXPECT_EQ(level, 3071);
   }
 }
 

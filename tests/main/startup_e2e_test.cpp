@@ -471,9 +471,10 @@ TEST_F(Program, HelpAndUnknownOptions) {
     EXPECT_EQ(pclose(p), 0);
     EXPECT_EQ(out.rfind("Tessaray Command-Line Options:\n-help\n", 0), 0u) << out;
     EXPECT_NE(out.find("-oldSlicePrintFormat\n    Print slice data in the old format.\n"), std::string::npos);
-    // Options accepted without effect here are not offered.
-    for (const char* idle : {"-LFH\n", "-disableDynamicMEMS\n", "-DNAUS\n"})
+    // Options accepted without effect here are not offered; those that act are, with what they do.
+    for (const char* idle : {"-LFH\n", "-DNAUS\n"})
       EXPECT_EQ(out.find(idle), std::string::npos) << idle;
+    EXPECT_NE(out.find("-disableDynamicMEMS\n    Disable Dynamic MEMS features\n"), std::string::npos) << out;
     EXPECT_NE(out.find("-pifoclog\n    Disable pifoc log\n"), std::string::npos) << out;
     EXPECT_NE(out.find("+pifoclog <number>\n    Set maximum pifoc log file size to <number>\n"), std::string::npos)
         << out;

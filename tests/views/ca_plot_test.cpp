@@ -273,6 +273,19 @@ TEST_F(AnglePlot, EachDirectionsSpokeAndLegendInTheirColoursAndPlaces) {
   }
 }
 
+// The view answers showMessageSTR: by name: the box stays a second (of the test's clock) and goes.
+TEST_F(AnglePlot, AMessageIsShownForASecond) {
+  CaPlotVw* v = plot(amplitudes());
+  ASSERT_TRUE(v->respondsTo(rt::sel<"showMessageSTR:">));
+  useFakeClock();
+  const uint32_t layers = root->frontLayerCount();
+  const double before = fakeclock::now;
+  v->perform(rt::sel<"showMessageSTR:">, " No data. ");
+  EXPECT_GE(fakeclock::now - before, 1.0);
+  EXPECT_LT(fakeclock::now - before, 1.5);
+  EXPECT_EQ(root->frontLayerCount(), layers) << "the box is gone";
+}
+
 TEST_F(AnglePlot, ConfigurationSurvivesTheArchive) {
   plot(amplitudes());
   auto* cfg = static_cast<CaPlotVwCfg*>(cfg_);

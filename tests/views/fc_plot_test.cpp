@@ -178,17 +178,23 @@ class FilledPlot : public plottest::Drawing<LayerFixture> {
   }
   // A 100 x 100 map of one value magnified 3 times: a 300 x 300 picture at (50, 0) of the
   // 400 x 300 plot layer, drawn in the slice mode.
-  FcPlotVw* squarePicture(std::vector<int32_t>* values, datamat* m, int mode, FcPlotVwCfg** cfg) {
+  FcPlotVw* squarePicture(std::vector<int32_t>* values, datamat* m, int mode, FcPlotVwCfg** cfg, bool panel = true) {
     values->assign(100 * 100, 3);
     (*values)[0] = 0;
     *m = datamat{100 * 100, windowInfo{0, 0, 100, 100}, values->data(), nullptr};
     *cfg = configFor(m);
+    if (!panel) (*cfg)->controlPanelConfig(nullptr);
     (*cfg)->zoomOn(1)->showScales(0)->showPV(0)->sliceMode(mode);
     FcPlotVw* v = viewOf(*cfg);
     fit(v, 400, 300);
     v->show();
     v->draw();
     return v;
+  }
+  // squarePicture for the cases that follow the slices in the configuration: a plot without a
+  // panel configuration, so that no panel comes up to take the slices into its working copy.
+  FcPlotVw* panelLessPicture(std::vector<int32_t>* values, datamat* m, int mode, FcPlotVwCfg** cfg) {
+    return squarePicture(values, m, mode, cfg, false);
   }
   // squarePicture, checked to be the 300 x 300 picture at (50, 0) that the cases count on.
   FcPlotVw* squarePictureAt50(std::vector<int32_t>* values, datamat* m, int mode, FcPlotVwCfg** cfg) {
@@ -2074,7 +2080,7 @@ TEST_F(FilledPlot, ClicksAndKeysPlaceMoveAndDeleteSlices) {
   std::vector<int32_t> values;
   datamat m{};
   FcPlotVwCfg* cfg = nullptr;
-  FcPlotVw* v = squarePicture(&values, &m, 1, &cfg);
+  FcPlotVw* v = panelLessPicture(&values, &m, 1, &cfg);
   ASSERT_EQ(v->magnifyFactor(), 3);
   quickClock();
   GraphicLayer* l = v->plotLayer();
@@ -2163,6 +2169,39 @@ TEST_F(FilledPlot, ClicksAndKeysPlaceMoveAndDeleteSlices) {
   release(v, cfg);
 }
 
+// The first slice drawn on a plot without a panel brings the panel up: it becomes the view's
+// parameter object (so the slice lands in its working copy), hangs on the plot's back layer
+// behind its siblings, centred on the plot. Later clicks keep the same panel.
+TEST_F(FilledPlot, TheFirstSliceOpensThePanel) {
+  std::vector<int32_t> values;
+  datamat m{};
+  FcPlotVwCfg* cfg = nullptr;
+  FcPlotVw* v = squarePicture(&values, &m, 1, &cfg);
+  quickClock();
+  GraphicLayer* l = v->plotLayer();
+  auto abs = [l](int x, int y) { return l->asAbsolute(pt_make(int16_t(x), int16_t(y))); };
+  ASSERT_EQ(v->controlPanel(), nullptr);
+  clickAlong(l, {abs(100, 100), abs(150, 120), abs(200, 140)}, 0);
+  PCntrlPnl* p = v->controlPanel();
+  ASSERT_NE(p, nullptr);
+  EXPECT_TRUE(p->isKindOf(FcCntrlPnl::staticClass()));
+  EXPECT_EQ(v->paramObject(), static_cast<rt::Object*>(p));
+  EXPECT_EQ(p->backLayer(), root);
+  ASSERT_NE(root->frontLayers(), nullptr);
+  EXPECT_EQ(root->frontLayers()->at(0), static_cast<rt::Object*>(p)) << "sent behind its siblings";
+  const PT c = v->center(), pc = p->center();
+  EXPECT_LE(std::abs(pt_x(pc) - pt_x(c)), 1);
+  EXPECT_LE(std::abs(pt_y(pc) - pt_y(c)), 1);
+  rt::OrdCltn* defs = static_cast<FcCntrlPnl*>(p)->working()->sliceDefs();
+  ASSERT_NE(defs, nullptr);
+  ASSERT_EQ(defs->size(), 1u);
+  EXPECT_EQ(static_cast<PtPair*>(defs->at(0))->pt2(), pt_make(200, 140));
+  clickAlong(l, {abs(100, 200), abs(150, 220), abs(200, 240)}, 0);
+  EXPECT_EQ(v->controlPanel(), p);
+  EXPECT_EQ(static_cast<FcCntrlPnl*>(p)->working()->sliceDefs()->size(), 2u);
+  release(v, cfg);
+}
+
 // The slicing rules at their edges: a line of exactly 20 pixels is taken and one of 19 refused
 // (a line's length counts both end pixels), a drop while dragging needs the same length and is
 // refused in modes 6 and 9, a point is near below 10 (approximate distance) and a circle's
@@ -2173,7 +2212,7 @@ TEST_F(FilledPlot, SlicingEdgesOfLengthNearnessDropsAndKeys) {
   std::vector<int32_t> values;
   datamat m{};
   FcPlotVwCfg* cfg = nullptr;
-  FcPlotVw* v = squarePicture(&values, &m, 1, &cfg);
+  FcPlotVw* v = panelLessPicture(&values, &m, 1, &cfg);
   ASSERT_EQ(v->magnifyFactor(), 3);
   quickClock();
   GraphicLayer* l = v->plotLayer();
@@ -2217,6 +2256,18 @@ TEST_F(FilledPlot, SlicingEdgesOfLengthNearnessDropsAndKeys) {
     EXPECT_EQ(cfg->sliceDefs()->size(), d.count);
     EXPECT_EQ(v->lastMessage(), d.refused ? too_short : told);
   }
+
+  // After a point was dragged in mode 10 a copy dropped from a new line runs from the moving end
+  // back to the fixed point, until a line's start is dragged again.
+  mode(10);
+  set_defs({});
+  clickAlong(l, {abs(150, 150), abs(160, 160)}, 0);
+  mode(1);
+  set_defs({});
+  clickAlong(l, {abs(250, 100), abs(280, 100), abs(300, 130)}, 0, {false, true, false});
+  ASSERT_EQ(cfg->sliceDefs()->size(), 2u);
+  EXPECT_EQ(static_cast<PtPair*>(cfg->sliceDefs()->at(1))->pt1(), pt_make(280, 100));
+  EXPECT_EQ(static_cast<PtPair*>(cfg->sliceDefs()->at(1))->pt2(), pt_make(250, 100));
 
   // Ctrl near B's end (9) deletes B alone; at 10 it is empty ground and deletes both lines.
   mode(1);
@@ -2288,7 +2339,7 @@ TEST_F(FilledPlot, RefusedDragsSayWhyAndChangeNothing) {
   std::vector<int32_t> values;
   datamat m{};
   FcPlotVwCfg* cfg = nullptr;
-  FcPlotVw* v = squarePicture(&values, &m, 1, &cfg);
+  FcPlotVw* v = panelLessPicture(&values, &m, 1, &cfg);
   ASSERT_EQ(v->magnifyFactor(), 3);
   quickClock();
   GraphicLayer* l = v->plotLayer();
@@ -2376,7 +2427,7 @@ TEST_F(FilledPlot, CrosshairAndTracePointsFollowThePointer) {
   std::vector<int32_t> values;
   datamat m{};
   FcPlotVwCfg* cfg = nullptr;
-  FcPlotVw* v = squarePicture(&values, &m, 8, &cfg);
+  FcPlotVw* v = panelLessPicture(&values, &m, 8, &cfg);
   ASSERT_EQ(v->plotOrigin(), pt_make(50, 0));
   ASSERT_EQ(v->plotSize(), pt_make(300, 300));
   quickClock();
@@ -2496,7 +2547,7 @@ TEST_F(FilledPlot, PolylinesAreDrawnEditedMovedAndDeletedByClicks) {
   std::vector<int32_t> values;
   datamat m{};
   FcPlotVwCfg* cfg = nullptr;
-  FcPlotVw* v = squarePicture(&values, &m, 12, &cfg);
+  FcPlotVw* v = panelLessPicture(&values, &m, 12, &cfg);
   quickClock();
   GraphicLayer* l = v->plotLayer();
   const std::vector<uint8_t> plain = image_bytes(l->imagePtr());
@@ -2734,6 +2785,16 @@ TEST_F(FilledPlot, PanelButtonsFieldsAndHighlightFollowTheUser) {
     shown.erase(0, shown.find_first_not_of(' ') == std::string::npos ? shown.size() : shown.find_first_not_of(' '));
     EXPECT_EQ(shown, t.shown);
   }
+  // Another slice mode zeroes the width, and the field shows it: empty, not the old 5.0000.
+  w->sliceMode(1);
+  p->updateUserDefSliceCntrls();
+  static_cast<StringLayer*>(p->widthField()->value())->assignSTR("5");
+  ASSERT_EQ(w->sliceWidth(), 5);
+  click(FcCntrlPnl::kSliceMode, present::kButtonRight);
+  ASSERT_EQ(w->sliceMode(), 0);
+  EXPECT_EQ(w->sliceWidth(), 0);
+  EXPECT_EQ(std::string(p->widthField()->valueAsStr()).find_first_not_of(' '), std::string::npos)
+      << p->widthField()->valueAsStr();
   // Which fields take typing, by slice mode.
   const struct Editable {
     int mode;

@@ -22,6 +22,7 @@
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/label_value.h"
 #include "toolkit/controls/num_edit.h"
+#include "toolkit/dialogs/print_panels.h"
 #include "toolkit/events/event_queue.h"
 #include "toolkit/events/timer.h"
 #include "plots/gplatform_hooks.h"
@@ -100,6 +101,14 @@ flt_pnt2_ary curve(const std::vector<double>& x, const std::vector<double>& y) {
 
 class ProfilePlot : public plottest::Drawing<LayerFixture> {
  protected:
+  // The user's choice of the data layout in the window's print panel.
+  static void choosePrintLayout(D2PlotVw* v, fdlg::PanelButton b) {
+    if (!v->printPanel()) v->printPanel(v->defaultPrintPanel());
+    ASSERT_TRUE(v->printPanel() && v->printPanel()->isKindOf(DataPrintPanel::staticClass()));
+    auto* p = static_cast<DataPrintPanel*>(v->printPanel());
+    p->pushed(p->button(fdlg::PanelButton::Data));
+    p->pushed(p->button(b));
+  }
   void SetUp() override {
     Drawing::SetUp();
     colours();
@@ -666,7 +675,7 @@ TEST_F(ProfilePlot, ThePlottedValuesAreWrittenAsText) {
   TempDir tmp;
   const std::string file = tmp / "plot.csv";
   rt::CharString* path = rt::CharString::str(rt::CharString::staticClass(), file.c_str());
-  v->dataFileFormat(1);
+  choosePrintLayout(v, fdlg::PanelButton::Commas);
   rt::CharString* m = v->printDataToWithHeaderUseDialog(path, 0, 0);
   EXPECT_EQ(m, nullptr) << (m ? m->str() : "");
   if (m) m->free();
@@ -688,6 +697,45 @@ TEST_F(ProfilePlot, ThePlottedValuesAreWrittenAsText) {
   EXPECT_NEAR(got[7], -1, 1e-9) << "NO_DATA";
   EXPECT_EQ(got[10], -1) << "a blank cell is missing too";
   EXPECT_EQ(got[11], -1);
+}
+
+// Each layout chosen in the print panel is the one written: numpy reads the values back with
+// the layout's own separator (whitespace for aligned columns), and no other separator appears.
+TEST_F(ProfilePlot, ThePrintPanelsLayoutIsTheOneWritten) {
+  D2PlotVw* v = plot({curve({1, 2, 3}, {10, 20, 40})});
+  v->draw();
+  TempDir tmp;
+  const struct {
+    fdlg::PanelButton button;
+    const char* delimiter;  // for numpy; None splits on runs of blanks
+    char separator, absent;
+  } layouts[] = {{fdlg::PanelButton::Columns, "None", ' ', ','},
+                 {fdlg::PanelButton::Commas, "','", ',', '\t'},
+                 {fdlg::PanelButton::Tabs, "'\\t'", '\t', ','}};
+  for (const auto& l : layouts) {
+    SCOPED_TRACE(l.delimiter);
+    choosePrintLayout(v, l.button);
+    const std::string file = tmp / "plot.txt";
+    rt::CharString* path = rt::CharString::str(rt::CharString::staticClass(), file.c_str());
+    rt::CharString* m = v->printDataToWithHeaderUseDialog(path, 0, 0);
+    path->free();
+    EXPECT_EQ(m, nullptr) << (m ? m->str() : "");
+    if (m) m->free();
+    std::ifstream raw(file);
+    const std::string text((std::istreambuf_iterator<char>(raw)), {});
+    EXPECT_NE(text.find(l.separator), std::string::npos) << text;
+    EXPECT_EQ(text.find(l.absent), std::string::npos) << text;
+    const std::string cmd = std::string("/usr/bin/python3 -c \"import numpy as np; a = np.genfromtxt('") + file +
+                            "', delimiter=" + l.delimiter + ", autostrip=True); print(' '.join('%.4f' % v for v in a.ravel()))\" > " +
+                            (tmp / "out.txt");
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::ifstream in(tmp / "out.txt");
+    std::vector<double> got;
+    for (double d; in >> d;) got.push_back(d);
+    ASSERT_EQ(got.size(), 6u);
+    const double want[] = {1, 10, 2, 20, 3, 40};
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(got[size_t(i)], want[i], 1e-3) << i;
+  }
 }
 
 TEST_F(ProfilePlot, NoDataNoText) {

@@ -14,6 +14,7 @@
 #include "app/app_cell_values.h"
 #include "analysis/wavelength_tuning/sdc_calibration.h"
 #include "analysis/white_light/fda_spider.h"
+#include "analysis/wavelength_tuning/ac_frames.h"
 #include "core/errors.h"
 #include "core/frame_queue.h"
 #include "core/hooks.h"
@@ -22,6 +23,7 @@
 #include "core/map/data_window.h"
 #include "core/map/frame_modulation.h"
 #include "core/map/matrix_arith.h"
+#include "core/map/matrix_average.h"
 #include "core/map/matrix_copy.h"
 #include "core/map/matrix_trim.h"
 #include "core/map/mod_correlation.h"
@@ -30,6 +32,7 @@
 #include "core/record_owner.h"
 #include "core/region/hole_fill.h"
 #include "core/sys_info.h"
+#include "core/system/runtime_config.h"
 #include "core/window.h"
 #include "files/data_file/data_file.h"
 #include "instrument/acquisition/ac_parms.h"
@@ -244,9 +247,25 @@ bool App2::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const windowIn
   if (!err) err = dm_resize_data(cv1, &area, 1);
   if (!err && mod && !two && !scanMode) err = dm_resize_data(mod, &area, 1);
   if (!err && two) err = dm_resize_data(cv2, &area, 1);
+  // Averaged scans average their intensity too when the run-time setting asks for it: each scan
+  // then gives its intensity, summed here and averaged with the heights.
+  if (scanMode) scan.averageIntensity = runtimeConfig.scan_phase_avg_intensity != 0;
 
   const int32_t N = ap.phase_avg_cnt > 1 ? ap.phase_avg_cnt : 1;
   phaseAverage avg;
+  const bool averageIntensity = N > 1 && scan.averageIntensity && acMat;
+  DoubleOwner intensitySum, intensityOne;
+  ShortOwner intensityCount;
+  auto addIntensity = [&]() -> int {
+    if (!acMat->matrix) return 0;
+    if (!intensitySum.m.matrix) {
+      if (int e = intensitySum.alloc(acMat->window, 0.0)) return e;
+      if (int e = intensityCount.alloc(acMat->window, int16_t(0))) return e;
+      if (int e = intensityOne.alloc(acMat->window)) return e;
+    }
+    if (int e = mt_copy_ac_to_double(acMat, &intensityOne.m)) return e;
+    return mt_accumulate_double(&intensityOne.m, &intensitySum.m, &intensityCount.m);
+  };
   fbmat fb;
   dm_init_fbmat(&fb);
   // The averaged grabs' frames, when the acquisition averages them.
@@ -530,6 +549,7 @@ bool App2::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const windowIn
     }
     if (!first && std::fabs(rho - 1) > 1e-6 && (err = mt_multiply(cn, rho, -kPhaseLimit, kPhaseLimit - 1))) break;
     if (N > 1 && (err = pa_add(&avg, cn))) break;
+    if (averageIntensity && (err = addIntensity())) break;
     haveFirst = true;
   }
 
@@ -541,6 +561,10 @@ bool App2::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const windowIn
     ap.rem_tilt_bias = 0;
   } else if (!err && !msg) {
     if (N > 1) err = pa_finish(&avg, cn, stdDev);
+    if (!err && averageIntensity && intensitySum.m.matrix) {
+      err = mt_average_double(&intensityOne.m, &intensitySum.m, &intensityCount.m, 1);
+      if (!err) err = mt_copy_double_to_ac(&intensityOne.m, acMat);
+    }
     if (!err && ap.sdc) err = correctSphericalDistortion(cn);
     // The ramp's tilt: from the first wavelength's ramp, or the difference of the two for an
     // unfolded two-wavelength map.

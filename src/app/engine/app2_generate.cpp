@@ -219,6 +219,20 @@ App2* App2::generate() {
   const int32_t phaseKey = keyOf(valueCellWithIdent("P_PHASE_RES"));
   const int32_t signKey = keyOf(valueCellWithIdent("P_DATA_SIGN"));
   const int32_t codeV = keyOf(valueCellWithIdent("P_CODEV_TYPE"));
+  // The application describes the new data by them, not by the last measurement's conditions.
+  AcqContext& cx = acqContext_;
+  cx.intfScaleFactor = intf;
+  cx.waveIn = wave;
+  cx.numericAperture = na;
+  cx.exitPupilDiam = pupil;
+  cx.refractiveIndex = index;
+  cx.obliquity = 1;
+  cx.lateralRes = cameraRes;
+  cx.partThickness = thickness;
+  cx.setupType = setupType;
+  cx.phaseResKey = phaseKey;
+  cx.phaseResIndex = phaseKey == 0 ? 0 : phaseKey == 1 ? 1 : 2;
+  measurementId_ = int32_t(num(valueCellWithIdent("P_MEASUREMENT_ID")));
   const std::string comment = textOf(valueCellWithIdent("P_COMMENT")), lot = textOf(valueCellWithIdent("P_PART_LOT_NUM")),
                     part = textOf(valueCellWithIdent("P_PART_NAME")), serial = textOf(valueCellWithIdent("P_PART_SER_NUM")),
                     oper = textOf(valueCellWithIdent("P_OPER_ID"));
@@ -296,7 +310,7 @@ App2* App2::generate() {
     a.camera_height = int16_t(H);
     a.pixel_width = camera().pixelWidth;
     a.pixel_height = camera().pixelHeight;
-    a.phase_res = int16_t(phaseKey == 0 ? 0 : phaseKey == 1 ? 1 : 2);
+    a.phase_res = int16_t(cx.phaseResIndex);
     a.sign = int16_t(signKey);
     std::snprintf(a.part_name, sizeof a.part_name, "%s", part.c_str());
     std::snprintf(a.part_ser_num, sizeof a.part_ser_num, "%s", serial.c_str());

@@ -14,6 +14,7 @@
 #include "app/engine/data_sets.h"
 #include "app/app_cell_search.h"
 #include "app/file_manager/file_manager.h"
+#include "app/script/app_script_runners.h"
 #include "hardware/phase_context.h"
 #include "core/errors.h"
 #include "core/hooks.h"
@@ -60,9 +61,11 @@ constexpr const char* kInvalidParameter = " Error. Invalid Parameter. ";
 constexpr const char* kOutOfLimits = " Some result is out of limits. ";
 
 
-// Reads the file by its kind; 0 or a library error, or -1 (cannot open) / -2 (unsupported).
+// Reads the file by its kind (by its content with the system dialogs or under a script, else as
+// binary data); 0 or a library error, or -1 (cannot open) / -2 (unsupported).
 int readSets(const char* path, DataSets& s) {
-  const int type = startupSettings.useWindowsDialogs ? ftype::typeForPath(path) : ftype::kData;
+  const int type =
+      startupSettings.useWindowsDialogs || scriptRunning ? FileManager::getFileTypeForPathSTR(path) : ftype::kData;
   switch (type) {
     case -1: return -1;
     case ftype::kData: {

@@ -497,6 +497,7 @@ rt::CharString* App2::combineWithFile(Manip& m, int32_t interactive, const char*
     if (!chosen) return earlyExit(kMsgAborted, 0);
     path = chosen->str();
     chosen->free();
+    if (fm->nFilesSelected() > 1) return earlyExit(234, 0);
   } else {
     const std::string& last = lastManip_.path();
     std::string dflt = last.empty() ? "MyData.dat" : last.substr(last.find_last_of("/\\") + 1);

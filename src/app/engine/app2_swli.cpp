@@ -256,8 +256,9 @@ rt::CharString* App2::loadSwli(const char* path) {
   work.attr.setup_type = int16_t(keyOf(this, "P_SETUP_TYPE"));
   if (diag & kDiagMinArea) parms.connect.min_area_pixels = 1;
   if (fda == kFdaPhase1) {
-    // The library's unwrapping stands in for the acquisition engine's connection.
-    if (int err = cn_fconn(&work.map.m, &work.connected.m, &parms.connect, list, regions)) return app2_parts::new_text(errorNumToText(err));
+    // The application's own connection, as a measurement of the family connects.
+    if (int32_t msg = phaseConnect(nullptr, 0, &work.map.m, &work.connected.m, &parms.connect, list, regions))
+      return app2_parts::new_text(messageText(msg));
     if (autoFill) (void)mt_fill_single_holes(&work.connected.m);
   } else {
     if (autoFill) (void)mt_fill_single_holes(&work.map.m);

@@ -54,7 +54,8 @@ TS_CLASS(FileManager, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP(
          TS_OP("currentDialog", openDialog),
          TS_OP("closeDialogs", closeDialogs), TS_OP("setPathsTo:", setPathsTo),
          TS_FACTORY("maxFilenameChars", maxFilenameChars), TS_FACTORY("defaultName:", defaultNameOf),
-         TS_OP("getPathForType:", getPathForType), TS_OP("getFileName:for:dfltName:", getFileNameForDfltName),
+         TS_OP("getPathForType:", getPathForType), TS_OP("thePaths", thePaths), TS_OP("thePaths:", thePaths),
+         TS_FACTORY("rootDirSTR", rootDirSTR), TS_OP("getFileName:for:dfltName:", getFileNameForDfltName),
          TS_FACTORY("dfltFilenameFor:", dfltFilenameFor), TS_FACTORY("getFileTypeForPathSTR:", getFileTypeForPathSTR),
          TS_FACTORY("maxPathnameChars", maxPathnameChars), TS_FACTORY("fileTypeStrOf:", fileTypeStrOf),
          TS_FACTORY("fileExtStrOf:", fileExtStrOf), TS_FACTORY("loadTitleFor:", loadTitleFor),
@@ -210,6 +211,20 @@ FileManager::FileManager() {
 
 rt::CharString* FileManager::getPathForType(int32_t type) const {
   return type >= 0 && type < kTypes ? paths_[size_t(type)] : nullptr;
+}
+
+rt::OrdCltn* FileManager::thePaths() const {
+  auto* all = rt::make<rt::OrdCltn>();
+  for (rt::CharString* p : paths_) all->add(p);
+  return all;
+}
+
+FileManager* FileManager::thePaths(rt::OrdCltn* paths) {
+  if (!paths) return this;
+  for (uint32_t t = 0; t < paths->size() && t < uint32_t(kTypes); ++t)
+    if (rt::Object* o = paths->at(int(t)); o && o->isKindOf(rt::CharString::staticClass()))
+      paths_[t]->assignSTR(static_cast<rt::CharString*>(o)->str());
+  return this;
 }
 
 FileManager* FileManager::setPathForTypeTo(int32_t type, const char* d) {

@@ -34,6 +34,7 @@ class PathsDialog;
 class Timer;
 namespace rt {
 class CharString;
+class OrdCltn;
 }
 
 class FileManager : public rt::Object {
@@ -63,7 +64,15 @@ class FileManager : public rt::Object {
   static const char* loadTitleFor(int32_t type);
   static const char* saveTitleFor(int32_t type);
   static const char* directoryLabelAt(uint32_t type);
+  // The root of the file system: "/" here, where the paths have no drive.
   static const char* rootDirSTR() { return "/"; }
+  // "thePaths": a new collection of the 38 type directories, slot c the type's own string object
+  // (the caller frees the collection, not its contents).
+  rt::OrdCltn* thePaths() const;
+  // "thePaths:": every type takes the text of the collection's string object in its slot; the
+  // types keep their own string objects, which others hold, and the collection stays the caller's.
+  // Nil changes nothing.
+  FileManager* thePaths(rt::OrdCltn* paths);
   // The code whose name the text is (case and blanks aside), -1 for none.
   int32_t getFileTypeForNameSTR(const char* name) const;
   // The kind of the file from its first bytes, -1 when it cannot be opened.

@@ -277,9 +277,14 @@ rt::CharString* FileManager::getFileNameForDfltName(int32_t type, rt::Object*, r
     std::string name = namePart(textOf(dflt));
     if (name.empty() && type >= 0 && type < kTypes) name = defaultName(type);
     std::vector<std::string> paths;
-    if (!runFileDialog(type, false, std::string(), paths, name) || paths.size() != 1) return nullptr;
-    path = paths.front();
-    if (std::string d = dirPart(path); !d.empty() && type > 0 && type < kTypes) setDir(d);
+    if (!runFileDialog(type, false, std::string(), paths, name) || paths.empty()) return nullptr;
+    // Several files chosen: the answer is their folder, which the callers refuse once they have
+    // asked nFilesSelected.
+    selected_ = int32_t(paths.size());
+    path = paths.size() == 1 ? paths.front() : dirPart(paths.front());
+    if (std::string d = dirPart(paths.front()); !d.empty() && type > 0 && type < kTypes) setDir(d);
+  } else {
+    selected_ = 1;
   }
   lastPath_ = path;
   return rt::make<rt::CharString>(path.c_str());

@@ -414,16 +414,6 @@ int startSweep(const Call& call) {
   return call.aborted(app);
 }
 
-// zerogage: the gauge's zero gage under the GUI lock; its refusal is the script's error text.
-int zeroGage(const Call& call) {
-  App* app = sessionApp(call);
-  if (!app) return call.malformed();
-  Locked lock;
-  if (!lock.held()) return call.fail("");
-  if (!app_access::object(app)->respondsTo(rt::sel<"execZeroGage">)) return call.fail(" Active instrument is not an FTP. ");
-  return call.outcome(app_access::object(app)->perform(rt::sel<"execZeroGage">).as<rt::CharString>());
-}
-
 // measure: the application's Measure under the GUI lock; an aborted one answers the
 // application's message. The log tells how it ended, as for a Measure pressed on the screen: a
 // program in background mode has no other record of it.
@@ -460,7 +450,6 @@ const Operation kOperations[] = {
     {"tqs_exit_program", exitProgram},
     {"tqs_start_sweep", startSweep},
     {"tqs_measure", measure},
-    {"tqs_zero_gage", zeroGage},
 };
 
 // The row of an operation in the interface's tables, else nil.

@@ -57,7 +57,10 @@ int setPatternPositionStatus(const Call& call) {
   SCPatternEditor* ed = editorOf(call, app);
   if (!ed) return 1;
   const char status = char(std::toupper(static_cast<unsigned char>(text && *text ? *text : ' ')));
-  if (!status || !std::strchr("PF?A#IXO", status) || status == ' ') return call.fail(" Unknown pattern position status. ");
+  // The statuses a position takes: passed, failed, unknown, aborted, not measured, and the
+  // application's own out-of-limits mark.
+  const char statuses[] = {'P', 'F', '?', 'A', '#', char(ed->outOfLimitsChar()), '\0'};
+  if (!status || status == ' ' || !std::strchr(statuses, status)) return call.fail(" Unknown pattern position status. ");
   if (row <= 0 || col <= 0) return call.fail(" Invalid row or col index. ");
   return call.outcome(ed->setPatPosStatus((uint32_t(col) << 16) | uint32_t(row), status));
 }

@@ -75,7 +75,8 @@ int tqs_run_script(rt::Object* app, const char* path, int interactive, char* cap
   if (a) app_access::errorReportMode(a, 0);
   if (status) *status = 0;
   if (text && text_size) text[0] = '\0';
-  if (startupSettings.diagnosticOptions & kDiagTraceScripts) bi_set_trace_stream(stdout);
+  // The trace goes to the terminal stream the log writes to; a log kept elsewhere gets none.
+  if (startupSettings.diagnosticOptions & kDiagTraceScripts) bi_set_trace_stream(tb_printf_stream());
   char own[kScriptTextSize] = "";
   bi_value stop{};
   // A remote client's script is confined to the client's directories, as is what it starts.

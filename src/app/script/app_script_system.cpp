@@ -32,6 +32,8 @@
 #include "model/startup/error_text.h"
 #include "model/startup/startup_services.h"
 #include "platform/win/dev_event.h"
+#include "runtime/char_string.h"
+#include "runtime/object.h"
 #include "script/session.h"
 
 namespace script_ops {
@@ -54,6 +56,19 @@ ftpInfo* gauge(const Call& call, App* app) {
   if (!si) return nullptr;
   if (!si->ftp) return call.fail(" Active instrument is not an FTP. "), nullptr;
   return si->ftp;
+}
+
+// zerogage: the gauge application's zero gage on a gauge instrument, under the GUI lock; its
+// refusal is the script's error text.
+int zeroGage(const Call& call) {
+  App* app = sessionApp(call);
+  if (!app) return call.malformed();
+  Locked lock;
+  if (!lock.held()) return call.fail("");
+  if (!gauge(call, app)) return 1;
+  rt::Object* self = app_access::object(app);
+  if (!self->respondsTo(rt::sel<"execZeroGage">)) return call.fail(" Not an FTP app. ");
+  return call.outcome(self->perform(rt::sel<"execZeroGage">).as<rt::CharString>());
 }
 
 // getdiskfree(dir): the bytes free to this user on the file system of the directory (empty: the
@@ -269,6 +284,7 @@ int setInRange(const Call& call, double lo, double hi, const std::function<doubl
 }
 
 const Operation kSystemOperations[] = {
+    {"tqs_zero_gage", zeroGage},
     {"tqs_get_disk_free", getDiskFree},
     {"tqs_get_ram_size", getRamSize},
     {"tqs_get_dist_sys", getDistSys},

@@ -149,11 +149,11 @@ int df_read_xyz_file(const char* path, swinfo* sw, dfAttr* attr, acmat* ac, data
   int line = 0;
   xyz_file_local::Outcome o = xyz_file_local::read_xyz(f, sw, attr, ac, dm, &line);
   std::fclose(f);
-  if (o.err) {
-    if (o.message)
-      tb_printf("%s", o.message);
-    else
-      tb_printf("-***- Error in Line %d -***-\n", line);
+  if (o.err && o.message) {
+    // A missing "#" after the header or the points leaves what was read for the caller.
+    tb_printf("%s", o.message);
+  } else if (o.err) {
+    tb_printf("-***- Error in Line %d -***-\n", line);
     dm_free_ac(ac);
     dm_free_data(dm);
   }

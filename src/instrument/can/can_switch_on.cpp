@@ -236,10 +236,8 @@ int lv_light_source(sysInfo* si) {
 }
 
 void source_poll_hook() {
-  static const devSourceHooks hooks{nullptr, [](void* record) {
-                                      return can_process_msg_queues(static_cast<sysInfo*>(record)) ? 1 : 0;
-                                    }};
-  dev_set_source_hooks(&hooks);
+  dev_set_can_event_hook(
+      [](void* record) { return can_process_msg_queues(static_cast<sysInfo*>(record)) ? 1 : 0; });
 }
 
 int attach_source(sysInfo* si) {

@@ -46,9 +46,8 @@ const tb_option kOptions[] = {
 };
 
 // Options that command lines written for other installations carry, accepted and without effect
-// here (no heap switch, no dynamic MEMS, unit symbols already plain):
-// the help lists only what the program does.
-constexpr const char* kWithoutEffect[] = {"-LFH", "-disableDynamicMEMS", "-DNAUS"};
+// here (no heap switch, unit symbols already plain): the help lists only what the program does.
+constexpr const char* kWithoutEffect[] = {"-LFH", "-DNAUS"};
 
 bool withoutEffect(const char* name) {
   for (const char* n : kWithoutEffect)

@@ -28,9 +28,9 @@ std::atomic<int32_t> g_found_index{-1};
 std::atomic<uint32_t> g_passes{0};
 std::atomic<uint32_t> g_polls[kDevTableSize];
 intptr_t g_window_handle = 0;
-devSourceHooks g_hooks{};
-// Read by the polling thread, so kept apart from the hooks' record and swapped atomically.
+// Read by the polling thread, so each is swapped atomically; each layer installs its own.
 std::atomic<int (*)(intptr_t)> g_has_event_mwi{nullptr};
+std::atomic<int (*)(void*)> g_can_process_msg_queues{nullptr};
 
 void clear_table() {
   for (devInfo& d : gl_DevInfo) d = devInfo{kDevNoHandle, -1, 0, 0, nullptr, nullptr};
@@ -59,7 +59,8 @@ int devPollMotionLibrary(intptr_t handle, void*) {
 }
 
 int devPollCan(intptr_t, void* context) {
-  return g_hooks.can_process_msg_queues ? g_hooks.can_process_msg_queues(context) : 0;
+  auto* process = g_can_process_msg_queues.load(std::memory_order_acquire);
+  return process ? process(context) : 0;
 }
 
 bool stop_requested(win::DWORD ms) { return win::WaitForSingleObject(g_stop, ms) == win::WAIT_OBJECT_0; }
@@ -134,13 +135,17 @@ bool any_pollable(int32_t mask) {
 }  // namespace
 
 void dev_set_source_hooks(const devSourceHooks* hooks) {
-  g_hooks = hooks ? *hooks : devSourceHooks{};
-  g_has_event_mwi.store(g_hooks.has_event_mwi, std::memory_order_release);
+  const devSourceHooks h = hooks ? *hooks : devSourceHooks{};
+  dev_set_motion_event_hook(h.has_event_mwi);
+  dev_set_can_event_hook(h.can_process_msg_queues);
 }
 
 void dev_set_motion_event_hook(int (*has_event_mwi)(intptr_t handle)) {
-  g_hooks.has_event_mwi = has_event_mwi;
   g_has_event_mwi.store(has_event_mwi, std::memory_order_release);
+}
+
+void dev_set_can_event_hook(int (*can_process_msg_queues)(void* can_record)) {
+  g_can_process_msg_queues.store(can_process_msg_queues, std::memory_order_release);
 }
 
 int dev_init_cntrl(int reset) {

@@ -52,6 +52,9 @@ struct devSourceHooks {
 void dev_set_source_hooks(const devSourceHooks* hooks);
 // Installs only the motion interface library's event test (the TSX driver does, once bound).
 void dev_set_motion_event_hook(int (*has_event_mwi)(intptr_t handle));
+// Installs only the CAN layer's queue processing (its switch-on does, and again on a reset), so
+// the motion library's hook stays in place.
+void dev_set_can_event_hook(int (*can_process_msg_queues)(void* can_record));
 
 int dev_init_cntrl(int reset);
 int dev_add_device(int32_t type, intptr_t handle, void* context);

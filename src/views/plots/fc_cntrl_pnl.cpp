@@ -621,6 +621,8 @@ int32_t FcCntrlPnl::setMinMax(int32_t mode, double* zMin, double* zMax) {
 
 FcCntrlPnl* FcCntrlPnl::takeSliceWidth(double typed) {
   if (!working_) return this;
+  // The field emptied over a width of 0 (a new slice mode) reads back as none: 0 already is.
+  if (no_value(typed) && working_->sliceWidth() == 0) return this;
   const double w = lateral_internal(plotCell(), xyUnit_, typed);
   working_->sliceWidth(!no_value(w) && w > 1 && w < 32767 ? w : HUGE_VAL);
   return this;
@@ -628,6 +630,7 @@ FcCntrlPnl* FcCntrlPnl::takeSliceWidth(double typed) {
 
 FcCntrlPnl* FcCntrlPnl::takeSliceLength(double typed) {
   if (!working_) return this;
+  if (no_value(typed) && working_->sliceLength() == 0) return this;
   const double r = lateral_internal(plotCell(), xyUnit_, typed);
   if (!no_value(r) && r > 5 && r < 65534)
     working_->sliceLength(r);

@@ -61,6 +61,7 @@ FcPlotVw* FcPlotVw::redrawCrosshair() {
 FcPlotVw* FcPlotVw::interactiveCrosshairSlice() {
   GraphicLayer* l = plotLayer();
   if (dataPlotted_ != 1 || !l || !sliceDefs_ || sliceDefs_->size() != 2) return this;
+  createAndAttachCntrlPanel();
   const PT click = clickPoint();
   const uint32_t mods = gp_currentEvent.modifiers;
   const bool shift = (mods & kModShift) != 0, ctrl = !shift && (mods & kModLeftControl) != 0;
@@ -200,6 +201,7 @@ FcPlotVw* FcPlotVw::moveCrosshairSlice(int32_t type) {
 FcPlotVw* FcPlotVw::interactivePtTrace() {
   GraphicLayer* l = plotLayer();
   if (dataPlotted_ != 1 || !l || !sliceDefs_) return this;
+  createAndAttachCntrlPanel();
   const auto [click, ctrl, shift] = slice_click();
   const int32_t n = int32_t(sliceDefs_->size());
   for (int32_t i = 0; i < n; ++i) {
@@ -227,11 +229,10 @@ FcPlotVw* FcPlotVw::interactivePtTrace() {
 }
 
 FcPlotVw* FcPlotVw::dragTracePoint(int32_t i) {
+  // The anchor stays at the moving end until a line's start is dragged again.
   anchorAtStart_ = 0;
   showReadOut_ = 1;
   movePtSlice(i);
-  // The line modes read the anchor when a copy is dropped: it goes back to its usual value.
-  anchorAtStart_ = 1;
   drawSliceMarks();
   toScreen();
   return commitSlices();

@@ -59,6 +59,7 @@ int32_t FcPlotVw::replacePolyline(int32_t i, rt::OrdCltn* with) {
 FcPlotVw* FcPlotVw::interactivePolySlice() {
   GraphicLayer* l = plotLayer();
   if (dataPlotted_ != 1 || !l || !sliceDefs_ || !rubberLine_) return this;
+  createAndAttachCntrlPanel();
   const auto [click, ctrl, shift] = slice_click();
   const int32_t n = int32_t(sliceDefs_->size());
   for (int32_t i = 0; i < n; ++i) {

@@ -40,14 +40,24 @@ bool pivots(int32_t mode) { return mode == 2 || mode == 3 || mode == 6 || mode =
 
 FcPlotVw* FcPlotVw::showMessageSTR(const char* text) {
   lastMessage_ = text ? text : "";
-  MsgBox* box = MsgBox::newMessageSTR(MsgBox::staticClass(), text);
-  box->showFor(1.0f);
-  box->deleteLayer();
-  EventQ::flush();
+  PlotVw::showMessageSTR(text);
+  return this;
+}
+
+FcPlotVw* FcPlotVw::createAndAttachCntrlPanel() {
+  if (controlPanel_) return this;
+  createControlPanel();
+  setParamObject();
+  PCntrlPnl* p = controlPanel_;
+  if (!p) return this;
+  if (Layer* back = masterView() ? masterView() : backLayer()) p->attachTo(back);
+  p->toBack();
+  p->center(center());
   return this;
 }
 
 FcPlotVw* FcPlotVw::commitSlices() {
+  createAndAttachCntrlPanel();
   if (FcPlotVwCfg* p = params()) p->sliceDefs(sliceDefs_);
   return updateSliceDataCell(1);
 }
@@ -117,6 +127,7 @@ FcPlotVw* FcPlotVw::moveAllFromUser(PtPair* grabbed) {
 FcPlotVw* FcPlotVw::interactiveSlice() {
   GraphicLayer* l = plotLayer();
   if (dataPlotted_ != 1 || !l || !sliceDefs_ || !rubberLine_) return this;
+  createAndAttachCntrlPanel();
   const auto [click, ctrl, shift] = slice_click();
   const int32_t n = int32_t(sliceDefs_->size());
   if (sliceKind_ == 2) return circleClick(click, ctrl, shift);

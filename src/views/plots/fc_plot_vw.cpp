@@ -56,7 +56,8 @@ TS_CLASS(FcPlotVw, PlotVw, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS()
          TS_OP("readOut", readOut), TS_OP("interactiveReadout", interactiveReadout),
          TS_OP("interactiveRegionReadout:", interactiveRegionReadout),
          TS_OP("endSlicing", endSlicing), TS_OP("endPtReadOut", endPtReadOut),
-         TS_OP("interactiveSlice", interactiveSlice), TS_OP("dropSlice", dropSlice),
+         TS_OP("interactiveSlice", interactiveSlice),
+         TS_OP("createAndAttachCntrlPanel", createAndAttachCntrlPanel), TS_OP("dropSlice", dropSlice),
          TS_OP("interactiveCrosshairSlice", interactiveCrosshairSlice),
          TS_OP("moveCrosshairSlice:", moveCrosshairSlice), TS_OP("interactivePtTrace", interactivePtTrace),
          TS_OP("movePtSlice:", movePtSlice), TS_OP("ptInBounds:", ptInBounds),
@@ -741,6 +742,8 @@ FcPlotVw* FcPlotVw::changeOfSliceMode() {
       eraseSliceMarks();
   }
   p->sliceWidth(0)->sliceLength(0);
+  if (controlPanel_ && controlPanel_->isKindOf(FcCntrlPnl::staticClass()))
+    static_cast<FcCntrlPnl*>(controlPanel_)->updateUserDefSliceCntrls();
   sliceMode_ = p->sliceMode();
   sliceWidth_ = sliceLength_ = 0;
   setSliceMode();

@@ -200,7 +200,11 @@ class FcPlotVw : public PlotVw {
   // 1 when an absolute point lies in the plot layer, its far edges included.
   int32_t ptInBounds(PT p) const;
   int keyboardEvent() override;
-  FcPlotVw* showMessageSTR(const char* text);
+  FcPlotVw* showMessageSTR(const char* text) override;
+  // The panel a slicing interaction opens when the view has none: it becomes the parameter
+  // object, hangs on the master view (else the plot's back layer), behind its siblings and
+  // centred on the plot.
+  FcPlotVw* createAndAttachCntrlPanel();
   // The text of the last refusal shown, for whoever needs to know what the user was told.
   const std::string& lastMessage() const { return lastMessage_; }
 

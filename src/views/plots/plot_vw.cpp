@@ -34,7 +34,8 @@ TS_CLASS(PlotVw, StdVw, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(),
          TS_OP("createControlPanel", createControlPanel), TS_OP("activateControlPanel", activateControlPanel),
          TS_OP("closeControlPanel", closeControlPanel), TS_OP("deleteControlPanel", deleteControlPanel),
          TS_OP("attachControlPanel", attachControlPanel), TS_OP("removeControlPanel", removeControlPanel),
-         TS_OP("paramObject", paramObject), TS_OP("lastDrawTime", lastDrawTime));
+         TS_OP("paramObject", paramObject), TS_OP("lastDrawTime", lastDrawTime),
+         TS_OP("showMessageSTR:", showMessageSTR));
 
 PlotVw* PlotVw::createViewOf(const rt::Class* cls, StdVwCfg* config, Layer* masterView) {
   if (!cls || !cls->isSubclassOf(staticClass())) cls = staticClass();
@@ -163,6 +164,14 @@ Menu1* PlotVw::unitsPlotMenu(rt::Object* xyUnitsMgr, rt::Object* zUnitsMgr) {
   menu->append(menuEntry("Copy to Clipboard", rt::sel<"copytoClipBoard">, this));
   menu->append(submenuOf("Window Control", windowControlMenuCltn()));
   return menu;
+}
+
+PlotVw* PlotVw::showMessageSTR(const char* text) {
+  MsgBox* box = MsgBox::newMessageSTR(MsgBox::staticClass(), text);
+  box->showFor(1.0f);
+  box->deleteLayer();
+  EventQ::flush();
+  return this;
 }
 
 PlotVw* PlotVw::createControlPanel() {

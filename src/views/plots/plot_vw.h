@@ -51,6 +51,9 @@ class PlotVw : public StdVw {
 
   // ---- drawing; the base has none of its own
   virtual PlotVw* draw();
+  // "showMessageSTR:": the text in a message box for a second, then the box goes and the
+  // events that came meanwhile are dropped.
+  virtual PlotVw* showMessageSTR(const char* text);
   virtual PlotVw* setControlPanel() { return this; }
 
   // ---- the control panel

@@ -467,7 +467,10 @@ rt::CharString* D2PlotVw::printDataToWithHeaderUseDialog(rt::CharString* path, i
   const std::string title = cfg ? cfg->titleSTR() : "";
   e.appTitle = app.c_str();
   e.plotTitle = title.c_str();
-  e.layout = layout_ >= 0 ? layout_ : 0;
+  // The layout is the print panel's choice; a print without the panel writes aligned columns.
+  rt::Object* panel = printPanel();
+  e.layout = panel && panel->isKindOf(DataPrintPanel::staticClass()) ? static_cast<DataPrintPanel*>(panel)->dataFileFormat()
+                                                                      : 0;
   const std::string message = profile_export(e, path ? path->str() : nullptr, header != 0, [dialog](const char* file) {
     return gp_printFile(file, 0, 0, dialog);
   });

@@ -176,8 +176,6 @@ class D2PlotVw : public PlotVw {
   rt::CharString* printDataTo(rt::CharString* path);
   rt::CharString* printDataToWithHeaderUseDialog(rt::CharString* path, int32_t header, int32_t dialog);
   rt::Object* defaultPrintPanel();
-  // The layout of the data file: the print panel's choice, else aligned columns.
-  D2PlotVw* dataFileFormat(int32_t layout) { return layout_ = layout, this; }
 
   void updateBecause(rt::Object* sender, rt::Sel aspect) override;
   void terminate() override;
@@ -233,6 +231,5 @@ class D2PlotVw : public PlotVw {
   double baselineHeight_ = HUGE_VAL, barBaseHeight_ = 0, barWidth_ = 0.5;
   double xScaleFactor_ = 1, yScaleFactor_ = 1;
   AxisTransform xform_[2];
-  int32_t layout_ = -1;
   std::string lastMessage_;
 };
