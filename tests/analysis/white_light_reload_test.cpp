@@ -678,6 +678,32 @@ TEST_F(Reload, SkippingTheAnalysisStillMasksTheIntensityFrames) {
   EXPECT_GT(kept, 0) << "the frames inside the mask hold intensities";
 }
 
+// The intensity stack of a whole 12-bit scan: every sample as the scan holds it, and the range
+// of two-byte frames, 65535.
+TEST_F(Reload, AWholeTwelveBitScansStackKeepsItsSamples) {
+  Scan s(dir_, "gentle12");
+  ASSERT_EQ(s.q.elem_size, 2);
+  AcOwner inten;
+  swliLoadParms r = settings(AC_FDA_RES_NONE);
+  r.remove_fringes = 0;
+  r.skip_fda = 1;
+  r.qsize = s.info.n_frames;
+  DataOwner out;
+  ASSERT_EQ(reload(s, &r, &out, nullptr, nullptr, &inten.m), 0) << log_;
+  EXPECT_EQ(inten.m.range, 65535);
+  ASSERT_EQ(inten.m.n_frames, s.info.n_frames);
+  const int64_t n = s.pixels(), plane = int64_t(s.q.stored.width) * s.q.stored.height;
+  int64_t wrong = 0;
+  for (int32_t f = 0; f < inten.m.n_frames; ++f)
+    for (int64_t i = 0; i < n; ++i) {
+      const int64_t at = (i / s.q.window.width) * s.q.stored.width + i % s.q.window.width;
+      const uint16_t* frame = s.q.separate_blocks ? static_cast<const uint16_t*>(s.q.blocks[f])
+                                                  : static_cast<const uint16_t*>(s.q.matrix) + f * plane;
+      wrong += inten.m.matrix[f * n + i] != frame[at];
+    }
+  EXPECT_EQ(wrong, 0);
+}
+
 }  // namespace
 
 }  // namespace white_light_reload_test
