@@ -398,17 +398,27 @@ int AppPatternHost::moveCorrected(PosAryRec& r, const PatCorrections& c) {
   uint32_t mask = sc_->getCoordSys() == SC_POLAR ? 33u : 3u;
   if (c.dx != 0) r.coords[SC_X] += c.dx;
   if (c.dy != 0) r.coords[SC_Y] += c.dy;
-  // Focus and tilt move from where those axes stand now.
+  // Focus moves from where its axis stands now; roll and pitch too when their axis moves to
+  // absolute positions (the correction, in degrees, in the stage's angle unit), and by the
+  // correction itself when it moves by relative steps (mode 0).
+  const StageAxisInfo& info = sc_->stageInfo();
+  const int32_t angUnit = sc_->getAngUnit();
+  const float perDegree = angUnit && angUnit != 33 ? float(1.0 / convert_angle_units(1.0, angUnit, 33)) : 1.0f;
   const struct {
     int slot;
-    float d;
-  } relative[] = {{SC_Z, c.dz}, {SC_R, c.droll}, {SC_P, c.dpitch}};
-  for (const auto& a : relative) {
+    float d, factor;
+  } corrections[] = {{SC_Z, c.dz, 1.0f}, {SC_R, c.droll, perDegree}, {SC_P, c.dpitch, perDegree}};
+  for (const auto& a : corrections) {
     if (a.d == 0) continue;
-    float at = kScNotSet;
-    moveMessage_ = app_asks::taken(sc_->getCoordIntoAxisNdx(&at, a.slot));
-    if (!moveMessage_.empty()) return ERR_MC_MISC;
-    r.coords[a.slot] = at + a.d;
+    const int axis = info.axis[a.slot];
+    const bool relative = a.slot != SC_Z && info.mc && axis >= 0 && axis < kMcAxes && info.mc->axis[axis].mode == 0;
+    float at = 0;
+    if (!relative) {
+      at = kScNotSet;
+      moveMessage_ = app_asks::taken(sc_->getCoordIntoAxisNdx(&at, a.slot));
+      if (!moveMessage_.empty()) return ERR_MC_MISC;
+    }
+    r.coords[a.slot] = relative ? a.d : at + a.d * a.factor;
     mask |= 1u << a.slot;
   }
   if (mask == 3u || mask == 33u) return moveTo(r.coords);

@@ -172,11 +172,15 @@ void app_pattern_set_defaults(ScPatternSetup& s, SCMgr* sc, int32_t linUnit, int
 // A position of a pattern (X and Y, or X and T, in its own units) in the stage's units and
 // coordinate system; false when its X is not set.
 bool app_pattern_origin_on_stage(const ScFreePos& o, const ScPatStage& st, float* out);
+// The pattern's full check before a move or a rerun: "" or the refusal's text.
+using AppPatternCheck = std::function<std::string()>;
 // Runs the pattern from its start, or continues an interrupted run: nil or the failure's text.
-rt::CharString* app_pattern_run(App* app, SCMgr* sc, AppPatternState& p, bool continuing);
+// Each pass of the automatic retry is checked by `check` first; its refusal ends the retry.
+rt::CharString* app_pattern_run(App* app, SCMgr* sc, AppPatternState& p, bool continuing, const AppPatternCheck& check = {});
 // Moves to a map point and performs the operation there ("" or the failure); an interrupted run
-// is marked completed first only when the user agrees, otherwise nothing moves.
-std::string app_pattern_goto_grid_pt(App* app, SCMgr* sc, AppPatternState& p, uint32_t mapPt);
+// is marked completed first only when the user agrees, otherwise nothing moves. Then `check`
+// must pass, or its text is answered and nothing moves.
+std::string app_pattern_goto_grid_pt(App* app, SCMgr* sc, AppPatternState& p, uint32_t mapPt, const AppPatternCheck& check = {});
 // Whether the pattern may change: yes when no run is interrupted, else the user's answer (a change
 // ends the interrupted run and clears its statuses).
 bool app_pattern_ok_to_change(App* app, SCMgr* sc, AppPatternState& p);

@@ -23,6 +23,7 @@
 #include "model/startup/abort_check.h"
 #include "toolkit/dialogs/dialog.h"
 #include "toolkit/dialogs/msg_box.h"
+#include "toolkit/layers/layer.h"
 #include "runtime/char_string.h"
 #include "units/unit_functions.h"
 
@@ -122,6 +123,7 @@ class AppAlignHost : public ScAlignHost {
     }
     return text;
   }
+  void openEditor() override { app_->openSCPatternEditor(); }
   bool newOrigin = false;
 
  private:
@@ -174,7 +176,7 @@ class PatternRunSequenceFlag {
 };
 }  // namespace
 
-rt::CharString* app_pattern_run(App* app, SCMgr* sc, AppPatternState& p, bool continuing) {
+rt::CharString* app_pattern_run(App* app, SCMgr* sc, AppPatternState& p, bool continuing, const AppPatternCheck& check) {
   if (!sc) return nullptr;
   const PatternRunSequenceFlag sequence;
   if (p.desc.type == SC_PAT_NONE) {
@@ -221,6 +223,9 @@ rt::CharString* app_pattern_run(App* app, SCMgr* sc, AppPatternState& p, bool co
     // The retry keeps the inclusion map in the working directory while it runs.
     text = sc_pat_auto_retry(p.desc, p.statuses, mode, passes, host.outOfLimitsChar(), "myPAtpos.tmp",
                              [&](ScPatternDesc& d, std::string& st) {
+                               if (check) {
+                                 if (std::string why = check(); !why.empty()) return why;
+                               }
                                int32_t index = -1;
                                return app_run_stage_pattern(app, sc, d, &index, s, &host, nullptr, &st, o);
                              });
@@ -243,7 +248,7 @@ ScPatternDesc* app_stand_in_pattern(App* app, rt::Object* stageControlMgr) {
   return &p.desc;
 }
 
-std::string app_pattern_goto_grid_pt(App* app, SCMgr* sc, AppPatternState& p, uint32_t mapPt) {
+std::string app_pattern_goto_grid_pt(App* app, SCMgr* sc, AppPatternState& p, uint32_t mapPt, const AppPatternCheck& check) {
   if (!sc) return "";
   AppPatternHost host(app, sc);
   host.statusHook = p.statusHook;
@@ -252,6 +257,9 @@ std::string app_pattern_goto_grid_pt(App* app, SCMgr* sc, AppPatternState& p, ui
     if (!host.decide(" The pattern has not completed. \n Do you want to mark it completed ? ", &escaped) || escaped)
       return "";
     p.posAryIndex = -1;
+  }
+  if (check) {
+    if (std::string why = check(); !why.empty()) return why;
   }
   const ScPatStage stage{uint8_t(sc->getCoordSys()), sc->getLinUnit(), sc->getAngUnit()};
   float origin[kScSlots];
@@ -294,10 +302,13 @@ bool app_pattern_align(App* app, SCMgr* sc, AppPatternState& p) {
   // Without an editor the results are shown in the pattern's own units.
   const ScAlignUnits units{stage.linUnit, d.linUnit ? d.linUnit : stage.linUnit, d.angUnit ? d.angUnit : 33};
   AppAlignHost host(app, sc, origin);
+  // The intro offers the editor only when its window is not showing already.
+  rt::Object* editor = app->stage().patternEditor;
+  const bool editorVisible = editor && editor->isKindOf(Layer::staticClass()) && static_cast<Layer*>(editor)->visible();
   const bool rect = d.type == SC_PAT_RECT && sc_pat_num_align(d) < 2;
   ScAlignResult r;
   if (rect) {
-    r = sc_rect_align({d.numRowsOrCircles, d.numColsOrRadials, d.rectOriginLoc, false}, units, host);
+    r = sc_rect_align({d.numRowsOrCircles, d.numColsOrRadials, d.rectOriginLoc, editorVisible}, units, host);
   } else {
     std::vector<ScAlignPt> nominal;
     ScPatArrays a;
@@ -306,7 +317,7 @@ bool app_pattern_align(App* app, SCMgr* sc, AppPatternState& p) {
       nominal.push_back(ScAlignPt{a.align->recs[i].coords[SC_X], a.align->recs[i].coords[SC_Y]});
     const double rotDeg = d.angUnit && d.angUnit != 33 ? convert_angle_units(d.rotation, d.angUnit, 33) : d.rotation;
     if (!host.showCross()) return error(messageText(errorNumToMessage(320)));
-    r = sc_generic_align(nominal, ScAlignPt{origin[SC_X], origin[SC_Y]}, rotDeg, false, units, host);
+    r = sc_generic_align(nominal, ScAlignPt{origin[SC_X], origin[SC_Y]}, rotDeg, editorVisible, units, host);
   }
   // An origin taken from the stage stands even when the alignment goes no further.
   if (host.newOrigin) {

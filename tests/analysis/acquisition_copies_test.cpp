@@ -83,7 +83,7 @@ TEST(AcquisitionCopies, QueueBucketsIntoFramesKeepTheSaturationRule) {
     ASSERT_EQ(mt_copy_fb_bucket_to_ac(&q.f, &stored.m, 1, false), 0);
     EXPECT_EQ(stored.m.matrix[(1 - q.f.stored.y) * q.f.stored.width + (1 - q.f.stored.x)], 4094);
     // Refusals in their order, the frames unchanged.
-    AcOwner other = frames({1, 1, 4, 2}, 1, 9);
+    AcOwner other = frames({6, 1, 4, 2}, 1, 9);
     EXPECT_EQ(mt_copy_fb_bucket_to_ac(&q.f, &other.m, 0, false), ERR_WINDOWS_MISMATCHED);
     AcOwner four = frames(w, 4, 9);
     EXPECT_EQ(mt_copy_fb_bucket_to_ac(&q.f, &four.m, 0, false), ERR_PARAM_OUT_OF_RANGE);

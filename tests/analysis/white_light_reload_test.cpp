@@ -642,6 +642,68 @@ TEST_F(Reload, IntensityFramesReleasedAndNothingLeftOrDeleted) {
   EXPECT_EQ(TempDir::entries_of(dir_ / "diag"), std::vector<std::string>{"repaired.swl"});
 }
 
+// A reload that skips the analysis still finishes the intensity frames: those outside the scan's
+// mask are no intensity (0xFFFF), the others as the unmasked reload gives them.
+TEST_F(Reload, SkippingTheAnalysisStillMasksTheIntensityFrames) {
+  Scan s(dir_, "tilt");
+  const windowInfo& w = s.q.window;
+  MaskOwner left(w);
+  ASSERT_EQ(left.alloc(), 0);
+  left.m.bits = 1;
+  std::memset(left.m.matrix, 0, size_t(left.m.size));
+  const windowInfo half{w.x, w.y, int16_t(w.width / 2), w.height};
+  ASSERT_EQ(mt_set_mask_window(&left.m, &half, 1), 0);
+  s.write(1, 1, 1, 1, &left.m);
+  AcOwner plain, masked;
+  for (int m : {0, 1}) {
+    swliLoadParms r = settings(AC_FDA_RES_NONE);
+    r.remove_fringes = 0;
+    r.skip_fda = 1;
+    r.mask_ac_mat = m;
+    DataOwner out;
+    ASSERT_EQ(reload(s, &r, &out, nullptr, nullptr, m ? &masked.m : &plain.m), 0) << log_;
+  }
+  ASSERT_EQ(masked.m.n_frames, plain.m.n_frames);
+  ASSERT_GT(masked.m.n_frames, 0);
+  const int64_t n = s.pixels();
+  int64_t wrong = 0, kept = 0;
+  for (int32_t f = 0; f < masked.m.n_frames; ++f)
+    for (int64_t i = 0; i < n; ++i) {
+      const bool in = i % w.width < w.width / 2;
+      const uint16_t v = masked.m.matrix[f * n + i];
+      wrong += v != (in ? plain.m.matrix[f * n + i] : uint16_t(0xFFFF));
+      kept += in && v != 0xFFFF;
+    }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_GT(kept, 0) << "the frames inside the mask hold intensities";
+}
+
+// The intensity stack of a whole 12-bit scan: every sample as the scan holds it, and the range
+// of two-byte frames, 65535.
+TEST_F(Reload, AWholeTwelveBitScansStackKeepsItsSamples) {
+  Scan s(dir_, "gentle12");
+  ASSERT_EQ(s.q.elem_size, 2);
+  AcOwner inten;
+  swliLoadParms r = settings(AC_FDA_RES_NONE);
+  r.remove_fringes = 0;
+  r.skip_fda = 1;
+  r.qsize = s.info.n_frames;
+  DataOwner out;
+  ASSERT_EQ(reload(s, &r, &out, nullptr, nullptr, &inten.m), 0) << log_;
+  EXPECT_EQ(inten.m.range, 65535);
+  ASSERT_EQ(inten.m.n_frames, s.info.n_frames);
+  const int64_t n = s.pixels(), plane = int64_t(s.q.stored.width) * s.q.stored.height;
+  int64_t wrong = 0;
+  for (int32_t f = 0; f < inten.m.n_frames; ++f)
+    for (int64_t i = 0; i < n; ++i) {
+      const int64_t at = (i / s.q.window.width) * s.q.stored.width + i % s.q.window.width;
+      const uint16_t* frame = s.q.separate_blocks ? static_cast<const uint16_t*>(s.q.blocks[f])
+                                                  : static_cast<const uint16_t*>(s.q.matrix) + f * plane;
+      wrong += inten.m.matrix[f * n + i] != frame[at];
+    }
+  EXPECT_EQ(wrong, 0);
+}
+
 }  // namespace
 
 }  // namespace white_light_reload_test

@@ -679,6 +679,25 @@ TEST(FtpZeroGage, ARunRecordsTheZeroGageAndPutsEverythingBack) {
   EXPECT_NE(r.cap.text().find("FTP motion without the user: coordinate axis"), std::string::npos);
 }
 
+// With "Sys Err Dir:" naming a folder, the zero gage's system error map goes there, where the
+// acquisition's subtraction then reads it; nothing lands in the working directory.
+TEST(FtpZeroGage, TheSystemErrorMapGoesToTheSysErrDir) {
+  ZeroGageRig r;
+  TempDir cal;
+  auto* dir = dynamic_cast<StrPC*>(r.app->valueCellWithIdent("P_SYS_ERR_DIR"));
+  ASSERT_NE(dir, nullptr);
+  dir->string(cal.path().c_str());
+  // The zero gage's own settings name the same folder.
+  rt::CharString* e = r.app->saveSettingsTo("ZeroGage35.set");
+  ASSERT_EQ(e, nullptr) << e->str();
+  ASSERT_EQ(r.zeroGage(), "") << r.cap.text();
+  EXPECT_GT(TempDir::read(cal / "syserr.dat").size(), 0u);
+  EXPECT_NE(::access("syserr.dat", F_OK), 0) << "not in the working directory";
+  rt::CharString* m = r.app->setSysErrMat(r.si, nullptr);
+  EXPECT_EQ(m, nullptr) << (m ? m->str() : "");
+  if (m) m->free();
+}
+
 TEST(FtpZeroGage, AFailureLeavesTheRecordSettingsAndStageAsTheyWere) {
   struct Case {
     const char* name;

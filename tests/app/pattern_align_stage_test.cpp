@@ -3,6 +3,7 @@
 // answers the dialogs with keys; the aligned pattern then runs over the points the user showed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <memory>
@@ -13,6 +14,10 @@
 #include "app/app_host.h"
 #include "app/app_pattern_host.h"
 #include "core/sys_info.h"
+#include "runtime/class_def.h"
+#include "toolkit/controls/button.h"
+#include "toolkit/layers/layer_group.h"
+#include "toolkit/dialogs/dialog.h"
 #include "toolkit/dialogs/msg_box.h"
 #include "toolkit/modal_script.h"
 #include "stage_rig.h"
@@ -194,3 +199,74 @@ TEST_F(PatternAlignStage, APauseGoesOnWithReturnAndAbortsWithEscape) {
 }
 
 }  // namespace
+
+namespace pattern_align_stage_test {
+
+// The aspects the application announces to its dependents.
+class AlignNoticeListener : public rt::Object {
+  TS_OBJECT(AlignNoticeListener)
+ public:
+  void updateBecause(rt::Object*, rt::Sel aspect) override { heard.push_back(aspect.name()); }
+  std::vector<std::string> heard;
+};
+TS_CLASS(AlignNoticeListener, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS());
+
+namespace {
+
+// The introduction's " Edit Pattern " button opens the editor window through the application,
+// for the Rect dialogs and the generic alignment with no positions and with two; while the
+// editor window shows, the introduction does not offer it.
+TEST_F(PatternAlignStage, TheIntroOffersTheEditorOnlyWhileItIsHidden) {
+  Rig& r = *rig;
+  const std::string rect = "Type Rect\nNumRows 1\nNumCols 2\nRowSpc 1\nColSpc 10\nOperation None\nBeginMap\n";
+  const std::string patterns[] = {rect + "11\nEndMap\n", rect + "33\nEndMap\n",
+                                  "Type FreeRect\nOperation None\nBeginCoords\n0, 0\n25.4, 0\nEndCoords\nBeginMap\n11\nEndMap\n"};
+  auto* l = rt::make<AlignNoticeListener>();
+  r.app->addDependent(l);
+  for (bool showing : {false, true}) {
+    rt::Object* e = r.app->createSCPatternEditor();
+    ASSERT_TRUE(e && e->isKindOf(Layer::staticClass()));
+    auto* w = static_cast<Layer*>(e);
+    if (showing) {
+      w->attachTo(baseLayer);
+      w->show();
+    }
+    ASSERT_EQ(w->visible() != 0, showing);
+    for (const std::string& text : patterns) {
+      SCOPED_TRACE(testing::Message() << showing << " " << text);
+      load(r, text);
+      std::vector<std::string> labels;
+      then([&] {
+        Dialog* box = layertest::shown_front<Dialog>();
+        LayerGroup* g = box ? box->buttonGroup() : nullptr;
+        Button* edit = nullptr;
+        for (uint32_t i = 0; g && i < g->frontLayerCount(); ++i) {
+          auto* b = static_cast<Button*>(g->frontLayerAtIndex(i));
+          labels.push_back(b->str() ? b->str() : "");
+          if (labels.back() == " Edit Pattern ") edit = b;
+        }
+        if (edit) {
+          clickNow(edit->center());
+        } else {
+          screen.press(win::VK_ESCAPE);
+        }
+      });
+      l->heard.clear();
+      r.app->userAlignSCPattern();
+      const bool offered = std::find(labels.begin(), labels.end(), " Edit Pattern ") != labels.end();
+      EXPECT_EQ(offered, !showing) << testing::PrintToString(labels);
+      const bool opened = std::find(l->heard.begin(), l->heard.end(), "openSCPatternEditor") != l->heard.end();
+      EXPECT_EQ(opened, !showing) << "the editor is opened by its button";
+    }
+    if (showing) {
+      w->erase();
+      w->removeFromBackLayer();
+    }
+  }
+  r.app->removeDependent(l);
+  l->free();
+}
+
+}  // namespace
+
+}  // namespace pattern_align_stage_test

@@ -22,7 +22,9 @@
 #include "app/pattern/sc_pattern.h"
 #include "app/pattern/sc_pattern_editor.h"
 #include "app/pattern/sc_pos_list.h"
+#include "core/errors.h"
 #include "hardware/sc_position.h"
+#include "instrument/motion/motion.h"
 #include "runtime/ord_cltn.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/label_value.h"
@@ -322,6 +324,82 @@ TEST_F(PatternEditorTest, TheStageAxesAndAPolarOriginByName) {
   p->perform(rt::sel<"setLoadX:">, 3.0);
   EXPECT_FLOAT_EQ(float(p->perform(rt::sel<"getOriginX">).dbl()), 0.0f);
   EXPECT_FLOAT_EQ(float(p->perform(rt::sel<"getLoadX">).dbl()), 3.0f);
+}
+
+// The axes each stage needs before a pattern is looked at: a Cartesian stage X and Y, a polar
+// one X and T. The description's own fault is the answer only where the axes are right.
+TEST_F(PatternEditorTest, TheAxesEachKindOfStageNeeds) {
+  const struct {
+    const char* axes;
+    const char* answer;
+  } rows[] = {{"[axis X]\n[axis Y]\n", " Invalid pattern secondary rows or circles "},
+              {"[axis X]\n[axis Z]\n", " Invalid set of axes. "},
+              {"[axis X]\n[axis T]\n", " Invalid pattern secondary rows or circles "},
+              {"[axis T]\n[axis Z]\n", " Invalid set of axes. "}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.axes);
+    ASSERT_EQ(rig->configure(r.axes), "");
+    rig->home();
+    load("Type Rect\nNumRows 1\nNumCols 3\nRowSpc 10\nColSpc 25.4\nRectOriginLoc UpperLeft\nOperation None\n");
+    rt::Object* p = ed->getPattern();
+    ASSERT_NE(p, nullptr);
+    p->perform(rt::sel<"setSecNumRows:">, 1);
+    EXPECT_EQ(Rig::answer(static_cast<rt::CharString*>(p->perform(rt::sel<"validateState">).obj())), r.answer);
+  }
+}
+
+// A Goto of a pattern its full check refuses leaves the stage where it is, and says why: the
+// origin button with a faulty description, and a grid point of the status window before the
+// origin is set.
+TEST_F(PatternEditorTest, AGotoOfAnInvalidPatternDoesNotMove) {
+  load("Type Rect\nNumRows 1\nNumCols 3\nRowSpc 10\nColSpc 25.4\nRectOriginLoc UpperLeft\nOperation None\n");
+  ASSERT_EQ(ed->createPosStatusVw(), nullptr);
+  ASSERT_NE(ed->getPosStatusVw(), nullptr);
+  std::string text;
+  answer(&text, win::VK_RETURN);
+  rig->log();
+  EXPECT_EQ(ed->getPosStatusVw()->gotoGridPt((1u << 16) | 0u), " The Pattern origin is not set. ");
+  EXPECT_EQ(rig->log().find("Move "), std::string::npos) << "nothing moved";
+  rig->sim.control("position", 0, 0.5 * kCountsPerInch);
+  ed->userPushed(ed->button(E::kSetOriginBtn));
+  rig->sim.control("position", 0, 0);
+  ed->getPattern()->perform(rt::sel<"setSecNumRows:">, 1);
+  text.clear();
+  answer(&text, win::VK_RETURN);
+  rig->log();
+  ed->userPushed(ed->button(E::kGotoOriginBtn));
+  EXPECT_EQ(text, " Invalid pattern secondary rows or circles ");
+  EXPECT_EQ(rig->log().find("Move "), std::string::npos) << "nothing moved";
+}
+
+namespace {
+int refuse_mode(mcInfo*, int, int) { return ERR_MC_MISC; }
+}  // namespace
+
+// Goto Origin and Goto Load first put the controller in its move mode; a controller that refuses
+// it is not moved, and no message is shown.
+TEST_F(PatternEditorTest, GotoOriginAndLoadSetTheMoveModeFirst) {
+  rig->sim.control("position", 0, 0.5 * kCountsPerInch);
+  ed->userPushed(ed->button(E::kSetOriginBtn));
+  ed->userPushed(ed->button(E::kSetLoadBtn));
+  rig->sim.control("position", 0, 0);
+  for (int button : {int(E::kGotoOriginBtn), int(E::kGotoLoadBtn)}) {
+    SCOPED_TRACE(button);
+    rig->log();
+    ed->userPushed(ed->button(button));
+    const std::string log = rig->log();
+    const size_t mode = log.find("SetMoveMode"), move = log.find("Move X 50000");
+    EXPECT_NE(move, std::string::npos) << log;
+    EXPECT_LT(mode, move) << log;
+    rig->sim.control("position", 0, 0);
+    const auto kept = mc_driver_table.set_mode;
+    mc_driver_table.set_mode = refuse_mode;
+    rig->log();
+    ed->userPushed(ed->button(button));
+    mc_driver_table.set_mode = kept;
+    EXPECT_EQ(rig->log().find("Move X"), std::string::npos) << "nothing moved";
+    EXPECT_EQ(layertest::shown_front<MsgBox>(), nullptr) << "no message";
+  }
 }
 
 // A polar stage labels radius and angle; an origin's radius is always 0, whatever is typed.
@@ -803,6 +881,27 @@ TEST_F(PositionListTest, ThePositionEditorTakesCoordinatesWithinItsRange) {
     EXPECT_FLOAT_EQ(row(0)->position().coords[SC_X], std::strtof(typed, nullptr));
     EXPECT_FLOAT_EQ(row(0)->position().coords[SC_Y], 3);
   }
+}
+
+// The position editor's window menu, under its title, holds the one entry "Close", which closes it.
+TEST_F(PositionListTest, ThePositionEditorsMenuIsCloseAlone) {
+  list->addPositionCoords(std::vector<double>{1}.data(), std::vector<double>{2}.data(), 1, 19, 1);
+  list->select(row(0));
+  list->selectionModify();
+  SCPosEdit* pe = row(0)->posEdit();
+  ASSERT_NE(pe, nullptr);
+  Menu1* menu = pe->defaultMenu();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_STREQ(menu->str(), "Position Editor");
+  rt::OrdCltn* entries = menu->children();
+  ASSERT_EQ(entries ? entries->size() : 0u, 1u);
+  auto* close = static_cast<Menu*>(entries->at(0));
+  EXPECT_STREQ(close->str(), "Close");
+  EXPECT_EQ(close->receiver(), pe);
+  const rt::Sel op = close->selector();
+  menu->free();
+  pe->perform(op);
+  EXPECT_EQ(row(0)->posEdit(), nullptr) << "the entry closes the editor";
 }
 
 TEST_F(PositionListTest, APolarPositionEditorShowsRadiusAndAngle) {

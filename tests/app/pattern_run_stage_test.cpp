@@ -1024,3 +1024,44 @@ TEST(PatternRunStage, ARunRaisesTheSequenceAndUnattendedFlagsForItsLength) {
 }
 
 }  // namespace
+
+namespace pattern_run_stage_test {
+namespace {
+
+using namespace stage_rig;
+
+// The roll and pitch corrections of the next move: an axis in absolute mode goes to where it
+// stands plus the correction, one in relative mode (0) is commanded the correction itself.
+TEST(PatternRunStage, RollAndPitchCorrectionsFollowTheirAxisMode) {
+  const struct {
+    int mode;
+    float droll, dpitch;
+    double roll, pitch;  // degrees commanded
+  } cases[] = {{1, 0.1f, -0.2f, 1.54, -2.0}, {0, 0.1f, -0.2f, 0.1, -0.2}, {0, 0.1f, 0, 0.1, -1.8}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    Rig r;
+    r.configure();
+    r.home();
+    set_positions(r);
+    AppPatternHost host(r.app, r.sc);
+    for (int slot : {SC_R, SC_P}) r.mc()->axis[r.sc->stageInfo().axis[slot]].mode = c.mode;
+    PosAryRec rec{};
+    for (float& v : rec.coords) v = kScNotSet;
+    rec.coords[SC_X] = 0.3175f, rec.coords[SC_Y] = -0.5f;
+    PatCorrections k{};
+    k.droll = c.droll, k.dpitch = c.dpitch;
+    r.log();
+    ASSERT_EQ(host.moveCorrected(rec, k), 0) << host.moveMessage();
+    const std::string log = r.log();
+    EXPECT_NEAR(rec.coords[SC_R], c.roll, 1e-5);
+    if (c.dpitch != 0) {
+      EXPECT_NEAR(rec.coords[SC_P], c.pitch, 1e-5);
+    }
+    EXPECT_NE(log.find("Move R " + std::to_string(std::lround(c.roll * 1000))), std::string::npos) << log;
+    EXPECT_EQ(log.find("Move P ") != std::string::npos, c.dpitch != 0) << log;
+  }
+}
+
+}  // namespace
+}  // namespace pattern_run_stage_test

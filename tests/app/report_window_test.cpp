@@ -17,6 +17,7 @@
 #include "app_windows.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
+#include "model/startup/remote_control.h"
 #include "runtime/archive/ascii_filer.h"
 #include "runtime/class.h"
 #include "runtime/id_array.h"
@@ -428,7 +429,8 @@ TEST_F(ReportWindow, LoggingCreatesDirectoriesAndRunsThePostLogCommandAfterClosi
 }
 
 // The notice box stays up at least 0.3 s, so a logging that shows it waits on the timer; while a
-// pattern runs or a remote client has turned messages off there is no box and no wait.
+// pattern runs, a remote client has turned messages off or a remote client controls the program
+// there is no box and no wait.
 namespace report_window_test {
 double notice_clock_s = 0;
 int32_t notice_slept_ms = 0;
@@ -448,11 +450,21 @@ TEST_F(ReportWindow, LoggingShowsItsNoticeOnlyWhileNoticesAreOn) {
                         },
                         nullptr};
   timer_set_hooks(&fake);
-  for (const int off : {0, 1}) {
-    noticesOff = off;
+  trc_set_protocol_sequence("ncalrpc");
+  trc_set_endpoint(("report-notice-" + std::to_string(getpid())).c_str());
+  for (const int way : {0, 1, 2}) {  // notices on, notices off, a remote client in control
+    SCOPED_TRACE(way);
+    const bool off = way != 0;
+    noticesOff = way == 1;
+    if (way == 2) {
+      ASSERT_EQ(setRemoteControlState(kRemoteActive), 0);
+    }
     notice_slept_ms = 0;
     cfg->logReport();
     noticesOff = 0;
+    if (way == 2) {
+      EXPECT_EQ(setRemoteControlState(kRemoteOff), 0);
+    }
     EXPECT_EQ(app->errorNum(), 0);
     if (off) {
       EXPECT_EQ(notice_slept_ms, 0);

@@ -205,10 +205,11 @@ TEST_F(MicroLynxPanel, MotionEndingsGiveTheJoystickBack) {
        kGoto,
        [](Bench& b) { b.rig.ml.zstop_enabled = true, b.rig.ml.zstop_at = 1000; }, 152, true, 0},
       {"a move aborted at the third poll", kGoto, [](Bench&) { g_abort_at = 3; }, 916, true, 4},
-      {"a move that never ends: stopped after its polls", kGoto, [](Bench& b) { b.rig.ml.never_idle = true; },
-       1357, true, 4},
-      {"a home that never ends: stopped after its polls", kHome, [](Bench& b) { b.rig.ml.home_seconds = 1e6; },
-       1357, true, 4},
+      {"a move of 300 polls and more is followed to its end", kGoto, [](Bench& b) { b.rig.ml.speed = 5000 / 240.0; }, 0,
+       true, 0},
+      // The wait ends without stopping the search; the controller, still homing, keeps the axis.
+      {"a home still running after its polls is left to run", kHome, [](Bench& b) { b.rig.ml.home_seconds = 1e6; },
+       1333, true, 0},
       {"a home aborted at the second poll", kHome, [](Bench&) { g_abort_at = 2; }, 916, true, 4},
       {"a home with the Z-stop enabled", kHome, [](Bench& b) { b.rig.ml.zstop_enabled = true; }, 1331, true, 0},
       {"a joystick that will not let go", kGoto, [](Bench& b) { b.rig.ml.joystick_stuck = true; }, 1332, false, 0},
@@ -232,11 +233,14 @@ TEST_F(MicroLynxPanel, MotionEndingsGiveTheJoystickBack) {
     } else {
       EXPECT_EQ(b.sent("HOST_DIS"), gives);
     }
-    if (r.message == 1357) {
-      // The bounds: a move polls its motion flag, a home its motion and home flags, 100 times.
-      const int polls = r.op == kGoto ? MicroLynxDC::kMovePolls : 100;
-      if (r.op == kGoto) EXPECT_EQ(b.sent("Print MVG") - mvg, polls);
-      else EXPECT_EQ(b.sent("Print HM_SET") - homed, polls);
+    if (r.message == 0 && r.op == kGoto) {
+      // A move polls its motion flag, 500 ms apart, for as long as it runs.
+      EXPECT_GE(b.sent("Print MVG") - mvg, 300);
+      EXPECT_NEAR(b.rig.ml.position, 5000, 1);
+    }
+    if (r.op == kHome && r.message == 1333) {
+      // A home polls its motion and home flags 100 times at most.
+      EXPECT_EQ(b.sent("Print HM_SET") - homed, 100);
     }
   }
 }

@@ -195,7 +195,8 @@ TEST_F(SliderMap, QuadricShapes) {
 
 // On a three-rail slider "Crown 2" is the crown of the outer rails alone over their own length:
 // the same quadric (y2 = -2), the outer rails over rows 5-34 and a centre rail over all 40 rows,
-// so the crown is 2 x 40^2 / 4 and "Crown 2" 2 x 30^2 / 4.
+// so the crown is 2 x 40^2 / 4 and "Crown 2" 2 x 30^2 / 4. Where "Crown 2" is not asked for, it
+// is the crown.
 TEST_F(SliderMap, CrownTwoOfAThreeRailSlider) {
   const auto z = [](int x, int y) { return -double((x - 30) * (x - 30) + 2 * (y - 20) * (y - 20) - (x - 30) * (y - 20)); };
   make(z);
@@ -207,6 +208,10 @@ TEST_F(SliderMap, CrownTwoOfAThreeRailSlider) {
       if (x >= 25 && x < 35) code = 136, v = int32_t(std::lround(z(x, y)));
     }
   source->type_ = 1;
+  cell->process();
+  ASSERT_EQ(cell->dataValid(), 1);
+  EXPECT_NEAR(cell->shape_[MHSliderDC::kCrown], 2 * 40.0 * 40 / 4, 1e-6);
+  EXPECT_EQ(cell->shape_[MHSliderDC::kCrown2], cell->shape_[MHSliderDC::kCrown]) << "not asked for";
   need("D_CROWN_2");
   cell->process();
   ASSERT_EQ(cell->dataValid(), 1);

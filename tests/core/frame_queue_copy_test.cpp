@@ -47,7 +47,7 @@ TEST(FrameQueueCopy, OneBucketUnderTheRecordsWindow) {
   } cases[] = {{0, false}, {2, false}, {1, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bucket);
-    ASSERT_EQ(fb_get_frame(&q.f, &a, c.bucket, c.keep), 0);
+    ASSERT_EQ(mt_copy_fb_bucket_to_ac(&q.f, &a, c.bucket, c.keep), 0);
     for (int y = 0; y < 2; ++y)
       for (int x = 0; x < 3; ++x) {
         const int X = 5 + x, Y = 1 + y;
@@ -55,20 +55,20 @@ TEST(FrameQueueCopy, OneBucketUnderTheRecordsWindow) {
         EXPECT_EQ(a.matrix[y * 3 + x], want) << X << ", " << Y;
       }
   }
-  EXPECT_EQ(fb_get_frame(&q.f, &a, 3, false), ERR_PARAM_OUT_OF_RANGE);
-  EXPECT_EQ(fb_get_frame(&q.f, &a, -1, false), ERR_PARAM_OUT_OF_RANGE);
+  EXPECT_EQ(mt_copy_fb_bucket_to_ac(&q.f, &a, 3, false), ERR_PARAM_OUT_OF_RANGE);
+  EXPECT_EQ(mt_copy_fb_bucket_to_ac(&q.f, &a, -1, false), ERR_PARAM_OUT_OF_RANGE);
   const windowInfo outside = W(6, 1, 3, 2);
   ASSERT_EQ(dm_resize_ac(&a, &outside, 1, 0), 0);
-  EXPECT_EQ(fb_get_frame(&q.f, &a, 0, false), ERR_WINDOWS_MISMATCHED);
+  EXPECT_EQ(mt_copy_fb_bucket_to_ac(&q.f, &a, 0, false), ERR_WINDOWS_MISMATCHED);
   q.f.elem_size = 0;
-  EXPECT_EQ(fb_get_frame(&q.f, &a, 0, false), ERR_BAD_PARAM);
+  EXPECT_EQ(mt_copy_fb_bucket_to_ac(&q.f, &a, 0, false), ERR_BAD_PARAM);
   q.f.elem_size = 1;
   dm_free_ac(&a);
 }
 
 // Whole queues of both sample sizes under a sub-window starting at an odd column with rows of
 // odd length, the samples next to the saturation level included: each copied sample is the
-// queue's own or, at or above 2^resolution - 1, the replacement the caller chose.
+// queue's own, or 0xFFFF at or above 2^resolution - 1 unless the caller keeps saturated samples.
 TEST(FrameQueueCopy, EveryBucketUnderAnOddSubWindow) {
   const struct {
     int32_t size, res;
@@ -106,13 +106,41 @@ TEST(FrameQueueCopy, EveryBucketUnderAnOddSubWindow) {
           for (int x = 0; x < aw.width; ++x) {
             const int64_t i = int64_t(aw.y + y - f.stored.y) * f.stored.width + (aw.x + x - f.stored.x);
             const uint32_t v = c.size == 1 ? static_cast<uint8_t*>(f.blocks[b])[i] : static_cast<uint16_t*>(f.blocks[b])[i];
-            const uint32_t want = v >= level ? (keep ? level : 0xFFFFu) : v;
+            const uint32_t want = v >= level && !keep ? 0xFFFFu : v;
             wrong += a.matrix[(b * aw.height + y) * aw.width + x] != want;
           }
       EXPECT_EQ(wrong, 0);
+      EXPECT_EQ(a.range, level);
       dm_free_ac(&a);
       dm_free_fbmat(&f);
     }
+}
+
+// The whole-queue copy refuses in order (window, frames, resolution) and leaves the record alone.
+TEST(FrameQueueCopy, WholeQueueRefusalsAnswerTheirNumbers) {
+  Queue q;
+  acmat a;
+  dm_init_ac(&a);
+  const windowInfo outside = W(6, 1, 3, 2), inside = W(5, 1, 3, 2);
+  const struct {
+    windowInfo w;
+    int16_t frames;
+    int32_t res;
+    int want;
+  } cases[] = {{outside, 1, 8, ERR_WINDOWS_MISMATCHED}, {outside, 4, 0, ERR_WINDOWS_MISMATCHED},
+               {inside, 4, 0, ERR_PARAM_OUT_OF_RANGE}, {inside, 3, 0, ERR_BAD_PARAM}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w.x << " " << c.frames << " " << c.res);
+    ASSERT_EQ(dm_resize_ac(&a, &c.w, c.frames, 0), 0);
+    std::fill(a.matrix, a.matrix + 6 * c.frames, uint16_t(9));
+    a.range = 1;
+    q.f.elem_res = c.res;
+    EXPECT_EQ(mt_copy_fb_to_ac(&q.f, &a, true), c.want);
+    EXPECT_EQ(std::count(a.matrix, a.matrix + 6 * c.frames, uint16_t(9)), 6 * c.frames);
+    EXPECT_EQ(a.range, 1);
+  }
+  q.f.elem_res = 8;
+  dm_free_ac(&a);
 }
 
 }  // namespace

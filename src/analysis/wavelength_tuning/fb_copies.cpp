@@ -34,14 +34,6 @@ int checks(const windowInfo& w, const fbmat* fb, int32_t frames) {
 }
 
 template <typename T>
-void bucket_to_frame(const fbmat* fb, int32_t b, const windowInfo& w, bool keep, uint16_t* out) {
-  const uint32_t max = max_of(fb);
-  const T* in = reinterpret_cast<const T*>(bucket_of(fb, b)) + start_of(w, fb);
-  for (int r = 0; r < w.height; ++r, in += fb->stored.width)
-    for (int c = 0; c < w.width; ++c) *out++ = in[c] < max || keep ? uint16_t(in[c]) : uint16_t(0xFFFF);
-}
-
-template <typename T>
 void frame_to_bucket(const uint16_t* in, const windowInfo& w, fbmat* fb, int32_t b) {
   const uint32_t max = max_of(fb);
   T* out = reinterpret_cast<T*>(bucket_of(fb, b)) + start_of(w, fb);
@@ -50,17 +42,6 @@ void frame_to_bucket(const uint16_t* in, const windowInfo& w, fbmat* fb, int32_t
 }
 
 }  // namespace
-
-int mt_copy_fb_bucket_to_ac(const fbmat* fb, acmat* dst, int32_t bucket, bool keep) {
-  if (int err = checks(dst->window, fb, dst->n_frames)) return err;
-  if (bucket < 0 || bucket >= fb->n_buckets) return ERR_PARAM_OUT_OF_RANGE;
-  if (fb->elem_size < 2)
-    bucket_to_frame<uint8_t>(fb, bucket, dst->window, keep, dst->matrix);
-  else
-    bucket_to_frame<uint16_t>(fb, bucket, dst->window, keep, dst->matrix);
-  dst->range = uint16_t(std::min<uint32_t>(max_of(fb), 0xFFFF));
-  return 0;
-}
 
 int mt_copy_ac_to_fb(const acmat* src, fbmat* fb) {
   if (int err = checks(src->window, fb, src->n_frames)) return err;

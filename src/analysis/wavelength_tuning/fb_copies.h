@@ -3,16 +3,13 @@
 #pragma once
 #include <cstdint>
 
+#include "core/map/frame_modulation.h"
 #include "core/records.h"
 
-// Bucket `bucket` into dst's first frame (dst's window equal to the queue's acquired or stored
-// window, else ERR_WINDOWS_MISMATCHED); a value below max, or every value with keep, is kept,
-// the others become 0xFFFF; dst's range becomes max. ERR_PARAM_OUT_OF_RANGE for a bucket the
-// queue does not hold or a record with more frames than the queue has buckets, ERR_BAD_PARAM for
-// a queue without resolution.
-[[nodiscard]] int mt_copy_fb_bucket_to_ac(const fbmat* fb, acmat* dst, int32_t bucket, bool keep);
+// Frames from a queue: mt_copy_fb_to_ac and mt_copy_fb_bucket_to_ac (core/map/frame_modulation.h).
 // Each frame of src into the queue's bucket of the same number: values below max as they are
-// (one byte each in an 8-bit queue), every other value as max. Windows as above;
+// (one byte each in an 8-bit queue), every other value as max. src's window equal to the queue's
+// acquired or stored window, else ERR_WINDOWS_MISMATCHED;
 // ERR_PARAM_OUT_OF_RANGE for a queue with fewer buckets than frames, ERR_BAD_PARAM without resolution.
 [[nodiscard]] int mt_copy_ac_to_fb(const acmat* src, fbmat* fb);
 // dst's number of buckets of src (equal acquired and stored windows, src holding that many, else

@@ -243,6 +243,7 @@ int swli_build_intensity(const swliLoadParms* r, const swliInfo* info, acmat* in
   const bool whole = src->qsize >= N;
   if (whole) {
     if (int e = mt_copy_fb_to_ac(src, inten, true)) return e;
+    inten->range = src->elem_size == 1 ? 255 : 65535;
   } else {
     const int32_t Q = src->qsize, half = Q / 2;
     std::fill(inten->matrix, inten->matrix + int64_t(N) * n, uint16_t(0xFFFF));
@@ -510,8 +511,8 @@ struct Loader {
     if (int e = peaks()) return e;
     if (int e = fill()) return e;
     if (int e = place(inten)) return e;
-    if (r.skip_fda) return 0;
-    if (int e = analyse(msk, out)) return e;
+    if (!r.skip_fda)
+      if (int e = analyse(msk, out)) return e;
     // A file named by ac_mat_file is left alone: this load did not write it.
     return finishIntensity(inten);
   }

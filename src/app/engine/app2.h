@@ -522,6 +522,8 @@ class App2 : public App {
   // of the record's instrument switches). The name goes into the record's sys_err_file_name. A
   // failure empties the held map.
   rt::CharString* setSysErrMat(void* sysInfo, acqParms* ap);
+  // Where a system error file of that name lives: the "P_SYS_ERR_DIR" directory.
+  std::string sysErrFilePath(const std::string& name);
   // Diagnostic copies of a phase map (app2_debug_files.cpp): "saveCvData::" writes a wrapped map
   // under a rolling name whose first letter runs A to Z and round again; "saveDebugData:descr:"
   // asks for a name and writes the map with the application's data-file attributes. Failures are

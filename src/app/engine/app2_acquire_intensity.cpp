@@ -80,8 +80,9 @@ int keep_frames(const fbmat& fb, const acmat* frames, const windowInfo& w, int16
     return mt_copy_ac_frames(frames, out);
   }
   if (int e = dm_resize_ac(out, &w, n, 0)) return e;
+  if (int e = mt_copy_fb_to_ac(&fb, out, false)) return e;
   out->range = uint16_t(fullScale);
-  return mt_copy_fb_to_ac(&fb, out, false);
+  return 0;
 }
 
 // The acquiring window's text: an intensity grab says so, the other modes read as a phase or

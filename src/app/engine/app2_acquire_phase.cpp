@@ -105,10 +105,8 @@ int frames_16(const fbmat& fb, acmat* averaged, double fullScale, acmat* copy, a
   if (averaged->matrix) return 0;
   *out = copy;
   int err = dm_resize_ac(copy, &fb.stored, fb.n_buckets, 0);
-  if (!err) {
-    copy->range = uint16_t(fullScale);
-    err = mt_copy_fb_to_ac(&fb, copy, false);
-  }
+  if (!err) err = mt_copy_fb_to_ac(&fb, copy, false);
+  if (!err) copy->range = uint16_t(fullScale);
   return err;
 }
 

@@ -112,6 +112,10 @@ dfAttr* App2::fieldFlatAttrRecord() {
   return a ? a : &calFiles_.ownFieldFlatAttr;
 }
 
+std::string App2::sysErrFilePath(const std::string& name) {
+  return fdlg::joinPath(calibrationDirectory("P_SYS_ERR_DIR"), name);
+}
+
 rt::CharString* App2::setSysErrMat(void* sysInfoRecord, acqParms* ap) {
   const char* given = cell_text(this, "P_SYS_ERR_FILE");
   std::string name = given ? given : "";
@@ -122,7 +126,7 @@ rt::CharString* App2::setSysErrMat(void* sysInfoRecord, acqParms* ap) {
   if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos || name == "." || name == "..")
     return message(" Cannot read system error file %s \n from directory %s ", name.c_str(), dir.c_str());
   if (ap) (void)acq_copy_text(ap->sys_err_file_name, name.c_str());
-  const std::string full = fdlg::joinPath(dir, name);
+  const std::string full = sysErrFilePath(name);
   dfAttr* attr = sysErrAttrRecord();
   CalibrationFiles& cf = calFiles_;
 

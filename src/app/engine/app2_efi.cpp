@@ -172,7 +172,7 @@ int32_t App2::processEFI(void* sys, const windowInfo* acWindow, acmat* acMat, da
     if (!*uiErr && !err) err = sum.alloc(*acWindow, FLT_MAX);
     if (!*uiErr && !err) err = count.alloc(*acWindow, int16_t(0));
     for (int j = 0; !*uiErr && !err && j < ap.phase_avg_cnt; ++j) {
-      err = fb_get_frame(stream, acMat, j, false);
+      err = mt_copy_fb_bucket_to_ac(stream, acMat, j, false);
       if (!err) *uiErr = connect();
       if (!err && !*uiErr) err = mt_accumulate(cnMat, &sum.m, &count.m);
     }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/wavelength_tuning/point_extraction.h"
 #include "app/engine/app2.h"
 #include "core/record_alloc.h"
 #include "core/records.h"
@@ -26,14 +27,13 @@ int32_t slotOf(rt::Object* client, bool windowQuery) {
   return i >= 0 && i < App::kSlots ? i : -1;
 }
 
-// The intensity of the pixel at camera point (x, y) in each of the n frames, into out.
-bool tracePixel(const acmat* ac, int32_t x, int32_t y, uint16_t* out) {
-  const windowInfo& w = ac->window;
-  if (!ac->matrix || x < w.x || y < w.y || x >= w.x + w.width || y >= w.y + w.height) return false;
-  const int64_t frame = int64_t(w.width) * w.height;
-  const int64_t at = int64_t(y - w.y) * w.width + (x - w.x);
-  for (int16_t f = 0; f < ac->n_frames; ++f) out[f] = ac->matrix[f * frame + at];
-  return true;
+// The intensity of the pixel at camera point (x, y) in each of the record's frames, into out;
+// false for a point outside the record's window.
+bool tracePixel(const acmat* ac, int32_t x, int32_t y, double* out) {
+  if (x < INT16_MIN || x > INT16_MAX || y < INT16_MIN || y > INT16_MAX) return false;
+  const int32_t packed = int32_t((uint32_t(uint16_t(y)) << 16) | uint16_t(x));
+  double mean = 0;
+  return mt_pt_trace_ac(ac, packed, 0, ac->n_frames, out, &mean, 0) == 0;
 }
 
 }  // namespace
@@ -81,7 +81,7 @@ App2* App2::getPtTraceAtForClient(int32_t index, rt::Object* client) {
   auto* point = client->perform(rt::sel<"getTraceCoordAt:">, index).as<PointF>();
   const int16_t n = ac->n_frames;
   if (!list || !point || n <= 0 || dm_resize_flt_pnt2_ary(list, n, 0) != 0) return this;
-  std::vector<uint16_t> values(static_cast<size_t>(n));
+  std::vector<double> values(static_cast<size_t>(n));
   const bool ok = tracePixel(ac, int32_t(point->x()), int32_t(point->y()), values.data());
   for (int16_t j = 0; j < n; ++j) list->items[j] = {float(j), ok ? float(values[size_t(j)]) : 65535.f};
   return this;

@@ -4,9 +4,11 @@
 #include <memory>
 
 #include "app/app.h"
+#include "app/app_asks.h"
 #include "core/hooks.h"
 #include "hardware/sc_position.h"
 #include "hardware/stage_control_mgr.h"
+#include "instrument/motion/motion.h"
 #include "model/startup/startup_services.h"
 #include "runtime/char_string.h"
 #include "runtime/class_def.h"
@@ -430,6 +432,9 @@ rt::CharString* SCPattern::gotoPos(const ScFreePos& p, const char* notSet) {
   float c[kScSlots];
   if (!app_pattern_origin_on_stage(p, stage(), c)) return rt::make<rt::CharString>(notSet);
   if (rt::CharString* why = validateState()) return why;
+  // The moves run in the controller's move mode; a controller that will not take it is not moved.
+  mcInfo* mc = sc->stageInfo().mc;
+  if (!mc || mc_driver_table.set_mode(mc, kMcAllAxes, 1) != 0) return nullptr;
   const uint32_t mask = sc->getCoordSys() == SC_POLAR ? 33u : 3u;
   if (rt::CharString* why = sc->gotoCoordsAxesMask(c, mask)) return why;
   if (rt::CharString* why = sc->waitForStop()) return why;
@@ -594,19 +599,19 @@ rt::CharString* SCPattern::getPosArrayIdLen(void* buf, int32_t n) {
 rt::CharString* SCPattern::run() {
   SCMgr* sc = stageControlMgr();
   if (!sc || !app_) return nullptr;
-  return app_pattern_run(app_, sc, state_, false);
+  return app_pattern_run(app_, sc, state_, false, [this] { return app_asks::taken(validateState()); });
 }
 
 rt::CharString* SCPattern::continueRun() {
   SCMgr* sc = stageControlMgr();
   if (!sc || !app_) return nullptr;
-  return app_pattern_run(app_, sc, state_, true);
+  return app_pattern_run(app_, sc, state_, true, [this] { return app_asks::taken(validateState()); });
 }
 
 rt::CharString* SCPattern::gotoGridPt(uint32_t mapPt) {
   SCMgr* sc = stageControlMgr();
   if (!sc || !app_) return nullptr;
-  return pattern_text(app_pattern_goto_grid_pt(app_, sc, state_, mapPt));
+  return pattern_text(app_pattern_goto_grid_pt(app_, sc, state_, mapPt, [this] { return app_asks::taken(validateState()); }));
 }
 
 rt::CharString* SCPattern::gotoIndex(int32_t n, bool full) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/app_asks.h"
 #include "app/app_cell_values.h"
 #include "app/file_manager/file_manager.h"
 #include "app/pattern/sc_pat_map.h"
@@ -297,7 +298,7 @@ rt::CharString* SCPatternEditor::createPosStatusVw() {
   posStatusVw_ = SCPatMapStat::forPattern(curPattern());
   posStatusVw_->setFileManager(fileManager_);
   posStatusVw_->gotoGridPt = [this](uint32_t pt) {
-    std::string why = app_pattern_goto_grid_pt(app_, sc_, curState(), pt);
+    std::string why = app_asks::taken(getPattern()->gotoGridPt(pt));
     if (posStatusVw_) showAll(posStatusVw_);
     if (!why.empty()) Dialog::confirmErrorSTR(Dialog::staticClass(), why.c_str());
     return why;

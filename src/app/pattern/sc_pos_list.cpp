@@ -745,6 +745,12 @@ int SCPosEdit::keyboardEvent() {
   return 1;
 }
 
+Menu1* SCPosEdit::defaultMenu() {
+  auto* menu = static_cast<Menu1*>(Menu::str(Menu1::staticClass(), str()));
+  menu->append(Menu::strSelectorReceiver(Menu1::staticClass(), "Close", rt::sel<"close">, this));
+  return menu;
+}
+
 StdLayer2* SCPosEdit::close() {
   changed(rt::sel<"close">);
   if (visible()) erase();

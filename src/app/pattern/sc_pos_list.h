@@ -146,6 +146,8 @@ class SCPosEdit : public StdLayer2 {
   LabelValueLabel* yField() const { return y_; }
   SCPosEdit* layoutFields();
   int keyboardEvent() override;
+  // The window's menu holds only "Close": the editor is neither moved nor stacked from it.
+  Menu1* defaultMenu() override;
   StdLayer2* close() override;
   void updateBecause(rt::Object* sender, rt::Sel aspect) override;
   void terminate() override;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/app_access.h"
+#include "app/app_asks.h"
 #include "app/app_pattern_host.h"
 #include "app/file_manager/file_manager.h"
 #include "app/pattern/sc_pat_map.h"
@@ -501,7 +502,7 @@ int gotoPatternPosition(const Call& call) {
     state.posAryIndex = -1;  // the run state becomes complete first
     noteRemoteAction("gotopatpos %d", int(n));
     const uint32_t pt = sc_pat_pos_pt_to_map_pt(d, sc_grid_pt(uint32_t(rec.col - 1), uint32_t(rec.row - 1)));
-    const std::string why = app_pattern_goto_grid_pt(app, static_cast<SCMgr*>(ed->stageControlMgr()), state, pt);
+    const std::string why = app_asks::taken(ed->getPattern()->gotoGridPt(pt));
     return why.empty() ? call.aborted(app) : call.fail(why.c_str());
   });
 }

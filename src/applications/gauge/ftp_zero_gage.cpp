@@ -294,10 +294,12 @@ rt::CharString* FTPApp::execZeroGage() {
     if (!sysErr.empty() && sysErr[0] == '@')
       if (take(genSysErrFileName(sysErr, nullptr))) return;
     progress.show(interactive, std::string(" Saving system error data file ") + sysErr + " ");
+    // Into the directory a later acquisition's subtraction reads it from.
+    const std::string path = sysErrFilePath(sysErr);
     rt::CharString* saveError = nullptr;
-    if (auto* set = dynamic_cast<DataSet*>(all)) saveError = set->saveDataTo(sysErr.c_str());
+    if (auto* set = dynamic_cast<DataSet*>(all)) saveError = set->saveDataTo(path.c_str());
     else if (all->respondsTo(rt::sel<"saveDataTo:">))
-      saveError = static_cast<rt::CharString*>(all->perform(rt::sel<"saveDataTo:">, sysErr.c_str()).obj());
+      saveError = static_cast<rt::CharString*>(all->perform(rt::sel<"saveDataTo:">, path.c_str()).obj());
     if (saveError) {
       progress.failed();
       result = text_of(saveError);

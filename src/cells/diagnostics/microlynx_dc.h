@@ -25,10 +25,10 @@ class MicroLynxDC : public DataSet {
  public:
   static constexpr int kPositions = 5;
   static constexpr int32_t kMicrometres = 18;
-  // The waits for the end of a motion: polls 500 ms apart. Homing ends after kHomePolls, a move
-  // after kMovePolls; a motion still running then is stopped and reported as failed.
+  // The waits for the end of a motion: polls 500 ms apart. The wait for homing ends quietly after
+  // kHomePolls (the search goes on by itself); a move is followed until it ends or the user
+  // aborts, however long it takes.
   static constexpr int kHomePolls = 100;
-  static constexpr int kMovePolls = 240;
   static constexpr int32_t kPollMs = 500;
 
   MicroLynxDC() = default;
@@ -89,7 +89,9 @@ class MicroLynxDC : public DataSet {
   // The ending of the exec operations: the message for a library error unless one is set, and
   // the joystick given back when it was taken.
   int32_t finish(int32_t message, int err, bool joystickTaken);
-  // Polls the status until the bits of `done` are all set, at most `polls` times.
+  // Polls the status until the bits of `done` are all set, at most `polls` times (0: no limit);
+  // 0 also when the polls run out, the library's error, or ERR_TIDEBASE_ABORTED with the axis
+  // stopped when the user aborts.
   int waitForMotion(uint32_t mask, uint32_t done, int polls);
 
   NumPC* positions_[kPositions] = {};

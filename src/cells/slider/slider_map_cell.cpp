@@ -735,7 +735,7 @@ int MHSliderDC::shapeResults(Run& r) {
     if (dsk && (r.err = fi_rotate_surf_info(&F, sliderAngle_)) != 0) return r.err;
     const double Lp2 = nomLength_ != 0 ? nomLength_ / r.res : W.height;
     shape_[kCrown2] = -F.y2_coef * Lp2 * Lp2 / 4;
-  } else if (!r.three) {
+  } else {
     shape_[kCrown2] = shape_[kCrown];
   }
   if (needed("D_CAMBER_HEIGHT")) {

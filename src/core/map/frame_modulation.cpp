@@ -20,8 +20,6 @@ const uint8_t* fb_plane(const fbmat* fb, int b) {
   return static_cast<const uint8_t*>(fb->matrix) + int64_t(b) * fb->stored.width * fb->stored.height * fb->elem_size;
 }
 
-int32_t fb_resolution(const fbmat* fb) { return fb->elem_res > 0 ? fb->elem_res : fb->elem_size < 2 ? 8 : 16; }
-
 bool has_storage(const fbmat* fb) { return (fb->matrix || fb->blocks) && (fb->elem_size == 1 || fb->elem_size == 2); }
 
 bool inside_stored(const windowInfo& w, const fbmat* fb) {
@@ -69,37 +67,49 @@ void copy_row(const T* __restrict in, int n, uint32_t level, uint16_t over, uint
 }
 #endif
 
-// Buckets first .. first + n - 1 of the queue under out's window, one plane after the other.
+// The saturation level of a queue: 2^elem_res - 1 (elem_res >= 1).
+uint32_t saturation_level(const fbmat* fb) { return uint32_t((uint64_t(1) << std::min(fb->elem_res, 16)) - 1); }
+
+// Buckets first .. first + n - 1 of the queue under out's window, one plane after the other. With
+// keep every sample is copied as it is (a level above 0xFFFF cannot be reached by any sample).
 void copy_buckets(const fbmat* fb, int first, int n, const windowInfo& w, bool keep, uint16_t* out) {
   const windowInfo& s = fb->stored;
-  const uint32_t level = uint32_t((uint64_t(1) << std::min(fb_resolution(fb), 16)) - 1);
-  const uint16_t over = keep ? uint16_t(level) : uint16_t(0xFFFF);
+  const uint32_t level = keep ? 0x10000u : saturation_level(fb);
   const int64_t row_bytes = int64_t(s.width) * fb->elem_size;
   for (int b = first; b < first + n; ++b) {
     const uint8_t* base = fb_plane(fb, b) + (int64_t(w.y) - s.y) * row_bytes + (int64_t(w.x) - s.x) * fb->elem_size;
     for (int r = 0; r < w.height; ++r, base += row_bytes, out += w.width) {
       if (fb->elem_size == 1)
-        copy_row(base, w.width, level, over, out);
+        copy_row(base, w.width, level, 0xFFFF, out);
       else
-        copy_row(reinterpret_cast<const uint16_t*>(base), w.width, level, over, out);
+        copy_row(reinterpret_cast<const uint16_t*>(base), w.width, level, 0xFFFF, out);
     }
   }
+}
+
+// The refusals shared by both copies, in their order: a window outside the stored one, a record
+// with more frames than the queue has buckets, a queue without resolution.
+int refusal(const fbmat* fb, const acmat* dst) {
+  if (!fb || !dst || !dst->matrix || dst->n_frames < 1 || !has_storage(fb)) return ERR_BAD_PARAM;
+  if (!inside_stored(dst->window, fb)) return ERR_WINDOWS_MISMATCHED;
+  if (dst->n_frames > fb->n_buckets) return ERR_PARAM_OUT_OF_RANGE;
+  if (fb->elem_res < 1) return ERR_BAD_PARAM;
+  return 0;
 }
 
 }  // namespace
 
 int mt_copy_fb_to_ac(const fbmat* fb, acmat* dst, bool keep) {
-  if (!fb || !dst || !dst->matrix || !has_storage(fb)) return ERR_BAD_PARAM;
-  if (dst->n_frames < 1 || dst->n_frames > fb->n_buckets) return ERR_BAD_PARAM;
-  if (!inside_stored(dst->window, fb)) return ERR_IMPROPER_WINDOW;
+  if (int e = refusal(fb, dst)) return e;
   copy_buckets(fb, 0, dst->n_frames, dst->window, keep, dst->matrix);
+  dst->range = uint16_t(saturation_level(fb));
   return 0;
 }
 
-int fb_get_frame(const fbmat* fb, acmat* dst, int frame, bool keep) {
-  if (!fb || !dst || !dst->matrix || dst->n_frames < 1 || !has_storage(fb)) return ERR_BAD_PARAM;
-  if (frame < 0 || frame >= fb->n_buckets) return ERR_PARAM_OUT_OF_RANGE;
-  if (!inside_stored(dst->window, fb)) return ERR_WINDOWS_MISMATCHED;
-  copy_buckets(fb, frame, 1, dst->window, keep, dst->matrix);
+int mt_copy_fb_bucket_to_ac(const fbmat* fb, acmat* dst, int32_t bucket, bool keep) {
+  if (int e = refusal(fb, dst)) return e;
+  if (bucket < 0 || bucket >= fb->n_buckets) return ERR_PARAM_OUT_OF_RANGE;
+  copy_buckets(fb, bucket, 1, dst->window, keep, dst->matrix);
+  dst->range = uint16_t(saturation_level(fb));
   return 0;
 }

@@ -18,6 +18,7 @@
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
 #include "model/startup/program_entry.h"
+#include "model/startup/remote_control.h"
 #include "model/cells/data_set.h"
 #include "runtime/char_string.h"
 #include "runtime/class.h"
@@ -78,7 +79,9 @@ bool is_report_item(Layer* l) {
 }  // namespace
 
 ReportNotice::ReportNotice(const char* message) {
-  box_ = message && !noticesOff ? MsgBox::newMessageSTR(MsgBox::staticClass(), message) : nullptr;
+  // No box while a remote client controls the program: nobody at the screen is being told.
+  const bool quiet = noticesOff || getRemoteControlState() == kRemoteActive;
+  box_ = message && !quiet ? MsgBox::newMessageSTR(MsgBox::staticClass(), message) : nullptr;
   if (!box_) return;
   timer_ = Timer::create(nullptr);
   box_->saveBackground();
