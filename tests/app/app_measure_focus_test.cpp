@@ -425,15 +425,8 @@ TEST(FocusTiltProcedures, TheScanMethodFocusesAWhiteLightPart) {
 // record and an A axis) the scan method is the two-surface scan focus: it prepares the axes and
 // ends with its unavailable measurement, shown to the user, every axis where it stood.
 TEST(FocusTiltProcedures, TheScanMethodOfATwoAxisInstrumentIsTheTwoSurfaceScan) {
-  static constexpr const char* kStage =
-      "[axis X]\nnode = 1\npitch = 100000\nhome_type = 1\nmin = -2\nmax = 2\nvelocity = 100000\n"
-      "[axis Y]\nnode = 2\npitch = 100000\nhome_type = 1\nmin = -2\nmax = 2\nvelocity = 100000\n"
-      "[axis Z]\nnode = 3\npitch = 200000\nhome_type = 5\nzero = 0.5\nmin = -0.5\nmax = 0.5\nvelocity = 20000\n"
-      "[axis R]\nnode = 4\npitch = 360000\nhome_type = 1\nmin = -5\nmax = 5\nvelocity = 72000\n"
-      "[axis P]\nnode = 5\npitch = 360000\nhome_type = 1\nmin = -5\nmax = 5\nvelocity = 72000\n"
-      "[axis A]\nnode = 6\npitch = 200000\nhome_type = 1\nmin = -0.5\nmax = 0.5\nvelocity = 20000\n";
   CapturePrintf cap;
-  af_rig::AfRig rig(kStage);
+  af_rig::AfRig rig(af_rig::kTwoAxisStage);
   ASSERT_EQ(rig.result, 0) << cap.text();
   mcInfo* mc = rig.mc();
   ASSERT_LT(mc->A_axis, kMcAxes);
