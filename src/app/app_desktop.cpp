@@ -164,8 +164,8 @@ namespace {
 // answers. A request that arrives when the instrument is already asleep, or after activity has
 // restarted its time, is let go.
 void sleep_instrument_on_request() {
-  sysInfo* si = &sysInfoTable[0];
-  if (!can_sleep_mode_pending()) return;
+  sysInfo* si = can_sleep_mode_pending();  // the instrument the sleep thread watches
+  if (!si) return;
   if (can_enter_sleep_mode(si) != 0) return;  // it has said why and stays awake
   Dialog::confirmSTR(Dialog::staticClass(),
                      " The instrument is in sleep mode. \n Click OK or press any key to wake up the instrument. ");

@@ -38,6 +38,19 @@ int pl_grab_frames(sysInfo* si, int count, int flag) {
   if (si->primaryCameraActive && uint32_t(si->openInputMode) != si->modeIds[si->acqModeSlot])
     if (int e = pl_device_setup(si, si->primaryCamera, si->modeIds[si->acqModeSlot], 1)) return e;
   if (int e = pl_mode_setup(si, 0)) return e;
+  // The HLF board integrates for the mode's measuring period, and its camera gate, closed by the
+  // last stop, opens again for the grab.
+  if (si->board_type == kBoardHlf) {
+    double ms = 0;
+    if (L->AcqInputModeQuery("MEAS INTEGRATION PERIOD", &ms) && ms != 0) {
+      (void)acq_device_set("INTEGRATION PERIOD", ms);
+      if (!pl_board_link.set_exposure || !pl_board_link.camera_enable) return ERR_WRONG_INSTR_BOARD;
+      if (int e = pl_board_link.set_exposure(si, pl_integration_code(ms / 1000))) return e;
+      if (int e = pl_board_link.camera_enable(si, 1)) return e;
+    } else {
+      tb_printf("%s: integration period cannot be set\n", op);
+    }
+  }
   // Each call builds its own request: no record is shared between threads.
   acqStartRequest start{};
   start.command = kAcqGrabFrames;

@@ -9,6 +9,7 @@
 #include "core/instrument_types.h"
 #include "instrument/board_link.h"
 #include "instrument/board_registers.h"
+#include "instrument/frame_grabber.h"
 #include "instrument/inst_dispatch.h"
 
 namespace {
@@ -52,6 +53,29 @@ int can_read_level(sysInfo* si, int32_t* level) {
   return err;
 }
 
+// The RWX instrument's light is the camera's shutter time: the longest shutter (800 on camera
+// type 18, 532 on the others) minus the level.
+double rwx_shutter_max(const sysInfo* si) { return si->cameraType == 18 ? 800 : 532; }
+
+}  // namespace
+
+int rwx_set_llc(sysInfo* si, int level) {
+  if (si->system_type != kSystemRwx) return ERR_WRONG_SYSTEM_TYPE;
+  const double top = rwx_shutter_max(si);
+  if (level <= 1 || level > top) return ERR_PARAM_OUT_OF_RANGE;
+  return pl_set_shutter(si, std::max(top - level, 2.0)) ? ERR_HW_FAIL : 0;
+}
+
+int rwx_read_llc(sysInfo* si, int* level) {
+  if (si->system_type != kSystemRwx) return ERR_WRONG_SYSTEM_TYPE;
+  double shutter = 0;
+  if (pl_get_shutter(si, &shutter)) return ERR_HW_FAIL;
+  *level = int(rwx_shutter_max(si) - std::lround(shutter));
+  return 0;
+}
+
+namespace {
+
 // The board's write of a count; the entry is left alone.
 int write_level(sysInfo* si, int count) {
   switch (si->board_type) {
@@ -64,7 +88,7 @@ int write_level(sysInfo* si, int count) {
       return uz_write_llc(si, count);
     case kBoardHlf:
     case kBoardFtp: return uz_write_llc(si, count);
-    case kBoardNotNeeded: return si->system_type == kSystemRwx ? ERR_WRONG_INSTR_BOARD : ERR_WRONG_SYSTEM_TYPE;
+    case kBoardNotNeeded: return rwx_set_llc(si, count);
     case kBoardTarn: return inst_sequences.tarn_write_llc(si, count);
     default: return ERR_WRONG_INSTR_BOARD;
   }
@@ -127,8 +151,10 @@ int ac_llc_get_level(sysInfo* si, int* level) {
 int ac_llc_read_level(sysInfo* si, int* level) {
   int32_t v = 0;
   int err;
-  if (si->board_type == kBoardNotNeeded && si->system_type != kSystemRwx) return ERR_WRONG_SYSTEM_TYPE;
-  if (uz_board_present(si)) err = uz_read_llc(si, &v);
+  if (si->board_type == kBoardNotNeeded) {
+    if (si->system_type != kSystemRwx) return ERR_WRONG_SYSTEM_TYPE;
+    err = rwx_read_llc(si, &v);
+  } else if (uz_board_present(si)) err = uz_read_llc(si, &v);
   else if (si->board_type == kBoardCan) err = can_read_level(si, &v);
   else if (si->board_type == kBoardTarn) err = inst_sequences.tarn_read_llc(si, &v);
   else err = ERR_WRONG_INSTR_BOARD;

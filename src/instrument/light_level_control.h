@@ -2,8 +2,7 @@
 // the entry's smallest and largest count, a percentage scale running the other way (0 percent
 // the largest count, 100 percent the smallest), control modes and a wait until the light has
 // settled. Each answers 0 or an error number unless it says otherwise. The CAN board's light
-// goes through the operations its layer installs; the Tarn and RWX boards' writes belong to their
-// own layers and answer ERR_WRONG_INSTR_BOARD here.
+// goes through the operations its layer installs; the Tarn board's writes belong to its own layer.
 #pragma once
 #include <cstdint>
 
@@ -16,6 +15,11 @@ const sysLlcSet* inst_current_llc(const sysInfo* si);
 int inst_has_auto_llc(const sysInfo* si);
 
 int ac_llc_set_level(sysInfo* si, int level);
+// The RWX instrument's level as its camera's shutter time (system type 21 only, else
+// ERR_WRONG_SYSTEM_TYPE): a level of 1 or less, or above the longest shutter, is
+// ERR_PARAM_OUT_OF_RANGE; a shutter the frame grabber refuses is ERR_HW_FAIL.
+int rwx_set_llc(sysInfo* si, int level);
+int rwx_read_llc(sysInfo* si, int* level);
 int ac_llc_get_level(sysInfo* si, int* level);
 int ac_llc_read_level(sysInfo* si, int* level);
 int ac_llc_read_level_and_mode(sysInfo* si, int* level, int* mode);
@@ -58,6 +62,10 @@ struct llcCanOps {
   int (*agc_stop)(sysInfo* si);
   int32_t (*agc_state)(const sysInfo* si);
   int (*agc_holdoff)(sysInfo* si, int on);
+  // The bridge's phase-shifter ramp, which the saturation check of a scan plays on a CAN board.
+  int (*ramp_start)(sysInfo* si, int index);
+  int (*ramp_abort)(sysInfo* si);
+  int (*ramp_wait_idle)(sysInfo* si);
 };
 // The gain control as the frame grabber stops it and holds it off around camera-mode and live
 // video changes: 0 where it does not apply or is not installed.

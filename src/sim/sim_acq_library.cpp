@@ -108,6 +108,7 @@ struct Library {
   // What the modes answer for their data scale, and whether they answer their resolution.
   double mode_x_scale = 1, mode_y_scale = 1;
   bool resolution_unanswered = false;
+  double meas_integration = 0;  // the "MEAS INTEGRATION PERIOD" the modes answer (ms), 0 none
   // The frame rates of the primary camera's full and half modes (Hz), as the camera of the
   // scenario runs them.
   double full_rate = 30, half_rate = 60;
@@ -793,7 +794,8 @@ SIM_EXPORT int AcqInputModeQuery(const char* name, double* value) {
   if (n == "PIXEL CLOCK") return *value = 800.0 * 525 * m->rate, 1;
   if (n == "READOUT CLOCKS") return *value = 800.0 * 525, 1;
   if (n == "DATA INTERLACE") return *value = 0, 1;
-  return fail(l, kErrMissingParameter);  // "MEAS INTEGRATION PERIOD" is not answered
+  if (n == "MEAS INTEGRATION PERIOD" && l.meas_integration > 0) return *value = l.meas_integration, 1;
+  return fail(l, kErrMissingParameter);
 }
 SIM_EXPORT int AcqInputModeSet(const char*, void*) { return fail(lib(), kErrInvalidParameter); }
 
@@ -820,7 +822,8 @@ SIM_EXPORT SimClock* SimAcqClock() { return &lib().clock; }
 // initialisation), "one_mode" (the primary camera's full mode alone, at the next initialisation), "full_rate" and "half_rate" (the frame rates of the primary camera's two
 // modes, Hz, at the next initialisation), "full_shutter" (the "MAN SHUTTER" value of a full
 // exposure, 1 unless set), "mode_x_scale" and "mode_y_scale" (the data scale every mode answers, 1
-// unless set), "resolution_unanswered" (0/1: the modes do not answer "DATA RESOLUTION"), "cache" (frames rendered once, then copied), "reset"; and the world's
+// unless set), "resolution_unanswered" (0/1: the modes do not answer "DATA RESOLUTION"),
+// "meas_integration" (the "MEAS INTEGRATION PERIOD" every mode answers, ms; 0, unanswered, unless set), "cache" (frames rendered once, then copied), "reset"; and the world's
 // "radius", "tilt_x", "tilt_y", "piston" (metres, radians), the single-frame tilt carrier's
 // "carrier_fringes" (fringes across the width) and "carrier_angle" (degrees), "light" (fraction),
 // "noise" (counts rms), "pzt_sensitivity" (metres the PZT moves per drive count at full gain) and "pzt_epsilon"
@@ -898,6 +901,7 @@ int apply_knob(Library& l, const std::string& k, double value) {
   else if (k == "mode_x_scale" && value > 0) l.mode_x_scale = value;
   else if (k == "mode_y_scale" && value > 0) l.mode_y_scale = value;
   else if (k == "resolution_unanswered") l.resolution_unanswered = value != 0;
+  else if (k == "meas_integration") l.meas_integration = value;
   else if (k == "lose_live") l.lose_live = value != 0;
   else if (k == "live_timeouts" && value >= 0) l.live_timeouts = int(value);
   else if (k == "grab_noise") l.grab_noise = value != 0;
@@ -933,6 +937,7 @@ int apply_knob(Library& l, const std::string& k, double value) {
     l.reported_modes = -1;
     l.mode_x_scale = l.mode_y_scale = 1;
     l.resolution_unanswered = false;
+    l.meas_integration = 0;
     l.x_scale = l.y_scale = 1;
     l.lost_frame = l.timeout_frame = l.never_frame = -1;
     l.first_frame_delay = 0;

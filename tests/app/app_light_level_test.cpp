@@ -18,6 +18,9 @@
 #include "instrument/frame_grabber.h"
 #include "instrument/inst_dispatch.h"
 #include "instrument/light_level_control.h"
+#include "instrument/can/can_agc.h"
+#include "instrument/can_rig.h"
+#include "hardware/light_keys.h"
 #include "instrument/phase_acquisition/phase_acquire.h"
 #include "core/record_alloc.h"
 #include "instrument/phase_rig.h"
@@ -478,4 +481,40 @@ TEST(LightLevel, TheAcquisitionsChosenLevelReachesTheControlsAndItsAttributes) {
   }
   r.app->instrumentParts(nullptr, nullptr, nullptr, nullptr, nullptr);
   dyn->free();
+}
+
+// A light key the user presses while the gain control runs takes the light over: the gain
+// control stops, neither a start nor the mode an application switch re-applies brings it back,
+// and it runs again once the user releases the override by asking for the gain mode.
+TEST(LightLevel, ALightKeyTakesTheLightFromTheGainControl) {
+  CapturePrintf cap;
+  CanRig rig(true, 40000);
+  ASSERT_EQ(rig.result, 0) << cap.text();
+  sysInfo* si = rig.si;
+  si->liveModeSlot = si->acqModeSlot = 0;
+  ASSERT_EQ(0, fg_set_live(si, 1));
+  for (int32_t key : {kKeyPadMultiply, kKeyPadSubtract, kKeyTab}) {
+    SCOPED_TRACE(key);
+    ASSERT_EQ(0, can_agc_user_override(si, 0));
+    ASSERT_EQ(0, can_agc_start(si, 2));
+    ASSERT_TRUE(can_agc_is_running());
+    // The record's level left at 0 %: the key steps from the level the gain control reached,
+    // which its stop takes from the wheel, not from this one.
+    inst_current_camera(si)->light_level = inst_current_llc(si)->rangeHigh;
+    EXPECT_EQ(0, llc_light_key(si, key));
+    EXPECT_FALSE(can_agc_is_running());
+    float pct = -1;
+    ASSERT_EQ(0, ac_llc_get_level_pct(si, &pct));
+    if (key == kKeyPadMultiply) {
+      EXPECT_GT(pct, 2) << "a coarse step up from the gain control's level";
+    }
+    EXPECT_EQ(0, can_agc_start(si, 2));
+    EXPECT_EQ(0, ac_llc_mode(si, 2));
+    EXPECT_FALSE(can_agc_is_running()) << "the user's light stays";
+  }
+  EXPECT_EQ(-1, llc_light_key(si, 'a'));
+  ASSERT_EQ(0, can_agc_user_override(si, 0));
+  EXPECT_EQ(0, can_agc_start(si, 2));
+  EXPECT_TRUE(can_agc_is_running());
+  EXPECT_EQ(0, can_agc_stop(si));
 }

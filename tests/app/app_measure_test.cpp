@@ -36,6 +36,8 @@
 #include "core/window.h"
 #include "core/record_alloc.h"
 #include "hardware/interf_hw.h"
+#include "hardware/dynamic/dynamic_mgr.h"
+#include "results/unit_converters/un_cvtr.h"
 #include "hardware/phase_context.h"
 #include "app_build.h"
 #include "instrument/phase_acquisition/phase_average.h"
@@ -656,6 +658,60 @@ TEST(Measure, AttributeCellsRecordTheAcquisition) {
   EXPECT_EQ(r.app->valueCellWithIdent("A_ACQUIRE_MODE")->perform(rt::sel<"selectionKey">).integer(), 0);
   EXPECT_EQ(text("A_COMMENT"), "measured");
   EXPECT_EQ(text("A_OBJECTIVE"), "10X");
+}
+
+namespace app_measure_test {
+void no_box_remove(void*) {}
+}  // namespace app_measure_test
+
+// A Measure in an application with a dynamic manager records the manager's settings: with the
+// static light the mode, sub-mode, LED frequency and phase delay; with the dynamic light the
+// driver as well, in place of the LED frequency. The attributes start stale, as a previous measurement left them.
+TEST(Measure, AMeasurementRecordsTheDynamicSettings) {
+  CapturePrintf cap;
+  MeasureRig r;
+  ASSERT_EQ(r.rig.result, 0) << cap.text();
+  interf_hw_ui.show = [](const char*) { return static_cast<void*>(nullptr); };
+  interf_hw_ui.remove = app_measure_test::no_box_remove;
+  rt::Object* cv[3] = {rt::make<FreqUnCvtr>(), rt::make<AnUnCvtr>(), rt::make<VoltageUnCvtr>()};
+  DynamicMgr* dyn = DynamicMgr::newForModelClient(r.app, r.app, cv[0], cv[1], cv[2]);
+  r.app->instrumentParts(r.cal, nullptr, nullptr, nullptr, dyn);
+  auto cell = [&](const char* ident) { return static_cast<ParamCell*>(dyn->cellWithIdent(ident)); };
+  auto number = [&](const char* ident) { return static_cast<NumPC*>(cell(ident))->number(); };
+  auto key = [&](const char* ident) { return static_cast<SelPC*>(cell(ident))->selectionKey(); };
+  for (int mode : {0, 1}) {
+    SCOPED_TRACE(mode);
+    static_cast<SelPC*>(cell("A_LLC_MODE"))->selectionKey(1 - mode);
+    static_cast<SelPC*>(cell("A_DMEMS_MODE"))->selectionKey(1);
+    for (const char* ident : {"A_LED_FREQUENCY", "A_PHASE_DELAY", "A_DRIVER_FREQUENCY", "A_AMPLITUDE"})
+      static_cast<NumPC*>(cell(ident))->number(-1);
+    // The simulated phase instrument has no pulsed light source, so binding it offers the static
+    // light only: the dynamic case goes through the acquisition's attribute step alone.
+    if (mode) static_cast<SelPC*>(cell("P_LLC_MODE"))->addKeyLabelSTR(1, "Dynamic");
+    static_cast<SelPC*>(cell("P_LLC_MODE"))->selectionKey(mode);
+    static_cast<SelPC*>(cell("P_DMEMS_MODE"))->selectionKey(0);
+    static_cast<NumPC*>(cell("P_LED_FREQUENCY"))->number(2000 + mode);
+    static_cast<NumPC*>(cell("P_PHASE_DELAY"))->number(45 + mode);
+    static_cast<NumPC*>(cell("P_DRIVER_FREQUENCY"))->number(1234);
+    static_cast<NumPC*>(cell("P_AMPLITUDE"))->number(1.5);
+    if (mode) {
+      acParms ac{};
+      r.app->setAttrCellsFromAcq(&ac, r.si, 0);
+    } else {
+      r.app->measure();
+      ASSERT_EQ(userAbortFlag, 0) << r.app->errorNum() << cap.text();
+    }
+    EXPECT_EQ(key("A_LLC_MODE"), mode);
+    EXPECT_EQ(key("A_DMEMS_MODE"), 0);
+    EXPECT_EQ(number("A_PHASE_DELAY"), 45 + mode);
+    EXPECT_EQ(number("A_LED_FREQUENCY"), mode ? -1 : 2000) << "the dynamic light records no LED frequency";
+    EXPECT_EQ(number("A_DRIVER_FREQUENCY"), mode ? 1234 : -1) << "only the dynamic light records the driver";
+    EXPECT_EQ(number("A_AMPLITUDE"), mode ? 1.5 : -1);
+  }
+  r.app->instrumentParts(r.cal, nullptr, nullptr, nullptr, nullptr);
+  dyn->free();
+  for (rt::Object* c : cv) c->free();
+  interf_hw_default_ui();
 }
 
 namespace {

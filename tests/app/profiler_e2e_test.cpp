@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "files/data_file/data_file.h"
+#include "instrument/light_level_control.h"
 #include "model/startup/startup_options.h"
 #include "measure_repeats.h"
 #include "profiler_rig.h"
@@ -174,6 +175,48 @@ TEST(ProfilerMeasure, APhaseAnalysisOfAWhiteLightRampIsRefused) {
   EXPECT_NE(cap.text().find("invalid fdaType = 20 for rampType SWLI"), std::string::npos) << cap.text();
   EXPECT_EQ(r.app->map().matrix, nullptr) << "no map from the refused scan";
   userAbortFlag = 0;
+}
+
+// The stepped light adjustment of the Scan mode on the CAN profiler: the bridge plays the scan
+// ramp (its start "1" and abort "128" written to the ramp node's 0x2000). With clean frames one
+// run passes and leaves the light as the user set it. The LED does not dim this simulated
+// camera's world, so frames saturated at 90 % stay saturated: each run is aborted and the light
+// lowered by the step, 90 % down to 0 %, where the check gives up. Each passage ends with the
+// ramp stopped.
+TEST(ProfilerMeasure, TheScanSaturationCheckPlaysTheBridgesRamp) {
+  const std::string start = "sdo 127 2000/0 1 bytes = 1\n", abort = "sdo 127 2000/0 1 bytes = 128\n";
+  auto count = [](const std::string& log, const std::string& line) {
+    int n = 0;
+    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++n;
+    return n;
+  };
+  for (bool saturated : {false, true}) {
+    SCOPED_TRACE(saturated);
+    CapturePrintf cap;
+    ProfilerRig r([](SimWorld& w) { w.noise = 0; }, 64, 48);
+    ASSERT_TRUE(r.ok) << cap.text();
+    r.rig->world.gain = saturated ? 2.5 : 0.1;
+    test_cells::num(r.app, "P_LIGHT_LEVEL_PCT", 90);
+    ASSERT_EQ(ac_llc_set_level_pct(r.rig->si, 90, 1), 0);
+    r.rig->can.clear_log();
+    r.app->adjustLightLevel2(10);
+    const std::string log = r.rig->can.log();
+    EXPECT_EQ(userAbortFlag, saturated ? 1 : 0) << r.app->errorNum() << " " << cap.text();
+    if (saturated) {
+      // Ten steps of 10 % from 90 % (the last to the bottom of the scale), each run aborted.
+      EXPECT_GE(count(log, start), 10) << log;
+      EXPECT_LE(count(log, start), 11) << log;
+      EXPECT_EQ(count(log, abort), count(log, start)) << log;
+      EXPECT_NE(cap.text().find("Cannot adjust light for acquire."), std::string::npos) << cap.text();
+    } else {
+      float reached = -1;
+      ASSERT_EQ(ac_llc_get_level_pct(r.rig->si, &reached), 0);
+      EXPECT_NEAR(reached, 90, 0.05);
+      EXPECT_EQ(count(log, start), 1) << log;
+      EXPECT_EQ(count(log, abort), 1) << "the clean-up stops the ramp that passed\n" << log;
+    }
+    userAbortFlag = 0;
+  }
 }
 
 }  // namespace

@@ -259,46 +259,50 @@ TEST_F(Desk, DeviceEventsGoToTheOpenApplicationsFrontMostFirst) {
 
 // The sleep-mode thread's request once the CAN instrument has been idle its time (one configured
 // second lasting 10 ms here): the desktop stops the diffuser disk, says the instrument sleeps, and
-// wakes it with the answer; a request while the time has been restarted is let go.
+// wakes it with the answer; a request while the time has been restarted is let go. The instrument
+// put to sleep is the one the thread watches, the first record or another.
 TEST_F(Desk, TheInstrumentsSleepRequestPutsItToSleepUntilTheUserAnswers) {
-  SimCan sim;
-  ASSERT_TRUE(sim.connect());
-  sysInfo& si = sysInfoTable[0];
-  const sysInfo kept = si;
-  si.board_type = 8, si.system_type = 23, si.sleepTimeout = 60, si.ddZoomAvail = 1;
-  sim.set_node(70, 1, 0);
-  sim.set<uint8_t>(70, 0x2000, 0, 1);
-  can_sleep_time_scale = 0.01;
-  ASSERT_EQ(0, CanCreateSyncObjects());
-  ASSERT_EQ(0, can_start_sleep_mode(&si));
-  CapturePrintf log;
-  // Activity has just restarted the idle time: nothing happens.
-  uint8_t control = 0;
-  ASSERT_EQ(0, can_read_zoom_dd_control(&si, &control));
-  sim.clear_log();
-  gp_currentEvent.type = kEvCan36;
-  EXPECT_EQ(desk->processEvent(), 1);
-  EXPECT_EQ(std::string(sim.log()), "");
-  // Idle past its time: asleep while the message is up, awake after it. The waits allow for a
-  // loaded machine (the sanitizer build beside others); each ends as soon as the thread has acted.
-  for (int i = 0; i < 500 && !can_sleep_mode_pending(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  ASSERT_TRUE(can_sleep_mode_pending());
-  gp_currentEvent.type = kEvCan36;
-  EXPECT_EQ(desk->processEvent(), 1);
-  EXPECT_NE(log.text().find("The instrument is in sleep mode. \n Click OK or press any key to wake up the instrument."),
-            std::string::npos)
-      << log.text();
-  EXPECT_NE(log.text().find("Begin sleep mode\n"), std::string::npos) << log.text();
-  EXPECT_NE(log.text().find("End sleep mode\n"), std::string::npos) << log.text();
-  EXPECT_NE(std::string(sim.log()).find("sdo 70 2000/0 1 bytes = 0\nsdo 70 2000/0 1 bytes = 1\n"), std::string::npos)
-      << sim.log();
-  // The thread takes the wake-up and runs the idle time again.
-  for (int i = 0; i < 1000 && can_is_asleep(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_FALSE(can_is_asleep());
-  EXPECT_TRUE(can_stop_sleep_mode());
-  can_events_free_resources();
-  can_sleep_time_scale = 1.0;
-  si = kept;
+  for (int record : {0, 1}) {
+    SCOPED_TRACE(record);
+    SimCan sim;
+    ASSERT_TRUE(sim.connect());
+    sysInfo& si = sysInfoTable[record];
+    const sysInfo kept = si;
+    si.board_type = 8, si.system_type = 23, si.sleepTimeout = 60, si.ddZoomAvail = 1;
+    sim.set_node(70, 1, 0);
+    sim.set<uint8_t>(70, 0x2000, 0, 1);
+    can_sleep_time_scale = 0.01;
+    ASSERT_EQ(0, CanCreateSyncObjects());
+    ASSERT_EQ(0, can_start_sleep_mode(&si));
+    CapturePrintf log;
+    // Activity has just restarted the idle time: nothing happens.
+    uint8_t control = 0;
+    ASSERT_EQ(0, can_read_zoom_dd_control(&si, &control));
+    sim.clear_log();
+    gp_currentEvent.type = kEvCan36;
+    EXPECT_EQ(desk->processEvent(), 1);
+    EXPECT_EQ(std::string(sim.log()), "");
+    // Idle past its time: asleep while the message is up, awake after it. The waits allow for a
+    // loaded machine (the sanitizer build beside others); each ends as soon as the thread has acted.
+    for (int i = 0; i < 500 && !can_sleep_mode_pending(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(can_sleep_mode_pending());
+    gp_currentEvent.type = kEvCan36;
+    EXPECT_EQ(desk->processEvent(), 1);
+    EXPECT_NE(log.text().find("The instrument is in sleep mode. \n Click OK or press any key to wake up the instrument."),
+              std::string::npos)
+        << log.text();
+    EXPECT_NE(log.text().find("Begin sleep mode\n"), std::string::npos) << log.text();
+    EXPECT_NE(log.text().find("End sleep mode\n"), std::string::npos) << log.text();
+    EXPECT_NE(std::string(sim.log()).find("sdo 70 2000/0 1 bytes = 0\nsdo 70 2000/0 1 bytes = 1\n"), std::string::npos)
+        << sim.log();
+    // The thread takes the wake-up and runs the idle time again.
+    for (int i = 0; i < 1000 && can_is_asleep(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(can_is_asleep());
+    EXPECT_TRUE(can_stop_sleep_mode());
+    can_events_free_resources();
+    can_sleep_time_scale = 1.0;
+    si = kept;
+  }
 }
 
 // A list naming files that are missing, damaged or foreign, with places off the desktop: the

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/errors.h"
@@ -16,6 +17,7 @@
 #include "instrument/frame_grabber.h"
 #include "instrument/light_level_control.h"
 #include "instrument/motion/motion.h"
+#include "instrument/phase_acquisition/gain_control.h"
 #include "llc_dialog_fixture.h"
 #include "model/startup/error_text.h"
 #include "plot_cells/hist_plot_cells.h"
@@ -334,6 +336,26 @@ TEST_F(LlcDialogTest, FailuresAreShownByTheApplicationAfterwards) {
       << app_->messages[0];
 }
 
+// On the instrument without a board (system type 21) the slider moves the camera's shutter: a
+// level of 50 % of 0..1000 is 500 counts, a shutter of 800 - 500 on camera type 18.
+TEST_F(LlcDialogTest, TheSliderMovesTheBoardlessInstrumentsShutter) {
+  si()->board_type = 9, si()->system_type = 21, si()->cameraType = 18;
+  double shutter = -1;
+  script({[&] {
+            ASSERT_NE(shown(), nullptr);
+            screen.press('5');
+          },
+          [&] {
+            EXPECT_FLOAT_EQ(shown()->lightLevelSlider()->getValue(), 50);
+            EXPECT_EQ(pl_get_shutter(si(), &shutter), 0);
+            screen.press(win::VK_ESCAPE);
+          }});
+  LLCDialog::newFromLlcFormat(nullptr, app_, 0);
+  EXPECT_EQ(shutter, 300);
+  EXPECT_TRUE(app_->messages.empty()) << app_->messages[0];
+  EXPECT_TRUE(app_->errors.empty());
+}
+
 // Each refusal before the dialog shows, in the application's words afterwards.
 TEST_F(LlcDialogTest, EachRefusalHasItsMessage) {
   rt::Object* stranger = rt::make<LlcMaskEditor>();
@@ -580,6 +602,34 @@ TEST_F(LlcDialogTest, LiveVideoIsInTheAcquisitionModeWhileTheDialogGrabs) {
   }
   si()->cameraType = 20;
   ASSERT_EQ(fg_set_live(si(), 1), 0);
+}
+
+// The static gain control judges frames in the acquisition mode: a camera that switches modes
+// live (type 9) keeps the monitor running in that mode while the light is set, and gets its own
+// live mode back afterwards.
+std::vector<std::pair<int, int>> g_live_at_writes;  // live video running, its slot, at each write
+int write_led_seeing_live(sysInfo* s, uint16_t level, int invert) {
+  g_live_at_writes.emplace_back(s->acqRunning, s->liveModeSlot);
+  return camview::write_led(s, level, invert);
+}
+
+TEST_F(LlcDialogTest, TheStaticGainControlKeepsTheMonitorLive) {
+  const int acqSlot = si()->acqModeSlot;
+  si()->cameraType = 9;
+  ASSERT_EQ(fg_set_live(si(), 1), 0);
+  ASSERT_NE(si()->liveModeSlot, acqSlot);
+  g_live_at_writes.clear();
+  llc_can_ops.write_led = write_led_seeing_live;
+  EXPECT_EQ(ag_static_agc(si(), 1, nullptr, 96, 5), 0);
+  llc_can_ops.write_led = camview::write_led;
+  ASSERT_FALSE(g_live_at_writes.empty()) << "the light was moved";
+  for (const auto& [running, slot] : g_live_at_writes) {
+    EXPECT_EQ(running, 1);
+    EXPECT_EQ(slot, acqSlot);
+  }
+  EXPECT_EQ(int(si()->acqRunning), 1);
+  EXPECT_EQ(int(si()->liveModeSlot), 0);
+  si()->cameraType = 20;
 }
 
 // Grabbing from live video: the start keeps the live mode and brings live video to the

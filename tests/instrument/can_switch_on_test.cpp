@@ -17,6 +17,7 @@
 #include "instrument/can/can_switch_on.h"
 #include "instrument/can/can_wand.h"
 #include "instrument/inst_dispatch.h"
+#include "instrument/light_level_control.h"
 #include "instrument/phase_acquisition/bad_pixels.h"
 #include "instrument/phase_acquisition/ext_ramp_grab.h"
 #include "platform/win/dev_event.h"
@@ -299,6 +300,24 @@ TEST(CanNodes, DiffuserDisksReachSpeed) {
     ASSERT_EQ(0, can_enable_dd(inst.si.get(), 1));
     EXPECT_EQ(ERR_CAN_DD_NOT_AT_SPEED, can_wait_for_dd_at_speed(inst.si.get(), t.timeout));
     EXPECT_EQ(t.waits * 500, can_sim::g_slept_ms.load());
+  }
+}
+
+// A profiler with the dual brush motor comes up at a quarter of its light (25 % of 0..4095 is
+// 4095 - 1024 counts), the LED node holding it, and a restore of the level returns there.
+TEST(CanSwitchOn, TheProfilerComesUpAtAQuarterOfItsLight) {
+  for (int type : {13, 22}) {
+    SCOPED_TRACE(type);
+    CapturePrintf log;
+    Instrument inst(type);
+    sysInfo* si = inst.si.get();
+    si->cameras[0].light_level = 17, si->cameras[0].saved_level = 17;
+    ASSERT_EQ(0, can_inst_on(si)) << log.text();
+    EXPECT_EQ(si->cameras[0].light_level, 3071);
+    EXPECT_EQ(si->cameras[0].saved_level, 3071);
+    int level = -1;
+    ASSERT_EQ(0, ac_llc_read_level(si, &level));
+    EXPECT_EQ(level, 3071);
   }
 }
 

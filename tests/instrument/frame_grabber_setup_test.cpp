@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "acq_test_support.h"
@@ -19,6 +20,7 @@
 #include "instrument/can/can_nodes.h"
 #include "instrument/can/can_registers.h"
 #include "instrument/ramps/ramp_slots.h"
+#include "instrument/light_level_control.h"
 #include "instrument/live_display.h"
 #include "instrument/video_overlay.h"
 #include "support/capture_printf.h"
@@ -437,6 +439,41 @@ TEST(FrameGrabberSetup, ManualShutterReachesTheCameraInItsOwnUnits) {
   }
 }
 
+// The instrument without a board (system type 21) sets its light as the camera's shutter time:
+// the longest shutter (800 on camera type 18, 532 on the others) minus the level; other system
+// types on that board have no light control.
+TEST(FrameGrabberSetup, TheBoardlessInstrumentsLightIsTheShutterTime) {
+  CapturePrintf cap;
+  Started s(false, 18, 21);
+  ASSERT_EQ(s.result, 0);
+  sysInfo* si = s.si;
+  si->instOn = 1, si->primaryCameraActive = 1, si->board_type = 9;
+  si->llc[0].rangeLow = 0, si->llc[0].rangeHigh = 1000;  // wider than any shutter: nothing clamps
+  const struct {
+    int system, camera, level;
+    int err;
+    double shutter;  // the "MAN SHUTTER" the device gets
+  } cases[] = {
+      {21, 18, 100, 0, 700}, {21, 20, 100, 0, 432}, {21, 18, 799, 0, 2},  {21, 18, 800, 0, 2},
+      {21, 20, 532, 0, 2},   {21, 18, 1, 333, -1},  {21, 18, 801, 333, -1}, {21, 20, 533, 333, -1},
+      {14, 18, 100, 457, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "system " << c.system << " camera " << c.camera << " level " << c.level);
+    si->system_type = c.system, si->cameraType = c.camera;
+    ASSERT_EQ(0, pl_set_shutter(si, 123));
+    si->cameras[0].light_level = 7;
+    EXPECT_EQ(c.err, ac_llc_set_level(si, c.level));
+    double sent = -1;
+    ASSERT_EQ(0, pl_get_shutter(si, &sent));
+    EXPECT_EQ(c.err ? 123 : c.shutter, sent);
+    EXPECT_EQ(si->cameras[0].light_level, c.err ? 7 : c.level);
+    int back = -5;
+    EXPECT_EQ(c.system == 21 ? 0 : 457, ac_llc_read_level(si, &back));
+    EXPECT_EQ(back, c.system != 21 ? -5 : (c.camera == 18 ? 800 : 532) - (c.err ? 123 : c.shutter));
+  }
+}
+
 // A stopped grab closes the HLF board's camera gate (through the hook its board layer installs);
 // other boards have no gate.
 TEST(FrameGrabberSetup, StoppingAGrabClosesTheHlfCameraGate) {
@@ -456,6 +493,48 @@ TEST(FrameGrabberSetup, StoppingAGrabClosesTheHlfCameraGate) {
   }
   pl_board_link.camera_enable = saved;
   s.si->board_type = 0;
+}
+
+// A grab on the HLF board integrates for the mode's measuring period: the device's integration
+// period takes it, the board its integration code, and the camera gate the last stop closed
+// opens again. A mode that tells no period is grabbed as it is, with a line in the log; other
+// boards do neither.
+std::vector<std::pair<char, int>> g_hlf_board;  // 'x' an exposure code, 'g' the gate
+TEST(FrameGrabberSetup, AGrabOnTheHlfBoardSetsTheModesIntegration) {
+  const auto saved = pl_board_link;
+  pl_board_link.set_exposure = [](sysInfo*, int32_t code) { return g_hlf_board.emplace_back('x', code), 0; };
+  pl_board_link.camera_enable = [](sysInfo*, int on) { return g_hlf_board.emplace_back('g', on), 0; };
+  const struct {
+    int board;
+    double ms;  // what the mode answers, 0 nothing
+    int code;   // the board's integration code for ms / 1000 seconds, by the formula
+  } cases[] = {{6, 10, 156}, {6, 25, 197}, {6, 0, 0}, {3, 10, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "board " << c.board << " period " << c.ms);
+    CapturePrintf cap;
+    Started s(false);
+    ASSERT_EQ(s.result, 0);
+    s.si->board_type = c.board;
+    s.sim.control("meas_integration", c.ms);
+    ASSERT_TRUE(acq_device_set("INTEGRATION PERIOD", 3));
+    pl_stop(s.si);
+    g_hlf_board.clear();
+    ASSERT_EQ(0, pl_grab_frames(s.si, 1, 0)) << cap.text();
+    double period = -1;
+    ASSERT_TRUE(acq_library()->AcqDeviceQuery("INTEGRATION PERIOD", &period));
+    const bool set = c.board == 6 && c.ms > 0;
+    EXPECT_EQ(period, set ? c.ms : 3);
+    using Writes = std::vector<std::pair<char, int>>;
+    const Writes want = set ? Writes{{'x', c.code}, {'g', 1}} : Writes{};
+    EXPECT_EQ(g_hlf_board, want);
+    EXPECT_EQ(cap.text().find("pl_grab_frames: integration period cannot be set\n") != std::string::npos,
+              c.board == 6 && !set)
+        << cap.text();
+    pl_stop(s.si);
+    s.sim.control("meas_integration", 0);
+    s.si->board_type = 0;
+  }
+  pl_board_link = saved;
 }
 
 // A frame copy that times out on a CAN instrument tells the bridge to recover its trigger (bit 13

@@ -11,6 +11,7 @@
 
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "instrument/boards/vktr_board.h"
 #include "instrument/ramps/ramp_table.h"
 #include "support/capture_printf.h"
 #include "board_fixture.h"
@@ -200,6 +201,32 @@ TEST(Pifoc, SwitchOnLoadsExercisesAndParks) {
   ASSERT_EQ(vk_pifoc_set_mode(si, 1, 1), 0);
   EXPECT_EQ(rig.pifoc.offset, 32768);
   EXPECT_EQ(rig.pifoc.offsetSign, 1);
+}
+
+// Switched off and on again in one run: the ten hours off count as off (the piezo relaxes, its
+// effective time on falls) where they would otherwise have been added to the time on.
+TEST(Pifoc, TheTimeBetweenASwitchOffAndTheNextSwitchOnCountsAsOff) {
+  PifocRig rig;
+  sysInfo* si = rig.si();
+  CapturePrintf log;
+  ASSERT_EQ(rr_get_ramp_info(si), 0);
+  ASSERT_EQ(vk_init_pifoc(si), 0) << log.text();
+  si->phaseShiftKind = 1;
+  si->llc[0].rangeLow = 0, si->llc[0].rangeHigh = 4095;  // the switch-off darkens the light
+  rig.link.clock().advance(600);
+  ASSERT_EQ(vk_pifoc_update_sign(si), 0);
+  ASSERT_EQ(vk_pifoc_update_time_on(si, 0), 0);
+  const int64_t on = rig.pifoc.te;
+  ASSERT_EQ(vk_inst_off(si), 0) << log.text();
+  si->instOn = 0;  // as the switch-off's dispatch leaves it
+  EXPECT_EQ(rig.pifoc.te, on);
+  rig.link.clock().advance(36000);
+  si->instOn = 1;
+  ASSERT_EQ(vk_init_pifoc(si), 0) << log.text();
+  ASSERT_EQ(vk_pifoc_update_sign(si), 0);
+  ASSERT_EQ(vk_pifoc_update_time_on(si, 0), 0);
+  EXPECT_LT(rig.pifoc.te, on) << "ten hours off relax the piezo";
+  EXPECT_EQ(rig.pifoc.offsetSign, 1) << "parked at the bipolar offset, on again";
 }
 
 TEST(Pifoc, ExercisesAndAborts) {

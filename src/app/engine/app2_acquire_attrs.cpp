@@ -245,6 +245,8 @@ App2* App2::setAttrCellsFromAcq(acParms* ac, sysInfo* si, int32_t ringOfFire) {
   setKey(this, "A_RING_SPOT_MODE", ringOfFire);
   setKey(this, "A_LIVE_DISP_REMOVE", keyOf(this, "P_LIVE_DISP_REMOVE"));
   setNumber(this, "A_EFI_NUM_FRINGES", numberOf(this, "P_EFI_NUM_FRINGES"));
+  // The dynamic light source, driver, sweep and movie settings go with each measurement.
+  if (rt::Object* dyn = dynamicMgr(); dyn && dyn->respondsTo(rt::sel<"setAttrCells">)) dyn->perform(rt::sel<"setAttrCells">);
   if (respondsTo(rt::sel<"setAppSpecificAttrCells">)) perform(rt::sel<"setAppSpecificAttrCells">);
   return this;
 }

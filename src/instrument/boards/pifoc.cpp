@@ -340,8 +340,11 @@ int vk_init_pifoc(sysInfo* si) {
                    date_part());
         }
       }
-    } else if (si->expansionBoard) {
-      (void)vk_log_pifoc_diagnostic_text(si, "### RESET\n");
+    } else {
+      // Switched on again in the same run: the time since the switch-off counts as it was
+      // (off), before the park below counts the piezo as on.
+      vk_pifoc_update_time_on(si, now);
+      if (si->expansionBoard) (void)vk_log_pifoc_diagnostic_text(si, "### RESET\n");
     }
     if (!p->cooked) {
       if (vk_pifoc_exercise_enabled) {

@@ -245,11 +245,14 @@ int vk_inst_off(sysInfo* si) {
   int err;
   if ((err = ac_llc_set_level_pct(si, 0, 1))) return err;
   if (si->phaseShiftKind == 1 && si->pifoc && !si->pifoc->noGainCorrection) {
+    (void)vk_pifoc_update_sign(si);
     vk_pifoc_update_time_on(si, 0);
     (void)vk_update_pifoc_leakage(si, 0);
     if ((err = vk_save_pifoc_info(si))) return err;
     vk_pifoc_print_time_on(si);
     if ((err = pifoc_level(si, 0))) return err;
+    // Parked at 0 with the instrument going off: from here the piezo's time counts as off.
+    si->pifoc->offsetSign = -1;
   }
   if ((err = uz_write_pzt_power(si, 0))) return err;
   if (si->turret == 2 && si->boardVersion >= 14 && (err = vk_enable_turret_pos_reports(si, 0)))

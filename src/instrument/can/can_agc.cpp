@@ -20,6 +20,7 @@
 #include "instrument/align_view.h"
 #include "instrument/board_link.h"
 #include "instrument/board_registers.h"
+#include "instrument/can/can_registers.h"
 #include "instrument/can/can_bridge.h"
 #include "instrument/can/can_events.h"
 #include "instrument/can/can_nodes.h"
@@ -457,6 +458,9 @@ void can_agc_attach() {
   llc_can_ops.agc_stop = can_agc_stop;
   llc_can_ops.agc_state = can_agc_get_state;
   llc_can_ops.agc_holdoff = [](sysInfo* si, int on) { return can_agc_holdoff(si, int8_t(on)); };
+  llc_can_ops.ramp_start = can_start_ramp;
+  llc_can_ops.ramp_abort = can_ramp_abort;
+  llc_can_ops.ramp_wait_idle = can_wait_ramp_idle;
   can_agc_hooks = canAgcHooks{can_agc_applicable, can_agc_init,
                               [](sysInfo* si, int on) { return can_agc_holdoff(si, int8_t(on)); }, can_agc_stop,
                               can_agc_shutdown};

@@ -12,6 +12,7 @@
 #include "instrument/can/can_events.h"
 #include "instrument/can/can_registers.h"
 #include "instrument/can/can_switch_on.h"
+#include "instrument/light_level_control.h"
 
 namespace {
 
@@ -68,6 +69,11 @@ int turret_and_zoom(sysInfo* si) {
       if (int err = can_read_all_zoom(si, si->can->zoomIds)) return err;
   }
   tb_printf("Num zoom changer positions = %d\n", si->zoomPositions);
+  // The LED sequence left the light at 0: the instrument comes up at a quarter of its light, and
+  // a later restore returns there.
+  if (int err = ac_llc_set_level_pct(si, 25, 1)) return err;
+  sysCamera* entry = inst_current_camera(si);
+  entry->saved_level = entry->light_level;
   return 0;
 }
 

@@ -29,6 +29,7 @@ struct Sleep {
   std::condition_variable changed;
   bool exists = false;
   bool exit = false, reset = false, wakeup = true, asleep = false, expired = false;
+  sysInfo* record = nullptr;  // the instrument the thread watches
   std::thread thread;
 };
 Sleep& sl() {
@@ -83,6 +84,7 @@ int can_start_sleep_mode(sysInfo* si) {
   std::lock_guard<std::mutex> g(s.lock);
   if (s.thread.joinable()) return 0;
   s.exists = true;
+  s.record = si;
   s.exit = s.reset = s.asleep = s.expired = false;
   s.wakeup = true;
   try {
@@ -123,9 +125,9 @@ void can_reset_sleep_timer() {
   s.changed.notify_all();
 }
 
-bool can_sleep_mode_pending() {
+sysInfo* can_sleep_mode_pending() {
   std::lock_guard<std::mutex> g(sl().lock);
-  return sl().exists && sl().expired && !sl().asleep;
+  return sl().exists && sl().expired && !sl().asleep ? sl().record : nullptr;
 }
 
 bool can_is_asleep() {

@@ -10,7 +10,8 @@ int can_start_sleep_mode(sysInfo* si);
 // Asks the thread to end and waits until it has; false when none ran.
 bool can_stop_sleep_mode();
 void can_reset_sleep_timer();
-bool can_sleep_mode_pending();
+// The record the thread was started with while its request for sleep is pending, else null.
+sysInfo* can_sleep_mode_pending();
 bool can_is_asleep();
 int can_enter_sleep_mode(sysInfo* si);
 int can_exit_sleep_mode(sysInfo* si);

@@ -88,12 +88,14 @@ windowInfo camera_window(const sysInfo* si) {
 
 // ---- static control ----
 
-int ag_static_setup(sysInfo* si, int8_t acq_mode, fbmat* fb, const mask* mk, int8_t* switched) {
+int ag_static_setup(sysInfo* si, int8_t acq_mode, fbmat* fb, const mask* mk, int8_t* switched, int32_t* slot,
+                    int32_t* subsample) {
   *switched = 0;
-  // Frames in the acquisition mode while live video runs in another: live video stops for the call
-  // and the frames are grabbed one at a time in the acquisition mode.
-  if (si->acqRunning && acq_mode && !pl_modes_match(si)) {
-    if (int e = fg_set_live(si, 0)) return e;
+  // Frames in the acquisition mode while live video runs: the live video takes the acquisition
+  // mode for the call (a camera that cannot switch live stops instead, and frames are grabbed one
+  // at a time), so that the monitor keeps showing the light being set.
+  if (si->acqRunning && acq_mode) {
+    if (int e = fg_set_live_grab_mode(si, 1, slot, subsample)) return e;
     *switched = 1;
   }
   windowInfo w = camera_window(si);
@@ -106,18 +108,18 @@ int ag_static_setup(sysInfo* si, int8_t acq_mode, fbmat* fb, const mask* mk, int
     if (int e = mt_find_mask_window(mk, &w, &inner)) return e;
     w = inner;
   }
-  const int slot = si->acqModeSlot >= 0 && si->acqModeSlot < 6 ? si->acqModeSlot : 0;
-  fb->elem_size = si->modeParams[6 + slot];
-  fb->elem_res = si->modeParams[12 + slot];
+  const int acq = si->acqModeSlot >= 0 && si->acqModeSlot < 6 ? si->acqModeSlot : 0;
+  fb->elem_size = si->modeParams[6 + acq];
+  fb->elem_res = si->modeParams[12 + acq];
   if (int e = dm_resize_fbmat(fb, &w, 1, 0)) return e;
   if (si->badPixelFileFlag)
     if (int e = cb_load_bad_pixels(si)) return e;
   return 0;
 }
 
-void ag_static_restore(sysInfo* si, fbmat* fb, int8_t switched) {
+void ag_static_restore(sysInfo* si, fbmat* fb, int8_t switched, int32_t* slot, int32_t* subsample) {
   dm_free_fbmat(fb);
-  if (switched && !si->acqRunning) (void)fg_set_live(si, 1);
+  if (switched) (void)fg_set_live_grab_mode(si, 0, slot, subsample);
 }
 
 int ag_static_check(sysInfo* si, fbmat* fb, const mask* mk, const mask* bpix, int32_t n_bright, int32_t full,
@@ -152,9 +154,9 @@ int ag_static_check(sysInfo* si, fbmat* fb, const mask* mk, const mask* bpix, in
 namespace {
 
 int static_agc(sysInfo* si, int8_t acq_mode, const mask* mk, double target, int32_t n_bright, fbmat* fb,
-               int8_t* switched) {
+               int8_t* switched, int32_t* slot, int32_t* subsample) {
   if (!si->acqRunning && !acq_mode) return ERR_INVALID_PARAM;
-  if (int e = ag_static_setup(si, acq_mode, fb, mk, switched)) return e;
+  if (int e = ag_static_setup(si, acq_mode, fb, mk, switched, slot, subsample)) return e;
   if (target < 0 || target > 100) return ERR_PARAM_OUT_OF_RANGE;
   target = std::min(target, 96.0);
   if (fb->elem_res < 1) {
@@ -206,9 +208,10 @@ int ag_static_agc(sysInfo* si, int8_t acq_mode, const mask* mk, double target, i
   fbmat fb;
   dm_init_fbmat(&fb);
   int8_t switched = 0;
+  int32_t slot = 0, subsample = 0;
   int e = ac_llc_mode(si, 0);
-  if (!e) e = static_agc(si, acq_mode, mk, target, n_bright, &fb, &switched);
-  ag_static_restore(si, &fb, switched);
+  if (!e) e = static_agc(si, acq_mode, mk, target, n_bright, &fb, &switched, &slot, &subsample);
+  ag_static_restore(si, &fb, switched, &slot, &subsample);
   return e;
 }
 
@@ -217,16 +220,31 @@ namespace {
 constexpr int kRampRestarts = 2;
 constexpr int kCopyTimeout = 30;
 
+// The CAN bridge's ramp, through the operations its layer installs (it lies above this folder);
+// a board whose layer installed none cannot play one.
+int bridge_ramp_start(sysInfo* si, int index) {
+  return llc_can_ops.ramp_start ? llc_can_ops.ramp_start(si, index) : ERR_WRONG_INSTR_BOARD;
+}
+int bridge_ramp_abort(sysInfo* si) { return llc_can_ops.ramp_abort ? llc_can_ops.ramp_abort(si) : ERR_WRONG_INSTR_BOARD; }
+int bridge_ramp_wait_idle(sysInfo* si) {
+  return llc_can_ops.ramp_wait_idle ? llc_can_ops.ramp_wait_idle(si) : ERR_WRONG_INSTR_BOARD;
+}
+
 struct RampSatAgc {
   sysInfo* si;
   fbmat fb{};
   bool was_live = false, ramp_running = false;
 
-  // The played ramp stopped and the PIFOC brought back to its offset.
+  bool can() const { return si->board_type == kBoardCan; }
+
+  // The played ramp stopped and the PIFOC brought back to its offset: the CAN nodes abort the
+  // ramp and return on their own, the other boards run it back.
   int bring_back() {
     pl_stop(si);
     ramp_running = false;
-    return rr_run_ramp(si, 1);
+    if (!can()) return rr_run_ramp(si, 1);
+    if (int e = bridge_ramp_abort(si)) return e;
+    return bridge_ramp_wait_idle(si);
   }
 
   int run(const mask* mk, int32_t n_sat, float step) {
@@ -250,8 +268,10 @@ struct RampSatAgc {
     if (ramp.slot == kRampNoSlot) {
       if (int e = rr_load_ramp(si, si->rampIndex)) return e;
       ramp.lastUse = inst_time_sec();
+    } else if (can()) {
+      (void)bridge_ramp_wait_idle(si);
     } else {
-      (void)rr_wait_ramp_done(si, 4);
+      (void)vk_pifoc_settle(si);
     }
     if (was_live)
       if (int e = fg_set_live(si, 0)) return e;
@@ -264,7 +284,7 @@ struct RampSatAgc {
       (void)fg_set_trig(si, 1);
       ramp_running = true;
       if (int e = pl_grab_frames(si, n, 0)) return e;
-      if (int e = rr_select_instr_ramp(si, si->rampIndex)) return e;
+      if (int e = can() ? bridge_ramp_start(si, si->rampIndex) : rr_select_instr_ramp(si, si->rampIndex)) return e;
       bool again = false;
       for (int j = 0; j < n && !again; ++j) {
         if (int e = pl_copy_frame(si, &fb, j, kCopyTimeout)) {
@@ -299,7 +319,7 @@ struct RampSatAgc {
   void clean_up() {
     if (ramp_running) {
       pl_stop(si);
-      (void)rr_run_ramp(si, 0);
+      (void)(can() ? bridge_ramp_abort(si) : rr_run_ramp(si, 0));
       ramp_running = false;
     }
     if (was_live && !si->acqRunning) (void)fg_set_live(si, 1);

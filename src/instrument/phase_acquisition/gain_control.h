@@ -20,12 +20,15 @@
 // full scale (above 96 means 96); n_bright: the brightest pixels not counted. ERR_AC_CANT_AGC when
 // too bright at the lowest level it can reach; too dark at full light is no error.
 int ag_static_agc(sysInfo* si, int8_t acq_mode, const mask* mk, double target, int32_t n_bright);
-int ag_static_setup(sysInfo* si, int8_t acq_mode, fbmat* fb, const mask* mk, int8_t* switched);
+// With live video running and acq_mode set, live video takes the acquisition mode (*switched 1),
+// its own slot and subsampling kept in *slot and *subsample for ag_static_restore.
+int ag_static_setup(sysInfo* si, int8_t acq_mode, fbmat* fb, const mask* mk, int8_t* switched, int32_t* slot,
+                    int32_t* subsample);
 // One frame judged: *level the brightest value counted after n_bright are set aside, *direction
 // +1 below lower, -1 above upper, else 0.
 int ag_static_check(sysInfo* si, fbmat* fb, const mask* mk, const mask* bpix, int32_t n_bright, int32_t full,
                     int32_t upper, int32_t lower, int32_t* level, int32_t* direction);
-void ag_static_restore(sysInfo* si, fbmat* fb, int8_t switched);
+void ag_static_restore(sysInfo* si, fbmat* fb, int8_t switched, int32_t* slot, int32_t* subsample);
 
 // Runs the current ramp (types 0 and 17) and grabs all its frames, lowering the level by step
 // percent (its sign ignored) and starting again whenever a frame holds more than n_sat saturated
