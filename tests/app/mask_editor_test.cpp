@@ -348,7 +348,7 @@ TEST_F(MaskEditorTest, MakersPaintThePlaneAskedForAndListQuadsAnswerByName) {
     EXPECT_TRUE(editor->respondsTo(rt::intern(op))) << op;
   }
   editor->dfltCursorExclude();
-  add("rect 1 10 10 8 6");
+  add("rect 1 10 10 8 6 0");
   const auto plane1 = plane(1), plane4 = plane(4);
   editor->perform(rt::sel<"makeDefaultMaskOn:">, int32_t(2));
   const auto painted = plane(2);
