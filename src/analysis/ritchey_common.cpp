@@ -8,7 +8,7 @@
 #include "analysis/kernels/boundary_trace.h"
 #include "analysis/kernels/lm_minimize.h"
 #include "analysis/matrix_rotate90.h"
-#include "analysis/texture/profiles/profile_extraction.h"
+#include "analysis/texture/maps/polar_sampling.h"
 #include "core/errors.h"
 #include "core/fit/normal_solve.h"
 #include "core/fit/point_pair_fits.h"
@@ -160,9 +160,10 @@ int pupil_to_surface(datamat* pupil, double cx, double cy, double scale, double 
     const double py = yp / scale + cy - pw.y;
     for (int j = 0; j < N; ++j) {
       const double xp = (X0 + j - fx) * scale / m, px = xp / scale + cx - pw.x;
-      // The interpolation reads the four pixels around the position: all must lie in the map.
-      if (!(px >= 0 && py >= 0 && std::ceil(px) <= pw.width - 1 && std::ceil(py) <= pw.height - 1)) continue;
-      const int32_t v = mt_interp_at(px, py, rows);
+      // A position beside a hole or the pupil's rim still takes a value from its three valid
+      // neighbours: the plane interpolation keeps those pixels that a bilinear one would lose.
+      int32_t v = kNoData;
+      mt_plane_interp_at(rows, px, py, &pw, &v);
       if (!dm_valid(v)) continue;
       const double cos_i = (L * c - yp * s) / std::sqrt(yp * yp + xp * xp + L * L);
       out.p[i][j] = int32_t(v / (2 * cos_i));

@@ -209,3 +209,8 @@ bool si_pid_half_is_default(const sysPidHalf& h) {
 }
 
 int (*si_read_calibration)(sysInfo* si, const char* path) = nullptr;
+
+void (*si_free_pendant_menu)(sysInfo* si) = [](sysInfo* si) {
+  dm_free(si->pendantMenu);
+  si->pendantMenu = nullptr;
+};

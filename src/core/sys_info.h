@@ -484,6 +484,11 @@ bool si_pid_half_is_default(const sysPidHalf& h);
 char* si_strdup(const char* text);
 void si_free_text(char** text);
 
+// Releases the record's pendant menu table and empties the reference. The motion layer, whose
+// current menu may point into the table, installs its own release at start-up; until then the
+// table is freed as a plain block.
+extern void (*si_free_pendant_menu)(sysInfo* si);
+
 // Reads the system calibration file into a record (the file layer installs it at start-up; the
 // acquisition start-up calls it). Null: no calibration is read.
 extern int (*si_read_calibration)(sysInfo* si, const char* path);

@@ -4,6 +4,7 @@
 #include "core/sys_info.h"
 #include "instrument/boards/ftp_board.h"
 #include "instrument/motion/motion.h"
+#include "instrument/motion/pendant_menu.h"
 #include "instrument/boards/rqi_board.h"
 #include "instrument/boards/tarn_board.h"
 #include "instrument/boards/vktr_board.h"
@@ -28,6 +29,8 @@ int gauge_dmi_counts(sysInfo* si, int axis, double* counts) {
 
 void install_instrument_layers() {
   ftp_axis_position = &gauge_dmi_counts;
+  // A reset of the system record must not leave the pendant's current menu in freed memory.
+  si_free_pendant_menu = &dt_free_system_menus;
   vk_attach_sequences();
   ftp_attach_sequences();
   rqi_attach_sequences();

@@ -18,7 +18,9 @@ TS_CLASS(Figure, rt::Object, "#SS@i", rt::Archivable::yes, TS_FIELDS(geometric_,
          TS_OP("theRotation", theRotation), TS_OP("rotateTo:", rotateTo), TS_OP("rotateBy:", rotateBy),
          TS_OP("rotateAbout:by:", rotateAboutBy), TS_OP("asQuad", asQuad), TS_OP("isFilled", isFilled),
          TS_OP("isFilled:", isFilled), TS_OP("drawSolidOn:", drawSolidOn), TS_OP("drawOutlinedOn:", drawOutlinedOn),
-         TS_OP("highlightOn:", highlightOn), TS_OP("pickedFrom:", pickedFrom));
+         TS_OP("highlightOn:", highlightOn), TS_OP("pickedFrom:", pickedFrom), TS_OP("theCenterX:", theCenterX),
+         TS_OP("theCenterY:", theCenterY), TS_OP("asDimensions", asDimensions), TS_OP("asCoords", asCoords),
+         TS_OP("containsPoint:", containsPoint), TS_OP("hasPoint:", hasPoint));
 
 TS_CLASS(Fiducial, Figure, "#SS@i@Sf", rt::Archivable::yes, TS_FIELDS(crosshair_, number_, numDist_),
          TS_OP("crosshair", crosshair), TS_OP("geometric:", geometric), TS_OP("number", number),
@@ -29,7 +31,8 @@ TS_CLASS(Fiducial, Figure, "#SS@i@Sf", rt::Archivable::yes, TS_FIELDS(crosshair_
          TS_OP("resizeXaxisBy:", resizeXaxisBy), TS_OP("resizeXaxisBy:around:", resizeXaxisByAround),
          TS_OP("resizeYaxisBy:", resizeYaxisBy), TS_OP("resizeYaxisBy:around:", resizeYaxisByAround),
          TS_OP("rotateTo:", rotateTo), TS_OP("rotateBy:", rotateBy), TS_OP("rotateAbout:by:", rotateAboutBy),
-         TS_OP("highlightOn:", highlightOn), TS_OP("pickedFrom:", pickedFrom));
+         TS_OP("highlightOn:", highlightOn), TS_OP("pickedFrom:", pickedFrom), TS_OP("theCenterX:", theCenterX),
+         TS_OP("theCenterY:", theCenterY));
 
 // ---- Figure
 
@@ -69,6 +72,12 @@ PointF* Figure::theCenter() const { return geometric_ ? geometric_->centerPnt() 
   return geometric_->call
 
 Geometric* Figure::theExtent(PointF* p) { TS_FORWARD(theExtent(p)); }
+rt::Object* Figure::theCenterX(float x) { TS_FORWARD(theCenterX(x)); }
+rt::Object* Figure::theCenterY(float y) { TS_FORWARD(theCenterY(y)); }
+rt::Object* Figure::asDimensions() { TS_FORWARD(asDimensions()); }
+rt::Object* Figure::asCoords() { TS_FORWARD(asCoords()); }
+rt::Object* Figure::containsPoint(PointF* p) { TS_FORWARD(containsPoint(p)); }
+rt::Object* Figure::hasPoint(PointF* p) { TS_FORWARD(hasPoint(p)); }
 Geometric* Figure::theCenter(PointF* p) { TS_FORWARD(translateTo(p)); }
 Geometric* Figure::theWidth(float w) { TS_FORWARD(theWidth(w)); }
 Geometric* Figure::theHeight(float h) { TS_FORWARD(theHeight(h)); }
@@ -158,6 +167,8 @@ Figure* Fiducial::drawOutlinedOn(int device) {
   return Figure::call
 
 Geometric* Fiducial::theExtent(PointF* p) { TS_BOTH(theExtent(p)); }
+rt::Object* Fiducial::theCenterX(float x) { TS_BOTH(theCenterX(x)); }
+rt::Object* Fiducial::theCenterY(float y) { TS_BOTH(theCenterY(y)); }
 Geometric* Fiducial::theCenter(PointF* p) { TS_BOTH(theCenter(p)); }
 Geometric* Fiducial::theWidth(float w) { TS_BOTH(theWidth(w)); }
 Geometric* Fiducial::theHeight(float h) { TS_BOTH(theHeight(h)); }

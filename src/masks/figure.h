@@ -53,6 +53,14 @@ class Figure : public rt::Object {
   virtual Geometric* rotateTo(float a);
   virtual Geometric* rotateBy(float a);
   virtual Geometric* rotateAboutBy(PointF* p, float a);
+  // Sent unchanged to the shape, whose answer is answered; no shape kind implements them, so the
+  // caller gets the shape's not-implemented report rather than the figure's refusal.
+  virtual rt::Object* theCenterX(float x);
+  virtual rt::Object* theCenterY(float y);
+  rt::Object* asDimensions();
+  rt::Object* asCoords();
+  rt::Object* containsPoint(PointF* p);
+  rt::Object* hasPoint(PointF* p);
 
   Figure* drawSolidOn(int device);
   virtual Figure* drawOutlinedOn(int device);
@@ -98,6 +106,10 @@ class Fiducial : public Figure {
   Geometric* rotateTo(float a) override;
   Geometric* rotateBy(float a) override;
   Geometric* rotateAboutBy(PointF* p, float a) override;
+  using Figure::theCenterX;
+  using Figure::theCenterY;
+  rt::Object* theCenterX(float x) override;
+  rt::Object* theCenterY(float y) override;
   rt::Object* highlightOn(int device) override;
   int32_t pickedFrom(int device) override;
 

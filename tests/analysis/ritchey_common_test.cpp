@@ -162,6 +162,25 @@ TEST(RitcheyCommonGeometry, PupilTermsAndTheMappingAtNormalIncidence) {
   EXPECT_EQ(pupil_to_surface(&empty.m, cx, cy, scale, L, 0, &surface.m, fx, fy), ERR_ALL_BAD_DATA);
 }
 
+// Beside a hole the position between pixels has three valid neighbours of four: the mapped
+// surface still holds the plane through them, which for a linear pupil is the pupil's own value.
+TEST(RitcheyCommonGeometry, PixelsBesideAHoleKeepTheirValues) {
+  const double L = 1e4, scale = 0.5, cx = 4.5, cy = 4.5, fx = 10, fy = 10;
+  Map pupil(windowInfo{0, 0, 9, 9});
+  for (int y = 0; y < 9; ++y)
+    for (int x = 0; x < 9; ++x) pupil.at(x, y) = 1000 * x + 37 * y;
+  pupil.at(4, 4) = kNoData;
+  Map surface(windowInfo{0, 0, 20, 20}, 0);
+  ASSERT_EQ(pupil_to_surface(&pupil.m, cx, cy, scale, L, 0, &surface.m, fx, fy), 0);
+  // Surface pixel x maps to pupil position x + cx - fx: 9 and 10 to 3.5 and 4.5, around the hole.
+  for (int y : {9, 10})
+    for (int x : {9, 10}) {
+      const double px = x + cx - fx, py = y + cy - fy, xp = (x - fx) * scale, yp = (y - fy) * scale;
+      const double expected = (1000 * px + 37 * py) * std::sqrt(xp * xp + yp * yp + L * L) / (2 * L);
+      EXPECT_NEAR(surface.at(x, y), expected, 1.0) << x << "," << y;
+    }
+}
+
 TEST(RitcheyCommonMeasurements, ScaleAngleAndCentreOfTheRim) {
   for (int theta_deg : {0, 25, 45}) {
     SCOPED_TRACE(theta_deg);

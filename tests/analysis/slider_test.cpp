@@ -761,12 +761,16 @@ TEST(TrimMeasurements, WallAngleOfTheSteepestSteps) {
     double angle;
     int err;
   };
+  // The window's first point gives no step: a map whose only step starts there is flat.
+  Map corner(W(0, 0, 3, 3), 1000);
+  corner.at(0, 0) = 0;
   const double few_angle = 9 * std::atan(3.0) / 10;
   const Case cases[] = {
       {"a straight step", &step, 100, std::atan(5.0), 0},
       {"three dips", &few, 100, few_angle, 0},
       {"no valid step", &empty, 100, 0, 0},
       {"four steps only", &tiny, 100, std::atan(1.0), 0},
+      {"a step from the first point only", &corner, 100, 0, 0},
       {"no pixel size", &step, 0, 0, ERR_LATERAL_RES_UNKNOWN},
   };
   for (const Case& c : cases) {
@@ -1085,14 +1089,14 @@ TEST(TrimMeasurements, PolesGeometryByHand) {
   EXPECT_EQ(p.bottom_width, 9);
 }
 
-// The wall angle keeps a step of 2000000 counts (below the 0xFFFFFF limit): the two positions of a
-// 2 x 3 map give 4 x 2000000 and 0, so the angle is (atan(2000000 / s) + 0) / 2.
+// The wall angle keeps a step of 2000000 counts (below the 0xFFFFFF limit): of the two positions of
+// a 2 x 3 map the first gives no step and the second 4 x 2000000, so the angle is atan(2000000 / s).
 TEST(TrimMeasurements, WallAngleKeepsStepsUpToTheLimit) {
   Map m(drawn_window(0, 0, 3, 2), 0);
-  for (int r = 0; r < 2; ++r) m.at(r, 1) = m.at(r, 2) = 2000000;
+  for (int r = 0; r < 2; ++r) m.at(r, 2) = 2000000;
   double angle = 0;
   ASSERT_EQ(rw_trim_wall_angle(&m.m, &m.m.window, 1000, &angle), 0);
-  EXPECT_NEAR(angle, std::atan(2000000.0 / 1000) / 2, 1e-12);
+  EXPECT_NEAR(angle, std::atan(2000000.0 / 1000), 1e-12);
 }
 
 // The glass references: the unetched glass (region 1) is fitted only over the pole's rows, where it

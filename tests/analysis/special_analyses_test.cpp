@@ -974,6 +974,23 @@ TEST(EdgeProbe, ProbesAcrossAHorizontalBandAndTheirRefusals) {
   EXPECT_EQ(rx, 5);
   EXPECT_EQ(ry, 3 + 18);
   EXPECT_EQ(slope, FLT_MAX);
+  // A band ending just below the start: the left probe completes and its point is given, the
+  // right one falls short and leaves its point as it was.
+  {
+    Map narrow({5, 3, 40, 30}, kNoData);
+    for (int r = 10; r < 16; ++r)
+      for (int c = 0; c < 40; ++c) narrow.at(r, c) = 1;
+    int nlx = -1, nly = -1, nrx = -1, nry = -1;
+    CapturePrintf log;
+    EXPECT_EQ(imFindEdgeOfData(&narrow.m, PROBE_COUNT_UNEQUAL, kNoData, 5, 3 + 15, 0, 10, 1, 10, 1, 3, &slope, &nlx,
+                               &nly, &nrx, &nry),
+              ERR_CANT_CALCULATE);
+    EXPECT_EQ(log.text(), "Couldn't find proper feature in imFindEdgeOfData.\n");
+    EXPECT_EQ(nlx, 5);
+    EXPECT_EQ(nly, 3 + 12);
+    EXPECT_EQ(nrx, -1);
+    EXPECT_EQ(nry, -1);
+  }
   double angle = 1;
   ASSERT_EQ(rw_probe_edge_angle(&m.m, 8, 6, 50, &angle), 0);
   EXPECT_EQ(angle, 0);

@@ -421,6 +421,49 @@ TEST(FocusTiltProcedures, TheScanMethodFocusesAWhiteLightPart) {
   }
 }
 
+// On an instrument that focuses its surfaces with focus axes of their own (the multi-surface
+// record and an A axis) the scan method is the two-surface scan focus: it prepares the axes and
+// ends with its unavailable measurement, shown to the user, every axis where it stood.
+TEST(FocusTiltProcedures, TheScanMethodOfATwoAxisInstrumentIsTheTwoSurfaceScan) {
+  CapturePrintf cap;
+  af_rig::AfRig rig(af_rig::kTwoAxisStage);
+  ASSERT_EQ(rig.result, 0) << cap.text();
+  mcInfo* mc = rig.mc();
+  ASSERT_LT(mc->A_axis, kMcAxes);
+  ASSERT_EQ(mc_driver_table.find_home(mc, mc->A_axis), 0);
+  ASSERT_EQ(mc_wait_for_stop(mc, kMcAllAxes), 0);
+  ftpInfo ftp{};
+  rig.si->ftp = &ftp;
+  const windowInfo whole{0, 0, int16_t(rig.si->acqWidth), int16_t(rig.si->acqHeight)};
+  rig.si->surfaceWindows[0] = whole;
+  rig.si->cameraType = 14;  // a camera whose acquisition mode for the scan is the first, unsampled
+  auto* app = rt::make<MeasureApp>();
+  InterfHw* hw = nullptr;
+  MeasureCal* cal = nullptr;
+  measure_bind(app, rig.si, rig.world.wl_mean, &hw, &cal);
+  test_cells::sel(app, "P_ACQUISITION_MODE", 2);
+  test_cells::sel(app, "P_FOCUS_MODE", 1);
+  test_cells::sel(app, "P_FOCUS_SCAN_RATE", 1);
+  test_cells::num(app, "P_FOCUS_ADJUST", 200);
+  if (!rig.si->frameGrabberType) rig.si->frameGrabberType = 2;
+  float a_before = 0, z_before = 0;
+  ASSERT_EQ(mc_get_pos(mc, mc->A_axis, &a_before), 0);
+  ASSERT_EQ(mc_get_pos(mc, mc->z_axis, &z_before), 0);
+  userAbortFlag = 0;
+  app->execAutoFocus();
+  EXPECT_EQ(app->errorNum(), errorNumToMessage(ERR_NOT_IMPLEMENTED)) << cap.text();
+  EXPECT_NE(cap.text().find("af_scan_focus2.c not implemented\n"), std::string::npos) << cap.text();
+  float a_after = 0, z_after = 0;
+  EXPECT_EQ(mc_get_pos(mc, mc->A_axis, &a_after), 0);
+  EXPECT_EQ(mc_get_pos(mc, mc->z_axis, &z_after), 0);
+  EXPECT_EQ(a_after, a_before);
+  EXPECT_EQ(z_after, z_before);
+  userAbortFlag = 0;
+  measure_unbind(app, hw, cal);
+  rig.si->ftp = nullptr;
+  ac_vk_free_globals();
+}
+
 // A measurement in the Intens mode (one frame, no fringes) with automatic focus, and with
 // automatic tilt, on an instrument with a stage: the part is focused by the sharpness of its image
 // and levelled by the light it sends back before the frame is taken, so the frame is grabbed with

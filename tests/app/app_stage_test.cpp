@@ -671,7 +671,7 @@ TEST(AppPendant, MenuActionsRunWithoutQuestionsAndRefreshTheDisplay) {
   interactiveMode = 1;  // a question now would be answered No at once: nothing would be homed
   gpEvent key1 = motion_event(kEvMotionValue, 1);
   r.app->processMotionCtrlEvent(&key1);
-  EXPECT_EQ(labels(r.fake), (Log{" FINDING  ALL HOMES ", "TOP MENU            "}));
+  EXPECT_EQ(labels(r.fake), (Log{"  FINDING  ALL HOMES", "TOP MENU            "}));
   EXPECT_TRUE(r.mc.axis[0].homed && r.mc.axis[2].homed) << "homed without asking";
   EXPECT_EQ(interactiveMode, 1);
   EXPECT_EQ(r.mc.joystick_top, -1);
@@ -691,17 +691,52 @@ TEST(AppPendant, MenuActionsRunWithoutQuestionsAndRefreshTheDisplay) {
   interactiveMode = 0;
 }
 
-// The pendant's two lines of ten characters: each line centred (the odd blank on the right) or cut.
-std::string pendant_lines(const std::string& text) {
-  std::string out;
-  for (size_t from = 0, nl = 0; from <= text.size(); from = nl + 1) {
-    nl = text.find('\n', from);
-    if (nl == std::string::npos) nl = text.size();
-    const std::string line = text.substr(from, std::min<size_t>(nl - from, 10));
-    const size_t left = (10 - line.size()) / 2;
-    out += std::string(left, ' ') + line + std::string(10 - left - line.size(), ' ');
-  }
+// A label line of n blanks with two texts written in it, the first from column a, the second
+// from column b (each cut at the line's end).
+std::string label_line(int n, const std::string& first, int a, const std::string& second, int b) {
+  std::string out(size_t(n), ' ');
+  for (size_t i = 0; i < first.size() && a + int(i) < n; ++i) out[size_t(a) + i] = first[i];
+  for (size_t i = 0; i < second.size() && b + int(i) < n; ++i) out[size_t(b) + i] = second[i];
   return out;
+}
+
+// The pendant's label line of 20 characters: the first text from column 20/4 - len/2, the
+// second from 3 (20/4) - len/2, each kept to its half of ten.
+std::string pendant_lines(const std::string& text) {
+  const size_t nl = text.find('\n');
+  const std::string first = text.substr(0, std::min<size_t>(nl, 10));
+  const std::string second = nl == std::string::npos ? "" : text.substr(nl + 1, 10);
+  return label_line(20, first, 5 - int(first.size()) / 2, second, 15 - int(second.size()) / 2);
+}
+
+// The label shown for a menu action is laid out in the current menu's label width: a quarter of
+// the width less half the text's length, and three quarters less half, for odd and even lengths
+// and widths that four does not divide.
+TEST(AppPendant, AnActionsLabelIsCentredInEachHalfOfTheMenusWidth) {
+  struct Case {
+    int width;
+    int32_t action;
+    std::string shown;
+  } cases[] = {
+      {40, 19, label_line(40, "FINDING", 7, "ALL HOMES", 26)},
+      {40, 24, label_line(40, "GOING TO", 6, "STAGE ORIGIN", 24)},
+      {22, 16, label_line(22, "FINDING", 2, "XY HOME", 12)},
+      {21, 18, label_line(21, "FINDING", 2, "Z HOME", 12)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    PatternRig r;
+    Menus m;
+    std::string label(size_t(c.width), 'L');
+    m.top.label = label.data();
+    m.buttons[0].action = c.action;
+    r.fake.kind = MC_KIND_PMAC;
+    gpEvent key1 = motion_event(kEvMotionValue, 1);
+    r.app->processMotionCtrlEvent(&key1);
+    const std::vector<std::string> shown = labels(r.fake);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.front(), c.shown);
+  }
 }
 
 TEST(AppPendant, EachMenuActionRunsItsCommand) {

@@ -21,6 +21,8 @@
 #include "applications/interferometer/asphere_analysis.h"
 #include "applications/interferometer/asphere_job_plan.h"
 #include "applications/interferometer/asphere_rot_var_map.h"
+#include "core/fs/config_dirs.h"
+#include "instrument/rqi/rqi_tables.h"
 #include "model/file_name_text.h"
 #include "plot_cells/other_plot_cells.h"
 #include "results/numeric/limits_mgr.h"
@@ -301,6 +303,39 @@ TEST(AsphereJobPlan, RestoreDefaultsAndReactions) {
   EXPECT_TRUE(is_no_value(t.at("P_GENERAL/P_Z_CATS_EYE_POS")->number()));
   EXPECT_GE(t.plan->modificationTime(), before);
   EXPECT_EQ(t.plan->dataStale(), 1);
+}
+
+// Choosing a sphere or a converter in the plan makes it the interferometer's selection, which
+// the focus position reads when it is given no names; the optics tables are the small
+// configuration tools/rqi_tables_reference.py writes, its names in table order.
+TEST(AsphereJobPlan, ChoosingTheSphereAndConverterSavesTheSelection) {
+  TempDir dir;
+  setenv("TB_CONFIG_DIR", dir.path().c_str(), 1);
+  tb_reset_config_dirs();
+  rqi_forget_config_data();
+  ASSERT_EQ(std::system((std::string(kPython) + " " + TS_RQI_TABLES_REFERENCE + " " + dir.path() + " > /dev/null").c_str()), 0);
+  {
+    Plan t;
+    ASSERT_NE(t.plan, nullptr);
+    struct Row {
+      const char* cell;
+      int32_t key;
+      const char* name;
+      int (*get)(std::string*);
+    } rows[] = {{"P_GENERAL/P_TRANSMISSION_SPHERE", 2, "TS 6in F7", rqi_get_trans_sphere_name},
+                {"P_GENERAL/P_TRANSMISSION_SPHERE", 1, "TS 25mm F1", rqi_get_trans_sphere_name},
+                {"P_GENERAL/P_APERTURE_CONVERTER", 1, "6 to 4 Cvtr", rqi_get_apert_cvtr_name}};
+    for (const Row& r : rows) {
+      SCOPED_TRACE(r.name);
+      t.at<SelPC>(r.cell)->selectionKey(r.key);
+      std::string saved;
+      EXPECT_EQ(r.get(&saved), 0);
+      EXPECT_EQ(saved, r.name);
+    }
+  }
+  rqi_forget_config_data();
+  unsetenv("TB_CONFIG_DIR");
+  tb_reset_config_dirs();
 }
 
 // ---- sag and pistons

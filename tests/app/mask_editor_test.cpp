@@ -23,6 +23,7 @@
 #include "hardware/interf_hw.h"
 #include "instrument/acq_test_support.h"
 #include "instrument/frame_grabber_overlay.h"
+#include "masks/quad_f.h"
 #include "masks/mask_files.h"
 #include "plots/gkernel/gdevice.h"
 #include "plots/gkernel/gprimitives.h"
@@ -339,6 +340,40 @@ TEST_F(MaskEditorTest, DefinedMasksShareTheDrawnShapesAndHoldTheirPlanes) {
 // The window menu: the camera view's entries under the editor's own title, each answered by the
 // editor; and the diagnostic dump of the masks group, one line per list and per figure, a figure
 // shared by several lists showing the same number in each with its extra shares.
+// The makers that take a plane paint only that plane, and the by-name list geometry answers the
+// masks group's lists.
+TEST_F(MaskEditorTest, MakersPaintThePlaneAskedForAndListQuadsAnswerByName) {
+  for (const char* op : {"makeDefaultMaskOn:", "makeAcquisitionMaskOn:", "makeTestMaskOn:", "makeReferenceMaskOn:",
+                         "drawListQuad", "acqMaskListQuad", "tstMaskListQuad", "refMaskListQuad", "centroidFromMask:"}) {
+    EXPECT_TRUE(editor->respondsTo(rt::intern(op))) << op;
+  }
+  editor->dfltCursorExclude();
+  add("rect 1 10 10 8 6 0");
+  const auto plane1 = plane(1), plane4 = plane(4);
+  editor->perform(rt::sel<"makeDefaultMaskOn:">, int32_t(2));
+  const auto painted = plane(2);
+  EXPECT_EQ(plane(1), plane1) << "plane 1 untouched";
+  EXPECT_EQ(plane(4), plane4) << "plane 4 untouched";
+  editor->defaultMask();
+  EXPECT_EQ(painted, plane(1)) << "plane 2 holds what the default mask paints on plane 1";
+  EXPECT_GT(count(painted, '1'), 0);
+  // An undefined test mask paints nothing and answers 0; defined, it paints and answers 1.
+  EXPECT_EQ(editor->perform(rt::sel<"makeTestMaskOn:">, int32_t(16)).integer(), 0);
+  EXPECT_EQ(count(plane(16), '1'), 0);
+  editor->defineTstMask();
+  EXPECT_EQ(editor->perform(rt::sel<"makeTestMaskOn:">, int32_t(16)).integer(), 1);
+  EXPECT_EQ(plane(16), painted);
+  auto* quad = editor->perform(rt::sel<"tstMaskListQuad">).as<QuadF>();
+  ASSERT_NE(quad, nullptr);
+  QuadF* drawn = editor->drawListQuad();
+  ASSERT_NE(drawn, nullptr);
+  EXPECT_FLOAT_EQ(quad->theWidth(), drawn->theWidth());
+  EXPECT_FLOAT_EQ(quad->theHeight(), drawn->theHeight());
+  quad->free();
+  drawn->free();
+  EXPECT_EQ(editor->perform(rt::sel<"acqMaskListQuad">).as<QuadF>(), nullptr) << "an empty list";
+}
+
 TEST_F(MaskEditorTest, MenuAndMasksGroupDump) {
   Menu1* menu = editor->defaultMenu();
   EXPECT_STREQ(menu->str(), "Mask Editor");

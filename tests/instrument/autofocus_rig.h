@@ -20,6 +20,17 @@
 
 namespace af_rig {
 
+// A stage of X, Y, Z, R and P with the focus axis of surface A (the controller has room for six
+// axes, so surface B's is missing).
+inline constexpr const char* kTwoAxisStage =
+    "# the library reads its own configuration\n"
+    "[axis X]\nnode = 1\npitch = 100000\nhome_type = 1\nmin = -2\nmax = 2\nvelocity = 100000\n"
+    "[axis Y]\nnode = 2\npitch = 100000\nhome_type = 1\nmin = -2\nmax = 2\nvelocity = 100000\n"
+    "[axis Z]\nnode = 3\npitch = 200000\nhome_type = 5\nzero = 0.5\nmin = -0.5\nmax = 0.5\nvelocity = 20000\n"
+    "[axis R]\nnode = 4\npitch = 360000\nhome_type = 1\nmin = -5\nmax = 5\nvelocity = 72000\n"
+    "[axis P]\nnode = 5\npitch = 360000\nhome_type = 1\nmin = -5\nmax = 5\nvelocity = 72000\n"
+    "[axis A]\nnode = 6\npitch = 200000\nhome_type = 1\nmin = -0.5\nmax = 0.5\nvelocity = 20000\n";
+
 inline SimClock* g_clock = nullptr;
 inline double rig_now() { return g_clock->now(); }
 inline void rig_sleep(int32_t ms) { g_clock->advance(ms / 1000.0); }

@@ -28,15 +28,6 @@ namespace {
 
 using namespace af_rig;
 
-constexpr const char* kTwoAxisStage =
-    "# the library reads its own configuration\n"
-    "[axis X]\nnode = 1\npitch = 100000\nhome_type = 1\nmin = -2\nmax = 2\nvelocity = 100000\n"
-    "[axis Y]\nnode = 2\npitch = 100000\nhome_type = 1\nmin = -2\nmax = 2\nvelocity = 100000\n"
-    "[axis Z]\nnode = 3\npitch = 200000\nhome_type = 5\nzero = 0.5\nmin = -0.5\nmax = 0.5\nvelocity = 20000\n"
-    "[axis R]\nnode = 4\npitch = 360000\nhome_type = 1\nmin = -5\nmax = 5\nvelocity = 72000\n"
-    "[axis P]\nnode = 5\npitch = 360000\nhome_type = 1\nmin = -5\nmax = 5\nvelocity = 72000\n"
-    "[axis A]\nnode = 6\npitch = 200000\nhome_type = 1\nmin = -0.5\nmax = 0.5\nvelocity = 20000\n";
-
 // A scan ramp entry of the table: long enough for `um`, at the camera's rate.
 rampInfo scan_ramp(const char* file, double rate, float um, int32_t frames, int32_t ms, float fringes = 0.25f,
                    int32_t polar = 98) {

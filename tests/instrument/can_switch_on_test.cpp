@@ -361,6 +361,18 @@ TEST(CanNodes, MotorDriveRefusals) {
   si->focusNdwAvail = 1;
 }
 
+// The wheel's home search on a bridge that refuses its control write, or its status read: the
+// caller is told the wheel's driver failed, whose message a user can read.
+TEST(CanNodes, AWheelHomeSearchRefusedGivesTheWheelsError) {
+  for (uint16_t index : {uint16_t(0x2020), uint16_t(0x2021)}) {
+    SCOPED_TRACE(index);
+    Instrument inst(23);
+    ASSERT_EQ(0, can_inst_on(inst.si.get()));
+    inst.sim.set_abort(64, index, 0, 0x06010000);
+    EXPECT_EQ(ERR_CAN_SDO_NDW_ERROR, can_home_ndw(inst.si.get(), 1, 10000));
+  }
+}
+
 TEST(CanNodes, LightSourceRegisters) {
   Instrument inst(22);
   ASSERT_EQ(0, can_inst_on(inst.si.get()));

@@ -11,6 +11,7 @@
 #include "plots/gkernel/gdevice.h"
 #include "plots/gkernel/gpick.h"
 #include "plots/gkernel/gprimitives.h"
+#include "runtime/error_hook.h"
 #include "runtime/selector.h"
 #include "device.h"
 #include "masks/figure.h"
@@ -64,6 +65,53 @@ TEST(Figure, DeepCopyHoldsItsOwnShape) {
   EXPECT_EQ(copy->geometric()->theWidth(), 4);
   copy->free();
   f->free();
+}
+
+// The reports the object layer's error hook was handed while a Reports was alive.
+struct Reports {
+  static inline std::vector<std::string> seen;
+  rt::ErrorHook before = rt::set_error_hook([](rt::Object*, const char* fmt, va_list args) {
+    char text[512];
+    std::vsnprintf(text, sizeof text, fmt, args);
+    seen.push_back(text);
+  });
+  Reports() { seen.clear(); }
+  ~Reports() { rt::set_error_hook(before); }
+  size_t count(const std::string& part) const {
+    return size_t(std::count_if(seen.begin(), seen.end(), [&](const std::string& s) { return s.find(part) != std::string::npos; }));
+  }
+};
+
+// The shape's operations a figure passes on by name: each is answered, and since no shape kind
+// implements them, by the shape's not-implemented report (a fiducial's crosshair's first), never
+// by the figure's refusal of an unknown selector.
+TEST(Figure, ShapeOperationsAreSentOnByName) {
+  Figure* figure = Figure::withGeometric(Figure::staticClass(), PolyGon::rectangle(6, 4));
+  auto* fiducial = static_cast<Fiducial*>(rt::make<Fiducial>()->geometric(PolyGon::rectangle(6, 4)));
+  PointF p(1, 1);
+  struct Row {
+    rt::Sel op;
+    const char* name;
+    bool fiducial_too;
+  } rows[] = {{rt::sel<"theCenterX:">, "theCenterX:", true}, {rt::sel<"theCenterY:">, "theCenterY:", true},
+              {rt::sel<"asDimensions">, "asDimensions", false}, {rt::sel<"asCoords">, "asCoords", false},
+              {rt::sel<"containsPoint:">, "containsPoint:", false}, {rt::sel<"hasPoint:">, "hasPoint:", false}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_TRUE(figure->respondsTo(r.op));
+    EXPECT_TRUE(fiducial->respondsTo(r.op));
+    const std::string nothing = std::string("Method |") + r.name + "| not implemented";
+    for (Figure* f : {figure, static_cast<Figure*>(fiducial)}) {
+      Reports reports;
+      if (r.op.arity() == 0) f->perform(r.op);
+      else if (r.name[0] == 't') f->perform(r.op, 2.0);
+      else f->perform(r.op, &p);
+      EXPECT_EQ(reports.count("Does not recognize"), 0u);
+      EXPECT_EQ(reports.count(nothing), f == figure || !r.fiducial_too ? 1u : 2u);
+    }
+  }
+  figure->free();
+  fiducial->free();
 }
 
 TEST(Fiducial, CrosshairFollowsTheShapeAndLabelDistanceScales) {

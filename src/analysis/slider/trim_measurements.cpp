@@ -10,6 +10,7 @@
 #include "analysis/texture/statistics/areal_statistics.h"
 #include "analysis/texture/fits/zernike_fit.h"
 #include "analysis/texture/fits/zernike_surface.h"
+#include "analysis/texture/maps/slope_maps.h"
 #include "core/errors.h"
 #include "core/fit/surface_fit.h"
 #include "core/fit/surface_remove.h"
@@ -72,18 +73,13 @@ int rw_trim_wall_angle(const datamat* m, const windowInfo* w, int32_t pixel, dou
   *angle = 0;
   if (pixel < 1) return ERR_LATERAL_RES_UNKNOWN;
   if (!wn_inside(w, &m->window)) return ERR_IMPROPER_WINDOW;
-  std::vector<int32_t*> rows(size_t(w->height));
-  mt_get_data_rows(m, w, rows.data());
-  // Four times the larger step to the right or lower neighbour, where both neighbours have data.
+  SliderWorkMap data, steps;
+  if (data.alloc(*w) || steps.alloc(*w)) return ERR_NO_MEM;
+  if (int err = mt_copy_window(m, w, &data.m, w)) return err;
+  if (int err = mt_max_neighbour_slope(&data.m, &steps.m)) return err;
   std::vector<int64_t> slopes;
-  for (int r = 0; r + 1 < w->height; ++r)
-    for (int c = 0; c + 1 < w->width; ++c) {
-      const int32_t z = rows[size_t(r)][c], zr = rows[size_t(r)][c + 1], zd = rows[size_t(r + 1)][c];
-      if (!dm_valid(z) || !dm_valid(zr) || !dm_valid(zd)) continue;
-      const int64_t a = std::llabs(int64_t(zr) - z), b = std::llabs(int64_t(zd) - z);
-      if (a > 0xFFFFFF || b > 0xFFFFFF) continue;
-      slopes.push_back(4 * std::max(a, b));
-    }
+  for (int64_t i = 0, n = int64_t(w->width) * w->height; i < n; ++i)
+    if (dm_valid(steps.m.matrix[i])) slopes.push_back(steps.m.matrix[i]);
   const size_t k = std::min<size_t>(10, slopes.size());
   std::partial_sort(slopes.begin(), slopes.begin() + long(k), slopes.end(), std::greater<int64_t>());
   double sum = 0;

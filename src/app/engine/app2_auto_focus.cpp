@@ -102,6 +102,64 @@ bool needs_objective(const sysInfo* si) {
 
 bool axis_missing(uint16_t a) { return a == kNoAxis || a >= kMcAxes; }
 
+// Each of the instrument's two surfaces' part of the acquisition: inside the mask, or the window,
+// or the whole surface (none when the record gives it no area); the first left out when the setup
+// does not use it.
+struct SurfaceParts {
+  windowInfo window[2]{};
+  bool found[2]{};
+};
+SurfaceParts surface_parts(const sysInfo* si, const windowInfo* acWindow, const mask* m, bool firstUnused) {
+  SurfaceParts p;
+  for (int i = 0; i < 2; ++i) {
+    const windowInfo& surface = si->surfaceWindows[i];
+    if (i == 0 && firstUnused) continue;
+    if (m) p.found[i] = mt_find_mask_window(m, &surface, &p.window[i]) == 0;
+    else if (acWindow) p.found[i] = wn_intersect(acWindow, &surface, &p.window[i]) == 0;
+    else p.window[i] = surface, p.found[i] = surface.width > 0 && surface.height > 0;
+  }
+  return p;
+}
+
+// The instruments that focus their two surfaces with focus axes of their own: the multi-surface
+// record and an A or B axis.
+bool has_surface_focus_axes(const sysInfo* si) {
+  const mcInfo* mc = si->motionCtrlInfo;
+  return si->ftp && mc && (!axis_missing(mc->A_axis) || !axis_missing(mc->B_axis));
+}
+
+// The scan focus of such an instrument: surface A's and B's parts of the acquisition, with the
+// application's focus and tilt settings (lengths in microinches, as the record holds them).
+int two_axis_scan_focus(sysInfo* si, const acqParms& ap, const windowInfo* acWindow, const acParms* ac,
+                        const acqWindowSettings* mode, double wavelength) {
+  const SurfaceParts parts = surface_parts(si, acWindow, ac ? ac->mask : nullptr, false);
+  afScan2Request q;
+  q.window = acWindow;
+  q.mode = mode;
+  q.surface_a = parts.found[0] ? &parts.window[0] : nullptr;
+  q.surface_b = parts.found[1] ? &parts.window[1] : nullptr;
+  q.lateral_res = ap.lateral_res;
+  q.wavelength = wavelength;
+  q.min_mod = ap.focus_min_mod_pct;
+  q.scan_rate = ap.focus_scan_rate;
+  q.focus_data = ap.focus_data;
+  q.surfaces = ap.focus_n_surfaces;
+  q.focus_surface = ap.focus_surface;
+  q.focus = ap.focus != 0;
+  q.half_range = ap.focus_adjust;
+  q.retry_half_range = ap.focus_retry_adjust;
+  q.focus_offset = ap.focus_offset;
+  q.tilt = ap.auto_tilt != 0;
+  q.max_tilt = ap.auto_tilt_max_adjust;
+  q.roll_offset = ap.auto_tilt_x, q.pitch_offset = ap.auto_tilt_y;
+  q.roll_tol = ap.auto_tilt_x_tol, q.pitch_tol = ap.auto_tilt_y_tol;
+  q.roll_backlash = ap.auto_tilt_roll_backlash, q.pitch_backlash = ap.auto_tilt_pitch_backlash;
+  q.delay = ap.focus_tilt_delay;
+  q.height_out = static_cast<datamat*>(ap.scan_focus_height_mat);
+  q.intensity_out = static_cast<datamat*>(ap.scan_focus_inten_mat);
+  return af_scan_focus2_and_tilt(si, q);
+}
+
 // What a procedure holds while the instrument moves and gives back on every exit, in this order:
 // the joystick and position-report states, the light level, the warning box.
 struct ProcedureHold {
@@ -456,20 +514,10 @@ int32_t App2::gaugeScanFocusAndTilt(sysInfo* si, const windowInfo* acWindow, con
     if (side == 2) return kMsgOptionNotImplemented;
     if (side == 0 && leftUnused) return kMsgTiltSideAgainstSetup;
   }
-  // Each surface's part of the acquisition: inside the mask, or the window, or the whole surface.
-  windowInfo left{}, right{};
-  bool haveLeft = false, haveRight = false;
   const mask* m = ac ? ac->mask : nullptr;
-  if (m) {
-    haveLeft = !leftUnused && mt_find_mask_window(m, &si->surfaceWindows[0], &left) == 0;
-    haveRight = mt_find_mask_window(m, &si->surfaceWindows[1], &right) == 0;
-  } else if (acWindow) {
-    haveLeft = wn_intersect(acWindow, &si->surfaceWindows[0], &left) == 0;
-    haveRight = wn_intersect(acWindow, &si->surfaceWindows[1], &right) == 0;
-  } else {
-    left = si->surfaceWindows[0], right = si->surfaceWindows[1];
-    haveLeft = haveRight = true;
-  }
+  const SurfaceParts parts = surface_parts(si, acWindow, m, leftUnused);
+  const windowInfo left = parts.window[0], right = parts.window[1];
+  const bool haveLeft = parts.found[0], haveRight = parts.found[1];
   if (ap.auto_tilt && ((side == 0 && !haveLeft) || (side == 1 && !haveRight))) return kMsgNoTiltSurface;
   afGaugeScanRequest q;
   q.window = acWindow;
@@ -540,7 +588,6 @@ int32_t App2::scanAutoFocusAndTilt(sysInfo* si, const windowInfo* acWindow, acPa
     return gaugeScanFocusAndTilt(si, acWindow, ac, flags, debug, ap.wavelength_in[w]);
   }
 
-  const SliderGeometry slider = sliderGeometry();
   acqWindowSettings request{}, used{};
   if (mode) {
     struct Sampling {
@@ -550,6 +597,12 @@ int32_t App2::scanAutoFocusAndTilt(sysInfo* si, const windowInfo* acWindow, acPa
     const auto* m = static_cast<const Sampling*>(mode);
     request = acqWindowSettings{int32_t(m->mode), int32_t(m->skip), m->sample, {}};
   }
+  if (has_surface_focus_axes(si)) {
+    const int e = two_axis_scan_focus(si, ap, acWindow, ac, mode ? &request : nullptr, ap.wavelength_in[w]);
+    return e ? errorNumToMessage(e) : 0;
+  }
+
+  const SliderGeometry slider = sliderGeometry();
   afScanRequest q;
   q.window = acWindow;
   q.mode = mode ? &request : nullptr;

@@ -177,7 +177,7 @@ void motion_ctrl_fkey_event(App* app, void* record, int32_t key) {
   } else if (a) {
     std::optional<JoysticksOff> joysticks;
     if (a->joystick && !joysticks.emplace(mc).pushed()) return;
-    (void)mc_driver_table.fkey_label(mc, dt_format_display(a->display).c_str());
+    (void)mc_driver_table.fkey_label(mc, dt_fkey_label_of(a->display).c_str());
     pendant_action(app, entry.action);
   } else {
     refresh = false;

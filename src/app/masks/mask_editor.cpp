@@ -92,7 +92,12 @@ TS_CLASS(MaskEditor, InterfVw, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIEL
          TS_OP("adjustSelectedFiguresTo::", adjustSelectedFiguresTo), TS_OP("adjustAllFiguresBy::", adjustAllFiguresBy),
          TS_OP("adjustSelectedFiguresBy::", adjustSelectedFiguresBy),
          TS_OP("findFigureClosestTo:", findFigureClosestToPointF), TS_OP("moveAllFiguresBy:", moveAllFiguresByPointF),
-         TS_OP("masterListQuad", masterListQuad), TS_OP("saveFiducials", saveFiducials),
+         TS_OP("masterListQuad", masterListQuad), TS_OP("drawListQuad", drawListQuad),
+         TS_OP("acqMaskListQuad", acqMaskListQuad), TS_OP("tstMaskListQuad", tstMaskListQuad),
+         TS_OP("refMaskListQuad", refMaskListQuad), TS_OP("makeDefaultMaskOn:", makeDefaultMaskOn),
+         TS_OP("makeAcquisitionMaskOn:", makeAcquisitionMaskOn), TS_OP("makeTestMaskOn:", makeTestMaskOn),
+         TS_OP("makeReferenceMaskOn:", makeReferenceMaskOn), TS_OP("centroidFromMask:", centroidFromMask),
+         TS_OP("saveFiducials", saveFiducials),
          TS_OP("loadFiducials", loadFiducials), TS_OP("loadFiducials:", loadFiducialsNamed),
          TS_OP("saveFiducialsTo:as:", saveFiducialsToAs), TS_OP("saveFiducialsToObjcFile:", saveFiducialsToObjcFile),
          TS_OP("saveFiducialsToCsvFile:", saveFiducialsToCsvFile), TS_OP("loadFiducialsFrom:", loadFiducialsFrom),
@@ -273,28 +278,38 @@ MaskEditor* MaskEditor::makeMaskFromAndUsing(rt::OrdCltn* list, Figure* backgrou
   return this;
 }
 
+MaskEditor* MaskEditor::makeDefaultMaskOn(int32_t plane) {
+  return makeMaskFromAndUsing(group_->theDrawList(), group_->theDfltCursor(), uint8_t(plane));
+}
+
+int32_t MaskEditor::makeAcquisitionMaskOn(int32_t plane) {
+  if (group_->acqDefined() != 1) return 0;
+  makeMaskFromAndUsing(group_->theAcqMaskList(), group_->theAcqCursor(), uint8_t(plane));
+  return 1;
+}
+
+int32_t MaskEditor::makeTestMaskOn(int32_t plane) {
+  if (group_->tstDefined() != 1) return 0;
+  makeMaskFromAndUsing(group_->theTstMaskList(), group_->theTstCursor(), uint8_t(plane));
+  return 1;
+}
+
+int32_t MaskEditor::makeReferenceMaskOn(int32_t plane) {
+  if (group_->refDefined() != 1) return 0;
+  makeMaskFromAndUsing(group_->theRefMaskList(), group_->theRefCursor(), uint8_t(plane));
+  return 1;
+}
+
 mask* MaskEditor::defaultMask() {
-  makeMaskFromAndUsing(group_->theDrawList(), group_->theDfltCursor(), 1);
+  makeDefaultMaskOn(1);
   return maskRecord(0);
 }
 
-mask* MaskEditor::acquisitionMask() {
-  if (group_->acqDefined() != 1) return nullptr;
-  makeMaskFromAndUsing(group_->theAcqMaskList(), group_->theAcqCursor(), 2);
-  return maskRecord(1);
-}
+mask* MaskEditor::acquisitionMask() { return makeAcquisitionMaskOn(2) == 1 ? maskRecord(1) : nullptr; }
 
-mask* MaskEditor::testMask() {
-  if (group_->tstDefined() != 1) return nullptr;
-  makeMaskFromAndUsing(group_->theTstMaskList(), group_->theTstCursor(), 4);
-  return maskRecord(2);
-}
+mask* MaskEditor::testMask() { return makeTestMaskOn(4) == 1 ? maskRecord(2) : nullptr; }
 
-mask* MaskEditor::referenceMask() {
-  if (group_->refDefined() != 1) return nullptr;
-  makeMaskFromAndUsing(group_->theRefMaskList(), group_->theRefCursor(), 8);
-  return maskRecord(3);
-}
+mask* MaskEditor::referenceMask() { return makeReferenceMaskOn(8) == 1 ? maskRecord(3) : nullptr; }
 
 windowInfo* MaskEditor::maskRows(int i) {
   const MaskImage img = image();

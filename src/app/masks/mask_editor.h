@@ -45,6 +45,12 @@ class MaskEditor : public InterfVw {
   mask* referenceMask();
   const tg_smd_buffer& masksImage() const { return masksImage_; }
   MaskEditor* makeMaskFromAndUsing(rt::OrdCltn* list, Figure* background, uint8_t plane);
+  // Each paints its list and background figure on the plane asked for; the defined masks answer
+  // 1, or 0 without painting while the mask is not defined.
+  MaskEditor* makeDefaultMaskOn(int32_t plane);
+  int32_t makeAcquisitionMaskOn(int32_t plane);
+  int32_t makeTestMaskOn(int32_t plane);
+  int32_t makeReferenceMaskOn(int32_t plane);
   int32_t acqMaskDefined() const { return group_ ? group_->acqDefined() : 0; }
   int32_t tstMaskDefined() const { return group_ ? group_->tstDefined() : 0; }
   int32_t refMaskDefined() const { return group_ ? group_->refDefined() : 0; }
@@ -195,6 +201,13 @@ class MaskEditor : public InterfVw {
   Figure* findFigureClosestToPointF(rt::Object* p);
   MaskEditor* moveAllFiguresByPointF(rt::Object* p);
   QuadF* masterListQuad() { return quadForFigureList(masterList_); }
+  // New quads bounding the masks group's draw list and its mask lists, owned by the caller.
+  QuadF* drawListQuad() { return quadForFigureList(group_ ? group_->theDrawList() : nullptr); }
+  QuadF* acqMaskListQuad() { return quadForFigureList(group_ ? group_->theAcqMaskList() : nullptr); }
+  QuadF* tstMaskListQuad() { return quadForFigureList(group_ ? group_->theTstMaskList() : nullptr); }
+  QuadF* refMaskListQuad() { return quadForFigureList(group_ ? group_->theRefMaskList() : nullptr); }
+  // Offered by name and answers nil: a mask gives no centroid of its own.
+  rt::Object* centroidFromMask(rt::Object*) { return nullptr; }
 
   // ---- adding and painting
   MaskEditor* addFigure(Figure* f);

@@ -693,6 +693,19 @@ void AsphereJobDC::updateBecause(rt::Object* sender, rt::Sel aspect) {
     if (NumPC* z = num("P_Z_LOAD_POS")) z->number(kNoValue);
     if (NumPC* z = num("P_Z_CATS_EYE_POS")) z->number(kNoValue);
   }
+  saveOpticsSelection(sender);
+}
+
+// The sphere or converter chosen is the interferometer's selection from now on: the focus
+// position and the system matrix read it when they are given no names. Without the optics
+// tables the choice offered is "None" alone, and nothing is saved.
+void AsphereJobDC::saveOpticsSelection(rt::Object* sender) {
+  SelPC* sphere = sel("P_TRANSMISSION_SPHERE");
+  SelPC* converter = sel("P_APERTURE_CONVERTER");
+  SelPC* s = sender && sender == sphere ? sphere : sender && sender == converter ? converter : nullptr;
+  if (!s || !s->selectionSTR() || rqi_load_config_data() != 0) return;
+  if (s == sphere) (void)rqi_save_trans_sphere_name(s->selectionSTR());
+  else (void)rqi_save_apert_cvtr_name(s->selectionSTR());
 }
 
 AsphereJobDC* AsphereJobDC::newEquationUnits() {

@@ -43,6 +43,8 @@ class AsphereJobDC : public DataSet {
   rt::Object* menuWithSelectorReceiver(rt::Sel op, rt::Object* receiver) override;
   DataCell* process() override;
   void updateBecause(rt::Object* sender, rt::Sel aspect) override;
+  // A change of the sphere or converter cell saved as the interferometer's selection.
+  void saveOpticsSelection(rt::Object* sender);
   void terminate() override;
 
   // ---- buttons

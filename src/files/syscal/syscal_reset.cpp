@@ -29,8 +29,7 @@ void syscal_reset(sysInfo* si) {
   si_free_text(&si->tempSensorPort);
   si_free_text(&si->llcInstrPort);
   si_free_text(&si->pendantMenuFile);
-  if (si->pendantMenu) dm_free(si->pendantMenu);
-  si->pendantMenu = nullptr;
+  si_free_pendant_menu(si);
   can_free_info(si);
   for (char*& f : si->axisCompFiles) si_free_text(&f);
   for (sysPid*& p : si->pid) {

@@ -3,9 +3,10 @@
 // measurement of the two surfaces is not offered here, so a call that gets that far ends with
 // ERR_NOT_IMPLEMENTED without moving a focus axis.
 //
-// The application's scan focus does not call it: a gauge goes to af_gauge_scan_focus_and_tilt
-// below and every other instrument to the white-light af_scan_focus_and_tilt. Sending a
-// two-axis instrument here instead would turn a scan focus that works into one that always fails.
+// The application's scan focus calls it on an instrument with the multi-surface record and an A
+// or B focus axis, and shows the message it ends with; a gauge goes to
+// af_gauge_scan_focus_and_tilt below, every other instrument to the white-light
+// af_scan_focus_and_tilt.
 #pragma once
 #include <cstdint>
 

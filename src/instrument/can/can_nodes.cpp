@@ -147,10 +147,17 @@ int can_write_dmd_keypress_mode(uint8_t node, uint8_t m) {
 
 int can_check_focus_ndw_node(const sysInfo* si, const char* name) { return check(si, kFocus, name); }
 
+namespace {
+
+// The wheel shares the motor-drive registers: a refusal there is the wheel's driver failing, and
+// the user is told so rather than shown the drive's internal error.
+int ndw_error(int err) { return err == kDmdErr ? ERR_CAN_SDO_NDW_ERROR : err; }
+
+}  // namespace
+
 int can_read_ndw_llcLevel(sysInfo* si, uint16_t* level, int invert) {
   if (int err = can_check_focus_ndw_node(si, "can_read_ndw_llcLevel")) return err;
-  const int err = can_read_dmd_motor2_llcLevel(CAN_NODE_ID_FOCUS_NDW, level, invert);
-  return err == kDmdErr ? ERR_CAN_SDO_NDW_ERROR : err;
+  return ndw_error(can_read_dmd_motor2_llcLevel(CAN_NODE_ID_FOCUS_NDW, level, invert));
 }
 
 int can_write_ndw_llcLevel(sysInfo* si, uint16_t level, int invert) {
@@ -160,7 +167,7 @@ int can_write_ndw_llcLevel(sysInfo* si, uint16_t level, int invert) {
   int err = can_write_dmd_motor2_llcLevel(CAN_NODE_ID_FOCUS_NDW, level, invert);
   if (err) {
     can_ndw_event_set();  // nobody may wait for a move that never started
-    if (err == kDmdErr) err = ERR_CAN_SDO_NDW_ERROR;
+    err = ndw_error(err);
   }
   return err;
 }
@@ -170,7 +177,7 @@ int can_home_ndw(sysInfo* si, int poll, int32_t timeout_ms) {
   if (int err = can_check_focus_ndw_node(si, op)) return err;
   g_home_state = 0x08;
   if (int err = can_check_focus_ndw_node(si, "can_write_ndw_control")) return err;
-  if (int err = can_write_dmd_motor2_control(CAN_NODE_ID_FOCUS_NDW, 3)) return err;
+  if (int err = can_write_dmd_motor2_control(CAN_NODE_ID_FOCUS_NDW, 3)) return ndw_error(err);
   int32_t elapsed = 0;
   // One 100 ms step of a wait: the node's status read, or the queued status messages handled.
   auto step = [&](uint8_t mask, std::atomic<uint8_t>* into) {
@@ -183,7 +190,7 @@ int can_home_ndw(sysInfo* si, int poll, int32_t timeout_ms) {
     }
     if (int err = can_check_focus_ndw_node(si, "can_read_ndw_status")) return err;
     uint8_t status = 0;
-    if (int err = can_read_dmd_motor2_status(CAN_NODE_ID_FOCUS_NDW, &status)) return err;
+    if (int err = can_read_dmd_motor2_status(CAN_NODE_ID_FOCUS_NDW, &status)) return ndw_error(err);
     *into = status & mask;
     return 0;
   };

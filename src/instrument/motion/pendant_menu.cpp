@@ -22,11 +22,6 @@ constexpr int kLineRoom = 513;  // lines of at most 511 characters, the newline 
 
 dtMenu* g_current = nullptr;
 
-std::string centred(const std::string& line, size_t width) {
-  if (line.size() >= width) return line.substr(0, width);
-  const size_t left = (width - line.size()) / 2;
-  return std::string(left, ' ') + line + std::string(width - line.size() - left, ' ');
-}
 int g_count = 0, g_label_size = 0;
 
 struct Lines {
@@ -189,19 +184,25 @@ void dt_center_fkey_label(char* buffer) {
   place(second, 3 * (n / 4) - int(second.size()) / 2);
 }
 
-std::string dt_format_display(const char* text) {
-  const std::string all = text ? text : "";
-  if (!g_current) return all;
-  const size_t nl = all.find('\n');
-  const std::string first = all.substr(0, nl), second = nl == std::string::npos ? "" : all.substr(nl + 1);
-  const size_t length = std::strlen(g_current->label), half = length / 2;
-  return centred(first, half) + centred(second, length - half);
+std::string dt_fkey_label_of(const char* text) {
+  std::string buffer = text ? text : "";
+  if (!g_current) return buffer;
+  const size_t n = std::strlen(g_current->label);
+  buffer.resize(std::max(buffer.size(), n) + 1, '\0');
+  dt_center_fkey_label(buffer.data());
+  buffer.resize(std::strlen(buffer.c_str()));
+  return buffer;
 }
 
-bool dt_load_system_menus(sysInfo* si) {
+void dt_free_system_menus(sysInfo* si) {
   auto* table = static_cast<dtMenu*>(si->pendantMenu);
   (void)dt_free_menu(&table);
   si->pendantMenu = nullptr;
+}
+
+bool dt_load_system_menus(sysInfo* si) {
+  dt_free_system_menus(si);
+  dtMenu* table = nullptr;
   if (si->pendantMenuFile && *si->pendantMenuFile) {
     std::string path = si->pendantMenuFile;
     if (path[0] != '/') {

@@ -43,11 +43,13 @@ dtMenu* dt_current_menu();
 // the current menu's label, each text centred in its half; the buffer must hold that length and
 // a terminator. Without a current menu the buffer stays as it is.
 void dt_center_fkey_label(char* buffer);
-// The text's two lines (split at the first newline) each centred in half a line as long as the
-// current menu's label; the text unchanged without a current menu.
-std::string dt_format_display(const char* text);
+// The text laid out by dt_center_fkey_label in a buffer of its own that is long enough.
+std::string dt_fkey_label_of(const char* text);
 
 struct sysInfo;
 // The system record's pendant menus afresh from its menu file, the first of them current: false
 // when a file is named that cannot be found (logged), which ends the caller's step.
 bool dt_load_system_menus(sysInfo* si);
+// The system record's pendant menus freed, and no menu current if one of them was: the release
+// every reset of the record goes through.
+void dt_free_system_menus(sysInfo* si);

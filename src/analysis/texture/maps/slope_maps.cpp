@@ -124,3 +124,17 @@ int mt_max_forward_difference_map(const datamat* in, datamat* out) {
   if (g.w > 0 && g.h > 0) g.out(0, 0) = kNoData;
   return 0;
 }
+
+int mt_max_neighbour_slope(const datamat* in, datamat* out) {
+  if (!same_window(in->window, out->window)) return ERR_IMPROPER_WINDOW;
+  const Grid g = grid(in, out);
+  mt_fill(out, kNoData);
+  for (int32_t r = 0; r + 1 < g.h; ++r)
+    for (int32_t c = 0; c + 1 < g.w; ++c) {
+      const int64_t a = abs_term(g.in(r, c), g.in(r, c + 1), 1, 0xFFFFFF);
+      const int64_t b = abs_term(g.in(r, c), g.in(r + 1, c), 1, 0xFFFFFF);
+      if (a >= 0 && b >= 0) g.out(r, c) = int32_t(4 * std::max(a, b));
+    }
+  if (g.w > 0 && g.h > 0) g.out(0, 0) = kNoData;
+  return 0;
+}

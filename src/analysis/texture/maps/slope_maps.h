@@ -12,3 +12,7 @@
 [[nodiscard]] int mt_slope_y_map(const datamat* in, datamat* out);
 [[nodiscard]] int mt_max_central_difference_map(const datamat* in, datamat* out);
 [[nodiscard]] int mt_max_forward_difference_map(const datamat* in, datamat* out);
+// 4 x the larger absolute difference to the right and to the lower neighbour, where the point and
+// both neighbours are valid and neither difference exceeds 0xFFFFFF counts; the last row and
+// column (a neighbour missing) and the first point are invalid.
+[[nodiscard]] int mt_max_neighbour_slope(const datamat* in, datamat* out);

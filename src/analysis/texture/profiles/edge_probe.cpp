@@ -88,11 +88,14 @@ int imFindEdgeOfData(const datamat* m, int kind, int32_t value, int x, int y, do
     px += mx;
     py += my;
   }
+  // Each side's point is the caller's as soon as that probe has found it, whether or not the
+  // other side finds its own.
+  if (probes[0].counted >= count) *left_x = probes[0].x, *left_y = probes[0].y;
+  if (probes[1].counted >= count) *right_x = probes[1].x, *right_y = probes[1].y;
   if (probes[0].counted < count || probes[1].counted < count) {
     tb_printf("Couldn't find proper feature in imFindEdgeOfData.\n");
     return ERR_CANT_CALCULATE;
   }
-  *left_x = probes[0].x, *left_y = probes[0].y, *right_x = probes[1].x, *right_y = probes[1].y;
   *slope = probes[1].x == probes[0].x ? FLT_MAX : double(probes[1].y - probes[0].y) / (probes[1].x - probes[0].x);
   return 0;
 }
