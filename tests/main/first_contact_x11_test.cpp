@@ -457,6 +457,28 @@ TEST_F(FirstContact, EscapeAtAnyMomentEndsTheMeasureInWords) {
   quit();
 }
 
+// Escape typed in the first Measure's opening wait, while the diffusers spin up (the log says it
+// waits for them), ends it in " Measure aborted. ", on the message line and in the log: the wait
+// drops the input typed meanwhile, but not the Escape.
+TEST_F(FirstContact, EscapeInTheFirstMeasuresOpeningWaitEndsIt) {
+  useCanInterferometer();
+  xvfb::Xwd before;
+  startDemo(&before);
+  auto ends = [&](const std::string& text) { return count(text, " Measure done. ") + count(text, " Measure aborted. "); };
+  const std::string earlier = log();
+  ASSERT_EQ(xdotool({"mousemove", std::to_string(kAppX + kMeasureX), std::to_string(kAppY + kMeasureY), "click", "1",
+                     "sleep", "0.15", "key", "Escape"}),
+            0);
+  ASSERT_TRUE(wait_for([&] { return ends(log()) > ends(earlier); })) << log().substr(earlier.size());
+  const std::string now = log().substr(earlier.size());
+  EXPECT_NE(now.find("Waiting for diffuser disks"), std::string::npos) << "the first Measure did not wait: " << now;
+  EXPECT_NE(now.find(" Measure aborted. "), std::string::npos) << now;
+  EXPECT_EQ(now.find(" Measure done. "), std::string::npos) << now;
+  std::string line;
+  EXPECT_TRUE(wait_for([&] { return (line = messageLine()).find("aborted") != std::string::npos; })) << line;
+  quit();
+}
+
 // On the default instrument, which has no board, MEASURE is refused in an error box; after its
 // OK the sample loads as it does in a fresh program: the PV item shows a value and the map area
 // fills.
