@@ -539,6 +539,10 @@ TEST_F(FirstContact, TheNamedApplicationOpensInFrontAndSaysWhetherItsInstrumentS
     const std::string line = messageLine();
     EXPECT_EQ(line.find("does not suit") == std::string::npos, row.suits) << line;
     EXPECT_EQ(log().find("does not suit this application") == std::string::npos, row.suits) << log();
+    // Where to choose one that suits: the desktop's menu.
+    if (!row.suits) {
+      EXPECT_NE(line.find("New Application"), std::string::npos) << line;
+    }
   }
   quit();
 }
