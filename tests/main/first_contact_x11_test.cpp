@@ -547,6 +547,29 @@ TEST_F(FirstContact, TheNamedApplicationOpensInFrontAndSaysWhetherItsInstrumentS
   quit();
 }
 
+// Started by name as the README says (`tessaray +app Peralux.app`, no working directory chosen),
+// the program works in its own data folder, which its first start made and gave the bundled
+// sample: Load Data of the sample's name alone loads it there.
+TEST_F(FirstContact, StartedByNameTheSampleLoadsFromTheProgramsOwnFolder) {
+  const std::string own = dir_ / "data/tessaray";
+  start(TS_TESSARAY_BIN, {"+app", "Peralux.app"}, false);
+  auto ownLog = [&] { return TempDir::read(own + "/TessaLog.txt"); };
+  xvfb::Xwd shown;
+  ASSERT_TRUE(wait_for([&] {
+    return ownLog().find("Opening App Demo.app") != std::string::npos && shot(&shown) &&
+           shown.at(kAppX + 300, kAppY + 8) == 0x0000FF;
+  })) << ownLog() << TempDir::read(dir_ / "out.txt");
+  ASSERT_TRUE(settled(&shown));
+  EXPECT_TRUE(TempDir::read(own + "/TiltedSphere.dat") == TempDir::read(dir_ / "cfg/TiltedSphere.dat"))
+      << "the bundled sample is not in " << own;
+  ASSERT_NO_FATAL_FAILURE(loadSample());
+  std::string line;
+  EXPECT_TRUE(wait_for([&] { return (line = messageLine()).find("Load complete") != std::string::npos; }))
+      << line << "\n" << ownLog();
+  EXPECT_EQ(ownLog().find("Cannot access file"), std::string::npos) << ownLog();
+  quit();
+}
+
 // From the moment the window shows until the program takes clicks, the pointer over it is the
 // busy one a Measure shows (the start-up's waits drop what is clicked), and then the pointer
 // the window shows when it is idle; a MEASURE clicked at once when the application shows is
