@@ -192,7 +192,7 @@ TEST_F(ProcedureConventions, NoModeNamesTheModeButtons) {
   EXPECT_EQ(app->errorNum(), 721);
   const std::string said = app->errorMessageSTR() ? app->errorMessageSTR() : "";
   EXPECT_EQ(said.rfind(" Measurement mode not specified. ", 0), 0u) << said;
-  for (const char* mode : {"\"A + B\"", "\"A + C\"", "\"B + C\""})
+  for (const char* mode : {"\"A + B\", ", "\"A + C\", ", "\"B + C\" or "})
     EXPECT_NE(said.find(mode), std::string::npos) << mode << " in " << said;
 }
 
