@@ -123,9 +123,9 @@ std::string App::unsuitedInstrumentText() {
   if (!si || sys_type_compatible(systemType(), si->system_type)) return {};
   rt::Object* hw = instrumentLink_.hardware();
   const char* label = hw && hw->isKindOf(InstrHw::staticClass()) ? static_cast<InstrHw*>(hw)->labelSTR() : "";
-  // One line, as the message line shows it.
+  // One line, as the message line shows it: where to open one that suits (the desktop's menu).
   std::string t = " Instrument \"";
-  t.append(label).append("\" does not suit this application: choose another. ");
+  t.append(label).append("\" does not suit this application: see New Application. ");
   return t;
 }
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/app_camera.h"
+#include "app/app_host.h"
 #include "app/app_cell_values.h"
 #include "app/masks/mask_editor.h"
 #include "applications/gauge/ftp_results_dc.h"
@@ -2113,3 +2114,49 @@ TEST(FtpGaugeEndToEnd, AnIntensityMeasurementGivesBothHalvesAndNoHeights) {
 }
 
 }  // namespace gauge_e2e
+
+namespace ftp_measure_test {
+namespace {
+
+// What the application's message line is given.
+struct LineHost : AppHost {
+  LineHost() : previous(set_app_host(this)) {}
+  ~LineHost() override { set_app_host(previous); }
+  void messageArea(App*, const char* text) override { lines.emplace_back(text ? text : ""); }
+  void confirmError(const char*) override {}
+  void showFor(const char*, double) override {}
+  void pushBusy() override {}
+  void popBusy() override {}
+  void flushEvents() override {}
+  bool said(const char* text) const { return std::find(lines.begin(), lines.end(), text) != lines.end(); }
+  AppHost* previous;
+  std::vector<std::string> lines;
+};
+
+// Zero Gage and Goto Measure Pos pressed say on the message line what they did; one that failed
+// keeps its reason there instead.
+TEST(FtpSteps, SayOnTheLineWhatTheyDid) {
+  {
+    UtcZone utc;
+    ZeroGageRig r;
+    LineHost line;
+    userAbortFlag = 0;
+    r.app->userZeroGage();
+    EXPECT_TRUE(line.said(" Gage zeroed. ")) << r.cap.text();
+  }
+  MeasureRig r;
+  r.sel("P_SETUP_TYPE")->selectionKey(6);
+  LineHost line;
+  userAbortFlag = 0;
+  r.app->userGotoMeasPos();
+  EXPECT_TRUE(line.said(" At the measure position. "));
+  r.position("P_RIGHT_MEAS_POS_1", HUGE_VAL);
+  line.lines.clear();
+  userAbortFlag = 0;
+  r.app->userGotoMeasPos();
+  EXPECT_FALSE(line.said(" At the measure position. "));
+  userAbortFlag = 0;
+}
+
+}  // namespace
+}  // namespace ftp_measure_test

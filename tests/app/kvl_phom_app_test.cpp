@@ -237,6 +237,11 @@ TEST(KvlPHomMeasure, WithoutACavityNothingIsMeasured) {
   t.app->measure();
   EXPECT_EQ(t.app->errorNum(), 721);
   EXPECT_EQ(userAbortFlag, 1);
+  // The message names the buttons that choose a cavity.
+  const std::string said = t.app->errorMessageSTR() ? t.app->errorMessageSTR() : "";
+  EXPECT_EQ(said.rfind(" Measurement mode not specified. ", 0), 0u) << said;
+  for (const char* mode : {"\"Empty Cavity\"", "\"Full Cavity\""})
+    EXPECT_NE(said.find(mode), std::string::npos) << mode << " in " << said;
   userAbortFlag = 0;
   t.app->errorNum(0);
   t.app->userCalculateCavityGeometry();

@@ -183,6 +183,19 @@ using ProcedureCalculate = Fixture;
 
 }  // namespace
 
+// MEASURE with no mode says so and names the buttons that choose one, to press first, as the README
+// says ("A + B", then "A + C", ... for Three Flat).
+TEST_F(ProcedureConventions, NoModeNamesTheModeButtons) {
+  App* app = build("ThreeFlatApp");
+  ASSERT_NE(app, nullptr);
+  press(app, "B_MEASURE");
+  EXPECT_EQ(app->errorNum(), 721);
+  const std::string said = app->errorMessageSTR() ? app->errorMessageSTR() : "";
+  EXPECT_EQ(said.rfind(" Measurement mode not specified. ", 0), 0u) << said;
+  for (const char* mode : {"\"A + B\", ", "\"A + C\", ", "\"B + C\" or "})
+    EXPECT_NE(said.find(mode), std::string::npos) << mode << " in " << said;
+}
+
 // The same rules in every procedure application: no mode, no measurement; a file goes under the
 // chosen mode; "Done" on exactly the filed modes; Clear asks; Reset keeps the series.
 TEST_F(ProcedureConventions, HoldInEveryProcedureApplication) {

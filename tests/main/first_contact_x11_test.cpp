@@ -458,6 +458,28 @@ TEST_F(FirstContact, EscapeAtAnyMomentEndsTheMeasureInWords) {
   quit();
 }
 
+// Escape typed in the first Measure's opening wait, while the diffusers spin up (the log says it
+// waits for them), ends it in " Measure aborted. ", on the message line and in the log: the wait
+// drops the input typed meanwhile, but not the Escape.
+TEST_F(FirstContact, EscapeInTheFirstMeasuresOpeningWaitEndsIt) {
+  useCanInterferometer();
+  xvfb::Xwd before;
+  startDemo(&before);
+  auto ends = [&](const std::string& text) { return count(text, " Measure done. ") + count(text, " Measure aborted. "); };
+  const std::string earlier = log();
+  ASSERT_EQ(xdotool({"mousemove", std::to_string(kAppX + kMeasureX), std::to_string(kAppY + kMeasureY), "click", "1",
+                     "sleep", "0.15", "key", "Escape"}),
+            0);
+  ASSERT_TRUE(wait_for([&] { return ends(log()) > ends(earlier); })) << log().substr(earlier.size());
+  const std::string now = log().substr(earlier.size());
+  EXPECT_NE(now.find("Waiting for diffuser disks"), std::string::npos) << "the first Measure did not wait: " << now;
+  EXPECT_NE(now.find(" Measure aborted. "), std::string::npos) << now;
+  EXPECT_EQ(now.find(" Measure done. "), std::string::npos) << now;
+  std::string line;
+  EXPECT_TRUE(wait_for([&] { return (line = messageLine()).find("aborted") != std::string::npos; })) << line;
+  quit();
+}
+
 // On the default instrument, which has no board, MEASURE is refused in an error box; after its
 // OK the sample loads as it does in a fresh program: the PV item shows a value and the map area
 // fills.
@@ -518,7 +540,34 @@ TEST_F(FirstContact, TheNamedApplicationOpensInFrontAndSaysWhetherItsInstrumentS
     const std::string line = messageLine();
     EXPECT_EQ(line.find("does not suit") == std::string::npos, row.suits) << line;
     EXPECT_EQ(log().find("does not suit this application") == std::string::npos, row.suits) << log();
+    // Where to choose one that suits: the desktop's menu.
+    if (!row.suits) {
+      EXPECT_NE(line.find("New Application"), std::string::npos) << line;
+    }
   }
+  quit();
+}
+
+// Started by name as the README says (`tessaray +app Peralux.app`, no working directory chosen),
+// the program works in its own data folder, which its first start made and gave the bundled
+// sample: Load Data of the sample's name alone loads it there.
+TEST_F(FirstContact, StartedByNameTheSampleLoadsFromTheProgramsOwnFolder) {
+  const std::string own = dir_ / "data/tessaray";
+  start(TS_TESSARAY_BIN, {"+app", "Peralux.app"}, false);
+  auto ownLog = [&] { return TempDir::read(own + "/TessaLog.txt"); };
+  xvfb::Xwd shown;
+  ASSERT_TRUE(wait_for([&] {
+    return ownLog().find("Opening App Demo.app") != std::string::npos && shot(&shown) &&
+           shown.at(kAppX + 300, kAppY + 8) == 0x0000FF;
+  })) << ownLog() << TempDir::read(dir_ / "out.txt");
+  ASSERT_TRUE(settled(&shown));
+  EXPECT_TRUE(TempDir::read(own + "/TiltedSphere.dat") == TempDir::read(dir_ / "cfg/TiltedSphere.dat"))
+      << "the bundled sample is not in " << own;
+  ASSERT_NO_FATAL_FAILURE(loadSample());
+  std::string line;
+  EXPECT_TRUE(wait_for([&] { return (line = messageLine()).find("Load complete") != std::string::npos; }))
+      << line << "\n" << ownLog();
+  EXPECT_EQ(ownLog().find("Cannot access file"), std::string::npos) << ownLog();
   quit();
 }
 

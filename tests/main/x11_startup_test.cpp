@@ -441,6 +441,41 @@ TEST_F(ProgramOnDisplay, ASignalEndsTheProgramWhileAMenuIsHeldOrTheQuitQuestionA
   }
 }
 
+// While the start-up's question about the held camera waits for an answer, the program sleeps:
+// under 2 % of a core over 5 seconds, as an idle program.
+TEST_F(ProgramOnDisplay, TheStartUpQuestionWaitsWithoutSpinning) {
+  const int other = holdCamera();
+  ASSERT_GE(other, 0);
+  // On the bundled CAN interferometer, whose bridge has threads and devices of its own.
+  std::string ini = TempDir::read(dir_ / "cfg/Tessaray.ini");
+  const std::string sim = "CalibrationFile=SimInstrument.cal";
+  ASSERT_NE(ini.find(sim), std::string::npos);
+  ini.replace(ini.find(sim), sim.size(), "CalibrationFile=CanRqi.cal");
+  TempDir::write(dir_ / "cfg/Tessaray.ini", ini);
+  ASSERT_EQ(system((std::string("cp ") + TS_BUNDLED_CFG + "/Tessaray.cfg " + (dir_ / "cfg/")).c_str()), 0);
+  start({});
+  ASSERT_NE(cameraQuestion(), None) << TempDir::read(dir_ / "out.txt");
+  auto ticks = [&] {
+    const std::string stat = TempDir::read("/proc/" + std::to_string(pid_) + "/stat");
+    long utime = 0, stime = 0;
+    const size_t close = stat.rfind(')');
+    if (close != std::string::npos)
+      std::sscanf(stat.c_str() + close + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %ld %ld", &utime, &stime);
+    return utime + stime;
+  };
+  const long ticks0 = ticks();
+  const auto t0 = Clock::now();
+  usleep(5000000);  // the span measured, not a wait for an event
+  const long ticks1 = ticks();
+  const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+  const double share = double(ticks1 - ticks0) / double(sysconf(_SC_CLK_TCK)) / seconds;
+  EXPECT_LT(share, 0.02) << "processor share while the question waits";
+  EXPECT_TRUE(cameraQuestionAsked()) << "the question went away unanswered";
+  ASSERT_EQ(kill(pid_, SIGTERM), 0);
+  EXPECT_EQ(wait_exit(), SIGTERM) << TempDir::read(dir_ / "out.txt");
+  close(other);
+}
+
 TEST_F(ProgramOnDisplay, BackgroundModeOpensNoWindow) {
   start({"-backgroundMode"});
   EXPECT_EQ(wait_exit(), 0) << TempDir::read(dir_ / "out.txt");

@@ -64,13 +64,14 @@ class ProgramOnDisplayTest : public testing::Test {
            out->width == width && out->height == height;
   }
 
-  // Starts the program with the arguments in the work folder, its output in out.txt.
-  void start(const char* program, std::vector<std::string> args) {
+  // Starts the program with the arguments in the work folder, its output in out.txt; without
+  // work_dir the program chooses its working directory itself.
+  void start(const char* program, std::vector<std::string> args, bool work_dir = true) {
     args.insert(args.begin(), program);
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    std::vector<std::string> env = program_env(dir_, {"DISPLAY=" + shared_->display()});
+    std::vector<std::string> env = program_env(dir_, {"DISPLAY=" + shared_->display()}, true, work_dir);
     std::vector<char*> envp;
     for (auto& s : env) envp.push_back(s.data());
     envp.push_back(nullptr);

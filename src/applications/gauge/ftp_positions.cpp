@@ -168,6 +168,8 @@ App* FTPApp::userGotoMeasPos() {
   if (rt::Owned<rt::CharString> t(execGotoMeasPos(1)); t) {
     errorMessageSTR(t->str());
     userAbortFlag = 1;
+  } else {
+    app_host().messageArea(this, " At the measure position. ");
   }
   return this;
 }

@@ -126,6 +126,9 @@ App* FTPApp::userZeroGage() {
     errorMessageSTR(text->str());
     text->free();
     userAbortFlag = 1;
+  } else {
+    // A step the user waited for says on the line that it is done, not in the log alone.
+    app_host().messageArea(this, " Gage zeroed. ");
   }
   return this;
 }

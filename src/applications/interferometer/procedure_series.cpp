@@ -1,6 +1,9 @@
 // The series of a procedure application and the steps its applications share: filing a
 // measurement under its mode, the calculate command, the question before clearing.
 #include <cstdio>
+#include <initializer_list>
+#include <string>
+#include <vector>
 
 #include "applications/interferometer/procedure_apps.h"
 #include "cells/cell_makers.h"
@@ -83,8 +86,23 @@ int32_t refuse(App* app, int32_t message) {
   if (message) {
     app->errorNum(message);
     userAbortFlag = 1;
+    if (message == proc_msg::kNoMode) say_mode_buttons(app, {"B_MEAS_1", "B_MEAS_2", "B_MEAS_3", "B_MEAS_4", "B_MEAS_5"});
   }
   return message;
+}
+
+void say_mode_buttons(App* app, std::initializer_list<const char*> paths) {
+  std::vector<std::string> labels;
+  for (const char* path : paths)
+    if (auto* b = dynamic_cast<ParamCell*>(app->lookupCell((std::string("APP/") + path).c_str())))
+      if (b->labelSTR()[0]) labels.emplace_back(b->labelSTR());
+  if (labels.empty()) return;
+  std::string text = app->errorMessageSTR() ? app->errorMessageSTR() : "";
+  text += "Press ";
+  for (size_t i = 0; i < labels.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == labels.size() ? " or " : ", ") + ("\"" + labels[i] + "\"");
+  text += " first. ";
+  app->errorMessageSTR(text.c_str());
 }
 
 void calculate(App* app, int32_t message) {

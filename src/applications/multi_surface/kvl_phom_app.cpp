@@ -14,6 +14,7 @@
 #include "app/data_prompts.h"
 #include "app/engine/app2.h"
 #include "applications/app_families.h"
+#include "applications/interferometer/procedure_apps.h"
 #include "applications/multi_surface/ftpsi_cav_mgr.h"
 #include "applications/multi_surface/kvl_menu_entries.h"
 #include "applications/multi_surface/pre_ext_wm_data_dc.h"
@@ -558,6 +559,7 @@ App* KVLPHomApp::measFC() {
 App* KVLPHomApp::measure() {
   if (cavity_ < 0) {
     errorNum(kHomMsgNoMode);
+    procedure::say_mode_buttons(this, {"B_FTPSI_SPECIAL/B_MEAS_CAVITY", "B_FTPSI_SPECIAL/B_MEAS_PART_PLUS_CAVITY"});
     userAbortFlag = 1;
     return this;
   }

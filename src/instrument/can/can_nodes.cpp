@@ -319,6 +319,8 @@ int can_wait_for_dd_at_speed(sysInfo* si, uint16_t timeout_ms) {
     if (elapsed == 0) tb_printf("%s: Waiting for diffuser disks to be at desired speed\n", "can_wait_for_dd_at_speed");
     inst_sleep_ms(500);
     tb_flush_events();
+    // An Escape typed while the disks spin up ends the wait and the Measure it is part of.
+    if (tb_check_abort && tb_check_abort(nullptr)) return ERR_TIDEBASE_ABORTED;
   }
   return ERR_CAN_DD_NOT_AT_SPEED;
 }

@@ -63,6 +63,8 @@ int can_write_focus_keypress_mode(sysInfo* si, uint8_t mode);
 // The diffuser disks.
 int can_enable_dd(sysInfo* si, int on);
 int can_dd_at_speed(sysInfo* si, int* at_speed);
+// Polls every half second until the disks are at speed: ERR_CAN_DD_NOT_AT_SPEED after the timeout,
+// ERR_TIDEBASE_ABORTED when the abort hook answers (the user's Escape) between polls.
 int can_wait_for_dd_at_speed(sysInfo* si, uint16_t timeout_ms);
 int can_beam_attenuated(sysInfo* si, int* attenuated);
 float can_dd_target_velocity(const sysInfo* si);

@@ -133,8 +133,10 @@ int checkUserInterrupt() {
 
 void flushPendingEvents() {
   if (!claimGuiLockHook(-1)) return;
-  while (next_input()) {
-  }
+  // The instrument's waits inside a Measure (the diffusers' spin-up, a node's settling, the
+  // grab's pauses) drop the input typed meanwhile, but an Escape among it still ends the Measure.
+  while (next_input())
+    if (promptDepth > 0 && isEscapeCarrier(ev_current.type) && ev_current.value == kKeyEscape) userAbortFlag = 1;
   releaseGuiLockHook();
 }
 

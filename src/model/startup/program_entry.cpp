@@ -1,5 +1,6 @@
 #include "model/startup/program_entry.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -15,6 +16,7 @@
 
 #include "core/errors.h"
 #include "core/fs/config_dirs.h"
+#include "core/fs/file_util.h"
 #include "core/fs/user_dirs.h"
 #include "core/hooks.h"
 #include "core/system/message_box.h"
@@ -204,6 +206,26 @@ bool isDirWritable(const char* directory) {
   return true;
 }
 
+namespace {
+// The program's own data directory, made at the first start, gets the bundled sample data of the
+// configuration directory, so that Load Data finds a sample by its name alone as the file dialog
+// starts there.
+void copyBundledSamples() {
+  const char* cfg = tb_get_config_dir();
+  DIR* dir = cfg && cfg[0] ? opendir(cfg) : nullptr;
+  if (!dir) return;
+  while (const dirent* e = readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name.size() <= 4 || name.compare(name.size() - 4, 4, ".dat") != 0) continue;
+    const std::string from = std::string(cfg) + "/" + name;
+    struct stat st;
+    if (stat(from.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || access(name.c_str(), F_OK) == 0) continue;
+    if (u_copy_file(from.c_str(), name.c_str()) != 0) tb_printf("Sample data %s not copied\n", name.c_str());
+  }
+  closedir(dir);
+}
+}  // namespace
+
 const char* setCwd() {
   char buf[2 * kPathBytes];
   bool found1 = u_read_registry(REG_HKEY_CURRENT_USER, kRegKey1, kRegValue, buf, kPathBytes) == 0;
@@ -231,7 +253,11 @@ const char* setCwd() {
     showBox(MB_OK, kDiagnostic, text);
   }
   std::string data;
-  if (u_user_dir(UserDir::Data, &data, true) && chdir(data.c_str()) == 0) return checkedCurrentDir();
+  const bool first = !u_user_dir(UserDir::Data, &data, false);
+  if (u_user_dir(UserDir::Data, &data, true) && chdir(data.c_str()) == 0) {
+    if (first) copyBundledSamples();
+    return checkedCurrentDir();
+  }
   showBox(MB_OK | MB_ICONERROR, kDiagnostic,
           "Cannot set working directory: no data directory for the program\n"
           "(set XDG_DATA_HOME or HOME, or the registry's WorkingDirectory)\n");

@@ -102,6 +102,30 @@ TEST_F(AbortCheck, EscapeOnTheWindowAbortsAndTheWindowsOtherInputIsConsumed) {
   ev_window_input = {nullptr, nullptr};
 }
 
+// The instrument's waits flush the input typed meanwhile: inside a Measure (a prompt check lives)
+// an Escape among it still aborts, a click or another key does not; outside one nothing aborts.
+TEST_F(AbortCheck, AFlushInsideAMeasureKeepsTheEscape) {
+  struct Row {
+    bool measuring;
+    ts_event event;
+    int32_t aborted;
+  } const rows[] = {{true, {EV_KEYBOARD, 27, 27}, 1}, {true, {EV_KEYBOARD, 'a', 'a'}, 0},
+                    {true, {EV_LEFT_DOWN, 27, 0}, 0},  {false, {EV_KEYBOARD, 27, 27}, 0}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.measuring) + " " + std::to_string(row.event.type));
+    userAbortFlag = 0;
+    ev_put_event(row.event);
+    if (row.measuring) {
+      PromptAbortCheck measure;
+      flushPendingEvents();
+    } else {
+      flushPendingEvents();
+    }
+    EXPECT_EQ(ev_event_ready(), 0);
+    EXPECT_EQ(userAbortFlag, row.aborted);
+  }
+}
+
 TEST_F(AbortCheck, ClickInterruptsWithoutAborting) {
   click();
   EXPECT_TRUE(checkUserInterrupt());
