@@ -353,6 +353,14 @@ TEST_F(Reload, TheAttributeRecordAndTheStepOfTheFinestResolution) {
     const float step = 131072.f * float(s.info.sign) * s.info.fringes_per_frame / 0.8f * 1.25f * 0.95f * 1.0f;
     EXPECT_NEAR(r.fda.RamptoPhase, step, 1e-3 * std::fabs(step));
   }
+  // A resolution code other than 1 and 2 counts 4096 a fringe, as the films analysis reads it.
+  swliLoadParms r = settings(AC_FDA_RES_MEDIUM);
+  r.fda.QuorRes = 3;
+  r.skip_fda = 1;
+  DataOwner out;
+  ASSERT_EQ(reload(s, &r, &out), 0) << log_;
+  const float step = 4096.f * float(s.info.sign) * s.info.fringes_per_frame / 0.8f * 1.25f * 0.95f * 1.0f;
+  EXPECT_NEAR(r.fda.RamptoPhase, step, 1e-3 * std::fabs(step));
 }
 
 TEST_F(Reload, RefusalsAndTheirMessages) {

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "core/errors.h"
-#include "core/map/count_average.h"
 #include "core/system/parallel_bands.h"
 #include "core/test_maps.h"
 
@@ -18,7 +17,6 @@ namespace matrix_average_test {
 namespace {
 
 constexpr int32_t ND = kNoData;
-constexpr float FM = FLT_MAX;
 constexpr double DM = FLT_MAX;
 
 // Three maps into one integer sum; the second is shifted one column to the right, so the first
@@ -46,9 +44,9 @@ TEST(MatrixAverage, IntegerSumOverShiftedMaps) {
 TEST(MatrixAverage, AveragesRoundHalfAwayFromZero) {
   struct Case {
     const char* what;
-    float sum;
+    double sum;
     int16_t count, min_count;
-    int32_t want_float;  // mt_average of a float sum
+    int32_t want_float;  // mt_average of the sum kept in double
     int32_t want_int;    // mt_average_int of the same sum as an integer
   } cases[] = {
       {"7 / 2", 7, 2, 1, 4, 4},
@@ -58,11 +56,11 @@ TEST(MatrixAverage, AveragesRoundHalfAwayFromZero) {
       {"count at the minimum", 9, 3, 3, 3, 3},
       {"no contribution, minimum 0", 5, 0, 0, ND, ND},
       {"wrapped count", 5, -3, 0, ND, ND},
-      {"most negative", -2147483648.0f, 1, 1, INT32_MIN, INT32_MIN},
+      {"most negative", -2147483648.0, 1, 1, INT32_MIN, INT32_MIN},
   };
   for (const auto& c : cases) {
     windowInfo w = W(0, 0, 1, 1);
-    FloatMap fsum(w, std::vector<float>{c.sum});
+    DoubleMap fsum(w, std::vector<double>{c.sum});
     ShortMap count(w, std::vector<int16_t>{c.count});
     DataMap out(w, -1), isum(w, std::vector<int32_t>{int32_t(c.sum)});
     EXPECT_EQ(mt_average(out.p(), fsum.p(), count.p(), c.min_count), 0);
@@ -72,16 +70,17 @@ TEST(MatrixAverage, AveragesRoundHalfAwayFromZero) {
   }
 }
 
-// Float sums whose average is no 32-bit value, and invalid sums.
+// Sums whose average is no 32-bit value, and invalid sums.
 TEST(MatrixAverage, FloatAverageWithoutAnIntegerValue) {
   struct Case {
-    float sum;
+    double sum;
     int32_t want;
   } cases[] = {
-      {FM, ND}, {3e38f, ND}, {2147483648.0f, ND}, {2147483520.0f, 2147483520}, {-2147483904.0f, ND},
+      {DM, ND}, {3e38, ND}, {2147483648.0, ND}, {2147483520.0, 2147483520}, {-2147483904.0, ND},
+      {2147483639.4, 2147483639}, {-2147483648.4, INT32_MIN},
   };
   for (const auto& c : cases) {
-    FloatMap sum(W(0, 0, 1, 1), std::vector<float>{c.sum});
+    DoubleMap sum(W(0, 0, 1, 1), std::vector<double>{c.sum});
     ShortMap count(W(0, 0, 1, 1), std::vector<int16_t>{1});
     DataMap out(W(0, 0, 1, 1), 0);
     EXPECT_EQ(mt_average(out.p(), sum.p(), count.p(), 1), 0);
@@ -94,21 +93,47 @@ TEST(MatrixAverage, FloatAverageWithoutAnIntegerValue) {
   EXPECT_EQ(isum.buf[0], 0x7FFFFFFF);
 }
 
-// The float sum starts over where the count is 0 (whatever the sum holds) and stops at a sum that
+// The sum starts over where the count is 0 (whatever the sum holds) and stops at a sum that
 // would reach FLT_MAX, leaving that point and the rest alone.
 TEST(MatrixAverage, FloatAccumulation) {
-  FloatMap sum(W(0, 0, 5, 1), std::vector<float>{2.5f, 1.0f, FM, 0, 0});
+  DoubleMap sum(W(0, 0, 5, 1), std::vector<double>{2.5, 1.0, DM, 0, 0});
   ShortMap count(W(0, 0, 5, 1), std::vector<int16_t>{0, 2, 1, 0, 0});
   DataMap src(W(0, 0, 5, 1), std::vector<int32_t>{4, 3, 6, 7, 8});
   EXPECT_EQ(mt_accumulate(src.p(), sum.p(), count.p()), ERR_FP_OVERFLOW);
-  EXPECT_EQ(sum.buf, (std::vector<float>{4, 4, FM, 0, 0}));
+  EXPECT_EQ(sum.buf, (std::vector<double>{4, 4, DM, 0, 0}));
   EXPECT_EQ(count.buf, (std::vector<int16_t>{1, 3, 1, 0, 0}));
 
   DataMap more(W(0, 0, 5, 1), std::vector<int32_t>{ND, 1, 0x7FFFFFF9, 7, 8});
   count.buf[2] = 0;  // start the blocked point over
   EXPECT_EQ(mt_accumulate(more.p(), sum.p(), count.p()), 0);
-  EXPECT_EQ(sum.buf, (std::vector<float>{4, 5, FM, 7, 8}));
+  EXPECT_EQ(sum.buf, (std::vector<double>{4, 5, DM, 7, 8}));
   EXPECT_EQ(count.buf, (std::vector<int16_t>{1, 4, 0, 1, 1}));
+
+  // Past 2^24 a float sum drops units: two maps of 2^24 + 1 average to 2^24 + 1 here.
+  DoubleMap exact(W(0, 0, 1, 1), 0.0);
+  ShortMap n(W(0, 0, 1, 1), int16_t(0));
+  DataMap big(W(0, 0, 1, 1), (1 << 24) + 1), avg(W(0, 0, 1, 1), 0);
+  for (int k = 0; k < 3; ++k) ASSERT_EQ(mt_accumulate(big.p(), exact.p(), n.p()), 0);
+  ASSERT_EQ(mt_average(avg.p(), exact.p(), n.p(), 1), 0);
+  EXPECT_EQ(avg.buf[0], (1 << 24) + 1);
+
+  // On the shared workers the overflow stops at the first point in row order, whichever band
+  // meets it: the rows before it are summed, it and the rest are not.
+  for (int threads : {1, 4}) {
+    u_set_parallel_threads(threads);
+    const int w = 600, h = 600, bad_row = 450, bad_col = 7;
+    DoubleMap s(W(0, 0, w, h), 0.0);
+    ShortMap c(W(0, 0, w, h), int16_t(1));
+    s.buf[size_t(bad_row) * w + bad_col] = DM;
+    DataMap one(W(0, 0, w, h), 1);
+    EXPECT_EQ(mt_accumulate(one.p(), s.p(), c.p()), ERR_FP_OVERFLOW) << threads;
+    EXPECT_EQ(c.buf[size_t(bad_row) * w + bad_col - 1], 2) << threads;
+    EXPECT_EQ(c.buf[size_t(bad_row) * w + bad_col], 1) << threads;
+    EXPECT_EQ(c.buf[size_t(bad_row) * w + bad_col + 1], 1) << threads;
+    EXPECT_EQ(c.buf[size_t(h - 1) * w + w - 1], 1) << threads;
+    EXPECT_EQ(s.buf[0], 1.0) << threads;
+  }
+  u_set_parallel_threads(0);
 }
 
 // The double sum that overflows is stored, but its count is not advanced.
@@ -173,16 +198,16 @@ TEST(MatrixAverage, ExactSumsAndAveragesAreThePlainOnesOnAnyThreads) {
     ShortMap count(W(0, 0, w, h), int16_t(0));
     for (int k = 0; k < 5; ++k) {
       DataMap m(W(k, k, w, h), maps[size_t(k)]);
-      ASSERT_EQ(mt_accumulate_exact(m.p(), sum.p(), count.p()), 0);
+      ASSERT_EQ(mt_accumulate(m.p(), sum.p(), count.p()), 0);
     }
     DataMap out(W(0, 0, w, h), 0);
-    ASSERT_EQ(mt_average_exact(out.p(), sum.p(), count.p(), 2), 0);
+    ASSERT_EQ(mt_average(out.p(), sum.p(), count.p(), 2), 0);
     EXPECT_EQ(count.buf, want_count) << threads;
     EXPECT_TRUE(sum.buf == want_sum) << threads;
     EXPECT_EQ(out.buf, want) << threads;
     count.buf[size_t(h - 1) * w + w - 1] = INT16_MAX;
     DataMap last(W(0, 0, w, h), 5);
-    EXPECT_EQ(mt_accumulate_exact(last.p(), sum.p(), count.p()), ERR_PARAM_OUT_OF_RANGE) << threads;
+    EXPECT_EQ(mt_accumulate(last.p(), sum.p(), count.p()), ERR_PARAM_OUT_OF_RANGE) << threads;
     EXPECT_EQ(count.buf[size_t(h - 1) * w + w - 1], INT16_MAX);
   }
   u_set_parallel_threads(0);
@@ -190,7 +215,7 @@ TEST(MatrixAverage, ExactSumsAndAveragesAreThePlainOnesOnAnyThreads) {
 
 TEST(MatrixAverage, WindowErrorsChangeNothing) {
   DataMap isum(W(0, 0, 3, 3), 1), far(W(10, 10, 2, 2), 5), out(W(0, 0, 3, 3), 9);
-  FloatMap fsum(W(0, 0, 3, 3), 1.0f);
+  DoubleMap fsum(W(0, 0, 3, 3), 1.0);
   DoubleMap dsum(W(0, 0, 3, 3), 1.0), dfar(W(10, 10, 2, 2), 5.0), dout(W(0, 0, 3, 3), 9.0);
   ShortMap count(W(0, 0, 3, 3), int16_t(1)), bad_count(W(0, 0, 3, 2), int16_t(1));
   EXPECT_EQ(mt_accumulate_int(far.p(), isum.p(), count.p()), ERR_WINDOWS_DISJOINT);
@@ -203,7 +228,7 @@ TEST(MatrixAverage, WindowErrorsChangeNothing) {
   EXPECT_EQ(mt_average(out.p(), fsum.p(), bad_count.p(), 1), ERR_WINDOWS_MISMATCHED);
   EXPECT_EQ(mt_average_double(dout.p(), dsum.p(), bad_count.p(), 1), ERR_WINDOWS_MISMATCHED);
   EXPECT_EQ(isum.buf, std::vector<int32_t>(9, 1));
-  EXPECT_EQ(fsum.buf, std::vector<float>(9, 1.0f));
+  EXPECT_EQ(fsum.buf, std::vector<double>(9, 1.0));
   EXPECT_EQ(dsum.buf, std::vector<double>(9, 1.0));
   EXPECT_EQ(out.buf, std::vector<int32_t>(9, 9));
   EXPECT_EQ(dout.buf, std::vector<double>(9, 9.0));

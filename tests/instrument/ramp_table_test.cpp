@@ -1054,6 +1054,17 @@ TEST(RampGain, InterlaceAndTilt) {
   EXPECT_EQ(values[2][0], kNoData);
   EXPECT_EQ(values[2][1], 4000 + 512 - 4096);
   EXPECT_EQ(values[3][0], 10);
+  // A resolution type other than 1 and 2 counts 4096 a fringe, as type 0 does.
+  for (const int resolution : {3, 7, -1}) {
+    int32_t other[2] = {3900, 100};
+    datamat row{};
+    row.window = {0, 1, 2, 1};
+    row.matrix = other;
+    row.size = 2;
+    ASSERT_EQ(rr_remove_interlace(&row, &h, resolution), 0);
+    EXPECT_EQ(other[0], 316) << resolution;
+    EXPECT_EQ(other[1], 612) << resolution;
+  }
   h.fringesPerFrame = 0;
   CapturePrintf log;
   EXPECT_EQ(rr_remove_interlace(&m, &h, 0), ERR_PARAM_OUT_OF_RANGE);

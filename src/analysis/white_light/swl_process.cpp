@@ -14,6 +14,7 @@
 #include "core/errors.h"
 #include "core/frame_queue.h"
 #include "core/hooks.h"
+#include "core/map/acquisition_math.h"
 #include "core/map/frame_modulation.h"
 #include "core/map/intensity_invert.h"
 #include "core/map/matrix_fill.h"
@@ -30,8 +31,6 @@ namespace {
 constexpr int32_t kMinQueue = 64;
 void (*g_status_report)(int number) = nullptr;
 constexpr size_t kMsgBytes = 1024;
-
-float countsPerFringe(int32_t res) { return res == 0 ? 4096.f : res == 1 ? 32768.f : 131072.f; }
 
 // A text cut to the field, terminated.
 template <size_t N>
@@ -128,8 +127,8 @@ void describe(const swliInfo& info, const fdaParms& p, dfAttr* a) {
 // usable one is refused rather than analysed with an infinite step.
 bool scanStep(const swliInfo& info, int32_t res, float* step) {
   if (!std::isfinite(info.pifoc_gain) || info.pifoc_gain == 0) return false;
-  *step = countsPerFringe(res) * float(info.sign) * info.fringes_per_frame / info.pifoc_gain * info.ramp_scan_cal *
-          info.sys_scan_cal * info.slow_ramp_scaler;
+  *step = u_res_scale(res, info.sign, info.fringes_per_frame, info.pifoc_gain, info.ramp_scan_cal, info.sys_scan_cal,
+                      info.slow_ramp_scaler);
   return std::isfinite(*step) && *step != 0;
 }
 

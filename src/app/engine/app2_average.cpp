@@ -14,7 +14,7 @@
 #include "app/app_host.h"
 #include "app/file_manager/file_manager.h"
 #include "core/errors.h"
-#include "core/map/count_average.h"
+#include "core/map/matrix_average.h"
 #include "core/map/matrix_arith.h"
 #include "core/map/matrix_copy.h"
 #include "core/map/matrix_fill.h"
@@ -206,7 +206,7 @@ rt::CharString* App2::averageMultiData(const char* path) {
   }
 
   if (!failed) {
-    failed = (err = mt_accumulate_exact(&work, &s.sum, &s.count)) != 0;
+    failed = (err = mt_accumulate(&work, &s.sum, &s.count)) != 0;
     if (!failed) ++s.done;
   }
   dm_free_data(&work);
@@ -217,7 +217,7 @@ rt::CharString* App2::averageMultiData(const char* path) {
   }
   if (!failed) {
     const auto least = int16_t(std::min(minAccum, 32767.0));
-    failed = (err = mt_average_exact(cnmatPtr(0), &s.sum, &s.count, least)) != 0;
+    failed = (err = mt_average(cnmatPtr(0), &s.sum, &s.count, least)) != 0;
   }
   if (err) message = messageText(errorNumToMessage(err));
   rt::CharString* answer = message.empty() ? nullptr : rt::make<rt::CharString>(message.c_str());

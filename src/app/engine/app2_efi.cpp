@@ -2,7 +2,6 @@
 // grabbed and turned into the connected map by its spatial carrier, then corrected for the sign,
 // the system error and the aberrations the tilt itself brings (predicted from the Snap Fringe
 // calibration in use), and its surface fit removed.
-#include <cfloat>
 #include <cmath>
 #include <cstdio>
 
@@ -160,7 +159,7 @@ int32_t App2::processEFI(void* sys, const windowInfo* acWindow, acmat* acMat, da
     }
     return m;
   };
-  FloatOwner sum;
+  DoubleOwner sum;
   ShortOwner count;
   if (!err && !*uiErr && !averaged) {
     *uiErr = connect();
@@ -169,7 +168,7 @@ int32_t App2::processEFI(void* sys, const windowInfo* acWindow, acmat* acMat, da
     fbmat* stream = frameStream();
     if (!stream) *uiErr = kMsgOutOfMemory;
     if (!*uiErr) err = dm_resize_ac(acMat, acWindow, 1, 1);
-    if (!*uiErr && !err) err = sum.alloc(*acWindow, FLT_MAX);
+    if (!*uiErr && !err) err = sum.alloc(*acWindow, kNoDouble);
     if (!*uiErr && !err) err = count.alloc(*acWindow, int16_t(0));
     for (int j = 0; !*uiErr && !err && j < ap.phase_avg_cnt; ++j) {
       err = mt_copy_fb_bucket_to_ac(stream, acMat, j, false);

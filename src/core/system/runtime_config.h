@@ -13,6 +13,9 @@ struct tbRuntimeConfig {
   int32_t sherlock_port;
   char sherlock_server[256];
   int32_t sherlock_command_timeout;
+  // Of the fields from here to min_mod_wide_range, and of vp_debug and vp_time below, only
+  // scan_phase_avg_intensity and the three iff_ flags change what this program does; the others
+  // are read so that a file that sets them reads as before, and nothing here consults them.
   uint8_t cache_scripts;
   uint8_t cache_masks;
   uint8_t multi_thread;

@@ -9,6 +9,7 @@
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/instrument_types.h"
+#include "core/map/acquisition_math.h"
 #include "core/row_access.h"
 #include "instrument/board_link.h"
 #include "instrument/board_registers.h"
@@ -31,7 +32,7 @@ bool camera_has_scan_tilt(int type) {
 void tilt_plane(const sysInfo* si, int resolution, double d, surfInfo* plane) {
   const double binning = si->acqSubsample > 0 ? si->acqSubsample : 1;
   const double rows = si->vertPeriod / binning, cols = si->horzPeriod / binning;
-  const double counts = rr_phase_counts(resolution);
+  const double counts = u_counts_per_fringe(resolution);
   plane->type = 1;
   plane->x_coef = rows > 0 && cols > 0 ? counts * d / (rows * cols) / 360 : 0;
   plane->y_coef = rows > 0 ? counts * d / rows / 360 : 0;
@@ -67,10 +68,6 @@ int rr_wm_set_tuning(sysInfo* si, int32_t gain) {
 }
 
 int (*rr_wm_tuning)(sysInfo* si, int32_t gain) = rr_wm_set_tuning;
-
-int32_t rr_phase_counts(int resolution) {
-  return resolution == 0 ? 4096 : resolution == 1 ? 32768 : resolution == 2 ? 131072 : 0;
-}
 
 int rr_setRampGain(sysInfo* si, int32_t gain) {
   if (!si || !si->rampTable || si->rampIndex < 0 || si->rampIndex >= si->rampCount)
@@ -217,7 +214,7 @@ int rr_remove_interlace(datamat* map, const rr_ramp_hdr_t* h, int resolution) {
     tb_printf("rr_remove_interlace: invalid fringesPerFrame %g\n", f);
     return ERR_PARAM_OUT_OF_RANGE;
   }
-  const int32_t counts = rr_phase_counts(resolution);
+  const int32_t counts = u_counts_per_fringe(resolution);
   const int32_t o = int32_t(std::lround(counts * f / (2.0 * (h->grabSkip + 1))));
   std::vector<int32_t*> rows(size_t(std::max<int16_t>(map->window.height, 0)));
   mt_get_data_rows(map, &map->window, rows.data());

@@ -10,9 +10,6 @@
 #include "files/ramp_file.h"
 #include "instrument/wave_monitor/wm_ramp.h"
 
-// Phase counts per fringe of the phase resolution types 0, 1, 2 (0 for another type).
-int32_t rr_phase_counts(int resolution);
-
 int rr_setRampGain(sysInfo* si, int32_t gain);
 // The wave-monitor systems' gain: a tuning range sent to the wave monitor (rr_wm_set_tuning
 // unless another is installed; none: ERR_WRONG_SYSTEM_TYPE).
