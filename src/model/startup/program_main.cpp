@@ -179,6 +179,16 @@ void exitOnUnservedSignal(int sig) {
 }
 constexpr int kUnservedExitGraceMs = 1000;
 
+// The last steps of every exit: the FFT plans kept, the time and, for a signal, which one.
+void endLog(int status, time_t now) {
+  if (tb_save_fft_config(nullptr) != 0) tb_printf("Cannot save the FFT configuration.\n");
+  tb_printf("%s", std::ctime(&now));
+  if (status > 256 && status < 256 + 65)
+    tb_printf("Program ended on signal %d (%s)\n", status - 256, u_signal_name(status - 256));
+  std::fflush(stdout);
+  std::fflush(stderr);
+}
+
 }  // namespace
 
 TS_CLASS(InterfHwExit, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(),
@@ -327,13 +337,7 @@ void exitProgram(int status) {
     // none of them is done here (the instruments are shut down, the FFT plans saved), and no
     // static destructor runs under the main thread's feet.
     if (instrument_services.shutdownAllInstruments) instrument_services.shutdownAllInstruments(status);
-    time_t now = std::time(nullptr);
-    if (tb_save_fft_config(nullptr) != 0) tb_printf("Cannot save the FFT configuration.\n");
-    tb_printf("%s", std::ctime(&now));
-    if (status > 256 && status < 256 + 65)
-      tb_printf("Program ended on signal %d (%s)\n", status - 256, u_signal_name(status - 256));
-    std::fflush(stdout);
-    std::fflush(stderr);
+    endLog(status, std::time(nullptr));
     std::_Exit(status);
   }
   desktop_services.savePlacement();
@@ -344,12 +348,7 @@ void exitProgram(int status) {
   releaseRemoteAccess();
   // The remote-control server's threads end before the process does.
   if (getRemoteControlState() != kRemoteOff) setRemoteControlState(kRemoteOff);
-  if (tb_save_fft_config(nullptr) != 0) tb_printf("Cannot save the FFT configuration.\n");
-  tb_printf("%s", std::ctime(&now));
-  if (status > 256 && status < 256 + 65)
-    tb_printf("Program ended on signal %d (%s)\n", status - 256, u_signal_name(status - 256));
-  std::fflush(stdout);
-  std::fflush(stderr);
+  endLog(status, now);
   std::exit(status);
 }
 
