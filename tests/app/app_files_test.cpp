@@ -2,6 +2,8 @@
 // file is refused with the load error, and that a save that fails midway (a full disk, a killed
 // process) leaves the previous file exactly as it was.
 #include <gtest/gtest.h>
+
+#include <cstdarg>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -31,8 +33,12 @@
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
 #include "views/time_vw.h"
-// Last: its process record shares its name with the data-file header's record type.
-#include "model/startup/program_main.h"
+#include "model/startup/startup_options.h"
+
+// The program's object error report. Its header's process record shares its name with the
+// data-file header's record type, which would hide that type from the sources compiled after this
+// one in a batch.
+void runtimeErrorReport(rt::Object* context, const char* fmt, va_list args);
 
 namespace app_files_test {
 
