@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "analysis/texture/fits/zernike_surface.h"
-#include "core/map/count_average.h"
+#include "core/map/matrix_average.h"
 #include "core/map/matrix_fill.h"
 #include "core/record_alloc.h"
 
@@ -51,8 +51,8 @@ void BM_AverageFiles(benchmark::State& state) {
   Maps s;
   for (auto _ : state) {
     mt_fill_short(&s.count, 0);
-    for (const datamat& m : s.maps) benchmark::DoNotOptimize(mt_accumulate_exact(&m, &s.sum, &s.count));
-    benchmark::DoNotOptimize(mt_average_exact(&s.out, &s.sum, &s.count, 2));
+    for (const datamat& m : s.maps) benchmark::DoNotOptimize(mt_accumulate(&m, &s.sum, &s.count));
+    benchmark::DoNotOptimize(mt_average(&s.out, &s.sum, &s.count, 2));
   }
 }
 
