@@ -361,6 +361,8 @@ def main():
     # Several sweeps and builds often share one machine: a modest default keeps each of them moving.
     ap.add_argument('--jobs', type=int, default=min(4, os.cpu_count() or 2),
                     help='parallel compile jobs and test processes (default 4)')
+    ap.add_argument('--skip', type=int, default=0, metavar='N',
+                    help='leave out the first N drawn: a sweep stopped after N goes on where it stopped')
     ap.add_argument('--list', action='store_true', help='print the drawn mutations, run nothing')
     ap.add_argument('--json', help='write every result to this file')
     args = ap.parse_args()
@@ -371,6 +373,7 @@ def main():
         drawn = draw_since(args.since, args.seed, args.per_file, TOP, args.paths, args.by_folder)
     else:
         drawn = draw(args.paths, args.seed, args.per_folder)
+    drawn = drawn[args.skip:]
     if args.list:
         for folder, rel, no, op, old, new in drawn:
             print(f'{rel}:{no}: {op}: {old.strip()}  ->  {new.strip()}')
