@@ -49,6 +49,7 @@ import os
 import random
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import time
@@ -366,6 +367,9 @@ def main():
     ap.add_argument('--list', action='store_true', help='print the drawn mutations, run nothing')
     ap.add_argument('--json', help='write every result to this file')
     args = ap.parse_args()
+    # A sweep ended with kill or Control+C still restores the mutated source (the with-block's
+    # finally runs on SystemExit), so the copy is never left holding a mutation.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     if not args.since and not args.paths:
         ap.error('give PATHs, or --since REV')
 
