@@ -239,7 +239,9 @@ TEST_F(PlotLibrary, PaintingClipsAtTheBufferEdgesAndScalesExactly) {
   struct Range {
     int32_t lo, hi;
     int count;
-  } ranges[] = {{-2000000000, 2000000000, 251}, {-2147483000, 2147483000, 1100000}, {-50, 50, 7}};
+  } ranges[] = {{-2000000000, 2000000000, 251}, {-2147483000, 2147483000, 1100000}, {-50, 50, 7},
+                 // few levels for the pixels: each level's colour is looked up once
+                 {0, 9, 5}};
   for (const Range& r : ranges) {
     std::vector<int32_t> values(size_t(W * H));
     uint32_t seed = 12345;
@@ -258,7 +260,7 @@ TEST_F(PlotLibrary, PaintingClipsAtTheBufferEdgesAndScalesExactly) {
     std::vector<int32_t> entries(size_t(r.count));
     for (int e = 0; e < r.count; ++e) entries[size_t(e)] = 1 + e % 200;
     tg_color_table t{r.hi, r.lo, kTgNone, kTgNone, r.count, 0, entries.data()};
-    for (int zoom : {1, 3, -2})
+    for (int zoom : {1, 2, 3, -2})
       for (auto [xo, yo] : {std::pair{-4, -2}, {18, 13}, {2, 1}}) {
         tg_smd_fill_bytes(&b, 0);
         tg_map_to_buffer(&m, &m.window, zoom, &colors_, &t, &b, xo, yo, 1);
