@@ -784,6 +784,15 @@ TEST_F(StringEditTest, LabelValueItemsReadBackFromAnArchiveHearTheirValue) {
     value->assignSTR("13");
     EXPECT_EQ(values->values, 1) << k.kind;
     EXPECT_STREQ(back->perform(rt::sel<"valueAsStr">).str(), "13") << k.kind;
+    // Its conversions by name, as the panels read them.
+    for (rt::Sel op : {rt::Sel(rt::sel<"valueAsInt">), rt::Sel(rt::sel<"valueAsLong">)}) {
+      ASSERT_TRUE(back->respondsTo(op)) << k.kind;
+      EXPECT_EQ(back->perform(op).integer(), 13) << k.kind;
+    }
+    for (rt::Sel op : {rt::Sel(rt::sel<"valueAsFloat">), rt::Sel(rt::sel<"valueAsDouble">)}) {
+      ASSERT_TRUE(back->respondsTo(op)) << k.kind;
+      EXPECT_EQ(back->perform(op).dbl(), 13.0) << k.kind;
+    }
     back->removeDependent(values);
     values->free();
     back->deleteLayer();

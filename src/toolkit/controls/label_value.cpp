@@ -226,7 +226,8 @@ TS_CLASS(LabelValueLabel, BorderLayer, TS_BORDER_LAYER_DESC "@@@i", rt::Archivab
          TS_OP("setLabel1STR:", setLabel1STR), TS_OP("setLabel2STR:", setLabel2STR),
          TS_OP("maxValueSize:", maxValueSize), TS_OP("isEnabled", isEnabled), TS_OP("enableEditing", enableEditing),
          TS_OP("disableEditing", disableEditing), TS_OP("activate", activate), TS_OP("edit", edit),
-         TS_OP("format", format), TS_OP("valueAsDouble", valueAsDouble), TS_OP("valueAsStr", valueAsStr));
+         TS_OP("format", format), TS_OP("valueAsInt", valueAsInt), TS_OP("valueAsLong", valueAsInt),
+         TS_OP("valueAsFloat", valueAsFloat), TS_OP("valueAsDouble", valueAsDouble), TS_OP("valueAsStr", valueAsStr));
 
 LabelValueLabel* LabelValueLabel::create() {
   auto* l = rt::make<LabelValueLabel>();
@@ -353,6 +354,10 @@ LabelValueLabel* LabelValueLabel::format() {
       x = part->adjacentRight() + 2;
     }
   return this;
+}
+
+int32_t LabelValueLabel::valueAsInt() const {
+  return value_ ? int32_t(value_->perform(rt::sel<"asInt">).integer()) : 0;
 }
 
 double LabelValueLabel::valueAsDouble() const { return value_ ? value_->perform(rt::sel<"asDouble">).dbl() : 0; }

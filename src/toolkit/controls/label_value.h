@@ -78,7 +78,9 @@ class LabelValueLabel : public BorderLayer {
   LabelValueLabel* edit();
   PT defaultExtent() const override;
   LabelValueLabel* format();
+  int32_t valueAsInt() const;
   double valueAsDouble() const;
+  float valueAsFloat() const { return float(valueAsDouble()); }
   const char* valueAsStr() const;
   int leftButtonDown() override;
   int rightButtonDown() override;
