@@ -218,7 +218,7 @@ TEST_F(RemoteAccessOnDisplay, TheMainWindowStaysPaintedWhileAClientsScriptRuns) 
   if (socket.empty() && !HasFailure()) GTEST_SKIP() << "tesseract is not installed (scripts/setup installs it)";
   ASSERT_FALSE(socket.empty());
   FILE* c = looping(socket, "painthost", "sys.stdin.readline(); c.kill(); c.server_message(); c.offline()",
-                    "5 message(\"Shown for a moment\", 0, 4)\n");
+                    "5 message(\"Shown for a moment\", 0, 6)\n");
   ASSERT_NE(c, nullptr);
   std::vector<Word> seen;
   EXPECT_TRUE(wait_for([&] { return joined(seen = words()).find("moment") != std::string::npos; }))
