@@ -52,10 +52,11 @@ TEST(ProgramHooks, MaterialsFileIsWrittenWithThePhaseChangeOfItsEditedConstants)
 
 // A user of the file dialog who sees the request and picks or types the path given.
 struct PickingUser : fdlg::FileDialogUser {
-  std::string pick, typed;
+  std::string pick, typed, nameLine;
   fdlg::Request seen;
   fdlg::Answer run(fdlg::Session& s, uint32_t&) override {
     seen = s.request();
+    nameLine = s.nameText();
     if (!pick.empty()) s.selectFiles(fdlg::dirPart(pick), {fdlg::namePart(pick)});
     else s.typeName(typed);
     return fdlg::Answer::Ok;
@@ -79,6 +80,7 @@ TEST(ProgramHooks, TheSystemFileDialogIsShownAsTheFileManagersDialog) {
   EXPECT_EQ(u_file_dialog(nullptr, "Open map", name, sizeof name, "*.dat"), 1);
   EXPECT_STREQ(name, (dir / "map.dat").c_str());
   EXPECT_FALSE(user.seen.save);
+  EXPECT_EQ(user.nameLine, "start.dat");
   EXPECT_EQ(user.seen.title, "Open map");
   ASSERT_EQ(user.seen.filters.size(), 1u);
   EXPECT_EQ(user.seen.filters[0].description, "File Type (*.dat)");
@@ -88,7 +90,7 @@ TEST(ProgramHooks, TheSystemFileDialogIsShownAsTheFileManagersDialog) {
   std::snprintf(name, sizeof name, "%s", "old.txt");
   EXPECT_EQ(u_file_dialog(nullptr, "Save results", name, sizeof name, nullptr), 1);
   EXPECT_TRUE(user.seen.save);
-  EXPECT_EQ(user.seen.defaultName, "old.txt");
+  EXPECT_EQ(user.nameLine, "old.txt");
   ASSERT_EQ(user.seen.filters.size(), 1u);
   EXPECT_EQ(user.seen.filters[0].description, "Text Files (*.TXT)");
   EXPECT_STREQ(name, (dir / "result.TXT").c_str());
