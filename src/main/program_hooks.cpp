@@ -4,7 +4,9 @@
 #include "analysis/texture/profiles/edge_probe.h"
 #include "analysis/texture/statistics/histogram_peaks.h"
 #include "analysis/white_light/fda_phase.h"
+#include "app/file_manager/file_manager.h"
 #include "app/remote/remote_access_server.h"
+#include "core/system/file_dialog.h"
 #include "files/ftp_materials.h"
 #include "instrument/autofocus/phase_autofocus.h"
 #include "instrument/autofocus/scan_focus.h"
@@ -32,6 +34,8 @@ void install_program_hooks() {
   // pumps and paints: the abort checks' event reads and the script operations on the desktop take
   // their turn at the toolkit through the GUI locks the two threads share. With no background
   // thread locking is off and a claim is granted at once.
+  // The system's open and save dialog is the file manager's dialog, drawn by the toolkit.
+  u_file_dialog_presenter = &fileManagerSystemDialog;
   claimGuiLockHook = [](int timeout_ms) { return NT_ClaimLaykitLock(timeout_ms); };
   releaseGuiLockHook = [] { (void)NT_ReleaseLaykitLock(); };
 }

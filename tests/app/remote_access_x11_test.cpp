@@ -72,10 +72,11 @@ class RemoteAccessOnDisplay : public served::ServedOnDisplay {
                             "'); import ras_client as r; c = r.RasClient(path='" + socket + "'); " + code;
     return popen(("/usr/bin/python3 -c \"" + all + "\"").c_str(), "w");
   }
-  // A client from host that loads transfer/loop.scr, a script that loops for ever, runs it and
-  // writes "y" into started.txt once it runs; then the code after.
-  FILE* looping(const std::string& socket, const std::string& host, const std::string& after) {
-    TempDir::write(dir_ / "transfer/loop.scr", "10 x = x + 1\n20 goto 10\n");
+  // A client from host that loads transfer/loop.scr, a script that loops for ever (after its
+  // first lines), runs it and writes "y" into started.txt once it runs; then the code after.
+  FILE* looping(const std::string& socket, const std::string& host, const std::string& after,
+                const std::string& first = "") {
+    TempDir::write(dir_ / "transfer/loop.scr", first + "10 x = x + 1\n20 goto 10\n");
     return client(socket, "c.handshake('" + host + "'); c.put(r.msg(63) + r.field('loop.scr', 255)); "
                           "assert c.code() == '11'; c.expect(91); c.put(r.msg(61)); assert c.code() == '11'; open('" +
                               started() + "', 'w').write('y'); " + after);
@@ -207,6 +208,26 @@ TEST_F(RemoteAccessOnDisplay, AClientGoneMidScriptAndEscapeStopTheScript) {
   EXPECT_TRUE(wait_for([&] { return TempDir::read(reply).find(':') != std::string::npos; })) << log();
   EXPECT_NE(TempDir::read(reply).find("aborted"), std::string::npos) << TempDir::read(reply);
   EXPECT_EQ(pclose(c), 0);
+  EXPECT_TRUE(stripSays("No Host"));
+}
+
+// While a client's script runs, the main window's picture goes on reaching the display: a box
+// the script showed for a moment leaves the screen while the script loops on.
+TEST_F(RemoteAccessOnDisplay, TheMainWindowStaysPaintedWhileAClientsScriptRuns) {
+  const std::string socket = serve();
+  if (socket.empty() && !HasFailure()) GTEST_SKIP() << "tesseract is not installed (scripts/setup installs it)";
+  ASSERT_FALSE(socket.empty());
+  FILE* c = looping(socket, "painthost", "sys.stdin.readline(); c.kill(); c.server_message(); c.offline()",
+                    "5 message(\"Shown for a moment\", 0, 6)\n");
+  ASSERT_NE(c, nullptr);
+  std::vector<Word> seen;
+  EXPECT_TRUE(wait_for([&] { return joined(seen = words()).find("moment") != std::string::npos; }))
+      << joined(seen) << log();
+  EXPECT_TRUE(wait_for([&] { return joined(seen = words()).find("moment") == std::string::npos; }))
+      << joined(seen) << log();
+  EXPECT_TRUE(stripSays("Busy") && stripSays("painthost"));
+  std::fputs("\n", c);
+  EXPECT_EQ(pclose(c), 0) << log();
   EXPECT_TRUE(stripSays("No Host"));
 }
 

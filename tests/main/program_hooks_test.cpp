@@ -10,11 +10,13 @@
 
 #include "app/script/app_script_call.h"
 #include "core/hooks.h"
+#include "core/system/file_dialog.h"
 #include "files/ftp_materials.h"
 #include "main/program_hooks.h"
 #include "model/startup/abort_check.h"
 #include "support/capture_printf.h"
 #include "support/temp_dir.h"
+#include "toolkit/choosers/file_dialog.h"
 #include "toolkit/platform/gp_locks.h"
 
 namespace program_hooks_test {
@@ -46,6 +48,53 @@ TEST(ProgramHooks, MaterialsFileIsWrittenWithThePhaseChangeOfItsEditedConstants)
     EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
   }
   dm_free(t);
+}
+
+// A user of the file dialog who sees the request and picks or types the path given.
+struct PickingUser : fdlg::FileDialogUser {
+  std::string pick, typed, nameLine;
+  fdlg::Request seen;
+  fdlg::Answer run(fdlg::Session& s, uint32_t&) override {
+    seen = s.request();
+    nameLine = s.nameText();
+    if (!pick.empty()) s.selectFiles(fdlg::dirPart(pick), {fdlg::namePart(pick)});
+    else s.typeName(typed);
+    return fdlg::Answer::Ok;
+  }
+  void message(const std::string&, const std::string&) override {}
+  bool ask(const std::string&) override { return true; }
+};
+
+// The system's open and save dialog reaches the user of the program's file dialog: the title
+// names the kind, a plain filter text becomes "File Type (...)", no filter the text files, whose
+// extension a typed name without one takes; the chosen path comes back in the caller's name.
+TEST(ProgramHooks, TheSystemFileDialogIsShownAsTheFileManagersDialog) {
+  install_program_hooks();
+  TempDir dir;
+  TempDir::write(dir / "map.dat", "x");
+  PickingUser user;
+  fdlg::FileDialogUser* before = fdlg::fileDialogUser();
+  fdlg::setFileDialogUser(&user);
+  char name[256] = "start.dat";
+  user.pick = dir / "map.dat";
+  EXPECT_EQ(u_file_dialog(nullptr, "Open map", name, sizeof name, "*.dat"), 1);
+  EXPECT_STREQ(name, (dir / "map.dat").c_str());
+  EXPECT_FALSE(user.seen.save);
+  EXPECT_EQ(user.nameLine, "start.dat");
+  EXPECT_EQ(user.seen.title, "Open map");
+  ASSERT_EQ(user.seen.filters.size(), 1u);
+  EXPECT_EQ(user.seen.filters[0].description, "File Type (*.dat)");
+  EXPECT_EQ(user.seen.filters[0].pattern, "*.dat");
+  user.pick.clear();
+  user.typed = dir / "result";
+  std::snprintf(name, sizeof name, "%s", "old.txt");
+  EXPECT_EQ(u_file_dialog(nullptr, "Save results", name, sizeof name, nullptr), 1);
+  EXPECT_TRUE(user.seen.save);
+  EXPECT_EQ(user.nameLine, "old.txt");
+  ASSERT_EQ(user.seen.filters.size(), 1u);
+  EXPECT_EQ(user.seen.filters[0].description, "Text Files (*.TXT)");
+  EXPECT_STREQ(name, (dir / "result.TXT").c_str());
+  fdlg::setFileDialogUser(before);
 }
 
 TEST(ProgramHooks, OnTheBackgroundThreadAbortChecksAndScriptOperationsHoldTheGuiLock) {

@@ -7,6 +7,7 @@
 #include "toolkit/display/disp_text.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/solid_color.h"
+#include "runtime/ord_cltn.h"
 #include "toolkit/layer_fixture.h"
 
 namespace check_box_test {
@@ -142,6 +143,43 @@ TEST_F(CheckBoxTest, TheLabelCarriesItsBoxAndFlipsIt) {
   EXPECT_EQ(b->outsideLeft(), l->left() + pt_x(t) + 4);
   EXPECT_EQ(b->centerY(), l->centerY());
   EXPECT_EQ(pt_y(l->dispText()->origin()) + pt_y(t) / 2, l->height() / 2);
+}
+
+// The label is its box's dependent, a box put in place of another takes over, the formatting
+// factory labels as printf formats, and a box shown or hidden with its label only takes the flag.
+TEST_F(CheckBoxTest, TheLabelDependsOnItsBoxAndFormatsItsText) {
+  LabelCheckBox* l = LabelCheckBox::sprintfNew(" Height (%s)    ", "nm");
+  made.push_back(l);
+  EXPECT_STREQ(l->dispText()->str(), " Height (nm)    ");
+  const auto depends = [l](CheckBoxLayer* b) {
+    rt::OrdCltn* d = b->eachDependent();
+    const bool in = d && d->contains(l);
+    if (d) d->free();
+    return in;
+  };
+  ASSERT_NE(l->checkBox(), nullptr);
+  EXPECT_TRUE(depends(l->checkBox()));
+  CheckBoxLayer* other = CheckBoxLayer::create();
+  l->checkBox(other);
+  EXPECT_EQ(l->checkBox(), other);
+  EXPECT_EQ(other->backLayer(), l);
+  EXPECT_TRUE(depends(other));
+  l->attachTo(root);
+  l->outsideOrigin(pt_make(40, 60));
+  l->show();
+  other->checked(1);
+  other->drawCheck();
+  const int before = markPixels(other);
+  EXPECT_EQ(before, 29);
+  // Hidden with the label: the box keeps its picture and its place in the clip lists until the
+  // label's own repair.
+  RectList* clip = other->clipList();
+  other->setVisible(0);
+  EXPECT_EQ(other->visible(), 0);
+  EXPECT_EQ(other->clipList(), clip);
+  EXPECT_EQ(markPixels(other), before);
+  other->setVisible(1);
+  EXPECT_EQ(other->visible(), 1);
 }
 
 }  // namespace

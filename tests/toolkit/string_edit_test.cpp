@@ -23,6 +23,7 @@
 #include "model/startup/startup_options.h"
 #include "support/rt_errors.h"
 #include "support/temp_dir.h"
+#include "runtime/archive/ascii_filer.h"
 #include "toolkit/controls/fname_edit.h"
 #include "toolkit/controls/label_value.h"
 #include "toolkit/display/disp_text.h"
@@ -717,6 +718,85 @@ TEST_F(StringEditTest, LabelValueItemsLayOutPromptAndReadBack) {
   EXPECT_EQ(static_cast<StringEdit*>(plain->value())->maxValueSize(), 10);
   EXPECT_STREQ(plain->valueAsStr(), "");
   plain->deleteLayer();
+}
+
+// Records where the texts drawn into it go.
+class WriteLog : public DispMedium {
+  TS_OBJECT(WriteLog)
+ public:
+  DispMedium* textWriteLengthAtFontForegroundBackgroundRuleClipBy(const char* text, int16_t length, PT at,
+                                                                  rt::Object*, int32_t, int32_t, int32_t,
+                                                                  Quad*) override {
+    writes.push_back(std::string(text, size_t(length)) + " " + std::to_string(pt_x(at)) + "," +
+                     std::to_string(pt_y(at)));
+    return this;
+  }
+  std::vector<std::string> writes;
+};
+TS_CLASS(WriteLog, DispMedium, "#SSiii", rt::Archivable::no, TS_FIELDS());
+
+// A copy drawn into another medium holds the caption at p + (2, 2) and the value beside it, at
+// (p.x + caption width + 4, p.y + 2), or below it, at (p.x + 2, p.y + caption height + 4).
+TEST_F(StringEditTest, ALabelValueDrawnIntoAnotherMediumShowsItsValue) {
+  for (int vertical : {0, 1}) {
+    StringLayer* v = StringLayer::str(StringLayer::staticClass(), "42.5");
+    LabelValue* item = vertical ? LabelValue::verticalInterfaceForLabelSTR(v, " Div: ")
+                                : LabelValue::createInterfaceForLabelSTR(v, " Div: ");
+    const PT c = item->dispText()->extent();
+    auto* m = rt::make<WriteLog>();
+    m->originExtent(0, pt_make(400, 200));
+    RectList* clip = RectList::node(pt_make(0, 0), pt_make(400, 200));
+    item->displayAtSizeRuleClipByOnOffsetBy(pt_make(10, 20), item->extent(), 3, clip, m, 0);
+    const int vx = vertical ? 12 : 10 + pt_x(c) + 4, vy = vertical ? 20 + pt_y(c) + 4 : 22;
+    EXPECT_EQ(m->writes, (std::vector<std::string>{" Div:  12,22", "42.5 " + std::to_string(vx) + "," +
+                                                                          std::to_string(vy)}))
+        << "vertical " << vertical;
+    clip->freeAll();
+    m->free();
+    item->deleteLayer();
+  }
+}
+
+// Both items read back from an object archive hear their value layer again: a change of the value
+// reaches the item's dependents as "value:".
+TEST_F(StringEditTest, LabelValueItemsReadBackFromAnArchiveHearTheirValue) {
+  const struct {
+    const char* kind;
+    Layer* (*make)(Layer* value);
+  } kinds[] = {
+      {"LabelValue", [](Layer* v) -> Layer* { return LabelValue::createInterfaceForLabelSTR(v, " Template: "); }},
+      {"LabelValueLabel",
+       [](Layer* v) -> Layer* { return LabelValueLabel::createInterfaceForLabel1Label2(v, " Pulse Width: ", " ns  "); }},
+  };
+  for (const auto& k : kinds) {
+    Layer* item = k.make(StringLayer::str(StringLayer::staticClass(), "12"));
+    const std::string text = rt::archive_text(item);
+    item->deleteLayer();
+    rt::ReadResult r = rt::archive_read_bytes(text);
+    ASSERT_NE(r.root, nullptr) << k.kind << ": " << r.error;
+    auto* back = static_cast<Layer*>(r.root);
+    EXPECT_STREQ(back->isA()->name(), k.kind);
+    auto* value = static_cast<StringLayer*>(back->perform(rt::sel<"value">).obj());
+    ASSERT_NE(value, nullptr) << k.kind;
+    EXPECT_STREQ(value->str(), "12") << k.kind;
+    auto* values = rt::make<ValueListener>();
+    back->addDependent(values);
+    value->assignSTR("13");
+    EXPECT_EQ(values->values, 1) << k.kind;
+    EXPECT_STREQ(back->perform(rt::sel<"valueAsStr">).str(), "13") << k.kind;
+    // Its conversions by name, as the panels read them.
+    for (rt::Sel op : {rt::Sel(rt::sel<"valueAsInt">), rt::Sel(rt::sel<"valueAsLong">)}) {
+      ASSERT_TRUE(back->respondsTo(op)) << k.kind;
+      EXPECT_EQ(back->perform(op).integer(), 13) << k.kind;
+    }
+    for (rt::Sel op : {rt::Sel(rt::sel<"valueAsFloat">), rt::Sel(rt::sel<"valueAsDouble">)}) {
+      ASSERT_TRUE(back->respondsTo(op)) << k.kind;
+      EXPECT_EQ(back->perform(op).dbl(), 13.0) << k.kind;
+    }
+    back->removeDependent(values);
+    values->free();
+    back->deleteLayer();
+  }
 }
 
 TEST_F(StringEditTest, TimeFieldsKeepTheirDaysAndAddTheirParts) {

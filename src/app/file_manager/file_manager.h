@@ -18,12 +18,14 @@
 // A path set with nextPath: is taken without any chooser (scripts and remote control).
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "runtime/object.h"
+#include "core/system/file_dialog.h"
 
 class App;
 class ChooseDialog;
@@ -309,3 +311,7 @@ class FileManager : public rt::Object {
   Timer* progressTimer_ = nullptr;
   std::vector<Dialog*> closing_;  // closed, and deleted after the event that closed them
 };
+
+// The system's open and save dialog (u_file_dialog) as the program shows it: the file dialog's
+// user the file manager set, else the toolkit-drawn dialog. Installed at start-up.
+int fileManagerSystemDialog(const u_file_dialog_request* request, char* chosen, size_t size);

@@ -34,6 +34,11 @@ fdlg::FileDialogUser& drawnUser() {
 
 }  // namespace
 
+int fileManagerSystemDialog(const u_file_dialog_request* request, char* chosen, size_t size) {
+  if (!fdlg::fileDialogUser()) fdlg::setFileDialogUser(&drawnUser());
+  return fdlg::present_system_file_dialog(request, chosen, size);
+}
+
 int32_t FileManager::named(int32_t type, rt::Object* target, rt::Sel op, rt::Object* name, bool save) {
   if (chooser_ || pathsDialog_) currentDialogDone();
   ++calls_;

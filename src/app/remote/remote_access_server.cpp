@@ -37,6 +37,7 @@
 #include "toolkit/platform/gp_event.h"
 #include "toolkit/platform/gp_layer_hooks.h"
 #include "toolkit/platform/gp_locks.h"
+#include "toolkit/platform/gp_window.h"
 
 namespace {
 
@@ -573,6 +574,7 @@ void install_remote_access_services() {
 
 int tra_run_server_mode(App* app) {
   app_host().flushEvents();
+  gp_postRepaint();
   if (g_server && g_server->suspended()) app = tra_select_client_app(app);
   g_app = app;
   if (!g_server) {
@@ -635,6 +637,7 @@ int tra_run_server_mode(App* app) {
       tra_state.client_suspended = 1;
       releaseInstrument();
       app_host().showFor(" Remote Access Server Has Been Suspended ", 1.0);
+      gp_postRepaint();
       return 0;
     }
     tb_printf("Remote access: the server ends%s%s\n", g_server->lastError().empty() ? "" : ": ",

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <initializer_list>
+#include <cstdio>
 #include <iterator>
 
 namespace fdlg {
@@ -407,6 +408,21 @@ int FileDialogs::save(Record& r, FileDialogUser& user) {
   return 1;
 }
 
+int FileDialogs::present(const Request& q, std::string& chosen, FileDialogUser& user) {
+  Session s;
+  s.request_ = q;
+  s.dir_ = q.initialDir;
+  s.name_ = q.defaultName;
+  uint32_t code = 0;
+  Answer a = runUntilAccepted(s, user, code, [&] { return q.save ? acceptSave(s, user) : acceptOpen(s, user); });
+  if (a != Answer::Ok) {
+    if (a == Answer::Fail) reportFailure(code, user);
+    return 0;
+  }
+  chosen = q.save ? typedPath(s) : joinPath(s.directory(), s.selection().size() == 1 ? s.selection()[0] : s.nameText());
+  return 1;
+}
+
 namespace {
 
 int gLeft = -1, gTop = -1;
@@ -462,5 +478,30 @@ int win_file_dialog_save_a(Record& r) { return gNarrow.save(r, user()); }
 int win_file_dialog_free_w(Record& r) { return FileDialogs::free(r), 1; }
 int win_file_dialog_free_a(Record& r) { return FileDialogs::free(r), 1; }
 int win_file_dialog_unicode_os() { return 1; }
+
+int present_system_file_dialog(const u_file_dialog_request* r, char* chosen, size_t size) {
+  if (!r || !chosen || !size) return 0;
+  Request q;
+  q.save = !r->open;
+  q.title = r->title;
+  if (r->default_ext[0]) q.defaultExt = std::string("*.") + r->default_ext;
+  // (description, pattern) pairs of zero-terminated texts, ended by an empty text.
+  for (const char* p = r->filter; *p && p < r->filter + sizeof r->filter;) {
+    Filter f;
+    f.description = p;
+    p += f.description.size() + 1;
+    if (p >= r->filter + sizeof r->filter) break;
+    f.pattern = p;
+    p += f.pattern.size() + 1;
+    q.filters.push_back(std::move(f));
+  }
+  char cwd[4096];
+  if (::getcwd(cwd, sizeof cwd)) q.initialDir = cwd;
+  q.defaultName = r->file_name;
+  std::string path;
+  if (!gNarrow.present(q, path, user())) return 0;
+  std::snprintf(chosen, size, "%s", path.c_str());
+  return 1;
+}
 
 }  // namespace fdlg

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "core/system/file_dialog.h"
+
 namespace fdlg {
 
 constexpr int kMaxNames = 128;  // files taken from one multi-selection
@@ -121,6 +123,9 @@ class FileDialogs {
 
   // The request the dialog of a type shows, for either mode.
   Request request(uint32_t fileType, bool save) const;
+  // Shows a request of no file type of the file manager's (the system's plain open and save
+  // dialog): 1 and the chosen path, checked as a file type's dialog checks it, or 0.
+  int present(const Request& q, std::string& chosen, FileDialogUser& user);
 
  private:
   // Checks of the OK button; false keeps the dialog open.
@@ -177,5 +182,7 @@ int win_file_dialog_free_w(Record& r);
 int win_file_dialog_free_a(Record& r);
 // 1: the "_w" set serves every file type here.
 int win_file_dialog_unicode_os();
+// The system's open and save dialog (u_file_dialog) shown to the user set here.
+int present_system_file_dialog(const u_file_dialog_request* request, char* chosen, size_t size);
 
 }  // namespace fdlg

@@ -1,6 +1,7 @@
 #include "toolkit/controls/check_box.h"
 
 #include <algorithm>
+#include <cstdarg>
 
 #include "runtime/class_def.h"
 #include "toolkit/display/disp_text.h"
@@ -29,8 +30,8 @@ CheckBoxLayer* CheckBoxLayer::create() {
 
 CheckBoxLayer* CheckBoxLayer::initialize() {
   BorderLayer::initialize();
-  borderWidth(2);
-  if (stdWhite) insideColor(stdWhite);
+  borderWidth(defaultBorderWidth());
+  if (SolidColor* c = defaultInsideColor()) insideColor(c);
   appearsNear(0);
   checked_ = 0;
   enabled_ = 1;
@@ -47,8 +48,18 @@ CheckBoxLayer* CheckBoxLayer::enabled(int32_t on) {
   return this;
 }
 
+// On a label the label's own change of visibility already reworks the clip lists over the box
+// and repaints it. A box standing alone needs the whole change, or it would never be drawn.
+Layer* CheckBoxLayer::setVisible(int flag) {
+  if (backLayer() && backLayer()->isKindOf(LabelCheckBox::staticClass())) {
+    setVisibleFlag(flag);
+    return this;
+  }
+  return BorderLayer::setVisible(flag);
+}
+
 CheckBoxLayer* CheckBoxLayer::drawCheck() {
-  SolidColor* c = enabled_ ? stdWhite : stdLightGrey;
+  SolidColor* c = enabled_ ? defaultInsideColor() : defaultDisableColor();
   if (c) insideColor(c);
   if (!visible()) return this;
   paintBackground();
@@ -66,18 +77,18 @@ Layer* CheckBoxLayer::displayLayer() {
 }
 
 CheckBoxLayer* CheckBoxLayer::leftButtonDownInBounds() {
-  if (stdLightGrey) insideColor(stdLightGrey);
+  if (SolidColor* c = defaultHighlightColor()) insideColor(c);
   if (visible()) paintBackground();
   return this;
 }
 
 CheckBoxLayer* CheckBoxLayer::leftButtonDownOutOfBounds() {
-  if (stdWhite) insideColor(stdWhite);
+  if (SolidColor* c = defaultInsideColor()) insideColor(c);
   return drawCheck();
 }
 
 CheckBoxLayer* CheckBoxLayer::myLeftButtonUp() {
-  if (stdWhite) insideColor(stdWhite);
+  if (SolidColor* c = defaultInsideColor()) insideColor(c);
   if (visible()) paintBackground();
   return this;
 }
@@ -103,20 +114,33 @@ int CheckBoxLayer::leftButtonDown() { return followPress(this); }
 
 LabelCheckBox* LabelCheckBox::str(const char* text) {
   auto* l = static_cast<LabelCheckBox*>(StringLayer::str(staticClass(), text));
-  l->checkBox(CheckBoxLayer::create());
+  l->checkBox(defaultCheckBox());
   l->labelRight();
   l->extent(l->defaultExtent());
   return l;
+}
+
+LabelCheckBox* LabelCheckBox::sprintfNew(const char* fmt, ...) {
+  char text[kFormatBuffer];
+  va_list ap;
+  va_start(ap, fmt);
+  formatInto(text, fmt, ap);
+  va_end(ap);
+  return str(text);
 }
 
 LabelCheckBox* LabelCheckBox::checkBox(CheckBoxLayer* box) {
   if (box == checkBox_) return this;
   if (checkBox_) {
     checkBox_->removeFromBackLayer();
+    checkBox_->removeDependent(this);
     checkBox_->free();
   }
   checkBox_ = box;
-  if (box) box->attachTo(this);
+  if (box) {
+    box->attachTo(this);
+    box->addDependent(this);
+  }
   extent(defaultExtent());
   return this;
 }
@@ -168,6 +192,7 @@ LabelCheckBox* LabelCheckBox::enabled(int32_t on) {
 int LabelCheckBox::leftButtonDown() { return checkBox_ ? checkBox_->followPress(this) : 1; }
 
 void LabelCheckBox::terminate() {
+  if (checkBox_) checkBox_->removeDependent(this);
   if (checkBox_ && checkBox_->backLayer() == this) {
     checkBox_->removeFromBackLayer();
     checkBox_->free();

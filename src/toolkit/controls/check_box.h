@@ -4,6 +4,7 @@
 #pragma once
 #include "runtime/owners.h"
 #include "toolkit/controls/string_layer.h"
+#include "toolkit/graphics/color_map.h"
 
 class CheckBoxLayer : public BorderLayer {
   TS_OBJECT(CheckBoxLayer)
@@ -15,6 +16,13 @@ class CheckBoxLayer : public BorderLayer {
   static CheckBoxLayer* create();
   CheckBoxLayer* initialize() override;
   PT defaultExtent() const override { return pt_make(12, 12); }
+  static int16_t defaultBorderWidth() { return 2; }
+  // The named colours of the inside, of a press and of a disabled box.
+  static SolidColor* defaultInsideColor() { return stdWhite; }
+  static SolidColor* defaultHighlightColor() { return stdLightGrey; }
+  static SolidColor* defaultDisableColor() { return defaultHighlightColor(); }
+  // On a label only the flag: shown or hidden with its label, the box draws nothing itself.
+  Layer* setVisible(int flag) override;
   int32_t isChecked() const { return checked_; }
   CheckBoxLayer* checked(int32_t on);
   int32_t isEnabled() const { return enabled_; }
@@ -40,6 +48,10 @@ class LabelCheckBox : public StringLayer {
   LabelCheckBox() = default;
   static LabelCheckBox* str(const char* text);
   using StringLayer::str;
+  // str: of the text formatted as printf formats it (at most 511 characters).
+  static LabelCheckBox* sprintfNew(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+  using StringLayer::sprintfNew;
+  static CheckBoxLayer* defaultCheckBox() { return CheckBoxLayer::create(); }
   CheckBoxLayer* checkBox() const { return checkBox_; }
   LabelCheckBox* checkBox(CheckBoxLayer* box);
   PT defaultExtent() const override;

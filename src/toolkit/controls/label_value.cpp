@@ -7,7 +7,7 @@
 #include "toolkit/display/disp_text.h"
 #include "toolkit/events/event_queue.h"
 
-TS_CLASS(LabelValue, StringLayer, TS_BORDER_LAYER_DESC "@c@@@@@i", rt::Archivable::no, TS_FIELDS(value_, vertical_),
+TS_CLASS(LabelValue, StringLayer, TS_BORDER_LAYER_DESC "@c@@@@@i", rt::Archivable::yes, TS_FIELDS(value_, vertical_),
          TS_OP("value", value), TS_OP("value:", value), TS_OP("labelSTR:", labelSTR), TS_OP("vertical", vertical),
          TS_OP("vertical:", vertical), TS_OP("isEnabled", isEnabled), TS_OP("maxValueSize:", maxValueSize),
          TS_OP("editAt:", editAt), TS_OP("edit", edit), TS_OP("activate", activate),
@@ -181,6 +181,28 @@ const char* LabelValue::valueAsStr() const {
   return s ? s : "";
 }
 
+// The parts are not centred here as format centres them.
+StringLayer* LabelValue::displayAtSizeRuleClipByOnOffsetBy(PT at, PT size, int32_t rule, Quad* clip, DispMedium* on,
+                                                           PT offset) {
+  if (!on) return this;
+  DispText* t = textOrNil();
+  const PT c = t ? t->extent() : PT(0);
+  const int x = pt_x(at), y = pt_y(at);
+  if (t) t->displayAtSizeRuleClipByOn(pt_make(int16_t(x + 2), int16_t(y + 2)), size, rule, clip, on);
+  if (value_) {
+    const PT v = vertical_ ? pt_make(int16_t(x + 2), int16_t(y + pt_y(c) + 4))
+                           : pt_make(int16_t(x + pt_x(c) + 4), int16_t(y + 2));
+    value_->displayAtSizeRuleClipByOnOffsetBy(v, size, rule, clip, on, offset);
+  }
+  return this;
+}
+
+rt::Object* LabelValue::awakeFrom(rt::AsciiFiler* filer) {
+  StringLayer::awakeFrom(filer);
+  if (value_) value_->addDependent(this);
+  return this;
+}
+
 void LabelValue::updateBecause(rt::Object* sender, rt::Sel aspect) {
   StringLayer::updateBecause(sender, aspect);
   if (sender && sender == value_ && aspect != rt::sel<"free">) changed(rt::sel<"value:">);
@@ -198,13 +220,14 @@ void LabelValue::terminate() {
 
 // ---- LabelValueLabel
 
-TS_CLASS(LabelValueLabel, BorderLayer, TS_BORDER_LAYER_DESC "@@@i", rt::Archivable::no,
+TS_CLASS(LabelValueLabel, BorderLayer, TS_BORDER_LAYER_DESC "@@@i", rt::Archivable::yes,
          TS_FIELDS(value_, label1_, label2_, enabled_), TS_OP("value", value), TS_OP("value:", value),
          TS_OP("getLabel1STR", getLabel1STR), TS_OP("getLabel2STR", getLabel2STR),
          TS_OP("setLabel1STR:", setLabel1STR), TS_OP("setLabel2STR:", setLabel2STR),
          TS_OP("maxValueSize:", maxValueSize), TS_OP("isEnabled", isEnabled), TS_OP("enableEditing", enableEditing),
          TS_OP("disableEditing", disableEditing), TS_OP("activate", activate), TS_OP("edit", edit),
-         TS_OP("format", format), TS_OP("valueAsDouble", valueAsDouble), TS_OP("valueAsStr", valueAsStr));
+         TS_OP("format", format), TS_OP("valueAsInt", valueAsInt), TS_OP("valueAsLong", valueAsInt),
+         TS_OP("valueAsFloat", valueAsFloat), TS_OP("valueAsDouble", valueAsDouble), TS_OP("valueAsStr", valueAsStr));
 
 LabelValueLabel* LabelValueLabel::create() {
   auto* l = rt::make<LabelValueLabel>();
@@ -333,6 +356,10 @@ LabelValueLabel* LabelValueLabel::format() {
   return this;
 }
 
+int32_t LabelValueLabel::valueAsInt() const {
+  return value_ ? int32_t(value_->perform(rt::sel<"asInt">).integer()) : 0;
+}
+
 double LabelValueLabel::valueAsDouble() const { return value_ ? value_->perform(rt::sel<"asDouble">).dbl() : 0; }
 
 const char* LabelValueLabel::valueAsStr() const {
@@ -364,6 +391,12 @@ int LabelValueLabel::leftButtonDown() {
 int LabelValueLabel::rightButtonDown() {
   changed(rt::sel<"rightButtonDown">);
   return 1;
+}
+
+rt::Object* LabelValueLabel::awakeFrom(rt::AsciiFiler* filer) {
+  BorderLayer::awakeFrom(filer);
+  if (value_) value_->addDependent(this);
+  return this;
 }
 
 void LabelValueLabel::updateBecause(rt::Object* sender, rt::Sel aspect) {

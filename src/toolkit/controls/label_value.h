@@ -10,6 +10,7 @@ class LabelValue : public StringLayer {
   TS_OBJECT(LabelValue)
  public:
   LabelValue() = default;
+  explicit LabelValue(rt::ArchiveInit a) : StringLayer(a) {}
   static const char* defaultLabel() { return "Enter: "; }
   static LabelValue* str(const char* caption);
   static LabelValue* createInterfaceForLabelSTR(Layer* value, const char* caption);
@@ -39,7 +40,11 @@ class LabelValue : public StringLayer {
   double valueAsDouble() const;
   float valueAsFloat() const { return float(valueAsDouble()); }
   const char* valueAsStr() const;
+  // A copy into another medium: the caption at p + (2, 2), the value beside or below it.
+  StringLayer* displayAtSizeRuleClipByOnOffsetBy(PT at, PT size, int32_t rule, Quad* clip, DispMedium* on,
+                                                 PT offset) override;
   void updateBecause(rt::Object* sender, rt::Sel aspect) override;
+  rt::Object* awakeFrom(rt::AsciiFiler* filer) override;
   void terminate() override;
 
  private:
@@ -53,6 +58,7 @@ class LabelValueLabel : public BorderLayer {
   TS_OBJECT(LabelValueLabel)
  public:
   LabelValueLabel() = default;
+  explicit LabelValueLabel(rt::ArchiveInit a) : BorderLayer(a) {}
   static LabelValueLabel* create();
   static LabelValueLabel* createInterfaceForLabel1Label2(Layer* value, const char* text1, const char* text2);
   LabelValueLabel* initialize() override;
@@ -72,12 +78,15 @@ class LabelValueLabel : public BorderLayer {
   LabelValueLabel* edit();
   PT defaultExtent() const override;
   LabelValueLabel* format();
+  int32_t valueAsInt() const;
   double valueAsDouble() const;
+  float valueAsFloat() const { return float(valueAsDouble()); }
   const char* valueAsStr() const;
   int leftButtonDown() override;
   int rightButtonDown() override;
   int middleButtonDown() override { return 1; }
   void updateBecause(rt::Object* sender, rt::Sel aspect) override;
+  rt::Object* awakeFrom(rt::AsciiFiler* filer) override;
   void terminate() override;
 
  private:

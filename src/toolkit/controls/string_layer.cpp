@@ -43,12 +43,6 @@ const char16_t* wide_body(const char* text) {
   return u_text_is_wide(text) ? reinterpret_cast<const char16_t*>(text) + 1 : nullptr;
 }
 
-// printf-style into the layer's buffer: longer output is cut at 511 characters.
-void format_into(char (&buffer)[StringLayer::kFormatBuffer], const char* fmt, va_list ap) {
-  if (fmt) std::vsnprintf(buffer, sizeof buffer, fmt, ap);
-  else buffer[0] = 0;
-}
-
 // The layer's inside colour as a solid colour (a new one the caller frees).
 SolidColor* inside_color_of(BorderLayer* l) {
   rt::Object* c = l->insideColor();
@@ -96,11 +90,16 @@ StringLayer* StringLayer::strFontColor(const rt::Class* cls, const char* text, F
   return l;
 }
 
+void StringLayer::formatInto(char (&buffer)[kFormatBuffer], const char* fmt, va_list ap) {
+  if (fmt) std::vsnprintf(buffer, sizeof buffer, fmt, ap);
+  else buffer[0] = 0;
+}
+
 StringLayer* StringLayer::sprintfNew(const rt::Class* cls, const char* fmt, ...) {
   char text[kFormatBuffer];
   va_list ap;
   va_start(ap, fmt);
-  format_into(text, fmt, ap);
+  formatInto(text, fmt, ap);
   va_end(ap);
   return str(cls, text);
 }
@@ -135,7 +134,7 @@ StringLayer* StringLayer::sprintf(const char* fmt, ...) {
   char buffer[kFormatBuffer];
   va_list ap;
   va_start(ap, fmt);
-  format_into(buffer, fmt, ap);
+  formatInto(buffer, fmt, ap);
   va_end(ap);
   return assignSTR(buffer);
 }

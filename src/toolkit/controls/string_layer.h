@@ -5,6 +5,7 @@
 // pixels when it closes), and tells its dependents of every change of text, font, colours and
 // justification.
 #pragma once
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 
@@ -24,6 +25,8 @@ class StringLayer : public BorderLayer {
  public:
   // The buffer of the formatting operations: at most 511 characters are kept.
   static constexpr int kFormatBuffer = 512;
+  // printf-style into a layer's buffer: longer output is cut at 511 characters.
+  static void formatInto(char (&buffer)[kFormatBuffer], const char* fmt, va_list ap);
 
   StringLayer() = default;
   explicit StringLayer(rt::ArchiveInit a) : BorderLayer(a) {}

@@ -3,6 +3,7 @@
 #include <spawn.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,6 +43,7 @@ constexpr UINT kPlacementLength = 44;
 constexpr int kMinPlacementSide = 100;
 constexpr uint32_t kMsgSizeHi = 0xFFF0;
 constexpr int32_t kGuiLockWaitMs = 200;
+constexpr int64_t kRepaintMs = 50;
 
 bool g_initialised = false;
 bool g_main_created = false;
@@ -439,8 +441,19 @@ int gp_isMainWindowVisible() { return IsWindowVisible(g_current) ? 1 : 0; }
 
 void gp_noteIconic() { note_minimised(g_current); }
 
+// Layers draw into the window's picture outside paint cycles, so a repaint here is the picture
+// handed to the display. A paint message would not do it while a client's script runs: the paint
+// handler waits for the GUI lock the script holds, and one message a statement would pile up in
+// the queue. The interpreter asks before every statement: the display is given the picture at
+// most every 50 ms, as the background pump gives it.
 void gp_postRepaint() {
-  if (!tra_state.main_minimised && g_current) PostMessageA(g_current, WM_PAINT, 0, 0);
+  static std::atomic<int64_t> last_ms{INT64_MIN / 2};
+  if (tra_state.main_minimised || !g_current) return;
+  const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::steady_clock::now().time_since_epoch()).count();
+  int64_t before = last_ms.load();
+  if (now - before < kRepaintMs || !last_ms.compare_exchange_strong(before, now)) return;
+  gp_sync(0);
 }
 
 LRESULT OcWndProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
