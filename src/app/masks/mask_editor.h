@@ -88,11 +88,14 @@ class MaskEditor : public InterfVw {
   realPoint listOrigin(rt::OrdCltn* list);
   realPoint listExtent(rt::OrdCltn* list);
   realPoint listCenter(rt::OrdCltn* list);
+  realPoint selectionListOrigin() { return listOrigin(selectionList_); }
+  realPoint selectionListExtent() { return listExtent(selectionList_); }
   realPoint selectionListCenter() { return listCenter(selectionList_); }
-  realPoint masterListCenter() { return listCenter(masterList_); }
+  realPoint masterListOrigin() { return listOrigin(masterList_); }
   realPoint masterListExtent() { return listExtent(masterList_); }
-  realPoint tstMaskCenter() { return listCenter(group_->theTstMaskList()); }
-  realPoint refMaskCenter() { return listCenter(group_->theRefMaskList()); }
+  realPoint masterListCenter() { return listCenter(masterList_); }
+  realPoint tstMaskCenter() { return listCenter(group_ ? group_->theTstMaskList() : nullptr); }
+  realPoint refMaskCenter() { return listCenter(group_ ? group_->theRefMaskList() : nullptr); }
 
   // ---- factories: sizes and positions in calibrated millimetres
   Figure* makeCircleFigureOf(float diameter, realPoint at);
