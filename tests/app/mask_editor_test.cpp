@@ -404,6 +404,13 @@ TEST_F(MaskEditorTest, ListGeometryAndMakersTakeAndAnswerRealPointsByName) {
   const rt::Value centreOfList = editor->perform(rt::sel<"listCenter:">, editor->masterList());
   EXPECT_NEAR(centreOfList.realX(), centre.x, 1e-6);
   EXPECT_NEAR(centreOfList.realY(), centre.y, 1e-6);
+  // Moved by name: the list's centre goes to the point, then on by the displacement.
+  const realPoint there = mm(32, 24);
+  editor->perform(rt::sel<"moveAllFiguresTo:">, rt::Value::realPoint(there.x, there.y));
+  editor->perform(rt::sel<"moveSelectedFiguresBy:">, rt::Value::realPoint(float(2 * kPix), float(-3 * kPix)));
+  const realPoint moved = editor->masterListCenter();
+  EXPECT_NEAR(moved.x, there.x + 2 * kPix, 1e-6);
+  EXPECT_NEAR(moved.y, there.y - 3 * kPix, 1e-6);
   const realPoint at = mm(40, 12);
   for (const char* op : {"makeCircleFigureOf:at:", "makeSquareFiducialOf:at:", "addCrossOf:at:"}) {
     SCOPED_TRACE(op);
