@@ -91,7 +91,7 @@ TS_CLASS(MaskEditor, InterfVw, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIEL
          TS_OP("rotateSelectedFigureBy:", rotateSelectedFigureBy), TS_OP("adjustAllFiguresTo::", adjustAllFiguresTo),
          TS_OP("adjustSelectedFiguresTo::", adjustSelectedFiguresTo), TS_OP("adjustAllFiguresBy::", adjustAllFiguresBy),
          TS_OP("adjustSelectedFiguresBy::", adjustSelectedFiguresBy),
-         TS_OP("findFigureClosestTo:", findFigureClosestToPointF), TS_OP("moveAllFiguresBy:", moveAllFiguresByPointF),
+         TS_OP("findFigureClosestTo:", findFigureClosestTo), TS_OP("moveAllFiguresBy:", moveAllFiguresBy),
          TS_OP("masterListQuad", masterListQuad), TS_OP("drawListQuad", drawListQuad),
          TS_OP("acqMaskListQuad", acqMaskListQuad), TS_OP("tstMaskListQuad", tstMaskListQuad),
          TS_OP("refMaskListQuad", refMaskListQuad), TS_OP("makeDefaultMaskOn:", makeDefaultMaskOn),

@@ -199,10 +199,7 @@ class MaskEditor : public InterfVw {
   MaskEditor* copySelectedFiguresTo(realPoint to);
   // The draw list's figure whose centre lies nearest (the earlier on a tie), or nil.
   Figure* findFigureClosestTo(realPoint p);
-  // The by-name forms for the cells that move the figures: points as PointF objects, the
-  // rectangle of the master list as a new QuadF (nil without figures).
-  Figure* findFigureClosestToPointF(rt::Object* p);
-  MaskEditor* moveAllFiguresByPointF(rt::Object* p);
+  // The rectangle of the master list as a new QuadF (nil without figures).
   QuadF* masterListQuad() { return quadForFigureList(masterList_); }
   // New quads bounding the masks group's draw list and its mask lists, owned by the caller.
   QuadF* drawListQuad() { return quadForFigureList(group_ ? group_->theDrawList() : nullptr); }
