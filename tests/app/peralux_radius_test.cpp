@@ -99,6 +99,27 @@ TEST(PeraluxRadiusOnTheBench, MeasureFillsBothPositionsAndGivesTheRadius) {
   }
 }
 
+// A first position that cannot be recorded ends the sequence there: cat's eye first with no
+// nulling factor at all refuses the cat's-eye header (616), the stage never moves to the
+// confocal position and no map is taken there.
+TEST(PeraluxRadiusOnTheBench, AFirstPositionWithoutNullingFactorsEndsTheSequence) {
+  CapturePrintf cap;
+  RadiusBench p;
+  ASSERT_NO_FATAL_FAILURE(p.set_up(0, 0));
+  set_cell(p.app, "P_AUTO_NULL_FOCUS_CAL", 0);
+  set_cell(p.app, "P_AUTO_NULL_POWER_CAL", 0);
+  float start = 0;
+  ASSERT_EQ(mc_get_pos(p.mc, p.mc->z_axis, &start), 0);
+  p.app->measure();
+  EXPECT_EQ(userAbortFlag, 1);
+  EXPECT_EQ(p.app->errorNum(), 616) << cap.text();
+  float end = 0;
+  ASSERT_EQ(mc_get_pos(p.mc, p.mc->z_axis, &end), 0);
+  EXPECT_EQ(end, start);
+  EXPECT_EQ(p.app->cnMatValid(0), 0) << "the confocal slot holds nothing";
+  userAbortFlag = 0;
+}
+
 // Diagnostic option 0x100000 on a radius measurement: each position's wrapped phase is saved
 // under that position's own header, as an outside reader sees it: the first file has the first
 // position's surface type and Z, the second the second's.
