@@ -64,15 +64,16 @@ int grey_image_write_bmp(const char* path, const greyImage* image) {
   }
   // Through the file replacer: a save that fails leaves the old picture whole, and only a regular
   // file the user may write is replaced.
-  const int err = u_replace_file_bytes(path, b.data(), b.size());
+  size_t written = 0;
+  const int err = u_replace_file_bytes(path, b.data(), b.size(), nullptr, &written);
   if (err == ERR_CANT_CREATE_FILE) {
     tb_printf("Error opening file %s.\n", path);
     return ERR_CANT_OPEN_FILE;
   }
   if (err) {
     // Nothing of the new picture took the old one's place; a file cut short is no picture, and
-    // the caller hears of it.
-    tb_printf("LENGTH DID NOT MATCH %d %d\n", int(image->width), 0);
+    // the caller hears of it. The line tells how far the write got.
+    tb_printf("LENGTH DID NOT MATCH %d %d\n", int(image->width), int(written));
     return ERR_CANT_WRITE_FILE;
   }
   return 0;

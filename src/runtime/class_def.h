@@ -22,6 +22,7 @@
 //   TS_STRUCT(point3, x, y, z);
 #pragma once
 #include <array>
+#include <concepts>
 #include <cstddef>
 #include <limits>
 #include <memory>
@@ -275,6 +276,13 @@ Value bad_class_argument(const Class* cls, Sel op, unsigned index, const Value& 
 const char* string_object_text(Object* o);
 bool class_is_kind_of(const Object* o, const Class* c);
 
+// A point of two floats x and y, whatever its type's name: it goes by name as a real point.
+template <class T>
+concept RealPointLike = std::is_aggregate_v<T> && sizeof(T) == 2 * sizeof(float) && requires(T t) {
+  { t.x } -> std::same_as<float&>;
+  { t.y } -> std::same_as<float&>;
+};
+
 template <class T>
 bool from_value(const Value& v, T& out) {
   using K = Value::Kind;
@@ -321,6 +329,10 @@ bool from_value(const Value& v, T& out) {
     if (v.kind() != K::Ptr && v.kind() != K::Nil) return false;
     out = v.ptr();
     return true;
+  } else if constexpr (RealPointLike<T>) {
+    if (v.kind() != K::RealPt) return false;
+    out = T{v.realX(), v.realY()};
+    return true;
   } else if constexpr (std::is_pointer_v<T> && std::is_base_of_v<Object, std::remove_pointer_t<T>>) {
     using U = std::remove_pointer_t<T>;
     if (v.kind() == K::Nil) {
@@ -345,6 +357,7 @@ constexpr const char* wanted_name() {
   else if constexpr (std::is_same_v<T, const char*>) return "a text";
   else if constexpr (std::is_same_v<T, const Class*>) return "a class";
   else if constexpr (std::is_same_v<T, void*>) return "a record pointer";
+  else if constexpr (RealPointLike<T>) return "a real point";
   else return "an object of the parameter's class";
 }
 
@@ -366,6 +379,9 @@ Value answer(F&& call) {
     return Value();
   } else if constexpr (std::is_same_v<R, void*>) {
     return Value::record(call(), 0);
+  } else if constexpr (RealPointLike<R>) {
+    const R p = call();
+    return Value::realPoint(p.x, p.y);
   } else {
     return Value(call());
   }

@@ -230,6 +230,7 @@ const char* Value::kindName(Kind k) {
     case Kind::Str: return "a text";
     case Kind::Cls: return "a class";
     case Kind::Ptr: return "a record pointer";
+    case Kind::RealPt: return "a real point";
   }
   return "?";
 }

@@ -1,5 +1,6 @@
 // The small tagged value that by-name calls take and answer: nil, an object, an integer, a double,
-// a packed point, a selector, a text, a class or a record pointer with a tag.
+// a packed point, a selector, a text, a class, a record pointer with a tag or a real point (two
+// floats, passed by value as the view and mask editors' calibrated points are).
 #pragma once
 #include <concepts>
 #include <cstddef>
@@ -15,7 +16,7 @@ class Class;
 
 class Value {
  public:
-  enum class Kind : uint8_t { Nil, Obj, Int, Dbl, Pt, Sel, Str, Cls, Ptr };
+  enum class Kind : uint8_t { Nil, Obj, Int, Dbl, Pt, Sel, Str, Cls, Ptr, RealPt };
 
   constexpr Value() = default;
   constexpr Value(std::nullptr_t) {}
@@ -45,6 +46,12 @@ class Value {
     v.u_.i = pt;
     return v;
   }
+  static constexpr Value realPoint(float x, float y) {
+    Value v;
+    v.kind_ = Kind::RealPt;
+    v.u_.f = {x, y};
+    return v;
+  }
   static Value record(void* p, uint16_t tag) {
     Value v;
     v.kind_ = p ? Kind::Ptr : Kind::Nil;
@@ -63,6 +70,8 @@ class Value {
   const char* str() const { return kind_ == Kind::Str ? u_.s : nullptr; }
   const Class* cls() const { return kind_ == Kind::Cls ? u_.c : nullptr; }
   void* ptr() const { return kind_ == Kind::Ptr ? u_.p : nullptr; }
+  float realX() const { return kind_ == Kind::RealPt ? u_.f.x : 0.0f; }
+  float realY() const { return kind_ == Kind::RealPt ? u_.f.y : 0.0f; }
   uint16_t tag() const { return tag_; }
   // A typed object (nil when the value holds no object of that class); defined in object.h.
   template <class T>
@@ -79,6 +88,9 @@ class Value {
     const char* s;
     const Class* c;
     void* p;
+    struct {
+      float x, y;
+    } f;
   } u_{};
   Kind kind_ = Kind::Nil;
   uint16_t tag_ = 0;

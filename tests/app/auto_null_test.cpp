@@ -29,6 +29,7 @@
 #include "core/hooks.h"
 #include "core/sys_info.h"
 #include "instrument/acquisition/acq_parms.h"
+#include "instrument/board_link.h"
 #include "instrument/boards/vktr_board.h"
 #include "instrument/inst_dispatch.h"
 #include "instrument/motion/motion.h"
@@ -39,6 +40,7 @@
 #include "support/temp_dir.h"
 #include "measure_e2e.h"
 #include "model/startup/abort_check.h"
+#include "model/startup/error_text.h"
 #include "param_cells.h"
 #include "views/params/bool_pc.h"
 #include "views/params/num_pc.h"
@@ -783,7 +785,7 @@ TEST(AutoNullCalibration, EachAxisGetsTheBenchsTravelPerWave) {
 }
 
 // A rough search that reaches the end of the axis's range before its quantity has changed by a
-// wave stops there with a message naming the axis, leaves the factor alone and the axis where it
+// wave ends with the stage's refusal of the move, leaves the factor alone and the axis where it
 // started.
 TEST(AutoNullCalibration, TheRoughSearchStopsAtTheEndOfTheRange) {
   CapturePrintf cap;
@@ -803,9 +805,8 @@ TEST(AutoNullCalibration, TheRoughSearchStopsAtTheEndOfTheRange) {
   const int32_t result =
       int32_t(app->autoNullMgr()->perform(rt::sel<"autoNullCalibrateX:Y:Focus:Power:">, 1, 0, 0, 0).integer());
   x.travel_min = oldMin, x.travel_max = oldMax;
-  EXPECT_EQ(result, -1) << cap.text();
-  EXPECT_NE(std::string(app->errorMessageSTR()).find("X-axis (Tilt X)"), std::string::npos) << app->errorMessageSTR();
-  EXPECT_NE(std::string(app->errorMessageSTR()).find("in 2 steps"), std::string::npos) << app->errorMessageSTR();
+  EXPECT_EQ(result, 1077) << cap.text();
+  EXPECT_STREQ(messageText(result), " Stage movement is out of range. ");
   EXPECT_EQ(cell_value(app, "P_AUTO_NULL_TLTX_CAL"), 7);
   float after = 0;
   ASSERT_EQ(mc_get_pos(mc, mc->x_axis, &after), 0);
@@ -1431,6 +1432,26 @@ TEST(RadiusScaleOnTheBench, TheAutomaticSlideMeasuresBothPositions) {
   interactiveMode = interactive;
 }
 
+namespace {
+
+// The radius scale application on the bench, the Z axis's encoder its position instrument, the
+// laser stable, Auto Null off and the slide automatic; p0 is where the stage stands (mm).
+void set_up_radius_slide(Bench& b, double* p0) {
+  b.cls = "RadSlApp";
+  ASSERT_NO_FATAL_FAILURE(set_up(b, {"radius", 3, 1.2e-4, 0.6e-4, 0, 1, 0}));
+  sysInfo* si = b.rig.si;
+  si->posInstrType = 6;
+  si->laserStable = si->errorDetect = 1;
+  dynamic_cast<BoolPC*>(b.app->valueCellWithIdent("P_AUTO_NULL"))->state(0);
+  set_cell(b.app, "P_SLIDE_MOTION", 2);
+  set_cell(b.app, "P_TS_F_NUMBER", 3.3);
+  float z = 0;
+  ASSERT_EQ(mc_get_pos(si->motionCtrlInfo, si->motionCtrlInfo->z_axis, &z), 0);
+  *p0 = double(z) * 25.4;
+}
+
+}  // namespace
+
 // A position script that cannot run ends the sequence with that position's message, the stage
 // stopped where it got to, the hand controls as they were and no box left; the next measurement
 // runs as if nothing had happened (no script is taken to be still running).
@@ -1448,19 +1469,10 @@ TEST(RadiusScaleOnTheBench, AFailedPositionScriptEndsTheSequenceCleanly) {
     SCOPED_TRACE(r.name);
     CapturePrintf cap;
     Bench b;
-    b.cls = "RadSlApp";
-    ASSERT_NO_FATAL_FAILURE(set_up(b, {"radius", 3, 1.2e-4, 0.6e-4, 0, 1, 0})) << cap.text();
+    double p0 = 0;
+    ASSERT_NO_FATAL_FAILURE(set_up_radius_slide(b, &p0)) << cap.text();
     App2* app = b.app;
-    sysInfo* si = b.rig.si;
-    mcInfo* mc = si->motionCtrlInfo;
-    si->posInstrType = 6;
-    si->laserStable = si->errorDetect = 1;
-    float z = 0;
-    ASSERT_EQ(mc_get_pos(mc, mc->z_axis, &z), 0);
-    const double p0 = double(z) * 25.4;
-    dynamic_cast<BoolPC*>(app->valueCellWithIdent("P_AUTO_NULL"))->state(0);
-    set_cell(app, "P_SLIDE_MOTION", 2);
-    set_cell(app, "P_TS_F_NUMBER", 3.3);
+    mcInfo* mc = b.rig.si->motionCtrlInfo;
     set_cell(app, "P_NOM_RAD_CURV", -0.0005);
     set_cell(app, "P_CATSEYE_POS", p0 / 1000);
     set_cell(app, "P_CONFOCAL_POS", (p0 + 0.5) / 1000);
@@ -1490,6 +1502,91 @@ TEST(RadiusScaleOnTheBench, AFailedPositionScriptEndsTheSequenceCleanly) {
     set_cell(app, "P_CONFOCAL_POS", (p0 + 0.5) / 1000);
     app->measure();
     EXPECT_EQ(userAbortFlag, 0) << app->errorNum() << " " << cap.text();
+  }
+  interactiveMode = interactive;
+}
+
+namespace radius_settle {
+
+// What the sequence asks of the controller, in order: "S<ms>" a sleep, "P" a status poll of all
+// axes, "X<axis>" a stop. Ten-millisecond sleeps past abortAfter raise the user-abort flag, as an
+// Escape during the move wait does.
+std::vector<std::string> events;
+int tenMsSleeps = 0, abortAfter = -1;
+void (*realSleep)(int32_t) = nullptr;
+int (*realStatus)(mcInfo*, int, int16_t*) = nullptr;
+int (*realStop)(mcInfo*, int) = nullptr;
+
+void sleep(int32_t ms) {
+  events.push_back("S" + std::to_string(ms));
+  if (ms == 10 && abortAfter >= 0 && ++tenMsSleeps > abortAfter) userAbortFlag = 1;
+  realSleep(ms);
+}
+int status(mcInfo* mc, int axis, int16_t* out) {
+  if (axis == kMcAllAxes) events.push_back("P");
+  return realStatus(mc, axis, out);
+}
+int stop(mcInfo* mc, int axis) {
+  events.push_back("X" + std::to_string(axis));
+  return realStop(mc, axis);
+}
+
+}  // namespace radius_settle
+
+// The stage is given the controller's settle time after each move before the sequence asks
+// whether it has stopped, and an Escape during the move wait stops it only after that time,
+// then waits 250 ms.
+TEST(RadiusScaleOnTheBench, TheStageSettlesBeforeItsStopIsAskedOrItIsStopped) {
+  namespace rs = radius_settle;
+  const struct {
+    const char* name;
+    int abortAfter;
+  } rows[] = {{"both positions", -1}, {"Escape during the first move", 50}};
+  const int32_t interactive = interactiveMode;
+  interactiveMode = 0;
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    CapturePrintf cap;
+    Bench b;
+    double p0 = 0;
+    ASSERT_NO_FATAL_FAILURE(set_up_radius_slide(b, &p0)) << cap.text();
+    App2* app = b.app;
+    b.rig.si->motionCtrlInfo->poll_ms = 37;  // told apart from every other wait
+    set_cell(app, "P_NOM_RAD_CURV", -0.0005);
+    set_cell(app, "P_CATSEYE_POS", (p0 + 0.5) / 1000);
+    set_cell(app, "P_CONFOCAL_POS", (p0 + 1.0) / 1000);
+    rs::events.clear();
+    rs::tenMsSleeps = 0;
+    rs::abortAfter = r.abortAfter;
+    rs::realSleep = inst_sleep_ms, rs::realStatus = mc_driver_table.get_status, rs::realStop = mc_driver_table.stop;
+    inst_sleep_ms = &rs::sleep, mc_driver_table.get_status = &rs::status, mc_driver_table.stop = &rs::stop;
+    app->measure();
+    inst_sleep_ms = rs::realSleep, mc_driver_table.get_status = rs::realStatus, mc_driver_table.stop = rs::realStop;
+    const auto& e = rs::events;
+    // Where each two-second move wait (200 sleeps of 10 ms) ends.
+    std::vector<size_t> waits;
+    for (size_t i = 0, run = 0; i < e.size(); ++i) {
+      run = e[i] == "S10" ? run + 1 : 0;
+      if (run == 200) waits.push_back(i + 1);
+    }
+    if (r.abortAfter < 0) {
+      EXPECT_EQ(userAbortFlag, 0) << app->errorNum() << " " << cap.text();
+      ASSERT_EQ(waits.size(), 2u) << "two moves";
+      for (size_t w : waits) {
+        if (w + 1 >= e.size()) {
+          ADD_FAILURE() << "nothing after the move wait";
+          continue;
+        }
+        EXPECT_EQ(e[w], "S37") << "the settle time first";
+        EXPECT_EQ(e[w + 1], "P") << "then the stop is asked";
+      }
+    } else {
+      EXPECT_EQ(app->errorNum(), 916);
+      ASSERT_EQ(waits.size(), 1u);
+      const std::vector<std::string> tail(e.begin() + long(waits[0]), e.end());
+      EXPECT_EQ(tail, (std::vector<std::string>{"S37", "X8", "S250"}));
+    }
+    userAbortFlag = 0;
   }
   interactiveMode = interactive;
 }

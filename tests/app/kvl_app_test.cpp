@@ -466,8 +466,8 @@ TEST(KvlAppSlots, ASubclassAnswersEveryQuestionWithoutAReport) {
 }
 
 // After an acquisition each slot with a valid map or intensity gets its record: slot 0 is the
-// application's own, the others a whole copy of it with the slot's surface code; a slot with
-// neither keeps its record as it was.
+// application's own, the others a whole copy of it with the slot's surface code, and the
+// intensity code where the slot holds intensity; a slot with neither keeps its record as it was.
 TEST(KvlAppSlots, SlotRecordsAreCopiesOfTheApplicationsRecordWithTheirSurface) {
   Built b(base_features());
   ASSERT_NE(b.app, nullptr);
@@ -480,6 +480,7 @@ TEST(KvlAppSlots, SlotRecordsAreCopiesOfTheApplicationsRecordWithTheirSurface) {
     app->measurement().setAcMatValidIndex(0, slot);
   }
   attrs[4]->z_position = -1, attrs[4]->surface_type = -7;
+  app->dfattrPtr()->intens_surface_type = 33;
   app->setCnMatValidIndex(1, 0);
   app->setCnMatValidIndex(1, 1);
   app->setCnMatValidIndex(1, 9);
@@ -493,6 +494,9 @@ TEST(KvlAppSlots, SlotRecordsAreCopiesOfTheApplicationsRecordWithTheirSurface) {
   }
   EXPECT_EQ(attrs[1]->surface_type, 2);
   EXPECT_EQ(attrs[9]->surface_type, 10);
+  EXPECT_EQ(attrs[5]->surface_type, 6) << "the slot a reading puts the set back in";
+  EXPECT_EQ(attrs[5]->intens_surface_type, 202) << "Empty Cavity Intensity";
+  EXPECT_EQ(attrs[1]->intens_surface_type, 33) << "no intensity: the copied code stays";
   EXPECT_EQ(attrs[4]->z_position, -1) << "neither valid: untouched";
   EXPECT_EQ(attrs[4]->surface_type, -7);
 }

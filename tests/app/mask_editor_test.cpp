@@ -32,6 +32,7 @@
 #include "runtime/class.h"
 #include "runtime/class_def.h"
 #include "support/capture_printf.h"
+#include "support/rt_errors.h"
 #include "support/overlay_record.h"
 #include "toolkit/controls/menu.h"
 #include "toolkit/display/cursor.h"
@@ -372,6 +373,57 @@ TEST_F(MaskEditorTest, MakersPaintThePlaneAskedForAndListQuadsAnswerByName) {
   quad->free();
   drawn->free();
   EXPECT_EQ(editor->perform(rt::sel<"acqMaskListQuad">).as<QuadF>(), nullptr) << "an empty list";
+}
+
+// The list geometry and the makers go by name with real points (two floats, calibrated): two
+// rectangles, centred at pixels (10, 10) and (30, 20), 8 x 6 and 4 x 4 pixels, bound pixels 6 to
+// 32 across and 7 to 22 down; a list without figures answers (0, 0); a maker places its figure's
+// centre at the point given, and refuses an integer in the point's place.
+TEST_F(MaskEditorTest, ListGeometryAndMakersTakeAndAnswerRealPointsByName) {
+  editor->dfltCursorExclude();
+  add("rect 1 10 10 8 6 0");
+  add("rect 1 30 20 4 4 0");
+  editor->selectAllFigures();
+  editor->defineTstMask();
+  const realPoint origin = mm(6, 7), centre = mm(19, 14.5);
+  const struct {
+    const char* op;
+    float x, y;
+  } answers[] = {{"selectionListOrigin", origin.x, origin.y}, {"masterListOrigin", origin.x, origin.y},
+                 {"selectionListExtent", float(26 * kPix), float(15 * kPix)},
+                 {"masterListExtent", float(26 * kPix), float(15 * kPix)},
+                 {"selectionListCenter", centre.x, centre.y}, {"masterListCenter", centre.x, centre.y},
+                 {"tstMaskCenter", centre.x, centre.y}, {"refMaskCenter", 0, 0}};
+  for (const auto& a : answers) {
+    SCOPED_TRACE(a.op);
+    const rt::Value v = editor->perform(rt::intern(a.op));
+    ASSERT_EQ(v.kind(), rt::Value::Kind::RealPt);
+    EXPECT_NEAR(v.realX(), a.x, 1e-6);
+    EXPECT_NEAR(v.realY(), a.y, 1e-6);
+  }
+  const rt::Value centreOfList = editor->perform(rt::sel<"listCenter:">, editor->masterList());
+  EXPECT_NEAR(centreOfList.realX(), centre.x, 1e-6);
+  EXPECT_NEAR(centreOfList.realY(), centre.y, 1e-6);
+  // Moved by name: the list's centre goes to the point, then on by the displacement.
+  const realPoint there = mm(32, 24);
+  editor->perform(rt::sel<"moveAllFiguresTo:">, rt::Value::realPoint(there.x, there.y));
+  editor->perform(rt::sel<"moveSelectedFiguresBy:">, rt::Value::realPoint(float(2 * kPix), float(-3 * kPix)));
+  const realPoint moved = editor->masterListCenter();
+  EXPECT_NEAR(moved.x, there.x + 2 * kPix, 1e-6);
+  EXPECT_NEAR(moved.y, there.y - 3 * kPix, 1e-6);
+  const realPoint at = mm(40, 12);
+  for (const char* op : {"makeCircleFigureOf:at:", "makeSquareFiducialOf:at:", "addCrossOf:at:"}) {
+    SCOPED_TRACE(op);
+    auto* f = editor->perform(rt::intern(op), 4 * kPix, rt::Value::realPoint(at.x, at.y)).as<Figure>();
+    ASSERT_NE(f, nullptr);
+    EXPECT_NEAR(f->theCenterX(), at.x, 1e-6);
+    EXPECT_NEAR(f->theCenterY(), at.y, 1e-6);
+    if (std::string(op) != "addCrossOf:at:") f->free();
+  }
+  RtErrors errors;
+  EXPECT_TRUE(editor->perform(rt::sel<"makeCircleFigureOf:at:">, 4 * kPix, 5).isNil()) << "an integer is no point";
+  EXPECT_NE(errors.last().find("argument 2 is an integer, the operation takes a real point"), std::string::npos)
+      << errors.last();
 }
 
 TEST_F(MaskEditorTest, MenuAndMasksGroupDump) {

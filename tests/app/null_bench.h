@@ -21,6 +21,7 @@
 #include "app_build.h"
 #include "applications/interferometer/auto_null_cal_dialog.h"
 #include "applications/interferometer/auto_null_mgr.h"
+#include "cells/figure/confocal_radius.h"
 #include "core/map/map_clone.h"
 #include "model/startup/startup_options.h"
 #include "files/data_file/data_file_header.h"
@@ -105,8 +106,9 @@ struct NullRig {
   sysInfo* si = phase.si;
   SimWorld& world = phase.world;
   int result = -1;
-  NullRig() {
-    if (phase.result || !motion.handle || (result = phase.use_mode(1))) return;
+  // mode: the camera mode, 1 the half (the tests') or 0 the full one.
+  explicit NullRig(int mode = 1) {
+    if (phase.result || !motion.handle || (result = phase.use_mode(mode))) return;
     af_rig::g_clock = phase.acq.sim.clock();
     motion.set_clock(af_rig::rig_now);
     inst_sleep_ms = af_rig::rig_sleep;
@@ -128,7 +130,9 @@ struct NullRig {
 // cavity, and an interferometer application on the rig with Auto Null on and the factors a bench
 // of these proportions needs.
 struct Bench {
+  explicit Bench(int cameraMode = 1) : rig(cameraMode), mode(cameraMode) {}
   NullRig rig;
+  int mode;
   const char* cls = "OrvaneApp";  // the application class on the bench
   App2* app = nullptr;
   InterfHw* hw = nullptr;
@@ -189,10 +193,10 @@ inline void null_settings(App2* app, const BenchFactors& f, int mode, double x_s
 inline void set_up(Bench& b, const Row& row, bool nulling = true) {
   ASSERT_EQ(b.rig.result, 0);
   SimWorld& world = b.rig.world;
-  set_surface_for_mode(world, 1);
+  set_surface_for_mode(world, b.mode);
   // The half mode's pixel spans twice the full mode's on the part: the field, and with it every
   // residue in waves at the pupil's edge, is the full mode's.
-  world.pitch = 2 * SimWorld{}.pitch;
+  if (b.mode == 1) world.pitch = 2 * SimWorld{}.pitch;
   world.tilt_x = row.tilt_x, world.tilt_y = row.tilt_y, world.radius = row.radius;
   const double t0 = af_rig::rig_now();
   ASSERT_NO_FATAL_FAILURE(switch_on_bench(b.rig.phase.acq.sim.control, world, t0));
@@ -204,11 +208,12 @@ inline void set_up(Bench& b, const Row& row, bool nulling = true) {
   App2* app = b.app;
   app->errorReportMode(App::kReportLog);
   bind(app, si, world.wavelength, &b.hw, &b.cal);
-  // The camera's half mode offered as the instrument list offers it (mode 1, no undersampling),
-  // so that the application's camera is the rig's whenever it reads it from the instrument.
+  // The rig's camera mode offered as the instrument list offers it (no undersampling), so that
+  // the application's camera is the rig's whenever it reads it from the instrument.
   auto* modes = dynamic_cast<SelPC*>(app->valueCellWithIdent("P_CAMERA_MODE"));
   ASSERT_NE(modes, nullptr);
-  modes->addKeyLabelSTR(0x111, "Half")->selectionKey(0x111);
+  const int32_t key = b.mode << 8 | 0x11;
+  modes->addKeyLabelSTR(key, b.mode == 1 ? "Half" : "Full")->selectionKey(key);
   app->setInstrCameraParams();
   ASSERT_EQ(app->camera().width, si->acqWidth);
   ASSERT_EQ(app->camera().height, si->acqHeight);
@@ -222,6 +227,54 @@ inline void set_up(Bench& b, const Row& row, bool nulling = true) {
   ASSERT_GT(b.tilt_waves(), 0.2);
   userAbortFlag = 0;
 }
+
+inline constexpr double kRadiusMm = 0.5;  // the radius bench's nulls' distance along Z and its nominal radius
+
+// The cat's-eye and confocal application on the bench with "Measure Radius of Curvature:" on, a
+// sphere's two nulls one radius apart along Z, the encoder the Z axis's own.
+struct RadiusBench {
+  explicit RadiusBench(int mode = 1) : b(mode) {}
+  Bench b;
+  App2* app = nullptr;
+  sysInfo* si = nullptr;
+  mcInfo* mc = nullptr;
+
+  // The stage stands on the first position's null; the second is kRadiusMm further along Z, the
+  // Z axis travelling (1 + scale) times what its counts say.
+  void set_up(int32_t sequence, double scale) {
+    b.cls = "PeraluxApp";
+    ASSERT_NO_FATAL_FAILURE(null_bench::set_up(b, {"radius", 3, 1.2e-4, 0.6e-4, 5, 1, 0}));
+    app = b.app;
+    si = b.rig.si;
+    mc = si->motionCtrlInfo;
+    mc->z_encoder_axis = mc->z_axis;
+    float z = 0;
+    ASSERT_EQ(mc_get_pos(mc, mc->z_axis, &z), 0);
+    auto& control = b.rig.phase.acq.sim.control;
+    ASSERT_EQ(control("null_z0", double(z)), 1);
+    ASSERT_EQ(control("null_z_second", kRadiusMm / 25.4), 1);
+    ASSERT_EQ(control("null_z_scale", scale), 1);
+    dynamic_cast<BoolPC*>(app->valueCellWithIdent("P_AUTO_NULL"))->state(0);
+    // The null errors in the encoder's length: its counts are read as 0.05 micrometres, the
+    // simulated stage's own counts are not, and the bench's factor is the stage's travel per wave.
+    const mcAxis& za = mc->axis[mc->z_axis];
+    const double encoder_per_stage = 5e-8 * za.steps * za.pitch / 0.0254;
+    set_cell(app, "P_AUTO_NULL_FOCUS_CAL", b.power_factor_um * encoder_per_stage);
+    set_cell(app, "P_AUTO_NULL_POWER_CAL", b.power_factor_um * encoder_per_stage);
+    set_cell(app, "P_MEASURMENT_SEQUENCE", sequence);
+    set_cell(app, "P_RAD_CRV_NOMINAL", kRadiusMm);  // millimetres
+    dynamic_cast<BoolPC*>(app->valueCellWithIdent("P_RAD_CRV_MEASURE"))->state(1);
+    si->radCrvFocCal = si->radCrvPwrCal = 1.0f;
+    // The focus term comes from each surface map's Zernike fit, off until the user picks terms.
+    auto* group = dynamic_cast<ConfocalRadCrvDC*>(app_cells::find_data_cell(app, "D_RADIUS_CURVATURE"));
+    ASSERT_NE(group, nullptr);
+    for (rt::Object* map : {group->dataSource(), group->catseyeDataSource()}) {
+      auto* terms = dynamic_cast<SelPC*>(app_cells::find_ident(dynamic_cast<DataCell*>(map), "P_ZERN_TERMS"));
+      ASSERT_NE(terms, nullptr);
+      terms->selectionKey(9);
+    }
+  }
+};
 
 // The attributes show the nulling settings of the run, in the settings' units.
 inline void expect_settings_shown(const Bench& b, const Row& row) {

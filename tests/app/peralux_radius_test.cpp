@@ -6,6 +6,9 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "app/app_cell_values.h"
 #include "applications/interferometer/rad_crv_mgr.h"
@@ -14,18 +17,19 @@
 #include "core/sys_info.h"
 #include "files/data_file/data_file_header.h"
 #include "instrument/motion/motion.h"
+#include "model/startup/startup_options.h"
+#include "measure_app.h"
 #include "measure_e2e.h"
 #include "null_bench.h"
 #include "results/numeric/num_dc.h"
 #include "support/capture_printf.h"
+#include "support/temp_dir.h"
 #include "views/params/bool_pc.h"
 #include "views/params/sel_pc.h"
 
 using namespace null_bench;
 
 namespace {
-
-constexpr double kRadiusMm = 0.5;  // the nulls' distance along Z and the nominal radius
 
 struct Radii {
   double power, focus, distance;
@@ -50,48 +54,6 @@ Radii shown_radii(App2* app) {
   return {value("D_RADIUS_CURVATURE_POWER"), value("D_RADIUS_CURVATURE_FOCUS"), value("D_CONFOCAL_DISTANCE_MOVED")};
 }
 
-struct PeraluxBench {
-  Bench b;
-  App2* app = nullptr;
-  sysInfo* si = nullptr;
-  mcInfo* mc = nullptr;
-
-  // The stage stands on the first position's null; the second is kRadiusMm further along Z, the
-  // Z axis travelling (1 + scale) times what its counts say.
-  void set_up(int32_t sequence, double scale) {
-    b.cls = "PeraluxApp";
-    ASSERT_NO_FATAL_FAILURE(null_bench::set_up(b, {"radius", 3, 1.2e-4, 0.6e-4, 5, 1, 0}));
-    app = b.app;
-    si = b.rig.si;
-    mc = si->motionCtrlInfo;
-    mc->z_encoder_axis = mc->z_axis;
-    float z = 0;
-    ASSERT_EQ(mc_get_pos(mc, mc->z_axis, &z), 0);
-    auto& control = b.rig.phase.acq.sim.control;
-    ASSERT_EQ(control("null_z0", double(z)), 1);
-    ASSERT_EQ(control("null_z_second", kRadiusMm / 25.4), 1);
-    ASSERT_EQ(control("null_z_scale", scale), 1);
-    dynamic_cast<BoolPC*>(app->valueCellWithIdent("P_AUTO_NULL"))->state(0);
-    // The null errors in the encoder's length: its counts are read as 0.05 micrometres, the
-    // simulated stage's own counts are not, and the bench's factor is the stage's travel per wave.
-    const mcAxis& za = mc->axis[mc->z_axis];
-    const double encoder_per_stage = 5e-8 * za.steps * za.pitch / 0.0254;
-    set_cell(app, "P_AUTO_NULL_FOCUS_CAL", b.power_factor_um * encoder_per_stage);
-    set_cell(app, "P_AUTO_NULL_POWER_CAL", b.power_factor_um * encoder_per_stage);
-    set_cell(app, "P_MEASURMENT_SEQUENCE", sequence);
-    set_cell(app, "P_RAD_CRV_NOMINAL", kRadiusMm);  // millimetres
-    dynamic_cast<BoolPC*>(app->valueCellWithIdent("P_RAD_CRV_MEASURE"))->state(1);
-    si->radCrvFocCal = si->radCrvPwrCal = 1.0f;
-    // The focus term comes from each surface map's Zernike fit, off until the user picks terms.
-    auto* group = dynamic_cast<ConfocalRadCrvDC*>(app_cells::find_data_cell(app, "D_RADIUS_CURVATURE"));
-    ASSERT_NE(group, nullptr);
-    for (rt::Object* map : {group->dataSource(), group->catseyeDataSource()}) {
-      auto* terms = dynamic_cast<SelPC*>(app_cells::find_ident(dynamic_cast<DataCell*>(map), "P_ZERN_TERMS"));
-      ASSERT_NE(terms, nullptr);
-      terms->selectionKey(9);
-    }
-  }
-};
 
 }  // namespace
 
@@ -102,7 +64,7 @@ TEST(PeraluxRadiusOnTheBench, MeasureFillsBothPositionsAndGivesTheRadius) {
   for (int32_t sequence : {0, 1}) {
     SCOPED_TRACE(sequence == 1 ? "confocal first" : "cat's eye first");
     CapturePrintf cap;
-    PeraluxBench p;
+    RadiusBench p;
     ASSERT_NO_FATAL_FAILURE(p.set_up(sequence, 0));
     float start = 0;
     ASSERT_EQ(mc_get_pos(p.mc, p.mc->z_axis, &start), 0);
@@ -137,6 +99,61 @@ TEST(PeraluxRadiusOnTheBench, MeasureFillsBothPositionsAndGivesTheRadius) {
   }
 }
 
+// A first position that cannot be recorded ends the sequence there: cat's eye first with no
+// nulling factor at all refuses the cat's-eye header (616), the stage never moves to the
+// confocal position and no map is taken there.
+TEST(PeraluxRadiusOnTheBench, AFirstPositionWithoutNullingFactorsEndsTheSequence) {
+  CapturePrintf cap;
+  RadiusBench p;
+  ASSERT_NO_FATAL_FAILURE(p.set_up(0, 0));
+  set_cell(p.app, "P_AUTO_NULL_FOCUS_CAL", 0);
+  set_cell(p.app, "P_AUTO_NULL_POWER_CAL", 0);
+  float start = 0;
+  ASSERT_EQ(mc_get_pos(p.mc, p.mc->z_axis, &start), 0);
+  p.app->measure();
+  EXPECT_EQ(userAbortFlag, 1);
+  EXPECT_EQ(p.app->errorNum(), 616) << cap.text();
+  float end = 0;
+  ASSERT_EQ(mc_get_pos(p.mc, p.mc->z_axis, &end), 0);
+  EXPECT_EQ(end, start);
+  EXPECT_EQ(p.app->cnMatValid(0), 0) << "the confocal slot holds nothing";
+  userAbortFlag = 0;
+}
+
+// Diagnostic option 0x100000 on a radius measurement: each position's wrapped phase is saved
+// under that position's own header, as an outside reader sees it: the first file has the first
+// position's surface type and Z, the second the second's.
+TEST(PeraluxRadiusOnTheBench, EachPositionsConvertedPhaseCarriesItsOwnHeader) {
+  const uint32_t options = startupSettings.diagnosticOptions;
+  for (int32_t sequence : {0, 1}) {
+    SCOPED_TRACE(sequence == 1 ? "confocal first" : "cat's eye first");
+    CapturePrintf cap;
+    InTempDir here;
+    RadiusBench p;
+    ASSERT_NO_FATAL_FAILURE(p.set_up(sequence, 0));
+    startupSettings.diagnosticOptions = 0x100000;
+    p.app->measure();
+    startupSettings.diagnosticOptions = options;
+    ASSERT_EQ(userAbortFlag, 0) << p.app->errorNum() << " " << cap.text();
+    std::vector<std::string> files;
+    const std::string said = "Saving converted phase data to file ";
+    for (size_t at = cap.text().find(said); at != std::string::npos; at = cap.text().find(said, at + 1))
+      files.push_back(cap.text().substr(at + said.size(), cap.text().find('\n', at) - at - said.size()));
+    ASSERT_EQ(files.size(), 2u) << cap.text();
+    auto* con = static_cast<dfAttr*>(p.app->perform(rt::sel<"confocalDfattrPtr">).ptr());
+    auto* cat = static_cast<dfAttr*>(p.app->perform(rt::sel<"catseyeDfattrPtr">).ptr());
+    ASSERT_TRUE(con && cat);
+    const dfAttr* order[2] = {sequence == 1 ? con : cat, sequence == 1 ? cat : con};
+    for (int k = 0; k < 2; ++k) {
+      SCOPED_TRACE(files[size_t(k)]);
+      auto h = header_fields(here.dir / files[size_t(k)]);
+      EXPECT_EQ(h["surface_type"], std::to_string(order[k] == cat ? kCatseyeSurface : kConfocalSurface));
+      EXPECT_NEAR(std::strtod(h["z_position"].c_str(), nullptr), order[k]->z_position, 1e-12);
+      EXPECT_EQ(h["wrapped"], "1");
+    }
+  }
+}
+
 // The calibration on a reference sphere of known radius keeps nominal / measured as the factors;
 // they take out the scale of the Z axis's counts (the simulated encoder's counts are not its
 // motor's, and the axis travels 2 % further than its counts say). A second sphere whose radius is
@@ -150,7 +167,7 @@ TEST(PeraluxRadiusOnTheBench, TheCalibrationFactorsGiveTheRadiusOfAnotherSphere)
   {
     SCOPED_TRACE("the reference sphere");
     CapturePrintf cap;
-    PeraluxBench p;
+    RadiusBench p;
     ASSERT_NO_FATAL_FAILURE(p.set_up(0, kScale));
     p.app->measure();
     ASSERT_EQ(userAbortFlag, 0) << p.app->errorNum() << " " << cap.text();
@@ -163,7 +180,7 @@ TEST(PeraluxRadiusOnTheBench, TheCalibrationFactorsGiveTheRadiusOfAnotherSphere)
   for (int32_t sequence : {0, 1}) {
     SCOPED_TRACE(sequence == 1 ? "another sphere, confocal first" : "another sphere, cat's eye first");
     CapturePrintf cap;
-    PeraluxBench p;
+    RadiusBench p;
     ASSERT_NO_FATAL_FAILURE(p.set_up(sequence, kScale));
     ASSERT_EQ(p.b.rig.phase.acq.sim.control("null_z_second", 1.1 * kRadiusMm / 25.4), 1);
     p.si->radCrvPwrCal = power_factor, p.si->radCrvFocCal = focus_factor;

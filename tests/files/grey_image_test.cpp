@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -97,13 +101,35 @@ TEST(GreyImage, PathsThatCannotBeWritten) {
   log.clear();
   EXPECT_EQ(grey_image_write_bmp("/dev/full", g), ERR_CANT_OPEN_FILE);
   EXPECT_NE(log.text().find("Error opening file /dev/full.\n"), std::string::npos) << log.text();
-  // A write that fails on the way to the disk is a failure, not a success.
-  log.clear();
-  {
-    DiskFaultScope fault(DiskFault::kFsync, EIO);
-    EXPECT_EQ(grey_image_write_bmp((dir / "g.bmp").c_str(), g), ERR_CANT_WRITE_FILE);
+  // A write that fails on the way to the disk is a failure, not a success; the line gives the
+  // width and how many bytes reached the file: all 1078 + 4 x 2 when the disk refused to keep
+  // them, the first 600 under a file-size limit of 600.
+  const struct {
+    const char* name;
+    bool sync_fails;
+    rlim_t limit;
+    int bytes;
+  } faults[] = {{"the disk's sync fails", true, 0, 1078 + 4 * 2}, {"a size limit of 600 bytes", false, 600, 600}};
+  for (const auto& f : faults) {
+    SCOPED_TRACE(f.name);
+    log.clear();
+    std::optional<DiskFaultScope> fault;
+    if (f.sync_fails) fault.emplace(DiskFault::kFsync, EIO);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    void (*handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    if (f.limit) {
+      rlimit small = saved;
+      small.rlim_cur = f.limit;
+      ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    }
+    const int err = grey_image_write_bmp((dir / "g.bmp").c_str(), g);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, handler);
+    fault.reset();
+    EXPECT_EQ(err, ERR_CANT_WRITE_FILE);
+    EXPECT_EQ(log.text(), "LENGTH DID NOT MATCH 2 " + std::to_string(f.bytes) + "\n");
   }
-  EXPECT_EQ(log.text(), "LENGTH DID NOT MATCH 2 0\n");
   grey_image_free(g);
   EXPECT_EQ(dir.entries(), std::vector<std::string>{});
   EXPECT_EQ(grey_image_pixel(nullptr, 0, 0), nullptr);

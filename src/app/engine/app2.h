@@ -535,7 +535,8 @@ class App2 : public App {
   // The wrapped maps of the measurement just made, one per wavelength, under the next rolling
   // letter with the application's data-file attributes; the window saying so stays up a second
   // unless the run is quiet. Empty, or the text of the failure to show.
-  std::string saveConvertedPhaseFiles(datamat* cv1, datamat* cv2);
+  // Under attr, the record of the position the maps were acquired at; null: the application's own.
+  std::string saveConvertedPhaseFiles(datamat* cv1, datamat* cv2, const dfAttr* attr = nullptr);
   // The held map (null when none) and its attributes.
   datamat* sysErrMat();
   // The held map's record itself, empty (no matrix) until a file was read.

@@ -57,7 +57,7 @@ App2* App2::saveCvData(void* map, int32_t c) {
   return this;
 }
 
-std::string App2::saveConvertedPhaseFiles(datamat* cv1, datamat* cv2) {
+std::string App2::saveConvertedPhaseFiles(datamat* cv1, datamat* cv2, const dfAttr* own) {
   const acqParms& ap = acqParms_;
   const bool two = ap.n_wavelengths == 2 && cv2 && cv2->matrix;
   char name1[16], name2[16] = "", text[96];
@@ -74,8 +74,9 @@ std::string App2::saveConvertedPhaseFiles(datamat* cv1, datamat* cv2) {
   char shown[160];
   std::snprintf(shown, sizeof shown, "Diagnostic option 0x%x:\n%s", 0x100000u, text);
   ReadableBox box(shown, !(quietFlag & 1));
-  // The wrapped maps of one wavelength each, under the measurement's own attributes.
-  dfAttr attr = *dfattrPtr();
+  // The wrapped maps of one wavelength each, under the measurement's own attributes or those of
+  // the position they were acquired at.
+  dfAttr attr = own ? *own : *dfattrPtr();
   attr.wrapped = 1;
   attr.wavelength_fold = 0;
   attr.wavelength_in_1 = attr.wavelength_in_2 = attr.wavelength_in_3 = attr.wavelength_in_4 = 0;

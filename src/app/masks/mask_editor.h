@@ -88,11 +88,14 @@ class MaskEditor : public InterfVw {
   realPoint listOrigin(rt::OrdCltn* list);
   realPoint listExtent(rt::OrdCltn* list);
   realPoint listCenter(rt::OrdCltn* list);
+  realPoint selectionListOrigin() { return listOrigin(selectionList_); }
+  realPoint selectionListExtent() { return listExtent(selectionList_); }
   realPoint selectionListCenter() { return listCenter(selectionList_); }
-  realPoint masterListCenter() { return listCenter(masterList_); }
+  realPoint masterListOrigin() { return listOrigin(masterList_); }
   realPoint masterListExtent() { return listExtent(masterList_); }
-  realPoint tstMaskCenter() { return listCenter(group_->theTstMaskList()); }
-  realPoint refMaskCenter() { return listCenter(group_->theRefMaskList()); }
+  realPoint masterListCenter() { return listCenter(masterList_); }
+  realPoint tstMaskCenter() { return listCenter(group_ ? group_->theTstMaskList() : nullptr); }
+  realPoint refMaskCenter() { return listCenter(group_ ? group_->theRefMaskList() : nullptr); }
 
   // ---- factories: sizes and positions in calibrated millimetres
   Figure* makeCircleFigureOf(float diameter, realPoint at);
@@ -196,10 +199,7 @@ class MaskEditor : public InterfVw {
   MaskEditor* copySelectedFiguresTo(realPoint to);
   // The draw list's figure whose centre lies nearest (the earlier on a tie), or nil.
   Figure* findFigureClosestTo(realPoint p);
-  // The by-name forms for the cells that move the figures: points as PointF objects, the
-  // rectangle of the master list as a new QuadF (nil without figures).
-  Figure* findFigureClosestToPointF(rt::Object* p);
-  MaskEditor* moveAllFiguresByPointF(rt::Object* p);
+  // The rectangle of the master list as a new QuadF (nil without figures).
   QuadF* masterListQuad() { return quadForFigureList(masterList_); }
   // New quads bounding the masks group's draw list and its mask lists, owned by the caller.
   QuadF* drawListQuad() { return quadForFigureList(group_ ? group_->theDrawList() : nullptr); }

@@ -450,12 +450,3 @@ Figure* MaskEditor::findFigureClosestTo(realPoint p) {
   return best;
 }
 
-Figure* MaskEditor::findFigureClosestToPointF(rt::Object* p) {
-  auto* q = p && p->isKindOf(PointF::staticClass()) ? static_cast<PointF*>(p) : nullptr;
-  return q ? findFigureClosestTo({q->x(), q->y()}) : nullptr;
-}
-
-MaskEditor* MaskEditor::moveAllFiguresByPointF(rt::Object* p) {
-  auto* q = p && p->isKindOf(PointF::staticClass()) ? static_cast<PointF*>(p) : nullptr;
-  return q ? moveAllFiguresBy({q->x(), q->y()}) : this;
-}

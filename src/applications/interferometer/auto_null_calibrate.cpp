@@ -273,12 +273,13 @@ int32_t AutoNullMgr::autoNullCalAxis(int row, float* out, acParms* ac, acqParms*
   // A step that cannot move the axis would search for ever.
   float commanded = start;
   if (!motion && !result && !(commanded + step != commanded && step > 0)) result = kMsgInvalidParam;
-  // The search also ends at the end of the axis's range or after a fixed count of steps without
-  // the quantity changing by a wave: the step is too small or the axis does not act on the
-  // cavity, and stepping on would only wear the stage.
+  // The search ends where the stage refuses a move (the end of its range: " Stage movement is
+  // out of range. "), or after a fixed count of steps without the quantity changing by a wave: an
+  // axis with no travel range set that does not act on the cavity would otherwise step on into
+  // its end stop.
   int steps = 0;
   while (!motion && !result) {
-    if (steps == kMaxRoughSteps || !mc_coord_in_range(mc, axis, commanded + step)) {
+    if (steps == kMaxRoughSteps) {
       result = roughSearchFailed(kAutoNullAxisNames[row], steps);
       break;
     }

@@ -367,9 +367,10 @@ int32_t RadCrvMgr::acquireRadCrv(void* sysInfoRecord, void* maxWindowRecord, voi
   bool haveStart = false;
   float start = kNoRadius;
   const bool saveCv = (startupSettings.diagnosticOptions & kDiagConvertedPhase) != 0;
-  auto saveConverted = [&]() -> int32_t {
+  // Each position's wrapped maps carry that position's record (its surface type and Z).
+  auto saveConverted = [&](const dfAttr* attr) -> int32_t {
     if (!saveCv) return 0;
-    const std::string why = a->saveConvertedPhaseFiles(&cv1, &cv2);
+    const std::string why = a->saveConvertedPhaseFiles(&cv1, &cv2, attr);
     if (why.empty()) return 0;
     a->errorMessageSTR(why.c_str());
     return -1;
@@ -387,7 +388,7 @@ int32_t RadCrvMgr::acquireRadCrv(void* sysInfoRecord, void* maxWindowRecord, voi
   // 10. Where the stage starts its move: after any nulling of the first acquisition.
   if (!result && !(motion = mc_driver_table.set_mode(mc, mc->z_axis, 1)))
     haveStart = (motion = mc_get_pos(mc, mc->z_axis, &start)) == 0;
-  if (!result && !motion) result = saveConverted();
+  if (!result && !motion) result = saveConverted(firstAttr);
   dm_free_data(&cv1);
   dm_free_data(&cv2);
   // 13. The move by the nominal radius; its sign sets the direction for both sequences.
@@ -402,7 +403,7 @@ int32_t RadCrvMgr::acquireRadCrv(void* sysInfoRecord, void* maxWindowRecord, voi
     *ap = *secondAp;
     result = acquireOne(si, maxWindow, acWindow, secondAc, secondAcMat, secondCn, errMat, errAttr, &cv1, &cv2);
     if (!result) result = position(secondAttr, secondSurface, secondAc);
-    if (!result) result = saveConverted();
+    if (!result) result = saveConverted(secondAttr);
   }
   // 17. The nulling factors of the settings are those the caller gave.
   if (!result && !motion && ap->auto_null_block.auto_null_use_catseye_cal) {

@@ -101,6 +101,7 @@ bool RadSlApp::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const wind
     remove_busy_box(moveBox);
     remove_busy_box(lightBox);
     if (moving && mc) {
+      mc_sleep_ms(mc->poll_ms);
       if (mc_driver_table.stop) mc_driver_table.stop(mc, 8);
       mc_sleep_ms(250);
     }
@@ -270,6 +271,9 @@ bool RadSlApp::acquirePhase(sysInfo* si, const windowInfo* maxWindow, const wind
   };
   auto arrive = [&](const Position& p) -> bool {
     if (!moving) return true;
+    // The controller's settle time after a move (its record's wait interval) comes before asking
+    // whether the axis stopped.
+    mc_sleep_ms(mc->poll_ms);
     libErr = mc_wait_for_stop(mc, mc->z_axis);
     if (!libErr && mc_any_dmi_enabled(si)) libErr = mc_move_z_dmi(si, dmiTarget);
     if (held) mc_pop_joystick(mc);

@@ -273,8 +273,11 @@ App* KVLApp::setSlotRecordsAfterAcq() {
     dfAttr* rec = static_cast<dfAttr**>(measurement().getDfAttrPtrArrayAddr())[slot];
     if (!rec) continue;
     if (slot > 0) *rec = *records;
-    // Each data set of a saved file names the surface it holds.
+    // Each data set of a saved file names the surface it holds, and the intensity when it holds
+    // one. The surface code is written for an intensity-only slot too: reading a file puts each
+    // set back in the slot that code names.
     rec->surface_type = int16_t(dfSurfTypeAt(slot));
+    if (measurement().acMatValid(slot)) rec->intens_surface_type = int16_t(dfAcSurfTypeAt(slot));
   }
   return this;
 }

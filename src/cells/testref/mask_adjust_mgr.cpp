@@ -370,16 +370,14 @@ rt::Object* MaskAdjustMgr::moveMaskFiguresToTarget(rt::Object* editor) {
   if (is_no_value(foundX_) || is_no_value(foundY_) || !editor) return nullptr;
   Figure* closest = nullptr;
   if (editor->respondsTo(rt::sel<"findFigureClosestTo:">)) {
-    rt::Owned<PointF> origin(PointF::newXY(0, 0));
-    closest = editor->perform(rt::sel<"findFigureClosestTo:">, origin.get()).as<Figure>();
+    closest = editor->perform(rt::sel<"findFigureClosestTo:">, rt::Value::realPoint(0, 0)).as<Figure>();
   }
   if (!closest) return mask_adjust_mgr_message(" There are no mask figures to adjust. ");
   const float cx = closest->theCenterX(), cy = closest->theCenterY();
   rt::Owned<PointF> pixel(PointF::newXY(float(foundX_), float(cameraHeight_ - 1) - float(foundY_)));
   rt::Owned<PointF> t(point_of(editor->perform(rt::sel<"cameraPixelToCameraRealCoord:">, pixel.get())));
   if (!t) return nullptr;
-  rt::Owned<PointF> by(PointF::newXY(t->x() - cx, t->y() - cy));
-  editor->perform(rt::sel<"moveAllFiguresBy:">, by.get());
+  editor->perform(rt::sel<"moveAllFiguresBy:">, rt::Value::realPoint(t->x() - cx, t->y() - cy));
   return testMaskFiguresInBounds(editor) ? nullptr : mask_adjust_mgr_message(" A mask figure is out of bounds. ");
 }
 

@@ -10,8 +10,8 @@
 // by the raised region of the height map, or not at all. Found positions are camera pixels with y
 // from the first (upper) map row downwards; no value is kNoValue.
 //
-// The editor is reached by name: "findFigureClosestTo:" and "moveAllFiguresBy:" with PointF
-// objects in calibrated camera coordinates, "masterListQuad" (a new QuadF or nil),
+// The editor is reached by name: "findFigureClosestTo:" and "moveAllFiguresBy:" with real points
+// in calibrated camera coordinates, "masterListQuad" (a new QuadF or nil),
 // "cameraPixelToCameraRealCoord:" and "cameraPixelToCameraRealExtent:" (new PointFs).
 #pragma once
 #include <cstdint>

@@ -363,15 +363,19 @@ void ReplacingFile::abandon() {
   close_dir();
 }
 
-int u_replace_file_bytes(const char* path, const void* data, size_t size, int* error) {
+int u_replace_file_bytes(const char* path, const void* data, size_t size, int* error, size_t* written) {
   ReplacingFile out;
   int err = out.open(path);
   int why = out.error();
+  if (written) *written = 0;
   if (err == 0) {
-    const bool written = size == 0 || std::fwrite(data, 1, size, out.file()) == size;
-    if (!written) why = errno ? errno : EIO;
-    err = written ? out.commit() : ERR_CANT_WRITE_FILE;
-    if (written && err) why = out.error();
+    const bool whole = (size == 0 || std::fwrite(data, 1, size, out.file()) == size) && std::fflush(out.file()) == 0;
+    if (!whole) why = errno ? errno : EIO;
+    // What the file took: a write cut short by the disk or a size limit leaves part of it there.
+    struct stat st;
+    if (written && fstat(fileno(out.file()), &st) == 0) *written = size_t(st.st_size);
+    err = whole ? out.commit() : ERR_CANT_WRITE_FILE;
+    if (whole && err) why = out.error();
   }
   if (error) *error = err ? why : 0;
   return err;

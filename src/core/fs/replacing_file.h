@@ -105,5 +105,7 @@ class ReplacingFile {
 
 // Replaces the whole file at path with size bytes through the file replacer: 0, the replacer's
 // ERR_CANT_CREATE_FILE when the file could not be opened, or ERR_CANT_WRITE_FILE; *error (when
-// given) receives the system's reason of a failure.
-[[nodiscard]] int u_replace_file_bytes(const char* path, const void* data, size_t size, int* error = nullptr);
+// given) receives the system's reason of a failure; *written (when given) the bytes that reached
+// the new file before it was kept or dropped.
+[[nodiscard]] int u_replace_file_bytes(const char* path, const void* data, size_t size, int* error = nullptr,
+                                       size_t* written = nullptr);

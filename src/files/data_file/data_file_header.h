@@ -113,7 +113,10 @@ struct dfAttr {
   float cal_na;
   float cal_radius;
   int16_t surface_type;
-  uint8_t reserved_672[2];
+  // The code of the intensity a data set holds (0 or 101 a single surface's, 201 a full and 202 an
+  // empty cavity's): a second table, so it has a field of its own; the set's slot on reading
+  // still comes from surface_type.
+  int16_t intens_surface_type;
   float z_position;
   float rad_crv_value_a;
   float rad_crv_value_b;

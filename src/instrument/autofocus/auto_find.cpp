@@ -18,7 +18,7 @@ int aft_auto_find_focus_and_tilt(sysInfo* si, const windowInfo* window, const af
   const int32_t find_mode = q.find ? q.find_mode : 0;
   const int32_t focus_mode = q.focus ? q.focus_mode : 0;
   const int32_t tilt_mode = q.tilt ? q.tilt_mode : 0;
-  if (q.find && find_mode != 1 && find_mode != 2) return ERR_INVALID_PARAM;
+  if (q.find && find_mode != AFT_MODE_SOFTWARE && find_mode != AFT_MODE_HARDWARE) return ERR_INVALID_PARAM;
   if (q.focus && (focus_mode < 1 || focus_mode > 3)) return ERR_INVALID_PARAM;
   if (q.tilt && tilt_mode != 1 && tilt_mode != 2) return ERR_INVALID_PARAM;
   if (!si || !si->motionCtrlInfo) return ERR_MC_NOT_AVAIL;
@@ -34,10 +34,10 @@ int aft_auto_find_focus_and_tilt(sysInfo* si, const windowInfo* window, const af
   if (!e) joystick = true, e = mc_push_pos_report(mc, false);
   if (!e) reports = true;
   if (!e) {
-    if (find_mode == 1) {
+    if (find_mode == AFT_MODE_SOFTWARE) {
       tb_printf("aft_auto_find_focus_and_tilt:\n   find_mode = AFT_MODE_SOFTWARE not implemented\n");
       e = ERR_NOT_IMPLEMENTED;
-    } else if (find_mode == 2 && focus_mode != 2 && tilt_mode != 2) {
+    } else if (find_mode == AFT_MODE_HARDWARE && focus_mode != 2 && tilt_mode != 2) {
       tb_printf("aft_auto_find_focus_and_tilt:\n   %s", kHardwareOnly);
       e = ERR_NOT_IMPLEMENTED;
     } else if (focus_mode == 2 && tilt_mode == 2) {
