@@ -653,8 +653,8 @@ inline __attribute__((always_inline)) void transpose(typename Vec<W>::U* v) {
 // copied back. The same transforms of the same values as column by column; a strip's lines stay
 // in cache for all their stages, and the matrix is read and written a cache line at a time. Row
 // k is shifted right by row_shift[k] as it is read (the rows' common scale), and the lines'
-// reordering is taken as they are copied back. Rows from extent on hold zeros. Only the strips
-// holding columns 0 .. cols - 1 are transformed.
+// reordering is taken as they are copied back. Rows from extent on hold zeros. Only columns
+// 0 .. cols - 1 are transformed (and those up to the next multiple of W).
 template <int W>
 inline __attribute__((always_inline)) void column_strips(int32_t* r, int32_t* i, int m, int f, int16_t* counters,
                                                          const int8_t* row_shift, int extent, int cols) {
@@ -670,23 +670,25 @@ inline __attribute__((always_inline)) void column_strips(int32_t* r, int32_t* i,
   int32_t* const matrix_of[2] = {r, i};
   U v[W];
   for (int c0 = 0; c0 < cols; c0 += w) {
+    // The last strip only as wide as the columns asked for, in vectors of W.
+    const int sw = std::min(w, (cols - c0 + W - 1) / W * W);
     // Rows from extent on hold zeros: the lines get zeros there without reading them.
     const int reach = std::min(m, (extent + 15) / 16 * 16);
     for (int a = 0; a < 2; ++a)
-      for (int c = 0; c < w && reach < m; ++c) std::fill(lines_of[a] + c * ld + reach, lines_of[a] + c * ld + m, 0);
+      for (int c = 0; c < sw && reach < m; ++c) std::fill(lines_of[a] + c * ld + reach, lines_of[a] + c * ld + m, 0);
     for (int a = 0; a < 2; ++a)
       for (int k0 = 0; k0 < reach; k0 += W)
-        for (int cb = 0; cb < w; cb += W) {
+        for (int cb = 0; cb < sw; cb += W) {
           for (int k = 0; k < W; ++k)
             v[k] = U(I(V::load(matrix_of[a] + size_t(k0 + k) * m + c0 + cb)) >> int(row_shift[k0 + k]));
           transpose<W>(v);
           for (int c = 0; c < W; ++c) V::store(lines_of[a] + (cb + c) * ld + k0, v[c]);
         }
-    for (int c = 0; c < w; ++c)
+    for (int c = 0; c < sw; ++c)
       long_stages<W>(lines_of[0] + c * ld, lines_of[1] + c * ld, m, f, counters, c0 + c, extent);
     for (int a = 0; a < 2; ++a)
       for (int p0 = 0; p0 < m; p0 += W)
-        for (int cb = 0; cb < w; cb += W) {
+        for (int cb = 0; cb < sw; cb += W) {
           for (int c = 0; c < W; ++c) v[c] = V::load(lines_of[a] + (cb + c) * ld + p0);
           transpose<W>(v);
           for (int p = 0; p < W; ++p) V::store(matrix_of[a] + size_t(fxfft_bitrev_index[p0 + p]) * m + c0 + cb, v[p]);
