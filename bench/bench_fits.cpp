@@ -1,6 +1,7 @@
 // Surface fits and map processing on a 1024 x 1024 map with a circular aperture and 5 % holes: the
 // plane and sphere fits (compare tools/numpy_fit_bench.py, which fits the same map with numpy), fit
-// and removal, one trimming pass, hole filling, and the four in a row.
+// and removal, one trimming pass, hole filling, and the four in a row; the plane fitted and removed
+// also at 512, 1024 and 2048 on a side.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -77,6 +78,26 @@ void BM_SphereFitAndRemove(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SphereFitAndRemove)->Unit(benchmark::kMillisecond);
+
+// The plane fitted and removed on the aperture map at the side state.range(0); the copy of the
+// map before each removal is not timed.
+void BM_PlaneRemoval(benchmark::State& state) {
+  const int side = int(state.range(0));
+  const std::vector<int32_t> base = bench::make_aperture_map(1, false, side);
+  std::vector<int32_t> buf(base.size());
+  datamat m{};
+  m.window = {0, 0, int16_t(side), int16_t(side)};
+  m.size = side * side;
+  m.matrix = buf.data();
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::memcpy(buf.data(), base.data(), buf.size() * sizeof(int32_t));
+    state.ResumeTiming();
+    (void)u_fit_remove(&m, FIT_PLANE, nullptr);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_PlaneRemoval)->ArgName("side")->Arg(512)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond);
 
 void BM_RemoveOnly(benchmark::State& state) {
   Work w;

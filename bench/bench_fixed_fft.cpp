@@ -1,6 +1,7 @@
 // The fixed-point FFT of 1024-point rows (1024 of them, as one 1024 x 1024 row pass), a full
 // 1024 x 1024 two-dimensional fixed-point transform, the point spread function of a 1024 x 1024
-// pupil in both modes, and its transfer function (the transform of the PSF power back).
+// pupil in both modes, and its transfer function (the transform of the PSF power back), with the
+// transforms of real data and, beside it, the same chain through the complex transform.
 // bench/numpy_fixed_fft_bench.py times numpy.fft on the same sizes and this program in one run.
 // BM_MtfLanes compares the transform's two vector widths.
 #include <benchmark/benchmark.h>
@@ -96,7 +97,9 @@ BENCHMARK(BM_Psf)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 // The transfer function of a pupil of half the side in one quadrant of a side x side field
 // (state.range(0)): forward transform of the pupil field, power, and the transform of the power
 // back (the pupil's autocorrelation).
-void BM_Mtf(benchmark::State& state) {
+// real: the transforms of real data (both are), as fxfft_transform_2d_real makes them; else as
+// complex data.
+void mtf_chain(benchmark::State& state, bool real) {
   const int side = int(state.range(0)), q = side / 4;
   std::vector<int32_t> field(size_t(side) * side, 0), imag(field.size(), 0);
   for (int y = 0; y < 2 * q; ++y)
@@ -109,15 +112,24 @@ void BM_Mtf(benchmark::State& state) {
     Mat re(side, field), im(side, imag);
     fxfft_bitrev_table(side);
     state.ResumeTiming();
-    fxfft_transform_2d(&re.m, &im.m, side, 0, 0, 2 * q - 1, side, false);
+    if (real)
+      fxfft_transform_2d_real(&re.m, &im.m, side, 0, 0, 2 * q - 1);
+    else
+      fxfft_transform_2d(&re.m, &im.m, side, 0, 0, 2 * q - 1, side, false);
     fxfft_power(&re.m, &im.m);
     for (auto& v : re.buf) v = int32_t(uint32_t(v) >> 8);
     std::fill(im.buf.begin(), im.buf.end(), 0);
-    fxfft_transform_2d(&re.m, &im.m, side, 1, 0, side - 1, side, false);
+    if (real)
+      fxfft_transform_2d_real(&re.m, &im.m, side, 1, 0, side - 1);
+    else
+      fxfft_transform_2d(&re.m, &im.m, side, 1, 0, side - 1, side, false);
     benchmark::DoNotOptimize(re.buf.data());
   }
 }
+void BM_Mtf(benchmark::State& state) { mtf_chain(state, true); }
+void BM_MtfComplex(benchmark::State& state) { mtf_chain(state, false); }
 BENCHMARK(BM_Mtf)->ArgName("side")->Arg(512)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MtfComplex)->ArgName("side")->Arg(512)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond);
 
 // The same chain on vectors of 8 and of 16 lanes (where the processor has 512-bit registers; on
 // another, both rows run 8): the widths' times side by side, measured in one run.

@@ -7,8 +7,10 @@ with the ratio numpy time / our time (above 1: we are faster).
   PSF               |fft2(pupil field zero-padded to 1024)|^2 of the 1024 x 1024 pupil resampled to
                     the 64 x 64 (HiRes) grid, and to 32 x 32 padded to 256, as the library does
                     (the latter also with scipy.fft in complex64)
-  MTF 512/1024/2048 fft2 of a pupil of half the side padded to the side, power, fft2 of the power
-                    back; beside it scipy.fft.rfft2 in float32 of the same chain (real input)
+  MTF 512/1024/2048 ours through the transform of real data, against scipy.fft.rfft2 in float32
+                    of the same chain (a pupil of half the side padded to the side, power, the
+                    transform of the power back); ours through the complex transform against
+                    numpy's fft2 of the same chain
 
 Both sides run on one core (--core, default the last one) in alternating rounds (--rounds); the
 figures are medians over the rounds.
@@ -73,7 +75,7 @@ def main():
         "BM_Psf/1": ("numpy 64 -> 1024 |fft2|^2", psf(64, 1024)),
     }
     for side in (512, 1024, 2048):
-        peers[f"BM_Mtf/side:{side}"] = ("numpy fft2, power, fft2", mtf_chain(side, False))
+        peers[f"BM_MtfComplex/side:{side}"] = ("numpy fft2, power, fft2", mtf_chain(side, False))
         peers[f"BM_Mtf/side:{side}/rfft2"] = ("scipy rfft2 float32 chain", mtf_chain(side, True))
     exe = os.path.join("build", "release", "bench", "bench_fixed_fft")
     mine, theirs = pinned_rounds(exe, None, {k: fn for k, (_, fn) in peers.items()}, args.core, args.rounds)

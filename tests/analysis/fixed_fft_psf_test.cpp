@@ -176,22 +176,50 @@ int plain_transform_2d(std::vector<int32_t>& re, std::vector<int32_t>& im, int m
   return total;
 }
 
+// A two-dimensional case: side, row range, magnitude of the random values, direction.
+struct Case2d {
+  int m, first_row, last_row, amplitude, direction;
+  bool disc;  // a disc of 20000 in the top-left quadrant (the transfer function's pupil)
+};
+
+// A two-dimensional transform's result and its shift total.
+struct Transform2d {
+  std::vector<int32_t> re, im;
+  int shift = 0;
+  bool operator==(const Transform2d& o) const { return re == o.re && im == o.im && shift == o.shift; }
+};
+
+// run(k) gives want[k] on every vector width, and on four threads at once (each starting at
+// another case; each thread keeps its own tables and work lines).
+template <typename Run>
+void expect_these_bits_everywhere(const std::vector<Transform2d>& want, Run run) {
+  for (int lanes : lane_counts()) {
+    LanesFor width(lanes);
+    for (size_t k = 0; k < want.size(); ++k) EXPECT_TRUE(run(k) == want[k]) << "case " << k << ", " << lanes << " lanes";
+  }
+  std::vector<std::thread> threads;
+  std::vector<std::vector<Transform2d>> each(4);
+  for (size_t t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (size_t k = 0; k < want.size(); ++k) each[t].push_back(run((k + t) % want.size()));
+    });
+  for (auto& t : threads) t.join();
+  for (size_t t = 0; t < 4; ++t)
+    for (size_t k = 0; k < want.size(); ++k)
+      EXPECT_TRUE(each[t][k] == want[(k + t) % want.size()]) << "thread " << t << " case " << (k + t) % want.size();
+}
+
 // The 2-D transform's bits and shift total against the plain one on a table of sides, row ranges,
 // magnitudes (small, near the guard's limit, far beyond it) and directions, on one thread and on
 // four at once (each thread keeps its own tables and work lines).
 TEST(FixedFft, TwoDimensionsGiveThePlainArithmeticsBits) {
-  struct Case {
-    int m, first_row, last_row, amplitude, direction;
-    bool disc;  // a disc of 20000 in the top-left quadrant (the transfer function's pupil)
-  } cases[] = {{8, 0, 7, 20000, 0, false},      {16, 2, 9, 300, 1, false},      {32, 0, 31, 23100, 0, false},
+  using Case = Case2d;
+  const Case cases[] = {{8, 0, 7, 20000, 0, false},      {16, 2, 9, 300, 1, false},      {32, 0, 31, 23100, 0, false},
                {64, 0, 31, 200000, 1, false},   {128, 0, 127, 1000, 0, false},  {256, 0, 127, 0, 0, true},
                {256, 0, 255, 30000, 1, false},  {512, 0, 511, 2000000, 0, false}, {512, 0, 255, 0, 1, true},
                {1024, 0, 1023, 30000, 1, false}, {2048, 0, 1023, 0, 0, true}};
   fxfft_init_tables();
-  struct Result {
-    std::vector<int32_t> re, im;
-    int shift = 0;
-  };
+  using Result = Transform2d;
   auto input = [](const Case& c, std::vector<int32_t>& re, std::vector<int32_t>& im) {
     std::mt19937 rng(uint32_t(c.m * 31 + c.amplitude));
     std::uniform_int_distribution<int> u(-c.amplitude, c.amplitude);
@@ -227,28 +255,107 @@ TEST(FixedFft, TwoDimensionsGiveThePlainArithmeticsBits) {
     w.shift = plain_transform_2d(w.re, w.im, c.m, c.direction, c.first_row, c.last_row);
     want.push_back(std::move(w));
   }
-  for (int lanes : lane_counts()) {
-    LanesFor width(lanes);
-    for (size_t k = 0; k < std::size(cases); ++k) {
-      const Result got = ours(cases[k]);
-      EXPECT_EQ(got.shift, want[k].shift) << cases[k].m << ", " << lanes << " lanes";
-      EXPECT_TRUE(got.re == want[k].re && got.im == want[k].im)
-          << cases[k].m << " " << cases[k].first_row << ", " << lanes << " lanes";
-    }
+  expect_these_bits_everywhere(want, [&](size_t k) { return ours(cases[k]); });
+}
+
+// sum x exp(sign 2 pi i j k / n) in double precision, radix 2 (n a power of two).
+void double_fft(std::vector<cd>& x, int sign) {
+  const size_t n = x.size();
+  for (size_t i = 1, j = 0; i < n; ++i) {
+    size_t bit = n >> 1;
+    for (; j & bit; bit >>= 1) j ^= bit;
+    j |= bit;
+    if (i < j) std::swap(x[i], x[j]);
   }
-  std::vector<std::thread> threads;
-  std::vector<std::vector<Result>> each(4);
-  for (int t = 0; t < 4; ++t)
-    threads.emplace_back([&, t] {
-      for (size_t k = 0; k < std::size(cases); ++k) each[size_t(t)].push_back(ours(cases[(k + size_t(t)) % std::size(cases)]));
-    });
-  for (auto& t : threads) t.join();
-  for (int t = 0; t < 4; ++t)
-    for (size_t k = 0; k < std::size(cases); ++k) {
-      const Result& w = want[(k + size_t(t)) % std::size(cases)];
-      EXPECT_TRUE(each[size_t(t)][k].re == w.re && each[size_t(t)][k].im == w.im && each[size_t(t)][k].shift == w.shift)
-          << "thread " << t << " case " << (k + size_t(t)) % std::size(cases);
+  for (size_t len = 2; len <= n; len *= 2)
+    for (size_t base = 0; base < n; base += len)
+      for (size_t k = 0; k < len / 2; ++k) {
+        const cd w = std::polar(1.0, sign * 2 * M_PI * double(k) / double(len));
+        const cd a = x[base + k], b = x[base + k + len / 2] * w;
+        x[base + k] = a + b;
+        x[base + k + len / 2] = a - b;
+      }
+}
+
+// The transform of real data against the exact 2-D DFT (rows, then columns, in double precision)
+// scaled by its halvings: within the stages' rounding, at full scale (the halvings are not more
+// than the data need), the columns past the middle the conjugates of their mirrors; odd and even
+// counts of rows, magnitudes that need no halving, that need halvings and that need a pre-shift,
+// both directions. The bits are the same on every vector width and on four threads at once.
+TEST(FixedFft, TwoDimensionsOfRealDataAreTheExactDftWithinTheRounding) {
+  using Case = Case2d;
+  const Case cases[] = {{32, 0, 31, 20000, 0, false},   {64, 0, 63, 2000000000, 1, false}, {64, 3, 9, 300, 0, false},
+               {128, 0, 126, 23100, 1, false}, {256, 0, 127, 0, 0, true},         {512, 1, 511, 200000, 0, false},
+               {2048, 0, 1023, 0, 0, true},    {1024, 0, 1023, 30000, 1, false}};
+  fxfft_init_tables();
+  using Result = Transform2d;
+  auto input = [](const Case& c) {
+    std::mt19937 rng(uint32_t(c.m * 17 + c.amplitude));
+    std::uniform_int_distribution<int> u(-c.amplitude, c.amplitude);
+    std::vector<int32_t> re(size_t(c.m) * c.m, 0);
+    const int q = c.m / 4;
+    for (int r = c.first_row; r <= c.last_row; ++r)
+      for (int k = 0; k < c.m; ++k) {
+        const double x = (k - q + 0.5) / q, y = (r - q + 0.5) / q;
+        re[size_t(r) * c.m + k] = !c.disc ? u(rng) : k < 2 * q && r < 2 * q && x * x + y * y <= 1 ? 20000 : 0;
+      }
+    return re;
+  };
+  auto ours = [&](const Case& c) {
+    Result out;
+    out.re = input(c);
+    out.im.assign(out.re.size(), 0);
+    datamat re{}, im{};
+    re.window = im.window = W(0, 0, c.m, c.m);
+    re.matrix = out.re.data(), im.matrix = out.im.data();
+    fxfft_bitrev_table(c.m);
+    EXPECT_EQ(fxfft_transform_2d_real(&re, &im, c.m, c.direction, c.first_row, c.last_row), 0);
+    out.shift = fxfft_shift_total;
+    return out;
+  };
+  std::vector<Result> first;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.m << " rows " << c.first_row << ".." << c.last_row << " direction " << c.direction);
+    const int m = c.m;
+    const std::vector<int32_t> x = input(c);
+    std::vector<cd> ref(x.begin(), x.end());
+    std::vector<cd> line(static_cast<size_t>(m));
+    for (int r = 0; r < m; ++r) {
+      std::copy(ref.begin() + r * m, ref.begin() + (r + 1) * m, line.begin());
+      double_fft(line, c.direction == 0 ? 1 : -1);
+      std::copy(line.begin(), line.end(), ref.begin() + r * m);
     }
+    for (int k = 0; k < m; ++k) {
+      for (int r = 0; r < m; ++r) line[size_t(r)] = ref[size_t(r) * m + k];
+      double_fft(line, c.direction == 0 ? 1 : -1);
+      for (int r = 0; r < m; ++r) ref[size_t(r) * m + k] = line[size_t(r)];
+    }
+    first.push_back(ours(c));
+    const Result& got = first.back();
+    const double scale = std::ldexp(1.0, -got.shift);
+    // A halving rounds every value down: that bias gathers in the low bins of each line, on row 0
+    // and column 0 (as in the complex transform) and, the two rows of a pair taking it with
+    // opposite imaginary signs, on row m / 2; there it is bounded by half a unit a value and
+    // halving, elsewhere by the rounding of the stages.
+    double worst = 0, worst_biased = 0, top = 0;
+    bool mirrored = true;
+    for (int r = 0; r < m; ++r)
+      for (int k = 0; k < m; ++k) {
+        const size_t at = size_t(r) * m + k, mirror = size_t((m - r) % m) * m + size_t((m - k) % m);
+        const double error = std::abs(cd(got.re[at], got.im[at]) - ref[at] * scale);
+        double& bound = r == 0 || r == m / 2 || k == 0 ? worst_biased : worst;
+        bound = std::max(bound, error);
+        top = std::max(top, std::abs(ref[at] * scale));
+        if (k > m / 2) mirrored &= got.re[at] == got.re[mirror] && got.im[at] == -got.im[mirror];
+      }
+    EXPECT_LT(worst, 4 * std::log2(m) + 8);
+    EXPECT_LT(worst_biased, m / 2 * std::log2(m));
+    if (got.shift > 0) {
+      EXPECT_GT(top, 11550.0);  // the largest value above half the limit: no halving too many
+    }
+    EXPECT_TRUE(mirrored);
+  }
+  expect_these_bits_everywhere(first, [&](size_t k) { return ours(cases[k]); });
 }
 
 TEST(FixedFft, PowerIsTheLow32BitsOfTheSquares) {

@@ -653,10 +653,11 @@ inline __attribute__((always_inline)) void transpose(typename Vec<W>::U* v) {
 // copied back. The same transforms of the same values as column by column; a strip's lines stay
 // in cache for all their stages, and the matrix is read and written a cache line at a time. Row
 // k is shifted right by row_shift[k] as it is read (the rows' common scale), and the lines'
-// reordering is taken as they are copied back. Rows from extent on hold zeros.
+// reordering is taken as they are copied back. Rows from extent on hold zeros. Only columns
+// 0 .. cols - 1 are transformed (and those up to the next multiple of W).
 template <int W>
 inline __attribute__((always_inline)) void column_strips(int32_t* r, int32_t* i, int m, int f, int16_t* counters,
-                                                         const int8_t* row_shift, int extent) {
+                                                         const int8_t* row_shift, int extent, int cols) {
   using V = Vec<W>;
   using U = typename V::U;
   using I = typename V::I;
@@ -668,24 +669,26 @@ inline __attribute__((always_inline)) void column_strips(int32_t* r, int32_t* i,
   int32_t* const lines_of[2] = {lines.data(), lines.data() + size_t(w) * ld};
   int32_t* const matrix_of[2] = {r, i};
   U v[W];
-  for (int c0 = 0; c0 < m; c0 += w) {
+  for (int c0 = 0; c0 < cols; c0 += w) {
+    // The last strip only as wide as the columns asked for, in vectors of W.
+    const int sw = std::min(w, (cols - c0 + W - 1) / W * W);
     // Rows from extent on hold zeros: the lines get zeros there without reading them.
     const int reach = std::min(m, (extent + 15) / 16 * 16);
     for (int a = 0; a < 2; ++a)
-      for (int c = 0; c < w && reach < m; ++c) std::fill(lines_of[a] + c * ld + reach, lines_of[a] + c * ld + m, 0);
+      for (int c = 0; c < sw && reach < m; ++c) std::fill(lines_of[a] + c * ld + reach, lines_of[a] + c * ld + m, 0);
     for (int a = 0; a < 2; ++a)
       for (int k0 = 0; k0 < reach; k0 += W)
-        for (int cb = 0; cb < w; cb += W) {
+        for (int cb = 0; cb < sw; cb += W) {
           for (int k = 0; k < W; ++k)
             v[k] = U(I(V::load(matrix_of[a] + size_t(k0 + k) * m + c0 + cb)) >> int(row_shift[k0 + k]));
           transpose<W>(v);
           for (int c = 0; c < W; ++c) V::store(lines_of[a] + (cb + c) * ld + k0, v[c]);
         }
-    for (int c = 0; c < w; ++c)
+    for (int c = 0; c < sw; ++c)
       long_stages<W>(lines_of[0] + c * ld, lines_of[1] + c * ld, m, f, counters, c0 + c, extent);
     for (int a = 0; a < 2; ++a)
       for (int p0 = 0; p0 < m; p0 += W)
-        for (int cb = 0; cb < w; cb += W) {
+        for (int cb = 0; cb < sw; cb += W) {
           for (int c = 0; c < W; ++c) v[c] = V::load(lines_of[a] + (cb + c) * ld + p0);
           transpose<W>(v);
           for (int p = 0; p < W; ++p) V::store(matrix_of[a] + size_t(fxfft_bitrev_index[p0 + p]) * m + c0 + cb, v[p]);
@@ -761,10 +764,45 @@ int fxfft_guard_stages(datamat* re, datamat* im, int m) {
 
 namespace {
 
+// Two real rows x, y transformed together as the one complex row x + i y (Z = X + i Y, in the
+// first row's arrays) parted into their own transforms: X[k] = (Z[k] + conj Z[-k]) / 2 into the
+// first row, Y[k] = (Z[k] - conj Z[-k]) / 2i into the second. The sums, exact in integers, are
+// twice the transforms: they stand for one halving fewer than the packed row took, or are halved
+// (toward minus infinity) when it took none; *halvings is the count of both rows afterwards. Each
+// result is exactly the conjugate of its mirror.
+inline void part_rows(int32_t* xr, int32_t* xi, int32_t* yr, int32_t* yi, int n, int16_t* halvings) {
+  const int s = *halvings > 0 ? 0 : 1;
+  if (s == 0) --*halvings;
+  for (int k = 0; k <= n / 2; ++k) {
+    const int nk = (n - k) & (n - 1);
+    const int32_t a = xr[k], b = xr[nk], c = xi[k], d = xi[nk];
+    const int32_t x_re = (a + b) >> s, x_im = (c - d) >> s, y_re = (c + d) >> s, y_im = (b - a) >> s;
+    xr[k] = xr[nk] = x_re;
+    yr[k] = yr[nk] = y_re;
+    xi[k] = x_im, xi[nk] = -x_im;
+    yi[k] = y_im, yi[nk] = -y_im;
+  }
+}
+
+// The transform of a real m x m matrix is its own conjugate mirror, F[j][k] = conj F[-j][-k]:
+// columns m / 2 + 1 .. m - 1 are written from columns m / 2 - 1 .. 1.
+void mirror_columns(int32_t* r, int32_t* i, int m) {
+  for (int j = 0; j < m; ++j) {
+    const int32_t* sr = r + size_t((m - j) & (m - 1)) * m;
+    const int32_t* si = i + size_t((m - j) & (m - 1)) * m;
+    int32_t* dr = r + size_t(j) * m;
+    int32_t* di = i + size_t(j) * m;
+    for (int k = m / 2 + 1; k < m; ++k) dr[k] = sr[m - k], di[k] = -si[m - k];
+  }
+}
+
 // Built also for AVX-512 and AVX2: the rows' and columns' shifts to a common scale run in vectors.
+// real: the real matrix alone holds data (the imaginary one zeros); two rows are transformed at a
+// time as one complex row and parted, and only the columns of half the spectrum are transformed,
+// the other half being their mirror (full transforms of 32 and more only).
 template <int W>
 inline __attribute__((always_inline)) int transform_2d(datamat* re, datamat* im, int n, int direction, int first_row,
-                                                       int last_row, bool reduced) {
+                                                       int last_row, bool reduced, bool real) {
   using V = Vec<W>;
   const int m = reduced ? 64 : n;
   int32_t* const r = re->matrix;
@@ -777,6 +815,7 @@ inline __attribute__((always_inline)) int transform_2d(datamat* re, datamat* im,
   // the rows' shifts to a common scale and the guard's shift are taken by the column pass as it
   // reads them (x >> a >> b = x >> (a + b)); the same values as shifting the matrix in between.
   const bool fused = !reduced && m >= 32;
+  const bool half_spectrum = real && fused;
   int32_t row_hi[kFxMaxLength], row_lo[kFxMaxLength];
 
   int f = 0;
@@ -786,14 +825,14 @@ inline __attribute__((always_inline)) int transform_2d(datamat* re, datamat* im,
     for (int row = 0; row < m; ++row) {
       row_hi[row] = row_lo[row] = 0;
       extremes_of(r + size_t(row) * m, size_t(m), &row_hi[row], &row_lo[row]);
-      extremes_of(i + size_t(row) * m, size_t(m), &row_hi[row], &row_lo[row]);
+      if (!half_spectrum) extremes_of(i + size_t(row) * m, size_t(m), &row_hi[row], &row_lo[row]);
       hi = std::max(hi, row_hi[row]), lo = std::min(lo, row_lo[row]);
     }
     int k = 0;
     f = guard_from_peak(std::max<int64_t>(hi, -int64_t(lo)), &k);
     if (k) {
       shift_all(r, size_t(m) * m, k);
-      shift_all(i, size_t(m) * m, k);
+      if (!half_spectrum) shift_all(i, size_t(m) * m, k);
       for (int row = 0; row < m; ++row) row_hi[row] >>= k, row_lo[row] >>= k;
       fxfft_shift_total += k;
     }
@@ -803,6 +842,21 @@ inline __attribute__((always_inline)) int transform_2d(datamat* re, datamat* im,
   for (int row = first_row; row <= last_row; ++row) {
     int32_t* pr = r + size_t(row) * m;
     int32_t* pi = i + size_t(row) * m;
+    if (half_spectrum && row < last_row) {
+      int32_t* qr = pr + m;
+      int32_t* qi = pi + m;
+      std::copy(qr, qr + m, pi);
+      transform_line<W>(pr, pi, n, f, counters, row, nonzero_extent<W>(pr, pi, n));
+      part_rows(pr, pi, qr, qi, n, &counters[row]);
+      counters[row + 1] = counters[row];
+      for (int k = row; k <= row + 1; ++k) {
+        row_hi[k] = row_lo[k] = 0;
+        extremes_of(r + size_t(k) * m, size_t(m), &row_hi[k], &row_lo[k]);
+        extremes_of(i + size_t(k) * m, size_t(m), &row_hi[k], &row_lo[k]);
+      }
+      ++row;
+      continue;
+    }
     if (!reduced) {
       transform_line<W>(pr, pi, n, f, counters, row, fused ? nonzero_extent<W>(pr, pi, n) : n);
       if (fused) {
@@ -834,7 +888,10 @@ inline __attribute__((always_inline)) int transform_2d(datamat* re, datamat* im,
     // The rows past the last one holding a nonzero value, known from their extremes, are zeros.
     int extent = m;
     while (extent > 0 && row_hi[extent - 1] == 0 && row_lo[extent - 1] == 0) --extent;
-    column_strips<W>(r, i, m, f, counters, row_shift, extent);
+    column_strips<W>(r, i, m, f, counters, row_shift, extent, half_spectrum ? m / 2 + 1 : m);
+    // The mirrored columns take the halvings of their sources.
+    if (half_spectrum)
+      for (int k = 1; k < m / 2; ++k) counters[m - k] = counters[k];
   } else {
     for (int row = first_row; row <= last_row; ++row)
       if (counters[row] < top) {
@@ -874,17 +931,20 @@ inline __attribute__((always_inline)) int transform_2d(datamat* re, datamat* im,
     }
   }
   fxfft_shift_total += top;
+  if (half_spectrum) mirror_columns(r, i, m);
   return 0;
 }
 
 TS_LANES8_CLONES
-int transform_2d_lanes8(datamat* re, datamat* im, int n, int direction, int first_row, int last_row, bool reduced) {
-  return transform_2d<8>(re, im, n, direction, first_row, last_row, reduced);
+int transform_2d_lanes8(datamat* re, datamat* im, int n, int direction, int first_row, int last_row, bool reduced,
+                        bool real) {
+  return transform_2d<8>(re, im, n, direction, first_row, last_row, reduced, real);
 }
 #if TS_LANES16
 TS_LANES16_TARGET
-int transform_2d_lanes16(datamat* re, datamat* im, int n, int direction, int first_row, int last_row, bool reduced) {
-  return transform_2d<16>(re, im, n, direction, first_row, last_row, reduced);
+int transform_2d_lanes16(datamat* re, datamat* im, int n, int direction, int first_row, int last_row, bool reduced,
+                         bool real) {
+  return transform_2d<16>(re, im, n, direction, first_row, last_row, reduced, real);
 }
 #endif
 
@@ -893,9 +953,16 @@ int transform_2d_lanes16(datamat* re, datamat* im, int n, int direction, int fir
 int fxfft_transform_2d(datamat* re, datamat* im, int n, int direction, int first_row, int last_row,
                        int /*window_size*/, bool reduced) {
 #if TS_LANES16
-  if (fxfft_lanes() == 16) return transform_2d_lanes16(re, im, n, direction, first_row, last_row, reduced);
+  if (fxfft_lanes() == 16) return transform_2d_lanes16(re, im, n, direction, first_row, last_row, reduced, false);
 #endif
-  return transform_2d_lanes8(re, im, n, direction, first_row, last_row, reduced);
+  return transform_2d_lanes8(re, im, n, direction, first_row, last_row, reduced, false);
+}
+
+int fxfft_transform_2d_real(datamat* re, datamat* im, int n, int direction, int first_row, int last_row) {
+#if TS_LANES16
+  if (fxfft_lanes() == 16) return transform_2d_lanes16(re, im, n, direction, first_row, last_row, false, true);
+#endif
+  return transform_2d_lanes8(re, im, n, direction, first_row, last_row, false, true);
 }
 
 // Built also for AVX-512 and AVX2. The squares are taken modulo 2^32 in 32-bit lanes: the low 32

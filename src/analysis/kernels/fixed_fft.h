@@ -58,6 +58,13 @@ int fxfft_guard_stages(datamat* re, datamat* im, int m);
 // times more finely. The bit-reversal table for n must be set. Answers 0.
 int fxfft_transform_2d(datamat* re, datamat* im, int n, int direction, int first_row, int last_row,
                        int window_size, bool reduced);
+// The same transform (not reduced) of a real matrix: im holds zeros on entry and the transform
+// after. Two rows are transformed at a time as one complex row and parted, and the columns of
+// half the spectrum alone: columns n / 2 + 1 .. n - 1 are the conjugate mirror of columns
+// n / 2 - 1 .. 1, exactly. About half the work. The result is the exact DFT times 2^-fxfft_shift_total within the
+// rounding of the stages, as fxfft_transform_2d's; not its bits, since the halvings fall where
+// the packed rows need them. Sides below 32 take fxfft_transform_2d's own path.
+int fxfft_transform_2d_real(datamat* re, datamat* im, int n, int direction, int first_row, int last_row);
 // re := re^2 + im^2 as unsigned 32-bit over the h x h values; answers the largest.
 uint32_t fxfft_power(datamat* re, datamat* im);
 // Moves the zero frequency of both square matrices to the centre (of re alone when im is null).

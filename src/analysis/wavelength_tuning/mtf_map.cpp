@@ -46,8 +46,10 @@ int mtf_compute_map(const datamat* src, const windowInfo* region, datamat* out, 
   fxfft_transform_2d(out, &imag.m, kSide, 0, 0, kPupil - 1, kSide, false);
   fxfft_power(out, &imag.m);
   if (tb_check_abort(nullptr)) return ERR_TIDEBASE_ABORTED;
+  // The PSF is real: its transform takes the real-data path (half the work, the same results
+  // within the stages' rounding).
   std::fill(imag.m.matrix, imag.m.matrix + kSide * kSide, 0);
-  fxfft_transform_2d(out, &imag.m, kSide, 0, 0, kSide - 1, kSide, false);
+  fxfft_transform_2d_real(out, &imag.m, kSide, 0, 0, kSide - 1);
   if (tb_check_abort(nullptr)) return ERR_TIDEBASE_ABORTED;
   fxfft_power(out, &imag.m);
   fxfft_swap_quadrants(out, nullptr);  // the imaginary parts are spent
