@@ -247,18 +247,21 @@ TEST(FileDialog, ATypedPathIsCheckedBeforeItIsOpened) {
   EXPECT_EQ(d.open(r, cancel, nullptr), 0);
   EXPECT_TRUE(cancel.messages.empty());
   // A failed dialog shows the system's text for its error, or that it has none, in a box with no
-  // title of its own (glibc's texts).
+  // title of its own (glibc's texts); an extended error of 0 is the user's cancel: no box.
   const struct {
     uint32_t code;
-    const char* text;
-  } failures[] = {{0xFFFF, "Error number not found."}, {12, "Cannot allocate memory"}, {2, "No such file or directory"}};
+    std::vector<std::string> box;
+  } failures[] = {{0xFFFF, {"", "Error number not found."}},
+                  {12, {"", "Cannot allocate memory"}},
+                  {1, {"", "Operation not permitted"}},
+                  {0, {}}};
   for (const auto& f : failures) {
     SCOPED_TRACE(f.code);
     Script fail;
     fail.failCode = f.code;
     fail.then([](Session&) { return Answer::Fail; });
     EXPECT_EQ(d.open(r, fail, nullptr), 0);
-    EXPECT_EQ(fail.messages, (std::vector<std::string>{"", f.text}));
+    EXPECT_EQ(fail.messages, f.box);
   }
 }
 
