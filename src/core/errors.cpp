@@ -71,17 +71,19 @@ void tb_fatal_err(int err) {
   std::exit(1);
 }
 
-void u_sys_err_text(unsigned code, char* out) {
+bool u_sys_err_lookup(unsigned code, char* out) {
   // strerror answers "Unknown error N" for a code it has no message for.
   char buf[256];
   const char* msg = strerror_r(int(code), buf, sizeof buf);
-  if (code > 0x7FFFFFFF || !msg || std::strncmp(msg, "Unknown error", 13) == 0) {
-    std::snprintf(out, 512, "System error code 0x%8.8X", code);
-    return;
-  }
+  if (code > 0x7FFFFFFF || !msg || std::strncmp(msg, "Unknown error", 13) == 0) return false;
   std::snprintf(out, 512, "%s", msg);
   out[std::strcspn(out, "\r")] = '\0';
   out[std::strcspn(out, "\n")] = '\0';
+  return true;
+}
+
+void u_sys_err_text(unsigned code, char* out) {
+  if (!u_sys_err_lookup(code, out)) std::snprintf(out, 512, "System error code 0x%8.8X", code);
 }
 
 void u_print_sys_err(unsigned code) {

@@ -28,4 +28,6 @@ void tb_fatal_err(int err);
 
 // Text of an operating-system error code, cut at its first line end; out holds 512 bytes.
 void u_sys_err_text(unsigned code, char* out);
+// The system's own text of the code (as above): false, and out untouched, when it has none.
+bool u_sys_err_lookup(unsigned code, char* out);
 void u_print_sys_err(unsigned code);

@@ -1336,6 +1336,44 @@ TEST_F(FileManagerTest, FileDialogSaveSendsTheChosenType) {
   fdlg::setFileDialogUser(nullptr);
 }
 
+// Each text variant of the dialogs keeps its own memory: a type whose files may carry wide names
+// (data, 2) remembers its filter across a dialog of a type that may not (bitmap, 21).
+struct FilterMemory : fdlg::FileDialogUser {
+  std::vector<int> startFilters;
+  std::string pickDir, pickName;
+  fdlg::Answer run(fdlg::Session& s, uint32_t&) override {
+    startFilters.push_back(s.filterIndex());
+    if (s.request().save) {
+      s.pickFilter(2);
+      s.typeName("kept.dat");
+    } else {
+      s.selectFiles(pickDir, {pickName});
+    }
+    return fdlg::Answer::Ok;
+  }
+  void message(const std::string&, const std::string&) override {}
+  bool ask(const std::string&) override { return true; }
+};
+
+TEST_F(FileManagerTest, EachDialogVariantRemembersItsOwnTypesFilter) {
+  ASSERT_EQ(FileManager::isUnicodeAllowed(2), 1);
+  ASSERT_EQ(FileManager::isUnicodeAllowed(21), 0);
+  startupSettings.useWindowsDialogs = 1;
+  std::ofstream(dir / "logo.bmp") << "BM";
+  FilterMemory user;
+  user.pickDir = dir.path();
+  user.pickName = "logo.bmp";
+  fdlg::setFileDialogUser(&user);
+  EXPECT_EQ(fm->saveForUsing(2, client, rt::sel<"saveTo:">, nullptr, 1), 1);
+  rt::Object* chosen = fm->getFileNameForDfltName(21, client, nullptr);
+  ASSERT_NE(chosen, nullptr);
+  chosen->free();
+  EXPECT_EQ(fm->saveForUsing(2, client, rt::sel<"saveTo:">, nullptr, 1), 1);
+  ASSERT_EQ(user.startFilters.size(), 3u);
+  EXPECT_EQ(user.startFilters[2], 2) << "the data save starts at the filter picked last time";
+  fdlg::setFileDialogUser(nullptr);
+}
+
 TEST_F(FileManagerTest, SettingsButtonsSaveAndLoadThroughTheChoosers) {
   AppScope s;
   RecordingHost host;

@@ -28,6 +28,7 @@ struct Script : fdlg::FileDialogUser {
   std::vector<int> startFilters;
 
   std::vector<int> showings;
+  uint32_t failCode = 0xFFFF;  // the system's extended error when a step fails
 
   Answer run(Session& s, uint32_t& code) override {
     startFilters.push_back(s.filterIndex());
@@ -36,7 +37,7 @@ struct Script : fdlg::FileDialogUser {
     auto step = std::move(steps.front());
     steps.pop_front();
     Answer a = step(s);
-    if (a == Answer::Fail) code = 0xFFFF;
+    if (a == Answer::Fail) code = failCode;
     return a;
   }
   void message(const std::string& title, const std::string& text) override {
@@ -245,10 +246,23 @@ TEST(FileDialog, ATypedPathIsCheckedBeforeItIsOpened) {
   cancel.then([](Session&) { return Answer::Cancel; });
   EXPECT_EQ(d.open(r, cancel, nullptr), 0);
   EXPECT_TRUE(cancel.messages.empty());
-  Script fail;
-  fail.then([](Session&) { return Answer::Fail; });
-  EXPECT_EQ(d.open(r, fail, nullptr), 0);
-  EXPECT_EQ(fail.messages.size(), 2u);
+  // A failed dialog shows the system's text for its error, or that it has none, in a box with no
+  // title of its own (glibc's texts); an extended error of 0 is the user's cancel: no box.
+  const struct {
+    uint32_t code;
+    std::vector<std::string> box;
+  } failures[] = {{0xFFFF, {"", "Error number not found."}},
+                  {12, {"", "Cannot allocate memory"}},
+                  {1, {"", "Operation not permitted"}},
+                  {0, {}}};
+  for (const auto& f : failures) {
+    SCOPED_TRACE(f.code);
+    Script fail;
+    fail.failCode = f.code;
+    fail.then([](Session&) { return Answer::Fail; });
+    EXPECT_EQ(d.open(r, fail, nullptr), 0);
+    EXPECT_EQ(fail.messages, f.box);
+  }
 }
 
 TEST(FileDialog, ZemaxSavesNeedAnOddSagWidthAndOsloSavesAVectorLetter) {

@@ -204,6 +204,14 @@ std::string workingDirectory() {
 }  // namespace
 
 FileManager::FileManager() {
+  // The first file manager asks once whether the system takes wide names and starts both
+  // dialog variants afresh.
+  static const int unicodeOs = [] {
+    fdlg::win_file_dialog_reset_w();
+    fdlg::win_file_dialog_reset_a();
+    return fdlg::win_file_dialog_unicode_os();
+  }();
+  unicodeDialogs_ = unicodeOs;
   const std::string here = workingDirectory();
   startDir_ = rt::make<rt::CharString>(here.c_str());
   for (rt::CharString*& p : paths_) p = rt::make<rt::CharString>(here.c_str());

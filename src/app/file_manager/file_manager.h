@@ -296,6 +296,8 @@ class FileManager : public rt::Object {
   // What the last file dialog answered besides the path: the type of the filter picked (23 after
   // an open dialog), the sag grid width and the vector letter (-1 for none).
   int32_t chosenType_ = 23, sagWidth_ = -1, osloVector_ = -1;
+  // Whether the system takes wide names in its file dialogs, asked by the first file manager.
+  int32_t unicodeDialogs_ = 1;
   int32_t viaDialog_ = 0;
   std::vector<std::string> fileItems_, dirItems_;
   std::vector<std::string> pathCltn_, labelCltn_;

@@ -142,15 +142,22 @@ int32_t FileManager::run(int32_t type, rt::Object* target, rt::Sel op, rt::Sel d
 bool FileManager::runFileDialog(int32_t type, bool save, const std::string& dflt, std::vector<std::string>& paths,
                                 const std::string& openName) {
   if (!fdlg::fileDialogUser()) fdlg::setFileDialogUser(&drawnUser());
+  // Each text variant keeps its own dialog memory (the filter last picked for a type); a type
+  // whose files may carry wide names goes to the wide one when the system offers it.
+  const bool wide = unicodeDialogs_ == 1 && isUnicodeAllowed(type) == 1;
   fdlg::Record r;
-  fdlg::win_file_dialog_init_w(r);
+  if (wide)
+    fdlg::win_file_dialog_init_w(r);
+  else
+    fdlg::win_file_dialog_init_a(r);
   r.fileType = uint32_t(type);
   r.initialDir = absoluteDir();
   r.fileBuf = save ? namePart(dflt) : openName;
   auto tooMany = [](int selected, int limit) {
     Dialog::confirmErrorSprintf(nullptr, " %d files selected. At most %d are allowed. ", selected, limit);
   };
-  int ok = save ? fdlg::win_file_dialog_save_w(r) : fdlg::win_file_dialog_open_w(r, tooMany);
+  int ok = wide ? (save ? fdlg::win_file_dialog_save_w(r) : fdlg::win_file_dialog_open_w(r, tooMany))
+                : (save ? fdlg::win_file_dialog_save_a(r) : fdlg::win_file_dialog_open_a(r, tooMany));
   chosenType_ = r.chosenType;
   sagWidth_ = r.sagWidth;
   osloVector_ = r.osloVector;
@@ -160,7 +167,10 @@ bool FileManager::runFileDialog(int32_t type, bool save, const std::string& dflt
     else
       for (const std::string& n : r.fileNames) paths.push_back(joinPath(r.fileBuf, n));
   }
-  fdlg::win_file_dialog_free_w(r);
+  if (wide)
+    fdlg::win_file_dialog_free_w(r);
+  else
+    fdlg::win_file_dialog_free_a(r);
   return ok != 0;
 }
 

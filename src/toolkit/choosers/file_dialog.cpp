@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <iterator>
 
+#include "core/errors.h"
+
 namespace fdlg {
 namespace {
 
@@ -273,8 +275,16 @@ Request FileDialogs::request(uint32_t fileType, bool save) const {
   return q;
 }
 
+int win_system_error_box(FileDialogUser& user, uint32_t number) {
+  char text[512];
+  if (!u_sys_err_lookup(number, text)) std::snprintf(text, sizeof text, "Error number not found.");
+  user.message("", text);
+  return 1;
+}
+
 void FileDialogs::reportFailure(uint32_t code, FileDialogUser& user) {
-  if (code != 0) user.message("", "The file dialog failed (error " + std::to_string(code) + ").");
+  // A cancel is no failure; any other code is the system's error, shown in its own words.
+  if (code != 0) (void)win_system_error_box(user, code);
 }
 
 void FileDialogs::remember(const Session& s, const Record& r, bool wasOpen) {

@@ -180,8 +180,11 @@ int win_file_dialog_save_w(Record& r);
 int win_file_dialog_save_a(Record& r);
 int win_file_dialog_free_w(Record& r);
 int win_file_dialog_free_a(Record& r);
-// 1: the "_w" set serves every file type here.
+// 1: the system takes wide names (the "_w" set serves the file types that allow them).
 int win_file_dialog_unicode_os();
+// The system's text for an error number (or "Error number not found.") in a box of no title of
+// its own; 1, the OK the box offers.
+int win_system_error_box(FileDialogUser& user, uint32_t number);
 // The system's open and save dialog (u_file_dialog) shown to the user set here.
 int present_system_file_dialog(const u_file_dialog_request* request, char* chosen, size_t size);
 
