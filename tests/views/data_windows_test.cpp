@@ -379,6 +379,7 @@ TEST_F(ItemWindows, ABitmapWindowsDialogsTakeWhatTheyAllow) {
   } names[] = {
       {"abcdefghijklmnopqrst", "abcdefghijklmnopqrst"},
       {"abcdefghijklmnopqrstu", "abcdefghijklmnopqrst"},
+      {"ab cd", "abcd"},  // a plain name holds no blank
   };
   for (const auto& n : names) {
     SCOPED_TRACE(n.typed);
