@@ -590,6 +590,16 @@ TEST(Measure, LargeCountsAndMeterResultsReachTheLongHeader) {
   EXPECT_EQ(h.at("awm_valid"), "1");
   EXPECT_FLOAT_EQ(float(as_number(h.at("awm_vacuum_wavelength"))), 632.99f);
   EXPECT_FLOAT_EQ(float(as_number(h.at("awm_input_power"))), FLT_MAX);
+  // A tuning acquisition (mode 7) whose phase was processed records its modulation floor as
+  // phase mode does.
+  const acqParms keep = *ap;
+  ap->acq_mode = 7, ap->phase_processing = 1;
+  ac.min_mod = 123, ac.min_mod_count = 45, ac.n_buckets = 96;
+  r.app->setDfAttrFromAcq(r.app->dfattrPtr(), ap, &ac, r.si, 0);
+  const auto t = saved_header(r.app, dir / "tuned.dat");
+  *ap = keep;
+  EXPECT_EQ(t.at("min_mod"), "123");
+  EXPECT_EQ(t.at("min_mod_count"), "45");
 }
 
 // A scan's modulation floor in camera counts is the whole part of its percentage of the largest
