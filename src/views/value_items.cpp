@@ -17,6 +17,7 @@
 #include "toolkit/controls/num_edit.h"
 #include "toolkit/controls/pop_up_menu.h"
 #include "toolkit/controls/string_layer.h"
+#include "toolkit/layers/modal_wait.h"
 #include "toolkit/display/cursor.h"
 #include "toolkit/graphics/font.h"
 #include "toolkit/events/event_queue.h"
@@ -143,19 +144,22 @@ std::string ValueItemVw::asText(int format) {
 
 rt::CharString* ValueItemVw::asTextNew(int32_t format) { return rt::make<rt::CharString>(asText(format).c_str()); }
 
+// The press itself highlights the value; the events of the hold are read as a modal wait reads
+// them, so requests between events (remote control, an exit) are still served while it is held.
 bool ValueItemVw::pressedInside() {
-  bool inside = true;
-  while (EventQ::leftButtonDown()) {
+  bool inside = containsPt(EventQ::origin()) != 0;
+  if (inside && valueLayer_) valueLayer_->highlight();
+  while (gp_currentEvent.left_down) {
+    modalRead();
     const bool now = containsPt(EventQ::origin()) != 0;
     if (now != inside && valueLayer_) {
-      inside = now;
-      if (inside)
+      if (now)
         valueLayer_->highlight();
       else
         valueLayer_->unHighlight();
     }
+    inside = now;
   }
-  inside = containsPt(EventQ::origin()) != 0;
   if (valueLayer_) valueLayer_->unHighlight();
   return inside;
 }
