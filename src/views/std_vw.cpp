@@ -36,7 +36,9 @@ TS_CLASS(StdVw, BorderLayer, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS
          TS_FACTORY("createViewOf:masterView:", createViewOf),
          TS_FACTORY("createViewOf:masterView:iconView:", createViewOfIconView), TS_OP("config", config),
          TS_OP("client", client), TS_OP("iconView", iconView), TS_OP("iconView:", iconView),
-         TS_OP("forgetIcon:", forgetIcon), TS_OP("applicationLayer", applicationLayer), TS_OP("str", str),
+         TS_OP("forgetIcon:", forgetIcon), TS_OP("applicationLayer", applicationLayer),
+         TS_OP("applicationLayer:", applicationLayer), TS_OP("titleLayer", titleLayer),
+         TS_OP("titleLayer:", titleLayer), TS_OP("str", str),
          TS_OP("masterView", masterView), TS_OP("masterView:", masterView), TS_OP("closeBox", closeBox),
          TS_OP("closeBox:", closeBox), TS_OP("stretchBox", stretchBox), TS_OP("stretchBox:", stretchBox),
          TS_OP("printBox", printBox), TS_OP("printBox:", printBox), TS_OP("looks3D:", looks3D),
@@ -458,6 +460,36 @@ StdVw* StdVw::replaceBox(Layer** slot, Layer* box) {
   release(*slot);
   *slot = box;
   if (box && titleLayer_) box->attachTo(titleLayer_);
+  format();
+  return this;
+}
+
+StdVw* StdVw::titleLayer(StringLayer* title) {
+  if (title == titleLayer_) return this;
+  Layer** boxes[] = {&closeBox_, &stretchBox_, &printBox_};
+  for (Layer** b : boxes)
+    if (*b) (*b)->removeFromBackLayer();
+  if (titleLayer_) {
+    titleLayer_->removeFromBackLayer();
+    titleLayer_->free();
+  }
+  titleLayer_ = title;
+  for (Layer** b : boxes) {
+    if (!title)
+      release(*b);
+    else if (*b)
+      (*b)->attachTo(title);
+  }
+  if (title && titleBarHidden_ != 1) title->attachTo(this);
+  format();
+  return this;
+}
+
+StdVw* StdVw::applicationLayer(Layer* layer) {
+  if (layer == applicationLayer_) return this;
+  release(applicationLayer_);
+  applicationLayer_ = layer;
+  if (layer) layer->attachTo(this);
   format();
   return this;
 }

@@ -49,6 +49,11 @@ class StdVw : public BorderLayer {
   StdVw* stretchBox(Layer* box);
   StdVw* printBox(Layer* box);
   Layer* applicationLayer() const { return applicationLayer_; }
+  // Replace the title bar or the application layer: the old one leaves the window and is
+  // released, the new one takes its place, and the window is laid out again. The boxes stand in
+  // the title bar: they move to a new one, and go with a title bar removed (nil).
+  StdVw* titleLayer(StringLayer* title);
+  StdVw* applicationLayer(Layer* layer);
   // The 3-D look of the window, its application layer and its title; the inside colour of the
   // window and its application layer.
   using BorderLayer::insideColor;

@@ -15,6 +15,7 @@
 #include "toolkit/controls/pop_up_menu.h"
 #include "toolkit/controls/string_layer.h"
 #include "toolkit/display/cursor.h"
+#include "toolkit/dialogs/msg_box.h"
 #include "toolkit/dialogs/dialog.h"
 #include "toolkit/dialogs/print_panels.h"
 #include "toolkit/events/event_queue.h"
@@ -290,7 +291,10 @@ StdVw* StdVw::alignItemsToGrid() {
 StdVw* StdVw::toggleGridAutoAlign() {
   if (!config_) return this;
   config_->gridAutoAlign(config_->gridAutoAlign() ? 0 : 1);
-  Dialog::confirmSprintf(Dialog::staticClass(), " Auto Align %s ", config_->gridAutoAlign() ? "On" : "Off");
+  // A notice, not a question: the new state stays up for a second and goes.
+  MsgBox* box = MsgBox::newMessageSprintf(MsgBox::staticClass(), " Auto Align %s ", config_->gridAutoAlign() ? "On" : "Off");
+  box->showFor(1.0f);
+  box->deleteLayer();
   return this;
 }
 
