@@ -65,6 +65,7 @@ TS_CLASS(StdVw, BorderLayer, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS
          TS_OP("printPanel:", printPanel), TS_OP("defaultPrintPanel", defaultPrintPanel),
          TS_OP("anyDataToPrint", anyDataToPrint), TS_OP("printDataTo:", printDataTo),
          TS_OP("printDataTo:withHeader:useDialog:", printDataToWithHeaderUseDialog), TS_OP("printImageTo:", printImageTo),
+         TS_OP("printImageTo:useDialog:", printImageToUseDialog),
          TS_OP("printBitmapTo::", printBitmapTo), TS_OP("tqsPrintImageTo::", tqsPrintImageTo),
          TS_OP("copytoClipBoard", copytoClipBoard), TS_OP("display", display));
 

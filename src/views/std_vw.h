@@ -172,7 +172,9 @@ class StdVw : public BorderLayer {
   rt::CharString* printDataToWithHeaderUseDialog(rt::CharString*, int32_t, int32_t) { return nullptr; }
   // The file manager that asks for the file a print goes to: the master view's model's.
   rt::Object* printFileManager();
-  rt::CharString* printImageTo(rt::CharString* path);
+  // printImageTo:useDialog: with the dialog flag 1: to the printer the user chooses it.
+  rt::CharString* printImageTo(rt::CharString* path) { return printImageToUseDialog(path, 1); }
+  rt::CharString* printImageToUseDialog(rt::CharString* path, int32_t useDialog);
   // The window drawn into a new bitmap handed out through *out (a gdi::HBITMAP*; the caller
   // deletes it): print colours for the colour 0xFFFFFF, screen colours for any other.
   rt::CharString* printBitmapTo(rt::Value out, int32_t colour);

@@ -384,8 +384,8 @@ rt::Object* StdVw::printFileManager() {
   return model && model->respondsTo(rt::sel<"fileManager">) ? model->perform(rt::sel<"fileManager">).obj() : nullptr;
 }
 
-rt::CharString* StdVw::printImageTo(rt::CharString* path) {
-  return print_window_image(this, as_std_print_panel(printPanel_), path, 1);
+rt::CharString* StdVw::printImageToUseDialog(rt::CharString* path, int32_t useDialog) {
+  return print_window_image(this, as_std_print_panel(printPanel_), path, useDialog);
 }
 
 rt::CharString* StdVw::printBitmapTo(rt::Value out, int32_t colour) {

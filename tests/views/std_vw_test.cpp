@@ -1075,10 +1075,12 @@ TEST_F(StdVwTest, StackingClosingAndTheIconFollowTheWindow) {
 // A print host whose dialog is always cancelled: nothing reaches a printer.
 class NoPrinter : public GpPrintHost {
  public:
-  int printDialog(gdi::HWND, bool, gdi::HDC* out) override {
+  int printDialog(gdi::HWND, bool useDefault, gdi::HDC* out) override {
+    defaults.push_back(useDefault);
     *out = nullptr;
     return GP_PRINT_CANCELLED;
   }
+  std::vector<bool> defaults;  // per print: whether the default printer was taken without asking
 };
 
 // What each capture asked of the colour map as it opened: print ('p') or display ('d') colours,
@@ -1193,6 +1195,16 @@ TEST_F(StdVwTest, WindowsPrintTheirImageInTheColoursTheOptionsAndThePanelChoose)
     for (rt::CharString* t : {name, said})
       if (t) t->free();
   }
+
+  // To the printer the plain form asks the user for the printer, the flagged form as its flag says.
+  view->printPanel(panel_for(0, false));
+  printer.defaults.clear();
+  for (const rt::Value& flag : {rt::Value(), rt::Value(1), rt::Value(0)}) {
+    rt::Object* said = flag.isNil() ? view->perform(rt::sel<"printImageTo:">, nullptr).obj()
+                                    : view->perform(rt::sel<"printImageTo:useDialog:">, nullptr, flag).obj();
+    if (said) said->free();
+  }
+  EXPECT_EQ(printer.defaults, (std::vector<bool>{false, false, true}));
 
   startupSettings = saved;
   ColorMap::printColorScheme(scheme);
