@@ -47,7 +47,7 @@ TS_CLASS(StdVw, BorderLayer, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS
          TS_OP("updateTitle", updateTitle), TS_OP("moveFromUser", moveFromUser),
          TS_OP("placedByUser", placedByUser), TS_OP("sizeFromUser", sizeFromUser),
          TS_OP("sizeFromUser2", sizeFromUser2), TS_OP("fromUser", fromUser), TS_OP("moveToFront", moveToFront),
-         TS_OP("moveToBack", moveToBack), TS_OP("toFront", toFront), TS_OP("toBack", toBack),
+         TS_OP("moveToBack", moveToBack), TS_OP("moveToBackLayerOffset:", moveToBackLayerOffset), TS_OP("toFront", toFront), TS_OP("toBack", toBack),
          TS_OP("attachToMasterView", attachToMasterView), TS_OP("close", close), TS_OP("delete", deleteWindow),
          TS_OP("setLock:", setLock), TS_OP("defaultCloseBox", defaultCloseBox),
          TS_OP("defaultStretchBox", defaultStretchBox), TS_OP("setLockAll:", setLockAll), TS_OP("toggleTitleBar", toggleTitleBar),
@@ -324,6 +324,11 @@ StdVw* StdVw::moveToFront() {
 StdVw* StdVw::moveToBack() {
   Layer::moveToBack();
   if (config_) config_->moveToBack();
+  return this;
+}
+StdVw* StdVw::moveToBackLayerOffset(int32_t index) {
+  Layer::moveToBackLayerOffset(index);
+  if (config_) config_->moveToBackLayerOffset(index);
   return this;
 }
 StdVw* StdVw::toFront() {

@@ -104,6 +104,9 @@ class StdVw : public BorderLayer {
   StdVw* sizeFromUser2();
   StdVw* moveToFront();
   StdVw* moveToBack();
+  // To that place among the windows of the back layer, the configuration to that place among its
+  // siblings, so the saved order follows the stacking order.
+  StdVw* moveToBackLayerOffset(int32_t index);
   StdVw* toFront();
   StdVw* toBack();
   Layer* backLayerMovedBy(PT delta) override;

@@ -1057,6 +1057,10 @@ TEST_F(StdVwTest, StackingClosingAndTheIconFollowTheWindow) {
   EXPECT_EQ(back->frontConfigs()->at(1), cfg);
   w->moveToBack();
   EXPECT_EQ(back->frontConfigs()->at(0), cfg);
+  w->perform(rt::sel<"moveToBackLayerOffset:">, 1);
+  EXPECT_EQ(back->frontConfigs()->at(1), cfg) << "the configuration follows a window put back in its place";
+  w->moveToBackLayerOffset(0);
+  EXPECT_EQ(back->frontConfigs()->at(0), cfg);
   auto* watcher = rt::make<Watcher>();
   w->addDependent(watcher);
   w->close();
