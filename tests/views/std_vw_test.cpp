@@ -1298,6 +1298,17 @@ TEST_F(StdVwTest, WindowOperationsReachTheirPartsByName) {
   EXPECT_TRUE(inWindow(body));
   EXPECT_FALSE(inWindow(oldBody));
   EXPECT_EQ(body->outsideTop(), title->outsideTop() + title->outsideHeight() + (w->looks3D() ? 2 : 0));
+  // Under a hidden title bar the new title layer is kept, not shown.
+  w->toggleTitleBar();
+  auto* hiddenTitle = StringLayer::strFont(StringLayer::staticClass(), "Hidden", nullptr);
+  w->perform(rt::sel<"titleLayer:">, static_cast<rt::Object*>(hiddenTitle));
+  EXPECT_EQ(w->titleLayer(), hiddenTitle);
+  EXPECT_FALSE(inWindow(hiddenTitle));
+  EXPECT_FALSE(inWindow(title));
+  EXPECT_EQ(w->closeBox()->backLayer(), hiddenTitle);
+  w->toggleTitleBar();
+  EXPECT_TRUE(inWindow(hiddenTitle));
+  title = hiddenTitle;
   w->perform(rt::sel<"titleLayer:">, nullptr);
   EXPECT_EQ(w->titleLayer(), nullptr);
   EXPECT_FALSE(inWindow(title));
