@@ -17,7 +17,6 @@
 #include "toolkit/controls/num_edit.h"
 #include "toolkit/controls/pop_up_menu.h"
 #include "toolkit/controls/string_layer.h"
-#include "toolkit/layers/modal_wait.h"
 #include "toolkit/display/cursor.h"
 #include "toolkit/graphics/font.h"
 #include "toolkit/events/event_queue.h"
@@ -144,22 +143,14 @@ std::string ValueItemVw::asText(int format) {
 
 rt::CharString* ValueItemVw::asTextNew(int32_t format) { return rt::make<rt::CharString>(asText(format).c_str()); }
 
-// The press itself highlights the value; the events of the hold are read as a modal wait reads
-// them, so requests between events (remote control, an exit) are still served while it is held.
 bool ValueItemVw::pressedInside() {
-  bool inside = containsPt(EventQ::origin()) != 0;
-  if (inside && valueLayer_) valueLayer_->highlight();
-  while (gp_currentEvent.left_down) {
-    modalRead();
-    const bool now = containsPt(EventQ::origin()) != 0;
-    if (now != inside && valueLayer_) {
-      if (now)
-        valueLayer_->highlight();
-      else
-        valueLayer_->unHighlight();
-    }
-    inside = now;
-  }
+  const bool inside = followPress([this](bool over) {
+    if (!valueLayer_) return;
+    if (over)
+      valueLayer_->highlight();
+    else
+      valueLayer_->unHighlight();
+  });
   if (valueLayer_) valueLayer_->unHighlight();
   return inside;
 }

@@ -467,6 +467,18 @@ TEST_F(StdVwTest, AButtonActsOnReleaseInsideOnly) {
     EXPECT_EQ(actions->measures, r.measures);
     EXPECT_EQ(item->appearsNear(), 1);  // raised again either way
   }
+  // The press itself draws the button pressed, before the pointer moves.
+  int pressedAtOnce = -1;
+  then([&] {
+    pressedAtOnce = item->appearsNear();
+    release();
+  });
+  actions->measures = 0;
+  pressAt(in);
+  EXPECT_EQ(item->leftButtonDown(), 1);
+  EXPECT_EQ(pressedAtOnce, 0);
+  EXPECT_EQ(actions->measures, 1);
+  EXPECT_EQ(item->appearsNear(), 1);
   // Read-only: ignored.
   button->readOnly(1);
   actions->measures = 0;
