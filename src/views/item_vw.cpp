@@ -596,16 +596,23 @@ void ItemVw::terminate() {
   BorderLayer::terminate();
 }
 
-bool ItemVw::trackPress() {
-  bool inside = true;
-  while (EventQ::leftButtonDown()) {
-    inside = containsPt(EventQ::origin()) != 0;
-    if (inside != (appearsNear() == 0)) {
-      appearsNear(inside ? 0 : 1);
-      drawShadow();
-    }
+bool ItemVw::followPress(const std::function<void(bool)>& show) {
+  bool inside = containsPt(EventQ::origin()) != 0;
+  if (inside) show(true);
+  while (gp_currentEvent.left_down) {
+    modalRead();
+    const bool now = containsPt(EventQ::origin()) != 0;
+    if (now != inside) show(now);
+    inside = now;
   }
-  inside = containsPt(EventQ::origin()) != 0;
+  return inside;
+}
+
+bool ItemVw::trackPress() {
+  const bool inside = followPress([this](bool over) {
+    appearsNear(over ? 0 : 1);
+    drawShadow();
+  });
   if (!inside && !appearsNear()) {
     appearsNear(1);
     drawShadow();

@@ -127,6 +127,11 @@ class ItemVw : public BorderLayer {
   // True when it came up over the item (still drawn pressed); released outside, the item is
   // raised again and the answer is false.
   bool trackPress();
+  // Follows the held left button from the press on: show(true) at once when the press is over
+  // the item and whenever the pointer comes back over it, show(false) whenever it leaves. The
+  // hold is read as a modal wait reads, so requests between events are still served. True when
+  // the button came up over the item.
+  bool followPress(const std::function<void(bool)>& show);
   // Entries for the kinds' menus: a plain entry sending op to the item, the "Name" and "Font"
   // submenus, "Layout" (built when opened) and the common tail entries.
   Menu1* entry(const char* text, rt::Sel op);

@@ -36,7 +36,9 @@ TS_CLASS(StdVw, BorderLayer, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS
          TS_FACTORY("createViewOf:masterView:", createViewOf),
          TS_FACTORY("createViewOf:masterView:iconView:", createViewOfIconView), TS_OP("config", config),
          TS_OP("client", client), TS_OP("iconView", iconView), TS_OP("iconView:", iconView),
-         TS_OP("forgetIcon:", forgetIcon), TS_OP("applicationLayer", applicationLayer), TS_OP("str", str),
+         TS_OP("forgetIcon:", forgetIcon), TS_OP("applicationLayer", applicationLayer),
+         TS_OP("applicationLayer:", applicationLayer), TS_OP("titleLayer", titleLayer),
+         TS_OP("titleLayer:", titleLayer), TS_OP("str", str),
          TS_OP("masterView", masterView), TS_OP("masterView:", masterView), TS_OP("closeBox", closeBox),
          TS_OP("closeBox:", closeBox), TS_OP("stretchBox", stretchBox), TS_OP("stretchBox:", stretchBox),
          TS_OP("printBox", printBox), TS_OP("printBox:", printBox), TS_OP("looks3D:", looks3D),
@@ -45,7 +47,7 @@ TS_CLASS(StdVw, BorderLayer, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS
          TS_OP("updateTitle", updateTitle), TS_OP("moveFromUser", moveFromUser),
          TS_OP("placedByUser", placedByUser), TS_OP("sizeFromUser", sizeFromUser),
          TS_OP("sizeFromUser2", sizeFromUser2), TS_OP("fromUser", fromUser), TS_OP("moveToFront", moveToFront),
-         TS_OP("moveToBack", moveToBack), TS_OP("toFront", toFront), TS_OP("toBack", toBack),
+         TS_OP("moveToBack", moveToBack), TS_OP("moveToBackLayerOffset:", moveToBackLayerOffset), TS_OP("toFront", toFront), TS_OP("toBack", toBack),
          TS_OP("attachToMasterView", attachToMasterView), TS_OP("close", close), TS_OP("delete", deleteWindow),
          TS_OP("setLock:", setLock), TS_OP("defaultCloseBox", defaultCloseBox),
          TS_OP("defaultStretchBox", defaultStretchBox), TS_OP("setLockAll:", setLockAll), TS_OP("toggleTitleBar", toggleTitleBar),
@@ -63,6 +65,7 @@ TS_CLASS(StdVw, BorderLayer, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS
          TS_OP("printPanel:", printPanel), TS_OP("defaultPrintPanel", defaultPrintPanel),
          TS_OP("anyDataToPrint", anyDataToPrint), TS_OP("printDataTo:", printDataTo),
          TS_OP("printDataTo:withHeader:useDialog:", printDataToWithHeaderUseDialog), TS_OP("printImageTo:", printImageTo),
+         TS_OP("printImageTo:useDialog:", printImageToUseDialog),
          TS_OP("printBitmapTo::", printBitmapTo), TS_OP("tqsPrintImageTo::", tqsPrintImageTo),
          TS_OP("copytoClipBoard", copytoClipBoard), TS_OP("display", display));
 
@@ -323,6 +326,11 @@ StdVw* StdVw::moveToBack() {
   if (config_) config_->moveToBack();
   return this;
 }
+StdVw* StdVw::moveToBackLayerOffset(int32_t index) {
+  Layer::moveToBackLayerOffset(index);
+  if (config_) config_->moveToBackLayerOffset(index);
+  return this;
+}
 StdVw* StdVw::toFront() {
   Layer::toFront();
   if (config_) config_->moveToFront();
@@ -458,6 +466,36 @@ StdVw* StdVw::replaceBox(Layer** slot, Layer* box) {
   release(*slot);
   *slot = box;
   if (box && titleLayer_) box->attachTo(titleLayer_);
+  format();
+  return this;
+}
+
+StdVw* StdVw::titleLayer(StringLayer* title) {
+  if (title == titleLayer_) return this;
+  Layer** boxes[] = {&closeBox_, &stretchBox_, &printBox_};
+  for (Layer** b : boxes)
+    if (*b) (*b)->removeFromBackLayer();
+  if (titleLayer_) {
+    titleLayer_->removeFromBackLayer();
+    titleLayer_->free();
+  }
+  titleLayer_ = title;
+  for (Layer** b : boxes) {
+    if (!title)
+      release(*b);
+    else if (*b)
+      (*b)->attachTo(title);
+  }
+  if (title && titleBarHidden_ != 1) title->attachTo(this);
+  format();
+  return this;
+}
+
+StdVw* StdVw::applicationLayer(Layer* layer) {
+  if (layer == applicationLayer_) return this;
+  release(applicationLayer_);
+  applicationLayer_ = layer;
+  if (layer) layer->attachTo(this);
   format();
   return this;
 }

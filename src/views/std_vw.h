@@ -49,6 +49,11 @@ class StdVw : public BorderLayer {
   StdVw* stretchBox(Layer* box);
   StdVw* printBox(Layer* box);
   Layer* applicationLayer() const { return applicationLayer_; }
+  // Replace the title bar or the application layer: the old one leaves the window and is
+  // released, the new one takes its place, and the window is laid out again. The boxes stand in
+  // the title bar: they move to a new one, and go with a title bar removed (nil).
+  StdVw* titleLayer(StringLayer* title);
+  StdVw* applicationLayer(Layer* layer);
   // The 3-D look of the window, its application layer and its title; the inside colour of the
   // window and its application layer.
   using BorderLayer::insideColor;
@@ -99,6 +104,9 @@ class StdVw : public BorderLayer {
   StdVw* sizeFromUser2();
   StdVw* moveToFront();
   StdVw* moveToBack();
+  // To that place among the windows of the back layer, the configuration to that place among its
+  // siblings, so the saved order follows the stacking order.
+  StdVw* moveToBackLayerOffset(int32_t index);
   StdVw* toFront();
   StdVw* toBack();
   Layer* backLayerMovedBy(PT delta) override;
@@ -167,7 +175,9 @@ class StdVw : public BorderLayer {
   rt::CharString* printDataToWithHeaderUseDialog(rt::CharString*, int32_t, int32_t) { return nullptr; }
   // The file manager that asks for the file a print goes to: the master view's model's.
   rt::Object* printFileManager();
-  rt::CharString* printImageTo(rt::CharString* path);
+  // printImageTo:useDialog: with the dialog flag 1: to the printer the user chooses it.
+  rt::CharString* printImageTo(rt::CharString* path) { return printImageToUseDialog(path, 1); }
+  rt::CharString* printImageToUseDialog(rt::CharString* path, int32_t useDialog);
   // The window drawn into a new bitmap handed out through *out (a gdi::HBITMAP*; the caller
   // deletes it): print colours for the colour 0xFFFFFF, screen colours for any other.
   rt::CharString* printBitmapTo(rt::Value out, int32_t colour);

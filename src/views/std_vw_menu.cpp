@@ -15,6 +15,7 @@
 #include "toolkit/controls/pop_up_menu.h"
 #include "toolkit/controls/string_layer.h"
 #include "toolkit/display/cursor.h"
+#include "toolkit/dialogs/msg_box.h"
 #include "toolkit/dialogs/dialog.h"
 #include "toolkit/dialogs/print_panels.h"
 #include "toolkit/events/event_queue.h"
@@ -290,7 +291,10 @@ StdVw* StdVw::alignItemsToGrid() {
 StdVw* StdVw::toggleGridAutoAlign() {
   if (!config_) return this;
   config_->gridAutoAlign(config_->gridAutoAlign() ? 0 : 1);
-  Dialog::confirmSprintf(Dialog::staticClass(), " Auto Align %s ", config_->gridAutoAlign() ? "On" : "Off");
+  // A notice, not a question: the new state stays up for a second and goes.
+  MsgBox* box = MsgBox::newMessageSprintf(MsgBox::staticClass(), " Auto Align %s ", config_->gridAutoAlign() ? "On" : "Off");
+  box->showFor(1.0f);
+  box->deleteLayer();
   return this;
 }
 
@@ -380,8 +384,8 @@ rt::Object* StdVw::printFileManager() {
   return model && model->respondsTo(rt::sel<"fileManager">) ? model->perform(rt::sel<"fileManager">).obj() : nullptr;
 }
 
-rt::CharString* StdVw::printImageTo(rt::CharString* path) {
-  return print_window_image(this, as_std_print_panel(printPanel_), path, 1);
+rt::CharString* StdVw::printImageToUseDialog(rt::CharString* path, int32_t useDialog) {
+  return print_window_image(this, as_std_print_panel(printPanel_), path, useDialog);
 }
 
 rt::CharString* StdVw::printBitmapTo(rt::Value out, int32_t colour) {

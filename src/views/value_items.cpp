@@ -144,18 +144,13 @@ std::string ValueItemVw::asText(int format) {
 rt::CharString* ValueItemVw::asTextNew(int32_t format) { return rt::make<rt::CharString>(asText(format).c_str()); }
 
 bool ValueItemVw::pressedInside() {
-  bool inside = true;
-  while (EventQ::leftButtonDown()) {
-    const bool now = containsPt(EventQ::origin()) != 0;
-    if (now != inside && valueLayer_) {
-      inside = now;
-      if (inside)
-        valueLayer_->highlight();
-      else
-        valueLayer_->unHighlight();
-    }
-  }
-  inside = containsPt(EventQ::origin()) != 0;
+  const bool inside = followPress([this](bool over) {
+    if (!valueLayer_) return;
+    if (over)
+      valueLayer_->highlight();
+    else
+      valueLayer_->unHighlight();
+  });
   if (valueLayer_) valueLayer_->unHighlight();
   return inside;
 }

@@ -191,4 +191,60 @@ TEST_F(Clip, AboutAFittedSurface) {
   EXPECT_DOUBLE_EQ(clip->highClipHeight(), 200 + mean);
 }
 
+// The operations its clients and scripts reach by name; the records pass as addresses. Filling a
+// record checks nothing (the clip's own checks answer when it is applied), and the manager's own
+// shares of its cells are given up on request.
+TEST_F(Clip, TheOperationsAreAnsweredByName) {
+  for (const char* name :
+       {"clipLocationPC", "getParamsCellCltn", "getAttribsCellCltn", "getResultsCellCltn", "getActuatorsCellCltn",
+        "getParamsCellCltnShared", "getAttribsCellCltnShared", "getResultsCellCltnShared",
+        "getActuatorsCellCltnShared", "addParams", "addAttribs", "addResults", "addActuators", "shareParams",
+        "shareAttribs", "shareResults", "shareActuators", "addParamsShared", "addAttribsShared", "addResultsShared",
+        "addActuatorsShared", "clipDataMat:window:cliProcState:avgHgt:", "clipDataMat:window:avgHgt:",
+        "setClipParmsUsingDataMat:window:avgHgt:clipParms:", "applyClipToDataMat:clipParms:",
+        "verifyClipSettings:", "getClipParmsPtr", "setClipAttrCells", "clipEnabled", "reset", "clear",
+        "freeParams", "freeAttribs", "freeResults", "freeActuators", "createActuators", "createParams",
+        "createAttributes", "createResults"}) {
+    EXPECT_TRUE(clip->respondsTo(rt::intern(name))) << name;
+  }
+  EXPECT_TRUE(clip->perform(rt::sel<"getActuatorsCellCltn">).isNil());
+  EXPECT_TRUE(clip->perform(rt::sel<"getActuatorsCellCltnShared">).isNil());
+
+  high(kPctPoints, 10, kRefMean);
+  clipSettings record{};
+  EXPECT_EQ(clip->perform(rt::sel<"setClipParmsUsingDataMat:window:avgHgt:clipParms:">, nullptr, nullptr, 7.0,
+                          rt::Value::record(&record, 0))
+                .integer(),
+            0);
+  EXPECT_EQ(record.valid, 1);
+  EXPECT_EQ(record.highMode, kPctPoints);
+  EXPECT_EQ(record.highRef, kRefMean);
+  EXPECT_EQ(record.avgHgt, 7.0);
+  EXPECT_EQ(clip->perform(rt::sel<"verifyClipSettings:">, rt::Value::record(&record, 0)).integer(), 0);
+  Map m(10, 10, ramp());
+  EXPECT_EQ(clip->perform(rt::sel<"applyClipToDataMat:clipParms:">, rt::Value::record(&m.m, 0),
+                          rt::Value::record(&record, 0))
+                .integer(),
+            kMsgHighRef);
+  high(kFixed, kNoValue, kRefZero, 150e-9);
+  EXPECT_EQ(clip->perform(rt::sel<"clipDataMat:window:avgHgt:">, rt::Value::record(&m.m, 0), nullptr, kNoValue)
+                .integer(),
+            0);
+  EXPECT_EQ(m.valid(), 75);
+  EXPECT_EQ(clip->perform(rt::sel<"getClipParmsPtr">).ptr(), static_cast<void*>(clip->getClipParmsPtr()));
+  EXPECT_EQ(clip->getClipParmsPtr()->highApplied, 1);
+
+  // The client and the manager each hold a share of a cell; the manager gives its own up once.
+  ParamCell* cell = clip->param(0);
+  ParamCell* attribute = clip->attrib(0);
+  const auto shares = cell->shareCount();
+  const auto attributeShares = attribute->shareCount();
+  ASSERT_GT(shares, 1u);
+  clip->perform(rt::sel<"freeParams">);
+  clip->perform(rt::sel<"freeAttribs">);
+  EXPECT_EQ(cell->shareCount(), shares - 1);
+  EXPECT_EQ(attribute->shareCount(), attributeShares - 1);
+  clip->shareParams()->shareAttribs();
+}
+
 }  // namespace clip_mgr_test

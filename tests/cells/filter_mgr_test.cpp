@@ -101,6 +101,24 @@ TEST_F(Filter, CellsOfEachOptionWord) {
   EXPECT_STREQ(every->paramMenu()->labelSTR(), "Filter");
 }
 
+// The manager gives up its own share of each cell it handed to its client, and only that: a cell
+// nobody else shares any more is left to the client's tree.
+TEST_F(Filter, TheManagerGivesUpOnlyItsOwnShareOfItsCells) {
+  FilterMgr* m = manager(0x6);
+  ParamCell* param = cell(m, "P_FILTER");
+  ParamCell* attrib = cell(m, "A_FILTER");
+  const auto paramShares = param->shareCount(), attribShares = attrib->shareCount();
+  ASSERT_GT(paramShares, 1u);
+  ASSERT_GT(attribShares, 1u);
+  for (int pass = 1; pass <= 2; ++pass) {
+    SCOPED_TRACE(pass);
+    m->perform(rt::sel<"freeParams">);
+    m->perform(rt::sel<"freeAttribs">);
+    EXPECT_EQ(param->shareCount(), paramShares - 1);
+    EXPECT_EQ(attrib->shareCount(), attribShares - 1);
+  }
+}
+
 TEST_F(Filter, CutoffArithmetic) {
   constexpr double N = kNoValue;
   struct Row {

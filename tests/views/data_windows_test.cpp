@@ -657,6 +657,55 @@ TEST_F(ItemWindows, TextItemsAskForTheirTextAndWidth) {
   EXPECT_STREQ(wide->string(), "ab") << "the field starts from the value";
 }
 
+// The press itself highlights the value, which follows the pointer in and out while the button is
+// held; a release inside asks for the text, one outside asks nothing.
+TEST_F(ItemWindows, ATextItemIsHighlightedWhileHeldInside) {
+  auto* text = configFor<StrVwCfg>(note);
+  auto* tv = static_cast<StrVw*>(ValueItemVw::createViewOf(StrVw::staticClass(), text, nullptr));
+  made.push_back(tv);
+  tv->attachTo(root);
+  tv->show();
+  StringLayer* value = tv->valueLayer();
+  const PT inside = pt_make(int16_t(value->outsideLeft() + 3), int16_t(value->outsideTop() + 3));
+  const PT outside = pt_make(int16_t(tv->outsideLeft() + tv->outsideWidth() + 40), int16_t(value->outsideTop() + 3));
+  std::vector<int> seen;
+  then([&] {
+    seen.push_back(value->isHighlighted());
+    moveTo(outside);
+  });
+  then([&] {
+    seen.push_back(value->isHighlighted());
+    moveTo(inside);
+  });
+  then([&] {
+    seen.push_back(value->isHighlighted());
+    release();
+  });
+  std::string caption;
+  then([this, &caption] {
+    if (auto* f = layertest::shown_front<LabelValue>()) caption = f->str();
+    key(win::VK_RETURN);
+  });
+  pressAt(inside);
+  tv->leftButtonDown();
+  EXPECT_EQ(seen, (std::vector<int>{1, 0, 1}));
+  EXPECT_EQ(value->isHighlighted(), 0);
+  EXPECT_EQ(caption, " Enter text ");
+
+  // Let go outside: no entry field (the script holds no answer for one).
+  then([&] {
+    seen.push_back(value->isHighlighted());
+    moveTo(outside);
+  });
+  then([&] { release(); });
+  pressAt(inside);
+  tv->leftButtonDown();
+  EXPECT_EQ(seen.back(), 1);
+  EXPECT_EQ(value->isHighlighted(), 0);
+  tv->erase();
+  tv->removeFromBackLayer();
+}
+
 TEST_F(ItemWindows, ValueItemsShowTheirCellsInEachLayout) {
   auto* text = configFor<StrVwCfg>(note);
   EXPECT_EQ(text->layout(), 16);

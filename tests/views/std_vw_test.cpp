@@ -17,7 +17,9 @@
 #include "desktop/std_icon_vw.h"
 #include "desktop/window_frame.h"
 #include "toolkit/controls/button.h"
+#include "toolkit/dialogs/msg_box.h"
 #include "toolkit/dialogs/print_panels.h"
+#include "toolkit/events/timer.h"
 #include "toolkit/platform/gp_host.h"
 #include "model/cells/param_cell.h"
 #include "support/heard_aspects.h"
@@ -396,6 +398,46 @@ TEST_F(StdVwTest, GridMarginsAndSpacingsAreAskedWithinTheirLimits) {
   }
 }
 
+// The clock the notice's wait reads: it notes the text of a message box the screen shows.
+namespace align_notice {
+double now = 0;
+Layer* screenRoot = nullptr;
+std::string shown;
+double clock() {
+  now += 0.001;
+  for (uint32_t i = 0; screenRoot && i < screenRoot->frontLayerCount(); ++i) {
+    Layer* l = screenRoot->frontLayerAtIndex(i);
+    if (l->isKindOf(MsgBox::staticClass()) && l->visible()) shown = static_cast<MsgBox*>(l)->messageText();
+  }
+  return now;
+}
+void no_sleep(int32_t) {}
+}  // namespace align_notice
+
+// Toggling auto-align tells the new state in a message box that stays a second and goes by
+// itself: no key is asked for.
+TEST_F(StdVwTest, TogglingAutoAlignShowsTheNewStateForASecond) {
+  StdVwCfg* cfg = configFor(cell);
+  StdVw* w = open(cfg);
+  cfg->gridAutoAlign(0);
+  align_notice::screenRoot = root;
+  static const TimerHooks hooks{align_notice::clock, align_notice::no_sleep, nullptr};
+  timer_set_hooks(&hooks);
+  const uint32_t layers = root->frontLayerCount();
+  for (const char* want : {" Auto Align On ", " Auto Align Off "}) {
+    align_notice::shown.clear();
+    const double before = align_notice::now;
+    w->perform(rt::sel<"toggleGridAutoAlign">);
+    EXPECT_EQ(align_notice::shown, want);
+    EXPECT_GE(align_notice::now - before, 1.0);
+    EXPECT_LT(align_notice::now - before, 1.5);
+    EXPECT_EQ(root->frontLayerCount(), layers) << "the box is gone";
+  }
+  EXPECT_EQ(cfg->gridAutoAlign(), 0);
+  hurryClock();
+  align_notice::screenRoot = nullptr;
+}
+
 TEST_F(StdVwTest, AButtonActsOnReleaseInsideOnly) {
   StdVw* w = open(configFor(cell));
   w->origin(pt_make(10, 10));
@@ -425,6 +467,18 @@ TEST_F(StdVwTest, AButtonActsOnReleaseInsideOnly) {
     EXPECT_EQ(actions->measures, r.measures);
     EXPECT_EQ(item->appearsNear(), 1);  // raised again either way
   }
+  // The press itself draws the button pressed, before the pointer moves.
+  int pressedAtOnce = -1;
+  then([&] {
+    pressedAtOnce = item->appearsNear();
+    release();
+  });
+  actions->measures = 0;
+  pressAt(in);
+  EXPECT_EQ(item->leftButtonDown(), 1);
+  EXPECT_EQ(pressedAtOnce, 0);
+  EXPECT_EQ(actions->measures, 1);
+  EXPECT_EQ(item->appearsNear(), 1);
   // Read-only: ignored.
   button->readOnly(1);
   actions->measures = 0;
@@ -1015,6 +1069,10 @@ TEST_F(StdVwTest, StackingClosingAndTheIconFollowTheWindow) {
   EXPECT_EQ(back->frontConfigs()->at(1), cfg);
   w->moveToBack();
   EXPECT_EQ(back->frontConfigs()->at(0), cfg);
+  w->perform(rt::sel<"moveToBackLayerOffset:">, 1);
+  EXPECT_EQ(back->frontConfigs()->at(1), cfg) << "the configuration follows a window put back in its place";
+  w->moveToBackLayerOffset(0);
+  EXPECT_EQ(back->frontConfigs()->at(0), cfg);
   auto* watcher = rt::make<Watcher>();
   w->addDependent(watcher);
   w->close();
@@ -1033,10 +1091,12 @@ TEST_F(StdVwTest, StackingClosingAndTheIconFollowTheWindow) {
 // A print host whose dialog is always cancelled: nothing reaches a printer.
 class NoPrinter : public GpPrintHost {
  public:
-  int printDialog(gdi::HWND, bool, gdi::HDC* out) override {
+  int printDialog(gdi::HWND, bool useDefault, gdi::HDC* out) override {
+    defaults.push_back(useDefault);
     *out = nullptr;
     return GP_PRINT_CANCELLED;
   }
+  std::vector<bool> defaults;  // per print: whether the default printer was taken without asking
 };
 
 // What each capture asked of the colour map as it opened: print ('p') or display ('d') colours,
@@ -1152,6 +1212,16 @@ TEST_F(StdVwTest, WindowsPrintTheirImageInTheColoursTheOptionsAndThePanelChoose)
       if (t) t->free();
   }
 
+  // To the printer the plain form asks the user for the printer, the flagged form as its flag says.
+  view->printPanel(panel_for(0, false));
+  printer.defaults.clear();
+  for (const rt::Value& flag : {rt::Value(), rt::Value(1), rt::Value(0)}) {
+    rt::Object* said = flag.isNil() ? view->perform(rt::sel<"printImageTo:">, nullptr).obj()
+                                    : view->perform(rt::sel<"printImageTo:useDialog:">, nullptr, flag).obj();
+    if (said) said->free();
+  }
+  EXPECT_EQ(printer.defaults, (std::vector<bool>{false, false, true}));
+
   startupSettings = saved;
   ColorMap::printColorScheme(scheme);
   frame->printPanel(nullptr);
@@ -1166,7 +1236,8 @@ TEST_F(StdVwTest, WindowsPrintTheirImageInTheColoursTheOptionsAndThePanelChoose)
 TEST_F(StdVwTest, WindowOperationsReachTheirPartsByName) {
   StdVw* w = open(configFor(nullptr));
   for (const char* op : {"masterView", "masterView:", "looks3D:", "insideColor:", "addToCltn:layersOfKind:", "closeBox",
-                         "closeBox:", "stretchBox", "stretchBox:", "printBox", "printBox:"})
+                         "closeBox:", "stretchBox", "stretchBox:", "printBox", "printBox:", "titleLayer",
+                         "titleLayer:", "applicationLayer", "applicationLayer:"})
     EXPECT_TRUE(w->respondsTo(rt::intern(op))) << op;
   // A box set by name takes the old one's place in the title layer.
   for (const char* op : {"closeBox:", "stretchBox:", "printBox:"}) {
@@ -1214,6 +1285,49 @@ TEST_F(StdVwTest, WindowOperationsReachTheirPartsByName) {
   ASSERT_NE(w->printPanel(), nullptr);
   w->config()->deactivate();
   EXPECT_EQ(w->printPanel(), nullptr) << "deactivate gives up the print panel";
+
+  // A title bar or an application layer set by name takes the old one's place in the window, the
+  // boxes moving to the new title bar; a title bar removed takes its boxes with it.
+  auto inWindow = [w](Layer* l) {
+    for (uint32_t i = 0; i < w->frontLayerCount(); ++i)
+      if (w->frontLayerAtIndex(i) == l) return true;
+    return false;
+  };
+  StringLayer* oldTitle = w->titleLayer();
+  auto* title = StringLayer::strFont(StringLayer::staticClass(), "Renamed", nullptr);
+  w->perform(rt::sel<"titleLayer:">, static_cast<rt::Object*>(title));
+  EXPECT_EQ(w->titleLayer(), title);
+  EXPECT_TRUE(inWindow(title));
+  EXPECT_FALSE(inWindow(oldTitle));
+  EXPECT_EQ(w->closeBox()->backLayer(), title);
+  EXPECT_EQ(w->printBox()->backLayer(), title);
+  EXPECT_EQ(title->outsideTop(), w->top());
+  EXPECT_EQ(title->outsideWidth(), w->width()) << "laid out again";
+  auto* body = rt::make<BorderLayer>();
+  Layer* oldBody = w->applicationLayer();
+  w->perform(rt::sel<"applicationLayer:">, static_cast<rt::Object*>(body));
+  EXPECT_EQ(w->applicationLayer(), body);
+  EXPECT_TRUE(inWindow(body));
+  EXPECT_FALSE(inWindow(oldBody));
+  EXPECT_EQ(body->outsideTop(), title->outsideTop() + title->outsideHeight() + (w->looks3D() ? 2 : 0));
+  // Under a hidden title bar the new title layer is kept, not shown.
+  w->toggleTitleBar();
+  auto* hiddenTitle = StringLayer::strFont(StringLayer::staticClass(), "Hidden", nullptr);
+  w->perform(rt::sel<"titleLayer:">, static_cast<rt::Object*>(hiddenTitle));
+  EXPECT_EQ(w->titleLayer(), hiddenTitle);
+  EXPECT_FALSE(inWindow(hiddenTitle));
+  EXPECT_FALSE(inWindow(title));
+  EXPECT_EQ(w->closeBox()->backLayer(), hiddenTitle);
+  w->toggleTitleBar();
+  EXPECT_TRUE(inWindow(hiddenTitle));
+  title = hiddenTitle;
+  w->perform(rt::sel<"titleLayer:">, nullptr);
+  EXPECT_EQ(w->titleLayer(), nullptr);
+  EXPECT_FALSE(inWindow(title));
+  EXPECT_EQ(w->closeBox(), nullptr);
+  EXPECT_EQ(w->stretchBox(), nullptr);
+  EXPECT_EQ(w->printBox(), nullptr);
+  EXPECT_EQ(body->outsideTop(), w->top()) << "the application layer takes the whole window";
 }
 
 }  // namespace std_vw_test

@@ -1,4 +1,5 @@
 #include "cells/managers/clip_mgr.h"
+#include "cells/managers/manager_shares.h"
 
 #include <cmath>
 #include <initializer_list>
@@ -40,7 +41,22 @@ TS_CLASS(ClipMgr, rt::Object, "#SS@@@@@@@@@@@@@@@@ddd@@@iI", rt::Archivable::yes
          TS_OP("shareParams", shareParams), TS_OP("shareAttribs", shareAttribs), TS_OP("shareResults", shareResults),
          TS_OP("addParamsShared", addParamsShared), TS_OP("addAttribsShared", addAttribsShared),
          TS_OP("addResultsShared", addResultsShared), TS_OP("setClipAttrCells", setClipAttrCells),
-         TS_OP("clipEnabled", clipEnabled), TS_OP("reset", reset),
+         TS_OP("clipEnabled", clipEnabled), TS_OP("reset", reset), TS_OP("clear", clear),
+         TS_OP("createActuators", createActuators), TS_OP("createParams", createParams),
+         TS_OP("createAttributes", createAttributes), TS_OP("createResults", createResults),
+         TS_OP("getActuatorsCellCltn", getActuatorsCellCltn),
+         TS_OP("getParamsCellCltnShared", getParamsCellCltnShared),
+         TS_OP("getAttribsCellCltnShared", getAttribsCellCltnShared),
+         TS_OP("getResultsCellCltnShared", getResultsCellCltnShared),
+         TS_OP("getActuatorsCellCltnShared", getActuatorsCellCltnShared), TS_OP("addActuators", addActuators),
+         TS_OP("shareActuators", shareActuators), TS_OP("addActuatorsShared", addActuatorsShared),
+         TS_OP("freeParams", freeParams), TS_OP("freeAttribs", freeAttribs), TS_OP("freeResults", freeResults),
+         TS_OP("freeActuators", freeActuators),
+         TS_OP("clipDataMat:window:cliProcState:avgHgt:", clipDataMatState),
+         TS_OP("clipDataMat:window:avgHgt:", clipDataMatAny),
+         TS_OP("setClipParmsUsingDataMat:window:avgHgt:clipParms:", setClipParmsRecord),
+         TS_OP("applyClipToDataMat:clipParms:", applyClipRecord),
+         TS_OP("verifyClipSettings:", verifyClipSettingsRecord), TS_OP("getClipParmsPtr", clipParmsAddress),
          TS_FACTORY("masterModel:heightUnCvtr:client:options:", masterModelHeightUnCvtrClientOptions));
 
 namespace {
@@ -197,13 +213,10 @@ rt::OrdCltn* ClipMgr::getResultsCellCltn() {
 
 namespace {
 ClipMgr* send_each(ClipMgr* m, rt::Object* client, rt::OrdCltn* list, rt::Sel op) {
+  if (!list) return m;
   for (uint32_t i = 0; i < list->size(); ++i)
     if (client) client->perform(op, list->at(static_cast<int>(i)));
   list->free();
-  return m;
-}
-ClipMgr* share_each(ClipMgr* m, rt::OrdCltn* list) {
-  for (uint32_t i = 0; i < list->size(); ++i) list->at(static_cast<int>(i))->shared();
   return m;
 }
 }  // namespace
@@ -211,11 +224,31 @@ ClipMgr* share_each(ClipMgr* m, rt::OrdCltn* list) {
 ClipMgr* ClipMgr::addParams() { return send_each(this, client_, getParamsCellCltn(), rt::sel<"addParam:">); }
 ClipMgr* ClipMgr::addAttribs() { return send_each(this, client_, getAttribsCellCltn(), rt::sel<"addAttrib:">); }
 ClipMgr* ClipMgr::addResults() { return send_each(this, client_, getResultsCellCltn(), rt::sel<"addChild:">); }
-ClipMgr* ClipMgr::shareParams() { return share_each(this, params_); }
-ClipMgr* ClipMgr::shareAttribs() { return share_each(this, attribs_); }
+ClipMgr* ClipMgr::addActuators() { return send_each(this, client_, getActuatorsCellCltn(), rt::sel<"addActuator:">); }
+ClipMgr* ClipMgr::shareParams() {
+  manager_shares::share_each(params_);
+  return this;
+}
+ClipMgr* ClipMgr::shareAttribs() {
+  manager_shares::share_each(attribs_);
+  return this;
+}
 ClipMgr* ClipMgr::shareResults() {
   createResults();
-  return share_each(this, results_);
+  manager_shares::share_each(results_);
+  return this;
+}
+ClipMgr* ClipMgr::freeParams() {
+  manager_shares::free_shared(params_);
+  return this;
+}
+ClipMgr* ClipMgr::freeAttribs() {
+  manager_shares::free_shared(attribs_);
+  return this;
+}
+ClipMgr* ClipMgr::freeResults() {
+  for (uint32_t i = 0; results_ && i < results_->size(); ++i) results_->at(static_cast<int>(i))->free();
+  return this;
 }
 
 ClipMgr* ClipMgr::reset() {
@@ -234,6 +267,13 @@ double ClipMgr::toCounts(double metres) {
 }
 
 int32_t ClipMgr::setClipParms(const datamat*, const windowInfo* w, double avgHgt, clipSettings* s) {
+  fillFromCells(w, avgHgt, s);
+  return clipEnabled() ? verifyClipSettings(s) : 0;
+}
+
+int32_t ClipMgr::verifyClipSettings(clipSettings*) { return 0; }
+
+void ClipMgr::fillFromCells(const windowInfo* w, double avgHgt, clipSettings* s) {
   *s = clipSettings{};
   s->lowClip = value_of(lowClip_);
   s->highClip = value_of(highClip_);
@@ -249,14 +289,13 @@ int32_t ClipMgr::setClipParms(const datamat*, const windowInfo* w, double avgHgt
   s->avgHgt = avgHgt;
   s->window = w ? *w : windowInfo{0, 0, 0, 0};
   s->valid = 1;
-  return 0;
 }
 
 int32_t ClipMgr::clipEnabled() {
   clipSettings cells{};
   const clipSettings* s = &s_;
   if (!s_.valid) {
-    (void)setClipParms(nullptr, nullptr, kNoValue, &cells);
+    fillFromCells(nullptr, kNoValue, &cells);
     s = &cells;
   }
   return (s->lowMode != clip_mgr::kFixed && !clip_none(s->lowPct)) || !clip_none(s->lowClip) ||
@@ -406,14 +445,8 @@ void ClipMgr::updateBecause(rt::Object* sender, rt::Sel aspect) {
 }
 
 void ClipMgr::terminate() {
-  for (rt::OrdCltn* list : {params_, attribs_}) {
-    if (!list) continue;
-    for (uint32_t i = 0; i < list->size(); ++i) {
-      rt::Object* c = list->at(static_cast<int>(i));
-      if (list == params_) c->removeDependent(this);
-      if (c->shareCount() > 1) c->free();
-    }
-  }
+  for (uint32_t i = 0; params_ && i < params_->size(); ++i) params_->at(static_cast<int>(i))->removeDependent(this);
+  freeActuators()->freeParams()->freeAttribs();
   for (rt::OrdCltn* list : {params_, attribs_, results_})
     if (list) list->free();
   params_ = attribs_ = results_ = nullptr;

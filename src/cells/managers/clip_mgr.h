@@ -60,6 +60,7 @@ class ClipMgr : public rt::Object {
 
   static ClipMgr* masterModelHeightUnCvtrClientOptions(const rt::Class* cls, rt::Object* model,
                                                        rt::Object* converter, rt::Object* client, uint32_t options);
+  ClipMgr* createActuators() { return this; }  // the clip has no buttons
   ClipMgr* createParams();
   ClipMgr* createAttributes();
   ClipMgr* createResults();
@@ -68,24 +69,40 @@ class ClipMgr : public rt::Object {
   rt::OrdCltn* getParamsCellCltn();
   rt::OrdCltn* getAttribsCellCltn();
   rt::OrdCltn* getResultsCellCltn();
+  rt::OrdCltn* getActuatorsCellCltn() { return nullptr; }
+  rt::OrdCltn* getParamsCellCltnShared() { return shareParams()->getParamsCellCltn(); }
+  rt::OrdCltn* getAttribsCellCltnShared() { return shareAttribs()->getAttribsCellCltn(); }
+  rt::OrdCltn* getResultsCellCltnShared() { return shareResults()->getResultsCellCltn(); }
+  rt::OrdCltn* getActuatorsCellCltnShared() { return shareActuators()->getActuatorsCellCltn(); }
   ClipMgr* addParams();
   ClipMgr* addAttribs();
   ClipMgr* addResults();
+  ClipMgr* addActuators();
   ClipMgr* shareParams();
   ClipMgr* shareAttribs();
   ClipMgr* shareResults();
+  ClipMgr* shareActuators() { return this; }
   ClipMgr* addParamsShared() { return shareParams()->addParams(); }
   ClipMgr* addAttribsShared() { return shareAttribs()->addAttribs(); }
   ClipMgr* addResultsShared() { return shareResults()->addResults(); }
+  ClipMgr* addActuatorsShared() { return shareActuators()->addActuators(); }
+  // Give up one share of each cell another owner shares too; the results: every cell.
+  ClipMgr* freeParams();
+  ClipMgr* freeAttribs();
+  ClipMgr* freeResults();
+  ClipMgr* freeActuators() { return this; }
 
   // state 0 before, 1 after the surface removal, 2 either; answers 0 or a message number.
   int32_t clipDataMat(datamat* m, const windowInfo* w, int32_t state, double avgHgt);
   int32_t setClipParms(const datamat* m, const windowInfo* w, double avgHgt, clipSettings* s);
   int32_t applyClip(datamat* m, clipSettings* s);
+  // A subclass's further checks of a filled record; answers 0 or a message number.
+  virtual int32_t verifyClipSettings(clipSettings* s);
   clipSettings* getClipParmsPtr() { return &s_; }
   ClipMgr* setClipAttrCells();
   int32_t clipEnabled();
   ClipMgr* reset();
+  ClipMgr* clear() { return this; }
   double clipDataHeight() const { return dataHeight_; }
   double lowClipHeight() const { return lowHeight_; }
   double highClipHeight() const { return highHeight_; }
@@ -96,6 +113,19 @@ class ClipMgr : public rt::Object {
   void terminate() override;
 
  private:
+  // The by-name forms: records and maps pass as addresses.
+  int32_t clipDataMatState(void* m, void* w, int32_t state, double avgHgt) {
+    return clipDataMat(static_cast<datamat*>(m), static_cast<const windowInfo*>(w), state, avgHgt);
+  }
+  int32_t clipDataMatAny(void* m, void* w, double avgHgt) { return clipDataMatState(m, w, 2, avgHgt); }
+  int32_t setClipParmsRecord(void* m, void* w, double avgHgt, void* s) {
+    return setClipParms(static_cast<const datamat*>(m), static_cast<const windowInfo*>(w), avgHgt,
+                        static_cast<clipSettings*>(s));
+  }
+  int32_t applyClipRecord(void* m, void* s) { return applyClip(static_cast<datamat*>(m), static_cast<clipSettings*>(s)); }
+  int32_t verifyClipSettingsRecord(void* s) { return verifyClipSettings(static_cast<clipSettings*>(s)); }
+  void* clipParmsAddress() { return &s_; }
+  void fillFromCells(const windowInfo* w, double avgHgt, clipSettings* s);
   double toMetres(double counts);
   double toCounts(double metres);
   rt::OrdCltn* menuCltn(const char* ident, rt::OrdCltn* cells);

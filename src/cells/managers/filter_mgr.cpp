@@ -17,6 +17,7 @@
 #include "units/no_value.h"
 #include "views/params/bool_pc.h"
 #include "views/params/mnu_pc.h"
+#include "cells/managers/manager_shares.h"
 #include "views/params/num_pc.h"
 #include "views/params/sel_pc.h"
 #include "results/unit_converters/unit_codes.h"
@@ -231,36 +232,23 @@ FilterMgr* FilterMgr::addAttribs() {
   if (client_ && addAttribSel_) client_->perform(addAttribSel_, attribMenu_);
   return this;
 }
-namespace {
-void filter_mgr_share_each(rt::OrdCltn* list) {
-  for (uint32_t i = 0; i < list->size(); ++i) list->at(static_cast<int>(i))->shared();
-}
-// Gives up the manager's share of each cell someone else shares too; the rest is left to its tree.
-void free_shared(rt::OrdCltn* list) {
-  for (uint32_t i = 0; i < list->size(); ++i) {
-    rt::Object* c = list->at(static_cast<int>(i));
-    if (c->shareCount() > 1) c->free();
-  }
-}
-}  // namespace
-
 FilterMgr* FilterMgr::shareParams() {
-  filter_mgr_share_each(params_);
+  manager_shares::share_each(params_);
   return this;
 }
 FilterMgr* FilterMgr::shareAttribs() {
-  filter_mgr_share_each(attribs_);
+  manager_shares::share_each(attribs_);
   return this;
 }
 FilterMgr* FilterMgr::addParamsShared() { return shareParams()->addParams(); }
 FilterMgr* FilterMgr::addAttribsShared() { return shareAttribs()->addAttribs(); }
 
 FilterMgr* FilterMgr::freeParams() {
-  free_shared(params_);
+  manager_shares::free_shared(params_);
   return this;
 }
 FilterMgr* FilterMgr::freeAttribs() {
-  free_shared(attribs_);
+  manager_shares::free_shared(attribs_);
   return this;
 }
 
