@@ -706,7 +706,8 @@ TEST_F(FirstContact, AMaskThatHoldsEveryPointSaysSo) {
 
 // A size typed into the Circle tool's "size:" box (and entered) lights "*Apply*", and Apply draws a circle of
 // that size (3 mm) at the camera's centre: on the screen its outline crosses the picture's middle
-// row and column 3 mm / the pixel's size from the centre, and nowhere much farther out.
+// row and column 3 mm / the pixel's size from the centre, and nowhere much farther out. The dot a
+// first click in the picture's middle made (as a newcomer clicks before finding the box) is gone.
 TEST_F(FirstContact, TheCirclesSizeBoxDrawsACircleOfThatSize) {
   int mx = 0, my = 0;
   ASSERT_NO_FATAL_FAILURE(startWithMaskButton(&mx, &my));
@@ -716,6 +717,11 @@ TEST_F(FirstContact, TheCirclesSizeBoxDrawsACircleOfThatSize) {
   ASSERT_TRUE(wait_for([&] { return shot(&open) && changed(placed, open, kPictureX, kPictureY, 640, 480) > 640 * 400; }))
       << "the editor did not open";
   clickAt(kCircleX, kButtonsY);
+  const int cx = kPictureX + 320, cy = kPictureY + 240;
+  xvfb::Xwd undotted, dotted;
+  ASSERT_TRUE(settled(&undotted));
+  ASSERT_TRUE(inputShows({"mousemove", std::to_string(cx), std::to_string(cy), "click", "1"}, &dotted));
+  ASSERT_GT(changed(undotted, dotted, cx - 3, cy - 3, 7, 7), 0) << "the click made no dot";
   int sx = 0, sy = 0;
   ASSERT_TRUE(find_word("size:", &sx, &sy)) << "no size box";
   clickAt(sx + 60, sy);
@@ -743,7 +749,7 @@ TEST_F(FirstContact, TheCirclesSizeBoxDrawsACircleOfThatSize) {
   ASSERT_NE(mag_at, std::string::npos);
   const double pixel_mm = 2 * 7.4e-3 / std::atof(cal.c_str() + mag_at + 7);
   const int r = int(std::lround(1.5 / pixel_mm));
-  const int cx = kPictureX + 320, cy = kPictureY + 240;
+  EXPECT_EQ(changed(undotted, drawn, cx - 3, cy - 3, 7, 7), 0) << "the click's dot stays in the middle";
   auto crossed = [&](int x, int y) { return changed(open, drawn, x - 3, y - 3, 7, 7) > 0; };
   for (const auto& [dx, dy] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}}) {
     EXPECT_TRUE(crossed(cx + dx * r, cy + dy * r)) << "no outline " << r << " pixels out along (" << dx << ", " << dy << ")";
