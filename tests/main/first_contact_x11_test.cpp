@@ -507,13 +507,16 @@ TEST_F(FirstContact, AFailedMeasureLeavesLaterLoadsDrawingTheMap) {
 // An application named on the command line is the one in view, in front of the list's Demo.app
 // that opens after it; on the CAN interferometer, an application made for another kind of
 // instrument says so on its message line as it opens, and one made for it says nothing of it.
+// The RQI tables this instrument has none of are not the user's concern: their loading's lines
+// stay out of the log without diagnostics.
 TEST_F(FirstContact, TheNamedApplicationOpensInFrontAndSaysWhetherItsInstrumentSuits) {
   struct Row {
     const char* app;
     const char* title;  // the first word of its window's title
     bool suits;
   } const rows[] = {
-      {"Peralux.app", "Peralux", false}, {"DiskFlatness.app", "Disk", true}, {"Demo.app", "RQI", true}};
+      {"Peralux.app", "Peralux", false}, {"Asphere.app", "Asphere", false}, {"DiskFlatness.app", "Disk", true},
+      {"Demo.app", "RQI", true}};
   useCanInterferometer();
   if (HasFatalFailure()) return;
   for (const Row& row : rows) {
@@ -540,6 +543,7 @@ TEST_F(FirstContact, TheNamedApplicationOpensInFrontAndSaysWhetherItsInstrumentS
     const std::string line = messageLine();
     EXPECT_EQ(line.find("does not suit") == std::string::npos, row.suits) << line;
     EXPECT_EQ(log().find("does not suit this application") == std::string::npos, row.suits) << log();
+    EXPECT_EQ(log().find("rqi_load_"), std::string::npos) << log();
     // Where to choose one that suits: the desktop's menu.
     if (!row.suits) {
       EXPECT_NE(line.find("New Application"), std::string::npos) << line;
