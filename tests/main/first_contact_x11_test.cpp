@@ -508,25 +508,30 @@ TEST_F(FirstContact, AFailedMeasureLeavesLaterLoadsDrawingTheMap) {
 // that opens after it; on the CAN interferometer, an application made for another kind of
 // instrument says so on its message line as it opens, and one made for it says nothing of it.
 // The RQI tables this instrument has none of are not the user's concern: their loading's lines
-// stay out of the log without diagnostics.
+// are logged only with diagnostics on (-z).
 TEST_F(FirstContact, TheNamedApplicationOpensInFrontAndSaysWhetherItsInstrumentSuits) {
   struct Row {
     const char* app;
     const char* title;  // the first word of its window's title
     bool suits;
-  } const rows[] = {
-      {"Peralux.app", "Peralux", false}, {"Asphere.app", "Asphere", false}, {"DiskFlatness.app", "Disk", true},
-      {"Demo.app", "RQI", true}};
+    bool diagnostics = false;
+  } const rows[] = {{"Peralux.app", "Peralux", false},
+                    {"Asphere.app", "Asphere", false},
+                    {"Asphere.app", "Asphere", false, true},
+                    {"DiskFlatness.app", "Disk", true},
+                    {"Demo.app", "RQI", true}};
   useCanInterferometer();
   if (HasFatalFailure()) return;
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.app);
+    SCOPED_TRACE(std::string(row.app) + (row.diagnostics ? " -z" : ""));
     if (pid_ > 0) {
       quit();
       if (HasFatalFailure()) return;
     }
     std::remove((dir_ / "work/TessaLog.txt").c_str());
-    start(TS_TESSARAY_BIN, {"+app", row.app});
+    std::vector<std::string> args = {"+app", row.app};
+    if (row.diagnostics) args.push_back("-z");
+    start(TS_TESSARAY_BIN, args);
     xvfb::Xwd shown;
     ASSERT_TRUE(wait_for([&] {
       return log().find("Opening App Demo.app") != std::string::npos && shot(&shown) &&
@@ -543,7 +548,11 @@ TEST_F(FirstContact, TheNamedApplicationOpensInFrontAndSaysWhetherItsInstrumentS
     const std::string line = messageLine();
     EXPECT_EQ(line.find("does not suit") == std::string::npos, row.suits) << line;
     EXPECT_EQ(log().find("does not suit this application") == std::string::npos, row.suits) << log();
-    EXPECT_EQ(log().find("rqi_load_"), std::string::npos) << log();
+    if (row.diagnostics) {
+      EXPECT_NE(log().find("rqi_load_config_data: ERR_RQI_CONFIG_DATA\n"), std::string::npos) << log();
+    } else {
+      EXPECT_EQ(log().find("rqi_load_"), std::string::npos) << log();
+    }
     // Where to choose one that suits: the desktop's menu.
     if (!row.suits) {
       EXPECT_NE(line.find("New Application"), std::string::npos) << line;
