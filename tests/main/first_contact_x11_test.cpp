@@ -120,10 +120,19 @@ class FirstContact : public xvfb::ProgramOnDisplayTest {
     ASSERT_EQ(xdotool({"type", "--delay", "20", "TiltedSphere.dat"}), 0);
     ASSERT_EQ(xdotool({"key", "Return"}), 0);
   }
-  // A click at a place of the screen.
-  void clickAt(int x, int y) {
-    ASSERT_EQ(xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"}), 0);
-    usleep(600000);
+  // A click at a place of the screen (a button, a box, a figure's outline), given once the screen
+  // has settled and waited for until what it changes has drawn; after a click that may leave the
+  // screen as it was (a usage already chosen, Define), until the screen has settled again.
+  void clickAt(int x, int y, bool shows = true) {
+    xvfb::Xwd shown;
+    const std::vector<std::string> click = {"mousemove", std::to_string(x), std::to_string(y), "click", "1"};
+    if (shows) {
+      ASSERT_TRUE(inputShows(click, &shown)) << "a click at " << x << ", " << y << " changed nothing on the screen";
+      return;
+    }
+    ASSERT_TRUE(settled(&shown));
+    ASSERT_EQ(xdotool(click), 0);
+    ASSERT_TRUE(settled(&shown));
   }
   // Where OCR reads a word holding the text on the screen (its centre), false when it does not.
   bool find_word(const std::string& text, int* x, int* y) {
@@ -144,22 +153,25 @@ class FirstContact : public xvfb::ProgramOnDisplayTest {
       ADD_FAILURE() << path << ": " << answer;
     return whole + millionths / 1e6;
   }
+  // A step of a menu walk that changes what the screen shows (a menu opens, an entry lights, a
+  // list opens, the outline of what is put down follows the pointer): given once the screen has
+  // settled, and waited for until its effect has drawn.
+  void menuStep(const std::vector<std::string>& input) {
+    xvfb::Xwd shown;
+    ASSERT_TRUE(inputShows(input, &shown)) << "nothing changed on the screen after " << input.front() << " "
+                                           << (input.size() > 1 ? input[1] : "");
+  }
   // A result of the surface map's data window added from its menu's "New Result ..." list (the
   // entry's row on the screen), put down where it is shown.
   void newResult(int row) {
-    ASSERT_EQ(xdotool({"mousemove", "870", "300", "mousedown", "3"}), 0);
-    usleep(800000);
+    ASSERT_NO_FATAL_FAILURE(menuStep({"mousemove", "870", "300", "mousedown", "3"}));
     for (const char* to : {"940 400", "1005 400", "934 300"}) {
       const std::string xy = to;
-      ASSERT_EQ(xdotool({"mousemove", xy.substr(0, xy.find(' ')), xy.substr(xy.find(' ') + 1)}), 0);
-      usleep(500000);
+      ASSERT_NO_FATAL_FAILURE(menuStep({"mousemove", xy.substr(0, xy.find(' ')), xy.substr(xy.find(' ') + 1)}));
     }
-    ASSERT_EQ(xdotool({"mousemove", "934", std::to_string(row)}), 0);
-    usleep(400000);
-    ASSERT_EQ(xdotool({"mouseup", "3"}), 0);
-    usleep(800000);
-    ASSERT_EQ(xdotool({"click", "1"}), 0);
-    usleep(800000);
+    ASSERT_NO_FATAL_FAILURE(menuStep({"mousemove", "934", std::to_string(row)}));
+    ASSERT_NO_FATAL_FAILURE(menuStep({"mouseup", "3"}));
+    ASSERT_NO_FATAL_FAILURE(menuStep({"click", "1"}));
   }
   void quit() {
     kill(pid_, SIGTERM);
@@ -179,20 +191,12 @@ class FirstContact : public xvfb::ProgramOnDisplayTest {
   // A button of the control window's "New Button ..." list (the entry's row on the screen), put
   // down with a click below the old ones; where OCR reads its label's word.
   void newButton(int row, const char* word, int* x, int* y) {
-    ASSERT_EQ(xdotool({"mousemove", "170", "160", "mousedown", "3"}), 0);  // inside the Controls box
-    usleep(600000);
-    ASSERT_EQ(xdotool({"mousemove", "240", "206"}), 0);  // "New Button ..."
-    usleep(400000);
-    ASSERT_EQ(xdotool({"mousemove", "300", "206"}), 0);  // its arrow opens the list
-    usleep(800000);
-    ASSERT_EQ(xdotool({"mousemove", "430", "206"}), 0);
-    usleep(300000);
-    ASSERT_EQ(xdotool({"mousemove", "430", std::to_string(row)}), 0);
-    usleep(300000);
-    ASSERT_EQ(xdotool({"mouseup", "3"}), 0);
-    usleep(800000);
-    ASSERT_EQ(xdotool({"mousemove", "60", "165"}), 0);
-    usleep(500000);
+    ASSERT_NO_FATAL_FAILURE(menuStep({"mousemove", "170", "160", "mousedown", "3"}));  // inside the Controls box
+    ASSERT_NO_FATAL_FAILURE(menuStep({"mousemove", "240", "206"}));  // "New Button ..."
+    ASSERT_NO_FATAL_FAILURE(menuStep({"mousemove", "300", "206"}));  // its arrow opens the list
+    ASSERT_NO_FATAL_FAILURE(menuStep({"mousemove", "430", std::to_string(row)}));
+    ASSERT_NO_FATAL_FAILURE(menuStep({"mouseup", "3"}));
+    ASSERT_NO_FATAL_FAILURE(menuStep({"mousemove", "60", "165"}));
     ASSERT_EQ(xdotool({"click", "1"}), 0);  // put down in the window
     xvfb::Xwd placed;
     ASSERT_TRUE(settled(&placed));
@@ -243,8 +247,8 @@ class FirstContact : public xvfb::ProgramOnDisplayTest {
       clickAt(kPickX, kBgY);  // BG Incl becomes BG Excl
     }
     for (int usage : {kAcqX, kTestX}) {
-      clickAt(usage, kUsageY);
-      clickAt(kDefineX, kUsageY);
+      clickAt(usage, kUsageY, false);
+      clickAt(kDefineX, kUsageY, false);
     }
     clickAt(kCloseX, kCloseY);
   }
@@ -699,7 +703,7 @@ TEST_F(FirstContact, AMaskThatHoldsEveryPointSaysSo) {
     SCOPED_TRACE(row.name);
     ASSERT_NO_FATAL_FAILURE(dragCircle());
     if (row.unfill) clickAt(kFillX, kButtonsY + kRowY);
-    clickAt(kAcqX, kUsageY);
+    clickAt(kAcqX, kUsageY, false);
     ASSERT_EQ(xdotool({"mousemove", std::to_string(kDefineX), std::to_string(kUsageY), "click", "1"}), 0);
     const auto until = xvfb::Clock::now() + std::chrono::milliseconds(2500);
     bool said = false;
