@@ -495,21 +495,25 @@ TEST_F(MaskPanel, EntryBoxesShowAndApplyTheNumbers) {
   EXPECT_EQ(value(up), "");
 }
 
-// A size typed for the Circle tool replaces the dot a click on the picture left before it (the
-// click alone made it, and it is still the one figure selected); a circle the user dragged, or a
-// dot selected together with another figure, stays beside the typed one.
+// A size typed for the Circle or the Rectangle tool replaces the dot a click on the picture left
+// before it (the click alone made it, and it is still the one figure selected); a figure the user
+// dragged, or a dot selected together with another figure, stays beside the typed one.
 TEST_F(MaskPanel, ATypedFigureReplacesOnlyTheDotOfAClick) {
   const struct {
     const char* what;
+    P::Slot tool;
     int drag;         // view pixels the press is dragged down; 0 a click
     bool withOther;   // a rectangle made first is selected with the dot
     int32_t figures;  // after Apply
-  } rows[] = {{"a click's dot", 0, false, 1}, {"a dragged circle", 30, false, 2}, {"the dot with another", 0, true, 3}};
+  } rows[] = {{"a click's dot", P::kCircle, 0, false, 1},
+              {"a click's rectangle dot", P::kRectangle, 0, false, 1},
+              {"a dragged circle", P::kCircle, 30, false, 2},
+              {"the dot with another", P::kCircle, 0, true, 3}};
   for (const auto& r : rows) {
     SCOPED_TRACE(r.what);
     editor->selectAllFigures()->deleteSelectedFigures();
     Figure* other = r.withOther ? editor->addRectangleOf(0.2f, 0.1f, {-0.5f, -0.3f}) : nullptr;
-    push(P::kCircle);
+    push(r.tool);
     const realPoint on = editor->cameraRealToScreenPixelCoord({0.5f, 0.3f});
     const PT p = pt_make(int16_t(std::lround(on.x)), int16_t(std::lround(on.y)));
     pressAt(p);
@@ -520,6 +524,7 @@ TEST_F(MaskPanel, ATypedFigureReplacesOnlyTheDotOfAClick) {
     ASSERT_EQ(editor->numFiguresAvailable(), r.withOther ? 2 : 1) << "the press made no figure";
     if (other) editor->selectionList()->add(other->shared());
     type(panel->upperBox(), "20");
+    if (r.tool == P::kRectangle) type(panel->lowerBox(), "10");
     push(panel->applyButton());
     EXPECT_EQ(editor->numFiguresAvailable(), r.figures);
     Figure* typed = static_cast<Figure*>(editor->drawList()->at(editor->drawList()->size() - 1));
