@@ -497,7 +497,8 @@ TEST_F(MaskPanel, EntryBoxesShowAndApplyTheNumbers) {
 
 // A size typed for the Circle or the Rectangle tool replaces the dot a click on the picture left
 // before it (the click alone made it, and it is still the one figure selected); a figure the user
-// dragged, or a dot selected together with another figure, stays beside the typed one.
+// dragged, a dot selected together with another figure, or one picked again after another figure
+// was made, stays beside the typed one.
 TEST_F(MaskPanel, ATypedFigureReplacesOnlyTheDotOfAClick) {
   const struct {
     const char* what;
@@ -505,10 +506,12 @@ TEST_F(MaskPanel, ATypedFigureReplacesOnlyTheDotOfAClick) {
     int drag;         // view pixels the press is dragged down; 0 a click
     bool withOther;   // a rectangle made first is selected with the dot
     int32_t figures;  // after Apply
+    bool later = false;  // a rectangle made after the dot, then the dot picked alone
   } rows[] = {{"a click's dot", P::kCircle, 0, false, 1},
               {"a click's rectangle dot", P::kRectangle, 0, false, 1},
               {"a dragged circle", P::kCircle, 30, false, 2},
-              {"the dot with another", P::kCircle, 0, true, 3}};
+              {"the dot with another", P::kCircle, 0, true, 3},
+              {"the dot picked again after another figure", P::kCircle, 0, false, 3, true}};
   for (const auto& r : rows) {
     SCOPED_TRACE(r.what);
     editor->selectAllFigures()->deleteSelectedFigures();
@@ -523,6 +526,12 @@ TEST_F(MaskPanel, ATypedFigureReplacesOnlyTheDotOfAClick) {
     EventQ::flush();
     ASSERT_EQ(editor->numFiguresAvailable(), r.withOther ? 2 : 1) << "the press made no figure";
     if (other) editor->selectionList()->add(other->shared());
+    if (r.later) {
+      Figure* dot = static_cast<Figure*>(editor->drawList()->at(0));
+      editor->addRectangleOf(0.2f, 0.1f, {-0.5f, -0.3f});
+      editor->clearSelectionList();
+      editor->selectionList()->add(dot->shared());
+    }
     type(panel->upperBox(), "20");
     if (r.tool == P::kRectangle) type(panel->lowerBox(), "10");
     push(panel->applyButton());
