@@ -883,6 +883,10 @@ TEST(FilledPlotCell, AScaleLeftInPhaseCountsSaysSo) {
   EXPECT_EQ(unconverted_axis_text("Profile plot", "lateral scale", 101, 19),
             "Profile plot: the lateral scale stays in pix, as mm needs a value not known yet (the camera resolution "
             "or a wavelength)");
+  // Codes outside the unit table have no abbreviation to show.
+  EXPECT_EQ(unconverted_axis_text("Filled plot", "height scale", 0, 0),
+            "Filled plot: the height scale stays in its own unit, as the chosen unit needs a value not known yet (the "
+            "camera resolution or a wavelength)");
 }
 
 TEST_F(FilledPlot, EachAxisIsNamedByItsOwnUnitsManager) {
