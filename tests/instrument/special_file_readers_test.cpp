@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "analysis/texture/files/fiducials_csv.h"
 #include "analysis/white_light/fda_parm_file.h"
 #include "core/errors.h"
 #include "core/fs/whole_file.h"
@@ -236,6 +237,16 @@ TEST(SpecialFileReaders, RefuseWhatIsNoSmallRegularFileAtOnce) {
          int32_t count = 0;
          const int e = rr_read_ramp_cfg_file(path, &specs, &count);
          if (specs) dm_free(specs);
+         return e;
+       }), kSettingsFileLimit},
+      {"fiducials", "fids.csv", logged([](const char* path) {
+         flt_pnt2_ary groups[kFiducialGroups] = {};
+         flt_pnt2_ary* each[kFiducialGroups];
+         for (int g = 0; g < kFiducialGroups; ++g) each[g] = &groups[g];
+         char header[512] = "";
+         int16_t camera[2] = {};
+         const int e = fid_read_csv_file(path, header, camera, each);
+         for (auto& g : groups) dm_free_flt_pnt2_ary(&g);
          return e;
        }), kSettingsFileLimit},
       {"file checksum", "image.bin", logged([](const char* path) {
