@@ -611,21 +611,44 @@ TEST(WallAngle, AnalysisRefusalsAndDepthZero) {
             ERR_WINDOWS_MISMATCHED);
 }
 
-TEST(WallAngle, WideWallIsSoughtFromTheMiddleOfItsSlopePlateau) {
-  // A raised band over columns 0-49, a straight wall falling 200 a column over 50-78 and the
-  // recessed band from 79 on; each row carries an offset of its own, which no row slope sees. The
-  // 9-point row slopes are equal over columns 54-74, so the profile's highest point is the mean
-  // of those, column 64. The edge search over 56-72 takes the first largest slope, column 56;
-  // the ABS ends 2 columns before the wall line: 54 columns wide.
-  Map m(W(0, 0, 120, 40));
-  m.fill([](int r, int c) {
-    const int32_t offset = int32_t((r * 7919) % 37) * 3;
-    return offset - 200 * std::clamp(c - 50, 0, 29);
-  });
-  WallRun w(m.m.window);
-  ASSERT_EQ(w.run(m, 5800), 0);
-  EXPECT_EQ(w.flags, 2);
-  EXPECT_DOUBLE_EQ(w.absWidth, 54.0);
+TEST(WallAngle, TheWallIsSoughtFromTheHighestPointOfItsSlopeProfile) {
+  // A raised band over columns 0-49, a wall from column 50 on and the recessed band after it; each
+  // row carries an offset of its own, which no row slope sees. The edge search about the profile's
+  // highest point takes the first largest slope; the ABS ends 2 columns before the wall line.
+  struct Case {
+    const char* what;
+    int32_t (*wall)(int c);  // the height at column c, before the row's offset
+    int32_t depth;
+    double absWidth;
+  };
+  const Case cases[] = {
+      // A straight wall falling 200 a column over 50-78: the 9-point row slopes are equal over
+      // columns 54-74, so the profile's highest point is the mean of those, column 64; the edge
+      // search over 56-72 takes column 56: 54 columns wide.
+      {"a straight wall", [](int c) { return -200 * std::clamp(c - 50, 0, 29); }, 5800, 54.0},
+      // A wall steepening as -10 (c - 50)^2 over 50-74, then flat: its slope grows to the foot,
+      // so the window's width decides where the row slope is largest. numpy's least-squares
+      // slopes over 9 points peak at column 70 (1600 against 1520 and 1549 beside it); over 7
+      // points they would peak at 71 and over 11 at 69. 68 columns wide.
+      {"a wall steepening to its foot",
+       [](int c) {
+         const int d = std::clamp(c - 50, 0, 24);
+         return -10 * d * d;
+       },
+       5760, 68.0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Map m(W(0, 0, 120, 40));
+    m.fill([&k](int r, int c) {
+      const int32_t offset = int32_t((r * 7919) % 37) * 3;
+      return offset + k.wall(c);
+    });
+    WallRun w(m.m.window);
+    ASSERT_EQ(w.run(m, k.depth), 0);
+    EXPECT_EQ(w.flags, 2);
+    EXPECT_DOUBLE_EQ(w.absWidth, k.absWidth);
+  }
 }
 
 }  // namespace

@@ -495,6 +495,53 @@ TEST_F(MaskPanel, EntryBoxesShowAndApplyTheNumbers) {
   EXPECT_EQ(value(up), "");
 }
 
+// A size typed for the Circle or the Rectangle tool replaces the dot a click on the picture left
+// before it (the click alone made it, and it is still the one figure selected); a figure the user
+// dragged, a dot selected together with another figure, or one picked again after another figure
+// was made, stays beside the typed one.
+TEST_F(MaskPanel, ATypedFigureReplacesOnlyTheDotOfAClick) {
+  const struct {
+    const char* what;
+    P::Slot tool;
+    int drag;         // view pixels the press is dragged down; 0 a click
+    bool withOther;   // a rectangle made first is selected with the dot
+    int32_t figures;  // after Apply
+    bool later = false;  // a rectangle made after the dot, then the dot picked alone
+  } rows[] = {{"a click's dot", P::kCircle, 0, false, 1},
+              {"a click's rectangle dot", P::kRectangle, 0, false, 1},
+              {"a dragged circle", P::kCircle, 30, false, 2},
+              {"the dot with another", P::kCircle, 0, true, 3},
+              {"the dot picked again after another figure", P::kCircle, 0, false, 3, true}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    editor->selectAllFigures()->deleteSelectedFigures();
+    Figure* other = r.withOther ? editor->addRectangleOf(0.2f, 0.1f, {-0.5f, -0.3f}) : nullptr;
+    push(r.tool);
+    const realPoint on = editor->cameraRealToScreenPixelCoord({0.5f, 0.3f});
+    const PT p = pt_make(int16_t(std::lround(on.x)), int16_t(std::lround(on.y)));
+    pressAt(p);
+    if (r.drag) moveTo(pt_make(pt_x(p), int16_t(pt_y(p) + r.drag)));
+    release();
+    editor->control();
+    EventQ::flush();
+    ASSERT_EQ(editor->numFiguresAvailable(), r.withOther ? 2 : 1) << "the press made no figure";
+    if (other) editor->selectionList()->add(other->shared());
+    if (r.later) {
+      Figure* dot = static_cast<Figure*>(editor->drawList()->at(0));
+      editor->addRectangleOf(0.2f, 0.1f, {-0.5f, -0.3f});
+      editor->clearSelectionList();
+      editor->selectionList()->add(dot->shared());
+    }
+    type(panel->upperBox(), "20");
+    if (r.tool == P::kRectangle) type(panel->lowerBox(), "10");
+    push(panel->applyButton());
+    EXPECT_EQ(editor->numFiguresAvailable(), r.figures);
+    Figure* typed = static_cast<Figure*>(editor->drawList()->at(editor->drawList()->size() - 1));
+    EXPECT_NEAR(typed->theWidth(), 0.2, 1e-6) << "20 camera pixels of 0.01 mm";
+    EXPECT_NEAR(typed->theCenterX(), 0, 1e-7);
+  }
+}
+
 // Each mode's bounds: sizes from 0 up, positions and angles unbounded, percentages 0 to 1000;
 // an empty lower box and a zero width are refused with their messages.
 TEST_F(MaskPanel, EntryBoxBoundsAndRefusals) {

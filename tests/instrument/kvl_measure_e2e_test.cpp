@@ -1204,7 +1204,16 @@ TEST(KvlMeasureE2e, TheCustomCavityKeepsItsFramesAndItsReplayMapsTheGap) {
   k.board.buckets = kBuckets;
   k.board.step_hz = hz / (kBuckets - 1);
   k.board.ramp_polls = kvl_polls_until_end(kBuckets, k.board.fg_offset);
+  // A marker window five pixels wide: its centre, x + 5 / 2, is the marker's pixel and no other
+  // point of the window is.
+  auto *winSize = dynamic_cast<SelPC *>(k.app->valueCellWithIdent("P_FTPSI_CAL_MARKER_WIN_SIZE"));
+  ASSERT_NE(winSize, nullptr);
+  winSize->selectionKey(5);
   k.mark_centre();
+  windowInfo marked{};
+  ASSERT_EQ(k.app->setTstCalGroupWindow(&marked), 0);
+  ASSERT_EQ(marked.width, 5);
+  ASSERT_EQ(marked.height, 5);
   auto *tstCell = dynamic_cast<PtTraceDC *>(k.app->lookupCell("APP/D_TEST_PIX_HIST_TRACE"));
   ASSERT_NE(tstCell, nullptr);
   rt::Object *window = rt::make<rt::Object>();

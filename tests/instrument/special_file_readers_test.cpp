@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "analysis/texture/files/fiducials_csv.h"
 #include "analysis/white_light/fda_parm_file.h"
 #include "core/errors.h"
 #include "core/fs/whole_file.h"
@@ -23,9 +24,14 @@
 #include "core/system/timer.h"
 #include "files/asphere_job.h"
 #include "files/coord_pairs.h"
+#include "files/data_file/ascii_file.h"
+#include "files/data_file/cvg_file.h"
 #include "files/data_file/data_file.h"
+#include "files/data_file/sdf_file.h"
+#include "files/data_file/xyz_file.h"
 #include "files/ftp_materials.h"
 #include "files/movies/movie_file.h"
+#include "files/ramp_file.h"
 #include "files/string_grid.h"
 #include "files/zernike_file.h"
 #include "instrument/can/rqi_enc_zoom.h"
@@ -34,6 +40,7 @@
 #include "instrument/motion/pendant_menu.h"
 #include "instrument/phase_acquisition/bad_pixels.h"
 #include "instrument/posinstr/qedmi.h"
+#include "instrument/ramps/ramp_config.h"
 #include "support/capture_printf.h"
 #include "support/special_files.h"
 #include "support/temp_dir.h"
@@ -188,6 +195,58 @@ TEST(SpecialFileReaders, RefuseWhatIsNoSmallRegularFileAtOnce) {
          char msg[512] = "";
          const int e = rqi_enc_zoom_read_cal_file(path, &pairs, msg);
          dm_free_flt_pnt2_ary(&pairs);
+         return e;
+       }), kSettingsFileLimit},
+      // The other formats a user loads a map from.
+      {"xyz data file", "map.xyz", logged([](const char* path) {
+         DataOwner d;
+         AcOwner ac;
+         dfAttr attr{};
+         swinfo sw{};
+         return df_read_xyz_file(path, &sw, &attr, &ac.m, &d.m);
+       }), kDataFileLimit},
+      {"sdf data file", "map.sdf", logged([](const char* path) {
+         DataOwner d;
+         AcOwner ac;
+         dfAttr attr{};
+         swinfo sw{};
+         return df_read_sdf_file(path, &sw, &attr, &ac.m, &d.m);
+       }), kDataFileLimit},
+      {"cvg data file", "map.cvg", logged([](const char* path) {
+         DataOwner d;
+         dfAttr attr{};
+         swinfo sw{};
+         return df_read_cvg_file(path, &attr, &d.m, &sw);
+       }), kDataFileLimit},
+      {"ascii data file", "map.asc", logged([](const char* path) {
+         DataOwner d;
+         AcOwner ac;
+         dfAttr attr{};
+         swinfo sw{};
+         return df_read_ascii_file(path, &sw, &attr, &ac.m, &d.m);
+       }), kDataFileLimit},
+      {"ramp", "scan.rmp", logged([](const char* path) {
+         rr_ramp_hdr_t header{};
+         uint16_t* points = nullptr;
+         const int e = rr_read_ramp_file(path, &header, &points);
+         if (points) dm_free(points);
+         return e;
+       }), kDataFileLimit},
+      {"ramp configuration", "ramps.cfg", logged([](const char* path) {
+         rampSpec* specs = nullptr;
+         int32_t count = 0;
+         const int e = rr_read_ramp_cfg_file(path, &specs, &count);
+         if (specs) dm_free(specs);
+         return e;
+       }), kSettingsFileLimit},
+      {"fiducials", "fids.csv", logged([](const char* path) {
+         flt_pnt2_ary groups[kFiducialGroups] = {};
+         flt_pnt2_ary* each[kFiducialGroups];
+         for (int g = 0; g < kFiducialGroups; ++g) each[g] = &groups[g];
+         char header[512] = "";
+         int16_t camera[2] = {};
+         const int e = fid_read_csv_file(path, header, camera, each);
+         for (auto& g : groups) dm_free_flt_pnt2_ary(&g);
          return e;
        }), kSettingsFileLimit},
       {"file checksum", "image.bin", logged([](const char* path) {

@@ -196,6 +196,11 @@ TEST(ZDmiMoves, SettledReads) {
     Mechanics m;
     m.gauge.drift = r.drift_m_per_s;
     ZRig rig(m);
+    // The controller's opening waits in whole seconds for as long as its thread takes, a time of
+    // the machine's load: the drift counts from its end, so that each run reads the same counts
+    // (the rows lie within a count of the tolerance).
+    m.gauge.offset = -m.gauge.drift * rig.clock.now();
+    rig.can.set_stepnet(kNode, 2 * 6.32992e-7 / (64 * 1.0002714), 0, 0, &m.gauge);
     double mm = 0;
     ASSERT_EQ(mc_read_stepnet_settled(rig.si(), false, &mm), 0);  // opens and sets the origin
     const double t0 = rig.clock.now();

@@ -90,12 +90,13 @@ class DemoOnDisplay : public xvfb::ProgramOnDisplayTest {
     return unlike;
   }
   // Save Application from the application window's menu, chosen as a user chooses it.
+  // Each step of the walk is given once the screen has settled and waited for until it shows: the
+  // menu open, then its entry lit.
   void save_application() {
     const size_t before = count(log(), "Application saved to ");
-    ASSERT_EQ(xdotool({"mousemove", "100", "500", "mousedown", "3"}), 0);
-    usleep(400000);
-    ASSERT_EQ(xdotool({"mousemove", "160", "636"}), 0);
-    usleep(200000);
+    xvfb::Xwd shown;
+    ASSERT_TRUE(inputShows({"mousemove", "100", "500", "mousedown", "3"}, &shown)) << "no menu";
+    ASSERT_TRUE(inputShows({"mousemove", "160", "636"}, &shown)) << "\"Save Application\" not lit";
     ASSERT_EQ(xdotool({"mouseup", "3"}), 0);
     ASSERT_TRUE(wait_for([&] { return count(log(), "Application saved to ") > before; })) << log();
   }
@@ -319,13 +320,12 @@ TEST_F(DemoOnDisplay, AMovedWindowStaysWhereItWasPutThroughSavesBuildsAndReopeni
   xvfb::Xwd pristine, moved;
   ASSERT_TRUE(wait_for([&] { return shot(&pristine) && pristine.at(kAppX + 300, kAppY + 8) == 0x0000FF; })) << log();
   ASSERT_TRUE(settled(&pristine));
-  // The control window dragged by its title bar, 40 right and 300 down.
+  // The control window dragged by its title bar, 40 right and 300 down: each move waited for until
+  // the window's outline has followed the pointer.
   ASSERT_EQ(xdotool({"mousemove", "60", "48", "mousedown", "1"}), 0);
-  usleep(300000);
-  ASSERT_EQ(xdotool({"mousemove", "80", "200"}), 0);
-  usleep(200000);
-  ASSERT_EQ(xdotool({"mousemove", "100", "348"}), 0);
-  usleep(200000);
+  ASSERT_TRUE(settled(&moved));
+  ASSERT_TRUE(inputShows({"mousemove", "80", "200"}, &moved)) << "no outline follows the pointer";
+  ASSERT_TRUE(inputShows({"mousemove", "100", "348"}, &moved)) << "no outline follows the pointer";
   ASSERT_EQ(xdotool({"mouseup", "1"}), 0);
   ASSERT_TRUE(settled(&moved));
   ASSERT_NE(moved.pixels, pristine.pixels) << "the drag moved nothing";
@@ -351,8 +351,8 @@ TEST_F(DemoOnDisplay, AMovedWindowStaysWhereItWasPutThroughSavesBuildsAndReopeni
   ASSERT_EQ(until_shown(moved), 0) << log();
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE("reopening " + std::to_string(round));
-    ASSERT_EQ(xdotool({"mousemove", "994", "19", "click", "1"}), 0);  // the close box
-    usleep(500000);
+    xvfb::Xwd closed;
+    ASSERT_TRUE(inputShows({"mousemove", "994", "19", "click", "1"}, &closed)) << "the close box closed nothing";
     ASSERT_EQ(xdotool({"mousemove", "57", "740", "click", "--repeat", "2", "--delay", "80", "1"}), 0);  // its icon
     EXPECT_EQ(until_shown(moved), 0) << log();
   }

@@ -120,10 +120,19 @@ class FirstContact : public xvfb::ProgramOnDisplayTest {
     ASSERT_EQ(xdotool({"type", "--delay", "20", "TiltedSphere.dat"}), 0);
     ASSERT_EQ(xdotool({"key", "Return"}), 0);
   }
-  // A click at a place of the screen.
-  void clickAt(int x, int y) {
-    ASSERT_EQ(xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"}), 0);
-    usleep(600000);
+  // A click at a place of the screen (a button, a box, a figure's outline), given once the screen
+  // has settled and waited for until what it changes has drawn; after a click that may leave the
+  // screen as it was (a usage already chosen, Define), until the screen has settled again.
+  void clickAt(int x, int y, bool shows = true) {
+    xvfb::Xwd shown;
+    const std::vector<std::string> click = {"mousemove", std::to_string(x), std::to_string(y), "click", "1"};
+    if (shows) {
+      ASSERT_TRUE(inputShows(click, &shown)) << "a click at " << x << ", " << y << " changed nothing on the screen";
+      return;
+    }
+    ASSERT_TRUE(settled(&shown));
+    ASSERT_EQ(xdotool(click), 0);
+    ASSERT_TRUE(settled(&shown));
   }
   // Where OCR reads a word holding the text on the screen (its centre), false when it does not.
   bool find_word(const std::string& text, int* x, int* y) {
@@ -144,22 +153,25 @@ class FirstContact : public xvfb::ProgramOnDisplayTest {
       ADD_FAILURE() << path << ": " << answer;
     return whole + millionths / 1e6;
   }
+  // A step of a menu walk that changes what the screen shows (a menu opens, an entry lights, a
+  // list opens, the outline of what is put down follows the pointer): given once the screen has
+  // settled, and waited for until its effect has drawn.
+  void menuStep(const std::vector<std::string>& input) {
+    xvfb::Xwd shown;
+    ASSERT_TRUE(inputShows(input, &shown)) << "nothing changed on the screen after " << input.front() << " "
+                                           << (input.size() > 1 ? input[1] : "");
+  }
   // A result of the surface map's data window added from its menu's "New Result ..." list (the
   // entry's row on the screen), put down where it is shown.
   void newResult(int row) {
-    ASSERT_EQ(xdotool({"mousemove", "870", "300", "mousedown", "3"}), 0);
-    usleep(800000);
+    ASSERT_NO_FATAL_FAILURE(menuStep({"mousemove", "870", "300", "mousedown", "3"}));
     for (const char* to : {"940 400", "1005 400", "934 300"}) {
       const std::string xy = to;
-      ASSERT_EQ(xdotool({"mousemove", xy.substr(0, xy.find(' ')), xy.substr(xy.find(' ') + 1)}), 0);
-      usleep(500000);
+      ASSERT_NO_FATAL_FAILURE(menuStep({"mousemove", xy.substr(0, xy.find(' ')), xy.substr(xy.find(' ') + 1)}));
     }
-    ASSERT_EQ(xdotool({"mousemove", "934", std::to_string(row)}), 0);
-    usleep(400000);
-    ASSERT_EQ(xdotool({"mouseup", "3"}), 0);
-    usleep(800000);
-    ASSERT_EQ(xdotool({"click", "1"}), 0);
-    usleep(800000);
+    ASSERT_NO_FATAL_FAILURE(menuStep({"mousemove", "934", std::to_string(row)}));
+    ASSERT_NO_FATAL_FAILURE(menuStep({"mouseup", "3"}));
+    ASSERT_NO_FATAL_FAILURE(menuStep({"click", "1"}));
   }
   void quit() {
     kill(pid_, SIGTERM);
@@ -179,20 +191,12 @@ class FirstContact : public xvfb::ProgramOnDisplayTest {
   // A button of the control window's "New Button ..." list (the entry's row on the screen), put
   // down with a click below the old ones; where OCR reads its label's word.
   void newButton(int row, const char* word, int* x, int* y) {
-    ASSERT_EQ(xdotool({"mousemove", "170", "160", "mousedown", "3"}), 0);  // inside the Controls box
-    usleep(600000);
-    ASSERT_EQ(xdotool({"mousemove", "240", "206"}), 0);  // "New Button ..."
-    usleep(400000);
-    ASSERT_EQ(xdotool({"mousemove", "300", "206"}), 0);  // its arrow opens the list
-    usleep(800000);
-    ASSERT_EQ(xdotool({"mousemove", "430", "206"}), 0);
-    usleep(300000);
-    ASSERT_EQ(xdotool({"mousemove", "430", std::to_string(row)}), 0);
-    usleep(300000);
-    ASSERT_EQ(xdotool({"mouseup", "3"}), 0);
-    usleep(800000);
-    ASSERT_EQ(xdotool({"mousemove", "60", "165"}), 0);
-    usleep(500000);
+    ASSERT_NO_FATAL_FAILURE(menuStep({"mousemove", "170", "160", "mousedown", "3"}));  // inside the Controls box
+    ASSERT_NO_FATAL_FAILURE(menuStep({"mousemove", "240", "206"}));  // "New Button ..."
+    ASSERT_NO_FATAL_FAILURE(menuStep({"mousemove", "300", "206"}));  // its arrow opens the list
+    ASSERT_NO_FATAL_FAILURE(menuStep({"mousemove", "430", std::to_string(row)}));
+    ASSERT_NO_FATAL_FAILURE(menuStep({"mouseup", "3"}));
+    ASSERT_NO_FATAL_FAILURE(menuStep({"mousemove", "60", "165"}));
     ASSERT_EQ(xdotool({"click", "1"}), 0);  // put down in the window
     xvfb::Xwd placed;
     ASSERT_TRUE(settled(&placed));
@@ -243,8 +247,8 @@ class FirstContact : public xvfb::ProgramOnDisplayTest {
       clickAt(kPickX, kBgY);  // BG Incl becomes BG Excl
     }
     for (int usage : {kAcqX, kTestX}) {
-      clickAt(usage, kUsageY);
-      clickAt(kDefineX, kUsageY);
+      clickAt(usage, kUsageY, false);
+      clickAt(kDefineX, kUsageY, false);
     }
     clickAt(kCloseX, kCloseY);
   }
@@ -507,23 +511,31 @@ TEST_F(FirstContact, AFailedMeasureLeavesLaterLoadsDrawingTheMap) {
 // An application named on the command line is the one in view, in front of the list's Demo.app
 // that opens after it; on the CAN interferometer, an application made for another kind of
 // instrument says so on its message line as it opens, and one made for it says nothing of it.
+// The RQI tables this instrument has none of are not the user's concern: their loading's lines
+// are logged only with diagnostics on (-z).
 TEST_F(FirstContact, TheNamedApplicationOpensInFrontAndSaysWhetherItsInstrumentSuits) {
   struct Row {
     const char* app;
     const char* title;  // the first word of its window's title
     bool suits;
-  } const rows[] = {
-      {"Peralux.app", "Peralux", false}, {"DiskFlatness.app", "Disk", true}, {"Demo.app", "RQI", true}};
+    bool diagnostics = false;
+  } const rows[] = {{"Peralux.app", "Peralux", false},
+                    {"Asphere.app", "Asphere", false},
+                    {"Asphere.app", "Asphere", false, true},
+                    {"DiskFlatness.app", "Disk", true},
+                    {"Demo.app", "RQI", true}};
   useCanInterferometer();
   if (HasFatalFailure()) return;
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.app);
+    SCOPED_TRACE(std::string(row.app) + (row.diagnostics ? " -z" : ""));
     if (pid_ > 0) {
       quit();
       if (HasFatalFailure()) return;
     }
     std::remove((dir_ / "work/TessaLog.txt").c_str());
-    start(TS_TESSARAY_BIN, {"+app", row.app});
+    std::vector<std::string> args = {"+app", row.app};
+    if (row.diagnostics) args.push_back("-z");
+    start(TS_TESSARAY_BIN, args);
     xvfb::Xwd shown;
     ASSERT_TRUE(wait_for([&] {
       return log().find("Opening App Demo.app") != std::string::npos && shot(&shown) &&
@@ -540,6 +552,11 @@ TEST_F(FirstContact, TheNamedApplicationOpensInFrontAndSaysWhetherItsInstrumentS
     const std::string line = messageLine();
     EXPECT_EQ(line.find("does not suit") == std::string::npos, row.suits) << line;
     EXPECT_EQ(log().find("does not suit this application") == std::string::npos, row.suits) << log();
+    if (row.diagnostics) {
+      EXPECT_NE(log().find("rqi_load_config_data: ERR_RQI_CONFIG_DATA\n"), std::string::npos) << log();
+    } else {
+      EXPECT_EQ(log().find("rqi_load_"), std::string::npos) << log();
+    }
     // Where to choose one that suits: the desktop's menu.
     if (!row.suits) {
       EXPECT_NE(line.find("New Application"), std::string::npos) << line;
@@ -686,7 +703,7 @@ TEST_F(FirstContact, AMaskThatHoldsEveryPointSaysSo) {
     SCOPED_TRACE(row.name);
     ASSERT_NO_FATAL_FAILURE(dragCircle());
     if (row.unfill) clickAt(kFillX, kButtonsY + kRowY);
-    clickAt(kAcqX, kUsageY);
+    clickAt(kAcqX, kUsageY, false);
     ASSERT_EQ(xdotool({"mousemove", std::to_string(kDefineX), std::to_string(kUsageY), "click", "1"}), 0);
     const auto until = xvfb::Clock::now() + std::chrono::milliseconds(2500);
     bool said = false;
@@ -706,7 +723,8 @@ TEST_F(FirstContact, AMaskThatHoldsEveryPointSaysSo) {
 
 // A size typed into the Circle tool's "size:" box (and entered) lights "*Apply*", and Apply draws a circle of
 // that size (3 mm) at the camera's centre: on the screen its outline crosses the picture's middle
-// row and column 3 mm / the pixel's size from the centre, and nowhere much farther out.
+// row and column 3 mm / the pixel's size from the centre, and nowhere much farther out. The dot a
+// first click in the picture's middle made (as a newcomer clicks before finding the box) is gone.
 TEST_F(FirstContact, TheCirclesSizeBoxDrawsACircleOfThatSize) {
   int mx = 0, my = 0;
   ASSERT_NO_FATAL_FAILURE(startWithMaskButton(&mx, &my));
@@ -716,6 +734,11 @@ TEST_F(FirstContact, TheCirclesSizeBoxDrawsACircleOfThatSize) {
   ASSERT_TRUE(wait_for([&] { return shot(&open) && changed(placed, open, kPictureX, kPictureY, 640, 480) > 640 * 400; }))
       << "the editor did not open";
   clickAt(kCircleX, kButtonsY);
+  const int cx = kPictureX + 320, cy = kPictureY + 240;
+  xvfb::Xwd undotted, dotted;
+  ASSERT_TRUE(settled(&undotted));
+  ASSERT_TRUE(inputShows({"mousemove", std::to_string(cx), std::to_string(cy), "click", "1"}, &dotted));
+  ASSERT_GT(changed(undotted, dotted, cx - 3, cy - 3, 7, 7), 0) << "the click made no dot";
   int sx = 0, sy = 0;
   ASSERT_TRUE(find_word("size:", &sx, &sy)) << "no size box";
   clickAt(sx + 60, sy);
@@ -743,7 +766,7 @@ TEST_F(FirstContact, TheCirclesSizeBoxDrawsACircleOfThatSize) {
   ASSERT_NE(mag_at, std::string::npos);
   const double pixel_mm = 2 * 7.4e-3 / std::atof(cal.c_str() + mag_at + 7);
   const int r = int(std::lround(1.5 / pixel_mm));
-  const int cx = kPictureX + 320, cy = kPictureY + 240;
+  EXPECT_EQ(changed(undotted, drawn, cx - 3, cy - 3, 7, 7), 0) << "the click's dot stays in the middle";
   auto crossed = [&](int x, int y) { return changed(open, drawn, x - 3, y - 3, 7, 7) > 0; };
   for (const auto& [dx, dy] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}}) {
     EXPECT_TRUE(crossed(cx + dx * r, cy + dy * r)) << "no outline " << r << " pixels out along (" << dx << ", " << dy << ")";

@@ -270,6 +270,54 @@ TEST_F(ItemWindows, NewItemsLandInFreeSpace) {
   }
 }
 
+// A window with no room left for a new item grows to hold it, the item going below the lowest
+// item or right of the rightmost: the way whose grown window stays where it is on the screen.
+// Against the screen's right edge it grows down; against its bottom edge, to the right.
+TEST_F(ItemWindows, AWindowWithNoRoomGrowsTheWayThatKeepsItOnTheScreen) {
+  const struct {
+    const char* what;
+    int x, y;  // the window's place on the 400 x 300 screen, 200 x 120 large
+    bool down;
+  } cases[] = {{"against the right edge", 200, 0, true}, {"against the bottom edge", 0, 180, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* cfg = configFor<DataVwCfg>(cell);
+    auto* w = open<DataVw>(cfg);
+    w->erase();
+    w->outsideOrigin(pt_make(int16_t(c.x), int16_t(c.y)));
+    w->outsideExtent(pt_make(200, 120));
+    w->show();
+    Layer* app = w->applicationLayer();
+    // An item over the whole area: no clear place is left.
+    gp_backgroundModeFlag = 1;
+    cfg->newAnnotation();
+    ASSERT_EQ(app->frontLayerCount(), 1u);
+    Layer* filler = app->frontLayerAtIndex(0);
+    filler->outsideOrigin(app->origin());
+    filler->outsideExtent(app->extent());
+    // The user puts the next one down with a click in the middle (waiting in the queue for the
+    // outline that follows the pointer).
+    gp_backgroundModeFlag = 0;
+    screen.mouseMove(app->centerX(), app->centerY());
+    screen.button(present::kButtonLeft, true);
+    screen.button(present::kButtonLeft, false);
+    cfg->newAnnotation();
+    app = w->applicationLayer();
+    ASSERT_EQ(app->frontLayerCount(), 2u);
+    Layer* made = app->frontLayerAtIndex(1);
+    EXPECT_EQ(w->outsideLeft(), c.x) << "the window moved";
+    EXPECT_EQ(w->outsideTop(), c.y) << "the window moved";
+    EXPECT_LE(w->outsideLeft() + w->outsideWidth(), 400);
+    EXPECT_LE(w->outsideTop() + w->outsideHeight(), 300);
+    if (c.down) {
+      EXPECT_GE(made->outsideTop(), filler->outsideTop() + filler->outsideHeight()) << "not below the item";
+    } else {
+      EXPECT_GE(made->outsideLeft(), filler->outsideLeft() + filler->outsideWidth()) << "not right of the item";
+    }
+    close(w);
+  }
+}
+
 // A window larger than the room it opens in starts at the room's top left corner, its title bar
 // in sight, instead of centred with its top above the room.
 TEST_F(ItemWindows, AWindowLargerThanItsRoomStartsAtItsTopLeftCorner) {

@@ -874,6 +874,21 @@ TEST_F(FilledPlot, TheZFullScaleRecordSetsTheRangeByItsMode) {
 
 // Each axis of a map plot is named by its own units manager: lateral coordinates in one unit,
 // heights in another, the names and abbreviations asked by name as a script or window would.
+// A scale left in the map's own unit says in words what that unit counts: "q" alone (code 102,
+// the instrument's phase counts) tells a reader nothing.
+TEST(FilledPlotCell, AScaleLeftInPhaseCountsSaysSo) {
+  EXPECT_EQ(unconverted_axis_text("Filled plot", "height scale", 102, 19),
+            "Filled plot: the height scale stays in q, the instrument's phase counts, as mm needs a value not known "
+            "yet (the camera resolution or a wavelength)");
+  EXPECT_EQ(unconverted_axis_text("Profile plot", "lateral scale", 101, 19),
+            "Profile plot: the lateral scale stays in pix, as mm needs a value not known yet (the camera resolution "
+            "or a wavelength)");
+  // Codes outside the unit table have no abbreviation to show.
+  EXPECT_EQ(unconverted_axis_text("Filled plot", "height scale", 0, 0),
+            "Filled plot: the height scale stays in its own unit, as the chosen unit needs a value not known yet (the "
+            "camera resolution or a wavelength)");
+}
+
 TEST_F(FilledPlot, EachAxisIsNamedByItsOwnUnitsManager) {
   std::vector<int32_t> values(64, 1);
   datamat m{64, windowInfo{0, 0, 8, 8}, values.data(), nullptr};

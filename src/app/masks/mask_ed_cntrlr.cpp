@@ -906,13 +906,19 @@ MaskEdCntrlr* MaskEdCntrlr::doIoBoxOp() {
   Button* c = currentButton_;
   const int32_t group = c ? c->group() : 0;
   if (e && group == 1) {
+    // The dot a click on the picture left before the size was typed is replaced by the figure.
+    const auto dropClickDot = [e] {
+      if (Figure* dot = e->selectedClickDot()) e->deleteFigure(dot);
+    };
     if (isOneOf(shapeButton_, {kEllipse, kRectangle})) {
       const float w = lengthToInternal(b, false), h = lengthToInternal(d, true);
       if (w == 0 || h == 0) return say(kZero), this;
+      dropClickDot();
       shapeButton_ == slot(kEllipse) ? e->addEllipseOf(w, h, {0, 0}) : e->addRectangleOf(w, h, {0, 0});
     } else {
       const float w = lengthToInternal(b, false);
       if (w == 0) return say(kZero), this;
+      dropClickDot();
       shapeButton_ == slot(kSquare) ? e->addSquareOf(w, {0, 0}) : e->addCircleOf(w, {0, 0});
     }
     updateButtons();

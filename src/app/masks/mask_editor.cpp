@@ -657,6 +657,7 @@ Figure* MaskEditor::addCurveFrom(rt::OrdCltn* points) {
 
 MaskEditor* MaskEditor::addFigure(Figure* f) {
   if (!f) return this;
+  clickDot_ = nullptr;
   group_->theSelectionList()->freeContents();
   group_->theSelectionList()->add(f);
   group_->theMasterList()->add(f->shared());

@@ -156,6 +156,9 @@ class MaskEditor : public InterfVw {
   MaskEditor* selectPrevFigure() { return selectNextOrPrevFigure(-1); }
   int32_t anyFiguresSelected() const { return selectionList_ && !selectionList_->isEmpty() ? 1 : 0; }
   MaskEditor* clearSelectionList();
+  // The dot a click of a figure tool made (a press without a drag), while it is still the one
+  // selected figure: a figure typed into the panel's boxes takes its place. Null otherwise.
+  Figure* selectedClickDot() const;
 
   // ---- deleting and filling
   MaskEditor* deleteFigure(Figure* f);
@@ -374,6 +377,7 @@ class MaskEditor : public InterfVw {
   rt::OrdCltn* masterList_ = nullptr;
   rt::OrdCltn* drawList_ = nullptr;
   rt::OrdCltn* selectionList_ = nullptr;
+  Figure* clickDot_ = nullptr;  // compared with the lists' members only, never followed
   std::string masksFileName_, fidsFileName_;
   PointF* workPoint_ = nullptr;
   int32_t autoInclude_ = 1;

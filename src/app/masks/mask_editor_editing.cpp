@@ -167,6 +167,14 @@ MaskEditor* MaskEditor::selectNextOrPrevFigure(int32_t d) {
   return this;
 }
 
+Figure* MaskEditor::selectedClickDot() const {
+  if (basicMode_ != 0 || !clickDot_ || !selectionList_ || selectionList_->size() != 1 || !masterList_) return nullptr;
+  if (selectionList_->at(0) != clickDot_) return nullptr;
+  for (uint32_t i = 0; i < masterList_->size(); ++i)
+    if (masterList_->at(int(i)) == clickDot_) return clickDot_;
+  return nullptr;
+}
+
 MaskEditor* MaskEditor::clearSelectionList() {
   // The panel clears it while the editor is still being made, before its lists exist.
   if (selectionList_) selectionList_->freeContents();

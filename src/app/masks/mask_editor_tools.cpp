@@ -74,14 +74,18 @@ MaskEditor* MaskEditor::boxFromUser(int kind) {
   const float w = viewPixelToCameraRealWidth(float(box->width()));
   const float h = viewPixelToCameraRealHeight(float(box->height()));
   const realPoint c = centerPnt(box->origin(), box->extent());
+  // Not stretched past its least size: the button went up where it went down.
+  const bool click = box->extent() == box->minimumExtent();
   box->free();
   const realPoint centre = screenPixelToCameraRealCoord(c);
+  Figure* made = nullptr;
   switch (k) {
-    case BoxKind::kCircle: addCircleOf(w, centre); break;
-    case BoxKind::kEllipse: addEllipseOf(w, h, centre); break;
-    case BoxKind::kSquare: addSquareOf(w, centre); break;
-    case BoxKind::kRectangle: addRectangleOf(w, h, centre); break;
+    case BoxKind::kCircle: made = addCircleOf(w, centre); break;
+    case BoxKind::kEllipse: made = addEllipseOf(w, h, centre); break;
+    case BoxKind::kSquare: made = addSquareOf(w, centre); break;
+    case BoxKind::kRectangle: made = addRectangleOf(w, h, centre); break;
   }
+  if (click) clickDot_ = made;
   return this;
 }
 

@@ -15,7 +15,12 @@
 #include "core/text/string_util.h"
 #include "files/string_grid.h"
 
+tb_printf_fn rqi_table_printf = nullptr;
+
 namespace {
+
+// The printer of a line of the tables' loading: which file or row failed and why.
+tb_printf_fn table_note() { return rqi_table_printf ? rqi_table_printf : tb_printf; }
 
 constexpr int kNameChars = 30;
 constexpr size_t kOneLineMax = 511, kQuotedMax = 509;
@@ -60,15 +65,15 @@ bool near(double a, double b) { return std::fabs(a - b) <= kApertureTolerance; }
 int read_table(const char* fn, const char* path, bool sparse_ok, int min_columns, stringGrid* grid) {
   char msg[kStringGridMessageRoom];
   if (int e = df_read_string_grid_file(path, ",", grid, msg, sizeof msg)) {
-    tb_printf("%s: df_read_string_grid_file: %s: %s", fn, tb_err_name(e), msg);
+    table_note()("%s: df_read_string_grid_file: %s: %s", fn, tb_err_name(e), msg);
     return e;
   }
   if (!sparse_ok && grid->sparse) {
-    tb_printf("%s: string grid is sparse\n", fn);
+    table_note()("%s: string grid is sparse\n", fn);
     return ERR_INVALID_CONFIG_FILE;
   }
   if (grid->columns < min_columns) {
-    tb_printf("%s: string grid contains fewer than %d columns\n", fn, min_columns);
+    table_note()("%s: string grid contains fewer than %d columns\n", fn, min_columns);
     return ERR_INVALID_CONFIG_FILE;
   }
   return 0;
@@ -78,7 +83,7 @@ int read_table(const char* fn, const char* path, bool sparse_ok, int min_columns
 int cell_number(const char* fn, const stringGrid& g, size_t row, size_t col, bool trim, double* v) {
   const std::string text = col < g.rows[row].size() ? g.rows[row][col] : std::string();
   if (number(trim ? trimmed(text) : text, v)) return 0;
-  tb_printf("%s: string grid contains an invalid number \"%s\" at row=%d, col=%d\n", fn, text.c_str(),
+  table_note()("%s: string grid contains an invalid number \"%s\" at row=%d, col=%d\n", fn, text.c_str(),
             int(row) + 1, int(col) + 1);
   return ERR_INVALID_CONFIG_FILE;
 }
@@ -87,8 +92,8 @@ int cell_number(const char* fn, const stringGrid& g, size_t row, size_t col, boo
 template <typename T>
 int finish(const char* fn, const char* path, int err, bool content, std::vector<T>* table) {
   if (!err) return 0;
-  if (content) tb_printf("%s: error in string grid data read from file \"%s\"\n", fn, path);
-  tb_printf("%s: %s\n", fn, tb_err_name(err));
+  if (content) table_note()("%s: error in string grid data read from file \"%s\"\n", fn, path);
+  table_note()("%s: %s\n", fn, tb_err_name(err));
   table->clear();
   return err;
 }
@@ -119,16 +124,16 @@ int read_offset(const char* fn, const char* file, const char* what, bool positiv
   const std::string path = rqi_path(file);
   std::string text;
   if (int e = u_read_one_line_file(path.c_str(), &text)) {
-    tb_printf("%s: error reading config file \"%s\"\n", fn, path.c_str());
+    table_note()("%s: error reading config file \"%s\"\n", fn, path.c_str());
     return e;
   }
   double v = 0;
   if (!number(trimmed(text), &v)) {
-    tb_printf("%s: error reading %s offset from file \"%s\"\n", fn, what, path.c_str());
+    table_note()("%s: error reading %s offset from file \"%s\"\n", fn, what, path.c_str());
     return ERR_INVALID_CONFIG_FILE;
   }
   if (positive && v <= 0) {
-    tb_printf("%s: invalid %s offset %g mm read from file \"%s\"\n", fn, what, v, path.c_str());
+    table_note()("%s: invalid %s offset %g mm read from file \"%s\"\n", fn, what, v, path.c_str());
     return ERR_INVALID_CONFIG_FILE;
   }
   *value = v;
@@ -261,7 +266,7 @@ int rqi_load_trans_sphere_table_from_file(const char* path) {
     copy_name(t.name, sizeof t.name, cells ? g.rows[r][0] : std::string());
     if (cells == 1) {
       if (table.empty()) {
-        tb_printf("%s: string grid contains only one column at row=%d\n", fn, int(r) + 1);
+        table_note()("%s: string grid contains only one column at row=%d\n", fn, int(r) + 1);
         e = ERR_INVALID_CONFIG_FILE;
         break;
       }
@@ -274,7 +279,7 @@ int rqi_load_trans_sphere_table_from_file(const char* path) {
     }
     // Seven cells make a full line: a line of five or six lacks its reference distance.
     if (cells < 7) {
-      tb_printf("%s: string grid contains invalid number of columns (%d) at row=%d\n", fn, int(cells), int(r) + 1);
+      table_note()("%s: string grid contains invalid number of columns (%d) at row=%d\n", fn, int(cells), int(r) + 1);
       e = ERR_INVALID_CONFIG_FILE;
       break;
     }
@@ -307,7 +312,7 @@ int rqi_load_config_data() {
   const char* top = tb_get_config_dir();
   struct stat st;
   if (!top || stat(top, &st) != 0 || !S_ISDIR(st.st_mode)) {
-    tb_printf("%s: cannot access top-level config dir\n", fn);
+    table_note()("%s: cannot access top-level config dir\n", fn);
     e = ERR_RQI_CONFIG_DATA;
   }
   if (!e) {
@@ -326,7 +331,7 @@ int rqi_load_config_data() {
   if (e) {
     t.mainframes.clear(), t.spheres.clear(), t.converters.clear(), t.adapters.clear();
     e = ERR_RQI_CONFIG_DATA;
-    tb_printf("%s: %s\n", fn, tb_err_name(e));
+    table_note()("%s: %s\n", fn, tb_err_name(e));
   }
   t.loaded = true;
   t.result = e;

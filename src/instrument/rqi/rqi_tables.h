@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/hooks.h"
 #include "instrument/rqi/rqi_config.h"
 
 struct rqiMainframe {
@@ -23,6 +24,11 @@ struct rqiApertCvtr {
   double in_aperture, out_aperture;
   double a, b, c, d;
 };
+
+// Where the lines of the tables' loading go (which file or row failed, the load's error): the log
+// (tb_printf) while null. An instrument without the tables is no fault of the user's: the program
+// keeps them for its diagnostics.
+extern tb_printf_fn rqi_table_printf;
 
 int rqi_load_config_data();
 int rqi_load_mainframe_table_from_file(const char* path);

@@ -23,6 +23,7 @@
 #include "core/text/string_util.h"
 #include "core/sys_info.h"
 #include "instrument/motion/motion.h"
+#include "instrument/rqi/rqi_tables.h"
 #include "runtime/class_def.h"
 #include "runtime/error_hook.h"
 #include "runtime/exit_messages.h"
@@ -60,6 +61,19 @@ void releaseRemoteAccess() {
   }
   dm_free(remoteAccessRecord);
   remoteAccessRecord = nullptr;
+}
+
+// A line logged only with diagnostics on (-z, +z): what the program finds missing that no user
+// needs to hear of, kept for whoever looks into the instrument.
+int printForDiagnostics(const char* fmt, ...) {
+  if (!startupSettings.diagnosticsEnabled) return 0;
+  char line[1024];
+  va_list args;
+  va_start(args, fmt);
+  const int n = std::vsnprintf(line, sizeof line, fmt, args);
+  va_end(args);
+  tb_printf("%s", line);
+  return n;
 }
 
 void writeBanner(int32_t count, char** vector) {
@@ -271,6 +285,8 @@ void programMain(int32_t count, char** vector) {
   bool loadListFile = true, initHardware = true, runScript = false;
   applyOptions(&loadListFile, &initHardware, &runScript);
   tb_printf("%s\n", messageText(startupSettings.diagnosticsEnabled ? kMsgDiagnosticsOn : kMsgDiagnosticsOff));
+  // An instrument without the RQI tables is usual: their loading's lines are for diagnostics.
+  rqi_table_printf = &printForDiagnostics;
   desktop_services.showDiagnosticOptions();
   // 16-21: the application list, the traps and hooks, the hardware.
   if (loadListFile) desktop_services.loadConfig();

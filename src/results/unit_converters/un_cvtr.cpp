@@ -7,6 +7,7 @@
 #include "core/hooks.h"
 #include "runtime/class_def.h"
 #include "units/unit_functions.h"
+#include "units/unit_table.h"
 #include "results/unit_converters/units.h"
 
 TS_CLASS(UnCvtr, rt::Object, "#SS", rt::Archivable::yes, TS_FIELDS(), TS_OP("isValidUnit:", isValidUnit),
@@ -95,8 +96,10 @@ double AnUnCvtr::classConvert(double value, int32_t from, int32_t to) {
 std::string unconverted_axis_text(const char* view, const char* axis, int32_t from, int32_t to) {
   const char* have = Units::abbrevSTR(from);
   const char* want = Units::abbrevSTR(to);
-  return std::string(view) + ": the " + axis + " stays in " + (have && *have ? have : "its own unit") + ", as " +
-         (want && *want ? want : "the chosen unit") +
+  std::string kept = have && *have ? have : "its own unit";
+  // The map's own height unit has a letter nobody outside reads: the line says what it counts.
+  if (from == kUnitQuors && have && *have) kept += ", the instrument's phase counts";
+  return std::string(view) + ": the " + axis + " stays in " + kept + ", as " + (want && *want ? want : "the chosen unit") +
          " needs a value not known yet (the camera resolution or a wavelength)";
 }
 
