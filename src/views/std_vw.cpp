@@ -476,8 +476,8 @@ StdVw* StdVw::titleLayer(StringLayer* title) {
   for (Layer** b : boxes)
     if (*b) (*b)->removeFromBackLayer();
   if (titleLayer_) {
-    titleLayer_->removeFromBackLayer();
-    titleLayer_->free();
+    Layer* old = titleLayer_;
+    release(old);
   }
   titleLayer_ = title;
   for (Layer** b : boxes) {
