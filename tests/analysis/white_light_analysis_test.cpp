@@ -2911,7 +2911,7 @@ TEST_F(WhiteLightDriver, EveryTypeDumpsOnlyWhatIsAskedAndAllOfIt) {
        1,
        0,
        {"fda_norm_raw.dat", "fda0_high_orig.dat", "fda0_wrap1.dat", "fda0_fda_connect_pre.dat", "fda0_fda_connect.dat",
-        "fda0_diff.dat", "fda0_high_unwrap.dat", "fda0_wrap2.dat", "fda_smooth_out.dat"}},
+        "fda0_diff.dat", "fda0_high_unwrap.dat", "fda0_wrap2.dat", "fda_smooth_out.dat", "fda_user_gen_region_mat.dat"}},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -2925,6 +2925,12 @@ TEST_F(WhiteLightDriver, EveryTypeDumpsOnlyWhatIsAskedAndAllOfIt) {
     UnevenScan& s = unwrapped ? jitter : even;
     fdaParms p = s.ram_parms(c.type);
     p.saveState = c.save_state;
+    // A region generator that gives every point region 0, as no generator does.
+    if (unwrapped)
+      p.gen_region_map = [](fdaParms*, const datamat*, int32_t, shortmat* r) {
+        std::fill(r->matrix, r->matrix + int64_t(r->window.width) * r->window.height, int16_t(0));
+        return 0;
+      };
     Out out(s.q.window);
     {
       CapturePrintf quiet;

@@ -193,6 +193,7 @@ int high2g(fdaParms* p, datamat* out, bool filtered) {
     if (p->saveState) (void)fda_diag_save(p, "fda_norm_raw.dat", &F);
     if (p->gen_region_map) {
       (void)p->gen_region_map(p, &F, 0, &R);
+      if (p->saveState) (void)fda_diag_save_short(p, "fda_user_gen_region_mat.dat", &R);
       for (int64_t i = 0; !e && i < n; ++i)
         if (R.matrix[i] != kNoRegion && (R.matrix[i] < 0 || R.matrix[i] >= kFdaMaxDisper)) e = ERR_INVALID_PARAM;
     }
