@@ -2878,14 +2878,17 @@ TEST_F(WhiteLightDriver, GfdaHeightsOfAnUnevenScan) {
 
 // The high-2G unwrap moved each phase height of region 0 by the whole fringes its count says,
 // and counted only inside the region: numpy on the dumps of the phase heights before and after it
-// and of the count. Answers the largest miss, the points moved and the counts outside the region.
+// and of the count. Answers the largest miss, the points moved, the counts outside the region and
+// the counts left in the second count (cleared after the connection).
 std::string unwrap_check(const std::string& diag) {
   const std::string py =
       "import sys, numpy as np; sys.path.insert(0, sys.argv[1]); from read_data_file import read\n"
       "d = sys.argv[2]; b0 = read(d + '/fda0_high_orig.dat')[0].astype(np.int64)\n"
       "b1 = read(d + '/fda0_fda_connect_pre.dat')[0].astype(np.int64); o = read(d + '/fda0_wrap1.dat')[0].astype(np.int64)\n"
       "v = b1 < 2147483640\n"
-      "print(int(np.abs(b1[v] - b0[v] + 4096 * o[v]).max()), int((o[v] != 0).sum()), int((o[~v] != 2147483640).sum()))\n";
+      "o2 = read(d + '/fda0_wrap2.dat')[0].astype(np.int64)\n"
+      "print(int(np.abs(b1[v] - b0[v] + 4096 * o[v]).max()), int((o[v] != 0).sum()), int((o[~v] != 2147483640).sum()),\n"
+      "      int((o2 != 0).sum()))\n";
   return run_shell("/usr/bin/python3 -c \"" + py + "\" " + std::string(TS_TEST_DATA) + "/../../tools " + diag);
 }
 
@@ -2943,11 +2946,12 @@ TEST_F(WhiteLightDriver, EveryTypeDumpsOnlyWhatIsAskedAndAllOfIt) {
     for (const char* name : c.want) EXPECT_NE(std::find(got.begin(), got.end(), name), got.end()) << name;
     if (unwrapped) {
       std::istringstream check(unwrap_check(diag));
-      int64_t worst = -1, moved = -1, outside = -1;
-      check >> worst >> moved >> outside;
+      int64_t worst = -1, moved = -1, outside = -1, left = -1;
+      check >> worst >> moved >> outside >> left;
       EXPECT_EQ(worst, 0) << check.str();
       EXPECT_GT(moved, 0) << "some phase heights moved";
       EXPECT_EQ(outside, 0) << "the count is restricted to the region";
+      EXPECT_EQ(left, 0) << "the count starts again from 0 after the connection";
     }
     if (c.text) {
       // The text dump reads back as a matrix of the window's shape.
