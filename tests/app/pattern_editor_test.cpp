@@ -557,10 +557,10 @@ TEST_F(PatternEditorTest, ACompletedRunPrintsTheStatusListingUnderThePrintFlag) 
   if (std::system("command -v pdftotext >/dev/null 2>&1") != 0) GTEST_SKIP() << "poppler-utils is not installed";
   load("Type Rect\nNumRows 2\nNumCols 3\nRowSpc 10\nColSpc 25.4\nOperation None\nOriginX 0\nOriginY 0\n");
   struct Case {
-    int32_t flag;
-    bool cont;  // continue an interrupted run instead of running
+    int32_t flag;  // -1: as the editor is made
+    bool cont;     // continue an interrupted run instead of running
     bool printed;
-  } const cases[] = {{0, false, false}, {1, false, true}, {1, true, true}, {0, true, false}};
+  } const cases[] = {{-1, false, false}, {1, false, true}, {1, true, true}, {0, true, false}};
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.flag) + (c.cont ? " continue" : " run"));
@@ -568,7 +568,9 @@ TEST_F(PatternEditorTest, ACompletedRunPrintsTheStatusListingUnderThePrintFlag) 
     settings.output_path = rig->dir / ("listing" + std::to_string(n++) + ".pdf");
     GpCairoPrintHost host(settings);
     gp_setPrintHost(&host);
-    EXPECT_EQ(ed->perform(rt::sel<"printFlag:">, c.flag).obj(), ed);
+    if (c.flag >= 0) {
+      EXPECT_EQ(ed->perform(rt::sel<"printFlag:">, c.flag).obj(), ed);
+    }
     if (c.cont) {
       ASSERT_EQ(ed->runPattern(), nullptr);
       interrupt();
