@@ -1171,13 +1171,36 @@ TEST_F(WhiteLightDriver, GapConnectionTakesIslandsOfTwentyPointsAndMore) {
   p.QuorRes = 0;
   p.noise_thresh = 50;
   p.connect_islands = 1;
+  p.saveState = 1;
+  fda_set_diag_dir((dir_ / "islands").c_str());
+  CapturePrintf log;
   ASSERT_EQ(ac_fda_connect_islands(&p, &N.m, &H.m, 500, 1200, C, 0), 0);
+  // Each island connected (the large one and the block of 20) logs its fit's residual twice with
+  // its point count, and the mean of its phase once it is shifted: the truth's mean + 500.
+  double sums[2] = {0, 0};
+  int counts[2] = {0, 0};
   for (int64_t i = 0; i < 1200; ++i) {
     const int32_t x = int32_t(i % 40), y = int32_t(i / 40);
     if (!dm_valid(N.m.matrix[i])) continue;
     const bool nineteen = in_block(x, y, 20);
     EXPECT_EQ(H.m.matrix[i], nineteen ? incoming[size_t(i)] : truth[size_t(i)] + 500) << x << "," << y;
+    if (nineteen) continue;
+    const int k = in_block(x, y, 3) ? 1 : 0;
+    sums[k] += truth[size_t(i)] + 500, ++counts[k];
   }
+  std::vector<double> means;
+  std::vector<int> fitted;
+  std::istringstream lines(log.text());
+  for (std::string l; std::getline(lines, l);) {
+    double v = 0;
+    int cnt = 0;
+    if (std::sscanf(l.c_str(), "highAve=%lf", &v) == 1) means.push_back(v);
+    if (std::sscanf(l.c_str(), "ac_fda_connect sqr=%lf cnt=%d", &v, &cnt) == 2) fitted.push_back(cnt);
+  }
+  ASSERT_EQ(means.size(), 2u) << log.text();
+  EXPECT_NEAR(means[0], sums[0] / counts[0], 1e-6);
+  EXPECT_NEAR(means[1], sums[1] / counts[1], 1e-6);
+  EXPECT_EQ(fitted, (std::vector<int>{counts[0], counts[0], 20, 20})) << log.text();
 }
 
 TEST_F(WhiteLightDriver, SmoothRegionsAndRefusals) {
@@ -2853,11 +2876,27 @@ TEST_F(WhiteLightDriver, GfdaHeightsOfAnUnevenScan) {
   }
 }
 
+// The high-2G unwrap moved each phase height of region 0 by the whole fringes its count says,
+// and counted only inside the region: numpy on the dumps of the phase heights before and after it
+// and of the count. Answers the largest miss, the points moved, the counts outside the region and
+// the counts left in the second count (cleared after the connection).
+std::string unwrap_check(const std::string& diag) {
+  const std::string py =
+      "import sys, numpy as np; sys.path.insert(0, sys.argv[1]); from read_data_file import read\n"
+      "d = sys.argv[2]; b0 = read(d + '/fda0_high_orig.dat')[0].astype(np.int64)\n"
+      "b1 = read(d + '/fda0_fda_connect_pre.dat')[0].astype(np.int64); o = read(d + '/fda0_wrap1.dat')[0].astype(np.int64)\n"
+      "v = b1 < 2147483640\n"
+      "o2 = read(d + '/fda0_wrap2.dat')[0].astype(np.int64)\n"
+      "print(int(np.abs(b1[v] - b0[v] + 4096 * o[v]).max()), int((o[v] != 0).sum()), int((o[~v] != 2147483640).sum()),\n"
+      "      int((o2 != 0).sum()))\n";
+  return run_shell("/usr/bin/python3 -c \"" + py + "\" " + std::string(TS_TEST_DATA) + "/../../tools " + diag);
+}
+
 TEST_F(WhiteLightDriver, EveryTypeDumpsOnlyWhatIsAskedAndAllOfIt) {
   // Without the diagnostic switches no type writes a file (nor the folder); the generalised types'
   // high-2G pass is dumped with the others when asked; the text dumps make their folder as the
   // binary ones do, so the first of a run is there.
-  UnevenScan s(dir_, "even");
+  UnevenScan even(dir_, "even"), jitter(dir_, "jitter");
   struct Case {
     int32_t type;
     int save_state, text;
@@ -2871,6 +2910,11 @@ TEST_F(WhiteLightDriver, EveryTypeDumpsOnlyWhatIsAskedAndAllOfIt) {
       {AC_FDA_RES_GFDA_NORM, 1, 0, {"gfda_high2g_in.dat", "fda_out.dat"}},
       {AC_FDA_RES_GFDA_HIGH, 1, 0, {"gfda_high2g_in.dat", "fda_out.dat"}},
       {AC_FDA_RES_HIGH_2G, 0, 1, {"FDA0_Norm_Matrix.prn", "FDA0_Phase_Matrix.prn"}},
+      {AC_FDA_RES_HIGH_2G,
+       1,
+       0,
+       {"fda_norm_raw.dat", "fda0_high_orig.dat", "fda0_wrap1.dat", "fda0_fda_connect_pre.dat", "fda0_fda_connect.dat",
+        "fda0_diff.dat", "fda0_high_unwrap.dat", "fda0_wrap2.dat", "fda_smooth_out.dat", "fda_user_gen_region_mat.dat"}},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -2879,15 +2923,36 @@ TEST_F(WhiteLightDriver, EveryTypeDumpsOnlyWhatIsAskedAndAllOfIt) {
     const std::string diag = dir_ / ("case" + std::to_string(n++));
     fda_set_diag_dir(diag.c_str());
     mathcad_save = c.text;
+    // The high-2G dumps from a scan whose jittered positions leave phase heights to unwrap.
+    const bool unwrapped = c.type == AC_FDA_RES_HIGH_2G && c.save_state;
+    UnevenScan& s = unwrapped ? jitter : even;
     fdaParms p = s.ram_parms(c.type);
     p.saveState = c.save_state;
+    // A region generator that gives every point region 0, as no generator does.
+    if (unwrapped)
+      p.gen_region_map = [](fdaParms*, const datamat*, int32_t, shortmat* r) {
+        std::fill(r->matrix, r->matrix + int64_t(r->window.width) * r->window.height, int16_t(0));
+        return 0;
+      };
     Out out(s.q.window);
-    EXPECT_EQ(s.analyse(p, out), 0);
+    {
+      CapturePrintf quiet;
+      EXPECT_EQ(s.analyse(p, out), 0);
+    }
     const std::vector<std::string> got = TempDir::entries_of(diag);
     if (c.want.empty()) {
       EXPECT_EQ(got, std::vector<std::string>{});
     }
     for (const char* name : c.want) EXPECT_NE(std::find(got.begin(), got.end(), name), got.end()) << name;
+    if (unwrapped) {
+      std::istringstream check(unwrap_check(diag));
+      int64_t worst = -1, moved = -1, outside = -1, left = -1;
+      check >> worst >> moved >> outside >> left;
+      EXPECT_EQ(worst, 0) << check.str();
+      EXPECT_GT(moved, 0) << "some phase heights moved";
+      EXPECT_EQ(outside, 0) << "the count is restricted to the region";
+      EXPECT_EQ(left, 0) << "the count starts again from 0 after the connection";
+    }
     if (c.text) {
       // The text dump reads back as a matrix of the window's shape.
       const std::string shape = run_shell("/usr/bin/python3 -c \"import numpy,sys; print(numpy.loadtxt(sys.argv[1]).shape)\" " +

@@ -853,6 +853,46 @@ TEST_F(Films, BottomPlaneWithSaveStateDumpsEveryStep) {
     EXPECT_NE(text.find(line), std::string::npos) << line;
 }
 
+TEST_F(Films, FineFilmWithSaveStateDumpsAndLogsItsSteps) {
+  // The fine film processing, saving the state, leaves its maps and lines: the logged mean gap is
+  // numpy's mean of the connected high map less the filtered normal map, and the placed heights
+  // lie the logged number of whole fringes from the evaluation's heights.
+  FilmScan s(dir_, "tfilm");
+  fdaParms p = s.parms(AC_FDA_RES_TOP_SLICE_HIGH, TOP_SURFACE, sysChar_, false);
+  p.saveState = 1;
+  p.norm_pre_filter = 0;  // the 3 x 3 average, a quarter fringe at most
+  Map out(s.q.window, 0);
+  CapturePrintf log;
+  ASSERT_EQ(ac_fda(&p, &out.m), 0);
+  for (const char* name : {"high_tmp.dat", "offset_tmp.dat", "norm_init.dat", "fda_norm_filter.dat", "fda_norm_edge_soft.dat",
+                           "high_init.dat", "fda_disp_out.dat", "fda_fda_connect.dat", "fda_high_unwrap.dat", "fda_diff.dat",
+                           "fda_wrap2.dat", "fda_smooth_out.dat"})
+    EXPECT_TRUE(std::filesystem::exists(dir_ / (std::string("diag/") + name))) << name;
+  const std::string& text = CapturePrintf::text();
+  for (const char* line : {"In New Fine Film\n", "ORIG N_VALID=", "In Films FDA_NONE.dat not written because Discriminator was not run\n",
+                           "Ave_GAP Film: ", "Region circle=4096 circle2=2048\n", "Height Normal=", "NO DISPERSION INFORMATION SUPPLIED\n"})
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+  const size_t at = text.find("Gap Ave=");
+  ASSERT_NE(at, std::string::npos) << text;
+  double gap = 0, gap_rad = 0;
+  ASSERT_EQ(std::sscanf(text.c_str() + at, "Gap Ave=%lf (%lf)", &gap, &gap_rad), 2);
+  EXPECT_NEAR(gap_rad, gap * 2 * M_PI / 4096, 1e-5);
+  const std::string py =
+      "import sys, numpy as np; sys.path.insert(0, sys.argv[1]); from read_data_file import read\n"
+      "m = lambda n: read(sys.argv[2] + '/' + n)[0].astype(np.int64)\n"
+      "h, n, u, h0, w = m('fda_fda_connect.dat'), m('fda_norm_edge_soft.dat'), m('fda_high_unwrap.dat'), m('high_init.dat'), m('fda_wrap2.dat')\n"
+      "v = n < 2147483640; p = u < 2147483640\n"
+      "print((h[v] - n[v]).mean(), int(np.abs(u[p] - h0[p] - 4096 * w[p]).max()), int(p.sum()))\n";
+  std::istringstream check(
+      run_shell("/usr/bin/python3 -c \"" + py + "\" " + std::string(TS_TEST_DATA) + "/../../tools " + (dir_ / "diag")));
+  double mean = 0;
+  int64_t worst = -1, placed = 0;
+  ASSERT_TRUE(check >> mean >> worst >> placed) << check.str();
+  EXPECT_NEAR(gap, mean, 1e-3);
+  EXPECT_EQ(worst, 0);
+  EXPECT_GT(placed, 100);
+}
+
 TEST_F(Films, SameResultsForAnyNumberOfWorkers) {
   FilmScan s(dir_, "tfilm");
   std::vector<int32_t> first;

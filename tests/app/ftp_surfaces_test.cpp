@@ -143,6 +143,40 @@ TEST(FtpSurfaces, SetupsCutTheHalvesIntoTheirSlots) {
   }
 }
 
+// The intensity of a two-half setup: each half is cut to the box of its valid pixels (below
+// 0xFFFF) and holds frame 0's values there; the second frame is left out.
+TEST(FtpSurfaces, TheIntensityHalvesAreCutToTheirValidPixels) {
+  Map m1(1);
+  acmat ac;
+  dm_init_ac(&ac);
+  ac.window = kCamera;
+  ac.n_frames = 2;
+  ASSERT_EQ(dm_alloc_ac(&ac), 0);
+  const windowInfo boxes[2] = {{2, 3, 12, 18}, {24, 1, 10, 20}};
+  const auto inside = [](const windowInfo& b, int x, int y) {
+    return x >= b.x && x < b.x + b.width && y >= b.y && y < b.y + b.height;
+  };
+  for (int f = 0; f < 2; ++f)
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x)
+        ac.matrix[(f * H + y) * W + x] =
+            inside(boxes[0], x, y) || inside(boxes[1], x, y) ? uint16_t(100 + x + 50 * y + 7000 * f) : uint16_t(0xFFFF);
+  const ftpMeasurement one{&ac, true, &m1.m, true};
+  Surfaces s;
+  ASSERT_EQ(ftp_process_measurement(&s.s, kFtpBothOne, 0, 1, &kCamera, one), 0);
+  for (int half = 0; half < 2; ++half) {
+    const int slot = half == 0 ? kFtpSurfA : kFtpSurfB;
+    const windowInfo& b = boxes[half];
+    SCOPED_TRACE(slot);
+    ASSERT_TRUE(s.s.acValid[slot]);
+    ASSERT_TRUE(same(s.s.ac[slot].window, b));
+    for (int y = b.y; y < b.y + b.height; ++y)
+      for (int x = b.x; x < b.x + b.width; ++x)
+        ASSERT_EQ(s.s.ac[slot].matrix[(y - b.y) * b.width + (x - b.x)], 100 + x + 50 * y) << x << "," << y;
+  }
+  dm_free_ac(&ac);
+}
+
 TEST(FtpSurfaces, FailuresAnswerTheirMessages) {
   Map noLeft(1, false, true), noRight(1, true, false);
   const ftpMeasurement ml{nullptr, false, &noLeft.m, true}, mr{nullptr, false, &noRight.m, true};

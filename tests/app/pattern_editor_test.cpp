@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "app/app_cell_values.h"
 #include "app/file_manager/file_manager.h"
 #include "app/pattern/sc_pat_map.h"
@@ -37,6 +39,8 @@
 #include "toolkit/modal_script.h"
 #include "script_run.h"
 #include "support/rt_errors.h"
+#include "support/run_shell.h"
+#include "toolkit/platform/gp_print_host.h"
 #include "stage_rig.h"
 
 namespace pattern_editor_test {
@@ -544,6 +548,52 @@ TEST_F(PatternEditorTest, RunsAndMapWindows) {
   answer(&text, win::VK_RETURN);
   ed->userPushed(ed->button(E::kViewPosBtn));
   EXPECT_EQ(text, " Too many positions. ");
+}
+
+// With the editor's print flag at 1, a run or a continue that leaves the pattern complete prints
+// the status listing (to a PDF printer here, read back by pdftotext); flag 0 or a run left
+// unfinished prints nothing.
+TEST_F(PatternEditorTest, ACompletedRunPrintsTheStatusListingUnderThePrintFlag) {
+  if (std::system("command -v pdftotext >/dev/null 2>&1") != 0) GTEST_SKIP() << "poppler-utils is not installed";
+  load("Type Rect\nNumRows 2\nNumCols 3\nRowSpc 10\nColSpc 25.4\nOperation None\nOriginX 0\nOriginY 0\n");
+  struct Case {
+    int32_t flag;  // -1: as the editor is made
+    bool cont;     // continue an interrupted run instead of running
+    bool printed;
+  } const cases[] = {{-1, false, false}, {1, false, true}, {1, true, true}, {0, true, false}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.flag) + (c.cont ? " continue" : " run"));
+    PrintSettings settings;
+    settings.output_path = rig->dir / ("listing" + std::to_string(n++) + ".pdf");
+    GpCairoPrintHost host(settings);
+    gp_setPrintHost(&host);
+    if (c.flag >= 0) {
+      EXPECT_EQ(ed->perform(rt::sel<"printFlag:">, c.flag).obj(), ed);
+    }
+    if (c.cont) {
+      ASSERT_EQ(ed->runPattern(), nullptr);
+      interrupt();
+    }
+    rt::CharString* why = c.cont ? ed->continuePattern() : ed->runPattern();
+    gp_setPrintHost(nullptr);
+    EXPECT_EQ(why, nullptr) << why->str();
+    const std::string text = run_shell("pdftotext -layout " + settings.output_path + " - 2>&1");
+    if (!c.printed) {
+      EXPECT_NE(access(settings.output_path.c_str(), F_OK), 0) << text;
+      continue;
+    }
+    // The listing's words line by line (the page keeps its own spacing).
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) {
+      std::istringstream words(l);
+      std::string joined;
+      for (std::string w; words >> w;) joined += (joined.empty() ? "" : " ") + w;
+      if (!joined.empty()) lines.push_back(joined);
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{"1 2 3", "1 # # #", "2 # # #", "Page: 1"})) << text;
+  }
 }
 
 TEST_F(PatternEditorTest, AMapWindowReopensWhereItWasLeft) {

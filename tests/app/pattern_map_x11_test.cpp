@@ -692,4 +692,64 @@ TEST_F(PatternMapOnX, StatusesDrawnWhereShownClicksAndRefusedFiles) {
   EXPECT_EQ(w->fileName(), "right.sta");
 }
 
+// The user scrolls the grid: an arrow key with the pointer on the grid goes to the bar of its
+// direction, and a click on the bar's arrow; either way a press makes two steps (the bar's repeat
+// loop tests the press itself once), one cell each, and the numbers follow.
+TEST_F(PatternMapOnX, ArrowKeysOnTheGridAndTheBarsArrowScrollIt) {
+  struct Case {
+    uint32_t rows, cols;
+    const char* key;  // an xdotool key name, or nullptr for a click on the bar's far arrow
+    bool across;      // the columns scroll (else the rows)
+  } const cases[] = {{3, 60, "Right", true}, {3, 60, nullptr, true}, {45, 5, "Down", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key ? c.key : "click");
+    ScPatternDesc d = rect(c.rows, c.cols);
+    // The third column (or row) excluded: it shows first once the grid has scrolled two cells.
+    for (uint32_t r = 0; r < c.rows; ++r)
+      for (uint32_t k = 0; k < c.cols; ++k)
+        if ((c.across ? k : r) == 2) d.map[r][k] = '0';
+    SCPatMap* w = open(&d);
+    user(at(pt_make(1200, 1000)));
+    helperDone();
+    while (EventQ::eventReady()) EventQ::readEvent();
+    w->erase();
+    w->show();
+    w->writeAll();
+    const int16_t half = int16_t(w->cellSize() / 2);
+    const PT firstCell = w->mapLayer()->asAbsolute(pt_make(half, half));
+    ASSERT_TRUE(green(ink(shot(), firstCell))) << "the first cell is map cell (0, 0), included";
+    ScrollBar2* bar = c.across ? w->hScrollBar() : w->vScrollBar();
+    std::vector<std::string> a;
+    if (c.key) {
+      a = at(centre(w, sc_grid_pt(1, 1)), "key");
+      a.push_back(c.key);
+    } else {
+      a = at(pt_make(int16_t(bar->right() - 8), int16_t(bar->top() + 8)), "click");
+      a.push_back("1");
+    }
+    user(a);
+    ASSERT_TRUE(readUntilEvent(c.key ? kEvKeyboard : kEvLeftButtonDown));
+    // The release is queued before the press is handled, so the loop's steps do not depend on
+    // how soon it comes.
+    helperDone();
+    gp_sync(0);
+    baseLayer->processEvent();
+    const xvfb::Xwd s = shot();
+    EXPECT_TRUE(blue(ink(s, firstCell))) << "map cell 2 is the first shown";
+    EXPECT_TRUE(green(ink(s, pt_add(firstCell, c.across ? pt_make(int16_t(w->cellSize()), 0) : pt_make(0, int16_t(w->cellSize()))))))
+        << "map cell 3 beside it";
+    if (c.across) {
+      CoopLayer* cols = w->colLabelLayer();
+      const int cw = w->cellFont()->widthOfM(), fh = w->cellFont()->height(), cell = w->cellSize();
+      EXPECT_EQ(numbersDrawnAs(w, cols, stripOf(cols), [](int m) { return m + 3; }, 48,
+                               [&](int m, const std::string& t) {
+                                 return pt_make(int16_t(m * cell + (cell - int(t.size()) * cw) / 2), int16_t((cols->height() - fh) / 2));
+                               }),
+                0)
+          << "column numbers other than 3 .. 50";
+    }
+    w->erase();
+  }
+}
+
 }  // namespace

@@ -920,10 +920,14 @@ TEST(NoiseConnect, RulesAndRefusals) {
   EXPECT_EQ(out.at(5, 5), 7);
   Map wide(W(0, 0, 31, 20));
   p.noise_thresh = 50;
-  EXPECT_EQ(cn_fconnect_noise(&s.data, &wide, &p, nullptr, nullptr), ERR_IMPROPER_WINDOW);
+  // An output window outside the input's is refused, and the list of an earlier call is emptied.
+  regionList list{0, nullptr};
+  ASSERT_EQ(cn_fconnect_noise(&s.data, &out, &p, &list, nullptr), 0);
+  ASSERT_GT(list.count, 0);
+  EXPECT_EQ(cn_fconnect_noise(&s.data, &wide, &p, &list, nullptr), ERR_IMPROPER_WINDOW);
+  EXPECT_EQ(list.count, 0);
   // A zero threshold leaves every point out.
   p.noise_thresh = 0;
-  regionList list{0, nullptr};
   ASSERT_EQ(cn_fconnect_noise(&s.data, &out, &p, &list, nullptr), 0);
   EXPECT_EQ(valid_count(out), 0);
   EXPECT_EQ(list.count, 0);
@@ -954,6 +958,23 @@ TEST(NoiseConnect, RulesAndRefusals) {
   for (int y = 1; y < 399; y += 2)
     for (int x = 1; x < 399; x += 2) dots.at(x, y) = 5;
   EXPECT_EQ(cn_fconnect_noise(&dots, &dots_out, &p, nullptr, nullptr), ERR_TOO_MANY_REGIONS);
+  // The region map of the output window (30 x 20 16-bit ids) cannot be had: the log names the
+  // request, then the failure.
+  {
+    static dm_alloc_fn kept;
+    kept = dm_alloc;
+    dm_alloc = [](size_t bytes) -> void* { return bytes == 30 * 20 * sizeof(int16_t) ? nullptr : kept(bytes); };
+    CapturePrintf cap;
+    const int err = cn_fconnect_noise(&s.data, &out, &p, nullptr, nullptr);
+    dm_alloc = kept;
+    EXPECT_EQ(err, ERR_NO_MEM);
+    const std::string& log = cap.text();
+    const size_t a = log.find(" dm_alloc(1200) failed during cn_fconnect_noise_ctype\n"),
+                 b = log.find(" cn_fconnect_noise_ctype: ERR_NO_MEM\n");
+    EXPECT_NE(a, std::string::npos) << log;
+    EXPECT_NE(b, std::string::npos) << log;
+    EXPECT_LT(a, b) << log;
+  }
 }
 
 TEST(NoiseConnect, DisagreeingNeighboursFollowTheDisconAction) {

@@ -37,7 +37,7 @@ int rw_ptr_region_stats(const datamat* m, const windowInfo* w, int32_t* n, doubl
   if (count == 0) return ERR_NOT_ENOUGH_DATA;
   if (*n > 0 && *n > count) *n = count;
   if (*n < 0 && *n < -count) *n = -count;
-  std::sort(pts, pts + count, [](const slice_pt& a, const slice_pt& b) { return a.z < b.z; });
+  std::sort(pts, pts + count, [](const slice_pt& a, const slice_pt& b) { return rw_ptr_compare_values(&a, &b) < 0; });
   if (mean) *mean = sum / count;
   if (lowest) *lowest = pts[0].z;
   if (highest) *highest = pts[count - 1].z;

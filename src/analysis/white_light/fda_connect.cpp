@@ -9,6 +9,7 @@
 #include "analysis/white_light/lin_solve.h"
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "core/map/map_statistics.h"
 #include "core/map/matrix_arith.h"
 #include "core/phase_connect/noise_connect.h"
 #include "core/phase_connect/phase_connect.h"
@@ -24,17 +25,6 @@ namespace {
 
 // The largest noise threshold (percent of a fringe) of the gap connection.
 constexpr float kGapNoiseBound = 20;
-
-// Counts of a map's valid points and their mean, or false without any.
-bool mean_of(const datamat* m, double* mean) {
-  double sum = 0;
-  int64_t n = 0;
-  for (int64_t i = 0, a = wn_area(m->window); i < a; ++i)
-    if (dm_valid(m->matrix[i])) sum += m->matrix[i], ++n;
-  if (!n) return false;
-  *mean = sum / double(n);
-  return true;
-}
 
 }  // namespace
 
@@ -111,7 +101,7 @@ int ac_fda_connect(fdaParms* p, datamat* N, datamat* H, int32_t g, int32_t count
     for (int64_t i = 0; i < n; ++i)
       if (dm_valid(Mf.matrix[i])) mx = std::max(mx, Mf.matrix[i]), mn = std::min(mn, Mf.matrix[i]);
     double mean_gap;
-    const int32_t e_gap = mean_of(&Cg, &mean_gap) ? int32_t(mean_gap) : g;
+    const int32_t e_gap = mt_mean(&Cg, &Cg.window, &mean_gap) == 0 ? int32_t(mean_gap) : g;
     if (p->saveState) tb_printf("Min MF %d  Max MF %d\n", mn, mx);
     // Weighted least squares of the gap over (1, x, y, normal height). The normal height of a flat
     // or tilted part is itself a plane in x and y, which makes the four-term system singular: the
@@ -119,6 +109,8 @@ int ac_fda_connect(fdaParms* p, datamat* N, datamat* H, int32_t g, int32_t count
     // height's part that no plane explains), which gives the same model where the four-term fit
     // is defined and stays defined where it is not.
     double a[3][3] = {}, rhs[3][2] = {}, sw = 0;
+    // For the log: the gap's sum of squares and its plain and weighted sums against (1, x, y, n).
+    double gg = 0, plain[4] = {}, weighted[4] = {};
     int64_t j = 0;
     auto basis = [&](int64_t i, double* b) {
       b[0] = 1;
@@ -134,6 +126,12 @@ int ac_fda_connect(fdaParms* p, datamat* N, datamat* H, int32_t g, int32_t count
       Wt.matrix[i] = int32_t(C * wt);
       sw += wt;
       if (!dm_valid(Cg.matrix[i])) Cg.matrix[i] = e_gap;
+      const double terms[4] = {b[0], b[1], b[2], double(N->matrix[i])};
+      gg += double(Cg.matrix[i]) * Cg.matrix[i];
+      for (int t = 0; t < 4; ++t) {
+        plain[t] += Cg.matrix[i] * terms[t];
+        weighted[t] += wt * Cg.matrix[i] * terms[t];
+      }
       for (int r = 0; r < 3; ++r) {
         rhs[r][0] += wt * N->matrix[i] * b[r];
         rhs[r][1] += wt * Cg.matrix[i] * b[r];
@@ -170,8 +168,17 @@ int ac_fda_connect(fdaParms* p, datamat* N, datamat* H, int32_t g, int32_t count
     }
     if (!e) {
       const double mean_w = j ? sw / double(j) : 1.0;
-      if (p->saveState)
+      if (p->saveState) {
+        // The fit's residual, from the plain sums and then from the weighted ones.
+        const auto residual = [&](const double* sums) {
+          double fitted = 0;
+          for (int t = 0; t < 4; ++t) fitted += sums[t] * sol[t];
+          return std::sqrt(std::max(0.0, (gg - fitted) / double(j)));
+        };
+        tb_printf("ac_fda_connect sqr=%lf cnt=%d\n", residual(plain), int32_t(j));
         for (int k = 0; k < 4; ++k) tb_printf("ac_fda_connect coef[%d]=%lf\n", k, sol[k]);
+        tb_printf("ac_fda_connect sqr=%lf cnt=%d\n", residual(weighted), int32_t(j));
+      }
       for (int64_t i = 0; i < n; ++i) {
         const int32_t nv = N->matrix[i];
         if (!dm_valid(nv)) {
@@ -237,7 +244,7 @@ int ac_fda_connect_islands(fdaParms* p, datamat* N, datamat* H, int32_t g, int32
     if ((e = mt_copy_region_data(N, &w, &ids, id, 1, &n)) || (e = mt_copy_region_data(H, &w, &ids, id, 1, &h))) break;
     if ((last = ac_fda_connect(p, &n, &h, g, count, C, id + 100 * region)) != 0) continue;
     double hA, nA;
-    if (!mean_of(&h, &hA) || !mean_of(&n, &nA)) continue;
+    if ((e = mt_mean(&h, &w, &hA)) || (e = mt_mean(&n, &w, &nA))) break;
     int64_t d = int64_t(hA - nA - g), shift = 0;
     while (d < -half) d += C, shift += C;
     while (d > half) d -= C, shift -= C;
@@ -246,6 +253,7 @@ int ac_fda_connect_islands(fdaParms* p, datamat* N, datamat* H, int32_t g, int32
       tb_printf("Offset = %d diff=%lf ave_gap=%d\n", int32_t(shift), hA - nA, g);
     }
     if ((e = mt_add_const(&h, int32_t(shift)))) break;
+    if (p->saveState && mt_mean(&h, &w, &hA) == 0) tb_printf("highAve=%lf\n", hA);
     e = mt_copy_region_data(&h, &w, &ids, id, 1, H);
   }
   region_list_empty(&islands);

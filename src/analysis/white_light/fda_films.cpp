@@ -15,6 +15,7 @@
 #include "analysis/white_light/fda_extract.h"
 #include "analysis/white_light/fda_intensity.h"
 #include "analysis/white_light/fda_modes.h"
+#include "analysis/white_light/fda_modes_internal.h"
 #include "core/errors.h"
 #include "core/fit/normal_solve.h"
 #include "core/fit/surface_fit.h"
@@ -1071,50 +1072,70 @@ int ac_fda_new_fine_film(fdaParms* p, datamat* out) {
   int32_t computed = 0;
   if (!e) e = fda_extract_all(p, out, fits.data(), &computed);
   if (!e) {
-    if (p->saveState) tb_printf("ORIG N_VALID=%d\n", computed);
+    if (p->saveState) {
+      tb_printf("ORIG N_VALID=%d\n", computed);
+      if (p->pfn)
+        fdamodes::dump_where(p, "fda_none.dat", out,
+                             [&](int64_t i) { return dm_valid(out->matrix[i]) ? p->pfn[i] : kNoData; });
+      else
+        tb_printf("In Films FDA_NONE.dat not written because Discriminator was not run\n");
+      // The per-pixel evaluation's high-resolution height and gap as it left them.
+      const auto record = [&](const char* name, float pixelFit::*v) {
+        fdamodes::dump_where(p, name, out, [&](int64_t i) {
+          return dm_valid(out->matrix[i]) ? int32_t(fits[size_t(i)].*v) : kNoData;
+        });
+      };
+      record("high_tmp.dat", &pixelFit::slope);
+      record("offset_tmp.dat", &pixelFit::phase);
+    }
     p->one_fringe[0] = 0;
     std::memcpy(N.m.matrix, out->matrix, size_t(n) * sizeof(int32_t));
-    if (p->norm_pre_filter > 0) {
+    if (p->saveState) (void)fda_diag_save(p, "norm_init.dat", &N.m);
+    if (p->norm_pre_filter >= 0) {
       DataOwner f;
       if (!f.alloc(out->window)) {
         std::memcpy(f.m.matrix, N.m.matrix, size_t(n) * sizeof(int32_t));
-        const int k = p->norm_pre_filter == 7 ? 7 : 5;
-        if (!mt_filter_average(&f.m, nullptr, k, k, 0, 1))
-          for (int64_t i = 0; i < n; ++i)
-            if (dm_valid(N.m.matrix[i]) && dm_valid(f.m.matrix[i])) N.m.matrix[i] = f.m.matrix[i];
-      }
-    } else if (p->norm_pre_filter == 0) {
-      DataOwner f;
-      if (!f.alloc(out->window)) {
-        std::memcpy(f.m.matrix, N.m.matrix, size_t(n) * sizeof(int32_t));
-        if (!mt_filter_average(&f.m, nullptr, 3, 3, 0, 1))
+        const int k = p->norm_pre_filter == 0 ? 3 : p->norm_pre_filter == 7 ? 7 : 5;
+        if (!mt_filter_average(&f.m, nullptr, k, k, 0, 1)) {
+          const double q = F / 4;
           for (int64_t i = 0; i < n; ++i) {
             int32_t& v = N.m.matrix[i];
             const int32_t g = f.m.matrix[i];
             if (!dm_valid(v) || !dm_valid(g)) continue;
-            const double q = F / 4;
-            v = std::fabs(double(g) - v) <= q ? g : int32_t(v + (g > v ? q : -q));
+            // The 3 x 3 average moves a point by a quarter fringe at most; the wider ones fully.
+            v = p->norm_pre_filter > 0 || std::fabs(double(g) - v) <= q ? g : int32_t(v + (g > v ? q : -q));
           }
+          if (p->saveState) (void)fda_diag_save(p, "fda_norm_filter.dat", &f.m);
+        }
       }
+      if (p->saveState) (void)fda_diag_save(p, "fda_norm_edge_soft.dat", &N.m);
     }
+    DataOwner gap, first;
+    if (p->saveState && (gap.alloc(out->window, kNoData) || first.alloc(out->window, kNoData))) e = ERR_NO_MEM;
     double ss = 0, sc = 0;
     int32_t count = 0;
-    for (int64_t i = 0; i < n; ++i) {
+    for (int64_t i = 0; !e && i < n; ++i) {
       if (!dm_valid(N.m.matrix[i])) continue;
       Hm.m.matrix[i] = rnd32(fits[size_t(i)].slope);
+      if (gap.m.matrix) gap.m.matrix[i] = rnd32(fits[size_t(i)].phase);
       const double a = rnd32(fits[size_t(i)].phase) * kFilmTwoPi / F;
       ss += std::sin(a);
       sc += std::cos(a);
       ++count;
     }
     const double g = std::atan2(ss, sc) * F / kFilmTwoPi;
-    if (p->saveState) tb_printf("Ave_GAP Film: %lf\n", g);
-    if (count == 0) {
+    if (p->saveState && !e) {
+      tb_printf("Ave_GAP Film: %lf\n", g);
+      (void)fda_diag_save(p, "high_init.dat", &Hm.m);
+      (void)fda_diag_save(p, "fda_disp_out.dat", &gap.m);
+      std::memcpy(first.m.matrix, Hm.m.matrix, size_t(n) * sizeof(int32_t));
+    }
+    if (!e && count == 0) {
       tb_printf("No points in FDA\n");
       e = ERR_ALL_BAD_DATA;
-    } else if (p->filmsHigh2G == 0) {
+    } else if (!e && p->filmsHigh2G == 0) {
       e = ac_fda_connect_islands(p, &N.m, &Hm.m, rnd32(g), count, int32_t(F), 0);
-    } else {
+    } else if (!e) {
       for (int64_t i = 0; i < n; ++i) {
         if (!dm_valid(N.m.matrix[i])) continue;
         int32_t& h = Hm.m.matrix[i];
@@ -1123,6 +1144,7 @@ int ac_fda_new_fine_film(fdaParms* p, datamat* out) {
         while (want - h > F / 2) h += int32_t(F);
       }
     }
+    if (!e && p->saveState) (void)fda_diag_save(p, "fda_fda_connect.dat", &Hm.m);
     if (!e) {
       double mh = 0, mn = 0;
       for (int64_t i = 0; i < n; ++i)
@@ -1130,6 +1152,12 @@ int ac_fda_new_fine_film(fdaParms* p, datamat* out) {
           mh += Hm.m.matrix[i];
           mn += N.m.matrix[i];
         }
+      if (p->saveState) {
+        const double rad = kFilmTwoPi / F, Gm = (mh - mn) / count;
+        tb_printf("Region circle=%d circle2=%d\n", int32_t(F), int32_t(F) / 2);
+        tb_printf("Gap Ave=%f (%f)\n", Gm, Gm * rad);
+        tb_printf("Height Normal=%f (%f)  High=%f (%f)\n", mn / count, mn / count * rad, mh / count, mh / count * rad);
+      }
       double d = std::trunc(mh / count - mn / count);
       int32_t K = 0;
       while (d < -F / 2) {
@@ -1142,9 +1170,26 @@ int ac_fda_new_fine_film(fdaParms* p, datamat* out) {
       }
       for (int64_t i = 0; i < n; ++i)
         out->matrix[i] = dm_valid(N.m.matrix[i]) && dm_valid(Hm.m.matrix[i]) ? Hm.m.matrix[i] + K : kNoData;
+      if (p->saveState) {
+        // The placed heights, their distance from the normal heights and the whole fringes each
+        // moved from the evaluation's height.
+        (void)fda_diag_save(p, "fda_high_unwrap.dat", out);
+        fdamodes::dump_where(p, "fda_diff.dat", out, [&](int64_t i) {
+          return dm_valid(out->matrix[i]) ? out->matrix[i] - N.m.matrix[i] : kNoData;
+        });
+        fdamodes::dump_where(p, "fda_wrap2.dat", out, [&](int64_t i) {
+          return dm_valid(out->matrix[i]) && dm_valid(first.m.matrix[i])
+                     ? int32_t(std::lround(double(out->matrix[i] - first.m.matrix[i]) / F))
+                     : kNoData;
+        });
+      }
     }
   }
   FixACMat(p, out);
+  if (p->saveState) {
+    (void)fda_diag_save(p, "fda_smooth_out.dat", out);
+    fdamodes::log_dispersion(p);
+  }
   return e;
 }
 

@@ -135,12 +135,13 @@ int high2g(fdaParms* p, datamat* out, bool filtered) {
   const windowInfo w = out->window;
   const int64_t n = wn_area(w);
   if (n <= 0) return ERR_ALL_BAD_DATA;
-  Maps maps(5), extra(filtered ? 7 : 0);
+  Maps maps(6), extra(filtered ? 7 : 0);
   datamat& F = maps[0];   // normal height
   datamat& B = maps[1];   // coarse height, then the phase height
   datamat& E = maps[2];   // normal height in phase counts at K
   datamat& Wk = maps[3];  // filter work, then gap before unwrapping
   datamat& D = maps[4];   // gap
+  datamat& O = maps[5];   // fringes each phase height moved in the unwrap
   shortmat R;
   dm_init_short(&R);
   R.window = w;
@@ -192,6 +193,7 @@ int high2g(fdaParms* p, datamat* out, bool filtered) {
     if (p->saveState) (void)fda_diag_save(p, "fda_norm_raw.dat", &F);
     if (p->gen_region_map) {
       (void)p->gen_region_map(p, &F, 0, &R);
+      if (p->saveState) (void)fda_diag_save_short(p, "fda_user_gen_region_mat.dat", &R);
       for (int64_t i = 0; !e && i < n; ++i)
         if (R.matrix[i] != kNoRegion && (R.matrix[i] < 0 || R.matrix[i] >= kFdaMaxDisper)) e = ERR_INVALID_PARAM;
     }
@@ -248,6 +250,7 @@ int high2g(fdaParms* p, datamat* out, bool filtered) {
       tb_printf("Region r=%d k0Scale=%lf Invk0Scale=%lf\n", k, double(S), V);
     }
     for (datamat* d : {&Wk, &E, &D}) std::fill(d->matrix, d->matrix + n, kNoData);
+    std::fill(O.matrix, O.matrix + n, 0);
     for (int64_t i = 0; i < n; ++i)
       if (R.matrix[i] == k && dm_valid(F.matrix[i])) E.matrix[i] = Wk.matrix[i] = u_round_half_away<int32_t>(double(F.matrix[i]) * S);
     if (mathcad_save) save_text(k, "FDA%d_Norm_Matrix.prn", &E, toRad);
@@ -322,11 +325,21 @@ int high2g(fdaParms* p, datamat* out, bool filtered) {
       const int64_t X = int64_t(E.matrix[i] + g);
       int64_t b = B.matrix[i];
       Wk.matrix[i] = int32_t(b - X);
-      while (X - b < -half) b -= C;
-      while (X - b > half) b += C;
+      while (X - b < -half) b -= C, ++O.matrix[i];
+      while (X - b > half) b += C, --O.matrix[i];
       B.matrix[i] = int32_t(b);
     }
+    // A map of this region's points alone, for the dumps.
+    const auto region_only = [&](const char* name, const datamat* m) {
+      dump_where(p, fmt_name(name, k).c_str(), m, [&](int64_t i) { return R.matrix[i] == k ? m->matrix[i] : kNoData; });
+    };
+    if (!filtered && p->saveState) {
+      region_only("fda%d_wrap1.dat", &O);
+      region_only("fda%d_fda_connect_pre.dat", &B);
+    }
     if (!filtered && (e = ac_fda_connect_islands(p, &E, &B, u_round_half_away<int32_t>(g), int32_t(cnt), C, k))) break;
+    if (!filtered && p->saveState) region_only("fda%d_fda_connect.dat", &B);
+    std::fill(O.matrix, O.matrix + n, 0);
     double sumG = 0, sumB = 0, sumE = 0;
     int64_t pts = 0;
     for (int64_t i = 0; i < n; ++i) {
@@ -344,6 +357,11 @@ int high2g(fdaParms* p, datamat* out, bool filtered) {
     double Gm = sumG / double(pts);
     const double Bm = sumB / double(pts), Em = sumE / double(pts);
     if (p->saveState) {
+      if (!filtered) {
+        (void)fda_diag_save_fmt(p, "fda%d_diff.dat", k, &Wk);
+        (void)fda_diag_save_fmt(p, "fda%d_high_unwrap.dat", k, &B);
+        (void)fda_diag_save_fmt(p, "fda%d_wrap2.dat", k, &O);
+      }
       tb_printf("Region %d circle=%d circle2=%d\n", k, C, half);
       if (filtered) {
         const double G1 = fsums.gap / double(pts), Gd = fsums.diff / double(pts);

@@ -8,6 +8,7 @@
 
 #include "app/file_manager/file_manager.h"
 #include "core/errors.h"
+#include "core/key_codes.h"
 #include "instrument/motion/pattern_map_file.h"
 #include "model/startup/error_text.h"
 #include "runtime/char_string.h"
@@ -355,6 +356,13 @@ SCPatMap* SCPatMap::writeAll() {
   writeMap();
   writeRows();
   return writeCols();
+}
+
+int SCPatMap::keyboardEvent() {
+  const int32_t key = eventq_current()->key_code;
+  if ((key == kKeyLeft || key == kKeyRight) && hScrollBar_) return hScrollBar_->keyboardEvent();
+  if ((key == kKeyUp || key == kKeyDown) && vScrollBar_) return vScrollBar_->keyboardEvent();
+  return StdLayer2::keyboardEvent();
 }
 
 SCPatMap* SCPatMap::writeMap() { return writeMapMoved(0); }

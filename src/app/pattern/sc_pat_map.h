@@ -80,6 +80,9 @@ class SCPatMap : public StdLayer2 {
   SCPatMap* repaintMap();
   SCPatMap* repaintRows();
   SCPatMap* repaintCols();
+  // The arrow keys scroll the grid as its bars do (left and right the horizontal bar, up and down
+  // the vertical one, shown or not); any other key is the window's.
+  int keyboardEvent() override;
 
   // Editing.
   bool isOkToChange() const { return !okToChange || okToChange(); }

@@ -7,6 +7,7 @@
 #include "runtime/char_string.h"
 #include "runtime/class_def.h"
 #include "toolkit/controls/coop_layer.h"
+#include "toolkit/dialogs/dialog.h"
 #include "toolkit/dialogs/print_panels.h"
 #include "toolkit/graphics/color_map.h"
 #include "toolkit/graphics/font.h"
@@ -15,7 +16,8 @@
 
 TS_CLASS(SCPMSPrintPanel, StdPrintPanel, TS_BORDER_LAYER_DESC "@@@s@@@@ii", rt::Archivable::no, TS_FIELDS());
 TS_CLASS(SCPatMapStat, SCPatMap, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_FIELDS(),
-         TS_OP("gotoPosition", gotoPosition), TS_OP("saveMapTo:", saveMapTo), TS_OP("loadMapFrom:", loadMapFrom));
+         TS_OP("gotoPosition", gotoPosition), TS_OP("saveMapTo:", saveMapTo), TS_OP("loadMapFrom:", loadMapFrom),
+         TS_OP("printDataToPrinter", printDataToPrinter));
 
 namespace {
 
@@ -179,6 +181,14 @@ rt::CharString* SCPatMapStat::printDataToWithHeaderUseDialog(rt::CharString* pat
   if (!target.temporary) return nullptr;
   const int32_t err = print_target_send(&target, dialog);
   return err ? rt::make<rt::CharString>(::messageText(errorNumToMessage(err))) : nullptr;
+}
+
+SCPatMapStat* SCPatMapStat::printDataToPrinter() {
+  if (rt::CharString* why = printDataToWithHeaderUseDialog(nullptr, 1, 0)) {
+    Dialog::confirmErrorSTR(Dialog::staticClass(), why->str());
+    why->free();
+  }
+  return this;
 }
 
 PrintPanel* SCPatMapStat::defaultPrintPanel() { return PrintPanel::create(SCPMSPrintPanel::staticClass()); }

@@ -58,6 +58,8 @@ class SCPatMapStat : public SCPatMap {
   void dataToFile(FILE* f) const;
   // The listing to the file, or (no path) to the printer.
   rt::CharString* printDataToWithHeaderUseDialog(rt::CharString* path, int32_t header, int32_t dialog) override;
+  // The listing to the printer without a dialog; a failure is shown in an error box.
+  SCPatMapStat* printDataToPrinter();
   // The print panel chooses between the window's image and the listing.
   PrintPanel* defaultPrintPanel() override;
 

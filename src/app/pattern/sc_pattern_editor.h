@@ -157,6 +157,12 @@ class SCPatternEditor : public StdLayer2 {
   rt::CharString* checkStages();
   rt::CharString* runPattern();
   rt::CharString* continuePattern();
+  // 1: a run that ends with the pattern complete prints the status listing.
+  int32_t printFlag() const { return printFlag_; }
+  SCPatternEditor* printFlag(int32_t f) {
+    printFlag_ = f;
+    return this;
+  }
   SCPatternEditor* doAlignment();
   int32_t savePattern();
   int32_t resavePattern();
@@ -227,6 +233,7 @@ class SCPatternEditor : public StdLayer2 {
   int32_t saveCurrent(bool ask);
   void placeMapWindow(StdLayer2* w, uint32_t saved);
   void showError(rt::CharString* text);
+  void printCompletedRun();
   void showAll(SCPatMapStat* w);
 
   std::array<SCPattern*, 3> patterns_{};
@@ -247,6 +254,7 @@ class SCPatternEditor : public StdLayer2 {
   rt::Object* fileManager_ = nullptr;
   SCMgr* sc_ = nullptr;
   int32_t updatesEnabled_ = 1;
+  int32_t printFlag_ = 0;
   int32_t linUnit_ = 19, angUnit_ = 33;
   const char* linFmt_ = "%12.4f";
   const char* linUnitStr_ = "mm";

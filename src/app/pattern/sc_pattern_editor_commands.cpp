@@ -144,6 +144,7 @@ rt::CharString* SCPatternEditor::runPattern() {
   else if (rt::CharString* why = createPosStatusVw())
     why->free();  // too large to show: the run goes on without a status map
   rt::CharString* text = getPattern()->run();
+  printCompletedRun();
   if (posStatusVw_ && !posStatusVw_->visible())
     deletePosStatusVw();
   else if (posStatusVw_)
@@ -157,8 +158,13 @@ rt::CharString* SCPatternEditor::continuePattern() {
     return nullptr;
   }
   rt::CharString* text = getPattern()->continueRun();
+  if (!text) printCompletedRun();
   if (posStatusVw_) showAll(posStatusVw_);
   return text;
+}
+
+void SCPatternEditor::printCompletedRun() {
+  if (printFlag_ == 1 && posStatusVw_ && getPattern()->isPatternComplete()) posStatusVw_->printDataToPrinter();
 }
 
 SCPatternEditor* SCPatternEditor::doAlignment() {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "analysis/wavelength_tuning/ac_frames.h"
 #include "core/errors.h"
 #include "core/fit/surface_fit.h"
 #include "core/map/data_window.h"
@@ -67,14 +68,10 @@ bool cut_intensity(ftpSurfaces* s, int x, const acmat* src, const windowInfo& ha
   }
   acmat* dst = &s->ac[x];
   err = dm_resize_ac(dst, &found, 1, 1);
+  if (err == 0) err = mt_copy_ac_subwindow(src, dst);
   if (err != 0) {
     out->message = errorNumToMessage(err);
     return false;
-  }
-  for (int r = 0; r < found.height; ++r) {
-    const uint16_t* from = src->matrix + (int64_t(found.y + r) - src->window.y) * src->window.width +
-                           (int64_t(found.x) - src->window.x);
-    std::memcpy(dst->matrix + int64_t(r) * found.width, from, size_t(found.width) * sizeof(uint16_t));
   }
   dst->range = src->range;
   s->acValid[x] = 1;

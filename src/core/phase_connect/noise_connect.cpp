@@ -18,6 +18,15 @@
 
 namespace {
 
+// A buffer of the connection that could not be had: the log names its size, then the routine's
+// failure line follows.
+int no_memory(int64_t bytes) {
+  char stamp[64];
+  u_timestamp(stamp);
+  tb_printf("%s dm_alloc(%d) failed during cn_fconnect_noise_ctype\n", stamp, int(std::min<int64_t>(bytes, INT32_MAX)));
+  return ERR_NO_MEM;
+}
+
 // Per thread, so that connections on different threads keep their own resolution.
 thread_local int32_t tFringe = 4096;
 
@@ -258,7 +267,7 @@ struct Unwrap {
       level.resize(n);
       queue.resize(n);
     } catch (const std::bad_alloc&) {
-      return ERR_NO_MEM;
+      return no_memory(int64_t(n) * int64_t(3 * sizeof(int32_t) + sizeof(uint32_t)));
     }
     std::fill(out, out + n, kNoData);
     if (int e = merit_into(in, W, H, merit.data(), meritMode)) return e;
@@ -332,9 +341,12 @@ int cn_fconnect_noise_ctype(const datamat* in, datamat* out, datamat* merit, con
   try {
     table.resize(kRegionTable);
   } catch (const std::bad_alloc&) {
-    err = ERR_NO_MEM;
+    err = no_memory(int64_t(kRegionTable) * int64_t(sizeof(regionInfo)));
   }
-  if (!err) err = dm_alloc_short(&ids);
+  if (!err) {
+    err = dm_alloc_short(&ids);
+    if (err == ERR_NO_MEM) no_memory(int64_t(w.width) * w.height * int64_t(sizeof(int16_t)));
+  }
   int32_t count = 0;
   if (!err) {
     const int64_t n = int64_t(w.width) * w.height;

@@ -470,7 +470,8 @@ struct PatternReader {
       if (!rect) return fail(ERR_INVALID_PARAM, "RectOriginLoc only valid for Type RECT");
       // A one-character value is refused like any other unknown name: ignoring it would leave the
       // grid silently at the default corner.
-      return name(line, "RectOriginLoc", &r->RectOriginLoc, 0, 3, "RectOriginLoc is invalid");
+      return name(line, "RectOriginLoc", &r->RectOriginLoc, SC_PAT_RECT_ORIGIN_LOC_MIN, SC_PAT_RECT_ORIGIN_LOC_MAX,
+                  "RectOriginLoc is invalid");
     }
     if (begins_with(line, "rotation")) {
       if (w.size() < 2) return 0;

@@ -17,13 +17,14 @@
 #include "instrument/inst_dispatch.h"
 #include "instrument/wave_monitor/wm_comm.h"
 #include "instrument/wave_monitor/wm_ramp.h"
+#include "units/unit_functions.h"
 
 namespace {
 
 constexpr double kPi = std::numbers::pi;
 constexpr int32_t kRecordBytes = 12, kHeaderBytes = 4;
 constexpr int32_t kCalBytes = 40, kGainBytes = 4;
-constexpr double kHzPerMhz = 1e6;
+constexpr int32_t kUnitHz = 1101, kUnitMhz = 1103;
 // The laser is read a second apart, ten times, until it has switched.
 constexpr int kLaserReads = 10, kLaserReadMs = 1000;
 
@@ -134,9 +135,11 @@ int wm_read_cal_info(sysInfo* si) {
   for (int k = 0; k < 4; ++k) si->wmAdcGain[k] = c.adc_gain[k], si->wmAdcOffs[k] = c.adc_offs[k];
   for (int k = 0; k < 3; ++k) si->wmPhsOffs[k] = c.phs_offs[k];
   si->wmMonRangeMin = 0;
-  si->wmMonRangeMax = double(st.range_max_mhz) * kHzPerMhz;
-  si->wmMonRateMin = double(st.rate_min_mhz) * kHzPerMhz;
-  si->wmMonRateMax = double(st.rate_max_mhz) * kHzPerMhz;
+  // The board reports its range and rates in MHz.
+  const auto hz = [](float mhz) { return convert_frequency_units(double(mhz), kUnitMhz, kUnitHz); };
+  si->wmMonRangeMax = hz(st.range_max_mhz);
+  si->wmMonRateMin = hz(st.rate_min_mhz);
+  si->wmMonRateMax = hz(st.rate_max_mhz);
   return 0;
 }
 
