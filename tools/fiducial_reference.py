@@ -1,11 +1,15 @@
 #!/usr/bin/python3
-"""Brute-force pattern search, independent of the C++ code: every offset scored with numpy,
-the whole scores halved together until they fit below the no-data value, the first largest
-score in row order, and a least-squares fit of 1, x, y, x^2 + y^2 over the n x n scores round it.
+"""Brute-force pattern search, independent of the C++ code: every offset scored, over the
+pixels where map and pattern are both valid, by the correlation coefficient of the two (each less
+its mean over those pixels; 0 where either is flat), its sums taken in row order from the map and
+the pattern less their whole windows' means; the coefficient in steps of 2^-20, truncated; the
+first largest score in row order, and a least-squares fit of 1, x, y, x^2 + y^2 over the n x n
+scores round it.
 
 Input file: "mx my mw mh", "sx sy sw sh", "pw ph", "percent", the map rows, the pattern rows.
 Prints "x y status" (status 0, or "fail" when the fit cannot be made) and the correlation rows
 of the search window, no data as 2147483640."""
+import math
 import sys
 import numpy as np
 
@@ -21,8 +25,9 @@ def main(path):
     m = np.array(rows, dtype=np.int64)
     p = np.array([list(map(int, l.split())) for l in lines[4 + mh:4 + mh + ph]], dtype=np.int64)
     win = m[sy - my:sy - my + sh, sx - mx:sx - mx + sw]
-    mlev = win[win < NO_DATA].min()
-    plev = p[p < NO_DATA].min()
+    # Whole sums are exact; the quotient is the correctly rounded mean.
+    mlev = int(win[win < NO_DATA].sum()) / int((win < NO_DATA).sum())
+    plev = int(p[p < NO_DATA].sum()) / int((p < NO_DATA).sum())
     min_count = int(pw * ph * percent / 100.0)
     corr = np.full((sh, sw), NO_DATA, dtype=np.int64)
     scores = {}
@@ -31,13 +36,27 @@ def main(path):
             sub = win[i:i + ph, j:j + pw]
             ok = (sub < NO_DATA) & (p < NO_DATA)
             if ok.sum() >= min_count:
-                scores[(i, j)] = int(((sub[ok] - mlev) * (p[ok] - plev)).sum())
-    largest = max(scores.values()) if scores else 0
-    scale = 1.0
-    while np.trunc(largest * scale) >= NO_DATA:
-        scale *= 0.5
+                sm = smm = sq = sqq = sqm = 0.0
+                n = 0
+                for r in range(ph):
+                    for c in range(pw):
+                        if ok[r, c]:
+                            mv = float(sub[r, c]) - mlev
+                            qv = float(p[r, c]) - plev
+                            sm += mv
+                            smm += mv * mv
+                            sq += qv
+                            sqq += qv * qv
+                            sqm += qv * mv
+                            n += 1
+                score = 0.0
+                if n > 0:
+                    den = (smm - sm * sm / n) * (sqq - sq * sq / n)
+                    if den > 0:
+                        score = (sqm - sm * sq / n) / math.sqrt(den)
+                scores[(i, j)] = score
     for (i, j), s in scores.items():
-        corr[i + ph // 2, j + pw // 2] = int(np.trunc(s * scale))
+        corr[i + ph // 2, j + pw // 2] = int(math.trunc(s * (1 << 20)))
     valid = corr < NO_DATA
     flat = np.where(valid, corr, np.iinfo(np.int64).min).ravel()
     k = int(np.argmax(flat))

@@ -281,6 +281,9 @@ struct sysInfo {
   char* cameraFiles[kSysCameraFiles];  // owned
   int32_t splitDir;       // 0 none, 1 X, 2 Y
   int32_t splitFirst, splitSecond;
+  // The camera selection count: the gauge's split camera is one camera, so its switch-on refuses
+  // any count but 0.
+  uint8_t maxCameraSel;
   int16_t cameraTrans[kSysMags][2];
   uint8_t cameraAlign;    // 0 default, 1 centre, 2 top-left
   int32_t cameraPll;

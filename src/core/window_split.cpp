@@ -37,5 +37,8 @@ void wn_rotate_bounds(windowInfo* w, double cx, double cy, double a) {
       y1 = first ? ny : std::max(y1, ny);
       first = false;
     }
-  *w = {int16_t(x0), int16_t(y0), int16_t(x1 - x0 + 1), int16_t(y1 - y0 + 1)};
+  // A box past the 16-bit limit is held at it: a wrapped origin or size would name another part of
+  // the plane, or a negative extent.
+  auto clamp16 = [](long v) { return int16_t(std::clamp(v, -32768L, 32767L)); };
+  *w = {clamp16(x0), clamp16(y0), clamp16(x1 - x0 + 1), clamp16(y1 - y0 + 1)};
 }

@@ -11,5 +11,5 @@
 int wn_split_window(int16_t width, int16_t height, int split_x, int16_t gap, windowInfo* left,
                     windowInfo* right);
 // The window becomes the bounding box of its four corner pixels turned by angle (radians,
-// counter-clockwise with y up) about (cx, cy).
+// counter-clockwise with y up) about (cx, cy), each value held within 16 bits.
 void wn_rotate_bounds(windowInfo* w, double cx, double cy, double angle);

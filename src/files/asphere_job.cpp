@@ -10,7 +10,7 @@
 
 #include "core/errors.h"
 #include "core/system/timer.h"
-#include "files/ini_file.h"
+#include "core/fs/ini_file.h"
 #include "files/text_io.h"
 
 namespace {

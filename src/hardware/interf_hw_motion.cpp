@@ -15,6 +15,7 @@
 #include "instrument/boards/ftp_board.h"
 #include "instrument/motion/motion.h"
 #include "instrument/motion/pendant_menu.h"
+#include "instrument/posinstr/qdx501.h"
 #include "instrument/posinstr/z_dmi_moves.h"
 #include "model/startup/error_text.h"
 #include "model/startup/startup_options.h"
@@ -212,7 +213,10 @@ InterfHw* InterfHw::initMotionCtrl(int32_t startup) {
     if (!err && si->system_type == kSystemPeralux && mc->A_axis != MC_AXIS_NOT_FOUND)
       err = mc_driver_table.axis_pos_report(mc, mc->A_axis, 0);
     if (!err) (void)mc_driver_table.enable_fkey(mc);
-    // The position instrument of the motion controller comes with the position instruments.
+    // A reset reopened the controller from scratch: its own interferometer board opens again with
+    // it (at start-up the position instruments open it after the motion).
+    if (!err && !startup && si->posInstrType == 10 && pi_tsx_qdx501_open(si) != 0)
+      interf_hw_ui.confirmError(messageText(342));
   }
   if ((err || !carry_on) && (mc = mc_system_record(si))) {
     if (mc->comm_handle != -1) (void)mc_close(si, mc);

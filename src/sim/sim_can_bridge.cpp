@@ -219,6 +219,13 @@ void start_pzt_ramp(Library& l, uint8_t node) {
   if (data == n.objects.end() || data->second.size() < 2 || !(rate > 0)) return;
   std::vector<uint16_t> points(data->second.size() / 2);
   std::memcpy(points.data(), data->second.data(), points.size() * 2);
+  // The bridge's slots are always full (32768 bytes), the ramp's last point held to the end; the
+  // PIFOC stops moving where the points stop changing, and the bridge counts the ramp done there.
+  if (node == kPifocRampNode) {
+    size_t n = points.size();
+    while (n > 1 && points[n - 2] == points[n - 1]) --n;
+    points.resize(n);
+  }
   const double sync = get_float(l.nodes[127], 0x2030, 0);
   const double frames = get(n, index, 2);
   const int64_t t0 = l.clock ? l.clock->ticks() : 0;

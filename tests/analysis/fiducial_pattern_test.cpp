@@ -72,8 +72,8 @@ TEST(FiducialPattern, AgreesWithBruteForceSearch) {
       {W(-10, 5, 70, 40), W(-4, 8, 50, 30), 6, 8, 13, 20, 50, 1000, 0, false, 0, 0},
       {W(0, 0, 48, 48), W(5, 5, 40, 40), 11, 11, 20, 9, 90, 30000, 0.02, true, 0, 0},
       {W(0, 0, 40, 36), W(0, 0, 40, 36), 7, 5, 4, 25, 100, 5000000, 0.01, true, 0, 0},
-      // Levels that are not 0: each side is measured from its own valley, the map's over the
-      // search window alone.
+      // Levels that are not 0: each side is measured from its own mean, the map's over the search
+      // window alone.
       {W(-10, 5, 70, 40), W(-4, 8, 50, 30), 6, 8, 13, 20, 50, 1000, 0, false, 700, 300},
       {W(0, 0, 48, 48), W(5, 5, 40, 40), 11, 11, 20, 9, 90, 3000, 0.02, true, -2000, 5000},
   };
@@ -104,12 +104,29 @@ TEST(FiducialPattern, AgreesWithBruteForceSearch) {
     EXPECT_EQ(err == 0, ref.fitted);
     EXPECT_NEAR(x, ref.x, 1e-6);
     EXPECT_NEAR(y, ref.y, 1e-6);
-    if (!c.noise) {  // a clean copy on its ground: the autocorrelation peak is its centre
-      EXPECT_NEAR(x, c.px + c.pw / 2, 0.1);
-      EXPECT_NEAR(y, c.py + c.ph / 2, 0.1);
+    if (!c.noise) {  // a clean copy on its ground: the best score is at its centre (the
+                     // refinement of a random pattern's one-pixel peak may move it a little)
+      EXPECT_NEAR(x, c.px + c.pw / 2, 0.5);
+      EXPECT_NEAR(y, c.py + c.ph / 2, 0.5);
     }
     dm_free_data(&corr);
   }
+}
+
+// A flat area brighter than anything in the pattern scores nothing: the copy is found, at its
+// planted centre, however bright the plateau beside it.
+TEST(FiducialPattern, ABrighterPlateauDoesNotOutscoreTheCopy) {
+  Map pat(W(0, 0, 9, 7));
+  pat.fill([](int r, int c) { return (r * 37 + c * 53) % 200; });
+  Map m(W(0, 0, 60, 50), 0);
+  for (int r = 0; r < 7; ++r)
+    for (int c = 0; c < 9; ++c) m.at(5 + r, 5 + c) = pat.at(r, c);
+  for (int r = 25; r < 45; ++r)
+    for (int c = 35; c < 55; ++c) m.at(r, c) = 5000;
+  double x = -1, y = -1;
+  ASSERT_EQ(fid_find_pattern(&m.m, &m.m.window, &pat.m, 50, nullptr, &x, &y), 0);
+  EXPECT_NEAR(x, 5 + 9 / 2, 0.1);
+  EXPECT_NEAR(y, 5 + 7 / 2, 0.1);
 }
 
 TEST(FiducialPattern, ThreadCountDoesNotChangeTheResult) {

@@ -161,6 +161,13 @@ TEST_F(FiducialScripts, FeaturesFoundAsScipyAndSkimageFindThem) {
   for (const char* rect : {"180, 370, 24, 60, \"\"", "180, 370, 60, 24, \"\""})
     EXPECT_EQ(find(rect), "200:\n Fiducial pattern larger than search window \n") << rect;
   EXPECT_EQ(find("180, 370, 25, 25, \"\"").find("larger than search window"), std::string::npos);
+  // A one-pixel pattern's peak takes no sphere: the search reports the failed fit.
+  DataOwner dot;
+  dot.m.window = windowInfo{0, 0, 1, 1};
+  ASSERT_EQ(dm_alloc_data(&dot.m), 0);
+  dot.m.matrix[0] = 100;
+  ASSERT_EQ(df_write_data_file(file.c_str(), nullptr, nullptr, nullptr, &dot.m), 0);
+  EXPECT_EQ(find().rfind("200:\n Cannot find fiducial: ", 0), 0u) << find();
 }
 
 // The rectangle is centred on (x, y) in the search's camera coordinates: in pixels up from the

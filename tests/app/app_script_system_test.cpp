@@ -55,17 +55,16 @@ std::string number(double v) {
 TEST(ScriptSystem, DiskAndMemoryAsTheSystemCountsThem) {
   TempDir dir;
   App* app = build("OrvaneApp");
-  const std::string d = dir.path();
-  const double there = python("os.statvfs('" + d + "').f_bavail * os.statvfs('" + d + "').f_frsize");
-  const double here = python("os.statvfs('.').f_bavail * os.statvfs('.').f_frsize");
+  // Drive C is the root file system, and the current drive.
+  const double root = python("os.statvfs('/').f_bavail * os.statvfs('/').f_frsize");
   const double ram = python("os.sysconf('SC_PHYS_PAGES') * os.sysconf('SC_PAGE_SIZE')");
-  std::ofstream(dir / "plain") << "x";
   // Other programs write to the same disk meanwhile (a build writes a gigabyte in seconds): within
-  // 1 GiB, which still tells bytes from kilobytes or blocks on any disk with room to build on.
-  EXPECT_EQ(run_script_lines(app, "10 print abs(getdiskfree(\"" + d + "\") - " + number(there) + ") < 1073741824\n"
-                                  "20 print abs(getdiskfree(\"\") - " + number(here) + ") < 1073741824\n"
+  // 1 GiB, which still tells bytes from kilobytes or blocks on any disk with room to build on. A
+  // drive not there, and a directory that names no drive, fail.
+  EXPECT_EQ(run_script_lines(app, "10 print abs(getdiskfree(\"C:\\\\\") - " + number(root) + ") < 1073741824\n"
+                                  "20 print abs(getdiskfree(\"\") - " + number(root) + ") < 1073741824\n"
                                   "30 print getramsize() = " + number(ram) + "\n"
-                                  "40 print getdiskfree(\"" + d + "/plain\")\n50 print getdiskfree(\"/no/such/dir\")\n"),
+                                  "40 print getdiskfree(\"Q:\\\\\")\n50 print getdiskfree(\"" + dir.path() + "\")\n"),
             "1\n1\n1\n" + failed("getdiskfree failed") + failed("getdiskfree failed"));
   app->free();
 }

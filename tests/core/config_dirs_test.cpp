@@ -1,4 +1,5 @@
 #include "core/fs/config_dirs.h"
+#include "core/fs/ini_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -201,18 +202,39 @@ TEST_F(ConfigDirs, InitialisationFileThatIsNoRegularFileIsRefused) {
   }
 }
 
+// One value of an INI file, by the INI file reader's rules: names compared exactly, the first
+// entry with the key in that section (a section may stand twice), commented-out key lines
+// included; the value trimmed.
 TEST_F(ConfigDirs, ReadsOneTrimmedValue) {
-  TempDir::write(dir_ / "t.ini", "[Analysis]\nMultiThread=  5 \t\nEmpty=\n");
-  std::string f = dir_ / "t.ini";
+  TempDir::write(dir_ / "t.ini",
+                 "[Analysis]\nMultiThread=  5 \t\nEmpty=\n#Hidden=7\n; Old = 8\n[Other]\nKey=x\n"
+                 "[Analysis]\nLater=9\nMultiThread=6\n");
+  const std::string f = dir_ / "t.ini";
+  const struct {
+    const char* section;
+    const char* key;
+    const char* value;  // nullptr: missing
+  } rows[] = {
+      {"Analysis", "MultiThread", "5"},  {"analysis", "multithread", nullptr}, {"Analysis", "Empty", nullptr},
+      {"Analysis", "Hidden", "7"},       {"Analysis", "#Hidden", nullptr},     {"Analysis", "Old", "8"},
+      {"Analysis", "Later", "9"},        {"Other", "MultiThread", nullptr},    {"Other", "Key", "x"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(std::string(r.section) + "/" + r.key);
+    char out[256];
+    CapturePrintf log;
+    EXPECT_EQ(u_read_ini_value(f.c_str(), r.section, r.key, 0, out, sizeof out), r.value != nullptr);
+    EXPECT_STREQ(out, r.value ? r.value : "");
+    EXPECT_EQ(log.text(), r.value ? "" : "Error reading value from INI file: fileName=" + f + ", sectionName=" +
+                                             r.section + ", keyName=" + r.key + "\n");
+  }
+  // The reader's own answer is the untrimmed value; a quiet miss says nothing.
+  EXPECT_EQ(ini_get_value("Old", "Analysis", f.c_str()), "8");
+  EXPECT_EQ(ini_get_value("MultiThread", "Analysis", (dir_ / "none.ini").c_str()), "");
   CapturePrintf log;
   char out[256];
-  EXPECT_TRUE(u_read_ini_value(f.c_str(), "analysis", "multithread", 0, out, sizeof out));
-  EXPECT_STREQ(out, "5");
   EXPECT_FALSE(u_read_ini_value(f.c_str(), "Analysis", "Empty", 1, out, sizeof out));
   EXPECT_EQ(log.text(), "");
-  EXPECT_FALSE(u_read_ini_value(f.c_str(), "Analysis", "Missing", 0, out, sizeof out));
-  EXPECT_EQ(log.text(), "Error reading value from INI file: fileName=" + f +
-                            ", sectionName=Analysis, keyName=Missing\n");
 }
 
 TEST_F(ConfigDirs, HostSuffixedNamesAndCurrentDirectory) {

@@ -10,6 +10,7 @@
 
 #include "core/errors.h"
 #include "core/record_alloc.h"
+#include "core/window_split.h"
 #include "support/counting_alloc.h"
 
 namespace matrix_rotate_test {
@@ -128,6 +129,35 @@ TEST(RotateByAngle, WindowModes) {
   cx = cy = 4.5;
   EXPECT_EQ(mt_rotate_by_angle(&d.m, &far, &cx, &cy, 90, 2), ERR_WINDOWS_DISJOINT);
   EXPECT_EQ(d.values(), before);
+}
+
+// Mode 2's window is the map's window turned as the window algebra turns it (boxes from numpy:
+// corner pixels, y up, rounded half away from zero), the 16-bit limit included.
+TEST(RotateByAngle, TheTurnedWindowIsTheWindowAlgebrasTurn) {
+  const struct {
+    windowInfo w;
+    double cx, cy, degrees;
+    windowInfo turned;
+  } cases[] = {
+      {Win(3, 4, 17, 9), 50.5, -7.25, 30, Win(15, 18, 19, 16)},
+      {Win(10, 20, 30, 40), 25, 40, -135, Win(2, 16, 49, 49)},
+      {Win(0, 0, 64, 8), 31.5, 3.5, 90, Win(28, -28, 8, 64)},
+      {Win(20000, 0, 2000, 1), -10000, 0, 180, Win(-32768, 0, 2000, 1)},
+  };
+  // A limit holding every turned window: the cut leaves it whole.
+  const windowInfo around_origin = Win(-16000, -16000, 32000, 32000);
+  const windowInfo negative_half = Win(-32768, -16000, 32767, 32000);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w.x << " " << c.degrees);
+    Owned o(c.w);
+    double cx = c.cx, cy = c.cy;
+    const windowInfo* limit = c.turned.x < -16000 ? &negative_half : &around_origin;
+    ASSERT_EQ(mt_rotate_by_angle(&o.m, limit, &cx, &cy, c.degrees, MT_ROT_TURNED_WINDOW), 0);
+    EXPECT_TRUE(same(o.m.window, c.turned));
+    windowInfo w = c.w;
+    wn_rotate_bounds(&w, c.cx, c.cy, c.degrees * 3.14159265358979323846 / 180);
+    EXPECT_TRUE(same(w, c.turned));
+  }
 }
 
 TEST(RotateByAngle, NinetyDegreeRoundTrip) {

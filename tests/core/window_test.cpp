@@ -270,6 +270,9 @@ TEST(WindowAlgebra, RotatedBounds) {
       {W(10, 20, 30, 40), 25, 40, pi / 6, W(2, 16, 46, 49)},
       {W(10, 20, 30, 40), 25, 40, -pi / 6, W(3, 15, 45, 49)},
       {W(5, 5, 1, 1), 0, 0, 0, W(5, 5, 1, 1)},
+      // Past the 16-bit limit the box is held at it, its size kept.
+      {W(20000, 0, 2000, 1), -10000, 0, pi, W(-32768, 0, 2000, 1)},
+      {W(-30000, 5, 600, 3), 2000, 5, pi, W(32767, 3, 600, 3)},
   };
   for (const auto& c : cases) {
     windowInfo w = c.w;

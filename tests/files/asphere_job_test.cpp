@@ -9,7 +9,7 @@
 
 #include "core/errors.h"
 #include "files/asphere_job.h"
-#include "files/ini_file.h"
+#include "core/fs/ini_file.h"
 #include "support/temp_dir.h"
 
 namespace asphere_job_test {

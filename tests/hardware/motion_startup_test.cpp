@@ -1,6 +1,7 @@
 // The hardware's motion start-up and the post-acquisition stage control against the simulated
 // motion-wrapper library: attempts and their questions, the homing question and the serial-number
 // rule, the non-interactive path; the stage control's recording and moves.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -134,6 +135,40 @@ TEST(HwMotionStartUp, HomingQuestionAndTheSerialNumberRule) {
     }
     EXPECT_EQ(cap.text().find("Z Axis not homed.\n") != std::string::npos, c.serial >= 50000) << cap.text();
     EXPECT_NE(log.find("EnablePositionReports"), std::string::npos) << log;
+    interactiveMode = 1;
+  }
+}
+
+// A reset reopens the controller's own interferometer board (position instrument 10); a board that
+// does not open is told with message 342 and the reset goes on. At start-up the position
+// instruments open it, not the motion start-up.
+TEST(HwMotionStartUp, AResetReopensTheControllersInterferometer) {
+  const struct {
+    const char* name;
+    int startup;
+    const char* device;
+    bool opened;
+    bool told;
+  } cases[] = {
+      {"a reset opens the board", 0, "13", true, false},
+      {"a board that does not open is told", 0, "93", false, true},
+      {"start-up leaves it to the position instruments", 1, "13", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MotionRig rig;
+    interactiveMode = 0;
+    rig.si->posInstrType = 10;
+    rig.si->posInstrHandle = -1;
+    rig.si->posInstrNames[0] = si_strdup(c.device);
+    CapturePrintf cap;
+    rig.hw->initMotionCtrl(c.startup);
+    ASSERT_NE(rig.mc(), nullptr) << cap.text();
+    EXPECT_EQ(rig.si->posInstrHandle != -1, c.opened) << cap.text();
+    const bool told = std::find(g_shown.begin(), g_shown.end(), "confirm: Error initializing DMI. ") != g_shown.end();
+    EXPECT_EQ(told, c.told) << joined(g_shown);
+    si_free_text(&rig.si->posInstrNames[0]);
+    rig.si->posInstrType = 0;
     interactiveMode = 1;
   }
 }

@@ -3,6 +3,7 @@
 // nodes, the bridge power check.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -262,13 +263,17 @@ TEST(CanRegisters, RampRegistersOfTheBridgeNode) {
   EXPECT_TRUE(sim.object(127, 0x2003, 2).empty());
   EXPECT_EQ("can_write_ramp_trigger: calculated frameNumber=256 outside of valid range\n", log.text());
 
-  // A ramp's own points go down, not a whole slot.
-  std::vector<uint16_t> points(100);
+  // The bridge takes a whole slot, 32768 bytes, for any ramp: the ramp's points, then its last
+  // point held.
+  std::vector<uint16_t> points(10);
   for (size_t i = 0; i < points.size(); ++i) points[i] = uint16_t(1000 + 7 * i);
   EXPECT_EQ(0, can_write_ramp_data(si, 3, points.data(), int32_t(points.size())));
   const std::vector<uint8_t> sent = sim.object(127, 0x2006, 5);
-  ASSERT_EQ(200u, sent.size());
-  EXPECT_EQ(0, std::memcmp(sent.data(), points.data(), 200));
+  ASSERT_EQ(32768u, sent.size());
+  for (size_t i = 0; i < sent.size() / 2; ++i) {
+    const unsigned want = 1000 + 7 * unsigned(std::min<size_t>(i, 9));
+    ASSERT_EQ(want, unsigned(sent[2 * i] | sent[2 * i + 1] << 8)) << "point " << i;
+  }
   EXPECT_EQ(ERR_PARAM_OUT_OF_RANGE, can_write_ramp_data(si, 3, points.data(), 16385));
 }
 

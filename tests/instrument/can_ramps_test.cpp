@@ -97,9 +97,12 @@ TEST(CanRamps, DownloadBySystemTypeIntoTheNodeOfRampMux) {
     if (c.node != 127) {
       EXPECT_EQ(c.ramp_mux, r.si->rampMux);
     }
-    // The ramp's own points only, the trigger frames, the clock in Hz as a float.
-    EXPECT_EQ(std::vector<uint8_t>(reinterpret_cast<uint8_t*>(r.points.data()),
-                                   reinterpret_cast<uint8_t*>(r.points.data() + r.points.size())),
+    // The ramp's own points to a PZT node, a whole slot of 16384 with the last point held to the
+    // bridge; the trigger frames; the clock in Hz as a float.
+    std::vector<uint16_t> slot = r.points;
+    if (c.node == 127) slot.resize(16384, r.points.back());
+    EXPECT_EQ(std::vector<uint8_t>(reinterpret_cast<uint8_t*>(slot.data()),
+                                   reinterpret_cast<uint8_t*>(slot.data() + slot.size())),
               r.sim.object(c.node, 0x2003, 5));
     EXPECT_EQ(c.trigger, r.value(c.node, 0x2003, 2));
     const uint32_t bits = r.value(c.node, 0x2003, 4);

@@ -73,6 +73,7 @@ struct FtpRig {
     si->instOn = 0;
     si->tempSensorType = 0;
     si->splitDir = 0;
+    si->maxCameraSel = 0;
     si_free_text(&si->tempSensorPort);
     vk_pifoc_exercise_enabled = true;
     inst_reset_sequences();
@@ -157,6 +158,8 @@ TEST(FtpBoard, SwitchOnFaults) {
   const Row rows[] = {
       {"no FTP record", [](FtpRig& r) { ftp_free_info(r.si()); }, ERR_FTP_NO_FTP_INFO,
        "ftp_inst_on: ftpInfo is NULL\n"},
+      {"a camera selection count", [](FtpRig& r) { r.si()->maxCameraSel = 1; }, ERR_INVALID_PARAM,
+       "Invalid maxCameraSel = 1\n"},
       {"a split off the middle", [](FtpRig& r) { r.si()->splitFirst = 500; }, ERR_INVALID_PARAM,
        "Camera split loc must be 512 instead of 500\n"},
       {"a split along Y", [](FtpRig& r) { r.si()->splitDir = 2; }, ERR_PARAM_OUT_OF_RANGE,

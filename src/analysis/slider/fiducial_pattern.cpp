@@ -14,12 +14,17 @@
 
 namespace {
 
-// The scores of every offset, row-major over (window height - pattern height + 1) rows; a negative
-// score marks an offset with too few pixels taking part (every counted score is at least 0, the
-// levels being the valleys). The map window and the pattern come as differences from their levels
-// with 0 for invalid points, beside 0/1 validity, so the inner loop has no branch: an invalid point
-// adds an exact 0 and the sums are those of the valid pairs in the same order. Where every point
-// is valid the validity is not read at all: the same sums, half the loads.
+// An offset with too few pixels taking part; every counted score is finite.
+constexpr double kUncounted = -HUGE_VAL;
+// The correlation map holds the coefficient (-1 to 1) in these steps.
+constexpr double kScoreSteps = 1 << 20;
+
+// The correlation coefficient of every offset, row-major over (window height - pattern height + 1)
+// rows, or kUncounted: over the pixels where both are valid, the map and the pattern each less
+// its mean over those pixels, their products' sum over the product of their norms (0 where either
+// is flat). A copy of the pattern scores 1 whatever its offset and gain, a flat area 0 however
+// bright. The map and the pattern come as differences from their whole windows' means (for
+// smaller sums), 0 and validity 0 where invalid; the sums run over the valid pairs in row order.
 struct Scores {
   const double* map;      // search window, row-major
   const uint8_t* map_ok;
@@ -28,84 +33,59 @@ struct Scores {
   int32_t map_width, pattern_width, pattern_height, cols;
   int64_t min_count;
   double* out;
-  bool all_valid;  // every point of both windows valid: every offset counts every pair
 
   void operator()(int32_t first, int32_t end) const {
-    if (all_valid) {
-      const bool counted = int64_t(pattern_width) * pattern_height >= min_count;
-      for (int32_t i = first; i < end; ++i) {
-        // Four neighbouring offsets at a time share each pattern load; each offset's sum adds its
-        // products in the same order as alone, so the scores are the same to the last bit.
-        int32_t j = 0;
-        for (; j + 4 <= cols; j += 4) {
-          double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-          for (int32_t r = 0; r < pattern_height; ++r) {
-            const double* mp = map + size_t(i + r) * size_t(map_width) + size_t(j);
-            const double* pp = pattern + size_t(r) * size_t(pattern_width);
-            // The map's values slide through m0..m3: one new load per column.
-            double m0 = mp[0], m1 = mp[1], m2 = mp[2];
-            for (int32_t c = 0; c < pattern_width; ++c) {
-              const double p = pp[c], m3 = mp[c + 3];
-              s0 += m0 * p;
-              s1 += m1 * p;
-              s2 += m2 * p;
-              s3 += m3 * p;
-              m0 = m1;
-              m1 = m2;
-              m2 = m3;
-            }
-          }
-          double* o = out + size_t(i) * size_t(cols) + size_t(j);
-          o[0] = counted ? s0 : -1.0;
-          o[1] = counted ? s1 : -1.0;
-          o[2] = counted ? s2 : -1.0;
-          o[3] = counted ? s3 : -1.0;
-        }
-        for (; j < cols; ++j) {
-          double sum = 0;
-          for (int32_t r = 0; r < pattern_height; ++r) {
-            const double* mp = map + size_t(i + r) * size_t(map_width) + size_t(j);
-            const double* pp = pattern + size_t(r) * size_t(pattern_width);
-            for (int32_t c = 0; c < pattern_width; ++c) sum += mp[c] * pp[c];
-          }
-          out[size_t(i) * size_t(cols) + size_t(j)] = counted ? sum : -1.0;
-        }
-      }
-      return;
-    }
     for (int32_t i = first; i < end; ++i)
       for (int32_t j = 0; j < cols; ++j) {
-        double sum = 0;
-        int64_t count = 0;
+        double sm = 0, smm = 0, sq = 0, sqq = 0, sqm = 0;
+        int64_t n = 0;
         for (int32_t r = 0; r < pattern_height; ++r) {
           const size_t at = size_t(i + r) * size_t(map_width) + size_t(j), pat = size_t(r) * size_t(pattern_width);
-          const double* mp = map + at;
-          const uint8_t* mo = map_ok + at;
-          const double* pp = pattern + pat;
-          const uint8_t* po = pattern_ok + pat;
-          int32_t n = 0;
           for (int32_t c = 0; c < pattern_width; ++c) {
-            sum += mp[c] * pp[c];
-            n += mo[c] & po[c];
+            if (!(map_ok[at + size_t(c)] & pattern_ok[pat + size_t(c)])) continue;
+            const double m = map[at + size_t(c)], q = pattern[pat + size_t(c)];
+            sm += m;
+            smm += m * m;
+            sq += q;
+            sqq += q * q;
+            sqm += q * m;
+            ++n;
           }
-          count += n;
         }
-        out[size_t(i) * size_t(cols) + size_t(j)] = count >= min_count ? sum : -1.0;
+        double score = kUncounted;
+        if (n >= min_count) {
+          score = 0;
+          if (n > 0) {
+            const double dn = double(n);
+            const double den = (smm - sm * sm / dn) * (sqq - sq * sq / dn);
+            if (den > 0) score = (sqm - sm * sq / dn) / std::sqrt(den);
+          }
+        }
+        out[size_t(i) * size_t(cols) + size_t(j)] = score;
       }
   }
 };
 
-// Differences from a level, 0 where invalid, and validity flags, of a window of a map.
-void differences(const datamat* m, const windowInfo& w, int32_t level, std::vector<double>& d,
-                 std::vector<uint8_t>& ok) {
+// Differences from the mean of the valid points, 0 where invalid, and validity flags, of a window
+// of a map; ERR_ALL_BAD_DATA without a valid point. The sum of whole values is exact in double
+// precision (below 2^53), so the mean is the correctly rounded quotient.
+int differences(const datamat* m, const windowInfo& w, std::vector<double>& d, std::vector<uint8_t>& ok) {
+  double sum = 0;
+  int64_t n = 0;
   size_t k = 0;
   for (int32_t r = 0; r < w.height; ++r) {
     const int32_t* row = mt_data_elem(m, w.x, int16_t(w.y + r));
     for (int32_t c = 0; c < w.width; ++c, ++k) {
       ok[k] = row[c] < kNoDataMin;
-      d[k] = ok[k] ? double(row[c]) - level : 0.0;
+      d[k] = ok[k] ? double(row[c]) : 0.0;
+      if (ok[k]) sum += d[k], ++n;
     }
   }
+  if (n == 0) return ERR_ALL_BAD_DATA;
+  const double mean = sum / double(n);
+  for (size_t i = 0; i < d.size(); ++i)
+    if (ok[i]) d[i] -= mean;
+  return 0;
 }
 
 }  // namespace
@@ -121,10 +101,7 @@ int fid_find_pattern(const datamat* m, const windowInfo* search, const datamat* 
   if (!wn_inside(search, &m->window) || pw.width > search->width || pw.height > search->height || pw.width <= 0 ||
       pw.height <= 0)
     return ERR_IMPROPER_WINDOW;
-  peakvalInfo pv_map{}, pv_pattern{};
-  int err = pv_peakval(m, search, &pv_map);
-  if (err) return err;
-  if ((err = pv_peakval(pattern, nullptr, &pv_pattern))) return err;
+  int err = 0;
   const int64_t min_count = int64_t(double(pw.width) * pw.height * percent / 100.0);
 
   datamat local;
@@ -150,23 +127,20 @@ int fid_find_pattern(const datamat* m, const windowInfo* search, const datamat* 
     dm_free_data(&local);
     return ERR_NO_MEM;
   }
-  differences(m, *search, pv_map.valley, map_d, map_ok);
-  differences(pattern, pw, pv_pattern.valley, pat_d, pat_ok);
-  const auto valid = [](const std::vector<uint8_t>& ok) { return std::find(ok.begin(), ok.end(), 0) == ok.end(); };
+  if ((err = differences(m, *search, map_d, map_ok)) || (err = differences(pattern, pw, pat_d, pat_ok))) {
+    dm_free_data(&local);
+    return err;
+  }
   Scores body{map_d.data(), map_ok.data(), pat_d.data(), pat_ok.data(), search->width, pw.width, pw.height,
-              cols, min_count, scores.data(), valid(map_ok) && valid(pat_ok)};
+              cols, min_count, scores.data()};
   u_parallel_bands(rows, 4, body);
 
-  // Whole scores must stay below the no-data value; halve them all until the largest does.
-  const double largest = *std::max_element(scores.begin(), scores.end());
-  double scale = 1;
-  while (std::trunc(largest * scale) >= double(kNoDataMin)) scale *= 0.5;
   for (int32_t i = 0; i < rows; ++i)
     for (int32_t j = 0; j < cols; ++j) {
       const double s = scores[size_t(i) * size_t(cols) + size_t(j)];
-      if (s >= 0)
+      if (s != kUncounted)
         *mt_data_elem(corr, int16_t(search->x + j + pw.width / 2), int16_t(search->y + i + pw.height / 2)) =
-            int32_t(std::trunc(s * scale));
+            int32_t(std::trunc(s * kScoreSteps));
     }
 
   peakvalInfo peak{};

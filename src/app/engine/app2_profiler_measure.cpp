@@ -168,8 +168,11 @@ int32_t App2::checkInstBeforeAcq(uint8_t* joysticksPushed, uint8_t* reportPushed
     if (position == -2) return kMsgNoZoom;
   }
   if (si->board_type == kBoardCan && si->can && (si->wandAvail || si->wand2Avail)) {
-    const canKeypressState modes{uint8_t(si->can->rsKeypressMode & ~2), uint8_t(si->can->zoomKeypressMode & ~2),
-                                 uint8_t(si->can->focusKeypressMode & ~1)};
+    // The wand's keys taken from the ring/spot, zoom and focus nodes for the measurement.
+    canKeypressState modes{si->can->rsKeypressMode, si->can->zoomKeypressMode, si->can->focusKeypressMode};
+    can_kp_mode_set_bit1(&modes.rs, 0);
+    can_kp_mode_set_bit1(&modes.zoom, 0);
+    can_kp_mode_set_bit0(&modes.focus, 0);
     if (int e = can_wand_stack_push(si, &modes)) return library(e);
     *wandPushed = 1;
   }

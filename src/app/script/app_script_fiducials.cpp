@@ -6,7 +6,6 @@
 #include <string>
 
 #include "analysis/slider/fiducial.h"
-#include "analysis/slider/fiducial_match.h"
 #include "analysis/region_lists.h"
 #include "app/app_access.h"
 #include "app/app_units.h"
@@ -248,7 +247,7 @@ int findFiducial(const Call& call) {
         return call.failf(" Error reading fiducial pattern file '%s': %s ", s.pattern.c_str(), errorNumToText(e));
       if (pattern.m.window.width > window.width || pattern.m.window.height > window.height)
         return call.fail(" Fiducial pattern larger than search window ");
-      err = fid_match_pattern(m, &window, &pattern.m, s.overlap, &cx, &cy, nullptr);
+      err = fid_find_pattern(m, &window, &pattern.m, s.overlap, nullptr, &cx, &cy);
       if (!err) {
         const int32_t pw = pattern.m.window.width, ph = pattern.m.window.height;
         box = windowInfo{int16_t(nearest(cx - (pw - 1) / 2.0)), int16_t(nearest(cy - (ph - 1) / 2.0)), int16_t(pw),

@@ -2,9 +2,6 @@
 // gauge's system distance and the scan calibration factor, one-line calibration changes and
 // writing the calibration file, the align/view and ring/spot modes, the diagnostic text; and the
 // interpreter's hooks (discarding events, raising and asking for the abort, device events).
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
 
 #include <cfloat>
 #include <cstdint>
@@ -28,6 +25,7 @@
 #include "instrument/frame_grabber.h"
 #include "instrument/inst_dispatch.h"
 #include "instrument/motion/motion.h"
+#include "instrument/system_queries.h"
 #include "model/startup/abort_check.h"
 #include "model/startup/error_text.h"
 #include "model/startup/startup_services.h"
@@ -73,26 +71,24 @@ int zeroGage(const Call& call) {
   return call.outcome(self->perform(rt::sel<"execZeroGage">).as<rt::CharString>());
 }
 
-// getdiskfree(dir): the bytes free to this user on the file system of the directory (empty: the
-// current one). There are no drive roots here: any existing directory answers.
+// getdiskfree(root): the bytes free to this user on the drive of the root (empty: the current
+// drive), as the system queries answer them.
 int getDiskFree(const Call& call) {
-  const char* dir = call.text(0);
+  const char* root = call.text(0);
   const bi_app_arg* result = call.arg(1, 'R');
-  if (!dir || !result) return call.malformed();
-  const std::string path = *dir ? dir : ".";
-  struct stat st {};
-  struct statvfs fs {};
-  if (path.size() > 111 || ::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || ::statvfs(path.c_str(), &fs) != 0)
-    return call.fail("getdiskfree failed");
-  *static_cast<double*>(result->p) = double(fs.f_bavail) * double(fs.f_frsize);
+  if (!root || !result) return call.malformed();
+  double bytes = 0;
+  if (getdiskfree(root, &bytes) != 0) return call.fail("getdiskfree failed");
+  *static_cast<double*>(result->p) = bytes;
   return 0;
 }
 
 int getRamSize(const Call& call) {
   const bi_app_arg* result = call.arg(0, 'R');
   if (!result) return call.malformed();
-  const long pages = ::sysconf(_SC_PHYS_PAGES), size = ::sysconf(_SC_PAGE_SIZE);
-  *static_cast<double*>(result->p) = pages > 0 && size > 0 ? double(pages) * double(size) : 0;
+  double bytes = 0;
+  if (getramsize(&bytes) != 0) return call.fail("getramsize failed");
+  *static_cast<double*>(result->p) = bytes;
   return 0;
 }
 

@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "analysis/kernels/max_radius.h"
 #include "analysis/matrix_filter.h"
 #include "analysis/surf_info_helpers.h"
 #include "analysis/texture/statistics/areal_statistics.h"
@@ -207,11 +206,9 @@ int PhMatDC::finalStep(const datamat* m, Outcome& out) {
   const windowInfo& w = m->window;
   out.sizeX = w.width;
   out.sizeY = w.height;
-  std::vector<const int32_t*> rows(static_cast<size_t>(w.height));
-  auto r = mt_loops::rows_of(m, &w);
-  for (int y = 0; y < w.height; ++y) rows[static_cast<size_t>(y)] = r.row(y);
-  const int32_t r2 = mt_max_radius2(w.height, w.width, (w.width - 1) >> 1, (w.height - 1) >> 1,
-                                    const_cast<int32_t* const*>(rows.data()));
+  // No valid point but the centre leaves the radius 0.
+  int32_t r2 = 0;
+  (void)mt_max_valid_radius2(m, nullptr, &r2);
   out.radius = std::sqrt(static_cast<double>(r2));
   return 0;
 }

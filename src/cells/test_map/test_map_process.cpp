@@ -29,6 +29,7 @@
 #include "core/fit/outlier_clip.h"
 #include "core/fit/surface_fit.h"
 #include "core/fit/surface_remove.h"
+#include "core/map/data_extent.h"
 #include "core/map/data_window.h"
 #include "core/map/map_clone.h"
 #include "core/map/map_statistics.h"
@@ -107,18 +108,12 @@ void split_fits(const allSurfInfo& a, surfInfo& plane, surfInfo& sphere, surfInf
   }
 }
 
-// The largest squared distance of a valid point of the window from the window's centre.
+// The largest squared distance of a valid point of the window from the window's centre; 0 when
+// none but the centre is valid, or the window leaves the map's.
 double max_valid_radius2(const datamat* m, const windowInfo& w) {
-  int16_t cx = 0, cy = 0;
-  wn_center(&w, &cx, &cy);
-  double best = 0;
-  for (int y = w.y; y < w.y + w.height; ++y) {
-    const int32_t* row = m->matrix + static_cast<size_t>(y - m->window.y) * static_cast<size_t>(m->window.width) -
-                         m->window.x;
-    for (int x = w.x; x < w.x + w.width; ++x)
-      if (dm_valid(row[x])) best = std::max(best, double(x - cx) * (x - cx) + double(y - cy) * (y - cy));
-  }
-  return best;
+  int32_t r2 = 0;
+  (void)mt_max_valid_radius2(m, &w, &r2);
+  return double(r2);
 }
 
 // Gives dst the window of src (keeping a larger buffer) and copies every value.

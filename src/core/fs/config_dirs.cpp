@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +15,7 @@
 #include "core/fs/dir_util.h"
 #include "core/fs/whole_file.h"
 #include "core/hooks.h"
-#include "core/system/ini_profile.h"
+#include "core/fs/ini_file.h"
 #include "core/system/system_names.h"
 #include "core/text/string_util.h"
 
@@ -225,7 +226,11 @@ bool u_read_ini_value(const char* file, const char* section, const char* key, in
                       size_t size) {
   if (!out || size == 0) return false;
   out[0] = 0;
-  if (ini_lookup(file, section, key, out, size) != INI_MISSING) strtrim(out);
+  const std::string value = ini_get_value(key, section, file);
+  const size_t n = std::min(value.size(), size - 1);
+  std::memcpy(out, value.data(), n);
+  out[n] = 0;
+  strtrim(out);
   if (out[0]) return true;
   if (!quiet)
     tb_printf("Error reading value from INI file: fileName=%s, sectionName=%s, keyName=%s\n",

@@ -14,6 +14,7 @@
 #include "core/record_alloc.h"
 #include "core/system/parallel_bands.h"
 #include "core/window.h"
+#include "core/window_split.h"
 
 namespace {
 
@@ -55,21 +56,11 @@ inline __attribute__((always_inline)) int32_t plane_at(const datamat* s, double 
   return r >= kNoDataMin || r < INT32_MIN ? kNoData : int32_t(r);
 }
 
-// The bounding window of the window's corner pixels moved where the turning rule puts them.
+// The bounding window of the map's window turned about the centre.
 windowInfo turned_bounds(const windowInfo& w, double cx, double cy, double theta) {
-  const double c = std::cos(theta), s = std::sin(theta);
-  const double xs[2] = {double(w.x), double(w.x) + w.width - 1};
-  const double ys[2] = {double(w.y), double(w.y) + w.height - 1};
-  double lo_x = HUGE_VAL, hi_x = -HUGE_VAL, lo_y = HUGE_VAL, hi_y = -HUGE_VAL;
-  for (double x : xs)
-    for (double y : ys) {
-      const double X = double(u_round_half_away(cx + c * (x - cx) + s * (y - cy)));
-      const double Y = double(u_round_half_away(cy - s * (x - cx) + c * (y - cy)));
-      lo_x = std::fmin(lo_x, X), hi_x = std::fmax(hi_x, X);
-      lo_y = std::fmin(lo_y, Y), hi_y = std::fmax(hi_y, Y);
-    }
-  auto clamp16 = [](double v) { return int16_t(v < -32768 ? -32768 : (v > 32767 ? 32767 : v)); };
-  return {clamp16(lo_x), clamp16(lo_y), clamp16(hi_x - lo_x + 1), clamp16(hi_y - lo_y + 1)};
+  windowInfo t = w;
+  wn_rotate_bounds(&t, cx, cy, theta);
+  return t;
 }
 
 bool on_half_grid(double v) { return std::fmod(v * 2, 1.0) == 0; }

@@ -78,6 +78,7 @@ void syscal_reset(sysInfo* si) {
   si->adcClock = 0;
   si->splitDir = 0;
   si->splitFirst = 0;
+  si->maxCameraSel = 0;
   si->cameraAlign = 0;
   si->cameraPll = 1;
   for (auto& p : si->calBadPixels) p[0] = p[1] = -1;

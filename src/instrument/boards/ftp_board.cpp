@@ -341,6 +341,10 @@ int ftp_inst_on(sysInfo* si) {
   if ((err = ac_llc_set_level_pct(si, 100, 1))) return failed(err);
   sysCamera* e = inst_current_camera(si);
   e->saved_level = e->light_level;
+  if (si->maxCameraSel != 0) {
+    tb_printf("Invalid maxCameraSel = %d\n", int(si->maxCameraSel));
+    return failed(ERR_INVALID_PARAM);
+  }
   if ((err = build_camera_sides(si))) return failed(err);
   ftp_reset_results(si->ftp);
   if ((err = ftp_load_materials(si))) return failed(err);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "core/errors.h"
 #include "core/hooks.h"
@@ -192,7 +193,12 @@ int can_write_ramp_data(sysInfo* si, int slot, const uint16_t* points, int32_t c
   (void)si;
   if (slot < 0 || slot >= kSlots || !points) return ERR_PARAM_OUT_OF_RANGE;
   if (int err = check_points(count)) return err;
-  return can_sdo_write2(kRampNode, uint16_t(0x2003 + slot), 5, points, uint32_t(count) * 2, 1, kRampErr,
+  // The bridge takes a whole slot, 32768 bytes, whatever the ramp's length: the points, then the
+  // last one held, so the PIFOC stays where the ramp ends. The ramp's own points are all a
+  // table entry holds; the rest of the slot is made here.
+  std::vector<uint16_t> image(size_t(kSlotPoints), points[count - 1]);
+  std::copy(points, points + count, image.begin());
+  return can_sdo_write2(kRampNode, uint16_t(0x2003 + slot), 5, image.data(), uint32_t(kSlotPoints) * 2, 1, kRampErr,
                         "can_write_ramp_data");
 }
 

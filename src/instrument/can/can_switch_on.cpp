@@ -134,7 +134,7 @@ int enable_disk(sysInfo* si, int (*read)(sysInfo*, uint8_t*), int (*write)(sysIn
 int take_keypress(sysInfo* si, int (*read)(sysInfo*, uint8_t*), int (*write)(sysInfo*, uint8_t), uint8_t* field,
                   int bit) {
   if (int err = read(si, field)) return err;
-  *field = uint8_t(*field | (1u << bit));
+  (bit == 0 ? can_kp_mode_set_bit0 : can_kp_mode_set_bit1)(field, 1);
   return write(si, *field);
 }
 

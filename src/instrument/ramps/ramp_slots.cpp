@@ -241,6 +241,8 @@ int rr_select_instr_ramp(sysInfo* si, int index) {
   return 0;
 }
 
+void rr_forget_started_ramp(const sysInfo* si) { forget_ramp_end(si); }
+
 int rr_wait_ramp_done(sysInfo* si, int seconds) {
   if (!si) return ERR_SYS_INFO_NOT_AVAIL;
   const bool can = si->board_type == kBoardCan;

@@ -14,6 +14,8 @@ int rr_ramp_start_index(sysInfo* si, int index);
 int rr_ramp_delete(sysInfo* si, int slot);
 // Polls up to 20 x seconds times, 50 ms apart.
 int rr_wait_ramp_done(sysInfo* si, int seconds);
+// Forgets when the instrument's last started ramp ends: its ramps are gone (the table freed).
+void rr_forget_started_ramp(const sysInfo* si);
 // Starts the entry's slot on a board of the serial link and stamps its use.
 int rr_select_instr_ramp(sysInfo* si, int index);
 // The last step of building the table: frees the board's slots, or with keep_loaded takes over

@@ -72,6 +72,8 @@ void rr_free_ramp_table(sysInfo* si) {
   // The monitor's table is built from the standard one's switch-on and goes with it.
   wm_free_ramp_table(si);
   std::memset(si->rampSlots, 0xFF, sizeof si->rampSlots);
+  // A ramp started from the old table is no ramp a later wait may sleep through.
+  rr_forget_started_ramp(si);
 }
 
 int rr_check_ramp_file(rr_ramp_hdr_t* h, const char* name, int board_type, int pifoc_serial,

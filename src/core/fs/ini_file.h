@@ -44,3 +44,8 @@ class CIniFile {
   const IniEntry* find(const std::string& key, const std::string& section) const;
   std::vector<IniEntry> entries_;
 };
+
+// The value of the first entry with that key in that section of the INI file at path (names
+// compared exactly; commented-out entries count), or empty text when the file cannot be read or
+// holds no such entry. It writes no message: its callers say what a missing value means.
+std::string ini_get_value(const char* key, const char* section, const char* path);

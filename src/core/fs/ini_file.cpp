@@ -1,4 +1,4 @@
-#include "files/ini_file.h"
+#include "core/fs/ini_file.h"
 
 #include <cstdio>
 
@@ -6,8 +6,8 @@
 #include "core/fs/whole_file.h"
 
 namespace {
-constexpr const char* kBlanks = " \t\n\r";
-constexpr size_t kMaxLine = 1 << 16;  // a longer line is read in pieces
+constexpr const char* kIniBlanks = " \t\n\r";
+constexpr size_t kIniMaxLine = 1 << 16;  // a longer line is read in pieces
 }  // namespace
 
 std::string CIniFile::trim(const std::string& text, const char* set, int mode) {
@@ -44,10 +44,10 @@ bool CIniFile::load(const char* path, std::string* why, bool* refused) {
     while ((more = std::fgets(buf, sizeof buf, f) != nullptr)) {
       raw += buf;
       if (!raw.empty() && raw.back() == '\n') break;
-      if (raw.size() >= kMaxLine) break;
+      if (raw.size() >= kIniMaxLine) break;
     }
     if (!more && raw.empty()) break;
-    std::string line = trim(raw, kBlanks, 0);
+    std::string line = trim(raw, kIniBlanks, 0);
     if (line.empty()) continue;
     IniEntry e;
     if (line[0] == '#' || line[0] == ';') {
@@ -56,7 +56,7 @@ bool CIniFile::load(const char* path, std::string* why, bool* refused) {
         continue;
       }
       e.commentChar = line[0];
-      line = trim(line.substr(1), kBlanks, 0);
+      line = trim(line.substr(1), kIniBlanks, 0);
     }
     size_t bracket = line.find('[');
     if (bracket != std::string::npos) {
@@ -74,8 +74,8 @@ bool CIniFile::load(const char* path, std::string* why, bool* refused) {
       e.commentLines = pending;
       pending.clear();
       e.section = section;
-      e.key = trim(line.substr(0, eq), kBlanks, 0);
-      e.value = trim(line.substr(eq + 1), kBlanks, 0);
+      e.key = trim(line.substr(0, eq), kIniBlanks, 0);
+      e.value = trim(line.substr(eq + 1), kIniBlanks, 0);
     }
     if (pending.empty()) entries_.push_back(e);
   }
@@ -164,4 +164,10 @@ bool CIniFile::setEntryComment(const std::string& comment, const std::string& ke
       return true;
     }
   return false;
+}
+
+std::string ini_get_value(const char* key, const char* section, const char* path) {
+  CIniFile ini;
+  if (!key || !section || !ini.load(path)) return "";
+  return ini.getValue(key, section);
 }
