@@ -898,6 +898,19 @@ TEST(Measure, RecordFieldsLandInTheirAttributes) {
     EXPECT_EQ(number(app, "A_FOCUS_POS"), before);
     acquire([&] { ap->focus = 1, ap->focus_pos = 1.5; });
     EXPECT_NEAR(number(app, "A_FOCUS_POS"), 1.5, 1e-12);
+    // A position the focus could not read (the largest double, or the no-value marker) is not
+    // recorded: the attribute keeps what it held.
+    for (double unread : {DBL_MAX, HUGE_VAL}) {
+      acquire([&] { ap->focus = 1, ap->focus_pos = unread; });
+      EXPECT_NEAR(number(app, "A_FOCUS_POS"), 1.5, 1e-12) << unread;
+    }
+    // The tilt positions the same: a roll read is recorded, a pitch not read leaves its value.
+    ASSERT_NE(cell(app, "A_AUTO_TILT_X_POS"), nullptr);
+    ASSERT_NE(cell(app, "A_AUTO_TILT_Y_POS"), nullptr);
+    acquire([&] { ap->auto_tilt = 1, ap->auto_tilt_roll_pos = 0.5, ap->auto_tilt_pitch_pos = -0.25; });
+    acquire([&] { ap->auto_tilt = 1, ap->auto_tilt_roll_pos = 0.125, ap->auto_tilt_pitch_pos = DBL_MAX; });
+    EXPECT_NEAR(number(app, "A_AUTO_TILT_X_POS"), 0.125, 1e-12);
+    EXPECT_NEAR(number(app, "A_AUTO_TILT_Y_POS"), -0.25, 1e-12);
   }
   // The extra wavelengths of a multi-wavelength application: the second is A_SEC_WAVE_IN.
   AttachedApp attached("VexorApp");

@@ -17,6 +17,7 @@
 #include "instrument/acquisition/acq_parms.h"
 #include "instrument/acquisition/acq_selections.h"
 #include "instrument/light_level_control.h"
+#include "units/no_value.h"
 
 using namespace app_cells;
 
@@ -135,7 +136,9 @@ App2* App2::setAttrCellsFromAcq(acParms* ac, sysInfo* si, int32_t ringOfFire) {
       setNumber(this, "A_AUTO_CENTER_Y_ERROR", ap.auto_center_y_error);
     }
     setState(this, "A_FOCUS", ap.focus);
-    if (ap.focus) setNumber(this, "A_FOCUS_POS", ap.focus_pos);
+    // A position not read (an axis missing or not homed, the gauge's board) is no value: the
+    // attribute keeps what the reset left.
+    if (ap.focus && !is_no_value(ap.focus_pos)) setNumber(this, "A_FOCUS_POS", ap.focus_pos);
     setState(this, "A_AUTO_TILT", ap.auto_tilt);
     if (ap.auto_tilt) {
       const std::pair<const char*, double> tilt[] = {
@@ -149,7 +152,8 @@ App2* App2::setAttrCellsFromAcq(acParms* ac, sysInfo* si, int32_t ringOfFire) {
           {"A_AUTO_TILT_MAX_ADJUST", ap.auto_tilt_max_adjust},
           {"A_AUTO_TILT_X_POS", ap.auto_tilt_roll_pos},
           {"A_AUTO_TILT_Y_POS", ap.auto_tilt_pitch_pos}};
-      for (const auto& [ident, value] : tilt) setNumber(this, ident, value);
+      for (const auto& [ident, value] : tilt)
+        if (!is_no_value(value)) setNumber(this, ident, value);
     }
     setNumber(this, "A_TARG_RANGE", ac->target_range);
     setNumber(this, "A_MAX_SAT_PTS", ac->n_sat_skip);
