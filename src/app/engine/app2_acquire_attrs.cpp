@@ -249,6 +249,25 @@ App2* App2::setAttrCellsFromAcq(acParms* ac, sysInfo* si, int32_t ringOfFire) {
   setKey(this, "A_RING_SPOT_MODE", ringOfFire);
   setKey(this, "A_LIVE_DISP_REMOVE", keyOf(this, "P_LIVE_DISP_REMOVE"));
   setNumber(this, "A_EFI_NUM_FRINGES", numberOf(this, "P_EFI_NUM_FRINGES"));
+  // A films scan records the film settings it ran with, each attribute the value of its
+  // parameter twin; an anti-vibration scan its calibration file.
+  const appFeatures* features = appFeaturesPtr();
+  if (features && features->filmsFeature && (ap.fda_res == 4 || ap.fda_res == 5)) {
+    setKey(this, "A_FILMS_MODE", keyOf(this, "P_FILMS_MODE"));
+    setKey(this, "A_MERIT_MODE", keyOf(this, "P_MERIT_MODE"));
+    setText(this, "A_FILMS_SYS_CHAR_FILE_NAME", ap.sys_char_file);
+    for (const char* twin : {"FILMS_COHERENCE_OBLIQUITY_CORRECTION", "FILMS_INDEX_OF_REFRACTION", "FILMS_MIN_MOD",
+                             "FILMS_FRINGE_REMOVE", "FILMS_MIN_REFL_RATIO", "FILMS_MAX_REFL_RATIO",
+                             "FILMS_MIN_THICKNESS", "FILMS_MAX_THICKNESS"})
+      setNumber(this, (std::string("A_") + twin).c_str(), numberOf(this, (std::string("P_") + twin).c_str()));
+    setState(this, "A_BOTTOM_TOP_REFLECTIVITY_RATIO_FILTER", stateOf(this, "P_BOTTOM_TOP_REFLECTIVITY_RATIO_FILTER"));
+    // The attribute carries the parameter's ident: only its path tells it apart.
+    if (rt::Object* high2g = lookupCell("APP/A_FILMS_MNU/P_FILMS_HIGH2G_PROCESSING");
+        high2g && high2g->respondsTo(rt::sel<"state:">))
+      high2g->perform(rt::sel<"state:">, int32_t(stateOf(this, "P_FILMS_HIGH2G_PROCESSING")));
+  }
+  if (features && features->antiVibrationFeature && ap.fda_res == 7)
+    setText(this, "A_FILMS_ANTI_VIBRATION_CAL_FILE_NAME", ap.anti_vib_cal_file);
   // The dynamic light source, driver, sweep and movie settings go with each measurement.
   if (rt::Object* dyn = dynamicMgr(); dyn && dyn->respondsTo(rt::sel<"setAttrCells">)) dyn->perform(rt::sel<"setAttrCells">);
   if (respondsTo(rt::sel<"setAppSpecificAttrCells">)) perform(rt::sel<"setAppSpecificAttrCells">);
