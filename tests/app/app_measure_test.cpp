@@ -892,6 +892,12 @@ TEST(Measure, RecordFieldsLandInTheirAttributes) {
     // Its focus result cells hold inches and degrees: 3 microinches are 3e-6 inch.
     EXPECT_NEAR(number(app, "A_FOCUS_ADJUST"), 3e-6, 1e-15);
     EXPECT_NEAR(number(app, "A_FOCUS_PITCH_ADJUST"), 0.5, 1e-12);
+    // Adjustments the scan focus did not make (the largest double) stay as the reset left them.
+    acquire([&] { ap->acq_mode = 3; });
+    const double noAdjust = number(app, "A_FOCUS_ADJUST"), noPitch = number(app, "A_FOCUS_PITCH_ADJUST");
+    acquire([&] { ap->acq_mode = 2, ap->focus_adjustment = DBL_MAX, ap->pitch_adjustment = DBL_MAX; });
+    EXPECT_EQ(number(app, "A_FOCUS_ADJUST"), noAdjust);
+    EXPECT_EQ(number(app, "A_FOCUS_PITCH_ADJUST"), noPitch);
     // The focus position only when the acquisition focused.
     const double before = number(app, "A_FOCUS_POS");
     acquire([&] { ap->focus = 0, ap->focus_pos = 1.5; });

@@ -101,9 +101,13 @@ App2* App2::setAttrCellsFromAcq(acParms* ac, sysInfo* si, int32_t ringOfFire) {
       setKey(this, "A_REMOVE_FRINGES_COUNT", ap.rem_fringes_count);
       setText(this, "A_SCAN_DESCR", std::string(ap.scan_descr, strnlen(ap.scan_descr, sizeof ap.scan_descr)).c_str());
       setNumber(this, "A_FOCUS_ERROR", ap.focus_error);
-      setNumberInUnits(this, "A_FOCUS_ADJUST", ap.focus_adjustment, kAttrMicroinches);
-      setNumberInUnits(this, "A_FOCUS_PITCH_ADJUST", ap.pitch_adjustment, kAttrDegrees);
-      setNumberInUnits(this, "A_FOCUS_ROLL_ADJUST", ap.roll_adjustment, kAttrDegrees);
+      // An adjustment the scan focus did not make (the largest double) is no value.
+      if (!is_no_value(ap.focus_adjustment))
+        setNumberInUnits(this, "A_FOCUS_ADJUST", ap.focus_adjustment, kAttrMicroinches);
+      if (!is_no_value(ap.pitch_adjustment))
+        setNumberInUnits(this, "A_FOCUS_PITCH_ADJUST", ap.pitch_adjustment, kAttrDegrees);
+      if (!is_no_value(ap.roll_adjustment))
+        setNumberInUnits(this, "A_FOCUS_ROLL_ADJUST", ap.roll_adjustment, kAttrDegrees);
       setNumber(this, "A_SCAN_RAMP_SLOPE", ap.ramp_slope);
       setKey(this, "A_SCAN_DIRECTION", ap.scan_direction);
       setNumber(this, "A_SCAN_LENGTH", ap.scan_len);
