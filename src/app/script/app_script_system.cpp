@@ -35,6 +35,8 @@
 #include "runtime/char_string.h"
 #include "runtime/object.h"
 #include "script/session.h"
+#include "toolkit/platform/gp_layer_hooks.h"
+#include "toolkit/platform/gp_window.h"
 
 namespace script_ops {
 namespace {
@@ -318,6 +320,15 @@ namespace {
 
 int tqs_remote_access_running() { return remoteAccessServerRunning(remoteAccessRecord) ? 1 : 0; }
 
+int tqs_remote_command_executing() { return tra_executing() ? 1 : 0; }
+
+// While a remote client's command runs the desktop's loop does not paint the main window: each
+// script line asks for a repaint, unless the window is hidden or minimised.
+void tqs_keep_main_window_painted() {
+  gp_noteIconic();
+  if (gp_isMainWindowVisible() && !tra_state.main_minimised) gp_postRepaint();
+}
+
 // The interpreter hands the message already cut to what the clients read.
 void tqs_set_script_error_text(const char* text) {
   std::snprintf(traLastScriptError, sizeof traLastScriptError, "%s", text);
@@ -331,5 +342,7 @@ void app_script_hooks(bi_host* host) {
   host->check_abort = &tqs_check_abort;
   host->app_call = &app_script_call;
   host->remote_access_running = &tqs_remote_access_running;
+  host->remote_command_executing = &tqs_remote_command_executing;
+  host->keep_main_window_painted = &tqs_keep_main_window_painted;
   host->set_script_error_text = &tqs_set_script_error_text;
 }
