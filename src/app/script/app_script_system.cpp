@@ -326,7 +326,7 @@ int tqs_remote_command_executing() { return tra_executing() ? 1 : 0; }
 // script line asks for a repaint, unless the window is hidden or minimised.
 void tqs_keep_main_window_painted() {
   gp_noteIconic();
-  if (gp_isMainWindowVisible() && !tra_state.main_minimised) gp_postRepaint();
+  if (gp_isMainWindowVisible()) gp_postRepaint();
 }
 
 // The interpreter hands the message already cut to what the clients read.

@@ -99,8 +99,13 @@ void set_mapping(HWND w, HDC dc) {
 }
 
 void note_minimised(HWND w) {
-  tra_state.main_minimised = IsIconic(w) ? 1 : 0;
-  if (tra_state.main_minimised && tra_state.minimised_count == 0) tra_state.minimised_count = 1;
+  // A script's background thread notes it too, while the main thread handles its window.
+  const int32_t iconic = IsIconic(w) ? 1 : 0;
+  std::atomic_ref<int32_t>(tra_state.main_minimised).store(iconic);
+  if (iconic) {
+    uint16_t none = 0;
+    std::atomic_ref<uint16_t>(tra_state.minimised_count).compare_exchange_strong(none, 1);
+  }
 }
 
 bool placement_usable(const WINDOWPLACEMENT& p) {
@@ -440,7 +445,7 @@ int gp_isMainWindowVisible() { return IsWindowVisible(g_current) ? 1 : 0; }
 void gp_noteIconic() { note_minimised(g_current); }
 
 void gp_postRepaint() {
-  if (!tra_state.main_minimised && g_current) PostMessageA(g_current, WM_PAINT, 0, 0);
+  if (!std::atomic_ref<int32_t>(tra_state.main_minimised).load() && g_current) PostMessageA(g_current, WM_PAINT, 0, 0);
 }
 
 LRESULT OcWndProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
