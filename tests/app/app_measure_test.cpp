@@ -892,31 +892,34 @@ TEST(Measure, RecordFieldsLandInTheirAttributes) {
     // Its focus result cells hold inches and degrees: 3 microinches are 3e-6 inch.
     EXPECT_NEAR(number(app, "A_FOCUS_ADJUST"), 3e-6, 1e-15);
     EXPECT_NEAR(number(app, "A_FOCUS_PITCH_ADJUST"), 0.5, 1e-12);
-    // Adjustments the scan focus did not make (the largest double) stay as the reset left them.
-    acquire([&] { ap->acq_mode = 3; });
-    const double noAdjust = number(app, "A_FOCUS_ADJUST"), noPitch = number(app, "A_FOCUS_PITCH_ADJUST");
-    acquire([&] { ap->acq_mode = 2, ap->focus_adjustment = DBL_MAX, ap->pitch_adjustment = DBL_MAX; });
-    EXPECT_EQ(number(app, "A_FOCUS_ADJUST"), noAdjust);
-    EXPECT_EQ(number(app, "A_FOCUS_PITCH_ADJUST"), noPitch);
+    // A focus error the scan did not report and adjustments the scan focus did not make (the
+    // largest double) show no value, not the last scan's.
+    ASSERT_NE(cell(app, "A_FOCUS_ERROR"), nullptr);
+    acquire([&] {
+      ap->acq_mode = 2, ap->focus_adjustment = DBL_MAX, ap->pitch_adjustment = DBL_MAX, ap->focus_error = DBL_MAX;
+    });
+    for (const char* ident : {"A_FOCUS_ADJUST", "A_FOCUS_PITCH_ADJUST", "A_FOCUS_ERROR"})
+      EXPECT_EQ(number(app, ident), HUGE_VAL) << ident;
     // The focus position only when the acquisition focused.
     const double before = number(app, "A_FOCUS_POS");
     acquire([&] { ap->focus = 0, ap->focus_pos = 1.5; });
     EXPECT_EQ(number(app, "A_FOCUS_POS"), before);
     acquire([&] { ap->focus = 1, ap->focus_pos = 1.5; });
     EXPECT_NEAR(number(app, "A_FOCUS_POS"), 1.5, 1e-12);
-    // A position the focus could not read (the largest double, or the no-value marker) is not
-    // recorded: the attribute keeps what it held.
+    // A position the focus could not read (the largest double, or the no-value marker) shows no
+    // value (the cells' infinity), neither that number nor the last measurement's position.
     for (double unread : {DBL_MAX, HUGE_VAL}) {
+      acquire([&] { ap->focus = 1, ap->focus_pos = 1.5; });
       acquire([&] { ap->focus = 1, ap->focus_pos = unread; });
-      EXPECT_NEAR(number(app, "A_FOCUS_POS"), 1.5, 1e-12) << unread;
+      EXPECT_EQ(number(app, "A_FOCUS_POS"), HUGE_VAL) << unread;
     }
-    // The tilt positions the same: a roll read is recorded, a pitch not read leaves its value.
+    // The tilt positions the same: a roll read is recorded, a pitch not read shows no value.
     ASSERT_NE(cell(app, "A_AUTO_TILT_X_POS"), nullptr);
     ASSERT_NE(cell(app, "A_AUTO_TILT_Y_POS"), nullptr);
     acquire([&] { ap->auto_tilt = 1, ap->auto_tilt_roll_pos = 0.5, ap->auto_tilt_pitch_pos = -0.25; });
     acquire([&] { ap->auto_tilt = 1, ap->auto_tilt_roll_pos = 0.125, ap->auto_tilt_pitch_pos = DBL_MAX; });
     EXPECT_NEAR(number(app, "A_AUTO_TILT_X_POS"), 0.125, 1e-12);
-    EXPECT_NEAR(number(app, "A_AUTO_TILT_Y_POS"), -0.25, 1e-12);
+    EXPECT_EQ(number(app, "A_AUTO_TILT_Y_POS"), HUGE_VAL);
   }
   // The extra wavelengths of a multi-wavelength application: the second is A_SEC_WAVE_IN.
   AttachedApp attached("VexorApp");

@@ -30,6 +30,10 @@ bool has_instrument(App* app) {
 
 const char* text_or_empty(const char* t) { return t ? t : ""; }
 
+// A value the acquisition could not read or did not make (the largest double) shows as no value,
+// never as that number nor as what an earlier measurement left.
+double read_or_none(double v) { return is_no_value(v) ? kNoValue : v; }
+
 float narrowed(double v) { return v >= double(FLT_MAX) ? FLT_MAX : float(v); }
 
 std::string attr_selection_text(App* app, const char* ident) {
@@ -100,14 +104,10 @@ App2* App2::setAttrCellsFromAcq(acParms* ac, sysInfo* si, int32_t ringOfFire) {
       setState(this, "A_REMOVE_FRINGES_MODE", ap.rem_fringes_mode);
       setKey(this, "A_REMOVE_FRINGES_COUNT", ap.rem_fringes_count);
       setText(this, "A_SCAN_DESCR", std::string(ap.scan_descr, strnlen(ap.scan_descr, sizeof ap.scan_descr)).c_str());
-      setNumber(this, "A_FOCUS_ERROR", ap.focus_error);
-      // An adjustment the scan focus did not make (the largest double) is no value.
-      if (!is_no_value(ap.focus_adjustment))
-        setNumberInUnits(this, "A_FOCUS_ADJUST", ap.focus_adjustment, kAttrMicroinches);
-      if (!is_no_value(ap.pitch_adjustment))
-        setNumberInUnits(this, "A_FOCUS_PITCH_ADJUST", ap.pitch_adjustment, kAttrDegrees);
-      if (!is_no_value(ap.roll_adjustment))
-        setNumberInUnits(this, "A_FOCUS_ROLL_ADJUST", ap.roll_adjustment, kAttrDegrees);
+      setNumber(this, "A_FOCUS_ERROR", read_or_none(ap.focus_error));
+      setNumberInUnits(this, "A_FOCUS_ADJUST", read_or_none(ap.focus_adjustment), kAttrMicroinches);
+      setNumberInUnits(this, "A_FOCUS_PITCH_ADJUST", read_or_none(ap.pitch_adjustment), kAttrDegrees);
+      setNumberInUnits(this, "A_FOCUS_ROLL_ADJUST", read_or_none(ap.roll_adjustment), kAttrDegrees);
       setNumber(this, "A_SCAN_RAMP_SLOPE", ap.ramp_slope);
       setKey(this, "A_SCAN_DIRECTION", ap.scan_direction);
       setNumber(this, "A_SCAN_LENGTH", ap.scan_len);
@@ -140,9 +140,8 @@ App2* App2::setAttrCellsFromAcq(acParms* ac, sysInfo* si, int32_t ringOfFire) {
       setNumber(this, "A_AUTO_CENTER_Y_ERROR", ap.auto_center_y_error);
     }
     setState(this, "A_FOCUS", ap.focus);
-    // A position not read (an axis missing or not homed, the gauge's board) is no value: the
-    // attribute keeps what the reset left.
-    if (ap.focus && !is_no_value(ap.focus_pos)) setNumber(this, "A_FOCUS_POS", ap.focus_pos);
+    // A position not read (an axis missing or not homed, the gauge's board) is no value.
+    if (ap.focus) setNumber(this, "A_FOCUS_POS", read_or_none(ap.focus_pos));
     setState(this, "A_AUTO_TILT", ap.auto_tilt);
     if (ap.auto_tilt) {
       const std::pair<const char*, double> tilt[] = {
@@ -156,8 +155,7 @@ App2* App2::setAttrCellsFromAcq(acParms* ac, sysInfo* si, int32_t ringOfFire) {
           {"A_AUTO_TILT_MAX_ADJUST", ap.auto_tilt_max_adjust},
           {"A_AUTO_TILT_X_POS", ap.auto_tilt_roll_pos},
           {"A_AUTO_TILT_Y_POS", ap.auto_tilt_pitch_pos}};
-      for (const auto& [ident, value] : tilt)
-        if (!is_no_value(value)) setNumber(this, ident, value);
+      for (const auto& [ident, value] : tilt) setNumber(this, ident, read_or_none(value));
     }
     setNumber(this, "A_TARG_RANGE", ac->target_range);
     setNumber(this, "A_MAX_SAT_PTS", ac->n_sat_skip);
