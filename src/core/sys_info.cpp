@@ -140,9 +140,14 @@ int ftp_alloc_info(sysInfo* si) {
   f->numDisper = 1;
   for (int i = 0; i < kSysMags; ++i)
     for (int j = 0; j < kFtpRowValues; ++j) f->disper[i][j] = f->avgK0[i][j] = INFINITY;
-  f->mags[0] = 0.8, f->mags[1] = 1.0, f->mags[2] = 1.7, f->mags[3] = 4.0;
+  ftp_init_magnifications(f->mags);
   for (int32_t& d : f->disperIndex) d = -1;
   ftp_reset_results(f);
+  return 0;
+}
+
+int ftp_init_magnifications(double mags[4]) {
+  mags[0] = 0.8, mags[1] = 1.0, mags[2] = 1.7, mags[3] = 4.0;
   return 0;
 }
 

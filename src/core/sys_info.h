@@ -471,6 +471,8 @@ bool si_has_dual_brush_motor(const sysInfo* si);
 int ftp_alloc_info(sysInfo* si);
 inline int ftp_create_info(sysInfo* si) { return ftp_alloc_info(si); }
 void ftp_reset_results(ftpInfo* ftp);
+// The gauge's four magnifications, the order of its dispersion columns: 0.8, 1.0, 1.7, 4.0.
+int ftp_init_magnifications(double mags[4]);
 void ftp_free_info(sysInfo* si);
 int can_create_info(sysInfo* si);
 void can_free_info(sysInfo* si);

@@ -284,11 +284,6 @@ int ftp_write_materials_file(const char* path, ftpMaterial* table) {
   return 0;
 }
 
-int ftp_init_magnifications(double mags[4]) {
-  mags[0] = 0.8, mags[1] = 1.0, mags[2] = 1.7, mags[3] = 4.0;
-  return 0;
-}
-
 int ftp_check_magnifications(const sysInfo* si, ftpInfo* ftp) {
   if (!si) return ERR_SYS_INFO_NOT_AVAIL;
   if (!ftp) return ERR_FTP_NO_FTP_INFO;

@@ -20,6 +20,5 @@ extern double (*ftp_pcor_normal)(double n, double k);
 // The line-format description, built once; ERR_NO_MEM when it cannot be kept.
 int ftp_materials_format_text();
 const char* ftp_materials_description();
-int ftp_init_magnifications(double mags[4]);
 // The dispersion column of every magnification of the system's zoom positions.
 [[nodiscard]] int ftp_check_magnifications(const sysInfo* si, ftpInfo* ftp);

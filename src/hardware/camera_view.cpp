@@ -123,7 +123,7 @@ class LiveSession {
     view_ = rt::make<CameraView>();
     layer_ = GraphicLayer::newFromXformPixeldepth(GraphicLayer::staticClass(), view_, 64, 0);
     if (!layer_) {
-      view_->error("Cannot allocate graphic layer.");
+      GraphicLayer::reportNoLayer(view_);
       return false;
     }
     layer_->redrawSelector(rt::sel<"redraw:">);

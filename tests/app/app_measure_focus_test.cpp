@@ -136,6 +136,28 @@ TEST(FocusTiltCommands, BuildTheirRecordsAndPublishWhatWasFound) {
       EXPECT_EQ(app_cells::numberOf(r.app, "A_FOCUS_ROLL_ADJUST"), 0.25);
     }
   }
+  // An adjustment the procedure did not make (the largest double, as the scan focus leaves a tilt
+  // within tolerance) shows what a reset cell shows, never that number.
+  r.app->foundAdjust = r.app->foundRoll = r.app->foundPitch = DBL_MAX;
+  auto resetValue = [&](const char* ident) {
+    r.num(ident, -1);
+    r.app->valueCellWithIdent(ident)->perform(rt::sel<"reset">);
+    return app_cells::numberOf(r.app, ident);
+  };
+  const struct {
+    App2* (App2::*command)();
+    const char* ident;
+  } unmade[] = {{&App2::execAutoFocus, "A_FOCUS_ADJUST"},
+                {&App2::execAutoTilt, "A_FOCUS_PITCH_ADJUST"},
+                {&App2::execAutoTilt, "A_FOCUS_ROLL_ADJUST"}};
+  for (const auto& u : unmade) {
+    SCOPED_TRACE(u.ident);
+    const double none = resetValue(u.ident);
+    r.num(u.ident, -1);
+    (r.app->*u.command)();
+    ASSERT_EQ(userAbortFlag, 0) << r.app->errorNum();
+    EXPECT_EQ(app_cells::numberOf(r.app, u.ident), none);
+  }
   // A procedure's refusal is the application's error, and no closing message is shown.
   r.app->answer = 786;
   const size_t shown = host.shown.size();

@@ -902,12 +902,34 @@ TEST(Measure, RecordFieldsLandInTheirAttributes) {
     // Its focus result cells hold inches and degrees: 3 microinches are 3e-6 inch.
     EXPECT_NEAR(number(app, "A_FOCUS_ADJUST"), 3e-6, 1e-15);
     EXPECT_NEAR(number(app, "A_FOCUS_PITCH_ADJUST"), 0.5, 1e-12);
+    // A focus error the scan did not report and adjustments the scan focus did not make (the
+    // largest double) show no value, not the last scan's.
+    ASSERT_NE(cell(app, "A_FOCUS_ERROR"), nullptr);
+    acquire([&] {
+      ap->acq_mode = 2, ap->focus_adjustment = DBL_MAX, ap->pitch_adjustment = DBL_MAX, ap->focus_error = DBL_MAX;
+    });
+    for (const char* ident : {"A_FOCUS_ADJUST", "A_FOCUS_PITCH_ADJUST", "A_FOCUS_ERROR"})
+      EXPECT_EQ(number(app, ident), HUGE_VAL) << ident;
     // The focus position only when the acquisition focused.
     const double before = number(app, "A_FOCUS_POS");
     acquire([&] { ap->focus = 0, ap->focus_pos = 1.5; });
     EXPECT_EQ(number(app, "A_FOCUS_POS"), before);
     acquire([&] { ap->focus = 1, ap->focus_pos = 1.5; });
     EXPECT_NEAR(number(app, "A_FOCUS_POS"), 1.5, 1e-12);
+    // A position the focus could not read (the largest double, or the no-value marker) shows no
+    // value (the cells' infinity), neither that number nor the last measurement's position.
+    for (double unread : {DBL_MAX, HUGE_VAL}) {
+      acquire([&] { ap->focus = 1, ap->focus_pos = 1.5; });
+      acquire([&] { ap->focus = 1, ap->focus_pos = unread; });
+      EXPECT_EQ(number(app, "A_FOCUS_POS"), HUGE_VAL) << unread;
+    }
+    // The tilt positions the same: a roll read is recorded, a pitch not read shows no value.
+    ASSERT_NE(cell(app, "A_AUTO_TILT_X_POS"), nullptr);
+    ASSERT_NE(cell(app, "A_AUTO_TILT_Y_POS"), nullptr);
+    acquire([&] { ap->auto_tilt = 1, ap->auto_tilt_roll_pos = 0.5, ap->auto_tilt_pitch_pos = -0.25; });
+    acquire([&] { ap->auto_tilt = 1, ap->auto_tilt_roll_pos = 0.125, ap->auto_tilt_pitch_pos = DBL_MAX; });
+    EXPECT_NEAR(number(app, "A_AUTO_TILT_X_POS"), 0.125, 1e-12);
+    EXPECT_EQ(number(app, "A_AUTO_TILT_Y_POS"), HUGE_VAL);
   }
   // The extra wavelengths of a multi-wavelength application: the second is A_SEC_WAVE_IN.
   AttachedApp attached("VexorApp");
@@ -925,6 +947,47 @@ TEST(Measure, RecordFieldsLandInTheirAttributes) {
   EXPECT_FLOAT_EQ(float(number(app, "A_WAVE_IN_1")), 5.0e-7f);
   EXPECT_FLOAT_EQ(float(number(app, "A_SEC_WAVE_IN")), 6.0e-7f);
   EXPECT_FLOAT_EQ(float(number(app, "A_WAVE_IN_3")), 7.0e-7f);
+  // A films scan records the film settings it ran with (each attribute its parameter's value,
+  // a thickness as the same length), the High2G one under the attribute menu; a scan of another
+  // resolution leaves them as the reset did; an anti-vibration scan records its calibration file.
+  rt::Object* high2g = app->lookupCell("APP/A_FILMS_MNU/P_FILMS_HIGH2G_PROCESSING");
+  ASSERT_NE(high2g, nullptr);
+  for (const char* ident : {"P_FILMS_MODE", "P_FILMS_INDEX_OF_REFRACTION", "P_FILMS_MIN_THICKNESS",
+                            "P_FILMS_HIGH2G_PROCESSING", "A_FILMS_MODE", "A_FILMS_INDEX_OF_REFRACTION",
+                            "A_FILMS_MIN_THICKNESS", "A_FILMS_SYS_CHAR_FILE_NAME", "A_FILMS_ANTI_VIBRATION_CAL_FILE_NAME"})
+    ASSERT_NE(app->valueCellWithIdent(ident), nullptr) << ident;
+  test_cells::sel(app, "P_FILMS_MODE", 2);
+  test_cells::num(app, "P_FILMS_INDEX_OF_REFRACTION", 1.46);
+  test_cells::num(app, "P_FILMS_MIN_THICKNESS", 5e-6);
+  test_cells::on(app, "P_FILMS_HIGH2G_PROCESSING");
+  const struct {
+    int32_t fdaRes;
+    bool films;
+  } scans[] = {{5, true}, {4, true}, {2, false}};
+  for (const auto& scan : scans) {
+    SCOPED_TRACE(scan.fdaRes);
+    test_cells::num(app, "A_FILMS_INDEX_OF_REFRACTION", 1.0);
+    high2g->perform(rt::sel<"state:">, int32_t(0));
+    *ap = acqParms{};
+    ap->valid = 1, ap->n_wavelengths = 1, ap->acq_mode = 2, ap->fda_res = scan.fdaRes;
+    std::snprintf(ap->sys_char_file, sizeof ap->sys_char_file, "%s", "syschar.txt");
+    app->setAttrCellsFromAcq(&ac, &attached.si, 0);
+    if (scan.films) {
+      EXPECT_EQ(key(app, "A_FILMS_MODE"), 2);
+      EXPECT_NEAR(number(app, "A_FILMS_INDEX_OF_REFRACTION"), 1.46, 1e-12);
+      EXPECT_NEAR(number(app, "A_FILMS_MIN_THICKNESS"), number(app, "P_FILMS_MIN_THICKNESS"), 1e-15);
+      EXPECT_EQ(app_cells::textOf(app, "A_FILMS_SYS_CHAR_FILE_NAME"), "syschar.txt");
+      EXPECT_EQ(high2g->perform(rt::sel<"state">).integer(), 1);
+    } else {
+      EXPECT_NE(number(app, "A_FILMS_INDEX_OF_REFRACTION"), 1.46);
+      EXPECT_EQ(high2g->perform(rt::sel<"state">).integer(), 0);
+    }
+  }
+  *ap = acqParms{};
+  ap->valid = 1, ap->n_wavelengths = 1, ap->acq_mode = 2, ap->fda_res = 7;
+  std::snprintf(ap->anti_vib_cal_file, sizeof ap->anti_vib_cal_file, "%s", "antivib.cal");
+  app->setAttrCellsFromAcq(&ac, &attached.si, 0);
+  EXPECT_EQ(app_cells::textOf(app, "A_FILMS_ANTI_VIBRATION_CAL_FILE_NAME"), "antivib.cal");
 }
 
 // A phase acquisition asked for before the settings record was filled is refused with a

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/script/app_script_hooks.h"
 #include "app/script/app_script_interface.h"
 #include "app/script/app_script_runners.h"
 #include "app/remote/remote_access_record.h"
@@ -21,6 +22,7 @@
 #include "toolkit/dialogs/dialog.h"
 #include "toolkit/fake_clock.h"
 #include "toolkit/modal_script.h"
+#include "toolkit/platform/gp_layer_hooks.h"
 #include "toolkit/platform/gp_window.h"
 
 namespace {
@@ -172,6 +174,48 @@ TEST_F(ScriptRunners, ARemoteFailureShowsItsReportForASecondAndLeavesNoAbort) {
       EXPECT_NEAR(fakeclock::now - before, 1.0, 0.1) << mode;
     }
   }
+}
+
+// While a remote client's command runs the desktop's loop does not paint the main window, so a
+// script's lines ask for its repaint; not while the server only waits, nor with the window
+// minimised.
+TEST_F(ScriptRunners, ARemoteCommandKeepsTheMainWindowPainted) {
+  bi_host host{};
+  app_script_hooks(&host);
+  bi_set_host(&host);
+  remoteAccessRecordT serving{};
+  serving.running1 = 1;
+  remoteAccessRecordT* const keep = remoteAccessRecord;
+  remoteAccessRecord = &serving;
+  const std::filesystem::path path = dir_ / "lines.scr";
+  std::ofstream(path) << "10 x = 1\n20 x = 2\n";
+  const win::HWND main = gp_mainHwnd();
+  ASSERT_NE(main, nullptr);
+  auto paintPosted = [main] {
+    win::MSG m{};
+    bool any = false;
+    while (win::PeekMessageA(&m, main, win::WM_PAINT, win::WM_PAINT, win::PM_REMOVE)) any = true;
+    return any;
+  };
+  const struct {
+    const char* what;
+    bool executing, minimised, painted;
+  } rows[] = {{"a command runs", true, false, true},
+              {"the server waits", false, false, false},
+              {"minimised", true, true, false}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    win::ShowWindow(main, row.minimised ? win::SW_MINIMIZE : win::SW_RESTORE);
+    win::ShowWindow(main, win::SW_SHOW);
+    drain();
+    (void)paintPosted();
+    tra_set_executing(row.executing);
+    EXPECT_EQ(tqs_run_script(nullptr, path.c_str(), 0, nullptr, nullptr, nullptr, 0), 1);
+    tra_set_executing(false);
+    EXPECT_EQ(paintPosted(), row.painted);
+  }
+  win::ShowWindow(main, win::SW_RESTORE);
+  remoteAccessRecord = keep;
 }
 
 TEST_F(ScriptRunners, FormattedTextStartsEachLineWithABlankAndStopsAt511) {

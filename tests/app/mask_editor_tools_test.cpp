@@ -22,7 +22,10 @@
 #include "toolkit/layers/graphic_layer.h"
 #include "toolkit/graphics/color_map.h"
 #include "plots/gplatform_hooks.h"
+#include "support/rt_errors.h"
 #include "toolkit/platform/gp_event.h"
+#include "toolkit/platform/gp_host.h"
+#include "toolkit/platform/gp_window.h"
 #include "toolkit/platform/gp_locks.h"
 #include "platform/win/sync.h"
 
@@ -970,6 +973,40 @@ TEST_F(MaskEdits, ScriptCallsRunOnTheScriptThreadUnderTheGuiLock) {
   EXPECT_EQ(second, 2);
   EXPECT_EQ(gone, 1);
   EXPECT_EQ(editor->fidsGroups()->getPrimaryFidsGroup()->getNumFids(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The editor's picture on a screen whose graphics refuse a device: its view reports "Cannot
+// allocate graphic layer." once and the editor is made all the same; in the background, where
+// no view has a screen, it says nothing.
+class MaskEditorWithoutLayer : public layertest::LayerFixture {};
+
+TEST_F(MaskEditorWithoutLayer, ItsViewReportsTheMissingLayerOnlyOnAScreen) {
+  const GpKernelHooks saved = gp_kernelHooks();
+  GpKernelHooks refusing = saved;
+  refusing.gopen = [](const char*, int, const char*, int, int) { return -1; };
+  gp_setKernelHooks(&refusing);
+  auto* client = rt::make<ToolsClient>();
+  for (int background : {0, 1}) {
+    SCOPED_TRACE(background ? "in the background" : "on a screen");
+    gp_backgroundModeFlag = background;
+    RtErrors errors;
+    MaskEditor* made = MaskEditor::newFrom(MaskEditor::staticClass(), client);
+    ASSERT_NE(made, nullptr);
+    if (background) {
+      EXPECT_TRUE(errors.messages().empty()) << errors.last();
+    } else {
+      ASSERT_EQ(errors.messages().size(), 1u);
+      EXPECT_NE(errors.last().find("Cannot allocate graphic layer."), std::string::npos) << errors.last();
+    }
+    made->free();
+  }
+  gp_backgroundModeFlag = 0;
+  gp_setKernelHooks(&saved);
+  client->free();
 }
 
 }  // namespace

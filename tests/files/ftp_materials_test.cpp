@@ -219,6 +219,12 @@ TEST(FtpMaterials, MagnificationCheck) {
   EXPECT_EQ(cap.text(), "Magnification 2.0 is not allowed on an FTP system\n");
   EXPECT_EQ(ftp_check_magnifications(nullptr, &ftp), ERR_SYS_INFO_NOT_AVAIL);
   EXPECT_EQ(ftp_check_magnifications(&si, nullptr), ERR_FTP_NO_FTP_INFO);
+  // The gauge's record as the calibration reader makes it holds the four in that order.
+  sysInfo made{};
+  ASSERT_EQ(ftp_alloc_info(&made), 0);
+  const double expected[4] = {0.8, 1.0, 1.7, 4.0};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(made.ftp->mags[i], expected[i]) << i;
+  ftp_free_info(&made);
 }
 
 }  // namespace

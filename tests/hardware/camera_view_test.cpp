@@ -15,6 +15,9 @@
 #include "recording_host.h"
 #include "instrument/motion/motion.h"
 #include "runtime/class_def.h"
+#include "support/rt_errors.h"
+#include "toolkit/platform/gp_host.h"
+#include "toolkit/platform/gp_window.h"
 
 // The application's zoom manager as Align View sees it: its binding, and whether the zoom
 // control was made to follow the hardware.
@@ -300,6 +303,31 @@ TEST_F(CameraViewTest, AlignViewRunsTheViewWithPositionReportsOff) {
   }
   si()->board_type = saved_board;
   mc_reset_driver_table(nullptr, nullptr);
+}
+
+// A screen whose graphics refuse a drawing device: the live view reports "Cannot allocate
+// graphic layer." once and shows nothing; in the background, where no view has a screen, it says
+// nothing.
+TEST_F(CameraViewTest, ARefusedDrawingLayerIsReportedOnlyOnAScreen) {
+  const GpKernelHooks saved = gp_kernelHooks();
+  GpKernelHooks refusing = saved;
+  refusing.gopen = [](const char*, int, const char*, int, int) { return -1; };
+  gp_setKernelHooks(&refusing);
+  for (int background : {0, 1}) {
+    SCOPED_TRACE(background ? "in the background" : "on a screen");
+    gp_backgroundModeFlag = background;
+    RtErrors errors;
+    EXPECT_EQ(CameraView::showLive(nullptr, si()), 0);
+    EXPECT_FALSE(viewShown());
+    if (background) {
+      EXPECT_TRUE(errors.messages().empty()) << errors.last();
+    } else {
+      ASSERT_EQ(errors.messages().size(), 1u);
+      EXPECT_NE(errors.last().find("Cannot allocate graphic layer."), std::string::npos) << errors.last();
+    }
+  }
+  gp_backgroundModeFlag = 0;
+  gp_setKernelHooks(&saved);
 }
 
 TEST_F(CameraViewTest, AFailedGrabEndsTheViewWithThePointerBack) {

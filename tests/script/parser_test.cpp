@@ -87,6 +87,7 @@ TEST(Parser, StatementsListAsScriptTextThatParsesToTheSameTree) {
       {"z = a ^ -b * c + a * not b", "z = a^-b*c+a*not b"},
       {"if a < b or b < c and c < d then 10", "if a < b or b < c and c < d then goto 10"},
       {"z = a - b - c - (d - e) DIV 2 mod 3", "z = a-b-c-(d-e) DIV 2 MOD 3"},
+      {"z = a * b mod c - -(a ^ b) + -a ^ b", "z = a*b MOD c--(a^b)+-a^b"},
       {"z$ = a$ & b$ & \"it\"\"s\" & 'say \"hi\"'", "z$ = a$ & b$ & \"it\"\"s\" & 'say \"hi\"'"},
       {"z = 0.1 + 1234567 + 0x1f", "z = 0.1+1.23457e+06+0x1f"},
       {"z = sin(x) + max(a, b) + rnd", "z = sin(x)+max(a, b)+rnd"},

@@ -17,6 +17,7 @@
 #include "instrument/acquisition/acq_parms.h"
 #include "instrument/acquisition/acq_selections.h"
 #include "instrument/light_level_control.h"
+#include "units/no_value.h"
 
 using namespace app_cells;
 
@@ -28,6 +29,10 @@ bool has_instrument(App* app) {
 }
 
 const char* text_or_empty(const char* t) { return t ? t : ""; }
+
+// A value the acquisition could not read or did not make (the largest double) shows as no value,
+// never as that number nor as what an earlier measurement left.
+double read_or_none(double v) { return is_no_value(v) ? kNoValue : v; }
 
 float narrowed(double v) { return v >= double(FLT_MAX) ? FLT_MAX : float(v); }
 
@@ -99,10 +104,10 @@ App2* App2::setAttrCellsFromAcq(acParms* ac, sysInfo* si, int32_t ringOfFire) {
       setState(this, "A_REMOVE_FRINGES_MODE", ap.rem_fringes_mode);
       setKey(this, "A_REMOVE_FRINGES_COUNT", ap.rem_fringes_count);
       setText(this, "A_SCAN_DESCR", std::string(ap.scan_descr, strnlen(ap.scan_descr, sizeof ap.scan_descr)).c_str());
-      setNumber(this, "A_FOCUS_ERROR", ap.focus_error);
-      setNumberInUnits(this, "A_FOCUS_ADJUST", ap.focus_adjustment, kAttrMicroinches);
-      setNumberInUnits(this, "A_FOCUS_PITCH_ADJUST", ap.pitch_adjustment, kAttrDegrees);
-      setNumberInUnits(this, "A_FOCUS_ROLL_ADJUST", ap.roll_adjustment, kAttrDegrees);
+      setNumber(this, "A_FOCUS_ERROR", read_or_none(ap.focus_error));
+      setNumberInUnits(this, "A_FOCUS_ADJUST", read_or_none(ap.focus_adjustment), kAttrMicroinches);
+      setNumberInUnits(this, "A_FOCUS_PITCH_ADJUST", read_or_none(ap.pitch_adjustment), kAttrDegrees);
+      setNumberInUnits(this, "A_FOCUS_ROLL_ADJUST", read_or_none(ap.roll_adjustment), kAttrDegrees);
       setNumber(this, "A_SCAN_RAMP_SLOPE", ap.ramp_slope);
       setKey(this, "A_SCAN_DIRECTION", ap.scan_direction);
       setNumber(this, "A_SCAN_LENGTH", ap.scan_len);
@@ -135,7 +140,8 @@ App2* App2::setAttrCellsFromAcq(acParms* ac, sysInfo* si, int32_t ringOfFire) {
       setNumber(this, "A_AUTO_CENTER_Y_ERROR", ap.auto_center_y_error);
     }
     setState(this, "A_FOCUS", ap.focus);
-    if (ap.focus) setNumber(this, "A_FOCUS_POS", ap.focus_pos);
+    // A position not read (an axis missing or not homed, the gauge's board) is no value.
+    if (ap.focus) setNumber(this, "A_FOCUS_POS", read_or_none(ap.focus_pos));
     setState(this, "A_AUTO_TILT", ap.auto_tilt);
     if (ap.auto_tilt) {
       const std::pair<const char*, double> tilt[] = {
@@ -149,7 +155,7 @@ App2* App2::setAttrCellsFromAcq(acParms* ac, sysInfo* si, int32_t ringOfFire) {
           {"A_AUTO_TILT_MAX_ADJUST", ap.auto_tilt_max_adjust},
           {"A_AUTO_TILT_X_POS", ap.auto_tilt_roll_pos},
           {"A_AUTO_TILT_Y_POS", ap.auto_tilt_pitch_pos}};
-      for (const auto& [ident, value] : tilt) setNumber(this, ident, value);
+      for (const auto& [ident, value] : tilt) setNumber(this, ident, read_or_none(value));
     }
     setNumber(this, "A_TARG_RANGE", ac->target_range);
     setNumber(this, "A_MAX_SAT_PTS", ac->n_sat_skip);
@@ -245,6 +251,25 @@ App2* App2::setAttrCellsFromAcq(acParms* ac, sysInfo* si, int32_t ringOfFire) {
   setKey(this, "A_RING_SPOT_MODE", ringOfFire);
   setKey(this, "A_LIVE_DISP_REMOVE", keyOf(this, "P_LIVE_DISP_REMOVE"));
   setNumber(this, "A_EFI_NUM_FRINGES", numberOf(this, "P_EFI_NUM_FRINGES"));
+  // A films scan records the film settings it ran with, each attribute the value of its
+  // parameter twin; an anti-vibration scan its calibration file.
+  const appFeatures* features = appFeaturesPtr();
+  if (features && features->filmsFeature && (ap.fda_res == 4 || ap.fda_res == 5)) {
+    setKey(this, "A_FILMS_MODE", keyOf(this, "P_FILMS_MODE"));
+    setKey(this, "A_MERIT_MODE", keyOf(this, "P_MERIT_MODE"));
+    setText(this, "A_FILMS_SYS_CHAR_FILE_NAME", ap.sys_char_file);
+    for (const char* twin : {"FILMS_COHERENCE_OBLIQUITY_CORRECTION", "FILMS_INDEX_OF_REFRACTION", "FILMS_MIN_MOD",
+                             "FILMS_FRINGE_REMOVE", "FILMS_MIN_REFL_RATIO", "FILMS_MAX_REFL_RATIO",
+                             "FILMS_MIN_THICKNESS", "FILMS_MAX_THICKNESS"})
+      setNumber(this, (std::string("A_") + twin).c_str(), numberOf(this, (std::string("P_") + twin).c_str()));
+    setState(this, "A_BOTTOM_TOP_REFLECTIVITY_RATIO_FILTER", stateOf(this, "P_BOTTOM_TOP_REFLECTIVITY_RATIO_FILTER"));
+    // The attribute carries the parameter's ident: only its path tells it apart.
+    if (rt::Object* high2g = lookupCell("APP/A_FILMS_MNU/P_FILMS_HIGH2G_PROCESSING");
+        high2g && high2g->respondsTo(rt::sel<"state:">))
+      high2g->perform(rt::sel<"state:">, int32_t(stateOf(this, "P_FILMS_HIGH2G_PROCESSING")));
+  }
+  if (features && features->antiVibrationFeature && ap.fda_res == 7)
+    setText(this, "A_FILMS_ANTI_VIBRATION_CAL_FILE_NAME", ap.anti_vib_cal_file);
   // The dynamic light source, driver, sweep and movie settings go with each measurement.
   if (rt::Object* dyn = dynamicMgr(); dyn && dyn->respondsTo(rt::sel<"setAttrCells">)) dyn->perform(rt::sel<"setAttrCells">);
   if (respondsTo(rt::sel<"setAppSpecificAttrCells">)) perform(rt::sel<"setAppSpecificAttrCells">);

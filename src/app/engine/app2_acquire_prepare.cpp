@@ -9,6 +9,7 @@
 #include "app/acquire_instrument.h"
 #include "app/engine/app2.h"
 #include "app/app_cell_values.h"
+#include "analysis/kernels/int_arrays.h"
 #include "analysis/texture/maps/data_attr_check.h"
 #include "core/hooks.h"
 #include "core/instrument_types.h"
@@ -44,7 +45,6 @@ namespace {
 // Profiler system types that offer a wavelength selection.
 bool has_wavelength_select(int type) { return type == 3 || type == 6 || type == 19 || type == 27 || type == 30 || type == 32 || type == 33; }
 bool is_wave_monitor(int type) { return type == 19 || type == 27 || type == 30 || type == 32 || type == 33; }
-bool fda_multi_wave(int key) { return key == 20 || key == 21 || key == 22; }
 
 const char* cell_text(App* app, const char* ident) {
   ParamCell* c = app->valueCellWithIdent(ident);
@@ -324,7 +324,7 @@ int32_t App2::prepareAcquisition(acqParms* ap, acParms* ac, AcqPrepared* out, st
     if (phaseProc) {
       ap->min_mod_pct = float(minModPct);
       int32_t discr = keyOf(this, "P_DISCR_MODE", 1);
-      if (discr == 1 && fda_multi_wave(fda)) discr = 2;
+      if (discr == 1 && is_scan_type_20_22(fda)) discr = 2;
       ap->discr_mode = discr;
       ap->hardware_acquire = stateOf(this, "P_HARDWARE_ACQUIRE");
       if (extended && fda != -3 && !diag) return 475;
@@ -453,7 +453,7 @@ int32_t App2::prepareAcquisition(acqParms* ap, acParms* ac, AcqPrepared* out, st
 int32_t App2::fillWavelengthSelection(acqParms* ap, const sysInfo* si, int32_t mode, int32_t fda, bool phaseProc) {
   ParamCell* select = valueCellWithIdent("P_WAVELEN_SELECT");
   const int systemType = si ? si->system_type : -1;
-  if (si && has_wavelength_select(systemType) && select && (mode == 0 || (mode == 2 && fda_multi_wave(fda)))) {
+  if (si && has_wavelength_select(systemType) && select && (mode == 0 || (mode == 2 && is_scan_type_20_22(fda)))) {
     if (mode == 0) ap->multi_wavelength = 1;
     if (!parseWavelengthSelect(cell_text(this, "P_WAVELEN_SELECT"), systemType == kSystemVexorB, ap->wavelen_sel,
                                &ap->n_wavelengths, &ap->auto_wavelength))
@@ -741,7 +741,7 @@ int32_t App2::fillAcqParms(acqParms* ap, sysInfo* si, rt::Object* cal, uint32_t 
     }
     ap->keypress_shortens_scan = int8_t(stateOf(this, "P_KEYPRESS_SHORTENS_SCAN"));
     if (phaseProc) {
-      if (ap->discr_mode == 1 && fda_multi_wave(fda)) ap->discr_mode = 2;
+      if (ap->discr_mode == 1 && is_scan_type_20_22(fda)) ap->discr_mode = 2;
       if (len == 999 && fda != -3 && !diag) return 475;
     }
   } else if (mode == 0) {

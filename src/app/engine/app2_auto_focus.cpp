@@ -460,13 +460,13 @@ int32_t App2::execFocusTilt(int32_t kind) {
     if (!is_no_value(ap.auto_tilt_pitch_pos)) setNumber(this, "A_AUTO_TILT_Y_POS", ap.auto_tilt_pitch_pos);
   }
   if (kind == kFocus) {
-    publish(this, "A_FOCUS_ADJUST", ap.focus_adjustment, ap.focus_adjustment == HUGE_VAL, kMicroinches);
+    publish(this, "A_FOCUS_ADJUST", ap.focus_adjustment, is_no_value(ap.focus_adjustment), kMicroinches);
     reset_cell(this, "A_FOCUS_PITCH_ADJUST");
     reset_cell(this, "A_FOCUS_ROLL_ADJUST");
   } else if (kind == kTilt) {
     reset_cell(this, "A_FOCUS_ADJUST");
-    publish(this, "A_FOCUS_PITCH_ADJUST", ap.pitch_adjustment, ap.pitch_adjustment == HUGE_VAL, kDegrees);
-    publish(this, "A_FOCUS_ROLL_ADJUST", ap.roll_adjustment, ap.roll_adjustment == HUGE_VAL, kDegrees);
+    publish(this, "A_FOCUS_PITCH_ADJUST", ap.pitch_adjustment, is_no_value(ap.pitch_adjustment), kDegrees);
+    publish(this, "A_FOCUS_ROLL_ADJUST", ap.roll_adjustment, is_no_value(ap.roll_adjustment), kDegrees);
   }
   return msg;
 }

@@ -319,10 +319,11 @@ int tqs_remote_access_running() { return remoteAccessServerRunning(remoteAccessR
 int tqs_remote_command_executing() { return tra_executing() ? 1 : 0; }
 
 // While a client's command runs the script holds the GUI lock, so the main thread cannot give the
-// display what the script drew: the interpreter's thread keeps the main window painted.
+// display what the script drew: the interpreter's thread keeps the main window painted, unless it
+// is hidden or minimised.
 void tqs_keep_main_window_painted() {
   gp_noteIconic();
-  if (gp_isMainWindowVisible() && !tra_state.main_minimised) gp_postRepaint();
+  if (gp_isMainWindowVisible()) gp_postRepaint();
 }
 
 // The interpreter hands the message already cut to what the clients read.

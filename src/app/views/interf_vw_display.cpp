@@ -58,7 +58,7 @@ void InterfVw::createViewComponents() {
   if (!picture_g_) {
     // No screen to draw on (no display): the view keeps its geometry, masks and panel, and shows
     // nothing.
-    GraphicLayer::noteNoLayer();
+    GraphicLayer::reportNoLayer(this);
     return;
   }
   picture_g_->borderWidth(2);

@@ -404,7 +404,7 @@ int df_read_sdf(const char* path, dfFileHeader* h, acmat* ac, datamat* dm) {
     err = dm_alloc_data(dm);
   }
   if (!err && text) {
-    int points = sdf_file_local::read_text_points(f, &sh, dm);
+    int points = df_sdf_read_text_points(f, &sh, dm);
     int32_t offset = 0;
     if (df_parse_header_keys(f, h, &offset) != 0) {
       std::printf("Missing required fields.\n");

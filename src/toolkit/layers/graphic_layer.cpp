@@ -10,6 +10,7 @@
 #include "toolkit/platform/gp_capture.h"
 #include "toolkit/platform/gp_event.h"
 #include "toolkit/platform/gp_api.h"
+#include "toolkit/platform/gp_host.h"
 #include "toolkit/platform/gp_region.h"
 #include "toolkit/platform/gp_window.h"
 #include "toolkit/platform/mp_pixmap.h"
@@ -132,8 +133,11 @@ GraphicLayer* GraphicLayer::newFromXformPixeldepth(const rt::Class* cls, rt::Obj
   return l;
 }
 
-void GraphicLayer::noteNoLayer() {
-  if (!modalBackground()) tb_printf("Cannot allocate graphic layer.\n");
+void GraphicLayer::reportNoLayer(rt::Object* view) {
+  // Without a screen at all (background mode, no main window yet, no graphics kernel) no view
+  // can draw, and saying so for each would only fill the log.
+  if (modalBackground() || !gp_windowHost()->mainWindow() || !gp_hasKernel() || !view) return;
+  view->error("Cannot allocate graphic layer.");
 }
 
 int GraphicLayer::openDevs() {

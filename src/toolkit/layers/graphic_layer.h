@@ -22,9 +22,11 @@ class GraphicLayer : public BorderLayer {
   // nil when a device cannot be opened.
   static GraphicLayer* xformPixeldepth(const rt::Class* cls, int32_t mode, int32_t depth);
   static GraphicLayer* newFromXformPixeldepth(const rt::Class* cls, rt::Object* client, int32_t mode, int32_t depth);
-  // The log line of a view that got no layer: "Cannot allocate graphic layer.". In background
-  // mode no view has a screen to draw on, so there it says nothing.
-  static void noteNoLayer();
+  // The report of a view that got no layer: "Cannot allocate graphic layer." through the view's
+  // error report (logged, and shown in an error box on a screen); the view goes on without a
+  // picture. Without a screen (background mode, no main window, no graphics kernel) no view
+  // can draw, so there it says nothing.
+  static void reportNoLayer(rt::Object* view);
 
   int openDevs();
   GraphicLayer* awake() override;

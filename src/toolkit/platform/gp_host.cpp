@@ -63,3 +63,4 @@ void gp_setColorMapHooks(const GpColorMapHooks* hooks) { g_color_map = hooks ? *
 const GpColorMapHooks& gp_colorMapHooks() { return g_color_map; }
 void gp_setKernelHooks(const GpKernelHooks* hooks) { g_kernel = hooks ? *hooks : kDefaultKernel; }
 const GpKernelHooks& gp_kernelHooks() { return g_kernel; }
+bool gp_hasKernel() { return g_kernel.gopen != kDefaultKernel.gopen; }

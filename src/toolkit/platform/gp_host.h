@@ -84,3 +84,5 @@ void gp_setColorMapHooks(const GpColorMapHooks* hooks);
 const GpColorMapHooks& gp_colorMapHooks();
 void gp_setKernelHooks(const GpKernelHooks* hooks);
 const GpKernelHooks& gp_kernelHooks();
+// Whether a graphics kernel is installed (without one no device can be opened).
+bool gp_hasKernel();

@@ -101,8 +101,13 @@ void set_mapping(HWND w, HDC dc) {
 }
 
 void note_minimised(HWND w) {
-  tra_state.main_minimised = IsIconic(w) ? 1 : 0;
-  if (tra_state.main_minimised && tra_state.minimised_count == 0) tra_state.minimised_count = 1;
+  // A script's background thread notes it too, while the main thread handles its window.
+  const int32_t iconic = IsIconic(w) ? 1 : 0;
+  std::atomic_ref<int32_t>(tra_state.main_minimised).store(iconic);
+  if (iconic) {
+    uint16_t none = 0;
+    std::atomic_ref<uint16_t>(tra_state.minimised_count).compare_exchange_strong(none, 1);
+  }
 }
 
 bool placement_usable(const WINDOWPLACEMENT& p) {
@@ -448,7 +453,7 @@ void gp_noteIconic() { note_minimised(g_current); }
 // most every 50 ms, as the background pump gives it.
 void gp_postRepaint() {
   static std::atomic<int64_t> last_ms{INT64_MIN / 2};
-  if (tra_state.main_minimised || !g_current) return;
+  if (std::atomic_ref<int32_t>(tra_state.main_minimised).load() || !g_current) return;
   const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
                           std::chrono::steady_clock::now().time_since_epoch()).count();
   int64_t before = last_ms.load();

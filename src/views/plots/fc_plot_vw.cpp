@@ -153,7 +153,7 @@ Layer* FcPlotVw::defaultApplicationLayer() {
   if (!l) {
     // Without a screen to draw on (the program in the background) the window has no picture and
     // goes on as a plain one.
-    GraphicLayer::noteNoLayer();
+    GraphicLayer::reportNoLayer(this);
     return PlotVw::defaultApplicationLayer();
   }
   l->redrawSelector(rt::sel<"redraw:">);

@@ -136,7 +136,7 @@ Layer* PlotVw::memoryPlotLayer() {
   GraphicLayer* l = GraphicLayer::newFromXformPixeldepth(GraphicLayer::staticClass(), this, 64, 0);
   if (!l) {
     // The window opens without a drawing surface: the report is the user's answer.
-    error("Cannot allocate graphic layer.");
+    GraphicLayer::reportNoLayer(this);
     return StdVw::defaultApplicationLayer();
   }
   l->redrawSelector(rt::sel<"redraw:">);

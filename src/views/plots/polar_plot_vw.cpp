@@ -148,7 +148,7 @@ PlotVw* PolarPlotVw::initPlotView() {
 Layer* PolarPlotVw::defaultApplicationLayer() {
   GraphicLayer* l = GraphicLayer::newFromXformPixeldepth(GraphicLayer::staticClass(), this, 64, 0);
   if (!l) {
-    error("Cannot allocate graphic layer.");
+    GraphicLayer::reportNoLayer(this);
     return PlotVw::defaultApplicationLayer();
   }
   l->redrawSelector(rt::sel<"redraw:">);

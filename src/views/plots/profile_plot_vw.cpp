@@ -93,7 +93,7 @@ Layer* D2PlotVw::defaultApplicationLayer() {
   GraphicLayer* l = GraphicLayer::newFromXformPixeldepth(GraphicLayer::staticClass(), this, 64, 0);
   if (!l) {
     // Without a screen to draw on the window has no picture and goes on as a plain one.
-    GraphicLayer::noteNoLayer();
+    GraphicLayer::reportNoLayer(this);
     return PlotVw::defaultApplicationLayer();
   }
   l->redrawSelector(rt::sel<"redraw:">);

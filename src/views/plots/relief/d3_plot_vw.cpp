@@ -114,7 +114,7 @@ Layer* D3PlotVw::defaultApplicationLayer() {
   GraphicLayer* l = GraphicLayer::newFromXformPixeldepth(GraphicLayer::staticClass(), this, 4, 0);
   if (!l) {
     // The window opens without a drawing surface: the report is the user's answer.
-    error("Cannot allocate graphic layer.");
+    GraphicLayer::reportNoLayer(this);
     return PlotVw::defaultApplicationLayer();
   }
   l->redrawSelector(rt::sel<"redraw:">);

@@ -120,7 +120,7 @@ Layer* ObPlotVw::defaultApplicationLayer() {
   GraphicLayer* l = GraphicLayer::newFromXformPixeldepth(GraphicLayer::staticClass(), this, 64, 0);
   if (!l) {
     // The window opens without a drawing surface: the report is the user's answer.
-    error("Cannot allocate graphic layer.");
+    GraphicLayer::reportNoLayer(this);
     return PlotVw::defaultApplicationLayer();
   }
   l->backgroundColorIndex(named(&ColorMap::blackIndex));
