@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "analysis/slider/fiducial.h"
-#include "analysis/slider/fiducial_match.h"
 #include "core/record_alloc.h"
 
 namespace {
@@ -45,7 +44,7 @@ void BM_FidFindPattern(benchmark::State& state) {
 BENCHMARK(BM_FidFindPattern)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The script's pattern search at a camera's size: a 64 x 64 pattern planted at (401, 577) in a
-// 1024 x 1024 map, scored by normalised cross-correlation through FFTs.
+// 1024 x 1024 map, the same search as above (the correlation coefficient at every offset).
 // bench/skimage_pattern_match_bench.py times scikit-image's match_template on the same arrays.
 constexpr int kBigSide = 1024, kBigPattern = 64, kBigRow = 401, kBigCol = 577;
 int32_t big_ground(int r, int c) { return (r * 7919 + c * 104729) % 997; }
@@ -69,7 +68,7 @@ void BM_FidMatchPattern(benchmark::State& state) {
   const windowInfo search = m.window;
   double x = 0, y = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(fid_match_pattern(&m, &search, &p, 50, &x, &y, nullptr));
+    benchmark::DoNotOptimize(fid_find_pattern(&m, &search, &p, 50, nullptr, &x, &y));
   }
   state.counters["x"] = x;
   state.counters["y"] = y;
