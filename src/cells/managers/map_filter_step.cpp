@@ -7,6 +7,7 @@
 #include "analysis/matrix_filter.h"
 #include "analysis/texture/filters/areal_fft_filter.h"
 #include "analysis/texture/filters/areal_gauss_filter.h"
+#include "cells/testref/segmentation.h"
 #include "core/errors.h"
 #include "core/map/map_statistics.h"
 #include "core/map/matrix_trim.h"
@@ -131,10 +132,8 @@ int32_t map_filter_step(const MapFilterCells& p, double r, datamat* m, char* mes
     const int32_t n = map_filter_step_key_of(p.size);
     int err = 0;
     const int highPass = kind == kHighPass;
-    const int edge = trim ? 0 : 1;
-    if (type == 0) err = mt_filter_average(m, &m->window, n, n, highPass, edge);
-    else if (type == 1) err = mt_filter_median(m, &m->window, n, n, highPass, edge);
-    else if (type == 2) err = mt_filter_2sigma(m, &m->window, n, n, highPass, edge);
+    // The segmentation's moving-window filter: the trim state is its edge flag (trim off pads).
+    if (type >= 0 && type <= 2) err = seg_filter_area(m, highPass ? 2 : 1, n, type, trim);
     if (err) return errorNumToMessage(err);
     if (r != 0) {
       if (highPass) {
