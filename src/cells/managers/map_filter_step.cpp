@@ -7,7 +7,6 @@
 #include "analysis/matrix_filter.h"
 #include "analysis/texture/filters/areal_fft_filter.h"
 #include "analysis/texture/filters/areal_gauss_filter.h"
-#include "cells/testref/segmentation.h"
 #include "core/errors.h"
 #include "core/map/map_statistics.h"
 #include "core/map/matrix_trim.h"
@@ -59,6 +58,16 @@ int32_t filter_cutoffs(int32_t kind, int32_t type, int side, double r, double lo
   if (kind != 1 && !cutoff(10.0, lowFreq, lowWave, low)) return MAP_FILTER_MSG_WAVELENGTH;
   if (kind != 2 && !cutoff(30.0, highFreq, highWave, high)) return MAP_FILTER_MSG_WAVELENGTH;
   return 0;
+}
+
+int seg_filter_area(datamat* m, int32_t filter_mode, int32_t size, int32_t kind, int32_t edge_flag) {
+  if (filter_mode == 0) return 0;
+  const windowInfo own = m->window;
+  const int high_pass = filter_mode == 2;
+  const int pad = edge_flag == 0;
+  if (kind == 0) return mt_filter_average(m, &own, size, size, high_pass, pad);
+  if (kind == 1) return mt_filter_median(m, &own, size, size, high_pass, pad);
+  return mt_filter_2sigma(m, &own, size, size, high_pass, pad);
 }
 
 int32_t map_filter_step(const MapFilterCells& p, double r, datamat* m, char* message, MapFilterApplied* a) {
