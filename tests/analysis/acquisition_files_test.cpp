@@ -163,6 +163,8 @@ TEST(FtpsiFile, MalformedHeadersAreRefused) {
       {"phase size not its count", 796, 12, ERR_CORRUPT_DATA_FILE, "phase_size = 12 is inconsistent with phase_pts = "},
       {"sensor size not its count", 888, 12, ERR_CORRUPT_DATA_FILE, "wm_sensors_size = 12 is inconsistent with wm_sensors_pts = "},
       {"sensor block of half a sample", 888, 4, ERR_NO_DATA, "", 892, 0},
+      {"vsync block of half a sample", 524, 0, ERR_NO_DATA, "", 520, 2},
+      {"phase per frame block of half a sample", 612, 4, ERR_NO_DATA, "", 616, 0},
   };
   std::string good = TempDir::read(kFixture);
   TempDir dir;

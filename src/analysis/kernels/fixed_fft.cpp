@@ -985,14 +985,8 @@ uint32_t fxfft_power(datamat* re, datamat* im) {
 void fxfft_swap_quadrants(datamat* re, datamat* im) {
   const int n = re->window.width;
   if (n < 2) return;
-  for (datamat* d : {re, im}) {
-    if (!d) continue;
-    int32_t* v = d->matrix;
-    const int h = n / 2;
-    for (int row = 0; row < n; ++row) std::swap_ranges(v + size_t(row) * n, v + size_t(row) * n + h, v + size_t(row) * n + h);
-    for (int row = 0; row < h; ++row)
-      std::swap_ranges(v + size_t(row) * n, v + size_t(row + 1) * n, v + size_t(row + h) * n);
-  }
+  for (datamat* d : {re, im})
+    if (d) u_swap_quadrants(d->matrix, n, n);
 }
 
 int fxfft_load_rows(int32_t* const* phase, int32_t* const* imag, double scale, int n, int phase_res) {

@@ -60,6 +60,16 @@ int32_t filter_cutoffs(int32_t kind, int32_t type, int side, double r, double lo
   return 0;
 }
 
+int seg_filter_area(datamat* m, int32_t filter_mode, int32_t size, int32_t kind, int32_t edge_flag) {
+  if (filter_mode == 0) return 0;
+  const windowInfo own = m->window;
+  const int high_pass = filter_mode == 2;
+  const int pad = edge_flag == 0;
+  if (kind == 0) return mt_filter_average(m, &own, size, size, high_pass, pad);
+  if (kind == 1) return mt_filter_median(m, &own, size, size, high_pass, pad);
+  return mt_filter_2sigma(m, &own, size, size, high_pass, pad);
+}
+
 int32_t map_filter_step(const MapFilterCells& p, double r, datamat* m, char* message, MapFilterApplied* a) {
   *a = MapFilterApplied{};
   const int32_t kind = map_filter_step_key_of(p.kind);
@@ -131,10 +141,8 @@ int32_t map_filter_step(const MapFilterCells& p, double r, datamat* m, char* mes
     const int32_t n = map_filter_step_key_of(p.size);
     int err = 0;
     const int highPass = kind == kHighPass;
-    const int edge = trim ? 0 : 1;
-    if (type == 0) err = mt_filter_average(m, &m->window, n, n, highPass, edge);
-    else if (type == 1) err = mt_filter_median(m, &m->window, n, n, highPass, edge);
-    else if (type == 2) err = mt_filter_2sigma(m, &m->window, n, n, highPass, edge);
+    // The segmentation's moving-window filter: the trim state is its edge flag (trim off pads).
+    if (type >= 0 && type <= 2) err = seg_filter_area(m, highPass ? 2 : 1, n, type, trim);
     if (err) return errorNumToMessage(err);
     if (r != 0) {
       if (highPass) {

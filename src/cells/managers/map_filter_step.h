@@ -48,6 +48,10 @@ struct MapFilterApplied {
   double lowFreq = -1, lowWave = -1, highFreq = -1, highWave = -1;
 };
 
+// A square moving filter of the map's own window, shared with the test/reference segmentation:
+// mode 0 off, 2 high-pass, other low-pass; kind 0 average, 1 median, other two-sigma; edge_flag 0
+// pads the map first.
+[[nodiscard]] int seg_filter_area(datamat* m, int32_t filter_mode, int32_t size, int32_t kind, int32_t edge_flag);
 // Filters m in place as the parameter cells say (res: metres per pixel) and says in *applied what
 // it did. Answers 0 (also when the filter is off), a message number, or -1 with the message's text
 // in message (a buffer of at least 512 bytes; a band filter of a moving-window type, whose message

@@ -204,16 +204,6 @@ int seg_process_area_despike(datamat* m, int32_t trim_passes, int32_t outside_on
   return offset_fill_reconnect(m, fill_holes, max_hole_size, height_offset, min_area, max_area);
 }
 
-int seg_filter_area(datamat* m, int32_t filter_mode, int32_t size, int32_t kind, int32_t edge_flag) {
-  if (filter_mode == 0) return 0;
-  const windowInfo own = m->window;
-  const int high_pass = filter_mode == 2;
-  const int pad = edge_flag == 0;
-  if (kind == 0) return mt_filter_average(m, &own, size, size, high_pass, pad);
-  if (kind == 1) return mt_filter_median(m, &own, size, size, high_pass, pad);
-  return mt_filter_2sigma(m, &own, size, size, high_pass, pad);
-}
-
 int seg_removal_fit(const datamat* m, const windowInfo* w, surfInfo* removal, int32_t bits, int32_t mode,
                     int32_t mode_plane) {
   if (mode_plane != 0) {

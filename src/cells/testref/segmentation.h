@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 
+#include "cells/managers/map_filter_step.h"
 #include "core/records.h"
 #include "core/result_records.h"
 
@@ -53,9 +54,7 @@ enum : int32_t {
                                            int32_t max_hole_size, int32_t height_offset, double clip_factor,
                                            int32_t clip_fit_type, int32_t spikes, double spike_factor,
                                            int32_t min_area, int32_t max_area);
-// A square moving filter of the map's own window: mode 0 off, 2 high-pass, other low-pass; kind 0
-// average, 1 median, other two-sigma; edge_flag 0 pads the map first.
-[[nodiscard]] int seg_filter_area(datamat* m, int32_t filter_mode, int32_t size, int32_t kind, int32_t edge_flag);
+// seg_filter_area, the segmentation's moving-window filter, is the map filter step's (map_filter_step.h).
 // The surface to remove, from the removal bits and mode (1: PST TLT PWR AST; 3: PST TLT PWX PWY
 // TWS), fitted over the window. With mode_plane set, the robust plane of the map's own window (the
 // least-squares plane when that fails). Bits <= 0 only make the record a piston. Mode 2:

@@ -236,15 +236,16 @@ int peraluxInitLLC(sysInfo* si) {
   }
   if (!is(si, kDd100mc) && !is(si, kDd100mcB)) return ERR_INVALID_LLC_INSTR;
   const bool b = is(si, kDd100mcB);
-  close_port(si);
+  const auto shut = [si, b] { (void)(b ? dd100mcb_close(si) : dd100mc_close(si)); };
+  shut();
   if (int e = b ? dd100mcb_open(si) : dd100mc_open(si)) return e;
   if (int e = b ? dd100mcb_home(si) : dd100mc_home(si)) {
-    close_port(si);
+    shut();
     return e;
   }
   // A level the attenuator refuses is the switch-on's failure, not a success with the port shut.
   if (int e = peraluxSetLLC(si, inst_current_llc(si)->rangeLow)) {
-    close_port(si);
+    shut();
     return e;
   }
   return 0;

@@ -108,8 +108,8 @@ void set_error(const char* fmt, ...) {
 }
 
 void forget_library() {
+  awm_clear_dll_func_ptrs();
   AwmState& s = state();
-  s.fn = AwmEntries{};
   s.module = nullptr;
   s.name[0] = '\0';
 }

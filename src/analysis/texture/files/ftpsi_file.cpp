@@ -241,11 +241,20 @@ int Reader::pedestal(floatmat* p) const {
   return 0;
 }
 
-template <typename Ary>
-int alloc_items(Ary* a, int32_t count) {
-  using Elem = std::remove_pointer_t<decltype(a->items)>;
+// The timing and per-frame arrays take the records' own allocation; the sensor array has none.
+int alloc_items(int_ary* a, int32_t count) {
   if (count <= 0) return ERR_NO_DATA;
-  a->items = static_cast<Elem*>(dm_alloc(size_t(count) * sizeof(Elem)));
+  a->count = count;
+  return dm_alloc_int_ary(a);
+}
+int alloc_items(dbl_ary* a, int32_t count) {
+  if (count <= 0) return ERR_NO_DATA;
+  a->count = count;
+  return dm_alloc_dbl_ary(a);
+}
+int alloc_items(wm_sensor_ary* a, int32_t count) {
+  if (count <= 0) return ERR_NO_DATA;
+  a->items = static_cast<decltype(a->items)>(dm_alloc(size_t(count) * sizeof *a->items));
   if (!a->items) return ERR_NO_MEM;
   a->capacity = a->count = count;
   return 0;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <numbers>
 
+#include "analysis/kernels/int_arrays.h"
 #include "analysis/kernels/work_records.h"
 #include "core/errors.h"
 #include "core/numeric/fft.h"
@@ -157,20 +158,5 @@ int mt_fft2d_forward(datamat* m, int kind, int shape, floatmat* re, floatmat* im
   return mt_fft2d(m, re, im, kind, shape, 0, FFT_FORWARD);
 }
 
-namespace {
-
-template <typename T>
-void swap_quadrants(T* data, int w, int h) {
-  const int hw = w / 2, hh = h / 2;
-  for (int y = 0; y < h; ++y) {
-    T* row = data + size_t(y) * w;
-    std::swap_ranges(row, row + hw, row + hw);
-  }
-  for (int y = 0; y < hh; ++y)
-    std::swap_ranges(data + size_t(y) * w, data + size_t(y + 1) * w, data + size_t(y + hh) * w);
-}
-
-}  // namespace
-
-void mt_swap_quadrants(datamat* m) { swap_quadrants(m->matrix, m->window.width, m->window.height); }
-void mt_swap_quadrants(floatmat* m) { swap_quadrants(m->matrix, m->window.width, m->window.height); }
+void mt_swap_quadrants(datamat* m) { u_swap_quadrants(m->matrix, m->window.width, m->window.height); }
+void mt_swap_quadrants(floatmat* m) { u_swap_quadrants(m->matrix, m->window.width, m->window.height); }
