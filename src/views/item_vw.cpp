@@ -608,6 +608,8 @@ bool ItemVw::followPress(const std::function<void(bool)>& show) {
   return inside;
 }
 
+bool ItemVw::pressStartedInside() { return containsPt(gp_currentEvent.position) != 0; }
+
 bool ItemVw::trackPress() {
   const bool inside = followPress([this](bool over) {
     appearsNear(over ? 0 : 1);

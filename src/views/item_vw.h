@@ -132,6 +132,10 @@ class ItemVw : public BorderLayer {
   // hold is read as a modal wait reads, so requests between events are still served. True when
   // the button came up over the item.
   bool followPress(const std::function<void(bool)>& show);
+  // True when the press being handled went down over the item: the current event's point. Asking
+  // the queue for its origin instead would answer where the pointer is by now, which a quick hand
+  // has moved onto the item from a press beside it.
+  bool pressStartedInside();
   // Entries for the kinds' menus: a plain entry sending op to the item, the "Name" and "Font"
   // submenus, "Layout" (built when opened) and the common tail entries.
   Menu1* entry(const char* text, rt::Sel op);

@@ -277,6 +277,7 @@ SelVw* SelVw::setColors() {
 
 int SelVw::leftButtonDown() {
   if (!config_ || config_->readOnly() || !client_) return 1;
+  if (!pressStartedInside()) return 1;
   if (!ask_int(client_, rt::sel<"dropDownMenu">)) {
     if (pressedInside()) client_->perform(rt::sel<"nextSelection">);
     return 1;
@@ -324,7 +325,7 @@ SelActVw* SelActVw::createViewOf(const rt::Class* cls, ItemVwCfg* config, Layer*
 
 int SelActVw::leftButtonDown() {
   if (!config_ || config_->readOnly() || !client_) return 1;
-  if (!containsPt(EventQ::origin())) return 1;
+  if (!pressStartedInside()) return 1;
   if (!trackPress()) return 1;
   appearsNear(1);
   drawShadow();

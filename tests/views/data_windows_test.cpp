@@ -943,6 +943,34 @@ TEST_F(ItemWindows, ABooleanItemSwitchesOnAReleaseInside) {
   flag->free();
 }
 
+// A stepping selection item steps on a release over it, and only for a press that went down over
+// it: a press beside it that the pointer then carries onto it is not its click.
+TEST_F(ItemWindows, ASteppingSelectionItemStepsForAPressOverIt) {
+  auto* sel = rt::make<SelPC>();
+  sel->identSTR("P_STEP_MODE")->labelSTR("Mode:");
+  sel->addKeyLabelSTR(0, "Fast")->addKeyLabelSTR(1, "Slow");
+  sel->selectionKey(0);
+  sel->dropDownMenu(0);
+  auto* cfg = configFor<SelVwCfg>(sel);
+  auto* v = static_cast<SelVw*>(ValueItemVw::createViewOf(SelVw::staticClass(), cfg, nullptr));
+  v->attachTo(root);
+  v->origin(pt_make(40, 40));
+  v->show();
+  const PT in = pt_make(v->centerX(), v->centerY());
+  const PT out = pt_make(v->outsideRight() + 40, v->centerY());
+  const struct {
+    std::vector<PT> path;
+    int32_t key;
+  } rows[] = {{{in}, 1}, {{in, out}, 1}, {{in, out, in}, 0}, {{out, in}, 0}, {{out}, 0}};
+  for (const auto& r : rows) {
+    pressAlong(r.path);
+    EXPECT_EQ(v->leftButtonDown(), 1);
+    EXPECT_EQ(sel->selectionKey(), r.key);
+  }
+  v->free();
+  sel->free();
+}
+
 // The selection-action item is pressed like a button: raised, pushed in only while the pointer is
 // over it, and its cell acts (here, with no client, steps) on a release inside.
 TEST_F(ItemWindows, ASelectionActionItemIsPressedLikeAButton) {
@@ -967,7 +995,7 @@ TEST_F(ItemWindows, ASelectionActionItemIsPressedLikeAButton) {
   const struct {
     std::vector<PT> path;
     int32_t key;
-  } rows[] = {{{in}, 1}, {{in, out}, 1}, {{in, out, in}, 0}};
+  } rows[] = {{{in}, 1}, {{in, out}, 1}, {{in, out, in}, 0}, {{out, in}, 0}};  // last: pressed beside it
   for (const auto& r : rows) {
     pressAlong(r.path);
     EXPECT_EQ(v->leftButtonDown(), 1);
