@@ -191,28 +191,24 @@ TEST_F(ScriptRunners, ARemoteCommandKeepsTheMainWindowPainted) {
   std::ofstream(path) << "10 x = 1\n20 x = 2\n";
   const win::HWND main = gp_mainHwnd();
   ASSERT_NE(main, nullptr);
-  auto paintPosted = [main] {
-    win::MSG m{};
-    bool any = false;
-    while (win::PeekMessageA(&m, main, win::WM_PAINT, win::WM_PAINT, win::PM_REMOVE)) any = true;
-    return any;
-  };
+  // The picture goes to the display at most every 50 ms: the rows that must not paint come first,
+  // before anything has painted, so that a paint they wrongly asked for is not held back.
   const struct {
     const char* what;
     bool executing, minimised, painted;
-  } rows[] = {{"a command runs", true, false, true},
+  } rows[] = {{"minimised", true, true, false},
               {"the server waits", false, false, false},
-              {"minimised", true, true, false}};
+              {"a command runs", true, false, true}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
     win::ShowWindow(main, row.minimised ? win::SW_MINIMIZE : win::SW_RESTORE);
     win::ShowWindow(main, win::SW_SHOW);
     drain();
-    (void)paintPosted();
+    const int64_t before = gp_repaintsHanded();
     tra_set_executing(row.executing);
     EXPECT_EQ(tqs_run_script(nullptr, path.c_str(), 0, nullptr, nullptr, nullptr, 0), 1);
     tra_set_executing(false);
-    EXPECT_EQ(paintPosted(), row.painted);
+    EXPECT_EQ(gp_repaintsHanded() > before, row.painted);
   }
   win::ShowWindow(main, win::SW_RESTORE);
   remoteAccessRecord = keep;

@@ -451,6 +451,10 @@ void gp_noteIconic() { note_minimised(g_current); }
 // handler waits for the GUI lock the script holds, and one message a statement would pile up in
 // the queue. The interpreter asks before every statement: the display is given the picture at
 // most every 50 ms, as the background pump gives it.
+namespace {
+std::atomic<int64_t> gp_window_repaints{0};
+}  // namespace
+
 void gp_postRepaint() {
   static std::atomic<int64_t> last_ms{INT64_MIN / 2};
   if (std::atomic_ref<int32_t>(tra_state.main_minimised).load() || !g_current) return;
@@ -459,7 +463,10 @@ void gp_postRepaint() {
   int64_t before = last_ms.load();
   if (now - before < kRepaintMs || !last_ms.compare_exchange_strong(before, now)) return;
   gp_sync(0);
+  gp_window_repaints.fetch_add(1);
 }
+
+int64_t gp_repaintsHanded() { return gp_window_repaints.load(); }
 
 LRESULT OcWndProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
   if (GetCurrentThreadId() != g_main_thread) tb_printf("%s: currentThreadId != mainThreadId\n", "OcWndProc");

@@ -41,6 +41,8 @@ int gp_getMainWindowRect(GpRect* out);
 int gp_isMainWindowVisible();
 void gp_noteIconic();
 void gp_postRepaint();
+// How many times gp_postRepaint has handed the main window's picture to the display.
+int64_t gp_repaintsHanded();
 
 win::LRESULT OcWndProc(win::HWND w, win::UINT msg, win::WPARAM wp, win::LPARAM lp);
 win::LRESULT gp_childWndProc(win::HWND w, win::UINT msg, win::WPARAM wp, win::LPARAM lp);
