@@ -11,3 +11,6 @@
 // Replaces value i by the least-squares parabola over the index; an allocation failure leaves the
 // values unchanged.
 [[nodiscard]] int u_quad_smooth_ary(dbl_ary* a);
+// The wave monitor's intensity-variation filter of per-frame correction factors: the same
+// least-squares parabola over the frame index the tuning analyses smooth their factors with.
+[[nodiscard]] int wm_filter_intensity_variation(dbl_ary* factors);

@@ -250,7 +250,7 @@ int32_t KVLApp::correctPixTraceIntensVar(void* traceRecord, rt::Object* origin, 
   // The analysis's own smoothing of the factors, so that the trace shows what the analysis used.
   if (filterIyVarDataWmd(store) && n > 0) {
     dbl_ary smoothed{n, n, factor.data()};
-    if (int err = u_quad_smooth_ary(&smoothed)) return errorNumToMessage(err);
+    if (int err = wm_filter_intensity_variation(&smoothed)) return errorNumToMessage(err);
   }
   const int x = int(at->x()), y = int(at->y());
   const windowInfo& w = ped.window;
