@@ -238,6 +238,9 @@ kvlAcqFields* kvl_acq_fields(acqParms* ap);
   App* autoSetResFactor();                                                                                  \
   App* setFtpsiPhaseResBlClrCurrGeom(double factor, int32_t clear);                                         \
   int32_t getWmScanSettingsNBucketsTuneRange(void* acqParmsRecord, void* nBuckets, void* tuneRange);        \
+  /* The bucket count and the tune range of the scan a parameter record asks for. */                      \
+  int32_t getWmScanBucketsAqp(void* nBuckets, void* acqParmsRecord);                                        \
+  int32_t getWmScanRangeAqp(void* tuneRange, void* acqParmsRecord);                                         \
   /* The gaps for the plate in front of the instrument and the scan they need; any failure leaves */       \
   /* neither geometry nor scan behind. */                                                                   \
   int32_t calculateCavityGeometry();                                                                        \

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -372,6 +373,56 @@ TEST(KvlTwoSurfMeasure, ScanModesItDoesNotTakeAndACallWithoutSettings) {
     EXPECT_TRUE(m.board.commands.empty());
   }
   *ap = acqParms{};
+}
+
+// The bucket count and tune range of a given record's scan, by name, without an instrument (3800
+// buckets at most): a plate of nT = 1.5 x 10 mm with the harmonic F = 3 takes R (1 + F + F^2 +
+// F^3) g buckets over R c / (2 nT) x F^(cavity type - 1) / g; under "Max" a count past 3800 is
+// held there, the factor scaled with it into the record and the range taken with that factor.
+TEST(KvlTwoSurfScan, TheScanOfAGivenRecordByName) {
+  TwoSurf t;
+  ASSERT_NE(t.app, nullptr);
+  constexpr double c = 299792458.0;
+  const struct {
+    int32_t cavityType, phaseRes;
+    double R, g;
+    int32_t buckets;
+    double factor, range;
+  } cases[] = {
+      {3, 0, 4, 2, 320, 4, 4 * c / (2 * 0.015) * 9 / 2},
+      {2, 1, 100, 1, 3800, 95, 95 * c / (2 * 0.015) * 3},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.R);
+    acqParms rec{};
+    rec.acq_mode = 7;
+    rec.refractive_index = 1.5;
+    rec.part_thickness = 0.01;
+    kvlAcqFields* f = kvl_acq_fields(&rec);
+    f->scanControl = 0;
+    f->cavitySetupType = 4;
+    f->cavityType = k.cavityType;
+    f->ftpsiPhaseRes = k.phaseRes;
+    f->resFactor = k.R;
+    f->geomScale = k.g;
+    f->fso = 2;
+    f->groupIndex = HUGE_VAL;
+    int32_t n = 0;
+    ASSERT_EQ(t.app->perform(rt::sel<"getWmScanBuckets:aqp:">, rt::Value::record(&n, 0), rt::Value::record(&rec, 0))
+                  .integer(),
+              0);
+    EXPECT_EQ(n, k.buckets);
+    EXPECT_EQ(f->resFactor, k.factor);
+    double range = 0;
+    ASSERT_EQ(t.app->perform(rt::sel<"getWmScanRange:aqp:">, rt::Value::record(&range, 0), rt::Value::record(&rec, 0))
+                  .integer(),
+              0);
+    EXPECT_NEAR(range, k.range, 1e-3);
+  }
+  int32_t n = 0;
+  double range = 0;
+  EXPECT_EQ(t.app->getWmScanBucketsAqp(&n, nullptr), 650);
+  EXPECT_EQ(t.app->getWmScanRangeAqp(&range, nullptr), 650);
 }
 
 // The largest scan the instrument's frame memory holds: memory over the frame's bytes, at most

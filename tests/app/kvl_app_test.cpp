@@ -778,6 +778,22 @@ TEST(KvlAppGeometry, CalculateGeometryButtonGivesTheGapsScanAndBandsOfAThickPlat
   EXPECT_NEAR(p.metres("APP/P_CAVITY_GEOMETRY/P_GEOM_DIST_MIN"), 4 * kC / 1.5e11 / 2, 1e-9);
 }
 
+// A thin plate's gap and scan grow with the geometry scale s: D1 = K nT s, and the scan takes
+// R (1 + K + K^2) s buckets (nT = 0.015 m, K = 3, R = 4, s = 2: D1 = 0.09 m, 104 buckets) over
+// R c / (2 nT), nT being the shorter cavity.
+TEST(KvlAppGeometry, TheGeometryScaleStretchesAThinPlatesGapAndScan) {
+  Plate p(2, 0.01, 1.5);
+  ASSERT_NE(p.mgr, nullptr);
+  sel_at(p.app, "APP/P_CAVITY_GEOMETRY/P_PARALLEL_PART/P_GEOM_CAVITY_TYPE")->selectionKey(0);
+  num_at(p.app, "APP/P_CAVITY_GEOMETRY/P_PARALLEL_PART/P_GEOM_SCALE")->number(2);
+  ASSERT_EQ(p.app->calculateCavityGeometry(), 0);
+  EXPECT_EQ(p.mgr->getCavityType(), 1);
+  EXPECT_NEAR(p.metres(kD1), 3 * 0.015 * 2, 1e-12);
+  EXPECT_EQ(num_at(p.app, "APP/P_CAPTURE/P_FTPSI_RAMP_SETTINGS/P_WM_ACQ_NUM_BUCKETS")->number(), 104);
+  EXPECT_NEAR(num_at(p.app, "APP/P_CAPTURE/P_FTPSI_RAMP_SETTINGS/P_WM_ACQ_TUNE_RANGE")->numberInUnits(1101),
+              4 * kC / (2 * 0.015), 1);
+}
+
 // The steps of the calculation answer by name, each on the record it is given: the gaps of a
 // thick plate (nT = 0.015 m, K = 3: D1 = nT / 3), the totals into the cells, and the bands of an
 // unsorted tolerance record (rectangular window over 100 buckets, K' = 3: d = 1/3 - 1/100;
