@@ -221,7 +221,7 @@ int32_t KVLApp::getAcqDataFromWm(void* analRecord, void* acqParmsRecord, void* a
   // "Generated": the analysis takes the phase of an ideal ramp over the scan's range in place of
   // the monitor's.
   if (ap && kvl_acq_fields(ap)->monitorPhase == 2)
-    if (int e = wm_ideal_phase_pf(store->getPhasePF(), si->wmMonOpd, p->acq_value, p->n_frames)) return acq_message(e);
+    if (int e = wm_gen_phase_ramp(store->getPhasePF(), si->wmMonOpd, p->acq_value, p->n_frames)) return acq_message(e);
   store->setVsyncTimeValid(1);
   store->setPhasePFValid(1);
   store->setIntensPFValid(1);
