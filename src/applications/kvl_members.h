@@ -153,6 +153,8 @@ kvlAcqFields* kvl_acq_fields(acqParms* ap);
   /* One pixel (packed; x or y 0x7FFF: none) over buckets first .. first + n - 1: 0 or a message. */       \
   int32_t setCalPixTraceFromFb(fbmat* fb, int32_t packed, int32_t first, int32_t n, dbl_ary* trace,          \
                                uint8_t* valid);                                                             \
+  /* The same over all frames of a frames record, its values as read (the mean kept). */                   \
+  int32_t setCalPixTraceFromAc(const acmat* ac, int32_t packed, dbl_ary* trace, uint8_t* valid);            \
   virtual int32_t setCalPixTracesFromAcq(fbmat* fb, ftpsi_param* anal);                                     \
   App* setCalPixTraceAtCalMarker();                                                                         \
   App* setCalPixLocOnErr(ftpsi_param* anal);                                                                \

@@ -21,6 +21,7 @@
 #include "core/frame_queue.h"
 #include "model/cells/param_cell.h"
 #include "core/fs/config_dirs.h"
+#include "core/errors.h"
 #include "core/instrument_types.h"
 #include "app/masks/kvl_mask_editor.h"
 #include "core/record_alloc.h"
@@ -827,6 +828,36 @@ TEST(KvlTwoSurfTraces, TheKeptFramesServeAPointTraceFromEightBuckets) {
 // pixel, none where the pixel is unset (0x7FFF), handed to a trace cell from 7 buckets on and not
 // from 6; a failed analysis falls back to the group windows' corners when a pixel is at or left of
 // column 0, at or above row 0, or unset; at the marker it is taken at its group window's centre.
+// A pixel's trace over all frames of a frames record, the values as stored (no mean taken off):
+// a window at (10, 20) of 3 x 2 pixels holds pixel (11, 21) at index 4 of each frame. An unset
+// pixel leaves the trace alone; one outside the window is reported.
+TEST(KvlTwoSurfTraces, APixelTraceOverTheFramesOfAFramesRecord) {
+  TwoSurf t;
+  ASSERT_NE(t.app, nullptr);
+  std::vector<uint16_t> values(5 * 6);
+  for (size_t i = 0; i < values.size(); ++i) values[i] = uint16_t(100 + 7 * i);
+  acmat ac{};
+  ac.window = {10, 20, 3, 2};
+  ac.n_frames = 5;
+  ac.matrix = values.data();
+  dbl_ary trace{};
+  uint8_t valid = 9;
+  ASSERT_EQ(t.app->setCalPixTraceFromAc(&ac, ftpsi_pack(11, 21), &trace, &valid), 0);
+  EXPECT_EQ(valid, 1);
+  ASSERT_EQ(trace.count, 5);
+  for (int k = 0; k < 5; ++k) EXPECT_EQ(trace.items[k], 100 + 7 * (6 * k + 4)) << k;
+  valid = 9;
+  EXPECT_EQ(t.app->setCalPixTraceFromAc(&ac, ftpsi_pack(0x7FFF, 21), &trace, &valid), 0);
+  EXPECT_EQ(valid, 0);
+  EXPECT_EQ(trace.count, 5);
+  const int32_t errors = t.app->errorCount();
+  EXPECT_EQ(t.app->setCalPixTraceFromAc(&ac, ftpsi_pack(13, 21), &trace, &valid),
+            errorNumToMessage(ERR_PARAM_OUT_OF_RANGE));
+  EXPECT_EQ(valid, 0);
+  EXPECT_EQ(t.app->errorCount(), errors + 1);
+  dm_free_dbl_ary(&trace);
+}
+
 TEST(KvlTwoSurfTraces, TheCalibrationPixelTraceNeedsAPixelAndSevenBuckets) {
   TwoSurf t;
   ASSERT_NE(t.app, nullptr);
