@@ -215,7 +215,7 @@ int32_t KVLApp::getAcqDataFromWm(void* analRecord, void* acqParmsRecord, void* a
   if (!p || !store || !si) return errorNumToMessage(ERR_INVALID_PARAM);
   int32_t count = 0, header = 0;
   auto* link = const_cast<int32_t*>(&si->wmLink);
-  if (int e = wm_read_bucket_data(link, &count, &header, store->getVsyncTime(), store->getPhasePF(),
+  if (int e = wm_read_frame_data(link, &count, &header, store->getVsyncTime(), store->getPhasePF(),
                                   store->getIntensPF()))
     return acq_message(e);
   // "Generated": the analysis takes the phase of an ideal ramp over the scan's range in place of
