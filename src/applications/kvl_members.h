@@ -153,6 +153,8 @@ kvlAcqFields* kvl_acq_fields(acqParms* ap);
   /* One pixel (packed; x or y 0x7FFF: none) over buckets first .. first + n - 1: 0 or a message. */       \
   int32_t setCalPixTraceFromFb(fbmat* fb, int32_t packed, int32_t first, int32_t n, dbl_ary* trace,          \
                                uint8_t* valid);                                                             \
+  /* The same over all frames of a frames record, its values as read (the mean kept). */                   \
+  int32_t setCalPixTraceFromAc(const acmat* ac, int32_t packed, dbl_ary* trace, uint8_t* valid);            \
   virtual int32_t setCalPixTracesFromAcq(fbmat* fb, ftpsi_param* anal);                                     \
   App* setCalPixTraceAtCalMarker();                                                                         \
   App* setCalPixLocOnErr(ftpsi_param* anal);                                                                \
@@ -238,6 +240,9 @@ kvlAcqFields* kvl_acq_fields(acqParms* ap);
   App* autoSetResFactor();                                                                                  \
   App* setFtpsiPhaseResBlClrCurrGeom(double factor, int32_t clear);                                         \
   int32_t getWmScanSettingsNBucketsTuneRange(void* acqParmsRecord, void* nBuckets, void* tuneRange);        \
+  /* The bucket count and the tune range of the scan a parameter record asks for. */                      \
+  int32_t getWmScanBucketsAqp(void* nBuckets, void* acqParmsRecord);                                        \
+  int32_t getWmScanRangeAqp(void* tuneRange, void* acqParmsRecord);                                         \
   /* The gaps for the plate in front of the instrument and the scan they need; any failure leaves */       \
   /* neither geometry nor scan behind. */                                                                   \
   int32_t calculateCavityGeometry();                                                                        \

@@ -61,7 +61,7 @@ TEST(MtfMap, FlatPupilIsDiffractionLimited) {
                {-0.01, ERR_PARAM_OUT_OF_RANGE, 0, 0}, {1.5, ERR_PARAM_OUT_OF_RANGE, 0, 0}};
   for (const Case& c : cases) {
     double a0 = -1, a45 = -1, a90 = -1, am45 = -1, mean = -1;
-    ASSERT_EQ(mtf_interpolate_profiles(&info, c.f, &a0, &a45, &a90, &am45, &mean), c.err) << c.f;
+    ASSERT_EQ(mt_mtf_at_ref(&info, c.f, &a0, &a45, &a90, &am45, &mean), c.err) << c.f;
     if (c.err) continue;
     EXPECT_NEAR(a0, c.at0, 0.03) << c.f;
     EXPECT_NEAR(a90, c.at90, 0.03) << c.f;
@@ -174,7 +174,7 @@ TEST(MtfMap, InterpolationBetweenSamplesAndItsRange) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.f);
     double v[5] = {-1, -1, -1, -1, -1};
-    ASSERT_EQ(mtf_interpolate_profiles(&info, c.f, &v[0], &v[1], &v[2], &v[3], &v[4]), c.err);
+    ASSERT_EQ(mt_mtf_at_ref(&info, c.f, &v[0], &v[1], &v[2], &v[3], &v[4]), c.err);
     if (c.err) continue;
     const int i0 = int(std::floor(c.x + 1e-9));
     const double t = c.x - i0, base = i0 * i0 + t * ((i0 + 1) * (i0 + 1) - i0 * i0);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "core/frame_queue.h"
 #include "model/cells/param_cell.h"
 #include "core/fs/config_dirs.h"
+#include "core/errors.h"
 #include "core/instrument_types.h"
 #include "app/masks/kvl_mask_editor.h"
 #include "core/record_alloc.h"
@@ -372,6 +374,56 @@ TEST(KvlTwoSurfMeasure, ScanModesItDoesNotTakeAndACallWithoutSettings) {
     EXPECT_TRUE(m.board.commands.empty());
   }
   *ap = acqParms{};
+}
+
+// The bucket count and tune range of a given record's scan, by name, without an instrument (3800
+// buckets at most): a plate of nT = 1.5 x 10 mm with the harmonic F = 3 takes R (1 + F + F^2 +
+// F^3) g buckets over R c / (2 nT) x F^(cavity type - 1) / g; under "Max" a count past 3800 is
+// held there, the factor scaled with it into the record and the range taken with that factor.
+TEST(KvlTwoSurfScan, TheScanOfAGivenRecordByName) {
+  TwoSurf t;
+  ASSERT_NE(t.app, nullptr);
+  constexpr double c = 299792458.0;
+  const struct {
+    int32_t cavityType, phaseRes;
+    double R, g;
+    int32_t buckets;
+    double factor, range;
+  } cases[] = {
+      {3, 0, 4, 2, 320, 4, 4 * c / (2 * 0.015) * 9 / 2},
+      {2, 1, 100, 1, 3800, 95, 95 * c / (2 * 0.015) * 3},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.R);
+    acqParms rec{};
+    rec.acq_mode = 7;
+    rec.refractive_index = 1.5;
+    rec.part_thickness = 0.01;
+    kvlAcqFields* f = kvl_acq_fields(&rec);
+    f->scanControl = 0;
+    f->cavitySetupType = 4;
+    f->cavityType = k.cavityType;
+    f->ftpsiPhaseRes = k.phaseRes;
+    f->resFactor = k.R;
+    f->geomScale = k.g;
+    f->fso = 2;
+    f->groupIndex = HUGE_VAL;
+    int32_t n = 0;
+    ASSERT_EQ(t.app->perform(rt::sel<"getWmScanBuckets:aqp:">, rt::Value::record(&n, 0), rt::Value::record(&rec, 0))
+                  .integer(),
+              0);
+    EXPECT_EQ(n, k.buckets);
+    EXPECT_EQ(f->resFactor, k.factor);
+    double range = 0;
+    ASSERT_EQ(t.app->perform(rt::sel<"getWmScanRange:aqp:">, rt::Value::record(&range, 0), rt::Value::record(&rec, 0))
+                  .integer(),
+              0);
+    EXPECT_NEAR(range, k.range, 1e-3);
+  }
+  int32_t n = 0;
+  double range = 0;
+  EXPECT_EQ(t.app->getWmScanBucketsAqp(&n, nullptr), 650);
+  EXPECT_EQ(t.app->getWmScanRangeAqp(&range, nullptr), 650);
 }
 
 // The largest scan the instrument's frame memory holds: memory over the frame's bytes, at most
@@ -776,6 +828,36 @@ TEST(KvlTwoSurfTraces, TheKeptFramesServeAPointTraceFromEightBuckets) {
 // pixel, none where the pixel is unset (0x7FFF), handed to a trace cell from 7 buckets on and not
 // from 6; a failed analysis falls back to the group windows' corners when a pixel is at or left of
 // column 0, at or above row 0, or unset; at the marker it is taken at its group window's centre.
+// A pixel's trace over all frames of a frames record, the values as stored (no mean taken off):
+// a window at (10, 20) of 3 x 2 pixels holds pixel (11, 21) at index 4 of each frame. An unset
+// pixel leaves the trace alone; one outside the window is reported.
+TEST(KvlTwoSurfTraces, APixelTraceOverTheFramesOfAFramesRecord) {
+  TwoSurf t;
+  ASSERT_NE(t.app, nullptr);
+  std::vector<uint16_t> values(5 * 6);
+  for (size_t i = 0; i < values.size(); ++i) values[i] = uint16_t(100 + 7 * i);
+  acmat ac{};
+  ac.window = {10, 20, 3, 2};
+  ac.n_frames = 5;
+  ac.matrix = values.data();
+  dbl_ary trace{};
+  uint8_t valid = 9;
+  ASSERT_EQ(t.app->setCalPixTraceFromAc(&ac, ftpsi_pack(11, 21), &trace, &valid), 0);
+  EXPECT_EQ(valid, 1);
+  ASSERT_EQ(trace.count, 5);
+  for (int k = 0; k < 5; ++k) EXPECT_EQ(trace.items[k], 100 + 7 * (6 * k + 4)) << k;
+  valid = 9;
+  EXPECT_EQ(t.app->setCalPixTraceFromAc(&ac, ftpsi_pack(0x7FFF, 21), &trace, &valid), 0);
+  EXPECT_EQ(valid, 0);
+  EXPECT_EQ(trace.count, 5);
+  const int32_t errors = t.app->errorCount();
+  EXPECT_EQ(t.app->setCalPixTraceFromAc(&ac, ftpsi_pack(13, 21), &trace, &valid),
+            errorNumToMessage(ERR_PARAM_OUT_OF_RANGE));
+  EXPECT_EQ(valid, 0);
+  EXPECT_EQ(t.app->errorCount(), errors + 1);
+  dm_free_dbl_ary(&trace);
+}
+
 TEST(KvlTwoSurfTraces, TheCalibrationPixelTraceNeedsAPixelAndSevenBuckets) {
   TwoSurf t;
   ASSERT_NE(t.app, nullptr);

@@ -778,6 +778,67 @@ TEST(KvlAppGeometry, CalculateGeometryButtonGivesTheGapsScanAndBandsOfAThickPlat
   EXPECT_NEAR(p.metres("APP/P_CAVITY_GEOMETRY/P_GEOM_DIST_MIN"), 4 * kC / 1.5e11 / 2, 1e-9);
 }
 
+// A thin plate's gap and scan grow with the geometry scale s: D1 = K nT s, and the scan takes
+// R (1 + K + K^2) s buckets (nT = 0.015 m, K = 3, R = 4, s = 2: D1 = 0.09 m, 104 buckets) over
+// R c / (2 nT), nT being the shorter cavity.
+TEST(KvlAppGeometry, TheGeometryScaleStretchesAThinPlatesGapAndScan) {
+  Plate p(2, 0.01, 1.5);
+  ASSERT_NE(p.mgr, nullptr);
+  sel_at(p.app, "APP/P_CAVITY_GEOMETRY/P_PARALLEL_PART/P_GEOM_CAVITY_TYPE")->selectionKey(0);
+  num_at(p.app, "APP/P_CAVITY_GEOMETRY/P_PARALLEL_PART/P_GEOM_SCALE")->number(2);
+  ASSERT_EQ(p.app->calculateCavityGeometry(), 0);
+  EXPECT_EQ(p.mgr->getCavityType(), 1);
+  EXPECT_NEAR(p.metres(kD1), 3 * 0.015 * 2, 1e-12);
+  EXPECT_EQ(num_at(p.app, "APP/P_CAPTURE/P_FTPSI_RAMP_SETTINGS/P_WM_ACQ_NUM_BUCKETS")->number(), 104);
+  EXPECT_NEAR(num_at(p.app, "APP/P_CAPTURE/P_FTPSI_RAMP_SETTINGS/P_WM_ACQ_TUNE_RANGE")->numberInUnits(1101),
+              4 * kC / (2 * 0.015), 1);
+}
+
+// The steps of the calculation answer by name, each on the record it is given: the gaps of a
+// thick plate (nT = 0.015 m, K = 3: D1 = nT / 3), the totals into the cells, and the bands of an
+// unsorted tolerance record (rectangular window over 100 buckets, K' = 3: d = 1/3 - 1/100;
+// D1 + d D1 above and D1 - 2 % below, nT within 1 % either side).
+TEST(KvlAppGeometry, TheCalculationsStepsAnswerByNameOnTheirRecords) {
+  Plate p(2, 0.01, 1.5);
+  ASSERT_NE(p.mgr, nullptr);
+  ftpsi_geom::geomParms g{};
+  ASSERT_EQ(p.mgr->setGeomParms(&g), 0);
+  const double nT = 0.015, d1 = nT / 3;
+  ASSERT_EQ(p.mgr->perform(rt::sel<"calcGeomSetup:">, rt::Value::record(&g, 0)).integer(), 0);
+  EXPECT_NEAR(g.d1Opd, d1, 1e-12);
+  EXPECT_EQ(g.d2Opd, ftpsi_geom::kNone);
+  EXPECT_EQ(p.mgr->getCavityType(), 3);
+  EXPECT_TRUE(is_no_value(p.metres(kD1))) << "the gaps reach the cells only in the next step";
+  ASSERT_EQ(p.mgr->perform(rt::sel<"setParamsFromGeomParms:">, rt::Value::record(&g, 0)).integer(), 0);
+  EXPECT_NEAR(p.metres(kD1), d1, 1e-12);
+  EXPECT_NEAR(p.metres("APP/P_CAVITY_GEOMETRY/P_GEOM_DIST_TOTAL_OPD"), d1 + nT, 1e-12);
+  EXPECT_NEAR(p.metres("APP/P_CAVITY_GEOMETRY/P_PARALLEL_PART/P_GEOM_DIST_TOTAL_PHYSICAL"), d1 + 0.01, 1e-12);
+  ftpsi_geom::geomTols t{};
+  t.setupType = 2;
+  t.windowSel = 1;
+  t.fso = 2;
+  t.nBuckets = 100;
+  t.e[0] = {nT, ftpsi_geom::kNone, ftpsi_geom::kNone, 2};
+  t.e[1] = {ftpsi_geom::kNone, ftpsi_geom::kNone, ftpsi_geom::kNone, 1};
+  t.e[2] = {d1, ftpsi_geom::kNone, ftpsi_geom::kNone, 0};
+  ASSERT_EQ(p.mgr->perform(rt::sel<"calcGeomTolerances:">, rt::Value::record(&t, 0)).integer(), 0);
+  ASSERT_EQ(t.count, 2);
+  const double d = 1.0 / 3 - 0.01;
+  EXPECT_EQ(t.e[0].which, 0);
+  EXPECT_NEAR(t.e[0].hi, d1 + d * d1, 1e-12);
+  EXPECT_NEAR(t.e[0].lo, d1 - 0.02 * d1, 1e-12);
+  EXPECT_EQ(t.e[1].which, 2);
+  EXPECT_NEAR(t.e[1].hi, nT + 0.01 * d1, 1e-12);
+  EXPECT_NEAR(t.e[1].lo, nT - 0.01 * d1, 1e-12);
+  ASSERT_EQ(p.mgr->perform(rt::sel<"setParamsGeomTolerances:geomParms:">, rt::Value::record(&t, 0),
+                           rt::Value::record(&g, 0))
+                .integer(),
+            0);
+  NumPC* d1Cell = num_at(p.app, kD1);
+  EXPECT_NEAR(d1Cell->maxNumber(), d1 + d * d1, 1e-12);
+  EXPECT_NEAR(d1Cell->minNumber(), d1 - 0.02 * d1, 1e-12);
+}
+
 TEST(KvlAppGeometry, FourSurfacesAndTheFailuresThatLeaveNoGeometry) {
   {
     // nT = 0.075 m needs 4c/(2 nT) = 8.0e9 Hz; 1.5e11 / 3 > 3 x 8.0e9 makes it thick with K = 3:

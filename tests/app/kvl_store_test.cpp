@@ -142,6 +142,9 @@ TEST(KvlStore, FramesAreTakenOverWithoutACopy) {
   EXPECT_EQ(st->setFbMatAsCopy(&mine), 0);
   EXPECT_NE(bucket(st->getFbMatRef(), 1), bucket(&mine, 1));
   EXPECT_EQ(std::memcmp(bucket(st->getFbMatRef(), 3), bucket(&mine, 3), 48), 0);
+  // By name, under either name, the store answers its own frames: no copy the caller would free.
+  EXPECT_EQ(st->perform(rt::sel<"getFbMatRef">).ptr(), static_cast<void*>(st->getFbMatRef()));
+  EXPECT_EQ(st->perform(rt::sel<"getFbMatCpy">).ptr(), static_cast<void*>(st->getFbMatRef()));
   dm_free_fbmat(&mine);
 }
 

@@ -284,14 +284,14 @@ TEST(RqiEncZoom, AMoveEndsByTheNodesStatus) {
   EXPECT_EQ(2100, z.at());
   // The smallest magnification: the low limit, else position 0; the range as positions.
   z.sim.set<uint8_t>(64, 0x2002, 0, 3);
-  ASSERT_EQ(0, rqi_enc_zoom_set_min_mag(si, msg));
+  ASSERT_EQ(0, rqi_enc_zoom_move_to_min(si, msg));
   EXPECT_EQ(1000, z.at());
   double low = -1, high = -1;
   ASSERT_EQ(0, rqi_enc_zoom_get_mag_range(si, 0, &low, &high, msg));
   EXPECT_EQ(1000, low);
   EXPECT_EQ(50000, high);
   si->encZoom->progLimLow = 0;
-  ASSERT_EQ(0, rqi_enc_zoom_set_min_mag(si, msg));
+  ASSERT_EQ(0, rqi_enc_zoom_move_to_min(si, msg));
   EXPECT_EQ(0, z.at());
   ASSERT_EQ(0, rqi_enc_zoom_get_mag_range(si, 0, &low, &high, msg));
   EXPECT_EQ(0, low);
@@ -347,7 +347,7 @@ TEST(RqiEncZoom, RangeAndFirmware) {
   ASSERT_EQ(0, rqi_enc_zoom_get_mag_range(si, 1, &low, &high, msg));
   EXPECT_EQ(0, low);
   EXPECT_EQ(0, high);
-  ASSERT_EQ(0, rqi_enc_zoom_set_max_mag(si, msg));
+  ASSERT_EQ(0, rqi_enc_zoom_move_to_max(si, msg));
   EXPECT_EQ(60000, z.at());
   struct Case {
     uint32_t version;

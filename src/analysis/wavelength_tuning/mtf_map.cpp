@@ -79,7 +79,7 @@ void mtf_extract_profiles(const int32_t* const* rows, mtfInfo* info) {
   }
 }
 
-int mtf_interpolate_profiles(const mtfInfo* info, double frequency, double* at0, double* at45, double* at90,
+int mt_mtf_at_ref(const mtfInfo* info, double frequency, double* at0, double* at45, double* at90,
                              double* at_minus45, double* mean) {
   const double x = frequency / 0.05;
   if (!(x >= 0.0 && x < kMtfProfileLength)) return ERR_PARAM_OUT_OF_RANGE;

@@ -29,5 +29,5 @@ struct mtfInfo {
 void mtf_extract_profiles(const int32_t* const* rows, mtfInfo* info);
 // The four profiles at frequency (a fraction of the cutoff) by linear interpolation, and their
 // mean. ERR_PARAM_OUT_OF_RANGE for a frequency below 0 or from 1.5 on.
-[[nodiscard]] int mtf_interpolate_profiles(const mtfInfo* info, double frequency, double* at0, double* at45,
+[[nodiscard]] int mt_mtf_at_ref(const mtfInfo* info, double frequency, double* at0, double* at45,
                                            double* at90, double* at_minus45, double* mean);

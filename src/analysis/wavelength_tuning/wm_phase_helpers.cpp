@@ -28,3 +28,9 @@ int u_quad_smooth_ary(dbl_ary* a) {
   dm_free_flt_pnt2_ary(&pts);
   return 0;
 }
+
+int wm_filter_intensity_variation(dbl_ary* factors) { return u_quad_smooth_ary(factors); }
+
+int wm_gen_phase_ramp(dbl_ary* phase, double monitorOpd, double tuneRange, int32_t count) {
+  return wm_ideal_phase_pf(phase, monitorOpd, tuneRange, count);
+}

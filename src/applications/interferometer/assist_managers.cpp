@@ -253,8 +253,8 @@ RqiEncZoomMgr* RqiEncZoomMgr::move(int kind) {
       mag = varMag_ ? varMag_->number() : 0;
     }
     app_host().pushBusy();
-    err = kind == 0   ? rqi_enc_zoom_set_min_mag(si, text)
-          : kind == 1 ? rqi_enc_zoom_set_max_mag(si, text)
+    err = kind == 0   ? rqi_enc_zoom_move_to_min(si, text)
+          : kind == 1 ? rqi_enc_zoom_move_to_max(si, text)
                       : rqi_enc_zoom_set_mag(si, mag, text);
     app_host().popBusy();
     if (!err) {

@@ -41,7 +41,10 @@ TS_CLASS(FtpsiCavMgr, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(), TS_OP(
          TS_OP("updateDminVal", updateDminVal), TS_OP("setAcqParms:sysInfoPtr:options:", setAcqParmsSysInfoPtrOptions),
          TS_OP("calculateCavityGeometry", calculateCavityGeometry), TS_OP("isGeomRequired", isGeomRequired),
          TS_OP("verifyGeomSetup", verifyGeomSetup), TS_OP("verifyCalculatedGeometry", verifyCalculatedGeometry),
+         TS_OP("calcGeomSetup:", calcGeomSetup), TS_OP("setParamsFromGeomParms:", setParamsFromGeomParms),
          TS_OP("execCalcGeomTols:acParms:", execCalcGeomTolsAcParms),
+         TS_OP("calcGeomTolerances:", calcGeomTolerances),
+         TS_OP("setParamsGeomTolerances:geomParms:", setParamsGeomTolerances),
          TS_OP("clearGeometrySetup", clearGeometrySetup),
          TS_OP("setAttrCellsFromAcq:acParms:sysInfoPtr:", setAttrCellsFromAcq));
 
@@ -586,31 +589,59 @@ int32_t FtpsiCavMgr::calculateCavityGeometry() {
   clearGeometrySetup();
   geomParms g{};
   if (int32_t m = setGeomParms(&g)) return m;
+  if (int32_t m = calcGeomSetup(&g)) return m;
+  (void)setParamsFromGeomParms(&g);
+  if (int32_t t = execCalcGeomTolsAcParms(nullptr, nullptr)) return t;
+  geomParms copy = g;
+  return setParamsGeomTolerances(&tols_, &copy);
+}
+
+int32_t FtpsiCavMgr::calcGeomSetup(void* geomParmsRecord) {
+  auto* g = static_cast<geomParms*>(geomParmsRecord);
+  if (!g) return kMsgInvalidParameter;
   geomOutcome out;
-  const int32_t m = calc_geom_setup(g, out);
+  const int32_t m = calc_geom_setup(*g, out);
   cavityType_ = out.cavityType;
   if (m) return m;
   if (out.resFactorChanged && app_ && app_->respondsTo(rt::sel<"setFtpsiPhaseRes:blClrCurrGeom:">))
-    app_->perform(rt::sel<"setFtpsiPhaseRes:blClrCurrGeom:">, g.resFactor, int32_t(0));
+    app_->perform(rt::sel<"setFtpsiPhaseRes:blClrCurrGeom:">, g->resFactor, int32_t(0));
   geomScale_ = out.geomScale;
+  return 0;
+}
+
+int32_t FtpsiCavMgr::setParamsFromGeomParms(void* geomParmsRecord) {
+  auto* g = static_cast<geomParms*>(geomParmsRecord);
+  if (!g) return 0;
   // The results into the cells, without taking them back as changes of the user's.
   double totalOpd = kNone, totalPhysical = kNone;
-  geom_totals(g, totalOpd, totalPhysical);
+  geom_totals(*g, totalOpd, totalPhysical);
+  const int32_t saved = notifyEnabled_;
   notifyEnabled_ = 0;
-  if (d1_) d1_->numberInUnits(g.d1Opd, kMetre);
-  if (d2_) d2_->numberInUnits(g.d2Opd, kMetre);
+  if (d1_) d1_->numberInUnits(g->d1Opd, kMetre);
+  if (d2_) d2_->numberInUnits(g->d2Opd, kMetre);
   if (totalPhysical_) totalPhysical_->numberInUnits(totalPhysical, kMetre);
   if (totalOpd_) totalOpd_->numberInUnits(totalOpd, kMetre);
-  notifyEnabled_ = 1;
-  if (int32_t t = execCalcGeomTolsAcParms(nullptr, nullptr)) return t;
-  for (int i = 0; i < tols_.count && getCavitySetupType() != kTwoSurface; ++i) {
-    NumPC* c = tols_.e[i].which == 0 ? d1_ : tols_.e[i].which == 1 ? d2_ : nullptr;
+  notifyEnabled_ = saved;
+  return 0;
+}
+
+int32_t FtpsiCavMgr::calcGeomTolerances(void* geomTolsRecord) {
+  auto* t = static_cast<geomTols*>(geomTolsRecord);
+  return t ? calc_geom_tolerances(*t, geomScale_) : 0;
+}
+
+int32_t FtpsiCavMgr::setParamsGeomTolerances(void* geomTolsRecord, void*) {
+  const auto* t = static_cast<const geomTols*>(geomTolsRecord);
+  if (!t || getCavitySetupType() == kTwoSurface) return 0;
+  for (int i = 0; i < t->count; ++i) {
+    NumPC* c = t->e[i].which == 0 ? d1_ : t->e[i].which == 1 ? d2_ : nullptr;
     if (!c) continue;
+    const int32_t saved = notifyEnabled_;
     notifyEnabled_ = 0;
-    c->minNumber(tols_.e[i].lo);
-    c->maxNumber(tols_.e[i].hi);
+    c->minNumber(t->e[i].lo);
+    c->maxNumber(t->e[i].hi);
     c->changed(rt::sel<"changed">);
-    notifyEnabled_ = 1;
+    notifyEnabled_ = saved;
   }
   return 0;
 }
@@ -656,7 +687,7 @@ int32_t FtpsiCavMgr::execCalcGeomTolsAcParms(void*, void* acParmsRecord) {
   tols_.e[0] = {d1, kNone, kNone, 0};
   tols_.e[1] = {d2, kNone, kNone, 1};
   tols_.e[2] = {nT, kNone, kNone, 2};
-  return calc_geom_tolerances(tols_, geomScale_);
+  return calcGeomTolerances(&tols_);
 }
 
 FtpsiCavMgr* FtpsiCavMgr::clearGeometrySetup() {

@@ -60,12 +60,21 @@ class FtpsiCavMgr : public rt::Object {
   int32_t setGeomParms(ftpsi_geom::geomParms* g);
   int32_t verifyGeomParms(const ftpsi_geom::geomParms* g);
   int32_t calculateCavityGeometry();
+  // The gaps of a filled geometry record (its d1Opd/d2Opd) and the cavity type and scale they
+  // make; at "Max" the application's resolution factor becomes the one the full range needs.
+  int32_t calcGeomSetup(void* geomParmsRecord);
+  // The computed gaps and their totals into the cells.
+  int32_t setParamsFromGeomParms(void* geomParmsRecord);
   int32_t isGeomRequired();
   int32_t verifyGeomSetup();
   int32_t verifyCalculatedGeometry();
   // The tolerance bands of the expected OPDs; the bucket count of acParms, else the application's
   // scan settings.
   int32_t execCalcGeomTolsAcParms(void* unused, void* acParmsRecord);
+  // The bands of a tolerance record's entries at the manager's geometry scale.
+  int32_t calcGeomTolerances(void* geomTolsRecord);
+  // The D1 and D2 bands of a tolerance record into their cells' limits.
+  int32_t setParamsGeomTolerances(void* geomTolsRecord, void* geomParmsRecord);
   FtpsiCavMgr* clearGeometrySetup();
   // The attributes of the cavity an acquisition measured, with the bands of its measured OPDs.
   FtpsiCavMgr* setAttrCellsFromAcq(void* acqParmsRecord, void* acParmsRecord, void* sysInfoRecord);

@@ -215,13 +215,13 @@ int32_t KVLApp::getAcqDataFromWm(void* analRecord, void* acqParmsRecord, void* a
   if (!p || !store || !si) return errorNumToMessage(ERR_INVALID_PARAM);
   int32_t count = 0, header = 0;
   auto* link = const_cast<int32_t*>(&si->wmLink);
-  if (int e = wm_read_bucket_data(link, &count, &header, store->getVsyncTime(), store->getPhasePF(),
+  if (int e = wm_read_frame_data(link, &count, &header, store->getVsyncTime(), store->getPhasePF(),
                                   store->getIntensPF()))
     return acq_message(e);
   // "Generated": the analysis takes the phase of an ideal ramp over the scan's range in place of
   // the monitor's.
   if (ap && kvl_acq_fields(ap)->monitorPhase == 2)
-    if (int e = wm_ideal_phase_pf(store->getPhasePF(), si->wmMonOpd, p->acq_value, p->n_frames)) return acq_message(e);
+    if (int e = wm_gen_phase_ramp(store->getPhasePF(), si->wmMonOpd, p->acq_value, p->n_frames)) return acq_message(e);
   store->setVsyncTimeValid(1);
   store->setPhasePFValid(1);
   store->setIntensPFValid(1);

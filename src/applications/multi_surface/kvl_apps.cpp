@@ -39,6 +39,8 @@ TS_LEAST_APP_CLASS(KVLApp, App2, TS_FACTORY("new", newKvl), TS_OP("acqCnMatRequi
                    TS_OP("calcHighResFactor", calcHighResFactor), TS_OP("autoSetResFactor", autoSetResFactor),
                    TS_OP("setFtpsiPhaseRes:blClrCurrGeom:", setFtpsiPhaseResBlClrCurrGeom),
                    TS_OP("getWmScanSettings:nBuckets:tuneRange:", getWmScanSettingsNBucketsTuneRange),
+                   TS_OP("getWmScanBuckets:aqp:", getWmScanBucketsAqp),
+                   TS_OP("getWmScanRange:aqp:", getWmScanRangeAqp),
                    TS_OP("calculateCavityGeometry", calculateCavityGeometry),
                    TS_OP("userCalculateCavityGeometry", userCalculateCavityGeometry),
                    TS_OP("showScanPlan", showScanPlan), TS_OP("refreshScanPlan", refreshScanPlan),

@@ -152,69 +152,104 @@ App* KVLApp::setFtpsiPhaseResBlClrCurrGeom(double factor, int32_t clear) {
 
 // ---- scan settings
 
-int32_t KVLApp::getWmScanSettingsNBucketsTuneRange(void*, void* nBuckets, void* tuneRange) {
-  ftpsi_geom::scanInput in;
-  const auto* ap = static_cast<acqParms*>(acqParmsPtr());
-  FtpsiCavMgr* m = cavMgr();
-  if (ap && ap->valid) {
-    const kvlAcqFields* k = kvl_acq_fields(const_cast<acqParms*>(ap));
-    in.mode = ap->acq_mode;
-    in.scanControl = k->scanControl;
-    in.setupType = k->cavitySetupType;
-    in.cavityType = k->cavityType;
-    in.phaseResSel = k->ftpsiPhaseRes;
-    in.increment = k->fringeShiftIncrement;
-    in.fso = k->fso;
-    in.resFactor = k->resFactor;
-    in.geomScale = k->geomScale;
-    in.index = !is_no_value(k->groupIndex) && k->groupIndex > 0 ? k->groupIndex : ap->refractive_index;
-    in.thickness = ap->part_thickness;
-  } else {
-    in.mode = app_cells::keyOf(this, "P_ACQUISITION_MODE", 7);
-    in.scanControl = app_cells::keyOf(this, "P_FTPSI_SCAN_CONTROL");
-    in.setupType = getCavitySetupType();
-    in.cavityType = m ? m->getCavityType() : 0;
-    in.phaseResSel = getPhaseResSel();
-    in.increment = app_cells::keyOf(this, "P_FRINGE_SHIFT_INCREMENT");
-    in.fso = m ? m->getFSO() : 2;
-    in.resFactor = getPhaseResFactor();
-    in.geomScale = m ? m->getGeomScale() : 1;
-    const double g = m ? m->calculateGroupIndex() : kNoValue;
-    in.index = !is_no_value(g) ? g : app_cells::numberOf(this, "P_REFRACTIVE_INDEX", 1);
-    auto* t = dynamic_cast<NumPC*>(lookupCell("APP/P_MISC/P_PART_THICKNESS"));
-    in.thickness = t && t->dataValid() ? t->numberInUnits(15) : 0;
-  }
-  if (m) {
+namespace {
+
+// What a scan of the record's settings is worked out from: the record's fields and the
+// instrument's limits. Answers a message number or 0.
+int32_t kvl_scan_input(KVLApp* app, acqParms* ap, ftpsi_geom::scanInput& in) {
+  FtpsiCavMgr* m = app->cavMgr();
+  if (m)
     if (int32_t e = m->verifyCalculatedGeometry()) return e;
-    in.minCavityOpd = m->getMinCavityOPD();
-  }
-  const sysInfo* si = wmSysInfo();
-  if (si) {
+  if (!ap) return ftpsi_geom::kMsgInvalidParameter;
+  const kvlAcqFields* k = kvl_acq_fields(ap);
+  in.mode = ap->acq_mode;
+  in.scanControl = k->scanControl;
+  in.setupType = k->cavitySetupType;
+  in.cavityType = k->cavityType;
+  in.phaseResSel = k->ftpsiPhaseRes;
+  in.increment = k->fringeShiftIncrement;
+  in.fso = k->fso;
+  in.resFactor = k->resFactor;
+  in.geomScale = k->geomScale;
+  in.index = !is_no_value(k->groupIndex) && k->groupIndex > 0 ? k->groupIndex : ap->refractive_index;
+  in.thickness = ap->part_thickness;
+  if (m) in.minCavityOpd = m->getMinCavityOPD();
+  if (const sysInfo* si = app->wmSysInfo()) {
     in.frameRate = si->camera_rate;
     wmTuneLimits l{};
     if (int e = wm_get_tune_limits(si, &l)) return scan_message(e);
     in.tuneRateL1 = l.rate_min;
   }
-  in.maxTuneRange = wmGetMaxTuneRange();
-  in.maxBuckets = wmGetMaxBuckets();
-  in.minMeasurableOpd = wmGetMinMeasureableOPD();
-  in.maxMeasurableOpd = wmGetMaxMeasureableOPD(0);
-  in.userFrames = app_cells::numberOf(this, "P_WM_USER_ACQ_NUM_FRAMES");
-  if (auto* r = dynamic_cast<NumPC*>(ownCell("P_WM_USER_ACQ_TUNE_RANGE")); r && r->dataValid())
+  in.maxTuneRange = app->wmGetMaxTuneRange();
+  in.maxBuckets = app->wmGetMaxBuckets();
+  in.minMeasurableOpd = app->wmGetMinMeasureableOPD();
+  in.maxMeasurableOpd = app->wmGetMaxMeasureableOPD(0);
+  in.userFrames = app_cells::numberOf(app, "P_WM_USER_ACQ_NUM_FRAMES");
+  if (auto* r = dynamic_cast<NumPC*>(app->ownCell("P_WM_USER_ACQ_TUNE_RANGE")); r && r->dataValid())
     in.userTuneRange = r->numberInUnits(kScanHertz);
+  return 0;
+}
+
+}  // namespace
+
+int32_t KVLApp::getWmScanSettingsNBucketsTuneRange(void*, void* nBuckets, void* tuneRange) {
+  // The application's acquisition record when it holds one, else one of the cells' settings.
+  acqParms rec{};
+  const auto* ap = static_cast<acqParms*>(acqParmsPtr());
+  if (ap && ap->valid) {
+    rec = *ap;
+  } else {
+    FtpsiCavMgr* m = cavMgr();
+    kvlAcqFields* k = kvl_acq_fields(&rec);
+    rec.acq_mode = app_cells::keyOf(this, "P_ACQUISITION_MODE", 7);
+    k->scanControl = app_cells::keyOf(this, "P_FTPSI_SCAN_CONTROL");
+    k->cavitySetupType = getCavitySetupType();
+    k->cavityType = m ? m->getCavityType() : 0;
+    k->geomScale = m ? m->getGeomScale() : 1;
+    rec.refractive_index = app_cells::numberOf(this, "P_REFRACTIVE_INDEX", 1);
+    auto* t = dynamic_cast<NumPC*>(lookupCell("APP/P_MISC/P_PART_THICKNESS"));
+    rec.part_thickness = t && t->dataValid() ? t->numberInUnits(15) : 0;
+    k->groupIndex = m ? m->calculateGroupIndex() : kNoValue;
+    k->ftpsiPhaseRes = getPhaseResSel();
+    k->resFactor = getPhaseResFactor();
+    k->fso = m ? m->getFSO() : 2;
+    k->fringeShiftIncrement = app_cells::keyOf(this, "P_FRINGE_SHIFT_INCREMENT");
+    k->calScanChirp = app_cells::stateOf(this, "P_CAL_SCAN_CHIRP");
+  }
+  int32_t n = 0;
+  if (int32_t e = getWmScanBucketsAqp(&n, &rec)) return e;
+  double range = 0;
+  if (int32_t e = getWmScanRangeAqp(&range, &rec)) return e;
+  if (const sysInfo* si = wmSysInfo())
+    if (int e = wm_check_scan_settings(si, &n, &range)) return scan_message(e);
+  if (nBuckets) *static_cast<int32_t*>(nBuckets) = n;
+  if (tuneRange) *static_cast<double*>(tuneRange) = range;
+  return 0;
+}
+
+int32_t KVLApp::getWmScanBucketsAqp(void* nBuckets, void* acqParmsRecord) {
+  auto* ap = static_cast<acqParms*>(acqParmsRecord);
+  ftpsi_geom::scanInput in;
+  if (int32_t e = kvl_scan_input(this, ap, in)) return e;
   int buckets = 0;
   bool scaled = false;
   if (int e = ftpsi_geom::scan_buckets(in, buckets, scaled)) return e;
-  if (scaled) setFtpsiPhaseResBlClrCurrGeom(in.resFactor, 0);
-  double range = 0;
+  if (scaled) {
+    setFtpsiPhaseResBlClrCurrGeom(in.resFactor, 0);
+    kvl_acq_fields(ap)->resFactor = in.resFactor;
+  }
+  if (nBuckets) *static_cast<int32_t*>(nBuckets) = buckets;
+  return 0;
+}
+
+int32_t KVLApp::getWmScanRangeAqp(void* tuneRange, void* acqParmsRecord) {
+  auto* ap = static_cast<acqParms*>(acqParmsRecord);
+  ftpsi_geom::scanInput in;
+  if (int32_t e = kvl_scan_input(this, ap, in)) return e;
   // Without an instrument the range is worked out as for a wavelength-tuning acquisition.
-  ftpsi_geom::scanInput forRange = in;
-  if (!si) forRange.mode = 7;
-  if (int e = ftpsi_geom::scan_range(forRange, range)) return e;
-  int32_t n = buckets;
-  if (si)
-    if (int e = wm_check_scan_settings(si, &n, &range)) return scan_message(e);
-  if (nBuckets) *static_cast<int32_t*>(nBuckets) = n;
+  if (!wmSysInfo()) in.mode = 7;
+  double range = 0;
+  if (int e = ftpsi_geom::scan_range(in, range)) return e;
   if (tuneRange) *static_cast<double*>(tuneRange) = range;
   return 0;
 }

@@ -96,6 +96,23 @@ int32_t KVLApp::setCalPixTraceFromFb(fbmat* fb, int32_t packed, int32_t first, i
   return msg;
 }
 
+int32_t KVLApp::setCalPixTraceFromAc(const acmat* ac, int32_t packed, dbl_ary* trace, uint8_t* valid) {
+  *valid = 0;
+  if (trace_unset(int16_t(ftpsi_x(packed)), int16_t(ftpsi_y(packed)))) return 0;
+  const int32_t n = ac ? ac->n_frames : 0;
+  int e = ac ? dm_resize_dbl_ary(trace, n, 1) : ERR_INVALID_PARAM;
+  double mean = 0;
+  if (!e) e = mt_pt_trace_ac(ac, packed, 0, n, trace->items, &mean, 0);
+  if (!e) {
+    trace->count = n;
+    *valid = 1;
+    return 0;
+  }
+  const int32_t msg = errorNumToMessage(e);
+  errorNum(msg);
+  return msg;
+}
+
 int32_t KVLApp::setCalPixTracesFromAcq(fbmat* fb, ftpsi_param* anal) {
   if (!fb || !anal) return 0;
   const int32_t packed = ftpsi_pack(anal->tst_cal_pixel[0], anal->tst_cal_pixel[1]);
@@ -250,7 +267,7 @@ int32_t KVLApp::correctPixTraceIntensVar(void* traceRecord, rt::Object* origin, 
   // The analysis's own smoothing of the factors, so that the trace shows what the analysis used.
   if (filterIyVarDataWmd(store) && n > 0) {
     dbl_ary smoothed{n, n, factor.data()};
-    if (int err = u_quad_smooth_ary(&smoothed)) return errorNumToMessage(err);
+    if (int err = wm_filter_intensity_variation(&smoothed)) return errorNumToMessage(err);
   }
   const int x = int(at->x()), y = int(at->y());
   const windowInfo& w = ped.window;

@@ -32,6 +32,7 @@ TS_CLASS(PreExtWmDataMgr, rt::Object, "#SS", rt::Archivable::no, TS_FIELDS(),
          TS_OP("isAnyDataValid", isAnyDataValid), TS_OP("ringOfFire", ringOfFire),
          TS_OP("isWmDataAttrValid", isWmDataAttrValid), TS_OP("getWmDataAttr:", getWmDataAttr),
          TS_OP("isPhasePFValid", isPhasePFValid), TS_OP("getPhasePF", phasePFRecord), TS_OP("isFbMatValid", isFbMatValid),
+         TS_OP("getFbMatRef", fbMatRecord), TS_OP("getFbMatCpy", fbMatRecord),
          TS_OP("isCamPedMatValid", isCamPedMatValid), TS_OP("setWmDataAttrTime:", setWmDataAttrTime),
          TS_OP("freeFbMat", freeFbMat), TS_OP("freeAllData", freeAllData), TS_OP("reset:", reset),
          TS_OP("clear", clear), TS_OP("saveAcqDataTo:", saveAcqDataTo), TS_OP("loadAcqDataFrom:", loadAcqDataFrom));

@@ -142,6 +142,8 @@ class PreExtWmDataMgr : public rt::Object {
   PreExtWmDataMgr* getSwInfo(void* out);
   PreExtWmDataMgr* setSwInfo(const void* sw);
   fbmat* getFbMatRef() { return &data_.frames; }
+  // The frame buffer by name: the store's own record under either name, never a copy of it.
+  void* fbMatRecord() { return getFbMatRef(); }
   // Takes the frames over whole, block pointers included, without copying a frame.
   PreExtWmDataMgr* setFbMatAsRef(void* frames);
   // A copy of the source's buckets; 0, or 809 when the store cannot hold them (its bit clear).

@@ -122,7 +122,7 @@ DataCell* MtfMatDC::process() {
   NumPC* f = freqCell("P_REF_FREQ");
   const double frequency = f ? f->number() : 1;
   if (int err = mtf_compute_map(in, window, ownMap(), optics.phaseRes, optics.scale, &mtf_)) return report_library_error(model, err), this;
-  if (int err = mtf_interpolate_profiles(&mtf_, frequency, &ref_[0], &ref_[1], &ref_[2], &ref_[3], &ref_[4]))
+  if (int err = mt_mtf_at_ref(&mtf_, frequency, &ref_[0], &ref_[1], &ref_[2], &ref_[3], &ref_[4]))
     return report_library_error(model, err), this;
   // 2 NA / lambda in cycles per millimetre, D / lambda in cycles per milliradian.
   const bool known = wavelength > 0;

@@ -332,13 +332,13 @@ int rqi_enc_zoom_set_mag(sysInfo* si, double mag, char* msg) {
   return rqi_enc_zoom_move_to_pos(si, pos, msg);
 }
 
-int rqi_enc_zoom_set_min_mag(sysInfo* si, char* msg) {
+int rqi_enc_zoom_move_to_min(sysInfo* si, char* msg) {
   const sysEncZoom* z = rqi_enc_zoom_local::zoom(si);
   if (!z) return 0;
   return rqi_enc_zoom_move_to_pos(si, z->progLimLow > 0 ? z->progLimLow : 0, msg);
 }
 
-int rqi_enc_zoom_set_max_mag(sysInfo* si, char* msg) {
+int rqi_enc_zoom_move_to_max(sysInfo* si, char* msg) {
   const sysEncZoom* z = rqi_enc_zoom_local::zoom(si);
   if (!z) return 0;
   return rqi_enc_zoom_move_to_pos(si, z->progLimHigh > 0 ? z->progLimHigh : 60000, msg);

@@ -214,6 +214,11 @@ int wm_read_bucket_data(int32_t* link, int32_t* count, int32_t* header, int_ary*
   return wm_read_bucket_table(link, count, header, sync, phase, intensity, start);
 }
 
+int wm_read_frame_data(int32_t* link, int32_t* count, int32_t* header, int_ary* sync, dbl_ary* phase,
+                       dbl_ary* intensity) {
+  return wm_read_bucket_data(link, count, header, sync, phase, intensity);
+}
+
 int wm_calc_tuned_value(sysInfo* si, double x, const dbl_ary* phase, double* out) {
   if (!si || !out || !(x > 0) || x >= DBL_MAX) return ERR_INVALID_PARAM;
   *out = DBL_MAX;

@@ -49,6 +49,9 @@ int wm_read_bucket_table(int32_t* link, int32_t* count, int32_t* header, int_ary
 // The table of the last ramp from its first acquisition bucket on.
 int wm_read_bucket_data(int32_t* link, int32_t* count, int32_t* header, int_ary* sync, dbl_ary* phase,
                         dbl_ary* intensity);
+// The frames of an acquisition's ramp as the tuning analyses take them: the same table.
+int wm_read_frame_data(int32_t* link, int32_t* count, int32_t* header, int_ary* sync, dbl_ary* phase,
+                       dbl_ary* intensity);
 // The tuned wavelength (metres) of a ramp started at the nominal wavelength x: with the monitor
 // OPD L, the first phase p0 and the middle one m (the mean of the two middle ones for an even
 // count), 2 pi L x / (2 pi L - (m - p0) x): the wavenumber moves by the phase change at mid-ramp
