@@ -538,6 +538,8 @@ TEST_F(FileManagerTest, ListingsFollowTheRequestAndSortInDictionaryOrder) {
   for (const char* n : {"A.dat", "D"}) file(n, std::string("\x88\x1B\x03\x71", 4));
   fs::create_directories(dir / "sub");
   fs::create_directories(dir / ".git");
+  // A FIFO nobody writes is listed as a file, but has no type to recognise.
+  ASSERT_TRUE(make_special(Special::kFifo, dir / "E.dat"));
   struct Case {
     const char* what;
     std::function<void(FileManagerTest&)> open;
@@ -546,7 +548,7 @@ TEST_F(FileManagerTest, ListingsFollowTheRequestAndSortInDictionaryOrder) {
   const Case cases[] = {
       {"save: the type's extension, exactly",
        [](FileManagerTest& t) { t.served(t.fm->saveForUsing(2, t.client, rt::sel<"saveTo:">, nullptr, 0)); },
-       {"a_1.dat", "a b.dat", "A.dat", "b10.dat", "B2.dat"}},
+       {"a_1.dat", "a b.dat", "A.dat", "b10.dat", "B2.dat", "E.dat"}},
       {"save with the type verified from the first bytes",
        [](FileManagerTest& t) {
          t.fm->setup()->verifyFileType(1);
@@ -555,9 +557,9 @@ TEST_F(FileManagerTest, ListingsFollowTheRequestAndSortInDictionaryOrder) {
        {"A.dat", "D"}},
       {"load: the template, case-blind",
        [](FileManagerTest& t) { t.served(t.fm->loadForUsing(2, t.client, rt::sel<"loadFrom:">, nullptr, 0)); },
-       {"a_1.dat", "a b.dat", "A.dat", "b10.dat", "B2.dat", "B.DAT"}},
+       {"a_1.dat", "a b.dat", "A.dat", "b10.dat", "B2.dat", "B.DAT", "E.dat"}},
       {"file operations: every file", [](FileManagerTest& t) { t.served(t.fm->doFileOpsDialog()); },
-       {"a_1.dat", "a b.dat", "A.dat", "b10.dat", "B2.dat", "B.DAT", "C.dat.bak", "D"}},
+       {"a_1.dat", "a b.dat", "A.dat", "b10.dat", "B2.dat", "B.DAT", "C.dat.bak", "D", "E.dat"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
