@@ -1,15 +1,14 @@
 #include "files/file_types.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <strings.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 
-#include "core/fs/native_path.h"
+#include "core/fs/whole_file.h"
 #include "core/text/string_util.h"
 
 namespace ftype {
@@ -191,18 +190,12 @@ int typeForFd(int fd) {
 }
 
 int typeForPath(const char* path) {
-  char native[kNativePathMax];
-  if (!u_native_path(path, native, sizeof native)) return -1;
-  const int fd = ::open(native, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return -1;
-  // A directory opens read-only but is no file.
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return -1;
-  }
-  const int type = typeForFd(fd);
-  ::close(fd);
+  // Only a data file is looked into: a directory, a FIFO that would wait for a writer, a device
+  // or a file larger than any map cannot be opened as one (the log says why).
+  FILE* f = path ? u_fopen_reading(path, kDataFileLimit) : nullptr;
+  if (!f) return -1;
+  const int type = typeForFd(fileno(f));
+  std::fclose(f);
   return type;
 }
 

@@ -110,10 +110,12 @@ TS_CLASS(EventsDesk, BorderLayer, TS_BORDER_LAYER_DESC, rt::Archivable::no, TS_F
 namespace {
 
 // The measurements before this test leave the window layer started for their desktop: the
-// fixture starts it afresh on its own headless screen.
+// fixture starts it afresh on its own headless screen. Each case notes what it is told from
+// nothing, whatever ran before it in this process.
 class DeviceEvents : public gptest::GpWindowFixture {
  protected:
   void SetUp() override {
+    g_told.clear();
     gp_shutdown();
     GpWindowFixture::SetUp();
   }

@@ -350,6 +350,11 @@ TEST(LightLevel, TheScriptsLevelAndItsAdjustments) {
   EXPECT_EQ(userAbortFlag, 0);
 }
 
+namespace light_level_test {
+// The scan saturation check's step as the program starts, read before any test runs one.
+const float kAgcStepAtStart = App::agcStepPct();
+}  // namespace light_level_test
+
 // The scan saturation check on the PIFOC's scan ramp: from 90 % the light comes down in whole
 // steps of the step given until a whole ramp passes, and the cells follow; the extended scan is
 // refused, and steps outside (0, 20] do nothing to the light.
@@ -361,7 +366,12 @@ TEST(LightLevel, ScanSaturationCheckStepsTheLightDownOnTheScanRamp) {
   r.user_sets("P_LIGHT_LEVEL_PCT", 90);
   const float start = 90;
 
-  // Steps outside (0, 20] and the extended scan leave the light as it is.
+  // The program starts with a step of 3 %, and keeps the last step taken while it runs (an
+  // earlier check in this process may have set it).
+  EXPECT_FLOAT_EQ(light_level_test::kAgcStepAtStart, 3.0f);
+  const float kept = App::agcStepPct();
+
+  // Steps outside (0, 20] and the extended scan leave the light and the kept step as they are.
   for (float bad : {0.0f, -5.0f, 20.01f, 25.0f}) {
     r.app->adjustLightLevel2(bad);
     float now = 0;
@@ -369,7 +379,7 @@ TEST(LightLevel, ScanSaturationCheckStepsTheLightDownOnTheScanRamp) {
     EXPECT_NEAR(now, start, 0.05) << bad;
     EXPECT_EQ(userAbortFlag, 0);
   }
-  EXPECT_FLOAT_EQ(App::agcStepPct(), 3.0f);
+  EXPECT_FLOAT_EQ(App::agcStepPct(), kept);
 
   r.app->adjustLightLevel2(10);
   ASSERT_EQ(userAbortFlag, 0) << r.app->errorNum() << " " << cap.text();

@@ -4,6 +4,7 @@
 // the file system itself (files written, left alone, removed, directories made).
 #include "app/file_manager/file_manager.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <utime.h>
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -19,7 +21,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app_fixture.h"
@@ -32,6 +37,7 @@
 #include "model/startup/startup_services.h"
 #include "support/capture_printf.h"
 #include "support/rt_errors.h"
+#include "support/special_files.h"
 #include "support/temp_dir.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/chooser.h"
@@ -532,6 +538,8 @@ TEST_F(FileManagerTest, ListingsFollowTheRequestAndSortInDictionaryOrder) {
   for (const char* n : {"A.dat", "D"}) file(n, std::string("\x88\x1B\x03\x71", 4));
   fs::create_directories(dir / "sub");
   fs::create_directories(dir / ".git");
+  // A FIFO nobody writes is listed as a file, but has no type to recognise.
+  ASSERT_TRUE(make_special(Special::kFifo, dir / "E.dat"));
   struct Case {
     const char* what;
     std::function<void(FileManagerTest&)> open;
@@ -540,7 +548,7 @@ TEST_F(FileManagerTest, ListingsFollowTheRequestAndSortInDictionaryOrder) {
   const Case cases[] = {
       {"save: the type's extension, exactly",
        [](FileManagerTest& t) { t.served(t.fm->saveForUsing(2, t.client, rt::sel<"saveTo:">, nullptr, 0)); },
-       {"a_1.dat", "a b.dat", "A.dat", "b10.dat", "B2.dat"}},
+       {"a_1.dat", "a b.dat", "A.dat", "b10.dat", "B2.dat", "E.dat"}},
       {"save with the type verified from the first bytes",
        [](FileManagerTest& t) {
          t.fm->setup()->verifyFileType(1);
@@ -549,9 +557,9 @@ TEST_F(FileManagerTest, ListingsFollowTheRequestAndSortInDictionaryOrder) {
        {"A.dat", "D"}},
       {"load: the template, case-blind",
        [](FileManagerTest& t) { t.served(t.fm->loadForUsing(2, t.client, rt::sel<"loadFrom:">, nullptr, 0)); },
-       {"a_1.dat", "a b.dat", "A.dat", "b10.dat", "B2.dat", "B.DAT"}},
+       {"a_1.dat", "a b.dat", "A.dat", "b10.dat", "B2.dat", "B.DAT", "E.dat"}},
       {"file operations: every file", [](FileManagerTest& t) { t.served(t.fm->doFileOpsDialog()); },
-       {"a_1.dat", "a b.dat", "A.dat", "b10.dat", "B2.dat", "B.DAT", "C.dat.bak", "D"}},
+       {"a_1.dat", "a b.dat", "A.dat", "b10.dat", "B2.dat", "B.DAT", "C.dat.bak", "D", "E.dat"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1045,6 +1053,23 @@ TEST_F(FileManagerTest, TableLookupsAndPathTestsByName) {
   EXPECT_EQ(text(c->perform(rt::sel<"testFile:for:">, static_cast<rt::Object*>(name), 0)), "<none>");
   EXPECT_EQ(text(c->perform(rt::sel<"testFileSTR:for:">, (dir / "gone").c_str(), 0)),
             " Some component of pathname does not exist. ");
+  // A FIFO named as the file is looked at without waiting for a writer: for reading it passes (its
+  // reader refuses it), for writing without a reader it is no device to write to.
+  const std::string fifo = dir / "pipe.dat";
+  ASSERT_TRUE(make_special(Special::kFifo, fifo));
+  for (const auto& [mode, words] : {std::pair<int32_t, std::string>{O_RDONLY, "<none>"},
+                                    {O_WRONLY, " " + std::string(std::strerror(ENXIO)) + ". "}}) {
+    auto answer = std::make_shared<std::promise<std::string>>();
+    std::future<std::string> told = answer->get_future();
+    const int32_t flags = mode;
+    std::thread([answer, fifo, flags] {
+      rt::CharString* why = FileManager::testFileSTRFor(fifo.c_str(), flags);
+      answer->set_value(why ? why->str() : "<none>");
+      if (why) why->free();
+    }).detach();
+    ASSERT_EQ(told.wait_for(std::chrono::seconds(2)), std::future_status::ready) << "the test waits on the FIFO";
+    EXPECT_EQ(told.get(), words) << flags;
+  }
   EXPECT_EQ(text(c->perform(rt::sel<"testPath:">, static_cast<rt::Object*>(folder))), "<none>");
   EXPECT_EQ(text(c->perform(rt::sel<"testPath:">, static_cast<rt::Object*>(name))), " " + file + " is not a directory. ");
   EXPECT_EQ(text(c->perform(rt::sel<"testPathSTR:">, "relative/path")), " Some component of pathname does not exist. ");

@@ -1,6 +1,7 @@
 // The readers of files a user or another file names (the asphere job, the gauge's materials, the
-// stage pattern, the measured data files, the instrument's settings and tables, the scan
-// analysis's parameters) against what a path may name besides a small regular file: a FIFO nobody
+// stage pattern and its maps, the measured data files and scans, bitmaps, the instrument's
+// settings and tables, the scan analysis's parameters, the application's settings and its
+// calibration and ramp files) against what a path may name besides a small regular file: a FIFO nobody
 // writes, a device that reads as zeros without end, a directory, and a sparse file far larger than
 // the format holds. Each is refused at once, with a message that names the file and says why.
 #include <fcntl.h>
@@ -17,13 +18,19 @@
 #include <gtest/gtest.h>
 
 #include "analysis/texture/files/fiducials_csv.h"
+#include "analysis/texture/files/ftpsi_file.h"
 #include "analysis/white_light/fda_parm_file.h"
+#include "analysis/white_light/swl_file.h"
+#include "app/app.h"
+#include "app/engine/app2.h"
+#include "app/ramp_diag_user.h"
 #include "core/errors.h"
 #include "core/fs/whole_file.h"
 #include "core/record_owner.h"
 #include "core/system/timer.h"
 #include "files/asphere_job.h"
 #include "files/coord_pairs.h"
+#include "files/file_types.h"
 #include "files/data_file/ascii_file.h"
 #include "files/data_file/cvg_file.h"
 #include "files/data_file/data_file.h"
@@ -36,11 +43,13 @@
 #include "files/zernike_file.h"
 #include "instrument/can/rqi_enc_zoom.h"
 #include "instrument/motion/motion_config.h"
+#include "instrument/motion/pattern_map_file.h"
 #include "instrument/motion/pattern_file.h"
 #include "instrument/motion/pendant_menu.h"
 #include "instrument/phase_acquisition/bad_pixels.h"
 #include "instrument/posinstr/qedmi.h"
 #include "instrument/ramps/ramp_config.h"
+#include "platform/gdi/bmp_file.h"
 #include "support/capture_printf.h"
 #include "support/special_files.h"
 #include "support/temp_dir.h"
@@ -97,6 +106,28 @@ std::function<Outcome(const std::string&)> logged(int (*read)(const char*)) {
     return o;
   };
 }
+
+// A reader of a stage's grid of positions or statuses, with its message.
+std::function<Outcome(const std::string&)> grid(int (*read)(const std::string&, int32_t*, int32_t*, std::string*,
+                                                           std::string*)) {
+  return [read](const std::string& path) {
+    int32_t cols = 0, rows = 0;
+    std::string cells;
+    Outcome o;
+    o.result = read(path, &cols, &rows, &cells, &o.message);
+    return o;
+  };
+}
+
+// A user of the ramp diagnostics who names the file path.
+struct NamingUser : RampDiagUser {
+  std::string path;
+  bool askFileName(const char*, const char*, std::string* answer) override {
+    *answer = path;
+    return true;
+  }
+  void confirm(const char*) override {}
+};
 
 // The bound as the refusal words it.
 std::string bound_text(size_t bound) {
@@ -253,6 +284,67 @@ TEST(SpecialFileReaders, RefuseWhatIsNoSmallRegularFileAtOnce) {
          uint32_t crc = 0;
          return u_file_crc32(path, &crc) ? 0 : 1;
        }), kDataFileLimit},
+      {"white-light scan", "scan.swl", logged([](const char* path) {
+         swliInfo info{};
+         fbmat frames{};
+         datamat pfn{};
+         return ac_swli_read_data_file(path, nullptr, nullptr, &info, &frames, &pfn, nullptr, nullptr, nullptr);
+       }), kDataFileLimit},
+      {"tuning acquisition", "scan.ftp", logged([](const char* path) {
+         ftpsiAcqData d{};
+         (void)ac_ftpsi_data_init(&d);
+         uint8_t header[kFtpsiHeaderBytes] = {};
+         swinfo sw{};
+         const int e = ac_ftpsi_read_data_file(path, header, &sw, d.wm_attr, &d.frames, &d.msk, &d.cam_ped, &d.vsync_time,
+                                               &d.phase_per_fr, &d.inten_per_fr, &d.phase, &d.wm_sensors);
+         (void)ac_ftpsi_data_free(&d);
+         return e;
+       }), kDataFileLimit},
+      {"bitmap", "image.bmp", logged([](const char* path) {
+         gdi::HBITMAP bitmap = nullptr;
+         return gdi::bmp_load_file(path, &bitmap, nullptr);
+       }), kDataFileLimit},
+      {"the kind of a data file", "map.dat", logged([](const char* path) { return ftype::typeForPath(path); }),
+       kDataFileLimit},
+      {"position map", "positions.map", grid(sc_read_position_map_file), kSettingsFileLimit},
+      {"status map", "status.map", grid(sc_read_status_map_file), kSettingsFileLimit},
+      // The application's own: its settings, the snap fringe's error file, a ramp's points.
+      {"application settings", "app.set",
+       [](const std::string& path) {
+         CapturePrintf cap;
+         App* app = rt::make<App>();
+         rt::CharString* failed = app->loadSettingsFrom(path.c_str());
+         Outcome o;
+         o.result = failed != nullptr;
+         o.message = (failed ? std::string(failed->str()) + "\n" : std::string()) + cap.text();
+         if (failed) failed->free();
+         app->free();
+         return o;
+       }, kSettingsFileLimit},
+      {"snap fringe errors", "snap.err", logged([](const char* path) {
+         App2* app = rt::make<App2>();
+         const int e = app->readSnapErrFile(path);
+         app->free();
+         return e;
+       }), kSettingsFileLimit},
+      {"ramp points", "points.txt",
+       [](const std::string& path) {
+         CapturePrintf cap;
+         NamingUser user;
+         user.path = path;
+         RampDiagUser* previous = set_ramp_diag_user(&user);
+         auto si = std::make_unique<sysInfo>();
+         rampInfo entry{};
+         entry.hdr.nPoints = 16;
+         si->rampTable = &entry;
+         si->rampCount = 1;
+         Outcome o;
+         const std::string answer = rampDiag(nullptr, si.get(), 0, 3);
+         o.result = !answer.empty();
+         o.message = answer + "\n" + cap.text();
+         set_ramp_diag_user(previous);
+         return o;
+       }, kSettingsFileLimit},
       {"scan analysis parameters", "parm.txt",
        [](const std::string& path) {
          auto rec = std::make_unique<swliLoadParms>();

@@ -538,6 +538,10 @@ TEST_F(RasServer, ConfinementTable) {
   EXPECT_EQ(fs::status(root / "transfer" / "ro.txt").permissions() & fs::perms::owner_write, fs::perms::none);
   EXPECT_TRUE(fs::is_symlink(root / "transfer" / "link"));
   EXPECT_TRUE(ran.get().empty());
+  // A FIFO at a work file's name is refused at once, not waited on for a writer.
+  mkfifo((root / "work" / "execErrors.txt").c_str(), 0600);
+  client.put(C(37) + pad("execErrors.txt", 256));
+  EXPECT_EQ(client.get(6), "11" + S(-1));
   // A work file is fetched from the work directory, whatever lies in the transfer directory.
   write(root / "work" / "scriptOutput.txt", "out");
   client.put(C(37) + pad("scriptOutput.txt", 256));

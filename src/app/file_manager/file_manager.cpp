@@ -300,8 +300,9 @@ rt::CharString* FileManager::errorMsg(int32_t err) {
 rt::CharString* FileManager::testFileSTRFor(const char* path, int32_t flags) {
   char native[kNativePathMax];
   if (!u_native_path(path, native, sizeof native)) return errorMsg(ENOENT);
-  // Tested, never made or cut: creating and truncating flags do not reach the open.
-  const int fd = ::open(native, (flags & ~(O_CREAT | O_TRUNC)) | O_CLOEXEC);
+  // Tested, never made or cut: creating and truncating flags do not reach the open. Nor does it
+  // wait: a FIFO named as the file would hold the open until a writer came (its reader refuses it).
+  const int fd = ::open(native, (flags & ~(O_CREAT | O_TRUNC)) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return errorMsg(errno);
   ::close(fd);
   return nullptr;

@@ -85,7 +85,7 @@ rt::CharString* FileManager::readDirectory() {
       continue;
     }
     if (name[0] == '.') continue;
-    bool isDir = e->d_type == DT_DIR, isFile = e->d_type == DT_REG;
+    bool isDir = e->d_type == DT_DIR, isFile = e->d_type == DT_REG, regular = isFile;
     if (!isDir && !isFile) {
       struct stat st;
       if (::fstatat(fd, e->d_name, &st, 0) != 0) {
@@ -97,6 +97,7 @@ rt::CharString* FileManager::readDirectory() {
       }
       isDir = S_ISDIR(st.st_mode);
       isFile = !isDir;
+      regular = S_ISREG(st.st_mode);
     }
     if (isDir) {
       dirItems_.push_back(name);
@@ -108,8 +109,11 @@ rt::CharString* FileManager::readDirectory() {
     } else if (type_ == ftype::kAnyFile) {
       take = true;
     } else if (verifyFileType_ == 1) {
-      // Recognition reads the first bytes only: read-only, whatever the request writes.
-      const int f = ::openat(fd, e->d_name, O_RDONLY | O_CLOEXEC);
+      // Recognition reads the first bytes only: read-only, whatever the request writes. A FIFO
+      // would hold the listing until a writer came and a device is not opened at all: only a
+      // regular file can be of a type, and it is opened without waiting.
+      if (!regular) continue;
+      const int f = ::openat(fd, e->d_name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
       if (f < 0) {
         const int why = errno;
         if (notify_ == 1) {

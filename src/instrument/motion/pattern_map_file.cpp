@@ -4,12 +4,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "core/errors.h"
 #include "core/fs/replacing_file.h"
+#include "core/fs/whole_file.h"
 #include "instrument/motion/pattern_layout.h"
 
 namespace {
@@ -227,9 +226,15 @@ int read_file(const MapFileKind& k, const std::string& path, int32_t* cols, int3
   msg->clear();
   cells->clear();
   if (*cols > kScMapMaxDim || *rows > kScMapMaxDim) return ERR_PARAM_OUT_OF_RANGE;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return ERR_CANT_OPEN_FILE;
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // A FIFO would wait for a writer and a device give bytes without end: only a regular file of a
+  // size a map can have is read.
+  std::string text;
+  const WholeFile read = u_read_whole_file(path.c_str(), kSettingsFileLimit, &text);
+  if (read.status == WholeFile::kCannotOpen) return ERR_CANT_OPEN_FILE;
+  if (!read) {
+    *msg = " Cannot read " + path + ": " + read.why() + ". \n";
+    return ERR_CANT_OPEN_FILE;
+  }
   return read_grid(k, text, cols, rows, cells, msg);
 }
 

@@ -759,7 +759,7 @@ bool ras_server::sendFile(const std::string& name) {
   std::string work = workFile(name);
   std::string path;
   if (!work.empty())
-    file.fd = open(work.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    file.fd = open(work.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);  // a FIFO never waits
   else if (resolveClientPath(name, &path))
     file.fd = u_open_beneath(config_.transferDir.c_str(), path.c_str(), U_BENEATH_READ);
   struct stat st;
