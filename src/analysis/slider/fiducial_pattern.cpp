@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -109,35 +110,49 @@ int32_t fast_size(int32_t n) {
   }
 }
 
-// The sum over the pattern of map times pattern at every lag (i, j) of the valid offsets, by the
-// transforms of the two zero-padded windows: lags[i * cols + j] (cols = the transform's width).
-// False without memory or plans.
-bool cross_sums(const Scores& s, int32_t map_height, int32_t rows, int32_t cols, std::vector<double>& lags) {
+// For each pair of a map-side array (the search window's size) and a pattern-side array (the
+// pattern's), the sum over the pattern of their products at every lag (i, j) of the valid offsets,
+// by the transforms of the zero-padded arrays: lags[pair][i * cols + j] (cols = the transform's
+// width). Each distinct array is transformed once. False without memory or plans.
+struct Side {
+  const double* values;
+  int32_t height, width;
+};
+bool cross_sums(const std::vector<std::pair<Side, Side>>& pairs, int32_t rows, int32_t cols,
+                std::vector<std::vector<double>>& lags) {
   const PatternPlans plans = pattern_plans(rows, cols);
   if (!plans.forward || !plans.inverse) return false;
   const size_t n = size_t(rows) * size_t(cols), half = size_t(rows) * size_t(cols / 2 + 1);
   FftwBuffer<double> real(n);
-  FftwBuffer<fftw_complex> map_spec(half), pat_spec(half);
-  if (!real.p || !map_spec.p || !pat_spec.p) return false;
-  auto load = [&](const double* v, int32_t h, int32_t w) {
+  FftwBuffer<fftw_complex> work(half);
+  if (!real.p || !work.p) return false;
+  std::vector<std::pair<const double*, std::unique_ptr<FftwBuffer<fftw_complex>>>> spectra;
+  auto spectrum = [&](const Side& side) -> const fftw_complex* {
+    for (const auto& sp : spectra)
+      if (sp.first == side.values) return sp.second->p;
+    auto buffer = std::make_unique<FftwBuffer<fftw_complex>>(half);
+    if (!buffer->p) return nullptr;
     std::fill_n(real.p, n, 0.0);
-    for (int32_t r = 0; r < h; ++r) std::copy_n(v + size_t(r) * size_t(w), size_t(w), real.p + size_t(r) * size_t(cols));
+    for (int32_t r = 0; r < side.height; ++r)
+      std::copy_n(side.values + size_t(r) * size_t(side.width), size_t(side.width), real.p + size_t(r) * size_t(cols));
+    fftw_execute_dft_r2c(plans.forward, real.p, buffer->p);
+    spectra.emplace_back(side.values, std::move(buffer));
+    return spectra.back().second->p;
   };
-  load(s.pattern, s.pattern_height, s.pattern_width);
-  fftw_execute_dft_r2c(plans.forward, real.p, pat_spec.p);
-  load(s.map, map_height, s.map_width);
-  fftw_execute_dft_r2c(plans.forward, real.p, map_spec.p);
   const double scale = 1.0 / (double(rows) * double(cols));
-  for (size_t k = 0; k < half; ++k) {
-    const double* a = map_spec.p[k];
-    const double* b = pat_spec.p[k];
-    const double re = a[0] * b[0] + a[1] * b[1], im = a[1] * b[0] - a[0] * b[1];
-    map_spec.p[k][0] = re * scale;
-    map_spec.p[k][1] = im * scale;
-  }
-  fftw_execute_dft_c2r(plans.inverse, map_spec.p, real.p);
   try {
-    lags.assign(real.p, real.p + n);
+    lags.assign(pairs.size(), {});
+    for (size_t at = 0; at < pairs.size(); ++at) {
+      const fftw_complex* a = spectrum(pairs[at].first);
+      const fftw_complex* b = spectrum(pairs[at].second);
+      if (!a || !b) return false;
+      for (size_t k = 0; k < half; ++k) {
+        work.p[k][0] = (a[k][0] * b[k][0] + a[k][1] * b[k][1]) * scale;
+        work.p[k][1] = (a[k][1] * b[k][0] - a[k][0] * b[k][1]) * scale;
+      }
+      fftw_execute_dft_c2r(plans.inverse, work.p, real.p);
+      lags[at].assign(real.p, real.p + n);
+    }
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -271,26 +286,40 @@ int fid_find_pattern(const datamat* m, const windowInfo* search, const datamat* 
   const Scores direct{map_d.data(), map_ok.data(), pat_d.data(), pat_ok.data(), search->width, pw.width, pw.height,
                       cols, min_count};
 
-  // Where the pattern and the map under it are wholly valid, the score comes from the cross sums
-  // of the transforms and the exact box sums of whole values, with a bound on how far it can lie
-  // from the direct sums' score (their rounding and the transforms'); every score whose step that
-  // bound leaves in doubt, and every offset short of valid points, is summed directly. So each
-  // stored step is the direct sums' own.
+  // Where the pattern is wholly valid, the score comes from the cross sums of the transforms and
+  // the exact box sums of the map's whole values (with the pattern's sums under the map's valid
+  // points from the transforms as well where the map lacks data), with a bound on how far it can
+  // lie from the direct sums' score (their rounding and the transforms'); every score whose step
+  // that bound leaves in doubt is summed directly. So each stored step is the direct sums' own.
   const int32_t fft_rows = fast_size(search->height), fft_cols = fast_size(search->width);
-  const double dn = double(pat_n);
-  double sq = 0, sqq = 0, tm = 0;
+  double sq = 0, sqq = 0, sq4 = 0, tm = 0;
+  int64_t map_valid = 0;
   bool fast = std::all_of(pat_ok.begin(), pat_ok.end(), [](uint8_t v) { return v != 0; });
-  if (fast) {
-    for (double q : pat_d) sq += q, sqq += q * q;
-    for (double v : map_d) tm += v * v;
-    fast = sqq - sq * sq / dn > 1e-9 * sqq;
-  }
-  std::vector<double> lags;
+  std::vector<double> map_okd, pat_d2;
+  std::vector<std::vector<double>> lags;
   BoxSums boxes;
-  fast = fast && cross_sums(direct, search->height, fft_rows, fft_cols, lags) &&
-         box_sums(m, *search, pw.height, pw.width, boxes);
-  const double dq = sqq - sq * sq / dn, eps = std::numeric_limits<double>::epsilon();
-  const double fft_bound = std::log2(double(fft_rows) * fft_cols) * std::sqrt(tm * sqq);
+  if (fast) {
+    for (double q : pat_d) sq += q, sqq += q * q, sq4 += q * q * q * q;
+    for (double v : map_d) tm += v * v;
+    for (uint8_t v : map_ok) map_valid += v;
+    std::vector<std::pair<Side, Side>> pairs{{{map_d.data(), search->height, search->width}, {pat_d.data(), pw.height, pw.width}}};
+    try {
+      if (map_valid < int64_t(map_n)) {
+        map_okd.assign(map_ok.begin(), map_ok.end());
+        for (double q : pat_d) pat_d2.push_back(q * q);
+        const Side ok{map_okd.data(), search->height, search->width};
+        pairs.push_back({ok, {pat_d.data(), pw.height, pw.width}});
+        pairs.push_back({ok, {pat_d2.data(), pw.height, pw.width}});
+      }
+    } catch (const std::bad_alloc&) {
+      fast = false;
+    }
+    fast = fast && sqq - sq * sq / double(pat_n) > 1e-9 * sqq && cross_sums(pairs, fft_rows, fft_cols, lags) &&
+           box_sums(m, *search, pw.height, pw.width, boxes);
+  }
+  const double eps = std::numeric_limits<double>::epsilon(), depth = std::log2(double(fft_rows) * fft_cols);
+  const double fft_bound = depth * std::sqrt(tm * sqq), q_bound = depth * std::sqrt(double(map_valid) * sqq),
+               qq_bound = depth * std::sqrt(double(map_valid) * sq4);
   auto step = [](double s) { return int32_t(std::trunc(s * kScoreSteps)); };
   std::vector<int32_t> codes;
   try {
@@ -303,16 +332,26 @@ int fid_find_pattern(const datamat* m, const windowInfo* search, const datamat* 
     for (int32_t i = first; i < end; ++i)
       for (int32_t j = 0; j < cols; ++j) {
         const size_t k = size_t(i) * size_t(cols) + size_t(j);
-        if (fast && boxes.count[k] == int64_t(pat_n)) {
-          const __int128 spread = __int128(pat_n) * boxes.squares[k] - __int128(boxes.sum[k]) * boxes.sum[k];
+        const int64_t n = fast ? boxes.count[k] : 0;
+        if (fast && n > 0 && n < min_count) {
+          codes[k] = kNoData;
+          continue;
+        }
+        if (n > 0) {
+          const size_t lag = size_t(i) * size_t(fft_cols) + size_t(j);
+          const bool whole = n == int64_t(pat_n);
+          const double dn = double(n), sqk = whole ? sq : lags[1][lag], sqqk = whole ? sqq : lags[2][lag];
+          const double e1 = whole ? 0 : q_bound, e2 = whole ? 0 : qq_bound + 2 * std::fabs(sqk) * q_bound / dn;
+          const __int128 spread = __int128(n) * boxes.squares[k] - __int128(boxes.sum[k]) * boxes.sum[k];
           const double dm = double(spread) / dn, sm = double(boxes.sum[k]) - dn * map_mean, smm = dm + sm * sm / dn;
-          if (dm > 1e-9 * smm) {
+          const double dq = sqqk - sqk * sqk / dn;
+          if (dm > 1e-9 * smm && dq > 1e-9 * sqqk && dq > 1e6 * eps * e2) {
             const double norm = std::sqrt(dm * dq);
-            const double s = (lags[size_t(i) * size_t(fft_cols) + size_t(j)] - sm * sq / dn) / norm;
+            const double s = (lags[0][lag] - sm * sqk / dn) / norm;
             const double bound =
                 256 * eps *
-                (dn * (std::sqrt(smm * sqq) + std::fabs(sm * sq) / dn) / norm + dn * (smm / dm + sqq / dq) +
-                 fft_bound / norm + 1);
+                (dn * (std::sqrt(smm * sqqk) + std::fabs(sm * sqk) / dn) / norm + dn * (smm / dm + sqqk / dq) +
+                 (fft_bound + std::fabs(sm) * e1 / dn) / norm + e2 / dq + 1);
             const int32_t lo = step(s - bound);
             if (std::fabs(s) < 2 && lo == step(s + bound)) {
               codes[k] = lo;
