@@ -76,6 +76,8 @@ TEST(FiducialPattern, AgreesWithBruteForceSearch) {
       // window alone.
       {W(-10, 5, 70, 40), W(-4, 8, 50, 30), 6, 8, 13, 20, 50, 1000, 0, false, 700, 300},
       {W(0, 0, 48, 48), W(5, 5, 40, 40), 11, 11, 20, 9, 90, 3000, 0.02, true, -2000, 5000},
+      // A wholly valid noisy map, most of whose offsets are scored from transforms and box sums.
+      {W(0, 0, 90, 70), W(3, 2, 84, 66), 16, 12, 30, 25, 60, 1 << 20, 0, true, 123, -77},
   };
   std::mt19937 rng(136);
   for (const Case& c : cases) {
@@ -136,14 +138,22 @@ TEST(FiducialPattern, ThreadCountDoesNotChangeTheResult) {
   m.fill([](int r, int c) { return (r * 31 + c * 17) % 61; });
   const windowInfo s = m.m.window;
   double x1, y1, x8, y8;
+  datamat c1, c8;
+  dm_init_data(&c1);
+  dm_init_data(&c8);
   u_set_parallel_threads(1);
-  const int e1 = fid_find_pattern(&m.m, &s, &pat.m, 50, nullptr, &x1, &y1);
+  const int e1 = fid_find_pattern(&m.m, &s, &pat.m, 50, &c1, &x1, &y1);
   u_set_parallel_threads(8);
-  const int e8 = fid_find_pattern(&m.m, &s, &pat.m, 50, nullptr, &x8, &y8);
+  const int e8 = fid_find_pattern(&m.m, &s, &pat.m, 50, &c8, &x8, &y8);
   u_set_parallel_threads(0);
   EXPECT_EQ(e1, e8);
   EXPECT_EQ(x1, x8);
   EXPECT_EQ(y1, y8);
+  ASSERT_EQ(size_t(c1.window.width) * c1.window.height, size_t(s.width) * s.height);
+  ASSERT_EQ(size_t(c8.window.width) * c8.window.height, size_t(s.width) * s.height);
+  EXPECT_TRUE(std::equal(c1.matrix, c1.matrix + size_t(s.width) * s.height, c8.matrix));
+  dm_free_data(&c1);
+  dm_free_data(&c8);
 }
 
 TEST(FiducialPattern, EdgeCases) {

@@ -16,7 +16,9 @@
 // (integer halves) in the correlation map (given or local; it takes the search window, others
 // hold no data) in steps of 2^-20, truncated. The peak is refined by a sphere fit over at most
 // 3 x 3 scores; when that fit or its extremum fails, x and y are the integer peak and the failure
-// is returned. ERR_IMPROPER_WINDOW for a search window not inside the map or smaller than the
+// is returned. The scores are those of direct sums over each position in row order; for a wholly
+// valid pattern they come from transforms and box sums, as fast as a transform-based search, with
+// the direct sums kept for the few whose step is in doubt. ERR_IMPROPER_WINDOW for a search window not inside the map or smaller than the
 // pattern; ERR_ALL_BAD_DATA for a window or a pattern without valid points; ERR_NO_MEM.
 [[nodiscard]] int fid_find_pattern(const datamat* m, const windowInfo* search, const datamat* pattern, double percent,
                                    datamat* correlation, double* x, double* y);
