@@ -8,6 +8,7 @@
 #include <string>
 
 #include "runtime/class.h"
+#include "runtime/owners.h"
 #include "support/rt_errors.h"
 #include "toolkit/layer_fixture.h"
 #include "toolkit/layers/graphic_layer.h"
@@ -48,15 +49,16 @@ class PlotWithoutLayer : public LayerFixture {
 TEST_F(PlotWithoutLayer, EveryPlotReportsItOnceAndGoesOnOutsideTheBackground) {
   const struct {
     const char* name;
-    std::function<Layer*()> layer;
+    std::function<StdVw*()> make;
   } plots[] = {
-      {"filled", [] { return rt::make<FcPlotVw>()->defaultApplicationLayer(); }},
-      {"profile", [] { return rt::make<D2PlotVw>()->defaultApplicationLayer(); }},
-      {"3-D", [] { return rt::make<D3PlotVw>()->defaultApplicationLayer(); }},
-      {"oblique", [] { return rt::make<ObPlotVw>()->defaultApplicationLayer(); }},
-      {"polar", [] { return rt::make<PolarPlotVw>()->defaultApplicationLayer(); }},
-      {"memory image", [] { return rt::make<CaPlotVw>()->defaultApplicationLayer(); }},
+      {"filled", [] { return static_cast<StdVw*>(rt::make<FcPlotVw>()); }},
+      {"profile", [] { return static_cast<StdVw*>(rt::make<D2PlotVw>()); }},
+      {"3-D", [] { return static_cast<StdVw*>(rt::make<D3PlotVw>()); }},
+      {"oblique", [] { return static_cast<StdVw*>(rt::make<ObPlotVw>()); }},
+      {"polar", [] { return static_cast<StdVw*>(rt::make<PolarPlotVw>()); }},
+      {"memory image", [] { return static_cast<StdVw*>(rt::make<CaPlotVw>()); }},
   };
+
   // Only a program with a screen says so: in background mode, with no main window or with no
   // graphics kernel no view can draw at all.
   enum Situation { kScreen, kBackground, kNoMainWindow, kNoKernel };
@@ -69,8 +71,9 @@ TEST_F(PlotWithoutLayer, EveryPlotReportsItOnceAndGoesOnOutsideTheBackground) {
     for (const auto& plot : plots) {
       SCOPED_TRACE(std::string(plot.name) + " in situation " + std::to_string(situation));
       RtErrors errors;
-      Layer* l = plot.layer();
-      ASSERT_NE(l, nullptr) << "the window goes on with a plain layer";
+      rt::Owned<StdVw> view(plot.make());
+      rt::Owned<Layer> l(view->defaultApplicationLayer());
+      ASSERT_NE(l.get(), nullptr) << "the window goes on with a plain layer";
       EXPECT_FALSE(l->isKindOf(GraphicLayer::staticClass()));
       if (situation != kScreen) {
         EXPECT_TRUE(errors.messages().empty()) << errors.last();
