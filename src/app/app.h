@@ -63,6 +63,8 @@ class App : public DataSet {
   App* tberrNum(int32_t err);
   App* mberrNum(int32_t err) { return tberrNum(err); }
   App* errorMessageSTR(const char* text);
+  // A notice on the message line, not an error: nothing is logged or counted.
+  App* messageArea(const char* text);
   const char* errorMessageSTR() const;
   App* errorMessage(rt::CharString* text);
   // The application's own message object: callers neither show nor free it.
