@@ -512,7 +512,7 @@ TEST_F(FirstContact, AFailedMeasureLeavesLaterLoadsDrawingTheMap) {
 // that opens after it; on the CAN interferometer, an application made for another kind of
 // instrument says so on its message line as it opens, and one made for it says nothing of it.
 // The RQI tables this instrument has none of are not the user's concern: their loading's lines
-// are logged only with diagnostics on (-z).
+// are logged only with diagnostics on (-z). Its MEASURE then says what the results are.
 TEST_F(FirstContact, TheNamedApplicationOpensInFrontAndSaysWhetherItsInstrumentSuits) {
   struct Row {
     const char* app;
@@ -560,6 +560,18 @@ TEST_F(FirstContact, TheNamedApplicationOpensInFrontAndSaysWhetherItsInstrumentS
     // Where to choose one that suits: the desktop's menu.
     if (!row.suits) {
       EXPECT_NE(line.find("New Application"), std::string::npos) << line;
+    }
+    // Its MEASURE measures with the instrument there is, and the line says what the results are.
+    int mx = 0, my = 0;
+    if (!row.suits && !row.diagnostics && find_word("MEASURE", &mx, &my)) {
+      const size_t done = count(log(), " Measure done. ");
+      clickAt(mx, my);
+      ASSERT_TRUE(wait_for([&] { return count(log(), " Measure done. ") > done; })) << log();
+      std::string said;
+      EXPECT_TRUE(wait_for([&] { return (said = messageLine()).find("own map, not this application") != std::string::npos; }))
+          << said;
+    } else if (!row.suits && !row.diagnostics) {
+      ADD_FAILURE() << "no MEASURE button";
     }
   }
   quit();
