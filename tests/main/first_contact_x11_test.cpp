@@ -1049,7 +1049,7 @@ TEST_F(FirstContact, TheProfilePlotShowsItsHeightScale) {
   quit();
 }
 
-// The plot's controller opened from the plot's menu: Zoom says on the message line what it
+// The plot's controller opened from the plot's menu, its outline saying how to place it: Zoom says on the message line what it
 // chose and what shows it; Update then shows the sample's data window alone, larger.
 TEST_F(FirstContact, TheZoomButtonSaysWhatItChoseAndUpdateShowsIt) {
   xvfb::Xwd before, loaded;
@@ -1060,12 +1060,14 @@ TEST_F(FirstContact, TheZoomButtonSaysWhatItChoseAndUpdateShowsIt) {
   ASSERT_TRUE(settled(&loaded));
   ASSERT_NO_FATAL_FAILURE(menuStep({"mousemove", "450", "300", "mousedown", "3"}));
   ASSERT_NO_FATAL_FAILURE(menuStep({"mousemove", "510", "328"}));  // "Show Controller"
-  ASSERT_NO_FATAL_FAILURE(menuStep({"mouseup", "3"}));             // the outline waits
-  ASSERT_NO_FATAL_FAILURE(menuStep({"click", "1"}));               // the controller put down
+  ASSERT_NO_FATAL_FAILURE(menuStep({"mouseup", "3"}));             // the outline waits, and says for what
+  std::string line;
+  EXPECT_TRUE(wait_for([&] { return (line = messageLine()).find("outline to where the controller goes") != std::string::npos; }))
+      << line;
+  ASSERT_NO_FATAL_FAILURE(menuStep({"click", "1"}));  // the controller put down
   int zx = 0, zy = 0, ux = 0, uy = 0;
   ASSERT_TRUE(wait_for([&] { return find_word("Zoom", &zx, &zy) && find_word("Update", &ux, &uy); }));
   clickAt(zx, zy);
-  std::string line;
   EXPECT_TRUE(wait_for([&] { return (line = messageLine()).find("on: Update shows the map") != std::string::npos; }))
       << line;
   // The black field left of the controller: the camera field before, the data window after.
