@@ -1064,7 +1064,7 @@ TEST_F(FirstContact, TheZoomButtonSaysWhatItChoseAndUpdateShowsIt) {
   std::string line;
   EXPECT_TRUE(wait_for([&] { return (line = messageLine()).find("outline to where the controller goes") != std::string::npos; }))
       << line;
-  ASSERT_NO_FATAL_FAILURE(menuStep({"click", "1"}));  // the controller put down
+  ASSERT_NO_FATAL_FAILURE(menuStep({"key", "Escape"}));  // the controller left where the outline is
   int zx = 0, zy = 0, ux = 0, uy = 0;
   ASSERT_TRUE(wait_for([&] { return find_word("Zoom", &zx, &zy) && find_word("Update", &ux, &uy); }));
   clickAt(zx, zy);
