@@ -8,7 +8,7 @@
 
 TS_CLASS(App, DataSet, TS_DATASET_DESC, rt::Archivable::no, TS_FIELDS(),
          TS_OP("errorNum:", errorNum), TS_OP("errorNum", errorNum), TS_OP("tberrNum:", tberrNum),
-         TS_OP("mberrNum:", mberrNum), TS_OP("errorMessageSTR:", errorMessageSTR),
+         TS_OP("mberrNum:", mberrNum), TS_OP("errorMessageSTR:", errorMessageSTR), TS_OP("messageArea:", messageArea),
          TS_OP("errorMessageSTR", errorMessageSTR), TS_OP("errorMessage:", errorMessage),
          TS_OP("errorMessage", errorMessage), TS_OP("getErrorMessageAsSingleLine", getErrorMessageAsSingleLine),
          TS_OP("errorReportMode", errorReportMode), TS_OP("errorReportMode:", errorReportMode),

@@ -63,6 +63,8 @@ class App : public DataSet {
   App* tberrNum(int32_t err);
   App* mberrNum(int32_t err) { return tberrNum(err); }
   App* errorMessageSTR(const char* text);
+  // A notice on the message line, not an error: nothing is logged or counted.
+  App* messageArea(const char* text);
   const char* errorMessageSTR() const;
   App* errorMessage(rt::CharString* text);
   // The application's own message object: callers neither show nor free it.
@@ -424,6 +426,8 @@ class App : public DataSet {
   // What the user is told when the application's instrument is not of a kind it is made for
   // (its measurements would be another kind's); empty when it suits, or there is none.
   std::string unsuitedInstrumentText();
+  // Whether the instrument is of a kind this application is not made for; its label.
+  bool unsuitedInstrument(std::string* label);
   // The hardware's system, motion-controller and gauge records after taking control: null, or
   // the refusal for the caller to show (out cleared): " There is no active instrument. ",
   // " Active instrument is not an interferometer. ", " There is no active motion controller. ",

@@ -118,15 +118,19 @@ int32_t App::rampMux() {
   return si ? si->rampMux : 0;
 }
 
-std::string App::unsuitedInstrumentText() {
+bool App::unsuitedInstrument(std::string* label) {
   const auto* si = static_cast<const sysInfo*>(sysInfoPtr());
-  if (!si || sys_type_compatible(systemType(), si->system_type)) return {};
+  if (!si || sys_type_compatible(systemType(), si->system_type)) return false;
   rt::Object* hw = instrumentLink_.hardware();
-  const char* label = hw && hw->isKindOf(InstrHw::staticClass()) ? static_cast<InstrHw*>(hw)->labelSTR() : "";
+  *label = hw && hw->isKindOf(InstrHw::staticClass()) ? static_cast<InstrHw*>(hw)->labelSTR() : "";
+  return true;
+}
+
+std::string App::unsuitedInstrumentText() {
+  std::string label;
+  if (!unsuitedInstrument(&label)) return {};
   // One line, as the message line shows it: where to open one that suits (the desktop's menu).
-  std::string t = " Instrument \"";
-  t.append(label).append("\" does not suit this application: see New Application. ");
-  return t;
+  return " Instrument \"" + label + "\" does not suit this application: see New Application. ";
 }
 
 App* App::setInstrContext() {

@@ -91,7 +91,12 @@ App* App::userMeasure() {
   // abort). A Measure that failed keeps its own message there.
   const char* end = measureEnd();
   if (!end) return this;
-  app_host().messageArea(this, end);
+  // Start-up lets an application drive an instrument it is not made for: the line says what
+  // the results then are.
+  std::string line = end, label;
+  if (!userAbortFlag && unsuitedInstrument(&label))
+    line = " Measure done: this instrument's own map, not this application's; see New Application. ";
+  app_host().messageArea(this, line.c_str());
   if (!userAbortFlag) app_host().showFor(end, 0.5);
   // The box of the screen writes its text to the log; without one (background mode, a client's
   // script) the log is told here.

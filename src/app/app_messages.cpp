@@ -53,6 +53,11 @@ App* App::errorMessageSTR(const char* text) {
   return this;
 }
 
+App* App::messageArea(const char* text) {
+  app_host().messageArea(this, text ? text : "");
+  return this;
+}
+
 void App::report(const char* text) {
   if (errorReportMode_ & kReportLog) tb_printf("Error:%s\n", text);
   if (errorReportMode_ & kReportConfirm)

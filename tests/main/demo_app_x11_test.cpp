@@ -359,6 +359,20 @@ TEST_F(DemoOnDisplay, AMovedWindowStaysWhereItWasPutThroughSavesBuildsAndReopeni
   EXPECT_TRUE(TempDir::read(dir_ / "cfg/Demo.app") == bundled) << "the bundled file was written";
 }
 
+// Escape during a title-bar drag puts the window back where it was.
+TEST_F(DemoOnDisplay, EscapeDuringATitleBarDragPutsTheWindowBack) {
+  start(TS_TESSARAY_BIN, {});
+  xvfb::Xwd pristine, now;
+  ASSERT_TRUE(wait_for([&] { return shot(&pristine) && pristine.at(kAppX + 300, kAppY + 8) == 0x0000FF; })) << log();
+  ASSERT_TRUE(settled(&pristine));
+  ASSERT_EQ(xdotool({"mousemove", "60", "48", "mousedown", "1"}), 0);
+  ASSERT_TRUE(settled(&now));
+  ASSERT_TRUE(inputShows({"mousemove", "100", "348"}, &now)) << "no outline follows the pointer";
+  ASSERT_EQ(xdotool({"key", "Escape"}), 0);
+  ASSERT_EQ(xdotool({"mouseup", "1"}), 0);
+  EXPECT_TRUE(wait_for([&] { return shot(&now) && now.pixels == pristine.pixels; })) << "the window did not go back";
+}
+
 // A plot's menu held open by the right button and released with the pointer outside the main
 // window (made smaller than the screen) closes: the screen under it is as before the press.
 TEST_F(DemoOnDisplay, AMenuReleasedOutsideTheWindowCloses) {

@@ -512,7 +512,7 @@ TEST_F(FirstContact, AFailedMeasureLeavesLaterLoadsDrawingTheMap) {
 // that opens after it; on the CAN interferometer, an application made for another kind of
 // instrument says so on its message line as it opens, and one made for it says nothing of it.
 // The RQI tables this instrument has none of are not the user's concern: their loading's lines
-// are logged only with diagnostics on (-z).
+// are logged only with diagnostics on (-z). Its MEASURE then says what the results are.
 TEST_F(FirstContact, TheNamedApplicationOpensInFrontAndSaysWhetherItsInstrumentSuits) {
   struct Row {
     const char* app;
@@ -560,6 +560,18 @@ TEST_F(FirstContact, TheNamedApplicationOpensInFrontAndSaysWhetherItsInstrumentS
     // Where to choose one that suits: the desktop's menu.
     if (!row.suits) {
       EXPECT_NE(line.find("New Application"), std::string::npos) << line;
+    }
+    // Its MEASURE measures with the instrument there is, and the line says what the results are.
+    int mx = 0, my = 0;
+    if (!row.suits && !row.diagnostics && find_word("MEASURE", &mx, &my)) {
+      const size_t done = count(log(), " Measure done. ");
+      clickAt(mx, my);
+      ASSERT_TRUE(wait_for([&] { return count(log(), " Measure done. ") > done; })) << log();
+      std::string said;
+      EXPECT_TRUE(wait_for([&] { return (said = messageLine()).find("own map, not this application") != std::string::npos; }))
+          << said;
+    } else if (!row.suits && !row.diagnostics) {
+      ADD_FAILURE() << "no MEASURE button";
     }
   }
   quit();
@@ -1034,6 +1046,38 @@ TEST_F(FirstContact, TheProfilePlotShowsItsHeightScale) {
     }
     return zero;
   })) << "no height scale; read: " << read;
+  quit();
+}
+
+// The plot's controller opened from the plot's menu, its outline saying how to place it: Zoom says on the message line what it
+// chose and what shows it; Update then shows the sample's data window alone, larger.
+TEST_F(FirstContact, TheZoomButtonSaysWhatItChoseAndUpdateShowsIt) {
+  xvfb::Xwd before, loaded;
+  startDemo(&before);
+  loadSample();
+  ASSERT_TRUE(wait_for([&] { return shot(&loaded) && changed(before, loaded, kMapX, kMapY, kMapW, kMapH) > kMapW * kMapH / 2; }))
+      << log();
+  ASSERT_TRUE(settled(&loaded));
+  ASSERT_NO_FATAL_FAILURE(menuStep({"mousemove", "450", "300", "mousedown", "3"}));
+  ASSERT_NO_FATAL_FAILURE(menuStep({"mousemove", "510", "328"}));  // "Show Controller"
+  ASSERT_NO_FATAL_FAILURE(menuStep({"mouseup", "3"}));             // the outline waits, and says for what
+  std::string line;
+  EXPECT_TRUE(wait_for([&] { return (line = messageLine()).find("outline to where the controller goes") != std::string::npos; }))
+      << line;
+  ASSERT_NO_FATAL_FAILURE(menuStep({"key", "Escape"}));  // the controller left where the outline is
+  int zx = 0, zy = 0, ux = 0, uy = 0;
+  ASSERT_TRUE(wait_for([&] { return find_word("Zoom", &zx, &zy) && find_word("Update", &ux, &uy); }));
+  clickAt(zx, zy);
+  EXPECT_TRUE(wait_for([&] { return (line = messageLine()).find("on: Update shows the map") != std::string::npos; }))
+      << line;
+  // The black field left of the controller: the camera field before, the data window after.
+  xvfb::Xwd zoomed;
+  ASSERT_TRUE(shot(&loaded));
+  clickAt(ux, uy);
+  ASSERT_TRUE(wait_for([&] { return shot(&zoomed) && changed(loaded, zoomed, kMapX, kMapY, 90, kMapH) > 1000; }));
+  clickAt(zx, zy);
+  EXPECT_TRUE(wait_for([&] { return (line = messageLine()).find("off: Update shows the map") != std::string::npos; }))
+      << line;
   quit();
 }
 

@@ -133,6 +133,7 @@ bool EchoBox2::readStep(PT* q) {
   EventQ::readEvent();
   const gpEvent& e = gp_currentEvent;
   if (l != e.left_down || m != e.middle_down || r != e.right_down || e.type == kEvTimeout) return false;
+  if (escapes_ && e.type == kEvKeyboard && e.key_code == kKeyEscape) return false;
   // Pointer events carry the new position; the arrow keys nudge from where the drag is; other
   // events (a key coming up, a paint) move nothing.
   PT p = *q;
@@ -235,6 +236,8 @@ EchoBox* EchoBox2::moveFromUser() {
   show();
   if (originReadoutOn()) showOriginReadout();
   PT P = gp_currentEvent.position, q = P;
+  const PT start = origin();
+  escapes_ = true;
   while (readStep(&q)) {
     if (q == P) continue;
     int dx = pt_x(q) - pt_x(P), dy = pt_y(q) - pt_y(P);
@@ -250,6 +253,8 @@ EchoBox* EchoBox2::moveFromUser() {
     pointerTo(P);
     origin(pt_make(pt_x(origin()) + dx, pt_y(origin()) + dy));
   }
+  escapes_ = false;
+  if (gp_currentEvent.type == kEvKeyboard && gp_currentEvent.key_code == kKeyEscape) origin(start);
   endDrag(grabbed);
   return this;
 }

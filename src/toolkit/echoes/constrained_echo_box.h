@@ -51,6 +51,8 @@ class EchoBox2 : public EchoBox {
   // the arrow keys.
   bool readStep(PT* q);
   static PT minimumFor(float r);
+  // Set while a move reads its steps: Escape ends it and puts the box back where it started.
+  bool escapes_ = false;
 
   float aspectRatio_ = 0;
   PT boundsOrigin_ = 0;

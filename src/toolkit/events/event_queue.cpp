@@ -1,5 +1,6 @@
 #include "toolkit/events/event_queue.h"
 
+#include "core/key_codes.h"
 #include "runtime/class_def.h"
 #include "toolkit/platform/gp_window.h"
 
@@ -186,6 +187,13 @@ int EventQ::waitRightButton() {
 }
 int EventQ::waitButton() {
   while (!any_down()) sync_read();
+  return 1;
+}
+int EventQ::waitButtonOrEscape() {
+  while (!any_down()) {
+    sync_read();
+    if (ev().type == kEvKeyboard && ev().key_code == kKeyEscape) return 0;
+  }
   return 1;
 }
 int EventQ::waitKeyOrButton() {

@@ -38,6 +38,8 @@ class EventQ : public rt::Object {
   static int waitMiddleButton();
   static int waitRightButton();
   static int waitButton();
+  // 1 at a button's press, 0 at Escape.
+  static int waitButtonOrEscape();
   static int waitKeyOrButton();
   static int waitNoButton();
   static int waitNoKeyOrButton();

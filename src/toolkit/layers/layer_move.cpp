@@ -259,8 +259,8 @@ Layer* Layer::moveFromUser() {
   EchoBox2* box = defaultEchoBox();
   box->originExtent(outsideOrigin(), outsideExtent());
   box->show();
-  EventQ::waitButton();
-  box->moveFromUser();
+  // Escape before the press leaves the layer where it is; during the drag it puts it back.
+  if (EventQ::waitButtonOrEscape()) box->moveFromUser();
   Cursor::builtin(Cursor::kBusy)->beCursor();
   moveTo(box->origin());
   box->free();
@@ -277,8 +277,7 @@ Layer* Layer::toFrontAndMove() {
   EchoBox2* box = defaultEchoBox();
   box->originExtent(outsideOrigin(), outsideExtent());
   box->show();
-  EventQ::waitButton();
-  box->moveFromUser();
+  if (EventQ::waitButtonOrEscape()) box->moveFromUser();
   Cursor::builtin(Cursor::kBusy)->beCursor();
   moveByRedrawing(box->origin(), reordered ? 1 : 0);
   box->free();

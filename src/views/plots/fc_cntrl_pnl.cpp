@@ -431,7 +431,10 @@ FcCntrlPnl* FcCntrlPnl::changeHiliteMode(int32_t back) {
 }
 
 FcCntrlPnl* FcCntrlPnl::toggleZoomMode() {
-  if (working_) working_->zoomOn(working_->zoomOn() ? 0 : 1);
+  if (!working_) return this;
+  working_->zoomOn(working_->zoomOn() ? 0 : 1);
+  if (plotView_ && plotView_->isKindOf(FcPlotVw::staticClass()))
+    static_cast<FcPlotVw*>(plotView_)->tellZoom(working_->zoomOn());
   return this;
 }
 FcCntrlPnl* FcCntrlPnl::toggleShowScales() {

@@ -356,6 +356,20 @@ FcPlotVw* FcPlotVw::getParams() {
   return this;
 }
 
+FcPlotVw* FcPlotVw::tellZoom(int32_t on) {
+  // A map that covers the whole camera field looks the same zoomed or not: the press would seem
+  // lost without the words.
+  const bool fills = mapPtr_ && mapWindow_.x == 0 && mapWindow_.y == 0 && mapWindow_.width == pt_x(worldExtent_) &&
+                     mapWindow_.height == pt_y(worldExtent_);
+  const char* text = fills ? (on ? " Zoom on: the map fills the camera field, so the plot stays as it is. "
+                                 : " Zoom off: the map fills the camera field, so the plot stays as it is. ")
+                           : (on ? " Zoom on: Update shows the map's data window alone. "
+                                 : " Zoom off: Update shows the map in the whole camera field. ");
+  rt::Object* app = ask_obj(cell(), rt::sel<"masterModel">);
+  if (app && app->respondsTo(rt::sel<"messageArea:">)) app->perform(rt::sel<"messageArea:">, text);
+  return this;
+}
+
 FcPlotVw* FcPlotVw::getData() {
   rt::Object* c = cell();
   mapPtr_ = c && c->respondsTo(rt::sel<"datamatPtr">) ? static_cast<datamat*>(c->perform(rt::sel<"datamatPtr">).ptr())

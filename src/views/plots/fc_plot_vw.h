@@ -61,6 +61,8 @@ class FcPlotVw : public PlotVw {
 
   // ---- what the drawing settled
   int32_t dataPlotted() const { return dataPlotted_; }
+  // The application's message line says what the zoom setting just chosen will show.
+  FcPlotVw* tellZoom(int32_t on);
   double zAxisMin() const { return zAxisMin_; }
   double zAxisMax() const { return zAxisMax_; }
   int16_t reduceFactor() const { return reduceFactor_; }

@@ -200,7 +200,7 @@ PlotVw* PlotVw::activateControlPanel() {
     if (back && !back->containsPt(p->center())) {
       if (p->visible()) p->erase();
       centrePanelOn(back->outsideOrigin(), back->outsideExtent());
-      p->moveFromUser();
+      placePanel(p);
     }
     if (StdVwCfg* pc = panelConfig()) pc->iconized(0);
     p->toFront();
@@ -214,9 +214,20 @@ PlotVw* PlotVw::activateControlPanel() {
   if (Layer* back = masterView() ? masterView() : backLayer()) p->attachTo(back);
   centrePanelOn(outsideOrigin(), outsideExtent());
   outline(outsideOrigin(), outsideExtent(), p->outsideOrigin(), p->outsideExtent());
-  p->moveFromUser();
+  placePanel(p);
   p->show();
   return this;
+}
+
+void PlotVw::placePanel(PCntrlPnl* p) {
+  // A bare outline gives no hint that it waits for the pointer.
+  rt::Object* cell = client();
+  rt::Object* app = cell && cell->respondsTo(rt::sel<"masterModel">) ? cell->perform(rt::sel<"masterModel">).obj() : nullptr;
+  const bool tells = app && app->respondsTo(rt::sel<"messageArea:">);
+  if (tells)
+    app->perform(rt::sel<"messageArea:">, " Press and drag the outline to where the controller goes; a click or Escape leaves it here. ");
+  p->moveFromUser();
+  if (tells) app->perform(rt::sel<"messageArea:">, "");
 }
 
 void PlotVw::outline(PT fromOrigin, PT fromExtent, PT toOrigin, PT toExtent) {

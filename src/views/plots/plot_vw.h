@@ -81,6 +81,8 @@ class PlotVw : public StdVw {
   // Puts the panel over the middle of the given rectangle.
   void centrePanelOn(PT origin, PT extent);
   // The outline that glides between the plot and its panel.
+  // The user places the panel, told on the application's message line how.
+  void placePanel(PCntrlPnl* p);
   static void outline(PT fromOrigin, PT fromExtent, PT toOrigin, PT toExtent);
   // A submenu of the entries a collection holds (the collection goes, its entries stay); an
   // answer that is no collection gives an empty submenu.
