@@ -226,7 +226,7 @@ TEST_F(Clip, TheOperationsAreAnsweredByName) {
                           rt::Value::record(&record, 0))
                 .integer(),
             kMsgHighRef);
-  high(kFixed, kNoValue, kRefZero, 150e-9);
+  high(clip_mgr::kFixed, kNoValue, kRefZero, 150e-9);
   EXPECT_EQ(clip->perform(rt::sel<"clipDataMat:window:avgHgt:">, rt::Value::record(&m.m, 0), nullptr, kNoValue)
                 .integer(),
             0);
