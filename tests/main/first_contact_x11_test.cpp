@@ -398,7 +398,8 @@ TEST_F(FirstContact, TheReadmeMeasuringStepsShowWhatItStates) {
 // it in " Measure aborted. ", with no box to answer; typed after its end it leaves " Measure
 // done. ". Each Measure ends once, on the message line and in the log. The
 // Measure is made about a second long (phase averages), timed undisturbed, and the late Escape
-// comes at 0.7 of that: a check that looked once a second would mostly miss it.
+// comes at half of the quickest: a check that looked once a second would mostly miss it, and a
+// Measure of a machine that has just become less busy still runs when it comes.
 TEST_F(FirstContact, EscapeAtAnyMomentEndsTheMeasureInWords) {
   useCanInterferometer();
   xvfb::Xwd before;
@@ -418,7 +419,7 @@ TEST_F(FirstContact, EscapeAtAnyMomentEndsTheMeasureInWords) {
   }
   ASSERT_GT(took, 0.5) << "the Measure is too short to type into";
   char late[16];
-  std::snprintf(late, sizeof late, "%.2f", 0.7 * took);
+  std::snprintf(late, sizeof late, "%.2f", 0.5 * took);
   struct Row {
     std::string delay;  // from the press; "after" waits for the Measure's end
     const char* said;
