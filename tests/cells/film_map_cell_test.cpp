@@ -5,6 +5,7 @@
 // stop or fail without leaving a map.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -275,6 +276,16 @@ TEST_F(Films, ThicknessMapMeasuresTheFilmAsNumpyDoes) {
     EXPECT_NEAR(result(thick, "D_FVOL"), want[9], 1e-9 * std::max(want[9], 1e-18));
     EXPECT_EQ(offset > 0, want[9] > 0);
     EXPECT_DOUBLE_EQ(thick->filmVolume(), result(thick, "D_FVOL"));
+    // Its radius: the farthest point on the part from the integer centre of the part's window.
+    int x0 = W, y0 = H, x1 = -1, y1 = -1;
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x)
+        if (on_part(x, y)) x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    double r2 = 0;
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x)
+        if (on_part(x, y)) r2 = std::max(r2, std::pow(x - ((x0 + x1) >> 1), 2.0) + std::pow(y - ((y0 + y1) >> 1), 2.0));
+    EXPECT_EQ(thick->perform(rt::sel<"radius">).dbl(), std::sqrt(r2));
   }
   EXPECT_EQ(at<SelPC>(thick, "A_FILTER")->selectionKey(), 0);
   EXPECT_EQ(at<NumPC>(thick, "A_TRIM_CNT")->number(), 0);

@@ -658,6 +658,53 @@ TEST_F(TestMap, FormResultsReadTheFitsOfTheMap) {
   EXPECT_EQ(at<NumDC>("D_RADCRV/D_RADCRV")->dataValid(), 0);
 }
 
+// The radius of the measured area, which the power and sag read, is the farthest valid point from
+// the integer centre of the data window (its edges' sum halved toward minus infinity), on shapes
+// where the farthest point lies in a middle row, beyond a hole, or across an even window. The
+// surface is the exact sphere, so the power is 40 R^2 whatever the shape.
+TEST_F(TestMap, RadiusIsTheFarthestValidPointFromTheDataWindowsCentre) {
+  nanometreCounts();
+  app->lateralRes(1e-6);
+  struct Row {
+    const char* shape;
+    std::function<bool(int x, int y)> valid;
+  } const rows[] = {
+      // A band of rows 20..28 and one point far out in row 24: the point beats the band's corners.
+      {"band and a far point in a middle row",
+       [](int x, int y) { return (y >= 20 && y <= 28 && x >= 10 && x <= 30) || (x == 49 && y == 24); }},
+      // Farther from the window's centre than any corner of it: nothing valid in the corners.
+      {"off-centre disc with holes",
+       [](int x, int y) { return (x - 22) * (x - 22) + (y - 30) * (y - 30) <= 150 && (x * 5 + y * 3) % 7 != 0; }},
+      // 14 columns and 9 rows: the centre rounds toward the window's start in x only.
+      {"even-width block whose far column is ragged",
+       [](int x, int y) { return x >= 17 && x <= 30 && y >= 11 && y <= 19 && (x < 30 || y % 3 == 0); }},
+      {"scattered points", [](int x, int y) { return (x * 11 + y * 17) % 5 < 2; }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.shape);
+    use("sphere");
+    int x0 = 1 << 20, y0 = 1 << 20, x1 = -1, y1 = -1;
+    for (int y = kY0; y < kY0 + kH; ++y)
+      for (int x = kX0; x < kX0 + kW; ++x) {
+        int32_t& v = map.matrix[(y - kY0) * kW + (x - kX0)];
+        v = r.valid(x, y) ? static_cast<int32_t>(1500 + 40 * ((x - 27) * (x - 27) + (y - 25) * (y - 25)) + 60 * (x - 27))
+                          : kNoData;
+        if (v != kNoData) x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+      }
+    const int cx = (x0 + x1) >> 1, cy = (y0 + y1) >> 1;
+    double r2 = 0;
+    for (int y = kY0; y < kY0 + kH; ++y)
+      for (int x = kX0; x < kX0 + kW; ++x)
+        if (r.valid(x, y)) r2 = std::max(r2, double((x - cx) * (x - cx) + (y - cy) * (y - cy)));
+    at<SelPC>("P_REM_SURF_TYPE")->selectionKey(0);
+    run();
+    ASSERT_EQ(cell->dataValid(), 1) << app->errorNum();
+    EXPECT_EQ(cell->perform(rt::sel<"radius">).dbl(), std::sqrt(r2));
+    EXPECT_NEAR(result("D_POWER"), 40 * r2, 1e-6 * 40 * r2);
+    EXPECT_NEAR(result("D_SAG"), -40 * r2, 1e-6 * 40 * r2);
+  }
+}
+
 // PV / thickness in one length unit: a PV of 1 um on a part 10 mm thick is 1e-4.
 TEST_F(TestMap, HomogeneityIsThePeakToValleyOverTheThickness) {
   nanometreCounts();
