@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "core/errors.h"
 #include "core/fs/dir_util.h"
 #include "core/fs/path_util.h"
@@ -132,12 +130,6 @@ bool plain_file_name(const char* name) {
   for (const char* p = name; *p; ++p)
     if (*p == '/' || *p == '\\' || *p == ':') return false;
   return true;
-}
-
-// The directory part of a path, without its last separator.
-std::string dir_of(const std::string& path) {
-  const size_t at = path.find_last_of('/');
-  return at == std::string::npos ? "." : at == 0 ? "/" : path.substr(0, at);
 }
 
 double now_ms() {
@@ -265,7 +257,7 @@ rt::CharString* DynamicMgr::loadDynamicMovie() {
   int e = dyn_read_movie_file(movie_, path);
   for (uint32_t i = 0; !e && i < movie_->actualMeasureCount; ++i)
     if (!dynamic_mgr_movie_local::plain_file_name(movie_->entries[i].fileName)) e = ERR_CORRUPT_DATA_FILE;
-  if (!e) e = dyn_set_data_dir(movie_, dynamic_mgr_movie_local::dir_of(path).c_str());
+  if (!e) e = dyn_set_data_dir(movie_, getdirname(path));
   if (e) {
     dyn_free_movie(movie_);
     return dynamic_mgr_movie_local::error_message(e);
@@ -529,10 +521,7 @@ DynamicMgr* DynamicMgr::userConvertMovie() {
   if (files) {
     std::string where = dir;
     // A movie in the current directory is sought where the program runs.
-    if (where.rfind("./", 0) == 0) {
-      char cwd[1024];
-      if (getcwd(cwd, sizeof cwd)) where = std::string(cwd) + where.substr(1);
-    }
+    if (where.rfind("./", 0) == 0) where = getdirname("") + where.substr(1);
     rt::CharString* name = rt::CharString::sprintf("%s.avi", base);
     files->perform(rt::sel<"setup">);
     files->perform(rt::sel<"confirmOverwrite:">, int32_t(1));
