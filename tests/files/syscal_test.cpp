@@ -847,7 +847,8 @@ TEST(SysCalRead, CompletenessByTypeAndTheDefaultLightRanges) {
   }
 }
 
-// The reset describes no instrument and a HeNe light, and keeps what start-up and earlier readings
+// The reset describes no instrument (and no camera selection: nothing else sets its count, and a
+// gauge switches on only with none) and a HeNe light, and keeps what start-up and earlier readings
 // own: the system digit, the R flag, the LED limits, the second split value, the custom camera
 // settings and the wave monitor's gain.
 TEST(SysCalRead, ResetDefaultsAndTheFieldsItKeeps) {
@@ -857,7 +858,7 @@ TEST(SysCalRead, ResetDefaultsAndTheFieldsItKeeps) {
   s.system_type = 7, s.cameraType = 4, s.lightType = 3, s.wavelengths[0] = {5e-7, 1e-8}, s.magCount = 3;
   s.nomMags[2] = s.sysMags[2] = 2, s.llc[0].rangeLow = s.llc[0].rangeHigh = 9, s.llc[1].target = 9;
   s.calFileNum = 2, s.rFlag = 1, s.llc[0].curLimitA = 11, s.llc[1].fwdVoltageB = 12, s.splitSecond = 13;
-  s.cameraCustom[3] = 14, s.wmSysGain = 1.5f;
+  s.cameraCustom[3] = 14, s.wmSysGain = 1.5f, s.maxCameraSel = 2;
   syscal_reset(&s);
   const struct {
     const char* field;
@@ -868,7 +869,7 @@ TEST(SysCalRead, ResetDefaultsAndTheFieldsItKeeps) {
       {"board_type", double(s.board_type), 0}, {"system_type", double(s.system_type), 0},
       {"cameraType", double(s.cameraType), 0}, {"lightType", double(s.lightType), 1},
       {"wavelength 0", s.wavelengths[0].wavelength, 6.328e-7}, {"bandwidth 0", s.wavelengths[0].bandwidth, 0},
-      {"magCount", double(s.magCount), 0}, {"nomMags 2", s.nomMags[2], 0}, {"sysMags 2", s.sysMags[2], 0},
+      {"magCount", double(s.magCount), 0}, {"maxCameraSel", double(s.maxCameraSel), 0}, {"nomMags 2", s.nomMags[2], 0}, {"sysMags 2", s.sysMags[2], 0},
       {"LLC range low", double(s.llc[0].rangeLow), 0}, {"LLC range high", double(s.llc[0].rangeHigh), 0},
       {"LLC 2 field", double(s.llc[1].target), 0},
       {"system digit (kept)", double(s.calFileNum), 2}, {"rFlag (kept)", double(s.rFlag), 1},
