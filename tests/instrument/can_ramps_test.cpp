@@ -211,12 +211,15 @@ TEST(CanRamps, ADigitalScannersProfileIsCheckedBeforeItsFirstRun) {
 
 // A ramp of 2200 points at 10 kHz plays 220 000 000 ns of the clock from its start, whatever tick
 // it started on: busy one tick before its end, idle on it. Starts where the end in seconds falls
-// between two ticks are among them.
+// between two ticks are among them. On a PZT node (system 23) and on the bridge's own node
+// (system 22), whose slot holds the last point to its end: the PIFOC stands still from there.
 TEST(CanRamps, ARampEndsOnTheTickOfItsLastPoint) {
+  for (int system : {23, 22})
   for (int64_t t0 : {int64_t(1000000000), int64_t(2246624321), int64_t(8155358269), int64_t(11970321604)}) {
-    SCOPED_TRACE(t0);
-    CanRamps r(23);
+    SCOPED_TRACE(testing::Message() << "system " << system << ", tick " << t0);
+    CanRamps r(system);
     sysInfo* si = r.si.get();
+    int (*const status_of)(sysInfo*, uint8_t*) = system == 22 ? can_read_ramp_status : can_read_pztramp_status;
     ASSERT_EQ(0, rr_load_ramp(si, 0));
     SimClock clock;
     clock.set_ticks(t0);
@@ -224,10 +227,10 @@ TEST(CanRamps, ARampEndsOnTheTickOfItsLastPoint) {
     ASSERT_EQ(0, rr_ramp_start_slot(si, 0));
     clock.advance_ticks(220000000 - 1);
     uint8_t status = 0;
-    ASSERT_EQ(0, can_read_pztramp_status(si, &status));
+    ASSERT_EQ(0, status_of(si, &status));
     EXPECT_EQ(1, status);
     clock.advance_ticks(1);
-    ASSERT_EQ(0, can_read_pztramp_status(si, &status));
+    ASSERT_EQ(0, status_of(si, &status));
     EXPECT_EQ(0, status);
     r.sim.attach_world(nullptr, nullptr);
   }
