@@ -264,8 +264,8 @@ void fit_coded_zoom(MeasureOn<CanRig>& r, uint8_t raw, int32_t kind = 1) {
 }
 }  // namespace
 
-// With a wand the measurement takes the zoom node's keys away (the keypress mode's bit 1 cleared)
-// and writes back what it took on every way out after the push: a success, a pulled beam
+// With a wand the measurement takes the zoom and ring/spot nodes' keys away (the keypress mode's
+// bit 1 cleared) and the focus node's (bit 0 cleared), and writes back what it took on every way out after the push: a success, a pulled beam
 // attenuator, diffuser disks that never reach their speed in a script, a failure of the
 // preparation, the align camera in use and an abort during the grab; a refusal before the push
 // (power off, the zoom door open, no lens in the light path) writes nothing.
@@ -322,6 +322,18 @@ TEST(Measure, TheWandsKeysComeBackOnEveryExit) {
     r.rig.can.set<uint8_t>(70, 0x2044, 8, 0x03);
     r.si->useWand = 1, r.si->wandAvail = 1;
     r.si->can->zoomKeypressMode = 0x03;
+    // The ring/spot node and the focus node, their keys the wand's too; not where the zoom node's
+    // disk is to be the one that reports (the ring/spot node's own disk would report first).
+    const bool rsAndFocus = c.msg != 43;
+    for (uint8_t node : {68, 64}) {
+      if (!rsAndFocus) break;
+      r.rig.can.set_node(node, 1, 0);
+      r.rig.can.set<uint8_t>(node, 0x2044, 8, 0x03);
+    }
+    if (rsAndFocus) {
+      r.si->ringSpot = 1, r.si->ddRsAvail = 1, r.si->useFocusNdw = 1, r.si->focusNdwAvail = 1;
+      r.si->can->rsKeypressMode = 0x03, r.si->can->focusKeypressMode = 0x03;
+    }
     r.on("P_CHECK_DIFF_DISK_SPEED", false);
     ASSERT_EQ(can_wand_stack_create(r.si, 10), 0);
     const int32_t top = r.si->can->wandTop, rampCount = r.si->rampCount, instOn = r.si->instOn;
@@ -343,15 +355,25 @@ TEST(Measure, TheWandsKeysComeBackOnEveryExit) {
     if (c.msg) {
       EXPECT_EQ(r.app->errorNum(), c.msg) << cap.text();
     }
-    // The writes to the zoom node's keypress register, in order: the push's, then the pop's.
-    std::vector<std::string> writes;
-    std::istringstream log(r.rig.can.log());
-    for (std::string line; std::getline(log, line);)
-      if (line.rfind("sdo 70 2044/8", 0) == 0) writes.push_back(line);
-    const std::vector<std::string> pushAndPop{"sdo 70 2044/8 1 bytes = 1", "sdo 70 2044/8 1 bytes = 3"};
-    EXPECT_EQ(writes, c.pushed ? pushAndPop : std::vector<std::string>());
-    EXPECT_EQ(le(r.rig.can.object(70, 0x2044, 8)) & 0xFF, 0x03u);
-    EXPECT_EQ(r.si->can->zoomKeypressMode, 0x03);
+    // The writes to each node's keypress register, in order: the push's, then the pop's. The
+    // zoom and ring/spot nodes lose their bit 1, the focus node its bit 0.
+    const struct {
+      uint8_t node, pushed;
+      uint8_t canInfo::*mode;
+    } keys[] = {{70, 1, &canInfo::zoomKeypressMode}, {68, 1, &canInfo::rsKeypressMode}, {64, 2, &canInfo::focusKeypressMode}};
+    for (const auto& k : keys) {
+      if (k.node != 70 && !rsAndFocus) continue;
+      SCOPED_TRACE(int(k.node));
+      const std::string head = "sdo " + std::to_string(k.node) + " 2044/8 1 bytes = ";
+      std::vector<std::string> writes;
+      std::istringstream log(r.rig.can.log());
+      for (std::string line; std::getline(log, line);)
+        if (line.rfind(head, 0) == 0) writes.push_back(line);
+      const std::vector<std::string> pushAndPop{head + std::to_string(k.pushed), head + "3"};
+      EXPECT_EQ(writes, c.pushed ? pushAndPop : std::vector<std::string>());
+      EXPECT_EQ(le(r.rig.can.object(k.node, 0x2044, 8)) & 0xFF, 0x03u);
+      EXPECT_EQ(r.si->can->*k.mode, 0x03);
+    }
     EXPECT_EQ(r.si->can->wandTop, top);
     r.rig.can.set_disk_speed_reads(1);
   }
