@@ -848,6 +848,26 @@ TEST(RampSlots, WaitGivesUpAfterTwentyPollsPerSecond) {
   EXPECT_EQ(rr_wait_ramp_done(si, 3), 0);
 }
 
+// A ramp started from a table that was freed since is no ramp to sleep through: the wait polls
+// from its first 50 ms, 20 times in its second, as with no ramp started.
+TEST(RampSlots, AFreedTablesStartedRampIsNotWaitedFor) {
+  RampRig rig;
+  CapturePrintf log;
+  ASSERT_EQ(rr_get_ramp_info(rig.si()), 0);
+  sysInfo* si = rig.si();
+  ASSERT_EQ(rr_load_ramp(si, 0), 0);
+  ASSERT_EQ(rr_select_instr_ramp(si, 0), 0);
+  ASSERT_GT(si->rampTable[0].durationMs, 100);
+  rr_free_ramp_table(si);
+  SimBoard& board = rig.link.board();
+  board.state.idle_after_reads = 1000;
+  board.received.clear();
+  EXPECT_EQ(rr_wait_ramp_done(si, 1), ERR_RAMP_WAIT_TIMEOUT);
+  int polls = 0;
+  for (const auto& f : board.received) polls += f[1] == uz_code(1, UZ_RAMP_IDLE);
+  EXPECT_EQ(polls, 20);
+}
+
 TEST(RampSlots, KeepLoadedReconciliation) {
   RampRig rig;
   SimBoardState& s = rig.link.board().state;
