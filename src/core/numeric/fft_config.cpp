@@ -28,15 +28,10 @@ constexpr size_t kMaxWisdomBytes = size_t{64} << 20;  // far beyond any real wis
 fftw_plan g_plans_2d[kRows2d][kPlansPerRow];
 fftw_plan g_plans_1d[kRows1d][kPlansPerRow];
 int g_limit_2d = -1, g_limit_1d = -1;
-
-// The physical memory of the computer in bytes.
-double ram_size() {
-  long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGE_SIZE);
-  return pages > 0 && page > 0 ? double(pages) * double(page) : 0.0;
-}
+double g_memory_bytes = 0;  // 0: not known
 
 int largest_2d_row() {
-  int k = ram_size() > double(1 << 28) ? 13 : 10;
+  int k = g_memory_bytes > double(1 << 28) ? 13 : 10;
   return g_limit_2d >= 0 && g_limit_2d < k ? g_limit_2d : k;
 }
 int largest_1d_row() {
@@ -215,3 +210,5 @@ void tb_set_fft_config_limits(int max_2d, int max_1d) {
   g_limit_2d = max_2d;
   g_limit_1d = max_1d;
 }
+
+void tb_set_fft_config_memory(double bytes) { g_memory_bytes = bytes > 0 ? bytes : 0; }

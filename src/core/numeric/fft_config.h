@@ -36,3 +36,6 @@ void tb_destroy_fft_plans();
 // sizes are 2^max_2d and 2^max_1d (a negative value keeps the full table). Tests and short-lived
 // installations use small bounds, since measuring the full table takes minutes.
 void tb_set_fft_config_limits(int max_2d, int max_1d);
+// The computer's physical memory in bytes, which decides K above: until it is given (or when it
+// is 0) it is not known and K is 10. The start-up gives the system's count.
+void tb_set_fft_config_memory(double bytes);

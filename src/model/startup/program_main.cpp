@@ -24,6 +24,7 @@
 #include "core/sys_info.h"
 #include "instrument/motion/motion.h"
 #include "instrument/rqi/rqi_tables.h"
+#include "instrument/system_queries.h"
 #include "runtime/class_def.h"
 #include "runtime/error_hook.h"
 #include "runtime/exit_messages.h"
@@ -230,6 +231,8 @@ void applyFftLimits(const char* iniPath) {
   if (iniPath && u_read_ini_value(iniPath, "FFT", "Max2DPower", 1, value, sizeof value)) max2d = std::atoi(value);
   if (iniPath && u_read_ini_value(iniPath, "FFT", "Max1DPower", 1, value, sizeof value)) max1d = std::atoi(value);
   tb_set_fft_config_limits(max2d, max1d);
+  double memory = 0;
+  if (getramsize(&memory) == 0) tb_set_fft_config_memory(memory);
 }
 
 void programMain(int32_t count, char** vector) {

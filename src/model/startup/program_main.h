@@ -35,7 +35,8 @@ void runtimeErrorReport(rt::Object* context, const char* fmt, va_list args);
 void loadRuntimeConfig(const char* path);
 
 // The FFT configuration's bounds from the initialisation file: section "FFT", keys "Max2DPower"
-// (default 6) and "Max1DPower" (default 8); -1 measures the full table, which takes minutes.
+// (default 6) and "Max1DPower" (default 8); -1 measures the full table, which takes minutes. The
+// computer's memory, which bounds the two-dimensional table too, from the system's count.
 void applyFftLimits(const char* iniPath);
 
 // The toolkit's class initialisation, run right after the library's start-up (the toolkit fills
