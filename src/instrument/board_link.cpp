@@ -361,19 +361,26 @@ const char* ur_cmd_str(uint64_t port, int code) {
 
 bool uz_board_present(const sysInfo* si) { return si && board_link_local::column(si->board_type) >= 0; }
 
-int uz_cmd(sysInfo* si, int code, int len) {
-  uint8_t m[board_link_local::kReadBuffer] = {uint8_t(len), uint8_t(code)};
-  return ur_writeUZ(si_comm_port(si), len, m, 0, 0);
+int uz_cmd_bytes(sysInfo* si, int code, const uint8_t* data, int count, int len, uint8_t* reply) {
+  // The checksum follows the message, so the send length leaves room for it in the buffer; data
+  // past the send length is not sent.
+  if (len < 2 || len >= board_link_local::kReadBuffer) return ERR_INVALID_PARAM;
+  uint8_t own[board_link_local::kReadBuffer] = {};
+  uint8_t* m = reply ? reply : own;
+  m[0] = uint8_t(len);
+  m[1] = uint8_t(code);
+  for (int i = 0; i < count && 2 + i < len; ++i) m[2 + i] = data[i];
+  for (int i = 2 + count; i < len; ++i) m[i] = 0;
+  return ur_writeUZ(si_comm_port(si), len, m, reply ? 1 : 0, 0);
 }
 
-int uz_cmd_byte(sysInfo* si, int code, uint8_t b, int len) {
-  uint8_t m[board_link_local::kReadBuffer] = {uint8_t(len), uint8_t(code), b};
-  return ur_writeUZ(si_comm_port(si), len, m, 0, 0);
-}
+int uz_cmd(sysInfo* si, int code, int len) { return uz_cmd_bytes(si, code, nullptr, 0, len, nullptr); }
+
+int uz_cmd_byte(sysInfo* si, int code, uint8_t b, int len) { return uz_cmd_bytes(si, code, &b, 1, len, nullptr); }
 
 int uz_cmd_2bytes(sysInfo* si, int code, uint8_t b1, uint8_t b2, int len) {
-  uint8_t m[board_link_local::kReadBuffer] = {uint8_t(len), uint8_t(code), b1, b2};
-  return ur_writeUZ(si_comm_port(si), len, m, 0, 0);
+  const uint8_t d[2] = {b1, b2};
+  return uz_cmd_bytes(si, code, d, 2, len, nullptr);
 }
 
 int uz_cmd_word(sysInfo* si, int code, uint16_t value, int len) {
@@ -381,16 +388,11 @@ int uz_cmd_word(sysInfo* si, int code, uint16_t value, int len) {
 }
 
 int uz_cmd_long(sysInfo* si, int code, uint32_t value, int len) {
-  uint8_t m[board_link_local::kReadBuffer] = {uint8_t(len), uint8_t(code), uint8_t(value >> 24), uint8_t(value >> 16),
-                            uint8_t(value >> 8), uint8_t(value)};
-  return ur_writeUZ(si_comm_port(si), len, m, 0, 0);
+  const uint8_t d[4] = {uint8_t(value >> 24), uint8_t(value >> 16), uint8_t(value >> 8), uint8_t(value)};
+  return uz_cmd_bytes(si, code, d, 4, len, nullptr);
 }
 
-int uz_query(sysInfo* si, int code, uint8_t* reply, int len) {
-  reply[0] = uint8_t(len);
-  reply[1] = uint8_t(code);
-  return ur_writeUZ(si_comm_port(si), len, reply, 1, 0);
-}
+int uz_query(sysInfo* si, int code, uint8_t* reply, int len) { return uz_cmd_bytes(si, code, nullptr, 0, len, reply); }
 
 namespace board_link_local {
 

@@ -66,6 +66,11 @@ int uz_cmd_2bytes(sysInfo* si, int code, uint8_t b1, uint8_t b2, int len);
 int uz_cmd_word(sysInfo* si, int code, uint16_t value, int len);
 int uz_cmd_long(sysInfo* si, int code, uint32_t value, int len);
 int uz_query(sysInfo* si, int code, uint8_t* reply, int len);
+// The one message every command of the link is: its send length, its code and count data bytes,
+// zeros up to the send length. Without a reply buffer the board acknowledges; with one (at least
+// 128 bytes) the board's data reply lands in it, data from position 1. The builders above and the
+// register functions send through it.
+int uz_cmd_bytes(sysInfo* si, int code, const uint8_t* data, int count, int len, uint8_t* reply);
 // The error number of a board fault code, printing "Error: ..." when print is set.
 int uz_report_board_error(uint8_t code, int board_type, int print);
 

@@ -14,28 +14,18 @@ constexpr int kMsg = 128;
 
 void log_nothing(const char*) {}
 
-// A write: the board's code and send length, the data bytes, an acknowledgement.
-int send(sysInfo* si, UzCmd cmd, std::initializer_list<uint8_t> data) {
+// A command of the board's own code and send length: a write is acknowledged; a read's reply
+// (data from position 1) lands in r.
+int command(sysInfo* si, UzCmd cmd, std::initializer_list<uint8_t> data, uint8_t* r) {
   const int code = uz_code(si->board_type, cmd);
   if (code < 0) return ERR_WRONG_INSTR_BOARD;
-  const int len = uz_send_len(si->board_type, cmd);
-  uint8_t m[kMsg] = {uint8_t(len), uint8_t(code)};
-  int i = 2;
-  for (uint8_t b : data) m[i++] = b;
-  return ur_writeUZ(si_comm_port(si), len, m, 0, 0);
+  return uz_cmd_bytes(si, code, data.begin(), int(data.size()), uz_send_len(si->board_type, cmd), r);
 }
 
-// A read: the reply (data from position 1) in r.
-int query(sysInfo* si, UzCmd cmd, uint8_t* r, std::initializer_list<uint8_t> data = {}) {
-  const int code = uz_code(si->board_type, cmd);
-  if (code < 0) return ERR_WRONG_INSTR_BOARD;
-  const int len = uz_send_len(si->board_type, cmd);
-  r[0] = uint8_t(len);
-  r[1] = uint8_t(code);
-  int i = 2;
-  for (uint8_t b : data) r[i++] = b;
-  return ur_writeUZ(si_comm_port(si), len, r, 1, 0);
-}
+int send(sysInfo* si, UzCmd cmd, std::initializer_list<uint8_t> data) { return command(si, cmd, data, nullptr); }
+
+// r holds kMsg bytes.
+int query(sysInfo* si, UzCmd cmd, uint8_t* r, std::initializer_list<uint8_t> data = {}) { return command(si, cmd, data, r); }
 
 int read_byte(sysInfo* si, UzCmd cmd, int32_t* out) {
   uint8_t r[kMsg];

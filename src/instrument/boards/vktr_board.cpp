@@ -43,11 +43,8 @@ int uz_read_motor(sysInfo* si, int motor, int32_t* position) {
   if (si->board_type != kBoardVktr) return ERR_WRONG_INSTR_BOARD;
   if (motor != 0 && motor != 1) return ERR_INVALID_PARAM;
   uint8_t m[128];
-  m[2] = uint8_t(motor);
-  const int len = uz_send_len(1, UZ_MOTOR_READ);
-  m[0] = uint8_t(len);
-  m[1] = uint8_t(uz_code(1, UZ_MOTOR_READ));
-  if (int err = ur_writeUZ(si_comm_port(si), len, m, 1, 0)) return err;
+  const uint8_t which = uint8_t(motor);
+  if (int err = uz_cmd_bytes(si, uz_code(1, UZ_MOTOR_READ), &which, 1, uz_send_len(1, UZ_MOTOR_READ), m)) return err;
   *position = m[1];
   return 0;
 }
@@ -55,9 +52,8 @@ int uz_read_motor(sysInfo* si, int motor, int32_t* position) {
 int uz_motor_move(sysInfo* si, int motor, int mode, int position) {
   if (si->board_type != kBoardVktr) return ERR_WRONG_INSTR_BOARD;
   if ((motor != 0 && motor != 1) || position < 1 || position > 5) return ERR_PARAM_OUT_OF_RANGE;
-  uint8_t m[128] = {uint8_t(uz_send_len(1, UZ_MOTOR_MOVE)), uint8_t(uz_code(1, UZ_MOTOR_MOVE)),
-                    uint8_t(motor), uint8_t(mode), uint8_t(position)};
-  return ur_writeUZ(si_comm_port(si), m[0], m, 0, 0);
+  const uint8_t d[3] = {uint8_t(motor), uint8_t(mode), uint8_t(position)};
+  return uz_cmd_bytes(si, uz_code(1, UZ_MOTOR_MOVE), d, 3, uz_send_len(1, UZ_MOTOR_MOVE), nullptr);
 }
 
 int uz_read_expansion_bd(sysInfo* si, int32_t* value) {
