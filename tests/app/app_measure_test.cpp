@@ -960,6 +960,16 @@ TEST(Measure, RecordFieldsLandInTheirAttributes) {
   test_cells::num(app, "P_FILMS_INDEX_OF_REFRACTION", 1.46);
   test_cells::num(app, "P_FILMS_MIN_THICKNESS", 5e-6);
   test_cells::on(app, "P_FILMS_HIGH2G_PROCESSING");
+  // The other film settings, each at a value its attribute does not hold before the scan.
+  const std::pair<std::string, double> twins[] = {{"FILMS_COHERENCE_OBLIQUITY_CORRECTION", 0.875},
+                                                  {"FILMS_MIN_MOD", 7},
+                                                  {"FILMS_FRINGE_REMOVE", 3},
+                                                  {"FILMS_MIN_REFL_RATIO", 0.5},
+                                                  {"FILMS_MAX_REFL_RATIO", 2.5}};
+  for (const auto& [twin, v] : twins) test_cells::num(app, ("P_" + twin).c_str(), v);
+  test_cells::num(app, "P_FILMS_MAX_THICKNESS", 2e-5);
+  test_cells::sel(app, "P_MERIT_MODE", 1);
+  test_cells::on(app, "P_BOTTOM_TOP_REFLECTIVITY_RATIO_FILTER");
   const struct {
     int32_t fdaRes;
     bool films;
@@ -978,6 +988,10 @@ TEST(Measure, RecordFieldsLandInTheirAttributes) {
       EXPECT_NEAR(number(app, "A_FILMS_MIN_THICKNESS"), number(app, "P_FILMS_MIN_THICKNESS"), 1e-15);
       EXPECT_EQ(app_cells::textOf(app, "A_FILMS_SYS_CHAR_FILE_NAME"), "syschar.txt");
       EXPECT_EQ(high2g->perform(rt::sel<"state">).integer(), 1);
+      for (const auto& [twin, v] : twins) EXPECT_NEAR(number(app, ("A_" + twin).c_str()), v, 1e-12) << twin;
+      EXPECT_NEAR(number(app, "A_FILMS_MAX_THICKNESS"), number(app, "P_FILMS_MAX_THICKNESS"), 1e-15);
+      EXPECT_EQ(key(app, "A_MERIT_MODE"), 1);
+      EXPECT_TRUE(app_cells::stateOf(app, "A_BOTTOM_TOP_REFLECTIVITY_RATIO_FILTER"));
     } else {
       EXPECT_NE(number(app, "A_FILMS_INDEX_OF_REFRACTION"), 1.46);
       EXPECT_EQ(high2g->perform(rt::sel<"state">).integer(), 0);
